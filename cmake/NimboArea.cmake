@@ -1,0 +1,30 @@
+# nimbo_area(NAME DEPS lib...): one static library per area folder, made of every
+# source below it except tests/, plus one GoogleTest program from tests/*.cpp.
+function(nimbo_area name)
+  cmake_parse_arguments(AREA "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  list(FILTER sources EXCLUDE REGEX "/tests/")
+  set(lib nimbo_${name})
+  if(sources)
+    add_library(${lib} STATIC ${sources})
+    target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${lib} PUBLIC ${AREA_DEPS})
+  else()
+    add_library(${lib} INTERFACE)
+    target_include_directories(${lib} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${lib} INTERFACE ${AREA_DEPS})
+  endif()
+
+  if(NIMBO_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    if(test_sources)
+      add_executable(${lib}_tests ${test_sources})
+      target_link_libraries(${lib}_tests PRIVATE ${lib} ${AREA_TEST_DEPS} GTest::gmock GTest::gtest_main)
+      target_compile_definitions(${lib}_tests PRIVATE
+        NIMBO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" NIMBO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+      gtest_discover_tests(${lib}_tests DISCOVERY_MODE PRE_TEST
+        PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    endif()
+  endif()
+endfunction()
