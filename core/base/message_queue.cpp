@@ -7,6 +7,7 @@
 #include "core/base/core_scheduler_hook.h"
 #include "core/base/core_timer.h"
 #include "core/base/message_router.h"
+#include "core/base/raise.h"
 
 MessageQueue::~MessageQueue() { Clear(); }
 
@@ -136,12 +137,17 @@ bool MessageQueue::DispatchNext(double now_ms) {
   // only a copy is read once it runs; the record goes back to the pool after.
   CoreMessage message = *record;
   ++dispatch_depth_;
-  if (message.timer) {
-    message.timer->Fire();
-  } else if (message.target) {
-    message.target->HandleMessage(message.id, message.first, message.second);
-  }
+  // Nobody can take a failure back from a handler: it goes to the condition
+  // flags, so running out of memory there starts the low-memory cycle.
+  Status raised = RecoveryFrame::Run([&message] {
+    if (message.timer) {
+      message.timer->Fire();
+    } else if (message.target) {
+      message.target->HandleMessage(message.id, message.first, message.second);
+    }
+  });
   --dispatch_depth_;
+  if (raised.IsError()) RecordErrorCondition(raised).Ignore();
   if (!message.timer) GiveRecord(record);
   return true;
 }
