@@ -1,11 +1,13 @@
 #include "core/base/string_key_table.h"
 
+#include "core/base/unicode/uni_case.h"
+
 namespace {
 
 // Case folding for keys compared without case.
 uni_char FoldCase(uni_char unit) {
-  if (unit >= u'A' && unit <= u'Z') return uni_char(unit + (u'a' - u'A'));
-  return unit;
+  if (unit < 0x80) return unit >= u'A' && unit <= u'Z' ? uni_char(unit + (u'a' - u'A')) : unit;
+  return UniToLower(unit);
 }
 
 // A null key is taken as the empty text rather than crashing the lookup.
