@@ -1,7 +1,7 @@
 // A fixed-size hash table of named list items, keyed by their 8-bit names
 // (ListItem::GetItemName). The name hash undoes percent-escapes first, so
-// "%41" and "A" land in the same bucket; whether they are the same item is for
-// the compare function to say (exact byte comparison by default). The store
+// "%41" and "A" hash alike; among names that hash alike the compare function
+// says which are the same (exact byte comparison by default). The store
 // threads its items but never deletes them.
 #pragma once
 
