@@ -15,17 +15,17 @@ int HexValue(char c) {
   return -1;
 }
 
-}  // namespace
-
-uint32_t HashEscapedName(const char* name) noexcept {
+// djb2 over the bytes of the name with every "%XY" (two hex digits) taken as
+// the byte it stands for.
+uint32_t HashEscapedName(const char* name) {
   uint32_t hash = DJB2_SEED;
   const char* at = name;
   while (*at) {
     unsigned char unit = static_cast<unsigned char>(*at);
-    int high = -1;
-    int low = -1;
-    // Reading at[2] is safe once at[1] is known not to be the terminator.
-    if (unit == '%' && (high = HexValue(at[1])) >= 0 && (low = HexValue(at[2])) >= 0) {
+    int high = unit == '%' ? HexValue(at[1]) : -1;
+    // at[2] is readable once at[1] is a digit rather than the terminator.
+    int low = high >= 0 ? HexValue(at[2]) : -1;
+    if (low >= 0) {
       unit = static_cast<unsigned char>(high * 16 + low);
       at += 3;
     } else {
@@ -35,6 +35,8 @@ uint32_t HashEscapedName(const char* name) noexcept {
   }
   return hash;
 }
+
+}  // namespace
 
 NamedItemStore::NamedItemStore(uint32_t bucket_count, NameCompare compare) noexcept
     : bucket_count_(bucket_count ? bucket_count : 1), compare_(compare) {}

@@ -23,10 +23,6 @@ class NamedItem : public ListItem {
   uint32_t name_hash_ = 0;
 };
 
-// djb2 over the bytes of the name with every "%XY" (two hex digits) taken as
-// the byte it stands for.
-uint32_t HashEscapedName(const char* name) noexcept;
-
 class NamedItemStore {
  public:
   // Answers 0 when the names are equal.

@@ -28,8 +28,17 @@ TEST(NamedItemStoreTest, NameHashUndoesPercentEscapes) {
       // Incomplete or non-hex escapes stay as written.
       {"%", "%"}, {"a%4", "a%4"}, {"%zz", "%zz"}, {"%4g", "%4g"},
   };
-  for (const Case& c : cases) EXPECT_EQ(HashEscapedName(c.escaped), HashStringDjb2(c.plain, true)) << c.escaped;
-  EXPECT_NE(HashEscapedName("%41"), HashEscapedName("a"));
+  NamedItemStore store(7);
+  ASSERT_EQ(store.Init(), STATUS_OK);
+  for (const Case& c : cases) {
+    Param item(c.escaped);
+    ASSERT_EQ(store.Add(&item), STATUS_OK);
+    EXPECT_EQ(item.NameHash(), HashStringDjb2(c.plain, true)) << c.escaped;
+  }
+  Param upper("%41"), lower("a");
+  ASSERT_EQ(store.Add(&upper), STATUS_OK);
+  ASSERT_EQ(store.Add(&lower), STATUS_OK);
+  EXPECT_NE(upper.NameHash(), lower.NameHash());
 }
 
 TEST(NamedItemStoreTest, FindsByNameAndWalksEveryBucket) {
