@@ -67,7 +67,7 @@ void ThreadRegistry::ResumeAll() {
   for (size_t i = 0; i < count_; ++i) threads_[i]->Resume();
 }
 
-size_t ThreadRegistry::Count() {
+size_t ThreadRegistry::Count() const {
   SpinLock lock(locked_);
   return count_;
 }

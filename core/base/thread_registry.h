@@ -32,14 +32,14 @@ class ThreadRegistry {
   bool Remove(SuspendableThread* thread);
   void SuspendAll();
   void ResumeAll();
-  [[nodiscard]] size_t Count();
+  [[nodiscard]] size_t Count() const;
 
  private:
   class SpinLock;
 
   size_t FindLocked(SuspendableThread* thread) const;
 
-  std::atomic<bool> locked_{false};
+  mutable std::atomic<bool> locked_{false};
   SuspendableThread** threads_ = nullptr;
   size_t count_ = 0;
   size_t capacity_ = 0;
