@@ -5,7 +5,10 @@ Reads Debian's unicode-data files (default /usr/share/unicode) and writes
 core/base/unicode/generated/*.cpp. The output is committed, so building needs
 no package; run this again after a Unicode data upgrade and review the diff.
 
-    tools/gen_unicode_tables.py [--data DIR] [--out DIR]
+    tools/gen_unicode_tables.py [--data DIR] [--out DIR] [--check]
+
+--check writes nothing and fails when the committed tables differ from what
+the installed data gives (for CI).
 """
 
 import argparse
@@ -291,6 +294,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--data", default="/usr/share/unicode")
     parser.add_argument("--out", default=os.path.join(root, "core/base/unicode/generated"))
+    parser.add_argument("--check", action="store_true", help="compare instead of writing")
     args = parser.parse_args()
 
     version = read_version(args.data)
@@ -301,6 +305,15 @@ def main():
         "line_break_hangul_tables.cpp": gen_line_break_and_hangul(args.data, version),
         "arabic_tables.cpp": gen_arabic(entries, args.data, version),
     }
+    if args.check:
+        stale = []
+        for name, text in outputs.items():
+            path = os.path.join(args.out, name)
+            if not os.path.exists(path) or open(path, encoding="utf-8").read() != text:
+                stale.append(name)
+        for name in stale:
+            print(f"stale: {os.path.join(args.out, name)}")
+        sys.exit(1 if stale else 0)
     os.makedirs(args.out, exist_ok=True)
     for name, text in outputs.items():
         with open(os.path.join(args.out, name), "w", encoding="utf-8") as f:

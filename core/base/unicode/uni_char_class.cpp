@@ -5,3 +5,7 @@
 int UniCharClass(uni_char c) {
   return unicode_tables::LookupRange(unicode_tables::CHAR_CLASS, c);
 }
+
+bool UniIsPrintableLatin1(uni_char c) {
+  return c >= 32 && c < 256 && UniCharClass(c) != UNI_CLASS_CC;
+}

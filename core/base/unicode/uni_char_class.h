@@ -40,3 +40,6 @@ inline constexpr int UNI_CLASS_ZS = 29;  // space, and TAB to CR
 // classes 27 to 29 are exactly the white space the text routines skip.
 // U+FFFE and above answer 0.
 [[nodiscard]] int UniCharClass(uni_char c);
+
+// True for a unit below 256 that is 32 or above and not a control character.
+[[nodiscard]] bool UniIsPrintableLatin1(uni_char c);

@@ -1,0 +1,22 @@
+// Text shaping for fonts without shaping tables of their own: Arabic letters
+// become their positional presentation forms (with the lam-alef ligatures),
+// and the Devanagari pre-base vowel signs move before their consonant cluster.
+#pragma once
+
+#include <cstddef>
+
+#include "core/base/status.h"
+#include "core/base/uni_char.h"
+#include "core/base/unicode/text_shaping_buffer.h"
+
+// Whether the text holds anything ShapeTextRun would change or that depends
+// on its neighbours: Arabic, Syriac, Devanagari, ZWNJ and ZWJ.
+[[nodiscard]] bool NeedsTextShaping(const uni_char* text, size_t length);
+
+// Shapes the run into buffer and points *shaped and *shaped_length at the
+// result, valid until the buffer is next used. The output is never longer
+// than the input but is not bound to it: the buffer grows as needed. Answers
+// -2 when it cannot grow and -1 for missing arguments; on failure *shaped is
+// null, *shaped_length 0 and the buffer empty.
+[[nodiscard]] Status ShapeTextRun(TextShapingBuffer& buffer, const uni_char* text, size_t length,
+                                  const uni_char** shaped, size_t* shaped_length);
