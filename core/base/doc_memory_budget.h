@@ -45,7 +45,7 @@ class DocMemoryBudget {
   // g_core's budget, or null when there is none.
   static DocMemoryBudget* Current() noexcept;
   // Do nothing without a budget. Enforcing asks the installed policy.
-  static void IncreaseUsed(int32_t bytes, bool enforce) noexcept;
+  static void IncreaseUsed(int32_t bytes, bool enforce);
   static void DecreaseUsed(int32_t bytes) noexcept;
 
   int32_t Used() const { return used_; }

@@ -45,6 +45,8 @@ class MessageRouter {
   void UnsubscribeById(const MessageListener* listener);
   // Every registration of the listener.
   void UnsubscribeListener(const MessageListener* listener);
+  // Every registration of every listener (shutdown).
+  void Clear();
 
   // Drops queued messages of this router that match all three exactly.
   void CancelPending(MessageId id, MessageParam first, MessageParam second);
@@ -56,7 +58,7 @@ class MessageRouter {
     return Post(id, first, second, delay_ms);
   }
 
-  // Hands a message to its listeners now.
+  // Hands a message to its listeners now. A listener may delete the router.
   void HandleMessage(MessageId id, MessageParam first, MessageParam second);
 
   int RegistrationCount() const { return count_; }
@@ -78,13 +80,15 @@ class MessageRouter {
   void RemoveAt(int index);
   template <class Match>
   void RemoveWhere(Match match);
-  void Deliver(MessageId id, MessageParam filter, MessageParam first, MessageParam second);
+  // Answers false when the router was deleted meanwhile.
+  bool Deliver(MessageId id, MessageParam filter, MessageParam first, MessageParam second, const bool& destroyed);
 
   MessageQueue* queue_;
   Registration* registrations_ = nullptr;  // sorted by (id, filter, serial)
   int count_ = 0;
   int capacity_ = 0;
   uint64_t next_serial_ = 1;
+  bool* destroyed_flag_ = nullptr;  // set while handing out a message
 };
 
 // The "(router, ...)" forms: a null router subscribes nothing (-1), posts
