@@ -379,7 +379,7 @@ void LanguageManager::Clear() noexcept {
 bool LanguageManager::Find(int32_t id, const uni_char** text, size_t* length) const noexcept {
   const Entry* end = entries_ + count_;
   const Entry* found =
-      std::lower_bound(entries_, end, id, [](const Entry& entry, int32_t key) { return entry.id < key; });
+      std::lower_bound(static_cast<const Entry*>(entries_), end, id, [](const Entry& entry, int32_t key) { return entry.id < key; });
   if (found == end || found->id != id) return false;
   *text = texts_ + found->offset;
   *length = found->length;
