@@ -2,6 +2,7 @@
 // without reading past its end, and every text it yields must be sound.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <cstdlib>
 
 #include "core/base/language/language_manager.h"
