@@ -1,5 +1,5 @@
 // Base64 decoding into a bounded buffer. Mail, MIME parts and stored blobs
-// arrive in pieces and with line breaks, so the decoder skips white space
+// arrive in fragments and with line breaks, so the decoder skips white space
 // anywhere, reports bad input through a flag instead of stopping, and can
 // hand the bytes of a group that no longer fit to a small spill buffer.
 #pragma once
