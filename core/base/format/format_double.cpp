@@ -23,8 +23,6 @@ class DoubleText {
     if (size_ > 0) buffer_[length_] = '\0';
     return length_;
   }
-  int Length() const { return length_; }
-
  private:
   char* buffer_;
   int size_;
@@ -46,11 +44,15 @@ void PutExponent(DoubleText& text, char letter, int exponent) {
 }
 
 void PutExponentForm(DoubleText& text, const DtoaDigits& d, char letter, int mantissa_chars, bool point) {
-  int start = text.Length();
   text.Put(d.digits[0]);
-  if (d.length > 1 || point) text.Put('.');
+  int mantissa = 1;
+  if (d.length > 1 || point) {
+    text.Put('.');
+    ++mantissa;
+  }
   text.Put(d.digits + 1, d.length - 1);
-  while (text.Length() - start < mantissa_chars) text.Put('0');
+  mantissa += d.length - 1;
+  text.Zeros(mantissa_chars - mantissa);
   PutExponent(text, letter, d.point - 1);
 }
 
