@@ -111,6 +111,7 @@ class UniString {
  private:
   // Makes room for at least n characters, keeping the text.
   Status Grow(int n);
+  uni_char* MakeRoom(int position, int remove, int count);
   Status Replace(int position, int remove, const uni_char* text, int n);
   Status ReplaceNarrow(int position, int remove, const char* text, int n, bool utf8);
 
