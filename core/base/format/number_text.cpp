@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "core/base/format/dtoa_digits.h"
-#include "core/base/format/white_space.h"
+#include "core/base/uni_cstring.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ double ParseNumberText(const uni_char* text, const uni_char** end, int limit) no
     while (length < limit && text[length]) ++length;
   }
   int i = 0;
-  while (i < length && IsFormatWhiteSpace(text[i])) ++i;
+  while (i < length && UniIsWhiteSpace(text[i])) ++i;
   const int start = i;
   bool negative = false;
   int after_sign = i;

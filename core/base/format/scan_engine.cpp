@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "core/base/format/white_space.h"
+#include "core/base/uni_cstring.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ int DigitValue(uni_char c) {
 }
 
 const uni_char* SkipWhiteSpace(const uni_char* p) {
-  while (IsFormatWhiteSpace(*p)) ++p;
+  while (UniIsWhiteSpace(*p)) ++p;
   return p;
 }
 
@@ -61,8 +61,8 @@ class ScanRun {
   int Run(const uni_char* format) {
     if (!format || !text_) return -1;
     while (*format) {
-      if (IsFormatWhiteSpace(*format)) {
-        while (IsFormatWhiteSpace(*format)) ++format;
+      if (UniIsWhiteSpace(*format)) {
+        while (UniIsWhiteSpace(*format)) ++format;
         text_ = SkipWhiteSpace(text_);
         continue;
       }

@@ -1,6 +1,6 @@
 #include "core/base/format/uni_integer.h"
 
-#include "core/base/format/white_space.h"
+#include "core/base/uni_cstring.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ ParsedInteger ParseInteger(const uni_char* text, int base) {
   result.end = text;
   if (!text || base == 1 || base < 0 || base > 36) return result;
   const uni_char* p = text;
-  while (IsFormatWhiteSpace(*p)) ++p;
+  while (UniIsWhiteSpace(*p)) ++p;
   if (*p == '+' || *p == '-') result.negative = *p++ == '-';
   bool hex_prefix = p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && DigitValue(p[2]) < 16;
   if ((base == 0 || base == 16) && hex_prefix) {
