@@ -1,0 +1,150 @@
+#include "core/base/format/format_double.h"
+
+#include <cmath>
+
+#include "core/base/format/dtoa_digits.h"
+
+namespace {
+
+// Bounded writer: keeps room for the terminator, drops what does not fit.
+class DoubleText {
+ public:
+  DoubleText(char* buffer, int size) : buffer_(buffer), size_(size) {}
+  void Put(char c) {
+    if (length_ + 1 < size_) buffer_[length_++] = c;
+  }
+  void Put(const char* text, int n) {
+    for (int i = 0; i < n; ++i) Put(text[i]);
+  }
+  void Zeros(int n) {
+    for (int i = 0; i < n; ++i) Put('0');
+  }
+  int Finish() {
+    if (size_ > 0) buffer_[length_] = '\0';
+    return length_;
+  }
+ private:
+  char* buffer_;
+  int size_;
+  int length_ = 0;
+};
+
+void PutExponent(DoubleText& text, char letter, int exponent) {
+  text.Put(letter);
+  text.Put(exponent < 0 ? '-' : '+');
+  unsigned magnitude = exponent < 0 ? 0u - static_cast<unsigned>(exponent) : static_cast<unsigned>(exponent);
+  char digits[12];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  if (n < 2) digits[n++] = '0';
+  while (n) text.Put(digits[--n]);
+}
+
+void PutExponentForm(DoubleText& text, const DtoaDigits& d, char letter, int mantissa_chars, bool point) {
+  text.Put(d.digits[0]);
+  int mantissa = 1;
+  if (d.length > 1 || point) {
+    text.Put('.');
+    ++mantissa;
+  }
+  text.Put(d.digits + 1, d.length - 1);
+  mantissa += d.length - 1;
+  text.Zeros(mantissa_chars - mantissa);
+  PutExponent(text, letter, d.point - 1);
+}
+
+void PutFixed(DoubleText& text, const DtoaDigits& d, int precision) {
+  if (d.point > 0) {
+    int integer = d.point < d.length ? d.point : d.length;
+    text.Put(d.digits, integer);
+    text.Zeros(d.point - integer);
+  } else {
+    text.Put('0');
+  }
+  if (precision == 0) return;
+  text.Put('.');
+  int written = 0;
+  if (d.point < 0) {
+    int zeros = -d.point < precision ? -d.point : precision;
+    text.Zeros(zeros);
+    written = zeros;
+  }
+  int first = d.point > 0 ? d.point : 0;
+  for (int i = first; i < d.length && written < precision; ++i, ++written) text.Put(d.digits[i]);
+  text.Zeros(precision - written);
+}
+
+void PutGeneral(DoubleText& text, const DtoaDigits& d, char letter, int precision) {
+  if (d.point < -3 || d.point > precision) {
+    PutExponentForm(text, d, letter, d.length > 1 ? precision + 1 : 1, false);
+    return;
+  }
+  if (d.point <= 0) {
+    text.Put("0.", 2);
+    text.Zeros(-d.point);
+    text.Put(d.digits, d.length);
+    return;
+  }
+  int integer = d.point < d.length ? d.point : d.length;
+  text.Put(d.digits, integer);
+  text.Zeros(d.point - integer);
+  if (d.length > d.point) {
+    text.Put('.');
+    text.Put(d.digits + d.point, d.length - d.point);
+  }
+}
+
+}  // namespace
+
+int FormatDoubleC(double value, char* buffer, int size, char conversion, int precision) noexcept {
+  DoubleText text(buffer, size);
+  if (precision < 0 || precision > FORMAT_DOUBLE_MAX_PRECISION) {
+    text.Finish();
+    return -4;
+  }
+  value = std::fabs(value);
+  DtoaDigits d;
+  Status status = STATUS_OK;
+  switch (conversion) {
+    case 'e':
+    case 'E':
+      status = DoubleToDigits(value, DTOA_PRECISION, precision + 1, &d);
+      break;
+    case 'f':
+    case 'F':
+      status = DoubleToDigits(value, DTOA_FIXED, precision, &d);
+      break;
+    case 'g':
+    case 'G':
+      if (precision == 0) precision = 1;
+      status = DoubleToDigits(value, DTOA_PRECISION, precision, &d);
+      break;
+    default:
+      return text.Finish();
+  }
+  if (status.IsError()) {
+    text.Finish();
+    return status;
+  }
+  if (d.IsSpecial()) {
+    text.Put(d.digits, d.length);
+    return text.Finish();
+  }
+  switch (conversion) {
+    case 'e':
+    case 'E':
+      PutExponentForm(text, d, conversion, precision > 0 ? precision + 2 : 1, precision > 0);
+      break;
+    case 'f':
+    case 'F':
+      PutFixed(text, d, precision);
+      break;
+    default:
+      PutGeneral(text, d, conversion == 'G' ? 'E' : 'e', precision);
+      break;
+  }
+  return text.Finish();
+}

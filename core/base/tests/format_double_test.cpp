@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "core/base/core_alloc.h"
+#include "core/base/format/dtoa_digits.h"
+#include "core/base/format/format_double.h"
+#include "core/base/format/number_text.h"
+
+namespace {
+
+struct DigitsCase {
+  double value;
+  DtoaMode mode;
+  int ndigits;
+  const char* digits;
+  int point;
+  bool negative;
+};
+
+TEST(DtoaDigitsTest, GivesDigitsPointAndSignWithoutTrailingZeros) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const DigitsCase cases[] = {
+      {123.456, DTOA_SHORTEST, 0, "123456", 3, false},
+      {0.1, DTOA_SHORTEST, 0, "1", 0, false},
+      {1e21, DTOA_SHORTEST, 0, "1", 22, false},
+      {-1.5e-9, DTOA_SHORTEST, 0, "15", -8, true},
+      {5e-324, DTOA_SHORTEST, 0, "5", -323, false},
+      {0.0, DTOA_SHORTEST, 0, "0", 1, false},
+      {-0.0, DTOA_FIXED, 3, "0", 1, true},
+      {100.0, DTOA_PRECISION, 6, "1", 3, false},
+      {2.0 / 3, DTOA_PRECISION, 4, "6667", 0, false},
+      {9.9999, DTOA_PRECISION, 3, "1", 2, false},
+      {1.5, DTOA_FIXED, 3, "15", 1, false},
+      {0.001, DTOA_FIXED, 5, "1", -2, false},
+      {0.0004, DTOA_FIXED, 3, "", -3, false},
+      {0.0006, DTOA_FIXED, 3, "1", -2, false},
+      {1e22, DTOA_FIXED, 2, "1", 23, false},
+      {inf, DTOA_SHORTEST, 0, "Infinity", DTOA_SPECIAL_POINT, false},
+      {-inf, DTOA_FIXED, 2, "Infinity", DTOA_SPECIAL_POINT, true},
+      {std::nan(""), DTOA_PRECISION, 2, "NaN", DTOA_SPECIAL_POINT, false},
+  };
+  for (const DigitsCase& c : cases) {
+    DtoaDigits d;
+    ASSERT_EQ(DoubleToDigits(c.value, c.mode, c.ndigits, &d), STATUS_OK);
+    EXPECT_STREQ(d.digits, c.digits) << c.value << " mode " << c.mode;
+    EXPECT_EQ(d.length, static_cast<int>(std::string(c.digits).size()));
+    EXPECT_EQ(d.point, c.point) << c.value << " mode " << c.mode;
+    EXPECT_EQ(d.negative, c.negative) << c.value;
+  }
+}
+
+TEST(DtoaDigitsTest, LargestFixedResultFitsAndLimitsAreChecked) {
+  DtoaDigits d;
+  ASSERT_EQ(DoubleToDigits(1.7976931348623157e308, DTOA_FIXED, DTOA_MAX_FRACTION_DIGITS, &d), STATUS_OK);
+  EXPECT_EQ(d.point, 309);
+  EXPECT_EQ(d.length, 309);
+  EXPECT_EQ(DoubleToDigits(1.0, DTOA_FIXED, DTOA_MAX_FRACTION_DIGITS + 1, &d), STATUS_OUT_OF_RANGE);
+  EXPECT_EQ(DoubleToDigits(1.0, DTOA_FIXED, -1, &d), STATUS_OUT_OF_RANGE);
+  EXPECT_EQ(DoubleToDigits(1.0, DTOA_PRECISION, DTOA_MAX_PRECISION_DIGITS + 1, &d), STATUS_OUT_OF_RANGE);
+  ASSERT_EQ(DoubleToDigits(0.1, DTOA_PRECISION, 0, &d), STATUS_OK);
+  EXPECT_STREQ(d.digits, "1");
+}
+
+TEST(DtoaStrtodTest, ReadsCorrectlyRoundedNumbersAndReportsTheEnd) {
+  struct Case {
+    const char* text;
+    double value;
+    int consumed;
+  };
+  const Case cases[] = {
+      {"1", 1, 1},
+      {"-2.5e3x", -2500, 6},
+      {"1e", 1, 1},
+      {"1e+", 1, 1},
+      {".5", 0.5, 2},
+      {"5.", 5, 2},
+      {".", 0, 0},
+      {"-", 0, 0},
+      {"abc", 0, 0},
+      {"0.1", 0.1, 3},
+      {"2.2250738585072011e-308", 2.2250738585072011e-308, 23},
+      // Halfway between 1 and the next double: rounds to even.
+      {"1.00000000000000011102230246251565404236316680908203125", 1.0, 55},
+      {"1.00000000000000011102230246251565404236316680908203126", 1.0000000000000002, 55},
+      {"1e400", std::numeric_limits<double>::infinity(), 5},
+      {"1e-400", 0, 6},
+  };
+  for (const Case& c : cases) {
+    int consumed = -1;
+    EXPECT_EQ(DtoaStrtod(c.text, static_cast<int>(std::string(c.text).size()), &consumed), c.value) << c.text;
+    EXPECT_EQ(consumed, c.consumed) << c.text;
+    std::u16string wide(c.text, c.text + std::string(c.text).size());
+    consumed = -1;
+    EXPECT_EQ(DtoaStrtod(wide.c_str(), static_cast<int>(wide.size()), &consumed), c.value) << c.text;
+    EXPECT_EQ(consumed, c.consumed) << c.text;
+  }
+}
+
+// Long texts are read without memory; the result must still be exact.
+TEST(DtoaStrtodTest, OverlongTextsRoundCorrectly) {
+  std::u16string halfway = u"1.00000000000000011102230246251565404236316680908203125";
+  std::u16string long_even = halfway + std::u16string(2000, u'0');
+  std::u16string long_above = long_even + u"1";
+  int consumed = 0;
+  EXPECT_EQ(DtoaStrtod(long_even.c_str(), static_cast<int>(long_even.size()), &consumed), 1.0);
+  EXPECT_EQ(consumed, static_cast<int>(long_even.size()));
+  EXPECT_EQ(DtoaStrtod(long_above.c_str(), static_cast<int>(long_above.size()), nullptr), 1.0000000000000002);
+  std::u16string tiny = u"0." + std::u16string(1000, u'0') + u"1234e1001";
+  EXPECT_EQ(DtoaStrtod(tiny.c_str(), static_cast<int>(tiny.size()), nullptr), 1.234);
+  std::u16string big = std::u16string(500, u'9') + u"e-480";
+  EXPECT_EQ(DtoaStrtod(big.c_str(), static_cast<int>(big.size()), nullptr), std::strtod(
+      (std::string(500, '9') + "e-480").c_str(), nullptr));
+  std::u16string zeros = u"-" + std::u16string(3000, u'0') + u"e5";
+  double zero = DtoaStrtod(zeros.c_str(), static_cast<int>(zeros.size()), nullptr);
+  EXPECT_EQ(zero, 0.0);
+  EXPECT_TRUE(std::signbit(zero));
+}
+
+std::string DoubleC(double value, char conversion, int precision, int size = 64) {
+  char buffer[FORMAT_DOUBLE_BUFFER_SIZE];
+  int n = FormatDoubleC(value, buffer, size, conversion, precision);
+  EXPECT_EQ(n, static_cast<int>(std::string(buffer).size()));
+  return buffer;
+}
+
+TEST(FormatDoubleCTest, LaysOutTheCConversions) {
+  EXPECT_EQ(DoubleC(1e5, 'e', 2), "1.00e+05");
+  EXPECT_EQ(DoubleC(1.5e20, 'g', 6), "1.50000e+20");
+  EXPECT_EQ(DoubleC(100000, 'g', 6), "100000");
+  EXPECT_EQ(DoubleC(1e100, 'e', 0), "1e+100");
+  EXPECT_EQ(DoubleC(1.25e-123, 'E', 3), "1.250E-123");
+  EXPECT_EQ(DoubleC(0, 'e', 2), "0.00e+00");
+  EXPECT_EQ(DoubleC(-2.5, 'f', 2), "2.50");  // the caller writes the sign
+  EXPECT_EQ(DoubleC(0.0004, 'f', 3), "0.000");
+  EXPECT_EQ(DoubleC(0.0006, 'f', 3), "0.001");
+  EXPECT_EQ(DoubleC(7, 'f', 0), "7");
+  EXPECT_EQ(DoubleC(0.00123, 'g', 6), "0.00123");
+  EXPECT_EQ(DoubleC(1234567, 'G', 6), "1.23457E+06");
+  EXPECT_EQ(DoubleC(3e7, 'g', 6), "3e+07");
+  EXPECT_EQ(DoubleC(123456, 'g', 6), "123456");
+  EXPECT_EQ(DoubleC(std::numeric_limits<double>::infinity(), 'f', 2), "Infinity");
+  EXPECT_EQ(DoubleC(std::nan(""), 'e', 2), "NaN");
+  EXPECT_EQ(DoubleC(1.5, 'q', 2), "");
+}
+
+TEST(FormatDoubleCTest, StaysWithinItsSize) {
+  EXPECT_EQ(DoubleC(123456.789, 'f', 3, 6), "12345");
+  EXPECT_EQ(DoubleC(1.5e20, 'g', 6, 4), "1.5");
+  EXPECT_EQ(DoubleC(1.5, 'f', 2, 1), "");
+  char buffer[4] = {'#', '#', '#', '#'};
+  EXPECT_EQ(FormatDoubleC(1.5, buffer, 0, 'f', 2), 0);
+  EXPECT_EQ(buffer[0], '#');
+  EXPECT_EQ(FormatDoubleC(1.5, buffer, 4, 'f', FORMAT_DOUBLE_MAX_PRECISION + 1), -4);
+  EXPECT_EQ(buffer[0], 0);
+  EXPECT_EQ(DoubleC(1.7976931348623157e308, 'f', FORMAT_DOUBLE_MAX_PRECISION, FORMAT_DOUBLE_BUFFER_SIZE).size(),
+            410u);
+}
+
+TEST(ParseNumberTextTest, ReadsNumbersInfinityAndNaN) {
+  struct Case {
+    const char16_t* text;
+    int limit;
+    double value;
+    int end;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {u"  12.5e1px", -1, 125, 8},
+      {u"\u3000-3", -1, -3, 3},
+      {u"+.25", -1, 0.25, 4},
+      {u"1e", -1, 1, 1},
+      {u"1234", 2, 12, 2},
+      {u"inf", -1, inf, 3},
+      {u"-INFinity!", -1, -inf, 9},
+      {u"-infinit", -1, -inf, 4},
+      {u"Infinity", 7, inf, 3},
+      {u"in", -1, 0, 0},
+      {u"  x", -1, 0, 2},
+      {u" -", -1, 0, 1},
+      {u"", -1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const uni_char* end = nullptr;
+    EXPECT_EQ(ParseNumberText(c.text, &end, c.limit), c.value) << std::u16string(c.text).size();
+    EXPECT_EQ(end - c.text, c.end);
+  }
+  const uni_char* end = nullptr;
+  EXPECT_TRUE(std::isnan(ParseNumberText(u" NaNa", &end, -1)));
+  EXPECT_EQ(*end, u'a');
+  EXPECT_EQ(ParseNumberText(nullptr, &end, -1), 0);
+}
+
+TEST(ParseNumberTextTest, LongTextsNeedNoMemory) {
+  std::u16string text = u"1" + std::u16string(150, u'0');
+  CoreAllocator::FailNthAllocation(1, true);
+  double value = ParseNumberText(text.c_str(), nullptr, -1);
+  CoreAllocator::FailNthAllocation(0);
+  EXPECT_EQ(value, 1e150);
+}
+
+}  // namespace
