@@ -35,8 +35,6 @@ bool UniIsWhiteSpace(uni_char c) noexcept {
   return klass >= UNI_CLASS_ZL && klass <= UNI_CLASS_ZS;
 }
 
-bool UniIsPrintableLatin1(uni_char c) noexcept { return c < 256 && c >= 32 && UniCharClass(c) != UNI_CLASS_CC; }
-
 size_t UniStrLen(const uni_char* text) noexcept {
   if (!text) return 0;
   const uni_char* end = text;

@@ -10,6 +10,7 @@
 #include "core/base/sorted_lookup.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/uni_cstring.h"
+#include "core/base/unicode/uni_char_class.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "core/base/core.h"
 #include "core/base/raise.h"
+#include "core/modules/core_composition.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ int main() {
     return 1;
   }
   CoreStartupInfo startup;
-  Status status = RecoveryFrame::Run([&startup] { g_core.InitModules(startup); });
+  Status status = InstallCoreModules();
+  if (status.IsOk()) status = RecoveryFrame::Run([&startup] { g_core.InitModules(startup); });
   if (status.IsOk()) RunUntilIdle();
   g_core.DestroyModules();
   Core::Delete();

@@ -1,0 +1,40 @@
+#include "core/base/utilities_module.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+TEST(UtilitiesModuleTest, SharesItsScratchBuffersWhileInitialised) {
+  UtilitiesModule module;
+  // Destroy before Init is harmless, like every module's.
+  module.Destroy();
+  EXPECT_EQ(WidenToSharedBuffer("ab", -1), nullptr);
+
+  module.Init(CoreStartupInfo{});
+  EXPECT_EQ(UtilitiesModule::Active(), &module);
+  uni_char* wide = WidenToSharedBuffer("ab", -1);
+  ASSERT_NE(wide, nullptr);
+  EXPECT_EQ(wide, module.Scratch().Text());
+  EXPECT_TRUE(std::isnan(module.QuietNaN()));
+  EXPECT_TRUE(std::isinf(module.PlusInfinity()));
+
+  module.Destroy();
+  EXPECT_EQ(UtilitiesModule::Active(), nullptr);
+  EXPECT_EQ(WidenToSharedBuffer("ab", -1), nullptr);
+}
+
+TEST(UtilitiesModuleTest, AggressiveCleanupGivesBackTheShapingStorage) {
+  UtilitiesModule module;
+  module.Init(CoreStartupInfo{});
+  ASSERT_EQ(module.ShapingBuffer().Reserve(64), STATUS_OK);
+  EXPECT_EQ(module.ReleaseCaches(false), 0);
+  EXPECT_GE(module.ShapingBuffer().Capacity(), 64u);
+  EXPECT_EQ(module.ReleaseCaches(true), 1);
+  EXPECT_EQ(module.ShapingBuffer().Capacity(), 0u);
+  EXPECT_EQ(module.ReleaseCaches(true), 0);
+  module.Destroy();
+}
+
+}  // namespace

@@ -1,0 +1,10 @@
+// The composition of g_core: places the program's real module objects into
+// their fixed slots after Core::Create and before Core::InitModules. The
+// module objects live in static storage here, so no core library has to know
+// the subsystems above it.
+#pragma once
+
+#include "core/base/status.h"
+
+// Installs every real module; -1 without a core.
+Status InstallCoreModules();
