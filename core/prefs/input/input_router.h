@@ -13,8 +13,11 @@
 #include "core/base/uni_char.h"
 #include "core/prefs/input/input_shortcut_table.h"
 
+class IniFile;
 class InputCommand;
 class InputTarget;
+
+inline constexpr char INPUT_INI_FILE_NAME[] = "input.ini";
 
 // The gesture threshold's own user-interface preference: the travel in
 // pixels beyond which a pointer stroke becomes a direction key.
@@ -110,6 +113,8 @@ class InputRouter {
   bool TrackGesture(int kind, int32_t x, int32_t y);
   void SetPrefReader(InputIntPrefReader reader) noexcept { pref_reader_ = reader; }
 
+  // Takes the shortcuts of "input.ini"; see InputShortcutTable::Load.
+  Status LoadShortcuts(const IniFile& ini, int32_t* skipped = nullptr) { return shortcuts_.Load(ini, skipped); }
   InputShortcutTable& Shortcuts() noexcept { return shortcuts_; }
 
  private:

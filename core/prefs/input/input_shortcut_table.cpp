@@ -2,9 +2,12 @@
 
 #include <new>
 
+#include "core/base/string_vector.h"
 #include "core/base/uni_cstring.h"
+#include "core/base/uni_string.h"
 #include "core/base/unicode/uni_case.h"
 #include "core/prefs/input/input_command.h"
+#include "core/prefs/ini_file.h"
 #include "core/prefs/input/input_key_names.h"
 
 struct InputShortcutTable::Binding {
@@ -154,3 +157,49 @@ int32_t InputShortcutTable::BindingCount(const char* section_name) const noexcep
 }
 
 void InputShortcutTable::Clear() noexcept { sections_.Destroy(); }
+
+namespace {
+
+// One ini line as a binding: -1 when it does not parse.
+Status AddEntry(InputShortcutTable* table, const char* section, const IniEntry& entry) {
+  UniString key;
+  UniString value;
+  if (key.SetFromUtf8(entry.key.CStr()).IsError() || value.SetFromUtf8(entry.value.CStr()).IsError()) {
+    return STATUS_NO_MEMORY;
+  }
+  return table->Add(section, key.CStr(), value.CStr());
+}
+
+}  // namespace
+
+Status InputShortcutTable::Load(const IniFile& ini, int32_t* skipped) {
+  Clear();
+  if (skipped) *skipped = 0;
+  StringVector names;
+  Status status = ini.GetSectionNames(&names);
+  for (int i = 0; status.IsOk() && i < names.Count(); ++i) {
+    ByteString name;
+    IniSection section;
+    status = name.SetUtf8(names.Get(i)->CStr());
+    if (status.IsOk()) status = ini.ReadSection(name.CStr(), &section);
+    if (status == STATUS_MISSING) {
+      status = STATUS_OK;
+      continue;
+    }
+    for (int32_t e = 0; status.IsOk() && e < section.EntryCount(); ++e) {
+      const IniEntry* entry = section.Entry(e);
+      if (entry->IsComment()) continue;
+      Status added = AddEntry(this, name.CStr(), *entry);
+      if (added == STATUS_NO_MEMORY) {
+        status = added;
+      } else if (added.IsError() && skipped) {
+        ++*skipped;
+      }
+    }
+  }
+  if (status.IsError()) {
+    Clear();
+    return STATUS_NO_MEMORY;
+  }
+  return STATUS_OK;
+}

@@ -11,6 +11,7 @@
 #include "core/base/status.h"
 #include "core/base/uni_char.h"
 
+class IniFile;
 class InputCommand;
 
 // The section whose bindings apply whatever target has focus, tried after
@@ -35,6 +36,10 @@ class InputShortcutTable {
   // later binding. -1 when either side does not parse (nothing changes),
   // -2 when out of memory.
   Status Add(const char* section, const uni_char* key_text, const uni_char* action_text);
+  // Replaces the table with the bindings of every section of ini (its
+  // layers merged); lines whose key or value does not parse are skipped and
+  // counted in *skipped when given. -2 leaves the table empty.
+  Status Load(const IniFile& ini, int32_t* skipped = nullptr);
   // The bound chain, owned by the table, or null.
   const InputCommand* Find(const char* section, uint32_t key, uint32_t modifiers) const noexcept;
   bool HasSection(const char* section) const noexcept { return FindSection(section) != nullptr; }
