@@ -50,7 +50,9 @@ void PrefModule::Destroy() {
   folders_ = nullptr;
 }
 
-PrefModule* PrefModule::Current() noexcept { return dynamic_cast<PrefModule*>(g_core.Module(SLOT)); }
+PrefModule* PrefModule::Current() noexcept {
+  return Core::Exists() ? dynamic_cast<PrefModule*>(g_core.Module(SLOT)) : nullptr;
+}
 
 PrefStore* CurrentPrefStore() noexcept {
   PrefModule* module = PrefModule::Current();
