@@ -1,0 +1,62 @@
+#include "core/base/doc_memory_budget.h"
+
+#include <new>
+
+#include "core/base/core.h"
+#include "core/base/core_alloc.h"
+#include "core/base/raise.h"
+
+CachedDocumentPolicy::~CachedDocumentPolicy() = default;
+ImagePurgeHook::~ImagePurgeHook() = default;
+
+DocMemoryBudget* DocMemoryBudget::CreateOrRaise() {
+  DocMemoryBudget* budget = new (std::nothrow) DocMemoryBudget();
+  if (!budget) RaiseNoMemory();
+  LocalGuard<DocMemoryBudget> guard(budget);
+  for (uni_char*& buffer : budget->scratch_) {
+    buffer = static_cast<uni_char*>(AllocateOrRaise(SCRATCH_BUFFER_BYTES));
+    buffer[0] = 0;
+  }
+  return guard.Release();
+}
+
+DocMemoryBudget::~DocMemoryBudget() {
+  for (uni_char* buffer : scratch_) CoreFree(buffer);
+}
+
+DocMemoryBudget* DocMemoryBudget::Current() noexcept { return Core::Exists() ? g_core.MemoryBudget() : nullptr; }
+
+void DocMemoryBudget::IncreaseUsed(int32_t bytes, bool enforce) {
+  DocMemoryBudget* budget = Current();
+  if (!budget) return;
+  // Wraps like the 32-bit counter it is, without signed overflow.
+  budget->used_ = static_cast<int32_t>(static_cast<uint32_t>(budget->used_) + static_cast<uint32_t>(bytes));
+  if (enforce && budget->policy_) budget->policy_->Enforce();
+}
+
+void DocMemoryBudget::DecreaseUsed(int32_t bytes) noexcept {
+  DocMemoryBudget* budget = Current();
+  if (!budget) return;
+  budget->used_ = static_cast<int32_t>(static_cast<uint32_t>(budget->used_) - static_cast<uint32_t>(bytes));
+}
+
+uni_char* DocMemoryBudget::ScratchBuffer(int index) const {
+  if (index < 0 || index >= SCRATCH_BUFFER_COUNT) return nullptr;
+  return scratch_[index];
+}
+
+MemoryPool* DocMemoryBudget::SwapAllocationPool(MemoryPool* pool) {
+  MemoryPool* previous = allocation_pool_;
+  allocation_pool_ = pool;
+  return previous;
+}
+
+void DocMemoryBudget::FreeForLowMemory() {
+  if (policy_) (void)policy_->FreeCachedDocuments(0xFFFFFFFFu);
+  if (!image_purge_hook_) return;
+  // A limit of 0 purges the image cache; the old limit comes back after.
+  int32_t old_limit = image_cache_limit_;
+  if (policy_) policy_->SetImageCacheLimit(0);
+  image_purge_hook_->PurgeImages();
+  if (policy_) policy_->SetImageCacheLimit(old_limit);
+}

@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/base/core.h"
+#include "core/base/tests/core_fixture.h"
+#include "core/base/testing/alloc_failure_sweep.h"
+
+namespace {
+
+struct Delivery {
+  std::string listener;
+  MessageId id;
+  MessageParam first;
+  MessageParam second;
+  bool operator==(const Delivery&) const = default;
+};
+
+// Logs what it is handed and then runs an optional action.
+class LoggingListener : public MessageListener {
+ public:
+  LoggingListener(std::string name, std::vector<Delivery>* log) : name_(std::move(name)), log_(log) {}
+  void HandleMessage(MessageId id, MessageParam first, MessageParam second) override {
+    log_->push_back({name_, id, first, second});
+    if (action) action();
+  }
+  std::function<void()> action;
+
+ private:
+  std::string name_;
+  std::vector<Delivery>* log_;
+};
+
+constexpr MessageId ID = 77;
+
+class MessageTest : public CoreFixture {
+ protected:
+  void SetUp() override {
+    CoreFixture::SetUp();
+    ASSERT_TRUE(InitCore().IsOk());
+    router_ = g_core.MainRouter();
+  }
+  MessageRouter* router_ = nullptr;
+  std::vector<Delivery> log_;
+};
+
+TEST_F(MessageTest, DeliversByDueTimeAndEqualTimesInPostingOrder) {
+  LoggingListener listener("a", &log_);
+  ASSERT_TRUE(router_->Subscribe(&listener, ID, 0).IsOk());
+  const uint32_t delays[] = {30, 10, 10, 0};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(router_->Post(ID, i + 1, 0, delays[i]), 1);
+
+  std::vector<MessageParam> order;
+  listener.action = [&] { order.push_back(log_.back().first); };
+  EXPECT_EQ(RunDue(), 1);
+  clock_.Advance(10);
+  EXPECT_EQ(RunDue(), 2);
+  clock_.Advance(20);
+  EXPECT_EQ(RunDue(), 1);
+  EXPECT_EQ(order, (std::vector<MessageParam>{4, 2, 3, 1}));
+}
+
+TEST_F(MessageTest, FilteredListenersRunBeforeUnfilteredOnesAndZeroIsDeliveredOnce) {
+  LoggingListener any("any", &log_), five("five", &log_), six("six", &log_), any_later("any2", &log_);
+  ASSERT_TRUE(router_->Subscribe(&any, ID, 0).IsOk());
+  ASSERT_TRUE(router_->Subscribe(&five, ID, 5).IsOk());
+  ASSERT_TRUE(router_->Subscribe(&six, ID, 6).IsOk());
+  ASSERT_TRUE(router_->Subscribe(&any_later, ID, 0).IsOk());
+  ASSERT_TRUE(router_->Subscribe(&any, ID, 0).IsOk());  // once only
+
+  router_->HandleMessage(ID, 5, 9);
+  router_->HandleMessage(ID, 0, 1);
+  EXPECT_EQ(log_, (std::vector<Delivery>{{"five", ID, 5, 9},
+                                         {"any", ID, 5, 9},
+                                         {"any2", ID, 5, 9},
+                                         {"any", ID, 0, 1},
+                                         {"any2", ID, 0, 1}}));
+}
+
+TEST_F(MessageTest, PostAnswersZeroWithoutAMatchingListenerOrRouter) {
+  LoggingListener listener("a", &log_);
+  EXPECT_EQ(router_->Post(ID, 0, 0), 0);
+  ASSERT_TRUE(router_->Subscribe(&listener, ID, 5).IsOk());
+  EXPECT_EQ(router_->Post(ID, 6, 0), 0);
+  EXPECT_EQ(router_->Post(ID, 5, 0), 1);
+  EXPECT_EQ(RouterPostWithDelay(nullptr, ID, 5, 0, 0), 0);
+  EXPECT_EQ(RouterSubscribe(nullptr, &listener, ID, 0), STATUS_ERROR);
+  // Unsubscribed after posting: the message finds nobody.
+  router_->Unsubscribe(&listener, ID, 5);
+  EXPECT_EQ(RunDue(), 1);
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(MessageTest, RunSliceAnswersEmptyDueOrMillisecondsLeft) {
+  LoggingListener listener("a", &log_);
+  ASSERT_TRUE(router_->Subscribe(&listener, ID, 0).IsOk());
+  g_core.Monitor()->Stop();
+  bool handled = true;
+  EXPECT_EQ(g_core.RunSlice(&handled), -1);
+  EXPECT_FALSE(handled);
+
+  EXPECT_EQ(router_->Post(ID, 1, 0, 0), 1);
+  EXPECT_EQ(router_->Post(ID, 2, 0, 0), 1);
+  EXPECT_EQ(router_->Post(ID, 3, 0, 25), 1);
+  EXPECT_EQ(g_core.RunSlice(&handled), 0);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(g_core.RunSlice(&handled), 25);
+  EXPECT_TRUE(handled);
+  clock_.Advance(24.5);
+  EXPECT_EQ(g_core.RunSlice(&handled), 1);
+  EXPECT_FALSE(handled);
+  clock_.Advance(0.5);
+  EXPECT_EQ(g_core.RunSlice(nullptr), -1);
+  EXPECT_EQ(log_.size(), 3u);
+}
+
+TEST_F(MessageTest, CancelPendingDropsOnlyExactMatches) {
+  LoggingListener listener("a", &log_);
+  ASSERT_TRUE(router_->Subscribe(&listener, ID, 0).IsOk());
+  EXPECT_EQ(router_->Post(ID, 1, 2), 1);
+  EXPECT_EQ(router_->Post(ID, 1, 0), 1);
+  EXPECT_EQ(router_->Post(ID, 1, 2, 50), 1);
+  EXPECT_EQ(router_->Post(ID + 1, 1, 2), 0);
+  router_->CancelPending(ID, 1, 2);
+  clock_.Advance(50);
+  RunDue();
+  EXPECT_EQ(log_, (std::vector<Delivery>{{"a", ID, 1, 0}}));
+}
+
+TEST_F(MessageTest, ListenersMayUnsubscribeOrDeleteThemselvesAndOthersMidDispatch) {
+  auto* doomed = new LoggingListener("doomed", &log_);
+  LoggingListener first("first", &log_), second("second", &log_), late("late", &log_);
+  ASSERT_TRUE(router_->Subscribe(&first, ID, 0).IsOk());
+  ASSERT_TRUE(router_->Subscribe(doomed, ID, 0).IsOk());
+  ASSERT_TRUE(router_->Subscribe(&second, ID, 0).IsOk());
+  first.action = [&] {
+    router_->UnsubscribeListener(&first);
+    // Subscribed during the delivery: it waits for the next message.
+    router_->Subscribe(&late, ID, 0).Ignore();
+  };
+  doomed->action = [&] {
+    router_->UnsubscribeListener(doomed);
+    delete doomed;
+  };
+  second.action = [&] { router_->Unsubscribe(&late, ID, 0); };
+  router_->HandleMessage(ID, 0, 0);
+  EXPECT_EQ(log_, (std::vector<Delivery>{{"first", ID, 0, 0}, {"doomed", ID, 0, 0}, {"second", ID, 0, 0}}));
+
+  // A listener that drops one not yet called keeps it from being called.
+  log_.clear();
+  LoggingListener dropper("dropper", &log_), victim("victim", &log_);
+  router_->UnsubscribeListener(&second);
+  ASSERT_TRUE(router_->Subscribe(&dropper, ID, 3).IsOk());
+  ASSERT_TRUE(router_->Subscribe(&victim, ID, 0).IsOk());
+  dropper.action = [&] { router_->UnsubscribeAll(&victim, ID); };
+  router_->HandleMessage(ID, 3, 0);
+  EXPECT_EQ(log_, (std::vector<Delivery>{{"dropper", ID, 3, 0}}));
+}
+
+TEST_F(MessageTest, ARouterDeletedByItsListenerStopsDelivering) {
+  auto* router = new MessageRouter();
+  LoggingListener killer("killer", &log_), after("after", &log_);
+  ASSERT_TRUE(router->Subscribe(&killer, ID, 4).IsOk());
+  ASSERT_TRUE(router->Subscribe(&after, ID, 0).IsOk());
+  EXPECT_EQ(router->Post(ID, 4, 0), 1);
+  EXPECT_EQ(router->Post(ID, 4, 1, 10), 1);
+  killer.action = [&] { delete router; };
+  RunDue();
+  clock_.Advance(10);
+  RunDue();  // the second message went with the router
+  EXPECT_EQ(log_, (std::vector<Delivery>{{"killer", ID, 4, 0}}));
+}
+
+TEST_F(MessageTest, UnsubscribeFormsDropTheRightRegistrations) {
+  LoggingListener a("a", &log_), b("b", &log_);
+  auto subscribe_all = [&] {
+    for (MessageListener* listener : {static_cast<MessageListener*>(&a), static_cast<MessageListener*>(&b)}) {
+      for (MessageId id : {ID, ID + 1}) {
+        for (MessageParam filter : {0, 7}) ASSERT_TRUE(router_->Subscribe(listener, id, filter).IsOk());
+      }
+    }
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> drop;
+    std::vector<std::pair<MessageId, MessageParam>> a_left;
+  };
+  const std::vector<Case> cases = {
+      {"one", [&] { router_->Unsubscribe(&a, ID, 7); }, {{ID, 0}, {ID + 1, 0}, {ID + 1, 7}}},
+      {"all of an id", [&] { router_->UnsubscribeAll(&a, ID); }, {{ID + 1, 0}, {ID + 1, 7}}},
+      {"by filter", [&] { router_->UnsubscribeById(&a, 0); }, {{ID, 7}, {ID + 1, 7}}},
+      {"filtered ones", [&] { router_->UnsubscribeById(&a); }, {{ID, 0}, {ID + 1, 0}}},
+      {"listener", [&] { router_->UnsubscribeListener(&a); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    router_->UnsubscribeListener(&a);
+    router_->UnsubscribeListener(&b);
+    subscribe_all();
+    c.drop();
+    std::vector<std::pair<MessageId, MessageParam>> left;
+    for (MessageId id : {ID, ID + 1}) {
+      for (MessageParam filter : {0, 7}) {
+        if (router_->IsSubscribed(&a, id, filter)) left.push_back({id, filter});
+        EXPECT_TRUE(router_->IsSubscribed(&b, id, filter));
+      }
+    }
+    EXPECT_EQ(left, c.a_left);
+  }
+}
+
+TEST_F(MessageTest, SpentRecordsArePooledUpToSixtyFour) {
+  LoggingListener listener("a", &log_);
+  ASSERT_TRUE(router_->Subscribe(&listener, ID, 0).IsOk());
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(router_->Post(ID, i, 0), 1);
+  EXPECT_EQ(RunDue(), 100);
+  EXPECT_EQ(g_core.Queue()->PooledRecords(), MessageQueue::POOL_CAPACITY);
+}
+
+// The host's hook runs a slice inside a handler; both messages arrive once
+// and the outer one's parameters survive the nested dispatch.
+TEST_F(MessageTest, NestedSlicesDispatchInsideAHandler) {
+  struct Hook : CoreSchedulerHook {
+    void RequestRun(int32_t delay) override { requests.push_back(delay); }
+    Status RunNow() override { return g_core.RunSlice(nullptr) >= -1 ? STATUS_OK : STATUS_ERROR; }
+    std::vector<int32_t> requests;
+  } hook;
+  g_core.SetSchedulerHook(&hook);
+  LoggingListener outer("outer", &log_), inner("inner", &log_);
+  ASSERT_TRUE(router_->Subscribe(&outer, ID, 1).IsOk());
+  ASSERT_TRUE(router_->Subscribe(&inner, ID, 2).IsOk());
+  MessageParam seen_after = 0;
+  outer.action = [&] {
+    EXPECT_TRUE(g_core.InRunSlice());
+    EXPECT_EQ(router_->Post(ID, 2, 22), 1);
+    EXPECT_TRUE(g_core.RunNestedSlice().IsOk());
+    seen_after = log_.front().second;
+  };
+  EXPECT_EQ(router_->Post(ID, 1, 11, 5), 1);
+  EXPECT_EQ(hook.requests, (std::vector<int32_t>{5}));
+  clock_.Advance(5);
+  RunDue();
+  EXPECT_EQ(log_, (std::vector<Delivery>{{"outer", ID, 1, 11}, {"inner", ID, 2, 22}}));
+  EXPECT_EQ(seen_after, 11);
+  EXPECT_EQ(hook.requests.size(), 1u);  // posts inside a slice wake nobody
+  g_core.SetSchedulerHook(nullptr);
+}
+
+TEST_F(MessageTest, OutOfMemoryInSubscribeLeavesTheRouterAsItWas) {
+  LoggingListener a("a", &log_);
+  const MessageId ids[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  uint64_t failures = SweepAllocationFailures([&] {
+    MessageRouter router;
+    Status status = router.Subscribe(&a, 99, 0);
+    if (status.IsError()) {
+      EXPECT_EQ(status, STATUS_NO_MEMORY);
+      EXPECT_EQ(router.RegistrationCount(), 0);
+      return;
+    }
+    status = router.SubscribeMany(&a, 0, ids, 12);
+    if (status.IsError()) {
+      EXPECT_EQ(status, STATUS_NO_MEMORY);
+      EXPECT_EQ(router.RegistrationCount(), 1);
+      EXPECT_FALSE(router.IsSubscribed(&a, 1, 0));
+      return;
+    }
+    EXPECT_EQ(router.RegistrationCount(), 13);
+  });
+  EXPECT_GE(failures, 2u);
+}
+
+TEST_F(MessageTest, OutOfMemoryInPostAnswersZeroAndQueuesNothing) {
+  struct Counter : MessageListener {
+    void HandleMessage(MessageId, MessageParam, MessageParam) override { ++count; }
+    int count = 0;
+  } a;
+  ASSERT_TRUE(router_->Subscribe(&a, ID, 0).IsOk());
+  uint64_t failures = SweepAllocationFailures([&] {
+    g_core.Queue()->Clear();  // no pooled record to fall back on
+    int posted = router_->Post(ID, 1, 0);
+    EXPECT_EQ(posted, CoreAllocator::InjectedFailureHit() ? 0 : 1);
+    EXPECT_EQ(g_core.Queue()->Count(), posted);
+    EXPECT_EQ(RunDue(), posted);
+  });
+  EXPECT_EQ(failures, 1u);
+  EXPECT_EQ(a.count, 1);
+}
+
+TEST_F(MessageTest, AFailureRaisedInAHandlerBecomesACondition) {
+  LoggingListener listener("a", &log_);
+  listener.action = [] { RaiseNoMemory(); };
+  ASSERT_TRUE(router_->Subscribe(&listener, ID, 0).IsOk());
+  EXPECT_EQ(router_->Post(ID, 0, 0), 1);
+  EXPECT_EQ(RunDue(), 1);
+  EXPECT_EQ(g_core.LowMemory()->Conditions(), 3u);
+  EXPECT_EQ(g_core.Queue()->DispatchDepth(), 0);
+}
+
+}  // namespace
