@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "core/base/core_alloc.h"
@@ -49,9 +50,9 @@ Status ByteString::Grow(int n) {
   if (data_ && n <= capacity_) return STATUS_OK;
   auto* grown = static_cast<char*>(CoreAlloc(static_cast<size_t>(n) + 1));
   if (!grown) return STATUS_NO_MEMORY;
-  size_t keep = data_ ? strlen(data_) + 1 : 0;
+  size_t keep = data_ ? strlen(data_) : 0;
   if (keep) memcpy(grown, data_, keep);
-  grown[keep ? keep - 1 : 0] = 0;
+  grown[keep] = 0;
   CoreFree(data_);
   data_ = grown;
   capacity_ = n;
@@ -249,21 +250,29 @@ Status ByteString::SetEncoded(CharsetEncoder* encoder, const uni_char* text, int
   if (!encoder) return STATUS_ERROR;
   int units = CountOf16(text, n);
   if (units < 0 || units > INT_MAX / 2) return STATUS_NO_MEMORY;
-  // Built apart so that a failure keeps the old text.
-  ByteString encoded;
-  if (!encoded.ReserveBuffer(ENCODE_CHUNK_BYTES)) return STATUS_NO_MEMORY;
+  // Built apart so that a failure keeps the old text. Growth copies by
+  // count: encoded bytes may hold zeros.
+  std::unique_ptr<char, void (*)(void*)> encoded(nullptr, CoreFree);
+  int capacity = 0;
+  int length = 0;
+  auto make_room = [&](int needed) {
+    if (encoded && needed <= capacity) return true;
+    int grown = string_growth::Geometric(capacity, needed);
+    void* block = CoreRealloc(encoded.get(), static_cast<size_t>(grown) + 1);
+    if (!block) return false;
+    encoded.release();
+    encoded.reset(static_cast<char*>(block));
+    capacity = grown;
+    return true;
+  };
   const char* source = reinterpret_cast<const char*>(text);
   int remaining = units * 2;
-  int length = 0;
   while (remaining > 0) {
     int room = ENCODE_CHUNK_BYTES + encoder->LongestCharBytes();
     if (length > INT_MAX - 1 - room) return STATUS_NO_MEMORY;
-    if (length + room > encoded.capacity_ &&
-        !encoded.ReserveBuffer(string_growth::Geometric(encoded.capacity_, length + room))) {
-      return STATUS_NO_MEMORY;
-    }
+    if (!make_room(length + room)) return STATUS_NO_MEMORY;
     int consumed = 0;
-    int written = encoder->Convert(source, remaining, encoded.data_ + length, room, &consumed);
+    int written = encoder->Convert(source, remaining, encoded.get() + length, room, &consumed);
     if (written < 0) return STATUS_NO_MEMORY;
     if (written == 0 && consumed == 0) return STATUS_ERROR;
     length += written;
@@ -271,13 +280,13 @@ Status ByteString::SetEncoded(CharsetEncoder* encoder, const uni_char* text, int
     remaining -= consumed;
   }
   int tail = encoder->Finish(nullptr);
-  if (tail > 0) {
-    if (length > INT_MAX - 1 - tail) return STATUS_NO_MEMORY;
-    if (!encoded.ReserveBuffer(length + tail)) return STATUS_NO_MEMORY;
-    length += encoder->Finish(encoded.data_ + length);
-  }
-  encoded.data_[length] = 0;
-  StealFrom(encoded);
+  if (tail < 0 || length > INT_MAX - 1 - tail) return STATUS_NO_MEMORY;
+  if (!make_room(length + tail)) return STATUS_NO_MEMORY;
+  if (tail > 0) length += encoder->Finish(encoded.get() + length);
+  encoded.get()[length] = 0;
+  Free();
+  data_ = encoded.release();
+  capacity_ = capacity;
   return STATUS_OK;
 }
 
