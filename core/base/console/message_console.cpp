@@ -33,13 +33,15 @@ Status MessageConsole::Construct(uint32_t capacity) {
 
 // A listener may unlink or delete itself or its neighbours while it is called,
 // so the walk keeps its place with a cursor item linked behind the listener.
+// While the listener is called the cursor's previous item is the listener,
+// until it leaves.
 template <class Visit>
 void MessageConsole::ForEachListener(Visit visit) {
   ListItem cursor;
   for (ListItem* item = listeners_.First(); item;) {
     cursor.InsertAfter(item);
     // Cursors of outer walks are plain items, not listeners.
-    if (auto* listener = dynamic_cast<ConsoleListener*>(item)) visit(listener);
+    if (auto* listener = dynamic_cast<ConsoleListener*>(item)) visit(listener, cursor);
     item = cursor.Next();
     cursor.Unlink();
   }
@@ -77,7 +79,7 @@ uint32_t MessageConsole::AddMessage(const ConsoleEntry& entry) {
 void MessageConsole::Clear() noexcept {
   for (uint32_t i = 0; i < capacity_; ++i) entries_[i].Clear();
   oldest_ = newest_ + 1;
-  ForEachListener([](ConsoleListener* listener) { listener->OnConsoleCleared(); });
+  ForEachListener([](ConsoleListener* listener, const ListItem&) { listener->OnConsoleCleared(); });
 }
 
 const ConsoleEntry* MessageConsole::GetEntry(uint32_t sequence) const noexcept {
@@ -85,12 +87,14 @@ const ConsoleEntry* MessageConsole::GetEntry(uint32_t sequence) const noexcept {
   return &Slot(sequence);
 }
 
-void MessageConsole::NotifyListener(ConsoleListener* listener, uint32_t from) {
+void MessageConsole::NotifyListener(ConsoleListener* listener, const ListItem& cursor, uint32_t from) {
   for (uint32_t sequence = from; sequence <= newest_; ++sequence) {
     // A listener may have cleared the console or let the ring wrap.
     if (sequence < oldest_) sequence = oldest_;
     if (sequence > newest_) return;
     const Status status = listener->OnConsoleMessage(sequence, Slot(sequence));
+    // A listener that left (or deleted itself) has no more share.
+    if (cursor.Previous() != listener) return;
     if (status.IsError()) {
       if (status == STATUS_NO_MEMORY || status == STATUS_LOW_MEMORY || status == STATUS_DISK_FULL) {
         RecordErrorCondition(status).Ignore();
@@ -103,8 +107,8 @@ void MessageConsole::NotifyListener(ConsoleListener* listener, uint32_t from) {
 void MessageConsole::HandleMessage(MessageId id, MessageParam /*first*/, MessageParam second) {
   if (id == MSG_CONSOLE_NOTIFY && entries_) {
     const uint32_t posted = static_cast<uint32_t>(second);
-    ForEachListener([this, posted](ConsoleListener* listener) {
-      NotifyListener(listener, posted > oldest_ ? posted : oldest_);
+    ForEachListener([this, posted](ConsoleListener* listener, const ListItem& cursor) {
+      NotifyListener(listener, cursor, posted > oldest_ ? posted : oldest_);
     });
   }
   notification_pending_ = false;

@@ -59,7 +59,7 @@ class MessageConsole : public MessageListener {
   ConsoleEntry& Slot(uint32_t sequence) const noexcept { return entries_[sequence % capacity_]; }
   void FreeEntries() noexcept;
   // Hands one listener its share, up to its first negative answer.
-  void NotifyListener(ConsoleListener* listener, uint32_t from);
+  void NotifyListener(ConsoleListener* listener, const ListItem& cursor, uint32_t from);
   template <class Visit>
   void ForEachListener(Visit visit);
 

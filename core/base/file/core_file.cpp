@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/base/byte_string.h"
 #include "core/base/core_alloc.h"
 #include "core/base/file/folder_lister.h"
 #include "core/base/raise.h"
@@ -163,9 +164,9 @@ int32_t CoreFile::IsFolder() const noexcept {
 uint32_t CoreFile::GetModificationTime() const noexcept {
   if (!file_) return 0;
   PortFileInfo info;
-  info.flags = PORT_FILE_INFO_MODIFICATION_TIME;
-  if (file_->GetInfo(&info).IsError()) return 0;
-  return info.modification_time;
+  info.flags = PORT_FILE_INFO_MODIFIED;
+  if (file_->GetInfo(&info).IsError() || info.modified_seconds < 0) return 0;
+  return info.modified_seconds > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(info.modified_seconds);
 }
 
 Status CoreFile::GetLength(int64_t* length) const {
@@ -198,11 +199,9 @@ Status CoreFile::Flush() { return file_ ? file_->Flush() : STATUS_ERROR; }
 
 void CoreFile::ReadLine(UniString* line) {
   if (!file_) RaiseFailure(STATUS_ERROR);
-  char* bytes = nullptr;
+  ByteString bytes;
   RaiseIfFailed(file_->ReadLine(&bytes)).Ignore();
-  const Status status = line->SetFromUtf8(bytes ? bytes : "");
-  CoreFree(bytes);
-  RaiseIfFailed(status).Ignore();
+  line->SetFromUtf8OrRaise(bytes.CStr(), bytes.Length());
 }
 
 Status CoreFile::WriteUtf8Line(const uni_char* text) {

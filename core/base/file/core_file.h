@@ -13,24 +13,19 @@
 #include "core/base/uni_char.h"
 #include "core/base/uni_string.h"
 
-class PortFile;
+#include "core/port/port_file.h"
 
-// Open mode bits, as the platform file takes them.
-inline constexpr int32_t FILE_MODE_READ = 0x1;
-inline constexpr int32_t FILE_MODE_WRITE = 0x2;  // create, emptying an existing file
-inline constexpr int32_t FILE_MODE_APPEND = 0x4;
-inline constexpr int32_t FILE_MODE_UPDATE = 0x8;  // read and write an existing file
-inline constexpr int32_t FILE_MODE_TEXT = 0x10;
-inline constexpr int32_t FILE_MODE_COMMIT = 0x20;
-inline constexpr int32_t FILE_MODE_SHARE_WRITE_ONLY = 0x40;
-inline constexpr int32_t FILE_MODE_SHARE_READ_ONLY = 0x80;
-inline constexpr int32_t FILE_MODE_BUFFERED = 0x100;
+// Open mode bits and seek origins, as the platform file takes them.
+inline constexpr int32_t FILE_MODE_READ = PORT_FILE_READ;
+inline constexpr int32_t FILE_MODE_WRITE = PORT_FILE_WRITE;  // create, emptying an existing file
+inline constexpr int32_t FILE_MODE_APPEND = PORT_FILE_APPEND;
+inline constexpr int32_t FILE_MODE_UPDATE = PORT_FILE_UPDATE;  // read and write an existing file
+inline constexpr int32_t FILE_MODE_TEXT = PORT_FILE_TEXT;
 inline constexpr int32_t FILE_MODE_READ_TEXT = FILE_MODE_READ | FILE_MODE_TEXT;
 
-// Origins of SetPosition.
-inline constexpr int32_t FILE_SEEK_START = 0;
-inline constexpr int32_t FILE_SEEK_END = 1;
-inline constexpr int32_t FILE_SEEK_CURRENT = 2;
+inline constexpr int32_t FILE_SEEK_START = PORT_SEEK_START;
+inline constexpr int32_t FILE_SEEK_END = PORT_SEEK_END;
+inline constexpr int32_t FILE_SEEK_CURRENT = PORT_SEEK_CURRENT;
 
 // Folder ids whose names are taken as given (full paths).
 inline constexpr int32_t FOLDER_ID_FULL_PATH = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/base/byte_string.h"
 #include "core/base/core_alloc.h"
 #include "core/base/file/core_file.h"
 
@@ -30,7 +31,7 @@ Status CoreMemoryFile::GetInfo(PortFileInfo* info) {
   info->open = open_;
   info->length = static_cast<int64_t>(length_);
   info->position = static_cast<int64_t>(position_);
-  info->modification_time = 0;
+  info->modified_seconds = 0;
   info->is_folder = false;
   return STATUS_OK;
 }
@@ -89,21 +90,24 @@ Status CoreMemoryFile::Read(void* buffer, int64_t size, int64_t* count) {
   return STATUS_OK;
 }
 
-Status CoreMemoryFile::ReadLine(char** line) {
+Status CoreMemoryFile::ReadLine(ByteString* line) {
   if (!open_) return STATUS_ERROR;
   if (!line) return STATUS_MISSING;
+  ByteString collected;
+  if (collected.Set("").IsError()) return STATUS_NO_MEMORY;
   size_t end = position_;
   while (end < length_ && bytes_[end] != '\n') ++end;
-  char* out = static_cast<char*>(CoreAlloc(end - position_ + 1));
-  if (!out) return STATUS_NO_MEMORY;
-  size_t written = 0;
-  for (size_t i = position_; i < end; ++i) {
-    if (bytes_[i] != '\r') out[written++] = static_cast<char>(bytes_[i]);
+  for (size_t start = position_; start < end;) {
+    size_t stop = start;
+    while (stop < end && bytes_[stop] != '\r') ++stop;
+    if (stop > start && collected.Append(reinterpret_cast<const char*>(bytes_ + start), static_cast<int>(stop - start)).IsError()) {
+      return STATUS_NO_MEMORY;
+    }
+    start = stop + 1;
   }
-  out[written] = 0;
   end_of_file_ = end >= length_;
   position_ = end < length_ ? end + 1 : length_;
-  *line = out;
+  line->StealFrom(collected);
   return STATUS_OK;
 }
 

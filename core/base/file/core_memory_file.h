@@ -20,11 +20,13 @@ class CoreMemoryFile : public PortFile {
   Status GetInfo(PortFileInfo* info) override;
   const uni_char* GetName() const override { return u""; }
   const uni_char* GetFullPath() const override { return u""; }
+  Status UnnamedSlot4() override { return STATUS_ERROR; }
   bool IsWritable() override { return false; }
   // Reading modes rewind; anything that writes answers -5.
   Status Open(int32_t mode) override;
   bool IsOpen() const override { return open_; }
   Status Close() override;
+  Status UnnamedSlot9() override { return STATUS_NOT_ALLOWED; }
   bool IsEndOfFile() const override { return end_of_file_; }
   Status Exists(bool* exists) override;
   Status GetPosition(int64_t* position) override;
@@ -33,7 +35,7 @@ class CoreMemoryFile : public PortFile {
   Status SetLength(int64_t length) override;
   Status Write(const void* data, int64_t length) override;
   Status Read(void* buffer, int64_t size, int64_t* count) override;
-  Status ReadLine(char** line) override;
+  Status ReadLine(ByteString* line) override;
   PortFile* Clone() override;
   PortFile* CreateTempFile(const uni_char* prefix) override;
   Status CopyFrom(PortFile* other) override;
