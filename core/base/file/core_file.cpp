@@ -264,6 +264,7 @@ Status CoreFile::DeleteRecursive(bool recursive) {
   if (!file_ || !Exists()) return STATUS_OK;
   if (recursive && IsFolder() == 1) {
     // One entry per search: the folder changes under the lister as entries go.
+    UniString previous;
     for (;;) {
       PortFolderLister* lister = CreateFolderLister(FOLDER_ID_FULL_PATH, u"*", GetFullPath());
       if (!lister) return STATUS_NO_MEMORY;
@@ -277,10 +278,13 @@ Status CoreFile::DeleteRecursive(bool recursive) {
       delete lister;
       if (status.IsError()) return status;
       if (entry.IsEmpty()) break;
+      // An entry that survived its deletion would be found forever.
+      if (entry.Compare(previous.CStr()) == 0) return STATUS_ERROR;
       CoreFile child;
       status = child.Construct(entry.CStr(), FOLDER_ID_FULL_PATH);
       if (status.IsOk()) status = child.DeleteRecursive(true);
       if (status.IsError()) return status;
+      previous = static_cast<UniString&&>(entry);
     }
   }
   file_->Close().Ignore();
