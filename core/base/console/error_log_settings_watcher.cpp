@@ -58,7 +58,8 @@ void ErrorLogSettingsWatcher::HandleMessage(MessageId id, MessageParam first, Me
   if (status == STATUS_NO_MEMORY || status == STATUS_DISK_FULL || status == STATUS_LOW_MEMORY) {
     RecordErrorCondition(status).Ignore();
   }
-  RouterPostWithDelay(MainRouter(), MSG_ERROR_LOG_SETTINGS, first, second, RETRY_DELAY_MS);
+  // The retry is the rebuild on its way; without it a later change must post.
+  pending_ = RouterPostWithDelay(MainRouter(), MSG_ERROR_LOG_SETTINGS, first, second, RETRY_DELAY_MS) == 1;
 }
 
 void ErrorLogSettingsWatcher::Rebuild() {

@@ -26,9 +26,10 @@ class TestFolderResolver : public CoreFolderResolver {
   std::map<int32_t, std::u16string> folders;
 };
 
-class DeviceFolderFixture : public ::testing::Test {
- protected:
-  void SetUp() override {
+// The device root and resolver; tests with other bases hold one.
+class DeviceFolder {
+ public:
+  void SetUp() {
     char pattern[] = "/tmp/nimbo-files-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root_ = pattern;
@@ -37,7 +38,7 @@ class DeviceFolderFixture : public ::testing::Test {
     resolver_.folders[FOLDER_ID_JS_PLUGINS] = u"\\Profile\\jsplugins\\";
     SetCoreFolderResolver(&resolver_);
   }
-  void TearDown() override {
+  void TearDown() {
     SetCoreFolderResolver(nullptr);
     SetCoreArchiveFactory(nullptr);
     wince::StandIn::Reset();
@@ -72,4 +73,10 @@ class DeviceFolderFixture : public ::testing::Test {
 
   std::string root_;
   TestFolderResolver resolver_;
+};
+
+class DeviceFolderFixture : public ::testing::Test, public DeviceFolder {
+ protected:
+  void SetUp() override { DeviceFolder::SetUp(); }
+  void TearDown() override { DeviceFolder::TearDown(); }
 };
