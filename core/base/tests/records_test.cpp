@@ -1,0 +1,376 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/base/records/byte_array.h"
+#include "core/base/records/record_element.h"
+#include "core/base/records/record_file.h"
+#include "core/base/records/tagged_record.h"
+#include "core/base/testing/alloc_failure_sweep.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Collect(const ByteArray& array) { return Bytes(array.Data(), array.Data() + array.Length()); }
+
+class VectorSink : public RecordSink {
+ public:
+  Status Write(const uint8_t* bytes, size_t n) override {
+    data.insert(data.end(), bytes, bytes + n);
+    return STATUS_OK;
+  }
+  Bytes data;
+};
+
+// A source that hands out what has "arrived" so far.
+class TrickleSource : public RecordSource {
+ public:
+  explicit TrickleSource(const Bytes& data) : data_(data) {}
+  size_t Read(uint8_t* out, size_t n) override {
+    size_t left = arrived_ - position_;
+    if (n > left) n = left;
+    std::memcpy(out, data_.data() + position_, n);
+    position_ += n;
+    return n;
+  }
+  bool MoreToCome() const override { return arrived_ < data_.size(); }
+  void Arrive() { ++arrived_; }
+
+ private:
+  const Bytes& data_;
+  size_t arrived_ = 0;
+  size_t position_ = 0;
+};
+
+TEST(RecordElementTest, WriteIntegerByteOrderAndWidths) {
+  struct Case {
+    uint64_t value;
+    size_t n;
+    bool big_endian;
+    bool top_bit;
+    Bytes expected;
+  } cases[] = {
+      {0x01020304, 4, true, false, {1, 2, 3, 4}},
+      {0x01020304, 4, false, false, {4, 3, 2, 1}},
+      {0x01020304, 2, true, false, {3, 4}},
+      {0x30, 1, true, true, {0xB0}},
+      {0x1122334455667788ull, 8, true, false, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}},
+      {0x0102, 10, true, false, {0, 0, 0, 0, 0, 0, 0, 0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    VectorSink sink;
+    ASSERT_EQ(RecordElement::WriteInteger(c.value, c.n, c.big_endian, c.top_bit, sink), STATUS_OK);
+    EXPECT_EQ(sink.data, c.expected);
+  }
+  VectorSink sink;
+  EXPECT_EQ(RecordElement::WriteInteger(1, 8191, true, false, sink), STATUS_OUT_OF_RANGE);
+  EXPECT_EQ(RecordElement::WriteInteger(1, 0, true, false, sink), STATUS_OUT_OF_RANGE);
+  ASSERT_EQ(RecordElement::WriteInteger(7, 8190, true, false, sink), STATUS_OK);
+  EXPECT_EQ(sink.data.size(), 8190u);
+  EXPECT_EQ(sink.data.back(), 7);
+}
+
+TEST(TaggedRecordTest, WritesPartsAndReadsThemBackResumably) {
+  TaggedRecord record(0x01020304);
+  RecordIntField first(2, 0xBEEF);
+  ByteArray rest;
+  ASSERT_EQ(rest.Write(reinterpret_cast<const uint8_t*>("xyz"), 3), STATUS_OK);
+  RecordIntField skipped(4, 99);
+  skipped.SetIncluded(false);
+  record.AddPart(&first);
+  record.AddPart(&skipped);
+  record.AddPart(&rest);
+  EXPECT_EQ(record.PayloadLength(), 5u);
+  VectorSink sink;
+  ASSERT_EQ(record.WriteTo(sink, RecordElement::WRITE_WHOLE), STATUS_OK);
+  EXPECT_EQ(sink.data, (Bytes{1, 2, 3, 4, 0, 0, 0, 5, 0xBE, 0xEF, 'x', 'y', 'z'}));
+
+  TaggedRecord copy;
+  RecordIntField copy_first(2);
+  ByteArray copy_rest;
+  copy.AddPart(&copy_first);
+  copy.AddPart(&copy_rest);
+  TrickleSource source(sink.data);
+  int waits = 0;
+  Status status = STATUS_NEED_DATA;
+  while (status == STATUS_NEED_DATA) {
+    source.Arrive();
+    status = copy.ReadFrom(source);
+    if (status == STATUS_NEED_DATA) ++waits;
+  }
+  ASSERT_EQ(status, STATUS_OK);
+  EXPECT_TRUE(copy.IsComplete());
+  EXPECT_EQ(waits, 12);
+  EXPECT_EQ(copy.Tag(), 0x01020304u);
+  EXPECT_EQ(copy_first.Value(), 0xBEEFu);
+  EXPECT_EQ(Collect(copy_rest), (Bytes{'x', 'y', 'z'}));
+}
+
+TEST(TaggedRecordTest, RefusesValuesThatDoNotFitTheirFields) {
+  TaggedRecord record(0x100, TaggedRecord::MakeFlags(1, 1));
+  VectorSink sink;
+  EXPECT_EQ(record.WriteTo(sink, RecordElement::WRITE_WHOLE), STATUS_OUT_OF_RANGE);  // tag
+  record.SetTag(0x80);
+  EXPECT_EQ(record.WriteTo(sink, RecordElement::WRITE_WHOLE), STATUS_OUT_OF_RANGE);  // top bit
+  record.SetTag(1);
+  Bytes big(256, 0);
+  ASSERT_EQ(record.Payload().Write(big.data(), big.size()), STATUS_OK);
+  EXPECT_EQ(record.WriteTo(sink, RecordElement::WRITE_WHOLE), STATUS_OUT_OF_RANGE);  // length
+  EXPECT_TRUE(sink.data.empty());
+}
+
+Bytes SecurityFile() {
+  MemoryRecordFileIo io;
+  RecordFile file;
+  EXPECT_EQ(file.OpenForWriting(&io, RecordFile::SECURITY_APP_VERSION, 1, 4), STATUS_OK);
+  FileRecord site(0x01, file);
+  EXPECT_EQ(site.WriteIntRecord(0x02, -5), STATUS_OK);
+  EXPECT_EQ(site.WriteInt64Record(0x03, 0x123456789ABCDEF0ll), STATUS_OK);
+  EXPECT_EQ(site.WriteStringRecord(0x04, "example.org"), STATUS_OK);
+  EXPECT_EQ(site.WriteTagOnly(0x30), STATUS_OK);
+  FileRecord* nested = new FileRecord(0x05, file);
+  EXPECT_EQ(nested->WriteIntRecord(0x06, 77), STATUS_OK);
+  nested->WriteInto(site);
+  EXPECT_EQ(site.WriteInto(file), STATUS_OK);
+  FileRecord second(0x07, file);
+  EXPECT_EQ(second.WriteStringRecord(0x04, ""), STATUS_OK);
+  EXPECT_EQ(second.WriteInto(file), STATUS_OK);
+  EXPECT_EQ(file.Close(), STATUS_OK);
+  EXPECT_TRUE(io.Closed());
+  return Collect(io.Written());
+}
+
+TEST(RecordFileTest, SecurityFileRoundTrips) {
+  Bytes bytes = SecurityFile();
+  ASSERT_GE(bytes.size(), RecordFile::HEADER_SIZE);
+  EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 12),
+            (Bytes{0, 0, 0x10, 0, 0x05, 0x05, 0x00, 0x31, 0, 1, 0, 4}));
+  EXPECT_NE(std::find(bytes.begin(), bytes.end(), 0xB0), bytes.end());
+
+  MemoryRecordFileIo io(bytes.data(), bytes.size());
+  RecordFile file;
+  ASSERT_EQ(file.OpenForReading(&io), STATUS_OK);
+  EXPECT_EQ(file.AppVersion(), RecordFile::SECURITY_APP_VERSION);
+  EXPECT_EQ(file.TagSize(), 1u);
+  EXPECT_EQ(file.LengthSize(), 4u);
+
+  TaggedRecord* site = nullptr;
+  ASSERT_EQ(file.ReadNextChild(&site), 1);
+  ASSERT_EQ(site->Tag(), 1u);
+  ASSERT_EQ(site->ReadChildren(), STATUS_OK);
+  EXPECT_EQ(site->GetChildInt(0x02), -5);
+  EXPECT_EQ(site->GetChildInt64(0x03), 0x123456789ABCDEF0ll);
+  ByteArray text;
+  ASSERT_EQ(site->GetChildString(0x04, text), STATUS_OK);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Data()), text.Length()), "example.org");
+  EXPECT_TRUE(site->HasChild(0x30));
+  EXPECT_TRUE(site->HasChild(0xB0));
+  EXPECT_FALSE(site->HasChild(0x31));
+
+  RecordIntField field(4);
+  EXPECT_EQ(site->GetChildInto(field, 0x02, false), 1);
+  EXPECT_EQ(field.Value(), uint32_t(-5));
+  ByteArray raw;
+  EXPECT_EQ(site->GetChildInto(raw, 0x04, true), 1);
+  EXPECT_EQ(raw.Length(), 11u);
+  EXPECT_EQ(site->GetChildInto(raw, 0x09, true), STATUS_NO_CHILD);
+  EXPECT_EQ(site->GetChildInt(0x09), 0);
+  ASSERT_EQ(site->GetChildString(0x09, text), STATUS_OK);
+  EXPECT_EQ(text.Length(), 0u);
+
+  // The nested record parses one level further down.
+  ByteArray nested_bytes;
+  ASSERT_EQ(site->GetChildInto(nested_bytes, 0x05, true), 1);
+  TaggedRecord nested(0, file.RecordFlags());
+  ASSERT_EQ(nested.Payload().Write(nested_bytes.Data(), nested_bytes.Length()), STATUS_OK);
+  ASSERT_EQ(nested.ReadChildren(), STATUS_OK);
+  EXPECT_EQ(nested.GetChildInt(0x06), 77);
+  delete site;
+
+  TaggedRecord* second = nullptr;
+  ASSERT_EQ(file.ReadNextChild(&second), 1);
+  EXPECT_EQ(second->Tag(), 7u);
+  delete second;
+  EXPECT_EQ(file.ReadNextChild(&second), 0);
+  EXPECT_EQ(second, nullptr);
+}
+
+// The statuses met while reading every record and its children, kept
+// without allocating so that allocation sweeps see only the reader's own.
+struct ReadTrace {
+  int32_t statuses[16];
+  size_t count = 0;
+  void Add(int32_t status) {
+    if (count < 16) statuses[count++] = status;
+  }
+  std::vector<int32_t> Vector() const { return std::vector<int32_t>(statuses, statuses + count); }
+  bool Has(int32_t status) const { return std::find(statuses, statuses + count, status) != statuses + count; }
+};
+
+ReadTrace TraceReading(const uint8_t* bytes, size_t length) {
+  ReadTrace trace;
+  MemoryRecordFileIo io(bytes, length);
+  RecordFile file;
+  Status open = file.OpenForReading(&io);
+  trace.Add(open);
+  if (open.IsError()) {
+    EXPECT_EQ(file.AppVersion(), 0u);
+    return trace;
+  }
+  for (;;) {
+    TaggedRecord* record = nullptr;
+    Status status = file.ReadNextChild(&record);
+    trace.Add(status);
+    if (status != 1) break;
+    trace.Add(record->ReadChildren());
+    delete record;
+  }
+  return trace;
+}
+
+std::vector<int32_t> ReadAll(const Bytes& bytes) { return TraceReading(bytes.data(), bytes.size()).Vector(); }
+
+TEST(RecordFileTest, TruncationAtEveryByteGivesAStatus) {
+  Bytes bytes = SecurityFile();
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    std::vector<int32_t> statuses = ReadAll(Bytes(bytes.begin(), bytes.begin() + cut));
+    if (cut < RecordFile::HEADER_SIZE) {
+      EXPECT_EQ(statuses, std::vector<int32_t>{STATUS_BAD_FORMAT}) << cut;
+      continue;
+    }
+    int32_t last = statuses.back();
+    EXPECT_TRUE(last == 0 || last == STATUS_BAD_FORMAT) << cut;
+  }
+  EXPECT_EQ(ReadAll(bytes), (std::vector<int32_t>{0, 1, 0, 1, 0, 0}));
+}
+
+TEST(RecordFileTest, BadHeadersAndLengthsAreRefused) {
+  Bytes bytes = SecurityFile();
+  Bytes version = bytes;
+  version[2] = 0x11;  // file version 4352
+  EXPECT_EQ(ReadAll(version), std::vector<int32_t>{STATUS_BAD_FORMAT});
+  Bytes sizes = bytes;
+  sizes[9] = 9;  // tag size 9
+  EXPECT_EQ(ReadAll(sizes), std::vector<int32_t>{STATUS_BAD_FORMAT});
+
+  // The first record claims more bytes than the file holds.
+  Bytes oversized = bytes;
+  oversized[13] = 0x7F;
+  EXPECT_EQ(ReadAll(oversized), (std::vector<int32_t>{0, STATUS_BAD_FORMAT}));
+
+  // A child of the first record claims too much: that record is lost, the
+  // next one still reads.
+  Bytes bad_child = bytes;
+  ASSERT_EQ(bad_child[17], 0x02);
+  bad_child[20] = 0x40;
+  EXPECT_EQ(ReadAll(bad_child), (std::vector<int32_t>{0, 1, STATUS_BAD_FORMAT, 1, 0, 0}));
+}
+
+TEST(RecordFileTest, OutOfMemoryWhileWritingAndReading) {
+  Bytes bytes = SecurityFile();
+  SweepAllocationFailures([&] {
+    ReadTrace trace = TraceReading(bytes.data(), bytes.size());
+    if (!trace.Has(STATUS_NO_MEMORY)) {
+      int32_t expected[] = {0, 1, 0, 1, 0, 0};
+      EXPECT_TRUE(trace.count == 6 && std::equal(expected, expected + 6, trace.statuses));
+    }
+  });
+  SweepAllocationFailures([&] {
+    MemoryRecordFileIo io;
+    RecordFile file;
+    ASSERT_EQ(file.OpenForWriting(&io, 1, 1, 4), STATUS_OK);
+    FileRecord record(1, file);
+    Status status = record.WriteStringRecord(2, "text");
+    if (status.IsOk()) status = record.WriteTagOnly(3);
+    if (status.IsOk()) status = record.WriteInto(file);
+    if (status.IsOk()) status = file.Close();
+    EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY);
+  });
+}
+
+TEST(ByteArrayTest, GrowsResizesConsumesAndFixes) {
+  ByteArray array;
+  const uint8_t abc[] = {'a', 'b', 'c'};
+  ASSERT_EQ(array.Write(abc, 3), STATUS_OK);
+  ASSERT_EQ(array.Write(array.Data(), array.Length()), STATUS_OK);  // its own bytes
+  EXPECT_EQ(Collect(array), (Bytes{'a', 'b', 'c', 'a', 'b', 'c'}));
+  array.Consume(2);
+  EXPECT_EQ(Collect(array), (Bytes{'c', 'a', 'b', 'c'}));
+  array.RewindReading();
+  EXPECT_EQ(array.Length(), 6u);
+  array.Consume(4);
+  array.Compact();
+  EXPECT_EQ(Collect(array), (Bytes{'b', 'c'}));
+  ASSERT_EQ(array.Resize(4), STATUS_OK);
+  EXPECT_EQ(Collect(array), (Bytes{'b', 'c', 0, 0}));
+
+  array.SetFlags(ByteArray::FIXED_SIZE | ByteArray::EXACT_GROWTH);
+  ASSERT_EQ(array.Resize(5), STATUS_OK);
+  EXPECT_EQ(array.FixedSize(), 5u);
+  EXPECT_EQ(array.Write(abc, 1), STATUS_OUT_OF_RANGE);
+  ASSERT_EQ(array.Resize(3), STATUS_OK);
+  EXPECT_EQ(array.Write(abc, 1), STATUS_OUT_OF_RANGE);
+
+  const uint8_t shared[] = {1, 2};
+  ByteArray view;
+  view.Borrow(shared, 2);
+  EXPECT_EQ(view.BufferKind(), ByteArray::Kind::BORROWED_VIEW);
+  ASSERT_EQ(view.Write(abc, 1), STATUS_OK);
+  EXPECT_EQ(view.BufferKind(), ByteArray::Kind::HEAP);
+  EXPECT_EQ(Collect(view), (Bytes{1, 2, 'a'}));
+  EXPECT_EQ(shared[1], 2);
+
+  uint8_t version[2] = {3, 1};
+  ByteArray two;
+  two.ConstructOn(version, 2);
+  EXPECT_EQ(Collect(two), (Bytes{3, 1}));
+
+  SweepAllocationFailures([&] {
+    ByteArray grown;
+    Status written = grown.Write(abc, 3);
+    bool ok = written.IsOk() ? grown.Length() == 3 : written == STATUS_NO_MEMORY && grown.Length() == 0;
+    Status resized = grown.Resize(5000);
+    size_t expected = resized.IsOk() ? 5000 : written.IsOk() ? 3 : 0;
+    EXPECT_TRUE(ok && grown.Length() == expected);
+  });
+}
+
+std::vector<Bytes>* g_wiped = nullptr;
+void RecordWipe(const uint8_t* data, size_t size) {
+  if (g_wiped) g_wiped->emplace_back(data, data + size);
+}
+
+TEST(SecureByteArrayTest, WipesEveryBufferItLeaves) {
+  std::vector<Bytes> wiped;
+  g_wiped = &wiped;
+  SetByteWipeObserver(RecordWipe);
+  {
+    SecureByteArray secret;
+    const uint8_t key[] = {0xAA, 0xBB, 0xCC};
+    ASSERT_EQ(secret.Write(key, 3), STATUS_OK);
+    EXPECT_EQ(secret.BufferKind(), ByteArray::Kind::INLINE);
+    Bytes big(40, 0x55);
+    ASSERT_EQ(secret.Write(big.data(), big.size()), STATUS_OK);  // leaves the inline buffer
+    ASSERT_EQ(wiped.size(), 1u);
+    EXPECT_EQ(wiped[0], Bytes(SecureByteArray::INLINE_SIZE, 0));
+    EXPECT_EQ(secret.BufferKind(), ByteArray::Kind::HEAP);
+  }
+  ASSERT_EQ(wiped.size(), 2u);  // the heap buffer, wiped before it was freed
+  EXPECT_GE(wiped[1].size(), 43u);
+  EXPECT_EQ(wiped[1], Bytes(wiped[1].size(), 0));
+  {
+    SecureByteArray small;
+    const uint8_t pin[] = {1, 2, 3, 4};
+    ASSERT_EQ(small.Write(pin, 4), STATUS_OK);
+  }
+  ASSERT_EQ(wiped.size(), 3u);
+  EXPECT_EQ(wiped[2], Bytes(SecureByteArray::INLINE_SIZE, 0));
+  SetByteWipeObserver(nullptr);
+  g_wiped = nullptr;
+}
+
+}  // namespace
