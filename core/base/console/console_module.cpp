@@ -1,0 +1,43 @@
+#include "core/base/console/console_module.h"
+
+#include "core/base/console/console_preferences.h"
+#include "core/base/console/error_log_settings_watcher.h"
+#include "core/base/console/message_console.h"
+#include "core/base/core.h"
+#include "core/base/raise.h"
+
+ConsoleModule::~ConsoleModule() { Destroy(); }
+
+void ConsoleModule::Init(const CoreStartupInfo& /*info*/) {
+  int32_t capacity = MessageConsole::DEFAULT_CAPACITY;
+  if (preferences_) capacity = preferences_->GetIntegerPref(PREF_GROUP_CORE, PREF_MAX_CONSOLE_MESSAGES);
+  if (capacity < 1) capacity = 1;
+
+  LocalGuard<MessageConsole> console(new MessageConsole());
+  // A console that could not subscribe keeps messages without telling
+  // anyone; that is no reason to fail start-up.
+  console->Construct(static_cast<uint32_t>(capacity)).Ignore();
+  LocalGuard<ErrorLogSettingsWatcher> watcher(new ErrorLogSettingsWatcher(console.Get(), preferences_));
+  RaiseIfFailed(watcher->Start()).Ignore();
+  console_ = console.Release();
+  watcher_ = watcher.Release();
+}
+
+void ConsoleModule::Destroy() {
+  delete watcher_;
+  watcher_ = nullptr;
+  delete console_;
+  console_ = nullptr;
+}
+
+int ConsoleModule::ReleaseCaches(bool aggressive) {
+  if (!aggressive || !console_) return 0;
+  console_->Clear();
+  return 1;
+}
+
+MessageConsole* GetCoreConsole() noexcept {
+  if (!Core::Exists()) return nullptr;
+  auto* module = dynamic_cast<ConsoleModule*>(g_core.Module(ConsoleModule::SLOT));
+  return module ? module->Console() : nullptr;
+}

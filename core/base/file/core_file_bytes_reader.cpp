@@ -1,0 +1,37 @@
+#include "core/base/file/core_file_bytes_reader.h"
+
+#include "core/base/core_alloc.h"
+#include "core/base/file/core_file.h"
+
+Status CoreFileBytesReader::ReadWholeFile(const uni_char* path, size_t max_length, uint8_t** bytes,
+                                          size_t* length) {
+  *bytes = nullptr;
+  *length = 0;
+  CoreFile file;
+  Status status = file.Construct(path, FOLDER_ID_FULL_PATH);
+  if (status.IsOk()) status = file.Open(FILE_MODE_READ);
+  if (status.IsError()) return status;
+  int64_t size = 0;
+  status = file.GetLength(&size);
+  if (status.IsError()) return status;
+  if (size < 0 || static_cast<uint64_t>(size) > max_length) return STATUS_BAD_FORMAT;
+  if (size == 0) return STATUS_OK;
+
+  auto* block = static_cast<uint8_t*>(CoreAlloc(static_cast<size_t>(size)));
+  if (!block) return STATUS_NO_MEMORY;
+  int64_t done = 0;
+  while (done < size) {
+    int64_t count = 0;
+    status = file.Read(block + done, size - done, &count);
+    if (status.IsError() || count <= 0) break;
+    done += count;
+  }
+  // A file that shrank meanwhile gives what it still had.
+  if (status.IsError()) {
+    CoreFree(block);
+    return status;
+  }
+  *bytes = block;
+  *length = static_cast<size_t>(done);
+  return STATUS_OK;
+}

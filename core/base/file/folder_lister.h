@@ -1,0 +1,16 @@
+// CreateFolderLister: a lister over the entries of a folder that match a
+// pattern ("*.js"), the folder named as CoreFile names its files. The lister
+// is the platform's; its Next answers false at the end.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/uni_char.h"
+
+class PortFolderLister;
+
+// The folder is the path inside the folder of the id (ids 0 and 1: the path
+// as given). The pattern names entries of that one folder: a pattern with a
+// separator is refused, as is a path that would leave its folder. Null when
+// the lister cannot be made (owned by the caller).
+PortFolderLister* CreateFolderLister(int32_t folder_id, const uni_char* pattern, const uni_char* path);

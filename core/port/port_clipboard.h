@@ -1,0 +1,21 @@
+// PortClipboard: clipboard text, which lives in the front end and is reached
+// through host messages answered at once on the core thread.
+#pragma once
+
+#include "core/base/status.h"
+#include "core/base/uni_char.h"
+#include "core/base/uni_string.h"
+
+class PortClipboard {
+ public:
+  static Status Create(PortClipboard** out);
+
+  virtual ~PortClipboard() = default;
+  virtual bool HasText() = 0;
+  // 0, or -1 when the front end refused or memory ran out.
+  virtual Status SetText(const uni_char* text) = 0;
+  virtual Status GetText(UniString* text) = 0;
+  virtual Status SetBitmap(const void* bitmap) = 0;  // -1: no bitmaps on this platform
+  virtual void SelectBuffer(bool pointer_selection) = 0;  // one buffer here
+  virtual int32_t UnnamedSlot6() = 0;  // answers 0
+};

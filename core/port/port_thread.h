@@ -1,0 +1,52 @@
+// PortThread: the platform thread. A subclass supplies Run, which executes on
+// the new thread; the object may delete itself when its thread ends.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/status.h"
+
+class PortThread;
+
+// What a thread registry must offer the thread procedure (the core's
+// registry implements it; the port's own threads pass none).
+class PortThreadRegistry {
+ public:
+  virtual ~PortThreadRegistry() = default;
+  virtual void AddThread(PortThread* thread) = 0;
+  virtual void RemoveThread(PortThread* thread) = 0;
+};
+
+class PortThread {
+ public:
+  PortThread() = default;
+  PortThread(const PortThread&) = delete;
+  PortThread& operator=(const PortThread&) = delete;
+  // Closes the thread handle; the thread itself is not stopped.
+  virtual ~PortThread();
+  virtual uint32_t Run() = 0;
+  // On the thread, after Run.
+  virtual void OnFinished() {}
+
+  // 0, or -1 when the thread could not be created. A previous handle is
+  // closed first. With use_stack_size the size is a reservation.
+  Status Start(PortThreadRegistry* registry, bool suspended, bool use_stack_size, uint32_t stack_size);
+  // The previous suspend count, or -1 without a handle or on failure.
+  int32_t Resume();
+  int32_t Suspend();
+  // The system's result (non-zero when set).
+  int32_t SetPriority(int priority);
+
+  // The object deletes itself once Run and OnFinished are done; its creator
+  // must not touch it after Start then.
+  void SetSelfDelete(bool self_delete) { self_delete_ = self_delete; }
+  void* Handle() const { return handle_; }
+
+ private:
+  static uint32_t ThreadProcedure(void* self) noexcept;
+  void CloseThreadHandle();
+
+  PortThreadRegistry* registry_ = nullptr;
+  bool self_delete_ = false;
+  void* handle_ = nullptr;
+};

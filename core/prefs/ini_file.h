@@ -1,0 +1,188 @@
+// IniFile: the program's one ini-file class. It keeps sections of key=value
+// entries in memory, in file order, over up to three layers: the user file
+// (the one that is written), the global default file below it and the fixed
+// file above it, whose keys cannot be changed. Reads look in the fixed, the
+// user and then the global layer. Commit rewrites the user file only when a
+// section of it changed, keeping every section and key it does not know.
+// Text is UTF-8 in the file; names and values can be read and written as
+// 8-bit (UTF-8) or 16-bit text.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/byte_string.h"
+#include "core/base/ptr_vector.h"
+#include "core/base/status.h"
+#include "core/base/uni_char.h"
+#include "core/base/uni_string.h"
+
+class StringVector;
+class IniParser;
+
+// The bytes behind one layer. Reading a file that does not exist answers
+// STATUS_FILE_NOT_FOUND, which is no failure for the ini file. WriteAll
+// replaces the whole file in one step, so the previous file survives a
+// failed write.
+class IniFileSource {
+ public:
+  virtual ~IniFileSource();
+  virtual Status ReadAll(ByteString* out) = 0;
+  virtual Status WriteAll(const char* bytes, int32_t length) = 0;
+};
+
+// A source over bytes in memory (a file already read, or a test fixture).
+class MemoryIniSource : public IniFileSource {
+ public:
+  MemoryIniSource() noexcept = default;
+  // absent: reads answer STATUS_FILE_NOT_FOUND until something is written.
+  Status Init(const char* bytes, int32_t length = -1);
+  void SetAbsent() noexcept;
+  // Makes the next writes fail with the status (0 lets them through).
+  void FailWrites(Status status) noexcept { fail_writes_ = status; }
+  const ByteString& Bytes() const noexcept { return bytes_; }
+  int32_t WriteCount() const noexcept { return write_count_; }
+
+  Status ReadAll(ByteString* out) override;
+  Status WriteAll(const char* bytes, int32_t length) override;
+
+ private:
+  ByteString bytes_;
+  bool absent_ = true;
+  Status fail_writes_ = STATUS_OK;
+  int32_t write_count_ = 0;
+};
+
+// One line of a section: a key with its value, or a comment kept as it was.
+struct IniEntry {
+  ByteString key;  // empty for a comment line
+  ByteString value;
+  bool IsComment() const noexcept { return key.IsEmpty(); }
+};
+
+class IniSection {
+ public:
+  explicit IniSection() noexcept = default;
+  const char* Name() const noexcept { return name_.CStr(); }
+  int32_t EntryCount() const noexcept { return entries_.GetCount(); }
+  // Comment lines included; their key is empty.
+  const IniEntry* Entry(int32_t index) const noexcept { return entries_.Get(index); }
+  // The value of a key (case of letters ignored), or null.
+  const char* Find(const char* key) const noexcept;
+  bool Changed() const noexcept { return changed_; }
+
+ private:
+  friend class IniFile;
+  friend class IniParser;
+  IniEntry* FindEntry(const char* key) const noexcept;
+
+  ByteString name_;
+  OwningPtrVector<IniEntry> entries_;
+  bool changed_ = false;
+};
+
+class IniFile {
+ public:
+  static constexpr int32_t FORMAT_PLAIN = 0;
+  // The first line of every file written.
+  static constexpr const char* HEADER_LINE = "Nimbo Preferences version 2.1";
+
+  enum Layer { LAYER_USER = 0, LAYER_GLOBAL = 1, LAYER_FIXED = 2, LAYER_COUNT = 3 };
+
+  explicit IniFile(int32_t format = FORMAT_PLAIN) noexcept;
+  ~IniFile();
+  IniFile(const IniFile&) = delete;
+  IniFile& operator=(const IniFile&) = delete;
+
+  // The setters raise on failure. The ini file takes over the sources; a
+  // layer that is never given one does not exist.
+  void CreateParts();
+  void SetFile(IniFileSource* source);
+  void SetGlobalFile(IniFileSource* source);
+  void SetFixedFile(IniFileSource* source);
+  bool HasLayer(Layer layer) const noexcept { return layers_[layer].source != nullptr; }
+
+  // Reads every layer. A missing file is an empty layer; bad lines are
+  // skipped. -2 leaves every layer as it was before.
+  Status Load();
+  // Parses bytes into one layer (replacing what it held).
+  Status LoadLayer(Layer layer, const char* bytes, int32_t length);
+
+  // Reads. A value is found in the fixed, then the user, then the global
+  // layer. Names compare without case of ASCII letters.
+  const char* GetValue(const char* section, const char* key) const noexcept;
+  bool HasSection(const char* section) const noexcept;
+  bool HasKey(const char* section, const char* key) const noexcept;
+  bool IsFixed(const char* section, const char* key) const noexcept;
+  // The default when the key is absent; a value is read as a decimal
+  // integer (a leading sign allowed), and the default when it is not one.
+  int32_t ReadInt(const char* section, const char* key, int32_t default_value) const noexcept;
+  Status ReadString(const char* section, const char* key, UniString* out, const char* default_value = nullptr) const;
+  int32_t ReadInt(const uni_char* section, const uni_char* key, int32_t default_value) const noexcept;
+  Status ReadString(const uni_char* section, const uni_char* key, UniString* out,
+                    const uni_char* default_value = nullptr) const;
+  // Every section name of every layer, once each, in file order (global
+  // first, then new ones of the user and the fixed file).
+  Status GetSectionNames(StringVector* out) const;
+  // The section as the three layers make it: the global entries in file
+  // order, changed or added to by the user and then the fixed file.
+  // Comments are left out. STATUS_MISSING when no layer has it.
+  Status ReadSection(const char* section, IniSection* out) const;
+  // The section of one layer as it is held, or null.
+  const IniSection* GetLayerSection(Layer layer, const char* section) const noexcept;
+
+  // Writes go to the user layer. Names with CR, LF, NUL, "[", "]" or "=",
+  // empty names, names with white space at either end and keys starting
+  // with ";" are refused with STATUS_BAD_FORMAT, and so are values holding
+  // CR, LF or NUL; a key held by the fixed file with STATUS_NOT_ALLOWED.
+  Status WriteString(const char* section, const char* key, const char* value);
+  Status WriteString(const uni_char* section, const uni_char* key, const uni_char* value);
+  Status WriteInt(const char* section, const char* key, int32_t value);
+  // Removes the user layer's value, so the global one shows again.
+  Status DeleteKey(const char* section, const char* key);
+  // Empties the section of the user layer.
+  Status ClearSection(const char* section);
+
+  bool HasChanges() const noexcept;
+  // Writes the user file when a section of it changed; a failure keeps
+  // every change pending, and the file as it was.
+  Status Commit();
+  // The text Commit writes.
+  Status Serialise(ByteString* out) const;
+
+  static bool IsAcceptableName(const char* name) noexcept;
+  static bool IsAcceptableValue(const char* value) noexcept;
+
+ private:
+  using SectionList = OwningPtrVector<IniSection>;
+  struct LayerData {
+    IniFileSource* source = nullptr;
+    SectionList* sections = nullptr;  // null while empty
+  };
+  static Status Parse(const char* bytes, int32_t length, SectionList** out);
+
+ public:
+  // Appends an entry the caller made; the section takes it on success.
+  static Status AddEntry(IniSection* section, IniEntry* entry);
+
+ private:
+
+  void SetSource(Layer layer, IniFileSource* source);
+  IniSection* FindSection(Layer layer, const char* name) const noexcept;
+  Status UserSectionForWrite(const char* section, IniSection** out);
+
+  int32_t format_;
+  bool parts_created_ = false;
+  LayerData layers_[LAYER_COUNT];
+};
+
+// Readers of comma-separated ini values, advancing a cursor through the text.
+class ListValue {
+ public:
+  // Skips white space, takes the text up to the next comma outside double
+  // quotes, drops white space at its end and moves past the comma.
+  static Status ReadText(const uni_char** cursor, UniString* out);
+  // "#RRGGBB" gives red + green * 256 + blue * 65536 (0 when shorter than
+  // seven characters or not hexadecimal); other text a decimal integer; an
+  // empty field leaves the value. Moves past the next comma.
+  static void ReadNumber(const uni_char** cursor, int32_t* value) noexcept;
+};

@@ -1,0 +1,94 @@
+// The test control surface of the Windows CE stand-in: the device root, the
+// settable clock and time zone, locale settings, fault injection, the
+// registry fixture and the shell's record.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "wince/time.h"
+#include "wince/types.h"
+
+namespace wince {
+
+enum class Fault {
+  FILE_OPEN,
+  FILE_READ,
+  FILE_WRITE,
+  FILE_COPY,
+  EVENT_CREATE,
+  THREAD_CREATE,
+  WINDOW_CREATE,
+  CLASS_REGISTER,
+  POST_MESSAGE,
+  COUNT
+};
+
+struct LocaleSettings {
+  UINT ansi_code_page = 1252;
+  LANGID user_language = 1033;
+  LANGID ui_language = 1033;
+  std::u16string iso_language = u"en";  // empty: the system has no ISO name
+  std::u16string iso_country = u"US";
+  std::u16string decimal = u".";
+  std::u16string thousand = u",";
+  std::u16string grouping = u"3;0";
+  std::u16string digits = u"2";
+  UINT negative_order = 1;
+};
+
+struct ShellRecord {
+  std::u16string verb;
+  std::u16string file;
+  std::u16string parameters;
+  int show;
+};
+
+class StandIn {
+ public:
+  // The folder that holds the device's file system (UTF-8 host path). The
+  // default is "$XDG_DATA_HOME/nimbo/device" or "~/.local/share/nimbo/device",
+  // overridden by NIMBO_DEVICE_ROOT. Setting it reloads the registry.
+  static void SetDeviceRoot(const std::string& host_path);
+  static std::string DeviceRoot();
+  // The host path for a device path (whether it exists or not).
+  static std::string HostPath(const std::u16string& device_path);
+
+  // Clock. Manual mode freezes the tick count and the wall clock until a test
+  // advances them; timed waits, Sleep and timers follow the manual clock.
+  static void UseManualClock(uint64_t tick_ms, int64_t wall_ms_since_1970);
+  static void UseRealClock();
+  static bool IsManualClock();
+  static void AdvanceClock(uint64_t ms);
+  // Adds to the real tick count too, so tests can cross the 32-bit wrap.
+  static void SetTickOffset(uint64_t offset_ms);
+  static void SetTimeZone(const TIME_ZONE_INFORMATION& zone, DWORD state);
+  static void UseHostTimeZone();
+
+  static void SetLocale(const LocaleSettings& settings);
+  static LocaleSettings Locale();
+
+  // The next count calls at the point fail with the error, after skip calls succeed.
+  static void InjectFault(Fault point, DWORD error, int count = 1, int skip = 0);
+  static void ClearFaults();
+
+  // Registry fixture: replaces the whole registry by the text (the format of
+  // "registry.txt") and saves it; Reload drops memory and reads the file
+  // again, as a restart of the device would.
+  static bool LoadRegistryText(const std::string& text);
+  static std::string RegistryText();
+  static void ReloadRegistry();
+
+  static void SetFileTypeName(const std::u16string& extension, const std::u16string& name);
+  static std::vector<ShellRecord> ShellLog();
+  static void SetShellExecuteResult(bool succeeds);
+
+  // The stack reservation asked for the thread, and the priority last set.
+  static DWORD ThreadStackRequest(HANDLE thread);
+
+  // Back to defaults between tests: real clock, host time zone, default
+  // locale, no faults, empty shell record.
+  static void Reset();
+};
+
+}  // namespace wince

@@ -1,0 +1,799 @@
+// Files over POSIX inside the device root. Share modes and the read-only
+// attribute are kept by the stand-in itself: tests may run as root, whom
+// permission bits do not stop.
+#include "wince/file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "platforms/wince/src/internal.h"
+#include "wince/kernel.h"
+
+namespace wince {
+
+namespace internal {
+void FileTimeFromUnixSeconds(int64_t seconds, int64_t nanoseconds, FILETIME* out);
+void ReloadRegistryForRoot();
+}  // namespace internal
+
+using namespace internal;
+
+namespace {
+
+constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
+
+std::mutex& RootLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::string& RootPath() {
+  static std::string root;
+  return root;
+}
+
+std::string DefaultRoot() {
+  if (const char* set = getenv("NIMBO_DEVICE_ROOT"); set && *set) return set;
+  if (const char* data = getenv("XDG_DATA_HOME"); data && *data) return std::string(data) + "/nimbo/device";
+  const char* home = getenv("HOME");
+  return std::string(home && *home ? home : "/tmp") + "/.local/share/nimbo/device";
+}
+
+void MakeFolders(const std::string& path) {
+  for (size_t i = 1; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0755);
+  }
+}
+
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+bool IsBadNameUnit(char16_t c, bool wildcard_ok) {
+  if (c < 0x20) return true;
+  switch (c) {
+    case u'<': case u'>': case u':': case u'"': case u'|': return true;
+    case u'*': case u'?': return !wildcard_ok;
+    default: return false;
+  }
+}
+
+// The entry of folder whose name equals name without case, or name itself.
+std::string MatchEntry(const std::string& folder, const std::u16string& name) {
+  std::string exact = ToUtf8(name);
+  struct stat info;
+  if (lstat((folder + "/" + exact).c_str(), &info) == 0) return exact;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return exact;
+  std::string found = exact;
+  while (dirent* entry = readdir(dir)) {
+    if (EqualsIgnoringCase(ToUtf16(entry->d_name), name)) {
+      found = entry->d_name;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+struct FileObject : KernelObject {
+  int fd = -1;
+  std::string host_path;
+  DWORD access = 0;
+  DWORD share = 0;
+  ~FileObject() override;
+};
+
+struct OpenFiles {
+  std::mutex lock;
+  std::vector<FileObject*> files;
+};
+
+OpenFiles& Opened() {
+  static OpenFiles opened;
+  return opened;
+}
+
+FileObject::~FileObject() {
+  {
+    std::lock_guard<std::mutex> guard(Opened().lock);
+    auto& files = Opened().files;
+    files.erase(std::remove(files.begin(), files.end(), this), files.end());
+  }
+  if (fd >= 0) close(fd);
+}
+
+// Under the open-files lock.
+bool ShareConflict(const std::string& path, DWORD access, DWORD share) {
+  for (FileObject* other : Opened().files) {
+    if (other->host_path != path) continue;
+    if ((access & GENERIC_READ) && !(other->share & FILE_SHARE_READ)) return true;
+    if ((access & GENERIC_WRITE) && !(other->share & FILE_SHARE_WRITE)) return true;
+    if ((other->access & GENERIC_READ) && !(share & FILE_SHARE_READ)) return true;
+    if ((other->access & GENERIC_WRITE) && !(share & FILE_SHARE_WRITE)) return true;
+  }
+  return false;
+}
+
+bool IsOpenAnywhere(const std::string& path) {
+  std::lock_guard<std::mutex> guard(Opened().lock);
+  for (FileObject* other : Opened().files) {
+    if (other->host_path == path) return true;
+  }
+  return false;
+}
+
+std::shared_ptr<FileObject> FindFile(HANDLE handle) {
+  std::lock_guard<std::mutex> guard(KernelLock());
+  return FindHandleOf<FileObject>(handle);
+}
+
+bool IsReadOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
+
+std::string ParentOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+bool FolderExists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A missing entry is "file not found" when its folder exists, else "path not found".
+DWORD MissingError(const std::string& path) {
+  return FolderExists(ParentOf(path)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+}
+
+void SetErrnoError(const std::string& path, int error) {
+  SetLastError(error == ENOENT ? MissingError(path) : ErrorFromErrno(error));
+}
+
+bool MapOrFail(LPCWSTR path, std::string* host) {
+  if (!path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  return MapDevicePath(path, host);
+}
+
+DWORD AttributesOf(const struct stat& info) {
+  DWORD attributes = 0;
+  if (S_ISDIR(info.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
+  if (IsReadOnly(info)) attributes |= FILE_ATTRIBUTE_READONLY;
+  return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+}
+
+bool CopyContents(int from, int to) {
+  char buffer[16384];
+  for (;;) {
+    ssize_t got = read(from, buffer, sizeof buffer);
+    if (got < 0) return false;
+    if (got == 0) return true;
+    for (ssize_t done = 0; done < got;) {
+      ssize_t put = write(to, buffer + done, static_cast<size_t>(got - done));
+      if (put < 0) return false;
+      done += put;
+    }
+  }
+}
+
+}  // namespace
+
+namespace internal {
+
+void EnsureDeviceRoot() {
+  std::lock_guard<std::mutex> guard(RootLock());
+  if (RootPath().empty()) RootPath() = DefaultRoot();
+  MakeFolders(RootPath());
+}
+
+std::string CurrentRoot() {
+  EnsureDeviceRoot();
+  std::lock_guard<std::mutex> guard(RootLock());
+  return RootPath();
+}
+
+bool MapDevicePath(const char16_t* device_path, std::string* host_path, bool allow_wildcards) {
+  std::u16string path(device_path);
+  std::vector<std::u16string> parts;
+  std::u16string part;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && !IsSeparator(path[i])) {
+      part += path[i];
+      continue;
+    }
+    if (part == u"..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != u"." &&
+               !(parts.empty() && part.size() == 2 && part[1] == u':' && i == 2)) {
+      parts.push_back(part);
+    }
+    part.clear();
+  }
+  for (size_t i = 0; i < parts.size(); ++i) {
+    bool last = i + 1 == parts.size();
+    for (char16_t c : parts[i]) {
+      if (IsBadNameUnit(c, allow_wildcards && last)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+      }
+    }
+  }
+  std::string host = CurrentRoot();
+  for (size_t i = 0; i < parts.size(); ++i) {
+    bool wildcard = parts[i].find_first_of(u"*?") != std::u16string::npos;
+    host += "/" + (wildcard ? ToUtf8(parts[i]) : MatchEntry(host, parts[i]));
+  }
+  *host_path = host;
+  return true;
+}
+
+}  // namespace internal
+
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, void*, DWORD creation, DWORD,
+                   HANDLE) noexcept {
+  if (FaultFires(Fault::FILE_OPEN)) return INVALID_HANDLE_VALUE;
+  return Guarded<HANDLE>(INVALID_HANDLE_VALUE, [&]() -> HANDLE {
+    std::string host;
+    if (!MapOrFail(path, &host)) return INVALID_HANDLE_VALUE;
+    struct stat info;
+    bool exists = stat(host.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return INVALID_HANDLE_VALUE;
+    }
+    if (!exists && !FolderExists(ParentOf(host))) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return INVALID_HANDLE_VALUE;
+    }
+    int flags = O_CLOEXEC;
+    switch (creation) {
+      case CREATE_NEW:
+        if (exists) {
+          SetLastError(ERROR_FILE_EXISTS);
+          return INVALID_HANDLE_VALUE;
+        }
+        flags |= O_CREAT | O_EXCL;
+        break;
+      case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
+      case OPEN_ALWAYS: flags |= O_CREAT; break;
+      case OPEN_EXISTING:
+      case TRUNCATE_EXISTING:
+        if (!exists) {
+          SetLastError(ERROR_FILE_NOT_FOUND);
+          return INVALID_HANDLE_VALUE;
+        }
+        if (creation == TRUNCATE_EXISTING) flags |= O_TRUNC;
+        break;
+      default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
+    }
+    bool writes = (access & GENERIC_WRITE) || (flags & O_TRUNC);
+    if (exists && writes && IsReadOnly(info)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return INVALID_HANDLE_VALUE;
+    }
+    if ((access & GENERIC_READ) && (access & GENERIC_WRITE)) flags |= O_RDWR;
+    else if (access & GENERIC_WRITE) flags |= O_WRONLY;
+    else flags |= O_RDONLY;
+
+    auto file = std::make_shared<FileObject>();
+    file->host_path = host;
+    file->access = access;
+    file->share = share;
+    {
+      std::lock_guard<std::mutex> guard(Opened().lock);
+      if (ShareConflict(host, access, share)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return INVALID_HANDLE_VALUE;
+      }
+      file->fd = open(host.c_str(), flags, 0644);
+      if (file->fd < 0) {
+        SetErrnoError(host, errno);
+        return INVALID_HANDLE_VALUE;
+      }
+      Opened().files.push_back(file.get());
+    }
+    std::lock_guard<std::mutex> guard(KernelLock());
+    HANDLE handle = AddHandle(file);
+    SetLastError(exists && (creation == CREATE_ALWAYS || creation == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
+                                                                                     : ERROR_SUCCESS);
+    return handle;
+  });
+}
+
+BOOL ReadFile(HANDLE handle, void* buffer, DWORD to_read, DWORD* read_count, void*) noexcept {
+  if (read_count) *read_count = 0;
+  auto file = FindFile(handle);
+  if (!file) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!(file->access & GENERIC_READ)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (FaultFires(Fault::FILE_READ)) return FALSE;
+  DWORD done = 0;
+  while (done < to_read) {
+    ssize_t got = read(file->fd, static_cast<char*>(buffer) + done, to_read - done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      SetLastError(ErrorFromErrno(errno));
+      return FALSE;
+    }
+    if (got == 0) break;
+    done += static_cast<DWORD>(got);
+  }
+  if (read_count) *read_count = done;
+  return TRUE;
+}
+
+BOOL WriteFile(HANDLE handle, const void* data, DWORD to_write, DWORD* written, void*) noexcept {
+  if (written) *written = 0;
+  auto file = FindFile(handle);
+  if (!file) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!(file->access & GENERIC_WRITE)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (FaultFires(Fault::FILE_WRITE)) return FALSE;
+  DWORD done = 0;
+  while (done < to_write) {
+    ssize_t put = write(file->fd, static_cast<const char*>(data) + done, to_write - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      if (written) *written = done;
+      SetLastError(ErrorFromErrno(errno));
+      return FALSE;
+    }
+    done += static_cast<DWORD>(put);
+  }
+  if (written) *written = done;
+  return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE handle, LONG distance, LONG* distance_high, DWORD method) noexcept {
+  auto file = FindFile(handle);
+  if (!file) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return INVALID_SET_FILE_POINTER;
+  }
+  int64_t offset = distance_high ? static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*distance_high)) << 32) |
+                                                        static_cast<uint32_t>(distance))
+                                 : distance;
+  int whence = method == FILE_CURRENT ? SEEK_CUR : method == FILE_END ? SEEK_END : SEEK_SET;
+  if (method > FILE_END) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  off_t base = whence == SEEK_SET ? 0 : lseek(file->fd, 0, whence);
+  if (base < 0 || base + offset < 0) {
+    SetLastError(ERROR_NEGATIVE_SEEK);
+    return INVALID_SET_FILE_POINTER;
+  }
+  off_t position = lseek(file->fd, base + offset, SEEK_SET);
+  if (position < 0) {
+    SetLastError(ErrorFromErrno(errno));
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (distance_high) *distance_high = static_cast<LONG>(static_cast<uint64_t>(position) >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(position);
+}
+
+DWORD GetFileSize(HANDLE handle, DWORD* size_high) noexcept {
+  auto file = FindFile(handle);
+  struct stat info;
+  if (!file || fstat(file->fd, &info) != 0) {
+    SetLastError(file ? ErrorFromErrno(errno) : ERROR_INVALID_HANDLE);
+    return INVALID_FILE_SIZE;
+  }
+  if (size_high) *size_high = static_cast<DWORD>(static_cast<uint64_t>(info.st_size) >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(info.st_size);
+}
+
+BOOL SetEndOfFile(HANDLE handle) noexcept {
+  auto file = FindFile(handle);
+  if (!file) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  off_t position = lseek(file->fd, 0, SEEK_CUR);
+  if (position < 0 || ftruncate(file->fd, position) != 0) {
+    SetLastError(errno == EBADF ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL FlushFileBuffers(HANDLE handle) noexcept {
+  auto file = FindFile(handle);
+  if (!file) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (fsync(file->fd) != 0 && errno != EINVAL) {
+    SetLastError(ErrorFromErrno(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD GetFileAttributesW(LPCWSTR path) noexcept {
+  return Guarded<DWORD>(INVALID_FILE_ATTRIBUTES, [&] {
+    std::string host;
+    if (!MapOrFail(path, &host)) return INVALID_FILE_ATTRIBUTES;
+    struct stat info;
+    if (stat(host.c_str(), &info) != 0) {
+      SetErrnoError(host, errno);
+      return INVALID_FILE_ATTRIBUTES;
+    }
+    return AttributesOf(info);
+  });
+}
+
+BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) noexcept {
+  return Guarded<BOOL>(FALSE, [&] {
+    std::string host;
+    if (!MapOrFail(path, &host)) return FALSE;
+    struct stat info;
+    if (stat(host.c_str(), &info) != 0) {
+      SetErrnoError(host, errno);
+      return FALSE;
+    }
+    mode_t mode = info.st_mode & 07777;
+    mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~0222) : (mode | S_IWUSR);
+    if (chmod(host.c_str(), mode) != 0) {
+      SetErrnoError(host, errno);
+      return FALSE;
+    }
+    return TRUE;
+  });
+}
+
+BOOL CreateDirectoryW(LPCWSTR path, void*) noexcept {
+  return Guarded<BOOL>(FALSE, [&] {
+    std::string host;
+    if (!MapOrFail(path, &host)) return FALSE;
+    if (mkdir(host.c_str(), 0755) != 0) {
+      SetErrnoError(host, errno);
+      if (errno == ENOENT) SetLastError(ERROR_PATH_NOT_FOUND);
+      return FALSE;
+    }
+    return TRUE;
+  });
+}
+
+BOOL RemoveDirectoryW(LPCWSTR path) noexcept {
+  return Guarded<BOOL>(FALSE, [&] {
+    std::string host;
+    if (!MapOrFail(path, &host)) return FALSE;
+    if (rmdir(host.c_str()) != 0) {
+      SetErrnoError(host, errno);
+      return FALSE;
+    }
+    return TRUE;
+  });
+}
+
+BOOL DeleteFileW(LPCWSTR path) noexcept {
+  return Guarded<BOOL>(FALSE, [&] {
+    std::string host;
+    if (!MapOrFail(path, &host)) return FALSE;
+    struct stat info;
+    if (stat(host.c_str(), &info) != 0) {
+      SetErrnoError(host, errno);
+      return FALSE;
+    }
+    if (S_ISDIR(info.st_mode) || IsReadOnly(info)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    if (IsOpenAnywhere(host)) {
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return FALSE;
+    }
+    if (unlink(host.c_str()) != 0) {
+      SetErrnoError(host, errno);
+      return FALSE;
+    }
+    return TRUE;
+  });
+}
+
+BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL fail_if_exists) noexcept {
+  if (FaultFires(Fault::FILE_COPY)) return FALSE;
+  return Guarded<BOOL>(FALSE, [&] {
+    std::string source, target;
+    if (!MapOrFail(from, &source) || !MapOrFail(to, &target)) return FALSE;
+    struct stat info;
+    if (stat(source.c_str(), &info) != 0) {
+      SetErrnoError(source, errno);
+      return FALSE;
+    }
+    if (S_ISDIR(info.st_mode)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    struct stat target_info;
+    if (stat(target.c_str(), &target_info) == 0) {
+      if (fail_if_exists) {
+        SetLastError(ERROR_FILE_EXISTS);
+        return FALSE;
+      }
+      if (S_ISDIR(target_info.st_mode) || IsReadOnly(target_info)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+      }
+      if (IsOpenAnywhere(target)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+      }
+    }
+    int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+      SetErrnoError(source, errno);
+      return FALSE;
+    }
+    int out = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+      SetErrnoError(target, errno);
+      close(in);
+      return FALSE;
+    }
+    bool copied = CopyContents(in, out);
+    int error = errno;
+    close(in);
+    if (close(out) != 0 && copied) copied = false, error = errno;
+    if (!copied) {
+      SetLastError(ErrorFromErrno(error));
+      return FALSE;
+    }
+    return TRUE;
+  });
+}
+
+BOOL MoveFileW(LPCWSTR from, LPCWSTR to) noexcept {
+  return Guarded<BOOL>(FALSE, [&] {
+    std::string source, target;
+    if (!MapOrFail(from, &source) || !MapOrFail(to, &target)) return FALSE;
+    struct stat info;
+    if (stat(target.c_str(), &info) == 0) {
+      SetLastError(ERROR_ALREADY_EXISTS);
+      return FALSE;
+    }
+    if (IsOpenAnywhere(source)) {
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return FALSE;
+    }
+    if (rename(source.c_str(), target.c_str()) != 0) {
+      SetErrnoError(source, errno);
+      return FALSE;
+    }
+    return TRUE;
+  });
+}
+
+BOOL DeleteAndRenameFile(LPCWSTR destination, LPCWSTR source) noexcept {
+  return Guarded<BOOL>(FALSE, [&] {
+    std::string from, to;
+    if (!MapOrFail(source, &from) || !MapOrFail(destination, &to)) return FALSE;
+    struct stat info;
+    if (stat(from.c_str(), &info) != 0) {
+      SetErrnoError(from, errno);
+      return FALSE;
+    }
+    if (stat(to.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || IsReadOnly(info))) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    if (IsOpenAnywhere(from) || IsOpenAnywhere(to)) {
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return FALSE;
+    }
+    if (rename(from.c_str(), to.c_str()) != 0) {
+      SetErrnoError(to, errno);
+      return FALSE;
+    }
+    int folder = open(ParentOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+      fsync(folder);
+      close(folder);
+    }
+    return TRUE;
+  });
+}
+
+UINT GetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR name) noexcept {
+  static std::atomic<UINT> counter{static_cast<UINT>(getpid())};
+  return Guarded<UINT>(0, [&]() -> UINT {
+    if (!folder || !name) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    std::string host_folder;
+    if (!MapOrFail(folder, &host_folder)) return 0;
+    if (!FolderExists(host_folder)) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return 0;
+    }
+    std::u16string base(folder);
+    if (base.empty() || !IsSeparator(base.back())) base += u'\\';
+    std::u16string start = prefix ? std::u16string(prefix).substr(0, 3) : std::u16string();
+    for (int attempt = 0; attempt < 65535; ++attempt) {
+      UINT number = unique ? unique : (counter.fetch_add(1) & 0xFFFF);
+      if (number == 0) continue;
+      char hex[12];
+      snprintf(hex, sizeof hex, "%X", number);
+      std::u16string full = base + start + ToUtf16(hex) + u".tmp";
+      if (full.size() >= MAX_PATH) {
+        SetLastError(ERROR_INVALID_NAME);
+        return 0;
+      }
+      if (unique) {
+        std::copy(full.begin(), full.end(), name);
+        name[full.size()] = 0;
+        return unique;
+      }
+      std::string host;
+      if (!MapOrFail(full.c_str(), &host)) return 0;
+      int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (fd < 0) {
+        if (errno == EEXIST) continue;
+        SetErrnoError(host, errno);
+        return 0;
+      }
+      close(fd);
+      std::copy(full.begin(), full.end(), name);
+      name[full.size()] = 0;
+      return number;
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    return 0;
+  });
+}
+
+namespace {
+
+struct SearchObject : KernelObject {
+  std::string folder;
+  std::vector<std::string> names;
+  size_t next = 0;
+};
+
+bool Matches(const std::u16string& pattern, size_t p, const std::u16string& name, size_t n) {
+  while (p < pattern.size()) {
+    char16_t c = pattern[p];
+    if (c == u'*') {
+      for (size_t k = n; k <= name.size(); ++k) {
+        if (Matches(pattern, p + 1, name, k)) return true;
+      }
+      return false;
+    }
+    if (n >= name.size()) return false;
+    if (c != u'?' && FoldCase(c) != FoldCase(name[n])) return false;
+    ++p;
+    ++n;
+  }
+  return n == name.size();
+}
+
+bool NameMatches(const std::u16string& pattern, const std::u16string& name) {
+  if (pattern == u"*.*") return true;  // the device's "everything"
+  return Matches(pattern, 0, name, 0);
+}
+
+// Fills data from the next entry that still exists.
+bool NextEntry(SearchObject* search, WIN32_FIND_DATAW* data) {
+  while (search->next < search->names.size()) {
+    const std::string& name = search->names[search->next++];
+    struct stat info;
+    if (stat((search->folder + "/" + name).c_str(), &info) != 0) continue;
+    *data = WIN32_FIND_DATAW{};
+    data->dwFileAttributes = AttributesOf(info);
+    FileTimeFromUnixSeconds(info.st_ctim.tv_sec, info.st_ctim.tv_nsec, &data->ftCreationTime);
+    FileTimeFromUnixSeconds(info.st_atim.tv_sec, info.st_atim.tv_nsec, &data->ftLastAccessTime);
+    FileTimeFromUnixSeconds(info.st_mtim.tv_sec, info.st_mtim.tv_nsec, &data->ftLastWriteTime);
+    uint64_t size = S_ISDIR(info.st_mode) ? 0 : static_cast<uint64_t>(info.st_size);
+    data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    data->nFileSizeLow = static_cast<DWORD>(size);
+    std::u16string wide = ToUtf16(name).substr(0, MAX_PATH - 1);
+    std::copy(wide.begin(), wide.end(), data->cFileName);
+    data->cFileName[wide.size()] = 0;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data) noexcept {
+  return Guarded<HANDLE>(INVALID_HANDLE_VALUE, [&]() -> HANDLE {
+    if (!pattern || !data) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return INVALID_HANDLE_VALUE;
+    }
+    std::u16string text(pattern);
+    size_t cut = text.find_last_of(u"\\/");
+    std::u16string folder = cut == std::u16string::npos ? std::u16string() : text.substr(0, cut);
+    std::u16string last = cut == std::u16string::npos ? text : text.substr(cut + 1);
+    if (last.empty()) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return INVALID_HANDLE_VALUE;
+    }
+    for (char16_t c : last) {
+      if (IsBadNameUnit(c, true)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return INVALID_HANDLE_VALUE;
+      }
+    }
+    auto search = std::make_shared<SearchObject>();
+    if (!MapDevicePath(folder.c_str(), &search->folder)) return INVALID_HANDLE_VALUE;
+    DIR* dir = opendir(search->folder.c_str());
+    if (!dir) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return INVALID_HANDLE_VALUE;
+    }
+    while (dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name == "." || name == ".." ) continue;
+      if (NameMatches(last, ToUtf16(name))) search->names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(search->names.begin(), search->names.end());
+    if (!NextEntry(search.get(), data)) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return INVALID_HANDLE_VALUE;
+    }
+    std::lock_guard<std::mutex> guard(KernelLock());
+    return AddHandle(search);
+  });
+}
+
+BOOL FindNextFileW(HANDLE handle, WIN32_FIND_DATAW* data) noexcept {
+  std::shared_ptr<SearchObject> search;
+  {
+    std::lock_guard<std::mutex> guard(KernelLock());
+    search = FindHandleOf<SearchObject>(handle);
+  }
+  if (!search || !data) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!NextEntry(search.get(), data)) {
+    SetLastError(ERROR_NO_MORE_FILES);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL FindClose(HANDLE handle) noexcept { return CloseHandle(handle); }
+
+void StandIn::SetDeviceRoot(const std::string& host_path) {
+  {
+    std::lock_guard<std::mutex> guard(RootLock());
+    RootPath() = host_path;
+  }
+  EnsureDeviceRoot();
+  ReloadRegistryForRoot();
+}
+
+std::string StandIn::DeviceRoot() { return CurrentRoot(); }
+
+std::string StandIn::HostPath(const std::u16string& device_path) {
+  std::string host;
+  return MapDevicePath(device_path.c_str(), &host) ? host : std::string();
+}
+
+}  // namespace wince

@@ -1,0 +1,90 @@
+// Shared state of the stand-in's areas: the one kernel lock and its wake-up,
+// the clock, the fault points, handle tables and text conversion.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+
+#include "wince/stand_in.h"
+#include "wince/types.h"
+
+namespace wince::internal {
+
+// Every kernel object, queue and window is guarded by this lock; any change a
+// waiter may care about (signal, post, clock step, thread end) wakes them all.
+std::mutex& KernelLock();
+void WakeAll();  // call with KernelLock held
+void WaitForChange(std::unique_lock<std::mutex>& lock, uint64_t deadline_tick);
+
+inline constexpr uint64_t NO_DEADLINE = UINT64_MAX;
+
+uint64_t NowTick();        // 64-bit milliseconds, manual or real
+int64_t NowWallMs();       // UTC milliseconds since 1970
+uint64_t DeadlineAfter(DWORD milliseconds);  // NO_DEADLINE for INFINITE
+
+// True (and the last error set) when an injected fault fires at the point.
+bool FaultFires(Fault point);
+
+struct KernelObject {
+  virtual ~KernelObject() = default;
+};
+HANDLE AddHandle(std::shared_ptr<KernelObject> object);  // under KernelLock
+std::shared_ptr<KernelObject> FindHandle(HANDLE handle);  // under KernelLock
+bool RemoveHandle(HANDLE handle);                         // under KernelLock
+
+template <class T>
+std::shared_ptr<T> FindHandleOf(HANDLE handle) {
+  return std::dynamic_pointer_cast<T>(FindHandle(handle));
+}
+
+// Runs body, turning a failed allocation into ERROR_NOT_ENOUGH_MEMORY and
+// the given failure answer.
+template <class Result, class Body>
+Result Guarded(Result failure, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return failure;
+  }
+}
+
+std::string ToUtf8(const char16_t* text);
+std::string ToUtf8(const std::u16string& text);
+std::u16string ToUtf16(const std::string& text);
+char16_t FoldCase(char16_t unit);
+bool EqualsIgnoringCase(const std::u16string& a, const std::u16string& b);
+std::u16string Lowered(const std::u16string& text);
+
+// Device-path mapping shared by files, the registry file and version files.
+// Answers false (with the last error set) for a name that cannot exist.
+bool MapDevicePath(const char16_t* device_path, std::string* host_path, bool allow_wildcards = false);
+void EnsureDeviceRoot();
+
+}  // namespace wince::internal
+
+namespace wince::internal {
+// What a message wait adds to an object wait: whether input is there, and
+// when the next timer falls due (both asked under the lock).
+struct InputWatch {
+  bool (*ready)(void* context);
+  uint64_t (*next_due)(void* context);
+  void* context;
+};
+// The wait behind WaitFor*Objects and MsgWaitForMultipleObjects: answers
+// WAIT_OBJECT_0 + i, WAIT_OBJECT_0 + count for input, WAIT_TIMEOUT or
+// WAIT_FAILED. Called unlocked.
+DWORD WaitForObjects(DWORD count, const HANDLE* handles, bool wait_all, DWORD milliseconds,
+                     const InputWatch* input) noexcept;
+// The calling thread's id, assigned on first use.
+DWORD CurrentThreadId() noexcept;
+}  // namespace wince::internal
+
+namespace wince::internal {
+void ResetShell();
+void ResetTimeZone();
+}  // namespace wince::internal

@@ -1,0 +1,656 @@
+// Kernel objects over pthreads, all guarded by one lock whose condition
+// variable wakes every waiter on any change: simple, and plenty for a device
+// with a handful of threads.
+#include "wince/kernel.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "platforms/wince/src/internal.h"
+
+namespace wince {
+namespace internal {
+namespace {
+
+std::condition_variable& KernelWake() {
+  static std::condition_variable wake;
+  return wake;
+}
+
+struct ClockState {
+  std::atomic<bool> manual{false};
+  std::atomic<uint64_t> manual_tick{0};
+  std::atomic<int64_t> manual_wall{0};
+  std::atomic<uint64_t> offset{0};
+  std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
+};
+
+ClockState& Clock() {
+  static ClockState state;
+  return state;
+}
+
+struct FaultState {
+  DWORD error = 0;
+  int count = 0;
+  int skip = 0;
+};
+
+std::mutex& FaultLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+FaultState* Faults() {
+  static FaultState faults[static_cast<int>(Fault::COUNT)];
+  return faults;
+}
+
+struct HandleTable {
+  std::unordered_map<uintptr_t, std::shared_ptr<KernelObject>> objects;
+  uintptr_t next = 0x1000;
+};
+
+HandleTable& Handles() {
+  static HandleTable table;
+  return table;
+}
+
+thread_local DWORD t_last_error = 0;
+thread_local DWORD t_thread_id = 0;
+thread_local int t_priority = THREAD_PRIORITY_NORMAL;
+std::atomic<DWORD> g_next_thread_id{0x100};
+
+}  // namespace
+
+std::mutex& KernelLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+void WakeAll() { KernelWake().notify_all(); }
+
+uint64_t NowTick() {
+  ClockState& clock = Clock();
+  if (clock.manual.load()) return clock.manual_tick.load();
+  auto elapsed = std::chrono::steady_clock::now() - clock.epoch;
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()) +
+         clock.offset.load();
+}
+
+int64_t NowWallMs() {
+  ClockState& clock = Clock();
+  if (clock.manual.load()) return clock.manual_wall.load();
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+}
+
+uint64_t DeadlineAfter(DWORD milliseconds) {
+  if (milliseconds == INFINITE) return NO_DEADLINE;
+  return NowTick() + milliseconds;
+}
+
+void WaitForChange(std::unique_lock<std::mutex>& lock, uint64_t deadline_tick) {
+  ClockState& clock = Clock();
+  if (deadline_tick == NO_DEADLINE || clock.manual.load()) {
+    KernelWake().wait(lock);
+    return;
+  }
+  uint64_t base = clock.offset.load();
+  uint64_t since_epoch = deadline_tick > base ? deadline_tick - base : 0;
+  KernelWake().wait_until(lock, clock.epoch + std::chrono::milliseconds(since_epoch));
+}
+
+bool FaultFires(Fault point) {
+  std::lock_guard<std::mutex> guard(FaultLock());
+  FaultState& fault = Faults()[static_cast<int>(point)];
+  if (fault.count <= 0) return false;
+  if (fault.skip > 0) {
+    --fault.skip;
+    return false;
+  }
+  --fault.count;
+  SetLastError(fault.error);
+  return true;
+}
+
+void ClearAllFaults() {
+  std::lock_guard<std::mutex> guard(FaultLock());
+  for (int i = 0; i < static_cast<int>(Fault::COUNT); ++i) Faults()[i] = FaultState{};
+}
+
+HANDLE AddHandle(std::shared_ptr<KernelObject> object) {
+  HandleTable& table = Handles();
+  uintptr_t value = table.next;
+  table.next += 4;
+  table.objects.emplace(value, std::move(object));
+  return reinterpret_cast<HANDLE>(value);
+}
+
+std::shared_ptr<KernelObject> FindHandle(HANDLE handle) {
+  HandleTable& table = Handles();
+  auto found = table.objects.find(reinterpret_cast<uintptr_t>(handle));
+  if (found == table.objects.end()) return nullptr;
+  return found->second;
+}
+
+std::shared_ptr<KernelObject> TakeHandle(HANDLE handle) {
+  HandleTable& table = Handles();
+  auto found = table.objects.find(reinterpret_cast<uintptr_t>(handle));
+  if (found == table.objects.end()) return nullptr;
+  std::shared_ptr<KernelObject> object = std::move(found->second);
+  table.objects.erase(found);
+  return object;
+}
+
+bool RemoveHandle(HANDLE handle) { return TakeHandle(handle) != nullptr; }
+
+DWORD CurrentThreadId() noexcept {
+  if (t_thread_id == 0) t_thread_id = g_next_thread_id.fetch_add(1);
+  return t_thread_id;
+}
+
+void DropThreadQueue(DWORD thread_id);  // window.cpp
+
+}  // namespace internal
+
+using namespace internal;
+
+namespace {
+
+struct ThreadObject : KernelObject {
+  DWORD id = 0;
+  int suspend_count = 0;
+  bool started = false;
+  bool finished = false;
+  DWORD exit_code = STILL_ACTIVE;
+  int priority = THREAD_PRIORITY_NORMAL;
+  DWORD stack_request = 0;
+  pid_t system_id = 0;
+  LPTHREAD_START_ROUTINE start = nullptr;
+  void* parameter = nullptr;
+};
+
+struct EventObject : KernelObject {
+  bool manual_reset = false;
+  bool signalled = false;
+  std::u16string name;
+};
+
+struct MutexObject : KernelObject {
+  DWORD owner = 0;
+  DWORD count = 0;
+  std::u16string name;
+};
+
+std::unordered_map<std::u16string, std::weak_ptr<KernelObject>>& NamedObjects() {
+  static std::unordered_map<std::u16string, std::weak_ptr<KernelObject>> names;
+  return names;
+}
+
+// Device priorities 0 (urgent) to 7 (idle) as Linux nice values; raising a
+// thread above normal needs privilege, so a refusal is ignored.
+void ApplyPriority(pid_t system_id, int priority) {
+  static const int NICE[8] = {-15, -10, -5, 0, 5, 10, 15, 19};
+  if (system_id != 0) setpriority(PRIO_PROCESS, static_cast<id_t>(system_id), NICE[priority]);
+}
+
+HANDLE const CURRENT_THREAD = reinterpret_cast<HANDLE>(intptr_t{-2});
+
+void* ThreadEntry(void* argument) noexcept {
+  auto* holder = static_cast<std::shared_ptr<ThreadObject>*>(argument);
+  std::shared_ptr<ThreadObject> self = std::move(*holder);
+  delete holder;
+  t_thread_id = self->id;
+  {
+    std::unique_lock<std::mutex> lock(KernelLock());
+    self->system_id = gettid();
+    while (self->suspend_count > 0) WaitForChange(lock, NO_DEADLINE);
+    self->started = true;
+    t_priority = self->priority;
+    if (self->priority != THREAD_PRIORITY_NORMAL) ApplyPriority(self->system_id, self->priority);
+  }
+  DWORD code = self->start(self->parameter);
+  DropThreadQueue(self->id);
+  std::lock_guard<std::mutex> guard(KernelLock());
+  self->finished = true;
+  self->exit_code = code;
+  WakeAll();
+  return nullptr;
+}
+
+bool IsSignalled(KernelObject* object, DWORD thread_id) {
+  if (auto* event = dynamic_cast<EventObject*>(object)) return event->signalled;
+  if (auto* mutex = dynamic_cast<MutexObject*>(object)) return mutex->owner == 0 || mutex->owner == thread_id;
+  if (auto* thread = dynamic_cast<ThreadObject*>(object)) return thread->finished;
+  return false;
+}
+
+void Consume(KernelObject* object, DWORD thread_id) {
+  if (auto* event = dynamic_cast<EventObject*>(object)) {
+    if (!event->manual_reset) event->signalled = false;
+  } else if (auto* mutex = dynamic_cast<MutexObject*>(object)) {
+    mutex->owner = thread_id;
+    ++mutex->count;
+  }
+}
+
+bool IsWaitable(KernelObject* object) {
+  return dynamic_cast<EventObject*>(object) || dynamic_cast<MutexObject*>(object) ||
+         dynamic_cast<ThreadObject*>(object);
+}
+
+}  // namespace
+
+DWORD internal::WaitForObjects(DWORD count, const HANDLE* handles, bool wait_all, DWORD milliseconds,
+                               const InputWatch* input) noexcept {
+  if (count > MAXIMUM_WAIT_OBJECTS || (count > 0 && handles == nullptr)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  uint64_t deadline = DeadlineAfter(milliseconds);
+  DWORD self = CurrentThreadId();
+  std::unique_lock<std::mutex> lock(KernelLock());
+  std::shared_ptr<KernelObject> objects[MAXIMUM_WAIT_OBJECTS];
+  for (DWORD i = 0; i < count; ++i) {
+    objects[i] = FindHandle(handles[i]);
+    if (!objects[i] || !IsWaitable(objects[i].get())) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+  }
+  for (;;) {
+    if (wait_all && count > 0) {
+      bool all = true;
+      for (DWORD i = 0; i < count && all; ++i) all = IsSignalled(objects[i].get(), self);
+      if (all) {
+        for (DWORD i = 0; i < count; ++i) Consume(objects[i].get(), self);
+        return WAIT_OBJECT_0;
+      }
+    } else {
+      for (DWORD i = 0; i < count; ++i) {
+        if (IsSignalled(objects[i].get(), self)) {
+          Consume(objects[i].get(), self);
+          return WAIT_OBJECT_0 + i;
+        }
+      }
+    }
+    if (input && input->ready(input->context)) return WAIT_OBJECT_0 + count;
+    uint64_t now = NowTick();
+    if (now >= deadline) return WAIT_TIMEOUT;
+    uint64_t wake = deadline;
+    if (input) {
+      uint64_t due = input->next_due(input->context);
+      if (due < wake) wake = due;
+    }
+    WaitForChange(lock, wake);
+  }
+}
+
+DWORD GetLastError() noexcept { return t_last_error; }
+void SetLastError(DWORD error) noexcept { t_last_error = error; }
+
+HANDLE CreateThread(void*, DWORD stack_size, LPTHREAD_START_ROUTINE start, void* parameter, DWORD flags,
+                    DWORD* thread_id) noexcept {
+  if (start == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (FaultFires(Fault::THREAD_CREATE)) return nullptr;
+  return Guarded<HANDLE>(nullptr, [&]() -> HANDLE {
+    auto thread = std::make_shared<ThreadObject>();
+    thread->id = internal::g_next_thread_id.fetch_add(1);
+    thread->start = start;
+    thread->parameter = parameter;
+    thread->suspend_count = (flags & CREATE_SUSPENDED) ? 1 : 0;
+    thread->stack_request = stack_size;
+    auto* holder = new std::shared_ptr<ThreadObject>(thread);
+    HANDLE handle;
+    {
+      std::lock_guard<std::mutex> guard(KernelLock());
+      handle = AddHandle(thread);
+    }
+    // The device's 16 KB reservations are far too small for sanitizer builds,
+    // so the request is recorded and a sane floor is used.
+    size_t stack = stack_size < 256 * 1024 ? 256 * 1024 : stack_size;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, stack);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t native;
+    int error = pthread_create(&native, &attributes, ThreadEntry, holder);
+    pthread_attr_destroy(&attributes);
+    if (error != 0) {
+      delete holder;
+      std::lock_guard<std::mutex> guard(KernelLock());
+      RemoveHandle(handle);
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    if (thread_id) *thread_id = thread->id;
+    SetLastError(ERROR_SUCCESS);
+    return handle;
+  });
+}
+
+DWORD ResumeThread(HANDLE handle) noexcept {
+  std::lock_guard<std::mutex> guard(KernelLock());
+  auto thread = FindHandleOf<ThreadObject>(handle);
+  if (!thread) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0xFFFFFFFFu;
+  }
+  DWORD previous = static_cast<DWORD>(thread->suspend_count);
+  if (thread->suspend_count > 0 && --thread->suspend_count == 0) WakeAll();
+  return previous;
+}
+
+DWORD SuspendThread(HANDLE handle) noexcept {
+  std::lock_guard<std::mutex> guard(KernelLock());
+  auto thread = FindHandleOf<ThreadObject>(handle);
+  if (!thread) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0xFFFFFFFFu;
+  }
+  if (thread->started) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return 0xFFFFFFFFu;
+  }
+  return static_cast<DWORD>(thread->suspend_count++);
+}
+
+BOOL SetThreadPriority(HANDLE handle, int priority) noexcept {
+  if (priority < 0 || priority > 7) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (handle == CURRENT_THREAD) {
+    t_priority = priority;
+    ApplyPriority(gettid(), priority);
+    return TRUE;
+  }
+  std::lock_guard<std::mutex> guard(KernelLock());
+  auto thread = FindHandleOf<ThreadObject>(handle);
+  if (!thread) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  thread->priority = priority;
+  if (thread->started && !thread->finished) ApplyPriority(thread->system_id, priority);
+  return TRUE;
+}
+
+int GetThreadPriority(HANDLE handle) noexcept {
+  if (handle == CURRENT_THREAD) return t_priority;
+  std::lock_guard<std::mutex> guard(KernelLock());
+  auto thread = FindHandleOf<ThreadObject>(handle);
+  if (!thread) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return THREAD_PRIORITY_ERROR_RETURN;
+  }
+  return thread->priority;
+}
+
+BOOL GetExitCodeThread(HANDLE handle, DWORD* exit_code) noexcept {
+  std::lock_guard<std::mutex> guard(KernelLock());
+  auto thread = FindHandleOf<ThreadObject>(handle);
+  if (!thread || !exit_code) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  *exit_code = thread->exit_code;
+  return TRUE;
+}
+
+HANDLE GetCurrentThread() noexcept { return CURRENT_THREAD; }
+DWORD GetCurrentThreadId() noexcept { return CurrentThreadId(); }
+
+BOOL CloseHandle(HANDLE handle) noexcept {
+  std::shared_ptr<KernelObject> object;
+  {
+    std::lock_guard<std::mutex> guard(KernelLock());
+    object = TakeHandle(handle);
+  }
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  object.reset();  // outside the lock: a file's destructor closes its descriptor
+  return TRUE;
+}
+
+namespace {
+
+// Opens or creates a named object of type T; init fills a new one.
+template <class T, class Init>
+HANDLE CreateNamed(LPCWSTR name, Init&& init) {
+  std::lock_guard<std::mutex> guard(KernelLock());
+  if (name && *name) {
+    std::u16string key(name);
+    auto& names = NamedObjects();
+    auto found = names.find(key);
+    if (found != names.end()) {
+      if (auto existing = found->second.lock()) {
+        if (!std::dynamic_pointer_cast<T>(existing)) {
+          SetLastError(ERROR_INVALID_HANDLE);
+          return nullptr;
+        }
+        HANDLE handle = AddHandle(existing);
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return handle;
+      }
+    }
+    auto object = std::make_shared<T>();
+    object->name = key;
+    init(*object);
+    names[key] = object;
+    HANDLE handle = AddHandle(object);
+    SetLastError(ERROR_SUCCESS);
+    return handle;
+  }
+  auto object = std::make_shared<T>();
+  init(*object);
+  HANDLE handle = AddHandle(object);
+  SetLastError(ERROR_SUCCESS);
+  return handle;
+}
+
+}  // namespace
+
+HANDLE CreateEventW(void*, BOOL manual_reset, BOOL initial_state, LPCWSTR name) noexcept {
+  if (FaultFires(Fault::EVENT_CREATE)) return nullptr;
+  return Guarded<HANDLE>(nullptr, [&] {
+    return CreateNamed<EventObject>(name, [&](EventObject& event) {
+      event.manual_reset = manual_reset != FALSE;
+      event.signalled = initial_state != FALSE;
+    });
+  });
+}
+
+namespace {
+BOOL ChangeEvent(HANDLE handle, bool signalled, bool pulse) {
+  std::lock_guard<std::mutex> guard(KernelLock());
+  auto event = FindHandleOf<EventObject>(handle);
+  if (!event) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  event->signalled = signalled;
+  if (signalled) WakeAll();
+  // A pulse releases only waiters already there; with one lock and a
+  // broadcast that cannot be told apart, so it is a set that nobody saw.
+  if (pulse) event->signalled = false;
+  return TRUE;
+}
+}  // namespace
+
+BOOL SetEvent(HANDLE event) noexcept { return ChangeEvent(event, true, false); }
+BOOL ResetEvent(HANDLE event) noexcept { return ChangeEvent(event, false, false); }
+BOOL PulseEvent(HANDLE event) noexcept { return ChangeEvent(event, true, true); }
+
+HANDLE CreateMutexW(void*, BOOL initial_owner, LPCWSTR name) noexcept {
+  DWORD self = CurrentThreadId();
+  return Guarded<HANDLE>(nullptr, [&] {
+    HANDLE handle = CreateNamed<MutexObject>(name, [&](MutexObject& mutex) {
+      if (initial_owner) {
+        mutex.owner = self;
+        mutex.count = 1;
+      }
+    });
+    return handle;
+  });
+}
+
+BOOL ReleaseMutex(HANDLE handle) noexcept {
+  std::lock_guard<std::mutex> guard(KernelLock());
+  auto mutex = FindHandleOf<MutexObject>(handle);
+  if (!mutex || mutex->owner != CurrentThreadId()) {
+    SetLastError(mutex ? ERROR_NOT_SUPPORTED : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (--mutex->count == 0) {
+    mutex->owner = 0;
+    WakeAll();
+  }
+  return TRUE;
+}
+
+DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) noexcept {
+  return WaitForObjects(1, &object, false, milliseconds, nullptr);
+}
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL wait_all, DWORD milliseconds) noexcept {
+  return WaitForObjects(count, objects, wait_all != FALSE, milliseconds, nullptr);
+}
+
+static_assert(sizeof(std::recursive_mutex) <= sizeof(CRITICAL_SECTION::lock_storage));
+static_assert(alignof(std::recursive_mutex) <= 16);
+
+namespace {
+std::recursive_mutex* SectionLock(CRITICAL_SECTION* section) {
+  return std::launder(reinterpret_cast<std::recursive_mutex*>(section->lock_storage));
+}
+}  // namespace
+
+void InitializeCriticalSection(CRITICAL_SECTION* section) noexcept {
+  new (section->lock_storage) std::recursive_mutex();
+  section->initialized = true;
+  section->owner_thread = 0;
+  section->recursion = 0;
+}
+
+void DeleteCriticalSection(CRITICAL_SECTION* section) noexcept {
+  if (!section->initialized) return;
+  SectionLock(section)->~recursive_mutex();
+  section->initialized = false;
+}
+
+void EnterCriticalSection(CRITICAL_SECTION* section) noexcept {
+  SectionLock(section)->lock();
+  section->owner_thread = CurrentThreadId();
+  ++section->recursion;
+}
+
+BOOL TryEnterCriticalSection(CRITICAL_SECTION* section) noexcept {
+  if (!SectionLock(section)->try_lock()) return FALSE;
+  section->owner_thread = CurrentThreadId();
+  ++section->recursion;
+  return TRUE;
+}
+
+void LeaveCriticalSection(CRITICAL_SECTION* section) noexcept {
+  if (--section->recursion == 0) section->owner_thread = 0;
+  SectionLock(section)->unlock();
+}
+
+LONG InterlockedIncrement(LONG volatile* value) noexcept {
+  return __atomic_add_fetch(const_cast<LONG*>(value), 1, __ATOMIC_SEQ_CST);
+}
+LONG InterlockedDecrement(LONG volatile* value) noexcept {
+  return __atomic_sub_fetch(const_cast<LONG*>(value), 1, __ATOMIC_SEQ_CST);
+}
+LONG InterlockedExchange(LONG volatile* target, LONG value) noexcept {
+  return __atomic_exchange_n(const_cast<LONG*>(target), value, __ATOMIC_SEQ_CST);
+}
+LONG InterlockedCompareExchange(LONG volatile* target, LONG exchange, LONG comparand) noexcept {
+  LONG expected = comparand;
+  __atomic_compare_exchange_n(const_cast<LONG*>(target), &expected, exchange, false, __ATOMIC_SEQ_CST,
+                              __ATOMIC_SEQ_CST);
+  return expected;
+}
+LONG InterlockedExchangeAdd(LONG volatile* target, LONG value) noexcept {
+  return __atomic_fetch_add(const_cast<LONG*>(target), value, __ATOMIC_SEQ_CST);
+}
+
+void Sleep(DWORD milliseconds) noexcept {
+  if (milliseconds == 0) {
+    sched_yield();
+    return;
+  }
+  uint64_t deadline = DeadlineAfter(milliseconds);
+  std::unique_lock<std::mutex> lock(KernelLock());
+  while (NowTick() < deadline) WaitForChange(lock, deadline);
+}
+
+DWORD GetTickCount() noexcept { return static_cast<DWORD>(NowTick()); }
+
+DWORD ThreadStackRequestOf(HANDLE handle) {
+  std::lock_guard<std::mutex> guard(KernelLock());
+  auto thread = FindHandleOf<ThreadObject>(handle);
+  return thread ? thread->stack_request : 0;
+}
+
+// Clock control.
+void StandIn::UseManualClock(uint64_t tick_ms, int64_t wall_ms_since_1970) {
+  std::lock_guard<std::mutex> guard(KernelLock());
+  ClockState& clock = internal::Clock();
+  clock.manual_tick = tick_ms;
+  clock.manual_wall = wall_ms_since_1970;
+  clock.manual = true;
+  WakeAll();
+}
+
+void StandIn::UseRealClock() {
+  std::lock_guard<std::mutex> guard(KernelLock());
+  internal::Clock().manual = false;
+  WakeAll();
+}
+
+bool StandIn::IsManualClock() { return internal::Clock().manual.load(); }
+
+void StandIn::AdvanceClock(uint64_t ms) {
+  std::lock_guard<std::mutex> guard(KernelLock());
+  ClockState& clock = internal::Clock();
+  if (clock.manual) {
+    clock.manual_tick += ms;
+    clock.manual_wall += static_cast<int64_t>(ms);
+  } else {
+    clock.offset += ms;
+  }
+  WakeAll();
+}
+
+void StandIn::SetTickOffset(uint64_t offset_ms) {
+  std::lock_guard<std::mutex> guard(KernelLock());
+  internal::Clock().offset = offset_ms;
+  WakeAll();
+}
+
+void StandIn::InjectFault(Fault point, DWORD error, int count, int skip) {
+  std::lock_guard<std::mutex> guard(FaultLock());
+  Faults()[static_cast<int>(point)] = FaultState{error, count, skip};
+}
+
+void StandIn::ClearFaults() { ClearAllFaults(); }
+
+DWORD StandIn::ThreadStackRequest(HANDLE thread) { return ThreadStackRequestOf(thread); }
+
+}  // namespace wince

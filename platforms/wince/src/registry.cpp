@@ -1,0 +1,448 @@
+// The registry as a tree in memory, loaded lazily from "registry.txt" in the
+// device root and saved there after every change.
+//
+// File format, one item a line:
+//   [HKEY_LOCAL_MACHINE\Software\Nimbo]
+//   "Name"=sz:"text"          (also expand_sz:, with \\ \" \n escapes)
+//   "Count"=dword:60
+//   "Blob"=hex:01,ff
+#include "wince/registry.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unordered_map>
+#include <vector>
+
+#include "platforms/wince/src/internal.h"
+
+namespace wince {
+
+const HKEY HKEY_CLASSES_ROOT = reinterpret_cast<HKEY>(uintptr_t{0x80000000u});
+const HKEY HKEY_CURRENT_USER = reinterpret_cast<HKEY>(uintptr_t{0x80000001u});
+const HKEY HKEY_LOCAL_MACHINE = reinterpret_cast<HKEY>(uintptr_t{0x80000002u});
+
+namespace internal {
+std::string CurrentRoot();
+}
+
+using namespace internal;
+
+namespace {
+
+struct Value {
+  std::u16string name;
+  DWORD type = REG_NONE;
+  std::vector<BYTE> data;
+};
+
+struct Key {
+  std::u16string name;
+  std::map<std::u16string, Key> children;  // by lowered name
+  std::map<std::u16string, Value> values;  // by lowered name
+};
+
+const char* const ROOT_NAMES[3] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"};
+
+struct Registry {
+  std::mutex lock;
+  bool loaded = false;
+  Key roots[3];
+  std::unordered_map<uintptr_t, std::pair<int, std::vector<std::u16string>>> open;
+  uintptr_t next_handle = 0x5000;
+};
+
+Registry& Reg() {
+  static Registry registry;
+  return registry;
+}
+
+int RootIndex(HKEY root) {
+  uintptr_t value = reinterpret_cast<uintptr_t>(root);
+  if (value >= 0x80000000u && value <= 0x80000002u) return static_cast<int>(value - 0x80000000u);
+  return -1;
+}
+
+std::vector<std::u16string> SplitKey(LPCWSTR text) {
+  std::vector<std::u16string> parts;
+  std::u16string part;
+  for (const char16_t* c = text ? text : u""; ; ++c) {
+    if (*c == 0 || *c == u'\\') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+      if (*c == 0) break;
+    } else {
+      part += *c;
+    }
+  }
+  return parts;
+}
+
+// Under the lock: the root and path an open handle names.
+bool Resolve(HKEY key, int* root, std::vector<std::u16string>* path) {
+  int index = RootIndex(key);
+  if (index >= 0) {
+    *root = index;
+    path->clear();
+    return true;
+  }
+  auto found = Reg().open.find(reinterpret_cast<uintptr_t>(key));
+  if (found == Reg().open.end()) return false;
+  *root = found->second.first;
+  *path = found->second.second;
+  return true;
+}
+
+Key* Walk(int root, const std::vector<std::u16string>& path, bool create) {
+  Key* key = &Reg().roots[root];
+  for (const std::u16string& part : path) {
+    std::u16string lowered = Lowered(part);
+    auto found = key->children.find(lowered);
+    if (found == key->children.end()) {
+      if (!create) return nullptr;
+      found = key->children.emplace(lowered, Key{}).first;
+      found->second.name = part;
+    }
+    key = &found->second;
+  }
+  return key;
+}
+
+std::string Quote(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '\\' || c == '"') out += '\\', out += c;
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else out += c;
+  }
+  return out + "\"";
+}
+
+// The text of a string value without its terminator.
+std::u16string StringOf(const Value& value) {
+  std::u16string text(value.data.size() / 2, u'\0');
+  memcpy(text.data(), value.data.data(), text.size() * 2);
+  while (!text.empty() && text.back() == 0) text.pop_back();
+  return text;
+}
+
+void WriteKey(std::ostringstream& out, const std::string& path, const Key& key) {
+  if (!key.values.empty() || key.children.empty()) out << "[" << path << "]\n";
+  for (const auto& [lowered, value] : key.values) {
+    out << Quote(ToUtf8(value.name)) << "=";
+    if (value.type == REG_SZ || value.type == REG_EXPAND_SZ) {
+      out << (value.type == REG_SZ ? "sz:" : "expand_sz:") << Quote(ToUtf8(StringOf(value)));
+    } else if (value.type == REG_DWORD && value.data.size() == 4) {
+      DWORD number;
+      memcpy(&number, value.data.data(), 4);
+      out << "dword:" << number;
+    } else {
+      out << "hex(" << value.type << "):";
+      for (size_t i = 0; i < value.data.size(); ++i) {
+        char byte[4];
+        snprintf(byte, sizeof byte, "%02x", value.data[i]);
+        out << (i ? "," : "") << byte;
+      }
+    }
+    out << "\n";
+  }
+  for (const auto& [lowered, child] : key.children) WriteKey(out, path + "\\" + ToUtf8(child.name), child);
+}
+
+std::string Serialise() {
+  std::ostringstream out;
+  for (int i = 0; i < 3; ++i) {
+    const Key& root = Reg().roots[i];
+    if (root.values.empty() && root.children.empty()) continue;
+    WriteKey(out, ROOT_NAMES[i], root);
+  }
+  return out.str();
+}
+
+std::string RegistryFile() { return CurrentRoot() + "/registry.txt"; }
+
+// Written to a temporary file and renamed, so a crash keeps the old registry.
+void Save() {
+  std::string text = Serialise();
+  std::string path = RegistryFile();
+  std::string temporary = path + ".new";
+  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ok = fsync(fd) == 0 && ok;
+  close(fd);
+  if (ok) rename(temporary.c_str(), path.c_str());
+  else unlink(temporary.c_str());
+}
+
+bool Unquote(const std::string& line, size_t* at, std::string* out) {
+  if (*at >= line.size() || line[*at] != '"') return false;
+  out->clear();
+  for (size_t i = *at + 1; i < line.size(); ++i) {
+    char c = line[i];
+    if (c == '"') {
+      *at = i + 1;
+      return true;
+    }
+    if (c == '\\' && i + 1 < line.size()) {
+      char next = line[++i];
+      *out += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+    } else {
+      *out += c;
+    }
+  }
+  return false;
+}
+
+std::vector<BYTE> StringBytes(const std::u16string& text) {
+  std::vector<BYTE> bytes((text.size() + 1) * 2, 0);
+  memcpy(bytes.data(), text.data(), text.size() * 2);
+  return bytes;
+}
+
+// Replaces the tree by the text; false (tree left empty) on a malformed line.
+bool Parse(const std::string& text) {
+  for (Key& root : Reg().roots) root = Key{};
+  std::istringstream in(text);
+  std::string line;
+  Key* key = nullptr;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line[0] == '[') {
+      if (line.back() != ']') return false;
+      std::u16string path = ToUtf16(line.substr(1, line.size() - 2));
+      std::vector<std::u16string> parts = SplitKey(path.c_str());
+      if (parts.empty()) return false;
+      int root = -1;
+      for (int i = 0; i < 3; ++i) {
+        if (EqualsIgnoringCase(parts[0], ToUtf16(ROOT_NAMES[i]))) root = i;
+      }
+      if (root < 0) return false;
+      parts.erase(parts.begin());
+      key = Walk(root, parts, true);
+      continue;
+    }
+    if (!key) return false;
+    size_t at = 0;
+    std::string name, body;
+    if (!Unquote(line, &at, &name) || at >= line.size() || line[at] != '=') return false;
+    body = line.substr(at + 1);
+    Value value;
+    value.name = ToUtf16(name);
+    if (body.rfind("sz:", 0) == 0 || body.rfind("expand_sz:", 0) == 0) {
+      bool expand = body[0] == 'e';
+      size_t start = expand ? 10 : 3;
+      std::string content;
+      if (!Unquote(body, &start, &content)) return false;
+      value.type = expand ? REG_EXPAND_SZ : REG_SZ;
+      value.data = StringBytes(ToUtf16(content));
+    } else if (body.rfind("dword:", 0) == 0) {
+      char* end = nullptr;
+      unsigned long number = strtoul(body.c_str() + 6, &end, 0);
+      if (end == body.c_str() + 6 || *end) return false;
+      DWORD word = static_cast<DWORD>(number);
+      value.type = REG_DWORD;
+      value.data.resize(4);
+      memcpy(value.data.data(), &word, 4);
+    } else if (body.rfind("hex(", 0) == 0) {
+      char* end = nullptr;
+      value.type = static_cast<DWORD>(strtoul(body.c_str() + 4, &end, 10));
+      if (!end || strncmp(end, "):", 2) != 0) return false;
+      for (const char* c = end + 2; *c;) {
+        char* stop = nullptr;
+        unsigned long byte = strtoul(c, &stop, 16);
+        if (stop == c || byte > 255) return false;
+        value.data.push_back(static_cast<BYTE>(byte));
+        c = *stop == ',' ? stop + 1 : stop;
+        if (*stop && *stop != ',') return false;
+      }
+    } else {
+      return false;
+    }
+    key->values[Lowered(value.name)] = std::move(value);
+  }
+  return true;
+}
+
+// Under the lock.
+void EnsureLoaded() {
+  Registry& reg = Reg();
+  if (reg.loaded) return;
+  reg.loaded = true;
+  std::ifstream in(RegistryFile(), std::ios::binary);
+  std::stringstream text;
+  if (in) text << in.rdbuf();
+  if (!Parse(text.str())) {
+    for (Key& root : reg.roots) root = Key{};
+  }
+}
+
+template <class Body>
+LONG WithRegistry(Body&& body) noexcept {
+  try {
+    std::lock_guard<std::mutex> guard(Reg().lock);
+    EnsureLoaded();
+    return body();
+  } catch (const std::bad_alloc&) {
+    return static_cast<LONG>(ERROR_NOT_ENOUGH_MEMORY);
+  }
+}
+
+HKEY NewHandle(int root, std::vector<std::u16string> path) {
+  uintptr_t value = Reg().next_handle;
+  Reg().next_handle += 4;
+  Reg().open.emplace(value, std::make_pair(root, std::move(path)));
+  return reinterpret_cast<HKEY>(value);
+}
+
+}  // namespace
+
+namespace internal {
+void ReloadRegistryForRoot() {
+  std::lock_guard<std::mutex> guard(Reg().lock);
+  Reg().loaded = false;
+  EnsureLoaded();
+}
+}  // namespace internal
+
+LONG RegOpenKeyExW(HKEY root, LPCWSTR sub_key, DWORD, DWORD, HKEY* key) noexcept {
+  if (!key) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+  *key = nullptr;
+  return WithRegistry([&]() -> LONG {
+    int index;
+    std::vector<std::u16string> path;
+    if (!Resolve(root, &index, &path)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+    for (auto& part : SplitKey(sub_key)) path.push_back(part);
+    if (!Walk(index, path, false)) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    *key = NewHandle(index, std::move(path));
+    return static_cast<LONG>(ERROR_SUCCESS);
+  });
+}
+
+LONG RegCreateKeyExW(HKEY root, LPCWSTR sub_key, DWORD, LPWSTR, DWORD, DWORD, void*, HKEY* key,
+                     DWORD* disposition) noexcept {
+  if (!key) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+  *key = nullptr;
+  return WithRegistry([&]() -> LONG {
+    int index;
+    std::vector<std::u16string> path;
+    if (!Resolve(root, &index, &path)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+    for (auto& part : SplitKey(sub_key)) path.push_back(part);
+    bool existed = Walk(index, path, false) != nullptr;
+    if (!existed) {
+      Walk(index, path, true);
+      Save();
+    }
+    if (disposition) *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
+    *key = NewHandle(index, std::move(path));
+    return static_cast<LONG>(ERROR_SUCCESS);
+  });
+}
+
+LONG RegCloseKey(HKEY key) noexcept {
+  return WithRegistry([&]() -> LONG {
+    if (RootIndex(key) >= 0) return static_cast<LONG>(ERROR_SUCCESS);
+    return Reg().open.erase(reinterpret_cast<uintptr_t>(key)) ? static_cast<LONG>(ERROR_SUCCESS)
+                                                               : static_cast<LONG>(ERROR_INVALID_HANDLE);
+  });
+}
+
+LONG RegQueryValueExW(HKEY key, LPCWSTR name, DWORD*, DWORD* type, BYTE* data, DWORD* size) noexcept {
+  return WithRegistry([&]() -> LONG {
+    int index;
+    std::vector<std::u16string> path;
+    if (!Resolve(key, &index, &path)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+    Key* found = Walk(index, path, false);
+    if (!found) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    auto value = found->values.find(Lowered(name ? name : u""));
+    if (value == found->values.end()) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    if (type) *type = value->second.type;
+    DWORD needed = static_cast<DWORD>(value->second.data.size());
+    if (!size) return static_cast<LONG>(data ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS);
+    if (!data) {
+      *size = needed;
+      return static_cast<LONG>(ERROR_SUCCESS);
+    }
+    if (*size < needed) {
+      *size = needed;
+      return static_cast<LONG>(ERROR_MORE_DATA);
+    }
+    memcpy(data, value->second.data.data(), needed);
+    *size = needed;
+    return static_cast<LONG>(ERROR_SUCCESS);
+  });
+}
+
+LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data, DWORD size) noexcept {
+  if (size && !data) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+  if (type == REG_DWORD && size != 4) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+  return WithRegistry([&]() -> LONG {
+    int index;
+    std::vector<std::u16string> path;
+    if (!Resolve(key, &index, &path)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+    Key* found = Walk(index, path, false);
+    if (!found) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+    Value value;
+    value.name = name ? name : u"";
+    value.type = type;
+    value.data.assign(data, data + size);
+    found->values[Lowered(value.name)] = std::move(value);
+    Save();
+    return static_cast<LONG>(ERROR_SUCCESS);
+  });
+}
+
+LONG RegDeleteValueW(HKEY key, LPCWSTR name) noexcept {
+  return WithRegistry([&]() -> LONG {
+    int index;
+    std::vector<std::u16string> path;
+    if (!Resolve(key, &index, &path)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+    Key* found = Walk(index, path, false);
+    if (!found || !found->values.erase(Lowered(name ? name : u""))) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    Save();
+    return static_cast<LONG>(ERROR_SUCCESS);
+  });
+}
+
+LONG RegDeleteKeyW(HKEY root, LPCWSTR sub_key) noexcept {
+  return WithRegistry([&]() -> LONG {
+    int index;
+    std::vector<std::u16string> path;
+    if (!Resolve(root, &index, &path)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+    for (auto& part : SplitKey(sub_key)) path.push_back(part);
+    if (path.empty()) return static_cast<LONG>(ERROR_ACCESS_DENIED);
+    std::u16string last = Lowered(path.back());
+    path.pop_back();
+    Key* parent = Walk(index, path, false);
+    if (!parent || !parent->children.erase(last)) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    Save();
+    return static_cast<LONG>(ERROR_SUCCESS);
+  });
+}
+
+bool StandIn::LoadRegistryText(const std::string& text) {
+  std::lock_guard<std::mutex> guard(Reg().lock);
+  Reg().loaded = true;
+  bool ok = Parse(text);
+  if (!ok) {
+    for (Key& root : Reg().roots) root = Key{};
+  }
+  Save();
+  return ok;
+}
+
+std::string StandIn::RegistryText() {
+  std::lock_guard<std::mutex> guard(Reg().lock);
+  EnsureLoaded();
+  return Serialise();
+}
+
+void StandIn::ReloadRegistry() { internal::ReloadRegistryForRoot(); }
+
+}  // namespace wince

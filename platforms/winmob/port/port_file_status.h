@@ -1,0 +1,10 @@
+// The statuses the port's file layer reports for system errors.
+#pragma once
+
+#include <wince/types.h>
+
+#include "core/base/status.h"
+
+Status FileStatusFromError(wince::DWORD error);
+// The status of the last system error, -1 when the system reported none.
+Status LastFileStatus();

@@ -1,0 +1,43 @@
+// PortObjectsModule: module 3 of g_core, holding the small platform service
+// objects in their fixed order.
+#pragma once
+
+#include "core/base/core_module.h"
+#include "core/base/status.h"
+#include "core/port/port_clipboard.h"
+#include "core/port/port_locale.h"
+#include "core/port/port_main_thread.h"
+#include "core/port/port_screen_info.h"
+#include "core/port/port_system_info.h"
+#include "core/port/port_ui_defaults.h"
+
+class PortObjectsModule : public CoreModule {
+ public:
+  // The embedding layer's maker of the screen-properties object; without one
+  // the slot stays empty.
+  using ScreenInfoFactory = Status (*)(PortScreenInfo** out);
+  void SetScreenInfoFactory(ScreenInfoFactory factory) { screen_info_factory_ = factory; }
+
+  ~PortObjectsModule() override { Destroy(); }
+  // Creates UI defaults, system information, screen properties, the
+  // main-thread window object, clipboard and locale, raising any failure.
+  void Init(const CoreStartupInfo& info) override;
+  // Deletes them in the order held.
+  void Destroy() override;
+
+  PortUiDefaults* UiDefaults() const { return ui_defaults_; }
+  PortSystemInfo* SystemInfo() const { return system_info_; }
+  PortScreenInfo* ScreenInfo() const { return screen_info_; }
+  PortClipboard* Clipboard() const { return clipboard_; }
+  PortLocale* Locale() const { return locale_; }
+  PortMainThread* MainThread() const { return main_thread_; }
+
+ private:
+  PortUiDefaults* ui_defaults_ = nullptr;
+  PortSystemInfo* system_info_ = nullptr;
+  PortScreenInfo* screen_info_ = nullptr;
+  PortClipboard* clipboard_ = nullptr;
+  PortLocale* locale_ = nullptr;
+  PortMainThread* main_thread_ = nullptr;
+  ScreenInfoFactory screen_info_factory_ = nullptr;
+};
