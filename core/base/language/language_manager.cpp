@@ -4,6 +4,7 @@
 
 #include "core/base/core_alloc.h"
 #include "core/base/raise.h"
+#include "core/base/sorted_lookup.h"
 #include "core/base/uni_string.h"
 
 FileBytesReader::~FileBytesReader() = default;
@@ -308,7 +309,7 @@ class LanguageFileParser {
 // Sorted by id; of equal ids the later line comes last and is the one kept.
 size_t SortAndDropReplaced(Entry* entries, size_t count) {
   std::sort(entries, entries + count, [](const Entry& a, const Entry& b) {
-    return a.id != b.id ? a.id < b.id : a.offset < b.offset;
+    return a.id != b.id ? CompareInt32(a.id, b.id) < 0 : a.offset < b.offset;
   });
   size_t kept = 0;
   for (size_t i = 0; i < count; ++i) {

@@ -6,7 +6,10 @@
 #include <map>
 #include <string>
 
+#include "core/base/core.h"
 #include "core/base/core_alloc.h"
+#include "core/base/language/language_module.h"
+#include "core/base/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/uni_string.h"
 
@@ -204,6 +207,62 @@ TEST(LanguageManagerTest, LoadsThroughAFileReader) {
   EXPECT_EQ(manager.LoadFromFile(&reader, u"locale\\missing.lng"), STATUS_FILE_NOT_FOUND);
   EXPECT_EQ(Text(manager, 1), u"one");
   EXPECT_EQ(manager.LoadFromFile(nullptr, u"x"), STATUS_ERROR);
+}
+
+class LanguageModuleTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Core::Create(), STATUS_OK);
+    reader_.files_[u"locale\\english.lng"] = SAMPLE;
+    info_.folders[CoreStartupInfo::LANGUAGE_FOLDER] = u"locale\\";
+    info_.language_file_name = u"english.lng";
+  }
+  void TearDown() override { Core::Delete(); }
+
+  MemoryFileReader reader_;
+  CoreStartupInfo info_;
+};
+
+TEST_F(LanguageModuleTest, TextsComeFromModuleTen) {
+  LanguageModule module(&reader_);
+  UniString out;
+  EXPECT_EQ(GetLanguageString(32832, &out), STATUS_ERROR);  // slot 10 holds no language module yet
+  ASSERT_EQ(g_core.InstallModule(LanguageModule::SLOT, &module), STATUS_OK);
+  ASSERT_EQ(RecoveryFrame::Run([&] { module.Init(info_); }), STATUS_OK);
+  EXPECT_EQ(module.LoadStatus(), STATUS_OK);
+  EXPECT_EQ(GetLanguageString(32832, &out), STATUS_OK);
+  EXPECT_EQ(std::u16string(out.CStr()), u"The address is not valid.");
+  EXPECT_EQ(GetUiString(0, &out), STATUS_OK);
+  EXPECT_TRUE(out.IsEmpty());
+  module.Destroy();
+  EXPECT_EQ(GetLanguageString(32832, &out), STATUS_ERROR);
+  ASSERT_EQ(g_core.InstallModule(LanguageModule::SLOT, nullptr), STATUS_OK);
+}
+
+TEST_F(LanguageModuleTest, AMissingFileIsNoFailure) {
+  info_.language_file_name = u"es-ES.lng";
+  LanguageModule module(&reader_);
+  ASSERT_EQ(RecoveryFrame::Run([&] { module.Init(info_); }), STATUS_OK);
+  EXPECT_EQ(module.LoadStatus(), STATUS_FILE_NOT_FOUND);
+  EXPECT_EQ(module.Manager()->StringCount(), 0u);
+
+  LanguageModule without_reader;
+  ASSERT_EQ(RecoveryFrame::Run([&] { without_reader.Init(info_); }), STATUS_OK);
+  EXPECT_EQ(without_reader.LoadStatus(), STATUS_ERROR);
+}
+
+TEST_F(LanguageModuleTest, OutOfMemoryInInitRaises) {
+  SweepAllocationFailures([&] {
+    LanguageModule module(&reader_);
+    const Status status = RecoveryFrame::Run([&] { module.Init(info_); });
+    if (status == STATUS_NO_MEMORY) {
+      EXPECT_EQ(module.Manager()->StringCount(), 0u);
+    } else {
+      EXPECT_EQ(status, STATUS_OK);
+      EXPECT_EQ(module.Manager()->StringCount(), 8u);
+    }
+    module.Destroy();
+  });
 }
 
 TEST(LanguageManagerTest, OutOfMemoryKeepsTheOldTextsAndLeaksNothing) {
