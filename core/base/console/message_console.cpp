@@ -50,10 +50,8 @@ void MessageConsole::ForEachListener(Visit visit) {
 uint32_t MessageConsole::AddMessage(const ConsoleEntry& entry) {
   if (!entries_) RaiseFailure(STATUS_ERROR);
   const uint32_t sequence = newest_ + 1;
-  if (IsFull()) {
-    Slot(oldest_).Clear();
-    ++oldest_;
-  }
+  // The new message takes the oldest one's slot.
+  if (IsFull()) ++oldest_;
   ConsoleEntry& slot = Slot(sequence);
   slot.Clear();
   {
@@ -92,15 +90,15 @@ void MessageConsole::NotifyListener(ConsoleListener* listener, const ListItem& c
     // A listener may have cleared the console or let the ring wrap.
     if (sequence < oldest_) sequence = oldest_;
     if (sequence > newest_) return;
-    const Status status = listener->OnConsoleMessage(sequence, Slot(sequence));
-    // A listener that left (or deleted itself) has no more share.
-    if (cursor.Previous() != listener) return;
-    if (status.IsError()) {
-      if (status == STATUS_NO_MEMORY || status == STATUS_LOW_MEMORY || status == STATUS_DISK_FULL) {
-        RecordErrorCondition(status).Ignore();
-      }
-      return;
+    // A raise out of a listener counts as its answer, so that the
+    // notification still ends and the next one can be posted.
+    const ConsoleEntry& entry = Slot(sequence);
+    const Status status = RecoveryFrame::Run([&] { return listener->OnConsoleMessage(sequence, entry); });
+    if (status == STATUS_NO_MEMORY || status == STATUS_LOW_MEMORY || status == STATUS_DISK_FULL) {
+      RecordErrorCondition(status).Ignore();
     }
+    // A listener that left (or deleted itself) has no more share either.
+    if (status.IsError() || cursor.Previous() != listener) return;
   }
 }
 

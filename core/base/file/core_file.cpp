@@ -187,10 +187,12 @@ Status CoreFile::SetLength(int64_t length) { return file_ ? file_->SetLength(len
 
 Status CoreFile::Read(void* buffer, int64_t length, int64_t* count) {
   *count = 0;
+  if (length < 0) return STATUS_ERROR;
   return file_ ? file_->Read(buffer, length, count) : STATUS_ERROR;
 }
 
 Status CoreFile::Write(const void* data, int64_t length) {
+  if (length < 0) return STATUS_ERROR;
   return file_ ? file_->Write(data, length) : STATUS_ERROR;
 }
 

@@ -6,12 +6,17 @@ namespace {
 
 constexpr int MAX_UNIQUE_NUMBER = 9999;
 
-// -1 when the check itself failed.
+// 1 or 0, or the status of a check that failed: a name must never be taken
+// as free only because the check could not be made.
 int FileExists(const uni_char* path) {
   CoreFile file;
-  const Status status = file.Construct(path, FOLDER_ID_FULL_PATH);
-  if (status.IsError()) return status == STATUS_NO_MEMORY ? -2 : -1;
-  return file.Exists() ? 1 : 0;
+  Status status = file.Construct(path, FOLDER_ID_FULL_PATH);
+  if (status.IsError()) return status;
+  bool exists = false;
+  status = file.GetPortFile()->Exists(&exists);
+  // A read-only file answers -5 with the flag set.
+  if (status.IsError() && !(status == STATUS_NOT_ALLOWED && exists)) return status;
+  return exists ? 1 : 0;
 }
 
 // Where the extension begins: the last "." of the file-name part that is not

@@ -177,6 +177,23 @@ TEST_F(ConsoleTest, MemoryAnswersGoToTheLowMemoryHandling) {
   }
 }
 
+TEST_F(ConsoleTest, ARaisingListenerEndsItsShareAndTheNextBurstIsPosted) {
+  RecordingListener raising, other;
+  raising.on_message = [](RecordingListener*) { RaiseFailure(STATUS_NO_MEMORY); };
+  raising.AppendTo(console_.Listeners());
+  other.AppendTo(console_.Listeners());
+  Add(console_, u"a");
+  Add(console_, u"b");
+  console_.HandleMessage(MSG_CONSOLE_NOTIFY, 0, 1);
+  EXPECT_EQ(raising.sequences, std::vector<uint32_t>({1}));
+  EXPECT_EQ(other.sequences, std::vector<uint32_t>({1, 2}));
+  EXPECT_NE(g_core.LowMemory()->Conditions(), 0u);
+  EXPECT_FALSE(console_.NotificationPending());
+  g_core.LowMemory()->Reset();
+  raising.Unlink();
+  RunDue();
+}
+
 TEST_F(ConsoleTest, ListenersMayLeaveOrDieWhileCalled) {
   auto* leaving = new RecordingListener();
   leaving->on_message = [](RecordingListener* self) { delete self; };

@@ -64,6 +64,7 @@ Status WinPortFile::CreateFolders(uni_char* path, int length) {
     if (i > 0 && !IsDriveRoot(path, i) && !CreateDirectoryW(path, nullptr)) {
       DWORD error = GetLastError();
       if (i == last && error == ERROR_PATH_NOT_FOUND) result = STATUS_ERROR;
+      if (error == ERROR_NOT_ENOUGH_MEMORY) result = STATUS_NO_MEMORY;
     }
     path[i] = u'\\';
   }

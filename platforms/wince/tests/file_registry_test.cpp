@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "wince/file.h"
+#include "wince/kernel.h"
+#include "wince/locale.h"
+#include "wince/registry.h"
+#include "wince/testing/device_fixture.h"
+#include "wince/version.h"
+
+namespace wince {
+namespace {
+
+using FileTest = DeviceFixture;
+
+HANDLE OpenForWrite(const char16_t* path, DWORD share = 0) {
+  return CreateFileW(path, GENERIC_WRITE, share, nullptr, CREATE_ALWAYS, 0, nullptr);
+}
+
+TEST_F(FileTest, DevicePathsMapIntoTheRootWithoutCase) {
+  WriteHostFile("Application Data/Nimbo/a.txt", "abc");
+  EXPECT_EQ(StandIn::HostPath(u"\\application data\\NIMBO\\A.TXT"), root_ + "/Application Data/Nimbo/a.txt");
+  EXPECT_EQ(StandIn::HostPath(u"/Application Data/../../../etc/passwd"), root_ + "/etc/passwd");
+  HANDLE file = CreateFileW(u"\\APPLICATION DATA\\nimbo\\a.TXT", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  char buffer[8] = {};
+  DWORD got = 0;
+  EXPECT_TRUE(ReadFile(file, buffer, sizeof buffer, &got, nullptr));
+  EXPECT_EQ(got, 3u);
+  EXPECT_STREQ(buffer, "abc");
+  CloseHandle(file);
+  EXPECT_EQ(GetFileAttributesW(u"\\bad|name"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+}
+
+TEST_F(FileTest, MissingFilesAndFoldersHaveTheirErrors) {
+  EXPECT_EQ(CreateFileW(u"\\none.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(OpenForWrite(u"\\no\\folder.txt"), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_FALSE(CreateDirectoryW(u"\\a\\b", nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_TRUE(CreateDirectoryW(u"\\a", nullptr));
+  EXPECT_FALSE(CreateDirectoryW(u"\\A", nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+}
+
+TEST_F(FileTest, ShareModesAndReadOnlyAreEnforced) {
+  HANDLE first = OpenForWrite(u"\\s.txt", FILE_SHARE_READ);
+  ASSERT_NE(first, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(OpenForWrite(u"\\s.txt", FILE_SHARE_READ | FILE_SHARE_WRITE), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  HANDLE reader =
+      CreateFileW(u"\\s.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(reader, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(DeleteFileW(u"\\s.txt"));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  CloseHandle(reader);
+  CloseHandle(first);
+  EXPECT_TRUE(SetFileAttributesW(u"\\s.txt", FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(GetFileAttributesW(u"\\s.txt"), FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(OpenForWrite(u"\\s.txt"), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(DeleteFileW(u"\\s.txt"));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+TEST_F(FileTest, InjectedFaultsFailOpenAndWrite) {
+  StandIn::InjectFault(Fault::FILE_OPEN, ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(OpenForWrite(u"\\f.txt"), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  HANDLE file = OpenForWrite(u"\\f.txt");
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  StandIn::InjectFault(Fault::FILE_WRITE, ERROR_DISK_FULL);
+  DWORD written = 0;
+  EXPECT_FALSE(WriteFile(file, "x", 1, &written, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+  EXPECT_TRUE(WriteFile(file, "xy", 2, &written, nullptr));
+  EXPECT_EQ(GetFileSize(file, nullptr), 2u);
+  LONG high = 0;
+  EXPECT_EQ(SetFilePointer(file, 1, &high, FILE_BEGIN), 1u);
+  EXPECT_TRUE(SetEndOfFile(file));
+  EXPECT_EQ(GetFileSize(file, nullptr), 1u);
+  CloseHandle(file);
+}
+
+TEST_F(FileTest, TempNamesFindAndCopy) {
+  CreateDirectoryW(u"\\t", nullptr);
+  char16_t name[MAX_PATH];
+  ASSERT_NE(GetTempFileNameW(u"\\t", u"nbrlong", 0, name), 0u);
+  std::u16string text(name);
+  EXPECT_EQ(text.rfind(u"\\t\\nbr", 0), 0u);
+  EXPECT_EQ(text.substr(text.size() - 4), u".tmp");
+  EXPECT_NE(GetFileAttributesW(name), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetTempFileNameW(u"\\missing", u"nbr", 0, name), 0u);
+
+  WriteHostFile("t/One.DLL", "1");
+  WriteHostFile("t/two.dll", "22");
+  WriteHostFile("t/three.txt", "333");
+  WIN32_FIND_DATAW data;
+  HANDLE search = FindFirstFileW(u"\\T\\*.dll", &data);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  std::u16string names = data.cFileName;
+  while (FindNextFileW(search, &data)) names += u"," + std::u16string(data.cFileName);
+  EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+  FindClose(search);
+  EXPECT_EQ(names, u"One.DLL,two.dll");
+  EXPECT_EQ(FindFirstFileW(u"\\t\\*.exe", &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+
+  EXPECT_TRUE(CopyFileW(u"\\t\\three.txt", u"\\t\\copy.txt", FALSE));
+  EXPECT_EQ(ReadHostFile("t/copy.txt"), "333");
+  EXPECT_FALSE(CopyFileW(u"\\t\\two.dll", u"\\t\\copy.txt", TRUE));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+  EXPECT_TRUE(DeleteAndRenameFile(u"\\t\\copy.txt", u"\\t\\two.dll"));
+  EXPECT_EQ(ReadHostFile("t/copy.txt"), "22");
+  EXPECT_FALSE(HostFileExists("t/two.dll"));
+}
+
+TEST_F(FileTest, VersionStringsComeFromTheSideFile) {
+  WriteHostFile("p/np.dll", "");
+  WriteHostFile("p/np.dll.version", "[040904E4]\nMIMEType=application/x-test\nProductName=Test\n");
+  DWORD handle = 0;
+  DWORD size = GetFileVersionInfoSizeW(u"\\p\\np.dll", &handle);
+  ASSERT_GT(size, 0u);
+  std::vector<char> block(size);
+  ASSERT_TRUE(GetFileVersionInfoW(u"\\p\\np.dll", handle, size, block.data()));
+  void* value = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(block.data(), u"\\StringFileInfo\\040904E4\\MIMEType", &value, &length));
+  EXPECT_EQ(std::u16string(static_cast<char16_t*>(value), length), u"application/x-test");
+  EXPECT_FALSE(VerQueryValueW(block.data(), u"\\StringFileInfo\\040904E4\\FileExtents", &value, &length));
+  EXPECT_EQ(GetFileVersionInfoSizeW(u"\\p\\none.dll", &handle), 0u);
+}
+
+using RegistryTest = DeviceFixture;
+
+TEST_F(RegistryTest, ValuesPersistAcrossARestart) {
+  HKEY key;
+  DWORD disposition = 0;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"\\Software\\Nimbo\\Timeouts", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, &disposition),
+            0);
+  EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+  DWORD sixty = 60;
+  EXPECT_EQ(RegSetValueExW(key, u"Backlight", 0, REG_DWORD, reinterpret_cast<BYTE*>(&sixty), 4), 0);
+  const char16_t text[] = u"a \"quoted\"\nline";
+  EXPECT_EQ(RegSetValueExW(key, u"Note", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text), 0);
+  RegCloseKey(key);
+
+  StandIn::ReloadRegistry();
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"software\\NIMBO\\timeouts", 0, KEY_READ, &key), 0);
+  DWORD type = 0, value = 0, size = 4;
+  EXPECT_EQ(RegQueryValueExW(key, u"BACKLIGHT", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size), 0);
+  EXPECT_EQ(type, REG_DWORD);
+  EXPECT_EQ(value, 60u);
+  char16_t small[4];
+  size = sizeof small;
+  EXPECT_EQ(RegQueryValueExW(key, u"Note", nullptr, &type, reinterpret_cast<BYTE*>(small), &size),
+            static_cast<LONG>(ERROR_MORE_DATA));
+  EXPECT_EQ(size, sizeof text);
+  char16_t read_back[32];
+  size = sizeof read_back;
+  EXPECT_EQ(RegQueryValueExW(key, u"Note", nullptr, &type, reinterpret_cast<BYTE*>(read_back), &size), 0);
+  EXPECT_EQ(std::u16string(read_back), text);
+  EXPECT_EQ(RegQueryValueExW(key, u"Missing", nullptr, &type, nullptr, &size), static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+  RegCloseKey(key);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Nimbo", 0, KEY_READ, &key),
+            static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(RegistryTest, FixtureTextSeedsTheRegistry) {
+  ASSERT_TRUE(StandIn::LoadRegistryText(
+      "[HKEY_CLASSES_ROOT\\MIME\\Database\\Content Type\\text/x-a]\n\"CLSID\"=sz:\"{1}\"\n\"Raw\"=hex(3):01,ff\n"));
+  StandIn::ReloadRegistry();
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u"MIME\\Database\\Content Type\\TEXT/X-A", 0, KEY_READ, &key), 0);
+  BYTE raw[2];
+  DWORD type = 0, size = 2;
+  EXPECT_EQ(RegQueryValueExW(key, u"raw", nullptr, &type, raw, &size), 0);
+  EXPECT_EQ(type, REG_BINARY);
+  EXPECT_EQ(raw[1], 0xFF);
+  RegCloseKey(key);
+  EXPECT_FALSE(StandIn::LoadRegistryText("[HKEY_NOWHERE\\x]\n"));
+}
+
+TEST(LocaleTest, NumberFormattingAndCollation) {
+  StandIn::Reset();
+  NUMBERFMTW format{2, 1, 3, const_cast<char16_t*>(u"."), const_cast<char16_t*>(u","), 1};
+  struct Case {
+    const char16_t* value;
+    UINT digits;
+    UINT grouping;
+    const char16_t* expected;
+  } cases[] = {
+      {u"1234567", 0, 3, u"1,234,567"}, {u"-1234.5", 2, 3, u"-1,234.50"}, {u".005", 2, 0, u"0.01"},
+      {u"999.996", 2, 0, u"1000.00"},   {u"-0.001", 2, 0, u"0.00"},       {u"12", 0, 0, u"12"},
+  };
+  for (const Case& c : cases) {
+    format.NumDigits = c.digits;
+    format.Grouping = c.grouping;
+    char16_t out[32];
+    ASSERT_GT(GetNumberFormatW(LOCALE_USER_DEFAULT, 0, c.value, &format, out, 32), 0);
+    EXPECT_EQ(std::u16string(out), c.expected);
+  }
+  char16_t tiny[3];
+  EXPECT_EQ(GetNumberFormatW(LOCALE_USER_DEFAULT, 0, u"1234", &format, tiny, 3), 0);
+  EXPECT_EQ(GetNumberFormatW(LOCALE_USER_DEFAULT, 0, u"12x", &format, tiny, 3), 0);
+  EXPECT_EQ(CompareStringW(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, u"ABc", 3, u"abd", 3), CSTR_LESS_THAN);
+  EXPECT_EQ(CompareStringW(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, u"ÄB", -1, u"äb", -1), CSTR_EQUAL);
+  EXPECT_GT(lstrcmpW(u"a", u"B"), 0);
+  EXPECT_LT(lstrcmpiW(u"a", u"B"), 0);
+  int point = 0, sign = 0;
+  EXPECT_STREQ(_fcvt(0.05, 2, &point, &sign), "5");
+  EXPECT_EQ(point, -1);
+  EXPECT_STREQ(_fcvt(-12.345, 1, &point, &sign), "123");
+  EXPECT_EQ(point, 2);
+  EXPECT_EQ(sign, 1);
+}
+
+}  // namespace
+}  // namespace wince

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "wince/kernel.h"
+#include "wince/stand_in.h"
+#include "wince/testing/device_fixture.h"
+#include "wince/window.h"
+
+namespace wince {
+namespace {
+
+using KernelTest = DeviceFixture;
+
+std::atomic<int> g_runs{0};
+
+DWORD CountRun(void* parameter) {
+  ++g_runs;
+  return static_cast<DWORD>(reinterpret_cast<uintptr_t>(parameter));
+}
+
+TEST_F(KernelTest, ThreadStartsSuspendedAndRunsAfterResume) {
+  g_runs = 0;
+  HANDLE thread = CreateThread(nullptr, 16 * 1024, &CountRun, reinterpret_cast<void*>(uintptr_t{7}),
+                               CREATE_SUSPENDED | STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_EQ(StandIn::ThreadStackRequest(thread), 16u * 1024);
+  EXPECT_EQ(WaitForSingleObject(thread, 50), WAIT_TIMEOUT);
+  EXPECT_EQ(g_runs, 0);
+  EXPECT_EQ(SuspendThread(thread), 1u);  // still held: the count rises
+  EXPECT_EQ(ResumeThread(thread), 2u);
+  EXPECT_EQ(ResumeThread(thread), 1u);
+  EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(thread, &code));
+  EXPECT_EQ(code, 7u);
+  EXPECT_EQ(g_runs, 1);
+  EXPECT_EQ(SuspendThread(thread), 0xFFFFFFFFu);
+  EXPECT_TRUE(CloseHandle(thread));
+  EXPECT_FALSE(CloseHandle(thread));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(KernelTest, ThreadCreationFaultAnswersNull) {
+  StandIn::InjectFault(Fault::THREAD_CREATE, ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(CreateThread(nullptr, 0, &CountRun, nullptr, 0, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+}
+
+TEST_F(KernelTest, EventsResetAutomaticallyOrByHand) {
+  HANDLE automatic = CreateEventW(nullptr, FALSE, TRUE, nullptr);
+  HANDLE manual = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+  EXPECT_EQ(WaitForSingleObject(automatic, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(automatic, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
+  ResetEvent(manual);
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_TIMEOUT);
+  HANDLE both[2] = {automatic, manual};
+  SetEvent(automatic);
+  EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 0), WAIT_TIMEOUT);
+  SetEvent(manual);
+  EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 0), WAIT_OBJECT_0);
+  CloseHandle(automatic);
+  CloseHandle(manual);
+}
+
+TEST_F(KernelTest, NamedObjectsAreShared) {
+  HANDLE first = CreateEventW(nullptr, TRUE, FALSE, u"_TEST_EVENT_");
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  HANDLE second = CreateEventW(nullptr, TRUE, FALSE, u"_TEST_EVENT_");
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  SetEvent(second);
+  EXPECT_EQ(WaitForSingleObject(first, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(CreateMutexW(nullptr, FALSE, u"_TEST_EVENT_"), nullptr);  // another kind
+  HANDLE mutex = CreateMutexW(nullptr, TRUE, u"_TEST_MUTEX_");
+  HANDLE again = CreateMutexW(nullptr, FALSE, u"_TEST_MUTEX_");
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_TRUE(ReleaseMutex(again));
+  EXPECT_FALSE(ReleaseMutex(mutex));  // released already
+  for (HANDLE h : {first, second, mutex, again}) CloseHandle(h);
+}
+
+TEST_F(KernelTest, EventCreationFault) {
+  StandIn::InjectFault(Fault::EVENT_CREATE, ERROR_NOT_ENOUGH_MEMORY, 1, 1);
+  HANDLE ok = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  EXPECT_NE(ok, nullptr);
+  EXPECT_EQ(CreateEventW(nullptr, FALSE, FALSE, nullptr), nullptr);
+  CloseHandle(ok);
+}
+
+CRITICAL_SECTION g_section;
+DWORD TryTheSection(void*) { return TryEnterCriticalSection(&g_section) ? 1 : 0; }
+
+TEST_F(KernelTest, CriticalSectionIsRecursiveAndTriable) {
+  InitializeCriticalSection(&g_section);
+  EnterCriticalSection(&g_section);
+  EXPECT_TRUE(TryEnterCriticalSection(&g_section));
+  HANDLE thread = CreateThread(nullptr, 0, &TryTheSection, nullptr, 0, nullptr);
+  WaitForSingleObject(thread, INFINITE);
+  DWORD code = 9;
+  GetExitCodeThread(thread, &code);
+  EXPECT_EQ(code, 0u);
+  CloseHandle(thread);
+  LeaveCriticalSection(&g_section);
+  LeaveCriticalSection(&g_section);
+  DeleteCriticalSection(&g_section);
+}
+
+TEST_F(KernelTest, InterlockedOperations) {
+  LONG value = 5;
+  EXPECT_EQ(InterlockedIncrement(&value), 6);
+  EXPECT_EQ(InterlockedDecrement(&value), 5);
+  EXPECT_EQ(InterlockedExchange(&value, 9), 5);
+  EXPECT_EQ(InterlockedCompareExchange(&value, 1, 8), 9);
+  EXPECT_EQ(InterlockedCompareExchange(&value, 1, 9), 9);
+  EXPECT_EQ(value, 1);
+}
+
+HANDLE g_events[2];
+DWORD SetSecondEvent(void*) {
+  SetEvent(g_events[1]);
+  return 0;
+}
+DWORD g_target_thread = 0;
+DWORD PostToTarget(void*) { return PostThreadMessageW(g_target_thread, WM_USER + 1, 0, 0) ? 0 : 1; }
+
+TEST_F(KernelTest, WaitOnTwoEventsAndMessagesWakesOnTheFirst) {
+  g_events[0] = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  g_events[1] = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  MSG message;
+  PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // makes this thread's queue
+  EXPECT_EQ(MsgWaitForMultipleObjects(2, g_events, FALSE, 0, QS_ALLINPUT), WAIT_TIMEOUT);
+
+  HANDLE setter = CreateThread(nullptr, 0, &SetSecondEvent, nullptr, 0, nullptr);
+  EXPECT_EQ(MsgWaitForMultipleObjects(2, g_events, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
+  WaitForSingleObject(setter, INFINITE);
+  CloseHandle(setter);
+
+  g_target_thread = GetCurrentThreadId();
+  HANDLE poster = CreateThread(nullptr, 0, &PostToTarget, nullptr, 0, nullptr);
+  EXPECT_EQ(MsgWaitForMultipleObjects(2, g_events, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0 + 2);
+  ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(message.message, WM_USER + 1);
+  WaitForSingleObject(poster, INFINITE);
+  CloseHandle(poster);
+  CloseHandle(g_events[0]);
+  CloseHandle(g_events[1]);
+}
+
+TEST_F(KernelTest, ManualClockDrivesTimedWaitsAndWrapsTheTickCount) {
+  StandIn::UseManualClock(0xFFFFFF00ull, 1600000000000);
+  EXPECT_EQ(GetTickCount(), 0xFFFFFF00u);
+  HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
+  StandIn::AdvanceClock(0x200);
+  EXPECT_EQ(GetTickCount(), 0x100u);
+  CloseHandle(event);
+}
+
+int g_timer_calls = 0;
+void CountTimer(HWND, UINT, uintptr_t, DWORD) { ++g_timer_calls; }
+
+TEST_F(KernelTest, TimerFiresOnTheManualClockAcrossTheWrap) {
+  StandIn::UseManualClock(0xFFFFF000ull, 0);
+  g_timer_calls = 0;
+  uintptr_t id = SetTimer(nullptr, 0, 5000, &CountTimer);
+  ASSERT_NE(id, 0u);
+  MSG message;
+  EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+  StandIn::AdvanceClock(4999);
+  EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+  StandIn::AdvanceClock(1);
+  ASSERT_EQ(GetMessageW(&message, nullptr, 0, 0), 1);
+  EXPECT_EQ(message.message, WM_TIMER);
+  DispatchMessageW(&message);
+  EXPECT_EQ(g_timer_calls, 1);
+  EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));  // re-armed for 5000 more
+  StandIn::AdvanceClock(5000);
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT), WAIT_OBJECT_0);
+  EXPECT_TRUE(KillTimer(nullptr, id));
+  EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+}
+
+LRESULT EchoProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_USER) return static_cast<LRESULT>(wparam * 2);
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+HWND g_window = nullptr;
+DWORD SendFromOtherThread(void*) { return static_cast<DWORD>(SendMessageW(g_window, WM_USER, 21, 0)); }
+
+TEST_F(KernelTest, WindowsGetPostedAndSentMessages) {
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = &EchoProc;
+  window_class.lpszClassName = u"TestEcho";
+  ASSERT_NE(RegisterClassW(&window_class), 0);
+  EXPECT_EQ(RegisterClassW(&window_class), 0);
+  EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
+  g_window = CreateWindowExW(0, u"testecho", u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(g_window, nullptr);
+  EXPECT_EQ(FindWindowW(u"TESTECHO", nullptr), g_window);
+  EXPECT_EQ(SendMessageW(g_window, WM_USER, 4, 0), 8);
+
+  HANDLE sender = CreateThread(nullptr, 0, &SendFromOtherThread, nullptr, 0, nullptr);
+  // The sent message is answered while this thread looks at its messages.
+  MSG message;
+  while (WaitForSingleObject(sender, 0) == WAIT_TIMEOUT) PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);
+  DWORD code = 0;
+  GetExitCodeThread(sender, &code);
+  EXPECT_EQ(code, 42u);
+  CloseHandle(sender);
+
+  EXPECT_TRUE(PostMessageW(g_window, WM_USER + 5, 1, 2));
+  ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(message.hwnd, g_window);
+  EXPECT_EQ(message.message, WM_USER + 5);
+  StandIn::InjectFault(Fault::POST_MESSAGE, ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_FALSE(PostMessageW(g_window, WM_USER, 0, 0));
+  EXPECT_TRUE(DestroyWindow(g_window));
+  EXPECT_FALSE(IsWindow(g_window));
+  EXPECT_FALSE(PostMessageW(g_window, WM_USER, 0, 0));
+  EXPECT_TRUE(UnregisterClassW(u"TestEcho", nullptr));
+}
+
+}  // namespace
+}  // namespace wince

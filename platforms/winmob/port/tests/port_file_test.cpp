@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/base/testing/alloc_failure_sweep.h"
+#include "core/port/port_file.h"
+#include "platforms/winmob/port/port_file_status.h"
+#include "platforms/winmob/port/win_port_file.h"
+#include "platforms/winmob/port/tests/port_fixture.h"
+
+namespace {
+
+using PortFileTest = wince::DeviceFixture;
+
+std::unique_ptr<PortFile> MakeFile(const uni_char* path) {
+  PortFile* file = nullptr;
+  EXPECT_TRUE(PortFile::CreateForPath(&file, path).IsOk());
+  return std::unique_ptr<PortFile>(file);
+}
+
+TEST_F(PortFileTest, BinaryAndTextModesReadBack) {
+  auto file = MakeFile(u"\\data\\a.bin");
+  ASSERT_EQ(file->Open(PORT_FILE_WRITE), STATUS_OK);
+  ASSERT_EQ(file->Write("a\nb\r\n", 5), STATUS_OK);
+  ASSERT_EQ(file->Close(), STATUS_OK);
+  EXPECT_EQ(ReadHostFile("data/a.bin"), "a\nb\r\n");
+
+  auto text = MakeFile(u"\\data\\a.txt");
+  ASSERT_EQ(text->Open(PORT_FILE_WRITE | PORT_FILE_TEXT), STATUS_OK);
+  ASSERT_EQ(text->Write("a\nb", 3), STATUS_OK);
+  ASSERT_EQ(text->Write("\nc\r\n", 4), STATUS_OK);
+  ASSERT_EQ(text->Close(), STATUS_OK);
+  EXPECT_EQ(ReadHostFile("data/a.txt"), "a\r\nb\r\nc\r\n");
+
+  ASSERT_EQ(text->Open(PORT_FILE_READ | PORT_FILE_TEXT), STATUS_OK);
+  char buffer[16];
+  int64_t count = 0;
+  ASSERT_EQ(text->Read(buffer, sizeof buffer, &count), STATUS_OK);
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(count)), "a\nb\nc\n");
+  EXPECT_TRUE(text->IsEndOfFile());
+  ASSERT_EQ(text->Read(buffer, sizeof buffer, &count), STATUS_OK);
+  EXPECT_EQ(count, 0);
+  EXPECT_TRUE(text->IsEndOfFile());
+}
+
+TEST_F(PortFileTest, ReadLineReadsLinesAndTheLastWithoutLineFeed) {
+  std::string long_line(250, 'x');
+  WriteHostFile("lines.txt", "one\r\n" + long_line + "\nlast");
+  auto file = MakeFile(u"\\lines.txt");
+  ASSERT_EQ(file->Open(PORT_FILE_READ), STATUS_OK);
+  ByteString line;
+  ASSERT_EQ(file->ReadLine(&line), STATUS_OK);
+  EXPECT_STREQ(line.CStr(), "one");
+  ASSERT_EQ(file->ReadLine(&line), STATUS_OK);
+  EXPECT_EQ(std::string(line.CStr()), long_line);
+  int64_t position = 0;
+  ASSERT_EQ(file->GetPosition(&position), STATUS_OK);
+  EXPECT_EQ(position, 5 + 251);
+  EXPECT_FALSE(file->IsEndOfFile());
+  ASSERT_EQ(file->ReadLine(&line), STATUS_OK);
+  EXPECT_STREQ(line.CStr(), "last");
+  EXPECT_TRUE(file->IsEndOfFile());
+  EXPECT_EQ(file->ReadLine(nullptr), STATUS_MISSING);
+  file->Close().Ignore();
+  EXPECT_EQ(file->ReadLine(&line), STATUS_ERROR);
+}
+
+TEST_F(PortFileTest, BufferedWritesCountInTheLength) {
+  auto file = MakeFile(u"\\b.bin");
+  ASSERT_EQ(file->Open(PORT_FILE_WRITE | PORT_FILE_BUFFERED | PORT_FILE_SHARE_READ_ONLY), STATUS_OK);
+  ASSERT_TRUE(static_cast<WinPortFile*>(file.get())->HasWriteBuffer());
+  ASSERT_EQ(file->Write("0123456789", 10), STATUS_OK);
+  int64_t length = 0;
+  ASSERT_EQ(file->GetLength(&length), STATUS_OK);
+  EXPECT_EQ(length, 10);
+  EXPECT_EQ(ReadHostFile("b.bin"), "");
+  int64_t position = 0;
+  ASSERT_EQ(file->GetPosition(&position), STATUS_OK);
+  EXPECT_EQ(position, 10);
+  ASSERT_EQ(file->Close(), STATUS_OK);
+  ASSERT_EQ(file->GetLength(&length), STATUS_OK);
+  EXPECT_EQ(length, 10);
+  EXPECT_EQ(ReadHostFile("b.bin"), "0123456789");
+  // Shared for writing or appending: no buffer.
+  ASSERT_EQ(file->Open(PORT_FILE_WRITE | PORT_FILE_BUFFERED), STATUS_OK);
+  EXPECT_FALSE(static_cast<WinPortFile*>(file.get())->HasWriteBuffer());
+}
+
+TEST_F(PortFileTest, OpenCreatesFoldersAndStoresBackslashes) {
+  auto file = MakeFile(u"/x/y/z.txt");
+  ASSERT_EQ(file->Open(PORT_FILE_WRITE), STATUS_OK);
+  EXPECT_STREQ(reinterpret_cast<const char*>(u""), "");
+  EXPECT_EQ(std::u16string(file->GetFullPath()), u"\\x\\y\\z.txt");
+  EXPECT_TRUE(HostFileExists("x/y/z.txt"));
+
+  auto update = MakeFile(u"\\p\\q\\r.txt");
+  EXPECT_EQ(update->Open(PORT_FILE_UPDATE), STATUS_FILE_NOT_FOUND);
+  EXPECT_FALSE(HostFileExists("p"));
+}
+
+TEST_F(PortFileTest, SeekLengthAppendAndExists) {
+  auto file = MakeFile(u"\\s.bin");
+  bool exists = true;
+  ASSERT_EQ(file->Exists(&exists), STATUS_OK);
+  EXPECT_FALSE(exists);
+  ASSERT_EQ(file->Open(PORT_FILE_READ | PORT_FILE_WRITE), STATUS_OK);
+  ASSERT_EQ(file->Write("abcdef", 6), STATUS_OK);
+  ASSERT_EQ(file->SetPosition(-2, PORT_SEEK_END), STATUS_OK);
+  char two[2];
+  int64_t count = 0;
+  ASSERT_EQ(file->Read(two, 2, &count), STATUS_OK);
+  EXPECT_EQ(std::string(two, 2), "ef");
+  ASSERT_EQ(file->SetLength(3), STATUS_OK);
+  int64_t position = 0, length = 0;
+  ASSERT_EQ(file->GetPosition(&position), STATUS_OK);
+  ASSERT_EQ(file->GetLength(&length), STATUS_OK);
+  EXPECT_EQ(position, 3);
+  EXPECT_EQ(length, 3);
+  EXPECT_EQ(file->Write("x", int64_t{1} << 32), STATUS_ERROR);
+  ASSERT_EQ(file->Close(), STATUS_OK);
+  ASSERT_EQ(file->Open(PORT_FILE_APPEND), STATUS_OK);
+  ASSERT_EQ(file->Write("Z", 1), STATUS_OK);
+  ASSERT_EQ(file->Close(), STATUS_OK);
+  EXPECT_EQ(ReadHostFile("s.bin"), "abcZ");
+  ASSERT_EQ(file->Exists(&exists), STATUS_OK);
+  EXPECT_TRUE(exists);
+  ASSERT_TRUE(wince::SetFileAttributesW(u"\\s.bin", wince::FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(file->Exists(&exists), STATUS_NOT_ALLOWED);
+  EXPECT_TRUE(exists);
+  EXPECT_FALSE(file->IsWritable());
+  EXPECT_EQ(file->Open(PORT_FILE_WRITE), STATUS_NOT_ALLOWED);
+}
+
+TEST_F(PortFileTest, SafeReplaceKeepsTheOldFileWhenWritingFails) {
+  WriteHostFile("doc/bookmarks.adr", "old");
+  auto target = MakeFile(u"\\doc\\bookmarks.adr");
+  std::unique_ptr<PortFile> temp(target->CreateTempFile(u"nbr"));
+  ASSERT_NE(temp, nullptr);
+  std::u16string temp_path = temp->GetFullPath();
+  EXPECT_EQ(temp_path.rfind(u"\\doc\\nbr", 0), 0u);
+
+  ASSERT_EQ(temp->Open(PORT_FILE_WRITE), STATUS_OK);
+  wince::StandIn::InjectFault(wince::Fault::FILE_WRITE, wince::ERROR_DISK_FULL);
+  EXPECT_EQ(temp->Write("new", 3), STATUS_DISK_FULL);
+  ASSERT_EQ(temp->Delete(), STATUS_NOT_ALLOWED);  // still open
+  ASSERT_EQ(temp->Close(), STATUS_OK);
+  ASSERT_EQ(temp->Delete(), STATUS_OK);
+  EXPECT_EQ(ReadHostFile("doc/bookmarks.adr"), "old");
+  EXPECT_EQ(target->SafeReplace(temp.get()), STATUS_ERROR);  // the temporary file is gone
+  EXPECT_EQ(ReadHostFile("doc/bookmarks.adr"), "old");
+
+  std::unique_ptr<PortFile> second(target->CreateTempFile(u"nbr"));
+  ASSERT_EQ(second->Open(PORT_FILE_WRITE), STATUS_OK);
+  ASSERT_EQ(second->Write("new", 3), STATUS_OK);
+  ASSERT_EQ(target->SafeReplace(second.get()), STATUS_OK);
+  EXPECT_EQ(ReadHostFile("doc/bookmarks.adr"), "new");
+  bool exists = true;
+  ASSERT_EQ(second->Exists(&exists), STATUS_OK);
+  EXPECT_FALSE(exists);
+}
+
+TEST_F(PortFileTest, InfoCopyCloneAndDelete) {
+  WriteHostFile("i/a.txt", "12345");
+  auto file = MakeFile(u"\\i\\a.txt");
+  PortFileInfo info;
+  info.flags = PORT_FILE_INFO_NAME | PORT_FILE_INFO_LENGTH | PORT_FILE_INFO_OPEN | PORT_FILE_INFO_IS_FOLDER |
+               PORT_FILE_INFO_MODIFIED | PORT_FILE_INFO_WRITABLE;
+  ASSERT_EQ(file->GetInfo(&info), STATUS_OK);
+  EXPECT_EQ(info.length, 5);
+  EXPECT_FALSE(info.open);
+  EXPECT_FALSE(info.is_folder);
+  EXPECT_TRUE(info.writable);
+  EXPECT_GT(info.modified_seconds, 1000000000);
+  std::unique_ptr<PortFile> copy(MakeFile(u"\\i\\b.txt"));
+  ASSERT_EQ(copy->CopyFrom(file.get()), STATUS_OK);
+  EXPECT_EQ(ReadHostFile("i/b.txt"), "12345");
+  std::unique_ptr<PortFile> clone(copy->Clone());
+  ASSERT_NE(clone, nullptr);
+  EXPECT_FALSE(clone->IsOpen());
+  ASSERT_EQ(clone->Delete(), STATUS_OK);
+  EXPECT_FALSE(HostFileExists("i/b.txt"));
+  EXPECT_EQ(clone->Delete(), STATUS_FILE_NOT_FOUND);
+  auto folder = MakeFile(u"\\i");
+  info.flags = PORT_FILE_INFO_IS_FOLDER;
+  ASSERT_EQ(folder->GetInfo(&info), STATUS_OK);
+  EXPECT_TRUE(info.is_folder);
+}
+
+TEST(PortFileStatusTest, SystemErrorsMapToStatuses) {
+  struct Case {
+    wince::DWORD error;
+    int32_t status;
+  } cases[] = {{0, 0},    {2, -7},  {3, -7},  {6, -7},  {18, -7}, {123, -7}, {5, -5}, {32, -5},
+               {33, -5},  {34, -5}, {8, -2},  {112, -8}, {87, -1}, {1, -1}};
+  for (const Case& c : cases) EXPECT_EQ(FileStatusFromError(c.error).Value(), c.status) << c.error;
+}
+
+TEST_F(PortFileTest, OutOfMemoryWhileWritingGivesMinusTwoAndLeaksNothing) {
+  SweepAllocationFailures([&] {
+    PortFile* file = nullptr;
+    Status status = PortFile::CreateForPath(&file, u"\\m\\n.bin");
+    if (status.IsError()) {
+      EXPECT_EQ(status, STATUS_NO_MEMORY);
+      EXPECT_EQ(file, nullptr);
+      return;
+    }
+    status = file->Open(PORT_FILE_WRITE | PORT_FILE_BUFFERED | PORT_FILE_SHARE_READ_ONLY);
+    EXPECT_TRUE(status.IsOk() || status == STATUS_NO_MEMORY) << status.Value();
+    if (status.IsOk()) {
+      EXPECT_EQ(file->Write("abc", 3), STATUS_OK);
+      EXPECT_EQ(file->Close(), STATUS_OK);
+    }
+    delete file;
+  });
+}
+
+using FolderListerTest = wince::DeviceFixture;
+
+std::u16string ListAll(const uni_char* folder, const uni_char* pattern, Status* status) {
+  PortFolderLister* lister = nullptr;
+  EXPECT_TRUE(PortFolderLister::Create(&lister).IsOk());
+  std::unique_ptr<PortFolderLister> owner(lister);
+  *status = lister->Construct(folder, pattern);
+  std::u16string out;
+  if (status->IsError()) return out;
+  while (lister->Next()) {
+    out += std::u16string(lister->GetPath()) + (lister->IsFolder() ? u"/" : u"") + u":" +
+           std::u16string(1, static_cast<uni_char>(u'0' + lister->GetSize())) + u";";
+  }
+  EXPECT_FALSE(lister->Next());
+  return out;
+}
+
+TEST_F(FolderListerTest, ListsTheFixtureFolder) {
+  WriteHostFile("a/c/one.txt", "1");
+  WriteHostFile("a/c/two.dll", "22");
+  WriteHostFile("a/c/sub/x", "");
+  Status status;
+  EXPECT_EQ(ListAll(u"\\a\\c\\", u"*.*", &status), u"\\a\\c\\one.txt:1;\\a\\c\\sub/:0;\\a\\c\\two.dll:2;");
+  EXPECT_EQ(ListAll(u"\\a\\b\\..\\c", u"*.dll", &status), u"\\a\\c\\two.dll:2;");
+  EXPECT_EQ(ListAll(u"\\a\\c", u"*.exe", &status), u"");
+  EXPECT_EQ(status, STATUS_OK);
+}
+
+TEST_F(FolderListerTest, RefusesNamesThatLeaveTheFolder) {
+  Status status;
+  ListAll(u"\\a", u"..\\*.*", &status);
+  EXPECT_EQ(status, STATUS_OUT_OF_RANGE);
+  ListAll(u"\\a", u"\\etc\\*", &status);
+  EXPECT_EQ(status, STATUS_OUT_OF_RANGE);
+  ListAll(u"\\..", u"*.*", &status);
+  EXPECT_EQ(status, STATUS_ERROR);
+  ListAll(u"", u"*.*", &status);
+  EXPECT_EQ(status, STATUS_ERROR);
+}
+
+TEST_F(FolderListerTest, OutOfMemoryInConstruct) {
+  SweepAllocationFailures([] {
+    PortFolderLister* lister = nullptr;
+    Status status = PortFolderLister::Create(&lister);
+    if (status.IsError()) {
+      EXPECT_EQ(status, STATUS_NO_MEMORY);
+      return;
+    }
+    status = lister->Construct(u"\\a\\b", u"*.dll");
+    EXPECT_TRUE(status.IsOk() || status == STATUS_NO_MEMORY);
+    delete lister;
+  });
+}
+
+}  // namespace
