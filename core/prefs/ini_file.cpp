@@ -519,8 +519,6 @@ Status IniFile::WriteString(const uni_char* section, const uni_char* key, const 
   if (status.IsOk()) status = key8.SetUtf8(key);
   if (status.IsOk()) status = value8.SetUtf8(value);
   if (status.IsError()) return status;
-  // A NUL inside a 16-bit name would cut the name short; it never gets here
-  // because the 16-bit forms end at the first NUL.
   return WriteString(section8.CStr(), key8.CStr(), value8.CStr());
 }
 

@@ -64,7 +64,7 @@ struct IniEntry {
 
 class IniSection {
  public:
-  explicit IniSection() noexcept = default;
+  IniSection() noexcept = default;
   const char* Name() const noexcept { return name_.CStr(); }
   int32_t EntryCount() const noexcept { return entries_.GetCount(); }
   // Comment lines included; their key is empty.
