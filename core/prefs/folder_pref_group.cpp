@@ -1,5 +1,7 @@
 #include "core/prefs/folder_pref_group.h"
 
+#include "core/base/file/core_file.h"
+#include "core/base/raise.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/pref_tables.h"
 
@@ -81,4 +83,15 @@ void FolderPrefGroup::OnStringChanged(int32_t index, const uni_char* value) {
     listener->FilePrefChanged(index, this);
     if (file_listeners_.Get(i) == listener) ++i;
   }
+}
+
+void FolderPrefGroup::GetFileCopy(int32_t index, CoreFile* out, const uni_char* host) const {
+  UniString path;
+  RaiseIfFailed(GetFilePath(index, &path, host)).Ignore();
+  RaiseIfFailed(out->Construct(path.CStr(), FOLDER_ID_FULL_PATH)).Ignore();
+}
+
+Status FolderPrefGroup::WriteFile(int32_t index, const CoreFile& file) {
+  if (!file.HasPortFile()) return STATUS_ERROR;
+  return WriteString(index, file.GetFullPath());
 }

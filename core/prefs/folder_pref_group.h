@@ -5,6 +5,7 @@
 
 #include "core/prefs/pref_group.h"
 
+class CoreFile;
 class FolderTable;
 class FolderPrefGroup;
 
@@ -33,7 +34,12 @@ class FolderPrefGroup : public PrefGroup {
   // in its folder when it is not a path of its own. STATUS_OUT_OF_RANGE
   // for a row that is no file preference (FILE_PREF_NONE among them).
   virtual Status GetFilePath(int32_t index, UniString* out, const uni_char* host = nullptr) const;
+  // Names the caller's file object after the file preference (closed);
+  // raises on failure.
+  virtual void GetFileCopy(int32_t index, CoreFile* out, const uni_char* host = nullptr) const;
   Status WriteFile(int32_t index, const uni_char* path) { return WriteString(index, path); }
+  // The file's full path becomes the value.
+  Status WriteFile(int32_t index, const CoreFile& file);
 
   // No duplicates; -2 when it cannot be kept.
   Status AddFileListener(FilePrefListener* listener);

@@ -7,6 +7,7 @@
 #include "core/base/raise.h"
 #include "core/base/string_vector.h"
 #include "core/base/utf_convert.h"
+#include "core/prefs/core_file_ini_source.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ void MemoryIniSource::SetAbsent() noexcept {
 }
 
 Status MemoryIniSource::ReadAll(ByteString* out) {
+  if (fail_reads_.IsError()) return fail_reads_;
   if (absent_) return STATUS_FILE_NOT_FOUND;
   return out->Set(bytes_);
 }
@@ -139,6 +141,24 @@ void IniFile::SetSource(Layer layer, IniFileSource* source) {
 }
 
 void IniFile::SetFile(IniFileSource* source) { SetSource(LAYER_USER, source); }
+
+namespace {
+
+IniFileSource* MakeFileSource(const CoreFile& file) {
+  CoreFileIniSource* source = new CoreFileIniSource();
+  Status status = source->Construct(file);
+  if (status.IsError()) {
+    delete source;
+    RaiseFailure(status);
+  }
+  return source;
+}
+
+}  // namespace
+
+void IniFile::SetFile(const CoreFile& file) { SetSource(LAYER_USER, MakeFileSource(file)); }
+void IniFile::SetGlobalFile(const CoreFile& file) { SetSource(LAYER_GLOBAL, MakeFileSource(file)); }
+void IniFile::SetFixedFile(const CoreFile& file) { SetSource(LAYER_FIXED, MakeFileSource(file)); }
 void IniFile::SetGlobalFile(IniFileSource* source) { SetSource(LAYER_GLOBAL, source); }
 void IniFile::SetFixedFile(IniFileSource* source) { SetSource(LAYER_FIXED, source); }
 
@@ -264,18 +284,23 @@ Status IniFile::LoadLayer(Layer layer, const char* bytes, int32_t length) {
   if (status.IsError()) return status;
   delete layers_[layer].sections;
   layers_[layer].sections = list;
+  layers_[layer].read_status = STATUS_OK;
   return STATUS_OK;
 }
 
 Status IniFile::Load() {
   SectionList* parsed[LAYER_COUNT] = {};
+  Status read_status[LAYER_COUNT] = {};
   Status status = STATUS_OK;
   for (int layer = 0; layer < LAYER_COUNT && status.IsOk(); ++layer) {
     if (!layers_[layer].source) continue;
     ByteString bytes;
     status = layers_[layer].source->ReadAll(&bytes);
     // A file that is not there, or cannot be read, is an empty layer.
-    if (status.IsError() && status != STATUS_NO_MEMORY) status = STATUS_OK;
+    if (status.IsError() && status != STATUS_NO_MEMORY) {
+      if (status != STATUS_FILE_NOT_FOUND) read_status[layer] = status;
+      status = STATUS_OK;
+    }
     if (status.IsOk()) status = Parse(bytes.CStr(), bytes.Length(), &parsed[layer]);
   }
   if (status.IsError()) {
@@ -286,6 +311,7 @@ Status IniFile::Load() {
     if (!layers_[layer].source) continue;
     delete layers_[layer].sections;
     layers_[layer].sections = parsed[layer];
+    layers_[layer].read_status = read_status[layer];
   }
   return STATUS_OK;
 }
@@ -493,8 +519,6 @@ Status IniFile::WriteString(const uni_char* section, const uni_char* key, const 
   if (status.IsOk()) status = key8.SetUtf8(key);
   if (status.IsOk()) status = value8.SetUtf8(value);
   if (status.IsError()) return status;
-  // A NUL inside a 16-bit name would cut the name short; it never gets here
-  // because the 16-bit forms end at the first NUL.
   return WriteString(section8.CStr(), key8.CStr(), value8.CStr());
 }
 
@@ -561,6 +585,8 @@ Status IniFile::Serialise(ByteString* out) const {
 Status IniFile::Commit() {
   if (!HasChanges()) return STATUS_OK;
   if (!layers_[LAYER_USER].source) return STATUS_MISSING;
+  // Writing now would replace a file we never saw with our few changes.
+  if (layers_[LAYER_USER].read_status.IsError()) return layers_[LAYER_USER].read_status;
   ByteString text;
   Status status = Serialise(&text);
   if (status.IsOk()) status = layers_[LAYER_USER].source->WriteAll(text.CStr(), text.Length());

@@ -16,6 +16,7 @@
 #include "core/base/uni_char.h"
 #include "core/base/uni_string.h"
 
+class CoreFile;
 class StringVector;
 class IniParser;
 
@@ -39,6 +40,7 @@ class MemoryIniSource : public IniFileSource {
   void SetAbsent() noexcept;
   // Makes the next writes fail with the status (0 lets them through).
   void FailWrites(Status status) noexcept { fail_writes_ = status; }
+  void FailReads(Status status) noexcept { fail_reads_ = status; }
   const ByteString& Bytes() const noexcept { return bytes_; }
   int32_t WriteCount() const noexcept { return write_count_; }
 
@@ -49,6 +51,7 @@ class MemoryIniSource : public IniFileSource {
   ByteString bytes_;
   bool absent_ = true;
   Status fail_writes_ = STATUS_OK;
+  Status fail_reads_ = STATUS_OK;
   int32_t write_count_ = 0;
 };
 
@@ -61,7 +64,7 @@ struct IniEntry {
 
 class IniSection {
  public:
-  explicit IniSection() noexcept = default;
+  IniSection() noexcept = default;
   const char* Name() const noexcept { return name_.CStr(); }
   int32_t EntryCount() const noexcept { return entries_.GetCount(); }
   // Comment lines included; their key is empty.
@@ -99,10 +102,16 @@ class IniFile {
   void SetFile(IniFileSource* source);
   void SetGlobalFile(IniFileSource* source);
   void SetFixedFile(IniFileSource* source);
+  // The same over a closed copy of a device file's name.
+  void SetFile(const CoreFile& file);
+  void SetGlobalFile(const CoreFile& file);
+  void SetFixedFile(const CoreFile& file);
   bool HasLayer(Layer layer) const noexcept { return layers_[layer].source != nullptr; }
 
   // Reads every layer. A missing file is an empty layer; bad lines are
-  // skipped. -2 leaves every layer as it was before.
+  // skipped. -2 leaves every layer as it was before. A user file that is
+  // there but cannot be read is an empty layer too, and Commit then refuses
+  // to write over it.
   Status Load();
   // Parses bytes into one layer (replacing what it held).
   Status LoadLayer(Layer layer, const char* bytes, int32_t length);
@@ -144,7 +153,8 @@ class IniFile {
 
   bool HasChanges() const noexcept;
   // Writes the user file when a section of it changed; a failure keeps
-  // every change pending, and the file as it was.
+  // every change pending, and the file as it was. After a failed read of
+  // the user file the status of that read is answered and nothing written.
   Status Commit();
   // The text Commit writes.
   Status Serialise(ByteString* out) const;
@@ -157,6 +167,7 @@ class IniFile {
   struct LayerData {
     IniFileSource* source = nullptr;
     SectionList* sections = nullptr;  // null while empty
+    Status read_status = STATUS_OK;
   };
   static Status Parse(const char* bytes, int32_t length, SectionList** out);
 

@@ -34,6 +34,9 @@ void PrefModule::Init(const CoreStartupInfo& info) {
   folders_ = new (std::nothrow) FolderTable();
   if (!folders_) RaiseNoMemory();
   RaiseIfFailed(folders_->SetFrom(info.folders, CoreStartupInfo::FOLDER_COUNT)).Ignore();
+  resolver_ = new (std::nothrow) FolderTableResolver(folders_);
+  if (!resolver_) RaiseNoMemory();
+  SetCoreFolderResolver(resolver_);
   RaiseIfFailed(store_->CreateGroups(folders_)).Ignore();
   RaiseIfFailed(store_->LoadGroups()).Ignore();
   if (DocMemoryBudget* budget = DocMemoryBudget::Current()) {
@@ -44,6 +47,9 @@ void PrefModule::Init(const CoreStartupInfo& info) {
 }
 
 void PrefModule::Destroy() {
+  if (resolver_ && GetCoreFolderResolver() == resolver_) SetCoreFolderResolver(nullptr);
+  delete resolver_;
+  resolver_ = nullptr;
   delete store_;
   store_ = nullptr;
   delete folders_;

@@ -1,11 +1,13 @@
 // PrefModule: the preference module of g_core. Its Init takes over the
 // preference IniFile of the start-up record, fills the FolderTable from the
 // record's folder paths, makes and reads every group, and hands the cache
-// sizes of the core group to the document memory budget.
+// sizes of the core group to the document memory budget. While it lives,
+// the core file object finds folders through its table.
 #pragma once
 
 #include "core/base/core_module.h"
 #include "core/prefs/folder_table.h"
+#include "core/prefs/folder_table_resolver.h"
 #include "core/prefs/pref_store.h"
 
 class PrefModule : public CoreModule {
@@ -27,6 +29,7 @@ class PrefModule : public CoreModule {
  private:
   PrefStore* store_ = nullptr;
   FolderTable* folders_ = nullptr;
+  FolderTableResolver* resolver_ = nullptr;
 };
 
 // Shorthands over PrefModule::Current(); null without the module.

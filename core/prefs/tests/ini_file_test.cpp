@@ -238,6 +238,31 @@ TEST(IniFileTest, ListValueReadsTextAndNumbers) {
   EXPECT_EQ(3, values[2]);
 }
 
+// Whatever bytes a file holds, what is kept of them writes out in a form
+// that reads back to the same text.
+TEST(IniFileTest, AnyBytesParseToAStableFile) {
+  const char alphabet[] = "[]=; \t\r\nab\0\xEF\xBB\xBF#";
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    int length = static_cast<int>(next() % 96);
+    for (int i = 0; i < length; ++i) bytes += alphabet[next() % (sizeof(alphabet) - 1)];
+    IniFile first;
+    ASSERT_EQ(0, first.LoadLayer(IniFile::LAYER_USER, bytes.data(), static_cast<int32_t>(bytes.size())));
+    ByteString once;
+    ASSERT_EQ(0, first.Serialise(&once));
+    IniFile second;
+    ASSERT_EQ(0, second.LoadLayer(IniFile::LAYER_USER, once.CStr(), once.Length()));
+    ByteString twice;
+    ASSERT_EQ(0, second.Serialise(&twice));
+    ASSERT_STREQ(once.CStr(), twice.CStr()) << "round " << round;
+  }
+}
+
 // Every step may meet the failing allocation: each then answers (or
 // raises) -2, and what the file held before stays readable.
 TEST(IniFileTest, OutOfMemoryDuringLoadAndWriteLeavesTheFileConsistent) {

@@ -1,0 +1,39 @@
+#include "core/prefs/core_file_ini_source.h"
+
+#include <climits>
+
+#include "core/base/file/core_safe_file.h"
+
+Status CoreFileIniSource::Construct(const CoreFile& file) { return file_.CopyFrom(file); }
+
+Status CoreFileIniSource::Construct(const uni_char* name, int32_t folder_id) {
+  return file_.Construct(name, folder_id);
+}
+
+Status CoreFileIniSource::ReadAll(ByteString* out) {
+  if (!file_.HasPortFile()) return STATUS_ERROR;
+  if (!file_.Exists()) return STATUS_FILE_NOT_FOUND;
+  Status status = file_.Open(FILE_MODE_READ);
+  if (status.IsError()) return status;
+  int64_t length = 0;
+  status = file_.GetLength(&length);
+  if (status.IsOk() && (length < 0 || length >= INT_MAX)) status = STATUS_BAD_FORMAT;
+  char* buffer = status.IsOk() ? out->ReserveBuffer(static_cast<int>(length)) : nullptr;
+  if (status.IsOk() && !buffer) status = STATUS_NO_MEMORY;
+  int64_t count = 0;
+  if (status.IsOk()) status = file_.Read(buffer, length, &count);
+  // A file cut short gives what is there.
+  if (status.IsOk()) buffer[count < length ? count : length] = '\0';
+  Status closed = file_.Close();
+  return status.IsError() ? status : closed;
+}
+
+Status CoreFileIniSource::WriteAll(const char* bytes, int32_t length) {
+  CoreSafeFile safe;
+  Status status = safe.Construct(file_.GetFullPath(), FOLDER_ID_FULL_PATH);
+  if (status.IsOk()) status = safe.Open(FILE_MODE_WRITE);
+  if (status.IsOk() && length > 0) status = safe.Write(bytes, length);
+  // Without a commit the safe file deletes its temporary file.
+  if (status.IsOk()) status = safe.Commit();
+  return status;
+}

@@ -1,0 +1,126 @@
+// The preference files on the device, through the core file object.
+#include <gtest/gtest.h>
+
+#include <wince/stand_in.h>
+
+#include "core/base/core.h"
+#include "core/base/file/core_file.h"
+#include "core/base/raise.h"
+#include "core/base/tests/device_folder_fixture.h"
+#include "core/prefs/folder_pref_group.h"
+#include "core/prefs/folder_table.h"
+#include "core/prefs/ini_file.h"
+#include "core/prefs/pref_module.h"
+#include "core/prefs/pref_tables.h"
+
+namespace {
+
+class DeviceIniTest : public DeviceFolderFixture {
+ protected:
+  void SetUp() override {
+    DeviceFolderFixture::SetUp();
+    resolver_.folders[FOLDER_USER_PREFS] = u"\\Profile\\";
+    resolver_.folders[FOLDER_GLOBAL_PREFS] = u"\\Profile\\global\\";
+  }
+
+  // The preference file over the three device files, as the start-up builds it.
+  Status OpenPreferences(IniFile* ini) {
+    return RecoveryFrame::Run([&] {
+      CoreFile user;
+      CoreFile global;
+      CoreFile fixed;
+      RaiseIfFailed(user.Construct(u"nimbo.ini", FOLDER_USER_PREFS)).Ignore();
+      RaiseIfFailed(global.Construct(u"nimborc", FOLDER_GLOBAL_PREFS)).Ignore();
+      RaiseIfFailed(fixed.Construct(u"nimborc.fixed", FOLDER_GLOBAL_PREFS)).Ignore();
+      ini->CreateParts();
+      ini->SetFile(user);
+      ini->SetGlobalFile(global);
+      ini->SetFixedFile(fixed);
+      return ini->Load();
+    });
+  }
+};
+
+TEST_F(DeviceIniTest, ThreeFilesLoadAndTheUserFileIsReplacedWhole) {
+  PutFile(u"\\Profile\\nimbo.ini", "Nimbo Preferences version 2.1\n[User Prefs]\nOffline Mode=1\n[Mine]\nx=y\n");
+  PutFile(u"\\Profile\\global\\nimborc", "[Cache]\nFigure=500\n");
+  PutFile(u"\\Profile\\global\\nimborc.fixed", "[User Prefs]\nEnable Cookies=0\n");
+  IniFile ini;
+  ASSERT_EQ(0, OpenPreferences(&ini));
+  EXPECT_EQ(1, ini.ReadInt("User Prefs", "Offline Mode", 0));
+  EXPECT_EQ(500, ini.ReadInt("Cache", "Figure", 0));
+  EXPECT_EQ(STATUS_NOT_ALLOWED, ini.WriteInt("User Prefs", "Enable Cookies", 3));
+  ASSERT_EQ(0, ini.WriteInt("User Prefs", "Offline Mode", 0));
+  ASSERT_EQ(0, ini.Commit());
+  EXPECT_EQ(
+      "Nimbo Preferences version 2.1\r\n\r\n[User Prefs]\r\nOffline Mode=0\r\n\r\n[Mine]\r\nx=y\r\n",
+      Contents(u"\\Profile\\nimbo.ini"));
+  // No temporary file is left, and the other layers are untouched.
+  EXPECT_EQ("global nimbo.ini", Listing(u"\\Profile"));
+  EXPECT_EQ("[Cache]\nFigure=500\n", Contents(u"\\Profile\\global\\nimborc"));
+}
+
+TEST_F(DeviceIniTest, MissingFilesAreNoFailure) {
+  IniFile ini;
+  ASSERT_EQ(0, OpenPreferences(&ini));
+  EXPECT_FALSE(ini.HasSection("User Prefs"));
+  ASSERT_EQ(0, ini.WriteString("User Prefs", "Home URL", "nimbo:blank"));
+  ASSERT_EQ(0, ini.Commit());
+  EXPECT_EQ("Nimbo Preferences version 2.1\r\n\r\n[User Prefs]\r\nHome URL=nimbo:blank\r\n",
+            Contents(u"\\Profile\\nimbo.ini"));
+}
+
+TEST_F(DeviceIniTest, AFailedWriteKeepsThePreviousFile) {
+  const std::string old_text = "[User Prefs]\nOffline Mode=1\n";
+  PutFile(u"\\Profile\\nimbo.ini", old_text);
+  IniFile ini;
+  ASSERT_EQ(0, OpenPreferences(&ini));
+  ASSERT_EQ(0, ini.WriteInt("User Prefs", "Offline Mode", 0));
+  wince::StandIn::InjectFault(wince::Fault::FILE_WRITE, 112);  // the disk is full
+  EXPECT_EQ(STATUS_DISK_FULL, ini.Commit());
+  EXPECT_EQ(old_text, Contents(u"\\Profile\\nimbo.ini"));
+  EXPECT_EQ("nimbo.ini", Listing(u"\\Profile"));
+  ASSERT_EQ(0, ini.Commit());
+  EXPECT_NE(std::string::npos, Contents(u"\\Profile\\nimbo.ini").find("Offline Mode=0"));
+}
+
+TEST_F(DeviceIniTest, AUserFileThatCannotBeReadIsNeverWrittenOver) {
+  const std::string old_text = "[User Prefs]\nOffline Mode=1\n";
+  PutFile(u"\\Profile\\nimbo.ini", old_text);
+  wince::StandIn::InjectFault(wince::Fault::FILE_READ, 30);  // a read fault
+  IniFile ini;
+  ASSERT_EQ(0, OpenPreferences(&ini));
+  EXPECT_FALSE(ini.HasSection("User Prefs"));
+  ASSERT_EQ(0, ini.WriteInt("User Prefs", "Scale", 120));
+  EXPECT_TRUE(ini.Commit().IsError());
+  EXPECT_EQ(old_text, Contents(u"\\Profile\\nimbo.ini"));
+}
+
+TEST_F(DeviceIniTest, TheModuleResolvesFoldersAndFilePreferences) {
+  SetCoreFolderResolver(nullptr);
+  ASSERT_TRUE(Core::Create().IsOk());
+  PrefModule module;
+  ASSERT_EQ(0, g_core.InstallModule(PrefModule::SLOT, &module));
+  FolderTable defaults;
+  ASSERT_EQ(0, defaults.SetDefaults(u"\\Profile"));
+  CoreStartupInfo info;
+  for (int id = 0; id < CoreStartupInfo::FOLDER_COUNT; ++id) info.folders[id] = defaults.GetPath(id);
+  EXPECT_EQ(0, RecoveryFrame::Run([&] { g_core.InitModules(info); }));
+
+  CoreFile file;
+  ASSERT_EQ(0, file.Construct(u"override.ini", FOLDER_HOME));
+  EXPECT_EQ(std::u16string(u"\\Profile\\override.ini"), file.GetFullPath());
+  EXPECT_EQ(STATUS_FILE_NOT_FOUND, file.Construct(u"x", FOLDER_DOWNLOAD));
+
+  auto* group = static_cast<FolderPrefGroup*>(CurrentPrefGroup(PREF_GROUP_FOLDERS));
+  CoreFile skin;
+  EXPECT_EQ(0, RecoveryFrame::Run([&] { group->GetFileCopy(4, &skin); }));
+  EXPECT_EQ(std::u16string(u"\\Profile\\skin\\standard_skin.zip"), skin.GetFullPath());
+  EXPECT_EQ(STATUS_OUT_OF_RANGE, RecoveryFrame::Run([&] { group->GetFileCopy(FILE_PREF_NONE, &skin); }));
+
+  g_core.DestroyModules();
+  EXPECT_EQ(nullptr, GetCoreFolderResolver());
+  Core::Delete();
+}
+
+}  // namespace
