@@ -17,6 +17,7 @@
 #include "core/base/uni_string.h"
 
 class StringVector;
+class IniParser;
 
 // The bytes behind one layer. Reading a file that does not exist answers
 // STATUS_FILE_NOT_FOUND, which is no failure for the ini file. WriteAll
@@ -71,6 +72,7 @@ class IniSection {
 
  private:
   friend class IniFile;
+  friend class IniParser;
   IniEntry* FindEntry(const char* key) const noexcept;
 
   ByteString name_;
@@ -151,10 +153,18 @@ class IniFile {
   static bool IsAcceptableValue(const char* value) noexcept;
 
  private:
+  using SectionList = OwningPtrVector<IniSection>;
   struct LayerData {
     IniFileSource* source = nullptr;
-    OwningPtrVector<IniSection> sections;
+    SectionList* sections = nullptr;  // null while empty
   };
+  static Status Parse(const char* bytes, int32_t length, SectionList** out);
+
+ public:
+  // Appends an entry the caller made; the section takes it on success.
+  static Status AddEntry(IniSection* section, IniEntry* entry);
+
+ private:
 
   void SetSource(Layer layer, IniFileSource* source);
   IniSection* FindSection(Layer layer, const char* name) const noexcept;

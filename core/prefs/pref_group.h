@@ -131,7 +131,8 @@ class PrefGroup {
   // decimal text). Refusals answer false; out of memory raises.
   virtual bool WritePrefByKey(const char* section, const char* key, const uni_char* value);
 
-  // Counted array of strings made by a group; frees each and the array.
+  // A counted array of strings made with CoreAlloc; frees each, then the
+  // array.
   static void FreeStringArray(UniString* strings, int32_t count) noexcept;
 
  protected:

@@ -1,0 +1,84 @@
+#include "core/prefs/folder_pref_group.h"
+
+#include "core/prefs/folder_table.h"
+#include "core/prefs/pref_tables.h"
+
+FilePrefListener::~FilePrefListener() = default;
+
+FolderPrefGroup::FolderPrefGroup(FolderTable* folders) noexcept
+    : PrefGroup(PREF_GROUP_FOLDERS, FOLDER_PREF_TABLE), folders_(folders) {}
+
+bool FolderPrefGroup::IsFilePref(int32_t index) const noexcept {
+  return index >= 0 && index < FILE_PREF_NONE && Table().strings[index].key;
+}
+
+bool FolderPrefGroup::IsFolderPref(int32_t index) const noexcept {
+  return index >= FOLDER_PREF_FIRST && index < StringCount() && Table().strings[index].key;
+}
+
+int32_t FolderPrefGroup::FolderOf(int32_t index) const noexcept {
+  if (!IsFilePref(index) && !IsFolderPref(index)) return -1;
+  return Table().strings[index].folder;
+}
+
+Status FolderPrefGroup::ApplyFolder(int32_t index, const uni_char* value) {
+  if (!folders_ || !IsFolderPref(index) || !value || !*value) return STATUS_OK;
+  return folders_->SetPath(FolderOf(index), value);
+}
+
+Status FolderPrefGroup::Load(IniFile* file) {
+  Status status = PrefGroup::Load(file);
+  for (int32_t i = FOLDER_PREF_FIRST; status.IsOk() && i < StringCount(); ++i) {
+    status = ApplyFolder(i, StringValue(i));
+  }
+  return status;
+}
+
+namespace {
+
+// A path of its own: from the root, or with a drive.
+bool IsOwnPath(const uni_char* text) noexcept {
+  if (text[0] == u'\\' || text[0] == u'/') return true;
+  for (; *text; ++text) {
+    if (*text == u':') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Status FolderPrefGroup::GetFilePath(int32_t index, UniString* out, const uni_char*) const {
+  if (!IsFilePref(index)) return STATUS_OUT_OF_RANGE;
+  const uni_char* value = StringValue(index);
+  UniString fallback;
+  if (!*value) {
+    Status status = fallback.SetFromUtf8(DefaultString(index));
+    if (status.IsError()) return status;
+    value = fallback.CStr();
+  }
+  if (IsOwnPath(value) || !folders_) return out->Set(value);
+  return out->SetConcat(folders_->GetPath(FolderOf(index)), value);
+}
+
+Status FolderPrefGroup::AddFileListener(FilePrefListener* listener) {
+  if (!listener || file_listeners_.Find(listener) >= 0) return STATUS_OK;
+  return file_listeners_.Add(listener);
+}
+
+void FolderPrefGroup::RemoveFileListener(FilePrefListener* listener) noexcept {
+  file_listeners_.RemoveByItem(listener).Ignore();
+}
+
+void FolderPrefGroup::OnStringChanged(int32_t index, const uni_char* value) {
+  if (IsFolderPref(index)) {
+    // The value is stored; a folder that cannot be moved for lack of memory
+    // keeps its old path until the next start.
+    ApplyFolder(index, value).Ignore();
+    return;
+  }
+  for (int32_t i = 0; i < file_listeners_.GetCount();) {
+    FilePrefListener* listener = file_listeners_.Get(i);
+    listener->FilePrefChanged(index, this);
+    if (file_listeners_.Get(i) == listener) ++i;
+  }
+}

@@ -1,0 +1,52 @@
+// FolderPrefGroup: the folder group (7). Its rows are file preferences (a
+// file name resolved in the row's folder, or a path of its own) and folder
+// preferences, whose value moves a folder of the FolderTable.
+#pragma once
+
+#include "core/prefs/pref_group.h"
+
+class FolderTable;
+class FolderPrefGroup;
+
+// Told when a file preference changes (the first slot after the
+// destructor).
+class FilePrefListener {
+ public:
+  virtual ~FilePrefListener();
+  virtual void FilePrefChanged(int32_t index, FolderPrefGroup* group) = 0;
+};
+
+class FolderPrefGroup : public PrefGroup {
+ public:
+  explicit FolderPrefGroup(FolderTable* folders) noexcept;
+
+  // Reads the rows, then moves every folder a folder preference names.
+  Status Load(IniFile* file) override;
+
+  bool IsFilePref(int32_t index) const noexcept;
+  bool IsFolderPref(int32_t index) const noexcept;
+  // The folder a row belongs to (for a folder preference, the one it
+  // moves), or -1.
+  int32_t FolderOf(int32_t index) const noexcept;
+
+  // The full path of a file preference: its value, or its default name,
+  // in its folder when it is not a path of its own. STATUS_OUT_OF_RANGE
+  // for a row that is no file preference (FILE_PREF_NONE among them).
+  virtual Status GetFilePath(int32_t index, UniString* out, const uni_char* host = nullptr) const;
+  Status WriteFile(int32_t index, const uni_char* path) { return WriteString(index, path); }
+
+  // No duplicates; -2 when it cannot be kept.
+  Status AddFileListener(FilePrefListener* listener);
+  void RemoveFileListener(FilePrefListener* listener) noexcept;
+
+  FolderTable* Folders() const noexcept { return folders_; }
+
+ protected:
+  void OnStringChanged(int32_t index, const uni_char* value) override;
+
+ private:
+  Status ApplyFolder(int32_t index, const uni_char* value);
+
+  FolderTable* folders_;
+  PtrVector<FilePrefListener> file_listeners_;
+};

@@ -1,0 +1,291 @@
+#include "core/prefs/pref_group.h"
+
+#include <climits>
+#include <new>
+
+#include "core/base/byte_string.h"
+#include "core/base/cstring8.h"
+#include "core/base/raise.h"
+#include "core/prefs/ini_file.h"
+
+PrefListener::~PrefListener() = default;
+void PrefListener::PrefStringChanged(int32_t, int32_t, const uni_char*) {}
+void PrefListener::PrefIntChanged(int32_t, int32_t, int32_t) {}
+
+PrefGroup::PrefGroup(int32_t id, const PrefTable& table) noexcept : id_(id), table_(table) {}
+
+PrefGroup::~PrefGroup() {
+  CoreFree(int_values_);
+  delete[] string_values_;
+}
+
+Status PrefGroup::AllocateValues() {
+  if (!int_values_ && table_.int_count > 0) {
+    int_values_ = static_cast<int32_t*>(CoreAlloc(sizeof(int32_t) * static_cast<size_t>(table_.int_count)));
+    if (!int_values_) return STATUS_NO_MEMORY;
+    for (int32_t i = 0; i < table_.int_count; ++i) int_values_[i] = table_.ints[i].default_value;
+  }
+  if (!string_values_ && table_.string_count > 0) {
+    string_values_ = new (std::nothrow) UniString[static_cast<size_t>(table_.string_count)];
+    if (!string_values_) return STATUS_NO_MEMORY;
+  }
+  return STATUS_OK;
+}
+
+int32_t PrefGroup::ReadIntFromFile(const PrefIntDef& row) const noexcept {
+  int32_t value = file_->ReadInt(row.section, row.key, row.default_value);
+  if (value >= row.min_value && value <= row.max_value) return value;
+  if (row.range_rule == PREF_OUT_OF_RANGE_CLAMP) return value < row.min_value ? row.min_value : row.max_value;
+  return row.default_value;
+}
+
+Status PrefGroup::Load(IniFile* file) {
+  Status status = AllocateValues();
+  if (status.IsError()) return status;
+  // Strings are made aside first, so a failure keeps the old values.
+  UniString* strings = nullptr;
+  if (table_.string_count > 0) {
+    strings = new (std::nothrow) UniString[static_cast<size_t>(table_.string_count)];
+    if (!strings) return STATUS_NO_MEMORY;
+  }
+  IniFile* previous = file_;
+  file_ = file;
+  for (int32_t i = 0; i < table_.string_count && status.IsOk(); ++i) {
+    const PrefStringDef& row = table_.strings[i];
+    const char* text = row.key && file ? file->GetValue(row.section, row.key) : nullptr;
+    if (text) {
+      status = strings[i].SetFromUtf8(text);
+      if (status.IsOk()) {
+        Status checked = CheckString(i, &strings[i]);
+        if (checked == STATUS_NO_MEMORY) status = checked;
+        if (checked.IsError() && checked != STATUS_NO_MEMORY) text = nullptr;
+      }
+    }
+    if (status.IsOk() && !text) status = strings[i].SetFromUtf8(row.default_value);
+  }
+  if (status.IsError()) {
+    file_ = previous;
+    delete[] strings;
+    return status;
+  }
+  delete[] string_values_;
+  string_values_ = strings;
+  for (int32_t i = 0; i < table_.int_count; ++i) {
+    const PrefIntDef& row = table_.ints[i];
+    int_values_[i] = row.key && file ? ReadIntFromFile(row) : row.default_value;
+  }
+  return STATUS_OK;
+}
+
+int32_t PrefGroup::IntValue(int32_t index) const noexcept {
+  if (index < 0 || index >= table_.int_count) return 0;
+  return int_values_ ? int_values_[index] : table_.ints[index].default_value;
+}
+
+int32_t PrefGroup::DefaultInt(int32_t index) const noexcept {
+  return index >= 0 && index < table_.int_count ? table_.ints[index].default_value : 0;
+}
+
+const char* PrefGroup::DefaultString(int32_t index) const noexcept {
+  if (index < 0 || index >= table_.string_count || !table_.strings[index].default_value) return "";
+  return table_.strings[index].default_value;
+}
+
+const uni_char* PrefGroup::StringValue(int32_t index) const noexcept {
+  if (index < 0 || index >= table_.string_count || !string_values_) return u"";
+  return string_values_[index].CStr();
+}
+
+Status PrefGroup::StringValue(int32_t index, UniString* out) const {
+  if (index >= 0 && index < table_.string_count && !string_values_) return out->SetFromUtf8(DefaultString(index));
+  const uni_char* text = StringValue(index);
+  return out->Set(*text ? text : nullptr);
+}
+
+int32_t PrefGroup::GetInt(int32_t index, const uni_char*, bool* overridden) const {
+  if (overridden) *overridden = false;
+  return IntValue(index);
+}
+
+Status PrefGroup::GetString(UniString* out, int32_t index, const uni_char*, bool* overridden) const {
+  if (overridden) *overridden = false;
+  return StringValue(index, out);
+}
+
+Status PrefGroup::CheckString(int32_t, UniString*) const { return STATUS_OK; }
+void PrefGroup::OnIntChanged(int32_t, int32_t) {}
+void PrefGroup::OnStringChanged(int32_t, const uni_char*) {}
+
+Status PrefGroup::WriteInt(const PrefIntDef& entry, int32_t index, int32_t value) {
+  if (index < 0 || index >= table_.int_count || &table_.ints[index] != &entry) return STATUS_OUT_OF_RANGE;
+  return WriteInt(index, value);
+}
+
+Status PrefGroup::WriteInt(int32_t index, int32_t value) {
+  if (index < 0 || index >= table_.int_count) return STATUS_OUT_OF_RANGE;
+  const PrefIntDef& row = table_.ints[index];
+  if (!row.key) return STATUS_NOT_ALLOWED;
+  if (value < row.min_value || value > row.max_value) return STATUS_OUT_OF_RANGE;
+  Status status = AllocateValues();
+  if (status.IsError()) return status;
+  if (file_) {
+    if (file_->IsFixed(row.section, row.key)) return STATUS_NOT_ALLOWED;
+    status = file_->WriteInt(row.section, row.key, value);
+    if (status.IsError()) return status;
+  }
+  int_values_[index] = value;
+  OnIntChanged(index, value);
+  NotifyInt(index, value);
+  return STATUS_OK;
+}
+
+Status PrefGroup::WriteString(const PrefStringDef& entry, int32_t index, const uni_char* value) {
+  if (index < 0 || index >= table_.string_count || &table_.strings[index] != &entry) return STATUS_OUT_OF_RANGE;
+  return WriteString(index, value);
+}
+
+Status PrefGroup::WriteString(int32_t index, const uni_char* value) {
+  if (index < 0 || index >= table_.string_count) return STATUS_OUT_OF_RANGE;
+  const PrefStringDef& row = table_.strings[index];
+  if (!row.key) return STATUS_NOT_ALLOWED;
+  Status status = AllocateValues();
+  if (status.IsError()) return status;
+  if (file_ && file_->IsFixed(row.section, row.key)) return STATUS_NOT_ALLOWED;
+  UniString text;
+  status = text.Set(value ? value : u"");
+  if (status.IsOk()) status = CheckString(index, &text);
+  if (status.IsError()) return status;
+  if (file_) {
+    ByteString utf8;
+    status = utf8.SetUtf8(text.CStr());
+    if (status.IsOk()) status = file_->WriteString(row.section, row.key, utf8.CStr());
+    if (status.IsError()) return status;
+  }
+  // Taking over the checked copy cannot fail.
+  string_values_[index] = static_cast<UniString&&>(text);
+  OnStringChanged(index, string_values_[index].CStr());
+  NotifyString(index, string_values_[index].CStr());
+  return STATUS_OK;
+}
+
+Status PrefGroup::AddListener(PrefListener* listener) {
+  if (!listener || listeners_.Find(listener) >= 0) return STATUS_OK;
+  return listeners_.Add(listener);
+}
+
+void PrefGroup::RemoveListener(PrefListener* listener) noexcept { listeners_.RemoveByItem(listener).Ignore(); }
+
+// A listener may remove itself while it is told; the index then stays.
+void PrefGroup::NotifyInt(int32_t index, int32_t value) {
+  for (int32_t i = 0; i < listeners_.GetCount();) {
+    PrefListener* listener = listeners_.Get(i);
+    listener->PrefIntChanged(id_, index, value);
+    if (listeners_.Get(i) == listener) ++i;
+  }
+}
+
+void PrefGroup::NotifyString(int32_t index, const uni_char* value) {
+  for (int32_t i = 0; i < listeners_.GetCount();) {
+    PrefListener* listener = listeners_.Get(i);
+    listener->PrefStringChanged(id_, index, value);
+    if (listeners_.Get(i) == listener) ++i;
+  }
+}
+
+int32_t PrefGroup::FindInt(const char* section, const char* key) const noexcept {
+  if (!section || !key) return -1;
+  for (int32_t i = 0; i < table_.int_count; ++i) {
+    const PrefIntDef& row = table_.ints[i];
+    if (row.key && StrCompareNoCase(row.key, key) == 0 && StrCompareNoCase(row.section, section) == 0) return i;
+  }
+  return -1;
+}
+
+int32_t PrefGroup::FindString(const char* section, const char* key) const noexcept {
+  if (!section || !key) return -1;
+  for (int32_t i = 0; i < table_.string_count; ++i) {
+    const PrefStringDef& row = table_.strings[i];
+    if (row.key && StrCompareNoCase(row.key, key) == 0 && StrCompareNoCase(row.section, section) == 0) return i;
+  }
+  return -1;
+}
+
+namespace {
+
+void FormatInt(int32_t value, char (&text)[16]) noexcept {
+  char digits[16];
+  int n = 0;
+  int64_t v = value;
+  bool negative = v < 0;
+  if (negative) v = -v;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  int p = 0;
+  if (negative) text[p++] = '-';
+  while (n) text[p++] = digits[--n];
+  text[p] = '\0';
+}
+
+// A whole decimal integer, white space around it allowed.
+bool ParseDecimal(const uni_char* text, int32_t* out) noexcept {
+  while (*text == u' ' || *text == u'\t') ++text;
+  bool negative = *text == u'-';
+  if (*text == u'-' || *text == u'+') ++text;
+  if (*text < u'0' || *text > u'9') return false;
+  int64_t value = 0;
+  for (; *text >= u'0' && *text <= u'9'; ++text) {
+    value = value * 10 + (*text - u'0');
+    if (value > static_cast<int64_t>(INT32_MAX) + 1) return false;
+  }
+  while (*text == u' ' || *text == u'\t') ++text;
+  if (*text) return false;
+  if (negative) value = -value;
+  if (value > INT32_MAX || value < INT32_MIN) return false;
+  *out = static_cast<int32_t>(value);
+  return true;
+}
+
+}  // namespace
+
+bool PrefGroup::GetPrefByKey(const char* section, const char* key, UniString* out, bool use_default) {
+  int32_t index = FindInt(section, key);
+  if (index >= 0) {
+    char text[16];
+    FormatInt(use_default ? DefaultInt(index) : IntValue(index), text);
+    out->SetFrom8OrRaise(text);
+    return true;
+  }
+  index = FindString(section, key);
+  if (index < 0) return false;
+  if (use_default) {
+    out->SetFromUtf8OrRaise(DefaultString(index));
+  } else {
+    RaiseIfFailed(StringValue(index, out)).Ignore();
+    if (!out->Data()) out->SetOrRaise(u"");
+  }
+  return true;
+}
+
+bool PrefGroup::WritePrefByKey(const char* section, const char* key, const uni_char* value) {
+  int32_t index = FindInt(section, key);
+  Status status = STATUS_ERROR;
+  if (index >= 0) {
+    int32_t number = 0;
+    if (!value || !ParseDecimal(value, &number)) return false;
+    status = WriteInt(index, number);
+  } else {
+    index = FindString(section, key);
+    if (index < 0) return false;
+    status = WriteString(index, value);
+  }
+  if (status == STATUS_NO_MEMORY) RaiseNoMemory();
+  return status.IsOk();
+}
+
+void PrefGroup::FreeStringArray(UniString* strings, int32_t count) noexcept {
+  if (!strings) return;
+  for (int32_t i = 0; i < count; ++i) strings[i].~UniString();
+  CoreFree(strings);
+}

@@ -1,0 +1,46 @@
+#include "core/prefs/pref_groups.h"
+
+#include "core/prefs/pref_tables.h"
+
+CorePrefGroup::CorePrefGroup() noexcept : PrefGroup(PREF_GROUP_CORE, CORE_PREF_TABLE) {}
+NetworkPrefGroup::NetworkPrefGroup() noexcept : PrefGroup(PREF_GROUP_NETWORK, NETWORK_PREF_TABLE) {}
+DisplayPrefGroup::DisplayPrefGroup() noexcept : PrefGroup(PREF_GROUP_DISPLAY, DISPLAY_PREF_TABLE) {}
+UiPrefGroup::UiPrefGroup() noexcept : PrefGroup(PREF_GROUP_UI, UI_PREF_TABLE) {}
+FontColorPrefGroup::FontColorPrefGroup() noexcept : PrefGroup(PREF_GROUP_FONT_COLOR, FONT_COLOR_PREF_TABLE) {}
+InstallPrefGroup::InstallPrefGroup() noexcept : PrefGroup(PREF_GROUP_INSTALL, INSTALL_PREF_TABLE) {}
+ScriptPrefGroup::ScriptPrefGroup() noexcept : PrefGroup(PREF_GROUP_SCRIPT, SCRIPT_PREF_TABLE) {}
+DebuggerPrefGroup::DebuggerPrefGroup() noexcept : PrefGroup(PREF_GROUP_DEBUGGER, DEBUGGER_PREF_TABLE) {}
+
+namespace {
+
+bool IsCharsetNameChar(uni_char c) noexcept {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+         c == u'_' || c == u'.' || c == u':';
+}
+
+}  // namespace
+
+Status DisplayPrefGroup::CheckString(int32_t index, UniString* value) const {
+  if (index != FORCE_ENCODING && index != FALLBACK_ENCODING) return STATUS_OK;
+  value->Strip();
+  static constexpr const char* AUTODETECT[] = {"AUTODETECT", "AUTODETECT-JP", "AUTODETECT-ZH", "AUTODETECT-KO",
+                                               "AUTODETECT-RU"};
+  for (const char* name : AUTODETECT) {
+    if (value->CompareNoCase8(name) == 0) {
+      if (index == FALLBACK_ENCODING) return STATUS_BAD_FORMAT;
+      value->MakeUpper();
+      return STATUS_OK;
+    }
+  }
+  const uni_char* text = value->CStr();
+  bool name_like = *text != 0 && value->Length() <= 40;
+  for (; name_like && *text; ++text) name_like = IsCharsetNameChar(*text);
+  if (name_like) {
+    value->MakeLower();
+    return STATUS_OK;
+  }
+  // An unknown fallback keeps the default; an unknown forced one is none.
+  if (index == FALLBACK_ENCODING) return STATUS_BAD_FORMAT;
+  value->Set(nullptr).Ignore();
+  return STATUS_OK;
+}

@@ -1,0 +1,52 @@
+// The preference groups by id, each a PrefGroup over its own table. The
+// folder group is in folder_pref_group.h.
+#pragma once
+
+#include "core/prefs/pref_group.h"
+
+class CorePrefGroup : public PrefGroup {
+ public:
+  CorePrefGroup() noexcept;
+};
+
+class NetworkPrefGroup : public PrefGroup {
+ public:
+  NetworkPrefGroup() noexcept;
+};
+
+class DisplayPrefGroup : public PrefGroup {
+ public:
+  static constexpr int32_t FALLBACK_ENCODING = 5;
+  static constexpr int32_t FORCE_ENCODING = 6;
+  DisplayPrefGroup() noexcept;
+
+ protected:
+  // "Force Encoding" holds an autodetection name (upper case), a charset
+  // name (lower case) or nothing; any other text is stored empty.
+  Status CheckString(int32_t index, UniString* value) const override;
+};
+
+class UiPrefGroup : public PrefGroup {
+ public:
+  UiPrefGroup() noexcept;
+};
+
+class FontColorPrefGroup : public PrefGroup {
+ public:
+  FontColorPrefGroup() noexcept;
+};
+
+class InstallPrefGroup : public PrefGroup {
+ public:
+  InstallPrefGroup() noexcept;
+};
+
+class ScriptPrefGroup : public PrefGroup {
+ public:
+  ScriptPrefGroup() noexcept;
+};
+
+class DebuggerPrefGroup : public PrefGroup {
+ public:
+  DebuggerPrefGroup() noexcept;
+};
