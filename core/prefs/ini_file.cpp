@@ -117,7 +117,10 @@ const char* IniSection::Find(const char* key) const noexcept {
 IniFile::IniFile(int32_t format) noexcept : format_(format) {}
 
 IniFile::~IniFile() {
-  for (LayerData& layer : layers_) delete layer.source;
+  for (LayerData& layer : layers_) {
+    delete layer.sections;
+    delete layer.source;
+  }
 }
 
 void IniFile::CreateParts() {

@@ -1,0 +1,282 @@
+#include "core/prefs/ini_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/base/raise.h"
+#include "core/base/string_vector.h"
+#include "core/base/testing/alloc_failure_sweep.h"
+
+namespace {
+
+std::string Narrow(const UniString& text) {
+  std::string out;
+  for (const uni_char* p = text.CStr(); *p; ++p) out += static_cast<char>(*p);
+  return out;
+}
+
+struct ThreeLayers {
+  MemoryIniSource* user = new MemoryIniSource();
+  MemoryIniSource* global = new MemoryIniSource();
+  MemoryIniSource* fixed = new MemoryIniSource();
+  IniFile file;
+
+  ThreeLayers(const char* user_text, const char* global_text, const char* fixed_text) {
+    if (user_text) {
+      EXPECT_EQ(0, user->Init(user_text));
+    }
+    if (global_text) {
+      EXPECT_EQ(0, global->Init(global_text));
+    }
+    if (fixed_text) {
+      EXPECT_EQ(0, fixed->Init(fixed_text));
+    }
+    file.CreateParts();
+    file.SetFile(user);
+    file.SetGlobalFile(global);
+    file.SetFixedFile(fixed);
+    EXPECT_EQ(0, file.Load());
+  }
+};
+
+constexpr const char* USER_TEXT =
+    "Nimbo Preferences version 2.1\r\n"
+    "\r\n"
+    "[User Prefs]\r\n"
+    "Home URL=http://example.com/\r\n"
+    "; kept as written\r\n"
+    "Offline Mode=1\r\n"
+    "\r\n"
+    "[Someone Else's]\r\n"
+    "Unknown Key=stays\r\n";
+
+TEST(IniFileTest, LayersAnswerFixedThenUserThenGlobal) {
+  ThreeLayers ini(USER_TEXT, "[User Prefs]\nOffline Mode=0\nScale=150\n[Cache]\nDocument=10\n",
+                  "[User Prefs]\nScale=200\n");
+  EXPECT_STREQ("http://example.com/", ini.file.GetValue("User Prefs", "Home URL"));
+  EXPECT_EQ(1, ini.file.ReadInt("User Prefs", "Offline Mode", 7));
+  EXPECT_EQ(200, ini.file.ReadInt("user prefs", "SCALE", 7));
+  EXPECT_EQ(10, ini.file.ReadInt(u"Cache", u"Document", 7));
+  EXPECT_EQ(7, ini.file.ReadInt("Cache", "Missing", 7));
+  EXPECT_TRUE(ini.file.HasSection("Cache"));
+  EXPECT_TRUE(ini.file.HasKey("Someone Else's", "Unknown Key"));
+  EXPECT_TRUE(ini.file.IsFixed("User Prefs", "Scale"));
+  EXPECT_FALSE(ini.file.IsFixed("User Prefs", "Offline Mode"));
+
+  UniString text;
+  ASSERT_EQ(0, ini.file.ReadString(u"User Prefs", u"Home URL", &text));
+  EXPECT_EQ("http://example.com/", Narrow(text));
+  ASSERT_EQ(0, ini.file.ReadString("User Prefs", "Nothing", &text, "fallback"));
+  EXPECT_EQ("fallback", Narrow(text));
+
+  StringVector names;
+  ASSERT_EQ(0, ini.file.GetSectionNames(&names));
+  ASSERT_EQ(3, names.Count());
+  EXPECT_EQ("User Prefs", Narrow(*names.Get(0)));
+  EXPECT_EQ("Cache", Narrow(*names.Get(1)));
+  EXPECT_EQ("Someone Else's", Narrow(*names.Get(2)));
+
+  IniSection merged;
+  ASSERT_EQ(0, ini.file.ReadSection("User Prefs", &merged));
+  ASSERT_EQ(3, merged.EntryCount());
+  EXPECT_STREQ("Offline Mode", merged.Entry(0)->key.CStr());
+  EXPECT_STREQ("1", merged.Entry(0)->value.CStr());
+  EXPECT_STREQ("200", merged.Find("Scale"));
+  EXPECT_STREQ("http://example.com/", merged.Entry(2)->value.CStr());
+  EXPECT_EQ(STATUS_MISSING, ini.file.ReadSection("Nowhere", &merged));
+}
+
+TEST(IniFileTest, FixedKeysRefuseWritesAndCommitRewritesOnlyWhenChanged) {
+  ThreeLayers ini(USER_TEXT, "[Cache]\nDocument=10\n", "[User Prefs]\nScale=200\n");
+  EXPECT_EQ(STATUS_NOT_ALLOWED, ini.file.WriteInt("User Prefs", "Scale", 100));
+  EXPECT_EQ(STATUS_NOT_ALLOWED, ini.file.DeleteKey("User Prefs", "Scale"));
+  EXPECT_EQ(200, ini.file.ReadInt("User Prefs", "Scale", 0));
+
+  // Nothing changed: nothing is written.
+  EXPECT_EQ(0, ini.file.Commit());
+  EXPECT_EQ(0, ini.user->WriteCount());
+  // Writing the value already held changes nothing either.
+  EXPECT_EQ(0, ini.file.WriteInt("User Prefs", "Offline Mode", 1));
+  EXPECT_FALSE(ini.file.HasChanges());
+
+  EXPECT_EQ(0, ini.file.WriteInt("User Prefs", "Offline Mode", 0));
+  EXPECT_EQ(0, ini.file.WriteString(u"Proxy", u"HTTP server", u"proxy.example:8080"));
+  EXPECT_EQ(0, ini.file.Commit());
+  EXPECT_EQ(1, ini.user->WriteCount());
+  EXPECT_STREQ(
+      "Nimbo Preferences version 2.1\r\n"
+      "\r\n[User Prefs]\r\n"
+      "Home URL=http://example.com/\r\n"
+      "; kept as written\r\n"
+      "Offline Mode=0\r\n"
+      "\r\n[Someone Else's]\r\n"
+      "Unknown Key=stays\r\n"
+      "\r\n[Proxy]\r\n"
+      "HTTP server=proxy.example:8080\r\n",
+      ini.user->Bytes().CStr());
+  // The global and fixed files are never written.
+  EXPECT_EQ(0, ini.global->WriteCount());
+  EXPECT_EQ(0, ini.fixed->WriteCount());
+
+  // What was written reads back the same.
+  IniFile again;
+  again.CreateParts();
+  MemoryIniSource* source = new MemoryIniSource();
+  ASSERT_EQ(0, source->Init(ini.user->Bytes().CStr()));
+  again.SetFile(source);
+  ASSERT_EQ(0, again.Load());
+  ByteString first;
+  ByteString second;
+  ASSERT_EQ(0, ini.file.Serialise(&first));
+  ASSERT_EQ(0, again.Serialise(&second));
+  EXPECT_STREQ(first.CStr(), second.CStr());
+}
+
+TEST(IniFileTest, FailedCommitKeepsTheOldFileAndTheChanges) {
+  ThreeLayers ini(USER_TEXT, nullptr, nullptr);
+  ASSERT_EQ(0, ini.file.WriteInt("User Prefs", "Offline Mode", 0));
+  ini.user->FailWrites(STATUS_DISK_FULL);
+  EXPECT_EQ(STATUS_DISK_FULL, ini.file.Commit());
+  EXPECT_STREQ(USER_TEXT, ini.user->Bytes().CStr());
+  EXPECT_TRUE(ini.file.HasChanges());
+  ini.user->FailWrites(STATUS_OK);
+  EXPECT_EQ(0, ini.file.Commit());
+  EXPECT_FALSE(ini.file.HasChanges());
+  EXPECT_NE(nullptr, std::strstr(ini.user->Bytes().CStr(), "Offline Mode=0"));
+}
+
+TEST(IniFileTest, MalformedAndTruncatedLinesAreSkipped) {
+  const char* text =
+      "\xEF\xBB\xBF"
+      "Nimbo Preferences version 2.1\n"
+      "stray=before any section\n"
+      "[Good]\r"
+      "a = 1 \r\n"
+      "no equals sign\n"
+      "=no key\n"
+      "[Broken\n"
+      "b=lost with its broken head\n"
+      "[Good]\n"
+      "a=2\n"
+      "c=3\n"
+      "[Bad[Name]]\n"
+      "d=4\n"
+      "[Tail]\n"
+      "e=5";  // no line end: truncated file
+  ThreeLayers ini(text, nullptr, nullptr);
+  EXPECT_EQ(2, ini.file.ReadInt("Good", "a", 0));  // the repeated key wins
+  EXPECT_EQ(3, ini.file.ReadInt("Good", "c", 0));
+  EXPECT_EQ(5, ini.file.ReadInt("Tail", "e", 0));
+  EXPECT_FALSE(ini.file.HasKey("Good", "b"));
+  EXPECT_FALSE(ini.file.HasSection("Broken"));
+  EXPECT_FALSE(ini.file.HasKey("Bad[Name]", "d"));
+  const IniSection* good = ini.file.GetLayerSection(IniFile::LAYER_USER, "Good");
+  ASSERT_NE(nullptr, good);
+  EXPECT_EQ(2, good->EntryCount());
+}
+
+TEST(IniFileTest, MissingFilesAreEmptyLayers) {
+  ThreeLayers ini(nullptr, nullptr, nullptr);
+  EXPECT_FALSE(ini.file.HasSection("User Prefs"));
+  EXPECT_EQ(0, ini.file.WriteString("User Prefs", "Home URL", "nimbo:blank"));
+  EXPECT_EQ(0, ini.file.Commit());
+  EXPECT_STREQ("Nimbo Preferences version 2.1\r\n\r\n[User Prefs]\r\nHome URL=nimbo:blank\r\n",
+               ini.user->Bytes().CStr());
+}
+
+TEST(IniFileTest, HostileNamesAndValuesAreRefused) {
+  ThreeLayers ini(USER_TEXT, nullptr, nullptr);
+  const char* bad_names[] = {"",      "a\rb",  "a\nb", "[x",  "x]", "a=b", " lead", "trail ",
+                             ";note", nullptr};
+  for (const char* name : bad_names) {
+    EXPECT_EQ(STATUS_BAD_FORMAT, ini.file.WriteString("User Prefs", name, "v")) << (name ? name : "null");
+    EXPECT_EQ(STATUS_BAD_FORMAT, ini.file.WriteString(name, "Key", "v")) << (name ? name : "null");
+  }
+  EXPECT_EQ(STATUS_BAD_FORMAT, ini.file.WriteString("User Prefs", "Home URL", "x\r\n[Injected]\r\nk=v"));
+  EXPECT_EQ(STATUS_BAD_FORMAT, ini.file.WriteString(u"User Prefs", u"Home URL", u"line\nbreak"));
+  EXPECT_EQ(STATUS_BAD_FORMAT, ini.file.WriteString(u"User Prefs\n[Fixed]", u"Key", u"v"));
+  EXPECT_FALSE(ini.file.HasChanges());
+  EXPECT_STREQ("http://example.com/", ini.file.GetValue("User Prefs", "Home URL"));
+}
+
+TEST(IniFileTest, ListValueReadsTextAndNumbers) {
+  const uni_char* cursor = u"  first , \"a, quoted\" ,,last  ";
+  UniString text;
+  const char* expected[] = {"first", "\"a, quoted\"", "", "last", ""};
+  for (const char* want : expected) {
+    ASSERT_EQ(0, ListValue::ReadText(&cursor, &text));
+    EXPECT_EQ(want, Narrow(text));
+  }
+
+  struct Case {
+    const uni_char* text;
+    int32_t start;
+    int32_t value;
+  } cases[] = {
+      {u"#FF8000", 0, 0xFF + 0x80 * 256},
+      {u"#0000ff", 9, 0xFF * 65536},
+      {u"#FFF", 9, 0},
+      {u"#GG0000", 9, 0},
+      {u"42", 0, 42},
+      {u"-7", 0, -7},
+      {u"", 9, 9},
+      {u" , 5", 9, 9},
+  };
+  for (const Case& c : cases) {
+    const uni_char* p = c.text;
+    int32_t value = c.start;
+    ListValue::ReadNumber(&p, &value);
+    EXPECT_EQ(c.value, value);
+  }
+  const uni_char* list = u"1, #000100 ,3";
+  int32_t values[3] = {};
+  for (int32_t& v : values) ListValue::ReadNumber(&list, &v);
+  EXPECT_EQ(1, values[0]);
+  EXPECT_EQ(256, values[1]);  // green 1
+  EXPECT_EQ(3, values[2]);
+}
+
+// Every step may meet the failing allocation: each then answers (or
+// raises) -2, and what the file held before stays readable.
+TEST(IniFileTest, OutOfMemoryDuringLoadAndWriteLeavesTheFileConsistent) {
+  uint64_t failures = SweepAllocationFailures([] {
+    IniFile file;
+    Status status = RecoveryFrame::Run([&] {
+      file.CreateParts();
+      MemoryIniSource* user = new MemoryIniSource();
+      file.SetFile(user);
+      RaiseIfFailed(user->Init(USER_TEXT)).Ignore();
+      MemoryIniSource* fixed = new MemoryIniSource();
+      file.SetFixedFile(fixed);
+      RaiseIfFailed(fixed->Init("[User Prefs]\nScale=200\n")).Ignore();
+    });
+    if (status.IsError()) {
+      EXPECT_EQ(STATUS_NO_MEMORY, status);
+      return;
+    }
+    status = file.Load();
+    if (status.IsError()) {
+      EXPECT_EQ(STATUS_NO_MEMORY, status);
+      EXPECT_FALSE(file.HasSection("User Prefs"));
+      return;
+    }
+    EXPECT_EQ(1, file.ReadInt("User Prefs", "Offline Mode", 0));
+    status = file.WriteString("User Prefs", "Offline Mode", "0");
+    EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY);
+    EXPECT_EQ(status.IsOk() ? 0 : 1, file.ReadInt("User Prefs", "Offline Mode", -1));
+    status = file.WriteString("New Section", "Key", "value");
+    EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY);
+    if (status.IsOk()) {
+      EXPECT_STREQ("value", file.GetValue("New Section", "Key"));
+    }
+    ByteString text;
+    status = file.Serialise(&text);
+    EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY);
+    EXPECT_EQ(200, file.ReadInt("User Prefs", "Scale", 0));
+  });
+  EXPECT_GT(failures, 5u);
+}
+
+}  // namespace
