@@ -9,6 +9,10 @@ Status MakeOverrideEntryName(const char* section, const char* key, ByteString* o
   return out->SetConcat(section, separator, key);
 }
 
+HostOverrideStore::~HostOverrideStore() {
+  for (int32_t i = 0; i < groups_.GetCount(); ++i) groups_.Get(i)->DetachStore();
+}
+
 void HostOverrideStore::SetFile(IniFileSource* source) {
   user_file_.CreateParts();
   user_file_.SetFile(source);

@@ -27,6 +27,8 @@ class HostOverrideStore {
   static constexpr char SECTION_KEY_SEPARATOR = '|';
 
   HostOverrideStore() noexcept = default;
+  // Groups still reading the store are detached.
+  ~HostOverrideStore();
   HostOverrideStore(const HostOverrideStore&) = delete;
   HostOverrideStore& operator=(const HostOverrideStore&) = delete;
 

@@ -29,6 +29,12 @@ Status HostPrefGroup::SetOverrideStore(HostOverrideStore* store) {
   return store_->AddGroup(this);
 }
 
+void HostPrefGroup::DetachStore() noexcept {
+  store_ = nullptr;
+  delete hosts_;
+  hosts_ = nullptr;
+}
+
 // ---- Reading the files
 
 bool HostPrefGroup::FindEntryRow(const char* entry, bool* is_int, int32_t* index) const noexcept {

@@ -37,6 +37,8 @@ class HostPrefGroup : public PrefGroup {
   // Null detaches.
   Status SetOverrideStore(HostOverrideStore* store);
   HostOverrideStore* OverrideStore() const noexcept { return store_; }
+  // The store is going away: its overrides are dropped with it.
+  void DetachStore() noexcept;
   // Reads the overrides of this group's keys from the store's files. The
   // downloaded list first, the user's file over it; entries the group does
   // not know, values out of range, texts the group refuses and unsafe file

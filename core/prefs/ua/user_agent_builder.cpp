@@ -40,6 +40,15 @@ bool HasPrintable(const uni_char* text) noexcept {
   return false;
 }
 
+bool IsOwnName(const uni_char* name) noexcept {
+  while (*name == u' ') ++name;
+  const char* own = UserAgentBuilder::PRODUCT_NAME;
+  for (; *own; ++own, ++name)
+    if (AsciiToLower16(*name) != static_cast<uni_char>(AsciiToLower(*own))) return false;
+  while (*name == u' ') ++name;
+  return *name == 0;
+}
+
 Status CopySetting(char* slot, size_t size, const char* text) noexcept {
   if (!text || !*text) return STATUS_BAD_FORMAT;
   size_t length = 0;
@@ -105,7 +114,7 @@ int32_t UserAgentBuilder::ComposeForHost(char* buffer, int32_t size, const uni_c
   identity = ResolveIdentity(host, identity);
   const uni_char* other = OtherName(identity);
   // Without the other browser's name only the own identity can be told.
-  bool as_other = HasPrintable(other);
+  bool as_other = HasPrintable(other) && !IsOwnName(other);
   bool masked = as_other && (identity == UA_IDENTITY_MASK_FIRST || identity == UA_IDENTITY_MASK_SECOND);
   if (as_other) {
     text.PutOutside(other);
