@@ -160,7 +160,7 @@ const HostPrefGroup::HostRecord* HostPrefGroup::FindHost(const uni_char* host) c
   return FindHostIn(*hosts_, host);
 }
 
-const HostPrefGroup::IntOverride* HostPrefGroup::FindInt(const HostRecord* record, int32_t index) const noexcept {
+const HostPrefGroup::IntOverride* HostPrefGroup::FindIntOverride(const HostRecord* record, int32_t index) const noexcept {
   if (!record) return nullptr;
   for (int32_t i = 0; i < record->ints.GetCount(); ++i)
     if (record->ints.Get(i)->index == index) return record->ints.Get(i);
@@ -176,7 +176,7 @@ const HostPrefGroup::StringOverride* HostPrefGroup::FindStringOverride(const Hos
 }
 
 int32_t HostPrefGroup::GetInt(int32_t index, const uni_char* host, bool* overridden) const {
-  const IntOverride* own = FindInt(FindHost(host), index);
+  const IntOverride* own = FindIntOverride(FindHost(host), index);
   if (overridden) *overridden = own != nullptr;
   if (own) return own->value;
   return PrefGroup::GetInt(index, nullptr, nullptr);
@@ -326,7 +326,7 @@ Status HostPrefGroup::OverrideInt(const uni_char* host, int32_t index, int32_t v
   bool added_record = false;
   HostRecord* record = FindOrAddRecord<HostRecord>(hosts_, &key, &added_record);
   if (!record) return STATUS_NO_MEMORY;
-  const IntOverride* before = FindInt(record, index);
+  const IntOverride* before = FindIntOverride(record, index);
   bool had = before != nullptr;
   int32_t old_value = had ? before->value : 0;
   status = SetIntIn(record, index, value);

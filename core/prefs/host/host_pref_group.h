@@ -105,7 +105,7 @@ class HostPrefGroup : public PrefGroup {
 
   const HostRecord* FindHost(const uni_char* host) const noexcept;
   static HostRecord* FindHostIn(const HostList& list, const uni_char* host) noexcept;
-  const IntOverride* FindInt(const HostRecord* record, int32_t index) const noexcept;
+  const IntOverride* FindIntOverride(const HostRecord* record, int32_t index) const noexcept;
   const StringOverride* FindStringOverride(const HostRecord* record, int32_t index) const noexcept;
   bool IsFileRow(int32_t index) const noexcept;
   Status CheckOverrideString(int32_t index, UniString* value) const;
