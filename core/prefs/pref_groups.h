@@ -48,7 +48,27 @@ class ScriptPrefGroup : public HostPrefGroup {
   ScriptPrefGroup() noexcept;
 };
 
+// Told when the debugger's proxy is set to a host other than this device.
+class DebuggerProxyWarning {
+ public:
+  virtual ~DebuggerProxyWarning();
+  virtual void ProxyHostNotLoopback(const uni_char* host) = 0;
+};
+
 class DebuggerPrefGroup : public PrefGroup {
  public:
+  static constexpr int32_t PROXY_HOST = 0;
   DebuggerPrefGroup() noexcept;
+  // Not owned; null: no warning.
+  void SetProxyWarning(DebuggerProxyWarning* warning) noexcept { warning_ = warning; }
+  static bool IsLoopbackHost(const uni_char* host) noexcept;
+
+ protected:
+  // "Proxy Host" must be a host name; one off the device is taken with a
+  // warning, since it hands control of every page to that host.
+  Status CheckString(int32_t index, UniString* value) const override;
+  void OnStringChanged(int32_t index, const uni_char* value) override;
+
+ private:
+  DebuggerProxyWarning* warning_ = nullptr;
 };

@@ -88,3 +88,32 @@ TEST(RegistryImportTest, ImportsKnownKeysOnlyAndWritesChangesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+class Warnings : public DebuggerProxyWarning {
+ public:
+  void ProxyHostNotLoopback(const uni_char*) override { ++count; }
+  int count = 0;
+};
+
+TEST(DebuggerPrefGroupTest, OnlyLoopbackProxyHostPassesWithoutWarning) {
+  DebuggerPrefGroup debugger;
+  ASSERT_EQ(0, debugger.Load(nullptr));
+  Warnings warnings;
+  debugger.SetProxyWarning(&warnings);
+  EXPECT_EQ(0, debugger.GetInt(0));  // "Proxy Auto Connect"
+  EXPECT_EQ(7001, debugger.GetInt(1));
+  EXPECT_EQ(STATUS_OUT_OF_RANGE, debugger.WriteInt(1, 70000));
+  for (const uni_char* host : {u"127.0.0.1", u"localhost", u"127.1.2.3", u"::1"}) {
+    EXPECT_EQ(0, debugger.WriteString(DebuggerPrefGroup::PROXY_HOST, host));
+  }
+  EXPECT_EQ(0, warnings.count);
+  EXPECT_EQ(0, debugger.WriteString(DebuggerPrefGroup::PROXY_HOST, u"Debug.Example"));
+  EXPECT_EQ(1, warnings.count);
+  EXPECT_EQ(STATUS_BAD_FORMAT, debugger.WriteString(DebuggerPrefGroup::PROXY_HOST, u"a b\r\n"));
+  EXPECT_EQ(STATUS_BAD_FORMAT, debugger.WriteString(DebuggerPrefGroup::PROXY_HOST, u"127.0.0.1.evil:80"));
+  EXPECT_EQ(1, warnings.count);
+}
+
+}  // namespace
