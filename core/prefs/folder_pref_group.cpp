@@ -8,7 +8,7 @@
 FilePrefListener::~FilePrefListener() = default;
 
 FolderPrefGroup::FolderPrefGroup(FolderTable* folders) noexcept
-    : PrefGroup(PREF_GROUP_FOLDERS, FOLDER_PREF_TABLE), folders_(folders) {}
+    : HostPrefGroup(PREF_GROUP_FOLDERS, FOLDER_PREF_TABLE), folders_(folders) {}
 
 bool FolderPrefGroup::IsFilePref(int32_t index) const noexcept {
   return index >= 0 && index < FILE_PREF_NONE && Table().strings[index].key;
@@ -49,8 +49,16 @@ bool IsOwnPath(const uni_char* text) noexcept {
 
 }  // namespace
 
-Status FolderPrefGroup::GetFilePath(int32_t index, UniString* out, const uni_char*) const {
+Status FolderPrefGroup::GetFilePath(int32_t index, UniString* out, const uni_char* host) const {
   if (!IsFilePref(index)) return STATUS_OUT_OF_RANGE;
+  if (host && folders_) {
+    // A host's own file lies inside a style folder (checked when read).
+    UniString name;
+    int32_t folder = 0;
+    Status status = GetFileOverride(index, host, &name, &folder);
+    if (status == STATUS_NO_MEMORY) return status;
+    if (status.IsOk()) return out->SetConcat(folders_->GetPath(folder), name.CStr());
+  }
   const uni_char* value = StringValue(index);
   UniString fallback;
   if (!*value) {

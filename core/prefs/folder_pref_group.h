@@ -3,6 +3,7 @@
 // preferences, whose value moves a folder of the FolderTable.
 #pragma once
 
+#include "core/prefs/host/host_pref_group.h"
 #include "core/prefs/pref_group.h"
 
 class CoreFile;
@@ -17,7 +18,7 @@ class FilePrefListener {
   virtual void FilePrefChanged(int32_t index, FolderPrefGroup* group) = 0;
 };
 
-class FolderPrefGroup : public PrefGroup {
+class FolderPrefGroup : public HostPrefGroup {
  public:
   explicit FolderPrefGroup(FolderTable* folders) noexcept;
 

@@ -2,13 +2,13 @@
 
 #include "core/prefs/pref_tables.h"
 
-CorePrefGroup::CorePrefGroup() noexcept : PrefGroup(PREF_GROUP_CORE, CORE_PREF_TABLE) {}
-NetworkPrefGroup::NetworkPrefGroup() noexcept : PrefGroup(PREF_GROUP_NETWORK, NETWORK_PREF_TABLE) {}
-DisplayPrefGroup::DisplayPrefGroup() noexcept : PrefGroup(PREF_GROUP_DISPLAY, DISPLAY_PREF_TABLE) {}
-UiPrefGroup::UiPrefGroup() noexcept : PrefGroup(PREF_GROUP_UI, UI_PREF_TABLE) {}
-FontColorPrefGroup::FontColorPrefGroup() noexcept : PrefGroup(PREF_GROUP_FONT_COLOR, FONT_COLOR_PREF_TABLE) {}
+CorePrefGroup::CorePrefGroup() noexcept : HostPrefGroup(PREF_GROUP_CORE, CORE_PREF_TABLE) {}
+NetworkPrefGroup::NetworkPrefGroup() noexcept : HostPrefGroup(PREF_GROUP_NETWORK, NETWORK_PREF_TABLE) {}
+DisplayPrefGroup::DisplayPrefGroup() noexcept : HostPrefGroup(PREF_GROUP_DISPLAY, DISPLAY_PREF_TABLE) {}
+UiPrefGroup::UiPrefGroup() noexcept : HostPrefGroup(PREF_GROUP_UI, UI_PREF_TABLE) {}
+FontColorPrefGroup::FontColorPrefGroup() noexcept : HostPrefGroup(PREF_GROUP_FONT_COLOR, FONT_COLOR_PREF_TABLE) {}
 InstallPrefGroup::InstallPrefGroup() noexcept : PrefGroup(PREF_GROUP_INSTALL, INSTALL_PREF_TABLE) {}
-ScriptPrefGroup::ScriptPrefGroup() noexcept : PrefGroup(PREF_GROUP_SCRIPT, SCRIPT_PREF_TABLE) {}
+ScriptPrefGroup::ScriptPrefGroup() noexcept : HostPrefGroup(PREF_GROUP_SCRIPT, SCRIPT_PREF_TABLE) {}
 DebuggerPrefGroup::DebuggerPrefGroup() noexcept : PrefGroup(PREF_GROUP_DEBUGGER, DEBUGGER_PREF_TABLE) {}
 
 namespace {

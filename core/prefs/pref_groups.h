@@ -1,20 +1,22 @@
-// The preference groups by id, each a PrefGroup over its own table. The
-// folder group is in folder_pref_group.h.
+// The preference groups by id, each a PrefGroup over its own table; those
+// read per host keep host overrides. The folder group is in
+// folder_pref_group.h.
 #pragma once
 
+#include "core/prefs/host/host_pref_group.h"
 #include "core/prefs/pref_group.h"
 
-class CorePrefGroup : public PrefGroup {
+class CorePrefGroup : public HostPrefGroup {
  public:
   CorePrefGroup() noexcept;
 };
 
-class NetworkPrefGroup : public PrefGroup {
+class NetworkPrefGroup : public HostPrefGroup {
  public:
   NetworkPrefGroup() noexcept;
 };
 
-class DisplayPrefGroup : public PrefGroup {
+class DisplayPrefGroup : public HostPrefGroup {
  public:
   static constexpr int32_t FALLBACK_ENCODING = 5;
   static constexpr int32_t FORCE_ENCODING = 6;
@@ -26,12 +28,12 @@ class DisplayPrefGroup : public PrefGroup {
   Status CheckString(int32_t index, UniString* value) const override;
 };
 
-class UiPrefGroup : public PrefGroup {
+class UiPrefGroup : public HostPrefGroup {
  public:
   UiPrefGroup() noexcept;
 };
 
-class FontColorPrefGroup : public PrefGroup {
+class FontColorPrefGroup : public HostPrefGroup {
  public:
   FontColorPrefGroup() noexcept;
 };
@@ -41,12 +43,32 @@ class InstallPrefGroup : public PrefGroup {
   InstallPrefGroup() noexcept;
 };
 
-class ScriptPrefGroup : public PrefGroup {
+class ScriptPrefGroup : public HostPrefGroup {
  public:
   ScriptPrefGroup() noexcept;
 };
 
+// Told when the debugger's proxy is set to a host other than this device.
+class DebuggerProxyWarning {
+ public:
+  virtual ~DebuggerProxyWarning();
+  virtual void ProxyHostNotLoopback(const uni_char* host) = 0;
+};
+
 class DebuggerPrefGroup : public PrefGroup {
  public:
+  static constexpr int32_t PROXY_HOST = 0;
   DebuggerPrefGroup() noexcept;
+  // Not owned; null: no warning.
+  void SetProxyWarning(DebuggerProxyWarning* warning) noexcept { warning_ = warning; }
+  static bool IsLoopbackHost(const uni_char* host) noexcept;
+
+ protected:
+  // "Proxy Host" must be a host name; one off the device is taken with a
+  // warning, since it hands control of every page to that host.
+  Status CheckString(int32_t index, UniString* value) const override;
+  void OnStringChanged(int32_t index, const uni_char* value) override;
+
+ private:
+  DebuggerProxyWarning* warning_ = nullptr;
 };

@@ -1,0 +1,29 @@
+#include "core/prefs/host/home_url_check_listener.h"
+
+#include "core/base/core.h"
+#include "core/base/message_ids.h"
+#include "core/base/message_router.h"
+#include "core/base/raise.h"
+
+HomeUrlChecker::~HomeUrlChecker() = default;
+
+void HomeUrlCheckListener::CreateOrRaise(MessageRouter* router, HomeUrlChecker* checker,
+                                         HomeUrlCheckListener** holder) {
+  if (!router) RaiseFailure(STATUS_ERROR);
+  LocalGuard<HomeUrlCheckListener> listener(new HomeUrlCheckListener(router, checker, holder));
+  RaiseIfFailed(router->Subscribe(listener.Get(), MSG_HOME_URL_CHECK, 0)).Ignore();
+  router->Post(MSG_HOME_URL_CHECK, 0, 0, 0);
+  *holder = listener.Release();
+}
+
+HomeUrlCheckListener::~HomeUrlCheckListener() {
+  if (router_) router_->UnsubscribeListener(this);
+}
+
+void HomeUrlCheckListener::HandleMessage(MessageId id, MessageParam, MessageParam) {
+  if (id != MSG_HOME_URL_CHECK) return;
+  Status status = RecoveryFrame::Run([this] { return checker_ ? checker_->CheckHomeUrl() : STATUS_OK; });
+  if (status.IsError()) RecordErrorCondition(status).Ignore();
+  if (holder_ && *holder_ == this) *holder_ = nullptr;
+  delete this;
+}

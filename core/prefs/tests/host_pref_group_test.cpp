@@ -1,0 +1,241 @@
+#include "core/prefs/host/host_pref_group.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/base/raise.h"
+#include "core/base/testing/alloc_failure_sweep.h"
+#include "core/prefs/folder_pref_group.h"
+#include "core/prefs/host/host_name.h"
+#include "core/prefs/host/host_pref_reads.h"
+#include "host_prefs_fixture.h"
+
+namespace {
+
+std::string Narrow(const uni_char* text) {
+  std::string out;
+  for (; text && *text; ++text) out += static_cast<char>(*text);
+  return out;
+}
+
+class ServerName : public PrefHostSource {
+ public:
+  explicit ServerName(const uni_char* name) : name_(name) {}
+  const uni_char* GetHostName() const override { return name_; }
+
+ private:
+  const uni_char* name_;
+};
+
+class HostPrefGroupTest : public ::testing::Test {
+ protected:
+  std::string bytes_;
+  bool exists_ = false;
+};
+
+TEST_F(HostPrefGroupTest, HostOverrideWinsOverGlobalValueAndSaysSo) {
+  HostPrefsStart start(&bytes_, &exists_);
+  ASSERT_EQ(0, start.network.OverrideInt(u"Example.COM", NET_ENABLE_REFERRER, 0));
+
+  bool overridden = false;
+  EXPECT_EQ(0, start.network.GetInt(NET_ENABLE_REFERRER, u"example.com", &overridden));
+  EXPECT_TRUE(overridden);
+  // Any spelling of the host, and the host of a URL, finds the override.
+  EXPECT_EQ(0, start.network.GetInt(NET_ENABLE_REFERRER, u"EXAMPLE.com.", nullptr));
+  EXPECT_EQ(0, GetIntForUrl(&start.network, NET_ENABLE_REFERRER, u"http://me@Example.com:8080/a?b", &overridden));
+  EXPECT_TRUE(overridden);
+  ServerName server(u"example.com");
+  EXPECT_EQ(0, ReadHostIntegerPref(&start.network, NET_ENABLE_REFERRER, &server));
+
+  // Other hosts, no host and URLs without a host read the global value.
+  EXPECT_EQ(1, start.network.GetInt(NET_ENABLE_REFERRER, u"www.example.com", &overridden));
+  EXPECT_FALSE(overridden);
+  EXPECT_EQ(1, start.network.GetInt(NET_ENABLE_REFERRER, nullptr, &overridden));
+  EXPECT_FALSE(overridden);
+  EXPECT_EQ(1, GetIntForUrl(&start.network, NET_ENABLE_REFERRER, u"file:///example.com/x"));
+  EXPECT_EQ(1, ReadHostIntegerPref(&start.network, NET_ENABLE_REFERRER, nullptr));
+
+  EXPECT_EQ(OVERRIDE_STATE_ACTIVE, start.network.OverrideState(u"example.com"));
+  EXPECT_EQ(OVERRIDE_STATE_NONE, start.network.OverrideState(u"example.org"));
+
+  // The global value changing leaves the host's own value alone.
+  ASSERT_EQ(0, start.network.WriteInt(NET_ENABLE_REFERRER, 0));
+  ASSERT_EQ(0, start.network.OverrideInt(u"example.com", NET_ENABLE_REFERRER, 1));
+  EXPECT_EQ(1, start.network.GetInt(NET_ENABLE_REFERRER, u"example.com", nullptr));
+  EXPECT_EQ(0, start.network.GetInt(NET_ENABLE_REFERRER, u"example.org", nullptr));
+
+  ASSERT_EQ(0, start.network.RemoveIntOverride(u"example.com", NET_ENABLE_REFERRER));
+  EXPECT_EQ(0, start.network.GetInt(NET_ENABLE_REFERRER, u"example.com", &overridden));
+  EXPECT_FALSE(overridden);
+  EXPECT_EQ(OVERRIDE_STATE_NONE, start.network.OverrideState(u"example.com"));
+}
+
+TEST_F(HostPrefGroupTest, OverrideWrittenAtRunTimeSurvivesCommitAndRestart) {
+  {
+    HostPrefsStart first(&bytes_, &exists_);
+    ASSERT_EQ(0, first.network.OverrideInt(u"server.example:8080", NET_ENABLE_COOKIES, 0, true));
+    ASSERT_EQ(0, first.network.OverrideString(u"phone.example", NET_PHONE_SOFTWARE, u"Phone/2.0"));
+    ASSERT_EQ(0, first.store.Commit());
+    EXPECT_FALSE(first.store.HasChanges());
+  }
+  EXPECT_NE(std::string::npos, bytes_.find("[server.example:8080]"));
+  EXPECT_NE(std::string::npos, bytes_.find("User Prefs|Enable Cookies=0"));
+
+  HostPrefsStart second(&bytes_, &exists_);
+  bool overridden = false;
+  EXPECT_EQ(0, second.network.GetInt(NET_ENABLE_COOKIES, u"server.example:8080", &overridden));
+  EXPECT_TRUE(overridden);
+  EXPECT_EQ(3, second.network.GetInt(NET_ENABLE_COOKIES, u"server.example:8081", nullptr));
+  UniString text;
+  ASSERT_EQ(0, GetStringForUrl(&second.network, NET_PHONE_SOFTWARE, u"https://phone.example/", &text));
+  EXPECT_EQ("Phone/2.0", Narrow(text.CStr()));
+  EXPECT_TRUE(IsStringOverriddenForUrl(&second.network, NET_PHONE_SOFTWARE, u"https://phone.example/"));
+  EXPECT_FALSE(IsStringOverriddenForUrl(&second.network, NET_PHONE_SOFTWARE, u"https://other.example/"));
+  EXPECT_EQ(1, second.store.AutomaticCount());
+}
+
+TEST_F(HostPrefGroupTest, FailedCommitKeepsOverridePendingAndFileAsItWas) {
+  HostPrefsStart start(&bytes_, &exists_);
+  ASSERT_EQ(0, start.network.OverrideInt(u"a.example", NET_ENABLE_REFERRER, 0));
+  SharedIniSource::fail_ = true;
+  EXPECT_EQ(STATUS_DISK_FULL, start.store.Commit());
+  SharedIniSource::fail_ = false;
+  EXPECT_TRUE(bytes_.empty());
+  EXPECT_TRUE(start.store.HasChanges());
+  EXPECT_EQ(0, start.store.Commit());
+  EXPECT_NE(std::string::npos, bytes_.find("[a.example]"));
+}
+
+TEST_F(HostPrefGroupTest, HostileHostNamesAreRefusedAndNothingIsWritten) {
+  HostPrefsStart start(&bytes_, &exists_);
+  const uni_char* hostile[] = {
+      u"",           u"exa mple.com", u"a.com\r\n[User Prefs]", u"[a.com]", u"a=b",    u"host|User Prefs",
+      u"a..b",       u".a.com",       u"a.com..",                u"a.com:0", u"a:70000", u"a.com:8o",
+      u"a.com:",     u"a/b",          u"user@a.com",             u"a\tb",    nullptr,
+  };
+  for (const uni_char* host : hostile) {
+    SCOPED_TRACE(Narrow(host));
+    EXPECT_EQ(STATUS_BAD_FORMAT, start.network.OverrideInt(host, NET_ENABLE_REFERRER, 0));
+    EXPECT_EQ(STATUS_BAD_FORMAT, start.network.OverrideString(host, NET_PHONE_SOFTWARE, u"x"));
+  }
+  EXPECT_FALSE(start.store.HasChanges());
+  EXPECT_EQ(0, start.network.OverriddenHostCount());
+
+  UniString key;
+  ASSERT_EQ(0, NormaliseHostKey(u"WWW.Example.COM.:443", &key));
+  EXPECT_EQ("www.example.com:443", Narrow(key.CStr()));
+}
+
+TEST_F(HostPrefGroupTest, RefusesValuesRowsAndKeysTheTableOrFixedFileDoNotAllow) {
+  HostPrefsStart start(&bytes_, &exists_, "[User Prefs]\nEnable Referrer=1\n");
+  EXPECT_EQ(STATUS_NOT_ALLOWED, start.network.OverrideInt(u"a.example", NET_ENABLE_REFERRER, 0));
+  EXPECT_EQ(STATUS_OUT_OF_RANGE, start.network.OverrideInt(u"a.example", NET_ENABLE_COOKIES, 7));
+  EXPECT_EQ(STATUS_NOT_ALLOWED, start.network.OverrideInt(u"a.example", NET_FREE_ROW, 0));
+  EXPECT_EQ(STATUS_OUT_OF_RANGE, start.network.OverrideInt(u"a.example", 100000, 0));
+  EXPECT_EQ(STATUS_BAD_FORMAT, start.network.OverrideString(u"a.example", NET_PHONE_SOFTWARE, u"a\r\nb"));
+  EXPECT_FALSE(start.store.HasChanges());
+}
+
+TEST_F(HostPrefGroupTest, HandEditedFileLosesBadLinesOnly) {
+  bytes_ =
+      "[Good.Example]\n"
+      "User Prefs|Enable Referrer=0\n"
+      "User Prefs|Enable Cookies=9\n"  // out of range
+      "User Prefs|No Such Key=1\n"
+      "Enable Referrer=0\n"  // no section part
+      "[bad host]\n"
+      "User Prefs|Enable Referrer=0\n"
+      "[cookies.example]\n"
+      "User Prefs|Enable Cookies=banana\n"
+      "User Prefs|Client Pull=0\n";
+  exists_ = true;
+  HostPrefsStart start(&bytes_, &exists_);
+  EXPECT_EQ(0, start.network.GetInt(NET_ENABLE_REFERRER, u"good.example", nullptr));
+  EXPECT_EQ(3, start.network.GetInt(NET_ENABLE_COOKIES, u"good.example", nullptr));
+  EXPECT_EQ(3, start.network.GetInt(NET_ENABLE_COOKIES, u"cookies.example", nullptr));
+  EXPECT_EQ(0, start.network.GetInt(67, u"cookies.example", nullptr));
+  EXPECT_EQ(2, start.network.OverriddenHostCount());
+}
+
+TEST_F(HostPrefGroupTest, AutomaticOverridesAreCappedOldestFirst) {
+  HostPrefsStart start(&bytes_, &exists_);
+  ASSERT_EQ(0, start.network.OverrideInt(u"user.example", NET_ENABLE_REFERRER, 0));
+  const int extra = 5;
+  for (int i = 0; i < HostOverrideStore::MAX_AUTOMATIC_OVERRIDES + extra; ++i) {
+    std::u16string host = u"h" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
+                          std::u16string(1, static_cast<char16_t>(u'a' + i / 26)) + u".example:80";
+    ASSERT_EQ(0, start.network.OverrideInt(host.c_str(), NET_ENABLE_COOKIES, 0, true));
+  }
+  EXPECT_EQ(HostOverrideStore::MAX_AUTOMATIC_OVERRIDES, start.store.AutomaticCount());
+  bool overridden = true;
+  EXPECT_EQ(3, start.network.GetInt(NET_ENABLE_COOKIES, u"haa.example:80", &overridden));
+  EXPECT_FALSE(overridden);
+  EXPECT_EQ(0, start.network.GetInt(NET_ENABLE_COOKIES, u"hec.example:80", &overridden));
+  EXPECT_TRUE(overridden);
+  // The user's own override is never dropped for the program's.
+  EXPECT_EQ(0, start.network.GetInt(NET_ENABLE_REFERRER, u"user.example", nullptr));
+}
+
+TEST_F(HostPrefGroupTest, FileOverridesStayInsideTheStyleFolders) {
+  HostOverrideStore store;
+  store.SetFile(new SharedIniSource(&bytes_, &exists_));
+  ASSERT_EQ(0, store.Load());
+  FolderPrefGroup folders(nullptr);
+  ASSERT_EQ(0, folders.Load(nullptr));
+  ASSERT_EQ(0, folders.SetOverrideStore(&store));
+  const int32_t browser_css = 3;
+  const uni_char* unsafe[] = {u"../secure/kiva.dat", u"\\windows\\x.css", u"/etc/x", u"C:x.css",
+                              u"a/../../b.css",      u"./x.css",          u"a//b.css", u""};
+  for (const uni_char* name : unsafe) {
+    SCOPED_TRACE(Narrow(name));
+    EXPECT_EQ(STATUS_NOT_ALLOWED, folders.OverrideString(u"site.example", browser_css, name));
+  }
+  EXPECT_EQ(OVERRIDE_STATE_NONE, folders.OverrideState(u"site.example"));
+
+  ASSERT_EQ(0, folders.OverrideString(u"site.example", browser_css, u"sites/site.css"));
+  EXPECT_EQ(OVERRIDE_STATE_ACTIVE | OVERRIDE_STATE_FILES, folders.OverrideState(u"site.example"));
+  UniString name;
+  int32_t folder = -1;
+  ASSERT_EQ(0, folders.GetFileOverride(browser_css, u"site.example", &name, &folder));
+  EXPECT_EQ("sites/site.css", Narrow(name.CStr()));
+  EXPECT_TRUE(folder == FOLDER_ID_STYLES || folder == FOLDER_ID_USER_STYLES || folder == FOLDER_ID_MY_STYLES);
+
+  // A file edited by hand to point elsewhere is not taken either.
+  bytes_ = "[evil.example]\nUser Prefs|Browser CSS File=../../secure/kiva.dat\n";
+  exists_ = true;
+  ASSERT_EQ(0, store.Load());
+  EXPECT_EQ(OVERRIDE_STATE_NONE, folders.OverrideState(u"evil.example"));
+}
+
+TEST_F(HostPrefGroupTest, OverrideIntOutOfMemoryLeavesNothingHalfDone) {
+  // Set up without failures; only the override itself runs short of memory.
+  for (uint64_t nth = 1;; ++nth) {
+    bytes_.clear();
+    exists_ = false;
+    auto start = std::make_unique<HostPrefsStart>(&bytes_, &exists_);
+    ASSERT_EQ(0, start->network.OverrideInt(u"b.example", NET_ENABLE_COOKIES, 0, true));
+    CoreAllocator::FailNthAllocation(nth);
+    Status status = start->network.OverrideInt(u"a.example", NET_ENABLE_REFERRER, 0, true);
+    bool hit = CoreAllocator::InjectedFailureHit();
+    CoreAllocator::FailNthAllocation(0);
+    bool overridden = false;
+    int32_t value = start->network.GetInt(NET_ENABLE_REFERRER, u"a.example", &overridden);
+    if (status.IsOk()) {
+      EXPECT_EQ(0, value);
+      EXPECT_TRUE(overridden);
+    } else {
+      EXPECT_EQ(STATUS_NO_MEMORY, status);
+      EXPECT_EQ(1, value);
+      EXPECT_FALSE(overridden);
+      EXPECT_EQ(1, start->store.AutomaticCount());
+      EXPECT_EQ(OVERRIDE_STATE_NONE, start->network.OverrideState(u"a.example"));
+    }
+    EXPECT_EQ(0, start->store.Commit());
+    EXPECT_EQ(status.IsOk(), bytes_.find("User Prefs|Enable Referrer=0") != std::string::npos);
+    if (!hit) break;
+  }
+}
+
+}  // namespace
