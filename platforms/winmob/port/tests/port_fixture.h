@@ -6,6 +6,7 @@
 
 #include "core/base/core.h"
 #include "core/base/raise.h"
+#include "platforms/winmob/port/port_time.h"
 
 class PortFixture : public wince::DeviceFixture {
  protected:
@@ -15,6 +16,7 @@ class PortFixture : public wince::DeviceFixture {
     ASSERT_TRUE(Core::Create().IsOk());
   }
   void TearDown() override {
+    StopTimeZoneRefresher();
     if (Core::Exists()) {
       g_core.DestroyModules();
       Core::Delete();
