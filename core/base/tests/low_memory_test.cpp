@@ -186,6 +186,29 @@ TEST_F(DocMemoryBudgetTest, UsedCountsOnlyWhileABudgetExists) {
   EXPECT_EQ(DocMemoryBudget::Current(), nullptr);
 }
 
+TEST_F(DocMemoryBudgetTest, LimitsAndFreePassesGoThroughThePolicyOnceInstalled) {
+  ASSERT_TRUE(InitCore().IsOk());
+  DocMemoryBudget* budget = g_core.MemoryBudget();
+  budget->SetLimit(1000);
+  budget->SetImageCacheLimit(300);
+  budget->Enforce();
+  EXPECT_EQ(budget->FreeCachedDocuments(50), 0);
+  EXPECT_EQ(budget->Limit(), 1000u);
+  EXPECT_EQ(budget->ImageCacheLimit(), 300);
+
+  std::vector<std::string> log;
+  g_log = &log;
+  Policy policy;
+  budget->SetCachedDocumentPolicy(&policy);
+  budget->SetLimit(2048000);
+  budget->SetImageCacheLimit(4096);
+  EXPECT_EQ(budget->FreeCachedDocuments(409600), 1);
+  g_log = nullptr;
+  EXPECT_EQ(log, (std::vector<std::string>{"enforce", "image limit 4096", "free documents 409600"}));
+  EXPECT_EQ(budget->Limit(), 2048000u);
+  EXPECT_EQ(budget->ImageCacheLimit(), 4096);
+}
+
 TEST(DocMemoryBudgetOutOfMemoryTest, CreateRaisesNoMemoryAndLeaksNothing) {
   uint64_t failures = SweepAllocationFailures([] {
     size_t before = CoreAllocator::BytesInUse();
