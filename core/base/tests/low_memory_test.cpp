@@ -115,6 +115,19 @@ TEST_F(LowMemoryTest, EachStatusSetsItsConditions) {
   }
 }
 
+TEST_F(LowMemoryTest, RequestFormsSetTheirBits) {
+  LowMemoryManager* manager = g_core.LowMemory();
+  manager->RequestCleanup(false);
+  EXPECT_EQ(manager->Conditions(), LowMemoryManager::CONDITION_CLEANUP);
+  EXPECT_EQ(manager->RequestReport(STATUS_DISK_FULL), STATUS_DISK_FULL);
+  EXPECT_EQ(manager->Conditions(), LowMemoryManager::CONDITION_CLEANUP | LowMemoryManager::CONDITION_REPORT);
+  manager->RequestCleanup(true);
+  EXPECT_EQ(manager->Conditions(), 7u);
+  g_core.RunSlice(nullptr);
+  EXPECT_EQ(log_, (std::vector<std::string>{"release caches", "report -2"}));
+  EXPECT_FALSE(manager->CyclePending());
+}
+
 TEST_F(LowMemoryTest, TheHostIsToldAtMostOnceInFourSeconds) {
   host_.answer = -77;
   const double steps[] = {0, 1000, 2999, 1, 3999, 1};
