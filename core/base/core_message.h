@@ -1,16 +1,16 @@
-// CoreMessage: one queued message. Records are linked straight into the
+// CoreMessage: one queued message. Records are list items of the
 // MessageQueue, so a CoreTimer can carry its own record and never allocate.
 #pragma once
 
 #include <cstdint>
 
+#include "core/base/list_item.h"
 #include "core/base/message_ids.h"
 
 class CoreTimer;
-class MessageQueue;
 class MessageRouter;
 
-struct CoreMessage {
+struct CoreMessage : public ListItem {
   MessageId id = 0;
   MessageParam first = 0;
   MessageParam second = 0;
@@ -19,8 +19,6 @@ struct CoreMessage {
   CoreTimer* timer = nullptr;
   double due_ms = 0;
 
-  // Queue links; queue is null while the record is not queued.
-  CoreMessage* previous = nullptr;
-  CoreMessage* next = nullptr;
-  MessageQueue* queue = nullptr;
+  CoreMessage* NextMessage() const noexcept { return static_cast<CoreMessage*>(Next()); }
+  CoreMessage* PreviousMessage() const noexcept { return static_cast<CoreMessage*>(Previous()); }
 };

@@ -14,4 +14,9 @@ class CoreSchedulerHook {
   // Runs one slice now, nested in the caller; 0, or -2 / -1 when the host
   // could not.
   virtual Status RunNow() = 0;
+
+  // What RunNow answers for the host's answer to its run request: -2 for the
+  // host's -1 (it ran short of memory), -1 for any other non-zero answer,
+  // else 0.
+  [[nodiscard]] static Status StatusFromHostAnswer(intptr_t host_answer);
 };

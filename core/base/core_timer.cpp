@@ -10,13 +10,14 @@ void CoreTimerListener::HandleMessage(MessageId id, MessageParam first, MessageP
 }
 
 CoreTimer::~CoreTimer() {
-  if (record_.queue) record_.queue->Remove(&record_);
+  if (IsRunning()) queue_->Remove(&record_);
 }
 
 void CoreTimer::Start(uint32_t ms) {
-  if (record_.queue) record_.queue->Remove(&record_);
+  if (IsRunning()) queue_->Remove(&record_);
   if (!Core::Exists()) return;
   MessageQueue* queue = g_core.Queue();
+  queue_ = queue;
   record_.id = MSG_CORE_TIMER;
   record_.first = reinterpret_cast<MessageParam>(this);
   record_.second = 0;
@@ -26,8 +27,8 @@ void CoreTimer::Start(uint32_t ms) {
 }
 
 uint32_t CoreTimer::Stop() {
-  MessageQueue* queue = record_.queue;
-  if (!queue) return 0;
+  if (!IsRunning()) return 0;
+  MessageQueue* queue = queue_;
   double left = record_.due_ms - queue->NowMs();
   queue->Remove(&record_);
   if (left <= 0) return 0;

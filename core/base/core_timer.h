@@ -9,6 +9,7 @@
 #include "core/base/message_listener.h"
 
 class CoreTimer;
+class MessageQueue;
 
 class CoreTimerListener : public MessageListener {
  public:
@@ -29,7 +30,7 @@ class CoreTimer {
   void Start(uint32_t ms);
   // Cancels; answers the milliseconds that were left (0 when not running).
   uint32_t Stop();
-  bool IsRunning() const { return record_.queue != nullptr; }
+  bool IsRunning() const { return record_.IsLinked(); }
 
   // Called by the queue when the timer falls due.
   void Fire();
@@ -37,4 +38,6 @@ class CoreTimer {
  private:
   CoreTimerListener* listener_;
   CoreMessage record_;
+  // Where record_ waits while the timer runs.
+  MessageQueue* queue_ = nullptr;
 };

@@ -51,12 +51,28 @@ MemoryPool* DocMemoryBudget::SwapAllocationPool(MemoryPool* pool) {
   return previous;
 }
 
+void DocMemoryBudget::SetLimit(uint32_t bytes) {
+  limit_ = bytes;
+  Enforce();
+}
+
+void DocMemoryBudget::SetImageCacheLimit(int32_t bytes) {
+  image_cache_limit_ = bytes;
+  if (policy_) policy_->SetImageCacheLimit(bytes);
+}
+
+void DocMemoryBudget::Enforce() {
+  if (policy_) policy_->Enforce();
+}
+
+int DocMemoryBudget::FreeCachedDocuments(uint32_t bytes) { return policy_ ? policy_->FreeCachedDocuments(bytes) : 0; }
+
 void DocMemoryBudget::FreeForLowMemory() {
-  if (policy_) (void)policy_->FreeCachedDocuments(0xFFFFFFFFu);
+  (void)FreeCachedDocuments(0xFFFFFFFFu);
   if (!image_purge_hook_) return;
   // A limit of 0 purges the image cache; the old limit comes back after.
   int32_t old_limit = image_cache_limit_;
-  if (policy_) policy_->SetImageCacheLimit(0);
+  SetImageCacheLimit(0);
   image_purge_hook_->PurgeImages();
-  if (policy_) policy_->SetImageCacheLimit(old_limit);
+  SetImageCacheLimit(old_limit);
 }

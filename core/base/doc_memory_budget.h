@@ -19,6 +19,8 @@ class CachedDocumentPolicy {
   // when at least one dropped its content.
   virtual int FreeCachedDocuments(uint32_t bytes) = 0;
   virtual void Enforce() = 0;
+  // Told once the budget has stored the limit; the policy may store another
+  // with StoreImageCacheLimit (0 when no images are to be cached).
   virtual void SetImageCacheLimit(int32_t bytes) = 0;
 };
 
@@ -53,6 +55,17 @@ class DocMemoryBudget {
   void StoreLimit(uint32_t bytes) { limit_ = bytes; }
   int32_t ImageCacheLimit() const { return image_cache_limit_; }
   void StoreImageCacheLimit(int32_t bytes) { image_cache_limit_ = bytes; }
+
+  // The entry points callers use; the policy does the work once installed.
+  // Stores the limit, then enforces it.
+  void SetLimit(uint32_t bytes);
+  // Stores the limit and hands it to the policy, which may store 0 instead
+  // and passes it on to the images.
+  void SetImageCacheLimit(int32_t bytes);
+  void Enforce();
+  // 1 when at least one cached document dropped its content; 0 without a
+  // policy.
+  int FreeCachedDocuments(uint32_t bytes);
   // Bookkeeping of the policy's free passes.
   int32_t FreeCallCounter() const { return free_call_counter_; }
   void SetFreeCallCounter(int32_t count) { free_call_counter_ = count; }

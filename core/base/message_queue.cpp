@@ -14,14 +14,12 @@ MessageQueue::~MessageQueue() { Clear(); }
 double MessageQueue::NowMs() const { return (clock_ ? clock_ : CurrentCoreClock())->TickMs(); }
 
 CoreMessage* MessageQueue::TakeRecord() {
-  if (pool_) {
-    CoreMessage* record = pool_;
-    pool_ = record->next;
-    --pool_count_;
-    *record = CoreMessage();
-    return record;
-  }
-  return new (std::nothrow) CoreMessage();
+  auto* record = static_cast<CoreMessage*>(pool_.First());
+  if (!record) return new (std::nothrow) CoreMessage();
+  record->Unlink();
+  --pool_count_;
+  record->timer = nullptr;
+  return record;
 }
 
 void MessageQueue::GiveRecord(CoreMessage* record) {
@@ -29,8 +27,7 @@ void MessageQueue::GiveRecord(CoreMessage* record) {
     delete record;
     return;
   }
-  record->next = pool_;
-  pool_ = record;
+  record->PrependTo(&pool_);
   ++pool_count_;
 }
 
@@ -48,53 +45,34 @@ Status MessageQueue::Post(MessageRouter* target, MessageId id, MessageParam firs
 
 void MessageQueue::Insert(CoreMessage* record, double due_ms) {
   record->due_ms = due_ms;
-  record->queue = this;
   // From the back: a record goes after every one due at the same time.
-  CoreMessage* after = last_;
-  while (after && after->due_ms > due_ms) after = after->previous;
-  record->previous = after;
-  record->next = after ? after->next : first_;
-  if (record->next) {
-    record->next->previous = record;
-  } else {
-    last_ = record;
-  }
+  auto* after = static_cast<CoreMessage*>(waiting_.Last());
+  while (after && after->due_ms > due_ms) after = after->PreviousMessage();
   if (after) {
-    after->next = record;
+    record->InsertAfter(after);
   } else {
-    first_ = record;
+    record->PrependTo(&waiting_);
   }
   ++count_;
-  if (first_ == record && dispatch_depth_ == 0 && hook_) {
+  if (First() == record && dispatch_depth_ == 0 && hook_) {
     double wait = due_ms - NowMs();
     hook_->RequestRun(wait > 0 ? static_cast<int32_t>(std::ceil(wait)) : 0);
   }
 }
 
 void MessageQueue::Unlink(CoreMessage* record) {
-  if (record->previous) {
-    record->previous->next = record->next;
-  } else {
-    first_ = record->next;
-  }
-  if (record->next) {
-    record->next->previous = record->previous;
-  } else {
-    last_ = record->previous;
-  }
-  record->previous = record->next = nullptr;
-  record->queue = nullptr;
+  record->Unlink();
   --count_;
 }
 
 void MessageQueue::Remove(CoreMessage* record) {
-  if (record->queue == this) Unlink(record);
+  if (Holds(record)) Unlink(record);
 }
 
 void MessageQueue::CancelPending(MessageRouter* target, MessageId id, MessageParam first,
                                  MessageParam second) {
-  for (CoreMessage* record = first_; record;) {
-    CoreMessage* next = record->next;
+  for (CoreMessage* record = First(); record;) {
+    CoreMessage* next = record->NextMessage();
     if (!record->timer && record->target == target && record->id == id && record->first == first &&
         record->second == second) {
       Unlink(record);
@@ -105,8 +83,8 @@ void MessageQueue::CancelPending(MessageRouter* target, MessageId id, MessagePar
 }
 
 void MessageQueue::CancelAllFor(const MessageRouter* target) {
-  for (CoreMessage* record = first_; record;) {
-    CoreMessage* next = record->next;
+  for (CoreMessage* record = First(); record;) {
+    CoreMessage* next = record->NextMessage();
     if (!record->timer && record->target == target) {
       Unlink(record);
       GiveRecord(record);
@@ -116,45 +94,45 @@ void MessageQueue::CancelAllFor(const MessageRouter* target) {
 }
 
 void MessageQueue::Clear() {
-  while (first_) {
-    CoreMessage* record = first_;
+  while (CoreMessage* record = First()) {
     Unlink(record);
     if (!record->timer) delete record;
   }
-  while (pool_) {
-    CoreMessage* record = pool_;
-    pool_ = record->next;
-    delete record;
-  }
+  pool_.DeleteAll();
   pool_count_ = 0;
 }
 
 bool MessageQueue::DispatchNext(double now_ms) {
-  CoreMessage* record = first_;
+  CoreMessage* record = First();
   if (!record || record->due_ms > now_ms) return false;
   Unlink(record);
   // The handler may post, cancel, run nested slices or delete the timer, so
-  // only a copy is read once it runs; the record goes back to the pool after.
-  CoreMessage message = *record;
+  // the record is not read once it runs; it goes back to the pool after.
+  CoreTimer* timer = record->timer;
+  MessageRouter* target = record->target;
+  MessageId id = record->id;
+  MessageParam first = record->first;
+  MessageParam second = record->second;
   ++dispatch_depth_;
   // Nobody can take a failure back from a handler: it goes to the condition
   // flags, so running out of memory there starts the low-memory cycle.
-  Status raised = RecoveryFrame::Run([&message] {
-    if (message.timer) {
-      message.timer->Fire();
-    } else if (message.target) {
-      message.target->HandleMessage(message.id, message.first, message.second);
+  Status raised = RecoveryFrame::Run([&] {
+    if (timer) {
+      timer->Fire();
+    } else if (target) {
+      target->HandleMessage(id, first, second);
     }
   });
   --dispatch_depth_;
   if (raised.IsError()) RecordErrorCondition(raised).Ignore();
-  if (!message.timer) GiveRecord(record);
+  if (!timer) GiveRecord(record);
   return true;
 }
 
 int32_t MessageQueue::MillisecondsUntilNext(double now_ms) const {
-  if (!first_) return -1;
-  double wait = first_->due_ms - now_ms;
+  CoreMessage* first = First();
+  if (!first) return -1;
+  double wait = first->due_ms - now_ms;
   if (wait <= 0) return 0;
   double ms = std::ceil(wait);
   return ms > INT32_MAX ? INT32_MAX : static_cast<int32_t>(ms);

@@ -26,8 +26,9 @@ class MessageQueue {
               uint32_t delay_ms);
   // Queues a record the caller owns (a timer's); it must not be queued already.
   void Insert(CoreMessage* record, double due_ms);
-  // Takes a queued record out; does nothing for one that is not queued.
+  // Takes a queued record out; does nothing for one that is not queued here.
   void Remove(CoreMessage* record);
+  bool Holds(const CoreMessage* record) const { return record->List() == &waiting_; }
 
   // Drops the router's queued messages that match exactly.
   void CancelPending(MessageRouter* target, MessageId id, MessageParam first, MessageParam second);
@@ -42,7 +43,7 @@ class MessageQueue {
   // milliseconds until it is (never 0).
   int32_t MillisecondsUntilNext(double now_ms) const;
 
-  bool IsEmpty() const { return first_ == nullptr; }
+  bool IsEmpty() const { return waiting_.IsEmpty(); }
   int Count() const { return count_; }
   int PooledRecords() const { return pool_count_; }
   // How deep dispatches are nested right now.
@@ -56,15 +57,14 @@ class MessageQueue {
   double NowMs() const;
 
  private:
+  CoreMessage* First() const { return static_cast<CoreMessage*>(waiting_.First()); }
   CoreMessage* TakeRecord();
   void GiveRecord(CoreMessage* record);
   void Unlink(CoreMessage* record);
-  void Deliver(const CoreMessage& message);
 
-  CoreMessage* first_ = nullptr;
-  CoreMessage* last_ = nullptr;
+  ListHead waiting_;
   int count_ = 0;
-  CoreMessage* pool_ = nullptr;  // singly linked through next
+  ListHead pool_;  // the last given first
   int pool_count_ = 0;
   int dispatch_depth_ = 0;
   CoreSchedulerHook* hook_ = nullptr;

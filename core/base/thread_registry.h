@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 
+#include "core/base/ptr_vector.h"
 #include "core/base/status.h"
 
 // What the registry needs of a thread; the port implements it over its
@@ -37,10 +38,6 @@ class ThreadRegistry {
  private:
   class SpinLock;
 
-  size_t FindLocked(SuspendableThread* thread) const;
-
   mutable std::atomic<bool> locked_{false};
-  SuspendableThread** threads_ = nullptr;
-  size_t count_ = 0;
-  size_t capacity_ = 0;
+  PtrVector<SuspendableThread> threads_{4};
 };

@@ -145,6 +145,16 @@ TEST_F(CoreTest, NestedSliceNeedsTheHostsHook) {
   EXPECT_EQ(g_core.RunNestedSlice(), STATUS_ERROR);
 }
 
+TEST(CoreSchedulerHookTest, HostAnswersMapToRunNowStatuses) {
+  const struct {
+    intptr_t host;
+    int32_t status;
+  } cases[] = {{0, 0}, {-1, -2}, {1, -1}, {-2, -1}, {58, -1}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(CoreSchedulerHook::StatusFromHostAnswer(c.host), c.status) << c.host;
+  }
+}
+
 // Module 0's scratch buffers are the allocations of start-up here.
 TEST(CoreOutOfMemoryTest, InitModulesRaisesNoMemoryAndLeaksNothing) {
   ManualClock clock;

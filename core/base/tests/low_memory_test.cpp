@@ -115,6 +115,19 @@ TEST_F(LowMemoryTest, EachStatusSetsItsConditions) {
   }
 }
 
+TEST_F(LowMemoryTest, RequestFormsSetTheirBits) {
+  LowMemoryManager* manager = g_core.LowMemory();
+  manager->RequestCleanup(false);
+  EXPECT_EQ(manager->Conditions(), LowMemoryManager::CONDITION_CLEANUP);
+  EXPECT_EQ(manager->RequestReport(STATUS_DISK_FULL), STATUS_DISK_FULL);
+  EXPECT_EQ(manager->Conditions(), LowMemoryManager::CONDITION_CLEANUP | LowMemoryManager::CONDITION_REPORT);
+  manager->RequestCleanup(true);
+  EXPECT_EQ(manager->Conditions(), 7u);
+  g_core.RunSlice(nullptr);
+  EXPECT_EQ(log_, (std::vector<std::string>{"release caches", "report -2"}));
+  EXPECT_FALSE(manager->CyclePending());
+}
+
 TEST_F(LowMemoryTest, TheHostIsToldAtMostOnceInFourSeconds) {
   host_.answer = -77;
   const double steps[] = {0, 1000, 2999, 1, 3999, 1};
@@ -184,6 +197,29 @@ TEST_F(DocMemoryBudgetTest, UsedCountsOnlyWhileABudgetExists) {
   g_core.DestroyModules();
   DocMemoryBudget::DecreaseUsed(5);
   EXPECT_EQ(DocMemoryBudget::Current(), nullptr);
+}
+
+TEST_F(DocMemoryBudgetTest, LimitsAndFreePassesGoThroughThePolicyOnceInstalled) {
+  ASSERT_TRUE(InitCore().IsOk());
+  DocMemoryBudget* budget = g_core.MemoryBudget();
+  budget->SetLimit(1000);
+  budget->SetImageCacheLimit(300);
+  budget->Enforce();
+  EXPECT_EQ(budget->FreeCachedDocuments(50), 0);
+  EXPECT_EQ(budget->Limit(), 1000u);
+  EXPECT_EQ(budget->ImageCacheLimit(), 300);
+
+  std::vector<std::string> log;
+  g_log = &log;
+  Policy policy;
+  budget->SetCachedDocumentPolicy(&policy);
+  budget->SetLimit(2048000);
+  budget->SetImageCacheLimit(4096);
+  EXPECT_EQ(budget->FreeCachedDocuments(409600), 1);
+  g_log = nullptr;
+  EXPECT_EQ(log, (std::vector<std::string>{"enforce", "image limit 4096", "free documents 409600"}));
+  EXPECT_EQ(budget->Limit(), 2048000u);
+  EXPECT_EQ(budget->ImageCacheLimit(), 4096);
 }
 
 TEST(DocMemoryBudgetOutOfMemoryTest, CreateRaisesNoMemoryAndLeaksNothing) {

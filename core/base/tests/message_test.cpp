@@ -129,6 +129,19 @@ TEST_F(MessageTest, CancelPendingDropsOnlyExactMatches) {
   EXPECT_EQ(log_, (std::vector<Delivery>{{"a", ID, 1, 0}}));
 }
 
+TEST_F(MessageTest, CancellingDuringDispatchDropsOnlyWhatIsStillQueued) {
+  LoggingListener listener("a", &log_);
+  ASSERT_TRUE(router_->Subscribe(&listener, ID, 0).IsOk());
+  for (MessageParam first : {1, 2, 3}) EXPECT_EQ(router_->Post(ID, first, 0), 1);
+  listener.action = [&] {
+    if (log_.back().first != 1) return;
+    router_->CancelPending(ID, 1, 0);  // the one being handled is out already
+    router_->CancelPending(ID, 2, 0);
+  };
+  EXPECT_EQ(RunDue(), 2);
+  EXPECT_EQ(log_, (std::vector<Delivery>{{"a", ID, 1, 0}, {"a", ID, 3, 0}}));
+}
+
 TEST_F(MessageTest, ListenersMayUnsubscribeOrDeleteThemselvesAndOthersMidDispatch) {
   auto* doomed = new LoggingListener("doomed", &log_);
   LoggingListener first("first", &log_), second("second", &log_), late("late", &log_);

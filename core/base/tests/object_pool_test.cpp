@@ -27,6 +27,24 @@ TEST(ObjectPoolTest, RecyclesTheLastBlockAndFreesBeyondCapacity) {
   EXPECT_EQ(pool.Count(), 0u);
 }
 
+// The slot array is the only way to the held blocks, so they go with it,
+// and the pool stays usable.
+TEST(ObjectPoolTest, FreeSlotsLetsGoOfTheHeldBlocksToo) {
+  ObjectPool pool(3);
+  ASSERT_EQ(RecoveryFrame::Run([&] { pool.AllocateSlots(); }), STATUS_OK);
+  void* first = pool.Take(16);
+  void* second = pool.Take(16);
+  pool.Give(first);
+  pool.Give(second);
+  ASSERT_EQ(pool.Count(), 2u);
+  pool.FreeSlots();
+  EXPECT_EQ(pool.Count(), 0u);
+  void* block = pool.Take(16);
+  ASSERT_NE(block, nullptr);
+  pool.Give(block);  // no slot array: freed
+  EXPECT_EQ(pool.Count(), 0u);
+}
+
 TEST(ObjectPoolTest, SlotArrayFailuresRaiseNoMemory) {
   ObjectPool huge(ObjectPool::MAX_CAPACITY);
   EXPECT_EQ(RecoveryFrame::Run([&] { huge.AllocateSlots(); }), STATUS_NO_MEMORY);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+
+#include "core/base/unicode/text_shaping.h"
 
 namespace {
 
@@ -35,6 +38,22 @@ TEST(UtilitiesModuleTest, AggressiveCleanupGivesBackTheShapingStorage) {
   EXPECT_EQ(module.ShapingBuffer().Capacity(), 0u);
   EXPECT_EQ(module.ReleaseCaches(true), 0);
   module.Destroy();
+}
+
+TEST(UtilitiesModuleTest, ShapedRunsLandInTheSharedBufferWhileInitialised) {
+  const uni_char* shaped = u"stale";
+  size_t length = 9;
+  EXPECT_EQ(ShapeTextRun(u"\u0644\u0627", 2, &shaped, &length), STATUS_ERROR);
+  EXPECT_EQ(shaped, nullptr);
+  EXPECT_EQ(length, 0u);
+
+  UtilitiesModule module;
+  module.Init(CoreStartupInfo{});
+  ASSERT_EQ(ShapeTextRun(u"\u0644\u0627", 2, &shaped, &length), STATUS_OK);
+  EXPECT_EQ(shaped, module.ShapingBuffer().Data());
+  EXPECT_EQ(std::u16string(shaped, length), u"\uFEFB");
+  module.Destroy();
+  EXPECT_EQ(ShapeTextRun(u"a", 1, &shaped, &length), STATUS_ERROR);
 }
 
 }  // namespace

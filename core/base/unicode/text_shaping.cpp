@@ -1,6 +1,7 @@
 #include "core/base/unicode/text_shaping.h"
 
 #include "core/base/unicode/arabic_forms.h"
+#include "core/base/utilities_module.h"
 #include "core/base/unicode/unicode_tables.h"
 
 namespace {
@@ -143,4 +144,13 @@ Status ShapeTextRun(TextShapingBuffer& buffer, const uni_char* text, size_t leng
   *shaped = buffer.Data();
   *shaped_length = buffer.Length();
   return STATUS_OK;
+}
+
+Status ShapeTextRun(const uni_char* text, size_t length, const uni_char** shaped, size_t* shaped_length) {
+  if (UtilitiesModule* module = UtilitiesModule::Active()) {
+    return ShapeTextRun(module->ShapingBuffer(), text, length, shaped, shaped_length);
+  }
+  if (shaped) *shaped = nullptr;
+  if (shaped_length) *shaped_length = 0;
+  return STATUS_ERROR;
 }

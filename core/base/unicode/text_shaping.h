@@ -20,3 +20,8 @@
 // null, *shaped_length 0 and the buffer empty.
 [[nodiscard]] Status ShapeTextRun(TextShapingBuffer& buffer, const uni_char* text, size_t length,
                                   const uni_char** shaped, size_t* shaped_length);
+
+// The same into the text module's shared buffer, which the utilities module
+// (4) owns; -1 while that module is not initialised. Core thread only.
+[[nodiscard]] Status ShapeTextRun(const uni_char* text, size_t length, const uni_char** shaped,
+                                  size_t* shaped_length);
