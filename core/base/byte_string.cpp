@@ -18,19 +18,6 @@ void RaiseOnError(Status status) {
   if (status.IsError()) RaiseFailure(status);
 }
 
-int CountOf(const char* text, int n) {
-  if (!text) return 0;
-  size_t length = n < 0 ? strlen(text) : strnlen(text, static_cast<size_t>(n));
-  return length >= INT_MAX ? -1 : static_cast<int>(length);
-}
-
-int CountOf16(const uni_char* text, int n) {
-  if (!text) return 0;
-  size_t count = 0;
-  while ((n < 0 || count < static_cast<size_t>(n)) && text[count]) ++count;
-  return count >= INT_MAX ? -1 : static_cast<int>(count);
-}
-
 // Encoded output grows in steps of this many bytes.
 constexpr int ENCODE_CHUNK_BYTES = 1024;
 
@@ -62,7 +49,7 @@ Status ByteString::Grow(int n) {
 // Puts n bytes of text in place of remove bytes at position. The text may lie
 // in the string itself, so it is never read after the string was changed.
 Status ByteString::Replace(int position, int remove, const char* text, int n) {
-  int count = CountOf(text, n);
+  int count = string_growth::CountText(text, n);
   int length = Length();
   if (count < 0 || count > INT_MAX - 1 - (length - remove)) return STATUS_NO_MEMORY;
   int needed = length - remove + count;
@@ -220,7 +207,7 @@ Status ByteString::SetFrom16(const uni_char* text, int n) {
     Clear();
     return STATUS_OK;
   }
-  int count = CountOf16(text, n);
+  int count = string_growth::CountText(text, n);
   if (count < 0) return STATUS_NO_MEMORY;
   char* buffer = ReserveBuffer(count);
   if (!buffer) return STATUS_NO_MEMORY;
@@ -248,7 +235,7 @@ void ByteString::SetUtf8OrRaise(const uni_char* text, int n) { RaiseOnError(SetU
 
 Status ByteString::SetEncoded(CharsetEncoder* encoder, const uni_char* text, int n) {
   if (!encoder) return STATUS_ERROR;
-  int units = CountOf16(text, n);
+  int units = string_growth::CountText(text, n);
   if (units < 0 || units > INT_MAX / 2) return STATUS_NO_MEMORY;
   // Built apart so that a failure keeps the old text. Growth copies by
   // count: encoded bytes may hold zeros.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/base/format/format_arg.h"
 #include "core/base/status.h"
 #include "core/base/uni_char.h"
 
@@ -48,6 +49,15 @@ class ByteString {
   void AppendOrRaise(const char* text, int n = -1);
   Status AppendChar(char c);
   void AppendCharOrRaise(char c);
+
+  // Appends printf-formatted text through the core's engine: 8-bit formats
+  // and texts, with the rules of UniString::AppendFormat.
+  template <class... Args>
+  Status AppendFormat(const char* format, const Args&... args) {
+    const FormatArg list[] = {MakeFormatArg(args)..., FormatArg()};
+    return AppendFormatArgs(format, list, sizeof...(Args));
+  }
+  Status AppendFormatArgs(const char* format, const FormatArg* args, int count);
 
   // Storage for n bytes and a terminator, keeping the text; null when memory
   // runs out.

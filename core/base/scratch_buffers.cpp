@@ -28,6 +28,10 @@ CoreScratchBuffers* CoreScratchBuffers::Shared() noexcept { return g_shared_scra
 
 void WipeMemory(void* memory, size_t bytes) noexcept { explicit_bzero(memory, bytes); }
 
+uni_char* CoreNumberTextBuffer() noexcept { return g_shared_scratch ? g_shared_scratch->Text() : nullptr; }
+
+uni_char* CoreScratchText() noexcept { return g_shared_scratch ? g_shared_scratch->LargeText() : nullptr; }
+
 uni_char* WidenToSharedBuffer(const char* text, int length) noexcept {
   if (!g_shared_scratch) return nullptr;
   uni_char* buffer = g_shared_scratch->Text();

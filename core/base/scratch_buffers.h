@@ -59,6 +59,13 @@ class CoreScratchBuffers {
 // freed next.
 void WipeMemory(void* memory, size_t bytes) noexcept;
 
+// The shared 16-bit texts by the names their users know them by: the
+// 4096-character one (small-number texts, task descriptions, widened texts)
+// and the large one of at least 8192 units. Null when no scratch buffers are
+// installed.
+uni_char* CoreNumberTextBuffer() noexcept;
+uni_char* CoreScratchText() noexcept;
+
 // The text (length bytes, -1: to the terminator) widened into the shared
 // 16-bit text, cut to 4096 characters and terminated; valid until the next
 // user. Null when no scratch buffers are installed.

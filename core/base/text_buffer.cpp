@@ -5,6 +5,7 @@
 
 #include "core/base/core_alloc.h"
 #include "core/base/raise.h"
+#include "core/base/string_growth.h"
 #include "core/base/uni_cstring.h"
 
 namespace {
@@ -50,16 +51,15 @@ Status TextBuffer::Reserve(int n) {
 void TextBuffer::ReserveOrRaise(int n) { RaiseOnError(Reserve(n)); }
 
 Status TextBuffer::Append(const uni_char* text, int n) {
-  size_t count = 0;
-  while (text && (n < 0 || count < static_cast<size_t>(n)) && text[count]) ++count;
-  if (count > INT_MAX) return STATUS_NO_MEMORY;
+  int count = string_growth::CountText(text, n);
+  if (count < 0) return STATUS_NO_MEMORY;
   int length = Length();
   uni_char* old;
-  Status status = MakeRoom(length, static_cast<int>(count), &old);
+  Status status = MakeRoom(length, count, &old);
   if (status.IsError()) return status;
-  if (count) memmove(storage_ + length, text, count * sizeof(uni_char));
+  if (count) memmove(storage_ + length, text, static_cast<size_t>(count) * sizeof(uni_char));
   CoreFree(old);
-  length_ = length + static_cast<int>(count);
+  length_ = length + count;
   storage_[length_] = 0;
   return STATUS_OK;
 }
@@ -67,15 +67,15 @@ Status TextBuffer::Append(const uni_char* text, int n) {
 void TextBuffer::AppendOrRaise(const uni_char* text, int n) { RaiseOnError(Append(text, n)); }
 
 Status TextBuffer::AppendNarrow(const char* text, int n) {
-  size_t count = !text ? 0 : (n < 0 ? strlen(text) : strnlen(text, static_cast<size_t>(n)));
-  if (count > INT_MAX) return STATUS_NO_MEMORY;
+  int count = string_growth::CountText(text, n);
+  if (count < 0) return STATUS_NO_MEMORY;
   int length = Length();
   uni_char* old;
-  Status status = MakeRoom(length, static_cast<int>(count), &old);
+  Status status = MakeRoom(length, count, &old);
   if (status.IsError()) return status;
-  for (size_t i = 0; i < count; ++i) storage_[length + i] = static_cast<unsigned char>(text[i]);
+  for (int i = 0; i < count; ++i) storage_[length + i] = static_cast<unsigned char>(text[i]);
   CoreFree(old);
-  length_ = length + static_cast<int>(count);
+  length_ = length + count;
   storage_[length_] = 0;
   return STATUS_OK;
 }

@@ -14,7 +14,6 @@
 
 // White space: classes 27 to 29.
 bool UniIsWhiteSpace(uni_char c) noexcept;
-// Below 256, at least 32 and not a control.
 
 size_t UniStrLen(const uni_char* text) noexcept;
 uni_char* UniStrCopy(uni_char* destination, const uni_char* source) noexcept;

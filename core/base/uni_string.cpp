@@ -20,19 +20,6 @@ void RaiseOnError(Status status) {
   if (status.IsError()) RaiseFailure(status);
 }
 
-int CountOf(const uni_char* text, int n) {
-  if (!text) return 0;
-  size_t count = 0;
-  while ((n < 0 || count < static_cast<size_t>(n)) && text[count]) ++count;
-  return count >= INT_MAX ? -1 : static_cast<int>(count);
-}
-
-int CountOf8(const char* text, int n) {
-  if (!text) return 0;
-  size_t length = n < 0 ? strlen(text) : strnlen(text, static_cast<size_t>(n));
-  return length >= INT_MAX ? -1 : static_cast<int>(length);
-}
-
 int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
 
 // Units decoded from the charset per step.
@@ -96,7 +83,7 @@ uni_char* UniString::MakeRoom(int position, int remove, int count) {
 }
 
 Status UniString::Replace(int position, int remove, const uni_char* text, int n) {
-  int count = CountOf(text, n);
+  int count = string_growth::CountText(text, n);
   if (count < 0) return STATUS_NO_MEMORY;
   // A text inside this string would move under the copy: take it apart first.
   if (string_growth::Overlaps(text, data_, static_cast<size_t>(capacity_) + 1)) {
@@ -111,7 +98,7 @@ Status UniString::Replace(int position, int remove, const uni_char* text, int n)
 }
 
 Status UniString::ReplaceNarrow(int position, int remove, const char* text, int n, bool utf8) {
-  int bytes = CountOf8(text, n);
+  int bytes = string_growth::CountText(text, n);
   if (bytes < 0) return STATUS_NO_MEMORY;
   if (string_growth::Overlaps(reinterpret_cast<const unsigned char*>(text),
                               reinterpret_cast<const unsigned char*>(data_),
@@ -297,7 +284,7 @@ void UniString::Free() noexcept {
 Status UniString::SetDecoded(CharsetDecoder* decoder, const char* bytes, int count) {
   if (!decoder) return STATUS_ERROR;
   if (!bytes) count = 0;
-  if (count < 0) count = CountOf8(bytes, -1);
+  if (count < 0) count = string_growth::CountText(bytes, -1);
   // Decoded apart so that a failure keeps the old text.
   UniString decoded;
   int length = 0;

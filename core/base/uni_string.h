@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "core/base/format/format_arg.h"
 #include "core/base/status.h"
 #include "core/base/uni_char.h"
 
@@ -53,6 +54,17 @@ class UniString {
   void Append8OrRaise(const char* text, int n = -1);
   Status AppendChar(uni_char c);
   void AppendCharOrRaise(uni_char c);
+
+  // Appends printf-formatted text through the core's engine: 16-bit formats,
+  // %s taking 16-bit text. -1 when the format fails (a value of the wrong
+  // kind, say), -2 when memory runs out; the old text is kept either way, and
+  // an argument may be the string's own text.
+  template <class... Args>
+  Status AppendFormat(const uni_char* format, const Args&... args) {
+    const FormatArg list[] = {MakeFormatArg(args)..., FormatArg()};
+    return AppendFormatArgs(format, list, sizeof...(Args));
+  }
+  Status AppendFormatArgs(const uni_char* format, const FormatArg* args, int count);
 
   // A position past the end appends.
   Status Insert(int position, const uni_char* text, int n = -1);

@@ -7,8 +7,6 @@
 
 namespace {
 
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
 bool IsHighSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
@@ -24,17 +22,6 @@ size_t UnitCount(const uni_char* text, int n) {
   size_t count = 0;
   while ((n < 0 || count < static_cast<size_t>(n)) && text[count]) ++count;
   return count;
-}
-
-int PutUtf16(uint32_t code_point, uni_char* out) {
-  if (code_point < 0x10000) {
-    out[0] = static_cast<uni_char>(code_point);
-    return 1;
-  }
-  code_point -= 0x10000;
-  out[0] = static_cast<uni_char>(0xD800 | (code_point >> 10));
-  out[1] = static_cast<uni_char>(0xDC00 | (code_point & 0x3FF));
-  return 2;
 }
 
 int PutUtf8(uint32_t code_point, char* out) {
@@ -69,39 +56,29 @@ size_t Utf8BytesOf(uint32_t code_point) {
 
 }  // namespace
 
+int PutUtf16CodePoint(uint32_t code_point, uni_char* out) noexcept {
+  if (code_point < 0x10000) {
+    out[0] = static_cast<uni_char>(code_point);
+    return 1;
+  }
+  code_point -= 0x10000;
+  out[0] = static_cast<uni_char>(0xD800 | (code_point >> 10));
+  out[1] = static_cast<uni_char>(0xDC00 | (code_point & 0x3FF));
+  return 2;
+}
+
 uint32_t ReadUtf8CodePoint(const unsigned char** text, const unsigned char* end) noexcept {
   const unsigned char* p = *text;
   unsigned char lead = *p++;
   *text = p;
   if (lead < 0x80) return lead;
 
-  int trail;
-  uint32_t code_point;
-  // The second byte's range rules out overlong forms, surrogates and values
-  // past U+10FFFF before any further byte is taken.
-  unsigned char low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    trail = 1;
-    code_point = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    trail = 2;
-    code_point = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    trail = 3;
-    code_point = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return UNI_REPLACEMENT_CHAR;
-  }
-
-  for (int i = 0; i < trail; ++i) {
-    if (p == end) return UNI_REPLACEMENT_CHAR;
-    unsigned char byte = *p;
-    if (i == 0 ? (byte < low || byte > high) : !IsContinuation(byte)) return UNI_REPLACEMENT_CHAR;
-    code_point = (code_point << 6) | (byte & 0x3F);
+  Utf8Lead shape = ClassifyUtf8Lead(lead);
+  if (shape.trail < 0) return UNI_REPLACEMENT_CHAR;
+  uint32_t code_point = shape.bits;
+  for (int i = 0; i < shape.trail; ++i) {
+    if (p == end || !IsUtf8Trail(shape, i, *p)) return UNI_REPLACEMENT_CHAR;
+    code_point = (code_point << 6) | (*p & 0x3F);
     *text = ++p;
   }
   return code_point;
@@ -143,7 +120,7 @@ int DecodeUtf8(const char* text, int n, uni_char* out) noexcept {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   const unsigned char* end = p + ByteCount(text, n);
   int written = 0;
-  while (p < end) written += PutUtf16(ReadUtf8CodePoint(&p, end), out + written);
+  while (p < end) written += PutUtf16CodePoint(ReadUtf8CodePoint(&p, end), out + written);
   return written;
 }
 
@@ -188,7 +165,7 @@ int Utf8DecodeToBuffer(const char* text, uni_char* buffer, int size, Status* out
         status = STATUS_OUT_OF_RANGE;
         break;
       }
-      written += PutUtf16(code_point, buffer + written);
+      written += PutUtf16CodePoint(code_point, buffer + written);
     }
     buffer[written] = 0;
   }

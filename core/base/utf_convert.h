@@ -13,6 +13,41 @@
 
 inline constexpr uint32_t UNI_REPLACEMENT_CHAR = 0xFFFD;
 
+// What a UTF-8 lead byte says of its sequence: the trail bytes that follow
+// (-1 when the byte cannot lead one), the payload bits of the lead, and the
+// range the first trail byte must lie in. That range alone rules out
+// overlong forms, surrogates and values past U+10FFFF; later trail bytes
+// lie in 0x80 to 0xBF. Every UTF-8 reader of the core decides by it.
+struct Utf8Lead {
+  int trail;
+  uint32_t bits;
+  unsigned char low;
+  unsigned char high;
+};
+
+constexpr Utf8Lead ClassifyUtf8Lead(unsigned char lead) noexcept {
+  if (lead < 0x80) return {0, lead, 0, 0};
+  if (lead >= 0xC2 && lead <= 0xDF) return {1, lead & 0x1Fu, 0x80, 0xBF};
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    return {2, lead & 0x0Fu, static_cast<unsigned char>(lead == 0xE0 ? 0xA0 : 0x80),
+            static_cast<unsigned char>(lead == 0xED ? 0x9F : 0xBF)};
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    return {3, lead & 0x07u, static_cast<unsigned char>(lead == 0xF0 ? 0x90 : 0x80),
+            static_cast<unsigned char>(lead == 0xF4 ? 0x8F : 0xBF)};
+  }
+  return {-1, 0, 0, 0};
+}
+
+// Whether byte may stand at trail position index (0: the first) of lead's
+// sequence.
+constexpr bool IsUtf8Trail(const Utf8Lead& lead, int index, unsigned char byte) noexcept {
+  return index == 0 ? byte >= lead.low && byte <= lead.high : (byte & 0xC0) == 0x80;
+}
+
+// Writes a code point as one unit or a surrogate pair; answers the units.
+int PutUtf16CodePoint(uint32_t code_point, uni_char* out) noexcept;
+
 // Decodes one code point from [*text, end) and advances *text past it (at
 // least one byte); a bad sequence answers U+FFFD.
 uint32_t ReadUtf8CodePoint(const unsigned char** text, const unsigned char* end) noexcept;

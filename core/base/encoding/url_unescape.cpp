@@ -3,16 +3,12 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/base/format/uni_integer.h"
+#include "core/base/utf_convert.h"
+
 namespace {
 
 std::atomic<bool> g_utf8_escape_urls{true};
-
-int HexDigitValue(uni_char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool StaysEscaped(int byte) { return (byte < 0x20 && byte != 0x1B) || byte == 0x7F; }
 
@@ -28,33 +24,17 @@ int EscapedByteAt(const Char* text, size_t length, size_t i) {
 // point and the characters it spans, or -1 when the escapes are not UTF-8.
 int32_t DecodeEscapedUtf8(const uni_char* text, size_t length, size_t i, size_t* span) {
   int lead = EscapedByteAt(text, length, i);
-  int extra;
-  int32_t code;
-  uint8_t low = 0x80, high = 0xBF;  // range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    extra = 1;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    extra = 2;
-    code = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    extra = 3;
-    code = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return -1;
-  }
-  for (int k = 1; k <= extra; ++k) {
-    int byte = EscapedByteAt(text, length, i + 3 * k);
-    if (byte < 0) return -1;
-    if (k == 1 ? (byte < low || byte > high) : (byte < 0x80 || byte > 0xBF)) return -1;
+  if (lead < 0) return -1;
+  Utf8Lead shape = ClassifyUtf8Lead(static_cast<unsigned char>(lead));
+  if (shape.trail <= 0) return -1;
+  uint32_t code = shape.bits;
+  for (int k = 0; k < shape.trail; ++k) {
+    int byte = EscapedByteAt(text, length, i + 3 * (k + 1));
+    if (byte < 0 || !IsUtf8Trail(shape, k, static_cast<unsigned char>(byte))) return -1;
     code = (code << 6) | (byte & 0x3F);
   }
-  *span = size_t(3 * (extra + 1));
-  return code;
+  *span = size_t(3 * (shape.trail + 1));
+  return static_cast<int32_t>(code);
 }
 
 size_t TerminatedLength(const uni_char* text) {
@@ -67,6 +47,11 @@ size_t TerminatedLength(const uni_char* text) {
 
 void SetUtf8EscapeUrls(bool on) noexcept { g_utf8_escape_urls.store(on, std::memory_order_relaxed); }
 bool Utf8EscapeUrls() noexcept { return g_utf8_escape_urls.load(std::memory_order_relaxed); }
+
+int HexDigitValue(uni_char c) noexcept {
+  int value = UniDigitValue(c);
+  return value < 16 ? value : -1;
+}
 
 int HexPairValue(uni_char high, uni_char low) noexcept {
   int h = HexDigitValue(high);
@@ -115,13 +100,9 @@ void UniUnescapeUrl(uni_char* text, size_t* length, int mode, bool use_preferenc
     if (code < 0) {
       text[out++] = uni_char(byte);
       i += 2;
-    } else if (code < 0x10000) {
-      text[out++] = uni_char(code);
-      i += span - 1;
     } else {
-      code -= 0x10000;
-      text[out++] = uni_char(0xD800 + (code >> 10));
-      text[out++] = uni_char(0xDC00 + (code & 0x3FF));
+      // Never longer than the escapes it replaces, so it stays behind i.
+      out += PutUtf16CodePoint(static_cast<uint32_t>(code), text + out);
       i += span - 1;
     }
   }

@@ -14,6 +14,8 @@
 void SetUtf8EscapeUrls(bool on) noexcept;
 bool Utf8EscapeUrls() noexcept;
 
+// The value of one hexadecimal digit character, or -1.
+int HexDigitValue(uni_char c) noexcept;
 // The byte value of two hexadecimal digit characters, or -1 when either is
 // not a hexadecimal digit.
 int HexPairValue(uni_char high, uni_char low) noexcept;

@@ -1,9 +1,10 @@
-#include "core/base/format/append_format.h"
-
+// UniString::AppendFormat and ByteString::AppendFormat over the printf engine.
 #include <climits>
 
+#include "core/base/byte_string.h"
 #include "core/base/core_alloc.h"
 #include "core/base/format/format_engine.h"
+#include "core/base/uni_string.h"
 
 namespace {
 
@@ -33,10 +34,10 @@ Status AppendFormatted(String* string, const Char* format, const FormatArg* args
 
 }  // namespace
 
-Status AppendFormatArgs(UniString* string, const uni_char* format, const FormatArg* args, int count) {
-  return AppendFormatted(string, format, args, count);
+Status UniString::AppendFormatArgs(const uni_char* format, const FormatArg* args, int count) {
+  return AppendFormatted(this, format, args, count);
 }
 
-Status AppendFormatArgs(ByteString* string, const char* format, const FormatArg* args, int count) {
-  return AppendFormatted(string, format, args, count);
+Status ByteString::AppendFormatArgs(const char* format, const FormatArg* args, int count) {
+  return AppendFormatted(this, format, args, count);
 }

@@ -2,18 +2,12 @@
 
 #include <climits>
 
+#include "core/base/format/uni_integer.h"
 #include "core/base/uni_cstring.h"
 
 namespace {
 
 enum StepResult { STEP_MATCHED, STEP_NO_MATCH, STEP_BROKEN };
-
-int DigitValue(uni_char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-  return 99;
-}
 
 const uni_char* SkipWhiteSpace(const uni_char* p) {
   while (UniIsWhiteSpace(*p)) ++p;
@@ -140,7 +134,7 @@ class ScanRun {
       --left;
     }
     if ((base == 16 || base == 0) && left >= 3 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') &&
-        DigitValue(p[2]) < 16) {
+        UniDigitValue(p[2]) < 16) {
       p += 2;
       left -= 2;
       base = 16;
@@ -149,9 +143,9 @@ class ScanRun {
     }
     uint64_t magnitude = 0;
     bool any_digit = false;
-    for (; left > 0 && DigitValue(*p) < base; ++p, --left) {
+    for (; left > 0 && UniDigitValue(*p) < base; ++p, --left) {
       any_digit = true;
-      if (magnitude <= UINT32_MAX) magnitude = magnitude * base + DigitValue(*p);
+      if (magnitude <= UINT32_MAX) magnitude = magnitude * base + UniDigitValue(*p);
     }
     if (!any_digit) return STEP_NO_MATCH;
     text_ = p;

@@ -1,5 +1,7 @@
 #include "core/base/format/substitute_args.h"
 
+#include <climits>
+
 namespace {
 
 class BoundedText {
@@ -7,7 +9,8 @@ class BoundedText {
   BoundedText(uni_char* out, int size) : out_(out), size_(out ? size : 0) {}
   void Put(uni_char c) {
     if (length_ + 1 < size_) out_[length_] = c;
-    ++length_;
+    // Saturates: a text repeated through placeholders can pass INT_MAX.
+    if (length_ < INT_MAX) ++length_;
   }
   void Put(const uni_char* text) {
     for (; text && *text; ++text) Put(*text);

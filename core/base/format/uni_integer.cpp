@@ -4,13 +4,6 @@
 
 namespace {
 
-int DigitValue(uni_char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-  return 99;
-}
-
 // The digits after white space, sign and prefix, as a magnitude that stops
 // growing once it passes every 32-bit value.
 struct ParsedInteger {
@@ -27,16 +20,16 @@ ParsedInteger ParseInteger(const uni_char* text, int base) {
   const uni_char* p = text;
   while (UniIsWhiteSpace(*p)) ++p;
   if (*p == '+' || *p == '-') result.negative = *p++ == '-';
-  bool hex_prefix = p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && DigitValue(p[2]) < 16;
+  bool hex_prefix = p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && UniDigitValue(p[2]) < 16;
   if ((base == 0 || base == 16) && hex_prefix) {
     p += 2;
     base = 16;
   } else if (base == 0) {
     base = *p == '0' ? 8 : 10;
   }
-  for (; DigitValue(*p) < base; ++p) {
+  for (; UniDigitValue(*p) < base; ++p) {
     result.any_digit = true;
-    if (result.magnitude <= UINT32_MAX) result.magnitude = result.magnitude * base + DigitValue(*p);
+    if (result.magnitude <= UINT32_MAX) result.magnitude = result.magnitude * base + UniDigitValue(*p);
   }
   if (result.any_digit) result.end = p;
   return result;
@@ -61,6 +54,13 @@ uint32_t Magnitude(int32_t value) {
 }
 
 }  // namespace
+
+int UniDigitValue(uni_char c) noexcept {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+  return 99;
+}
 
 int32_t UniStrToOrRaise(const uni_char* text, const uni_char** end, int base, bool* overflow) noexcept {
   ParsedInteger parsed = ParseInteger(text, base);

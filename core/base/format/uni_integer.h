@@ -7,6 +7,10 @@
 
 #include "core/base/uni_char.h"
 
+// The value of a digit of any radix up to 36 (letters in either case), or
+// 99 for a character that is no digit.
+int UniDigitValue(uni_char c) noexcept;
+
 // Room for any 32-bit value in any radix: 32 digits, a sign, a terminator.
 inline constexpr int UNI_INTEGER_TEXT_SIZE = 34;
 

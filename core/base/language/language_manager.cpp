@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "core/base/core_alloc.h"
+#include "core/base/cstring8.h"
+#include "core/base/encoding/url_unescape.h"
 #include "core/base/raise.h"
 #include "core/base/sorted_lookup.h"
 #include "core/base/uni_string.h"
+#include "core/base/utf_convert.h"
 
 FileBytesReader::~FileBytesReader() = default;
 
@@ -14,8 +17,6 @@ namespace {
 using Entry = LanguageManager::Entry;
 
 enum class Section { NONE, INFO, TRANSLATION, OTHER };
-
-constexpr uni_char REPLACEMENT_CHARACTER = 0xFFFD;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -32,11 +33,7 @@ const char* TrimBlanksBack(const char* begin, const char* end) {
 bool EqualsNoCase(const char* begin, const char* end, const char* word) {
   for (; begin < end; ++begin, ++word) {
     if (!*word) return false;
-    char c = *begin;
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    char w = *word;
-    if (w >= 'A' && w <= 'Z') w = static_cast<char>(w - 'A' + 'a');
-    if (c != w) return false;
+    if (AsciiToLower(*begin) != AsciiToLower(*word)) return false;
   }
   return !*word;
 }
@@ -50,13 +47,9 @@ class TextWriter {
     ++count_;
   }
   void PutCodePoint(uint32_t code_point) {
-    if (code_point < 0x10000) {
-      Put(static_cast<uni_char>(code_point));
-      return;
-    }
-    code_point -= 0x10000;
-    Put(static_cast<uni_char>(0xD800 + (code_point >> 10)));
-    Put(static_cast<uni_char>(0xDC00 + (code_point & 0x3FF)));
+    uni_char units[2];
+    const int count = PutUtf16CodePoint(code_point, units);
+    for (int i = 0; i < count; ++i) Put(units[i]);
   }
   size_t Count() const { return count_; }
 
@@ -69,41 +62,19 @@ class TextWriter {
 // for its first byte only.
 uint32_t DecodeUtf8(const char** at, const char* end) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(*at);
-  const unsigned char lead = bytes[0];
-  size_t length = 0;
-  uint32_t code_point = 0;
-  uint32_t minimum = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, code_point = lead & 0x1F, minimum = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, code_point = lead & 0x0F, minimum = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, code_point = lead & 0x07, minimum = 0x10000;
+  const Utf8Lead shape = ClassifyUtf8Lead(bytes[0]);
+  bool good = shape.trail > 0 && end - *at > shape.trail;
+  uint32_t code_point = shape.bits;
+  for (int i = 0; good && i < shape.trail; ++i) {
+    good = IsUtf8Trail(shape, i, bytes[i + 1]);
+    code_point = (code_point << 6) | (bytes[i + 1] & 0x3F);
   }
-  if (length == 0 || static_cast<size_t>(end - *at) < length) {
+  if (!good) {
     ++*at;
-    return REPLACEMENT_CHARACTER;
+    return UNI_REPLACEMENT_CHAR;
   }
-  for (size_t i = 1; i < length; ++i) {
-    if ((bytes[i] & 0xC0) != 0x80) {
-      ++*at;
-      return REPLACEMENT_CHARACTER;
-    }
-    code_point = (code_point << 6) | (bytes[i] & 0x3F);
-  }
-  if (code_point < minimum || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) {
-    ++*at;
-    return REPLACEMENT_CHARACTER;
-  }
-  *at += length;
+  *at += shape.trail + 1;
   return code_point;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // After the backslash; false for an escape the format does not have.
@@ -122,7 +93,7 @@ bool DecodeEscape(const char** at, const char* end, TextWriter* out) {
   if (end - *at < 4) return false;
   uint32_t unit = 0;
   for (int i = 0; i < 4; ++i) {
-    const int digit = HexValue((*at)[i]);
+    const int digit = HexDigitValue(static_cast<unsigned char>((*at)[i]));
     if (digit < 0) return false;
     unit = unit << 4 | static_cast<uint32_t>(digit);
   }
@@ -151,7 +122,7 @@ bool DecodeValue(const char* at, const char* end, TextWriter* out) {
       if (!DecodeEscape(&at, end, out)) return false;
     } else if (c == 0) {
       ++at;
-      out->Put(REPLACEMENT_CHARACTER);
+      out->Put(static_cast<uni_char>(UNI_REPLACEMENT_CHAR));
     } else if (static_cast<unsigned char>(c) < 0x80) {
       ++at;
       out->Put(static_cast<uni_char>(c));

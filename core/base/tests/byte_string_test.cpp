@@ -124,6 +124,11 @@ TEST(ByteStringTest, SettersUnderAllocationFailureKeepTheOldText) {
       [](ByteString& s) { return s.Set("a much longer replacement text"); },
       [](ByteString& s) { return s.Append(s.CStr()); },
       [](ByteString& s) { return s.SetConcat(s.CStr(), "-", s.CStr(), "-"); },
+      [](ByteString& s) {
+        const char* parts[] = {"1", s.CStr(), "3", "4", "5", s.CStr(), "7", "8"};
+        return s.SetConcat8(parts, 8);
+      },
+      [](ByteString& s) { return s.AppendChar('!'); },
       [](ByteString& s) { return s.SetFrom16(u"a much longer replacement text"); },
       [](ByteString& s) { return s.SetUtf8(u"\u00E9 a much longer replacement text"); },
       [](ByteString& s) {

@@ -2,27 +2,28 @@
 
 #include <string>
 
-#include "core/base/format/append_format.h"
+#include "core/base/byte_string.h"
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/base/uni_string.h"
 
 namespace {
 
 TEST(AppendFormatTest, AppendsToBothStringKinds) {
   UniString text;
   ASSERT_EQ(text.Set(u"id="), STATUS_OK);
-  ASSERT_EQ(AppendFormat(&text, u"%ld %s %i", 42L, u"name", -3), STATUS_OK);
+  ASSERT_EQ(text.AppendFormat(u"%ld %s %i", 42L, u"name", -3), STATUS_OK);
   EXPECT_EQ(std::u16string(text.CStr()), u"id=42 name -3");
   ByteString bytes;
-  ASSERT_EQ(AppendFormat(&bytes, "%g|%c|%d|%02x", 0.5, 'z', 7, 10), STATUS_OK);
+  ASSERT_EQ(bytes.AppendFormat("%g|%c|%d|%02x", 0.5, 'z', 7, 10), STATUS_OK);
   EXPECT_STREQ(bytes.CStr(), "0.5|z|7|0a");
-  ASSERT_EQ(AppendFormat(&bytes, ""), STATUS_OK);
+  ASSERT_EQ(bytes.AppendFormat(""), STATUS_OK);
   EXPECT_STREQ(bytes.CStr(), "0.5|z|7|0a");
 }
 
 TEST(AppendFormatTest, AFailedFormatKeepsTheText) {
   UniString text;
   ASSERT_EQ(text.Set(u"keep"), STATUS_OK);
-  EXPECT_EQ(AppendFormat(&text, u"%s", "narrow"), STATUS_ERROR);
+  EXPECT_EQ(text.AppendFormat(u"%s", "narrow"), STATUS_ERROR);
   EXPECT_EQ(std::u16string(text.CStr()), u"keep");
 }
 
@@ -30,7 +31,7 @@ TEST(AppendFormatTest, AFailedFormatKeepsTheText) {
 TEST(AppendFormatTest, AppendsTheStringToItself) {
   UniString text;
   ASSERT_EQ(text.Set(u"ab"), STATUS_OK);
-  for (int i = 0; i < 4; ++i) ASSERT_EQ(AppendFormat(&text, u"[%s]", text.CStr()), STATUS_OK);
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(text.AppendFormat(u"[%s]", text.CStr()), STATUS_OK);
   EXPECT_EQ(text.Length(), 2 * 16 + 2 * 15);
   EXPECT_EQ(std::u16string(text.CStr()).substr(0, 8), u"ab[ab][a");
 }
@@ -40,7 +41,7 @@ TEST(AppendFormatTest, OutOfMemoryAnswersMinusTwoAndKeepsTheText) {
   uint64_t failures = SweepAllocationFailures([] {
     UniString text;
     if (text.Set(u"old").IsError()) return;
-    Status status = AppendFormat(&text, u"%s-%d-%s", u"a long enough piece of text", 12345, u"more text");
+    Status status = text.AppendFormat(u"%s-%d-%s", u"a long enough piece of text", 12345, u"more text");
     if (status.IsError()) {
       EXPECT_EQ(status, STATUS_NO_MEMORY);
       EXPECT_EQ(text.Compare(u"old"), 0);
@@ -49,7 +50,7 @@ TEST(AppendFormatTest, OutOfMemoryAnswersMinusTwoAndKeepsTheText) {
     }
     ByteString bytes;
     if (bytes.Set("old").IsError()) return;
-    status = AppendFormat(&bytes, "%s:%u", "host", 8080u);
+    status = bytes.AppendFormat("%s:%u", "host", 8080u);
     if (status.IsError()) {
       EXPECT_EQ(status, STATUS_NO_MEMORY);
       EXPECT_STREQ(bytes.CStr(), "old");

@@ -150,8 +150,12 @@ TEST(TextBufferPoolTest, FirstFreeClearedAndTheFirstReusedWhenAllAreTaken) {
 TEST(CoreScratchBuffersTest, SharedWidenCopyBorrowAndWipe) {
   EXPECT_EQ(WidenToSharedBuffer("x", -1), nullptr);
   EXPECT_EQ(BorrowTextBuffer(), nullptr);
+  EXPECT_EQ(CoreNumberTextBuffer(), nullptr);
+  EXPECT_EQ(CoreScratchText(), nullptr);
   auto scratch = std::make_unique<CoreScratchBuffers>();
   CoreScratchBuffers::SetShared(scratch.get());
+  EXPECT_EQ(CoreNumberTextBuffer(), scratch->Text());
+  EXPECT_EQ(CoreScratchText(), scratch->LargeText());
 
   std::string long_text(5000, 'a');
   uni_char* widened = WidenToSharedBuffer(long_text.c_str(), -1);

@@ -175,6 +175,8 @@ TEST(UniStringTest, SettersUnderAllocationFailureKeepTheOldText) {
       [](UniString& s) { return s.SetConcat(u"one ", s.CStr(), u" three"); },
       [](UniString& s) { return s.Append(s.CStr()); },
       [](UniString& s) { return s.Append8(" and more bytes than fit"); },
+      [](UniString& s) { return s.AppendChar(u'!'); },
+      [](UniString& s) { return s.AppendFormat(u"%s %d", s.CStr(), 42); },
       [](UniString& s) { return s.Insert(3, u" inserted in the middle"); },
       [](UniString& s) { return s.Insert8(0, "at the start, quite long "); },
       [](UniString& s) { return s.Insert(2, s.CStr() + 1, 3); },

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 #include "core/base/unicode/uni_case.h"
 #include "core/base/unicode/uni_char_class.h"
+#include "core/base/unicode/unicode_tables.h"
 
 namespace {
 
@@ -51,6 +53,40 @@ TEST(UniCharClassTest, WhiteSpaceIsExactlyTheListedUnits) {
     if (cls >= UNI_CLASS_ZL) found.push_back(static_cast<uni_char>(c));
   }
   EXPECT_EQ(found, listed);
+}
+
+// Every run of the generated class table answers its value at its first
+// and its last unit, so no lookup slips across a run edge.
+TEST(UniCharClassTest, AnswersMatchTheGeneratedTableAtEveryRunEdge) {
+  const UniRangeTable& table = unicode_tables::CHAR_CLASS;
+  for (size_t i = 0; i < table.count; ++i) {
+    uint32_t first = table.starts[i];
+    uint32_t last = i + 1 < table.count ? table.starts[i + 1] - 1u : 0xFFFFu;
+    EXPECT_EQ(UniCharClass(static_cast<uni_char>(first)), table.values[i]) << std::hex << "U+" << first;
+    EXPECT_EQ(UniCharClass(static_cast<uni_char>(last)), table.values[i]) << std::hex << "U+" << last;
+  }
+}
+
+// Every pair of the generated case tables maps, the units on either side of
+// a pair that have none stay as they are, and ASCII answers as the table.
+TEST(UniCaseTest, AnswersMatchTheGeneratedTablesAroundEveryPair) {
+  struct Mapping {
+    const UniPairTable& table;
+    uni_char (*map)(uni_char);
+  };
+  const Mapping mappings[] = {{unicode_tables::TO_LOWER, UniToLower}, {unicode_tables::TO_UPPER, UniToUpper}};
+  for (const Mapping& mapping : mappings) {
+    std::set<uint32_t> keys;
+    for (size_t i = 0; i < mapping.table.count; ++i) keys.insert(mapping.table.pairs[i].first);
+    for (size_t i = 0; i < mapping.table.count; ++i) {
+      const UniCodePair& pair = mapping.table.pairs[i];
+      EXPECT_EQ(mapping.map(pair.first), pair.second) << std::hex << "U+" << pair.first;
+      for (uint32_t neighbour : {pair.first - 1u, pair.first + 1u}) {
+        if (neighbour > 0xFFFF || keys.count(neighbour)) continue;
+        EXPECT_EQ(mapping.map(static_cast<uni_char>(neighbour)), neighbour) << std::hex << "U+" << neighbour;
+      }
+    }
+  }
 }
 
 struct CasePair {
