@@ -1,7 +1,9 @@
 // The colour and font operations of the fonts-and-colours group.
 #include "core/base/format/append_format.h"
+#include "core/base/raise.h"
 #include "core/base/uni_cstring.h"
 #include "core/base/uni_string.h"
+#include "core/prefs/ini_file.h"
 #include "core/prefs/pref_groups.h"
 #include "core/prefs/pref_tables.h"
 
@@ -121,4 +123,51 @@ Status FontColorPrefGroup::GetFontFaceName(int32_t index, UniString* out) const 
   Field face{};
   if (!ParseFontRecord(StringValue(index), &font, &face)) return out->Set(u"");
   return face.length ? out->Set(face.start, face.length) : out->Set(u"");
+}
+
+PreferredFontSink::~PreferredFontSink() = default;
+
+namespace {
+
+bool ParseBlock(const char* key, int32_t* block) noexcept {
+  while (*key == ' ' || *key == '\t') ++key;
+  if (*key < '0' || *key > '9') return false;
+  int32_t value = 0;
+  for (; *key >= '0' && *key <= '9'; ++key) {
+    value = value * 10 + (*key - '0');
+    // Far beyond the last Unicode block.
+    if (value > 100000) return false;
+  }
+  while (*key == ' ' || *key == '\t') ++key;
+  if (*key) return false;
+  *block = value;
+  return true;
+}
+
+}  // namespace
+
+void FontColorPrefGroup::ReadPreferredFonts(PreferredFontSink* sink) const {
+  if (!File() || !sink) return;
+  static constexpr struct {
+    const char* section;
+    bool monospaced;
+  } SECTIONS[] = {{"Preferred fonts", false}, {"Preferred fonts monospace", true}};
+  for (const auto& part : SECTIONS) {
+    IniSection section;
+    Status status = File()->ReadSection(part.section, &section);
+    if (status == STATUS_MISSING) continue;
+    RaiseIfFailed(status).Ignore();
+    UniString face;
+    for (int32_t i = 0; i < section.EntryCount(); ++i) {
+      const IniEntry* entry = section.Entry(i);
+      int32_t block = 0;
+      if (!ParseBlock(entry->key.CStr(), &block)) continue;
+      face.SetFromUtf8OrRaise(entry->value.CStr());
+      face.Strip();
+      if (face.IsEmpty()) continue;
+      if (sink->SetPreferredFaceFromSettings(block, part.monospaced, face.CStr()) == STATUS_NO_MEMORY) {
+        RaiseNoMemory();
+      }
+    }
+  }
 }

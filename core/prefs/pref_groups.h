@@ -67,6 +67,14 @@ class UiPrefGroup : public HostPrefGroup {
   Status GetTrustedProtocol(int32_t index, int32_t* kind, UniString* application) const;
 };
 
+// Told of each preferred face per Unicode block of the preference file;
+// the font registry answers it.
+class PreferredFontSink {
+ public:
+  virtual ~PreferredFontSink();
+  virtual Status SetPreferredFaceFromSettings(int32_t block, bool monospaced, const uni_char* face) = 0;
+};
+
 class FontColorPrefGroup : public HostPrefGroup {
  public:
   static constexpr int32_t COLOR_BACKGROUND = 28;
@@ -91,6 +99,12 @@ class FontColorPrefGroup : public HostPrefGroup {
   // The face name of a font record ("" for none); STATUS_OUT_OF_RANGE for
   // an unknown id, -2 when the copy cannot be made.
   Status GetFontFaceName(int32_t index, UniString* out) const;
+
+  // Hands every entry of "Preferred fonts" (proportional) and then of
+  // "Preferred fonts monospace" to the sink: key a block number, value a
+  // face name. Keys that are no block number and empty faces are skipped;
+  // a -2 from the sink or a copy is raised, other refusals are passed by.
+  void ReadPreferredFonts(PreferredFontSink* sink) const;
 
  protected:
   // A font record is stored in its canonical form; one that does not parse

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/base/raise.h"
+#include "core/base/uni_cstring.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/ini_file.h"
@@ -202,6 +204,49 @@ TEST_F(GroupOperationsTest, FontRecordsParseAndResolveTheirFace) {
   EXPECT_EQ(nullptr, font.FaceName());
 }
 
+// Records what the font registry is told; fails as asked.
+class PreferredFaces : public PreferredFontSink {
+ public:
+  Status SetPreferredFaceFromSettings(int32_t block, bool monospaced, const uni_char* face) override {
+    calls.push_back(std::to_string(block) + (monospaced ? " mono " : " ") + Narrow(face));
+    return block == fail_block ? fail_status : STATUS_OK;
+  }
+  std::vector<std::string> calls;
+  int32_t fail_block = -1;
+  Status fail_status = STATUS_OK;
+};
+
+TEST_F(GroupOperationsTest, PreferredFontsReachTheRegistryProportionalFirst) {
+  UseFiles(
+      "[Preferred fonts monospace]\r\n0=Courier New\r\n"
+      "[Preferred fonts]\r\n59= MS Mincho \r\n1=Tahoma\r\nlatin=Tahoma\r\n-3=Tahoma\r\n7=\r\n55=SimSun\r\n");
+  PreferredFaces faces;
+  ASSERT_EQ(0, RecoveryFrame::Run([&] {
+              Colors()->ReadPreferredFonts(&faces);
+              return STATUS_OK;
+            }));
+  std::vector<std::string> expected = {"59 MS Mincho", "1 Tahoma", "55 SimSun", "0 mono Courier New"};
+  EXPECT_EQ(expected, faces.calls);
+
+  // Other refusals pass; a lack of memory ends the walk.
+  PreferredFaces refusing;
+  refusing.fail_block = 1;
+  refusing.fail_status = STATUS_ERROR;
+  ASSERT_EQ(0, RecoveryFrame::Run([&] {
+              Colors()->ReadPreferredFonts(&refusing);
+              return STATUS_OK;
+            }));
+  EXPECT_EQ(4u, refusing.calls.size());
+  PreferredFaces full;
+  full.fail_block = 1;
+  full.fail_status = STATUS_NO_MEMORY;
+  EXPECT_EQ(STATUS_NO_MEMORY, RecoveryFrame::Run([&] {
+              Colors()->ReadPreferredFonts(&full);
+              return STATUS_OK;
+            }));
+  EXPECT_EQ(2u, full.calls.size());
+}
+
 TEST_F(GroupOperationsTest, TrustedProtocolsByScheme) {
   UseFiles(
       "[Trusted Protocols]\r\n"
@@ -287,10 +332,40 @@ TEST(GroupOperationsMemoryTest, TrustedProtocolLookUpRaisesOnlyNoMemory) {
     status = ui.GetTrustedProtocol(0, &kind, &application);
     EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY);
     if (status.IsOk()) {
-      EXPECT_EQ("mail.exe", Narrow(application.CStr()));
+      EXPECT_EQ(0, UniStrCompare8(application.CStr(), "mail.exe"));
     }
   });
   EXPECT_GT(failures, 2u);
+}
+
+TEST(GroupOperationsMemoryTest, FontRecordWriteIsWholeOrNothing) {
+  uint64_t failures = SweepAllocationFailures([] {
+    IniFile file;
+    FontColorPrefGroup colors;
+    Status status = RecoveryFrame::Run([&] {
+      file.CreateParts();
+      MemoryIniSource* source = new MemoryIniSource();
+      file.SetFile(source);
+      RaiseIfFailed(source->Init("[Fonts]\nNormal=Tahoma,12\n")).Ignore();
+      RaiseIfFailed(file.Load()).Ignore();
+      return colors.Load(&file);
+    });
+    if (status.IsError()) {
+      EXPECT_EQ(STATUS_NO_MEMORY, status);
+      return;
+    }
+    // Loading keeps the record in its canonical form.
+    EXPECT_EQ(0, UniStrCompare8(colors.StringValue(FONT_NORMAL), "Tahoma,12,4,0,0"));
+    status = colors.WriteString(FONT_NORMAL, u" Verdana , 14 ");
+    EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY);
+    const char* expected = status.IsOk() ? "Verdana,14,4,0,0" : "Tahoma,12,4,0,0";
+    EXPECT_EQ(0, UniStrCompare8(colors.StringValue(FONT_NORMAL), expected));
+    EXPECT_STREQ(status.IsOk() ? "Verdana,14,4,0,0" : "Tahoma,12", file.GetValue("Fonts", "Normal"));
+    FontSetting font;
+    EXPECT_EQ(0, colors.GetFont(FONT_NORMAL, &font));
+    EXPECT_EQ(status.IsOk() ? 14 : 12, font.size);
+  });
+  EXPECT_GT(failures, 5u);
 }
 
 }  // namespace
