@@ -102,9 +102,9 @@ Status FontColorPrefGroup::GetFont(int32_t index, FontSetting* out) const noexce
   Field face{};
   const uni_char* text = StringValue(index);
   if (!ParseFontRecord(text, out, &face)) {
-    // Only checked text is stored; the default is the fallback all the same.
-    text = u",10,4,0,0";
-    ParseFontRecord(text, out, &face);
+    // Only checked text is stored; a default record all the same.
+    *out = FontSetting();
+    face = Field{};
   }
   const FontFaceDatabase* database = FontSetting::FaceDatabase();
   if (face.length > 0 && database) {
@@ -113,7 +113,8 @@ Status FontColorPrefGroup::GetFont(int32_t index, FontSetting* out) const noexce
     name[face.length] = 0;
     out->face = database->GetFaceNumber(name);
   }
-  out->changed = UniStrCompare8(text, DefaultString(index)) != 0;
+  // Nothing stored yet reads as the default.
+  out->changed = *text && UniStrCompare8(text, DefaultString(index)) != 0;
   return STATUS_OK;
 }
 

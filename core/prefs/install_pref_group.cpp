@@ -1,6 +1,4 @@
 // The list of ignored plug-ins of the install group.
-#include <new>
-
 #include "core/base/byte_string.h"
 #include "core/base/cstring8.h"
 #include "core/base/raise.h"
