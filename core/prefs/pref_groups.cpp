@@ -44,3 +44,15 @@ Status DisplayPrefGroup::CheckString(int32_t index, UniString* value) const {
   value->Set(nullptr).Ignore();
   return STATUS_OK;
 }
+
+int32_t DisplayPrefGroup::DisplayModePrefIndex(int32_t mode, int32_t item) noexcept {
+  if (item < 0 || item >= DISPLAY_MODE_SWITCHES) return -1;
+  if (mode == DISPLAY_MODE_USER) return DISPLAY_USER_MODE_FIRST + item;
+  if (mode == DISPLAY_MODE_AUTHOR) return DISPLAY_AUTHOR_MODE_FIRST + item;
+  return DISPLAY_USER_MODE_FIRST;
+}
+
+int32_t DisplayPrefGroup::RenderModePrefIndex(int32_t mode, int32_t kind) noexcept {
+  if (mode < 0 || mode >= RENDER_MODE_COUNT || kind < 0 || kind >= RENDER_MODE_KINDS) return -1;
+  return DISPLAY_RENDER_MODE_FIRST + mode * RENDER_MODE_KINDS + kind;
+}

@@ -21,6 +21,17 @@ inline constexpr int32_t RENDER_MODE_COUNT = 4;
 inline constexpr int32_t RENDER_MODE_KINDS = 41;
 inline constexpr int32_t DISPLAY_RENDER_MODE_FIRST = 20;
 
+// The five switches of a display mode run in this order from the first
+// index of their section: "Author CSS", "Author Font and Colors", "User CSS",
+// "User Font and Colors", "User Link Settings".
+inline constexpr int32_t DISPLAY_MODE_SWITCHES = 5;
+inline constexpr int32_t DISPLAY_AUTHOR_MODE_FIRST = 6;
+inline constexpr int32_t DISPLAY_USER_MODE_FIRST = 185;
+
+// Fonts-and-colours group: the string row of each font record, by font id.
+inline constexpr int32_t FONT_NORMAL = 0;
+inline constexpr int32_t FONT_COUNT = 1;
+
 // Folder group: file preferences below FILE_PREF_NONE, which stands for no
 // style sheet; folder preferences from FOLDER_PREF_FIRST on.
 inline constexpr int32_t FILE_PREF_NONE = 30;

@@ -1,5 +1,7 @@
 // Fonts-and-colours group (4): integers indexed by colour id, each a
-// colour word 0x00BBGGRR of section "Colors".
+// colour word 0x00BBGGRR of section "Colors"; strings indexed by font id,
+// each a font record "face,size,weight,italic,small caps" of section
+// "Fonts" (an empty face leaves the platform's choice).
 #include "core/prefs/pref_rows.h"
 #include "core/prefs/pref_tables.h"
 
@@ -56,6 +58,13 @@ constexpr PrefIntDef INTS[] = {
     /* 40 */ Colour("Skin", WHITE),
 };
 
+// Weight 4 at 10 pixels is the record every font request starts from.
+constexpr PrefStringDef STRINGS[] = {
+    /* 0 */ Text("Fonts", "Normal", ",10,4,0,0"),
+};
+static_assert(sizeof(STRINGS) / sizeof(STRINGS[0]) == FONT_COUNT);
+
 }  // namespace
 
-const PrefTable FONT_COLOR_PREF_TABLE = {INTS, sizeof(INTS) / sizeof(INTS[0]), nullptr, 0};
+const PrefTable FONT_COLOR_PREF_TABLE = {INTS, sizeof(INTS) / sizeof(INTS[0]), STRINGS,
+                                         sizeof(STRINGS) / sizeof(STRINGS[0])};
