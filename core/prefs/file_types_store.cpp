@@ -1,7 +1,6 @@
 #include "core/prefs/file_types_store.h"
 
 #include "core/base/byte_string.h"
-#include "core/base/format/append_format.h"
 #include "core/base/raise.h"
 
 namespace {
@@ -59,7 +58,7 @@ Status FileTypesStore::WriteFileType(const uni_char* key, int32_t action, const 
     return STATUS_BAD_FORMAT;
   }
   UniString value;
-  Status status = AppendFormat(&value, u"%i,%s,%s,%s,%s,|%s", action, OrEmpty(application), OrEmpty(handler_file),
+  Status status = value.AppendFormat(u"%i,%s,%s,%s,%s,|%s", action, OrEmpty(application), OrEmpty(handler_file),
                                OrEmpty(handler_name), OrEmpty(extensions), OrEmpty(description));
   if (status.IsError()) return status;
   return file_->WriteString(u"File Types", key, value.CStr());
@@ -69,7 +68,7 @@ Status FileTypesStore::WriteFileTypeExtension(const uni_char* key, const uni_cha
   if (!file_) return STATUS_ERROR;
   if (!key || !IsPlainField(section_text)) return STATUS_BAD_FORMAT;
   UniString value;
-  Status status = AppendFormat(&value, u"%s,%i", OrEmpty(section_text), flags);
+  Status status = value.AppendFormat(u"%s,%i", OrEmpty(section_text), flags);
   if (status.IsError()) return status;
   return file_->WriteString(u"File Types Extension", key, value.CStr());
 }

@@ -1,5 +1,4 @@
 // The colour and font operations of the fonts-and-colours group.
-#include "core/base/format/append_format.h"
 #include "core/base/raise.h"
 #include "core/base/uni_cstring.h"
 #include "core/base/uni_string.h"
@@ -90,7 +89,7 @@ Status FontColorPrefGroup::CheckString(int32_t index, UniString* value) const {
   UniString canonical;
   Status status = canonical.Set(face.start, face.length);
   if (status.IsError()) return status;
-  status = AppendFormat(&canonical, u",%d,%d,%d,%d", font.size, font.weight, font.italic ? 1 : 0,
+  status = canonical.AppendFormat(u",%d,%d,%d,%d", font.size, font.weight, font.italic ? 1 : 0,
                         font.small_caps ? 1 : 0);
   if (status.IsError()) return status;
   *value = static_cast<UniString&&>(canonical);
