@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "platforms/wince/src/internal.h"
@@ -64,22 +65,24 @@ bool IsBadNameUnit(char16_t c, bool wildcard_ok) {
   }
 }
 
+// Closes the folder however a scan ends: a failed allocation mid-scan
+// unwinds through it.
+struct FolderCloser {
+  void operator()(DIR* dir) const noexcept { closedir(dir); }
+};
+using OpenFolder = std::unique_ptr<DIR, FolderCloser>;
+
 // The entry of folder whose name equals name without case, or name itself.
 std::string MatchEntry(const std::string& folder, const std::u16string& name) {
   std::string exact = ToUtf8(name);
   struct stat info;
   if (lstat((folder + "/" + exact).c_str(), &info) == 0) return exact;
-  DIR* dir = opendir(folder.c_str());
+  OpenFolder dir(opendir(folder.c_str()));
   if (!dir) return exact;
-  std::string found = exact;
-  while (dirent* entry = readdir(dir)) {
-    if (EqualsIgnoringCase(ToUtf16(entry->d_name), name)) {
-      found = entry->d_name;
-      break;
-    }
+  while (dirent* entry = readdir(dir.get())) {
+    if (EqualsIgnoringCase(ToUtf16(entry->d_name), name)) return entry->d_name;
   }
-  closedir(dir);
-  return found;
+  return exact;
 }
 
 struct FileObject : KernelObject {
@@ -120,6 +123,27 @@ bool ShareConflict(const std::string& path, DWORD access, DWORD share) {
   }
   return false;
 }
+
+// A handle taken for an object before the step that may fail; dropped again
+// unless kept.
+class HandleClaim {
+ public:
+  explicit HandleClaim(std::shared_ptr<KernelObject> object) {
+    std::lock_guard<std::mutex> guard(KernelLock());
+    handle_ = AddHandle(std::move(object));
+  }
+  ~HandleClaim() {
+    if (!handle_) return;
+    std::lock_guard<std::mutex> guard(KernelLock());
+    RemoveHandle(handle_);
+  }
+  HandleClaim(const HandleClaim&) = delete;
+  HandleClaim& operator=(const HandleClaim&) = delete;
+  HANDLE Keep() { return std::exchange(handle_, nullptr); }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
 
 bool IsOpenAnywhere(const std::string& path) {
   std::lock_guard<std::mutex> guard(Opened().lock);
@@ -283,12 +307,16 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, void*, DWORD creatio
     else if (access & GENERIC_WRITE) flags |= O_WRONLY;
     else flags |= O_RDONLY;
 
+    // Everything allocates before the open, which may create or truncate:
+    // a failure after it would report an error for a changed file.
     auto file = std::make_shared<FileObject>();
     file->host_path = host;
     file->access = access;
     file->share = share;
+    HandleClaim claim(file);
     {
       std::lock_guard<std::mutex> guard(Opened().lock);
+      Opened().files.reserve(Opened().files.size() + 1);
       if (ShareConflict(host, access, share)) {
         SetLastError(ERROR_SHARING_VIOLATION);
         return INVALID_HANDLE_VALUE;
@@ -300,8 +328,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, void*, DWORD creatio
       }
       Opened().files.push_back(file.get());
     }
-    std::lock_guard<std::mutex> guard(KernelLock());
-    HANDLE handle = AddHandle(file);
+    HANDLE handle = claim.Keep();
     SetLastError(exists && (creation == CREATE_ALWAYS || creation == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
                                                                                      : ERROR_SUCCESS);
     return handle;
@@ -602,11 +629,13 @@ BOOL DeleteAndRenameFile(LPCWSTR destination, LPCWSTR source) noexcept {
       SetLastError(ERROR_SHARING_VIOLATION);
       return FALSE;
     }
+    // Everything allocates before the rename: once it is done, the call has succeeded.
+    const std::string target_folder = ParentOf(to);
     if (rename(from.c_str(), to.c_str()) != 0) {
       SetErrnoError(to, errno);
       return FALSE;
     }
-    int folder = open(ParentOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int folder = open(target_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
       fsync(folder);
       close(folder);
@@ -740,17 +769,17 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data) noexcept {
     }
     auto search = std::make_shared<SearchObject>();
     if (!MapDevicePath(folder.c_str(), &search->folder)) return INVALID_HANDLE_VALUE;
-    DIR* dir = opendir(search->folder.c_str());
+    OpenFolder dir(opendir(search->folder.c_str()));
     if (!dir) {
       SetLastError(ERROR_PATH_NOT_FOUND);
       return INVALID_HANDLE_VALUE;
     }
-    while (dirent* entry = readdir(dir)) {
+    while (dirent* entry = readdir(dir.get())) {
       std::string name = entry->d_name;
-      if (name == "." || name == ".." ) continue;
+      if (name == "." || name == "..") continue;
       if (NameMatches(last, ToUtf16(name))) search->names.push_back(name);
     }
-    closedir(dir);
+    dir.reset();
     std::sort(search->names.begin(), search->names.end());
     if (!NextEntry(search.get(), data)) {
       SetLastError(ERROR_FILE_NOT_FOUND);
