@@ -121,6 +121,12 @@ TEST_F(ClockTest, TickKeepsRisingAcrossTheWrap) {
   EXPECT_GT(after, 0xFFFFFFFFull);
   DeviceClock clock;
   EXPECT_DOUBLE_EQ(clock.TickMs(), static_cast<double>(after));
+  // A reading behind the last answer, as from a thread that another one
+  // overtook, is no wrap.
+  StandIn::UseManualClock(0x08, 0);
+  EXPECT_EQ(GetTickCount64Ms(), after);
+  StandIn::UseManualClock(0x30, 0);
+  EXPECT_EQ(GetTickCount64Ms(), after + 0x20);
 }
 
 TEST_F(ClockTest, BiasFromTheTimeZoneInformation) {
