@@ -153,9 +153,23 @@ bool IsOpenAnywhere(const std::string& path) {
   return false;
 }
 
-std::shared_ptr<FileObject> FindFile(HANDLE handle) {
-  std::lock_guard<std::mutex> guard(KernelLock());
-  return FindHandleOf<FileObject>(handle);
+// The open file behind the handle, opened with every access bit asked for;
+// null with the last error set otherwise.
+std::shared_ptr<FileObject> FindFile(HANDLE handle, DWORD access = 0) {
+  std::shared_ptr<FileObject> file;
+  {
+    std::lock_guard<std::mutex> guard(KernelLock());
+    file = FindHandleOf<FileObject>(handle);
+  }
+  if (!file) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if ((file->access & access) != access) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  return file;
 }
 
 bool IsReadOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
@@ -337,15 +351,8 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, void*, DWORD creatio
 
 BOOL ReadFile(HANDLE handle, void* buffer, DWORD to_read, DWORD* read_count, void*) noexcept {
   if (read_count) *read_count = 0;
-  auto file = FindFile(handle);
-  if (!file) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (!(file->access & GENERIC_READ)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  auto file = FindFile(handle, GENERIC_READ);
+  if (!file) return FALSE;
   if (FaultFires(Fault::FILE_READ)) return FALSE;
   DWORD done = 0;
   while (done < to_read) {
@@ -364,15 +371,8 @@ BOOL ReadFile(HANDLE handle, void* buffer, DWORD to_read, DWORD* read_count, voi
 
 BOOL WriteFile(HANDLE handle, const void* data, DWORD to_write, DWORD* written, void*) noexcept {
   if (written) *written = 0;
-  auto file = FindFile(handle);
-  if (!file) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (!(file->access & GENERIC_WRITE)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  auto file = FindFile(handle, GENERIC_WRITE);
+  if (!file) return FALSE;
   if (FaultFires(Fault::FILE_WRITE)) return FALSE;
   DWORD done = 0;
   while (done < to_write) {
@@ -391,10 +391,7 @@ BOOL WriteFile(HANDLE handle, const void* data, DWORD to_write, DWORD* written, 
 
 DWORD SetFilePointer(HANDLE handle, LONG distance, LONG* distance_high, DWORD method) noexcept {
   auto file = FindFile(handle);
-  if (!file) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return INVALID_SET_FILE_POINTER;
-  }
+  if (!file) return INVALID_SET_FILE_POINTER;
   int64_t offset = distance_high ? static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*distance_high)) << 32) |
                                                         static_cast<uint32_t>(distance))
                                  : distance;
@@ -420,9 +417,10 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, LONG* distance_high, DWORD me
 
 DWORD GetFileSize(HANDLE handle, DWORD* size_high) noexcept {
   auto file = FindFile(handle);
+  if (!file) return INVALID_FILE_SIZE;
   struct stat info;
-  if (!file || fstat(file->fd, &info) != 0) {
-    SetLastError(file ? ErrorFromErrno(errno) : ERROR_INVALID_HANDLE);
+  if (fstat(file->fd, &info) != 0) {
+    SetLastError(ErrorFromErrno(errno));
     return INVALID_FILE_SIZE;
   }
   if (size_high) *size_high = static_cast<DWORD>(static_cast<uint64_t>(info.st_size) >> 32);
@@ -432,10 +430,7 @@ DWORD GetFileSize(HANDLE handle, DWORD* size_high) noexcept {
 
 BOOL SetEndOfFile(HANDLE handle) noexcept {
   auto file = FindFile(handle);
-  if (!file) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  if (!file) return FALSE;
   off_t position = lseek(file->fd, 0, SEEK_CUR);
   if (position < 0 || ftruncate(file->fd, position) != 0) {
     SetLastError(errno == EBADF ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
@@ -446,10 +441,7 @@ BOOL SetEndOfFile(HANDLE handle) noexcept {
 
 BOOL FlushFileBuffers(HANDLE handle) noexcept {
   auto file = FindFile(handle);
-  if (!file) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  if (!file) return FALSE;
   if (fsync(file->fd) != 0 && errno != EINVAL) {
     SetLastError(ErrorFromErrno(errno));
     return FALSE;
