@@ -201,6 +201,21 @@ bool MapOrFail(LPCWSTR path, std::string* host) {
   return MapDevicePath(path, host);
 }
 
+// Maps the path and reads its entry; false with the last error set.
+bool StatDevicePath(LPCWSTR path, std::string* host, struct stat* info) {
+  if (!MapOrFail(path, host)) return false;
+  if (stat(host->c_str(), info) == 0) return true;
+  SetErrnoError(*host, errno);
+  return false;
+}
+
+// TRUE for a host call that answered 0, else FALSE with its error set.
+BOOL Succeeded(int result, const std::string& host) {
+  if (result == 0) return TRUE;
+  SetErrnoError(host, errno);
+  return FALSE;
+}
+
 DWORD AttributesOf(const struct stat& info) {
   DWORD attributes = 0;
   if (S_ISDIR(info.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
@@ -452,12 +467,8 @@ BOOL FlushFileBuffers(HANDLE handle) noexcept {
 DWORD GetFileAttributesW(LPCWSTR path) noexcept {
   return Guarded<DWORD>(INVALID_FILE_ATTRIBUTES, [&] {
     std::string host;
-    if (!MapOrFail(path, &host)) return INVALID_FILE_ATTRIBUTES;
     struct stat info;
-    if (stat(host.c_str(), &info) != 0) {
-      SetErrnoError(host, errno);
-      return INVALID_FILE_ATTRIBUTES;
-    }
+    if (!StatDevicePath(path, &host, &info)) return INVALID_FILE_ATTRIBUTES;
     return AttributesOf(info);
   });
 }
@@ -465,19 +476,11 @@ DWORD GetFileAttributesW(LPCWSTR path) noexcept {
 BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) noexcept {
   return Guarded<BOOL>(FALSE, [&] {
     std::string host;
-    if (!MapOrFail(path, &host)) return FALSE;
     struct stat info;
-    if (stat(host.c_str(), &info) != 0) {
-      SetErrnoError(host, errno);
-      return FALSE;
-    }
+    if (!StatDevicePath(path, &host, &info)) return FALSE;
     mode_t mode = info.st_mode & 07777;
     mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~0222) : (mode | S_IWUSR);
-    if (chmod(host.c_str(), mode) != 0) {
-      SetErrnoError(host, errno);
-      return FALSE;
-    }
-    return TRUE;
+    return Succeeded(chmod(host.c_str(), mode), host);
   });
 }
 
@@ -498,23 +501,15 @@ BOOL RemoveDirectoryW(LPCWSTR path) noexcept {
   return Guarded<BOOL>(FALSE, [&] {
     std::string host;
     if (!MapOrFail(path, &host)) return FALSE;
-    if (rmdir(host.c_str()) != 0) {
-      SetErrnoError(host, errno);
-      return FALSE;
-    }
-    return TRUE;
+    return Succeeded(rmdir(host.c_str()), host);
   });
 }
 
 BOOL DeleteFileW(LPCWSTR path) noexcept {
   return Guarded<BOOL>(FALSE, [&] {
     std::string host;
-    if (!MapOrFail(path, &host)) return FALSE;
     struct stat info;
-    if (stat(host.c_str(), &info) != 0) {
-      SetErrnoError(host, errno);
-      return FALSE;
-    }
+    if (!StatDevicePath(path, &host, &info)) return FALSE;
     if (S_ISDIR(info.st_mode) || IsReadOnly(info)) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
@@ -523,11 +518,7 @@ BOOL DeleteFileW(LPCWSTR path) noexcept {
       SetLastError(ERROR_SHARING_VIOLATION);
       return FALSE;
     }
-    if (unlink(host.c_str()) != 0) {
-      SetErrnoError(host, errno);
-      return FALSE;
-    }
-    return TRUE;
+    return Succeeded(unlink(host.c_str()), host);
   });
 }
 
@@ -535,12 +526,8 @@ BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL fail_if_exists) noexcept {
   if (FaultFires(Fault::FILE_COPY)) return FALSE;
   return Guarded<BOOL>(FALSE, [&] {
     std::string source, target;
-    if (!MapOrFail(from, &source) || !MapOrFail(to, &target)) return FALSE;
     struct stat info;
-    if (stat(source.c_str(), &info) != 0) {
-      SetErrnoError(source, errno);
-      return FALSE;
-    }
+    if (!StatDevicePath(from, &source, &info) || !MapOrFail(to, &target)) return FALSE;
     if (S_ISDIR(info.st_mode)) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
@@ -607,12 +594,8 @@ BOOL MoveFileW(LPCWSTR from, LPCWSTR to) noexcept {
 BOOL DeleteAndRenameFile(LPCWSTR destination, LPCWSTR source) noexcept {
   return Guarded<BOOL>(FALSE, [&] {
     std::string from, to;
-    if (!MapOrFail(source, &from) || !MapOrFail(destination, &to)) return FALSE;
     struct stat info;
-    if (stat(from.c_str(), &info) != 0) {
-      SetErrnoError(from, errno);
-      return FALSE;
-    }
+    if (!StatDevicePath(source, &from, &info) || !MapOrFail(destination, &to)) return FALSE;
     if (stat(to.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || IsReadOnly(info))) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
