@@ -305,10 +305,7 @@ size_t ReadHostFile(const std::string& path, char* buffer, size_t size) {
   return got;
 }
 
-// Disabled until the stand-in's case-insensitive name matching closes its
-// folder handle when an allocation fails in the middle of a scan: the sweep
-// passes but the leak checker reports the stand-in's handle.
-TEST_F(CoreFileTest, DISABLED_OutOfMemoryDuringASafeWriteKeepsTheOldFileAndLeavesNoTemporary) {
+TEST_F(CoreFileTest, OutOfMemoryDuringASafeWriteKeepsTheOldFileAndLeavesNoTemporary) {
   PutFile(u"\\Profile\\prefs.ini", "old");
   PutFile(u"\\Profile\\prefs (1).ini", "");
   const std::string target = Host(u"\\Profile\\prefs.ini").string();

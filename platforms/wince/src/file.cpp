@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "platforms/wince/src/internal.h"
@@ -64,22 +65,24 @@ bool IsBadNameUnit(char16_t c, bool wildcard_ok) {
   }
 }
 
+// Closes the folder however a scan ends: a failed allocation mid-scan
+// unwinds through it.
+struct FolderCloser {
+  void operator()(DIR* dir) const noexcept { closedir(dir); }
+};
+using OpenFolder = std::unique_ptr<DIR, FolderCloser>;
+
 // The entry of folder whose name equals name without case, or name itself.
 std::string MatchEntry(const std::string& folder, const std::u16string& name) {
   std::string exact = ToUtf8(name);
   struct stat info;
   if (lstat((folder + "/" + exact).c_str(), &info) == 0) return exact;
-  DIR* dir = opendir(folder.c_str());
+  OpenFolder dir(opendir(folder.c_str()));
   if (!dir) return exact;
-  std::string found = exact;
-  while (dirent* entry = readdir(dir)) {
-    if (EqualsIgnoringCase(ToUtf16(entry->d_name), name)) {
-      found = entry->d_name;
-      break;
-    }
+  while (dirent* entry = readdir(dir.get())) {
+    if (EqualsIgnoringCase(ToUtf16(entry->d_name), name)) return entry->d_name;
   }
-  closedir(dir);
-  return found;
+  return exact;
 }
 
 struct FileObject : KernelObject {
@@ -121,6 +124,27 @@ bool ShareConflict(const std::string& path, DWORD access, DWORD share) {
   return false;
 }
 
+// A handle taken for an object before the step that may fail; dropped again
+// unless kept.
+class HandleClaim {
+ public:
+  explicit HandleClaim(std::shared_ptr<KernelObject> object) {
+    std::lock_guard<std::mutex> guard(KernelLock());
+    handle_ = AddHandle(std::move(object));
+  }
+  ~HandleClaim() {
+    if (!handle_) return;
+    std::lock_guard<std::mutex> guard(KernelLock());
+    RemoveHandle(handle_);
+  }
+  HandleClaim(const HandleClaim&) = delete;
+  HandleClaim& operator=(const HandleClaim&) = delete;
+  HANDLE Keep() { return std::exchange(handle_, nullptr); }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
 bool IsOpenAnywhere(const std::string& path) {
   std::lock_guard<std::mutex> guard(Opened().lock);
   for (FileObject* other : Opened().files) {
@@ -129,9 +153,23 @@ bool IsOpenAnywhere(const std::string& path) {
   return false;
 }
 
-std::shared_ptr<FileObject> FindFile(HANDLE handle) {
-  std::lock_guard<std::mutex> guard(KernelLock());
-  return FindHandleOf<FileObject>(handle);
+// The open file behind the handle, opened with every access bit asked for;
+// null with the last error set otherwise.
+std::shared_ptr<FileObject> FindFile(HANDLE handle, DWORD access = 0) {
+  std::shared_ptr<FileObject> file;
+  {
+    std::lock_guard<std::mutex> guard(KernelLock());
+    file = FindHandleOf<FileObject>(handle);
+  }
+  if (!file) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if ((file->access & access) != access) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  return file;
 }
 
 bool IsReadOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
@@ -161,6 +199,21 @@ bool MapOrFail(LPCWSTR path, std::string* host) {
     return false;
   }
   return MapDevicePath(path, host);
+}
+
+// Maps the path and reads its entry; false with the last error set.
+bool StatDevicePath(LPCWSTR path, std::string* host, struct stat* info) {
+  if (!MapOrFail(path, host)) return false;
+  if (stat(host->c_str(), info) == 0) return true;
+  SetErrnoError(*host, errno);
+  return false;
+}
+
+// TRUE for a host call that answered 0, else FALSE with its error set.
+BOOL Succeeded(int result, const std::string& host) {
+  if (result == 0) return TRUE;
+  SetErrnoError(host, errno);
+  return FALSE;
 }
 
 DWORD AttributesOf(const struct stat& info) {
@@ -283,12 +336,16 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, void*, DWORD creatio
     else if (access & GENERIC_WRITE) flags |= O_WRONLY;
     else flags |= O_RDONLY;
 
+    // Everything allocates before the open, which may create or truncate:
+    // a failure after it would report an error for a changed file.
     auto file = std::make_shared<FileObject>();
     file->host_path = host;
     file->access = access;
     file->share = share;
+    HandleClaim claim(file);
     {
       std::lock_guard<std::mutex> guard(Opened().lock);
+      Opened().files.reserve(Opened().files.size() + 1);
       if (ShareConflict(host, access, share)) {
         SetLastError(ERROR_SHARING_VIOLATION);
         return INVALID_HANDLE_VALUE;
@@ -300,8 +357,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, void*, DWORD creatio
       }
       Opened().files.push_back(file.get());
     }
-    std::lock_guard<std::mutex> guard(KernelLock());
-    HANDLE handle = AddHandle(file);
+    HANDLE handle = claim.Keep();
     SetLastError(exists && (creation == CREATE_ALWAYS || creation == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
                                                                                      : ERROR_SUCCESS);
     return handle;
@@ -310,15 +366,8 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, void*, DWORD creatio
 
 BOOL ReadFile(HANDLE handle, void* buffer, DWORD to_read, DWORD* read_count, void*) noexcept {
   if (read_count) *read_count = 0;
-  auto file = FindFile(handle);
-  if (!file) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (!(file->access & GENERIC_READ)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  auto file = FindFile(handle, GENERIC_READ);
+  if (!file) return FALSE;
   if (FaultFires(Fault::FILE_READ)) return FALSE;
   DWORD done = 0;
   while (done < to_read) {
@@ -337,15 +386,8 @@ BOOL ReadFile(HANDLE handle, void* buffer, DWORD to_read, DWORD* read_count, voi
 
 BOOL WriteFile(HANDLE handle, const void* data, DWORD to_write, DWORD* written, void*) noexcept {
   if (written) *written = 0;
-  auto file = FindFile(handle);
-  if (!file) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (!(file->access & GENERIC_WRITE)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  auto file = FindFile(handle, GENERIC_WRITE);
+  if (!file) return FALSE;
   if (FaultFires(Fault::FILE_WRITE)) return FALSE;
   DWORD done = 0;
   while (done < to_write) {
@@ -364,10 +406,7 @@ BOOL WriteFile(HANDLE handle, const void* data, DWORD to_write, DWORD* written, 
 
 DWORD SetFilePointer(HANDLE handle, LONG distance, LONG* distance_high, DWORD method) noexcept {
   auto file = FindFile(handle);
-  if (!file) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return INVALID_SET_FILE_POINTER;
-  }
+  if (!file) return INVALID_SET_FILE_POINTER;
   int64_t offset = distance_high ? static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*distance_high)) << 32) |
                                                         static_cast<uint32_t>(distance))
                                  : distance;
@@ -393,9 +432,10 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, LONG* distance_high, DWORD me
 
 DWORD GetFileSize(HANDLE handle, DWORD* size_high) noexcept {
   auto file = FindFile(handle);
+  if (!file) return INVALID_FILE_SIZE;
   struct stat info;
-  if (!file || fstat(file->fd, &info) != 0) {
-    SetLastError(file ? ErrorFromErrno(errno) : ERROR_INVALID_HANDLE);
+  if (fstat(file->fd, &info) != 0) {
+    SetLastError(ErrorFromErrno(errno));
     return INVALID_FILE_SIZE;
   }
   if (size_high) *size_high = static_cast<DWORD>(static_cast<uint64_t>(info.st_size) >> 32);
@@ -405,10 +445,7 @@ DWORD GetFileSize(HANDLE handle, DWORD* size_high) noexcept {
 
 BOOL SetEndOfFile(HANDLE handle) noexcept {
   auto file = FindFile(handle);
-  if (!file) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  if (!file) return FALSE;
   off_t position = lseek(file->fd, 0, SEEK_CUR);
   if (position < 0 || ftruncate(file->fd, position) != 0) {
     SetLastError(errno == EBADF ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
@@ -419,10 +456,7 @@ BOOL SetEndOfFile(HANDLE handle) noexcept {
 
 BOOL FlushFileBuffers(HANDLE handle) noexcept {
   auto file = FindFile(handle);
-  if (!file) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  if (!file) return FALSE;
   if (fsync(file->fd) != 0 && errno != EINVAL) {
     SetLastError(ErrorFromErrno(errno));
     return FALSE;
@@ -433,12 +467,8 @@ BOOL FlushFileBuffers(HANDLE handle) noexcept {
 DWORD GetFileAttributesW(LPCWSTR path) noexcept {
   return Guarded<DWORD>(INVALID_FILE_ATTRIBUTES, [&] {
     std::string host;
-    if (!MapOrFail(path, &host)) return INVALID_FILE_ATTRIBUTES;
     struct stat info;
-    if (stat(host.c_str(), &info) != 0) {
-      SetErrnoError(host, errno);
-      return INVALID_FILE_ATTRIBUTES;
-    }
+    if (!StatDevicePath(path, &host, &info)) return INVALID_FILE_ATTRIBUTES;
     return AttributesOf(info);
   });
 }
@@ -446,19 +476,11 @@ DWORD GetFileAttributesW(LPCWSTR path) noexcept {
 BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) noexcept {
   return Guarded<BOOL>(FALSE, [&] {
     std::string host;
-    if (!MapOrFail(path, &host)) return FALSE;
     struct stat info;
-    if (stat(host.c_str(), &info) != 0) {
-      SetErrnoError(host, errno);
-      return FALSE;
-    }
+    if (!StatDevicePath(path, &host, &info)) return FALSE;
     mode_t mode = info.st_mode & 07777;
     mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~0222) : (mode | S_IWUSR);
-    if (chmod(host.c_str(), mode) != 0) {
-      SetErrnoError(host, errno);
-      return FALSE;
-    }
-    return TRUE;
+    return Succeeded(chmod(host.c_str(), mode), host);
   });
 }
 
@@ -479,23 +501,15 @@ BOOL RemoveDirectoryW(LPCWSTR path) noexcept {
   return Guarded<BOOL>(FALSE, [&] {
     std::string host;
     if (!MapOrFail(path, &host)) return FALSE;
-    if (rmdir(host.c_str()) != 0) {
-      SetErrnoError(host, errno);
-      return FALSE;
-    }
-    return TRUE;
+    return Succeeded(rmdir(host.c_str()), host);
   });
 }
 
 BOOL DeleteFileW(LPCWSTR path) noexcept {
   return Guarded<BOOL>(FALSE, [&] {
     std::string host;
-    if (!MapOrFail(path, &host)) return FALSE;
     struct stat info;
-    if (stat(host.c_str(), &info) != 0) {
-      SetErrnoError(host, errno);
-      return FALSE;
-    }
+    if (!StatDevicePath(path, &host, &info)) return FALSE;
     if (S_ISDIR(info.st_mode) || IsReadOnly(info)) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
@@ -504,11 +518,7 @@ BOOL DeleteFileW(LPCWSTR path) noexcept {
       SetLastError(ERROR_SHARING_VIOLATION);
       return FALSE;
     }
-    if (unlink(host.c_str()) != 0) {
-      SetErrnoError(host, errno);
-      return FALSE;
-    }
-    return TRUE;
+    return Succeeded(unlink(host.c_str()), host);
   });
 }
 
@@ -516,12 +526,8 @@ BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL fail_if_exists) noexcept {
   if (FaultFires(Fault::FILE_COPY)) return FALSE;
   return Guarded<BOOL>(FALSE, [&] {
     std::string source, target;
-    if (!MapOrFail(from, &source) || !MapOrFail(to, &target)) return FALSE;
     struct stat info;
-    if (stat(source.c_str(), &info) != 0) {
-      SetErrnoError(source, errno);
-      return FALSE;
-    }
+    if (!StatDevicePath(from, &source, &info) || !MapOrFail(to, &target)) return FALSE;
     if (S_ISDIR(info.st_mode)) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
@@ -588,12 +594,8 @@ BOOL MoveFileW(LPCWSTR from, LPCWSTR to) noexcept {
 BOOL DeleteAndRenameFile(LPCWSTR destination, LPCWSTR source) noexcept {
   return Guarded<BOOL>(FALSE, [&] {
     std::string from, to;
-    if (!MapOrFail(source, &from) || !MapOrFail(destination, &to)) return FALSE;
     struct stat info;
-    if (stat(from.c_str(), &info) != 0) {
-      SetErrnoError(from, errno);
-      return FALSE;
-    }
+    if (!StatDevicePath(source, &from, &info) || !MapOrFail(destination, &to)) return FALSE;
     if (stat(to.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || IsReadOnly(info))) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
@@ -602,11 +604,13 @@ BOOL DeleteAndRenameFile(LPCWSTR destination, LPCWSTR source) noexcept {
       SetLastError(ERROR_SHARING_VIOLATION);
       return FALSE;
     }
+    // Everything allocates before the rename: once it is done, the call has succeeded.
+    const std::string target_folder = ParentOf(to);
     if (rename(from.c_str(), to.c_str()) != 0) {
       SetErrnoError(to, errno);
       return FALSE;
     }
-    int folder = open(ParentOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int folder = open(target_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
       fsync(folder);
       close(folder);
@@ -740,17 +744,17 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data) noexcept {
     }
     auto search = std::make_shared<SearchObject>();
     if (!MapDevicePath(folder.c_str(), &search->folder)) return INVALID_HANDLE_VALUE;
-    DIR* dir = opendir(search->folder.c_str());
+    OpenFolder dir(opendir(search->folder.c_str()));
     if (!dir) {
       SetLastError(ERROR_PATH_NOT_FOUND);
       return INVALID_HANDLE_VALUE;
     }
-    while (dirent* entry = readdir(dir)) {
+    while (dirent* entry = readdir(dir.get())) {
       std::string name = entry->d_name;
-      if (name == "." || name == ".." ) continue;
+      if (name == "." || name == "..") continue;
       if (NameMatches(last, ToUtf16(name))) search->names.push_back(name);
     }
-    closedir(dir);
+    dir.reset();
     std::sort(search->names.begin(), search->names.end());
     if (!NextEntry(search.get(), data)) {
       SetLastError(ERROR_FILE_NOT_FOUND);

@@ -112,6 +112,27 @@ Key* Walk(int root, const std::vector<std::u16string>& path, bool create) {
   return key;
 }
 
+// Under the lock: the root and path of the sub-key below an open handle.
+bool ResolveSubKey(HKEY key, LPCWSTR sub_key, int* root, std::vector<std::u16string>* path) {
+  if (!Resolve(key, root, path)) return false;
+  for (auto& part : SplitKey(sub_key)) path->push_back(part);
+  return true;
+}
+
+// Under the lock: the key an open handle names; null with the error set for
+// a handle that is not open or a key deleted since.
+Key* OpenedKey(HKEY handle, LONG* error) {
+  int index;
+  std::vector<std::u16string> path;
+  if (!Resolve(handle, &index, &path)) {
+    *error = static_cast<LONG>(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  Key* key = Walk(index, path, false);
+  if (!key) *error = static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+  return key;
+}
+
 std::string Quote(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
@@ -317,8 +338,7 @@ LONG RegOpenKeyExW(HKEY root, LPCWSTR sub_key, DWORD, DWORD, HKEY* key) noexcept
   return WithRegistry([&]() -> LONG {
     int index;
     std::vector<std::u16string> path;
-    if (!Resolve(root, &index, &path)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
-    for (auto& part : SplitKey(sub_key)) path.push_back(part);
+    if (!ResolveSubKey(root, sub_key, &index, &path)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
     if (!Walk(index, path, false)) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
     *key = NewHandle(index, std::move(path));
     return static_cast<LONG>(ERROR_SUCCESS);
@@ -332,8 +352,7 @@ LONG RegCreateKeyExW(HKEY root, LPCWSTR sub_key, DWORD, LPWSTR, DWORD, DWORD, vo
   return WithRegistry([&]() -> LONG {
     int index;
     std::vector<std::u16string> path;
-    if (!Resolve(root, &index, &path)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
-    for (auto& part : SplitKey(sub_key)) path.push_back(part);
+    if (!ResolveSubKey(root, sub_key, &index, &path)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
     bool existed = Walk(index, path, false) != nullptr;
     if (!existed) {
       Walk(index, path, true);
@@ -355,11 +374,9 @@ LONG RegCloseKey(HKEY key) noexcept {
 
 LONG RegQueryValueExW(HKEY key, LPCWSTR name, DWORD*, DWORD* type, BYTE* data, DWORD* size) noexcept {
   return WithRegistry([&]() -> LONG {
-    int index;
-    std::vector<std::u16string> path;
-    if (!Resolve(key, &index, &path)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
-    Key* found = Walk(index, path, false);
-    if (!found) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    LONG error;
+    Key* found = OpenedKey(key, &error);
+    if (!found) return error;
     auto value = found->values.find(Lowered(name ? name : u""));
     if (value == found->values.end()) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
     if (type) *type = value->second.type;
@@ -383,11 +400,9 @@ LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data,
   if (size && !data) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
   if (type == REG_DWORD && size != 4) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
   return WithRegistry([&]() -> LONG {
-    int index;
-    std::vector<std::u16string> path;
-    if (!Resolve(key, &index, &path)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
-    Key* found = Walk(index, path, false);
-    if (!found) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+    LONG error;
+    Key* found = OpenedKey(key, &error);
+    if (!found) return error;
     Value value;
     value.name = name ? name : u"";
     value.type = type;
@@ -400,11 +415,10 @@ LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data,
 
 LONG RegDeleteValueW(HKEY key, LPCWSTR name) noexcept {
   return WithRegistry([&]() -> LONG {
-    int index;
-    std::vector<std::u16string> path;
-    if (!Resolve(key, &index, &path)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
-    Key* found = Walk(index, path, false);
-    if (!found || !found->values.erase(Lowered(name ? name : u""))) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    LONG error;
+    Key* found = OpenedKey(key, &error);
+    if (!found) return error;
+    if (!found->values.erase(Lowered(name ? name : u""))) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
     Save();
     return static_cast<LONG>(ERROR_SUCCESS);
   });
@@ -414,8 +428,7 @@ LONG RegDeleteKeyW(HKEY root, LPCWSTR sub_key) noexcept {
   return WithRegistry([&]() -> LONG {
     int index;
     std::vector<std::u16string> path;
-    if (!Resolve(root, &index, &path)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
-    for (auto& part : SplitKey(sub_key)) path.push_back(part);
+    if (!ResolveSubKey(root, sub_key, &index, &path)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
     if (path.empty()) return static_cast<LONG>(ERROR_ACCESS_DENIED);
     std::u16string last = Lowered(path.back());
     path.pop_back();

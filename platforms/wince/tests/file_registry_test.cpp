@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "wince/file.h"
 #include "wince/kernel.h"
 #include "wince/locale.h"
@@ -117,6 +119,61 @@ TEST_F(FileTest, TempNamesFindAndCopy) {
   EXPECT_TRUE(DeleteAndRenameFile(u"\\t\\copy.txt", u"\\t\\two.dll"));
   EXPECT_EQ(ReadHostFile("t/copy.txt"), "22");
   EXPECT_FALSE(HostFileExists("t/two.dll"));
+}
+
+// Host file helpers that use no core allocation, for allocation sweeps.
+void PutHostFile(const std::string& path, const char* text) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fputs(text, file);
+  std::fclose(file);
+}
+
+const char* HostText(const std::string& path, char (&buffer)[16]) {
+  buffer[0] = 0;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return "(none)";
+  buffer[std::fread(buffer, 1, sizeof buffer - 1, file)] = 0;
+  std::fclose(file);
+  return buffer;
+}
+
+// Names in another case make every lookup scan its folder.
+TEST_F(FileTest, OutOfMemoryChangesNothingOrTheWholeStepIsDone) {
+  WriteHostFile("t/old.txt", "");
+  const std::string target = root_ + "/t/old.txt";
+  const std::string source = root_ + "/t/new.txt";
+  uint64_t failures = SweepAllocationFailures([&] {
+    PutHostFile(target, "old");
+    PutHostFile(source, "new");
+    const BOOL replaced = DeleteAndRenameFile(u"\\T\\OLD.TXT", u"\\t\\NEW.txt");
+    const DWORD error = GetLastError();
+    char buffer[16];
+    if (replaced) {
+      EXPECT_STREQ(HostText(target, buffer), "new");
+      EXPECT_STREQ(HostText(source, buffer), "(none)");
+    } else {
+      EXPECT_EQ(error, ERROR_NOT_ENOUGH_MEMORY);
+      EXPECT_STREQ(HostText(target, buffer), "old");
+      EXPECT_STREQ(HostText(source, buffer), "new");
+    }
+  });
+  EXPECT_GT(failures, 2u);
+
+  failures = SweepAllocationFailures([&] {
+    PutHostFile(target, "old");
+    HANDLE file = OpenForWrite(u"\\T\\OLD.TXT");
+    const DWORD error = GetLastError();
+    char buffer[16];
+    if (file == INVALID_HANDLE_VALUE) {
+      EXPECT_EQ(error, ERROR_NOT_ENOUGH_MEMORY);
+      EXPECT_STREQ(HostText(target, buffer), "old");
+    } else {
+      EXPECT_STREQ(HostText(target, buffer), "");
+      EXPECT_TRUE(CloseHandle(file));
+    }
+  });
+  EXPECT_GT(failures, 2u);
 }
 
 TEST_F(FileTest, VersionStringsComeFromTheSideFile) {

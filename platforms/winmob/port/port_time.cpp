@@ -86,14 +86,16 @@ uint32_t ClockCalibrationPoint() { return g_calibration_point; }
 
 uint32_t GetMillisecondsInSecond() { return (wince::GetTickCount() - g_calibration_point.load()) % 1000u; }
 
+// A reading at most half the 32-bit range behind the last answer is one that
+// another thread overtook, not a wrap: the count never jumps by 49.7 days.
 uint64_t GetTickCount64Ms() {
   uint32_t now = wince::GetTickCount();
   uint64_t last = g_last_tick.load();
   for (;;) {
-    uint64_t high = last >> 32;
-    if (now < static_cast<uint32_t>(last)) ++high;
-    uint64_t extended = (high << 32) | now;
-    if (extended <= last) return last;  // another thread went further
+    uint32_t ahead = now - static_cast<uint32_t>(last);
+    if (last != 0 && ahead >= 0x80000000u) return last;
+    uint64_t extended = last == 0 ? now : last + ahead;
+    if (extended == last) return last;
     if (g_last_tick.compare_exchange_weak(last, extended)) return extended;
   }
 }

@@ -140,12 +140,14 @@ class WinMainThread : public PortMainThread {
     MessageParam second = lparam;
     bool from_this_process = false;
     if (lparam == RECORD_MARK) {
-      if (PendingMessage* record = TakeRecord(wparam, code)) {
-        first = record->first;
-        second = record->second;
-        from_this_process = true;
-        CoreFree(record);
-      }
+      // A copy of a posted message whose record is gone carries only our
+      // serial and mark, no parameters of its own.
+      PendingMessage* record = TakeRecord(wparam, code);
+      if (!record) return;
+      first = record->first;
+      second = record->second;
+      from_this_process = true;
+      CoreFree(record);
     }
     const AllowedCode* allowed = FindAllowed(code);
     if (!allowed || (allowed->carries_pointers && !from_this_process)) return;

@@ -77,6 +77,7 @@ Status WinPortFile::Open(int32_t mode) {
   text_ = (mode & PORT_FILE_TEXT) != 0;
   append_ = (mode & PORT_FILE_APPEND) != 0;
   end_of_file_ = false;
+  wrote_cr_ = false;
   bool update = (mode & PORT_FILE_UPDATE) != 0;
   bool writing = (mode & (PORT_FILE_APPEND | PORT_FILE_WRITE)) != 0;
   bool reading = (mode & PORT_FILE_READ) != 0;
@@ -162,9 +163,11 @@ Status WinPortFile::WriteToFile(const void* data, uint32_t length) {
       used = 0;
     }
     if (i == length) break;
-    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) chunk[used++] = '\r';
+    const bool after_cr = i == 0 ? wrote_cr_ : bytes[i - 1] == '\r';
+    if (bytes[i] == '\n' && !after_cr) chunk[used++] = '\r';
     chunk[used++] = bytes[i];
   }
+  if (length > 0) wrote_cr_ = bytes[length - 1] == '\r';
   return STATUS_OK;
 }
 
@@ -278,6 +281,7 @@ Status WinPortFile::GetPosition(int64_t* position) {
 Status WinPortFile::SetPosition(int64_t offset, int32_t origin) {
   if (WriteOutBuffer().IsError()) return STATUS_ERROR;
   end_of_file_ = false;
+  wrote_cr_ = false;
   DWORD method = origin == PORT_SEEK_END ? FILE_END : origin == PORT_SEEK_CURRENT ? FILE_CURRENT : FILE_BEGIN;
   LONG high = static_cast<LONG>(static_cast<uint64_t>(offset) >> 32);
   DWORD low = SetFilePointer(handle_, static_cast<LONG>(static_cast<uint32_t>(offset)), &high, method);
@@ -310,6 +314,7 @@ Status WinPortFile::GetLength(int64_t* length) {
 Status WinPortFile::SetLength(int64_t length) {
   if (WriteOutBuffer().IsError()) return STATUS_ERROR;
   end_of_file_ = false;
+  wrote_cr_ = false;
   LONG high = static_cast<LONG>(static_cast<uint64_t>(length) >> 32);
   DWORD low = SetFilePointer(handle_, static_cast<LONG>(static_cast<uint32_t>(length)), &high, FILE_BEGIN);
   if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) return LastFileStatus();

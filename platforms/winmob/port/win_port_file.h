@@ -58,6 +58,9 @@ class WinPortFile : public PortFile {
   bool text_ = false;
   bool append_ = false;
   bool end_of_file_ = false;
+  // Whether the last byte written in text mode was a CR, so that a CR LF
+  // split across two writes stays one line end.
+  bool wrote_cr_ = false;
   char* buffer_ = nullptr;
   uint32_t buffer_capacity_ = 0;
   uint32_t buffer_used_ = 0;

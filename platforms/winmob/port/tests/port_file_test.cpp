@@ -43,6 +43,30 @@ TEST_F(PortFileTest, BinaryAndTextModesReadBack) {
   EXPECT_TRUE(text->IsEndOfFile());
 }
 
+// A CR LF whose halves reach the file in two pieces: two writes, or the
+// write buffer's boundary, or a write too large for the buffer.
+TEST_F(PortFileTest, TextModeKeepsACrLfSplitAcrossWritesOrFlushes) {
+  const std::string lead(WinPortFile::WRITE_BUFFER_SIZE - 1, 'x');
+  const struct {
+    int32_t extra_mode;
+    std::string first, second;
+    std::string expected;
+  } cases[] = {
+      {0, "a\r", "\nb\n", "a\r\nb\r\n"},
+      {PORT_FILE_BUFFERED | PORT_FILE_SHARE_READ_ONLY, lead + "\r", "\nb\n", lead + "\r\nb\r\n"},
+      {PORT_FILE_BUFFERED | PORT_FILE_SHARE_READ_ONLY, "a\r", "\n" + lead + "yz", "a\r\n" + lead + "yz"},
+  };
+  for (const auto& c : cases) {
+    auto file = MakeFile(u"\\split.txt");
+    ASSERT_EQ(file->Open(PORT_FILE_WRITE | PORT_FILE_TEXT | c.extra_mode), STATUS_OK);
+    EXPECT_EQ(static_cast<WinPortFile*>(file.get())->HasWriteBuffer(), c.extra_mode != 0);
+    ASSERT_EQ(file->Write(c.first.data(), static_cast<int64_t>(c.first.size())), STATUS_OK);
+    ASSERT_EQ(file->Write(c.second.data(), static_cast<int64_t>(c.second.size())), STATUS_OK);
+    ASSERT_EQ(file->Close(), STATUS_OK);
+    EXPECT_TRUE(ReadHostFile("split.txt") == c.expected) << c.first.size();
+  }
+}
+
 TEST_F(PortFileTest, ReadLineReadsLinesAndTheLastWithoutLineFeed) {
   std::string long_line(250, 'x');
   WriteHostFile("lines.txt", "one\r\n" + long_line + "\nlast");

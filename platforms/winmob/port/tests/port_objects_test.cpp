@@ -108,6 +108,16 @@ TEST_F(PortObjectsTest, MessagesFromAnotherThreadReachTheMainRouterOnTheCoreThre
   ASSERT_EQ(listener.received.size(), 3u);
   EXPECT_EQ(listener.received[2].id, 156);
   EXPECT_EQ(listener.received[2].first, 5);
+
+  // A replayed copy of a posted message delivers nothing the second time.
+  EXPECT_EQ(main_thread->PostCoreMessage(7, 8, 9), STATUS_OK);
+  wince::MSG posted;
+  ASSERT_TRUE(wince::PeekMessageW(&posted, nullptr, 0, 0, wince::PM_REMOVE));
+  for (int copy = 0; copy < 2; ++copy) wince::PostMessageW(window, posted.message, posted.wParam, posted.lParam);
+  PumpAndRun();
+  ASSERT_EQ(listener.received.size(), 4u);
+  EXPECT_EQ(listener.received[3].first, 8);
+  EXPECT_EQ(listener.received[3].second, 9);
   g_core.MainRouter()->UnsubscribeListener(&listener);
 }
 
@@ -253,8 +263,13 @@ TEST_F(LanguageFileTest, UiLanguageChoosesTheFile) {
   EXPECT_EQ(std::u16string(path.CStr()), u"\\Program Files\\Nimbo\\locale\\de.lng");
   ASSERT_EQ(ChooseLanguageFile(folder.CStr(), u"fr.lng", &path), STATUS_OK);
   EXPECT_EQ(std::u16string(path.CStr()), u"\\Program Files\\Nimbo\\locale\\english.lng");
-  ASSERT_EQ(ChooseLanguageFile(folder.CStr(), u"..\\..\\de.lng", &path), STATUS_OK);
-  EXPECT_EQ(std::u16string(path.CStr()), u"\\Program Files\\Nimbo\\locale\\english.lng");
+  // Names that leave the folder are refused even where their file exists.
+  WriteHostFile("Program Files/de.lng", "x");
+  WriteHostFile("Windows/de.lng", "x");
+  for (const char16_t* name : {u"..\\..\\de.lng", u"\\Windows\\de.lng", u"/Windows/de.lng", u"..", u""}) {
+    ASSERT_EQ(ChooseLanguageFile(folder.CStr(), name, &path), STATUS_OK);
+    EXPECT_EQ(std::u16string(path.CStr()), u"\\Program Files\\Nimbo\\locale\\english.lng");
+  }
 }
 
 TEST_F(LanguageFileTest, PluginScanRegistersLibrariesWithMimeTypes) {

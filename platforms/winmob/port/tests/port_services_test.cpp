@@ -13,6 +13,7 @@
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/port/port_thread.h"
 #include "platforms/winmob/port/language_file.h"
+#include "platforms/winmob/port/language_ids.h"
 #include "platforms/winmob/port/port_objects_module.h"
 #include "platforms/winmob/port/port_time.h"
 #include "platforms/winmob/port/tests/port_fixture.h"
@@ -120,6 +121,12 @@ TEST_F(ClockTest, TickKeepsRisingAcrossTheWrap) {
   EXPECT_GT(after, 0xFFFFFFFFull);
   DeviceClock clock;
   EXPECT_DOUBLE_EQ(clock.TickMs(), static_cast<double>(after));
+  // A reading behind the last answer, as from a thread that another one
+  // overtook, is no wrap.
+  StandIn::UseManualClock(0x08, 0);
+  EXPECT_EQ(GetTickCount64Ms(), after);
+  StandIn::UseManualClock(0x30, 0);
+  EXPECT_EQ(GetTickCount64Ms(), after + 0x20);
 }
 
 TEST_F(ClockTest, BiasFromTheTimeZoneInformation) {
@@ -259,6 +266,8 @@ TEST_F(SystemInfoTest, LanguagesAndCountry) {
       {u"zh", u"HK", 3076, "zh_HK,zh_TW,zh"}, {u"zh", u"SG", 4100, "zh_SG,zh_CN,zh"},
       {u"de", u"", 1031, "de"},               {u"", u"", 31748, "zh_Hant,zh_TW,zh"},
       {u"", u"", 2068, "nn_NO,nn,no_NO,no"},  {u"", u"", 1, "en"},
+      {u"", u"", 4, "zh_Hans,zh_CN,zh"},      {u"", u"", 1107, "km_KH,km"},
+      {u"", u"", 21514, "es_US,es"},
   };
   for (const Case& c : cases) {
     wince::LocaleSettings settings;
@@ -281,6 +290,30 @@ TEST_F(SystemInfoTest, LanguagesAndCountry) {
   StandIn::SetLocale(settings);
   info->GetCountryCode(country);
   EXPECT_EQ(std::u16string(country), u"SE");
+}
+
+// Every identifier has a lower-case language code and an upper-case country
+// code (or a region number), the Chinese script rows aside.
+TEST(LanguageIdTest, TableHoldsTheIdentifiersWithWellFormedCodes) {
+  auto letters = [](const char* text, char low, char high, size_t min, size_t max) {
+    const size_t length = strlen(text);
+    if (length < min || length > max) return false;
+    for (size_t i = 0; i < length; ++i) {
+      if (text[i] < low || text[i] > high) return false;
+    }
+    return true;
+  };
+  int count = 0;
+  for (uint32_t id = 0; id <= 0xFFFF; ++id) {
+    const LanguageIdEntry* entry = FindLanguageId(static_cast<uint16_t>(id));
+    if (!entry) continue;
+    ++count;
+    EXPECT_EQ(entry->id, id);
+    EXPECT_TRUE(letters(entry->language, 'a', 'z', 2, 3)) << id;
+    const bool script = id == 4 || id == 31748;
+    EXPECT_TRUE(script || letters(entry->country, 'A', 'Z', 2, 2) || letters(entry->country, '0', '9', 3, 3)) << id;
+  }
+  EXPECT_EQ(count, 207);
 }
 
 TEST_F(SystemInfoTest, ProxyOverrideIsReadFromTheRegistryAndPersists) {
