@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/base/console/bad_file_report.h"
 #include "core/base/core_alloc.h"
 
 namespace {
@@ -57,7 +58,7 @@ Status PackedTableIndex::SetDirectory(uint8_t* header, size_t length, bool owns)
 
   size_t n = Le16(header + 4);
   size_t flags_at = 12 + 10 * n;
-  if (flags_at + n >= length) return STATUS_BAD_FORMAT;
+  if (flags_at + n >= length) return RefuseDirectory();
   Entry* entries = static_cast<Entry*>(CoreAlloc(sizeof(Entry) * (n ? n : 1)));
   if (entries == nullptr) return STATUS_NO_MEMORY;
   for (size_t i = 0; i < n; ++i) {
@@ -68,7 +69,7 @@ Status PackedTableIndex::SetDirectory(uint8_t* header, size_t length, bool owns)
     bool name_ok = name_at < length && std::memchr(header + name_at, 0, length - name_at);
     if (end < start || !name_ok) {
       CoreFree(entries);
-      return STATUS_BAD_FORMAT;
+      return RefuseDirectory();
     }
     Entry& entry = entries[i];
     entry.name = reinterpret_cast<const char*>(header + name_at);
@@ -90,6 +91,11 @@ Status PackedTableIndex::SetDirectory(uint8_t* header, size_t length, bool owns)
   entries_ = entries;
   count_ = static_cast<int>(n);
   return STATUS_OK;
+}
+
+Status PackedTableIndex::RefuseDirectory() {
+  ReportBadFile(FilePath(), "The table file's directory is damaged; none of its tables can be used");
+  return STATUS_BAD_FORMAT;
 }
 
 int PackedTableIndex::Search(const char* name, bool* found) const {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/base/status.h"
+#include "core/base/uni_char.h"
 
 class PackedTableIndex {
  public:
@@ -52,7 +53,8 @@ class PackedTableIndex {
   // directory is already set; a header without the magic has no tables;
   // -10 when the directory does not fit the header (flag bytes reaching its
   // end, a name not ending inside it, a table ending before it starts); -2
-  // when out of memory.
+  // when out of memory. A directory that does not fit is also reported on
+  // the console.
   Status SetDirectory(uint8_t* header, size_t length, bool owns);
   // Index of the table (names compare without ASCII case), or -1; on a miss
   // asks RegisterOnDemand and searches again.
@@ -74,9 +76,13 @@ class PackedTableIndex {
   virtual Status BuildOnDemand(int /*index*/) { return STATUS_ERROR; }
   // Where a -2 that cannot be answered is recorded.
   virtual void ReportFailure(Status /*status*/) {}
+  // The table file's path for the console message about a damaged
+  // directory, or null.
+  virtual const uni_char* FilePath() const { return nullptr; }
 
  private:
   int Search(const char* name, bool* found) const;
+  Status RefuseDirectory();
   void FreeEntryData(Entry& entry);
   void ForgetReleased(int index);
 
