@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/base/list_item.h"
 #include "core/base/status.h"
 
 class TaggedRecord;
@@ -66,7 +67,9 @@ class BoundedRecordSource : public RecordSource {
 Status ReadExactly(RecordSource& source, uint8_t* out, size_t n, size_t* got);
 Status ShortReadStatus(const RecordSource& source);
 
-class RecordElement {
+// The list link is private: only the owning record may link and unlink its
+// parts, so that its owner and reading place stay right.
+class RecordElement : private ListItem {
  public:
   // Write modes: the whole element, or from the payload on (no tag, no length).
   static constexpr int WRITE_WHOLE = 2;
@@ -112,8 +115,6 @@ class RecordElement {
  private:
   friend class TaggedRecord;
   TaggedRecord* owner_ = nullptr;
-  RecordElement* previous_ = nullptr;
-  RecordElement* next_ = nullptr;
   bool included_ = true;
   bool owned_ = false;
 };

@@ -31,7 +31,7 @@ TaggedRecord::TaggedRecord(uint32_t tag, uint32_t flags) : flags_(flags), tag_(t
 
 TaggedRecord::~TaggedRecord() {
   DeleteOwnedParts();
-  while (first_) Unlink(first_);
+  while (RecordElement* part = FirstPart()) Unlink(part);
 }
 
 void TaggedRecord::Append(RecordElement* part, bool owned) {
@@ -39,14 +39,7 @@ void TaggedRecord::Append(RecordElement* part, bool owned) {
   if (part->owner_) part->owner_->Unlink(part);
   part->owner_ = this;
   part->owned_ = owned;
-  part->previous_ = last_;
-  part->next_ = nullptr;
-  if (last_) {
-    last_->next_ = part;
-  } else {
-    first_ = part;
-  }
-  last_ = part;
+  part->AppendTo(&parts_);
 }
 
 void TaggedRecord::AddPart(RecordElement* part) { Append(part, false); }
@@ -54,18 +47,16 @@ void TaggedRecord::AddOwnedPart(RecordElement* part) { Append(part, true); }
 
 void TaggedRecord::Unlink(RecordElement* part) {
   if (part == nullptr || part->owner_ != this) return;
-  if (current_part_ == part) current_part_ = part->next_;
-  (part->previous_ ? part->previous_->next_ : first_) = part->next_;
-  (part->next_ ? part->next_->previous_ : last_) = part->previous_;
+  if (current_part_ == part) current_part_ = NextPart(part);
+  part->ListItem::Unlink();
   part->owner_ = nullptr;
-  part->previous_ = part->next_ = nullptr;
   part->owned_ = false;
 }
 
 void TaggedRecord::DeleteOwnedParts() {
-  RecordElement* part = first_;
+  RecordElement* part = FirstPart();
   while (part) {
-    RecordElement* next = part->next_;
+    RecordElement* next = NextPart(part);
     if (part->owned_) delete part;  // unlinks itself
     part = next;
   }
@@ -81,9 +72,9 @@ bool TaggedRecord::TopBitMode() const {
 }
 
 uint64_t TaggedRecord::PayloadLength() const {
-  if (first_ == nullptr) return payload_.Length();
+  if (parts_.IsEmpty()) return payload_.Length();
   uint64_t total = 0;
-  for (RecordElement* part = first_; part; part = part->next_) {
+  for (RecordElement* part = FirstPart(); part; part = NextPart(part)) {
     if (part->Included()) total += part->Size(WRITE_WHOLE);
   }
   return total;
@@ -128,8 +119,8 @@ Status TaggedRecord::WriteTo(RecordSink& target, int mode) const {
       if (status.IsError()) return status;
     }
   }
-  if (first_ == nullptr) return payload_.WriteTo(target, WRITE_WHOLE);
-  for (RecordElement* part = first_; part; part = part->next_) {
+  if (parts_.IsEmpty()) return payload_.WriteTo(target, WRITE_WHOLE);
+  for (RecordElement* part = FirstPart(); part; part = NextPart(part)) {
     if (!part->Included()) continue;
     Status status = part->WriteTo(target, WRITE_WHOLE);
     if (status.IsError()) return status;
@@ -146,7 +137,7 @@ void TaggedRecord::RewindReading() {
 
 void TaggedRecord::Clear() {
   DeleteOwnedParts();
-  for (RecordElement* part = first_; part; part = part->next_) part->Clear();
+  for (RecordElement* part = FirstPart(); part; part = NextPart(part)) part->Clear();
   payload_.Free();
   flag_record_ = false;
   RewindReading();
@@ -185,7 +176,7 @@ Status TaggedRecord::ReadFrom(RecordSource& source) {
       if (payload_left_ > source.Remaining()) return STATUS_BAD_FORMAT;
       OnLengthRead();
     }
-    current_part_ = first_;
+    current_part_ = FirstPart();
     state_ = ReadState::PARTS;
   }
   if (state_ == ReadState::PARTS) {
@@ -215,21 +206,20 @@ Status TaggedRecord::ReadFrom(RecordSource& source) {
 }
 
 Status TaggedRecord::ReadParts(RecordSource& source) {
-  if (first_ == nullptr) return payload_.ReadFrom(source);
+  if (parts_.IsEmpty()) return payload_.ReadFrom(source);
   while (current_part_) {
     if (current_part_->Included()) {
       Status status = current_part_->ReadFrom(source);
       if (status.IsError()) return status;
     }
-    current_part_ = current_part_->next_;
+    current_part_ = NextPart(current_part_);
   }
   return STATUS_OK;
 }
 
 Status TaggedRecord::ReadChildren() {
-  if (first_ || payload_.Length() == 0) return STATUS_OK;
+  if (!parts_.IsEmpty() || payload_.Length() == 0) return STATUS_OK;
   MemoryRecordSource source(payload_.Data(), payload_.Length());
-  RecordElement* before = last_;
   Status status = STATUS_OK;
   while (source.Remaining() > 0) {
     TaggedRecord* child = new (std::nothrow) TaggedRecord(0, flags_);
@@ -246,7 +236,7 @@ Status TaggedRecord::ReadChildren() {
     AddOwnedPart(child);
   }
   if (status.IsError()) {
-    while (last_ != before) delete last_;
+    while (!parts_.IsEmpty()) delete AsPart(parts_.Last());
     return status;
   }
   payload_.Free();
@@ -255,7 +245,7 @@ Status TaggedRecord::ReadChildren() {
 
 const TaggedRecord* TaggedRecord::FindChild(uint32_t tag) const {
   if (TopBitMode()) tag &= ~TopBit();
-  for (RecordElement* part = first_; part; part = part->next_) {
+  for (RecordElement* part = FirstPart(); part; part = NextPart(part)) {
     const TaggedRecord* child = part->AsTaggedRecord();
     if (child && child->Tag() == tag) return child;
   }
@@ -264,7 +254,7 @@ const TaggedRecord* TaggedRecord::FindChild(uint32_t tag) const {
 
 Status TaggedRecord::ChildPayload(const TaggedRecord& child, ByteArray& scratch,
                                   const uint8_t** data, size_t* length) const {
-  if (child.first_ != nullptr) {
+  if (!child.parts_.IsEmpty()) {
     Status status = child.WriteTo(scratch, WRITE_PAYLOAD);
     if (status.IsError()) return status;
     *data = scratch.Data();

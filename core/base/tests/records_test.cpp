@@ -110,6 +110,31 @@ TEST(TaggedRecordTest, WritesPartsAndReadsThemBackResumably) {
   EXPECT_EQ(Collect(copy_rest), (Bytes{'x', 'y', 'z'}));
 }
 
+TEST(TaggedRecordTest, PartsMoveBetweenRecordsAndLeaveWhenDeleted) {
+  TaggedRecord first(1, TaggedRecord::MakeFlags(1, 1));
+  TaggedRecord second(2, TaggedRecord::MakeFlags(1, 1));
+  RecordIntField kept(1, 7);
+  auto* owned = new RecordIntField(1, 8);
+  auto* dropped = new RecordIntField(1, 9);
+  first.AddPart(&kept);
+  first.AddOwnedPart(owned);
+  first.AddOwnedPart(dropped);
+  second.AddPart(&kept);  // taken out of the first record
+  EXPECT_EQ(kept.Owner(), &second);
+  delete dropped;  // leaves the first record
+  EXPECT_EQ(first.FirstPart(), owned);
+  EXPECT_EQ(TaggedRecord::NextPart(owned), nullptr);
+  VectorSink sink;
+  ASSERT_EQ(first.WriteTo(sink, RecordElement::WRITE_WHOLE), STATUS_OK);
+  ASSERT_EQ(second.WriteTo(sink, RecordElement::WRITE_WHOLE), STATUS_OK);
+  EXPECT_EQ(sink.data, (Bytes{1, 1, 8, 2, 1, 7}));
+  // Clearing deletes the owned part and keeps the other one.
+  first.Clear();
+  EXPECT_EQ(first.FirstPart(), nullptr);
+  second.Clear();
+  EXPECT_EQ(second.FirstPart(), &kept);
+}
+
 TEST(TaggedRecordTest, RefusesValuesThatDoNotFitTheirFields) {
   TaggedRecord record(0x100, TaggedRecord::MakeFlags(1, 1));
   VectorSink sink;
