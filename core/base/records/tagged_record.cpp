@@ -294,14 +294,8 @@ int64_t TaggedRecord::GetChildInt64(uint32_t tag) const {
   const uint8_t* data = nullptr;
   size_t length = 0;
   if (ChildPayload(*child, scratch, &data, &length).IsError()) return 0;
-  bool big_endian = flags_ & INTEGERS_BIG_ENDIAN;
   // Longer payloads keep their low 64 bits.
-  uint64_t value = 0;
-  for (size_t i = 0; i < length; ++i) {
-    size_t index = big_endian ? i : length - 1 - i;
-    value = (value << 8) | data[index];
-  }
-  return static_cast<int64_t>(value);
+  return static_cast<int64_t>(Assemble(data, length, flags_ & INTEGERS_BIG_ENDIAN));
 }
 
 Status TaggedRecord::GetChildString(uint32_t tag, ByteArray& out) const {
@@ -330,24 +324,22 @@ Status TaggedRecord::AppendChild(uint32_t tag, const uint8_t* bytes, size_t leng
   return STATUS_OK;
 }
 
-Status TaggedRecord::WriteIntRecord(uint32_t tag, int32_t value) {
-  uint8_t bytes[4];
+Status TaggedRecord::AppendIntegerChild(uint32_t tag, uint64_t value, size_t n) {
+  uint8_t bytes[8];
   bool big_endian = flags_ & INTEGERS_BIG_ENDIAN;
-  for (size_t i = 0; i < 4; ++i) {
-    size_t shift = 8 * (big_endian ? 3 - i : i);
-    bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> shift);
+  for (size_t i = 0; i < n; ++i) {
+    size_t shift = 8 * (big_endian ? n - 1 - i : i);
+    bytes[i] = static_cast<uint8_t>(value >> shift);
   }
-  return AppendChild(tag, bytes, 4, false);
+  return AppendChild(tag, bytes, n, false);
+}
+
+Status TaggedRecord::WriteIntRecord(uint32_t tag, int32_t value) {
+  return AppendIntegerChild(tag, static_cast<uint32_t>(value), 4);
 }
 
 Status TaggedRecord::WriteInt64Record(uint32_t tag, int64_t value) {
-  uint8_t bytes[8];
-  bool big_endian = flags_ & INTEGERS_BIG_ENDIAN;
-  for (size_t i = 0; i < 8; ++i) {
-    size_t shift = 8 * (big_endian ? 7 - i : i);
-    bytes[i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> shift);
-  }
-  return AppendChild(tag, bytes, 8, false);
+  return AppendIntegerChild(tag, static_cast<uint64_t>(value), 8);
 }
 
 Status TaggedRecord::WriteStringRecord(uint32_t tag, const char* text, size_t length) {

@@ -111,6 +111,8 @@ class TaggedRecord : public RecordElement {
   bool TopBitMode() const;
   Status ReadParts(RecordSource& source);
   Status AppendChild(uint32_t tag, const uint8_t* bytes, size_t length, bool flag_record);
+  // The low n bytes (at most 8) of the value, in the integer byte order.
+  Status AppendIntegerChild(uint32_t tag, uint64_t value, size_t n);
   // The child's payload bytes, serialised into scratch when it has parts.
   Status ChildPayload(const TaggedRecord& child, ByteArray& scratch, const uint8_t** data,
                       size_t* length) const;
