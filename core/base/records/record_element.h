@@ -109,6 +109,10 @@ class RecordElement : private ListItem {
   // value are zero); top_bit sets the highest bit of the field.
   static Status WriteInteger(uint64_t value, size_t n, bool big_endian, bool top_bit,
                              RecordSink& target);
+  // The largest value a field of that many bytes holds.
+  static constexpr uint64_t FieldLimit(size_t bytes) {
+    return bytes >= 8 ? UINT64_MAX : (uint64_t(1) << (8 * bytes)) - 1;
+  }
   // Copies the source element's payload bytes into the target.
   static Status CopyFromSource(RecordElement& target, const RecordElement& source);
 

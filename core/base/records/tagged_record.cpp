@@ -14,8 +14,6 @@ uint64_t Assemble(const uint8_t* bytes, size_t n, bool big_endian) {
   return value;
 }
 
-uint64_t FieldLimit(size_t bytes) { return bytes >= 8 ? UINT64_MAX : (uint64_t(1) << (8 * bytes)) - 1; }
-
 class ByteCounter : public RecordSink {
  public:
   Status Write(const uint8_t*, size_t n) override {
