@@ -7,7 +7,8 @@ ByteArrayRecord::ByteArrayRecord(size_t length_field_size, uint64_t max_length)
 }
 
 void ByteArrayRecord::SetMaxLength(uint64_t max_length) {
-  if (length_field_size_ == 4 || max_length <= FieldLimit(length_field_size_)) max_length_ = max_length;
+  if (length_field_size_ == 4 || max_length <= FieldLimit(length_field_size_))
+    max_length_ = max_length;
 }
 
 void ByteArrayRecord::SetLengthField(size_t length_field_size, uint64_t max_length) {

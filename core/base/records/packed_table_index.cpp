@@ -91,7 +91,9 @@ Status PackedTableIndex::SetDirectory(uint8_t* header, size_t length, bool owns)
                    [](const Entry& a, const Entry& b) { return CompareNoCase(a.name, b.name) < 0; });
   entries_ = entries;
   count_ = static_cast<int>(kept);
-  if (kept < n) return ReportDamage("Entries of the table file's directory are damaged; their tables cannot be used");
+  if (kept < n) {
+    return ReportDamage("Entries of the table file's directory are damaged; their tables cannot be used");
+  }
   return STATUS_OK;
 }
 

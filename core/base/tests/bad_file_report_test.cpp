@@ -1,10 +1,11 @@
+#include "core/base/console/bad_file_report.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/base/console/bad_file_report.h"
 #include "core/base/console/console_module.h"
 #include "core/base/console/message_console.h"
 #include "core/base/file/core_file.h"
@@ -83,8 +84,9 @@ TEST_F(BadFileReportTest, DamagedRecordFilesAreReportedWithTheirPath) {
   device_.PutFile(PROFILE_FILE, "not a record file");
   EXPECT_EQ(ReadRecordFile(), (std::vector<int32_t>{STATUS_BAD_FORMAT}));
   EXPECT_EQ(Reports(), 1u);
-  EXPECT_EQ(LastReport(), std::u16string(PROFILE_FILE) +
-                              u" | The record file's header is damaged; none of its records can be read");
+  EXPECT_EQ(LastReport(),
+            std::u16string(PROFILE_FILE) +
+                u" | The record file's header is damaged; none of its records can be read");
 
   // A good record, then one whose length runs past the end of the file.
   device_.PutFile(PROFILE_FILE, std::string("\x00\x00\x10\x00\x05\x05\x00\x31\x00\x01\x00\x04"
@@ -93,24 +95,29 @@ TEST_F(BadFileReportTest, DamagedRecordFilesAreReportedWithTheirPath) {
                                             25));
   EXPECT_EQ(ReadRecordFile(), (std::vector<int32_t>{STATUS_OK, 1, STATUS_BAD_FORMAT}));
   EXPECT_EQ(Reports(), 2u);
-  EXPECT_EQ(LastReport(), std::u16string(PROFILE_FILE) +
-                              u" | A record of the record file is truncated or damaged; it and the records after it "
-                              u"are lost");
+  EXPECT_EQ(
+      LastReport(),
+      std::u16string(PROFILE_FILE) +
+          u" | A record of the record file is truncated or damaged; it and the records after it "
+          u"are lost");
 
   // A sound file tells nothing.
-  device_.PutFile(PROFILE_FILE, std::string("\x00\x00\x10\x00\x05\x05\x00\x31\x00\x01\x00\x04", 12));
+  device_.PutFile(PROFILE_FILE,
+                  std::string("\x00\x00\x10\x00\x05\x05\x00\x31\x00\x01\x00\x04", 12));
   EXPECT_EQ(ReadRecordFile(), (std::vector<int32_t>{STATUS_OK, 0}));
   EXPECT_EQ(Reports(), 2u);
 }
 
 TEST_F(BadFileReportTest, LanguageFilesWithBadLinesOrTooLargeAreReported) {
-  device_.PutFile(u"\\locale\\english.lng", "[Translation]\n1=\"one\"\nbroken\n2=\"two\"\n3=\"unclosed\n");
+  device_.PutFile(u"\\locale\\english.lng",
+                  "[Translation]\n1=\"one\"\nbroken\n2=\"two\"\n3=\"unclosed\n");
   CoreFileBytesReader reader;
   LanguageManager manager;
   EXPECT_EQ(manager.LoadFromFile(&reader, u"\\locale\\english.lng"), STATUS_OK);
   EXPECT_EQ(manager.StringCount(), 2u);
-  EXPECT_EQ(LastReport(), u"\\locale\\english.lng | 2 lines of the language file could not be read, the first of "
-                          u"them line 3; their texts are missing");
+  EXPECT_EQ(LastReport(),
+            u"\\locale\\english.lng | 2 lines of the language file could not be read, the first of "
+            u"them line 3; their texts are missing");
 
   // A missing file is no failure and says nothing.
   const uint32_t before = Reports();
@@ -120,7 +127,8 @@ TEST_F(BadFileReportTest, LanguageFilesWithBadLinesOrTooLargeAreReported) {
   device_.PutFile(u"\\locale\\huge.lng", std::string(LanguageManager::MAX_FILE_BYTES + 1, ';'));
   EXPECT_EQ(manager.LoadFromFile(&reader, u"\\locale\\huge.lng"), STATUS_BAD_FORMAT);
   EXPECT_EQ(manager.StringCount(), 2u);
-  EXPECT_EQ(LastReport(), u"\\locale\\huge.lng | The language file is too large and was not loaded");
+  EXPECT_EQ(LastReport(),
+            u"\\locale\\huge.lng | The language file is too large and was not loaded");
 }
 
 TEST_F(BadFileReportTest, ADamagedTableDirectoryIsReported) {
@@ -130,7 +138,8 @@ TEST_F(BadFileReportTest, ADamagedTableDirectoryIsReported) {
   EXPECT_EQ(index.SetDirectory(header, sizeof header, false), STATUS_BAD_FORMAT);
   EXPECT_EQ(index.Count(), 0);
   EXPECT_EQ(LastReport(),
-            u"\\Windows\\encoding.bin | The table file's directory is damaged; none of its tables can be used");
+            u"\\Windows\\encoding.bin | The table file's directory is damaged; none of its tables "
+            u"can be used");
 }
 
 TEST_F(BadFileReportTest, OutOfMemoryDropsTheReportAndLeaksNothing) {

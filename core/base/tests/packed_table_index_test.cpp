@@ -125,9 +125,9 @@ TEST(PackedTableIndexTest, RefusesShortAndCorruptHeaders) {
     int kept;
     const char* lost;
   } corruptions[] = {
-      {4, 0xFF, 0, "windows-1252"},      // count: flags past the header
+      {4, 0xFF, 0, "windows-1252"},           // count: flags past the header
       {12 + 8 * 6, 0xFF, 5, "windows-1252"},  // a name offset outside the header
-      {9, 0xFF, 5, "windows-1252"},      // a table ending before it starts
+      {9, 0xFF, 5, "windows-1252"},           // a table ending before it starts
   };
   for (const Corruption& c : corruptions) {
     std::vector<uint8_t> bad = header;
