@@ -1,11 +1,13 @@
 // Reads arbitrary bytes as a record file, parses every record's children a
 // few levels down and writes what was read back out; also feeds the bytes
-// one at a time to a record with declared parts, as a stream would.
+// one at a time to a record with declared parts (an integer, a
+// length-prefixed blob and the rest), as a stream would.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "core/base/records/byte_array.h"
+#include "core/base/records/byte_array_record.h"
 #include "core/base/records/record_element.h"
 #include "core/base/records/record_file.h"
 #include "core/base/records/tagged_record.h"
@@ -34,6 +36,8 @@ void WalkChildren(TaggedRecord& record, int depth) {
     (void)child->GetChildString(1, text);
     (void)child->GetChildInt(2);
     (void)child->GetChildInt64(3);
+    ByteArrayRecord blob(2, 200);
+    (void)child->GetChildInto(blob, 4, false);
     WalkChildren(*child, depth - 1);
   }
 }
@@ -78,8 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   TaggedRecord streamed(0, TaggedRecord::MakeFlags(2, 2));
   RecordIntField field(3);
+  ByteArrayRecord blob(1);
   ByteArray rest;
   streamed.AddPart(&field);
+  streamed.AddPart(&blob);
   streamed.AddPart(&rest);
   ByteAtATime source(data, size);
   Status status = STATUS_NEED_DATA;

@@ -4,16 +4,10 @@
 #include <new>
 
 #include "core/base/core_alloc.h"
+#include "core/base/encoding/url_unescape.h"
 #include "core/base/ptr_hash_table.h"
 
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // djb2 over the bytes of the name with every "%XY" (two hex digits) taken as
 // the byte it stands for.
@@ -22,9 +16,9 @@ uint32_t HashEscapedName(const char* name) {
   const char* at = name;
   while (*at) {
     unsigned char unit = static_cast<unsigned char>(*at);
-    int high = unit == '%' ? HexValue(at[1]) : -1;
+    int high = unit == '%' ? HexDigitValue(static_cast<unsigned char>(at[1])) : -1;
     // at[2] is readable once at[1] is a digit rather than the terminator.
-    int low = high >= 0 ? HexValue(at[2]) : -1;
+    int low = high >= 0 ? HexDigitValue(static_cast<unsigned char>(at[2])) : -1;
     if (low >= 0) {
       unit = static_cast<unsigned char>(high * 16 + low);
       at += 3;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "core/base/console/bad_file_report.h"
 #include "core/base/core_alloc.h"
 #include "core/base/cstring8.h"
 #include "core/base/encoding/url_unescape.h"
+#include "core/base/format/format_text.h"
 #include "core/base/raise.h"
 #include "core/base/sorted_lookup.h"
 #include "core/base/uni_string.h"
@@ -290,6 +292,13 @@ size_t SortAndDropReplaced(Entry* entries, size_t count) {
   return kept;
 }
 
+// A missing file is no failure, and a lack of memory is no fault of the file.
+void ReportUnloadedFile(const uni_char* path, Status status) {
+  if (status == STATUS_FILE_NOT_FOUND || status == STATUS_NO_MEMORY) return;
+  ReportBadFile(path, status == STATUS_BAD_FORMAT ? "The language file is too large and was not loaded"
+                                                  : "The language file could not be read");
+}
+
 }  // namespace
 
 Status LanguageManager::LoadFromBytes(const char* bytes, size_t length) {
@@ -322,9 +331,22 @@ Status LanguageManager::LoadFromFile(FileBytesReader* reader, const uni_char* pa
   uint8_t* bytes = nullptr;
   size_t length = 0;
   const Status read = reader->ReadWholeFile(path, MAX_FILE_BYTES, &bytes, &length);
-  if (read.IsError()) return read;
+  if (read.IsError()) {
+    ReportUnloadedFile(path, read);
+    return read;
+  }
   const Status loaded = LoadFromBytes(reinterpret_cast<const char*>(bytes), length);
   CoreFree(bytes);
+  if (loaded.IsError()) {
+    ReportUnloadedFile(path, loaded);
+  } else if (bad_lines_ > 0) {
+    char problem[160];
+    (void)FormatString8(problem, sizeof problem,
+                        "%u lines of the language file could not be read, the first of them line %u; "
+                        "their texts are missing",
+                        static_cast<uint32_t>(bad_lines_), static_cast<uint32_t>(first_bad_line_));
+    ReportBadFile(path, problem);
+  }
   return loaded;
 }
 

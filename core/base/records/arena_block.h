@@ -1,12 +1,15 @@
 // A block of the core's accounted text memory: allocations grow from the
 // front, records of freed pieces {offset, size} are stacked at the back, and
-// a sealed block takes nothing more until it is reopened.
+// a sealed block takes nothing more until it is reopened. The text memory
+// keeps its blocks in a list, so a block is a list item.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-class ArenaBlock {
+#include "core/base/list_item.h"
+
+class ArenaBlock : public ListItem {
  public:
   static constexpr size_t DEFAULT_SIZE = 0xFFC0;  // 65472
   // A sealed block without free records that ends below this is reopened.
@@ -21,7 +24,7 @@ class ArenaBlock {
   static ArenaBlock* Create(size_t size);
   ArenaBlock(const ArenaBlock&) = delete;
   ArenaBlock& operator=(const ArenaBlock&) = delete;
-  ~ArenaBlock();
+  ~ArenaBlock() override;
 
   // Rounds the used length up to ALIGNMENT and takes n bytes from the front
   // when they fit before the free records; else null.

@@ -44,13 +44,18 @@ void ByteArray::ReleaseStorage() {
   kind_ = Kind::NONE;
 }
 
-void ByteArray::UseOwnInlineBuffer(uint8_t* buffer, size_t size) {
+void ByteArray::HoldStorage(uint8_t* data, size_t capacity, size_t length, Kind kind) {
   ReleaseStorage();
+  data_ = data;
+  capacity_ = capacity;
+  length_ = length;
+  kind_ = kind;
+}
+
+void ByteArray::UseOwnInlineBuffer(uint8_t* buffer, size_t size) {
+  HoldStorage(buffer, size, 0, Kind::INLINE);
   own_inline_ = buffer;
   own_inline_size_ = size;
-  data_ = buffer;
-  capacity_ = size;
-  kind_ = Kind::INLINE;
 }
 
 void ByteArray::ReleaseAll() {
@@ -65,29 +70,14 @@ void ByteArray::Free() {
   if (own_inline_) UseOwnInlineBuffer(own_inline_, own_inline_size_);
 }
 
-void ByteArray::ConstructOn(uint8_t* buffer, size_t size) {
-  ReleaseStorage();
-  data_ = buffer;
-  capacity_ = size;
-  length_ = size;
-  kind_ = Kind::INLINE;
-}
+void ByteArray::ConstructOn(uint8_t* buffer, size_t size) { HoldStorage(buffer, size, size, Kind::INLINE); }
 
 void ByteArray::Borrow(const uint8_t* bytes, size_t length) {
-  ReleaseStorage();
-  data_ = const_cast<uint8_t*>(bytes);  // never written while borrowed
-  capacity_ = length;
-  length_ = length;
-  kind_ = Kind::BORROWED_VIEW;
+  // Never written while borrowed.
+  HoldStorage(const_cast<uint8_t*>(bytes), length, length, Kind::BORROWED_VIEW);
 }
 
-void ByteArray::Adopt(uint8_t* block, size_t length) {
-  ReleaseStorage();
-  data_ = block;
-  capacity_ = length;
-  length_ = length;
-  kind_ = Kind::OWNED_VIEW;
-}
+void ByteArray::Adopt(uint8_t* block, size_t length) { HoldStorage(block, length, length, Kind::OWNED_VIEW); }
 
 // Makes room for total bytes (consumed ones included) in writable storage.
 Status ByteArray::Reserve(size_t total) {
@@ -104,14 +94,9 @@ Status ByteArray::Reserve(size_t total) {
   uint8_t* block = static_cast<uint8_t*>(CoreAlloc(capacity));
   if (block == nullptr) return STATUS_NO_MEMORY;
   if (length_) std::memcpy(block, data_, length_);
-  size_t length = length_;
   size_t offset = read_offset_;
-  ReleaseStorage();
-  data_ = block;
-  capacity_ = capacity;
-  length_ = length;
+  HoldStorage(block, capacity, length_, Kind::HEAP);
   read_offset_ = offset;
-  kind_ = Kind::HEAP;
   return STATUS_OK;
 }
 

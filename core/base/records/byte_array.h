@@ -89,6 +89,8 @@ class ByteArray : public RecordElement, public RecordSource, public RecordSink {
  private:
   Status Reserve(size_t total);
   void ReleaseStorage();
+  // Lets go of the old storage, then holds the new one.
+  void HoldStorage(uint8_t* data, size_t capacity, size_t length, Kind kind);
 
   uint8_t* data_ = nullptr;
   size_t capacity_ = 0;

@@ -30,3 +30,5 @@ uint64_t CoreFileRecordIo::Remaining() const {
   }
   return length > position ? static_cast<uint64_t>(length - position) : 0;
 }
+
+const uni_char* CoreFileRecordIo::Path() const { return file_->GetFullPath(); }

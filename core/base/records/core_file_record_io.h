@@ -21,6 +21,7 @@ class CoreFileRecordIo : public RecordFileIo {
   Status Close() override;
   // From the file's length and position; unknown when either fails.
   uint64_t Remaining() const override;
+  const uni_char* Path() const override;
 
  private:
   CoreFile* file_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/base/console/bad_file_report.h"
 #include "core/base/core_alloc.h"
 
 namespace {
@@ -57,20 +58,21 @@ Status PackedTableIndex::SetDirectory(uint8_t* header, size_t length, bool owns)
 
   size_t n = Le16(header + 4);
   size_t flags_at = 12 + 10 * n;
-  if (flags_at + n >= length) return STATUS_BAD_FORMAT;
+  if (flags_at + n >= length) {
+    return ReportDamage("The table file's directory is damaged; none of its tables can be used");
+  }
   Entry* entries = static_cast<Entry*>(CoreAlloc(sizeof(Entry) * (n ? n : 1)));
   if (entries == nullptr) return STATUS_NO_MEMORY;
+  size_t kept = 0;
   for (size_t i = 0; i < n; ++i) {
     uint32_t start = Le32(header + 8 + 4 * i);
     uint32_t end = Le32(header + 8 + 4 * (i + 1));
     size_t name_at = Le16(header + 12 + 8 * n + 2 * i);
-    // A name must end inside the header, and a table cannot end before it starts.
+    // A name must end inside the header, and a table cannot end before it
+    // starts; such an entry loses its table only.
     bool name_ok = name_at < length && std::memchr(header + name_at, 0, length - name_at);
-    if (end < start || !name_ok) {
-      CoreFree(entries);
-      return STATUS_BAD_FORMAT;
-    }
-    Entry& entry = entries[i];
+    if (end < start || !name_ok) continue;
+    Entry& entry = entries[kept++];
     entry.name = reinterpret_cast<const char*>(header + name_at);
     entry.file_offset = start;
     entry.stored_length = end - start;
@@ -85,11 +87,19 @@ Status PackedTableIndex::SetDirectory(uint8_t* header, size_t length, bool owns)
     entry.name_owned = false;
     entry.use_count = 0;
   }
-  std::stable_sort(entries, entries + n,
+  std::stable_sort(entries, entries + kept,
                    [](const Entry& a, const Entry& b) { return CompareNoCase(a.name, b.name) < 0; });
   entries_ = entries;
-  count_ = static_cast<int>(n);
+  count_ = static_cast<int>(kept);
+  if (kept < n) {
+    return ReportDamage("Entries of the table file's directory are damaged; their tables cannot be used");
+  }
   return STATUS_OK;
+}
+
+Status PackedTableIndex::ReportDamage(const char* problem) {
+  ReportBadFile(FilePath(), problem);
+  return STATUS_BAD_FORMAT;
 }
 
 int PackedTableIndex::Search(const char* name, bool* found) const {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/base/status.h"
+#include "core/base/uni_char.h"
 
 class PackedTableIndex {
  public:
@@ -50,9 +51,10 @@ class PackedTableIndex {
   // Parses a directory header (the index owns it when owns is set): a
   // buffer of 7 bytes or less, or none, leaves the index empty; -1 when a
   // directory is already set; a header without the magic has no tables;
-  // -10 when the directory does not fit the header (flag bytes reaching its
-  // end, a name not ending inside it, a table ending before it starts); -2
-  // when out of memory.
+  // -10 with no tables when the flag bytes would reach the header's end;
+  // -10 with the sound entries kept when some are damaged (a name not
+  // ending inside the header, a table ending before it starts); -2 when out
+  // of memory. Damage is also reported on the console.
   Status SetDirectory(uint8_t* header, size_t length, bool owns);
   // Index of the table (names compare without ASCII case), or -1; on a miss
   // asks RegisterOnDemand and searches again.
@@ -74,9 +76,14 @@ class PackedTableIndex {
   virtual Status BuildOnDemand(int /*index*/) { return STATUS_ERROR; }
   // Where a -2 that cannot be answered is recorded.
   virtual void ReportFailure(Status /*status*/) {}
+  // The table file's path for the console message about a damaged
+  // directory, or null.
+  virtual const uni_char* FilePath() const { return nullptr; }
 
  private:
   int Search(const char* name, bool* found) const;
+  // Tells the console; answers STATUS_BAD_FORMAT.
+  Status ReportDamage(const char* problem);
   void FreeEntryData(Entry& entry);
   void ForgetReleased(int index);
 

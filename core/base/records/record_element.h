@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/base/list_item.h"
 #include "core/base/status.h"
 
 class TaggedRecord;
@@ -66,7 +67,9 @@ class BoundedRecordSource : public RecordSource {
 Status ReadExactly(RecordSource& source, uint8_t* out, size_t n, size_t* got);
 Status ShortReadStatus(const RecordSource& source);
 
-class RecordElement {
+// The list link is private: only the owning record may link and unlink its
+// parts, so that its owner and reading place stay right.
+class RecordElement : private ListItem {
  public:
   // Write modes: the whole element, or from the payload on (no tag, no length).
   static constexpr int WRITE_WHOLE = 2;
@@ -106,14 +109,16 @@ class RecordElement {
   // value are zero); top_bit sets the highest bit of the field.
   static Status WriteInteger(uint64_t value, size_t n, bool big_endian, bool top_bit,
                              RecordSink& target);
+  // The largest value a field of that many bytes holds.
+  static constexpr uint64_t FieldLimit(size_t bytes) {
+    return bytes >= 8 ? UINT64_MAX : (uint64_t(1) << (8 * bytes)) - 1;
+  }
   // Copies the source element's payload bytes into the target.
   static Status CopyFromSource(RecordElement& target, const RecordElement& source);
 
  private:
   friend class TaggedRecord;
   TaggedRecord* owner_ = nullptr;
-  RecordElement* previous_ = nullptr;
-  RecordElement* next_ = nullptr;
   bool included_ = true;
   bool owned_ = false;
 };

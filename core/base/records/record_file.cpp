@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "core/base/console/bad_file_report.h"
+
 Status MemoryRecordFileIo::Read(uint8_t* buffer, size_t length, size_t* read) {
   size_t left = length_ - position_;
   size_t n = length < left ? length : left;
@@ -99,26 +101,28 @@ Status RecordFile::OpenForReading(RecordFileIo* io) {
   size_t got = 0;
   Source source(*this);
   got = source.Read(header, HEADER_SIZE);
-  if (io_error_.IsError()) return io_error_;
+  if (io_error_.IsError()) return FailReading(io_error_, "The record file could not be read");
   auto u32 = [&](size_t at) {
     return (uint32_t(header[at]) << 24) | (uint32_t(header[at + 1]) << 16) |
            (uint32_t(header[at + 2]) << 8) | header[at + 3];
   };
   auto u16 = [&](size_t at) { return size_t((header[at] << 8) | header[at + 1]); };
-  if (got < HEADER_SIZE || u32(0) != FILE_VERSION) {
-    at_end_ = true;
-    return STATUS_BAD_FORMAT;
-  }
-  size_t tag_size = u16(8);
-  size_t length_size = u16(10);
-  if (tag_size < 1 || tag_size > 4 || length_size < 1 || length_size > 4) {
-    at_end_ = true;
-    return STATUS_BAD_FORMAT;
+  size_t tag_size = got < HEADER_SIZE ? 0 : u16(8);
+  size_t length_size = got < HEADER_SIZE ? 0 : u16(10);
+  if (got < HEADER_SIZE || u32(0) != FILE_VERSION || tag_size < 1 || tag_size > 4 || length_size < 1 ||
+      length_size > 4) {
+    return FailReading(STATUS_BAD_FORMAT, "The record file's header is damaged; none of its records can be read");
   }
   app_version_ = u32(4);
   tag_size_ = tag_size;
   length_size_ = length_size;
   return STATUS_OK;
+}
+
+Status RecordFile::FailReading(Status status, const char* problem) {
+  at_end_ = true;
+  ReportBadFile(io_->Path(), problem);
+  return status;
 }
 
 Status RecordFile::OpenForWriting(RecordFileIo* io, uint32_t app_version, uint16_t tag_size,
@@ -144,8 +148,9 @@ Status RecordFile::ReadNextChild(TaggedRecord** record) {
   Source source(*this);
   uint8_t probe;
   if (source.Read(&probe, 1) == 0) {
+    if (io_error_.IsError()) return FailReading(io_error_, "The record file could not be read to its end");
     at_end_ = true;
-    return io_error_.IsError() ? io_error_ : Status(0);
+    return 0;
   }
   --buffer_start_;  // the probe byte is still in the buffer
   TaggedRecord* next = new (std::nothrow) TaggedRecord(0, RecordFlags());
@@ -153,9 +158,14 @@ Status RecordFile::ReadNextChild(TaggedRecord** record) {
   Status status = next->ReadFrom(source);
   if (status.IsError()) {
     delete next;
-    at_end_ = true;
-    if (io_error_.IsError()) return io_error_;
-    return status == STATUS_NO_MEMORY ? status : STATUS_BAD_FORMAT;
+    if (io_error_.IsError()) return FailReading(io_error_, "The record file could not be read to its end");
+    // Memory may come back; the record is not lost to the file.
+    if (status == STATUS_NO_MEMORY) {
+      at_end_ = true;
+      return status;
+    }
+    return FailReading(STATUS_BAD_FORMAT,
+                       "A record of the record file is truncated or damaged; it and the records after it are lost");
   }
   *record = next;
   return 1;

@@ -12,6 +12,7 @@
 #include "core/base/records/byte_array.h"
 #include "core/base/records/record_element.h"
 #include "core/base/records/tagged_record.h"
+#include "core/base/uni_char.h"
 
 // What a record file needs of an open file.
 class RecordFileIo {
@@ -24,6 +25,8 @@ class RecordFileIo {
   virtual Status Close() = 0;
   // The bytes left to read, when known.
   virtual uint64_t Remaining() const { return RecordSource::UNKNOWN_REMAINING; }
+  // The file's path for the console message about a damaged file, or null.
+  virtual const uni_char* Path() const { return nullptr; }
 };
 
 // A file in memory: reads from given bytes, collects written ones.
@@ -60,7 +63,8 @@ class RecordFile {
 
   // Reading: takes the sizes from the header. 0, STATUS_BAD_FORMAT for a
   // header that cannot be read (the application version is then 0), or the
-  // file's read error.
+  // file's read error. A damaged file is also reported on the console, here
+  // and in ReadNextChild.
   Status OpenForReading(RecordFileIo* io);
   // Writing: writes the header. STATUS_OUT_OF_RANGE for sizes other than 1
   // to 4.
@@ -87,6 +91,8 @@ class RecordFile {
   class Source;
   class Sink;
   Status FlushBuffer();
+  // Ends reading with the failure, telling the console what was lost.
+  Status FailReading(Status status, const char* problem);
 
   RecordFileIo* io_ = nullptr;
   bool writing_ = false;

@@ -14,8 +14,6 @@ uint64_t Assemble(const uint8_t* bytes, size_t n, bool big_endian) {
   return value;
 }
 
-uint64_t FieldLimit(size_t bytes) { return bytes >= 8 ? UINT64_MAX : (uint64_t(1) << (8 * bytes)) - 1; }
-
 class ByteCounter : public RecordSink {
  public:
   Status Write(const uint8_t*, size_t n) override {
@@ -31,7 +29,7 @@ TaggedRecord::TaggedRecord(uint32_t tag, uint32_t flags) : flags_(flags), tag_(t
 
 TaggedRecord::~TaggedRecord() {
   DeleteOwnedParts();
-  while (first_) Unlink(first_);
+  while (RecordElement* part = FirstPart()) Unlink(part);
 }
 
 void TaggedRecord::Append(RecordElement* part, bool owned) {
@@ -39,14 +37,7 @@ void TaggedRecord::Append(RecordElement* part, bool owned) {
   if (part->owner_) part->owner_->Unlink(part);
   part->owner_ = this;
   part->owned_ = owned;
-  part->previous_ = last_;
-  part->next_ = nullptr;
-  if (last_) {
-    last_->next_ = part;
-  } else {
-    first_ = part;
-  }
-  last_ = part;
+  part->AppendTo(&parts_);
 }
 
 void TaggedRecord::AddPart(RecordElement* part) { Append(part, false); }
@@ -54,18 +45,16 @@ void TaggedRecord::AddOwnedPart(RecordElement* part) { Append(part, true); }
 
 void TaggedRecord::Unlink(RecordElement* part) {
   if (part == nullptr || part->owner_ != this) return;
-  if (current_part_ == part) current_part_ = part->next_;
-  (part->previous_ ? part->previous_->next_ : first_) = part->next_;
-  (part->next_ ? part->next_->previous_ : last_) = part->previous_;
+  if (current_part_ == part) current_part_ = NextPart(part);
+  part->ListItem::Unlink();
   part->owner_ = nullptr;
-  part->previous_ = part->next_ = nullptr;
   part->owned_ = false;
 }
 
 void TaggedRecord::DeleteOwnedParts() {
-  RecordElement* part = first_;
+  RecordElement* part = FirstPart();
   while (part) {
-    RecordElement* next = part->next_;
+    RecordElement* next = NextPart(part);
     if (part->owned_) delete part;  // unlinks itself
     part = next;
   }
@@ -81,9 +70,9 @@ bool TaggedRecord::TopBitMode() const {
 }
 
 uint64_t TaggedRecord::PayloadLength() const {
-  if (first_ == nullptr) return payload_.Length();
+  if (parts_.IsEmpty()) return payload_.Length();
   uint64_t total = 0;
-  for (RecordElement* part = first_; part; part = part->next_) {
+  for (RecordElement* part = FirstPart(); part; part = NextPart(part)) {
     if (part->Included()) total += part->Size(WRITE_WHOLE);
   }
   return total;
@@ -128,8 +117,8 @@ Status TaggedRecord::WriteTo(RecordSink& target, int mode) const {
       if (status.IsError()) return status;
     }
   }
-  if (first_ == nullptr) return payload_.WriteTo(target, WRITE_WHOLE);
-  for (RecordElement* part = first_; part; part = part->next_) {
+  if (parts_.IsEmpty()) return payload_.WriteTo(target, WRITE_WHOLE);
+  for (RecordElement* part = FirstPart(); part; part = NextPart(part)) {
     if (!part->Included()) continue;
     Status status = part->WriteTo(target, WRITE_WHOLE);
     if (status.IsError()) return status;
@@ -146,7 +135,7 @@ void TaggedRecord::RewindReading() {
 
 void TaggedRecord::Clear() {
   DeleteOwnedParts();
-  for (RecordElement* part = first_; part; part = part->next_) part->Clear();
+  for (RecordElement* part = FirstPart(); part; part = NextPart(part)) part->Clear();
   payload_.Free();
   flag_record_ = false;
   RewindReading();
@@ -185,7 +174,7 @@ Status TaggedRecord::ReadFrom(RecordSource& source) {
       if (payload_left_ > source.Remaining()) return STATUS_BAD_FORMAT;
       OnLengthRead();
     }
-    current_part_ = first_;
+    current_part_ = FirstPart();
     state_ = ReadState::PARTS;
   }
   if (state_ == ReadState::PARTS) {
@@ -215,21 +204,20 @@ Status TaggedRecord::ReadFrom(RecordSource& source) {
 }
 
 Status TaggedRecord::ReadParts(RecordSource& source) {
-  if (first_ == nullptr) return payload_.ReadFrom(source);
+  if (parts_.IsEmpty()) return payload_.ReadFrom(source);
   while (current_part_) {
     if (current_part_->Included()) {
       Status status = current_part_->ReadFrom(source);
       if (status.IsError()) return status;
     }
-    current_part_ = current_part_->next_;
+    current_part_ = NextPart(current_part_);
   }
   return STATUS_OK;
 }
 
 Status TaggedRecord::ReadChildren() {
-  if (first_ || payload_.Length() == 0) return STATUS_OK;
+  if (!parts_.IsEmpty() || payload_.Length() == 0) return STATUS_OK;
   MemoryRecordSource source(payload_.Data(), payload_.Length());
-  RecordElement* before = last_;
   Status status = STATUS_OK;
   while (source.Remaining() > 0) {
     TaggedRecord* child = new (std::nothrow) TaggedRecord(0, flags_);
@@ -246,7 +234,7 @@ Status TaggedRecord::ReadChildren() {
     AddOwnedPart(child);
   }
   if (status.IsError()) {
-    while (last_ != before) delete last_;
+    while (!parts_.IsEmpty()) delete AsPart(parts_.Last());
     return status;
   }
   payload_.Free();
@@ -255,7 +243,7 @@ Status TaggedRecord::ReadChildren() {
 
 const TaggedRecord* TaggedRecord::FindChild(uint32_t tag) const {
   if (TopBitMode()) tag &= ~TopBit();
-  for (RecordElement* part = first_; part; part = part->next_) {
+  for (RecordElement* part = FirstPart(); part; part = NextPart(part)) {
     const TaggedRecord* child = part->AsTaggedRecord();
     if (child && child->Tag() == tag) return child;
   }
@@ -264,7 +252,7 @@ const TaggedRecord* TaggedRecord::FindChild(uint32_t tag) const {
 
 Status TaggedRecord::ChildPayload(const TaggedRecord& child, ByteArray& scratch,
                                   const uint8_t** data, size_t* length) const {
-  if (child.first_ != nullptr) {
+  if (!child.parts_.IsEmpty()) {
     Status status = child.WriteTo(scratch, WRITE_PAYLOAD);
     if (status.IsError()) return status;
     *data = scratch.Data();
@@ -304,14 +292,8 @@ int64_t TaggedRecord::GetChildInt64(uint32_t tag) const {
   const uint8_t* data = nullptr;
   size_t length = 0;
   if (ChildPayload(*child, scratch, &data, &length).IsError()) return 0;
-  bool big_endian = flags_ & INTEGERS_BIG_ENDIAN;
   // Longer payloads keep their low 64 bits.
-  uint64_t value = 0;
-  for (size_t i = 0; i < length; ++i) {
-    size_t index = big_endian ? i : length - 1 - i;
-    value = (value << 8) | data[index];
-  }
-  return static_cast<int64_t>(value);
+  return static_cast<int64_t>(Assemble(data, length, flags_ & INTEGERS_BIG_ENDIAN));
 }
 
 Status TaggedRecord::GetChildString(uint32_t tag, ByteArray& out) const {
@@ -340,24 +322,22 @@ Status TaggedRecord::AppendChild(uint32_t tag, const uint8_t* bytes, size_t leng
   return STATUS_OK;
 }
 
-Status TaggedRecord::WriteIntRecord(uint32_t tag, int32_t value) {
-  uint8_t bytes[4];
+Status TaggedRecord::AppendIntegerChild(uint32_t tag, uint64_t value, size_t n) {
+  uint8_t bytes[8];
   bool big_endian = flags_ & INTEGERS_BIG_ENDIAN;
-  for (size_t i = 0; i < 4; ++i) {
-    size_t shift = 8 * (big_endian ? 3 - i : i);
-    bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> shift);
+  for (size_t i = 0; i < n; ++i) {
+    size_t shift = 8 * (big_endian ? n - 1 - i : i);
+    bytes[i] = static_cast<uint8_t>(value >> shift);
   }
-  return AppendChild(tag, bytes, 4, false);
+  return AppendChild(tag, bytes, n, false);
+}
+
+Status TaggedRecord::WriteIntRecord(uint32_t tag, int32_t value) {
+  return AppendIntegerChild(tag, static_cast<uint32_t>(value), 4);
 }
 
 Status TaggedRecord::WriteInt64Record(uint32_t tag, int64_t value) {
-  uint8_t bytes[8];
-  bool big_endian = flags_ & INTEGERS_BIG_ENDIAN;
-  for (size_t i = 0; i < 8; ++i) {
-    size_t shift = 8 * (big_endian ? 7 - i : i);
-    bytes[i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> shift);
-  }
-  return AppendChild(tag, bytes, 8, false);
+  return AppendIntegerChild(tag, static_cast<uint64_t>(value), 8);
 }
 
 Status TaggedRecord::WriteStringRecord(uint32_t tag, const char* text, size_t length) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/base/list_item.h"
 #include "core/base/records/byte_array.h"
 #include "core/base/records/record_element.h"
 
@@ -48,8 +49,8 @@ class TaggedRecord : public RecordElement {
   // record. A part leaves any list it was in.
   void AddPart(RecordElement* part);
   void AddOwnedPart(RecordElement* part);
-  RecordElement* FirstPart() const { return first_; }
-  static RecordElement* NextPart(const RecordElement* part) { return part->next_; }
+  RecordElement* FirstPart() const { return AsPart(parts_.First()); }
+  static RecordElement* NextPart(const RecordElement* part) { return AsPart(part->Next()); }
   void Unlink(RecordElement* part);
 
   // The raw payload of a record read without parts.
@@ -102,6 +103,7 @@ class TaggedRecord : public RecordElement {
  private:
   enum class ReadState { TAG, LENGTH, PARTS, SKIP, DONE };
 
+  static RecordElement* AsPart(ListItem* item) { return static_cast<RecordElement*>(item); }
   void Append(RecordElement* part, bool owned);
   Status CheckFields() const;
   void DeleteOwnedParts();
@@ -109,6 +111,8 @@ class TaggedRecord : public RecordElement {
   bool TopBitMode() const;
   Status ReadParts(RecordSource& source);
   Status AppendChild(uint32_t tag, const uint8_t* bytes, size_t length, bool flag_record);
+  // The low n bytes (at most 8) of the value, in the integer byte order.
+  Status AppendIntegerChild(uint32_t tag, uint64_t value, size_t n);
   // The child's payload bytes, serialised into scratch when it has parts.
   Status ChildPayload(const TaggedRecord& child, ByteArray& scratch, const uint8_t** data,
                       size_t* length) const;
@@ -116,8 +120,7 @@ class TaggedRecord : public RecordElement {
   uint32_t flags_;
   uint32_t tag_;
   bool flag_record_ = false;
-  RecordElement* first_ = nullptr;
-  RecordElement* last_ = nullptr;
+  ListHead parts_;
   ByteArray payload_;
 
   ReadState state_ = ReadState::TAG;

@@ -57,6 +57,20 @@ TEST(ArenaBlockTest, AllocatesAlignsReusesAndSeals) {
   });
 }
 
+TEST(ArenaBlockTest, BlocksAreListItemsTheirListMayDelete) {
+  ListHead blocks;
+  for (int i = 0; i < 3; ++i) {
+    ArenaBlock* block = ArenaBlock::Create(0);
+    ASSERT_NE(block, nullptr);
+    block->AppendTo(&blocks);
+  }
+  ArenaBlock* middle = static_cast<ArenaBlock*>(blocks.First()->Next());
+  delete middle;  // leaves the list
+  EXPECT_EQ(blocks.Count(), 2);
+  blocks.DeleteAll();  // the buffers go with their blocks (the leak check sees)
+  EXPECT_TRUE(blocks.IsEmpty());
+}
+
 TEST(ChunkedBufferTest, AppendsAcrossChunksAndReadsAtOffsets) {
   std::vector<uint8_t> bytes(3000);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7);

@@ -117,24 +117,34 @@ TEST(PackedTableIndexTest, RefusesShortAndCorruptHeaders) {
   EXPECT_EQ(no_magic.SetDirectory(wrong.data(), wrong.size(), false), STATUS_OK);
   EXPECT_EQ(no_magic.Count(), 0);
 
+  // A damaged entry loses its own table; a count whose flags run past the
+  // header loses them all.
   struct Corruption {
     size_t at;
     uint8_t value;
+    int kept;
+    const char* lost;
   } corruptions[] = {
-      {4, 0xFF},                     // count: flags past the header
-      {12 + 8 * 6, 0xFF},            // a name offset outside the header
-      {9, 0xFF},                     // a table ending before it starts
+      {4, 0xFF, 0, "windows-1252"},           // count: flags past the header
+      {12 + 8 * 6, 0xFF, 5, "windows-1252"},  // a name offset outside the header
+      {9, 0xFF, 5, "windows-1252"},           // a table ending before it starts
   };
   for (const Corruption& c : corruptions) {
     std::vector<uint8_t> bad = header;
     bad[c.at] = c.value;
     TestIndex index;
     EXPECT_EQ(index.SetDirectory(bad.data(), bad.size(), false), STATUS_BAD_FORMAT) << c.at;
-    EXPECT_EQ(index.Count(), 0);
+    EXPECT_EQ(index.Count(), c.kept) << c.at;
+    EXPECT_FALSE(index.HasTable(c.lost)) << c.at;
+    if (c.kept) {
+      EXPECT_TRUE(index.HasTable("KOI8-R")) << c.at;
+    }
   }
-  // The name area cut off before the last terminator.
+  // The name area cut off before the last terminator loses the last name.
   TestIndex cut;
   EXPECT_EQ(cut.SetDirectory(header.data(), header.size() - 1, false), STATUS_BAD_FORMAT);
+  EXPECT_EQ(cut.Count(), 5);
+  EXPECT_FALSE(cut.HasTable("iso-8859-8"));
 }
 
 TEST(PackedTableIndexTest, KeepsTheFourMostRecentlyReleasedTables) {

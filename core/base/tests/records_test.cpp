@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/base/records/byte_array.h"
+#include "core/base/records/byte_array_record.h"
 #include "core/base/records/record_element.h"
 #include "core/base/records/record_file.h"
 #include "core/base/records/tagged_record.h"
@@ -108,6 +109,31 @@ TEST(TaggedRecordTest, WritesPartsAndReadsThemBackResumably) {
   EXPECT_EQ(copy.Tag(), 0x01020304u);
   EXPECT_EQ(copy_first.Value(), 0xBEEFu);
   EXPECT_EQ(Collect(copy_rest), (Bytes{'x', 'y', 'z'}));
+}
+
+TEST(TaggedRecordTest, PartsMoveBetweenRecordsAndLeaveWhenDeleted) {
+  TaggedRecord first(1, TaggedRecord::MakeFlags(1, 1));
+  TaggedRecord second(2, TaggedRecord::MakeFlags(1, 1));
+  RecordIntField kept(1, 7);
+  auto* owned = new RecordIntField(1, 8);
+  auto* dropped = new RecordIntField(1, 9);
+  first.AddPart(&kept);
+  first.AddOwnedPart(owned);
+  first.AddOwnedPart(dropped);
+  second.AddPart(&kept);  // taken out of the first record
+  EXPECT_EQ(kept.Owner(), &second);
+  delete dropped;  // leaves the first record
+  EXPECT_EQ(first.FirstPart(), owned);
+  EXPECT_EQ(TaggedRecord::NextPart(owned), nullptr);
+  VectorSink sink;
+  ASSERT_EQ(first.WriteTo(sink, RecordElement::WRITE_WHOLE), STATUS_OK);
+  ASSERT_EQ(second.WriteTo(sink, RecordElement::WRITE_WHOLE), STATUS_OK);
+  EXPECT_EQ(sink.data, (Bytes{1, 1, 8, 2, 1, 7}));
+  // Clearing deletes the owned part and keeps the other one.
+  first.Clear();
+  EXPECT_EQ(first.FirstPart(), nullptr);
+  second.Clear();
+  EXPECT_EQ(second.FirstPart(), &kept);
 }
 
 TEST(TaggedRecordTest, RefusesValuesThatDoNotFitTheirFields) {
@@ -290,6 +316,110 @@ TEST(RecordFileTest, OutOfMemoryWhileWritingAndReading) {
     if (status.IsOk()) status = file.Close();
     EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY);
   });
+}
+
+Bytes Written(const RecordElement& element, Status* status = nullptr) {
+  VectorSink sink;
+  Status result = element.WriteTo(sink, RecordElement::WRITE_WHOLE);
+  if (status) *status = result;
+  return sink.data;
+}
+
+TEST(ByteArrayRecordTest, TwoBlobsRoundTripInsideARecord) {
+  TaggedRecord blob(0x42, TaggedRecord::MakeFlags(1, 4));
+  ByteArrayRecord user;
+  ByteArrayRecord secret(2);
+  ASSERT_EQ(user.Write(reinterpret_cast<const uint8_t*>("ann"), 3), STATUS_OK);
+  blob.AddPart(&user);
+  blob.AddPart(&secret);  // empty
+  EXPECT_EQ(user.Flags(), ByteArray::HEAP_ONLY | ByteArray::EXACT_GROWTH);
+  EXPECT_EQ(user.MaxLength(), 65535u);
+  const Bytes bytes = Written(blob);
+  EXPECT_EQ(bytes, (Bytes{0x42, 0, 0, 0, 9, 0, 0, 0, 3, 'a', 'n', 'n', 0, 0}));
+
+  TaggedRecord copy(0, TaggedRecord::MakeFlags(1, 4));
+  ByteArrayRecord copy_user;
+  ByteArrayRecord copy_secret(2);
+  copy.AddPart(&copy_user);
+  copy.AddPart(&copy_secret);
+  TrickleSource source(bytes);
+  Status status = STATUS_NEED_DATA;
+  while (status == STATUS_NEED_DATA) {
+    source.Arrive();
+    status = copy.ReadFrom(source);
+  }
+  ASSERT_EQ(status, STATUS_OK);
+  EXPECT_TRUE(copy_user.IsComplete() && copy_secret.IsComplete());
+  EXPECT_EQ(Collect(copy_user), (Bytes{'a', 'n', 'n'}));
+  EXPECT_EQ(copy_secret.Length(), 0u);
+  // Read bytes stay appendable.
+  EXPECT_EQ(copy_user.Write(reinterpret_cast<const uint8_t*>("e"), 1), STATUS_OK);
+
+  SweepAllocationFailures([&] {
+    ByteArrayRecord again;
+    MemoryRecordSource from(bytes.data() + 5, 7);
+    const Status read = again.ReadFrom(from);
+    if (read == STATUS_NO_MEMORY) {
+      EXPECT_FALSE(again.IsComplete());
+    } else {
+      EXPECT_EQ(read, STATUS_OK);
+      ASSERT_EQ(again.Length(), 3u);  // compared without allocating
+      EXPECT_EQ(std::memcmp(again.Data(), "ann", 3), 0);
+    }
+  });
+}
+
+TEST(ByteArrayRecordTest, LengthsBeyondTheMaximumOrTheFieldAreRefused) {
+  // The constructor clamps; SetMaxLength takes a value the field can hold.
+  ByteArrayRecord small(1, 1u << 20);
+  EXPECT_EQ(small.MaxLength(), 65535u);
+  small.SetMaxLength(300);
+  EXPECT_EQ(small.MaxLength(), 65535u);  // ignored: above a 1-byte field
+  small.SetMaxLength(2);
+  EXPECT_EQ(small.MaxLength(), 2u);
+  ByteArrayRecord wide;
+  wide.SetMaxLength(1u << 20);
+  EXPECT_EQ(wide.MaxLength(), 1u << 20);
+  wide.SetLengthField(1, 1000);  // unchecked
+  EXPECT_EQ(wide.LengthFieldSize(), 1u);
+
+  const Bytes too_long = {3, 'a', 'b', 'c'};
+  MemoryRecordSource source(too_long.data(), too_long.size());
+  EXPECT_EQ(small.ReadFrom(source), STATUS_BAD_FORMAT);
+  EXPECT_EQ(small.Length(), 0u);
+  const Bytes cut = {0, 0, 0, 9, 'a'};
+  MemoryRecordSource cut_source(cut.data(), cut.size());
+  ByteArrayRecord reader;
+  EXPECT_EQ(reader.ReadFrom(cut_source), STATUS_BAD_FORMAT);
+
+  ASSERT_EQ(small.Write(reinterpret_cast<const uint8_t*>("abc"), 3), STATUS_OK);
+  Status status;
+  EXPECT_TRUE(Written(small, &status).empty());
+  EXPECT_EQ(status, STATUS_OUT_OF_RANGE);
+  small.SetLengthField(1, 1000);
+  Bytes big(256, 1);
+  ASSERT_EQ(small.Write(big.data(), big.size()), STATUS_OK);
+  EXPECT_TRUE(Written(small, &status).empty());  // 259 bytes do not fit one byte
+  EXPECT_EQ(status, STATUS_OUT_OF_RANGE);
+}
+
+TEST(ByteArrayRecordTest, RawModeDropsTheLengthFieldAndFixesTheSize) {
+  ByteArrayRecord version;
+  ASSERT_EQ(version.Write(reinterpret_cast<const uint8_t*>("\x03\x01"), 2), STATUS_OK);
+  version.SetRaw(true);
+  EXPECT_EQ(version.Size(RecordElement::WRITE_WHOLE), 2u);
+  EXPECT_EQ(Written(version), (Bytes{3, 1}));
+  EXPECT_EQ(version.Write(reinterpret_cast<const uint8_t*>("x"), 1), STATUS_OUT_OF_RANGE);
+
+  const Bytes input = {3, 3, 0xFF};
+  MemoryRecordSource source(input.data(), input.size());
+  ASSERT_EQ(version.ReadFrom(source), STATUS_OK);
+  EXPECT_EQ(Collect(version), (Bytes{3, 3}));  // exactly the fixed size
+  EXPECT_EQ(source.Position(), 2u);
+
+  version.SetRaw(false);
+  EXPECT_EQ(version.FixedSize(), 0u);
+  EXPECT_EQ(Written(version), (Bytes{0, 0, 0, 2, 3, 3}));
 }
 
 TEST(ByteArrayTest, GrowsResizesConsumesAndFixes) {
