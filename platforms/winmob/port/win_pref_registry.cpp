@@ -62,6 +62,21 @@ bool SeenBefore(const RowRef& target, const char* section) {
   return seen;
 }
 
+// The visitor may raise (a group's write runs out of memory): the text and
+// the key are let go of either way.
+struct TextBlock {
+  explicit TextBlock(uni_char* block) noexcept : units(block) {}
+  ~TextBlock() { CoreFree(units); }
+  uni_char* units;
+};
+
+struct OpenKey {
+  ~OpenKey() {
+    if (key) wince::RegCloseKey(key);
+  }
+  wince::HKEY key = nullptr;
+};
+
 // Hands one value to the visitor when the key holds it in a type it takes.
 Status VisitValue(wince::HKEY key, const uni_char* name, PrefRegistryVisitor* visitor) {
   wince::DWORD type = 0;
@@ -80,24 +95,24 @@ Status VisitValue(wince::HKEY key, const uni_char* name, PrefRegistryVisitor* vi
   if (type != wince::REG_SZ && type != wince::REG_EXPAND_SZ) return STATUS_OK;
   // Room for a terminator the stored text may lack.
   wince::DWORD units = size / sizeof(uni_char) + 1;
-  auto* text = static_cast<uni_char*>(CoreAlloc(units * sizeof(uni_char)));
-  if (!text) return STATUS_NO_MEMORY;
+  TextBlock text(static_cast<uni_char*>(CoreAlloc(units * sizeof(uni_char))));
+  if (!text.units) return STATUS_NO_MEMORY;
   size = (units - 1) * sizeof(uni_char);
-  Status status = STATUS_OK;
-  if (wince::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<wince::BYTE*>(text), &size) ==
+  if (wince::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<wince::BYTE*>(text.units), &size) !=
       wince::ERROR_SUCCESS) {
-    text[size / sizeof(uni_char) < units ? size / sizeof(uni_char) : units - 1] = 0;
-    status = visitor->Visit(name, type == wince::REG_SZ ? PREF_REGISTRY_STRING : PREF_REGISTRY_EXPAND_STRING, text, 0);
+    return STATUS_OK;
   }
-  CoreFree(text);
-  return status;
+  text.units[size / sizeof(uni_char) < units ? size / sizeof(uni_char) : units - 1] = 0;
+  return visitor->Visit(name, type == wince::REG_SZ ? PREF_REGISTRY_STRING : PREF_REGISTRY_EXPAND_STRING,
+                        text.units, 0);
 }
 
 }  // namespace
 
 Status WinPrefRegistry::ForEachValue(const uni_char* key, PrefRegistryVisitor* visitor) {
-  wince::HKEY opened = nullptr;
-  if (!key || wince::RegOpenKeyExW(wince::HKEY_CURRENT_USER, key, 0, wince::KEY_READ, &opened) != wince::ERROR_SUCCESS) {
+  OpenKey opened;
+  if (!key ||
+      wince::RegOpenKeyExW(wince::HKEY_CURRENT_USER, key, 0, wince::KEY_READ, &opened.key) != wince::ERROR_SUCCESS) {
     return STATUS_MISSING;
   }
   const char* section = SectionOf(key);
@@ -107,11 +122,10 @@ Status WinPrefRegistry::ForEachValue(const uni_char* key, PrefRegistryVisitor* v
       if (!InSection(row, section) || SeenBefore(row, section)) return true;
       UniString name;
       status = name.SetFrom8(row.key);
-      if (!status.IsError()) status = VisitValue(opened, name.CStr(), visitor);
+      if (!status.IsError()) status = VisitValue(opened.key, name.CStr(), visitor);
       return !status.IsError();
     });
   }
-  wince::RegCloseKey(opened);
   return status;
 }
 
