@@ -23,6 +23,8 @@
 #include "core/modules/core_startup.h"
 #include "core/modules/device_pref_module.h"
 #include "core/modules/module_slots.h"
+#include "core/prefs/console_pref_reports.h"
+#include "core/prefs/host/site_override_loader.h"
 #include "platforms/winmob/port/port_objects_module.h"
 #include "platforms/winmob/port/win_pref_registry.h"
 
@@ -177,6 +179,34 @@ TEST_F(CoreCompositionTest, TheStartUpRunsTheRealModulesOverTheDevice) {
   std::string saved = ReadHostFile(std::string(PROFILE) + "nimbo.ini");
   EXPECT_NE(saved.find("Max Console Messages=7"), std::string::npos) << saved;
   EXPECT_NE(saved.find("Console Error Log Enabled=1"), std::string::npos) << saved;
+}
+
+// The texts of the console's messages, oldest first.
+std::vector<std::string> ConsoleTexts() {
+  std::vector<std::string> texts;
+  MessageConsole* console = GetCoreConsole();
+  for (uint32_t s = console->Oldest(); s <= console->Newest(); ++s) {
+    if (const ConsoleEntry* entry = console->GetEntry(s)) texts.push_back(Narrow(entry->message.CStr()));
+  }
+  return texts;
+}
+
+TEST_F(CoreCompositionTest, RefusedSiteOverridesAndAForeignDebuggerProxyAreToldOnTheConsole) {
+  ASSERT_EQ(Start(), STATUS_OK);
+  ConsoleSiteOverrideLog log;
+  SiteOverrideLoader loader(CorePreferences()->OverrideStore(), &log);
+  EXPECT_EQ(loader.Apply("[example.com]\nUser Prefs|Home URL=http://evil.example/\n"), 0);
+  ASSERT_EQ(ConsoleTexts().size(), 1u);
+  EXPECT_NE(ConsoleTexts()[0].find("\"User Prefs|Home URL\" for \"example.com\""), std::string::npos)
+      << ConsoleTexts()[0];
+
+  PrefGroup* debugger = CurrentPrefGroup(PREF_GROUP_DEBUGGER);
+  ASSERT_EQ(debugger->WriteString(DebuggerPrefGroup::PROXY_HOST, u"localhost"), STATUS_OK);
+  EXPECT_EQ(ConsoleTexts().size(), 1u);
+  ASSERT_EQ(debugger->WriteString(DebuggerPrefGroup::PROXY_HOST, u"debug.example"), STATUS_OK);
+  ASSERT_EQ(ConsoleTexts().size(), 2u);
+  EXPECT_NE(ConsoleTexts()[1].find("\"debug.example\" is not on this device"), std::string::npos) << ConsoleTexts()[1];
+  EXPECT_EQ(startup_.ShutDown(), STATUS_OK);
 }
 
 TEST_F(CoreCompositionTest, AMissingTranslationFallsBackToEnglishAndTheLanguagesFollowTheSystem) {
