@@ -19,6 +19,7 @@
 #include "core/base/language/language_module.h"
 #include "core/base/message_listener.h"
 #include "core/base/raise.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/utilities_module.h"
 #include "core/modules/core_startup.h"
 #include "core/modules/device_pref_module.h"
@@ -231,6 +232,36 @@ TEST_F(CoreCompositionTest, AnAcceptLanguageOfTheUsersOwnIsKept) {
   // Without a language file every text is missing, and the start goes on.
   EXPECT_EQ(dynamic_cast<LanguageModule*>(g_core.Module(MODULE_SLOT_LANGUAGE))->LoadStatus(), STATUS_FILE_NOT_FOUND);
   EXPECT_EQ(startup_.ShutDown(), STATUS_OK);
+}
+
+TEST_F(CoreCompositionTest, TheDevicePreferencesStartCleanlyWhenMemoryRunsOut) {
+  // Every file there: the stand-in's search for a missing name leaks its
+  // folder handle when an allocation fails mid-scan.
+  for (const char* name : {"nimbo.ini", "nimborc", "nimborc.fixed", "override.ini", "override_downloaded.ini"}) {
+    WriteHostFile(std::string(PROFILE) + name, "");
+  }
+  WinPrefRegistry registry;
+  ASSERT_EQ(registry.WriteNumber(REGISTRY_USER_PREFS, u"Offline Mode", 1), STATUS_OK);
+  uint64_t failures = SweepAllocationFailures([] {
+    ASSERT_EQ(Core::Create(), STATUS_OK);
+    {
+      CoreStartup startup;
+      Status status = startup.BuildFolders();
+      if (status.IsOk()) status = startup.OpenPreferences();
+      if (status.IsOk()) status = startup.InitCore();
+      if (status.IsOk()) {
+        PrefGroup* network = CurrentPrefGroup(PREF_GROUP_NETWORK);
+        EXPECT_EQ(network->GetInt(network->FindInt("User Prefs", "Offline Mode")), 1);
+        EXPECT_NE(CorePreferences()->RegistryImport(), nullptr);
+        EXPECT_NE(GetCoreConsole(), nullptr);
+      } else {
+        EXPECT_EQ(status, STATUS_NO_MEMORY);
+      }
+      g_core.DestroyModules();
+    }
+    Core::Delete();
+  });
+  EXPECT_GT(failures, 20u);
 }
 
 }  // namespace

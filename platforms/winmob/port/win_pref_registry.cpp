@@ -77,19 +77,25 @@ struct OpenKey {
   wince::HKEY key = nullptr;
 };
 
+// A value the registry could not look at for lack of memory is no absent
+// one: the import must not go on without it.
+Status QueryStatus(wince::LONG result) noexcept {
+  if (result == static_cast<wince::LONG>(wince::ERROR_NOT_ENOUGH_MEMORY)) return STATUS_NO_MEMORY;
+  return result == wince::ERROR_SUCCESS ? STATUS_OK : STATUS_MISSING;
+}
+
 // Hands one value to the visitor when the key holds it in a type it takes.
 Status VisitValue(wince::HKEY key, const uni_char* name, PrefRegistryVisitor* visitor) {
   wince::DWORD type = 0;
   wince::DWORD size = 0;
-  if (wince::RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != wince::ERROR_SUCCESS) return STATUS_OK;
+  Status status = QueryStatus(wince::RegQueryValueExW(key, name, nullptr, &type, nullptr, &size));
+  if (status.IsError()) return status == STATUS_NO_MEMORY ? status : STATUS_OK;
   if (type == wince::REG_DWORD) {
     wince::DWORD number = 0;
     size = sizeof(number);
-    if (wince::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<wince::BYTE*>(&number), &size) !=
-            wince::ERROR_SUCCESS ||
-        size != sizeof(number)) {
-      return STATUS_OK;
-    }
+    status = QueryStatus(
+        wince::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<wince::BYTE*>(&number), &size));
+    if (status.IsError() || size != sizeof(number)) return status == STATUS_NO_MEMORY ? status : STATUS_OK;
     return visitor->Visit(name, PREF_REGISTRY_NUMBER, nullptr, number);
   }
   if (type != wince::REG_SZ && type != wince::REG_EXPAND_SZ) return STATUS_OK;
@@ -98,10 +104,9 @@ Status VisitValue(wince::HKEY key, const uni_char* name, PrefRegistryVisitor* vi
   TextBlock text(static_cast<uni_char*>(CoreAlloc(units * sizeof(uni_char))));
   if (!text.units) return STATUS_NO_MEMORY;
   size = (units - 1) * sizeof(uni_char);
-  if (wince::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<wince::BYTE*>(text.units), &size) !=
-      wince::ERROR_SUCCESS) {
-    return STATUS_OK;
-  }
+  status = QueryStatus(
+      wince::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<wince::BYTE*>(text.units), &size));
+  if (status.IsError()) return status == STATUS_NO_MEMORY ? status : STATUS_OK;
   text.units[size / sizeof(uni_char) < units ? size / sizeof(uni_char) : units - 1] = 0;
   return visitor->Visit(name, type == wince::REG_SZ ? PREF_REGISTRY_STRING : PREF_REGISTRY_EXPAND_STRING,
                         text.units, 0);
@@ -111,12 +116,10 @@ Status VisitValue(wince::HKEY key, const uni_char* name, PrefRegistryVisitor* vi
 
 Status WinPrefRegistry::ForEachValue(const uni_char* key, PrefRegistryVisitor* visitor) {
   OpenKey opened;
-  if (!key ||
-      wince::RegOpenKeyExW(wince::HKEY_CURRENT_USER, key, 0, wince::KEY_READ, &opened.key) != wince::ERROR_SUCCESS) {
-    return STATUS_MISSING;
-  }
+  if (!key) return STATUS_MISSING;
+  Status status = QueryStatus(wince::RegOpenKeyExW(wince::HKEY_CURRENT_USER, key, 0, wince::KEY_READ, &opened.key));
+  if (status.IsError()) return status;
   const char* section = SectionOf(key);
-  Status status = STATUS_OK;
   if (section) {
     ForEachRow([&](const RowRef& row) {
       if (!InSection(row, section) || SeenBefore(row, section)) return true;
