@@ -6,5 +6,16 @@
 
 #include "core/base/status.h"
 
+class PortObjectsModule;
+class DevicePrefModule;
+
 // Installs every real module; -1 without a core.
 Status InstallCoreModules();
+
+// The installed modules; null before InstallCoreModules.
+PortObjectsModule* CorePortObjects() noexcept;
+DevicePrefModule* CorePreferences() noexcept;
+
+// Writes the changed preference and override files. Every file is tried;
+// the first failure is answered. 0 without preferences.
+Status CommitCorePreferences();

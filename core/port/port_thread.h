@@ -5,17 +5,7 @@
 #include <cstdint>
 
 #include "core/base/status.h"
-
-class PortThread;
-
-// What a thread registry must offer the thread procedure (the core's
-// registry implements it; the port's own threads pass none).
-class PortThreadRegistry {
- public:
-  virtual ~PortThreadRegistry() = default;
-  virtual void AddThread(PortThread* thread) = 0;
-  virtual void RemoveThread(PortThread* thread) = 0;
-};
+#include "core/base/thread_registry.h"
 
 class PortThread {
  public:
@@ -29,8 +19,10 @@ class PortThread {
   virtual void OnFinished() {}
 
   // 0, or -1 when the thread could not be created. A previous handle is
-  // closed first. With use_stack_size the size is a reservation.
-  Status Start(PortThreadRegistry* registry, bool suspended, bool use_stack_size, uint32_t stack_size);
+  // closed first. With use_stack_size the size is a reservation. The thread
+  // is in the registry (not owned; the port's own threads pass none) from
+  // the moment it runs until its handle is closed.
+  Status Start(ThreadRegistry* registry, bool suspended, bool use_stack_size, uint32_t stack_size);
   // The previous suspend count, or -1 without a handle or on failure.
   int32_t Resume();
   int32_t Suspend();
@@ -43,10 +35,22 @@ class PortThread {
   void* Handle() const { return handle_; }
 
  private:
+  // The registry's suspend and resume, whose answers it does not need.
+  class RegistryEntry : public SuspendableThread {
+   public:
+    explicit RegistryEntry(PortThread* thread) noexcept : thread_(thread) {}
+    void Suspend() override { thread_->Suspend(); }
+    void Resume() override { thread_->Resume(); }
+
+   private:
+    PortThread* thread_;
+  };
+
   static uint32_t ThreadProcedure(void* self) noexcept;
   void CloseThreadHandle();
 
-  PortThreadRegistry* registry_ = nullptr;
+  ThreadRegistry* registry_ = nullptr;
+  RegistryEntry registration_{this};
   bool self_delete_ = false;
   void* handle_ = nullptr;
 };

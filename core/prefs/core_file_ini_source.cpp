@@ -12,7 +12,12 @@ Status CoreFileIniSource::Construct(const uni_char* name, int32_t folder_id) {
 
 Status CoreFileIniSource::ReadAll(ByteString* out) {
   if (!file_.HasPortFile()) return STATUS_ERROR;
-  if (!file_.Exists()) return STATUS_FILE_NOT_FOUND;
+  // A check that failed is no proof of absence: an empty layer taken for a
+  // missing file would be written over the real one at the next commit.
+  bool exists = false;
+  Status checked = file_.GetPortFile()->Exists(&exists);
+  if (checked == STATUS_NO_MEMORY) return checked;
+  if (!exists) return checked.IsError() && checked != STATUS_NOT_ALLOWED ? checked : STATUS_FILE_NOT_FOUND;
   Status status = file_.Open(FILE_MODE_READ);
   if (status.IsError()) return status;
   int64_t length = 0;

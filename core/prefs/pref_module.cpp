@@ -6,6 +6,8 @@
 #include "core/base/core.h"
 #include "core/base/doc_memory_budget.h"
 #include "core/base/raise.h"
+#include "core/prefs/core_file_ini_source.h"
+#include "core/prefs/host/host_pref_group.h"
 #include "core/prefs/ini_file.h"
 
 namespace {
@@ -39,6 +41,7 @@ void PrefModule::Init(const CoreStartupInfo& info) {
   SetCoreFolderResolver(resolver_);
   RaiseIfFailed(store_->CreateGroups(folders_)).Ignore();
   RaiseIfFailed(store_->LoadGroups()).Ignore();
+  OpenOverrides();
   if (DocMemoryBudget* budget = DocMemoryBudget::Current()) {
     PrefGroup* core = store_->Group(PREF_GROUP_CORE);
     budget->StoreLimit(static_cast<uint32_t>(KilobytesToBytes(core->IntValue(CORE_CACHE_DOCUMENT_KB))));
@@ -46,10 +49,39 @@ void PrefModule::Init(const CoreStartupInfo& info) {
   }
 }
 
+void PrefModule::OpenOverrides() {
+  overrides_ = new (std::nothrow) HostOverrideStore();
+  if (!overrides_) RaiseNoMemory();
+  // Without a profile folder the overrides live in memory only.
+  if (*folders_->GetPath(FOLDER_HOME)) {
+    LocalGuard<CoreFileIniSource> user(new CoreFileIniSource());
+    RaiseIfFailed(user->Construct(OVERRIDE_FILE, FOLDER_HOME)).Ignore();
+    overrides_->SetFile(user.Release());
+    LocalGuard<CoreFileIniSource> downloaded(new CoreFileIniSource());
+    RaiseIfFailed(downloaded->Construct(DOWNLOADED_OVERRIDE_FILE, FOLDER_HOME)).Ignore();
+    overrides_->SetDownloadedFile(downloaded.Release());
+  }
+  RaiseIfFailed(overrides_->Load()).Ignore();
+  for (int32_t id = 0; id < PREF_GROUP_SLOTS; ++id) {
+    if (auto* group = dynamic_cast<HostPrefGroup*>(store_->Group(id))) {
+      RaiseIfFailed(group->SetOverrideStore(overrides_)).Ignore();
+    }
+  }
+}
+
+void PrefModule::CommitFiles() {
+  Status status = store_ ? RecoveryFrame::Run([this] { store_->CommitFiles(); }) : Status(STATUS_OK);
+  Status overrides = overrides_ ? overrides_->Commit() : Status(STATUS_OK);
+  RaiseIfFailed(status.IsError() ? status : overrides).Ignore();
+}
+
 void PrefModule::Destroy() {
   if (resolver_ && GetCoreFolderResolver() == resolver_) SetCoreFolderResolver(nullptr);
   delete resolver_;
   resolver_ = nullptr;
+  // Detaches the groups, which go next.
+  delete overrides_;
+  overrides_ = nullptr;
   delete store_;
   store_ = nullptr;
   delete folders_;

@@ -1,13 +1,16 @@
 // PrefModule: the preference module of g_core. Its Init takes over the
 // preference IniFile of the start-up record, fills the FolderTable from the
 // record's folder paths, makes and reads every group, and hands the cache
-// sizes of the core group to the document memory budget. While it lives,
-// the core file object finds folders through its table.
+// sizes of the core group to the document memory budget. Its host groups
+// read their overrides from "override.ini" and "override_downloaded.ini" in
+// the profile folder. While it lives, the core file object finds folders
+// through its table.
 #pragma once
 
 #include "core/base/core_module.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/folder_table_resolver.h"
+#include "core/prefs/host/host_override_store.h"
 #include "core/prefs/pref_store.h"
 
 class PrefModule : public CoreModule {
@@ -21,14 +24,23 @@ class PrefModule : public CoreModule {
   // Null before Init and after Destroy.
   PrefStore* Store() const noexcept { return store_; }
   FolderTable* Folders() const noexcept { return folders_; }
+  HostOverrideStore* OverrideStore() const noexcept { return overrides_; }
+  // Writes the changed preference files, then the override files; raises
+  // the first failure once all were tried.
+  void CommitFiles();
   // The module in g_core's preference slot, or null.
   static PrefModule* Current() noexcept;
 
   static constexpr int SLOT = 5;
+  static constexpr const uni_char* OVERRIDE_FILE = u"override.ini";
+  static constexpr const uni_char* DOWNLOADED_OVERRIDE_FILE = u"override_downloaded.ini";
 
  private:
+  void OpenOverrides();
+
   PrefStore* store_ = nullptr;
   FolderTable* folders_ = nullptr;
+  HostOverrideStore* overrides_ = nullptr;
   FolderTableResolver* resolver_ = nullptr;
 };
 

@@ -10,7 +10,7 @@ ConsoleModule::~ConsoleModule() { Destroy(); }
 
 void ConsoleModule::Init(const CoreStartupInfo& /*info*/) {
   int32_t capacity = MessageConsole::DEFAULT_CAPACITY;
-  if (preferences_) capacity = preferences_->GetIntegerPref(PREF_GROUP_CORE, PREF_MAX_CONSOLE_MESSAGES);
+  if (preferences_) capacity = preferences_->GetIntegerPref(CONSOLE_PREF_GROUP_CORE, PREF_MAX_CONSOLE_MESSAGES);
   if (capacity < 1) capacity = 1;
 
   LocalGuard<MessageConsole> console(new MessageConsole());

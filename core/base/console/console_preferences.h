@@ -13,8 +13,10 @@ class CoreFile;
 class ErrorLogSettingsWatcher;
 class UniString;
 
-inline constexpr int32_t PREF_GROUP_CORE = 0;
-inline constexpr int32_t PREF_GROUP_FOLDERS = 7;
+// The group ids as the preferences number them (named apart, since the
+// preference headers own the plain names).
+inline constexpr int32_t CONSOLE_PREF_GROUP_CORE = 0;
+inline constexpr int32_t CONSOLE_PREF_GROUP_FOLDERS = 7;
 // [User Prefs] "Console Error Log Enabled", integer, default 0.
 inline constexpr int32_t PREF_CONSOLE_ERROR_LOG_ENABLED = 6;
 // [User Prefs] "Max Console Messages", integer, default 512.

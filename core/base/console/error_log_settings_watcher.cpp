@@ -34,11 +34,11 @@ Status ErrorLogSettingsWatcher::Start() {
 }
 
 void ErrorLogSettingsWatcher::OnStringChanged(int32_t group_id, int32_t index) {
-  if (group_id == PREF_GROUP_CORE && index == PREF_CONSOLE_ERROR_LOG_FILTER) RequestRebuild();
+  if (group_id == CONSOLE_PREF_GROUP_CORE && index == PREF_CONSOLE_ERROR_LOG_FILTER) RequestRebuild();
 }
 
 void ErrorLogSettingsWatcher::OnIntegerChanged(int32_t group_id, int32_t index) {
-  if (group_id == PREF_GROUP_CORE && index == PREF_CONSOLE_ERROR_LOG_ENABLED) RequestRebuild();
+  if (group_id == CONSOLE_PREF_GROUP_CORE && index == PREF_CONSOLE_ERROR_LOG_ENABLED) RequestRebuild();
 }
 
 void ErrorLogSettingsWatcher::OnFileChanged(int32_t index) {
@@ -64,7 +64,7 @@ void ErrorLogSettingsWatcher::HandleMessage(MessageId id, MessageParam first, Me
 
 void ErrorLogSettingsWatcher::Rebuild() {
   const int32_t enabled =
-      preferences_ ? preferences_->GetIntegerPref(PREF_GROUP_CORE, PREF_CONSOLE_ERROR_LOG_ENABLED) : 0;
+      preferences_ ? preferences_->GetIntegerPref(CONSOLE_PREF_GROUP_CORE, PREF_CONSOLE_ERROR_LOG_ENABLED) : 0;
   if (!enabled) {
     delete writer_;
     writer_ = nullptr;
@@ -76,7 +76,7 @@ void ErrorLogSettingsWatcher::Rebuild() {
   LocalGuard<ConsoleMessageFilter> filter(new ConsoleMessageFilter(ConsoleMessageFilter::LEVEL_NOTHING));
   {
     UniString text;
-    preferences_->GetStringPrefOrRaise(PREF_GROUP_CORE, PREF_CONSOLE_ERROR_LOG_FILTER, &text);
+    preferences_->GetStringPrefOrRaise(CONSOLE_PREF_GROUP_CORE, PREF_CONSOLE_ERROR_LOG_FILTER, &text);
     // Items the filter cannot read are left out; the log keeps the others.
     filter->Parse(text.CStr(), CONSOLE_SEVERITY_INFORMATION).Ignore();
   }

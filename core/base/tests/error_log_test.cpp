@@ -20,12 +20,12 @@ constexpr uint32_t EXAMPLE_TIME = 784111777;
 class FakePreferences : public ConsolePreferences {
  public:
   int32_t GetIntegerPref(int32_t group_id, int32_t index) override {
-    if (group_id == PREF_GROUP_CORE && index == PREF_CONSOLE_ERROR_LOG_ENABLED) return enabled;
-    if (group_id == PREF_GROUP_CORE && index == PREF_MAX_CONSOLE_MESSAGES) return max_messages;
+    if (group_id == CONSOLE_PREF_GROUP_CORE && index == PREF_CONSOLE_ERROR_LOG_ENABLED) return enabled;
+    if (group_id == CONSOLE_PREF_GROUP_CORE && index == PREF_MAX_CONSOLE_MESSAGES) return max_messages;
     return 0;
   }
   void GetStringPrefOrRaise(int32_t group_id, int32_t index, UniString* value) override {
-    EXPECT_EQ(group_id, PREF_GROUP_CORE);
+    EXPECT_EQ(group_id, CONSOLE_PREF_GROUP_CORE);
     EXPECT_EQ(index, PREF_CONSOLE_ERROR_LOG_FILTER);
     value->SetOrRaise(filter.c_str());
   }
@@ -47,11 +47,11 @@ class FakePreferences : public ConsolePreferences {
 
   void SetEnabled(int32_t value) {
     enabled = value;
-    if (watcher) watcher->OnIntegerChanged(PREF_GROUP_CORE, PREF_CONSOLE_ERROR_LOG_ENABLED);
+    if (watcher) watcher->OnIntegerChanged(CONSOLE_PREF_GROUP_CORE, PREF_CONSOLE_ERROR_LOG_ENABLED);
   }
   void SetFilter(const char16_t* value) {
     filter = value;
-    if (watcher) watcher->OnStringChanged(PREF_GROUP_CORE, PREF_CONSOLE_ERROR_LOG_FILTER);
+    if (watcher) watcher->OnStringChanged(CONSOLE_PREF_GROUP_CORE, PREF_CONSOLE_ERROR_LOG_FILTER);
   }
 
   int32_t enabled = 1;
@@ -163,10 +163,10 @@ TEST_F(ErrorLogTest, TurningTheLogOffAndOnDeletesAndRebuildsTheWriter) {
 
 TEST_F(ErrorLogTest, OtherPreferencesAreIgnored) {
   StartCore();
-  Watcher()->OnIntegerChanged(PREF_GROUP_CORE, PREF_MAX_CONSOLE_MESSAGES);
+  Watcher()->OnIntegerChanged(CONSOLE_PREF_GROUP_CORE, PREF_MAX_CONSOLE_MESSAGES);
   Watcher()->OnIntegerChanged(1, PREF_CONSOLE_ERROR_LOG_ENABLED);
   Watcher()->OnStringChanged(1, PREF_CONSOLE_ERROR_LOG_FILTER);
-  Watcher()->OnStringChanged(PREF_GROUP_CORE, 14);
+  Watcher()->OnStringChanged(CONSOLE_PREF_GROUP_CORE, 14);
   Watcher()->OnFileChanged(FILE_PREF_CONSOLE_ERROR_LOG + 1);
   EXPECT_FALSE(Watcher()->RebuildPending());
   EXPECT_EQ(RunDue(), 0);

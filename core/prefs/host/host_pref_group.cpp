@@ -26,7 +26,13 @@ Status HostPrefGroup::SetOverrideStore(HostOverrideStore* store) {
   delete hosts_;
   hosts_ = nullptr;
   if (!store_) return STATUS_OK;
-  return store_->AddGroup(this);
+  Status status = store_->AddGroup(this);
+  // A store that failed to take the group would never detach it.
+  if (status.IsError()) {
+    store_->RemoveGroup(this);
+    store_ = nullptr;
+  }
+  return status;
 }
 
 void HostPrefGroup::DetachStore() noexcept {

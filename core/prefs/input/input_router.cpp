@@ -7,6 +7,7 @@
 #include "core/prefs/input/input_command.h"
 #include "core/prefs/input/input_key_names.h"
 #include "core/prefs/input/input_target.h"
+#include "core/prefs/input/ui_pref_reader.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ struct InputRouter::Walk {
   bool broken = false;
 };
 
-InputRouter::InputRouter() noexcept {
+InputRouter::InputRouter() noexcept : pref_reader_(ReadUiIntPref) {
   if (!g_current_router) g_current_router = this;
 }
 

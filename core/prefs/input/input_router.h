@@ -19,19 +19,21 @@ class InputTarget;
 
 inline constexpr char INPUT_INI_FILE_NAME[] = "input.ini";
 
-// The gesture threshold's own user-interface preference: the travel in
-// pixels beyond which a pointer stroke becomes a direction key.
+// The gesture threshold's own user-interface preference (the UI group's
+// row INPUT_GESTURE_THRESHOLD_INDEX, with the same key and default): the
+// travel in pixels beyond which a pointer stroke becomes a direction key.
 inline constexpr char INPUT_GESTURE_THRESHOLD_SECTION[] = "User Prefs";
 inline constexpr char INPUT_GESTURE_THRESHOLD_KEY[] = "Gesture Threshold";
-inline constexpr int INPUT_GESTURE_THRESHOLD_DEFAULT = 30;
+inline constexpr int INPUT_GESTURE_THRESHOLD_DEFAULT = 20;
+inline constexpr int32_t INPUT_GESTURE_THRESHOLD_INDEX = 26;
 
 // Pointer kinds for TrackGesture.
 inline constexpr int INPUT_POINTER_MOVE = 0;
 inline constexpr int INPUT_POINTER_PRESS = 1;
 inline constexpr int INPUT_POINTER_RELEASE = 2;
 
-// Reads an integer preference by section and key; installed by whoever
-// holds the preferences.
+// Reads an integer preference by section and key. A router starts with
+// ReadUiIntPref, over the user-interface group of the preference module.
 using InputIntPrefReader = int (*)(const char* section, const char* key, int default_value);
 // The widgets' pointer-capture and hover slots, cleared on Reset.
 using InputResetHook = void (*)();

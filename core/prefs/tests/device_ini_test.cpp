@@ -12,6 +12,9 @@
 #include "core/prefs/ini_file.h"
 #include "core/prefs/pref_module.h"
 #include "core/prefs/pref_tables.h"
+#include "core/base/testing/alloc_failure_sweep.h"
+#include "core/prefs/console_pref_adapter.h"
+#include "core/prefs/host/host_override_store.h"
 
 namespace {
 
@@ -121,6 +124,104 @@ TEST_F(DeviceIniTest, TheModuleResolvesFoldersAndFilePreferences) {
   g_core.DestroyModules();
   EXPECT_EQ(nullptr, GetCoreFolderResolver());
   Core::Delete();
+}
+
+// One start of the module over the profile folder "\Profile".
+class PrefModuleStart {
+ public:
+  explicit PrefModuleStart(Status* status) {
+    SetCoreFolderResolver(nullptr);
+    *status = Core::Create();
+    if (status->IsError()) return;
+    *status = g_core.InstallModule(PrefModule::SLOT, &module_);
+    if (status->IsError()) return;
+    *status = folders_.SetDefaults(u"\\Profile");
+    for (int id = 0; id < CoreStartupInfo::FOLDER_COUNT; ++id) info_.folders[id] = folders_.GetPath(id);
+    if (status->IsOk()) *status = RecoveryFrame::Run([&] { g_core.InitModules(info_); });
+  }
+  ~PrefModuleStart() {
+    g_core.DestroyModules();
+    Core::Delete();
+  }
+  PrefModule& Module() { return module_; }
+
+ private:
+  PrefModule module_;
+  FolderTable folders_;
+  CoreStartupInfo info_;
+};
+
+TEST_F(DeviceIniTest, HostOverridesLiveInTheProfileFolderAndCommitWithThePreferences) {
+  PutFile(u"\\Profile\\override.ini", "[example.com]\nUser Prefs|Enable Referrer=0\n");
+  PutFile(u"\\Profile\\override_downloaded.ini", "[example.com]\nUser Prefs|Client Pull=0\n");
+  const int32_t referrer = 70;
+  {
+    Status status;
+    PrefModuleStart start(&status);
+    ASSERT_EQ(0, status);
+    PrefGroup* network = CurrentPrefGroup(PREF_GROUP_NETWORK);
+    bool overridden = false;
+    EXPECT_EQ(0, network->GetInt(referrer, u"example.com", &overridden));
+    EXPECT_TRUE(overridden);
+    EXPECT_EQ(0, network->GetInt(network->FindInt("User Prefs", "Client Pull"), u"example.com"));
+    EXPECT_EQ(1, network->GetInt(referrer, u"other.org"));
+    // Every host group reads the same store.
+    for (int32_t id : {PREF_GROUP_CORE, PREF_GROUP_UI, PREF_GROUP_FOLDERS, PREF_GROUP_SCRIPT}) {
+      EXPECT_EQ(start.Module().OverrideStore(), static_cast<HostPrefGroup*>(CurrentPrefGroup(id))->OverrideStore());
+    }
+    ASSERT_EQ(0, static_cast<HostPrefGroup*>(network)->OverrideInt(u"other.org", referrer, 0));
+    ASSERT_EQ(0, RecoveryFrame::Run([&] { start.Module().CommitFiles(); }));
+  }
+  EXPECT_NE(std::string::npos, Contents(u"\\Profile\\override.ini").find("[other.org]"));
+  EXPECT_EQ("[example.com]\nUser Prefs|Client Pull=0\n", Contents(u"\\Profile\\override_downloaded.ini"));
+  Status status;
+  PrefModuleStart restart(&status);
+  ASSERT_EQ(0, status);
+  EXPECT_EQ(0, CurrentPrefGroup(PREF_GROUP_NETWORK)->GetInt(referrer, u"other.org"));
+}
+
+TEST_F(DeviceIniTest, AFailedOverrideCommitKeepsTheChangesForTheNextOne) {
+  Status status;
+  PrefModuleStart start(&status);
+  ASSERT_EQ(0, status);
+  auto* network = static_cast<HostPrefGroup*>(CurrentPrefGroup(PREF_GROUP_NETWORK));
+  ASSERT_EQ(0, network->OverrideInt(u"other.org", 70, 0));
+  wince::StandIn::InjectFault(wince::Fault::FILE_WRITE, 112);  // the disk is full
+  EXPECT_EQ(STATUS_DISK_FULL, RecoveryFrame::Run([&] { start.Module().CommitFiles(); }));
+  EXPECT_EQ("<missing>", Contents(u"\\Profile\\override.ini"));
+  EXPECT_TRUE(start.Module().OverrideStore()->HasChanges());
+  EXPECT_EQ(0, RecoveryFrame::Run([&] { start.Module().CommitFiles(); }));
+  EXPECT_NE(std::string::npos, Contents(u"\\Profile\\override.ini").find("[other.org]"));
+}
+
+TEST_F(DeviceIniTest, ModuleStartRunsOutOfMemoryCleanly) {
+  // Both files there: the stand-in's search for a missing name leaks its
+  // folder handle when an allocation fails mid-scan.
+  PutFile(u"\\Profile\\override.ini", "[example.com]\nUser Prefs|Enable Referrer=0\n");
+  PutFile(u"\\Profile\\override_downloaded.ini", "");
+  uint64_t failures = SweepAllocationFailures([] {
+    Status status;
+    PrefModuleStart start(&status);
+    if (status.IsError()) {
+      EXPECT_EQ(STATUS_NO_MEMORY, status);
+      return;
+    }
+    EXPECT_EQ(0, CurrentPrefGroup(PREF_GROUP_NETWORK)->GetInt(70, u"example.com"));
+  });
+  EXPECT_GT(failures, 10u);
+}
+
+TEST(ConsolePrefAdapterTest, WithoutPreferencesTheTablesAnswer) {
+  ConsolePrefAdapter adapter;
+  EXPECT_EQ(512, adapter.GetIntegerPref(CONSOLE_PREF_GROUP_CORE, PREF_MAX_CONSOLE_MESSAGES));
+  EXPECT_EQ(0, adapter.GetIntegerPref(CONSOLE_PREF_GROUP_CORE, PREF_CONSOLE_ERROR_LOG_ENABLED));
+  UniString filter;
+  ASSERT_EQ(0, RecoveryFrame::Run([&] {
+    adapter.GetStringPrefOrRaise(CONSOLE_PREF_GROUP_CORE, PREF_CONSOLE_ERROR_LOG_FILTER, &filter);
+  }));
+  EXPECT_EQ(0, filter.Compare(u"javascript"));
+  CoreFile log;
+  EXPECT_EQ(STATUS_ERROR, RecoveryFrame::Run([&] { adapter.GetFilePrefOrRaise(FILE_PREF_CONSOLE_ERROR_LOG, &log); }));
 }
 
 }  // namespace

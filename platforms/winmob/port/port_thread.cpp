@@ -8,14 +8,16 @@ PortThread::~PortThread() { CloseThreadHandle(); }
 
 void PortThread::CloseThreadHandle() {
   if (!handle_) return;
-  if (registry_) registry_->RemoveThread(this);
+  if (registry_) registry_->Remove(&registration_);
   wince::CloseHandle(handle_);
   handle_ = nullptr;
 }
 
 uint32_t PortThread::ThreadProcedure(void* argument) noexcept {
   auto* thread = static_cast<PortThread*>(argument);
-  if (thread->registry_) thread->registry_->AddThread(thread);
+  // A thread the registry has no room for still runs; it is only left out
+  // when the others are held.
+  if (thread->registry_) thread->registry_->Add(&thread->registration_).Ignore();
   uint32_t code = 0;
   Status status = RecoveryFrame::Run([&] { code = thread->Run(); });
   if (status.IsError()) code = static_cast<uint32_t>(status.Value());
@@ -24,7 +26,7 @@ uint32_t PortThread::ThreadProcedure(void* argument) noexcept {
   return code;
 }
 
-Status PortThread::Start(PortThreadRegistry* registry, bool suspended, bool use_stack_size, uint32_t stack_size) {
+Status PortThread::Start(ThreadRegistry* registry, bool suspended, bool use_stack_size, uint32_t stack_size) {
   CloseThreadHandle();
   registry_ = registry;
   // Always created held, so the handle is stored before a self-deleting

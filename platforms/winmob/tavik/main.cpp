@@ -1,38 +1,77 @@
-// The program's entry point: builds the core, initialises its modules, runs
-// its messages and takes it down again.
+// The program's entry point: starts the clock, builds the core and its
+// start-up record on the device, initialises the modules, runs the core's
+// messages until nothing is due and takes it all down again.
 #include <cstdio>
 
+#include <wince/window.h>
+
 #include "core/base/core.h"
-#include "core/base/raise.h"
+#include "core/base/core_clock.h"
 #include "core/modules/core_composition.h"
+#include "core/modules/core_startup.h"
+#include "platforms/winmob/port/port_objects_module.h"
+#include "platforms/winmob/port/port_time.h"
+#include "platforms/winmob/tavik/shipped_files.h"
 
 namespace {
 
-// Runs slices until nothing is due any more; the memory monitor's timer stays
-// queued for as long as the core lives, so an empty queue never comes.
+bool PumpWindowMessages() {
+  bool any = false;
+  wince::MSG message;
+  while (wince::PeekMessageW(&message, nullptr, 0, 0, wince::PM_REMOVE)) {
+    wince::DispatchMessageW(&message);
+    any = true;
+  }
+  return any;
+}
+
+// Runs window messages and slices until neither has anything due; the
+// memory monitor's timer stays queued for as long as the core lives, so an
+// empty queue never comes.
 void RunUntilIdle() {
   for (;;) {
-    int32_t wait = g_core.RunSlice(nullptr);
-    if (wait != 0) return;
+    bool pumped = PumpWindowMessages();
+    bool handled = false;
+    int32_t wait = g_core.RunSlice(&handled);
+    if (!pumped && !handled && wait != 0) return;
   }
+}
+
+Status StartCore(CoreStartup* startup) {
+  Status status = startup->BuildFolders();
+  if (status.IsOk()) status = CreateProfileFolders(startup->Folders());
+  if (status.IsOk()) status = InstallShippedFiles(startup->Folders(), SHIPPED_DATA_FOLDER);
+  if (status.IsOk()) status = startup->ChooseLanguage();
+  if (status.IsOk()) status = startup->OpenPreferences();
+  if (status.IsOk()) status = startup->InitCore();
+  // Other threads reach the core through its message window from here on.
+  if (status.IsOk()) status = CorePortObjects()->MainThread()->CreateWindow();
+  return status;
+}
+
+int RunNimbo() {
+  if (Core::Create().IsError()) return 1;
+  Status status = STATUS_OK;
+  {
+    CoreStartup startup;
+    status = StartCore(&startup);
+    if (status.IsOk()) RunUntilIdle();
+    Status shut_down = startup.ShutDown();
+    if (shut_down.IsError()) std::fprintf(stderr, "Nimbo could not save its preferences (%d)\n", shut_down.Value());
+  }
+  Core::Delete();
+  return status.IsOk() ? 0 : 1;
 }
 
 }  // namespace
 
 int main() {
-  if (Core::Create().IsError()) {
-    std::fprintf(stderr, "Could not initialize Nimbo\n");
-    return 1;
-  }
-  CoreStartupInfo startup;
-  Status status = InstallCoreModules();
-  if (status.IsOk()) status = RecoveryFrame::Run([&startup] { g_core.InitModules(startup); });
-  if (status.IsOk()) RunUntilIdle();
-  g_core.DestroyModules();
-  Core::Delete();
-  if (status.IsError()) {
-    std::fprintf(stderr, "Could not initialize Nimbo (%d)\n", static_cast<int>(status.Value()));
-    return 1;
-  }
-  return 0;
+  // Before any timer: the core reads the device's calibrated clock.
+  StartClockCalibration();
+  DeviceClock clock;
+  SetCoreClock(&clock);
+  int code = RunNimbo();
+  SetCoreClock(nullptr);
+  if (code != 0) std::fprintf(stderr, "Could not initialize Nimbo\n");
+  return code;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/core.h"
 #include "core/base/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/prefs/ini_file.h"
@@ -15,6 +16,9 @@
 #include "core/prefs/input/input_key_names.h"
 #include "core/prefs/input/input_router.h"
 #include "core/prefs/input/input_target.h"
+#include "core/prefs/input/ui_pref_reader.h"
+#include "core/prefs/pref_module.h"
+#include "core/prefs/pref_tables.h"
 
 namespace {
 
@@ -384,6 +388,32 @@ TEST_F(InputRouterTest, GesturesBecomeDirectionKeys) {
   }
   // A release without a press is no gesture.
   EXPECT_FALSE(router_.TrackGesture(INPUT_POINTER_RELEASE, 0, 0));
+}
+
+TEST_F(InputRouterTest, TheGestureThresholdIsTheUserInterfaceGroupsRow) {
+  const PrefIntDef& row = UI_PREF_TABLE.ints[INPUT_GESTURE_THRESHOLD_INDEX];
+  EXPECT_STREQ(row.section, INPUT_GESTURE_THRESHOLD_SECTION);
+  EXPECT_STREQ(row.key, INPUT_GESTURE_THRESHOLD_KEY);
+  EXPECT_EQ(row.default_value, INPUT_GESTURE_THRESHOLD_DEFAULT);
+  // Without the preference module the reader answers the default.
+  EXPECT_EQ(ReadUiIntPref(INPUT_GESTURE_THRESHOLD_SECTION, INPUT_GESTURE_THRESHOLD_KEY, 7), 7);
+
+  LoadFixture(std::string(NIMBO_TEST_DATA) + "/input/input.ini");
+  window_.handles_ = {43, 44};
+  ASSERT_TRUE(router_.SetKeyboardContext(&view_, 0));
+  ASSERT_TRUE(Core::Create().IsOk());
+  PrefModule module;
+  ASSERT_EQ(0, g_core.InstallModule(PrefModule::SLOT, &module));
+  CoreStartupInfo info;
+  ASSERT_EQ(0, RecoveryFrame::Run([&] { g_core.InitModules(info); }));
+  // The router reads the group as it is when a stroke begins.
+  for (int threshold : {40, 60}) {
+    ASSERT_EQ(0, CurrentPrefGroup(PREF_GROUP_UI)->WriteInt(INPUT_GESTURE_THRESHOLD_INDEX, threshold));
+    EXPECT_FALSE(router_.TrackGesture(INPUT_POINTER_PRESS, 100, 100));
+    EXPECT_EQ(router_.TrackGesture(INPUT_POINTER_RELEASE, 50, 100), threshold < 50) << threshold;
+  }
+  g_core.DestroyModules();
+  Core::Delete();
 }
 
 TEST_F(InputRouterTest, RefreshMovesFocusOffARefusingTarget) {

@@ -80,6 +80,48 @@ TEST_F(PortThreadTest, SelfDeletingThreadEndsOnItsOwn) {
   wince::CloseHandle(done);
 }
 
+class WaitingThread : public PortThread {
+ public:
+  WaitingThread(wince::HANDLE started, wince::HANDLE go) : started_(started), go_(go) {}
+  uint32_t Run() override {
+    wince::SetEvent(started_);
+    wince::WaitForSingleObject(go_, wince::INFINITE);
+    return 0;
+  }
+
+ private:
+  wince::HANDLE started_;
+  wince::HANDLE go_;
+};
+
+TEST_F(PortThreadTest, TheCoreRegistryHoldsAndReleasesThreadsWhileTheyRun) {
+  ThreadRegistry registry;
+  wince::HANDLE started = wince::CreateEventW(nullptr, wince::TRUE, wince::FALSE, nullptr);
+  wince::HANDLE go = wince::CreateEventW(nullptr, wince::TRUE, wince::FALSE, nullptr);
+  {
+    WaitingThread thread(started, go);
+    ASSERT_EQ(thread.Start(&registry, false, false, 0), STATUS_OK);
+    ASSERT_EQ(wince::WaitForSingleObject(started, wince::INFINITE), wince::WAIT_OBJECT_0);
+    EXPECT_EQ(registry.Count(), 1u);
+    // The stand-in cannot hold a running thread; the calls must still be
+    // safe on one.
+    registry.SuspendAll();
+    registry.ResumeAll();
+    wince::SetEvent(go);
+    ASSERT_EQ(wince::WaitForSingleObject(thread.Handle(), wince::INFINITE), wince::WAIT_OBJECT_0);
+  }
+  EXPECT_EQ(registry.Count(), 0u);  // closing the handle took it out
+
+  // A thread of the port's own runs outside any registry.
+  wince::ResetEvent(started);
+  WaitingThread own(started, go);
+  ASSERT_EQ(own.Start(nullptr, false, false, 0), STATUS_OK);
+  ASSERT_EQ(wince::WaitForSingleObject(own.Handle(), wince::INFINITE), wince::WAIT_OBJECT_0);
+  EXPECT_EQ(registry.Count(), 0u);
+  wince::CloseHandle(started);
+  wince::CloseHandle(go);
+}
+
 using ClockTest = PortFixture;
 
 wince::TIME_ZONE_INFORMATION Zone(int32_t bias, int32_t standard, int32_t daylight) {

@@ -1,0 +1,88 @@
+#include "platforms/winmob/tavik/shipped_files.h"
+
+#include <cstdio>
+
+#include <wince/file.h>
+
+#include "core/base/core_alloc.h"
+#include "core/base/file/core_file.h"
+#include "core/base/uni_string.h"
+
+namespace {
+
+bool IsFolder(const uni_char* path) {
+  wince::DWORD attributes = wince::GetFileAttributesW(path);
+  return attributes != wince::INVALID_FILE_ATTRIBUTES && (attributes & wince::FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Makes the folder and every one above it.
+Status CreateFolderPath(const uni_char* path) {
+  UniString prefix;
+  for (int i = 0; path[i]; ++i) {
+    bool separator = path[i] == u'\\' || path[i] == u'/';
+    bool last = !path[i + 1];
+    if (!separator && !last) continue;
+    int length = separator ? i : i + 1;
+    if (length == 0) continue;
+    if (prefix.Set(path, length).IsError()) return STATUS_NO_MEMORY;
+    if (!IsFolder(prefix.CStr()) && !wince::CreateDirectoryW(prefix.CStr(), nullptr) && !IsFolder(prefix.CStr())) {
+      return STATUS_ERROR;
+    }
+  }
+  return STATUS_OK;
+}
+
+// The whole host file, or false when it cannot be read.
+bool ReadHostFile(const char* path, uint8_t** bytes, long* length) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) return false;
+  bool read = std::fseek(file, 0, SEEK_END) == 0 && (*length = std::ftell(file)) >= 0 &&
+              std::fseek(file, 0, SEEK_SET) == 0;
+  *bytes = read ? static_cast<uint8_t*>(CoreAlloc(static_cast<size_t>(*length) + 1)) : nullptr;
+  read = *bytes && std::fread(*bytes, 1, static_cast<size_t>(*length), file) == static_cast<size_t>(*length);
+  std::fclose(file);
+  if (!read) {
+    CoreFree(*bytes);
+    *bytes = nullptr;
+  }
+  return read;
+}
+
+}  // namespace
+
+Status CreateProfileFolders(const FolderTable& folders) {
+  for (int32_t id = 0; id < FOLDER_COUNT; ++id) {
+    const uni_char* path = folders.GetPath(id);
+    if (!*path) continue;
+    Status status = CreateFolderPath(path);
+    if (status.IsError()) return status;
+  }
+  return STATUS_OK;
+}
+
+Status InstallShippedFiles(const FolderTable& folders, const char* data_folder) {
+  UniString name;
+  UniString target;
+  Status status = name.SetFrom8(SHIPPED_LANGUAGE_FILE);
+  if (status.IsOk()) status = folders.MakePath(FOLDER_LOCALE, name.CStr(), &target);
+  if (status.IsError()) return status;
+  if (wince::GetFileAttributesW(target.CStr()) != wince::INVALID_FILE_ATTRIBUTES) return STATUS_OK;
+
+  char source[1024];
+  if (std::snprintf(source, sizeof source, "%s/%s", data_folder, SHIPPED_LANGUAGE_FILE) >= static_cast<int>(sizeof source)) {
+    return STATUS_OK;
+  }
+  uint8_t* bytes = nullptr;
+  long length = 0;
+  if (!ReadHostFile(source, &bytes, &length)) return STATUS_OK;
+  CoreFile file;
+  status = file.Construct(target.CStr(), FOLDER_ID_FULL_PATH);
+  if (status.IsOk()) status = file.Open(FILE_MODE_WRITE);
+  if (status.IsOk()) status = file.Write(bytes, length);
+  Status closed = file.IsOpen() ? file.Close() : Status(STATUS_OK);
+  if (status.IsOk()) status = closed;
+  CoreFree(bytes);
+  // A half-written copy would pass for the real file on the next start.
+  if (status.IsError() && file.HasPortFile()) file.DeleteRecursive(false).Ignore();
+  return status;
+}

@@ -1,0 +1,19 @@
+// The first run on a fresh device: the profile folders are made and the
+// files the program ships (the English language file) are put in place
+// from the program's data folder on the host. Files already on the device
+// are left as they are, so the user's own copies win.
+#pragma once
+
+#include "core/base/status.h"
+#include "core/prefs/folder_table.h"
+
+// The folder the build found the shipped files in (the source tree's data/).
+inline constexpr const char* SHIPPED_DATA_FOLDER = NIMBO_DATA_DIR;
+inline constexpr const char* SHIPPED_LANGUAGE_FILE = "english.lng";
+
+// Every folder of the table that is missing is made; -1 when one cannot be.
+Status CreateProfileFolders(const FolderTable& folders);
+// Copies the data folder's "english.lng" into the locale folder when that
+// has none. A data folder without one is no failure: the program then runs
+// without texts. a failed copy answers its status and leaves no file.
+Status InstallShippedFiles(const FolderTable& folders, const char* data_folder);
