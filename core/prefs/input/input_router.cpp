@@ -18,9 +18,14 @@ InputRouter* g_current_router = nullptr;
 // One walk up a target chain. Forgetting the target it stands on, or an
 // ancestor of it, breaks the walk so that nobody touches that chain again.
 struct InputRouter::Walk {
+  // The walk unlinks itself in its destructor, so the router never keeps it
+  // past its scope (GCC cannot see that).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
   Walk(InputRouter* router, InputTarget* start) noexcept : router(router), current(start), outer(router->walks_) {
     router->walks_ = this;
   }
+#pragma GCC diagnostic pop
   ~Walk() { router->walks_ = outer; }
 
   InputRouter* router;
