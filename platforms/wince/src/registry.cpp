@@ -1,5 +1,6 @@
 // The registry as a tree in memory, loaded lazily from "registry.txt" in the
-// device root and saved there after every change.
+// device root and saved there after every change. A change whose save fails
+// is taken back, so memory and file never disagree.
 //
 // File format, one item a line:
 //   [HKEY_LOCAL_MACHINE\Software\Nimbo]
@@ -11,10 +12,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -97,8 +98,7 @@ bool Resolve(HKEY key, int* root, std::vector<std::u16string>* path) {
   return true;
 }
 
-Key* Walk(int root, const std::vector<std::u16string>& path, bool create) {
-  Key* key = &Reg().roots[root];
+Key* Walk(Key* key, const std::vector<std::u16string>& path, bool create) {
   for (const std::u16string& part : path) {
     std::u16string lowered = Lowered(part);
     auto found = key->children.find(lowered);
@@ -110,6 +110,10 @@ Key* Walk(int root, const std::vector<std::u16string>& path, bool create) {
     key = &found->second;
   }
   return key;
+}
+
+Key* Walk(int root, const std::vector<std::u16string>& path, bool create) {
+  return Walk(&Reg().roots[root], path, create);
 }
 
 // Under the lock: the root and path of the sub-key below an open handle.
@@ -152,53 +156,91 @@ std::u16string StringOf(const Value& value) {
   return text;
 }
 
-void WriteKey(std::ostringstream& out, const std::string& path, const Key& key) {
-  if (!key.values.empty() || key.children.empty()) out << "[" << path << "]\n";
+// Text is built by appending rather than through streams, which would
+// swallow a failed allocation and save a cut-off registry.
+void WriteKey(std::string& out, const std::string& path, const Key& key) {
+  if (!key.values.empty() || key.children.empty()) out += "[" + path + "]\n";
   for (const auto& [lowered, value] : key.values) {
-    out << Quote(ToUtf8(value.name)) << "=";
+    out += Quote(ToUtf8(value.name)) + "=";
     if (value.type == REG_SZ || value.type == REG_EXPAND_SZ) {
-      out << (value.type == REG_SZ ? "sz:" : "expand_sz:") << Quote(ToUtf8(StringOf(value)));
+      out += (value.type == REG_SZ ? "sz:" : "expand_sz:") + Quote(ToUtf8(StringOf(value)));
     } else if (value.type == REG_DWORD && value.data.size() == 4) {
       DWORD number;
       memcpy(&number, value.data.data(), 4);
-      out << "dword:" << number;
+      out += "dword:" + std::to_string(number);
     } else {
-      out << "hex(" << value.type << "):";
+      out += "hex(" + std::to_string(value.type) + "):";
       for (size_t i = 0; i < value.data.size(); ++i) {
         char byte[4];
-        snprintf(byte, sizeof byte, "%02x", value.data[i]);
-        out << (i ? "," : "") << byte;
+        snprintf(byte, sizeof byte, "%s%02x", i ? "," : "", value.data[i]);
+        out += byte;
       }
     }
-    out << "\n";
+    out += "\n";
   }
   for (const auto& [lowered, child] : key.children) WriteKey(out, path + "\\" + ToUtf8(child.name), child);
 }
 
-std::string Serialise() {
-  std::ostringstream out;
+std::string Serialise(const Key* roots) {
+  std::string out;
   for (int i = 0; i < 3; ++i) {
-    const Key& root = Reg().roots[i];
+    const Key& root = roots[i];
     if (root.values.empty() && root.children.empty()) continue;
     WriteKey(out, ROOT_NAMES[i], root);
   }
-  return out.str();
+  return out;
 }
 
 std::string RegistryFile() { return CurrentRoot() + "/registry.txt"; }
 
-// Written to a temporary file and renamed, so a crash keeps the old registry.
-void Save() {
-  std::string text = Serialise();
+// Written to a temporary file and renamed, so the file holds either the old
+// registry or the new one whatever fails. Answers ERROR_SUCCESS or why the
+// save failed; runs out of memory only before the file is touched. The
+// caller's last error is kept: registry calls answer their error instead.
+LONG SaveText(const std::string& text) {
   std::string path = RegistryFile();
   std::string temporary = path + ".new";
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  ok = fsync(fd) == 0 && ok;
-  close(fd);
-  if (ok) rename(temporary.c_str(), path.c_str());
-  else unlink(temporary.c_str());
+  const DWORD caller_error = GetLastError();
+  DWORD error = ERROR_SUCCESS;
+  int fd = -1;
+  if (FaultFires(Fault::FILE_OPEN)) {
+    error = GetLastError();
+  } else {
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) error = ErrorFromErrno(errno);
+  }
+  if (fd >= 0) {
+    if (FaultFires(Fault::FILE_WRITE)) error = GetLastError();
+    for (size_t done = 0; error == ERROR_SUCCESS && done < text.size();) {
+      ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) error = wrote < 0 ? ErrorFromErrno(errno) : ERROR_WRITE_FAULT;
+      else done += static_cast<size_t>(wrote);
+    }
+    if (error == ERROR_SUCCESS && fsync(fd) != 0) error = ErrorFromErrno(errno);
+    if (close(fd) != 0 && error == ERROR_SUCCESS) error = ErrorFromErrno(errno);
+    if (error == ERROR_SUCCESS && rename(temporary.c_str(), path.c_str()) != 0) error = ErrorFromErrno(errno);
+    if (error != ERROR_SUCCESS) unlink(temporary.c_str());
+  }
+  SetLastError(caller_error);
+  return static_cast<LONG>(error);
+}
+
+LONG Save() { return SaveText(Serialise(Reg().roots)); }
+
+// Saves a change already made in memory; when the save fails or runs out of
+// memory, undo (which must not fail) takes the change back.
+template <class Undo>
+LONG SaveOrUndo(Undo&& undo) {
+  LONG error;
+  try {
+    error = Save();
+  } catch (...) {
+    undo();
+    throw;
+  }
+  if (error != static_cast<LONG>(ERROR_SUCCESS)) undo();
+  return error;
 }
 
 bool Unquote(const std::string& line, size_t* at, std::string* out) {
@@ -226,13 +268,14 @@ std::vector<BYTE> StringBytes(const std::u16string& text) {
   return bytes;
 }
 
-// Replaces the tree by the text; false (tree left empty) on a malformed line.
-bool Parse(const std::string& text) {
-  for (Key& root : Reg().roots) root = Key{};
-  std::istringstream in(text);
-  std::string line;
+// Fills the empty roots from the text; false on a malformed line.
+bool Parse(const std::string& text, Key* roots) {
   Key* key = nullptr;
-  while (std::getline(in, line)) {
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     if (line[0] == '[') {
@@ -246,7 +289,7 @@ bool Parse(const std::string& text) {
       }
       if (root < 0) return false;
       parts.erase(parts.begin());
-      key = Walk(root, parts, true);
+      key = Walk(&roots[root], parts, true);
       continue;
     }
     if (!key) return false;
@@ -291,17 +334,38 @@ bool Parse(const std::string& text) {
   return true;
 }
 
-// Under the lock.
+// The file's text, empty when there is none. Read by hand because streams
+// swallow a failed allocation and would hand back part of the file.
+std::string ReadRegistryFile() {
+  std::string text;
+  int fd = open(RegistryFile().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  char piece[4096];
+  for (;;) {
+    ssize_t got = read(fd, piece, sizeof piece);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(piece, static_cast<size_t>(got));
+  }
+  return text;
+}
+
+// Under the lock. A file that cannot be parsed gives an empty registry; one
+// that runs out of memory leaves the registry unloaded, to be tried again.
 void EnsureLoaded() {
   Registry& reg = Reg();
   if (reg.loaded) return;
-  reg.loaded = true;
-  std::ifstream in(RegistryFile(), std::ios::binary);
-  std::stringstream text;
-  if (in) text << in.rdbuf();
-  if (!Parse(text.str())) {
-    for (Key& root : reg.roots) root = Key{};
+  std::string text = ReadRegistryFile();
+  Key roots[3];
+  if (!Parse(text, roots)) {
+    for (Key& root : roots) root = Key{};
   }
+  for (int i = 0; i < 3; ++i) std::swap(reg.roots[i], roots[i]);
+  reg.loaded = true;
 }
 
 template <class Body>
@@ -328,7 +392,11 @@ namespace internal {
 void ReloadRegistryForRoot() {
   std::lock_guard<std::mutex> guard(Reg().lock);
   Reg().loaded = false;
-  EnsureLoaded();
+  try {
+    EnsureLoaded();
+  } catch (const std::bad_alloc&) {
+    // The next registry call loads it.
+  }
 }
 }  // namespace internal
 
@@ -353,13 +421,45 @@ LONG RegCreateKeyExW(HKEY root, LPCWSTR sub_key, DWORD, LPWSTR, DWORD, DWORD, vo
     int index;
     std::vector<std::u16string> path;
     if (!ResolveSubKey(root, sub_key, &index, &path)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
-    bool existed = Walk(index, path, false) != nullptr;
+    Key* parent = &Reg().roots[index];
+    size_t depth = 0;
+    for (; depth < path.size(); ++depth) {
+      auto found = parent->children.find(Lowered(path[depth]));
+      if (found == parent->children.end()) break;
+      parent = &found->second;
+    }
+    const bool existed = depth == path.size();
+    // The missing keys are built apart and joined to the tree in one step,
+    // so running out of memory midway changes nothing.
+    Key missing;
+    std::u16string lowered;
     if (!existed) {
-      Walk(index, path, true);
-      Save();
+      lowered = Lowered(path[depth]);
+      missing.name = path[depth];
+      Key* tail = &missing;
+      for (size_t i = depth + 1; i < path.size(); ++i) {
+        tail = &tail->children.emplace(Lowered(path[i]), Key{}).first->second;
+        tail->name = path[i];
+      }
+    }
+    HKEY handle = NewHandle(index, std::move(path));
+    if (!existed) {
+      const uintptr_t handle_value = reinterpret_cast<uintptr_t>(handle);
+      std::map<std::u16string, Key>::iterator added;
+      try {
+        added = parent->children.emplace(std::move(lowered), std::move(missing)).first;
+      } catch (...) {
+        Reg().open.erase(handle_value);
+        throw;
+      }
+      LONG error = SaveOrUndo([&]() noexcept {
+        parent->children.erase(added);
+        Reg().open.erase(handle_value);
+      });
+      if (error != static_cast<LONG>(ERROR_SUCCESS)) return error;
     }
     if (disposition) *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
-    *key = NewHandle(index, std::move(path));
+    *key = handle;
     return static_cast<LONG>(ERROR_SUCCESS);
   });
 }
@@ -407,9 +507,13 @@ LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data,
     value.name = name ? name : u"";
     value.type = type;
     value.data.assign(data, data + size);
-    found->values[Lowered(value.name)] = std::move(value);
-    Save();
-    return static_cast<LONG>(ERROR_SUCCESS);
+    auto [slot, inserted] = found->values.try_emplace(Lowered(value.name));
+    // value now keeps what the slot held, for the undo.
+    std::swap(slot->second, value);
+    return SaveOrUndo([&]() noexcept {
+      if (inserted) found->values.erase(slot);
+      else std::swap(slot->second, value);
+    });
   });
 }
 
@@ -418,9 +522,9 @@ LONG RegDeleteValueW(HKEY key, LPCWSTR name) noexcept {
     LONG error;
     Key* found = OpenedKey(key, &error);
     if (!found) return error;
-    if (!found->values.erase(Lowered(name ? name : u""))) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
-    Save();
-    return static_cast<LONG>(ERROR_SUCCESS);
+    auto removed = found->values.extract(Lowered(name ? name : u""));
+    if (removed.empty()) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    return SaveOrUndo([&]() noexcept { found->values.insert(std::move(removed)); });
   });
 }
 
@@ -433,27 +537,30 @@ LONG RegDeleteKeyW(HKEY root, LPCWSTR sub_key) noexcept {
     std::u16string last = Lowered(path.back());
     path.pop_back();
     Key* parent = Walk(index, path, false);
-    if (!parent || !parent->children.erase(last)) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
-    Save();
-    return static_cast<LONG>(ERROR_SUCCESS);
+    if (!parent) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    auto removed = parent->children.extract(last);
+    if (removed.empty()) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    return SaveOrUndo([&]() noexcept { parent->children.insert(std::move(removed)); });
   });
 }
 
 bool StandIn::LoadRegistryText(const std::string& text) {
   std::lock_guard<std::mutex> guard(Reg().lock);
-  Reg().loaded = true;
-  bool ok = Parse(text);
+  Key roots[3];
+  bool ok = Parse(text, roots);
   if (!ok) {
-    for (Key& root : Reg().roots) root = Key{};
+    for (Key& root : roots) root = Key{};
   }
-  Save();
+  if (SaveText(Serialise(roots)) != static_cast<LONG>(ERROR_SUCCESS)) return false;
+  for (int i = 0; i < 3; ++i) std::swap(Reg().roots[i], roots[i]);
+  Reg().loaded = true;
   return ok;
 }
 
 std::string StandIn::RegistryText() {
   std::lock_guard<std::mutex> guard(Reg().lock);
   EnsureLoaded();
-  return Serialise();
+  return Serialise(Reg().roots);
 }
 
 void StandIn::ReloadRegistry() { internal::ReloadRegistryForRoot(); }

@@ -243,6 +243,123 @@ TEST_F(RegistryTest, FixtureTextSeedsTheRegistry) {
   EXPECT_FALSE(StandIn::LoadRegistryText("[HKEY_NOWHERE\\x]\n"));
 }
 
+// The registry changes a failed save must take back, on a seeded tree.
+class RegistrySaveTest : public DeviceFixture {
+ protected:
+  static constexpr const char* SEED =
+      "[HKEY_LOCAL_MACHINE\\Software\\Nimbo]\n\"Old\"=sz:\"kept\"\n\"Count\"=dword:5\n"
+      "[HKEY_LOCAL_MACHINE\\Software\\Nimbo\\Sub\\Deep]\n\"X\"=dword:1\n";
+
+  struct Change {
+    const char* name;
+    LONG (*run)(HKEY nimbo);
+  };
+
+  static LONG SetDword(HKEY key, const char16_t* name, DWORD number) {
+    return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4);
+  }
+
+  static LONG CreateNested(HKEY nimbo) {
+    HKEY created = reinterpret_cast<HKEY>(uintptr_t{1});
+    DWORD disposition = 0;
+    LONG error = RegCreateKeyExW(nimbo, u"New\\Deeper\\Deepest", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                 &created, &disposition);
+    if (error != 0) {
+      EXPECT_EQ(created, nullptr);
+      return error;
+    }
+    EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+    EXPECT_EQ(RegCloseKey(created), 0);
+    return error;
+  }
+
+  static const std::vector<Change>& Changes() {
+    static const std::vector<Change> changes = {
+        {"set a new value", [](HKEY nimbo) { return SetDword(nimbo, u"Fresh", 7); }},
+        {"replace a value", [](HKEY nimbo) { return SetDword(nimbo, u"OLD", 9); }},
+        {"delete a value", [](HKEY nimbo) { return RegDeleteValueW(nimbo, u"count"); }},
+        {"create nested keys", CreateNested},
+        {"delete a key", [](HKEY nimbo) { return RegDeleteKeyW(nimbo, u"Sub"); }},
+    };
+    return changes;
+  }
+
+  void SetUp() override {
+    DeviceFixture::SetUp();
+    ASSERT_TRUE(StandIn::LoadRegistryText(SEED));
+    seeded_ = StandIn::RegistryText();
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Nimbo", 0, KEY_ALL_ACCESS, &nimbo_), 0);
+  }
+  void TearDown() override {
+    RegCloseKey(nimbo_);
+    DeviceFixture::TearDown();
+  }
+
+  // What the tree is after the change succeeds; the seed is back afterwards.
+  std::string TextAfter(const Change& change) {
+    EXPECT_EQ(change.run(nimbo_), 0) << change.name;
+    std::string after = StandIn::RegistryText();
+    EXPECT_NE(after, seeded_) << change.name;
+    EXPECT_TRUE(StandIn::LoadRegistryText(SEED));
+    return after;
+  }
+
+  HKEY nimbo_ = nullptr;
+  std::string seeded_;
+};
+
+TEST_F(RegistrySaveTest, AFailedSaveTakesTheChangeBackAndKeepsTheFile) {
+  const struct {
+    Fault point;
+    DWORD error;
+  } faults[] = {{Fault::FILE_OPEN, ERROR_ACCESS_DENIED}, {Fault::FILE_WRITE, ERROR_DISK_FULL}};
+  for (const Change& change : Changes()) {
+    const std::string after = TextAfter(change);
+    for (const auto& fault : faults) {
+      const std::string file = ReadHostFile("registry.txt");
+      StandIn::InjectFault(fault.point, fault.error);
+      SetLastError(ERROR_FILE_EXISTS);
+      EXPECT_EQ(change.run(nimbo_), static_cast<LONG>(fault.error)) << change.name;
+      EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS) << change.name;
+      EXPECT_EQ(StandIn::RegistryText(), seeded_) << change.name;
+      EXPECT_EQ(ReadHostFile("registry.txt"), file) << change.name;
+      EXPECT_FALSE(HostFileExists("registry.txt.new")) << change.name;
+      StandIn::ReloadRegistry();
+      EXPECT_EQ(StandIn::RegistryText(), seeded_) << change.name;
+    }
+    EXPECT_EQ(change.run(nimbo_), 0) << change.name;
+    StandIn::ReloadRegistry();
+    EXPECT_EQ(StandIn::RegistryText(), after) << change.name;
+    ASSERT_TRUE(StandIn::LoadRegistryText(SEED));
+  }
+}
+
+// Each run reloads the file, as after a restart, so running out of memory
+// while loading it is swept too.
+TEST_F(RegistrySaveTest, OutOfMemoryLeavesTreeAndFileAsTheyWere) {
+  for (const Change& change : Changes()) {
+    const std::string after = TextAfter(change);
+    const std::string file = ReadHostFile("registry.txt");
+    uint64_t failures = SweepAllocationFailures([&] {
+      StandIn::ReloadRegistry();
+      const LONG error = change.run(nimbo_);
+      // Allocations after the change are not part of the sweep.
+      if (!CoreAllocator::InjectedFailureHit()) CoreAllocator::FailNthAllocation(0);
+      if (error == 0) {
+        EXPECT_EQ(StandIn::RegistryText(), after) << change.name;
+        StandIn::ReloadRegistry();
+        EXPECT_EQ(StandIn::RegistryText(), after) << change.name;
+        EXPECT_TRUE(StandIn::LoadRegistryText(SEED));
+      } else {
+        EXPECT_EQ(error, static_cast<LONG>(ERROR_NOT_ENOUGH_MEMORY)) << change.name;
+        EXPECT_EQ(StandIn::RegistryText(), seeded_) << change.name;
+        EXPECT_EQ(ReadHostFile("registry.txt"), file) << change.name;
+      }
+    });
+    EXPECT_GT(failures, 5u) << change.name;
+  }
+}
+
 TEST(LocaleTest, NumberFormattingAndCollation) {
   StandIn::Reset();
   NUMBERFMTW format{2, 1, 3, const_cast<char16_t*>(u"."), const_cast<char16_t*>(u","), 1};

@@ -136,38 +136,55 @@ Status WinPortFile::Close() {
 
 Status WinPortFile::WriteOutBuffer() {
   if (!buffer_ || buffer_used_ == 0) return STATUS_OK;
-  Status status = WriteToFile(buffer_, buffer_used_);
+  Status status = WriteStored(buffer_, buffer_used_);
   if (status.IsOk()) buffer_used_ = 0;
   return status;
 }
 
-Status WinPortFile::WriteToFile(const void* data, uint32_t length) {
+uint32_t WinPortFile::Translate(const char* data, uint32_t length, char* out, uint32_t room, uint32_t* consumed) {
+  if (!text_) {
+    uint32_t piece = length < room ? length : room;
+    memcpy(out, data, piece);
+    *consumed = piece;
+    return piece;
+  }
+  // Line feeds without a carriage return before them become CR LF.
+  uint32_t used = 0;
+  uint32_t i = 0;
+  for (; i < length; ++i) {
+    const bool widen = data[i] == '\n' && !wrote_cr_;
+    if (used + (widen ? 2 : 1) > room) break;
+    if (widen) out[used++] = '\r';
+    out[used++] = data[i];
+    wrote_cr_ = data[i] == '\r';
+  }
+  *consumed = i;
+  return used;
+}
+
+Status WinPortFile::WriteStored(const void* data, uint32_t length) {
   if (!IsOpen()) return STATUS_ERROR;
   if (append_ && SetFilePointer(handle_, 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER &&
       GetLastError() != ERROR_SUCCESS)
     return LastFileStatus();
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  if (!text_) {
-    DWORD written = 0;
-    if (!WriteFile(handle_, bytes, length, &written, nullptr) || written != length) return LastFileStatus();
-    return STATUS_OK;
+  DWORD written = 0;
+  if (!WriteFile(handle_, data, length, &written, nullptr) || written != length) return LastFileStatus();
+  return STATUS_OK;
+}
+
+Status WinPortFile::WriteToFile(const void* data, uint32_t length) {
+  if (!text_) return WriteStored(data, length);
+  if (!IsOpen()) return STATUS_ERROR;
+  const char* bytes = static_cast<const char*>(data);
+  char chunk[1024];
+  while (length) {
+    uint32_t consumed = 0;
+    uint32_t used = Translate(bytes, length, chunk, sizeof chunk, &consumed);
+    Status status = WriteStored(chunk, used);
+    if (status.IsError()) return status;
+    bytes += consumed;
+    length -= consumed;
   }
-  // Line feeds without a carriage return before them become CR LF.
-  unsigned char chunk[1024];
-  uint32_t used = 0;
-  for (uint32_t i = 0; i <= length; ++i) {
-    bool flush = i == length || used + 2 > sizeof chunk;
-    if (flush && used) {
-      DWORD written = 0;
-      if (!WriteFile(handle_, chunk, used, &written, nullptr) || written != used) return LastFileStatus();
-      used = 0;
-    }
-    if (i == length) break;
-    const bool after_cr = i == 0 ? wrote_cr_ : bytes[i - 1] == '\r';
-    if (bytes[i] == '\n' && !after_cr) chunk[used++] = '\r';
-    chunk[used++] = bytes[i];
-  }
-  if (length > 0) wrote_cr_ = bytes[length - 1] == '\r';
   return STATUS_OK;
 }
 
@@ -183,13 +200,12 @@ Status WinPortFile::Write(const void* data, int64_t length) {
   }
   const char* bytes = static_cast<const char*>(data);
   while (size) {
-    uint32_t room = buffer_capacity_ - buffer_used_;
-    uint32_t piece = size < room ? size : room;
-    memcpy(buffer_ + buffer_used_, bytes, piece);
-    buffer_used_ += piece;
-    bytes += piece;
-    size -= piece;
-    if (buffer_used_ == buffer_capacity_) {
+    uint32_t consumed = 0;
+    buffer_used_ += Translate(bytes, size, buffer_ + buffer_used_, buffer_capacity_ - buffer_used_, &consumed);
+    bytes += consumed;
+    size -= consumed;
+    // Written out when full, or when a CR LF no longer fits.
+    if (size || buffer_used_ == buffer_capacity_) {
       Status status = WriteOutBuffer();
       if (status.IsError()) return status;
     }
@@ -270,11 +286,18 @@ bool WinPortFile::IsWritable() {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY);
 }
 
-Status WinPortFile::GetPosition(int64_t* position) {
+bool WinPortFile::SystemPosition(int64_t* position) const {
   LONG high = 0;
   DWORD low = SetFilePointer(handle_, 0, &high, FILE_CURRENT);
-  if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) return STATUS_ERROR;
-  *position = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) | low) + buffer_used_;
+  if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) return false;
+  *position = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) | low);
+  return true;
+}
+
+Status WinPortFile::GetPosition(int64_t* position) {
+  int64_t system = 0;
+  if (!SystemPosition(&system)) return STATUS_ERROR;
+  *position = system + buffer_used_;
   return STATUS_OK;
 }
 
@@ -297,7 +320,15 @@ Status WinPortFile::GetLength(int64_t* length) {
       *length = 0xFFFFFFFF;
       return LastFileStatus();
     }
-    *length = static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low) + buffer_used_;
+    *length = static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
+    if (buffer_used_ == 0) return STATUS_OK;
+    // The buffer goes out at the position, over what may already be there.
+    int64_t position = 0;
+    if (!SystemPosition(&position)) {
+      *length = 0xFFFFFFFF;
+      return LastFileStatus();
+    }
+    if (position + buffer_used_ > *length) *length = position + buffer_used_;
     return STATUS_OK;
   }
   WIN32_FIND_DATAW entry;

@@ -49,8 +49,16 @@ class WinPortFile : public PortFile {
   // separators back as '\'. -1 when the file's own folder cannot be made
   // because its path is missing.
   Status CreateFolders(uni_char* path, int length);
+  // The handle's own position, without the buffer; false (last error set) on failure.
+  bool SystemPosition(int64_t* position) const;
   Status WriteOutBuffer();
+  // Translates the data as text mode asks, then writes it.
   Status WriteToFile(const void* data, uint32_t length);
+  // Writes bytes already in the form they are stored in.
+  Status WriteStored(const void* data, uint32_t length);
+  // Copies data into out in its stored form, as far as room allows; answers
+  // the bytes of out used and sets *consumed to the bytes of data taken.
+  uint32_t Translate(const char* data, uint32_t length, char* out, uint32_t room, uint32_t* consumed);
 
   UniString path_;
   void* handle_ = wince::INVALID_HANDLE_VALUE;
@@ -61,6 +69,7 @@ class WinPortFile : public PortFile {
   // Whether the last byte written in text mode was a CR, so that a CR LF
   // split across two writes stays one line end.
   bool wrote_cr_ = false;
+  // Held in stored form, so the bytes in it count as they will on disk.
   char* buffer_ = nullptr;
   uint32_t buffer_capacity_ = 0;
   uint32_t buffer_used_ = 0;

@@ -1,6 +1,7 @@
 // Registry of the Windows CE stand-in: the three roots, keys named without
 // regard to case, string, expandable string, DWORD and binary values. Every
-// change is saved to "registry.txt" in the device root.
+// change is saved to "registry.txt" in the device root; a change that cannot
+// be saved fails with the registry left as it was.
 #pragma once
 
 #include "wince/types.h"

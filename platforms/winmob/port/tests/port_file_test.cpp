@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/port/port_file.h"
@@ -108,6 +110,50 @@ TEST_F(PortFileTest, BufferedWritesCountInTheLength) {
   // Shared for writing or appending: no buffer.
   ASSERT_EQ(file->Open(PORT_FILE_WRITE | PORT_FILE_BUFFERED), STATUS_OK);
   EXPECT_FALSE(static_cast<WinPortFile*>(file.get())->HasWriteBuffer());
+}
+
+// Position and length while bytes wait in the buffer are those of the file
+// once they are written out, line-end translation included.
+TEST_F(PortFileTest, BufferedTextCountsTheFileAsItWillBeStored) {
+  const std::string lead(WinPortFile::WRITE_BUFFER_SIZE - 1, 'x');
+  const int32_t buffered = PORT_FILE_WRITE | PORT_FILE_BUFFERED | PORT_FILE_SHARE_READ_ONLY;
+  const struct {
+    int32_t mode;
+    std::vector<std::string> writes;
+    int64_t seek;  // where to move before the last write, -1 for nowhere
+    std::string stored;
+    int64_t position;
+  } cases[] = {
+      {buffered | PORT_FILE_TEXT, {"a\nb"}, -1, "a\r\nb", 4},
+      {buffered | PORT_FILE_TEXT, {"\n\n", "c\r", "\nd"}, -1, "\r\n\r\nc\r\nd", 8},
+      {buffered | PORT_FILE_TEXT, {lead + "\n", "y\n"}, -1, lead + "\r\ny\r\n", int64_t(lead.size()) + 5},
+      {buffered | PORT_FILE_TEXT, {"0123456789", "\n"}, 2, "01\r\n456789", 4},
+      {buffered, {"a\nb", "\n"}, -1, "a\nb\n", 4},
+  };
+  for (const auto& c : cases) {
+    auto file = MakeFile(u"\\t.txt");
+    ASSERT_EQ(file->Open(c.mode), STATUS_OK);
+    ASSERT_TRUE(static_cast<WinPortFile*>(file.get())->HasWriteBuffer());
+    for (size_t i = 0; i < c.writes.size(); ++i) {
+      if (i + 1 == c.writes.size() && c.seek >= 0) {
+        ASSERT_EQ(file->SetPosition(c.seek, PORT_SEEK_START), STATUS_OK);
+      }
+      ASSERT_EQ(file->Write(c.writes[i].data(), static_cast<int64_t>(c.writes[i].size())), STATUS_OK);
+    }
+    int64_t position = 0, length = 0;
+    ASSERT_EQ(file->GetPosition(&position), STATUS_OK);
+    ASSERT_EQ(file->GetLength(&length), STATUS_OK);
+    ASSERT_EQ(file->Flush(), STATUS_OK);
+    const std::string stored = ReadHostFile("t.txt");
+    EXPECT_TRUE(stored == c.stored) << c.writes[0].size();
+    EXPECT_EQ(position, c.position) << c.writes[0].size();
+    EXPECT_EQ(length, static_cast<int64_t>(stored.size())) << c.writes[0].size();
+    ASSERT_EQ(file->GetPosition(&position), STATUS_OK);
+    ASSERT_EQ(file->GetLength(&length), STATUS_OK);
+    EXPECT_EQ(position, c.position) << c.writes[0].size();
+    EXPECT_EQ(length, static_cast<int64_t>(stored.size())) << c.writes[0].size();
+    ASSERT_EQ(file->Close(), STATUS_OK);
+  }
 }
 
 TEST_F(PortFileTest, OpenCreatesFoldersAndStoresBackslashes) {
