@@ -8,6 +8,7 @@
 
 #include "core/base/core.h"
 #include "core/base/doc_memory_budget.h"
+#include "core/base/encoding/url_unescape.h"
 #include "core/base/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/prefs/folder_pref_group.h"
@@ -390,6 +391,42 @@ TEST_F(PrefStoreTest, WritesReachListenersWithTheirValues) {
   EXPECT_EQ(3u, listener.events.size());
 }
 
+// A value found on the device answers while the user has set none, and
+// never lands in the user's file.
+TEST_F(PrefStoreTest, ARuntimeDefaultAnswersUntilTheUserSetsAValue) {
+  UseFiles("[User Prefs]\r\nOffline Mode=1\r\n", nullptr, nullptr);
+  PrefGroup* network = store_.Group(PREF_GROUP_NETWORK);
+  int32_t language = network->FindString("Network", "HTTP Accept Language");
+  ASSERT_GE(language, 0);
+  RecordingListener listener;
+  ASSERT_EQ(0, network->AddListener(&listener));
+  ASSERT_EQ(0, network->SetRuntimeDefault(language, u"de-DE,de;q=0.9"));
+  ASSERT_EQ(0, network->SetRuntimeDefault(language, u"de-DE,de;q=0.9"));  // no news
+  EXPECT_TRUE(SameText(network->StringValue(language), "de-DE,de;q=0.9"));
+  UniString text;
+  ASSERT_EQ(0, network->GetString(&text, language));
+  EXPECT_EQ("de-DE,de;q=0.9", Narrow(text.CStr()));
+  EXPECT_TRUE(store_.GetPrefByKey("Network", "HTTP Accept Language", &text, true));
+  EXPECT_EQ("de-DE,de;q=0.9", Narrow(text.CStr()));
+  ASSERT_EQ(0, network->WriteInt(72, 0));
+  store_.CommitFiles();
+  EXPECT_EQ(nullptr, std::strstr(user_->Bytes().CStr(), "Accept Language"));
+
+  ASSERT_EQ(0, network->WriteString(language, u"fi"));
+  EXPECT_TRUE(SameText(network->StringValue(language), "fi"));
+  ASSERT_EQ(0, network->SetRuntimeDefault(language, u"sv"));  // the user's text stays in front
+  EXPECT_TRUE(SameText(network->StringValue(language), "fi"));
+  ASSERT_EQ(0, network->WriteString(language, u""));
+  EXPECT_TRUE(SameText(network->StringValue(language), "sv"));
+  std::vector<std::string> expected = {"string 1/3=de-DE,de;q=0.9", "int 1/72=0", "string 1/3=fi",
+                                       "string 1/3=sv"};
+  EXPECT_EQ(expected, listener.events);
+  store_.CommitFiles();
+  EXPECT_NE(nullptr, std::strstr(user_->Bytes().CStr(), "HTTP Accept Language=\r\n"));
+  EXPECT_EQ(STATUS_OUT_OF_RANGE, network->SetRuntimeDefault(-1, u"x"));
+  network->RemoveListener(&listener);
+}
+
 TEST_F(PrefStoreTest, ByKeyAccessReachesEveryGroupAndOnlyItsKeys) {
   UniString text;
   struct Case {
@@ -535,15 +572,36 @@ TEST(PrefStoreMemoryTest, OutOfMemoryWhileLoadingAndWriting) {
   EXPECT_GT(failures, 10u);
 }
 
+// Stands for the documents' policy, which a module ahead of the
+// preferences installs: records what the budget hands it.
+class RecordingPolicy : public CachedDocumentPolicy {
+ public:
+  int FreeCachedDocuments(uint32_t) override { return 0; }
+  void Enforce() override { calls.push_back("enforce " + std::to_string(DocMemoryBudget::Current()->Limit())); }
+  void SetImageCacheLimit(int32_t bytes) override { calls.push_back("images " + std::to_string(bytes)); }
+  std::vector<std::string> calls;
+};
+
+class PolicyModule : public CoreModule {
+ public:
+  void Init(const CoreStartupInfo&) override { DocMemoryBudget::Current()->SetCachedDocumentPolicy(&policy); }
+  void Destroy() override {
+    if (DocMemoryBudget::Current()) DocMemoryBudget::Current()->SetCachedDocumentPolicy(nullptr);
+  }
+  RecordingPolicy policy;
+};
+
 TEST(PrefModuleTest, InitTakesTheFileAndSetsTheMemoryBudget) {
   ASSERT_TRUE(Core::Create().IsOk());
+  PolicyModule policy;
+  ASSERT_EQ(0, g_core.InstallModule(PrefModule::SLOT - 1, &policy));
   PrefModule module;
   ASSERT_EQ(0, g_core.InstallModule(PrefModule::SLOT, &module));
   IniFile* file = new IniFile();
   file->CreateParts();
   MemoryIniSource* user = new MemoryIniSource();
   file->SetFile(user);
-  ASSERT_EQ(0, user->Init("[Cache]\nDocument=100\nFigure=50\n"));
+  ASSERT_EQ(0, user->Init("[Cache]\nDocument=100\nFigure=50\n[Network]\nUTF8 Escape URLs=0\n"));
   ASSERT_EQ(0, file->Load());
   CoreStartupInfo info;
   info.preference_file = file;
@@ -558,7 +616,19 @@ TEST(PrefModuleTest, InitTakesTheFileAndSetsTheMemoryBudget) {
   ASSERT_NE(nullptr, DocMemoryBudget::Current());
   EXPECT_EQ(100u * 1024u, DocMemoryBudget::Current()->Limit());
   EXPECT_EQ(50 * 1024, DocMemoryBudget::Current()->ImageCacheLimit());
+  // The image cache first, then the document limit, which is enforced.
+  std::vector<std::string> expected = {"images 51200", "enforce 102400"};
+  EXPECT_EQ(expected, policy.policy.calls);
+
+  // The core-wide escape flag follows the network preference.
+  EXPECT_FALSE(Utf8EscapeUrls());
+  PrefGroup* network = CurrentPrefGroup(PREF_GROUP_NETWORK);
+  ASSERT_EQ(0, network->WriteInt(network->FindInt("Network", "UTF8 Escape URLs"), 1));
+  EXPECT_TRUE(Utf8EscapeUrls());
+  ASSERT_EQ(0, network->WriteInt(network->FindInt("Network", "UTF8 Escape URLs"), 0));
+  EXPECT_FALSE(Utf8EscapeUrls());
   g_core.DestroyModules();
+  EXPECT_TRUE(Utf8EscapeUrls());
   EXPECT_EQ(nullptr, module.Store());
   Core::Delete();
 }
