@@ -8,6 +8,7 @@
 
 #include "core/base/core.h"
 #include "core/base/doc_memory_budget.h"
+#include "core/base/file/core_file.h"
 #include "core/base/encoding/url_unescape.h"
 #include "core/base/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
@@ -535,6 +536,30 @@ TEST_F(PrefStoreTest, FilePreferencesResolveInTheirFolders) {
   group->RemoveFileListener(&listener);
 }
 
+// The group holds the file object of a file preference until the
+// preference, or the folder it lies in, changes.
+TEST_F(PrefStoreTest, FileObjectsAreHeldUntilTheirPreferenceChanges) {
+  auto* group = static_cast<FolderPrefGroup*>(store_.Group(PREF_GROUP_FOLDERS));
+  const CoreFile* log = nullptr;
+  CoreFile copy;
+  ASSERT_EQ(0, RecoveryFrame::Run([&] { log = group->GetFile(8, nullptr, &copy); }));
+  ASSERT_NE(nullptr, log);
+  EXPECT_EQ("\\Application Data\\Nimbo 1.0\\error.log", Narrow(log->GetFullPath()));
+  EXPECT_EQ("error.log", Narrow(log->GetName()));
+  EXPECT_EQ("\\Application Data\\Nimbo 1.0\\error.log", Narrow(copy.GetFullPath()));
+  const CoreFile* again = nullptr;
+  ASSERT_EQ(0, RecoveryFrame::Run([&] { again = group->GetFile(8); }));
+  EXPECT_EQ(log, again);
+
+  ASSERT_EQ(0, group->WriteFile(8, u"console.log"));
+  ASSERT_EQ(0, RecoveryFrame::Run([&] { log = group->GetFile(8); }));
+  EXPECT_EQ("\\Application Data\\Nimbo 1.0\\console.log", Narrow(log->GetFullPath()));
+  ASSERT_EQ(0, group->WriteString(group->FindString("User Prefs", "Nimbo Directory"), u"\\Moved"));
+  ASSERT_EQ(0, RecoveryFrame::Run([&] { log = group->GetFile(8); }));
+  EXPECT_EQ("\\Moved\\console.log", Narrow(log->GetFullPath()));
+  EXPECT_EQ(STATUS_OUT_OF_RANGE, RecoveryFrame::Run([&] { group->GetFile(FILE_PREF_NONE); }));
+}
+
 // Loading a store and writing to it, with each allocation failing in turn.
 TEST(PrefStoreMemoryTest, OutOfMemoryWhileLoadingAndWriting) {
   uint64_t failures = SweepAllocationFailures([] {
@@ -568,6 +593,16 @@ TEST(PrefStoreMemoryTest, OutOfMemoryWhileLoadingAndWriting) {
     UniString text;
     status = RecoveryFrame::Run([&] { return store.GetPrefByKey("User Prefs", "Home URL", &text) ? 0 : -1; });
     EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY);
+    status = network->SetRuntimeDefault(3, u"de-DE,de;q=0.9");
+    EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY);
+    EXPECT_TRUE(SameText(network->StringValue(3), status.IsOk() ? "de-DE,de;q=0.9" : ""));
+    auto* files = static_cast<FolderPrefGroup*>(store.Group(PREF_GROUP_FOLDERS));
+    const CoreFile* log = nullptr;
+    status = RecoveryFrame::Run([&] { log = files->GetFile(8); });
+    EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY);
+    if (status.IsOk()) {
+      EXPECT_EQ("error.log", Narrow(log->GetName()));
+    }
   });
   EXPECT_GT(failures, 10u);
 }
