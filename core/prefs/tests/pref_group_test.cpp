@@ -19,6 +19,7 @@
 #include "core/prefs/pref_module.h"
 #include "core/prefs/pref_store.h"
 #include "core/prefs/pref_tables.h"
+#include "core/prefs/tests/memory_ini.h"
 
 namespace {
 
@@ -191,25 +192,7 @@ class PrefStoreTest : public ::testing::Test {
 
   // A store over three layers of the given texts.
   void UseFiles(const char* user, const char* global, const char* fixed) {
-    IniFile* file = new IniFile();
-    file->CreateParts();
-    user_ = new MemoryIniSource();
-    file->SetFile(user_);
-    if (user) {
-      ASSERT_EQ(0, user_->Init(user));
-    }
-    MemoryIniSource* global_source = new MemoryIniSource();
-    file->SetGlobalFile(global_source);
-    if (global) {
-      ASSERT_EQ(0, global_source->Init(global));
-    }
-    MemoryIniSource* fixed_source = new MemoryIniSource();
-    file->SetFixedFile(fixed_source);
-    if (fixed) {
-      ASSERT_EQ(0, fixed_source->Init(fixed));
-    }
-    ASSERT_EQ(0, file->Load());
-    store_.SetFile(file);
+    store_.SetFile(NewMemoryIni(user, global, fixed, &user_));
     ASSERT_EQ(0, store_.LoadGroups());
   }
 
