@@ -16,8 +16,7 @@ void DevicePrefModule::Init(const CoreStartupInfo& info) {
   }
   ImportRegistry();
   PortSystemInfo* system = port_objects_ ? port_objects_->SystemInfo() : nullptr;
-  // A language list that cannot be written (a fixed key, say) leaves the
-  // header to the network code's own choice.
+  // Without a system list the header is the network code's own choice.
   Status status = FillAcceptLanguage(Store()->Group(PREF_GROUP_NETWORK), system);
   if (status == STATUS_NO_MEMORY) RaiseNoMemory();
 }

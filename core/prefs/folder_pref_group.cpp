@@ -10,6 +10,17 @@ FilePrefListener::~FilePrefListener() = default;
 FolderPrefGroup::FolderPrefGroup(FolderTable* folders) noexcept
     : HostPrefGroup(PREF_GROUP_FOLDERS, FOLDER_PREF_TABLE), folders_(folders) {}
 
+FolderPrefGroup::~FolderPrefGroup() { DropFiles(); }
+
+void FolderPrefGroup::DropFiles() noexcept {
+  for (CoreFile*& file : files_) {
+    delete file;
+    file = nullptr;
+  }
+  delete host_file_;
+  host_file_ = nullptr;
+}
+
 bool FolderPrefGroup::IsFilePref(int32_t index) const noexcept {
   return index >= 0 && index < FILE_PREF_NONE && Table().strings[index].key;
 }
@@ -29,6 +40,7 @@ Status FolderPrefGroup::ApplyFolder(int32_t index, const uni_char* value) {
 }
 
 Status FolderPrefGroup::Load(IniFile* file) {
+  DropFiles();
   Status status = PrefGroup::Load(file);
   for (int32_t i = FOLDER_PREF_FIRST; status.IsOk() && i < StringCount(); ++i) {
     status = ApplyFolder(i, StringValue(i));
@@ -81,10 +93,15 @@ void FolderPrefGroup::RemoveFileListener(FilePrefListener* listener) noexcept {
 
 void FolderPrefGroup::OnStringChanged(int32_t index, const uni_char* value) {
   if (IsFolderPref(index)) {
+    DropFiles();
     // The value is stored; a folder that cannot be moved for lack of memory
     // keeps its old path until the next start.
     ApplyFolder(index, value).Ignore();
     return;
+  }
+  if (IsFilePref(index)) {
+    delete files_[index];
+    files_[index] = nullptr;
   }
   for (int32_t i = 0; i < file_listeners_.GetCount();) {
     FilePrefListener* listener = file_listeners_.Get(i);
@@ -97,6 +114,20 @@ void FolderPrefGroup::GetFileCopy(int32_t index, CoreFile* out, const uni_char* 
   UniString path;
   RaiseIfFailed(GetFilePath(index, &path, host)).Ignore();
   RaiseIfFailed(out->Construct(path.CStr(), FOLDER_ID_FULL_PATH)).Ignore();
+}
+
+const CoreFile* FolderPrefGroup::GetFile(int32_t index, const uni_char* host, CoreFile* out) {
+  if (!IsFilePref(index)) RaiseFailure(STATUS_OUT_OF_RANGE);
+  bool host_file = host && HasStringOverride(index, host);
+  CoreFile*& held = host_file ? host_file_ : files_[index];
+  if (!held || host_file) {
+    LocalGuard<CoreFile> file(new CoreFile());
+    GetFileCopy(index, file.Get(), host);
+    delete held;
+    held = file.Release();
+  }
+  if (out) RaiseIfFailed(out->CopyFrom(*held)).Ignore();
+  return held;
 }
 
 Status FolderPrefGroup::WriteFile(int32_t index, const CoreFile& file) {

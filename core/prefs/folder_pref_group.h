@@ -5,6 +5,7 @@
 
 #include "core/prefs/host/host_pref_group.h"
 #include "core/prefs/pref_group.h"
+#include "core/prefs/pref_tables.h"
 
 class CoreFile;
 class FolderTable;
@@ -21,6 +22,7 @@ class FilePrefListener {
 class FolderPrefGroup : public HostPrefGroup {
  public:
   explicit FolderPrefGroup(FolderTable* folders) noexcept;
+  ~FolderPrefGroup() override;
 
   // Reads the rows, then moves every folder a folder preference names.
   Status Load(IniFile* file) override;
@@ -38,6 +40,12 @@ class FolderPrefGroup : public HostPrefGroup {
   // Names the caller's file object after the file preference (closed);
   // raises on failure.
   virtual void GetFileCopy(int32_t index, CoreFile* out, const uni_char* host = nullptr) const;
+  // The file object of a file preference, named after it (closed) and
+  // held by the group until the preference or a folder changes; the file a
+  // host's override names is held until the next question about a host.
+  // out (may be null) gets a copy. Raises on failure: STATUS_OUT_OF_RANGE
+  // for a row that is no file preference, -2 when memory runs out.
+  const CoreFile* GetFile(int32_t index, const uni_char* host = nullptr, CoreFile* out = nullptr);
   Status WriteFile(int32_t index, const uni_char* path) { return WriteString(index, path); }
   // The file's full path becomes the value.
   Status WriteFile(int32_t index, const CoreFile& file);
@@ -53,7 +61,10 @@ class FolderPrefGroup : public HostPrefGroup {
 
  private:
   Status ApplyFolder(int32_t index, const uni_char* value);
+  void DropFiles() noexcept;
 
   FolderTable* folders_;
+  CoreFile* files_[FILE_PREF_NONE] = {};
+  CoreFile* host_file_ = nullptr;
   PtrVector<FilePrefListener> file_listeners_;
 };

@@ -497,15 +497,20 @@ Status IniFile::UserSectionForWrite(const char* section, IniSection** out) {
 Status IniFile::WriteString(const char* section, const char* key, const char* value) {
   if (!IsAcceptableName(section) || !IsAcceptableName(key) || !IsAcceptableValue(value)) return STATUS_BAD_FORMAT;
   if (IsFixed(section, key)) return STATUS_NOT_ALLOWED;
-  if (!value) value = "";
+  // The file keeps no blanks at the ends of a value, so neither does the
+  // held one: the next start reads what was written.
+  LineView trimmed = Trim(value ? value : "", value ? static_cast<int32_t>(std::strlen(value)) : 0);
+  ByteString text;
+  Status status = text.Set(trimmed.text, trimmed.length);
+  if (status.IsError()) return status;
   IniSection* target = nullptr;
-  Status status = UserSectionForWrite(section, &target);
+  status = UserSectionForWrite(section, &target);
   if (status.IsError()) return status;
   if (IniEntry* existing = target->FindEntry(key)) {
-    if (existing->value.Compare(value) == 0) return STATUS_OK;
-    status = existing->value.Set(value);
+    if (existing->value.Compare(text.CStr()) == 0) return STATUS_OK;
+    existing->value.StealFrom(text);
   } else {
-    status = AddEntryCopy(target, nullptr, key, value);
+    status = AddEntryCopy(target, nullptr, key, text.CStr());
   }
   if (status.IsOk()) target->changed_ = true;
   return status;

@@ -143,6 +143,7 @@ class IniFile {
   // empty names, names with white space at either end and keys starting
   // with ";" are refused with STATUS_BAD_FORMAT, and so are values holding
   // CR, LF or NUL; a key held by the fixed file with STATUS_NOT_ALLOWED.
+  // Blanks at the ends of a value are dropped, as a read of the file would.
   Status WriteString(const char* section, const char* key, const char* value);
   Status WriteString(const uni_char* section, const uni_char* key, const uni_char* value);
   Status WriteInt(const char* section, const char* key, int32_t value);

@@ -6,6 +6,7 @@
 #include "core/base/byte_string.h"
 #include "core/base/cstring8.h"
 #include "core/base/raise.h"
+#include "core/base/uni_cstring.h"
 #include "core/prefs/ini_file.h"
 
 PrefListener::~PrefListener() = default;
@@ -17,6 +18,7 @@ PrefGroup::PrefGroup(int32_t id, const PrefTable& table) noexcept : id_(id), tab
 PrefGroup::~PrefGroup() {
   CoreFree(int_values_);
   delete[] string_values_;
+  delete[] runtime_defaults_;
 }
 
 Status PrefGroup::AllocateValues() {
@@ -93,7 +95,32 @@ const char* PrefGroup::DefaultString(int32_t index) const noexcept {
 
 const uni_char* PrefGroup::StringValue(int32_t index) const noexcept {
   if (index < 0 || index >= table_.string_count || !string_values_) return u"";
-  return string_values_[index].CStr();
+  const uni_char* stored = string_values_[index].CStr();
+  return *stored ? stored : RuntimeDefault(index);
+}
+
+const uni_char* PrefGroup::RuntimeDefault(int32_t index) const noexcept {
+  if (index < 0 || index >= table_.string_count || !runtime_defaults_) return u"";
+  return runtime_defaults_[index].CStr();
+}
+
+Status PrefGroup::SetRuntimeDefault(int32_t index, const uni_char* value) {
+  if (index < 0 || index >= table_.string_count) return STATUS_OUT_OF_RANGE;
+  Status status = AllocateValues();
+  if (status.IsError()) return status;
+  if (!runtime_defaults_) {
+    runtime_defaults_ = new (std::nothrow) UniString[static_cast<size_t>(table_.string_count)];
+    if (!runtime_defaults_) return STATUS_NO_MEMORY;
+  }
+  UniString text;
+  status = text.Set(value && *value ? value : u"");
+  if (status.IsOk()) status = CheckString(index, &text);
+  if (status.IsError()) return status;
+  bool shown = string_values_[index].IsEmpty();
+  bool changed = UniStrCompare(runtime_defaults_[index].CStr(), text.CStr()) != 0;
+  runtime_defaults_[index] = static_cast<UniString&&>(text);
+  if (shown && changed) NotifyString(index, StringValue(index));
+  return STATUS_OK;
 }
 
 Status PrefGroup::StringValue(int32_t index, UniString* out) const {
@@ -163,8 +190,8 @@ Status PrefGroup::WriteString(int32_t index, const uni_char* value) {
   }
   // Taking over the checked copy cannot fail.
   string_values_[index] = static_cast<UniString&&>(text);
-  OnStringChanged(index, string_values_[index].CStr());
-  NotifyString(index, string_values_[index].CStr());
+  OnStringChanged(index, StringValue(index));
+  NotifyString(index, StringValue(index));
   return STATUS_OK;
 }
 
@@ -259,7 +286,9 @@ bool PrefGroup::GetPrefByKey(const char* section, const char* key, UniString* ou
   }
   index = FindString(section, key);
   if (index < 0) return false;
-  if (use_default) {
+  if (use_default && *RuntimeDefault(index)) {
+    out->SetOrRaise(RuntimeDefault(index));
+  } else if (use_default) {
     out->SetFromUtf8OrRaise(DefaultString(index));
   } else {
     RaiseIfFailed(StringValue(index, out)).Ignore();

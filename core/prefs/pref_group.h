@@ -99,12 +99,21 @@ class PrefGroup {
   Status GetString(int32_t index, UniString* out) const { return GetString(out, index); }
   // The stored values without any host look-up.
   int32_t IntValue(int32_t index) const noexcept;
-  // The stored text ("" outside the table); valid until the next write.
+  // The stored text ("" outside the table), or the run-time default while
+  // the stored text is empty; valid until the next write.
   const uni_char* StringValue(int32_t index) const noexcept;
   Status StringValue(int32_t index, UniString* out) const;
   int32_t DefaultInt(int32_t index) const noexcept;
   // The default as UTF-8 ("" outside the table).
   const char* DefaultString(int32_t index) const noexcept;
+  // A default the program finds at run time (from the device, say). The
+  // group answers it while the stored text is empty and never writes it to
+  // the file, so it follows the device from one start to the next; what the
+  // user writes is stored as before and wins. Null or empty removes it.
+  // Listeners hear of the text now read when it changes. STATUS_OUT_OF_RANGE
+  // for an index outside the table, -2 when the copy cannot be made.
+  Status SetRuntimeDefault(int32_t index, const uni_char* value);
+  const uni_char* RuntimeDefault(int32_t index) const noexcept;
 
   // Writes the preference's key to the file, keeps the value and tells the
   // listeners. STATUS_OUT_OF_RANGE for an index outside the table or a
@@ -155,5 +164,6 @@ class PrefGroup {
   IniFile* file_ = nullptr;
   int32_t* int_values_ = nullptr;
   UniString* string_values_ = nullptr;
+  UniString* runtime_defaults_ = nullptr;  // null until one is set
   PtrVector<PrefListener> listeners_;
 };

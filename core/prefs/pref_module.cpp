@@ -5,6 +5,7 @@
 
 #include "core/base/core.h"
 #include "core/base/doc_memory_budget.h"
+#include "core/base/encoding/url_unescape.h"
 #include "core/base/raise.h"
 #include "core/prefs/core_file_ini_source.h"
 #include "core/prefs/host/host_pref_group.h"
@@ -14,6 +15,7 @@ namespace {
 
 constexpr int32_t CORE_CACHE_DOCUMENT_KB = 2;
 constexpr int32_t CORE_CACHE_FIGURE_KB = 3;
+constexpr int32_t NETWORK_UTF8_ESCAPE_URLS = 38;
 
 int32_t KilobytesToBytes(int32_t kilobytes) noexcept {
   int64_t bytes = static_cast<int64_t>(kilobytes) * 1024;
@@ -42,11 +44,18 @@ void PrefModule::Init(const CoreStartupInfo& info) {
   RaiseIfFailed(store_->CreateGroups(folders_)).Ignore();
   RaiseIfFailed(store_->LoadGroups()).Ignore();
   OpenOverrides();
+  PrefGroup* network = store_->Group(PREF_GROUP_NETWORK);
+  RaiseIfFailed(network->AddListener(&escape_watcher_)).Ignore();
+  SetUtf8EscapeUrls(network->IntValue(NETWORK_UTF8_ESCAPE_URLS) != 0);
   if (DocMemoryBudget* budget = DocMemoryBudget::Current()) {
     PrefGroup* core = store_->Group(PREF_GROUP_CORE);
-    budget->StoreLimit(static_cast<uint32_t>(KilobytesToBytes(core->IntValue(CORE_CACHE_DOCUMENT_KB))));
-    budget->StoreImageCacheLimit(KilobytesToBytes(core->IntValue(CORE_CACHE_FIGURE_KB)));
+    budget->SetImageCacheLimit(KilobytesToBytes(core->IntValue(CORE_CACHE_FIGURE_KB)));
+    budget->SetLimit(static_cast<uint32_t>(KilobytesToBytes(core->IntValue(CORE_CACHE_DOCUMENT_KB))));
   }
+}
+
+void PrefModule::EscapeWatcher::PrefIntChanged(int32_t group_id, int32_t index, int32_t value) {
+  if (group_id == PREF_GROUP_NETWORK && index == NETWORK_UTF8_ESCAPE_URLS) SetUtf8EscapeUrls(value != 0);
 }
 
 void PrefModule::OpenOverrides() {
@@ -79,6 +88,11 @@ void PrefModule::Destroy() {
   if (resolver_ && GetCoreFolderResolver() == resolver_) SetCoreFolderResolver(nullptr);
   delete resolver_;
   resolver_ = nullptr;
+  if (PrefGroup* network = store_ ? store_->Group(PREF_GROUP_NETWORK) : nullptr) {
+    network->RemoveListener(&escape_watcher_);
+    // The core goes on with the preference's default.
+    SetUtf8EscapeUrls(true);
+  }
   // Detaches the groups, which go next.
   delete overrides_;
   overrides_ = nullptr;

@@ -1,7 +1,8 @@
 // PrefModule: the preference module of g_core. Its Init takes over the
 // preference IniFile of the start-up record, fills the FolderTable from the
 // record's folder paths, makes and reads every group, and hands the cache
-// sizes of the core group to the document memory budget. Its host groups
+// sizes of the core group to the document memory budget. It keeps the
+// core-wide "UTF8 Escape URLs" flag in step with the network group. Its host groups
 // read their overrides from "override.ini" and "override_downloaded.ini" in
 // the profile folder. While it lives, the core file object finds folders
 // through its table.
@@ -38,6 +39,12 @@ class PrefModule : public CoreModule {
  private:
   void OpenOverrides();
 
+  class EscapeWatcher : public PrefListener {
+   public:
+    void PrefIntChanged(int32_t group_id, int32_t index, int32_t value) override;
+  };
+
+  EscapeWatcher escape_watcher_;
   PrefStore* store_ = nullptr;
   FolderTable* folders_ = nullptr;
   HostOverrideStore* overrides_ = nullptr;

@@ -222,7 +222,20 @@ TEST_F(CoreCompositionTest, AMissingTranslationFallsBackToEnglishAndTheLanguages
   EXPECT_EQ(Narrow(startup_.Info().language_file_name), "english.lng");  // there is no "de.lng"
   EXPECT_EQ(dynamic_cast<LanguageModule*>(g_core.Module(MODULE_SLOT_LANGUAGE))->LoadStatus(), STATUS_OK);
   EXPECT_EQ(NetworkText("Network", "HTTP Accept Language"), "de-DE,de;q=0.9,en;q=0.8");
+  ASSERT_EQ(CurrentPrefGroup(PREF_GROUP_CORE)->WriteInt(PREF_CONSOLE_ERROR_LOG_ENABLED, 1), STATUS_OK);
   EXPECT_EQ(startup_.ShutDown(), STATUS_OK);
+  Core::Delete();
+  // The list came from the system and is not the user's: the next start
+  // follows the system's languages again.
+  EXPECT_EQ(ReadHostFile(std::string(PROFILE) + "nimbo.ini").find("Accept Language"), std::string::npos);
+  StandIn::SetLocale(wince::LocaleSettings());
+  CoreStartup second;
+  ASSERT_EQ(Core::Create(), STATUS_OK);
+  ASSERT_EQ(second.BuildFolders(), STATUS_OK);
+  ASSERT_EQ(second.OpenPreferences(), STATUS_OK);
+  ASSERT_EQ(second.InitCore(), STATUS_OK);
+  EXPECT_EQ(NetworkText("Network", "HTTP Accept Language"), "en-US,en;q=0.9");
+  EXPECT_EQ(second.ShutDown(), STATUS_OK);
 }
 
 TEST_F(CoreCompositionTest, AnAcceptLanguageOfTheUsersOwnIsKept) {

@@ -406,26 +406,15 @@ Status HostPrefGroup::OverrideString(const uni_char* host, int32_t index, const 
   return status;
 }
 
-Status HostPrefGroup::RemoveIntOverride(const uni_char* host, int32_t index) {
+Status HostPrefGroup::RemoveOverride(const uni_char* host, int32_t index, bool is_int) {
   UniString key;
   ByteString entry;
-  Status status = CheckedHostAndIndex(host, index, true, &key, &entry);
+  Status status = CheckedHostAndIndex(host, index, is_int, &key, &entry);
   if (status.IsError()) return status;
   status = store_->RemoveOverride(key.CStr(), entry.CStr());
   if (status.IsError()) return status;
   ForgetOverride(key.CStr(), entry.CStr());
   // The downloaded list may hold a value of its own under it.
-  return ReadOverrides();
-}
-
-Status HostPrefGroup::RemoveStringOverride(const uni_char* host, int32_t index) {
-  UniString key;
-  ByteString entry;
-  Status status = CheckedHostAndIndex(host, index, false, &key, &entry);
-  if (status.IsError()) return status;
-  status = store_->RemoveOverride(key.CStr(), entry.CStr());
-  if (status.IsError()) return status;
-  ForgetOverride(key.CStr(), entry.CStr());
   return ReadOverrides();
 }
 

@@ -63,8 +63,8 @@ class HostPrefGroup : public PrefGroup {
   // the style folders (no absolute path, drive, "." or ".." part).
   Status OverrideString(const uni_char* host, int32_t index, const uni_char* value);
   // Drops the host's own value; the global one answers again.
-  Status RemoveIntOverride(const uni_char* host, int32_t index);
-  Status RemoveStringOverride(const uni_char* host, int32_t index);
+  Status RemoveIntOverride(const uni_char* host, int32_t index) { return RemoveOverride(host, index, true); }
+  Status RemoveStringOverride(const uni_char* host, int32_t index) { return RemoveOverride(host, index, false); }
 
   // 0 when the host has no override in this group, else the OVERRIDE_STATE_
   // bits (1, or 3 when it has file overrides).
@@ -103,6 +103,7 @@ class HostPrefGroup : public PrefGroup {
   };
   using HostList = OwningPtrVector<HostRecord>;
 
+  Status RemoveOverride(const uni_char* host, int32_t index, bool is_int);
   const HostRecord* FindHost(const uni_char* host) const noexcept;
   static HostRecord* FindHostIn(const HostList& list, const uni_char* host) noexcept;
   const IntOverride* FindIntOverride(const HostRecord* record, int32_t index) const noexcept;

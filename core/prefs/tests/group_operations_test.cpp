@@ -13,6 +13,7 @@
 #include "core/prefs/pref_groups.h"
 #include "core/prefs/pref_store.h"
 #include "core/prefs/pref_tables.h"
+#include "core/prefs/tests/memory_ini.h"
 
 namespace {
 
@@ -28,20 +29,7 @@ class GroupOperationsTest : public ::testing::Test {
   void SetUp() override { ASSERT_EQ(0, folders_.SetDefaults()); }
 
   void UseFiles(const char* user, const char* fixed = nullptr) {
-    IniFile* file = new IniFile();
-    file->CreateParts();
-    user_ = new MemoryIniSource();
-    file->SetFile(user_);
-    if (user) {
-      ASSERT_EQ(0, user_->Init(user));
-    }
-    MemoryIniSource* fixed_source = new MemoryIniSource();
-    file->SetFixedFile(fixed_source);
-    if (fixed) {
-      ASSERT_EQ(0, fixed_source->Init(fixed));
-    }
-    ASSERT_EQ(0, file->Load());
-    store_.SetFile(file);
+    store_.SetFile(NewMemoryIni(user, nullptr, fixed, &user_));
     ASSERT_EQ(0, store_.CreateGroups(&folders_));
     ASSERT_EQ(0, store_.LoadGroups());
   }

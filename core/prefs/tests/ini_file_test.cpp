@@ -147,6 +147,20 @@ TEST(IniFileTest, FailedCommitKeepsTheOldFileAndTheChanges) {
   EXPECT_NE(nullptr, std::strstr(ini.user->Bytes().CStr(), "Offline Mode=0"));
 }
 
+// What is read after a restart is what was read before it.
+TEST(IniFileTest, AWrittenValueReadsTheSameAfterAReload) {
+  ThreeLayers ini(USER_TEXT, nullptr, nullptr);
+  ASSERT_EQ(0, ini.file.WriteString("User Prefs", "Home URL", " \thttp://padded.example/ \t"));
+  EXPECT_STREQ("http://padded.example/", ini.file.GetValue("User Prefs", "Home URL"));
+  ASSERT_EQ(0, ini.file.WriteString("User Prefs", "Signature", "  "));
+  EXPECT_STREQ("", ini.file.GetValue("User Prefs", "Signature"));
+  ASSERT_EQ(0, ini.file.Commit());
+  IniFile reloaded;
+  ASSERT_EQ(0, reloaded.LoadLayer(IniFile::LAYER_USER, ini.user->Bytes().CStr(), ini.user->Bytes().Length()));
+  EXPECT_STREQ("http://padded.example/", reloaded.GetValue("User Prefs", "Home URL"));
+  EXPECT_STREQ("", reloaded.GetValue("User Prefs", "Signature"));
+}
+
 TEST(IniFileTest, MalformedAndTruncatedLinesAreSkipped) {
   const char* text =
       "\xEF\xBB\xBF"

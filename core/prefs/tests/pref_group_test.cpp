@@ -8,6 +8,8 @@
 
 #include "core/base/core.h"
 #include "core/base/doc_memory_budget.h"
+#include "core/base/file/core_file.h"
+#include "core/base/encoding/url_unescape.h"
 #include "core/base/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/prefs/folder_pref_group.h"
@@ -17,6 +19,7 @@
 #include "core/prefs/pref_module.h"
 #include "core/prefs/pref_store.h"
 #include "core/prefs/pref_tables.h"
+#include "core/prefs/tests/memory_ini.h"
 
 namespace {
 
@@ -189,25 +192,7 @@ class PrefStoreTest : public ::testing::Test {
 
   // A store over three layers of the given texts.
   void UseFiles(const char* user, const char* global, const char* fixed) {
-    IniFile* file = new IniFile();
-    file->CreateParts();
-    user_ = new MemoryIniSource();
-    file->SetFile(user_);
-    if (user) {
-      ASSERT_EQ(0, user_->Init(user));
-    }
-    MemoryIniSource* global_source = new MemoryIniSource();
-    file->SetGlobalFile(global_source);
-    if (global) {
-      ASSERT_EQ(0, global_source->Init(global));
-    }
-    MemoryIniSource* fixed_source = new MemoryIniSource();
-    file->SetFixedFile(fixed_source);
-    if (fixed) {
-      ASSERT_EQ(0, fixed_source->Init(fixed));
-    }
-    ASSERT_EQ(0, file->Load());
-    store_.SetFile(file);
+    store_.SetFile(NewMemoryIni(user, global, fixed, &user_));
     ASSERT_EQ(0, store_.LoadGroups());
   }
 
@@ -390,6 +375,42 @@ TEST_F(PrefStoreTest, WritesReachListenersWithTheirValues) {
   EXPECT_EQ(3u, listener.events.size());
 }
 
+// A value found on the device answers while the user has set none, and
+// never lands in the user's file.
+TEST_F(PrefStoreTest, ARuntimeDefaultAnswersUntilTheUserSetsAValue) {
+  UseFiles("[User Prefs]\r\nOffline Mode=1\r\n", nullptr, nullptr);
+  PrefGroup* network = store_.Group(PREF_GROUP_NETWORK);
+  int32_t language = network->FindString("Network", "HTTP Accept Language");
+  ASSERT_GE(language, 0);
+  RecordingListener listener;
+  ASSERT_EQ(0, network->AddListener(&listener));
+  ASSERT_EQ(0, network->SetRuntimeDefault(language, u"de-DE,de;q=0.9"));
+  ASSERT_EQ(0, network->SetRuntimeDefault(language, u"de-DE,de;q=0.9"));  // no news
+  EXPECT_TRUE(SameText(network->StringValue(language), "de-DE,de;q=0.9"));
+  UniString text;
+  ASSERT_EQ(0, network->GetString(&text, language));
+  EXPECT_EQ("de-DE,de;q=0.9", Narrow(text.CStr()));
+  EXPECT_TRUE(store_.GetPrefByKey("Network", "HTTP Accept Language", &text, true));
+  EXPECT_EQ("de-DE,de;q=0.9", Narrow(text.CStr()));
+  ASSERT_EQ(0, network->WriteInt(72, 0));
+  store_.CommitFiles();
+  EXPECT_EQ(nullptr, std::strstr(user_->Bytes().CStr(), "Accept Language"));
+
+  ASSERT_EQ(0, network->WriteString(language, u"fi"));
+  EXPECT_TRUE(SameText(network->StringValue(language), "fi"));
+  ASSERT_EQ(0, network->SetRuntimeDefault(language, u"sv"));  // the user's text stays in front
+  EXPECT_TRUE(SameText(network->StringValue(language), "fi"));
+  ASSERT_EQ(0, network->WriteString(language, u""));
+  EXPECT_TRUE(SameText(network->StringValue(language), "sv"));
+  std::vector<std::string> expected = {"string 1/3=de-DE,de;q=0.9", "int 1/72=0", "string 1/3=fi",
+                                       "string 1/3=sv"};
+  EXPECT_EQ(expected, listener.events);
+  store_.CommitFiles();
+  EXPECT_NE(nullptr, std::strstr(user_->Bytes().CStr(), "HTTP Accept Language=\r\n"));
+  EXPECT_EQ(STATUS_OUT_OF_RANGE, network->SetRuntimeDefault(-1, u"x"));
+  network->RemoveListener(&listener);
+}
+
 TEST_F(PrefStoreTest, ByKeyAccessReachesEveryGroupAndOnlyItsKeys) {
   UniString text;
   struct Case {
@@ -498,6 +519,30 @@ TEST_F(PrefStoreTest, FilePreferencesResolveInTheirFolders) {
   group->RemoveFileListener(&listener);
 }
 
+// The group holds the file object of a file preference until the
+// preference, or the folder it lies in, changes.
+TEST_F(PrefStoreTest, FileObjectsAreHeldUntilTheirPreferenceChanges) {
+  auto* group = static_cast<FolderPrefGroup*>(store_.Group(PREF_GROUP_FOLDERS));
+  const CoreFile* log = nullptr;
+  CoreFile copy;
+  ASSERT_EQ(0, RecoveryFrame::Run([&] { log = group->GetFile(8, nullptr, &copy); }));
+  ASSERT_NE(nullptr, log);
+  EXPECT_EQ("\\Application Data\\Nimbo 1.0\\error.log", Narrow(log->GetFullPath()));
+  EXPECT_EQ("error.log", Narrow(log->GetName()));
+  EXPECT_EQ("\\Application Data\\Nimbo 1.0\\error.log", Narrow(copy.GetFullPath()));
+  const CoreFile* again = nullptr;
+  ASSERT_EQ(0, RecoveryFrame::Run([&] { again = group->GetFile(8); }));
+  EXPECT_EQ(log, again);
+
+  ASSERT_EQ(0, group->WriteFile(8, u"console.log"));
+  ASSERT_EQ(0, RecoveryFrame::Run([&] { log = group->GetFile(8); }));
+  EXPECT_EQ("\\Application Data\\Nimbo 1.0\\console.log", Narrow(log->GetFullPath()));
+  ASSERT_EQ(0, group->WriteString(group->FindString("User Prefs", "Nimbo Directory"), u"\\Moved"));
+  ASSERT_EQ(0, RecoveryFrame::Run([&] { log = group->GetFile(8); }));
+  EXPECT_EQ("\\Moved\\console.log", Narrow(log->GetFullPath()));
+  EXPECT_EQ(STATUS_OUT_OF_RANGE, RecoveryFrame::Run([&] { group->GetFile(FILE_PREF_NONE); }));
+}
+
 // Loading a store and writing to it, with each allocation failing in turn.
 TEST(PrefStoreMemoryTest, OutOfMemoryWhileLoadingAndWriting) {
   uint64_t failures = SweepAllocationFailures([] {
@@ -531,19 +576,50 @@ TEST(PrefStoreMemoryTest, OutOfMemoryWhileLoadingAndWriting) {
     UniString text;
     status = RecoveryFrame::Run([&] { return store.GetPrefByKey("User Prefs", "Home URL", &text) ? 0 : -1; });
     EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY);
+    status = network->SetRuntimeDefault(3, u"de-DE,de;q=0.9");
+    EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY);
+    EXPECT_TRUE(SameText(network->StringValue(3), status.IsOk() ? "de-DE,de;q=0.9" : ""));
+    auto* files = static_cast<FolderPrefGroup*>(store.Group(PREF_GROUP_FOLDERS));
+    const CoreFile* log = nullptr;
+    status = RecoveryFrame::Run([&] { log = files->GetFile(8); });
+    EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY);
+    if (status.IsOk()) {
+      EXPECT_EQ("error.log", Narrow(log->GetName()));
+    }
   });
   EXPECT_GT(failures, 10u);
 }
 
+// Stands for the documents' policy, which a module ahead of the
+// preferences installs: records what the budget hands it.
+class RecordingPolicy : public CachedDocumentPolicy {
+ public:
+  int FreeCachedDocuments(uint32_t) override { return 0; }
+  void Enforce() override { calls.push_back("enforce " + std::to_string(DocMemoryBudget::Current()->Limit())); }
+  void SetImageCacheLimit(int32_t bytes) override { calls.push_back("images " + std::to_string(bytes)); }
+  std::vector<std::string> calls;
+};
+
+class PolicyModule : public CoreModule {
+ public:
+  void Init(const CoreStartupInfo&) override { DocMemoryBudget::Current()->SetCachedDocumentPolicy(&policy); }
+  void Destroy() override {
+    if (DocMemoryBudget::Current()) DocMemoryBudget::Current()->SetCachedDocumentPolicy(nullptr);
+  }
+  RecordingPolicy policy;
+};
+
 TEST(PrefModuleTest, InitTakesTheFileAndSetsTheMemoryBudget) {
   ASSERT_TRUE(Core::Create().IsOk());
+  PolicyModule policy;
+  ASSERT_EQ(0, g_core.InstallModule(PrefModule::SLOT - 1, &policy));
   PrefModule module;
   ASSERT_EQ(0, g_core.InstallModule(PrefModule::SLOT, &module));
   IniFile* file = new IniFile();
   file->CreateParts();
   MemoryIniSource* user = new MemoryIniSource();
   file->SetFile(user);
-  ASSERT_EQ(0, user->Init("[Cache]\nDocument=100\nFigure=50\n"));
+  ASSERT_EQ(0, user->Init("[Cache]\nDocument=100\nFigure=50\n[Network]\nUTF8 Escape URLs=0\n"));
   ASSERT_EQ(0, file->Load());
   CoreStartupInfo info;
   info.preference_file = file;
@@ -558,7 +634,19 @@ TEST(PrefModuleTest, InitTakesTheFileAndSetsTheMemoryBudget) {
   ASSERT_NE(nullptr, DocMemoryBudget::Current());
   EXPECT_EQ(100u * 1024u, DocMemoryBudget::Current()->Limit());
   EXPECT_EQ(50 * 1024, DocMemoryBudget::Current()->ImageCacheLimit());
+  // The image cache first, then the document limit, which is enforced.
+  std::vector<std::string> expected = {"images 51200", "enforce 102400"};
+  EXPECT_EQ(expected, policy.policy.calls);
+
+  // The core-wide escape flag follows the network preference.
+  EXPECT_FALSE(Utf8EscapeUrls());
+  PrefGroup* network = CurrentPrefGroup(PREF_GROUP_NETWORK);
+  ASSERT_EQ(0, network->WriteInt(network->FindInt("Network", "UTF8 Escape URLs"), 1));
+  EXPECT_TRUE(Utf8EscapeUrls());
+  ASSERT_EQ(0, network->WriteInt(network->FindInt("Network", "UTF8 Escape URLs"), 0));
+  EXPECT_FALSE(Utf8EscapeUrls());
   g_core.DestroyModules();
+  EXPECT_TRUE(Utf8EscapeUrls());
   EXPECT_EQ(nullptr, module.Store());
   Core::Delete();
 }

@@ -10,17 +10,13 @@ Status FillAcceptLanguage(PrefGroup* network, PortSystemInfo* system) {
   if (!network || !system) return STATUS_OK;
   int32_t index = network->FindString(ACCEPT_LANGUAGE_SECTION, ACCEPT_LANGUAGE_KEY);
   if (index < 0) return STATUS_OK;
-  UniString current;
-  Status status = network->StringValue(index, &current);
-  if (status.IsError() || !current.IsEmpty()) return status;
-
   ByteString languages;
-  status = system->GetSystemLanguages(&languages);
+  Status status = system->GetSystemLanguages(&languages);
   if (status.IsError()) return status == STATUS_NO_MEMORY ? status : STATUS_OK;
   UniString list;
   status = list.SetFrom8(languages.CStr());
   UniString composed;
   if (status.IsOk()) status = ComposeAcceptLanguage(list.CStr(), &composed);
   if (status.IsError() || composed.IsEmpty()) return status;
-  return network->WriteString(index, composed.CStr());
+  return network->SetRuntimeDefault(index, composed.CStr());
 }

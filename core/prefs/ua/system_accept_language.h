@@ -1,5 +1,5 @@
-// The Accept-Language preference made from the device's own language list
-// when the user has not set one.
+// The Accept-Language preference made from the device's own language list,
+// answered while the user has not set one.
 #pragma once
 
 #include "core/base/status.h"
@@ -11,8 +11,9 @@ class PrefGroup;
 inline constexpr const char* ACCEPT_LANGUAGE_SECTION = "Network";
 inline constexpr const char* ACCEPT_LANGUAGE_KEY = "HTTP Accept Language";
 
-// When the network group's "HTTP Accept Language" is empty, writes the
-// value composed from the system's language list (its listeners hear of
-// it). 0 also when there was nothing to do (a value set, no system list);
-// -2 when memory runs out, other failures of the write.
+// Makes the value composed from the system's language list the run-time
+// default of the network group's "HTTP Accept Language": read while the
+// user's text is empty, never written to the preference file, so it follows
+// the system's languages at the next start. 0 also when there was nothing
+// to do (no system list); -2 when memory runs out.
 Status FillAcceptLanguage(PrefGroup* network, PortSystemInfo* system);
