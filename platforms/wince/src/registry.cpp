@@ -1,6 +1,7 @@
 // The registry as a tree in memory, loaded lazily from "registry.txt" in the
 // device root and saved there after every change. A change whose save fails
-// is taken back, so memory and file never disagree.
+// is taken back, so memory and file never disagree. A file with lines that
+// cannot be read loads what it can, and is kept aside before it is replaced.
 //
 // File format, one item a line:
 //   [HKEY_LOCAL_MACHINE\Software\Nimbo]
@@ -14,9 +15,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platforms/wince/src/internal.h"
@@ -52,6 +55,8 @@ const char* const ROOT_NAMES[3] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HK
 struct Registry {
   std::mutex lock;
   bool loaded = false;
+  // The file on disk holds lines the tree lacks: keep it before replacing it.
+  bool keep_file = false;
   Key roots[3];
   std::unordered_map<uintptr_t, std::pair<int, std::vector<std::u16string>>> open;
   uintptr_t next_handle = 0x5000;
@@ -193,14 +198,11 @@ std::string Serialise(const Key* roots) {
 
 std::string RegistryFile() { return CurrentRoot() + "/registry.txt"; }
 
-// Written to a temporary file and renamed, so the file holds either the old
-// registry or the new one whatever fails. Answers ERROR_SUCCESS or why the
-// save failed; runs out of memory only before the file is touched. The
-// caller's last error is kept: registry calls answer their error instead.
-LONG SaveText(const std::string& text) {
-  std::string path = RegistryFile();
+// Writes the file through a temporary one and a rename, so it holds either
+// the old text or the new one whatever fails. Answers ERROR_SUCCESS or why
+// it failed; runs out of memory only before anything is touched.
+DWORD WriteReplacing(const std::string& path, const std::string& text) {
   std::string temporary = path + ".new";
-  const DWORD caller_error = GetLastError();
   DWORD error = ERROR_SUCCESS;
   int fd = -1;
   if (FaultFires(Fault::FILE_OPEN)) {
@@ -209,19 +211,72 @@ LONG SaveText(const std::string& text) {
     fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) error = ErrorFromErrno(errno);
   }
-  if (fd >= 0) {
-    if (FaultFires(Fault::FILE_WRITE)) error = GetLastError();
-    for (size_t done = 0; error == ERROR_SUCCESS && done < text.size();) {
-      ssize_t wrote = write(fd, text.data() + done, text.size() - done);
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote <= 0) error = wrote < 0 ? ErrorFromErrno(errno) : ERROR_WRITE_FAULT;
-      else done += static_cast<size_t>(wrote);
-    }
-    if (error == ERROR_SUCCESS && fsync(fd) != 0) error = ErrorFromErrno(errno);
-    if (close(fd) != 0 && error == ERROR_SUCCESS) error = ErrorFromErrno(errno);
-    if (error == ERROR_SUCCESS && rename(temporary.c_str(), path.c_str()) != 0) error = ErrorFromErrno(errno);
-    if (error != ERROR_SUCCESS) unlink(temporary.c_str());
+  if (fd < 0) return error;
+  if (FaultFires(Fault::FILE_WRITE)) error = GetLastError();
+  for (size_t done = 0; error == ERROR_SUCCESS && done < text.size();) {
+    ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) error = wrote < 0 ? ErrorFromErrno(errno) : ERROR_WRITE_FAULT;
+    else done += static_cast<size_t>(wrote);
   }
+  if (error == ERROR_SUCCESS && fsync(fd) != 0) error = ErrorFromErrno(errno);
+  if (close(fd) != 0 && error == ERROR_SUCCESS) error = ErrorFromErrno(errno);
+  if (error == ERROR_SUCCESS && rename(temporary.c_str(), path.c_str()) != 0) error = ErrorFromErrno(errno);
+  if (error != ERROR_SUCCESS) unlink(temporary.c_str());
+  return error;
+}
+
+// The whole text of a file: ERROR_FILE_NOT_FOUND when there is none, another
+// error when it cannot be read to its end (text then holds what was read).
+// Read by hand because streams swallow a failed allocation and would hand
+// back part of the file.
+DWORD ReadWhole(const std::string& path, std::string* text) {
+  text->clear();
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ErrorFromErrno(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  char piece[4096];
+  for (;;) {
+    ssize_t got = read(fd, piece, sizeof piece);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return ErrorFromErrno(errno);
+    if (got == 0) return ERROR_SUCCESS;
+    text->append(piece, static_cast<size_t>(got));
+  }
+}
+
+// Keeps the file as it stands under ".bad", replacing an older one. A hard
+// link keeps it without reading it (it may be unreadable); a file system
+// without links gets a copy.
+DWORD KeepBadFile() {
+  const std::string path = RegistryFile();
+  const std::string bad = path + ".bad";
+  const std::string linked = bad + ".new";
+  unlink(linked.c_str());
+  if (link(path.c_str(), linked.c_str()) == 0) {
+    if (rename(linked.c_str(), bad.c_str()) == 0) return ERROR_SUCCESS;
+    const int error = errno;
+    unlink(linked.c_str());
+    return ErrorFromErrno(error);
+  }
+  if (errno == ENOENT) return ERROR_SUCCESS;  // gone since: nothing left to keep
+  std::string text;
+  DWORD error = ReadWhole(path, &text);
+  if (error == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
+  return error == ERROR_SUCCESS ? WriteReplacing(bad, text) : error;
+}
+
+// Saves the text as the registry file, keeping a file with unread lines
+// first. The caller's last error is kept: registry calls answer their error
+// instead.
+LONG SaveText(const std::string& text) {
+  const DWORD caller_error = GetLastError();
+  DWORD error = Reg().keep_file ? KeepBadFile() : ERROR_SUCCESS;
+  if (error == ERROR_SUCCESS) error = WriteReplacing(RegistryFile(), text);
+  if (error == ERROR_SUCCESS) Reg().keep_file = false;
   SetLastError(caller_error);
   return static_cast<LONG>(error);
 }
@@ -268,9 +323,69 @@ std::vector<BYTE> StringBytes(const std::u16string& text) {
   return bytes;
 }
 
-// Fills the empty roots from the text; false on a malformed line.
-bool Parse(const std::string& text, Key* roots) {
+// The key a key line names, made when missing; null when the line is
+// malformed.
+Key* ParseKeyLine(const std::string& line, Key* roots) {
+  if (line.back() != ']') return nullptr;
+  std::u16string path = ToUtf16(line.substr(1, line.size() - 2));
+  std::vector<std::u16string> parts = SplitKey(path.c_str());
+  if (parts.empty()) return nullptr;
+  int root = -1;
+  for (int i = 0; i < 3; ++i) {
+    if (EqualsIgnoringCase(parts[0], ToUtf16(ROOT_NAMES[i]))) root = i;
+  }
+  if (root < 0) return nullptr;
+  parts.erase(parts.begin());
+  return Walk(&roots[root], parts, true);
+}
+
+// False when the value line is malformed.
+bool ParseValueLine(const std::string& line, Value* value) {
+  size_t at = 0;
+  std::string name;
+  if (!Unquote(line, &at, &name) || at >= line.size() || line[at] != '=') return false;
+  const std::string body = line.substr(at + 1);
+  value->name = ToUtf16(name);
+  if (body.rfind("sz:", 0) == 0 || body.rfind("expand_sz:", 0) == 0) {
+    bool expand = body[0] == 'e';
+    size_t start = expand ? 10 : 3;
+    std::string content;
+    if (!Unquote(body, &start, &content)) return false;
+    value->type = expand ? REG_EXPAND_SZ : REG_SZ;
+    value->data = StringBytes(ToUtf16(content));
+    return true;
+  }
+  if (body.rfind("dword:", 0) == 0) {
+    char* end = nullptr;
+    unsigned long number = strtoul(body.c_str() + 6, &end, 0);
+    if (end == body.c_str() + 6 || *end) return false;
+    DWORD word = static_cast<DWORD>(number);
+    value->type = REG_DWORD;
+    value->data.resize(4);
+    memcpy(value->data.data(), &word, 4);
+    return true;
+  }
+  if (body.rfind("hex(", 0) != 0) return false;
+  char* end = nullptr;
+  value->type = static_cast<DWORD>(strtoul(body.c_str() + 4, &end, 10));
+  if (!end || strncmp(end, "):", 2) != 0) return false;
+  for (const char* c = end + 2; *c;) {
+    char* stop = nullptr;
+    unsigned long byte = strtoul(c, &stop, 16);
+    if (stop == c || byte > 255) return false;
+    value->data.push_back(static_cast<BYTE>(byte));
+    c = *stop == ',' ? stop + 1 : stop;
+    if (*stop && *stop != ',') return false;
+  }
+  return true;
+}
+
+// Fills the empty roots from the text, skipping the lines that cannot be
+// read, with the values under a key line that cannot (they would land in
+// the wrong key). Answers how many lines were skipped.
+size_t Parse(const std::string& text, Key* roots) {
   Key* key = nullptr;
+  size_t skipped = 0;
   for (size_t start = 0; start < text.size();) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
@@ -279,92 +394,33 @@ bool Parse(const std::string& text, Key* roots) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     if (line[0] == '[') {
-      if (line.back() != ']') return false;
-      std::u16string path = ToUtf16(line.substr(1, line.size() - 2));
-      std::vector<std::u16string> parts = SplitKey(path.c_str());
-      if (parts.empty()) return false;
-      int root = -1;
-      for (int i = 0; i < 3; ++i) {
-        if (EqualsIgnoringCase(parts[0], ToUtf16(ROOT_NAMES[i]))) root = i;
-      }
-      if (root < 0) return false;
-      parts.erase(parts.begin());
-      key = Walk(&roots[root], parts, true);
+      key = ParseKeyLine(line, roots);
+      if (!key) ++skipped;
       continue;
     }
-    if (!key) return false;
-    size_t at = 0;
-    std::string name, body;
-    if (!Unquote(line, &at, &name) || at >= line.size() || line[at] != '=') return false;
-    body = line.substr(at + 1);
     Value value;
-    value.name = ToUtf16(name);
-    if (body.rfind("sz:", 0) == 0 || body.rfind("expand_sz:", 0) == 0) {
-      bool expand = body[0] == 'e';
-      size_t start = expand ? 10 : 3;
-      std::string content;
-      if (!Unquote(body, &start, &content)) return false;
-      value.type = expand ? REG_EXPAND_SZ : REG_SZ;
-      value.data = StringBytes(ToUtf16(content));
-    } else if (body.rfind("dword:", 0) == 0) {
-      char* end = nullptr;
-      unsigned long number = strtoul(body.c_str() + 6, &end, 0);
-      if (end == body.c_str() + 6 || *end) return false;
-      DWORD word = static_cast<DWORD>(number);
-      value.type = REG_DWORD;
-      value.data.resize(4);
-      memcpy(value.data.data(), &word, 4);
-    } else if (body.rfind("hex(", 0) == 0) {
-      char* end = nullptr;
-      value.type = static_cast<DWORD>(strtoul(body.c_str() + 4, &end, 10));
-      if (!end || strncmp(end, "):", 2) != 0) return false;
-      for (const char* c = end + 2; *c;) {
-        char* stop = nullptr;
-        unsigned long byte = strtoul(c, &stop, 16);
-        if (stop == c || byte > 255) return false;
-        value.data.push_back(static_cast<BYTE>(byte));
-        c = *stop == ',' ? stop + 1 : stop;
-        if (*stop && *stop != ',') return false;
-      }
-    } else {
-      return false;
+    if (!key || !ParseValueLine(line, &value)) {
+      ++skipped;
+      continue;
     }
     key->values[Lowered(value.name)] = std::move(value);
   }
-  return true;
+  return skipped;
 }
 
-// The file's text, empty when there is none. Read by hand because streams
-// swallow a failed allocation and would hand back part of the file.
-std::string ReadRegistryFile() {
-  std::string text;
-  int fd = open(RegistryFile().c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }
-  } closer{fd};
-  char piece[4096];
-  for (;;) {
-    ssize_t got = read(fd, piece, sizeof piece);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    text.append(piece, static_cast<size_t>(got));
-  }
-  return text;
-}
-
-// Under the lock. A file that cannot be parsed gives an empty registry; one
-// that runs out of memory leaves the registry unloaded, to be tried again.
+// Under the lock. A file that is read only in part, or has lines that
+// cannot be parsed, gives what could be read and is kept before the next
+// save; running out of memory leaves the registry unloaded, to be tried
+// again.
 void EnsureLoaded() {
   Registry& reg = Reg();
   if (reg.loaded) return;
-  std::string text = ReadRegistryFile();
+  std::string text;
+  const DWORD read = ReadWhole(RegistryFile(), &text);
   Key roots[3];
-  if (!Parse(text, roots)) {
-    for (Key& root : roots) root = Key{};
-  }
+  const size_t skipped = Parse(text, roots);
   for (int i = 0; i < 3; ++i) std::swap(reg.roots[i], roots[i]);
+  reg.keep_file = skipped > 0 || (read != ERROR_SUCCESS && read != ERROR_FILE_NOT_FOUND);
   reg.loaded = true;
 }
 
@@ -544,17 +600,79 @@ LONG RegDeleteKeyW(HKEY root, LPCWSTR sub_key) noexcept {
   });
 }
 
+namespace {
+
+// Gives a name as the enumerations do: its length out, ERROR_MORE_DATA when
+// it does not fit with its terminator.
+LONG CopyName(const std::u16string& text, LPWSTR name, DWORD* name_size) noexcept {
+  const auto length = static_cast<DWORD>(text.size());
+  if (*name_size <= length) {
+    *name_size = length;
+    return static_cast<LONG>(ERROR_MORE_DATA);
+  }
+  memcpy(name, text.data(), length * sizeof(char16_t));
+  name[length] = 0;
+  *name_size = length;
+  return static_cast<LONG>(ERROR_SUCCESS);
+}
+
+}  // namespace
+
+LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, DWORD* name_size, DWORD*, DWORD* type, BYTE* data,
+                   DWORD* size) noexcept {
+  if (!name || !name_size || (data && !size)) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+  return WithRegistry([&]() -> LONG {
+    LONG error;
+    Key* found = OpenedKey(key, &error);
+    if (!found) return error;
+    if (index >= found->values.size()) return static_cast<LONG>(ERROR_NO_MORE_ITEMS);
+    const Value& value = std::next(found->values.begin(), index)->second;
+    error = CopyName(value.name, name, name_size);
+    if (error != static_cast<LONG>(ERROR_SUCCESS)) return error;
+    if (type) *type = value.type;
+    if (!size) return static_cast<LONG>(ERROR_SUCCESS);
+    const auto needed = static_cast<DWORD>(value.data.size());
+    const bool fits = *size >= needed;
+    if (data && fits) memcpy(data, value.data.data(), needed);
+    *size = needed;
+    return static_cast<LONG>(data && !fits ? ERROR_MORE_DATA : ERROR_SUCCESS);
+  });
+}
+
+LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, DWORD* name_size, DWORD*, LPWSTR key_class,
+                   DWORD* class_size, FILETIME* last_write) noexcept {
+  if (!name || !name_size || (key_class && !class_size)) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+  return WithRegistry([&]() -> LONG {
+    LONG error;
+    Key* found = OpenedKey(key, &error);
+    if (!found) return error;
+    if (index >= found->children.size()) return static_cast<LONG>(ERROR_NO_MORE_ITEMS);
+    error = CopyName(std::next(found->children.begin(), index)->second.name, name, name_size);
+    if (error != static_cast<LONG>(ERROR_SUCCESS)) return error;
+    if (key_class) {
+      if (*class_size == 0) return static_cast<LONG>(ERROR_MORE_DATA);
+      key_class[0] = 0;
+    }
+    if (class_size) *class_size = 0;
+    if (last_write) *last_write = FILETIME{0, 0};
+    return static_cast<LONG>(ERROR_SUCCESS);
+  });
+}
+
 bool StandIn::LoadRegistryText(const std::string& text) {
   std::lock_guard<std::mutex> guard(Reg().lock);
   Key roots[3];
-  bool ok = Parse(text, roots);
-  if (!ok) {
-    for (Key& root : roots) root = Key{};
+  const size_t skipped = Parse(text, roots);
+  const std::string saved = Serialise(roots);
+  // The fixture replaces the registry on purpose: nothing to keep.
+  const bool keep = std::exchange(Reg().keep_file, false);
+  if (SaveText(saved) != static_cast<LONG>(ERROR_SUCCESS)) {
+    Reg().keep_file = keep;
+    return false;
   }
-  if (SaveText(Serialise(roots)) != static_cast<LONG>(ERROR_SUCCESS)) return false;
   for (int i = 0; i < 3; ++i) std::swap(Reg().roots[i], roots[i]);
   Reg().loaded = true;
-  return ok;
+  return skipped == 0;
 }
 
 std::string StandIn::RegistryText() {

@@ -240,7 +240,158 @@ TEST_F(RegistryTest, FixtureTextSeedsTheRegistry) {
   EXPECT_EQ(type, REG_BINARY);
   EXPECT_EQ(raw[1], 0xFF);
   RegCloseKey(key);
-  EXPECT_FALSE(StandIn::LoadRegistryText("[HKEY_NOWHERE\\x]\n"));
+  // A bad line is reported and skipped; the lines that parse are kept.
+  EXPECT_FALSE(StandIn::LoadRegistryText("[HKEY_NOWHERE\\x]\n\"Lost\"=dword:1\n[HKEY_CURRENT_USER\\K]\n\"Kept\"=dword:2\n"));
+  EXPECT_EQ(StandIn::RegistryText(), "[HKEY_CURRENT_USER\\K]\n\"Kept\"=dword:2\n");
+}
+
+// A user's registry file with lines that cannot be read.
+class DamagedRegistryTest : public DeviceFixture {
+ protected:
+  static constexpr const char* DAMAGED =
+      "\"Orphan\"=dword:1\n"
+      "[HKEY_LOCAL_MACHINE\\Software\\Nimbo]\n"
+      "\"Home\"=sz:\"http://home.example/\"\n"
+      "\"Broken\"=dword:twelve\n"
+      "\"Cut\"=sz:\"no end\n"
+      "\"Count\"=dword:3\n"
+      "[HKEY_NOWHERE\\Lost]\n"
+      "\"UnderABadKey\"=dword:4\n"
+      "[HKEY_CURRENT_USER\\Software\\Nimbo\n"
+      "\"AlsoUnderABadKey\"=dword:5\n"
+      "[HKEY_CURRENT_USER\\Settings]\n"
+      "\"Later\"=hex(3):01,zz\n"
+      "\"Last\"=dword:6\n";
+  static constexpr const char* READABLE =
+      "[HKEY_CURRENT_USER\\Settings]\n\"Last\"=dword:6\n"
+      "[HKEY_LOCAL_MACHINE\\Software\\Nimbo]\n\"Count\"=dword:3\n\"Home\"=sz:\"http://home.example/\"\n";
+
+  void SetUp() override {
+    DeviceFixture::SetUp();
+    WriteHostFile("registry.txt", DAMAGED);
+    WriteHostFile("registry.txt.bad", "an older damaged file\n");
+    StandIn::ReloadRegistry();
+  }
+
+  static LONG SetNumber(const char16_t* name, DWORD number) {
+    HKEY key = nullptr;
+    LONG error = RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Nimbo", 0, KEY_ALL_ACCESS, &key);
+    if (error != 0) return error;
+    error = RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4);
+    RegCloseKey(key);
+    return error;
+  }
+};
+
+TEST_F(DamagedRegistryTest, TheReadableLinesLoadAndTheFileIsKeptBeforeTheFirstSave) {
+  EXPECT_EQ(StandIn::RegistryText(), READABLE);
+  EXPECT_EQ(ReadHostFile("registry.txt"), DAMAGED);  // loading alone changes nothing
+  EXPECT_EQ(ReadHostFile("registry.txt.bad"), "an older damaged file\n");
+
+  // A save that fails keeps the damaged file in place, and the next one still keeps it aside.
+  StandIn::InjectFault(Fault::FILE_WRITE, ERROR_DISK_FULL);
+  EXPECT_EQ(SetNumber(u"Fresh", 7), static_cast<LONG>(ERROR_DISK_FULL));
+  EXPECT_EQ(ReadHostFile("registry.txt"), DAMAGED);
+
+  ASSERT_EQ(SetNumber(u"Fresh", 7), 0);
+  EXPECT_EQ(ReadHostFile("registry.txt.bad"), DAMAGED);
+  StandIn::ReloadRegistry();
+  const std::string saved = StandIn::RegistryText();
+  EXPECT_NE(saved.find("\"Fresh\"=dword:7"), std::string::npos);
+  EXPECT_NE(saved.find("\"Home\"=sz:\"http://home.example/\""), std::string::npos);
+  EXPECT_EQ(ReadHostFile("registry.txt"), saved);
+
+  // The file is sound now: later saves leave the kept one alone.
+  ASSERT_EQ(SetNumber(u"Fresh", 8), 0);
+  EXPECT_EQ(ReadHostFile("registry.txt.bad"), DAMAGED);
+}
+
+TEST_F(DamagedRegistryTest, ASoundFileIsNeverKeptAside) {
+  ASSERT_TRUE(StandIn::LoadRegistryText(READABLE));
+  StandIn::ReloadRegistry();
+  ASSERT_EQ(SetNumber(u"Fresh", 7), 0);
+  EXPECT_EQ(ReadHostFile("registry.txt.bad"), "an older damaged file\n");
+}
+
+TEST_F(RegistryTest, EnumerationWalksValuesAndSubKeysByIndex) {
+  ASSERT_TRUE(StandIn::LoadRegistryText(
+      "[HKEY_LOCAL_MACHINE\\Walk]\n\"b\"=dword:2\n\"A\"=sz:\"text\"\n\"c\"=hex(3):01,02,03\n"
+      "[HKEY_LOCAL_MACHINE\\Walk\\Second]\n[HKEY_LOCAL_MACHINE\\Walk\\first]\n"));
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"walk", 0, KEY_READ, &key), 0);
+
+  const struct {
+    const char16_t* name;
+    DWORD type;
+    DWORD size;
+  } values[] = {{u"A", REG_SZ, 10}, {u"b", REG_DWORD, 4}, {u"c", REG_BINARY, 3}};
+  DWORD index = 0;
+  for (const auto& expected : values) {
+    char16_t name[8];
+    DWORD name_size = 8, type = 0, size = 0;
+    ASSERT_EQ(RegEnumValueW(key, index++, name, &name_size, nullptr, &type, nullptr, &size), 0);
+    EXPECT_EQ(std::u16string(name), expected.name);
+    EXPECT_EQ(name_size, 1u);
+    EXPECT_EQ(type, expected.type);
+    EXPECT_EQ(size, expected.size);
+  }
+  char16_t name[8];
+  DWORD name_size = 8;
+  EXPECT_EQ(RegEnumValueW(key, index, name, &name_size, nullptr, nullptr, nullptr, nullptr),
+            static_cast<LONG>(ERROR_NO_MORE_ITEMS));
+
+  // Too small a buffer for the name, then for the data; then both fit.
+  name_size = 1;
+  EXPECT_EQ(RegEnumValueW(key, 0, name, &name_size, nullptr, nullptr, nullptr, nullptr),
+            static_cast<LONG>(ERROR_MORE_DATA));
+  EXPECT_EQ(name_size, 1u);
+  BYTE data[16] = {};
+  DWORD type = 0, size = 4;
+  name_size = 8;
+  EXPECT_EQ(RegEnumValueW(key, 0, name, &name_size, nullptr, &type, data, &size), static_cast<LONG>(ERROR_MORE_DATA));
+  EXPECT_EQ(size, 10u);
+  size = sizeof data;
+  name_size = 8;
+  ASSERT_EQ(RegEnumValueW(key, 0, name, &name_size, nullptr, &type, data, &size), 0);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(data)), u"text");
+  EXPECT_EQ(RegEnumValueW(key, 0, name, &name_size, nullptr, &type, data, nullptr),
+            static_cast<LONG>(ERROR_INVALID_PARAMETER));
+
+  // Sub-keys keep their spelling; they have no class and no write time.
+  const char16_t* keys[] = {u"first", u"Second"};
+  for (DWORD i = 0; i < 2; ++i) {
+    char16_t key_class[4] = {u'x'};
+    DWORD class_size = 4;
+    FILETIME written{1, 1};
+    name_size = 8;
+    ASSERT_EQ(RegEnumKeyExW(key, i, name, &name_size, nullptr, key_class, &class_size, &written), 0);
+    EXPECT_EQ(std::u16string(name), keys[i]);
+    EXPECT_EQ(name_size, std::u16string(keys[i]).size());
+    EXPECT_EQ(key_class[0], 0);
+    EXPECT_EQ(class_size, 0u);
+    EXPECT_EQ(written.dwLowDateTime | written.dwHighDateTime, 0u);
+  }
+  name_size = 6;  // "Second" needs 7 with its terminator
+  EXPECT_EQ(RegEnumKeyExW(key, 1, name, &name_size, nullptr, nullptr, nullptr, nullptr),
+            static_cast<LONG>(ERROR_MORE_DATA));
+  EXPECT_EQ(name_size, 6u);
+  name_size = 8;
+  EXPECT_EQ(RegEnumKeyExW(key, 2, name, &name_size, nullptr, nullptr, nullptr, nullptr),
+            static_cast<LONG>(ERROR_NO_MORE_ITEMS));
+  RegCloseKey(key);
+  EXPECT_EQ(RegEnumKeyExW(key, 0, name, &name_size, nullptr, nullptr, nullptr, nullptr),
+            static_cast<LONG>(ERROR_INVALID_HANDLE));
+
+  uint64_t failures = SweepAllocationFailures([&] {
+    StandIn::ReloadRegistry();
+    DWORD room = 8;
+    const LONG error = RegEnumKeyExW(HKEY_LOCAL_MACHINE, 0, name, &room, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(error == 0 || error == static_cast<LONG>(ERROR_NOT_ENOUGH_MEMORY)) << error;
+    if (error == 0) {
+      EXPECT_EQ(std::u16string(name), u"Walk");
+    }
+  });
+  EXPECT_GT(failures, 0u);
 }
 
 // The registry changes a failed save must take back, on a seeded tree.

@@ -15,13 +15,14 @@ const PrefTable* const TABLES[] = {
     &INSTALL_PREF_TABLE,    &FOLDER_PREF_TABLE,  &SCRIPT_PREF_TABLE,  &DEBUGGER_PREF_TABLE,
 };
 
-// One row of a table: its address tells rows apart, since equal texts may
-// share storage.
 struct RowRef {
-  const void* row;
   const char* section;
   const char* key;
 };
+
+// Room for a value's name: longer names are no preference key and are
+// passed over.
+constexpr wince::DWORD NAME_ROOM = 256;
 
 // Visits the rows of every table, integers before texts, until the visit
 // answers false.
@@ -30,11 +31,11 @@ void ForEachRow(Visit visit) {
   for (const PrefTable* table : TABLES) {
     for (int32_t i = 0; i < table->int_count; ++i) {
       const PrefIntDef& row = table->ints[i];
-      if (!visit(RowRef{&row, row.section, row.key})) return;
+      if (!visit(RowRef{row.section, row.key})) return;
     }
     for (int32_t i = 0; i < table->string_count; ++i) {
       const PrefStringDef& row = table->strings[i];
-      if (!visit(RowRef{&row, row.section, row.key})) return;
+      if (!visit(RowRef{row.section, row.key})) return;
     }
   }
 }
@@ -50,16 +51,15 @@ bool InSection(const RowRef& row, const char* section) noexcept {
   return row.key && row.section && StrCompareNoCase(row.section, section) == 0;
 }
 
-// Whether a row before this one has the same key in the section, so each
-// name is read once however many tables list it.
-bool SeenBefore(const RowRef& target, const char* section) {
-  bool seen = false;
+// The tables' spelling of the name when it is a preference key of the
+// section; null otherwise.
+const char* PreferenceKey(const uni_char* name, const char* section) {
+  const char* key = nullptr;
   ForEachRow([&](const RowRef& row) {
-    if (row.row == target.row) return false;
-    seen = InSection(row, section) && StrCompareNoCase(row.key, target.key) == 0;
-    return !seen;
+    if (InSection(row, section) && UniStrCompareNoCase8(name, row.key) == 0) key = row.key;
+    return !key;
   });
-  return seen;
+  return key;
 }
 
 // The visitor may raise (a group's write runs out of memory): the text and
@@ -84,8 +84,9 @@ Status QueryStatus(wince::LONG result) noexcept {
   return result == wince::ERROR_SUCCESS ? STATUS_OK : STATUS_MISSING;
 }
 
-// Hands one value to the visitor when the key holds it in a type it takes.
-Status VisitValue(wince::HKEY key, const uni_char* name, PrefRegistryVisitor* visitor) {
+// Hands the value stored under name to the visitor as shown, when the key
+// holds it in a type the visitor takes.
+Status VisitValue(wince::HKEY key, const uni_char* name, const uni_char* shown, PrefRegistryVisitor* visitor) {
   wince::DWORD type = 0;
   wince::DWORD size = 0;
   Status status = QueryStatus(wince::RegQueryValueExW(key, name, nullptr, &type, nullptr, &size));
@@ -96,7 +97,7 @@ Status VisitValue(wince::HKEY key, const uni_char* name, PrefRegistryVisitor* vi
     status = QueryStatus(
         wince::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<wince::BYTE*>(&number), &size));
     if (status.IsError() || size != sizeof(number)) return status == STATUS_NO_MEMORY ? status : STATUS_OK;
-    return visitor->Visit(name, PREF_REGISTRY_NUMBER, nullptr, number);
+    return visitor->Visit(shown, PREF_REGISTRY_NUMBER, nullptr, number);
   }
   if (type != wince::REG_SZ && type != wince::REG_EXPAND_SZ) return STATUS_OK;
   // Room for a terminator the stored text may lack.
@@ -108,7 +109,7 @@ Status VisitValue(wince::HKEY key, const uni_char* name, PrefRegistryVisitor* vi
       wince::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<wince::BYTE*>(text.units), &size));
   if (status.IsError()) return status == STATUS_NO_MEMORY ? status : STATUS_OK;
   text.units[size / sizeof(uni_char) < units ? size / sizeof(uni_char) : units - 1] = 0;
-  return visitor->Visit(name, type == wince::REG_SZ ? PREF_REGISTRY_STRING : PREF_REGISTRY_EXPAND_STRING,
+  return visitor->Visit(shown, type == wince::REG_SZ ? PREF_REGISTRY_STRING : PREF_REGISTRY_EXPAND_STRING,
                         text.units, 0);
 }
 
@@ -120,16 +121,22 @@ Status WinPrefRegistry::ForEachValue(const uni_char* key, PrefRegistryVisitor* v
   Status status = QueryStatus(wince::RegOpenKeyExW(wince::HKEY_CURRENT_USER, key, 0, wince::KEY_READ, &opened.key));
   if (status.IsError()) return status;
   const char* section = SectionOf(key);
-  if (section) {
-    ForEachRow([&](const RowRef& row) {
-      if (!InSection(row, section) || SeenBefore(row, section)) return true;
-      UniString name;
-      status = name.SetFrom8(row.key);
-      if (!status.IsError()) status = VisitValue(opened.key, name.CStr(), visitor);
-      return !status.IsError();
-    });
+  if (!section) return STATUS_OK;
+  for (wince::DWORD index = 0;; ++index) {
+    uni_char name[NAME_ROOM];
+    wince::DWORD name_size = NAME_ROOM;
+    const wince::LONG result =
+        wince::RegEnumValueW(opened.key, index, name, &name_size, nullptr, nullptr, nullptr, nullptr);
+    if (result == static_cast<wince::LONG>(wince::ERROR_MORE_DATA)) continue;
+    if (result == static_cast<wince::LONG>(wince::ERROR_NOT_ENOUGH_MEMORY)) return STATUS_NO_MEMORY;
+    if (result != wince::ERROR_SUCCESS) return STATUS_OK;  // the end, or the key deleted meanwhile
+    const char* preference = PreferenceKey(name, section);
+    if (!preference) continue;
+    UniString shown;
+    status = shown.SetFrom8(preference);
+    if (!status.IsError()) status = VisitValue(opened.key, name, shown.CStr(), visitor);
+    if (status.IsError()) return status;
   }
-  return status;
 }
 
 namespace {

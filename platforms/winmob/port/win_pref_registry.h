@@ -1,8 +1,8 @@
 // WinPrefRegistry: the preference import's registry, over the device
-// registry of the current user. The system interfaces here give no walk over
-// a key's values, so a walk reads the values by name: every key of the
-// preference tables in the section the import maps the registry key to
-// (the only values the import takes).
+// registry of the current user. A walk enumerates the key's values and hands
+// over those named after a preference key of the section the import maps the
+// registry key to (the only values the import takes), under the tables'
+// spelling of the name.
 #pragma once
 
 #include "core/prefs/host/registry_pref_import.h"

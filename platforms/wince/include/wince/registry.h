@@ -1,9 +1,12 @@
 // Registry of the Windows CE stand-in: the three roots, keys named without
 // regard to case, string, expandable string, DWORD and binary values. Every
 // change is saved to "registry.txt" in the device root; a change that cannot
-// be saved fails with the registry left as it was.
+// be saved fails with the registry left as it was. Lines of the file that
+// cannot be read are skipped, and the file holding them is kept as
+// "registry.txt.bad" before the first save replaces it.
 #pragma once
 
+#include "wince/time.h"
 #include "wince/types.h"
 
 namespace wince {
@@ -39,5 +42,18 @@ LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BY
                     DWORD size) noexcept;
 LONG RegDeleteValueW(HKEY key, LPCWSTR name) noexcept;
 LONG RegDeleteKeyW(HKEY root, LPCWSTR sub_key) noexcept;
+
+// Walks by index, in the order of the names without regard to case, until
+// ERROR_NO_MORE_ITEMS. name_size counts characters: in, the room including
+// the terminator; out, the name's length without it. A name that does not
+// fit answers ERROR_MORE_DATA with its length. With data null only the type
+// and size are answered; data too small answers ERROR_MORE_DATA with the
+// needed size (the name and type are still given).
+LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, DWORD* name_size, DWORD* reserved, DWORD* type, BYTE* data,
+                   DWORD* size) noexcept;
+// The sub-keys of the key, the same way. Keys carry no class (an empty one
+// is given) and no write time is kept (zero is given).
+LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, DWORD* name_size, DWORD* reserved, LPWSTR key_class,
+                   DWORD* class_size, FILETIME* last_write) noexcept;
 
 }  // namespace wince

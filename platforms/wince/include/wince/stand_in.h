@@ -73,8 +73,9 @@ class StandIn {
   static void ClearFaults();
 
   // Registry fixture: replaces the whole registry by the text (the format of
-  // "registry.txt") and saves it; Reload drops memory and reads the file
-  // again, as a restart of the device would.
+  // "registry.txt") and saves it; false when the save fails or a line cannot
+  // be read (the other lines are loaded). Reload drops memory and reads the
+  // file again, as a restart of the device would.
   static bool LoadRegistryText(const std::string& text);
   static std::string RegistryText();
   static void ReloadRegistry();
