@@ -186,6 +186,27 @@ TEST_F(MessageTest, ARouterDeletedByItsListenerStopsDelivering) {
   EXPECT_EQ(log_, (std::vector<Delivery>{{"killer", ID, 4, 0}}));
 }
 
+// A raise out of a nested delivery must not leave the router watching a dead
+// frame: a later deletion by a listener of the outer message still stops it.
+TEST_F(MessageTest, ARouterDeletedAfterARaiseInANestedDeliveryStopsDelivering) {
+  auto* router = new MessageRouter();
+  LoggingListener nester("nester", &log_), raiser("raiser", &log_), killer("killer", &log_),
+      after("after", &log_);
+  ASSERT_TRUE(router->Subscribe(&nester, ID, 1).IsOk());
+  ASSERT_TRUE(router->Subscribe(&killer, ID, 1).IsOk());
+  ASSERT_TRUE(router->Subscribe(&after, ID, 1).IsOk());
+  ASSERT_TRUE(router->Subscribe(&raiser, ID, 2).IsOk());
+  nester.action = [&] {
+    EXPECT_EQ(router->Post(ID, 2, 0), 1);
+    (void)g_core.RunSlice(nullptr);
+  };
+  raiser.action = [] { RaiseFailure(STATUS_ERROR); };
+  killer.action = [&] { delete router; };
+  EXPECT_EQ(router->Post(ID, 1, 0), 1);
+  RunDue();
+  EXPECT_EQ(log_, (std::vector<Delivery>{{"nester", ID, 1, 0}, {"raiser", ID, 2, 0}, {"killer", ID, 1, 0}}));
+}
+
 TEST_F(MessageTest, UnsubscribeFormsDropTheRightRegistrations) {
   LoggingListener a("a", &log_), b("b", &log_);
   auto subscribe_all = [&] {
