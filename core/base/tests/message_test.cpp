@@ -282,6 +282,26 @@ TEST_F(MessageTest, NestedSlicesDispatchInsideAHandler) {
   g_core.SetSchedulerHook(nullptr);
 }
 
+// The host is asked for a run within the time to the head message, which
+// for the longest delays is past what its 32-bit delay can say (the memory
+// monitor, stopped here, would otherwise be the head).
+TEST_F(MessageTest, TheHostIsWokenWithinTheHeadMessagesDelayCutToItsRange) {
+  g_core.Monitor()->Stop();
+  struct Hook : CoreSchedulerHook {
+    void RequestRun(int32_t delay) override { requests.push_back(delay); }
+    Status RunNow() override { return STATUS_OK; }
+    std::vector<int32_t> requests;
+  } hook;
+  g_core.SetSchedulerHook(&hook);
+  LoggingListener listener("a", &log_);
+  ASSERT_TRUE(router_->Subscribe(&listener, ID, 0).IsOk());
+  EXPECT_EQ(router_->Post(ID, 1, 0, UINT32_MAX), 1);
+  EXPECT_EQ(router_->Post(ID, 2, 0, 7), 1);
+  EXPECT_EQ(router_->Post(ID, 3, 0, 0), 1);
+  EXPECT_EQ(hook.requests, (std::vector<int32_t>{INT32_MAX, 7, 0}));
+  g_core.SetSchedulerHook(nullptr);
+}
+
 TEST_F(MessageTest, OutOfMemoryInSubscribeLeavesTheRouterAsItWas) {
   LoggingListener a("a", &log_);
   const MessageId ids[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
