@@ -54,10 +54,7 @@ void MessageQueue::Insert(CoreMessage* record, double due_ms) {
     record->PrependTo(&waiting_);
   }
   ++count_;
-  if (First() == record && dispatch_depth_ == 0 && hook_) {
-    double wait = due_ms - NowMs();
-    hook_->RequestRun(wait > 0 ? static_cast<int32_t>(std::ceil(wait)) : 0);
-  }
+  if (First() == record && dispatch_depth_ == 0 && hook_) hook_->RequestRun(MillisecondsUntilNext(NowMs()));
 }
 
 void MessageQueue::Unlink(CoreMessage* record) {

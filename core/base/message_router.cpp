@@ -168,16 +168,23 @@ bool MessageRouter::Deliver(MessageId id, MessageParam filter, MessageParam firs
 
 void MessageRouter::HandleMessage(MessageId id, MessageParam first, MessageParam second) {
   // A listener may delete the router itself; the destructor raises the flag.
-  bool destroyed = false;
-  bool* outer = destroyed_flag_;
-  destroyed_flag_ = &destroyed;
-  bool alive = Deliver(id, first, first, second, destroyed);
-  if (alive && first != 0) alive = Deliver(id, 0, first, second, destroyed);
-  if (!alive) {
-    if (outer) *outer = true;
-    return;
-  }
-  destroyed_flag_ = outer;
+  // The outer flag comes back however the delivery ends, a raise included,
+  // so the router never points at a frame that is gone.
+  struct FlagScope {
+    MessageRouter* router;
+    bool* outer;
+    bool destroyed = false;
+    ~FlagScope() {
+      if (!destroyed) {
+        router->destroyed_flag_ = outer;
+      } else if (outer) {
+        *outer = true;
+      }
+    }
+  } scope{this, destroyed_flag_};
+  destroyed_flag_ = &scope.destroyed;
+  bool alive = Deliver(id, first, first, second, scope.destroyed);
+  if (alive && first != 0) Deliver(id, 0, first, second, scope.destroyed);
 }
 
 Status RouterSubscribe(MessageRouter* router, MessageListener* listener, MessageId id, MessageParam filter) {

@@ -186,6 +186,27 @@ TEST_F(MessageTest, ARouterDeletedByItsListenerStopsDelivering) {
   EXPECT_EQ(log_, (std::vector<Delivery>{{"killer", ID, 4, 0}}));
 }
 
+// A raise out of a nested delivery must not leave the router watching a dead
+// frame: a later deletion by a listener of the outer message still stops it.
+TEST_F(MessageTest, ARouterDeletedAfterARaiseInANestedDeliveryStopsDelivering) {
+  auto* router = new MessageRouter();
+  LoggingListener nester("nester", &log_), raiser("raiser", &log_), killer("killer", &log_),
+      after("after", &log_);
+  ASSERT_TRUE(router->Subscribe(&nester, ID, 1).IsOk());
+  ASSERT_TRUE(router->Subscribe(&killer, ID, 1).IsOk());
+  ASSERT_TRUE(router->Subscribe(&after, ID, 1).IsOk());
+  ASSERT_TRUE(router->Subscribe(&raiser, ID, 2).IsOk());
+  nester.action = [&] {
+    EXPECT_EQ(router->Post(ID, 2, 0), 1);
+    (void)g_core.RunSlice(nullptr);
+  };
+  raiser.action = [] { RaiseFailure(STATUS_ERROR); };
+  killer.action = [&] { delete router; };
+  EXPECT_EQ(router->Post(ID, 1, 0), 1);
+  RunDue();
+  EXPECT_EQ(log_, (std::vector<Delivery>{{"nester", ID, 1, 0}, {"raiser", ID, 2, 0}, {"killer", ID, 1, 0}}));
+}
+
 TEST_F(MessageTest, UnsubscribeFormsDropTheRightRegistrations) {
   LoggingListener a("a", &log_), b("b", &log_);
   auto subscribe_all = [&] {
@@ -258,6 +279,26 @@ TEST_F(MessageTest, NestedSlicesDispatchInsideAHandler) {
   EXPECT_EQ(log_, (std::vector<Delivery>{{"outer", ID, 1, 11}, {"inner", ID, 2, 22}}));
   EXPECT_EQ(seen_after, 11);
   EXPECT_EQ(hook.requests.size(), 1u);  // posts inside a slice wake nobody
+  g_core.SetSchedulerHook(nullptr);
+}
+
+// The host is asked for a run within the time to the head message, which
+// for the longest delays is past what its 32-bit delay can say (the memory
+// monitor, stopped here, would otherwise be the head).
+TEST_F(MessageTest, TheHostIsWokenWithinTheHeadMessagesDelayCutToItsRange) {
+  g_core.Monitor()->Stop();
+  struct Hook : CoreSchedulerHook {
+    void RequestRun(int32_t delay) override { requests.push_back(delay); }
+    Status RunNow() override { return STATUS_OK; }
+    std::vector<int32_t> requests;
+  } hook;
+  g_core.SetSchedulerHook(&hook);
+  LoggingListener listener("a", &log_);
+  ASSERT_TRUE(router_->Subscribe(&listener, ID, 0).IsOk());
+  EXPECT_EQ(router_->Post(ID, 1, 0, UINT32_MAX), 1);
+  EXPECT_EQ(router_->Post(ID, 2, 0, 7), 1);
+  EXPECT_EQ(router_->Post(ID, 3, 0, 0), 1);
+  EXPECT_EQ(hook.requests, (std::vector<int32_t>{INT32_MAX, 7, 0}));
   g_core.SetSchedulerHook(nullptr);
 }
 
