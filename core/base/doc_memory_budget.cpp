@@ -73,6 +73,8 @@ void DocMemoryBudget::FreeForLowMemory() {
   // A limit of 0 purges the image cache; the old limit comes back after.
   int32_t old_limit = image_cache_limit_;
   SetImageCacheLimit(0);
-  image_purge_hook_->PurgeImages();
+  // The old limit comes back even when the purge raises.
+  Status purged = RecoveryFrame::Run([this] { image_purge_hook_->PurgeImages(); });
   SetImageCacheLimit(old_limit);
+  (void)RaiseIfFailed(purged);
 }

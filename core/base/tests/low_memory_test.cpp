@@ -46,7 +46,11 @@ class Policy : public CachedDocumentPolicy {
 
 class ImagePurge : public ImagePurgeHook {
  public:
-  void PurgeImages() override { Log("purge images"); }
+  void PurgeImages() override {
+    Log("purge images");
+    if (raise) RaiseNoMemory();
+  }
+  bool raise = false;
 };
 
 class LowMemoryTest : public CoreFixture {
@@ -154,6 +158,21 @@ TEST_F(LowMemoryTest, InstalledPoliciesFreeDocumentsAndPurgeImagesWithTheLimitRe
   g_core.RunSlice(nullptr);
   EXPECT_EQ(log_, (std::vector<std::string>{"release caches", "free documents 4294967295", "image limit 0",
                                             "purge images", "image limit 5000", "report -4097"}));
+}
+
+TEST_F(LowMemoryTest, APurgeThatRaisesStillGetsTheImageLimitBack) {
+  Policy policy;
+  ImagePurge purge;
+  purge.raise = true;
+  DocMemoryBudget* budget = g_core.MemoryBudget();
+  budget->SetCachedDocumentPolicy(&policy);
+  budget->SetImagePurgeHook(&purge);
+  budget->StoreImageCacheLimit(5000);
+  RecordErrorCondition(STATUS_LOW_MEMORY).Ignore();
+  g_core.RunSlice(nullptr);
+  EXPECT_EQ(budget->ImageCacheLimit(), 5000);
+  EXPECT_EQ(log_[3], "purge images");
+  EXPECT_EQ(log_[4], "image limit 5000");
 }
 
 TEST_F(LowMemoryTest, TheMonitorReportsMemoryLowAboveNinetyPercentOfTheLimit) {
