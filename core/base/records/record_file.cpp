@@ -173,6 +173,15 @@ Status RecordFile::ReadNextChild(TaggedRecord** record) {
 
 Status RecordFile::WriteRecord(const TaggedRecord& record) {
   if (io_ == nullptr || !writing_) return STATUS_ERROR;
+  // A part deep inside may refuse its fields after the record's head is out;
+  // that head would then swallow the records written after it. So the whole
+  // record is tried first, without keeping a byte.
+  class TrialSink : public RecordSink {
+   public:
+    Status Write(const uint8_t*, size_t) override { return STATUS_OK; }
+  } trial;
+  Status status = record.WriteTo(trial, RecordElement::WRITE_WHOLE);
+  if (status.IsError()) return status;
   Sink sink(*this);
   return record.WriteTo(sink, RecordElement::WRITE_WHOLE);
 }

@@ -82,7 +82,8 @@ class RecordFile {
   // oversized record, after which the rest of the file cannot be found and
   // later calls answer 0; the file's read error; -2.
   Status ReadNextChild(TaggedRecord** record);
-  // Writes a record with all its parts.
+  // Writes a record with all its parts; one refused for a field that its
+  // size cannot hold writes nothing.
   Status WriteRecord(const TaggedRecord& record);
   // Flushes written bytes and closes the file.
   Status Close();

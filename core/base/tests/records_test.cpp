@@ -318,6 +318,36 @@ TEST(RecordFileTest, OutOfMemoryWhileWritingAndReading) {
   });
 }
 
+// A record refused part-way (here a child whose tag its 1-byte field cannot
+// hold, behind enough bytes to flush the file's buffer) must leave nothing in
+// the file, or the records written after it would be read as its payload.
+TEST(RecordFileTest, ARefusedRecordLeavesNothingInTheFile) {
+  MemoryRecordFileIo io;
+  RecordFile file;
+  ASSERT_EQ(file.OpenForWriting(&io, 1, 1, 4), STATUS_OK);
+  FileRecord bad(1, file);
+  const std::string long_text(3000, 'x');
+  ASSERT_EQ(bad.WriteStringRecord(2, long_text.c_str()), STATUS_OK);
+  ASSERT_EQ(bad.WriteIntRecord(0x100, 6), STATUS_OK);
+  EXPECT_EQ(bad.WriteInto(file), STATUS_OUT_OF_RANGE);
+  FileRecord good(3, file);
+  ASSERT_EQ(good.WriteIntRecord(4, 7), STATUS_OK);
+  ASSERT_EQ(good.WriteInto(file), STATUS_OK);
+  ASSERT_EQ(file.Close(), STATUS_OK);
+
+  Bytes bytes = Collect(io.Written());
+  MemoryRecordFileIo in(bytes.data(), bytes.size());
+  RecordFile reader;
+  ASSERT_EQ(reader.OpenForReading(&in), STATUS_OK);
+  TaggedRecord* record = nullptr;
+  ASSERT_EQ(reader.ReadNextChild(&record), 1);
+  EXPECT_EQ(record->Tag(), 3u);
+  ASSERT_EQ(record->ReadChildren(), STATUS_OK);
+  EXPECT_EQ(record->GetChildInt(4), 7);
+  delete record;
+  EXPECT_EQ(reader.ReadNextChild(&record), 0);
+}
+
 Bytes Written(const RecordElement& element, Status* status = nullptr) {
   VectorSink sink;
   Status result = element.WriteTo(sink, RecordElement::WRITE_WHOLE);
