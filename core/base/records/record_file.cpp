@@ -97,6 +97,10 @@ Status RecordFile::OpenForReading(RecordFileIo* io) {
   writing_ = false;
   at_end_ = false;
   app_version_ = 0;
+  // Bytes and a read error of a file read before belong to that file.
+  buffer_start_ = 0;
+  buffer_end_ = 0;
+  io_error_ = STATUS_OK;
   uint8_t header[HEADER_SIZE];
   size_t got = 0;
   Source source(*this);

@@ -348,6 +348,39 @@ TEST(RecordFileTest, ARefusedRecordLeavesNothingInTheFile) {
   EXPECT_EQ(reader.ReadNextChild(&record), 0);
 }
 
+// A record file opened again reads the new file only, not what was left of
+// the one before in its buffer or a read error of it.
+TEST(RecordFileTest, OpeningAgainForgetsTheFileBefore) {
+  Bytes first = SecurityFile();
+  MemoryRecordFileIo other_io;
+  {
+    RecordFile writer;
+    ASSERT_EQ(writer.OpenForWriting(&other_io, 0x1234, 2, 2), STATUS_OK);
+    FileRecord record(0x77, writer);
+    ASSERT_EQ(record.WriteIntRecord(1, 9), STATUS_OK);
+    ASSERT_EQ(record.WriteInto(writer), STATUS_OK);
+    ASSERT_EQ(writer.Close(), STATUS_OK);
+  }
+  Bytes second = Collect(other_io.Written());
+
+  RecordFile file;
+  MemoryRecordFileIo first_io(first.data(), first.size());
+  ASSERT_EQ(file.OpenForReading(&first_io), STATUS_OK);
+  TaggedRecord* record = nullptr;
+  ASSERT_EQ(file.ReadNextChild(&record), 1);
+  delete record;
+  ASSERT_EQ(file.Close(), STATUS_OK);
+
+  MemoryRecordFileIo second_io(second.data(), second.size());
+  ASSERT_EQ(file.OpenForReading(&second_io), STATUS_OK);
+  EXPECT_EQ(file.AppVersion(), 0x1234u);
+  EXPECT_EQ(file.TagSize(), 2u);
+  ASSERT_EQ(file.ReadNextChild(&record), 1);
+  EXPECT_EQ(record->Tag(), 0x77u);
+  delete record;
+  EXPECT_EQ(file.ReadNextChild(&record), 0);
+}
+
 Bytes Written(const RecordElement& element, Status* status = nullptr) {
   VectorSink sink;
   Status result = element.WriteTo(sink, RecordElement::WRITE_WHOLE);
