@@ -1,8 +1,26 @@
 #include "core/prefs/core_file_ini_source.h"
 
 #include <climits>
+#include <cstring>
 
 #include "core/base/file/core_safe_file.h"
+
+namespace {
+
+// The text read is handed on up to its first NUL byte, so a line holding
+// one is blanked instead: the parser drops it and keeps the lines after it.
+void BlankLinesWithNul(char* bytes, int64_t length) noexcept {
+  int64_t start = 0;
+  while (start < length) {
+    int64_t end = start;
+    bool has_nul = false;
+    for (; end < length && bytes[end] != '\r' && bytes[end] != '\n'; ++end) has_nul = has_nul || bytes[end] == 0;
+    if (has_nul) std::memset(bytes + start, ' ', static_cast<size_t>(end - start));
+    start = end + 1;
+  }
+}
+
+}  // namespace
 
 Status CoreFileIniSource::Construct(const CoreFile& file) { return file_.CopyFrom(file); }
 
@@ -28,7 +46,11 @@ Status CoreFileIniSource::ReadAll(ByteString* out) {
   int64_t count = 0;
   if (status.IsOk()) status = file_.Read(buffer, length, &count);
   // A file cut short gives what is there.
-  if (status.IsOk()) buffer[count < length ? count : length] = '\0';
+  if (status.IsOk()) {
+    if (count > length) count = length;
+    BlankLinesWithNul(buffer, count);
+    buffer[count] = '\0';
+  }
   Status closed = file_.Close();
   return status.IsError() ? status : closed;
 }

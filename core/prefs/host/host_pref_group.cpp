@@ -86,6 +86,10 @@ Status HostPrefGroup::ReadEntry(HostRecord* record, const char* entry, const cha
   bool is_int = false;
   int32_t index = -1;
   if (!FindEntryRow(entry, &is_int, &index)) return STATUS_OK;
+  // As for writes: a key the fixed file holds is fixed for every host.
+  const char* section = is_int ? Table().ints[index].section : Table().strings[index].section;
+  const char* key = is_int ? Table().ints[index].key : Table().strings[index].key;
+  if (File() && File()->IsFixed(section, key)) return STATUS_OK;
   if (is_int) {
     const PrefIntDef& row = Table().ints[index];
     int32_t number = 0;

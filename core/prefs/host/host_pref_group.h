@@ -41,8 +41,8 @@ class HostPrefGroup : public PrefGroup {
   void DetachStore() noexcept;
   // Reads the overrides of this group's keys from the store's files. The
   // downloaded list first, the user's file over it; entries the group does
-  // not know, values out of range, texts the group refuses and unsafe file
-  // names are skipped. -2 keeps the overrides held before.
+  // not know, keys the fixed file holds, values out of range, texts the
+  // group refuses and unsafe file names are skipped. -2 keeps the overrides held before.
   Status ReadOverrides();
 
   int32_t GetInt(int32_t index, const uni_char* host = nullptr, bool* overridden = nullptr) const override;

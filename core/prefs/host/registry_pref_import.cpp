@@ -92,14 +92,13 @@ int32_t RegistryPrefImport::ImportRegistryPrefs(PrefGroup* const* groups, int32_
   if (!registry_) return 0;
   int32_t imported = 0;
   importing_ = true;
+  // A group's write raises out of the walk, past the code below.
+  auto listen_again = OnRaise([this] { importing_ = false; });
   for (int32_t k = 0; k < KEY_COUNT; ++k) {
     Visitor visitor(this, KEYS[k], groups, group_count);
     Status status = registry_->ForEachValue(KEYS[k].key, &visitor);
     imported += visitor.Imported();
-    if (status == STATUS_NO_MEMORY) {
-      importing_ = false;
-      RaiseNoMemory();
-    }
+    if (status == STATUS_NO_MEMORY) RaiseNoMemory();
   }
   importing_ = false;
   return imported;

@@ -233,9 +233,13 @@ bool InputRouter::OfferAction(InputCommand* action, InputTarget* first, InputTar
 
 bool InputRouter::RunChain(InputCommand* chain, InputTarget* first, InputTarget* last, bool walk_parents) {
   bool handled_any = false;
+  // An action may forget first (close its page): the rest of the chain
+  // then has no one to go to.
+  Walk walk(this, first);
   for (InputCommand* action = chain; action; action = action->Next()) {
     bool handled = OfferAction(action, first, last, walk_parents);
     handled_any = handled_any || handled;
+    if (walk.broken) return handled_any;
     switch (action->Joiner()) {
       case INPUT_JOINER_ALTERNATIVE:
         if (handled) return true;

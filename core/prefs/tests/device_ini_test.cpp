@@ -99,6 +99,22 @@ TEST_F(DeviceIniTest, AUserFileThatCannotBeReadIsNeverWrittenOver) {
   EXPECT_EQ(old_text, Contents(u"\\Profile\\nimbo.ini"));
 }
 
+// A stray NUL byte (a sector gone bad) costs its own line, not the rest of
+// the file, and the next commit keeps everything after it.
+TEST_F(DeviceIniTest, ANulByteLosesItsLineOnly) {
+  using namespace std::string_literals;
+  PutFile(u"\\Profile\\nimbo.ini", "[User Prefs]\nOffline Mode=1\nBroken=a\0b\n[Mine]\nx=y\n"s);
+  IniFile ini;
+  ASSERT_EQ(0, OpenPreferences(&ini));
+  EXPECT_EQ(1, ini.ReadInt("User Prefs", "Offline Mode", 0));
+  EXPECT_FALSE(ini.HasKey("User Prefs", "Broken"));
+  EXPECT_STREQ("y", ini.GetValue("Mine", "x"));
+  ASSERT_EQ(0, ini.WriteInt("User Prefs", "Offline Mode", 0));
+  ASSERT_EQ(0, ini.Commit());
+  EXPECT_EQ("Nimbo Preferences version 2.1\r\n\r\n[User Prefs]\r\nOffline Mode=0\r\n\r\n[Mine]\r\nx=y\r\n",
+            Contents(u"\\Profile\\nimbo.ini"));
+}
+
 TEST_F(DeviceIniTest, TheModuleResolvesFoldersAndFilePreferences) {
   SetCoreFolderResolver(nullptr);
   ASSERT_TRUE(Core::Create().IsOk());

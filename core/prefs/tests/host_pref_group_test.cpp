@@ -138,6 +138,19 @@ TEST_F(HostPrefGroupTest, RefusesValuesRowsAndKeysTheTableOrFixedFileDoNotAllow)
   EXPECT_FALSE(start.store.HasChanges());
 }
 
+// The fixed file's keys hold for every host: an override read from a file
+// (a hand-made one, or the downloaded site list) cannot change them either.
+TEST_F(HostPrefGroupTest, OverridesInTheFileDoNotChangeFixedKeys) {
+  bytes_ = "[a.example]\nUser Prefs|Enable Referrer=0\nUser Prefs|Enable Cookies=0\n";
+  exists_ = true;
+  HostPrefsStart start(&bytes_, &exists_, "[User Prefs]\nEnable Referrer=1\n");
+  bool overridden = true;
+  EXPECT_EQ(1, start.network.GetInt(NET_ENABLE_REFERRER, u"a.example", &overridden));
+  EXPECT_FALSE(overridden);
+  EXPECT_EQ(0, start.network.GetInt(NET_ENABLE_COOKIES, u"a.example", &overridden));
+  EXPECT_TRUE(overridden);
+}
+
 TEST_F(HostPrefGroupTest, HandEditedFileLosesBadLinesOnly) {
   bytes_ =
       "[Good.Example]\n"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/base/raise.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/prefs/ini_file.h"
 #include "core/prefs/pref_groups.h"
 
@@ -85,6 +86,38 @@ TEST(RegistryImportTest, ImportsKnownKeysOnlyAndWritesChangesBack) {
   EXPECT_EQ(u"Software\\Nimbo\\Prefs\\Proxy|Use HTTP=#0", registry.writes[0]);
   network.RemoveListener(&import);
   ui.RemoveListener(&import);
+}
+
+// A raise out of the import (a group's write running out of memory) must
+// not leave the import deaf to the changes it should write back.
+TEST(RegistryImportTest, ChangesAreWrittenBackAfterAnImportThatRanOutOfMemory) {
+  int raised = 0;
+  for (uint64_t nth = 1;; ++nth) {
+    IniFile prefs;
+    prefs.CreateParts();
+    prefs.SetFile(new MemoryIniSource());
+    ASSERT_EQ(0, prefs.Load());
+    NetworkPrefGroup network;
+    ASSERT_EQ(0, network.Load(&prefs));
+    PrefGroup* groups[] = {&network};
+    FakeRegistry registry;
+    registry.keys[u"Software\\Nimbo\\Proxy"] = {{u"Use HTTP", PREF_REGISTRY_NUMBER, u"", 1}};
+    registry.keys[u"Software\\Nimbo\\Prefs\\User Prefs"] = {{u"Offline Mode", PREF_REGISTRY_NUMBER, u"", 1}};
+    RegistryPrefImport import(&registry);
+    CoreAllocator::FailNthAllocation(nth);
+    Status status = RecoveryFrame::Run([&] { (void)import.ImportRegistryPrefs(groups, 1); });
+    bool hit = CoreAllocator::InjectedFailureHit();
+    CoreAllocator::FailNthAllocation(0);
+    if (!hit) break;
+    EXPECT_EQ(STATUS_NO_MEMORY, status);
+    if (import.ImportedCount() == 0) continue;
+    ++raised;
+    ASSERT_EQ(1, import.RegisterWith(groups, 1));
+    ASSERT_EQ(0, network.WriteInt(network.FindInt("Proxy", "Use HTTP"), 0));
+    EXPECT_EQ(1u, registry.writes.size()) << "failing allocation " << nth;
+    network.RemoveListener(&import);
+  }
+  EXPECT_GT(raised, 0);
 }
 
 }  // namespace

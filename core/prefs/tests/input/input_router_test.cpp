@@ -227,6 +227,30 @@ TEST_F(InputRouterTest, DeletionDuringAWalkEndsIt) {
                                              "view:action 43 0", "window:action 43 0"}));
 }
 
+// A target that handles Back by deleting itself (closing its page, say).
+class ClosesOnBack : public TestTarget {
+ public:
+  using TestTarget::TestTarget;
+  bool HandleInputAction(InputCommand* action) override {
+    TestTarget::HandleInputAction(action);
+    if (action->ActionId() != INPUT_ACTION_BACK) return false;
+    delete this;
+    return true;
+  }
+};
+
+TEST_F(InputRouterTest, TargetDeletedByOneActionOfAChainGetsNoMore) {
+  for (const uni_char* text : {u"Back & Forward", u"Back > Forward", u"Stop | Back + Forward"}) {
+    auto* page = new ClosesOnBack("page", &host_);
+    InputCommand* chain = nullptr;
+    ASSERT_TRUE(InputCommand::Parse(text, &chain).IsOk());
+    g_log.clear();
+    EXPECT_TRUE(router_.DispatchAction(chain, page));
+    DeleteInputAction(chain);
+    for (const std::string& line : g_log) EXPECT_EQ(line.find("action 44"), std::string::npos) << line;
+  }
+}
+
 TEST_F(InputRouterTest, ActionsWalkUpTheChain) {
   view_.handles_ = {43, 44};
   window_.handles_ = {100};
