@@ -195,28 +195,16 @@ Status PrefGroup::WriteString(int32_t index, const uni_char* value) {
   return STATUS_OK;
 }
 
-Status PrefGroup::AddListener(PrefListener* listener) {
-  if (!listener || listeners_.Find(listener) >= 0) return STATUS_OK;
-  return listeners_.Add(listener);
-}
+Status PrefGroup::AddListener(PrefListener* listener) { return listeners_.Add(listener); }
 
-void PrefGroup::RemoveListener(PrefListener* listener) noexcept { listeners_.RemoveByItem(listener).Ignore(); }
+void PrefGroup::RemoveListener(PrefListener* listener) noexcept { listeners_.Remove(listener); }
 
-// A listener may remove itself while it is told; the index then stays.
 void PrefGroup::NotifyInt(int32_t index, int32_t value) {
-  for (int32_t i = 0; i < listeners_.GetCount();) {
-    PrefListener* listener = listeners_.Get(i);
-    listener->PrefIntChanged(id_, index, value);
-    if (listeners_.Get(i) == listener) ++i;
-  }
+  listeners_.ForEach([&](PrefListener* listener) { listener->PrefIntChanged(id_, index, value); });
 }
 
 void PrefGroup::NotifyString(int32_t index, const uni_char* value) {
-  for (int32_t i = 0; i < listeners_.GetCount();) {
-    PrefListener* listener = listeners_.Get(i);
-    listener->PrefStringChanged(id_, index, value);
-    if (listeners_.Get(i) == listener) ++i;
-  }
+  listeners_.ForEach([&](PrefListener* listener) { listener->PrefStringChanged(id_, index, value); });
 }
 
 int32_t PrefGroup::FindInt(const char* section, const char* key) const noexcept {

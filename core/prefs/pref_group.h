@@ -12,6 +12,7 @@
 #include "core/base/status.h"
 #include "core/base/uni_char.h"
 #include "core/base/uni_string.h"
+#include "core/prefs/listener_list.h"
 
 class IniFile;
 
@@ -165,5 +166,5 @@ class PrefGroup {
   int32_t* int_values_ = nullptr;
   UniString* string_values_ = nullptr;
   UniString* runtime_defaults_ = nullptr;  // null until one is set
-  PtrVector<PrefListener> listeners_;
+  ListenerList<PrefListener> listeners_;
 };
