@@ -36,6 +36,7 @@ struct SentMessage {
   WPARAM wparam;
   LPARAM lparam;
   LRESULT result = 0;
+  bool taken = false;  // the owner is handling it: the sender must wait for its answer
   bool done = false;
 };
 
@@ -95,6 +96,7 @@ void AnswerSent(std::unique_lock<std::mutex>& lock, Queue& queue) {
   while (!queue.sent.empty()) {
     SentMessage* sent = queue.sent.front();
     queue.sent.pop_front();
+    sent->taken = true;
     WindowRecord* record = FindWindow(sent->window);
     WNDPROC procedure = record ? record->procedure : nullptr;
     lock.unlock();
@@ -329,7 +331,7 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) no
     while (!sent.done) {
       AnswerSent(lock, own);
       if (sent.done) break;
-      if (!FindWindow(window)) {
+      if (!sent.taken && !FindWindow(window)) {
         auto& pending = keep->sent;
         pending.erase(std::remove(pending.begin(), pending.end(), &sent), pending.end());
         return 0;

@@ -223,5 +223,45 @@ TEST_F(KernelTest, WindowsGetPostedAndSentMessages) {
   EXPECT_TRUE(UnregisterClassW(u"TestEcho", nullptr));
 }
 
+HANDLE g_window_ready = nullptr;
+HANDLE g_proceed = nullptr;
+HWND g_self_closing = nullptr;
+
+// Destroys its own window while handling a sent message, then answers it.
+LRESULT SelfClosingProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != WM_USER + 7) return DefWindowProcW(window, message, wparam, lparam);
+  DestroyWindow(window);
+  WaitForSingleObject(g_proceed, 300);
+  PostQuitMessage(0);
+  return 42;
+}
+
+DWORD RunSelfClosingWindow(void*) {
+  g_self_closing =
+      CreateWindowExW(0, u"TestSelfClosing", u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  SetEvent(g_window_ready);
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+  return 0;
+}
+
+TEST_F(KernelTest, ASenderWaitsForTheAnswerOfAWindowDestroyedWhileHandlingIt) {
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = &SelfClosingProc;
+  window_class.lpszClassName = u"TestSelfClosing";
+  ASSERT_NE(RegisterClassW(&window_class), 0);
+  g_window_ready = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  g_proceed = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  HANDLE owner = CreateThread(nullptr, 0, &RunSelfClosingWindow, nullptr, 0, nullptr);
+  ASSERT_EQ(WaitForSingleObject(g_window_ready, INFINITE), WAIT_OBJECT_0);
+  ASSERT_NE(g_self_closing, nullptr);
+  LRESULT answer = SendMessageW(g_self_closing, WM_USER + 7, 0, 0);
+  SetEvent(g_proceed);
+  EXPECT_EQ(WaitForSingleObject(owner, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(answer, 42);
+  for (HANDLE h : {owner, g_window_ready, g_proceed}) CloseHandle(h);
+  EXPECT_TRUE(UnregisterClassW(u"TestSelfClosing", nullptr));
+}
+
 }  // namespace
 }  // namespace wince
