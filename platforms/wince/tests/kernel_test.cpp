@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "core/base/core_alloc.h"
 #include "wince/kernel.h"
 #include "wince/stand_in.h"
 #include "wince/testing/device_fixture.h"
@@ -261,6 +262,50 @@ TEST_F(KernelTest, ASenderWaitsForTheAnswerOfAWindowDestroyedWhileHandlingIt) {
   EXPECT_EQ(answer, 42);
   for (HANDLE h : {owner, g_window_ready, g_proceed}) CloseHandle(h);
   EXPECT_TRUE(UnregisterClassW(u"TestSelfClosing", nullptr));
+}
+
+int g_answered = 0;
+LRESULT CountingProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != WM_USER + 9) return DefWindowProcW(window, message, wparam, lparam);
+  ++g_answered;
+  return 42;
+}
+
+HWND g_counting = nullptr;
+uint64_t g_fail_nth = 0;
+bool g_failure_hit = false;
+// A fresh thread, so its own queue is made by the send.
+DWORD SendWithFailingAllocation(void*) {
+  CoreAllocator::FailNthAllocation(g_fail_nth);
+  LRESULT answer = SendMessageW(g_counting, WM_USER + 9, 0, 0);
+  g_failure_hit = CoreAllocator::InjectedFailureHit();
+  CoreAllocator::FailNthAllocation(0);
+  return static_cast<DWORD>(answer);
+}
+
+TEST_F(KernelTest, ASendThatRunsOutOfMemoryLeavesNothingForTheOwnerToAnswer) {
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = &CountingProc;
+  window_class.lpszClassName = u"TestCounting";
+  ASSERT_NE(RegisterClassW(&window_class), 0);
+  g_counting = CreateWindowExW(0, u"TestCounting", u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(g_counting, nullptr);
+  MSG message;
+  for (g_fail_nth = 1; g_fail_nth < 50; ++g_fail_nth) {
+    g_answered = 0;
+    HANDLE sender = CreateThread(nullptr, 0, &SendWithFailingAllocation, nullptr, 0, nullptr);
+    ASSERT_NE(sender, nullptr);
+    while (WaitForSingleObject(sender, 0) == WAIT_TIMEOUT) PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // anything the sender left behind
+    DWORD answer = 0;
+    GetExitCodeThread(sender, &answer);
+    CloseHandle(sender);
+    EXPECT_EQ(g_answered, answer == 42 ? 1 : 0) << "failing allocation " << g_fail_nth;
+    if (!g_failure_hit) break;
+  }
+  EXPECT_GT(g_fail_nth, 1u);
+  EXPECT_TRUE(DestroyWindow(g_counting));
+  EXPECT_TRUE(UnregisterClassW(u"TestCounting", nullptr));
 }
 
 }  // namespace
