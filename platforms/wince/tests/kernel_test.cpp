@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "core/base/core_alloc.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "wince/kernel.h"
 #include "wince/stand_in.h"
 #include "wince/testing/device_fixture.h"
@@ -46,6 +47,19 @@ TEST_F(KernelTest, ThreadCreationFaultAnswersNull) {
   StandIn::InjectFault(Fault::THREAD_CREATE, ERROR_NOT_ENOUGH_MEMORY);
   EXPECT_EQ(CreateThread(nullptr, 0, &CountRun, nullptr, 0, nullptr), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+}
+
+TEST_F(KernelTest, ThreadCreationOutOfMemoryAnswersNullAndLeaksNothing) {
+  uint64_t failures = SweepAllocationFailures([] {
+    HANDLE thread = CreateThread(nullptr, 0, &CountRun, nullptr, 0, nullptr);
+    if (!thread) {
+      EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+      return;
+    }
+    EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(thread);
+  });
+  EXPECT_GT(failures, 1u);
 }
 
 TEST_F(KernelTest, EventsResetAutomaticallyOrByHand) {
