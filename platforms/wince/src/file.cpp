@@ -538,6 +538,11 @@ BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL fail_if_exists) noexcept {
         SetLastError(ERROR_FILE_EXISTS);
         return FALSE;
       }
+      // Emptying the target would empty the source.
+      if (target_info.st_dev == info.st_dev && target_info.st_ino == info.st_ino) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+      }
       if (S_ISDIR(target_info.st_mode) || IsReadOnly(target_info)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;

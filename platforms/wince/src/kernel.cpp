@@ -312,7 +312,9 @@ HANDLE CreateThread(void*, DWORD stack_size, LPTHREAD_START_ROUTINE start, void*
     thread->parameter = parameter;
     thread->suspend_count = (flags & CREATE_SUSPENDED) ? 1 : 0;
     thread->stack_request = stack_size;
-    auto* holder = new std::shared_ptr<ThreadObject>(thread);
+    // Owned here until the new thread takes it over: the handle table may
+    // still run out of memory.
+    auto holder = std::make_unique<std::shared_ptr<ThreadObject>>(thread);
     HANDLE handle;
     {
       std::lock_guard<std::mutex> guard(KernelLock());
@@ -326,15 +328,15 @@ HANDLE CreateThread(void*, DWORD stack_size, LPTHREAD_START_ROUTINE start, void*
     pthread_attr_setstacksize(&attributes, stack);
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     pthread_t native;
-    int error = pthread_create(&native, &attributes, ThreadEntry, holder);
+    int error = pthread_create(&native, &attributes, ThreadEntry, holder.get());
     pthread_attr_destroy(&attributes);
     if (error != 0) {
-      delete holder;
       std::lock_guard<std::mutex> guard(KernelLock());
       RemoveHandle(handle);
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
     }
+    holder.release();  // the new thread's now
     if (thread_id) *thread_id = thread->id;
     SetLastError(ERROR_SUCCESS);
     return handle;

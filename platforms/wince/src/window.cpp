@@ -36,6 +36,7 @@ struct SentMessage {
   WPARAM wparam;
   LPARAM lparam;
   LRESULT result = 0;
+  bool taken = false;  // the owner is handling it: the sender must wait for its answer
   bool done = false;
 };
 
@@ -68,12 +69,17 @@ WindowState& State() {
   return state;
 }
 
-// Under the kernel lock.
-Queue& QueueOf(DWORD thread) {
-  auto& queue = State().queues[thread];
-  if (!queue) queue = std::make_shared<Queue>();
-  return *queue;
+// Under the kernel lock. The queue is made before its slot, so running out
+// of memory leaves no empty slot behind.
+std::shared_ptr<Queue> QueueFor(DWORD thread) {
+  auto found = State().queues.find(thread);
+  if (found != State().queues.end()) return found->second;
+  auto queue = std::make_shared<Queue>();
+  State().queues.emplace(thread, queue);
+  return queue;
 }
+
+Queue& QueueOf(DWORD thread) { return *QueueFor(thread); }
 
 WindowRecord* FindWindow(HWND window) {
   auto found = State().windows.find(reinterpret_cast<uintptr_t>(window));
@@ -95,6 +101,7 @@ void AnswerSent(std::unique_lock<std::mutex>& lock, Queue& queue) {
   while (!queue.sent.empty()) {
     SentMessage* sent = queue.sent.front();
     queue.sent.pop_front();
+    sent->taken = true;
     WindowRecord* record = FindWindow(sent->window);
     WNDPROC procedure = record ? record->procedure : nullptr;
     lock.unlock();
@@ -322,14 +329,16 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) no
     auto target = State().queues.find(record->thread);
     if (target == State().queues.end()) return 0;
     std::shared_ptr<Queue> keep = target->second;
+    // Everything that may run out of memory comes before the message is handed
+    // over: once the owner holds it, this frame must wait for its answer.
+    std::shared_ptr<Queue> own_keep = QueueFor(self);
+    Queue& own = *own_keep;
     keep->sent.push_back(&sent);
     WakeAll();
-    Queue& own = QueueOf(self);
-    std::shared_ptr<Queue> own_keep = State().queues[self];
     while (!sent.done) {
       AnswerSent(lock, own);
       if (sent.done) break;
-      if (!FindWindow(window)) {
+      if (!sent.taken && !FindWindow(window)) {
         auto& pending = keep->sent;
         pending.erase(std::remove(pending.begin(), pending.end(), &sent), pending.end());
         return 0;
@@ -344,8 +353,7 @@ BOOL PeekMessageW(MSG* message, HWND window, UINT first, UINT last, UINT remove)
   if (!message) return FALSE;
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     std::unique_lock<std::mutex> lock(KernelLock());
-    std::shared_ptr<Queue> keep = State().queues[CurrentThreadId()];
-    if (!keep) keep = State().queues[CurrentThreadId()] = std::make_shared<Queue>();
+    std::shared_ptr<Queue> keep = QueueFor(CurrentThreadId());
     AnswerSent(lock, *keep);
     return TakeMessage(*keep, message, window, first, last, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
   });
@@ -358,8 +366,7 @@ BOOL GetMessageW(MSG* message, HWND window, UINT first, UINT last) noexcept {
   }
   return Guarded<BOOL>(-1, [&]() -> BOOL {
     std::unique_lock<std::mutex> lock(KernelLock());
-    std::shared_ptr<Queue> keep = State().queues[CurrentThreadId()];
-    if (!keep) keep = State().queues[CurrentThreadId()] = std::make_shared<Queue>();
+    std::shared_ptr<Queue> keep = QueueFor(CurrentThreadId());
     for (;;) {
       AnswerSent(lock, *keep);
       if (TakeMessage(*keep, message, window, first, last, true)) return message->message == WM_QUIT ? 0 : 1;
@@ -433,9 +440,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL wait_al
                                 DWORD) noexcept {
   std::shared_ptr<Queue> queue = Guarded<std::shared_ptr<Queue>>(nullptr, [&] {
     std::lock_guard<std::mutex> guard(KernelLock());
-    auto& slot = State().queues[CurrentThreadId()];
-    if (!slot) slot = std::make_shared<Queue>();
-    return slot;
+    return QueueFor(CurrentThreadId());
   });
   if (!queue) return WAIT_FAILED;
   InputWatch watch{[](void* context) { return HasInput(*static_cast<Queue*>(context)); },

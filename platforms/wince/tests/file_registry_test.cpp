@@ -121,6 +121,15 @@ TEST_F(FileTest, TempNamesFindAndCopy) {
   EXPECT_FALSE(HostFileExists("t/two.dll"));
 }
 
+TEST_F(FileTest, CopyingAFileOntoItselfFailsAndKeepsIt) {
+  WriteHostFile("t/self.txt", "keep");
+  for (const char16_t* target : {u"\\t\\self.txt", u"\\T\\SELF.TXT", u"\\t\\..\\t\\Self.txt"}) {
+    EXPECT_FALSE(CopyFileW(u"\\t\\self.txt", target, FALSE));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(ReadHostFile("t/self.txt"), "keep");
+  }
+}
+
 // Host file helpers that use no core allocation, for allocation sweeps.
 void PutHostFile(const std::string& path, const char* text) {
   FILE* file = std::fopen(path.c_str(), "wb");

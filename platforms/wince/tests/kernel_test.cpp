@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "core/base/core_alloc.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "wince/kernel.h"
 #include "wince/stand_in.h"
 #include "wince/testing/device_fixture.h"
@@ -45,6 +47,19 @@ TEST_F(KernelTest, ThreadCreationFaultAnswersNull) {
   StandIn::InjectFault(Fault::THREAD_CREATE, ERROR_NOT_ENOUGH_MEMORY);
   EXPECT_EQ(CreateThread(nullptr, 0, &CountRun, nullptr, 0, nullptr), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+}
+
+TEST_F(KernelTest, ThreadCreationOutOfMemoryAnswersNullAndLeaksNothing) {
+  uint64_t failures = SweepAllocationFailures([] {
+    HANDLE thread = CreateThread(nullptr, 0, &CountRun, nullptr, 0, nullptr);
+    if (!thread) {
+      EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+      return;
+    }
+    EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(thread);
+  });
+  EXPECT_GT(failures, 1u);
 }
 
 TEST_F(KernelTest, EventsResetAutomaticallyOrByHand) {
@@ -221,6 +236,90 @@ TEST_F(KernelTest, WindowsGetPostedAndSentMessages) {
   EXPECT_FALSE(IsWindow(g_window));
   EXPECT_FALSE(PostMessageW(g_window, WM_USER, 0, 0));
   EXPECT_TRUE(UnregisterClassW(u"TestEcho", nullptr));
+}
+
+HANDLE g_window_ready = nullptr;
+HANDLE g_proceed = nullptr;
+HWND g_self_closing = nullptr;
+
+// Destroys its own window while handling a sent message, then answers it.
+LRESULT SelfClosingProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != WM_USER + 7) return DefWindowProcW(window, message, wparam, lparam);
+  DestroyWindow(window);
+  WaitForSingleObject(g_proceed, 300);
+  PostQuitMessage(0);
+  return 42;
+}
+
+DWORD RunSelfClosingWindow(void*) {
+  g_self_closing =
+      CreateWindowExW(0, u"TestSelfClosing", u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  SetEvent(g_window_ready);
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+  return 0;
+}
+
+TEST_F(KernelTest, ASenderWaitsForTheAnswerOfAWindowDestroyedWhileHandlingIt) {
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = &SelfClosingProc;
+  window_class.lpszClassName = u"TestSelfClosing";
+  ASSERT_NE(RegisterClassW(&window_class), 0);
+  g_window_ready = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  g_proceed = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  HANDLE owner = CreateThread(nullptr, 0, &RunSelfClosingWindow, nullptr, 0, nullptr);
+  ASSERT_EQ(WaitForSingleObject(g_window_ready, INFINITE), WAIT_OBJECT_0);
+  ASSERT_NE(g_self_closing, nullptr);
+  LRESULT answer = SendMessageW(g_self_closing, WM_USER + 7, 0, 0);
+  SetEvent(g_proceed);
+  EXPECT_EQ(WaitForSingleObject(owner, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(answer, 42);
+  for (HANDLE h : {owner, g_window_ready, g_proceed}) CloseHandle(h);
+  EXPECT_TRUE(UnregisterClassW(u"TestSelfClosing", nullptr));
+}
+
+int g_answered = 0;
+LRESULT CountingProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != WM_USER + 9) return DefWindowProcW(window, message, wparam, lparam);
+  ++g_answered;
+  return 42;
+}
+
+HWND g_counting = nullptr;
+uint64_t g_fail_nth = 0;
+bool g_failure_hit = false;
+// A fresh thread, so its own queue is made by the send.
+DWORD SendWithFailingAllocation(void*) {
+  CoreAllocator::FailNthAllocation(g_fail_nth);
+  LRESULT answer = SendMessageW(g_counting, WM_USER + 9, 0, 0);
+  g_failure_hit = CoreAllocator::InjectedFailureHit();
+  CoreAllocator::FailNthAllocation(0);
+  return static_cast<DWORD>(answer);
+}
+
+TEST_F(KernelTest, ASendThatRunsOutOfMemoryLeavesNothingForTheOwnerToAnswer) {
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = &CountingProc;
+  window_class.lpszClassName = u"TestCounting";
+  ASSERT_NE(RegisterClassW(&window_class), 0);
+  g_counting = CreateWindowExW(0, u"TestCounting", u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(g_counting, nullptr);
+  MSG message;
+  for (g_fail_nth = 1; g_fail_nth < 50; ++g_fail_nth) {
+    g_answered = 0;
+    HANDLE sender = CreateThread(nullptr, 0, &SendWithFailingAllocation, nullptr, 0, nullptr);
+    ASSERT_NE(sender, nullptr);
+    while (WaitForSingleObject(sender, 0) == WAIT_TIMEOUT) PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // anything the sender left behind
+    DWORD answer = 0;
+    GetExitCodeThread(sender, &answer);
+    CloseHandle(sender);
+    EXPECT_EQ(g_answered, answer == 42 ? 1 : 0) << "failing allocation " << g_fail_nth;
+    if (!g_failure_hit) break;
+  }
+  EXPECT_GT(g_fail_nth, 1u);
+  EXPECT_TRUE(DestroyWindow(g_counting));
+  EXPECT_TRUE(UnregisterClassW(u"TestCounting", nullptr));
 }
 
 }  // namespace
