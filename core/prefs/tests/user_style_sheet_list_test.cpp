@@ -40,6 +40,25 @@ std::vector<std::string> Sheets(FolderPrefGroup* group) {
   return out;
 }
 
+// The guard in front of the file object, on its own: CoreFile refuses most
+// of these too, and neither may rely on the other.
+TEST(UserStyleSheetNameTest, OnlyNamesInsideTheFolderAreAcceptable) {
+  struct Case {
+    const char16_t* name;
+    bool acceptable;
+  } cases[] = {
+      {u"a.css", true},         {u"dark\\night.css", true}, {u"dark/night.css", true},
+      {u"a..b.css", true},      {u".hidden.css", true},     {u"...", true},
+      {u"", false},             {nullptr, false},           {u"\\a.css", false},
+      {u"/a.css", false},       {u"C:a.css", false},        {u"dark\\C:\\a.css", false},
+      {u"..", false},           {u"..\\a.css", false},      {u"dark\\..\\..\\a.css", false},
+      {u"dark/../a.css", false}, {u"dark\\..", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.acceptable, UserStyleSheetList::IsAcceptableName(c.name)) << Narrow(c.name);
+  }
+}
+
 class RecordingFileListener : public FilePrefListener {
  public:
   void FilePrefChanged(int32_t index, FolderPrefGroup*) override { changed.push_back(index); }
