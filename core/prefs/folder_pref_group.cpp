@@ -134,3 +134,15 @@ Status FolderPrefGroup::WriteFile(int32_t index, const CoreFile& file) {
   if (!file.HasPortFile()) return STATUS_ERROR;
   return WriteString(index, file.GetFullPath());
 }
+
+Status FolderPrefGroup::SetUserStyleSheetFlag(int32_t index, int32_t flag) {
+  bool changed = false;
+  Status status = user_style_sheets_.SetFlag(index, flag, &changed);
+  if (!changed) return status;
+  for (int32_t i = 0; i < file_listeners_.GetCount();) {
+    FilePrefListener* listener = file_listeners_.Get(i);
+    listener->FilePrefChanged(USER_STYLE_SHEET_FLAGS, this);
+    if (file_listeners_.Get(i) == listener) ++i;
+  }
+  return status;
+}

@@ -6,6 +6,7 @@
 #include "core/prefs/host/host_pref_group.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_tables.h"
+#include "core/prefs/user_style_sheet_list.h"
 
 class CoreFile;
 class FolderTable;
@@ -56,6 +57,19 @@ class FolderPrefGroup : public HostPrefGroup {
 
   FolderTable* Folders() const noexcept { return folders_; }
 
+  // The index file listeners are told when a user style sheet's flag
+  // changes.
+  static constexpr int32_t USER_STYLE_SHEET_FLAGS = -1;
+  // The user style sheets of "userstyle.ini" (see UserStyleSheetList). The
+  // readers raise -2 when memory runs out.
+  Status SetUserStyleSheetSource(IniFileSource* source) { return user_style_sheets_.SetSource(source); }
+  int32_t UserStyleSheetCount() { return user_style_sheets_.Count(); }
+  const CoreFile* GetUserStyleSheetFile(int32_t index) { return user_style_sheets_.File(index); }
+  int32_t GetUserStyleSheetFlag(int32_t index) { return user_style_sheets_.Flag(index); }
+  // Writes the flag back to the file; a change is told to the file
+  // listeners as USER_STYLE_SHEET_FLAGS, also when the commit failed.
+  Status SetUserStyleSheetFlag(int32_t index, int32_t flag);
+
  protected:
   void OnStringChanged(int32_t index, const uni_char* value) override;
 
@@ -67,4 +81,5 @@ class FolderPrefGroup : public HostPrefGroup {
   CoreFile* files_[FILE_PREF_NONE] = {};
   CoreFile* host_file_ = nullptr;
   PtrVector<FilePrefListener> file_listeners_;
+  UserStyleSheetList user_style_sheets_;
 };
