@@ -44,18 +44,18 @@ void ConsolePrefAdapter::GetFilePrefOrRaise(int32_t index, CoreFile* file) {
 }
 
 Status ConsolePrefAdapter::AddWatcher(ErrorLogSettingsWatcher* watcher) {
-  if (!watcher || watchers_.Find(watcher) >= 0) return STATUS_OK;
+  int32_t before = watchers_.Count();
   Status status = watchers_.Add(watcher);
-  if (status.IsError()) return status;
-  if (watchers_.GetCount() > 1) return STATUS_OK;
+  if (status.IsError() || before > 0 || watchers_.Count() == 0) return status;
   status = Listen();
-  if (status.IsError()) watchers_.RemoveByItem(watcher).Ignore();
+  if (status.IsError()) watchers_.Remove(watcher);
   return status;
 }
 
 void ConsolePrefAdapter::RemoveWatcher(ErrorLogSettingsWatcher* watcher) {
-  if (watchers_.RemoveByItem(watcher).IsError()) return;
-  if (watchers_.GetCount() == 0) StopListening();
+  int32_t before = watchers_.Count();
+  watchers_.Remove(watcher);
+  if (before > 0 && watchers_.Count() == 0) StopListening();
 }
 
 Status ConsolePrefAdapter::Listen() {
@@ -72,27 +72,14 @@ void ConsolePrefAdapter::StopListening() noexcept {
   if (FolderPrefGroup* folders = FolderGroup()) folders->RemoveFileListener(this);
 }
 
-// A watcher may leave while it is told; the index then stays.
 void ConsolePrefAdapter::PrefStringChanged(int32_t group_id, int32_t index, const uni_char*) {
-  for (int32_t i = 0; i < watchers_.GetCount();) {
-    ErrorLogSettingsWatcher* watcher = watchers_.Get(i);
-    watcher->OnStringChanged(group_id, index);
-    if (watchers_.Get(i) == watcher) ++i;
-  }
+  watchers_.ForEach([&](ErrorLogSettingsWatcher* watcher) { watcher->OnStringChanged(group_id, index); });
 }
 
 void ConsolePrefAdapter::PrefIntChanged(int32_t group_id, int32_t index, int32_t) {
-  for (int32_t i = 0; i < watchers_.GetCount();) {
-    ErrorLogSettingsWatcher* watcher = watchers_.Get(i);
-    watcher->OnIntegerChanged(group_id, index);
-    if (watchers_.Get(i) == watcher) ++i;
-  }
+  watchers_.ForEach([&](ErrorLogSettingsWatcher* watcher) { watcher->OnIntegerChanged(group_id, index); });
 }
 
 void ConsolePrefAdapter::FilePrefChanged(int32_t index, FolderPrefGroup*) {
-  for (int32_t i = 0; i < watchers_.GetCount();) {
-    ErrorLogSettingsWatcher* watcher = watchers_.Get(i);
-    watcher->OnFileChanged(index);
-    if (watchers_.Get(i) == watcher) ++i;
-  }
+  watchers_.ForEach([&](ErrorLogSettingsWatcher* watcher) { watcher->OnFileChanged(index); });
 }

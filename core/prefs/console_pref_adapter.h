@@ -11,6 +11,7 @@
 #include "core/base/console/console_preferences.h"
 #include "core/base/ptr_vector.h"
 #include "core/prefs/folder_pref_group.h"
+#include "core/prefs/listener_list.h"
 #include "core/prefs/pref_group.h"
 
 class ConsolePrefAdapter : public ConsolePreferences, public PrefListener, public FilePrefListener {
@@ -26,7 +27,7 @@ class ConsolePrefAdapter : public ConsolePreferences, public PrefListener, publi
   // The first watcher has the adapter listen to both groups.
   Status AddWatcher(ErrorLogSettingsWatcher* watcher) override;
   void RemoveWatcher(ErrorLogSettingsWatcher* watcher) override;
-  int32_t WatcherCount() const noexcept { return watchers_.GetCount(); }
+  int32_t WatcherCount() const noexcept { return watchers_.Count(); }
 
   void PrefStringChanged(int32_t group_id, int32_t index, const uni_char* value) override;
   void PrefIntChanged(int32_t group_id, int32_t index, int32_t value) override;
@@ -36,5 +37,5 @@ class ConsolePrefAdapter : public ConsolePreferences, public PrefListener, publi
   Status Listen();
   void StopListening() noexcept;
 
-  PtrVector<ErrorLogSettingsWatcher> watchers_;
+  ListenerList<ErrorLogSettingsWatcher> watchers_;
 };

@@ -82,13 +82,12 @@ Status FolderPrefGroup::GetFilePath(int32_t index, UniString* out, const uni_cha
   return out->SetConcat(folders_->GetPath(FolderOf(index)), value);
 }
 
-Status FolderPrefGroup::AddFileListener(FilePrefListener* listener) {
-  if (!listener || file_listeners_.Find(listener) >= 0) return STATUS_OK;
-  return file_listeners_.Add(listener);
-}
+Status FolderPrefGroup::AddFileListener(FilePrefListener* listener) { return file_listeners_.Add(listener); }
 
-void FolderPrefGroup::RemoveFileListener(FilePrefListener* listener) noexcept {
-  file_listeners_.RemoveByItem(listener).Ignore();
+void FolderPrefGroup::RemoveFileListener(FilePrefListener* listener) noexcept { file_listeners_.Remove(listener); }
+
+void FolderPrefGroup::NotifyFileChanged(int32_t index) {
+  file_listeners_.ForEach([&](FilePrefListener* listener) { listener->FilePrefChanged(index, this); });
 }
 
 void FolderPrefGroup::OnStringChanged(int32_t index, const uni_char* value) {
@@ -103,11 +102,7 @@ void FolderPrefGroup::OnStringChanged(int32_t index, const uni_char* value) {
     delete files_[index];
     files_[index] = nullptr;
   }
-  for (int32_t i = 0; i < file_listeners_.GetCount();) {
-    FilePrefListener* listener = file_listeners_.Get(i);
-    listener->FilePrefChanged(index, this);
-    if (file_listeners_.Get(i) == listener) ++i;
-  }
+  NotifyFileChanged(index);
 }
 
 void FolderPrefGroup::GetFileCopy(int32_t index, CoreFile* out, const uni_char* host) const {
@@ -139,10 +134,6 @@ Status FolderPrefGroup::SetUserStyleSheetFlag(int32_t index, int32_t flag) {
   bool changed = false;
   Status status = user_style_sheets_.SetFlag(index, flag, &changed);
   if (!changed) return status;
-  for (int32_t i = 0; i < file_listeners_.GetCount();) {
-    FilePrefListener* listener = file_listeners_.Get(i);
-    listener->FilePrefChanged(USER_STYLE_SHEET_FLAGS, this);
-    if (file_listeners_.Get(i) == listener) ++i;
-  }
+  NotifyFileChanged(USER_STYLE_SHEET_FLAGS);
   return status;
 }

@@ -76,10 +76,11 @@ class FolderPrefGroup : public HostPrefGroup {
  private:
   Status ApplyFolder(int32_t index, const uni_char* value);
   void DropFiles() noexcept;
+  void NotifyFileChanged(int32_t index);
 
   FolderTable* folders_;
   CoreFile* files_[FILE_PREF_NONE] = {};
   CoreFile* host_file_ = nullptr;
-  PtrVector<FilePrefListener> file_listeners_;
+  ListenerList<FilePrefListener> file_listeners_;
   UserStyleSheetList user_style_sheets_;
 };
