@@ -201,10 +201,12 @@ bool MapOrFail(LPCWSTR path, std::string* host) {
   return MapDevicePath(path, host);
 }
 
-// Maps the path and reads its entry; false with the last error set.
+// Maps the path and reads its entry; false with the last error set. The
+// device has no links: a host link reads as a plain file, so folder walks
+// (and recursive deletes) never follow one out of the device.
 bool StatDevicePath(LPCWSTR path, std::string* host, struct stat* info) {
   if (!MapOrFail(path, host)) return false;
-  if (stat(host->c_str(), info) == 0) return true;
+  if (lstat(host->c_str(), info) == 0) return true;
   SetErrnoError(*host, errno);
   return false;
 }
@@ -708,7 +710,7 @@ bool NextEntry(SearchObject* search, WIN32_FIND_DATAW* data) {
   while (search->next < search->names.size()) {
     const std::string& name = search->names[search->next++];
     struct stat info;
-    if (stat((search->folder + "/" + name).c_str(), &info) != 0) continue;
+    if (lstat((search->folder + "/" + name).c_str(), &info) != 0) continue;
     *data = WIN32_FIND_DATAW{};
     data->dwFileAttributes = AttributesOf(info);
     FileTimeFromUnixSeconds(info.st_ctim.tv_sec, info.st_ctim.tv_nsec, &data->ftCreationTime);

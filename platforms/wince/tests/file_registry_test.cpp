@@ -121,6 +121,36 @@ TEST_F(FileTest, TempNamesFindAndCopy) {
   EXPECT_FALSE(HostFileExists("t/two.dll"));
 }
 
+TEST_F(FileTest, HostLinksAreFilesSoDeletingThemLeavesWhatTheyPointAt) {
+  std::string outside = root_ + "-outside";
+  ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+  std::ofstream(outside + "/keep.txt") << "kept";
+  WriteHostFile("t/plain.txt", "1");
+  ASSERT_EQ(symlink(outside.c_str(), (root_ + "/t/link").c_str()), 0);
+
+  WIN32_FIND_DATAW data;
+  HANDLE search = FindFirstFileW(u"\\t\\*.*", &data);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  bool saw_link = false;
+  do {
+    if (std::u16string(data.cFileName) == u"link") {
+      saw_link = true;
+      EXPECT_EQ(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    }
+  } while (FindNextFileW(search, &data));
+  FindClose(search);
+  EXPECT_TRUE(saw_link);
+  DWORD attributes = GetFileAttributesW(u"\\t\\link");
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+
+  EXPECT_TRUE(DeleteFileW(u"\\t\\link"));
+  EXPECT_FALSE(HostFileExists("t/link"));
+  EXPECT_EQ(access((outside + "/keep.txt").c_str(), F_OK), 0);
+  unlink((outside + "/keep.txt").c_str());
+  rmdir(outside.c_str());
+}
+
 TEST_F(FileTest, CopyingAFileOntoItselfFailsAndKeepsIt) {
   WriteHostFile("t/self.txt", "keep");
   for (const char16_t* target : {u"\\t\\self.txt", u"\\T\\SELF.TXT", u"\\t\\..\\t\\Self.txt"}) {
