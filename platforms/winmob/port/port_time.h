@@ -20,7 +20,8 @@ uint32_t ClockCalibrationPoint();
 uint32_t GetMillisecondsInSecond();
 
 // The tick count extended to 64 bits: it keeps rising across the wrap of
-// the 32-bit count as long as it is read at least once every 49 days.
+// the 32-bit count as long as it is read at least once every 24 days (half
+// the wrap, so that readings from two threads can be told apart).
 uint64_t GetTickCount64Ms();
 // UTC milliseconds since 1970 whose millisecond part is calibrated.
 double GetCalibratedTimeMs();

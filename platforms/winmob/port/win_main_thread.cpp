@@ -3,6 +3,7 @@
 // router only when allowed, and a code whose parameters are pointers only
 // when it came through PostCoreMessage, whose parameters wait in a record
 // that no one else can forge.
+#include <atomic>
 #include <new>
 
 #include <wince/kernel.h>
@@ -43,8 +44,8 @@ class WinMainThread : public PortMainThread {
   WinMainThread() { InitializeCriticalSection(&pending_lock_); }
 
   ~WinMainThread() override {
-    if (window_) {
-      DestroyWindow(window_);
+    if (HWND window = window_.exchange(nullptr)) {
+      DestroyWindow(window);
       UnregisterClassW(CLASS_NAME, nullptr);
     }
     if (g_main_thread == this) g_main_thread = nullptr;
@@ -84,8 +85,9 @@ class WinMainThread : public PortMainThread {
     window_class.lpszClassName = CLASS_NAME;
     if (!RegisterClassW(&window_class)) return STATUS_NO_MEMORY;
     g_main_thread = this;
-    window_ = CreateWindowExW(0, CLASS_NAME, u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-    if (!window_) {
+    HWND window = CreateWindowExW(0, CLASS_NAME, u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    window_ = window;
+    if (!window) {
       UnregisterClassW(CLASS_NAME, nullptr);
       g_main_thread = nullptr;
       return STATUS_NO_MEMORY;
@@ -155,7 +157,8 @@ class WinMainThread : public PortMainThread {
     if (MessageRouter* router = g_core.MainRouter()) router->Post(code, first, second, 0);
   }
 
-  HWND window_ = nullptr;
+  // Read by posting threads while the core thread sets it.
+  std::atomic<HWND> window_{nullptr};
   CRITICAL_SECTION pending_lock_;
   PendingMessage* pending_ = nullptr;
   LONG next_serial_ = 0;
