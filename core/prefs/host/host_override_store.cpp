@@ -95,10 +95,11 @@ Status HostOverrideStore::WriteOverride(const uni_char* host, const char* entry,
     return status;
   }
   if (!automatic && was_listed) user_file_.DeleteKey(AUTOMATIC_SECTION, listed.CStr()).Ignore();
-  while (AutomaticCount() > MAX_AUTOMATIC_OVERRIDES) {
-    status = EvictOldestAutomatic();
-    if (status.IsError()) return status;
-  }
+  // The value is written, so the write succeeded: a removal that runs out
+  // of memory is left for the next write, and callers that undo their own
+  // state on failure never do so after groups dropped what they held.
+  while (AutomaticCount() > MAX_AUTOMATIC_OVERRIDES)
+    if (EvictOldestAutomatic().IsError()) break;
   return STATUS_OK;
 }
 
@@ -120,10 +121,19 @@ Status HostOverrideStore::EvictOldestAutomatic() {
   for (int32_t i = 0; i < list->EntryCount() && !oldest; ++i)
     if (!list->Entry(i)->IsComment()) oldest = list->Entry(i);
   if (!oldest) return STATUS_OK;
-  // "host|Section|Key": the host ends at the first separator.
+  // "host|Section|Key": the host ends at the first separator. Everything is
+  // made before anything is removed, so a failure leaves the file and the
+  // groups alike.
   ByteString listed;
   if (listed.Set(oldest->key).IsError()) return STATUS_NO_MEMORY;
   int split = listed.FindChar(SECTION_KEY_SEPARATOR);
+  UniString host;
+  if (split > 0) {
+    listed.Data()[split] = 0;
+    Status made = host.SetFromUtf8(listed.CStr());
+    listed.Data()[split] = SECTION_KEY_SEPARATOR;
+    if (made.IsError()) return STATUS_NO_MEMORY;
+  }
   Status status = user_file_.DeleteKey(AUTOMATIC_SECTION, listed.CStr());
   if (status.IsError()) return status;
   if (split <= 0) return STATUS_OK;
@@ -134,8 +144,6 @@ Status HostOverrideStore::EvictOldestAutomatic() {
     status = user_file_.DeleteKey(host8, entry);
     if (status.IsError()) return status;
   }
-  UniString host;
-  if (host.SetFromUtf8(host8).IsError()) return STATUS_NO_MEMORY;
   for (int32_t i = 0; i < groups_.GetCount(); ++i) groups_.Get(i)->ForgetOverride(host.CStr(), entry);
   return STATUS_OK;
 }
