@@ -210,6 +210,35 @@ TEST_F(HostPrefGroupTest, AutomaticOverridesAreCappedOldestFirst) {
   EXPECT_EQ(0, start.network.GetInt(NET_ENABLE_REFERRER, u"user.example", nullptr));
 }
 
+TEST_F(HostPrefGroupTest, RewrittenAutomaticOverrideBecomesTheNewest) {
+  const int cap = HostOverrideStore::MAX_AUTOMATIC_OVERRIDES;
+  bytes_ = FileOfAutomaticOverrides(cap + 2);
+  exists_ = true;
+  {
+    HostPrefsStart start(&bytes_, &exists_);
+    // The oldest one, rewritten: it is kept, and the two after it go.
+    ASSERT_EQ(0, start.network.OverrideInt(u"h0.example", NET_ENABLE_COOKIES, 1, true));
+    EXPECT_EQ(cap, start.store.AutomaticCount());
+    // Now the newest: a new one drops the oldest of the others instead.
+    ASSERT_EQ(0, start.network.OverrideInt(u"new.example", NET_ENABLE_COOKIES, 2, true));
+    EXPECT_EQ(cap, start.store.AutomaticCount());
+    ASSERT_EQ(0, start.store.Commit());
+  }
+  HostPrefsStart next(&bytes_, &exists_);
+  struct Case {
+    const uni_char* host;
+    int32_t value;
+    bool overridden;
+  } cases[] = {{u"h0.example", 1, true},  {u"new.example", 2, true}, {u"h1.example", 3, false},
+               {u"h2.example", 3, false}, {u"h3.example", 3, false}, {u"h4.example", 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.host));
+    bool overridden = !c.overridden;
+    EXPECT_EQ(c.value, next.network.GetInt(NET_ENABLE_COOKIES, c.host, &overridden));
+    EXPECT_EQ(c.overridden, overridden);
+  }
+}
+
 TEST_F(HostPrefGroupTest, FileOverridesStayInsideTheStyleFolders) {
   HostOverrideStore store;
   store.SetFile(new SharedIniSource(&bytes_, &exists_));
@@ -289,8 +318,10 @@ TEST_F(HostPrefGroupTest, OutOfMemoryWhileTrimmingAFullListKeepsGroupAndFileAlik
     if (status.IsError()) {
       EXPECT_EQ(STATUS_NO_MEMORY, status);
       EXPECT_EQ(0, start->network.GetInt(NET_ENABLE_COOKIES, u"h0.example", &overridden));
-      EXPECT_TRUE(overridden);
+    } else {
+      EXPECT_EQ(1, start->network.GetInt(NET_ENABLE_COOKIES, u"h0.example", &overridden));
     }
+    EXPECT_TRUE(overridden);
     // What the group holds is what the next start reads.
     ASSERT_EQ(0, start->store.Commit());
     HostPrefsStart next(&bytes_, &exists_);
