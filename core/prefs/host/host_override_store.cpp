@@ -1,5 +1,7 @@
 #include "core/prefs/host/host_override_store.h"
 
+#include <new>
+
 #include "core/base/byte_string.h"
 #include "core/base/cstring8.h"
 #include "core/prefs/host/host_pref_group.h"
@@ -84,6 +86,16 @@ Status HostOverrideStore::WriteOverride(const uni_char* host, const char* entry,
   if (host8.SetUtf8(host).IsError() || MakeAutomaticKey(host8, entry, &listed).IsError())
     return STATUS_NO_MEMORY;
   bool was_listed = UserHas(user_file_, AUTOMATIC_SECTION, listed.CStr());
+  // A rewritten automatic override becomes the newest. Its listing is made
+  // now, so moving it to the end cannot fail once the value is written.
+  IniEntry* relisting = nullptr;
+  if (automatic && was_listed) {
+    relisting = new (std::nothrow) IniEntry;
+    if (!relisting || relisting->key.Set(listed.CStr()).IsError() || relisting->value.Set("1").IsError()) {
+      delete relisting;
+      return STATUS_NO_MEMORY;
+    }
+  }
   if (automatic && !was_listed) {
     // Listing first: an override that cannot be listed is not written.
     Status status = user_file_.WriteString(AUTOMATIC_SECTION, listed.CStr(), "1");
@@ -92,13 +104,20 @@ Status HostOverrideStore::WriteOverride(const uni_char* host, const char* entry,
   Status status = user_file_.WriteString(host8.CStr(), entry, value);
   if (status.IsError()) {
     if (automatic && !was_listed) user_file_.DeleteKey(AUTOMATIC_SECTION, listed.CStr()).Ignore();
+    delete relisting;
     return status;
   }
-  if (!automatic && was_listed) user_file_.DeleteKey(AUTOMATIC_SECTION, listed.CStr()).Ignore();
-  while (AutomaticCount() > MAX_AUTOMATIC_OVERRIDES) {
-    status = EvictOldestAutomatic();
-    if (status.IsError()) return status;
+  if (was_listed) user_file_.DeleteKey(AUTOMATIC_SECTION, listed.CStr()).Ignore();
+  if (relisting) {
+    // The store owns the file; the removal left room, so this takes no memory.
+    auto* list = const_cast<IniSection*>(user_file_.GetLayerSection(IniFile::LAYER_USER, AUTOMATIC_SECTION));
+    if (IniFile::AddEntry(list, relisting).IsError()) delete relisting;
   }
+  // The value is written, so the write succeeded: a removal that runs out
+  // of memory is left for the next write, and callers that undo their own
+  // state on failure never do so after groups dropped what they held.
+  while (AutomaticCount() > MAX_AUTOMATIC_OVERRIDES)
+    if (EvictOldestAutomatic().IsError()) break;
   return STATUS_OK;
 }
 
@@ -120,10 +139,19 @@ Status HostOverrideStore::EvictOldestAutomatic() {
   for (int32_t i = 0; i < list->EntryCount() && !oldest; ++i)
     if (!list->Entry(i)->IsComment()) oldest = list->Entry(i);
   if (!oldest) return STATUS_OK;
-  // "host|Section|Key": the host ends at the first separator.
+  // "host|Section|Key": the host ends at the first separator. Everything is
+  // made before anything is removed, so a failure leaves the file and the
+  // groups alike.
   ByteString listed;
   if (listed.Set(oldest->key).IsError()) return STATUS_NO_MEMORY;
   int split = listed.FindChar(SECTION_KEY_SEPARATOR);
+  UniString host;
+  if (split > 0) {
+    listed.Data()[split] = 0;
+    Status made = host.SetFromUtf8(listed.CStr());
+    listed.Data()[split] = SECTION_KEY_SEPARATOR;
+    if (made.IsError()) return STATUS_NO_MEMORY;
+  }
   Status status = user_file_.DeleteKey(AUTOMATIC_SECTION, listed.CStr());
   if (status.IsError()) return status;
   if (split <= 0) return STATUS_OK;
@@ -134,8 +162,6 @@ Status HostOverrideStore::EvictOldestAutomatic() {
     status = user_file_.DeleteKey(host8, entry);
     if (status.IsError()) return status;
   }
-  UniString host;
-  if (host.SetFromUtf8(host8).IsError()) return STATUS_NO_MEMORY;
   for (int32_t i = 0; i < groups_.GetCount(); ++i) groups_.Get(i)->ForgetOverride(host.CStr(), entry);
   return STATUS_OK;
 }

@@ -47,9 +47,11 @@ class HostOverrideStore {
   Status RefreshGroups();
 
   // Writes one override of the user file. host is a normalised host key,
-  // entry "Section|Key". An automatic override is listed as such; beyond the
-  // cap the oldest listed one is removed. A user override of the same entry
-  // takes it off the list. Nothing changes on failure.
+  // entry "Section|Key". An automatic override is listed as such (as the
+  // newest, also when rewritten); beyond the cap the oldest listed one is
+  // removed (a removal short of memory waits for the next write). A user
+  // override of the same entry takes it off the list. Nothing changes on
+  // failure, so no group has dropped a value then.
   Status WriteOverride(const uni_char* host, const char* entry, const char* value, bool automatic);
   // Removes an override from the user file (and from the automatic list).
   Status RemoveOverride(const uni_char* host, const char* entry);

@@ -344,6 +344,7 @@ Status HostPrefGroup::OverrideInt(const uni_char* host, int32_t index, int32_t v
     char text[16];
     std::snprintf(text, sizeof(text), "%d", static_cast<int>(value));
     status = store_->WriteOverride(record->host.CStr(), entry.CStr(), text, automatic);
+    // A failed write removed nothing, so the record is still held.
     if (status.IsError()) {
       if (had) {
         SetIntIn(record, index, old_value).Ignore();  // found, so nothing is allocated

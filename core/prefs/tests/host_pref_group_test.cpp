@@ -35,6 +35,25 @@ class HostPrefGroupTest : public ::testing::Test {
   bool exists_ = false;
 };
 
+// "override.ini" as a server may have left it: more automatic overrides than
+// the cap (one host each, "h0.example" the oldest), cookies off for all.
+std::string FileOfAutomaticOverrides(int count) {
+  std::string hosts;
+  std::string list = "[Automatic Overrides]\n";
+  for (int i = 0; i < count; ++i) {
+    std::string host = "h" + std::to_string(i) + ".example";
+    hosts += "[" + host + "]\nUser Prefs|Enable Cookies=0\n";
+    list += host + "|User Prefs|Enable Cookies=1\n";
+  }
+  return hosts + list;
+}
+
+std::u16string NumberedHost(int i) {
+  std::u16string host = u"h";
+  for (char c : std::to_string(i)) host += static_cast<char16_t>(c);
+  return host + u".example";
+}
+
 TEST_F(HostPrefGroupTest, HostOverrideWinsOverGlobalValueAndSaysSo) {
   HostPrefsStart start(&bytes_, &exists_);
   ASSERT_EQ(0, start.network.OverrideInt(u"Example.COM", NET_ENABLE_REFERRER, 0));
@@ -191,6 +210,35 @@ TEST_F(HostPrefGroupTest, AutomaticOverridesAreCappedOldestFirst) {
   EXPECT_EQ(0, start.network.GetInt(NET_ENABLE_REFERRER, u"user.example", nullptr));
 }
 
+TEST_F(HostPrefGroupTest, RewrittenAutomaticOverrideBecomesTheNewest) {
+  const int cap = HostOverrideStore::MAX_AUTOMATIC_OVERRIDES;
+  bytes_ = FileOfAutomaticOverrides(cap + 2);
+  exists_ = true;
+  {
+    HostPrefsStart start(&bytes_, &exists_);
+    // The oldest one, rewritten: it is kept, and the two after it go.
+    ASSERT_EQ(0, start.network.OverrideInt(u"h0.example", NET_ENABLE_COOKIES, 1, true));
+    EXPECT_EQ(cap, start.store.AutomaticCount());
+    // Now the newest: a new one drops the oldest of the others instead.
+    ASSERT_EQ(0, start.network.OverrideInt(u"new.example", NET_ENABLE_COOKIES, 2, true));
+    EXPECT_EQ(cap, start.store.AutomaticCount());
+    ASSERT_EQ(0, start.store.Commit());
+  }
+  HostPrefsStart next(&bytes_, &exists_);
+  struct Case {
+    const uni_char* host;
+    int32_t value;
+    bool overridden;
+  } cases[] = {{u"h0.example", 1, true},  {u"new.example", 2, true}, {u"h1.example", 3, false},
+               {u"h2.example", 3, false}, {u"h3.example", 3, false}, {u"h4.example", 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.host));
+    bool overridden = !c.overridden;
+    EXPECT_EQ(c.value, next.network.GetInt(NET_ENABLE_COOKIES, c.host, &overridden));
+    EXPECT_EQ(c.overridden, overridden);
+  }
+}
+
 TEST_F(HostPrefGroupTest, FileOverridesStayInsideTheStyleFolders) {
   HostOverrideStore store;
   store.SetFile(new SharedIniSource(&bytes_, &exists_));
@@ -249,6 +297,46 @@ TEST_F(HostPrefGroupTest, OverrideIntOutOfMemoryLeavesNothingHalfDone) {
     EXPECT_EQ(status.IsOk(), bytes_.find("User Prefs|Enable Referrer=0") != std::string::npos);
     if (!hit) break;
   }
+}
+
+TEST_F(HostPrefGroupTest, OutOfMemoryWhileTrimmingAFullListKeepsGroupAndFileAlike) {
+  const int loaded = HostOverrideStore::MAX_AUTOMATIC_OVERRIDES + 2;
+  const std::string file = FileOfAutomaticOverrides(loaded);
+  uint64_t run = 0;
+  uint64_t failures = SweepAllocationFailures([&] {
+    // Set up without failures; only the rewrite runs short of memory.
+    CoreAllocator::FailNthAllocation(0);
+    bytes_ = file;
+    exists_ = true;
+    auto start = std::make_unique<HostPrefsStart>(&bytes_, &exists_);
+    CoreAllocator::FailNthAllocation(++run);
+    Status status = start->network.OverrideInt(u"h0.example", NET_ENABLE_COOKIES, 1, true);
+    // A failure that fired stays on the sweep's record; one that did not
+    // must not fire in the checks.
+    if (!CoreAllocator::InjectedFailureHit()) CoreAllocator::FailNthAllocation(0);
+    bool overridden = false;
+    if (status.IsError()) {
+      EXPECT_EQ(STATUS_NO_MEMORY, status);
+      EXPECT_EQ(0, start->network.GetInt(NET_ENABLE_COOKIES, u"h0.example", &overridden));
+    } else {
+      EXPECT_EQ(1, start->network.GetInt(NET_ENABLE_COOKIES, u"h0.example", &overridden));
+    }
+    EXPECT_TRUE(overridden);
+    // What the group holds is what the next start reads.
+    ASSERT_EQ(0, start->store.Commit());
+    HostPrefsStart next(&bytes_, &exists_);
+    for (int i = 0; i < loaded; ++i) {
+      std::u16string host = NumberedHost(i);
+      SCOPED_TRACE(i);
+      bool held = false;
+      bool read = false;
+      EXPECT_EQ(start->network.GetInt(NET_ENABLE_COOKIES, host.c_str(), &held),
+                next.network.GetInt(NET_ENABLE_COOKIES, host.c_str(), &read));
+      EXPECT_EQ(held, read);
+    }
+    EXPECT_EQ(start->store.AutomaticCount(), next.store.AutomaticCount());
+  });
+  EXPECT_GT(failures, 2u);
 }
 
 }  // namespace
