@@ -48,9 +48,14 @@ class ListenerList {
   }
 
  private:
-  // One notification in progress; nested ones stack up.
+  // One notification in progress; nested ones stack up. A walk unlinks
+  // itself in its destructor, so the list never keeps it past its scope
+  // (GCC cannot see that).
   struct Walk {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
     explicit Walk(ListenerList* list) noexcept : list(list), outer(list->walks_) { list->walks_ = this; }
+#pragma GCC diagnostic pop
     ~Walk() { list->walks_ = outer; }
     ListenerList* list;
     Walk* outer;
