@@ -463,6 +463,14 @@ Status AddEntryCopy(IniSection* section, IniEntry** slot, const char* key, const
 
 Status IniFile::AddEntry(IniSection* section, IniEntry* entry) { return section->entries_.Add(entry); }
 
+Status IniFile::AppendToUserSection(const char* section, IniEntry* entry) {
+  IniSection* target = FindSection(LAYER_USER, section);
+  if (!target) return STATUS_MISSING;
+  Status status = AddEntry(target, entry);
+  if (status.IsOk()) target->changed_ = true;
+  return status;
+}
+
 bool IniFile::IsAcceptableName(const char* name) noexcept {
   if (!name || !*name || IsBlank(name[0]) || name[0] == ';') return false;
   size_t length = std::strlen(name);

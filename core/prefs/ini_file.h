@@ -173,6 +173,10 @@ class IniFile {
   static Status Parse(const char* bytes, int32_t length, SectionList** out);
 
  public:
+  // Appends an entry the caller made to a section the user layer already
+  // holds, taking it on success; STATUS_MISSING when there is no such
+  // section. Needs no memory when the section has room (after a removal).
+  Status AppendToUserSection(const char* section, IniEntry* entry);
   // Appends an entry the caller made; the section takes it on success.
   static Status AddEntry(IniSection* section, IniEntry* entry);
 

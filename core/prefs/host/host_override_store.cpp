@@ -109,9 +109,8 @@ Status HostOverrideStore::WriteOverride(const uni_char* host, const char* entry,
   }
   if (was_listed) user_file_.DeleteKey(AUTOMATIC_SECTION, listed.CStr()).Ignore();
   if (relisting) {
-    // The store owns the file; the removal left room, so this takes no memory.
-    auto* list = const_cast<IniSection*>(user_file_.GetLayerSection(IniFile::LAYER_USER, AUTOMATIC_SECTION));
-    if (IniFile::AddEntry(list, relisting).IsError()) delete relisting;
+    // The removal left room, so this takes no memory.
+    if (user_file_.AppendToUserSection(AUTOMATIC_SECTION, relisting).IsError()) delete relisting;
   }
   // The value is written, so the write succeeded: a removal that runs out
   // of memory is left for the next write, and callers that undo their own
