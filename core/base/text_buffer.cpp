@@ -50,35 +50,31 @@ Status TextBuffer::Reserve(int n) {
 
 void TextBuffer::ReserveOrRaise(int n) { RaiseOnError(Reserve(n)); }
 
-Status TextBuffer::Append(const uni_char* text, int n) {
+// The old storage is freed only after the copy, since text may lie in it.
+template <class Unit>
+Status TextBuffer::AppendUnits(const Unit* text, int n) {
   int count = string_growth::CountText(text, n);
   if (count < 0) return STATUS_NO_MEMORY;
   int length = Length();
   uni_char* old;
   Status status = MakeRoom(length, count, &old);
   if (status.IsError()) return status;
-  if (count) memmove(storage_ + length, text, static_cast<size_t>(count) * sizeof(uni_char));
+  if constexpr (sizeof(Unit) == sizeof(uni_char)) {
+    if (count) memmove(storage_ + length, text, static_cast<size_t>(count) * sizeof(uni_char));
+  } else {
+    for (int i = 0; i < count; ++i) storage_[length + i] = static_cast<unsigned char>(text[i]);
+  }
   CoreFree(old);
   length_ = length + count;
   storage_[length_] = 0;
   return STATUS_OK;
 }
+
+Status TextBuffer::Append(const uni_char* text, int n) { return AppendUnits(text, n); }
 
 void TextBuffer::AppendOrRaise(const uni_char* text, int n) { RaiseOnError(Append(text, n)); }
 
-Status TextBuffer::AppendNarrow(const char* text, int n) {
-  int count = string_growth::CountText(text, n);
-  if (count < 0) return STATUS_NO_MEMORY;
-  int length = Length();
-  uni_char* old;
-  Status status = MakeRoom(length, count, &old);
-  if (status.IsError()) return status;
-  for (int i = 0; i < count; ++i) storage_[length + i] = static_cast<unsigned char>(text[i]);
-  CoreFree(old);
-  length_ = length + count;
-  storage_[length_] = 0;
-  return STATUS_OK;
-}
+Status TextBuffer::AppendNarrow(const char* text, int n) { return AppendUnits(text, n); }
 
 void TextBuffer::AppendNarrowOrRaise(const char* text, int n) { RaiseOnError(AppendNarrow(text, n)); }
 

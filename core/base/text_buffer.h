@@ -66,6 +66,8 @@ class TextBuffer {
   // Room for count more characters after length; a replaced storage is
   // handed back in old so that text read from it stays valid until freed.
   Status MakeRoom(int length, int count, uni_char** old);
+  template <class Unit>
+  Status AppendUnits(const Unit* text, int n);
 
   uni_char* storage_ = nullptr;
   int capacity_ = 0;

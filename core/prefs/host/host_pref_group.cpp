@@ -322,6 +322,12 @@ Record* FindOrAddRecord(List* list, UniString* host, bool* added) {
 
 }  // namespace
 
+HostPrefGroup::HostRecord* HostPrefGroup::RecordForWrite(UniString* host, bool* added) {
+  *added = false;
+  if (!hosts_) hosts_ = new (std::nothrow) HostList;
+  return hosts_ ? FindOrAddRecord<HostRecord>(hosts_, host, added) : nullptr;
+}
+
 Status HostPrefGroup::OverrideInt(const uni_char* host, int32_t index, int32_t value, bool automatic) {
   UniString key;
   ByteString entry;
@@ -329,12 +335,8 @@ Status HostPrefGroup::OverrideInt(const uni_char* host, int32_t index, int32_t v
   if (status.IsError()) return status;
   const PrefIntDef& row = Table().ints[index];
   if (value < row.min_value || value > row.max_value) return STATUS_OUT_OF_RANGE;
-  if (!hosts_) {
-    hosts_ = new (std::nothrow) HostList;
-    if (!hosts_) return STATUS_NO_MEMORY;
-  }
   bool added_record = false;
-  HostRecord* record = FindOrAddRecord<HostRecord>(hosts_, &key, &added_record);
+  HostRecord* record = RecordForWrite(&key, &added_record);
   if (!record) return STATUS_NO_MEMORY;
   const IntOverride* before = FindIntOverride(record, index);
   bool had = before != nullptr;
@@ -375,12 +377,8 @@ Status HostPrefGroup::OverrideString(const uni_char* host, int32_t index, const 
   ByteString text8;
   if (text8.SetUtf8(text.CStr()).IsError()) return STATUS_NO_MEMORY;
   if (!IniFile::IsAcceptableValue(text8.CStr())) return STATUS_BAD_FORMAT;
-  if (!hosts_) {
-    hosts_ = new (std::nothrow) HostList;
-    if (!hosts_) return STATUS_NO_MEMORY;
-  }
   bool added_record = false;
-  HostRecord* record = FindOrAddRecord<HostRecord>(hosts_, &key, &added_record);
+  HostRecord* record = RecordForWrite(&key, &added_record);
   if (!record) return STATUS_NO_MEMORY;
   // Kept apart until the file took it, so a failure leaves the held value.
   StringOverride* fresh = nullptr;

@@ -106,6 +106,8 @@ class HostPrefGroup : public PrefGroup {
   Status RemoveOverride(const uni_char* host, int32_t index, bool is_int);
   const HostRecord* FindHost(const uni_char* host) const noexcept;
   static HostRecord* FindHostIn(const HostList& list, const uni_char* host) noexcept;
+  // The held record of a host (the key is taken when one is made); null when out of memory.
+  HostRecord* RecordForWrite(UniString* host, bool* added);
   const IntOverride* FindIntOverride(const HostRecord* record, int32_t index) const noexcept;
   const StringOverride* FindStringOverride(const HostRecord* record, int32_t index) const noexcept;
   bool IsFileRow(int32_t index) const noexcept;

@@ -86,6 +86,20 @@ WindowRecord* FindWindow(HWND window) {
   return found == State().windows.end() ? nullptr : &found->second;
 }
 
+// The thread whose queue serves the window, the caller's own for none;
+// false with the last error set when the window does not exist.
+bool ThreadOfWindow(HWND window, DWORD* thread) {
+  *thread = CurrentThreadId();
+  if (!window) return true;
+  WindowRecord* record = FindWindow(window);
+  if (!record) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  *thread = record->thread;
+  return true;
+}
+
 uint64_t NextDue(const Queue& queue) {
   uint64_t due = NO_DEADLINE;
   for (const Timer& timer : queue.timers) due = std::min(due, timer.due);
@@ -275,15 +289,8 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexc
   if (FaultFires(Fault::POST_MESSAGE)) return FALSE;
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     std::lock_guard<std::mutex> guard(KernelLock());
-    DWORD thread = CurrentThreadId();
-    if (window) {
-      WindowRecord* record = FindWindow(window);
-      if (!record) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-      }
-      thread = record->thread;
-    }
+    DWORD thread;
+    if (!ThreadOfWindow(window, &thread)) return FALSE;
     return PostTo(thread, window, message, wparam, lparam) ? TRUE : FALSE;
   });
 }
@@ -395,24 +402,16 @@ BOOL TranslateMessage(const MSG*) noexcept { return FALSE; }
 uintptr_t SetTimer(HWND window, uintptr_t id, UINT milliseconds, TIMERPROC procedure) noexcept {
   return Guarded<uintptr_t>(0, [&]() -> uintptr_t {
     std::lock_guard<std::mutex> guard(KernelLock());
-    DWORD thread = CurrentThreadId();
-    if (window) {
-      WindowRecord* record = FindWindow(window);
-      if (!record) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-      }
-      thread = record->thread;
-    } else {
-      id = State().next_timer++;
-    }
+    DWORD thread;
+    if (!ThreadOfWindow(window, &thread)) return 0;
+    if (!window) id = State().next_timer++;
     Queue& queue = QueueOf(thread);
     uint64_t due = NowTick() + milliseconds;
     for (Timer& timer : queue.timers) {
       if (timer.window == window && timer.id == id) {
         timer = Timer{window, id, milliseconds, due, procedure};
         WakeAll();
-        return window ? id : id;
+        return id;
       }
     }
     queue.timers.push_back(Timer{window, id, milliseconds, due, procedure});
