@@ -147,32 +147,30 @@ TEST_F(LowMemoryTest, TheHostIsToldAtMostOnceInFourSeconds) {
   EXPECT_EQ(g_core.LowMemory()->LastHandledStatus(), -77);
 }
 
+// Whether or not the purge raises, the old image limit comes back.
 TEST_F(LowMemoryTest, InstalledPoliciesFreeDocumentsAndPurgeImagesWithTheLimitRestored) {
-  Policy policy;
-  ImagePurge purge;
-  DocMemoryBudget* budget = g_core.MemoryBudget();
-  budget->SetCachedDocumentPolicy(&policy);
-  budget->SetImagePurgeHook(&purge);
-  budget->StoreImageCacheLimit(5000);
-  RecordErrorCondition(STATUS_LOW_MEMORY).Ignore();
-  g_core.RunSlice(nullptr);
-  EXPECT_EQ(log_, (std::vector<std::string>{"release caches", "free documents 4294967295", "image limit 0",
-                                            "purge images", "image limit 5000", "report -4097"}));
-}
-
-TEST_F(LowMemoryTest, APurgeThatRaisesStillGetsTheImageLimitBack) {
-  Policy policy;
-  ImagePurge purge;
-  purge.raise = true;
-  DocMemoryBudget* budget = g_core.MemoryBudget();
-  budget->SetCachedDocumentPolicy(&policy);
-  budget->SetImagePurgeHook(&purge);
-  budget->StoreImageCacheLimit(5000);
-  RecordErrorCondition(STATUS_LOW_MEMORY).Ignore();
-  g_core.RunSlice(nullptr);
-  EXPECT_EQ(budget->ImageCacheLimit(), 5000);
-  EXPECT_EQ(log_[3], "purge images");
-  EXPECT_EQ(log_[4], "image limit 5000");
+  for (bool raise : {false, true}) {
+    log_.clear();
+    Policy policy;
+    ImagePurge purge;
+    purge.raise = raise;
+    DocMemoryBudget* budget = g_core.MemoryBudget();
+    budget->SetCachedDocumentPolicy(&policy);
+    budget->SetImagePurgeHook(&purge);
+    budget->StoreImageCacheLimit(5000);
+    RecordErrorCondition(STATUS_LOW_MEMORY).Ignore();
+    clock_.Advance(5000);  // past the host report's 4 s spacing
+    g_core.RunSlice(nullptr);
+    EXPECT_EQ(budget->ImageCacheLimit(), 5000) << raise;
+    ASSERT_GE(log_.size(), 5u) << raise;
+    EXPECT_EQ(std::vector<std::string>(log_.begin(), log_.begin() + 5),
+              (std::vector<std::string>{"release caches", "free documents 4294967295", "image limit 0",
+                                        "purge images", "image limit 5000"}))
+        << raise;
+    if (!raise) EXPECT_EQ(log_.back(), "report -4097");
+    budget->SetCachedDocumentPolicy(nullptr);
+    budget->SetImagePurgeHook(nullptr);
+  }
 }
 
 TEST_F(LowMemoryTest, TheMonitorReportsMemoryLowAboveNinetyPercentOfTheLimit) {
