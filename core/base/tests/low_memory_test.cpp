@@ -167,7 +167,9 @@ TEST_F(LowMemoryTest, InstalledPoliciesFreeDocumentsAndPurgeImagesWithTheLimitRe
               (std::vector<std::string>{"release caches", "free documents 4294967295", "image limit 0",
                                         "purge images", "image limit 5000"}))
         << raise;
-    if (!raise) EXPECT_EQ(log_.back(), "report -4097");
+    if (!raise) {
+      EXPECT_EQ(log_.back(), "report -4097");
+    }
     budget->SetCachedDocumentPolicy(nullptr);
     budget->SetImagePurgeHook(nullptr);
   }
