@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "core/base/core_alloc.h"
+#include "core/base/memory/core_alloc.h"
 
 namespace {
 

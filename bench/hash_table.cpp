@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/base/ptr_hash_table.h"
-#include "core/base/string_key_table.h"
+#include "core/base/containers/ptr_hash_table.h"
+#include "core/base/containers/string_key_table.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <deque>
 
-#include "core/base/core.h"
-#include "core/base/core_timer.h"
-#include "core/base/raise.h"
+#include "core/base/module/core.h"
+#include "core/base/messages/core_timer.h"
+#include "core/base/status/raise.h"
 
 namespace {
 

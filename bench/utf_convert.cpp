@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/utf_convert.h"
+#include "core/base/strings/utf_convert.h"
 
 namespace {
 

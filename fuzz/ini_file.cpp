@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/base/byte_string.h"
-#include "core/base/string_vector.h"
-#include "core/base/uni_string.h"
+#include "core/base/strings/byte_string.h"
+#include "core/base/containers/string_vector.h"
+#include "core/base/strings/uni_string.h"
 #include "core/prefs/ini_file.h"
 
 namespace {

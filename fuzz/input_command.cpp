@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/base/core_alloc.h"
-#include "core/base/uni_string.h"
+#include "core/base/memory/core_alloc.h"
+#include "core/base/strings/uni_string.h"
 #include "core/prefs/input/input_command.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

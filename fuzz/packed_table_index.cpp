@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/base/core_alloc.h"
+#include "core/base/memory/core_alloc.h"
 #include "core/base/records/packed_table_index.h"
 
 namespace {

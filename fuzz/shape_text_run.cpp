@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/base/core_alloc.h"
+#include "core/base/memory/core_alloc.h"
 #include "core/base/unicode/arabic_forms.h"
 #include "core/base/unicode/hangul_syllable.h"
 #include "core/base/unicode/text_shaping.h"

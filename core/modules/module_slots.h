@@ -4,7 +4,7 @@
 // Slots not named here hold placeholder modules.
 #pragma once
 
-#include "core/base/core.h"
+#include "core/base/module/core.h"
 
 inline constexpr int MODULE_SLOT_MEMORY = Core::MEMORY_MODULE_SLOT;  // DocMemoryBudget
 inline constexpr int MODULE_SLOT_FONT_ENGINE = 1;

@@ -2,9 +2,9 @@
 // through host messages answered at once on the core thread.
 #pragma once
 
-#include "core/base/status.h"
-#include "core/base/uni_char.h"
-#include "core/base/uni_string.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_char.h"
+#include "core/base/strings/uni_string.h"
 
 class PortClipboard {
  public:

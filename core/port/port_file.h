@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "core/base/byte_string.h"
-#include "core/base/status.h"
-#include "core/base/uni_char.h"
+#include "core/base/strings/byte_string.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_char.h"
 
 // Open mode bits.
 inline constexpr int32_t PORT_FILE_READ = 0x1;

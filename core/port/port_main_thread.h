@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
-#include "core/base/message_ids.h"
-#include "core/base/status.h"
+#include "core/base/messages/message_ids.h"
+#include "core/base/status/status.h"
 
 class PortMainThread {
  public:

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "core/base/byte_string.h"
-#include "core/base/status.h"
-#include "core/base/uni_char.h"
-#include "core/base/uni_string.h"
+#include "core/base/strings/byte_string.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_char.h"
+#include "core/base/strings/uni_string.h"
 
 class PortSystemInfo {
  public:

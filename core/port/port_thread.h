@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "core/base/status.h"
-#include "core/base/thread_registry.h"
+#include "core/base/status/status.h"
+#include "core/base/module/thread_registry.h"
 
 class PortThread {
  public:

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "core/base/status.h"
-#include "core/base/uni_char.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_char.h"
 
 // The parts of a font description this object sets: the face, the size in
 // pixels and the weight in hundreds (4 normal, 7 bold); changed is set when

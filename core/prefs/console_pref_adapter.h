@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "core/base/console/console_preferences.h"
-#include "core/base/ptr_vector.h"
+#include "core/base/containers/ptr_vector.h"
 #include "core/prefs/folder_pref_group.h"
 #include "core/prefs/listener_list.h"
 #include "core/prefs/pref_group.h"

@@ -1,7 +1,7 @@
 #include "core/prefs/file_types_store.h"
 
-#include "core/base/byte_string.h"
-#include "core/base/raise.h"
+#include "core/base/strings/byte_string.h"
+#include "core/base/status/raise.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "core/prefs/folder_pref_group.h"
 
 #include "core/base/file/core_file.h"
-#include "core/base/raise.h"
+#include "core/base/status/raise.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/pref_tables.h"
 

@@ -1,7 +1,7 @@
 // The colour and font operations of the fonts-and-colours group.
-#include "core/base/raise.h"
-#include "core/base/uni_cstring.h"
-#include "core/base/uni_string.h"
+#include "core/base/status/raise.h"
+#include "core/base/strings/uni_cstring.h"
+#include "core/base/strings/uni_string.h"
 #include "core/prefs/ini_file.h"
 #include "core/prefs/pref_groups.h"
 #include "core/prefs/pref_tables.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/base/uni_char.h"
+#include "core/base/strings/uni_char.h"
 
 // The font database's side of face numbers.
 class FontFaceDatabase {

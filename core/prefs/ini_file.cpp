@@ -3,10 +3,10 @@
 #include <climits>
 #include <cstring>
 
-#include "core/base/cstring8.h"
-#include "core/base/raise.h"
-#include "core/base/string_vector.h"
-#include "core/base/utf_convert.h"
+#include "core/base/strings/cstring8.h"
+#include "core/base/status/raise.h"
+#include "core/base/containers/string_vector.h"
+#include "core/base/strings/utf_convert.h"
 #include "core/prefs/core_file_ini_source.h"
 
 namespace {

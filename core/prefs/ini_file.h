@@ -10,11 +10,11 @@
 
 #include <cstdint>
 
-#include "core/base/byte_string.h"
-#include "core/base/ptr_vector.h"
-#include "core/base/status.h"
-#include "core/base/uni_char.h"
-#include "core/base/uni_string.h"
+#include "core/base/strings/byte_string.h"
+#include "core/base/containers/ptr_vector.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_char.h"
+#include "core/base/strings/uni_string.h"
 
 class CoreFile;
 class StringVector;

@@ -1,7 +1,7 @@
 // The list of ignored plug-ins of the install group.
-#include "core/base/byte_string.h"
-#include "core/base/cstring8.h"
-#include "core/base/raise.h"
+#include "core/base/strings/byte_string.h"
+#include "core/base/strings/cstring8.h"
+#include "core/base/status/raise.h"
 #include "core/prefs/core_file_ini_source.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/pref_groups.h"

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "core/base/ptr_vector.h"
-#include "core/base/status.h"
+#include "core/base/containers/ptr_vector.h"
+#include "core/base/status/status.h"
 
 template <class Listener>
 class ListenerList {

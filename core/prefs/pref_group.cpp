@@ -3,10 +3,10 @@
 #include <climits>
 #include <new>
 
-#include "core/base/byte_string.h"
-#include "core/base/cstring8.h"
-#include "core/base/raise.h"
-#include "core/base/uni_cstring.h"
+#include "core/base/strings/byte_string.h"
+#include "core/base/strings/cstring8.h"
+#include "core/base/status/raise.h"
+#include "core/base/strings/uni_cstring.h"
 #include "core/prefs/ini_file.h"
 
 PrefListener::~PrefListener() = default;

@@ -3,10 +3,10 @@
 #include <climits>
 #include <new>
 
-#include "core/base/core.h"
-#include "core/base/doc_memory_budget.h"
+#include "core/base/module/core.h"
+#include "core/base/memory/doc_memory_budget.h"
 #include "core/base/encoding/url_unescape.h"
-#include "core/base/raise.h"
+#include "core/base/status/raise.h"
 #include "core/prefs/core_file_ini_source.h"
 #include "core/prefs/host/host_pref_group.h"
 #include "core/prefs/ini_file.h"

@@ -8,7 +8,7 @@
 // through its table.
 #pragma once
 
-#include "core/base/core_module.h"
+#include "core/base/module/core_module.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/folder_table_resolver.h"
 #include "core/prefs/host/host_override_store.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "core/base/raise.h"
+#include "core/base/status/raise.h"
 #include "core/prefs/folder_pref_group.h"
 #include "core/prefs/ini_file.h"
 #include "core/prefs/pref_groups.h"

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/base/status.h"
-#include "core/base/uni_char.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_char.h"
 #include "core/prefs/pref_group.h"
 
 class FolderTable;

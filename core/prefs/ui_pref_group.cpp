@@ -1,7 +1,7 @@
 // The trusted-protocol list of the user-interface group.
-#include "core/base/byte_string.h"
-#include "core/base/cstring8.h"
-#include "core/base/raise.h"
+#include "core/base/strings/byte_string.h"
+#include "core/base/strings/cstring8.h"
+#include "core/base/status/raise.h"
 #include "core/prefs/ini_file.h"
 #include "core/prefs/pref_groups.h"
 

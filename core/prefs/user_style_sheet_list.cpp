@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "core/base/raise.h"
+#include "core/base/status/raise.h"
 #include "core/prefs/core_file_ini_source.h"
 #include "core/prefs/folder_table.h"
 

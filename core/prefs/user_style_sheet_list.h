@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
-#include "core/base/byte_string.h"
+#include "core/base/strings/byte_string.h"
 #include "core/base/file/core_file.h"
-#include "core/base/ptr_vector.h"
-#include "core/base/status.h"
-#include "core/base/uni_char.h"
+#include "core/base/containers/ptr_vector.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_char.h"
 #include "core/prefs/ini_file.h"
 
 class UserStyleSheetList {

@@ -2,8 +2,8 @@
 
 #include "core/base/console/console_module.h"
 #include "core/base/console/message_console.h"
-#include "core/base/core.h"
-#include "core/base/raise.h"
+#include "core/base/module/core.h"
+#include "core/base/status/raise.h"
 
 void ReportBadFile(const uni_char* path, const char* problem) noexcept {
   MessageConsole* console = GetCoreConsole();

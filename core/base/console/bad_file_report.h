@@ -4,7 +4,7 @@
 // its caller; this is the user's side of the same failure.
 #pragma once
 
-#include "core/base/uni_char.h"
+#include "core/base/strings/uni_char.h"
 
 // An internal error message with the file's path as its URL (either may be
 // null). Without a console nothing happens; a message that cannot be made

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/base/uni_string.h"
+#include "core/base/strings/uni_string.h"
 
 inline constexpr int32_t CONSOLE_SOURCE_SCRIPT = 0;
 inline constexpr int32_t CONSOLE_SOURCE_NETWORK = 1;

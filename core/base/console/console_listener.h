@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "core/base/console/console_entry.h"
-#include "core/base/list_item.h"
-#include "core/base/status.h"
+#include "core/base/containers/list_item.h"
+#include "core/base/status/status.h"
 
 class ConsoleListener : public ListItem {
  public:

@@ -15,8 +15,8 @@
 #include <cstdint>
 
 #include "core/base/console/console_entry.h"
-#include "core/base/status.h"
-#include "core/base/uni_char.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_char.h"
 
 class ConsoleMessageFilter {
  public:

@@ -1,10 +1,11 @@
 #include "core/base/console/console_module.h"
 
 #include "core/base/console/console_preferences.h"
-#include "core/base/console/error_log_settings_watcher.h"
 #include "core/base/console/message_console.h"
-#include "core/base/core.h"
-#include "core/base/raise.h"
+#include "core/base/module/core.h"
+#include "core/base/status/raise.h"
+
+ConsolePreferences::~ConsolePreferences() = default;
 
 ConsoleModule::~ConsoleModule() { Destroy(); }
 
@@ -17,15 +18,10 @@ void ConsoleModule::Init(const CoreStartupInfo& /*info*/) {
   // A console that could not subscribe keeps messages without telling
   // anyone; that is no reason to fail start-up.
   console->Construct(static_cast<uint32_t>(capacity)).Ignore();
-  LocalGuard<ErrorLogSettingsWatcher> watcher(new ErrorLogSettingsWatcher(console.Get(), preferences_));
-  RaiseIfFailed(watcher->Start()).Ignore();
   console_ = console.Release();
-  watcher_ = watcher.Release();
 }
 
 void ConsoleModule::Destroy() {
-  delete watcher_;
-  watcher_ = nullptr;
   delete console_;
   console_ = nullptr;
 }

@@ -1,15 +1,14 @@
-// ConsoleModule: the module of g_core that owns the message console and the
-// error-log settings watcher. It sits after the preferences, whose "Max
-// Console Messages" sizes the console, and before every module that attaches
-// a console listener.
+// ConsoleModule: the module of g_core that owns the message console. It sits
+// after the preferences, whose "Max Console Messages" sizes the console, and
+// before every module that attaches a console listener. The error log writes
+// files, so it is added above the port by ErrorLogConsoleModule.
 #pragma once
 
 #include <cstdint>
 
-#include "core/base/core_module.h"
+#include "core/base/module/core_module.h"
 
 class ConsolePreferences;
-class ErrorLogSettingsWatcher;
 class MessageConsole;
 
 class ConsoleModule : public CoreModule {
@@ -20,24 +19,25 @@ class ConsoleModule : public CoreModule {
   ~ConsoleModule() override;
 
   // Where the module reads its settings (not owned); set before Init.
-  // Without it the console has its default size and no error log.
+  // Without it the console has its default size.
   void SetPreferences(ConsolePreferences* preferences) noexcept { preferences_ = preferences; }
 
-  // Makes the console, then the watcher, and starts the watcher. Raises -2.
+  // Makes the console. Raises STATUS_NO_MEMORY.
   void Init(const CoreStartupInfo& info) override;
-  // Deletes the watcher, then the console.
+  // Deletes the console.
   void Destroy() override;
   // Empties the console only when aggressive (answering 1).
   int ReleaseCaches(bool aggressive) override;
 
   // Null outside Init..Destroy.
   MessageConsole* Console() const noexcept { return console_; }
-  ErrorLogSettingsWatcher* Watcher() const noexcept { return watcher_; }
+
+ protected:
+  ConsolePreferences* Preferences() const noexcept { return preferences_; }
 
  private:
   ConsolePreferences* preferences_ = nullptr;
   MessageConsole* console_ = nullptr;
-  ErrorLogSettingsWatcher* watcher_ = nullptr;
 };
 
 // The console of g_core's console module, or null (no core, no console

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/base/status.h"
+#include "core/base/status/status.h"
 
 class CoreFile;
 class ErrorLogSettingsWatcher;

@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "core/base/core.h"
-#include "core/base/core_alloc.h"
-#include "core/base/raise.h"
+#include "core/base/module/core.h"
+#include "core/base/memory/core_alloc.h"
+#include "core/base/status/raise.h"
 #include "core/base/time/current_time.h"
 
 MessageConsole::~MessageConsole() {

@@ -12,9 +12,9 @@
 
 #include "core/base/console/console_entry.h"
 #include "core/base/console/console_listener.h"
-#include "core/base/list_item.h"
-#include "core/base/message_listener.h"
-#include "core/base/status.h"
+#include "core/base/containers/list_item.h"
+#include "core/base/messages/message_listener.h"
+#include "core/base/status/status.h"
 
 class MessageConsole : public MessageListener {
  public:

@@ -1,6 +1,6 @@
 #include "core/base/encoding/mime_encode.h"
 
-#include "core/base/core_alloc.h"
+#include "core/base/memory/core_alloc.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "core/base/uni_char.h"
+#include "core/base/strings/uni_char.h"
 
 inline constexpr size_t URL_FILE_EXTENSION_MAX = 254;
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/base/format/uni_integer.h"
-#include "core/base/utf_convert.h"
+#include "core/base/strings/utf_convert.h"
 
 namespace {
 

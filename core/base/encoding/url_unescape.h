@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "core/base/uni_char.h"
+#include "core/base/strings/uni_char.h"
 
 // The "UTF8 Escape URLs" preference as the core sees it: whether escaped
 // bytes of a UTF-16 URL text are read as UTF-8 (on) or one byte per

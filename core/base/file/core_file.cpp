@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "core/base/byte_string.h"
-#include "core/base/core_alloc.h"
+#include "core/base/strings/byte_string.h"
+#include "core/base/memory/core_alloc.h"
 #include "core/base/file/folder_lister.h"
-#include "core/base/raise.h"
-#include "core/base/utf_convert.h"
+#include "core/base/status/raise.h"
+#include "core/base/strings/utf_convert.h"
 #include "core/port/port_file.h"
 
 namespace {

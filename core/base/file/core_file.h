@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-#include "core/base/status.h"
-#include "core/base/uni_char.h"
-#include "core/base/uni_string.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_char.h"
+#include "core/base/strings/uni_string.h"
 
 #include "core/port/port_file.h"
 

@@ -1,6 +1,6 @@
 #include "core/base/file/core_file_bytes_reader.h"
 
-#include "core/base/core_alloc.h"
+#include "core/base/memory/core_alloc.h"
 #include "core/base/file/core_file.h"
 
 Status CoreFileBytesReader::ReadWholeFile(const uni_char* path, size_t max_length, uint8_t** bytes,

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "core/base/byte_string.h"
-#include "core/base/core_alloc.h"
+#include "core/base/strings/byte_string.h"
+#include "core/base/memory/core_alloc.h"
 #include "core/base/file/core_file.h"
 
 CoreMemoryFile* CoreMemoryFile::Create(const void* bytes, size_t length, bool take_ownership) {

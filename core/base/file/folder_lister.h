@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/base/uni_char.h"
+#include "core/base/strings/uni_char.h"
 
 class PortFolderLister;
 

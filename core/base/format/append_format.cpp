@@ -1,10 +1,10 @@
 // UniString::AppendFormat and ByteString::AppendFormat over the printf engine.
 #include <climits>
 
-#include "core/base/byte_string.h"
-#include "core/base/core_alloc.h"
+#include "core/base/strings/byte_string.h"
+#include "core/base/memory/core_alloc.h"
 #include "core/base/format/format_engine.h"
-#include "core/base/uni_string.h"
+#include "core/base/strings/uni_string.h"
 
 namespace {
 

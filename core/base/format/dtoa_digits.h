@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "core/base/status.h"
-#include "core/base/uni_char.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_char.h"
 
 enum DtoaMode {
   DTOA_SHORTEST = 1,   // the shortest digits that read back to the same double

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "core/base/uni_char.h"
+#include "core/base/strings/uni_char.h"
 
 struct FormatArg {
   enum Type : uint8_t {

@@ -12,7 +12,7 @@
 #include <cstddef>
 
 #include "core/base/format/format_arg.h"
-#include "core/base/status.h"
+#include "core/base/status/status.h"
 
 template <class Char>
 struct FormatOutput {

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "core/base/format/format_arg.h"
-#include "core/base/uni_char.h"
+#include "core/base/strings/uni_char.h"
 
 // size is in characters, terminator included. Answers the length, or -1
 // when the format fails (the output then terminated where it stopped when

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "core/base/format/dtoa_digits.h"
-#include "core/base/uni_cstring.h"
+#include "core/base/strings/uni_cstring.h"
 
 namespace {
 

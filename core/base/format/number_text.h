@@ -2,7 +2,7 @@
 // number parsing and the script engine share.
 #pragma once
 
-#include "core/base/uni_char.h"
+#include "core/base/strings/uni_char.h"
 
 // Reads, within limit characters (-1: up to the terminator), optional white
 // space (classes 27 to 29), an optional sign, then "inf", "infinity" or "nan"

@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "core/base/format/uni_integer.h"
-#include "core/base/uni_cstring.h"
+#include "core/base/strings/uni_cstring.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "core/base/uni_char.h"
+#include "core/base/strings/uni_char.h"
 
 struct ScanArg {
   enum Type : uint8_t { NONE, INT32, UINT32, TEXT16 };

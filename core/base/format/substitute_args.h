@@ -5,7 +5,7 @@
 // answer of size or more means the output was cut.
 #pragma once
 
-#include "core/base/uni_char.h"
+#include "core/base/strings/uni_char.h"
 
 // "%1" becomes first and "%2" second; everything else is copied.
 int SubstituteTwoArgs(uni_char* out, int size, const uni_char* text, const uni_char* first,

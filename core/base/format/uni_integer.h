@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/base/uni_char.h"
+#include "core/base/strings/uni_char.h"
 
 // The value of a digit of any radix up to 36 (letters in either case), or
 // 99 for a character that is no digit.

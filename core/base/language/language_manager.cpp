@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "core/base/console/bad_file_report.h"
-#include "core/base/core_alloc.h"
-#include "core/base/cstring8.h"
+#include "core/base/memory/core_alloc.h"
+#include "core/base/strings/cstring8.h"
 #include "core/base/encoding/url_unescape.h"
 #include "core/base/format/format_text.h"
-#include "core/base/raise.h"
-#include "core/base/sorted_lookup.h"
-#include "core/base/uni_string.h"
-#include "core/base/utf_convert.h"
+#include "core/base/status/raise.h"
+#include "core/base/containers/sorted_lookup.h"
+#include "core/base/strings/uni_string.h"
+#include "core/base/strings/utf_convert.h"
 
 FileBytesReader::~FileBytesReader() = default;
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "core/base/language/file_bytes_reader.h"
-#include "core/base/status.h"
-#include "core/base/uni_char.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_char.h"
 
 class UniString;
 

@@ -1,8 +1,8 @@
 #include "core/base/language/language_module.h"
 
-#include "core/base/core.h"
-#include "core/base/raise.h"
-#include "core/base/uni_string.h"
+#include "core/base/module/core.h"
+#include "core/base/status/raise.h"
+#include "core/base/strings/uni_string.h"
 
 LanguageModule::~LanguageModule() = default;
 

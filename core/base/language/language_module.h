@@ -4,7 +4,7 @@
 // through which GetLanguageString and GetUiString read every text.
 #pragma once
 
-#include "core/base/core_module.h"
+#include "core/base/module/core_module.h"
 #include "core/base/language/language_manager.h"
 
 class LanguageModule : public CoreModule {

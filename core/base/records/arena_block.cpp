@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/base/core_alloc.h"
+#include "core/base/memory/core_alloc.h"
 
 ArenaBlock* ArenaBlock::Create(size_t size) {
   ArenaBlock* block = new (std::nothrow) ArenaBlock;

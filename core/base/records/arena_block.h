@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/base/list_item.h"
+#include "core/base/containers/list_item.h"
 
 class ArenaBlock : public ListItem {
  public:

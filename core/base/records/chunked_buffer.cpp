@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/base/core_alloc.h"
+#include "core/base/memory/core_alloc.h"
 
 ChunkedBuffer::~ChunkedBuffer() { Clear(); }
 

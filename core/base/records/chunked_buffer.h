@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/base/status.h"
+#include "core/base/status/status.h"
 
 class ChunkedBuffer {
  public:

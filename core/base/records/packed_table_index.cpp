@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/base/console/bad_file_report.h"
-#include "core/base/core_alloc.h"
+#include "core/base/memory/core_alloc.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/base/status.h"
-#include "core/base/uni_char.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_char.h"
 
 class PackedTableIndex {
  public:

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/base/list_item.h"
-#include "core/base/status.h"
+#include "core/base/containers/list_item.h"
+#include "core/base/status/status.h"
 
 class TaggedRecord;
 

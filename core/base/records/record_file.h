@@ -12,7 +12,7 @@
 #include "core/base/records/byte_array.h"
 #include "core/base/records/record_element.h"
 #include "core/base/records/tagged_record.h"
-#include "core/base/uni_char.h"
+#include "core/base/strings/uni_char.h"
 
 // What a record file needs of an open file.
 class RecordFileIo {

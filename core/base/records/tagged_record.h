@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/base/list_item.h"
+#include "core/base/containers/list_item.h"
 #include "core/base/records/byte_array.h"
 #include "core/base/records/record_element.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/base/core_alloc.h"
+#include "core/base/memory/core_alloc.h"
 
 // Answers the number of runs in which a failure fired.
 template <class Operation>

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/base/core_alloc.h"
+#include "core/base/memory/core_alloc.h"
 #include "core/base/records/arena_block.h"
 #include "core/base/records/chunked_buffer.h"
 #include "core/base/testing/alloc_failure_sweep.h"

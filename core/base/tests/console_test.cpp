@@ -6,10 +6,10 @@
 #include "core/base/console/console_message_filter.h"
 #include "core/base/console/console_module.h"
 #include "core/base/console/message_console.h"
-#include "core/base/core.h"
-#include "core/base/raise.h"
+#include "core/base/module/core.h"
+#include "core/base/status/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
-#include "core/base/tests/core_fixture.h"
+#include "core/base/testing/core_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "core/base/text_converter.h"
+#include "core/base/strings/text_converter.h"
 
 class Latin1TestDecoder : public CharsetDecoder {
  public:

@@ -1,4 +1,4 @@
-#include "core/base/core_alloc.h"
+#include "core/base/memory/core_alloc.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/base/raise.h"
+#include "core/base/status/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/base/core.h"
-#include "core/base/tests/core_fixture.h"
+#include "core/base/module/core.h"
+#include "core/base/testing/core_fixture.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 
 namespace {

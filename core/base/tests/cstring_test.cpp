@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "core/base/core_alloc.h"
-#include "core/base/cstring8.h"
-#include "core/base/sorted_lookup.h"
+#include "core/base/memory/core_alloc.h"
+#include "core/base/strings/cstring8.h"
+#include "core/base/containers/sorted_lookup.h"
 #include "core/base/testing/alloc_failure_sweep.h"
-#include "core/base/uni_cstring.h"
+#include "core/base/strings/uni_cstring.h"
 #include "core/base/unicode/uni_char_class.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/base/core_alloc.h"
+#include "core/base/memory/core_alloc.h"
 #include "core/base/encoding/base64_decode.h"
 #include "core/base/encoding/mime_encode.h"
 #include "core/base/encoding/url_file_name.h"

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "core/base/byte_string.h"
+#include "core/base/strings/byte_string.h"
 #include "core/base/testing/alloc_failure_sweep.h"
-#include "core/base/uni_string.h"
+#include "core/base/strings/uni_string.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "core/base/core_alloc.h"
+#include "core/base/memory/core_alloc.h"
 #include "core/base/format/dtoa_digits.h"
 #include "core/base/format/format_double.h"
 #include "core/base/format/number_text.h"

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "core/base/core_alloc.h"
+#include "core/base/memory/core_alloc.h"
 #include "fuzz/language_file.cpp"
 
 namespace {

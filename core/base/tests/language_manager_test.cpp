@@ -6,12 +6,12 @@
 #include <map>
 #include <string>
 
-#include "core/base/core.h"
-#include "core/base/core_alloc.h"
+#include "core/base/module/core.h"
+#include "core/base/memory/core_alloc.h"
 #include "core/base/language/language_module.h"
-#include "core/base/raise.h"
+#include "core/base/status/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
-#include "core/base/uni_string.h"
+#include "core/base/strings/uni_string.h"
 
 namespace {
 

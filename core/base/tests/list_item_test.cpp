@@ -1,12 +1,12 @@
-#include "core/base/list_item.h"
+#include "core/base/containers/list_item.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/base/linked_item.h"
-#include "core/base/raise.h"
+#include "core/base/containers/linked_item.h"
+#include "core/base/status/raise.h"
 
 namespace {
 

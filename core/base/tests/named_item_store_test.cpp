@@ -1,4 +1,4 @@
-#include "core/base/named_item_store.h"
+#include "core/base/containers/named_item_store.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "core/base/core_alloc.h"
-#include "core/base/ptr_hash_table.h"
+#include "core/base/memory/core_alloc.h"
+#include "core/base/containers/ptr_hash_table.h"
 
 namespace {
 

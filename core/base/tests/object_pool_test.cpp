@@ -1,8 +1,8 @@
-#include "core/base/object_pool.h"
+#include "core/base/memory/object_pool.h"
 
 #include <gtest/gtest.h>
 
-#include "core/base/raise.h"
+#include "core/base/status/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/core_alloc.h"
+#include "core/base/memory/core_alloc.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "core/base/charset_table_hook.h"
-#include "core/base/error_message_box.h"
-#include "core/base/raise.h"
-#include "core/base/sound_file.h"
+#include "core/base/strings/charset_table_hook.h"
+#include "core/base/host/error_message_box.h"
+#include "core/base/status/raise.h"
+#include "core/base/host/sound_file.h"
 
 namespace {
 

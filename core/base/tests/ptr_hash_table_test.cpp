@@ -1,12 +1,12 @@
-#include "core/base/ptr_hash_table.h"
+#include "core/base/containers/ptr_hash_table.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "core/base/raise.h"
-#include "core/base/string_key_table.h"
+#include "core/base/status/raise.h"
+#include "core/base/containers/string_key_table.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/base/ptr_vector.h"
+#include "core/base/containers/ptr_vector.h"
 
 #include <gtest/gtest.h>
 

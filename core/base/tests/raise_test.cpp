@@ -1,4 +1,4 @@
-#include "core/base/raise.h"
+#include "core/base/status/raise.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "core/base/text_buffer.h"
+#include "core/base/strings/text_buffer.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "core/base/core_alloc.h"
-#include "core/base/raise.h"
-#include "core/base/scratch_buffers.h"
+#include "core/base/memory/core_alloc.h"
+#include "core/base/status/raise.h"
+#include "core/base/memory/scratch_buffers.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/base/thread_registry.h"
+#include "core/base/module/thread_registry.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "core/base/core.h"
-#include "core/base/core_timer.h"
-#include "core/base/tests/core_fixture.h"
+#include "core/base/module/core.h"
+#include "core/base/messages/core_timer.h"
+#include "core/base/testing/core_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/base/uni_string.h"
+#include "core/base/strings/uni_string.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/base/core_alloc.h"
-#include "core/base/raise.h"
-#include "core/base/string_vector.h"
+#include "core/base/memory/core_alloc.h"
+#include "core/base/status/raise.h"
+#include "core/base/containers/string_vector.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/tests/converter_doubles.h"
 

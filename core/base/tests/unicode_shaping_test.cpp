@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/base/core_alloc.h"
+#include "core/base/memory/core_alloc.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/unicode/text_shaping.h"
 

@@ -1,11 +1,11 @@
-#include "core/base/utf_convert.h"
+#include "core/base/strings/utf_convert.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "core/base/core_alloc.h"
+#include "core/base/memory/core_alloc.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 
 namespace {

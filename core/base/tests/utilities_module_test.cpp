@@ -1,4 +1,4 @@
-#include "core/base/utilities_module.h"
+#include "core/base/module/utilities_module.h"
 
 #include <gtest/gtest.h>
 

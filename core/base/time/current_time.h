@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/base/core_clock.h"
+#include "core/base/time/core_clock.h"
 #include "core/base/time/parsed_date.h"
 
 // UTC milliseconds since 1970.

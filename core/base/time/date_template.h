@@ -8,7 +8,7 @@
 #include <cstddef>
 
 #include "core/base/time/parsed_date.h"
-#include "core/base/uni_char.h"
+#include "core/base/strings/uni_char.h"
 
 inline constexpr unsigned char DATE_TEMPLATE_CODE = 0xA7;
 

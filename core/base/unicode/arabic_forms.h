@@ -2,7 +2,7 @@
 // pick the positional form of a letter from its neighbours.
 #pragma once
 
-#include "core/base/uni_char.h"
+#include "core/base/strings/uni_char.h"
 
 inline constexpr int ARABIC_ISOLATED = 0;
 inline constexpr int ARABIC_FINAL = 1;    // joined to the letter before

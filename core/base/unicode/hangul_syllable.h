@@ -2,7 +2,7 @@
 // line breaker and the font fallback that keep syllables together.
 #pragma once
 
-#include "core/base/uni_char.h"
+#include "core/base/strings/uni_char.h"
 
 inline constexpr int HANGUL_L = 0;  // leading consonant
 inline constexpr int HANGUL_V = 1;  // vowel

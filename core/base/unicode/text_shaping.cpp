@@ -1,7 +1,7 @@
 #include "core/base/unicode/text_shaping.h"
 
 #include "core/base/unicode/arabic_forms.h"
-#include "core/base/utilities_module.h"
+#include "core/base/module/utilities_module.h"
 #include "core/base/unicode/unicode_tables.h"
 
 namespace {

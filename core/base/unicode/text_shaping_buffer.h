@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-#include "core/base/status.h"
-#include "core/base/uni_char.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_char.h"
 
 class TextShapingBuffer {
  public:

@@ -2,7 +2,7 @@
 // and the text box read, and the mirror partner shown in right-to-left runs.
 #pragma once
 
-#include "core/base/uni_char.h"
+#include "core/base/strings/uni_char.h"
 
 inline constexpr int BIDI_NONE = 0;  // unassigned
 inline constexpr int BIDI_L = 1;

@@ -2,7 +2,7 @@
 // comparison, tag-name match and regular expression of the core relies on.
 #pragma once
 
-#include "core/base/uni_char.h"
+#include "core/base/strings/uni_char.h"
 
 // The unit itself when it has no mapping inside the BMP.
 [[nodiscard]] uni_char UniToLower(uni_char c);

@@ -3,7 +3,7 @@
 // punctuation, white space).
 #pragma once
 
-#include "core/base/uni_char.h"
+#include "core/base/strings/uni_char.h"
 
 inline constexpr int UNI_CLASS_UNASSIGNED = 0;
 inline constexpr int UNI_CLASS_CC = 1;  // control

@@ -2,7 +2,7 @@
 // the line-break pair rule indexes its table with.
 #pragma once
 
-#include "core/base/uni_char.h"
+#include "core/base/strings/uni_char.h"
 
 inline constexpr int LINE_BREAK_XX = 0;
 inline constexpr int LINE_BREAK_BK = 1;

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/base/uni_char.h"
+#include "core/base/strings/uni_char.h"
 
 // A property over the whole BMP as sorted run starts: the value of a unit is
 // the value of the last run starting at or below it. STARTS[0] is 0.

@@ -1,5 +1,5 @@
 // The debugger group's check of its proxy host.
-#include "core/base/uni_cstring.h"
+#include "core/base/strings/uni_cstring.h"
 #include "core/prefs/host/host_name.h"
 #include "core/prefs/pref_groups.h"
 

@@ -1,9 +1,9 @@
 #include "core/prefs/host/home_url_check_listener.h"
 
-#include "core/base/core.h"
-#include "core/base/message_ids.h"
-#include "core/base/message_router.h"
-#include "core/base/raise.h"
+#include "core/base/module/core.h"
+#include "core/base/messages/message_ids.h"
+#include "core/base/messages/message_router.h"
+#include "core/base/status/raise.h"
 
 HomeUrlChecker::~HomeUrlChecker() = default;
 

@@ -3,8 +3,8 @@
 // check when it arrives and then deletes itself.
 #pragma once
 
-#include "core/base/message_listener.h"
-#include "core/base/status.h"
+#include "core/base/messages/message_listener.h"
+#include "core/base/status/status.h"
 
 class MessageRouter;
 

@@ -1,7 +1,7 @@
 #include "core/prefs/host/host_name.h"
 
 #include "core/base/unicode/uni_case.h"
-#include "core/base/uni_cstring.h"
+#include "core/base/strings/uni_cstring.h"
 
 PrefHostSource::~PrefHostSource() = default;
 

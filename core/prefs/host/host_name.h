@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "core/base/status.h"
-#include "core/base/uni_char.h"
-#include "core/base/uni_string.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_char.h"
+#include "core/base/strings/uni_string.h"
 
 // Anything that names a host (a server record, a URL's host entry).
 class PrefHostSource {

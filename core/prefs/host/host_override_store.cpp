@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "core/base/byte_string.h"
-#include "core/base/cstring8.h"
+#include "core/base/strings/byte_string.h"
+#include "core/base/strings/cstring8.h"
 #include "core/prefs/host/host_pref_group.h"
 
 Status MakeOverrideEntryName(const char* section, const char* key, ByteString* out) {

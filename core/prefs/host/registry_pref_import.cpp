@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "core/base/byte_string.h"
-#include "core/base/raise.h"
-#include "core/base/uni_cstring.h"
-#include "core/base/uni_string.h"
+#include "core/base/strings/byte_string.h"
+#include "core/base/status/raise.h"
+#include "core/base/strings/uni_cstring.h"
+#include "core/base/strings/uni_string.h"
 
 PrefRegistryVisitor::~PrefRegistryVisitor() = default;
 PrefRegistry::~PrefRegistry() = default;

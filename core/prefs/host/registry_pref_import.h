@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "core/base/ptr_vector.h"
-#include "core/base/status.h"
-#include "core/base/uni_char.h"
+#include "core/base/containers/ptr_vector.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_char.h"
 #include "core/prefs/pref_group.h"
 
 // Registry value types as the registry numbers them.

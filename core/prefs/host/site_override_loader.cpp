@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/base/byte_string.h"
-#include "core/base/core.h"
-#include "core/base/cstring8.h"
-#include "core/base/raise.h"
-#include "core/base/string_vector.h"
+#include "core/base/strings/byte_string.h"
+#include "core/base/module/core.h"
+#include "core/base/strings/cstring8.h"
+#include "core/base/status/raise.h"
+#include "core/base/containers/string_vector.h"
 #include "core/prefs/host/host_name.h"
 #include "core/prefs/host/host_override_store.h"
 #include "core/prefs/ini_file.h"

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "core/base/core_timer.h"
-#include "core/base/status.h"
+#include "core/base/messages/core_timer.h"
+#include "core/base/status/status.h"
 
 class SitePatchUpdateListener {
  public:

@@ -1,9 +1,9 @@
 #include "core/prefs/input/input_action_names.h"
 
-#include "core/base/core.h"
-#include "core/base/string_key_table.h"
-#include "core/base/uni_cstring.h"
-#include "core/base/uni_string.h"
+#include "core/base/module/core.h"
+#include "core/base/containers/string_key_table.h"
+#include "core/base/strings/uni_cstring.h"
+#include "core/base/strings/uni_string.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "core/base/core.h"
-#include "core/base/uni_cstring.h"
+#include "core/base/module/core.h"
+#include "core/base/strings/uni_cstring.h"
 
 namespace {
 

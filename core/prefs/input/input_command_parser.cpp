@@ -2,9 +2,9 @@
 // each a name with up to four comma-separated arguments.
 #include <climits>
 
-#include "core/base/core.h"
+#include "core/base/module/core.h"
 #include "core/base/language/language_module.h"
-#include "core/base/uni_cstring.h"
+#include "core/base/strings/uni_cstring.h"
 #include "core/prefs/input/input_action_names.h"
 #include "core/prefs/input/input_command.h"
 

@@ -1,6 +1,6 @@
 #include "core/prefs/input/input_key_names.h"
 
-#include "core/base/uni_cstring.h"
+#include "core/base/strings/uni_cstring.h"
 #include "core/base/unicode/uni_case.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/base/uni_char.h"
+#include "core/base/strings/uni_char.h"
 
 inline constexpr uint32_t INPUT_KEY_FIRST = 0xE001;
 inline constexpr uint32_t INPUT_KEY_LAST = 0xE040;

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "core/base/core.h"
+#include "core/base/module/core.h"
 #include "core/prefs/input/input_action_names.h"
 #include "core/prefs/input/input_command.h"
 #include "core/prefs/input/input_key_names.h"

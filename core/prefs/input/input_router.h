@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-#include "core/base/ptr_vector.h"
-#include "core/base/status.h"
-#include "core/base/uni_char.h"
+#include "core/base/containers/ptr_vector.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_char.h"
 #include "core/prefs/input/input_shortcut_table.h"
 
 class IniFile;

@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "core/base/string_vector.h"
-#include "core/base/uni_cstring.h"
-#include "core/base/uni_string.h"
+#include "core/base/containers/string_vector.h"
+#include "core/base/strings/uni_cstring.h"
+#include "core/base/strings/uni_string.h"
 #include "core/base/unicode/uni_case.h"
 #include "core/prefs/input/input_command.h"
 #include "core/prefs/ini_file.h"

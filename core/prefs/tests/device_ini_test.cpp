@@ -3,10 +3,10 @@
 
 #include <wince/stand_in.h>
 
-#include "core/base/core.h"
+#include "core/base/module/core.h"
 #include "core/base/file/core_file.h"
-#include "core/base/raise.h"
-#include "core/base/tests/device_folder_fixture.h"
+#include "core/base/status/raise.h"
+#include "core/base/file/tests/device_folder_fixture.h"
 #include "core/prefs/folder_pref_group.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/ini_file.h"

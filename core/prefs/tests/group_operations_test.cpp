@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/base/raise.h"
-#include "core/base/uni_cstring.h"
+#include "core/base/status/raise.h"
+#include "core/base/strings/uni_cstring.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/ini_file.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/base/raise.h"
+#include "core/base/status/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/prefs/folder_pref_group.h"
 #include "core/prefs/host/host_name.h"

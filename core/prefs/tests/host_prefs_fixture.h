@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "core/base/byte_string.h"
+#include "core/base/strings/byte_string.h"
 #include "core/prefs/host/host_override_store.h"
 #include "core/prefs/ini_file.h"
 #include "core/prefs/pref_groups.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/base/raise.h"
-#include "core/base/string_vector.h"
+#include "core/base/status/raise.h"
+#include "core/base/containers/string_vector.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 
 namespace {

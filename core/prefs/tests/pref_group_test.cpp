@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "core/base/core.h"
-#include "core/base/doc_memory_budget.h"
+#include "core/base/module/core.h"
+#include "core/base/memory/doc_memory_budget.h"
 #include "core/base/file/core_file.h"
 #include "core/base/encoding/url_unescape.h"
-#include "core/base/raise.h"
+#include "core/base/status/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/prefs/folder_pref_group.h"
 #include "core/prefs/folder_table.h"

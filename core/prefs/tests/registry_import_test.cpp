@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/raise.h"
+#include "core/base/status/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/prefs/ini_file.h"
 #include "core/prefs/pref_groups.h"

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "core/base/core.h"
-#include "core/base/message_ids.h"
-#include "core/base/tests/core_fixture.h"
+#include "core/base/module/core.h"
+#include "core/base/messages/message_ids.h"
+#include "core/base/testing/core_fixture.h"
 #include "core/prefs/host/home_url_check_listener.h"
 #include "core/prefs/host/site_override_loader.h"
 #include "core/prefs/host/site_patch_updater.h"

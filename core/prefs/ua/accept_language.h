@@ -4,9 +4,9 @@
 // list holds none.
 #pragma once
 
-#include "core/base/status.h"
-#include "core/base/uni_char.h"
-#include "core/base/uni_string.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_char.h"
+#include "core/base/strings/uni_string.h"
 
 // The lowest q value written; every later entry keeps it.
 inline constexpr int ACCEPT_LANGUAGE_MIN_TENTHS = 1;

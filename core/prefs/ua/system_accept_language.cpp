@@ -1,7 +1,7 @@
 #include "core/prefs/ua/system_accept_language.h"
 
-#include "core/base/byte_string.h"
-#include "core/base/uni_string.h"
+#include "core/base/strings/byte_string.h"
+#include "core/base/strings/uni_string.h"
 #include "core/port/port_system_info.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/ua/accept_language.h"

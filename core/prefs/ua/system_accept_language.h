@@ -2,7 +2,7 @@
 // answered while the user has not set one.
 #pragma once
 
-#include "core/base/status.h"
+#include "core/base/status/status.h"
 
 class PortSystemInfo;
 class PrefGroup;

@@ -1,6 +1,6 @@
 #include "core/prefs/ua/user_agent_builder.h"
 
-#include "core/base/cstring8.h"
+#include "core/base/strings/cstring8.h"
 #include "core/prefs/host/host_name.h"
 #include "core/prefs/host/host_pref_group.h"
 

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "core/base/core_alloc.h"
+#include "core/base/memory/core_alloc.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "wince/kernel.h"
 #include "wince/stand_in.h"

@@ -4,8 +4,8 @@
 #include <wince/locale.h>
 #include <wince/version.h>
 
-#include "core/base/core_alloc.h"
-#include "core/base/uni_cstring.h"
+#include "core/base/memory/core_alloc.h"
+#include "core/base/strings/uni_cstring.h"
 #include "core/port/port_file.h"
 
 namespace {

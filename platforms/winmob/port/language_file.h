@@ -2,8 +2,8 @@
 // locale folder, and the scan of the plug-in folder for NPAPI libraries.
 #pragma once
 
-#include "core/base/status.h"
-#include "core/base/uni_string.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_string.h"
 #include "platforms/winmob/port/port_environment.h"
 
 // The base folder, "locale" and "\".

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "core/base/status.h"
-#include "core/base/uni_char.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_char.h"
 
 // The embedding layer's colour scheme as PortUiDefaults reads it.
 struct UiColourScheme {

@@ -3,7 +3,7 @@
 
 #include <wince/types.h>
 
-#include "core/base/status.h"
+#include "core/base/status/status.h"
 
 Status FileStatusFromError(wince::DWORD error);
 // The status of the last system error, -1 when the system reported none.

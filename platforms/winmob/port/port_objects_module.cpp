@@ -1,6 +1,6 @@
 #include "platforms/winmob/port/port_objects_module.h"
 
-#include "core/base/raise.h"
+#include "core/base/status/raise.h"
 #include "platforms/winmob/port/port_time.h"
 
 void PortObjectsModule::Init(const CoreStartupInfo&) {

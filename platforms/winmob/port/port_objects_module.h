@@ -2,8 +2,8 @@
 // objects in their fixed order.
 #pragma once
 
-#include "core/base/core_module.h"
-#include "core/base/status.h"
+#include "core/base/module/core_module.h"
+#include "core/base/status/status.h"
 #include "core/port/port_clipboard.h"
 #include "core/port/port_locale.h"
 #include "core/port/port_main_thread.h"

@@ -2,7 +2,7 @@
 
 #include <wince/kernel.h>
 
-#include "core/base/raise.h"
+#include "core/base/status/raise.h"
 
 PortThread::~PortThread() { CloseThreadHandle(); }
 

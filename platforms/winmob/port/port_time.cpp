@@ -6,8 +6,8 @@
 #include <wince/file.h>
 #include <wince/kernel.h>
 
-#include "core/base/core_timer.h"
-#include "core/base/uni_cstring.h"
+#include "core/base/messages/core_timer.h"
+#include "core/base/strings/uni_cstring.h"
 
 namespace {
 

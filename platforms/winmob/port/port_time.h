@@ -8,9 +8,9 @@
 
 #include <wince/time.h>
 
-#include "core/base/core_clock.h"
-#include "core/base/status.h"
-#include "core/base/uni_char.h"
+#include "core/base/time/core_clock.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_char.h"
 
 // Starts the calibration thread (16 KB stack) and lets go of it.
 void StartClockCalibration();

@@ -6,9 +6,9 @@
 
 #include <wince/locale.h>
 
-#include "core/base/core_alloc.h"
-#include "core/base/uni_cstring.h"
-#include "core/base/utf_convert.h"
+#include "core/base/memory/core_alloc.h"
+#include "core/base/strings/uni_cstring.h"
+#include "core/base/strings/utf_convert.h"
 #include "core/port/port_clipboard.h"
 #include "core/port/port_locale.h"
 #include "platforms/winmob/port/port_environment.h"

@@ -9,8 +9,8 @@
 #include <wince/kernel.h>
 #include <wince/window.h>
 
-#include "core/base/core.h"
-#include "core/base/core_alloc.h"
+#include "core/base/module/core.h"
+#include "core/base/memory/core_alloc.h"
 #include "core/port/port_main_thread.h"
 #include "platforms/winmob/port/lock_guard.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "core/base/core_alloc.h"
-#include "core/base/uni_cstring.h"
+#include "core/base/memory/core_alloc.h"
+#include "core/base/strings/uni_cstring.h"
 #include "platforms/winmob/port/port_file_status.h"
 #include "platforms/winmob/port/port_time.h"
 

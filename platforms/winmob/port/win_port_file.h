@@ -5,7 +5,7 @@
 #include <wince/file.h>
 #include <wince/kernel.h>
 
-#include "core/base/uni_string.h"
+#include "core/base/strings/uni_string.h"
 #include "core/port/port_file.h"
 
 class WinPortFile : public PortFile {

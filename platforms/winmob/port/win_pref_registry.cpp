@@ -2,10 +2,10 @@
 
 #include <wince/registry.h>
 
-#include "core/base/core_alloc.h"
-#include "core/base/cstring8.h"
-#include "core/base/uni_cstring.h"
-#include "core/base/uni_string.h"
+#include "core/base/memory/core_alloc.h"
+#include "core/base/strings/cstring8.h"
+#include "core/base/strings/uni_cstring.h"
+#include "core/base/strings/uni_string.h"
 #include "core/prefs/pref_tables.h"
 
 namespace {

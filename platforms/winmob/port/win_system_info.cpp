@@ -9,8 +9,8 @@
 #include <wince/registry.h>
 #include <wince/shell.h>
 
-#include "core/base/cstring8.h"
-#include "core/base/uni_cstring.h"
+#include "core/base/strings/cstring8.h"
+#include "core/base/strings/uni_cstring.h"
 #include "platforms/winmob/port/language_ids.h"
 #include "platforms/winmob/port/port_environment.h"
 #include "platforms/winmob/port/port_time.h"

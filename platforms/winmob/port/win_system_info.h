@@ -2,7 +2,7 @@
 // and shell calls.
 #pragma once
 
-#include "core/base/byte_string.h"
+#include "core/base/strings/byte_string.h"
 #include "core/port/port_system_info.h"
 
 class WinSystemInfo : public PortSystemInfo {

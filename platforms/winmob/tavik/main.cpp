@@ -5,10 +5,10 @@
 
 #include <wince/window.h>
 
-#include "core/base/core.h"
-#include "core/base/core_clock.h"
-#include "core/modules/core_composition.h"
-#include "core/modules/core_startup.h"
+#include "core/base/module/core.h"
+#include "core/base/time/core_clock.h"
+#include "app/core_composition.h"
+#include "app/core_startup.h"
 #include "platforms/winmob/port/port_objects_module.h"
 #include "platforms/winmob/port/port_time.h"
 #include "platforms/winmob/tavik/shipped_files.h"

@@ -4,9 +4,9 @@
 
 #include <wince/file.h>
 
-#include "core/base/core_alloc.h"
+#include "core/base/memory/core_alloc.h"
 #include "core/base/file/core_file.h"
-#include "core/base/uni_string.h"
+#include "core/base/strings/uni_string.h"
 
 namespace {
 

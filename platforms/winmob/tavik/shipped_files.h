@@ -4,7 +4,7 @@
 // are left as they are, so the user's own copies win.
 #pragma once
 
-#include "core/base/status.h"
+#include "core/base/status/status.h"
 #include "core/prefs/folder_table.h"
 
 // The folder the build found the shipped files in (the source tree's data/).

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/base/testing/alloc_failure_sweep.h"
-#include "core/base/uni_cstring.h"
-#include "core/base/uni_string.h"
+#include "core/base/strings/uni_cstring.h"
+#include "core/base/strings/uni_string.h"
 #include "core/prefs/input/input_action_names.h"
 #include "core/prefs/input/input_command.h"
 #include "core/prefs/input/input_key_names.h"

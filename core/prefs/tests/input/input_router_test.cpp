@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/base/core.h"
-#include "core/base/raise.h"
+#include "core/base/module/core.h"
+#include "core/base/status/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/prefs/ini_file.h"
 #include "core/prefs/input/input_action_names.h"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <wince/testing/device_fixture.h>
 
-#include "core/base/core.h"
-#include "core/base/raise.h"
+#include "core/base/module/core.h"
+#include "core/base/status/raise.h"
 #include "platforms/winmob/port/port_time.h"
 
 class PortFixture : public wince::DeviceFixture {

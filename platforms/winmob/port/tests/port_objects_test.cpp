@@ -6,7 +6,7 @@
 #include <wince/locale.h>
 #include <wince/window.h>
 
-#include "core/base/message_listener.h"
+#include "core/base/messages/message_listener.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/modules/module_slots.h"
 #include "platforms/winmob/port/language_file.h"

@@ -9,7 +9,7 @@
 #include <wince/registry.h>
 #include <wince/window.h>
 
-#include "core/base/message_listener.h"
+#include "core/base/messages/message_listener.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/port/port_thread.h"
 #include "platforms/winmob/port/language_file.h"

@@ -8,7 +8,7 @@
 #include <wince/registry.h>
 #include <wince/testing/device_fixture.h>
 
-#include "core/base/raise.h"
+#include "core/base/status/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 
 namespace {

@@ -1,0 +1,67 @@
+#include "app/core_composition.h"
+
+#include <new>
+
+#include "core/base/file/error_log_console_module.h"
+#include "core/base/file/core_file_bytes_reader.h"
+#include "core/base/language/language_module.h"
+#include "core/base/status/raise.h"
+#include "core/base/module/utilities_module.h"
+#include "app/device_pref_module.h"
+#include "core/modules/module_slots.h"
+#include "core/prefs/console_pref_adapter.h"
+#include "platforms/winmob/port/port_objects_module.h"
+
+namespace {
+
+// Built on first use and kept until the process ends: a module's storage
+// outlives DestroyModules, as g_core's does.
+struct RealModules {
+  RealModules() noexcept : preferences(&port_objects), language(&language_reader) {
+    console.SetPreferences(&console_preferences);
+  }
+
+  PortObjectsModule port_objects;
+  UtilitiesModule utilities;
+  DevicePrefModule preferences;
+  ConsolePrefAdapter console_preferences;
+  ErrorLogConsoleModule console;
+  CoreFileBytesReader language_reader;
+  LanguageModule language;
+};
+
+RealModules* g_modules = nullptr;
+
+}  // namespace
+
+Status InstallCoreModules() {
+  if (!Core::Exists()) return STATUS_ERROR;
+  if (!g_modules) {
+    g_modules = new (std::nothrow) RealModules();
+    if (!g_modules) return STATUS_NO_MEMORY;
+  }
+  RealModules& modules = *g_modules;
+  struct Slot {
+    int slot;
+    CoreModule* module;
+  } slots[] = {
+      {MODULE_SLOT_PORT_OBJECTS, &modules.port_objects}, {MODULE_SLOT_UTILITIES, &modules.utilities},
+      {MODULE_SLOT_PREFERENCES, &modules.preferences},   {MODULE_SLOT_CONSOLE, &modules.console},
+      {MODULE_SLOT_LANGUAGE, &modules.language},
+  };
+  for (const Slot& s : slots) {
+    Status status = g_core.InstallModule(s.slot, s.module);
+    if (status.IsError()) return status;
+  }
+  return STATUS_OK;
+}
+
+PortObjectsModule* CorePortObjects() noexcept { return g_modules ? &g_modules->port_objects : nullptr; }
+
+DevicePrefModule* CorePreferences() noexcept { return g_modules ? &g_modules->preferences : nullptr; }
+
+Status CommitCorePreferences() {
+  DevicePrefModule* preferences = CorePreferences();
+  if (!preferences || !preferences->Store()) return STATUS_OK;
+  return RecoveryFrame::Run([preferences] { preferences->CommitFiles(); });
+}

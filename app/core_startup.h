@@ -1,0 +1,49 @@
+// CoreStartup: the program's steps between Core::Create and the first run
+// slice, and after the last one. It fills the start-up record: the profile
+// folders from the profile root, the language file for the UI language and
+// the preference file over its three layers; it installs and initialises
+// the modules, and at the end commits the preferences and destroys the
+// modules.
+#pragma once
+
+#include "core/base/module/core_module.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_string.h"
+#include "core/prefs/folder_table.h"
+
+class CoreStartup {
+ public:
+  static constexpr const uni_char* USER_PREFERENCES = u"nimbo.ini";
+  static constexpr const uni_char* GLOBAL_PREFERENCES = u"nimborc";
+  static constexpr const uni_char* FIXED_PREFERENCES = u"nimborc.fixed";
+
+  CoreStartup() noexcept = default;
+  // Deletes a preference file that InitModules never took.
+  ~CoreStartup();
+  CoreStartup(const CoreStartup&) = delete;
+  CoreStartup& operator=(const CoreStartup&) = delete;
+
+  // Every folder from the profile root; -2 when memory runs out.
+  Status BuildFolders(const uni_char* root = FolderTable::PROFILE_ROOT);
+  // The UI language's file in the locale folder (13), or "english.lng"
+  // when that file is not there.
+  Status ChooseLanguage();
+  // "nimbo.ini" of the user folder (9) over "nimborc" and under
+  // "nimborc.fixed" of the global folder (11), read. A missing file is an
+  // empty layer, no failure.
+  Status OpenPreferences();
+  // Installs the real modules and runs InitModules; the preference file
+  // belongs to the core from here on. Answers the raised status.
+  Status InitCore();
+  // The final commit of the preferences, then DestroyModules. A failed
+  // commit does not stop the teardown; its status is answered.
+  Status ShutDown();
+
+  const FolderTable& Folders() const noexcept { return folders_; }
+  const CoreStartupInfo& Info() const noexcept { return info_; }
+
+ private:
+  FolderTable folders_;
+  UniString language_name_;
+  CoreStartupInfo info_;
+};

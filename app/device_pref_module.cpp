@@ -1,0 +1,50 @@
+#include "app/device_pref_module.h"
+
+#include <new>
+
+#include "core/base/status/raise.h"
+#include "core/prefs/ua/system_accept_language.h"
+#include "platforms/winmob/port/port_objects_module.h"
+
+DevicePrefModule::~DevicePrefModule() { ReleaseDeviceSettings(); }
+
+void DevicePrefModule::Init(const CoreStartupInfo& info) {
+  ReleaseDeviceSettings();
+  PrefModule::Init(info);
+  if (auto* debugger = static_cast<DebuggerPrefGroup*>(Store()->Group(PREF_GROUP_DEBUGGER))) {
+    debugger->SetProxyWarning(&proxy_warning_);
+  }
+  ImportRegistry();
+  PortSystemInfo* system = port_objects_ ? port_objects_->SystemInfo() : nullptr;
+  // Without a system list the header is the network code's own choice.
+  Status status = FillAcceptLanguage(Store()->Group(PREF_GROUP_NETWORK), system);
+  if (status == STATUS_NO_MEMORY) RaiseNoMemory();
+}
+
+void DevicePrefModule::ImportRegistry() {
+  registry_import_ = new RegistryPrefImport(&registry_);
+  PrefGroup* groups[REGISTRY_GROUP_COUNT];
+  for (int32_t i = 0; i < REGISTRY_GROUP_COUNT; ++i) groups[i] = Store()->Group(REGISTRY_GROUPS[i]);
+  if (registry_import_->ImportRegistryPrefs(groups, REGISTRY_GROUP_COUNT) > 0) {
+    registry_import_->RegisterWith(groups, REGISTRY_GROUP_COUNT);
+  }
+}
+
+void DevicePrefModule::ReleaseDeviceSettings() noexcept {
+  PrefStore* store = Store();
+  if (registry_import_ && store) {
+    for (int32_t id : REGISTRY_GROUPS) {
+      if (PrefGroup* group = store->Group(id)) group->RemoveListener(registry_import_);
+    }
+  }
+  delete registry_import_;
+  registry_import_ = nullptr;
+  if (auto* debugger = store ? static_cast<DebuggerPrefGroup*>(store->Group(PREF_GROUP_DEBUGGER)) : nullptr) {
+    debugger->SetProxyWarning(nullptr);
+  }
+}
+
+void DevicePrefModule::Destroy() {
+  ReleaseDeviceSettings();
+  PrefModule::Destroy();
+}

@@ -1,0 +1,280 @@
+#include "app/core_composition.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <wince/kernel.h>
+#include <wince/registry.h>
+#include <wince/testing/device_fixture.h>
+#include <wince/window.h>
+
+#include "core/base/file/error_log_console_module.h"
+#include "core/base/file/error_log_settings_watcher.h"
+#include "core/base/console/message_console.h"
+#include "core/base/module/core.h"
+#include "core/base/language/language_module.h"
+#include "core/base/messages/message_listener.h"
+#include "core/base/status/raise.h"
+#include "core/base/testing/alloc_failure_sweep.h"
+#include "core/base/module/utilities_module.h"
+#include "app/core_startup.h"
+#include "app/device_pref_module.h"
+#include "core/modules/module_slots.h"
+#include "core/prefs/console_pref_reports.h"
+#include "core/prefs/host/site_override_loader.h"
+#include "platforms/winmob/port/port_objects_module.h"
+#include "platforms/winmob/port/win_pref_registry.h"
+
+namespace {
+
+using wince::StandIn;
+
+constexpr const char* PROFILE = "Application Data/Nimbo 1.0/";
+constexpr const uni_char* REGISTRY_USER_PREFS = u"Software\\Nimbo\\Prefs\\User Prefs";
+
+std::string HostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string Narrow(const uni_char* text) {
+  std::string out;
+  for (; text && *text; ++text) out += static_cast<char>(*text);
+  return out;
+}
+
+struct Received {
+  MessageId id;
+  MessageParam first;
+  wince::DWORD thread;
+};
+
+class RecordingListener : public MessageListener {
+ public:
+  void HandleMessage(MessageId id, MessageParam first, MessageParam) override {
+    received.push_back(Received{id, first, wince::GetCurrentThreadId()});
+  }
+  std::vector<Received> received;
+};
+
+class CoreCompositionTest : public wince::DeviceFixture {
+ protected:
+  void TearDown() override {
+    if (Core::Exists()) {
+      g_core.DestroyModules();
+      Core::Delete();
+    }
+    wince::DeviceFixture::TearDown();
+  }
+
+  void PutLanguageFile() {
+    WriteHostFile(std::string(PROFILE) + "locale/english.lng", HostFile(NIMBO_SOURCE_DIR "/data/english.lng"));
+  }
+
+  Status Start() {
+    Status status = Core::Create();
+    if (status.IsOk()) status = startup_.BuildFolders();
+    if (status.IsOk()) status = startup_.ChooseLanguage();
+    if (status.IsOk()) status = startup_.OpenPreferences();
+    if (status.IsOk()) status = startup_.InitCore();
+    return status;
+  }
+
+  // Window messages to their procedures, then every due core message.
+  void RunDue() {
+    for (;;) {
+      wince::MSG message;
+      bool pumped = false;
+      while (wince::PeekMessageW(&message, nullptr, 0, 0, wince::PM_REMOVE)) {
+        wince::DispatchMessageW(&message);
+        pumped = true;
+      }
+      bool handled = false;
+      int32_t wait = g_core.RunSlice(&handled);
+      if (!pumped && !handled && wait != 0) return;
+    }
+  }
+
+  std::string NetworkText(const char* section, const char* key) {
+    PrefGroup* network = CurrentPrefGroup(PREF_GROUP_NETWORK);
+    return Narrow(network->StringValue(network->FindString(section, key)));
+  }
+
+  CoreStartup startup_;
+};
+
+wince::DWORD PostFromThread(void* argument) {
+  auto* main_thread = static_cast<PortMainThread*>(argument);
+  return main_thread->PostCoreMessage(MSG_ERROR_LOG_SETTINGS + 50, 77, 0).IsOk() ? 0 : 1;
+}
+
+TEST_F(CoreCompositionTest, TheStartUpRunsTheRealModulesOverTheDevice) {
+  EXPECT_EQ(InstallCoreModules(), STATUS_ERROR);  // no core yet
+  WriteHostFile(std::string(PROFILE) + "nimbo.ini", "[User Prefs]\nMax Console Messages=7\n");
+  PutLanguageFile();
+  WinPrefRegistry registry;
+  ASSERT_EQ(registry.WriteNumber(REGISTRY_USER_PREFS, u"Offline Mode", 1), STATUS_OK);
+  ASSERT_EQ(Start(), STATUS_OK);
+
+  EXPECT_EQ(g_core.Module(MODULE_SLOT_PORT_OBJECTS), CorePortObjects());
+  EXPECT_EQ(UtilitiesModule::Active(), g_core.Module(MODULE_SLOT_UTILITIES));
+  EXPECT_EQ(PrefModule::Current(), CorePreferences());
+  ASSERT_NE(GetCoreConsole(), nullptr);
+  EXPECT_EQ(GetCoreConsole()->Capacity(), 7u);  // read through the console's preferences
+  auto* language = dynamic_cast<LanguageModule*>(g_core.Module(MODULE_SLOT_LANGUAGE));
+  ASSERT_NE(language, nullptr);
+  EXPECT_EQ(language->LoadStatus(), STATUS_OK);
+  UniString text;
+  ASSERT_EQ(GetLanguageString(32832, &text), STATUS_OK);
+  EXPECT_EQ(Narrow(text.CStr()), "The address is not valid.");
+
+  // The device's own settings: the registry and the system's languages.
+  PrefGroup* network = CurrentPrefGroup(PREF_GROUP_NETWORK);
+  int32_t offline = network->FindInt("User Prefs", "Offline Mode");
+  EXPECT_EQ(network->GetInt(offline), 1);
+  EXPECT_EQ(NetworkText("Network", "HTTP Accept Language"), "en-US,en;q=0.9");
+  ASSERT_EQ(network->WriteInt(offline, 0), STATUS_OK);
+  wince::HKEY key = nullptr;
+  ASSERT_EQ(wince::RegOpenKeyExW(wince::HKEY_CURRENT_USER, REGISTRY_USER_PREFS, 0, wince::KEY_READ, &key), 0);
+  wince::DWORD value = 9, size = sizeof(value), type = 0;
+  ASSERT_EQ(wince::RegQueryValueExW(key, u"Offline Mode", nullptr, &type, reinterpret_cast<wince::BYTE*>(&value), &size), 0);
+  wince::RegCloseKey(key);
+  EXPECT_EQ(value, 0u);  // the change went back to the registry
+
+  // A change of the error-log settings reaches the console's watcher.
+  RunDue();
+  ErrorLogConsoleModule* console = dynamic_cast<ErrorLogConsoleModule*>(g_core.Module(MODULE_SLOT_CONSOLE));
+  EXPECT_EQ(console->Watcher()->Writer(), nullptr);
+  ASSERT_EQ(CurrentPrefGroup(PREF_GROUP_CORE)->WriteInt(PREF_CONSOLE_ERROR_LOG_ENABLED, 1), STATUS_OK);
+  EXPECT_TRUE(console->Watcher()->RebuildPending());
+  RunDue();
+  EXPECT_NE(console->Watcher()->Writer(), nullptr);
+
+  // Another thread reaches the main router through "NBMAINTHREAD".
+  PortMainThread* main_thread = CorePortObjects()->MainThread();
+  ASSERT_EQ(main_thread->CreateWindow(), STATUS_OK);
+  const MessageId code = MSG_ERROR_LOG_SETTINGS + 50;
+  ASSERT_EQ(main_thread->AllowCode(code, false), STATUS_OK);
+  RecordingListener listener;
+  ASSERT_EQ(g_core.MainRouter()->Subscribe(&listener, code, 0), STATUS_OK);
+  wince::HANDLE thread = wince::CreateThread(nullptr, 0, &PostFromThread, main_thread, 0, nullptr);
+  ASSERT_EQ(wince::WaitForSingleObject(thread, wince::INFINITE), wince::WAIT_OBJECT_0);
+  wince::DWORD exit_code = 1;
+  wince::GetExitCodeThread(thread, &exit_code);
+  wince::CloseHandle(thread);
+  EXPECT_EQ(exit_code, 0u);
+  RunDue();
+  ASSERT_EQ(listener.received.size(), 1u);
+  EXPECT_EQ(listener.received[0].first, 77);
+  EXPECT_EQ(listener.received[0].thread, wince::GetCurrentThreadId());
+  g_core.MainRouter()->UnsubscribeListener(&listener);
+
+  EXPECT_EQ(startup_.ShutDown(), STATUS_OK);
+  Core::Delete();
+  std::string saved = ReadHostFile(std::string(PROFILE) + "nimbo.ini");
+  EXPECT_NE(saved.find("Max Console Messages=7"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("Console Error Log Enabled=1"), std::string::npos) << saved;
+}
+
+// The texts of the console's messages, oldest first.
+std::vector<std::string> ConsoleTexts() {
+  std::vector<std::string> texts;
+  MessageConsole* console = GetCoreConsole();
+  for (uint32_t s = console->Oldest(); s <= console->Newest(); ++s) {
+    if (const ConsoleEntry* entry = console->GetEntry(s)) texts.push_back(Narrow(entry->message.CStr()));
+  }
+  return texts;
+}
+
+TEST_F(CoreCompositionTest, RefusedSiteOverridesAndAForeignDebuggerProxyAreToldOnTheConsole) {
+  ASSERT_EQ(Start(), STATUS_OK);
+  ConsoleSiteOverrideLog log;
+  SiteOverrideLoader loader(CorePreferences()->OverrideStore(), &log);
+  EXPECT_EQ(loader.Apply("[example.com]\nUser Prefs|Home URL=http://evil.example/\n"), 0);
+  ASSERT_EQ(ConsoleTexts().size(), 1u);
+  EXPECT_NE(ConsoleTexts()[0].find("\"User Prefs|Home URL\" for \"example.com\""), std::string::npos)
+      << ConsoleTexts()[0];
+
+  PrefGroup* debugger = CurrentPrefGroup(PREF_GROUP_DEBUGGER);
+  ASSERT_EQ(debugger->WriteString(DebuggerPrefGroup::PROXY_HOST, u"localhost"), STATUS_OK);
+  EXPECT_EQ(ConsoleTexts().size(), 1u);
+  ASSERT_EQ(debugger->WriteString(DebuggerPrefGroup::PROXY_HOST, u"debug.example"), STATUS_OK);
+  ASSERT_EQ(ConsoleTexts().size(), 2u);
+  EXPECT_NE(ConsoleTexts()[1].find("\"debug.example\" is not on this device"), std::string::npos) << ConsoleTexts()[1];
+  EXPECT_EQ(startup_.ShutDown(), STATUS_OK);
+}
+
+TEST_F(CoreCompositionTest, AMissingTranslationFallsBackToEnglishAndTheLanguagesFollowTheSystem) {
+  wince::LocaleSettings german;
+  german.ui_language = 1031;
+  german.user_language = 1031;
+  german.iso_language = u"de";
+  german.iso_country = u"DE";
+  StandIn::SetLocale(german);
+  PutLanguageFile();
+  ASSERT_EQ(Start(), STATUS_OK);
+  EXPECT_EQ(Narrow(startup_.Info().language_file_name), "english.lng");  // there is no "de.lng"
+  EXPECT_EQ(dynamic_cast<LanguageModule*>(g_core.Module(MODULE_SLOT_LANGUAGE))->LoadStatus(), STATUS_OK);
+  EXPECT_EQ(NetworkText("Network", "HTTP Accept Language"), "de-DE,de;q=0.9,en;q=0.8");
+  ASSERT_EQ(CurrentPrefGroup(PREF_GROUP_CORE)->WriteInt(PREF_CONSOLE_ERROR_LOG_ENABLED, 1), STATUS_OK);
+  EXPECT_EQ(startup_.ShutDown(), STATUS_OK);
+  Core::Delete();
+  // The list came from the system and is not the user's: the next start
+  // follows the system's languages again.
+  EXPECT_EQ(ReadHostFile(std::string(PROFILE) + "nimbo.ini").find("Accept Language"), std::string::npos);
+  StandIn::SetLocale(wince::LocaleSettings());
+  CoreStartup second;
+  ASSERT_EQ(Core::Create(), STATUS_OK);
+  ASSERT_EQ(second.BuildFolders(), STATUS_OK);
+  ASSERT_EQ(second.OpenPreferences(), STATUS_OK);
+  ASSERT_EQ(second.InitCore(), STATUS_OK);
+  EXPECT_EQ(NetworkText("Network", "HTTP Accept Language"), "en-US,en;q=0.9");
+  EXPECT_EQ(second.ShutDown(), STATUS_OK);
+}
+
+TEST_F(CoreCompositionTest, AnAcceptLanguageOfTheUsersOwnIsKept) {
+  WriteHostFile(std::string(PROFILE) + "nimbo.ini", "[Network]\nHTTP Accept Language=fi\n");
+  ASSERT_EQ(Start(), STATUS_OK);
+  EXPECT_EQ(NetworkText("Network", "HTTP Accept Language"), "fi");
+  // Without a language file every text is missing, and the start goes on.
+  EXPECT_EQ(dynamic_cast<LanguageModule*>(g_core.Module(MODULE_SLOT_LANGUAGE))->LoadStatus(), STATUS_FILE_NOT_FOUND);
+  EXPECT_EQ(startup_.ShutDown(), STATUS_OK);
+}
+
+TEST_F(CoreCompositionTest, TheDevicePreferencesStartCleanlyWhenMemoryRunsOut) {
+  // Every file there: the stand-in's search for a missing name leaks its
+  // folder handle when an allocation fails mid-scan.
+  for (const char* name : {"nimbo.ini", "nimborc", "nimborc.fixed", "override.ini", "override_downloaded.ini"}) {
+    WriteHostFile(std::string(PROFILE) + name, "");
+  }
+  WinPrefRegistry registry;
+  ASSERT_EQ(registry.WriteNumber(REGISTRY_USER_PREFS, u"Offline Mode", 1), STATUS_OK);
+  uint64_t failures = SweepAllocationFailures([] {
+    ASSERT_EQ(Core::Create(), STATUS_OK);
+    {
+      CoreStartup startup;
+      Status status = startup.BuildFolders();
+      if (status.IsOk()) status = startup.OpenPreferences();
+      if (status.IsOk()) status = startup.InitCore();
+      if (status.IsOk()) {
+        PrefGroup* network = CurrentPrefGroup(PREF_GROUP_NETWORK);
+        EXPECT_EQ(network->GetInt(network->FindInt("User Prefs", "Offline Mode")), 1);
+        EXPECT_NE(CorePreferences()->RegistryImport(), nullptr);
+        EXPECT_NE(GetCoreConsole(), nullptr);
+      } else {
+        EXPECT_EQ(status, STATUS_NO_MEMORY);
+      }
+      g_core.DestroyModules();
+    }
+    Core::Delete();
+  });
+  EXPECT_GT(failures, 20u);
+}
+
+}  // namespace

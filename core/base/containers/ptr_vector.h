@@ -1,0 +1,111 @@
+// A growable array of pointers that does not own its items. It grows by a
+// fixed step, so owners that know their sizes waste little memory. The typed
+// PtrVector<T> is a thin face over one untyped engine. OwningPtrVector deletes
+// its items and FreeingPtrVector frees them with the core allocator.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/memory/core_alloc.h"
+#include "core/base/status/status.h"
+
+class PtrVectorBase {
+ public:
+  explicit PtrVectorBase(int32_t growth_step = 10) noexcept;
+  PtrVectorBase(const PtrVectorBase&) = delete;
+  PtrVectorBase& operator=(const PtrVectorBase&) = delete;
+  // Frees the array only.
+  ~PtrVectorBase();
+
+  int32_t GetCount() const noexcept { return count_; }
+  // Null past either end.
+  void* Get(int32_t index) const noexcept;
+  Status Add(void* item) noexcept;
+  // The index is clamped to 0 .. count.
+  Status Insert(int32_t index, void* item) noexcept;
+  // -1 when the index is out of range.
+  Status Replace(int32_t index, void* item) noexcept;
+  // Removes up to count items from index on (clamped to the end) and answers
+  // the first removed one; null when the index is out of range.
+  void* Remove(int32_t index, int32_t count = 1) noexcept;
+  // -1 when the item is absent; removes the first occurrence.
+  Status RemoveByItem(const void* item) noexcept;
+  // The index of the first occurrence, or -1.
+  int32_t Find(const void* item) const noexcept;
+  // For vectors of integers kept in ascending order: the first index whose
+  // value is not below the key (the count when every value is below it).
+  int32_t LowerBound(intptr_t key) const noexcept;
+  // Frees the array; the count becomes 0.
+  void Clear() noexcept;
+  // Makes this a copy of the other's items; -2 leaves this unchanged.
+  Status CopyFrom(const PtrVectorBase& other) noexcept;
+
+ protected:
+  // Hands the array over to the caller (who frees it with CoreFree) and
+  // leaves the vector empty, so deleting items never sees a half-changed vector.
+  void** TakeItems(int32_t* count) noexcept;
+
+ private:
+  Status Reserve(int32_t needed) noexcept;
+
+  int32_t allocated_ = 0;
+  void** items_ = nullptr;
+  int32_t count_ = 0;
+  int32_t growth_step_;
+};
+
+template <class T>
+class PtrVector : public PtrVectorBase {
+ public:
+  using PtrVectorBase::PtrVectorBase;
+
+  T* Get(int32_t index) const noexcept { return static_cast<T*>(PtrVectorBase::Get(index)); }
+  Status Add(T* item) noexcept { return PtrVectorBase::Add(item); }
+  Status Insert(int32_t index, T* item) noexcept { return PtrVectorBase::Insert(index, item); }
+  Status Replace(int32_t index, T* item) noexcept { return PtrVectorBase::Replace(index, item); }
+  T* Remove(int32_t index, int32_t count = 1) noexcept {
+    return static_cast<T*>(PtrVectorBase::Remove(index, count));
+  }
+  Status RemoveByItem(const T* item) noexcept { return PtrVectorBase::RemoveByItem(item); }
+  int32_t Find(const T* item) const noexcept { return PtrVectorBase::Find(item); }
+  Status CopyFrom(const PtrVector& other) noexcept { return PtrVectorBase::CopyFrom(other); }
+};
+
+// Deletes the objects of a range and removes the range. Each item leaves the
+// vector before its destructor runs.
+template <class T>
+void DeleteOwnedRange(PtrVector<T>* vector, int32_t first, int32_t count) noexcept {
+  if (first < 0 || first >= vector->GetCount()) return;
+  for (; count > 0 && first < vector->GetCount(); --count) delete vector->Remove(first);
+}
+
+// Owns its items as objects.
+template <class T>
+class OwningPtrVector : public PtrVector<T> {
+ public:
+  using PtrVector<T>::PtrVector;
+  ~OwningPtrVector() { Destroy(); }
+
+  // Deletes every item, first to last, and frees the array.
+  void Destroy() noexcept {
+    int32_t count = 0;
+    void** items = this->TakeItems(&count);
+    for (int32_t i = 0; i < count; ++i) delete static_cast<T*>(items[i]);
+    CoreFree(items);
+  }
+};
+
+// Owns its items as blocks of the core allocator.
+template <class T = void>
+class FreeingPtrVector : public PtrVector<T> {
+ public:
+  using PtrVector<T>::PtrVector;
+  ~FreeingPtrVector() { Destroy(); }
+
+  void Destroy() noexcept {
+    int32_t count = 0;
+    void** items = this->TakeItems(&count);
+    for (int32_t i = 0; i < count; ++i) CoreFree(items[i]);
+    CoreFree(items);
+  }
+};

@@ -1,0 +1,231 @@
+#include "core/base/memory/core_alloc.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "core/base/status/raise.h"
+
+namespace {
+
+// Every block starts with this header so that frees can be accounted; the
+// offset leads back from the user pointer to the start of the heap block
+// (larger than the header only for over-aligned blocks).
+struct BlockHeader {
+  size_t size;
+  uint32_t offset;
+  uint32_t extra;  // heap bytes beyond size
+};
+constexpr size_t HEADER = 16;
+static_assert(sizeof(BlockHeader) <= HEADER);
+
+struct AllocatorState {
+  size_t heap_limit = 0;
+  size_t allocation_limit = 0;
+  size_t bytes_in_use = 0;
+  size_t heap_bytes = 0;
+  uint64_t allocation_count = 0;
+  uint64_t fail_countdown = 0;
+  bool fail_persistent = false;
+  bool failure_hit = false;
+  void* reserve = nullptr;
+  size_t reserve_bytes = 0;
+};
+
+// Constant-initialised, so it is usable from the first static constructor on.
+constinit std::mutex g_lock;
+constinit AllocatorState g_state;
+
+BlockHeader* HeaderOf(void* user) {
+  return reinterpret_cast<BlockHeader*>(static_cast<char*>(user) - HEADER);
+}
+
+// Called with the lock held.
+bool InjectedFailure() {
+  if (g_state.fail_countdown == 0) return false;
+  if (g_state.fail_countdown > 1) {
+    --g_state.fail_countdown;
+    return false;
+  }
+  if (!g_state.fail_persistent) g_state.fail_countdown = 0;
+  g_state.failure_hit = true;
+  return true;
+}
+
+bool WithinLimits(size_t size, size_t heap_size) {
+  if (g_state.allocation_limit && size > g_state.allocation_limit - std::min(g_state.allocation_limit, g_state.bytes_in_use))
+    return false;
+  if (g_state.heap_limit && heap_size > g_state.heap_limit - std::min(g_state.heap_limit, g_state.heap_bytes))
+    return false;
+  return true;
+}
+
+void* AllocateLocked(size_t size, size_t alignment) {
+  if (InjectedFailure()) return nullptr;
+  if (alignment < HEADER) alignment = HEADER;
+  size_t extra = HEADER + (alignment > HEADER ? alignment : 0);
+  if (size > SIZE_MAX - extra) return nullptr;
+  size_t heap_size = size + extra;
+  if (!WithinLimits(size, heap_size)) return nullptr;
+  char* base = static_cast<char*>(std::malloc(heap_size));
+  if (!base) return nullptr;
+  char* user = base + HEADER;
+  if (alignment > HEADER) {
+    uintptr_t aligned = (reinterpret_cast<uintptr_t>(user) + alignment - 1) & ~(uintptr_t(alignment) - 1);
+    user = reinterpret_cast<char*>(aligned);
+  }
+  BlockHeader* header = HeaderOf(user);
+  header->size = size;
+  header->offset = static_cast<uint32_t>(user - base);
+  header->extra = static_cast<uint32_t>(extra);
+  g_state.bytes_in_use += size;
+  g_state.heap_bytes += heap_size;
+  ++g_state.allocation_count;
+  return user;
+}
+
+void FreeLocked(void* user) {
+  BlockHeader* header = HeaderOf(user);
+  size_t offset = header->offset;
+  g_state.bytes_in_use -= header->size;
+  g_state.heap_bytes -= header->size + header->extra;
+  std::free(static_cast<char*>(user) - offset);
+}
+
+void* Allocate(size_t size, size_t alignment) noexcept {
+  std::lock_guard<std::mutex> lock(g_lock);
+  return AllocateLocked(size, alignment);
+}
+
+void* NewOrThrow(size_t size, size_t alignment) {
+  if (size == 0) size = 1;
+  void* block = Allocate(size, alignment);
+  if (!block) throw std::bad_alloc();
+  return block;
+}
+
+}  // namespace
+
+void* CoreAlloc(size_t bytes) noexcept { return Allocate(bytes, HEADER); }
+
+void CoreFree(void* block) noexcept {
+  if (!block) return;
+  std::lock_guard<std::mutex> lock(g_lock);
+  FreeLocked(block);
+}
+
+void* CoreRealloc(void* block, size_t bytes) noexcept {
+  if (!block) return CoreAlloc(bytes);
+  void* grown = CoreAlloc(bytes);
+  if (!grown) return nullptr;
+  size_t old_size = HeaderOf(block)->size;
+  std::memcpy(grown, block, old_size < bytes ? old_size : bytes);
+  CoreFree(block);
+  return grown;
+}
+
+void* AllocateOrRaise(size_t bytes) {
+  void* block = CoreAlloc(bytes);
+  if (!block) RaiseNoMemory();
+  return block;
+}
+
+void CoreAllocator::SetLimits(size_t heap_limit, size_t allocation_limit) noexcept {
+  std::lock_guard<std::mutex> lock(g_lock);
+  g_state.heap_limit = heap_limit;
+  g_state.allocation_limit = allocation_limit;
+}
+
+size_t CoreAllocator::HeapLimit() noexcept {
+  std::lock_guard<std::mutex> lock(g_lock);
+  return g_state.heap_limit;
+}
+
+size_t CoreAllocator::AllocationLimit() noexcept {
+  std::lock_guard<std::mutex> lock(g_lock);
+  return g_state.allocation_limit;
+}
+
+size_t CoreAllocator::BytesInUse() noexcept {
+  std::lock_guard<std::mutex> lock(g_lock);
+  return g_state.bytes_in_use;
+}
+
+size_t CoreAllocator::HeapBytes() noexcept {
+  std::lock_guard<std::mutex> lock(g_lock);
+  return g_state.heap_bytes;
+}
+
+uint64_t CoreAllocator::AllocationCount() noexcept {
+  std::lock_guard<std::mutex> lock(g_lock);
+  return g_state.allocation_count;
+}
+
+void CoreAllocator::Trim() noexcept { malloc_trim(0); }
+
+size_t CoreAllocator::FillReserve() noexcept {
+  std::lock_guard<std::mutex> lock(g_lock);
+  if (g_state.reserve) return g_state.reserve_bytes;
+  // Take what can be had, halving down to 4 KB.
+  for (size_t size = RESERVE_BYTES; size >= 4096; size /= 2) {
+    g_state.reserve = AllocateLocked(size, HEADER);
+    if (g_state.reserve) {
+      g_state.reserve_bytes = size;
+      return size;
+    }
+  }
+  return 0;
+}
+
+void CoreAllocator::ReleaseReserve() noexcept {
+  std::lock_guard<std::mutex> lock(g_lock);
+  if (!g_state.reserve) return;
+  FreeLocked(g_state.reserve);
+  g_state.reserve = nullptr;
+  g_state.reserve_bytes = 0;
+}
+
+size_t CoreAllocator::ReserveBytes() noexcept {
+  std::lock_guard<std::mutex> lock(g_lock);
+  return g_state.reserve_bytes;
+}
+
+void CoreAllocator::FailNthAllocation(uint64_t nth, bool persistent) noexcept {
+  std::lock_guard<std::mutex> lock(g_lock);
+  g_state.fail_countdown = nth;
+  g_state.fail_persistent = persistent;
+  g_state.failure_hit = false;
+}
+
+bool CoreAllocator::InjectedFailureHit() noexcept {
+  std::lock_guard<std::mutex> lock(g_lock);
+  return g_state.failure_hit;
+}
+
+// The program's operator new and delete go through the core allocator too.
+void* operator new(size_t size) { return NewOrThrow(size, HEADER); }
+void* operator new[](size_t size) { return NewOrThrow(size, HEADER); }
+void* operator new(size_t size, std::align_val_t al) { return NewOrThrow(size, size_t(al)); }
+void* operator new[](size_t size, std::align_val_t al) { return NewOrThrow(size, size_t(al)); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return Allocate(size ? size : 1, HEADER); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return Allocate(size ? size : 1, HEADER); }
+void* operator new(size_t size, std::align_val_t al, const std::nothrow_t&) noexcept {
+  return Allocate(size ? size : 1, size_t(al));
+}
+void* operator new[](size_t size, std::align_val_t al, const std::nothrow_t&) noexcept {
+  return Allocate(size ? size : 1, size_t(al));
+}
+void operator delete(void* p) noexcept { CoreFree(p); }
+void operator delete[](void* p) noexcept { CoreFree(p); }
+void operator delete(void* p, size_t) noexcept { CoreFree(p); }
+void operator delete[](void* p, size_t) noexcept { CoreFree(p); }
+void operator delete(void* p, std::align_val_t) noexcept { CoreFree(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { CoreFree(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { CoreFree(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { CoreFree(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { CoreFree(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { CoreFree(p); }

@@ -1,3 +1,0 @@
-#include "core/base/message_listener.h"
-
-MessageListener::~MessageListener() = default;

@@ -1,0 +1,3 @@
+#include "core/base/messages/message_listener.h"
+
+MessageListener::~MessageListener() = default;

@@ -1,0 +1,72 @@
+// MessageQueue: the core's one queue of posted messages, ordered by due time,
+// with equal times kept in posting order. Spent records are kept in a pool of
+// up to 64 for reuse. Core thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/messages/core_message.h"
+#include "core/base/status/status.h"
+
+class CoreClock;
+class CoreSchedulerHook;
+
+class MessageQueue {
+ public:
+  static constexpr int POOL_CAPACITY = 64;
+
+  MessageQueue() = default;
+  MessageQueue(const MessageQueue&) = delete;
+  MessageQueue& operator=(const MessageQueue&) = delete;
+  ~MessageQueue();
+
+  // Queues a message for the router, due delay_ms from now; -2 when no record
+  // can be had.
+  Status Post(MessageRouter* target, MessageId id, MessageParam first, MessageParam second,
+              uint32_t delay_ms);
+  // Queues a record the caller owns (a timer's); it must not be queued already.
+  void Insert(CoreMessage* record, double due_ms);
+  // Takes a queued record out; does nothing for one that is not queued here.
+  void Remove(CoreMessage* record);
+  bool Holds(const CoreMessage* record) const { return record->List() == &waiting_; }
+
+  // Drops the router's queued messages that match exactly.
+  void CancelPending(MessageRouter* target, MessageId id, MessageParam first, MessageParam second);
+  // Drops every queued message of the router.
+  void CancelAllFor(const MessageRouter* target);
+  // Drops every queued message and the pool; timer records are only unlinked.
+  void Clear();
+
+  // Dispatches the first message when it is due; answers whether one was.
+  bool DispatchNext(double now_ms);
+  // -1 when empty, 0 when the first message is due, else the whole
+  // milliseconds until it is (never 0).
+  int32_t MillisecondsUntilNext(double now_ms) const;
+
+  bool IsEmpty() const { return waiting_.IsEmpty(); }
+  int Count() const { return count_; }
+  int PooledRecords() const { return pool_count_; }
+  // How deep dispatches are nested right now.
+  int DispatchDepth() const { return dispatch_depth_; }
+
+  // The host is asked for a run when a message lands at the head while the
+  // core is not dispatching (not owned; null for none).
+  void SetSchedulerHook(CoreSchedulerHook* hook) { hook_ = hook; }
+  // The clock the queue reads (not owned; null reads the core's clock).
+  void SetClock(CoreClock* clock) { clock_ = clock; }
+  double NowMs() const;
+
+ private:
+  CoreMessage* First() const { return static_cast<CoreMessage*>(waiting_.First()); }
+  CoreMessage* TakeRecord();
+  void GiveRecord(CoreMessage* record);
+  void Unlink(CoreMessage* record);
+
+  ListHead waiting_;
+  int count_ = 0;
+  ListHead pool_;  // the last given first
+  int pool_count_ = 0;
+  int dispatch_depth_ = 0;
+  CoreSchedulerHook* hook_ = nullptr;
+  CoreClock* clock_ = nullptr;
+};

@@ -1,0 +1,158 @@
+#include "core/base/strings/text_buffer.h"
+
+#include <climits>
+#include <cstring>
+
+#include "core/base/memory/core_alloc.h"
+#include "core/base/status/raise.h"
+#include "core/base/strings/string_growth.h"
+#include "core/base/strings/uni_cstring.h"
+
+namespace {
+
+void RaiseOnError(Status status) {
+  if (status.IsError()) RaiseFailure(status);
+}
+
+}  // namespace
+
+void TextBuffer::Init() noexcept {
+  Free();
+  cached_length_ = false;
+  doubling_ = false;
+}
+
+Status TextBuffer::MakeRoom(int length, int count, uni_char** old) {
+  *old = nullptr;
+  if (count > INT_MAX - GROWTH_UNITS - 1 - length) return STATUS_NO_MEMORY;
+  int needed = length + count + 1;
+  if (storage_ && needed <= capacity_) return STATUS_OK;
+  int capacity = (needed + GROWTH_UNITS - 1) / GROWTH_UNITS * GROWTH_UNITS;
+  if (doubling_ && capacity_ <= INT_MAX / 2 && capacity_ * 2 > capacity) capacity = capacity_ * 2;
+  auto* fresh = static_cast<uni_char*>(CoreAlloc(static_cast<size_t>(capacity) * sizeof(uni_char)));
+  if (!fresh) return STATUS_NO_MEMORY;
+  if (storage_) memcpy(fresh, storage_, static_cast<size_t>(length) * sizeof(uni_char));
+  fresh[length] = 0;
+  *old = storage_;
+  storage_ = fresh;
+  capacity_ = capacity;
+  return STATUS_OK;
+}
+
+Status TextBuffer::Reserve(int n) {
+  int length = Length();
+  if (n < length) n = length;
+  uni_char* old;
+  Status status = MakeRoom(length, n - length, &old);
+  CoreFree(old);
+  return status;
+}
+
+void TextBuffer::ReserveOrRaise(int n) { RaiseOnError(Reserve(n)); }
+
+// The old storage is freed only after the copy, since text may lie in it.
+template <class Unit>
+Status TextBuffer::AppendUnits(const Unit* text, int n) {
+  int count = string_growth::CountText(text, n);
+  if (count < 0) return STATUS_NO_MEMORY;
+  int length = Length();
+  uni_char* old;
+  Status status = MakeRoom(length, count, &old);
+  if (status.IsError()) return status;
+  if constexpr (sizeof(Unit) == sizeof(uni_char)) {
+    if (count) memmove(storage_ + length, text, static_cast<size_t>(count) * sizeof(uni_char));
+  } else {
+    for (int i = 0; i < count; ++i) storage_[length + i] = static_cast<unsigned char>(text[i]);
+  }
+  CoreFree(old);
+  length_ = length + count;
+  storage_[length_] = 0;
+  return STATUS_OK;
+}
+
+Status TextBuffer::Append(const uni_char* text, int n) { return AppendUnits(text, n); }
+
+void TextBuffer::AppendOrRaise(const uni_char* text, int n) { RaiseOnError(Append(text, n)); }
+
+Status TextBuffer::AppendNarrow(const char* text, int n) { return AppendUnits(text, n); }
+
+void TextBuffer::AppendNarrowOrRaise(const char* text, int n) { RaiseOnError(AppendNarrow(text, n)); }
+
+Status TextBuffer::AppendChar(uni_char c) { return Append(&c, c ? 1 : 0); }
+
+void TextBuffer::AppendCharOrRaise(uni_char c) { RaiseOnError(AppendChar(c)); }
+
+Status TextBuffer::AppendUnsigned(uint32_t value) {
+  uni_char digits[10];
+  int count = 0;
+  do {
+    digits[sizeof digits / sizeof digits[0] - 1 - count++] = static_cast<uni_char>(u'0' + value % 10);
+    value /= 10;
+  } while (value);
+  return Append(digits + (10 - count), count);
+}
+
+void TextBuffer::AppendUnsignedOrRaise(uint32_t value) { RaiseOnError(AppendUnsigned(value)); }
+
+void TextBuffer::Clear() noexcept {
+  if (storage_) storage_[0] = 0;
+  length_ = 0;
+}
+
+int TextBuffer::Length() const noexcept {
+  return cached_length_ ? length_ : static_cast<int>(UniStrLen(storage_));
+}
+
+void TextBuffer::Free() noexcept {
+  CoreFree(storage_);
+  storage_ = nullptr;
+  capacity_ = 0;
+  length_ = 0;
+}
+
+bool TextBuffer::SetDoublingGrowth(bool on) noexcept {
+  bool previous = doubling_;
+  doubling_ = on;
+  return previous;
+}
+
+bool TextBuffer::SetCachedLength(bool on) noexcept {
+  bool previous = cached_length_;
+  if (on && !previous) length_ = static_cast<int>(UniStrLen(storage_));
+  cached_length_ = on;
+  return previous;
+}
+
+void TextBuffer::SetLength(int n) noexcept {
+  if (!storage_) return;
+  if (n < 0) n = 0;
+  if (n > capacity_ - 1) n = capacity_ - 1;
+  storage_[n] = 0;
+  length_ = n;
+}
+
+TextBuffer* TextBufferPool::Borrow() noexcept {
+  int chosen = 0;
+  for (int i = 0; i < SIZE; ++i) {
+    if (!taken_[i]) {
+      chosen = i;
+      break;
+    }
+  }
+  taken_[chosen] = true;
+  buffers_[chosen].Clear();
+  return &buffers_[chosen];
+}
+
+void TextBufferPool::Return(TextBuffer* buffer) noexcept {
+  for (int i = 0; i < SIZE; ++i) {
+    if (buffer == &buffers_[i]) taken_[i] = false;
+  }
+}
+
+void TextBufferPool::Free() noexcept {
+  for (int i = 0; i < SIZE; ++i) {
+    buffers_[i].Free();
+    taken_[i] = false;
+  }
+}
