@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 #include "core/base/memory/core_alloc.h"
+#include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 
 class PtrVectorBase {
@@ -41,6 +43,7 @@ class PtrVectorBase {
   Status CopyFrom(const PtrVectorBase& other) noexcept;
 
  protected:
+  void* const* Items() const noexcept { return items_; }
   // Hands the array over to the caller (who frees it with CoreFree) and
   // leaves the vector empty, so deleting items never sees a half-changed vector.
   void** TakeItems(int32_t* count) noexcept;
@@ -58,6 +61,30 @@ template <class T>
 class PtrVector : public PtrVectorBase {
  public:
   using PtrVectorBase::PtrVectorBase;
+
+  // Walks the items as T*; adding or removing items ends the walk's validity.
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = T* const*;
+    using reference = T*;
+
+    explicit Iterator(void* const* at) noexcept : at_(at) {}
+    T* operator*() const noexcept { return static_cast<T*>(*at_); }
+    Iterator& operator++() noexcept {
+      ++at_;
+      return *this;
+    }
+    Iterator operator++(int) noexcept { return Iterator(at_++); }
+    bool operator==(const Iterator& other) const noexcept = default;
+
+   private:
+    void* const* at_;
+  };
+  Iterator begin() const noexcept { return Iterator(Items()); }
+  Iterator end() const noexcept { return Iterator(Items() + GetCount()); }
 
   T* Get(int32_t index) const noexcept { return static_cast<T*>(PtrVectorBase::Get(index)); }
   Status Add(T* item) noexcept { return PtrVectorBase::Add(item); }
@@ -85,6 +112,24 @@ class OwningPtrVector : public PtrVector<T> {
  public:
   using PtrVector<T>::PtrVector;
   ~OwningPtrVector() { Destroy(); }
+
+  // The vector takes the item only when it answers STATUS_OK; otherwise the
+  // caller's Own still holds it. Own<U> of a derived type is taken as it is,
+  // so no temporary Own<T> can delete the item on failure.
+  template <class U>
+  Status Add(Own<U>&& item) noexcept {
+    Status status = PtrVector<T>::Add(item.get());
+    if (status.IsOk()) item.release();
+    return status;
+  }
+  template <class U>
+  Status Insert(int32_t index, Own<U>&& item) noexcept {
+    Status status = PtrVector<T>::Insert(index, item.get());
+    if (status.IsOk()) item.release();
+    return status;
+  }
+  // Removes the item at index and hands it over; null when out of range.
+  Own<T> Take(int32_t index) noexcept { return Own<T>(this->Remove(index)); }
 
   // Deletes every item, first to last, and frees the array.
   void Destroy() noexcept {

@@ -48,18 +48,6 @@ size_t TerminatedLength(const uni_char* text) {
 void SetUtf8EscapeUrls(bool on) noexcept { g_utf8_escape_urls.store(on, std::memory_order_relaxed); }
 bool Utf8EscapeUrls() noexcept { return g_utf8_escape_urls.load(std::memory_order_relaxed); }
 
-int HexDigitValue(uni_char c) noexcept {
-  int value = UniDigitValue(c);
-  return value < 16 ? value : -1;
-}
-
-int HexPairValue(uni_char high, uni_char low) noexcept {
-  int h = HexDigitValue(high);
-  int l = HexDigitValue(low);
-  if (h < 0 || l < 0) return -1;
-  return h * 16 + l;
-}
-
 void UnescapeUrlInPlace(char* buffer, size_t* length) noexcept {
   if (buffer == nullptr || length == nullptr) return;
   size_t n = *length;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "core/base/strings/integer_text.h"
 #include "core/base/strings/uni_char.h"
 
 // The "UTF8 Escape URLs" preference as the core sees it: whether escaped
@@ -14,15 +15,6 @@
 void SetUtf8EscapeUrls(bool on) noexcept;
 bool Utf8EscapeUrls() noexcept;
 
-// The value of one hexadecimal digit character, or -1.
-int HexDigitValue(uni_char c) noexcept;
-// The byte value of two hexadecimal digit characters, or -1 when either is
-// not a hexadecimal digit.
-int HexPairValue(uni_char high, uni_char low) noexcept;
-inline int HexPairValue(char high, char low) noexcept {
-  return HexPairValue(uni_char(static_cast<unsigned char>(high)),
-                      uni_char(static_cast<unsigned char>(low)));
-}
 
 // Decodes %XX escapes of an 8-bit buffer in place and updates *length;
 // escapes of control characters (0 to 31 and 127) other than ESC stay. The

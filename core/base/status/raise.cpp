@@ -1,12 +1,16 @@
 #include "core/base/status/raise.h"
 
 void RaiseFailure(Status status) {
-  throw core_internal::RaisedStatus{status == 0 ? -1 : status.Value()};
+  throw core_internal::RaisedStatus{status.IsOk() ? STATUS_ERROR.Value() : status.Value()};
 }
 
 void RaiseNoMemory() { RaiseFailure(STATUS_NO_MEMORY); }
 
 Status RaiseIfFailed(Status status) {
-  if (status < 0) RaiseFailure(status);
+  if (status.IsError()) RaiseFailure(status);
   return status;
+}
+
+void RaiseIfError(Status status) {
+  if (status.IsError()) RaiseFailure(status);
 }

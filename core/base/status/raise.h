@@ -23,6 +23,8 @@ struct RaisedStatus {
 [[noreturn]] void RaiseNoMemory();
 // Raises a negative status; answers any other unchanged.
 Status RaiseIfFailed(Status status);
+// Raises a negative status; any other is dropped.
+void RaiseIfError(Status status);
 
 // Where control comes back from a raise. Run calls the body (which answers
 // void or a Status) and answers its status, or the raised one. Out of memory

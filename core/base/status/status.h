@@ -4,12 +4,18 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 
 class [[nodiscard]] Status {
  public:
   constexpr Status() noexcept : value_(0) {}
+#ifdef NIMBO_STRICT_STATUS
+  constexpr explicit Status(int32_t value) noexcept : value_(value) {}
+  constexpr bool operator==(const Status&) const noexcept = default;
+#else
   constexpr Status(int32_t value) noexcept : value_(value) {}  // NOLINT: statuses are plain numbers
   constexpr operator int32_t() const noexcept { return value_; }  // NOLINT
+#endif
 
   constexpr bool IsOk() const noexcept { return value_ == 0; }
   constexpr bool IsError() const noexcept { return value_ < 0; }
@@ -22,58 +28,68 @@ class [[nodiscard]] Status {
   int32_t value_;
 };
 
+// Test output shows a status as its number.
+void PrintTo(const Status& status, std::ostream* out);
+
+// Passes a failure (a negative status) of the expression up to the caller.
+#define RETURN_IF_ERROR(expr)                                   \
+  do {                                                          \
+    if (const Status status_of_expr_ = (expr); status_of_expr_.IsError()) \
+      return status_of_expr_;                                   \
+  } while (0)
+
 // Shared by every subsystem.
-inline constexpr Status STATUS_OK = 0;
-inline constexpr Status STATUS_ERROR = -1;
-inline constexpr Status STATUS_NO_MEMORY = -2;
-inline constexpr Status STATUS_MISSING = -3;
-inline constexpr Status STATUS_OUT_OF_RANGE = -4;
-inline constexpr Status STATUS_NOT_ALLOWED = -5;
-inline constexpr Status STATUS_FILE_NOT_FOUND = -7;
-inline constexpr Status STATUS_DISK_FULL = -8;
-inline constexpr Status STATUS_NOT_SUPPORTED = -9;
-inline constexpr Status STATUS_NO_STEP = -9;
-inline constexpr Status STATUS_BAD_FORMAT = -10;
-inline constexpr Status STATUS_NO_SCRIPT_ENV = -11;
-inline constexpr Status STATUS_INTERRUPTED = -13;
-inline constexpr Status STATUS_LOW_MEMORY = -4097;
+inline constexpr Status STATUS_OK{0};
+inline constexpr Status STATUS_ERROR{-1};
+inline constexpr Status STATUS_NO_MEMORY{-2};
+inline constexpr Status STATUS_MISSING{-3};
+inline constexpr Status STATUS_OUT_OF_RANGE{-4};
+inline constexpr Status STATUS_NOT_ALLOWED{-5};
+inline constexpr Status STATUS_FILE_NOT_FOUND{-7};
+inline constexpr Status STATUS_DISK_FULL{-8};
+inline constexpr Status STATUS_NOT_SUPPORTED{-9};
+inline constexpr Status STATUS_NO_STEP{-9};
+inline constexpr Status STATUS_BAD_FORMAT{-10};
+inline constexpr Status STATUS_NO_SCRIPT_ENV{-11};
+inline constexpr Status STATUS_INTERRUPTED{-13};
+inline constexpr Status STATUS_LOW_MEMORY{-4097};
 
 // Values below mean what their owner says only on the owner's call paths; they
 // are mapped to -1 (or passed as -2) before they leave that subsystem.
-inline constexpr Status STATUS_BOUNDARY_IN_DATA = -3996;
-inline constexpr Status STATUS_SCRIPT_DELETE_REFUSED = -3997;
-inline constexpr Status STATUS_SCRIPT_WRITE_REFUSED = -3998;
-inline constexpr Status STATUS_SCRIPT_READ_REFUSED = -3999;
-inline constexpr Status STATUS_COMPILE_ERROR = -4000;
-inline constexpr Status STATUS_HOST_READ_EXCEPTION = -4001;
-inline constexpr Status STATUS_HOST_WRITE_EXCEPTION = -4002;
-inline constexpr Status STATUS_OBJECT_TOO_LARGE = -4003;
-inline constexpr Status STATUS_HOST_FAILURE = -4004;
-inline constexpr Status STATUS_NO_CHILD = -4078;
-inline constexpr Status STATUS_SVG_SUSPENDED = -4079;
-inline constexpr Status STATUS_SVG_DONE = -4080;
-inline constexpr Status STATUS_SVG_SKIP = -4081;
-inline constexpr Status STATUS_SVG_STOP_SIBLINGS = -4082;
-inline constexpr Status STATUS_SVG_SKIP_SUBTREE = -4083;
-inline constexpr Status STATUS_SVG_UNSUPPORTED_KIND = -4085;
-inline constexpr Status STATUS_SVG_UNUSABLE = -4086;
-inline constexpr Status STATUS_SVG_REFERENCE_LOOP = -4087;
-inline constexpr Status STATUS_SVG_NOT_READY = -4090;
-inline constexpr Status STATUS_SVG_BAD_VALUE = -4091;
-inline constexpr Status STATUS_SVG_BAD_SYNTAX = -4091;
-inline constexpr Status STATUS_NEED_DATA = -4092;
-inline constexpr Status XML_STATUS_PARSE_ERROR = -4092;
-inline constexpr Status XML_STATUS_NEED_DATA = -4093;
-inline constexpr Status STATUS_WBXML_MISPLACED = -4093;
-inline constexpr Status STATUS_SVG_NO_TEXT = -4093;
-inline constexpr Status XML_STATUS_WRONG_SOURCE = -4094;
-inline constexpr Status STATUS_WBXML_TRUNCATED = -4094;
-inline constexpr Status STATUS_SVG_IN_ERROR = -4094;
-inline constexpr Status STATUS_SVG_NO_VALUE = -4094;
-inline constexpr Status STATUS_CSS_HIERARCHY = -4094;
-inline constexpr Status XML_STATUS_YIELD = -4095;
-inline constexpr Status STATUS_WBXML_BAD_VERSION = -4095;
-inline constexpr Status STATUS_CSS_PARSE_ERROR = -4095;
-inline constexpr Status STATUS_INLINE_REFUSED = -4095;
-inline constexpr Status STATUS_INLINE_NOT_LOADED = -4096;
-inline constexpr Status STATUS_NOT_PAINTED = -4096;
+inline constexpr Status STATUS_BOUNDARY_IN_DATA{-3996};
+inline constexpr Status STATUS_SCRIPT_DELETE_REFUSED{-3997};
+inline constexpr Status STATUS_SCRIPT_WRITE_REFUSED{-3998};
+inline constexpr Status STATUS_SCRIPT_READ_REFUSED{-3999};
+inline constexpr Status STATUS_COMPILE_ERROR{-4000};
+inline constexpr Status STATUS_HOST_READ_EXCEPTION{-4001};
+inline constexpr Status STATUS_HOST_WRITE_EXCEPTION{-4002};
+inline constexpr Status STATUS_OBJECT_TOO_LARGE{-4003};
+inline constexpr Status STATUS_HOST_FAILURE{-4004};
+inline constexpr Status STATUS_NO_CHILD{-4078};
+inline constexpr Status STATUS_SVG_SUSPENDED{-4079};
+inline constexpr Status STATUS_SVG_DONE{-4080};
+inline constexpr Status STATUS_SVG_SKIP{-4081};
+inline constexpr Status STATUS_SVG_STOP_SIBLINGS{-4082};
+inline constexpr Status STATUS_SVG_SKIP_SUBTREE{-4083};
+inline constexpr Status STATUS_SVG_UNSUPPORTED_KIND{-4085};
+inline constexpr Status STATUS_SVG_UNUSABLE{-4086};
+inline constexpr Status STATUS_SVG_REFERENCE_LOOP{-4087};
+inline constexpr Status STATUS_SVG_NOT_READY{-4090};
+inline constexpr Status STATUS_SVG_BAD_VALUE{-4091};
+inline constexpr Status STATUS_SVG_BAD_SYNTAX{-4091};
+inline constexpr Status STATUS_NEED_DATA{-4092};
+inline constexpr Status XML_STATUS_PARSE_ERROR{-4092};
+inline constexpr Status XML_STATUS_NEED_DATA{-4093};
+inline constexpr Status STATUS_WBXML_MISPLACED{-4093};
+inline constexpr Status STATUS_SVG_NO_TEXT{-4093};
+inline constexpr Status XML_STATUS_WRONG_SOURCE{-4094};
+inline constexpr Status STATUS_WBXML_TRUNCATED{-4094};
+inline constexpr Status STATUS_SVG_IN_ERROR{-4094};
+inline constexpr Status STATUS_SVG_NO_VALUE{-4094};
+inline constexpr Status STATUS_CSS_HIERARCHY{-4094};
+inline constexpr Status XML_STATUS_YIELD{-4095};
+inline constexpr Status STATUS_WBXML_BAD_VERSION{-4095};
+inline constexpr Status STATUS_CSS_PARSE_ERROR{-4095};
+inline constexpr Status STATUS_INLINE_REFUSED{-4095};
+inline constexpr Status STATUS_INLINE_NOT_LOADED{-4096};
+inline constexpr Status STATUS_NOT_PAINTED{-4096};
