@@ -9,7 +9,7 @@
 class [[nodiscard]] Status {
  public:
   constexpr Status() noexcept : value_(0) {}
-#ifdef NIMBO_STRICT_STATUS
+#ifdef NIMBO_STRICT
   constexpr explicit Status(int32_t value) noexcept : value_(value) {}
   constexpr bool operator==(const Status&) const noexcept = default;
 #else

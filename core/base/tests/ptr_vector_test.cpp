@@ -123,7 +123,7 @@ TEST(PtrVectorTest, OwningAndFreeingVariantsReleaseTheirItems) {
   std::string log;
   {
     OwningPtrVector<Tracked> owned;
-    for (char id : {'a', 'b', 'c', 'd', 'e'}) ASSERT_EQ(owned.Add(new Tracked(&log, id)), STATUS_OK);
+    for (char id : {'a', 'b', 'c', 'd', 'e'}) ASSERT_EQ(owned.Add(MakeOwn<Tracked>(&log, id)), STATUS_OK);
     DeleteOwnedRange(&owned, 1, 2);
     EXPECT_EQ(log, "bc");
     EXPECT_EQ(owned.GetCount(), 3);
@@ -134,10 +134,31 @@ TEST(PtrVectorTest, OwningAndFreeingVariantsReleaseTheirItems) {
   EXPECT_EQ(log, "bcead");
 
   OwningPtrVector<Tracked> destroyed;
-  ASSERT_EQ(destroyed.Add(new Tracked(&log, 'x')), STATUS_OK);
+  ASSERT_EQ(destroyed.Add(MakeOwn<Tracked>(&log, 'x')), STATUS_OK);
   destroyed.Destroy();
   EXPECT_EQ(destroyed.GetCount(), 0);
   EXPECT_EQ(log, "bceadx");
+
+  // A failed Add leaves the item with the caller; a good one takes it.
+  OwningPtrVector<Tracked> taker;
+  log.clear();
+  const uint64_t failed_runs = SweepAllocationFailures([&] {
+    Own<Tracked> item = MakeOwn<Tracked>(&log, 'y');
+    if (!item) return;
+    Tracked* raw = item.get();
+    if (taker.Add(std::move(item)).IsOk()) {
+      EXPECT_EQ(item, nullptr);
+      EXPECT_EQ(taker.Get(taker.GetCount() - 1), raw);
+    } else {
+      EXPECT_EQ(item.get(), raw);
+    }
+  });
+  EXPECT_GT(failed_runs, 1u);
+  Own<Tracked> back = taker.Take(0);
+  ASSERT_NE(back, nullptr);
+  int walked = 0;
+  for (Tracked* t : taker) walked += t->id == 'y';
+  EXPECT_EQ(walked, taker.GetCount());
 
   FreeingPtrVector<> blocks;
   for (int i = 0; i < 3; ++i) ASSERT_EQ(blocks.Add(CoreAlloc(32)), STATUS_OK);
