@@ -5,6 +5,8 @@
 
 #include "core/base/console/bad_file_report.h"
 #include "core/base/memory/core_alloc.h"
+#include "core/base/module/core.h"
+#include "core/base/strings/cstring8.h"
 
 namespace {
 
@@ -12,16 +14,6 @@ namespace {
 uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
 uint32_t Le32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-int CompareNoCase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    int x = static_cast<unsigned char>(*a);
-    int y = static_cast<unsigned char>(*b);
-    if (x >= 'A' && x <= 'Z') x += 32;
-    if (y >= 'A' && y <= 'Z') y += 32;
-    if (x != y || x == 0) return x - y;
-  }
 }
 
 }  // namespace
@@ -88,7 +80,7 @@ Status PackedTableIndex::SetDirectory(uint8_t* header, size_t length, bool owns)
     entry.use_count = 0;
   }
   std::stable_sort(entries, entries + kept,
-                   [](const Entry& a, const Entry& b) { return CompareNoCase(a.name, b.name) < 0; });
+                   [](const Entry& a, const Entry& b) { return StrCompareNoCase(a.name, b.name) < 0; });
   entries_ = entries;
   count_ = static_cast<int>(kept);
   if (kept < n) {
@@ -107,7 +99,7 @@ int PackedTableIndex::Search(const char* name, bool* found) const {
   int high = count_;
   while (low < high) {
     int mid = low + (high - low) / 2;
-    int order = CompareNoCase(entries_[mid].name, name);
+    int order = StrCompareNoCase(entries_[mid].name, name);
     if (order == 0) {
       *found = true;
       return mid;
@@ -177,7 +169,7 @@ const uint8_t* PackedTableIndex::AcquireTable(const char* name, uint32_t* length
   if (entries_[index].data == nullptr) {
     Status status = entries_[index].file_offset == BUILT_ON_DEMAND ? BuildOnDemand(index)
                                                                     : LoadTableByIndex(index);
-    if (status == STATUS_NO_MEMORY) ReportFailure(status);
+    if (status == STATUS_NO_MEMORY) RecordErrorCondition(status).Ignore();
     if (status.IsError() || entries_[index].data == nullptr) return nullptr;
   }
   Entry& entry = entries_[index];

@@ -37,8 +37,9 @@ class PackedTableIndex {
   virtual Status Open() = 0;
   virtual Status ReadDirectory() = 0;
   // The table's data (its logical length in *length), loading or building it
-  // on first use; null when missing or when it cannot be had (-2 is passed to
-  // ReportFailure).
+  // on first use; null when missing or when it cannot be had. A
+  // STATUS_NO_MEMORY from the load or the build has no caller to go to, so it
+  // is recorded with RecordErrorCondition.
   virtual const uint8_t* AcquireTable(const char* name, uint32_t* length);
   virtual void ReleaseTable(const uint8_t* data);
   virtual bool IsOpen() const = 0;
@@ -74,8 +75,6 @@ class PackedTableIndex {
   // InsertEntry), and building an entry with offset -1.
   virtual bool RegisterOnDemand(const char* /*name*/) { return false; }
   virtual Status BuildOnDemand(int /*index*/) { return STATUS_ERROR; }
-  // Where a -2 that cannot be answered is recorded.
-  virtual void ReportFailure(Status /*status*/) {}
   // The table file's path for the console message about a damaged
   // directory, or null.
   virtual const uni_char* FilePath() const { return nullptr; }

@@ -8,6 +8,7 @@
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/base/testing/core_fixture.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ class TestIndex : public PackedTableIndex {
   bool IsOpen() const override { return true; }
   Status LoadTableByIndex(int index) override {
     ++loads;
+    RETURN_IF_ERROR(forced_failure);
     const Entry& entry = EntryAt(index);
     uint8_t* data = static_cast<uint8_t*>(CoreAlloc(entry.stored_length + 1));
     if (data == nullptr) return STATUS_NO_MEMORY;
@@ -67,19 +69,20 @@ class TestIndex : public PackedTableIndex {
     return STATUS_OK;
   }
   int loads = 0;
-  int reported = 0;
+  // Answered by the next load or build instead of its work.
+  Status forced_failure = STATUS_OK;
 
  protected:
   bool RegisterOnDemand(const char* name) override {
     return std::strstr(name, "-rev") && InsertEntry(name, 3).IsOk();
   }
   Status BuildOnDemand(int index) override {
+    RETURN_IF_ERROR(forced_failure);
     uint8_t* data = static_cast<uint8_t*>(CoreAlloc(3));
     if (data == nullptr) return STATUS_NO_MEMORY;
     SetEntryData(index, data, 3, true);
     return STATUS_OK;
   }
-  void ReportFailure(Status) override { ++reported; }
 };
 
 const std::vector<Table> TABLES = {
@@ -190,18 +193,58 @@ TEST(PackedTableIndexTest, KeepsTheFourMostRecentlyReleasedTables) {
   EXPECT_EQ(index.ReleasedAt(0), -1);
 }
 
-TEST(PackedTableIndexTest, OutOfMemory) {
+// The out-of-memory condition of g_core's flags.
+bool OutOfMemoryRecorded() {
+  return (g_core.LowMemory()->Conditions() & LowMemoryManager::CONDITION_OUT_OF_MEMORY) != 0;
+}
+
+using PackedTableIndexCoreTest = CoreFixture;
+
+TEST_F(PackedTableIndexCoreTest, AnAcquisitionThatRunsOutOfMemoryRecordsTheCondition) {
+  std::vector<uint8_t> header = MakeHeader(TABLES);
+  struct Case {
+    const char* name;
+    Status failure;
+    bool recorded;
+  } cases[] = {
+      {"charsets", STATUS_NO_MEMORY, true},          // loaded from the file
+      {"big5-rev-table-1", STATUS_NO_MEMORY, true},  // built on demand
+      {"charsets", STATUS_ERROR, false},             // not for want of memory
+      {"big5-rev-table-1", STATUS_BAD_FORMAT, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " " << c.failure.Value());
+    g_core.LowMemory()->Reset();
+    TestIndex index;
+    ASSERT_EQ(index.SetDirectory(header.data(), header.size(), false), STATUS_OK);
+    index.forced_failure = c.failure;
+    uint32_t length = 7;
+    EXPECT_EQ(index.AcquireTable(c.name, &length), nullptr);
+    EXPECT_EQ(length, 7u);
+    EXPECT_EQ(OutOfMemoryRecorded(), c.recorded);
+    EXPECT_EQ(g_core.LowMemory()->CyclePending(), c.recorded);
+    // The table comes when memory does.
+    index.forced_failure = STATUS_OK;
+    const uint8_t* data = index.AcquireTable(c.name, &length);
+    EXPECT_NE(data, nullptr);
+    index.ReleaseTable(data);
+  }
+}
+
+TEST_F(PackedTableIndexCoreTest, OutOfMemory) {
   std::vector<uint8_t> header = MakeHeader(TABLES);
   SweepAllocationFailures([&] {
+    g_core.LowMemory()->Reset();
     TestIndex index;
     Status status = index.SetDirectory(header.data(), header.size(), false);
     if (status.IsError()) {
       EXPECT_EQ(status, STATUS_NO_MEMORY);
+      EXPECT_FALSE(OutOfMemoryRecorded());  // answered to the caller instead
       return;
     }
     uint32_t length = 0;
     const uint8_t* data = index.AcquireTable("charsets", &length);
-    EXPECT_EQ(data == nullptr, index.reported == 1);
+    EXPECT_EQ(data == nullptr, OutOfMemoryRecorded());
     index.ReleaseTable(data);
     Status inserted = index.InsertEntry("x-rev", 3);
     EXPECT_EQ(index.Count(), inserted.IsOk() ? 7 : 6);
