@@ -1,7 +1,5 @@
 #include "core/base/memory/doc_memory_budget.h"
 
-#include <new>
-
 #include "core/base/module/core.h"
 #include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
@@ -9,15 +7,14 @@
 CachedDocumentPolicy::~CachedDocumentPolicy() = default;
 ImagePurgeHook::~ImagePurgeHook() = default;
 
-DocMemoryBudget* DocMemoryBudget::CreateOrRaise() {
-  DocMemoryBudget* budget = new (std::nothrow) DocMemoryBudget();
+Own<DocMemoryBudget> DocMemoryBudget::CreateOrRaise() {
+  Own<DocMemoryBudget> budget = MakeOwn<DocMemoryBudget>();
   if (!budget) RaiseNoMemory();
-  LocalGuard<DocMemoryBudget> guard(budget);
   for (uni_char*& buffer : budget->scratch_) {
     buffer = static_cast<uni_char*>(AllocateOrRaise(SCRATCH_BUFFER_BYTES));
     buffer[0] = 0;
   }
-  return guard.Release();
+  return budget;
 }
 
 DocMemoryBudget::~DocMemoryBudget() {
@@ -76,5 +73,5 @@ void DocMemoryBudget::FreeForLowMemory() {
   // The old limit comes back even when the purge raises.
   Status purged = RecoveryFrame::Run([this] { image_purge_hook_->PurgeImages(); });
   SetImageCacheLimit(old_limit);
-  (void)RaiseIfFailed(purged);
+  RaiseIfError(purged);
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/base/memory/own.h"
 #include "core/base/strings/uni_char.h"
 
 class MemoryPool;
@@ -38,8 +39,9 @@ class DocMemoryBudget {
   static constexpr uint32_t DEFAULT_LIMIT = 2000 * 1024;
   static constexpr int32_t DEFAULT_IMAGE_CACHE_LIMIT = 2000 * 1024;
 
-  // The budget with its scratch buffers, or a raise of -2 (nothing leaked).
-  static DocMemoryBudget* CreateOrRaise();
+  // The budget with its scratch buffers, or a raise of STATUS_NO_MEMORY
+  // (nothing leaked).
+  static Own<DocMemoryBudget> CreateOrRaise();
   DocMemoryBudget(const DocMemoryBudget&) = delete;
   DocMemoryBudget& operator=(const DocMemoryBudget&) = delete;
   ~DocMemoryBudget();
@@ -89,7 +91,9 @@ class DocMemoryBudget {
   void FreeForLowMemory();
 
  private:
+  // Made only by CreateOrRaise, which gives it its buffers.
   DocMemoryBudget() = default;
+  friend Own<DocMemoryBudget> MakeOwn<DocMemoryBudget>();
 
   uint32_t limit_ = DEFAULT_LIMIT;
   int32_t used_ = 0;

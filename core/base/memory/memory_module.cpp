@@ -7,6 +7,5 @@ void MemoryModule::Init(const CoreStartupInfo& /*info*/) {
 }
 
 void MemoryModule::Destroy() {
-  delete budget_;
-  budget_ = nullptr;
+  budget_.reset();
 }

@@ -8,12 +8,12 @@
 class MemoryModule : public CoreModule {
  public:
   ~MemoryModule() override;
-  // A scratch buffer that cannot be had raises -2.
+  // A scratch buffer that cannot be had raises STATUS_NO_MEMORY.
   void Init(const CoreStartupInfo& info) override;
   void Destroy() override;
 
-  DocMemoryBudget* Budget() const { return budget_; }
+  DocMemoryBudget* Budget() const { return budget_.get(); }
 
  private:
-  DocMemoryBudget* budget_ = nullptr;
+  Own<DocMemoryBudget> budget_;
 };

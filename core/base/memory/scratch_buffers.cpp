@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/base/records/byte_array.h"
 #include "core/base/strings/uni_cstring.h"
 
 namespace {
@@ -13,11 +14,11 @@ CoreScratchBuffers::~CoreScratchBuffers() {
 }
 
 void CoreScratchBuffers::Wipe() noexcept {
-  WipeMemory(bytes_, sizeof bytes_);
-  WipeMemory(text_, sizeof text_);
-  WipeMemory(large_text_, sizeof large_text_);
-  WipeMemory(ints_, sizeof ints_);
-  WipeMemory(key_bytes_, sizeof key_bytes_);
+  WipeBytes(bytes_, sizeof bytes_);
+  WipeBytes(text_, sizeof text_);
+  WipeBytes(large_text_, sizeof large_text_);
+  WipeBytes(ints_, sizeof ints_);
+  WipeBytes(key_bytes_, sizeof key_bytes_);
 }
 
 void CoreScratchBuffers::Destroy() noexcept { text_buffers_.Free(); }
@@ -25,8 +26,6 @@ void CoreScratchBuffers::Destroy() noexcept { text_buffers_.Free(); }
 void CoreScratchBuffers::SetShared(CoreScratchBuffers* scratch) noexcept { g_shared_scratch = scratch; }
 
 CoreScratchBuffers* CoreScratchBuffers::Shared() noexcept { return g_shared_scratch; }
-
-void WipeMemory(void* memory, size_t bytes) noexcept { explicit_bzero(memory, bytes); }
 
 uni_char* CoreNumberTextBuffer() noexcept { return g_shared_scratch ? g_shared_scratch->Text() : nullptr; }
 

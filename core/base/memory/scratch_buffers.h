@@ -55,10 +55,6 @@ class CoreScratchBuffers {
   TextBufferPool text_buffers_;
 };
 
-// Clears memory with a store the compiler keeps even when the memory is
-// freed next.
-void WipeMemory(void* memory, size_t bytes) noexcept;
-
 // The shared 16-bit texts by the names their users know them by: the
 // 4096-character one (small-number texts, task descriptions, widened texts)
 // and the large one of at least 8192 units. Null when no scratch buffers are

@@ -133,7 +133,7 @@ TEST_F(LowMemoryTest, RequestFormsSetTheirBits) {
 }
 
 TEST_F(LowMemoryTest, TheHostIsToldAtMostOnceInFourSeconds) {
-  host_.answer = -77;
+  host_.answer = Status(-77);
   const double steps[] = {0, 1000, 2999, 1, 3999, 1};
   const bool told[] = {true, false, false, true, false, true};
   for (int i = 0; i < 6; ++i) {
@@ -144,7 +144,7 @@ TEST_F(LowMemoryTest, TheHostIsToldAtMostOnceInFourSeconds) {
     g_core.RunSlice(nullptr);
     EXPECT_EQ(g_core.LowMemory()->ReportsSent() - before, told[i] ? 1 : 0);
   }
-  EXPECT_EQ(g_core.LowMemory()->LastHandledStatus(), -77);
+  EXPECT_EQ(g_core.LowMemory()->LastHandledStatus(), Status(-77));
 }
 
 // Whether or not the purge raises, the old image limit comes back.
@@ -244,14 +244,13 @@ TEST_F(DocMemoryBudgetTest, LimitsAndFreePassesGoThroughThePolicyOnceInstalled) 
 TEST(DocMemoryBudgetOutOfMemoryTest, CreateRaisesNoMemoryAndLeaksNothing) {
   uint64_t failures = SweepAllocationFailures([] {
     size_t before = CoreAllocator::BytesInUse();
-    DocMemoryBudget* budget = nullptr;
+    Own<DocMemoryBudget> budget;
     Status status = RecoveryFrame::Run([&] { budget = DocMemoryBudget::CreateOrRaise(); });
     if (status.IsError()) {
       EXPECT_EQ(status, STATUS_NO_MEMORY);
       EXPECT_EQ(budget, nullptr);
       EXPECT_EQ(CoreAllocator::BytesInUse(), before);
     }
-    delete budget;
   });
   EXPECT_EQ(failures, 5u);
 }
