@@ -19,7 +19,7 @@ Status LinkedItemList::Broadcast(int32_t code) noexcept {
 }
 
 void LinkedItemList::BroadcastOrRaise(int32_t code) {
-  RaiseIfFailed(Broadcast(code)).Ignore();
+  RaiseIfError(Broadcast(code));
 }
 
 void LinkedItemList::DetachAll() noexcept {

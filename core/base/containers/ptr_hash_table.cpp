@@ -1,7 +1,6 @@
 #include "core/base/containers/ptr_hash_table.h"
 
 #include <cstring>
-#include <new>
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
@@ -102,7 +101,7 @@ Status PtrHashTable::Add(const void* key, void* data) noexcept {
   return STATUS_OK;
 }
 
-void PtrHashTable::AddOrRaise(const void* key, void* data) { RaiseIfFailed(Add(key, data)).Ignore(); }
+void PtrHashTable::AddOrRaise(const void* key, void* data) { RaiseIfError(Add(key, data)); }
 
 Status PtrHashTable::GetData(const void* key, void** data) const noexcept {
   Entry* entry = FindEntry(key, HashOf(key), nullptr);
@@ -123,7 +122,7 @@ Status PtrHashTable::Remove(const void* key, void** data) noexcept {
   return STATUS_OK;
 }
 
-PtrHashTableIterator* PtrHashTable::GetIterator() noexcept { return new (std::nothrow) PtrHashTableIterator(this); }
+Own<PtrHashTableIterator> PtrHashTable::GetIterator() noexcept { return MakeOwn<PtrHashTableIterator>(this); }
 
 PtrHashTable::Entry** PtrHashTable::DetachBuckets(uint32_t* bucket_count) noexcept {
   for (PtrHashTableIterator* it = iterators_; it; it = it->next_iterator_) it->Reset();

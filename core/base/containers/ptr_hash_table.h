@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 
 // The hash and key equality of a table's keys; an owner may implement it for
@@ -25,6 +26,7 @@ constexpr uint32_t Djb2Step(uint32_t hash, uint32_t unit) { return hash * 33 + u
 // Byte strings: with case_sensitive false, ASCII letters hash alike.
 uint32_t HashStringDjb2(const char* text, bool case_sensitive) noexcept;
 
+// The data passes through the table untyped, so its deleter restores the type.
 using HashDataDeleter = void (*)(void* data);
 template <class T>
 void DeleteHashData(void* data) {
@@ -67,8 +69,8 @@ class PtrHashTable {
   // Calls function(data) for every entry; the function may remove entries.
   template <class Function>
   void ForEach(Function&& function);
-  // A new iterator (the caller deletes it), or null when out of memory.
-  PtrHashTableIterator* GetIterator() noexcept;
+  // A new iterator, or null when out of memory.
+  Own<PtrHashTableIterator> GetIterator() noexcept;
 
   // Empties the table, then deletes every data object with the deleter (each
   // destructor sees an empty table). Without a deleter it only empties.

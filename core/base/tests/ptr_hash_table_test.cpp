@@ -70,7 +70,7 @@ TEST(PtrHashTableTest, IteratorSurvivesRemovalOfTheCurrentAndTheNextEntry) {
   PtrHashTable table(&functions);
   constexpr int COUNT = 200;
   for (intptr_t n = 0; n < COUNT; ++n) ASSERT_EQ(table.Add(Key(n), Data(n)), STATUS_OK);
-  PtrHashTableIterator* it = table.GetIterator();
+  Own<PtrHashTableIterator> it = table.GetIterator();
   ASSERT_NE(it, nullptr);
   std::set<const void*> seen;
   for (Status s = it->First(); s.IsOk(); s = it->Next()) {
@@ -88,12 +88,12 @@ TEST(PtrHashTableTest, IteratorSurvivesRemovalOfTheCurrentAndTheNextEntry) {
   }
   EXPECT_EQ(seen.size(), size_t(COUNT));
   EXPECT_EQ(it->Next(), STATUS_ERROR);
-  delete it;
   EXPECT_EQ(table.GetCount(), 0);
 }
 
 TEST(PtrHashTableTest, ForEachMayRemoveAndIteratorsOutliveTheTable) {
-  auto* table = new PtrHashTable;
+  Own<PtrHashTable> table = MakeOwn<PtrHashTable>();
+  ASSERT_NE(table, nullptr);
   for (intptr_t n = 0; n < 50; ++n) ASSERT_EQ(table->Add(Key(n), Data(n)), STATUS_OK);
   int visits = 0;
   table->ForEach([&](void* data) {
@@ -104,9 +104,9 @@ TEST(PtrHashTableTest, ForEachMayRemoveAndIteratorsOutliveTheTable) {
   EXPECT_EQ(table->GetCount(), 0);
 
   ASSERT_EQ(table->Add(Key(1), Data(1)), STATUS_OK);
-  PtrHashTableIterator it(table);
+  PtrHashTableIterator it(table.get());
   ASSERT_EQ(it.First(), STATUS_OK);
-  delete table;
+  table.reset();
   EXPECT_EQ(it.GetData(), nullptr);
   EXPECT_EQ(it.Next(), STATUS_ERROR);
 }
@@ -136,20 +136,20 @@ struct Counted {
 
 TEST(PtrHashTableTest, DeleteAllDataUsesTheDeleterAndDeleteBackendDoesNot) {
   int alive = 0;
-  Counted* kept = new Counted(&alive);
+  Own<Counted> kept = MakeOwn<Counted>(&alive);
+  ASSERT_NE(kept, nullptr);
   {
     PtrHashTable table(nullptr, DeleteHashData<Counted>);
     for (intptr_t n = 0; n < 5; ++n) ASSERT_EQ(table.Add(Key(n), new Counted(&alive)), STATUS_OK);
     table.DeleteAllData();
     EXPECT_EQ(alive, 1);
     EXPECT_EQ(table.GetCount(), 0);
-    ASSERT_EQ(table.Add(Key(1), kept), STATUS_OK);
+    ASSERT_EQ(table.Add(Key(1), kept.get()), STATUS_OK);
     table.DeleteBackend();
     EXPECT_EQ(alive, 1);
     ASSERT_EQ(table.Add(Key(2), new Counted(&alive)), STATUS_OK);
   }
   EXPECT_EQ(alive, 1);  // an owning table deletes its data with itself
-  delete kept;
 }
 
 TEST(PtrHashTableTest, AddUnderAllocationFailureLeavesTheTableConsistent) {
@@ -170,7 +170,7 @@ TEST(PtrHashTableTest, AddUnderAllocationFailureLeavesTheTableConsistent) {
     }
     EXPECT_EQ(table.GetCount(), count);
     for (intptr_t n = 0; n < 40; ++n) EXPECT_EQ(table.Contains(Key(n)), added[n]);
-    delete table.GetIterator();  // null when its own allocation is the failing one
+    table.GetIterator().reset();  // null when its own allocation is the failing one
   });
   EXPECT_GT(failed_runs, 40u);
 }
@@ -235,17 +235,18 @@ TEST(StringKeyTableTest, DeletesItsDataWithItselfAndLeaksNothingUnderFailure) {
     CounterTable table;
     const char16_t* names[] = {u"a", u"b", u"c", u"A"};
     for (const char16_t* name : names) {
-      auto* record = new (std::nothrow) CounterRecord{1, {}};
+      Own<CounterRecord> record = MakeOwn<CounterRecord>();
       if (!record) continue;
+      record->count = 1;
       std::char_traits<char16_t>::copy(record->name, name, std::char_traits<char16_t>::length(name) + 1);
-      if (table.Add(record->name, record).IsError()) delete record;
+      if (table.Add(record->name, record.get()).IsOk()) record.release();
     }
     CounterRecord* record = nullptr;
     if (table.GetData(u"A", &record).IsOk()) {
       EXPECT_EQ(record->name[0], u'A');
     }
     void* removed = nullptr;
-    if (table.Remove(u"b", &removed).IsOk()) delete static_cast<CounterRecord*>(removed);
+    if (table.Remove(u"b", &removed).IsOk()) DeleteHashData<CounterRecord>(removed);
   });
   EXPECT_GT(failed_runs, 4u);
 }
