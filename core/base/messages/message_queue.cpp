@@ -1,7 +1,6 @@
 #include "core/base/messages/message_queue.h"
 
 #include <cmath>
-#include <new>
 
 #include "core/base/module/core.h"
 #include "core/base/messages/core_scheduler_hook.h"
@@ -13,33 +12,32 @@ MessageQueue::~MessageQueue() { Clear(); }
 
 double MessageQueue::NowMs() const { return (clock_ ? clock_ : CurrentCoreClock())->TickMs(); }
 
-CoreMessage* MessageQueue::TakeRecord() {
+// The queue's own records live on its lists by their links: an Own holds a
+// record only while it is on neither.
+Own<CoreMessage> MessageQueue::TakeRecord() {
   auto* record = static_cast<CoreMessage*>(pool_.First());
-  if (!record) return new (std::nothrow) CoreMessage();
+  if (!record) return MakeOwn<CoreMessage>();
   record->Unlink();
   --pool_count_;
   record->timer = nullptr;
-  return record;
+  return Own<CoreMessage>(record);
 }
 
-void MessageQueue::GiveRecord(CoreMessage* record) {
-  if (pool_count_ >= POOL_CAPACITY) {
-    delete record;
-    return;
-  }
-  record->PrependTo(&pool_);
+void MessageQueue::GiveRecord(Own<CoreMessage> record) {
+  if (pool_count_ >= POOL_CAPACITY) return;
+  record.release()->PrependTo(&pool_);
   ++pool_count_;
 }
 
 Status MessageQueue::Post(MessageRouter* target, MessageId id, MessageParam first, MessageParam second,
                           uint32_t delay_ms) {
-  CoreMessage* record = TakeRecord();
+  Own<CoreMessage> record = TakeRecord();
   if (!record) return STATUS_NO_MEMORY;
   record->id = id;
   record->first = first;
   record->second = second;
   record->target = target;
-  Insert(record, NowMs() + delay_ms);
+  Insert(record.release(), NowMs() + delay_ms);
   return STATUS_OK;
 }
 
@@ -73,7 +71,7 @@ void MessageQueue::CancelPending(MessageRouter* target, MessageId id, MessagePar
     if (!record->timer && record->target == target && record->id == id && record->first == first &&
         record->second == second) {
       Unlink(record);
-      GiveRecord(record);
+      GiveRecord(Own<CoreMessage>(record));
     }
     record = next;
   }
@@ -84,7 +82,7 @@ void MessageQueue::CancelAllFor(const MessageRouter* target) {
     CoreMessage* next = record->NextMessage();
     if (!record->timer && record->target == target) {
       Unlink(record);
-      GiveRecord(record);
+      GiveRecord(Own<CoreMessage>(record));
     }
     record = next;
   }
@@ -93,7 +91,7 @@ void MessageQueue::CancelAllFor(const MessageRouter* target) {
 void MessageQueue::Clear() {
   while (CoreMessage* record = First()) {
     Unlink(record);
-    if (!record->timer) delete record;
+    if (!record->timer) GiveRecord(Own<CoreMessage>(record));
   }
   pool_.DeleteAll();
   pool_count_ = 0;
@@ -122,7 +120,7 @@ bool MessageQueue::DispatchNext(double now_ms) {
   });
   --dispatch_depth_;
   if (raised.IsError()) RecordErrorCondition(raised).Ignore();
-  if (!timer) GiveRecord(record);
+  if (!timer) GiveRecord(Own<CoreMessage>(record));
   return true;
 }
 

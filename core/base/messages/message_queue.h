@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/base/memory/own.h"
 #include "core/base/messages/core_message.h"
 #include "core/base/status/status.h"
 
@@ -58,8 +59,9 @@ class MessageQueue {
 
  private:
   CoreMessage* First() const { return static_cast<CoreMessage*>(waiting_.First()); }
-  CoreMessage* TakeRecord();
-  void GiveRecord(CoreMessage* record);
+  Own<CoreMessage> TakeRecord();
+  // Keeps the spent record for reuse, or frees it when the pool is full.
+  void GiveRecord(Own<CoreMessage> record);
   void Unlink(CoreMessage* record);
 
   ListHead waiting_;

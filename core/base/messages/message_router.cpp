@@ -119,11 +119,11 @@ void MessageRouter::UnsubscribeAll(const MessageListener* listener, MessageId id
   RemoveWhere([&](const Registration& r) { return r.listener == listener && r.id == id; });
 }
 
-void MessageRouter::UnsubscribeById(const MessageListener* listener, MessageParam filter) {
+void MessageRouter::UnsubscribeByFilter(const MessageListener* listener, MessageParam filter) {
   RemoveWhere([&](const Registration& r) { return r.listener == listener && r.filter == filter; });
 }
 
-void MessageRouter::UnsubscribeById(const MessageListener* listener) {
+void MessageRouter::UnsubscribeFiltered(const MessageListener* listener) {
   RemoveWhere([&](const Registration& r) { return r.listener == listener && r.filter != 0; });
 }
 
@@ -209,8 +209,8 @@ void RouterUnsubscribeAll(MessageRouter* router, const MessageListener* listener
   if (router) router->UnsubscribeAll(listener, id);
 }
 
-void RouterUnsubscribeById(MessageRouter* router, const MessageListener* listener, MessageParam filter) {
-  if (router) router->UnsubscribeById(listener, filter);
+void RouterUnsubscribeByFilter(MessageRouter* router, const MessageListener* listener, MessageParam filter) {
+  if (router) router->UnsubscribeByFilter(listener, filter);
 }
 
 void RouterUnsubscribeListener(MessageRouter* router, const MessageListener* listener) {

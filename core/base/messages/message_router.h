@@ -40,9 +40,10 @@ class MessageRouter {
   // The listener's registrations for the id, whatever the filter.
   void UnsubscribeAll(const MessageListener* listener, MessageId id);
   // The listener's registrations with the filter, whatever the id.
-  void UnsubscribeById(const MessageListener* listener, MessageParam filter);
-  // The listener's registrations made with a non-zero filter.
-  void UnsubscribeById(const MessageListener* listener);
+  void UnsubscribeByFilter(const MessageListener* listener, MessageParam filter);
+  // The listener's registrations made with a non-zero filter, whatever the
+  // id.
+  void UnsubscribeFiltered(const MessageListener* listener);
   // Every registration of the listener.
   void UnsubscribeListener(const MessageListener* listener);
   // Every registration of every listener (shutdown).
@@ -100,7 +101,7 @@ bool RouterIsSubscribed(const MessageRouter* router, const MessageListener* list
                         MessageParam filter);
 void RouterUnsubscribe(MessageRouter* router, const MessageListener* listener, MessageId id, MessageParam filter);
 void RouterUnsubscribeAll(MessageRouter* router, const MessageListener* listener, MessageId id);
-void RouterUnsubscribeById(MessageRouter* router, const MessageListener* listener, MessageParam filter);
+void RouterUnsubscribeByFilter(MessageRouter* router, const MessageListener* listener, MessageParam filter);
 void RouterUnsubscribeListener(MessageRouter* router, const MessageListener* listener);
 void RouterCancelPending(MessageRouter* router, MessageId id, MessageParam first, MessageParam second);
 int RouterPostWithDelay(MessageRouter* router, MessageId id, MessageParam first, MessageParam second,

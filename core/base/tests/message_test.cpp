@@ -224,8 +224,8 @@ TEST_F(MessageTest, UnsubscribeFormsDropTheRightRegistrations) {
   const std::vector<Case> cases = {
       {"one", [&] { router_->Unsubscribe(&a, ID, 7); }, {{ID, 0}, {ID + 1, 0}, {ID + 1, 7}}},
       {"all of an id", [&] { router_->UnsubscribeAll(&a, ID); }, {{ID + 1, 0}, {ID + 1, 7}}},
-      {"by filter", [&] { router_->UnsubscribeById(&a, 0); }, {{ID, 7}, {ID + 1, 7}}},
-      {"filtered ones", [&] { router_->UnsubscribeById(&a); }, {{ID, 0}, {ID + 1, 0}}},
+      {"by filter", [&] { router_->UnsubscribeByFilter(&a, 0); }, {{ID, 7}, {ID + 1, 7}}},
+      {"filtered ones", [&] { router_->UnsubscribeFiltered(&a); }, {{ID, 0}, {ID + 1, 0}}},
       {"listener", [&] { router_->UnsubscribeListener(&a); }, {}},
   };
   for (const Case& c : cases) {
