@@ -1,20 +1,16 @@
 #include "core/base/records/arena_block.h"
 
 #include <cstring>
-#include <new>
 
 #include "core/base/memory/core_alloc.h"
 
-ArenaBlock* ArenaBlock::Create(size_t size) {
-  ArenaBlock* block = new (std::nothrow) ArenaBlock;
+Own<ArenaBlock> ArenaBlock::Create(size_t size) {
+  Own<ArenaBlock> block = MakeOwn<ArenaBlock>();
   if (block == nullptr) return nullptr;
   size_t capacity = size > DEFAULT_SIZE ? size : DEFAULT_SIZE;
   // Offsets and sizes are recorded in 32 bits.
   block->buffer_ = capacity <= UINT32_MAX ? static_cast<uint8_t*>(CoreAlloc(capacity)) : nullptr;
-  if (block->buffer_ == nullptr) {
-    delete block;
-    return nullptr;
-  }
+  if (block->buffer_ == nullptr) return nullptr;
   block->capacity_ = capacity;
   block->end_ = capacity;
   return block;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/base/containers/list_item.h"
+#include "core/base/memory/own.h"
 
 class ArenaBlock : public ListItem {
  public:
@@ -21,7 +22,7 @@ class ArenaBlock : public ListItem {
 
   // A block of DEFAULT_SIZE bytes, or of size when larger; null when out of
   // memory.
-  static ArenaBlock* Create(size_t size);
+  static Own<ArenaBlock> Create(size_t size);
   ArenaBlock(const ArenaBlock&) = delete;
   ArenaBlock& operator=(const ArenaBlock&) = delete;
   ~ArenaBlock() override;
@@ -49,7 +50,9 @@ class ArenaBlock : public ListItem {
     uint32_t offset;
     uint32_t size;
   };
+  // Made only by Create, which gives it its buffer.
   ArenaBlock() = default;
+  friend Own<ArenaBlock> MakeOwn<ArenaBlock>();
   void ReopenIfSealed();
   uint8_t* RecordSlot(size_t k) const { return buffer_ + capacity_ - (k + 1) * sizeof(FreeRecord); }
   void* TakeFront(size_t start, size_t n);

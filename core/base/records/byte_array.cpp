@@ -109,8 +109,7 @@ Status ByteArray::Resize(size_t length) {
   if (length > SIZE_MAX - read_offset_) return STATUS_NO_MEMORY;
   size_t total = read_offset_ + length;
   if (total > length_ || kind_ == Kind::BORROWED_VIEW) {
-    Status status = Reserve(total);
-    if (status.IsError()) return status;
+    RETURN_IF_ERROR(Reserve(total));
   }
   if (total > length_) std::memset(data_ + length_, 0, total - length_);
   length_ = total;
@@ -127,8 +126,7 @@ Status ByteArray::Write(const uint8_t* bytes, size_t n) {
   // Appending the array's own bytes must survive the move to a new buffer.
   bool own = data_ && bytes >= data_ && bytes < data_ + length_;
   size_t own_offset = own ? size_t(bytes - data_) : 0;
-  Status status = Reserve(length_ + n);
-  if (status.IsError()) return status;
+  RETURN_IF_ERROR(Reserve(length_ + n));
   if (own) bytes = data_ + own_offset;
   std::memmove(data_ + length_, bytes, n);
   length_ += n;
@@ -176,8 +174,7 @@ Status ByteArray::ReadFrom(RecordSource& source) {
     if (remaining < want) want = static_cast<size_t>(remaining);
     size_t got = 0;
     if (want > 0) {
-      Status status = Reserve(length_ + want);
-      if (status.IsError()) return status;
+      RETURN_IF_ERROR(Reserve(length_ + want));
       got = source.Read(data_ + length_, want);
       length_ += got;
     }

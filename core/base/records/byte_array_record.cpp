@@ -45,8 +45,7 @@ Status ByteArrayRecord::ReadFrom(RecordSource& source) {
     uint64_t length = FixedSize();
     if (!raw_) {
       if (!ValidField()) return STATUS_OUT_OF_RANGE;
-      Status status = ReadExactly(source, field_, length_field_size_, &field_got_);
-      if (status.IsError()) return status;
+      RETURN_IF_ERROR(ReadExactly(source, field_, length_field_size_, &field_got_));
       length = 0;
       for (size_t i = 0; i < length_field_size_; ++i) length = (length << 8) | field_[i];
       field_got_ = 0;
@@ -79,8 +78,7 @@ Status ByteArrayRecord::WriteTo(RecordSink& target, int mode) const {
     if (!ValidField() || Length() > max_length_ || Length() > FieldLimit(length_field_size_)) {
       return STATUS_OUT_OF_RANGE;
     }
-    Status status = WriteInteger(Length(), length_field_size_, true, false, target);
-    if (status.IsError()) return status;
+    RETURN_IF_ERROR(WriteInteger(Length(), length_field_size_, true, false, target));
   }
   return ByteArray::WriteTo(target, mode);
 }

@@ -28,8 +28,7 @@ Status ChunkedBuffer::AddChunk() {
 
 Status ChunkedBuffer::GetWriteSpace(uint8_t** space, size_t* size) {
   if (last_ == nullptr || last_->used == CHUNK_SIZE) {
-    Status status = AddChunk();
-    if (status.IsError()) return status;
+    RETURN_IF_ERROR(AddChunk());
   }
   *space = last_->bytes + last_->used;
   *size = CHUNK_SIZE - last_->used;

@@ -55,8 +55,7 @@ Status RecordElement::WriteInteger(uint64_t value, size_t n, bool big_endian, bo
       bytes[k] = weight < 8 ? static_cast<uint8_t>(value >> (8 * weight)) : 0;
       if (top_bit && weight == n - 1) bytes[k] |= 0x80;
     }
-    Status status = target.Write(bytes, step);
-    if (status.IsError()) return status;
+    RETURN_IF_ERROR(target.Write(bytes, step));
     done += step;
   }
   return STATUS_OK;
@@ -84,8 +83,7 @@ RecordIntField::RecordIntField(size_t bytes, uint32_t value, bool big_endian)
     : bytes_(bytes < 1 ? 1 : bytes > 4 ? 4 : bytes), value_(value), big_endian_(big_endian), got_(0) {}
 
 Status RecordIntField::ReadFrom(RecordSource& source) {
-  Status status = ReadExactly(source, buffer_, bytes_, &got_);
-  if (status.IsError()) return status;
+  RETURN_IF_ERROR(ReadExactly(source, buffer_, bytes_, &got_));
   value_ = 0;
   for (size_t i = 0; i < bytes_; ++i) {
     size_t index = big_endian_ ? i : bytes_ - 1 - i;

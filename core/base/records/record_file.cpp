@@ -1,7 +1,7 @@
 #include "core/base/records/record_file.h"
 
 #include <cstring>
-#include <new>
+#include <utility>
 
 #include "core/base/console/bad_file_report.h"
 
@@ -64,8 +64,7 @@ class RecordFile::Sink : public RecordSink {
   Status Write(const uint8_t* bytes, size_t n) override {
     while (n > 0) {
       if (file_.buffer_end_ == sizeof(file_.buffer_)) {
-        Status status = file_.FlushBuffer();
-        if (status.IsError()) return status;
+        RETURN_IF_ERROR(file_.FlushBuffer());
       }
       size_t room = sizeof(file_.buffer_) - file_.buffer_end_;
       size_t step = n < room ? n : room;
@@ -139,29 +138,34 @@ Status RecordFile::OpenForWriting(RecordFileIo* io, uint32_t app_version, uint16
   length_size_ = length_size;
   buffer_end_ = 0;
   Sink sink(*this);
-  Status status = RecordElement::WriteInteger(FILE_VERSION, 4, true, false, sink);
-  if (status.IsOk()) status = RecordElement::WriteInteger(app_version, 4, true, false, sink);
-  if (status.IsOk()) status = RecordElement::WriteInteger(tag_size, 2, true, false, sink);
-  if (status.IsOk()) status = RecordElement::WriteInteger(length_size, 2, true, false, sink);
-  return status;
+  RETURN_IF_ERROR(RecordElement::WriteInteger(FILE_VERSION, 4, true, false, sink));
+  RETURN_IF_ERROR(RecordElement::WriteInteger(app_version, 4, true, false, sink));
+  RETURN_IF_ERROR(RecordElement::WriteInteger(tag_size, 2, true, false, sink));
+  return RecordElement::WriteInteger(length_size, 2, true, false, sink);
 }
 
 Status RecordFile::ReadNextChild(TaggedRecord** record) {
-  *record = nullptr;
-  if (io_ == nullptr || writing_ || at_end_) return 0;
+  Own<TaggedRecord> next;
+  Status status = ReadNextChild(&next);
+  *record = next.release();
+  return status;
+}
+
+Status RecordFile::ReadNextChild(Own<TaggedRecord>* record) {
+  record->reset();
+  if (io_ == nullptr || writing_ || at_end_) return STATUS_OK;
   Source source(*this);
   uint8_t probe;
   if (source.Read(&probe, 1) == 0) {
     if (io_error_.IsError()) return FailReading(io_error_, "The record file could not be read to its end");
     at_end_ = true;
-    return 0;
+    return STATUS_OK;
   }
   --buffer_start_;  // the probe byte is still in the buffer
-  TaggedRecord* next = new (std::nothrow) TaggedRecord(0, RecordFlags());
+  Own<TaggedRecord> next = MakeOwn<TaggedRecord>(0, RecordFlags());
   if (next == nullptr) return STATUS_NO_MEMORY;
   Status status = next->ReadFrom(source);
   if (status.IsError()) {
-    delete next;
     if (io_error_.IsError()) return FailReading(io_error_, "The record file could not be read to its end");
     // Memory may come back; the record is not lost to the file.
     if (status == STATUS_NO_MEMORY) {
@@ -171,8 +175,8 @@ Status RecordFile::ReadNextChild(TaggedRecord** record) {
     return FailReading(STATUS_BAD_FORMAT,
                        "A record of the record file is truncated or damaged; it and the records after it are lost");
   }
-  *record = next;
-  return 1;
+  *record = std::move(next);
+  return RECORD_READ;
 }
 
 Status RecordFile::WriteRecord(const TaggedRecord& record) {
@@ -184,8 +188,7 @@ Status RecordFile::WriteRecord(const TaggedRecord& record) {
    public:
     Status Write(const uint8_t*, size_t) override { return STATUS_OK; }
   } trial;
-  Status status = record.WriteTo(trial, RecordElement::WRITE_WHOLE);
-  if (status.IsError()) return status;
+  RETURN_IF_ERROR(record.WriteTo(trial, RecordElement::WRITE_WHOLE));
   Sink sink(*this);
   return record.WriteTo(sink, RecordElement::WRITE_WHOLE);
 }

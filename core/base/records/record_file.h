@@ -77,10 +77,15 @@ class RecordFile {
   // The flags word of this file's records.
   uint32_t RecordFlags() const { return TaggedRecord::MakeFlags(tag_size_, length_size_); }
 
-  // The next complete top-level record (*record, owned by the caller, with
-  // its payload raw): 1; 0 at the end; STATUS_BAD_FORMAT for a truncated or
+  // What ReadNextChild answers when it read a record.
+  static constexpr Status RECORD_READ{1};
+
+  // The next complete top-level record (*record, with its payload raw):
+  // RECORD_READ; STATUS_OK at the end; STATUS_BAD_FORMAT for a truncated or
   // oversized record, after which the rest of the file cannot be found and
-  // later calls answer 0; the file's read error; -2.
+  // later calls answer STATUS_OK; the file's read error; STATUS_NO_MEMORY.
+  Status ReadNextChild(Own<TaggedRecord>* record);
+  // The same for callers that take the record over by hand.
   Status ReadNextChild(TaggedRecord** record);
   // Writes a record with all its parts; one refused for a field that its
   // size cannot hold writes nothing.

@@ -1,7 +1,7 @@
 #include "core/base/records/tagged_record.h"
 
 #include <cstring>
-#include <new>
+#include <utility>
 
 namespace {
 
@@ -55,7 +55,7 @@ void TaggedRecord::DeleteOwnedParts() {
   RecordElement* part = FirstPart();
   while (part) {
     RecordElement* next = NextPart(part);
-    if (part->owned_) delete part;  // unlinks itself
+    if (part->owned_) delete part;  // owned through the parts list; unlinks itself
     part = next;
   }
 }
@@ -105,23 +105,19 @@ Status TaggedRecord::CheckFields() const {
 Status TaggedRecord::WriteTo(RecordSink& target, int mode) const {
   if (flag_record_ && mode != WRITE_WHOLE) return STATUS_OK;
   if (mode == WRITE_WHOLE) {
-    Status status = CheckFields();
-    if (status.IsError()) return status;
+    RETURN_IF_ERROR(CheckFields());
     if (flags_ & TAG_PRESENT) {
-      status = WriteInteger(tag_, TagSize(), flags_ & TAG_BIG_ENDIAN, flag_record_, target);
-      if (status.IsError()) return status;
+      RETURN_IF_ERROR(WriteInteger(tag_, TagSize(), flags_ & TAG_BIG_ENDIAN, flag_record_, target));
     }
     if (flag_record_) return STATUS_OK;
     if (flags_ & LENGTH_PRESENT) {
-      status = WriteInteger(PayloadLength(), LengthSize(), flags_ & LENGTH_BIG_ENDIAN, false, target);
-      if (status.IsError()) return status;
+      RETURN_IF_ERROR(WriteInteger(PayloadLength(), LengthSize(), flags_ & LENGTH_BIG_ENDIAN, false, target));
     }
   }
   if (parts_.IsEmpty()) return payload_.WriteTo(target, WRITE_WHOLE);
   for (RecordElement* part = FirstPart(); part; part = NextPart(part)) {
     if (!part->Included()) continue;
-    Status status = part->WriteTo(target, WRITE_WHOLE);
-    if (status.IsError()) return status;
+    RETURN_IF_ERROR(part->WriteTo(target, WRITE_WHOLE));
   }
   return STATUS_OK;
 }
@@ -146,8 +142,7 @@ Status TaggedRecord::ReadFrom(RecordSource& source) {
     if (flags_ & TAG_PRESENT) {
       size_t size = TagSize();
       if (!ValidTagSize(size)) return STATUS_OUT_OF_RANGE;
-      Status status = ReadExactly(source, field_, size, &field_got_);
-      if (status.IsError()) return status;
+      RETURN_IF_ERROR(ReadExactly(source, field_, size, &field_got_));
       uint32_t tag = static_cast<uint32_t>(Assemble(field_, size, flags_ & TAG_BIG_ENDIAN));
       uint32_t top = TopBitMode() ? TopBit() : 0;
       flag_record_ = (tag & top) != 0;
@@ -165,8 +160,7 @@ Status TaggedRecord::ReadFrom(RecordSource& source) {
     if (flags_ & LENGTH_PRESENT) {
       size_t size = LengthSize();
       if (!ValidLengthSize(size)) return STATUS_OUT_OF_RANGE;
-      Status status = ReadExactly(source, field_, size, &field_got_);
-      if (status.IsError()) return status;
+      RETURN_IF_ERROR(ReadExactly(source, field_, size, &field_got_));
       payload_left_ = Assemble(field_, size, flags_ & LENGTH_BIG_ENDIAN);
       field_got_ = 0;
       // A length beyond what can still come is corrupt; refuse it before
@@ -207,8 +201,7 @@ Status TaggedRecord::ReadParts(RecordSource& source) {
   if (parts_.IsEmpty()) return payload_.ReadFrom(source);
   while (current_part_) {
     if (current_part_->Included()) {
-      Status status = current_part_->ReadFrom(source);
-      if (status.IsError()) return status;
+      RETURN_IF_ERROR(current_part_->ReadFrom(source));
     }
     current_part_ = NextPart(current_part_);
   }
@@ -220,21 +213,21 @@ Status TaggedRecord::ReadChildren() {
   MemoryRecordSource source(payload_.Data(), payload_.Length());
   Status status = STATUS_OK;
   while (source.Remaining() > 0) {
-    TaggedRecord* child = new (std::nothrow) TaggedRecord(0, flags_);
+    Own<TaggedRecord> child = MakeOwn<TaggedRecord>(0, flags_);
     if (child == nullptr) {
       status = STATUS_NO_MEMORY;
       break;
     }
     status = child->ReadFrom(source);
     if (status.IsError()) {
-      delete child;
       if (status != STATUS_NO_MEMORY) status = STATUS_BAD_FORMAT;
       break;
     }
-    AddOwnedPart(child);
+    AddOwnedPart(std::move(child));
   }
   if (status.IsError()) {
-    while (!parts_.IsEmpty()) delete AsPart(parts_.Last());
+    // Every part is a child made here: the record had none before.
+    DeleteOwnedParts();
     return status;
   }
   payload_.Free();
@@ -253,8 +246,7 @@ const TaggedRecord* TaggedRecord::FindChild(uint32_t tag) const {
 Status TaggedRecord::ChildPayload(const TaggedRecord& child, ByteArray& scratch,
                                   const uint8_t** data, size_t* length) const {
   if (!child.parts_.IsEmpty()) {
-    Status status = child.WriteTo(scratch, WRITE_PAYLOAD);
-    if (status.IsError()) return status;
+    RETURN_IF_ERROR(child.WriteTo(scratch, WRITE_PAYLOAD));
     *data = scratch.Data();
     *length = scratch.Length();
     return STATUS_OK;
@@ -270,15 +262,14 @@ Status TaggedRecord::GetChildInto(RecordElement& target, uint32_t tag, bool copy
   ByteArray scratch;
   const uint8_t* data = nullptr;
   size_t length = 0;
-  Status status = ChildPayload(*child, scratch, &data, &length);
-  if (status.IsError()) return status;
+  RETURN_IF_ERROR(ChildPayload(*child, scratch, &data, &length));
   if (copy_bytes) {
-    status = length ? target.AppendRaw(data, length) : STATUS_OK;
+    if (length) RETURN_IF_ERROR(target.AppendRaw(data, length));
   } else {
     MemoryRecordSource source(data, length);
-    status = target.ReadFrom(source);
+    RETURN_IF_ERROR(target.ReadFrom(source));
   }
-  return status.IsError() ? status : Status(1);
+  return CHILD_FOUND;
 }
 
 int32_t TaggedRecord::GetChildInt(uint32_t tag) const {
@@ -303,22 +294,17 @@ Status TaggedRecord::GetChildString(uint32_t tag, ByteArray& out) const {
   ByteArray scratch;
   const uint8_t* data = nullptr;
   size_t length = 0;
-  Status status = ChildPayload(*child, scratch, &data, &length);
-  if (status.IsError()) return status;
+  RETURN_IF_ERROR(ChildPayload(*child, scratch, &data, &length));
   return out.Write(data, length);
 }
 
 Status TaggedRecord::AppendChild(uint32_t tag, const uint8_t* bytes, size_t length,
                                  bool flag_record) {
-  TaggedRecord* child = new (std::nothrow) TaggedRecord(tag, flags_);
+  Own<TaggedRecord> child = MakeOwn<TaggedRecord>(tag, flags_);
   if (child == nullptr) return STATUS_NO_MEMORY;
   child->flag_record_ = flag_record;
-  Status status = child->payload_.Write(bytes, length);
-  if (status.IsError()) {
-    delete child;
-    return status;
-  }
-  AddOwnedPart(child);
+  RETURN_IF_ERROR(child->payload_.Write(bytes, length));
+  AddOwnedPart(std::move(child));
   return STATUS_OK;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/base/containers/list_item.h"
+#include "core/base/memory/own.h"
 #include "core/base/records/byte_array.h"
 #include "core/base/records/record_element.h"
 
@@ -49,6 +50,10 @@ class TaggedRecord : public RecordElement {
   // record. A part leaves any list it was in.
   void AddPart(RecordElement* part);
   void AddOwnedPart(RecordElement* part);
+  template <class T>
+  void AddOwnedPart(Own<T>&& part) {
+    AddOwnedPart(static_cast<RecordElement*>(part.release()));
+  }
   RecordElement* FirstPart() const { return AsPart(parts_.First()); }
   static RecordElement* NextPart(const RecordElement* part) { return AsPart(part->Next()); }
   void Unlink(RecordElement* part);
@@ -76,9 +81,10 @@ class TaggedRecord : public RecordElement {
   Status ReadChildren();
   const TaggedRecord* FindChild(uint32_t tag) const;
   bool HasChild(uint32_t tag) const { return FindChild(tag) != nullptr; }
-  // 1 when a child with the tag exists, its payload parsed into the target
-  // (or, with copy_bytes, appended to it raw); STATUS_NO_CHILD (-4078) when
+  // CHILD_FOUND when a child with the tag exists, its payload parsed into the
+  // target (or, with copy_bytes, appended to it raw); STATUS_NO_CHILD when
   // none; the target's failure when its bytes do not parse.
+  static constexpr Status CHILD_FOUND{1};
   Status GetChildInto(RecordElement& target, uint32_t tag, bool copy_bytes) const;
   // The child's payload as an integer of the payload's length, in the
   // integer byte order of the flags; 0 when missing.

@@ -11,7 +11,7 @@
 namespace {
 
 TEST(ArenaBlockTest, AllocatesAlignsReusesAndSeals) {
-  ArenaBlock* block = ArenaBlock::Create(100);
+  Own<ArenaBlock> block = ArenaBlock::Create(100);
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(block->Capacity(), ArenaBlock::DEFAULT_SIZE);
   uint8_t* a = static_cast<uint8_t*>(block->Allocate(3));
@@ -40,29 +40,31 @@ TEST(ArenaBlockTest, AllocatesAlignsReusesAndSeals) {
   uint8_t* d = static_cast<uint8_t*>(block->Allocate(4));
   EXPECT_FALSE(block->Sealed());
   EXPECT_EQ(d, c + 20 + 19);
-  delete block;
+  block.reset();
 
-  ArenaBlock* full = ArenaBlock::Create(70000);
+  Own<ArenaBlock> full = ArenaBlock::Create(70000);
   ASSERT_NE(full, nullptr);
   EXPECT_EQ(full->Capacity(), 70000u);
   ASSERT_NE(full->Allocate(69000), nullptr);
   full->Seal();
   EXPECT_EQ(full->Allocate(1), nullptr);  // ends above the reopening mark
   EXPECT_TRUE(full->Sealed());
-  delete full;
 
   SweepAllocationFailures([] {
-    ArenaBlock* made = ArenaBlock::Create(10);
-    delete made;  // null or a whole block, never a half one
+    Own<ArenaBlock> made = ArenaBlock::Create(10);
+    // Null or a whole block, never a half one.
+    if (made) {
+      EXPECT_EQ(made->Capacity(), ArenaBlock::DEFAULT_SIZE);
+    }
   });
 }
 
 TEST(ArenaBlockTest, BlocksAreListItemsTheirListMayDelete) {
   ListHead blocks;
   for (int i = 0; i < 3; ++i) {
-    ArenaBlock* block = ArenaBlock::Create(0);
+    Own<ArenaBlock> block = ArenaBlock::Create(0);
     ASSERT_NE(block, nullptr);
-    block->AppendTo(&blocks);
+    block.release()->AppendTo(&blocks);  // the list holds its blocks by their links
   }
   ArenaBlock* middle = static_cast<ArenaBlock*>(blocks.First()->Next());
   delete middle;  // leaves the list
