@@ -21,7 +21,7 @@ class RecordingModule : public CoreModule {
   }
   void Init(const CoreStartupInfo& info) override {
     Log("init");
-    if (init_failure_) RaiseFailure(init_failure_);
+    if (!init_failure_.IsOk()) RaiseFailure(init_failure_);
     inner_->Init(info);
   }
   void Destroy() override {
@@ -148,8 +148,8 @@ TEST_F(CoreTest, NestedSliceNeedsTheHostsHook) {
 TEST(CoreSchedulerHookTest, HostAnswersMapToRunNowStatuses) {
   const struct {
     intptr_t host;
-    int32_t status;
-  } cases[] = {{0, 0}, {-1, -2}, {1, -1}, {-2, -1}, {58, -1}};
+    Status status;
+  } cases[] = {{0, STATUS_OK}, {-1, STATUS_NO_MEMORY}, {1, STATUS_ERROR}, {-2, STATUS_ERROR}, {58, STATUS_ERROR}};
   for (const auto& c : cases) {
     EXPECT_EQ(CoreSchedulerHook::StatusFromHostAnswer(c.host), c.status) << c.host;
   }

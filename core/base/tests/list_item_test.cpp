@@ -114,7 +114,7 @@ struct Listener : LinkedItem {
   Listener(std::string* log, char id) : log(log), id(id) {}
   void Signal(int32_t code) override {
     *log += id;
-    if (code == raise_on) RaiseFailure(-5);
+    if (code == raise_on) RaiseFailure(STATUS_NOT_ALLOWED);
     if (victim) delete victim;
     victim = nullptr;
   }
@@ -144,10 +144,10 @@ TEST(LinkedItemTest, BroadcastPutsBackTheUnsignalledItemsOnARaise) {
 
   log.clear();
   b.raise_on = 9;
-  EXPECT_EQ(list.Broadcast(9), -5);
+  EXPECT_EQ(list.Broadcast(9), STATUS_NOT_ALLOWED);
   EXPECT_EQ(log, "ab");
   EXPECT_EQ(Ids(list), "abc");
-  EXPECT_EQ(RecoveryFrame::Run([&] { list.BroadcastOrRaise(9); }), -5);
+  EXPECT_EQ(RecoveryFrame::Run([&] { list.BroadcastOrRaise(9); }), STATUS_NOT_ALLOWED);
   EXPECT_EQ(Ids(list), "abc");
 }
 

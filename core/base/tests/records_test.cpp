@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/records/byte_array.h"
@@ -15,6 +16,7 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+constexpr Status READ = RecordFile::RECORD_READ;
 
 Bytes Collect(const ByteArray& array) { return Bytes(array.Data(), array.Data() + array.Length()); }
 
@@ -115,14 +117,17 @@ TEST(TaggedRecordTest, PartsMoveBetweenRecordsAndLeaveWhenDeleted) {
   TaggedRecord first(1, TaggedRecord::MakeFlags(1, 1));
   TaggedRecord second(2, TaggedRecord::MakeFlags(1, 1));
   RecordIntField kept(1, 7);
-  auto* owned = new RecordIntField(1, 8);
-  auto* dropped = new RecordIntField(1, 9);
+  Own<RecordIntField> owned_part = MakeOwn<RecordIntField>(1, 8);
+  Own<RecordIntField> dropped_part = MakeOwn<RecordIntField>(1, 9);
+  ASSERT_TRUE(owned_part && dropped_part);
+  RecordIntField* owned = owned_part.get();
+  RecordIntField* dropped = dropped_part.get();
   first.AddPart(&kept);
-  first.AddOwnedPart(owned);
-  first.AddOwnedPart(dropped);
+  first.AddOwnedPart(std::move(owned_part));
+  first.AddOwnedPart(std::move(dropped_part));
   second.AddPart(&kept);  // taken out of the first record
   EXPECT_EQ(kept.Owner(), &second);
-  delete dropped;  // leaves the first record
+  delete dropped;  // an owned part deleted by hand leaves the first record
   EXPECT_EQ(first.FirstPart(), owned);
   EXPECT_EQ(TaggedRecord::NextPart(owned), nullptr);
   VectorSink sink;
@@ -158,9 +163,10 @@ Bytes SecurityFile() {
   EXPECT_EQ(site.WriteInt64Record(0x03, 0x123456789ABCDEF0ll), STATUS_OK);
   EXPECT_EQ(site.WriteStringRecord(0x04, "example.org"), STATUS_OK);
   EXPECT_EQ(site.WriteTagOnly(0x30), STATUS_OK);
-  FileRecord* nested = new FileRecord(0x05, file);
+  Own<FileRecord> nested = MakeOwn<FileRecord>(0x05, file);
+  EXPECT_NE(nested, nullptr);
   EXPECT_EQ(nested->WriteIntRecord(0x06, 77), STATUS_OK);
-  nested->WriteInto(site);
+  nested.release()->WriteInto(site);  // the site takes it over
   EXPECT_EQ(site.WriteInto(file), STATUS_OK);
   FileRecord second(0x07, file);
   EXPECT_EQ(second.WriteStringRecord(0x04, ""), STATUS_OK);
@@ -184,8 +190,8 @@ TEST(RecordFileTest, SecurityFileRoundTrips) {
   EXPECT_EQ(file.TagSize(), 1u);
   EXPECT_EQ(file.LengthSize(), 4u);
 
-  TaggedRecord* site = nullptr;
-  ASSERT_EQ(file.ReadNextChild(&site), 1);
+  Own<TaggedRecord> site;
+  ASSERT_EQ(file.ReadNextChild(&site), READ);
   ASSERT_EQ(site->Tag(), 1u);
   ASSERT_EQ(site->ReadChildren(), STATUS_OK);
   EXPECT_EQ(site->GetChildInt(0x02), -5);
@@ -198,10 +204,10 @@ TEST(RecordFileTest, SecurityFileRoundTrips) {
   EXPECT_FALSE(site->HasChild(0x31));
 
   RecordIntField field(4);
-  EXPECT_EQ(site->GetChildInto(field, 0x02, false), 1);
+  EXPECT_EQ(site->GetChildInto(field, 0x02, false), TaggedRecord::CHILD_FOUND);
   EXPECT_EQ(field.Value(), uint32_t(-5));
   ByteArray raw;
-  EXPECT_EQ(site->GetChildInto(raw, 0x04, true), 1);
+  EXPECT_EQ(site->GetChildInto(raw, 0x04, true), TaggedRecord::CHILD_FOUND);
   EXPECT_EQ(raw.Length(), 11u);
   EXPECT_EQ(site->GetChildInto(raw, 0x09, true), STATUS_NO_CHILD);
   EXPECT_EQ(site->GetChildInt(0x09), 0);
@@ -210,31 +216,29 @@ TEST(RecordFileTest, SecurityFileRoundTrips) {
 
   // The nested record parses one level further down.
   ByteArray nested_bytes;
-  ASSERT_EQ(site->GetChildInto(nested_bytes, 0x05, true), 1);
+  ASSERT_EQ(site->GetChildInto(nested_bytes, 0x05, true), TaggedRecord::CHILD_FOUND);
   TaggedRecord nested(0, file.RecordFlags());
   ASSERT_EQ(nested.Payload().Write(nested_bytes.Data(), nested_bytes.Length()), STATUS_OK);
   ASSERT_EQ(nested.ReadChildren(), STATUS_OK);
   EXPECT_EQ(nested.GetChildInt(0x06), 77);
-  delete site;
 
-  TaggedRecord* second = nullptr;
-  ASSERT_EQ(file.ReadNextChild(&second), 1);
+  Own<TaggedRecord> second;
+  ASSERT_EQ(file.ReadNextChild(&second), READ);
   EXPECT_EQ(second->Tag(), 7u);
-  delete second;
-  EXPECT_EQ(file.ReadNextChild(&second), 0);
+  EXPECT_EQ(file.ReadNextChild(&second), STATUS_OK);
   EXPECT_EQ(second, nullptr);
 }
 
 // The statuses met while reading every record and its children, kept
 // without allocating so that allocation sweeps see only the reader's own.
 struct ReadTrace {
-  int32_t statuses[16];
+  Status statuses[16];
   size_t count = 0;
-  void Add(int32_t status) {
+  void Add(Status status) {
     if (count < 16) statuses[count++] = status;
   }
-  std::vector<int32_t> Vector() const { return std::vector<int32_t>(statuses, statuses + count); }
-  bool Has(int32_t status) const { return std::find(statuses, statuses + count, status) != statuses + count; }
+  std::vector<Status> Vector() const { return std::vector<Status>(statuses, statuses + count); }
+  bool Has(Status status) const { return std::find(statuses, statuses + count, status) != statuses + count; }
 };
 
 ReadTrace TraceReading(const uint8_t* bytes, size_t length) {
@@ -248,52 +252,51 @@ ReadTrace TraceReading(const uint8_t* bytes, size_t length) {
     return trace;
   }
   for (;;) {
-    TaggedRecord* record = nullptr;
+    Own<TaggedRecord> record;
     Status status = file.ReadNextChild(&record);
     trace.Add(status);
-    if (status != 1) break;
+    if (status != READ) break;
     trace.Add(record->ReadChildren());
-    delete record;
   }
   return trace;
 }
 
-std::vector<int32_t> ReadAll(const Bytes& bytes) { return TraceReading(bytes.data(), bytes.size()).Vector(); }
+std::vector<Status> ReadAll(const Bytes& bytes) { return TraceReading(bytes.data(), bytes.size()).Vector(); }
 
 TEST(RecordFileTest, TruncationAtEveryByteGivesAStatus) {
   Bytes bytes = SecurityFile();
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
-    std::vector<int32_t> statuses = ReadAll(Bytes(bytes.begin(), bytes.begin() + cut));
+    std::vector<Status> statuses = ReadAll(Bytes(bytes.begin(), bytes.begin() + cut));
     if (cut < RecordFile::HEADER_SIZE) {
-      EXPECT_EQ(statuses, std::vector<int32_t>{STATUS_BAD_FORMAT}) << cut;
+      EXPECT_EQ(statuses, std::vector<Status>{STATUS_BAD_FORMAT}) << cut;
       continue;
     }
-    int32_t last = statuses.back();
-    EXPECT_TRUE(last == 0 || last == STATUS_BAD_FORMAT) << cut;
+    Status last = statuses.back();
+    EXPECT_TRUE(last == STATUS_OK || last == STATUS_BAD_FORMAT) << cut;
   }
-  EXPECT_EQ(ReadAll(bytes), (std::vector<int32_t>{0, 1, 0, 1, 0, 0}));
+  EXPECT_EQ(ReadAll(bytes), (std::vector<Status>{STATUS_OK, READ, STATUS_OK, READ, STATUS_OK, STATUS_OK}));
 }
 
 TEST(RecordFileTest, BadHeadersAndLengthsAreRefused) {
   Bytes bytes = SecurityFile();
   Bytes version = bytes;
   version[2] = 0x11;  // file version 4352
-  EXPECT_EQ(ReadAll(version), std::vector<int32_t>{STATUS_BAD_FORMAT});
+  EXPECT_EQ(ReadAll(version), std::vector<Status>{STATUS_BAD_FORMAT});
   Bytes sizes = bytes;
   sizes[9] = 9;  // tag size 9
-  EXPECT_EQ(ReadAll(sizes), std::vector<int32_t>{STATUS_BAD_FORMAT});
+  EXPECT_EQ(ReadAll(sizes), std::vector<Status>{STATUS_BAD_FORMAT});
 
   // The first record claims more bytes than the file holds.
   Bytes oversized = bytes;
   oversized[13] = 0x7F;
-  EXPECT_EQ(ReadAll(oversized), (std::vector<int32_t>{0, STATUS_BAD_FORMAT}));
+  EXPECT_EQ(ReadAll(oversized), (std::vector<Status>{STATUS_OK, STATUS_BAD_FORMAT}));
 
   // A child of the first record claims too much: that record is lost, the
   // next one still reads.
   Bytes bad_child = bytes;
   ASSERT_EQ(bad_child[17], 0x02);
   bad_child[20] = 0x40;
-  EXPECT_EQ(ReadAll(bad_child), (std::vector<int32_t>{0, 1, STATUS_BAD_FORMAT, 1, 0, 0}));
+  EXPECT_EQ(ReadAll(bad_child), (std::vector<Status>{STATUS_OK, READ, STATUS_BAD_FORMAT, READ, STATUS_OK, STATUS_OK}));
 }
 
 TEST(RecordFileTest, OutOfMemoryWhileWritingAndReading) {
@@ -301,7 +304,7 @@ TEST(RecordFileTest, OutOfMemoryWhileWritingAndReading) {
   SweepAllocationFailures([&] {
     ReadTrace trace = TraceReading(bytes.data(), bytes.size());
     if (!trace.Has(STATUS_NO_MEMORY)) {
-      int32_t expected[] = {0, 1, 0, 1, 0, 0};
+      const Status expected[] = {STATUS_OK, READ, STATUS_OK, READ, STATUS_OK, STATUS_OK};
       EXPECT_TRUE(trace.count == 6 && std::equal(expected, expected + 6, trace.statuses));
     }
   });
@@ -310,10 +313,12 @@ TEST(RecordFileTest, OutOfMemoryWhileWritingAndReading) {
     RecordFile file;
     ASSERT_EQ(file.OpenForWriting(&io, 1, 1, 4), STATUS_OK);
     FileRecord record(1, file);
-    Status status = record.WriteStringRecord(2, "text");
-    if (status.IsOk()) status = record.WriteTagOnly(3);
-    if (status.IsOk()) status = record.WriteInto(file);
-    if (status.IsOk()) status = file.Close();
+    Status status = [&] {
+      RETURN_IF_ERROR(record.WriteStringRecord(2, "text"));
+      RETURN_IF_ERROR(record.WriteTagOnly(3));
+      RETURN_IF_ERROR(record.WriteInto(file));
+      return file.Close();
+    }();
     EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY);
   });
 }
@@ -339,13 +344,12 @@ TEST(RecordFileTest, ARefusedRecordLeavesNothingInTheFile) {
   MemoryRecordFileIo in(bytes.data(), bytes.size());
   RecordFile reader;
   ASSERT_EQ(reader.OpenForReading(&in), STATUS_OK);
-  TaggedRecord* record = nullptr;
-  ASSERT_EQ(reader.ReadNextChild(&record), 1);
+  Own<TaggedRecord> record;
+  ASSERT_EQ(reader.ReadNextChild(&record), READ);
   EXPECT_EQ(record->Tag(), 3u);
   ASSERT_EQ(record->ReadChildren(), STATUS_OK);
   EXPECT_EQ(record->GetChildInt(4), 7);
-  delete record;
-  EXPECT_EQ(reader.ReadNextChild(&record), 0);
+  EXPECT_EQ(reader.ReadNextChild(&record), STATUS_OK);
 }
 
 // A record file opened again reads the new file only, not what was left of
@@ -366,19 +370,17 @@ TEST(RecordFileTest, OpeningAgainForgetsTheFileBefore) {
   RecordFile file;
   MemoryRecordFileIo first_io(first.data(), first.size());
   ASSERT_EQ(file.OpenForReading(&first_io), STATUS_OK);
-  TaggedRecord* record = nullptr;
-  ASSERT_EQ(file.ReadNextChild(&record), 1);
-  delete record;
+  Own<TaggedRecord> record;
+  ASSERT_EQ(file.ReadNextChild(&record), READ);
   ASSERT_EQ(file.Close(), STATUS_OK);
 
   MemoryRecordFileIo second_io(second.data(), second.size());
   ASSERT_EQ(file.OpenForReading(&second_io), STATUS_OK);
   EXPECT_EQ(file.AppVersion(), 0x1234u);
   EXPECT_EQ(file.TagSize(), 2u);
-  ASSERT_EQ(file.ReadNextChild(&record), 1);
+  ASSERT_EQ(file.ReadNextChild(&record), READ);
   EXPECT_EQ(record->Tag(), 0x77u);
-  delete record;
-  EXPECT_EQ(file.ReadNextChild(&record), 0);
+  EXPECT_EQ(file.ReadNextChild(&record), STATUS_OK);
 }
 
 Bytes Written(const RecordElement& element, Status* status = nullptr) {
