@@ -34,9 +34,9 @@ class NamedItemStore {
   NamedItemStore& operator=(const NamedItemStore&) = delete;
   ~NamedItemStore() { Destroy(); }
 
-  // Makes the buckets: 0 or -2.
+  // Makes the buckets: STATUS_OK or STATUS_NO_MEMORY.
   Status Init() noexcept;
-  // -1 when the store has no buckets or the item no name.
+  // STATUS_ERROR when the store has no buckets or the item no name.
   Status Add(NamedItem* item) noexcept;
   NamedItem* Find(const char* name) const noexcept;
   // Bucket by bucket; Next answers null after the last item.

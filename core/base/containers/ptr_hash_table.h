@@ -49,11 +49,12 @@ class PtrHashTable {
   // Deletes the data when the table owns it, then frees the table.
   virtual ~PtrHashTable();
 
-  // 0; -1 when the key is present; -2 when out of memory or when the table
-  // is full at its largest size. A failure leaves the table as it was.
+  // STATUS_OK; STATUS_ERROR when the key is present; STATUS_NO_MEMORY when
+  // out of memory or when the table is full at its largest size. A failure
+  // leaves the table as it was.
   Status Add(const void* key, void* data) noexcept;
   void AddOrRaise(const void* key, void* data);
-  // 0, or -1 when absent; data may be null.
+  // STATUS_OK, or STATUS_ERROR when absent; data may be null.
   Status GetData(const void* key, void** data) const noexcept;
   template <class T>
   Status GetData(const void* key, T** data) const noexcept {
@@ -63,7 +64,8 @@ class PtrHashTable {
     return status;
   }
   bool Contains(const void* key) const noexcept { return GetData(key, static_cast<void**>(nullptr)).IsOk(); }
-  // 0, or -1 when absent; the removed data goes to data when not null.
+  // STATUS_OK, or STATUS_ERROR when absent; the removed data goes to data
+  // when not null.
   Status Remove(const void* key, void** data) noexcept;
 
   // Calls function(data) for every entry; the function may remove entries.
@@ -113,7 +115,7 @@ class PtrHashTable {
 
 // Walks a table's entries in bucket order. Entries may be removed meanwhile
 // (the current one included); entries added meanwhile may or may not be seen.
-// An iterator outliving its table answers -1.
+// An iterator outliving its table answers STATUS_ERROR.
 class PtrHashTableIterator {
  public:
   explicit PtrHashTableIterator(PtrHashTable* table) noexcept;
@@ -121,7 +123,7 @@ class PtrHashTableIterator {
   PtrHashTableIterator& operator=(const PtrHashTableIterator&) = delete;
   ~PtrHashTableIterator();
 
-  // 0 at an entry, -1 when there is none (left).
+  // STATUS_OK at an entry, STATUS_ERROR when there is none (left).
   Status First() noexcept;
   Status Next() noexcept;
   // Null at the end and after the current entry was removed.

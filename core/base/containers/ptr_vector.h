@@ -25,12 +25,12 @@ class PtrVectorBase {
   Status Add(void* item) noexcept;
   // The index is clamped to 0 .. count.
   Status Insert(int32_t index, void* item) noexcept;
-  // -1 when the index is out of range.
+  // STATUS_ERROR when the index is out of range.
   Status Replace(int32_t index, void* item) noexcept;
   // Removes up to count items from index on (clamped to the end) and answers
   // the first removed one; null when the index is out of range.
   void* Remove(int32_t index, int32_t count = 1) noexcept;
-  // -1 when the item is absent; removes the first occurrence.
+  // STATUS_ERROR when the item is absent; removes the first occurrence.
   Status RemoveByItem(const void* item) noexcept;
   // The index of the first occurrence, or -1.
   int32_t Find(const void* item) const noexcept;
@@ -39,7 +39,8 @@ class PtrVectorBase {
   int32_t LowerBound(intptr_t key) const noexcept;
   // Frees the array; the count becomes 0.
   void Clear() noexcept;
-  // Makes this a copy of the other's items; -2 leaves this unchanged.
+  // Makes this a copy of the other's items; STATUS_NO_MEMORY leaves this
+  // unchanged.
   Status CopyFrom(const PtrVectorBase& other) noexcept;
 
  protected:

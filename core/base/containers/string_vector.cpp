@@ -25,10 +25,7 @@ Status StringVector::Resize(int count) {
   return STATUS_OK;
 }
 
-void StringVector::ResizeOrRaise(int count) {
-  Status status = Resize(count);
-  if (status.IsError()) RaiseFailure(status);
-}
+void StringVector::ResizeOrRaise(int count) { RaiseIfError(Resize(count)); }
 
 UniString* StringVector::Get(int index) noexcept {
   return index >= 0 && index < count_ ? strings_ + index : nullptr;
@@ -41,9 +38,8 @@ const UniString* StringVector::Get(int index) const noexcept {
 Status StringVector::CopyFrom(const StringVector& other) {
   if (&other == this) return STATUS_OK;
   StringVector copy;
-  Status status = copy.Resize(other.count_);
-  for (int i = 0; status.IsOk() && i < other.count_; ++i) status = copy.strings_[i].Set(other.strings_[i].Data());
-  if (status.IsError()) return status;
+  RETURN_IF_ERROR(copy.Resize(other.count_));
+  for (int i = 0; i < other.count_; ++i) RETURN_IF_ERROR(copy.strings_[i].Set(other.strings_[i].Data()));
   std::swap(strings_, copy.strings_);
   std::swap(count_, copy.count_);
   return STATUS_OK;

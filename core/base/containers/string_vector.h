@@ -12,15 +12,16 @@ class StringVector {
   StringVector(const StringVector&) = delete;
   StringVector& operator=(const StringVector&) = delete;
 
-  // Grows with empty strings or shrinks, freeing the strings cut off; -2
-  // leaves the vector as it was.
+  // Grows with empty strings or shrinks, freeing the strings cut off;
+  // STATUS_NO_MEMORY leaves the vector as it was.
   Status Resize(int count);
   void ResizeOrRaise(int count);
   int Count() const noexcept { return count_; }
   // Null outside 0 .. Count() - 1.
   UniString* Get(int index) noexcept;
   const UniString* Get(int index) const noexcept;
-  // A copy of every string of the other vector; -2 leaves this one as it was.
+  // A copy of every string of the other vector; STATUS_NO_MEMORY leaves this
+  // one as it was.
   Status CopyFrom(const StringVector& other);
   void Free() noexcept;
 

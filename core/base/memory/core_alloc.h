@@ -12,7 +12,7 @@ void* CoreAlloc(size_t bytes) noexcept;
 void CoreFree(void* block) noexcept;
 // Like realloc: null (and the old block untouched) when out of memory.
 void* CoreRealloc(void* block, size_t bytes) noexcept;
-// The block, or a raise of -2.
+// The block, or a raise of STATUS_NO_MEMORY.
 void* AllocateOrRaise(size_t bytes);
 
 inline void* AllocateMemory(size_t bytes) noexcept { return CoreAlloc(bytes); }

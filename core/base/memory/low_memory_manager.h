@@ -15,7 +15,7 @@ class Core;
 class LowMemoryReportHook {
  public:
   virtual ~LowMemoryReportHook();
-  // -2 for out of memory, -4097 for memory low.
+  // STATUS_NO_MEMORY for out of memory, STATUS_LOW_MEMORY for memory low.
   virtual Status ReportLowMemoryStatus(Status status) = 0;
 };
 
@@ -67,7 +67,7 @@ class LowMemoryManager {
 };
 
 // Every 5 seconds: bytes in use above 90 % of the allocation limit count as
-// memory low (-4097).
+// memory low (STATUS_LOW_MEMORY).
 class MemoryMonitor : public CoreTimerListener {
  public:
   static constexpr uint32_t INTERVAL_MS = 5000;

@@ -20,7 +20,7 @@ class ObjectPool {
   ObjectPool& operator=(const ObjectPool&) = delete;
   ~ObjectPool();
 
-  // Makes the slot array; raises -2 when it cannot, and for a capacity of
+  // Makes the slot array; raises STATUS_NO_MEMORY when it cannot, and for a capacity of
   // MAX_CAPACITY or more.
   void AllocateSlots();
 

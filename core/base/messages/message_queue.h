@@ -21,8 +21,8 @@ class MessageQueue {
   MessageQueue& operator=(const MessageQueue&) = delete;
   ~MessageQueue();
 
-  // Queues a message for the router, due delay_ms from now; -2 when no record
-  // can be had.
+  // Queues a message for the router, due delay_ms from now; STATUS_NO_MEMORY
+  // when no record can be had.
   Status Post(MessageRouter* target, MessageId id, MessageParam first, MessageParam second,
               uint32_t delay_ms);
   // Queues a record the caller owns (a timer's); it must not be queued already.

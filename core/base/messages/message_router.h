@@ -22,7 +22,8 @@ class MessageRouter {
   ~MessageRouter();
 
   // A filter of 0 accepts any first parameter. Subscribing twice is one
-  // registration. -2 when out of memory.
+  // registration. STATUS_NO_MEMORY when out of memory, STATUS_MISSING
+  // without a listener.
   Status Subscribe(MessageListener* listener, MessageId id, MessageParam filter);
   Status SubscribeForId(MessageListener* listener, MessageId id, MessageParam filter) {
     return Subscribe(listener, id, filter);
@@ -92,8 +93,8 @@ class MessageRouter {
   bool* destroyed_flag_ = nullptr;  // set while handing out a message
 };
 
-// The "(router, ...)" forms: a null router subscribes nothing (-1), posts
-// nothing (0) and unsubscribes nothing.
+// The "(router, ...)" forms: a null router subscribes nothing (STATUS_ERROR),
+// posts nothing (0) and unsubscribes nothing.
 Status RouterSubscribe(MessageRouter* router, MessageListener* listener, MessageId id, MessageParam filter);
 Status RouterSubscribeMany(MessageRouter* router, MessageListener* listener, MessageParam filter,
                            const MessageId* ids, int count);

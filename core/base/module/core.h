@@ -28,8 +28,8 @@ class Core {
   static constexpr int MEMORY_MODULE_SLOT = 0;
   static constexpr int MESSAGE_MODULE_SLOT = 2;
 
-  // Builds g_core: all modules constructed, none initialised. -1 when it
-  // exists already.
+  // Builds g_core: all modules constructed, none initialised. STATUS_ERROR
+  // when it exists already.
   static Status Create();
   static bool Exists() noexcept;
   // Runs the destructors of g_core's members; the storage stays, and Create
@@ -37,8 +37,8 @@ class Core {
   static void Delete() noexcept;
 
   // Puts a module into a slot before InitModules (not owned); null puts the
-  // slot's own module back. -4 for a slot out of range, -5 once InitModules
-  // has begun.
+  // slot's own module back. STATUS_OUT_OF_RANGE for a slot out of range,
+  // STATUS_NOT_ALLOWED once InitModules has begun.
   Status InstallModule(int slot, CoreModule* module);
   CoreModule* Module(int slot) const;
 
@@ -57,7 +57,8 @@ class Core {
   // milliseconds until the next timed message, 0 when one is due, -1 when
   // the queue is empty.
   int32_t RunSlice(bool* handled);
-  // Asks the host to run a slice from inside a message; -1 without a hook.
+  // Asks the host to run a slice from inside a message; STATUS_ERROR without
+  // a hook.
   Status RunNestedSlice();
   bool InRunSlice() const { return slice_depth_ > 0; }
 
@@ -97,7 +98,8 @@ class Core {
 extern Core& g_core;
 
 // Records a status in g_core's condition flags so the low-memory cycle runs
-// before the next message: -2 sets bits 1 and 2, -4097 bit 2, -8 bit 4; other
+// before the next message: STATUS_NO_MEMORY sets bits 1 and 2,
+// STATUS_LOW_MEMORY bit 2, STATUS_DISK_FULL bit 4; other
 // statuses do nothing. Answers its argument.
 Status RecordErrorCondition(Status status) noexcept;
 // The holder some callers pass is not needed.

@@ -26,8 +26,8 @@ class ThreadRegistry {
   ThreadRegistry(const ThreadRegistry&) = delete;
   ThreadRegistry& operator=(const ThreadRegistry&) = delete;
 
-  // Adding a registered thread again changes nothing. -2 when the list
-  // cannot grow, with the list unchanged.
+  // Adding a registered thread again changes nothing. STATUS_NO_MEMORY when
+  // the list cannot grow, with the list unchanged; STATUS_ERROR for null.
   [[nodiscard]] Status Add(SuspendableThread* thread);
   // Answers whether the thread was registered.
   bool Remove(SuspendableThread* thread);

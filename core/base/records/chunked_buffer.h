@@ -16,7 +16,7 @@ class ChunkedBuffer {
   ChunkedBuffer& operator=(const ChunkedBuffer&) = delete;
   ~ChunkedBuffer();
 
-  // 0 or -2 (nothing appended).
+  // STATUS_OK or STATUS_NO_MEMORY (nothing appended).
   Status Append(const uint8_t* bytes, size_t n);
   // The free space of the last chunk, adding a chunk when it is full; write
   // there, then Commit the count.

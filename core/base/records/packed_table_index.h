@@ -50,12 +50,12 @@ class PackedTableIndex {
   virtual Status LoadTableByIndex(int index) = 0;
 
   // Parses a directory header (the index owns it when owns is set): a
-  // buffer of 7 bytes or less, or none, leaves the index empty; -1 when a
-  // directory is already set; a header without the magic has no tables;
-  // -10 with no tables when the flag bytes would reach the header's end;
-  // -10 with the sound entries kept when some are damaged (a name not
-  // ending inside the header, a table ending before it starts); -2 when out
-  // of memory. Damage is also reported on the console.
+  // buffer of 7 bytes or less, or none, leaves the index empty;
+  // STATUS_ERROR when a directory is already set; a header without the magic
+  // has no tables; STATUS_BAD_FORMAT with no tables when the flag bytes would
+  // reach the header's end, and with the sound entries kept when some are
+  // damaged (a name not ending inside the header, a table ending before it
+  // starts); STATUS_NO_MEMORY when out of memory. Damage is also reported on the console.
   Status SetDirectory(uint8_t* header, size_t length, bool owns);
   // Index of the table (names compare without ASCII case), or -1; on a miss
   // asks RegisterOnDemand and searches again.

@@ -82,10 +82,10 @@ class RecordElement : private ListItem {
   // Leaves the parts list it is in.
   virtual ~RecordElement();
 
-  // Reads, or goes on reading, this element from the source: 0 when complete,
-  // STATUS_NEED_DATA when the source ran dry and more may come,
+  // Reads, or goes on reading, this element from the source: STATUS_OK when
+  // complete, STATUS_NEED_DATA when the source ran dry and more may come,
   // STATUS_BAD_FORMAT when the bytes cannot be this element (truncated
-  // included), -2 when out of memory.
+  // included), STATUS_NO_MEMORY when out of memory.
   virtual Status ReadFrom(RecordSource& source) = 0;
   virtual Status WriteTo(RecordSink& target, int mode) const = 0;
   // The bytes WriteTo would write.

@@ -61,7 +61,7 @@ class RecordFile {
   RecordFile& operator=(const RecordFile&) = delete;
   ~RecordFile();
 
-  // Reading: takes the sizes from the header. 0, STATUS_BAD_FORMAT for a
+  // Reading: takes the sizes from the header. STATUS_OK, STATUS_BAD_FORMAT for a
   // header that cannot be read (the application version is then 0), or the
   // file's read error. A damaged file is also reported on the console, here
   // and in ReadNextChild.

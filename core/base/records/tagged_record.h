@@ -77,7 +77,7 @@ class TaggedRecord : public RecordElement {
 
   // Parses the raw payload into owned child records with this record's
   // flags. A child that does not parse loses the whole set (none is kept):
-  // STATUS_BAD_FORMAT, or -2.
+  // STATUS_BAD_FORMAT, or STATUS_NO_MEMORY.
   Status ReadChildren();
   const TaggedRecord* FindChild(uint32_t tag) const;
   bool HasChild(uint32_t tag) const { return FindChild(tag) != nullptr; }
@@ -94,7 +94,8 @@ class TaggedRecord : public RecordElement {
   Status GetChildString(uint32_t tag, ByteArray& out) const;
 
   // Append a child: 4 or 8 bytes of integer, the bytes of a text, or a flag
-  // record. -2 when out of memory.
+  // record. STATUS_NO_MEMORY when out of memory; WriteTagOnly answers
+  // STATUS_NOT_SUPPORTED unless the flags are in top-bit mode.
   Status WriteIntRecord(uint32_t tag, int32_t value);
   Status WriteInt64Record(uint32_t tag, int64_t value);
   Status WriteStringRecord(uint32_t tag, const char* text, size_t length);

@@ -1,7 +1,7 @@
 // Test support: runs an operation with the 1st, 2nd, 3rd ... allocation
 // failing in turn, until a run completes without reaching the failing one.
 // The operation builds its own fresh state each time and checks its own
-// expectations (a -2 answer or raise, a consistent object, nothing leaked).
+// expectations (a STATUS_NO_MEMORY answer or raise, a consistent object, nothing leaked).
 #pragma once
 
 #include <cstdint>

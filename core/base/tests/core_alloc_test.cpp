@@ -28,9 +28,9 @@ TEST(CoreAllocTest, CountsBytesInUse) {
 
 TEST(CoreAllocTest, OperatorNewIsAccountedAndAligned) {
   size_t before = CoreAllocator::BytesInUse();
-  auto* v = new std::vector<int>(1000);
+  auto v = std::make_unique<std::vector<int>>(1000);
   EXPECT_GE(CoreAllocator::BytesInUse(), before + 4000);
-  delete v;
+  v.reset();
   struct alignas(64) Wide {
     char bytes[64];
   };

@@ -296,7 +296,8 @@ TEST(RecordFileTest, BadHeadersAndLengthsAreRefused) {
   Bytes bad_child = bytes;
   ASSERT_EQ(bad_child[17], 0x02);
   bad_child[20] = 0x40;
-  EXPECT_EQ(ReadAll(bad_child), (std::vector<Status>{STATUS_OK, READ, STATUS_BAD_FORMAT, READ, STATUS_OK, STATUS_OK}));
+  EXPECT_EQ(ReadAll(bad_child),
+            (std::vector<Status>{STATUS_OK, READ, STATUS_BAD_FORMAT, READ, STATUS_OK, STATUS_OK}));
 }
 
 TEST(RecordFileTest, OutOfMemoryWhileWritingAndReading) {
