@@ -41,7 +41,7 @@ class RecoveryFrame {
         return Status(body());
       }
     } catch (const core_internal::RaisedStatus& raised) {
-      return raised.status;
+      return Status(raised.status);
     } catch (const std::bad_alloc&) {
       return STATUS_NO_MEMORY;
     }

@@ -170,7 +170,7 @@ TEST_F(ConsoleTest, MemoryAnswersGoToTheLowMemoryHandling) {
     g_core.LowMemory()->Reset();
     // The notification itself, without the cycle that would clear the flags.
     console_.HandleMessage(MSG_CONSOLE_NOTIFY, 0, console_.Newest());
-    EXPECT_EQ(g_core.LowMemory()->Conditions(), c.conditions) << int32_t(c.answer);
+    EXPECT_EQ(g_core.LowMemory()->Conditions(), c.conditions) << c.answer.Value();
     g_core.LowMemory()->Reset();
     listener.Unlink();
     RunDue();
