@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/base/format/dtoa_digits.h"
+#include "core/base/status/status.h"
 
 namespace {
 

@@ -102,14 +102,8 @@ Status ByteString::SetConcat8(const char* const* texts, int count) {
   if (count < 0 || count > 8) return STATUS_OUT_OF_RANGE;
   // Joined apart first: the parts may lie in this string.
   ByteString joined;
-  for (int i = 0; i < count; ++i) {
-    Status status = joined.Append(texts[i] ? texts[i] : "");
-    if (status.IsError()) return status;
-  }
-  if (!joined.data_) {
-    Status status = joined.Set("");
-    if (status.IsError()) return status;
-  }
+  for (int i = 0; i < count; ++i) RETURN_IF_ERROR(joined.Append(texts[i] ? texts[i] : ""));
+  if (!joined.data_) RETURN_IF_ERROR(joined.Set(""));
   StealFrom(joined);
   return STATUS_OK;
 }

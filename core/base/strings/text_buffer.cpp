@@ -49,8 +49,7 @@ Status TextBuffer::AppendUnits(const Unit* text, int n) {
   if (count < 0) return STATUS_NO_MEMORY;
   int length = Length();
   uni_char* old;
-  Status status = MakeRoom(length, count, &old);
-  if (status.IsError()) return status;
+  RETURN_IF_ERROR(MakeRoom(length, count, &old));
   if constexpr (sizeof(Unit) == sizeof(uni_char)) {
     if (count) memmove(storage_ + length, text, static_cast<size_t>(count) * sizeof(uni_char));
   } else {

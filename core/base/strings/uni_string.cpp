@@ -101,8 +101,7 @@ Status UniString::ReplaceNarrow(int position, int remove, const char* text, int 
                               reinterpret_cast<const unsigned char*>(data_),
                               (static_cast<size_t>(capacity_) + 1) * sizeof(uni_char))) {
     UniString apart;
-    Status status = apart.ReplaceNarrow(0, 0, text, bytes, utf8);
-    if (status.IsError()) return status;
+    RETURN_IF_ERROR(apart.ReplaceNarrow(0, 0, text, bytes, utf8));
     return Replace(position, remove, apart.CStr(), -1);
   }
   int count = utf8 ? Utf16LengthOfUtf8(text, bytes) : bytes;
@@ -143,10 +142,7 @@ void UniString::SetFromUtf8OrRaise(const char* text, int n) { RaiseIfError(SetFr
 Status UniString::SetConcat(const uni_char* first, const uni_char* second, const uni_char* third) {
   // Joined apart: the parts may lie in this string.
   UniString joined;
-  for (const uni_char* part : {first, second, third}) {
-    Status status = joined.Append(part ? part : u"");
-    if (status.IsError()) return status;
-  }
+  for (const uni_char* part : {first, second, third}) RETURN_IF_ERROR(joined.Append(part ? part : u""));
   *this = std::move(joined);
   return STATUS_OK;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/memory/own.h"
+
 namespace {
 
 TEST(RaiseTest, StatusesArriveAtTheFrame) {
@@ -82,14 +84,14 @@ struct Counted {
 int Counted::alive = 0;
 
 TEST(RaiseTest, LocalGuardDeletesOnlyWhenARaisePasses) {
-  Counted* kept = nullptr;
+  Own<Counted> kept;
   Status ok = RecoveryFrame::Run([&] {
     LocalGuard<Counted> guard(new Counted);
-    kept = guard.Release();
+    kept.reset(guard.Release());
   });
   EXPECT_EQ(ok, STATUS_OK);
   EXPECT_EQ(Counted::alive, 1);
-  delete kept;
+  kept.reset();
 
   Status failed = RecoveryFrame::Run([&] {
     LocalGuard<Counted> guard(new Counted);
