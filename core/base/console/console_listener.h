@@ -13,7 +13,8 @@
 class ConsoleListener : public ListItem {
  public:
   // A negative answer ends this listener's share of the current
-  // notification; -2, -8 and -4097 also go to the low-memory handling.
+  // notification; STATUS_NO_MEMORY, STATUS_DISK_FULL and STATUS_LOW_MEMORY
+  // also go to the low-memory handling.
   virtual Status OnConsoleMessage(uint32_t sequence, const ConsoleEntry& entry) = 0;
   // The console was emptied to free memory.
   virtual void OnConsoleCleared() {}

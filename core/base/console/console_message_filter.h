@@ -24,8 +24,8 @@ class ConsoleMessageFilter {
 
   explicit ConsoleMessageFilter(int32_t level = LEVEL_NOTHING) noexcept;
 
-  // Sets the levels the text names. 0, or -10 when an item names an unknown
-  // source or level; the other items are still taken.
+  // Sets the levels the text names. STATUS_OK, or STATUS_BAD_FORMAT when an
+  // item names an unknown source or level; the other items are still taken.
   Status Parse(const uni_char* text, int32_t default_level);
 
   bool Passes(int32_t source, int32_t severity) const noexcept;

@@ -1,12 +1,16 @@
 #include "core/base/console/console_module.h"
 
+#include <utility>
+
 #include "core/base/console/console_preferences.h"
 #include "core/base/console/message_console.h"
+#include "core/base/memory/own.h"
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 
 ConsolePreferences::~ConsolePreferences() = default;
 
+ConsoleModule::ConsoleModule() noexcept = default;
 ConsoleModule::~ConsoleModule() { Destroy(); }
 
 void ConsoleModule::Init(const CoreStartupInfo& /*info*/) {
@@ -14,17 +18,15 @@ void ConsoleModule::Init(const CoreStartupInfo& /*info*/) {
   if (preferences_) capacity = preferences_->GetIntegerPref(CONSOLE_PREF_GROUP_CORE, PREF_MAX_CONSOLE_MESSAGES);
   if (capacity < 1) capacity = 1;
 
-  LocalGuard<MessageConsole> console(new MessageConsole());
+  Own<MessageConsole> console = MakeOwn<MessageConsole>();
+  if (!console) RaiseNoMemory();
   // A console that could not subscribe keeps messages without telling
   // anyone; that is no reason to fail start-up.
   console->Construct(static_cast<uint32_t>(capacity)).Ignore();
-  console_ = console.Release();
+  console_ = std::move(console);
 }
 
-void ConsoleModule::Destroy() {
-  delete console_;
-  console_ = nullptr;
-}
+void ConsoleModule::Destroy() { console_.reset(); }
 
 int ConsoleModule::ReleaseCaches(bool aggressive) {
   if (!aggressive || !console_) return 0;

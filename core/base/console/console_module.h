@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/base/memory/own.h"
 #include "core/base/module/core_module.h"
 
 class ConsolePreferences;
@@ -15,7 +16,7 @@ class ConsoleModule : public CoreModule {
  public:
   static constexpr int SLOT = 6;
 
-  ConsoleModule() noexcept = default;
+  ConsoleModule() noexcept;
   ~ConsoleModule() override;
 
   // Where the module reads its settings (not owned); set before Init.
@@ -30,14 +31,14 @@ class ConsoleModule : public CoreModule {
   int ReleaseCaches(bool aggressive) override;
 
   // Null outside Init..Destroy.
-  MessageConsole* Console() const noexcept { return console_; }
+  MessageConsole* Console() const noexcept { return console_.get(); }
 
  protected:
   ConsolePreferences* Preferences() const noexcept { return preferences_; }
 
  private:
   ConsolePreferences* preferences_ = nullptr;
-  MessageConsole* console_ = nullptr;
+  Own<MessageConsole> console_;
 };
 
 // The console of g_core's console module, or null (no core, no console

@@ -32,14 +32,14 @@ class ConsolePreferences {
   virtual ~ConsolePreferences();
 
   virtual int32_t GetIntegerPref(int32_t group_id, int32_t index) = 0;
-  // Raises -2 when out of memory.
+  // Raises STATUS_NO_MEMORY when out of memory.
   virtual void GetStringPrefOrRaise(int32_t group_id, int32_t index, UniString* value) = 0;
   // Constructs the file object on the file preference's path; raises.
   virtual void GetFilePrefOrRaise(int32_t index, CoreFile* file) = 0;
 
   // From then on the watcher's OnIntegerChanged, OnStringChanged and
-  // OnFileChanged are called. Registering twice is once; -2 when out of
-  // memory.
+  // OnFileChanged are called. Registering twice is once; STATUS_NO_MEMORY
+  // when out of memory.
   virtual Status AddWatcher(ErrorLogSettingsWatcher* watcher) = 0;
   virtual void RemoveWatcher(ErrorLogSettingsWatcher* watcher) = 0;
 };

@@ -27,15 +27,15 @@ class MessageConsole : public MessageListener {
   // left the list before.
   ~MessageConsole() override;
 
-  // Makes the ring (a capacity below 1 reads as 1; a raise of -2 when it
-  // cannot be had, the console then unchanged) and subscribes to message 199
-  // on the main router, whose status it answers.
+  // Makes the ring (a capacity below 1 reads as 1; a raise of STATUS_NO_MEMORY
+  // when it cannot be had, the console then unchanged) and subscribes to
+  // message 199 on the main router, whose status it answers.
   Status Construct(uint32_t capacity);
 
-  // Stores a copy of the entry (a time of 0 stamped with the current time)
-  // and answers its sequence number. Raises -2 when a text cannot be copied:
-  // the message is then not added, though on a full ring the oldest one is
-  // gone already.
+  // Stores a copy of the entry (a time of 0 stamped with the current time) and
+  // answers its sequence number. Raises STATUS_NO_MEMORY when a text cannot be
+  // copied (STATUS_ERROR before Construct): the message is then not added,
+  // though on a full ring the oldest one is gone already.
   uint32_t AddMessage(const ConsoleEntry& entry);
   // Empties the ring; numbering goes on after the last message.
   void Clear() noexcept;

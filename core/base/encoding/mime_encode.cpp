@@ -1,12 +1,12 @@
 #include "core/base/encoding/mime_encode.h"
 
 #include "core/base/memory/core_alloc.h"
+#include "core/base/strings/integer_text.h"
 
 namespace {
 
 constexpr char BASE64_ALPHABET[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr char HEX_UPPER[] = "0123456789ABCDEF";
 
 // Header words escape every control character, TAB, CR and LF included.
 bool EscapedInHeaderWord(uint8_t byte) {
@@ -44,8 +44,8 @@ size_t EncodeHeaderWord(const uint8_t* bytes, size_t length, char* out) {
       continue;
     }
     out[n++] = '=';
-    out[n++] = HEX_UPPER[byte >> 4];
-    out[n++] = HEX_UPPER[byte & 15];
+    out[n++] = HexDigitChar(byte >> 4);
+    out[n++] = HexDigitChar(byte);
   }
   return n;
 }

@@ -33,7 +33,7 @@ struct DtoaDigits {
   bool IsSpecial() const noexcept { return point == DTOA_SPECIAL_POINT; }
 };
 
-// -4 when ndigits is beyond DTOA_MAX_PRECISION_DIGITS (mode 2) or outside 0
+// STATUS_OUT_OF_RANGE when ndigits is beyond DTOA_MAX_PRECISION_DIGITS (mode 2) or outside 0
 // to DTOA_MAX_FRACTION_DIGITS (mode 3), or the mode is unknown.
 Status DoubleToDigits(double value, DtoaMode mode, int ndigits, DtoaDigits* out) noexcept;
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/base/format/dtoa_digits.h"
+#include "core/base/status/status.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ int FormatDoubleC(double value, char* buffer, int size, char conversion, int pre
   DoubleText text(buffer, size);
   if (precision < 0 || precision > FORMAT_DOUBLE_MAX_PRECISION) {
     text.Finish();
-    return -4;
+    return STATUS_OUT_OF_RANGE.Value();
   }
   value = std::fabs(value);
   DtoaDigits d;
@@ -127,7 +128,7 @@ int FormatDoubleC(double value, char* buffer, int size, char conversion, int pre
   }
   if (status.IsError()) {
     text.Finish();
-    return status;
+    return status.Value();
   }
   if (d.IsSpecial()) {
     text.Put(d.digits, d.length);

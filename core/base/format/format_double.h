@@ -11,6 +11,7 @@ inline constexpr int FORMAT_DOUBLE_BUFFER_SIZE = 420;
 // terminated within size, and answers the characters written. Infinity and
 // NaN are written as "Infinity" and "NaN". An unknown conversion letter
 // writes nothing; a precision outside 0 to FORMAT_DOUBLE_MAX_PRECISION
-// answers -4 with the buffer empty. %g keeps its exponent-form mantissa
-// zero-filled (1.5e20 is "1.50000e+20") but never pads the fixed form.
+// answers the value of STATUS_OUT_OF_RANGE (-4) with the buffer empty. %g
+// keeps its exponent-form mantissa zero-filled (1.5e20 is "1.50000e+20")
+// but never pads the fixed form.
 int FormatDoubleC(double value, char* buffer, int size, char conversion, int precision) noexcept;

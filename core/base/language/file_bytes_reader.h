@@ -13,8 +13,9 @@ class FileBytesReader {
  public:
   virtual ~FileBytesReader();
   // On success *bytes is a block from CoreAlloc (the caller frees it with
-  // CoreFree; null for an empty file) and *length its size. -7 when there is
-  // no such file, -10 when it is longer than max_length, -2 when memory runs
-  // out, other negative statuses when reading fails.
+  // CoreFree; null for an empty file) and *length its size.
+  // STATUS_FILE_NOT_FOUND when there is no such file, STATUS_BAD_FORMAT when it
+  // is longer than max_length, STATUS_NO_MEMORY when memory runs out, other
+  // negative statuses when reading fails.
   virtual Status ReadWholeFile(const uni_char* path, size_t max_length, uint8_t** bytes, size_t* length) = 0;
 };

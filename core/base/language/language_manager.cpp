@@ -5,6 +5,7 @@
 #include "core/base/console/bad_file_report.h"
 #include "core/base/memory/core_alloc.h"
 #include "core/base/strings/cstring8.h"
+#include "core/base/strings/integer_text.h"
 #include "core/base/encoding/url_unescape.h"
 #include "core/base/format/format_text.h"
 #include "core/base/status/raise.h"
@@ -19,8 +20,6 @@ namespace {
 using Entry = LanguageManager::Entry;
 
 enum class Section { NONE, INFO, TRANSLATION, OTHER };
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 const char* SkipBlanks(const char* at, const char* end) {
   while (at < end && IsBlank(*at)) ++at;

@@ -16,7 +16,8 @@ class UniString;
 
 class LanguageManager {
  public:
-  // Far beyond any real language file; keeps a hostile one from eating the heap.
+  // Far beyond any real language file; keeps a hostile one from eating the
+  // heap.
   static constexpr size_t MAX_FILE_BYTES = 4 * 1024 * 1024;
 
   LanguageManager() noexcept = default;
@@ -24,15 +25,17 @@ class LanguageManager {
   LanguageManager(const LanguageManager&) = delete;
   LanguageManager& operator=(const LanguageManager&) = delete;
 
-  // Replaces the loaded texts with those of the file. On failure (-2, or -10
-  // for more than MAX_FILE_BYTES) the texts loaded before stay.
+  // Replaces the loaded texts with those of the file. On failure
+  // (STATUS_NO_MEMORY, or STATUS_BAD_FORMAT for more than MAX_FILE_BYTES) the
+  // texts loaded before stay.
   Status LoadFromBytes(const char* bytes, size_t length);
-  // The reader's statuses pass through (-7 for a missing file).
+  // The reader's statuses pass through (STATUS_FILE_NOT_FOUND for a missing
+  // file).
   Status LoadFromFile(FileBytesReader* reader, const uni_char* path);
   void Clear() noexcept;
 
   // The text of the id, owned by the caller; empty when the file has none.
-  // Raises -2 when the copy cannot be made.
+  // Raises STATUS_NO_MEMORY when the copy cannot be made.
   void GetString(int32_t id, UniString* out) const;
   // The "Language" entry of the "[Info]" section, or null when the file names
   // none. Owned by the manager until the next load.
@@ -65,8 +68,9 @@ class LanguageManager {
   size_t first_bad_line_ = 0;
 };
 
-// The language manager's text of the id: 0 found, -1 missing (or no
-// manager), -2 out of memory; the output is empty unless 0 is answered.
+// The language manager's text of the id: STATUS_OK found, STATUS_ERROR
+// missing (or no manager), STATUS_NO_MEMORY out of memory; the output is
+// empty unless STATUS_OK is answered.
 Status GetLanguageString(const LanguageManager* manager, int32_t id, UniString* out);
 // The same, except that id 0 gives the empty text and 0.
 Status GetUiString(const LanguageManager* manager, int32_t id, UniString* out);

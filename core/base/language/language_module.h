@@ -18,12 +18,13 @@ class LanguageModule : public CoreModule {
   void SetFileReader(FileBytesReader* reader) noexcept { reader_ = reader; }
 
   // A missing or unreadable file is no failure: every text is then missing
-  // and LoadStatus says why. Only -2 raises.
+  // and LoadStatus says why. Only STATUS_NO_MEMORY raises.
   void Init(const CoreStartupInfo& info) override;
   void Destroy() override;
 
   LanguageManager* Manager() noexcept { return &manager_; }
-  // 0 loaded; -7 no file; -1 no reader or no file named; other read statuses.
+  // STATUS_OK loaded; STATUS_FILE_NOT_FOUND no file; STATUS_ERROR no reader
+  // or no file named; other read statuses.
   Status LoadStatus() const noexcept { return load_status_; }
 
  private:

@@ -17,18 +17,18 @@ struct RaisedStatus {
 };
 }  // namespace core_internal
 
-// Raises the status to the nearest RecoveryFrame; 0 is raised as -1, every
-// other value (positive ones included) unchanged.
+// Raises the status to the nearest RecoveryFrame; STATUS_OK is raised as
+// STATUS_ERROR, every other value (positive ones included) unchanged.
 [[noreturn]] void RaiseFailure(Status status);
 [[noreturn]] void RaiseNoMemory();
-// Raises a negative status; answers any other unchanged.
+// Raises a failure (a negative status); answers any other unchanged.
 Status RaiseIfFailed(Status status);
-// Raises a negative status; any other is dropped.
+// Raises a failure (a negative status); any other is dropped.
 void RaiseIfError(Status status);
 
 // Where control comes back from a raise. Run calls the body (which answers
 // void or a Status) and answers its status, or the raised one. Out of memory
-// from operator new arrives as -2.
+// from operator new arrives as STATUS_NO_MEMORY.
 class RecoveryFrame {
  public:
   template <class Body>
@@ -41,7 +41,7 @@ class RecoveryFrame {
         return Status(body());
       }
     } catch (const core_internal::RaisedStatus& raised) {
-      return raised.status;
+      return Status(raised.status);
     } catch (const std::bad_alloc&) {
       return STATUS_NO_MEMORY;
     }

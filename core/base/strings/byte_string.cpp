@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/base/memory/core_alloc.h"
+#include "core/base/memory/own.h"
 #include "core/base/strings/cstring8.h"
 #include "core/base/status/raise.h"
 #include "core/base/strings/string_growth.h"
@@ -13,10 +14,6 @@
 #include "core/base/strings/utf_convert.h"
 
 namespace {
-
-void RaiseOnError(Status status) {
-  if (status.IsError()) RaiseFailure(status);
-}
 
 // Encoded output grows in steps of this many bytes.
 constexpr int ENCODE_CHUNK_BYTES = 1024;
@@ -83,14 +80,14 @@ Status ByteString::Set(const char* text, int n) {
   return Replace(0, Length(), text, n);
 }
 
-void ByteString::SetOrRaise(const char* text, int n) { RaiseOnError(Set(text, n)); }
+void ByteString::SetOrRaise(const char* text, int n) { RaiseIfError(Set(text, n)); }
 
 Status ByteString::Set(const ByteString& other) {
   if (&other == this) return STATUS_OK;
   return Set(other.data_);
 }
 
-void ByteString::CopyOrRaise(const ByteString& other) { RaiseOnError(Set(other)); }
+void ByteString::CopyOrRaise(const ByteString& other) { RaiseIfError(Set(other)); }
 
 Status ByteString::SetConcat(const char* a, const char* b, const char* c, const char* d) {
   const char* texts[] = {a, b, c, d};
@@ -98,26 +95,20 @@ Status ByteString::SetConcat(const char* a, const char* b, const char* c, const 
 }
 
 void ByteString::SetConcatOrRaise(const char* a, const char* b, const char* c, const char* d) {
-  RaiseOnError(SetConcat(a, b, c, d));
+  RaiseIfError(SetConcat(a, b, c, d));
 }
 
 Status ByteString::SetConcat8(const char* const* texts, int count) {
   if (count < 0 || count > 8) return STATUS_OUT_OF_RANGE;
   // Joined apart first: the parts may lie in this string.
   ByteString joined;
-  for (int i = 0; i < count; ++i) {
-    Status status = joined.Append(texts[i] ? texts[i] : "");
-    if (status.IsError()) return status;
-  }
-  if (!joined.data_) {
-    Status status = joined.Set("");
-    if (status.IsError()) return status;
-  }
+  for (int i = 0; i < count; ++i) RETURN_IF_ERROR(joined.Append(texts[i] ? texts[i] : ""));
+  if (!joined.data_) RETURN_IF_ERROR(joined.Set(""));
   StealFrom(joined);
   return STATUS_OK;
 }
 
-void ByteString::SetConcat8OrRaise(const char* const* texts, int count) { RaiseOnError(SetConcat8(texts, count)); }
+void ByteString::SetConcat8OrRaise(const char* const* texts, int count) { RaiseIfError(SetConcat8(texts, count)); }
 
 void ByteString::StealFrom(ByteString& other) noexcept {
   if (&other == this) return;
@@ -132,11 +123,11 @@ Status ByteString::Append(const char* text, int n) {
   return Replace(length, 0, text, n);
 }
 
-void ByteString::AppendOrRaise(const char* text, int n) { RaiseOnError(Append(text, n)); }
+void ByteString::AppendOrRaise(const char* text, int n) { RaiseIfError(Append(text, n)); }
 
 Status ByteString::AppendChar(char c) { return c ? Append(&c, 1) : Append(""); }
 
-void ByteString::AppendCharOrRaise(char c) { RaiseOnError(AppendChar(c)); }
+void ByteString::AppendCharOrRaise(char c) { RaiseIfError(AppendChar(c)); }
 
 char* ByteString::ReserveBuffer(int n) {
   if (n < 0) n = 0;
@@ -216,7 +207,7 @@ Status ByteString::SetFrom16(const uni_char* text, int n) {
   return STATUS_OK;
 }
 
-void ByteString::SetFrom16OrRaise(const uni_char* text, int n) { RaiseOnError(SetFrom16(text, n)); }
+void ByteString::SetFrom16OrRaise(const uni_char* text, int n) { RaiseIfError(SetFrom16(text, n)); }
 
 Status ByteString::SetUtf8(const uni_char* text, int n) {
   if (!text) {
@@ -231,7 +222,7 @@ Status ByteString::SetUtf8(const uni_char* text, int n) {
   return STATUS_OK;
 }
 
-void ByteString::SetUtf8OrRaise(const uni_char* text, int n) { RaiseOnError(SetUtf8(text, n)); }
+void ByteString::SetUtf8OrRaise(const uni_char* text, int n) { RaiseIfError(SetUtf8(text, n)); }
 
 Status ByteString::SetEncoded(CharsetEncoder* encoder, const uni_char* text, int n) {
   if (!encoder) return STATUS_ERROR;
@@ -278,23 +269,22 @@ Status ByteString::SetEncoded(CharsetEncoder* encoder, const uni_char* text, int
 }
 
 void ByteString::SetEncodedOrRaise(CharsetEncoder* encoder, const uni_char* text, int n) {
-  RaiseOnError(SetEncoded(encoder, text, n));
+  RaiseIfError(SetEncoded(encoder, text, n));
 }
 
 Status ByteString::SetEncodedByCharset(const char* charset, const uni_char* text, int n) {
   CharsetConverterFactory* factory = GetCharsetConverterFactory();
   if (!factory || !charset) return STATUS_OUT_OF_RANGE;
-  CharsetEncoder* encoder = nullptr;
-  Status status = factory->CreateEncoder(charset, &encoder);
+  CharsetEncoder* made = nullptr;
+  Status status = factory->CreateEncoder(charset, &made);
+  Own<CharsetEncoder> encoder(made);
   if (status.IsError()) return status;
   if (!encoder) return STATUS_OUT_OF_RANGE;
-  status = SetEncoded(encoder, text, n);
-  delete encoder;
-  return status;
+  return SetEncoded(encoder.get(), text, n);
 }
 
 void ByteString::SetEncodedByCharsetOrRaise(const char* charset, const uni_char* text, int n) {
-  RaiseOnError(SetEncodedByCharset(charset, text, n));
+  RaiseIfError(SetEncodedByCharset(charset, text, n));
 }
 
 void ByteString::MakeUpper() noexcept {

@@ -1,8 +1,9 @@
 // ByteString: the core's owning 8-bit string (protocol text, UTF-8, bytes of
-// some charset), with the layout and rules of UniString: the text or null,
-// the capacity in bytes without the terminator, null text as the empty
-// string, setters answering 0 or -2 with the old text kept, and OrRaise
-// twins that raise instead. A text argument may point into the string itself.
+// some charset), with the layout and rules of UniString: the text or null, the
+// capacity in bytes without the terminator, null text as the empty string,
+// setters answering STATUS_OK or STATUS_NO_MEMORY with the old text kept, and
+// OrRaise twins that raise instead. A text argument may point into the string
+// itself.
 #pragma once
 
 #include <cstdint>

@@ -30,7 +30,7 @@ char* StrAppend3(char* buffer, const char* first, const char* second = nullptr, 
 // A new copy; null for a null text or when memory runs out.
 char* StrDup(const char* text) noexcept;
 char* StrNDup(const char* text, size_t n) noexcept;
-// Replaces the text in the slot with a copy (null for null). The old text
-// is freed only once the copy exists, so on -2 the slot keeps it, and the
-// slot's own text may be passed.
+// Replaces the text in the slot with a copy (null for null). The old text is
+// freed only once the copy exists, so on STATUS_NO_MEMORY the slot keeps it,
+// and the slot's own text may be passed.
 Status SetStr(char** slot, const char* text) noexcept;

@@ -8,14 +8,6 @@
 #include "core/base/strings/string_growth.h"
 #include "core/base/strings/uni_cstring.h"
 
-namespace {
-
-void RaiseOnError(Status status) {
-  if (status.IsError()) RaiseFailure(status);
-}
-
-}  // namespace
-
 void TextBuffer::Init() noexcept {
   Free();
   cached_length_ = false;
@@ -48,7 +40,7 @@ Status TextBuffer::Reserve(int n) {
   return status;
 }
 
-void TextBuffer::ReserveOrRaise(int n) { RaiseOnError(Reserve(n)); }
+void TextBuffer::ReserveOrRaise(int n) { RaiseIfError(Reserve(n)); }
 
 // The old storage is freed only after the copy, since text may lie in it.
 template <class Unit>
@@ -57,8 +49,7 @@ Status TextBuffer::AppendUnits(const Unit* text, int n) {
   if (count < 0) return STATUS_NO_MEMORY;
   int length = Length();
   uni_char* old;
-  Status status = MakeRoom(length, count, &old);
-  if (status.IsError()) return status;
+  RETURN_IF_ERROR(MakeRoom(length, count, &old));
   if constexpr (sizeof(Unit) == sizeof(uni_char)) {
     if (count) memmove(storage_ + length, text, static_cast<size_t>(count) * sizeof(uni_char));
   } else {
@@ -72,15 +63,15 @@ Status TextBuffer::AppendUnits(const Unit* text, int n) {
 
 Status TextBuffer::Append(const uni_char* text, int n) { return AppendUnits(text, n); }
 
-void TextBuffer::AppendOrRaise(const uni_char* text, int n) { RaiseOnError(Append(text, n)); }
+void TextBuffer::AppendOrRaise(const uni_char* text, int n) { RaiseIfError(Append(text, n)); }
 
 Status TextBuffer::AppendNarrow(const char* text, int n) { return AppendUnits(text, n); }
 
-void TextBuffer::AppendNarrowOrRaise(const char* text, int n) { RaiseOnError(AppendNarrow(text, n)); }
+void TextBuffer::AppendNarrowOrRaise(const char* text, int n) { RaiseIfError(AppendNarrow(text, n)); }
 
 Status TextBuffer::AppendChar(uni_char c) { return Append(&c, c ? 1 : 0); }
 
-void TextBuffer::AppendCharOrRaise(uni_char c) { RaiseOnError(AppendChar(c)); }
+void TextBuffer::AppendCharOrRaise(uni_char c) { RaiseIfError(AppendChar(c)); }
 
 Status TextBuffer::AppendUnsigned(uint32_t value) {
   uni_char digits[10];
@@ -92,7 +83,7 @@ Status TextBuffer::AppendUnsigned(uint32_t value) {
   return Append(digits + (10 - count), count);
 }
 
-void TextBuffer::AppendUnsignedOrRaise(uint32_t value) { RaiseOnError(AppendUnsigned(value)); }
+void TextBuffer::AppendUnsignedOrRaise(uint32_t value) { RaiseIfError(AppendUnsigned(value)); }
 
 void TextBuffer::Clear() noexcept {
   if (storage_) storage_[0] = 0;

@@ -1,8 +1,9 @@
-// TextBuffer: a growable UTF-16 text that serialisers, text-content readers
-// and joiners write into. Its storage grows in multiples of 16 characters
-// (or by doubling once asked); the storage pointer stays null until the
-// first append, and even an empty append gives storage. Appends answer 0 or
-// -2 (the text then unchanged) and have OrRaise twins that raise -2.
+// TextBuffer: a growable UTF-16 text that serialisers, text-content readers and
+// joiners write into. Its storage grows in multiples of 16 characters (or by
+// doubling once asked); the storage pointer stays null until the first append,
+// and even an empty append gives storage. Appends answer STATUS_OK or
+// STATUS_NO_MEMORY (the text then unchanged) and have OrRaise twins that raise
+// it.
 //
 // Length is measured to the terminator, so text a caller wrote into the
 // storage itself counts; cached-length mode keeps the count instead, which

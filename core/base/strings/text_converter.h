@@ -43,8 +43,9 @@ class CharsetEncoder : public CharsetConverter {
   virtual int LongestCharBytes() const = 0;
 };
 
-// Makes converters by charset name in any spelling: -4 for an unknown name,
-// -2 when out of memory, else 0 with the new converter (owned by the caller).
+// Makes converters by charset name in any spelling: STATUS_OUT_OF_RANGE for
+// an unknown name, STATUS_NO_MEMORY when out of memory, else STATUS_OK with
+// the new converter (owned by the caller).
 class CharsetConverterFactory {
  public:
   virtual ~CharsetConverterFactory();

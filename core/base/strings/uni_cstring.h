@@ -66,9 +66,9 @@ uni_char* UniStrNDup(const uni_char* text, size_t n) noexcept;
 uni_char* UniStrDupOrEmpty(const uni_char* text) noexcept;
 // Without white space at either end; null for null.
 uni_char* UniDupTrimmed(const uni_char* text) noexcept;
-// Frees the slot's text and stores a copy (of at most n units) of the text,
-// or null for null. The copy is made first, so on -2 the slot keeps its old
-// text, and the slot's own text may be passed.
+// Frees the slot's text and stores a copy (of at most n units) of the text, or
+// null for null. The copy is made first, so on STATUS_NO_MEMORY the slot keeps
+// its old text, and the slot's own text may be passed.
 Status UniSetStr(uni_char** slot, const uni_char* text) noexcept;
 Status UniSetStrN(uni_char** slot, const uni_char* text, size_t n) noexcept;
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/base/memory/core_alloc.h"
+#include "core/base/memory/own.h"
 #include "core/base/status/raise.h"
 #include "core/base/strings/string_growth.h"
 #include "core/base/strings/text_converter.h"
@@ -15,10 +16,6 @@
 #include "core/base/strings/utf_convert.h"
 
 namespace {
-
-void RaiseOnError(Status status) {
-  if (status.IsError()) RaiseFailure(status);
-}
 
 int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
 
@@ -104,8 +101,7 @@ Status UniString::ReplaceNarrow(int position, int remove, const char* text, int 
                               reinterpret_cast<const unsigned char*>(data_),
                               (static_cast<size_t>(capacity_) + 1) * sizeof(uni_char))) {
     UniString apart;
-    Status status = apart.ReplaceNarrow(0, 0, text, bytes, utf8);
-    if (status.IsError()) return status;
+    RETURN_IF_ERROR(apart.ReplaceNarrow(0, 0, text, bytes, utf8));
     return Replace(position, remove, apart.CStr(), -1);
   }
   int count = utf8 ? Utf16LengthOfUtf8(text, bytes) : bytes;
@@ -127,60 +123,57 @@ Status UniString::Set(const uni_char* text, int n) {
   return Replace(0, Length(), text, n);
 }
 
-void UniString::SetOrRaise(const uni_char* text, int n) { RaiseOnError(Set(text, n)); }
+void UniString::SetOrRaise(const uni_char* text, int n) { RaiseIfError(Set(text, n)); }
 
 Status UniString::SetFrom8(const char* text, int n) {
   if (!text) return Set(nullptr);
   return ReplaceNarrow(0, Length(), text, n, false);
 }
 
-void UniString::SetFrom8OrRaise(const char* text, int n) { RaiseOnError(SetFrom8(text, n)); }
+void UniString::SetFrom8OrRaise(const char* text, int n) { RaiseIfError(SetFrom8(text, n)); }
 
 Status UniString::SetFromUtf8(const char* text, int n) {
   if (!text) return Set(nullptr);
   return ReplaceNarrow(0, Length(), text, n, true);
 }
 
-void UniString::SetFromUtf8OrRaise(const char* text, int n) { RaiseOnError(SetFromUtf8(text, n)); }
+void UniString::SetFromUtf8OrRaise(const char* text, int n) { RaiseIfError(SetFromUtf8(text, n)); }
 
 Status UniString::SetConcat(const uni_char* first, const uni_char* second, const uni_char* third) {
   // Joined apart: the parts may lie in this string.
   UniString joined;
-  for (const uni_char* part : {first, second, third}) {
-    Status status = joined.Append(part ? part : u"");
-    if (status.IsError()) return status;
-  }
+  for (const uni_char* part : {first, second, third}) RETURN_IF_ERROR(joined.Append(part ? part : u""));
   *this = std::move(joined);
   return STATUS_OK;
 }
 
 void UniString::SetConcatOrRaise(const uni_char* first, const uni_char* second, const uni_char* third) {
-  RaiseOnError(SetConcat(first, second, third));
+  RaiseIfError(SetConcat(first, second, third));
 }
 
 Status UniString::Append(const uni_char* text, int n) { return Replace(Length(), 0, text ? text : u"", n); }
 
-void UniString::AppendOrRaise(const uni_char* text, int n) { RaiseOnError(Append(text, n)); }
+void UniString::AppendOrRaise(const uni_char* text, int n) { RaiseIfError(Append(text, n)); }
 
 Status UniString::Append8(const char* text, int n) { return ReplaceNarrow(Length(), 0, text ? text : "", n, false); }
 
-void UniString::Append8OrRaise(const char* text, int n) { RaiseOnError(Append8(text, n)); }
+void UniString::Append8OrRaise(const char* text, int n) { RaiseIfError(Append8(text, n)); }
 
 Status UniString::AppendChar(uni_char c) { return c ? Append(&c, 1) : Append(u""); }
 
-void UniString::AppendCharOrRaise(uni_char c) { RaiseOnError(AppendChar(c)); }
+void UniString::AppendCharOrRaise(uni_char c) { RaiseIfError(AppendChar(c)); }
 
 Status UniString::Insert(int position, const uni_char* text, int n) {
   return Replace(Clamp(position, 0, Length()), 0, text ? text : u"", n);
 }
 
-void UniString::InsertOrRaise(int position, const uni_char* text, int n) { RaiseOnError(Insert(position, text, n)); }
+void UniString::InsertOrRaise(int position, const uni_char* text, int n) { RaiseIfError(Insert(position, text, n)); }
 
 Status UniString::Insert8(int position, const char* text, int n) {
   return ReplaceNarrow(Clamp(position, 0, Length()), 0, text ? text : "", n, false);
 }
 
-void UniString::Insert8OrRaise(int position, const char* text, int n) { RaiseOnError(Insert8(position, text, n)); }
+void UniString::Insert8OrRaise(int position, const char* text, int n) { RaiseIfError(Insert8(position, text, n)); }
 
 void UniString::Delete(int position, int count) noexcept {
   int length = Length();
@@ -198,7 +191,7 @@ Status UniString::Substring(int position, int count, UniString* out) const {
 }
 
 void UniString::SubstringOrRaise(int position, int count, UniString* out) const {
-  RaiseOnError(Substring(position, count, out));
+  RaiseIfError(Substring(position, count, out));
 }
 
 int UniString::Find(const uni_char* text) const noexcept {
@@ -309,7 +302,7 @@ Status UniString::SetDecoded(CharsetDecoder* decoder, const char* bytes, int cou
 }
 
 void UniString::SetDecodedOrRaise(CharsetDecoder* decoder, const char* bytes, int count) {
-  RaiseOnError(SetDecoded(decoder, bytes, count));
+  RaiseIfError(SetDecoded(decoder, bytes, count));
 }
 
 Status UniString::SetDecodedByCharset(const char* charset, const char* bytes, int count) {
@@ -317,14 +310,14 @@ Status UniString::SetDecodedByCharset(const char* charset, const char* bytes, in
   if (!factory || !charset) return STATUS_OUT_OF_RANGE;
   CharsetDecoder* made = nullptr;
   Status status = factory->CreateDecoder(charset, &made);
-  std::unique_ptr<CharsetDecoder> decoder(made);
+  Own<CharsetDecoder> decoder(made);
   if (status.IsError()) return status;
   if (!decoder) return STATUS_OUT_OF_RANGE;
   return SetDecoded(decoder.get(), bytes, count);
 }
 
 void UniString::SetDecodedByCharsetOrRaise(const char* charset, const char* bytes, int count) {
-  RaiseOnError(SetDecodedByCharset(charset, bytes, count));
+  RaiseIfError(SetDecodedByCharset(charset, bytes, count));
 }
 
 char* UniString::DupUtf8() const { return Utf16ToUtf8Dup(CStr()); }

@@ -1,9 +1,9 @@
 // UniString: the core's owning UTF-16 string. It holds the text (or null) and
 // its capacity in characters, not counting the terminator; null text is the
-// empty string. Every operation that may fail answers a Status (0, or -2 when
-// memory runs out, the old text then kept) and has an OrRaise twin that
-// raises the failure instead. A text argument may point into the string
-// itself.
+// empty string. Every operation that may fail answers a Status (STATUS_OK, or
+// STATUS_NO_MEMORY when memory runs out, the old text then kept) and has an
+// OrRaise twin that raises the failure instead. A text argument may point into
+// the string itself.
 #pragma once
 
 #include <cstdint>
@@ -55,10 +55,10 @@ class UniString {
   Status AppendChar(uni_char c);
   void AppendCharOrRaise(uni_char c);
 
-  // Appends printf-formatted text through the core's engine: 16-bit formats,
-  // %s taking 16-bit text. -1 when the format fails (a value of the wrong
-  // kind, say), -2 when memory runs out; the old text is kept either way, and
-  // an argument may be the string's own text.
+  // Appends printf-formatted text through the core's engine: 16-bit formats, %s
+  // taking 16-bit text. STATUS_ERROR when the format fails (a value of the
+  // wrong kind, say), STATUS_NO_MEMORY when memory runs out; the old text is
+  // kept either way, and an argument may be the string's own text.
   template <class... Args>
   Status AppendFormat(const uni_char* format, const Args&... args) {
     const FormatArg list[] = {MakeFormatArg(args)..., FormatArg()};
@@ -108,7 +108,8 @@ class UniString {
   void Free() noexcept;
 
   // Decodes count bytes through the decoder, 1024 characters at a time. The
-  // decoder's failure is answered (-1 from the converter as -2).
+  // decoder's failure is answered (-1 from the converter as
+  // STATUS_NO_MEMORY).
   Status SetDecoded(CharsetDecoder* decoder, const char* bytes, int count);
   void SetDecodedOrRaise(CharsetDecoder* decoder, const char* bytes, int count);
   // The same with a decoder made from the charset name by the installed

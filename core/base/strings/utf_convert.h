@@ -71,7 +71,8 @@ uni_char* Utf8ToUtf16Dup(const char* text) noexcept;
 char* Utf16ToUtf8Dup(const uni_char* text) noexcept;
 
 // Decodes the terminated UTF-8 text into buffer (size units, terminator
-// included), never splitting a surrogate pair; answers the units written
-// before the terminator. The status is 0 when all of it fit and -4 when it
-// was cut (or size is 0, when nothing is written at all).
+// included), never splitting a surrogate pair; answers the units written before
+// the terminator. The status is STATUS_OK when all of it fit and
+// STATUS_OUT_OF_RANGE when it was cut (or size is 0, when nothing is written at
+// all).
 int Utf8DecodeToBuffer(const char* text, uni_char* buffer, int size, Status* out_status) noexcept;

@@ -125,6 +125,61 @@ TEST_F(ConsoleTest, PostsOneNotificationPerBurst) {
   g_core.MainRouter()->UnsubscribeListener(&counter);
 }
 
+// A 199 that could not be posted must leave the flag clear, or no later
+// message would ever be handed on.
+TEST_F(ConsoleTest, AFailedPostLeavesTheFlagClearAndTheNextPostSetsIt) {
+  RecordingListener listener;
+  listener.AppendTo(console_.Listeners());
+  // Without a subscriber the main router takes no 199.
+  RouterUnsubscribeListener(g_core.MainRouter(), &console_);
+  const uint32_t refused = Add(console_, u"refused");
+  EXPECT_FALSE(console_.NotificationPending());
+  ASSERT_TRUE(RouterSubscribe(g_core.MainRouter(), &console_, MSG_CONSOLE_NOTIFY, 0).IsOk());
+  RunDue();
+  EXPECT_TRUE(listener.sequences.empty());
+
+  const uint32_t posted = Add(console_, u"posted");
+  EXPECT_TRUE(console_.NotificationPending());
+  RunDue();
+  EXPECT_FALSE(console_.NotificationPending());
+  // The notification hands on from its own message; the refused one is
+  // still held.
+  EXPECT_EQ(listener.sequences, std::vector<uint32_t>({posted}));
+  EXPECT_NE(console_.GetEntry(refused), nullptr);
+}
+
+TEST_F(ConsoleTest, OutOfMemoryInThePostLeavesTheFlagClear) {
+  CountingListener counter;
+  ASSERT_TRUE(g_core.MainRouter()->Subscribe(&counter, MSG_CONSOLE_NOTIFY, 0).IsOk());
+  RecordingListener listener;
+  listener.AppendTo(console_.Listeners());
+  const ConsoleEntry entry = MakeEntry(u"new");
+  int failed_posts = 0;
+  // The failure is confined to AddMessage: the queue's first record is
+  // allocated by the post, the ones after come from its pool.
+  for (uint64_t nth = 1;; ++nth) {
+    CoreAllocator::FailNthAllocation(nth);
+    const Status added = RecoveryFrame::Run([&] { console_.AddMessage(entry); });
+    const bool hit = CoreAllocator::InjectedFailureHit();
+    CoreAllocator::FailNthAllocation(0);
+    if (!hit) break;
+    if (added.IsError()) continue;
+    const size_t notified = counter.seconds.size();
+    const bool pending = console_.NotificationPending();
+    RunDue();
+    EXPECT_EQ(counter.seconds.size(), notified + (pending ? 1 : 0)) << nth;
+    if (pending) continue;
+    ++failed_posts;
+    const uint32_t next = Add(console_, u"next");
+    EXPECT_TRUE(console_.NotificationPending());
+    RunDue();
+    ASSERT_FALSE(listener.sequences.empty());
+    EXPECT_EQ(listener.sequences.back(), next);
+  }
+  EXPECT_GT(failed_posts, 0);
+  g_core.MainRouter()->UnsubscribeListener(&counter);
+}
+
 TEST_F(ConsoleTest, HandsOnOnlyWhatTheRingStillHolds) {
   RecordingListener listener;
   listener.AppendTo(console_.Listeners());
@@ -170,7 +225,7 @@ TEST_F(ConsoleTest, MemoryAnswersGoToTheLowMemoryHandling) {
     g_core.LowMemory()->Reset();
     // The notification itself, without the cycle that would clear the flags.
     console_.HandleMessage(MSG_CONSOLE_NOTIFY, 0, console_.Newest());
-    EXPECT_EQ(g_core.LowMemory()->Conditions(), c.conditions) << int32_t(c.answer);
+    EXPECT_EQ(g_core.LowMemory()->Conditions(), c.conditions) << c.answer.Value();
     g_core.LowMemory()->Reset();
     listener.Unlink();
     RunDue();

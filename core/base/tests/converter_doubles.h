@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "core/base/memory/own.h"
 #include "core/base/strings/text_converter.h"
 
 class Latin1TestDecoder : public CharsetDecoder {
@@ -64,13 +65,17 @@ class TestConverterFactory : public CharsetConverterFactory {
   Status CreateDecoder(const char* charset, CharsetDecoder** out) override {
     *out = nullptr;
     if (strcmp(charset, "latin1") != 0) return STATUS_OUT_OF_RANGE;
-    *out = new Latin1TestDecoder;
+    Own<Latin1TestDecoder> made = MakeOwn<Latin1TestDecoder>();
+    if (!made) return STATUS_NO_MEMORY;
+    *out = made.release();  // the caller owns it
     return STATUS_OK;
   }
   Status CreateEncoder(const char* charset, CharsetEncoder** out) override {
     *out = nullptr;
     if (strcmp(charset, "x-shift") != 0) return STATUS_OUT_OF_RANGE;
-    *out = new ShiftTestEncoder;
+    Own<ShiftTestEncoder> made = MakeOwn<ShiftTestEncoder>();
+    if (!made) return STATUS_NO_MEMORY;
+    *out = made.release();  // the caller owns it
     return STATUS_OK;
   }
 };

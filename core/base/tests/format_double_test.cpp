@@ -9,6 +9,7 @@
 #include "core/base/format/dtoa_digits.h"
 #include "core/base/format/format_double.h"
 #include "core/base/format/number_text.h"
+#include "core/base/status/status.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ TEST(FormatDoubleCTest, StaysWithinItsSize) {
   char buffer[4] = {'#', '#', '#', '#'};
   EXPECT_EQ(FormatDoubleC(1.5, buffer, 0, 'f', 2), 0);
   EXPECT_EQ(buffer[0], '#');
-  EXPECT_EQ(FormatDoubleC(1.5, buffer, 4, 'f', FORMAT_DOUBLE_MAX_PRECISION + 1), -4);
+  EXPECT_EQ(FormatDoubleC(1.5, buffer, 4, 'f', FORMAT_DOUBLE_MAX_PRECISION + 1), STATUS_OUT_OF_RANGE.Value());
   EXPECT_EQ(buffer[0], 0);
   EXPECT_EQ(DoubleC(1.7976931348623157e308, 'f', FORMAT_DOUBLE_MAX_PRECISION, FORMAT_DOUBLE_BUFFER_SIZE).size(),
             410u);

@@ -5,25 +5,45 @@
 #include <string>
 #include <vector>
 
+#include "core/base/memory/own.h"
+
 namespace {
 
 TEST(RaiseTest, StatusesArriveAtTheFrame) {
   struct Case {
-    int32_t raised;
-    int32_t caught;
-  } cases[] = {{0, -1}, {-1, -1}, {-2, -2}, {-4097, -4097}, {2, 2}, {1, 1}};
+    Status raised;
+    Status caught;
+  } cases[] = {{STATUS_OK, STATUS_ERROR},
+               {STATUS_ERROR, STATUS_ERROR},
+               {STATUS_NO_MEMORY, STATUS_NO_MEMORY},
+               {STATUS_LOW_MEMORY, STATUS_LOW_MEMORY},
+               {Status(2), Status(2)},
+               {Status(1), Status(1)}};
   for (const Case& c : cases) {
-    EXPECT_EQ(RecoveryFrame::Run([&] { RaiseFailure(c.raised); }), c.caught) << c.raised;
+    EXPECT_EQ(RecoveryFrame::Run([&] { RaiseFailure(c.raised); }), c.caught) << c.raised.Value();
   }
   EXPECT_EQ(RecoveryFrame::Run([] { RaiseNoMemory(); }), STATUS_NO_MEMORY);
-  EXPECT_EQ(RecoveryFrame::Run([] { return Status(7); }), 7);
+  EXPECT_EQ(RecoveryFrame::Run([] { return Status(7); }), Status(7));
   EXPECT_EQ(RecoveryFrame::Run([] { throw std::bad_alloc(); }), STATUS_NO_MEMORY);
 }
 
 TEST(RaiseTest, RaiseIfFailedPassesNonNegative) {
-  EXPECT_EQ(RecoveryFrame::Run([] { return RaiseIfFailed(3); }), 3);
-  EXPECT_EQ(RecoveryFrame::Run([] { return RaiseIfFailed(0); }), 0);
-  EXPECT_EQ(RecoveryFrame::Run([] { return RaiseIfFailed(-5); }), -5);
+  EXPECT_EQ(RecoveryFrame::Run([] { return RaiseIfFailed(Status(3)); }), Status(3));
+  EXPECT_EQ(RecoveryFrame::Run([] { return RaiseIfFailed(STATUS_OK); }), STATUS_OK);
+  EXPECT_EQ(RecoveryFrame::Run([] { return RaiseIfFailed(STATUS_NOT_ALLOWED); }), STATUS_NOT_ALLOWED);
+}
+
+TEST(RaiseTest, RaiseIfErrorRaisesOnlyFailures) {
+  struct Case {
+    Status given;
+    Status arrived;
+  } cases[] = {{STATUS_OK, STATUS_OK},
+               {Status(3), STATUS_OK},
+               {STATUS_ERROR, STATUS_ERROR},
+               {STATUS_LOW_MEMORY, STATUS_LOW_MEMORY}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(RecoveryFrame::Run([&] { RaiseIfError(c.given); }), c.arrived) << c.given.Value();
+  }
 }
 
 TEST(RaiseTest, CleanupsRunInnermostFirstUpToTheNearestFrame) {
@@ -34,13 +54,13 @@ TEST(RaiseTest, CleanupsRunInnermostFirstUpToTheNearestFrame) {
       auto b = OnRaise([&] { order.push_back("b"); });
       {
         auto c = OnRaise([&] { order.push_back("c"); });
-        RaiseFailure(-4);
+        RaiseFailure(STATUS_OUT_OF_RANGE);
       }
     });
-    order.push_back("inner caught " + std::to_string(inner));
-    RaiseFailure(-3);
+    order.push_back("inner caught " + std::to_string(inner.Value()));
+    RaiseFailure(STATUS_MISSING);
   });
-  EXPECT_EQ(outer, -3);
+  EXPECT_EQ(outer, STATUS_MISSING);
   EXPECT_EQ(order, (std::vector<std::string>{"c", "b", "inner caught -4", "outer"}));
 }
 
@@ -50,9 +70,9 @@ TEST(RaiseTest, CleanupsStayQuietOnNormalExitAndWhenPopped) {
     { auto quiet = OnRaise([&] { ++runs; }); }
     auto popped = OnRaise([&] { ++runs; });
     popped.Pop();
-    RaiseFailure(-1);
+    RaiseFailure(STATUS_ERROR);
   });
-  EXPECT_EQ(s, -1);
+  EXPECT_EQ(s, STATUS_ERROR);
   EXPECT_EQ(runs, 0);
 }
 
@@ -64,20 +84,20 @@ struct Counted {
 int Counted::alive = 0;
 
 TEST(RaiseTest, LocalGuardDeletesOnlyWhenARaisePasses) {
-  Counted* kept = nullptr;
+  Own<Counted> kept;
   Status ok = RecoveryFrame::Run([&] {
     LocalGuard<Counted> guard(new Counted);
-    kept = guard.Release();
+    kept.reset(guard.Release());
   });
-  EXPECT_EQ(ok, 0);
+  EXPECT_EQ(ok, STATUS_OK);
   EXPECT_EQ(Counted::alive, 1);
-  delete kept;
+  kept.reset();
 
   Status failed = RecoveryFrame::Run([&] {
     LocalGuard<Counted> guard(new Counted);
-    RaiseFailure(-2);
+    RaiseFailure(STATUS_NO_MEMORY);
   });
-  EXPECT_EQ(failed, -2);
+  EXPECT_EQ(failed, STATUS_NO_MEMORY);
   EXPECT_EQ(Counted::alive, 0);
 }
 

@@ -100,7 +100,7 @@ TEST(Utf8DecodeToBufferTest, BoundedNeverSplitsAPair) {
     int size;
     std::u16string expected;
     int written;
-    int status;
+    Status status;
   } cases[] = {
       {"abc", 4, u"abc", 3, STATUS_OK},
       {"abcd", 4, u"abc", 3, STATUS_OUT_OF_RANGE},

@@ -33,8 +33,7 @@ class RunShaper {
   Status Run() {
     for (size_t i = 0; i < length_;) {
       size_t next = i + 1;
-      Status status = ShapeAt(i, &next);
-      if (status.IsError()) return status;
+      RETURN_IF_ERROR(ShapeAt(i, &next));
       i = next;
     }
     return STATUS_OK;

@@ -16,12 +16,13 @@
 // Shapes the run into buffer and points *shaped and *shaped_length at the
 // result, valid until the buffer is next used. The output is never longer
 // than the input but is not bound to it: the buffer grows as needed. Answers
-// -2 when it cannot grow and -1 for missing arguments; on failure *shaped is
-// null, *shaped_length 0 and the buffer empty.
+// STATUS_NO_MEMORY when it cannot grow and STATUS_ERROR for missing
+// arguments; on failure *shaped is null, *shaped_length 0 and the buffer
+// empty.
 [[nodiscard]] Status ShapeTextRun(TextShapingBuffer& buffer, const uni_char* text, size_t length,
                                   const uni_char** shaped, size_t* shaped_length);
 
-// The same into the text module's shared buffer, which the utilities module
-// (4) owns; -1 while that module is not initialised. Core thread only.
+// The same into the text module's shared buffer, which the utilities module (4)
+// owns; STATUS_ERROR while that module is not initialised. Core thread only.
 [[nodiscard]] Status ShapeTextRun(const uni_char* text, size_t length, const uni_char** shaped,
                                   size_t* shaped_length);

@@ -40,10 +40,7 @@ Status TextShapingBuffer::Append(uni_char c) {
 
 Status TextShapingBuffer::Insert(size_t at, uni_char c) {
   if (at > length_) return STATUS_OUT_OF_RANGE;
-  if (length_ == capacity_) {
-    Status status = Reserve(length_ + 1);
-    if (status.IsError()) return status;
-  }
+  if (length_ == capacity_) RETURN_IF_ERROR(Reserve(length_ + 1));
   std::memmove(data_ + at + 1, data_ + at, (length_ - at) * sizeof(uni_char));
   data_[at] = c;
   ++length_;

@@ -24,7 +24,8 @@ class TextShapingBuffer {
   // Gives the storage back, for low-memory cleanup.
   void Release();
 
-  // Each answers -2 when the storage cannot grow, with the text unchanged.
+  // Each answers STATUS_NO_MEMORY when the storage cannot grow, with the text
+  // unchanged.
   [[nodiscard]] Status Reserve(size_t units);
   [[nodiscard]] Status Append(uni_char c);
   // Inserts before position at (at most Length()).
