@@ -6,10 +6,12 @@
 // modules.
 #pragma once
 
+#include "core/base/memory/own.h"
 #include "core/base/module/core_module.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_string.h"
 #include "core/prefs/folder_table.h"
+#include "core/prefs/ini_file.h"
 
 class CoreStartup {
  public:
@@ -23,7 +25,7 @@ class CoreStartup {
   CoreStartup(const CoreStartup&) = delete;
   CoreStartup& operator=(const CoreStartup&) = delete;
 
-  // Every folder from the profile root; -2 when memory runs out.
+  // Every folder from the profile root; STATUS_NO_MEMORY when memory runs out.
   Status BuildFolders(const uni_char* root = FolderTable::PROFILE_ROOT);
   // The UI language's file in the locale folder (13), or "english.lng"
   // when that file is not there.
@@ -46,4 +48,6 @@ class CoreStartup {
   FolderTable folders_;
   UniString language_name_;
   CoreStartupInfo info_;
+  // Behind info_.preference_file until InitCore hands it to the core.
+  Own<IniFile> preference_file_;
 };

@@ -1,7 +1,5 @@
 #include "app/device_pref_module.h"
 
-#include <new>
-
 #include "core/base/status/raise.h"
 #include "core/prefs/ua/system_accept_language.h"
 #include "platforms/winmob/port/port_objects_module.h"
@@ -22,7 +20,8 @@ void DevicePrefModule::Init(const CoreStartupInfo& info) {
 }
 
 void DevicePrefModule::ImportRegistry() {
-  registry_import_ = new RegistryPrefImport(&registry_);
+  registry_import_ = MakeOwn<RegistryPrefImport>(&registry_);
+  if (!registry_import_) RaiseNoMemory();
   PrefGroup* groups[REGISTRY_GROUP_COUNT];
   for (int32_t i = 0; i < REGISTRY_GROUP_COUNT; ++i) groups[i] = Store()->Group(REGISTRY_GROUPS[i]);
   if (registry_import_->ImportRegistryPrefs(groups, REGISTRY_GROUP_COUNT) > 0) {
@@ -34,11 +33,10 @@ void DevicePrefModule::ReleaseDeviceSettings() noexcept {
   PrefStore* store = Store();
   if (registry_import_ && store) {
     for (int32_t id : REGISTRY_GROUPS) {
-      if (PrefGroup* group = store->Group(id)) group->RemoveListener(registry_import_);
+      if (PrefGroup* group = store->Group(id)) group->RemoveListener(registry_import_.get());
     }
   }
-  delete registry_import_;
-  registry_import_ = nullptr;
+  registry_import_.reset();
   if (auto* debugger = store ? static_cast<DebuggerPrefGroup*>(store->Group(PREF_GROUP_DEBUGGER)) : nullptr) {
     debugger->SetProxyWarning(nullptr);
   }

@@ -6,6 +6,7 @@
 // warns of a proxy off the device.
 #pragma once
 
+#include "core/base/memory/own.h"
 #include "core/prefs/console_pref_reports.h"
 #include "core/prefs/host/registry_pref_import.h"
 #include "core/prefs/pref_module.h"
@@ -23,7 +24,7 @@ class DevicePrefModule : public PrefModule {
   void Destroy() override;
 
   // Null outside Init..Destroy.
-  RegistryPrefImport* RegistryImport() const noexcept { return registry_import_; }
+  RegistryPrefImport* RegistryImport() const noexcept { return registry_import_.get(); }
   // The groups the registry import serves, in the order it asks them.
   static constexpr int32_t REGISTRY_GROUPS[] = {PREF_GROUP_UI, PREF_GROUP_CORE, PREF_GROUP_SCRIPT,
                                                 PREF_GROUP_NETWORK, PREF_GROUP_DISPLAY};
@@ -35,6 +36,6 @@ class DevicePrefModule : public PrefModule {
 
   PortObjectsModule* port_objects_;
   WinPrefRegistry registry_;
-  RegistryPrefImport* registry_import_ = nullptr;
+  Own<RegistryPrefImport> registry_import_;
   ConsoleDebuggerProxyWarning proxy_warning_;
 };

@@ -196,7 +196,7 @@ TEST_F(CoreCompositionTest, RefusedSiteOverridesAndAForeignDebuggerProxyAreToldO
   ASSERT_EQ(Start(), STATUS_OK);
   ConsoleSiteOverrideLog log;
   SiteOverrideLoader loader(CorePreferences()->OverrideStore(), &log);
-  EXPECT_EQ(loader.Apply("[example.com]\nUser Prefs|Home URL=http://evil.example/\n"), 0);
+  EXPECT_EQ(loader.Apply("[example.com]\nUser Prefs|Home URL=http://evil.example/\n"), STATUS_OK);
   ASSERT_EQ(ConsoleTexts().size(), 1u);
   EXPECT_NE(ConsoleTexts()[0].find("\"User Prefs|Home URL\" for \"example.com\""), std::string::npos)
       << ConsoleTexts()[0];

@@ -39,7 +39,6 @@ class WinLocale : public PortLocale {
     return wince::wcsftime(out, size, format, time);
   }
 
-  int UnnamedSlot3() override { return 1; }
 
   int FormatInt64(uni_char* out, int size, int64_t value, bool grouping) override {
     char text[32];
@@ -129,17 +128,16 @@ class WinClipboard : public PortClipboard {
 
   Status SetBitmap(const void*) override { return STATUS_ERROR; }
   void SelectBuffer(bool) override {}
-  int32_t UnnamedSlot6() override { return 0; }
 };
 
 }  // namespace
 
-Status PortLocale::Create(PortLocale** out) {
-  *out = new (std::nothrow) WinLocale();
+Status PortLocale::Create(Own<PortLocale>* out) {
+  *out = MakeOwn<WinLocale>();
   return *out ? STATUS_OK : STATUS_NO_MEMORY;
 }
 
-Status PortClipboard::Create(PortClipboard** out) {
-  *out = new (std::nothrow) WinClipboard();
+Status PortClipboard::Create(Own<PortClipboard>* out) {
+  *out = MakeOwn<WinClipboard>();
   return *out ? STATUS_OK : STATUS_NO_MEMORY;
 }

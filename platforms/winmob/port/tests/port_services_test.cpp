@@ -256,10 +256,10 @@ TEST_F(ClockTest, StatModesAndInt64Text) {
 
 using SystemInfoTest = PortFixture;
 
-std::unique_ptr<PortSystemInfo> MakeSystemInfo() {
-  PortSystemInfo* info = nullptr;
+Own<PortSystemInfo> MakeSystemInfo() {
+  Own<PortSystemInfo> info;
   EXPECT_EQ(PortSystemInfo::Create(&info), STATUS_OK);
-  return std::unique_ptr<PortSystemInfo>(info);
+  return info;
 }
 
 TEST_F(SystemInfoTest, NumbersCharsetsAndNames) {
@@ -283,7 +283,6 @@ TEST_F(SystemInfoTest, NumbersCharsetsAndNames) {
   EXPECT_STREQ(info->GetOsName(), "Microsoft Windows");
   EXPECT_STREQ(info->GetPlatformName(), "Windows Mobile");
   EXPECT_EQ(std::u16string(info->GetSourceViewer()), u"write.exe");
-  EXPECT_DOUBLE_EQ(info->UnnamedSlot2(), 0.01);
   EXPECT_EQ(info->ShellExecute(u"\\Windows\\a.exe", u""), STATUS_OK);
   ASSERT_EQ(StandIn::ShellLog().size(), 1u);
   EXPECT_EQ(StandIn::ShellLog()[0].parameters, u"");
@@ -386,9 +385,8 @@ TEST_F(SystemInfoTest, ProxyOverrideIsReadFromTheRegistryAndPersists) {
 }
 
 TEST_F(SystemInfoTest, LocaleComparesAndFormats) {
-  PortLocale* raw = nullptr;
-  ASSERT_EQ(PortLocale::Create(&raw), STATUS_OK);
-  std::unique_ptr<PortLocale> locale(raw);
+  Own<PortLocale> locale;
+  ASSERT_EQ(PortLocale::Create(&locale), STATUS_OK);
   EXPECT_EQ(locale->Compare(u"abcX", u"abcY", 3, false), 0);
   EXPECT_LT(locale->Compare(u"abcX", u"abcY", 0, false), 0);
   EXPECT_EQ(locale->Compare(u"ABC", u"abc", 0, true), 0);
