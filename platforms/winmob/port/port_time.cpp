@@ -172,6 +172,8 @@ Status PortStat(const uni_char* path, PortStatRecord* record) {
 }
 
 char* Int64ToText(int64_t value, char* buffer, int radix) {
+  buffer[0] = 0;
+  if (radix < 2 || radix > 36) return nullptr;
   char digits[66];
   int count = 0;
   bool negative = value < 0 && radix == 10;

@@ -58,8 +58,9 @@ struct PortStatRecord {
 // 0, or -1 when the path does not exist or a time does not convert.
 Status PortStat(const uni_char* path, PortStatRecord* record);
 
-// Digits 0-9 then a-z, "-" for a negative value in radix 10; buffer must
-// hold 66 characters. Answers buffer.
+// Digits 0-9 then a-z, "-" for a negative value in radix 10 (other radixes
+// write the value's 64 bits unsigned); buffer must hold 66 characters.
+// Answers buffer, or null with buffer empty for a radix outside 2 to 36.
 char* Int64ToText(int64_t value, char* buffer, int radix);
 
 // The clock the core reads on the device: the extended tick, the calibrated
