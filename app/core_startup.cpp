@@ -11,10 +11,13 @@
 #include "core/prefs/ini_file.h"
 #include "platforms/winmob/port/language_file.h"
 
-CoreStartup::~CoreStartup() = default;
+CoreStartup::~CoreStartup() {
+  if (GetPortEnvironment() == &environment_) SetPortEnvironment(nullptr);
+}
 
 Status CoreStartup::BuildFolders(const uni_char* root) {
   RETURN_IF_ERROR(folders_.SetDefaults(root));
+  SetPortEnvironment(&environment_);
   for (int32_t id = 0; id < CoreStartupInfo::FOLDER_COUNT; ++id) info_.folders[id] = folders_.GetPath(id);
   return STATUS_OK;
 }

@@ -14,6 +14,7 @@ void DevicePrefModule::Init(const CoreStartupInfo& info) {
   }
   ImportRegistry();
   PortSystemInfo* system = port_objects_ ? port_objects_->SystemInfo() : nullptr;
+  if (system) SetInstallDefaults(system);
   // Without a system list the header is the network code's own choice.
   Status status = FillAcceptLanguage(Store()->Group(PREF_GROUP_NETWORK), system);
   if (status == STATUS_NO_MEMORY) RaiseNoMemory();
@@ -27,6 +28,15 @@ void DevicePrefModule::ImportRegistry() {
   if (registry_import_->ImportRegistryPrefs(groups, REGISTRY_GROUP_COUNT) > 0) {
     registry_import_->RegisterWith(groups, REGISTRY_GROUP_COUNT);
   }
+}
+
+void DevicePrefModule::SetInstallDefaults(PortSystemInfo* system) {
+  PrefGroup* install = Store()->Group(PREF_GROUP_INSTALL);
+  if (!install) return;
+  UniString plugins;
+  RaiseIfError(system->GetPluginPath(&plugins));
+  RaiseIfError(install->SetRuntimeDefault(install->FindString("Install", "Plugin Path"), plugins.CStr()));
+  RaiseIfError(install->SetRuntimeDefault(install->FindString("Install", "Source Viewer"), system->GetSourceViewer()));
 }
 
 void DevicePrefModule::ReleaseDeviceSettings() noexcept {

@@ -1,7 +1,8 @@
 // DevicePrefModule: the preference module as the program runs it on the
 // device. Once the groups are read it brings in the device's own settings:
 // the preference keys kept in the registry (whose later changes it writes
-// back there), the Accept-Language list of the system's languages when the
+// back there), the platform's plug-in folder and source viewer as the
+// install group's defaults, the Accept-Language list of the system's languages when the
 // user has none, and the console as the place where the debugger group
 // warns of a proxy off the device.
 #pragma once
@@ -13,6 +14,7 @@
 #include "platforms/winmob/port/win_pref_registry.h"
 
 class PortObjectsModule;
+class PortSystemInfo;
 
 class DevicePrefModule : public PrefModule {
  public:
@@ -32,6 +34,8 @@ class DevicePrefModule : public PrefModule {
 
  private:
   void ImportRegistry();
+  // Raises STATUS_NO_MEMORY.
+  void SetInstallDefaults(PortSystemInfo* system);
   void ReleaseDeviceSettings() noexcept;
 
   PortObjectsModule* port_objects_;

@@ -26,7 +26,8 @@ uint64_t GetTickCount64Ms();
 // UTC milliseconds since 1970 whose millisecond part is calibrated.
 double GetCalibratedTimeMs();
 
-// 0, or -2 when out of memory. Only one refresher runs.
+// STATUS_OK, or STATUS_NO_MEMORY when memory runs out. Only one refresher
+// runs.
 Status StartTimeZoneRefresher();
 void StopTimeZoneRefresher();
 bool IsTimeZoneRefresherRunning();
