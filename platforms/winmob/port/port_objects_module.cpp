@@ -1,6 +1,7 @@
 #include "platforms/winmob/port/port_objects_module.h"
 
 #include "core/base/status/raise.h"
+#include "platforms/winmob/port/platform_folders.h"
 #include "platforms/winmob/port/port_time.h"
 
 void PortObjectsModule::Init(const CoreStartupInfo&) {
@@ -15,9 +16,11 @@ void PortObjectsModule::Init(const CoreStartupInfo&) {
 void PortObjectsModule::Destroy() {
   ui_defaults_.reset();
   system_info_.reset();
-  // The network module stops the refresher first when it exists; without it
-  // the refresher must not outlive the core's queue.
+  // The network module stops the refresher and frees the platform folders
+  // first when it exists; without it the refresher must not outlive the
+  // core's queue.
   StopTimeZoneRefresher();
+  FreePlatformFolders();
   screen_info_.reset();
   clipboard_.reset();
   locale_.reset();
