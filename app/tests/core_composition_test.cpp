@@ -82,12 +82,11 @@ class CoreCompositionTest : public wince::DeviceFixture {
   }
 
   Status Start() {
-    Status status = Core::Create();
-    if (status.IsOk()) status = startup_.BuildFolders();
-    if (status.IsOk()) status = startup_.ChooseLanguage();
-    if (status.IsOk()) status = startup_.OpenPreferences();
-    if (status.IsOk()) status = startup_.InitCore();
-    return status;
+    RETURN_IF_ERROR(Core::Create());
+    RETURN_IF_ERROR(startup_.BuildFolders());
+    RETURN_IF_ERROR(startup_.ChooseLanguage());
+    RETURN_IF_ERROR(startup_.OpenPreferences());
+    return startup_.InitCore();
   }
 
   // Window messages to their procedures, then every due core message.

@@ -56,7 +56,7 @@ struct PortStatRecord {
   int32_t modification_time;
   int32_t change_time;
 };
-// 0, or -1 when the path does not exist or a time does not convert.
+// STATUS_OK, or STATUS_ERROR when the path does not exist or a time does not convert.
 Status PortStat(const uni_char* path, PortStatRecord* record);
 
 // Digits 0-9 then a-z, "-" for a negative value in radix 10 (other radixes

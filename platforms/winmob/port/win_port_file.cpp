@@ -508,16 +508,14 @@ Status WinFolderLister::Construct(const uni_char* folder, const uni_char* patter
   if (!IsPlainPattern(pattern)) return STATUS_OUT_OF_RANGE;
   if (!folder) return STATUS_ERROR;
   UniString normal;
-  Status normalised = NormaliseFolder(folder, &normal);
-  if (normalised.IsError()) return normalised;
+  RETURN_IF_ERROR(NormaliseFolder(folder, &normal));
   folder_length_ = normal.Length();
   bool ends_with_separator = IsSeparator(normal.CStr()[folder_length_ - 1]);
-  Status status = search_path_.Set(normal.CStr());
-  if (status.IsOk() && !ends_with_separator) status = search_path_.AppendChar(u'\\');
-  if (status.IsOk()) status = search_path_.Append(pattern);
-  if (status.IsOk()) status = path_.Set(search_path_.CStr(), folder_length_ + (ends_with_separator ? 0 : 1));
-  if (status.IsOk() && !path_.ReserveBuffer(path_.Length() + MAX_PATH)) status = STATUS_NO_MEMORY;
-  return status;
+  RETURN_IF_ERROR(search_path_.Set(normal.CStr()));
+  if (!ends_with_separator) RETURN_IF_ERROR(search_path_.AppendChar(u'\\'));
+  RETURN_IF_ERROR(search_path_.Append(pattern));
+  RETURN_IF_ERROR(path_.Set(search_path_.CStr(), folder_length_ + (ends_with_separator ? 0 : 1)));
+  return path_.ReserveBuffer(path_.Length() + MAX_PATH) ? STATUS_OK : STATUS_NO_MEMORY;
 }
 
 bool WinFolderLister::Next() {

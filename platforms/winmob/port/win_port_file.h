@@ -44,8 +44,8 @@ class WinPortFile : public PortFile {
 
  private:
   // Creates every folder of the path up to its last separator and writes the
-  // separators back as '\'. -1 when the file's own folder cannot be made
-  // because its path is missing.
+  // separators back as '\'. STATUS_ERROR when the file's own folder cannot
+  // be made because its path is missing.
   Status CreateFolders(uni_char* path, int length);
   // The handle's own position, without the buffer; false (last error set) on failure.
   bool SystemPosition(int64_t* position) const;
