@@ -1,9 +1,8 @@
 #include "app/core_composition.h"
 
-#include <new>
-
 #include "core/base/file/error_log_console_module.h"
 #include "core/base/file/core_file_bytes_reader.h"
+#include "core/base/memory/own.h"
 #include "core/base/language/language_module.h"
 #include "core/base/status/raise.h"
 #include "core/base/module/utilities_module.h"
@@ -30,6 +29,7 @@ struct RealModules {
   LanguageModule language;
 };
 
+// Never freed: modules must outlive every DestroyModules up to the process's end.
 RealModules* g_modules = nullptr;
 
 }  // namespace
@@ -37,7 +37,7 @@ RealModules* g_modules = nullptr;
 Status InstallCoreModules() {
   if (!Core::Exists()) return STATUS_ERROR;
   if (!g_modules) {
-    g_modules = new (std::nothrow) RealModules();
+    g_modules = MakeOwn<RealModules>().release();
     if (!g_modules) return STATUS_NO_MEMORY;
   }
   RealModules& modules = *g_modules;
@@ -49,10 +49,7 @@ Status InstallCoreModules() {
       {MODULE_SLOT_PREFERENCES, &modules.preferences},   {MODULE_SLOT_CONSOLE, &modules.console},
       {MODULE_SLOT_LANGUAGE, &modules.language},
   };
-  for (const Slot& s : slots) {
-    Status status = g_core.InstallModule(s.slot, s.module);
-    if (status.IsError()) return status;
-  }
+  for (const Slot& s : slots) RETURN_IF_ERROR(g_core.InstallModule(s.slot, s.module));
   return STATUS_OK;
 }
 

@@ -9,7 +9,8 @@
 class PortObjectsModule;
 class DevicePrefModule;
 
-// Installs every real module; -1 without a core.
+// Installs every real module; STATUS_ERROR without a core, STATUS_NO_MEMORY
+// when memory runs out.
 Status InstallCoreModules();
 
 // The installed modules; null before InstallCoreModules.
@@ -17,5 +18,5 @@ PortObjectsModule* CorePortObjects() noexcept;
 DevicePrefModule* CorePreferences() noexcept;
 
 // Writes the changed preference and override files. Every file is tried;
-// the first failure is answered. 0 without preferences.
+// the first failure is answered. STATUS_OK without preferences.
 Status CommitCorePreferences();

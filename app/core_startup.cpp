@@ -1,5 +1,7 @@
 #include "app/core_startup.h"
 
+#include <utility>
+
 #include "core/base/module/core.h"
 #include "core/base/file/core_file.h"
 #include "core/base/status/raise.h"
@@ -9,11 +11,13 @@
 #include "core/prefs/ini_file.h"
 #include "platforms/winmob/port/language_file.h"
 
-CoreStartup::~CoreStartup() { delete info_.preference_file; }
+CoreStartup::~CoreStartup() {
+  if (GetPortEnvironment() == &environment_) SetPortEnvironment(nullptr);
+}
 
 Status CoreStartup::BuildFolders(const uni_char* root) {
-  Status status = folders_.SetDefaults(root);
-  if (status.IsError()) return status;
+  RETURN_IF_ERROR(folders_.SetDefaults(root));
+  SetPortEnvironment(&environment_);
   for (int32_t id = 0; id < CoreStartupInfo::FOLDER_COUNT; ++id) info_.folders[id] = folders_.GetPath(id);
   return STATUS_OK;
 }
@@ -22,55 +26,51 @@ Status CoreStartup::ChooseLanguage() {
   const uni_char* locale = folders_.GetPath(CoreStartupInfo::LANGUAGE_FOLDER);
   UniString wanted;
   UniString path;
-  Status status = GetLanguageFileName(&wanted);
-  if (status.IsOk()) status = ChooseLanguageFile(locale, wanted.CStr(), &path);
+  RETURN_IF_ERROR(GetLanguageFileName(&wanted));
+  RETURN_IF_ERROR(ChooseLanguageFile(locale, wanted.CStr(), &path));
   // The choice is the locale folder followed by the file's name.
-  if (status.IsOk()) status = language_name_.Set(path.CStr() + UniStrLen(locale));
-  if (status.IsError()) return status;
+  RETURN_IF_ERROR(language_name_.Set(path.CStr() + UniStrLen(locale)));
   info_.language_folder = CoreStartupInfo::LANGUAGE_FOLDER;
   info_.language_file_name = language_name_.CStr();
   return STATUS_OK;
 }
 
 Status CoreStartup::OpenPreferences() {
-  delete info_.preference_file;
   info_.preference_file = nullptr;
-  IniFile* ini = new (std::nothrow) IniFile();
+  preference_file_.reset();
+  Own<IniFile> ini = MakeOwn<IniFile>();
   if (!ini) return STATUS_NO_MEMORY;
-  Status status = RecoveryFrame::Run([&] {
+  RETURN_IF_ERROR(RecoveryFrame::Run([&] {
     UniString path;
     CoreFile user;
     CoreFile global;
     CoreFile fixed;
-    RaiseIfFailed(folders_.MakePath(FOLDER_USER_PREFS, USER_PREFERENCES, &path)).Ignore();
-    RaiseIfFailed(user.Construct(path.CStr(), FOLDER_ID_FULL_PATH)).Ignore();
-    RaiseIfFailed(folders_.MakePath(FOLDER_GLOBAL_PREFS, GLOBAL_PREFERENCES, &path)).Ignore();
-    RaiseIfFailed(global.Construct(path.CStr(), FOLDER_ID_FULL_PATH)).Ignore();
-    RaiseIfFailed(folders_.MakePath(FOLDER_GLOBAL_PREFS, FIXED_PREFERENCES, &path)).Ignore();
-    RaiseIfFailed(fixed.Construct(path.CStr(), FOLDER_ID_FULL_PATH)).Ignore();
+    RaiseIfError(folders_.MakePath(FOLDER_USER_PREFS, USER_PREFERENCES, &path));
+    RaiseIfError(user.Construct(path.CStr(), FOLDER_ID_FULL_PATH));
+    RaiseIfError(folders_.MakePath(FOLDER_GLOBAL_PREFS, GLOBAL_PREFERENCES, &path));
+    RaiseIfError(global.Construct(path.CStr(), FOLDER_ID_FULL_PATH));
+    RaiseIfError(folders_.MakePath(FOLDER_GLOBAL_PREFS, FIXED_PREFERENCES, &path));
+    RaiseIfError(fixed.Construct(path.CStr(), FOLDER_ID_FULL_PATH));
     ini->CreateParts();
     ini->SetFile(user);
     ini->SetGlobalFile(global);
     ini->SetFixedFile(fixed);
     return ini->Load();
-  });
-  if (status.IsError()) {
-    delete ini;
-    return status;
-  }
-  info_.preference_file = ini;
+  }));
+  info_.preference_file = ini.get();
+  preference_file_ = std::move(ini);
   return STATUS_OK;
 }
 
 Status CoreStartup::InitCore() {
-  Status status = InstallCoreModules();
-  if (status.IsError()) return status;
-  // The preference module takes the file over as its Init begins; a start
-  // that fails before it gets there leaves the file to us.
+  RETURN_IF_ERROR(InstallCoreModules());
   CoreStartupInfo info = info_;
   info_.preference_file = nullptr;
-  status = RecoveryFrame::Run([&info] { g_core.InitModules(info); });
-  if (status.IsError() && g_core.InitIndex() < PrefModule::SLOT) delete info.preference_file;
+  Own<IniFile> file = std::move(preference_file_);
+  const Status status = RecoveryFrame::Run([&info] { g_core.InitModules(info); });
+  // The preference module takes the file over as its Init begins; a start
+  // that fails before it gets there leaves the file to us.
+  if (status.IsOk() || g_core.InitIndex() >= PrefModule::SLOT) static_cast<void>(file.release());
   return status;
 }
 

@@ -6,10 +6,13 @@
 // modules.
 #pragma once
 
+#include "app/device_port_environment.h"
+#include "core/base/memory/own.h"
 #include "core/base/module/core_module.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_string.h"
 #include "core/prefs/folder_table.h"
+#include "core/prefs/ini_file.h"
 
 class CoreStartup {
  public:
@@ -18,12 +21,14 @@ class CoreStartup {
   static constexpr const uni_char* FIXED_PREFERENCES = u"nimborc.fixed";
 
   CoreStartup() noexcept = default;
-  // Deletes a preference file that InitModules never took.
+  // Deletes a preference file that InitModules never took and takes the
+  // port environment back.
   ~CoreStartup();
   CoreStartup(const CoreStartup&) = delete;
   CoreStartup& operator=(const CoreStartup&) = delete;
 
-  // Every folder from the profile root; -2 when memory runs out.
+  // Every folder from the profile root, and the port environment that
+  // answers them; STATUS_NO_MEMORY when memory runs out.
   Status BuildFolders(const uni_char* root = FolderTable::PROFILE_ROOT);
   // The UI language's file in the locale folder (13), or "english.lng"
   // when that file is not there.
@@ -44,6 +49,9 @@ class CoreStartup {
 
  private:
   FolderTable folders_;
+  DevicePortEnvironment environment_{&folders_};
   UniString language_name_;
   CoreStartupInfo info_;
+  // Behind info_.preference_file until InitCore hands it to the core.
+  Own<IniFile> preference_file_;
 };

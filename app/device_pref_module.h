@@ -1,17 +1,20 @@
 // DevicePrefModule: the preference module as the program runs it on the
 // device. Once the groups are read it brings in the device's own settings:
 // the preference keys kept in the registry (whose later changes it writes
-// back there), the Accept-Language list of the system's languages when the
+// back there), the platform's plug-in folder and source viewer as the
+// install group's defaults, the Accept-Language list of the system's languages when the
 // user has none, and the console as the place where the debugger group
 // warns of a proxy off the device.
 #pragma once
 
+#include "core/base/memory/own.h"
 #include "core/prefs/console_pref_reports.h"
 #include "core/prefs/host/registry_pref_import.h"
 #include "core/prefs/pref_module.h"
 #include "platforms/winmob/port/win_pref_registry.h"
 
 class PortObjectsModule;
+class PortSystemInfo;
 
 class DevicePrefModule : public PrefModule {
  public:
@@ -23,7 +26,7 @@ class DevicePrefModule : public PrefModule {
   void Destroy() override;
 
   // Null outside Init..Destroy.
-  RegistryPrefImport* RegistryImport() const noexcept { return registry_import_; }
+  RegistryPrefImport* RegistryImport() const noexcept { return registry_import_.get(); }
   // The groups the registry import serves, in the order it asks them.
   static constexpr int32_t REGISTRY_GROUPS[] = {PREF_GROUP_UI, PREF_GROUP_CORE, PREF_GROUP_SCRIPT,
                                                 PREF_GROUP_NETWORK, PREF_GROUP_DISPLAY};
@@ -31,10 +34,12 @@ class DevicePrefModule : public PrefModule {
 
  private:
   void ImportRegistry();
+  // Raises STATUS_NO_MEMORY.
+  void SetInstallDefaults(PortSystemInfo* system);
   void ReleaseDeviceSettings() noexcept;
 
   PortObjectsModule* port_objects_;
   WinPrefRegistry registry_;
-  RegistryPrefImport* registry_import_ = nullptr;
+  Own<RegistryPrefImport> registry_import_;
   ConsoleDebuggerProxyWarning proxy_warning_;
 };

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/base/memory/own.h"
 #include "core/base/records/byte_array.h"
 #include "core/base/records/byte_array_record.h"
 #include "core/base/records/record_element.h"
@@ -13,6 +14,9 @@
 #include "core/base/records/tagged_record.h"
 
 namespace {
+
+// What ReadNextChild answers when it hands over a record.
+constexpr Status RECORD_FOUND{1};
 
 class CountingSink : public RecordSink {
  public:
@@ -68,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (file.OpenForReading(&io).IsOk()) {
     for (int records = 0; records < 10000; ++records) {
       TaggedRecord* record = nullptr;
-      if (file.ReadNextChild(&record) != 1) break;
+      if (file.ReadNextChild(&record) != RECORD_FOUND) break;
+      const Own<TaggedRecord> owner(record);
       uint64_t before = record->Size(RecordElement::WRITE_WHOLE);
       CountingSink sink;
       Check(record->WriteTo(sink, RecordElement::WRITE_WHOLE).IsOk() && sink.count == before);
@@ -76,7 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // Parsed children write back to the same bytes they came from.
       CountingSink again;
       Check(record->WriteTo(again, RecordElement::WRITE_WHOLE).IsOk() && again.count == before);
-      delete record;
     }
   }
 

@@ -25,7 +25,11 @@
 #include "app/device_pref_module.h"
 #include "core/modules/module_slots.h"
 #include "core/prefs/console_pref_reports.h"
+#include "core/prefs/folder_table.h"
 #include "core/prefs/host/site_override_loader.h"
+#include "core/prefs/pref_module.h"
+#include "platforms/winmob/port/language_file.h"
+#include "platforms/winmob/port/port_environment.h"
 #include "platforms/winmob/port/port_objects_module.h"
 #include "platforms/winmob/port/win_pref_registry.h"
 
@@ -78,12 +82,11 @@ class CoreCompositionTest : public wince::DeviceFixture {
   }
 
   Status Start() {
-    Status status = Core::Create();
-    if (status.IsOk()) status = startup_.BuildFolders();
-    if (status.IsOk()) status = startup_.ChooseLanguage();
-    if (status.IsOk()) status = startup_.OpenPreferences();
-    if (status.IsOk()) status = startup_.InitCore();
-    return status;
+    RETURN_IF_ERROR(Core::Create());
+    RETURN_IF_ERROR(startup_.BuildFolders());
+    RETURN_IF_ERROR(startup_.ChooseLanguage());
+    RETURN_IF_ERROR(startup_.OpenPreferences());
+    return startup_.InitCore();
   }
 
   // Window messages to their procedures, then every due core message.
@@ -196,7 +199,7 @@ TEST_F(CoreCompositionTest, RefusedSiteOverridesAndAForeignDebuggerProxyAreToldO
   ASSERT_EQ(Start(), STATUS_OK);
   ConsoleSiteOverrideLog log;
   SiteOverrideLoader loader(CorePreferences()->OverrideStore(), &log);
-  EXPECT_EQ(loader.Apply("[example.com]\nUser Prefs|Home URL=http://evil.example/\n"), 0);
+  EXPECT_EQ(loader.Apply("[example.com]\nUser Prefs|Home URL=http://evil.example/\n"), STATUS_OK);
   ASSERT_EQ(ConsoleTexts().size(), 1u);
   EXPECT_NE(ConsoleTexts()[0].find("\"User Prefs|Home URL\" for \"example.com\""), std::string::npos)
       << ConsoleTexts()[0];
@@ -244,6 +247,50 @@ TEST_F(CoreCompositionTest, AnAcceptLanguageOfTheUsersOwnIsKept) {
   EXPECT_EQ(NetworkText("Network", "HTTP Accept Language"), "fi");
   // Without a language file every text is missing, and the start goes on.
   EXPECT_EQ(dynamic_cast<LanguageModule*>(g_core.Module(MODULE_SLOT_LANGUAGE))->LoadStatus(), STATUS_FILE_NOT_FOUND);
+  EXPECT_EQ(startup_.ShutDown(), STATUS_OK);
+}
+
+// Takes the plug-ins the scan finds.
+class PluginNames : public PluginEntrySink {
+ public:
+  Status AddPlugin(const uni_char* name, const uni_char*, const uni_char*, const uni_char*, const uni_char*,
+                   const uni_char*, int32_t, int32_t) override {
+    names.push_back(Narrow(name));
+    return STATUS_OK;
+  }
+  std::vector<std::string> names;
+};
+
+TEST_F(CoreCompositionTest, ThePortLearnsTheProfileFoldersAndTheInstallGroupItsDefaults) {
+  constexpr const char* PLUGINS = "\\Application Data\\Nimbo 1.0\\plugins\\";
+  ASSERT_EQ(Core::Create(), STATUS_OK);
+  {
+    CoreStartup startup;
+    ASSERT_EQ(startup.BuildFolders(), STATUS_OK);
+    ASSERT_EQ(startup.OpenPreferences(), STATUS_OK);
+    ASSERT_EQ(startup.InitCore(), STATUS_OK);
+    EXPECT_EQ(Narrow(GetPortEnvironment()->FolderPath(FOLDER_PROFILE_ROOT)), "\\Application Data\\Nimbo 1.0\\");
+    UniString path;
+    ASSERT_EQ(CorePortObjects()->SystemInfo()->GetPluginPath(&path), STATUS_OK);
+    EXPECT_EQ(Narrow(path.CStr()), PLUGINS);
+    PrefGroup* install = CurrentPrefGroup(PREF_GROUP_INSTALL);
+    EXPECT_EQ(Narrow(install->StringValue(install->FindString("Install", "Plugin Path"))), PLUGINS);
+    EXPECT_EQ(Narrow(install->StringValue(install->FindString("Install", "Source Viewer"))), "write.exe");
+    EXPECT_EQ(Narrow(GetPortEnvironment()->PluginPathPreference()), PLUGINS);
+    PluginNames found;
+    EXPECT_EQ(ScanPluginLibraries(&found, false), STATUS_OK);  // an empty folder, no plug-ins
+    EXPECT_TRUE(found.names.empty());
+    EXPECT_EQ(startup.ShutDown(), STATUS_OK);
+  }
+  // The environment ends with the start-up that set it.
+  EXPECT_EQ(GetPortEnvironment()->FolderPath(FOLDER_PROFILE_ROOT), nullptr);
+  Core::Delete();
+}
+
+TEST_F(CoreCompositionTest, TheUsersOwnPluginPathWins) {
+  WriteHostFile(std::string(PROFILE) + "nimbo.ini", "[Install]\nPlugin Path=\\Storage Card\\plugins\\\n");
+  ASSERT_EQ(Start(), STATUS_OK);
+  EXPECT_EQ(Narrow(GetPortEnvironment()->PluginPathPreference()), "\\Storage Card\\plugins\\");
   EXPECT_EQ(startup_.ShutDown(), STATUS_OK);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/base/memory/own.h"
 #include "core/base/strings/byte_string.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
@@ -49,21 +50,20 @@ inline constexpr int32_t PORT_SEEK_CURRENT = 2;
 
 class PortFile {
  public:
-  // A closed file on a copy of the path: 0, -2 (out null) when out of memory.
-  static Status CreateForPath(PortFile** out, const uni_char* path);
+  // A closed file on a copy of the path: STATUS_OK, or STATUS_NO_MEMORY (out
+  // null) when memory runs out.
+  static Status CreateForPath(Own<PortFile>* out, const uni_char* path);
 
   virtual ~PortFile() = default;
   virtual Status GetInfo(PortFileInfo* info) = 0;
   virtual const uni_char* GetName() const = 0;
   virtual const uni_char* GetFullPath() const = 0;
-  virtual Status UnnamedSlot4() = 0;  // answers -1 on this platform
   virtual bool IsWritable() = 0;
   virtual Status Open(int32_t mode) = 0;
   virtual bool IsOpen() const = 0;
   virtual Status Close() = 0;
-  virtual Status UnnamedSlot9() = 0;  // answers -5 on this platform
   virtual bool IsEndOfFile() const = 0;
-  // A read-only file answers -5 with exists set.
+  // A read-only file answers STATUS_NOT_ALLOWED with exists set.
   virtual Status Exists(bool* exists) = 0;
   virtual Status GetPosition(int64_t* position) = 0;
   virtual Status SetPosition(int64_t offset, int32_t origin) = 0;
@@ -74,9 +74,10 @@ class PortFile {
   // The next line without its line end.
   virtual Status ReadLine(ByteString* line) = 0;
   // A new closed file on the same path; null when out of memory.
-  virtual PortFile* Clone() = 0;
-  // A new closed file on a fresh temporary name in this file's folder.
-  virtual PortFile* CreateTempFile(const uni_char* prefix) = 0;
+  virtual Own<PortFile> Clone() = 0;
+  // A new closed file on a fresh temporary name in this file's folder; null
+  // when none could be made.
+  virtual Own<PortFile> CreateTempFile(const uni_char* prefix) = 0;
   virtual Status CopyFrom(PortFile* other) = 0;
   virtual Status SafeClose() = 0;
   // Puts the other (freshly written) file in this file's place.
@@ -87,12 +88,13 @@ class PortFile {
 
 class PortFolderLister {
  public:
-  // 0, or -2 when out of memory.
-  static Status Create(PortFolderLister** out);
+  // STATUS_OK, or STATUS_NO_MEMORY when memory runs out.
+  static Status Create(Own<PortFolderLister>* out);
 
   virtual ~PortFolderLister() = default;
-  // 0; -1 when the folder is unusable; -2 when out of memory. A pattern that
-  // names anything outside the folder is refused with -4.
+  // STATUS_OK; STATUS_ERROR when the folder is unusable; STATUS_NO_MEMORY
+  // when memory runs out. A pattern that names anything outside the folder
+  // is refused with STATUS_OUT_OF_RANGE.
   virtual Status Construct(const uni_char* folder, const uni_char* pattern) = 0;
   // True when an entry was found; the first call starts the search.
   virtual bool Next() = 0;

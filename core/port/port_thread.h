@@ -18,7 +18,7 @@ class PortThread {
   // On the thread, after Run.
   virtual void OnFinished() {}
 
-  // 0, or -1 when the thread could not be created. A previous handle is
+  // STATUS_OK, or STATUS_ERROR when the thread could not be created. A previous handle is
   // closed first. With use_stack_size the size is a reservation. The thread
   // is in the registry (not owned; the port's own threads pass none) from
   // the moment it runs until its handle is closed.

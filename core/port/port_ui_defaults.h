@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
 
@@ -19,7 +20,7 @@ struct PortFontDescription {
 
 class PortUiDefaults {
  public:
-  static Status Create(PortUiDefaults** out);
+  static Status Create(Own<PortUiDefaults>* out);
 
   virtual ~PortUiDefaults() = default;
   virtual int32_t GetScrollbarHeight() = 0;
@@ -30,6 +31,5 @@ class PortUiDefaults {
   // 0xRRGGBB.
   virtual uint32_t GetCssSystemColor(int32_t keyword) = 0;
   virtual int32_t GetDefaultFont(PortFontDescription* font) = 0;
-  virtual int32_t UnnamedSlot7() = 0;  // answers 0
   virtual int32_t ButtonsTakeFocus() = 0;  // 1
 };

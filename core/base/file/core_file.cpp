@@ -73,8 +73,7 @@ Status MakeFolderPath(const uni_char* name, int32_t folder_id, UniString* path) 
   if (!StaysInFolder(name)) return STATUS_NOT_ALLOWED;
   if (!g_folder_resolver) return STATUS_FILE_NOT_FOUND;
   UniString folder;
-  Status status = g_folder_resolver->GetFolderPath(folder_id, &folder);
-  if (status.IsError()) return status;
+  RETURN_IF_ERROR(g_folder_resolver->GetFolderPath(folder_id, &folder));
   const int length = folder.Length();
   const bool needs_separator = length > 0 && *name && !IsSeparator(folder.CStr()[length - 1]);
   const uni_char separator[2] = {PATH_SEPARATOR, 0};
@@ -83,45 +82,32 @@ Status MakeFolderPath(const uni_char* name, int32_t folder_id, UniString* path) 
 
 CoreFile::~CoreFile() { SetPortFile(nullptr); }
 
-void CoreFile::SetPortFile(PortFile* file) noexcept {
-  if (file_) {
-    file_->Close().Ignore();
-    delete file_;
-  }
-  file_ = file;
+void CoreFile::SetPortFile(Own<PortFile> file) noexcept {
+  if (file_) file_->Close().Ignore();
+  file_ = std::move(file);
 }
 
 Status CoreFile::Construct(const uni_char* name, int32_t folder_id) {
   UniString path;
-  Status status = MakeFolderPath(name, folder_id, &path);
-  if (status.IsError()) return status;
-  PortFile* file = nullptr;
+  RETURN_IF_ERROR(MakeFolderPath(name, folder_id, &path));
+  Own<PortFile> file;
   if (g_archive_factory && IsArchivePath(path.CStr())) {
-    status = g_archive_factory->CreateArchiveFile(path.CStr(), &file);
+    RETURN_IF_ERROR(g_archive_factory->CreateArchiveFile(path.CStr(), &file));
   } else {
-    status = PortFile::CreateForPath(&file, path.CStr());
+    RETURN_IF_ERROR(PortFile::CreateForPath(&file, path.CStr()));
   }
-  if (status.IsError()) {
-    delete file;
-    return status;
-  }
-  if (!file) return STATUS_NO_MEMORY;
-  SetPortFile(file);
-  return STATUS_OK;
+  return ConstructOn(std::move(file));
 }
 
-Status CoreFile::ConstructOn(PortFile* file) {
+Status CoreFile::ConstructOn(Own<PortFile> file) {
   if (!file) return STATUS_NO_MEMORY;
-  SetPortFile(file);
+  SetPortFile(std::move(file));
   return STATUS_OK;
 }
 
 Status CoreFile::CopyFrom(const CoreFile& other) {
   if (!other.file_) return STATUS_ERROR;
-  PortFile* clone = other.file_->Clone();
-  if (!clone) return STATUS_NO_MEMORY;
-  SetPortFile(clone);
-  return STATUS_OK;
+  return ConstructOn(other.file_->Clone());
 }
 
 const uni_char* CoreFile::GetFullPath() const noexcept {
@@ -202,23 +188,22 @@ Status CoreFile::Flush() { return file_ ? file_->Flush() : STATUS_ERROR; }
 void CoreFile::ReadLine(UniString* line) {
   if (!file_) RaiseFailure(STATUS_ERROR);
   ByteString bytes;
-  RaiseIfFailed(file_->ReadLine(&bytes)).Ignore();
+  RaiseIfError(file_->ReadLine(&bytes));
   line->SetFromUtf8OrRaise(bytes.CStr(), bytes.Length());
 }
 
 Status CoreFile::WriteUtf8Line(const uni_char* text) {
   char* utf8 = Utf16ToUtf8Dup(text);
   if (text && !utf8) return STATUS_NO_MEMORY;
-  Status status = utf8 ? Write(utf8, static_cast<int64_t>(std::strlen(utf8))) : STATUS_OK;
+  const Status status = utf8 ? Write(utf8, static_cast<int64_t>(std::strlen(utf8))) : STATUS_OK;
   CoreFree(utf8);
-  if (status.IsOk()) status = Write("\n", 1);
-  return status;
+  RETURN_IF_ERROR(status);
+  return Write("\n", 1);
 }
 
 Status CoreFile::ReadExactly(uint8_t* bytes, int64_t length) {
   int64_t count = 0;
-  const Status status = Read(bytes, length, &count);
-  if (status.IsError()) return status;
+  RETURN_IF_ERROR(Read(bytes, length, &count));
   return count == length ? STATUS_OK : STATUS_ERROR;
 }
 
@@ -268,7 +253,7 @@ Status CoreFile::DeleteRecursive(bool recursive) {
     // One entry per search: the folder changes under the lister as entries go.
     UniString previous;
     for (;;) {
-      PortFolderLister* lister = CreateFolderLister(FOLDER_ID_FULL_PATH, u"*", GetFullPath());
+      Own<PortFolderLister> lister = CreateFolderLister(FOLDER_ID_FULL_PATH, u"*", GetFullPath());
       if (!lister) return STATUS_NO_MEMORY;
       UniString entry;
       Status status = STATUS_OK;
@@ -277,15 +262,14 @@ Status CoreFile::DeleteRecursive(bool recursive) {
         status = entry.Set(lister->GetPath());
         break;
       }
-      delete lister;
-      if (status.IsError()) return status;
+      lister.reset();
+      RETURN_IF_ERROR(status);
       if (entry.IsEmpty()) break;
       // An entry that survived its deletion would be found forever.
       if (entry.Compare(previous.CStr()) == 0) return STATUS_ERROR;
       CoreFile child;
-      status = child.Construct(entry.CStr(), FOLDER_ID_FULL_PATH);
-      if (status.IsOk()) status = child.DeleteRecursive(true);
-      if (status.IsError()) return status;
+      RETURN_IF_ERROR(child.Construct(entry.CStr(), FOLDER_ID_FULL_PATH));
+      RETURN_IF_ERROR(child.DeleteRecursive(true));
       previous = static_cast<UniString&&>(entry);
     }
   }

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
+#include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
 #include "core/base/strings/uni_string.h"
@@ -48,17 +50,19 @@ class CoreFile {
 
   // Names the file: the name inside the folder of the id (ids 0 and 1: the
   // name as given). Paths into ".zip\" and ".wgt\" archives get an archive
-  // file when an archive factory is installed. -5 for a name that would
-  // leave its folder, -7 for an unknown folder, -2 when out of memory.
+  // file when an archive factory is installed. STATUS_NOT_ALLOWED for a name
+  // that would leave its folder, STATUS_FILE_NOT_FOUND for an unknown folder,
+  // STATUS_NO_MEMORY when memory runs out.
   Status Construct(const uni_char* name, int32_t folder_id);
   // Takes over a platform file (for files that are no path, such as
-  // CoreMemoryFile); a null file answers -2.
-  Status ConstructOn(PortFile* file);
-  // Another object on the same path, closed; -1 without a platform file.
+  // CoreMemoryFile); a null file answers STATUS_NO_MEMORY.
+  Status ConstructOn(Own<PortFile> file);
+  // Another object on the same path, closed; STATUS_ERROR without a platform
+  // file.
   Status CopyFrom(const CoreFile& other);
 
   bool HasPortFile() const noexcept { return file_ != nullptr; }
-  PortFile* GetPortFile() const noexcept { return file_; }
+  PortFile* GetPortFile() const noexcept { return file_.get(); }
 
   // The full path; empty without a platform file.
   const uni_char* GetFullPath() const noexcept;
@@ -67,8 +71,8 @@ class CoreFile {
   // The part before the last separator (empty when there is none).
   Status GetDirectory(UniString* out) const;
 
-  // 0, -2 when out of memory, another negative status when the file cannot
-  // be opened.
+  // STATUS_OK, STATUS_NO_MEMORY when memory runs out, another failure when
+  // the file cannot be opened.
   virtual Status Open(int32_t mode);
   bool IsOpen() const noexcept;
   virtual Status Close();
@@ -95,7 +99,7 @@ class CoreFile {
   // The text as UTF-8 and a line feed.
   Status WriteUtf8Line(const uni_char* text);
 
-  // Big-endian values; -1 at the end of the file.
+  // Big-endian values; STATUS_ERROR at the end of the file.
   Status ReadBinByte(uint8_t* value);
   Status ReadBinShort(uint16_t* value);
   Status ReadBinLong(uint32_t* value);
@@ -103,24 +107,20 @@ class CoreFile {
   Status WriteBinShort(uint16_t value);
   Status WriteBinLong(uint32_t value);
 
-  // Deletes what is at the path: 0 when nothing is there. A folder is first
+  // Deletes what is at the path: STATUS_OK when nothing is there. A folder is first
   // emptied, entry by entry and recursively, when recursive is set.
   Status DeleteRecursive(bool recursive);
 
  protected:
   // Replaces the platform file (the old one closed and deleted).
-  void SetPortFile(PortFile* file) noexcept;
+  void SetPortFile(Own<PortFile> file) noexcept;
   // Replaces the platform file and hands back the old one as it is.
-  PortFile* ReplacePortFile(PortFile* file) noexcept {
-    PortFile* old = file_;
-    file_ = file;
-    return old;
-  }
+  Own<PortFile> ReplacePortFile(Own<PortFile> file) noexcept { return std::exchange(file_, std::move(file)); }
 
  private:
   Status ReadExactly(uint8_t* bytes, int64_t length);
 
-  PortFile* file_ = nullptr;
+  Own<PortFile> file_;
 };
 
 using FileHandle = CoreFile;
@@ -130,8 +130,9 @@ using FileHandle = CoreFile;
 class CoreFolderResolver {
  public:
   virtual ~CoreFolderResolver();
-  // The folder's path (with or without a trailing separator); -7 for an
-  // unknown id, -2 when out of memory.
+  // The folder's path (with or without a trailing separator);
+  // STATUS_FILE_NOT_FOUND for an unknown id, STATUS_NO_MEMORY when memory
+  // runs out.
   virtual Status GetFolderPath(int32_t folder_id, UniString* path) = 0;
 };
 
@@ -139,9 +140,8 @@ class CoreFolderResolver {
 class CoreArchiveFactory {
  public:
   virtual ~CoreArchiveFactory();
-  // *file gets a new file (owned by the caller) or stays null; the status is
-  // CoreFile::Construct's.
-  virtual Status CreateArchiveFile(const uni_char* path, PortFile** file) = 0;
+  // *file gets a new file or stays null; the status is CoreFile::Construct's.
+  virtual Status CreateArchiveFile(const uni_char* path, Own<PortFile>* file) = 0;
 };
 
 // Not owned; null removes. Core thread only.
@@ -158,5 +158,5 @@ bool IsArchivePath(const uni_char* path) noexcept;
 Status MakeFolderPath(const uni_char* name, int32_t folder_id, UniString* path);
 
 // When a file exists at the path, inserts " (n)" before the extension with
-// the first n from 1 that names no file. 0 or a negative status.
+// the first n from 1 that names no file. STATUS_OK or a failure.
 Status MakeUniqueFileName(UniString* path);

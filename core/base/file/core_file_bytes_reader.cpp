@@ -8,18 +8,17 @@ Status CoreFileBytesReader::ReadWholeFile(const uni_char* path, size_t max_lengt
   *bytes = nullptr;
   *length = 0;
   CoreFile file;
-  Status status = file.Construct(path, FOLDER_ID_FULL_PATH);
-  if (status.IsOk()) status = file.Open(FILE_MODE_READ);
-  if (status.IsError()) return status;
+  RETURN_IF_ERROR(file.Construct(path, FOLDER_ID_FULL_PATH));
+  RETURN_IF_ERROR(file.Open(FILE_MODE_READ));
   int64_t size = 0;
-  status = file.GetLength(&size);
-  if (status.IsError()) return status;
+  RETURN_IF_ERROR(file.GetLength(&size));
   if (size < 0 || static_cast<uint64_t>(size) > max_length) return STATUS_BAD_FORMAT;
   if (size == 0) return STATUS_OK;
 
   auto* block = static_cast<uint8_t*>(CoreAlloc(static_cast<size_t>(size)));
   if (!block) return STATUS_NO_MEMORY;
   int64_t done = 0;
+  Status status = STATUS_OK;
   while (done < size) {
     int64_t count = 0;
     status = file.Read(block + done, size - done, &count);

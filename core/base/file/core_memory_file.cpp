@@ -1,13 +1,12 @@
 #include "core/base/file/core_memory_file.h"
 
 #include <cstring>
-#include <new>
 
 #include "core/base/strings/byte_string.h"
 #include "core/base/memory/core_alloc.h"
 #include "core/base/file/core_file.h"
 
-CoreMemoryFile* CoreMemoryFile::Create(const void* bytes, size_t length, bool take_ownership) {
+Own<CoreMemoryFile> CoreMemoryFile::Create(const void* bytes, size_t length, bool take_ownership) {
   uint8_t* owned = static_cast<uint8_t*>(const_cast<void*>(bytes));
   if (!take_ownership) {
     owned = nullptr;
@@ -17,7 +16,7 @@ CoreMemoryFile* CoreMemoryFile::Create(const void* bytes, size_t length, bool ta
       std::memcpy(owned, bytes, length);
     }
   }
-  auto* file = new (std::nothrow) CoreMemoryFile(owned, length);
+  Own<CoreMemoryFile> file = MakeOwn<CoreMemoryFile>(owned, length);
   if (!file) CoreFree(owned);
   return file;
 }
@@ -111,8 +110,8 @@ Status CoreMemoryFile::ReadLine(ByteString* line) {
   return STATUS_OK;
 }
 
-PortFile* CoreMemoryFile::Clone() { return Create(bytes_, length_, false); }
-PortFile* CoreMemoryFile::CreateTempFile(const uni_char* /*prefix*/) { return nullptr; }
+Own<PortFile> CoreMemoryFile::Clone() { return Create(bytes_, length_, false); }
+Own<PortFile> CoreMemoryFile::CreateTempFile(const uni_char* /*prefix*/) { return nullptr; }
 Status CoreMemoryFile::CopyFrom(PortFile* /*other*/) { return STATUS_NOT_ALLOWED; }
 Status CoreMemoryFile::SafeReplace(PortFile* /*other*/) { return STATUS_NOT_ALLOWED; }
 Status CoreMemoryFile::Delete() { return STATUS_NOT_ALLOWED; }

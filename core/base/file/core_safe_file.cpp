@@ -1,5 +1,7 @@
 #include "core/base/file/core_safe_file.h"
 
+#include <utility>
+
 #include "core/port/port_file.h"
 
 namespace {
@@ -14,16 +16,14 @@ Status CoreSafeFile::Open(int32_t mode) {
   if (!(mode & FILE_MODE_WRITE) || target_) return CoreFile::Open(mode);
   PortFile* target = GetPortFile();
   if (!target) return STATUS_ERROR;
-  PortFile* temporary = target->CreateTempFile(TEMPORARY_PREFIX);
+  Own<PortFile> temporary = target->CreateTempFile(TEMPORARY_PREFIX);
   if (!temporary) return STATUS_ERROR;
   const Status status = temporary->Open(mode);
   if (status.IsError()) {
     temporary->Delete().Ignore();
-    delete temporary;
     return status;
   }
-  target_ = target;
-  ReplacePortFile(temporary);
+  target_ = ReplacePortFile(std::move(temporary));
   return STATUS_OK;
 }
 
@@ -36,8 +36,7 @@ Status CoreSafeFile::Commit() {
     Abandon();
     return status;
   }
-  delete ReplacePortFile(target_);
-  target_ = nullptr;
+  ReplacePortFile(std::move(target_)).reset();
   return STATUS_OK;
 }
 
@@ -49,9 +48,7 @@ Status CoreSafeFile::Close() {
 
 void CoreSafeFile::Abandon() noexcept {
   if (!target_) return;
-  PortFile* temporary = ReplacePortFile(target_);
-  target_ = nullptr;
+  Own<PortFile> temporary = ReplacePortFile(std::move(target_));
   temporary->Close().Ignore();
   temporary->Delete().Ignore();
-  delete temporary;
 }

@@ -27,5 +27,5 @@ class CoreSafeFile : public CoreFile {
   // Deletes the temporary file and makes the target current again.
   void Abandon() noexcept;
 
-  PortFile* target_ = nullptr;  // while writing; the temporary file is current
+  Own<PortFile> target_;  // while writing; the temporary file is current
 };

@@ -1,5 +1,7 @@
 #include "core/base/file/error_log_console_module.h"
 
+#include <utility>
+
 #include "core/base/file/error_log_settings_watcher.h"
 #include "core/base/status/raise.h"
 
@@ -8,13 +10,13 @@ ErrorLogConsoleModule::~ErrorLogConsoleModule() { Destroy(); }
 void ErrorLogConsoleModule::Init(const CoreStartupInfo& info) {
   ConsoleModule::Init(info);
   auto undo = OnRaise([this] { ConsoleModule::Destroy(); });
-  LocalGuard<ErrorLogSettingsWatcher> watcher(new ErrorLogSettingsWatcher(Console(), Preferences()));
-  RaiseIfFailed(watcher->Start()).Ignore();
-  watcher_ = watcher.Release();
+  Own<ErrorLogSettingsWatcher> watcher = MakeOwn<ErrorLogSettingsWatcher>(Console(), Preferences());
+  if (!watcher) RaiseNoMemory();
+  RaiseIfError(watcher->Start());
+  watcher_ = std::move(watcher);
 }
 
 void ErrorLogConsoleModule::Destroy() {
-  delete watcher_;
-  watcher_ = nullptr;
+  watcher_.reset();
   ConsoleModule::Destroy();
 }

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "core/base/console/console_module.h"
-
-class ErrorLogSettingsWatcher;
+#include "core/base/file/error_log_settings_watcher.h"
+#include "core/base/memory/own.h"
 
 class ErrorLogConsoleModule : public ConsoleModule {
  public:
@@ -19,8 +19,8 @@ class ErrorLogConsoleModule : public ConsoleModule {
   void Destroy() override;
 
   // Null outside Init..Destroy.
-  ErrorLogSettingsWatcher* Watcher() const noexcept { return watcher_; }
+  ErrorLogSettingsWatcher* Watcher() const noexcept { return watcher_.get(); }
 
  private:
-  ErrorLogSettingsWatcher* watcher_ = nullptr;
+  Own<ErrorLogSettingsWatcher> watcher_;
 };

@@ -1,5 +1,7 @@
 #include "core/base/file/error_log_settings_watcher.h"
 
+#include <utility>
+
 #include "core/base/console/console_message_filter.h"
 #include "core/base/file/error_log_writer.h"
 #include "core/base/console/message_console.h"
@@ -7,7 +9,6 @@
 #include "core/base/file/core_file.h"
 #include "core/base/status/raise.h"
 #include "core/base/strings/uni_string.h"
-
 
 namespace {
 
@@ -18,16 +19,11 @@ MessageRouter* MainRouter() { return Core::Exists() ? g_core.MainRouter() : null
 ErrorLogSettingsWatcher::~ErrorLogSettingsWatcher() {
   if (preferences_) preferences_->RemoveWatcher(this);
   RouterUnsubscribeListener(MainRouter(), this);
-  delete writer_;
 }
 
 Status ErrorLogSettingsWatcher::Start() {
-  if (preferences_) {
-    const Status added = preferences_->AddWatcher(this);
-    if (added.IsError()) return added;
-  }
-  const Status subscribed = RouterSubscribe(MainRouter(), this, MSG_ERROR_LOG_SETTINGS, 0);
-  if (subscribed.IsError()) return subscribed;
+  if (preferences_) RETURN_IF_ERROR(preferences_->AddWatcher(this));
+  RETURN_IF_ERROR(RouterSubscribe(MainRouter(), this, MSG_ERROR_LOG_SETTINGS, 0));
   RouterPostWithDelay(MainRouter(), MSG_ERROR_LOG_SETTINGS, 0, 0, 0);
   return STATUS_OK;
 }
@@ -65,24 +61,25 @@ void ErrorLogSettingsWatcher::Rebuild() {
   const int32_t enabled =
       preferences_ ? preferences_->GetIntegerPref(CONSOLE_PREF_GROUP_CORE, PREF_CONSOLE_ERROR_LOG_ENABLED) : 0;
   if (!enabled) {
-    delete writer_;
-    writer_ = nullptr;
+    writer_.reset();
     pending_ = false;
     return;
   }
-  LocalGuard<CoreFile> file(new CoreFile());
-  preferences_->GetFilePrefOrRaise(FILE_PREF_CONSOLE_ERROR_LOG, file.Get());
-  LocalGuard<ConsoleMessageFilter> filter(new ConsoleMessageFilter(ConsoleMessageFilter::LEVEL_NOTHING));
+  Own<CoreFile> file = MakeOwn<CoreFile>();
+  if (!file) RaiseNoMemory();
+  preferences_->GetFilePrefOrRaise(FILE_PREF_CONSOLE_ERROR_LOG, file.get());
+  Own<ConsoleMessageFilter> filter = MakeOwn<ConsoleMessageFilter>(ConsoleMessageFilter::LEVEL_NOTHING);
+  if (!filter) RaiseNoMemory();
   {
     UniString text;
     preferences_->GetStringPrefOrRaise(CONSOLE_PREF_GROUP_CORE, PREF_CONSOLE_ERROR_LOG_FILTER, &text);
     // Items the filter cannot read are left out; the log keeps the others.
     filter->Parse(text.CStr(), CONSOLE_SEVERITY_INFORMATION).Ignore();
   }
-  auto* writer = new ErrorLogWriter();
-  writer->Setup(file.Release(), filter.Release());
-  delete writer_;
-  writer_ = writer;
+  Own<ErrorLogWriter> writer = MakeOwn<ErrorLogWriter>();
+  if (!writer) RaiseNoMemory();
+  writer->Setup(std::move(file), std::move(filter));
+  writer_ = std::move(writer);
   if (console_) writer_->AppendTo(console_->Listeners());
   pending_ = false;
 }

@@ -9,10 +9,11 @@
 #include <cstdint>
 
 #include "core/base/console/console_preferences.h"
+#include "core/base/file/error_log_writer.h"
+#include "core/base/memory/own.h"
 #include "core/base/messages/message_listener.h"
 #include "core/base/status/status.h"
 
-class ErrorLogWriter;
 class MessageConsole;
 
 class ErrorLogSettingsWatcher : public MessageListener {
@@ -37,7 +38,7 @@ class ErrorLogSettingsWatcher : public MessageListener {
 
   void HandleMessage(MessageId id, MessageParam first, MessageParam second) override;
 
-  ErrorLogWriter* Writer() const noexcept { return writer_; }
+  ErrorLogWriter* Writer() const noexcept { return writer_.get(); }
   bool RebuildPending() const noexcept { return pending_; }
 
  private:
@@ -48,5 +49,5 @@ class ErrorLogSettingsWatcher : public MessageListener {
   MessageConsole* console_;
   ConsolePreferences* preferences_;
   bool pending_ = true;
-  ErrorLogWriter* writer_ = nullptr;
+  Own<ErrorLogWriter> writer_;
 };

@@ -1,5 +1,7 @@
 #include "core/base/file/error_log_writer.h"
 
+#include <utility>
+
 #include "core/base/strings/byte_string.h"
 #include "core/base/file/core_file.h"
 #include "core/base/time/calendar.h"
@@ -14,12 +16,11 @@ constexpr char NOTICE_HEAD_TEMPLATE[] = "--- \xA7" "D \xA7" "n \xA7" "Y \xA7" "h
 
 Status AppendLine(ByteString* out, const char* label, const uni_char* text) {
   if (!text || !*text) return STATUS_OK;
-  Status status = out->Append(label);
+  RETURN_IF_ERROR(out->Append(label));
   ByteString utf8;
-  if (status.IsOk()) status = utf8.SetUtf8(text);
-  if (status.IsOk()) status = out->Append(utf8.CStr());
-  if (status.IsOk()) status = out->AppendChar('\n');
-  return status;
+  RETURN_IF_ERROR(utf8.SetUtf8(text));
+  RETURN_IF_ERROR(out->Append(utf8.CStr()));
+  return out->AppendChar('\n');
 }
 
 }  // namespace
@@ -31,16 +32,9 @@ bool FormatErrorLogHead(uint32_t seconds, int32_t severity, uni_char* buffer) no
   return FormatDateTemplate(fields, head, buffer, ERROR_LOG_HEAD_SIZE) == 1;
 }
 
-ErrorLogWriter::~ErrorLogWriter() {
-  delete log_file_;
-  delete filter_;
-}
-
-void ErrorLogWriter::Setup(CoreFile* log_file, ConsoleMessageFilter* filter) noexcept {
-  delete log_file_;
-  delete filter_;
-  log_file_ = log_file;
-  filter_ = filter;
+void ErrorLogWriter::Setup(Own<CoreFile> log_file, Own<ConsoleMessageFilter> filter) noexcept {
+  log_file_ = std::move(log_file);
+  filter_ = std::move(filter);
 }
 
 Status ErrorLogWriter::OnConsoleMessage(uint32_t /*sequence*/, const ConsoleEntry& entry) {
@@ -53,20 +47,18 @@ Status ErrorLogWriter::WriteEntry(const ConsoleEntry& entry) {
   if (!FormatErrorLogHead(entry.time, entry.severity, head)) return STATUS_ERROR;
 
   ByteString text;
-  Status status = text.AppendChar('\n');
-  if (status.IsOk()) status = AppendLine(&text, "", head);
-  if (status.IsOk()) status = text.Append(ConsoleSourceName(entry.source));
-  if (status.IsOk()) status = text.AppendChar(' ');
-  if (status.IsOk()) status = text.Append(ConsoleSeverityName(entry.severity));
-  if (status.IsOk()) status = text.AppendChar('\n');
-  if (status.IsOk()) status = AppendLine(&text, "URL: ", entry.url.CStr());
-  if (status.IsOk()) status = AppendLine(&text, "Context: ", entry.context.CStr());
-  if (status.IsOk()) status = AppendLine(&text, "", entry.message.CStr());
-  if (status.IsError()) return status;
+  RETURN_IF_ERROR(text.AppendChar('\n'));
+  RETURN_IF_ERROR(AppendLine(&text, "", head));
+  RETURN_IF_ERROR(text.Append(ConsoleSourceName(entry.source)));
+  RETURN_IF_ERROR(text.AppendChar(' '));
+  RETURN_IF_ERROR(text.Append(ConsoleSeverityName(entry.severity)));
+  RETURN_IF_ERROR(text.AppendChar('\n'));
+  RETURN_IF_ERROR(AppendLine(&text, "URL: ", entry.url.CStr()));
+  RETURN_IF_ERROR(AppendLine(&text, "Context: ", entry.context.CStr()));
+  RETURN_IF_ERROR(AppendLine(&text, "", entry.message.CStr()));
 
-  status = log_file_->Open(FILE_MODE_APPEND | FILE_MODE_TEXT);
-  if (status.IsError()) return status;
-  status = log_file_->Write(text.CStr(), text.Length());
+  RETURN_IF_ERROR(log_file_->Open(FILE_MODE_APPEND | FILE_MODE_TEXT));
+  const Status status = log_file_->Write(text.CStr(), text.Length());
   const Status closed = log_file_->Close();
   return status.IsError() ? status : closed;
 }

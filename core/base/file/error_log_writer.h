@@ -10,30 +10,30 @@
 
 #include "core/base/console/console_listener.h"
 #include "core/base/console/console_message_filter.h"
+#include "core/base/file/core_file.h"
+#include "core/base/memory/own.h"
 #include "core/base/status/status.h"
-
-class CoreFile;
 
 class ErrorLogWriter : public ConsoleListener {
  public:
   ErrorLogWriter() noexcept = default;
-  ~ErrorLogWriter() override;
 
   // Takes over the file object and the filter (either may be null: without
   // a file nothing is written, without a filter nothing passes).
-  void Setup(CoreFile* log_file, ConsoleMessageFilter* filter) noexcept;
+  void Setup(Own<CoreFile> log_file, Own<ConsoleMessageFilter> filter) noexcept;
 
-  // Writes the entry when the filter passes it: 0, or the file's status.
+  // Writes the entry when the filter passes it: STATUS_OK, or the file's
+  // status.
   Status OnConsoleMessage(uint32_t sequence, const ConsoleEntry& entry) override;
 
-  const CoreFile* LogFile() const noexcept { return log_file_; }
-  const ConsoleMessageFilter* Filter() const noexcept { return filter_; }
+  const CoreFile* LogFile() const noexcept { return log_file_.get(); }
+  const ConsoleMessageFilter* Filter() const noexcept { return filter_.get(); }
 
  private:
   Status WriteEntry(const ConsoleEntry& entry);
 
-  CoreFile* log_file_ = nullptr;
-  ConsoleMessageFilter* filter_ = nullptr;
+  Own<CoreFile> log_file_;
+  Own<ConsoleMessageFilter> filter_;
 };
 
 // The head line of an entry, without line breaks, into a buffer of at least

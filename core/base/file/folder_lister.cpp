@@ -1,23 +1,16 @@
 #include "core/base/file/folder_lister.h"
 
 #include "core/base/file/core_file.h"
-#include "core/port/port_file.h"
 
-PortFolderLister* CreateFolderLister(int32_t folder_id, const uni_char* pattern, const uni_char* path) {
+Own<PortFolderLister> CreateFolderLister(int32_t folder_id, const uni_char* pattern, const uni_char* path) {
   if (!pattern) return nullptr;
   for (const uni_char* p = pattern; *p; ++p) {
     if (*p == u'\\' || *p == u'/') return nullptr;
   }
   UniString folder;
   if (MakeFolderPath(path ? path : u"", folder_id, &folder).IsError()) return nullptr;
-  PortFolderLister* lister = nullptr;
-  if (PortFolderLister::Create(&lister).IsError() || !lister) {
-    delete lister;
-    return nullptr;
-  }
-  if (lister->Construct(folder.CStr(), pattern).IsError()) {
-    delete lister;
-    return nullptr;
-  }
+  Own<PortFolderLister> lister;
+  if (PortFolderLister::Create(&lister).IsError() || !lister) return nullptr;
+  if (lister->Construct(folder.CStr(), pattern).IsError()) return nullptr;
   return lister;
 }

@@ -6,17 +6,16 @@ namespace {
 
 constexpr int MAX_UNIQUE_NUMBER = 9999;
 
-// 1 or 0, or the status of a check that failed: a name must never be taken
-// as free only because the check could not be made.
-int FileExists(const uni_char* path) {
+// STATUS_OK with the answer, or the status of a check that failed: a name
+// must never be taken as free only because the check could not be made.
+Status FileExists(const uni_char* path, bool* exists) {
+  *exists = false;
   CoreFile file;
-  Status status = file.Construct(path, FOLDER_ID_FULL_PATH);
-  if (status.IsError()) return status;
-  bool exists = false;
-  status = file.GetPortFile()->Exists(&exists);
-  // A read-only file answers -5 with the flag set.
-  if (status.IsError() && !(status == STATUS_NOT_ALLOWED && exists)) return status;
-  return exists ? 1 : 0;
+  RETURN_IF_ERROR(file.Construct(path, FOLDER_ID_FULL_PATH));
+  const Status status = file.GetPortFile()->Exists(exists);
+  // A read-only file answers STATUS_NOT_ALLOWED with the flag set.
+  if (status.IsError() && !(status == STATUS_NOT_ALLOWED && *exists)) return status;
+  return STATUS_OK;
 }
 
 // Where the extension begins: the last "." of the file-name part that is not
@@ -34,19 +33,18 @@ int ExtensionStart(const UniString& path) {
 }  // namespace
 
 Status MakeUniqueFileName(UniString* path) {
-  int exists = FileExists(path->CStr());
-  if (exists <= 0) return exists;
+  bool exists = false;
+  RETURN_IF_ERROR(FileExists(path->CStr(), &exists));
+  if (!exists) return STATUS_OK;
   const int dot = ExtensionStart(*path);
   for (int number = 1; number <= MAX_UNIQUE_NUMBER; ++number) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, " (%d)", number);
     UniString candidate;
-    Status status = candidate.Set(path->CStr(), dot);
-    if (status.IsOk()) status = candidate.Append8(suffix);
-    if (status.IsOk()) status = candidate.Append(path->CStr() + dot);
-    if (status.IsError()) return status;
-    exists = FileExists(candidate.CStr());
-    if (exists < 0) return exists;
+    RETURN_IF_ERROR(candidate.Set(path->CStr(), dot));
+    RETURN_IF_ERROR(candidate.Append8(suffix));
+    RETURN_IF_ERROR(candidate.Append(path->CStr() + dot));
+    RETURN_IF_ERROR(FileExists(candidate.CStr(), &exists));
     if (!exists) {
       *path = static_cast<UniString&&>(candidate);
       return STATUS_OK;

@@ -208,7 +208,7 @@ HANDLE const CURRENT_THREAD = reinterpret_cast<HANDLE>(intptr_t{-2});
 void* ThreadEntry(void* argument) noexcept {
   auto* holder = static_cast<std::shared_ptr<ThreadObject>*>(argument);
   std::shared_ptr<ThreadObject> self = std::move(*holder);
-  delete holder;
+  delete holder;  // came through pthread_create as a bare pointer
   t_thread_id = self->id;
   {
     std::unique_lock<std::mutex> lock(KernelLock());

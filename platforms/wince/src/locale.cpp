@@ -2,9 +2,12 @@
 // US English, code page 1252) behind the locale calls.
 #include "wince/locale.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platforms/wince/src/internal.h"
 
@@ -54,13 +57,42 @@ bool Increment(std::string* digits) {
   return true;
 }
 
-std::u16string Grouped(const std::string& whole, UINT group, const std::u16string& separator) {
+// The whole digits with a separator between groups. grouping's decimal
+// digits are the group sizes from the decimal point outwards; a last digit
+// other than 0 repeats, a last 0 leaves the digits beyond ungrouped.
+std::u16string Grouped(const std::string& whole, UINT grouping, const std::u16string& separator) {
+  std::vector<UINT> sizes;
+  for (UINT rest = grouping; rest; rest /= 10) sizes.insert(sizes.begin(), rest % 10);
+  const bool repeats = !sizes.empty() && sizes.back() != 0;
+  // Digit counts from the right after which a separator stands.
+  std::vector<size_t> cuts;
+  size_t at = 0;
+  for (size_t k = 0;; ++k) {
+    const UINT size = k < sizes.size() ? sizes[k] : repeats ? sizes.back() : 0;
+    if (size == 0) break;
+    at += size;
+    if (at >= whole.size()) break;
+    cuts.push_back(at);
+  }
   std::u16string out;
   for (size_t i = 0; i < whole.size(); ++i) {
-    if (group && i && (whole.size() - i) % group == 0) out += separator;
+    if (std::find(cuts.begin(), cuts.end(), whole.size() - i) != cuts.end()) out += separator;
     out += static_cast<char16_t>(whole[i]);
   }
   return out;
+}
+
+// The settings' grouping text ("3;2;0") as a format record's number (32).
+UINT GroupingOfText(const std::u16string& text) {
+  std::string digits;
+  for (char16_t c : text) {
+    if (c >= u'0' && c <= u'9') digits += static_cast<char>(c);
+  }
+  if (digits.find_first_not_of('0') == std::string::npos) return 0;
+  // A closing 0 repeats the size before it: a number whose last digit is that size.
+  if (digits.back() == '0') digits.pop_back();
+  else digits += '0';
+  return static_cast<UINT>(std::stoul(digits.substr(0, 9)));
 }
 
 }  // namespace
@@ -101,7 +133,7 @@ int GetNumberFormatW(LCID, DWORD, LPCWSTR value, const NUMBERFMTW* format, LPWST
     }
     LocaleSettings settings = Current();
     UINT decimals = format ? format->NumDigits : static_cast<UINT>(std::stoi(ToUtf8(settings.digits)));
-    UINT group = format ? format->Grouping : (settings.grouping.empty() || settings.grouping[0] == u'0' ? 0 : settings.grouping[0] - u'0');
+    UINT group = format ? format->Grouping : GroupingOfText(settings.grouping);
     UINT leading = format ? format->LeadingZero : 1;
     UINT negative_order = format ? format->NegativeOrder : settings.negative_order;
     std::u16string decimal_sep = format && format->lpDecimalSep ? format->lpDecimalSep : settings.decimal;

@@ -46,7 +46,7 @@ const uni_char* VersionValue(const void* block, const uni_char* key) {
   return static_cast<const uni_char*>(value);
 }
 
-// Registers one library; -2 when memory runs out, 0 otherwise.
+// Registers one library; STATUS_NO_MEMORY when memory runs out, else STATUS_OK.
 Status ScanLibrary(PluginEntrySink* list, const uni_char* path) {
   wince::DWORD handle = 0;
   wince::DWORD size = wince::GetFileVersionInfoSizeW(path, &handle);
@@ -96,25 +96,19 @@ Status GetDefaultLanguageFileName(UniString* name) { return name->Set(DEFAULT_LA
 
 Status ChooseLanguageFile(const uni_char* locale_folder, const uni_char* name, UniString* path) {
   if (!IsBareName(name)) name = DEFAULT_LANGUAGE_FILE;
-  Status status = path->SetConcat(locale_folder ? locale_folder : u"", name);
-  if (status.IsError()) return status;
+  RETURN_IF_ERROR(path->SetConcat(locale_folder ? locale_folder : u"", name));
   if (wince::GetFileAttributesW(path->CStr()) != wince::INVALID_FILE_ATTRIBUTES) return STATUS_OK;
   return path->SetConcat(locale_folder ? locale_folder : u"", DEFAULT_LANGUAGE_FILE);
 }
 
 Status ScanPluginLibraries(PluginEntrySink* list, bool without_folder) {
   const uni_char* folder = without_folder ? u"" : GetPortEnvironment()->PluginPathPreference();
-  PortFolderLister* lister = nullptr;
+  Own<PortFolderLister> lister;
   if (PortFolderLister::Create(&lister).IsError()) return STATUS_NO_MEMORY;
-  Status status = lister->Construct(folder ? folder : u"", u"*.dll");
-  if (status.IsError()) {
-    delete lister;
-    return STATUS_NO_MEMORY;
-  }
-  status = STATUS_OK;
+  if (lister->Construct(folder ? folder : u"", u"*.dll").IsError()) return STATUS_NO_MEMORY;
+  Status status = STATUS_OK;
   while (status.IsOk() && lister->Next()) {
     if (!lister->IsFolder()) status = ScanLibrary(list, lister->GetPath());
   }
-  delete lister;
   return status;
 }

@@ -16,5 +16,6 @@ Status GetDefaultLanguageFileName(UniString* name);
 Status ChooseLanguageFile(const uni_char* locale_folder, const uni_char* name, UniString* path);
 
 // Registers every library in the plug-in folder whose version strings name
-// its MIME types. 0, or -2 when the folder cannot be listed or memory runs out.
+// its MIME types. STATUS_OK, or STATUS_NO_MEMORY when the folder cannot be
+// listed or memory runs out.
 Status ScanPluginLibraries(PluginEntrySink* list, bool without_folder);

@@ -6,5 +6,5 @@
 #include "core/base/status/status.h"
 
 Status FileStatusFromError(wince::DWORD error);
-// The status of the last system error, -1 when the system reported none.
+// The status of the last system error, STATUS_ERROR when the system reported none.
 Status LastFileStatus();

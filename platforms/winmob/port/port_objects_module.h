@@ -2,6 +2,7 @@
 // objects in their fixed order.
 #pragma once
 
+#include "core/base/memory/own.h"
 #include "core/base/module/core_module.h"
 #include "core/base/status/status.h"
 #include "core/port/port_clipboard.h"
@@ -15,7 +16,7 @@ class PortObjectsModule : public CoreModule {
  public:
   // The embedding layer's maker of the screen-properties object; without one
   // the slot stays empty.
-  using ScreenInfoFactory = Status (*)(PortScreenInfo** out);
+  using ScreenInfoFactory = Status (*)(Own<PortScreenInfo>* out);
   void SetScreenInfoFactory(ScreenInfoFactory factory) { screen_info_factory_ = factory; }
 
   ~PortObjectsModule() override { Destroy(); }
@@ -25,19 +26,19 @@ class PortObjectsModule : public CoreModule {
   // Deletes them in the order held.
   void Destroy() override;
 
-  PortUiDefaults* UiDefaults() const { return ui_defaults_; }
-  PortSystemInfo* SystemInfo() const { return system_info_; }
-  PortScreenInfo* ScreenInfo() const { return screen_info_; }
-  PortClipboard* Clipboard() const { return clipboard_; }
-  PortLocale* Locale() const { return locale_; }
-  PortMainThread* MainThread() const { return main_thread_; }
+  PortUiDefaults* UiDefaults() const { return ui_defaults_.get(); }
+  PortSystemInfo* SystemInfo() const { return system_info_.get(); }
+  PortScreenInfo* ScreenInfo() const { return screen_info_.get(); }
+  PortClipboard* Clipboard() const { return clipboard_.get(); }
+  PortLocale* Locale() const { return locale_.get(); }
+  PortMainThread* MainThread() const { return main_thread_.get(); }
 
  private:
-  PortUiDefaults* ui_defaults_ = nullptr;
-  PortSystemInfo* system_info_ = nullptr;
-  PortScreenInfo* screen_info_ = nullptr;
-  PortClipboard* clipboard_ = nullptr;
-  PortLocale* locale_ = nullptr;
-  PortMainThread* main_thread_ = nullptr;
+  Own<PortUiDefaults> ui_defaults_;
+  Own<PortSystemInfo> system_info_;
+  Own<PortScreenInfo> screen_info_;
+  Own<PortClipboard> clipboard_;
+  Own<PortLocale> locale_;
+  Own<PortMainThread> main_thread_;
   ScreenInfoFactory screen_info_factory_ = nullptr;
 };

@@ -22,6 +22,7 @@ uint32_t PortThread::ThreadProcedure(void* argument) noexcept {
   Status status = RecoveryFrame::Run([&] { code = thread->Run(); });
   if (status.IsError()) code = static_cast<uint32_t>(status.Value());
   thread->OnFinished();
+  // A self-deleting thread owns itself: nobody else may delete it.
   if (thread->self_delete_) delete thread;
   return code;
 }

@@ -1,11 +1,11 @@
 #include "platforms/winmob/port/port_time.h"
 
 #include <atomic>
-#include <new>
 
 #include <wince/file.h>
 #include <wince/kernel.h>
 
+#include "core/base/memory/own.h"
 #include "core/base/messages/core_timer.h"
 #include "core/base/strings/uni_cstring.h"
 
@@ -38,7 +38,8 @@ class TimeZoneRefresher : public CoreTimerListener {
   CoreTimer timer_{this};
 };
 
-TimeZoneRefresher* g_refresher = nullptr;
+// Stopped by whoever started it, before the core's queue goes.
+Own<TimeZoneRefresher> g_refresher;
 
 constexpr int64_t UNIX_EPOCH_TICKS = 116444736000000000LL;
 constexpr int64_t TICKS_PER_SECOND = 10000000;
@@ -112,16 +113,13 @@ double GetCalibratedTimeMs() {
 
 Status StartTimeZoneRefresher() {
   if (g_refresher) return STATUS_OK;
-  g_refresher = new (std::nothrow) TimeZoneRefresher();
+  g_refresher = MakeOwn<TimeZoneRefresher>();
   if (!g_refresher) return STATUS_NO_MEMORY;
   g_refresher->OnTimeout(nullptr);
   return STATUS_OK;
 }
 
-void StopTimeZoneRefresher() {
-  delete g_refresher;
-  g_refresher = nullptr;
-}
+void StopTimeZoneRefresher() { g_refresher.reset(); }
 
 bool IsTimeZoneRefresherRunning() { return g_refresher != nullptr; }
 
@@ -172,6 +170,8 @@ Status PortStat(const uni_char* path, PortStatRecord* record) {
 }
 
 char* Int64ToText(int64_t value, char* buffer, int radix) {
+  buffer[0] = 0;
+  if (radix < 2 || radix > 36) return nullptr;
   char digits[66];
   int count = 0;
   bool negative = value < 0 && radix == 10;

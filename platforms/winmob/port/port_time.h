@@ -26,7 +26,8 @@ uint64_t GetTickCount64Ms();
 // UTC milliseconds since 1970 whose millisecond part is calibrated.
 double GetCalibratedTimeMs();
 
-// 0, or -2 when out of memory. Only one refresher runs.
+// STATUS_OK, or STATUS_NO_MEMORY when memory runs out. Only one refresher
+// runs.
 Status StartTimeZoneRefresher();
 void StopTimeZoneRefresher();
 bool IsTimeZoneRefresherRunning();
@@ -55,11 +56,12 @@ struct PortStatRecord {
   int32_t modification_time;
   int32_t change_time;
 };
-// 0, or -1 when the path does not exist or a time does not convert.
+// STATUS_OK, or STATUS_ERROR when the path does not exist or a time does not convert.
 Status PortStat(const uni_char* path, PortStatRecord* record);
 
-// Digits 0-9 then a-z, "-" for a negative value in radix 10; buffer must
-// hold 66 characters. Answers buffer.
+// Digits 0-9 then a-z, "-" for a negative value in radix 10 (other radixes
+// write the value's 64 bits unsigned); buffer must hold 66 characters.
+// Answers buffer, or null with buffer empty for a radix outside 2 to 36.
 char* Int64ToText(int64_t value, char* buffer, int radix);
 
 // The clock the core reads on the device: the extended tick, the calibrated

@@ -17,6 +17,22 @@ using namespace wince;
 
 namespace {
 
+// The locale's grouping text ("3;2;0": sizes from the decimal point
+// outwards, a closing 0 repeating the size before it) as the format record
+// takes it (32: a last digit other than 0 repeats, a last 0 ends the groups).
+UINT GroupingOfText(const uni_char* text) {
+  UINT grouping = 0;
+  uni_char last = 0;
+  for (int digits = 0; *text && digits < 8; ++text) {
+    if (*text < u'0' || *text > u'9') continue;
+    grouping = grouping * 10 + static_cast<UINT>(*text - u'0');
+    last = *text;
+    ++digits;
+  }
+  if (grouping == 0) return 0;
+  return last == u'0' ? grouping / 10 : grouping * 10;
+}
+
 size_t BoundedLength(const uni_char* text, int limit) {
   size_t n = 0;
   while (n < static_cast<size_t>(limit) && text[n]) ++n;
@@ -39,7 +55,6 @@ class WinLocale : public PortLocale {
     return wince::wcsftime(out, size, format, time);
   }
 
-  int UnnamedSlot3() override { return 1; }
 
   int FormatInt64(uni_char* out, int size, int64_t value, bool grouping) override {
     char text[32];
@@ -79,15 +94,15 @@ class WinLocale : public PortLocale {
   // call only; the user's settings are never rewritten.
   static int FormatPlain(uni_char* out, int size, const char* plain, int decimals, bool grouping) {
     if (!out || size <= 0) return 0;
-    uni_char decimal[8] = u".", thousand[8] = u",", group[8] = u"3", negative[4] = u"1";
+    uni_char decimal[8] = u".", thousand[8] = u",", group[32] = u"3;0", negative[4] = u"1";
     GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, decimal, 8);
     GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, thousand, 8);
-    GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SGROUPING, group, 8);
+    GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SGROUPING, group, 32);
     GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_INEGNUMBER, negative, 4);
     NUMBERFMTW format{};
     format.NumDigits = static_cast<UINT>(decimals);
     format.LeadingZero = 1;
-    format.Grouping = grouping && group[0] >= u'1' && group[0] <= u'9' ? static_cast<UINT>(group[0] - u'0') : 0;
+    format.Grouping = grouping ? GroupingOfText(group) : 0;
     format.lpDecimalSep = decimal;
     format.lpThousandSep = thousand;
     format.NegativeOrder = negative[0] >= u'0' && negative[0] <= u'4' ? static_cast<UINT>(negative[0] - u'0') : 1;
@@ -129,17 +144,16 @@ class WinClipboard : public PortClipboard {
 
   Status SetBitmap(const void*) override { return STATUS_ERROR; }
   void SelectBuffer(bool) override {}
-  int32_t UnnamedSlot6() override { return 0; }
 };
 
 }  // namespace
 
-Status PortLocale::Create(PortLocale** out) {
-  *out = new (std::nothrow) WinLocale();
+Status PortLocale::Create(Own<PortLocale>* out) {
+  *out = MakeOwn<WinLocale>();
   return *out ? STATUS_OK : STATUS_NO_MEMORY;
 }
 
-Status PortClipboard::Create(PortClipboard** out) {
-  *out = new (std::nothrow) WinClipboard();
+Status PortClipboard::Create(Own<PortClipboard>* out) {
+  *out = MakeOwn<WinClipboard>();
   return *out ? STATUS_OK : STATUS_NO_MEMORY;
 }

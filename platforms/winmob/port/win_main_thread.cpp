@@ -168,7 +168,7 @@ class WinMainThread : public PortMainThread {
 
 }  // namespace
 
-Status PortMainThread::Create(PortMainThread** out) {
-  *out = new (std::nothrow) WinMainThread();
+Status PortMainThread::Create(Own<PortMainThread>* out) {
+  *out = MakeOwn<WinMainThread>();
   return *out ? STATUS_OK : STATUS_NO_MEMORY;
 }

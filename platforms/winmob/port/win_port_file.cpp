@@ -1,7 +1,7 @@
 #include "platforms/winmob/port/win_port_file.h"
 
 #include <cstring>
-#include <new>
+#include <utility>
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/strings/uni_cstring.h"
@@ -23,12 +23,25 @@ bool MissingError(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error =
 
 Status FileStatusFromError(DWORD error) {
   switch (error) {
-    case 0: return STATUS_OK;
-    case 2: case 3: case 6: case 18: case 123: return STATUS_FILE_NOT_FOUND;
-    case 5: case 32: case 33: case 34: return STATUS_NOT_ALLOWED;
-    case 8: return STATUS_NO_MEMORY;
-    case 112: return STATUS_DISK_FULL;
-    default: return STATUS_ERROR;
+    case ERROR_SUCCESS:
+      return STATUS_OK;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_HANDLE:
+    case ERROR_NO_MORE_FILES:
+    case ERROR_INVALID_NAME:
+      return STATUS_FILE_NOT_FOUND;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRONG_DISK:
+      return STATUS_NOT_ALLOWED;
+    case ERROR_NOT_ENOUGH_MEMORY:
+      return STATUS_NO_MEMORY;
+    case ERROR_DISK_FULL:
+      return STATUS_DISK_FULL;
+    default:
+      return STATUS_ERROR;
   }
 }
 
@@ -37,16 +50,12 @@ Status LastFileStatus() {
   return status.IsOk() ? STATUS_ERROR : status;
 }
 
-Status PortFile::CreateForPath(PortFile** out, const uni_char* path) {
-  *out = nullptr;
-  auto* file = new (std::nothrow) WinPortFile();
+Status PortFile::CreateForPath(Own<PortFile>* out, const uni_char* path) {
+  out->reset();
+  Own<WinPortFile> file = MakeOwn<WinPortFile>();
   if (!file) return STATUS_NO_MEMORY;
-  Status status = file->SetPath(path ? path : u"");
-  if (status.IsError()) {
-    delete file;
-    return status;
-  }
-  *out = file;
+  RETURN_IF_ERROR(file->SetPath(path ? path : u""));
+  *out = std::move(file);
   return STATUS_OK;
 }
 
@@ -378,12 +387,13 @@ Status WinPortFile::GetInfo(PortFileInfo* info) {
   return first;
 }
 
-PortFile* WinPortFile::Clone() {
-  PortFile* copy = nullptr;
-  return PortFile::CreateForPath(&copy, path_.CStr()).IsOk() ? copy : nullptr;
+Own<PortFile> WinPortFile::Clone() {
+  Own<PortFile> copy;
+  PortFile::CreateForPath(&copy, path_.CStr()).Ignore();  // null tells the failure
+  return copy;
 }
 
-PortFile* WinPortFile::CreateTempFile(const uni_char* prefix) {
+Own<PortFile> WinPortFile::CreateTempFile(const uni_char* prefix) {
   UniString folder;
   int cut = path_.FindLastChar(u'\\');
   if (folder.Set(path_.CStr(), cut < 0 ? -1 : cut).IsError() || folder.AppendChar(u'\\').IsError()) return nullptr;
@@ -392,11 +402,8 @@ PortFile* WinPortFile::CreateTempFile(const uni_char* prefix) {
   folder.Delete(folder.Length() - 1, 1);
   uni_char name[MAX_PATH];
   if (GetTempFileNameW(folder.CStr(), prefix ? prefix : u"", 0, name) == 0) return nullptr;
-  PortFile* file = nullptr;
-  if (PortFile::CreateForPath(&file, name).IsError()) {
-    DeleteFileW(name);
-    return nullptr;
-  }
+  Own<PortFile> file;
+  if (PortFile::CreateForPath(&file, name).IsError()) DeleteFileW(name);
   return file;
 }
 
@@ -447,8 +454,8 @@ Status WinPortFile::Flush() {
   return STATUS_OK;
 }
 
-Status PortFolderLister::Create(PortFolderLister** out) {
-  *out = new (std::nothrow) WinFolderLister();
+Status PortFolderLister::Create(Own<PortFolderLister>* out) {
+  *out = MakeOwn<WinFolderLister>();
   return *out ? STATUS_OK : STATUS_NO_MEMORY;
 }
 
@@ -501,16 +508,14 @@ Status WinFolderLister::Construct(const uni_char* folder, const uni_char* patter
   if (!IsPlainPattern(pattern)) return STATUS_OUT_OF_RANGE;
   if (!folder) return STATUS_ERROR;
   UniString normal;
-  Status normalised = NormaliseFolder(folder, &normal);
-  if (normalised.IsError()) return normalised;
+  RETURN_IF_ERROR(NormaliseFolder(folder, &normal));
   folder_length_ = normal.Length();
   bool ends_with_separator = IsSeparator(normal.CStr()[folder_length_ - 1]);
-  Status status = search_path_.Set(normal.CStr());
-  if (status.IsOk() && !ends_with_separator) status = search_path_.AppendChar(u'\\');
-  if (status.IsOk()) status = search_path_.Append(pattern);
-  if (status.IsOk()) status = path_.Set(search_path_.CStr(), folder_length_ + (ends_with_separator ? 0 : 1));
-  if (status.IsOk() && !path_.ReserveBuffer(path_.Length() + MAX_PATH)) status = STATUS_NO_MEMORY;
-  return status;
+  RETURN_IF_ERROR(search_path_.Set(normal.CStr()));
+  if (!ends_with_separator) RETURN_IF_ERROR(search_path_.AppendChar(u'\\'));
+  RETURN_IF_ERROR(search_path_.Append(pattern));
+  RETURN_IF_ERROR(path_.Set(search_path_.CStr(), folder_length_ + (ends_with_separator ? 0 : 1)));
+  return path_.ReserveBuffer(path_.Length() + MAX_PATH) ? STATUS_OK : STATUS_NO_MEMORY;
 }
 
 bool WinFolderLister::Next() {

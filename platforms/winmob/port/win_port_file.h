@@ -18,12 +18,10 @@ class WinPortFile : public PortFile {
   Status GetInfo(PortFileInfo* info) override;
   const uni_char* GetName() const override { return path_.CStr(); }
   const uni_char* GetFullPath() const override { return path_.CStr(); }
-  Status UnnamedSlot4() override { return STATUS_ERROR; }
   bool IsWritable() override;
   Status Open(int32_t mode) override;
   bool IsOpen() const override { return handle_ != wince::INVALID_HANDLE_VALUE; }
   Status Close() override;
-  Status UnnamedSlot9() override { return STATUS_NOT_ALLOWED; }
   bool IsEndOfFile() const override { return end_of_file_; }
   Status Exists(bool* exists) override;
   Status GetPosition(int64_t* position) override;
@@ -33,8 +31,8 @@ class WinPortFile : public PortFile {
   Status Write(const void* data, int64_t length) override;
   Status Read(void* buffer, int64_t size, int64_t* count) override;
   Status ReadLine(ByteString* line) override;
-  PortFile* Clone() override;
-  PortFile* CreateTempFile(const uni_char* prefix) override;
+  Own<PortFile> Clone() override;
+  Own<PortFile> CreateTempFile(const uni_char* prefix) override;
   Status CopyFrom(PortFile* other) override;
   Status SafeClose() override;
   Status SafeReplace(PortFile* other) override;
@@ -46,8 +44,8 @@ class WinPortFile : public PortFile {
 
  private:
   // Creates every folder of the path up to its last separator and writes the
-  // separators back as '\'. -1 when the file's own folder cannot be made
-  // because its path is missing.
+  // separators back as '\'. STATUS_ERROR when the file's own folder cannot
+  // be made because its path is missing.
   Status CreateFolders(uni_char* path, int length);
   // The handle's own position, without the buffer; false (last error set) on failure.
   bool SystemPosition(int64_t* position) const;

@@ -9,8 +9,8 @@
 
 class WinPrefRegistry : public PrefRegistry {
  public:
-  // STATUS_MISSING when the key cannot be opened; -2 when a text cannot be
-  // read for lack of memory.
+  // STATUS_MISSING when the key cannot be opened; STATUS_NO_MEMORY when a
+  // text cannot be read for lack of memory.
   Status ForEachValue(const uni_char* key, PrefRegistryVisitor* visitor) override;
   // Create the key when needed; STATUS_ERROR when the registry refuses.
   Status WriteString(const uni_char* key, const uni_char* name, const uni_char* text) override;

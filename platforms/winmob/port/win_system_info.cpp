@@ -2,7 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
+#include <utility>
 
 #include <wince/file.h>
 #include <wince/locale.h>
@@ -52,16 +52,12 @@ const char* UiLanguageCode(uint16_t language_id) {
   return nullptr;
 }
 
-Status PortSystemInfo::Create(PortSystemInfo** out) {
-  *out = nullptr;
-  auto* info = new (std::nothrow) WinSystemInfo();
+Status PortSystemInfo::Create(Own<PortSystemInfo>* out) {
+  out->reset();
+  Own<WinSystemInfo> info = MakeOwn<WinSystemInfo>();
   if (!info) return STATUS_NO_MEMORY;
-  Status status = StartTimeZoneRefresher();
-  if (status.IsError()) {
-    delete info;
-    return status;
-  }
-  *out = info;
+  RETURN_IF_ERROR(StartTimeZoneRefresher());
+  *out = std::move(info);
   return STATUS_OK;
 }
 

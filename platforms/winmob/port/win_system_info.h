@@ -8,12 +8,10 @@
 class WinSystemInfo : public PortSystemInfo {
  public:
   double GetTickTime(uint32_t* seconds, uint32_t* milliseconds) override;
-  double UnnamedSlot2() override { return 0.01; }
   double GetCurrentTimeMs() override;
   double GetTickCountMs() override;
   int32_t GetTimeZoneBias() override;
   double GetTimeZoneBiasDouble() override;
-  int32_t UnnamedSlot7() override { return 0; }
   void GetProxyForScheme(const uni_char* scheme, int32_t* enabled, UniString* proxy) override;
   void GetProxyOverride(UniString* text, bool* non_empty) override;
   Status GetPluginPath(UniString* path) override;

@@ -132,13 +132,12 @@ class WinUiDefaults : public PortUiDefaults {
     return 1;
   }
 
-  int32_t UnnamedSlot7() override { return 0; }
   int32_t ButtonsTakeFocus() override { return 1; }
 };
 
 }  // namespace
 
-Status PortUiDefaults::Create(PortUiDefaults** out) {
-  *out = new (std::nothrow) WinUiDefaults();
+Status PortUiDefaults::Create(Own<PortUiDefaults>* out) {
+  *out = MakeOwn<WinUiDefaults>();
   return *out ? STATUS_OK : STATUS_NO_MEMORY;
 }

@@ -38,15 +38,14 @@ void RunUntilIdle() {
 }
 
 Status StartCore(CoreStartup* startup) {
-  Status status = startup->BuildFolders();
-  if (status.IsOk()) status = CreateProfileFolders(startup->Folders());
-  if (status.IsOk()) status = InstallShippedFiles(startup->Folders(), SHIPPED_DATA_FOLDER);
-  if (status.IsOk()) status = startup->ChooseLanguage();
-  if (status.IsOk()) status = startup->OpenPreferences();
-  if (status.IsOk()) status = startup->InitCore();
+  RETURN_IF_ERROR(startup->BuildFolders());
+  RETURN_IF_ERROR(CreateProfileFolders(startup->Folders()));
+  RETURN_IF_ERROR(InstallShippedFiles(startup->Folders(), SHIPPED_DATA_FOLDER));
+  RETURN_IF_ERROR(startup->ChooseLanguage());
+  RETURN_IF_ERROR(startup->OpenPreferences());
+  RETURN_IF_ERROR(startup->InitCore());
   // Other threads reach the core through its message window from here on.
-  if (status.IsOk()) status = CorePortObjects()->MainThread()->CreateWindow();
-  return status;
+  return CorePortObjects()->MainThread()->CreateWindow();
 }
 
 int RunNimbo() {

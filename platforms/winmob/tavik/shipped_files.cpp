@@ -54,8 +54,7 @@ Status CreateProfileFolders(const FolderTable& folders) {
   for (int32_t id = 0; id < FOLDER_COUNT; ++id) {
     const uni_char* path = folders.GetPath(id);
     if (!*path) continue;
-    Status status = CreateFolderPath(path);
-    if (status.IsError()) return status;
+    RETURN_IF_ERROR(CreateFolderPath(path));
   }
   return STATUS_OK;
 }
@@ -63,9 +62,8 @@ Status CreateProfileFolders(const FolderTable& folders) {
 Status InstallShippedFiles(const FolderTable& folders, const char* data_folder) {
   UniString name;
   UniString target;
-  Status status = name.SetFrom8(SHIPPED_LANGUAGE_FILE);
-  if (status.IsOk()) status = folders.MakePath(FOLDER_LOCALE, name.CStr(), &target);
-  if (status.IsError()) return status;
+  RETURN_IF_ERROR(name.SetFrom8(SHIPPED_LANGUAGE_FILE));
+  RETURN_IF_ERROR(folders.MakePath(FOLDER_LOCALE, name.CStr(), &target));
   if (wince::GetFileAttributesW(target.CStr()) != wince::INVALID_FILE_ATTRIBUTES) return STATUS_OK;
 
   char source[1024];
@@ -76,7 +74,7 @@ Status InstallShippedFiles(const FolderTable& folders, const char* data_folder) 
   long length = 0;
   if (!ReadHostFile(source, &bytes, &length)) return STATUS_OK;
   CoreFile file;
-  status = file.Construct(target.CStr(), FOLDER_ID_FULL_PATH);
+  Status status = file.Construct(target.CStr(), FOLDER_ID_FULL_PATH);
   if (status.IsOk()) status = file.Open(FILE_MODE_WRITE);
   if (status.IsOk()) status = file.Write(bytes, length);
   Status closed = file.IsOpen() ? file.Close() : Status(STATUS_OK);

@@ -11,7 +11,7 @@
 inline constexpr const char* SHIPPED_DATA_FOLDER = NIMBO_DATA_DIR;
 inline constexpr const char* SHIPPED_LANGUAGE_FILE = "english.lng";
 
-// Every folder of the table that is missing is made; -1 when one cannot be.
+// Every folder of the table that is missing is made; STATUS_ERROR when one cannot be.
 Status CreateProfileFolders(const FolderTable& folders);
 // Copies the data folder's "english.lng" into the locale folder when that
 // has none. A data folder without one is no failure: the program then runs

@@ -12,6 +12,7 @@
 #include "core/base/file/core_file_bytes_reader.h"
 #include "core/base/language/language_manager.h"
 #include "core/base/file/core_file_record_io.h"
+#include "core/base/memory/own.h"
 #include "core/base/records/packed_table_index.h"
 #include "core/base/records/record_file.h"
 #include "core/base/testing/alloc_failure_sweep.h"
@@ -19,6 +20,9 @@
 #include "core/base/file/tests/device_folder_fixture.h"
 
 namespace {
+
+// What ReadNextChild answers when it hands over a record.
+constexpr Status RECORD_FOUND{1};
 
 constexpr char16_t PROFILE_FILE[] = u"\\Profile\\damaged.dat";
 
@@ -59,19 +63,19 @@ class BadFileReportTest : public CoreFixture {
     return std::u16string(entry->url.CStr()) + u" | " + entry->message.CStr();
   }
 
-  std::vector<int32_t> ReadRecordFile() {
-    std::vector<int32_t> statuses;
+  std::vector<Status> ReadRecordFile() {
+    std::vector<Status> statuses;
     CoreFile file;
     EXPECT_TRUE(file.Construct(PROFILE_FILE, FOLDER_ID_FULL_PATH).IsOk());
     EXPECT_TRUE(file.Open(FILE_MODE_READ).IsOk());
     CoreFileRecordIo io(&file);
     RecordFile records;
     statuses.push_back(records.OpenForReading(&io));
-    while (statuses.back() >= 0) {
+    while (!statuses.back().IsError()) {
       TaggedRecord* record = nullptr;
       statuses.push_back(records.ReadNextChild(&record));
-      delete record;
-      if (statuses.back() != 1) break;
+      const Own<TaggedRecord> owner(record);
+      if (statuses.back() != RECORD_FOUND) break;
     }
     return statuses;
   }
@@ -82,7 +86,7 @@ class BadFileReportTest : public CoreFixture {
 
 TEST_F(BadFileReportTest, DamagedRecordFilesAreReportedWithTheirPath) {
   device_.PutFile(PROFILE_FILE, "not a record file");
-  EXPECT_EQ(ReadRecordFile(), (std::vector<int32_t>{STATUS_BAD_FORMAT}));
+  EXPECT_EQ(ReadRecordFile(), (std::vector<Status>{STATUS_BAD_FORMAT}));
   EXPECT_EQ(Reports(), 1u);
   EXPECT_EQ(LastReport(),
             std::u16string(PROFILE_FILE) +
@@ -93,7 +97,7 @@ TEST_F(BadFileReportTest, DamagedRecordFilesAreReportedWithTheirPath) {
                                             "\x01\x00\x00\x00\x01X"
                                             "\x02\x00\x00\x00\x09YZ",
                                             25));
-  EXPECT_EQ(ReadRecordFile(), (std::vector<int32_t>{STATUS_OK, 1, STATUS_BAD_FORMAT}));
+  EXPECT_EQ(ReadRecordFile(), (std::vector<Status>{STATUS_OK, RECORD_FOUND, STATUS_BAD_FORMAT}));
   EXPECT_EQ(Reports(), 2u);
   EXPECT_EQ(
       LastReport(),
@@ -104,7 +108,7 @@ TEST_F(BadFileReportTest, DamagedRecordFilesAreReportedWithTheirPath) {
   // A sound file tells nothing.
   device_.PutFile(PROFILE_FILE,
                   std::string("\x00\x00\x10\x00\x05\x05\x00\x31\x00\x01\x00\x04", 12));
-  EXPECT_EQ(ReadRecordFile(), (std::vector<int32_t>{STATUS_OK, 0}));
+  EXPECT_EQ(ReadRecordFile(), (std::vector<Status>{STATUS_OK, STATUS_OK}));
   EXPECT_EQ(Reports(), 2u);
 }
 

@@ -62,7 +62,7 @@ TEST_F(CoreFileTest, WithoutAPlatformFileEverythingAnswersSafely) {
   EXPECT_FALSE(file.Exists());
   EXPECT_EQ(file.IsFolder(), -1);
   EXPECT_EQ(file.GetModificationTime(), 0u);
-  EXPECT_LT(file.Open(FILE_MODE_READ), 0);
+  EXPECT_EQ(file.Open(FILE_MODE_READ), STATUS_ERROR);
   EXPECT_EQ(Text(file.GetName()), u"");
   EXPECT_EQ(file.DeleteRecursive(true), STATUS_OK);
 }
@@ -240,11 +240,10 @@ TEST_F(CoreFileTest, FolderListerListsOneFolderByPattern) {
   PutFile(u"\\Profile\\jsplugins\\two.js", "");
   PutFile(u"\\Profile\\jsplugins\\readme.txt", "");
   PutFile(u"\\Profile\\outside.js", "");
-  PortFolderLister* lister = CreateFolderLister(FOLDER_ID_JS_PLUGINS, u"*.js", u"");
+  Own<PortFolderLister> lister = CreateFolderLister(FOLDER_ID_JS_PLUGINS, u"*.js", u"");
   ASSERT_NE(lister, nullptr);
   std::vector<std::u16string> names;
   while (lister->Next()) names.push_back(lister->GetName());
-  delete lister;
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, std::vector<std::u16string>({u"one.js", u"two.js"}));
 
@@ -255,7 +254,7 @@ TEST_F(CoreFileTest, FolderListerListsOneFolderByPattern) {
 
 class RecordingArchiveFactory : public CoreArchiveFactory {
  public:
-  Status CreateArchiveFile(const uni_char* path, PortFile** file) override {
+  Status CreateArchiveFile(const uni_char* path, Own<PortFile>* file) override {
     paths.push_back(path);
     *file = CoreMemoryFile::Create("zipped", 6, false);
     return *file ? STATUS_OK : STATUS_NO_MEMORY;
@@ -343,7 +342,7 @@ TEST_F(CoreFileTest, OutOfMemoryDuringASafeWriteKeepsTheOldFileAndLeavesNoTempor
     UniString path;
     status = path.Set(u"\\Profile\\prefs.ini");
     if (status.IsOk()) status = MakeUniqueFileName(&path);
-    EXPECT_TRUE(status.IsOk() || status == STATUS_NO_MEMORY) << int32_t(status);
+    EXPECT_TRUE(status.IsOk() || status == STATUS_NO_MEMORY) << status.Value();
     if (status.IsOk()) {
       EXPECT_EQ(path.Compare(u"\\Profile\\prefs (2).ini"), 0);
     }
@@ -381,15 +380,41 @@ TEST(CoreMemoryFileTest, ReadsSeeksAndRefusesWrites) {
   EXPECT_EQ(position, 0);
 }
 
+// The whole content of a small memory file.
+std::string ReadAll(PortFile* file) {
+  char bytes[8];
+  int64_t count = 0;
+  if (file->Read(bytes, sizeof bytes, &count).IsError()) return "<failed>";
+  return std::string(bytes, count);
+}
+
 TEST(CoreMemoryFileTest, OutOfMemoryGivesNullAndFreesAnOwnedBlock) {
-  SweepAllocationFailures([] {
-    CoreMemoryFile* copy = CoreMemoryFile::Create("abc", 3, false);
-    delete copy;
+  const uint64_t failures = SweepAllocationFailures([] {
+    const size_t in_use = CoreAllocator::BytesInUse();
+    bool gave_null = false;
+    {
+      Own<CoreMemoryFile> copy = CoreMemoryFile::Create("abc", 3, false);
+      gave_null = !copy;
+      if (copy) {
+        EXPECT_EQ(ReadAll(copy.get()), "abc");
+      }
+    }
+    EXPECT_EQ(CoreAllocator::BytesInUse(), in_use);
     void* block = CoreAlloc(4);
-    if (!block) return;
-    CoreMemoryFile* owner = CoreMemoryFile::Create(block, 4, true);
-    delete owner;  // the block is freed either way; the leak checker says so
+    if (block) {
+      std::memcpy(block, "wxyz", 4);
+      Own<CoreMemoryFile> owner = CoreMemoryFile::Create(block, 4, true);
+      gave_null = gave_null || !owner;
+      if (owner) {
+        EXPECT_EQ(ReadAll(owner.get()), "wxyz");
+      }
+    }
+    // Null answers exactly the failed allocations, and a file refused for
+    // want of memory has freed the block it was to take over.
+    EXPECT_EQ(gave_null || !block, CoreAllocator::InjectedFailureHit());
+    EXPECT_EQ(CoreAllocator::BytesInUse(), in_use);
   });
+  EXPECT_GT(failures, 0u);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ class FakePreferences : public ConsolePreferences {
       --file_failures;
       RaiseFailure(STATUS_NO_MEMORY);
     }
-    RaiseIfFailed(file->Construct(file_name.c_str(), FOLDER_ID_PROFILE)).Ignore();
+    RaiseIfError(file->Construct(file_name.c_str(), FOLDER_ID_PROFILE));
   }
   Status AddWatcher(ErrorLogSettingsWatcher* added) override {
     watcher = added;

@@ -9,11 +9,15 @@
 #include "core/base/file/core_file_bytes_reader.h"
 #include "core/base/memory/core_alloc.h"
 #include "core/base/file/core_file_record_io.h"
+#include "core/base/memory/own.h"
 #include "core/base/records/record_file.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/file/tests/device_folder_fixture.h"
 
 namespace {
+
+// What ReadNextChild answers when it hands over a record.
+constexpr Status RECORD_FOUND{1};
 
 constexpr uint32_t TAG_SITE = 0x01;
 constexpr uint32_t TAG_COUNT = 0x02;
@@ -46,8 +50,8 @@ class RecordFileDiskTest : public DeviceFolderFixture {
   }
 
   // Every status met while reading the file, record by record.
-  std::vector<int32_t> ReadStatuses(const char16_t* name, uint32_t* version = nullptr) {
-    std::vector<int32_t> statuses;
+  std::vector<Status> ReadStatuses(const char16_t* name, uint32_t* version = nullptr) {
+    std::vector<Status> statuses;
     CoreFile file;
     Status status = file.Construct(name, FOLDER_ID_PROFILE);
     if (status.IsOk()) status = file.Open(FILE_MODE_READ);
@@ -56,13 +60,13 @@ class RecordFileDiskTest : public DeviceFolderFixture {
     RecordFile records;
     statuses.push_back(records.OpenForReading(&io));
     if (version) *version = records.AppVersion();
-    if (statuses.back() < 0) return statuses;
+    if (statuses.back().IsError()) return statuses;
     for (;;) {
       TaggedRecord* record = nullptr;
       statuses.push_back(records.ReadNextChild(&record));
-      if (statuses.back() != 1) break;
+      if (statuses.back() != RECORD_FOUND) break;
+      const Own<TaggedRecord> owner(record);
       statuses.push_back(record->ReadChildren());
-      delete record;
     }
     return statuses;
   }
@@ -85,7 +89,8 @@ TEST_F(RecordFileDiskTest, SecurityLayoutRoundTripsThroughTheCoreFile) {
   EXPECT_EQ(records.LengthSize(), 4u);
   for (int i = 0; i < 2; ++i) {
     TaggedRecord* site = nullptr;
-    ASSERT_EQ(records.ReadNextChild(&site), 1);
+    ASSERT_EQ(records.ReadNextChild(&site), RECORD_FOUND);
+    const Own<TaggedRecord> owner(site);
     EXPECT_EQ(site->Tag(), TAG_SITE);
     ASSERT_EQ(site->ReadChildren(), STATUS_OK);
     EXPECT_EQ(site->GetChildInt(TAG_COUNT), -7 - i);
@@ -98,10 +103,9 @@ TEST_F(RecordFileDiskTest, SecurityLayoutRoundTripsThroughTheCoreFile) {
     ByteArray missing;
     EXPECT_EQ(site->GetChildInto(missing, 0x09, true), STATUS_NO_CHILD);
     EXPECT_EQ(site->GetChildInt(0x09), 0);
-    delete site;
   }
   TaggedRecord* none = nullptr;
-  EXPECT_EQ(records.ReadNextChild(&none), 0);
+  EXPECT_EQ(records.ReadNextChild(&none), STATUS_OK);
 }
 
 TEST_F(RecordFileDiskTest, AFileCutAtEveryByteGivesAStatus) {
@@ -110,28 +114,28 @@ TEST_F(RecordFileDiskTest, AFileCutAtEveryByteGivesAStatus) {
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
     PutFile(u"\\Profile\\cut.dat", bytes.substr(0, cut));
     uint32_t version = 1;
-    const std::vector<int32_t> statuses = ReadStatuses(u"cut.dat", &version);
+    const std::vector<Status> statuses = ReadStatuses(u"cut.dat", &version);
     ASSERT_FALSE(statuses.empty());
     if (cut < RecordFile::HEADER_SIZE) {
-      EXPECT_EQ(statuses, std::vector<int32_t>{STATUS_BAD_FORMAT}) << cut;
+      EXPECT_EQ(statuses, std::vector<Status>{STATUS_BAD_FORMAT}) << cut;
       EXPECT_EQ(version, 0u);
       continue;
     }
     EXPECT_EQ(version, RecordFile::SECURITY_APP_VERSION);
-    const int32_t last = statuses.back();
-    EXPECT_TRUE(last == 0 || last == STATUS_BAD_FORMAT) << cut;
+    const Status last = statuses.back();
+    EXPECT_TRUE(last == STATUS_OK || last == STATUS_BAD_FORMAT) << cut;
   }
-  EXPECT_EQ(ReadStatuses(u"sites.dat"), (std::vector<int32_t>{0, 1, 0, 1, 0, 0}));
+  EXPECT_EQ(ReadStatuses(u"sites.dat"),
+            (std::vector<Status>{STATUS_OK, RECORD_FOUND, STATUS_OK, RECORD_FOUND, STATUS_OK, STATUS_OK}));
 }
 
 TEST_F(RecordFileDiskTest, AFailingReadEndsTheFileWithItsStatus) {
   WriteSites(u"sites.dat");
   wince::StandIn::InjectFault(wince::Fault::FILE_READ, 5, 100);
-  const std::vector<int32_t> statuses = ReadStatuses(u"sites.dat");
+  const std::vector<Status> statuses = ReadStatuses(u"sites.dat");
   wince::StandIn::ClearFaults();
   ASSERT_FALSE(statuses.empty());
-  EXPECT_LT(statuses.back(), 0);
-  EXPECT_NE(statuses.back(), 1);
+  EXPECT_TRUE(statuses.back().IsError());
 }
 
 TEST_F(RecordFileDiskTest, WholeFilesAreReadWithinTheirLimit) {

@@ -29,7 +29,9 @@ inline constexpr int CSTR_GREATER_THAN = 3;
 struct NUMBERFMTW {
   UINT NumDigits;
   UINT LeadingZero;
-  UINT Grouping;  // 0 none, 3 groups of three
+  // Group sizes as decimal digits from the decimal point outwards (32: one
+  // of three, then twos); a last digit 0 ends the grouping, any other repeats.
+  UINT Grouping;
   LPWSTR lpDecimalSep;
   LPWSTR lpThousandSep;
   UINT NegativeOrder;  // 0 "(1)", 1 "-1", 2 "- 1", 3 "1-", 4 "1 -"

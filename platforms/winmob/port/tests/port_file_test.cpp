@@ -14,10 +14,10 @@ namespace {
 
 using PortFileTest = wince::DeviceFixture;
 
-std::unique_ptr<PortFile> MakeFile(const uni_char* path) {
-  PortFile* file = nullptr;
+Own<PortFile> MakeFile(const uni_char* path) {
+  Own<PortFile> file;
   EXPECT_TRUE(PortFile::CreateForPath(&file, path).IsOk());
-  return std::unique_ptr<PortFile>(file);
+  return file;
 }
 
 TEST_F(PortFileTest, BinaryAndTextModesReadBack) {
@@ -204,7 +204,7 @@ TEST_F(PortFileTest, SeekLengthAppendAndExists) {
 TEST_F(PortFileTest, SafeReplaceKeepsTheOldFileWhenWritingFails) {
   WriteHostFile("doc/bookmarks.adr", "old");
   auto target = MakeFile(u"\\doc\\bookmarks.adr");
-  std::unique_ptr<PortFile> temp(target->CreateTempFile(u"nbr"));
+  Own<PortFile> temp = target->CreateTempFile(u"nbr");
   ASSERT_NE(temp, nullptr);
   std::u16string temp_path = temp->GetFullPath();
   EXPECT_EQ(temp_path.rfind(u"\\doc\\nbr", 0), 0u);
@@ -219,7 +219,7 @@ TEST_F(PortFileTest, SafeReplaceKeepsTheOldFileWhenWritingFails) {
   EXPECT_EQ(target->SafeReplace(temp.get()), STATUS_ERROR);  // the temporary file is gone
   EXPECT_EQ(ReadHostFile("doc/bookmarks.adr"), "old");
 
-  std::unique_ptr<PortFile> second(target->CreateTempFile(u"nbr"));
+  Own<PortFile> second = target->CreateTempFile(u"nbr");
   ASSERT_EQ(second->Open(PORT_FILE_WRITE), STATUS_OK);
   ASSERT_EQ(second->Write("new", 3), STATUS_OK);
   ASSERT_EQ(target->SafeReplace(second.get()), STATUS_OK);
@@ -241,10 +241,10 @@ TEST_F(PortFileTest, InfoCopyCloneAndDelete) {
   EXPECT_FALSE(info.is_folder);
   EXPECT_TRUE(info.writable);
   EXPECT_GT(info.modified_seconds, 1000000000);
-  std::unique_ptr<PortFile> copy(MakeFile(u"\\i\\b.txt"));
+  Own<PortFile> copy = MakeFile(u"\\i\\b.txt");
   ASSERT_EQ(copy->CopyFrom(file.get()), STATUS_OK);
   EXPECT_EQ(ReadHostFile("i/b.txt"), "12345");
-  std::unique_ptr<PortFile> clone(copy->Clone());
+  Own<PortFile> clone = copy->Clone();
   ASSERT_NE(clone, nullptr);
   EXPECT_FALSE(clone->IsOpen());
   ASSERT_EQ(clone->Delete(), STATUS_OK);
@@ -259,15 +259,29 @@ TEST_F(PortFileTest, InfoCopyCloneAndDelete) {
 TEST(PortFileStatusTest, SystemErrorsMapToStatuses) {
   struct Case {
     wince::DWORD error;
-    int32_t status;
-  } cases[] = {{0, 0},    {2, -7},  {3, -7},  {6, -7},  {18, -7}, {123, -7}, {5, -5}, {32, -5},
-               {33, -5},  {34, -5}, {8, -2},  {112, -8}, {87, -1}, {1, -1}};
-  for (const Case& c : cases) EXPECT_EQ(FileStatusFromError(c.error).Value(), c.status) << c.error;
+    Status status;
+  } cases[] = {
+      {wince::ERROR_SUCCESS, STATUS_OK},
+      {wince::ERROR_FILE_NOT_FOUND, STATUS_FILE_NOT_FOUND},
+      {wince::ERROR_PATH_NOT_FOUND, STATUS_FILE_NOT_FOUND},
+      {wince::ERROR_INVALID_HANDLE, STATUS_FILE_NOT_FOUND},
+      {wince::ERROR_NO_MORE_FILES, STATUS_FILE_NOT_FOUND},
+      {wince::ERROR_INVALID_NAME, STATUS_FILE_NOT_FOUND},
+      {wince::ERROR_ACCESS_DENIED, STATUS_NOT_ALLOWED},
+      {wince::ERROR_SHARING_VIOLATION, STATUS_NOT_ALLOWED},
+      {wince::ERROR_LOCK_VIOLATION, STATUS_NOT_ALLOWED},
+      {wince::ERROR_WRONG_DISK, STATUS_NOT_ALLOWED},
+      {wince::ERROR_NOT_ENOUGH_MEMORY, STATUS_NO_MEMORY},
+      {wince::ERROR_DISK_FULL, STATUS_DISK_FULL},
+      {wince::ERROR_INVALID_PARAMETER, STATUS_ERROR},
+      {wince::ERROR_INVALID_FUNCTION, STATUS_ERROR},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FileStatusFromError(c.error), c.status) << c.error;
 }
 
 TEST_F(PortFileTest, OutOfMemoryWhileWritingGivesMinusTwoAndLeaksNothing) {
   SweepAllocationFailures([&] {
-    PortFile* file = nullptr;
+    Own<PortFile> file;
     Status status = PortFile::CreateForPath(&file, u"\\m\\n.bin");
     if (status.IsError()) {
       EXPECT_EQ(status, STATUS_NO_MEMORY);
@@ -280,16 +294,14 @@ TEST_F(PortFileTest, OutOfMemoryWhileWritingGivesMinusTwoAndLeaksNothing) {
       EXPECT_EQ(file->Write("abc", 3), STATUS_OK);
       EXPECT_EQ(file->Close(), STATUS_OK);
     }
-    delete file;
   });
 }
 
 using FolderListerTest = wince::DeviceFixture;
 
 std::u16string ListAll(const uni_char* folder, const uni_char* pattern, Status* status) {
-  PortFolderLister* lister = nullptr;
+  Own<PortFolderLister> lister;
   EXPECT_TRUE(PortFolderLister::Create(&lister).IsOk());
-  std::unique_ptr<PortFolderLister> owner(lister);
   *status = lister->Construct(folder, pattern);
   std::u16string out;
   if (status->IsError()) return out;
@@ -326,7 +338,7 @@ TEST_F(FolderListerTest, RefusesNamesThatLeaveTheFolder) {
 
 TEST_F(FolderListerTest, OutOfMemoryInConstruct) {
   SweepAllocationFailures([] {
-    PortFolderLister* lister = nullptr;
+    Own<PortFolderLister> lister;
     Status status = PortFolderLister::Create(&lister);
     if (status.IsError()) {
       EXPECT_EQ(status, STATUS_NO_MEMORY);
@@ -334,7 +346,6 @@ TEST_F(FolderListerTest, OutOfMemoryInConstruct) {
     }
     status = lister->Construct(u"\\a\\b", u"*.dll");
     EXPECT_TRUE(status.IsOk() || status == STATUS_NO_MEMORY);
-    delete lister;
   });
 }
 

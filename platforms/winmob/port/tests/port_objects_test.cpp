@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include <wince/kernel.h>
@@ -11,6 +12,7 @@
 #include "core/modules/module_slots.h"
 #include "platforms/winmob/port/language_file.h"
 #include "platforms/winmob/port/port_environment.h"
+#include "platforms/winmob/port/platform_folders.h"
 #include "platforms/winmob/port/port_objects_module.h"
 #include "platforms/winmob/port/tests/port_fixture.h"
 
@@ -288,6 +290,40 @@ TEST_F(LanguageFileTest, PluginScanRegistersLibrariesWithMimeTypes) {
                                                         u"(none)|video/x-c|\\plugins\\c.dll"}));
   EXPECT_EQ(ScanPluginLibraries(&sink, true), STATUS_NO_MEMORY);  // no folder to list
   SetPortEnvironment(nullptr);
+}
+
+std::u16string Folder(int index) {
+  const uni_char* path = GetPlatformFolder(index);
+  return path ? path : u"<none>";
+}
+
+TEST(PlatformFoldersTest, BothAreReplacedTogetherOrNotAtAll) {
+  EXPECT_EQ(Folder(0), u"<none>");
+  ASSERT_TRUE(SetPlatformFolders(u"\\Program Files\\Nimbo", u"\\Storage Card"));
+  ASSERT_TRUE(SetPlatformFolders(u"\\A", u"\\B"));  // the earlier copies go
+  EXPECT_EQ(Folder(0), u"\\A");
+  EXPECT_EQ(Folder(1), u"\\B");
+  EXPECT_EQ(Folder(2), u"<none>");
+  EXPECT_EQ(Folder(-1), u"<none>");
+
+  // Every run but the last fails one copy and must leave both paths as they were.
+  const uint64_t failures = SweepAllocationFailures([] {
+    const bool set = SetPlatformFolders(u"\\One", u"\\Two");
+    EXPECT_EQ(set, !CoreAllocator::InjectedFailureHit());
+    EXPECT_EQ(Folder(0), set ? u"\\One" : u"\\A");
+    EXPECT_EQ(Folder(1), set ? u"\\Two" : u"\\B");
+  });
+  EXPECT_EQ(failures, 2u);
+  FreePlatformFolders();
+  EXPECT_EQ(Folder(0), u"<none>");
+  EXPECT_EQ(Folder(1), u"<none>");
+}
+
+TEST_F(PortObjectsTest, DestroyFreesThePlatformFolders) {
+  ASSERT_TRUE(SetPlatformFolders(u"\\A", u"\\B"));
+  module_.Destroy();
+  EXPECT_EQ(GetPlatformFolder(0), nullptr);
+  EXPECT_EQ(GetPlatformFolder(1), nullptr);
 }
 
 }  // namespace

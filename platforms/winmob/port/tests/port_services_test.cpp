@@ -232,7 +232,7 @@ TEST_F(ClockTest, LocalAndUtcTimesAgreeWithTheZone) {
   StopTimeZoneRefresher();
 }
 
-TEST_F(ClockTest, StatModesAndInt64Text) {
+TEST_F(ClockTest, StatModes) {
   ASSERT_EQ(InitCore(), STATUS_OK);
   WriteHostFile("dir/a.EXE", "12");
   WriteHostFile("dir/a.b.exe", "");
@@ -247,19 +247,47 @@ TEST_F(ClockTest, StatModesAndInt64Text) {
   ASSERT_EQ(PortStat(u"\\dir\\a.b.exe", &record), STATUS_OK);
   EXPECT_EQ(record.mode, 0x8124);
   EXPECT_EQ(PortStat(u"\\dir\\none", &record), STATUS_ERROR);
-  char text[66];
-  EXPECT_STREQ(Int64ToText(-1234, text, 10), "-1234");
-  EXPECT_STREQ(Int64ToText(0, text, 10), "0");
-  EXPECT_STREQ(Int64ToText(INT64_MIN, text, 10), "-9223372036854775808");
-  EXPECT_STREQ(Int64ToText(255, text, 16), "ff");
 }
+
+TEST(Int64TextTest, DigitsInEveryRadixAndNoneOutsideTwoToThirtySix) {
+  const struct {
+    int64_t value;
+    int radix;
+    const char* text;  // null: refused
+  } cases[] = {
+      {-1234, 10, "-1234"},
+      {0, 10, "0"},
+      {INT64_MIN, 10, "-9223372036854775808"},
+      {255, 16, "ff"},
+      {5, 2, "101"},
+      {35, 36, "z"},
+      {-1, 16, "ffffffffffffffff"},
+      {INT64_MIN, 2, "1000000000000000000000000000000000000000000000000000000000000000"},
+      {7, 1, nullptr},
+      {7, 0, nullptr},
+      {7, -10, nullptr},
+      {7, 37, nullptr},
+  };
+  for (const auto& c : cases) {
+    char text[66] = "untouched";
+    const char* answer = Int64ToText(c.value, text, c.radix);
+    if (c.text) {
+      EXPECT_EQ(answer, text) << c.radix;
+      EXPECT_STREQ(text, c.text) << c.radix;
+    } else {
+      EXPECT_EQ(answer, nullptr) << c.radix;
+      EXPECT_STREQ(text, "") << c.radix;
+    }
+  }
+}
+
 
 using SystemInfoTest = PortFixture;
 
-std::unique_ptr<PortSystemInfo> MakeSystemInfo() {
-  PortSystemInfo* info = nullptr;
+Own<PortSystemInfo> MakeSystemInfo() {
+  Own<PortSystemInfo> info;
   EXPECT_EQ(PortSystemInfo::Create(&info), STATUS_OK);
-  return std::unique_ptr<PortSystemInfo>(info);
+  return info;
 }
 
 TEST_F(SystemInfoTest, NumbersCharsetsAndNames) {
@@ -283,7 +311,6 @@ TEST_F(SystemInfoTest, NumbersCharsetsAndNames) {
   EXPECT_STREQ(info->GetOsName(), "Microsoft Windows");
   EXPECT_STREQ(info->GetPlatformName(), "Windows Mobile");
   EXPECT_EQ(std::u16string(info->GetSourceViewer()), u"write.exe");
-  EXPECT_DOUBLE_EQ(info->UnnamedSlot2(), 0.01);
   EXPECT_EQ(info->ShellExecute(u"\\Windows\\a.exe", u""), STATUS_OK);
   ASSERT_EQ(StandIn::ShellLog().size(), 1u);
   EXPECT_EQ(StandIn::ShellLog()[0].parameters, u"");
@@ -386,9 +413,8 @@ TEST_F(SystemInfoTest, ProxyOverrideIsReadFromTheRegistryAndPersists) {
 }
 
 TEST_F(SystemInfoTest, LocaleComparesAndFormats) {
-  PortLocale* raw = nullptr;
-  ASSERT_EQ(PortLocale::Create(&raw), STATUS_OK);
-  std::unique_ptr<PortLocale> locale(raw);
+  Own<PortLocale> locale;
+  ASSERT_EQ(PortLocale::Create(&locale), STATUS_OK);
   EXPECT_EQ(locale->Compare(u"abcX", u"abcY", 3, false), 0);
   EXPECT_LT(locale->Compare(u"abcX", u"abcY", 0, false), 0);
   EXPECT_EQ(locale->Compare(u"ABC", u"abc", 0, true), 0);
@@ -411,6 +437,30 @@ TEST_F(SystemInfoTest, LocaleComparesAndFormats) {
   EXPECT_EQ(locale->FormatTime(out, 32, u"%Y-%m-%d", &time), 10u);
   EXPECT_EQ(std::u16string(out), u"2020-09-13");
   EXPECT_EQ(locale->FormatTime(out, 0, u"%Y", &time), 0u);
+}
+
+TEST_F(SystemInfoTest, GroupingFollowsTheLocalesWholeRule) {
+  Own<PortLocale> locale;
+  ASSERT_EQ(PortLocale::Create(&locale), STATUS_OK);
+  const struct {
+    const char16_t* rule;
+    const char16_t* grouped;
+  } cases[] = {
+      {u"3;0", u"1,234,567,890"},  {u"3;2;0", u"1,23,45,67,890"}, {u"3", u"1234567,890"},
+      {u"3;2", u"12345,67,890"},   {u"4;0", u"12,3456,7890"},     {u"0", u"1234567890"},
+      {u"0;0", u"1234567890"},
+  };
+  for (const auto& c : cases) {
+    wince::LocaleSettings settings;
+    settings.grouping = c.rule;
+    StandIn::SetLocale(settings);
+    uni_char out[32];
+    const std::u16string grouped = c.grouped;
+    EXPECT_EQ(locale->FormatInt64(out, 32, 1234567890, true), static_cast<int>(grouped.size()));
+    EXPECT_EQ(std::u16string(out), grouped) << std::u16string(c.rule).size();
+    EXPECT_EQ(locale->FormatInt(out, 32, 1234567890, false), 10);
+    EXPECT_EQ(std::u16string(out), u"1234567890");
+  }
 }
 
 }  // namespace
