@@ -37,15 +37,15 @@ void PrefModule::Init(const CoreStartupInfo& info) {
   store_->SetFile(info.preference_file);
   folders_ = new (std::nothrow) FolderTable();
   if (!folders_) RaiseNoMemory();
-  RaiseIfFailed(folders_->SetFrom(info.folders, CoreStartupInfo::FOLDER_COUNT)).Ignore();
+  RaiseIfError(folders_->SetFrom(info.folders, CoreStartupInfo::FOLDER_COUNT));
   resolver_ = new (std::nothrow) FolderTableResolver(folders_);
   if (!resolver_) RaiseNoMemory();
   SetCoreFolderResolver(resolver_);
-  RaiseIfFailed(store_->CreateGroups(folders_)).Ignore();
-  RaiseIfFailed(store_->LoadGroups()).Ignore();
+  RaiseIfError(store_->CreateGroups(folders_));
+  RaiseIfError(store_->LoadGroups());
   OpenOverrides();
   PrefGroup* network = store_->Group(PREF_GROUP_NETWORK);
-  RaiseIfFailed(network->AddListener(&escape_watcher_)).Ignore();
+  RaiseIfError(network->AddListener(&escape_watcher_));
   SetUtf8EscapeUrls(network->IntValue(NETWORK_UTF8_ESCAPE_URLS) != 0);
   if (DocMemoryBudget* budget = DocMemoryBudget::Current()) {
     PrefGroup* core = store_->Group(PREF_GROUP_CORE);
@@ -64,16 +64,16 @@ void PrefModule::OpenOverrides() {
   // Without a profile folder the overrides live in memory only.
   if (*folders_->GetPath(FOLDER_HOME)) {
     LocalGuard<CoreFileIniSource> user(new CoreFileIniSource());
-    RaiseIfFailed(user->Construct(OVERRIDE_FILE, FOLDER_HOME)).Ignore();
+    RaiseIfError(user->Construct(OVERRIDE_FILE, FOLDER_HOME));
     overrides_->SetFile(user.Release());
     LocalGuard<CoreFileIniSource> downloaded(new CoreFileIniSource());
-    RaiseIfFailed(downloaded->Construct(DOWNLOADED_OVERRIDE_FILE, FOLDER_HOME)).Ignore();
+    RaiseIfError(downloaded->Construct(DOWNLOADED_OVERRIDE_FILE, FOLDER_HOME));
     overrides_->SetDownloadedFile(downloaded.Release());
   }
-  RaiseIfFailed(overrides_->Load()).Ignore();
+  RaiseIfError(overrides_->Load());
   for (int32_t id = 0; id < PREF_GROUP_SLOTS; ++id) {
     if (auto* group = dynamic_cast<HostPrefGroup*>(store_->Group(id))) {
-      RaiseIfFailed(group->SetOverrideStore(overrides_)).Ignore();
+      RaiseIfError(group->SetOverrideStore(overrides_));
     }
   }
 }
@@ -81,7 +81,7 @@ void PrefModule::OpenOverrides() {
 void PrefModule::CommitFiles() {
   Status status = store_ ? RecoveryFrame::Run([this] { store_->CommitFiles(); }) : Status(STATUS_OK);
   Status overrides = overrides_ ? overrides_->Commit() : Status(STATUS_OK);
-  RaiseIfFailed(status.IsError() ? status : overrides).Ignore();
+  RaiseIfError(status.IsError() ? status : overrides);
 }
 
 void PrefModule::Destroy() {

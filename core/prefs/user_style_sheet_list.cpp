@@ -88,8 +88,7 @@ Status UserStyleSheetList::Read() {
 }
 
 void UserStyleSheetList::ReadOrRaise() {
-  Status status = ReadIfNeeded();
-  if (status.IsError()) RaiseFailure(status);
+  RaiseIfError(ReadIfNeeded());
 }
 
 int32_t UserStyleSheetList::Count() {

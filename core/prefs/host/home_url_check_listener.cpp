@@ -11,7 +11,7 @@ void HomeUrlCheckListener::CreateOrRaise(MessageRouter* router, HomeUrlChecker* 
                                          HomeUrlCheckListener** holder) {
   if (!router) RaiseFailure(STATUS_ERROR);
   LocalGuard<HomeUrlCheckListener> listener(new HomeUrlCheckListener(router, checker, holder));
-  RaiseIfFailed(router->Subscribe(listener.Get(), MSG_HOME_URL_CHECK, 0)).Ignore();
+  RaiseIfError(router->Subscribe(listener.Get(), MSG_HOME_URL_CHECK, 0));
   router->Post(MSG_HOME_URL_CHECK, 0, 0, 0);
   *holder = listener.Release();
 }

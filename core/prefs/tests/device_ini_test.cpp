@@ -32,9 +32,9 @@ class DeviceIniTest : public DeviceFolderFixture {
       CoreFile user;
       CoreFile global;
       CoreFile fixed;
-      RaiseIfFailed(user.Construct(u"nimbo.ini", FOLDER_USER_PREFS)).Ignore();
-      RaiseIfFailed(global.Construct(u"nimborc", FOLDER_GLOBAL_PREFS)).Ignore();
-      RaiseIfFailed(fixed.Construct(u"nimborc.fixed", FOLDER_GLOBAL_PREFS)).Ignore();
+      RaiseIfError(user.Construct(u"nimbo.ini", FOLDER_USER_PREFS));
+      RaiseIfError(global.Construct(u"nimborc", FOLDER_GLOBAL_PREFS));
+      RaiseIfError(fixed.Construct(u"nimborc.fixed", FOLDER_GLOBAL_PREFS));
       ini->CreateParts();
       ini->SetFile(user);
       ini->SetGlobalFile(global);

@@ -132,7 +132,7 @@ TEST(FileTypesStoreMemoryTest, OutOfMemoryLeavesTheSectionWhole) {
       file.CreateParts();
       MemoryIniSource* user = new MemoryIniSource();
       file.SetFile(user);
-      RaiseIfFailed(user->Init("[File Types]\nimage/gif=2,,,,gif,|\n")).Ignore();
+      RaiseIfError(user->Init("[File Types]\nimage/gif=2,,,,gif,|\n"));
       return file.Load();
     });
     if (status.IsError()) {
@@ -223,7 +223,7 @@ TEST(PluginIgnoreMemoryTest, AListInMemoryAndOutOfMemory) {
     InstallPrefGroup install;
     Status status = RecoveryFrame::Run([&] {
       LocalGuard<MemoryIniSource> source(new MemoryIniSource());
-      RaiseIfFailed(source->Init("[Plugins]\nnpbad.dll=1\n")).Ignore();
+      RaiseIfError(source->Init("[Plugins]\nnpbad.dll=1\n"));
       return install.SetPluginIgnoreSource(source.Release());
     });
     if (status.IsError()) {

@@ -334,8 +334,8 @@ TEST(GroupOperationsMemoryTest, FontRecordWriteIsWholeOrNothing) {
       file.CreateParts();
       MemoryIniSource* source = new MemoryIniSource();
       file.SetFile(source);
-      RaiseIfFailed(source->Init("[Fonts]\nNormal=Tahoma,12\n")).Ignore();
-      RaiseIfFailed(file.Load()).Ignore();
+      RaiseIfError(source->Init("[Fonts]\nNormal=Tahoma,12\n"));
+      RaiseIfError(file.Load());
       return colors.Load(&file);
     });
     if (status.IsError()) {

@@ -286,10 +286,10 @@ TEST(IniFileTest, OutOfMemoryDuringLoadAndWriteLeavesTheFileConsistent) {
       file.CreateParts();
       MemoryIniSource* user = new MemoryIniSource();
       file.SetFile(user);
-      RaiseIfFailed(user->Init(USER_TEXT)).Ignore();
+      RaiseIfError(user->Init(USER_TEXT));
       MemoryIniSource* fixed = new MemoryIniSource();
       file.SetFixedFile(fixed);
-      RaiseIfFailed(fixed->Init("[User Prefs]\nScale=200\n")).Ignore();
+      RaiseIfError(fixed->Init("[User Prefs]\nScale=200\n"));
     });
     if (status.IsError()) {
       EXPECT_EQ(STATUS_NO_MEMORY, status);

@@ -549,15 +549,15 @@ TEST(PrefStoreMemoryTest, OutOfMemoryWhileLoadingAndWriting) {
     FolderTable folders;
     PrefStore store;
     Status status = RecoveryFrame::Run([&] {
-      RaiseIfFailed(folders.SetDefaults()).Ignore();
+      RaiseIfError(folders.SetDefaults());
       IniFile* file = new IniFile();
       store.SetFile(file);
       file->CreateParts();
       MemoryIniSource* user = new MemoryIniSource();
       file->SetFile(user);
-      RaiseIfFailed(user->Init("[User Prefs]\nOffline Mode=1\nHome URL=x\n")).Ignore();
-      RaiseIfFailed(file->Load()).Ignore();
-      RaiseIfFailed(store.CreateGroups(&folders)).Ignore();
+      RaiseIfError(user->Init("[User Prefs]\nOffline Mode=1\nHome URL=x\n"));
+      RaiseIfError(file->Load());
+      RaiseIfError(store.CreateGroups(&folders));
       return store.LoadGroups();
     });
     if (status.IsError()) {
