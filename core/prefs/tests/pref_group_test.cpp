@@ -12,6 +12,7 @@
 #include "core/base/encoding/url_unescape.h"
 #include "core/base/status/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/base/testing/core_fixture.h"
 #include "core/prefs/folder_pref_group.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/ini_file.h"
@@ -649,6 +650,31 @@ TEST(PrefModuleTest, InitTakesTheFileAndSetsTheMemoryBudget) {
   EXPECT_TRUE(Utf8EscapeUrls());
   EXPECT_EQ(nullptr, module.Store());
   Core::Delete();
+}
+
+class PrefModuleStartTest : public CoreFixture {};
+
+// The module's start leaves the core group's check of "Home URL" waiting
+// for its message; it runs once and lets go of itself, and a module that
+// goes before the message arrives takes the waiting check with it.
+TEST_F(PrefModuleStartTest, TheStartPostsTheHomeUrlCheckOnce) {
+  for (bool run_first : {true, false}) {
+    SCOPED_TRACE(run_first ? "check runs" : "module goes first");
+    PrefModule module;
+    ASSERT_EQ(STATUS_OK, g_core.InstallModule(PrefModule::SLOT, &module));
+    ASSERT_EQ(STATUS_OK, InitCore());
+    EXPECT_NE(nullptr, module.HomeUrlCheck());
+    if (run_first) {
+      EXPECT_EQ(1, RunDue());
+      EXPECT_EQ(nullptr, module.HomeUrlCheck());
+      EXPECT_EQ(0, RunDue());
+    }
+    g_core.DestroyModules();
+    EXPECT_EQ(nullptr, module.HomeUrlCheck());
+    EXPECT_EQ(0, RunDue());
+    Core::Delete();
+    ASSERT_TRUE(Core::Create().IsOk());
+  }
 }
 
 }  // namespace
