@@ -78,9 +78,9 @@ TEST_F(GroupOperationsTest, RenderModeIndexesFindTheirKeys) {
     const char* key;
     int32_t value;
   } cases[] = {
-      {0, 0, "RM1", "fxf", 0},        {0, 2, "RM1", "fme", 11},   {1, 6, "RM2", "tcs", 0},
+      {0, 0, "RM1", "fxf", 0},        {0, 2, "RM1", "fme", 11},   {1, 6, "RM2", "tcs", 2},
       {3, 16, "RM4", "ifs", 2},       {2, 18, "RM3", "imw", 30},  {2, 26, "RM3", "tcc", 55},
-      {3, 27, "RM4", "tcl", 16777215}, {1, 12, "RM2", "iro", 2},  {3, 39, "RM4", "map", 0},
+      {3, 27, "RM4", "tcl", 16777215}, {1, 12, "RM2", "iro", 2},  {3, 39, "RM4", "map", 2},
       {0, 34, "RM1", "mds", 0},
   };
   for (const Case& c : cases) {

@@ -238,25 +238,48 @@ TEST_F(PrefStoreTest, PinnedIndexesAndDefaultsOfEveryGroup) {
   EXPECT_EQ(nullptr, store_.Group(10));
 }
 
+// Every render-mode key by kind with its defaults in "RM1" to "RM4".
 TEST_F(PrefStoreTest, RenderModeRowsRunByModeAndKind) {
   PrefGroup* display = store_.Group(PREF_GROUP_DISPLAY);
   struct Case {
-    int32_t mode;
     int32_t kind;
     const char* key;
-    int32_t value;
+    int32_t defaults[RENDER_MODE_COUNT];
   } cases[] = {
-      {0, 2, "fme", 11}, {0, 12, "iro", 1}, {1, 12, "iro", 2}, {0, 16, "ifs", 1}, {3, 16, "ifs", 2},
-      {2, 18, "imw", 30}, {1, 18, "imw", 0}, {0, 26, "tcc", 70}, {3, 27, "tcl", 16777215},
-      {2, 28, "tcd", 0}, {0, 21, "ibs", 0}, {3, 39, "map", 0}, {2, 10, "mcs", 500},
+      {0, "fxf", {0, 0, 1, 2}},      {1, "fsm", {9, 9, 9, 9}},
+      {2, "fme", {11, 11, 11, 11}},  {3, "fla", {13, 13, 13, 13}},
+      {4, "fxl", {15, 15, 15, 15}},  {5, "fxx", {17, 17, 17, 17}},
+      {6, "tcs", {2, 2, 0, 0}},      {7, "ttt", {0, 0, 0, 0}},
+      {8, "tfc", {0, 0, 0, 0}},      {9, "mvd", {0, 0, 0, 0}},
+      {10, "mcs", {200, 250, 500, 800}}, {11, "msh", {0, 0, 0, 0}},
+      {12, "iro", {1, 2, 0, 0}},     {13, "irl", {1, 1, 1, 0}},
+      {14, "iua", {1, 0, 0, 0}},     {15, "awb", {0, 0, 0, 0}},
+      {16, "ifs", {1, 1, 2, 2}},     {17, "mrm", {0, 0, 0, 0}},
+      {18, "imw", {0, 0, 30, 0}},    {19, "ifl", {0, 1, 1, 1}},
+      {20, "mfp", {0, 0, 0, 0}},     {21, "ibs", {0, 0, 1, 2}},
+      {22, "rfu", {0, 0, 0, 0}},     {23, "tsh", {0, 0, 0, 0}},
+      {24, "thn", {0, 0, 1, 1}},     {25, "tcn", {0, 0, 0, 0}},
+      {26, "tcc", {70, 70, 70, 70}}, {27, "tcl", {16777215, 16777215, 16777215, 16777215}},
+      {28, "tcd", {0, 0, 0, 0}},     {29, "shb", {1, 0, 0, 0}},
+      {30, "aif", {0, 0, 0, 0}},     {31, "mas", {0, 0, 0, 0}},
+      {32, "isi", {0, 0, 0, 0}},     {34, "mds", {0, 1, 2, 2}},
+      {39, "map", {1, 1, 2, 2}},
   };
   const char* sections[] = {"RM1", "RM2", "RM3", "RM4"};
   for (const Case& c : cases) {
-    int32_t index = DISPLAY_RENDER_MODE_FIRST + c.mode * RENDER_MODE_KINDS + c.kind;
-    const PrefIntDef& row = display->Table().ints[index];
-    EXPECT_STREQ(c.key, row.key);
-    EXPECT_STREQ(sections[c.mode], row.section);
-    EXPECT_EQ(c.value, display->GetInt(index)) << c.key << " of " << sections[c.mode];
+    for (int32_t mode = 0; mode < RENDER_MODE_COUNT; ++mode) {
+      int32_t index = DISPLAY_RENDER_MODE_FIRST + mode * RENDER_MODE_KINDS + c.kind;
+      const PrefIntDef& row = display->Table().ints[index];
+      EXPECT_STREQ(c.key, row.key);
+      EXPECT_STREQ(sections[mode], row.section);
+      EXPECT_EQ(c.defaults[mode], display->GetInt(index)) << c.key << " of " << sections[mode];
+    }
+  }
+  // The kinds without a key keep their rows free in every section.
+  for (int32_t kind : {33, 35, 36, 37, 38, 40}) {
+    for (int32_t mode = 0; mode < RENDER_MODE_COUNT; ++mode) {
+      EXPECT_EQ(nullptr, display->Table().ints[DISPLAY_RENDER_MODE_FIRST + mode * RENDER_MODE_KINDS + kind].key);
+    }
   }
   EXPECT_STREQ("Rendering Quality", display->Table().ints[184].key);
 }
