@@ -22,12 +22,13 @@ class SharedIniSource : public IniFileSource {
     return out->Set(bytes_->data(), static_cast<int>(bytes_->size()));
   }
   Status WriteAll(const char* bytes, int32_t length) override {
-    if (fail_) return STATUS_DISK_FULL;
+    if (fail_) return fail_status_;
     bytes_->assign(bytes, static_cast<size_t>(length));
     *exists_ = true;
     return STATUS_OK;
   }
   static bool fail_;
+  static inline Status fail_status_ = STATUS_DISK_FULL;
 
  private:
   std::string* bytes_;

@@ -81,17 +81,23 @@ TEST(SiteOverrideLoaderTest, OnlyHarmlessKeysApplyAndTheRestIsLogged) {
 }
 
 TEST(SiteOverrideLoaderTest, PendingFlagStaysSetOnAnyFailedCommit) {
-  DownloadedStart d;
-  SiteOverrideLoader loader(&d.start->store, &d.log);
-  ASSERT_EQ(1, loader.Apply("[a.example]\nUser Agent|Spoof UserAgent ID=3\n", -1));
-  SharedIniSource::fail_ = true;
-  EXPECT_EQ(STATUS_DISK_FULL, loader.CommitStep());
-  EXPECT_TRUE(loader.IsPending());
-  SharedIniSource::fail_ = false;
-  EXPECT_EQ(0, loader.CommitStep());
-  EXPECT_FALSE(loader.IsPending());
-  EXPECT_NE(std::string::npos, d.downloaded_bytes.find("[a.example]"));
-  EXPECT_EQ(0, loader.CommitStep());
+  for (Status failure : {STATUS_NO_MEMORY, STATUS_DISK_FULL, STATUS_LOW_MEMORY}) {
+    SCOPED_TRACE(failure.Value());
+    DownloadedStart d;
+    SiteOverrideLoader loader(&d.start->store, &d.log);
+    ASSERT_EQ(1, loader.Apply("[a.example]\nUser Agent|Spoof UserAgent ID=3\n", -1).Value());
+    SharedIniSource::fail_status_ = failure;
+    SharedIniSource::fail_ = true;
+    EXPECT_EQ(failure, loader.CommitStep());
+    EXPECT_TRUE(loader.IsPending());
+    EXPECT_EQ(std::string::npos, d.downloaded_bytes.find("[a.example]"));
+    SharedIniSource::fail_ = false;
+    SharedIniSource::fail_status_ = STATUS_DISK_FULL;
+    EXPECT_EQ(STATUS_OK, loader.CommitStep());
+    EXPECT_FALSE(loader.IsPending());
+    EXPECT_NE(std::string::npos, d.downloaded_bytes.find("[a.example]"));
+    EXPECT_EQ(STATUS_OK, loader.CommitStep());
+  }
 }
 
 class CountingChecker : public HomeUrlChecker {
@@ -134,7 +140,7 @@ class Listener : public SitePatchUpdateListener {
   explicit Listener(std::vector<int>* events) : events_(events) {}
   ~Listener() override { events_->push_back(-100); }
   void UpdateCheckStarted() override { events_->push_back(1); }
-  void UpdateCheckFinished(Status status) override { events_->push_back(status); }
+  void UpdateCheckFinished(Status status) override { events_->push_back(status.Value()); }
 
  private:
   std::vector<int>* events_;
