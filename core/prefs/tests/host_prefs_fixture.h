@@ -50,14 +50,14 @@ struct HostPrefsStart {
     prefs.SetFile(user);
     if (fixed_text) {
       auto* fixed = new MemoryIniSource();
-      EXPECT_EQ(0, fixed->Init(fixed_text));
+      EXPECT_EQ(STATUS_OK, fixed->Init(fixed_text));
       prefs.SetFixedFile(fixed);
     }
-    EXPECT_EQ(0, prefs.Load());
-    EXPECT_EQ(0, network.Load(&prefs));
+    EXPECT_EQ(STATUS_OK, prefs.Load());
+    EXPECT_EQ(STATUS_OK, network.Load(&prefs));
     store.SetFile(new SharedIniSource(override_bytes, override_exists));
-    EXPECT_EQ(0, store.Load());
-    EXPECT_EQ(0, network.SetOverrideStore(&store));
+    EXPECT_EQ(STATUS_OK, store.Load());
+    EXPECT_EQ(STATUS_OK, network.SetOverrideStore(&store));
   }
 };
 
