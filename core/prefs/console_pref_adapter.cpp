@@ -27,14 +27,14 @@ int32_t ConsolePrefAdapter::GetIntegerPref(int32_t group_id, int32_t index) {
 
 void ConsolePrefAdapter::GetStringPrefOrRaise(int32_t group_id, int32_t index, UniString* value) {
   if (PrefGroup* group = CurrentPrefGroup(group_id)) {
-    RaiseIfFailed(group->GetString(value, index)).Ignore();
+    RaiseIfError(group->GetString(value, index));
     return;
   }
   const char* text = "";
   if (group_id == PREF_GROUP_CORE && index >= 0 && index < CORE_PREF_TABLE.string_count) {
     text = CORE_PREF_TABLE.strings[index].default_value;
   }
-  RaiseIfFailed(value->SetFrom8(text ? text : "")).Ignore();
+  RaiseIfError(value->SetFrom8(text ? text : ""));
 }
 
 void ConsolePrefAdapter::GetFilePrefOrRaise(int32_t index, CoreFile* file) {

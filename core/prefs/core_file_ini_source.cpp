@@ -57,10 +57,9 @@ Status CoreFileIniSource::ReadAll(ByteString* out) {
 
 Status CoreFileIniSource::WriteAll(const char* bytes, int32_t length) {
   CoreSafeFile safe;
-  Status status = safe.Construct(file_.GetFullPath(), FOLDER_ID_FULL_PATH);
-  if (status.IsOk()) status = safe.Open(FILE_MODE_WRITE);
-  if (status.IsOk() && length > 0) status = safe.Write(bytes, length);
+  RETURN_IF_ERROR(safe.Construct(file_.GetFullPath(), FOLDER_ID_FULL_PATH));
+  RETURN_IF_ERROR(safe.Open(FILE_MODE_WRITE));
+  if (length > 0) RETURN_IF_ERROR(safe.Write(bytes, length));
   // Without a commit the safe file deletes its temporary file.
-  if (status.IsOk()) status = safe.Commit();
-  return status;
+  return safe.Commit();
 }

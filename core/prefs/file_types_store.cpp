@@ -28,7 +28,7 @@ bool FileTypesStore::ReadFileType(bool first, UniString* key, UniString* value) 
     Status status = file_ ? file_->ReadSection(FILE_TYPES, &entries_) : STATUS_MISSING;
     // A missing section leaves the copy empty.
     if (status == STATUS_MISSING) return false;
-    RaiseIfFailed(status).Ignore();
+    RaiseIfError(status);
   }
   if (next_ >= entries_.EntryCount()) return false;
   const IniEntry* entry = entries_.Entry(next_);

@@ -1,5 +1,7 @@
 #include "core/prefs/folder_pref_group.h"
 
+#include <utility>
+
 #include "core/base/file/core_file.h"
 #include "core/base/status/raise.h"
 #include "core/prefs/folder_table.h"
@@ -13,12 +15,8 @@ FolderPrefGroup::FolderPrefGroup(FolderTable* folders) noexcept
 FolderPrefGroup::~FolderPrefGroup() { DropFiles(); }
 
 void FolderPrefGroup::DropFiles() noexcept {
-  for (CoreFile*& file : files_) {
-    delete file;
-    file = nullptr;
-  }
-  delete host_file_;
-  host_file_ = nullptr;
+  for (Own<CoreFile>& file : files_) file.reset();
+  host_file_.reset();
 }
 
 bool FolderPrefGroup::IsFilePref(int32_t index) const noexcept {
@@ -41,11 +39,9 @@ Status FolderPrefGroup::ApplyFolder(int32_t index, const uni_char* value) {
 
 Status FolderPrefGroup::Load(IniFile* file) {
   DropFiles();
-  Status status = PrefGroup::Load(file);
-  for (int32_t i = FOLDER_PREF_FIRST; status.IsOk() && i < StringCount(); ++i) {
-    status = ApplyFolder(i, StringValue(i));
-  }
-  return status;
+  RETURN_IF_ERROR(PrefGroup::Load(file));
+  for (int32_t i = FOLDER_PREF_FIRST; i < StringCount(); ++i) RETURN_IF_ERROR(ApplyFolder(i, StringValue(i)));
+  return STATUS_OK;
 }
 
 namespace {
@@ -98,31 +94,28 @@ void FolderPrefGroup::OnStringChanged(int32_t index, const uni_char* value) {
     ApplyFolder(index, value).Ignore();
     return;
   }
-  if (IsFilePref(index)) {
-    delete files_[index];
-    files_[index] = nullptr;
-  }
+  if (IsFilePref(index)) files_[index].reset();
   NotifyFileChanged(index);
 }
 
 void FolderPrefGroup::GetFileCopy(int32_t index, CoreFile* out, const uni_char* host) const {
   UniString path;
-  RaiseIfFailed(GetFilePath(index, &path, host)).Ignore();
-  RaiseIfFailed(out->Construct(path.CStr(), FOLDER_ID_FULL_PATH)).Ignore();
+  RaiseIfError(GetFilePath(index, &path, host));
+  RaiseIfError(out->Construct(path.CStr(), FOLDER_ID_FULL_PATH));
 }
 
 const CoreFile* FolderPrefGroup::GetFile(int32_t index, const uni_char* host, CoreFile* out) {
   if (!IsFilePref(index)) RaiseFailure(STATUS_OUT_OF_RANGE);
   bool host_file = host && HasStringOverride(index, host);
-  CoreFile*& held = host_file ? host_file_ : files_[index];
+  Own<CoreFile>& held = host_file ? host_file_ : files_[index];
   if (!held || host_file) {
-    LocalGuard<CoreFile> file(new CoreFile());
-    GetFileCopy(index, file.Get(), host);
-    delete held;
-    held = file.Release();
+    Own<CoreFile> file = MakeOwn<CoreFile>();
+    if (!file) RaiseNoMemory();
+    GetFileCopy(index, file.get(), host);
+    held = std::move(file);
   }
-  if (out) RaiseIfFailed(out->CopyFrom(*held)).Ignore();
-  return held;
+  if (out) RaiseIfError(out->CopyFrom(*held));
+  return held.get();
 }
 
 Status FolderPrefGroup::WriteFile(int32_t index, const CoreFile& file) {

@@ -79,8 +79,8 @@ class FolderPrefGroup : public HostPrefGroup {
   void NotifyFileChanged(int32_t index);
 
   FolderTable* folders_;
-  CoreFile* files_[FILE_PREF_NONE] = {};
-  CoreFile* host_file_ = nullptr;
+  Own<CoreFile> files_[FILE_PREF_NONE];
+  Own<CoreFile> host_file_;
   ListenerList<FilePrefListener> file_listeners_;
   UserStyleSheetList user_style_sheets_;
 };

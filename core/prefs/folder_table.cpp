@@ -36,20 +36,19 @@ constexpr DefaultFolder DEFAULT_FOLDERS[] = {
 
 Status FolderTable::SetDefaults(const uni_char* root) {
   UniString base;
-  Status status = base.Set(root ? root : u"");
+  RETURN_IF_ERROR(base.Set(root ? root : u""));
   int length = base.Length();
-  if (status.IsOk() && length > 0 && base.CStr()[length - 1] != u'\\') status = base.AppendChar(u'\\');
+  if (length > 0 && base.CStr()[length - 1] != u'\\') RETURN_IF_ERROR(base.AppendChar(u'\\'));
   for (const DefaultFolder& folder : DEFAULT_FOLDERS) {
-    if (status.IsError()) return status;
     if (!folder.sub_folder) {
-      status = SetPath(folder.id, u"");
+      RETURN_IF_ERROR(SetPath(folder.id, u""));
       continue;
     }
     UniString path;
-    status = path.SetConcat(base.CStr(), folder.sub_folder);
-    if (status.IsOk()) status = SetPath(folder.id, path.CStr());
+    RETURN_IF_ERROR(path.SetConcat(base.CStr(), folder.sub_folder));
+    RETURN_IF_ERROR(SetPath(folder.id, path.CStr()));
   }
-  return status;
+  return STATUS_OK;
 }
 
 Status FolderTable::SetFrom(const uni_char* const* paths, int32_t count) {

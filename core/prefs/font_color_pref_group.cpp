@@ -1,9 +1,12 @@
 // The colour and font operations of the fonts-and-colours group.
+#include <string_view>
+
 #include "core/base/status/raise.h"
 #include "core/base/strings/uni_cstring.h"
 #include "core/base/strings/uni_string.h"
 #include "core/prefs/ini_file.h"
 #include "core/prefs/pref_groups.h"
+#include "core/prefs/pref_number_text.h"
 #include "core/prefs/pref_tables.h"
 
 namespace {
@@ -11,8 +14,6 @@ namespace {
 constexpr int32_t FONT_SIZE_MAX = 10000;
 constexpr int32_t FONT_WEIGHT_MIN = 1;
 constexpr int32_t FONT_WEIGHT_MAX = 9;
-
-bool IsBlank(uni_char c) noexcept { return c == u' ' || c == u'\t'; }
 
 // One comma-separated field with the white space around it dropped.
 struct Field {
@@ -33,15 +34,12 @@ Field TakeField(const uni_char** cursor) noexcept {
 
 bool ParseField(Field field, int32_t low, int32_t high, int32_t* out) noexcept {
   if (field.length == 0) return true;  // an empty field keeps the default
-  int64_t value = 0;
-  for (int i = 0; i < field.length; ++i) {
-    uni_char c = field.start[i];
-    if (c < u'0' || c > u'9') return false;
-    value = value * 10 + (c - u'0');
-    if (value > high) return false;
+  int32_t value = 0;
+  if (!ParseUnsignedDecimal(std::u16string_view(field.start, static_cast<size_t>(field.length)), &value) ||
+      value < low || value > high) {
+    return false;
   }
-  if (value < low) return false;
-  *out = static_cast<int32_t>(value);
+  *out = value;
   return true;
 }
 
@@ -129,17 +127,12 @@ PreferredFontSink::~PreferredFontSink() = default;
 
 namespace {
 
+// Far beyond the last Unicode block.
+constexpr int32_t BLOCK_MAX = 100000;
+
 bool ParseBlock(const char* key, int32_t* block) noexcept {
-  while (*key == ' ' || *key == '\t') ++key;
-  if (*key < '0' || *key > '9') return false;
   int32_t value = 0;
-  for (; *key >= '0' && *key <= '9'; ++key) {
-    value = value * 10 + (*key - '0');
-    // Far beyond the last Unicode block.
-    if (value > 100000) return false;
-  }
-  while (*key == ' ' || *key == '\t') ++key;
-  if (*key) return false;
+  if (!ParseUnsignedDecimal(std::string_view(key), &value) || value > BLOCK_MAX) return false;
   *block = value;
   return true;
 }
@@ -156,7 +149,7 @@ void FontColorPrefGroup::ReadPreferredFonts(PreferredFontSink* sink) const {
     IniSection section;
     Status status = File()->ReadSection(part.section, &section);
     if (status == STATUS_MISSING) continue;
-    RaiseIfFailed(status).Ignore();
+    RaiseIfError(status);
     UniString face;
     for (int32_t i = 0; i < section.EntryCount(); ++i) {
       const IniEntry* entry = section.Entry(i);

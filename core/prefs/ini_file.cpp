@@ -1,11 +1,13 @@
 #include "core/prefs/ini_file.h"
 
-#include <climits>
 #include <cstring>
+#include <string_view>
 
+#include "core/base/memory/own.h"
 #include "core/base/strings/cstring8.h"
 #include "core/base/status/raise.h"
 #include "core/base/containers/string_vector.h"
+#include "core/base/strings/integer_text.h"
 #include "core/base/strings/utf_convert.h"
 #include "core/prefs/core_file_ini_source.h"
 
@@ -14,25 +16,17 @@ namespace {
 // Names longer than this cannot be looked up through the 16-bit forms.
 constexpr int NAME_BUFFER_SIZE = 256;
 
-bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
-
 // One line of the file without its line end, blanks at both ends removed.
-struct LineView {
-  const char* text;
-  int32_t length;
-};
-
-LineView Trim(const char* text, int32_t length) noexcept {
-  while (length > 0 && IsBlank(*text)) {
-    ++text;
-    --length;
-  }
-  while (length > 0 && IsBlank(text[length - 1])) --length;
-  return {text, length};
+std::string_view Trim(std::string_view text) noexcept {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
 }
 
-bool Contains(const char* text, int32_t length, char c) noexcept {
-  return std::memchr(text, c, static_cast<size_t>(length)) != nullptr;
+bool Contains(std::string_view text, char c) noexcept { return text.find(c) != std::string_view::npos; }
+
+Status SetText(ByteString* out, std::string_view text) {
+  return out->Set(text.data(), static_cast<int>(text.size()));
 }
 
 // A name converted to UTF-8 in a caller's buffer; false when it does not fit.
@@ -46,29 +40,11 @@ bool NarrowName(const uni_char* name, char (&buffer)[NAME_BUFFER_SIZE]) noexcept
   return true;
 }
 
-bool ParseInt(const char* text, int32_t* out) noexcept {
-  bool negative = false;
-  if (*text == '-' || *text == '+') negative = *text++ == '-';
-  if (*text < '0' || *text > '9') return false;
-  int64_t value = 0;
-  for (; *text >= '0' && *text <= '9'; ++text) {
-    value = value * 10 + (*text - '0');
-    if (value > static_cast<int64_t>(INT32_MAX) + 1) return false;
-  }
-  while (IsBlank(*text)) ++text;
-  if (*text) return false;
-  if (negative) value = -value;
-  if (value > INT32_MAX || value < INT32_MIN) return false;
-  *out = static_cast<int32_t>(value);
-  return true;
-}
-
 Status AppendLine(ByteString* out, const char* a, const char* b = nullptr, const char* c = nullptr) {
-  Status status = out->Append(a);
-  if (status.IsOk() && b) status = out->Append(b);
-  if (status.IsOk() && c) status = out->Append(c);
-  if (status.IsOk()) status = out->Append("\r\n");
-  return status;
+  RETURN_IF_ERROR(out->Append(a));
+  if (b) RETURN_IF_ERROR(out->Append(b));
+  if (c) RETURN_IF_ERROR(out->Append(c));
+  return out->Append("\r\n");
 }
 
 }  // namespace
@@ -118,12 +94,7 @@ const char* IniSection::Find(const char* key) const noexcept {
 
 IniFile::IniFile(int32_t format) noexcept : format_(format) {}
 
-IniFile::~IniFile() {
-  for (LayerData& layer : layers_) {
-    delete layer.sections;
-    delete layer.source;
-  }
-}
+IniFile::~IniFile() = default;
 
 void IniFile::CreateParts() {
   // Only the plain format exists.
@@ -131,26 +102,19 @@ void IniFile::CreateParts() {
   parts_created_ = true;
 }
 
-void IniFile::SetSource(Layer layer, IniFileSource* source) {
-  if (!parts_created_ || !source) {
-    delete source;
-    RaiseFailure(STATUS_ERROR);
-  }
-  delete layers_[layer].source;
-  layers_[layer].source = source;
+void IniFile::SetSource(Layer layer, Own<IniFileSource> source) {
+  if (!parts_created_ || !source) RaiseFailure(STATUS_ERROR);
+  layers_[layer].source = std::move(source);
 }
 
-void IniFile::SetFile(IniFileSource* source) { SetSource(LAYER_USER, source); }
+void IniFile::SetFile(IniFileSource* source) { SetSource(LAYER_USER, Own<IniFileSource>(source)); }
 
 namespace {
 
-IniFileSource* MakeFileSource(const CoreFile& file) {
-  CoreFileIniSource* source = new CoreFileIniSource();
-  Status status = source->Construct(file);
-  if (status.IsError()) {
-    delete source;
-    RaiseFailure(status);
-  }
+Own<IniFileSource> MakeFileSource(const CoreFile& file) {
+  Own<CoreFileIniSource> source = MakeOwn<CoreFileIniSource>();
+  if (!source) RaiseNoMemory();
+  RaiseIfError(source->Construct(file));
   return source;
 }
 
@@ -159,8 +123,8 @@ IniFileSource* MakeFileSource(const CoreFile& file) {
 void IniFile::SetFile(const CoreFile& file) { SetSource(LAYER_USER, MakeFileSource(file)); }
 void IniFile::SetGlobalFile(const CoreFile& file) { SetSource(LAYER_GLOBAL, MakeFileSource(file)); }
 void IniFile::SetFixedFile(const CoreFile& file) { SetSource(LAYER_FIXED, MakeFileSource(file)); }
-void IniFile::SetGlobalFile(IniFileSource* source) { SetSource(LAYER_GLOBAL, source); }
-void IniFile::SetFixedFile(IniFileSource* source) { SetSource(LAYER_FIXED, source); }
+void IniFile::SetGlobalFile(IniFileSource* source) { SetSource(LAYER_GLOBAL, Own<IniFileSource>(source)); }
+void IniFile::SetFixedFile(IniFileSource* source) { SetSource(LAYER_FIXED, Own<IniFileSource>(source)); }
 
 // Parses the file text into sections. Lines that are neither a section
 // head, an entry, a comment nor blank are dropped, as are entries before
@@ -169,158 +133,125 @@ class IniParser {
  public:
   explicit IniParser(OwningPtrVector<IniSection>* sections) noexcept : sections_(sections) {}
 
-  Status Parse(const char* bytes, int32_t length) {
-    if (length >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) {
-      bytes += 3;
-      length -= 3;
-    }
-    int32_t start = 0;
-    while (start < length) {
-      int32_t end = start;
-      while (end < length && bytes[end] != '\r' && bytes[end] != '\n') ++end;
-      Status status = ParseLine(Trim(bytes + start, end - start));
-      if (status.IsError()) return status;
-      if (end < length && bytes[end] == '\r' && end + 1 < length && bytes[end + 1] == '\n') ++end;
-      start = end + 1;
+  Status Parse(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    while (!bytes.empty()) {
+      size_t end = bytes.find_first_of("\r\n");
+      if (end == std::string_view::npos) end = bytes.size();
+      RETURN_IF_ERROR(ParseLine(Trim(bytes.substr(0, end))));
+      if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ++end;
+      bytes.remove_prefix(end < bytes.size() ? end + 1 : end);
     }
     return STATUS_OK;
   }
 
  private:
-  Status ParseLine(LineView line) {
-    if (line.length == 0 || Contains(line.text, line.length, '\0')) return STATUS_OK;
-    if (line.text[0] == '[') return ParseSectionHead(line);
-    if (line.text[0] == ';') return AddComment(line);
+  Status ParseLine(std::string_view line) {
+    if (line.empty() || Contains(line, '\0')) return STATUS_OK;
+    if (line.front() == '[') return ParseSectionHead(line);
+    if (line.front() == ';') return AddComment(line);
     return ParseEntry(line);
   }
 
-  Status ParseSectionHead(LineView line) {
+  Status ParseSectionHead(std::string_view line) {
     current_ = nullptr;
-    if (line.text[line.length - 1] != ']') return STATUS_OK;
-    LineView name = Trim(line.text + 1, line.length - 2);
-    if (name.length == 0 || Contains(name.text, name.length, '[') || Contains(name.text, name.length, ']')) {
-      return STATUS_OK;
-    }
+    if (line.back() != ']') return STATUS_OK;
+    std::string_view name = Trim(line.substr(1, line.size() - 2));
+    if (name.empty() || Contains(name, '[') || Contains(name, ']')) return STATUS_OK;
     ByteString copy;
-    Status status = copy.Set(name.text, name.length);
-    if (status.IsError()) return status;
+    RETURN_IF_ERROR(SetText(&copy, name));
     // A repeated section continues the first one.
-    for (int32_t i = 0; i < sections_->GetCount(); ++i) {
-      if (StrCompareNoCase(sections_->Get(i)->Name(), copy.CStr()) == 0) {
-        current_ = sections_->Get(i);
+    for (IniSection* section : *sections_) {
+      if (StrCompareNoCase(section->Name(), copy.CStr()) == 0) {
+        current_ = section;
         return STATUS_OK;
       }
     }
-    IniSection* section = new (std::nothrow) IniSection();
+    Own<IniSection> section = MakeOwn<IniSection>();
     if (!section) return STATUS_NO_MEMORY;
     section->name_.StealFrom(copy);
-    status = sections_->Add(section);
-    if (status.IsError()) {
-      delete section;
-      return status;
-    }
-    current_ = section;
+    IniSection* added = section.get();
+    RETURN_IF_ERROR(sections_->Add(std::move(section)));
+    current_ = added;
     return STATUS_OK;
   }
 
-  Status AddComment(LineView line) {
+  Status AddComment(std::string_view line) {
     if (!current_) return STATUS_OK;
-    IniEntry* entry = new (std::nothrow) IniEntry();
+    Own<IniEntry> entry = MakeOwn<IniEntry>();
     if (!entry) return STATUS_NO_MEMORY;
-    Status status = entry->value.Set(line.text, line.length);
-    if (status.IsOk()) status = current_->entries_.Add(entry);
-    if (status.IsError()) delete entry;
-    return status;
+    RETURN_IF_ERROR(SetText(&entry->value, line));
+    return current_->entries_.Add(std::move(entry));
   }
 
-  Status ParseEntry(LineView line) {
-    const char* equals = static_cast<const char*>(std::memchr(line.text, '=', static_cast<size_t>(line.length)));
-    if (!current_ || !equals) return STATUS_OK;
-    LineView key = Trim(line.text, static_cast<int32_t>(equals - line.text));
-    LineView value = Trim(equals + 1, static_cast<int32_t>(line.text + line.length - equals - 1));
-    if (key.length == 0 || Contains(key.text, key.length, '[') || Contains(key.text, key.length, ']')) {
-      return STATUS_OK;
-    }
+  Status ParseEntry(std::string_view line) {
+    size_t equals = line.find('=');
+    if (!current_ || equals == std::string_view::npos) return STATUS_OK;
+    std::string_view key = Trim(line.substr(0, equals));
+    std::string_view value = Trim(line.substr(equals + 1));
+    if (key.empty() || Contains(key, '[') || Contains(key, ']')) return STATUS_OK;
     ByteString key_copy;
     ByteString value_copy;
-    Status status = key_copy.Set(key.text, key.length);
-    if (status.IsOk()) status = value_copy.Set(value.text, value.length);
-    if (status.IsError()) return status;
+    RETURN_IF_ERROR(SetText(&key_copy, key));
+    RETURN_IF_ERROR(SetText(&value_copy, value));
     // A repeated key: the later line wins, in the place of the first.
     if (IniEntry* existing = current_->FindEntry(key_copy.CStr())) {
       existing->value.StealFrom(value_copy);
       return STATUS_OK;
     }
-    IniEntry* entry = new (std::nothrow) IniEntry();
+    Own<IniEntry> entry = MakeOwn<IniEntry>();
     if (!entry) return STATUS_NO_MEMORY;
     entry->key.StealFrom(key_copy);
     entry->value.StealFrom(value_copy);
-    status = current_->entries_.Add(entry);
-    if (status.IsError()) delete entry;
-    return status;
+    return current_->entries_.Add(std::move(entry));
   }
 
   OwningPtrVector<IniSection>* sections_;
   IniSection* current_ = nullptr;
 };
 
-Status IniFile::Parse(const char* bytes, int32_t length, SectionList** out) {
-  *out = nullptr;
-  SectionList* list = new (std::nothrow) SectionList();
+Status IniFile::Parse(std::string_view bytes, Own<SectionList>* out) {
+  Own<SectionList> list = MakeOwn<SectionList>();
   if (!list) return STATUS_NO_MEMORY;
-  IniParser parser(list);
-  Status status = parser.Parse(bytes, length);
-  if (status.IsError()) {
-    delete list;
-    return status;
-  }
-  *out = list;
+  IniParser parser(list.get());
+  RETURN_IF_ERROR(parser.Parse(bytes));
+  *out = std::move(list);
   return STATUS_OK;
 }
 
 Status IniFile::LoadLayer(Layer layer, const char* bytes, int32_t length) {
-  SectionList* list = nullptr;
-  Status status = Parse(bytes ? bytes : "", bytes ? length : 0, &list);
-  if (status.IsError()) return status;
-  delete layers_[layer].sections;
-  layers_[layer].sections = list;
+  Own<SectionList> list;
+  RETURN_IF_ERROR(Parse(bytes ? std::string_view(bytes, static_cast<size_t>(length)) : std::string_view(), &list));
+  layers_[layer].sections = std::move(list);
   layers_[layer].read_status = STATUS_OK;
   return STATUS_OK;
 }
 
 Status IniFile::Load() {
-  SectionList* parsed[LAYER_COUNT] = {};
+  Own<SectionList> parsed[LAYER_COUNT];
   Status read_status[LAYER_COUNT] = {};
-  Status status = STATUS_OK;
-  for (int layer = 0; layer < LAYER_COUNT && status.IsOk(); ++layer) {
+  for (int layer = 0; layer < LAYER_COUNT; ++layer) {
     if (!layers_[layer].source) continue;
     ByteString bytes;
-    status = layers_[layer].source->ReadAll(&bytes);
+    Status status = layers_[layer].source->ReadAll(&bytes);
+    if (status == STATUS_NO_MEMORY) return status;
     // A file that is not there, or cannot be read, is an empty layer.
-    if (status.IsError() && status != STATUS_NO_MEMORY) {
-      if (status != STATUS_FILE_NOT_FOUND) read_status[layer] = status;
-      status = STATUS_OK;
-    }
-    if (status.IsOk()) status = Parse(bytes.CStr(), bytes.Length(), &parsed[layer]);
-  }
-  if (status.IsError()) {
-    for (SectionList* list : parsed) delete list;
-    return status;
+    if (status.IsError() && status != STATUS_FILE_NOT_FOUND) read_status[layer] = status;
+    RETURN_IF_ERROR(Parse(std::string_view(bytes.CStr(), static_cast<size_t>(bytes.Length())), &parsed[layer]));
   }
   for (int layer = 0; layer < LAYER_COUNT; ++layer) {
     if (!layers_[layer].source) continue;
-    delete layers_[layer].sections;
-    layers_[layer].sections = parsed[layer];
+    layers_[layer].sections = std::move(parsed[layer]);
     layers_[layer].read_status = read_status[layer];
   }
   return STATUS_OK;
 }
 
 IniSection* IniFile::FindSection(Layer layer, const char* name) const noexcept {
-  const SectionList* list = layers_[layer].sections;
+  const SectionList* list = layers_[layer].sections.get();
   if (!list || !name) return nullptr;
-  for (int32_t i = 0; i < list->GetCount(); ++i) {
-    if (StrCompareNoCase(list->Get(i)->Name(), name) == 0) return list->Get(i);
+  for (IniSection* section : *list) {
+    if (StrCompareNoCase(section->Name(), name) == 0) return section;
   }
   return nullptr;
 }
@@ -357,9 +288,11 @@ bool IniFile::IsFixed(const char* section, const char* key) const noexcept {
 }
 
 int32_t IniFile::ReadInt(const char* section, const char* key, int32_t default_value) const noexcept {
+  // Held values carry no blanks at their ends, so the shared reading's
+  // blanks around a number never come into play here.
   const char* value = GetValue(section, key);
   int32_t parsed = 0;
-  return value && ParseInt(value, &parsed) ? parsed : default_value;
+  return value && ParseDecimal(std::string_view(value), &parsed) ? parsed : default_value;
 }
 
 Status IniFile::ReadString(const char* section, const char* key, UniString* out, const char* default_value) const {
@@ -393,16 +326,16 @@ Status IniFile::GetSectionNames(StringVector* out) const {
   StringVector names;
   static constexpr Layer ORDER[] = {LAYER_GLOBAL, LAYER_USER, LAYER_FIXED};
   for (int pass = 0; pass < LAYER_COUNT; ++pass) {
-    const SectionList* list = layers_[ORDER[pass]].sections;
-    for (int32_t i = 0; list && i < list->GetCount(); ++i) {
-      const char* name = list->Get(i)->Name();
+    const SectionList* list = layers_[ORDER[pass]].sections.get();
+    if (!list) continue;
+    for (const IniSection* section : *list) {
+      const char* name = section->Name();
       bool seen = false;
       for (int earlier = 0; earlier < pass && !seen; ++earlier) seen = FindSection(ORDER[earlier], name) != nullptr;
       if (seen) continue;
       int count = names.Count();
-      Status status = names.Resize(count + 1);
-      if (status.IsOk()) status = names.Get(count)->SetFromUtf8(name);
-      if (status.IsError()) return status;
+      RETURN_IF_ERROR(names.Resize(count + 1));
+      RETURN_IF_ERROR(names.Get(count)->SetFromUtf8(name));
     }
   }
   out->Free();
@@ -412,7 +345,13 @@ Status IniFile::GetSectionNames(StringVector* out) const {
 
 namespace {
 
-Status AddEntryCopy(IniSection* section, IniEntry** slot, const char* key, const char* value);
+Status AddEntryCopy(IniSection* section, const char* key, const char* value) {
+  Own<IniEntry> entry = MakeOwn<IniEntry>();
+  if (!entry) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(entry->key.Set(key));
+  RETURN_IF_ERROR(entry->value.Set(value));
+  return IniFile::AddEntry(section, std::move(entry));
+}
 
 }  // namespace
 
@@ -426,49 +365,26 @@ Status IniFile::ReadSection(const char* section, IniSection* out) const {
   for (Layer layer : ORDER) {
     const IniSection* part = FindSection(layer, section);
     if (!part) continue;
-    if (!found) {
-      Status status = out->name_.Set(part->name_);
-      if (status.IsError()) return status;
-    }
+    if (!found) RETURN_IF_ERROR(out->name_.Set(part->name_));
     found = true;
-    for (int32_t i = 0; i < part->EntryCount(); ++i) {
-      const IniEntry* entry = part->Entry(i);
+    for (const IniEntry* entry : part->entries_) {
       if (entry->IsComment()) continue;
       IniEntry* existing = out->FindEntry(entry->key.CStr());
-      Status status = existing ? existing->value.Set(entry->value)
-                               : AddEntryCopy(out, nullptr, entry->key.CStr(), entry->value.CStr());
-      if (status.IsError()) return status;
+      RETURN_IF_ERROR(existing ? existing->value.Set(entry->value)
+                               : AddEntryCopy(out, entry->key.CStr(), entry->value.CStr()));
     }
   }
   return found ? STATUS_OK : STATUS_MISSING;
 }
 
-namespace {
+Status IniFile::AddEntry(IniSection* section, Own<IniEntry>&& entry) { return section->entries_.Add(std::move(entry)); }
 
-Status AddEntryCopy(IniSection* section, IniEntry** slot, const char* key, const char* value) {
-  IniEntry* entry = new (std::nothrow) IniEntry();
-  if (!entry) return STATUS_NO_MEMORY;
-  Status status = entry->key.Set(key);
-  if (status.IsOk()) status = entry->value.Set(value);
-  if (status.IsOk()) status = IniFile::AddEntry(section, entry);
-  if (status.IsError()) {
-    delete entry;
-    return status;
-  }
-  if (slot) *slot = entry;
-  return STATUS_OK;
-}
-
-}  // namespace
-
-Status IniFile::AddEntry(IniSection* section, IniEntry* entry) { return section->entries_.Add(entry); }
-
-Status IniFile::AppendToUserSection(const char* section, IniEntry* entry) {
+Status IniFile::AppendToUserSection(const char* section, Own<IniEntry>&& entry) {
   IniSection* target = FindSection(LAYER_USER, section);
   if (!target) return STATUS_MISSING;
-  Status status = AddEntry(target, entry);
-  if (status.IsOk()) target->changed_ = true;
-  return status;
+  RETURN_IF_ERROR(AddEntry(target, std::move(entry)));
+  target->changed_ = true;
+  return STATUS_OK;
 }
 
 bool IniFile::IsAcceptableName(const char* name) noexcept {
@@ -485,20 +401,17 @@ bool IniFile::IsAcceptableValue(const char* value) noexcept {
 Status IniFile::UserSectionForWrite(const char* section, IniSection** out) {
   *out = FindSection(LAYER_USER, section);
   if (*out) return STATUS_OK;
-  SectionList*& list = layers_[LAYER_USER].sections;
+  Own<SectionList>& list = layers_[LAYER_USER].sections;
   if (!list) {
-    list = new (std::nothrow) SectionList();
+    list = MakeOwn<SectionList>();
     if (!list) return STATUS_NO_MEMORY;
   }
-  IniSection* created = new (std::nothrow) IniSection();
+  Own<IniSection> created = MakeOwn<IniSection>();
   if (!created) return STATUS_NO_MEMORY;
-  Status status = created->name_.Set(section);
-  if (status.IsOk()) status = list->Add(created);
-  if (status.IsError()) {
-    delete created;
-    return status;
-  }
-  *out = created;
+  RETURN_IF_ERROR(created->name_.Set(section));
+  IniSection* added = created.get();
+  RETURN_IF_ERROR(list->Add(std::move(created)));
+  *out = added;
   return STATUS_OK;
 }
 
@@ -507,48 +420,34 @@ Status IniFile::WriteString(const char* section, const char* key, const char* va
   if (IsFixed(section, key)) return STATUS_NOT_ALLOWED;
   // The file keeps no blanks at the ends of a value, so neither does the
   // held one: the next start reads what was written.
-  LineView trimmed = Trim(value ? value : "", value ? static_cast<int32_t>(std::strlen(value)) : 0);
   ByteString text;
-  Status status = text.Set(trimmed.text, trimmed.length);
-  if (status.IsError()) return status;
+  RETURN_IF_ERROR(SetText(&text, Trim(value ? value : "")));
   IniSection* target = nullptr;
-  status = UserSectionForWrite(section, &target);
-  if (status.IsError()) return status;
+  RETURN_IF_ERROR(UserSectionForWrite(section, &target));
   if (IniEntry* existing = target->FindEntry(key)) {
     if (existing->value.Compare(text.CStr()) == 0) return STATUS_OK;
     existing->value.StealFrom(text);
   } else {
-    status = AddEntryCopy(target, nullptr, key, text.CStr());
+    RETURN_IF_ERROR(AddEntryCopy(target, key, text.CStr()));
   }
-  if (status.IsOk()) target->changed_ = true;
-  return status;
+  target->changed_ = true;
+  return STATUS_OK;
 }
 
 Status IniFile::WriteString(const uni_char* section, const uni_char* key, const uni_char* value) {
   ByteString section8;
   ByteString key8;
   ByteString value8;
-  Status status = section8.SetUtf8(section);
-  if (status.IsOk()) status = key8.SetUtf8(key);
-  if (status.IsOk()) status = value8.SetUtf8(value);
-  if (status.IsError()) return status;
+  RETURN_IF_ERROR(section8.SetUtf8(section));
+  RETURN_IF_ERROR(key8.SetUtf8(key));
+  RETURN_IF_ERROR(value8.SetUtf8(value));
   return WriteString(section8.CStr(), key8.CStr(), value8.CStr());
 }
 
 Status IniFile::WriteInt(const char* section, const char* key, int32_t value) {
-  char text[16];
-  char* end = text + sizeof(text);
-  char* p = end;
-  *--p = '\0';
-  int64_t v = value;
-  bool negative = v < 0;
-  if (negative) v = -v;
-  do {
-    *--p = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v);
-  if (negative) *--p = '-';
-  return WriteString(section, key, p);
+  char text[DECIMAL_TEXT_SIZE];
+  FormatDecimal(value, text);
+  return WriteString(section, key, text);
 }
 
 Status IniFile::DeleteKey(const char* section, const char* key) {
@@ -556,8 +455,7 @@ Status IniFile::DeleteKey(const char* section, const char* key) {
   IniSection* target = FindSection(LAYER_USER, section);
   IniEntry* entry = target && key ? target->FindEntry(key) : nullptr;
   if (!entry) return STATUS_OK;
-  target->entries_.RemoveByItem(entry).Ignore();
-  delete entry;
+  Own<IniEntry> removed = target->entries_.Take(target->entries_.Find(entry));
   target->changed_ = true;
   return STATUS_OK;
 }
@@ -571,28 +469,28 @@ Status IniFile::ClearSection(const char* section) {
 }
 
 bool IniFile::HasChanges() const noexcept {
-  const SectionList* list = layers_[LAYER_USER].sections;
-  for (int32_t i = 0; list && i < list->GetCount(); ++i) {
-    if (list->Get(i)->changed_) return true;
+  const SectionList* list = layers_[LAYER_USER].sections.get();
+  if (!list) return false;
+  for (const IniSection* section : *list) {
+    if (section->changed_) return true;
   }
   return false;
 }
 
 Status IniFile::Serialise(ByteString* out) const {
   ByteString text;
-  Status status = AppendLine(&text, HEADER_LINE);
-  const SectionList* list = layers_[LAYER_USER].sections;
-  for (int32_t i = 0; status.IsOk() && list && i < list->GetCount(); ++i) {
-    const IniSection* section = list->Get(i);
-    status = AppendLine(&text, "\r\n[", section->Name(), "]");
-    for (int32_t j = 0; status.IsOk() && j < section->EntryCount(); ++j) {
-      const IniEntry* entry = section->Entry(j);
-      status = entry->IsComment() ? AppendLine(&text, entry->value.CStr())
-                                  : AppendLine(&text, entry->key.CStr(), "=", entry->value.CStr());
+  RETURN_IF_ERROR(AppendLine(&text, HEADER_LINE));
+  if (const SectionList* list = layers_[LAYER_USER].sections.get()) {
+    for (const IniSection* section : *list) {
+      RETURN_IF_ERROR(AppendLine(&text, "\r\n[", section->Name(), "]"));
+      for (const IniEntry* entry : section->entries_) {
+        RETURN_IF_ERROR(entry->IsComment() ? AppendLine(&text, entry->value.CStr())
+                                           : AppendLine(&text, entry->key.CStr(), "=", entry->value.CStr()));
+      }
     }
   }
-  if (status.IsOk()) out->StealFrom(text);
-  return status;
+  out->StealFrom(text);
+  return STATUS_OK;
 }
 
 Status IniFile::Commit() {
@@ -601,24 +499,15 @@ Status IniFile::Commit() {
   // Writing now would replace a file we never saw with our few changes.
   if (layers_[LAYER_USER].read_status.IsError()) return layers_[LAYER_USER].read_status;
   ByteString text;
-  Status status = Serialise(&text);
-  if (status.IsOk()) status = layers_[LAYER_USER].source->WriteAll(text.CStr(), text.Length());
-  if (status.IsError()) return status;
-  SectionList* list = layers_[LAYER_USER].sections;
-  for (int32_t i = 0; list && i < list->GetCount(); ++i) list->Get(i)->changed_ = false;
+  RETURN_IF_ERROR(Serialise(&text));
+  RETURN_IF_ERROR(layers_[LAYER_USER].source->WriteAll(text.CStr(), text.Length()));
+  for (IniSection* section : *layers_[LAYER_USER].sections) section->changed_ = false;
   return STATUS_OK;
 }
 
 namespace {
 
 bool IsListBlank(uni_char c) noexcept { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
-
-int HexDigit(uni_char c) noexcept {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
 
 // The field at the cursor: its start and length without the blanks around
 // it; the cursor moves past the comma that ends it.
@@ -654,13 +543,12 @@ void ListValue::ReadNumber(const uni_char** cursor, int32_t* value) noexcept {
   if (start[0] == u'#') {
     int32_t colour = 0;
     for (int i = 0; i < 3 && length >= 7; ++i) {
-      int high = HexDigit(start[1 + 2 * i]);
-      int low = HexDigit(start[2 + 2 * i]);
-      if (high < 0 || low < 0) {
+      int byte = HexPairValue(start[1 + 2 * i], start[2 + 2 * i]);
+      if (byte < 0) {
         colour = 0;
         break;
       }
-      colour |= (high * 16 + low) << (8 * i);
+      colour |= byte << (8 * i);
     }
     *value = colour;
     return;

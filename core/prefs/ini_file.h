@@ -9,9 +9,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/base/strings/byte_string.h"
 #include "core/base/containers/ptr_vector.h"
+#include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
 #include "core/base/strings/uni_string.h"
@@ -96,7 +98,8 @@ class IniFile {
   IniFile(const IniFile&) = delete;
   IniFile& operator=(const IniFile&) = delete;
 
-  // The setters raise on failure. The ini file takes over the sources; a
+  // The setters raise on failure. The ini file takes over the sources (a
+  // source handed over by pointer too, even when the setter raises); a
   // layer that is never given one does not exist.
   void CreateParts();
   void SetFile(IniFileSource* source);
@@ -166,23 +169,23 @@ class IniFile {
  private:
   using SectionList = OwningPtrVector<IniSection>;
   struct LayerData {
-    IniFileSource* source = nullptr;
-    SectionList* sections = nullptr;  // null while empty
+    Own<IniFileSource> source;
+    Own<SectionList> sections;  // null while empty
     Status read_status = STATUS_OK;
   };
-  static Status Parse(const char* bytes, int32_t length, SectionList** out);
+  static Status Parse(std::string_view bytes, Own<SectionList>* out);
 
  public:
   // Appends an entry the caller made to a section the user layer already
   // holds, taking it on success; STATUS_MISSING when there is no such
   // section. Needs no memory when the section has room (after a removal).
-  Status AppendToUserSection(const char* section, IniEntry* entry);
+  Status AppendToUserSection(const char* section, Own<IniEntry>&& entry);
   // Appends an entry the caller made; the section takes it on success.
-  static Status AddEntry(IniSection* section, IniEntry* entry);
+  static Status AddEntry(IniSection* section, Own<IniEntry>&& entry);
 
  private:
 
-  void SetSource(Layer layer, IniFileSource* source);
+  void SetSource(Layer layer, Own<IniFileSource> source);
   IniSection* FindSection(Layer layer, const char* name) const noexcept;
   Status UserSectionForWrite(const char* section, IniSection** out);
 

@@ -1,10 +1,14 @@
 // The list of ignored plug-ins of the install group.
+#include <string_view>
+
+#include "core/base/memory/own.h"
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/cstring8.h"
 #include "core/base/status/raise.h"
 #include "core/prefs/core_file_ini_source.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/pref_groups.h"
+#include "core/prefs/pref_number_text.h"
 
 namespace {
 
@@ -32,15 +36,10 @@ bool EntryNames(const IniEntry& entry, const char* path, const char* file_name) 
   return StrCompareNoCase(key, HasPathSeparator(key) ? path : file_name) == 0;
 }
 
+// Text other than a number counts as listed.
 bool IsOn(const char* value) noexcept {
-  while (*value == ' ' || *value == '\t') ++value;
-  bool digits = false;
-  for (; *value >= '0' && *value <= '9'; ++value) {
-    if (*value != '0') return true;
-    digits = true;
-  }
-  // Text other than a number counts as listed.
-  return !digits;
+  int32_t number = 0;
+  return !ParseUnsignedDecimal(std::string_view(value), &number) || number != 0;
 }
 
 }  // namespace
@@ -57,16 +56,16 @@ Status InstallPrefGroup::SetPluginIgnoreSource(IniFileSource* source) {
 
 bool InstallPrefGroup::LoadPluginIgnoreList() {
   if (!has_ignore_source_) {
-    CoreFileIniSource* source = new CoreFileIniSource();
+    Own<CoreFileIniSource> source = MakeOwn<CoreFileIniSource>();
+    if (!source) RaiseNoMemory();
     Status status = source->Construct(PLUGIN_IGNORE_FILE, FOLDER_PLUGIN_IGNORE);
     if (status.IsError()) {
-      delete source;
       if (status == STATUS_NO_MEMORY) RaiseNoMemory();
       // No folder for the file: nothing is ignored, and it is not asked again.
       ignore_list_read_ = true;
       return false;
     }
-    RaiseIfFailed(SetPluginIgnoreSource(source)).Ignore();
+    RaiseIfError(SetPluginIgnoreSource(source.release()));
   }
   Status status = ignore_list_.Load();
   if (status == STATUS_NO_MEMORY) RaiseNoMemory();

@@ -1,11 +1,13 @@
 #include "core/prefs/pref_group.h"
 
-#include <climits>
 #include <new>
+#include <string_view>
+#include <utility>
 
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/cstring8.h"
 #include "core/base/status/raise.h"
+#include "core/base/strings/integer_text.h"
 #include "core/base/strings/uni_cstring.h"
 #include "core/prefs/ini_file.h"
 
@@ -15,11 +17,16 @@ void PrefListener::PrefIntChanged(int32_t, int32_t, int32_t) {}
 
 PrefGroup::PrefGroup(int32_t id, const PrefTable& table) noexcept : id_(id), table_(table) {}
 
-PrefGroup::~PrefGroup() {
-  CoreFree(int_values_);
-  delete[] string_values_;
-  delete[] runtime_defaults_;
+PrefGroup::~PrefGroup() { CoreFree(int_values_); }
+
+namespace {
+
+// MakeOwn makes single objects; the value arrays are the one array form.
+Own<UniString[]> MakeStrings(int32_t count) {
+  return Own<UniString[]>(new (std::nothrow) UniString[static_cast<size_t>(count)]);
 }
+
+}  // namespace
 
 Status PrefGroup::AllocateValues() {
   if (!int_values_ && table_.int_count > 0) {
@@ -28,7 +35,7 @@ Status PrefGroup::AllocateValues() {
     for (int32_t i = 0; i < table_.int_count; ++i) int_values_[i] = table_.ints[i].default_value;
   }
   if (!string_values_ && table_.string_count > 0) {
-    string_values_ = new (std::nothrow) UniString[static_cast<size_t>(table_.string_count)];
+    string_values_ = MakeStrings(table_.string_count);
     if (!string_values_) return STATUS_NO_MEMORY;
   }
   return STATUS_OK;
@@ -42,14 +49,14 @@ int32_t PrefGroup::ReadIntFromFile(const PrefIntDef& row) const noexcept {
 }
 
 Status PrefGroup::Load(IniFile* file) {
-  Status status = AllocateValues();
-  if (status.IsError()) return status;
+  RETURN_IF_ERROR(AllocateValues());
   // Strings are made aside first, so a failure keeps the old values.
-  UniString* strings = nullptr;
+  Own<UniString[]> strings;
   if (table_.string_count > 0) {
-    strings = new (std::nothrow) UniString[static_cast<size_t>(table_.string_count)];
+    strings = MakeStrings(table_.string_count);
     if (!strings) return STATUS_NO_MEMORY;
   }
+  Status status = STATUS_OK;
   IniFile* previous = file_;
   file_ = file;
   for (int32_t i = 0; i < table_.string_count && status.IsOk(); ++i) {
@@ -67,11 +74,9 @@ Status PrefGroup::Load(IniFile* file) {
   }
   if (status.IsError()) {
     file_ = previous;
-    delete[] strings;
     return status;
   }
-  delete[] string_values_;
-  string_values_ = strings;
+  string_values_ = std::move(strings);
   for (int32_t i = 0; i < table_.int_count; ++i) {
     const PrefIntDef& row = table_.ints[i];
     int_values_[i] = row.key && file ? ReadIntFromFile(row) : row.default_value;
@@ -106,19 +111,17 @@ const uni_char* PrefGroup::RuntimeDefault(int32_t index) const noexcept {
 
 Status PrefGroup::SetRuntimeDefault(int32_t index, const uni_char* value) {
   if (index < 0 || index >= table_.string_count) return STATUS_OUT_OF_RANGE;
-  Status status = AllocateValues();
-  if (status.IsError()) return status;
+  RETURN_IF_ERROR(AllocateValues());
   if (!runtime_defaults_) {
-    runtime_defaults_ = new (std::nothrow) UniString[static_cast<size_t>(table_.string_count)];
+    runtime_defaults_ = MakeStrings(table_.string_count);
     if (!runtime_defaults_) return STATUS_NO_MEMORY;
   }
   UniString text;
-  status = text.Set(value && *value ? value : u"");
-  if (status.IsOk()) status = CheckString(index, &text);
-  if (status.IsError()) return status;
+  RETURN_IF_ERROR(text.Set(value && *value ? value : u""));
+  RETURN_IF_ERROR(CheckString(index, &text));
   bool shown = string_values_[index].IsEmpty();
   bool changed = UniStrCompare(runtime_defaults_[index].CStr(), text.CStr()) != 0;
-  runtime_defaults_[index] = static_cast<UniString&&>(text);
+  runtime_defaults_[index] = std::move(text);
   if (shown && changed) NotifyString(index, StringValue(index));
   return STATUS_OK;
 }
@@ -153,12 +156,10 @@ Status PrefGroup::WriteInt(int32_t index, int32_t value) {
   const PrefIntDef& row = table_.ints[index];
   if (!row.key) return STATUS_NOT_ALLOWED;
   if (value < row.min_value || value > row.max_value) return STATUS_OUT_OF_RANGE;
-  Status status = AllocateValues();
-  if (status.IsError()) return status;
+  RETURN_IF_ERROR(AllocateValues());
   if (file_) {
     if (file_->IsFixed(row.section, row.key)) return STATUS_NOT_ALLOWED;
-    status = file_->WriteInt(row.section, row.key, value);
-    if (status.IsError()) return status;
+    RETURN_IF_ERROR(file_->WriteInt(row.section, row.key, value));
   }
   int_values_[index] = value;
   OnIntChanged(index, value);
@@ -175,21 +176,18 @@ Status PrefGroup::WriteString(int32_t index, const uni_char* value) {
   if (index < 0 || index >= table_.string_count) return STATUS_OUT_OF_RANGE;
   const PrefStringDef& row = table_.strings[index];
   if (!row.key) return STATUS_NOT_ALLOWED;
-  Status status = AllocateValues();
-  if (status.IsError()) return status;
+  RETURN_IF_ERROR(AllocateValues());
   if (file_ && file_->IsFixed(row.section, row.key)) return STATUS_NOT_ALLOWED;
   UniString text;
-  status = text.Set(value ? value : u"");
-  if (status.IsOk()) status = CheckString(index, &text);
-  if (status.IsError()) return status;
+  RETURN_IF_ERROR(text.Set(value ? value : u""));
+  RETURN_IF_ERROR(CheckString(index, &text));
   if (file_) {
     ByteString utf8;
-    status = utf8.SetUtf8(text.CStr());
-    if (status.IsOk()) status = file_->WriteString(row.section, row.key, utf8.CStr());
-    if (status.IsError()) return status;
+    RETURN_IF_ERROR(utf8.SetUtf8(text.CStr()));
+    RETURN_IF_ERROR(file_->WriteString(row.section, row.key, utf8.CStr()));
   }
   // Taking over the checked copy cannot fail.
-  string_values_[index] = static_cast<UniString&&>(text);
+  string_values_[index] = std::move(text);
   OnStringChanged(index, StringValue(index));
   NotifyString(index, StringValue(index));
   return STATUS_OK;
@@ -225,50 +223,11 @@ int32_t PrefGroup::FindString(const char* section, const char* key) const noexce
   return -1;
 }
 
-namespace {
-
-void FormatInt(int32_t value, char (&text)[16]) noexcept {
-  char digits[16];
-  int n = 0;
-  int64_t v = value;
-  bool negative = v < 0;
-  if (negative) v = -v;
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v);
-  int p = 0;
-  if (negative) text[p++] = '-';
-  while (n) text[p++] = digits[--n];
-  text[p] = '\0';
-}
-
-// A whole decimal integer, white space around it allowed.
-bool ParseDecimal(const uni_char* text, int32_t* out) noexcept {
-  while (*text == u' ' || *text == u'\t') ++text;
-  bool negative = *text == u'-';
-  if (*text == u'-' || *text == u'+') ++text;
-  if (*text < u'0' || *text > u'9') return false;
-  int64_t value = 0;
-  for (; *text >= u'0' && *text <= u'9'; ++text) {
-    value = value * 10 + (*text - u'0');
-    if (value > static_cast<int64_t>(INT32_MAX) + 1) return false;
-  }
-  while (*text == u' ' || *text == u'\t') ++text;
-  if (*text) return false;
-  if (negative) value = -value;
-  if (value > INT32_MAX || value < INT32_MIN) return false;
-  *out = static_cast<int32_t>(value);
-  return true;
-}
-
-}  // namespace
-
 bool PrefGroup::GetPrefByKey(const char* section, const char* key, UniString* out, bool use_default) {
   int32_t index = FindInt(section, key);
   if (index >= 0) {
-    char text[16];
-    FormatInt(use_default ? DefaultInt(index) : IntValue(index), text);
+    char text[DECIMAL_TEXT_SIZE];
+    FormatDecimal(use_default ? DefaultInt(index) : IntValue(index), text);
     out->SetFrom8OrRaise(text);
     return true;
   }
@@ -279,7 +238,7 @@ bool PrefGroup::GetPrefByKey(const char* section, const char* key, UniString* ou
   } else if (use_default) {
     out->SetFromUtf8OrRaise(DefaultString(index));
   } else {
-    RaiseIfFailed(StringValue(index, out)).Ignore();
+    RaiseIfError(StringValue(index, out));
     if (!out->Data()) out->SetOrRaise(u"");
   }
   return true;
@@ -290,7 +249,7 @@ bool PrefGroup::WritePrefByKey(const char* section, const char* key, const uni_c
   Status status = STATUS_ERROR;
   if (index >= 0) {
     int32_t number = 0;
-    if (!value || !ParseDecimal(value, &number)) return false;
+    if (!value || !ParseDecimal(std::u16string_view(value), &number)) return false;
     status = WriteInt(index, number);
   } else {
     index = FindString(section, key);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/base/containers/ptr_vector.h"
+#include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
 #include "core/base/strings/uni_string.h"
@@ -97,7 +98,6 @@ class PrefGroup {
   // index is outside the table. -2 when the copy cannot be made.
   virtual Status GetString(UniString* out, int32_t index, const uni_char* host = nullptr,
                            bool* overridden = nullptr) const;
-  Status GetString(int32_t index, UniString* out) const { return GetString(out, index); }
   // The stored values without any host look-up.
   int32_t IntValue(int32_t index) const noexcept;
   // The stored text ("" outside the table), or the run-time default while
@@ -164,7 +164,7 @@ class PrefGroup {
   PrefTable table_;
   IniFile* file_ = nullptr;
   int32_t* int_values_ = nullptr;
-  UniString* string_values_ = nullptr;
-  UniString* runtime_defaults_ = nullptr;  // null until one is set
+  Own<UniString[]> string_values_;
+  Own<UniString[]> runtime_defaults_;  // null until one is set
   ListenerList<PrefListener> listeners_;
 };

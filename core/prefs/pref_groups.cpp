@@ -3,6 +3,12 @@
 #include "core/prefs/pref_tables.h"
 
 CorePrefGroup::CorePrefGroup() noexcept : HostPrefGroup(PREF_GROUP_CORE, CORE_PREF_TABLE) {}
+
+Status CorePrefGroup::CheckHomeUrl() {
+  UniString text;
+  RETURN_IF_ERROR(StringValue(HOME_URL, &text));
+  return CheckString(HOME_URL, &text);
+}
 NetworkPrefGroup::NetworkPrefGroup() noexcept : HostPrefGroup(PREF_GROUP_NETWORK, NETWORK_PREF_TABLE) {}
 DisplayPrefGroup::DisplayPrefGroup() noexcept : HostPrefGroup(PREF_GROUP_DISPLAY, DISPLAY_PREF_TABLE) {}
 UiPrefGroup::UiPrefGroup() noexcept : HostPrefGroup(PREF_GROUP_UI, UI_PREF_TABLE) {}

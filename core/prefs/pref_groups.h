@@ -4,13 +4,19 @@
 #pragma once
 
 #include "core/prefs/font_setting.h"
+#include "core/prefs/host/home_url_check_listener.h"
 #include "core/prefs/host/host_pref_group.h"
 #include "core/prefs/ini_file.h"
 #include "core/prefs/pref_group.h"
 
-class CorePrefGroup : public HostPrefGroup {
+class CorePrefGroup : public HostPrefGroup, public HomeUrlChecker {
  public:
+  static constexpr int32_t HOME_URL = 17;
   CorePrefGroup() noexcept;
+
+  // The stored "Home URL" put through the group's own check of a text:
+  // its refusal, or STATUS_NO_MEMORY when the copy cannot be made.
+  Status CheckHomeUrl() override;
 };
 
 class NetworkPrefGroup : public HostPrefGroup {

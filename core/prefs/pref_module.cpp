@@ -1,7 +1,7 @@
 #include "core/prefs/pref_module.h"
 
 #include <climits>
-#include <new>
+#include <utility>
 
 #include "core/base/module/core.h"
 #include "core/base/memory/doc_memory_budget.h"
@@ -10,8 +10,17 @@
 #include "core/prefs/core_file_ini_source.h"
 #include "core/prefs/host/host_pref_group.h"
 #include "core/prefs/ini_file.h"
+#include "core/prefs/pref_groups.h"
 
 namespace {
+
+// One of the override files in the profile folder.
+Own<CoreFileIniSource> OpenProfileFile(const uni_char* name) {
+  Own<CoreFileIniSource> source = MakeOwn<CoreFileIniSource>();
+  if (!source) RaiseNoMemory();
+  RaiseIfError(source->Construct(name, FOLDER_HOME));
+  return source;
+}
 
 constexpr int32_t CORE_CACHE_DOCUMENT_KB = 2;
 constexpr int32_t CORE_CACHE_FIGURE_KB = 3;
@@ -29,23 +38,23 @@ PrefModule::~PrefModule() { Destroy(); }
 void PrefModule::Init(const CoreStartupInfo& info) {
   Destroy();
   // The file is ours from here on, whatever happens next.
-  store_ = new (std::nothrow) PrefStore();
-  if (!store_) {
-    delete info.preference_file;
-    RaiseNoMemory();
-  }
-  store_->SetFile(info.preference_file);
-  folders_ = new (std::nothrow) FolderTable();
+  Own<IniFile> file(info.preference_file);
+  store_ = MakeOwn<PrefStore>();
+  if (!store_) RaiseNoMemory();
+  store_->SetFile(file.release());
+  folders_ = MakeOwn<FolderTable>();
   if (!folders_) RaiseNoMemory();
-  RaiseIfFailed(folders_->SetFrom(info.folders, CoreStartupInfo::FOLDER_COUNT)).Ignore();
-  resolver_ = new (std::nothrow) FolderTableResolver(folders_);
+  RaiseIfError(folders_->SetFrom(info.folders, CoreStartupInfo::FOLDER_COUNT));
+  resolver_ = MakeOwn<FolderTableResolver>(folders_.get());
   if (!resolver_) RaiseNoMemory();
-  SetCoreFolderResolver(resolver_);
-  RaiseIfFailed(store_->CreateGroups(folders_)).Ignore();
-  RaiseIfFailed(store_->LoadGroups()).Ignore();
+  SetCoreFolderResolver(resolver_.get());
+  RaiseIfError(store_->CreateGroups(folders_.get()));
+  RaiseIfError(store_->LoadGroups());
   OpenOverrides();
+  auto* core_group = static_cast<CorePrefGroup*>(store_->Group(PREF_GROUP_CORE));
+  HomeUrlCheckListener::CreateOrRaise(g_core.MainRouter(), core_group, &home_url_check_);
   PrefGroup* network = store_->Group(PREF_GROUP_NETWORK);
-  RaiseIfFailed(network->AddListener(&escape_watcher_)).Ignore();
+  RaiseIfError(network->AddListener(&escape_watcher_));
   SetUtf8EscapeUrls(network->IntValue(NETWORK_UTF8_ESCAPE_URLS) != 0);
   if (DocMemoryBudget* budget = DocMemoryBudget::Current()) {
     PrefGroup* core = store_->Group(PREF_GROUP_CORE);
@@ -59,21 +68,17 @@ void PrefModule::EscapeWatcher::PrefIntChanged(int32_t group_id, int32_t index, 
 }
 
 void PrefModule::OpenOverrides() {
-  overrides_ = new (std::nothrow) HostOverrideStore();
+  overrides_ = MakeOwn<HostOverrideStore>();
   if (!overrides_) RaiseNoMemory();
   // Without a profile folder the overrides live in memory only.
   if (*folders_->GetPath(FOLDER_HOME)) {
-    LocalGuard<CoreFileIniSource> user(new CoreFileIniSource());
-    RaiseIfFailed(user->Construct(OVERRIDE_FILE, FOLDER_HOME)).Ignore();
-    overrides_->SetFile(user.Release());
-    LocalGuard<CoreFileIniSource> downloaded(new CoreFileIniSource());
-    RaiseIfFailed(downloaded->Construct(DOWNLOADED_OVERRIDE_FILE, FOLDER_HOME)).Ignore();
-    overrides_->SetDownloadedFile(downloaded.Release());
+    overrides_->SetFile(OpenProfileFile(OVERRIDE_FILE).release());
+    overrides_->SetDownloadedFile(OpenProfileFile(DOWNLOADED_OVERRIDE_FILE).release());
   }
-  RaiseIfFailed(overrides_->Load()).Ignore();
+  RaiseIfError(overrides_->Load());
   for (int32_t id = 0; id < PREF_GROUP_SLOTS; ++id) {
     if (auto* group = dynamic_cast<HostPrefGroup*>(store_->Group(id))) {
-      RaiseIfFailed(group->SetOverrideStore(overrides_)).Ignore();
+      RaiseIfError(group->SetOverrideStore(overrides_.get()));
     }
   }
 }
@@ -81,25 +86,24 @@ void PrefModule::OpenOverrides() {
 void PrefModule::CommitFiles() {
   Status status = store_ ? RecoveryFrame::Run([this] { store_->CommitFiles(); }) : Status(STATUS_OK);
   Status overrides = overrides_ ? overrides_->Commit() : Status(STATUS_OK);
-  RaiseIfFailed(status.IsError() ? status : overrides).Ignore();
+  RaiseIfError(status.IsError() ? status : overrides);
 }
 
 void PrefModule::Destroy() {
-  if (resolver_ && GetCoreFolderResolver() == resolver_) SetCoreFolderResolver(nullptr);
-  delete resolver_;
-  resolver_ = nullptr;
+  // A check that has not run yet would ask the core group, which goes below.
+  delete home_url_check_;
+  home_url_check_ = nullptr;
+  if (resolver_ && GetCoreFolderResolver() == resolver_.get()) SetCoreFolderResolver(nullptr);
+  resolver_.reset();
   if (PrefGroup* network = store_ ? store_->Group(PREF_GROUP_NETWORK) : nullptr) {
     network->RemoveListener(&escape_watcher_);
     // The core goes on with the preference's default.
     SetUtf8EscapeUrls(true);
   }
   // Detaches the groups, which go next.
-  delete overrides_;
-  overrides_ = nullptr;
-  delete store_;
-  store_ = nullptr;
-  delete folders_;
-  folders_ = nullptr;
+  overrides_.reset();
+  store_.reset();
+  folders_.reset();
 }
 
 PrefModule* PrefModule::Current() noexcept {

@@ -5,12 +5,14 @@
 // core-wide "UTF8 Escape URLs" flag in step with the network group. Its host groups
 // read their overrides from "override.ini" and "override_downloaded.ini" in
 // the profile folder. While it lives, the core file object finds folders
-// through its table.
+// through its table. Its start posts the core group's check of "Home URL".
 #pragma once
 
+#include "core/base/memory/own.h"
 #include "core/base/module/core_module.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/folder_table_resolver.h"
+#include "core/prefs/host/home_url_check_listener.h"
 #include "core/prefs/host/host_override_store.h"
 #include "core/prefs/pref_store.h"
 
@@ -23,9 +25,11 @@ class PrefModule : public CoreModule {
   void Destroy() override;
 
   // Null before Init and after Destroy.
-  PrefStore* Store() const noexcept { return store_; }
-  FolderTable* Folders() const noexcept { return folders_; }
-  HostOverrideStore* OverrideStore() const noexcept { return overrides_; }
+  PrefStore* Store() const noexcept { return store_.get(); }
+  FolderTable* Folders() const noexcept { return folders_.get(); }
+  HostOverrideStore* OverrideStore() const noexcept { return overrides_.get(); }
+  // The check of "Home URL" until it has run; null after.
+  HomeUrlCheckListener* HomeUrlCheck() const noexcept { return home_url_check_; }
   // Writes the changed preference files, then the override files; raises
   // the first failure once all were tried.
   void CommitFiles();
@@ -45,10 +49,12 @@ class PrefModule : public CoreModule {
   };
 
   EscapeWatcher escape_watcher_;
-  PrefStore* store_ = nullptr;
-  FolderTable* folders_ = nullptr;
-  HostOverrideStore* overrides_ = nullptr;
-  FolderTableResolver* resolver_ = nullptr;
+  Own<PrefStore> store_;
+  Own<FolderTable> folders_;
+  Own<HostOverrideStore> overrides_;
+  Own<FolderTableResolver> resolver_;
+  // Deletes itself once it has run, clearing this pointer.
+  HomeUrlCheckListener* home_url_check_ = nullptr;
 };
 
 // Shorthands over PrefModule::Current(); null without the module.

@@ -1,56 +1,42 @@
 #include "core/prefs/pref_store.h"
 
-#include <new>
+#include <utility>
 
 #include "core/base/status/raise.h"
 #include "core/prefs/folder_pref_group.h"
 #include "core/prefs/ini_file.h"
 #include "core/prefs/pref_groups.h"
 
-PrefStore::~PrefStore() {
-  for (PrefGroup*& group : groups_) {
-    delete group;
-    group = nullptr;
-  }
-  delete second_file_;
-  delete file_;
-}
+PrefStore::~PrefStore() = default;
 
 void PrefStore::SetFile(IniFile* file) noexcept {
-  if (file == file_) return;
-  delete file_;
-  file_ = file;
+  if (file != file_.get()) file_.reset(file);
 }
 
 void PrefStore::SetSecondFile(IniFile* file) noexcept {
-  if (file == second_file_) return;
-  delete second_file_;
-  second_file_ = file;
+  if (file != second_file_.get()) second_file_.reset(file);
 }
 
 Status PrefStore::SetGroup(int32_t id, PrefGroup* group) noexcept {
-  if (id < 0 || id >= PREF_GROUP_SLOTS || id == 5) {
-    delete group;
-    return STATUS_OUT_OF_RANGE;
-  }
-  delete groups_[id];
-  groups_[id] = group;
+  Own<PrefGroup> taken(group);
+  if (id < 0 || id >= PREF_GROUP_SLOTS || id == 5) return STATUS_OUT_OF_RANGE;
+  groups_[id] = std::move(taken);
   return STATUS_OK;
 }
 
 namespace {
 
-PrefGroup* MakeGroup(int32_t id, FolderTable* folders) {
+Own<PrefGroup> MakeGroup(int32_t id, FolderTable* folders) {
   switch (id) {
-    case PREF_GROUP_CORE: return new (std::nothrow) CorePrefGroup();
-    case PREF_GROUP_NETWORK: return new (std::nothrow) NetworkPrefGroup();
-    case PREF_GROUP_DISPLAY: return new (std::nothrow) DisplayPrefGroup();
-    case PREF_GROUP_UI: return new (std::nothrow) UiPrefGroup();
-    case PREF_GROUP_FONT_COLOR: return new (std::nothrow) FontColorPrefGroup();
-    case PREF_GROUP_INSTALL: return new (std::nothrow) InstallPrefGroup();
-    case PREF_GROUP_FOLDERS: return new (std::nothrow) FolderPrefGroup(folders);
-    case PREF_GROUP_SCRIPT: return new (std::nothrow) ScriptPrefGroup();
-    case PREF_GROUP_DEBUGGER: return new (std::nothrow) DebuggerPrefGroup();
+    case PREF_GROUP_CORE: return MakeOwn<CorePrefGroup>();
+    case PREF_GROUP_NETWORK: return MakeOwn<NetworkPrefGroup>();
+    case PREF_GROUP_DISPLAY: return MakeOwn<DisplayPrefGroup>();
+    case PREF_GROUP_UI: return MakeOwn<UiPrefGroup>();
+    case PREF_GROUP_FONT_COLOR: return MakeOwn<FontColorPrefGroup>();
+    case PREF_GROUP_INSTALL: return MakeOwn<InstallPrefGroup>();
+    case PREF_GROUP_FOLDERS: return MakeOwn<FolderPrefGroup>(folders);
+    case PREF_GROUP_SCRIPT: return MakeOwn<ScriptPrefGroup>();
+    case PREF_GROUP_DEBUGGER: return MakeOwn<DebuggerPrefGroup>();
     default: return nullptr;
   }
 }
@@ -68,30 +54,28 @@ Status PrefStore::CreateGroups(FolderTable* folders) {
 
 Status PrefStore::LoadGroups() {
   if (!file_) {
-    file_ = new (std::nothrow) IniFile();
+    file_ = MakeOwn<IniFile>();
     if (!file_) return STATUS_NO_MEMORY;
   }
-  for (PrefGroup* group : groups_) {
-    if (!group) continue;
-    Status status = group->Load(file_);
-    if (status.IsError()) return status;
+  for (const Own<PrefGroup>& group : groups_) {
+    if (group) RETURN_IF_ERROR(group->Load(file_.get()));
   }
   return STATUS_OK;
 }
 
 PrefGroup* PrefStore::Group(int32_t id) const noexcept {
-  return id >= 0 && id < PREF_GROUP_SLOTS ? groups_[id] : nullptr;
+  return id >= 0 && id < PREF_GROUP_SLOTS ? groups_[id].get() : nullptr;
 }
 
 bool PrefStore::GetPrefByKey(const char* section, const char* key, UniString* out, bool use_default, int32_t) {
-  for (PrefGroup* group : groups_) {
+  for (const Own<PrefGroup>& group : groups_) {
     if (group && group->GetPrefByKey(section, key, out, use_default)) return true;
   }
   return false;
 }
 
 bool PrefStore::WritePrefByKey(const char* section, const char* key, const uni_char* value) {
-  for (PrefGroup* group : groups_) {
+  for (const Own<PrefGroup>& group : groups_) {
     if (group && group->WritePrefByKey(section, key, value)) return true;
   }
   return false;

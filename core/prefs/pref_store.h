@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
 #include "core/prefs/pref_group.h"
@@ -23,9 +24,9 @@ class PrefStore {
   // The store takes over the file (null: a file without layers, so
   // values live in memory only).
   void SetFile(IniFile* file) noexcept;
-  IniFile* File() const noexcept { return file_; }
+  IniFile* File() const noexcept { return file_.get(); }
   void SetSecondFile(IniFile* file) noexcept;
-  IniFile* SecondFile() const noexcept { return second_file_; }
+  IniFile* SecondFile() const noexcept { return second_file_.get(); }
 
   // The store takes over the group; one set before CreateGroups (a group
   // with host overrides, say) is kept. STATUS_OUT_OF_RANGE for a bad id.
@@ -48,7 +49,8 @@ class PrefStore {
   void CommitFiles();
 
  private:
-  IniFile* file_ = nullptr;
-  IniFile* second_file_ = nullptr;
-  PrefGroup* groups_[PREF_GROUP_SLOTS] = {};
+  // The groups are declared last, so they go before the files they read.
+  Own<IniFile> file_;
+  Own<IniFile> second_file_;
+  Own<PrefGroup> groups_[PREF_GROUP_SLOTS];
 };

@@ -1,24 +1,22 @@
 // The trusted-protocol list of the user-interface group.
+#include <string_view>
+
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/cstring8.h"
 #include "core/base/status/raise.h"
 #include "core/prefs/ini_file.h"
 #include "core/prefs/pref_groups.h"
+#include "core/prefs/pref_number_text.h"
 
 namespace {
-
-bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
 
 // "kind,application": the kind a decimal number (0 when there is none), the
 // application the rest of the text, which may hold commas of its own.
 int32_t ParseKind(const char* value, const char** application) noexcept {
-  while (IsBlank(*value)) ++value;
-  int32_t kind = 0;
   const char* p = value;
-  // Long numbers stop growing; no kind is that large.
-  for (; *p >= '0' && *p <= '9' && kind < 1000; ++p) kind = kind * 10 + (*p - '0');
-  if (p == value) kind = 0;
   while (*p && *p != ',') ++p;
+  int32_t kind = 0;
+  if (!ParseUnsignedDecimal(std::string_view(value, static_cast<size_t>(p - value)), &kind)) kind = 0;
   if (*p == ',') ++p;
   while (IsBlank(*p)) ++p;
   *application = p;
@@ -42,13 +40,13 @@ int32_t UiPrefGroup::FindTrustedProtocol(const uni_char* scheme, UniString* hand
   IniSection section;
   Status status = File()->ReadSection(TRUSTED_PROTOCOLS, &section);
   if (status == STATUS_MISSING) return -1;
-  RaiseIfFailed(status).Ignore();
+  RaiseIfError(status);
   for (int32_t i = 0; i < section.EntryCount() && i < TRUSTED_PROTOCOL_MAX; ++i) {
     const IniEntry* entry = section.Entry(i);
     if (StrCompareNoCase(entry->key.CStr(), scheme8.CStr()) != 0) continue;
     const char* application = nullptr;
     int32_t kind = ParseKind(entry->value.CStr(), &application);
-    if (handler) RaiseIfFailed(SetApplication(application, handler)).Ignore();
+    if (handler) RaiseIfError(SetApplication(application, handler));
     if (external) *external = kind == TRUSTED_PROTOCOL_SYSTEM || kind == TRUSTED_PROTOCOL_APPLICATION;
     return i;
   }

@@ -1,7 +1,8 @@
 #include "core/prefs/user_style_sheet_list.h"
 
-#include <new>
+#include <utility>
 
+#include "core/base/memory/own.h"
 #include "core/base/status/raise.h"
 #include "core/prefs/core_file_ini_source.h"
 #include "core/prefs/folder_table.h"
@@ -46,45 +47,37 @@ Status UserStyleSheetList::AddSheet(const IniEntry& entry) {
   int32_t flag = entry.IsComment() ? -1 : ParseFlag(entry.value.CStr());
   if (flag < 0) return STATUS_OK;
   UniString name;
-  Status status = name.SetFromUtf8(entry.key.CStr());
-  if (status.IsError()) return status;
+  RETURN_IF_ERROR(name.SetFromUtf8(entry.key.CStr()));
   if (!IsAcceptableName(name.CStr())) return STATUS_OK;
-  Sheet* sheet = new (std::nothrow) Sheet();
+  Own<Sheet> sheet = MakeOwn<Sheet>();
   if (!sheet) return STATUS_NO_MEMORY;
   sheet->flag = flag;
-  status = sheet->key.Set(entry.key);
-  if (status.IsOk()) status = sheet->file.Construct(name.CStr(), FOLDER_USER_STYLES);
+  RETURN_IF_ERROR(sheet->key.Set(entry.key));
+  Status status = sheet->file.Construct(name.CStr(), FOLDER_USER_STYLES);
   // A name the folder cannot take loses only its own line.
-  if (status.IsError() && status != STATUS_NO_MEMORY) {
-    delete sheet;
-    return STATUS_OK;
-  }
-  if (status.IsOk()) status = sheets_.Add(sheet);
-  if (status.IsError()) delete sheet;
-  return status;
+  if (status == STATUS_NO_MEMORY) return status;
+  if (status.IsError()) return STATUS_OK;
+  return sheets_.Add(std::move(sheet));
 }
 
 Status UserStyleSheetList::Read() {
   sheets_.Destroy();
   if (!has_source_) {
-    CoreFileIniSource* source = new (std::nothrow) CoreFileIniSource();
+    Own<CoreFileIniSource> source = MakeOwn<CoreFileIniSource>();
     if (!source) return STATUS_NO_MEMORY;
     Status status = source->Construct(FILE_NAME, FOLDER_HOME);
+    if (status == STATUS_NO_MEMORY) return status;
     if (status.IsError()) {
-      delete source;
-      if (status == STATUS_NO_MEMORY) return status;
       // No profile folder: no list, and it is not asked again.
       read_ = true;
       return STATUS_OK;
     }
-    Status set = SetSource(source);
-    if (set.IsError()) return set;
+    RETURN_IF_ERROR(SetSource(source.release()));
   }
-  Status status = file_.Load();
-  if (status.IsError()) return status;
+  RETURN_IF_ERROR(file_.Load());
   const IniSection* section = file_.GetLayerSection(IniFile::LAYER_USER, SECTION);
   for (int32_t i = 0; section && i < section->EntryCount(); ++i) {
-    status = AddSheet(*section->Entry(i));
+    Status status = AddSheet(*section->Entry(i));
     if (status.IsError()) {
       sheets_.Destroy();
       return status;
@@ -95,8 +88,7 @@ Status UserStyleSheetList::Read() {
 }
 
 void UserStyleSheetList::ReadOrRaise() {
-  Status status = ReadIfNeeded();
-  if (status.IsError()) RaiseFailure(status);
+  RaiseIfError(ReadIfNeeded());
 }
 
 int32_t UserStyleSheetList::Count() {

@@ -1,5 +1,6 @@
 #include "core/prefs/host/home_url_check_listener.h"
 
+#include "core/base/memory/own.h"
 #include "core/base/module/core.h"
 #include "core/base/messages/message_ids.h"
 #include "core/base/messages/message_router.h"
@@ -10,10 +11,11 @@ HomeUrlChecker::~HomeUrlChecker() = default;
 void HomeUrlCheckListener::CreateOrRaise(MessageRouter* router, HomeUrlChecker* checker,
                                          HomeUrlCheckListener** holder) {
   if (!router) RaiseFailure(STATUS_ERROR);
-  LocalGuard<HomeUrlCheckListener> listener(new HomeUrlCheckListener(router, checker, holder));
-  RaiseIfFailed(router->Subscribe(listener.Get(), MSG_HOME_URL_CHECK, 0)).Ignore();
+  // Plain new: the listener deletes itself by contract once it has run.
+  Own<HomeUrlCheckListener> listener(new HomeUrlCheckListener(router, checker, holder));
+  RaiseIfError(router->Subscribe(listener.get(), MSG_HOME_URL_CHECK, 0));
   router->Post(MSG_HOME_URL_CHECK, 0, 0, 0);
-  *holder = listener.Release();
+  *holder = listener.release();
 }
 
 HomeUrlCheckListener::~HomeUrlCheckListener() {

@@ -1,8 +1,9 @@
 #include "core/prefs/host/host_override_store.h"
 
-#include <new>
+#include <utility>
 
 #include "core/base/strings/byte_string.h"
+#include "core/base/memory/own.h"
 #include "core/base/strings/cstring8.h"
 #include "core/prefs/host/host_pref_group.h"
 
@@ -88,13 +89,11 @@ Status HostOverrideStore::WriteOverride(const uni_char* host, const char* entry,
   bool was_listed = UserHas(user_file_, AUTOMATIC_SECTION, listed.CStr());
   // A rewritten automatic override becomes the newest. Its listing is made
   // now, so moving it to the end cannot fail once the value is written.
-  IniEntry* relisting = nullptr;
+  Own<IniEntry> relisting;
   if (automatic && was_listed) {
-    relisting = new (std::nothrow) IniEntry;
-    if (!relisting || relisting->key.Set(listed.CStr()).IsError() || relisting->value.Set("1").IsError()) {
-      delete relisting;
+    relisting = MakeOwn<IniEntry>();
+    if (!relisting || relisting->key.Set(listed.CStr()).IsError() || relisting->value.Set("1").IsError())
       return STATUS_NO_MEMORY;
-    }
   }
   if (automatic && !was_listed) {
     // Listing first: an override that cannot be listed is not written.
@@ -104,13 +103,12 @@ Status HostOverrideStore::WriteOverride(const uni_char* host, const char* entry,
   Status status = user_file_.WriteString(host8.CStr(), entry, value);
   if (status.IsError()) {
     if (automatic && !was_listed) user_file_.DeleteKey(AUTOMATIC_SECTION, listed.CStr()).Ignore();
-    delete relisting;
     return status;
   }
   if (was_listed) user_file_.DeleteKey(AUTOMATIC_SECTION, listed.CStr()).Ignore();
   if (relisting) {
     // The removal left room, so this takes no memory.
-    if (user_file_.AppendToUserSection(AUTOMATIC_SECTION, relisting).IsError()) delete relisting;
+    user_file_.AppendToUserSection(AUTOMATIC_SECTION, std::move(relisting)).Ignore();
   }
   // The value is written, so the write succeeded: a removal that runs out
   // of memory is left for the next write, and callers that undo their own

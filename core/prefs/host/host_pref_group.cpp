@@ -1,10 +1,12 @@
 #include "core/prefs/host/host_pref_group.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <string_view>
+#include <utility>
 
+#include "core/base/memory/own.h"
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/cstring8.h"
+#include "core/base/strings/integer_text.h"
 #include "core/base/status/raise.h"
 #include "core/base/containers/string_vector.h"
 #include "core/base/strings/uni_cstring.h"
@@ -16,15 +18,13 @@ HostPrefGroup::HostPrefGroup(int32_t id, const PrefTable& table) noexcept : Pref
 
 HostPrefGroup::~HostPrefGroup() {
   if (store_) store_->RemoveGroup(this);
-  delete hosts_;
 }
 
 Status HostPrefGroup::SetOverrideStore(HostOverrideStore* store) {
   if (store_ == store) return store ? ReadOverrides() : STATUS_OK;
   if (store_) store_->RemoveGroup(this);
   store_ = store;
-  delete hosts_;
-  hosts_ = nullptr;
+  hosts_.reset();
   if (!store_) return STATUS_OK;
   Status status = store_->AddGroup(this);
   // A store that failed to take the group would never detach it.
@@ -37,8 +37,7 @@ Status HostPrefGroup::SetOverrideStore(HostOverrideStore* store) {
 
 void HostPrefGroup::DetachStore() noexcept {
   store_ = nullptr;
-  delete hosts_;
-  hosts_ = nullptr;
+  hosts_.reset();
 }
 
 // ---- Reading the files
@@ -66,22 +65,6 @@ bool HostPrefGroup::FindEntryRow(const char* entry, bool* is_int, int32_t* index
   return true;
 }
 
-namespace {
-
-bool ParseDecimal(const char* text, int32_t* value) noexcept {
-  if (!text) return false;
-  while (*text == ' ' || *text == '\t') ++text;
-  char* end = nullptr;
-  long long parsed = std::strtoll(text, &end, 10);
-  if (end == text) return false;
-  while (*end == ' ' || *end == '\t') ++end;
-  if (*end || parsed < INT32_MIN || parsed > INT32_MAX) return false;
-  *value = static_cast<int32_t>(parsed);
-  return true;
-}
-
-}  // namespace
-
 Status HostPrefGroup::ReadEntry(HostRecord* record, const char* entry, const char* value) const {
   bool is_int = false;
   int32_t index = -1;
@@ -93,7 +76,7 @@ Status HostPrefGroup::ReadEntry(HostRecord* record, const char* entry, const cha
   if (is_int) {
     const PrefIntDef& row = Table().ints[index];
     int32_t number = 0;
-    if (!ParseDecimal(value, &number) || number < row.min_value || number > row.max_value) return STATUS_OK;
+    if (!value || !ParseDecimal(std::string_view(value), &number) || number < row.min_value || number > row.max_value) return STATUS_OK;
     return SetIntIn(record, index, number);
   }
   UniString text;
@@ -118,42 +101,26 @@ Status HostPrefGroup::ReadFile(const IniFile* file, HostList* hosts) const {
     if (name8.SetUtf8(names.Get(s)->CStr()).IsError()) return STATUS_NO_MEMORY;
     const IniSection* section = file->GetLayerSection(IniFile::LAYER_USER, name8.CStr());
     if (!section) continue;
-    HostRecord* record = FindHostIn(*hosts, host.CStr());
     bool added = false;
-    if (!record) {
-      record = new (std::nothrow) HostRecord;
-      if (!record) return STATUS_NO_MEMORY;
-      record->host = static_cast<UniString&&>(host);
-      if (hosts->Add(record).IsError()) {
-        delete record;
-        return STATUS_NO_MEMORY;
-      }
-      added = true;
-    }
+    HostRecord* record = FindOrAddRecord(hosts, &host, &added);
+    if (!record) return STATUS_NO_MEMORY;
     for (int32_t e = 0; e < section->EntryCount(); ++e) {
       const IniEntry* entry = section->Entry(e);
       if (entry->IsComment()) continue;
-      status = ReadEntry(record, entry->key.CStr(), entry->value.CStr());
-      if (status.IsError()) return status;
+      RETURN_IF_ERROR(ReadEntry(record, entry->key.CStr(), entry->value.CStr()));
     }
-    if (added && record->ints.GetCount() == 0 && record->strings.GetCount() == 0)
-      delete hosts->Remove(hosts->GetCount() - 1);
+    if (added) DropIfEmpty(hosts, record);
   }
   return STATUS_OK;
 }
 
 Status HostPrefGroup::ReadOverrides() {
   if (!store_) return STATUS_OK;
-  HostList* fresh = new (std::nothrow) HostList;
+  Own<HostList> fresh = MakeOwn<HostList>();
   if (!fresh) return STATUS_NO_MEMORY;
-  Status status = ReadFile(store_->DownloadedFile(), fresh);
-  if (status.IsOk()) status = ReadFile(store_->UserFile(), fresh);
-  if (status.IsError()) {
-    delete fresh;
-    return status;
-  }
-  delete hosts_;
-  hosts_ = fresh;
+  RETURN_IF_ERROR(ReadFile(store_->DownloadedFile(), fresh.get()));
+  RETURN_IF_ERROR(ReadFile(store_->UserFile(), fresh.get()));
+  hosts_ = std::move(fresh);
   return STATUS_OK;
 }
 
@@ -263,26 +230,19 @@ Status HostPrefGroup::SetIntIn(HostRecord* record, int32_t index, int32_t value)
       record->ints.Get(i)->value = value;
       return STATUS_OK;
     }
-  IntOverride* own = new (std::nothrow) IntOverride{index, value};
+  Own<IntOverride> own = MakeOwn<IntOverride>(index, value);
   if (!own) return STATUS_NO_MEMORY;
-  if (record->ints.Add(own).IsError()) {
-    delete own;
-    return STATUS_NO_MEMORY;
-  }
-  return STATUS_OK;
+  return record->ints.Add(std::move(own));
 }
 
 Status HostPrefGroup::SetStringIn(HostRecord* record, int32_t index, const uni_char* value) {
   for (int32_t i = 0; i < record->strings.GetCount(); ++i)
     if (record->strings.Get(i)->index == index) return record->strings.Get(i)->value.Set(value ? value : u"");
-  StringOverride* own = new (std::nothrow) StringOverride;
+  Own<StringOverride> own = MakeOwn<StringOverride>();
   if (!own) return STATUS_NO_MEMORY;
   own->index = index;
-  if (own->value.Set(value ? value : u"").IsError() || record->strings.Add(own).IsError()) {
-    delete own;
-    return STATUS_NO_MEMORY;
-  }
-  return STATUS_OK;
+  RETURN_IF_ERROR(own->value.Set(value ? value : u""));
+  return record->strings.Add(std::move(own));
 }
 
 Status HostPrefGroup::CheckedHostAndIndex(const uni_char* host, int32_t index, bool is_int, UniString* key,
@@ -299,33 +259,35 @@ Status HostPrefGroup::CheckedHostAndIndex(const uni_char* host, int32_t index, b
   return MakeOverrideEntryName(section, name, entry);
 }
 
-namespace {
-
-// Held records of a host, found or made; an empty one made here is removed
-// again when the write fails.
-template <class Record, class List>
-Record* FindOrAddRecord(List* list, UniString* host, bool* added) {
+HostPrefGroup::HostRecord* HostPrefGroup::FindOrAddRecord(HostList* list, UniString* host, bool* added) {
   *added = false;
-  for (int32_t i = 0; i < list->GetCount(); ++i)
-    if (list->Get(i)->host.Compare(host->CStr()) == 0) return list->Get(i);
-  Record* record = new (std::nothrow) Record;
+  if (HostRecord* found = FindHostIn(*list, host->CStr())) return found;
+  Own<HostRecord> record = MakeOwn<HostRecord>();
   if (!record) return nullptr;
-  record->host = static_cast<UniString&&>(*host);
-  if (list->Add(record).IsError()) {
-    *host = static_cast<UniString&&>(record->host);
-    delete record;
+  record->host = std::move(*host);
+  HostRecord* held = record.get();
+  if (list->Add(std::move(record)).IsError()) {
+    *host = std::move(held->host);
     return nullptr;
   }
   *added = true;
-  return record;
+  return held;
 }
 
-}  // namespace
+void HostPrefGroup::DropIfEmpty(HostList* list, const HostRecord* record) noexcept {
+  if (record->ints.GetCount() == 0 && record->strings.GetCount() == 0) list->Take(list->Find(record)).reset();
+}
 
 HostPrefGroup::HostRecord* HostPrefGroup::RecordForWrite(UniString* host, bool* added) {
   *added = false;
-  if (!hosts_) hosts_ = new (std::nothrow) HostList;
-  return hosts_ ? FindOrAddRecord<HostRecord>(hosts_, host, added) : nullptr;
+  if (!hosts_) hosts_ = MakeOwn<HostList>();
+  return hosts_ ? FindOrAddRecord(hosts_.get(), host, added) : nullptr;
+}
+
+template <class Override>
+void HostPrefGroup::RemoveIndex(OwningPtrVector<Override>* list, int32_t index) noexcept {
+  for (int32_t i = 0; i < list->GetCount(); ++i)
+    if (list->Get(i)->index == index) list->Take(i).reset();
 }
 
 Status HostPrefGroup::OverrideInt(const uni_char* host, int32_t index, int32_t value, bool automatic) {
@@ -343,26 +305,19 @@ Status HostPrefGroup::OverrideInt(const uni_char* host, int32_t index, int32_t v
   int32_t old_value = had ? before->value : 0;
   status = SetIntIn(record, index, value);
   if (status.IsOk()) {
-    char text[16];
-    std::snprintf(text, sizeof(text), "%d", static_cast<int>(value));
+    char text[DECIMAL_TEXT_SIZE];
+    FormatDecimal(value, text);
     status = store_->WriteOverride(record->host.CStr(), entry.CStr(), text, automatic);
     // A failed write removed nothing, so the record is still held.
-    if (status.IsError()) {
-      if (had) {
-        SetIntIn(record, index, old_value).Ignore();  // found, so nothing is allocated
-      } else {
-        for (int32_t i = 0; i < record->ints.GetCount(); ++i)
-          if (record->ints.Get(i)->index == index) delete record->ints.Remove(i);
-      }
-    }
+    if (status.IsError() && had) SetIntIn(record, index, old_value).Ignore();  // found, so nothing is allocated
+    if (status.IsError() && !had) RemoveIndex(&record->ints, index);
   }
-  if (status.IsError() && added_record && record->ints.GetCount() == 0 && record->strings.GetCount() == 0)
-    delete hosts_->Remove(hosts_->Find(record));
+  if (status.IsError() && added_record) DropIfEmpty(hosts_.get(), record);
   return status;
 }
 
 void HostPrefGroup::OverrideIntOrRaise(const uni_char* host, int32_t index, int32_t value, bool automatic) {
-  RaiseIfFailed(OverrideInt(host, index, value, automatic)).Ignore();
+  RaiseIfError(OverrideInt(host, index, value, automatic));
 }
 
 Status HostPrefGroup::OverrideString(const uni_char* host, int32_t index, const uni_char* value) {
@@ -381,30 +336,25 @@ Status HostPrefGroup::OverrideString(const uni_char* host, int32_t index, const 
   HostRecord* record = RecordForWrite(&key, &added_record);
   if (!record) return STATUS_NO_MEMORY;
   // Kept apart until the file took it, so a failure leaves the held value.
-  StringOverride* fresh = nullptr;
   StringOverride* held = const_cast<StringOverride*>(FindStringOverride(record, index));
-  if (!held) {
-    fresh = new (std::nothrow) StringOverride;
-    if (!fresh || record->strings.Add(fresh).IsError()) {
-      delete fresh;
-      if (added_record) delete hosts_->Remove(hosts_->Find(record));
+  const bool fresh = !held;
+  if (fresh) {
+    Own<StringOverride> made = MakeOwn<StringOverride>();
+    if (made) made->index = index;
+    held = made.get();
+    if (!made || record->strings.Add(std::move(made)).IsError()) {
+      if (added_record) DropIfEmpty(hosts_.get(), record);
       return STATUS_NO_MEMORY;
     }
-    fresh->index = index;
-    held = fresh;
   }
-  UniString previous;
-  previous = static_cast<UniString&&>(held->value);
-  held->value = static_cast<UniString&&>(text);
+  UniString previous = std::move(held->value);
+  held->value = std::move(text);
   status = store_->WriteOverride(record->host.CStr(), entry.CStr(), text8.CStr(), false);
-  if (status.IsError()) {
-    if (fresh) {
-      delete record->strings.Remove(record->strings.Find(fresh));
-      if (added_record && record->ints.GetCount() == 0 && record->strings.GetCount() == 0)
-        delete hosts_->Remove(hosts_->Find(record));
-    } else {
-      held->value = static_cast<UniString&&>(previous);
-    }
+  if (status.IsError() && fresh) {
+    RemoveIndex(&record->strings, index);
+    if (added_record) DropIfEmpty(hosts_.get(), record);
+  } else if (status.IsError()) {
+    held->value = std::move(previous);
   }
   return status;
 }
@@ -428,12 +378,9 @@ void HostPrefGroup::ForgetOverride(const uni_char* host, const char* entry) noex
   HostRecord* record = FindHostIn(*hosts_, host);
   if (!record) return;
   if (is_int) {
-    for (int32_t i = 0; i < record->ints.GetCount(); ++i)
-      if (record->ints.Get(i)->index == index) delete record->ints.Remove(i);
+    RemoveIndex(&record->ints, index);
   } else {
-    for (int32_t i = 0; i < record->strings.GetCount(); ++i)
-      if (record->strings.Get(i)->index == index) delete record->strings.Remove(i);
+    RemoveIndex(&record->strings, index);
   }
-  if (record->ints.GetCount() == 0 && record->strings.GetCount() == 0)
-    delete hosts_->Remove(hosts_->Find(record));
+  DropIfEmpty(hosts_.get(), record);
 }

@@ -9,6 +9,7 @@
 
 #include "core/base/strings/byte_string.h"
 #include "core/base/containers/ptr_vector.h"
+#include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
 #include "core/base/strings/uni_string.h"
@@ -48,7 +49,6 @@ class HostPrefGroup : public PrefGroup {
   int32_t GetInt(int32_t index, const uni_char* host = nullptr, bool* overridden = nullptr) const override;
   Status GetString(UniString* out, int32_t index, const uni_char* host = nullptr,
                    bool* overridden = nullptr) const override;
-  using PrefGroup::GetString;
 
   // Stores the host's own value of an integer preference in "override.ini"
   // and lists the host key among the overridden hosts. automatic marks a
@@ -108,6 +108,12 @@ class HostPrefGroup : public PrefGroup {
   static HostRecord* FindHostIn(const HostList& list, const uni_char* host) noexcept;
   // The held record of a host (the key is taken when one is made); null when out of memory.
   HostRecord* RecordForWrite(UniString* host, bool* added);
+  // The same in a given list; on failure the key stays with the caller.
+  static HostRecord* FindOrAddRecord(HostList* list, UniString* host, bool* added);
+  // A record left without overrides leaves the list.
+  static void DropIfEmpty(HostList* list, const HostRecord* record) noexcept;
+  template <class Override>
+  static void RemoveIndex(OwningPtrVector<Override>* list, int32_t index) noexcept;
   const IntOverride* FindIntOverride(const HostRecord* record, int32_t index) const noexcept;
   const StringOverride* FindStringOverride(const HostRecord* record, int32_t index) const noexcept;
   bool IsFileRow(int32_t index) const noexcept;
@@ -122,5 +128,5 @@ class HostPrefGroup : public PrefGroup {
                              ByteString* entry) const;
 
   HostOverrideStore* store_ = nullptr;
-  HostList* hosts_ = nullptr;  // owned; replaced whole on every read
+  Own<HostList> hosts_;  // replaced whole on every read
 };

@@ -1,8 +1,10 @@
 #include "core/prefs/host/registry_pref_import.h"
 
-#include <cstdio>
+#include <utility>
 
+#include "core/base/memory/own.h"
 #include "core/base/strings/byte_string.h"
+#include "core/base/strings/integer_text.h"
 #include "core/base/status/raise.h"
 #include "core/base/strings/uni_cstring.h"
 #include "core/base/strings/uni_string.h"
@@ -30,8 +32,8 @@ class RegistryPrefImport::Visitor : public PrefRegistryVisitor {
     if (key.SetUtf8(name).IsError()) return STATUS_NO_MEMORY;
     UniString value;
     if (type == PREF_REGISTRY_NUMBER) {
-      char digits[16];
-      std::snprintf(digits, sizeof(digits), "%d", static_cast<int>(number));
+      char digits[DECIMAL_TEXT_SIZE];
+      FormatDecimal(static_cast<int32_t>(number), digits);
       if (value.SetFrom8(digits).IsError()) return STATUS_NO_MEMORY;
     } else if (type == PREF_REGISTRY_STRING || type == PREF_REGISTRY_EXPAND_STRING) {
       if (value.Set(text ? text : u"").IsError()) return STATUS_NO_MEMORY;
@@ -66,12 +68,10 @@ Status RegistryPrefImport::Remember(int32_t group_id, int32_t index, bool is_int
                                     const uni_char* name) {
   Imported* entry = const_cast<Imported*>(Find(group_id, index, is_int));
   if (!entry) {
-    entry = new (std::nothrow) Imported{group_id, index, is_int, key, {}};
-    if (!entry) return STATUS_NO_MEMORY;
-    if (imported_.Add(entry).IsError()) {
-      delete entry;
-      return STATUS_NO_MEMORY;
-    }
+    Own<Imported> made = MakeOwn<Imported>(group_id, index, is_int, key);
+    if (!made) return STATUS_NO_MEMORY;
+    entry = made.get();
+    if (imported_.Add(std::move(made)).IsError()) return STATUS_NO_MEMORY;
   }
   entry->key = key;
   UniStrNCopy(entry->name, name, 63);

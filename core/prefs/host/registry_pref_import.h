@@ -68,7 +68,7 @@ class RegistryPrefImport : public PrefListener {
     int32_t index;
     bool is_int;
     const uni_char* key;
-    uni_char name[64];
+    uni_char name[64] = {};
   };
   class Visitor;
 

@@ -97,7 +97,7 @@ Status SiteOverrideLoader::Apply(const char* bytes, int32_t length) {
   pending_ = true;
   status = store_->RefreshGroups();
   if (status.IsError()) return status;
-  return accepted;
+  return Status(accepted);
 }
 
 Status SiteOverrideLoader::CommitStep() {

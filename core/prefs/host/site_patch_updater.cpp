@@ -8,13 +8,10 @@ SitePatchUpdater::SitePatchUpdater(int32_t first_value, int32_t second_value, Si
 
 SitePatchUpdater::~SitePatchUpdater() {
   timer_.Stop();
-  delete listener_;
 }
 
 void SitePatchUpdater::SetListener(SitePatchUpdateListener* listener) noexcept {
-  if (listener == listener_) return;
-  delete listener_;
-  listener_ = listener;
+  if (listener != listener_.get()) listener_.reset(listener);
 }
 
 Status SitePatchUpdater::SetCheckFlag(bool check) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/base/memory/own.h"
 #include "core/base/messages/core_timer.h"
 #include "core/base/status/status.h"
 
@@ -35,7 +36,7 @@ class SitePatchUpdater : private CoreTimerListener {
 
   // Takes the listener over, deleting the previous one.
   void SetListener(SitePatchUpdateListener* listener) noexcept;
-  SitePatchUpdateListener* Listener() const noexcept { return listener_; }
+  SitePatchUpdateListener* Listener() const noexcept { return listener_.get(); }
   void SetFetcher(SitePatchFetcher* fetcher) noexcept { fetcher_ = fetcher; }
   // On: a check is due every interval; off: no check runs by itself.
   Status SetCheckFlag(bool check);
@@ -54,7 +55,7 @@ class SitePatchUpdater : private CoreTimerListener {
   int32_t first_value_;
   int32_t second_value_;
   SitePatchFetcher* fetcher_;
-  SitePatchUpdateListener* listener_ = nullptr;
+  Own<SitePatchUpdateListener> listener_;
   CoreTimer timer_{this};
   bool check_ = false;
   bool checking_ = false;

@@ -1,7 +1,8 @@
 #include "core/prefs/input/input_command.h"
 
-#include <new>
+#include <utility>
 
+#include "core/base/memory/own.h"
 #include "core/base/module/core.h"
 #include "core/base/strings/uni_cstring.h"
 
@@ -82,15 +83,12 @@ Status InputCommand::SetTexts(const uni_char* text, const uni_char* second_text,
 InputCommand* InputCommand::Create(int32_t action_id, int32_t data, const uni_char* text,
                                    const uni_char* second_text, const uni_char* label, int32_t label_id,
                                    const uni_char* fourth_text, int32_t joiner) noexcept {
-  InputCommand* command = new (std::nothrow) InputCommand(action_id, data);
+  Own<InputCommand> command = MakeOwn<InputCommand>(action_id, data);
   if (!command) return nullptr;
   command->label_id_ = label_id;
   command->joiner_ = joiner;
-  if (command->SetTexts(text, second_text, label, fourth_text).IsError()) {
-    delete command;
-    return nullptr;
-  }
-  return command;
+  if (command->SetTexts(text, second_text, label, fourth_text).IsError()) return nullptr;
+  return command.release();
 }
 
 Status InputCommand::CopyFrom(const InputCommand& other) {
@@ -174,13 +172,13 @@ InputCommand* InputCommand::CopyChain(const InputCommand* first, int32_t stop_jo
   InputCommand* head = nullptr;
   InputCommand* tail = nullptr;
   for (const InputCommand* action = first; action; action = action->next_) {
-    InputCommand* copy = new (std::nothrow) InputCommand();
-    if (!copy || copy->CopyFrom(*action).IsError()) {
-      delete copy;
+    Own<InputCommand> made = MakeOwn<InputCommand>();
+    if (!made || made->CopyFrom(*action).IsError()) {
       DeleteInputAction(head);
       (void)RecordErrorCondition(STATUS_NO_MEMORY);
       return nullptr;
     }
+    InputCommand* copy = made.release();
     if (tail) {
       tail->next_ = copy;
     } else {

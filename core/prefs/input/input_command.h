@@ -198,6 +198,8 @@ class InputCommand {
   int32_t extra_ = 0;
   InputTarget* target_ = nullptr;
   int32_t source_kind_ = INPUT_SOURCE_DEFAULT;
+  // The rest of the chain, owned: chains pass in and out of the router and
+  // the parser as raw heads, and the destructor frees them without recursion.
   InputCommand* next_ = nullptr;
   void* carried_pointer_ = nullptr;
   intptr_t carried_value_ = 0;

@@ -1,9 +1,11 @@
 // Reading and writing action text: actions joined by "|", "&", ">" and "+",
 // each a name with up to four comma-separated arguments.
 #include <climits>
+#include <string_view>
 
 #include "core/base/module/core.h"
 #include "core/base/language/language_module.h"
+#include "core/base/strings/integer_text.h"
 #include "core/base/strings/uni_cstring.h"
 #include "core/prefs/input/input_action_names.h"
 #include "core/prefs/input/input_command.h"
@@ -13,13 +15,12 @@ namespace {
 constexpr int MAX_ARGUMENTS = 4;
 constexpr int32_t DEFAULT_DATA_MARK = -2;
 
-struct Span {
-  const uni_char* begin = nullptr;
-  const uni_char* end = nullptr;
+using Span = std::u16string_view;
 
-  bool IsEmpty() const noexcept { return begin == end; }
-  int Length() const noexcept { return static_cast<int>(end - begin); }
-};
+// The text from begin up to end.
+Span Between(const uni_char* begin, const uni_char* end) noexcept {
+  return Span(begin, static_cast<size_t>(end - begin));
+}
 
 // One field of an action: the name or an argument.
 struct Field {
@@ -49,8 +50,8 @@ const uni_char* SignOfJoiner(int32_t joiner) noexcept {
 }
 
 Span Trim(Span span) noexcept {
-  while (span.begin < span.end && UniIsWhiteSpace(*span.begin)) ++span.begin;
-  while (span.end > span.begin && UniIsWhiteSpace(span.end[-1])) --span.end;
+  while (!span.empty() && UniIsWhiteSpace(span.front())) span.remove_prefix(1);
+  while (!span.empty() && UniIsWhiteSpace(span.back())) span.remove_suffix(1);
   return span;
 }
 
@@ -61,7 +62,7 @@ bool ConsumeActionText(const uni_char** cursor, const uni_char* end, Span* actio
   const uni_char* p = *cursor;
   bool quoted = false;
   *joiner = 0;
-  action->begin = p;
+  const uni_char* begin = p;
   for (; p < end; ++p) {
     if (*p == u'"') {
       quoted = !quoted;
@@ -70,7 +71,7 @@ bool ConsumeActionText(const uni_char** cursor, const uni_char* end, Span* actio
       break;
     }
   }
-  action->end = p;
+  *action = Between(begin, p);
   *cursor = p < end ? p + 1 : end;
   return true;
 }
@@ -83,14 +84,14 @@ const uni_char* ConsumeField(const uni_char* p, const uni_char* end, bool allow_
   field->present = true;
   if (allow_quotes && p < end && *p == u'"') {
     field->quoted = true;
-    field->span.begin = ++p;
+    const uni_char* begin = ++p;
     while (p < end && *p != u'"') ++p;
-    field->span.end = p;
+    field->span = Between(begin, p);
     while (p < end && *p != u',') ++p;
   } else {
-    field->span.begin = p;
+    const uni_char* begin = p;
     while (p < end && *p != u',') ++p;
-    field->span = Trim(Span{field->span.begin, p});
+    field->span = Trim(Between(begin, p));
   }
   return p < end ? p + 1 : nullptr;
 }
@@ -98,33 +99,23 @@ const uni_char* ConsumeField(const uni_char* p, const uni_char* end, bool allow_
 // A colour "#RRGGBB" as 0x00BBGGRR (0 when short or malformed), else a
 // decimal integer with an optional minus sign, saturating; nothing read is 0.
 int32_t ReadNumber(Span span) noexcept {
-  if (span.IsEmpty()) return 0;
-  if (*span.begin == u'#') {
-    if (span.Length() < 7) return 0;
-    uint32_t rgb = 0;
-    for (int i = 1; i <= 6; ++i) {
-      uni_char c = span.begin[i];
-      uint32_t digit;
-      if (c >= u'0' && c <= u'9') {
-        digit = c - u'0';
-      } else if (c >= u'a' && c <= u'f') {
-        digit = c - u'a' + 10;
-      } else if (c >= u'A' && c <= u'F') {
-        digit = c - u'A' + 10;
-      } else {
-        return 0;
-      }
-      rgb = rgb * 16 + digit;
+  if (span.empty()) return 0;
+  if (span.front() == u'#') {
+    if (span.size() < 7) return 0;
+    int32_t colour = 0;
+    for (int i = 0; i < 3; ++i) {
+      int byte = HexPairValue(span[1 + 2 * i], span[2 + 2 * i]);
+      if (byte < 0) return 0;
+      colour |= byte << (8 * i);
     }
-    uint32_t red = rgb >> 16, green = (rgb >> 8) & 0xFF, blue = rgb & 0xFF;
-    return static_cast<int32_t>(red | (green << 8) | (blue << 16));
+    return colour;
   }
-  const uni_char* p = span.begin;
-  bool negative = *p == u'-';
+  size_t p = 0;
+  bool negative = span.front() == u'-';
   if (negative) ++p;
   int64_t value = 0;
-  for (; p < span.end && *p >= u'0' && *p <= u'9'; ++p) {
-    value = value * 10 + (*p - u'0');
+  for (; p < span.size() && span[p] >= u'0' && span[p] <= u'9'; ++p) {
+    value = value * 10 + (span[p] - u'0');
     if (value > static_cast<int64_t>(INT32_MAX) + 1) value = static_cast<int64_t>(INT32_MAX) + 1;
   }
   if (negative) value = -value;
@@ -133,20 +124,22 @@ int32_t ReadNumber(Span span) noexcept {
 }
 
 bool StartsAsNumber(const Field& field) noexcept {
-  if (field.span.IsEmpty()) return false;
-  uni_char c = *field.span.begin;
+  if (field.span.empty()) return false;
+  uni_char c = field.span.front();
   return c == u'-' || (c >= u'0' && c <= u'9');
 }
 
-Status SetFromSpan(UniString* out, Span span) { return out->Set(span.begin ? span.begin : u"", span.Length()); }
+Status SetFromSpan(UniString* out, Span span) {
+  return out->Set(span.data() ? span.data() : u"", static_cast<int>(span.size()));
+}
 
 // A backslash followed by "n" becomes one CR.
 Status SetLabelText(UniString* out, Span span) {
   out->Free();
   if (out->Set(u"").IsError()) return STATUS_NO_MEMORY;
-  for (const uni_char* p = span.begin; p < span.end; ++p) {
-    uni_char c = *p;
-    if (c == u'\\' && p + 1 < span.end && p[1] == u'n') {
+  for (size_t p = 0; p < span.size(); ++p) {
+    uni_char c = span[p];
+    if (c == u'\\' && p + 1 < span.size() && span[p + 1] == u'n') {
       c = u'\r';
       ++p;
     }
@@ -205,12 +198,13 @@ Status ReadArguments(const Field* arguments, ParsedAction* parsed) {
 InputCommand* ParseOneAction(Span action, int32_t default_data, Status* status) {
   *status = STATUS_OK;
   Span whole = Trim(action);
-  if (whole.IsEmpty()) return nullptr;
+  if (whole.empty()) return nullptr;
 
   Field name;
   Field arguments[MAX_ARGUMENTS];
-  const uni_char* p = ConsumeField(whole.begin, whole.end, false, &name);
-  for (int i = 0; i < MAX_ARGUMENTS && p; ++i) p = ConsumeField(p, whole.end, true, &arguments[i]);
+  const uni_char* end = whole.data() + whole.size();
+  const uni_char* p = ConsumeField(whole.data(), end, false, &name);
+  for (int i = 0; i < MAX_ARGUMENTS && p; ++i) p = ConsumeField(p, end, true, &arguments[i]);
 
   ParsedAction parsed;
   int32_t id = INPUT_ACTION_NONE;
@@ -251,19 +245,8 @@ class ItemWriter {
   }
   void Number(int position, int32_t value) {
     if (!Separate(position)) return;
-    uni_char digits[12];
-    int n = 0;
-    int64_t v = value;
-    bool negative = v < 0;
-    if (negative) v = -v;
-    do {
-      digits[n++] = static_cast<uni_char>(u'0' + v % 10);
-      v /= 10;
-    } while (v);
-    if (negative) digits[n++] = u'-';
-    uni_char text[13];
-    for (int i = 0; i < n; ++i) text[i] = digits[n - 1 - i];
-    text[n] = 0;
+    uni_char text[DECIMAL_TEXT_SIZE];
+    FormatDecimal(value, text);
     Write(text);
   }
   void Raw(const uni_char* text) { Write(text); }

@@ -1,8 +1,9 @@
 #include "core/prefs/input/input_shortcut_table.h"
 
-#include <new>
+#include <utility>
 
 #include "core/base/containers/string_vector.h"
+#include "core/base/memory/own.h"
 #include "core/base/strings/uni_cstring.h"
 #include "core/base/strings/uni_string.h"
 #include "core/base/unicode/uni_case.h"
@@ -97,12 +98,11 @@ InputShortcutTable::Section* InputShortcutTable::FindSection(const char* name) c
 Status InputShortcutTable::AddSection(const char* name, Section** out) {
   *out = FindSection(name);
   if (*out) return STATUS_OK;
-  Section* section = new (std::nothrow) Section();
-  if (!section || section->name.Set(name).IsError() || sections_.Add(section).IsError()) {
-    delete section;
-    return STATUS_NO_MEMORY;
-  }
-  *out = section;
+  Own<Section> section = MakeOwn<Section>();
+  if (!section || section->name.Set(name).IsError()) return STATUS_NO_MEMORY;
+  Section* added = section.get();
+  if (sections_.Add(std::move(section)).IsError()) return STATUS_NO_MEMORY;
+  *out = added;
   return STATUS_OK;
 }
 
@@ -115,7 +115,7 @@ Status InputShortcutTable::Add(const char* section_name, const uni_char* key_tex
   Status status = InputCommand::Parse(action_text, &chain);
   if (status.IsError()) return status;
 
-  Binding* binding = new (std::nothrow) Binding();
+  Own<Binding> binding = MakeOwn<Binding>();
   if (!binding) {
     DeleteInputAction(chain);
     return STATUS_NO_MEMORY;
@@ -124,15 +124,14 @@ Status InputShortcutTable::Add(const char* section_name, const uni_char* key_tex
   binding->modifiers = modifiers;
   binding->chain = chain;
   Section* section = nullptr;
-  if (AddSection(section_name, &section).IsError() || section->bindings.Add(binding).IsError()) {
-    delete binding;
+  if (AddSection(section_name, &section).IsError() || section->bindings.Add(std::move(binding)).IsError()) {
     return STATUS_NO_MEMORY;
   }
   // The later binding wins: drop an earlier one of the same key.
   for (int32_t i = 0; i < section->bindings.GetCount() - 1; ++i) {
     Binding* old = section->bindings.Get(i);
     if (old->key == key && old->modifiers == modifiers) {
-      delete section->bindings.Remove(i);
+      section->bindings.Take(i).reset();
       break;
     }
   }
@@ -175,29 +174,27 @@ Status AddEntry(InputShortcutTable* table, const char* section, const IniEntry& 
 Status InputShortcutTable::Load(const IniFile& ini, int32_t* skipped) {
   Clear();
   if (skipped) *skipped = 0;
-  StringVector names;
-  Status status = ini.GetSectionNames(&names);
-  for (int i = 0; status.IsOk() && i < names.Count(); ++i) {
-    ByteString name;
-    IniSection section;
-    status = name.SetUtf8(names.Get(i)->CStr());
-    if (status.IsOk()) status = ini.ReadSection(name.CStr(), &section);
-    if (status == STATUS_MISSING) {
-      status = STATUS_OK;
-      continue;
-    }
-    for (int32_t e = 0; status.IsOk() && e < section.EntryCount(); ++e) {
-      const IniEntry* entry = section.Entry(e);
-      if (entry->IsComment()) continue;
-      Status added = AddEntry(this, name.CStr(), *entry);
-      if (added == STATUS_NO_MEMORY) {
-        status = added;
-      } else if (added.IsError() && skipped) {
-        ++*skipped;
+  auto load = [&]() -> Status {
+    StringVector names;
+    RETURN_IF_ERROR(ini.GetSectionNames(&names));
+    for (int i = 0; i < names.Count(); ++i) {
+      ByteString name;
+      IniSection section;
+      RETURN_IF_ERROR(name.SetUtf8(names.Get(i)->CStr()));
+      Status status = ini.ReadSection(name.CStr(), &section);
+      if (status == STATUS_MISSING) continue;
+      RETURN_IF_ERROR(status);
+      for (int32_t e = 0; e < section.EntryCount(); ++e) {
+        const IniEntry* entry = section.Entry(e);
+        if (entry->IsComment()) continue;
+        Status added = AddEntry(this, name.CStr(), *entry);
+        if (added == STATUS_NO_MEMORY) return added;
+        if (added.IsError() && skipped) ++*skipped;
       }
     }
-  }
-  if (status.IsError()) {
+    return STATUS_OK;
+  };
+  if (load().IsError()) {
     Clear();
     return STATUS_NO_MEMORY;
   }

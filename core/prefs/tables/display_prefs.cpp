@@ -53,24 +53,38 @@ constexpr const char* RENDER_MODE_KEYS[RENDER_MODE_KINDS] = {
 };
 constexpr const char* RENDER_MODE_SECTIONS[RENDER_MODE_COUNT] = {"RM1", "RM2", "RM3", "RM4"};
 
+// Defaults of the render-mode keys by section, RM1 to RM4; a key not
+// listed reads 0 in every section.
+struct RenderModeDefaults {
+  const char* key;
+  int32_t by_mode[RENDER_MODE_COUNT];
+};
+constexpr RenderModeDefaults RENDER_MODE_DEFAULTS[] = {
+    {"fxf", {0, 0, 1, 2}},     {"fsm", {9, 9, 9, 9}},     {"fme", {11, 11, 11, 11}},
+    {"fla", {13, 13, 13, 13}}, {"fxl", {15, 15, 15, 15}}, {"fxx", {17, 17, 17, 17}},
+    {"mds", {0, 1, 2, 2}},     {"aif", {0, 0, 0, 0}},     {"ifl", {0, 1, 1, 1}},
+    {"ibs", {0, 0, 1, 2}},     {"ifs", {1, 1, 2, 2}},     {"shb", {1, 0, 0, 0}},
+    {"tcs", {2, 2, 0, 0}},     {"thn", {0, 0, 1, 1}},     {"iro", {1, 2, 0, 0}},
+    {"irl", {1, 1, 1, 0}},     {"iua", {1, 0, 0, 0}},     {"map", {1, 1, 2, 2}},
+    // Read elsewhere: the upper width bound of each mode, the narrow
+    // minimum of replaced content, the text contrast.
+    {"mcs", {200, 250, 500, 800}},
+    {"imw", {0, 0, 30, 0}},
+    {"tcc", {70, 70, 70, 70}},
+    {"tcl", {16777215, 16777215, 16777215, 16777215}},
+};
+
+constexpr bool SameKey(const char* a, const char* b) {
+  for (int i = 0;; ++i) {
+    if (a[i] != b[i]) return false;
+    if (!a[i]) return true;
+  }
+}
+
 constexpr int32_t RenderModeDefault(int32_t mode, const char* key) {
-  auto is = [key](const char* name) {
-    for (int i = 0;; ++i) {
-      if (key[i] != name[i]) return false;
-      if (!key[i]) return true;
-    }
-  };
-  constexpr int32_t MCS[] = {200, 250, 500, 800};
-  constexpr int32_t IFS[] = {1, 1, 2, 2};
-  constexpr int32_t IMW[] = {0, 0, 30, 0};
-  constexpr int32_t IRO[] = {1, 2, 0, 0};
-  if (is("mcs")) return MCS[mode];
-  if (is("ifs")) return IFS[mode];
-  if (is("imw")) return IMW[mode];
-  if (is("iro")) return IRO[mode];
-  if (is("fme")) return mode == 0 ? 11 : 0;
-  if (is("tcc")) return 70;
-  if (is("tcl")) return 16777215;
+  for (const RenderModeDefaults& row : RENDER_MODE_DEFAULTS) {
+    if (SameKey(row.key, key)) return row.by_mode[mode];
+  }
   return 0;
 }
 

@@ -32,9 +32,9 @@ class DeviceIniTest : public DeviceFolderFixture {
       CoreFile user;
       CoreFile global;
       CoreFile fixed;
-      RaiseIfFailed(user.Construct(u"nimbo.ini", FOLDER_USER_PREFS)).Ignore();
-      RaiseIfFailed(global.Construct(u"nimborc", FOLDER_GLOBAL_PREFS)).Ignore();
-      RaiseIfFailed(fixed.Construct(u"nimborc.fixed", FOLDER_GLOBAL_PREFS)).Ignore();
+      RaiseIfError(user.Construct(u"nimbo.ini", FOLDER_USER_PREFS));
+      RaiseIfError(global.Construct(u"nimborc", FOLDER_GLOBAL_PREFS));
+      RaiseIfError(fixed.Construct(u"nimborc.fixed", FOLDER_GLOBAL_PREFS));
       ini->CreateParts();
       ini->SetFile(user);
       ini->SetGlobalFile(global);
@@ -49,12 +49,12 @@ TEST_F(DeviceIniTest, ThreeFilesLoadAndTheUserFileIsReplacedWhole) {
   PutFile(u"\\Profile\\global\\nimborc", "[Cache]\nFigure=500\n");
   PutFile(u"\\Profile\\global\\nimborc.fixed", "[User Prefs]\nEnable Cookies=0\n");
   IniFile ini;
-  ASSERT_EQ(0, OpenPreferences(&ini));
+  ASSERT_EQ(STATUS_OK, OpenPreferences(&ini));
   EXPECT_EQ(1, ini.ReadInt("User Prefs", "Offline Mode", 0));
   EXPECT_EQ(500, ini.ReadInt("Cache", "Figure", 0));
   EXPECT_EQ(STATUS_NOT_ALLOWED, ini.WriteInt("User Prefs", "Enable Cookies", 3));
-  ASSERT_EQ(0, ini.WriteInt("User Prefs", "Offline Mode", 0));
-  ASSERT_EQ(0, ini.Commit());
+  ASSERT_EQ(STATUS_OK, ini.WriteInt("User Prefs", "Offline Mode", 0));
+  ASSERT_EQ(STATUS_OK, ini.Commit());
   EXPECT_EQ(
       "Nimbo Preferences version 2.1\r\n\r\n[User Prefs]\r\nOffline Mode=0\r\n\r\n[Mine]\r\nx=y\r\n",
       Contents(u"\\Profile\\nimbo.ini"));
@@ -65,10 +65,10 @@ TEST_F(DeviceIniTest, ThreeFilesLoadAndTheUserFileIsReplacedWhole) {
 
 TEST_F(DeviceIniTest, MissingFilesAreNoFailure) {
   IniFile ini;
-  ASSERT_EQ(0, OpenPreferences(&ini));
+  ASSERT_EQ(STATUS_OK, OpenPreferences(&ini));
   EXPECT_FALSE(ini.HasSection("User Prefs"));
-  ASSERT_EQ(0, ini.WriteString("User Prefs", "Home URL", "nimbo:blank"));
-  ASSERT_EQ(0, ini.Commit());
+  ASSERT_EQ(STATUS_OK, ini.WriteString("User Prefs", "Home URL", "nimbo:blank"));
+  ASSERT_EQ(STATUS_OK, ini.Commit());
   EXPECT_EQ("Nimbo Preferences version 2.1\r\n\r\n[User Prefs]\r\nHome URL=nimbo:blank\r\n",
             Contents(u"\\Profile\\nimbo.ini"));
 }
@@ -77,13 +77,13 @@ TEST_F(DeviceIniTest, AFailedWriteKeepsThePreviousFile) {
   const std::string old_text = "[User Prefs]\nOffline Mode=1\n";
   PutFile(u"\\Profile\\nimbo.ini", old_text);
   IniFile ini;
-  ASSERT_EQ(0, OpenPreferences(&ini));
-  ASSERT_EQ(0, ini.WriteInt("User Prefs", "Offline Mode", 0));
+  ASSERT_EQ(STATUS_OK, OpenPreferences(&ini));
+  ASSERT_EQ(STATUS_OK, ini.WriteInt("User Prefs", "Offline Mode", 0));
   wince::StandIn::InjectFault(wince::Fault::FILE_WRITE, 112);  // the disk is full
   EXPECT_EQ(STATUS_DISK_FULL, ini.Commit());
   EXPECT_EQ(old_text, Contents(u"\\Profile\\nimbo.ini"));
   EXPECT_EQ("nimbo.ini", Listing(u"\\Profile"));
-  ASSERT_EQ(0, ini.Commit());
+  ASSERT_EQ(STATUS_OK, ini.Commit());
   EXPECT_NE(std::string::npos, Contents(u"\\Profile\\nimbo.ini").find("Offline Mode=0"));
 }
 
@@ -92,9 +92,9 @@ TEST_F(DeviceIniTest, AUserFileThatCannotBeReadIsNeverWrittenOver) {
   PutFile(u"\\Profile\\nimbo.ini", old_text);
   wince::StandIn::InjectFault(wince::Fault::FILE_READ, 30);  // a read fault
   IniFile ini;
-  ASSERT_EQ(0, OpenPreferences(&ini));
+  ASSERT_EQ(STATUS_OK, OpenPreferences(&ini));
   EXPECT_FALSE(ini.HasSection("User Prefs"));
-  ASSERT_EQ(0, ini.WriteInt("User Prefs", "Scale", 120));
+  ASSERT_EQ(STATUS_OK, ini.WriteInt("User Prefs", "Scale", 120));
   EXPECT_TRUE(ini.Commit().IsError());
   EXPECT_EQ(old_text, Contents(u"\\Profile\\nimbo.ini"));
 }
@@ -105,12 +105,12 @@ TEST_F(DeviceIniTest, ANulByteLosesItsLineOnly) {
   using namespace std::string_literals;
   PutFile(u"\\Profile\\nimbo.ini", "[User Prefs]\nOffline Mode=1\nBroken=a\0b\n[Mine]\nx=y\n"s);
   IniFile ini;
-  ASSERT_EQ(0, OpenPreferences(&ini));
+  ASSERT_EQ(STATUS_OK, OpenPreferences(&ini));
   EXPECT_EQ(1, ini.ReadInt("User Prefs", "Offline Mode", 0));
   EXPECT_FALSE(ini.HasKey("User Prefs", "Broken"));
   EXPECT_STREQ("y", ini.GetValue("Mine", "x"));
-  ASSERT_EQ(0, ini.WriteInt("User Prefs", "Offline Mode", 0));
-  ASSERT_EQ(0, ini.Commit());
+  ASSERT_EQ(STATUS_OK, ini.WriteInt("User Prefs", "Offline Mode", 0));
+  ASSERT_EQ(STATUS_OK, ini.Commit());
   EXPECT_EQ("Nimbo Preferences version 2.1\r\n\r\n[User Prefs]\r\nOffline Mode=0\r\n\r\n[Mine]\r\nx=y\r\n",
             Contents(u"\\Profile\\nimbo.ini"));
 }
@@ -119,21 +119,21 @@ TEST_F(DeviceIniTest, TheModuleResolvesFoldersAndFilePreferences) {
   SetCoreFolderResolver(nullptr);
   ASSERT_TRUE(Core::Create().IsOk());
   PrefModule module;
-  ASSERT_EQ(0, g_core.InstallModule(PrefModule::SLOT, &module));
+  ASSERT_EQ(STATUS_OK, g_core.InstallModule(PrefModule::SLOT, &module));
   FolderTable defaults;
-  ASSERT_EQ(0, defaults.SetDefaults(u"\\Profile"));
+  ASSERT_EQ(STATUS_OK, defaults.SetDefaults(u"\\Profile"));
   CoreStartupInfo info;
   for (int id = 0; id < CoreStartupInfo::FOLDER_COUNT; ++id) info.folders[id] = defaults.GetPath(id);
-  EXPECT_EQ(0, RecoveryFrame::Run([&] { g_core.InitModules(info); }));
+  EXPECT_EQ(STATUS_OK, RecoveryFrame::Run([&] { g_core.InitModules(info); }));
 
   CoreFile file;
-  ASSERT_EQ(0, file.Construct(u"override.ini", FOLDER_HOME));
+  ASSERT_EQ(STATUS_OK, file.Construct(u"override.ini", FOLDER_HOME));
   EXPECT_EQ(std::u16string(u"\\Profile\\override.ini"), file.GetFullPath());
   EXPECT_EQ(STATUS_FILE_NOT_FOUND, file.Construct(u"x", FOLDER_DOWNLOAD));
 
   auto* group = static_cast<FolderPrefGroup*>(CurrentPrefGroup(PREF_GROUP_FOLDERS));
   CoreFile skin;
-  EXPECT_EQ(0, RecoveryFrame::Run([&] { group->GetFileCopy(4, &skin); }));
+  EXPECT_EQ(STATUS_OK, RecoveryFrame::Run([&] { group->GetFileCopy(4, &skin); }));
   EXPECT_EQ(std::u16string(u"\\Profile\\skin\\standard_skin.zip"), skin.GetFullPath());
   EXPECT_EQ(STATUS_OUT_OF_RANGE, RecoveryFrame::Run([&] { group->GetFileCopy(FILE_PREF_NONE, &skin); }));
 
@@ -174,7 +174,7 @@ TEST_F(DeviceIniTest, HostOverridesLiveInTheProfileFolderAndCommitWithThePrefere
   {
     Status status;
     PrefModuleStart start(&status);
-    ASSERT_EQ(0, status);
+    ASSERT_EQ(STATUS_OK, status);
     PrefGroup* network = CurrentPrefGroup(PREF_GROUP_NETWORK);
     bool overridden = false;
     EXPECT_EQ(0, network->GetInt(referrer, u"example.com", &overridden));
@@ -185,28 +185,28 @@ TEST_F(DeviceIniTest, HostOverridesLiveInTheProfileFolderAndCommitWithThePrefere
     for (int32_t id : {PREF_GROUP_CORE, PREF_GROUP_UI, PREF_GROUP_FOLDERS, PREF_GROUP_SCRIPT}) {
       EXPECT_EQ(start.Module().OverrideStore(), static_cast<HostPrefGroup*>(CurrentPrefGroup(id))->OverrideStore());
     }
-    ASSERT_EQ(0, static_cast<HostPrefGroup*>(network)->OverrideInt(u"other.org", referrer, 0));
-    ASSERT_EQ(0, RecoveryFrame::Run([&] { start.Module().CommitFiles(); }));
+    ASSERT_EQ(STATUS_OK, static_cast<HostPrefGroup*>(network)->OverrideInt(u"other.org", referrer, 0));
+    ASSERT_EQ(STATUS_OK, RecoveryFrame::Run([&] { start.Module().CommitFiles(); }));
   }
   EXPECT_NE(std::string::npos, Contents(u"\\Profile\\override.ini").find("[other.org]"));
   EXPECT_EQ("[example.com]\nUser Prefs|Client Pull=0\n", Contents(u"\\Profile\\override_downloaded.ini"));
   Status status;
   PrefModuleStart restart(&status);
-  ASSERT_EQ(0, status);
+  ASSERT_EQ(STATUS_OK, status);
   EXPECT_EQ(0, CurrentPrefGroup(PREF_GROUP_NETWORK)->GetInt(referrer, u"other.org"));
 }
 
 TEST_F(DeviceIniTest, AFailedOverrideCommitKeepsTheChangesForTheNextOne) {
   Status status;
   PrefModuleStart start(&status);
-  ASSERT_EQ(0, status);
+  ASSERT_EQ(STATUS_OK, status);
   auto* network = static_cast<HostPrefGroup*>(CurrentPrefGroup(PREF_GROUP_NETWORK));
-  ASSERT_EQ(0, network->OverrideInt(u"other.org", 70, 0));
+  ASSERT_EQ(STATUS_OK, network->OverrideInt(u"other.org", 70, 0));
   wince::StandIn::InjectFault(wince::Fault::FILE_WRITE, 112);  // the disk is full
   EXPECT_EQ(STATUS_DISK_FULL, RecoveryFrame::Run([&] { start.Module().CommitFiles(); }));
   EXPECT_EQ("<missing>", Contents(u"\\Profile\\override.ini"));
   EXPECT_TRUE(start.Module().OverrideStore()->HasChanges());
-  EXPECT_EQ(0, RecoveryFrame::Run([&] { start.Module().CommitFiles(); }));
+  EXPECT_EQ(STATUS_OK, RecoveryFrame::Run([&] { start.Module().CommitFiles(); }));
   EXPECT_NE(std::string::npos, Contents(u"\\Profile\\override.ini").find("[other.org]"));
 }
 
@@ -232,7 +232,7 @@ TEST(ConsolePrefAdapterTest, WithoutPreferencesTheTablesAnswer) {
   EXPECT_EQ(512, adapter.GetIntegerPref(CONSOLE_PREF_GROUP_CORE, PREF_MAX_CONSOLE_MESSAGES));
   EXPECT_EQ(0, adapter.GetIntegerPref(CONSOLE_PREF_GROUP_CORE, PREF_CONSOLE_ERROR_LOG_ENABLED));
   UniString filter;
-  ASSERT_EQ(0, RecoveryFrame::Run([&] {
+  ASSERT_EQ(STATUS_OK, RecoveryFrame::Run([&] {
     adapter.GetStringPrefOrRaise(CONSOLE_PREF_GROUP_CORE, PREF_CONSOLE_ERROR_LOG_FILTER, &filter);
   }));
   EXPECT_EQ(0, filter.Compare(u"javascript"));

@@ -28,14 +28,14 @@ class FileTypesStoreTest : public ::testing::Test {
     user_ = new MemoryIniSource();
     file_.SetFile(user_);
     if (user) {
-      ASSERT_EQ(0, user_->Init(user));
+      ASSERT_EQ(STATUS_OK, user_->Init(user));
     }
     MemoryIniSource* global_source = new MemoryIniSource();
     file_.SetGlobalFile(global_source);
     if (global) {
-      ASSERT_EQ(0, global_source->Init(global));
+      ASSERT_EQ(STATUS_OK, global_source->Init(global));
     }
-    ASSERT_EQ(0, file_.Load());
+    ASSERT_EQ(STATUS_OK, file_.Load());
   }
 
   // Every entry of "File Types" as "key=value".
@@ -74,13 +74,13 @@ TEST_F(FileTypesStoreTest, IterationRunsThroughTheLayersAndRestarts) {
 TEST_F(FileTypesStoreTest, WritesUseTheEntryFormatsAndRefuseShiftingFields) {
   Open("[File Types]\r\nold/type=0,,,,,|\r\n[Other]\r\nx=1\r\n");
   FileTypesStore store(&file_);
-  ASSERT_EQ(0, store.ClearFileTypes());
+  ASSERT_EQ(STATUS_OK, store.ClearFileTypes());
   EXPECT_TRUE(Entries(&store).empty());
-  ASSERT_EQ(0, store.WriteFileType(u"image/png", 2, nullptr, nullptr, nullptr, u"png", nullptr));
-  ASSERT_EQ(0, store.WriteFileType(u"application/x-shockwave-flash", 6, u"\\Windows\\player.exe",
+  ASSERT_EQ(STATUS_OK, store.WriteFileType(u"image/png", 2, nullptr, nullptr, nullptr, u"png", nullptr));
+  ASSERT_EQ(STATUS_OK, store.WriteFileType(u"application/x-shockwave-flash", 6, u"\\Windows\\player.exe",
                                    u"\\Plugins\\flash.dll", u"Flash Player", u"swf,spl", u"Flash movie"));
-  ASSERT_EQ(0, store.WriteFileTypeExtension(u"application/x-shockwave-flash", u"swf", 128));
-  ASSERT_EQ(0, store.WriteFileTypeExtension(u"image/png", nullptr, -1));
+  ASSERT_EQ(STATUS_OK, store.WriteFileTypeExtension(u"application/x-shockwave-flash", u"swf", 128));
+  ASSERT_EQ(STATUS_OK, store.WriteFileTypeExtension(u"image/png", nullptr, -1));
   std::vector<std::string> expected = {
       "image/png=2,,,,png,|",
       "application/x-shockwave-flash=6,\\Windows\\player.exe,\\Plugins\\flash.dll,Flash Player,swf,spl,|Flash movie"};
@@ -118,7 +118,7 @@ TEST_F(FileTypesStoreTest, WritesUseTheEntryFormatsAndRefuseShiftingFields) {
   EXPECT_EQ(expected, Entries(&store));
   EXPECT_FALSE(file_.HasKey("File Types Extension", "a/b"));
 
-  ASSERT_EQ(0, file_.Commit());
+  ASSERT_EQ(STATUS_OK, file_.Commit());
   std::string written = user_->Bytes().CStr();
   EXPECT_NE(std::string::npos, written.find("[File Types]\r\nimage/png=2,,,,png,|\r\n"));
   EXPECT_EQ(std::string::npos, written.find("old/type"));
@@ -132,7 +132,7 @@ TEST(FileTypesStoreMemoryTest, OutOfMemoryLeavesTheSectionWhole) {
       file.CreateParts();
       MemoryIniSource* user = new MemoryIniSource();
       file.SetFile(user);
-      RaiseIfFailed(user->Init("[File Types]\nimage/gif=2,,,,gif,|\n")).Ignore();
+      RaiseIfError(user->Init("[File Types]\nimage/gif=2,,,,gif,|\n"));
       return file.Load();
     });
     if (status.IsError()) {
@@ -195,7 +195,7 @@ TEST_F(PluginIgnoreTest, PluginsListedByPathOrFileNameAreIgnored) {
       ignored = install.IsPluginIgnored(c.path);
       return STATUS_OK;
     });
-    ASSERT_EQ(0, status);
+    ASSERT_EQ(STATUS_OK, status);
     EXPECT_EQ(c.ignored, ignored) << Narrow(c.path);
   }
 }
@@ -203,7 +203,7 @@ TEST_F(PluginIgnoreTest, PluginsListedByPathOrFileNameAreIgnored) {
 TEST_F(PluginIgnoreTest, WithoutTheFileOrItsFolderNothingIsIgnored) {
   InstallPrefGroup install;
   bool ignored = true;
-  ASSERT_EQ(0, RecoveryFrame::Run([&] {
+  ASSERT_EQ(STATUS_OK, RecoveryFrame::Run([&] {
               ignored = install.IsPluginIgnored(u"\\Windows\\npbad.dll");
               return STATUS_OK;
             }));
@@ -211,7 +211,7 @@ TEST_F(PluginIgnoreTest, WithoutTheFileOrItsFolderNothingIsIgnored) {
 
   resolver_.folders.erase(FOLDER_PLUGIN_IGNORE);
   InstallPrefGroup no_folder;
-  ASSERT_EQ(0, RecoveryFrame::Run([&] {
+  ASSERT_EQ(STATUS_OK, RecoveryFrame::Run([&] {
               ignored = no_folder.IsPluginIgnored(u"\\Windows\\npbad.dll");
               return STATUS_OK;
             }));
@@ -223,7 +223,7 @@ TEST(PluginIgnoreMemoryTest, AListInMemoryAndOutOfMemory) {
     InstallPrefGroup install;
     Status status = RecoveryFrame::Run([&] {
       LocalGuard<MemoryIniSource> source(new MemoryIniSource());
-      RaiseIfFailed(source->Init("[Plugins]\nnpbad.dll=1\n")).Ignore();
+      RaiseIfError(source->Init("[Plugins]\nnpbad.dll=1\n"));
       return install.SetPluginIgnoreSource(source.Release());
     });
     if (status.IsError()) {

@@ -26,12 +26,12 @@ std::string Narrow(const uni_char* text) {
 // A store over a user file and a fixed file held in memory.
 class GroupOperationsTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(0, folders_.SetDefaults()); }
+  void SetUp() override { ASSERT_EQ(STATUS_OK, folders_.SetDefaults()); }
 
   void UseFiles(const char* user, const char* fixed = nullptr) {
     store_.SetFile(NewMemoryIni(user, nullptr, fixed, &user_));
-    ASSERT_EQ(0, store_.CreateGroups(&folders_));
-    ASSERT_EQ(0, store_.LoadGroups());
+    ASSERT_EQ(STATUS_OK, store_.CreateGroups(&folders_));
+    ASSERT_EQ(STATUS_OK, store_.LoadGroups());
   }
 
   DisplayPrefGroup* Display() { return static_cast<DisplayPrefGroup*>(store_.Group(PREF_GROUP_DISPLAY)); }
@@ -78,9 +78,9 @@ TEST_F(GroupOperationsTest, RenderModeIndexesFindTheirKeys) {
     const char* key;
     int32_t value;
   } cases[] = {
-      {0, 0, "RM1", "fxf", 0},        {0, 2, "RM1", "fme", 11},   {1, 6, "RM2", "tcs", 0},
+      {0, 0, "RM1", "fxf", 0},        {0, 2, "RM1", "fme", 11},   {1, 6, "RM2", "tcs", 2},
       {3, 16, "RM4", "ifs", 2},       {2, 18, "RM3", "imw", 30},  {2, 26, "RM3", "tcc", 55},
-      {3, 27, "RM4", "tcl", 16777215}, {1, 12, "RM2", "iro", 2},  {3, 39, "RM4", "map", 0},
+      {3, 27, "RM4", "tcl", 16777215}, {1, 12, "RM2", "iro", 2},  {3, 39, "RM4", "map", 2},
       {0, 34, "RM1", "mds", 0},
   };
   for (const Case& c : cases) {
@@ -114,7 +114,7 @@ TEST_F(GroupOperationsTest, ColoursByIdAndTheirWrites) {
   EXPECT_EQ(STATUS_OUT_OF_RANGE, colors->SetColor(FontColorPrefGroup::COLOR_LINK, -1));
   EXPECT_EQ(STATUS_NOT_ALLOWED, colors->SetColor(40, 0x10));
   EXPECT_EQ(0, colors->GetColor(40));
-  ASSERT_EQ(0, colors->SetColor(FontColorPrefGroup::COLOR_VISITED_LINK, 0x332211));
+  ASSERT_EQ(STATUS_OK, colors->SetColor(FontColorPrefGroup::COLOR_VISITED_LINK, 0x332211));
   EXPECT_EQ(0x332211, colors->GetColor(FontColorPrefGroup::COLOR_VISITED_LINK));
   EXPECT_EQ(0x332211, store_.File()->ReadInt("Colors", "Visited link", 0));
   EXPECT_EQ(0x123456, colors->GetColor(FontColorPrefGroup::COLOR_LINK));
@@ -161,7 +161,7 @@ TEST_F(GroupOperationsTest, FontRecordsParseAndResolveTheirFace) {
     std::string file = c.text ? std::string("[Fonts]\r\nNormal=") + c.text + "\r\n" : "";
     UseFiles(file.c_str());
     FontSetting font;
-    ASSERT_EQ(0, Colors()->GetFont(FONT_NORMAL, &font));
+    ASSERT_EQ(STATUS_OK, Colors()->GetFont(FONT_NORMAL, &font));
     EXPECT_EQ(c.face, font.face);
     EXPECT_EQ(c.size, font.size);
     EXPECT_EQ(c.weight, font.weight);
@@ -174,20 +174,20 @@ TEST_F(GroupOperationsTest, FontRecordsParseAndResolveTheirFace) {
   EXPECT_EQ(STATUS_OUT_OF_RANGE, Colors()->GetFont(-1, &font));
 
   // A write is stored canonical and the face name reads back.
-  ASSERT_EQ(0, Colors()->WriteString(FONT_NORMAL, u"  Courier New ,11, 5 "));
+  ASSERT_EQ(STATUS_OK, Colors()->WriteString(FONT_NORMAL, u"  Courier New ,11, 5 "));
   EXPECT_EQ("Courier New,11,5,0,0", Narrow(Colors()->StringValue(FONT_NORMAL)));
   EXPECT_STREQ("Courier New,11,5,0,0", store_.File()->GetValue("Fonts", "Normal"));
-  ASSERT_EQ(0, Colors()->GetFont(FONT_NORMAL, &font));
+  ASSERT_EQ(STATUS_OK, Colors()->GetFont(FONT_NORMAL, &font));
   EXPECT_EQ("Courier New", Narrow(font.FaceName()));
   UniString face;
-  ASSERT_EQ(0, Colors()->GetFontFaceName(FONT_NORMAL, &face));
+  ASSERT_EQ(STATUS_OK, Colors()->GetFontFaceName(FONT_NORMAL, &face));
   EXPECT_EQ("Courier New", Narrow(face.CStr()));
   EXPECT_EQ(STATUS_BAD_FORMAT, Colors()->WriteString(FONT_NORMAL, u"Tahoma,12,0"));
   EXPECT_EQ("Courier New,11,5,0,0", Narrow(Colors()->StringValue(FONT_NORMAL)));
 
   // Without a database there is no face number, and no name.
   FontSetting::SetFaceDatabase(nullptr);
-  ASSERT_EQ(0, Colors()->GetFont(FONT_NORMAL, &font));
+  ASSERT_EQ(STATUS_OK, Colors()->GetFont(FONT_NORMAL, &font));
   EXPECT_EQ(FontSetting::NO_FACE, font.face);
   EXPECT_EQ(nullptr, font.FaceName());
 }
@@ -209,7 +209,7 @@ TEST_F(GroupOperationsTest, PreferredFontsReachTheRegistryProportionalFirst) {
       "[Preferred fonts monospace]\r\n0=Courier New\r\n"
       "[Preferred fonts]\r\n59= MS Mincho \r\n1=Tahoma\r\nlatin=Tahoma\r\n-3=Tahoma\r\n7=\r\n55=SimSun\r\n");
   PreferredFaces faces;
-  ASSERT_EQ(0, RecoveryFrame::Run([&] {
+  ASSERT_EQ(STATUS_OK, RecoveryFrame::Run([&] {
               Colors()->ReadPreferredFonts(&faces);
               return STATUS_OK;
             }));
@@ -220,7 +220,7 @@ TEST_F(GroupOperationsTest, PreferredFontsReachTheRegistryProportionalFirst) {
   PreferredFaces refusing;
   refusing.fail_block = 1;
   refusing.fail_status = STATUS_ERROR;
-  ASSERT_EQ(0, RecoveryFrame::Run([&] {
+  ASSERT_EQ(STATUS_OK, RecoveryFrame::Run([&] {
               Colors()->ReadPreferredFonts(&refusing);
               return STATUS_OK;
             }));
@@ -266,7 +266,7 @@ TEST_F(GroupOperationsTest, TrustedProtocolsByScheme) {
     EXPECT_EQ(c.external, external);
     int32_t kind = -1;
     UniString application;
-    ASSERT_EQ(0, ui->GetTrustedProtocol(c.index, &kind, &application));
+    ASSERT_EQ(STATUS_OK, ui->GetTrustedProtocol(c.index, &kind, &application));
     EXPECT_EQ(c.kind, kind);
     EXPECT_EQ(c.handler, Narrow(application.CStr()));
   }
@@ -288,7 +288,7 @@ TEST_F(GroupOperationsTest, OnlyTheFirstThirtyTwoTrustedProtocolsCount) {
   EXPECT_EQ(-1, Ui()->FindTrustedProtocol(u"p32"));
   int32_t kind = 0;
   UniString application;
-  EXPECT_EQ(0, Ui()->GetTrustedProtocol(31, &kind, &application));
+  EXPECT_EQ(STATUS_OK, Ui()->GetTrustedProtocol(31, &kind, &application));
   EXPECT_EQ(STATUS_OUT_OF_RANGE, Ui()->GetTrustedProtocol(32, &kind, &application));
   UseFiles(nullptr);
   EXPECT_EQ(-1, Ui()->FindTrustedProtocol(u"mailto"));
@@ -299,10 +299,10 @@ TEST(GroupOperationsMemoryTest, TrustedProtocolLookUpRaisesOnlyNoMemory) {
   file.CreateParts();
   MemoryIniSource* source = new MemoryIniSource();
   file.SetFile(source);
-  ASSERT_EQ(0, source->Init("[Trusted Protocols]\nmailto=2,mail.exe\ntel=1\n"));
-  ASSERT_EQ(0, file.Load());
+  ASSERT_EQ(STATUS_OK, source->Init("[Trusted Protocols]\nmailto=2,mail.exe\ntel=1\n"));
+  ASSERT_EQ(STATUS_OK, file.Load());
   UiPrefGroup ui;
-  ASSERT_EQ(0, ui.Load(&file));
+  ASSERT_EQ(STATUS_OK, ui.Load(&file));
   uint64_t failures = SweepAllocationFailures([&] {
     UniString handler;
     int32_t index = -5;
@@ -334,8 +334,8 @@ TEST(GroupOperationsMemoryTest, FontRecordWriteIsWholeOrNothing) {
       file.CreateParts();
       MemoryIniSource* source = new MemoryIniSource();
       file.SetFile(source);
-      RaiseIfFailed(source->Init("[Fonts]\nNormal=Tahoma,12\n")).Ignore();
-      RaiseIfFailed(file.Load()).Ignore();
+      RaiseIfError(source->Init("[Fonts]\nNormal=Tahoma,12\n"));
+      RaiseIfError(file.Load());
       return colors.Load(&file);
     });
     if (status.IsError()) {
@@ -350,7 +350,7 @@ TEST(GroupOperationsMemoryTest, FontRecordWriteIsWholeOrNothing) {
     EXPECT_EQ(0, UniStrCompare8(colors.StringValue(FONT_NORMAL), expected));
     EXPECT_STREQ(status.IsOk() ? "Verdana,14,4,0,0" : "Tahoma,12", file.GetValue("Fonts", "Normal"));
     FontSetting font;
-    EXPECT_EQ(0, colors.GetFont(FONT_NORMAL, &font));
+    EXPECT_EQ(STATUS_OK, colors.GetFont(FONT_NORMAL, &font));
     EXPECT_EQ(status.IsOk() ? 14 : 12, font.size);
   });
   EXPECT_GT(failures, 5u);

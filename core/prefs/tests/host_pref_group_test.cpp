@@ -56,7 +56,7 @@ std::u16string NumberedHost(int i) {
 
 TEST_F(HostPrefGroupTest, HostOverrideWinsOverGlobalValueAndSaysSo) {
   HostPrefsStart start(&bytes_, &exists_);
-  ASSERT_EQ(0, start.network.OverrideInt(u"Example.COM", NET_ENABLE_REFERRER, 0));
+  ASSERT_EQ(STATUS_OK, start.network.OverrideInt(u"Example.COM", NET_ENABLE_REFERRER, 0));
 
   bool overridden = false;
   EXPECT_EQ(0, start.network.GetInt(NET_ENABLE_REFERRER, u"example.com", &overridden));
@@ -80,12 +80,12 @@ TEST_F(HostPrefGroupTest, HostOverrideWinsOverGlobalValueAndSaysSo) {
   EXPECT_EQ(OVERRIDE_STATE_NONE, start.network.OverrideState(u"example.org"));
 
   // The global value changing leaves the host's own value alone.
-  ASSERT_EQ(0, start.network.WriteInt(NET_ENABLE_REFERRER, 0));
-  ASSERT_EQ(0, start.network.OverrideInt(u"example.com", NET_ENABLE_REFERRER, 1));
+  ASSERT_EQ(STATUS_OK, start.network.WriteInt(NET_ENABLE_REFERRER, 0));
+  ASSERT_EQ(STATUS_OK, start.network.OverrideInt(u"example.com", NET_ENABLE_REFERRER, 1));
   EXPECT_EQ(1, start.network.GetInt(NET_ENABLE_REFERRER, u"example.com", nullptr));
   EXPECT_EQ(0, start.network.GetInt(NET_ENABLE_REFERRER, u"example.org", nullptr));
 
-  ASSERT_EQ(0, start.network.RemoveIntOverride(u"example.com", NET_ENABLE_REFERRER));
+  ASSERT_EQ(STATUS_OK, start.network.RemoveIntOverride(u"example.com", NET_ENABLE_REFERRER));
   EXPECT_EQ(0, start.network.GetInt(NET_ENABLE_REFERRER, u"example.com", &overridden));
   EXPECT_FALSE(overridden);
   EXPECT_EQ(OVERRIDE_STATE_NONE, start.network.OverrideState(u"example.com"));
@@ -94,9 +94,9 @@ TEST_F(HostPrefGroupTest, HostOverrideWinsOverGlobalValueAndSaysSo) {
 TEST_F(HostPrefGroupTest, OverrideWrittenAtRunTimeSurvivesCommitAndRestart) {
   {
     HostPrefsStart first(&bytes_, &exists_);
-    ASSERT_EQ(0, first.network.OverrideInt(u"server.example:8080", NET_ENABLE_COOKIES, 0, true));
-    ASSERT_EQ(0, first.network.OverrideString(u"phone.example", NET_PHONE_SOFTWARE, u"Phone/2.0"));
-    ASSERT_EQ(0, first.store.Commit());
+    ASSERT_EQ(STATUS_OK, first.network.OverrideInt(u"server.example:8080", NET_ENABLE_COOKIES, 0, true));
+    ASSERT_EQ(STATUS_OK, first.network.OverrideString(u"phone.example", NET_PHONE_SOFTWARE, u"Phone/2.0"));
+    ASSERT_EQ(STATUS_OK, first.store.Commit());
     EXPECT_FALSE(first.store.HasChanges());
   }
   EXPECT_NE(std::string::npos, bytes_.find("[server.example:8080]"));
@@ -108,7 +108,7 @@ TEST_F(HostPrefGroupTest, OverrideWrittenAtRunTimeSurvivesCommitAndRestart) {
   EXPECT_TRUE(overridden);
   EXPECT_EQ(3, second.network.GetInt(NET_ENABLE_COOKIES, u"server.example:8081", nullptr));
   UniString text;
-  ASSERT_EQ(0, GetStringForUrl(&second.network, NET_PHONE_SOFTWARE, u"https://phone.example/", &text));
+  ASSERT_EQ(STATUS_OK, GetStringForUrl(&second.network, NET_PHONE_SOFTWARE, u"https://phone.example/", &text));
   EXPECT_EQ("Phone/2.0", Narrow(text.CStr()));
   EXPECT_TRUE(IsStringOverriddenForUrl(&second.network, NET_PHONE_SOFTWARE, u"https://phone.example/"));
   EXPECT_FALSE(IsStringOverriddenForUrl(&second.network, NET_PHONE_SOFTWARE, u"https://other.example/"));
@@ -117,13 +117,13 @@ TEST_F(HostPrefGroupTest, OverrideWrittenAtRunTimeSurvivesCommitAndRestart) {
 
 TEST_F(HostPrefGroupTest, FailedCommitKeepsOverridePendingAndFileAsItWas) {
   HostPrefsStart start(&bytes_, &exists_);
-  ASSERT_EQ(0, start.network.OverrideInt(u"a.example", NET_ENABLE_REFERRER, 0));
+  ASSERT_EQ(STATUS_OK, start.network.OverrideInt(u"a.example", NET_ENABLE_REFERRER, 0));
   SharedIniSource::fail_ = true;
   EXPECT_EQ(STATUS_DISK_FULL, start.store.Commit());
   SharedIniSource::fail_ = false;
   EXPECT_TRUE(bytes_.empty());
   EXPECT_TRUE(start.store.HasChanges());
-  EXPECT_EQ(0, start.store.Commit());
+  EXPECT_EQ(STATUS_OK, start.store.Commit());
   EXPECT_NE(std::string::npos, bytes_.find("[a.example]"));
 }
 
@@ -143,7 +143,7 @@ TEST_F(HostPrefGroupTest, HostileHostNamesAreRefusedAndNothingIsWritten) {
   EXPECT_EQ(0, start.network.OverriddenHostCount());
 
   UniString key;
-  ASSERT_EQ(0, NormaliseHostKey(u"WWW.Example.COM.:443", &key));
+  ASSERT_EQ(STATUS_OK, NormaliseHostKey(u"WWW.Example.COM.:443", &key));
   EXPECT_EQ("www.example.com:443", Narrow(key.CStr()));
 }
 
@@ -193,12 +193,12 @@ TEST_F(HostPrefGroupTest, HandEditedFileLosesBadLinesOnly) {
 
 TEST_F(HostPrefGroupTest, AutomaticOverridesAreCappedOldestFirst) {
   HostPrefsStart start(&bytes_, &exists_);
-  ASSERT_EQ(0, start.network.OverrideInt(u"user.example", NET_ENABLE_REFERRER, 0));
+  ASSERT_EQ(STATUS_OK, start.network.OverrideInt(u"user.example", NET_ENABLE_REFERRER, 0));
   const int extra = 5;
   for (int i = 0; i < HostOverrideStore::MAX_AUTOMATIC_OVERRIDES + extra; ++i) {
     std::u16string host = u"h" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
                           std::u16string(1, static_cast<char16_t>(u'a' + i / 26)) + u".example:80";
-    ASSERT_EQ(0, start.network.OverrideInt(host.c_str(), NET_ENABLE_COOKIES, 0, true));
+    ASSERT_EQ(STATUS_OK, start.network.OverrideInt(host.c_str(), NET_ENABLE_COOKIES, 0, true));
   }
   EXPECT_EQ(HostOverrideStore::MAX_AUTOMATIC_OVERRIDES, start.store.AutomaticCount());
   bool overridden = true;
@@ -217,12 +217,12 @@ TEST_F(HostPrefGroupTest, RewrittenAutomaticOverrideBecomesTheNewest) {
   {
     HostPrefsStart start(&bytes_, &exists_);
     // The oldest one, rewritten: it is kept, and the two after it go.
-    ASSERT_EQ(0, start.network.OverrideInt(u"h0.example", NET_ENABLE_COOKIES, 1, true));
+    ASSERT_EQ(STATUS_OK, start.network.OverrideInt(u"h0.example", NET_ENABLE_COOKIES, 1, true));
     EXPECT_EQ(cap, start.store.AutomaticCount());
     // Now the newest: a new one drops the oldest of the others instead.
-    ASSERT_EQ(0, start.network.OverrideInt(u"new.example", NET_ENABLE_COOKIES, 2, true));
+    ASSERT_EQ(STATUS_OK, start.network.OverrideInt(u"new.example", NET_ENABLE_COOKIES, 2, true));
     EXPECT_EQ(cap, start.store.AutomaticCount());
-    ASSERT_EQ(0, start.store.Commit());
+    ASSERT_EQ(STATUS_OK, start.store.Commit());
   }
   HostPrefsStart next(&bytes_, &exists_);
   struct Case {
@@ -242,10 +242,10 @@ TEST_F(HostPrefGroupTest, RewrittenAutomaticOverrideBecomesTheNewest) {
 TEST_F(HostPrefGroupTest, FileOverridesStayInsideTheStyleFolders) {
   HostOverrideStore store;
   store.SetFile(new SharedIniSource(&bytes_, &exists_));
-  ASSERT_EQ(0, store.Load());
+  ASSERT_EQ(STATUS_OK, store.Load());
   FolderPrefGroup folders(nullptr);
-  ASSERT_EQ(0, folders.Load(nullptr));
-  ASSERT_EQ(0, folders.SetOverrideStore(&store));
+  ASSERT_EQ(STATUS_OK, folders.Load(nullptr));
+  ASSERT_EQ(STATUS_OK, folders.SetOverrideStore(&store));
   const int32_t browser_css = 3;
   const uni_char* unsafe[] = {u"../secure/kiva.dat", u"\\windows\\x.css", u"/etc/x", u"C:x.css",
                               u"a/../../b.css",      u"./x.css",          u"a//b.css", u""};
@@ -255,18 +255,18 @@ TEST_F(HostPrefGroupTest, FileOverridesStayInsideTheStyleFolders) {
   }
   EXPECT_EQ(OVERRIDE_STATE_NONE, folders.OverrideState(u"site.example"));
 
-  ASSERT_EQ(0, folders.OverrideString(u"site.example", browser_css, u"sites/site.css"));
+  ASSERT_EQ(STATUS_OK, folders.OverrideString(u"site.example", browser_css, u"sites/site.css"));
   EXPECT_EQ(OVERRIDE_STATE_ACTIVE | OVERRIDE_STATE_FILES, folders.OverrideState(u"site.example"));
   UniString name;
   int32_t folder = -1;
-  ASSERT_EQ(0, folders.GetFileOverride(browser_css, u"site.example", &name, &folder));
+  ASSERT_EQ(STATUS_OK, folders.GetFileOverride(browser_css, u"site.example", &name, &folder));
   EXPECT_EQ("sites/site.css", Narrow(name.CStr()));
   EXPECT_TRUE(folder == FOLDER_ID_STYLES || folder == FOLDER_ID_USER_STYLES || folder == FOLDER_ID_MY_STYLES);
 
   // A file edited by hand to point elsewhere is not taken either.
   bytes_ = "[evil.example]\nUser Prefs|Browser CSS File=../../secure/kiva.dat\n";
   exists_ = true;
-  ASSERT_EQ(0, store.Load());
+  ASSERT_EQ(STATUS_OK, store.Load());
   EXPECT_EQ(OVERRIDE_STATE_NONE, folders.OverrideState(u"evil.example"));
 }
 
@@ -276,7 +276,7 @@ TEST_F(HostPrefGroupTest, OverrideIntOutOfMemoryLeavesNothingHalfDone) {
     bytes_.clear();
     exists_ = false;
     auto start = std::make_unique<HostPrefsStart>(&bytes_, &exists_);
-    ASSERT_EQ(0, start->network.OverrideInt(u"b.example", NET_ENABLE_COOKIES, 0, true));
+    ASSERT_EQ(STATUS_OK, start->network.OverrideInt(u"b.example", NET_ENABLE_COOKIES, 0, true));
     CoreAllocator::FailNthAllocation(nth);
     Status status = start->network.OverrideInt(u"a.example", NET_ENABLE_REFERRER, 0, true);
     bool hit = CoreAllocator::InjectedFailureHit();
@@ -293,7 +293,7 @@ TEST_F(HostPrefGroupTest, OverrideIntOutOfMemoryLeavesNothingHalfDone) {
       EXPECT_EQ(1, start->store.AutomaticCount());
       EXPECT_EQ(OVERRIDE_STATE_NONE, start->network.OverrideState(u"a.example"));
     }
-    EXPECT_EQ(0, start->store.Commit());
+    EXPECT_EQ(STATUS_OK, start->store.Commit());
     EXPECT_EQ(status.IsOk(), bytes_.find("User Prefs|Enable Referrer=0") != std::string::npos);
     if (!hit) break;
   }
@@ -323,7 +323,7 @@ TEST_F(HostPrefGroupTest, OutOfMemoryWhileTrimmingAFullListKeepsGroupAndFileAlik
     }
     EXPECT_TRUE(overridden);
     // What the group holds is what the next start reads.
-    ASSERT_EQ(0, start->store.Commit());
+    ASSERT_EQ(STATUS_OK, start->store.Commit());
     HostPrefsStart next(&bytes_, &exists_);
     for (int i = 0; i < loaded; ++i) {
       std::u16string host = NumberedHost(i);

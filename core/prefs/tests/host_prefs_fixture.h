@@ -22,12 +22,13 @@ class SharedIniSource : public IniFileSource {
     return out->Set(bytes_->data(), static_cast<int>(bytes_->size()));
   }
   Status WriteAll(const char* bytes, int32_t length) override {
-    if (fail_) return STATUS_DISK_FULL;
+    if (fail_) return fail_status_;
     bytes_->assign(bytes, static_cast<size_t>(length));
     *exists_ = true;
     return STATUS_OK;
   }
   static bool fail_;
+  static inline Status fail_status_ = STATUS_DISK_FULL;
 
  private:
   std::string* bytes_;
@@ -49,14 +50,14 @@ struct HostPrefsStart {
     prefs.SetFile(user);
     if (fixed_text) {
       auto* fixed = new MemoryIniSource();
-      EXPECT_EQ(0, fixed->Init(fixed_text));
+      EXPECT_EQ(STATUS_OK, fixed->Init(fixed_text));
       prefs.SetFixedFile(fixed);
     }
-    EXPECT_EQ(0, prefs.Load());
-    EXPECT_EQ(0, network.Load(&prefs));
+    EXPECT_EQ(STATUS_OK, prefs.Load());
+    EXPECT_EQ(STATUS_OK, network.Load(&prefs));
     store.SetFile(new SharedIniSource(override_bytes, override_exists));
-    EXPECT_EQ(0, store.Load());
-    EXPECT_EQ(0, network.SetOverrideStore(&store));
+    EXPECT_EQ(STATUS_OK, store.Load());
+    EXPECT_EQ(STATUS_OK, network.SetOverrideStore(&store));
   }
 };
 

@@ -25,19 +25,19 @@ struct ThreeLayers {
 
   ThreeLayers(const char* user_text, const char* global_text, const char* fixed_text) {
     if (user_text) {
-      EXPECT_EQ(0, user->Init(user_text));
+      EXPECT_EQ(STATUS_OK, user->Init(user_text));
     }
     if (global_text) {
-      EXPECT_EQ(0, global->Init(global_text));
+      EXPECT_EQ(STATUS_OK, global->Init(global_text));
     }
     if (fixed_text) {
-      EXPECT_EQ(0, fixed->Init(fixed_text));
+      EXPECT_EQ(STATUS_OK, fixed->Init(fixed_text));
     }
     file.CreateParts();
     file.SetFile(user);
     file.SetGlobalFile(global);
     file.SetFixedFile(fixed);
-    EXPECT_EQ(0, file.Load());
+    EXPECT_EQ(STATUS_OK, file.Load());
   }
 };
 
@@ -66,20 +66,20 @@ TEST(IniFileTest, LayersAnswerFixedThenUserThenGlobal) {
   EXPECT_FALSE(ini.file.IsFixed("User Prefs", "Offline Mode"));
 
   UniString text;
-  ASSERT_EQ(0, ini.file.ReadString(u"User Prefs", u"Home URL", &text));
+  ASSERT_EQ(STATUS_OK, ini.file.ReadString(u"User Prefs", u"Home URL", &text));
   EXPECT_EQ("http://example.com/", Narrow(text));
-  ASSERT_EQ(0, ini.file.ReadString("User Prefs", "Nothing", &text, "fallback"));
+  ASSERT_EQ(STATUS_OK, ini.file.ReadString("User Prefs", "Nothing", &text, "fallback"));
   EXPECT_EQ("fallback", Narrow(text));
 
   StringVector names;
-  ASSERT_EQ(0, ini.file.GetSectionNames(&names));
+  ASSERT_EQ(STATUS_OK, ini.file.GetSectionNames(&names));
   ASSERT_EQ(3, names.Count());
   EXPECT_EQ("User Prefs", Narrow(*names.Get(0)));
   EXPECT_EQ("Cache", Narrow(*names.Get(1)));
   EXPECT_EQ("Someone Else's", Narrow(*names.Get(2)));
 
   IniSection merged;
-  ASSERT_EQ(0, ini.file.ReadSection("User Prefs", &merged));
+  ASSERT_EQ(STATUS_OK, ini.file.ReadSection("User Prefs", &merged));
   ASSERT_EQ(3, merged.EntryCount());
   EXPECT_STREQ("Offline Mode", merged.Entry(0)->key.CStr());
   EXPECT_STREQ("1", merged.Entry(0)->value.CStr());
@@ -95,15 +95,15 @@ TEST(IniFileTest, FixedKeysRefuseWritesAndCommitRewritesOnlyWhenChanged) {
   EXPECT_EQ(200, ini.file.ReadInt("User Prefs", "Scale", 0));
 
   // Nothing changed: nothing is written.
-  EXPECT_EQ(0, ini.file.Commit());
+  EXPECT_EQ(STATUS_OK, ini.file.Commit());
   EXPECT_EQ(0, ini.user->WriteCount());
   // Writing the value already held changes nothing either.
-  EXPECT_EQ(0, ini.file.WriteInt("User Prefs", "Offline Mode", 1));
+  EXPECT_EQ(STATUS_OK, ini.file.WriteInt("User Prefs", "Offline Mode", 1));
   EXPECT_FALSE(ini.file.HasChanges());
 
-  EXPECT_EQ(0, ini.file.WriteInt("User Prefs", "Offline Mode", 0));
-  EXPECT_EQ(0, ini.file.WriteString(u"Proxy", u"HTTP server", u"proxy.example:8080"));
-  EXPECT_EQ(0, ini.file.Commit());
+  EXPECT_EQ(STATUS_OK, ini.file.WriteInt("User Prefs", "Offline Mode", 0));
+  EXPECT_EQ(STATUS_OK, ini.file.WriteString(u"Proxy", u"HTTP server", u"proxy.example:8080"));
+  EXPECT_EQ(STATUS_OK, ini.file.Commit());
   EXPECT_EQ(1, ini.user->WriteCount());
   EXPECT_STREQ(
       "Nimbo Preferences version 2.1\r\n"
@@ -124,25 +124,25 @@ TEST(IniFileTest, FixedKeysRefuseWritesAndCommitRewritesOnlyWhenChanged) {
   IniFile again;
   again.CreateParts();
   MemoryIniSource* source = new MemoryIniSource();
-  ASSERT_EQ(0, source->Init(ini.user->Bytes().CStr()));
+  ASSERT_EQ(STATUS_OK, source->Init(ini.user->Bytes().CStr()));
   again.SetFile(source);
-  ASSERT_EQ(0, again.Load());
+  ASSERT_EQ(STATUS_OK, again.Load());
   ByteString first;
   ByteString second;
-  ASSERT_EQ(0, ini.file.Serialise(&first));
-  ASSERT_EQ(0, again.Serialise(&second));
+  ASSERT_EQ(STATUS_OK, ini.file.Serialise(&first));
+  ASSERT_EQ(STATUS_OK, again.Serialise(&second));
   EXPECT_STREQ(first.CStr(), second.CStr());
 }
 
 TEST(IniFileTest, FailedCommitKeepsTheOldFileAndTheChanges) {
   ThreeLayers ini(USER_TEXT, nullptr, nullptr);
-  ASSERT_EQ(0, ini.file.WriteInt("User Prefs", "Offline Mode", 0));
+  ASSERT_EQ(STATUS_OK, ini.file.WriteInt("User Prefs", "Offline Mode", 0));
   ini.user->FailWrites(STATUS_DISK_FULL);
   EXPECT_EQ(STATUS_DISK_FULL, ini.file.Commit());
   EXPECT_STREQ(USER_TEXT, ini.user->Bytes().CStr());
   EXPECT_TRUE(ini.file.HasChanges());
   ini.user->FailWrites(STATUS_OK);
-  EXPECT_EQ(0, ini.file.Commit());
+  EXPECT_EQ(STATUS_OK, ini.file.Commit());
   EXPECT_FALSE(ini.file.HasChanges());
   EXPECT_NE(nullptr, std::strstr(ini.user->Bytes().CStr(), "Offline Mode=0"));
 }
@@ -150,13 +150,13 @@ TEST(IniFileTest, FailedCommitKeepsTheOldFileAndTheChanges) {
 // What is read after a restart is what was read before it.
 TEST(IniFileTest, AWrittenValueReadsTheSameAfterAReload) {
   ThreeLayers ini(USER_TEXT, nullptr, nullptr);
-  ASSERT_EQ(0, ini.file.WriteString("User Prefs", "Home URL", " \thttp://padded.example/ \t"));
+  ASSERT_EQ(STATUS_OK, ini.file.WriteString("User Prefs", "Home URL", " \thttp://padded.example/ \t"));
   EXPECT_STREQ("http://padded.example/", ini.file.GetValue("User Prefs", "Home URL"));
-  ASSERT_EQ(0, ini.file.WriteString("User Prefs", "Signature", "  "));
+  ASSERT_EQ(STATUS_OK, ini.file.WriteString("User Prefs", "Signature", "  "));
   EXPECT_STREQ("", ini.file.GetValue("User Prefs", "Signature"));
-  ASSERT_EQ(0, ini.file.Commit());
+  ASSERT_EQ(STATUS_OK, ini.file.Commit());
   IniFile reloaded;
-  ASSERT_EQ(0, reloaded.LoadLayer(IniFile::LAYER_USER, ini.user->Bytes().CStr(), ini.user->Bytes().Length()));
+  ASSERT_EQ(STATUS_OK, reloaded.LoadLayer(IniFile::LAYER_USER, ini.user->Bytes().CStr(), ini.user->Bytes().Length()));
   EXPECT_STREQ("http://padded.example/", reloaded.GetValue("User Prefs", "Home URL"));
   EXPECT_STREQ("", reloaded.GetValue("User Prefs", "Signature"));
 }
@@ -194,8 +194,8 @@ TEST(IniFileTest, MalformedAndTruncatedLinesAreSkipped) {
 TEST(IniFileTest, MissingFilesAreEmptyLayers) {
   ThreeLayers ini(nullptr, nullptr, nullptr);
   EXPECT_FALSE(ini.file.HasSection("User Prefs"));
-  EXPECT_EQ(0, ini.file.WriteString("User Prefs", "Home URL", "nimbo:blank"));
-  EXPECT_EQ(0, ini.file.Commit());
+  EXPECT_EQ(STATUS_OK, ini.file.WriteString("User Prefs", "Home URL", "nimbo:blank"));
+  EXPECT_EQ(STATUS_OK, ini.file.Commit());
   EXPECT_STREQ("Nimbo Preferences version 2.1\r\n\r\n[User Prefs]\r\nHome URL=nimbo:blank\r\n",
                ini.user->Bytes().CStr());
 }
@@ -220,7 +220,7 @@ TEST(IniFileTest, ListValueReadsTextAndNumbers) {
   UniString text;
   const char* expected[] = {"first", "\"a, quoted\"", "", "last", ""};
   for (const char* want : expected) {
-    ASSERT_EQ(0, ListValue::ReadText(&cursor, &text));
+    ASSERT_EQ(STATUS_OK, ListValue::ReadText(&cursor, &text));
     EXPECT_EQ(want, Narrow(text));
   }
 
@@ -266,13 +266,13 @@ TEST(IniFileTest, AnyBytesParseToAStableFile) {
     int length = static_cast<int>(next() % 96);
     for (int i = 0; i < length; ++i) bytes += alphabet[next() % (sizeof(alphabet) - 1)];
     IniFile first;
-    ASSERT_EQ(0, first.LoadLayer(IniFile::LAYER_USER, bytes.data(), static_cast<int32_t>(bytes.size())));
+    ASSERT_EQ(STATUS_OK, first.LoadLayer(IniFile::LAYER_USER, bytes.data(), static_cast<int32_t>(bytes.size())));
     ByteString once;
-    ASSERT_EQ(0, first.Serialise(&once));
+    ASSERT_EQ(STATUS_OK, first.Serialise(&once));
     IniFile second;
-    ASSERT_EQ(0, second.LoadLayer(IniFile::LAYER_USER, once.CStr(), once.Length()));
+    ASSERT_EQ(STATUS_OK, second.LoadLayer(IniFile::LAYER_USER, once.CStr(), once.Length()));
     ByteString twice;
-    ASSERT_EQ(0, second.Serialise(&twice));
+    ASSERT_EQ(STATUS_OK, second.Serialise(&twice));
     ASSERT_STREQ(once.CStr(), twice.CStr()) << "round " << round;
   }
 }
@@ -286,10 +286,10 @@ TEST(IniFileTest, OutOfMemoryDuringLoadAndWriteLeavesTheFileConsistent) {
       file.CreateParts();
       MemoryIniSource* user = new MemoryIniSource();
       file.SetFile(user);
-      RaiseIfFailed(user->Init(USER_TEXT)).Ignore();
+      RaiseIfError(user->Init(USER_TEXT));
       MemoryIniSource* fixed = new MemoryIniSource();
       file.SetFixedFile(fixed);
-      RaiseIfFailed(fixed->Init("[User Prefs]\nScale=200\n")).Ignore();
+      RaiseIfError(fixed->Init("[User Prefs]\nScale=200\n"));
     });
     if (status.IsError()) {
       EXPECT_EQ(STATUS_NO_MEMORY, status);

@@ -18,13 +18,13 @@ inline IniFile* NewMemoryIni(const char* user, const char* global, const char* f
   for (int layer = 0; layer < IniFile::LAYER_COUNT; ++layer) {
     sources[layer] = new MemoryIniSource();
     if (texts[layer]) {
-      EXPECT_EQ(0, sources[layer]->Init(texts[layer]));
+      EXPECT_EQ(STATUS_OK, sources[layer]->Init(texts[layer]));
     }
   }
   file->SetFile(sources[IniFile::LAYER_USER]);
   file->SetGlobalFile(sources[IniFile::LAYER_GLOBAL]);
   file->SetFixedFile(sources[IniFile::LAYER_FIXED]);
-  EXPECT_EQ(0, file->Load());
+  EXPECT_EQ(STATUS_OK, file->Load());
   if (user_source) *user_source = sources[IniFile::LAYER_USER];
   return file;
 }

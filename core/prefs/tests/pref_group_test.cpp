@@ -12,6 +12,7 @@
 #include "core/base/encoding/url_unescape.h"
 #include "core/base/status/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/base/testing/core_fixture.h"
 #include "core/prefs/folder_pref_group.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/ini_file.h"
@@ -185,15 +186,15 @@ const PinnedString PINNED_STRINGS[] = {
 class PrefStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(0, folders_.SetDefaults());
-    ASSERT_EQ(0, store_.CreateGroups(&folders_));
-    ASSERT_EQ(0, store_.LoadGroups());
+    ASSERT_EQ(STATUS_OK, folders_.SetDefaults());
+    ASSERT_EQ(STATUS_OK, store_.CreateGroups(&folders_));
+    ASSERT_EQ(STATUS_OK, store_.LoadGroups());
   }
 
   // A store over three layers of the given texts.
   void UseFiles(const char* user, const char* global, const char* fixed) {
     store_.SetFile(NewMemoryIni(user, global, fixed, &user_));
-    ASSERT_EQ(0, store_.LoadGroups());
+    ASSERT_EQ(STATUS_OK, store_.LoadGroups());
   }
 
   FolderTable folders_;
@@ -237,25 +238,48 @@ TEST_F(PrefStoreTest, PinnedIndexesAndDefaultsOfEveryGroup) {
   EXPECT_EQ(nullptr, store_.Group(10));
 }
 
+// Every render-mode key by kind with its defaults in "RM1" to "RM4".
 TEST_F(PrefStoreTest, RenderModeRowsRunByModeAndKind) {
   PrefGroup* display = store_.Group(PREF_GROUP_DISPLAY);
   struct Case {
-    int32_t mode;
     int32_t kind;
     const char* key;
-    int32_t value;
+    int32_t defaults[RENDER_MODE_COUNT];
   } cases[] = {
-      {0, 2, "fme", 11}, {0, 12, "iro", 1}, {1, 12, "iro", 2}, {0, 16, "ifs", 1}, {3, 16, "ifs", 2},
-      {2, 18, "imw", 30}, {1, 18, "imw", 0}, {0, 26, "tcc", 70}, {3, 27, "tcl", 16777215},
-      {2, 28, "tcd", 0}, {0, 21, "ibs", 0}, {3, 39, "map", 0}, {2, 10, "mcs", 500},
+      {0, "fxf", {0, 0, 1, 2}},      {1, "fsm", {9, 9, 9, 9}},
+      {2, "fme", {11, 11, 11, 11}},  {3, "fla", {13, 13, 13, 13}},
+      {4, "fxl", {15, 15, 15, 15}},  {5, "fxx", {17, 17, 17, 17}},
+      {6, "tcs", {2, 2, 0, 0}},      {7, "ttt", {0, 0, 0, 0}},
+      {8, "tfc", {0, 0, 0, 0}},      {9, "mvd", {0, 0, 0, 0}},
+      {10, "mcs", {200, 250, 500, 800}}, {11, "msh", {0, 0, 0, 0}},
+      {12, "iro", {1, 2, 0, 0}},     {13, "irl", {1, 1, 1, 0}},
+      {14, "iua", {1, 0, 0, 0}},     {15, "awb", {0, 0, 0, 0}},
+      {16, "ifs", {1, 1, 2, 2}},     {17, "mrm", {0, 0, 0, 0}},
+      {18, "imw", {0, 0, 30, 0}},    {19, "ifl", {0, 1, 1, 1}},
+      {20, "mfp", {0, 0, 0, 0}},     {21, "ibs", {0, 0, 1, 2}},
+      {22, "rfu", {0, 0, 0, 0}},     {23, "tsh", {0, 0, 0, 0}},
+      {24, "thn", {0, 0, 1, 1}},     {25, "tcn", {0, 0, 0, 0}},
+      {26, "tcc", {70, 70, 70, 70}}, {27, "tcl", {16777215, 16777215, 16777215, 16777215}},
+      {28, "tcd", {0, 0, 0, 0}},     {29, "shb", {1, 0, 0, 0}},
+      {30, "aif", {0, 0, 0, 0}},     {31, "mas", {0, 0, 0, 0}},
+      {32, "isi", {0, 0, 0, 0}},     {34, "mds", {0, 1, 2, 2}},
+      {39, "map", {1, 1, 2, 2}},
   };
   const char* sections[] = {"RM1", "RM2", "RM3", "RM4"};
   for (const Case& c : cases) {
-    int32_t index = DISPLAY_RENDER_MODE_FIRST + c.mode * RENDER_MODE_KINDS + c.kind;
-    const PrefIntDef& row = display->Table().ints[index];
-    EXPECT_STREQ(c.key, row.key);
-    EXPECT_STREQ(sections[c.mode], row.section);
-    EXPECT_EQ(c.value, display->GetInt(index)) << c.key << " of " << sections[c.mode];
+    for (int32_t mode = 0; mode < RENDER_MODE_COUNT; ++mode) {
+      int32_t index = DISPLAY_RENDER_MODE_FIRST + mode * RENDER_MODE_KINDS + c.kind;
+      const PrefIntDef& row = display->Table().ints[index];
+      EXPECT_STREQ(c.key, row.key);
+      EXPECT_STREQ(sections[mode], row.section);
+      EXPECT_EQ(c.defaults[mode], display->GetInt(index)) << c.key << " of " << sections[mode];
+    }
+  }
+  // The kinds without a key keep their rows free in every section.
+  for (int32_t kind : {33, 35, 36, 37, 38, 40}) {
+    for (int32_t mode = 0; mode < RENDER_MODE_COUNT; ++mode) {
+      EXPECT_EQ(nullptr, display->Table().ints[DISPLAY_RENDER_MODE_FIRST + mode * RENDER_MODE_KINDS + kind].key);
+    }
   }
   EXPECT_STREQ("Rendering Quality", display->Table().ints[184].key);
 }
@@ -294,7 +318,7 @@ TEST_F(PrefStoreTest, ThreeLayerRoundTrip) {
   // Outside 30 to 300: the default stays.
   EXPECT_EQ(100, display->GetInt(2));
   UniString home;
-  ASSERT_EQ(0, core->GetString(&home, 17));
+  ASSERT_EQ(STATUS_OK, core->GetString(&home, 17));
   EXPECT_EQ("http://home.example/", Narrow(home.CStr()));
 
   EXPECT_EQ(STATUS_NOT_ALLOWED, network->WriteInt(69, 3));
@@ -302,9 +326,9 @@ TEST_F(PrefStoreTest, ThreeLayerRoundTrip) {
   EXPECT_EQ(STATUS_OUT_OF_RANGE, network->WriteInt(69, 4));
   EXPECT_EQ(STATUS_OUT_OF_RANGE, network->WriteInt(500, 1));
   EXPECT_EQ(STATUS_NOT_ALLOWED, network->WriteInt(0, 1));  // a free row
-  EXPECT_EQ(0, network->WriteInt(network->Table().ints[72], 72, 0));
+  EXPECT_EQ(STATUS_OK, network->WriteInt(network->Table().ints[72], 72, 0));
   EXPECT_EQ(STATUS_OUT_OF_RANGE, network->WriteInt(network->Table().ints[71], 72, 0));
-  EXPECT_EQ(0, core->WriteString(4, u"me@example.com"));
+  EXPECT_EQ(STATUS_OK, core->WriteString(4, u"me@example.com"));
   store_.CommitFiles();
 
   const char* written = user_->Bytes().CStr();
@@ -322,11 +346,11 @@ TEST_F(PrefStoreTest, ThreeLayerRoundTrip) {
   EXPECT_EQ(writes, user_->WriteCount());
 
   // A failing write raises, and the changes wait for the next commit.
-  ASSERT_EQ(0, network->WriteInt(72, 1));
+  ASSERT_EQ(STATUS_OK, network->WriteInt(72, 1));
   user_->FailWrites(STATUS_DISK_FULL);
   EXPECT_EQ(STATUS_DISK_FULL, RecoveryFrame::Run([&] { store_.CommitFiles(); }));
   user_->FailWrites(STATUS_OK);
-  EXPECT_EQ(0, RecoveryFrame::Run([&] { store_.CommitFiles(); }));
+  EXPECT_EQ(STATUS_OK, RecoveryFrame::Run([&] { store_.CommitFiles(); }));
   EXPECT_NE(nullptr, std::strstr(user_->Bytes().CStr(), "Offline Mode=1"));
 }
 
@@ -358,20 +382,20 @@ TEST_F(PrefStoreTest, WritesReachListenersWithTheirValues) {
   RecordingListener listener;
   LeavingListener leaving(debugger);
   RecordingListener after;
-  ASSERT_EQ(0, debugger->AddListener(&listener));
-  ASSERT_EQ(0, debugger->AddListener(&listener));  // no duplicate
-  ASSERT_EQ(0, debugger->AddListener(&leaving));
-  ASSERT_EQ(0, debugger->AddListener(&after));
-  ASSERT_EQ(0, debugger->WriteString(0, u"127.0.0.2"));
-  ASSERT_EQ(0, debugger->WriteInt(1, 9000));
+  ASSERT_EQ(STATUS_OK, debugger->AddListener(&listener));
+  ASSERT_EQ(STATUS_OK, debugger->AddListener(&listener));  // no duplicate
+  ASSERT_EQ(STATUS_OK, debugger->AddListener(&leaving));
+  ASSERT_EQ(STATUS_OK, debugger->AddListener(&after));
+  ASSERT_EQ(STATUS_OK, debugger->WriteString(0, u"127.0.0.2"));
+  ASSERT_EQ(STATUS_OK, debugger->WriteInt(1, 9000));
   EXPECT_EQ(STATUS_OUT_OF_RANGE, debugger->WriteInt(1, 70000));
-  ASSERT_EQ(0, debugger->WriteInt(1, 9001));
+  ASSERT_EQ(STATUS_OK, debugger->WriteInt(1, 9001));
   std::vector<std::string> expected = {"string 9/0=127.0.0.2", "int 9/1=9000", "int 9/1=9001"};
   EXPECT_EQ(expected, listener.events);
   EXPECT_EQ(expected, after.events);
   EXPECT_EQ(1, leaving.calls);
   debugger->RemoveListener(&listener);
-  ASSERT_EQ(0, debugger->WriteInt(0, 1));
+  ASSERT_EQ(STATUS_OK, debugger->WriteInt(0, 1));
   EXPECT_EQ(3u, listener.events.size());
 }
 
@@ -383,24 +407,24 @@ TEST_F(PrefStoreTest, ARuntimeDefaultAnswersUntilTheUserSetsAValue) {
   int32_t language = network->FindString("Network", "HTTP Accept Language");
   ASSERT_GE(language, 0);
   RecordingListener listener;
-  ASSERT_EQ(0, network->AddListener(&listener));
-  ASSERT_EQ(0, network->SetRuntimeDefault(language, u"de-DE,de;q=0.9"));
-  ASSERT_EQ(0, network->SetRuntimeDefault(language, u"de-DE,de;q=0.9"));  // no news
+  ASSERT_EQ(STATUS_OK, network->AddListener(&listener));
+  ASSERT_EQ(STATUS_OK, network->SetRuntimeDefault(language, u"de-DE,de;q=0.9"));
+  ASSERT_EQ(STATUS_OK, network->SetRuntimeDefault(language, u"de-DE,de;q=0.9"));  // no news
   EXPECT_TRUE(SameText(network->StringValue(language), "de-DE,de;q=0.9"));
   UniString text;
-  ASSERT_EQ(0, network->GetString(&text, language));
+  ASSERT_EQ(STATUS_OK, network->GetString(&text, language));
   EXPECT_EQ("de-DE,de;q=0.9", Narrow(text.CStr()));
   EXPECT_TRUE(store_.GetPrefByKey("Network", "HTTP Accept Language", &text, true));
   EXPECT_EQ("de-DE,de;q=0.9", Narrow(text.CStr()));
-  ASSERT_EQ(0, network->WriteInt(72, 0));
+  ASSERT_EQ(STATUS_OK, network->WriteInt(72, 0));
   store_.CommitFiles();
   EXPECT_EQ(nullptr, std::strstr(user_->Bytes().CStr(), "Accept Language"));
 
-  ASSERT_EQ(0, network->WriteString(language, u"fi"));
+  ASSERT_EQ(STATUS_OK, network->WriteString(language, u"fi"));
   EXPECT_TRUE(SameText(network->StringValue(language), "fi"));
-  ASSERT_EQ(0, network->SetRuntimeDefault(language, u"sv"));  // the user's text stays in front
+  ASSERT_EQ(STATUS_OK, network->SetRuntimeDefault(language, u"sv"));  // the user's text stays in front
   EXPECT_TRUE(SameText(network->StringValue(language), "fi"));
-  ASSERT_EQ(0, network->WriteString(language, u""));
+  ASSERT_EQ(STATUS_OK, network->WriteString(language, u""));
   EXPECT_TRUE(SameText(network->StringValue(language), "sv"));
   std::vector<std::string> expected = {"string 1/3=de-DE,de;q=0.9", "int 1/72=0", "string 1/3=fi",
                                        "string 1/3=sv"};
@@ -461,7 +485,7 @@ TEST_F(PrefStoreTest, ForceEncodingKeepsOnlyKnownForms) {
       {u"autodetect-jp", "AUTODETECT-JP"}, {u" UTF-8 ", "utf-8"}, {u"<script>", ""}, {u"", ""},
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(0, display->WriteString(DisplayPrefGroup::FORCE_ENCODING, c.written));
+    ASSERT_EQ(STATUS_OK, display->WriteString(DisplayPrefGroup::FORCE_ENCODING, c.written));
     EXPECT_EQ(c.stored, Narrow(display->StringValue(DisplayPrefGroup::FORCE_ENCODING)));
   }
   EXPECT_EQ(STATUS_BAD_FORMAT, display->WriteString(DisplayPrefGroup::FALLBACK_ENCODING, u"no such thing!"));
@@ -470,7 +494,7 @@ TEST_F(PrefStoreTest, ForceEncodingKeepsOnlyKnownForms) {
 
 TEST(FolderTableTest, DefaultsEndWithABackslash) {
   FolderTable folders;
-  ASSERT_EQ(0, folders.SetDefaults(u"\\Application Data\\Nimbo 1.0"));
+  ASSERT_EQ(STATUS_OK, folders.SetDefaults(u"\\Application Data\\Nimbo 1.0"));
   const std::string root = "\\Application Data\\Nimbo 1.0\\";
   struct Case {
     int32_t id;
@@ -481,9 +505,9 @@ TEST(FolderTableTest, DefaultsEndWithABackslash) {
   for (const Case& c : cases) {
     EXPECT_EQ(c.sub_folder ? root + c.sub_folder : "", Narrow(folders.GetPath(c.id))) << c.id;
   }
-  ASSERT_EQ(0, folders.SetPath(25, u"\\My Documents"));
+  ASSERT_EQ(STATUS_OK, folders.SetPath(25, u"\\My Documents"));
   EXPECT_EQ("\\My Documents\\", Narrow(folders.GetPath(25)));
-  ASSERT_EQ(0, folders.SetPath(25, u"\\Storage\\"));
+  ASSERT_EQ(STATUS_OK, folders.SetPath(25, u"\\Storage\\"));
   EXPECT_EQ("\\Storage\\", Narrow(folders.GetPath(25)));
   EXPECT_EQ(STATUS_OUT_OF_RANGE, folders.SetPath(26, u"x"));
   EXPECT_EQ("", Narrow(folders.GetPath(-1)));
@@ -500,21 +524,21 @@ TEST_F(PrefStoreTest, FilePreferencesResolveInTheirFolders) {
            nullptr, nullptr);
   auto* group = static_cast<FolderPrefGroup*>(store_.Group(PREF_GROUP_FOLDERS));
   UniString path;
-  ASSERT_EQ(0, group->GetFilePath(4, &path));
+  ASSERT_EQ(STATUS_OK, group->GetFilePath(4, &path));
   EXPECT_EQ("\\Application Data\\Nimbo 1.0\\skin\\standard_skin.zip", Narrow(path.CStr()));
-  ASSERT_EQ(0, group->GetFilePath(18, &path));
+  ASSERT_EQ(STATUS_OK, group->GetFilePath(18, &path));
   EXPECT_EQ("\\Storage Card\\mine.css", Narrow(path.CStr()));
   EXPECT_EQ(STATUS_OUT_OF_RANGE, group->GetFilePath(FILE_PREF_NONE, &path));
   // The folder preference moved folder 17 at load.
   EXPECT_EQ("\\Storage Card\\skins\\", Narrow(folders_.GetPath(17)));
 
   RecordingFileListener listener;
-  ASSERT_EQ(0, group->AddFileListener(&listener));
-  ASSERT_EQ(0, group->WriteFile(8, u"console.log"));
-  ASSERT_EQ(0, group->WriteString(group->FindString("User Prefs", "Save Dir"), u"\\Saved"));
+  ASSERT_EQ(STATUS_OK, group->AddFileListener(&listener));
+  ASSERT_EQ(STATUS_OK, group->WriteFile(8, u"console.log"));
+  ASSERT_EQ(STATUS_OK, group->WriteString(group->FindString("User Prefs", "Save Dir"), u"\\Saved"));
   EXPECT_EQ(std::vector<int32_t>{8}, listener.changed);
   EXPECT_EQ("\\Saved\\", Narrow(folders_.GetPath(20)));
-  ASSERT_EQ(0, group->GetFilePath(8, &path));
+  ASSERT_EQ(STATUS_OK, group->GetFilePath(8, &path));
   EXPECT_EQ("\\Application Data\\Nimbo 1.0\\console.log", Narrow(path.CStr()));
   group->RemoveFileListener(&listener);
 }
@@ -525,20 +549,20 @@ TEST_F(PrefStoreTest, FileObjectsAreHeldUntilTheirPreferenceChanges) {
   auto* group = static_cast<FolderPrefGroup*>(store_.Group(PREF_GROUP_FOLDERS));
   const CoreFile* log = nullptr;
   CoreFile copy;
-  ASSERT_EQ(0, RecoveryFrame::Run([&] { log = group->GetFile(8, nullptr, &copy); }));
+  ASSERT_EQ(STATUS_OK, RecoveryFrame::Run([&] { log = group->GetFile(8, nullptr, &copy); }));
   ASSERT_NE(nullptr, log);
   EXPECT_EQ("\\Application Data\\Nimbo 1.0\\error.log", Narrow(log->GetFullPath()));
   EXPECT_EQ("error.log", Narrow(log->GetName()));
   EXPECT_EQ("\\Application Data\\Nimbo 1.0\\error.log", Narrow(copy.GetFullPath()));
   const CoreFile* again = nullptr;
-  ASSERT_EQ(0, RecoveryFrame::Run([&] { again = group->GetFile(8); }));
+  ASSERT_EQ(STATUS_OK, RecoveryFrame::Run([&] { again = group->GetFile(8); }));
   EXPECT_EQ(log, again);
 
-  ASSERT_EQ(0, group->WriteFile(8, u"console.log"));
-  ASSERT_EQ(0, RecoveryFrame::Run([&] { log = group->GetFile(8); }));
+  ASSERT_EQ(STATUS_OK, group->WriteFile(8, u"console.log"));
+  ASSERT_EQ(STATUS_OK, RecoveryFrame::Run([&] { log = group->GetFile(8); }));
   EXPECT_EQ("\\Application Data\\Nimbo 1.0\\console.log", Narrow(log->GetFullPath()));
-  ASSERT_EQ(0, group->WriteString(group->FindString("User Prefs", "Nimbo Directory"), u"\\Moved"));
-  ASSERT_EQ(0, RecoveryFrame::Run([&] { log = group->GetFile(8); }));
+  ASSERT_EQ(STATUS_OK, group->WriteString(group->FindString("User Prefs", "Nimbo Directory"), u"\\Moved"));
+  ASSERT_EQ(STATUS_OK, RecoveryFrame::Run([&] { log = group->GetFile(8); }));
   EXPECT_EQ("\\Moved\\console.log", Narrow(log->GetFullPath()));
   EXPECT_EQ(STATUS_OUT_OF_RANGE, RecoveryFrame::Run([&] { group->GetFile(FILE_PREF_NONE); }));
 }
@@ -549,15 +573,15 @@ TEST(PrefStoreMemoryTest, OutOfMemoryWhileLoadingAndWriting) {
     FolderTable folders;
     PrefStore store;
     Status status = RecoveryFrame::Run([&] {
-      RaiseIfFailed(folders.SetDefaults()).Ignore();
+      RaiseIfError(folders.SetDefaults());
       IniFile* file = new IniFile();
       store.SetFile(file);
       file->CreateParts();
       MemoryIniSource* user = new MemoryIniSource();
       file->SetFile(user);
-      RaiseIfFailed(user->Init("[User Prefs]\nOffline Mode=1\nHome URL=x\n")).Ignore();
-      RaiseIfFailed(file->Load()).Ignore();
-      RaiseIfFailed(store.CreateGroups(&folders)).Ignore();
+      RaiseIfError(user->Init("[User Prefs]\nOffline Mode=1\nHome URL=x\n"));
+      RaiseIfError(file->Load());
+      RaiseIfError(store.CreateGroups(&folders));
       return store.LoadGroups();
     });
     if (status.IsError()) {
@@ -612,21 +636,21 @@ class PolicyModule : public CoreModule {
 TEST(PrefModuleTest, InitTakesTheFileAndSetsTheMemoryBudget) {
   ASSERT_TRUE(Core::Create().IsOk());
   PolicyModule policy;
-  ASSERT_EQ(0, g_core.InstallModule(PrefModule::SLOT - 1, &policy));
+  ASSERT_EQ(STATUS_OK, g_core.InstallModule(PrefModule::SLOT - 1, &policy));
   PrefModule module;
-  ASSERT_EQ(0, g_core.InstallModule(PrefModule::SLOT, &module));
+  ASSERT_EQ(STATUS_OK, g_core.InstallModule(PrefModule::SLOT, &module));
   IniFile* file = new IniFile();
   file->CreateParts();
   MemoryIniSource* user = new MemoryIniSource();
   file->SetFile(user);
-  ASSERT_EQ(0, user->Init("[Cache]\nDocument=100\nFigure=50\n[Network]\nUTF8 Escape URLs=0\n"));
-  ASSERT_EQ(0, file->Load());
+  ASSERT_EQ(STATUS_OK, user->Init("[Cache]\nDocument=100\nFigure=50\n[Network]\nUTF8 Escape URLs=0\n"));
+  ASSERT_EQ(STATUS_OK, file->Load());
   CoreStartupInfo info;
   info.preference_file = file;
   const uni_char* folders[CoreStartupInfo::FOLDER_COUNT] = {};
   folders[8] = u"\\Profile";
   for (int i = 0; i < CoreStartupInfo::FOLDER_COUNT; ++i) info.folders[i] = folders[i];
-  EXPECT_EQ(0, RecoveryFrame::Run([&] { g_core.InitModules(info); }));
+  EXPECT_EQ(STATUS_OK, RecoveryFrame::Run([&] { g_core.InitModules(info); }));
   ASSERT_EQ(&module, PrefModule::Current());
   EXPECT_EQ(file, CurrentPrefStore()->File());
   EXPECT_EQ(100, CurrentPrefGroup(PREF_GROUP_CORE)->GetInt(2));
@@ -641,14 +665,39 @@ TEST(PrefModuleTest, InitTakesTheFileAndSetsTheMemoryBudget) {
   // The core-wide escape flag follows the network preference.
   EXPECT_FALSE(Utf8EscapeUrls());
   PrefGroup* network = CurrentPrefGroup(PREF_GROUP_NETWORK);
-  ASSERT_EQ(0, network->WriteInt(network->FindInt("Network", "UTF8 Escape URLs"), 1));
+  ASSERT_EQ(STATUS_OK, network->WriteInt(network->FindInt("Network", "UTF8 Escape URLs"), 1));
   EXPECT_TRUE(Utf8EscapeUrls());
-  ASSERT_EQ(0, network->WriteInt(network->FindInt("Network", "UTF8 Escape URLs"), 0));
+  ASSERT_EQ(STATUS_OK, network->WriteInt(network->FindInt("Network", "UTF8 Escape URLs"), 0));
   EXPECT_FALSE(Utf8EscapeUrls());
   g_core.DestroyModules();
   EXPECT_TRUE(Utf8EscapeUrls());
   EXPECT_EQ(nullptr, module.Store());
   Core::Delete();
+}
+
+class PrefModuleStartTest : public CoreFixture {};
+
+// The module's start leaves the core group's check of "Home URL" waiting
+// for its message; it runs once and lets go of itself, and a module that
+// goes before the message arrives takes the waiting check with it.
+TEST_F(PrefModuleStartTest, TheStartPostsTheHomeUrlCheckOnce) {
+  for (bool run_first : {true, false}) {
+    SCOPED_TRACE(run_first ? "check runs" : "module goes first");
+    PrefModule module;
+    ASSERT_EQ(STATUS_OK, g_core.InstallModule(PrefModule::SLOT, &module));
+    ASSERT_EQ(STATUS_OK, InitCore());
+    EXPECT_NE(nullptr, module.HomeUrlCheck());
+    if (run_first) {
+      EXPECT_EQ(1, RunDue());
+      EXPECT_EQ(nullptr, module.HomeUrlCheck());
+      EXPECT_EQ(0, RunDue());
+    }
+    g_core.DestroyModules();
+    EXPECT_EQ(nullptr, module.HomeUrlCheck());
+    EXPECT_EQ(0, RunDue());
+    Core::Delete();
+    ASSERT_TRUE(Core::Create().IsOk());
+  }
 }
 
 }  // namespace

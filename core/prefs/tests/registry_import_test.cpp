@@ -47,11 +47,11 @@ TEST(RegistryImportTest, ImportsKnownKeysOnlyAndWritesChangesBack) {
   IniFile prefs;
   prefs.CreateParts();
   prefs.SetFile(new MemoryIniSource());
-  ASSERT_EQ(0, prefs.Load());
+  ASSERT_EQ(STATUS_OK, prefs.Load());
   NetworkPrefGroup network;
   UiPrefGroup ui;
-  ASSERT_EQ(0, network.Load(&prefs));
-  ASSERT_EQ(0, ui.Load(&prefs));
+  ASSERT_EQ(STATUS_OK, network.Load(&prefs));
+  ASSERT_EQ(STATUS_OK, ui.Load(&prefs));
   PrefGroup* groups[] = {&ui, &network};
 
   FakeRegistry registry;
@@ -67,11 +67,11 @@ TEST(RegistryImportTest, ImportsKnownKeysOnlyAndWritesChangesBack) {
                                                            {u"Enable Cookies", PREF_REGISTRY_NUMBER, u"", 9}};
   RegistryPrefImport import(&registry);
   int32_t imported = 0;
-  ASSERT_EQ(0, RecoveryFrame::Run([&] { imported = import.ImportRegistryPrefs(groups, 2); }));
+  ASSERT_EQ(STATUS_OK, RecoveryFrame::Run([&] { imported = import.ImportRegistryPrefs(groups, 2); }));
   EXPECT_EQ(4, imported);
 
   UniString server;
-  ASSERT_EQ(0, network.GetString(&server, network.FindString("Proxy", "HTTP server")));
+  ASSERT_EQ(STATUS_OK, network.GetString(&server, network.FindString("Proxy", "HTTP server")));
   EXPECT_EQ(0, server.Compare(u"proxy.example:8080"));
   EXPECT_EQ(1, network.GetInt(network.FindInt("Proxy", "Use HTTP")));
   EXPECT_EQ(1, network.GetInt(network.FindInt("User Prefs", "Offline Mode")));
@@ -80,8 +80,8 @@ TEST(RegistryImportTest, ImportsKnownKeysOnlyAndWritesChangesBack) {
   EXPECT_TRUE(registry.writes.empty());
 
   EXPECT_EQ(2, import.RegisterWith(groups, 2));
-  ASSERT_EQ(0, network.WriteInt(network.FindInt("Proxy", "Use HTTP"), 0));
-  ASSERT_EQ(0, network.WriteInt(network.FindInt("Proxy", "Use HTTPS"), 1));  // not imported: stays here
+  ASSERT_EQ(STATUS_OK, network.WriteInt(network.FindInt("Proxy", "Use HTTP"), 0));
+  ASSERT_EQ(STATUS_OK, network.WriteInt(network.FindInt("Proxy", "Use HTTPS"), 1));  // not imported: stays here
   ASSERT_EQ(1u, registry.writes.size());
   EXPECT_EQ(u"Software\\Nimbo\\Prefs\\Proxy|Use HTTP=#0", registry.writes[0]);
   network.RemoveListener(&import);
@@ -96,9 +96,9 @@ TEST(RegistryImportTest, ChangesAreWrittenBackAfterAnImportThatRanOutOfMemory) {
     IniFile prefs;
     prefs.CreateParts();
     prefs.SetFile(new MemoryIniSource());
-    ASSERT_EQ(0, prefs.Load());
+    ASSERT_EQ(STATUS_OK, prefs.Load());
     NetworkPrefGroup network;
-    ASSERT_EQ(0, network.Load(&prefs));
+    ASSERT_EQ(STATUS_OK, network.Load(&prefs));
     PrefGroup* groups[] = {&network};
     FakeRegistry registry;
     registry.keys[u"Software\\Nimbo\\Proxy"] = {{u"Use HTTP", PREF_REGISTRY_NUMBER, u"", 1}};
@@ -113,7 +113,7 @@ TEST(RegistryImportTest, ChangesAreWrittenBackAfterAnImportThatRanOutOfMemory) {
     if (import.ImportedCount() == 0) continue;
     ++raised;
     ASSERT_EQ(1, import.RegisterWith(groups, 1));
-    ASSERT_EQ(0, network.WriteInt(network.FindInt("Proxy", "Use HTTP"), 0));
+    ASSERT_EQ(STATUS_OK, network.WriteInt(network.FindInt("Proxy", "Use HTTP"), 0));
     EXPECT_EQ(1u, registry.writes.size()) << "failing allocation " << nth;
     network.RemoveListener(&import);
   }
@@ -132,17 +132,17 @@ class Warnings : public DebuggerProxyWarning {
 
 TEST(DebuggerPrefGroupTest, OnlyLoopbackProxyHostPassesWithoutWarning) {
   DebuggerPrefGroup debugger;
-  ASSERT_EQ(0, debugger.Load(nullptr));
+  ASSERT_EQ(STATUS_OK, debugger.Load(nullptr));
   Warnings warnings;
   debugger.SetProxyWarning(&warnings);
   EXPECT_EQ(0, debugger.GetInt(0));  // "Proxy Auto Connect"
   EXPECT_EQ(7001, debugger.GetInt(1));
   EXPECT_EQ(STATUS_OUT_OF_RANGE, debugger.WriteInt(1, 70000));
   for (const uni_char* host : {u"127.0.0.1", u"localhost", u"127.1.2.3", u"::1"}) {
-    EXPECT_EQ(0, debugger.WriteString(DebuggerPrefGroup::PROXY_HOST, host));
+    EXPECT_EQ(STATUS_OK, debugger.WriteString(DebuggerPrefGroup::PROXY_HOST, host));
   }
   EXPECT_EQ(0, warnings.count);
-  EXPECT_EQ(0, debugger.WriteString(DebuggerPrefGroup::PROXY_HOST, u"Debug.Example"));
+  EXPECT_EQ(STATUS_OK, debugger.WriteString(DebuggerPrefGroup::PROXY_HOST, u"Debug.Example"));
   EXPECT_EQ(1, warnings.count);
   EXPECT_EQ(STATUS_BAD_FORMAT, debugger.WriteString(DebuggerPrefGroup::PROXY_HOST, u"a b\r\n"));
   EXPECT_EQ(STATUS_BAD_FORMAT, debugger.WriteString(DebuggerPrefGroup::PROXY_HOST, u"127.0.0.1.evil:80"));

@@ -32,7 +32,7 @@ struct DownloadedStart {
   DownloadedStart() {
     start = std::make_unique<HostPrefsStart>(&user_bytes, &user_exists);
     start->store.SetDownloadedFile(new SharedIniSource(&downloaded_bytes, &downloaded_exists));
-    EXPECT_EQ(0, start->store.Load());
+    EXPECT_EQ(STATUS_OK, start->store.Load());
   }
 };
 
@@ -51,7 +51,7 @@ TEST(SiteOverrideLoaderTest, OnlyHarmlessKeysApplyAndTheRestIsLogged) {
   DownloadedStart d;
   SiteOverrideLoader loader(&d.start->store, &d.log);
   Status accepted = loader.Apply(SITE_LIST, -1);
-  ASSERT_EQ(1, accepted);
+  ASSERT_EQ(Status(1), accepted);
   EXPECT_TRUE(loader.IsPending());
   HostPrefGroup& network = d.start->network;
   bool overridden = false;
@@ -64,34 +64,40 @@ TEST(SiteOverrideLoaderTest, OnlyHarmlessKeysApplyAndTheRestIsLogged) {
   EXPECT_EQ("bad host User Agent|Spoof UserAgent ID: not a host name", d.log.lines.back());
 
   // The user's own value wins over the list's.
-  ASSERT_EQ(0, network.OverrideInt(u"compat.example", NET_SPOOF_ID, 2));
+  ASSERT_EQ(STATUS_OK, network.OverrideInt(u"compat.example", NET_SPOOF_ID, 2));
   EXPECT_EQ(2, network.GetInt(NET_SPOOF_ID, u"compat.example", nullptr));
 
-  ASSERT_EQ(0, loader.CommitStep());
+  ASSERT_EQ(STATUS_OK, loader.CommitStep());
   EXPECT_FALSE(loader.IsPending());
   EXPECT_NE(std::string::npos, d.downloaded_bytes.find("User Agent|Spoof UserAgent ID=4"));
   EXPECT_EQ(std::string::npos, d.downloaded_bytes.find("Proxy"));
   EXPECT_EQ(std::string::npos, d.downloaded_bytes.find("Enable Cookies"));
 
   // A new list replaces the old one whole.
-  ASSERT_EQ(1, loader.Apply("[other.example]\nUser Prefs|CompatMode Override=2\n", -1));
+  ASSERT_EQ(Status(1), loader.Apply("[other.example]\nUser Prefs|CompatMode Override=2\n", -1));
   const IniSection* old = d.start->store.DownloadedFile()->GetLayerSection(IniFile::LAYER_USER, "compat.example");
   EXPECT_EQ(0, old ? old->EntryCount() : 0);
   EXPECT_EQ(2, network.GetInt(NET_SPOOF_ID, u"compat.example", nullptr));
 }
 
 TEST(SiteOverrideLoaderTest, PendingFlagStaysSetOnAnyFailedCommit) {
-  DownloadedStart d;
-  SiteOverrideLoader loader(&d.start->store, &d.log);
-  ASSERT_EQ(1, loader.Apply("[a.example]\nUser Agent|Spoof UserAgent ID=3\n", -1));
-  SharedIniSource::fail_ = true;
-  EXPECT_EQ(STATUS_DISK_FULL, loader.CommitStep());
-  EXPECT_TRUE(loader.IsPending());
-  SharedIniSource::fail_ = false;
-  EXPECT_EQ(0, loader.CommitStep());
-  EXPECT_FALSE(loader.IsPending());
-  EXPECT_NE(std::string::npos, d.downloaded_bytes.find("[a.example]"));
-  EXPECT_EQ(0, loader.CommitStep());
+  for (Status failure : {STATUS_NO_MEMORY, STATUS_DISK_FULL, STATUS_LOW_MEMORY}) {
+    SCOPED_TRACE(failure.Value());
+    DownloadedStart d;
+    SiteOverrideLoader loader(&d.start->store, &d.log);
+    ASSERT_EQ(1, loader.Apply("[a.example]\nUser Agent|Spoof UserAgent ID=3\n", -1).Value());
+    SharedIniSource::fail_status_ = failure;
+    SharedIniSource::fail_ = true;
+    EXPECT_EQ(failure, loader.CommitStep());
+    EXPECT_TRUE(loader.IsPending());
+    EXPECT_EQ(std::string::npos, d.downloaded_bytes.find("[a.example]"));
+    SharedIniSource::fail_ = false;
+    SharedIniSource::fail_status_ = STATUS_DISK_FULL;
+    EXPECT_EQ(STATUS_OK, loader.CommitStep());
+    EXPECT_FALSE(loader.IsPending());
+    EXPECT_NE(std::string::npos, d.downloaded_bytes.find("[a.example]"));
+    EXPECT_EQ(STATUS_OK, loader.CommitStep());
+  }
 }
 
 class CountingChecker : public HomeUrlChecker {
@@ -107,11 +113,11 @@ class CountingChecker : public HomeUrlChecker {
 class HomeUrlCheckTest : public CoreFixture {};
 
 TEST_F(HomeUrlCheckTest, RunsOnceThenDeletesItselfAndClearsItsHolder) {
-  ASSERT_EQ(0, InitCore());
+  ASSERT_EQ(STATUS_OK, InitCore());
   CountingChecker checker;
   checker.result = STATUS_NO_MEMORY;
   HomeUrlCheckListener* holder = nullptr;
-  ASSERT_EQ(0, RecoveryFrame::Run([&] { HomeUrlCheckListener::CreateOrRaise(g_core.MainRouter(), &checker, &holder); }));
+  ASSERT_EQ(STATUS_OK, RecoveryFrame::Run([&] { HomeUrlCheckListener::CreateOrRaise(g_core.MainRouter(), &checker, &holder); }));
   ASSERT_NE(nullptr, holder);
   RunDue();
   EXPECT_EQ(1, checker.runs);
@@ -134,7 +140,7 @@ class Listener : public SitePatchUpdateListener {
   explicit Listener(std::vector<int>* events) : events_(events) {}
   ~Listener() override { events_->push_back(-100); }
   void UpdateCheckStarted() override { events_->push_back(1); }
-  void UpdateCheckFinished(Status status) override { events_->push_back(status); }
+  void UpdateCheckFinished(Status status) override { events_->push_back(status.Value()); }
 
  private:
   std::vector<int>* events_;
@@ -143,7 +149,7 @@ class Listener : public SitePatchUpdateListener {
 class SitePatchUpdaterTest : public CoreFixture {};
 
 TEST_F(SitePatchUpdaterTest, ChecksEveryIntervalWhileOnAndReplacesItsListener) {
-  ASSERT_EQ(0, InitCore());
+  ASSERT_EQ(STATUS_OK, InitCore());
   std::vector<int> events;
   Fetcher fetcher;
   {
@@ -151,7 +157,7 @@ TEST_F(SitePatchUpdaterTest, ChecksEveryIntervalWhileOnAndReplacesItsListener) {
     updater.SetListener(new Listener(&events));
     updater.SetListener(new Listener(&events));
     EXPECT_EQ(std::vector<int>{-100}, events);
-    ASSERT_EQ(0, updater.SetCheckFlag(true));
+    ASSERT_EQ(STATUS_OK, updater.SetCheckFlag(true));
     EXPECT_TRUE(updater.IsTimerRunning());
     clock_.Advance(SitePatchUpdater::CHECK_INTERVAL_MS - 1);
     RunDue();
@@ -159,11 +165,11 @@ TEST_F(SitePatchUpdaterTest, ChecksEveryIntervalWhileOnAndReplacesItsListener) {
     clock_.Advance(1);
     RunDue();
     EXPECT_EQ(1, fetcher.starts);
-    EXPECT_EQ(0, updater.CheckNow());  // one at a time
+    EXPECT_EQ(STATUS_OK, updater.CheckNow());  // one at a time
     EXPECT_EQ(1, fetcher.starts);
     updater.FetchFinished(STATUS_OK);
     EXPECT_TRUE(updater.IsTimerRunning());
-    ASSERT_EQ(0, updater.SetCheckFlag(false));
+    ASSERT_EQ(STATUS_OK, updater.SetCheckFlag(false));
     EXPECT_FALSE(updater.IsTimerRunning());
   }
   EXPECT_EQ((std::vector<int>{-100, 1, 0, -100}), events);

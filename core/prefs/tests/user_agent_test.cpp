@@ -37,7 +37,7 @@ TEST(AcceptLanguageTest, ComposesFromTheSystemList) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
     UniString out;
-    ASSERT_EQ(0, ComposeAcceptLanguage(c.languages, &out));
+    ASSERT_EQ(STATUS_OK, ComposeAcceptLanguage(c.languages, &out));
     EXPECT_EQ(c.expected, Narrow(out));
   }
 }
@@ -51,8 +51,8 @@ class UserAgentTest : public ::testing::Test {
 TEST_F(UserAgentTest, ComposeNeverOverrunsAndAlwaysTerminates) {
   HostPrefsStart start(&bytes_, &exists_);
   std::u16string long_token(300, u'p');
-  ASSERT_EQ(0, start.network.WriteString(NET_POST_PLATFORM, long_token.c_str()));
-  ASSERT_EQ(0, start.network.WriteString(NET_PHONE_SOFTWARE, u"Phone/1.0"));
+  ASSERT_EQ(STATUS_OK, start.network.WriteString(NET_POST_PLATFORM, long_token.c_str()));
+  ASSERT_EQ(STATUS_OK, start.network.WriteString(NET_PHONE_SOFTWARE, u"Phone/1.0"));
   UserAgentBuilder builder(&start.network, nullptr);
 
   char full[8191];
@@ -88,12 +88,12 @@ constexpr PrefTable NAMED_TABLE = {nullptr, 0, NAMED_STRINGS, 4};
 TEST_F(UserAgentTest, IdentityIsChosenPerHostAndOutsideTextStaysPrintable) {
   HostPrefsStart start(&bytes_, &exists_);
   PrefGroup names(PREF_GROUP_SCRIPT, NAMED_TABLE);
-  ASSERT_EQ(0, names.Load(nullptr));
-  ASSERT_EQ(0, start.network.WriteString(NET_PHONE_SOFTWARE, u"Ph\u00e9one"));
-  ASSERT_EQ(0, start.network.OverrideInt(u"masked.example", NET_SPOOF_ID, UA_IDENTITY_MASK_FIRST));
-  ASSERT_EQ(0, start.network.OverrideInt(u"same.example", NET_SPOOF_ID, 1));
+  ASSERT_EQ(STATUS_OK, names.Load(nullptr));
+  ASSERT_EQ(STATUS_OK, start.network.WriteString(NET_PHONE_SOFTWARE, u"Ph\u00e9one"));
+  ASSERT_EQ(STATUS_OK, start.network.OverrideInt(u"masked.example", NET_SPOOF_ID, UA_IDENTITY_MASK_FIRST));
+  ASSERT_EQ(STATUS_OK, start.network.OverrideInt(u"same.example", NET_SPOOF_ID, 1));
   UserAgentBuilder builder(&start.network, &names);
-  ASSERT_EQ(0, builder.SetLanguage("de"));
+  ASSERT_EQ(STATUS_OK, builder.SetLanguage("de"));
   EXPECT_EQ(STATUS_BAD_FORMAT, builder.SetLanguage("de\r\nX: y"));
 
   EXPECT_EQ(UA_IDENTITY_MASK_FIRST, builder.IdentityForHost(u"masked.example"));

@@ -36,7 +36,7 @@ std::vector<std::string> Sheets(FolderPrefGroup* group) {
     }
     return STATUS_OK;
   });
-  EXPECT_EQ(0, status);
+  EXPECT_EQ(STATUS_OK, status);
   return out;
 }
 
@@ -116,7 +116,7 @@ TEST_F(UserStyleSheetTest, OutsideTheListAndWithoutTheFolderThereIsNothing) {
   CoreFile placeholder;
   const CoreFile* file = &placeholder;
   int32_t flag = -1;
-  ASSERT_EQ(0, RecoveryFrame::Run([&] {
+  ASSERT_EQ(STATUS_OK, RecoveryFrame::Run([&] {
               file = group.GetUserStyleSheetFile(1);
               flag = group.GetUserStyleSheetFlag(-1);
               return STATUS_OK;
@@ -142,14 +142,14 @@ TEST_F(UserStyleSheetTest, AFlagWrittenSurvivesAReloadAndIsToldToListeners) {
   {
     FolderPrefGroup group(nullptr);
     RecordingFileListener listener;
-    ASSERT_EQ(0, group.AddFileListener(&listener));
+    ASSERT_EQ(STATUS_OK, group.AddFileListener(&listener));
     // The first question may be the write.
-    ASSERT_EQ(0, group.SetUserStyleSheetFlag(1, 1));
-    ASSERT_EQ(0, group.SetUserStyleSheetFlag(0, 0));
+    ASSERT_EQ(STATUS_OK, group.SetUserStyleSheetFlag(1, 1));
+    ASSERT_EQ(STATUS_OK, group.SetUserStyleSheetFlag(0, 0));
     EXPECT_EQ((std::vector<int32_t>{FolderPrefGroup::USER_STYLE_SHEET_FLAGS, FolderPrefGroup::USER_STYLE_SHEET_FLAGS}),
               listener.changed);
     // No change, and refusals, tell nobody.
-    EXPECT_EQ(0, group.SetUserStyleSheetFlag(1, 1));
+    EXPECT_EQ(STATUS_OK, group.SetUserStyleSheetFlag(1, 1));
     EXPECT_EQ(STATUS_OUT_OF_RANGE, group.SetUserStyleSheetFlag(2, 1));
     EXPECT_EQ(STATUS_OUT_OF_RANGE, group.SetUserStyleSheetFlag(-1, 0));
     EXPECT_EQ(STATUS_OUT_OF_RANGE, group.SetUserStyleSheetFlag(0, 2));
@@ -166,11 +166,11 @@ TEST_F(UserStyleSheetTest, AFlagWrittenSurvivesAReloadAndIsToldToListeners) {
 
 TEST_F(UserStyleSheetTest, AFailedCommitKeepsTheFlagAndTheOldFile) {
   MemoryIniSource* source = new MemoryIniSource();
-  ASSERT_EQ(0, source->Init("[User Style Sheets]\na.css=1\n"));
+  ASSERT_EQ(STATUS_OK, source->Init("[User Style Sheets]\na.css=1\n"));
   FolderPrefGroup group(nullptr);
-  ASSERT_EQ(0, group.SetUserStyleSheetSource(source));
+  ASSERT_EQ(STATUS_OK, group.SetUserStyleSheetSource(source));
   RecordingFileListener listener;
-  ASSERT_EQ(0, group.AddFileListener(&listener));
+  ASSERT_EQ(STATUS_OK, group.AddFileListener(&listener));
   source->FailWrites(STATUS_ERROR);
   EXPECT_EQ(STATUS_ERROR, group.SetUserStyleSheetFlag(0, 0));
   EXPECT_EQ(std::string("[User Style Sheets]\na.css=1\n"), source->Bytes().CStr());
@@ -178,7 +178,7 @@ TEST_F(UserStyleSheetTest, AFailedCommitKeepsTheFlagAndTheOldFile) {
   EXPECT_EQ(std::vector<std::string>{"\\Profile\\styles\\user\\a.css=0"}, Sheets(&group));
   // The pending change goes out with the next write.
   source->FailWrites(STATUS_OK);
-  ASSERT_EQ(0, group.SetUserStyleSheetFlag(0, 1));
+  ASSERT_EQ(STATUS_OK, group.SetUserStyleSheetFlag(0, 1));
   EXPECT_NE(nullptr, std::strstr(source->Bytes().CStr(), "a.css=1"));
   group.RemoveFileListener(&listener);
   EXPECT_EQ(STATUS_ERROR, group.SetUserStyleSheetSource(nullptr));
@@ -217,7 +217,7 @@ TEST_F(UserStyleSheetTest, OutOfMemoryWhileReadingAndWriting) {
     status = group.SetUserStyleSheetFlag(1, 1 - before);
     // The device's safe write may answer a failure of its own.
     EXPECT_NE(STATUS_OUT_OF_RANGE, status);
-    ASSERT_EQ(0, RecoveryFrame::Run([&] {
+    ASSERT_EQ(STATUS_OK, RecoveryFrame::Run([&] {
                 EXPECT_EQ(2, group.UserStyleSheetCount());
                 EXPECT_TRUE(SamePath(group.GetUserStyleSheetFile(0), u"\\Profile\\styles\\user\\a.css"));
                 EXPECT_TRUE(SamePath(group.GetUserStyleSheetFile(1), u"\\Profile\\styles\\user\\sub\\b.css"));

@@ -14,9 +14,9 @@ Status FillAcceptLanguage(PrefGroup* network, PortSystemInfo* system) {
   Status status = system->GetSystemLanguages(&languages);
   if (status.IsError()) return status == STATUS_NO_MEMORY ? status : STATUS_OK;
   UniString list;
-  status = list.SetFrom8(languages.CStr());
+  RETURN_IF_ERROR(list.SetFrom8(languages.CStr()));
   UniString composed;
-  if (status.IsOk()) status = ComposeAcceptLanguage(list.CStr(), &composed);
+  status = ComposeAcceptLanguage(list.CStr(), &composed);
   if (status.IsError() || composed.IsEmpty()) return status;
   return network->SetRuntimeDefault(index, composed.CStr());
 }

@@ -427,12 +427,12 @@ TEST_F(InputRouterTest, TheGestureThresholdIsTheUserInterfaceGroupsRow) {
   ASSERT_TRUE(router_.SetKeyboardContext(&view_, 0));
   ASSERT_TRUE(Core::Create().IsOk());
   PrefModule module;
-  ASSERT_EQ(0, g_core.InstallModule(PrefModule::SLOT, &module));
+  ASSERT_EQ(STATUS_OK, g_core.InstallModule(PrefModule::SLOT, &module));
   CoreStartupInfo info;
-  ASSERT_EQ(0, RecoveryFrame::Run([&] { g_core.InitModules(info); }));
+  ASSERT_EQ(STATUS_OK, RecoveryFrame::Run([&] { g_core.InitModules(info); }));
   // The router reads the group as it is when a stroke begins.
   for (int threshold : {40, 60}) {
-    ASSERT_EQ(0, CurrentPrefGroup(PREF_GROUP_UI)->WriteInt(INPUT_GESTURE_THRESHOLD_INDEX, threshold));
+    ASSERT_EQ(STATUS_OK, CurrentPrefGroup(PREF_GROUP_UI)->WriteInt(INPUT_GESTURE_THRESHOLD_INDEX, threshold));
     EXPECT_FALSE(router_.TrackGesture(INPUT_POINTER_PRESS, 100, 100));
     EXPECT_EQ(router_.TrackGesture(INPUT_POINTER_RELEASE, 50, 100), threshold < 50) << threshold;
   }
