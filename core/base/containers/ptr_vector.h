@@ -129,10 +129,6 @@ class OwningPtrVector : public PtrVector<T> {
     if (status.IsOk()) item.release();
     return status;
   }
-#ifndef NIMBO_STRICT
-  using PtrVector<T>::Add;
-  using PtrVector<T>::Insert;
-#endif
   // Removes the item at index and hands it over; null when out of range.
   Own<T> Take(int32_t index) noexcept { return Own<T>(this->Remove(index)); }
 

@@ -21,13 +21,10 @@
 class [[nodiscard]] Status {
  public:
   constexpr Status() noexcept : value_(0) {}
-#ifdef NIMBO_STRICT
+  // A number becomes a status only on purpose, and a status is read as one
+  // only through Value(): an int, a bool and a Status never mix silently.
   constexpr explicit Status(int32_t value) noexcept : value_(value) {}
   constexpr bool operator==(const Status&) const noexcept = default;
-#else
-  constexpr Status(int32_t value) noexcept : value_(value) {}  // NOLINT: statuses are plain numbers
-  constexpr operator int32_t() const noexcept { return value_; }  // NOLINT
-#endif
 
   constexpr bool IsOk() const noexcept { return value_ == 0; }
   constexpr bool IsError() const noexcept { return value_ < 0; }
