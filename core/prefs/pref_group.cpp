@@ -19,14 +19,6 @@ PrefGroup::PrefGroup(int32_t id, const PrefTable& table) noexcept : id_(id), tab
 
 PrefGroup::~PrefGroup() { CoreFree(int_values_); }
 
-namespace {
-
-// MakeOwn makes single objects; the value arrays are the one array form.
-Own<UniString[]> MakeStrings(int32_t count) {
-  return Own<UniString[]>(new (std::nothrow) UniString[static_cast<size_t>(count)]);
-}
-
-}  // namespace
 
 Status PrefGroup::AllocateValues() {
   if (!int_values_ && table_.int_count > 0) {
@@ -35,7 +27,7 @@ Status PrefGroup::AllocateValues() {
     for (int32_t i = 0; i < table_.int_count; ++i) int_values_[i] = table_.ints[i].default_value;
   }
   if (!string_values_ && table_.string_count > 0) {
-    string_values_ = MakeStrings(table_.string_count);
+    string_values_ = MakeOwnArray<UniString>(table_.string_count);
     if (!string_values_) return STATUS_NO_MEMORY;
   }
   return STATUS_OK;
@@ -53,7 +45,7 @@ Status PrefGroup::Load(IniFile* file) {
   // Strings are made aside first, so a failure keeps the old values.
   Own<UniString[]> strings;
   if (table_.string_count > 0) {
-    strings = MakeStrings(table_.string_count);
+    strings = MakeOwnArray<UniString>(table_.string_count);
     if (!strings) return STATUS_NO_MEMORY;
   }
   Status status = STATUS_OK;
@@ -113,7 +105,7 @@ Status PrefGroup::SetRuntimeDefault(int32_t index, const uni_char* value) {
   if (index < 0 || index >= table_.string_count) return STATUS_OUT_OF_RANGE;
   RETURN_IF_ERROR(AllocateValues());
   if (!runtime_defaults_) {
-    runtime_defaults_ = MakeStrings(table_.string_count);
+    runtime_defaults_ = MakeOwnArray<UniString>(table_.string_count);
     if (!runtime_defaults_) return STATUS_NO_MEMORY;
   }
   UniString text;

@@ -4,6 +4,7 @@
 // object is freed by whoever holds it last.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <new>
 #include <utility>
@@ -15,4 +16,10 @@ using Own = std::unique_ptr<T>;
 template <class T, class... Args>
 Own<T> MakeOwn(Args&&... args) {
   return Own<T>(new (std::nothrow) T(std::forward<Args>(args)...));
+}
+
+// An array of count default-made objects; null when memory runs out.
+template <class T>
+Own<T[]> MakeOwnArray(size_t count) {
+  return Own<T[]>(new (std::nothrow) T[count]());
 }

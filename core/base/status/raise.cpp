@@ -6,11 +6,6 @@ void RaiseFailure(Status status) {
 
 void RaiseNoMemory() { RaiseFailure(STATUS_NO_MEMORY); }
 
-Status RaiseIfFailed(Status status) {
-  if (status.IsError()) RaiseFailure(status);
-  return status;
-}
-
 void RaiseIfError(Status status) {
   if (status.IsError()) RaiseFailure(status);
 }

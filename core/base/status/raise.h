@@ -21,8 +21,6 @@ struct RaisedStatus {
 // STATUS_ERROR, every other value (positive ones included) unchanged.
 [[noreturn]] void RaiseFailure(Status status);
 [[noreturn]] void RaiseNoMemory();
-// Raises a failure (a negative status); answers any other unchanged.
-Status RaiseIfFailed(Status status);
 // Raises a failure (a negative status); any other is dropped.
 void RaiseIfError(Status status);
 

@@ -27,12 +27,6 @@ TEST(RaiseTest, StatusesArriveAtTheFrame) {
   EXPECT_EQ(RecoveryFrame::Run([] { throw std::bad_alloc(); }), STATUS_NO_MEMORY);
 }
 
-TEST(RaiseTest, RaiseIfFailedPassesNonNegative) {
-  EXPECT_EQ(RecoveryFrame::Run([] { return RaiseIfFailed(Status(3)); }), Status(3));
-  EXPECT_EQ(RecoveryFrame::Run([] { return RaiseIfFailed(STATUS_OK); }), STATUS_OK);
-  EXPECT_EQ(RecoveryFrame::Run([] { return RaiseIfFailed(STATUS_NOT_ALLOWED); }), STATUS_NOT_ALLOWED);
-}
-
 TEST(RaiseTest, RaiseIfErrorRaisesOnlyFailures) {
   struct Case {
     Status given;
