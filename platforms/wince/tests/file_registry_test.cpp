@@ -231,6 +231,44 @@ TEST_F(FileTest, VersionStringsComeFromTheSideFile) {
   EXPECT_EQ(GetFileVersionInfoSizeW(u"\\p\\none.dll", &handle), 0u);
 }
 
+// Zeros inside keys and values: such lines are left out, and nothing reads
+// past the block.
+TEST_F(FileTest, VersionLinesWithZerosAreLeftOutAndTheBlockIsNotOverrun) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string file;
+    const char16_t* found_key;  // a key still found, or null
+    const char16_t* found_value;
+    const char16_t* missing_key;
+  } cases[] = {
+      {"[4]\n\0=n"s, nullptr, nullptr, u"\\StringFileInfo\\4\\"},
+      {"[4]\nA=1\nB\0=2\nC=3\n"s, u"\\StringFileInfo\\4\\C", u"3",
+       u"\\StringFileInfo\\4\\B"},
+      {"[4]\nV=a\0b\nW=w\n"s, u"\\StringFileInfo\\4\\w", u"w", u"\\StringFileInfo\\4\\V"},
+      {"[4\0]\nK=k\n[5]\nK=five\n"s, u"\\StringFileInfo\\5\\K", u"five",
+       u"\\StringFileInfo\\4\\K"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.size());
+    WriteHostFile("p/z.dll.version", c.file);
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeW(u"\\p\\z.dll", &handle);
+    ASSERT_GT(size, 0u);
+    // Exactly the size asked for, so the sanitizer sees any read past it.
+    std::vector<char> block(size);
+    ASSERT_TRUE(GetFileVersionInfoW(u"\\p\\z.dll", handle, size, block.data()));
+    void* value = nullptr;
+    UINT length = 0;
+    EXPECT_FALSE(VerQueryValueW(block.data(), c.missing_key, &value, &length));
+    EXPECT_FALSE(VerQueryValueW(block.data(), u"\\StringFileInfo\\4\\n", &value, &length));
+    if (c.found_key) {
+      ASSERT_TRUE(VerQueryValueW(block.data(), c.found_key, &value, &length));
+      EXPECT_EQ(std::u16string(static_cast<char16_t*>(value), length), c.found_value);
+      EXPECT_EQ(static_cast<char16_t*>(value)[length], u'\0');
+    }
+  }
+}
+
 using RegistryTest = DeviceFixture;
 
 TEST_F(RegistryTest, ValuesPersistAcrossARestart) {
