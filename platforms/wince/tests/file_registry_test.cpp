@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "wince/file.h"
@@ -149,6 +150,95 @@ TEST_F(FileTest, HostLinksAreFilesSoDeletingThemLeavesWhatTheyPointAt) {
   EXPECT_EQ(access((outside + "/keep.txt").c_str(), F_OK), 0);
   unlink((outside + "/keep.txt").c_str());
   rmdir(outside.c_str());
+}
+
+// Every name, mode and content below the folder, links unfollowed.
+std::string Snapshot(const std::string& folder) {
+  static std::string* out;
+  std::string text;
+  out = &text;
+  nftw(folder.c_str(),
+       [](const char* path, const struct stat* info, int, struct FTW*) {
+         *out += std::string(path) + " " + std::to_string(info->st_mode) + " " +
+                 std::to_string(info->st_size) + "\n";
+         return 0;
+       },
+       16, FTW_PHYS);
+  return text;
+}
+
+// No call reaches through a host link inside the device to what lies
+// outside it: through a linked folder the path does not exist, and a link
+// itself can be deleted or moved but not opened or changed.
+TEST_F(FileTest, NoCallLeavesTheRootThroughAHostLink) {
+  const std::string outside = root_ + "-outside";
+  ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((outside + "/empty").c_str(), 0755), 0);
+  std::ofstream(outside + "/keep.txt") << "kept";
+  std::ofstream(outside + "/target.txt") << "target";
+  WriteHostFile("t/plain.txt", "plain");
+  ASSERT_EQ(symlink(outside.c_str(), (root_ + "/t/folder").c_str()), 0);
+  ASSERT_EQ(symlink((outside + "/target.txt").c_str(), (root_ + "/t/file").c_str()), 0);
+  const std::string before = Snapshot(outside);
+
+  auto open_as = [](const char16_t* path, DWORD access, DWORD creation) {
+    HANDLE file = CreateFileW(path, access, 0, nullptr, creation, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return FALSE;
+    CloseHandle(file);
+    return TRUE;
+  };
+  const struct {
+    const char* call;
+    std::function<BOOL()> run;
+    DWORD error;
+  } cases[] = {
+      {"create below", [&] { return open_as(u"\\t\\folder\\new.txt", GENERIC_WRITE, CREATE_ALWAYS); },
+       ERROR_PATH_NOT_FOUND},
+      {"open below", [&] { return open_as(u"\\t\\Folder\\keep.txt", GENERIC_READ, OPEN_EXISTING); },
+       ERROR_PATH_NOT_FOUND},
+      {"truncate link", [&] { return open_as(u"\\t\\file", GENERIC_WRITE, CREATE_ALWAYS); }, ERROR_ACCESS_DENIED},
+      {"read link", [&] { return open_as(u"\\t\\file", GENERIC_READ, OPEN_EXISTING); }, ERROR_ACCESS_DENIED},
+      {"delete below", [] { return DeleteFileW(u"\\t\\folder\\keep.txt"); }, ERROR_PATH_NOT_FOUND},
+      {"move from below", [] { return MoveFileW(u"\\t\\folder\\keep.txt", u"\\t\\moved.txt"); },
+       ERROR_PATH_NOT_FOUND},
+      {"move below", [] { return MoveFileW(u"\\t\\plain.txt", u"\\t\\folder\\plain.txt"); }, ERROR_PATH_NOT_FOUND},
+      {"move onto link", [] { return MoveFileW(u"\\t\\plain.txt", u"\\t\\file"); }, ERROR_ALREADY_EXISTS},
+      {"copy from link", [] { return CopyFileW(u"\\t\\file", u"\\t\\copy.txt", FALSE); }, ERROR_ACCESS_DENIED},
+      {"copy onto link", [] { return CopyFileW(u"\\t\\plain.txt", u"\\t\\file", FALSE); }, ERROR_ACCESS_DENIED},
+      {"copy below", [] { return CopyFileW(u"\\t\\plain.txt", u"\\t\\folder\\copy.txt", FALSE); },
+       ERROR_PATH_NOT_FOUND},
+      {"replace below", [] { return DeleteAndRenameFile(u"\\t\\folder\\keep.txt", u"\\t\\plain.txt"); },
+       ERROR_PATH_NOT_FOUND},
+      {"attributes of link", [] { return SetFileAttributesW(u"\\t\\file", FILE_ATTRIBUTE_READONLY); },
+       ERROR_ACCESS_DENIED},
+      {"attributes below",
+       [] { return GetFileAttributesW(u"\\t\\folder\\keep.txt") == INVALID_FILE_ATTRIBUTES ? FALSE : TRUE; },
+       ERROR_PATH_NOT_FOUND},
+      {"folder below", [] { return CreateDirectoryW(u"\\t\\folder\\made", nullptr); }, ERROR_PATH_NOT_FOUND},
+      {"remove below", [] { return RemoveDirectoryW(u"\\t\\folder\\empty"); }, ERROR_PATH_NOT_FOUND},
+      {"remove link", [] { return RemoveDirectoryW(u"\\t\\folder"); }, ERROR_PATH_NOT_FOUND},
+      {"temporary below",
+       [] {
+         char16_t name[MAX_PATH];
+         return GetTempFileNameW(u"\\t\\folder", u"tmp", 0, name) ? TRUE : FALSE;
+       },
+       ERROR_PATH_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(c.run()) << c.call;
+    EXPECT_EQ(GetLastError(), c.error) << c.call;
+    EXPECT_EQ(Snapshot(outside), before) << c.call;
+  }
+  EXPECT_EQ(ReadHostFile("t/plain.txt"), "plain");
+
+  // The links themselves are the device's to move and delete.
+  EXPECT_TRUE(MoveFileW(u"\\t\\file", u"\\t\\renamed"));
+  EXPECT_TRUE(DeleteFileW(u"\\t\\renamed"));
+  EXPECT_TRUE(DeleteFileW(u"\\t\\folder"));
+  EXPECT_EQ(Snapshot(outside), before);
+  nftw(outside.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 16,
+       FTW_DEPTH | FTW_PHYS);
 }
 
 TEST_F(FileTest, CopyingAFileOntoItselfFailsAndKeepsIt) {
