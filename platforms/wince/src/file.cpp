@@ -211,6 +211,14 @@ bool StatDevicePath(LPCWSTR path, std::string* host, struct stat* info) {
   return false;
 }
 
+// False with ERROR_ACCESS_DENIED for a host link: the device cannot open or
+// change what one points at, which may lie outside the device.
+bool RefuseLink(const struct stat& info) {
+  if (!S_ISLNK(info.st_mode)) return true;
+  SetLastError(ERROR_ACCESS_DENIED);
+  return false;
+}
+
 // TRUE for a host call that answered 0, else FALSE with its error set.
 BOOL Succeeded(int result, const std::string& host) {
   if (result == 0) return TRUE;
@@ -285,6 +293,12 @@ bool MapDevicePath(const char16_t* device_path, std::string* host_path, bool all
   for (size_t i = 0; i < parts.size(); ++i) {
     bool wildcard = parts[i].find_first_of(u"*?") != std::u16string::npos;
     host += "/" + (wildcard ? ToUtf8(parts[i]) : MatchEntry(host, parts[i]));
+    // A host link is a file on the device, so nothing lies below it.
+    struct stat info;
+    if (i + 1 < parts.size() && lstat(host.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return false;
+    }
   }
   *host_path = host;
   return true;
@@ -299,7 +313,8 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, void*, DWORD creatio
     std::string host;
     if (!MapOrFail(path, &host)) return INVALID_HANDLE_VALUE;
     struct stat info;
-    bool exists = stat(host.c_str(), &info) == 0;
+    bool exists = lstat(host.c_str(), &info) == 0;
+    if (exists && !RefuseLink(info)) return INVALID_HANDLE_VALUE;
     if (exists && S_ISDIR(info.st_mode)) {
       SetLastError(ERROR_ACCESS_DENIED);
       return INVALID_HANDLE_VALUE;
@@ -308,7 +323,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, void*, DWORD creatio
       SetLastError(ERROR_PATH_NOT_FOUND);
       return INVALID_HANDLE_VALUE;
     }
-    int flags = O_CLOEXEC;
+    int flags = O_CLOEXEC | O_NOFOLLOW;
     switch (creation) {
       case CREATE_NEW:
         if (exists) {
@@ -479,7 +494,7 @@ BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) noexcept {
   return Guarded<BOOL>(FALSE, [&] {
     std::string host;
     struct stat info;
-    if (!StatDevicePath(path, &host, &info)) return FALSE;
+    if (!StatDevicePath(path, &host, &info) || !RefuseLink(info)) return FALSE;
     mode_t mode = info.st_mode & 07777;
     mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~0222) : (mode | S_IWUSR);
     return Succeeded(chmod(host.c_str(), mode), host);
@@ -529,13 +544,14 @@ BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL fail_if_exists) noexcept {
   return Guarded<BOOL>(FALSE, [&] {
     std::string source, target;
     struct stat info;
-    if (!StatDevicePath(from, &source, &info) || !MapOrFail(to, &target)) return FALSE;
+    if (!StatDevicePath(from, &source, &info) || !RefuseLink(info) || !MapOrFail(to, &target)) return FALSE;
     if (S_ISDIR(info.st_mode)) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
     }
     struct stat target_info;
-    if (stat(target.c_str(), &target_info) == 0) {
+    if (lstat(target.c_str(), &target_info) == 0) {
+      if (!RefuseLink(target_info)) return FALSE;
       if (fail_if_exists) {
         SetLastError(ERROR_FILE_EXISTS);
         return FALSE;
@@ -554,12 +570,12 @@ BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL fail_if_exists) noexcept {
         return FALSE;
       }
     }
-    int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    int in = open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (in < 0) {
       SetErrnoError(source, errno);
       return FALSE;
     }
-    int out = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int out = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (out < 0) {
       SetErrnoError(target, errno);
       close(in);
@@ -582,7 +598,7 @@ BOOL MoveFileW(LPCWSTR from, LPCWSTR to) noexcept {
     std::string source, target;
     if (!MapOrFail(from, &source) || !MapOrFail(to, &target)) return FALSE;
     struct stat info;
-    if (stat(target.c_str(), &info) == 0) {
+    if (lstat(target.c_str(), &info) == 0) {
       SetLastError(ERROR_ALREADY_EXISTS);
       return FALSE;
     }
@@ -603,7 +619,7 @@ BOOL DeleteAndRenameFile(LPCWSTR destination, LPCWSTR source) noexcept {
     std::string from, to;
     struct stat info;
     if (!StatDevicePath(source, &from, &info) || !MapOrFail(destination, &to)) return FALSE;
-    if (stat(to.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || IsReadOnly(info))) {
+    if (lstat(to.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || IsReadOnly(info))) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
     }

@@ -2,6 +2,8 @@
 // device root and saved there after every change. A change whose save fails
 // is taken back, so memory and file never disagree. A file with lines that
 // cannot be read loads what it can, and is kept aside before it is replaced.
+// Keys are at most MAX_KEY_DEPTH levels below their root, and the tree is
+// walked without recursion, so no file can exhaust the stack.
 //
 // File format, one item a line:
 //   [HKEY_LOCAL_MACHINE\Software\Nimbo]
@@ -44,10 +46,42 @@ struct Value {
   std::vector<BYTE> data;
 };
 
+constexpr size_t MAX_KEY_DEPTH = 512;
+
 struct Key {
+  Key() = default;
+  Key(Key&&) = default;
+  Key& operator=(Key&&) = default;
+  ~Key();
+
   std::u16string name;
   std::map<std::u16string, Key> children;  // by lowered name
   std::map<std::u16string, Value> values;  // by lowered name
+};
+
+// Takes leaves off one at a time, so each erased key has no children to
+// destroy in turn; a parent left empty is a leaf itself, found again from
+// the top.
+Key::~Key() {
+  Key* parent = this;
+  while (!children.empty()) {
+    if (parent->children.empty()) parent = this;
+    auto child = parent->children.begin();
+    while (!child->second.children.empty()) {
+      parent = &child->second;
+      child = parent->children.begin();
+    }
+    parent->children.erase(child);
+  }
+}
+
+// Where the last enumeration of a key stopped, so a caller walking the
+// indexes in order steps once per call. Forgotten on every change.
+template <class Map>
+struct Cursor {
+  const Map* map = nullptr;
+  DWORD index = 0;
+  typename Map::const_iterator at;
 };
 
 const char* const ROOT_NAMES[3] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"};
@@ -60,6 +94,13 @@ struct Registry {
   Key roots[3];
   std::unordered_map<uintptr_t, std::pair<int, std::vector<std::u16string>>> open;
   uintptr_t next_handle = 0x5000;
+  Cursor<std::map<std::u16string, Value>> values_cursor;
+  Cursor<std::map<std::u16string, Key>> keys_cursor;
+
+  void Changed() {
+    values_cursor = {};
+    keys_cursor = {};
+  }
 };
 
 Registry& Reg() {
@@ -153,22 +194,37 @@ std::string Quote(const std::string& text) {
   return out + "\"";
 }
 
+// Copies the first size bytes; an empty vector may hold no storage at all.
+void CopyBytes(void* to, const std::vector<BYTE>& bytes, size_t size) {
+  if (size) memcpy(to, bytes.data(), size);
+}
+
 // The text of a string value without its terminator.
 std::u16string StringOf(const Value& value) {
   std::u16string text(value.data.size() / 2, u'\0');
-  memcpy(text.data(), value.data.data(), text.size() * 2);
+  CopyBytes(text.data(), value.data, text.size() * 2);
   while (!text.empty() && text.back() == 0) text.pop_back();
   return text;
 }
 
+std::vector<BYTE> StringBytes(const std::u16string& text) {
+  std::vector<BYTE> bytes((text.size() + 1) * 2, 0);
+  memcpy(bytes.data(), text.data(), text.size() * 2);
+  return bytes;
+}
+
 // Text is built by appending rather than through streams, which would
 // swallow a failed allocation and save a cut-off registry.
-void WriteKey(std::string& out, const std::string& path, const Key& key) {
+void WriteValues(std::string& out, const std::string& path, const Key& key) {
   if (!key.values.empty() || key.children.empty()) out += "[" + path + "]\n";
   for (const auto& [lowered, value] : key.values) {
     out += Quote(ToUtf8(value.name)) + "=";
-    if (value.type == REG_SZ || value.type == REG_EXPAND_SZ) {
-      out += (value.type == REG_SZ ? "sz:" : "expand_sz:") + Quote(ToUtf8(StringOf(value)));
+    const bool text = value.type == REG_SZ || value.type == REG_EXPAND_SZ;
+    std::string utf8;
+    // As text only when reading the text back gives the same bytes.
+    if (text) utf8 = ToUtf8(StringOf(value));
+    if (text && StringBytes(ToUtf16(utf8)) == value.data) {
+      out += (value.type == REG_SZ ? "sz:" : "expand_sz:") + Quote(utf8);
     } else if (value.type == REG_DWORD && value.data.size() == 4) {
       DWORD number;
       memcpy(&number, value.data.data(), 4);
@@ -183,7 +239,24 @@ void WriteKey(std::string& out, const std::string& path, const Key& key) {
     }
     out += "\n";
   }
-  for (const auto& [lowered, child] : key.children) WriteKey(out, path + "\\" + ToUtf8(child.name), child);
+}
+
+// The key and everything below it, each key before its sub-keys, in name
+// order.
+void WriteKey(std::string& out, const std::string& path, const Key& key) {
+  struct Pending {
+    std::string path;
+    const Key* key;
+  };
+  std::vector<Pending> pending{{path, &key}};
+  while (!pending.empty()) {
+    Pending next = std::move(pending.back());
+    pending.pop_back();
+    WriteValues(out, next.path, *next.key);
+    for (auto child = next.key->children.rbegin(); child != next.key->children.rend(); ++child) {
+      pending.push_back({next.path + "\\" + ToUtf8(child->second.name), &child->second});
+    }
+  }
 }
 
 std::string Serialise(const Key* roots) {
@@ -287,6 +360,7 @@ LONG Save() { return SaveText(Serialise(Reg().roots)); }
 // memory, undo (which must not fail) takes the change back.
 template <class Undo>
 LONG SaveOrUndo(Undo&& undo) {
+  Reg().Changed();
   LONG error;
   try {
     error = Save();
@@ -317,19 +391,22 @@ bool Unquote(const std::string& line, size_t* at, std::string* out) {
   return false;
 }
 
-std::vector<BYTE> StringBytes(const std::u16string& text) {
-  std::vector<BYTE> bytes((text.size() + 1) * 2, 0);
-  memcpy(bytes.data(), text.data(), text.size() * 2);
-  return bytes;
+// The text as UTF-16; false when it is not UTF-8 that converts both ways.
+// Such a name would be saved with replacement characters, and two of them
+// could become one.
+bool ExactUtf16(const std::string& text, std::u16string* out) {
+  *out = ToUtf16(text);
+  return ToUtf8(*out) == text;
 }
 
 // The key a key line names, made when missing; null when the line is
-// malformed.
+// malformed, too deep or not UTF-8.
 Key* ParseKeyLine(const std::string& line, Key* roots) {
   if (line.back() != ']') return nullptr;
-  std::u16string path = ToUtf16(line.substr(1, line.size() - 2));
+  std::u16string path;
+  if (!ExactUtf16(line.substr(1, line.size() - 2), &path)) return nullptr;
   std::vector<std::u16string> parts = SplitKey(path.c_str());
-  if (parts.empty()) return nullptr;
+  if (parts.empty() || parts.size() - 1 > MAX_KEY_DEPTH) return nullptr;
   int root = -1;
   for (int i = 0; i < 3; ++i) {
     if (EqualsIgnoringCase(parts[0], ToUtf16(ROOT_NAMES[i]))) root = i;
@@ -345,7 +422,7 @@ bool ParseValueLine(const std::string& line, Value* value) {
   std::string name;
   if (!Unquote(line, &at, &name) || at >= line.size() || line[at] != '=') return false;
   const std::string body = line.substr(at + 1);
-  value->name = ToUtf16(name);
+  if (!ExactUtf16(name, &value->name)) return false;
   if (body.rfind("sz:", 0) == 0 || body.rfind("expand_sz:", 0) == 0) {
     bool expand = body[0] == 'e';
     size_t start = expand ? 10 : 3;
@@ -422,6 +499,7 @@ void EnsureLoaded() {
   for (int i = 0; i < 3; ++i) std::swap(reg.roots[i], roots[i]);
   reg.keep_file = skipped > 0 || (read != ERROR_SUCCESS && read != ERROR_FILE_NOT_FOUND);
   reg.loaded = true;
+  reg.Changed();
 }
 
 template <class Body>
@@ -477,6 +555,7 @@ LONG RegCreateKeyExW(HKEY root, LPCWSTR sub_key, DWORD, LPWSTR, DWORD, DWORD, vo
     int index;
     std::vector<std::u16string> path;
     if (!ResolveSubKey(root, sub_key, &index, &path)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+    if (path.size() > MAX_KEY_DEPTH) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
     Key* parent = &Reg().roots[index];
     size_t depth = 0;
     for (; depth < path.size(); ++depth) {
@@ -546,7 +625,7 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR name, DWORD*, DWORD* type, BYTE* data, D
       *size = needed;
       return static_cast<LONG>(ERROR_MORE_DATA);
     }
-    memcpy(data, value->second.data.data(), needed);
+    CopyBytes(data, value->second.data, needed);
     *size = needed;
     return static_cast<LONG>(ERROR_SUCCESS);
   });
@@ -616,6 +695,16 @@ LONG CopyName(const std::u16string& text, LPWSTR name, DWORD* name_size) noexcep
   return static_cast<LONG>(ERROR_SUCCESS);
 }
 
+// The entry at the index, stepping on from where the last call on the same
+// map stopped when the index is not before it.
+template <class Map>
+typename Map::const_iterator Step(Cursor<Map>* cursor, const Map& map, DWORD index) {
+  if (cursor->map != &map || index < cursor->index) *cursor = {&map, 0, map.begin()};
+  cursor->at = std::next(cursor->at, index - cursor->index);
+  cursor->index = index;
+  return cursor->at;
+}
+
 }  // namespace
 
 LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, DWORD* name_size, DWORD*, DWORD* type, BYTE* data,
@@ -626,14 +715,14 @@ LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, DWORD* name_size, DWORD*,
     Key* found = OpenedKey(key, &error);
     if (!found) return error;
     if (index >= found->values.size()) return static_cast<LONG>(ERROR_NO_MORE_ITEMS);
-    const Value& value = std::next(found->values.begin(), index)->second;
+    const Value& value = Step(&Reg().values_cursor, found->values, index)->second;
     error = CopyName(value.name, name, name_size);
     if (error != static_cast<LONG>(ERROR_SUCCESS)) return error;
     if (type) *type = value.type;
     if (!size) return static_cast<LONG>(ERROR_SUCCESS);
     const auto needed = static_cast<DWORD>(value.data.size());
     const bool fits = *size >= needed;
-    if (data && fits) memcpy(data, value.data.data(), needed);
+    if (data && fits) CopyBytes(data, value.data, needed);
     *size = needed;
     return static_cast<LONG>(data && !fits ? ERROR_MORE_DATA : ERROR_SUCCESS);
   });
@@ -647,7 +736,7 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, DWORD* name_size, DWORD*,
     Key* found = OpenedKey(key, &error);
     if (!found) return error;
     if (index >= found->children.size()) return static_cast<LONG>(ERROR_NO_MORE_ITEMS);
-    error = CopyName(std::next(found->children.begin(), index)->second.name, name, name_size);
+    error = CopyName(Step(&Reg().keys_cursor, found->children, index)->second.name, name, name_size);
     if (error != static_cast<LONG>(ERROR_SUCCESS)) return error;
     if (key_class) {
       if (*class_size == 0) return static_cast<LONG>(ERROR_MORE_DATA);
@@ -672,6 +761,7 @@ bool StandIn::LoadRegistryText(const std::string& text) {
   }
   for (int i = 0; i < 3; ++i) std::swap(Reg().roots[i], roots[i]);
   Reg().loaded = true;
+  Reg().Changed();
   return skipped == 0;
 }
 

@@ -113,6 +113,7 @@ DWORD ErrorFromErrno(int error) noexcept {
     case EACCES:
     case EPERM:
     case EISDIR:
+    case ELOOP:
     case EROFS: return ERROR_ACCESS_DENIED;
     case EBUSY:
     case ETXTBSY: return ERROR_SHARING_VIOLATION;

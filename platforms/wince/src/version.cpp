@@ -1,6 +1,8 @@
 // Version resources read from the text file beside a library. The block
-// handed out is a list of {key, value} pairs of zero-terminated UTF-16
-// texts, the keys spelled as full sub-block paths.
+// handed out is its own length (two units), then {key, value} pairs of
+// texts, each its length (two units), its characters and a zero, the keys
+// spelled as full sub-block paths. Everything is read by length, so no
+// text can run past the block.
 #include "wince/version.h"
 
 #include <cstring>
@@ -14,7 +16,25 @@ using namespace internal;
 
 namespace {
 
-// The block for the library, or empty (with the last error set).
+constexpr size_t LENGTH_UNITS = 2;
+
+void AppendLength(std::u16string* block, size_t length) {
+  const auto value = static_cast<uint32_t>(length);
+  *block += static_cast<char16_t>(value & 0xFFFF);
+  *block += static_cast<char16_t>(value >> 16);
+}
+
+size_t LengthAt(const char16_t* at) { return at[0] | (static_cast<size_t>(at[1]) << 16); }
+
+void AppendText(std::u16string* block, const std::u16string& text) {
+  AppendLength(block, text.size());
+  *block += text;
+  *block += u'\0';
+}
+
+// The block for the library, or empty (with the last error set). A line
+// whose key or value holds a zero is left out: the caller sees values as
+// zero-terminated texts and could not tell where it ends.
 bool BuildBlock(LPCWSTR path, std::u16string* block) {
   std::string host;
   if (!path || !MapDevicePath(path, &host)) return false;
@@ -24,7 +44,7 @@ bool BuildBlock(LPCWSTR path, std::u16string* block) {
     return false;
   }
   std::string line, section;
-  block->clear();
+  block->assign(LENGTH_UNITS, u'\0');
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == ';') continue;
@@ -34,12 +54,13 @@ bool BuildBlock(LPCWSTR path, std::u16string* block) {
     }
     size_t equals = line.find('=');
     if (equals == std::string::npos || section.empty()) continue;
-    *block += ToUtf16("\\StringFileInfo\\" + section + "\\" + line.substr(0, equals));
-    *block += u'\0';
-    *block += ToUtf16(line.substr(equals + 1));
-    *block += u'\0';
+    if (line.find('\0') != std::string::npos || section.find('\0') != std::string::npos) continue;
+    AppendText(block, ToUtf16("\\StringFileInfo\\" + section + "\\" + line.substr(0, equals)));
+    AppendText(block, ToUtf16(line.substr(equals + 1)));
   }
-  *block += u'\0';
+  std::u16string length;
+  AppendLength(&length, block->size());
+  block->replace(0, LENGTH_UNITS, length);
   return true;
 }
 
@@ -69,21 +90,32 @@ BOOL GetFileVersionInfoW(LPCWSTR path, DWORD, DWORD size, void* data) noexcept {
 
 BOOL VerQueryValueW(const void* data, LPCWSTR sub_block, void** value, UINT* length) noexcept {
   if (!data || !sub_block || !value || !length) return FALSE;
-  std::u16string wanted(sub_block);
-  const char16_t* at = static_cast<const char16_t*>(data);
-  while (*at) {
-    const char16_t* key = at;
-    at += std::char_traits<char16_t>::length(at) + 1;
-    const char16_t* text = at;
-    size_t text_length = std::char_traits<char16_t>::length(text);
-    at += text_length + 1;
-    if (EqualsIgnoringCase(key, wanted)) {
-      *value = const_cast<char16_t*>(text);
-      *length = static_cast<UINT>(text_length);
-      return TRUE;
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    const std::u16string wanted(sub_block);
+    const char16_t* block = static_cast<const char16_t*>(data);
+    const size_t end = LengthAt(block);
+    // The text starting at unit at, or false when it does not fit the block.
+    auto text_at = [&](size_t* at, const char16_t** text, size_t* text_length) {
+      if (end - *at < LENGTH_UNITS) return false;
+      *text_length = LengthAt(block + *at);
+      *at += LENGTH_UNITS;
+      if (end - *at <= *text_length) return false;
+      *text = block + *at;
+      *at += *text_length + 1;
+      return true;
+    };
+    size_t at = LENGTH_UNITS;
+    const char16_t *key, *text;
+    size_t key_length, text_length;
+    while (at < end && text_at(&at, &key, &key_length) && text_at(&at, &text, &text_length)) {
+      if (EqualsIgnoringCase(std::u16string(key, key_length), wanted)) {
+        *value = const_cast<char16_t*>(text);
+        *length = static_cast<UINT>(text_length);
+        return TRUE;
+      }
     }
-  }
-  return FALSE;
+    return FALSE;
+  });
 }
 
 }  // namespace wince

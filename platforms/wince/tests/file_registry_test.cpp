@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "wince/file.h"
@@ -151,6 +152,95 @@ TEST_F(FileTest, HostLinksAreFilesSoDeletingThemLeavesWhatTheyPointAt) {
   rmdir(outside.c_str());
 }
 
+// Every name, mode and content below the folder, links unfollowed.
+std::string Snapshot(const std::string& folder) {
+  static std::string* out;
+  std::string text;
+  out = &text;
+  nftw(folder.c_str(),
+       [](const char* path, const struct stat* info, int, struct FTW*) {
+         *out += std::string(path) + " " + std::to_string(info->st_mode) + " " +
+                 std::to_string(info->st_size) + "\n";
+         return 0;
+       },
+       16, FTW_PHYS);
+  return text;
+}
+
+// No call reaches through a host link inside the device to what lies
+// outside it: through a linked folder the path does not exist, and a link
+// itself can be deleted or moved but not opened or changed.
+TEST_F(FileTest, NoCallLeavesTheRootThroughAHostLink) {
+  const std::string outside = root_ + "-outside";
+  ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((outside + "/empty").c_str(), 0755), 0);
+  std::ofstream(outside + "/keep.txt") << "kept";
+  std::ofstream(outside + "/target.txt") << "target";
+  WriteHostFile("t/plain.txt", "plain");
+  ASSERT_EQ(symlink(outside.c_str(), (root_ + "/t/folder").c_str()), 0);
+  ASSERT_EQ(symlink((outside + "/target.txt").c_str(), (root_ + "/t/file").c_str()), 0);
+  const std::string before = Snapshot(outside);
+
+  auto open_as = [](const char16_t* path, DWORD access, DWORD creation) {
+    HANDLE file = CreateFileW(path, access, 0, nullptr, creation, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return FALSE;
+    CloseHandle(file);
+    return TRUE;
+  };
+  const struct {
+    const char* call;
+    std::function<BOOL()> run;
+    DWORD error;
+  } cases[] = {
+      {"create below", [&] { return open_as(u"\\t\\folder\\new.txt", GENERIC_WRITE, CREATE_ALWAYS); },
+       ERROR_PATH_NOT_FOUND},
+      {"open below", [&] { return open_as(u"\\t\\Folder\\keep.txt", GENERIC_READ, OPEN_EXISTING); },
+       ERROR_PATH_NOT_FOUND},
+      {"truncate link", [&] { return open_as(u"\\t\\file", GENERIC_WRITE, CREATE_ALWAYS); }, ERROR_ACCESS_DENIED},
+      {"read link", [&] { return open_as(u"\\t\\file", GENERIC_READ, OPEN_EXISTING); }, ERROR_ACCESS_DENIED},
+      {"delete below", [] { return DeleteFileW(u"\\t\\folder\\keep.txt"); }, ERROR_PATH_NOT_FOUND},
+      {"move from below", [] { return MoveFileW(u"\\t\\folder\\keep.txt", u"\\t\\moved.txt"); },
+       ERROR_PATH_NOT_FOUND},
+      {"move below", [] { return MoveFileW(u"\\t\\plain.txt", u"\\t\\folder\\plain.txt"); }, ERROR_PATH_NOT_FOUND},
+      {"move onto link", [] { return MoveFileW(u"\\t\\plain.txt", u"\\t\\file"); }, ERROR_ALREADY_EXISTS},
+      {"copy from link", [] { return CopyFileW(u"\\t\\file", u"\\t\\copy.txt", FALSE); }, ERROR_ACCESS_DENIED},
+      {"copy onto link", [] { return CopyFileW(u"\\t\\plain.txt", u"\\t\\file", FALSE); }, ERROR_ACCESS_DENIED},
+      {"copy below", [] { return CopyFileW(u"\\t\\plain.txt", u"\\t\\folder\\copy.txt", FALSE); },
+       ERROR_PATH_NOT_FOUND},
+      {"replace below", [] { return DeleteAndRenameFile(u"\\t\\folder\\keep.txt", u"\\t\\plain.txt"); },
+       ERROR_PATH_NOT_FOUND},
+      {"attributes of link", [] { return SetFileAttributesW(u"\\t\\file", FILE_ATTRIBUTE_READONLY); },
+       ERROR_ACCESS_DENIED},
+      {"attributes below",
+       [] { return GetFileAttributesW(u"\\t\\folder\\keep.txt") == INVALID_FILE_ATTRIBUTES ? FALSE : TRUE; },
+       ERROR_PATH_NOT_FOUND},
+      {"folder below", [] { return CreateDirectoryW(u"\\t\\folder\\made", nullptr); }, ERROR_PATH_NOT_FOUND},
+      {"remove below", [] { return RemoveDirectoryW(u"\\t\\folder\\empty"); }, ERROR_PATH_NOT_FOUND},
+      {"remove link", [] { return RemoveDirectoryW(u"\\t\\folder"); }, ERROR_PATH_NOT_FOUND},
+      {"temporary below",
+       [] {
+         char16_t name[MAX_PATH];
+         return GetTempFileNameW(u"\\t\\folder", u"tmp", 0, name) ? TRUE : FALSE;
+       },
+       ERROR_PATH_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(c.run()) << c.call;
+    EXPECT_EQ(GetLastError(), c.error) << c.call;
+    EXPECT_EQ(Snapshot(outside), before) << c.call;
+  }
+  EXPECT_EQ(ReadHostFile("t/plain.txt"), "plain");
+
+  // The links themselves are the device's to move and delete.
+  EXPECT_TRUE(MoveFileW(u"\\t\\file", u"\\t\\renamed"));
+  EXPECT_TRUE(DeleteFileW(u"\\t\\renamed"));
+  EXPECT_TRUE(DeleteFileW(u"\\t\\folder"));
+  EXPECT_EQ(Snapshot(outside), before);
+  nftw(outside.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 16,
+       FTW_DEPTH | FTW_PHYS);
+}
+
 TEST_F(FileTest, CopyingAFileOntoItselfFailsAndKeepsIt) {
   WriteHostFile("t/self.txt", "keep");
   for (const char16_t* target : {u"\\t\\self.txt", u"\\T\\SELF.TXT", u"\\t\\..\\t\\Self.txt"}) {
@@ -229,6 +319,44 @@ TEST_F(FileTest, VersionStringsComeFromTheSideFile) {
   EXPECT_EQ(std::u16string(static_cast<char16_t*>(value), length), u"application/x-test");
   EXPECT_FALSE(VerQueryValueW(block.data(), u"\\StringFileInfo\\040904E4\\FileExtents", &value, &length));
   EXPECT_EQ(GetFileVersionInfoSizeW(u"\\p\\none.dll", &handle), 0u);
+}
+
+// Zeros inside keys and values: such lines are left out, and nothing reads
+// past the block.
+TEST_F(FileTest, VersionLinesWithZerosAreLeftOutAndTheBlockIsNotOverrun) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string file;
+    const char16_t* found_key;  // a key still found, or null
+    const char16_t* found_value;
+    const char16_t* missing_key;
+  } cases[] = {
+      {"[4]\n\0=n"s, nullptr, nullptr, u"\\StringFileInfo\\4\\"},
+      {"[4]\nA=1\nB\0=2\nC=3\n"s, u"\\StringFileInfo\\4\\C", u"3",
+       u"\\StringFileInfo\\4\\B"},
+      {"[4]\nV=a\0b\nW=w\n"s, u"\\StringFileInfo\\4\\w", u"w", u"\\StringFileInfo\\4\\V"},
+      {"[4\0]\nK=k\n[5]\nK=five\n"s, u"\\StringFileInfo\\5\\K", u"five",
+       u"\\StringFileInfo\\4\\K"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.size());
+    WriteHostFile("p/z.dll.version", c.file);
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeW(u"\\p\\z.dll", &handle);
+    ASSERT_GT(size, 0u);
+    // Exactly the size asked for, so the sanitizer sees any read past it.
+    std::vector<char> block(size);
+    ASSERT_TRUE(GetFileVersionInfoW(u"\\p\\z.dll", handle, size, block.data()));
+    void* value = nullptr;
+    UINT length = 0;
+    EXPECT_FALSE(VerQueryValueW(block.data(), c.missing_key, &value, &length));
+    EXPECT_FALSE(VerQueryValueW(block.data(), u"\\StringFileInfo\\4\\n", &value, &length));
+    if (c.found_key) {
+      ASSERT_TRUE(VerQueryValueW(block.data(), c.found_key, &value, &length));
+      EXPECT_EQ(std::u16string(static_cast<char16_t*>(value), length), c.found_value);
+      EXPECT_EQ(static_cast<char16_t*>(value)[length], u'\0');
+    }
+  }
 }
 
 using RegistryTest = DeviceFixture;
@@ -431,6 +559,161 @@ TEST_F(RegistryTest, EnumerationWalksValuesAndSubKeysByIndex) {
     }
   });
   EXPECT_GT(failures, 0u);
+}
+
+std::string DeepKeyLine(const char* root, size_t depth) {
+  std::string line = std::string("[") + root;
+  for (size_t i = 0; i < depth; ++i) line += "\\k";
+  return line + "]\n";
+}
+
+// The names of the values under the key, in the order enumeration gives.
+std::vector<std::u16string> ValueNames(HKEY key) {
+  std::vector<std::u16string> names;
+  for (DWORD index = 0;; ++index) {
+    char16_t name[32];
+    DWORD size = 32;
+    if (RegEnumValueW(key, index, name, &size, nullptr, nullptr, nullptr, nullptr) != 0) return names;
+    names.emplace_back(name, size);
+  }
+}
+
+// A key deeper than the 512 levels a registry may have is refused with its
+// values, as a damaged line; the rest of the file loads, and a key at the
+// limit saves and loads again.
+TEST_F(RegistryTest, KeysDeeperThanTheLimitAreRefusedAndTheRestLoads) {
+  const std::string file = DeepKeyLine("HKEY_LOCAL_MACHINE", 200000) + "\"Lost\"=dword:1\n" +
+                           DeepKeyLine("HKEY_LOCAL_MACHINE", 513) + "\"AlsoLost\"=dword:2\n" +
+                           DeepKeyLine("HKEY_CURRENT_USER", 512) + "\"Deepest\"=dword:3\n" +
+                           "[HKEY_CURRENT_USER\\Kept]\n\"Kept\"=dword:4\n";
+  WriteHostFile("registry.txt", file);
+  StandIn::ReloadRegistry();
+  const std::string loaded = StandIn::RegistryText();
+  EXPECT_EQ(loaded, DeepKeyLine("HKEY_CURRENT_USER", 512) + "\"Deepest\"=dword:3\n" +
+                        "[HKEY_CURRENT_USER\\Kept]\n\"Kept\"=dword:4\n");
+
+  std::u16string path;
+  for (int i = 0; i < 511; ++i) path += u"k\\";
+  HKEY key;
+  DWORD disposition = 0;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (path + u"k").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            &disposition),
+            0);
+  RegCloseKey(key);
+  EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (path + u"k\\k").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &key, &disposition),
+            static_cast<LONG>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(key, nullptr);
+  // The first save kept the damaged file aside whole.
+  EXPECT_EQ(ReadHostFile("registry.txt.bad"), file);
+  const std::string saved = StandIn::RegistryText();
+  StandIn::ReloadRegistry();
+  EXPECT_EQ(StandIn::RegistryText(), saved);
+  EXPECT_EQ(saved, DeepKeyLine("HKEY_CURRENT_USER", 512) + "\"Deepest\"=dword:3\n" +
+                       "[HKEY_CURRENT_USER\\Kept]\n\"Kept\"=dword:4\n" + DeepKeyLine("HKEY_LOCAL_MACHINE", 512));
+}
+
+// Values with no data at all, from the file and from callers.
+TEST_F(RegistryTest, EmptyDataIsQueriedEnumeratedAndSaved) {
+  const std::string text = "[HKEY_LOCAL_MACHINE\\Software\\Nimbo]\n\"Client Refresh\"=hex(1):\n\"Empty\"=hex(3):\n";
+  WriteHostFile("registry.txt", text);
+  StandIn::ReloadRegistry();
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Nimbo", 0, KEY_ALL_ACCESS, &key), 0);
+  EXPECT_EQ(RegSetValueExW(key, u"Set", 0, REG_BINARY, nullptr, 0), 0);
+  for (const char16_t* name : {u"Client Refresh", u"Empty", u"Set"}) {
+    BYTE data[4] = {7};
+    DWORD type = 0, size = sizeof data;
+    EXPECT_EQ(RegQueryValueExW(key, name, nullptr, &type, data, &size), 0);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(data[0], 7);
+  }
+  for (DWORD index = 0; index < 3; ++index) {
+    char16_t name[32];
+    BYTE data[4];
+    DWORD name_size = 32, type = 0, size = sizeof data;
+    EXPECT_EQ(RegEnumValueW(key, index, name, &name_size, nullptr, &type, data, &size), 0);
+    EXPECT_EQ(size, 0u);
+  }
+  RegCloseKey(key);
+  EXPECT_EQ(ReadHostFile("registry.txt"),
+            "[HKEY_LOCAL_MACHINE\\Software\\Nimbo]\n\"Client Refresh\"=hex(1):\n\"Empty\"=hex(3):\n"
+            "\"Set\"=hex(3):\n");
+}
+
+// A name that is not UTF-8 would be saved with replacement characters, and
+// two of them would become one: such lines are refused, and kept in the
+// file set aside, each as it was.
+TEST_F(RegistryTest, NamesThatAreNotUtf8AreRefusedAndNeverMerge) {
+  const std::string file =
+      "[HKEY_CURRENT_USER\\Names]\n"
+      "\"a\xff\"=dword:1\n"
+      "\"a\xfe\"=dword:2\n"
+      "\"overlong\xc0\x80\"=dword:3\n"
+      "\"surrogate\xed\xa0\x80\"=dword:4\n"
+      "\"beyond\xf4\x90\x80\x80\"=dword:5\n"
+      "\"cut\xe2\x82\"=dword:6\n"
+      "\"euro\xe2\x82\xac\"=dword:7\n"
+      "\"replacement\xef\xbf\xbd\"=dword:8\n"
+      "[HKEY_CURRENT_USER\\Names\\b\xff]\n\"UnderBadKey\"=dword:9\n"
+      "[HKEY_CURRENT_USER\\Names\\b\xfe]\n\"UnderOtherBadKey\"=dword:10\n";
+  WriteHostFile("registry.txt", file);
+  StandIn::ReloadRegistry();
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Names", 0, KEY_ALL_ACCESS, &key), 0);
+  EXPECT_EQ(ValueNames(key), (std::vector<std::u16string>{u"euro\u20ac", u"replacement\ufffd"}));
+  char16_t name[8];
+  DWORD name_size = 8;
+  EXPECT_EQ(RegEnumKeyExW(key, 0, name, &name_size, nullptr, nullptr, nullptr, nullptr),
+            static_cast<LONG>(ERROR_NO_MORE_ITEMS));
+  DWORD one = 1;
+  ASSERT_EQ(RegSetValueExW(key, u"Saved", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), 0);
+  RegCloseKey(key);
+  EXPECT_EQ(ReadHostFile("registry.txt.bad"), file);
+  EXPECT_EQ(ReadHostFile("registry.txt"),
+            "[HKEY_CURRENT_USER\\Names]\n\"euro\xe2\x82\xac\"=dword:7\n\"replacement\xef\xbf\xbd\"=dword:8\n"
+            "\"Saved\"=dword:1\n");
+}
+
+// Enumeration steps on from the last index asked, but any order of indexes
+// and any change in between still gives the entry at that index.
+TEST_F(RegistryTest, EnumerationByIndexFollowsChangesAndAnyOrder) {
+  ASSERT_TRUE(StandIn::LoadRegistryText(
+      "[HKEY_LOCAL_MACHINE\\A]\n\"a0\"=dword:0\n\"a1\"=dword:1\n\"a2\"=dword:2\n\"a3\"=dword:3\n"
+      "[HKEY_LOCAL_MACHINE\\B]\n\"b0\"=dword:0\n\"b1\"=dword:1\n"));
+  HKEY a, b;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"A", 0, KEY_ALL_ACCESS, &a), 0);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"B", 0, KEY_ALL_ACCESS, &b), 0);
+  auto name_at = [](HKEY key, DWORD index) {
+    char16_t name[8];
+    DWORD size = 8;
+    const LONG error = RegEnumValueW(key, index, name, &size, nullptr, nullptr, nullptr, nullptr);
+    return error == 0 ? std::u16string(name, size) : u"none";
+  };
+  const struct {
+    HKEY* key;
+    DWORD index;
+    const char16_t* name;
+  } steps[] = {{&a, 2, u"a2"}, {&a, 3, u"a3"}, {&a, 1, u"a1"}, {&b, 1, u"b1"}, {&a, 2, u"a2"},
+               {&a, 4, u"none"}, {&a, 0, u"a0"}, {&b, 0, u"b0"}, {&a, 3, u"a3"}};
+  for (const auto& step : steps) EXPECT_EQ(name_at(*step.key, step.index), step.name) << step.index;
+
+  EXPECT_EQ(name_at(a, 1), u"a1");
+  ASSERT_EQ(RegDeleteValueW(a, u"a1"), 0);
+  EXPECT_EQ(name_at(a, 1), u"a2");
+  DWORD zero = 0;
+  ASSERT_EQ(RegSetValueExW(a, u"a15", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), 4), 0);
+  EXPECT_EQ(ValueNames(a), (std::vector<std::u16string>{u"a0", u"a15", u"a2", u"a3"}));
+  // A deleted key and one made again in its place start afresh.
+  EXPECT_EQ(name_at(b, 1), u"b1");
+  RegCloseKey(b);
+  ASSERT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"B"), 0);
+  DWORD disposition;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"B", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &b, &disposition), 0);
+  EXPECT_EQ(name_at(b, 1), u"none");
+  EXPECT_EQ(name_at(b, 0), u"none");
+  RegCloseKey(a);
+  RegCloseKey(b);
 }
 
 // The registry changes a failed save must take back, on a seeded tree.

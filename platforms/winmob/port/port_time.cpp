@@ -15,11 +15,17 @@ std::atomic<uint32_t> g_calibration_point{0};
 std::atomic<int32_t> g_time_zone_bias{0};
 std::atomic<uint64_t> g_last_tick{0};
 
+std::atomic<bool> g_stop_calibration{false};
+wince::HANDLE g_calibration_thread = nullptr;
+
+// Waits up to a second for the wall clock's next second; a stop leaves the
+// point as it was.
 uint32_t CalibrationThread(void*) noexcept {
   wince::SetThreadPriority(wince::GetCurrentThread(), wince::THREAD_PRIORITY_ABOVE_NORMAL);
   wince::SYSTEMTIME first, now;
   wince::GetSystemTime(&first);
   do {
+    if (g_stop_calibration) return 0;
     wince::Sleep(0);
     wince::GetSystemTime(&now);
   } while (now.wSecond == first.wSecond);
@@ -78,9 +84,24 @@ bool HasExecutableSuffix(const uni_char* path) {
 }  // namespace
 
 void StartClockCalibration() {
-  void* thread = wince::CreateThread(nullptr, 16 * 1024, &CalibrationThread, nullptr,
-                                     wince::STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-  if (thread) wince::CloseHandle(thread);
+  if (g_calibration_thread) return;
+  g_stop_calibration = false;
+  g_calibration_thread = wince::CreateThread(nullptr, 16 * 1024, &CalibrationThread, nullptr,
+                                             wince::STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+}
+
+void StopClockCalibration() {
+  if (!g_calibration_thread) return;
+  g_stop_calibration = true;
+  wince::WaitForSingleObject(g_calibration_thread, wince::INFINITE);
+  wince::CloseHandle(g_calibration_thread);
+  g_calibration_thread = nullptr;
+}
+
+void ForgetClockState() {
+  StopClockCalibration();
+  g_calibration_point = 0;
+  g_last_tick = 0;
 }
 
 uint32_t ClockCalibrationPoint() { return g_calibration_point; }

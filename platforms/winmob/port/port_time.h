@@ -12,8 +12,15 @@
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
 
-// Starts the calibration thread (16 KB stack) and lets go of it.
+// Starts the calibration thread (16 KB stack) unless it was started and
+// not stopped since.
 void StartClockCalibration();
+// Ends the calibration thread early if it still runs and waits for it to
+// end; before the stand-in goes, since the thread uses it to its end.
+void StopClockCalibration();
+// Stops the calibration and forgets its point and the extended tick, as
+// before the first start (a test leaves no clock state behind).
+void ForgetClockState();
 // The tick count when the wall-clock second last changed; 0 before.
 uint32_t ClockCalibrationPoint();
 // (tick count - calibration point) mod 1000.

@@ -71,6 +71,7 @@ int main() {
   SetCoreClock(&clock);
   int code = RunNimbo();
   SetCoreClock(nullptr);
+  StopClockCalibration();
   if (code != 0) std::fprintf(stderr, "Could not initialize Nimbo\n");
   return code;
 }

@@ -12,11 +12,13 @@ class PortFixture : public wince::DeviceFixture {
  protected:
   void SetUp() override {
     DeviceFixture::SetUp();
+    ForgetClockState();
     SetCoreClock(&clock_);
     ASSERT_TRUE(Core::Create().IsOk());
   }
   void TearDown() override {
     StopTimeZoneRefresher();
+    ForgetClockState();
     if (Core::Exists()) {
       g_core.DestroyModules();
       Core::Delete();

@@ -154,6 +154,18 @@ TEST_F(ClockTest, MillisecondsInSecondFollowCalibration) {
   EXPECT_DOUBLE_EQ(GetCalibratedTimeMs(), static_cast<double>(wall + 123));
 }
 
+// On a frozen clock the second never changes: only the stop ends the thread,
+// and the point stays unset.
+TEST_F(ClockTest, StoppingTheCalibrationEndsItsThreadAndLeavesNoPoint) {
+  StandIn::UseManualClock(5000, 1600000000250);
+  StartClockCalibration();
+  StartClockCalibration();
+  wince::Sleep(0);
+  StopClockCalibration();
+  EXPECT_EQ(ClockCalibrationPoint(), 0u);
+  StopClockCalibration();
+}
+
 TEST_F(ClockTest, TickKeepsRisingAcrossTheWrap) {
   StandIn::UseManualClock(0xFFFFFFF0ull, 0);
   uint64_t before = GetTickCount64Ms();
