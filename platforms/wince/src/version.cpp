@@ -23,6 +23,9 @@ bool BuildBlock(LPCWSTR path, std::u16string* block) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return false;
   }
+  // A stream swallows a failed allocation as the end of the file; this
+  // passes it on, so no block is cut short.
+  in.exceptions(std::ios::badbit);
   std::string line, section;
   block->clear();
   while (std::getline(in, line)) {
@@ -67,9 +70,20 @@ BOOL GetFileVersionInfoW(LPCWSTR path, DWORD, DWORD size, void* data) noexcept {
   });
 }
 
+namespace {
+
+// Compared in place: a look-up in a block already read cannot run out of memory.
+bool KeyEqualsIgnoringCase(const char16_t* key, const char16_t* wanted) noexcept {
+  for (; *key && *wanted; ++key, ++wanted) {
+    if (FoldCase(*key) != FoldCase(*wanted)) return false;
+  }
+  return *key == *wanted;
+}
+
+}  // namespace
+
 BOOL VerQueryValueW(const void* data, LPCWSTR sub_block, void** value, UINT* length) noexcept {
   if (!data || !sub_block || !value || !length) return FALSE;
-  std::u16string wanted(sub_block);
   const char16_t* at = static_cast<const char16_t*>(data);
   while (*at) {
     const char16_t* key = at;
@@ -77,7 +91,7 @@ BOOL VerQueryValueW(const void* data, LPCWSTR sub_block, void** value, UINT* len
     const char16_t* text = at;
     size_t text_length = std::char_traits<char16_t>::length(text);
     at += text_length + 1;
-    if (EqualsIgnoringCase(key, wanted)) {
+    if (KeyEqualsIgnoringCase(key, sub_block)) {
       *value = const_cast<char16_t*>(text);
       *length = static_cast<UINT>(text_length);
       return TRUE;
