@@ -64,8 +64,8 @@ TEST(UserAgentSweepTest, ComposeNeverAllocates) {
   std::string bytes;
   bool exists = false;
   HostPrefsStart start(&bytes, &exists);
-  ASSERT_EQ(0, start.network.WriteString(NET_PHONE_SOFTWARE, u"Phone/1.0"));
-  ASSERT_EQ(0, start.network.OverrideInt(u"own.example", NET_SPOOF_ID, UA_IDENTITY_AS_FIRST));
+  ASSERT_EQ(STATUS_OK, start.network.WriteString(NET_PHONE_SOFTWARE, u"Phone/1.0"));
+  ASSERT_EQ(STATUS_OK, start.network.OverrideInt(u"own.example", NET_SPOOF_ID, UA_IDENTITY_AS_FIRST));
   UserAgentBuilder builder(&start.network, nullptr);
   const uni_char* hosts[] = {nullptr, u"own.example", u"OWN.Example.", u"plain.example", u"bad host"};
   std::vector<std::string> expected;
@@ -100,8 +100,8 @@ void ExpectEachPathOldOrNew(const FolderTable& table, const FolderTable& before,
 
 TEST(FolderTableSweepTest, SettersAnswerNoMemoryAndKeepEveryPathWhole) {
   FolderTable before, wanted;
-  ASSERT_EQ(0, before.SetDefaults(u"\\Old"));
-  ASSERT_EQ(0, wanted.SetDefaults(u"\\New"));
+  ASSERT_EQ(STATUS_OK, before.SetDefaults(u"\\Old"));
+  ASSERT_EQ(STATUS_OK, wanted.SetDefaults(u"\\New"));
   const uni_char* record[FOLDER_COUNT] = {};
   record[3] = u"\\Record";
   record[25] = u"\\Storage Card\\";
@@ -118,7 +118,7 @@ TEST(FolderTableSweepTest, SettersAnswerNoMemoryAndKeepEveryPathWhole) {
   EXPECT_GT(failures, 20u);
 
   FolderTable from_record;
-  ASSERT_EQ(0, from_record.SetFrom(record, FOLDER_COUNT));
+  ASSERT_EQ(STATUS_OK, from_record.SetFrom(record, FOLDER_COUNT));
   failures = SweepAllocationFailures([&] {
     FolderTable table;
     if (table.SetDefaults(u"\\Old").IsError()) return;
@@ -146,7 +146,7 @@ TEST(FolderTableSweepTest, SettersAnswerNoMemoryAndKeepEveryPathWhole) {
 
 TEST(FolderTableSweepTest, LookUpsAnswerNoMemory) {
   FolderTable table;
-  ASSERT_EQ(0, table.SetDefaults(u"\\Profile"));
+  ASSERT_EQ(STATUS_OK, table.SetDefaults(u"\\Profile"));
   FolderTableResolver resolver(&table);
   uint64_t failures = SweepAllocationFailures([&] {
     UniString path;
@@ -235,7 +235,7 @@ class EventListener : public SitePatchUpdateListener {
 class SitePatchUpdaterSweepTest : public CoreFixture {};
 
 TEST_F(SitePatchUpdaterSweepTest, AFetchThatCannotStartLeavesNoCheckRunning) {
-  ASSERT_EQ(0, InitCore());
+  ASSERT_EQ(STATUS_OK, InitCore());
   Events events;
   AllocatingFetcher fetcher;
   SitePatchUpdater updater(1, 20, &fetcher);
@@ -260,7 +260,7 @@ TEST_F(SitePatchUpdaterSweepTest, AFetchThatCannotStartLeavesNoCheckRunning) {
   EXPECT_GT(failures, 0u);
 
   // A due check that cannot start is tried again after the next interval.
-  ASSERT_EQ(0, updater.SetCheckFlag(true));
+  ASSERT_EQ(STATUS_OK, updater.SetCheckFlag(true));
   failures = SweepAllocationFailures([&] {
     events = Events();
     clock_.Advance(SitePatchUpdater::CHECK_INTERVAL_MS);
@@ -275,7 +275,7 @@ TEST_F(SitePatchUpdaterSweepTest, AFetchThatCannotStartLeavesNoCheckRunning) {
     EXPECT_TRUE(updater.IsTimerRunning());
   });
   EXPECT_GT(failures, 0u);
-  ASSERT_EQ(0, updater.SetCheckFlag(false));
+  ASSERT_EQ(STATUS_OK, updater.SetCheckFlag(false));
 }
 
 }  // namespace
