@@ -721,10 +721,11 @@ bool NameMatches(const std::u16string& pattern, const std::u16string& name) {
   return Matches(pattern, 0, name, 0);
 }
 
-// Fills data from the next entry that still exists.
+// Fills data from the next entry that still exists. An entry is passed only
+// once it is filled in, so one that ran out of memory is offered again.
 bool NextEntry(SearchObject* search, WIN32_FIND_DATAW* data) {
-  while (search->next < search->names.size()) {
-    const std::string& name = search->names[search->next++];
+  for (; search->next < search->names.size(); ++search->next) {
+    const std::string& name = search->names[search->next];
     struct stat info;
     if (lstat((search->folder + "/" + name).c_str(), &info) != 0) continue;
     *data = WIN32_FIND_DATAW{};
@@ -738,6 +739,7 @@ bool NextEntry(SearchObject* search, WIN32_FIND_DATAW* data) {
     std::u16string wide = ToUtf16(name).substr(0, MAX_PATH - 1);
     std::copy(wide.begin(), wide.end(), data->cFileName);
     data->cFileName[wide.size()] = 0;
+    ++search->next;
     return true;
   }
   return false;
@@ -798,11 +800,13 @@ BOOL FindNextFileW(HANDLE handle, WIN32_FIND_DATAW* data) noexcept {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (!NextEntry(search.get(), data)) {
-    SetLastError(ERROR_NO_MORE_FILES);
-    return FALSE;
-  }
-  return TRUE;
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    if (!NextEntry(search.get(), data)) {
+      SetLastError(ERROR_NO_MORE_FILES);
+      return FALSE;
+    }
+    return TRUE;
+  });
 }
 
 BOOL FindClose(HANDLE handle) noexcept { return CloseHandle(handle); }

@@ -43,6 +43,9 @@ bool BuildBlock(LPCWSTR path, std::u16string* block) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return false;
   }
+  // A stream swallows a failed allocation as the end of the file; this
+  // passes it on, so no block is cut short.
+  in.exceptions(std::ios::badbit);
   std::string line, section;
   block->assign(LENGTH_UNITS, u'\0');
   while (std::getline(in, line)) {
@@ -88,34 +91,43 @@ BOOL GetFileVersionInfoW(LPCWSTR path, DWORD, DWORD size, void* data) noexcept {
   });
 }
 
+namespace {
+
+// Compared in place: a look-up in a block already read cannot run out of memory.
+bool KeyEqualsIgnoringCase(const char16_t* key, size_t key_length, const char16_t* wanted) noexcept {
+  for (size_t i = 0; i < key_length; ++i, ++wanted) {
+    if (!*wanted || FoldCase(key[i]) != FoldCase(*wanted)) return false;
+  }
+  return !*wanted;
+}
+
+}  // namespace
+
 BOOL VerQueryValueW(const void* data, LPCWSTR sub_block, void** value, UINT* length) noexcept {
   if (!data || !sub_block || !value || !length) return FALSE;
-  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
-    const std::u16string wanted(sub_block);
-    const char16_t* block = static_cast<const char16_t*>(data);
-    const size_t end = LengthAt(block);
-    // The text starting at unit at, or false when it does not fit the block.
-    auto text_at = [&](size_t* at, const char16_t** text, size_t* text_length) {
-      if (end - *at < LENGTH_UNITS) return false;
-      *text_length = LengthAt(block + *at);
-      *at += LENGTH_UNITS;
-      if (end - *at <= *text_length) return false;
-      *text = block + *at;
-      *at += *text_length + 1;
-      return true;
-    };
-    size_t at = LENGTH_UNITS;
-    const char16_t *key, *text;
-    size_t key_length, text_length;
-    while (at < end && text_at(&at, &key, &key_length) && text_at(&at, &text, &text_length)) {
-      if (EqualsIgnoringCase(std::u16string(key, key_length), wanted)) {
-        *value = const_cast<char16_t*>(text);
-        *length = static_cast<UINT>(text_length);
-        return TRUE;
-      }
+  const char16_t* block = static_cast<const char16_t*>(data);
+  const size_t end = LengthAt(block);
+  // The text starting at unit at, or false when it does not fit the block.
+  auto text_at = [&](size_t* at, const char16_t** text, size_t* text_length) {
+    if (end - *at < LENGTH_UNITS) return false;
+    *text_length = LengthAt(block + *at);
+    *at += LENGTH_UNITS;
+    if (end - *at <= *text_length) return false;
+    *text = block + *at;
+    *at += *text_length + 1;
+    return true;
+  };
+  size_t at = LENGTH_UNITS;
+  const char16_t *key, *text;
+  size_t key_length, text_length;
+  while (at < end && text_at(&at, &key, &key_length) && text_at(&at, &text, &text_length)) {
+    if (KeyEqualsIgnoringCase(key, key_length, sub_block)) {
+      *value = const_cast<char16_t*>(text);
+      *length = static_cast<UINT>(text_length);
+      return TRUE;
     }
-    return FALSE;
-  });
+  }
+  return FALSE;
 }
 
 }  // namespace wince

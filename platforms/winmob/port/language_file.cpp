@@ -46,16 +46,27 @@ const uni_char* VersionValue(const void* block, const uni_char* key) {
   return static_cast<const uni_char*>(value);
 }
 
+// STATUS_NO_MEMORY when the last call failed for want of memory, else the answer.
+Status OutOfMemoryOr(Status answer) {
+  return wince::GetLastError() == wince::ERROR_NOT_ENOUGH_MEMORY ? STATUS_NO_MEMORY : answer;
+}
+
 // Registers one library; STATUS_NO_MEMORY when memory runs out, else STATUS_OK.
 Status ScanLibrary(PluginEntrySink* list, const uni_char* path) {
   wince::DWORD handle = 0;
   wince::DWORD size = wince::GetFileVersionInfoSizeW(path, &handle);
-  if (size == 0) return STATUS_OK;
+  // A library whose strings could not be read for want of memory is not
+  // taken for one without them.
+  if (size == 0) return OutOfMemoryOr(STATUS_OK);
   void* block = CoreAlloc(size);
   if (!block) return STATUS_NO_MEMORY;
   Status status = STATUS_OK;
   const uni_char* mime_types = nullptr;
-  if (wince::GetFileVersionInfoW(path, handle, size, block)) mime_types = VersionValue(block, u"MIMEType");
+  if (wince::GetFileVersionInfoW(path, handle, size, block)) {
+    mime_types = VersionValue(block, u"MIMEType");
+  } else {
+    status = OutOfMemoryOr(STATUS_OK);
+  }
   if (mime_types) {
     UniString name;
     if (const uni_char* product = VersionValue(block, u"ProductName")) {
@@ -107,8 +118,11 @@ Status ScanPluginLibraries(PluginEntrySink* list, bool without_folder) {
   if (PortFolderLister::Create(&lister).IsError()) return STATUS_NO_MEMORY;
   if (lister->Construct(folder ? folder : u"", u"*.dll").IsError()) return STATUS_NO_MEMORY;
   Status status = STATUS_OK;
-  while (status.IsOk() && lister->Next()) {
+  bool listed = false;
+  while (status.IsOk() && (listed = lister->Next())) {
     if (!lister->IsFolder()) status = ScanLibrary(list, lister->GetPath());
   }
+  // The listing also ends when the search cannot be made.
+  if (status.IsOk() && !listed) status = OutOfMemoryOr(STATUS_OK);
   return status;
 }
