@@ -103,11 +103,11 @@ Status SiteOverrideLoader::Apply(const char* bytes, int32_t length) {
 Status SiteOverrideLoader::CommitStep() {
   if (!pending_) return STATUS_OK;
   Status status = RecoveryFrame::Run([this] { return store_->Commit(); });
-  if (status.IsError()) {
-    // Any failure, not only the memory and disk ones: the list is not saved.
+  // Only a shortage of memory or disk space is worth another try.
+  if (status == STATUS_NO_MEMORY || status == STATUS_DISK_FULL || status == STATUS_LOW_MEMORY) {
     RecordErrorCondition(status).Ignore();
     return status;
   }
   pending_ = false;
-  return STATUS_OK;
+  return status;
 }

@@ -2,7 +2,7 @@
 // the override file's format) to the downloaded layer of the host override
 // store. Only keys harmless for a site to set are taken; everything else is
 // refused and reported. The new list is written at the next commit step,
-// which keeps trying until the write succeeds.
+// which keeps trying while memory or disk space runs short.
 #pragma once
 
 #include <cstdint>
@@ -30,9 +30,10 @@ class SiteOverrideLoader {
   // and sets the pending flag. Answers the count of accepted entries, or -2
   // (the list may then be partly replaced: apply it again).
   Status Apply(const char* bytes, int32_t length = -1);
-  // When pending: commits the store inside a recovery frame. A negative
-  // status is recorded as an error condition and keeps the flag set; a
-  // success clears it.
+  // When pending: commits the store inside a recovery frame. A lack of
+  // memory or disk space is recorded as an error condition and keeps the
+  // flag set, so a later step tries again; anything else clears it. Answers
+  // the commit's status.
   Status CommitStep();
   bool IsPending() const noexcept { return pending_; }
 

@@ -104,7 +104,7 @@ constexpr PrefIntDef TAIL[] = {
     /* 196 */ Count(USER, "First Update Delay", 2000),
     /* 197 */ Count(USER, "FlexRoot Max Width", 0),
     /* 198 */ Count(USER, "FlexRoot Min Width", 0),
-    /* 199 */ Int(USER, "Keyboard Orientation", 1),
+    /* 199 */ Bool(USER, "Keyboard Orientation", 1),
     /* 200 */ Bool(USER, "Left-handed UI", 0),
     /* 201 */ Bool(USER, "Limit Paragraph Width", 1),
     /* 202 */ Count(USER, "Max Marquee Loops", 16),

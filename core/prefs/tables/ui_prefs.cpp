@@ -26,7 +26,7 @@ constexpr PrefIntDef INTS[] = {
     /* 12 */ Bool(USER, "Prefill Form Fields", 1),
     /* 13 */ FreeInt(),
     /* 14 */ Int(USER, "Rendering mode", 0),
-    /* 15 */ Bool(USER, "Restore Tab Pages", 0),
+    /* 15 */ Int(USER, "Restore Tab Pages", 0),
     /* 16 */ FreeInt(),
     /* 17 */ Bool(USER, "Save With Images Use Subfolder", 1),
     /* 18 */ FreeInt(),

@@ -80,23 +80,37 @@ TEST(SiteOverrideLoaderTest, OnlyHarmlessKeysApplyAndTheRestIsLogged) {
   EXPECT_EQ(2, network.GetInt(NET_SPOOF_ID, u"compat.example", nullptr));
 }
 
-TEST(SiteOverrideLoaderTest, PendingFlagStaysSetOnAnyFailedCommit) {
-  for (Status failure : {STATUS_NO_MEMORY, STATUS_DISK_FULL, STATUS_LOW_MEMORY}) {
-    SCOPED_TRACE(failure.Value());
+// Only a shortage of memory or disk space is retried at the next step; any
+// other failed commit drops the pending list.
+TEST(SiteOverrideLoaderTest, PendingFlagStaysSetOnlyWhenMemoryOrDiskRanShort) {
+  struct Case {
+    Status failure;
+    bool retried;
+  };
+  const Case cases[] = {
+      {STATUS_NO_MEMORY, true},     {STATUS_DISK_FULL, true},          {STATUS_LOW_MEMORY, true},
+      {STATUS_ERROR, false},        {STATUS_NOT_ALLOWED, false},       {STATUS_FILE_NOT_FOUND, false},
+      {STATUS_OUT_OF_RANGE, false}, {STATUS_NOT_SUPPORTED, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failure.Value());
     DownloadedStart d;
     SiteOverrideLoader loader(&d.start->store, &d.log);
     ASSERT_EQ(1, loader.Apply("[a.example]\nUser Agent|Spoof UserAgent ID=3\n", -1).Value());
-    SharedIniSource::fail_status_ = failure;
+    SharedIniSource::fail_status_ = c.failure;
     SharedIniSource::fail_ = true;
-    EXPECT_EQ(failure, loader.CommitStep());
-    EXPECT_TRUE(loader.IsPending());
+    EXPECT_EQ(c.failure, loader.CommitStep());
+    EXPECT_EQ(c.retried, loader.IsPending());
     EXPECT_EQ(std::string::npos, d.downloaded_bytes.find("[a.example]"));
     SharedIniSource::fail_ = false;
     SharedIniSource::fail_status_ = STATUS_DISK_FULL;
     EXPECT_EQ(STATUS_OK, loader.CommitStep());
     EXPECT_FALSE(loader.IsPending());
-    EXPECT_NE(std::string::npos, d.downloaded_bytes.find("[a.example]"));
+    EXPECT_EQ(c.retried, d.downloaded_bytes.find("[a.example]") != std::string::npos);
+    // The next list is pending again, whatever became of the last one.
+    ASSERT_EQ(1, loader.Apply("[b.example]\nUser Agent|Spoof UserAgent ID=2\n", -1).Value());
     EXPECT_EQ(STATUS_OK, loader.CommitStep());
+    EXPECT_NE(std::string::npos, d.downloaded_bytes.find("[b.example]"));
   }
 }
 
