@@ -133,7 +133,14 @@ Status ByteString::Append(const char* text, int n) {
 
 void ByteString::AppendOrRaise(const char* text, int n) { RaiseIfError(Append(text, n)); }
 
-Status ByteString::AppendChar(char c) { return c ? Append(&c, 1) : Append(""); }
+Status ByteString::AppendChar(char c) {
+  if (c && data_ && Length() < capacity_) {
+    data_[length_++] = c;
+    data_[length_] = 0;
+    return STATUS_OK;
+  }
+  return c ? Append(&c, 1) : Append("");
+}
 
 void ByteString::AppendCharOrRaise(char c) { RaiseIfError(AppendChar(c)); }
 

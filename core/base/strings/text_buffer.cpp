@@ -82,7 +82,14 @@ Status TextBuffer::AppendNarrow(const char* text, int n) { return AppendUnits(te
 
 void TextBuffer::AppendNarrowOrRaise(const char* text, int n) { RaiseIfError(AppendNarrow(text, n)); }
 
-Status TextBuffer::AppendChar(uni_char c) { return Append(&c, c ? 1 : 0); }
+Status TextBuffer::AppendChar(uni_char c) {
+  if (c && storage_ && Length() < capacity_ - 1) {
+    storage_[length_++] = c;
+    storage_[length_] = 0;
+    return STATUS_OK;
+  }
+  return Append(&c, c ? 1 : 0);
+}
 
 void TextBuffer::AppendCharOrRaise(uni_char c) { RaiseIfError(AppendChar(c)); }
 

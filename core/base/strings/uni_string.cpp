@@ -168,7 +168,14 @@ Status UniString::Append8(const char* text, int n) { return ReplaceNarrow(Length
 
 void UniString::Append8OrRaise(const char* text, int n) { RaiseIfError(Append8(text, n)); }
 
-Status UniString::AppendChar(uni_char c) { return c ? Append(&c, 1) : Append(u""); }
+Status UniString::AppendChar(uni_char c) {
+  if (c && data_ && Length() < capacity_) {
+    data_[length_++] = c;
+    data_[length_] = 0;
+    return STATUS_OK;
+  }
+  return c ? Append(&c, 1) : Append(u"");
+}
 
 void UniString::AppendCharOrRaise(uni_char c) { RaiseIfError(AppendChar(c)); }
 
