@@ -1,22 +1,39 @@
-// The core allocator against plain malloc, for small and mixed sizes.
+// The core allocator against plain malloc, for small, medium and page-sized
+// blocks. Each run holds a working set of live blocks and replaces some of
+// them per iteration, so the heap stays in steady use and the figures measure
+// the allocators rather than the kernel growing and trimming the heap.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <random>
+#include <vector>
 
 #include "core/base/memory/core_alloc.h"
 
 namespace {
 
+constexpr int WORKING_SET = 1024;
+constexpr int REPLACED_PER_ITERATION = 64;
+
 template <void* (*Alloc)(size_t), void (*Free)(void*)>
-void AllocFreeBatch(benchmark::State& state) {
+void ReplaceInWorkingSet(benchmark::State& state) {
   const size_t size = static_cast<size_t>(state.range(0));
-  void* blocks[64];
+  std::vector<void*> live(WORKING_SET);
+  for (void*& block : live) block = Alloc(size);
+  std::mt19937 random(3);
+  std::vector<int> slots(4096);
+  for (int& slot : slots) slot = static_cast<int>(random() % WORKING_SET);
+  size_t next = 0;
   for (auto _ : state) {
-    for (void*& b : blocks) b = Alloc(size);
-    benchmark::DoNotOptimize(blocks);
-    for (void* b : blocks) Free(b);
+    for (int i = 0; i < REPLACED_PER_ITERATION; ++i) {
+      void*& block = live[static_cast<size_t>(slots[next++ % slots.size()])];
+      Free(block);
+      block = Alloc(size);
+      benchmark::DoNotOptimize(block);
+    }
   }
-  state.SetItemsProcessed(state.iterations() * 64);
+  for (void* block : live) Free(block);
+  state.SetItemsProcessed(state.iterations() * REPLACED_PER_ITERATION);
 }
 
 void* CoreAllocFn(size_t n) { return CoreAlloc(n); }
@@ -24,7 +41,7 @@ void CoreFreeFn(void* p) { CoreFree(p); }
 void* MallocFn(size_t n) { return std::malloc(n); }
 void FreeFn(void* p) { std::free(p); }
 
-BENCHMARK(AllocFreeBatch<CoreAllocFn, CoreFreeFn>)->Name("CoreAlloc")->Arg(16)->Arg(256)->Arg(4096);
-BENCHMARK(AllocFreeBatch<MallocFn, FreeFn>)->Name("malloc")->Arg(16)->Arg(256)->Arg(4096);
+BENCHMARK(ReplaceInWorkingSet<CoreAllocFn, CoreFreeFn>)->Name("CoreAlloc")->Arg(16)->Arg(256)->Arg(4096);
+BENCHMARK(ReplaceInWorkingSet<MallocFn, FreeFn>)->Name("malloc")->Arg(16)->Arg(256)->Arg(4096);
 
 }  // namespace

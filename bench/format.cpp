@@ -1,6 +1,8 @@
-// The core's integer and double formatters against the C library.
+// The core's integer and double formatters against the C library; fixed
+// notation at every magnitude.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "core/base/format/format_text.h"
@@ -35,11 +37,19 @@ void BM_FormatString8Double(benchmark::State& state) {
 void BM_SnprintfDouble(benchmark::State& state) {
   FormatEach(state, kDoubles, [](char* b, double v) { return std::snprintf(b, 64, "%g", v); });
 }
+// %f over values of every magnitude, from 1e-300 to 1e300: the samples
+// print digits rather than mostly 0.000.
+double Magnitude(int step) { return 1.2345678901234567 * std::pow(10.0, step); }
+
 void BM_FormatString8Fixed(benchmark::State& state) {
-  FormatEach(state, kDoubles, [](char* b, double v) { return FormatString8(b, 64, "%.3f", v * 1e-10); });
+  const double value = Magnitude(static_cast<int>(state.range(0)));
+  char buffer[512];
+  for (auto _ : state) benchmark::DoNotOptimize(FormatString8(buffer, sizeof buffer, "%.3f", value));
 }
 void BM_SnprintfFixed(benchmark::State& state) {
-  FormatEach(state, kDoubles, [](char* b, double v) { return std::snprintf(b, 64, "%.3f", v * 1e-10); });
+  const double value = Magnitude(static_cast<int>(state.range(0)));
+  char buffer[512];
+  for (auto _ : state) benchmark::DoNotOptimize(std::snprintf(buffer, sizeof buffer, "%.3f", value));
 }
 
 BENCHMARK(BM_FormatString8Int);
@@ -47,7 +57,7 @@ BENCHMARK(BM_SnprintfInt);
 BENCHMARK(BM_UniFormatInt);
 BENCHMARK(BM_FormatString8Double);
 BENCHMARK(BM_SnprintfDouble);
-BENCHMARK(BM_FormatString8Fixed);
-BENCHMARK(BM_SnprintfFixed);
+BENCHMARK(BM_FormatString8Fixed)->DenseRange(-300, 300, 50)->Arg(-2)->Arg(2)->Arg(6);
+BENCHMARK(BM_SnprintfFixed)->DenseRange(-300, 300, 50)->Arg(-2)->Arg(2)->Arg(6);
 
 }  // namespace

@@ -1,12 +1,18 @@
-// Message post and dispatch through the core's queue and main router, and a
-// timer restart, against a plain std::deque of the same records.
+// Message post and dispatch through the core's queue and main router, a timer
+// restart, and timed posts from 1e3 to 1e6 pending against a binary-heap timer
+// queue doing the same work.
 #include <benchmark/benchmark.h>
 
-#include <deque>
+#include <cstdint>
+#include <functional>
+#include <queue>
+#include <random>
+#include <vector>
 
 #include "core/base/module/core.h"
 #include "core/base/messages/core_timer.h"
 #include "core/base/status/raise.h"
+#include "core/base/time/core_clock.h"
 
 namespace {
 
@@ -98,27 +104,70 @@ void TimerRestart(benchmark::State& state) {
 }
 BENCHMARK(TimerRestart);
 
-struct PlainMessage {
+// The same work for a plain binary-heap timer queue: records ordered by (due
+// time, posting sequence), each dispatched to the sink when the clock reaches
+// it. The peer the core's queue is measured against.
+struct HeapRecord {
+  double due_ms;
+  uint64_t sequence;
   MessageId id;
   MessageParam first;
-  MessageParam second;
+  bool operator>(const HeapRecord& other) const {
+    return due_ms > other.due_ms || (due_ms == other.due_ms && sequence > other.sequence);
+  }
 };
 
-void StdDequePeer(benchmark::State& state) {
-  const int batch = static_cast<int>(state.range(0));
-  std::deque<PlainMessage> queue;
+uint32_t RandomDelay(std::mt19937& random) { return static_cast<uint32_t>(random() % 100000); }
+
+// Posts n messages with random delays, then runs the clock forward and
+// dispatches them all in due order.
+void TimedPostsCore(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  ManualClock clock(1000, 0);
+  SetCoreClock(&clock);
+  {
+    BenchCore core(0);
+    Sink sink;
+    MessageRouter* router = g_core.MainRouter();
+    (void)router->Subscribe(&sink, 42, 0);
+    std::mt19937 random(7);
+    for (auto _ : state) {
+      for (int i = 0; i < n; ++i) (void)router->Post(42, i + 1, 0, RandomDelay(random));
+      clock.Advance(100000);
+      while (g_core.RunSlice(nullptr) == 0) {
+      }
+    }
+    benchmark::DoNotOptimize(sink.sum);
+  }
+  SetCoreClock(nullptr);
+  state.SetItemsProcessed(state.iterations() * n);
+  state.SetComplexityN(n);
+}
+
+void TimedPostsHeapPeer(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  ManualClock clock(1000, 0);
+  std::priority_queue<HeapRecord, std::vector<HeapRecord>, std::greater<HeapRecord>> queue;
   Sink sink;
+  std::mt19937 random(7);
+  uint64_t sequence = 0;
   for (auto _ : state) {
-    for (int i = 0; i < batch; ++i) queue.push_back({42, i + 1, 0});
-    while (!queue.empty()) {
-      PlainMessage m = queue.front();
-      queue.pop_front();
-      sink.HandleMessage(m.id, m.first, m.second);
+    for (int i = 0; i < n; ++i) queue.push({clock.TickMs() + RandomDelay(random), sequence++, 42, i + 1});
+    clock.Advance(100000);
+    while (!queue.empty() && queue.top().due_ms <= clock.TickMs()) {
+      HeapRecord record = queue.top();
+      queue.pop();
+      sink.HandleMessage(record.id, record.first, 0);
     }
   }
   benchmark::DoNotOptimize(sink.sum);
-  state.SetItemsProcessed(state.iterations() * batch);
+  state.SetItemsProcessed(state.iterations() * n);
+  state.SetComplexityN(n);
 }
-BENCHMARK(StdDequePeer)->Arg(1)->Arg(64);
+
+#define TIMED_SIZES RangeMultiplier(10)->Range(1000, 1000000)->Complexity(benchmark::oNLogN)->Unit(benchmark::kMillisecond)
+BENCHMARK(TimedPostsCore)->TIMED_SIZES;
+BENCHMARK(TimedPostsHeapPeer)->TIMED_SIZES;
+#undef TIMED_SIZES
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "core/base/format/format_double.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "core/base/format/dtoa_digits.h"
 #include "core/base/status/status.h"
@@ -98,6 +100,46 @@ void PutGeneral(DoubleText& text, const DtoaDigits& d, char letter, int precisio
   }
 }
 
+// From 2^53 on every double is a whole number, so its fixed form is its exact
+// decimal digits and zeros. They are found here by dividing the binary value
+// by 10^9 limb by limb, far faster than the general fixed conversion, which
+// turns to big-number arithmetic for large values.
+void WholeNumberDigits(double value, DtoaDigits* d) {
+  int exponent = 0;
+  double fraction = std::frexp(value, &exponent);  // value = fraction * 2^exponent
+  uint64_t significand = static_cast<uint64_t>(std::ldexp(fraction, 53));
+  int shift = exponent - 53;
+  constexpr int LIMBS = 1024 / 32 + 2;
+  uint32_t limbs[LIMBS] = {};  // least significant first
+  int word = shift / 32;
+  unsigned __int128 placed = static_cast<unsigned __int128>(significand) << (shift % 32);
+  for (int i = 0; i < 3; ++i) limbs[word + i] = static_cast<uint32_t>(placed >> (32 * i));
+  int used = LIMBS;
+  while (used > 0 && limbs[used - 1] == 0) --used;
+  // Nine digits at a time, least significant group first.
+  char reversed[DtoaDigits::CAPACITY];
+  int count = 0;
+  while (used > 0) {
+    uint64_t remainder = 0;
+    for (int i = used - 1; i >= 0; --i) {
+      uint64_t current = (remainder << 32) | limbs[i];
+      limbs[i] = static_cast<uint32_t>(current / 1000000000u);
+      remainder = current % 1000000000u;
+    }
+    while (used > 0 && limbs[used - 1] == 0) --used;
+    for (int i = 0; i < 9 && (used > 0 || remainder); ++i) {
+      reversed[count++] = static_cast<char>('0' + remainder % 10);
+      remainder /= 10;
+    }
+  }
+  d->point = count;
+  int start = 0;
+  while (start < count && reversed[start] == '0') ++start;  // trailing zeros of the number
+  d->length = count - start;
+  for (int i = 0; i < d->length; ++i) d->digits[i] = reversed[count - 1 - i];
+  d->digits[d->length] = '\0';
+}
+
 }  // namespace
 
 int FormatDoubleC(double value, char* buffer, int size, char conversion, int precision) noexcept {
@@ -116,7 +158,11 @@ int FormatDoubleC(double value, char* buffer, int size, char conversion, int pre
       break;
     case 'f':
     case 'F':
-      status = DoubleToDigits(value, DTOA_FIXED, precision, &d);
+      if (value >= 9007199254740992.0 && std::isfinite(value)) {
+        WholeNumberDigits(value, &d);
+      } else {
+        status = DoubleToDigits(value, DTOA_FIXED, precision, &d);
+      }
       break;
     case 'g':
     case 'G':

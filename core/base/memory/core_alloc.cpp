@@ -21,6 +21,8 @@ struct BlockHeader {
   uint32_t extra;  // heap bytes beyond size
 };
 constexpr size_t HEADER = 16;
+// The C library's own word in front of each block it hands out.
+constexpr size_t LIBRARY_HEADER = sizeof(size_t);
 static_assert(sizeof(BlockHeader) <= HEADER);
 
 struct AllocatorState {
@@ -69,10 +71,18 @@ void* AllocateLocked(size_t size, size_t alignment) {
   if (alignment < HEADER) alignment = HEADER;
   size_t extra = HEADER + (alignment > HEADER ? alignment : 0);
   if (size > SIZE_MAX - extra) return nullptr;
-  size_t heap_size = size + extra;
-  if (!WithinLimits(size, heap_size)) return nullptr;
-  char* base = static_cast<char*>(std::malloc(heap_size));
+  size_t request = size + extra;
+  if (!WithinLimits(size, request)) return nullptr;
+  char* base = static_cast<char*>(std::malloc(request));
   if (!base) return nullptr;
+  // The heap counts what the block really takes, rounding and the library's
+  // header included, which for small blocks is far more than asked.
+  size_t heap_size = malloc_usable_size(base) + LIBRARY_HEADER;
+  if (heap_size < request) heap_size = request;
+  if (heap_size - size > UINT32_MAX || !WithinLimits(size, heap_size)) {
+    std::free(base);
+    return nullptr;
+  }
   char* user = base + HEADER;
   if (alignment > HEADER) {
     uintptr_t aligned = (reinterpret_cast<uintptr_t>(user) + alignment - 1) & ~(uintptr_t(alignment) - 1);
@@ -81,7 +91,7 @@ void* AllocateLocked(size_t size, size_t alignment) {
   BlockHeader* header = HeaderOf(user);
   header->size = size;
   header->offset = static_cast<uint32_t>(user - base);
-  header->extra = static_cast<uint32_t>(extra);
+  header->extra = static_cast<uint32_t>(heap_size - size);
   g_state.bytes_in_use += size;
   g_state.heap_bytes += heap_size;
   ++g_state.allocation_count;

@@ -21,7 +21,8 @@ class CoreAllocator {
  public:
   static constexpr size_t RESERVE_BYTES = 64 * 1024;
 
-  // 0 means no limit. The heap limit counts the allocator's own overhead too.
+  // 0 means no limit. The heap limit counts the allocator's own overhead and
+  // the whole block the C library gives, its header and rounding included.
   static void SetLimits(size_t heap_limit, size_t allocation_limit) noexcept;
   static size_t HeapLimit() noexcept;
   static size_t AllocationLimit() noexcept;

@@ -1,5 +1,6 @@
 // CoreMessage: one queued message. Records are list items of the
-// MessageQueue, so a CoreTimer can carry its own record and never allocate.
+// MessageQueue and carry the links of its timed heap, so a CoreTimer can carry
+// its own record and never allocate.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,13 @@ struct CoreMessage : public ListItem {
   // Set instead of a target for a timer's own record.
   CoreTimer* timer = nullptr;
   double due_ms = 0;
+  // Breaks ties between equal due times: the earlier posted goes first.
+  uint64_t sequence = 0;
+  // The queue's heap of timed records: the first child, the next sibling, and
+  // the previous sibling or, for a first child, the parent.
+  CoreMessage* heap_child = nullptr;
+  CoreMessage* heap_sibling = nullptr;
+  CoreMessage* heap_back = nullptr;
 
   CoreMessage* NextMessage() const noexcept { return static_cast<CoreMessage*>(Next()); }
   CoreMessage* PreviousMessage() const noexcept { return static_cast<CoreMessage*>(Previous()); }

@@ -1,6 +1,8 @@
 #include "core/base/messages/message_queue.h"
 
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 #include "core/base/module/core.h"
 #include "core/base/messages/core_scheduler_hook.h"
@@ -8,7 +10,79 @@
 #include "core/base/messages/message_router.h"
 #include "core/base/status/raise.h"
 
+namespace {
+
+bool Earlier(const CoreMessage* a, const CoreMessage* b) {
+  return a->due_ms < b->due_ms || (a->due_ms == b->due_ms && a->sequence < b->sequence);
+}
+
+// Two heap roots made one: the later becomes the first child of the earlier.
+CoreMessage* Meld(CoreMessage* a, CoreMessage* b) {
+  if (!a) return b;
+  if (!b) return a;
+  if (Earlier(b, a)) std::swap(a, b);
+  b->heap_back = a;
+  b->heap_sibling = a->heap_child;
+  if (a->heap_child) a->heap_child->heap_back = b;
+  a->heap_child = b;
+  return a;
+}
+
+// The heap made of a run of siblings: melded in pairs from the left, then the
+// pairs from the right. Without recursion, for a run may be long.
+CoreMessage* MeldSiblings(CoreMessage* first) {
+  CoreMessage* pairs = nullptr;  // stacked through heap_sibling, the last on top
+  while (first) {
+    CoreMessage* a = first;
+    CoreMessage* b = a->heap_sibling;
+    first = b ? b->heap_sibling : nullptr;
+    a->heap_sibling = a->heap_back = nullptr;
+    if (b) b->heap_sibling = b->heap_back = nullptr;
+    CoreMessage* pair = Meld(a, b);
+    pair->heap_sibling = pairs;
+    pairs = pair;
+  }
+  CoreMessage* root = nullptr;
+  while (pairs) {
+    CoreMessage* next = pairs->heap_sibling;
+    pairs->heap_sibling = nullptr;
+    root = Meld(root, pairs);
+    pairs = next;
+  }
+  return root;
+}
+
+}  // namespace
+
 MessageQueue::~MessageQueue() { Clear(); }
+
+CoreMessage* MessageQueue::First() const {
+  auto* due = static_cast<CoreMessage*>(due_.First());
+  if (!due) return heap_root_;
+  return heap_root_ && Earlier(heap_root_, due) ? heap_root_ : due;
+}
+
+void MessageQueue::HeapInsert(CoreMessage* record) {
+  record->heap_child = record->heap_sibling = record->heap_back = nullptr;
+  heap_root_ = Meld(heap_root_, record);
+}
+
+void MessageQueue::HeapRemove(CoreMessage* record) {
+  CoreMessage* below = MeldSiblings(record->heap_child);
+  if (record == heap_root_) {
+    heap_root_ = below;
+  } else {
+    CoreMessage* back = record->heap_back;
+    if (back->heap_child == record) {
+      back->heap_child = record->heap_sibling;
+    } else {
+      back->heap_sibling = record->heap_sibling;
+    }
+    if (record->heap_sibling) record->heap_sibling->heap_back = back;
+    heap_root_ = Meld(heap_root_, below);
+  }
+  record->heap_child = record->heap_sibling = record->heap_back = nullptr;
+}
 
 double MessageQueue::NowMs() const { return (clock_ ? clock_ : CurrentCoreClock())->TickMs(); }
 
@@ -43,19 +117,22 @@ Status MessageQueue::Post(MessageRouter* target, MessageId id, MessageParam firs
 
 void MessageQueue::Insert(CoreMessage* record, double due_ms) {
   record->due_ms = due_ms;
-  // From the back: a record goes after every one due at the same time.
-  auto* after = static_cast<CoreMessage*>(waiting_.Last());
-  while (after && after->due_ms > due_ms) after = after->PreviousMessage();
-  if (after) {
-    record->InsertAfter(after);
+  record->sequence = next_sequence_++;
+  // The due list stays in order as long as each record joins it due no
+  // earlier than its last; any other goes to the heap.
+  auto* last = static_cast<CoreMessage*>(due_.Last());
+  if (due_ms <= NowMs() && (!last || due_ms >= last->due_ms)) {
+    record->AppendTo(&due_);
   } else {
-    record->PrependTo(&waiting_);
+    record->AppendTo(&timed_);
+    HeapInsert(record);
   }
   ++count_;
   if (First() == record && dispatch_depth_ == 0 && hook_) hook_->RequestRun(MillisecondsUntilNext(NowMs()));
 }
 
 void MessageQueue::Unlink(CoreMessage* record) {
+  if (record->List() == &timed_) HeapRemove(record);
   record->Unlink();
   --count_;
 }
@@ -66,32 +143,41 @@ void MessageQueue::Remove(CoreMessage* record) {
 
 void MessageQueue::CancelPending(MessageRouter* target, MessageId id, MessageParam first,
                                  MessageParam second) {
-  for (CoreMessage* record = First(); record;) {
-    CoreMessage* next = record->NextMessage();
-    if (!record->timer && record->target == target && record->id == id && record->first == first &&
-        record->second == second) {
-      Unlink(record);
-      GiveRecord(Own<CoreMessage>(record));
+  for (ListHead* list : {&due_, &timed_}) {
+    for (auto* record = static_cast<CoreMessage*>(list->First()); record;) {
+      CoreMessage* next = record->NextMessage();
+      if (!record->timer && record->target == target && record->id == id && record->first == first &&
+          record->second == second) {
+        Unlink(record);
+        GiveRecord(Own<CoreMessage>(record));
+      }
+      record = next;
     }
-    record = next;
   }
 }
 
 void MessageQueue::CancelAllFor(const MessageRouter* target) {
-  for (CoreMessage* record = First(); record;) {
-    CoreMessage* next = record->NextMessage();
-    if (!record->timer && record->target == target) {
-      Unlink(record);
-      GiveRecord(Own<CoreMessage>(record));
+  for (ListHead* list : {&due_, &timed_}) {
+    for (auto* record = static_cast<CoreMessage*>(list->First()); record;) {
+      CoreMessage* next = record->NextMessage();
+      if (!record->timer && record->target == target) {
+        Unlink(record);
+        GiveRecord(Own<CoreMessage>(record));
+      }
+      record = next;
     }
-    record = next;
   }
 }
 
 void MessageQueue::Clear() {
-  while (CoreMessage* record = First()) {
-    Unlink(record);
-    if (!record->timer) GiveRecord(Own<CoreMessage>(record));
+  heap_root_ = nullptr;
+  for (ListHead* list : {&due_, &timed_}) {
+    while (auto* record = static_cast<CoreMessage*>(list->First())) {
+      record->heap_child = record->heap_sibling = record->heap_back = nullptr;
+      record->Unlink();
+      --count_;
+      if (!record->timer) GiveRecord(Own<CoreMessage>(record));
+    }
   }
   pool_.DeleteAll();
   pool_count_ = 0;

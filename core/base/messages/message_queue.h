@@ -1,6 +1,9 @@
 // MessageQueue: the core's one queue of posted messages, ordered by due time,
-// with equal times kept in posting order. Spent records are kept in a pool of
-// up to 64 for reuse. Core thread only.
+// with equal times kept in posting order. Messages already due when posted
+// wait in a plain first-in first-out list; later ones in a pairing heap
+// threaded through the records, so queueing never allocates and costs
+// logarithmic time at worst when amortised. Spent records are kept in a pool
+// of up to 64 for reuse. Core thread only.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +32,7 @@ class MessageQueue {
   void Insert(CoreMessage* record, double due_ms);
   // Takes a queued record out; does nothing for one that is not queued here.
   void Remove(CoreMessage* record);
-  bool Holds(const CoreMessage* record) const { return record->List() == &waiting_; }
+  bool Holds(const CoreMessage* record) const { return record->List() == &due_ || record->List() == &timed_; }
 
   // Drops the router's queued messages that match exactly.
   void CancelPending(MessageRouter* target, MessageId id, MessageParam first, MessageParam second);
@@ -44,7 +47,7 @@ class MessageQueue {
   // milliseconds until it is (never 0).
   int32_t MillisecondsUntilNext(double now_ms) const;
 
-  bool IsEmpty() const { return waiting_.IsEmpty(); }
+  bool IsEmpty() const { return count_ == 0; }
   int Count() const { return count_; }
   int PooledRecords() const { return pool_count_; }
   // How deep dispatches are nested right now.
@@ -58,13 +61,21 @@ class MessageQueue {
   double NowMs() const;
 
  private:
-  CoreMessage* First() const { return static_cast<CoreMessage*>(waiting_.First()); }
+  // The earliest of the two lists' firsts.
+  CoreMessage* First() const;
   Own<CoreMessage> TakeRecord();
   // Keeps the spent record for reuse, or frees it when the pool is full.
   void GiveRecord(Own<CoreMessage> record);
   void Unlink(CoreMessage* record);
+  void HeapInsert(CoreMessage* record);
+  void HeapRemove(CoreMessage* record);
 
-  ListHead waiting_;
+  // In due order, each due by the time it was queued.
+  ListHead due_;
+  // Every record of the heap, in no order.
+  ListHead timed_;
+  CoreMessage* heap_root_ = nullptr;
+  uint64_t next_sequence_ = 0;
   int count_ = 0;
   ListHead pool_;  // the last given first
   int pool_count_ = 0;

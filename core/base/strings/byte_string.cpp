@@ -21,20 +21,25 @@ constexpr int ENCODE_CHUNK_BYTES = 1024;
 }  // namespace
 
 ByteString::ByteString(ByteString&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), capacity_(std::exchange(other.capacity_, 0)) {}
+    : data_(std::exchange(other.data_, nullptr)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      length_(std::exchange(other.length_, 0)) {}
 
 ByteString& ByteString::operator=(ByteString&& other) noexcept {
   if (this != &other) StealFrom(other);
   return *this;
 }
 
-int ByteString::Length() const noexcept { return data_ ? static_cast<int>(strlen(data_)) : 0; }
+int ByteString::Length() const noexcept {
+  if (length_ < 0) length_ = data_ ? static_cast<int>(strlen(data_)) : 0;
+  return length_;
+}
 
 Status ByteString::Grow(int n) {
   if (data_ && n <= capacity_) return STATUS_OK;
   auto* grown = static_cast<char*>(CoreAlloc(static_cast<size_t>(n) + 1));
   if (!grown) return STATUS_NO_MEMORY;
-  size_t keep = data_ ? strlen(data_) : 0;
+  size_t keep = static_cast<size_t>(Length());
   if (keep) memcpy(grown, data_, keep);
   grown[keep] = 0;
   CoreFree(data_);
@@ -54,6 +59,7 @@ Status ByteString::Replace(int position, int remove, const char* text, int n) {
   if (data_ && needed <= capacity_ && !aliased) {
     memmove(data_ + position + count, data_ + position + remove, static_cast<size_t>(length - position - remove) + 1);
     memcpy(data_ + position, text, static_cast<size_t>(count));
+    length_ = needed;
     return STATUS_OK;
   }
   bool whole = position == 0 && remove == length;
@@ -69,6 +75,7 @@ Status ByteString::Replace(int position, int remove, const char* text, int n) {
   CoreFree(data_);
   data_ = fresh;
   capacity_ = capacity;
+  length_ = needed;
   return STATUS_OK;
 }
 
@@ -115,6 +122,7 @@ void ByteString::StealFrom(ByteString& other) noexcept {
   Free();
   data_ = std::exchange(other.data_, nullptr);
   capacity_ = std::exchange(other.capacity_, 0);
+  length_ = std::exchange(other.length_, 0);
 }
 
 Status ByteString::Append(const char* text, int n) {
@@ -125,14 +133,23 @@ Status ByteString::Append(const char* text, int n) {
 
 void ByteString::AppendOrRaise(const char* text, int n) { RaiseIfError(Append(text, n)); }
 
-Status ByteString::AppendChar(char c) { return c ? Append(&c, 1) : Append(""); }
+Status ByteString::AppendChar(char c) {
+  if (c && data_ && Length() < capacity_) {
+    data_[length_++] = c;
+    data_[length_] = 0;
+    return STATUS_OK;
+  }
+  return c ? Append(&c, 1) : Append("");
+}
 
 void ByteString::AppendCharOrRaise(char c) { RaiseIfError(AppendChar(c)); }
 
 char* ByteString::ReserveBuffer(int n) {
   if (n < 0) n = 0;
   if (n > INT_MAX - 1) return nullptr;
-  return Grow(n).IsOk() ? data_ : nullptr;
+  if (Grow(n).IsError()) return nullptr;
+  length_ = -1;
+  return data_;
 }
 
 char* ByteString::ReserveBufferOrRaise(int n) {
@@ -146,16 +163,19 @@ void ByteString::Delete(int position, int count) noexcept {
   if (position < 0 || position >= length) return;
   if (count < 0 || count > length - position) count = length - position;
   memmove(data_ + position, data_ + position + count, static_cast<size_t>(length - position - count) + 1);
+  length_ = length - count;
 }
 
 void ByteString::Clear() noexcept {
   if (data_) data_[0] = 0;
+  length_ = 0;
 }
 
 void ByteString::Free() noexcept {
   CoreFree(data_);
   data_ = nullptr;
   capacity_ = 0;
+  length_ = 0;
 }
 
 int ByteString::Compare(const char* text, int n) const noexcept {
@@ -265,6 +285,8 @@ Status ByteString::SetEncoded(CharsetEncoder* encoder, const uni_char* text, int
   Free();
   data_ = encoded.release();
   capacity_ = capacity;
+  // Encoded bytes may hold zeros; the text ends at the first.
+  length_ = -1;
   return STATUS_OK;
 }
 

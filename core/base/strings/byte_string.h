@@ -3,7 +3,8 @@
 // capacity in bytes without the terminator, null text as the empty string,
 // setters answering STATUS_OK or STATUS_NO_MEMORY with the old text kept, and
 // OrRaise twins that raise instead. A text argument may point into the string
-// itself.
+// itself. Like UniString it keeps its length and measures again after
+// handing out writable storage.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,10 @@ class ByteString {
   ByteString(const ByteString&) = delete;
   ByteString& operator=(const ByteString&) = delete;
 
-  char* Data() noexcept { return data_; }
+  char* Data() noexcept {
+    length_ = -1;
+    return data_;
+  }
   const char* Data() const noexcept { return data_; }
   const char* CStr() const noexcept { return data_ ? data_ : ""; }
   int Capacity() const noexcept { return capacity_; }
@@ -102,4 +106,6 @@ class ByteString {
 
   char* data_ = nullptr;
   int capacity_ = 0;
+  // -1 while writable storage is out and the text must be measured.
+  mutable int length_ = 0;
 };

@@ -14,12 +14,24 @@ void TextBuffer::Init() noexcept {
   doubling_ = false;
 }
 
-Status TextBuffer::MakeRoom(int length, int count, uni_char** old) {
+namespace {
+
+int RoundToGrowthUnits(int units) {
+  return (units + TextBuffer::GROWTH_UNITS - 1) / TextBuffer::GROWTH_UNITS * TextBuffer::GROWTH_UNITS;
+}
+
+}  // namespace
+
+Status TextBuffer::MakeRoom(int length, int count, bool append, uni_char** old) {
   *old = nullptr;
   if (count > INT_MAX - GROWTH_UNITS - 1 - length) return STATUS_NO_MEMORY;
   int needed = length + count + 1;
   if (storage_ && needed <= capacity_) return STATUS_OK;
-  int capacity = (needed + GROWTH_UNITS - 1) / GROWTH_UNITS * GROWTH_UNITS;
+  int capacity = RoundToGrowthUnits(needed);
+  if (append && storage_) {
+    int grown = string_growth::Geometric(capacity_, needed);
+    if (grown <= INT_MAX - GROWTH_UNITS) capacity = RoundToGrowthUnits(grown);
+  }
   if (doubling_ && capacity_ <= INT_MAX / 2 && capacity_ * 2 > capacity) capacity = capacity_ * 2;
   auto* fresh = static_cast<uni_char*>(CoreAlloc(static_cast<size_t>(capacity) * sizeof(uni_char)));
   if (!fresh) return STATUS_NO_MEMORY;
@@ -35,7 +47,7 @@ Status TextBuffer::Reserve(int n) {
   int length = Length();
   if (n < length) n = length;
   uni_char* old;
-  Status status = MakeRoom(length, n - length, &old);
+  Status status = MakeRoom(length, n - length, false, &old);
   CoreFree(old);
   return status;
 }
@@ -49,7 +61,7 @@ Status TextBuffer::AppendUnits(const Unit* text, int n) {
   if (count < 0) return STATUS_NO_MEMORY;
   int length = Length();
   uni_char* old;
-  RETURN_IF_ERROR(MakeRoom(length, count, &old));
+  RETURN_IF_ERROR(MakeRoom(length, count, true, &old));
   if constexpr (sizeof(Unit) == sizeof(uni_char)) {
     if (count) memmove(storage_ + length, text, static_cast<size_t>(count) * sizeof(uni_char));
   } else {
@@ -57,6 +69,7 @@ Status TextBuffer::AppendUnits(const Unit* text, int n) {
   }
   CoreFree(old);
   length_ = length + count;
+  measured_ = true;
   storage_[length_] = 0;
   return STATUS_OK;
 }
@@ -69,7 +82,14 @@ Status TextBuffer::AppendNarrow(const char* text, int n) { return AppendUnits(te
 
 void TextBuffer::AppendNarrowOrRaise(const char* text, int n) { RaiseIfError(AppendNarrow(text, n)); }
 
-Status TextBuffer::AppendChar(uni_char c) { return Append(&c, c ? 1 : 0); }
+Status TextBuffer::AppendChar(uni_char c) {
+  if (c && storage_ && Length() < capacity_ - 1) {
+    storage_[length_++] = c;
+    storage_[length_] = 0;
+    return STATUS_OK;
+  }
+  return Append(&c, c ? 1 : 0);
+}
 
 void TextBuffer::AppendCharOrRaise(uni_char c) { RaiseIfError(AppendChar(c)); }
 
@@ -88,10 +108,15 @@ void TextBuffer::AppendUnsignedOrRaise(uint32_t value) { RaiseIfError(AppendUnsi
 void TextBuffer::Clear() noexcept {
   if (storage_) storage_[0] = 0;
   length_ = 0;
+  measured_ = true;
 }
 
 int TextBuffer::Length() const noexcept {
-  return cached_length_ ? length_ : static_cast<int>(UniStrLen(storage_));
+  if (!cached_length_ && !measured_) {
+    length_ = static_cast<int>(UniStrLen(storage_));
+    measured_ = true;
+  }
+  return length_;
 }
 
 void TextBuffer::Free() noexcept {
@@ -99,6 +124,7 @@ void TextBuffer::Free() noexcept {
   storage_ = nullptr;
   capacity_ = 0;
   length_ = 0;
+  measured_ = true;
 }
 
 bool TextBuffer::SetDoublingGrowth(bool on) noexcept {
@@ -111,6 +137,8 @@ bool TextBuffer::SetCachedLength(bool on) noexcept {
   bool previous = cached_length_;
   if (on && !previous) length_ = static_cast<int>(UniStrLen(storage_));
   cached_length_ = on;
+  // Writes made in cached mode without SetLength are seen from now on.
+  if (!on) measured_ = false;
   return previous;
 }
 
@@ -120,6 +148,8 @@ void TextBuffer::SetLength(int n) noexcept {
   if (n > capacity_ - 1) n = capacity_ - 1;
   storage_[n] = 0;
   length_ = n;
+  // Outside cached mode an earlier terminator still ends the text.
+  if (!cached_length_) measured_ = false;
 }
 
 TextBuffer* TextBufferPool::Borrow() noexcept {

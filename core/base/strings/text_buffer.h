@@ -1,13 +1,15 @@
 // TextBuffer: a growable UTF-16 text that serialisers, text-content readers and
-// joiners write into. Its storage grows in multiples of 16 characters (or by
-// doubling once asked); the storage pointer stays null until the first append,
+// joiners write into. Its storage grows in multiples of 16 characters, by at
+// least half again on an append (or by doubling once asked) so that a long run
+// of appends copies little; the storage pointer stays null until the first append,
 // and even an empty append gives storage. Appends answer STATUS_OK or
 // STATUS_NO_MEMORY (the text then unchanged) and have OrRaise twins that raise
 // it.
 //
 // Length is measured to the terminator, so text a caller wrote into the
-// storage itself counts; cached-length mode keeps the count instead, which
-// spares the measuring on every append of a long run.
+// storage itself counts: the buffer keeps its count and measures again only
+// after handing out writable storage. Cached-length mode never measures; a
+// caller that writes into the storage then tells the length by SetLength.
 #pragma once
 
 #include <cstdint>
@@ -56,7 +58,10 @@ class TextBuffer {
   // (cut to the capacity) and is terminated there.
   void SetLength(int n) noexcept;
 
-  uni_char* Storage() noexcept { return storage_; }
+  uni_char* Storage() noexcept {
+    if (!cached_length_) measured_ = false;
+    return storage_;
+  }
   const uni_char* Storage() const noexcept { return storage_; }
   // Never null.
   const uni_char* CStr() const noexcept { return storage_ ? storage_ : u""; }
@@ -66,13 +71,16 @@ class TextBuffer {
  private:
   // Room for count more characters after length; a replaced storage is
   // handed back in old so that text read from it stays valid until freed.
-  Status MakeRoom(int length, int count, uni_char** old);
+  // An append grows by half again at least, a reservation to the size asked.
+  Status MakeRoom(int length, int count, bool append, uni_char** old);
   template <class Unit>
   Status AppendUnits(const Unit* text, int n);
 
   uni_char* storage_ = nullptr;
   int capacity_ = 0;
-  int length_ = 0;
+  mutable int length_ = 0;
+  // Whether length_ is the length of the text outside cached-length mode.
+  mutable bool measured_ = true;
   bool cached_length_ = false;
   bool doubling_ = false;
 };

@@ -25,24 +25,30 @@ constexpr int DECODE_CHUNK_CHARS = 1024;
 }  // namespace
 
 UniString::UniString(UniString&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), capacity_(std::exchange(other.capacity_, 0)) {}
+    : data_(std::exchange(other.data_, nullptr)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      length_(std::exchange(other.length_, 0)) {}
 
 UniString& UniString::operator=(UniString&& other) noexcept {
   if (this != &other) {
     Free();
     data_ = std::exchange(other.data_, nullptr);
     capacity_ = std::exchange(other.capacity_, 0);
+    length_ = std::exchange(other.length_, 0);
   }
   return *this;
 }
 
-int UniString::Length() const noexcept { return static_cast<int>(UniStrLen(data_)); }
+int UniString::Length() const noexcept {
+  if (length_ < 0) length_ = static_cast<int>(UniStrLen(data_));
+  return length_;
+}
 
 Status UniString::Grow(int n) {
   if (data_ && n <= capacity_) return STATUS_OK;
   auto* grown = static_cast<uni_char*>(CoreAlloc((static_cast<size_t>(n) + 1) * sizeof(uni_char)));
   if (!grown) return STATUS_NO_MEMORY;
-  size_t keep = UniStrLen(data_);
+  size_t keep = static_cast<size_t>(Length());
   if (keep) memcpy(grown, data_, keep * sizeof(uni_char));
   grown[keep] = 0;
   CoreFree(data_);
@@ -61,6 +67,7 @@ uni_char* UniString::MakeRoom(int position, int remove, int count) {
   size_t tail = static_cast<size_t>(length - position - remove) + 1;
   if (data_ && needed <= capacity_) {
     memmove(data_ + position + count, data_ + position + remove, tail * sizeof(uni_char));
+    length_ = needed;
     return data_ + position;
   }
   bool whole = position == 0 && remove == length;
@@ -76,6 +83,7 @@ uni_char* UniString::MakeRoom(int position, int remove, int count) {
   CoreFree(data_);
   data_ = fresh;
   capacity_ = capacity;
+  length_ = needed;
   return data_ + position;
 }
 
@@ -118,6 +126,7 @@ Status UniString::ReplaceNarrow(int position, int remove, const char* text, int 
 Status UniString::Set(const uni_char* text, int n) {
   if (!text) {
     if (data_) data_[0] = 0;
+    length_ = 0;
     return STATUS_OK;
   }
   return Replace(0, Length(), text, n);
@@ -159,7 +168,14 @@ Status UniString::Append8(const char* text, int n) { return ReplaceNarrow(Length
 
 void UniString::Append8OrRaise(const char* text, int n) { RaiseIfError(Append8(text, n)); }
 
-Status UniString::AppendChar(uni_char c) { return c ? Append(&c, 1) : Append(u""); }
+Status UniString::AppendChar(uni_char c) {
+  if (c && data_ && Length() < capacity_) {
+    data_[length_++] = c;
+    data_[length_] = 0;
+    return STATUS_OK;
+  }
+  return c ? Append(&c, 1) : Append(u"");
+}
 
 void UniString::AppendCharOrRaise(uni_char c) { RaiseIfError(AppendChar(c)); }
 
@@ -181,6 +197,7 @@ void UniString::Delete(int position, int count) noexcept {
   if (count < 0 || count > length - position) count = length - position;
   memmove(data_ + position, data_ + position + count,
           (static_cast<size_t>(length - position - count) + 1) * sizeof(uni_char));
+  length_ = length - count;
 }
 
 Status UniString::Substring(int position, int count, UniString* out) const {
@@ -252,14 +269,19 @@ void UniString::Strip(bool leading, bool trailing) noexcept {
   if (leading) {
     while (start < end && UniIsWhiteSpace(data_[start])) ++start;
   }
-  if (end < length) data_[end] = 0;
+  if (end < length) {
+    data_[end] = 0;
+    length_ = end;
+  }
   if (start > 0) Delete(0, start);
 }
 
 uni_char* UniString::ReserveBuffer(int n) {
   if (n < 0) n = 0;
   if (n > INT_MAX - 1) return nullptr;
-  return Grow(n).IsOk() ? data_ : nullptr;
+  if (Grow(n).IsError()) return nullptr;
+  length_ = -1;
+  return data_;
 }
 
 uni_char* UniString::ReserveBufferOrRaise(int n) {
@@ -272,6 +294,7 @@ void UniString::Free() noexcept {
   CoreFree(data_);
   data_ = nullptr;
   capacity_ = 0;
+  length_ = 0;
 }
 
 Status UniString::SetDecoded(CharsetDecoder* decoder, const char* bytes, int count) {
@@ -297,6 +320,7 @@ Status UniString::SetDecoded(CharsetDecoder* decoder, const char* bytes, int cou
     position += consumed;
     decoded.data_[length] = 0;
   } while (position < count);
+  decoded.length_ = length;
   *this = std::move(decoded);
   return STATUS_OK;
 }

@@ -4,6 +4,10 @@
 // STATUS_NO_MEMORY when memory runs out, the old text then kept) and has an
 // OrRaise twin that raises the failure instead. A text argument may point into
 // the string itself.
+//
+// The string keeps its length. Handing out writable storage (Data,
+// ReserveBuffer) makes it measure again at the next call, so a caller that
+// writes through such a pointer finishes before calling the string again.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +29,10 @@ class UniString {
   UniString& operator=(const UniString&) = delete;
 
   // Null when nothing was ever allocated; CStr() is never null.
-  uni_char* Data() noexcept { return data_; }
+  uni_char* Data() noexcept {
+    length_ = -1;
+    return data_;
+  }
   const uni_char* Data() const noexcept { return data_; }
   const uni_char* CStr() const noexcept { return data_ ? data_ : u""; }
   int Capacity() const noexcept { return capacity_; }
@@ -130,4 +137,6 @@ class UniString {
 
   uni_char* data_ = nullptr;
   int capacity_ = 0;
+  // -1 while writable storage is out and the text must be measured.
+  mutable int length_ = 0;
 };

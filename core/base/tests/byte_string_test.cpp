@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -117,6 +118,57 @@ TEST(ByteStringTest, From16Utf8AndEncoded) {
   EXPECT_EQ(RecoveryFrame::Run([&] { s.SetEncodedByCharsetOrRaise("klingon", u"x"); }), STATUS_OUT_OF_RANGE);
   EXPECT_EQ(Text(s), "ab~");
   SetCharsetConverterFactory(nullptr);
+}
+
+// The kept length must follow every way the text changes, a write through
+// handed-out storage and zeros from a converter included.
+TEST(ByteStringTest, LengthFollowsEveryEdit) {
+  ByteString s;
+  ByteString other;
+  ShiftTestEncoder encoder;
+  struct Step {
+    const char* what;
+    std::function<void()> edit;
+  };
+  const Step steps[] = {
+      {"set", [&] { ASSERT_EQ(s.Set("hello world"), STATUS_OK); }},
+      {"append own text", [&] { ASSERT_EQ(s.Append(s.CStr() + 5), STATUS_OK); }},
+      {"append stops at nul", [&] { ASSERT_EQ(s.Append("ab\0cd", 5), STATUS_OK); }},
+      {"append nul char", [&] { ASSERT_EQ(s.AppendChar(0), STATUS_OK); }},
+      {"delete", [&] { s.Delete(2, 4); }},
+      {"write through Data", [&] { s.Data()[4] = 0; }},
+      {"append after the write", [&] { ASSERT_EQ(s.Append("xy"), STATUS_OK); }},
+      {"reserve and write", [&] {
+         char* buffer = s.ReserveBuffer(30);
+         ASSERT_NE(buffer, nullptr);
+         memset(buffer, 'q', 25);
+         buffer[25] = 0;
+       }},
+      {"append after the reserve", [&] { ASSERT_EQ(s.AppendChar('r'), STATUS_OK); }},
+      {"format", [&] { ASSERT_EQ(s.AppendFormat("%d%s", 7, s.CStr() + 20), STATUS_OK); }},
+      {"from16 with a low zero byte", [&] { ASSERT_EQ(s.SetFrom16(u"ab\u0100cd"), STATUS_OK); }},
+      {"utf8", [&] { ASSERT_EQ(s.SetUtf8(u"caf\u00E9"), STATUS_OK); }},
+      {"encoded", [&] { ASSERT_EQ(s.SetEncoded(&encoder, u"abc"), STATUS_OK); }},
+      {"concat", [&] { ASSERT_EQ(s.SetConcat(s.CStr(), "-", s.CStr() + 1), STATUS_OK); }},
+      {"copy into other", [&] { ASSERT_EQ(other.Set(s), STATUS_OK); }},
+      {"clear", [&] { s.Clear(); }},
+      {"steal", [&] { s.StealFrom(other); }},
+      {"append after steal", [&] { ASSERT_EQ(s.Append("!"), STATUS_OK); }},
+      {"free", [&] { s.Free(); }},
+  };
+  for (const Step& step : steps) {
+    step.edit();
+    EXPECT_EQ(s.Length(), static_cast<int>(strlen(s.CStr()))) << step.what;
+    EXPECT_EQ(other.Length(), static_cast<int>(strlen(other.CStr()))) << step.what;
+  }
+}
+
+TEST(ByteStringTest, AppendsGrowGeometrically) {
+  ByteString s;
+  uint64_t before = CoreAllocator::AllocationCount();
+  for (int i = 0; i < 100000; ++i) ASSERT_EQ(s.AppendChar(static_cast<char>('a' + i % 26)), STATUS_OK);
+  EXPECT_LT(CoreAllocator::AllocationCount() - before, 40u);
+  EXPECT_EQ(s.Length(), 100000);
 }
 
 TEST(ByteStringTest, SettersUnderAllocationFailureKeepTheOldText) {

@@ -1,6 +1,7 @@
 #include "core/base/memory/core_alloc.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cstring>
 #include <memory>
@@ -53,6 +54,35 @@ TEST(CoreAllocTest, AllocationLimitRefusesWithoutRaising) {
   void* now_fits = CoreAlloc(200);
   EXPECT_NE(now_fits, nullptr);
   CoreFree(now_fits);
+}
+
+// Filling the heap limit with blocks of one size must keep the C library's
+// real use (its own headers and rounding included) within the limit, and
+// should come close to it. The real use is read from mallinfo2, which only
+// the C library's own allocator keeps.
+TEST(CoreAllocTest, HeapLimitHoldsTheRealUseOfSmallBlocks) {
+  constexpr size_t ROOM = 1 << 20;
+  const size_t sizes[] = {1, 16, 24, 40, 100, 1000};
+  std::vector<void*> blocks;
+  blocks.reserve(ROOM / 16);
+  bool real_use_known = mallinfo2().uordblks != 0;
+  for (size_t size : sizes) {
+    size_t limit = CoreAllocator::HeapBytes() + ROOM;
+    size_t real_before = mallinfo2().uordblks;
+    CoreAllocator::SetLimits(limit, 0);
+    while (void* block = CoreAlloc(size)) blocks.push_back(block);
+    size_t real_used = mallinfo2().uordblks - real_before;
+    size_t counted = CoreAllocator::HeapBytes();
+    CoreAllocator::SetLimits(0, 0);
+    EXPECT_LE(counted, limit) << size;
+    if (real_use_known) {
+      EXPECT_LE(real_used, ROOM) << size << "-byte blocks";
+      EXPECT_GE(real_used, ROOM - ROOM / 16) << size << "-byte blocks";
+    }
+    for (void* block : blocks) CoreFree(block);
+    blocks.clear();
+  }
+  if (!real_use_known) GTEST_SKIP() << "the real use is not readable under this allocator";
 }
 
 TEST(CoreAllocTest, NthAllocationFails) {

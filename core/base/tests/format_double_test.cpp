@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/format/dtoa_digits.h"
@@ -146,6 +147,35 @@ TEST(FormatDoubleCTest, LaysOutTheCConversions) {
   EXPECT_EQ(DoubleC(std::numeric_limits<double>::infinity(), 'f', 2), "Infinity");
   EXPECT_EQ(DoubleC(std::nan(""), 'e', 2), "NaN");
   EXPECT_EQ(DoubleC(1.5, 'q', 2), "");
+}
+
+// Whole numbers from 2^53 up take a faster way to their fixed form; it must
+// give the exact digits the general conversion gives, at every magnitude and
+// for values whose lowest bits are set.
+TEST(FormatDoubleCTest, FixedFormOfLargeValuesIsExact) {
+  EXPECT_EQ(DoubleC(9007199254740992.0, 'f', 0), "9007199254740992");
+  EXPECT_EQ(DoubleC(18446744073709551616.0, 'f', 2), "18446744073709551616.00");
+  EXPECT_EQ(DoubleC(1e23, 'F', 1), "99999999999999991611392.0");
+  EXPECT_EQ(DoubleC(1e22, 'f', 0), "10000000000000000000000");
+  std::string largest = DoubleC(1.7976931348623157e308, 'f', 0, FORMAT_DOUBLE_BUFFER_SIZE);
+  EXPECT_EQ(largest.size(), 309u);
+  EXPECT_EQ(largest.substr(0, 20), "17976931348623157081");
+  EXPECT_EQ(largest.substr(289), "50404026184124858368");
+
+  std::vector<double> values;
+  for (int power = 53; power <= 1023; power += 7) {
+    values.push_back(std::ldexp(1.0, power));
+    values.push_back(std::nextafter(std::ldexp(1.0, power), 0.0));
+    values.push_back(std::ldexp(1.0, power) * 1.2345678901234567);
+  }
+  for (int exponent = 16; exponent <= 308; exponent += 3) values.push_back(std::pow(10.0, exponent));
+  for (double value : values) {
+    DtoaDigits general;
+    ASSERT_EQ(DoubleToDigits(value, DTOA_FIXED, 3, &general), STATUS_OK);
+    std::string expected(general.digits, static_cast<size_t>(general.length));
+    expected.append(static_cast<size_t>(general.point - general.length), '0');
+    EXPECT_EQ(DoubleC(value, 'f', 3, FORMAT_DOUBLE_BUFFER_SIZE), expected + ".000") << value;
+  }
 }
 
 TEST(FormatDoubleCTest, StaysWithinItsSize) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/base/module/core.h"
+#include "core/base/messages/core_timer.h"
 #include "core/base/testing/core_fixture.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 
@@ -251,6 +254,99 @@ TEST_F(MessageTest, SpentRecordsArePooledUpToSixtyFour) {
   for (int i = 0; i < 100; ++i) EXPECT_EQ(router_->Post(ID, i, 0), 1);
   EXPECT_EQ(RunDue(), 100);
   EXPECT_EQ(g_core.Queue()->PooledRecords(), MessageQueue::POOL_CAPACITY);
+}
+
+// A long random run of posts (many at equal times), timer starts, restarts
+// and stops, cancellations and clock steps against a model ordered by (due
+// time, posting order): the queue must deliver exactly the model's sequence.
+class ModelTimer : public CoreTimerListener {
+ public:
+  ModelTimer() : timer(this) {}
+  void OnTimeout(CoreTimer*) override { log->push_back(label); }
+  CoreTimer timer;
+  MessageParam label = 0;
+  std::vector<MessageParam>* log = nullptr;
+};
+
+TEST_F(MessageTest, RandomRunDeliversInDueThenPostingOrder) {
+  g_core.Monitor()->Stop();  // its periodic timer is not in the model
+  ASSERT_TRUE(g_core.Queue()->IsEmpty());
+  std::vector<MessageParam> delivered;
+  LoggingListener listener("a", &log_);
+  listener.action = [&] { delivered.push_back(log_.back().first); };
+  ASSERT_TRUE(router_->Subscribe(&listener, ID, 0).IsOk());
+  ModelTimer timers[16];
+  for (int i = 0; i < 16; ++i) {
+    timers[i].label = -1 - i;
+    timers[i].log = &delivered;
+  }
+
+  using Key = std::pair<double, uint64_t>;
+  std::map<Key, MessageParam> model;
+  std::map<MessageParam, Key> pending;
+  std::vector<MessageParam> expected;
+  uint64_t sequence = 0;
+  auto queue_in_model = [&](MessageParam label, double due) {
+    auto old = pending.find(label);
+    if (old != pending.end()) {
+      model.erase(old->second);
+      pending.erase(old);
+    }
+    Key key{due, sequence++};
+    model[key] = label;
+    pending[label] = key;
+  };
+  auto drop_from_model = [&](MessageParam label) {
+    auto found = pending.find(label);
+    if (found == pending.end()) return;
+    model.erase(found->second);
+    pending.erase(found);
+  };
+  auto deliver_due = [&] {
+    while (!model.empty() && model.begin()->first.first <= clock_.TickMs()) {
+      expected.push_back(model.begin()->second);
+      pending.erase(model.begin()->second);
+      model.erase(model.begin());
+    }
+    RunDue();
+  };
+
+  std::mt19937 random(12345);
+  const uint32_t common_delays[] = {0, 0, 5, 5, 17};
+  MessageParam next_label = 1;
+  for (int step = 0; step < 20000; ++step) {
+    int what = static_cast<int>(random() % 100);
+    if (what < 55) {
+      uint32_t delay = random() % 2 ? common_delays[random() % 5] : static_cast<uint32_t>(random() % 1000);
+      MessageParam label = next_label++;
+      ASSERT_EQ(router_->Post(ID, label, 0, delay), 1);
+      queue_in_model(label, clock_.TickMs() + delay);
+    } else if (what < 70) {
+      ModelTimer& t = timers[random() % 16];
+      uint32_t delay = static_cast<uint32_t>(random() % 300);
+      t.timer.Start(delay);
+      queue_in_model(t.label, clock_.TickMs() + delay);
+    } else if (what < 75) {
+      ModelTimer& t = timers[random() % 16];
+      t.timer.Stop();
+      drop_from_model(t.label);
+    } else if (what < 85 && !pending.empty()) {
+      MessageParam label = static_cast<MessageParam>(random() % static_cast<uint32_t>(next_label));
+      if (label > 0) {
+        g_core.Queue()->CancelPending(router_, ID, label, 0);
+        drop_from_model(label);
+      }
+    } else {
+      clock_.Advance(static_cast<double>(random() % 40));
+      deliver_due();
+    }
+    ASSERT_EQ(g_core.Queue()->Count(), static_cast<int>(model.size())) << "at step " << step;
+  }
+  clock_.Advance(5000);
+  deliver_due();
+  EXPECT_TRUE(g_core.Queue()->IsEmpty());
+  ASSERT_EQ(delivered.size(), expected.size());
+  EXPECT_EQ(delivered, expected);
 }
 
 // The host's hook runs a slice inside a handler; both messages arrive once

@@ -96,6 +96,46 @@ TEST(TextBufferTest, CachedLengthAndDirectWrites) {
   EXPECT_TRUE(b.SetCachedLength(false));
 }
 
+// Past the small sizes an append grows the storage by half again at least,
+// so a long run of them reallocates logarithmically often; a reservation
+// still gets the multiple of 16 it asked for.
+TEST(TextBufferTest, LongRunsOfAppendsGrowGeometrically) {
+  TextBuffer b;
+  uint64_t before = CoreAllocator::AllocationCount();
+  for (int i = 0; i < 100000; ++i) ASSERT_EQ(b.AppendChar(u'a' + i % 26), STATUS_OK);
+  EXPECT_LT(CoreAllocator::AllocationCount() - before, 40u);
+  EXPECT_EQ(b.Length(), 100000);
+  EXPECT_EQ(b.Capacity() % TextBuffer::GROWTH_UNITS, 0);
+  EXPECT_EQ(b.CStr()[99999], u'a' + 99999 % 26);
+
+  TextBuffer reserved;
+  ASSERT_EQ(reserved.Append(u"x"), STATUS_OK);
+  ASSERT_EQ(reserved.Reserve(1000), STATUS_OK);
+  EXPECT_EQ(reserved.Capacity(), 1008);
+}
+
+// Outside cached mode the kept count is dropped whenever the storage is
+// handed out, so a write made through it is still measured.
+TEST(TextBufferTest, MeasuredLengthSeesWritesThroughTheStorage) {
+  TextBuffer b;
+  ASSERT_EQ(b.Append(u"abcdef"), STATUS_OK);
+  EXPECT_EQ(b.Length(), 6);
+  b.Storage()[2] = 0;
+  EXPECT_EQ(b.Length(), 2);
+  ASSERT_EQ(b.Append(u"Z"), STATUS_OK);
+  EXPECT_EQ(Text(b), u"abZ");
+  b.SetLength(1);
+  EXPECT_EQ(b.Length(), 1);
+
+  // Writes made in cached mode without SetLength count once the mode is off.
+  EXPECT_FALSE(b.SetCachedLength(true));
+  b.Storage()[1] = u'y';
+  b.Storage()[2] = 0;
+  EXPECT_EQ(b.Length(), 1);
+  EXPECT_TRUE(b.SetCachedLength(false));
+  EXPECT_EQ(b.Length(), 2);
+}
+
 TEST(TextBufferTest, FailedGrowthKeepsTheTextAndRaisingTwinsRaise) {
   const std::u16string longer(40, u'y');
   size_t before = CoreAllocator::BytesInUse();

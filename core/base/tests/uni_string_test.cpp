@@ -164,6 +164,61 @@ TEST(UniStringTest, ReserveBufferKeepsTextAndGivesRoomForTheTerminator) {
   CoreFree(utf8);
 }
 
+// The kept length must follow every way the text changes, a write through
+// handed-out storage included.
+TEST(UniStringTest, LengthFollowsEveryEdit) {
+  UniString s;
+  UniString other;
+  struct Step {
+    const char* what;
+    std::function<void()> edit;
+  };
+  const Step steps[] = {
+      {"set", [&] { ASSERT_EQ(s.Set(u"hello world"), STATUS_OK); }},
+      {"append own text", [&] { ASSERT_EQ(s.Append(s.CStr() + 5), STATUS_OK); }},
+      {"append8", [&] { ASSERT_EQ(s.Append8("ab\0cd", 5), STATUS_OK); }},
+      {"append nul char", [&] { ASSERT_EQ(s.AppendChar(0), STATUS_OK); }},
+      {"insert", [&] { ASSERT_EQ(s.Insert(3, u"XYZ"), STATUS_OK); }},
+      {"insert8 past end", [&] { ASSERT_EQ(s.Insert8(1000, "!"), STATUS_OK); }},
+      {"delete", [&] { s.Delete(2, 4); }},
+      {"delete to end", [&] { s.Delete(9); }},
+      {"write through Data", [&] { s.Data()[4] = 0; }},
+      {"append after the write", [&] { ASSERT_EQ(s.Append(u"  "), STATUS_OK); }},
+      {"strip", [&] { s.Strip(); }},
+      {"utf8", [&] { ASSERT_EQ(s.SetFromUtf8("\xF0\x9F\x98\x80 \xC3"), STATUS_OK); }},
+      {"reserve and write", [&] {
+         uni_char* buffer = s.ReserveBuffer(50);
+         ASSERT_NE(buffer, nullptr);
+         for (int i = 0; i < 40; ++i) buffer[i] = u'q';
+         buffer[40] = 0;
+       }},
+      {"append after the reserve", [&] { ASSERT_EQ(s.AppendChar(u'r'), STATUS_OK); }},
+      {"format", [&] { ASSERT_EQ(s.AppendFormat(u"%d-%s", 42, s.CStr() + 38), STATUS_OK); }},
+      {"concat", [&] { ASSERT_EQ(s.SetConcat(s.CStr() + 39, u"+", s.CStr()), STATUS_OK); }},
+      {"substring into other", [&] { ASSERT_EQ(s.Substring(1, 3, &other), STATUS_OK); }},
+      {"move from other", [&] { s = std::move(other); }},
+      {"set null", [&] { ASSERT_EQ(s.Set(nullptr), STATUS_OK); }},
+      {"append to emptied", [&] { ASSERT_EQ(s.Append(u"abc"), STATUS_OK); }},
+      {"free", [&] { s.Free(); }},
+  };
+  for (const Step& step : steps) {
+    step.edit();
+    EXPECT_EQ(s.Length(), static_cast<int>(Text(s).size())) << step.what;
+    EXPECT_EQ(other.Length(), static_cast<int>(Text(other).size())) << step.what;
+  }
+}
+
+// Growth is geometric: a long run of one-character appends reallocates a
+// number of times that grows with the logarithm of the length.
+TEST(UniStringTest, AppendsGrowGeometrically) {
+  UniString s;
+  uint64_t before = CoreAllocator::AllocationCount();
+  for (int i = 0; i < 100000; ++i) ASSERT_EQ(s.AppendChar(u'a' + i % 26), STATUS_OK);
+  EXPECT_LT(CoreAllocator::AllocationCount() - before, 40u);
+  EXPECT_EQ(s.Length(), 100000);
+  EXPECT_EQ(s.CStr()[99999], u'a' + 99999 % 26);
+}
+
 // Each setter run under every allocation failure in turn: -2 keeps the old
 // text, and nothing leaks.
 TEST(UniStringTest, SettersUnderAllocationFailureKeepTheOldText) {
