@@ -260,6 +260,12 @@ constexpr std::string_view UTF8_MARK = "\xEF\xBB\xBF";
 constexpr std::string_view UTF16_LE_MARK = "\xFF\xFE";
 constexpr std::string_view UTF16_BE_MARK = "\xFE\xFF";
 
+// The units before the first NUL unit, or all n.
+int RunBeforeNul(const uni_char* text, int n) noexcept {
+  size_t nul = std::u16string_view(text, static_cast<size_t>(n)).find(u'\0');
+  return nul == std::u16string_view::npos ? n : static_cast<int>(nul);
+}
+
 // The UTF-16 text after a byte-order mark as UTF-8. A lone surrogate or an
 // odd byte at the end cannot be taken in, and makes the file damaged.
 Status Utf16ToUtf8(std::string_view bytes, bool big_endian, ByteString* out, int32_t* length, bool* damaged) {
@@ -276,11 +282,25 @@ Status Utf16ToUtf8(std::string_view bytes, bool big_endian, ByteString* out, int
     const uni_char unit = *cursor;
     if (ReadUtf16CodePoint(&cursor, &remaining) == 0xFFFD && unit != 0xFFFD) *damaged = true;
   }
-  const int size = Utf8LengthOfUtf16(text.get(), units);
-  char* buffer = size < 0 ? nullptr : out->ReserveBuffer(size);
+  // The converters stop at a NUL unit, so the text goes through in runs
+  // between them, and each NUL stays a NUL byte that marks its line damaged.
+  int64_t size = 0;
+  for (int start = 0; start <= units;) {
+    const int run = RunBeforeNul(text.get() + start, units - start);
+    size += Utf8LengthOfUtf16(text.get() + start, run) + (start + run < units ? 1 : 0);
+    start += run + 1;
+  }
+  char* buffer = size < INT32_MAX ? out->ReserveBuffer(static_cast<int>(size)) : nullptr;
   if (!buffer) return STATUS_NO_MEMORY;
-  *length = EncodeUtf8(text.get(), units, buffer);
-  buffer[*length] = '\0';
+  int written = 0;
+  for (int start = 0; start <= units;) {
+    const int run = RunBeforeNul(text.get() + start, units - start);
+    written += EncodeUtf8(text.get() + start, run, buffer + written);
+    if (start + run < units) buffer[written++] = '\0';
+    start += run + 1;
+  }
+  buffer[written] = '\0';
+  *length = written;
   return STATUS_OK;
 }
 
