@@ -1,23 +1,23 @@
 #include "core/prefs/core_file_ini_source.h"
 
 #include <climits>
-#include <cstring>
+#include <string_view>
 
 #include "core/base/file/core_safe_file.h"
 
 namespace {
 
-// The text read is handed on up to its first NUL byte, so a line holding
-// one is blanked instead: the parser drops it and keeps the lines after it.
-void BlankLinesWithNul(char* bytes, int64_t length) noexcept {
-  int64_t start = 0;
-  while (start < length) {
-    int64_t end = start;
-    bool has_nul = false;
-    for (; end < length && bytes[end] != '\r' && bytes[end] != '\n'; ++end) has_nul = has_nul || bytes[end] == 0;
-    if (has_nul) std::memset(bytes + start, ' ', static_cast<size_t>(end - start));
-    start = end + 1;
-  }
+// "nimbo.ini" -> "nimbo damaged.ini": the mark goes before the extension so
+// the copy still opens as what it is.
+Status DamagedCopyName(const uni_char* path, UniString* out) {
+  std::u16string_view text(path);
+  size_t name_start = text.find_last_of(u"\\/");
+  name_start = name_start == std::u16string_view::npos ? 0 : name_start + 1;
+  size_t dot = text.rfind(u'.');
+  if (dot == std::u16string_view::npos || dot <= name_start) dot = text.size();
+  RETURN_IF_ERROR(out->Set(path, static_cast<int>(dot)));
+  RETURN_IF_ERROR(out->Append8(" damaged"));
+  return out->Append(path + dot);
 }
 
 }  // namespace
@@ -28,7 +28,7 @@ Status CoreFileIniSource::Construct(const uni_char* name, int32_t folder_id) {
   return file_.Construct(name, folder_id);
 }
 
-Status CoreFileIniSource::ReadAll(ByteString* out) {
+Status CoreFileIniSource::ReadAll(ByteString* out, int32_t* read) {
   if (!file_.HasPortFile()) return STATUS_ERROR;
   // A check that failed is no proof of absence: an empty layer taken for a
   // missing file would be written over the real one at the next commit.
@@ -48,8 +48,8 @@ Status CoreFileIniSource::ReadAll(ByteString* out) {
   // A file cut short gives what is there.
   if (status.IsOk()) {
     if (count > length) count = length;
-    BlankLinesWithNul(buffer, count);
     buffer[count] = '\0';
+    *read = static_cast<int32_t>(count);
   }
   Status closed = file_.Close();
   return status.IsError() ? status : closed;
@@ -62,4 +62,19 @@ Status CoreFileIniSource::WriteAll(const char* bytes, int32_t length) {
   if (length > 0) RETURN_IF_ERROR(safe.Write(bytes, length));
   // Without a commit the safe file deletes its temporary file.
   return safe.Commit();
+}
+
+Status CoreFileIniSource::KeepAside(UniString* kept_as) {
+  if (!file_.HasPortFile()) return STATUS_ERROR;
+  UniString name;
+  RETURN_IF_ERROR(DamagedCopyName(file_.GetFullPath(), &name));
+  RETURN_IF_ERROR(MakeUniqueFileName(&name));
+  CoreFile copy;
+  RETURN_IF_ERROR(copy.Construct(name.CStr(), FOLDER_ID_FULL_PATH));
+  RETURN_IF_ERROR(copy.GetPortFile()->CopyFrom(file_.GetPortFile()));
+  return kept_as->Set(name.CStr());
+}
+
+const uni_char* CoreFileIniSource::Path() const noexcept {
+  return file_.HasPortFile() ? file_.GetFullPath() : nullptr;
 }

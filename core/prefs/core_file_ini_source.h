@@ -1,6 +1,8 @@
 // CoreFileIniSource: the bytes of an ini layer in a file of the device,
 // read whole and written through a safe file (a temporary file that takes
-// the old one's place only when it is complete).
+// the old one's place only when it is complete). A damaged file is kept
+// aside as a copy in its folder: "nimbo.ini" as "nimbo damaged.ini", or
+// "nimbo damaged (1).ini" when that name is taken.
 #pragma once
 
 #include "core/base/file/core_file.h"
@@ -13,8 +15,10 @@ class CoreFileIniSource : public IniFileSource {
   Status Construct(const uni_char* name, int32_t folder_id);
   const CoreFile& File() const noexcept { return file_; }
 
-  Status ReadAll(ByteString* out) override;
+  Status ReadAll(ByteString* out, int32_t* length) override;
   Status WriteAll(const char* bytes, int32_t length) override;
+  Status KeepAside(UniString* kept_as) override;
+  const uni_char* Path() const noexcept override;
 
  private:
   CoreFile file_;

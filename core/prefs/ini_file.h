@@ -4,8 +4,9 @@
 // file above it, whose keys cannot be changed. Reads look in the fixed, the
 // user and then the global layer. Commit rewrites the user file only when a
 // section of it changed, keeping every section and key it does not know.
-// Text is UTF-8 in the file; names and values can be read and written as
-// 8-bit (UTF-8) or 16-bit text.
+// Text is UTF-8 in the file (a file saved as UTF-16 after a byte-order mark
+// is read too, and written back as UTF-8); names and values can be read and
+// written as 8-bit (UTF-8) or 16-bit text.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +30,17 @@ class IniParser;
 class IniFileSource {
  public:
   virtual ~IniFileSource();
-  virtual Status ReadAll(ByteString* out) = 0;
+  // The file's bytes, NUL bytes among them, are the first *length bytes of
+  // out's buffer (a terminator follows them).
+  virtual Status ReadAll(ByteString* out, int32_t* length) = 0;
   virtual Status WriteAll(const char* bytes, int32_t length) = 0;
+  // Keeps a copy of the file as it is now beside it, before a file that was
+  // not read whole is written anew; kept_as gets the copy's name. A source
+  // that cannot keep one answers STATUS_NOT_SUPPORTED, and its damaged file
+  // is then never written.
+  virtual Status KeepAside(UniString* kept_as);
+  // The file's path for the console, or null.
+  virtual const uni_char* Path() const noexcept;
 };
 
 // A source over bytes in memory (a file already read, or a test fixture).
@@ -38,23 +48,35 @@ class MemoryIniSource : public IniFileSource {
  public:
   MemoryIniSource() noexcept = default;
   // absent: reads answer STATUS_FILE_NOT_FOUND until something is written.
+  // A length of -1 takes the text up to its terminator; otherwise NUL
+  // bytes are kept.
   Status Init(const char* bytes, int32_t length = -1);
   void SetAbsent() noexcept;
   // Makes the next writes fail with the status (0 lets them through).
   void FailWrites(Status status) noexcept { fail_writes_ = status; }
   void FailReads(Status status) noexcept { fail_reads_ = status; }
+  void FailKeepAside(Status status) noexcept { fail_keep_aside_ = status; }
   const ByteString& Bytes() const noexcept { return bytes_; }
   int32_t WriteCount() const noexcept { return write_count_; }
+  // The copy the last KeepAside made, and how many were made.
+  std::string_view KeptAside() const noexcept { return {kept_.CStr(), static_cast<size_t>(kept_length_)}; }
+  int32_t KeepAsideCount() const noexcept { return keep_aside_count_; }
 
-  Status ReadAll(ByteString* out) override;
+  Status ReadAll(ByteString* out, int32_t* length) override;
   Status WriteAll(const char* bytes, int32_t length) override;
+  Status KeepAside(UniString* kept_as) override;
 
  private:
   ByteString bytes_;
+  int32_t length_ = 0;
   bool absent_ = true;
   Status fail_writes_ = STATUS_OK;
   Status fail_reads_ = STATUS_OK;
+  Status fail_keep_aside_ = STATUS_OK;
   int32_t write_count_ = 0;
+  ByteString kept_;
+  int32_t kept_length_ = 0;
+  int32_t keep_aside_count_ = 0;
 };
 
 // One line of a section: a key with its value, or a comment kept as it was.
@@ -62,6 +84,31 @@ struct IniEntry {
   ByteString key;  // empty for a comment line
   ByteString value;
   bool IsComment() const noexcept { return key.IsEmpty(); }
+};
+
+// Items found by name without case of ASCII letters, so that a file of many
+// keys loads and reads in linear time. Open addressing with linear probing,
+// at most half full; a removal shifts its probe run back instead of leaving
+// a tombstone, so it always leaves room for one insert without memory.
+// Comments and a second item of the same name are not indexed.
+template <class T>
+class IniNameIndex {
+ public:
+  IniNameIndex() noexcept = default;
+  T* Find(const char* name) const noexcept;
+  // Room for count items; STATUS_NO_MEMORY leaves the index as it was.
+  Status Reserve(int32_t count);
+  // Needs the room Reserve made.
+  void Insert(T* item) noexcept;
+  void Remove(const T* item) noexcept;
+  void Clear() noexcept;
+
+ private:
+  uint32_t SlotOf(const char* name) const noexcept;
+
+  Own<T*[]> slots_;
+  uint32_t mask_ = 0;  // slot count - 1
+  int32_t count_ = 0;
 };
 
 class IniSection {
@@ -79,10 +126,21 @@ class IniSection {
   friend class IniFile;
   friend class IniParser;
   IniEntry* FindEntry(const char* key) const noexcept;
+  Status Add(Own<IniEntry>&& entry);
+  void Clear() noexcept;
 
   ByteString name_;
   OwningPtrVector<IniEntry> entries_;
+  IniNameIndex<IniEntry> index_;
   bool changed_ = false;
+};
+
+// The sections of one layer in file order.
+struct IniSectionList {
+  OwningPtrVector<IniSection> sections;
+  IniNameIndex<IniSection> index;
+  IniSection* Find(const char* name) const noexcept { return name ? index.Find(name) : nullptr; }
+  Status Add(Own<IniSection>&& section);
 };
 
 class IniFile {
@@ -111,10 +169,12 @@ class IniFile {
   void SetFixedFile(const CoreFile& file);
   bool HasLayer(Layer layer) const noexcept { return layers_[layer].source != nullptr; }
 
-  // Reads every layer. A missing file is an empty layer; bad lines are
-  // skipped. -2 leaves every layer as it was before. A user file that is
-  // there but cannot be read is an empty layer too, and Commit then refuses
-  // to write over it.
+  // Reads every layer, as UTF-8, or as UTF-16 of either byte order after
+  // its byte-order mark. A missing file is an empty layer; bad lines are
+  // skipped. A damaged line (one holding a NUL) and the entries under a
+  // section head that was refused are dropped and named on the console.
+  // -2 leaves every layer as it was before. A user file that is there but
+  // cannot be read is an empty layer too.
   Status Load();
   // Parses bytes into one layer (replacing what it held).
   Status LoadLayer(Layer layer, const char* bytes, int32_t length);
@@ -157,8 +217,9 @@ class IniFile {
 
   bool HasChanges() const noexcept;
   // Writes the user file when a section of it changed; a failure keeps
-  // every change pending, and the file as it was. After a failed read of
-  // the user file the status of that read is answered and nothing written.
+  // every change pending, and the file as it was. A user file that was not
+  // read whole is first kept aside by its source (and the console told
+  // where); when that fails, its status is answered and nothing written.
   Status Commit();
   // The text Commit writes.
   Status Serialise(ByteString* out) const;
@@ -167,13 +228,18 @@ class IniFile {
   static bool IsAcceptableValue(const char* value) noexcept;
 
  private:
-  using SectionList = OwningPtrVector<IniSection>;
+  using SectionList = IniSectionList;
   struct LayerData {
     Own<IniFileSource> source;
     Own<SectionList> sections;  // null while empty
     Status read_status = STATUS_OK;
+    // Something of the file was lost in reading it, and it has not yet been
+    // kept aside.
+    bool damaged = false;
   };
-  static Status Parse(std::string_view bytes, Own<SectionList>* out);
+  // damaged: set when a part of the bytes could not be taken in.
+  static Status Parse(std::string_view bytes, const uni_char* path, Own<SectionList>* out, bool* damaged);
+  Status KeepDamagedUserFile();
 
  public:
   // Appends an entry the caller made to a section the user layer already

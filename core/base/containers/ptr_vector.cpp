@@ -14,7 +14,8 @@ void* PtrVectorBase::Get(int32_t index) const noexcept {
 
 Status PtrVectorBase::Reserve(int32_t needed) noexcept {
   if (needed <= allocated_) return STATUS_OK;
-  int64_t wanted = int64_t(allocated_) + growth_step_;
+  // Past a few steps the array grows by half, so a long run of adds stays linear.
+  int64_t wanted = int64_t(allocated_) + (allocated_ / 2 > growth_step_ ? allocated_ / 2 : growth_step_);
   if (wanted < needed) wanted = needed;
   if (wanted > INT32_MAX) return STATUS_NO_MEMORY;
   void* grown = CoreRealloc(items_, size_t(wanted) * sizeof(void*));

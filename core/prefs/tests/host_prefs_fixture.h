@@ -17,9 +17,10 @@
 class SharedIniSource : public IniFileSource {
  public:
   explicit SharedIniSource(std::string* bytes, bool* exists) : bytes_(bytes), exists_(exists) {}
-  Status ReadAll(ByteString* out) override {
+  Status ReadAll(ByteString* out, int32_t* length) override {
     if (!*exists_) return STATUS_FILE_NOT_FOUND;
-    return out->Set(bytes_->data(), static_cast<int>(bytes_->size()));
+    *length = static_cast<int32_t>(bytes_->size());
+    return out->Set(bytes_->data(), *length);
   }
   Status WriteAll(const char* bytes, int32_t length) override {
     if (fail_) return fail_status_;

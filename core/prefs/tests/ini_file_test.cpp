@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 
+#include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
 #include "core/base/containers/string_vector.h"
 #include "core/base/testing/alloc_failure_sweep.h"
@@ -279,6 +281,151 @@ TEST(IniFileTest, AnyBytesParseToAStableFile) {
 
 // Every step may meet the failing allocation: each then answers (or
 // raises) -2, and what the file held before stays readable.
+// What a commit after one write does with each kind of user file: only a
+// file that lost something in reading is kept aside first.
+TEST(IniFileTest, OnlyAFileNotReadWholeIsKeptAsideBeforeItIsWritten) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"utf-8", "[A]\nk=v\n", false},
+      {"utf-8 after its mark", "\xEF\xBB\xBF[A]\nk=v\n", false},
+      {"utf-16 little endian", "\xFF\xFE[\0A\0]\0\n\0k\0=\0v\0"s, false},
+      {"utf-16 big endian", "\xFE\xFF\0[\0A\0]\0\n\0k\0=\0v"s, false},
+      {"utf-16 without a mark", "[\0A\0]\0\n\0k\0=\0v\0"s, true},
+      {"utf-16 cut in a unit", "\xFF\xFE[\0A\0]\0\n\0k\0=\0v\0\n"s, true},
+      {"utf-16 lone surrogate", "\xFF\xFE[\0A\0]\0\n\0k\0=\0\x00\xD8"s, true},
+      {"nul in an entry", "[A]\nk=v\nj=\0\n"s, true},
+      {"nul in a comment", "[A]\nk=v\n;\0\n"s, true},
+      {"head without its bracket", "[A]\nk=v\n[B\nj=w\n", true},
+      {"refused head with nothing under it", "[A]\nk=v\n[]\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* user = new MemoryIniSource();
+    ASSERT_EQ(STATUS_OK, user->Init(c.bytes.data(), static_cast<int32_t>(c.bytes.size())));
+    IniFile file;
+    file.CreateParts();
+    file.SetFile(user);
+    ASSERT_EQ(STATUS_OK, file.Load());
+    ASSERT_EQ(STATUS_OK, file.WriteString("A", "n", "1"));
+    ASSERT_EQ(STATUS_OK, file.Commit());
+    EXPECT_EQ(c.kept ? 1 : 0, user->KeepAsideCount());
+    if (c.kept) {
+      EXPECT_EQ(c.bytes, user->KeptAside());
+    } else {
+      EXPECT_STREQ("Nimbo Preferences version 2.1\r\n\r\n[A]\r\nk=v\r\nn=1\r\n", user->Bytes().CStr());
+    }
+    // A second commit writes without another copy.
+    ASSERT_EQ(STATUS_OK, file.WriteString("A", "n", "2"));
+    ASSERT_EQ(STATUS_OK, file.Commit());
+    EXPECT_EQ(c.kept ? 1 : 0, user->KeepAsideCount());
+  }
+}
+
+TEST(IniFileTest, ADamagedFileThatCannotBeKeptAsideIsNeverWritten) {
+  using namespace std::string_literals;
+  const std::string damaged = "[A]\nk=v\nj=\0\n"s;
+  auto* user = new MemoryIniSource();
+  ASSERT_EQ(STATUS_OK, user->Init(damaged.data(), static_cast<int32_t>(damaged.size())));
+  IniFile file;
+  file.CreateParts();
+  file.SetFile(user);
+  ASSERT_EQ(STATUS_OK, file.Load());
+  ASSERT_EQ(STATUS_OK, file.WriteString("A", "n", "1"));
+  user->FailKeepAside(STATUS_DISK_FULL);
+  EXPECT_EQ(STATUS_DISK_FULL, file.Commit());
+  EXPECT_EQ(0, user->WriteCount());
+  EXPECT_TRUE(file.HasChanges());
+  user->FailKeepAside(STATUS_OK);
+  ASSERT_EQ(STATUS_OK, file.Commit());
+  EXPECT_EQ(1, user->WriteCount());
+  EXPECT_EQ(damaged, user->KeptAside());
+}
+
+// The key index against a plain map, through removals that shift probe runs
+// back and additions after them, with names differing only in case.
+TEST(IniFileTest, ManyKeysStayFoundThroughRemovalsAndAdditions) {
+  IniFile file;
+  file.CreateParts();
+  std::map<std::string, std::string> expected;
+  auto key_of = [](int i) { return "Key " + std::to_string(i); };
+  for (int i = 0; i < 3000; ++i) {
+    ASSERT_EQ(STATUS_OK, file.WriteString("S", key_of(i).c_str(), std::to_string(i).c_str()));
+    expected[key_of(i)] = std::to_string(i);
+  }
+  for (int i = 0; i < 3000; i += 3) {
+    ASSERT_EQ(STATUS_OK, file.DeleteKey("S", key_of(i).c_str()));
+    expected.erase(key_of(i));
+  }
+  for (int i = 0; i < 3000; i += 6) {
+    ASSERT_EQ(STATUS_OK, file.WriteString("S", ("KEY " + std::to_string(i)).c_str(), "again"));
+    expected[key_of(i)] = "again";
+  }
+  for (int i = 0; i < 3100; ++i) {
+    auto found = expected.find(key_of(i));
+    const char* value = file.GetValue("s", ("key " + std::to_string(i)).c_str());
+    if (found == expected.end()) {
+      EXPECT_EQ(nullptr, value) << i;
+    } else {
+      EXPECT_STREQ(found->second.c_str(), value) << i;
+    }
+  }
+  EXPECT_EQ(static_cast<int32_t>(expected.size()), file.GetLayerSection(IniFile::LAYER_USER, "S")->EntryCount());
+}
+
+TEST(IniFileTest, AnEntryAppendedAfterARemovalNeedsNoMemory) {
+  IniFile file;
+  file.CreateParts();
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(STATUS_OK, file.WriteInt("S", ("k" + std::to_string(i)).c_str(), i));
+  ASSERT_EQ(STATUS_OK, file.DeleteKey("S", "k7"));
+  Own<IniEntry> entry = MakeOwn<IniEntry>();
+  ASSERT_EQ(STATUS_OK, entry->key.Set("k7"));
+  ASSERT_EQ(STATUS_OK, entry->value.Set("moved"));
+  CoreAllocator::FailNthAllocation(1);
+  Status status = file.AppendToUserSection("S", std::move(entry));
+  bool allocated = CoreAllocator::InjectedFailureHit();
+  CoreAllocator::FailNthAllocation(0);
+  EXPECT_EQ(STATUS_OK, status);
+  EXPECT_FALSE(allocated);
+  EXPECT_STREQ("moved", file.GetValue("S", "k7"));
+}
+
+TEST(IniFileTest, OutOfMemoryWhileReadingAndKeepingAsideAUtf16File) {
+  using namespace std::string_literals;
+  const std::string bytes = "\xFF\xFE[\0A\0]\0\n\0k\0=\0v\0\n\0[\0\0\0\n\0j\0=\0w\0"s;
+  uint64_t failures = SweepAllocationFailures([&] {
+    IniFile file;
+    MemoryIniSource* user = nullptr;
+    Status status = RecoveryFrame::Run([&] {
+      file.CreateParts();
+      user = new MemoryIniSource();
+      file.SetFile(user);
+      RaiseIfError(user->Init(bytes.data(), static_cast<int32_t>(bytes.size())));
+    });
+    if (status.IsOk()) status = file.Load();
+    if (status.IsError()) {
+      EXPECT_EQ(STATUS_NO_MEMORY, status);
+      return;
+    }
+    EXPECT_STREQ("v", file.GetValue("A", "k"));
+    EXPECT_FALSE(file.HasKey("A", "j"));
+    status = file.WriteString("A", "n", "1");
+    if (status.IsOk()) status = file.Commit();
+    if (status.IsError()) {
+      EXPECT_EQ(STATUS_NO_MEMORY, status);
+      EXPECT_EQ(0, user->WriteCount());
+      return;
+    }
+    EXPECT_TRUE(bytes == user->KeptAside());
+    EXPECT_EQ(1, user->WriteCount());
+  });
+  EXPECT_GT(failures, 5u);
+}
+
 TEST(IniFileTest, OutOfMemoryDuringLoadAndWriteLeavesTheFileConsistent) {
   uint64_t failures = SweepAllocationFailures([] {
     IniFile file;
