@@ -1,5 +1,6 @@
 // A growable array of pointers that does not own its items. It grows by a
-// fixed step, so owners that know their sizes waste little memory. The typed
+// fixed step while short, so owners that know their sizes waste little
+// memory, and by half its size once longer, so long runs of adds stay linear. The typed
 // PtrVector<T> is a thin face over one untyped engine. OwningPtrVector deletes
 // its items and FreeingPtrVector frees them with the core allocator.
 #pragma once
