@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   pieces.resize(7);
   std::u16string field[6];
-  for (int i = 0; i < 6; ++i) field[i] = Widened(pieces[i + 1]);
+  // The store reads each field to its first NUL.
+  for (int i = 0; i < 6; ++i) field[i] = Widened(pieces[i + 1].substr(0, pieces[i + 1].find('\0')));
 
   IniFile ini;
   if (ini.LoadLayer(IniFile::LAYER_USER, pieces[0].data(), static_cast<int32_t>(pieces[0].size())).IsError()) return 0;

@@ -23,24 +23,25 @@ inline void Check(bool condition) {
   if (!condition) std::abort();
 }
 
+// Never destroyed: the removal at exit runs after the static destructors.
 inline const std::string& DeviceRoot() {
-  static const std::string root = [] {
+  static const std::string* const root = [] {
     std::string base = "/tmp";
     if (const char* set = getenv("TMPDIR"); set && *set) base = set;
     if (access("/dev/shm", W_OK) == 0) base = "/dev/shm";
-    std::string pattern = base + "/nimbo-fuzz-XXXXXX";
-    if (!mkdtemp(pattern.data())) {
+    auto* made = new std::string(base + "/nimbo-fuzz-XXXXXX");
+    if (!mkdtemp(made->data())) {
       std::perror("mkdtemp");
       std::abort();
     }
-    wince::StandIn::SetDeviceRoot(pattern);
+    wince::StandIn::SetDeviceRoot(*made);
     std::atexit([] {
       std::error_code ignored;
       std::filesystem::remove_all(DeviceRoot(), ignored);
     });
-    return pattern;
+    return made;
   }();
-  return root;
+  return *root;
 }
 
 // Replaces the host file for the device path with the bytes.

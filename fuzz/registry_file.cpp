@@ -34,6 +34,11 @@ bool HasKnownFault(std::string_view text) {
   return false;
 }
 
+// A name holding a NUL loads from the file but no call can spell it.
+bool Spellable(const char16_t* name, DWORD length) {
+  return std::char_traits<char16_t>::length(name) == length;
+}
+
 void Visit(HKEY key, int depth) {
   for (DWORD i = 0;; ++i) {
     char16_t name[1024];
@@ -42,7 +47,7 @@ void Visit(HKEY key, int depth) {
     DWORD size = 0;
     LONG error = RegEnumValueW(key, i, name, &name_size, nullptr, &type, nullptr, &size);
     if (error == static_cast<LONG>(ERROR_NO_MORE_ITEMS)) break;
-    if (error != static_cast<LONG>(ERROR_SUCCESS)) continue;
+    if (error != static_cast<LONG>(ERROR_SUCCESS) || !Spellable(name, name_size)) continue;
     std::vector<BYTE> data(size + 1);
     DWORD read_type = 0;
     DWORD read_size = size;
@@ -56,7 +61,7 @@ void Visit(HKEY key, int depth) {
     DWORD name_size = 1024;
     LONG error = RegEnumKeyExW(key, i, name, &name_size, nullptr, nullptr, nullptr, nullptr);
     if (error == static_cast<LONG>(ERROR_NO_MORE_ITEMS)) break;
-    if (error != static_cast<LONG>(ERROR_SUCCESS)) continue;
+    if (error != static_cast<LONG>(ERROR_SUCCESS) || !Spellable(name, name_size)) continue;
     HKEY child = nullptr;
     fuzz::Check(RegOpenKeyExW(key, name, 0, 0, &child) == static_cast<LONG>(ERROR_SUCCESS));
     Visit(child, depth + 1);
