@@ -28,8 +28,10 @@ bool HasKnownFault(std::string_view text) {
     start = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (!line.empty() && line[0] == '[' && std::count(line.begin(), line.end(), '\\') > 500) return true;
+    // The parser reads a value line to its first NUL.
+    line = line.substr(0, line.find('\0'));
     size_t hex = line.find("=hex(");
-    if (hex != std::string_view::npos && line.back() == ':' && line.find("):", hex) == line.size() - 2) return true;
+    if (hex != std::string_view::npos && line.find("):", hex) == line.size() - 2) return true;
   }
   return false;
 }
