@@ -23,6 +23,21 @@ inline void Check(bool condition) {
   if (!condition) std::abort();
 }
 
+// Whether the test holds for a line of the text (split at "\n", a "\r"
+// before it dropped).
+template <class Test>
+bool AnyLine(std::string_view text, Test&& test) {
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (test(line)) return true;
+  }
+  return false;
+}
+
 // Never destroyed: the removal at exit runs after the static destructors.
 inline const std::string& DeviceRoot() {
   static const std::string* const root = [] {

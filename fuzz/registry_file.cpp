@@ -21,19 +21,13 @@ using namespace wince;
 // Faults being mended apart: keys nested deeper than the save can walk, and
 // binary data with no bytes.
 bool HasKnownFault(std::string_view text) {
-  for (size_t start = 0; start < text.size();) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return fuzz::AnyLine(text, [](std::string_view line) {
     if (!line.empty() && line[0] == '[' && std::count(line.begin(), line.end(), '\\') > 500) return true;
     // The parser reads a value line to its first NUL.
     line = line.substr(0, line.find('\0'));
     size_t hex = line.find("=hex(");
-    if (hex != std::string_view::npos && line.find("):", hex) == line.size() - 2) return true;
-  }
-  return false;
+    return hex != std::string_view::npos && line.find("):", hex) == line.size() - 2;
+  });
 }
 
 // A name holding a NUL loads from the file but no call can spell it.

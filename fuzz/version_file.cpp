@@ -20,14 +20,9 @@ constexpr const char16_t* LIBRARY = u"\\Windows\\plugin.dll";
 
 // A fault being mended apart: a NUL inside a read line (key, value or section).
 bool HasKnownFault(std::string_view text) {
-  for (size_t start = 0; start < text.size();) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line[0] != ';' && line.find('\0') != std::string_view::npos) return true;
-  }
-  return false;
+  return fuzz::AnyLine(text, [](std::string_view line) {
+    return !line.empty() && line[0] != ';' && line.find('\0') != std::string_view::npos;
+  });
 }
 
 std::u16string Flipped(std::u16string text) {
