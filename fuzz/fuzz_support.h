@@ -1,0 +1,73 @@
+// What the fuzz targets share: a failed expectation stops the program where
+// the fuzzer sees it, and the device of a fuzz program is a root folder of
+// its own, made on first use in memory-backed storage where there is some
+// (the parsers under test save with fsync), removed when the program ends
+// normally.
+#pragma once
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include <wince/stand_in.h>
+
+namespace fuzz {
+
+inline void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// Whether the test holds for a line of the text (split at "\n", a "\r"
+// before it dropped).
+template <class Test>
+bool AnyLine(std::string_view text, Test&& test) {
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (test(line)) return true;
+  }
+  return false;
+}
+
+// Never destroyed: the removal at exit runs after the static destructors.
+inline const std::string& DeviceRoot() {
+  static const std::string* const root = [] {
+    std::string base = "/tmp";
+    if (const char* set = getenv("TMPDIR"); set && *set) base = set;
+    if (access("/dev/shm", W_OK) == 0) base = "/dev/shm";
+    auto* made = new std::string(base + "/nimbo-fuzz-XXXXXX");
+    if (!mkdtemp(made->data())) {
+      std::perror("mkdtemp");
+      std::abort();
+    }
+    wince::StandIn::SetDeviceRoot(*made);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(DeviceRoot(), ignored);
+    });
+    return made;
+  }();
+  return *root;
+}
+
+// Replaces the host file for the device path with the bytes.
+inline void PutDeviceFile(const std::u16string& device_path, std::string_view bytes) {
+  DeviceRoot();
+  std::filesystem::path host = wince::StandIn::HostPath(device_path);
+  std::error_code ignored;
+  std::filesystem::create_directories(host.parent_path(), ignored);
+  std::ofstream out(host, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out.flush()) std::abort();
+}
+
+}  // namespace fuzz

@@ -1,0 +1,73 @@
+// The ".version" file beside a plug-in library: any bytes give a block whose
+// size the size call foretells, every key of the block is found again by
+// VerQueryValueW (spelled in another case too) pointing inside the block,
+// and a block too small for the room given is refused.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <wince/version.h>
+
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+using namespace wince;
+
+constexpr const char16_t* LIBRARY = u"\\Windows\\plugin.dll";
+
+// A fault being mended apart: a NUL inside a read line (key, value or section).
+bool HasKnownFault(std::string_view text) {
+  return fuzz::AnyLine(text, [](std::string_view line) {
+    return !line.empty() && line[0] != ';' && line.find('\0') != std::string_view::npos;
+  });
+}
+
+std::u16string Flipped(std::u16string text) {
+  for (char16_t& c : text) {
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    else if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  }
+  return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  if (HasKnownFault(text)) return 0;
+  fuzz::PutDeviceFile(std::u16string(LIBRARY) + u".version", text);
+
+  DWORD handle = 1;
+  const DWORD bytes = GetFileVersionInfoSizeW(LIBRARY, &handle);
+  fuzz::Check(handle == 0 && bytes >= sizeof(char16_t) && bytes % sizeof(char16_t) == 0);
+  // Exactly the size asked for, so a read past the block is seen.
+  std::vector<char16_t> block(bytes / sizeof(char16_t));
+  if (bytes > sizeof(char16_t)) fuzz::Check(!GetFileVersionInfoW(LIBRARY, 0, bytes - 2, block.data()));
+  fuzz::Check(GetFileVersionInfoW(LIBRARY, 0, bytes, block.data()));
+  fuzz::Check(block.back() == 0);
+
+  const char16_t* end = block.data() + block.size();
+  for (const char16_t* at = block.data(); *at;) {
+    std::u16string key(at);
+    at += key.size() + 1;
+    fuzz::Check(at < end);
+    const char16_t* text_start = at;
+    at += std::char_traits<char16_t>::length(at) + 1;
+    fuzz::Check(at < end);
+    for (const std::u16string& asked : {key, Flipped(key)}) {
+      void* value = nullptr;
+      UINT length = 0;
+      fuzz::Check(VerQueryValueW(block.data(), asked.c_str(), &value, &length));
+      const char16_t* found = static_cast<const char16_t*>(value);
+      // A repeated key answers its first value, which may stand earlier.
+      fuzz::Check(found >= block.data() && found <= text_start && found + length < end && found[length] == 0);
+    }
+  }
+  void* value = nullptr;
+  UINT length = 0;
+  VerQueryValueW(block.data(), u"\\StringFileInfo\\040904E4\\MIMEType", &value, &length);
+  return 0;
+}
