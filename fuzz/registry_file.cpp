@@ -18,18 +18,6 @@ namespace {
 
 using namespace wince;
 
-// Faults being mended apart: keys nested deeper than the save can walk, and
-// binary data with no bytes.
-bool HasKnownFault(std::string_view text) {
-  return fuzz::AnyLine(text, [](std::string_view line) {
-    if (!line.empty() && line[0] == '[' && std::count(line.begin(), line.end(), '\\') > 500) return true;
-    // The parser reads a value line to its first NUL.
-    line = line.substr(0, line.find('\0'));
-    size_t hex = line.find("=hex(");
-    return hex != std::string_view::npos && line.find("):", hex) == line.size() - 2;
-  });
-}
-
 // A name holding a NUL loads from the file but no call can spell it.
 bool Spellable(const char16_t* name, DWORD length) {
   return std::char_traits<char16_t>::length(name) == length;
@@ -69,7 +57,6 @@ void Visit(HKEY key, int depth) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (HasKnownFault(text)) return 0;
   fuzz::PutDeviceFile(u"\\registry.txt", text);
   StandIn::ReloadRegistry();
   for (HKEY root : {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) Visit(root, 0);

@@ -18,13 +18,6 @@ using namespace wince;
 
 constexpr const char16_t* LIBRARY = u"\\Windows\\plugin.dll";
 
-// A fault being mended apart: a NUL inside a read line (key, value or section).
-bool HasKnownFault(std::string_view text) {
-  return fuzz::AnyLine(text, [](std::string_view line) {
-    return !line.empty() && line[0] != ';' && line.find('\0') != std::string_view::npos;
-  });
-}
-
 std::u16string Flipped(std::u16string text) {
   for (char16_t& c : text) {
     if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
@@ -37,33 +30,43 @@ std::u16string Flipped(std::u16string text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (HasKnownFault(text)) return 0;
   fuzz::PutDeviceFile(std::u16string(LIBRARY) + u".version", text);
 
   DWORD handle = 1;
   const DWORD bytes = GetFileVersionInfoSizeW(LIBRARY, &handle);
-  fuzz::Check(handle == 0 && bytes >= sizeof(char16_t) && bytes % sizeof(char16_t) == 0);
+  // The block is its own length (two units), then texts each led by theirs.
+  constexpr size_t LENGTH_UNITS = 2;
+  fuzz::Check(handle == 0 && bytes >= LENGTH_UNITS * sizeof(char16_t) && bytes % sizeof(char16_t) == 0);
   // Exactly the size asked for, so a read past the block is seen.
   std::vector<char16_t> block(bytes / sizeof(char16_t));
-  if (bytes > sizeof(char16_t)) fuzz::Check(!GetFileVersionInfoW(LIBRARY, 0, bytes - 2, block.data()));
+  fuzz::Check(!GetFileVersionInfoW(LIBRARY, 0, bytes - 2, block.data()));
   fuzz::Check(GetFileVersionInfoW(LIBRARY, 0, bytes, block.data()));
-  fuzz::Check(block.back() == 0);
+  auto length_at = [&](size_t at) { return block[at] | (static_cast<size_t>(block[at + 1]) << 16); };
+  fuzz::Check(length_at(0) == block.size());
 
+  // The text at unit at: its length is its own, it ends in a zero and fits.
+  auto text_at = [&](size_t* at) {
+    fuzz::Check(block.size() - *at >= LENGTH_UNITS);
+    const size_t length = length_at(*at);
+    *at += LENGTH_UNITS;
+    fuzz::Check(block.size() - *at > length && block[*at + length] == 0);
+    std::u16string text(block.data() + *at, length);
+    fuzz::Check(std::char_traits<char16_t>::length(text.c_str()) == length);
+    *at += length + 1;
+    return text;
+  };
   const char16_t* end = block.data() + block.size();
-  for (const char16_t* at = block.data(); *at;) {
-    std::u16string key(at);
-    at += key.size() + 1;
-    fuzz::Check(at < end);
-    const char16_t* text_start = at;
-    at += std::char_traits<char16_t>::length(at) + 1;
-    fuzz::Check(at < end);
+  for (size_t at = LENGTH_UNITS; at < block.size();) {
+    const std::u16string key = text_at(&at);
+    const char16_t* text_start = block.data() + at + LENGTH_UNITS;
+    text_at(&at);
     for (const std::u16string& asked : {key, Flipped(key)}) {
       void* value = nullptr;
       UINT length = 0;
       fuzz::Check(VerQueryValueW(block.data(), asked.c_str(), &value, &length));
       const char16_t* found = static_cast<const char16_t*>(value);
       // A repeated key answers its first value, which may stand earlier.
-      fuzz::Check(found >= block.data() && found <= text_start && found + length < end && found[length] == 0);
+      fuzz::Check(found > block.data() && found <= text_start && found + length < end && found[length] == 0);
     }
   }
   void* value = nullptr;
