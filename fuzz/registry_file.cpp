@@ -31,7 +31,8 @@ void Visit(HKEY key, int depth) {
     DWORD size = 0;
     LONG error = RegEnumValueW(key, i, name, &name_size, nullptr, &type, nullptr, &size);
     if (error == static_cast<LONG>(ERROR_NO_MORE_ITEMS)) break;
-    if (error != static_cast<LONG>(ERROR_SUCCESS) || !Spellable(name, name_size)) continue;
+    if (error != static_cast<LONG>(ERROR_SUCCESS)) continue;
+    fuzz::Check(Spellable(name, name_size));
     std::vector<BYTE> data(size + 1);
     DWORD read_type = 0;
     DWORD read_size = size;
@@ -45,7 +46,8 @@ void Visit(HKEY key, int depth) {
     DWORD name_size = 1024;
     LONG error = RegEnumKeyExW(key, i, name, &name_size, nullptr, nullptr, nullptr, nullptr);
     if (error == static_cast<LONG>(ERROR_NO_MORE_ITEMS)) break;
-    if (error != static_cast<LONG>(ERROR_SUCCESS) || !Spellable(name, name_size)) continue;
+    if (error != static_cast<LONG>(ERROR_SUCCESS)) continue;
+    fuzz::Check(Spellable(name, name_size));
     HKEY child = nullptr;
     fuzz::Check(RegOpenKeyExW(key, name, 0, 0, &child) == static_cast<LONG>(ERROR_SUCCESS));
     Visit(child, depth + 1);

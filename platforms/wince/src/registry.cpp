@@ -391,10 +391,11 @@ bool Unquote(const std::string& line, size_t* at, std::string* out) {
   return false;
 }
 
-// The text as UTF-16; false when it is not UTF-8 that converts both ways.
-// Such a name would be saved with replacement characters, and two of them
-// could become one.
+// The text as UTF-16; false when it is not UTF-8 that converts both ways
+// (such a name would be saved with replacement characters, and two of them
+// could become one) or when it holds a zero, which no call could spell.
 bool ExactUtf16(const std::string& text, std::u16string* out) {
+  if (text.find('\0') != std::string::npos) return false;
   *out = ToUtf16(text);
   return ToUtf8(*out) == text;
 }

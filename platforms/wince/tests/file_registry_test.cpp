@@ -645,6 +645,7 @@ TEST_F(RegistryTest, EmptyDataIsQueriedEnumeratedAndSaved) {
 // two of them would become one: such lines are refused, and kept in the
 // file set aside, each as it was.
 TEST_F(RegistryTest, NamesThatAreNotUtf8AreRefusedAndNeverMerge) {
+  using namespace std::string_literals;
   const std::string file =
       "[HKEY_CURRENT_USER\\Names]\n"
       "\"a\xff\"=dword:1\n"
@@ -656,7 +657,10 @@ TEST_F(RegistryTest, NamesThatAreNotUtf8AreRefusedAndNeverMerge) {
       "\"euro\xe2\x82\xac\"=dword:7\n"
       "\"replacement\xef\xbf\xbd\"=dword:8\n"
       "[HKEY_CURRENT_USER\\Names\\b\xff]\n\"UnderBadKey\"=dword:9\n"
-      "[HKEY_CURRENT_USER\\Names\\b\xfe]\n\"UnderOtherBadKey\"=dword:10\n";
+      "[HKEY_CURRENT_USER\\Names\\b\xfe]\n\"UnderOtherBadKey\"=dword:10\n"
+      // Names holding a zero: no call could open or query them.
+      "[HKEY_CURRENT_USER\\Names]\n\"nul\0name\"=dword:11\n"
+      "[HKEY_CURRENT_USER\\Names\\c\0d]\n\"UnderNulKey\"=dword:12\n"s;
   WriteHostFile("registry.txt", file);
   StandIn::ReloadRegistry();
   HKEY key;
