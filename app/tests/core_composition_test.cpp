@@ -24,6 +24,8 @@
 #include "app/core_startup.h"
 #include "app/device_pref_module.h"
 #include "core/modules/module_slots.h"
+#include "core/xml/markup_module.h"
+#include "core/xml/xml_ns_registry.h"
 #include "core/prefs/console_pref_reports.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/host/site_override_loader.h"
@@ -128,6 +130,8 @@ TEST_F(CoreCompositionTest, TheStartUpRunsTheRealModulesOverTheDevice) {
   EXPECT_EQ(g_core.Module(MODULE_SLOT_PORT_OBJECTS), CorePortObjects());
   EXPECT_EQ(UtilitiesModule::Active(), g_core.Module(MODULE_SLOT_UTILITIES));
   EXPECT_EQ(PrefModule::Current(), CorePreferences());
+  ASSERT_NE(MarkupModule::Current(), nullptr);
+  EXPECT_EQ(XmlNsRegistry::Current(), MarkupModule::Current()->Registry());
   ASSERT_NE(GetCoreConsole(), nullptr);
   EXPECT_EQ(GetCoreConsole()->Capacity(), 7u);  // read through the console's preferences
   auto* language = dynamic_cast<LanguageModule*>(g_core.Module(MODULE_SLOT_LANGUAGE));
