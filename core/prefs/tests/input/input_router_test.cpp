@@ -452,6 +452,8 @@ int g_capture_released = 0;
 int g_hover_cleared = 0;
 
 TEST_F(InputRouterTest, ResetClearsAndCallsThePointerHooks) {
+  g_capture_released = 0;
+  g_hover_cleared = 0;
   router_.SetResetHooks([] { g_capture_released = ++g_hover_cleared; }, [] { ++g_hover_cleared; });
   ASSERT_TRUE(router_.SetKeyboardContext(&edit_, 0));
   ASSERT_TRUE(router_.SetMouseContext(&edit_));
