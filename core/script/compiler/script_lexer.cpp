@@ -319,27 +319,13 @@ TokenCode ScriptLexer::ScanString() {
       case u't': literal_.Append(9); break;
       case u'v': literal_.Append(11); break;
       case u'u':
-      case u'U': {
-        int value = HexRun(Peek(0), Peek(1), Peek(2), Peek(3));
-        if (value >= 0 && !EndAt(3)) {
-          Advance(4);
-          literal_.Append(static_cast<uni_char>(value));
-        } else {
-          literal_.Append(e);
-        }
+      case u'U':
+        AppendHexEscape(e, 4);
         break;
-      }
       case u'x':
-      case u'X': {
-        int value = HexRun(u'0', u'0', Peek(0), Peek(1));
-        if (value >= 0 && !EndAt(1)) {
-          Advance(2);
-          literal_.Append(static_cast<uni_char>(value));
-        } else {
-          literal_.Append(e);
-        }
+      case u'X':
+        AppendHexEscape(e, 2);
         break;
-      }
       case 10:
       case 13:
       case 0x2028:
@@ -362,6 +348,16 @@ TokenCode ScriptLexer::ScanString() {
   }
   value_ = host_->MakeString(literal_.View());
   return TOKEN_STRING;
+}
+
+void ScriptLexer::AppendHexEscape(uni_char letter, int digits) {
+  int value = digits == 4 ? HexRun(Peek(0), Peek(1), Peek(2), Peek(3)) : HexRun(u'0', u'0', Peek(0), Peek(1));
+  if (value < 0 || EndAt(digits - 1)) {
+    literal_.Append(letter);
+    return;
+  }
+  Advance(digits);
+  literal_.Append(static_cast<uni_char>(value));
 }
 
 TokenCode ScriptLexer::ScanWord() {

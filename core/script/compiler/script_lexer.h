@@ -89,6 +89,8 @@ class ScriptLexer {
   TokenCode ScanNumber();
   TokenCode ScanDecimalText();
   TokenCode ScanString();
+  // After \u or \x: the code unit of the digits, else the letter itself.
+  void AppendHexEscape(uni_char letter, int digits);
   TokenCode ScanWord();
   TokenCode ScanIdentifier();
 
