@@ -5,47 +5,13 @@
 #include <cstring>
 #include <limits>
 
+#include "core/base/format/bounded_text.h"
 #include "core/base/format/dtoa_digits.h"
 #include "core/base/format/number_text.h"
 #include "core/base/unicode/uni_char_class.h"
 #include "core/script/script_char_class.h"
 
 namespace {
-
-// Writes at most bound - 1 characters and always terminates.
-class BoundedText {
- public:
-  BoundedText(char* buffer, int bound) : buffer_(buffer), bound_(bound) {}
-  ~BoundedText() {
-    if (bound_ > 0) buffer_[length_] = '\0';
-  }
-  void Put(char c) {
-    if (length_ + 1 < bound_) buffer_[length_++] = c;
-  }
-  void Put(const char* text, int count) {
-    for (int i = 0; i < count; ++i) Put(text[i]);
-  }
-  void Zeros(int count) {
-    for (int i = 0; i < count; ++i) Put('0');
-  }
-  void Exponent(int exponent) {
-    Put('e');
-    Put(exponent >= 0 ? '+' : '-');
-    char digits[12];
-    int n = 0;
-    unsigned magnitude = exponent >= 0 ? exponent : -static_cast<unsigned>(exponent);
-    do {
-      digits[n++] = static_cast<char>('0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude != 0);
-    while (n > 0) Put(digits[--n]);
-  }
-
- private:
-  char* buffer_;
-  int bound_;
-  int length_ = 0;
-};
 
 void PutShortest(BoundedText* out, const DtoaDigits& d) {
   const char* digits = d.digits;
@@ -57,7 +23,7 @@ void PutShortest(BoundedText* out, const DtoaDigits& d) {
       out->Put('.');
       out->Put(digits + 1, count - 1);
     }
-    out->Exponent(point - 1);
+    out->PutExponent('e', point - 1, 1);
   } else if (point <= 0) {
     out->Put("0.", 2);
     out->Zeros(-point);
@@ -145,7 +111,7 @@ char* FormatExponential(char* buffer, double value, int fraction_digits, int bou
     out.Put(d.digits + 1, d.length - 1);
     if (fraction_digits > d.length - 1) out.Zeros(fraction_digits - (d.length - 1));
   }
-  out.Exponent(value == 0 ? 0 : d.point - 1);
+  out.PutExponent('e', value == 0 ? 0 : d.point - 1, 1);
   return buffer;
 }
 
@@ -192,7 +158,7 @@ char* FormatPrecision(char* buffer, double value, int precision, int bound) noex
       out.Put(d.digits + 1, d.length - 1);
       out.Zeros(precision - d.length);
     }
-    out.Exponent(point - 1);
+    out.PutExponent('e', point - 1, 1);
   } else if (point >= 1) {
     int integer = d.length < point ? d.length : point;
     out.Put(d.digits, integer);

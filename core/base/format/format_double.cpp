@@ -4,49 +4,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/base/format/bounded_text.h"
 #include "core/base/format/dtoa_digits.h"
 #include "core/base/status/status.h"
 
 namespace {
 
-// Bounded writer: keeps room for the terminator, drops what does not fit.
-class DoubleText {
- public:
-  DoubleText(char* buffer, int size) : buffer_(buffer), size_(size) {}
-  void Put(char c) {
-    if (length_ + 1 < size_) buffer_[length_++] = c;
-  }
-  void Put(const char* text, int n) {
-    for (int i = 0; i < n; ++i) Put(text[i]);
-  }
-  void Zeros(int n) {
-    for (int i = 0; i < n; ++i) Put('0');
-  }
-  int Finish() {
-    if (size_ > 0) buffer_[length_] = '\0';
-    return length_;
-  }
- private:
-  char* buffer_;
-  int size_;
-  int length_ = 0;
-};
-
-void PutExponent(DoubleText& text, char letter, int exponent) {
-  text.Put(letter);
-  text.Put(exponent < 0 ? '-' : '+');
-  unsigned magnitude = exponent < 0 ? 0u - static_cast<unsigned>(exponent) : static_cast<unsigned>(exponent);
-  char digits[12];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude);
-  if (n < 2) digits[n++] = '0';
-  while (n) text.Put(digits[--n]);
-}
-
-void PutExponentForm(DoubleText& text, const DtoaDigits& d, char letter, int mantissa_chars, bool point) {
+void PutExponentForm(BoundedText& text, const DtoaDigits& d, char letter, int mantissa_chars, bool point) {
   text.Put(d.digits[0]);
   int mantissa = 1;
   if (d.length > 1 || point) {
@@ -56,10 +20,10 @@ void PutExponentForm(DoubleText& text, const DtoaDigits& d, char letter, int man
   text.Put(d.digits + 1, d.length - 1);
   mantissa += d.length - 1;
   text.Zeros(mantissa_chars - mantissa);
-  PutExponent(text, letter, d.point - 1);
+  text.PutExponent(letter, d.point - 1, 2);
 }
 
-void PutFixed(DoubleText& text, const DtoaDigits& d, int precision) {
+void PutFixed(BoundedText& text, const DtoaDigits& d, int precision) {
   if (d.point > 0) {
     int integer = d.point < d.length ? d.point : d.length;
     text.Put(d.digits, integer);
@@ -80,7 +44,7 @@ void PutFixed(DoubleText& text, const DtoaDigits& d, int precision) {
   text.Zeros(precision - written);
 }
 
-void PutGeneral(DoubleText& text, const DtoaDigits& d, char letter, int precision) {
+void PutGeneral(BoundedText& text, const DtoaDigits& d, char letter, int precision) {
   if (d.point < -3 || d.point > precision) {
     PutExponentForm(text, d, letter, d.length > 1 ? precision + 1 : 1, false);
     return;
@@ -143,7 +107,7 @@ void WholeNumberDigits(double value, DtoaDigits* d) {
 }  // namespace
 
 int FormatDoubleC(double value, char* buffer, int size, char conversion, int precision) noexcept {
-  DoubleText text(buffer, size);
+  BoundedText text(buffer, size);
   if (precision < 0 || precision > FORMAT_DOUBLE_MAX_PRECISION) {
     text.Finish();
     return STATUS_OUT_OF_RANGE.Value();
