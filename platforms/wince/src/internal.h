@@ -87,4 +87,5 @@ DWORD CurrentThreadId() noexcept;
 namespace wince::internal {
 void ResetShell();
 void ResetTimeZone();
+void ResetWinsock();
 }  // namespace wince::internal

@@ -93,6 +93,7 @@ void StandIn::Reset() {
   SetLocale(LocaleSettings{});
   ClearFaults();
   ResetShell();
+  ResetWinsock();
 }
 
 }  // namespace wince

@@ -28,6 +28,7 @@ struct WindowRecord {
   std::u16string title;
   WNDPROC procedure = nullptr;
   DWORD thread = 0;
+  std::map<std::u16string, HANDLE> properties;
 };
 
 struct SentMessage {
@@ -223,7 +224,7 @@ HWND CreateWindowExW(DWORD, LPCWSTR class_name, LPCWSTR title, DWORD, int, int, 
     uintptr_t value = State().next_window;
     State().next_window += 2;
     State().windows[value] =
-        WindowRecord{found->second.name, title ? title : u"", found->second.procedure, CurrentThreadId()};
+        WindowRecord{found->second.name, title ? title : u"", found->second.procedure, CurrentThreadId(), {}};
     QueueOf(CurrentThreadId());
     return reinterpret_cast<HWND>(value);
   });
@@ -445,6 +446,68 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL wait_al
   InputWatch watch{[](void* context) { return HasInput(*static_cast<Queue*>(context)); },
                    [](void* context) { return NextDue(*static_cast<Queue*>(context)); }, queue.get()};
   return WaitForObjects(count, objects, wait_all != FALSE, milliseconds, &watch);
+}
+
+BOOL SetPropW(HWND window, LPCWSTR name, HANDLE data) noexcept {
+  if (name == nullptr || data == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    std::lock_guard<std::mutex> guard(KernelLock());
+    WindowRecord* record = FindWindow(window);
+    if (!record) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    record->properties[name] = data;
+    return TRUE;
+  });
+}
+
+namespace {
+HANDLE TakeProperty(HWND window, LPCWSTR name, bool remove) {
+  if (name == nullptr) return nullptr;
+  return Guarded<HANDLE>(nullptr, [&]() -> HANDLE {
+    std::lock_guard<std::mutex> guard(KernelLock());
+    WindowRecord* record = FindWindow(window);
+    if (!record) return nullptr;
+    auto found = record->properties.find(name);
+    if (found == record->properties.end()) return nullptr;
+    HANDLE data = found->second;
+    if (remove) record->properties.erase(found);
+    return data;
+  });
+}
+}  // namespace
+
+HANDLE GetPropW(HWND window, LPCWSTR name) noexcept { return TakeProperty(window, name, false); }
+HANDLE RemovePropW(HWND window, LPCWSTR name) noexcept { return TakeProperty(window, name, true); }
+
+intptr_t SetWindowLongPtrW(HWND window, int index, intptr_t value) noexcept {
+  std::lock_guard<std::mutex> guard(KernelLock());
+  WindowRecord* record = FindWindow(window);
+  if (!record || index != GWL_WNDPROC || value == 0) {
+    SetLastError(record ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  WNDPROC previous = record->procedure;
+  record->procedure = reinterpret_cast<WNDPROC>(value);
+  return reinterpret_cast<intptr_t>(previous);
+}
+
+intptr_t GetWindowLongPtrW(HWND window, int index) noexcept {
+  std::lock_guard<std::mutex> guard(KernelLock());
+  WindowRecord* record = FindWindow(window);
+  if (!record || index != GWL_WNDPROC) {
+    SetLastError(record ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  return reinterpret_cast<intptr_t>(record->procedure);
+}
+
+LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
+  return procedure ? procedure(window, message, wparam, lparam) : 0;
 }
 
 }  // namespace wince

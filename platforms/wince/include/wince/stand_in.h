@@ -21,6 +21,11 @@ enum class Fault {
   WINDOW_CREATE,
   CLASS_REGISTER,
   POST_MESSAGE,
+  SOCKET_CREATE,
+  SOCKET_CONNECT,  // any code: its outcome comes as the connect event
+  SOCKET_SEND,
+  SOCKET_RECEIVE,
+  HOST_LOOKUP,
   COUNT
 };
 
@@ -87,8 +92,23 @@ class StandIn {
   // The stack reservation asked for the thread, and the priority last set.
   static DWORD ThreadStackRequest(HANDLE thread);
 
+  // Winsock. Look-ups read only this table (and dotted text) unless system
+  // look-ups are switched on, so no test look-up leaves the machine. An empty
+  // address list removes the name.
+  static void SetHostAddresses(const std::string& name, const std::vector<std::string>& dotted);
+  static void UseSystemLookups(bool on);
+  // The most bytes one send takes (0: no cap); a send cut short reports the
+  // next room as a write event.
+  static void SetSendCap(size_t bytes);
+  // While held, look-ups wait at the gate; HeldLookups counts those waiting.
+  static void HoldLookups(bool held);
+  static int HeldLookups();
+  static int LiveSockets();
+  static int WinsockStartups();
+
   // Back to defaults between tests: real clock, host time zone, default
-  // locale, no faults, empty shell record.
+  // locale, no faults, empty shell record, empty hosts table, no send cap,
+  // look-ups not held.
   static void Reset();
 };
 

@@ -65,6 +65,19 @@ BOOL IsWindow(HWND window) noexcept;
 HWND FindWindowW(LPCWSTR class_name, LPCWSTR title) noexcept;
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
 
+// Named data on a window, dropped with the window. SetPropW answers FALSE
+// for a null data or name; the others answer null when nothing is there.
+BOOL SetPropW(HWND window, LPCWSTR name, HANDLE data) noexcept;
+HANDLE GetPropW(HWND window, LPCWSTR name) noexcept;
+HANDLE RemovePropW(HWND window, LPCWSTR name) noexcept;
+
+// Only GWL_WNDPROC: the window procedure, replaced for every later message;
+// the answer is the previous one (0 on failure).
+inline constexpr int GWL_WNDPROC = -4;
+intptr_t SetWindowLongPtrW(HWND window, int index, intptr_t value) noexcept;
+intptr_t GetWindowLongPtrW(HWND window, int index) noexcept;
+LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
+
 // Queues the message for the window's thread (the calling thread's queue for
 // a null window).
 BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
