@@ -69,6 +69,21 @@ void AddFirstWins(XmlDtdList<T>* list, PtrHashTable* table, Own<T> item, const K
 
 }  // namespace
 
+void XmlDtdGrowArray(void*** items, int32_t count, int32_t* capacity, int32_t extra) {
+  if (extra <= *capacity - count) return;
+  int32_t grown = *capacity ? *capacity : 8;
+  while (grown - count < extra) {
+    if (grown > INT32_MAX / 2) RaiseNoMemory();
+    grown *= 2;
+  }
+  void** array = static_cast<void**>(CoreAlloc(static_cast<size_t>(grown) * sizeof(void*)));
+  if (!array) RaiseNoMemory();
+  for (int32_t i = 0; i < count; ++i) array[i] = (*items)[i];
+  CoreFree(*items);
+  *items = array;
+  *capacity = grown;
+}
+
 uint32_t XmlDtdNameHashFunctions::Hash(const void* key) const {
   const XmlDtdName* name = static_cast<const XmlDtdName*>(key);
   return HashXmlName(name->text, name->length);
@@ -111,16 +126,9 @@ void XmlAttributeDecl::SetDefaultValue(const uni_char* text, int32_t length) {
 }
 
 void XmlAttributeDecl::AddValue(const uni_char* text, int32_t length) {
-  if (value_count_ == value_capacity_) {
-    if (value_capacity_ > INT32_MAX / 2) RaiseNoMemory();
-    int32_t capacity = value_capacity_ ? value_capacity_ * 2 : 8;
-    uni_char** values = static_cast<uni_char**>(CoreAlloc(static_cast<size_t>(capacity) * sizeof(uni_char*)));
-    if (!values) RaiseNoMemory();
-    for (int32_t i = 0; i < value_count_; ++i) values[i] = values_[i];
-    CoreFree(values_);
-    values_ = values;
-    value_capacity_ = capacity;
-  }
+  void** values = reinterpret_cast<void**>(values_);
+  XmlDtdGrowArray(&values, value_count_, &value_capacity_, 1);
+  values_ = reinterpret_cast<uni_char**>(values);
   values_[value_count_] = CopyOrRaise(text ? text : u"", Measured(text, length));
   ++value_count_;
 }

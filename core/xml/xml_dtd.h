@@ -56,20 +56,15 @@ class XmlDtdList {
   int32_t capacity_ = 0;
 };
 
+// Grows an array of pointers holding count items to room for extra more:
+// 8 slots at first, doubling. Raises STATUS_NO_MEMORY, the array unchanged.
+void XmlDtdGrowArray(void*** items, int32_t count, int32_t* capacity, int32_t extra);
+
 template <class T>
 void XmlDtdList<T>::Reserve(int32_t extra) {
-  if (extra <= capacity_ - count_) return;
-  int32_t capacity = capacity_ ? capacity_ : 8;
-  while (capacity - count_ < extra) {
-    if (capacity > INT32_MAX / 2) RaiseNoMemory();
-    capacity *= 2;
-  }
-  T** items = static_cast<T**>(CoreAlloc(static_cast<size_t>(capacity) * sizeof(T*)));
-  if (!items) RaiseNoMemory();
-  for (int32_t i = 0; i < count_; ++i) items[i] = items_[i];
-  CoreFree(items_);
-  items_ = items;
-  capacity_ = capacity;
+  void** items = reinterpret_cast<void**>(items_);
+  XmlDtdGrowArray(&items, count_, &capacity_, extra);
+  items_ = reinterpret_cast<T**>(items);
 }
 
 template <class T>
