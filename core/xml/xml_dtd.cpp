@@ -1,0 +1,319 @@
+#include "core/xml/xml_dtd.h"
+
+#include <cstring>
+
+#include "core/base/strings/uni_cstring.h"
+#include "core/xml/xml_names.h"
+
+namespace {
+
+int32_t Measured(const uni_char* text, int32_t length) {
+  if (length >= 0) return length;
+  return text ? static_cast<int32_t>(UniStrLen(text)) : 0;
+}
+
+bool SameName(const XmlDtdName& a, const XmlDtdName& b) {
+  return a.length == b.length &&
+         (a.length == 0 || memcmp(a.text, b.text, static_cast<size_t>(a.length) * sizeof(uni_char)) == 0);
+}
+
+// A terminated copy of length units; null text gives null.
+uni_char* CopyOrRaise(const uni_char* text, int32_t length) {
+  if (!text) return nullptr;
+  // Copied whole: a counted text may hold a zero.
+  uni_char* copy = static_cast<uni_char*>(CoreAlloc((static_cast<size_t>(length) + 1) * sizeof(uni_char)));
+  if (!copy) RaiseNoMemory();
+  memcpy(copy, text, static_cast<size_t>(length) * sizeof(uni_char));
+  copy[length] = 0;
+  return copy;
+}
+
+void ReplaceText(uni_char** slot, const uni_char* text, int32_t length) {
+  uni_char* copy = CopyOrRaise(text, Measured(text, length));
+  CoreFree(*slot);
+  *slot = copy;
+}
+
+void SetCountedName(XmlDtdName* name, const uni_char* text, int32_t length) {
+  length = Measured(text, length);
+  uni_char* copy = CopyOrRaise(text ? text : u"", length);
+  CoreFree(const_cast<uni_char*>(name->text));
+  name->text = copy;
+  name->length = length;
+}
+
+void FreeName(XmlDtdName* name) {
+  CoreFree(const_cast<uni_char*>(name->text));
+  name->text = nullptr;
+  name->length = 0;
+}
+
+template <class T>
+T* Lookup(const PtrHashTable& table, const uni_char* text, int32_t length) {
+  XmlDtdName key{text, Measured(text, length)};
+  T* found = nullptr;
+  if (table.GetData(&key, &found).IsOk()) return found;
+  return nullptr;
+}
+
+// Enters the item in its table and list, or frees it when the table has its
+// key already.
+template <class T, class Key>
+void AddFirstWins(XmlDtdList<T>* list, PtrHashTable* table, Own<T> item, const Key& key) {
+  if (table->Contains(&key)) return;
+  list->Reserve(1);
+  T* held = item.get();
+  RaiseIfError(table->Add(&held->Key(), held));
+  list->Append(std::move(item));
+}
+
+}  // namespace
+
+void XmlDtdGrowArray(void*** items, int32_t count, int32_t* capacity, int32_t extra) {
+  if (extra <= *capacity - count) return;
+  int32_t grown = *capacity ? *capacity : 8;
+  while (grown - count < extra) {
+    if (grown > INT32_MAX / 2) RaiseNoMemory();
+    grown *= 2;
+  }
+  void** array = static_cast<void**>(CoreAlloc(static_cast<size_t>(grown) * sizeof(void*)));
+  if (!array) RaiseNoMemory();
+  for (int32_t i = 0; i < count; ++i) array[i] = (*items)[i];
+  CoreFree(*items);
+  *items = array;
+  *capacity = grown;
+}
+
+uint32_t XmlDtdNameHashFunctions::Hash(const void* key) const {
+  const XmlDtdName* name = static_cast<const XmlDtdName*>(key);
+  return HashXmlName(name->text, name->length);
+}
+
+bool XmlDtdNameHashFunctions::KeysEqual(const void* first, const void* second) const {
+  return SameName(*static_cast<const XmlDtdName*>(first), *static_cast<const XmlDtdName*>(second));
+}
+
+uint32_t XmlDtdNamePairHashFunctions::Hash(const void* key) const {
+  const XmlDtdNamePair* pair = static_cast<const XmlDtdNamePair*>(key);
+  return HashXmlName(pair->element.text, pair->element.length) ^
+         HashXmlName(pair->attribute.text, pair->attribute.length);
+}
+
+bool XmlDtdNamePairHashFunctions::KeysEqual(const void* first, const void* second) const {
+  const XmlDtdNamePair* a = static_cast<const XmlDtdNamePair*>(first);
+  const XmlDtdNamePair* b = static_cast<const XmlDtdNamePair*>(second);
+  return SameName(a->element, b->element) && SameName(a->attribute, b->attribute);
+}
+
+XmlAttributeDecl::~XmlAttributeDecl() {
+  FreeName(&key_.element);
+  FreeName(&key_.attribute);
+  CoreFree(default_value_);
+  for (int32_t i = 0; i < value_count_; ++i) CoreFree(values_[i]);
+  CoreFree(values_);
+}
+
+void XmlAttributeDecl::SetNames(const uni_char* element, int32_t element_length, const uni_char* attribute,
+                                int32_t attribute_length) {
+  SetCountedName(&key_.element, element, element_length);
+  SetCountedName(&key_.attribute, attribute, attribute_length);
+}
+
+void XmlAttributeDecl::SetDefaultValue(const uni_char* text, int32_t length) {
+  length = Measured(text, length);
+  ReplaceText(&default_value_, text, length);
+  default_length_ = text ? length : 0;
+}
+
+void XmlAttributeDecl::AddValue(const uni_char* text, int32_t length) {
+  void** values = reinterpret_cast<void**>(values_);
+  XmlDtdGrowArray(&values, value_count_, &value_capacity_, 1);
+  values_ = reinterpret_cast<uni_char**>(values);
+  values_[value_count_] = CopyOrRaise(text ? text : u"", Measured(text, length));
+  ++value_count_;
+}
+
+const uni_char* XmlAttributeDecl::Value(int32_t index) const noexcept {
+  return index >= 0 && index < value_count_ ? values_[index] : nullptr;
+}
+
+XmlElementDecl::~XmlElementDecl() { FreeName(&name_); }
+
+void XmlElementDecl::SetName(const uni_char* text, int32_t length) { SetCountedName(&name_, text, length); }
+
+XmlAttributeDecl* XmlElementDecl::FindAttribute(const uni_char* name, int32_t length) const noexcept {
+  XmlDtdName key{name, Measured(name, length)};
+  for (int32_t i = 0; i < attributes_.Count(); ++i) {
+    XmlAttributeDecl* attribute = attributes_.Get(i);
+    if (SameName(attribute->Key().attribute, key)) return attribute;
+  }
+  return nullptr;
+}
+
+XmlEntityDecl::~XmlEntityDecl() {
+  FreeName(&name_);
+  CoreFree(replacement_);
+  CoreFree(public_id_);
+  CoreFree(system_id_);
+  CoreFree(base_url_);
+  CoreFree(notation_);
+}
+
+void XmlEntityDecl::SetName(const uni_char* text, int32_t length) { SetCountedName(&name_, text, length); }
+
+void XmlEntityDecl::SetReplacementText(const uni_char* text, int32_t length) {
+  length = Measured(text, length);
+  ReplaceText(&replacement_, text, length);
+  replacement_length_ = text ? length : 0;
+}
+
+void XmlEntityDecl::SetPublicId(const uni_char* text) { ReplaceText(&public_id_, text, -1); }
+void XmlEntityDecl::SetSystemId(const uni_char* text) { ReplaceText(&system_id_, text, -1); }
+void XmlEntityDecl::SetBaseUrl(const uni_char* text) { ReplaceText(&base_url_, text, -1); }
+void XmlEntityDecl::SetNotationName(const uni_char* text) { ReplaceText(&notation_, text, -1); }
+
+XmlNotationDecl::~XmlNotationDecl() {
+  FreeName(&name_);
+  CoreFree(public_id_);
+  CoreFree(system_id_);
+}
+
+void XmlNotationDecl::SetName(const uni_char* text, int32_t length) { SetCountedName(&name_, text, length); }
+void XmlNotationDecl::SetPublicId(const uni_char* text) { ReplaceText(&public_id_, text, -1); }
+void XmlNotationDecl::SetSystemId(const uni_char* text) { ReplaceText(&system_id_, text, -1); }
+
+XmlDtd::XmlDtd() noexcept
+    : attribute_table_(&pair_functions_),
+      element_table_(&name_functions_),
+      general_entity_table_(&name_functions_),
+      parameter_entity_table_(&name_functions_),
+      notation_table_(&name_functions_) {}
+
+XmlDtd::~XmlDtd() {
+  CoreFree(name_);
+  CoreFree(public_id_);
+  CoreFree(system_id_);
+}
+
+void XmlDtd::Init() {
+  // Character references for the two that would otherwise expand to markup.
+  AddInternalEntity(u"amp", u"&#38;");
+  AddInternalEntity(u"lt", u"&#60;");
+  AddInternalEntity(u"gt", u">");
+  AddInternalEntity(u"apos", u"'");
+  AddInternalEntity(u"quot", u"\"");
+}
+
+XmlDtd* XmlDtd::Retain(XmlDtd* dtd) noexcept {
+  if (dtd) ++dtd->references_;
+  return dtd;
+}
+
+void XmlDtd::Release(XmlDtd* dtd) noexcept {
+  if (dtd && --dtd->references_ == 0) delete dtd;
+}
+
+void XmlDtd::AddElementDecl(Own<XmlElementDecl> decl) {
+  if (element_table_.Contains(&decl->Key())) return;
+  XmlElementDecl* element = decl.get();
+  AddFirstWins(&elements_, &element_table_, std::move(decl), element->Key());
+  int32_t waiting = 0;
+  for (int32_t i = 0; i < pending_attributes_.Count(); ++i) {
+    if (SameName(pending_attributes_.Get(i)->Key().element, element->Key())) ++waiting;
+  }
+  if (waiting == 0) return;
+  element->attributes_.Reserve(waiting);
+  for (int32_t i = 0; i < pending_attributes_.Count();) {
+    if (SameName(pending_attributes_.Get(i)->Key().element, element->Key())) {
+      element->attributes_.Append(pending_attributes_.TakeSwappingLast(i));
+    } else {
+      ++i;
+    }
+  }
+}
+
+void XmlDtd::AddAttributeDecl(Own<XmlAttributeDecl> decl) {
+  if (attribute_table_.Contains(&decl->Key())) return;
+  const XmlDtdName& element_name = decl->Key().element;
+  XmlElementDecl* element = FindElementDecl(element_name.text, element_name.length);
+  XmlDtdList<XmlAttributeDecl>* list = element ? &element->attributes_ : &pending_attributes_;
+  list->Reserve(1);
+  XmlAttributeDecl* held = decl.get();
+  RaiseIfError(attribute_table_.Add(&held->Key(), held));
+  list->Append(std::move(decl));
+}
+
+void XmlDtd::AddEntityDecl(Own<XmlEntityDecl> decl) {
+  bool parameter = decl->parameter;
+  const XmlDtdName key = decl->Key();
+  if (parameter) {
+    AddFirstWins(&parameter_entities_, &parameter_entity_table_, std::move(decl), key);
+  } else {
+    AddFirstWins(&general_entities_, &general_entity_table_, std::move(decl), key);
+  }
+}
+
+void XmlDtd::AddNotationDecl(Own<XmlNotationDecl> decl) {
+  const XmlDtdName key = decl->Key();
+  AddFirstWins(&notations_, &notation_table_, std::move(decl), key);
+}
+
+void XmlDtd::AddInternalEntity(std::u16string_view name, std::u16string_view text) {
+  Own<XmlEntityDecl> decl = MakeOwn<XmlEntityDecl>();
+  if (!decl) RaiseNoMemory();
+  decl->kind = XmlEntityDecl::KIND_INTERNAL;
+  decl->SetName(name.data(), static_cast<int32_t>(name.size()));
+  decl->SetReplacementText(text.data(), static_cast<int32_t>(text.size()));
+  AddEntityDecl(std::move(decl));
+}
+
+void XmlDtd::DeclarePendingElements() {
+  while (pending_attributes_.Count() > 0) {
+    const XmlAttributeDecl* first = pending_attributes_.Get(0);
+    Own<XmlElementDecl> element = MakeOwn<XmlElementDecl>();
+    if (!element) RaiseNoMemory();
+    element->SetName(first->ElementName(), first->ElementNameLength());
+    element->external = first->external;
+    AddElementDecl(std::move(element));
+  }
+}
+
+XmlElementDecl* XmlDtd::FindElementDecl(const uni_char* name, int32_t length) const noexcept {
+  return Lookup<XmlElementDecl>(element_table_, name, length);
+}
+
+XmlEntityDecl* XmlDtd::FindEntityDecl(bool parameter, const uni_char* name, int32_t length) const noexcept {
+  return Lookup<XmlEntityDecl>(parameter ? parameter_entity_table_ : general_entity_table_, name, length);
+}
+
+XmlNotationDecl* XmlDtd::FindNotationDecl(const uni_char* name, int32_t length) const noexcept {
+  return Lookup<XmlNotationDecl>(notation_table_, name, length);
+}
+
+XmlAttributeDecl* XmlDtd::FindAttributeDecl(const uni_char* element, int32_t element_length,
+                                            const uni_char* attribute, int32_t attribute_length) const noexcept {
+  XmlDtdNamePair key{{element, Measured(element, element_length)}, {attribute, Measured(attribute, attribute_length)}};
+  XmlAttributeDecl* found = nullptr;
+  if (attribute_table_.GetData(&key, &found).IsOk()) return found;
+  return nullptr;
+}
+
+XmlEntityDecl* XmlDtd::GetEntity(bool parameter, int32_t index) const noexcept {
+  return parameter ? parameter_entities_.Get(index) : general_entities_.Get(index);
+}
+
+int32_t XmlDtd::GetEntityCount(bool parameter) const noexcept {
+  return parameter ? parameter_entities_.Count() : general_entities_.Count();
+}
+
+XmlNotationDecl* XmlDtd::GetNotation(int32_t index) const noexcept { return notations_.Get(index); }
+
+void XmlDtd::SetName(const uni_char* text) { ReplaceText(&name_, text, -1); }
+void XmlDtd::SetPublicId(const uni_char* text) { ReplaceText(&public_id_, text, -1); }
+void XmlDtd::SetSystemId(const uni_char* text) { ReplaceText(&system_id_, text, -1); }
+
+void XmlDtdReference::Set(XmlDtd* dtd) noexcept {
+  XmlDtd::Retain(dtd);
+  XmlDtd::Release(dtd_);
+  dtd_ = dtd;
+}
