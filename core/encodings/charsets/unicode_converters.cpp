@@ -80,26 +80,30 @@ int Latin1Encoder::Convert(const void* source, int source_bytes, void* destinati
   return written;
 }
 
-int Utf16BeDecoder::Convert(const void* source, int source_bytes, void* destination, int capacity, int* consumed) {
+namespace {
+
+// Converts whole units of one byte order; an odd last byte stays.
+int ConvertUtf16(bool big_endian, const void* source, int source_bytes, void* destination, int capacity,
+                 int* consumed) {
   const auto* in = static_cast<const unsigned char*>(source);
   auto* out = static_cast<unsigned char*>(destination);
   int bytes = destination ? capacity : 0;
   if (bytes > source_bytes) bytes = source_bytes;
   bytes &= ~1;
-  for (int i = 0; i < bytes; i += 2) PutUnit(out + i, static_cast<uni_char>(in[i] << 8 | in[i + 1]));
+  const int high = big_endian ? 0 : 1;
+  for (int i = 0; i < bytes; i += 2) PutUnit(out + i, static_cast<uni_char>(in[i + high] << 8 | in[i + 1 - high]));
   *consumed = bytes;
   return bytes;
 }
 
+}  // namespace
+
+int Utf16BeDecoder::Convert(const void* source, int source_bytes, void* destination, int capacity, int* consumed) {
+  return ConvertUtf16(true, source, source_bytes, destination, capacity, consumed);
+}
+
 int Utf16LeDecoder::Convert(const void* source, int source_bytes, void* destination, int capacity, int* consumed) {
-  const auto* in = static_cast<const unsigned char*>(source);
-  auto* out = static_cast<unsigned char*>(destination);
-  int bytes = destination ? capacity : 0;
-  if (bytes > source_bytes) bytes = source_bytes;
-  bytes &= ~1;
-  for (int i = 0; i < bytes; i += 2) PutUnit(out + i, static_cast<uni_char>(in[i] | in[i + 1] << 8));
-  *consumed = bytes;
-  return bytes;
+  return ConvertUtf16(false, source, source_bytes, destination, capacity, consumed);
 }
 
 void Utf16Decoder::Reset() {
