@@ -1,0 +1,197 @@
+#include "core/encodings/charsets/utf8_converters.h"
+
+namespace {
+
+constexpr uni_char REPLACEMENT = 0xFFFD;
+// The least value of a sequence of 2 to 6 bytes: smaller ones are overlong.
+constexpr uint32_t LEAST_VALUE[7] = {0, 0, 0x80, 0x800, 0x10000, 0x200000, 0x4000000};
+
+bool IsHigh(uni_char unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLow(uni_char unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// Writes units to the destination, or only counts them when measuring.
+struct UnitSink {
+  uni_char* out;
+  int room;  // units; ignored when measuring
+  int written = 0;
+
+  bool HasRoom(int units) const { return !out || written + units <= room; }
+  void Put(uni_char unit) {
+    if (out) out[written] = unit;
+    ++written;
+  }
+};
+
+}  // namespace
+
+void Utf8Decoder::Reset() {
+  CharsetDecoder::Reset();
+  remaining_ = -1;
+  length_ = 0;
+  value_ = 0;
+  pending_low_ = 0;
+}
+
+int Utf8Decoder::Convert(const void* source, int source_bytes, void* destination, int capacity, int* consumed) {
+  const auto* in = static_cast<const unsigned char*>(source);
+  UnitSink sink{static_cast<uni_char*>(destination), capacity / 2};
+  *consumed = 0;
+  if (destination && capacity < 2) return 0;
+  if (pending_low_) {
+    sink.Put(pending_low_);
+    pending_low_ = 0;
+  }
+  int i = 0;
+  while (i < source_bytes) {
+    const unsigned char b = in[i];
+    if (remaining_ < 0) {
+      if (b < 0x80) {
+        if (!sink.HasRoom(1)) break;
+        sink.Put(b);
+      } else if (b >= 0xC0 && b <= 0xFD) {
+        // Leads of 2 to 6 bytes, each with its own mask of value bits.
+        if (b < 0xE0) {
+          length_ = 2, value_ = b & 0x1F;
+        } else if (b < 0xF0) {
+          length_ = 3, value_ = b & 0x0F;
+        } else if (b < 0xF8) {
+          length_ = 4, value_ = b & 0x07;
+        } else if (b < 0xFC) {
+          length_ = 5, value_ = b & 0x03;
+        } else {
+          length_ = 6, value_ = b & 0x01;
+        }
+        remaining_ = length_ - 1;
+      } else {
+        if (!sink.HasRoom(1)) break;
+        sink.Put(REPLACEMENT);
+        ++error_count_;
+      }
+      ++i;
+      continue;
+    }
+    if (b < 0x80 || b > 0xBF) {
+      // The byte that broke the sequence starts the next one.
+      if (!sink.HasRoom(1)) break;
+      sink.Put(REPLACEMENT);
+      ++error_count_;
+      remaining_ = -1;
+      continue;
+    }
+    if (remaining_ > 1) {
+      value_ = value_ << 6 | (b & 0x3F);
+      --remaining_;
+      ++i;
+      continue;
+    }
+    if (!sink.HasRoom(1)) break;
+    const uint32_t value = value_ << 6 | (b & 0x3F);
+    remaining_ = -1;
+    ++i;
+    const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
+    if (value < LEAST_VALUE[length_] || surrogate || value > 0x10FFFF) {
+      sink.Put(REPLACEMENT);
+      ++error_count_;
+    } else if (value < 0x10000) {
+      sink.Put(static_cast<uni_char>(value));
+    } else {
+      const uint32_t offset = value - 0x10000;
+      sink.Put(static_cast<uni_char>(0xD800 | offset >> 10));
+      const auto low = static_cast<uni_char>(0xDC00 | (offset & 0x3FF));
+      if (!sink.HasRoom(1)) {
+        pending_low_ = low;
+        break;
+      }
+      sink.Put(low);
+    }
+  }
+  *consumed = i;
+  return sink.written * 2;
+}
+
+void Utf8Encoder::Reset() {
+  CharsetEncoder::Reset();
+  pending_high_ = 0;
+}
+
+int Utf8Encoder::Finish(char* destination) {
+  if (destination) pending_high_ = 0;
+  return 0;
+}
+
+namespace {
+
+// The bytes of one unit with the state before it; *take is false when the
+// unit is to be read again (a lone high surrogate before it is replaced
+// alone).
+int EncodedLength(uni_char pending_high, uni_char unit, bool* take) {
+  *take = true;
+  if (pending_high) {
+    if (IsLow(unit)) return 4;
+    *take = false;
+    return 3;
+  }
+  if (IsLow(unit)) return 3;
+  if (IsHigh(unit)) return 0;
+  if (unit < 0x80) return 1;
+  return unit < 0x800 ? 2 : 3;
+}
+
+}  // namespace
+
+int Utf8Encoder::Convert(const void* source, int source_bytes, void* destination, int capacity, int* consumed) {
+  const auto* in = static_cast<const unsigned char*>(source);
+  auto* out = static_cast<unsigned char*>(destination);
+  const int units = source_bytes / 2;
+  int i = 0;
+  int written = 0;
+  if (!out) capacity = 0;
+  while (i < units) {
+    uni_char unit;
+    __builtin_memcpy(&unit, in + 2 * i, 2);
+    bool take;
+    const int length = EncodedLength(pending_high_, unit, &take);
+    if (written + length > capacity) break;
+    unsigned char* at = out + written;
+    if (length == 4) {
+      const uint32_t value = 0x10000 + ((uint32_t(pending_high_ & 0x3FF) << 10) | (unit & 0x3FF));
+      at[0] = static_cast<unsigned char>(0xF0 | value >> 18);
+      at[1] = static_cast<unsigned char>(0x80 | (value >> 12 & 0x3F));
+      at[2] = static_cast<unsigned char>(0x80 | (value >> 6 & 0x3F));
+      at[3] = static_cast<unsigned char>(0x80 | (value & 0x3F));
+      pending_high_ = 0;
+    } else if (length == 0) {
+      pending_high_ = unit;
+    } else if (pending_high_ || IsLow(unit)) {
+      at[0] = 0xEF, at[1] = 0xBF, at[2] = 0xBD;
+      RecordUnconvertible(pending_high_ ? pending_high_ : unit);
+      pending_high_ = 0;
+    } else if (length == 1) {
+      at[0] = static_cast<unsigned char>(unit);
+    } else if (length == 2) {
+      at[0] = static_cast<unsigned char>(0xC0 | unit >> 6);
+      at[1] = static_cast<unsigned char>(0x80 | (unit & 0x3F));
+    } else {
+      at[0] = static_cast<unsigned char>(0xE0 | unit >> 12);
+      at[1] = static_cast<unsigned char>(0x80 | (unit >> 6 & 0x3F));
+      at[2] = static_cast<unsigned char>(0x80 | (unit & 0x3F));
+    }
+    written += length;
+    if (take) ++i;
+  }
+  *consumed = 2 * i;
+  return written;
+}
+
+int Utf8Encoder::BytesNeeded(const uni_char* text, int source_bytes) {
+  const int units = source_bytes / 2;
+  uni_char pending = 0;
+  int total = 0;
+  for (int i = 0; i < units;) {
+    bool take;
+    total += EncodedLength(pending, text[i], &take);
+    pending = (take && IsHigh(text[i]) && !pending) ? text[i] : 0;
+    if (take) ++i;
+  }
+  return total;
+}
