@@ -97,7 +97,7 @@ class ByteArrayRecord : public ByteArray, public ErrorStatus {
   bool IsComplete() const override { return state_ == ReadState::DONE; }
   void RewindReading() override;
   void Clear() override;
-  // Appends, resizing a raw record.
+  // Appends, resizing a raw record (Write keeps a raw record's size).
   Status AppendRaw(const uint8_t* bytes, size_t n) override { return AppendBytes(bytes, n); }
 
  private:
