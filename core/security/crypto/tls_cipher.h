@@ -39,12 +39,15 @@ class TlsCipher : public ErrorStatus {
                            size_t capacity) = 0;
   // out holds at least a block.
   virtual uint8_t* FinishEncrypt(uint8_t* out, size_t* out_length) = 0;
-  void BeginDecrypt() { BeginEncrypt(); }
-  uint8_t* Decrypt(const uint8_t* in, size_t in_length, uint8_t* out, size_t* out_length,
-                   size_t capacity) {
+  // A symmetric cipher decrypts through the same calls, by its direction.
+  virtual void BeginDecrypt() { BeginEncrypt(); }
+  virtual uint8_t* Decrypt(const uint8_t* in, size_t in_length, uint8_t* out, size_t* out_length,
+                           size_t capacity) {
     return Encrypt(in, in_length, out, out_length, capacity);
   }
-  uint8_t* FinishDecrypt(uint8_t* out, size_t* out_length) { return FinishEncrypt(out, out_length); }
+  virtual uint8_t* FinishDecrypt(uint8_t* out, size_t* out_length) {
+    return FinishEncrypt(out, out_length);
+  }
   virtual void SetDirection(bool decrypt) = 0;
   // Answer the pointer past what they took, so key and IV can be taken one
   // after the other from a key block.
@@ -62,6 +65,8 @@ class TlsCipher : public ErrorStatus {
         block_size_(uint16_t(block_size)),
         key_length_(uint16_t(key_length)),
         iv_length_(uint16_t(iv_length)) {}
+
+  void SetCipherId(int cipher_id) { cipher_id_ = cipher_id; }
 
  private:
   uint32_t padding_mode_ = CALLER_PADS;
