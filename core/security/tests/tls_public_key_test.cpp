@@ -14,44 +14,14 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Fixture keys made by the library at test time.
-EVP_PKEY* Generate(const char* algorithm, const char* parameter_name, const char* group, size_t bits) {
+// Fixture keys made by the library at test time: domain parameters from
+// the given settings, then a key over them.
+EVP_PKEY* KeyOverParameters(const char* algorithm, const OSSL_PARAM* settings) {
   EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_from_name(nullptr, algorithm, nullptr);
-  EVP_PKEY* key = nullptr;
-  if (group) {
-    // Domain parameters of a named group, then a key in it.
-    EVP_PKEY* parameters = nullptr;
-    OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(parameter_name, const_cast<char*>(group), 0),
-                           OSSL_PARAM_construct_end()};
-    EVP_PKEY_paramgen_init(context);
-    EVP_PKEY_CTX_set_params(context, params);
-    EVP_PKEY_paramgen(context, &parameters);
-    EVP_PKEY_CTX* keygen = EVP_PKEY_CTX_new_from_pkey(nullptr, parameters, nullptr);
-    EVP_PKEY_keygen_init(keygen);
-    EVP_PKEY_keygen(keygen, &key);
-    EVP_PKEY_CTX_free(keygen);
-    EVP_PKEY_free(parameters);
-  } else {
-    EVP_PKEY_keygen_init(context);
-    unsigned int size = static_cast<unsigned int>(bits);
-    OSSL_PARAM params[] = {OSSL_PARAM_construct_uint(parameter_name, &size), OSSL_PARAM_construct_end()};
-    EVP_PKEY_CTX_set_params(context, params);
-    EVP_PKEY_keygen(context, &key);
-  }
-  EVP_PKEY_CTX_free(context);
-  return key;
-}
-
-EVP_PKEY* GenerateDsa() {
-  EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_from_name(nullptr, "DSA", nullptr);
   EVP_PKEY* parameters = nullptr;
   EVP_PKEY* key = nullptr;
-  unsigned int bits = 1024, qbits = 160;
-  OSSL_PARAM params[] = {OSSL_PARAM_construct_uint(OSSL_PKEY_PARAM_FFC_PBITS, &bits),
-                         OSSL_PARAM_construct_uint(OSSL_PKEY_PARAM_FFC_QBITS, &qbits),
-                         OSSL_PARAM_construct_end()};
   EVP_PKEY_paramgen_init(context);
-  EVP_PKEY_CTX_set_params(context, params);
+  EVP_PKEY_CTX_set_params(context, settings);
   EVP_PKEY_paramgen(context, &parameters);
   EVP_PKEY_CTX* keygen = EVP_PKEY_CTX_new_from_pkey(nullptr, parameters, nullptr);
   EVP_PKEY_keygen_init(keygen);
@@ -60,6 +30,21 @@ EVP_PKEY* GenerateDsa() {
   EVP_PKEY_CTX_free(context);
   EVP_PKEY_free(parameters);
   return key;
+}
+
+EVP_PKEY* GenerateDsa() {
+  unsigned int bits = 1024, qbits = 160;
+  const OSSL_PARAM settings[] = {OSSL_PARAM_construct_uint(OSSL_PKEY_PARAM_FFC_PBITS, &bits),
+                                 OSSL_PARAM_construct_uint(OSSL_PKEY_PARAM_FFC_QBITS, &qbits),
+                                 OSSL_PARAM_construct_end()};
+  return KeyOverParameters("DSA", settings);
+}
+
+EVP_PKEY* GenerateDh() {
+  const OSSL_PARAM settings[] = {
+      OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, const_cast<char*>("ffdhe2048"), 0),
+      OSSL_PARAM_construct_end()};
+  return KeyOverParameters("DH", settings);
 }
 
 // DER of a key, in a record that lives until the next call.
@@ -77,7 +62,7 @@ class TlsPublicKeyTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     module_.Init(CoreStartupInfo());
-    rsa_ = Generate("RSA", OSSL_PKEY_PARAM_RSA_BITS, nullptr, 1024);
+    rsa_ = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t(1024));
     dsa_ = GenerateDsa();
   }
   static void TearDownTestSuite() {
@@ -182,7 +167,7 @@ TEST_F(TlsPublicKeyTest, DsaFromASubjectPublicKeyInfo) {
 }
 
 TEST_F(TlsPublicKeyTest, DiffieHellmanSharedSecretsAgree) {
-  EVP_PKEY* group = Generate("DH", OSSL_PKEY_PARAM_GROUP_NAME, "ffdhe2048", 0);
+  EVP_PKEY* group = GenerateDh();
   ASSERT_NE(group, nullptr);
   BIGNUM* p = nullptr;
   BIGNUM* g = nullptr;

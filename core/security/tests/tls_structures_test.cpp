@@ -5,22 +5,12 @@
 #include <vector>
 
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/base/tests/records_test_support.h"
 #include "core/security/tls/tls_messages.h"
 #include "core/security/tls/tls_struct.h"
 #include "core/security/tls/tls_vector.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-class VectorSink : public RecordSink {
- public:
-  Status Write(const uint8_t* bytes, size_t n) override {
-    data.insert(data.end(), bytes, bytes + n);
-    return STATUS_OK;
-  }
-  Bytes data;
-};
 
 // Hands out the bytes that have arrived so far.
 class SplitSource : public RecordSource {
@@ -52,8 +42,6 @@ Status ReadWhole(RecordElement& element, const Bytes& bytes) {
   MemoryRecordSource source(bytes.data(), bytes.size());
   return element.ReadFrom(source);
 }
-
-Bytes Collect(const ByteArray& array) { return Bytes(array.Data(), array.Data() + array.Length()); }
 
 Bytes Cat(std::initializer_list<Bytes> parts) {
   Bytes all;
