@@ -201,6 +201,26 @@ TEST(TlsVectorTest, AVectorEndingInsideAnElementDoesNotComplete) {
 
 const std::string HOST = "examplehost";  // 11 letters
 
+// The connection's side as message handling sees it.
+class FakeContext : public TlsMessageContext {
+ public:
+  ByteArrayRecord& SessionOcspResponse() override { return response; }
+  ByteArrayRecord& SessionOcspRequest() override { return request; }
+  void SetSessionAskedForStatus() override { asked = true; }
+  Status MakeOcspRequestExtensions(ByteArrayRecord& out) override {
+    if (fail) return STATUS_NO_MEMORY;
+    out.SetTrapped(extensions.data(), extensions.size());
+    return STATUS_OK;
+  }
+  int NextKeyExchangeStep() override { return 12; }
+
+  ByteArrayRecord response{3, 16777215};
+  ByteArrayRecord request;
+  Bytes extensions{0x30, 0x00};
+  bool asked = false;
+  bool fail = false;
+};
+
 TEST(ClientHelloTest, ServerNameOnlyForHostNames) {
   struct Case {
     std::string host;
@@ -214,11 +234,22 @@ TEST(ClientHelloTest, ServerNameOnlyForHostNames) {
   const Bytes name = Cat({{0x00, 0x0E, 0x00, 0x00, 0x0B}, Text(HOST)});
   EXPECT_EQ(Collect(hello.Extensions()), Cat({{0x00, 0x14, 0x00, 0x00, 0x00, 0x10}, name}));
 
-  ByteArrayRecord ocsp;
-  ocsp.SetTrapped(reinterpret_cast<const uint8_t*>("\x30\x00"), 2);
-  ASSERT_EQ(hello.SetExtensions("10.1.1.1", &ocsp), STATUS_OK);
+  FakeContext context;
+  CertificateStatusRequest request;
+  request.PrepareOcsp(&context);
+  EXPECT_TRUE(context.asked);
+  EXPECT_EQ(Collect(context.request), context.extensions);
+  ASSERT_EQ(hello.SetExtensions("10.1.1.1", &request), STATUS_OK);
   EXPECT_EQ(Collect(hello.Extensions()),
             (Bytes{0, 11, 0, 5, 0, 7, 1, 0, 0, 0, 2, 0x30, 0x00}));
+
+  FakeContext failing;
+  failing.fail = true;
+  CertificateStatusRequest refused;
+  refused.PrepareOcsp(&failing);
+  EXPECT_FALSE(failing.asked);
+  EXPECT_EQ(refused.ToStatus(), STATUS_NO_MEMORY);
+  EXPECT_EQ(hello.SetExtensions(HOST, &refused), STATUS_NO_MEMORY);
 }
 
 TEST(ClientHelloTest, WithoutExtensionsItEndsAfterTheCompressionMethods) {
@@ -293,6 +324,30 @@ TEST(MessageBodyTest, CertificateStatusAndClientKeyExchangeForms) {
     exchange.ExchangeKeys().SetTrapped(reinterpret_cast<const uint8_t*>("\x09\x08"), 2);
     EXPECT_EQ(Written(exchange), c.wire) << int(c.version.Minor());
   }
+}
+
+TEST(MessageBodyTest, ACertificateStatusGoesToTheSession) {
+  struct Case {
+    Bytes wire;
+    int step;
+    Bytes kept;
+    uint32_t description;
+  } cases[] = {
+      {{1, 0, 0, 2, 0x30, 0}, 12, {0x30, 0}, 511},
+      {{1, 0, 0, 0}, 12, {}, 511},
+      {{2, 0xAA}, TlsStruct::STEP_STOP_ON_ERROR, {}, 80},
+  };
+  for (const Case& c : cases) {
+    FakeContext context;
+    CertificateStatus status;
+    ASSERT_EQ(ReadWhole(status, c.wire), STATUS_OK);
+    EXPECT_EQ(status.Process(&context), c.step);
+    EXPECT_EQ(Collect(context.response), c.kept);
+    EXPECT_EQ(status.Error().Description(), c.description);
+  }
+  CertificateStatus alone;
+  EXPECT_EQ(alone.Process(nullptr), TlsStruct::STEP_STOP_ON_ERROR);
+  EXPECT_EQ(alone.Error().Level(), 511u);
 }
 
 Bytes Framed(uint8_t type, const Bytes& body) {

@@ -27,10 +27,31 @@ CertificateStatusRequest::CertificateStatusRequest() {
   AddForwardingPart(&request_);
 }
 
-void CertificateStatusRequest::SetOcsp(const uint8_t* request_extensions, size_t length) {
+void OcspStatusRequest::Prepare(TlsMessageContext* context) {
+  responder_ids_.Vector().Clear();
+  request_extensions_.Free();
+  if (context == nullptr) {
+    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+    return;
+  }
+  Status status = context->MakeOcspRequestExtensions(request_extensions_);
+  if (status.IsError()) {
+    request_extensions_.Free();
+    RaiseStatus(status);
+    return;
+  }
+  ByteArrayRecord& kept = context->SessionOcspRequest();
+  kept.CopyFrom(request_extensions_);
+  if (kept.IsPending()) {
+    RaiseStatus(kept.ToStatus());
+    return;
+  }
+  context->SetSessionAskedForStatus();
+}
+
+void CertificateStatusRequest::PrepareOcsp(TlsMessageContext* context) {
   status_type_.SetValue(OCSP);
-  request_.ResponderIds().Vector().Clear();
-  request_.RequestExtensions().SetTrapped(request_extensions, length);
+  request_.Prepare(context);
 }
 
 CertificateStatus::CertificateStatus() {
@@ -45,6 +66,22 @@ void CertificateStatus::SetStatusType(uint32_t type) {
   bool ocsp = type == CertificateStatusRequest::OCSP;
   ocsp_response_.SetIncluded(ocsp);
   rest_.SetIncluded(!ocsp);
+}
+
+int CertificateStatus::Process(TlsMessageContext* context) {
+  if (context == nullptr) {
+    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+    return STEP_STOP_ON_ERROR;
+  }
+  if (StatusType() != CertificateStatusRequest::OCSP) {
+    RaiseError(ALERT_LEVEL_FATAL, 113);  // stored as (2, 80)
+    return STEP_STOP_ON_ERROR;
+  }
+  ByteArrayRecord& kept = context->SessionOcspResponse();
+  kept.Reset();
+  kept.SetFromElement(&ocsp_response_);
+  TakeError(&kept);
+  return IsPending() ? STEP_STOP_ON_ERROR : context->NextKeyExchangeStep();
 }
 
 Status CertificateStatus::TypeField::ReadFrom(RecordSource& source) {
@@ -68,7 +105,7 @@ bool ClientHello::NamesServer(std::string_view host) {
 }
 
 Status ClientHello::SetExtensions(std::string_view host,
-                                  const ByteArrayRecord* ocsp_request_extensions) {
+                                  const CertificateStatusRequest* status_request) {
   extensions_.Free();
   ExtensionList list;
   TlsVector& vector = list.Vector();
@@ -82,14 +119,12 @@ Status ClientHello::SetExtensions(std::string_view host,
     RETURN_IF_ERROR(names.ToStatus());
     RETURN_IF_ERROR(names.WriteTo(extension->Data(), WRITE_WHOLE));
   }
-  if (ocsp_request_extensions) {
-    CertificateStatusRequest request;
-    request.SetOcsp(ocsp_request_extensions->Data(), ocsp_request_extensions->Length());
-    RETURN_IF_ERROR(request.ToStatus());
+  if (status_request) {
+    RETURN_IF_ERROR(status_request->ToStatus());
     RETURN_IF_ERROR(vector.SetCount(vector.Count() + 1));
     TlsExtension* extension = list.Vector().At(vector.Count() - 1);
     extension->Type().SetValue(TlsExtension::STATUS_REQUEST);
-    RETURN_IF_ERROR(request.WriteTo(extension->Data(), WRITE_WHOLE));
+    RETURN_IF_ERROR(status_request->WriteTo(extension->Data(), WRITE_WHOLE));
   }
   RETURN_IF_ERROR(list.ToStatus());
   if (vector.Count() == 0) return STATUS_OK;

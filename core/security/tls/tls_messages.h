@@ -64,6 +64,9 @@ using ServerNameList = TlsListField<ServerName, 2>;
 class OcspStatusRequest : public TlsStruct {
  public:
   OcspStatusRequest();
+  // No responder ids; the request extensions of a new OCSP request, also
+  // kept in the session, which is marked as having asked for a status.
+  void Prepare(TlsMessageContext* context);
   OpaqueList& ResponderIds() { return responder_ids_; }
   Opaque2& RequestExtensions() { return request_extensions_; }
 
@@ -77,8 +80,8 @@ class CertificateStatusRequest : public TlsStruct {
   static constexpr uint32_t OCSP = 1;
 
   CertificateStatusRequest();
-  // Type ocsp, no responder ids, the given request extensions (DER).
-  void SetOcsp(const uint8_t* request_extensions, size_t length);
+  // Type ocsp, then the request prepared.
+  void PrepareOcsp(TlsMessageContext* context);
   RecordIntField& StatusType() { return status_type_; }
   OcspStatusRequest& Request() { return request_; }
 
@@ -92,6 +95,9 @@ class CertificateStatusRequest : public TlsStruct {
 class CertificateStatus : public TlsStruct {
  public:
   CertificateStatus();
+  // An OCSP response goes to the session; then the key exchange's next
+  // step, or the stop step when an error is pending.
+  int Process(TlsMessageContext* context) override;
   void SetStatusType(uint32_t type);
   uint32_t StatusType() const { return status_type_.Value(); }
   Opaque3& OcspResponse() { return ocsp_response_; }
@@ -125,9 +131,9 @@ class ClientHello : public TlsStruct {
   const RestBytes& Extensions() const { return extensions_; }
 
   // The server_name extension for a host name (not an IPv4 literal nor a
-  // bracketed address), then status_request when OCSP request extensions
-  // are given; the list is written only when it holds one.
-  Status SetExtensions(std::string_view host, const ByteArrayRecord* ocsp_request_extensions);
+  // bracketed address), then status_request when a prepared request is
+  // given; the list is written only when it holds one.
+  Status SetExtensions(std::string_view host, const CertificateStatusRequest* status_request);
   // Whether a host is named by the server_name extension.
   static bool NamesServer(std::string_view host);
 

@@ -11,8 +11,26 @@
 #include "core/base/records/record_element.h"
 #include "core/base/records/tagged_record.h"
 
+// What preparing and processing messages need of the connection; the
+// connection state gives it.
+class TlsMessageContext {
+ public:
+  virtual ~TlsMessageContext() = default;
+  // The session's OCSP response, and the request extensions it asked with.
+  virtual ByteArrayRecord& SessionOcspResponse() = 0;
+  virtual ByteArrayRecord& SessionOcspRequest() = 0;
+  virtual void SetSessionAskedForStatus() = 0;
+  // The DER extensions of a new OCSP request (empty when it has none).
+  virtual Status MakeOcspRequestExtensions(ByteArrayRecord& out) = 0;
+  // The key exchange's next step of the client link.
+  virtual int NextKeyExchangeStep() = 0;
+};
+
 class TlsStruct : public TaggedRecord, public ErrorStatus {
  public:
+  // The client link's step that stops on a pending error.
+  static constexpr int STEP_STOP_ON_ERROR = 7;
+
   // No tag and no length; sizes 1 and 2 preset, all big-endian.
   static constexpr uint32_t PLAIN_FLAGS = (1u << TAG_SIZE_SHIFT) | TAG_BIG_ENDIAN |
                                           (2u << LENGTH_SIZE_SHIFT) | LENGTH_BIG_ENDIAN |
@@ -39,6 +57,11 @@ class TlsStruct : public TaggedRecord, public ErrorStatus {
 
   // A failed read other than a wait is reported here too.
   Status ReadFrom(RecordSource& source) override;
+
+  // Before writing: prepares the structure; answers it.
+  virtual TlsStruct* Fill(TlsMessageContext*) { return this; }
+  // After reading: acts on it; answers the client link's next step (0 none).
+  virtual int Process(TlsMessageContext*) { return 0; }
 };
 
 // The alert: level and description, one byte each; the text is carried,
