@@ -1,0 +1,43 @@
+#include "core/security/security_module.h"
+
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/provider.h>
+
+#include "core/base/records/byte_array.h"
+#include "core/base/status/raise.h"
+
+namespace {
+
+struct Providers {
+  Providers() {
+    standard = OSSL_PROVIDER_load(nullptr, "default");
+    legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+    ERR_clear_error();
+  }
+  OSSL_PROVIDER* standard;
+  OSSL_PROVIDER* legacy;
+};
+
+const Providers& LoadedProviders() {
+  static const Providers providers;
+  return providers;
+}
+
+}  // namespace
+
+SecurityModule::~SecurityModule() { Destroy(); }
+
+void SecurityModule::Init(const CoreStartupInfo&) {
+  const Providers& providers = LoadedProviders();
+  if (providers.standard == nullptr) RaiseFailure(STATUS_NOT_SUPPORTED);
+  legacy_ = providers.legacy != nullptr;
+  initialised_ = true;
+  SetByteArrayCleanseRoutine(OPENSSL_cleanse);
+}
+
+void SecurityModule::Destroy() {
+  if (!initialised_) return;
+  SetByteArrayCleanseRoutine(nullptr);
+  initialised_ = false;
+}

@@ -1,0 +1,24 @@
+// The security module: loads the crypto library's providers (the legacy
+// one carries RC4) once for the process, and has freed byte arrays wiped by
+// the library's cleanse routine while it is up.
+#pragma once
+
+#include "core/base/module/core_module.h"
+
+class SecurityModule : public CoreModule {
+ public:
+  ~SecurityModule() override;
+  // Raises STATUS_NOT_SUPPORTED when the default provider cannot be loaded;
+  // without the legacy one the library works, without RC4.
+  void Init(const CoreStartupInfo& info) override;
+  // The providers stay: once one is loaded by name the library no longer
+  // falls back to its default, and later users in the process need one.
+  void Destroy() override;
+
+  bool HasLegacyCiphers() const { return legacy_; }
+  bool Initialised() const { return initialised_; }
+
+ private:
+  bool initialised_ = false;
+  bool legacy_ = false;
+};
