@@ -9,6 +9,7 @@
 #include "app/device_pref_module.h"
 #include "core/modules/module_slots.h"
 #include "core/prefs/console_pref_adapter.h"
+#include "core/security/security_module.h"
 #include "core/xml/markup_module.h"
 #include "platforms/winmob/port/port_objects_module.h"
 
@@ -29,6 +30,7 @@ struct RealModules {
   CoreFileBytesReader language_reader;
   LanguageModule language;
   MarkupModule markup;
+  SecurityModule security;
 };
 
 // Never freed: modules must outlive every DestroyModules up to the process's end.
@@ -50,6 +52,7 @@ Status InstallCoreModules() {
       {MODULE_SLOT_PORT_OBJECTS, &modules.port_objects}, {MODULE_SLOT_UTILITIES, &modules.utilities},
       {MODULE_SLOT_PREFERENCES, &modules.preferences},   {MODULE_SLOT_CONSOLE, &modules.console},
       {MODULE_SLOT_LANGUAGE, &modules.language},         {MODULE_SLOT_MARKUP, &modules.markup},
+      {MODULE_SLOT_SECURITY, &modules.security},
   };
   for (const Slot& s : slots) RETURN_IF_ERROR(g_core.InstallModule(s.slot, s.module));
   return STATUS_OK;

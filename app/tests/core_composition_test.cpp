@@ -24,6 +24,7 @@
 #include "app/core_startup.h"
 #include "app/device_pref_module.h"
 #include "core/modules/module_slots.h"
+#include "core/security/security_module.h"
 #include "core/xml/markup_module.h"
 #include "core/xml/xml_ns_registry.h"
 #include "core/prefs/console_pref_reports.h"
@@ -131,6 +132,9 @@ TEST_F(CoreCompositionTest, TheStartUpRunsTheRealModulesOverTheDevice) {
   EXPECT_EQ(UtilitiesModule::Active(), g_core.Module(MODULE_SLOT_UTILITIES));
   EXPECT_EQ(PrefModule::Current(), CorePreferences());
   ASSERT_NE(MarkupModule::Current(), nullptr);
+  auto* security = dynamic_cast<SecurityModule*>(g_core.Module(MODULE_SLOT_SECURITY));
+  ASSERT_NE(security, nullptr);
+  EXPECT_TRUE(security->Initialised());
   EXPECT_EQ(XmlNsRegistry::Current(), MarkupModule::Current()->Registry());
   ASSERT_NE(GetCoreConsole(), nullptr);
   EXPECT_EQ(GetCoreConsole()->Capacity(), 7u);  // read through the console's preferences
