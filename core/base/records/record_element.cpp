@@ -29,6 +29,17 @@ Status ShortReadStatus(const RecordSource& source) {
   return source.MoreToCome() ? STATUS_NEED_DATA : STATUS_BAD_FORMAT;
 }
 
+Status SkipBytes(RecordSource& source, uint64_t* left) {
+  uint8_t scratch[256];
+  while (*left > 0) {
+    size_t step = *left < sizeof(scratch) ? size_t(*left) : sizeof(scratch);
+    size_t got = source.Read(scratch, step);
+    if (got == 0) return ShortReadStatus(source);
+    *left -= got;
+  }
+  return STATUS_OK;
+}
+
 Status ReadExactly(RecordSource& source, uint8_t* out, size_t n, size_t* got) {
   while (*got < n) {
     size_t step = source.Read(out + *got, n - *got);

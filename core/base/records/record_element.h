@@ -66,6 +66,9 @@ class BoundedRecordSource : public RecordSource {
 // progress so a later call can resume.
 Status ReadExactly(RecordSource& source, uint8_t* out, size_t n, size_t* got);
 Status ShortReadStatus(const RecordSource& source);
+// Passes over *left bytes, counting them down so a later call can resume;
+// STATUS_OK once none is left, else how the source ran short.
+Status SkipBytes(RecordSource& source, uint64_t* left);
 
 // The list link is private: only the owning record may link and unlink its
 // parts, so that its owner and reading place stay right.

@@ -185,13 +185,7 @@ Status TaggedRecord::ReadFrom(RecordSource& source) {
   }
   if (state_ == ReadState::SKIP) {
     // Bytes of the payload that no part claimed are passed over.
-    uint8_t scratch[256];
-    while (payload_left_ > 0) {
-      size_t step = payload_left_ < sizeof(scratch) ? size_t(payload_left_) : sizeof(scratch);
-      size_t got = source.Read(scratch, step);
-      if (got == 0) return ShortReadStatus(source);
-      payload_left_ -= got;
-    }
+    RETURN_IF_ERROR(SkipBytes(source, &payload_left_));
     state_ = ReadState::DONE;
   }
   return STATUS_OK;

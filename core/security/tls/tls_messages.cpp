@@ -290,13 +290,7 @@ Status HandshakeMessage::ReadMessage(RecordSource& source) {
     state_ = ReadState::SKIP;
   }
   if (state_ == ReadState::SKIP) {
-    uint8_t scratch[256];
-    while (left_ > 0) {
-      size_t step = left_ < sizeof(scratch) ? size_t(left_) : sizeof(scratch);
-      size_t got = source.Read(scratch, step);
-      if (got == 0) return ShortReadStatus(source);
-      left_ -= got;
-    }
+    RETURN_IF_ERROR(SkipBytes(source, &left_));
     state_ = ReadState::DONE;
   }
   return STATUS_OK;
