@@ -20,8 +20,8 @@ TEST(XmlErrorMessagesTest, ReferencesOfCodes) {
   const uni_char* names = u"http://www.w3.org/TR/xml-names11/";
   const Case cases[] = {
       {0, u"invalid syntax", xml, u"(none)"},
-      {18, u"invalid content specification in element type declaration", xml, u"NT-contentspec"},
-      {21, u"invalid content specification in element type declaration", xml, u"NT-seq"},
+      {18, u"invalid content model in element type declaration", xml, u"NT-contentspec"},
+      {21, u"invalid content model in element type declaration", xml, u"NT-seq"},
       {47, u"mismatched end-tag", xml, u"(none)"},
       {48, u"validity error", xml, u"(none)"},
       {49, u"validity error", xml, u"(none)"},
