@@ -3,15 +3,13 @@
 #include <cstring>
 
 #include "core/base/strings/integer_text.h"
+#include "core/base/strings/utf_convert.h"
 
 namespace {
 
 CharsetConverterFactory* g_converter_factory = nullptr;
 
 constexpr int WIDE_NAME_LIMIT = 64;
-
-bool IsHighSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 template <class Converter>
 Status Adopt(Status status, Converter* made, Own<Converter>* out) {

@@ -7,9 +7,6 @@
 
 namespace {
 
-bool IsHighSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
 size_t Utf16UnitsOf(uint32_t code_point) { return code_point >= 0x10000 ? 2 : 1; }
 
 size_t ByteCount(const char* text, int n) {

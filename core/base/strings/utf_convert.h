@@ -13,6 +13,9 @@
 
 inline constexpr uint32_t UNI_REPLACEMENT_CHAR = 0xFFFD;
 
+constexpr bool IsHighSurrogate(uint32_t unit) noexcept { return unit >= 0xD800 && unit <= 0xDBFF; }
+constexpr bool IsLowSurrogate(uint32_t unit) noexcept { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
 // What a UTF-8 lead byte says of its sequence: the trail bytes that follow
 // (-1 when the byte cannot lead one), the payload bits of the lead, and the
 // range the first trail byte must lie in. That range alone rules out
