@@ -155,10 +155,7 @@ int CharsetEncoder::WriteFallback(uni_char unit, char** cursor, int written, int
   if (written + text_length > capacity) return 0;
   memcpy(*cursor, text, text_length);
   *cursor += text_length;
-  if (pair) {
-    KeepUnconvertible(pending_surrogate_);
-    ++error_count_;
-  }
+  if (pair) RecordUnconvertible(pending_surrogate_);
   RecordUnconvertible(unit);
   pending_surrogate_ = 0;
   return 1;
