@@ -141,13 +141,12 @@ void MessageQueue::Remove(CoreMessage* record) {
   if (Holds(record)) Unlink(record);
 }
 
-void MessageQueue::CancelPending(MessageRouter* target, MessageId id, MessageParam first,
-                                 MessageParam second) {
+template <class Matches>
+void MessageQueue::DropMessages(Matches matches) {
   for (ListHead* list : {&due_, &timed_}) {
     for (auto* record = static_cast<CoreMessage*>(list->First()); record;) {
       CoreMessage* next = record->NextMessage();
-      if (!record->timer && record->target == target && record->id == id && record->first == first &&
-          record->second == second) {
+      if (!record->timer && matches(*record)) {
         Unlink(record);
         GiveRecord(Own<CoreMessage>(record));
       }
@@ -156,17 +155,15 @@ void MessageQueue::CancelPending(MessageRouter* target, MessageId id, MessagePar
   }
 }
 
+void MessageQueue::CancelPending(MessageRouter* target, MessageId id, MessageParam first,
+                                 MessageParam second) {
+  DropMessages([&](const CoreMessage& record) {
+    return record.target == target && record.id == id && record.first == first && record.second == second;
+  });
+}
+
 void MessageQueue::CancelAllFor(const MessageRouter* target) {
-  for (ListHead* list : {&due_, &timed_}) {
-    for (auto* record = static_cast<CoreMessage*>(list->First()); record;) {
-      CoreMessage* next = record->NextMessage();
-      if (!record->timer && record->target == target) {
-        Unlink(record);
-        GiveRecord(Own<CoreMessage>(record));
-      }
-      record = next;
-    }
-  }
+  DropMessages([&](const CoreMessage& record) { return record.target == target; });
 }
 
 void MessageQueue::Clear() {

@@ -69,6 +69,9 @@ class MessageQueue {
   void Unlink(CoreMessage* record);
   void HeapInsert(CoreMessage* record);
   void HeapRemove(CoreMessage* record);
+  // Drops the queued messages (timers' excepted) the predicate picks.
+  template <class Matches>
+  void DropMessages(Matches matches);
 
   // In due order, each due by the time it was queued.
   ListHead due_;
