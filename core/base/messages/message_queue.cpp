@@ -121,14 +121,15 @@ void MessageQueue::Insert(CoreMessage* record, double due_ms) {
   // The due list stays in order as long as each record joins it due no
   // earlier than its last; any other goes to the heap.
   auto* last = static_cast<CoreMessage*>(due_.Last());
-  if (due_ms <= NowMs() && (!last || due_ms >= last->due_ms)) {
+  const double now_ms = NowMs();
+  if (due_ms <= now_ms && (!last || due_ms >= last->due_ms)) {
     record->AppendTo(&due_);
   } else {
     record->AppendTo(&timed_);
     HeapInsert(record);
   }
   ++count_;
-  if (First() == record && dispatch_depth_ == 0 && hook_) hook_->RequestRun(MillisecondsUntilNext(NowMs()));
+  if (First() == record && dispatch_depth_ == 0 && hook_) hook_->RequestRun(MillisecondsUntilNext(now_ms));
 }
 
 void MessageQueue::Unlink(CoreMessage* record) {
