@@ -41,16 +41,17 @@ Status CoreStartup::OpenPreferences() {
   Own<IniFile> ini = MakeOwn<IniFile>();
   if (!ini) return STATUS_NO_MEMORY;
   RETURN_IF_ERROR(RecoveryFrame::Run([&] {
-    UniString path;
+    auto open = [this](int32_t folder, const uni_char* name, CoreFile* file) {
+      UniString path;
+      RaiseIfError(folders_.MakePath(folder, name, &path));
+      RaiseIfError(file->Construct(path.CStr(), FOLDER_ID_FULL_PATH));
+    };
     CoreFile user;
     CoreFile global;
     CoreFile fixed;
-    RaiseIfError(folders_.MakePath(FOLDER_USER_PREFS, USER_PREFERENCES, &path));
-    RaiseIfError(user.Construct(path.CStr(), FOLDER_ID_FULL_PATH));
-    RaiseIfError(folders_.MakePath(FOLDER_GLOBAL_PREFS, GLOBAL_PREFERENCES, &path));
-    RaiseIfError(global.Construct(path.CStr(), FOLDER_ID_FULL_PATH));
-    RaiseIfError(folders_.MakePath(FOLDER_GLOBAL_PREFS, FIXED_PREFERENCES, &path));
-    RaiseIfError(fixed.Construct(path.CStr(), FOLDER_ID_FULL_PATH));
+    open(FOLDER_USER_PREFS, USER_PREFERENCES, &user);
+    open(FOLDER_GLOBAL_PREFS, GLOBAL_PREFERENCES, &global);
+    open(FOLDER_GLOBAL_PREFS, FIXED_PREFERENCES, &fixed);
     ini->CreateParts();
     ini->SetFile(user);
     ini->SetGlobalFile(global);

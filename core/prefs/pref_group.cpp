@@ -1,6 +1,5 @@
 #include "core/prefs/pref_group.h"
 
-#include <new>
 #include <string_view>
 #include <utility>
 
@@ -18,7 +17,6 @@ void PrefListener::PrefIntChanged(int32_t, int32_t, int32_t) {}
 PrefGroup::PrefGroup(int32_t id, const PrefTable& table) noexcept : id_(id), table_(table) {}
 
 PrefGroup::~PrefGroup() { CoreFree(int_values_); }
-
 
 Status PrefGroup::AllocateValues() {
   if (!int_values_ && table_.int_count > 0) {

@@ -17,7 +17,7 @@ class HomeUrlChecker {
 
 class HomeUrlCheckListener : public MessageListener {
  public:
-    // Makes the listener, kept in *holder until it is done: it subscribes to
+  // Makes the listener, kept in *holder until it is done: it subscribes to
   // the check message on the router (a failure raises) and posts it with no
   // delay. checker is not owned and must outlive the listener; the holder
   // may delete a listener that has not run yet.
