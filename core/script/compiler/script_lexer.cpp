@@ -5,6 +5,7 @@
 #include "core/base/format/dtoa_digits.h"
 #include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
+#include "core/base/strings/integer_text.h"
 #include "core/script/script_char_class.h"
 
 namespace {
@@ -38,16 +39,9 @@ TokenCode ReservedWordCode(std::u16string_view word) {
 
 bool HasFlag(uni_char c, uint8_t flag) { return (ScriptCharClass(c) & flag) != 0; }
 
-int HexValue(uni_char c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
 // The value of count hexadecimal digits, or -1.
 int HexRun(uni_char a, uni_char b, uni_char c = u'0', uni_char d = u'0') {
-  int va = HexValue(a), vb = HexValue(b), vc = HexValue(c), vd = HexValue(d);
+  int va = HexDigitValue(a), vb = HexDigitValue(b), vc = HexDigitValue(c), vd = HexDigitValue(d);
   if (va < 0 || vb < 0 || vc < 0 || vd < 0) return -1;
   return (va << 12) | (vb << 8) | (vc << 4) | vd;
 }
@@ -235,7 +229,7 @@ TokenCode ScriptLexer::ScanNumber() {
   if (c == u'0' && (Peek(1) == u'x' || Peek(1) == u'X')) {
     Advance(2);
     double value = 0;
-    for (int digit; (digit = HexValue(Peek(0))) >= 0 && !AtEnd(); Advance(1)) value = value * 16 + digit;
+    for (int digit; (digit = HexDigitValue(Peek(0))) >= 0 && !AtEnd(); Advance(1)) value = value * 16 + digit;
     value_.SetNumber(value);
     return TOKEN_NUMBER;
   }
