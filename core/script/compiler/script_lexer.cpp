@@ -72,33 +72,28 @@ ScriptLexer::ScriptLexer(const ScriptSourceSegment* segments, uint32_t segment_c
   if (!EndAt(0) && Peek(0) == 0xFEFF) Advance(1);
 }
 
-uni_char ScriptLexer::Peek(size_t ahead) const noexcept {
+uint32_t ScriptLexer::Locate(size_t ahead, size_t* position) const noexcept {
   uint32_t segment = segment_;
-  size_t position = position_ + ahead;
-  while (segment < segment_count_ && position >= segments_[segment].count) {
-    position -= segments_[segment].count;
+  *position = position_ + ahead;
+  while (segment < segment_count_ && *position >= segments_[segment].count) {
+    *position -= segments_[segment].count;
     ++segment;
   }
+  return segment;
+}
+
+uni_char ScriptLexer::Peek(size_t ahead) const noexcept {
+  size_t position;
+  uint32_t segment = Locate(ahead, &position);
   return segment < segment_count_ ? segments_[segment].characters[position] : 0;
 }
 
 bool ScriptLexer::EndAt(size_t ahead) const noexcept {
-  uint32_t segment = segment_;
-  size_t position = position_ + ahead;
-  while (segment < segment_count_ && position >= segments_[segment].count) {
-    position -= segments_[segment].count;
-    ++segment;
-  }
-  return segment >= segment_count_;
+  size_t position;
+  return Locate(ahead, &position) >= segment_count_;
 }
 
-void ScriptLexer::Advance(size_t count) noexcept {
-  position_ += count;
-  while (segment_ < segment_count_ && position_ >= segments_[segment_].count) {
-    position_ -= segments_[segment_].count;
-    ++segment_;
-  }
-}
+void ScriptLexer::Advance(size_t count) noexcept { segment_ = Locate(count, &position_); }
 
 bool ScriptLexer::AtEnd() const noexcept { return EndAt(0); }
 
