@@ -8,6 +8,7 @@
 #include "core/base/format/bounded_text.h"
 #include "core/base/format/dtoa_digits.h"
 #include "core/base/format/number_text.h"
+#include "core/base/format/uni_integer.h"
 #include "core/base/unicode/uni_char_class.h"
 #include "core/script/script_char_class.h"
 
@@ -56,13 +57,6 @@ bool IsUniSpace(uni_char c) {
 size_t SkipNumberWhiteSpace(std::u16string_view text, size_t i) {
   while (i < text.size() && IsNumberWhiteSpace(text[i])) ++i;
   return i;
-}
-
-int DigitValue(uni_char c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'z') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'Z') return c - u'A' + 10;
-  return 99;
 }
 
 }  // namespace
@@ -197,7 +191,7 @@ double ParseDigits(std::u16string_view text, size_t* consumed, int radix) noexce
   double value = 0;
   size_t i = 0;
   for (; i < text.size(); ++i) {
-    int digit = DigitValue(text[i]);
+    int digit = UniDigitValue(text[i]);
     if (digit >= radix) break;
     value = value * radix + digit;
   }
@@ -248,7 +242,7 @@ double ParseIntText(std::u16string_view text, int radix) noexcept {
     radix = 16;
   }
   size_t end = i;
-  while (end < text.size() && DigitValue(text[end]) < radix) ++end;
+  while (end < text.size() && UniDigitValue(text[end]) < radix) ++end;
   if (end == i) return std::numeric_limits<double>::quiet_NaN();
   double value = ParseDigits(text.substr(i, end - i), nullptr, radix);
   return negative ? -value : value;

@@ -5,6 +5,7 @@
 #include "core/base/format/dtoa_digits.h"
 #include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
+#include "core/base/strings/integer_text.h"
 #include "core/script/script_char_class.h"
 
 namespace {
@@ -38,16 +39,9 @@ TokenCode ReservedWordCode(std::u16string_view word) {
 
 bool HasFlag(uni_char c, uint8_t flag) { return (ScriptCharClass(c) & flag) != 0; }
 
-int HexValue(uni_char c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
 // The value of count hexadecimal digits, or -1.
 int HexRun(uni_char a, uni_char b, uni_char c = u'0', uni_char d = u'0') {
-  int va = HexValue(a), vb = HexValue(b), vc = HexValue(c), vd = HexValue(d);
+  int va = HexDigitValue(a), vb = HexDigitValue(b), vc = HexDigitValue(c), vd = HexDigitValue(d);
   if (va < 0 || vb < 0 || vc < 0 || vd < 0) return -1;
   return (va << 12) | (vb << 8) | (vc << 4) | vd;
 }
@@ -78,33 +72,28 @@ ScriptLexer::ScriptLexer(const ScriptSourceSegment* segments, uint32_t segment_c
   if (!EndAt(0) && Peek(0) == 0xFEFF) Advance(1);
 }
 
-uni_char ScriptLexer::Peek(size_t ahead) const noexcept {
+uint32_t ScriptLexer::Locate(size_t ahead, size_t* position) const noexcept {
   uint32_t segment = segment_;
-  size_t position = position_ + ahead;
-  while (segment < segment_count_ && position >= segments_[segment].count) {
-    position -= segments_[segment].count;
+  *position = position_ + ahead;
+  while (segment < segment_count_ && *position >= segments_[segment].count) {
+    *position -= segments_[segment].count;
     ++segment;
   }
+  return segment;
+}
+
+uni_char ScriptLexer::Peek(size_t ahead) const noexcept {
+  size_t position;
+  uint32_t segment = Locate(ahead, &position);
   return segment < segment_count_ ? segments_[segment].characters[position] : 0;
 }
 
 bool ScriptLexer::EndAt(size_t ahead) const noexcept {
-  uint32_t segment = segment_;
-  size_t position = position_ + ahead;
-  while (segment < segment_count_ && position >= segments_[segment].count) {
-    position -= segments_[segment].count;
-    ++segment;
-  }
-  return segment >= segment_count_;
+  size_t position;
+  return Locate(ahead, &position) >= segment_count_;
 }
 
-void ScriptLexer::Advance(size_t count) noexcept {
-  position_ += count;
-  while (segment_ < segment_count_ && position_ >= segments_[segment_].count) {
-    position_ -= segments_[segment_].count;
-    ++segment_;
-  }
-}
+void ScriptLexer::Advance(size_t count) noexcept { segment_ = Locate(count, &position_); }
 
 bool ScriptLexer::AtEnd() const noexcept { return EndAt(0); }
 
@@ -235,7 +224,7 @@ TokenCode ScriptLexer::ScanNumber() {
   if (c == u'0' && (Peek(1) == u'x' || Peek(1) == u'X')) {
     Advance(2);
     double value = 0;
-    for (int digit; (digit = HexValue(Peek(0))) >= 0 && !AtEnd(); Advance(1)) value = value * 16 + digit;
+    for (int digit; (digit = HexDigitValue(Peek(0))) >= 0 && !AtEnd(); Advance(1)) value = value * 16 + digit;
     value_.SetNumber(value);
     return TOKEN_NUMBER;
   }

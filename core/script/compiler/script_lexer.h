@@ -76,6 +76,9 @@ class ScriptLexer {
   int Line() const noexcept { return line_; }
 
  private:
+  // The segment holding the character ahead of the cursor, segment_count_
+  // past the end; *position is its place within that segment.
+  uint32_t Locate(size_t ahead, size_t* position) const noexcept;
   uni_char Peek(size_t ahead) const noexcept;
   bool EndAt(size_t ahead) const noexcept;
   void Advance(size_t count) noexcept;
