@@ -1,13 +1,12 @@
 #include "core/encodings/charsets/unicode_converters.h"
 
+#include "core/base/strings/utf_convert.h"
+
 #include <cstring>
 
 namespace {
 
 constexpr uni_char REPLACEMENT = 0xFFFD;
-
-bool IsHigh(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLow(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 uni_char ReadUnit(const unsigned char* at) {
   uni_char unit;
@@ -296,13 +295,13 @@ int Utf32Encoder::Convert(const void* source, int source_bytes, void* destinatio
   int i = 0;
   while (i < units) {
     const uni_char unit = ReadUnit(in + 2 * i);
-    if (IsHigh(unit) && !pending_high_) {
+    if (IsHighSurrogate(unit) && !pending_high_) {
       pending_high_ = unit;
       ++i;
       continue;
     }
     if (written + 4 > capacity) break;
-    if (pending_high_ && IsLow(unit)) {
+    if (pending_high_ && IsLowSurrogate(unit)) {
       PutLe32(out + written, 0x10000 + ((uint32_t(pending_high_ & 0x3FF) << 10) | (unit & 0x3FF)));
       pending_high_ = 0;
       ++i;
@@ -311,7 +310,7 @@ int Utf32Encoder::Convert(const void* source, int source_bytes, void* destinatio
       PutLe32(out + written, REPLACEMENT);
       RecordUnconvertible(pending_high_);
       pending_high_ = 0;
-    } else if (IsLow(unit)) {
+    } else if (IsLowSurrogate(unit)) {
       PutLe32(out + written, REPLACEMENT);
       RecordUnconvertible(unit);
       ++i;

@@ -1,13 +1,12 @@
 #include "core/encodings/charsets/utf8_converters.h"
 
+#include "core/base/strings/utf_convert.h"
+
 namespace {
 
 constexpr uni_char REPLACEMENT = 0xFFFD;
 // The least value of a sequence of 2 to 6 bytes: smaller ones are overlong.
 constexpr uint32_t LEAST_VALUE[7] = {0, 0, 0x80, 0x800, 0x10000, 0x200000, 0x4000000};
-
-bool IsHigh(uni_char unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLow(uni_char unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 // Writes units to the destination, or only counts them when measuring.
 struct UnitSink {
@@ -127,12 +126,12 @@ namespace {
 int EncodedLength(uni_char pending_high, uni_char unit, bool* take) {
   *take = true;
   if (pending_high) {
-    if (IsLow(unit)) return 4;
+    if (IsLowSurrogate(unit)) return 4;
     *take = false;
     return 3;
   }
-  if (IsLow(unit)) return 3;
-  if (IsHigh(unit)) return 0;
+  if (IsLowSurrogate(unit)) return 3;
+  if (IsHighSurrogate(unit)) return 0;
   if (unit < 0x80) return 1;
   return unit < 0x800 ? 2 : 3;
 }
@@ -162,7 +161,7 @@ int Utf8Encoder::Convert(const void* source, int source_bytes, void* destination
       pending_high_ = 0;
     } else if (length == 0) {
       pending_high_ = unit;
-    } else if (pending_high_ || IsLow(unit)) {
+    } else if (pending_high_ || IsLowSurrogate(unit)) {
       at[0] = 0xEF, at[1] = 0xBF, at[2] = 0xBD;
       RecordUnconvertible(pending_high_ ? pending_high_ : unit);
       pending_high_ = 0;
@@ -190,7 +189,7 @@ int Utf8Encoder::BytesNeeded(const uni_char* text, int source_bytes) {
   for (int i = 0; i < units;) {
     bool take;
     total += EncodedLength(pending, text[i], &take);
-    pending = (take && IsHigh(text[i]) && !pending) ? text[i] : 0;
+    pending = (take && IsHighSurrogate(text[i]) && !pending) ? text[i] : 0;
     if (take) ++i;
   }
   return total;
