@@ -3,28 +3,21 @@
 #include <cstdint>
 
 #include "core/base/status/raise.h"
+#include "core/base/strings/integer_text.h"
 
 namespace {
 
 constexpr std::string_view kScheme = "data:";
 constexpr std::string_view kBase64Marker = ";base64";
 
-int HexValue(char c) noexcept {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 void PercentDecode(std::string_view text, std::string* out) {
   out->clear();
   out->reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size()) {
-      int high = HexValue(text[i + 1]);
-      int low = HexValue(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out->push_back(static_cast<char>(high * 16 + low));
+      int byte = HexPairValue(text[i + 1], text[i + 2]);
+      if (byte >= 0) {
+        out->push_back(static_cast<char>(byte));
         i += 2;
         continue;
       }

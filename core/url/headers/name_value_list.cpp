@@ -83,6 +83,13 @@ bool SyntaxOf(uint32_t flags, bool variant, Syntax* out) noexcept {
   return true;
 }
 
+// Makes room for one more element before anything is handed over, so that
+// a failing allocation never loses what the caller holds.
+template <class Vector>
+void ReserveOneMore(Vector& vector) {
+  if (vector.size() == vector.capacity()) vector.reserve(vector.empty() ? 4 : vector.size() * 2);
+}
+
 bool IsSeparator(const Syntax& syntax, char c) noexcept {
   return std::strchr(syntax.separators, c) != nullptr && c != '\0';
 }
@@ -204,23 +211,22 @@ NameValueItem* NameValueList::Next(const NameValueItem* item) const noexcept {
   return item ? Get(IndexAfter(item)) : nullptr;
 }
 
-void NameValueList::AddViewOrRaise(std::string_view name, std::optional<std::string_view> value) {
-  items_.reserve(items_.size() + 1);
+NameValueItem* NameValueList::AddItemOrRaise(std::string_view name, std::optional<std::string_view> value,
+                                             bool copy) {
+  ReserveOneMore(items_);
   Own<NameValueItem> item = MakeOwn<NameValueItem>();
   if (!item) RaiseNoMemory();
   item->list_ = this;
-  item->SetViews(name, value);
+  if (copy)
+    item->SetOrRaise(name, value);
+  else
+    item->SetViews(name, value);
   items_.push_back(std::move(item));
+  return items_.back().get();
 }
 
 NameValueItem* NameValueList::AddOrRaise(std::string_view name, std::optional<std::string_view> value) {
-  items_.reserve(items_.size() + 1);
-  Own<NameValueItem> item = MakeOwn<NameValueItem>();
-  if (!item) RaiseNoMemory();
-  item->list_ = this;
-  item->SetOrRaise(name, value);
-  items_.push_back(std::move(item));
-  return items_.back().get();
+  return AddItemOrRaise(name, value, true);
 }
 
 Status NameValueList::CopyItem(const NameValueItem& item) noexcept {
@@ -337,7 +343,7 @@ void NameValueList::ParseOrRaise(std::string_view text, uint32_t flags) {
   Own<char[]> copy = MakeOwnArray<char>(text.size() + 1);
   if (!copy) RaiseNoMemory();
   if (!text.empty()) std::memcpy(copy.get(), text.data(), text.size());
-  texts_.reserve(texts_.size() + 1);
+  ReserveOneMore(texts_);
   char* buffer = copy.get();
   texts_.push_back(std::move(copy));
   ParseBuffer(buffer, text.size(), flags & ~(NV_PARSE_IN_PLACE | NV_PARSE_CALLER_TEXT));
@@ -377,7 +383,7 @@ void NameValueList::ParseBuffer(char* text, size_t length, uint32_t syntax_flags
     if (p < end) {
       char* start = p;
       while (p < end && !IsSeparator(syntax, *p)) ++p;
-      AddViewOrRaise(Trimmed(start, p), std::nullopt);
+      AddItemOrRaise(Trimmed(start, p), std::nullopt, false);
     }
   }
   while (p < end) {
@@ -402,7 +408,7 @@ void NameValueList::ParseBuffer(char* text, size_t length, uint32_t syntax_flags
         ++p;
       }
       std::string_view word(start, static_cast<size_t>(write - start));
-      if (!word.empty()) AddViewOrRaise(word, std::nullopt);
+      if (!word.empty()) AddItemOrRaise(word, std::nullopt, false);
       continue;
     }
 
@@ -417,7 +423,7 @@ void NameValueList::ParseBuffer(char* text, size_t length, uint32_t syntax_flags
     if (p >= end || *p != '=') {
       // Without "=", white space after a word that ends at it starts the next item.
       if (syntax.space_separates) p = after_name;
-      if (!name.empty()) AddViewOrRaise(name, std::nullopt);
+      if (!name.empty()) AddItemOrRaise(name, std::nullopt, false);
       if (syntax.first_only) break;
       continue;
     }
@@ -445,7 +451,7 @@ void NameValueList::ParseBuffer(char* text, size_t length, uint32_t syntax_flags
         ++p;
       value = Trimmed(start, p);
     }
-    AddViewOrRaise(name, value);
+    AddItemOrRaise(name, value, false);
     if (syntax.first_only) break;
   }
 }
@@ -507,7 +513,6 @@ void NameValueList::ParseHeaderBlock(char* text, size_t length) {
     char* value_at = write;
     std::memmove(write, value.data(), value.size());
     write += value.size();
-    AddViewOrRaise(std::string_view(name_at, name.size()), std::string_view(value_at, value.size()));
-    last = items_.back().get();
+    last = AddItemOrRaise(std::string_view(name_at, name.size()), std::string_view(value_at, value.size()), false);
   }
 }

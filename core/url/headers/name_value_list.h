@@ -179,7 +179,8 @@ class NameValueList {
   int32_t IndexAfter(const NameValueItem* after) const noexcept;
   void ParseBuffer(char* text, size_t length, uint32_t syntax);
   void ParseHeaderBlock(char* text, size_t length);
-  void AddViewOrRaise(std::string_view name, std::optional<std::string_view> value);
+  // copy: the item keeps copies of the texts; otherwise they are views.
+  NameValueItem* AddItemOrRaise(std::string_view name, std::optional<std::string_view> value, bool copy);
 
   const NameValueKeyword* rows_;
   int32_t row_count_;
