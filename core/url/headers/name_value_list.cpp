@@ -55,8 +55,10 @@ struct Syntax {
 bool SyntaxOf(uint32_t flags, bool variant, Syntax* out) noexcept {
   switch (flags) {
     case NV_PARSE_PARAMETERS:
-    case NV_PARSE_PARAMETERS_ALT:
       *out = {";", false, true, false, true, false, false, false};
+      break;
+    case NV_PARSE_FEATURES:
+      *out = {";,", false, true, false, true, false, false, false};
       break;
     case NV_PARSE_MIME_TYPE:
       *out = {";", false, true, false, true, true, false, false};

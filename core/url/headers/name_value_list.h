@@ -38,7 +38,8 @@ int NameCompareNoCase(std::string_view first, std::string_view second) noexcept;
 // NV_PARSE_CALLER_TEXT may be added to any of them.
 // ";"-separated name=value parameters; quoted values, "\" escaping the next byte.
 inline constexpr uint32_t NV_PARSE_PARAMETERS = 2;
-inline constexpr uint32_t NV_PARSE_PARAMETERS_ALT = 5;  // the same syntax as 2
+// As 2, with "," separating items too (window features: "width=200,left=0").
+inline constexpr uint32_t NV_PARSE_FEATURES = 5;
 // A bare MIME type (the text up to the first ";") and then its parameters.
 inline constexpr uint32_t NV_PARSE_MIME_TYPE = 66;
 // Only the first token: up to white space, ";" or ",", with a value after "=".

@@ -45,7 +45,7 @@ void CheckCases(const ParseCase* cases, size_t count, bool variant = false) {
   }
 }
 
-TEST(NameValueParse, SemicolonParameters) {
+TEST(NameValueParse, SemicolonParametersAndFeatureLists) {
   const ParseCase cases[] = {
       {2, "text/html; charset=utf-8", "text/html | charset=[utf-8]"},
       {2, "charset = \"iso-8859-1\" ", "charset=[iso-8859-1]"},
@@ -61,6 +61,8 @@ TEST(NameValueParse, SemicolonParameters) {
       {2, "a, b=1, 2", "a, b=[1, 2]"},
       {2, "two words=x y", "two words=[x y]"},
       {5, "text/plain; charset=\"a\\\"b\"", "text/plain | charset=[a\"b]"},
+      {5, "height=100,width=200, location ,scrollbars=yes", "height=[100] | width=[200] | location | scrollbars=[yes]"},
+      {5, "title=\"a,b\",top=1", "title=[a,b] | top=[1]"},
   };
   CheckCases(cases, std::size(cases));
 }
