@@ -1,0 +1,94 @@
+#include "core/url/host_ace.h"
+
+#include "core/base/strings/cstring8.h"
+#include "core/url/punycode.h"
+
+namespace {
+
+HostLabelNormaliser* g_normaliser = nullptr;
+
+constexpr size_t kMaxLabelBytes = 63;
+// A host of 255 bytes holds at most 255 code points.
+constexpr size_t kMaxPoints = URL_MAX_HOST_BYTES;
+
+bool IsLabelStop(uint32_t c) noexcept { return c == '.' || c == 0x3002 || c == 0xFF0E || c == 0xFF61; }
+
+// Strict UTF-8: no overlong forms, surrogates or values past U+10FFFF.
+bool DecodeUtf8(std::string_view text, uint32_t* out, size_t* count) noexcept {
+  size_t n = 0;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    uint32_t c;
+    size_t extra;
+    if (lead < 0x80) {
+      c = lead, extra = 0;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      c = lead & 0x1F, extra = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      c = lead & 0x0F, extra = 2;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      c = lead & 0x07, extra = 3;
+    } else {
+      return false;
+    }
+    if (i + extra >= text.size() && extra > 0) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      const unsigned char b = static_cast<unsigned char>(text[i + k]);
+      if ((b & 0xC0) != 0x80) return false;
+      c = (c << 6) | (b & 0x3F);
+    }
+    if ((extra == 2 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) || (extra == 3 && (c < 0x10000 || c > 0x10FFFF)))
+      return false;
+    out[n++] = c;
+    i += extra + 1;
+  }
+  *count = n;
+  return true;
+}
+
+Status AppendLabel(const uint32_t* label, size_t length, ByteString* out) {
+  uint32_t mapped[kMaxPoints];
+  size_t mapped_length = length;
+  bool ascii = true;
+  for (size_t i = 0; i < length; ++i) ascii = ascii && label[i] < 0x80;
+  if (!ascii && g_normaliser) {
+    RETURN_IF_ERROR(g_normaliser->Normalise(label, length, mapped, kMaxPoints, &mapped_length));
+    if (mapped_length == 0) return STATUS_BAD_FORMAT;
+    label = mapped;
+    ascii = true;
+    for (size_t i = 0; i < mapped_length; ++i) ascii = ascii && label[i] < 0x80;
+  }
+  if (ascii) {
+    for (size_t i = 0; i < mapped_length; ++i) {
+      RETURN_IF_ERROR(out->AppendChar(AsciiToLower(static_cast<char>(label[i]))));
+    }
+    return STATUS_OK;
+  }
+  const int start = out->Length();
+  RETURN_IF_ERROR(out->Append("xn--"));
+  RETURN_IF_ERROR(PunycodeEncode(std::span<const uint32_t>(label, mapped_length), out));
+  if (static_cast<size_t>(out->Length() - start) > kMaxLabelBytes) return STATUS_OUT_OF_RANGE;
+  return STATUS_OK;
+}
+
+}  // namespace
+
+void SetHostLabelNormaliser(HostLabelNormaliser* normaliser) noexcept { g_normaliser = normaliser; }
+
+Status HostToAce(std::string_view host, ByteString* out) {
+  if (host.size() > URL_MAX_HOST_BYTES) return STATUS_OUT_OF_RANGE;
+  uint32_t points[kMaxPoints];
+  size_t count = 0;
+  if (!DecodeUtf8(host, points, &count)) return STATUS_BAD_FORMAT;
+  ByteString result;
+  size_t start = 0;
+  for (size_t i = 0; i <= count; ++i) {
+    if (i < count && !IsLabelStop(points[i])) continue;
+    RETURN_IF_ERROR(AppendLabel(points + start, i - start, &result));
+    if (i < count) RETURN_IF_ERROR(result.AppendChar('.'));
+    start = i + 1;
+  }
+  if (static_cast<size_t>(result.Length()) > URL_MAX_HOST_BYTES) return STATUS_OUT_OF_RANGE;
+  out->StealFrom(result);
+  return STATUS_OK;
+}
