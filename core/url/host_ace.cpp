@@ -64,9 +64,14 @@ Status AppendLabel(const uint32_t* label, size_t length, ByteString* out) {
     }
     return STATUS_OK;
   }
+  // ASCII letters of a mixed label are folded like those of an ASCII one.
+  uint32_t folded[kMaxPoints];
+  for (size_t i = 0; i < mapped_length; ++i) {
+    folded[i] = label[i] >= 'A' && label[i] <= 'Z' ? label[i] + 32 : label[i];
+  }
   const int start = out->Length();
   RETURN_IF_ERROR(out->Append("xn--"));
-  RETURN_IF_ERROR(PunycodeEncode(std::span<const uint32_t>(label, mapped_length), out));
+  RETURN_IF_ERROR(PunycodeEncode(std::span<const uint32_t>(folded, mapped_length), out));
   if (static_cast<size_t>(out->Length() - start) > kMaxLabelBytes) return STATUS_OUT_OF_RANGE;
   return STATUS_OK;
 }

@@ -1,6 +1,9 @@
 #include "core/url/url_parts.h"
 
+#include <algorithm>
+
 #include "core/base/memory/own.h"
+#include "core/base/strings/integer_text.h"
 #include "core/base/strings/cstring8.h"
 #include "core/url/content_codes.h"
 #include "core/url/host_ace.h"
@@ -199,6 +202,46 @@ Status MergePaths(const UrlParts& base, View path, ByteString* out) {
   return out->Append(path.data(), static_cast<int>(path.size()));
 }
 
+bool IsEscapedInName(char c) noexcept {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u <= 0x20 || u == 0x7F;
+}
+
+// Controls and spaces inside a name are written as escapes, so a built name
+// never ends in a blank the next parse would trim.
+Status EscapeBlanks(View text, ByteString* out) {
+  out->Clear();
+  for (char c : text) {
+    if (IsEscapedInName(c)) {
+      const unsigned char u = static_cast<unsigned char>(c);
+      const char escape[] = {'%', HexDigitChar(u >> 4), HexDigitChar(u & 15)};
+      RETURN_IF_ERROR(out->Append(escape, 3));
+    } else {
+      RETURN_IF_ERROR(out->AppendChar(c));
+    }
+  }
+  return STATUS_OK;
+}
+
+// The length of the request-form name with its fragment.
+size_t NameLength(const UrlParts& parts) noexcept {
+  size_t n = static_cast<size_t>(parts.scheme_name.Length()) + 1;
+  if (parts.has_authority) {
+    n += 2 + static_cast<size_t>(parts.host.Length());
+    if (!parts.user.IsEmpty() || !parts.password.IsEmpty()) {
+      n += static_cast<size_t>(parts.user.Length()) + 1;
+      if (!parts.password.IsEmpty()) n += static_cast<size_t>(parts.password.Length()) + 1;
+    }
+    if (parts.port) n += parts.port >= 10000 ? 6 : parts.port >= 1000 ? 5 : parts.port >= 100 ? 4 : parts.port >= 10 ? 3 : 2;
+  } else if (parts.type != URL_TYPE_JAVASCRIPT && parts.path.CStr()[0] == '/' && parts.path.CStr()[1] == '/') {
+    n += 2;
+  }
+  n += static_cast<size_t>(parts.path.Length());
+  if (parts.has_query) n += 1 + static_cast<size_t>(parts.query.Length());
+  if (parts.has_fragment) n += 1 + static_cast<size_t>(parts.fragment.Length());
+  return n;
+}
+
 bool HierarchicalPaths(const UrlScheme* scheme) noexcept { return !scheme || scheme->has_server; }
 
 }  // namespace
@@ -254,6 +297,18 @@ Status ParseUrlName(const UrlSchemeTable& schemes, std::string_view reference, c
   if (!r.has_scheme && !base) return STATUS_BAD_FORMAT;
   const bool opaque = scheme && scheme->type == URL_TYPE_JAVASCRIPT && r.has_scheme;
   SplitRest(rest, opaque, &r);
+  ByteString escaped;
+  if (std::find_if(rest.begin(), rest.end(), IsEscapedInName) != rest.end()) {
+    for (char c : r.authority) {
+      if (IsEscapedInName(c)) return STATUS_BAD_FORMAT;
+    }
+    RETURN_IF_ERROR(EscapeBlanks(rest, &escaped));
+    const Reference split = r;
+    r = Reference();
+    r.has_scheme = split.has_scheme;
+    r.scheme = split.scheme;
+    SplitRest(View(escaped.CStr(), static_cast<size_t>(escaped.Length())), opaque, &r);
+  }
 
   out->scheme = scheme;
   out->type = scheme ? scheme->type : URL_TYPE_UNKNOWN;
@@ -307,6 +362,8 @@ Status ParseUrlName(const UrlSchemeTable& schemes, std::string_view reference, c
   if (scheme && out->port == scheme->default_port) out->port = 0;
   if (out->has_authority && out->path.IsEmpty() && (out->type == URL_TYPE_HTTP || out->type == URL_TYPE_HTTPS))
     RETURN_IF_ERROR(out->path.Set("/"));
+  // Resolving may make a name longer than either text it came from.
+  if (NameLength(*out) > URL_MAX_NAME_BYTES) return STATUS_OUT_OF_RANGE;
   return STATUS_OK;
 }
 
@@ -314,7 +371,8 @@ Status BuildUrlName(const UrlParts& parts, int form, bool with_fragment, ByteStr
   ByteString name;
   RETURN_IF_ERROR(AppendUrlPrefix(parts, form, &name));
   // Without an authority a path led by "//" would read back as one.
-  if (!parts.has_authority && parts.path.CStr()[0] == '/' && parts.path.CStr()[1] == '/')
+  if (!parts.has_authority && parts.type != URL_TYPE_JAVASCRIPT && parts.path.CStr()[0] == '/' &&
+      parts.path.CStr()[1] == '/')
     RETURN_IF_ERROR(name.Append("/."));
   RETURN_IF_ERROR(name.Append(parts.path.CStr()));
   if (parts.has_query) {

@@ -106,6 +106,7 @@ const AceCase kAceCases[] = {
      "xn--hxajbheg2az3al.xn--jxalpdlp", true},
     {"\xD0\xBF\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80.\xD1\x80\xD1\x84", "xn--e1afmkfd.xn--p1ai", true},
     {"WWW.k\xC3\xB6ln.DE", "www.xn--kln-sna.de", true},
+    {"K\xC3\xB6LN.de", "xn--kln-sna.de", true},
     {"\xC3\x84\xC3\x96\xC3\x9C.de", "xn--4ca0bs.de", false},
     {"fa\xC3\x9F.de", "fass.de", false},
 };

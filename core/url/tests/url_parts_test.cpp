@@ -209,3 +209,27 @@ TEST(UrlResolveTest, OutOfMemoryAnswersNoMemoryAndLeavesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UrlResolveTest, BlanksInsideANameAreEscaped) {
+  UrlSchemeTable schemes;
+  const ResolveCase cases[] = {
+      {"http://h/a b?c d#e f", "http://h/a%20b?c%20d#e%20f"},
+      {"http://h/a\tb\x7F", "http://h/a%09b%7F"},
+      {"javascript:f( 1 )", "javascript:f(%201%20)"},
+  };
+  for (const ResolveCase& c : cases) {
+    const Parsed got = Resolve(schemes, nullptr, c.reference);
+    EXPECT_EQ(got.status, STATUS_OK) << c.reference;
+    EXPECT_EQ(got.name, c.expected) << c.reference;
+  }
+  // The base's trailing blank no longer ends the resolved name.
+  EXPECT_EQ(Resolve(schemes, "http://h/p ?q", "").name, "http://h/p%20?q");
+  EXPECT_EQ(Resolve(schemes, nullptr, "http://a b/").status, STATUS_BAD_FORMAT);
+  // A resolved name over the limit is refused though both texts are shorter.
+  const std::string half(URL_MAX_NAME_BYTES / 2 + 8, 'a');
+  EXPECT_EQ(Resolve(schemes, ("http://h/" + half + "/x").c_str(), half).status, STATUS_OUT_OF_RANGE);
+}
+
+}  // namespace
