@@ -82,6 +82,21 @@ void SetHostLabelNormaliser(HostLabelNormaliser* normaliser) noexcept { g_normal
 
 Status HostToAce(std::string_view host, ByteString* out) {
   if (host.size() > URL_MAX_HOST_BYTES) return STATUS_OUT_OF_RANGE;
+  // ASCII hosts, nearly all of them, only lose their upper case.
+  char lower[URL_MAX_HOST_BYTES];
+  size_t n = 0;
+  for (; n < host.size(); ++n) {
+    const char c = host[n];
+    if (static_cast<unsigned char>(c) >= 0x80) break;
+    lower[n] = AsciiToLower(c);
+  }
+  if (n == host.size()) {
+    if (n == 0) {
+      out->Clear();
+      return STATUS_OK;
+    }
+    return out->Set(lower, static_cast<int>(n));
+  }
   uint32_t points[kMaxPoints];
   size_t count = 0;
   if (!DecodeUtf8(host, points, &count)) return STATUS_BAD_FORMAT;

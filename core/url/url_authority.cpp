@@ -1,5 +1,6 @@
 #include "core/url/url_authority.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -73,7 +74,9 @@ struct BufferSink {
   size_t size;
   size_t length;
   void Text(const char* text, bool) noexcept {
-    for (; *text && length + 1 < size; ++text) buffer[length++] = *text;
+    const size_t n = std::min(std::strlen(text), size - 1 - length);
+    std::memcpy(buffer + length, text, n);
+    length += n;
     buffer[length] = '\0';
   }
 };
@@ -103,8 +106,8 @@ size_t TextLength(const uni_char* text, size_t size) noexcept {
 }
 
 // Equal after unescaping, with case.
-bool SameUnescaped(const ByteString& a, const ByteString& b) {
-  if (std::strcmp(a.CStr(), b.CStr()) == 0) return true;
+bool SameUnescaped(const char* a, const char* b) {
+  if (std::strcmp(a, b) == 0) return true;
   ByteString ua, ub;
   if (!ua.Set(a).IsOk() || !ub.Set(b).IsOk()) return false;
   char* pa = ua.ReserveBuffer(ua.Length());
@@ -162,16 +165,17 @@ bool UrlAuthority::Matches(const UrlParts& parts) const noexcept {
   const uint16_t default_port = scheme_ ? scheme_->default_port : 0;
   const uint16_t mine = port_ ? port_ : default_port;
   const uint16_t theirs = parts.port ? parts.port : default_port;
-  return mine == theirs && SameUnescaped(user_, parts.user) && SameUnescaped(password_, parts.password);
+  return mine == theirs && SameUnescaped(user_.CStr(), parts.user.CStr()) &&
+         SameUnescaped(password_.CStr(), parts.password.CStr());
 }
 
 Status UrlAuthority::SetFrom(const UrlParts* parts) {
   if (!parts) return STATUS_MISSING;
-  RETURN_IF_ERROR(scheme_name_.Set(parts->scheme_name));
+  RETURN_IF_ERROR(scheme_name_.Set(parts->scheme_name.CStr()));
   scheme_ = parts->scheme;
-  RETURN_IF_ERROR(user_.Set(parts->user));
-  RETURN_IF_ERROR(password_.Set(parts->password));
-  if (!scheme_ || scheme_->has_server) RETURN_IF_ERROR(host_.Set(parts->host));
+  RETURN_IF_ERROR(user_.Set(parts->user.CStr()));
+  RETURN_IF_ERROR(password_.Set(parts->password.CStr()));
+  if (!scheme_ || scheme_->has_server) RETURN_IF_ERROR(host_.Set(parts->host.CStr()));
   port_ = parts->port;
   return STATUS_OK;
 }

@@ -1,7 +1,9 @@
 #include "core/url/url_parts.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "core/base/memory/core_alloc.h"
 #include "core/base/memory/own.h"
 #include "core/base/strings/integer_text.h"
 #include "core/base/strings/cstring8.h"
@@ -26,6 +28,11 @@ struct Reference {
   View fragment;
 };
 
+bool IsEscapedInName(char c) noexcept {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u <= 0x20 || u == 0x7F;
+}
+
 bool IsTrimmed(char c) noexcept { return static_cast<unsigned char>(c) <= 0x20; }
 
 View Trim(View text) noexcept {
@@ -42,39 +49,79 @@ bool SameNoCase(View a, View b) noexcept {
   return true;
 }
 
+// Room for the texts a parse makes: escaped, merged and dot-free paths, the
+// lower-case scheme and host. On the stack unless the name is long.
+class Scratch {
+ public:
+  explicit Scratch(size_t need) {
+    if (need > sizeof local_) {
+      heap_ = MakeOwnArray<char>(need);
+      base_ = heap_.get();
+    }
+  }
+  bool IsOk() const noexcept { return base_ != nullptr; }
+  // The caller sized the scratch for everything it takes.
+  char* Take(size_t n) noexcept {
+    char* at = base_ + used_;
+    used_ += n;
+    return at;
+  }
+
+ private:
+  char local_[2048];
+  Own<char[]> heap_;
+  char* base_ = local_;
+  size_t used_ = 0;
+};
+
+View Lower(View text, Scratch* scratch) noexcept {
+  char* out = scratch->Take(text.size());
+  for (size_t i = 0; i < text.size(); ++i) out[i] = AsciiToLower(text[i]);
+  return View(out, text.size());
+}
+
+// The first of the three delimiters at or after from, or the end.
+template <char A, char B = A, char C = B>
+size_t FindAny(View text, size_t from) noexcept {
+  for (size_t i = from; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == A || c == B || c == C) return i;
+  }
+  return text.size();
+}
+
 // Splits after the scheme: "//" authority, path, "?" query, "#" fragment.
 void SplitRest(View rest, bool opaque, Reference* r) noexcept {
   if (opaque) {
     r->path = rest;
     return;
   }
+  size_t at = 0;
   if (rest.starts_with("//")) {
-    size_t end = rest.find_first_of("/?#", 2);
-    if (end == View::npos) end = rest.size();
+    const size_t end = FindAny<'/', '?', '#'>(rest, 2);
     r->has_authority = true;
     r->authority = rest.substr(2, end - 2);
-    rest.remove_prefix(end);
+    at = end;
   }
-  size_t end = rest.find_first_of("?#");
-  r->path = rest.substr(0, end == View::npos ? rest.size() : end);
-  rest.remove_prefix(r->path.size());
-  if (!rest.empty() && rest.front() == '?') {
-    end = rest.find('#');
+  const size_t path_end = FindAny<'?', '#'>(rest, at);
+  r->path = rest.substr(at, path_end - at);
+  at = path_end;
+  if (at < rest.size() && rest[at] == '?') {
+    const size_t end = FindAny<'#'>(rest, at + 1);
     r->has_query = true;
-    r->query = rest.substr(1, (end == View::npos ? rest.size() : end) - 1);
-    rest.remove_prefix(r->query.size() + 1);
+    r->query = rest.substr(at + 1, end - at - 1);
+    at = end;
   }
-  if (!rest.empty() && rest.front() == '#') {
+  if (at < rest.size()) {
     r->has_fragment = true;
-    r->fragment = rest.substr(1);
+    r->fragment = rest.substr(at + 1);
   }
 }
 
-// The path with "." and ".." segments taken out, replacing *out.
-Status RemoveDotSegments(View in, ByteString* out) {
-  Own<char[]> buffer = MakeOwnArray<char>(in.size() + 1);
-  if (!buffer) return STATUS_NO_MEMORY;
-  char* o = buffer.get();
+// The path with "." and ".." segments taken out.
+View RemoveDotSegments(View in, Scratch* scratch) noexcept {
+  if (!in.starts_with(".") && in.find("/.") == View::npos) return in;
+  char* o = scratch->Take(in.size());
   size_t n = 0;
   auto drop_last_segment = [&] {
     while (n > 0 && o[n - 1] != '/') --n;
@@ -107,15 +154,7 @@ Status RemoveDotSegments(View in, ByteString* out) {
       for (; i < end; ++i) o[n++] = in[i];
     }
   }
-  return out->Set(o, static_cast<int>(n));
-}
-
-Status SetView(ByteString* target, View text) { return target->Set(text.data(), static_cast<int>(text.size())); }
-
-Status SetLower(ByteString* target, View text) {
-  target->Clear();
-  for (char c : text) RETURN_IF_ERROR(target->AppendChar(AsciiToLower(c)));
-  return STATUS_OK;
+  return View(o, n);
 }
 
 bool IsForbiddenHostByte(char c) noexcept {
@@ -141,7 +180,12 @@ Status ParsePort(View text, uint16_t* port) noexcept {
   return STATUS_OK;
 }
 
-Status ParseAuthority(View authority, UrlParts* out) {
+struct AuthorityParts {
+  View user, password, host;
+  uint16_t port = 0;
+};
+
+Status ParseAuthority(View authority, Scratch* scratch, ByteString* ace, AuthorityParts* out) {
   for (char c : authority) {
     if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return STATUS_BAD_FORMAT;
   }
@@ -150,11 +194,8 @@ Status ParseAuthority(View authority, UrlParts* out) {
   if (at != View::npos) {
     const View user_info = authority.substr(0, at);
     const size_t colon = user_info.find(':');
-    RETURN_IF_ERROR(out->user.Set(user_info.data(), static_cast<int>(user_info.substr(0, colon).size())));
-    if (colon != View::npos) {
-      const View password = user_info.substr(colon + 1);
-      RETURN_IF_ERROR(out->password.Set(password.data(), static_cast<int>(password.size())));
-    }
+    out->user = user_info.substr(0, colon);
+    if (colon != View::npos) out->password = user_info.substr(colon + 1);
     host_port = authority.substr(at + 1);
   }
   View host = host_port, port_text;
@@ -172,73 +213,85 @@ Status ParseAuthority(View authority, UrlParts* out) {
       if (!hex && c != ':' && c != '.') return STATUS_BAD_FORMAT;
     }
     if (host.size() > URL_MAX_HOST_BYTES) return STATUS_OUT_OF_RANGE;
-    RETURN_IF_ERROR(SetLower(&out->host, host));
+    out->host = Lower(host, scratch);
   } else {
     const size_t colon = host_port.rfind(':');
     if (colon != View::npos) {
       host = host_port.substr(0, colon);
       port_text = host_port.substr(colon + 1);
     }
+    bool ascii = true;
     for (char c : host) {
       if (IsForbiddenHostByte(c) || c == ':') return STATUS_BAD_FORMAT;
+      ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     }
-    RETURN_IF_ERROR(HostToAce(host, &out->host));
+    if (ascii) {
+      if (host.size() > URL_MAX_HOST_BYTES) return STATUS_OUT_OF_RANGE;
+      out->host = Lower(host, scratch);
+    } else {
+      RETURN_IF_ERROR(HostToAce(host, ace));
+      out->host = View(ace->CStr(), static_cast<size_t>(ace->Length()));
+    }
   }
   return ParsePort(port_text, &out->port);
 }
 
-
 // The reference's path on the base's: all of the base path up to its last
 // "/", or "/" when the base has an authority and an empty path.
-Status MergePaths(const UrlParts& base, View path, ByteString* out) {
-  const View base_path(base.path.CStr(), static_cast<size_t>(base.path.Length()));
-  RETURN_IF_ERROR(out->Set(""));
-  if (base.has_authority && base_path.empty()) {
-    RETURN_IF_ERROR(out->AppendChar('/'));
-  } else {
+View MergePaths(const UrlParts& base, View path, Scratch* scratch) noexcept {
+  const View base_path = base.path.View();
+  View head = "/";
+  if (!base.has_authority || !base_path.empty()) {
     const size_t slash = base_path.rfind('/');
-    if (slash != View::npos) RETURN_IF_ERROR(out->Append(base_path.data(), static_cast<int>(slash + 1)));
+    head = slash == View::npos ? View() : base_path.substr(0, slash + 1);
   }
-  return out->Append(path.data(), static_cast<int>(path.size()));
+  char* merged = scratch->Take(head.size() + path.size());
+  if (!head.empty()) std::memcpy(merged, head.data(), head.size());
+  if (!path.empty()) std::memcpy(merged + head.size(), path.data(), path.size());
+  return View(merged, head.size() + path.size());
 }
 
-bool IsEscapedInName(char c) noexcept {
-  const unsigned char u = static_cast<unsigned char>(c);
-  return u <= 0x20 || u == 0x7F;
-}
 
 // Controls and spaces inside a name are written as escapes, so a built name
 // never ends in a blank the next parse would trim.
-Status EscapeBlanks(View text, ByteString* out) {
-  out->Clear();
+View EscapeBlanks(View text, Scratch* scratch) noexcept {
+  char* out = scratch->Take(text.size() * 3);
+  size_t n = 0;
   for (char c : text) {
     if (IsEscapedInName(c)) {
       const unsigned char u = static_cast<unsigned char>(c);
-      const char escape[] = {'%', HexDigitChar(u >> 4), HexDigitChar(u & 15)};
-      RETURN_IF_ERROR(out->Append(escape, 3));
+      out[n++] = '%';
+      out[n++] = HexDigitChar(u >> 4);
+      out[n++] = HexDigitChar(u & 15);
     } else {
-      RETURN_IF_ERROR(out->AppendChar(c));
+      out[n++] = c;
     }
   }
-  return STATUS_OK;
+  return View(out, n);
 }
 
+// The texts of a parse before they move into the parts.
+struct Texts {
+  View scheme, user, password, host, path, query, fragment;
+};
+
 // The length of the request-form name with its fragment.
-size_t NameLength(const UrlParts& parts) noexcept {
-  size_t n = static_cast<size_t>(parts.scheme_name.Length()) + 1;
-  if (parts.has_authority) {
-    n += 2 + static_cast<size_t>(parts.host.Length());
-    if (!parts.user.IsEmpty() || !parts.password.IsEmpty()) {
-      n += static_cast<size_t>(parts.user.Length()) + 1;
-      if (!parts.password.IsEmpty()) n += static_cast<size_t>(parts.password.Length()) + 1;
+size_t NameLength(const Texts& x, bool has_authority, uint16_t port, int type, bool has_query,
+                  bool has_fragment) noexcept {
+  size_t n = x.scheme.size() + 1;
+  if (has_authority) {
+    n += 2 + x.host.size();
+    if (!x.user.empty() || !x.password.empty()) {
+      n += x.user.size() + 1;
+      if (!x.password.empty()) n += x.password.size() + 1;
     }
-    if (parts.port) n += parts.port >= 10000 ? 6 : parts.port >= 1000 ? 5 : parts.port >= 100 ? 4 : parts.port >= 10 ? 3 : 2;
-  } else if (parts.type != URL_TYPE_JAVASCRIPT && parts.path.CStr()[0] == '/' && parts.path.CStr()[1] == '/') {
+    if (port) n += port >= 10000 ? 6 : port >= 1000 ? 5 : port >= 100 ? 4 : port >= 10 ? 3 : 2;
+  } else if (type != URL_TYPE_JAVASCRIPT && x.path.starts_with("//")) {
     n += 2;
   }
-  n += static_cast<size_t>(parts.path.Length());
-  if (parts.has_query) n += 1 + static_cast<size_t>(parts.query.Length());
-  if (parts.has_fragment) n += 1 + static_cast<size_t>(parts.fragment.Length());
+  n += x.path.size();
+  if (has_query) n += 1 + x.query.size();
+  if (has_fragment) n += 1 + x.fragment.size();
   return n;
 }
 
@@ -246,7 +299,10 @@ bool HierarchicalPaths(const UrlScheme* scheme) noexcept { return !scheme || sch
 
 }  // namespace
 
-UrlParts::~UrlParts() { SetAuthority(nullptr); }
+UrlParts::~UrlParts() {
+  SetAuthority(nullptr);
+  CoreFree(buffer_);
+}
 
 uint16_t UrlParts::EffectivePort() const noexcept {
   return port != 0 || !scheme ? port : scheme->default_port;
@@ -259,26 +315,58 @@ void UrlParts::SetAuthority(UrlAuthority* authority) noexcept {
   authority_ = authority;
 }
 
+Status UrlParts::SetTexts(std::string_view scheme_text, std::string_view user_text, std::string_view password_text,
+                          std::string_view host_text, std::string_view path_text, std::string_view query_text,
+                          std::string_view fragment_text) {
+  const View texts[] = {scheme_text, user_text, password_text, host_text, path_text, query_text, fragment_text};
+  UrlText* parts[] = {&scheme_name, &user, &password, &host, &path, &query, &fragment};
+  size_t size = 0;
+  for (View text : texts) size += text.size() + 1;
+  if (size > static_cast<size_t>(INT32_MAX)) return STATUS_NO_MEMORY;
+  auto* fresh = static_cast<char*>(CoreAlloc(size));
+  if (!fresh) return STATUS_NO_MEMORY;
+  char* at = fresh;
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    if (!texts[i].empty()) std::memcpy(at, texts[i].data(), texts[i].size());
+    at[texts[i].size()] = '\0';
+    parts[i]->text_ = at;
+    parts[i]->length_ = static_cast<int>(texts[i].size());
+    at += texts[i].size() + 1;
+  }
+  CoreFree(buffer_);
+  buffer_ = fresh;
+  return STATUS_OK;
+}
+
 Status UrlParts::CopyFrom(const UrlParts& other) {
+  if (&other == this) return STATUS_OK;
+  RETURN_IF_ERROR(SetTexts(other.scheme_name.View(), other.user.View(), other.password.View(), other.host.View(),
+                           other.path.View(), other.query.View(), other.fragment.View()));
   scheme = other.scheme;
   type = other.type;
   has_authority = other.has_authority;
   port = other.port;
   has_query = other.has_query;
   has_fragment = other.has_fragment;
-  RETURN_IF_ERROR(scheme_name.Set(other.scheme_name));
-  RETURN_IF_ERROR(user.Set(other.user));
-  RETURN_IF_ERROR(password.Set(other.password));
-  RETURN_IF_ERROR(host.Set(other.host));
-  RETURN_IF_ERROR(path.Set(other.path));
-  RETURN_IF_ERROR(query.Set(other.query));
-  return fragment.Set(other.fragment);
+  return STATUS_OK;
+}
+
+void UrlParts::DropFragment() noexcept {
+  has_fragment = false;
+  fragment = UrlText();
 }
 
 Status ParseUrlName(const UrlSchemeTable& schemes, std::string_view reference, const UrlParts* base, UrlParts* out) {
   if (reference.size() > URL_MAX_NAME_BYTES) return STATUS_OUT_OF_RANGE;
   reference = Trim(reference);
-  if (reference.find('\0') != View::npos) return STATUS_BAD_FORMAT;
+  // One pass finds what needs escaping, and refuses a NUL.
+  bool blanks = false;
+  for (char c : reference) {
+    if (IsEscapedInName(c)) {
+      if (c == '\0') return STATUS_BAD_FORMAT;
+      blanks = true;
+    }
+  }
   if (base && base->IsEmpty()) base = nullptr;
 
   Reference r;
@@ -291,98 +379,108 @@ Status ParseUrlName(const UrlSchemeTable& schemes, std::string_view reference, c
   }
   const UrlScheme* scheme = r.has_scheme ? schemes.Find(r.scheme) : (base ? base->scheme : nullptr);
   if (r.has_scheme && base && !rest.starts_with("//") && scheme && scheme->has_server &&
-      SameNoCase(r.scheme, View(base->scheme_name.CStr(), static_cast<size_t>(base->scheme_name.Length())))) {
+      SameNoCase(r.scheme, base->scheme_name.View())) {
     r.has_scheme = false;
   }
   if (!r.has_scheme && !base) return STATUS_BAD_FORMAT;
   const bool opaque = scheme && scheme->type == URL_TYPE_JAVASCRIPT && r.has_scheme;
   SplitRest(rest, opaque, &r);
-  ByteString escaped;
-  if (std::find_if(rest.begin(), rest.end(), IsEscapedInName) != rest.end()) {
+
+  const size_t base_path = base ? static_cast<size_t>(base->path.Length()) : 0;
+  Scratch scratch(reference.size() * 4 + 2 * (base_path + reference.size() * 3 + 1) + URL_MAX_HOST_BYTES + 16);
+  if (!scratch.IsOk()) return STATUS_NO_MEMORY;
+  if (blanks) {
     for (char c : r.authority) {
       if (IsEscapedInName(c)) return STATUS_BAD_FORMAT;
     }
-    RETURN_IF_ERROR(EscapeBlanks(rest, &escaped));
     const Reference split = r;
     r = Reference();
     r.has_scheme = split.has_scheme;
     r.scheme = split.scheme;
-    SplitRest(View(escaped.CStr(), static_cast<size_t>(escaped.Length())), opaque, &r);
+    SplitRest(EscapeBlanks(rest, &scratch), opaque, &r);
   }
 
   out->scheme = scheme;
   out->type = scheme ? scheme->type : URL_TYPE_UNKNOWN;
   const bool dots = HierarchicalPaths(scheme);
-  auto set_path = [&](View path) { return dots ? RemoveDotSegments(path, &out->path) : SetView(&out->path, path); };
+  auto clean = [&](View path) { return dots ? RemoveDotSegments(path, &scratch) : path; };
+  Texts x;
+  ByteString ace;
+  AuthorityParts authority;
+  bool has_authority = false;
+  bool has_query = r.has_query;
+  x.query = r.query;
   if (r.has_scheme) {
-    if (scheme) {
-      RETURN_IF_ERROR(out->scheme_name.Set(scheme->name));
-    } else {
-      RETURN_IF_ERROR(SetLower(&out->scheme_name, r.scheme));
-    }
-    out->has_authority = r.has_authority;
-    if (r.has_authority) RETURN_IF_ERROR(ParseAuthority(r.authority, out));
-    RETURN_IF_ERROR(set_path(r.path));
-    out->has_query = r.has_query;
-    RETURN_IF_ERROR(SetView(&out->query, r.query));
+    x.scheme = scheme ? View(scheme->name) : Lower(r.scheme, &scratch);
   } else {
-    RETURN_IF_ERROR(out->scheme_name.Set(base->scheme_name));
-    if (r.has_authority) {
-      out->has_authority = true;
-      RETURN_IF_ERROR(ParseAuthority(r.authority, out));
-      RETURN_IF_ERROR(set_path(r.path));
-      out->has_query = r.has_query;
-      RETURN_IF_ERROR(SetView(&out->query, r.query));
-    } else {
-      out->has_authority = base->has_authority;
-      out->port = base->port;
-      RETURN_IF_ERROR(out->user.Set(base->user));
-      RETURN_IF_ERROR(out->password.Set(base->password));
-      RETURN_IF_ERROR(out->host.Set(base->host));
-      if (r.path.empty()) {
-        RETURN_IF_ERROR(out->path.Set(base->path));
-        out->has_query = r.has_query || base->has_query;
-        RETURN_IF_ERROR(r.has_query ? SetView(&out->query, r.query) : out->query.Set(base->query));
-      } else {
-        if (r.path.front() == '/') {
-          RETURN_IF_ERROR(set_path(r.path));
-        } else {
-          ByteString merged;
-          RETURN_IF_ERROR(MergePaths(*base, r.path, &merged));
-          RETURN_IF_ERROR(set_path(View(merged.CStr(), static_cast<size_t>(merged.Length()))));
-        }
-        out->has_query = r.has_query;
-        RETURN_IF_ERROR(SetView(&out->query, r.query));
+    x.scheme = base->scheme_name.View();
+  }
+  if (r.has_scheme || r.has_authority) {
+    has_authority = r.has_authority;
+    if (r.has_authority) RETURN_IF_ERROR(ParseAuthority(r.authority, &scratch, &ace, &authority));
+    x.path = clean(r.path);
+  } else {
+    has_authority = base->has_authority;
+    authority.user = base->user.View();
+    authority.password = base->password.View();
+    authority.host = base->host.View();
+    authority.port = base->port;
+    if (r.path.empty()) {
+      x.path = base->path.View();
+      if (!r.has_query) {
+        has_query = base->has_query;
+        x.query = base->query.View();
       }
+    } else if (r.path.front() == '/') {
+      x.path = clean(r.path);
+    } else {
+      x.path = clean(MergePaths(*base, r.path, &scratch));
     }
   }
-  out->has_fragment = r.has_fragment;
-  RETURN_IF_ERROR(SetView(&out->fragment, r.fragment));
-
-  if (scheme && out->port == scheme->default_port) out->port = 0;
-  if (out->has_authority && out->path.IsEmpty() && (out->type == URL_TYPE_HTTP || out->type == URL_TYPE_HTTPS))
-    RETURN_IF_ERROR(out->path.Set("/"));
+  x.user = authority.user;
+  x.password = authority.password;
+  x.host = authority.host;
+  x.fragment = r.fragment;
+  uint16_t port = authority.port;
+  if (scheme && port == scheme->default_port) port = 0;
+  if (has_authority && x.path.empty() && (out->type == URL_TYPE_HTTP || out->type == URL_TYPE_HTTPS)) x.path = "/";
   // Resolving may make a name longer than either text it came from.
-  if (NameLength(*out) > URL_MAX_NAME_BYTES) return STATUS_OUT_OF_RANGE;
+  if (NameLength(x, has_authority, port, out->type, has_query, r.has_fragment) > URL_MAX_NAME_BYTES)
+    return STATUS_OUT_OF_RANGE;
+  RETURN_IF_ERROR(out->SetTexts(x.scheme, x.user, x.password, x.host, x.path, x.query, x.fragment));
+  out->has_authority = has_authority;
+  out->port = port;
+  out->has_query = has_query;
+  out->has_fragment = r.has_fragment;
   return STATUS_OK;
 }
 
 Status BuildUrlName(const UrlParts& parts, int form, bool with_fragment, ByteString* out) {
-  ByteString name;
-  RETURN_IF_ERROR(AppendUrlPrefix(parts, form, &name));
+  const Texts texts{parts.scheme_name.View(), parts.user.View(), parts.password.View(), parts.host.View(),
+                    parts.path.View(),        parts.query.View(), parts.fragment.View()};
+  // Every form is at most as long as the request form with its port.
+  const size_t size =
+      NameLength(texts, parts.has_authority, parts.port, parts.type, parts.has_query, parts.has_fragment) + 8;
+  char* buffer = out->ReserveBuffer(static_cast<int>(size));
+  if (!buffer) return STATUS_NO_MEMORY;
+  buffer[0] = '\0';
+  AppendUrlPrefix(parts, form, buffer, size + 1);
+  size_t n = std::strlen(buffer);
+  auto put = [&](View text) {
+    std::memcpy(buffer + n, text.data(), text.size());
+    n += text.size();
+  };
   // Without an authority a path led by "//" would read back as one.
-  if (!parts.has_authority && parts.type != URL_TYPE_JAVASCRIPT && parts.path.CStr()[0] == '/' &&
-      parts.path.CStr()[1] == '/')
-    RETURN_IF_ERROR(name.Append("/."));
-  RETURN_IF_ERROR(name.Append(parts.path.CStr()));
+  if (!parts.has_authority && parts.type != URL_TYPE_JAVASCRIPT && texts.path.starts_with("//")) put("/.");
+  put(texts.path);
   if (parts.has_query) {
-    RETURN_IF_ERROR(name.AppendChar('?'));
-    RETURN_IF_ERROR(name.Append(parts.query.CStr()));
+    put("?");
+    put(texts.query);
   }
   if (with_fragment && parts.has_fragment) {
-    RETURN_IF_ERROR(name.AppendChar('#'));
-    RETURN_IF_ERROR(name.Append(parts.fragment.CStr()));
+    put("#");
+    put(texts.fragment);
   }
-  out->StealFrom(name);
+  buffer[n] = '\0';
   return STATUS_OK;
 }

@@ -18,6 +18,21 @@ class UrlSchemeTable;
 // Longest name in bytes that is parsed at all.
 inline constexpr size_t URL_MAX_NAME_BYTES = 65536;
 
+// One part of a parsed name: terminated text inside its parts' one buffer,
+// valid while the parts are and until they are set again.
+class UrlText {
+ public:
+  const char* CStr() const noexcept { return text_; }
+  int Length() const noexcept { return length_; }
+  bool IsEmpty() const noexcept { return length_ == 0; }
+  std::string_view View() const noexcept { return {text_, static_cast<size_t>(length_)}; }
+
+ private:
+  friend class UrlParts;
+  const char* text_ = "";
+  int length_ = 0;
+};
+
 class UrlParts {
  public:
   UrlParts() noexcept = default;
@@ -28,22 +43,22 @@ class UrlParts {
   // The scheme's record; null for a scheme the table does not know, whose
   // name is still kept (lower case) in scheme_name.
   const UrlScheme* scheme = nullptr;
-  ByteString scheme_name;
+  UrlText scheme_name;
   int type = 0;
   // "//" was given: the name has an authority, possibly with an empty host.
   bool has_authority = false;
   // UTF-8, escapes as written.
-  ByteString user;
-  ByteString password;
+  UrlText user;
+  UrlText password;
   // ASCII-compatible form, lower case.
-  ByteString host;
+  UrlText host;
   // 0 when absent or equal to the scheme's default.
   uint16_t port = 0;
-  ByteString path;
+  UrlText path;
   bool has_query = false;
-  ByteString query;
+  UrlText query;
   bool has_fragment = false;
-  ByteString fragment;
+  UrlText fragment;
 
   // The port, or the scheme's default when none is set.
   uint16_t EffectivePort() const noexcept;
@@ -53,10 +68,17 @@ class UrlParts {
   UrlAuthority* Authority() const noexcept { return authority_; }
   void SetAuthority(UrlAuthority* authority) noexcept;
 
+  // Every text part at once, in one allocation; the texts may lie in these
+  // parts' own buffer.
+  Status SetTexts(std::string_view scheme_text, std::string_view user_text, std::string_view password_text,
+                  std::string_view host_text, std::string_view path_text, std::string_view query_text,
+                  std::string_view fragment_text);
   // Copies every part but the authority reference.
   Status CopyFrom(const UrlParts& other);
+  void DropFragment() noexcept;
 
  private:
+  char* buffer_ = nullptr;
   UrlAuthority* authority_ = nullptr;
 };
 

@@ -56,8 +56,7 @@ Status UrlTable::FindOrAdd(const UrlParts& parts, bool unique, UrlRecord** out) 
   Own<UrlRecord> record = MakeOwn<UrlRecord>();
   if (!record) return STATUS_NO_MEMORY;
   RETURN_IF_ERROR(record->parts_.CopyFrom(parts));
-  record->parts_.has_fragment = false;
-  record->parts_.fragment.Free();
+  record->parts_.DropFragment();
   record->name_.StealFrom(name);
   if (record->parts_.has_authority && !UrlAuthority::FindOrAdd(&authorities_, &record->parts_, true))
     return STATUS_NO_MEMORY;

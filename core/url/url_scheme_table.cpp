@@ -1,6 +1,7 @@
 #include "core/url/url_scheme_table.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/base/memory/own.h"
 #include "core/base/strings/cstring8.h"
@@ -56,10 +57,15 @@ bool FoldName(std::basic_string_view<Char> name, char (&out)[kMaxSchemeName + 1]
 }
 
 const UrlScheme* FindBuiltIn(std::string_view folded) noexcept {
-  const UrlScheme* end = kBuiltIn + std::size(kBuiltIn);
-  const UrlScheme* at = std::lower_bound(kBuiltIn, end, folded,
-                                         [](const UrlScheme& s, std::string_view n) { return s.name < n; });
-  return at != end && at->name == folded ? at : nullptr;
+  size_t low = 0, high = std::size(kBuiltIn);
+  while (low < high) {
+    const size_t middle = (low + high) / 2;
+    const int order = std::strcmp(kBuiltIn[middle].name, folded.data());
+    if (order == 0) return &kBuiltIn[middle];
+    if (order < 0) low = middle + 1;
+    else high = middle;
+  }
+  return nullptr;
 }
 
 }  // namespace
