@@ -1,6 +1,7 @@
 #include "core/url/host_ace.h"
 
 #include "core/base/strings/cstring8.h"
+#include "core/base/strings/utf_convert.h"
 #include "core/url/punycode.h"
 
 namespace {
@@ -13,34 +14,20 @@ constexpr size_t kMaxPoints = URL_MAX_HOST_BYTES;
 
 bool IsLabelStop(uint32_t c) noexcept { return c == '.' || c == 0x3002 || c == 0xFF0E || c == 0xFF61; }
 
-// Strict UTF-8: no overlong forms, surrogates or values past U+10FFFF.
+// Strict UTF-8: a bad or cut sequence refuses the whole host.
 bool DecodeUtf8(std::string_view text, uint32_t* out, size_t* count) noexcept {
   size_t n = 0;
   for (size_t i = 0; i < text.size();) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    uint32_t c;
-    size_t extra;
-    if (lead < 0x80) {
-      c = lead, extra = 0;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      c = lead & 0x1F, extra = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      c = lead & 0x0F, extra = 2;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      c = lead & 0x07, extra = 3;
-    } else {
-      return false;
-    }
-    if (i + extra >= text.size() && extra > 0) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      const unsigned char b = static_cast<unsigned char>(text[i + k]);
-      if ((b & 0xC0) != 0x80) return false;
+    const Utf8Lead lead = ClassifyUtf8Lead(static_cast<unsigned char>(text[i]));
+    if (lead.trail < 0 || text.size() - i <= static_cast<size_t>(lead.trail)) return false;
+    uint32_t c = lead.bits;
+    for (int k = 0; k < lead.trail; ++k) {
+      const unsigned char b = static_cast<unsigned char>(text[i + 1 + k]);
+      if (!IsUtf8Trail(lead, k, b)) return false;
       c = (c << 6) | (b & 0x3F);
     }
-    if ((extra == 2 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) || (extra == 3 && (c < 0x10000 || c > 0x10FFFF)))
-      return false;
     out[n++] = c;
-    i += extra + 1;
+    i += static_cast<size_t>(lead.trail) + 1;
   }
   *count = n;
   return true;
