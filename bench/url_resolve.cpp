@@ -1,7 +1,7 @@
 // Resolving 100,000 references shaped like those of real pages on five
 // bases (20,000 each): ours parses, resolves, normalises and builds the
 // name; the peer parses, adds the base and writes the text. Both start from
-// a parsed base.
+// a parsed base. A third case makes URL handles through the URL table.
 #include <benchmark/benchmark.h>
 #include <uriparser/Uri.h>
 
@@ -11,6 +11,7 @@
 #include "core/url/testing/url_reference_generator.h"
 #include "core/url/url_parts.h"
 #include "core/url/url_scheme_table.h"
+#include "core/url/url_service.h"
 
 namespace {
 
@@ -54,6 +55,29 @@ void BM_ResolveOurs(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPerBase * static_cast<int64_t>(w.bases.size()));
 }
 
+// The same through the URL table: each reference becomes a handle on its
+// base's handle, finding or adding its record. The last 1,000 stay held, as
+// the links of a few pages would; older ones let go of their records.
+void BM_ResolveThroughTable(benchmark::State& state) {
+  const Workload& w = Load();
+  UrlService service;
+  service.Init().Ignore();
+  std::vector<UrlHandle> bases(w.bases.size());
+  for (size_t b = 0; b < w.bases.size(); ++b) service.MakeUrlNarrow(&bases[b], nullptr, w.bases[b], false).Ignore();
+  std::vector<UrlHandle> held(1000);
+  size_t next = 0;
+  for (auto _ : state) {
+    for (size_t b = 0; b < w.bases.size(); ++b) {
+      for (const std::string& reference : w.references[b]) {
+        service.MakeUrlNarrow(&held[next], &bases[b], reference, false).Ignore();
+        next = (next + 1) % held.size();
+      }
+    }
+    benchmark::DoNotOptimize(held.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kPerBase * static_cast<int64_t>(w.bases.size()));
+}
+
 void BM_ResolvePeer(benchmark::State& state) {
   const Workload& w = Load();
   std::vector<UriUriA> bases(w.bases.size());
@@ -80,6 +104,7 @@ void BM_ResolvePeer(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ResolveOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResolveThroughTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResolvePeer)->Unit(benchmark::kMillisecond);
 
 }  // namespace
