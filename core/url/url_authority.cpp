@@ -32,7 +32,7 @@ FormRule RuleOf(int form) noexcept {
   }
 }
 
-// The prefix pieces in order, for both widths.
+// The parts of the prefix in order, for both widths.
 template <class Sink>
 void WritePrefix(const UrlParts& parts, int form, Sink&& sink) {
   if (parts.scheme_name.IsEmpty()) return;
