@@ -40,20 +40,27 @@ void UrlHandle::Set(UrlRecord* record, UrlAnchor* anchor) noexcept {
 }
 
 Status UrlHandle::Make(UrlTable* table, const UrlParts& parts, bool unique, UrlHandle* out) {
-  UrlRecord* record = nullptr;
-  RETURN_IF_ERROR(table->FindOrAdd(parts, unique, &record));
+  return Make(table, parts, nullptr, unique, out);
+}
+
+Status UrlHandle::MakeTaking(UrlTable* table, UrlParts* parts, bool unique, UrlHandle* out) {
+  return Make(table, *parts, parts, unique, out);
+}
+
+Status UrlHandle::Make(UrlTable* table, const UrlParts& parts, UrlParts* taken, bool unique, UrlHandle* out) {
+  // The anchor first: taken parts leave with the new record.
   UrlAnchor* anchor = nullptr;
   if (parts.has_fragment) {
-    anchor = UrlAnchor::Make(std::string_view(parts.fragment.CStr(), static_cast<size_t>(parts.fragment.Length())));
-    if (!anchor) {
-      // A record no one holds yet goes again.
-      record->AddRef();
-      record->Release();
-      return STATUS_NO_MEMORY;
-    }
+    anchor = UrlAnchor::Make(parts.fragment.View());
+    if (!anchor) return STATUS_NO_MEMORY;
+    anchor->AddRef();
   }
-  out->Set(record, anchor);
-  return STATUS_OK;
+  UrlRecord* record = nullptr;
+  const Status status =
+      taken ? table->FindOrAddTaking(taken, unique, &record) : table->FindOrAdd(parts, unique, &record);
+  if (status == STATUS_OK) out->Set(record, anchor);
+  if (anchor) anchor->Release();
+  return status;
 }
 
 Status UrlHandle::CopyWithAnchor(const UrlHandle& url, const char* fragment) {

@@ -42,6 +42,8 @@ class UrlHandle {
   // The handle of the parsed name: its record found or added in the table
   // (a record of its own with unique), and its fragment as the anchor.
   static Status Make(UrlTable* table, const UrlParts& parts, bool unique, UrlHandle* out);
+  // The same, taking the parts into the record when a new one is made.
+  static Status MakeTaking(UrlTable* table, UrlParts* parts, bool unique, UrlHandle* out);
   // The same record under another anchor (none when the fragment is null).
   Status CopyWithAnchor(const UrlHandle& url, const char* fragment);
 
@@ -63,6 +65,7 @@ class UrlHandle {
   Status BuildUniName(int form, bool with_anchor, UniString* out) const;
 
  private:
+  static Status Make(UrlTable* table, const UrlParts& parts, UrlParts* taken, bool unique, UrlHandle* out);
   void Set(UrlRecord* record, UrlAnchor* anchor) noexcept;
 
   UrlRecord* record_ = nullptr;

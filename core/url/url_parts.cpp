@@ -351,6 +351,30 @@ Status UrlParts::CopyFrom(const UrlParts& other) {
   return STATUS_OK;
 }
 
+void UrlParts::TakeFrom(UrlParts& other) noexcept {
+  if (&other == this) return;
+  CoreFree(buffer_);
+  buffer_ = other.buffer_;
+  other.buffer_ = nullptr;
+  scheme = other.scheme;
+  type = other.type;
+  has_authority = other.has_authority;
+  port = other.port;
+  has_query = other.has_query;
+  has_fragment = other.has_fragment;
+  UrlText* mine[] = {&scheme_name, &user, &password, &host, &path, &query, &fragment};
+  UrlText* theirs[] = {&other.scheme_name, &other.user,  &other.password, &other.host,
+                       &other.path,        &other.query, &other.fragment};
+  for (size_t i = 0; i < std::size(mine); ++i) {
+    *mine[i] = *theirs[i];
+    *theirs[i] = UrlText();
+  }
+  other.scheme = nullptr;
+  other.type = 0;
+  other.has_authority = other.has_query = other.has_fragment = false;
+  other.port = 0;
+}
+
 void UrlParts::DropFragment() noexcept {
   has_fragment = false;
   fragment = UrlText();

@@ -75,6 +75,8 @@ class UrlParts {
                   std::string_view fragment_text);
   // Copies every part but the authority reference.
   Status CopyFrom(const UrlParts& other);
+  // Takes the other's parts but its authority reference, leaving it empty.
+  void TakeFrom(UrlParts& other) noexcept;
   void DropFragment() noexcept;
 
  private:

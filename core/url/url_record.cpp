@@ -44,27 +44,44 @@ void UrlTable::Forget(UrlRecord* record) noexcept {
 }
 
 Status UrlTable::FindOrAdd(const UrlParts& parts, bool unique, UrlRecord** out) {
+  return FindOrAdd(parts, nullptr, unique, out);
+}
+
+Status UrlTable::FindOrAddTaking(UrlParts* parts, bool unique, UrlRecord** out) {
+  return FindOrAdd(*parts, parts, unique, out);
+}
+
+Status UrlTable::FindOrAdd(const UrlParts& parts, UrlParts* taken, bool unique, UrlRecord** out) {
   *out = nullptr;
-  ByteString name;
-  RETURN_IF_ERROR(BuildUrlName(parts, 0, false, &name));
+  RETURN_IF_ERROR(BuildUrlName(parts, 0, false, &lookup_name_));
   if (!unique) {
-    if (UrlRecord* found = store_.Find(name.CStr())) {
+    if (UrlRecord* found = store_.Find(lookup_name_.CStr())) {
       *out = found;
       return STATUS_OK;
     }
   }
   Own<UrlRecord> record = MakeOwn<UrlRecord>();
   if (!record) return STATUS_NO_MEMORY;
-  RETURN_IF_ERROR(record->parts_.CopyFrom(parts));
+  RETURN_IF_ERROR(record->name_.Set(lookup_name_.CStr(), lookup_name_.Length()));
+  if (taken) {
+    record->parts_.TakeFrom(*taken);
+  } else {
+    RETURN_IF_ERROR(record->parts_.CopyFrom(parts));
+  }
   record->parts_.DropFragment();
-  record->name_.StealFrom(name);
+  // On failure the taken parts go back to the caller.
+  auto fail = [&](Status status) {
+    if (taken) taken->TakeFrom(record->parts_);
+    return status;
+  };
   if (record->parts_.has_authority && !UrlAuthority::FindOrAdd(&authorities_, &record->parts_, true))
-    return STATUS_NO_MEMORY;
+    return fail(STATUS_NO_MEMORY);
   record->unique_ = unique;
   if (unique) {
     record->AppendTo(&unique_);
   } else {
-    RETURN_IF_ERROR(store_.Add(record.get()));
+    const Status added = store_.Add(record.get());
+    if (added != STATUS_OK) return fail(added);
     ++count_;
   }
   record->table_ = this;

@@ -84,6 +84,9 @@ class UrlTable {
   // to it; with unique always a new one kept out of the table. The answer
   // carries no reference of its own: the caller takes one at once.
   Status FindOrAdd(const UrlParts& parts, bool unique, UrlRecord** out);
+  // The same, taking the parts into a new record (they are left as they are
+  // when the record is found or the call fails).
+  Status FindOrAddTaking(UrlParts* parts, bool unique, UrlRecord** out);
   // Takes the record out of the table and marks it unique.
   void RemoveRecord(UrlRecord* record) noexcept;
 
@@ -94,9 +97,12 @@ class UrlTable {
  private:
   friend class UrlRecord;
   void Forget(UrlRecord* record) noexcept;
+  Status FindOrAdd(const UrlParts& parts, UrlParts* taken, bool unique, UrlRecord** out);
 
   UrlRecordStore store_;
   ListHead unique_;  // threads the unique records, so they can be let go of
   ListHead authorities_;
+  // The name of the last look-up, kept for its storage.
+  ByteString lookup_name_;
   int32_t count_ = 0;
 };

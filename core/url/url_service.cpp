@@ -48,7 +48,7 @@ Status UrlService::MakeUrlNarrow(UrlHandle* out, const UrlHandle* parent, std::s
     return status;
   }
   RETURN_IF_ERROR(status);
-  return UrlHandle::Make(&table_, parts, unique, out);
+  return UrlHandle::MakeTaking(&table_, &parts, unique, out);
 }
 
 Status UrlService::MakeUrl(UrlHandle* out, const UrlHandle* parent, std::u16string_view name, bool unique) {

@@ -110,7 +110,9 @@ TEST(UrlServiceMemoryTest, RelativeUrlsUnderEveryAllocationFailure) {
     UrlHandle url;
     if (status == STATUS_OK) status = service.MakeUrl(&url, &base, u"../c#d", false);
     EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY);
-    if (status == STATUS_NO_MEMORY) EXPECT_TRUE(url.IsEmpty());
+    if (status == STATUS_NO_MEMORY) {
+      EXPECT_TRUE(url.IsEmpty());
+    }
     EXPECT_EQ(service.Table().Count(), static_cast<int32_t>(!base.IsEmpty()) + static_cast<int32_t>(!url.IsEmpty()));
   });
   EXPECT_GT(runs, 5u);
