@@ -1,0 +1,166 @@
+// The numbered attributes of a URL. The five kinds have separate id spaces:
+// integer 5, narrow 5, wide 5 and URL-valued 5 are four different attributes.
+// An id no owner answers reads as the neutral value (0, empty or null).
+#pragma once
+
+// Integer attributes (Get/SetIntAttribute).
+inline constexpr int URL_INT_VISITED            = 2;  // visited; with follow also the relative part's visited time
+inline constexpr int URL_INT_ID                 = 3;  // the URL id (the record; with follow the final record); same value as pointer 3
+inline constexpr int URL_INT_CONTENT_CODE       = 4;  // content code; a code set on the resource wins over the record's own 6-bit code
+inline constexpr int URL_INT_SET_CONTENT_CODE   = 5;  // set only: the content code of the URL's final record (and of its redirect target)
+inline constexpr int URL_INT_SENT_CREDENTIALS   = 6;  // the request carried credentials (keeps the URL out of history)
+inline constexpr int URL_INT_SENT_PASSWORD      = 7;  // the request carried a password cookie, or a password control took part in the submission
+inline constexpr int URL_INT_NEVER_SHARE        = 8;  // passed to the transaction's flags (never share a connection); set on every form submission and isindex URL; opening it asks for confirmation
+inline constexpr int URL_INT_KEEP_WINDOW_TYPE   = 10;  // a stored flag: a top document whose URL has it clear resets the window type
+inline constexpr int URL_INT_TRUSTED            = 11;  // program-generated or trusted document: lifts the inline-frame restrictions, disables embed suppression, allows "-n-language-string(", a forced charset is ignored; cleared for local files, set on help redirects, generated mail and plain-text pages
+inline constexpr int URL_INT_IS_IMAGE           = 12;  // the content is an image the image module recognises
+inline constexpr int URL_INT_LOAD_STATE         = 13;  // load state: 0 never loaded, 1 unloaded, 2 loaded, 3 loading, 4 aborted, 5 failed (3 bits)
+inline constexpr int URL_INT_OWN_CODE           = 14;  // the record's own 6-bit content code
+inline constexpr int URL_INT_FOLLOW_REDIRECTS   = 15;  // redirects are followed even with "Client Pull" off
+inline constexpr int URL_INT_RESEND_BODY        = 16;  // the request body is to be sent again
+inline constexpr int URL_INT_RAW                = 17;  // raw response wanted: redirects are not followed and no credentials are asked for (set on icon loads)
+inline constexpr int URL_INT_STORAGE_KIND       = 18;  // 3-bit value: the HTTP loader's security state 0 to 4, read by the cache as storage kind; part URLs inherit, 1 by default
+inline constexpr int URL_INT_NO_SHARE           = 19;  // one flag: the configuration page (no host-name expansion, no MIME-archive decoding), "text/" content from a host, pins the document URL, bars record reuse, keeps a plug-in load entry, keeps the URL out of history
+inline constexpr int URL_INT_SNIFFED            = 20;  // the content type was sniffed
+inline constexpr int URL_INT_HAS_SERVER         = 22;  // the URL names a server
+inline constexpr int URL_INT_UA_IDENTITY        = 23;  // the user-agent identity recorded for the URL
+inline constexpr int URL_INT_PORT               = 25;  // port, or the scheme's default
+inline constexpr int URL_INT_EXPLICIT_PORT      = 26;  // explicit port, 0 when none
+inline constexpr int URL_INT_REAL_TYPE          = 27;  // the real URL type
+inline constexpr int URL_INT_RECHECK            = 34;  // check the response again before reuse (a query with an expiry time)
+inline constexpr int URL_INT_PROTECTED          = 35;  // protected content (OMA DRM); also set on part URLs of a secure MIME message
+inline constexpr int URL_INT_CACHE_KIND         = 36;  // kind reported by the stored content (5: sniffing gives 37; 6: held by a memory cache object)
+inline constexpr int URL_INT_DATA_INCOMPLETE    = 38;  // the loaded data was dropped or cut short; the next load clears it
+inline constexpr int URL_INT_NO_COOKIES         = 39;  // send and accept no cookies
+inline constexpr int URL_INT_MIME_PART          = 41;  // the URL names a part of a MIME message
+inline constexpr int URL_INT_HEADERS_REPORTED   = 42;  // the response headers have been reported (MSG_URL_HEADERS_READY was sent)
+inline constexpr int URL_INT_GENERATED          = 45;  // a page the URL layer generated itself (folder listings): scripts do not run; read after redirects by origin checks
+inline constexpr int URL_INT_RESUME             = 46;  // resume: reload the rest of the stored data
+inline constexpr int URL_INT_VALIDATING         = 53;  // a validation request was sent; set before a full reload
+inline constexpr int URL_INT_RANGES             = 54;  // byte ranges: 0 refused, 1 unknown, 2 "bytes"
+inline constexpr int URL_INT_SECURITY_LEVEL     = 55;  // security level, low 4 bits of the resource flag word (0 and 10 insecure)
+inline constexpr int URL_INT_EXPANSION_PROBE    = 56;  // set on host-name expansion probes
+inline constexpr int URL_INT_KEEP_HEADERS       = 57;  // keep the response headers (scripts, plug-in data; the "fresh-load mark")
+inline constexpr int URL_INT_GENERATION         = 58;  // generation number at creation (not settable)
+inline constexpr int URL_INT_DRM_MESSAGE        = 60;  // OMA DRM message
+inline constexpr int URL_INT_DRM_WAIT           = 61;  // OMA separate-delivery wait in seconds
+inline constexpr int URL_INT_UNATTENDED         = 62;  // unattended request (expansion probes, security fetches): no questions
+inline constexpr int URL_INT_ADDRESS_KIND       = 63;  // required address kind (3 any)
+inline constexpr int URL_INT_MUST_REVALIDATE    = 65;  // "must-revalidate" was given for an HTTPS GET
+inline constexpr int URL_INT_EXPIRY_CHECK       = 66;  // the response may be checked by its expiry (initially 1)
+inline constexpr int URL_INT_CORRECTED_AGE      = 67;  // corrected age in seconds (from "Age" and "Date")
+inline constexpr int URL_INT_UNCOUNTED          = 68;  // passed to the transaction and cleared: the new connection is not counted against the connection limits
+inline constexpr int URL_INT_METHOD             = 69;  // request method: 0 (unset) GET, 1 POST, 2 HEAD, 4 PUT, 5 OPTIONS, 6 DELETE, 8 SEARCH
+inline constexpr int URL_INT_RANGE_START        = 70;  // range start (split point of a split fetch), carried to the redirect target
+inline constexpr int URL_INT_REFRESH_DELAY      = 71;  // refresh delay in seconds, -1 none
+inline constexpr int URL_INT_HTTP_STATUS        = 72;  // HTTP status code (none for a URL that is neither http nor https)
+inline constexpr int URL_INT_IS_REDIRECT        = 73;  // 1 for 300, 301, 302, 303, 307 (not settable)
+inline constexpr int URL_INT_REDIRECT_COUNT     = 74;  // redirect count; setting it sets 75 to (count ≠ 0)
+inline constexpr int URL_INT_ACCEPT_ENCODING    = 75;  // flag (initially 1) that switches "Accept-Encoding" on
+inline constexpr int URL_INT_CURRENT_GENERATION = 76;  // made in the current generation (not settable)
+
+// Narrow-string attributes, 8-bit (Get/Set/CopyStringAttribute).
+inline constexpr int URL_STR_FRAGMENT           = 2;  // the relative part (fragment)
+inline constexpr int URL_STR_FILE_NAME          = 4;  // suggested file name
+inline constexpr int URL_STR_HOST               = 5;  // host name
+inline constexpr int URL_STR_HOST_PORT          = 6;  // host name, ":" and the explicit port when there is one (empty without host)
+inline constexpr int URL_STR_NAME               = 7;  // the full name (the form compared with "nimbo:config", "nimbo:debug" and "about:blank")
+inline constexpr int URL_STR_PROXY_TARGET       = 8;  // the full name used as request target through a proxy
+inline constexpr int URL_STR_NAME_TEXT          = 9;  // name text (history entries, WML task names)
+inline constexpr int URL_STR_FORM_10            = 10;  // further name forms; 11 is compared with "about:blank", 13 the absolute name (Content-Location of saved parts)
+inline constexpr int URL_STR_FORM_11            = 11;  // further name forms; 11 is compared with "about:blank", 13 the absolute name (Content-Location of saved parts)
+inline constexpr int URL_STR_FORM_12            = 12;  // further name forms; 11 is compared with "about:blank", 13 the absolute name (Content-Location of saved parts)
+inline constexpr int URL_STR_FORM_13            = 13;  // further name forms; 11 is compared with "about:blank", 13 the absolute name (Content-Location of saved parts)
+inline constexpr int URL_STR_FORM_14            = 14;  // further name forms; 11 is compared with "about:blank", 13 the absolute name (Content-Location of saved parts)
+inline constexpr int URL_STR_DISPLAY            = 15;  // name form with the relative part: the text for a new window, a link-source name
+inline constexpr int URL_STR_NO_USER            = 16;  // the address without the user part
+inline constexpr int URL_STR_HISTORY_NAME       = 17;  // name (UTF-8) given to the global history; resolved URL-attribute text
+inline constexpr int URL_STR_ADD_HEADER         = 18;  // set only: a {name, value} request header (forwards to pointer 18)
+inline constexpr int URL_STR_FORM_19            = 19;  // further name forms with the relative part; 21 the full name
+inline constexpr int URL_STR_FORM_20            = 20;  // further name forms with the relative part; 21 the full name
+inline constexpr int URL_STR_FORM_21            = 21;  // further name forms with the relative part; 21 the full name
+inline constexpr int URL_STR_FORM_22            = 22;  // further name forms with the relative part; 21 the full name
+inline constexpr int URL_STR_PASSWORD           = 23;  // password
+inline constexpr int URL_STR_PATH_QUERY         = 24;  // path and query (for a javascript: URL the program text)
+inline constexpr int URL_STR_SCHEME             = 25;  // scheme name
+inline constexpr int URL_STR_USER               = 26;  // user name
+inline constexpr int URL_STR_CHARSET_MODE       = 29;  // the charset-detection mode under which 35 was found
+inline constexpr int URL_STR_AGE                = 30;  // "Age"
+inline constexpr int URL_STR_META_CACHE_CONTROL = 31;  // Cache-Control from markup (also a WML go task)
+inline constexpr int URL_STR_CACHE_CONTROL      = 32;  // "Cache-Control"
+inline constexpr int URL_STR_EXPIRES            = 33;  // "Expires" (also from meta)
+inline constexpr int URL_STR_PRAGMA             = 34;  // "Pragma" (also from meta)
+inline constexpr int URL_STR_CHARSET            = 35;  // charset name of the data
+inline constexpr int URL_STR_CONTENT_TYPE       = 36;  // content type with parameters (set by local loaders and hosts)
+inline constexpr int URL_STR_MIME_TYPE          = 37;  // MIME type as received
+inline constexpr int URL_STR_LOAD_CHARSET       = 39;  // the charset to use when loading (named by the referring element)
+inline constexpr int URL_STR_DRM_BOUNDARY       = 40;  // OMA DRM boundary
+inline constexpr int URL_STR_FIRST_TOKEN        = 42;  // first token of a header value (Default-Style)
+inline constexpr int URL_STR_LANGUAGE           = 43;  // "Content-Language" (the charset guesser's hint)
+inline constexpr int URL_STR_CONTENT_LOCATION   = 44;  // "Content-Location" text, answered resolved as URL-valued 6
+inline constexpr int URL_STR_BODY_TYPE          = 45;  // content type of the request body
+inline constexpr int URL_STR_DATE               = 46;  // "Date"
+inline constexpr int URL_STR_CONTENT_ENCODING   = 47;  // "Content-Encoding" (stored by 4.140, meaning from its users)
+inline constexpr int URL_STR_ETAG               = 48;  // entity tag
+inline constexpr int URL_STR_LAST_MODIFIED      = 49;  // "Last-Modified"
+inline constexpr int URL_STR_LOCATION           = 50;  // "Location" (at most 4096 characters)
+inline constexpr int URL_STR_REDIRECT_CHOSEN    = 51;  // redirect location text; reads the resolved target's name
+inline constexpr int URL_STR_REFRESH_URL        = 52;  // URL of a "Refresh" instruction
+inline constexpr int URL_STR_REASON             = 53;  // reason phrase of the status line
+inline constexpr int URL_STR_HEADER_BLOCK       = 54;  // computed: the response header block
+inline constexpr int URL_STR_HEADER             = 55;  // computed: one response header by name
+inline constexpr int URL_STR_STORED_TIME        = 59;  // the stored modification-time text (FTP)
+inline constexpr int URL_STR_MAIL_SUBJECT       = 66;  // mail subject
+inline constexpr int URL_STR_MAIL_67            = 67;  // third mailto text (meaning not given)
+inline constexpr int URL_STR_MAIL_BODY          = 68;  // mail body
+
+// Wide-string attributes, 16-bit (Get/CopyUniStringAttribute).
+inline constexpr int URL_USTR_FRAGMENT         = 2;  // the relative part
+inline constexpr int URL_USTR_FILE_NAME        = 4;  // suggested (display) file name; same text as 44
+inline constexpr int URL_USTR_EXTENSION        = 5;  // file-name extension (empty when none)
+inline constexpr int URL_USTR_HOST             = 7;  // host name (empty without host)
+inline constexpr int URL_USTR_NAME_NO_FRAGMENT = 9;  // full name without fragment
+inline constexpr int URL_USTR_FORM_10          = 10;  // name texts
+inline constexpr int URL_USTR_FORM_11          = 11;  // name texts
+inline constexpr int URL_USTR_FORM_12          = 12;  // name texts
+inline constexpr int URL_USTR_ABSOLUTE         = 13;  // the absolute name (comparisons, CSS-stored URLs, monikers, escaped href, transfer keys)
+inline constexpr int URL_USTR_NAME             = 15;  // full name for messages, titles and origin checks
+inline constexpr int URL_USTR_SHOWN            = 16;  // text shown to the user
+inline constexpr int URL_USTR_CONSOLE          = 17;  // name for console entries and message-event URIs ("name of kind 17")
+inline constexpr int URL_USTR_HREF             = 19;  // full address
+inline constexpr int URL_USTR_FULL             = 21;  // full name (URL attribute text, SVG references)
+inline constexpr int URL_USTR_DISPLAY          = 23;  // name with fragment (display name, optionally after redirects)
+inline constexpr int URL_USTR_PATH             = 25;  // path, unescaped (the WML access rule)
+inline constexpr int URL_USTR_PATH_ESCAPED     = 26;  // path still escaped
+inline constexpr int URL_USTR_FALLBACK_NAME    = 30;  // a further file name (the upload file-name fallback)
+inline constexpr int URL_USTR_CACHE_FILE       = 31;  // cache file name
+inline constexpr int URL_USTR_DATA_FILE        = 32;  // local file of the data (the file of a file: URL, else the disk-cache file)
+inline constexpr int URL_USTR_ERROR_NAME       = 33;  // name form shown with a file error
+inline constexpr int URL_USTR_SECURITY_TEXT    = 34;  // security text
+inline constexpr int URL_USTR_PENDING_TEXT     = 38;  // text pending for display; setting replaces it
+inline constexpr int URL_USTR_APPEND_TEXT      = 39;  // set only: append to 38, followed by CR LF
+inline constexpr int URL_USTR_FILE_NAME_2      = 44;  // = 4
+
+// URL-valued attributes (GetUrlAttribute, UrlResource::SetUrlAttribute).
+inline constexpr int URL_URL_IDENTITY         = 3;  // the URL's identity (with follow: after redirects)
+inline constexpr int URL_URL_REDIRECT         = 5;  // redirect target (follow: the end of the chain; empty when none); set replaces it
+inline constexpr int URL_URL_CONTENT_LOCATION = 6;  // narrow 44 resolved, only on the same server
+inline constexpr int URL_URL_REFERRER         = 7;  // the referring URL
+inline constexpr int URL_URL_PINNED           = 8;  // a pinned URL
+inline constexpr int URL_URL_ALIAS            = 13;  // alias: the URL whose data this URL shows
+inline constexpr int URL_URL_BASE             = 14;  // base URL
+
+// Pointer and 64-bit attributes (Get/SetOtherAttribute).
+inline constexpr int URL_PTR_ID             = 3;  // the record itself: the URL id, first parameter of URL messages (with follow: the final record)
+inline constexpr int URL_PTR_VISITED_TIME   = 4;  // visited time
+inline constexpr int URL_PTR_HOST           = 7;  // the URL's UrlHost (null without host); for a part URL the referring object, whose text is a charset hint
+inline constexpr int URL_PTR_LAST_MODIFIED  = 10;  // "Last-Modified" parsed (0 when unknown)
+inline constexpr int URL_PTR_LOAD_TIME      = 11;  // load time
+inline constexpr int URL_PTR_LOADED_BYTES   = 12;  // bytes held by the cache object (UrlHandle::GetContentLoaded)
+inline constexpr int URL_PTR_RECEIVED_BYTES = 13;  // bytes received
+inline constexpr int URL_PTR_CONTENT_SIZE   = 14;  // content size, the expected length (64-bit)
+inline constexpr int URL_PTR_ADD_HEADER     = 18;  // set only: add an extra request header {name, value}
+inline constexpr int URL_PTR_LINKS          = 19;  // the first HttpLinkRecord
+inline constexpr int URL_PTR_EXPIRY         = 20;  // expiry time (seconds since 1970; 0 none)
+inline constexpr int URL_PTR_MAIL_BODY      = 23;  // the mailto record's owned object (the mail body element)
+inline constexpr int URL_PTR_SPARE_WORD     = 79;  // a word the second small record stores for its users

@@ -1,0 +1,90 @@
+// UrlHandle: how every subsystem names a URL. Two counted pointers: the
+// record of the name, shared by equal names, and the anchor (fragment), so
+// "page#a" and "page#b" are one URL with two anchors. An empty handle names
+// nothing.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/base/status/status.h"
+#include "core/base/strings/byte_string.h"
+#include "core/base/strings/uni_string.h"
+
+class UrlParts;
+class UrlRecord;
+class UrlTable;
+
+// A fragment in both widths, shared by the handles copied from one another.
+class UrlAnchor {
+ public:
+  // Null when memory runs out; the anchor starts with no references.
+  static UrlAnchor* Make(std::string_view fragment);
+
+  const char* Text() const noexcept { return text_.CStr(); }
+  const uni_char* UniText() const noexcept { return uni_text_.CStr(); }
+  void AddRef() noexcept { ++references_; }
+  void Release() noexcept;
+
+ private:
+  ByteString text_;
+  UniString uni_text_;
+  int32_t references_ = 0;
+};
+
+class UrlHandle {
+ public:
+  UrlHandle() noexcept = default;
+  UrlHandle(const UrlHandle& other) noexcept;
+  UrlHandle& operator=(const UrlHandle& other) noexcept;
+  ~UrlHandle();
+
+  // The handle of the parsed name: its record found or added in the table
+  // (a record of its own with unique), and its fragment as the anchor.
+  static Status Make(UrlTable* table, const UrlParts& parts, bool unique, UrlHandle* out);
+  // The same, taking the parts into the record when a new one is made.
+  static Status MakeTaking(UrlTable* table, UrlParts* parts, bool unique, UrlHandle* out);
+  // The same record under another anchor (none when the fragment is null).
+  Status CopyWithAnchor(const UrlHandle& url, const char* fragment);
+
+  bool IsEmpty() const noexcept { return record_ == nullptr; }
+  UrlRecord* Record() const noexcept { return record_; }
+  // URL_TYPE_NONE for an empty handle.
+  int Type() const noexcept;
+  // Null when the handle has no anchor.
+  const char* GetAnchor() const noexcept;
+  const uni_char* GetUniAnchor() const noexcept;
+
+  // Mode 0 compares the hosts; any other mode also the ports (a missing
+  // port counting as the scheme's default). Empty handles share no server.
+  bool SameServer(const UrlHandle& other, int mode) const noexcept;
+
+  // The name in a name form, with the anchor when asked; empty for an empty
+  // handle. Forms that show a password only compose requests.
+  Status BuildName(int form, bool with_anchor, ByteString* out) const;
+  Status BuildUniName(int form, bool with_anchor, UniString* out) const;
+
+ private:
+  static Status Make(UrlTable* table, const UrlParts& parts, UrlParts* taken, bool unique, UrlHandle* out);
+  void Set(UrlRecord* record, UrlAnchor* anchor) noexcept;
+
+  UrlRecord* record_ = nullptr;
+  UrlAnchor* anchor_ = nullptr;
+};
+
+// Holds a URL with its use count raised, so its record stays while no
+// handle names it.
+class UrlPin {
+ public:
+  UrlPin() noexcept = default;
+  UrlPin(const UrlPin&) = delete;
+  UrlPin& operator=(const UrlPin&) = delete;
+  ~UrlPin() { UnsetUrl(); }
+
+  void SetUrl(const UrlHandle& url) noexcept;
+  void UnsetUrl() noexcept;
+  UrlRecord* Record() const noexcept { return record_; }
+
+ private:
+  UrlRecord* record_ = nullptr;
+};

@@ -1,0 +1,94 @@
+#include "core/url/url_module.h"
+
+#include "core/base/module/core.h"
+#include "core/base/status/raise.h"
+#include "core/base/strings/byte_string.h"
+#include "core/base/strings/utf_convert.h"
+#include "core/url/content_codes.h"
+
+namespace {
+
+bool IsUtf8(std::string_view text) noexcept {
+  for (size_t i = 0; i < text.size();) {
+    const Utf8Lead lead = ClassifyUtf8Lead(static_cast<unsigned char>(text[i]));
+    if (lead.trail < 0 || text.size() - i <= static_cast<size_t>(lead.trail)) return false;
+    for (int k = 0; k < lead.trail; ++k) {
+      if (!IsUtf8Trail(lead, k, static_cast<unsigned char>(text[i + 1 + k]))) return false;
+    }
+    i += static_cast<size_t>(lead.trail) + 1;
+  }
+  return true;
+}
+
+Status WithAnchor(Status status, UrlHandle* out, const char* fragment) {
+  RETURN_IF_ERROR(status);
+  if (out->IsEmpty()) return STATUS_OK;
+  const Status anchored = out->CopyWithAnchor(*out, fragment);
+  if (anchored != STATUS_OK) *out = UrlHandle();
+  return anchored;
+}
+
+Status WithUniAnchor(Status status, UrlHandle* out, const uni_char* fragment) {
+  RETURN_IF_ERROR(status);
+  if (out->IsEmpty() || !fragment) return WithAnchor(STATUS_OK, out, nullptr);
+  ByteString utf8;
+  const Status converted = utf8.SetUtf8(fragment);
+  if (converted != STATUS_OK) {
+    *out = UrlHandle();
+    return converted;
+  }
+  return WithAnchor(STATUS_OK, out, utf8.CStr());
+}
+
+}  // namespace
+
+Status UrlFacade::GetUrlWithAnchor(UrlHandle* out, std::u16string_view name, const uni_char* fragment, bool unique) {
+  return WithUniAnchor(service_->MakeUrl(out, nullptr, name, unique), out, fragment);
+}
+
+Status UrlFacade::GetUrlWithAnchorNarrow(UrlHandle* out, std::string_view name, const char* fragment, bool unique) {
+  return WithAnchor(service_->MakeUrlNarrow(out, nullptr, name, unique), out, fragment);
+}
+
+Status UrlFacade::GetUrlRelativeWithAnchor(UrlHandle* out, const UrlHandle& base, std::u16string_view name,
+                                           const uni_char* fragment, bool unique) {
+  return WithUniAnchor(service_->MakeUrl(out, &base, name, unique), out, fragment);
+}
+
+Status UrlFacade::GetUrlRelativeWithAnchorNarrow(UrlHandle* out, const UrlHandle& base, std::string_view name,
+                                                 const char* fragment, bool unique) {
+  return WithAnchor(service_->MakeUrlNarrow(out, &base, name, unique), out, fragment);
+}
+
+Status UrlFacade::MakeUrlFromUtf8(UrlHandle* out, const UrlHandle* parent, std::string_view name,
+                                  const char* fragment, bool unique) {
+  *out = UrlHandle();
+  if (!IsUtf8(name) || (fragment && !IsUtf8(fragment))) return STATUS_OK;
+  const Status status = service_->MakeUrlNarrow(out, parent, name, unique);
+  return fragment ? WithAnchor(status, out, fragment) : status;
+}
+
+bool UrlFacade::IsSupportedScheme(const UrlHandle& url) const noexcept {
+  return !url.IsEmpty() && url.Type() != URL_TYPE_UNKNOWN;
+}
+
+UrlModule::~UrlModule() = default;
+
+void UrlModule::Init(const CoreStartupInfo& /*info*/) {
+  Own<UrlService> service = MakeOwn<UrlService>(&log_);
+  if (!service) RaiseNoMemory();
+  RaiseIfError(service->Init());
+  Own<UrlFacade> facade = MakeOwn<UrlFacade>(service.get());
+  if (!facade) RaiseNoMemory();
+  service_ = std::move(service);
+  facade_ = std::move(facade);
+}
+
+void UrlModule::Destroy() {
+  facade_.reset();
+  service_.reset();
+}
+
+UrlModule* UrlModule::Current() noexcept {
+  return Core::Exists() ? dynamic_cast<UrlModule*>(g_core.Module(SLOT)) : nullptr;
+}

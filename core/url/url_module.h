@@ -1,0 +1,70 @@
+// UrlModule: the URL module of g_core (slot MODULE_SLOT_URL). It owns the
+// URL service, made at Init and freed at Destroy, and the facade through
+// which the other subsystems reach it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/base/memory/own.h"
+#include "core/base/module/core_module.h"
+#include "core/modules/module_slots.h"
+#include "core/url/url_service.h"
+
+// Every call forwards to the service. Out handles are empty on failure.
+class UrlFacade {
+ public:
+  explicit UrlFacade(UrlService* service) noexcept : service_(service) {}
+
+  Status MakeUrl(UrlHandle* out, const UrlHandle* parent, std::u16string_view name, bool unique) {
+    return service_->MakeUrl(out, parent, name, unique);
+  }
+  Status GetUrl(UrlHandle* out, std::u16string_view name) { return service_->MakeUrl(out, nullptr, name, false); }
+  Status GetUrlNarrow(UrlHandle* out, std::string_view name) {
+    return service_->MakeUrlNarrow(out, nullptr, name, false);
+  }
+  Status GetUrlRelative(UrlHandle* out, const UrlHandle& base, std::u16string_view name, bool unique) {
+    return service_->MakeUrl(out, &base, name, unique);
+  }
+  Status GetUrlRelativeNarrow(UrlHandle* out, const UrlHandle& base, std::string_view name, bool unique) {
+    return service_->MakeUrlNarrow(out, &base, name, unique);
+  }
+  // The name's URL with the fragment as its anchor (null: none).
+  Status GetUrlWithAnchor(UrlHandle* out, std::u16string_view name, const uni_char* fragment, bool unique);
+  Status GetUrlWithAnchorNarrow(UrlHandle* out, std::string_view name, const char* fragment, bool unique);
+  Status GetUrlRelativeWithAnchor(UrlHandle* out, const UrlHandle& base, std::u16string_view name,
+                                  const uni_char* fragment, bool unique);
+  Status GetUrlRelativeWithAnchorNarrow(UrlHandle* out, const UrlHandle& base, std::string_view name,
+                                        const char* fragment, bool unique);
+  // Text that is not UTF-8, in the name or the fragment, gives the empty URL.
+  Status MakeUrlFromUtf8(UrlHandle* out, const UrlHandle* parent, std::string_view name, const char* fragment,
+                         bool unique);
+  Status GetNewInternalUrl(UrlHandle* out) { return service_->GetNewInternalUrl(out); }
+  // The scheme is built in or was registered.
+  bool IsSupportedScheme(const UrlHandle& url) const noexcept;
+
+ private:
+  UrlService* service_;
+};
+
+class UrlModule : public CoreModule {
+ public:
+  static constexpr int SLOT = MODULE_SLOT_URL;
+
+  UrlModule() noexcept = default;
+  ~UrlModule() override;
+
+  void Init(const CoreStartupInfo& info) override;
+  void Destroy() override;
+
+  // Null before Init and after Destroy.
+  UrlService* Service() const noexcept { return service_.get(); }
+  UrlFacade* Facade() const noexcept { return facade_.get(); }
+  // The module in g_core's URL slot, or null.
+  static UrlModule* Current() noexcept;
+
+ private:
+  ConsoleUrlRefusalLog log_;
+  Own<UrlService> service_;
+  Own<UrlFacade> facade_;
+};

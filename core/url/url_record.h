@@ -1,0 +1,108 @@
+// URL records: one per name, shared by every handle on that name, kept in
+// the URL table until the last handle and the last use let go of it. Unique
+// records (javascript:, form posts, searches) are never shared or found.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/containers/named_item_store.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/byte_string.h"
+#include "core/url/url_parts.h"
+
+class UrlTable;
+
+class UrlRecord : public NamedItem {
+ public:
+  UrlRecord() noexcept = default;
+  ~UrlRecord() override = default;
+
+  // The request-form name without the fragment: the key of the table.
+  const char* GetItemName() const override { return name_.CStr(); }
+  const ByteString& Name() const noexcept { return name_; }
+  const UrlParts& Parts() const noexcept { return parts_; }
+  int Type() const noexcept { return parts_.type; }
+
+  bool IsUnique() const noexcept { return unique_; }
+  int32_t References() const noexcept { return references_; }
+  int32_t Uses() const noexcept { return uses_; }
+
+  // Lowers the reference count by n, never below zero and without deleting
+  // the record; answers the count.
+  int32_t DecRef(int32_t n) noexcept;
+
+  void AddRef() noexcept { ++references_; }
+  // Deletes the record, taking it out of its table, once it has neither
+  // references nor uses.
+  void Release() noexcept;
+  void AddUse() noexcept { ++uses_; }
+  void ReleaseUse() noexcept;
+
+ private:
+  friend class UrlTable;
+  void DeleteIfUnused() noexcept;
+
+  UrlParts parts_;
+  ByteString name_;
+  UrlTable* table_ = nullptr;  // null once taken out of the table
+  int32_t references_ = 0;
+  int32_t uses_ = 0;
+  bool unique_ = false;
+};
+
+// The named-item store of the records: 509 buckets, names compared byte for
+// byte (they are normalised), hashed with their escapes undone.
+class UrlRecordStore {
+ public:
+  static constexpr uint32_t BUCKETS = 509;
+
+  UrlRecordStore() noexcept : store_(BUCKETS) {}
+  // STATUS_OK or STATUS_NO_MEMORY.
+  Status Create() noexcept { return store_.Init(); }
+
+  UrlRecord* Find(const char* name) const noexcept { return static_cast<UrlRecord*>(store_.Find(name)); }
+  Status Add(UrlRecord* record) noexcept { return store_.Add(record); }
+  void Remove(UrlRecord* record) noexcept { store_.Remove(record); }
+  UrlRecord* First() const noexcept { return static_cast<UrlRecord*>(store_.First()); }
+  UrlRecord* Next(const UrlRecord* record) const noexcept { return static_cast<UrlRecord*>(store_.Next(record)); }
+
+ private:
+  NamedItemStore store_;
+};
+
+class UrlTable {
+ public:
+  UrlTable() noexcept = default;
+  UrlTable(const UrlTable&) = delete;
+  UrlTable& operator=(const UrlTable&) = delete;
+  // Records still held are taken out and live on until let go of.
+  ~UrlTable();
+
+  Status Create() noexcept { return store_.Create(); }
+
+  // The record of the parsed name: the one in the table, or a new one added
+  // to it; with unique always a new one kept out of the table. The answer
+  // carries no reference of its own: the caller takes one at once.
+  Status FindOrAdd(const UrlParts& parts, bool unique, UrlRecord** out);
+  // The same, taking the parts into a new record (they are left as they are
+  // when the record is found or the call fails).
+  Status FindOrAddTaking(UrlParts* parts, bool unique, UrlRecord** out);
+  // Takes the record out of the table and marks it unique.
+  void RemoveRecord(UrlRecord* record) noexcept;
+
+  // Records in the table (unique ones not counted).
+  int32_t Count() const noexcept { return count_; }
+  ListHead* Authorities() noexcept { return &authorities_; }
+
+ private:
+  friend class UrlRecord;
+  void Forget(UrlRecord* record) noexcept;
+  Status FindOrAdd(const UrlParts& parts, UrlParts* taken, bool unique, UrlRecord** out);
+
+  UrlRecordStore store_;
+  ListHead unique_;  // threads the unique records, so they can be let go of
+  ListHead authorities_;
+  // The name of the last look-up, kept for its storage.
+  ByteString lookup_name_;
+  int32_t count_ = 0;
+};

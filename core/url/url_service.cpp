@@ -1,0 +1,76 @@
+#include "core/url/url_service.h"
+
+#include <algorithm>
+
+#include "core/base/console/console_entry.h"
+#include "core/base/console/console_module.h"
+#include "core/base/console/message_console.h"
+#include "core/base/module/core.h"
+#include "core/base/status/raise.h"
+#include "core/base/strings/byte_string.h"
+#include "core/base/strings/integer_text.h"
+#include "core/url/content_codes.h"
+
+namespace {
+
+// How much of a refused name the console shows.
+constexpr size_t kShownNameBytes = 200;
+
+}  // namespace
+
+void ConsoleUrlRefusalLog::NameRefused(std::string_view name_start, size_t length) {
+  MessageConsole* console = GetCoreConsole();
+  if (!console) return;
+  const Status status = RecoveryFrame::Run([&] {
+    ConsoleEntry entry;
+    entry.source = CONSOLE_SOURCE_NETWORK;
+    entry.severity = CONSOLE_SEVERITY_ERROR;
+    const std::string_view shown = name_start.substr(0, std::min(name_start.size(), kShownNameBytes));
+    entry.url.SetFromUtf8OrRaise(shown.data(), static_cast<int>(shown.size()));
+    char digits[DECIMAL_TEXT_SIZE];
+    FormatDecimal(static_cast<int32_t>(std::min<size_t>(length, INT32_MAX)), digits);
+    entry.message.SetFrom8OrRaise("URL refused: too long (");
+    entry.message.Append8OrRaise(digits);
+    entry.message.Append8OrRaise(" bytes, or a host name over 255)");
+    console->AddMessage(entry);
+  });
+  if (status == STATUS_NO_MEMORY) RecordErrorCondition(status).Ignore();
+}
+
+Status UrlService::MakeUrlNarrow(UrlHandle* out, const UrlHandle* parent, std::string_view name, bool unique) {
+  *out = UrlHandle();
+  const UrlParts* base = parent && !parent->IsEmpty() ? &parent->Record()->Parts() : nullptr;
+  UrlParts parts;
+  const Status status = ParseUrlName(schemes_, name, base, &parts);
+  if (status == STATUS_BAD_FORMAT) return STATUS_OK;
+  if (status == STATUS_OUT_OF_RANGE) {
+    if (log_) log_->NameRefused(name.substr(0, std::min(name.size(), kShownNameBytes)), name.size());
+    return status;
+  }
+  RETURN_IF_ERROR(status);
+  return UrlHandle::MakeTaking(&table_, &parts, unique, out);
+}
+
+Status UrlService::MakeUrl(UrlHandle* out, const UrlHandle* parent, std::u16string_view name, bool unique) {
+  *out = UrlHandle();
+  ByteString utf8;
+  RETURN_IF_ERROR(utf8.SetUtf8(name.data(), static_cast<int>(name.size())));
+  return MakeUrlNarrow(out, parent, std::string_view(utf8.CStr(), static_cast<size_t>(utf8.Length())), unique);
+}
+
+Status UrlService::GetNewInternalUrl(UrlHandle* out) {
+  *out = UrlHandle();
+  if (internal_count_ == INT32_MAX) return STATUS_NO_MEMORY;
+  char digits[DECIMAL_TEXT_SIZE];
+  FormatDecimal(static_cast<int32_t>(++internal_count_), digits);
+  ByteString name;
+  RETURN_IF_ERROR(name.SetConcat("nimbo:/", digits));
+  UrlParts parts;
+  RETURN_IF_ERROR(ParseUrlName(schemes_, name.CStr(), nullptr, &parts));
+  return UrlHandle::Make(&table_, parts, true, out);
+}
+
+int UrlOpensInPlace(UrlHandle url) noexcept {
+  const int type = url.Type();
+  return type == URL_TYPE_MAILTO || type == URL_TYPE_34 ? 1 : 0;
+}

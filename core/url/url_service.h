@@ -1,0 +1,66 @@
+// The URL service's names: the scheme table, the URL table and the calls
+// that turn a name, alone or on a parent URL, into a UrlHandle.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/base/status/status.h"
+#include "core/url/url_handle.h"
+#include "core/url/url_record.h"
+#include "core/url/url_scheme_table.h"
+
+// Told of each name refused for its size; the console form names it there.
+class UrlRefusalLog {
+ public:
+  virtual ~UrlRefusalLog() = default;
+  // The start of the name (its whole length may be far too long to show).
+  virtual void NameRefused(std::string_view name_start, size_t length) = 0;
+};
+
+class ConsoleUrlRefusalLog : public UrlRefusalLog {
+ public:
+  void NameRefused(std::string_view name_start, size_t length) override;
+};
+
+class UrlService {
+ public:
+  // The log is not owned; null drops the reports.
+  explicit UrlService(UrlRefusalLog* log = nullptr) noexcept : log_(log) {}
+
+  // STATUS_OK or STATUS_NO_MEMORY.
+  Status Init() noexcept { return table_.Create(); }
+
+  // The URL of the name resolved on the parent (null or empty: the name
+  // alone). A name that does not parse gives the empty URL (type
+  // URL_TYPE_NONE) and STATUS_OK; a name or host over its limit gives it
+  // with STATUS_OUT_OF_RANGE and a report. With unique the URL has a record
+  // of its own. STATUS_NO_MEMORY leaves *out empty.
+  Status MakeUrl(UrlHandle* out, const UrlHandle* parent, std::u16string_view name, bool unique);
+  Status MakeUrlNarrow(UrlHandle* out, const UrlHandle* parent, std::string_view name, bool unique);
+
+  // A new unique URL of the internal scheme, named where no internal page
+  // can be: its path starts with "/".
+  Status GetNewInternalUrl(UrlHandle* out);
+
+  int SchemeTypeFromName(std::string_view name) const noexcept { return schemes_.TypeFromName(name); }
+  int SchemeTypeFromName(std::u16string_view name) const noexcept { return schemes_.TypeFromName(name); }
+  const UrlScheme* FindScheme(std::u16string_view name, bool create, uint32_t flags) {
+    return schemes_.FindOrAdd(name, create, flags);
+  }
+  const UrlScheme* SchemeByType(int type) const noexcept { return schemes_.ByType(type); }
+  static bool IsFetchableType(int type) noexcept { return IsFetchableUrlType(type); }
+
+  UrlSchemeTable& Schemes() noexcept { return schemes_; }
+  UrlTable& Table() noexcept { return table_; }
+
+ private:
+  UrlSchemeTable schemes_;
+  UrlTable table_;
+  UrlRefusalLog* log_;
+  uint32_t internal_count_ = 0;
+};
+
+// 1 for mail links and the type that opens outside the page in place; never
+// for script URLs. The handle is let go of.
+int UrlOpensInPlace(UrlHandle url) noexcept;
