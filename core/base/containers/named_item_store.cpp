@@ -44,17 +44,23 @@ Status NamedItemStore::Init() noexcept {
   return STATUS_OK;
 }
 
+uint32_t NamedItemStore::HashName(const char* name) noexcept { return name ? HashEscapedName(name) : 0; }
+
 Status NamedItemStore::Add(NamedItem* item) noexcept {
-  const char* name = item ? item->GetItemName() : nullptr;
-  if (!buckets_ || !name) return STATUS_ERROR;
-  item->name_hash_ = HashEscapedName(name);
-  item->AppendTo(&buckets_[item->name_hash_ % bucket_count_]);
+  return Add(item, HashName(item ? item->GetItemName() : nullptr));
+}
+
+Status NamedItemStore::Add(NamedItem* item, uint32_t name_hash) noexcept {
+  if (!buckets_ || !item || !item->GetItemName()) return STATUS_ERROR;
+  item->name_hash_ = name_hash;
+  item->AppendTo(&buckets_[name_hash % bucket_count_]);
   return STATUS_OK;
 }
 
-NamedItem* NamedItemStore::Find(const char* name) const noexcept {
+NamedItem* NamedItemStore::Find(const char* name) const noexcept { return Find(name, HashName(name)); }
+
+NamedItem* NamedItemStore::Find(const char* name, uint32_t hash) const noexcept {
   if (!buckets_ || !name) return nullptr;
-  uint32_t hash = HashEscapedName(name);
   for (ListItem* at = buckets_[hash % bucket_count_].First(); at; at = at->Next()) {
     auto* item = static_cast<NamedItem*>(at);
     if (item->name_hash_ != hash) continue;

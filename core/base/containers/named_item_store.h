@@ -39,6 +39,11 @@ class NamedItemStore {
   // STATUS_ERROR when the store has no buckets or the item no name.
   Status Add(NamedItem* item) noexcept;
   NamedItem* Find(const char* name) const noexcept;
+  // The same with the name's hash taken once, for a Find that may be
+  // followed by an Add of that name.
+  static uint32_t HashName(const char* name) noexcept;
+  Status Add(NamedItem* item, uint32_t name_hash) noexcept;
+  NamedItem* Find(const char* name, uint32_t name_hash) const noexcept;
   // Bucket by bucket; Next answers null after the last item.
   NamedItem* First() const noexcept;
   NamedItem* Next(const NamedItem* item) const noexcept;

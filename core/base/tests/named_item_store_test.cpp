@@ -34,6 +34,8 @@ TEST(NamedItemStoreTest, NameHashUndoesPercentEscapes) {
     Param item(c.escaped);
     ASSERT_EQ(store.Add(&item), STATUS_OK);
     EXPECT_EQ(item.NameHash(), HashStringDjb2(c.plain, true)) << c.escaped;
+    EXPECT_EQ(NamedItemStore::HashName(c.escaped), item.NameHash()) << c.escaped;
+    EXPECT_EQ(store.Find(c.plain, NamedItemStore::HashName(c.plain)), store.Find(c.plain)) << c.escaped;
   }
   Param upper("%41"), lower("a");
   ASSERT_EQ(store.Add(&upper), STATUS_OK);
