@@ -12,6 +12,7 @@
 #include "core/security/security_module.h"
 #include "core/xml/markup_module.h"
 #include "platforms/winmob/port/port_objects_module.h"
+#include "platforms/winmob/port/win_connection_manager.h"
 #include "platforms/winmob/port/win_network.h"
 
 namespace {
@@ -33,6 +34,7 @@ struct RealModules {
   MarkupModule markup;
   SecurityModule security;
   NetworkModule network;
+  ConnectionsModule connections;
 };
 
 // Never freed: modules must outlive every DestroyModules up to the process's end.
@@ -55,6 +57,7 @@ Status InstallCoreModules() {
       {MODULE_SLOT_PREFERENCES, &modules.preferences},   {MODULE_SLOT_CONSOLE, &modules.console},
       {MODULE_SLOT_LANGUAGE, &modules.language},         {MODULE_SLOT_MARKUP, &modules.markup},
       {MODULE_SLOT_SECURITY, &modules.security},         {MODULE_SLOT_NETWORK, &modules.network},
+      {MODULE_SLOT_CONNECTIONS, &modules.connections},
   };
   for (const Slot& s : slots) RETURN_IF_ERROR(g_core.InstallModule(s.slot, s.module));
   return STATUS_OK;

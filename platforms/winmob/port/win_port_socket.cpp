@@ -235,6 +235,9 @@ void WinPortSocket::StartConnect(bool available) {
     ready = thread != nullptr;
     if (ready) {
       wince::WaitForSingleObject(start.started, wince::INFINITE);
+      // A datagram socket has no connect event to wait for: until its
+      // connect has run a send would go nowhere, and that connect never blocks.
+      if (datagram_) wince::WaitForSingleObject(thread, wince::INFINITE);
       wince::CloseHandle(thread);
     }
     if (start.started) wince::CloseHandle(start.started);

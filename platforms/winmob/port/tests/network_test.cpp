@@ -14,40 +14,14 @@
 #include "platforms/winmob/port/win_network.h"
 #include "platforms/winmob/port/win_port_socket.h"
 #include "testing/test_peer.h"
+#include "platforms/winmob/port/tests/network_fixture.h"
 
 using nimbo_testing::TestPeer;
 using wince::StandIn;
 
 namespace {
 
-// Every peer binds the port and folder it is given and marks itself ready.
-constexpr const char* PEER_PRELUDE = R"(
-import os, socket, struct, sys, threading, time
-PORT = int(sys.argv[1])
-DIR = sys.argv[2]
-def ready():
-    open(os.path.join(DIR, "ready"), "w").close()
-def serve_tcp(handle):
-    server = socket.socket()
-    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    server.bind(("127.0.0.1", PORT))
-    server.listen(128)
-    ready()
-    while True:
-        conn, _ = server.accept()
-        threading.Thread(target=handle, args=(conn,), daemon=True).start()
-)";
-
-constexpr const char* ECHO_PEER = R"(
-def echo(conn):
-    while True:
-        data = conn.recv(65536)
-        if not data:
-            break
-        conn.sendall(data)
-    conn.close()
-serve_tcp(echo)
-)";
+using namespace network_testing;
 
 // 20000 bytes, then the peer closes.
 constexpr const char* CLOSING_PEER = R"(
@@ -84,10 +58,6 @@ while True:
     server.sendto(data, sender)
 )";
 
-bool StartPeer(TestPeer* peer, const char* script) {
-  return peer->StartPython(std::string(PEER_PRELUDE) + script);
-}
-
 // Answers like the connection manager would: up or down, and whether a
 // request is taken.
 class FakeConnection : public DataConnection {
@@ -116,55 +86,6 @@ class FakeConnection : public DataConnection {
   int uses = 0;
   std::vector<WinPortSocket*> sockets;
   std::vector<WinPortResolver*> resolvers;
-};
-
-// Records what the socket tells, as text; reads once for each ready unless
-// told not to.
-class SocketRecorder : public PortSocketListener {
- public:
-  void OnConnected(PortSocket*) override { Add("connected"); }
-  void OnDataReady(PortSocket* socket) override {
-    Add("ready");
-    if (!read_on_ready) return;
-    char buffer[8192];
-    size_t got = 0;
-    if (socket->Receive(buffer, sizeof(buffer), &got).IsOk()) received.append(buffer, got);
-  }
-  void OnDataSent(PortSocket*, uint32_t bytes) override { Add("sent " + std::to_string(bytes)); }
-  void OnClosed(PortSocket*) override { Add("closed"); }
-  void OnConnectError(PortSocket*, int kind) override { Add("connect-error " + std::to_string(kind)); }
-  void OnReceiveError(PortSocket*, int kind) override { Add("receive-error " + std::to_string(kind)); }
-  void OnSendError(PortSocket*, int kind) override { Add("send-error " + std::to_string(kind)); }
-  void OnCloseError(PortSocket*, int kind) override { Add("close-error " + std::to_string(kind)); }
-  void OnAllSent(PortSocket*, uint32_t bytes) override { Add("all " + std::to_string(bytes)); }
-
-  bool Has(const std::string& event) const { return std::find(events.begin(), events.end(), event) != events.end(); }
-  // The events other than "ready", which comes as often as the reads need.
-  std::vector<std::string> Outcomes() const {
-    std::vector<std::string> outcomes;
-    for (const std::string& event : events) {
-      if (event != "ready") outcomes.push_back(event);
-    }
-    return outcomes;
-  }
-
-  std::vector<std::string> events;
-  std::vector<wince::DWORD> threads;
-  std::string received;
-  bool read_on_ready = true;
-
- private:
-  void Add(const std::string& event) {
-    events.push_back(event);
-    threads.push_back(wince::GetCurrentThreadId());
-  }
-};
-
-class ResolverRecorder : public PortResolverListener {
- public:
-  void OnResolved(PortResolver*, int kind) override { events.push_back("resolved " + std::to_string(kind)); }
-  void OnResolveError(PortResolver*, int kind) override { events.push_back("error " + std::to_string(kind)); }
-  std::vector<std::string> events;
 };
 
 class NetworkTest : public PortFixture {
