@@ -327,21 +327,28 @@ void WinConnectionManager::OnSettingsChanged() {
   if (window_) wince::PostMessageW(window_, wince::WM_USER, CONNECTION_STATUS_SETTINGS_CHANGED, 0);
 }
 
-bool WinConnectionManager::ReadProxyRecord(PortProxyConfig* config) {
-  if (!IsConnected() || !connection_) return false;
+Own<wince::PROXY_CONFIG> WinConnectionManager::FetchProxyRecord() {
+  if (!IsConnected() || !connection_) return nullptr;
   auto message = Cellcore<wince::ConnMgrProviderMessageProc>(wince::CONNMGR_ORDINAL_PROVIDER_MESSAGE);
-  if (!message) return false;
   Own<wince::PROXY_CONFIG> record = MakeOwn<wince::PROXY_CONFIG>();
-  if (!record) return false;
+  if (!message || !record) return nullptr;
   std::memset(record.get(), 0, sizeof(wince::PROXY_CONFIG));
   record->dwType = wince::CONNMGR_FLAG_PROXY_HTTP | wince::CONNMGR_FLAG_PROXY_WAP;
   if (message(connection_, &wince::CONNMGR_PROXY_PROVIDER, reinterpret_cast<wince::BYTE*>(record.get()),
               sizeof(wince::PROXY_CONFIG)) < 0) {
-    return false;
+    return nullptr;
   }
+  record->szProxyServer[255] = 0;
+  record->szUsername[31] = 0;
+  record->szPassword[31] = 0;
+  return record;
+}
+
+bool WinConnectionManager::ReadProxyRecord(PortProxyConfig* config) {
+  Own<wince::PROXY_CONFIG> record = FetchProxyRecord();
+  if (!record) return false;
   config->type = static_cast<int32_t>(record->dwType);
   config->enable = static_cast<int32_t>(record->dwEnable);
-  record->szProxyServer[255] = 0;
   std::memcpy(config->server, record->szProxyServer, sizeof(config->server));
   return true;
 }
@@ -353,18 +360,9 @@ Status WinConnectionManager::GetProxyConfig(const uni_char* scheme, int32_t* ena
   proxy->Delete(0);
   user->Delete(0);
   password->Delete(0);
-  auto message = Cellcore<wince::ConnMgrProviderMessageProc>(wince::CONNMGR_ORDINAL_PROVIDER_MESSAGE);
-  Own<wince::PROXY_CONFIG> record = MakeOwn<wince::PROXY_CONFIG>();
-  if (!record) return STATUS_NO_MEMORY;
-  std::memset(record.get(), 0, sizeof(wince::PROXY_CONFIG));
-  record->dwType = wince::CONNMGR_FLAG_PROXY_HTTP | wince::CONNMGR_FLAG_PROXY_WAP;
-  if (!message || message(connection_, &wince::CONNMGR_PROXY_PROVIDER, reinterpret_cast<wince::BYTE*>(record.get()),
-                          sizeof(wince::PROXY_CONFIG)) < 0) {
-    return STATUS_OK;
-  }
-  record->szProxyServer[255] = 0;
-  record->szUsername[31] = 0;
-  record->szPassword[31] = 0;
+  // A provider that fails (or no memory for its record) leaves the outputs empty.
+  Own<wince::PROXY_CONFIG> record = FetchProxyRecord();
+  if (!record) return STATUS_OK;
   *enabled = static_cast<int32_t>(record->dwEnable);
   if (record->dwType & (wince::CONNMGR_FLAG_PROXY_HTTP | wince::CONNMGR_FLAG_PROXY_WAP)) {
     RETURN_IF_ERROR(proxy->Set(record->szProxyServer));

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/base/containers/ptr_vector.h"
+#include "core/base/memory/own.h"
 #include "core/base/module/core_module.h"
 #include "core/base/strings/uni_string.h"
 #include "core/port/connection_manager.h"
@@ -105,6 +106,8 @@ class WinConnectionManager : public ConnectionManager, public DataConnection {
   static void AttemptTimerProc(wince::HWND window, wince::UINT message, uintptr_t id, wince::DWORD time);
 
   bool MakeNotifierWindow();
+  // The planner's proxy record for the connection; null without one.
+  Own<wince::PROXY_CONFIG> FetchProxyRecord();
   void StartAttemptTimer();
   void StopAttemptTimer();
   void TellSuccess();

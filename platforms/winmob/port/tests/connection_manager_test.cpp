@@ -104,14 +104,6 @@ class ConnectionManagerTest : public PortFixture {
     return true;
   }
 
-  Own<PortSocketAddress> Loopback(int port) {
-    Own<PortSocketAddress> address;
-    EXPECT_EQ(PortSocketAddress::Create(&address), STATUS_OK);
-    EXPECT_EQ(address->FromString(u"127.0.0.1"), STATUS_OK);
-    address->SetPort(static_cast<uint32_t>(port));
-    return address;
-  }
-
   Own<PortSocket> Open(SocketRecorder* recorder) {
     Own<PortSocket> socket;
     EXPECT_EQ(PortSocket::Create(&socket, false, recorder), STATUS_OK);

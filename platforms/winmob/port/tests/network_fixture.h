@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <wince/kernel.h>
 
 #include "core/port/port_resolver.h"
 #include "core/port/port_socket.h"
+#include "core/port/port_socket_address.h"
 #include "testing/test_peer.h"
 
 namespace network_testing {
@@ -44,6 +46,15 @@ def echo(conn):
     conn.close()
 serve_tcp(echo)
 )";
+
+// 127.0.0.1 at the port.
+inline Own<PortSocketAddress> Loopback(int port) {
+  Own<PortSocketAddress> address;
+  EXPECT_EQ(PortSocketAddress::Create(&address), STATUS_OK);
+  EXPECT_EQ(address->FromString(u"127.0.0.1"), STATUS_OK);
+  address->SetPort(static_cast<uint32_t>(port));
+  return address;
+}
 
 inline bool StartPeer(TestPeer* peer, const char* script) {
   return peer->StartPython(std::string(PEER_PRELUDE) + script);

@@ -136,14 +136,6 @@ class NetworkTest : public PortFixture {
     return g_core.RunSlice(&handled);
   }
 
-  Own<PortSocketAddress> Loopback(int port) {
-    Own<PortSocketAddress> address;
-    EXPECT_EQ(PortSocketAddress::Create(&address), STATUS_OK);
-    EXPECT_EQ(address->FromString(u"127.0.0.1"), STATUS_OK);
-    address->SetPort(static_cast<uint32_t>(port));
-    return address;
-  }
-
   Own<PortSocket> Open(SocketRecorder* recorder, bool datagram = false) {
     Own<PortSocket> socket;
     EXPECT_EQ(PortSocket::Create(&socket, datagram, recorder), STATUS_OK);
