@@ -5,6 +5,7 @@
 #include "core/base/memory/own.h"
 #include "core/base/status/raise.h"
 #include "core/prefs/connection_destination_list.h"
+#include "core/prefs/pref_module.h"
 #include "platforms/winmob/port/win_port_socket.h"
 
 namespace {
@@ -385,9 +386,37 @@ void ConnectionsModule::Init(const CoreStartupInfo&) {
     RaiseIfError(memory ? STATUS_NO_MEMORY : STATUS_ERROR);
   }
   SetDataConnection(manager_.get());
+  PrefGroup* network = network_group_ ? network_group_ : CurrentPrefGroup(PREF_GROUP_NETWORK);
+  if (!network) return;
+  watcher_ = MakeOwn<ConnectionSettingsWatcher>();
+  if (!watcher_) RaiseIfError(STATUS_NO_MEMORY);
+  RaiseIfError(watcher_->Start(network, this));
+  ApplySettings();
+  RaiseIfError(manager_->FillDestinationList(&watcher_->Settings()->destinations));
+}
+
+void ConnectionsModule::ApplySettings() {
+  const ConnectionSettings& from = *watcher_->Settings();
+  ConnectionSettingsValues* to = manager_->Settings();
+  std::memcpy(&to->destination, from.destination.bytes, sizeof(to->destination));
+  to->map_urls = from.map_urls;
+  to->step_up_priority = from.step_up_priority;
+  to->step_down_priority = from.step_down_priority;
+  to->cache_seconds = from.cache_seconds;
+  to->attempt_timeout_ms = from.attempt_timeout_ms;
+  to->disconnect_timeout_ms = from.disconnect_timeout_ms;
+  // Kept as it was when the copy cannot be made.
+  to->proxy_port.Set(from.proxy_port.IsEmpty() ? u"" : from.proxy_port.CStr()).Ignore();
+}
+
+void ConnectionsModule::OnConnectionSettingsChanged() {
+  if (!manager_) return;
+  ApplySettings();
+  manager_->OnSettingsChanged();
 }
 
 void ConnectionsModule::Destroy() {
+  watcher_.reset();
   if (!manager_) return;
   if (CurrentDataConnection() == manager_.get()) SetDataConnection(nullptr);
   manager_.reset();

@@ -15,6 +15,7 @@
 #include "core/base/module/core_module.h"
 #include "core/base/strings/uni_string.h"
 #include "core/port/connection_manager.h"
+#include "core/prefs/connection_settings_watcher.h"
 #include "platforms/winmob/port/port_environment.h"
 #include "platforms/winmob/port/win_network.h"
 
@@ -138,14 +139,25 @@ class WinConnectionManager : public ConnectionManager, public DataConnection {
 WinConnectionManager* CurrentConnectionManager();
 
 // Module 56 of g_core: the connection manager, attached to the network
-// window when there is one.
-class ConnectionsModule : public CoreModule {
+// window when there is one, and the connection settings it follows.
+class ConnectionsModule : public CoreModule, public ConnectionSettingsListener {
  public:
   ~ConnectionsModule() override { Destroy(); }
+  // The network group to watch (not owned); without one, the preferences'.
+  void SetNetworkGroup(PrefGroup* group) { network_group_ = group; }
   void Init(const CoreStartupInfo& info) override;
   void Destroy() override;
   WinConnectionManager* Manager() const { return manager_.get(); }
+  ConnectionSettingsWatcher* Watcher() const { return watcher_.get(); }
+
+  // The manager takes the new settings; the connection made with the old
+  // ones is let go.
+  void OnConnectionSettingsChanged() override;
 
  private:
+  void ApplySettings();
+
+  PrefGroup* network_group_ = nullptr;
+  Own<ConnectionSettingsWatcher> watcher_;
   Own<WinConnectionManager> manager_;
 };

@@ -11,6 +11,10 @@
 #include "core/base/status/raise.h"
 #include "core/port/port_system_info.h"
 #include "core/prefs/connection_destination_list.h"
+#include "core/prefs/ini_file.h"
+#include "core/prefs/pref_group.h"
+#include "core/prefs/pref_tables.h"
+#include "core/prefs/tests/memory_ini.h"
 #include "platforms/winmob/port/port_environment.h"
 #include "platforms/winmob/port/tests/network_fixture.h"
 #include "platforms/winmob/port/tests/port_fixture.h"
@@ -430,6 +434,44 @@ TEST_F(ConnectionManagerTest, WithoutANetworkWindowTheManagerMakesOneNotifier) {
   ASSERT_TRUE(PumpUntil([&] { return own.IsConnected(); }));
   own.Detach();
   EXPECT_FALSE(wince::IsWindow(notifier));
+}
+
+TEST_F(ConnectionManagerTest, WritingTheDestinationLetsTheConnectionGo) {
+  module_.Destroy();
+  wince::CONNMGR_DESTINATION_INFO internet{INTERNET, u"The Internet"};
+  wince::CONNMGR_DESTINATION_INFO work{WORK, u"Work"};
+  ConnectionPlanner::SetDestinations({internet, work});
+  Own<IniFile> file(NewMemoryIni("[Network]\nConn Mgr Destination GUID Index={A1B2C3D4-1111-2222-0102-030405060708}\n"
+                                 "Conn Mgr Attempt Timeout=5000\n",
+                                 nullptr, nullptr));
+  PrefGroup network(PREF_GROUP_NETWORK, NETWORK_PREF_TABLE);
+  ASSERT_EQ(network.Load(file.get()), STATUS_OK);
+  ConnectionsModule module;
+  module.SetNetworkGroup(&network);
+  ASSERT_EQ(RecoveryFrame::Run([&] { module.Init(CoreStartupInfo()); }), STATUS_OK);
+  WinConnectionManager* manager = module.Manager();
+  EXPECT_EQ(manager->Settings()->attempt_timeout_ms, 5000u);
+  const ConnectionDestinationList& list = module.Watcher()->Settings()->destinations;
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(std::u16string(list.Get(1)->name.CStr()), u"Work");
+  EXPECT_EQ(list.SelectedIndex(), 1) << "the stored GUID";
+
+  ASSERT_EQ(manager->RequestConnection(), STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] { return manager->IsConnected(); }));
+  EXPECT_TRUE(ConnectionPlanner::Log().back().destination == WORK);
+
+  // Another setting of the connection's lets it go too; others do not.
+  EXPECT_TRUE(network.WritePrefByKey("Network", "Check Local HostName", u"0"));
+  PumpUntil([] { return false; }, 50);
+  EXPECT_TRUE(manager->IsConnected());
+  EXPECT_TRUE(network.WritePrefByKey("Network", "Conn Mgr Destination GUID Index",
+                                     u"{436EF144-B4FB-4863-A041-8F905A62C572}"));
+  ASSERT_TRUE(PumpUntil([&] { return !manager->IsConnected(); }));
+  EXPECT_EQ(manager->LastStatus(), CONNECTION_STATUS_SETTINGS_CHANGED);
+  EXPECT_EQ(ConnectionPlanner::LiveConnections(), 0);
+  ASSERT_EQ(manager->RequestConnection(), STATUS_OK);
+  EXPECT_TRUE(ConnectionPlanner::Log().back().destination == INTERNET);
+  module.Destroy();
 }
 
 }  // namespace

@@ -147,7 +147,9 @@ class NetworkTest : public PortFixture {
     Own<PortSocket> socket = Open(recorder);
     EXPECT_EQ(socket->Connect(address), STATUS_OK);
     EXPECT_TRUE(PumpUntil([&] { return !recorder->events.empty(); }));
-    EXPECT_EQ(recorder->events, std::vector<std::string>{"connected"});
+    // A peer that speaks first may already have been heard.
+    EXPECT_EQ(recorder->events.front(), "connected");
+    EXPECT_EQ(recorder->Outcomes(), std::vector<std::string>{"connected"});
     return socket;
   }
 
