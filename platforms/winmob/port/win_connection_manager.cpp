@@ -46,14 +46,21 @@ bool IsFailureStatus(wince::DWORD status) {
   }
 }
 
+}  // namespace
+
+static_assert(sizeof(wince::GUID) == sizeof(ConnectionGuid::bytes));
+
 ConnectionGuid ToConnectionGuid(const wince::GUID& guid) {
-  static_assert(sizeof(wince::GUID) == sizeof(ConnectionGuid::bytes));
   ConnectionGuid bytes;
   std::memcpy(bytes.bytes, &guid, sizeof(bytes.bytes));
   return bytes;
 }
 
-}  // namespace
+wince::GUID ToPlatformGuid(const ConnectionGuid& guid) {
+  wince::GUID platform;
+  std::memcpy(&platform, guid.bytes, sizeof(platform));
+  return platform;
+}
 
 void SetTypedAddressNormalizer(TypedAddressNormalizer normalizer) { g_normalizer = normalizer; }
 
@@ -154,10 +161,10 @@ Status WinConnectionManager::RequestConnection() {
   info.cbSize = sizeof(info);
   info.dwParams = wince::CONNMGR_PARAM_GUIDDESTNET;
   info.dwFlags = wince::CONNMGR_FLAG_PROXY_HTTP | wince::CONNMGR_FLAG_PROXY_WAP;
-  info.dwPriority = settings_.establish_priority;
+  info.dwPriority = ConnectionSettings::ESTABLISH_PRIORITY;
   info.bExclusive = wince::FALSE;
   info.bDisabled = wince::FALSE;
-  info.guidDestNet = settings_.destination;
+  info.guidDestNet = ToPlatformGuid(settings_->destination);
   info.hWnd = window_;
   info.uMsg = wince::WM_USER;
   info.lParam = reinterpret_cast<wince::LPARAM>(this);
@@ -228,7 +235,7 @@ void WinConnectionManager::AttemptTimerProc(wince::HWND, wince::UINT, uintptr_t 
 
 void WinConnectionManager::StartAttemptTimer() {
   StopAttemptTimer();
-  attempt_timer_ = wince::SetTimer(nullptr, 0, settings_.attempt_timeout_ms, &AttemptTimerProc);
+  attempt_timer_ = wince::SetTimer(nullptr, 0, settings_->attempt_timeout_ms, &AttemptTimerProc);
 }
 
 void WinConnectionManager::StopAttemptTimer() {
@@ -241,9 +248,9 @@ void WinConnectionManager::Disconnect(int status) {
   declined_ = false;
   if (!connection_) return;
   StopAttemptTimer();
-  SetPriority(settings_.step_down_priority);
+  SetPriority(settings_->step_down_priority);
   if (auto release = Cellcore<wince::ConnMgrReleaseConnectionProc>(wince::CONNMGR_ORDINAL_RELEASE)) {
-    release(connection_, settings_.cache_seconds);
+    release(connection_, settings_->cache_seconds);
   }
   connection_ = nullptr;
   connecting_ = false;
@@ -267,12 +274,12 @@ void WinConnectionManager::SetPriority(uint32_t priority) {
 }
 
 void WinConnectionManager::AddUse() {
-  if (++use_count_ == 1) SetPriority(settings_.step_up_priority);
+  if (++use_count_ == 1) SetPriority(settings_->step_up_priority);
 }
 
 void WinConnectionManager::DropUse() {
   if (use_count_ == 0) return;
-  if (--use_count_ == 0) SetPriority(settings_.step_down_priority);
+  if (--use_count_ == 0) SetPriority(settings_->step_down_priority);
 }
 
 void WinConnectionManager::ShowConnectionError(wince::DWORD status) {
@@ -289,7 +296,7 @@ void WinConnectionManager::ShowConnectionError(wince::DWORD status) {
 }
 
 bool WinConnectionManager::CheckUrlDestination(std::u16string_view url) {
-  if (!settings_.map_urls || url.empty()) return false;
+  if (!settings_->map_urls || url.empty()) return false;
   UniString normalized;
   if (g_normalizer) g_normalizer(url, &normalized).Ignore();
   UniString given;
@@ -300,12 +307,13 @@ bool WinConnectionManager::CheckUrlDestination(std::u16string_view url) {
   auto map = Cellcore<wince::ConnMgrMapURLProc>(wince::CONNMGR_ORDINAL_MAP_URL);
   wince::GUID destination;
   if (!map || map(text, &destination) < 0) return false;
+  ConnectionGuid mapped = ToConnectionGuid(destination);
   if (!connection_) {
-    settings_.destination = destination;
+    settings_->destination = mapped;
     return false;
   }
-  if (destination == settings_.destination) return false;
-  settings_.destination = destination;
+  if (mapped == settings_->destination) return false;
+  settings_->destination = mapped;
   if (connecting_ || IsConnected()) {
     wince::SendMessageW(window_, wince::WM_USER, CONNECTION_STATUS_SETTINGS_CHANGED, 0);
   }
@@ -320,7 +328,7 @@ Status WinConnectionManager::FillDestinationList(ConnectionDestinationList* list
     info.szDescription[sizeof(info.szDescription) / sizeof(info.szDescription[0]) - 1] = 0;
     RETURN_IF_ERROR(list->Add(ToConnectionGuid(info.guid), info.szDescription));
   }
-  list->SetSelected(ToConnectionGuid(settings_.destination));
+  list->SetSelected(settings_->destination);
   return STATUS_OK;
 }
 
@@ -368,9 +376,9 @@ Status WinConnectionManager::GetProxyConfig(const uni_char* scheme, int32_t* ena
   if (record->dwType & (wince::CONNMGR_FLAG_PROXY_HTTP | wince::CONNMGR_FLAG_PROXY_WAP)) {
     RETURN_IF_ERROR(proxy->Set(record->szProxyServer));
     int colon = proxy->FindChar(u':');
-    if ((record->dwType & wince::CONNMGR_FLAG_PROXY_WAP) && !settings_.proxy_port.IsEmpty() && colon >= 0) {
+    if ((record->dwType & wince::CONNMGR_FLAG_PROXY_WAP) && !settings_->proxy_port.IsEmpty() && colon >= 0) {
       proxy->Delete(colon + 1);
-      RETURN_IF_ERROR(proxy->Append(settings_.proxy_port.CStr()));
+      RETURN_IF_ERROR(proxy->Append(settings_->proxy_port.CStr()));
     }
   }
   RETURN_IF_ERROR(user->Set(record->szUsername));
@@ -391,33 +399,17 @@ void ConnectionsModule::Init(const CoreStartupInfo&) {
   watcher_ = MakeOwn<ConnectionSettingsWatcher>();
   if (!watcher_) RaiseIfError(STATUS_NO_MEMORY);
   RaiseIfError(watcher_->Start(network, this));
-  ApplySettings();
+  manager_->UseSettings(watcher_->Settings());
   RaiseIfError(manager_->FillDestinationList(&watcher_->Settings()->destinations));
 }
 
-void ConnectionsModule::ApplySettings() {
-  const ConnectionSettings& from = *watcher_->Settings();
-  ConnectionSettingsValues* to = manager_->Settings();
-  std::memcpy(&to->destination, from.destination.bytes, sizeof(to->destination));
-  to->map_urls = from.map_urls;
-  to->step_up_priority = from.step_up_priority;
-  to->step_down_priority = from.step_down_priority;
-  to->cache_seconds = from.cache_seconds;
-  to->attempt_timeout_ms = from.attempt_timeout_ms;
-  to->disconnect_timeout_ms = from.disconnect_timeout_ms;
-  // Kept as it was when the copy cannot be made.
-  to->proxy_port.Set(from.proxy_port.IsEmpty() ? u"" : from.proxy_port.CStr()).Ignore();
-}
-
 void ConnectionsModule::OnConnectionSettingsChanged() {
-  if (!manager_) return;
-  ApplySettings();
-  manager_->OnSettingsChanged();
+  if (manager_) manager_->OnSettingsChanged();
 }
 
 void ConnectionsModule::Destroy() {
-  watcher_.reset();
-  if (!manager_) return;
-  if (CurrentDataConnection() == manager_.get()) SetDataConnection(nullptr);
+  // The manager follows the watcher's settings: it goes first.
+  if (manager_ && CurrentDataConnection() == manager_.get()) SetDataConnection(nullptr);
   manager_.reset();
+  watcher_.reset();
 }

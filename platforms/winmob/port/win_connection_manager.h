@@ -28,20 +28,6 @@ inline constexpr int32_t HOST_MESSAGE_MESSAGE_BOX = 35;
 // UTF-8), 5 an empty text, 7 the flags; the others 0.
 inline constexpr int HOST_MESSAGE_BOX_WORDS = 19;
 
-// The connection settings the manager reads.
-struct ConnectionSettingsValues {
-  // {436EF144-B4FB-4863-A041-8F905A62C572}, the planner's Internet destination.
-  wince::GUID destination = {0x436EF144, 0xB4FB, 0x4863, {0xA0, 0x41, 0x8F, 0x90, 0x5A, 0x62, 0xC5, 0x72}};
-  bool map_urls = false;
-  uint32_t establish_priority = 8192;
-  uint32_t step_up_priority = 32768;
-  uint32_t step_down_priority = 512;
-  int32_t cache_seconds = 1;
-  uint32_t attempt_timeout_ms = 30000;
-  uint32_t disconnect_timeout_ms = 300000;  // kept; the timer is never started
-  UniString proxy_port;                     // empty: none
-};
-
 // Told to read the proxy preferences from the connection again.
 class ProxyRereader {
  public:
@@ -54,6 +40,10 @@ class ProxyRereader {
 using TypedAddressNormalizer = Status (*)(std::u16string_view url, UniString* normalized);
 void SetTypedAddressNormalizer(TypedAddressNormalizer normalizer);
 
+// The platform's form of a GUID and the settings' one hold the same bytes.
+wince::GUID ToPlatformGuid(const ConnectionGuid& guid);
+ConnectionGuid ToConnectionGuid(const wince::GUID& guid);
+
 class WinConnectionManager : public ConnectionManager, public DataConnection {
  public:
   WinConnectionManager();
@@ -65,7 +55,9 @@ class WinConnectionManager : public ConnectionManager, public DataConnection {
   void Detach();
   wince::HWND Window() const { return window_; }
 
-  ConnectionSettingsValues* Settings() { return &settings_; }
+  // The settings it follows (not owned; null goes back to its own defaults).
+  void UseSettings(ConnectionSettings* settings) { settings_ = settings ? settings : &own_settings_; }
+  ConnectionSettings* Settings() { return settings_; }
   void SetProxyRereader(ProxyRereader* rereader) { rereader_ = rereader; }
 
   // ConnectionManager.
@@ -130,7 +122,8 @@ class WinConnectionManager : public ConnectionManager, public DataConnection {
   uintptr_t attempt_timer_ = 0;
   PtrVector<WinPortSocket> waiting_sockets_;
   PtrVector<WinPortResolver> waiting_resolvers_;
-  ConnectionSettingsValues settings_;
+  ConnectionSettings own_settings_;
+  ConnectionSettings* settings_ = &own_settings_;
   NetworkStatusListener* network_listener_ = nullptr;
   ProxyRereader* rereader_ = nullptr;
 };
@@ -150,13 +143,10 @@ class ConnectionsModule : public CoreModule, public ConnectionSettingsListener {
   WinConnectionManager* Manager() const { return manager_.get(); }
   ConnectionSettingsWatcher* Watcher() const { return watcher_.get(); }
 
-  // The manager takes the new settings; the connection made with the old
-  // ones is let go.
+  // The connection made with the old settings is let go.
   void OnConnectionSettingsChanged() override;
 
  private:
-  void ApplySettings();
-
   PrefGroup* network_group_ = nullptr;
   Own<ConnectionSettingsWatcher> watcher_;
   Own<WinConnectionManager> manager_;

@@ -120,6 +120,25 @@ class ConnectionManagerTest : public PortFixture {
     return resolver;
   }
 
+  // Two sockets that connect to an echo peer over the connection brought up.
+  struct Pair {
+    TestPeer peer;
+    Own<PortSocketAddress> address;
+    SocketRecorder first;
+    SocketRecorder second;
+    Own<PortSocket> one;
+    Own<PortSocket> two;
+  };
+  void ConnectPair(Pair* pair) {
+    ASSERT_TRUE(StartPeer(&pair->peer, ECHO_PEER)) << pair->peer.Error();
+    BringUp();
+    pair->address = Loopback(pair->peer.Port());
+    pair->one = Open(&pair->first);
+    pair->two = Open(&pair->second);
+    ASSERT_EQ(pair->one->Connect(pair->address.get()), STATUS_OK);
+    ASSERT_EQ(pair->two->Connect(pair->address.get()), STATUS_OK);
+  }
+
   // Brings the connection up with the default script.
   void BringUp() {
     ASSERT_EQ(manager_->RequestConnection(), STATUS_OK);
@@ -256,16 +275,10 @@ TEST_F(ConnectionManagerTest, FailureStatusesReleaseAndShowTheMessageOnce) {
 }
 
 TEST_F(ConnectionManagerTest, SettingsChangedWhileConnectedReleasesAndWakesEverySocket) {
-  TestPeer peer;
-  ASSERT_TRUE(StartPeer(&peer, ECHO_PEER)) << peer.Error();
-  BringUp();
-  Own<PortSocketAddress> address = Loopback(peer.Port());
-  SocketRecorder first;
-  SocketRecorder second;
-  Own<PortSocket> one = Open(&first);
-  Own<PortSocket> two = Open(&second);
-  ASSERT_EQ(one->Connect(address.get()), STATUS_OK);
-  ASSERT_EQ(two->Connect(address.get()), STATUS_OK);
+  Pair pair;
+  ASSERT_NO_FATAL_FAILURE(ConnectPair(&pair));
+  SocketRecorder& first = pair.first;
+  SocketRecorder& second = pair.second;
   ASSERT_TRUE(PumpUntil([&] { return first.Has("connected") && second.Has("connected"); }));
   network_.events.clear();
 
@@ -289,16 +302,10 @@ TEST_F(ConnectionManagerTest, SettingsChangedWhileConnectedReleasesAndWakesEvery
 }
 
 TEST_F(ConnectionManagerTest, PriorityStepsUpWithTheFirstUseAndDownAfterTheLast) {
-  TestPeer peer;
-  ASSERT_TRUE(StartPeer(&peer, ECHO_PEER)) << peer.Error();
-  BringUp();
-  Own<PortSocketAddress> address = Loopback(peer.Port());
-  SocketRecorder first;
-  SocketRecorder second;
-  Own<PortSocket> one = Open(&first);
-  Own<PortSocket> two = Open(&second);
-  ASSERT_EQ(one->Connect(address.get()), STATUS_OK);
-  ASSERT_EQ(two->Connect(address.get()), STATUS_OK);
+  Pair pair;
+  ASSERT_NO_FATAL_FAILURE(ConnectPair(&pair));
+  Own<PortSocket>& one = pair.one;
+  Own<PortSocket>& two = pair.two;
   EXPECT_EQ(manager_->UseCount(), 2);
   EXPECT_EQ(Priorities(), std::vector<uint32_t>{32768});
   one.reset();
@@ -333,12 +340,12 @@ TEST_F(ConnectionManagerTest, UrlsMappedToAnotherDestinationDropTheConnection) {
   EXPECT_TRUE(manager_->IsConnected());
   EXPECT_TRUE(manager_->CheckUrlDestination(u"http://work.example/mail"));
   EXPECT_FALSE(manager_->IsConnected());
-  EXPECT_TRUE(manager_->Settings()->destination == WORK);
+  EXPECT_TRUE(manager_->Settings()->destination == ToConnectionGuid(WORK));
   EXPECT_EQ(Kinds(), (std::vector<PlannerCallKind>{PlannerCallKind::ESTABLISH, PlannerCallKind::PRIORITY, PlannerCallKind::RELEASE}));
 
   // Without a connection the destination is only stored.
   EXPECT_FALSE(manager_->CheckUrlDestination(u"www.example"));
-  EXPECT_TRUE(manager_->Settings()->destination == INTERNET);
+  EXPECT_TRUE(manager_->Settings()->destination == ToConnectionGuid(INTERNET));
   ASSERT_EQ(manager_->RequestConnection(), STATUS_OK);
   EXPECT_TRUE(ConnectionPlanner::Log().back().destination == INTERNET);
 }
@@ -396,7 +403,7 @@ TEST_F(ConnectionManagerTest, DestinationListIsThePlannersWithTheSettingsSelecti
   ConnectionPlanner::SetDestinations({internet, work});
   ConnectionDestinationList list;
   ASSERT_EQ(list.Add(ConnectionGuid{}, u"stale"), STATUS_OK);
-  manager_->Settings()->destination = WORK;
+  manager_->Settings()->destination = ToConnectionGuid(WORK);
   ASSERT_EQ(manager_->FillDestinationList(&list), STATUS_OK);
   ASSERT_EQ(list.Count(), 2);
   EXPECT_EQ(std::u16string(list.Get(0)->name.CStr()), u"The Internet");
