@@ -12,6 +12,8 @@
 #include "core/security/security_module.h"
 #include "core/xml/markup_module.h"
 #include "platforms/winmob/port/port_objects_module.h"
+#include "platforms/winmob/port/win_connection_manager.h"
+#include "platforms/winmob/port/win_network.h"
 
 namespace {
 
@@ -31,6 +33,8 @@ struct RealModules {
   LanguageModule language;
   MarkupModule markup;
   SecurityModule security;
+  NetworkModule network;
+  ConnectionsModule connections;
 };
 
 // Never freed: modules must outlive every DestroyModules up to the process's end.
@@ -52,7 +56,8 @@ Status InstallCoreModules() {
       {MODULE_SLOT_PORT_OBJECTS, &modules.port_objects}, {MODULE_SLOT_UTILITIES, &modules.utilities},
       {MODULE_SLOT_PREFERENCES, &modules.preferences},   {MODULE_SLOT_CONSOLE, &modules.console},
       {MODULE_SLOT_LANGUAGE, &modules.language},         {MODULE_SLOT_MARKUP, &modules.markup},
-      {MODULE_SLOT_SECURITY, &modules.security},
+      {MODULE_SLOT_SECURITY, &modules.security},         {MODULE_SLOT_NETWORK, &modules.network},
+      {MODULE_SLOT_CONNECTIONS, &modules.connections},
   };
   for (const Slot& s : slots) RETURN_IF_ERROR(g_core.InstallModule(s.slot, s.module));
   return STATUS_OK;

@@ -85,7 +85,15 @@ DWORD CurrentThreadId() noexcept;
 }  // namespace wince::internal
 
 namespace wince::internal {
+// Posts once the stand-in clock has moved on by the delay; posts with the
+// same tag can be dropped together before they are due.
+bool PostMessageAfter(HWND window, UINT message, WPARAM wparam, LPARAM lparam, DWORD delay_ms, uintptr_t tag);
+void CancelDelayedPosts(uintptr_t tag);
+}  // namespace wince::internal
+
+namespace wince::internal {
 void ResetShell();
+void ResetConnectionPlanner();
 void ResetTimeZone();
 void ResetWinsock();
 }  // namespace wince::internal

@@ -94,6 +94,7 @@ void StandIn::Reset() {
   ClearFaults();
   ResetShell();
   ResetWinsock();
+  ResetConnectionPlanner();
 }
 
 }  // namespace wince

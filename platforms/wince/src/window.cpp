@@ -49,8 +49,17 @@ struct Timer {
   TIMERPROC procedure;
 };
 
+// A post that joins the queue once the stand-in clock reaches its due time.
+struct DelayedPost {
+  uint64_t due;
+  uint64_t order;
+  uintptr_t tag;
+  MSG message;
+};
+
 struct Queue {
   std::deque<MSG> posted;
+  std::vector<DelayedPost> delayed;
   std::deque<SentMessage*> sent;
   std::vector<Timer> timers;
   bool quit = false;
@@ -63,6 +72,7 @@ struct WindowState {
   std::unordered_map<DWORD, std::shared_ptr<Queue>> queues;
   uintptr_t next_window = 0x10000;
   uintptr_t next_timer = 1;
+  uint64_t next_delayed = 0;
 };
 
 WindowState& State() {
@@ -104,6 +114,7 @@ bool ThreadOfWindow(HWND window, DWORD* thread) {
 uint64_t NextDue(const Queue& queue) {
   uint64_t due = NO_DEADLINE;
   for (const Timer& timer : queue.timers) due = std::min(due, timer.due);
+  for (const DelayedPost& post : queue.delayed) due = std::min(due, post.due);
   return due;
 }
 
@@ -134,8 +145,26 @@ bool Matches(const MSG& message, HWND window, UINT first, UINT last) {
   return message.message >= first && message.message <= last;
 }
 
+// Under the lock: due delayed posts join the posted ones, earliest first.
+void ReleaseDuePosts(Queue& queue) {
+  if (queue.delayed.empty()) return;
+  uint64_t now = NowTick();
+  std::sort(queue.delayed.begin(), queue.delayed.end(), [](const DelayedPost& a, const DelayedPost& b) {
+    return a.due != b.due ? a.due < b.due : a.order < b.order;
+  });
+  size_t due = 0;
+  while (due < queue.delayed.size() && queue.delayed[due].due <= now) {
+    MSG message = queue.delayed[due].message;
+    message.time = static_cast<DWORD>(now);
+    queue.posted.push_back(message);
+    ++due;
+  }
+  queue.delayed.erase(queue.delayed.begin(), queue.delayed.begin() + static_cast<std::ptrdiff_t>(due));
+}
+
 // Under the lock: takes (or, without remove, copies) the next message.
 bool TakeMessage(Queue& queue, MSG* out, HWND window, UINT first, UINT last, bool remove) {
+  ReleaseDuePosts(queue);
   for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
     if (!Matches(*it, window, first, last)) continue;
     *out = *it;
@@ -170,6 +199,28 @@ bool PostTo(DWORD thread, HWND window, UINT message, WPARAM wparam, LPARAM lpara
 }  // namespace
 
 namespace internal {
+bool PostMessageAfter(HWND window, UINT message, WPARAM wparam, LPARAM lparam, DWORD delay_ms, uintptr_t tag) {
+  return Guarded<bool>(false, [&]() -> bool {
+    std::lock_guard<std::mutex> guard(KernelLock());
+    DWORD thread;
+    if (!ThreadOfWindow(window, &thread)) return false;
+    Queue& queue = QueueOf(thread);
+    queue.delayed.push_back(DelayedPost{NowTick() + delay_ms, State().next_delayed++, tag,
+                                        MSG{window, message, wparam, lparam, 0, {0, 0}}});
+    WakeAll();
+    return true;
+  });
+}
+
+void CancelDelayedPosts(uintptr_t tag) {
+  std::lock_guard<std::mutex> guard(KernelLock());
+  for (auto& [thread, queue] : State().queues) {
+    auto& delayed = queue->delayed;
+    delayed.erase(std::remove_if(delayed.begin(), delayed.end(), [&](const DelayedPost& d) { return d.tag == tag; }),
+                  delayed.end());
+  }
+}
+
 void DropThreadQueue(DWORD thread) {
   std::lock_guard<std::mutex> guard(KernelLock());
   auto found = State().queues.find(thread);
@@ -258,6 +309,10 @@ BOOL DestroyWindow(HWND window) noexcept {
     auto& timers = queue->second->timers;
     timers.erase(std::remove_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.window == window; }),
                  timers.end());
+    auto& delayed = queue->second->delayed;
+    delayed.erase(std::remove_if(delayed.begin(), delayed.end(),
+                                 [&](const DelayedPost& d) { return d.message.hwnd == window; }),
+                  delayed.end());
   }
   State().windows.erase(reinterpret_cast<uintptr_t>(window));
   WakeAll();

@@ -108,7 +108,7 @@ class StandIn {
 
   // Back to defaults between tests: real clock, host time zone, default
   // locale, no faults, empty shell record, empty hosts table, no send cap,
-  // look-ups not held.
+  // look-ups not held, the connection planner at its defaults.
   static void Reset();
 };
 

@@ -1,0 +1,114 @@
+// The port's network plumbing: the hidden network window that the core
+// thread owns, the socket event thread that turns socket events into its
+// messages, and module 53 that tears them down.
+#pragma once
+
+#include <wince/kernel.h>
+#include <wince/window.h>
+#include <wince/winsock.h>
+
+#include "core/base/module/core_module.h"
+#include "core/base/status/status.h"
+#include "core/port/port_thread.h"
+
+class WinPortSocket;
+class WinPortResolver;
+
+inline constexpr wince::UINT WM_SOCKET_EVENT = wince::WM_USER + 1;   // wParam socket, lParam error << 16 | event
+inline constexpr wince::UINT WM_LOOKUP_RESULT = wince::WM_USER + 2;  // wParam look-up serial, lParam error << 16
+// Event code of a wake-up with no network event: the connection went down.
+inline constexpr int SOCKET_EVENT_WAKE = 11;
+
+// What the port's sockets and resolvers ask of the data connection.
+class DataConnection {
+ public:
+  virtual ~DataConnection() = default;
+  virtual bool IsConnected() = 0;
+  // STATUS_OK when connected or an establish is under way; STATUS_ERROR when
+  // no connection can be had now.
+  virtual Status RequestConnection() = 0;
+  // A waiter is told through StartConnect or StartLookup once the outcome is
+  // known. STATUS_NO_MEMORY when it cannot be held.
+  virtual Status AddWaitingSocket(WinPortSocket* socket) = 0;
+  virtual Status AddWaitingResolver(WinPortResolver* resolver) = 0;
+  virtual void RemoveWaitingSocket(WinPortSocket* socket) = 0;
+  virtual void RemoveWaitingResolver(WinPortResolver* resolver) = 0;
+  // A connected socket uses the connection from its connect to its end.
+  virtual void AddUse() = 0;
+  virtual void DropUse() = 0;
+};
+
+// Null without one; the connection manager sets itself (not owned).
+DataConnection* CurrentDataConnection();
+void SetDataConnection(DataConnection* connection);
+
+class PortSocketManager : public PortThread {
+ public:
+  // Two wait slots are the manager's own.
+  static constexpr int MAX_REGISTRATIONS = wince::MAXIMUM_WAIT_OBJECTS - 2;
+
+  // Made on first use and destroyed at process exit.
+  static PortSocketManager* Get();
+
+  // STATUS_OK, or STATUS_ERROR when its events or thread cannot be had.
+  Status Start(wince::HWND window);
+  void Stop();
+  bool IsRunning() const { return running_; }
+  // 0, or -1 when the registration or the event selection failed (also for
+  // a socket beyond MAX_REGISTRATIONS); a mask of 0 removes it.
+  int SelectEvents(wince::SOCKET socket, wince::UINT message, long mask);
+  // Every registered socket gets SOCKET_EVENT_WAKE.
+  void WakeAll();
+  int RegistrationCount();
+
+  uint32_t Run() override;
+
+ private:
+  struct Registration {
+    wince::SOCKET socket;
+    wince::WSAEVENT event;
+    wince::UINT message;
+    long mask;
+    bool woken;  // a wake is owed, even when real events come with it
+  };
+
+  PortSocketManager();
+  ~PortSocketManager() override;
+  friend struct PortSocketManagerHolder;
+
+  // Under the table lock.
+  Registration* Find(wince::SOCKET socket);
+  void RemoveAt(Registration* registration);
+  void PostEvents(Registration& registration);
+
+  Registration table_[MAX_REGISTRATIONS];
+  int count_ = 0;
+  wince::HANDLE stop_ = nullptr;
+  wince::HANDLE changed_ = nullptr;
+  wince::HANDLE stopped_ = nullptr;
+  wince::HWND window_ = nullptr;
+  bool running_ = false;
+  wince::CRITICAL_SECTION table_lock_;
+  wince::CRITICAL_SECTION start_lock_;
+};
+
+// Kept for the ActiveX host's window classes; it has none to register yet.
+void AxRegisterWindowClasses();
+
+// On the core thread at its start: the "NimboNetwork" window, Winsock and the
+// socket manager. STATUS_ERROR when the class or the window cannot be made,
+// or the manager does not start.
+Status CreateNetworkWindow();
+wince::HWND NetworkWindow();
+wince::LRESULT NetworkWindowProc(wince::HWND window, wince::UINT message, wince::WPARAM wparam,
+                                 wince::LPARAM lparam);
+// Stops what CreateNetworkWindow started, in reverse; safe to call twice.
+void DestroyNetworkWindow();
+
+// Module 53 of g_core.
+class NetworkModule : public CoreModule {
+ public:
+  ~NetworkModule() override { Destroy(); }
+  void Init(const CoreStartupInfo& info) override;
+  void Destroy() override;
+};

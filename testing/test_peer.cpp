@@ -1,0 +1,200 @@
+#include "testing/test_peer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace nimbo_testing {
+
+namespace {
+
+constexpr int POLL_MS = 10;
+constexpr int STOP_GRACE_MS = 2000;
+
+void SleepMs(int ms) {
+  timespec pause{ms / 1000, (ms % 1000) * 1000000L};
+  nanosleep(&pause, nullptr);
+}
+
+sockaddr_in Loopback(int port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
+bool CanBind(int type, int port) {
+  int fd = socket(AF_INET, type, 0);
+  if (fd < 0) return false;
+  sockaddr_in address = Loopback(port);
+  bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  close(fd);
+  return bound;
+}
+
+bool Accepts(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_in address = Loopback(port);
+  bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  close(fd);
+  return connected;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+}  // namespace
+
+int FreeLoopbackPort() {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    sockaddr_in address = Loopback(0);
+    socklen_t length = sizeof(address);
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      port = ntohs(address.sin_port);
+    }
+    close(fd);
+    // The same number must be free for datagrams too, for peers that use both.
+    if (port && CanBind(SOCK_DGRAM, port)) return port;
+  }
+  return 0;
+}
+
+TestPeer::~TestPeer() { Stop(); }
+
+bool TestPeer::Fail(const std::string& why) {
+  error_ = why;
+  std::string log = dir_.empty() ? std::string() : ReadFile(dir_ + "/peer.log");
+  if (!log.empty()) error_ += "; the peer wrote: " + log;
+  Stop();
+  return false;
+}
+
+bool TestPeer::Start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& files,
+                     Ready ready, int ready_timeout_ms) {
+  Stop();
+  error_.clear();
+  if (argv.empty()) return Fail("no program given");
+  const char* base = getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/nimbo-peer-XXXXXX";
+  if (!mkdtemp(pattern.data())) return Fail(std::string("no temporary folder: ") + strerror(errno));
+  dir_ = pattern;
+  port_ = FreeLoopbackPort();
+  if (!port_) return Fail("no free 127.0.0.1 port");
+  for (const auto& [name, content] : files) {
+    std::ofstream out(dir_ + "/" + name, std::ios::binary);
+    out << content;
+    if (!out) return Fail("cannot write " + name);
+  }
+
+  std::vector<std::string> args;
+  for (const std::string& arg : argv) {
+    args.push_back(Replace(Replace(arg, "{port}", std::to_string(port_)), "{dir}", dir_));
+  }
+  std::vector<char*> raw;
+  for (std::string& arg : args) raw.push_back(arg.data());
+  raw.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  std::string log = dir_ + "/peer.log";
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+  pid_t pid;
+  int spawned = posix_spawnp(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return Fail("cannot start " + args[0] + ": " + strerror(spawned));
+  pid_ = pid;
+  if (!WaitReady(ready, ready_timeout_ms)) return false;
+  return true;
+}
+
+bool TestPeer::StartPython(const std::string& script, Ready ready) {
+  return Start({"python3", "peer.py", "{port}", "{dir}"}, {{"peer.py", script}}, ready);
+}
+
+bool TestPeer::WaitReady(Ready ready, int timeout_ms) {
+  for (int waited = 0; waited <= timeout_ms; waited += POLL_MS) {
+    int status;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return Fail("the peer ended before it was ready (status " + std::to_string(status) + ")");
+    }
+    bool is_ready = false;
+    if (ready == Ready::TCP_LISTEN) {
+      is_ready = Accepts(port_);
+    } else {
+      struct stat info;
+      is_ready = stat((dir_ + "/ready").c_str(), &info) == 0;
+    }
+    if (is_ready) return true;
+    SleepMs(POLL_MS);
+  }
+  return Fail("the peer was not ready within " + std::to_string(timeout_ms) + " ms");
+}
+
+int TestPeer::Stop() {
+  int result = -1;
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    int waited = 0;
+    while (waitpid(pid_, &status, WNOHANG) != pid_) {
+      if (waited >= STOP_GRACE_MS) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        break;
+      }
+      SleepMs(POLL_MS);
+      waited += POLL_MS;
+    }
+    result = status;
+    pid_ = -1;
+  }
+  RemoveDir();
+  port_ = 0;
+  return result;
+}
+
+void TestPeer::RemoveDir() {
+  if (dir_.empty()) return;
+  nftw(dir_.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 16,
+       FTW_DEPTH | FTW_PHYS);
+  dir_.clear();
+}
+
+}  // namespace nimbo_testing

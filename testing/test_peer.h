@@ -1,0 +1,60 @@
+// TestPeer: a real server a test talks to over 127.0.0.1. Its files go into
+// a temporary folder of its own, it gets a port that was free, and it is
+// stopped by its pid when the test ends. A peer that cannot start is a test
+// failure: Start answers false and Error says why.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace nimbo_testing {
+
+class TestPeer {
+ public:
+  enum class Ready {
+    TCP_LISTEN,  // ready once a connection to the port is taken
+    READY_FILE,  // ready once the peer has made the file "ready" in its folder
+  };
+
+  TestPeer() = default;
+  TestPeer(const TestPeer&) = delete;
+  TestPeer& operator=(const TestPeer&) = delete;
+  ~TestPeer();
+
+  // Writes the files (name -> content) into a new temporary folder, then runs
+  // the program with the arguments, in which "{port}" and "{dir}" stand for
+  // the port and the folder. The program is looked for on PATH.
+  bool Start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& files,
+             Ready ready = Ready::TCP_LISTEN, int ready_timeout_ms = 10000);
+  // A python3 script, run as "python3 peer.py {port} {dir}".
+  bool StartPython(const std::string& script, Ready ready = Ready::READY_FILE);
+  // Ends the peer (SIGTERM, then SIGKILL after a grace period), waits for it
+  // and removes its folder. Answers the peer's exit status as waitpid gave it,
+  // or -1 when none was running.
+  int Stop();
+
+  bool Running() const { return pid_ > 0; }
+  int Port() const { return port_; }
+  pid_t Pid() const { return pid_; }
+  const std::string& Dir() const { return dir_; }
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool Fail(const std::string& why);
+  bool WaitReady(Ready ready, int timeout_ms);
+  void RemoveDir();
+
+  pid_t pid_ = -1;
+  int port_ = 0;
+  std::string dir_;
+  std::string error_;
+};
+
+// A 127.0.0.1 TCP and UDP port that nothing was bound to a moment ago; 0 when
+// none could be had.
+int FreeLoopbackPort();
+
+}  // namespace nimbo_testing

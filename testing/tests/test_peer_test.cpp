@@ -1,0 +1,128 @@
+#include "testing/test_peer.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace nimbo_testing {
+namespace {
+
+// Answers one line: the content of the file it was given, read in its folder.
+constexpr const char* GREETER = R"(
+import socket, sys, os
+server = socket.socket()
+server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+server.bind(("127.0.0.1", int(sys.argv[1])))
+server.listen(4)
+open(os.path.join(sys.argv[2], "ready"), "w").close()
+while True:
+    conn, _ = server.accept()
+    conn.sendall(open("greeting.txt", "rb").read())
+    conn.close()
+)";
+
+std::string ReadAllFrom(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string text;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+    char buffer[256];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(got));
+  }
+  close(fd);
+  return text;
+}
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+TEST(TestPeerTest, RunsInItsOwnFolderOnAFreeLoopbackPortAndStopsByPid) {
+  TestPeer peer;
+  ASSERT_TRUE(peer.Start({"python3", "peer.py", "{port}", "{dir}"},
+                         {{"peer.py", GREETER}, {"greeting.txt", "hello from the peer\n"}},
+                         TestPeer::Ready::READY_FILE))
+      << peer.Error();
+  EXPECT_GT(peer.Port(), 0);
+  EXPECT_TRUE(Exists(peer.Dir() + "/greeting.txt"));
+  EXPECT_EQ(ReadAllFrom(peer.Port()), "hello from the peer\n");
+
+  pid_t pid = peer.Pid();
+  std::string dir = peer.Dir();
+  int port = peer.Port();
+  EXPECT_GE(peer.Stop(), 0);
+  EXPECT_FALSE(peer.Running());
+  EXPECT_NE(kill(pid, 0), 0) << "the process is gone";
+  EXPECT_FALSE(Exists(dir)) << "its folder is removed";
+  EXPECT_EQ(ReadAllFrom(port), "");
+  EXPECT_EQ(peer.Stop(), -1);
+}
+
+TEST(TestPeerTest, TwoPeersGetTwoPortsAndTcpReadinessWaitsForTheListener) {
+  TestPeer first;
+  TestPeer second;
+  // Listens only after a pause, so a launcher that does not wait would fail the read.
+  std::string slow = std::string("import time\ntime.sleep(0.3)\n") + GREETER;
+  ASSERT_TRUE(first.Start({"python3", "peer.py", "{port}", "{dir}"},
+                          {{"peer.py", slow}, {"greeting.txt", "one"}}, TestPeer::Ready::TCP_LISTEN))
+      << first.Error();
+  ASSERT_TRUE(second.Start({"python3", "peer.py", "{port}", "{dir}"}, {{"peer.py", GREETER}, {"greeting.txt", "two"}},
+                           TestPeer::Ready::READY_FILE))
+      << second.Error();
+  EXPECT_NE(first.Port(), second.Port());
+  EXPECT_NE(first.Dir(), second.Dir());
+  EXPECT_EQ(ReadAllFrom(first.Port()), "one");
+  EXPECT_EQ(ReadAllFrom(second.Port()), "two");
+}
+
+TEST(TestPeerTest, APeerThatCannotStartIsReportedWithWhy) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> argv;
+    std::map<std::string, std::string> files;
+    int timeout_ms;
+    const char* why;
+  } cases[] = {
+      {"no such program", {"nimbo-no-such-peer-program"}, {}, 2000, "cannot start"},
+      {"ends at once", {"python3", "peer.py"}, {{"peer.py", "import sys\nprint('bad config')\nsys.exit(3)\n"}}, 5000,
+       "bad config"},
+      {"never ready", {"python3", "-c", "import time; time.sleep(30)"}, {}, 300, "not ready within 300 ms"},
+      {"nothing to run", {}, {}, 100, "no program"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestPeer peer;
+    EXPECT_FALSE(peer.Start(c.argv, c.files, TestPeer::Ready::READY_FILE, c.timeout_ms));
+    EXPECT_NE(peer.Error().find(c.why), std::string::npos) << peer.Error();
+    EXPECT_FALSE(peer.Running());
+    EXPECT_TRUE(peer.Dir().empty());
+  }
+}
+
+TEST(TestPeerTest, FreePortIsFreeForBothKinds) {
+  int port = FreeLoopbackPort();
+  ASSERT_GT(port, 0);
+  for (int type : {SOCK_STREAM, SOCK_DGRAM}) {
+    int fd = socket(AF_INET, type, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0) << type;
+    close(fd);
+  }
+}
+
+}  // namespace
+}  // namespace nimbo_testing
