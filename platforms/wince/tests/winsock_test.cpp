@@ -234,8 +234,10 @@ TEST_F(WinsockTest, SendCutShortOrBlockedReportsTheNextRoom) {
 TEST_F(WinsockTest, DatagramEchoes) {
   loopback::UdpPeer peer;
   SOCKET s = Open(SOCK_DGRAM);
-  ASSERT_EQ(WSAEventSelect(s, event_, FD_READ | FD_WRITE), 0);
+  // Connected first: a selection made before the connect may see the connect's
+  // write event apart from its own.
   EXPECT_EQ(Connect(s, peer.port()), 0);
+  ASSERT_EQ(WSAEventSelect(s, event_, FD_READ | FD_WRITE), 0);
   EXPECT_EQ(Next(s).lNetworkEvents, FD_WRITE);
   EXPECT_EQ(send(s, "ping", 4, 0), 4);
   EXPECT_EQ(peer.EchoOne(), "ping");
