@@ -158,6 +158,8 @@ Status ScriptHeap::Init(ScriptHeapClient* client) {
 }
 
 ScriptHeap::~ScriptHeap() {
+  // The engine around the heap is already gone.
+  client_ = nullptr;
   root_count_ = 0;
   protect_.Clear();
   running_context_ = nullptr;

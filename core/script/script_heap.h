@@ -138,8 +138,8 @@ class ScriptHeap {
   ScriptHeap() noexcept = default;
   ScriptHeap(const ScriptHeap&) = delete;
   ScriptHeap& operator=(const ScriptHeap&) = delete;
-  // Drops the root slots and protections, collects until nothing more goes,
-  // then returns whatever chunks remain.
+  // Drops the root slots and protections, collects (without the client)
+  // until nothing more goes, then returns whatever chunks remain.
   ~ScriptHeap();
 
   Status Init(ScriptHeapClient* client = nullptr);

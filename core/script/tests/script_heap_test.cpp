@@ -546,8 +546,11 @@ TEST(ScriptHeapFailures, EveryAllocationFailureIsRaisedAndLeaksNothing) {
         }
         return STATUS_OK;
       });
-      if (!status.IsOk()) EXPECT_EQ(status, STATUS_NO_MEMORY);
-      else EXPECT_EQ(destroyed, 0);
+      if (!status.IsOk()) {
+        EXPECT_EQ(status, STATUS_NO_MEMORY);
+      } else {
+        EXPECT_EQ(destroyed, 0);
+      }
     }
     EXPECT_EQ(destroyed, created);
   });

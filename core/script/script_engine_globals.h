@@ -1,0 +1,55 @@
+// The engine's process-wide state on the core thread: the heap, the
+// identifier table and the root slots that name the predefined identifiers
+// and the common strings.
+#pragma once
+
+#include <cstdint>
+
+#include "core/script/script_heap.h"
+#include "core/script/script_identifier.h"
+
+struct ScriptEngineGlobals {
+  // Root slots: the predefined names fill 19 to 284; slot 18 stays clear.
+  static constexpr int CLEARED_SLOT = 18;
+  static constexpr int FIRST_PREDEFINED_SLOT = 19;
+  static constexpr int PREDEFINED_COUNT = 266;
+  static constexpr int ROOT_SLOT_COUNT = FIRST_PREDEFINED_SLOT + PREDEFINED_COUNT;
+  static constexpr int RESERVED_WORD_COUNT = 29;
+  static constexpr int PRIVATE_NAME_COUNT = 15;
+  // Common strings: 0-11 the type words, 12-111 "0" to "99", then one
+  // character each for codes 0 to 126.
+  static constexpr int COMMON_STRING_COUNT = 239;
+  static constexpr int FIRST_NUMBER_STRING = 12;
+  static constexpr int FIRST_CHAR_STRING = 112;
+  static constexpr char16_t CHAR_STRING_LIMIT = 127;
+  static constexpr int COMMON_BUFFER_LENGTH = 625;
+
+  ScriptEngineGlobals() noexcept = default;
+  ScriptEngineGlobals(const ScriptEngineGlobals&) = delete;
+  ScriptEngineGlobals& operator=(const ScriptEngineGlobals&) = delete;
+
+  // Starts the heap and the table and seeds the names and strings; a
+  // failure answers its status and leaves nothing the destructor misses.
+  Status Init(ScriptHeapClient* client = nullptr);
+
+  // Predefined identifier n (token 1001 + n) in list order.
+  ScriptIdentifier* Predefined(int n) const noexcept {
+    return static_cast<ScriptIdentifier*>(root_slots[FIRST_PREDEFINED_SLOT + n]);
+  }
+  StringCell* CommonString(int slot) const noexcept { return static_cast<StringCell*>(common_strings[slot]); }
+  StringCell* CharString(char16_t code) const noexcept { return CommonString(FIRST_CHAR_STRING + code); }
+  // "0" to "99".
+  StringCell* NumberString(int value) const noexcept { return CommonString(FIRST_NUMBER_STRING + value); }
+
+  ScriptHeap heap;
+  IdentifierTable identifiers{heap};
+  ScriptCell* root_slots[ROOT_SLOT_COUNT] = {};
+  // "const" is a reserved word outside the numbered slots.
+  ScriptCell* const_name = nullptr;
+  ScriptCell* common_strings[COMMON_STRING_COUNT] = {};
+  // Numbers of hidden activation variables, engine-wide and never reset.
+  uint32_t hidden_variable_counter = 0;
+
+ private:
+  void Seed();
+};
