@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/base/status/raise.h"
+#include "core/base/time/core_clock.h"
 #include "core/script/script_string.h"
 
 namespace {
@@ -41,6 +42,7 @@ static_assert(COMMON_TEXT.size() + 2 * (ScriptEngineGlobals::CHAR_STRING_LIMIT -
 }  // namespace
 
 Status ScriptEngineGlobals::Init(ScriptHeapClient* client) {
+  random.Seed(static_cast<uint32_t>(static_cast<int64_t>(CurrentCoreClock()->WallMs())));
   RETURN_IF_ERROR(heap.Init(client));
   RETURN_IF_ERROR(identifiers.Init());
   return RecoveryFrame::Run([this] {

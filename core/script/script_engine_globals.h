@@ -8,6 +8,20 @@
 #include "core/script/script_heap.h"
 #include "core/script/script_identifier.h"
 
+// The device C runtime's 15-bit generator, so that Math.random draws the
+// same sequence from the same seed on every platform.
+class ScriptRandomGenerator {
+ public:
+  void Seed(uint32_t seed) noexcept { state_ = seed; }
+  uint32_t Next() noexcept {
+    state_ = state_ * 214013u + 2531011u;
+    return (state_ >> 16) & 0x7fff;
+  }
+
+ private:
+  uint32_t state_ = 1;
+};
+
 struct ScriptEngineGlobals {
   // Root slots: the predefined names fill 19 to 284; slot 18 stays clear.
   static constexpr int CLEARED_SLOT = 18;
@@ -28,7 +42,8 @@ struct ScriptEngineGlobals {
   ScriptEngineGlobals(const ScriptEngineGlobals&) = delete;
   ScriptEngineGlobals& operator=(const ScriptEngineGlobals&) = delete;
 
-  // Starts the heap and the table and seeds the names and strings; a
+  // Starts the heap and the table, seeds the names and strings and, once,
+  // the random generator from the clock; a
   // failure answers its status and leaves nothing the destructor misses.
   Status Init(ScriptHeapClient* client = nullptr);
 
@@ -49,6 +64,7 @@ struct ScriptEngineGlobals {
   ScriptCell* common_strings[COMMON_STRING_COUNT] = {};
   // Numbers of hidden activation variables, engine-wide and never reset.
   uint32_t hidden_variable_counter = 0;
+  ScriptRandomGenerator random;
 
  private:
   void Seed();

@@ -16,6 +16,8 @@ namespace {
 struct CountingHost : HostObject {
   explicit CountingHost(int* destroyed, ScriptCell* held = nullptr) : destroyed(destroyed), held(held) {}
   ~CountingHost() override { ++*destroyed; }
+  ScriptObjectCell* GetIdentity(ScriptObjectCell* self) override { return self; }
+  bool ReportsAsObject() override { return false; }
   void MarkReferences(ScriptHeap& heap) override {
     ++mark_calls;
     heap.Mark(held);
