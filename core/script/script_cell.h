@@ -40,6 +40,7 @@ enum CellKind : uint32_t {
 };
 
 // Object classes (header bits 2-6) the collector treats apart.
+inline constexpr uint32_t OBJECT_CLASS_ARRAY = 2;
 inline constexpr uint32_t OBJECT_CLASS_FUNCTION = 4;
 inline constexpr uint32_t OBJECT_CLASS_REGEXP = 7;
 inline constexpr uint32_t OBJECT_CLASS_OBJECT = 11;
@@ -124,18 +125,28 @@ struct ChainedRecordCell : ScriptCell {
   ScriptCell* words[3];
 };
 
-// Four entries of a property table. Attribute bit 3 says the name slot holds
-// no cell; bit 4 of the first attribute byte makes the block an enumeration
-// record, whose value slots pair up (0 with 1, 2 with 3).
-inline constexpr uint8_t PROPERTY_NAME_NOT_CELL = 0x08;
-inline constexpr uint8_t PROPERTY_ENUMERATION_RECORD = 0x10;
+// Four entries of a property table. A flag byte per entry: bits 0-2 the
+// attributes, bit 3 a key that is an index (and no cell), bit 4 a structure
+// entry of the indexed layout, whose value slots pair up (0 with 1, 2 with 3).
+// An entry is empty when its key and its flags are 0.
+inline constexpr uint8_t PROPERTY_READ_ONLY = 0x01;
+inline constexpr uint8_t PROPERTY_DONT_ENUM = 0x02;
+inline constexpr uint8_t PROPERTY_DONT_DELETE = 0x04;
+inline constexpr uint8_t PROPERTY_ATTRIBUTES = 0x07;
+inline constexpr uint8_t PROPERTY_INDEX_KEY = 0x08;
+inline constexpr uint8_t PROPERTY_STRUCTURE = 0x10;
+// In a store's attribute argument: replace an entry's attributes and write
+// even a read-only one.
+inline constexpr uint8_t PROPERTY_FORCE = 0x80;
 
 struct PropertyBlockCell;
 struct PropertyBlock {
   PropertyBlockCell* next;
-  uint8_t attributes[4];
-  ScriptCell* names[4];
+  uint8_t flags[4];
+  uintptr_t keys[4];  // an identifier, or an index when the flag says so
   EngineValue values[4];
+
+  ScriptCell* NameAt(int i) const noexcept { return reinterpret_cast<ScriptCell*>(keys[i]); }
 };
 
 // Kind 9: a chained property block.
@@ -159,6 +170,11 @@ struct FunctionObjectCell : ScriptObjectCell {
   ScriptCell* activation;
 };
 
+// Class 2: the length that the "length" property mirrors.
+struct ArrayObjectCell : ScriptObjectCell {
+  uint32_t length;
+};
+
 // Any object with the host bit.
 struct HostObjectCell : ScriptObjectCell {
   HostObject* host;
@@ -175,8 +191,11 @@ struct CachedPairNode {
 inline constexpr int GLOBAL_PROTOTYPE_COUNT = 16;
 inline constexpr int GLOBAL_CONSTRUCTOR_COUNT = 16;
 
-// A host object whose object flags are OBJECT_FLAGS_GLOBAL.
+// A host object whose object flags are OBJECT_FLAGS_GLOBAL. Its host
+// object is the runtime's host data; prototypes, constructors and the
+// cached-pair list are its 33 runtime slots.
 struct GlobalObjectCell : HostObjectCell {
+  uint32_t flags;  // 1 once an accessor is defined by index in the runtime
   ScriptCell* prototypes[GLOBAL_PROTOTYPE_COUNT];
   ScriptCell* constructors[GLOBAL_CONSTRUCTOR_COUNT];
   CachedPairNode* cached_pairs;

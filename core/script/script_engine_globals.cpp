@@ -45,6 +45,7 @@ Status ScriptEngineGlobals::Init(ScriptHeapClient* client) {
   random.Seed(static_cast<uint32_t>(static_cast<int64_t>(CurrentCoreClock()->WallMs())));
   RETURN_IF_ERROR(heap.Init(client));
   RETURN_IF_ERROR(identifiers.Init());
+  heap.SetIdentifierTable(&identifiers);
   return RecoveryFrame::Run([this] {
     for (ScriptCell*& slot : root_slots) heap.AddRootSlot(&slot);
     heap.AddRootSlot(&const_name);

@@ -30,6 +30,8 @@ struct ScriptEngineGlobals {
   static constexpr int ROOT_SLOT_COUNT = FIRST_PREDEFINED_SLOT + PREDEFINED_COUNT;
   static constexpr int RESERVED_WORD_COUNT = 29;
   static constexpr int PRIVATE_NAME_COUNT = 15;
+  // Predefined names by list position.
+  static constexpr int PREDEFINED_LENGTH = 140;
   // Common strings: 0-11 the type words, 12-111 "0" to "99", then one
   // character each for codes 0 to 126.
   static constexpr int COMMON_STRING_COUNT = 239;
@@ -39,6 +41,8 @@ struct ScriptEngineGlobals {
   static constexpr int COMMON_BUFFER_LENGTH = 625;
 
   ScriptEngineGlobals() noexcept = default;
+  // The table goes before the heap's last collections.
+  ~ScriptEngineGlobals() { heap.SetIdentifierTable(nullptr); }
   ScriptEngineGlobals(const ScriptEngineGlobals&) = delete;
   ScriptEngineGlobals& operator=(const ScriptEngineGlobals&) = delete;
 

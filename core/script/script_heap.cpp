@@ -7,6 +7,7 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
 #include "core/base/time/core_clock.h"
+#include "core/script/script_identifier.h"
 
 namespace {
 
@@ -160,6 +161,7 @@ Status ScriptHeap::Init(ScriptHeapClient* client) {
 ScriptHeap::~ScriptHeap() {
   // The engine around the heap is already gone.
   client_ = nullptr;
+  identifiers_ = nullptr;
   root_count_ = 0;
   protect_.Clear();
   running_context_ = nullptr;
@@ -409,17 +411,17 @@ void ScriptHeap::Drain() {
 
 void ScriptHeap::WalkProperties(PropertyBlock& block) noexcept {
   for (int i = 0; i < 4; ++i) {
-    bool name_not_cell = (block.attributes[i] & PROPERTY_NAME_NOT_CELL) != 0;
-    if (!name_not_cell && !block.names[i]) continue;
+    bool index_key = (block.flags[i] & PROPERTY_INDEX_KEY) != 0;
+    if (!index_key && !block.keys[i]) continue;
     PushValue(block.values[i]);
-    if (!name_not_cell) MarkOnly(block.names[i]);
+    if (!index_key) MarkOnly(block.NameAt(i));
   }
 }
 
 void ScriptHeap::ScanObject(ScriptObjectCell* object) {
   Push(object->prototype);
   PropertyBlock& own = object->properties;
-  if (own.attributes[0] & PROPERTY_ENUMERATION_RECORD) {
+  if (own.flags[0] & PROPERTY_STRUCTURE) {
     for (int pair = 0; pair < 4; pair += 2) {
       if (!own.values[pair].CarriesReference()) continue;
       MarkOnly(own.values[pair].AsCell());
@@ -645,7 +647,9 @@ void ScriptHeap::Collect(bool release_spares) {
   MarkRoots();
   RescanWhileOverflow();
   marking_ = false;
-  if (client_) client_->PurgeUnmarked(*this);
+  // Before the young cells get their grace, so that a young name nothing
+  // reached leaves the table now and its cell goes in the next collection.
+  if (identifiers_) identifiers_->Purge();
   marking_ = true;
   KeepYoung();
   marking_ = false;

@@ -10,6 +10,7 @@
 #include "core/base/status/status.h"
 #include "core/script/script_cell.h"
 
+class IdentifierTable;
 class ScriptHeap;
 
 // Engine structures outside the heap that hold cell references. A holder
@@ -87,8 +88,6 @@ class ProtectTable {
 class ScriptHeapClient {
  public:
   virtual ~ScriptHeapClient() = default;
-  // Marking is complete: weak tables drop the cells it did not reach.
-  virtual void PurgeUnmarked(ScriptHeap& heap) = 0;
   // Before a requested collection: the compiler's scratch buffer goes.
   virtual void ReleaseScratch() = 0;
   virtual bool AnyContextSuspended() = 0;
@@ -144,6 +143,9 @@ class ScriptHeap {
 
   Status Init(ScriptHeapClient* client = nullptr);
   bool Initialised() const noexcept { return initialised_; }
+  // The weak table that drops the names a mark phase did not reach; null
+  // detaches it.
+  void SetIdentifierTable(IdentifierTable* table) noexcept { identifiers_ = table; }
 
   // A block of at least `bytes` with its size word set, or null.
   ScriptCell* Allocate(size_t bytes) noexcept;
@@ -239,6 +241,7 @@ class ScriptHeap {
   bool overflow_ = false;
   bool no_context_suspended_ = false;
   ScriptHeapClient* client_ = nullptr;
+  IdentifierTable* identifiers_ = nullptr;
   const void* running_context_ = nullptr;
   uint32_t rounds_in_progress_ = 0;
 

@@ -9,6 +9,7 @@
 #include "core/base/status/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/script/script_heap.h"
+#include "core/script/script_identifier.h"
 
 namespace {
 
@@ -29,18 +30,10 @@ struct CountingHost : HostObject {
 
 class RecordingClient : public ScriptHeapClient {
  public:
-  void PurgeUnmarked(ScriptHeap&) override {
-    ++purges;
-    for (auto& [cell, dropped] : weak) {
-      if (!dropped && !cell->IsMarked()) dropped = true;
-    }
-  }
   void ReleaseScratch() override { ++scratch_releases; }
   bool AnyContextSuspended() override { return suspended; }
   int CollectionEnded() override { return hook_answer; }
 
-  std::map<ScriptCell*, bool> weak;  // cell -> dropped by a purge (then never read)
-  int purges = 0;
   int scratch_releases = 0;
   bool suspended = false;
   int hook_answer = 1;
@@ -82,8 +75,8 @@ class ScriptHeapTest : public ::testing::Test {
     auto* block =
         static_cast<PropertyBlockCell*>(heap_.AllocateCell(sizeof(PropertyBlockCell), KindBits(CELL_KIND_PROPERTY_BLOCK)));
     block->block.next = next;
-    std::fill_n(block->block.attributes, 4, 0);
-    std::fill_n(block->block.names, 4, nullptr);
+    std::fill_n(block->block.flags, 4, 0);
+    std::fill_n(block->block.keys, 4, 0);
     for (EngineValue& value : block->block.values) value = EngineValue();
     return block;
   }
@@ -274,23 +267,23 @@ TEST_F(ScriptHeapTest, PropertyWalkFollowsUsedEntriesOnly) {
   PropertyBlock& own = object->properties;
   ScriptCell* name = MakeIdentifier();
   ScriptCell* named_value = MakeHost(&destroyed);
-  own.names[0] = name;
+  own.keys[0] = reinterpret_cast<uintptr_t>(name);
   own.values[0] = EngineValue::Reference(TAG_OBJECT, named_value);
   // An entry whose name slot holds no cell: the value is followed, the name not.
-  own.attributes[1] = PROPERTY_NAME_NOT_CELL;
-  own.names[1] = reinterpret_cast<ScriptCell*>(uintptr_t{0x7});
+  own.flags[1] = PROPERTY_INDEX_KEY;
+  own.keys[1] = 0x7;
   ScriptCell* unnamed_value = MakeHost(&destroyed);
   own.values[1] = EngineValue::Reference(TAG_STRING, unnamed_value);
   // An unused entry keeps nothing, and a number is no reference.
   own.values[2] = EngineValue::Reference(TAG_OBJECT, MakeHost(&destroyed));
-  own.names[3] = MakeIdentifier();
+  own.keys[3] = reinterpret_cast<uintptr_t>(MakeIdentifier());
   own.values[3] = EngineValue::Number(1.5);
   // A chain of twenty-five blocks, each holding one object.
   PropertyBlockCell* chain = nullptr;
   std::vector<ScriptCell*> chained;
   for (int i = 0; i < 25; ++i) {
     chain = MakeBlock(chain);
-    chain->block.names[2] = MakeIdentifier();
+    chain->block.keys[2] = reinterpret_cast<uintptr_t>(MakeIdentifier());
     chained.push_back(MakeHost(&destroyed));
     chain->block.values[2] = EngineValue::Reference(TAG_OBJECT, chained.back());
   }
@@ -378,14 +371,16 @@ TEST_F(ScriptHeapTest, GlobalObjectFollowsItsTablesAndFreesItsPairs) {
 
 TEST_F(ScriptHeapTest, YoungCellsLiveOneCollectionWithWhatTheyReference) {
   int destroyed = 0;
-  ScriptCell* name = MakeIdentifier(CELL_YOUNG);
-  client_.weak[name] = false;
+  IdentifierTable names(heap_);
+  ASSERT_TRUE(names.Init().IsOk());
+  heap_.SetIdentifierTable(&names);
+  ScriptIdentifier* name = names.Intern(std::string_view("young"));
   HostObjectCell* young = MakeHost(&destroyed, nullptr, CELL_YOUNG);
   HostObjectCell* kept_by_young = MakeHost(&destroyed);
   young->prototype = kept_by_young;
 
   heap_.Collect(false);
-  EXPECT_TRUE(client_.weak[name]);  // dropped from the weak table at once
+  EXPECT_EQ(names.FindNarrow("young"), nullptr);  // dropped from the table at once
   EXPECT_TRUE(Alive(name));
   EXPECT_EQ(destroyed, 0);
   EXPECT_EQ(young->header & CELL_YOUNG, 0u);
@@ -395,9 +390,11 @@ TEST_F(ScriptHeapTest, YoungCellsLiveOneCollectionWithWhatTheyReference) {
 
   // A young cell that stays reachable keeps its grace for later.
   heap_.AddRootSlot(&root_);
-  root_ = MakeIdentifier(CELL_YOUNG);
+  root_ = names.Intern(std::string_view("kept"));
   heap_.Collect(false);
   EXPECT_NE(root_->header & CELL_YOUNG, 0u);
+  EXPECT_EQ(names.FindNarrow("kept"), root_);
+  heap_.SetIdentifierTable(nullptr);
 }
 
 TEST_F(ScriptHeapTest, CollectionRequestsAndThresholds) {

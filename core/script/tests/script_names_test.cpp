@@ -10,29 +10,13 @@
 
 namespace {
 
-// The engine's side of a collection, as far as names go.
-class PurgingClient : public ScriptHeapClient {
- public:
-  void PurgeUnmarked(ScriptHeap&) override {
-    if (table) table->Purge();
-  }
-  void ReleaseScratch() override {}
-  bool AnyContextSuspended() override { return false; }
-  int CollectionEnded() override { return 1; }
-  IdentifierTable* table = nullptr;
-};
-
 std::u16string Wide(std::string_view text) { return std::u16string(text.begin(), text.end()); }
 
 class ScriptNamesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    client_.table = &g_.identifiers;
-    ASSERT_TRUE(g_.Init(&client_).IsOk());
-  }
+  void SetUp() override { ASSERT_TRUE(g_.Init().IsOk()); }
   std::u16string Text(const StringCell* string) { return std::u16string(StringText(string)); }
 
-  PurgingClient client_;
   ScriptEngineGlobals g_;
 };
 
