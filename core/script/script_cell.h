@@ -69,20 +69,7 @@ struct FreeBlock : ScriptCell {
 };
 
 struct ScriptObjectCell;
-
-// The host side of a host-backed object. Only the operations the heap and
-// the value rules call are declared here; the property and call operations
-// come with the object model.
-class HostObject {
- public:
-  virtual ~HostObject() = default;
-  // The engine object this one stands for; `self` when it stands for itself.
-  virtual ScriptObjectCell* GetIdentity(ScriptObjectCell* self) = 0;
-  // Queues every cell the host object holds, through ScriptHeap::Mark.
-  virtual void MarkReferences(ScriptHeap& heap) = 0;
-  // Whether a host function answers "object" to typeof.
-  virtual bool ReportsAsObject() = 0;
-};
+class HostObject;  // core/script/host_object.h
 
 // Kind 1: capacity and used length in characters, then the characters.
 struct CharBufferCell : ScriptCell {

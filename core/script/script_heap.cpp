@@ -7,6 +7,7 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
 #include "core/base/time/core_clock.h"
+#include "core/script/host_object.h"
 #include "core/script/script_identifier.h"
 
 namespace {

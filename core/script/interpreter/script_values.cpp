@@ -6,6 +6,7 @@
 
 #include "core/base/strings/integer_text.h"
 #include "core/base/time/calendar.h"
+#include "core/script/host_object.h"
 #include "core/script/script_date.h"
 #include "core/script/script_engine_globals.h"
 #include "core/script/script_identifier.h"
@@ -159,8 +160,8 @@ ScriptObjectCell* ResolveHostProxy(ScriptObjectCell* object) {
   while (object && object->IsHost()) {
     HostObject* host = static_cast<HostObjectCell*>(object)->host;
     if (!host) break;
-    ScriptObjectCell* identity = host->GetIdentity(object);
-    if (!identity || identity == object) break;
+    ScriptObjectCell* identity = nullptr;
+    if (host->GetIdentity(&identity) < 0 || !identity || identity == object) break;
     object = identity;
   }
   return object;

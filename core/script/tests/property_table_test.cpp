@@ -9,6 +9,7 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/script/host_object.h"
 #include "core/script/interpreter/property_table.h"
 #include "core/script/script_engine_globals.h"
 #include "core/script/script_string.h"
@@ -317,9 +318,6 @@ TEST_F(PropertyTableTest, GlobalObjectRecord) {
   struct Host : HostObject {
     explicit Host(int* destroyed) : destroyed(destroyed) {}
     ~Host() override { ++*destroyed; }
-    ScriptObjectCell* GetIdentity(ScriptObjectCell* self) override { return self; }
-    void MarkReferences(ScriptHeap&) override {}
-    bool ReportsAsObject() override { return false; }
     int* destroyed;
   };
   int destroyed = 0;

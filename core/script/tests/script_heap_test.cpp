@@ -8,6 +8,7 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/script/host_object.h"
 #include "core/script/script_heap.h"
 #include "core/script/script_identifier.h"
 
@@ -17,8 +18,6 @@ namespace {
 struct CountingHost : HostObject {
   explicit CountingHost(int* destroyed, ScriptCell* held = nullptr) : destroyed(destroyed), held(held) {}
   ~CountingHost() override { ++*destroyed; }
-  ScriptObjectCell* GetIdentity(ScriptObjectCell* self) override { return self; }
-  bool ReportsAsObject() override { return false; }
   void MarkReferences(ScriptHeap& heap) override {
     ++mark_calls;
     heap.Mark(held);

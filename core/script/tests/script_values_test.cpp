@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/base/time/core_clock.h"
+#include "core/script/host_object.h"
 #include "core/script/interpreter/script_values.h"
 #include "core/script/script_engine_globals.h"
 #include "core/script/script_string.h"
@@ -173,8 +174,11 @@ TEST_F(ScriptValuesTest, Relations) {
 // A host object that stands for another engine object.
 struct ProxyHost : HostObject {
   explicit ProxyHost(ScriptObjectCell* target, bool plain = false) : target(target), plain(plain) {}
-  ScriptObjectCell* GetIdentity(ScriptObjectCell* self) override { return target ? target : self; }
-  void MarkReferences(ScriptHeap&) override {}
+  int32_t GetIdentity(ScriptObjectCell** object) override {
+    if (!target) return HostObject::GetIdentity(object);
+    *object = target;
+    return 0;
+  }
   bool ReportsAsObject() override { return plain; }
   ScriptObjectCell* target;
   bool plain;
@@ -190,6 +194,7 @@ TEST_F(ScriptValuesTest, Equality) {
     if (host) {
       object->header |= CELL_HOST;
       object->host = host;
+      host->AttachEngineObject(object);
     }
     roots[slot] = object;
     return EngineValue::Reference(TAG_OBJECT, object);
@@ -248,6 +253,7 @@ TEST_F(ScriptValuesTest, TypeOfAndLooksUndefined) {
     if (host) {
       object->header |= CELL_HOST;
       object->host = host;
+      host->AttachEngineObject(object);
     }
     roots[slot] = object;
     return EngineValue::Reference(TAG_OBJECT, object);
