@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <string>
 
@@ -46,9 +47,25 @@ class ScriptValuesTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(g_.Init().IsOk()); }
   EngineValue S(std::u16string_view text) { return EngineValue::Reference(TAG_STRING, MakeString(g_, text)); }
+  // An object kept by a root slot of its own; with a host, a host object.
+  EngineValue MakeObject(uint32_t object_class, HostObject* host, uint32_t extra = 0) {
+    auto* object =
+        static_cast<HostObjectCell*>(g_.heap.AllocateCell(sizeof(HostObjectCell), ClassBits(object_class) | extra));
+    std::memset(reinterpret_cast<char*>(object) + sizeof(ScriptCell), 0, sizeof(HostObjectCell) - sizeof(ScriptCell));
+    for (EngineValue& value : object->properties.values) value = EngineValue();
+    if (host) {
+      object->header |= CELL_HOST;
+      object->host = host;
+      host->AttachEngineObject(object);
+    }
+    roots_.push_back(object);
+    g_.heap.AddRootSlot(&roots_.back());
+    return EngineValue::Reference(TAG_OBJECT, object);
+  }
   std::u16string Text(const StringCell* string) { return std::u16string(StringText(string)); }
   std::u16string Text(const EngineValue& value) { return Text(reinterpret_cast<StringCell*>(value.AsCell())); }
   ScriptEngineGlobals g_;
+  std::deque<ScriptCell*> roots_;
 };
 
 TEST(ScriptArithmetic, BinaryOperatorTables) {
@@ -185,25 +202,12 @@ struct ProxyHost : HostObject {
 };
 
 TEST_F(ScriptValuesTest, Equality) {
-  ScriptCell* roots[4] = {};
-  for (ScriptCell*& root : roots) g_.heap.AddRootSlot(&root);
-  auto make_object = [&](uint32_t object_class, HostObject* host, int slot) {
-    auto* object = static_cast<HostObjectCell*>(g_.heap.AllocateCell(sizeof(HostObjectCell), ClassBits(object_class)));
-    std::memset(reinterpret_cast<char*>(object) + sizeof(ScriptCell), 0, sizeof(HostObjectCell) - sizeof(ScriptCell));
-    for (EngineValue& value : object->properties.values) value = EngineValue();
-    if (host) {
-      object->header |= CELL_HOST;
-      object->host = host;
-      host->AttachEngineObject(object);
-    }
-    roots[slot] = object;
-    return EngineValue::Reference(TAG_OBJECT, object);
-  };
-  EngineValue plain = make_object(OBJECT_CLASS_OBJECT, nullptr, 0);
-  EngineValue other = make_object(OBJECT_CLASS_OBJECT, nullptr, 1);
-  EngineValue proxy = make_object(OBJECT_CLASS_OBJECT, new ProxyHost(reinterpret_cast<ScriptObjectCell*>(plain.AsCell())), 2);
+  EngineValue plain = MakeObject(OBJECT_CLASS_OBJECT, nullptr);
+  EngineValue other = MakeObject(OBJECT_CLASS_OBJECT, nullptr);
+  EngineValue proxy = MakeObject(OBJECT_CLASS_OBJECT, new ProxyHost(reinterpret_cast<ScriptObjectCell*>(plain.AsCell())));
   EngineValue proxy_of_proxy =
-      make_object(OBJECT_CLASS_OBJECT, new ProxyHost(reinterpret_cast<ScriptObjectCell*>(proxy.AsCell())), 3);
+      MakeObject(OBJECT_CLASS_OBJECT, new ProxyHost(reinterpret_cast<ScriptObjectCell*>(proxy.AsCell())));
+  EngineValue self_host = MakeObject(OBJECT_CLASS_OBJECT, new ProxyHost(nullptr));
 
   struct Case {
     EngineValue a, b;
@@ -233,6 +237,8 @@ TEST_F(ScriptValuesTest, Equality) {
       {S(u"x"), plain, false, LOOSE_CONVERT_SECOND},
       {EngineValue::Boolean(true), plain, false, LOOSE_CONVERT_SECOND},
       {plain, EngineValue::Null(), false, LOOSE_UNEQUAL},
+      {self_host, self_host, true, LOOSE_EQUAL},
+      {self_host, plain, false, LOOSE_UNEQUAL},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
@@ -243,21 +249,6 @@ TEST_F(ScriptValuesTest, Equality) {
 }
 
 TEST_F(ScriptValuesTest, TypeOfAndLooksUndefined) {
-  ScriptCell* roots[3] = {};
-  for (ScriptCell*& root : roots) g_.heap.AddRootSlot(&root);
-  auto make = [&](uint32_t object_class, HostObject* host, uint32_t extra, int slot) {
-    auto* object =
-        static_cast<HostObjectCell*>(g_.heap.AllocateCell(sizeof(HostObjectCell), ClassBits(object_class) | extra));
-    std::memset(reinterpret_cast<char*>(object) + sizeof(ScriptCell), 0, sizeof(HostObjectCell) - sizeof(ScriptCell));
-    for (EngineValue& value : object->properties.values) value = EngineValue();
-    if (host) {
-      object->header |= CELL_HOST;
-      object->host = host;
-      host->AttachEngineObject(object);
-    }
-    roots[slot] = object;
-    return EngineValue::Reference(TAG_OBJECT, object);
-  };
   struct Case {
     EngineValue value;
     std::u16string_view type;
@@ -273,9 +264,9 @@ TEST_F(ScriptValuesTest, TypeOfAndLooksUndefined) {
       {Dbl(-0.0), u"number", false},
       {N(NaN), u"number", false},
       {N(0.1), u"number", true},
-      {make(OBJECT_CLASS_OBJECT, nullptr, 0, 0), u"object", true},
-      {make(OBJECT_CLASS_FUNCTION, nullptr, 0, 1), u"function", true},
-      {make(OBJECT_CLASS_FUNCTION, new ProxyHost(nullptr), CELL_LOOKS_UNDEFINED, 2), u"undefined", false},
+      {MakeObject(OBJECT_CLASS_OBJECT, nullptr), u"object", true},
+      {MakeObject(OBJECT_CLASS_FUNCTION, nullptr), u"function", true},
+      {MakeObject(OBJECT_CLASS_FUNCTION, new ProxyHost(nullptr), CELL_LOOKS_UNDEFINED), u"undefined", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Text(ScriptTypeOf(g_, c.value)), c.type);
