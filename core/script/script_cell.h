@@ -202,7 +202,11 @@ struct CompiledFunctionCell : ScriptCell {
   uint32_t code_length;
   uint32_t line_count;
   uint32_t stack_size;
-  uintptr_t native_fields[3];
+  // Zero for compiled code; a native library function's step routine, its
+  // script version (a record of this kind, or none) and a selector.
+  uintptr_t native_step;
+  ScriptCell* native_script;
+  uintptr_t native_selector;
   ScriptCell* source_info;
   uint32_t function_index;
   uint32_t script_id;

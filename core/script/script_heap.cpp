@@ -475,6 +475,7 @@ void ScriptHeap::Scan(ScriptCell* cell) {
       if (!(program->flags & COMPILED_SLOT_MODE)) Push(program->parameter_names);
       Push(program->constants);
       Push(program->source_info);
+      Push(program->native_script);
       break;
     }
     case CELL_KIND_CELL_ARRAY: {

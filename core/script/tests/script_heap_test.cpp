@@ -200,6 +200,18 @@ TEST_F(ScriptHeapTest, RootsProtectionsAndHoldersKeepCells) {
   EXPECT_EQ(heap_.Stats().chunk_count, 0u);  // an empty chunk goes back at once
 }
 
+TEST_F(ScriptHeapTest, AMarkOutsideACollectionHidesNothing) {
+  int destroyed = 0;
+  heap_.AddRootSlot(&root_);
+  CellArrayCell* array = MakeArray(1);
+  array->Cells()[0] = MakeHost(&destroyed);
+  root_ = array;
+  heap_.Mark(array);
+  EXPECT_FALSE(array->IsMarked());
+  heap_.Collect(false);
+  EXPECT_EQ(destroyed, 0);
+}
+
 TEST_F(ScriptHeapTest, MarkingFollowsEachKindsReferences) {
   int destroyed = 0;
   heap_.AddRootSlot(&root_);
@@ -239,6 +251,7 @@ TEST_F(ScriptHeapTest, MarkingFollowsEachKindsReferences) {
     program->constants = MakeArray(1);
     static_cast<CellArrayCell*>(program->constants)->Cells()[0] = MakeHost(&destroyed);
     program->source_info = MakeHost(&destroyed);
+    program->native_script = MakeHost(&destroyed);
     return program;
   };
   CompiledFunctionCell* named = make_program(0);
@@ -252,7 +265,7 @@ TEST_F(ScriptHeapTest, MarkingFollowsEachKindsReferences) {
   EXPECT_EQ(destroyed, 2);  // the garbage and the slot-mode record's names word
   EXPECT_FALSE(Alive(slotted_names));
   for (ScriptCell* cell : {buffer, static_cast<ScriptCell*>(string), by_value, inline_vector->link, record->words[0],
-                           record->words[2], named->name, named->parameter_names, named->source_info,
+                           record->words[2], named->name, named->parameter_names, named->source_info, named->native_script,
                            slotted->name, slotted->constants}) {
     EXPECT_TRUE(Alive(cell));
   }

@@ -168,6 +168,15 @@ TEST_F(ScriptNamesTest, TheTableGrowsAndFindsEveryName) {
   EXPECT_EQ(g_.identifiers.FindNarrow(""), g_.identifiers.Find(u""));
 }
 
+TEST_F(ScriptNamesTest, LongNamesKeepTheirWholeText) {
+  std::u16string long_name(70000, u'n');
+  ScriptIdentifier* name = g_.identifiers.FindOrIntern(std::u16string_view(long_name));
+  EXPECT_EQ(name->Text(), long_name);
+  std::u16string shorter(70000 - 65536, u'n');
+  EXPECT_EQ(g_.identifiers.Find(shorter), nullptr);
+  EXPECT_EQ(g_.identifiers.Find(long_name), name);
+}
+
 TEST_F(ScriptNamesTest, GeneratedAndValueNames) {
   struct Case {
     uint32_t value;
@@ -246,6 +255,19 @@ TEST_F(ScriptNamesTest, ViewsShareAndAppendsNeverChangeOthers) {
   StringCell* own = CopyString(g_, word);
   EXPECT_NE(own->buffer, word->buffer);
   EXPECT_TRUE(StringsEqual(own, word));
+}
+
+TEST_F(ScriptNamesTest, AViewPastTwentyFourBitsIsACopy) {
+  constexpr uint32_t LENGTH = 0x1000010;
+  StringCell* large = MakeStringOfLength(g_, LENGTH);
+  char16_t* chars = large->buffer->Chars();
+  for (uint32_t i = 0; i < LENGTH; ++i) chars[i] = static_cast<char16_t>(u'a' + i % 7);
+  StringCell* near = MakeSubstring(g_, large, 0xfffff0, 3);
+  EXPECT_EQ(near->buffer, large->buffer);
+  StringCell* far = MakeSubstring(g_, large, 0x1000005, 3);
+  EXPECT_NE(far->buffer, large->buffer);
+  EXPECT_EQ(Text(far), StringText(large).substr(0x1000005, 3));
+  EXPECT_EQ(Text(near), StringText(large).substr(0xfffff0, 3));
 }
 
 TEST_F(ScriptNamesTest, CompareAndEqual) {
