@@ -1,6 +1,7 @@
 // Interning and a 12-name property look-up against std::unordered_map.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,10 +12,27 @@
 
 namespace {
 
+// Names of 3 to 12 letters, as scripts write them.
 std::vector<std::u16string> Names(size_t count) {
   std::vector<std::u16string> names;
+  uint32_t seed = 2024;
+  while (names.size() < count) {
+    seed = seed * 1103515245 + 12345;
+    std::u16string name;
+    for (size_t length = 3 + (seed >> 16) % 10; name.size() < length;) {
+      seed = seed * 1103515245 + 12345;
+      name += char16_t(u'a' + (seed >> 16) % 26);
+    }
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  return names;
+}
+
+// "item0", "item1", ...: sequences the 16-bit name hash spreads badly.
+std::vector<std::u16string> NumberedNames(size_t count) {
+  std::vector<std::u16string> names;
   for (size_t i = 0; i < count; ++i) {
-    std::u16string name = u"property";
+    std::u16string name = u"item";
     for (size_t n = i; n; n /= 10) name += char16_t(u'0' + n % 10);
     names.push_back(name);
   }
@@ -24,7 +42,7 @@ std::vector<std::u16string> Names(size_t count) {
 void IdentifierLookup(benchmark::State& state) {
   ScriptEngineGlobals globals;
   if (!globals.Init().IsOk()) return state.SkipWithError("no engine");
-  auto names = Names(size_t(state.range(0)));
+  auto names = state.range(1) ? NumberedNames(size_t(state.range(0))) : Names(size_t(state.range(0)));
   for (const auto& name : names) globals.identifiers.FindOrIntern(std::u16string_view(name));
   for (auto _ : state) {
     for (const auto& name : names) benchmark::DoNotOptimize(globals.identifiers.Find(name));
@@ -33,7 +51,7 @@ void IdentifierLookup(benchmark::State& state) {
 }
 
 void StdMapTextLookup(benchmark::State& state) {
-  auto names = Names(size_t(state.range(0)));
+  auto names = state.range(1) ? NumberedNames(size_t(state.range(0))) : Names(size_t(state.range(0)));
   std::unordered_map<std::u16string_view, int> map;
   for (const auto& name : names) map.emplace(name, 1);
   for (auto _ : state) {
@@ -75,7 +93,8 @@ void StdMapPropertyLookup(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(IdentifierLookup)->Arg(300)->Arg(5000);
-BENCHMARK(StdMapTextLookup)->Arg(300)->Arg(5000);
+// Second argument 1: numbered names.
+BENCHMARK(IdentifierLookup)->Args({300, 0})->Args({5000, 0})->Args({5000, 1});
+BENCHMARK(StdMapTextLookup)->Args({300, 0})->Args({5000, 0})->Args({5000, 1});
 BENCHMARK(PropertyLookup);
 BENCHMARK(StdMapPropertyLookup);

@@ -211,20 +211,8 @@ uint32_t LinearIndexPosition(PropertyBlock& table, uint32_t n) noexcept {
 
 // ---- Lookups ----
 
-bool PropertyTable::FindName(PropertyBlock& table, const ScriptCell* name, PropertyEntry* entry) noexcept {
+bool PropertyTable::FindIndexedName(PropertyBlock& table, const ScriptCell* name, PropertyEntry* entry) noexcept {
   uintptr_t key = reinterpret_cast<uintptr_t>(name);
-  if (!IsIndexed(table)) {
-    for (PropertyBlock* block = &table; block; block = Next(block)) {
-      for (int i = 0; i < 4; ++i) {
-        if (IsEmpty(block, i)) return false;
-        if (!IsIndexEntry(block, i) && block->keys[i] == key) {
-          *entry = {block, i};
-          return true;
-        }
-      }
-    }
-    return false;
-  }
   CellArrayCell* index = ArrayOf(table, NAME_INDEX);
   if (!index) return false;
   ScriptCell** pair = FindPair(index, key);

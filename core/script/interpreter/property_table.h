@@ -39,7 +39,21 @@ class PropertyTable {
 
   static bool IsIndexed(const PropertyBlock& table) noexcept { return (table.flags[0] & PROPERTY_STRUCTURE) != 0; }
 
-  static bool FindName(PropertyBlock& table, const ScriptCell* name, PropertyEntry* entry) noexcept;
+  static bool FindName(PropertyBlock& table, const ScriptCell* name, PropertyEntry* entry) noexcept {
+    if (IsIndexed(table)) return FindIndexedName(table, name, entry);
+    // Empty entries hold key 0, which no name matches.
+    uintptr_t key = reinterpret_cast<uintptr_t>(name);
+    for (PropertyBlock* block = &table;;) {
+      for (int i = 0; i < 4; ++i) {
+        if (block->keys[i] == key && !(block->flags[i] & PROPERTY_INDEX_KEY)) {
+          *entry = {block, i};
+          return true;
+        }
+      }
+      if (!block->next) return false;
+      block = &block->next->block;
+    }
+  }
   // *count is the number of index entries below `index`: where it goes.
   static bool FindIndex(PropertyBlock& table, uint32_t index, PropertyEntry* entry, uint32_t* count) noexcept;
 
@@ -59,6 +73,7 @@ class PropertyTable {
   static bool IndexAt(PropertyBlock& table, uint32_t n, PropertyEntry* entry) noexcept;
 
  private:
+  static bool FindIndexedName(PropertyBlock& table, const ScriptCell* name, PropertyEntry* entry) noexcept;
   static void ConvertToIndexed(ScriptHeap& heap, PropertyBlock& table);
 };
 
