@@ -44,8 +44,18 @@ inline constexpr uint32_t OBJECT_CLASS_ARRAY = 2;
 inline constexpr uint32_t OBJECT_CLASS_FUNCTION = 4;
 inline constexpr uint32_t OBJECT_CLASS_REGEXP = 7;
 inline constexpr uint32_t OBJECT_CLASS_OBJECT = 11;
-// Object flags (bits 7-10) of a runtime's global object.
+// Object flags (bits 7-10): every object the engine makes, and a runtime's
+// global object.
+inline constexpr uint32_t OBJECT_FLAGS_PLAIN = 13;
 inline constexpr uint32_t OBJECT_FLAGS_GLOBAL = 14;
+// Object classes of the primitive wrappers.
+inline constexpr uint32_t OBJECT_CLASS_BOOLEAN = 1;
+inline constexpr uint32_t OBJECT_CLASS_STRING = 5;
+inline constexpr uint32_t OBJECT_CLASS_NUMBER = 6;
+// Prototype slots of a global object by built-in class.
+inline constexpr int BUILTIN_NUMBER = 2;
+inline constexpr int BUILTIN_BOOLEAN = 3;
+inline constexpr int BUILTIN_STRING = 5;
 
 inline constexpr uint32_t KindBits(uint32_t kind) noexcept { return kind << CELL_KIND_SHIFT; }
 inline constexpr uint32_t ClassBits(uint32_t object_class) noexcept {

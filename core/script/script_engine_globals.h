@@ -32,6 +32,8 @@ struct ScriptEngineGlobals {
   static constexpr int PRIVATE_NAME_COUNT = 15;
   // Predefined names by list position.
   static constexpr int PREDEFINED_LENGTH = 140;
+  // The private name "65538": a wrapper's primitive value.
+  static constexpr int PREDEFINED_PRIMITIVE_SLOT = 172;
   // Common strings: 0-11 the type words, 12-111 "0" to "99", then one
   // character each for codes 0 to 126.
   static constexpr int COMMON_STRING_COUNT = 239;

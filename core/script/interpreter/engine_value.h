@@ -11,7 +11,9 @@
 #include <cstring>
 
 struct ScriptCell;  // a block of the script heap
+struct GlobalObjectCell;
 struct ScriptEngineGlobals;
+struct ScriptObjectCell;
 struct StringCell;
 
 inline constexpr int32_t DOUBLE_TAG_MAX = 0x7ffffff8;
@@ -78,6 +80,9 @@ class EngineValue {
   StringCell* ToString(ScriptEngineGlobals& globals) const;
   // An array index stays (or becomes) a number, anything else a string.
   EngineValue ToPropertyKey(ScriptEngineGlobals& globals) const;
+  // An object as it is; a primitive in a wrapper of the runtime's
+  // prototype; null for undefined and null (the caller's TypeError).
+  ScriptObjectCell* ToObject(ScriptEngineGlobals& globals, GlobalObjectCell* runtime) const;
 
   void SetUndefined() noexcept { Set(TAG_UNDEFINED, 0); }
   void SetNull() noexcept { Set(TAG_NULL, 0); }

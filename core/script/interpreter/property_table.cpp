@@ -567,7 +567,7 @@ void SetLength(ScriptEngineGlobals& globals, ArrayObjectCell* array, uint32_t le
 
 ArrayObjectCell* ScriptArray::Create(ScriptEngineGlobals& globals, ScriptObjectCell* prototype) {
   auto* array = static_cast<ArrayObjectCell*>(
-      globals.heap.AllocateCell(sizeof(ArrayObjectCell), ClassBits(OBJECT_CLASS_ARRAY)));
+      globals.heap.AllocateCell(sizeof(ArrayObjectCell), ClassBits(OBJECT_CLASS_ARRAY) | KindBits(OBJECT_FLAGS_PLAIN)));
   InitObject(array, prototype, sizeof(ArrayObjectCell));
   PropertyTable::AddName(globals.heap, array->properties, globals.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH),
                          PROPERTY_DONT_ENUM | PROPERTY_DONT_DELETE, EngineValue::Int32(0));

@@ -2,11 +2,13 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include "core/base/strings/integer_text.h"
 #include "core/base/time/calendar.h"
 #include "core/script/host_object.h"
+#include "core/script/interpreter/property_table.h"
 #include "core/script/script_date.h"
 #include "core/script/script_engine_globals.h"
 #include "core/script/script_identifier.h"
@@ -146,6 +148,44 @@ EngineValue EngineValue::ToPropertyKey(ScriptEngineGlobals& globals) const {
   uint32_t index = ParseArrayIndex(text.data(), text.data() + text.size());
   if (index != NOT_ARRAY_INDEX) return UnsignedValue(index);
   return EngineValue::Reference(TAG_STRING, string);
+}
+
+ScriptObjectCell* EngineValue::ToObject(ScriptEngineGlobals& globals, GlobalObjectCell* runtime) const {
+  uint32_t object_class;
+  int builtin;
+  switch (Tag()) {
+    case TAG_OBJECT:
+      return AsObject(*this);
+    case TAG_UNDEFINED:
+    case TAG_NULL:
+    case TAG_CELL:
+      return nullptr;
+    case TAG_BOOLEAN:
+      object_class = OBJECT_CLASS_BOOLEAN;
+      builtin = BUILTIN_BOOLEAN;
+      break;
+    case TAG_STRING:
+      object_class = OBJECT_CLASS_STRING;
+      builtin = BUILTIN_STRING;
+      break;
+    default:
+      object_class = OBJECT_CLASS_NUMBER;
+      builtin = BUILTIN_NUMBER;
+      break;
+  }
+  auto* wrapper = static_cast<ScriptObjectCell*>(globals.heap.AllocateCell(
+      sizeof(ScriptObjectCell), ClassBits(object_class) | KindBits(OBJECT_FLAGS_PLAIN)));
+  std::memset(reinterpret_cast<char*>(wrapper) + sizeof(ScriptCell), 0, sizeof(ScriptObjectCell) - sizeof(ScriptCell));
+  for (EngineValue& value : wrapper->properties.values) value = EngineValue();
+  wrapper->prototype = static_cast<ScriptObjectCell*>(runtime ? runtime->prototypes[builtin] : nullptr);
+  // Both entries fit the embedded block, so nothing below allocates.
+  PropertyTable::AddName(globals.heap, wrapper->properties,
+                         globals.Predefined(ScriptEngineGlobals::PREDEFINED_PRIMITIVE_SLOT), PROPERTY_DONT_ENUM, *this);
+  if (IsString()) {
+    PropertyTable::AddName(globals.heap, wrapper->properties, globals.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH),
+                           PROPERTY_ATTRIBUTES, EngineValue::Number(AsString(*this)->length));
+  }
+  return wrapper;
 }
 
 EngineValue ScriptTruncate(const EngineValue& value) noexcept {

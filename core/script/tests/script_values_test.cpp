@@ -8,6 +8,7 @@
 
 #include "core/base/time/core_clock.h"
 #include "core/script/host_object.h"
+#include "core/script/interpreter/property_table.h"
 #include "core/script/interpreter/script_values.h"
 #include "core/script/script_engine_globals.h"
 #include "core/script/script_string.h"
@@ -353,6 +354,47 @@ TEST_F(ScriptValuesTest, PropertyKeys) {
   const TruncateCase truncations[] = {{N(-1.9), I(-1)}, {N(NaN), I(0)}, {N(INF), I(0)}, {N(-0.5), D(-0.0)},
                                       {N(3e9 + 0.5), D(3e9)}};
   for (const TruncateCase& c : truncations) EXPECT_TRUE(Is(ScriptTruncate(c.value), c.want));
+}
+
+TEST_F(ScriptValuesTest, ToObjectWrapsPrimitives) {
+  ScriptCell* root = nullptr;
+  g_.heap.AddRootSlot(&root);
+  GlobalObjectCell* runtime = ScriptGlobalObject::Create(g_.heap, nullptr);
+  root = runtime;
+  runtime->prototypes[BUILTIN_NUMBER] = reinterpret_cast<HostObjectCell*>(MakeObject(OBJECT_CLASS_OBJECT, nullptr).AsCell());
+  runtime->prototypes[BUILTIN_BOOLEAN] = reinterpret_cast<HostObjectCell*>(MakeObject(OBJECT_CLASS_OBJECT, nullptr).AsCell());
+  runtime->prototypes[BUILTIN_STRING] = reinterpret_cast<HostObjectCell*>(MakeObject(OBJECT_CLASS_OBJECT, nullptr).AsCell());
+  struct Case {
+    EngineValue value;
+    uint32_t object_class;
+    int builtin;
+  };
+  const Case cases[] = {{EngineValue::Boolean(true), OBJECT_CLASS_BOOLEAN, BUILTIN_BOOLEAN},
+                        {N(2.5), OBJECT_CLASS_NUMBER, BUILTIN_NUMBER},
+                        {N(7), OBJECT_CLASS_NUMBER, BUILTIN_NUMBER},
+                        {S(u"abc"), OBJECT_CLASS_STRING, BUILTIN_STRING}};
+  ScriptCell* hidden = g_.Predefined(ScriptEngineGlobals::PREDEFINED_PRIMITIVE_SLOT);
+  EXPECT_EQ(static_cast<ScriptIdentifier*>(hidden)->Text(), u"65538");
+  for (const Case& c : cases) {
+    ScriptObjectCell* wrapper = c.value.ToObject(g_, runtime);
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->ObjectClass(), c.object_class);
+    EXPECT_EQ(wrapper->prototype, runtime->prototypes[c.builtin]);
+    PropertyEntry entry;
+    ASSERT_TRUE(PropertyTable::FindName(wrapper->properties, hidden, &entry));
+    EXPECT_TRUE(ScriptStrictEquals(entry.Value(), c.value));
+    bool has_length =
+        PropertyTable::FindName(wrapper->properties, g_.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH), &entry);
+    EXPECT_EQ(has_length, c.value.IsString());
+    if (has_length) {
+      EXPECT_EQ(entry.Value().AsNumber(), 3);
+      EXPECT_EQ(entry.Attributes(), PROPERTY_READ_ONLY | PROPERTY_DONT_ENUM | PROPERTY_DONT_DELETE);
+    }
+  }
+  EXPECT_EQ(EngineValue::Undefined().ToObject(g_, runtime), nullptr);
+  EXPECT_EQ(EngineValue::Null().ToObject(g_, runtime), nullptr);
+  EngineValue object = MakeObject(OBJECT_CLASS_OBJECT, nullptr);
+  EXPECT_EQ(object.ToObject(g_, runtime), reinterpret_cast<ScriptObjectCell*>(object.AsCell()));
 }
 
 TEST(ScriptMath, Tables) {
