@@ -454,6 +454,11 @@ TEST_F(ScriptHeapTest, CollectionRequestsAndThresholds) {
   uint64_t before = heap_.Stats().collections;
   heap_.CollectIfDue();
   EXPECT_EQ(heap_.Stats().collections, before);
+  size_t garbage = heap_.Threshold() - heap_.Stats().allocated_bytes + 1;
+  for (size_t bytes = 0; bytes < garbage; bytes += 4000) heap_.Allocate(4000 - 8);
+  heap_.CollectIfDue();
+  EXPECT_EQ(heap_.Stats().collections, before + 1);
+  EXPECT_GE(heap_.Stats().freed_bytes, garbage);
 }
 
 TEST_F(ScriptHeapTest, DeepStructuresNeedNoNativeRecursion) {
