@@ -11,6 +11,10 @@
 #include <cstring>
 
 struct ScriptCell;  // a block of the script heap
+struct GlobalObjectCell;
+struct ScriptEngineGlobals;
+struct ScriptObjectCell;
+struct StringCell;
 
 inline constexpr int32_t DOUBLE_TAG_MAX = 0x7ffffff8;
 inline constexpr int32_t TAG_INT32 = 0x7ffffff9;
@@ -67,6 +71,18 @@ class EngineValue {
   // An int32 or a double as a double.
   double AsNumber() const noexcept { return IsInt32() ? AsInt32() : AsDouble(); }
   ScriptCell* AsCell() const noexcept { return reinterpret_cast<ScriptCell*>(payload_); }
+
+  // The conversions of the value rules (interpreter/script_values.cpp).
+  bool ToBoolean() const noexcept;
+  // A number for any primitive; an object gives NaN.
+  double ToNumber() const noexcept;
+  // The string of a primitive; raises when the heap is exhausted.
+  StringCell* ToString(ScriptEngineGlobals& globals) const;
+  // An array index stays (or becomes) a number, anything else a string.
+  EngineValue ToPropertyKey(ScriptEngineGlobals& globals) const;
+  // An object as it is; a primitive in a wrapper of the runtime's
+  // prototype; null for undefined and null (the caller's TypeError).
+  ScriptObjectCell* ToObject(ScriptEngineGlobals& globals, GlobalObjectCell* runtime) const;
 
   void SetUndefined() noexcept { Set(TAG_UNDEFINED, 0); }
   void SetNull() noexcept { Set(TAG_NULL, 0); }

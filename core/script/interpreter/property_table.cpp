@@ -1,0 +1,604 @@
+#include "core/script/interpreter/property_table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/script/script_engine_globals.h"
+#include "core/script/script_heap.h"
+
+namespace {
+
+struct Slot {
+  uint8_t flags = 0;
+  uintptr_t key = 0;
+  EngineValue value;
+};
+
+bool IsEmpty(const PropertyBlock* block, int i) noexcept { return block->flags[i] == 0 && block->keys[i] == 0; }
+bool IsIndexEntry(const PropertyBlock* block, int i) noexcept { return (block->flags[i] & PROPERTY_INDEX_KEY) != 0; }
+Slot Get(const PropertyBlock* block, int i) noexcept { return {block->flags[i], block->keys[i], block->values[i]}; }
+void Set(PropertyBlock* block, int i, const Slot& slot) noexcept {
+  block->flags[i] = slot.flags;
+  block->keys[i] = slot.key;
+  block->values[i] = slot.value;
+}
+void Clear(PropertyBlock* block, int i) noexcept { Set(block, i, Slot()); }
+PropertyBlock* Next(const PropertyBlock* block) noexcept { return block->next ? &block->next->block : nullptr; }
+
+void ClearBlock(PropertyBlock* block) noexcept {
+  block->next = nullptr;
+  for (int i = 0; i < 4; ++i) Clear(block, i);
+}
+
+PropertyBlockCell* NewBlock(ScriptHeap& heap) {
+  auto* cell =
+      static_cast<PropertyBlockCell*>(heap.AllocateCell(sizeof(PropertyBlockCell), KindBits(CELL_KIND_PROPERTY_BLOCK)));
+  ClearBlock(&cell->block);
+  return cell;
+}
+
+CellArrayCell* NewArray(ScriptHeap& heap, uint32_t capacity) {
+  auto* array = static_cast<CellArrayCell*>(
+      heap.AllocateCell(sizeof(CellArrayCell) + size_t{capacity} * sizeof(ScriptCell*), KindBits(CELL_KIND_CELL_ARRAY)));
+  array->capacity = capacity;
+  array->count = 0;
+  std::fill_n(array->Cells(), capacity, nullptr);
+  return array;
+}
+
+EngineValue CellValue(ScriptCell* cell) noexcept { return EngineValue::Reference(TAG_CELL, cell); }
+
+// ---- Compact chains ----
+
+uint32_t ChainLength(const PropertyBlock* first) noexcept {
+  uint32_t length = 0;
+  for (const PropertyBlock* block = first; block; block = Next(block)) {
+    for (int i = 0; i < 4; ++i) {
+      if (IsEmpty(block, i)) return length;
+      ++length;
+    }
+  }
+  return length;
+}
+
+uint32_t BlockCount(const PropertyBlock* first) noexcept {
+  uint32_t count = 0;
+  for (const PropertyBlock* block = first; block; block = Next(block)) ++count;
+  return count;
+}
+
+PropertyBlock* BlockAt(PropertyBlock* first, uint32_t n) noexcept {
+  PropertyBlock* block = first;
+  while (block && n-- > 0) block = Next(block);
+  return block;
+}
+
+PropertyEntry EntryAt(PropertyBlock* first, uint32_t position) noexcept {
+  return {BlockAt(first, position / 4), static_cast<int>(position % 4)};
+}
+
+uint32_t PositionOf(PropertyBlock* first, const PropertyEntry& entry) noexcept {
+  uint32_t base = 0;
+  for (PropertyBlock* block = first; block != entry.block; block = Next(block)) base += 4;
+  return base + static_cast<uint32_t>(entry.position);
+}
+
+// Whether inserting into a chain of this length needs one more block.
+bool NeedsBlock(uint32_t length) noexcept { return length > 0 && length % 4 == 0; }
+
+// Puts the slot at `position`, moving every later entry one place on; the
+// spare block, given when the chain is full, goes at its end.
+void InsertAt(PropertyBlock* first, uint32_t length, uint32_t position, Slot slot, PropertyBlockCell* spare) noexcept {
+  if (spare) {
+    PropertyBlock* last = first;
+    while (last->next) last = Next(last);
+    last->next = spare;
+  }
+  PropertyBlock* block = BlockAt(first, position / 4);
+  int i = static_cast<int>(position % 4);
+  for (uint32_t at = position; at <= length; ++at) {
+    Slot moved = Get(block, i);
+    Set(block, i, slot);
+    slot = moved;
+    if (++i == 4) {
+      i = 0;
+      block = Next(block);
+    }
+  }
+}
+
+// Removes the entry at `position`, moving every later one back; blocks left
+// empty after the first are unlinked.
+void RemoveAt(PropertyBlock* first, uint32_t length, uint32_t position) noexcept {
+  for (uint32_t at = position; at + 1 < length; ++at) {
+    PropertyEntry to = EntryAt(first, at);
+    PropertyEntry from = EntryAt(first, at + 1);
+    Set(to.block, to.position, Get(from.block, from.position));
+  }
+  PropertyEntry last = EntryAt(first, length - 1);
+  Clear(last.block, last.position);
+  uint32_t blocks = std::max<uint32_t>(1, (length - 1 + 3) / 4);
+  BlockAt(first, blocks - 1)->next = nullptr;
+}
+
+// ---- The indexed layout's structure ----
+
+PropertyBlock* ChainOf(const PropertyBlock& table, int which) noexcept {
+  const EngineValue& value = table.values[which];
+  return value.IsUndefined() ? nullptr : &reinterpret_cast<PropertyBlockCell*>(value.AsCell())->block;
+}
+
+CellArrayCell* ArrayOf(const PropertyBlock& table, int which) noexcept {
+  const EngineValue& value = table.values[which];
+  return value.IsUndefined() ? nullptr : reinterpret_cast<CellArrayCell*>(value.AsCell());
+}
+
+// A block record's block follows its two header words directly.
+static_assert(alignof(PropertyBlock) <= sizeof(ScriptCell));
+PropertyBlockCell* CellOfBlock(PropertyBlock* block) noexcept {
+  return reinterpret_cast<PropertyBlockCell*>(reinterpret_cast<char*>(block) - sizeof(ScriptCell));
+}
+
+// The pair position of a name in the sorted name index, or where it goes.
+uint32_t LowerPair(CellArrayCell* index, uintptr_t name) noexcept {
+  ScriptCell** cells = index->Cells();
+  uint32_t low = 0;
+  uint32_t high = index->count / 2;
+  while (low < high) {
+    uint32_t middle = (low + high) / 2;
+    if (reinterpret_cast<uintptr_t>(cells[2 * middle]) < name) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
+void InsertPair(CellArrayCell* index, ScriptCell* name, PropertyBlock* block) noexcept {
+  uint32_t at = LowerPair(index, reinterpret_cast<uintptr_t>(name));
+  ScriptCell** cells = index->Cells();
+  std::memmove(cells + 2 * at + 2, cells + 2 * at, (index->count - 2 * at) * sizeof(ScriptCell*));
+  cells[2 * at] = name;
+  cells[2 * at + 1] = CellOfBlock(block);
+  index->count += 2;
+}
+
+ScriptCell** FindPair(CellArrayCell* index, uintptr_t name) noexcept {
+  uint32_t at = LowerPair(index, name);
+  if (2 * at >= index->count || reinterpret_cast<uintptr_t>(index->Cells()[2 * at]) != name) return nullptr;
+  return index->Cells() + 2 * at;
+}
+
+CellArrayCell* Grown(ScriptHeap& heap, CellArrayCell* array) {
+  CellArrayCell* grown = NewArray(heap, array->capacity * 2);
+  std::copy_n(array->Cells(), array->count, grown->Cells());
+  grown->count = array->count;
+  return grown;
+}
+
+uint32_t IndexedIndexCount(const PropertyBlock& table) noexcept {
+  CellArrayCell* blocks = ArrayOf(table, PropertyTable::BLOCK_ARRAY);
+  if (!blocks || blocks->count == 0) return 0;
+  auto* last = reinterpret_cast<PropertyBlockCell*>(blocks->Cells()[blocks->count - 1]);
+  return 4 * (blocks->count - 1) + ChainLength(&last->block);
+}
+
+uint32_t IndexedNameCount(const PropertyBlock& table) noexcept {
+  CellArrayCell* index = ArrayOf(table, PropertyTable::NAME_INDEX);
+  return index ? index->count / 2 : 0;
+}
+
+void SetStructure(PropertyBlock& table, int which, ScriptCell* cell) noexcept {
+  table.values[which] = cell ? CellValue(cell) : EngineValue();
+}
+
+// Chain position of the n-th index entry of a linear table, or its length.
+uint32_t LinearIndexPosition(PropertyBlock& table, uint32_t n) noexcept {
+  uint32_t position = 0;
+  uint32_t seen = 0;
+  for (PropertyBlock* block = &table; block; block = Next(block)) {
+    for (int i = 0; i < 4; ++i, ++position) {
+      if (IsEmpty(block, i)) return position;
+      if (IsIndexEntry(block, i) && seen++ == n) return position;
+    }
+  }
+  return position;
+}
+
+}  // namespace
+
+// ---- Lookups ----
+
+bool PropertyTable::FindIndexedName(PropertyBlock& table, const ScriptCell* name, PropertyEntry* entry) noexcept {
+  uintptr_t key = reinterpret_cast<uintptr_t>(name);
+  CellArrayCell* index = ArrayOf(table, NAME_INDEX);
+  if (!index) return false;
+  ScriptCell** pair = FindPair(index, key);
+  if (!pair) return false;
+  PropertyBlock* block = &reinterpret_cast<PropertyBlockCell*>(pair[1])->block;
+  for (int i = 0; i < 4; ++i) {
+    if (block->keys[i] == key && !IsIndexEntry(block, i)) {
+      *entry = {block, i};
+      return true;
+    }
+  }
+  return false;
+}
+
+bool PropertyTable::FindIndex(PropertyBlock& table, uint32_t index, PropertyEntry* entry, uint32_t* count) noexcept {
+  uint32_t below = 0;
+  if (!IsIndexed(table)) {
+    for (PropertyBlock* block = &table; block; block = Next(block)) {
+      for (int i = 0; i < 4; ++i) {
+        if (IsEmpty(block, i)) {
+          *count = below;
+          return false;
+        }
+        if (!IsIndexEntry(block, i)) continue;
+        if (block->keys[i] >= index) {
+          *count = below;
+          *entry = {block, i};
+          return block->keys[i] == index;
+        }
+        ++below;
+      }
+    }
+    *count = below;
+    return false;
+  }
+  CellArrayCell* blocks = ArrayOf(table, BLOCK_ARRAY);
+  *count = 0;
+  if (!blocks || blocks->count == 0) return false;
+  auto first_of = [&](uint32_t k) { return reinterpret_cast<PropertyBlockCell*>(blocks->Cells()[k])->block.keys[0]; };
+  // The last block whose first index is not above the wanted one.
+  uint32_t low = 0;
+  uint32_t high = blocks->count;
+  while (low < high) {
+    uint32_t middle = (low + high) / 2;
+    if (first_of(middle) <= index) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  if (low == 0) return false;
+  uint32_t k = low - 1;
+  PropertyBlock* block = &reinterpret_cast<PropertyBlockCell*>(blocks->Cells()[k])->block;
+  for (int i = 0; i < 4; ++i) {
+    if (IsEmpty(block, i) || block->keys[i] >= index) {
+      *count = 4 * k + static_cast<uint32_t>(i);
+      if (!IsEmpty(block, i) && block->keys[i] == index) {
+        *entry = {block, i};
+        return true;
+      }
+      return false;
+    }
+  }
+  *count = 4 * k + 4;
+  return false;
+}
+
+// ---- Adding ----
+
+void PropertyTable::AddName(ScriptHeap& heap, PropertyBlock& table, ScriptCell* name, uint8_t attributes,
+                            const EngineValue& value) {
+  Slot slot{static_cast<uint8_t>(attributes & PROPERTY_ATTRIBUTES), reinterpret_cast<uintptr_t>(name), value};
+  if (!IsIndexed(table)) {
+    uint32_t length = ChainLength(&table);
+    // The table turns indexed before the entry that would need a fourth
+    // block, so a failure leaves it as it was.
+    if (NeedsBlock(length) && BlockCount(&table) + 1 >= INDEXED_BLOCKS) {
+      ConvertToIndexed(heap, table);
+      AddName(heap, table, name, attributes, value);
+      return;
+    }
+    PropertyBlockCell* spare = NeedsBlock(length) ? NewBlock(heap) : nullptr;
+    InsertAt(&table, length, length, slot, spare);
+    return;
+  }
+  CellArrayCell* index = ArrayOf(table, NAME_INDEX);
+  PropertyBlock* chain = ChainOf(table, NAMED_CHAIN);
+  uint32_t length = index ? index->count / 2 : 0;
+  // Everything that can fail comes first.
+  CellArrayCell* new_index = nullptr;
+  PropertyBlockCell* first = nullptr;
+  PropertyBlockCell* spare = nullptr;
+  if (!index) {
+    new_index = NewArray(heap, 2 * 4);
+    first = NewBlock(heap);
+  } else {
+    if (index->count == index->capacity) new_index = Grown(heap, index);
+    if (NeedsBlock(length)) spare = NewBlock(heap);
+  }
+  if (first) {
+    SetStructure(table, NAMED_CHAIN, first);
+    chain = &first->block;
+  }
+  if (new_index) {
+    SetStructure(table, NAME_INDEX, new_index);
+    index = new_index;
+  }
+  InsertAt(chain, length, length, slot, spare);
+  InsertPair(index, name, BlockAt(chain, length / 4));
+}
+
+void PropertyTable::InsertIndex(ScriptHeap& heap, PropertyBlock& table, uint32_t position, uint32_t index,
+                                uint8_t attributes, const EngineValue& value) {
+  Slot slot{static_cast<uint8_t>((attributes & PROPERTY_ATTRIBUTES) | PROPERTY_INDEX_KEY), index, value};
+  if (!IsIndexed(table)) {
+    uint32_t length = ChainLength(&table);
+    if (NeedsBlock(length) && BlockCount(&table) + 1 >= INDEXED_BLOCKS) {
+      ConvertToIndexed(heap, table);
+      InsertIndex(heap, table, position, index, attributes, value);
+      return;
+    }
+    PropertyBlockCell* spare = NeedsBlock(length) ? NewBlock(heap) : nullptr;
+    InsertAt(&table, length, LinearIndexPosition(table, position), slot, spare);
+    return;
+  }
+  CellArrayCell* blocks = ArrayOf(table, BLOCK_ARRAY);
+  uint32_t length = IndexedIndexCount(table);
+  CellArrayCell* new_blocks = nullptr;
+  PropertyBlockCell* spare = nullptr;
+  if (!blocks) {
+    new_blocks = NewArray(heap, 4);
+    spare = NewBlock(heap);
+  } else if (NeedsBlock(length)) {
+    if (blocks->count == blocks->capacity) new_blocks = Grown(heap, blocks);
+    spare = NewBlock(heap);
+  }
+  if (!blocks) {
+    SetStructure(table, BLOCK_ARRAY, new_blocks);
+    SetStructure(table, INDEX_CHAIN, spare);
+    new_blocks->Cells()[new_blocks->count++] = spare;
+    Set(&spare->block, 0, slot);
+    return;
+  }
+  if (new_blocks) {
+    SetStructure(table, BLOCK_ARRAY, new_blocks);
+    blocks = new_blocks;
+  }
+  InsertAt(ChainOf(table, INDEX_CHAIN), length, position, slot, spare);
+  if (spare) blocks->Cells()[blocks->count++] = spare;
+}
+
+void PropertyTable::ConvertToIndexed(ScriptHeap& heap, PropertyBlock& table) {
+  uint32_t named = 0;
+  uint32_t indexed = 0;
+  for (PropertyBlock* block = &table; block; block = Next(block)) {
+    for (int i = 0; i < 4 && !IsEmpty(block, i); ++i) ++(IsIndexEntry(block, i) ? indexed : named);
+  }
+  // The new chains and arrays first: a failure leaves the linear table.
+  auto make_chain = [&](uint32_t entries) -> PropertyBlockCell* {
+    PropertyBlockCell* head = nullptr;
+    for (uint32_t k = (entries + 3) / 4; k-- > 0;) {
+      PropertyBlockCell* block = NewBlock(heap);
+      block->block.next = head;
+      head = block;
+    }
+    return head;
+  };
+  PropertyBlockCell* named_chain = make_chain(named);
+  PropertyBlockCell* index_chain = make_chain(indexed);
+  CellArrayCell* name_index = named ? NewArray(heap, 2 * (named + 3)) : nullptr;
+  uint32_t index_blocks = (indexed + 3) / 4;
+  CellArrayCell* block_array = indexed ? NewArray(heap, index_blocks + 3) : nullptr;
+
+  PropertyBlock embedded = table;
+  uint32_t named_at = 0;
+  uint32_t indexed_at = 0;
+  for (PropertyBlock* block = &embedded; block; block = Next(block)) {
+    for (int i = 0; i < 4 && !IsEmpty(block, i); ++i) {
+      Slot slot = Get(block, i);
+      if (IsIndexEntry(block, i)) {
+        PropertyEntry to = EntryAt(&index_chain->block, indexed_at++);
+        Set(to.block, to.position, slot);
+      } else {
+        PropertyEntry to = EntryAt(&named_chain->block, named_at++);
+        Set(to.block, to.position, slot);
+        InsertPair(name_index, reinterpret_cast<ScriptCell*>(slot.key), to.block);
+      }
+    }
+  }
+  for (PropertyBlockCell* block = index_chain; block; block = block->block.next) {
+    block_array->Cells()[block_array->count++] = block;
+  }
+  ClearBlock(&table);
+  for (int i = 0; i < 4; ++i) table.flags[i] = PROPERTY_STRUCTURE;
+  SetStructure(table, NAME_INDEX, name_index);
+  SetStructure(table, NAMED_CHAIN, named_chain);
+  SetStructure(table, BLOCK_ARRAY, block_array);
+  SetStructure(table, INDEX_CHAIN, index_chain);
+}
+
+// ---- Removing ----
+
+void PropertyTable::RemoveEntry(PropertyBlock& table, const PropertyEntry& entry) noexcept {
+  if (!IsIndexed(table)) {
+    RemoveAt(&table, ChainLength(&table), PositionOf(&table, entry));
+    return;
+  }
+  CellArrayCell* index = ArrayOf(table, NAME_INDEX);
+  PropertyBlock* chain = ChainOf(table, NAMED_CHAIN);
+  uint32_t length = index->count / 2;
+  uint32_t position = PositionOf(chain, entry);
+  uintptr_t name = entry.Key();
+  RemoveAt(chain, length, position);
+  // The first entry of each later block moved into the block before.
+  for (uint32_t moved = (position / 4 + 1) * 4 - 1; moved + 1 < length; moved += 4) {
+    PropertyEntry now = EntryAt(chain, moved);
+    if (ScriptCell** pair = FindPair(index, now.Key())) pair[1] = CellOfBlock(now.block);
+  }
+  if (ScriptCell** pair = FindPair(index, name)) {
+    ScriptCell** end = index->Cells() + index->count;
+    std::memmove(pair, pair + 2, static_cast<size_t>(end - pair - 2) * sizeof(ScriptCell*));
+    index->count -= 2;
+  }
+}
+
+void PropertyTable::RemoveIndexAt(PropertyBlock& table, uint32_t position) noexcept {
+  if (!IsIndexed(table)) {
+    RemoveAt(&table, ChainLength(&table), LinearIndexPosition(table, position));
+    return;
+  }
+  uint32_t length = IndexedIndexCount(table);
+  if (position >= length) return;
+  CellArrayCell* blocks = ArrayOf(table, BLOCK_ARRAY);
+  if (length == 1) {
+    SetStructure(table, BLOCK_ARRAY, nullptr);
+    SetStructure(table, INDEX_CHAIN, nullptr);
+    return;
+  }
+  RemoveAt(ChainOf(table, INDEX_CHAIN), length, position);
+  blocks->count = (length - 1 + 3) / 4;
+}
+
+void PropertyTable::RemoveIndexesFrom(PropertyBlock& table, uint32_t first) noexcept {
+  PropertyEntry entry;
+  for (;;) {
+    uint32_t count = Count(table).indexes;
+    if (count == 0 || !IndexAt(table, count - 1, &entry) || entry.Key() < first) return;
+    RemoveIndexAt(table, count - 1);
+  }
+}
+
+// ---- Counting and enumeration ----
+
+PropertyCounts PropertyTable::Count(const PropertyBlock& table) noexcept {
+  PropertyCounts counts;
+  if (IsIndexed(table)) {
+    counts.names = IndexedNameCount(table);
+    counts.indexes = IndexedIndexCount(table);
+    return counts;
+  }
+  for (const PropertyBlock* block = &table; block; block = Next(block)) {
+    for (int i = 0; i < 4 && !IsEmpty(block, i); ++i) ++(IsIndexEntry(block, i) ? counts.indexes : counts.names);
+  }
+  return counts;
+}
+
+bool PropertyTable::NameAt(PropertyBlock& table, uint32_t n, PropertyEntry* entry) noexcept {
+  if (IsIndexed(table)) {
+    if (n >= IndexedNameCount(table)) return false;
+    *entry = EntryAt(ChainOf(table, NAMED_CHAIN), n);
+    return true;
+  }
+  uint32_t seen = 0;
+  for (PropertyBlock* block = &table; block; block = Next(block)) {
+    for (int i = 0; i < 4 && !IsEmpty(block, i); ++i) {
+      if (!IsIndexEntry(block, i) && seen++ == n) {
+        *entry = {block, i};
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool PropertyTable::IndexAt(PropertyBlock& table, uint32_t n, PropertyEntry* entry) noexcept {
+  if (IsIndexed(table)) {
+    if (n >= IndexedIndexCount(table)) return false;
+    auto* block = reinterpret_cast<PropertyBlockCell*>(ArrayOf(table, BLOCK_ARRAY)->Cells()[n / 4]);
+    *entry = {&block->block, static_cast<int>(n % 4)};
+    return true;
+  }
+  uint32_t position = LinearIndexPosition(table, n);
+  PropertyEntry at = EntryAt(&table, position);
+  if (!at.block || IsEmpty(at.block, at.position)) return false;
+  *entry = at;
+  return true;
+}
+
+// ---- Stores, arrays and the global object ----
+
+namespace {
+
+void Overwrite(const PropertyEntry& entry, const EngineValue& value, uint8_t attributes) noexcept {
+  if (attributes & PROPERTY_FORCE) {
+    entry.Flags() = static_cast<uint8_t>((entry.Flags() & ~PROPERTY_ATTRIBUTES) | (attributes & PROPERTY_ATTRIBUTES));
+  } else if (entry.Flags() & PROPERTY_READ_ONLY) {
+    return;
+  }
+  entry.Value() = value;
+}
+
+}  // namespace
+
+void StoreOwnNamed(ScriptHeap& heap, PropertyBlock& table, ScriptCell* name, const EngineValue& value,
+                   uint8_t attributes) {
+  PropertyEntry entry;
+  if (PropertyTable::FindName(table, name, &entry)) {
+    Overwrite(entry, value, attributes);
+  } else {
+    PropertyTable::AddName(heap, table, name, attributes, value);
+  }
+}
+
+void StoreOwnIndexed(ScriptHeap& heap, PropertyBlock& table, uint32_t index, const EngineValue& value,
+                     uint8_t attributes) {
+  PropertyEntry entry;
+  uint32_t position;
+  if (PropertyTable::FindIndex(table, index, &entry, &position)) {
+    Overwrite(entry, value, attributes);
+  } else {
+    PropertyTable::InsertIndex(heap, table, position, index, attributes, value);
+  }
+}
+
+namespace {
+
+void InitObject(ScriptObjectCell* object, ScriptObjectCell* prototype, size_t bytes) noexcept {
+  std::memset(reinterpret_cast<char*>(object) + sizeof(ScriptCell), 0, bytes - sizeof(ScriptCell));
+  object->prototype = prototype;
+  ClearBlock(&object->properties);
+}
+
+void SetLength(ScriptEngineGlobals& globals, ArrayObjectCell* array, uint32_t length) noexcept {
+  array->length = length;
+  PropertyEntry entry;
+  if (PropertyTable::FindName(array->properties, globals.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH), &entry)) {
+    entry.Value().SetUnsigned(length);
+  }
+}
+
+}  // namespace
+
+ArrayObjectCell* ScriptArray::Create(ScriptEngineGlobals& globals, ScriptObjectCell* prototype) {
+  auto* array = static_cast<ArrayObjectCell*>(
+      globals.heap.AllocateCell(sizeof(ArrayObjectCell), ClassBits(OBJECT_CLASS_ARRAY) | KindBits(OBJECT_FLAGS_PLAIN)));
+  InitObject(array, prototype, sizeof(ArrayObjectCell));
+  PropertyTable::AddName(globals.heap, array->properties, globals.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH),
+                         PROPERTY_DONT_ENUM | PROPERTY_DONT_DELETE, EngineValue::Int32(0));
+  return array;
+}
+
+void ScriptArray::PutIndex(ScriptEngineGlobals& globals, ArrayObjectCell* array, uint32_t index,
+                           const EngineValue& value, uint8_t attributes) {
+  if (index >= array->length && index != UINT32_MAX) SetLength(globals, array, index + 1);
+  StoreOwnIndexed(globals.heap, array->properties, index, value, attributes & ~PROPERTY_FORCE);
+}
+
+ArrayPutResult ScriptArray::PutName(ScriptEngineGlobals& globals, ArrayObjectCell* array, ScriptCell* name,
+                                    const EngineValue& value, uint8_t attributes) {
+  if (name != globals.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH)) {
+    StoreOwnNamed(globals.heap, array->properties, name, value, attributes);
+    return ARRAY_PUT_DONE;
+  }
+  if (value.IsObject()) return ARRAY_PUT_NEEDS_NUMBER;
+  double number = value.ToNumber();
+  if (!(number >= 0 && number < 4294967296.0 && number == std::floor(number))) return ARRAY_PUT_RANGE_ERROR;
+  uint32_t length = static_cast<uint32_t>(number);
+  if (length < array->length) PropertyTable::RemoveIndexesFrom(array->properties, length);
+  SetLength(globals, array, length);
+  return ARRAY_PUT_DONE;
+}
+
+GlobalObjectCell* ScriptGlobalObject::Create(ScriptHeap& heap, HostObject* host_data) {
+  auto* global = static_cast<GlobalObjectCell*>(heap.AllocateCell(
+      sizeof(GlobalObjectCell), ClassBits(OBJECT_CLASS_OBJECT) | CELL_HOST | KindBits(OBJECT_FLAGS_GLOBAL)));
+  InitObject(global, nullptr, sizeof(GlobalObjectCell));
+  global->host = host_data;
+  return global;
+}

@@ -1,0 +1,108 @@
+// An object's own properties: blocks of four entries starting with the one
+// embedded in the object. A short table is one chain searched in order; a
+// table that reaches four blocks switches to the indexed layout, whose
+// embedded block holds a name index sorted by identifier address, the chain
+// of named entries, an array of the index chain's blocks and that chain.
+// Keys are interned names (compared by identity) or unsigned indexes.
+#pragma once
+
+#include <cstdint>
+
+#include "core/script/script_cell.h"
+
+class ScriptHeap;
+
+struct PropertyEntry {
+  PropertyBlock* block = nullptr;
+  int position = 0;
+
+  uint8_t& Flags() const noexcept { return block->flags[position]; }
+  EngineValue& Value() const noexcept { return block->values[position]; }
+  uintptr_t Key() const noexcept { return block->keys[position]; }
+  uint8_t Attributes() const noexcept { return Flags() & PROPERTY_ATTRIBUTES; }
+};
+
+struct PropertyCounts {
+  uint32_t names = 0;
+  uint32_t indexes = 0;
+};
+
+class PropertyTable {
+ public:
+  // Structure entries of the indexed layout.
+  static constexpr int NAME_INDEX = 0;
+  static constexpr int NAMED_CHAIN = 1;
+  static constexpr int BLOCK_ARRAY = 2;
+  static constexpr int INDEX_CHAIN = 3;
+  // A chain of this many blocks turns the table indexed.
+  static constexpr int INDEXED_BLOCKS = 4;
+
+  static bool IsIndexed(const PropertyBlock& table) noexcept { return (table.flags[0] & PROPERTY_STRUCTURE) != 0; }
+
+  static bool FindName(PropertyBlock& table, const ScriptCell* name, PropertyEntry* entry) noexcept {
+    if (IsIndexed(table)) return FindIndexedName(table, name, entry);
+    // Empty entries hold key 0, which no name matches.
+    uintptr_t key = reinterpret_cast<uintptr_t>(name);
+    for (PropertyBlock* block = &table;;) {
+      for (int i = 0; i < 4; ++i) {
+        if (block->keys[i] == key && !(block->flags[i] & PROPERTY_INDEX_KEY)) {
+          *entry = {block, i};
+          return true;
+        }
+      }
+      if (!block->next) return false;
+      block = &block->next->block;
+    }
+  }
+  // *count is the number of index entries below `index`: where it goes.
+  static bool FindIndex(PropertyBlock& table, uint32_t index, PropertyEntry* entry, uint32_t* count) noexcept;
+
+  // These raise when the heap is exhausted; the table stays whole.
+  static void AddName(ScriptHeap& heap, PropertyBlock& table, ScriptCell* name, uint8_t attributes,
+                      const EngineValue& value);
+  static void InsertIndex(ScriptHeap& heap, PropertyBlock& table, uint32_t position, uint32_t index,
+                          uint8_t attributes, const EngineValue& value);
+
+  static void RemoveEntry(PropertyBlock& table, const PropertyEntry& entry) noexcept;
+  static void RemoveIndexAt(PropertyBlock& table, uint32_t position) noexcept;
+  static void RemoveIndexesFrom(PropertyBlock& table, uint32_t first) noexcept;
+
+  // Every own entry, enumerable or not.
+  static PropertyCounts Count(const PropertyBlock& table) noexcept;
+  static bool NameAt(PropertyBlock& table, uint32_t n, PropertyEntry* entry) noexcept;
+  static bool IndexAt(PropertyBlock& table, uint32_t n, PropertyEntry* entry) noexcept;
+
+ private:
+  static bool FindIndexedName(PropertyBlock& table, const ScriptCell* name, PropertyEntry* entry) noexcept;
+  static void ConvertToIndexed(ScriptHeap& heap, PropertyBlock& table);
+};
+
+struct ScriptEngineGlobals;
+
+// Put answers of the array rules.
+enum ArrayPutResult { ARRAY_PUT_DONE = 0, ARRAY_PUT_NEEDS_NUMBER = 2, ARRAY_PUT_RANGE_ERROR = 4 };
+
+class ScriptArray {
+ public:
+  // Length 0 and a "length" property that is neither enumerable nor deletable.
+  static ArrayObjectCell* Create(ScriptEngineGlobals& globals, ScriptObjectCell* prototype);
+  static void PutIndex(ScriptEngineGlobals& globals, ArrayObjectCell* array, uint32_t index, const EngineValue& value,
+                       uint8_t attributes);
+  // "length" takes a number (an object must be converted first) and
+  // drops the elements past it.
+  static ArrayPutResult PutName(ScriptEngineGlobals& globals, ArrayObjectCell* array, ScriptCell* name,
+                                const EngineValue& value, uint8_t attributes);
+};
+
+class ScriptGlobalObject {
+ public:
+  static GlobalObjectCell* Create(ScriptHeap& heap, HostObject* host_data);
+};
+
+// A store by the attribute rules: a new entry takes the attributes; an
+// existing one keeps its own and a read-only one is left alone, unless the
+// store forces.
+void StoreOwnNamed(ScriptHeap& heap, PropertyBlock& table, ScriptCell* name, const EngineValue& value,
+                   uint8_t attributes);
+void StoreOwnIndexed(ScriptHeap& heap, PropertyBlock& table, uint32_t index, const EngineValue& value,
+                     uint8_t attributes);

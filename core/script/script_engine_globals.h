@@ -1,0 +1,77 @@
+// The engine's process-wide state on the core thread: the heap, the
+// identifier table and the root slots that name the predefined identifiers
+// and the common strings.
+#pragma once
+
+#include <cstdint>
+
+#include "core/script/script_heap.h"
+#include "core/script/script_identifier.h"
+
+// The device C runtime's 15-bit generator, so that Math.random draws the
+// same sequence from the same seed on every platform.
+class ScriptRandomGenerator {
+ public:
+  void Seed(uint32_t seed) noexcept { state_ = seed; }
+  uint32_t Next() noexcept {
+    state_ = state_ * 214013u + 2531011u;
+    return (state_ >> 16) & 0x7fff;
+  }
+
+ private:
+  uint32_t state_ = 1;
+};
+
+struct ScriptEngineGlobals {
+  // Root slots: the predefined names fill 19 to 284; slot 18 stays clear.
+  static constexpr int CLEARED_SLOT = 18;
+  static constexpr int FIRST_PREDEFINED_SLOT = 19;
+  static constexpr int PREDEFINED_COUNT = 266;
+  static constexpr int ROOT_SLOT_COUNT = FIRST_PREDEFINED_SLOT + PREDEFINED_COUNT;
+  static constexpr int RESERVED_WORD_COUNT = 29;
+  static constexpr int PRIVATE_NAME_COUNT = 15;
+  // Predefined names by list position.
+  static constexpr int PREDEFINED_LENGTH = 140;
+  // The private name "65538": a wrapper's primitive value.
+  static constexpr int PREDEFINED_PRIMITIVE_SLOT = 172;
+  // Common strings: 0-11 the type words, 12-111 "0" to "99", then one
+  // character each for codes 0 to 126.
+  static constexpr int COMMON_STRING_COUNT = 239;
+  static constexpr int FIRST_NUMBER_STRING = 12;
+  static constexpr int FIRST_CHAR_STRING = 112;
+  static constexpr char16_t CHAR_STRING_LIMIT = 127;
+  static constexpr int COMMON_BUFFER_LENGTH = 625;
+
+  ScriptEngineGlobals() noexcept = default;
+  // The table goes before the heap's last collections.
+  ~ScriptEngineGlobals() { heap.SetIdentifierTable(nullptr); }
+  ScriptEngineGlobals(const ScriptEngineGlobals&) = delete;
+  ScriptEngineGlobals& operator=(const ScriptEngineGlobals&) = delete;
+
+  // Starts the heap and the table, seeds the names and strings and, once,
+  // the random generator from the clock; a
+  // failure answers its status and leaves nothing the destructor misses.
+  Status Init(ScriptHeapClient* client = nullptr);
+
+  // Predefined identifier n (token 1001 + n) in list order.
+  ScriptIdentifier* Predefined(int n) const noexcept {
+    return static_cast<ScriptIdentifier*>(root_slots[FIRST_PREDEFINED_SLOT + n]);
+  }
+  StringCell* CommonString(int slot) const noexcept { return static_cast<StringCell*>(common_strings[slot]); }
+  StringCell* CharString(char16_t code) const noexcept { return CommonString(FIRST_CHAR_STRING + code); }
+  // "0" to "99".
+  StringCell* NumberString(int value) const noexcept { return CommonString(FIRST_NUMBER_STRING + value); }
+
+  ScriptHeap heap;
+  IdentifierTable identifiers{heap};
+  ScriptCell* root_slots[ROOT_SLOT_COUNT] = {};
+  // "const" is a reserved word outside the numbered slots.
+  ScriptCell* const_name = nullptr;
+  ScriptCell* common_strings[COMMON_STRING_COUNT] = {};
+  // Numbers of hidden activation variables, engine-wide and never reset.
+  uint32_t hidden_variable_counter = 0;
+  ScriptRandomGenerator random;
+
+ private:
+  void Seed();
+};

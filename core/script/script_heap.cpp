@@ -1,0 +1,689 @@
+#include "core/script/script_heap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "core/base/memory/core_alloc.h"
+#include "core/base/status/raise.h"
+#include "core/base/time/core_clock.h"
+#include "core/script/host_object.h"
+#include "core/script/script_identifier.h"
+
+namespace {
+
+constexpr size_t MIN_BLOCK = 16;
+// A remainder under this is absorbed by the block before it.
+constexpr size_t MIN_REMAINDER = 12;
+
+constexpr size_t BUCKET_COUNTS[] = {47,   71,   103,  157,   229,   347,   521,   769,   1163,  1733,
+                                    2609, 3907, 5839, 8761, 13147, 19709, 29567, 44351, 66509, 99761};
+
+bool HoldsNoReferences(const ScriptCell* cell) noexcept {
+  if (cell->IsObject()) return false;
+  uint32_t kind = cell->Kind();
+  return kind < CELL_KIND_STRING || kind == CELL_KIND_IDENTIFIER || kind > CELL_KIND_PROPERTY_BLOCK;
+}
+
+double NowMs() { return CurrentCoreClock()->TickMs(); }
+
+}  // namespace
+
+// ---- Root holders ----
+
+RootHolder::RootHolder() noexcept : previous_(this), next_(this) {}
+
+RootHolder::RootHolder(ScriptHeap& heap) noexcept {
+  RootHolder& sentinel = heap.holders_;
+  previous_ = sentinel.previous_;
+  next_ = &sentinel;
+  previous_->next_ = this;
+  sentinel.previous_ = this;
+}
+
+RootHolder::~RootHolder() {
+  previous_->next_ = next_;
+  next_->previous_ = previous_;
+}
+
+void RootHolder::MarkReferences(ScriptHeap&) {}
+
+// ---- Protect table ----
+
+ProtectTable::~ProtectTable() { Clear(); }
+
+Status ProtectTable::Init() {
+  Clear();
+  buckets_ = static_cast<Entry**>(CoreAlloc(BUCKET_COUNTS[0] * sizeof(Entry*)));
+  if (!buckets_) return STATUS_NO_MEMORY;
+  std::fill_n(buckets_, BUCKET_COUNTS[0], nullptr);
+  bucket_count_ = BUCKET_COUNTS[0];
+  return STATUS_OK;
+}
+
+void ProtectTable::Clear() noexcept {
+  while (blocks_) {
+    EntryBlock* next = blocks_->next;
+    CoreFree(blocks_);
+    blocks_ = next;
+  }
+  CoreFree(buckets_);
+  buckets_ = nullptr;
+  bucket_count_ = 0;
+  count_ = 0;
+  free_ = nullptr;
+}
+
+size_t ProtectTable::NextBucketCount(size_t current, size_t count) noexcept {
+  constexpr size_t listed = sizeof BUCKET_COUNTS / sizeof BUCKET_COUNTS[0];
+  for (size_t i = 0; i + 1 < listed; ++i) {
+    if (BUCKET_COUNTS[i] == current) return BUCKET_COUNTS[i + 1];
+  }
+  return count + count / 2;
+}
+
+void ProtectTable::Grow() {
+  size_t new_count = NextBucketCount(bucket_count_, count_);
+  Entry** fresh = static_cast<Entry**>(CoreAlloc(new_count * sizeof(Entry*)));
+  if (!fresh) RaiseNoMemory();
+  std::fill_n(fresh, new_count, nullptr);
+  for (size_t b = 0; b < bucket_count_; ++b) {
+    for (Entry* entry = buckets_[b]; entry;) {
+      Entry* next = entry->next;
+      size_t to = BucketOf(entry->cell, new_count);
+      entry->next = fresh[to];
+      fresh[to] = entry;
+      entry = next;
+    }
+  }
+  CoreFree(buckets_);
+  buckets_ = fresh;
+  bucket_count_ = new_count;
+}
+
+void ProtectTable::Add(ScriptCell* cell) {
+  if (!buckets_) RaiseIfError(Init());
+  if (count_ > 2 * bucket_count_) Grow();
+  if (!free_) {
+    EntryBlock* block = static_cast<EntryBlock*>(CoreAlloc(sizeof(EntryBlock)));
+    if (!block) RaiseNoMemory();
+    block->next = blocks_;
+    blocks_ = block;
+    for (size_t i = ENTRIES_PER_BLOCK; i-- > 0;) {
+      block->entries[i].cell = nullptr;
+      block->entries[i].next = free_;
+      free_ = &block->entries[i];
+    }
+  }
+  Entry* entry = free_;
+  free_ = entry->next;
+  size_t bucket = BucketOf(cell, bucket_count_);
+  entry->cell = cell;
+  entry->next = buckets_[bucket];
+  buckets_[bucket] = entry;
+  ++count_;
+}
+
+void ProtectTable::Remove(ScriptCell* cell) noexcept {
+  if (!buckets_) return;
+  for (Entry** link = &buckets_[BucketOf(cell, bucket_count_)]; *link; link = &(*link)->next) {
+    Entry* entry = *link;
+    if (entry->cell != cell) continue;
+    *link = entry->next;
+    entry->cell = nullptr;
+    entry->next = free_;
+    free_ = entry;
+    --count_;
+    return;
+  }
+}
+
+bool ProtectTable::Contains(const ScriptCell* cell) const noexcept {
+  if (!buckets_) return false;
+  for (Entry* entry = buckets_[BucketOf(cell, bucket_count_)]; entry; entry = entry->next) {
+    if (entry->cell == cell) return true;
+  }
+  return false;
+}
+
+// ---- Heap life ----
+
+Status ScriptHeap::Init(ScriptHeapClient* client) {
+  client_ = client;
+  RETURN_IF_ERROR(protect_.Init());
+  segment_ = NewSegment();
+  if (!segment_) return STATUS_NO_MEMORY;
+  stats_.segments_in_use = stats_.segments_peak = stats_.segments_allocated = 1;
+  threshold_ = INITIAL_THRESHOLD;
+  initialised_ = true;
+  return STATUS_OK;
+}
+
+ScriptHeap::~ScriptHeap() {
+  // The engine around the heap is already gone.
+  client_ = nullptr;
+  identifiers_ = nullptr;
+  root_count_ = 0;
+  protect_.Clear();
+  running_context_ = nullptr;
+  rounds_in_progress_ = 0;
+  if (segment_) {
+    collecting_ = true;
+    size_t previous;
+    do {
+      previous = stats_.live_bytes;
+      Collect(true);
+    } while (stats_.live_bytes < previous);
+    collecting_ = false;
+  }
+  // What holders still keep goes now; the holders are cut loose.
+  while (chunks_) {
+    Chunk* chunk = chunks_;
+    chunks_ = chunk->next;
+    for (char* at = chunk->begin; at < chunk->end;) {
+      ScriptCell* cell = reinterpret_cast<ScriptCell*>(at);
+      at += cell->size;
+      Finalise(cell);
+    }
+    CoreFree(chunk);
+  }
+  for (RootHolder* holder = holders_.next_; holder != &holders_;) {
+    RootHolder* next = holder->next_;
+    holder->previous_ = holder->next_ = holder;
+    holder = next;
+  }
+  holders_.previous_ = holders_.next_ = &holders_;
+  FreeSpareSegments();
+  while (segment_) {
+    MarkSegment* previous = segment_->previous;
+    CoreFree(segment_);
+    segment_ = previous;
+  }
+  CoreFree(root_slots_);
+}
+
+void ScriptHeap::AddRootSlot(ScriptCell** slot) {
+  if (root_count_ == root_capacity_) {
+    size_t capacity = root_capacity_ ? root_capacity_ * 2 : 16;
+    void* grown = CoreRealloc(root_slots_, capacity * sizeof(ScriptCell**));
+    if (!grown) RaiseNoMemory();
+    root_slots_ = static_cast<ScriptCell***>(grown);
+    root_capacity_ = capacity;
+  }
+  root_slots_[root_count_++] = slot;
+}
+
+// ---- Allocation ----
+
+void ScriptHeap::PushOnList(char* at, size_t size, size_t list) noexcept {
+  FreeBlock* block = reinterpret_cast<FreeBlock*>(at);
+  block->header = 0;
+  block->size = static_cast<uint32_t>(size);
+  if (list < LIST_COUNT) {
+    block->next = lists_[list];
+    lists_[list] = block;
+  } else {
+    block->next = large_;
+    large_ = block;
+  }
+}
+
+void ScriptHeap::PushFree(ScriptCell* block, size_t size) noexcept {
+  PushOnList(reinterpret_cast<char*>(block), size, size < SMALL_LIMIT ? size / 8 : LIST_COUNT);
+}
+
+FreeBlock* ScriptHeap::PopList(size_t index) noexcept {
+  FreeBlock* block = lists_[index];
+  if (block) lists_[index] = block->next;
+  return block;
+}
+
+ScriptCell* ScriptHeap::TakeLarge(size_t size) noexcept {
+  for (FreeBlock** link = &large_; *link; link = &(*link)->next) {
+    FreeBlock* block = *link;
+    if (block->size < size) continue;
+    *link = block->next;
+    size_t rest = block->size - size;
+    if (rest >= MIN_REMAINDER) {
+      block->size = static_cast<uint32_t>(size);
+      PushFree(reinterpret_cast<ScriptCell*>(reinterpret_cast<char*>(block) + size), rest);
+    }
+    return block;
+  }
+  return nullptr;
+}
+
+void ScriptHeap::CutInto(char*& at, size_t& left, size_t n, size_t count) noexcept {
+  const size_t piece = 8 * n;
+  for (size_t i = 0; i < count && left >= piece; ++i) {
+    size_t size = left - piece < MIN_REMAINDER ? left : piece;
+    PushOnList(at, size, n);
+    at += size;
+    left -= size;
+  }
+}
+
+bool ScriptHeap::SplitFromList(size_t from, size_t n) noexcept {
+  FreeBlock* block = PopList(from);
+  if (!block) return false;
+  size_t size = block->size;
+  char* at = reinterpret_cast<char*>(block);
+  PushOnList(at, 8 * n, n);
+  PushFree(reinterpret_cast<ScriptCell*>(at + 8 * n), size - 8 * n);
+  return true;
+}
+
+bool ScriptHeap::Refill(size_t n) noexcept {
+  const size_t piece = 8 * n;
+  for (FreeBlock** link = &large_; *link; link = &(*link)->next) {
+    FreeBlock* block = *link;
+    if (block->size < 10 * piece) continue;
+    *link = block->next;
+    char* at = reinterpret_cast<char*>(block);
+    size_t left = block->size;
+    CutInto(at, left, n, 10);
+    if (left >= piece && left < 10 * piece) CutInto(at, left, n, SIZE_MAX);
+    if (left) PushFree(reinterpret_cast<ScriptCell*>(at), left);
+    return true;
+  }
+  for (size_t from = 2 * n; from < LIST_COUNT; from += n) {
+    if (SplitFromList(from, n)) return true;
+  }
+  if (n + 1 < LIST_COUNT && lists_[n + 1]) {
+    FreeBlock* block = PopList(n + 1);
+    PushOnList(reinterpret_cast<char*>(block), block->size, n);
+    return true;
+  }
+  for (size_t from = n + 3; from < LIST_COUNT; ++from) {
+    if (SplitFromList(from, n)) return true;
+  }
+  if (ScriptCell* block = TakeLarge(piece)) {
+    PushOnList(reinterpret_cast<char*>(block), block->size, n);
+    return true;
+  }
+  return false;
+}
+
+bool ScriptHeap::AddChunk(size_t usable) noexcept {
+  void* raw = CoreAlloc(usable + CHUNK_OVERHEAD);
+  if (!raw) return false;
+  Chunk* chunk = static_cast<Chunk*>(raw);
+  uintptr_t begin = (reinterpret_cast<uintptr_t>(chunk + 1) + 7) & ~uintptr_t{7};
+  chunk->begin = reinterpret_cast<char*>(begin);
+  chunk->end = chunk->begin + usable;
+  Chunk** link = &chunks_;
+  while (*link && *link < chunk) link = &(*link)->next;
+  chunk->next = *link;
+  *link = chunk;
+  stats_.chunk_bytes += usable;
+  stats_.chunk_peak = std::max(++stats_.chunk_count, stats_.chunk_peak);
+  PushFree(reinterpret_cast<ScriptCell*>(chunk->begin), usable);
+  return true;
+}
+
+ScriptCell* ScriptHeap::Allocate(size_t bytes) noexcept {
+  if (bytes > UINT32_MAX - CHUNK_OVERHEAD - 7) return nullptr;
+  size_t size = std::max((bytes + 7) & ~size_t{7}, MIN_BLOCK);
+  size_t growth = std::max(size, GROWTH_BYTES);
+  ScriptCell* block;
+  if (size < SMALL_LIMIT) {
+    size_t n = size / 8;
+    while (!lists_[n]) {
+      if (!Refill(n) && !AddChunk(growth)) return nullptr;
+    }
+    block = PopList(n);
+  } else {
+    block = TakeLarge(size);
+    if (!block) {
+      if (!AddChunk(growth)) return nullptr;
+      block = TakeLarge(size);
+      if (!block) return nullptr;
+    }
+  }
+  stats_.allocated_bytes += block->size;
+  return block;
+}
+
+void ScriptHeap::RaiseAllocationFailure(size_t bytes) {
+  if (bytes > UINT32_MAX - 7) RaiseFailure(STATUS_OBJECT_TOO_LARGE);
+  RaiseNoMemory();
+}
+
+ScriptCell* ScriptHeap::AllocateCell(size_t bytes, uint32_t header) {
+  ScriptCell* cell = Allocate(bytes);
+  if (!cell) RaiseAllocationFailure(bytes);
+  cell->header = header;
+  return cell;
+}
+
+// ---- Marking ----
+
+ScriptHeap::MarkSegment* ScriptHeap::NewSegment() noexcept {
+  MarkSegment* segment = spares_;
+  if (segment) {
+    spares_ = segment->previous;
+  } else {
+    segment = static_cast<MarkSegment*>(CoreAlloc(sizeof(MarkSegment)));
+    if (!segment) return nullptr;
+    ++stats_.segments_allocated;
+  }
+  segment->slots[0] = nullptr;
+  segment->top = &segment->slots[0];
+  segment->previous = nullptr;
+  return segment;
+}
+
+void ScriptHeap::Push(ScriptCell* cell) noexcept {
+  if (!cell || cell->IsMarked()) return;
+  cell->header |= CELL_MARK;
+  if (HoldsNoReferences(cell)) return;
+  if (segment_->top == &segment_->slots[SEGMENT_SLOTS - 1]) {
+    if (MarkSegment* fresh = NewSegment()) {
+      fresh->previous = segment_;
+      segment_ = fresh;
+      stats_.segments_peak = std::max(++stats_.segments_in_use, stats_.segments_peak);
+    } else {
+      // The cells queued here stay marked; the rescan after the phase
+      // finds their references.
+      overflow_ = true;
+      ++stats_.segment_failures;
+      segment_->top = &segment_->slots[0];
+    }
+  }
+  *++segment_->top = cell;
+}
+
+void ScriptHeap::Drain() {
+  for (;;) {
+    ScriptCell* cell = *segment_->top;
+    if (!cell) {
+      if (!segment_->previous) return;
+      MarkSegment* emptied = segment_;
+      segment_ = emptied->previous;
+      emptied->previous = spares_;
+      spares_ = emptied;
+      --stats_.segments_in_use;
+      continue;
+    }
+    --segment_->top;
+    Scan(cell);
+  }
+}
+
+void ScriptHeap::WalkProperties(PropertyBlock& block) noexcept {
+  for (int i = 0; i < 4; ++i) {
+    bool index_key = (block.flags[i] & PROPERTY_INDEX_KEY) != 0;
+    if (!index_key && !block.keys[i]) continue;
+    PushValue(block.values[i]);
+    if (!index_key) MarkOnly(block.NameAt(i));
+  }
+}
+
+void ScriptHeap::ScanObject(ScriptObjectCell* object) {
+  Push(object->prototype);
+  PropertyBlock& own = object->properties;
+  if (own.flags[0] & PROPERTY_STRUCTURE) {
+    for (int pair = 0; pair < 4; pair += 2) {
+      if (!own.values[pair].CarriesReference()) continue;
+      MarkOnly(own.values[pair].AsCell());
+      Push(own.values[pair + 1].AsCell());
+    }
+  } else {
+    WalkProperties(own);
+    for (PropertyBlockCell* block = own.next; block; block = block->block.next) {
+      MarkOnly(block);
+      WalkProperties(block->block);
+    }
+  }
+  if (object->IsHost()) {
+    HostObjectCell* host = static_cast<HostObjectCell*>(object);
+    if (host->host && !(host->header & CELL_NO_HOST_MARK)) host->host->MarkReferences(*this);
+    if (host->Kind() == OBJECT_FLAGS_GLOBAL) {
+      GlobalObjectCell* global = static_cast<GlobalObjectCell*>(host);
+      for (ScriptCell* prototype : global->prototypes) Push(prototype);
+      for (ScriptCell* constructor : global->constructors) Push(constructor);
+      for (CachedPairNode* node = global->cached_pairs; node; node = node->next) {
+        Push(node->first);
+        Push(node->second);
+      }
+    }
+  } else if (object->ObjectClass() == OBJECT_CLASS_FUNCTION) {
+    FunctionObjectCell* function = static_cast<FunctionObjectCell*>(object);
+    Push(function->code);
+    Push(function->construct_code);
+    Push(function->scope);
+    if (no_context_suspended_) {
+      function->activation = nullptr;
+    } else {
+      Push(function->activation);
+    }
+  }
+}
+
+void ScriptHeap::Scan(ScriptCell* cell) {
+  if (cell->IsObject()) {
+    ScanObject(static_cast<ScriptObjectCell*>(cell));
+    return;
+  }
+  switch (cell->Kind()) {
+    case CELL_KIND_STRING:
+      Push(static_cast<StringCell*>(cell)->buffer);
+      break;
+    case CELL_KIND_PROGRAM: {
+      CompiledFunctionCell* program = static_cast<CompiledFunctionCell*>(cell);
+      MarkOnly(program->name);
+      if (!(program->flags & COMPILED_SLOT_MODE)) Push(program->parameter_names);
+      Push(program->constants);
+      Push(program->source_info);
+      Push(program->native_script);
+      break;
+    }
+    case CELL_KIND_CELL_ARRAY: {
+      CellArrayCell* array = static_cast<CellArrayCell*>(cell);
+      ScriptCell** cells = array->Cells();
+      for (uint32_t i = 0; i < array->count; ++i) Push(cells[i]);
+      break;
+    }
+    case CELL_KIND_VALUE_VECTOR: {
+      ValueVectorCell* vector = static_cast<ValueVectorCell*>(cell);
+      Push(vector->link);
+      if (vector->values == vector->InlineValues()) {
+        for (uint32_t i = 0; i < vector->count; ++i) PushValue(vector->values[i]);
+      }
+      break;
+    }
+    case CELL_KIND_SCOPE_NODE: {
+      ScopeNodeCell* node = static_cast<ScopeNodeCell*>(cell);
+      Push(node->next);
+      Push(node->object);
+      break;
+    }
+    case CELL_KIND_CHAINED_RECORD: {
+      ChainedRecordCell* record = static_cast<ChainedRecordCell*>(cell);
+      Push(record->words[2]);
+      Push(record->words[1]);
+      Push(record->words[0]);
+      break;
+    }
+    case CELL_KIND_PROPERTY_BLOCK: {
+      // Ten blocks in place, then the rest of a long chain goes to the queue.
+      PropertyBlockCell* block = static_cast<PropertyBlockCell*>(cell);
+      for (int walked = 1;; ++walked) {
+        WalkProperties(block->block);
+        block = block->block.next;
+        if (!block || block->IsMarked()) break;
+        if (walked == 10) {
+          Push(block);
+          break;
+        }
+        MarkOnly(block);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void ScriptHeap::Mark(ScriptCell* cell) {
+  // Outside a mark phase a mark would outlive it and hide the cell's
+  // references from the next one.
+  if (marking_) Push(cell);
+}
+
+void ScriptHeap::MarkRoots() {
+  for (size_t i = root_count_; i-- > 0;) Push(*root_slots_[i]);
+  protect_.ForEachBlockBackward([this](ScriptCell* cell) { Push(cell); });
+  Drain();
+  for (RootHolder* holder = holders_.next_; holder != &holders_; holder = holder->next_) {
+    holder->MarkReferences(*this);
+    Drain();
+  }
+}
+
+void ScriptHeap::RescanWhileOverflow() {
+  // Marked blocks are scanned where they lie; only unmarked references are
+  // queued, so every pass that overflows has marked something new.
+  while (overflow_) {
+    overflow_ = false;
+    ForEachBlock([this](ScriptCell* cell) {
+      if (!cell->IsMarked() || HoldsNoReferences(cell)) return;
+      Scan(cell);
+      Drain();
+    });
+  }
+}
+
+void ScriptHeap::KeepYoung() {
+  // A young cell nothing reached lives one collection more, and so must
+  // everything it references.
+  ForEachBlock([this](ScriptCell* cell) {
+    if (cell->IsMarked() || !(cell->header & CELL_YOUNG)) return;
+    cell->header &= ~CELL_YOUNG;
+    Push(cell);
+    Drain();
+  });
+  RescanWhileOverflow();
+}
+
+// ---- Sweeping ----
+
+void ScriptHeap::Finalise(ScriptCell* cell) noexcept {
+  if (!cell->IsObject() || !cell->IsHost()) return;
+  HostObjectCell* host = static_cast<HostObjectCell*>(cell);
+  delete std::exchange(host->host, nullptr);
+  if (host->Kind() == OBJECT_FLAGS_GLOBAL) {
+    GlobalObjectCell* global = static_cast<GlobalObjectCell*>(host);
+    while (CachedPairNode* node = global->cached_pairs) {
+      global->cached_pairs = node->next;
+      CoreFree(node);
+    }
+  }
+}
+
+void ScriptHeap::Sweep() {
+  std::fill_n(lists_, LIST_COUNT, nullptr);
+  large_ = nullptr;
+  stats_.live_bytes = 0;
+  stats_.freed_bytes = 0;
+  for (Chunk** link = &chunks_; *link;) {
+    Chunk* chunk = *link;
+    char* run = nullptr;
+    size_t run_size = 0;
+    for (char* at = chunk->begin; at < chunk->end;) {
+      ScriptCell* cell = reinterpret_cast<ScriptCell*>(at);
+      size_t size = cell->size;
+      if (cell->header & (CELL_MARK | CELL_YOUNG)) {
+        if (!(cell->header & CELL_MARK)) cell->header &= ~CELL_YOUNG;
+        cell->header &= ~(CELL_MARK | CELL_NO_HOST_MARK);
+        stats_.live_bytes += size;
+        if (run) {
+          PushFree(reinterpret_cast<ScriptCell*>(run), run_size);
+          stats_.freed_bytes += run_size;
+          run = nullptr;
+        }
+      } else {
+        Finalise(cell);
+        if (!run) {
+          run = at;
+          run_size = 0;
+        }
+        run_size += size;
+      }
+      at += size;
+    }
+    if (run && run == chunk->begin) {
+      *link = chunk->next;
+      stats_.freed_bytes += run_size;
+      stats_.chunk_bytes -= static_cast<size_t>(chunk->end - chunk->begin);
+      --stats_.chunk_count;
+      CoreFree(chunk);
+      continue;
+    }
+    if (run) {
+      PushFree(reinterpret_cast<ScriptCell*>(run), run_size);
+      stats_.freed_bytes += run_size;
+    }
+    link = &chunk->next;
+  }
+  stats_.allocated_bytes = stats_.live_bytes;
+}
+
+void ScriptHeap::FreeSpareSegments() noexcept {
+  while (spares_) {
+    MarkSegment* next = spares_->previous;
+    CoreFree(spares_);
+    spares_ = next;
+  }
+}
+
+// ---- Collections ----
+
+void ScriptHeap::Collect(bool release_spares) {
+  if (running_context_ || !segment_) return;
+  stats_.peak_heap_bytes = std::max(stats_.peak_heap_bytes, stats_.chunk_bytes);
+  stats_.total_allocated += stats_.allocated_bytes - stats_.live_bytes;
+  overflow_ = false;
+  double start = NowMs();
+  marking_ = true;
+  MarkRoots();
+  RescanWhileOverflow();
+  marking_ = false;
+  // Before the young cells get their grace, so that a young name nothing
+  // reached leaves the table now and its cell goes in the next collection.
+  if (identifiers_) identifiers_->Purge();
+  marking_ = true;
+  KeepYoung();
+  marking_ = false;
+  double marked = NowMs();
+  Sweep();
+  if (release_spares) FreeSpareSegments();
+  double end = NowMs();
+  int ring = stats_.ring_index;
+  stats_.mark_ms[ring] = marked - start;
+  stats_.sweep_ms[ring] = end - marked;
+  stats_.total_ms[ring] = end - start;
+  stats_.total_collection_ms += end - start;
+  ++stats_.collections;
+  stats_.ring_index = (ring + 1) % ScriptHeapStats::RING;
+}
+
+int ScriptHeap::RequestCollection(int mode) {
+  if (rounds_in_progress_ || collecting_) return 0;
+  if (mode == COLLECT_EXPLICIT) {
+    if (stats_.allocated_bytes - stats_.live_bytes < EXPLICIT_MINIMUM) return 0;
+    if (!client_ || !client_->AnyContextSuspended()) no_context_suspended_ = true;
+  }
+  if (client_) client_->ReleaseScratch();
+  collecting_ = true;
+  Collect(false);
+  collecting_ = false;
+  size_t live = stats_.live_bytes;
+  threshold_ = std::min(std::max(static_cast<size_t>(live * 1.5), INITIAL_THRESHOLD), live + THRESHOLD_HEADROOM);
+  no_context_suspended_ = false;
+  return client_ && client_->CollectionEnded() == 0 ? 1 : 0;
+}
+
+void ScriptHeap::CollectIfDue() {
+  if (stats_.allocated_bytes > threshold_) RequestCollection(COLLECT_THRESHOLD);
+}

@@ -1,0 +1,263 @@
+// The script heap: variable-sized blocks carved from chunks of the core
+// allocator, reclaimed by a non-moving mark-and-sweep collector whose mark
+// stack is explicit, so no structure depth reaches the native stack.
+// Core thread only. Allocation never collects.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/base/status/status.h"
+#include "core/script/script_cell.h"
+
+class IdentifierTable;
+class ScriptHeap;
+
+// Engine structures outside the heap that hold cell references. A holder
+// links itself into the heap's list for its lifetime.
+class RootHolder {
+ public:
+  explicit RootHolder(ScriptHeap& heap) noexcept;
+  RootHolder(const RootHolder&) = delete;
+  RootHolder& operator=(const RootHolder&) = delete;
+  virtual ~RootHolder();
+  virtual void MarkReferences(ScriptHeap& heap);
+
+ private:
+  friend class ScriptHeap;
+  RootHolder() noexcept;  // the list's sentinel
+  RootHolder* previous_;
+  RootHolder* next_;
+};
+
+// A multiset of host-held cells.
+class ProtectTable {
+ public:
+  static constexpr size_t ENTRIES_PER_BLOCK = 128;
+
+  ProtectTable() noexcept = default;
+  ProtectTable(const ProtectTable&) = delete;
+  ProtectTable& operator=(const ProtectTable&) = delete;
+  ~ProtectTable();
+
+  // Builds the first bucket array; STATUS_NO_MEMORY when it cannot.
+  Status Init();
+  // Raises STATUS_NO_MEMORY when no entry or bucket array can be had.
+  void Add(ScriptCell* cell);
+  // Removes one protection; nothing when the cell has none.
+  void Remove(ScriptCell* cell) noexcept;
+  size_t Count() const noexcept { return count_; }
+  size_t BucketCount() const noexcept { return bucket_count_; }
+  bool Contains(const ScriptCell* cell) const noexcept;
+  // Drops every protection and frees the table.
+  void Clear() noexcept;
+
+  template <class Visit>
+  void ForEachBlockBackward(Visit&& visit) const {
+    for (EntryBlock* block = blocks_; block; block = block->next) {
+      for (size_t i = ENTRIES_PER_BLOCK; i-- > 0;) {
+        if (block->entries[i].cell) visit(block->entries[i].cell);
+      }
+    }
+  }
+
+  static size_t NextBucketCount(size_t current, size_t count) noexcept;
+
+ private:
+  struct Entry {
+    ScriptCell* cell;
+    Entry* next;
+  };
+  struct EntryBlock {
+    EntryBlock* next;
+    Entry entries[ENTRIES_PER_BLOCK];
+  };
+  size_t BucketOf(const ScriptCell* cell, size_t bucket_count) const noexcept {
+    return (reinterpret_cast<uintptr_t>(cell) / 16) % bucket_count;
+  }
+  void Grow();
+
+  Entry** buckets_ = nullptr;
+  size_t bucket_count_ = 0;
+  size_t count_ = 0;
+  Entry* free_ = nullptr;
+  EntryBlock* blocks_ = nullptr;
+};
+
+// What the heap asks of the engine around a collection.
+class ScriptHeapClient {
+ public:
+  virtual ~ScriptHeapClient() = default;
+  // Before a requested collection: the compiler's scratch buffer goes.
+  virtual void ReleaseScratch() = 0;
+  virtual bool AnyContextSuspended() = 0;
+  // The hook's answer to "a collection has just ended"; 0 asks to stop the
+  // running context.
+  virtual int CollectionEnded() = 0;
+};
+
+struct ScriptHeapStats {
+  static constexpr int RING = 10;
+  size_t chunk_bytes = 0;
+  size_t chunk_count = 0;
+  size_t chunk_peak = 0;
+  size_t allocated_bytes = 0;
+  size_t live_bytes = 0;
+  size_t freed_bytes = 0;
+  size_t peak_heap_bytes = 0;
+  uint64_t total_allocated = 0;
+  size_t segments_in_use = 0;
+  size_t segments_peak = 0;
+  size_t segments_allocated = 0;
+  size_t segment_failures = 0;
+  uint64_t collections = 0;
+  double total_collection_ms = 0;
+  double total_ms[RING] = {};
+  double mark_ms[RING] = {};
+  double sweep_ms[RING] = {};
+  int ring_index = 0;
+};
+
+enum CollectionMode : int {
+  COLLECT_THRESHOLD = 0,
+  COLLECT_EXPLICIT = 1,
+  COLLECT_SHUTDOWN = 2,
+};
+
+class ScriptHeap {
+ public:
+  static constexpr size_t GROWTH_BYTES = 4064;
+  static constexpr size_t SMALL_LIMIT = 128;
+  static constexpr size_t LIST_COUNT = SMALL_LIMIT / 8;
+  static constexpr size_t INITIAL_THRESHOLD = 0x20000;
+  static constexpr size_t THRESHOLD_HEADROOM = 0x80000;
+  static constexpr size_t EXPLICIT_MINIMUM = 32768;
+  static constexpr int SEGMENT_SLOTS = 50;
+
+  ScriptHeap() noexcept = default;
+  ScriptHeap(const ScriptHeap&) = delete;
+  ScriptHeap& operator=(const ScriptHeap&) = delete;
+  // Drops the root slots and protections, collects (without the client)
+  // until nothing more goes, then returns whatever chunks remain.
+  ~ScriptHeap();
+
+  Status Init(ScriptHeapClient* client = nullptr);
+  bool Initialised() const noexcept { return initialised_; }
+  // The weak table that drops the names a mark phase did not reach; null
+  // detaches it.
+  void SetIdentifierTable(IdentifierTable* table) noexcept { identifiers_ = table; }
+
+  // A block of at least `bytes` with its size word set, or null.
+  ScriptCell* Allocate(size_t bytes) noexcept;
+  // Allocate, or a raise: STATUS_OBJECT_TOO_LARGE for a size past 32 bits,
+  // else STATUS_NO_MEMORY. The header is set to `header`.
+  ScriptCell* AllocateCell(size_t bytes, uint32_t header);
+  [[noreturn]] static void RaiseAllocationFailure(size_t bytes);
+
+  // Raises STATUS_NO_MEMORY when the slot vector cannot grow.
+  void AddRootSlot(ScriptCell** slot);
+  ProtectTable& Protected() noexcept { return protect_; }
+
+  // Marks the cell and everything it reaches; during a mark phase it only
+  // marks and queues.
+  void Mark(ScriptCell* cell);
+  // Sets the mark bit without scanning.
+  static void MarkOnly(ScriptCell* cell) noexcept {
+    if (cell) cell->header |= CELL_MARK;
+  }
+  bool Marking() const noexcept { return marking_; }
+
+  void Collect(bool release_spares);
+  // Answers 1 when the hook asked to stop the running context.
+  int RequestCollection(int mode);
+  void CollectIfDue();
+
+  // The interpreter records the context it runs and counts its rounds;
+  // neither runs a collection while set.
+  void SetRunningContext(const void* context) noexcept { running_context_ = context; }
+  void SetRoundsInProgress(uint32_t rounds) noexcept { rounds_in_progress_ = rounds; }
+
+  size_t Threshold() const noexcept { return threshold_; }
+  const ScriptHeapStats& Stats() const noexcept { return stats_; }
+  bool Collecting() const noexcept { return collecting_; }
+  // Set only during an explicitly requested collection with no context
+  // suspended: function objects then drop their current activation.
+  bool NoContextSuspended() const noexcept { return no_context_suspended_; }
+
+  // Walks every block of every chunk in address order.
+  template <class Visit>
+  void ForEachBlock(Visit&& visit) {
+    for (Chunk* chunk = chunks_; chunk; chunk = chunk->next) {
+      for (char* at = chunk->begin; at < chunk->end;) {
+        ScriptCell* cell = reinterpret_cast<ScriptCell*>(at);
+        at += cell->size;
+        visit(cell);
+      }
+    }
+  }
+
+ private:
+  friend class RootHolder;
+  struct Chunk {
+    char* begin;
+    char* end;
+    Chunk* next;
+  };
+  struct MarkSegment {
+    ScriptCell* slots[SEGMENT_SLOTS];
+    ScriptCell** top;
+    MarkSegment* previous;
+  };
+  static constexpr size_t CHUNK_OVERHEAD = sizeof(Chunk) + 8;
+
+  bool AddChunk(size_t usable) noexcept;
+  void PushFree(ScriptCell* block, size_t size) noexcept;
+  FreeBlock* PopList(size_t index) noexcept;
+  bool Refill(size_t n) noexcept;
+  bool SplitFromList(size_t from, size_t n) noexcept;
+  ScriptCell* TakeLarge(size_t size) noexcept;
+  void PushOnList(char* at, size_t size, size_t list) noexcept;
+  void CutInto(char*& at, size_t& left, size_t n, size_t count) noexcept;
+
+  MarkSegment* NewSegment() noexcept;
+  void Push(ScriptCell* cell) noexcept;
+  void Drain();
+  void Scan(ScriptCell* cell);
+  void ScanObject(ScriptObjectCell* object);
+  void WalkProperties(PropertyBlock& block) noexcept;
+  void PushValue(const EngineValue& value) noexcept {
+    if (value.CarriesReference()) Push(value.AsCell());
+  }
+  void MarkRoots();
+  void RescanWhileOverflow();
+  void KeepYoung();
+  void Sweep();
+  void Finalise(ScriptCell* cell) noexcept;
+  void FreeSpareSegments() noexcept;
+
+  bool initialised_ = false;
+  bool collecting_ = false;
+  bool marking_ = false;
+  bool overflow_ = false;
+  bool no_context_suspended_ = false;
+  ScriptHeapClient* client_ = nullptr;
+  IdentifierTable* identifiers_ = nullptr;
+  const void* running_context_ = nullptr;
+  uint32_t rounds_in_progress_ = 0;
+
+  FreeBlock* lists_[LIST_COUNT] = {};
+  FreeBlock* large_ = nullptr;
+  Chunk* chunks_ = nullptr;
+
+  MarkSegment* segment_ = nullptr;
+  MarkSegment* spares_ = nullptr;
+
+  ScriptCell*** root_slots_ = nullptr;
+  size_t root_count_ = 0;
+  size_t root_capacity_ = 0;
+  ProtectTable protect_;
+  RootHolder holders_;
+
+  size_t threshold_ = INITIAL_THRESHOLD;
+  ScriptHeapStats stats_;
+};

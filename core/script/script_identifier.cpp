@@ -1,0 +1,171 @@
+#include "core/script/script_identifier.h"
+
+#include <algorithm>
+
+#include "core/base/memory/core_alloc.h"
+#include "core/base/status/raise.h"
+#include "core/base/strings/integer_text.h"
+#include "core/script/script_heap.h"
+#include "core/script/script_string.h"
+
+namespace {
+
+template <class Char>
+uint16_t HashChars(const Char* chars, size_t length) noexcept {
+  uint32_t hash = static_cast<uint32_t>(length) & 0xffff;
+  for (size_t i = length; i-- > 0;) {
+    hash = (hash * 3 + static_cast<std::make_unsigned_t<Char>>(chars[i])) & 0xffff;
+  }
+  return static_cast<uint16_t>(hash);
+}
+
+template <class Char>
+bool SameText(const ScriptIdentifier* entry, const Char* chars, size_t length) noexcept {
+  if (entry->length != length) return false;
+  if (length == 0) return true;
+  const char16_t* own = entry->Chars();
+  if (own[0] != static_cast<std::make_unsigned_t<Char>>(chars[0])) return false;
+  for (size_t i = 1; i < length; ++i) {
+    if (own[i] != static_cast<std::make_unsigned_t<Char>>(chars[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+uint16_t HashIdentifierText(std::u16string_view text) noexcept { return HashChars(text.data(), text.size()); }
+uint16_t HashIdentifierText(std::string_view text) noexcept { return HashChars(text.data(), text.size()); }
+
+uint32_t ParseArrayIndex(const char16_t* first, const char16_t* last) noexcept {
+  if (first == last) return NOT_ARRAY_INDEX;
+  if (last - first > 1 && *first == u'0') return NOT_ARRAY_INDEX;
+  uint64_t value = 0;
+  for (const char16_t* at = first; at < last; ++at) {
+    if (*at < u'0' || *at > u'9') return NOT_ARRAY_INDEX;
+    value = value * 10 + (*at - u'0');
+    if (value > NOT_ARRAY_INDEX) return NOT_ARRAY_INDEX;
+  }
+  return static_cast<uint32_t>(value);
+}
+
+IdentifierTable::~IdentifierTable() { CoreFree(buckets_); }
+
+Status IdentifierTable::Init() {
+  CoreFree(buckets_);
+  buckets_ = static_cast<ScriptIdentifier**>(CoreAlloc(INITIAL_BUCKETS * sizeof(ScriptIdentifier*)));
+  if (!buckets_) return STATUS_NO_MEMORY;
+  std::fill_n(buckets_, INITIAL_BUCKETS, nullptr);
+  bucket_count_ = INITIAL_BUCKETS;
+  count_ = 0;
+  generated_ = GENERATED_FIRST;
+  return STATUS_OK;
+}
+
+ScriptIdentifier* IdentifierTable::Find(std::u16string_view text, uint16_t* hash_out) const noexcept {
+  uint16_t hash = HashIdentifierText(text);
+  if (hash_out) *hash_out = hash;
+  for (ScriptIdentifier* entry = buckets_[hash % bucket_count_]; entry; entry = entry->next) {
+    if (SameText(entry, text.data(), text.size())) return entry;
+  }
+  return nullptr;
+}
+
+ScriptIdentifier* IdentifierTable::FindNarrow(std::string_view text) const noexcept {
+  uint16_t hash = HashIdentifierText(text);
+  for (ScriptIdentifier* entry = buckets_[hash % bucket_count_]; entry; entry = entry->next) {
+    if (SameText(entry, text.data(), text.size())) return entry;
+  }
+  return nullptr;
+}
+
+void IdentifierTable::Grow() {
+  size_t new_count = bucket_count_ * 2;
+  auto* fresh = static_cast<ScriptIdentifier**>(AllocateOrRaise(new_count * sizeof(ScriptIdentifier*)));
+  std::fill_n(fresh, new_count, nullptr);
+  for (size_t b = 0; b < bucket_count_; ++b) {
+    for (ScriptIdentifier* entry = buckets_[b]; entry;) {
+      ScriptIdentifier* next = entry->next;
+      size_t to = entry->hash % new_count;
+      entry->next = fresh[to];
+      fresh[to] = entry;
+      entry = next;
+    }
+  }
+  CoreFree(buckets_);
+  buckets_ = fresh;
+  bucket_count_ = new_count;
+}
+
+ScriptIdentifier* IdentifierTable::Insert(size_t length, uint16_t hash) {
+  if (length > (UINT32_MAX - sizeof(ScriptIdentifier)) / 2 - 1) ScriptHeap::RaiseAllocationFailure(SIZE_MAX);
+  size_t bytes = sizeof(ScriptIdentifier) + (length + 1) * sizeof(char16_t);
+  auto* identifier = static_cast<ScriptIdentifier*>(heap_.AllocateCell(bytes, KindBits(CELL_KIND_IDENTIFIER) | CELL_YOUNG));
+  identifier->next = nullptr;
+  identifier->hash = hash;
+  identifier->length = static_cast<uint32_t>(length);
+  identifier->Chars()[length] = 0;
+  // The cell is young, so a raise from here leaves no dangling entry.
+  if (count_ > bucket_count_ * 3 / 4) Grow();
+  size_t bucket = hash % bucket_count_;
+  identifier->next = buckets_[bucket];
+  buckets_[bucket] = identifier;
+  ++count_;
+  return identifier;
+}
+
+ScriptIdentifier* IdentifierTable::Intern(std::u16string_view text, uint16_t hash) {
+  ScriptIdentifier* identifier = Insert(text.size(), hash);
+  std::copy(text.begin(), text.end(), identifier->Chars());
+  return identifier;
+}
+
+ScriptIdentifier* IdentifierTable::Intern(std::u16string_view text) { return Intern(text, HashIdentifierText(text)); }
+
+ScriptIdentifier* IdentifierTable::Intern(StringCell* string) { return Intern(StringText(string)); }
+
+ScriptIdentifier* IdentifierTable::Intern(std::string_view text) {
+  ScriptIdentifier* identifier = Insert(text.size(), HashIdentifierText(text));
+  std::transform(text.begin(), text.end(), identifier->Chars(),
+                 [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
+  return identifier;
+}
+
+ScriptIdentifier* IdentifierTable::FindOrIntern(std::u16string_view text) {
+  uint16_t hash;
+  ScriptIdentifier* found = Find(text, &hash);
+  return found ? found : Intern(text, hash);
+}
+
+ScriptIdentifier* IdentifierTable::FindOrIntern(std::string_view text) {
+  ScriptIdentifier* found = FindNarrow(text);
+  return found ? found : Intern(text);
+}
+
+ScriptIdentifier* IdentifierTable::NewGeneratedName() {
+  if (generated_ >= GENERATED_END) generated_ = GENERATED_FIRST;
+  char text[DECIMAL_TEXT_SIZE];
+  int length = FormatDecimal(static_cast<int32_t>(generated_), text);
+  ScriptIdentifier* name = FindOrIntern(std::string_view(text, static_cast<size_t>(length)));
+  ++generated_;
+  return name;
+}
+
+ScriptIdentifier* IdentifierTable::ValueName(uint32_t value) {
+  char text[10] = {'.', 'T'};
+  for (int k = 0; k < 8; ++k) text[2 + k] = static_cast<char>('A' + ((value >> (4 * k)) & 0xf));
+  return FindOrIntern(std::string_view(text, sizeof text));
+}
+
+void IdentifierTable::Purge() noexcept {
+  peak_ = std::max(peak_, count_);
+  for (size_t b = 0; b < bucket_count_; ++b) {
+    for (ScriptIdentifier** link = &buckets_[b]; *link;) {
+      if ((*link)->IsMarked()) {
+        link = &(*link)->next;
+      } else {
+        *link = (*link)->next;
+        --count_;
+      }
+    }
+  }
+}

@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/base/memory/core_alloc.h"
+#include "core/base/status/raise.h"
+#include "core/base/testing/alloc_failure_sweep.h"
+#include "core/script/host_object.h"
+#include "core/script/interpreter/property_table.h"
+#include "core/script/script_engine_globals.h"
+#include "core/script/script_string.h"
+
+namespace {
+
+class PropertyTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(g_.Init().IsOk());
+    g_.heap.AddRootSlot(&root_);
+    root_ = object_ = MakeObject();
+  }
+  ScriptObjectCell* MakeObject() {
+    auto* object = static_cast<ScriptObjectCell*>(g_.heap.AllocateCell(sizeof(ScriptObjectCell), ClassBits(OBJECT_CLASS_OBJECT)));
+    std::memset(reinterpret_cast<char*>(object) + sizeof(ScriptCell), 0, sizeof(ScriptObjectCell) - sizeof(ScriptCell));
+    for (EngineValue& value : object->properties.values) value = EngineValue();
+    return object;
+  }
+  ScriptCell* Name(const std::string& text) {
+    ScriptIdentifier* name = g_.identifiers.FindOrIntern(std::string_view(text));
+    names_.push_back(name);  // kept by the table's keys once stored
+    return name;
+  }
+  PropertyBlock& Table() { return object_->properties; }
+  void AddName(const std::string& text, int32_t value, uint8_t attributes = 0) {
+    PropertyTable::AddName(g_.heap, Table(), Name(text), attributes, EngineValue::Int32(value));
+  }
+  void PutIndex(uint32_t index, const EngineValue& value) { StoreOwnIndexed(g_.heap, Table(), index, value, 0); }
+  std::vector<std::u16string> NamesInOrder() {
+    std::vector<std::u16string> out;
+    PropertyEntry entry;
+    for (uint32_t n = 0; PropertyTable::NameAt(Table(), n, &entry); ++n) {
+      out.emplace_back(reinterpret_cast<ScriptIdentifier*>(entry.Key())->Text());
+    }
+    EXPECT_EQ(out.size(), PropertyTable::Count(Table()).names);
+    return out;
+  }
+  std::vector<uint32_t> IndexesInOrder() {
+    std::vector<uint32_t> out;
+    PropertyEntry entry;
+    for (uint32_t n = 0; PropertyTable::IndexAt(Table(), n, &entry); ++n) out.push_back(static_cast<uint32_t>(entry.Key()));
+    EXPECT_EQ(out.size(), PropertyTable::Count(Table()).indexes);
+    return out;
+  }
+  int32_t ValueOf(const std::string& text) {
+    PropertyEntry entry;
+    ScriptIdentifier* name = g_.identifiers.FindNarrow(text);
+    if (!name || !PropertyTable::FindName(Table(), name, &entry)) return -1;
+    return entry.Value().AsInt32();
+  }
+
+  ScriptEngineGlobals g_;
+  ScriptCell* root_ = nullptr;
+  ScriptObjectCell* object_ = nullptr;
+  std::vector<ScriptCell*> names_;
+};
+
+TEST_F(PropertyTableTest, NamesKeepInsertionOrderInBothLayouts) {
+  AddName("b", 1);
+  AddName("a", 2);
+  AddName("c", 3);
+  EXPECT_EQ(NamesInOrder(), (std::vector<std::u16string>{u"b", u"a", u"c"}));
+  for (int i = 0; i < 9; ++i) AddName("n" + std::to_string(i), 10 + i);
+  EXPECT_FALSE(PropertyTable::IsIndexed(Table()));  // twelve stay linear
+  AddName("last", 99);
+  EXPECT_TRUE(PropertyTable::IsIndexed(Table()));
+  std::vector<std::u16string> names = NamesInOrder();
+  ASSERT_EQ(names.size(), 13u);
+  EXPECT_EQ(std::vector<std::u16string>(names.begin(), names.begin() + 3), (std::vector<std::u16string>{u"b", u"a", u"c"}));
+  EXPECT_EQ(names.back(), u"last");
+  EXPECT_EQ(ValueOf("a"), 2);
+  EXPECT_EQ(ValueOf("n8"), 18);
+  EXPECT_EQ(ValueOf("last"), 99);
+
+  // Deleting every name leaves an empty index that takes names again.
+  for (const char* text : {"a", "n3", "last", "b", "c"}) {
+    PropertyEntry entry;
+    ASSERT_TRUE(PropertyTable::FindName(Table(), g_.identifiers.FindNarrow(text), &entry));
+    PropertyTable::RemoveEntry(Table(), entry);
+    EXPECT_EQ(ValueOf(text), -1);
+  }
+  EXPECT_EQ(ValueOf("n8"), 18);
+  while (PropertyTable::Count(Table()).names > 0) {
+    PropertyEntry entry;
+    ASSERT_TRUE(PropertyTable::NameAt(Table(), 0, &entry));
+    PropertyTable::RemoveEntry(Table(), entry);
+  }
+  EXPECT_TRUE(PropertyTable::IsIndexed(Table()));
+  AddName("again", 5);
+  AddName("more", 6);
+  EXPECT_EQ(NamesInOrder(), (std::vector<std::u16string>{u"again", u"more"}));
+  EXPECT_EQ(ValueOf("more"), 6);
+}
+
+TEST_F(PropertyTableTest, IndexesStayAscendingInBothLayouts) {
+  for (uint32_t index : {5u, 1u, 3u}) PutIndex(index, EngineValue::Int32(static_cast<int32_t>(index)));
+  EXPECT_EQ(IndexesInOrder(), (std::vector<uint32_t>{1, 3, 5}));
+  AddName("x", 1);
+  PutIndex(0, EngineValue::Int32(0));
+  PutIndex(4294967294u, EngineValue::Int32(7));
+  EXPECT_EQ(IndexesInOrder(), (std::vector<uint32_t>{0, 1, 3, 5, 4294967294u}));
+  struct Probe {
+    uint32_t index;
+    bool found;
+    uint32_t below;
+  };
+  const Probe probes[] = {{0, true, 0}, {2, false, 2}, {5, true, 3}, {6, false, 4}};
+  auto check = [&] {
+    PropertyEntry past;
+    uint32_t all = 0;
+    EXPECT_FALSE(PropertyTable::FindIndex(Table(), 4294967295u, &past, &all));
+    EXPECT_EQ(all, PropertyTable::Count(Table()).indexes);
+    for (const Probe& p : probes) {
+      PropertyEntry entry;
+      uint32_t below = 99;
+      EXPECT_EQ(PropertyTable::FindIndex(Table(), p.index, &entry, &below), p.found) << p.index;
+      EXPECT_EQ(below, p.below) << p.index;
+    }
+  };
+  check();
+  // Many more push the table into the indexed layout; the order holds.
+  std::vector<uint32_t> expected = {0, 1, 3, 5, 4294967294u};
+  uint32_t seed = 7;
+  for (int i = 0; i < 60; ++i) {
+    seed = seed * 1103515245 + 12345;
+    uint32_t index = 1000 + (seed >> 8) % 5000;
+    PutIndex(index, EngineValue::Int32(static_cast<int32_t>(index)));
+    if (std::find(expected.begin(), expected.end(), index) == expected.end()) expected.push_back(index);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_TRUE(PropertyTable::IsIndexed(Table()));
+  EXPECT_EQ(IndexesInOrder(), expected);
+  check();
+  EXPECT_EQ(NamesInOrder(), (std::vector<std::u16string>{u"x"}));
+}
+
+TEST_F(PropertyTableTest, RemovalsCompactAndCutFromAnIndex) {
+  for (bool indexed : {false, true}) {
+    root_ = object_ = MakeObject();
+    std::vector<uint32_t> expected;
+    for (uint32_t i = 0; i < (indexed ? 30u : 6u); ++i) {
+      PutIndex(i * 2, EngineValue::Int32(static_cast<int32_t>(i)));
+      expected.push_back(i * 2);
+    }
+    AddName("keep", 1);
+    ASSERT_EQ(PropertyTable::IsIndexed(Table()), indexed);
+    PropertyTable::RemoveIndexAt(Table(), 1);
+    expected.erase(expected.begin() + 1);
+    EXPECT_EQ(IndexesInOrder(), expected);
+    PropertyTable::RemoveIndexesFrom(Table(), 7);
+    expected.erase(std::remove_if(expected.begin(), expected.end(), [](uint32_t i) { return i >= 7; }), expected.end());
+    EXPECT_EQ(IndexesInOrder(), expected);
+    PropertyTable::RemoveIndexesFrom(Table(), 0);
+    EXPECT_TRUE(IndexesInOrder().empty());
+    EXPECT_EQ(ValueOf("keep"), 1);
+    PutIndex(3, EngineValue::Int32(3));
+    EXPECT_EQ(IndexesInOrder(), (std::vector<uint32_t>{3}));
+  }
+}
+
+TEST_F(PropertyTableTest, MatchesAModelThroughCollections) {
+  // Random adds, stores and removals of names and indexes, with collections
+  // between them; every value is a string cell only the table keeps.
+  std::vector<std::pair<std::string, std::string>> model_names;
+  std::map<uint32_t, std::string> model_indexes;
+  uint32_t seed = 99;
+  auto next = [&] {
+    seed = seed * 1103515245 + 12345;
+    return seed >> 8;
+  };
+  auto text_of = [](const EngineValue& value) {
+    std::u16string_view chars = StringText(reinterpret_cast<StringCell*>(value.AsCell()));
+    return std::string(chars.begin(), chars.end());
+  };
+  bool saw_indexed = false;
+  for (int step = 0; step < 1500; ++step) {
+    saw_indexed |= PropertyTable::IsIndexed(Table());
+    uint32_t pick = next() % 10;
+    std::string text = "v" + std::to_string(step);
+    EngineValue value = EngineValue::Reference(TAG_STRING, MakeString8(g_, text));
+    if (pick < 3) {
+      std::string name = "p" + std::to_string(next() % 40);
+      StoreOwnNamed(g_.heap, Table(), Name(name), value, 0);
+      auto it = std::find_if(model_names.begin(), model_names.end(), [&](auto& e) { return e.first == name; });
+      if (it == model_names.end()) {
+        model_names.emplace_back(name, text);
+      } else {
+        it->second = text;
+      }
+    } else if (pick < 6) {
+      uint32_t index = next() % 200;
+      PutIndex(index, value);
+      model_indexes[index] = text;
+    } else if (pick == 6 && !model_names.empty()) {
+      size_t victim = next() % model_names.size();
+      PropertyEntry entry;
+      ASSERT_TRUE(PropertyTable::FindName(Table(), g_.identifiers.FindNarrow(model_names[victim].first), &entry));
+      PropertyTable::RemoveEntry(Table(), entry);
+      model_names.erase(model_names.begin() + static_cast<long>(victim));
+    } else if (pick == 7 && !model_indexes.empty()) {
+      uint32_t position = next() % model_indexes.size();
+      PropertyTable::RemoveIndexAt(Table(), position);
+      model_indexes.erase(std::next(model_indexes.begin(), position));
+    } else if (pick == 8 && next() % 8 == 0) {
+      uint32_t first = next() % 200;
+      PropertyTable::RemoveIndexesFrom(Table(), first);
+      model_indexes.erase(model_indexes.lower_bound(first), model_indexes.end());
+    } else if (pick == 9) {
+      names_.clear();
+      g_.heap.Collect(false);
+    }
+    ASSERT_EQ(PropertyTable::Count(Table()).names, model_names.size()) << step;
+    ASSERT_EQ(PropertyTable::Count(Table()).indexes, model_indexes.size()) << step;
+  }
+  EXPECT_TRUE(saw_indexed);
+  g_.heap.Collect(false);
+  g_.heap.Collect(false);
+  for (size_t n = 0; n < model_names.size(); ++n) {
+    PropertyEntry entry;
+    ASSERT_TRUE(PropertyTable::NameAt(Table(), static_cast<uint32_t>(n), &entry));
+    EXPECT_EQ(std::u16string(reinterpret_cast<ScriptIdentifier*>(entry.Key())->Text()),
+              std::u16string(model_names[n].first.begin(), model_names[n].first.end()));
+    EXPECT_EQ(text_of(entry.Value()), model_names[n].second);
+  }
+  uint32_t n = 0;
+  for (auto& [index, text] : model_indexes) {
+    PropertyEntry entry;
+    uint32_t below;
+    ASSERT_TRUE(PropertyTable::FindIndex(Table(), index, &entry, &below));
+    EXPECT_EQ(below, n++);
+    EXPECT_EQ(text_of(entry.Value()), text);
+  }
+}
+
+TEST_F(PropertyTableTest, StoresFollowTheAttributeRules) {
+  ScriptCell* name = Name("ro");
+  StoreOwnNamed(g_.heap, Table(), name, EngineValue::Int32(1), PROPERTY_READ_ONLY | PROPERTY_DONT_ENUM);
+  StoreOwnNamed(g_.heap, Table(), name, EngineValue::Int32(2), 0);
+  EXPECT_EQ(ValueOf("ro"), 1);  // silently left alone
+  PropertyEntry entry;
+  ASSERT_TRUE(PropertyTable::FindName(Table(), name, &entry));
+  EXPECT_EQ(entry.Attributes(), PROPERTY_READ_ONLY | PROPERTY_DONT_ENUM);
+  StoreOwnNamed(g_.heap, Table(), name, EngineValue::Int32(3), PROPERTY_FORCE | PROPERTY_DONT_DELETE);
+  EXPECT_EQ(ValueOf("ro"), 3);
+  EXPECT_EQ(entry.Attributes(), PROPERTY_DONT_DELETE);
+  StoreOwnNamed(g_.heap, Table(), name, EngineValue::Int32(4), PROPERTY_READ_ONLY);
+  EXPECT_EQ(ValueOf("ro"), 4);
+  EXPECT_EQ(entry.Attributes(), PROPERTY_DONT_DELETE);  // an existing entry keeps its own
+}
+
+TEST_F(PropertyTableTest, ArrayLength) {
+  ArrayObjectCell* array = ScriptArray::Create(g_, nullptr);
+  root_ = array;
+  object_ = array;
+  ScriptCell* length_name = g_.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH);
+  EXPECT_EQ(static_cast<ScriptIdentifier*>(length_name)->Text(), u"length");
+  auto length_value = [&] {
+    PropertyEntry entry;
+    EXPECT_TRUE(PropertyTable::FindName(array->properties, length_name, &entry));
+    EXPECT_EQ(entry.Attributes(), PROPERTY_DONT_ENUM | PROPERTY_DONT_DELETE);
+    return entry.Value();
+  };
+  EXPECT_EQ(length_value().AsNumber(), 0);
+  for (uint32_t index : {5u, 1u, 3u}) ScriptArray::PutIndex(g_, array, index, EngineValue::Int32(1), PROPERTY_FORCE | 1);
+  EXPECT_EQ(array->length, 6u);
+  EXPECT_EQ(IndexesInOrder(), (std::vector<uint32_t>{1, 3, 5}));
+  PropertyEntry element;
+  uint32_t below;
+  ASSERT_TRUE(PropertyTable::FindIndex(array->properties, 3, &element, &below));
+  EXPECT_EQ(element.Attributes(), 1);  // the force bit is not the element's
+
+  for (uint32_t i = 0; i < 10; ++i) ScriptArray::PutIndex(g_, array, i, EngineValue::Int32(static_cast<int32_t>(i)), 0);
+  EXPECT_EQ(ScriptArray::PutName(g_, array, length_name, EngineValue::Int32(2), 0), ARRAY_PUT_DONE);
+  EXPECT_EQ(IndexesInOrder(), (std::vector<uint32_t>{0, 1}));
+  EXPECT_EQ(array->length, 2u);
+  EXPECT_TRUE(length_value().IsInt32());
+  EXPECT_EQ(length_value().AsInt32(), 2);
+
+  struct Case {
+    EngineValue value;
+    ArrayPutResult result;
+    uint32_t length;
+  };
+  ScriptObjectCell* object = MakeObject();
+  const Case cases[] = {
+      {EngineValue::Number(2.5), ARRAY_PUT_RANGE_ERROR, 2},
+      {EngineValue::Int32(-1), ARRAY_PUT_RANGE_ERROR, 2},
+      {EngineValue::Number(4294967296.0), ARRAY_PUT_RANGE_ERROR, 2},
+      {EngineValue::Number(std::nan("")), ARRAY_PUT_RANGE_ERROR, 2},
+      {EngineValue::Reference(TAG_OBJECT, object), ARRAY_PUT_NEEDS_NUMBER, 2},
+      {EngineValue::Reference(TAG_STRING, MakeString8(g_, "7")), ARRAY_PUT_DONE, 7},
+      {EngineValue::Number(4294967295.0), ARRAY_PUT_DONE, 4294967295u},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ScriptArray::PutName(g_, array, length_name, c.value, 0), c.result);
+    EXPECT_EQ(array->length, c.length);
+  }
+  EXPECT_FALSE(length_value().IsInt32());
+  EXPECT_EQ(length_value().AsNumber(), 4294967295.0);
+  EXPECT_EQ(ScriptArray::PutName(g_, array, Name("other"), EngineValue::Int32(3), 0), ARRAY_PUT_DONE);
+  EXPECT_EQ(ValueOf("other"), 3);
+}
+
+TEST_F(PropertyTableTest, GlobalObjectRecord) {
+  struct Host : HostObject {
+    explicit Host(int* destroyed) : destroyed(destroyed) {}
+    ~Host() override { ++*destroyed; }
+    int* destroyed;
+  };
+  int destroyed = 0;
+  GlobalObjectCell* global = ScriptGlobalObject::Create(g_.heap, new Host(&destroyed));
+  EXPECT_TRUE(global->IsHost());
+  EXPECT_EQ(global->Kind(), OBJECT_FLAGS_GLOBAL);
+  EXPECT_EQ(global->ObjectClass(), OBJECT_CLASS_OBJECT);
+  EXPECT_EQ(global->flags, 0u);
+  EXPECT_EQ(std::count(std::begin(global->prototypes), std::end(global->prototypes), nullptr), 16);
+  EXPECT_EQ(std::count(std::begin(global->constructors), std::end(global->constructors), nullptr), 16);
+  EXPECT_EQ(global->cached_pairs, nullptr);
+  root_ = global;
+  global->prototypes[2] = MakeObject();
+  g_.heap.Collect(false);
+  EXPECT_EQ(destroyed, 0);
+  root_ = nullptr;
+  g_.heap.Collect(false);
+  EXPECT_EQ(destroyed, 1);
+}
+
+TEST(PropertyTableFailures, AFailedStoreLeavesTheTableWhole) {
+  size_t in_use = CoreAllocator::BytesInUse();
+  uint64_t runs = SweepAllocationFailures([] {
+    ScriptEngineGlobals g;
+    if (!g.Init().IsOk()) return;
+    ScriptCell* root = nullptr;
+    g.heap.AddRootSlot(&root);
+    ArrayObjectCell* array = nullptr;
+    uint32_t stored_names = 0;
+    uint32_t stored_indexes = 0;
+    Status status = RecoveryFrame::Run([&] {
+      array = ScriptArray::Create(g, nullptr);
+      root = array;
+      stored_names = 1;
+      for (int i = 0; i < 40; ++i) {
+        ScriptIdentifier* name = g.identifiers.FindOrIntern(std::string_view("k" + std::to_string(i)));
+        StoreOwnNamed(g.heap, array->properties, name, EngineValue::Int32(i), 0);
+        ++stored_names;
+        ScriptArray::PutIndex(g, array, static_cast<uint32_t>(39 - i), EngineValue::Int32(i), 0);
+        ++stored_indexes;
+      }
+    });
+    if (!status.IsOk()) {
+      EXPECT_EQ(status, STATUS_NO_MEMORY);
+    }
+    if (array) {
+      PropertyCounts counts = PropertyTable::Count(array->properties);
+      EXPECT_EQ(counts.names, stored_names);
+      EXPECT_EQ(counts.indexes, stored_indexes);
+      g.heap.Collect(false);
+      EXPECT_EQ(PropertyTable::Count(array->properties).indexes, stored_indexes);
+    }
+  });
+  EXPECT_GT(runs, 5u);
+  EXPECT_EQ(CoreAllocator::BytesInUse(), in_use);
+}
+
+}  // namespace
