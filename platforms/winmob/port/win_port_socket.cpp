@@ -25,7 +25,16 @@ std::atomic<int> g_lookup_threads{0};
 // Sets *flag when the watched object is deleted meanwhile.
 class DeletionWatch {
  public:
+  // The slot holds the watch's own flag only while the watch lives: its
+  // destructor puts the outer one back.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
   explicit DeletionWatch(bool** slot) : slot_(slot), outer_(*slot) { *slot_ = &deleted_; }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
   ~DeletionWatch() {
     if (!deleted_) *slot_ = outer_;
     else if (outer_) *outer_ = true;
