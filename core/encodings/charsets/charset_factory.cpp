@@ -1,0 +1,186 @@
+#include "core/encodings/charsets/charset_factory.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "core/encodings/charsets/charset_registry.h"
+#include "core/encodings/charsets/unicode_converters.h"
+#include "core/encodings/charsets/utf8_converters.h"
+
+namespace {
+
+struct MibName {
+  int mib;
+  const char* name;
+};
+
+// Sorted by number.
+constexpr MibName MIB_NAMES[] = {
+    {3, "us-ascii"},
+    {4, "iso-8859-1"},
+    {5, "iso-8859-2"},
+    {6, "iso-8859-3"},
+    {7, "iso-8859-4"},
+    {8, "iso-8859-5"},
+    {9, "iso-8859-6"},
+    {10, "iso-8859-7"},
+    {11, "iso-8859-8"},
+    {12, "iso-8859-9"},
+    {13, "iso-8859-10"},
+    {17, "shift_jis"},
+    {18, "euc-jp"},
+    {28, "us-ascii"},
+    {29, "us-ascii"},
+    {36, "euc-kr"},
+    {37, "iso-2022-kr"},
+    {38, "euc-kr"},
+    {39, "iso-2022-jp"},
+    {57, "gbk"},
+    {81, "iso-8859-6"},
+    {82, "iso-8859-6-i"},
+    {84, "iso-8859-8"},
+    {85, "iso-8859-8-i"},
+    {103, "utf-7"},
+    {104, "iso-2022-cn"},
+    {106, "utf-8"},
+    {109, "iso-8859-13"},
+    {110, "iso-8859-14"},
+    {111, "iso-8859-15"},
+    {112, "iso-8859-16"},
+    {113, "gbk"},
+    {114, "gb18030"},
+    {1000, "utf-16"},
+    {1001, "utf-32"},
+    {1002, "utf-16"},
+    {1003, "utf-16"},
+    {1010, "utf-16"},
+    {1012, "utf-7"},
+    {1013, "utf-16be"},
+    {1014, "utf-16le"},
+    {1015, "utf-16"},
+    {1017, "utf-32"},
+    {1018, "utf-32be"},
+    {1019, "utf-32le"},
+    {2024, "shift_jis"},
+    {2025, "gb2312"},
+    {2026, "big5"},
+    {2027, "macintosh"},
+    {2082, "viscii"},
+    {2084, "koi8-r"},
+    {2085, "hz-gb-2312"},
+    {2086, "ibm866"},
+    {2088, "koi8-u"},
+    {2101, "big5-hkscs"},
+    {2250, "windows-1250"},
+    {2251, "windows-1251"},
+    {2252, "windows-1252"},
+    {2253, "windows-1253"},
+    {2254, "windows-1254"},
+    {2255, "windows-1255"},
+    {2256, "windows-1256"},
+    {2257, "windows-1257"},
+    {2258, "windows-1258"},
+    {2259, "iso-8859-11"},
+};
+
+bool Is(const char* name, const char* wanted) { return strcasecmp(name, wanted) == 0; }
+bool Begins(const char* name, const char* prefix) { return strncasecmp(name, prefix, strlen(prefix)) == 0; }
+
+template <class Base>
+Status Finish(Own<Base> made, Base** out) {
+  if (!made) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(made->Init());
+  *out = made.release();
+  return STATUS_OK;
+}
+
+// The canonical name to make a converter for; null when the label has none.
+const char* CanonicalFor(const char* name, unsigned flags) {
+  if (!name) return nullptr;
+  return (flags & CHARSET_NAME_CANONICAL) ? name : CharsetRegistry::CanonicalNameOf(name);
+}
+
+Own<CharsetDecoder> MakeDecoder(const char* name, unsigned flags, Status* refusal) {
+  if (Is(name, "utf-8")) return MakeOwn<Utf8Decoder>();
+  if (Is(name, "iso-8859-1") || Is(name, "us-ascii")) return MakeOwn<Latin1Decoder>();
+  if (Begins(name, "utf-16")) {
+    if (Is(name, "utf-16be")) return MakeOwn<Utf16BeDecoder>();
+    if (Is(name, "utf-16le")) return MakeOwn<Utf16LeDecoder>();
+    return MakeOwn<Utf16Decoder>();
+  }
+  if (Begins(name, "utf-32")) {
+    if (Is(name, "utf-32be")) return MakeOwn<Utf32BeDecoder>();
+    if (Is(name, "utf-32le")) return MakeOwn<Utf32LeDecoder>();
+    return MakeOwn<Utf32Decoder>();
+  }
+  if (Is(name, "utf-7") && (flags & CHARSET_ALLOW_UTF7)) return MakeOwn<Utf7Decoder>();
+  *refusal = STATUS_NOT_SUPPORTED;
+  return nullptr;
+}
+
+Own<CharsetEncoder> MakeEncoder(const char* name, unsigned flags, Status* refusal) {
+  const bool with_bom = (flags & CHARSET_WITH_BOM) != 0;
+  if (Is(name, "iso-8859-1")) return MakeOwn<Latin1Encoder>(Latin1Encoder::ISO_8859_1_LIMIT);
+  if (Is(name, "us-ascii")) return MakeOwn<Latin1Encoder>(Latin1Encoder::US_ASCII_LIMIT);
+  // UTF-16 and UTF-32 are only written with a mark; asked for without
+  // one, the text goes out as UTF-8.
+  if (with_bom && Begins(name, "utf-16")) return MakeOwn<Utf16Encoder>();
+  if (with_bom && Begins(name, "utf-32")) return MakeOwn<Utf32Encoder>();
+  if (Is(name, "utf-8") || Begins(name, "utf-16") || Begins(name, "utf-32")) return MakeOwn<Utf8Encoder>();
+  if (Is(name, "utf-7")) return MakeOwn<Utf7Encoder>();
+  *refusal = STATUS_NOT_SUPPORTED;
+  return nullptr;
+}
+
+}  // namespace
+
+Status CharsetFactory::CreateDecoder(const char* name, CharsetDecoder** out) {
+  return CreateDecoderWithFlags(name, 0, out);
+}
+
+Status CharsetFactory::CreateEncoder(const char* name, CharsetEncoder** out) {
+  return CreateEncoderWithFlags(name, 0, out);
+}
+
+Status CharsetFactory::CreateDecoderWithFlags(const char* name, unsigned flags, CharsetDecoder** out) {
+  *out = nullptr;
+  const char* canonical = CanonicalFor(name, flags);
+  if (!canonical) return (flags & CHARSET_NAME_CANONICAL) ? STATUS_NOT_SUPPORTED : STATUS_OUT_OF_RANGE;
+  Status refusal = STATUS_NO_MEMORY;
+  Own<CharsetDecoder> made = MakeDecoder(canonical, flags, &refusal);
+  if (!made) return refusal;
+  return Finish(std::move(made), out);
+}
+
+Status CharsetFactory::CreateEncoderWithFlags(const char* name, unsigned flags, CharsetEncoder** out) {
+  *out = nullptr;
+  const char* canonical = CanonicalFor(name, flags);
+  if (!canonical) return (flags & CHARSET_NAME_CANONICAL) ? STATUS_NOT_SUPPORTED : STATUS_OUT_OF_RANGE;
+  Status refusal = STATUS_NO_MEMORY;
+  Own<CharsetEncoder> made = MakeEncoder(canonical, flags, &refusal);
+  if (!made) return refusal;
+  return Finish(std::move(made), out);
+}
+
+Status CharsetFactory::CreateDecoderFromMib(int mib, unsigned flags, CharsetDecoder** out) {
+  *out = nullptr;
+  const char* name = NameOfMib(mib);
+  if (!name) return STATUS_OUT_OF_RANGE;
+  return CreateDecoderWithFlags(name, flags & ~CHARSET_NAME_CANONICAL, out);
+}
+
+const char* CharsetFactory::NameOfMib(int mib) {
+  int low = 0;
+  int high = static_cast<int>(sizeof MIB_NAMES / sizeof MIB_NAMES[0]) - 1;
+  while (low <= high) {
+    int middle = (low + high) / 2;
+    if (MIB_NAMES[middle].mib == mib) return MIB_NAMES[middle].name;
+    if (MIB_NAMES[middle].mib < mib) {
+      low = middle + 1;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return nullptr;
+}
