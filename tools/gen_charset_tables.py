@@ -262,9 +262,9 @@ def ksc5601_codes():
     codes = []
     for i in range(12460):
         column = i % 178
-        if column > 25:
-            column += 6
         if column > 51:
+            column += 6
+        if column > 25:
             column += 6
         codes.append(((0x81 + i // 178) << 8) | (0x41 + column))
     for j in range(56 * 94):
