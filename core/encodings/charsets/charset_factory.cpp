@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "core/encodings/charsets/charset_registry.h"
+#include "core/encodings/charsets/charset_table_store.h"
+#include "core/encodings/charsets/single_byte_converters.h"
 #include "core/encodings/charsets/unicode_converters.h"
 #include "core/encodings/charsets/utf8_converters.h"
 
@@ -101,9 +103,15 @@ const char* CanonicalFor(const char* name, unsigned flags) {
   return (flags & CHARSET_NAME_CANONICAL) ? name : CharsetRegistry::CanonicalNameOf(name);
 }
 
-Own<CharsetDecoder> MakeDecoder(const char* name, unsigned flags, Status* refusal) {
+constexpr int REVERSE_BASE_LIMIT = 27;
+
+Own<CharsetDecoder> MakeDecoder(PackedTableIndex* tables, const char* name, unsigned flags, Status* refusal) {
   if (Is(name, "utf-8")) return MakeOwn<Utf8Decoder>();
-  if (Is(name, "iso-8859-1") || Is(name, "us-ascii")) return MakeOwn<Latin1Decoder>();
+  if (Is(name, "iso-8859-1") || Is(name, "us-ascii")) {
+    // The C1 range of these labels is windows-1252's in practice.
+    if (tables && tables->HasTable("windows-1252")) return MakeOwn<SingleByteDecoder>(tables, "windows-1252", name);
+    return MakeOwn<Latin1Decoder>();
+  }
   if (Begins(name, "utf-16")) {
     if (Is(name, "utf-16be")) return MakeOwn<Utf16BeDecoder>();
     if (Is(name, "utf-16le")) return MakeOwn<Utf16LeDecoder>();
@@ -114,12 +122,20 @@ Own<CharsetDecoder> MakeDecoder(const char* name, unsigned flags, Status* refusa
     if (Is(name, "utf-32le")) return MakeOwn<Utf32LeDecoder>();
     return MakeOwn<Utf32Decoder>();
   }
-  if (Is(name, "utf-7") && (flags & CHARSET_ALLOW_UTF7)) return MakeOwn<Utf7Decoder>();
+  if (Is(name, "utf-7")) {
+    if (flags & CHARSET_ALLOW_UTF7) return MakeOwn<Utf7Decoder>();
+  } else if (tables && tables->HasTable(name)) {
+    return MakeOwn<SingleByteDecoder>(tables, name, name);
+  } else if (tables && Is(name, "iso-8859-8-i")) {
+    return MakeOwn<SingleByteDecoder>(tables, "iso-8859-8", "iso-8859-8-i");
+  } else if (tables && Is(name, "iso-8859-6-i")) {
+    return MakeOwn<SingleByteDecoder>(tables, "iso-8859-6", "iso-8859-6-i");
+  }
   *refusal = STATUS_NOT_SUPPORTED;
   return nullptr;
 }
 
-Own<CharsetEncoder> MakeEncoder(const char* name, unsigned flags, Status* refusal) {
+Own<CharsetEncoder> MakeEncoder(PackedTableIndex* tables, const char* name, unsigned flags, Status* refusal) {
   const bool with_bom = (flags & CHARSET_WITH_BOM) != 0;
   if (Is(name, "iso-8859-1")) return MakeOwn<Latin1Encoder>(Latin1Encoder::ISO_8859_1_LIMIT);
   if (Is(name, "us-ascii")) return MakeOwn<Latin1Encoder>(Latin1Encoder::US_ASCII_LIMIT);
@@ -129,6 +145,29 @@ Own<CharsetEncoder> MakeEncoder(const char* name, unsigned flags, Status* refusa
   if (with_bom && Begins(name, "utf-32")) return MakeOwn<Utf32Encoder>();
   if (Is(name, "utf-8") || Begins(name, "utf-16") || Begins(name, "utf-32")) return MakeOwn<Utf8Encoder>();
   if (Is(name, "utf-7")) return MakeOwn<Utf7Encoder>();
+  if (tables) {
+    // Hebrew and Arabic leave in logical order whichever was asked for.
+    if (Is(name, "iso-8859-8-i") || Is(name, "iso-8859-8")) {
+      return MakeOwn<SingleByteEncoder>(tables, "iso-8859-8-i", "iso-8859-8-rev");
+    }
+    if (Is(name, "iso-8859-6-i") || Is(name, "iso-8859-6")) {
+      return MakeOwn<SingleByteEncoder>(tables, "iso-8859-6-i", "iso-8859-6-rev");
+    }
+    char reverse[REVERSE_BASE_LIMIT + 5];
+    size_t length = strlen(name);
+    if (length > REVERSE_BASE_LIMIT) length = REVERSE_BASE_LIMIT;
+    memcpy(reverse, name, length);
+    memcpy(reverse + length, "-rev", 5);
+    // Only a single-byte reverse table is read as one; the double-byte
+    // tables have encoders of their own.
+    if (CharsetTableStore::KindOfReverseName(reverse) == CharsetTableStore::KIND_SINGLE_BYTE) {
+      if (tables->HasTable(reverse)) return MakeOwn<SingleByteEncoder>(tables, name, reverse);
+      // With its forward table there, only memory keeps the name from
+      // being registered.
+      reverse[length] = '\0';
+      if (tables->HasTable(reverse)) return nullptr;
+    }
+  }
   *refusal = STATUS_NOT_SUPPORTED;
   return nullptr;
 }
@@ -148,7 +187,7 @@ Status CharsetFactory::CreateDecoderWithFlags(const char* name, unsigned flags, 
   const char* canonical = CanonicalFor(name, flags);
   if (!canonical) return (flags & CHARSET_NAME_CANONICAL) ? STATUS_NOT_SUPPORTED : STATUS_OUT_OF_RANGE;
   Status refusal = STATUS_NO_MEMORY;
-  Own<CharsetDecoder> made = MakeDecoder(canonical, flags, &refusal);
+  Own<CharsetDecoder> made = MakeDecoder(tables_, canonical, flags, &refusal);
   if (!made) return refusal;
   return Finish(std::move(made), out);
 }
@@ -158,7 +197,7 @@ Status CharsetFactory::CreateEncoderWithFlags(const char* name, unsigned flags, 
   const char* canonical = CanonicalFor(name, flags);
   if (!canonical) return (flags & CHARSET_NAME_CANONICAL) ? STATUS_NOT_SUPPORTED : STATUS_OUT_OF_RANGE;
   Status refusal = STATUS_NO_MEMORY;
-  Own<CharsetEncoder> made = MakeEncoder(canonical, flags, &refusal);
+  Own<CharsetEncoder> made = MakeEncoder(tables_, canonical, flags, &refusal);
   if (!made) return refusal;
   return Finish(std::move(made), out);
 }

@@ -4,8 +4,14 @@
 
 #include "core/base/strings/text_converter.h"
 
+class PackedTableIndex;
+
 class CharsetFactory : public CharsetConverterFactory {
  public:
+  // Table converters take their tables from the store (not owned; null for
+  // none).
+  explicit CharsetFactory(PackedTableIndex* tables = nullptr) noexcept : tables_(tables) {}
+
   // Names in any spelling.
   Status CreateDecoder(const char* name, CharsetDecoder** out) override;
   Status CreateEncoder(const char* name, CharsetEncoder** out) override;
@@ -15,4 +21,7 @@ class CharsetFactory : public CharsetConverterFactory {
 
   // The charset name of an IANA MIBenum number, or null.
   static const char* NameOfMib(int mib);
+
+ private:
+  PackedTableIndex* tables_;
 };
