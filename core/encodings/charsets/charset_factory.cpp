@@ -6,6 +6,7 @@
 
 #include "core/encodings/charsets/charset_registry.h"
 #include "core/encodings/charsets/charset_table_store.h"
+#include "core/encodings/charsets/japanese_converters.h"
 #include "core/encodings/charsets/single_byte_converters.h"
 #include "core/encodings/charsets/unicode_converters.h"
 #include "core/encodings/charsets/utf8_converters.h"
@@ -130,6 +131,12 @@ Own<CharsetDecoder> MakeDecoder(PackedTableIndex* tables, const char* name, unsi
     return MakeOwn<SingleByteDecoder>(tables, "iso-8859-8", "iso-8859-8-i");
   } else if (tables && Is(name, "iso-8859-6-i")) {
     return MakeOwn<SingleByteDecoder>(tables, "iso-8859-6", "iso-8859-6-i");
+  } else if (Is(name, "iso-2022-jp") || Is(name, "iso-2022-jp-1")) {
+    return MakeOwn<Iso2022JpDecoder>(tables, Is(name, "iso-2022-jp-1") ? 1 : 0);
+  } else if (Is(name, "shift_jis")) {
+    return MakeOwn<ShiftJisDecoder>(tables);
+  } else if (Is(name, "euc-jp")) {
+    return MakeOwn<EucJpDecoder>(tables);
   }
   *refusal = STATUS_NOT_SUPPORTED;
   return nullptr;
@@ -144,6 +151,17 @@ Own<CharsetEncoder> MakeEncoder(PackedTableIndex* tables, const char* name, unsi
   if (with_bom && Begins(name, "utf-16")) return MakeOwn<Utf16Encoder>();
   if (with_bom && Begins(name, "utf-32")) return MakeOwn<Utf32Encoder>();
   if (Is(name, "utf-8") || Begins(name, "utf-16") || Begins(name, "utf-32")) return MakeOwn<Utf8Encoder>();
+  struct Japanese {
+    const char* name;
+    int variant;
+  };
+  static constexpr Japanese JAPANESE[] = {{"iso-2022-jp", JisFamilyEncoder::ISO_2022_JP},
+                                          {"iso-2022-jp-1", JisFamilyEncoder::ISO_2022_JP_1},
+                                          {"euc-jp", JisFamilyEncoder::EUC_JP},
+                                          {"shift_jis", JisFamilyEncoder::SHIFT_JIS}};
+  for (const Japanese& japanese : JAPANESE) {
+    if (Is(name, japanese.name)) return MakeOwn<JisFamilyEncoder>(tables, japanese.variant);
+  }
   if (Is(name, "utf-7")) return MakeOwn<Utf7Encoder>();
   if (tables) {
     // Hebrew and Arabic leave in logical order whichever was asked for.
