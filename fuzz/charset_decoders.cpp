@@ -24,11 +24,14 @@ namespace {
 constexpr int TABLE_FREE_DECODERS = 8;
 constexpr int TABLE_FREE_ENCODERS = 7;
 // Single-byte tables of both sizes, visual and logical Hebrew, a Mac set;
-// then the Japanese charsets.
+// then the Japanese, Chinese and Korean charsets.
 constexpr const char* TABLE_CHARSETS[] = {"windows-1252", "koi8-r",      "iso-8859-8-i", "viscii",
                                        "tcvn",         "x-mac-greek", "ibm866",       "shift_jis",
-                                       "euc-jp",       "iso-2022-jp", "iso-2022-jp-1"};
+                                       "euc-jp",       "iso-2022-jp", "iso-2022-jp-1", "big5",
+                                       "big5-hkscs",   "gbk",         "gb18030",      "euc-tw",
+                                       "euc-kr"};
 constexpr int FIRST_JAPANESE = 7;
+constexpr int FIRST_DOUBLE_BYTE = 11;
 constexpr int TABLE_CHARSET_COUNT = sizeof TABLE_CHARSETS / sizeof TABLE_CHARSETS[0];
 constexpr int DECODER_KINDS = TABLE_FREE_DECODERS + TABLE_CHARSET_COUNT;
 constexpr int ENCODER_KINDS = TABLE_FREE_ENCODERS + TABLE_CHARSET_COUNT;
@@ -237,6 +240,10 @@ void RunEncoder(int kind, const std::string& bytes, uint32_t seed, bool entities
     // width forms fold and the full tables pass ASCII, so those are left.
     const char* name = TABLE_CHARSETS[kind - TABLE_FREE_ENCODERS];
     const bool japanese = kind - TABLE_FREE_ENCODERS >= FIRST_JAPANESE;
+    // GBK writes U+20AC as a byte its decoder reads otherwise only in
+    // gb18030, and the tables hold one-way codes: only the Japanese and
+    // single-byte charsets are held to a round trip here.
+    plain &= kind - TABLE_FREE_ENCODERS < FIRST_DOUBLE_BYTE;
     for (char16_t unit : text) {
       plain &= japanese ? !(unit >= 0xFF61 && unit <= 0xFF9F) && unit != 0x1B && unit != 0x7F && unit != 0x0E &&
                               unit != 0x0F

@@ -6,6 +6,7 @@
 
 #include "core/encodings/charsets/charset_registry.h"
 #include "core/encodings/charsets/charset_table_store.h"
+#include "core/encodings/charsets/chinese_korean_converters.h"
 #include "core/encodings/charsets/japanese_converters.h"
 #include "core/encodings/charsets/single_byte_converters.h"
 #include "core/encodings/charsets/unicode_converters.h"
@@ -131,12 +132,22 @@ Own<CharsetDecoder> MakeDecoder(PackedTableIndex* tables, const char* name, unsi
     return MakeOwn<SingleByteDecoder>(tables, "iso-8859-8", "iso-8859-8-i");
   } else if (tables && Is(name, "iso-8859-6-i")) {
     return MakeOwn<SingleByteDecoder>(tables, "iso-8859-6", "iso-8859-6-i");
+  } else if (Is(name, "big5")) {
+    return MakeOwn<DoubleByteTableDecoder>(tables, DoubleByteTableDecoder::BIG5);
+  } else if (Is(name, "big5-hkscs")) {
+    return MakeOwn<Big5HkscsDecoder>(tables);
+  } else if (Is(name, "gbk") || Is(name, "gb18030")) {
+    return MakeOwn<GbkDecoder>(tables, Is(name, "gb18030") ? 1 : 0);
+  } else if (Is(name, "euc-tw")) {
+    return MakeOwn<EucTwDecoder>(tables);
   } else if (Is(name, "iso-2022-jp") || Is(name, "iso-2022-jp-1")) {
     return MakeOwn<Iso2022JpDecoder>(tables, Is(name, "iso-2022-jp-1") ? 1 : 0);
   } else if (Is(name, "shift_jis")) {
     return MakeOwn<ShiftJisDecoder>(tables);
   } else if (Is(name, "euc-jp")) {
     return MakeOwn<EucJpDecoder>(tables);
+  } else if (Is(name, "euc-kr")) {
+    return MakeOwn<DoubleByteTableDecoder>(tables, DoubleByteTableDecoder::EUC_KR);
   }
   *refusal = STATUS_NOT_SUPPORTED;
   return nullptr;
@@ -162,6 +173,12 @@ Own<CharsetEncoder> MakeEncoder(PackedTableIndex* tables, const char* name, unsi
   for (const Japanese& japanese : JAPANESE) {
     if (Is(name, japanese.name)) return MakeOwn<JisFamilyEncoder>(tables, japanese.variant);
   }
+  if (Is(name, "big5")) return MakeOwn<DoubleByteTableEncoder>(tables, DoubleByteTableEncoder::BIG5);
+  if (Is(name, "big5-hkscs")) return MakeOwn<Big5HkscsEncoder>(tables);
+  if (Is(name, "gbk")) return MakeOwn<DoubleByteTableEncoder>(tables, DoubleByteTableEncoder::GBK);
+  if (Is(name, "gb18030")) return MakeOwn<Gb18030Encoder>(tables);
+  if (Is(name, "euc-tw")) return MakeOwn<EucTwEncoder>(tables);
+  if (Is(name, "euc-kr")) return MakeOwn<DoubleByteTableEncoder>(tables, DoubleByteTableEncoder::EUC_KR);
   if (Is(name, "utf-7")) return MakeOwn<Utf7Encoder>();
   if (tables) {
     // Hebrew and Arabic leave in logical order whichever was asked for.

@@ -62,3 +62,11 @@ class CharsetTable {
   const uint8_t* data_ = nullptr;
   uint32_t length_ = 0;
 };
+
+// The code of a unit from a direct table starting at start, else from a
+// sparse table of {value, code} pairs; 0 for none.
+inline uint16_t FindCode(const CharsetTable& direct, uni_char start, const CharsetTable& sparse,
+                         uni_char unit) noexcept {
+  if (unit >= start && static_cast<uint32_t>(unit - start) < direct.Units()) return direct.At(unit - start);
+  return sparse.FindPair(unit);
+}

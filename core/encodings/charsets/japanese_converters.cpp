@@ -3,10 +3,14 @@
 #include <cstring>
 
 #include "core/base/strings/utf_convert.h"
+#include "core/encodings/charsets/unit_sink.h"
 
 namespace {
 
-constexpr uni_char REPLACEMENT = 0xFFFD;
+using charsets::InRange;
+using charsets::REPLACEMENT;
+using charsets::UnitSink;
+
 constexpr unsigned char ESC = 0x1B;
 constexpr unsigned char LF = 0x0A;
 constexpr uint32_t CELLS = 94;
@@ -21,32 +25,6 @@ constexpr uni_char FULL_WIDTH_KATAKANA[] = {
     0x30CD, 0x30CE, 0x30CF, 0x30D2, 0x30D5, 0x30D8, 0x30DB, 0x30DE, 0x30DF, 0x30E0, 0x30E1, 0x30E2, 0x30E4,
     0x30E6, 0x30E8, 0x30E9, 0x30EA, 0x30EB, 0x30EC, 0x30ED, 0x30EF, 0x30F3, 0x309B, 0x309C,
 };
-
-// The decoders' destination, in units.
-class UnitSink {
- public:
-  UnitSink(void* destination, int capacity) noexcept
-      : out_(static_cast<unsigned char*>(destination)), room_(destination ? capacity / 2 : 0) {}
-  bool Full() const noexcept { return count_ >= room_; }
-  void Put(uni_char unit) noexcept {
-    memcpy(out_ + 2 * count_, &unit, 2);
-    ++count_;
-  }
-  int Bytes() const noexcept { return 2 * count_; }
-
- private:
-  unsigned char* out_;
-  int room_;
-  int count_ = 0;
-};
-
-bool InRange(unsigned value, unsigned low, unsigned high) { return value >= low && value <= high; }
-
-uni_char ReadUnit(const unsigned char* at) {
-  uni_char unit;
-  memcpy(&unit, at, 2);
-  return unit;
-}
 
 }  // namespace
 
@@ -346,9 +324,7 @@ int JisFamilyEncoder::LongestCharBytes() const {
 }
 
 uint16_t JisFamilyEncoder::Find(const CharsetTable& direct, const CharsetTable& sparse, uni_char unit) const noexcept {
-  if (!direct.Has()) return 0;
-  if (unit >= DIRECT_START && static_cast<uint32_t>(unit - DIRECT_START) < direct.Units()) return direct.At(unit - DIRECT_START);
-  return sparse.FindPair(unit);
+  return direct.Has() ? FindCode(direct, DIRECT_START, sparse, unit) : 0;
 }
 
 int JisFamilyEncoder::Convert(const void* source, int source_bytes, void* destination, int capacity,
@@ -365,7 +341,7 @@ int JisFamilyEncoder::Convert(const void* source, int source_bytes, void* destin
     written += count;
   };
   for (; i < units; ++i) {
-    const uni_char unit = ReadUnit(in + 2 * i);
+    const uni_char unit = charsets::ReadUnit(in, i);
     // The replacement of a high surrogate still waiting belongs to the
     // state it was left in.
     const char* state_replacement = Escapes() && state_ == JIS0208 ? "!)" : "?";

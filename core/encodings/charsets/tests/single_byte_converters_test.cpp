@@ -157,10 +157,10 @@ TEST_F(SingleByteTest, NamesAndTablesByRule) {
       EXPECT_STREQ(encoder->TargetCharset(), c.encoder_name);
     }
   }
-  // Double-byte names never get a single-byte encoder over their tables.
+  // A double-byte reverse table is never read as a single-byte one.
   Own<CharsetEncoder> encoder;
-  EXPECT_EQ(CharsetEncoder::Create("gbk", &encoder), STATUS_NOT_SUPPORTED);
-  EXPECT_EQ(CharsetEncoder::Create("big5", &encoder), STATUS_NOT_SUPPORTED);
+  EXPECT_EQ(CharsetEncoder::Create("jis-0208", &encoder, true), STATUS_NOT_SUPPORTED);
+  EXPECT_EQ(CharsetEncoder::Create("cns11643", &encoder, true), STATUS_NOT_SUPPORTED);
 }
 
 TEST_F(SingleByteTest, WithoutTheTableFileOnlyTheTableFreeCharsetsWork) {

@@ -1,0 +1,265 @@
+#include "core/encodings/charsets/chinese_korean_converters.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/base/file/tests/device_folder_fixture.h"
+#include "core/base/testing/alloc_failure_sweep.h"
+#include "core/encodings/charsets/charset_factory.h"
+#include "core/encodings/charsets/charset_table_store.h"
+#include "core/encodings/charsets/tests/converter_test_support.h"
+
+namespace {
+
+using charsets_test::Decode;
+using charsets_test::Encode;
+
+constexpr int32_t TABLE_FOLDER = 3;
+
+uint32_t Fnv(const std::string& bytes) {
+  uint32_t hash = 0x811C9DC5u;
+  for (unsigned char byte : bytes) hash = (hash ^ byte) * 0x01000193u;
+  return hash;
+}
+
+std::string Utf16Le(const std::u16string& text) {
+  std::string out;
+  for (char16_t unit : text) {
+    out.push_back(static_cast<char>(unit & 0xFF));
+    out.push_back(static_cast<char>(unit >> 8));
+  }
+  return out;
+}
+
+bool OneCharacter(const std::u16string& text) {
+  if (text.size() == 1) return text[0] < 0xD800 || text[0] > 0xDFFF;
+  return text.size() == 2 && text[0] >= 0xD800 && text[0] <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF;
+}
+
+class DoubleByteTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    device_.SetUp();
+    resolver_.folders[TABLE_FOLDER] = u"\\Program";
+    SetCoreFolderResolver(&resolver_);
+    std::ifstream in(std::string(NIMBO_SOURCE_DIR) + "/data/encoding.bin", std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    device_.PutFile(u"\\Program\\encoding.bin", bytes.str());
+    ASSERT_EQ(store_.Open(), STATUS_OK);
+    ASSERT_EQ(store_.ReadDirectory(), STATUS_OK);
+    SetCharsetConverterFactory(&factory_);
+  }
+  void TearDown() override {
+    SetCharsetConverterFactory(nullptr);
+    device_.TearDown();
+  }
+
+  Own<CharsetDecoder> DecoderFor(const char* name) {
+    Own<CharsetDecoder> decoder;
+    EXPECT_EQ(CharsetDecoder::Create(name, &decoder), STATUS_OK) << name;
+    return decoder;
+  }
+  Own<CharsetEncoder> EncoderFor(const char* name) {
+    Own<CharsetEncoder> encoder;
+    EXPECT_EQ(CharsetEncoder::Create(name, &encoder, true), STATUS_OK) << name;
+    return encoder;
+  }
+
+  DeviceFolder device_;
+  TestFolderResolver resolver_;
+  CharsetTableStore store_{"encoding.bin", TABLE_FOLDER};
+  CharsetFactory factory_{&store_};
+};
+
+std::vector<std::pair<unsigned, unsigned>> Ranges(const std::string& text) {
+  std::vector<std::pair<unsigned, unsigned>> ranges;
+  std::istringstream in(text);
+  for (std::string range; std::getline(in, range, ':');) {
+    ranges.emplace_back(std::stoul(range.substr(0, 2), nullptr, 16), std::stoul(range.substr(3, 2), nullptr, 16));
+  }
+  return ranges;
+}
+
+// Every code of each row decodes to what the source codec reads, and the
+// characters encode as it writes them: every lead and trail, the GB18030
+// four-byte range and the EUC-TW planes.
+TEST_F(DoubleByteTest, EveryCodeAgreesWithTheSourceCodec) {
+  std::ifstream rows(std::string(NIMBO_TEST_DATA) + "/double_byte_rows.txt");
+  std::string line;
+  int checked = 0;
+  while (std::getline(rows, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string name, prefix_hex, ranges_text, decoded_hash, encoded_hash;
+    fields >> name >> prefix_hex >> ranges_text >> decoded_hash >> encoded_hash;
+    SCOPED_TRACE(name + " " + prefix_hex);
+    std::string prefix;
+    for (size_t i = 0; i < prefix_hex.size(); i += 2) {
+      prefix.push_back(static_cast<char>(std::stoul(prefix_hex.substr(i, 2), nullptr, 16)));
+    }
+    std::vector<std::string> sequences;
+    auto ranges = Ranges(ranges_text);
+    for (unsigned a = ranges[0].first; a <= ranges[0].second; ++a) {
+      if (ranges.size() == 1) {
+        sequences.push_back(prefix + static_cast<char>(a));
+        continue;
+      }
+      for (unsigned b = ranges[1].first; b <= ranges[1].second; ++b) {
+        sequences.push_back(prefix + static_cast<char>(a) + static_cast<char>(b));
+      }
+    }
+    Own<CharsetDecoder> decoder = DecoderFor(name.c_str());
+    Own<CharsetEncoder> encoder = EncoderFor(name.c_str());
+    ASSERT_NE(decoder, nullptr);
+    ASSERT_NE(encoder, nullptr);
+    std::u16string characters;
+    std::string encoded;
+    for (const std::string& sequence : sequences) {
+      std::u16string text = Decode(*decoder, sequence).text;
+      if (!OneCharacter(text)) text = u"\uFFFD";
+      characters += text;
+      if (text == u"\uFFFD") continue;
+      encoder->Reset();
+      encoded += Encode(*encoder, text);
+    }
+    char hash[9];
+    snprintf(hash, sizeof hash, "%08x", Fnv(Utf16Le(characters)));
+    EXPECT_EQ(hash, decoded_hash);
+    snprintf(hash, sizeof hash, "%08x", Fnv(encoded));
+    EXPECT_EQ(hash, encoded_hash);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 824);
+}
+
+TEST_F(DoubleByteTest, DecoderEdges) {
+  struct Case {
+    const char* charset;
+    std::string bytes;
+    std::u16string text;
+    int errors;
+  };
+  const Case cases[] = {
+      // The euro sign of GBK; GB18030 writes it otherwise.
+      {"gbk", "\x80", u"\u20AC", 0},
+      {"gb18030", "\x80", u"\uFFFD", 1},
+      {"gbk", "\x7F\xFF", u"\uFFFD\uFFFD", 2},
+      {"gb18030", "\x90\x30\x81\x30", u"\U00010000", 0},
+      {"gb18030", "\x81\x30\x81\x30", u"\u0080", 0},
+      {"gb18030", "\x84\x31\xA4\x39", u"\uFFFF", 0},
+      {"gb18030", "\x84\x31\xA5\x30", u"\uFFFD", 1},
+      {"gb18030", "\xE3\x32\x9A\x35", u"\U0010FFFF", 0},
+      {"gb18030", "\xE3\x32\x9A\x36", u"\uFFFD", 1},
+      // A bad four-byte form is one U+FFFD; the byte that ends it early is
+      // read again.
+      {"gb18030", "\x81\x30\x20", u"\uFFFD ", 1},
+      {"gb18030", "\x81\x30\x81<", u"\uFFFD<", 1},
+      {"gbk", "\x81\x30", u"\uFFFD0", 1},
+      {"gbk", "\xB0\"", u"\uFFFD\"", 1},
+      {"euc-kr", "\x81\x41", u"\uAC02", 0},
+      {"euc-kr", "\xC7\xA1", u"\uD408", 0},
+      {"euc-kr", "\x81\x5B", u"\uFFFD[", 1},
+      {"euc-kr", "\xB0\xA1", u"\uAC00", 0},
+      {"euc-kr", "\x80\xFF", u"\uFFFD\uFFFD", 2},
+      {"euc-tw", "\x8E\xA2\xA1\xA1", u"\u4E42", 0},
+      {"euc-tw", "\x8E\xA5\xA1\xA1", u"\uFFFD", 1},
+      {"euc-tw", "\xA1\x81", u"\uFFFD", 1},
+      {"euc-tw", "\x8E\xA0\xA2\xA1\xA1", u"\u4E42", 0},
+      {"euc-tw", "\x8E<", u"\uFFFD<", 1},
+      {"euc-tw", "\xA4\xA1", u"\uFF10", 0},
+      {"big5", "\xA4\x40", u"\u4E00", 0},
+      {"big5", "\xA4\x7F", u"\uFFFD\x7F", 1},
+      {"big5", "\x87\x40", u"\uFFFD@", 1},
+      // Outside standard Big5: only through the HKSCS tables.
+      {"big5-hkscs", "\x87\x40", u"\u43F0", 0},
+      {"big5-hkscs", "\x88\x40", u"\u31C0", 0},
+      {"big5-hkscs", "\x87\x45", u"\U00027267", 0},
+      // A code read as two characters has no place in the tables.
+      {"big5-hkscs", "\x88\x62", u"\uFFFDb", 1},
+      {"big5-hkscs", "\x86\x40", u"\uFFFD@", 1},
+      {"big5-hkscs", "\xA4\x40", u"\u4E00", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.charset << " case " << (&c - cases));
+    Own<CharsetDecoder> decoder = DecoderFor(c.charset);
+    ASSERT_NE(decoder, nullptr);
+    for (int piece : {0, 1, 3}) {
+      for (int room : {1, 2, 64}) {
+        SCOPED_TRACE(testing::Message() << "piece " << piece << " room " << room);
+        charsets_test::Decoded decoded = Decode(*decoder, c.bytes, piece, room);
+        EXPECT_EQ(decoded.text, c.text);
+        EXPECT_EQ(decoded.errors, c.errors);
+      }
+    }
+  }
+}
+
+TEST_F(DoubleByteTest, EncoderEdges) {
+  struct Case {
+    const char* charset;
+    std::u16string text;
+    std::string bytes;
+    int errors;
+  };
+  const Case cases[] = {
+      {"gb18030", u"\U00010000", "\x90\x30\x81\x30", 0},
+      {"gb18030", u"\u0080\uFFFF", "\x81\x30\x81\x30\x84\x31\xA4\x39", 0},
+      // Private use has no four-byte form.
+      {"gb18030", u"\uE000", "?", 1},
+      {"gb18030", u"\u4E00\u00E9", "\xD2\xBB\xA8\xA6", 0},
+      // A lone high surrogate is replaced alone; what follows converts.
+      {"gb18030", u"\xD800" "a", "?a", 1},
+      {"gb18030", u"\xDC00\u4E00", "?\xD2\xBB", 1},
+      {"gbk", u"\U0001F600\u4E00", "?\xD2\xBB", 2},
+      {"euc-kr", u"\uAC02\uAC00", "\x81\x41\xB0\xA1", 0},
+      {"euc-tw", u"\u4E42\uFF10", "\x8E\xA2\xA1\xA1\xA4\xA1", 0},
+      {"big5", u"\u4E00\u20AC", "\xA4\x40?", 1},
+      {"big5-hkscs", u"\u43F0\U00027267", "\x87\x40\x87\x45", 0},
+      {"big5-hkscs", u"\U0001F600", "?", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.charset << " case " << (&c - cases));
+    Own<CharsetEncoder> encoder = EncoderFor(c.charset);
+    ASSERT_NE(encoder, nullptr);
+    for (int room : {encoder->LongestCharBytes(), 5, 64}) {
+      SCOPED_TRACE(room);
+      encoder->Reset();
+      EXPECT_EQ(Encode(*encoder, c.text, room), c.bytes);
+      EXPECT_EQ(encoder->ErrorCount(), c.errors);
+    }
+  }
+}
+
+TEST_F(DoubleByteTest, MissingTablesFailInit) {
+  CharsetFactory bare(nullptr);
+  SetCharsetConverterFactory(&bare);
+  for (const char* charset : {"big5", "big5-hkscs", "gbk", "gb18030", "euc-tw", "euc-kr"}) {
+    SCOPED_TRACE(charset);
+    Own<CharsetDecoder> decoder;
+    EXPECT_EQ(CharsetDecoder::Create(charset, &decoder), STATUS_ERROR);
+    Own<CharsetEncoder> encoder;
+    EXPECT_EQ(CharsetEncoder::Create(charset, &encoder, true), STATUS_ERROR);
+  }
+}
+
+TEST_F(DoubleByteTest, OutOfMemoryGivesNoConverter) {
+  uint64_t runs = SweepAllocationFailures([&] {
+    store_.FlushReleasedTables();
+    for (const char* charset : {"big5-hkscs", "gb18030"}) {
+      Own<CharsetDecoder> decoder;
+      Status status = CharsetDecoder::Create(charset, &decoder);
+      EXPECT_EQ(status == STATUS_OK, decoder != nullptr);
+      Own<CharsetEncoder> encoder;
+      status = CharsetEncoder::Create(charset, &encoder, true);
+      EXPECT_EQ(status == STATUS_OK, encoder != nullptr);
+    }
+  });
+  EXPECT_GT(runs, 2u);
+}
+
+}  // namespace
