@@ -7,74 +7,23 @@
 #include <string>
 #include <vector>
 
-#include "core/base/file/tests/device_folder_fixture.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/encodings/charsets/charset_factory.h"
 #include "core/encodings/charsets/charset_table_store.h"
 #include "core/encodings/charsets/tests/converter_test_support.h"
+#include "core/encodings/charsets/tests/shipped_tables_fixture.h"
 
 namespace {
 
 using charsets_test::Decode;
 using charsets_test::Encode;
 
-constexpr int32_t TABLE_FOLDER = 3;
-
-uint32_t Fnv(const std::string& bytes) {
-  uint32_t hash = 0x811C9DC5u;
-  for (unsigned char byte : bytes) hash = (hash ^ byte) * 0x01000193u;
-  return hash;
-}
-
-std::string Utf16Le(const std::u16string& text) {
-  std::string out;
-  for (char16_t unit : text) {
-    out.push_back(static_cast<char>(unit & 0xFF));
-    out.push_back(static_cast<char>(unit >> 8));
-  }
-  return out;
-}
+using DoubleByteTest = charsets_test::ShippedTablesTest;
 
 bool OneCharacter(const std::u16string& text) {
   if (text.size() == 1) return text[0] < 0xD800 || text[0] > 0xDFFF;
   return text.size() == 2 && text[0] >= 0xD800 && text[0] <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF;
 }
-
-class DoubleByteTest : public testing::Test {
- protected:
-  void SetUp() override {
-    device_.SetUp();
-    resolver_.folders[TABLE_FOLDER] = u"\\Program";
-    SetCoreFolderResolver(&resolver_);
-    std::ifstream in(std::string(NIMBO_SOURCE_DIR) + "/data/encoding.bin", std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    device_.PutFile(u"\\Program\\encoding.bin", bytes.str());
-    ASSERT_EQ(store_.Open(), STATUS_OK);
-    ASSERT_EQ(store_.ReadDirectory(), STATUS_OK);
-    SetCharsetConverterFactory(&factory_);
-  }
-  void TearDown() override {
-    SetCharsetConverterFactory(nullptr);
-    device_.TearDown();
-  }
-
-  Own<CharsetDecoder> DecoderFor(const char* name) {
-    Own<CharsetDecoder> decoder;
-    EXPECT_EQ(CharsetDecoder::Create(name, &decoder), STATUS_OK) << name;
-    return decoder;
-  }
-  Own<CharsetEncoder> EncoderFor(const char* name) {
-    Own<CharsetEncoder> encoder;
-    EXPECT_EQ(CharsetEncoder::Create(name, &encoder, true), STATUS_OK) << name;
-    return encoder;
-  }
-
-  DeviceFolder device_;
-  TestFolderResolver resolver_;
-  CharsetTableStore store_{"encoding.bin", TABLE_FOLDER};
-  CharsetFactory factory_{&store_};
-};
 
 std::vector<std::pair<unsigned, unsigned>> Ranges(const std::string& text) {
   std::vector<std::pair<unsigned, unsigned>> ranges;
@@ -98,10 +47,7 @@ TEST_F(DoubleByteTest, EveryCodeAgreesWithTheSourceCodec) {
     std::string name, prefix_hex, ranges_text, decoded_hash, encoded_hash;
     fields >> name >> prefix_hex >> ranges_text >> decoded_hash >> encoded_hash;
     SCOPED_TRACE(name + " " + prefix_hex);
-    std::string prefix;
-    for (size_t i = 0; i < prefix_hex.size(); i += 2) {
-      prefix.push_back(static_cast<char>(std::stoul(prefix_hex.substr(i, 2), nullptr, 16)));
-    }
+    const std::string prefix = charsets_test::FromHex(prefix_hex);
     std::vector<std::string> sequences;
     auto ranges = Ranges(ranges_text);
     for (unsigned a = ranges[0].first; a <= ranges[0].second; ++a) {
@@ -127,11 +73,8 @@ TEST_F(DoubleByteTest, EveryCodeAgreesWithTheSourceCodec) {
       encoder->Reset();
       encoded += Encode(*encoder, text);
     }
-    char hash[9];
-    snprintf(hash, sizeof hash, "%08x", Fnv(Utf16Le(characters)));
-    EXPECT_EQ(hash, decoded_hash);
-    snprintf(hash, sizeof hash, "%08x", Fnv(encoded));
-    EXPECT_EQ(hash, encoded_hash);
+    EXPECT_EQ(charsets_test::HashText(charsets_test::Utf16Le(characters)), decoded_hash);
+    EXPECT_EQ(charsets_test::HashText(encoded), encoded_hash);
     ++checked;
   }
   EXPECT_EQ(checked, 824);

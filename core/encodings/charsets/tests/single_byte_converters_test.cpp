@@ -8,11 +8,11 @@
 #include <typeinfo>
 #include <vector>
 
-#include "core/base/file/tests/device_folder_fixture.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/encodings/charsets/charset_factory.h"
 #include "core/encodings/charsets/charset_table_store.h"
 #include "core/encodings/charsets/tests/converter_test_support.h"
+#include "core/encodings/charsets/tests/shipped_tables_fixture.h"
 #include "core/encodings/charsets/tests/table_file_builder.h"
 
 namespace {
@@ -20,48 +20,7 @@ namespace {
 using charsets_test::Decode;
 using charsets_test::Encode;
 
-constexpr int32_t TABLE_FOLDER = 3;
-
-std::string ReadHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-// The shipped table file in a device folder, its store and the factory.
-class SingleByteTest : public testing::Test {
- protected:
-  void SetUp() override {
-    device_.SetUp();
-    resolver_.folders[TABLE_FOLDER] = u"\\Program";
-    SetCoreFolderResolver(&resolver_);
-    device_.PutFile(u"\\Program\\encoding.bin", ReadHostFile(std::string(NIMBO_SOURCE_DIR) + "/data/encoding.bin"));
-    ASSERT_EQ(store_.Open(), STATUS_OK);
-    ASSERT_EQ(store_.ReadDirectory(), STATUS_OK);
-    SetCharsetConverterFactory(&factory_);
-  }
-  void TearDown() override {
-    SetCharsetConverterFactory(nullptr);
-    device_.TearDown();
-  }
-
-  Own<CharsetDecoder> DecoderFor(const char* name) {
-    Own<CharsetDecoder> decoder;
-    EXPECT_EQ(CharsetDecoder::CreateFromName(name, &decoder), STATUS_OK) << name;
-    return decoder;
-  }
-  Own<CharsetEncoder> EncoderFor(const char* name) {
-    Own<CharsetEncoder> encoder;
-    EXPECT_EQ(CharsetEncoder::Create(name, &encoder), STATUS_OK) << name;
-    return encoder;
-  }
-
-  DeviceFolder device_;
-  TestFolderResolver resolver_;
-  CharsetTableStore store_{"encoding.bin", TABLE_FOLDER};
-  CharsetFactory factory_{&store_};
-};
+using SingleByteTest = charsets_test::ShippedTablesTest;
 
 // Every byte of every single-byte charset decodes as its source codec
 // decodes it, and each character encodes as that codec encodes it.
