@@ -389,8 +389,10 @@ Status Big5HkscsDecoder::Init() {
   for (uint32_t e = 0; e < plane2; ++e) {
     by_code_[by_code_count_++] = {plane2_.At(2 * e + 1), 0x20000u + plane2_.At(2 * e)};
   }
-  std::stable_sort(by_code_, by_code_ + by_code_count_,
-                   [](const ByCode& a, const ByCode& b) { return a.code < b.code; });
+  // A code in both planes reads the first plane's character.
+  std::sort(by_code_, by_code_ + by_code_count_, [](const ByCode& a, const ByCode& b) {
+    return a.code != b.code ? a.code < b.code : a.code_point < b.code_point;
+  });
   return STATUS_OK;
 }
 
