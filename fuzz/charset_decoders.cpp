@@ -24,12 +24,12 @@ namespace {
 constexpr int TABLE_FREE_DECODERS = 8;
 constexpr int TABLE_FREE_ENCODERS = 7;
 // Single-byte tables of both sizes, visual and logical Hebrew, a Mac set;
-// then the Japanese, Chinese and Korean charsets.
+// then the Japanese, Chinese and Korean charsets, the shifted ones last.
 constexpr const char* TABLE_CHARSETS[] = {"windows-1252", "koi8-r",      "iso-8859-8-i", "viscii",
                                        "tcvn",         "x-mac-greek", "ibm866",       "shift_jis",
                                        "euc-jp",       "iso-2022-jp", "iso-2022-jp-1", "big5",
                                        "big5-hkscs",   "gbk",         "gb18030",      "euc-tw",
-                                       "euc-kr"};
+                                       "euc-kr",       "iso-2022-cn", "iso-2022-kr",  "hz-gb-2312"};
 constexpr int FIRST_JAPANESE = 7;
 constexpr int FIRST_DOUBLE_BYTE = 11;
 constexpr int TABLE_CHARSET_COUNT = sizeof TABLE_CHARSETS / sizeof TABLE_CHARSETS[0];

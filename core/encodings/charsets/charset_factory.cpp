@@ -7,6 +7,7 @@
 #include "core/encodings/charsets/charset_registry.h"
 #include "core/encodings/charsets/charset_table_store.h"
 #include "core/encodings/charsets/chinese_korean_converters.h"
+#include "core/encodings/charsets/iso2022_converters.h"
 #include "core/encodings/charsets/japanese_converters.h"
 #include "core/encodings/charsets/single_byte_converters.h"
 #include "core/encodings/charsets/unicode_converters.h"
@@ -132,6 +133,11 @@ Own<CharsetDecoder> MakeDecoder(PackedTableIndex* tables, const char* name, unsi
     return MakeOwn<SingleByteDecoder>(tables, "iso-8859-8", "iso-8859-8-i");
   } else if (tables && Is(name, "iso-8859-6-i")) {
     return MakeOwn<SingleByteDecoder>(tables, "iso-8859-6", "iso-8859-6-i");
+  } else if (Is(name, "iso-2022-cn") || Is(name, "iso-2022-kr")) {
+    return MakeOwn<Iso2022CnKrDecoder>(tables, Is(name, "iso-2022-kr") ? Iso2022CnKrDecoder::KOREAN
+                                                                      : Iso2022CnKrDecoder::CHINESE);
+  } else if (Is(name, "hz-gb-2312")) {
+    return MakeOwn<HzDecoder>(tables);
   } else if (Is(name, "big5")) {
     return MakeOwn<DoubleByteTableDecoder>(tables, DoubleByteTableDecoder::BIG5);
   } else if (Is(name, "big5-hkscs")) {
@@ -179,6 +185,9 @@ Own<CharsetEncoder> MakeEncoder(PackedTableIndex* tables, const char* name, unsi
   if (Is(name, "gb18030")) return MakeOwn<Gb18030Encoder>(tables);
   if (Is(name, "euc-tw")) return MakeOwn<EucTwEncoder>(tables);
   if (Is(name, "euc-kr")) return MakeOwn<DoubleByteTableEncoder>(tables, DoubleByteTableEncoder::EUC_KR);
+  if (Is(name, "hz-gb-2312")) return MakeOwn<Iso2022KrHzEncoder>(tables, Iso2022KrHzEncoder::HZ);
+  if (Is(name, "iso-2022-cn")) return MakeOwn<Iso2022CnEncoder>(tables);
+  if (Is(name, "iso-2022-kr")) return MakeOwn<Iso2022KrHzEncoder>(tables, Iso2022KrHzEncoder::KOREAN);
   if (Is(name, "utf-7")) return MakeOwn<Utf7Encoder>();
   if (tables) {
     // Hebrew and Arabic leave in logical order whichever was asked for.
