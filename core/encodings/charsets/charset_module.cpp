@@ -26,6 +26,7 @@ void CharsetModule::Init(const CoreStartupInfo&) {
   if (status == STATUS_NO_MEMORY) RaiseNoMemory();
   store_ = std::move(store);
   factory_ = std::move(factory);
+  registry_.Load(store_.get());
   SetCharsetConverterFactory(factory_.get());
   SetCharsetTableHook(this);
 }
@@ -33,6 +34,7 @@ void CharsetModule::Init(const CoreStartupInfo&) {
 void CharsetModule::Destroy() {
   if (GetCharsetConverterFactory() == factory_.get()) SetCharsetConverterFactory(nullptr);
   if (store_) SetCharsetTableHook(nullptr);
+  registry_.Destroy();
   factory_.reset();
   store_.reset();
 }

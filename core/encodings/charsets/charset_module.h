@@ -1,10 +1,12 @@
 // CharsetModule: the charset subsystem's part of g_core. Opens the table
-// file, installs the converter factory and the core's table hook.
+// file, loads the charset ids, installs the converter factory and the
+// core's table hook.
 #pragma once
 
 #include "core/base/module/core_module.h"
 #include "core/base/strings/charset_table_hook.h"
 #include "core/encodings/charsets/charset_factory.h"
+#include "core/encodings/charsets/charset_registry.h"
 #include "core/encodings/charsets/charset_table_store.h"
 
 class CharsetModule : public CoreModule, private CharsetTableHook {
@@ -23,6 +25,7 @@ class CharsetModule : public CoreModule, private CharsetTableHook {
 
   // Null outside Init and Destroy.
   CharsetTableStore* Tables() noexcept { return store_.get(); }
+  CharsetRegistry& Registry() noexcept { return registry_; }
 
  private:
   Status GetHighHalf(const char* charset, uni_char* out, size_t count) override;
@@ -31,4 +34,5 @@ class CharsetModule : public CoreModule, private CharsetTableHook {
   int32_t folder_id_;
   Own<CharsetTableStore> store_;
   Own<CharsetFactory> factory_;
+  CharsetRegistry registry_;
 };

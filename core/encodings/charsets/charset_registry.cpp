@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "core/base/memory/core_alloc.h"
+#include "core/base/status/raise.h"
+
 namespace {
 
 struct Alias {
@@ -270,4 +273,66 @@ const char* CharsetRegistry::CanonicalNameOf(const char* label) {
     return Search(key + PREFIX_LENGTH);
   }
   return nullptr;
+}
+
+void CharsetRegistry::Load(PackedTableIndex* tables) noexcept {
+  Destroy();
+  if (!tables) return;
+  uint32_t length = 0;
+  const uint8_t* names = tables->AcquireTable("charsets", &length);
+  if (!names) return;
+  tables_ = tables;
+  names_ = names;
+  // Only names ended inside the table count.
+  uint32_t start = 0;
+  for (uint32_t at = 0; at < length && count_ < MAX_IDS; ++at) {
+    if (names[at] != 0) continue;
+    entries_[count_++] = {reinterpret_cast<const char*>(names + start), BUILT_IN};
+    start = at + 1;
+  }
+}
+
+void CharsetRegistry::Destroy() noexcept {
+  for (int i = 0; i < count_; ++i) {
+    if (entries_[i].references != BUILT_IN) CoreFree(const_cast<char*>(entries_[i].name));
+    entries_[i] = {};
+  }
+  count_ = 0;
+  if (tables_) tables_->ReleaseTable(names_);
+  tables_ = nullptr;
+  names_ = nullptr;
+}
+
+uint16_t CharsetRegistry::IdOf(const char* name) {
+  if (!name || !*name) return 0;
+  int free_entry = -1;
+  for (int i = 0; i < count_; ++i) {
+    if (strcmp(entries_[i].name, name) == 0) return static_cast<uint16_t>(i + 1);
+    if (free_entry < 0 && entries_[i].references == 0) free_entry = i;
+  }
+  if (count_ >= MAX_IDS && free_entry < 0) {
+    const char* canonical = CanonicalNameOf(name);
+    return canonical && strcmp(canonical, name) != 0 ? IdOf(canonical) : 0;
+  }
+  const size_t length = strlen(name);
+  char* copy = static_cast<char*>(CoreAlloc(length + 1));
+  if (!copy) RaiseNoMemory();
+  memcpy(copy, name, length + 1);
+  // A free entry is only taken once the table is full.
+  const int at = count_ < MAX_IDS ? count_++ : free_entry;
+  if (at == free_entry) CoreFree(const_cast<char*>(entries_[at].name));
+  entries_[at] = {copy, 0};
+  return static_cast<uint16_t>(at + 1);
+}
+
+const char* CharsetRegistry::NameOf(uint16_t id) const noexcept {
+  return id >= 1 && id <= count_ ? entries_[id - 1].name : nullptr;
+}
+
+void CharsetRegistry::AddRef(uint16_t id) noexcept {
+  if (id >= 1 && id <= count_ && entries_[id - 1].references != BUILT_IN) ++entries_[id - 1].references;
+}
+
+void CharsetRegistry::Release(uint16_t id) noexcept {
+  if (id >= 1 && id <= count_ && entries_[id - 1].references > 0) --entries_[id - 1].references;
 }

@@ -49,6 +49,9 @@ TEST_F(CharsetModuleTest, InstallsTheFactoryAndTheTableHook) {
   EXPECT_EQ(table[0], 0x20AC);
   EXPECT_EQ(table[1], 0x81);
   EXPECT_EQ(table[31], 0x178);
+  // The built-in charsets have the first ids.
+  EXPECT_STREQ(module.Registry().NameOf(1), "utf-8");
+  EXPECT_EQ(module.Registry().IdOf("koi8-r"), 36);
   Own<CharsetDecoder> decoder;
   ASSERT_EQ(CharsetDecoder::CreateFromName("koi8-r", &decoder), STATUS_OK);
   EXPECT_EQ(typeid(*decoder), typeid(SingleByteDecoder));
@@ -60,6 +63,7 @@ TEST_F(CharsetModuleTest, InstallsTheFactoryAndTheTableHook) {
   EXPECT_EQ(GetCharsetConverterFactory(), nullptr);
   EXPECT_EQ(GetWindows1252Table(), nullptr);
   EXPECT_EQ(module.Tables(), nullptr);
+  EXPECT_EQ(module.Registry().Count(), 0);
   module.Destroy();
 }
 

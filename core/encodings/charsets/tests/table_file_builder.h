@@ -3,9 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "core/base/memory/core_alloc.h"
+#include "core/base/records/packed_table_index.h"
 
 namespace charsets_test {
 
@@ -78,5 +82,30 @@ inline std::string RevBuildRecord(const std::string& base, const std::vector<std
   }
   return out;
 }
+
+// A table index over a table file held in memory.
+class MemoryTableIndex : public PackedTableIndex {
+ public:
+  explicit MemoryTableIndex(std::string file) : file_(std::move(file)) {
+    const size_t header = static_cast<uint8_t>(file_[2]) | (static_cast<uint8_t>(file_[3]) << 8);
+    auto* copy = static_cast<uint8_t*>(CoreAlloc(header));
+    if (copy) memcpy(copy, file_.data(), header);
+    if (copy) SetDirectory(copy, header, true).Ignore();
+  }
+  Status Open() override { return STATUS_OK; }
+  Status ReadDirectory() override { return STATUS_OK; }
+  bool IsOpen() const override { return true; }
+  Status LoadTableByIndex(int index) override {
+    const Entry& entry = EntryAt(index);
+    auto* data = static_cast<uint8_t*>(CoreAlloc(entry.stored_length + 1));
+    if (!data) return STATUS_NO_MEMORY;
+    memcpy(data, file_.data() + entry.file_offset, entry.stored_length);
+    SetEntryData(index, data, entry.logical_length, true);
+    return STATUS_OK;
+  }
+
+ private:
+  std::string file_;
+};
 
 }  // namespace charsets_test
