@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/strings/byte_string.h"
+#include "core/base/strings/uni_string.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/encodings/charsets/charset_factory.h"
 #include "core/encodings/charsets/charset_table_store.h"
@@ -131,14 +133,7 @@ TEST_F(DoubleByteTest, DecoderEdges) {
     SCOPED_TRACE(testing::Message() << c.charset << " case " << (&c - cases));
     Own<CharsetDecoder> decoder = DecoderFor(c.charset);
     ASSERT_NE(decoder, nullptr);
-    for (int piece : {0, 1, 3}) {
-      for (int room : {1, 2, 64}) {
-        SCOPED_TRACE(testing::Message() << "piece " << piece << " room " << room);
-        charsets_test::Decoded decoded = Decode(*decoder, c.bytes, piece, room);
-        EXPECT_EQ(decoded.text, c.text);
-        EXPECT_EQ(decoded.errors, c.errors);
-      }
-    }
+    charsets_test::ExpectDecodes(*decoder, c.bytes, c.text, c.errors);
   }
 }
 
@@ -169,12 +164,7 @@ TEST_F(DoubleByteTest, EncoderEdges) {
     SCOPED_TRACE(testing::Message() << c.charset << " case " << (&c - cases));
     Own<CharsetEncoder> encoder = EncoderFor(c.charset);
     ASSERT_NE(encoder, nullptr);
-    for (int room : {encoder->LongestCharBytes(), 5, 64}) {
-      SCOPED_TRACE(room);
-      encoder->Reset();
-      EXPECT_EQ(Encode(*encoder, c.text, room), c.bytes);
-      EXPECT_EQ(encoder->ErrorCount(), c.errors);
-    }
+    charsets_test::ExpectEncodes(*encoder, c.text, c.bytes, c.errors);
   }
 }
 
@@ -203,6 +193,22 @@ TEST_F(DoubleByteTest, OutOfMemoryGivesNoConverter) {
     }
   });
   EXPECT_GT(runs, 2u);
+}
+
+}  // namespace
+
+namespace {
+
+using StringConversionTest = charsets_test::ShippedTablesTest;
+
+// The core's strings convert through the installed factory by label.
+TEST_F(StringConversionTest, CoreStringsUseTheTableConverters) {
+  UniString text;
+  ASSERT_EQ(text.SetDecodedByCharset("Shift_JIS", "\x93\xFA\x96\x7B abc", 9), STATUS_OK);
+  EXPECT_EQ(std::u16string(text.CStr()), u"日本 abc");
+  ByteString bytes;
+  ASSERT_EQ(bytes.SetEncodedByCharset("GB2312", u"中文 x"), STATUS_OK);
+  EXPECT_EQ(std::string(bytes.CStr()), "\xD6\xD0\xCE\xC4 x");
 }
 
 }  // namespace

@@ -57,14 +57,7 @@ TEST_F(Iso2022Test, DecoderEdges) {
     SCOPED_TRACE(testing::Message() << c.charset << " case " << (&c - cases));
     Own<CharsetDecoder> decoder = DecoderFor(c.charset);
     ASSERT_NE(decoder, nullptr);
-    for (int piece : {0, 1, 3}) {
-      for (int room : {1, 64}) {
-        SCOPED_TRACE(testing::Message() << "piece " << piece << " room " << room);
-        charsets_test::Decoded decoded = Decode(*decoder, c.bytes, piece, room);
-        EXPECT_EQ(decoded.text, c.text);
-        EXPECT_EQ(decoded.errors, c.errors);
-      }
-    }
+    charsets_test::ExpectDecodes(*decoder, c.bytes, c.text, c.errors);
   }
 }
 
@@ -98,12 +91,7 @@ TEST_F(Iso2022Test, EncoderEdges) {
     Own<CharsetEncoder> encoder = EncoderFor(c.charset);
     ASSERT_NE(encoder, nullptr);
     encoder->SetEntityFallback(c.entities);
-    for (int room : {encoder->LongestCharBytes(), 64}) {
-      SCOPED_TRACE(room);
-      encoder->Reset();
-      EXPECT_EQ(Encode(*encoder, c.text, room), c.bytes);
-      EXPECT_EQ(encoder->ErrorCount(), c.errors);
-    }
+    charsets_test::ExpectEncodes(*encoder, c.text, c.bytes, c.errors);
   }
 }
 

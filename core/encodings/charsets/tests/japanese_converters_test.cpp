@@ -95,14 +95,7 @@ TEST_F(JapaneseTest, DecoderEdges) {
     SCOPED_TRACE(testing::Message() << c.charset << " case " << (&c - cases));
     Own<CharsetDecoder> decoder = DecoderFor(c.charset);
     ASSERT_NE(decoder, nullptr);
-    for (int piece : {0, 1, 2, 3}) {
-      for (int room : {1, 2, 64}) {
-        SCOPED_TRACE(testing::Message() << "piece " << piece << " room " << room);
-        charsets_test::Decoded decoded = Decode(*decoder, c.bytes, piece, room);
-        EXPECT_EQ(decoded.text, c.text);
-        EXPECT_EQ(decoded.errors, c.errors);
-      }
-    }
+    charsets_test::ExpectDecodes(*decoder, c.bytes, c.text, c.errors);
   }
 }
 
@@ -146,12 +139,7 @@ TEST_F(JapaneseTest, EncoderEdges) {
     Own<CharsetEncoder> encoder = EncoderFor(c.charset);
     ASSERT_NE(encoder, nullptr);
     encoder->SetEntityFallback(c.entities);
-    for (int room : {encoder->LongestCharBytes(), 20, 64}) {
-      SCOPED_TRACE(room);
-      encoder->Reset();
-      EXPECT_EQ(Encode(*encoder, c.text, room), c.bytes);
-      EXPECT_EQ(encoder->ErrorCount(), c.errors);
-    }
+    charsets_test::ExpectEncodes(*encoder, c.text, c.bytes, c.errors);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "core/base/file/tests/device_folder_fixture.h"
 #include "core/encodings/charsets/charset_factory.h"
 #include "core/encodings/charsets/charset_table_store.h"
+#include "core/encodings/charsets/tests/converter_test_support.h"
 
 namespace charsets_test {
 
@@ -42,6 +43,34 @@ inline std::string FromHex(const std::string& hex) {
     bytes.push_back(static_cast<char>(std::stoul(hex.substr(i, 2), nullptr, 16)));
   }
   return bytes;
+}
+
+// The same text and error count whole and in pieces of 1 and 3 bytes, into
+// destinations of 1, 2 and 64 units.
+inline void ExpectDecodes(CharsetDecoder& decoder, const std::string& bytes, const std::u16string& text,
+                          int errors) {
+  for (int piece : {0, 1, 3}) {
+    for (int room : {1, 2, 64}) {
+      SCOPED_TRACE(testing::Message() << "piece " << piece << " room " << room);
+      Decoded decoded = Decode(decoder, bytes, piece, room);
+      EXPECT_EQ(decoded.text, text);
+      EXPECT_EQ(decoded.errors, errors);
+    }
+  }
+}
+
+// The same bytes and error count at the room the encoder asks for, a
+// little more, and plenty.
+inline void ExpectEncodes(CharsetEncoder& encoder, const std::u16string& text, const std::string& bytes,
+                          int errors) {
+  encoder.Reset();
+  const int longest = encoder.LongestCharBytes();
+  for (int room : {longest, longest + 3, 64}) {
+    SCOPED_TRACE(room);
+    encoder.Reset();
+    EXPECT_EQ(Encode(encoder, text, room), bytes);
+    EXPECT_EQ(encoder.ErrorCount(), errors);
+  }
 }
 
 class ShippedTablesTest : public testing::Test {
