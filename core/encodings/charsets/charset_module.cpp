@@ -18,6 +18,8 @@ CharsetModule::CharsetModule(const char* file_name, int32_t folder_id) noexcept
 CharsetModule::~CharsetModule() { Destroy(); }
 
 void CharsetModule::Init(const CoreStartupInfo&) {
+  // A second Init starts over: the registry holds a table of the old store.
+  Destroy();
   Own<CharsetTableStore> store = MakeOwn<CharsetTableStore>(file_name_, folder_id_);
   Own<CharsetFactory> factory = MakeOwn<CharsetFactory>(store.get());
   if (!store || !factory) RaiseNoMemory();

@@ -59,6 +59,10 @@ TEST_F(CharsetModuleTest, InstallsTheFactoryAndTheTableHook) {
   EXPECT_GT(module.ReleaseCaches(false), 0);
   EXPECT_EQ(module.ReleaseCaches(false), 0);
 
+  // Made again over a fresh store, the ids stay the same.
+  ASSERT_EQ(Init(&module), STATUS_OK);
+  EXPECT_EQ(module.Registry().IdOf("koi8-r"), 36);
+
   module.Destroy();
   EXPECT_EQ(GetCharsetConverterFactory(), nullptr);
   EXPECT_EQ(GetWindows1252Table(), nullptr);
