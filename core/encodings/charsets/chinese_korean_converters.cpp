@@ -162,10 +162,7 @@ int DoubleByteTableDecoder::Convert(const void* source, int source_bytes, void* 
         int32_t index = Index(lead, byte);
         if (index >= 0) value = table_.Lookup(static_cast<uint32_t>(index));
       }
-      if (value == REPLACEMENT) ++error_count_;
-      sink.Put(value);
-      if (value == REPLACEMENT && byte < 0x80) continue;
-      ++i;
+      if (charsets::PutSequence(sink, value, byte, &error_count_)) ++i;
       continue;
     }
     if (byte < 0x80) {

@@ -56,10 +56,7 @@ int ShiftJisDecoder::Convert(const void* source, int source_bytes, void* destina
         int cell = byte - (byte > 0x9E ? 0x9F : byte >= 0x80 ? 0x41 : 0x40);
         value = jis0208_.Lookup(static_cast<uint32_t>(row * static_cast<int>(CELLS) + cell));
       }
-      if (value == REPLACEMENT) ++error_count_;
-      sink.Put(value);
-      if (value == REPLACEMENT && byte < 0x80) continue;
-      ++i;
+      if (charsets::PutSequence(sink, value, byte, &error_count_)) ++i;
       continue;
     }
     if (byte < 0x7F) {
@@ -138,10 +135,7 @@ int EucJpDecoder::Convert(const void* source, int source_bytes, void* destinatio
       const unsigned row = first == 0x8F ? second : first;
       value = table.Lookup((row - 0xA1) * CELLS + (byte - 0xA1));
     }
-    if (value == REPLACEMENT) ++error_count_;
-    sink.Put(value);
-    if (value == REPLACEMENT && byte < 0x80) continue;
-    ++i;
+    if (charsets::PutSequence(sink, value, byte, &error_count_)) ++i;
   }
   *consumed = i;
   return sink.Bytes();

@@ -29,6 +29,17 @@ class UnitSink {
   int count_ = 0;
 };
 
+// Writes what a two-byte sequence read, U+FFFD with one error when it was
+// bad; answers whether its second byte is taken. A bad sequence leaves a
+// second byte below 0x80 to be read again, so a stray lead cannot hide a
+// quote or a "<".
+inline bool PutSequence(UnitSink& sink, uni_char value, unsigned char second, int32_t* errors) noexcept {
+  sink.Put(value);
+  if (value != REPLACEMENT) return true;
+  ++*errors;
+  return second >= 0x80;
+}
+
 inline uni_char ReadUnit(const void* source, int index) noexcept {
   uni_char unit;
   memcpy(&unit, static_cast<const unsigned char*>(source) + 2 * index, 2);
