@@ -245,8 +245,11 @@ void RunEncoder(int kind, const std::string& bytes, uint32_t seed, bool entities
     // single-byte charsets are held to a round trip here.
     plain &= kind - TABLE_FREE_ENCODERS < FIRST_DOUBLE_BYTE;
     for (char16_t unit : text) {
+      // Half-width katakana widen, and the yen sign and overline are
+      // written as the bytes of backslash and tilde, or their full-width
+      // forms.
       plain &= japanese ? !(unit >= 0xFF61 && unit <= 0xFF9F) && unit != 0x1B && unit != 0x7F && unit != 0x0E &&
-                              unit != 0x0F
+                              unit != 0x0F && unit != 0xA5 && unit != 0x203E
                         : unit < 0xFF00 || unit > 0xFF5E;
     }
     plain &= !entities && encoder->ErrorCount() == 0 && strcmp(name, "viscii") != 0 && strcmp(name, "tcvn") != 0;
