@@ -6,6 +6,7 @@
 #include "core/base/language/language_module.h"
 #include "core/base/status/raise.h"
 #include "core/base/module/utilities_module.h"
+#include "core/encodings/charsets/charset_module.h"
 #include "app/device_pref_module.h"
 #include "core/modules/module_slots.h"
 #include "core/prefs/console_pref_adapter.h"
@@ -29,6 +30,7 @@ struct RealModules {
   DevicePrefModule preferences;
   ConsolePrefAdapter console_preferences;
   ErrorLogConsoleModule console;
+  CharsetModule charsets;
   CoreFileBytesReader language_reader;
   LanguageModule language;
   MarkupModule markup;
@@ -55,6 +57,7 @@ Status InstallCoreModules() {
   } slots[] = {
       {MODULE_SLOT_PORT_OBJECTS, &modules.port_objects}, {MODULE_SLOT_UTILITIES, &modules.utilities},
       {MODULE_SLOT_PREFERENCES, &modules.preferences},   {MODULE_SLOT_CONSOLE, &modules.console},
+      {MODULE_SLOT_CHARSETS, &modules.charsets},
       {MODULE_SLOT_LANGUAGE, &modules.language},         {MODULE_SLOT_MARKUP, &modules.markup},
       {MODULE_SLOT_SECURITY, &modules.security},         {MODULE_SLOT_NETWORK, &modules.network},
       {MODULE_SLOT_CONNECTIONS, &modules.connections},

@@ -1,22 +1,84 @@
-// Drives the table-free charset decoders and encoders. The first byte picks
+// Drives the charset decoders and encoders (the single-byte ones over the
+// shipped table file, read into memory). The first byte picks
 // the converter and the split; the rest is the input. A decoder must give
 // the same text and error count whole, byte by byte and in pieces; an
 // encoder must never write past its destination, whose size is drawn from
 // LongestCharBytes, and its output must decode back to the text.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/base/memory/core_alloc.h"
 #include "core/base/memory/own.h"
+#include "core/encodings/charsets/charset_factory.h"
+#include "core/encodings/charsets/charset_table_store.h"
 #include "core/encodings/charsets/unicode_converters.h"
 #include "core/encodings/charsets/utf8_converters.h"
 
 namespace {
 
-constexpr int DECODER_KINDS = 8;
+constexpr int TABLE_FREE_DECODERS = 8;
+constexpr int TABLE_FREE_ENCODERS = 7;
+// Single-byte tables of both sizes, visual and logical Hebrew, a Mac set;
+// then the Japanese, Chinese and Korean charsets, the shifted ones last.
+constexpr const char* TABLE_CHARSETS[] = {"windows-1252", "koi8-r",      "iso-8859-8-i", "viscii",
+                                       "tcvn",         "x-mac-greek", "ibm866",       "shift_jis",
+                                       "euc-jp",       "iso-2022-jp", "iso-2022-jp-1", "big5",
+                                       "big5-hkscs",   "gbk",         "gb18030",      "euc-tw",
+                                       "euc-kr",       "iso-2022-cn", "iso-2022-kr",  "hz-gb-2312"};
+constexpr int FIRST_JAPANESE = 7;
+constexpr int FIRST_DOUBLE_BYTE = 11;
+constexpr int TABLE_CHARSET_COUNT = sizeof TABLE_CHARSETS / sizeof TABLE_CHARSETS[0];
+constexpr int DECODER_KINDS = TABLE_FREE_DECODERS + TABLE_CHARSET_COUNT;
+constexpr int ENCODER_KINDS = TABLE_FREE_ENCODERS + TABLE_CHARSET_COUNT;
+
+// The shipped table file, from memory.
+class ShippedTables : public CharsetTableStore {
+ public:
+  ShippedTables() : CharsetTableStore(FILE_NAME, 0) {
+    std::string path = __FILE__;
+    path = path.substr(0, path.rfind('/')) + "/../data/encoding.bin";
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    file_ = bytes.str();
+    if (file_.size() < 4) __builtin_trap();
+    size_t header_length = size_t(uint8_t(file_[2])) | size_t(uint8_t(file_[3])) << 8;
+    auto* header = static_cast<uint8_t*>(CoreAlloc(header_length));
+    memcpy(header, file_.data(), header_length);
+    if (SetDirectory(header, header_length, true).IsError()) __builtin_trap();
+  }
+  bool IsOpen() const override { return true; }
+  Status LoadTableByIndex(int index) override {
+    const Entry& entry = EntryAt(index);
+    if (entry.file_offset < 0 || static_cast<uint64_t>(entry.file_offset) + entry.stored_length > file_.size()) return STATUS_BAD_FORMAT;
+    auto* data = static_cast<uint8_t*>(CoreAlloc(entry.stored_length + 1));
+    if (!data) return STATUS_NO_MEMORY;
+    memcpy(data, file_.data() + entry.file_offset, entry.stored_length);
+    SetEntryData(index, data, entry.logical_length, true);
+    return STATUS_OK;
+  }
+
+ private:
+  std::string file_;
+};
+
+CharsetFactory& Factory() {
+  static ShippedTables* tables = new ShippedTables;
+  static CharsetFactory* factory = new CharsetFactory(tables);
+  return *factory;
+}
 
 Own<CharsetDecoder> MakeDecoder(int kind) {
+  if (kind >= TABLE_FREE_DECODERS) {
+    CharsetDecoder* made = nullptr;
+    if (Factory().CreateDecoder(TABLE_CHARSETS[kind - TABLE_FREE_DECODERS], &made).IsError()) __builtin_trap();
+    return Own<CharsetDecoder>(made);
+  }
   switch (kind) {
     case 0:
       return MakeOwn<Utf8Decoder>();
@@ -116,6 +178,11 @@ void RunDecoder(int kind, const std::string& bytes, uint32_t seed) {
 }
 
 Own<CharsetEncoder> MakeEncoder(int kind) {
+  if (kind >= TABLE_FREE_ENCODERS) {
+    CharsetEncoder* made = nullptr;
+    if (Factory().CreateEncoder(TABLE_CHARSETS[kind - TABLE_FREE_ENCODERS], &made).IsError()) __builtin_trap();
+    return Own<CharsetEncoder>(made);
+  }
   switch (kind) {
     case 0:
       return MakeOwn<Utf8Encoder>();
@@ -167,7 +234,29 @@ void RunEncoder(int kind, const std::string& bytes, uint32_t seed, bool entities
   if (kind == 0) back = MakeOwn<Utf8Decoder>();
   if (kind == 2) back = MakeOwn<Utf16Decoder>();
   if (kind == 3) back = MakeOwn<Utf32Decoder>();
-  if (kind >= 4) back = MakeOwn<Utf7Decoder>();
+  if (kind >= 4 && kind < TABLE_FREE_ENCODERS) back = MakeOwn<Utf7Decoder>();
+  if (kind >= TABLE_FREE_ENCODERS) {
+    // Whatever a high-half table encodes without loss decodes back; full
+    // width forms fold and the full tables pass ASCII, so those are left.
+    const char* name = TABLE_CHARSETS[kind - TABLE_FREE_ENCODERS];
+    const bool japanese = kind - TABLE_FREE_ENCODERS >= FIRST_JAPANESE;
+    // GBK writes U+20AC as a byte its decoder reads otherwise only in
+    // gb18030, and the tables hold one-way codes: only the Japanese and
+    // single-byte charsets are held to a round trip here.
+    plain &= kind - TABLE_FREE_ENCODERS < FIRST_DOUBLE_BYTE;
+    for (char16_t unit : text) {
+      // Half-width katakana widen, and the yen sign and overline are
+      // written as the bytes of backslash and tilde, or their full-width
+      // forms.
+      plain &= japanese ? !(unit >= 0xFF61 && unit <= 0xFF9F) && unit != 0x1B && unit != 0x7F && unit != 0x0E &&
+                              unit != 0x0F && unit != 0xA5 && unit != 0x203E
+                        : unit < 0xFF00 || unit > 0xFF5E;
+    }
+    plain &= !entities && encoder->ErrorCount() == 0 && strcmp(name, "viscii") != 0 && strcmp(name, "tcvn") != 0;
+    CharsetDecoder* made = nullptr;
+    if (Factory().CreateDecoder(name, &made).IsError()) __builtin_trap();
+    back.reset(made);
+  }
   if (!back || !plain || text.empty()) return;
   Decoded decoded = Decode(*back, out, 0, static_cast<int>(out.size()) + 4);
   if (decoded.text != text || decoded.errors != 0) __builtin_trap();
@@ -181,7 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t seed = data[1] * 2654435761u;
   std::string input(reinterpret_cast<const char*>(data + 2), size - 2);
   if (control & 0x80) {
-    RunEncoder(control % 7, input, seed, (control & 0x40) != 0);
+    RunEncoder(control % ENCODER_KINDS, input, seed, (control & 0x40) != 0);
   } else {
     RunDecoder(control % DECODER_KINDS, input, seed);
   }
