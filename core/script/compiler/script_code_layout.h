@@ -1,0 +1,39 @@
+// Laying out one function's blocks into a record's instruction array. The
+// simple layout keeps every block, in number order, behind a table of holder
+// words that the far jumps name; the optimised layout keeps only the blocks
+// reachable from the entry, chains each block to the target of its closing
+// jump where it can, and turns far jumps into relative ones.
+#pragma once
+
+#include <cstdint>
+
+#include "core/script/compiler/script_code_unit.h"
+
+// Where a laid-out function goes: a record with room for its code and line
+// table. The engine heap's compiled function records stand behind it.
+struct ScriptRecordSpace {
+  void* record;
+  InstructionWord* code;
+  uint32_t* lines;
+};
+
+class ScriptRecordMaker {
+ public:
+  virtual ~ScriptRecordMaker() = default;
+  // Every field cleared; raises -2 when the heap is exhausted.
+  virtual ScriptRecordSpace Create(uint32_t code_length, uint32_t constant_count, uint32_t stack_size,
+                                   uint32_t line_count) = 0;
+};
+
+class ScriptCompiler {
+ public:
+  // Optimised for a nested function of a level above 0, else simple.
+  static ScriptRecordSpace Layout(ScriptCodeBuffer* buffer, ScriptRecordMaker* maker, bool nested,
+                                  int optimisation_level, bool debug_info);
+  static ScriptRecordSpace LayoutSimple(ScriptCodeBuffer* buffer, ScriptRecordMaker* maker);
+  static ScriptRecordSpace LayoutOptimised(ScriptCodeBuffer* buffer, ScriptRecordMaker* maker, bool debug_info);
+  // Marks the blocks reachable from the entry, gives each its entry depth,
+  // clears their EnsureStack placeholders; answers the first visited block
+  // (the entry) and the stack size of the function.
+  static ScriptCodeBlock* OrderBlocks(ScriptCodeBuffer* buffer, uint32_t* stack_size);
+};

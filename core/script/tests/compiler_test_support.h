@@ -1,0 +1,98 @@
+// Test support for the compiler: engine strings and objects as plain texts
+// and addresses, a record maker over vectors, and a disassembly of
+// instruction words as "Name operand" texts joined by "; ".
+#pragma once
+
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "core/script/compiler/script_code_layout.h"
+#include "core/script/compiler/script_code_unit.h"
+#include "core/script/interpreter/opcode.h"
+
+// Every string made is a cell of its own, so equal texts share only by content.
+class TestStrings : public ScriptStringReader {
+ public:
+  EngineValue String(std::u16string_view text) {
+    texts_.emplace_back(text);
+    return EngineValue::Reference(TAG_STRING, reinterpret_cast<ScriptCell*>(&texts_.back()));
+  }
+  EngineValue Object() {
+    texts_.emplace_back();
+    return EngineValue::Reference(TAG_OBJECT, reinterpret_cast<ScriptCell*>(&texts_.back()));
+  }
+  std::u16string_view StringText(const EngineValue& value) override {
+    return *reinterpret_cast<std::u16string*>(value.AsCell());
+  }
+
+ private:
+  std::deque<std::u16string> texts_;
+};
+
+class TestRecordMaker : public ScriptRecordMaker {
+ public:
+  ScriptRecordSpace Create(uint32_t code_length, uint32_t constant_count, uint32_t stack_size,
+                           uint32_t line_count) override {
+    code.assign(code_length, 0xdeadbeef);
+    lines.assign(line_count, 0xdeadbeef);
+    constants = constant_count;
+    stack = stack_size;
+    return {this, code.data(), lines.data()};
+  }
+  std::vector<InstructionWord> code;
+  std::vector<uint32_t> lines;
+  uint32_t constants = 0;
+  uint32_t stack = 0;
+};
+
+// The double a PushDouble and its two payload words carry.
+inline double PushDoubleValue(const InstructionWord* words) {
+  uint64_t high = (words[0] & 0xffffff00u) | (words[1] >> 24);
+  uint64_t low = (((words[1] >> 12) & 0xfffu) << 20) | (words[2] >> 12);
+  uint64_t bits = (high << 32) | low;
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+inline std::string DisassembleWord(const InstructionWord* words, size_t remaining, size_t* used) {
+  InstructionWord word = words[0];
+  *used = 1;
+  const OpcodeInfo* info = FindOpcodeInfo(InstructionOpcode(word));
+  if (info == nullptr) return "?" + std::to_string(word);
+  std::string text = info->name;
+  switch (info->form) {
+    case OPERAND_NONE:
+      if (UnsignedOperand(word) != 0) text += " " + std::to_string(UnsignedOperand(word));
+      break;
+    case OPERAND_SIGNED: text += " " + std::to_string(SignedOperand(word)); break;
+    case OPERAND_INDEX_COUNT:
+      text += " " + std::to_string(OperandIndex(word));
+      if (OperandCount(word) != 0) text += ":" + std::to_string(OperandCount(word));
+      break;
+    case OPERAND_POSITION_KIND:
+      text += " " + std::to_string(PositionOperand(word)) + "@" + std::to_string(EventKindOperand(word));
+      break;
+    default: text += " " + std::to_string(UnsignedOperand(word)); break;
+  }
+  if ((info->flags & OPCODE_THREE_WORD) != 0 && remaining >= 3) {
+    char value[40];
+    snprintf(value, sizeof value, "%.17g", PushDoubleValue(words));
+    text = std::string(info->name) + " " + value;
+    *used = 3;
+  }
+  return text;
+}
+
+inline std::string Disassemble(const std::vector<InstructionWord>& code) {
+  std::string out;
+  for (size_t i = 0; i < code.size();) {
+    size_t used = 1;
+    if (!out.empty()) out += "; ";
+    out += DisassembleWord(&code[i], code.size() - i, &used);
+    i += used;
+  }
+  return out;
+}
