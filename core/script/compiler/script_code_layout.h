@@ -25,8 +25,14 @@ class ScriptRecordMaker {
                                    uint32_t line_count) = 0;
 };
 
+struct ScriptScope;
+
 class ScriptCompiler {
  public:
+  // Rewrites the name instructions of a slot-mode function into slot
+  // instructions where the names resolve at compile time.
+  static void UseSlots(ScriptScope* scope);
+
   // Optimised for a nested function of a level above 0, else simple.
   static ScriptRecordSpace Layout(ScriptCodeBuffer* buffer, ScriptRecordMaker* maker, bool nested,
                                   int optimisation_level, bool debug_info);

@@ -113,7 +113,7 @@ void ScriptCodeBuffer::ComputeBlockDepths() noexcept {
 }
 
 ScriptCodeUnit::ScriptCodeUnit(ScriptCompileArena* arena, CompileRequest* request,
-                               ScriptStringReader* strings) noexcept
+                               ScriptCompileStrings* strings) noexcept
     : buffer_(arena), request_(request), strings_(strings) {}
 
 void ScriptCodeUnit::CreateBuffer() {

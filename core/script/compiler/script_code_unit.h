@@ -12,6 +12,7 @@
 
 #include "core/script/compiler/script_compile_arena.h"
 #include "core/script/compiler/script_compile_request.h"
+#include "core/script/compiler/script_lexer.h"
 #include "core/script/compiler/script_radix_table.h"
 #include "core/script/interpreter/engine_value.h"
 #include "core/script/interpreter/opcode.h"
@@ -54,12 +55,13 @@ struct ScriptConstant {
   ConstantKind kind;
 };
 
-// The texts of engine strings, which the pool compares by content; the
-// engine's strings stand behind it.
-class ScriptStringReader {
+// The engine's names and strings as the compiler sees them: the pool
+// compares strings by content, and hidden variables are named by number.
+class ScriptCompileStrings : public LexerHost {
  public:
-  virtual ~ScriptStringReader() = default;
   virtual std::u16string_view StringText(const EngineValue& value) = 0;
+  // The interned name of a hidden variable; raises -2 when memory runs out.
+  virtual EngineValue ValueName(uint32_t number) = 0;
 };
 
 class ScriptCodeBuffer {
@@ -111,7 +113,7 @@ class ScriptCodeUnit {
  public:
   // The arena holds the buffer's blocks and constants; the unit's own
   // expression arena is freed with the unit.
-  ScriptCodeUnit(ScriptCompileArena* arena, CompileRequest* request, ScriptStringReader* strings) noexcept;
+  ScriptCodeUnit(ScriptCompileArena* arena, CompileRequest* request, ScriptCompileStrings* strings) noexcept;
   ScriptCodeUnit(const ScriptCodeUnit&) = delete;
   ScriptCodeUnit& operator=(const ScriptCodeUnit&) = delete;
 
@@ -120,6 +122,7 @@ class ScriptCodeUnit {
   ScriptCodeBuffer* Buffer() noexcept { return &buffer_; }
   ScriptCompileArena* ExpressionArena() noexcept { return &expressions_; }
   CompileRequest* Request() const noexcept { return request_; }
+  ScriptCompileStrings* Strings() const noexcept { return strings_; }
 
   uint32_t NewLabel() { return buffer_.NewLabel(); }
   void PlaceLabel(uint32_t label);
@@ -179,7 +182,7 @@ class ScriptCodeUnit {
   ScriptCompileArena expressions_;
   ScriptCodeBuffer buffer_;
   CompileRequest* request_;
-  ScriptStringReader* strings_;
+  ScriptCompileStrings* strings_;
   uint32_t* hash_index_ = nullptr;
   uint32_t hash_size_ = 0;
 };

@@ -30,6 +30,8 @@ struct CompileRequest {
   LexerSwitches switches;
   uint32_t script_id = 0;
   bool debugger_present = false;
+  // The source information object of the compilation, once made.
+  EngineValue script_info;
   int32_t error_code = 0;
   int32_t error_detail = 0;
   EngineValue error_name;

@@ -12,9 +12,24 @@
 #include "core/script/compiler/script_code_unit.h"
 #include "core/script/interpreter/opcode.h"
 
-// Every string made is a cell of its own, so equal texts share only by content.
-class TestStrings : public ScriptStringReader {
+// Every string made is a cell of its own, so equal texts share only by
+// content; names are interned.
+class TestStrings : public ScriptCompileStrings {
  public:
+  EngineValue InternName(std::u16string_view name) override {
+    for (auto& [text, value] : names_) {
+      if (text == name) return value;
+    }
+    EngineValue value = String(name);
+    names_.emplace_back(std::u16string(name), value);
+    return value;
+  }
+  EngineValue MakeString(std::u16string_view text) override { return String(text); }
+  EngineValue ValueName(uint32_t number) override {
+    std::u16string name = u".T";
+    for (int i = 0; i < 8; ++i) name += static_cast<char16_t>(u'A' + ((number >> (4 * i)) & 15));
+    return InternName(name);
+  }
   EngineValue String(std::u16string_view text) {
     texts_.emplace_back(text);
     return EngineValue::Reference(TAG_STRING, reinterpret_cast<ScriptCell*>(&texts_.back()));
@@ -29,6 +44,7 @@ class TestStrings : public ScriptStringReader {
 
  private:
   std::deque<std::u16string> texts_;
+  std::vector<std::pair<std::u16string, EngineValue>> names_;
 };
 
 class TestRecordMaker : public ScriptRecordMaker {
@@ -72,6 +88,7 @@ inline std::string DisassembleWord(const InstructionWord* words, size_t remainin
       text += " " + std::to_string(OperandIndex(word));
       if (OperandCount(word) != 0) text += ":" + std::to_string(OperandCount(word));
       break;
+    case OPERAND_HIGH_INDEX: text += " " + std::to_string(HighIndexOperand(word)); break;
     case OPERAND_POSITION_KIND:
       text += " " + std::to_string(PositionOperand(word)) + "@" + std::to_string(EventKindOperand(word));
       break;
