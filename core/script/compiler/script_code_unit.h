@@ -62,6 +62,8 @@ class ScriptCompileStrings : public LexerHost {
   virtual std::u16string_view StringText(const EngineValue& value) = 0;
   // The interned name of a hidden variable; raises -2 when memory runs out.
   virtual EngineValue ValueName(uint32_t number) = 0;
+  // The next value of the engine-wide counter of hidden variables.
+  virtual uint32_t NextHiddenVariable() = 0;
 };
 
 class ScriptCodeBuffer {

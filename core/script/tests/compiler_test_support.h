@@ -30,6 +30,7 @@ class TestStrings : public ScriptCompileStrings {
     for (int i = 0; i < 8; ++i) name += static_cast<char16_t>(u'A' + ((number >> (4 * i)) & 15));
     return InternName(name);
   }
+  uint32_t NextHiddenVariable() override { return hidden_++; }
   EngineValue String(std::u16string_view text) {
     texts_.emplace_back(text);
     return EngineValue::Reference(TAG_STRING, reinterpret_cast<ScriptCell*>(&texts_.back()));
@@ -45,6 +46,7 @@ class TestStrings : public ScriptCompileStrings {
  private:
   std::deque<std::u16string> texts_;
   std::vector<std::pair<std::u16string, EngineValue>> names_;
+  uint32_t hidden_ = 1;
 };
 
 class TestRecordMaker : public ScriptRecordMaker {
