@@ -1,7 +1,7 @@
-// Compiles arbitrary text cut into segments at places the input picks: the
-// compilation ends with success, a syntax error (-4000) or nothing else, and
-// the cut text gives the same error or the same code for every function as
-// the text in one segment. The first byte picks how the rest becomes UTF-16
+// Compiles and optimises arbitrary text cut into segments at places the
+// input picks: the compilation ends with success or a syntax error (-4000),
+// and the cut text gives the same error or the same code for every function
+// as the text in one segment. The first byte picks how the rest becomes UTF-16
 // (one unit per byte, or per byte pair) and the next three where the seams
 // fall.
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include "core/base/status/raise.h"
 #include "core/script/compiler/script_code_layout.h"
 #include "core/script/compiler/script_parser.h"
+#include "core/script/compiler/script_peephole.h"
 
 namespace {
 
@@ -96,6 +97,8 @@ Outcome Compile(const std::vector<ScriptSourceSegment>& segments) {
     outcome.status = RecoveryFrame::Run([&] {
       parser.EndProgram();
       parser.CloseScope();
+      ScriptPeepholeScratch scratch;
+      ScriptCompiler::Optimise(parser.TopScope(), &scratch);
       Records records;
       LayOut(parser.TopScope(), &records);
       outcome.records = std::move(records.records);

@@ -14,21 +14,20 @@ bool IsFar(unsigned opcode) {
 
 bool Is(InstructionWord word, Opcode op) { return InstructionOpcode(word) == static_cast<unsigned>(op); }
 
-// Calls visit(word, count) for each instruction of the block, count being
-// its number of words.
+// Calls visit(words, count) for each instruction of the block, count being
+// its number of words; a three-word instruction may span two chunks.
 template <class Visit>
 void ForEachInstruction(const ScriptCodeBlock* block, Visit&& visit) {
-  uint32_t skip = 0;
+  InstructionWord words[3];
+  uint32_t have = 0;
+  uint32_t count = 0;
   for (ScriptCodeChunk* chunk = block->first; chunk != nullptr; chunk = chunk->next) {
     for (uint32_t i = 0; i < chunk->used; ++i) {
-      if (skip > 0) {
-        --skip;
-        continue;
-      }
-      InstructionWord word = chunk->words[i];
-      uint32_t count = IsThreeWord(word) ? 3 : 1;
-      skip = count - 1;
-      visit(&chunk->words[i], count);
+      if (have == 0) count = IsThreeWord(chunk->words[i]) ? 3 : 1;
+      words[have++] = chunk->words[i];
+      if (have < count) continue;
+      visit(const_cast<const InstructionWord*>(words), count);
+      have = 0;
     }
   }
 }
@@ -42,7 +41,7 @@ void BlockExits(const ScriptCodeBlock* block, InstructionWord* closing, Instruct
   InstructionWord before = 0;
   bool have_last = false;
   bool have_before = false;
-  ForEachInstruction(block, [&](InstructionWord* word, uint32_t) {
+  ForEachInstruction(block, [&](const InstructionWord* word, uint32_t) {
     if (Is(*word, Opcode::Nop) || Is(*word, Opcode::EnsureStack) || Is(*word, Opcode::DebugEvent)) return;
     before = last;
     have_before = have_last;
@@ -141,7 +140,7 @@ ScriptRecordSpace ScriptCompiler::LayoutOptimised(ScriptCodeBuffer* buffer, Scri
   for (uint32_t number = 0; number < blocks; ++number) {
     ScriptCodeBlock* block = buffer->Block(number);
     if (!block->visited) continue;
-    ForEachInstruction(block, [&](InstructionWord* word, uint32_t count) {
+    ForEachInstruction(block, [&](const InstructionWord* word, uint32_t count) {
       if (Is(*word, Opcode::Nop)) return;
       if (Is(*word, Opcode::DebugEvent)) {
         if (EventKindOperand(*word) == DEBUG_EVENT_LINE) ++lines;
@@ -161,7 +160,7 @@ ScriptRecordSpace ScriptCompiler::LayoutOptimised(ScriptCodeBuffer* buffer, Scri
     ScriptCodeBlock* block = buffer->Block(number);
     block->emitted = true;
     block->start = out;
-    ForEachInstruction(block, [&](InstructionWord* word, uint32_t count) {
+    ForEachInstruction(block, [&](const InstructionWord* word, uint32_t count) {
       if (Is(*word, Opcode::Nop)) return;
       if (Is(*word, Opcode::DebugEvent)) {
         if (EventKindOperand(*word) == DEBUG_EVENT_LINE) {

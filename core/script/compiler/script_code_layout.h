@@ -26,9 +26,20 @@ class ScriptRecordMaker {
 };
 
 struct ScriptScope;
+class ScriptPeepholeScratch;
 
 class ScriptCompiler {
  public:
+  // The optimisation pass over a whole compilation, after parsing and before
+  // records are built: every function below the top level is optimised as
+  // its level asks and slot-mode functions get their slot instructions.
+  static void Optimise(ScriptScope* top, ScriptPeepholeScratch* scratch);
+  static void OptimiseFunction(ScriptScope* scope, ScriptPeepholeScratch* scratch);
+  // Drops empty chunks and clears the visit marks of every function.
+  static void Tidy(ScriptScope* top);
+  static void ThreadJumps(ScriptCodeBuffer* buffer);
+  static void PeepholeBlocks(ScriptCodeBuffer* buffer, ScriptCompileStrings* strings, ScriptPeepholeScratch* scratch);
+
   // Rewrites the name instructions of a slot-mode function into slot
   // instructions where the names resolve at compile time.
   static void UseSlots(ScriptScope* scope);

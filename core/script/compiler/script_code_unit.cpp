@@ -219,8 +219,10 @@ void ScriptCodeUnit::EmitValue(const EngineValue& value) {
     uint32_t high = static_cast<uint32_t>(bits >> 32);
     uint32_t low = static_cast<uint32_t>(bits);
     InstructionWord first = static_cast<uint32_t>(Opcode::PushDouble) | (high & 0xffffff00);
-    InstructionWord second = ((high & 0xff) << 24) | ((low >> 20) << 12);
-    InstructionWord third = (low & 0xfffff) << 12;
+    // The payload words' low bits are ignored when run; they hold a value
+    // that is no opcode, so nothing that scans words mistakes them for one.
+    InstructionWord second = ((high & 0xff) << 24) | ((low >> 20) << 12) | 0xff;
+    InstructionWord third = ((low & 0xfffff) << 12) | 0xff;
     return buffer_.AppendThree(first, second, third);
   }
   uint32_t index = ConstantIndex(value);
