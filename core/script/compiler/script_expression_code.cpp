@@ -73,21 +73,27 @@ void ScriptParser::GenBinaryWord(uint32_t op, bool after_right) {
 
 void ScriptParser::GenBinaryOperation(uint32_t op) { U()->Emit(BinaryRow(op).operation); }
 
+// The object of a member, and the key of a member by key.
+void ScriptParser::GenReference(ScriptNode* member) {
+  GenExpression(member->a);
+  U()->Emit(Opcode::ToObject);
+  if (member->kind == NODE_MEMBER_KEY) {
+    GenExpression(member->b);
+    U()->Emit(Opcode::ToPropertyKey);
+  }
+}
+
 void ScriptParser::GenExpression(ScriptNode* node) {
   CheckDepth();
   ScriptCodeUnit* unit = U();
   switch (node->kind) {
     case NODE_IDENTIFIER: unit->EmitGetName(0, node->value); return;
     case NODE_MEMBER_NAME:
-      GenExpression(node->a);
-      unit->Emit(Opcode::ToObject);
+      GenReference(node);
       unit->EmitGetProperty(node->value);
       return;
     case NODE_MEMBER_KEY:
-      GenExpression(node->a);
-      unit->Emit(Opcode::ToObject);
-      GenExpression(node->b);
-      unit->Emit(Opcode::ToPropertyKey);
+      GenReference(node);
       unit->Emit(Opcode::GetElement);
       return;
     case NODE_STRING: unit->Emit(Opcode::PushStringConstant, node->index); return;
@@ -246,15 +252,7 @@ void ScriptParser::GenAssignment(ScriptNode* node) {
   switch (target->kind) {
     case NODE_IDENTIFIER: break;
     case NODE_MEMBER_NAME:
-      GenExpression(target->a);
-      unit->Emit(Opcode::ToObject);
-      break;
-    case NODE_MEMBER_KEY:
-      GenExpression(target->a);
-      unit->Emit(Opcode::ToObject);
-      GenExpression(target->b);
-      unit->Emit(Opcode::ToPropertyKey);
-      break;
+    case NODE_MEMBER_KEY: GenReference(target); break;
     case NODE_ARRAY:
       if (!plain) Fail(PARSE_ERROR_PATTERN_COMPOUND);
       GenPatternAssignment(node);
@@ -320,17 +318,13 @@ void ScriptParser::GenIncDec(ScriptNode* node) {
   switch (target->kind) {
     case NODE_IDENTIFIER: unit->EmitGetName(0, target->value); break;
     case NODE_MEMBER_NAME:
-      GenExpression(target->a);
-      unit->Emit(Opcode::ToObject);
+      GenReference(target);
       unit->Emit(Opcode::Dup);
       unit->EmitGetProperty(target->value);
       sink = Opcode::SinkTop3;
       break;
     case NODE_MEMBER_KEY:
-      GenExpression(target->a);
-      unit->Emit(Opcode::ToObject);
-      GenExpression(target->b);
-      unit->Emit(Opcode::ToPropertyKey);
+      GenReference(target);
       unit->Emit(Opcode::Dup2);
       unit->Emit(Opcode::GetElement);
       sink = Opcode::SinkTop4;

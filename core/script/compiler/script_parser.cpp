@@ -275,30 +275,37 @@ ScriptNodeList* ScriptParser::Append(ScriptNodeList** tail, ScriptNode* node) {
   return cell;
 }
 
-// var a = 1, b;  declared as read; the initialisers compiled together.
-void ScriptParser::ParseVar(bool is_const) {
-  int line = line_;
-  Consume();
-  EmitLine(line);
+// a = 1, b: each name declared as it is read, the chain of declarators
+// compiled together later.
+ScriptNode* ScriptParser::ParseDeclarators(bool is_const, bool no_in, uint32_t* count, bool* any_initialiser) {
   ScriptNode* first = nullptr;
   ScriptNode** link = &first;
-  bool any = false;
   while (true) {
     ScriptNode* declarator = NewNode(NODE_DECLARATORS);
     declarator->value = ExpectIdentifier();
     ScriptScope::Declare(S(), declarator->value, NAME_VARIABLE);
+    ++*count;
     if (Is(TOKEN_ASSIGN)) {
       Consume();
-      declarator->a = ParseAssignment(false);
-      any = true;
+      declarator->a = ParseAssignment(no_in);
+      *any_initialiser = true;
     } else if (is_const) {
       Fail(PARSE_ERROR_CONST);
     }
     *link = declarator;
     link = &declarator->c;
-    if (!Is(TOKEN_COMMA)) break;
+    if (!Is(TOKEN_COMMA)) return first;
     Consume();
   }
+}
+
+void ScriptParser::ParseVar(bool is_const) {
+  int line = line_;
+  Consume();
+  EmitLine(line);
+  uint32_t count = 0;
+  bool any = false;
+  ScriptNode* first = ParseDeclarators(is_const, false, &count, &any);
   if (any) {
     GenDeclarators(first);
     U()->Emit(Opcode::Pop);
@@ -411,25 +418,8 @@ void ScriptParser::ParseFor(ScriptControl* chain) {
     bool is_const = Is(TOKEN_CONST);
     Consume();
     declarations = true;
-    ScriptNode** link = &init;
-    int count = 0;
-    while (true) {
-      ScriptNode* declarator = NewNode(NODE_DECLARATORS);
-      declarator->value = ExpectIdentifier();
-      ScriptScope::Declare(S(), declarator->value, NAME_VARIABLE);
-      ++count;
-      if (Is(TOKEN_ASSIGN)) {
-        Consume();
-        declarator->a = ParseAssignment(true);
-        any_initialiser = true;
-      } else if (is_const) {
-        Fail(PARSE_ERROR_CONST);
-      }
-      *link = declarator;
-      link = &declarator->c;
-      if (!Is(TOKEN_COMMA)) break;
-      Consume();
-    }
+    uint32_t count = 0;
+    init = ParseDeclarators(is_const, true, &count, &any_initialiser);
     if (Is(TOKEN_IN)) {
       if (count > 1) Fail(PARSE_ERROR_FOR_IN_DECLARATORS);
       Consume();
@@ -549,15 +539,11 @@ void ScriptParser::ParseForIn(ScriptControl* chain, ScriptNode* target, int line
   if (declared || target->kind == NODE_IDENTIFIER) {
     unit->EmitPutName(0, target->value);
   } else if (target->kind == NODE_MEMBER_NAME) {
-    GenExpression(target->a);
-    unit->Emit(Opcode::ToObject);
+    GenReference(target);
     unit->Emit(Opcode::Swap);
     unit->EmitPutProperty(target->value);
   } else {
-    GenExpression(target->a);
-    unit->Emit(Opcode::ToObject);
-    GenExpression(target->b);
-    unit->Emit(Opcode::ToPropertyKey);
+    GenReference(target);
     unit->Emit(Opcode::RaiseThird);
     unit->Emit(Opcode::PutElement);
   }

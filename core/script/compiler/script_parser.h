@@ -92,6 +92,7 @@ class ScriptParser {
   void ParseStatement(ScriptControl* chain);
   void ParseStatementBody(ScriptControl* chain);
   void ParseVar(bool is_const);
+  ScriptNode* ParseDeclarators(bool is_const, bool no_in, uint32_t* count, bool* any_initialiser);
   void ParseIf(ScriptControl* chain);
   void ParseDo(ScriptControl* chain);
   void ParseWhile(ScriptControl* chain);
@@ -135,6 +136,7 @@ class ScriptParser {
 
   // Code.
   void GenExpression(ScriptNode* node);
+  void GenReference(ScriptNode* member);
   void GenAssignment(ScriptNode* node);
   void GenPatternAssignment(ScriptNode* node);
   void GenIncDec(ScriptNode* node);

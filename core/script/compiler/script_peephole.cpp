@@ -129,6 +129,24 @@ InstructionWord* ScriptPeephole::Run(InstructionWord* first, InstructionWord* en
     }
     at = resume < 0 && at - first < -resume ? first : at + resume;
   };
+  // The two rules of an instruction that makes a value: dropped with a
+  // following Pop (its operands then popped in turn), and kept alone before
+  // a conversion its value needs no more.
+  auto value_rules = [&](uint32_t operands, bool (*conversion)(InstructionWord), int resume) {
+    if (end - at < 2) return false;
+    InstructionWord next = at[1];
+    if (Is(next, Opcode::Pop)) {
+      if (operands == 2) {
+        apply(2, {next, next}, kAgain);
+      } else {
+        apply(2, {next}, -5);
+      }
+      return true;
+    }
+    if (!conversion(next)) return false;
+    apply(2, {at[0]}, resume);
+    return true;
+  };
   while (at < end) {
     size_t left = static_cast<size_t>(end - at);
     InstructionWord word = *at;
@@ -262,15 +280,9 @@ InstructionWord* ScriptPeephole::Run(InstructionWord* first, InstructionWord* en
       apply(2, {word}, -1);
       continue;
     }
-    if (AnyOf(c, {Opcode::TestType, Opcode::HasPropertyNamed, Opcode::IsEscapeSafe}) && has1) {
-      if (Is(n1, Opcode::Pop)) {
-        apply(2, {n1}, -5);
-        continue;
-      }
-      if (BooleanOrHint(n1)) {
-        apply(2, {word}, 0);
-        continue;
-      }
+    if (AnyOf(c, {Opcode::TestType, Opcode::HasPropertyNamed, Opcode::IsEscapeSafe}) &&
+        value_rules(1, BooleanOrHint, 0)) {
+      continue;
     }
     if (Is(word, Opcode::Not) && has1) {
       if (Is(n1, Opcode::Pop)) {
@@ -294,16 +306,7 @@ InstructionWord* ScriptPeephole::Run(InstructionWord* first, InstructionWord* en
         continue;
       }
     }
-    if ((Is(word, Opcode::Negate) || Is(word, Opcode::AddInt)) && has1) {
-      if (Is(n1, Opcode::Pop)) {
-        apply(2, {n1}, -5);
-        continue;
-      }
-      if (NumberOrHint(n1)) {
-        apply(2, {word}, -1);
-        continue;
-      }
-    }
+    if ((Is(word, Opcode::Negate) || Is(word, Opcode::AddInt)) && value_rules(1, NumberOrHint, -1)) continue;
     if (Is(word, Opcode::Add) && has1) {
       if (Is(n1, Opcode::Pop)) {
         apply(2, {n1, n1}, kAgain);
@@ -314,74 +317,24 @@ InstructionWord* ScriptPeephole::Run(InstructionWord* first, InstructionWord* en
         continue;
       }
     }
-    if (Is(word, Opcode::Subtract) && has1) {
-      if (Is(n1, Opcode::Pop)) {
-        apply(2, {n1, n1}, kAgain);
-        continue;
-      }
-      if (NumberOrHint(n1)) {
-        apply(2, {word}, -1);
-        continue;
-      }
-    }
-    if (BinaryNumber(c) && has1) {
-      if (Is(n1, Opcode::Pop)) {
-        apply(2, {n1, n1}, kAgain);
-        continue;
-      }
-      if (NumberOrHint(n1)) {
-        apply(2, {word}, 0);
-        continue;
-      }
-    }
-    if (UnaryNumber(c) && has1) {
-      if (Is(n1, Opcode::Pop)) {
-        apply(2, {n1}, -5);
-        continue;
-      }
-      if (NumberOrHint(n1)) {
-        apply(2, {word}, 0);
-        continue;
-      }
-    }
+    if (Is(word, Opcode::Subtract) && value_rules(2, NumberOrHint, -1)) continue;
+    if (BinaryNumber(c) && value_rules(2, NumberOrHint, 0)) continue;
+    if (UnaryNumber(c) && value_rules(1, NumberOrHint, 0)) continue;
     if (AnyOf(c, {Opcode::InstanceOf, Opcode::DeleteElement, Opcode::IsThisGlobal, Opcode::DeleteName}) && has1 &&
         BooleanOrHint(n1)) {
       apply(2, {word}, 0);
       continue;
     }
-    if (BinaryBoolean(c) && has1) {
-      if (Is(n1, Opcode::Pop)) {
-        apply(2, {n1, n1}, kAgain);
-        continue;
-      }
-      if (BooleanOrHint(n1)) {
-        apply(2, {word}, 0);
-        continue;
-      }
-    }
+    if (BinaryBoolean(c) && value_rules(2, BooleanOrHint, 0)) continue;
+    if (Equality(c) && value_rules(2, BooleanOrHint, -2)) continue;
     if (Equality(c) && has1) {
-      if (Is(n1, Opcode::Pop)) {
-        apply(2, {n1, n1}, kAgain);
-        continue;
-      }
-      if (BooleanOrHint(n1)) {
-        apply(2, {word}, -2);
-        continue;
-      }
       if (Is(n1, Opcode::Not)) {
         apply(2, {Word(OppositeComparison(c))}, -2);
         continue;
       }
     }
+    if (Is(word, Opcode::TypeOf) && value_rules(1, BooleanOrHint, 0)) continue;
     if (Is(word, Opcode::TypeOf) && has1) {
-      if (Is(n1, Opcode::Pop)) {
-        apply(2, {n1}, -5);
-        continue;
-      }
-      if (BooleanOrHint(n1)) {
-        apply(2, {word}, 0);
-        continue;
-      }
       if (has2 && Is(n1, Opcode::PushStringConstant)) {
         int test = TypeTest(UnsignedOperand(n1));
         if (test >= 0 && (Is(n2, Opcode::StrictEquals) || Is(n2, Opcode::Equals))) {
@@ -394,26 +347,8 @@ InstructionWord* ScriptPeephole::Run(InstructionWord* first, InstructionWord* en
         }
       }
     }
-    if (BinaryString(c) && has1) {
-      if (Is(n1, Opcode::Pop)) {
-        apply(2, {n1, n1}, kAgain);
-        continue;
-      }
-      if (StringOrHint(n1)) {
-        apply(2, {word}, 0);
-        continue;
-      }
-    }
-    if (UnaryString(c) && has1) {
-      if (Is(n1, Opcode::Pop)) {
-        apply(2, {n1}, -5);
-        continue;
-      }
-      if (StringOrHint(n1)) {
-        apply(2, {word}, 0);
-        continue;
-      }
-    }
+    if (BinaryString(c) && value_rules(2, StringOrHint, 0)) continue;
+    if (UnaryString(c) && value_rules(1, StringOrHint, 0)) continue;
     if (AnyOf(c, {Opcode::Substring, Opcode::PushNativeCodeText, Opcode::Nop197, Opcode::Nop198}) && has1 &&
         StringOrHint(n1)) {
       apply(2, {word}, 0);
