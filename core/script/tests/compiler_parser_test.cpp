@@ -190,6 +190,35 @@ TEST(ScriptParserTest, AKeptCompletionValueSurvivesDebuggerAndSwitch) {
             "JumpBack 5");
 }
 
+TEST(ScriptParserTest, JumpsOutUnwindWhatTheyLeave) {
+  struct Case {
+    const char* source;
+    const char* unwinding;  // in order, between the body's start and the jump
+  };
+  const Case cases[] = {
+      {"try { goto out; } finally { x = 2 } out: ;", "LeaveTry; CallFinally"},
+      {"with (o) { goto out; } out: ;", "PopScope"},
+      {"for (;;) { try { } catch (e) { break; } }", "LeaveTry; PopScope; CallFinally"},
+      {"for (;;) { try { } finally { continue; } }", "DropFinallyFrame"},
+  };
+  for (const Case& c : cases) {
+    std::string code = Top(c.source);
+    EXPECT_NE(code.find(c.unwinding), std::string::npos) << c.source << ": " << code;
+  }
+}
+
+// The initialiser runs once, before the collection is read.
+TEST(ScriptParserTest, AForInDeclaratorIsInitialisedOnce) {
+  EXPECT_EQ(Top("for (var i = 0 in o) ;"),
+            "DeclareVar 0:2; HostNotify 1; PushInt 0; Dup; PutName 0; Pop; GetName 1; Dup; PushNull; StrictEquals; "
+            "JumpIfTrue 30; Dup; PushUndefined; StrictEquals; JumpIfTrue 26; ToObject; Dup; PutActivationVar 1; "
+            "ForInStart; PutActivationVar 2; PushInt 0; PutActivationVar 3; GetActivationVar 2; GetActivationVar 3; "
+            "ForInNext; Dup; PushBoolean 0; StrictEquals; JumpIfTrue 12; GetActivationVar 3; AddInt 1; "
+            "PutActivationVar 3; Dup; GetActivationVar 1; In; JumpIfTrue 2; Pop; JumpBack 16; ToPrimitiveString 0; "
+            "PutName 0; JumpBack 19; Pop; DeleteActivationVar 3; DeleteActivationVar 2; DeleteActivationVar 1; "
+            "PushUndefined; Return");
+}
+
 TEST(ScriptParserTest, ErrorsCarryTheirNumbers) {
   struct Case {
     const char* source;
