@@ -1,21 +1,20 @@
 // Compiles and optimises arbitrary text cut into segments at places the
 // input picks: the compilation ends with success or a syntax error (-4000),
-// and the cut text gives the same error or the same code for every function
-// as the text in one segment. The first byte picks how the rest becomes UTF-16
-// (one unit per byte, or per byte pair) and the next three where the seams
-// fall.
+// and the cut text gives the same error or the same records (code, line
+// tables, fields and constants) as the text in one segment. The first byte
+// picks how the rest becomes UTF-16 (one unit per byte, or per byte pair)
+// and the next three where the seams fall.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "core/base/status/raise.h"
-#include "core/script/compiler/script_code_layout.h"
-#include "core/script/compiler/script_parser.h"
-#include "core/script/compiler/script_peephole.h"
+#include "core/script/compiler/script_compile.h"
 
 namespace {
 
@@ -54,59 +53,86 @@ class Strings : public ScriptCompileStrings {
   uint32_t hidden_ = 1;
 };
 
+// Each record as words: its code and line table, then the fields and the
+// constants (a text as its units, a nested record as its number).
 class Records : public ScriptRecordMaker {
  public:
+  explicit Records(Strings* strings) : strings_(strings) {}
   ScriptRecordSpace Create(uint32_t code_length, uint32_t constant_count, uint32_t stack_size,
                            uint32_t line_count) override {
-    std::vector<uint32_t>& record = records.emplace_back();
-    record.assign(3 + code_length + line_count, 0);
-    record[0] = constant_count;
-    record[1] = stack_size;
-    record[2] = code_length;
-    return {&record, record.data() + 3, record.data() + 3 + code_length};
+    Record& record = records_.emplace_back();
+    record.number = static_cast<uint32_t>(records_.size());
+    record.words.assign(code_length + line_count, 0);
+    record.words.push_back(stack_size);
+    record.constants.assign(constant_count, {});
+    return {&record, record.words.data(), record.words.data() + code_length};
   }
-  std::deque<std::vector<uint32_t>> records;
-};
+  EngineValue RecordValue(void* record) override {
+    return EngineValue::Int32(static_cast<int32_t>(static_cast<Record*>(record)->number));
+  }
+  void SetConstant(void* record, uint32_t index, const EngineValue& value) override {
+    std::u16string& text = static_cast<Record*>(record)->constants.at(index);
+    if (value.IsString()) {
+      text = u"s" + std::u16string(strings_->StringText(value));
+    } else {
+      text = u"r" + std::u16string(1, static_cast<char16_t>(value.AsInt32()));
+    }
+  }
+  void SetOrigin(void* record, const EngineValue&, uint32_t function_index, uint32_t script_id,
+                 uint32_t option_flags) override {
+    Add(record, {function_index, script_id, option_flags});
+  }
+  void SetSlotInfo(void* record, const EngineValue& name, uint32_t flags, uint32_t parameter_count,
+                   uint32_t slot_count, uint32_t arguments_slot) override {
+    Add(record, {1, flags, parameter_count, slot_count, arguments_slot, Name(name)});
+  }
+  void SetParameterNames(void* record, const EngineValue& name, uint32_t flags, const EngineValue* names,
+                         uint32_t parameter_count) override {
+    Add(record, {2, flags, parameter_count, Name(name)});
+    for (uint32_t i = 0; i < parameter_count; ++i) Add(record, {Name(names[i])});
+  }
+  void SetProgramFlags(void* record, uint32_t flags) override { Add(record, {3, flags}); }
 
-void LayOut(ScriptScope* scope, Records* records) {
-  ScriptCompiler::Layout(scope->unit->Buffer(), records, scope->parent != nullptr, scope->optimisation_level, true);
-  for (ScriptScope* list : {scope->declarations, scope->expressions}) {
-    for (ScriptScope* child = list; child != nullptr; child = child->sibling) LayOut(child, records);
+  bool operator==(const Records& other) const { return records_ == other.records_; }
+
+ private:
+  struct Record {
+    uint32_t number;
+    std::vector<uint32_t> words;
+    std::vector<std::u16string> constants;
+    bool operator==(const Record&) const = default;
+  };
+  void Add(void* record, std::initializer_list<uint32_t> words) {
+    std::vector<uint32_t>& out = static_cast<Record*>(record)->words;
+    out.insert(out.end(), words);
   }
-}
+  uint32_t Name(const EngineValue& name) {
+    if (!name.IsString()) return 0;
+    std::u16string_view text = strings_->StringText(name);
+    uint32_t hash = 1;
+    for (char16_t c : text) hash = hash * 31 + c;
+    return hash;
+  }
+  Strings* strings_;
+  std::deque<Record> records_;
+};
 
 struct Outcome {
   Status status = STATUS_OK;
   int32_t error = 0;
-  std::deque<std::vector<uint32_t>> records;
+  Records* records = nullptr;
 };
 
-Outcome Compile(const std::vector<ScriptSourceSegment>& segments) {
-  Outcome outcome;
-  ScriptCompileArena arena;
+void Compile(const std::vector<ScriptSourceSegment>& segments, Strings* strings, Records* records, Outcome* outcome) {
   CompileRequest request;
-  Strings strings;
-  ScriptParser parser(&request, segments.data(), static_cast<uint32_t>(segments.size()), &strings, &arena, false);
-  outcome.status = RecoveryFrame::Run([&] {
-    parser.Start();
-    parser.OpenScope(nullptr, SCOPE_KIND_EXPRESSION);
-    parser.BeginProgram();
-  });
-  if (outcome.status == STATUS_OK) outcome.status = parser.Parse();
-  if (outcome.status == STATUS_OK) {
-    outcome.status = RecoveryFrame::Run([&] {
-      parser.EndProgram();
-      parser.CloseScope();
-      ScriptPeepholeScratch scratch;
-      ScriptCompiler::Optimise(parser.TopScope(), &scratch);
-      Records records;
-      LayOut(parser.TopScope(), &records);
-      outcome.records = std::move(records.records);
-    });
-  }
-  outcome.error = request.error_code;
-  Check(outcome.status == STATUS_OK || outcome.status == STATUS_COMPILE_ERROR);
-  return outcome;
+  ScriptPeepholeScratch scratch;
+  void* program = nullptr;
+  outcome->status = CompileToRecord(&request, segments.data(), static_cast<uint32_t>(segments.size()), strings,
+                                    records, &scratch, &program);
+  outcome->error = request.error_code;
+  outcome->records = records;
+  Check(outcome->status == STATUS_OK || outcome->status == STATUS_COMPILE_ERROR);
+  Check((outcome->status == STATUS_OK) == (program != nullptr));
 }
 
 }  // namespace
@@ -119,7 +145,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (pairs) text += static_cast<char16_t>(data[i] | (i + 1 < size ? data[i + 1] << 8 : 0));
     else text += static_cast<char16_t>(data[i]);
   }
-  const Outcome whole = Compile({{text.data(), static_cast<uint32_t>(text.size())}});
+  Strings whole_strings;
+  Records whole_records(&whole_strings);
+  Outcome whole;
+  Compile({{text.data(), static_cast<uint32_t>(text.size())}}, &whole_strings, &whole_records, &whole);
 
   std::vector<size_t> cuts;
   for (int i = 1; i < 4; ++i) cuts.push_back(text.empty() ? 0 : data[i] % (text.size() + 1));
@@ -131,9 +160,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     from = cut;
   }
   segments.push_back({text.data() + from, static_cast<uint32_t>(text.size() - from)});
-  const Outcome cut = Compile(segments);
+  Strings cut_strings;
+  Records cut_records(&cut_strings);
+  Outcome cut;
+  Compile(segments, &cut_strings, &cut_records, &cut);
   Check(cut.status == whole.status);
   Check(cut.error == whole.error);
-  Check(cut.records == whole.records);
+  Check(cut_records == whole_records);
   return 0;
 }

@@ -23,6 +23,20 @@ class ScriptRecordMaker {
   // Every field cleared; raises -2 when the heap is exhausted.
   virtual ScriptRecordSpace Create(uint32_t code_length, uint32_t constant_count, uint32_t stack_size,
                                    uint32_t line_count) = 0;
+  // The record as a constant of its enclosing function.
+  virtual EngineValue RecordValue(void* record) = 0;
+  virtual void SetConstant(void* record, uint32_t index, const EngineValue& value) = 0;
+  // The source information object, the function index, the script id and
+  // the option bits 0x20, 0x100 and 0x200 of the flag word.
+  virtual void SetOrigin(void* record, const EngineValue& script_info, uint32_t function_index, uint32_t script_id,
+                         uint32_t option_flags) = 0;
+  // The three completions keep the option bits and replace the rest of the
+  // flag word.
+  virtual void SetSlotInfo(void* record, const EngineValue& name, uint32_t flags, uint32_t parameter_count,
+                           uint32_t slot_count, uint32_t arguments_slot) = 0;
+  virtual void SetParameterNames(void* record, const EngineValue& name, uint32_t flags, const EngineValue* names,
+                                 uint32_t parameter_count) = 0;
+  virtual void SetProgramFlags(void* record, uint32_t flags) = 0;
 };
 
 struct ScriptScope;
@@ -53,4 +67,10 @@ class ScriptCompiler {
   // clears their EnsureStack placeholders; answers the first visited block
   // (the entry) and the stack size of the function.
   static ScriptCodeBlock* OrderBlocks(ScriptCodeBuffer* buffer, uint32_t* stack_size);
+
+  // The finished record of a scope and, in its constants, of every function
+  // nested in it.
+  static void* BuildProgram(ScriptScope* top, CompileRequest* request, ScriptRecordMaker* maker);
+  static void* BuildFunction(ScriptScope* scope, CompileRequest* request, ScriptRecordMaker* maker);
+  static void* BuildRecord(ScriptScope* scope, CompileRequest* request, ScriptRecordMaker* maker);
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/script/compiler/script_lexer.h"
 #include "core/script/interpreter/engine_value.h"
@@ -26,6 +27,10 @@ struct ScriptCompileOptions {
 
 struct CompileRequest {
   ScriptCompileOptions options;
+  // The text is the body of a function with these parameters.
+  bool function_body = false;
+  const std::u16string_view* parameter_names = nullptr;
+  uint32_t parameter_count = 0;
   // Keep source and debug info; a debug-marker comment may clear them.
   LexerSwitches switches;
   uint32_t script_id = 0;

@@ -19,11 +19,11 @@ class CodeUnitTest : public ::testing::Test {
 
   std::string Simple() {
     ScriptCompiler::LayoutSimple(unit.Buffer(), &maker);
-    return Disassemble(maker.code);
+    return Disassemble(maker.Last().code);
   }
   std::string Optimised(bool debug_info = false) {
     ScriptCompiler::LayoutOptimised(unit.Buffer(), &maker, debug_info);
-    return Disassemble(maker.code);
+    return Disassemble(maker.Last().code);
   }
   EngineValue Name(const char* text) {
     std::u16string wide(text, text + strlen(text));
@@ -233,15 +233,15 @@ TEST_F(CodeUnitTest, TheSimpleLayoutLeadsWithHolderWordsAndKeepsEveryBlock) {
             "EnsureStack 1; GetName 0; JumpFarIfFalse 0; JumpFar 1; "
             "EnsureStack 1; PushUndefined; Return; "
             "EnsureStack 1; GetName 1; Pop; JumpFar 0");
-  EXPECT_EQ(maker.stack, 0u);
-  EXPECT_TRUE(maker.lines.empty());
-  EXPECT_EQ(maker.constants, 2u);
+  EXPECT_EQ(maker.Last().stack, 0u);
+  EXPECT_TRUE(maker.Last().lines.empty());
+  EXPECT_EQ(maker.Last().constants.size(), 2u);
 }
 
 TEST_F(CodeUnitTest, TheOptimisedLayoutChainsBlocksAndPadsForEachDroppedJump) {
   EmitIf(&unit, &strings);
   EXPECT_EQ(Optimised(), "EnsureStack 1; GetName 0; JumpIfFalse 2; GetName 1; Pop; PushUndefined; Return; Nop; Nop");
-  EXPECT_EQ(maker.stack, 1u);
+  EXPECT_EQ(maker.Last().stack, 1u);
 }
 
 TEST_F(CodeUnitTest, ALoopJumpsBack) {
@@ -279,7 +279,7 @@ TEST_F(CodeUnitTest, TheStackSizeAddsEntryDepthsAcrossBlocks) {
   EXPECT_EQ(Optimised(),
             "EnsureStack 3; PushInt 5; GetName 0; JumpIfFalse 5; PushInt 1; PushInt 7; Pop; Pop; Return; "
             "PushInt 2; JumpBack 4; Nop; Nop");
-  EXPECT_EQ(maker.stack, 3u);
+  EXPECT_EQ(maker.Last().stack, 3u);
 }
 
 TEST_F(CodeUnitTest, CodeAfterATransferIsDiscardedAndUnreachedBlocksDropped) {
@@ -334,7 +334,7 @@ TEST_F(CodeUnitTest, LineEntriesStayWhenDebugEventsAreLeftOut) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Optimised(c.debug_info), c.code);
-    EXPECT_EQ(maker.lines, c.lines);
+    EXPECT_EQ(maker.Last().lines, c.lines);
   }
 }
 
@@ -354,7 +354,7 @@ TEST(CodeUnitLayoutTest, TheLayoutIsChosenByNestingAndLevel) {
     EmitIf(&unit, &strings);
     TestRecordMaker maker;
     ScriptCompiler::Layout(unit.Buffer(), &maker, c.nested, c.level, false);
-    EXPECT_EQ(InstructionOpcode(maker.code[0]) == static_cast<unsigned>(Opcode::EnsureStack), c.optimised);
+    EXPECT_EQ(InstructionOpcode(maker.Last().code[0]) == static_cast<unsigned>(Opcode::EnsureStack), c.optimised);
   }
 }
 

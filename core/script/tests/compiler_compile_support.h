@@ -25,9 +25,9 @@ struct Compilation {
 inline std::string Code(ScriptCodeBuffer* buffer, bool debug_info) {
   TestRecordMaker maker;
   ScriptCompiler::LayoutOptimised(buffer, &maker, debug_info);
-  while (maker.code.size() > 1 && maker.code.back() == MakeInstruction(Opcode::Nop)) maker.code.pop_back();
-  maker.code.erase(maker.code.begin());
-  return Disassemble(maker.code);
+  while (maker.Last().code.size() > 1 && maker.Last().code.back() == MakeInstruction(Opcode::Nop)) maker.Last().code.pop_back();
+  maker.Last().code.erase(maker.Last().code.begin());
+  return Disassemble(maker.Last().code);
 }
 
 inline void Collect(ScriptScope* scope, bool debug_info, std::vector<std::string>* out) {

@@ -49,20 +49,80 @@ class TestStrings : public ScriptCompileStrings {
   uint32_t hidden_ = 1;
 };
 
+// Records as plain structures; a flag completion keeps the option bits
+// 0x320 and replaces the rest, as a compiled function record does.
+struct TestRecord {
+  std::vector<InstructionWord> code;
+  std::vector<uint32_t> lines;
+  std::vector<EngineValue> constants;
+  uint32_t stack = 0;
+  uint32_t flags = 0;
+  EngineValue name;
+  uint32_t parameter_count = 0;
+  uint32_t slot_count = 0;
+  uint32_t arguments_slot = 0;
+  std::vector<EngineValue> parameter_names;
+  EngineValue script_info;
+  uint32_t function_index = 0;
+  uint32_t script_id = 0;
+  bool completed = false;
+};
+
 class TestRecordMaker : public ScriptRecordMaker {
  public:
   ScriptRecordSpace Create(uint32_t code_length, uint32_t constant_count, uint32_t stack_size,
                            uint32_t line_count) override {
-    code.assign(code_length, 0xdeadbeef);
-    lines.assign(line_count, 0xdeadbeef);
-    constants = constant_count;
-    stack = stack_size;
-    return {this, code.data(), lines.data()};
+    TestRecord& record = records.emplace_back();
+    record.code.assign(code_length, 0xdeadbeef);
+    record.lines.assign(line_count, 0xdeadbeef);
+    record.constants.assign(constant_count, EngineValue::Null());
+    record.stack = stack_size;
+    return {&record, record.code.data(), record.lines.data()};
   }
-  std::vector<InstructionWord> code;
-  std::vector<uint32_t> lines;
-  uint32_t constants = 0;
-  uint32_t stack = 0;
+  EngineValue RecordValue(void* record) override {
+    return EngineValue::Reference(TAG_OBJECT, static_cast<ScriptCell*>(record));
+  }
+  void SetConstant(void* record, uint32_t index, const EngineValue& value) override {
+    At(record).constants.at(index) = value;
+  }
+  void SetOrigin(void* record, const EngineValue& script_info, uint32_t function_index, uint32_t script_id,
+                 uint32_t option_flags) override {
+    TestRecord& r = At(record);
+    r.script_info = script_info;
+    r.function_index = function_index;
+    r.script_id = script_id;
+    r.flags = option_flags;
+  }
+  void SetSlotInfo(void* record, const EngineValue& name, uint32_t flags, uint32_t parameter_count,
+                   uint32_t slot_count, uint32_t arguments_slot) override {
+    TestRecord& r = Complete(record, name, flags);
+    r.parameter_count = parameter_count;
+    r.slot_count = slot_count;
+    r.arguments_slot = arguments_slot;
+  }
+  void SetParameterNames(void* record, const EngineValue& name, uint32_t flags, const EngineValue* names,
+                         uint32_t parameter_count) override {
+    TestRecord& r = Complete(record, name, flags);
+    r.parameter_count = parameter_count;
+    r.parameter_names.assign(names, names + parameter_count);
+  }
+  void SetProgramFlags(void* record, uint32_t flags) override { Complete(record, EngineValue(), flags); }
+
+  TestRecord& Last() { return records.back(); }
+  static TestRecord& At(void* record) { return *static_cast<TestRecord*>(record); }
+  // The record a constant holds.
+  static TestRecord& Nested(const EngineValue& value) { return *reinterpret_cast<TestRecord*>(value.AsCell()); }
+
+  std::deque<TestRecord> records;
+
+ private:
+  TestRecord& Complete(void* record, const EngineValue& name, uint32_t flags) {
+    TestRecord& r = At(record);
+    r.flags = (r.flags & 0x320) | (flags & ~0x320u);
+    r.name = name;
+    r.completed = true;
+    return r;
+  }
 };
 
 // The double a PushDouble and its two payload words carry.
