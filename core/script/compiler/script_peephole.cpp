@@ -116,18 +116,31 @@ int ScriptPeephole::TypeTest(uint32_t constant) const {
 }
 
 InstructionWord* ScriptPeephole::Run(InstructionWord* first, InstructionWord* end) {
+  // The block as a gap buffer: the words passed over are [first, out), the
+  // rest [at, end), and the position is the gap, so a rewrite or a step back
+  // moves only the words of its window.
+  InstructionWord* out = first;
   InstructionWord* at = first;
-  // The window at the position becomes the replacement; the rest of the
-  // block moves down and the position moves by the resume offset.
+  auto pass = [&](size_t count) {
+    for (size_t i = 0; i < count && at < end; ++i) *out++ = *at++;
+  };
+  // The window at the position becomes the replacement; the position then
+  // moves by the resume offset (never before the first word).
   auto apply = [&](uint32_t window, std::initializer_list<InstructionWord> replacement, int resume) {
     uint32_t kept = static_cast<uint32_t>(replacement.size());
+    InstructionWord* to = at + (window - kept);
     uint32_t i = 0;
-    for (InstructionWord word : replacement) at[i++] = word;
-    if (window > kept) {
-      std::memmove(at + kept, at + window, static_cast<size_t>(end - (at + window)) * sizeof(InstructionWord));
-      end -= window - kept;
+    for (InstructionWord word : replacement) to[i++] = word;
+    at = to;
+    if (resume > 0) {
+      pass(static_cast<size_t>(resume));
+    } else if (resume < 0) {
+      size_t back = static_cast<size_t>(-resume);
+      if (back > static_cast<size_t>(out - first)) back = static_cast<size_t>(out - first);
+      std::memmove(at - back, out - back, back * sizeof(InstructionWord));
+      at -= back;
+      out -= back;
     }
-    at = resume < 0 && at - first < -resume ? first : at + resume;
   };
   // The two rules of an instruction that makes a value: dropped with a
   // following Pop (its operands then popped in turn), and kept alone before
@@ -159,7 +172,7 @@ InstructionWord* ScriptPeephole::Run(InstructionWord* first, InstructionWord* en
     bool has3 = left > 3;
 
     if (Is(word, Opcode::PushDouble)) {
-      at += left < 3 ? left : 3;
+      pass(3);
       continue;
     }
     if (Is(word, Opcode::Nop)) {
@@ -358,9 +371,9 @@ InstructionWord* ScriptPeephole::Run(InstructionWord* first, InstructionWord* en
       apply(2, {n1}, -1);
       continue;
     }
-    ++at;
+    pass(1);
   }
-  return end;
+  return out;
 }
 
 namespace {

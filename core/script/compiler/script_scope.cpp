@@ -9,6 +9,35 @@ bool SameName(ScriptCompileStrings* strings, const EngineValue& a, const EngineV
   return a.IsString() && b.IsString() && strings->StringText(a) == strings->StringText(b);
 }
 
+constexpr uint32_t kIndexFrom = 8;
+
+uint32_t NameHash(std::u16string_view text) {
+  uint32_t hash = 2166136261u;
+  for (char16_t c : text) hash = (hash ^ c) * 16777619u;
+  return hash;
+}
+
+void IndexEntry(ScriptScope* scope, ScriptNameEntry* entry) {
+  ScriptCompileStrings* strings = scope->unit->Strings();
+  uint32_t mask = scope->name_index_size - 1;
+  for (uint32_t at = NameHash(strings->StringText(entry->name)) & mask;; at = (at + 1) & mask) {
+    ScriptNameEntry*& slot = scope->name_index[at];
+    if (slot == nullptr) {
+      slot = entry;
+      return;
+    }
+    if (SameName(strings, slot->name, entry->name)) return;
+  }
+}
+
+// Kept at most half full; a larger one replaces it in the arena.
+void GrowIndex(ScriptScope* scope) {
+  uint32_t size = scope->name_index_size == 0 ? 32 : scope->name_index_size * 2;
+  scope->name_index = scope->arena->NewArray<ScriptNameEntry*>(size);
+  scope->name_index_size = size;
+  for (ScriptNameEntry* entry = scope->names; entry != nullptr; entry = entry->next) IndexEntry(scope, entry);
+}
+
 ScriptNameEntry* AddEntry(ScriptScope* scope, const EngineValue& name, ScriptNameKind kind) {
   ScriptNameEntry* entry = scope->arena->New<ScriptNameEntry>();
   entry->name = name;
@@ -21,6 +50,11 @@ ScriptNameEntry* AddEntry(ScriptScope* scope, const EngineValue& name, ScriptNam
   }
   scope->last_name = entry;
   ++scope->name_count;
+  if (scope->name_count * 2 > scope->name_index_size && scope->name_count >= kIndexFrom) {
+    GrowIndex(scope);
+  } else if (scope->name_index != nullptr) {
+    IndexEntry(scope, entry);
+  }
   return entry;
 }
 
@@ -59,10 +93,19 @@ ScriptScope* NextSibling(const ScriptScope* scope) {
 
 ScriptNameEntry* ScriptScope::Find(const EngineValue& name) const {
   ScriptCompileStrings* strings = unit->Strings();
-  for (ScriptNameEntry* entry = names; entry != nullptr; entry = entry->next) {
+  if (name_index == nullptr) {
+    for (ScriptNameEntry* entry = names; entry != nullptr; entry = entry->next) {
+      if (SameName(strings, entry->name, name)) return entry;
+    }
+    return nullptr;
+  }
+  if (!name.IsString()) return nullptr;
+  uint32_t mask = name_index_size - 1;
+  for (uint32_t at = NameHash(strings->StringText(name)) & mask;; at = (at + 1) & mask) {
+    ScriptNameEntry* entry = name_index[at];
+    if (entry == nullptr) return nullptr;
     if (SameName(strings, entry->name, name)) return entry;
   }
-  return nullptr;
 }
 
 ScriptNameEntry* ScriptScope::Declare(ScriptScope* scope, const EngineValue& name, ScriptNameKind kind) {

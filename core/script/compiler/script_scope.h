@@ -60,6 +60,9 @@ struct ScriptScope {
   uint8_t optimisation_level;
   int attached_kind;
   ScriptCodeUnit* previous_unit;
+  // Past a few names, the first entry of each name by the hash of its text.
+  ScriptNameEntry** name_index;
+  uint32_t name_index_size;
 
   bool InSlotMode() const noexcept { return (flags & SCOPE_SLOT_MODE) != 0; }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/script/compiler/script_code_layout.h"
@@ -17,11 +18,10 @@
 class TestStrings : public ScriptCompileStrings {
  public:
   EngineValue InternName(std::u16string_view name) override {
-    for (auto& [text, value] : names_) {
-      if (text == name) return value;
-    }
+    auto found = names_.find(std::u16string(name));
+    if (found != names_.end()) return found->second;
     EngineValue value = String(name);
-    names_.emplace_back(std::u16string(name), value);
+    names_.emplace(std::u16string(name), value);
     return value;
   }
   EngineValue MakeString(std::u16string_view text) override { return String(text); }
@@ -45,7 +45,7 @@ class TestStrings : public ScriptCompileStrings {
 
  private:
   std::deque<std::u16string> texts_;
-  std::vector<std::pair<std::u16string, EngineValue>> names_;
+  std::unordered_map<std::u16string, EngineValue> names_;
   uint32_t hidden_ = 1;
 };
 
