@@ -117,9 +117,15 @@ ScriptNameEntry* ScriptScope::Declare(ScriptScope* scope, const EngineValue& nam
 }
 
 void ScriptScope::AttachChild(ScriptScope* parent, ScriptScope* child, int kind) {
-  ScriptScope** link = kind == SCOPE_KIND_DECLARATION ? &parent->declarations : &parent->expressions;
-  while (*link != nullptr) link = &(*link)->sibling;
-  *link = child;
+  bool declaration = kind == SCOPE_KIND_DECLARATION;
+  ScriptScope*& first = declaration ? parent->declarations : parent->expressions;
+  ScriptScope*& last = declaration ? parent->last_declaration : parent->last_expression;
+  if (last == nullptr) {
+    first = child;
+  } else {
+    last->sibling = child;
+  }
+  last = child;
   child->attached_kind = kind;
 }
 

@@ -50,6 +50,8 @@ struct ScriptScope {
   ScriptNameEntry* last_name;
   ScriptScope* declarations;
   ScriptScope* expressions;
+  ScriptScope* last_declaration;
+  ScriptScope* last_expression;
   ScriptScope* parent;
   ScriptScope* sibling;
   uint32_t constant_index;
