@@ -1,4 +1,3 @@
-
 #include "core/base/memory/own.h"
 #include "core/base/status/raise.h"
 #include "core/script/compiler/script_code_layout.h"

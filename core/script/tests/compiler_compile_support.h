@@ -14,7 +14,7 @@
 inline std::u16string Wide(std::string_view text) { return std::u16string(text.begin(), text.end()); }
 
 // A compilation run in the order of the compile driver, every function then
-// laid out as a nested function is, debug info off.
+// laid out as a nested function is, with debug info as the options say.
 struct Compilation {
   Status status = STATUS_OK;
   int32_t error = 0;
