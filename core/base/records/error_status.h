@@ -23,6 +23,7 @@ inline constexpr uint32_t ALERT_LEVEL_UNSPECIFIED = 511;
 inline constexpr uint32_t ALERT_CLOSE_NOTIFY = 0;
 inline constexpr uint32_t ALERT_UNEXPECTED_MESSAGE = 10;
 inline constexpr uint32_t ALERT_BAD_RECORD_MAC = 20;
+inline constexpr uint32_t ALERT_DECRYPTION_FAILED = 21;
 inline constexpr uint32_t ALERT_HANDSHAKE_FAILURE = 40;
 inline constexpr uint32_t ALERT_BAD_CERTIFICATE = 42;
 inline constexpr uint32_t ALERT_ILLEGAL_PARAMETER = 47;
