@@ -43,6 +43,8 @@ void SecurityModule::Destroy() {
     settings_->Release();
     settings_ = nullptr;
   }
+  // A seed that cannot be written is lost; shutdown goes on.
+  pool_.Shutdown().Ignore();
   if (!initialised_) return;
   SetByteArrayCleanseRoutine(nullptr);
   initialised_ = false;

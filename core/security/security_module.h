@@ -5,6 +5,7 @@
 
 #include "core/base/module/core_module.h"
 #include "core/modules/module_slots.h"
+#include "core/security/crypto/random_pool.h"
 
 class TlsSettings;
 
@@ -18,7 +19,7 @@ class SecurityModule : public CoreModule {
   // Raises STATUS_NOT_SUPPORTED when the default provider cannot be loaded;
   // without the legacy one the library works, without RC4.
   void Init(const CoreStartupInfo& info) override;
-  // Drops the global settings. The providers stay: once one is loaded by name the library no longer
+  // Drops the global settings and saves the random seed. The providers stay: once one is loaded by name the library no longer
   // falls back to its default, and later users in the process need one.
   void Destroy() override;
 
@@ -28,9 +29,12 @@ class SecurityModule : public CoreModule {
   // TlsSettings::InitGlobal and dropped when the module ends.
   TlsSettings* Settings() const { return settings_; }
   void SetSettings(TlsSettings* settings) { settings_ = settings; }
+  // The random state; its seed file is saved when the module ends.
+  RandomPool& Pool() { return pool_; }
 
  private:
   bool initialised_ = false;
   bool legacy_ = false;
   TlsSettings* settings_ = nullptr;
+  RandomPool pool_;
 };

@@ -1,9 +1,10 @@
 #include "core/security/tls/tls_record.h"
 
+#include "core/security/crypto/random_pool.h"
+
 #include <cstring>
 
 #include <openssl/crypto.h>
-#include <openssl/rand.h>
 
 const uint16_t TlsContentTypeTable::CODES[COUNT + 1] = {
     TLS_CONTENT_CHANGE_CIPHER_SPEC, TLS_CONTENT_ALERT, TLS_CONTENT_HANDSHAKE,
@@ -297,14 +298,4 @@ bool CipherVerifyRecord(TlsPublicKey& key, const ByteArray& expected, const Byte
   return key.Verify(expected.Data(), expected.Length(), signature.Data(), signature.Length());
 }
 
-void TlsRandomFill(ByteArrayRecord& record) {
-  uint8_t* bytes = record.MutableData();
-  if (record.Length() == 0) return;
-  if (bytes == nullptr) {
-    record.RaiseStatus(STATUS_NO_MEMORY);
-    return;
-  }
-  if (RAND_bytes(bytes, int(record.Length())) != 1) {
-    record.RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
-  }
-}
+void TlsRandomFill(ByteArrayRecord& record) { RandomPool::Fill(record, 0); }
