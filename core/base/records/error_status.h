@@ -30,6 +30,8 @@ inline constexpr uint32_t ALERT_ILLEGAL_PARAMETER = 47;
 inline constexpr uint32_t ALERT_DECODE_ERROR = 50;
 inline constexpr uint32_t ALERT_INTERNAL_ERROR = 80;
 inline constexpr uint32_t ALERT_OUT_OF_MEMORY = 336;
+// The negotiated suite does not encrypt.
+inline constexpr uint32_t ALERT_NO_ENCRYPTION = 346;
 inline constexpr uint32_t ALERT_NO_DESCRIPTION = 511;
 
 // Every valid description in order; codes above 255 are internal and send
