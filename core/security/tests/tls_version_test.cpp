@@ -272,6 +272,21 @@ TEST_F(TlsVersionTest, DerivationsUnderFailingAllocations) {
     if (!Ssl3Kdf(kdf, 104, secret, seed)) {
       EXPECT_EQ(kdf.ToStatus(), STATUS_NO_MEMORY);
     }
+    // Both MAC forms: a MAC of the right size, or the failure on the record.
+    for (bool ssl3 : {true, false}) {
+      Own<TlsMacSpec> spec = ssl3 ? Own<TlsMacSpec>(MakeOwn<Ssl3MacSpec>())
+                                  : Own<TlsMacSpec>(MakeOwn<TlsHmacSpec>());
+      if (!spec) continue;
+      spec->SelectHash(TlsHash::SHA1);
+      spec->SetSecret(secret.Data(), 20);
+      ByteArrayRecord mac(2);
+      spec->ComputeMac(1, ProtocolVersion(3, 1), 23, seed, mac);
+      if (mac.IsPending()) {
+        EXPECT_EQ(mac.Error().Description(), ALERT_OUT_OF_MEMORY);
+      } else if (spec->Validate(nullptr)) {
+        EXPECT_EQ(mac.Length(), 20u);
+      }
+    }
   });
   EXPECT_GT(runs, 0u);
 }
