@@ -243,7 +243,9 @@ TEST_P(TlsPeerTest, RecordsAndFinishedValuesOfARealHandshake) {
   pid_t client = Spawn("exec openssl s_client -quiet -ign_eof -no_ticket -no_etm " + std::string(peer.version_flag) +
                        " -cipher '" + suite + "' -connect 127.0.0.1:" + std::to_string(relay_port) +
                        " -keylogfile " + d + "/keys.log <" + d + "/request >" + d + "/client.out 2>&1");
-  int downstream = accept(listener, nullptr, nullptr);
+  // A client that cannot start never connects.
+  pollfd waiting = {listener, POLLIN, 0};
+  int downstream = poll(&waiting, 1, 10000) == 1 ? accept(listener, nullptr, nullptr) : -1;
   upstream = ConnectTo(server_port);
   Capture capture;
   if (downstream >= 0 && upstream >= 0) Relay(downstream, upstream, capture);
@@ -256,6 +258,7 @@ TEST_P(TlsPeerTest, RecordsAndFinishedValuesOfARealHandshake) {
   std::string server_out = ReadText(dir / "server.out");
   std::string client_out = ReadText(dir / "client.out");
   fs::remove_all(dir);
+  ASSERT_GE(downstream, 0) << client_out;
   ASSERT_GE(upstream, 0) << server_out;
 
   // CLIENT_RANDOM <client random> <master secret>
