@@ -1,5 +1,6 @@
-// Records of a real peer: a command-line client and server of the crypto
-// library talk through a relay here; from the master secret the client
+// Records of real peers: the command-line client and server of the crypto
+// library (or, for the ciphers its tools no longer offer, of the other TLS
+// library) talk through a relay here; from the master secret the client
 // logs, the record layer decrypts every captured record both ways and the
 // Finished values are computed over the captured handshake.
 #include <gtest/gtest.h>
@@ -143,12 +144,34 @@ std::vector<Own<TlsRecord>> Records(const Bytes& stream) {
 }
 
 struct Peer {
-  const char* cipher;
+  const char* cipher;  // the library's name, or the other tool's priority string
   const char* version_flag;
   uint8_t minor;
   int cipher_id;
   uint32_t hash;
+  bool gnutls = false;  // the ciphers the library's own tools no longer offer
 };
+
+std::string ServerCommand(const Peer& peer, const std::string& d, int port) {
+  if (peer.gnutls) {
+    return "exec gnutls-serv --noticket --http -p " + std::to_string(port) + " --x509certfile " + d +
+           "/cert.pem --x509keyfile " + d + "/key.pem --priority '" + peer.cipher + "' >" + d +
+           "/server.out 2>&1";
+  }
+  return "exec openssl s_server -www -naccept 1 -no_ticket -no_etm " + std::string(peer.version_flag) +
+         " -cipher '" + peer.cipher + ":@SECLEVEL=0' -accept 127.0.0.1:" + std::to_string(port) +
+         " -cert " + d + "/cert.pem -key " + d + "/key.pem >" + d + "/server.out 2>&1";
+}
+
+std::string ClientCommand(const Peer& peer, const std::string& d, int port) {
+  if (peer.gnutls) {
+    return "SSLKEYLOGFILE=" + d + "/keys.log exec gnutls-cli --noticket --insecure -p " + std::to_string(port) +
+           " 127.0.0.1 --priority '" + peer.cipher + "' <" + d + "/request >" + d + "/client.out 2>&1";
+  }
+  return "exec openssl s_client -quiet -ign_eof -no_ticket -no_etm " + std::string(peer.version_flag) +
+         " -cipher '" + peer.cipher + ":@SECLEVEL=0' -connect 127.0.0.1:" + std::to_string(port) +
+         " -keylogfile " + d + "/keys.log <" + d + "/request >" + d + "/client.out 2>&1";
+}
 
 // One direction: plain handshake bytes until the change of cipher spec,
 // then the payloads of the protected records.
@@ -226,23 +249,20 @@ TEST_P(TlsPeerTest, RecordsAndFinishedValuesOfARealHandshake) {
             0);
   { std::ofstream(dir / "request") << "GET / HTTP/1.0\r\n\r\n"; }
   int server_port = FreePort();
-  std::string suite = std::string(peer.cipher) + ":@SECLEVEL=0";
-  pid_t server = Spawn("exec openssl s_server -www -naccept 1 -no_ticket -no_etm " +
-                       std::string(peer.version_flag) + " -cipher '" + suite + "' -accept 127.0.0.1:" +
-                       std::to_string(server_port) + " -cert " + d + "/cert.pem -key " + d +
-                       "/key.pem >" + d + "/server.out 2>&1");
+  pid_t server = Spawn(ServerCommand(peer, d, server_port));
   // Ready once it accepts connections.
   int upstream = -1;
   for (int i = 0; i < 100 && upstream < 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (ReadText(dir / "server.out").find("ACCEPT") != std::string::npos) upstream = 0;
+    std::string said = ReadText(dir / "server.out");
+    if (said.find("ACCEPT") != std::string::npos || said.find("listening on IPv4") != std::string::npos) {
+      upstream = 0;
+    }
   }
   int relay_port = 0;
   int listener = Listener(&relay_port);
   ASSERT_GE(listener, 0);
-  pid_t client = Spawn("exec openssl s_client -quiet -ign_eof -no_ticket -no_etm " + std::string(peer.version_flag) +
-                       " -cipher '" + suite + "' -connect 127.0.0.1:" + std::to_string(relay_port) +
-                       " -keylogfile " + d + "/keys.log <" + d + "/request >" + d + "/client.out 2>&1");
+  pid_t client = Spawn(ClientCommand(peer, d, relay_port));
   // A client that cannot start never connects.
   pollfd waiting = {listener, POLLIN, 0};
   int downstream = poll(&waiting, 1, 10000) == 1 ? accept(listener, nullptr, nullptr) : -1;
@@ -349,9 +369,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Peer{"AES128-SHA", "-tls1", 1, TlsCipher::AES_128_CBC, TlsHash::SHA1},
                       Peer{"AES256-SHA", "-tls1_1", 2, TlsCipher::AES_256_CBC, TlsHash::SHA1},
                       Peer{"DHE-RSA-AES256-SHA", "-tls1", 1, TlsCipher::AES_256_CBC, TlsHash::SHA1},
-                      Peer{"NULL-SHA", "-tls1_1", 2, TlsCipher::NULL_CIPHER, TlsHash::SHA1}),
+                      Peer{"NULL-SHA", "-tls1_1", 2, TlsCipher::NULL_CIPHER, TlsHash::SHA1},
+                      Peer{"NONE:+VERS-TLS1.0:+RSA:+ARCFOUR-128:+MD5:+COMP-NULL:+SIGN-ALL:%NO_ETM", "RC4-MD5", 1,
+                           TlsCipher::RC4_128, TlsHash::MD5, true},
+                      Peer{"NONE:+VERS-TLS1.1:+RSA:+ARCFOUR-128:+SHA1:+COMP-NULL:+SIGN-ALL:%NO_ETM", "RC4-SHA", 2,
+                           TlsCipher::RC4_128, TlsHash::SHA1, true},
+                      Peer{"NONE:+VERS-TLS1.0:+RSA:+3DES-CBC:+SHA1:+COMP-NULL:+SIGN-ALL:%NO_ETM", "DES-CBC3-SHA", 1,
+                           TlsCipher::TRIPLE_DES_CBC, TlsHash::SHA1, true}),
     [](const ::testing::TestParamInfo<Peer>& info) {
-      std::string name = std::string(info.param.cipher) + "_" + info.param.version_flag;
+      std::string name = info.param.gnutls ? std::string(info.param.version_flag) + "_other_peer"
+                                           : std::string(info.param.cipher) + "_" + info.param.version_flag;
       for (char& c : name) {
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
       }
