@@ -476,3 +476,29 @@ TEST(TlsAlertTest, EachVersionSendsWhatItCan) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TlsVersionRecordsTest, KindsTwoAndThreeAreProtected) {
+  struct Case {
+    uint8_t minor;
+    uint32_t kind;
+    uint64_t max;
+    bool explicit_iv;
+  };
+  const Case cases[] = {{0, 1, TlsRecord::PLAIN_MAX, false},     {1, 2, TlsRecord::PROTECTED_MAX, false},
+                        {2, 3, TlsRecord::PROTECTED_MAX, true}, {2, 0, TlsRecord::PLAIN_MAX, false},
+                        {2, 4, TlsRecord::PLAIN_MAX, false}};
+  for (const Case& c : cases) {
+    Own<TlsVersion> version = c.minor == 0 ? MakeOwn<TlsVersion>(0) : Own<TlsVersion>(MakeOwn<TlsVersion10>(c.minor));
+    Own<TlsRecord> record = version->NewRecord(c.kind);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->MaxLength(), c.max) << c.kind;
+    EXPECT_EQ(record->ExplicitIv(), c.explicit_iv) << int(c.minor) << " " << c.kind;
+    EXPECT_EQ(record->Version().Minor(), c.minor);
+    Own<TlsMacSpec> spec = version->NewMacSpec();
+    EXPECT_EQ(dynamic_cast<TlsHmacSpec*>(spec.get()) != nullptr, c.minor != 0);
+  }
+}
+
+}  // namespace
