@@ -183,7 +183,9 @@ Own<TlsRecord> Forged(Direction& d, uint8_t minor, const Bytes& content, const B
   Own<TlsRecord> plain = Plain(minor, content);
   ByteArrayRecord mac(2), inner(2);
   if (with_mac) d.write.MacSpec()->ComputeMac(0, plain->Version(), plain->ContentType(), *plain, mac);
-  if (explicit_iv) inner.AppendTrapped(KEY_BYTES, d.write.InputBlockSize());
+  // An IV of bytes that look like padding, so only the lengths can tell.
+  const Bytes iv(d.write.InputBlockSize(), 16);
+  if (explicit_iv) inner.AppendTrapped(iv.data(), iv.size());
   inner.AppendTrapped(content.data(), content.size());
   inner.AppendTrapped(mac.Data(), mac.Length());
   inner.AppendTrapped(tail.data(), tail.size());
@@ -218,12 +220,15 @@ TEST_F(TlsRecordTest, DamagedRecordsFailWithTheirAlerts) {
       {"shorter than the MAC", 1, 15, {0}, false, ALERT_ILLEGAL_PARAMETER, false},
       {"nothing at all", 1, 0, {}, false, ALERT_ILLEGAL_PARAMETER, false},
       {"nothing with an explicit IV", 2, 0, {}, false, ALERT_DECRYPTION_FAILED, false},
+      // A padding length that reaches into the IV is bad padding, not a
+      // shorter record: what is left is then shorter than the MAC.
+      {"padding into the IV", 2, 0, Bytes(16, 16), false, ALERT_ILLEGAL_PARAMETER, false},
   };
   for (const Case& c : cases) {
     Direction d;
     Prepare(d, SUITES[3], c.minor);
     Bytes content(c.content, 0x42);
-    bool explicit_iv = c.minor >= 2 && c.content != 0;
+    bool explicit_iv = c.minor >= 2 && (c.content != 0 || !c.tail.empty());
     Own<TlsRecord> record = Forged(d, c.minor, content, c.tail, c.with_mac, explicit_iv);
     if (c.minor >= 2) record->SetExplicitIv(true);
     Own<TlsRecord> got = record->Unprotect(&d.read);
