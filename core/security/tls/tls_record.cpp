@@ -72,7 +72,7 @@ Own<TlsRecord> TlsRecord::Protect(TlsCipherState* state) {
   scratch.ForwardAndCheck(this);
   if (out->ExplicitIv() && b > 1) {
     iv.ResizeTrapped(b);
-    TlsRandomFill(iv);
+    RandomPool::Fill(iv, 0);
   }
   uint8_t padding[256];
   size_t pad_count = 0;
@@ -297,5 +297,3 @@ void CipherDecryptRecord(TlsCipher& cipher, const ByteArray& input, ByteArrayRec
 bool CipherVerifyRecord(TlsPublicKey& key, const ByteArray& expected, const ByteArray& signature) {
   return key.Verify(expected.Data(), expected.Length(), signature.Data(), signature.Length());
 }
-
-void TlsRandomFill(ByteArrayRecord& record) { RandomPool::Fill(record, 0); }

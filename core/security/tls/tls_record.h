@@ -126,5 +126,3 @@ size_t CipherOutputSize(const TlsCipher& cipher, size_t n);
 void CipherEncryptRecord(TlsCipher& cipher, const ByteArray& input, ByteArrayRecord& output);
 void CipherDecryptRecord(TlsCipher& cipher, const ByteArray& input, ByteArrayRecord& output);
 bool CipherVerifyRecord(TlsPublicKey& key, const ByteArray& expected, const ByteArray& signature);
-// Fills the record with fresh random bytes; (511, 80) when there are none.
-void TlsRandomFill(ByteArrayRecord& record);
