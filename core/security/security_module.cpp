@@ -4,8 +4,10 @@
 #include <openssl/err.h>
 #include <openssl/provider.h>
 
+#include "core/base/module/core.h"
 #include "core/base/records/byte_array.h"
 #include "core/base/status/raise.h"
+#include "core/security/tls/tls_settings.h"
 
 namespace {
 
@@ -37,7 +39,17 @@ void SecurityModule::Init(const CoreStartupInfo&) {
 }
 
 void SecurityModule::Destroy() {
+  if (settings_) {
+    settings_->Release();
+    settings_ = nullptr;
+  }
+  // A seed that cannot be written is lost; shutdown goes on.
+  pool_.Shutdown().Ignore();
   if (!initialised_) return;
   SetByteArrayCleanseRoutine(nullptr);
   initialised_ = false;
+}
+
+SecurityModule* SecurityModule::Current() noexcept {
+  return Core::Exists() ? dynamic_cast<SecurityModule*>(g_core.Module(SLOT)) : nullptr;
 }

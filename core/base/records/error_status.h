@@ -23,12 +23,15 @@ inline constexpr uint32_t ALERT_LEVEL_UNSPECIFIED = 511;
 inline constexpr uint32_t ALERT_CLOSE_NOTIFY = 0;
 inline constexpr uint32_t ALERT_UNEXPECTED_MESSAGE = 10;
 inline constexpr uint32_t ALERT_BAD_RECORD_MAC = 20;
+inline constexpr uint32_t ALERT_DECRYPTION_FAILED = 21;
 inline constexpr uint32_t ALERT_HANDSHAKE_FAILURE = 40;
 inline constexpr uint32_t ALERT_BAD_CERTIFICATE = 42;
 inline constexpr uint32_t ALERT_ILLEGAL_PARAMETER = 47;
 inline constexpr uint32_t ALERT_DECODE_ERROR = 50;
 inline constexpr uint32_t ALERT_INTERNAL_ERROR = 80;
 inline constexpr uint32_t ALERT_OUT_OF_MEMORY = 336;
+// The negotiated suite does not encrypt.
+inline constexpr uint32_t ALERT_NO_ENCRYPTION = 346;
 inline constexpr uint32_t ALERT_NO_DESCRIPTION = 511;
 
 // Every valid description in order; codes above 255 are internal and send

@@ -29,6 +29,8 @@ class TlsCipher : public ErrorStatus {
   // Blocks of more than one byte, not a stream nor CFB.
   bool IsBlockCipher() const { return block_cipher_; }
   size_t BlockSize() const { return block_size_; }
+  // Bytes out per input block; the same for the symmetric ciphers.
+  virtual size_t OutputBlockSize() const { return block_size_; }
   size_t KeyLength() const { return key_length_; }
   size_t IvLength() const { return iv_length_; }
 

@@ -1,0 +1,114 @@
+// What one side of a TLS link has agreed on: the version and its protocol
+// object, the cipher states of both directions, the session, the key
+// exchange of the suite and the handshake data being collected. A link
+// holds an active state and a pending one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/base/memory/own.h"
+#include "core/base/records/byte_array_record.h"
+#include "core/base/records/error_status.h"
+#include "core/security/tls/tls_record.h"
+#include "core/security/tls/tls_session.h"
+#include "core/security/tls/tls_settings.h"
+#include "core/security/tls/tls_version.h"
+
+class PrefGroup;
+
+// The key exchange of a suite, as the connection state drives it.
+class TlsKeyExchange : public ErrorStatus {
+ public:
+  ~TlsKeyExchange() override = default;
+  virtual bool NeedsServerKeyExchange() = 0;
+  // The pre-master secret into out; failures are raised here.
+  virtual void ComputePreMaster(ByteArrayRecord& out) = 0;
+};
+
+// Makes the key exchange for a suite's key exchange and signature kinds;
+// null with its failure in *status.
+using TlsKeyExchangeMaker = Own<TlsKeyExchange> (*)(uint32_t key_exchange, uint32_t signature,
+                                                    Status* status);
+
+class TlsConnectionState : public ErrorStatus {
+ public:
+  enum class Direction { READ, WRITE };
+  // Network preference of the key size rules.
+  static constexpr int32_t PREF_MINIMUM_SECURITY_LEVEL = 59;
+
+  // Versions 3.1, everything else empty.
+  explicit TlsConnectionState(TlsKeyExchangeMaker maker);
+  ~TlsConnectionState() override;
+
+  // A handshake starts: no session, protocol object nor key exchange, and
+  // fresh cipher states.
+  void Clear();
+  // Out of memory raises (511, 336) and leaves the old state.
+  void NewCipherState(Direction direction);
+  // 3.0 to 3.2 only, else (2, 40).
+  void SetVersion(const ProtocolVersion& version);
+  // False on failure (raised here).
+  bool SetupSuite();
+  bool ComputeKeys();
+  void MakeMasterSecret();
+  void DeriveKeyBlock();
+  // The session's description text; 0 server key bits: none given.
+  void Describe(int server_key_bits);
+  // Gives the session back and deletes everything owned.
+  void Release();
+
+  // A new session of this connection (count 1); out of memory raises
+  // (511, 336) and leaves none.
+  void NewSession();
+  // Lowers the session's count, deleting it when unused and either not
+  // resumable or in no server's cache.
+  void ReleaseSession();
+  // Takes a session another holder made, raising its count.
+  void UseSession(TlsSession* session);
+
+  TlsSession* Session() const { return session_; }
+  TlsVersion* Protocol() const { return protocol_.get(); }
+  TlsKeyExchange* KeyExchange() const { return key_exchange_.get(); }
+  TlsCipherState* ReadState() const { return read_state_.get(); }
+  TlsCipherState* WriteState() const { return write_state_.get(); }
+  // Hands a direction's state over (the link moves them at a change of
+  // cipher spec).
+  Own<TlsCipherState> TakeState(Direction direction);
+  const ProtocolVersion& Version() const { return version_; }
+  const ProtocolVersion& ReadVersion() const { return read_version_; }
+  const ProtocolVersion& WriteVersion() const { return write_version_; }
+  ProtocolVersion& OfferedVersion() { return offered_version_; }
+  ByteArrayRecord& PreMasterSecret() { return pre_master_; }
+  bool NeedsServerKeyExchange() const { return needs_server_key_exchange_; }
+  uint32_t SignatureKind() const { return signature_kind_; }
+  bool NoInteraction() const { return no_interaction_; }
+  void SetNoInteraction(bool on) { no_interaction_ = on; }
+
+  // Where suites are looked up (the global settings when not set) and the
+  // network preferences read (the current ones when not set).
+  void SetSettings(TlsSettings* settings) { settings_ = settings; }
+  void SetNetworkPrefs(const PrefGroup* network) { network_ = network; }
+
+ private:
+  TlsSettings* Settings() const;
+  int MinimumSecurityLevel() const;
+  bool SetupCipherState(TlsCipherState& state, const TlsSuiteInfo& suite, bool decrypt);
+
+  TlsKeyExchangeMaker maker_;
+  TlsSettings* settings_ = nullptr;
+  const PrefGroup* network_ = nullptr;
+  bool needs_server_key_exchange_ = false;
+  uint32_t signature_kind_ = 0;
+  bool no_interaction_ = false;
+  TlsSession* session_ = nullptr;
+  Own<TlsVersion> protocol_;
+  Own<TlsKeyExchange> key_exchange_;
+  ProtocolVersion version_;
+  ByteArrayRecord pre_master_{2};
+  Own<TlsCipherState> read_state_;
+  ProtocolVersion read_version_;
+  Own<TlsCipherState> write_state_;
+  ProtocolVersion write_version_;
+  ProtocolVersion offered_version_;
+};

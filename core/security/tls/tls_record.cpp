@@ -1,0 +1,299 @@
+#include "core/security/tls/tls_record.h"
+
+#include "core/security/crypto/random_pool.h"
+
+#include <cstring>
+
+#include <openssl/crypto.h>
+
+const uint16_t TlsContentTypeTable::CODES[COUNT + 1] = {
+    TLS_CONTENT_CHANGE_CIPHER_SPEC, TLS_CONTENT_ALERT, TLS_CONTENT_HANDSHAKE,
+    TLS_CONTENT_APPLICATION_DATA,   TLS_CONTENT_SSL2,  TLS_CONTENT_LINK,
+    uint16_t(ALERT_NO_DESCRIPTION)};
+
+bool IsValidContentType(uint32_t type, ErrorFields* info) {
+  for (size_t i = 0; TlsContentTypeTable::CODES[i] != ALERT_NO_DESCRIPTION; ++i) {
+    if (TlsContentTypeTable::CODES[i] == type) return true;
+  }
+  if (info) info->Set(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+  return false;
+}
+
+TlsCipherState::TlsCipherState() : md5_(TlsHash::MD5), sha1_(TlsHash::SHA1) {}
+
+TlsCipherState::~TlsCipherState() = default;
+
+size_t TlsCipherState::InputBlockSize() const { return cipher_ ? cipher_->BlockSize() : 0; }
+
+TlsRecord::TlsRecord(Form form)
+    : ByteArrayRecord(2, form == Form::PLAIN ? PLAIN_MAX : PROTECTED_MAX) {}
+
+TlsRecord::~TlsRecord() = default;
+
+Own<TlsRecord> TlsRecord::NewProtectedRecord(TlsCipherState*) {
+  Own<TlsRecord> record = MakeOwn<TlsRecord>(Form::PROTECTED);
+  if (!record) {
+    RaiseStatus(STATUS_NO_MEMORY);
+    return nullptr;
+  }
+  record->SetExplicitIv(version_.Minor() > 1);
+  return record;
+}
+
+Own<TlsRecord> TlsRecord::NewPlainRecord(TlsCipherState*) {
+  Own<TlsRecord> record = MakeOwn<TlsRecord>(Form::PLAIN);
+  if (!record) RaiseStatus(STATUS_NO_MEMORY);
+  return record;
+}
+
+size_t TlsRecord::PaddingCount(size_t needed, size_t block_size, uint8_t* value) const {
+  size_t count = needed != 0 ? needed : block_size;
+  *value = uint8_t(count - 1);
+  return count;
+}
+
+Own<TlsRecord> TlsRecord::Protect(TlsCipherState* state) {
+  size_t b = state ? state->InputBlockSize() : 0;
+  if (b == 0) {
+    RaiseError(ALERT_LEVEL_FATAL, ALERT_INTERNAL_ERROR);
+    return nullptr;
+  }
+  Own<TlsRecord> out = NewProtectedRecord(state);
+  if (!out || IsPending()) return nullptr;
+  TlsCipher& cipher = *state->Cipher();
+  TlsMacSpec* spec = state->MacSpec();
+  size_t mac_size = spec ? spec->MacSize() : 0;
+
+  ByteArrayRecord iv(2);
+  ByteArrayRecord mac(2);
+  ByteArrayRecord scratch(2);
+  iv.ForwardAndCheck(this);
+  mac.ForwardAndCheck(this);
+  scratch.ForwardAndCheck(this);
+  if (out->ExplicitIv() && b > 1) {
+    iv.ResizeTrapped(b);
+    RandomPool::Fill(iv, 0);
+  }
+  uint8_t padding[256];
+  size_t pad_count = 0;
+  if (b > 1) {
+    size_t h = (Length() + mac_size) & 0xFFFF;
+    size_t l = CipherOutputSize(cipher, h);
+    uint8_t value = 0;
+    pad_count = PaddingCount((l - h) & 0xFF, b & 0xFF, &value);
+    std::memset(padding, value, pad_count);
+  }
+  out->SetContentType(content_type_);
+  out->SetVersion(version_);
+  if (mac_size != 0) {
+    spec->ComputeMac(state->Sequence(), version_, content_type_, *this, mac);
+    if (spec->IsPending() && !IsPending()) TakeError(spec);
+  }
+  if (!IsPending()) {
+    scratch.AppendTrapped(iv.Data(), iv.Length());
+    scratch.AppendTrapped(Data(), Length());
+    scratch.AppendTrapped(mac.Data(), mac.Length());
+    scratch.AppendTrapped(padding, pad_count);
+  }
+  if (IsPending()) return nullptr;
+  out->ForwardAndCheck(this);
+  CipherEncryptRecord(cipher, scratch, *out);
+  state->Advance();
+  if (cipher.IsPending() && !IsPending()) TakeError(&cipher);
+  if (IsPending()) return nullptr;
+  out->ForwardAndCheck(nullptr);
+  return out;
+}
+
+Own<TlsRecord> TlsRecord::Unprotect(TlsCipherState* state) {
+  size_t b = state ? state->InputBlockSize() : 0;
+  if (b == 0) {
+    RaiseError(ALERT_LEVEL_FATAL, ALERT_INTERNAL_ERROR);
+    return nullptr;
+  }
+  TlsCipher& cipher = *state->Cipher();
+  // A fragment of partial blocks cannot decrypt at all.
+  if (b > 1 && Length() % b != 0) {
+    RaiseError(ALERT_LEVEL_FATAL, ALERT_DECRYPTION_FAILED);
+    return nullptr;
+  }
+  ByteArrayRecord scratch(2);
+  scratch.ForwardAndCheck(this);
+  CipherDecryptRecord(cipher, *this, scratch);
+  if (cipher.IsPending() && !IsPending()) TakeError(&cipher);
+  if (IsPending()) return nullptr;
+
+  size_t n = scratch.Length() & 0xFFFF;
+  const uint8_t* q = scratch.Data();
+  bool whole = b == 1 ? n == Length() : n % b == 0 && (!explicit_iv_ || n >= b);
+  if (!whole) {
+    RaiseError(ALERT_LEVEL_FATAL, ALERT_DECRYPTION_FAILED);
+    return nullptr;
+  }
+  Own<TlsRecord> plain = NewPlainRecord(state);
+  if (!plain || IsPending()) return nullptr;
+
+  bool bad = false;
+  size_t iv_size = explicit_iv_ && b > 1 ? b : 0;
+  if (b > 1) {
+    if (n == 0) {
+      RaiseError(ALERT_LEVEL_FATAL, ALERT_ILLEGAL_PARAMETER);
+      return nullptr;
+    }
+    uint8_t last = q[n - 1];
+    size_t d = PaddingLength(last);
+    // Padding reaching into the explicit IV is as bad as padding longer
+    // than the record.
+    if (d + iv_size < n || (iv_size == 0 && d < n)) {
+      // Only the oldest protocol leaves the padding bytes unchecked.
+      if (version_.Compare(3, 1) >= 0) {
+        uint8_t differ = 0;
+        for (size_t i = n - d; i < n; ++i) differ |= uint8_t(q[i] ^ last);
+        if (differ != 0) bad = true;
+      }
+    } else {
+      bad = true;
+    }
+    if (bad) d = 0;
+    n -= d;
+  } else {
+    n -= StreamPadding();
+  }
+  if (iv_size != 0) {
+    n -= iv_size;
+    q += iv_size;
+  }
+
+  TlsMacSpec* spec = state->MacSpec();
+  size_t m = spec ? spec->MacSize() : 0;
+  size_t received = n >= m ? m : 0;
+  plain->ForwardAndCheck(this);
+  plain->SetTrapped(q, n - received);
+  plain->SetContentType(content_type_);
+  plain->SetVersion(version_);
+  if (IsPending()) return nullptr;
+  if (m != 0) {
+    ByteArrayRecord computed(2);
+    computed.ForwardAndCheck(this);
+    spec->ComputeMac(state->Sequence(), version_, content_type_, *plain, computed);
+    if (spec->IsPending() && !IsPending()) TakeError(spec);
+    if (IsPending()) return nullptr;
+    if (n < m) {
+      RaiseError(ALERT_LEVEL_FATAL, ALERT_ILLEGAL_PARAMETER);
+      return nullptr;
+    }
+    bool same = computed.Length() == m && CRYPTO_memcmp(computed.Data(), q + n - m, m) == 0;
+    if (!same || bad) plain->RaiseError(ALERT_LEVEL_FATAL, ALERT_BAD_RECORD_MAC);
+  } else if (bad) {
+    plain->RaiseError(ALERT_LEVEL_FATAL, ALERT_BAD_RECORD_MAC);
+  }
+  state->Advance();
+  if (IsPending()) return nullptr;
+  plain->ForwardAndCheck(nullptr);
+  return plain;
+}
+
+Status TlsRecord::ReadFrom(RecordSource& source) {
+  if (complete_) RewindReading();
+  if (header_got_ < HEADER_SIZE) {
+    Status status = ReadExactly(source, header_, HEADER_SIZE, &header_got_);
+    if (status.IsError()) {
+      if (status != STATUS_NEED_DATA && !IsPending()) RaiseStatus(status);
+      return status;
+    }
+    content_type_ = header_[0];
+    version_.Set(header_[1], header_[2]);
+    size_t length = size_t(header_[3]) << 8 | header_[4];
+    if (length > MaxLength()) {
+      RaiseError(ALERT_LEVEL_FATAL, ALERT_ILLEGAL_PARAMETER);
+      return STATUS_BAD_FORMAT;
+    }
+    ByteArray::Free();
+    SetFlags(Flags() | FIXED_SIZE);
+    SetFixedSize(length);
+  }
+  Status status = ByteArray::ReadFrom(source);
+  if (status == STATUS_NEED_DATA) return status;
+  SetFlags(Flags() & ~FIXED_SIZE);
+  if (status.IsError()) {
+    header_got_ = 0;
+    if (!IsPending()) RaiseStatus(status);
+    return status;
+  }
+  complete_ = true;
+  return STATUS_OK;
+}
+
+Status TlsRecord::WriteTo(RecordSink& target, int) const {
+  if (Length() > MaxLength()) return STATUS_OUT_OF_RANGE;
+  const uint8_t header[HEADER_SIZE] = {uint8_t(content_type_), version_.Major(), version_.Minor(),
+                                       uint8_t(Length() >> 8), uint8_t(Length())};
+  RETURN_IF_ERROR(target.Write(header, HEADER_SIZE));
+  if (Length() == 0) return STATUS_OK;
+  return target.Write(Data(), Length());
+}
+
+void TlsRecord::RewindReading() {
+  header_got_ = 0;
+  complete_ = false;
+  SetFlags(Flags() & ~FIXED_SIZE);
+}
+
+void TlsRecord::Clear() {
+  RewindReading();
+  ByteArray::Free();
+  content_type_ = TLS_CONTENT_APPLICATION_DATA;
+  version_.Clear();
+}
+
+size_t CipherOutputSize(const TlsCipher& cipher, size_t n) {
+  if (!cipher.IsBlockCipher()) return n;
+  size_t b = cipher.BlockSize();
+  size_t s = cipher.OutputBlockSize();
+  if (b != 0) return (n + b - 1) / b * s;
+  if (s >= 12) return (n + s - 12) / (s - 11) * s;
+  return n;
+}
+
+void CipherEncryptRecord(TlsCipher& cipher, const ByteArray& input, ByteArrayRecord& output) {
+  bool pads_itself = cipher.IsBlockCipher() && cipher.GetPaddingMode() != TlsCipher::CALLER_PADS;
+  size_t size = CipherOutputSize(cipher, input.Length() + (pads_itself ? 1 : 0));
+  output.Free();
+  if (size == 0) {
+    output.TakeError(&cipher);
+    return;
+  }
+  output.ResizeTrapped(size);
+  if (output.IsPending() || output.Length() != size) return;
+  uint8_t* out = output.MutableData();
+  cipher.BeginEncrypt();
+  size_t produced = 0;
+  cipher.Encrypt(input.Data(), input.Length(), out, &produced, size);
+  size_t last = 0;
+  if (!cipher.IsPending()) cipher.FinishEncrypt(out + produced, &last);
+  output.ResizeTrapped(produced + last);
+}
+
+void CipherDecryptRecord(TlsCipher& cipher, const ByteArray& input, ByteArrayRecord& output) {
+  size_t b = cipher.BlockSize();
+  output.Free();
+  if (b == 0) {
+    cipher.RaiseError(ALERT_LEVEL_FATAL, ALERT_INTERNAL_ERROR);
+    output.TakeError(&cipher);
+    return;
+  }
+  size_t size = input.Length() + 2 * b;
+  output.ResizeTrapped(size);
+  if (output.IsPending() || output.Length() != size) return;
+  uint8_t* out = output.MutableData();
+  cipher.BeginDecrypt();
+  size_t produced = 0;
+  cipher.Decrypt(input.Data(), input.Length(), out, &produced, size);
+  size_t last = 0;
+  if (!cipher.IsPending()) cipher.FinishDecrypt(out + produced, &last);
+  output.ResizeTrapped(produced + last);
+}
+
+bool CipherVerifyRecord(TlsPublicKey& key, const ByteArray& expected, const ByteArray& signature) {
+  return key.Verify(expected.Data(), expected.Length(), signature.Data(), signature.Length());
+}
