@@ -345,13 +345,17 @@ void XmlInputFrames::AppendText(const uni_char* text, int32_t length) {
   if (length > 0) Collect(text, length, false);
 }
 
-void XmlInputFrames::AppendCodePoint(int32_t reference_length, uint32_t code_point) {
-  if (!collecting_) return;
+void XmlInputFrames::SkipReference(int32_t reference_length) {
   int32_t after = innermost_->committed + *view_position_;
   int32_t before = after - reference_length;
   CommitTo(before, before, false);
   CommitTo(after, before, true);
   Rebind(0);
+}
+
+void XmlInputFrames::AppendCodePoint(int32_t reference_length, uint32_t code_point) {
+  if (!collecting_) return;
+  SkipReference(reference_length);
   pending_cr_ = false;
   if (code_point >= 0x10000) {
     PutUnit(static_cast<uni_char>(0xD800 + ((code_point - 0x10000) >> 10)));

@@ -126,6 +126,9 @@ class XmlInputFrames {
   // is collected, the reference skipped and the code point appended as it
   // is (a surrogate pair from U+10000).
   void AppendCodePoint(int32_t reference_length, uint32_t code_point);
+  // The scanner stands just after a reference that expands to nothing: the
+  // text before it is collected and the reference skipped.
+  void SkipReference(int32_t reference_length);
   bool IsCollectedWhitespace() const noexcept;
   bool IsCollectedContiguous() const noexcept { return chunks_used_ <= 1; }
   // The one chunk (not terminated; "" when empty) unless the text has
