@@ -46,6 +46,7 @@ XmlScanner::~XmlScanner() {
   token_.Reset();
   // Frames before the sources they read from can go.
   sources_.reset();
+  filter_.reset();
   if (owns_handler_) Own<XmlTokenSink> drop(handler_);
   if (owns_stack_) Own<XmlInputStack> drop(stack_);
 }
@@ -54,6 +55,17 @@ void XmlScanner::SetTokenHandler(XmlTokenSink* handler, bool owns) noexcept {
   if (owns_handler_ && handler_ != handler) Own<XmlTokenSink> drop(handler_);
   handler_ = handler;
   owns_handler_ = owns;
+  if (filter_) filter_->SetNextSink(handler);
+}
+
+void XmlScanner::SetConsoleHook(XmlConsoleHook* hook) noexcept {
+  console_ = hook;
+  if (filter_) filter_->SetConsoleHook(hook);
+}
+
+XmlTokenSink::Result XmlScanner::Deliver() {
+  if (filter_) return filter_->HandleToken(&token_);
+  return handler_ ? handler_->HandleToken(&token_) : XmlTokenSink::RESULT_CONTINUE;
 }
 
 void XmlScanner::SetInputStack(XmlInputStack* stack, bool owns) noexcept {
@@ -85,6 +97,11 @@ Status XmlScanner::Start(XmlInputSource* source) noexcept {
       dtd->Init();
       dtd_.Set(dtd.get());
       XmlDtd::Release(dtd.release());
+    }
+    if (!filter_) {
+      filter_ = MakeOwn<XmlNsFilter>(this, handler_, options_->fragment, options_->namespace_bindings);
+      if (!filter_) RaiseNoMemory();
+      filter_->SetConsoleHook(console_);
     }
     if (FramesFor(source)) return;
     Own<SourceFrames> entry = MakeOwn<SourceFrames>();
@@ -260,12 +277,9 @@ Status XmlScanner::DeliverFinalToken(XmlTokenKind kind) noexcept {
     token_.Name().SetFromQualifiedName(dtd_->Name(), length);
   }
   token_.SetData(nullptr, 0);
-  XmlTokenSink::Result result = XmlTokenSink::RESULT_CONTINUE;
-  if (handler_) {
-    flags_ |= FLAG_DELIVERING;
-    result = handler_->HandleToken(&token_);
-    flags_ &= ~FLAG_DELIVERING;
-  }
+  flags_ |= FLAG_DELIVERING;
+  XmlTokenSink::Result result = Deliver();
+  flags_ &= ~FLAG_DELIVERING;
   token_.Reset();
   if (kind == XML_TOKEN_END) ended_ = true;
   switch (result) {
@@ -285,7 +299,7 @@ Status XmlScanner::DeliverFinalToken(XmlTokenKind kind) noexcept {
 
 bool XmlScanner::EmitToken() {
   flags_ |= FLAG_DELIVERING;
-  XmlTokenSink::Result result = handler_ ? handler_->HandleToken(&token_) : XmlTokenSink::RESULT_CONTINUE;
+  XmlTokenSink::Result result = Deliver();
   flags_ &= ~FLAG_DELIVERING;
   token_.Reset();
   if (result == XmlTokenSink::RESULT_ERROR) RaiseFailure(XML_STATUS_PARSE_ERROR);
@@ -687,7 +701,7 @@ bool XmlScanner::NormalizeValue(int32_t start, int32_t length, bool fold) {
     }
   }
   return value_length_ != length ||
-         std::memcmp(value_, text_ + start, static_cast<size_t>(length) * sizeof(uni_char)) != 0;
+         (length > 0 && std::memcmp(value_, text_ + start, static_cast<size_t>(length) * sizeof(uni_char)) != 0);
 }
 
 void XmlScanner::ExpandValueReference(int32_t* depth, int32_t outer_at) {

@@ -13,6 +13,7 @@
 #include "core/base/strings/uni_char.h"
 #include "core/xml/xml_dtd.h"
 #include "core/xml/xml_input_frames.h"
+#include "core/xml/xml_ns_filter.h"
 #include "core/xml/xml_reader_io.h"
 #include "core/xml/xml_token.h"
 
@@ -57,6 +58,8 @@ class XmlScanner {
   void SetTokenHandler(XmlTokenSink* handler, bool owns) noexcept;
   void SetInputStack(XmlInputStack* stack, bool owns) noexcept;
   void SetReportProgress(bool on) noexcept;
+  // Receives the filter's warnings; null drops them.
+  void SetConsoleHook(XmlConsoleHook* hook) noexcept;
   // Prepares a source on its first use; STATUS_OK or STATUS_NO_MEMORY.
   Status Start(XmlInputSource* source) noexcept;
   // RUN_PAUSED, RUN_ENDED, STATUS_NO_MEMORY, XML_STATUS_PARSE_ERROR or
@@ -75,6 +78,8 @@ class XmlScanner {
   // Null when the declaration named none.
   const uni_char* Encoding() const noexcept { return encoding_; }
   uint32_t GetFlags() const noexcept { return flags_; }
+  // The entity whose replacement text is being read, or null.
+  XmlEntityDecl* CurrentEntity() const noexcept { return frames_ ? frames_->CurrentEntity() : nullptr; }
   const XmlExpansionBudget& Budget() const noexcept { return budget_; }
 
   // The text of the current comment, CDATA or text token.
@@ -110,6 +115,7 @@ class XmlScanner {
   Status EndRun(Status status) noexcept;
   void EmitOrRaise();
   bool EmitToken();
+  XmlTokenSink::Result Deliver();
   Status DeliverFinalToken(XmlTokenKind kind) noexcept;
   [[noreturn]] void ReportError(int32_t code, int32_t position, int32_t length = -1);
   [[noreturn]] void ReportErrorAt(int32_t code, int32_t line, int32_t column);
@@ -225,6 +231,8 @@ class XmlScanner {
   int32_t retry_length_ = 0;
 
   XmlDtdReference dtd_;
+  Own<XmlNsFilter> filter_;
+  XmlConsoleHook* console_ = nullptr;
   XmlTokenSink* handler_ = nullptr;
   bool owns_handler_ = false;
   XmlInputStack* stack_ = nullptr;

@@ -36,7 +36,7 @@ TEST(XmlDtdParserTest, DeclarationsReachTheContent) {
       {u"<!DOCTYPE a [<!ENTITY e 'x\r\ny'>]><a t='&e;'>&e;</a>",
        {u"DOCTYPE", u"<a t=x y>", u"T:x\ny", u"</a>", u"EOF"}},
       {u"<!DOCTYPE a [<!ATTLIST a b NMTOKENS #IMPLIED c (x|y) 'z' d CDATA #FIXED ' 1 '>]><a b='  x  y ' c=' q '/>",
-       {u"DOCTYPE", u"<a b=x y c=q/>", u"EOF"}},
+       {u"DOCTYPE", u"<a b=x y c=q d= 1 />", u"EOF"}},
       {u"<!DOCTYPE a [<!-- c --> <?pi x?>\n<!ELEMENT a ((b,c)*|d+)?><!ELEMENT b (#PCDATA|c)*>"
        u"<!ELEMENT c (#PCDATA)><!ELEMENT d EMPTY><!NOTATION n PUBLIC 'p'><!NOTATION m SYSTEM 's'>"
        u"<!ENTITY u SYSTEM 'u.bin' NDATA n><!ENTITY x PUBLIC '-//P//EN' 'x.xml'>]><a/>",

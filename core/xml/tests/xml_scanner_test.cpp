@@ -52,9 +52,9 @@ struct TokenCase {
 
 const TokenCase kTokenCases[] = {
     {u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><r/>", {u"X:version=\"1.0\" encoding=\"UTF-8\"", u"<r/>", u"EOF"}},
-    {u"<r a=\"1\" b='x y' p:c='&lt;&amp;'>t</r>", {u"<r a=1 b=x y p:c=<&>", u"T:t", u"</r>", u"EOF"}},
+    {u"<r a=\"1\" b='x y' xmlns:p='u' p:c='&lt;&amp;'>t</r>", {u"<r a=1 b=x y xmlns:p=u p:c=<&>", u"T:t", u"</r>", u"EOF"}},
     {u"<!-- c -->\n<r>a&amp;b&#x41;&#66;<![CDATA[<&]]>]]c]</r >\n",
-     {u"C: c ", u"T:\n", u"<r>", u"T:a&bAB", u"D:<&", u"T:]]c]", u"</r>", u"T:\n", u"EOF"}},
+     {u"C: c ", u"<r>", u"T:a&bAB", u"D:<&", u"T:]]c]", u"</r>", u"EOF"}},
     {u"<r>a\r\nb\rc</r>", {u"<r>", u"T:a\nb\nc", u"</r>", u"EOF"}},
     {u"<r>\U0001F600\u00e9\t</r>", {u"<r>", u"T:\U0001F600\u00e9\t", u"</r>", u"EOF"}},
     {u"<r><?pi some data ?><?empty?><!----></r>", {u"<r>", u"?pi some data ", u"?empty ", u"C:", u"</r>", u"EOF"}},
@@ -91,7 +91,7 @@ TEST(XmlScannerTest, RandomSplitsGiveTheSameTokens) {
   document += u"</r>";
   XmlScanOutcome whole = XmlScanDocument(document);
   ASSERT_EQ(whole.status, Status(XmlScanner::RUN_ENDED)) << whole.error;
-  EXPECT_EQ(whole.tokens.size(), 60u * 5 + 6);
+  EXPECT_EQ(whole.tokens.size(), 60u * 5 + 5);
   std::mt19937 random(7);
   for (int round = 0; round < 20; ++round) {
     std::vector<int32_t> splits;
@@ -266,7 +266,7 @@ class KindSink : public XmlTokenSink {
 };
 
 TEST(XmlScannerTest, DeclaredIdAttributesAndAttributeRanges) {
-  XmlTestInputStack stack(u"<p:a id='x'\n  other='y'/>");
+  XmlTestInputStack stack(u"<p:a xmlns:p='u' id='x'\n  other='y'/>");
   stack.Document().DeliverAll();
   XmlScanner scanner(nullptr, nullptr);
   KindSink sink;
@@ -274,13 +274,13 @@ TEST(XmlScannerTest, DeclaredIdAttributesAndAttributeRanges) {
   ASSERT_EQ(scanner.Start(&stack.Document()), STATUS_OK);
   DeclareAttribute(scanner, u"p:a", u"id", XmlAttributeDecl::TYPE_ID);
   EXPECT_EQ(scanner.Run(&stack.Document()), Status(XmlScanner::RUN_ENDED));
-  EXPECT_EQ(sink.id_flags, (std::vector<bool>{true, false}));
-  ASSERT_EQ(sink.attribute_ranges.size(), 2u);
-  EXPECT_EQ(sink.attribute_ranges[0].start_column, 5);
-  EXPECT_EQ(sink.attribute_ranges[0].end_column, 11);
-  EXPECT_EQ(sink.attribute_ranges[1].start_line, 1);
-  EXPECT_EQ(sink.attribute_ranges[1].start_column, 2);
-  EXPECT_EQ(sink.attribute_ranges[1].end_column, 11);
+  EXPECT_EQ(sink.id_flags, (std::vector<bool>{false, true, false}));
+  ASSERT_EQ(sink.attribute_ranges.size(), 3u);
+  EXPECT_EQ(sink.attribute_ranges[1].start_column, 17);
+  EXPECT_EQ(sink.attribute_ranges[1].end_column, 23);
+  EXPECT_EQ(sink.attribute_ranges[2].start_line, 1);
+  EXPECT_EQ(sink.attribute_ranges[2].start_column, 2);
+  EXPECT_EQ(sink.attribute_ranges[2].end_column, 11);
 }
 
 TEST(XmlScannerTest, RunsEndAtTheTokenLimitAndWhenTheHandlerSuspends) {
@@ -363,15 +363,21 @@ TEST(XmlScannerTest, DepthAndLengthLimits) {
 }
 
 TEST(XmlScannerTest, AWideTagInSmallPiecesParses) {
+  // 100,000 distinct attributes, each name "a" and two ideographs.
   std::u16string tag = u"<r";
-  for (int i = 0; i < 20000; ++i) tag += u" a" + std::u16string(1, static_cast<char16_t>(0x4E00 + i)) + u"='v'";
+  for (int i = 0; i < 100000; ++i) {
+    tag += u" a";
+    tag += static_cast<char16_t>(0x4E00 + i % 1000);
+    tag += static_cast<char16_t>(0x4E00 + i / 1000);
+    tag += u"='v'";
+  }
   tag += u"/>";
   std::vector<int32_t> splits;
   for (int32_t at = 1460; at < static_cast<int32_t>(tag.size()); at += 1460) splits.push_back(at);
   XmlScanOutcome outcome = XmlScanDocument(tag, splits);
   EXPECT_EQ(outcome.status, Status(XmlScanner::RUN_ENDED));
   ASSERT_EQ(outcome.tokens.size(), 2u);
-  EXPECT_EQ(outcome.tokens[0].size(), tag.size() - 20000 * 2);
+  EXPECT_EQ(outcome.tokens[0].size(), tag.size() - 100000 * 2);
 }
 
 TEST(XmlScannerTest, RunningOutOfMemoryEndsTheRunAndLeaksNothing) {
