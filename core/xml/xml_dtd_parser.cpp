@@ -125,7 +125,8 @@ void XmlScanner::SwitchToSource(XmlInputSource* source, int32_t state, XmlEntity
     source->ScanState() = XmlSourceScanState{state, 0, entity};
     RaiseIfError(Start(source));
   }
-  CommitHere();
+  // A general entity's reference is read again, once its text is known.
+  if (state != 7) CommitHere();
   awaited_source_ = source;
   RaiseFailure(XML_STATUS_YIELD);
 }

@@ -107,7 +107,9 @@ Status XmlScanner::Start(XmlInputSource* source) noexcept {
     Own<SourceFrames> entry = MakeOwn<SourceFrames>();
     if (!entry) RaiseNoMemory();
     entry->source = source;
-    bool expansion = sources_ != nullptr && source->ScanState().entity != nullptr;
+    // A source over an entity's replacement text, normalised when declared.
+    XmlEntityDecl* entity = source->ScanState().entity;
+    bool expansion = sources_ != nullptr && entity && entity->ReplacementText();
     entry->frames = MakeOwn<XmlInputFrames>(source, &budget_, version_ == XML_VERSION_11, expansion);
     if (!entry->frames) RaiseNoMemory();
     entry->frames->Init(options_->EffectiveTextPieceSize());
@@ -163,6 +165,12 @@ void XmlScanner::RunStates() {
       case 5:
         ReadSubset();
         break;
+      case 6:
+        ReadWholeEntity();
+        break;
+      case 7:
+        StartTextDeclarationState(6);
+        break;
       default:
         flags_ |= FLAG_MAY_END;
         RaiseFailure(XML_STATUS_NEED_DATA);
@@ -178,6 +186,33 @@ void XmlScanner::StartTextDeclarationState(int32_t next_state) {
   ReadXmlDeclaration(false);
   CommitHere();
   state_ = next_state;
+}
+
+void XmlScanner::ReadWholeEntity() {
+  if (!frames_->IsCollecting()) frames_->StartCollecting();
+  for (;;) {
+    pos_ = len_;
+    CommitHere();
+    if (frames_->GetCollectedLength() > XmlExpansionBudget::MAX_WHOLE_ENTITY) ReportExpansionLimit(0);
+    if (!frames_->Refill(false)) {
+      if (!frames_->HasEnded()) RaiseFailure(XML_STATUS_NEED_DATA);
+      break;
+    }
+  }
+  frames_->StopCollecting();
+  XmlEntityDecl* entity = frames_->Source()->ScanState().entity;
+  bool copied = false;
+  const uni_char* text = frames_->GetCollectedText(false, &copied);
+  auto free_copy = OnRaise([&] {
+    if (copied) CoreFree(const_cast<uni_char*>(text));
+  });
+  if (!copied && frames_->GetPieceCount() > 1) text = frames_->GetCollectedText(true, &copied);
+  entity->SetReplacementText(text, frames_->GetCollectedLength());
+  if (copied) CoreFree(const_cast<uni_char*>(text));
+  free_copy.Pop();
+  state_ = 8;
+  flags_ |= FLAG_MAY_END;
+  RaiseFailure(XML_STATUS_NEED_DATA);
 }
 
 void XmlScanner::FinishConstruct() {
@@ -344,6 +379,11 @@ void XmlScanner::SetErrorRange(int32_t code, const XmlRange* range, const XmlRan
     flags_ &= ~FLAG_ERROR_RANGE;
   }
   related_range_ = related ? *related : XmlRange();
+}
+
+int32_t XmlScanner::GetErrorText(const uni_char** message, const uni_char** base,
+                                 const uni_char** anchor) const noexcept {
+  return XmlGetErrorText(error_code_, message, base, anchor);
 }
 
 XmlRange XmlScanner::GetErrorRange() const noexcept {

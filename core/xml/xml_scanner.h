@@ -71,6 +71,9 @@ class XmlScanner {
   void SetErrorRange(int32_t code, const XmlRange* range, const XmlRange* related) noexcept;
   int32_t GetErrorCode() const noexcept { return error_code_; }
   XmlRange GetErrorRange() const noexcept;
+  // The recorded code's message (its length answered), base address and
+  // anchor (null when it has none).
+  int32_t GetErrorText(const uni_char** message, const uni_char** base, const uni_char** anchor) const noexcept;
   const XmlRange& GetRelatedRange() const noexcept { return related_range_; }
   XmlDtd* GetDtd() const noexcept { return dtd_.Get(); }
   int32_t Version() const noexcept { return version_; }
@@ -179,6 +182,8 @@ class XmlScanner {
   void LeaveSource() noexcept;
   void PopNestedSources() noexcept;
   void StartTextDeclarationState(int32_t next_state);
+  // The external entity of this source becomes replacement text.
+  void ReadWholeEntity();
 
   // Document type declaration.
   void ReadDoctype();

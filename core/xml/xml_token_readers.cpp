@@ -174,8 +174,11 @@ void XmlScanner::ReadReferenceInContent() {
     return;
   }
   if (!entity->ReplacementText()) {
+    // Read whole first when it may be loaded; the reference comes back.
+    pos_ -= length;
+    OpenEntitySource(entity, 7);
+    pos_ += length;
     // Not loaded: the reference expands to nothing.
-    flags_ |= FLAG_EXTERNAL_SKIPPED;
     frames_->SkipReference(length);
     return;
   }

@@ -164,3 +164,36 @@ TEST(XmlDtdParserTest, TextDeclarationsOfAnExternalSubset) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XmlDtdParserTest, AnExternalEntityIsReadWholeOnceThenExpanded) {
+  const std::u16string document = u"<!DOCTYPE r [<!ENTITY x SYSTEM 'ext.xml'>]><r>a&x;&x;</r>";
+  std::vector<XmlTestInputStack::Entity> external = {{u"", u"ext.xml", u"<?xml encoding='UTF-8'?>t\r\n<b/>", {}}};
+  XmlScanOutcome loaded = XmlScanDocument(document, {}, {}, nullptr, external);
+  EXPECT_EQ(loaded.status, Status(XmlScanner::RUN_ENDED)) << loaded.error;
+  EXPECT_EQ(loaded.tokens, (Tokens{u"DOCTYPE", u"<r>", u"T:at\n", u"<b/>", u"T:t\n", u"<b/>", u"</r>", u"EOF"}));
+  XmlScanOutcome split = XmlScanDocument(document, EverySplit(document.size()), {}, nullptr, external);
+  EXPECT_EQ(split.tokens, loaded.tokens);
+
+  XmlTestInputStack stack(document, {}, true);
+  stack.AddEntity(external[0]);
+  stack.Document().DeliverAll();
+  XmlScanner scanner(nullptr, nullptr);
+  scanner.SetInputStack(&stack, false);
+  scanner.SetReportProgress(true);
+  ASSERT_EQ(scanner.Start(&stack.Document()), STATUS_OK);
+  Status status = STATUS_OK;
+  for (int i = 0; i < 20 && status != Status(XmlScanner::RUN_ENDED); ++i) status = scanner.Run(stack.Current());
+  EXPECT_EQ(status, Status(XmlScanner::RUN_ENDED));
+  EXPECT_EQ(stack.Requests().size(), 1u);
+
+  // Not loaded: the references expand to nothing.
+  XmlScanOutcome skipped = XmlScanDocument(document);
+  EXPECT_EQ(skipped.tokens, (Tokens{u"DOCTYPE", u"<r>", u"T:a", u"</r>", u"EOF"}));
+
+  XmlScanOutcome newer = XmlScanDocument(document, {}, {}, nullptr, {{u"", u"ext.xml", u"<?xml version='1.1' encoding='x'?>", {}}});
+  EXPECT_EQ(newer.error, 75);
+}
+
+}  // namespace
