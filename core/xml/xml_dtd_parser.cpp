@@ -67,8 +67,7 @@ void XmlScanner::ReadDoctype() {
   dtd_->SetExternalIdKind(public_id_ ? XmlDtd::ID_PUBLIC : system_id_ ? XmlDtd::ID_SYSTEM : XmlDtd::ID_NONE);
   ClearExternalId();
   SkipWhitespace();
-  Ensure(1);
-  if (text_[pos_] == '[') {
+  if (PeekUnit() == '[') {
     ++pos_;
     CommitHere();
     state_ = 1;
@@ -125,8 +124,9 @@ void XmlScanner::SwitchToSource(XmlInputSource* source, int32_t state, XmlEntity
     source->ScanState() = XmlSourceScanState{state, 0, entity};
     RaiseIfError(Start(source));
   }
-  // A general entity's reference is read again, once its text is known.
-  if (state != 7) CommitHere();
+  // An entity read whole is referred to again once its text is known: from
+  // content (the reference) or inside a declaration (the declaration).
+  if (state != 6 && state != 7) CommitHere();
   awaited_source_ = source;
   RaiseFailure(XML_STATUS_YIELD);
 }
@@ -174,7 +174,7 @@ bool XmlScanner::SkipDtdSpace() {
     if (c == '&') ReportError(51, pos_);
     if (c != '%') return skipped;
     int32_t start = pos_;
-    Ensure(2);
+    if (PeekUnit(1) == 0) return skipped;
     int32_t units = 1;
     pos_ = start + 1;
     uint32_t next = PeekCodePoint(pos_, &units);
@@ -186,8 +186,7 @@ bool XmlScanner::SkipDtdSpace() {
     int32_t name_at = pos_;
     int32_t name_length = 0;
     ScanNCName(&name_length);
-    Ensure(1);
-    if (text_[pos_] != ';') ReportError(38, start, pos_ - start);
+    if (PeekUnit() != ';') ReportError(38, start, pos_ - start);
     ++pos_;
     flags_ |= FLAG_EXTERNAL_DTD_PARTS;
     XmlEntityDecl* entity = dtd_->FindEntityDecl(true, text_ + name_at, name_length);
@@ -197,8 +196,8 @@ bool XmlScanner::SkipDtdSpace() {
     }
     if (frames_->IsEntityOpen(entity) || IsSourceOpen(entity)) ReportError(55, start, pos_ - start);
     if (!entity->ReplacementText()) {
+      OpenEntitySource(entity, 6);
       // Not read: what follows is parsed and dropped.
-      if (standalone_ != 1) flags_ |= FLAG_EXTERNAL_SKIPPED;
       skipped = true;
       continue;
     }
@@ -256,8 +255,7 @@ void XmlScanner::ReadSubset() {
       continue;
     }
     if (c != '<') ReportError(13, pos_);
-    Ensure(2);
-    if (text_[pos_ + 1] == '?') {
+    if (PeekUnit(1) == '?') {
       ReadProcessingInstruction();
     } else if (Match("<!--")) {
       ReadComment(false);
@@ -293,8 +291,7 @@ void XmlScanner::ReadPeReferenceBetweenDeclarations() {
   int32_t name_at = pos_;
   int32_t name_length = 0;
   if (!ScanNCName(&name_length)) ReportError(38, start, 1);
-  Ensure(1);
-  if (text_[pos_] != ';') ReportError(38, start, pos_ - start);
+  if (PeekUnit() != ';') ReportError(38, start, pos_ - start);
   ++pos_;
   XmlEntityDecl* entity = dtd_->FindEntityDecl(true, text_ + name_at, name_length);
   if (entity && IsSourceOpen(entity)) ReportError(55, start, pos_ - start);
@@ -407,18 +404,15 @@ void XmlScanner::ReadChildrenModel() {
       before_particle = false;
       continue;
     }
-    Ensure(1);
-    uni_char c = text_[pos_];
+    uni_char c = PeekUnit();
     if (c == '?' || c == '*' || c == '+') ++pos_;
     SkipDtdSpace();
-    Ensure(1);
-    c = text_[pos_];
+    c = PeekUnit();
     if (c == ')') {
       ++pos_;
       --group_separators_length_;
       if (--depth == 0) {
-        Ensure(1);
-        c = text_[pos_];
+        c = PeekUnit();
         if (c == '?' || c == '*' || c == '+') ++pos_;
         return;
       }
@@ -454,7 +448,6 @@ void XmlScanner::ReadAttlistDecl() {
   attlist_.Clear();
   for (;;) {
     bool space = SkipDtdSpace();
-    Ensure(1);
     int32_t name_at = pos_;
     int32_t name_length = 0;
     if (!space || !ScanName(&name_length)) break;
@@ -467,8 +460,9 @@ void XmlScanner::ReadAttlistDecl() {
     for (const AttributeType& type : kAttributeTypes) {
       int32_t at = pos_;
       if (!Match(type.keyword)) continue;
-      Ensure(1);
-      if (XmlIsWhitespace(text_[pos_]) || text_[pos_] == '%') {
+      // The end of an entity's text counts as white space.
+      uni_char after = PeekUnit();
+      if (after == 0 || XmlIsWhitespace(after) || after == '%') {
         decl->SetType(type.type);
         typed = true;
         break;
@@ -520,8 +514,7 @@ void XmlScanner::ReadAttlistDecl() {
         if (!SkipDtdSpace()) ReportError(27, pos_);
         decl->SetDefaultKind(XmlAttributeDecl::DEFAULT_FIXED);
       }
-      Ensure(1);
-      if (text_[pos_] != '"' && text_[pos_] != '\'') ReportError(27, pos_);
+      if (PeekUnit() != '"' && PeekUnit() != '\'') ReportError(27, pos_);
       int32_t length = 0;
       bool plain = true;
       int32_t value_at = ScanQuoted(&length, &plain);
@@ -549,8 +542,7 @@ void XmlScanner::ReadEntityDecl() {
   Own<XmlEntityDecl> decl = MakeOwn<XmlEntityDecl>();
   if (!decl) RaiseNoMemory();
   decl->external = state_ != 1;
-  Ensure(1);
-  if (text_[pos_] == '%') {
+  if (PeekUnit() == '%') {
     ++pos_;
     if (!SkipWhitespace()) ReportError(28, pos_);
     decl->parameter = true;
@@ -560,8 +552,7 @@ void XmlScanner::ReadEntityDecl() {
   if (!ScanNCName(&name_length)) ReportError(29, pos_);
   decl->SetName(text_ + name_at, name_length);
   if (!SkipDtdSpace()) ReportError(28, pos_);
-  Ensure(1);
-  if (text_[pos_] == '"' || text_[pos_] == '\'') {
+  if (PeekUnit() == '"' || PeekUnit() == '\'') {
     int32_t length = 0;
     bool plain = true;
     int32_t value_at = ScanQuoted(&length, &plain);
@@ -721,8 +712,7 @@ void XmlScanner::ReadExternalId(bool optional, bool system_optional) {
   int32_t keyword_at = pos_;
   if (Match("PUBLIC") && SkipDtdSpace()) {
     is_public = true;
-    Ensure(1);
-    if (text_[pos_] != '"' && text_[pos_] != '\'') ReportError(9, pos_);
+    if (PeekUnit() != '"' && PeekUnit() != '\'') ReportError(9, pos_);
     int32_t length = 0;
     bool plain = true;
     int32_t at = ScanQuoted(&length, &plain);
@@ -740,8 +730,7 @@ void XmlScanner::ReadExternalId(bool optional, bool system_optional) {
   }
   int32_t before_system = pos_;
   bool space = is_public ? SkipDtdSpace() : true;
-  Ensure(1);
-  if (space && (text_[pos_] == '"' || text_[pos_] == '\'')) {
+  if (space && (PeekUnit() == '"' || PeekUnit() == '\'')) {
     int32_t length = 0;
     bool plain = true;
     int32_t at = ScanQuoted(&length, &plain);

@@ -471,6 +471,10 @@ bool XmlScanner::Ensure(int32_t count) {
   return true;
 }
 
+uni_char XmlScanner::PeekUnit(int32_t ahead) {
+  return pos_ + ahead < len_ || Ensure(ahead + 1) ? text_[pos_ + ahead] : 0;
+}
+
 bool XmlScanner::Match(const char* literal) {
   int32_t i = 0;
   for (; literal[i]; ++i) {

@@ -128,6 +128,9 @@ class XmlScanner {
   bool Refill();
   bool RefillAtBoundary();
   bool Ensure(int32_t count);
+  // The unit ahead of the position, or 0 when the text of this entity ends
+  // before it.
+  uni_char PeekUnit(int32_t ahead = 0);
   bool Match(const char* literal);
   bool SkipWhitespace();
   void CommitHere();

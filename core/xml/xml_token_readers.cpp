@@ -50,8 +50,7 @@ void XmlScanner::ReadContent() {
       if (ReadText(false)) EmitOrRaise();
       continue;
     }
-    Ensure(2);
-    uni_char next = text_[pos_ + 1];
+    uni_char next = PeekUnit(1);
     if (next == '?') {
       ReadProcessingInstruction();
     } else if (next == '/') {
@@ -288,8 +287,7 @@ void XmlScanner::ReadAttributes(int32_t close_error) {
   pending_count_ = 0;
   for (;;) {
     bool space = SkipWhitespace();
-    Ensure(1);
-    uni_char c = text_[pos_];
+    uni_char c = PeekUnit();
     if (c == '/' || c == '>' || c == '?') return;
     if (!space) ReportError(close_error, pos_);
     int32_t name_at = pos_;
@@ -298,8 +296,7 @@ void XmlScanner::ReadAttributes(int32_t close_error) {
     SkipWhitespace();
     if (!Match("=")) ReportError(33, pos_);
     SkipWhitespace();
-    Ensure(1);
-    c = text_[pos_];
+    c = PeekUnit();
     if (c != '"' && c != '\'') ReportError(34, pos_);
     int32_t value_length = 0;
     bool plain = true;
@@ -379,7 +376,7 @@ void XmlScanner::ReadProcessingInstruction() {
       }
       if (i + 1 < len_) break;
       pi_resume_ = i;
-      Ensure(i + 2 - pos_);
+      if (!Ensure(i + 2 - pos_)) ReportError(53, i);
     }
     data_end = i;
     CheckChars(data_at, data_end, true);
@@ -394,8 +391,7 @@ int32_t XmlScanner::ReadXmlDeclaration(bool is_xml_declaration) {
   int32_t start = pos_;
   int32_t code = is_xml_declaration ? 4 : 10;
   if (!Match("<?xml")) return 0;
-  Ensure(1);
-  if (!XmlIsWhitespace(text_[pos_])) {
+  if (!XmlIsWhitespace(PeekUnit())) {
     pos_ = start;
     return 0;
   }
@@ -406,8 +402,7 @@ int32_t XmlScanner::ReadXmlDeclaration(bool is_xml_declaration) {
     SkipWhitespace();
     if (!Match("=")) ReportError(code, pos_);
     SkipWhitespace();
-    Ensure(1);
-    if (text_[pos_] != '"' && text_[pos_] != '\'') ReportError(code, pos_);
+    if (PeekUnit() != '"' && PeekUnit() != '\'') ReportError(code, pos_);
     int32_t length = 0;
     bool plain = true;
     int32_t at = ScanQuoted(&length, &plain);
@@ -429,8 +424,7 @@ int32_t XmlScanner::ReadXmlDeclaration(bool is_xml_declaration) {
     SkipWhitespace();
     if (!Match("=")) ReportError(code, pos_);
     SkipWhitespace();
-    Ensure(1);
-    if (text_[pos_] != '"' && text_[pos_] != '\'') ReportError(code, pos_);
+    if (PeekUnit() != '"' && PeekUnit() != '\'') ReportError(code, pos_);
     int32_t length = 0;
     bool plain = true;
     int32_t at = ScanQuoted(&length, &plain);
@@ -462,8 +456,7 @@ int32_t XmlScanner::ReadXmlDeclaration(bool is_xml_declaration) {
       SkipWhitespace();
       if (!Match("=")) ReportError(code, pos_);
       SkipWhitespace();
-      Ensure(1);
-      if (text_[pos_] != '"' && text_[pos_] != '\'') ReportError(code, pos_);
+      if (PeekUnit() != '"' && PeekUnit() != '\'') ReportError(code, pos_);
       int32_t length = 0;
       bool plain = true;
       int32_t value_at = ScanQuoted(&length, &plain);

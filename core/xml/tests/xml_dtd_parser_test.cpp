@@ -192,6 +192,12 @@ TEST(XmlDtdParserTest, AnExternalEntityIsReadWholeOnceThenExpanded) {
   XmlScanOutcome skipped = XmlScanDocument(document);
   EXPECT_EQ(skipped.tokens, (Tokens{u"DOCTYPE", u"<r>", u"T:a", u"</r>", u"EOF"}));
 
+  // A parameter entity inside a declaration is read whole too.
+  XmlScanOutcome typed = XmlScanDocument(u"<!DOCTYPE a SYSTEM 's.dtd'><a b=' x  y '/>", {}, {}, nullptr,
+                                         {{u"", u"s.dtd", u"<!ENTITY % t SYSTEM 't.ent'><!ATTLIST a b %t; #IMPLIED>", {}},
+                                          {u"", u"t.ent", u"NMTOKENS", {}}});
+  EXPECT_EQ(typed.tokens, (Tokens{u"DOCTYPE", u"<a b=x y/>", u"EOF"})) << typed.error;
+
   XmlScanOutcome newer = XmlScanDocument(document, {}, {}, nullptr, {{u"", u"ext.xml", u"<?xml version='1.1' encoding='x'?>", {}}});
   EXPECT_EQ(newer.error, 75);
 }
