@@ -639,25 +639,9 @@ void XmlScanner::BuildEntityValue(int32_t start, int32_t length) {
       bool hex = end < top.end && text[end] == 'x';
       if (hex) ++end;
       uint32_t value = 0;
-      int32_t digits = 0;
-      for (; end < top.end; ++end) {
-        uni_char d = text[end];
-        uint32_t digit;
-        if (d >= '0' && d <= '9') {
-          digit = d - '0';
-        } else if (hex && d >= 'a' && d <= 'f') {
-          digit = d - 'a' + 10;
-        } else if (hex && d >= 'A' && d <= 'F') {
-          digit = d - 'A' + 10;
-        } else {
-          break;
-        }
-        value = value * (hex ? 16 : 10) + digit;
-        if (value > 0x10FFFF) value = 0x110000;
-        ++digits;
-      }
-      bool allowed = version_ == XML_VERSION_10 ? XmlIsChar10(value) : XmlIsChar11(value);
-      if (digits == 0 || end >= top.end || text[end] != ';' || !allowed) ReportError(36, here);
+      int32_t digits_at = end;
+      end = ScanCharReferenceDigits(text, end, top.end, hex, &value);
+      if (end == digits_at || end >= top.end || text[end] != ';' || !IsReferableChar(value)) ReportError(36, here);
       top.position = end + 1;
       if (value >= 0x10000) {
         ValueAppend(static_cast<uni_char>(0xD800 + ((value - 0x10000) >> 10)));

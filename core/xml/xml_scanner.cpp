@@ -471,6 +471,33 @@ bool XmlScanner::Ensure(int32_t count) {
   return true;
 }
 
+int32_t XmlScanner::CharReferenceDigit(uni_char c, bool hex) noexcept {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (hex && c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (hex && c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+uint32_t XmlScanner::AddCharReferenceDigit(uint32_t value, int32_t digit, bool hex) noexcept {
+  value = value * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
+  return value > 0x10FFFF ? 0x110000 : value;
+}
+
+int32_t XmlScanner::ScanCharReferenceDigits(const uni_char* text, int32_t at, int32_t end, bool hex,
+                                            uint32_t* value) noexcept {
+  *value = 0;
+  for (; at < end; ++at) {
+    int32_t digit = CharReferenceDigit(text[at], hex);
+    if (digit < 0) break;
+    *value = AddCharReferenceDigit(*value, digit, hex);
+  }
+  return at;
+}
+
+bool XmlScanner::IsReferableChar(uint32_t value) const noexcept {
+  return version_ == XML_VERSION_10 ? XmlIsChar10(value) : XmlIsChar11(value);
+}
+
 uni_char XmlScanner::PeekUnit(int32_t ahead) {
   return pos_ + ahead < len_ || Ensure(ahead + 1) ? text_[pos_ + ahead] : 0;
 }
@@ -631,32 +658,16 @@ XmlEntityDecl* XmlScanner::ScanReference(bool* is_character, uint32_t* code_poin
     pos_ += 2;
     bool hex = Match("x");
     uint32_t value = 0;
-    bool too_big = false;
     int32_t digits = 0;
     for (;;) {
       if (pos_ >= len_) Ensure(1);
-      uni_char c = text_[pos_];
-      uint32_t digit;
-      if (c >= '0' && c <= '9') {
-        digit = c - '0';
-      } else if (hex && c >= 'a' && c <= 'f') {
-        digit = c - 'a' + 10;
-      } else if (hex && c >= 'A' && c <= 'F') {
-        digit = c - 'A' + 10;
-      } else {
-        break;
-      }
-      value = value * (hex ? 16 : 10) + digit;
-      if (value > 0x10FFFF) {
-        too_big = true;
-        value = 0x110000;
-      }
+      int32_t digit = CharReferenceDigit(text_[pos_], hex);
+      if (digit < 0) break;
+      value = AddCharReferenceDigit(value, digit, hex);
       ++digits;
       ++pos_;
     }
-    if (digits == 0 || text_[pos_] != ';' || too_big) ReportError(36, start, pos_ + 1 - start);
-    bool allowed = version_ == XML_VERSION_10 ? XmlIsChar10(value) : XmlIsChar11(value);
-    if (!allowed) ReportError(36, start, pos_ + 1 - start);
+    if (digits == 0 || text_[pos_] != ';' || !IsReferableChar(value)) ReportError(36, start, pos_ + 1 - start);
     ++pos_;
     flags_ |= FLAG_CHARACTER_REFERENCE;
     *is_character = true;
@@ -758,29 +769,9 @@ void XmlScanner::ExpandValueReference(int32_t* depth, int32_t outer_at) {
     bool hex = at < end && text[at] == 'x';
     if (hex) ++at;
     uint32_t value = 0;
-    int32_t digits = 0;
-    bool too_big = false;
-    for (; at < end; ++at) {
-      uni_char c = text[at];
-      uint32_t digit;
-      if (c >= '0' && c <= '9') {
-        digit = c - '0';
-      } else if (hex && c >= 'a' && c <= 'f') {
-        digit = c - 'a' + 10;
-      } else if (hex && c >= 'A' && c <= 'F') {
-        digit = c - 'A' + 10;
-      } else {
-        break;
-      }
-      value = value * (hex ? 16 : 10) + digit;
-      if (value > 0x10FFFF) {
-        too_big = true;
-        value = 0x110000;
-      }
-      ++digits;
-    }
-    bool allowed = version_ == XML_VERSION_10 ? XmlIsChar10(value) : XmlIsChar11(value);
-    if (digits == 0 || at >= end || text[at] != ';' || too_big || !allowed) ReportError(62, outer_at);
+    int32_t digits_at = at;
+    at = ScanCharReferenceDigits(text, at, end, hex, &value);
+    if (at == digits_at || at >= end || text[at] != ';' || !IsReferableChar(value)) ReportError(62, outer_at);
     top.position = at + 1;
     if (value >= 0x10000) {
       ValueAppend(static_cast<uni_char>(0xD800 + ((value - 0x10000) >> 10)));

@@ -137,6 +137,14 @@ class XmlScanner {
   bool InEntity() const noexcept { return frames_->CurrentEntity() != nullptr; }
 
   // Lexical.
+  // The value of one digit of a character reference, or -1.
+  static int32_t CharReferenceDigit(uni_char c, bool hex) noexcept;
+  // A value past U+10FFFF stays at 0x110000 however many digits follow.
+  static uint32_t AddCharReferenceDigit(uint32_t value, int32_t digit, bool hex) noexcept;
+  // Reads the digits of text from at (before end); answers where they stop.
+  static int32_t ScanCharReferenceDigits(const uni_char* text, int32_t at, int32_t end, bool hex,
+                                         uint32_t* value) noexcept;
+  bool IsReferableChar(uint32_t value) const noexcept;
   uint32_t PeekCodePoint(int32_t at, int32_t* units);
   bool ScanName(int32_t* length);
   bool ScanNCName(int32_t* length);

@@ -14,6 +14,20 @@
 #include "core/xml/testing/xml_test_input_stack.h"
 #include "core/xml/xml_scanner.h"
 
+// ASCII for traces, "?" for the rest.
+inline std::string XmlTestNarrow(std::u16string_view text) {
+  std::string out;
+  for (char16_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+// A cut before every unit but the first.
+inline std::vector<int32_t> XmlTestEverySplit(size_t length) {
+  std::vector<int32_t> splits;
+  for (size_t i = 1; i < length; ++i) splits.push_back(static_cast<int32_t>(i));
+  return splits;
+}
+
 class XmlRecordingSink : public XmlTokenSink {
  public:
   Result HandleToken(XmlToken* token) override {

@@ -10,18 +10,6 @@ namespace {
 
 using Tokens = std::vector<std::u16string>;
 
-std::string Narrow(std::u16string_view text) {
-  std::string out;
-  for (char16_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
-  return out;
-}
-
-std::vector<int32_t> EverySplit(size_t length) {
-  std::vector<int32_t> splits;
-  for (size_t i = 1; i < length; ++i) splits.push_back(static_cast<int32_t>(i));
-  return splits;
-}
-
 struct Case {
   std::u16string document;
   Tokens tokens;
@@ -47,11 +35,11 @@ TEST(XmlDtdParserTest, DeclarationsReachTheContent) {
        {u"DOCTYPE", u"<a>", u"T:i", u"</a>", u"EOF"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(Narrow(c.document));
+    SCOPED_TRACE(XmlTestNarrow(c.document));
     XmlScanOutcome whole = XmlScanDocument(c.document);
     EXPECT_EQ(whole.status, Status(XmlScanner::RUN_ENDED)) << whole.error;
     EXPECT_EQ(whole.tokens, c.tokens);
-    XmlScanOutcome pieces = XmlScanDocument(c.document, EverySplit(c.document.size()));
+    XmlScanOutcome pieces = XmlScanDocument(c.document, XmlTestEverySplit(c.document.size()));
     EXPECT_EQ(pieces.tokens, c.tokens) << pieces.error;
   }
 }
@@ -121,10 +109,10 @@ TEST(XmlDtdParserTest, EachErrorWithItsSmallestFixture) {
       {u"<!DOCTYPE a [<!ENTITY e 'x", 40, 13},
   };
   for (const ErrorCase& c : cases) {
-    SCOPED_TRACE(Narrow(c.document));
+    SCOPED_TRACE(XmlTestNarrow(c.document));
     for (bool split : {false, true}) {
       XmlScanOutcome outcome =
-          XmlScanDocument(c.document, split ? EverySplit(c.document.size()) : std::vector<int32_t>{});
+          XmlScanDocument(c.document, split ? XmlTestEverySplit(c.document.size()) : std::vector<int32_t>{});
       EXPECT_EQ(outcome.status, XML_STATUS_PARSE_ERROR);
       EXPECT_EQ(outcome.error, c.code);
       EXPECT_EQ(outcome.range.start_column, c.column);
@@ -154,7 +142,7 @@ TEST(XmlDtdParserTest, TextDeclarationsOfAnExternalSubset) {
       {u"<!DOCTYPE a SYSTEM 's'><a/>", u"", 0},
   };
   for (const TextCase& c : cases) {
-    SCOPED_TRACE(Narrow(c.subset));
+    SCOPED_TRACE(XmlTestNarrow(c.subset));
     XmlScanOutcome outcome = XmlScanDocument(c.document, {}, {}, nullptr, {{u"", u"s", c.subset, {}}});
     EXPECT_EQ(outcome.error, c.code);
     if (c.code == 0) {
@@ -173,7 +161,7 @@ TEST(XmlDtdParserTest, AnExternalEntityIsReadWholeOnceThenExpanded) {
   XmlScanOutcome loaded = XmlScanDocument(document, {}, {}, nullptr, external);
   EXPECT_EQ(loaded.status, Status(XmlScanner::RUN_ENDED)) << loaded.error;
   EXPECT_EQ(loaded.tokens, (Tokens{u"DOCTYPE", u"<r>", u"T:at\n", u"<b/>", u"T:t\n", u"<b/>", u"</r>", u"EOF"}));
-  XmlScanOutcome split = XmlScanDocument(document, EverySplit(document.size()), {}, nullptr, external);
+  XmlScanOutcome split = XmlScanDocument(document, XmlTestEverySplit(document.size()), {}, nullptr, external);
   EXPECT_EQ(split.tokens, loaded.tokens);
 
   XmlTestInputStack stack(document, {}, true);

@@ -8,6 +8,7 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/xml/testing/xml_scan_recorder.h"
 #include "core/xml/testing/xml_test_input_stack.h"
 #include "core/xml/xml_dtd.h"
 
@@ -77,12 +78,6 @@ Own<XmlEntityDecl> MakeEntity(std::u16string_view name, std::u16string_view text
   return entity;
 }
 
-std::vector<int32_t> EverySplit(size_t length) {
-  std::vector<int32_t> splits;
-  for (size_t i = 1; i < length; ++i) splits.push_back(static_cast<int32_t>(i));
-  return splits;
-}
-
 TEST(XmlInputFramesTest, LineEndsCollectAsOneLfWhateverTheSplits) {
   struct Case {
     std::u16string text;
@@ -109,7 +104,7 @@ TEST(XmlInputFramesTest, LineEndsCollectAsOneLfWhateverTheSplits) {
     EXPECT_EQ(whole.frames.Line(), c.lines);
     EXPECT_TRUE(whole.frames.IsInputFinished());
 
-    Harness split(c.text, EverySplit(c.text.size()), c.xml11);
+    Harness split(c.text, XmlTestEverySplit(c.text.size()), c.xml11);
     EXPECT_EQ(split.CollectAll(), c.collected);
     EXPECT_EQ(split.frames.Line(), c.lines);
     EXPECT_EQ(split.frames.Column(), whole.frames.Column());

@@ -13,12 +13,6 @@ namespace {
 
 using Tokens = std::vector<std::u16string>;
 
-std::string Narrow(std::u16string_view text) {
-  std::string out;
-  for (char16_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
-  return out;
-}
-
 struct StructureCase {
   std::u16string document;
   int32_t code;
@@ -50,7 +44,7 @@ TEST(XmlNsFilterTest, DocumentStructureErrors) {
       {u"<!DOCTYPE r [<!ENTITY e '<a>'>]><r>&e;</a></r>", 53, 38},
   };
   for (const StructureCase& c : cases) {
-    SCOPED_TRACE(Narrow(c.document));
+    SCOPED_TRACE(XmlTestNarrow(c.document));
     XmlScanOutcome outcome = XmlScanDocument(c.document);
     EXPECT_EQ(outcome.error, c.code);
     EXPECT_EQ(outcome.status, c.code ? XML_STATUS_PARSE_ERROR : Status(XmlScanner::RUN_ENDED));
@@ -86,7 +80,7 @@ TEST(XmlNsFilterTest, FragmentsMayHoldAnythingAtTheTop) {
   XmlReaderOptions options;
   options.fragment = true;
   for (const char16_t* document : {u"", u"<!-- c -->", u"text<a/><b/>&amp;<![CDATA[x]]>"}) {
-    SCOPED_TRACE(Narrow(document));
+    SCOPED_TRACE(XmlTestNarrow(document));
     EXPECT_EQ(XmlScanDocument(document, {}, options).status, Status(XmlScanner::RUN_ENDED));
   }
 }
@@ -191,7 +185,7 @@ TEST(XmlNsFilterTest, ANamespaceOnlyDefaultedFromOutsideWarnsOnce) {
     NameRun quiet;
     RunNames(document, &quiet, {{u"", u"a.dtd", u"<!ATTLIST a xmlns:h CDATA #FIXED 'u'>", {}}});
     EXPECT_EQ(quiet.status, Status(XmlScanner::RUN_ENDED));
-    EXPECT_TRUE(quiet.console.texts.empty()) << Narrow(document);
+    EXPECT_TRUE(quiet.console.texts.empty()) << XmlTestNarrow(document);
   }
 }
 

@@ -15,18 +15,6 @@ namespace {
 
 using Tokens = std::vector<std::u16string>;
 
-std::string Narrow(std::u16string_view text) {
-  std::string out;
-  for (char16_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
-  return out;
-}
-
-std::vector<int32_t> EverySplit(size_t length) {
-  std::vector<int32_t> splits;
-  for (size_t i = 1; i < length; ++i) splits.push_back(static_cast<int32_t>(i));
-  return splits;
-}
-
 void DeclareEntities(XmlScanner& scanner, const std::vector<std::pair<std::u16string, std::u16string>>& entities) {
   for (const auto& [name, text] : entities) scanner.GetDtd()->AddInternalEntity(name, text);
 }
@@ -72,11 +60,11 @@ TEST(XmlScannerTest, SameTokensWholeAndAtEverySplit) {
     DeclareEntities(scanner, {{u"e2", u"&lt;&#62;"}});
   };
   for (const TokenCase& c : kTokenCases) {
-    SCOPED_TRACE(Narrow(c.document));
+    SCOPED_TRACE(XmlTestNarrow(c.document));
     XmlScanOutcome whole = XmlScanDocument(c.document, {}, {}, setup);
     EXPECT_EQ(whole.status, Status(XmlScanner::RUN_ENDED)) << whole.error;
     EXPECT_EQ(whole.tokens, c.tokens);
-    XmlScanOutcome pieces = XmlScanDocument(c.document, EverySplit(c.document.size()), {}, setup);
+    XmlScanOutcome pieces = XmlScanDocument(c.document, XmlTestEverySplit(c.document.size()), {}, setup);
     EXPECT_EQ(pieces.status, Status(XmlScanner::RUN_ENDED)) << pieces.error;
     EXPECT_EQ(pieces.tokens, c.tokens);
   }
@@ -169,9 +157,9 @@ TEST(XmlScannerTest, EachErrorWithItsSmallestFixtureAndPosition) {
     DeclareEntities(scanner, {{u"loop", u"a&loop;"}, {u"cut", u"<b"}, {u"lt2", u"<"}});
   };
   for (const ErrorCase& c : cases) {
-    SCOPED_TRACE(Narrow(c.document));
+    SCOPED_TRACE(XmlTestNarrow(c.document));
     for (bool split : {false, true}) {
-      XmlScanOutcome outcome = XmlScanDocument(c.document, split ? EverySplit(c.document.size()) : std::vector<int32_t>{},
+      XmlScanOutcome outcome = XmlScanDocument(c.document, split ? XmlTestEverySplit(c.document.size()) : std::vector<int32_t>{},
                                                {}, setup);
       EXPECT_EQ(outcome.status, XML_STATUS_PARSE_ERROR);
       EXPECT_EQ(outcome.error, c.code);
@@ -213,8 +201,8 @@ TEST(XmlScannerTest, VersionDecidesCharactersAndLineEnds) {
       {u"<?xml version='1.1'?><r a='x\u0085y'/>", {u"X:version='1.1'", u"<r a=x y/>", u"EOF"}, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(Narrow(c.document));
-    XmlScanOutcome outcome = XmlScanDocument(c.document, EverySplit(c.document.size()));
+    SCOPED_TRACE(XmlTestNarrow(c.document));
+    XmlScanOutcome outcome = XmlScanDocument(c.document, XmlTestEverySplit(c.document.size()));
     EXPECT_EQ(outcome.tokens, c.tokens);
     EXPECT_EQ(outcome.error, c.error);
   }
@@ -241,8 +229,8 @@ TEST(XmlScannerTest, AttributeValuesAreNormalisedByTheirDeclaredType) {
     DeclareEntities(scanner, {{u"sp", u" x \n y "}});
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(Narrow(c.document));
-    XmlScanOutcome outcome = XmlScanDocument(c.document, EverySplit(c.document.size()), {}, setup);
+    SCOPED_TRACE(XmlTestNarrow(c.document));
+    XmlScanOutcome outcome = XmlScanDocument(c.document, XmlTestEverySplit(c.document.size()), {}, setup);
     ASSERT_EQ(outcome.tokens.size(), 2u) << outcome.error;
     EXPECT_EQ(outcome.tokens[0], c.token);
   }
@@ -334,7 +322,7 @@ TEST(XmlScannerTest, ExpansionBeyondItsBudgetEndsWithItsOwnCode) {
     }
   };
   for (const char16_t* document : {u"<r>&l9;</r>", u"<r a='&l9;'/>"}) {
-    SCOPED_TRACE(Narrow(document));
+    SCOPED_TRACE(XmlTestNarrow(document));
     XmlScanOutcome outcome = XmlScanDocument(document, {}, {}, laughs);
     EXPECT_EQ(outcome.status, XML_STATUS_PARSE_ERROR);
     EXPECT_EQ(outcome.error, XML_ERROR_EXPANSION_LIMIT);
