@@ -171,6 +171,7 @@ class XmlScanner {
   void ReadReferenceInContent();
   void ReadComment(bool continuing);
   void ReadCdata(bool continuing);
+  void ReadCollected(XmlTokenKind kind, uint32_t flag, bool continuing);
   void ReadCollectedUntil(const char* terminator, int32_t error_code);
   void ReadStartTag();
   void ReadEndTag();

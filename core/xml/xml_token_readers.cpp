@@ -190,36 +190,32 @@ void XmlScanner::ReadReferenceInContent() {
   }
 }
 
-void XmlScanner::ReadComment(bool continuing) {
-  if (!continuing) {
-    CommitHere();
-    token_.SetKind(XML_TOKEN_COMMENT);
-    frames_->StartCollecting();
-    flags_ |= FLAG_IN_COMMENT;
-  }
-  ReadCollectedUntil("--", 69);
-  flags_ &= ~FLAG_IN_COMMENT;
-  token_.SetKind(XML_TOKEN_COMMENT);
-  FinishConstruct();
-}
+void XmlScanner::ReadComment(bool continuing) { ReadCollected(XML_TOKEN_COMMENT, FLAG_IN_COMMENT, continuing); }
 
-void XmlScanner::ReadCdata(bool continuing) {
+void XmlScanner::ReadCdata(bool continuing) { ReadCollected(XML_TOKEN_CDATA, FLAG_IN_CDATA, continuing); }
+
+void XmlScanner::ReadCollected(XmlTokenKind kind, uint32_t flag, bool continuing) {
   if (!continuing) {
     CommitHere();
-    token_.SetKind(XML_TOKEN_CDATA);
     frames_->StartCollecting();
-    flags_ |= FLAG_IN_CDATA;
+    flags_ |= flag;
   }
-  ReadCollectedUntil("]]>", 0);
-  flags_ &= ~FLAG_IN_CDATA;
-  token_.SetKind(XML_TOKEN_CDATA);
-  EmitOrRaise();
+  if (kind == XML_TOKEN_COMMENT) {
+    ReadCollectedUntil("--", 69);
+  } else {
+    ReadCollectedUntil("]]>", 0);
+  }
+  flags_ &= ~flag;
+  token_.SetKind(kind);
+  // A comment in the DTD is no token; a CDATA section stands only in content.
+  FinishConstruct();
 }
 
 void XmlScanner::ReadCollectedUntil(const char* terminator, int32_t error_code) {
   // For a comment the terminator is "--", which must be followed by ">".
   bool comment = terminator[0] == '-';
-  int32_t needed = comment ? 3 : 3;
+  // Both terminators are checked with the unit after their first two.
+  const int32_t needed = 3;
   for (;;) {
     int32_t keep = len_;
     int32_t i = pos_;
