@@ -337,6 +337,20 @@ TEST(XmlScannerTest, ExpansionBeyondItsBudgetEndsWithItsOwnCode) {
   };
   XmlScanOutcome deep = XmlScanDocument(u"<r>&n\u0100;</r>", {}, {}, chain);
   EXPECT_EQ(deep.error, XML_ERROR_EXPANSION_LIMIT);
+
+  // A 100,000-character entity used 10,000 times, in text and in a value,
+  // under a 64 MB heap: the budget ends it, not the memory.
+  auto big = [](XmlScanner& scanner) { DeclareEntities(scanner, {{u"big", std::u16string(100000, u'x')}}); };
+  std::u16string uses;
+  for (int i = 0; i < 10000; ++i) uses += u"&big;";
+  size_t heap = CoreAllocator::HeapLimit();
+  size_t allocation = CoreAllocator::AllocationLimit();
+  CoreAllocator::SetLimits(CoreAllocator::HeapBytes() + (64u << 20), 0);
+  for (const std::u16string& document : {u"<r>" + uses + u"</r>", u"<r a='" + uses + u"'/>"}) {
+    XmlScanOutcome outcome = XmlScanDocument(document, {}, {}, big);
+    EXPECT_EQ(outcome.error, XML_ERROR_EXPANSION_LIMIT);
+  }
+  CoreAllocator::SetLimits(heap, allocation);
 }
 
 TEST(XmlScannerTest, DepthAndLengthLimits) {
