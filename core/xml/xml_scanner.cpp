@@ -421,6 +421,33 @@ uni_char* XmlScanner::CopyText() const noexcept {
 
 int32_t XmlScanner::GetTextLength() const noexcept { return frames_ ? frames_->GetCollectedLength() : 0; }
 
+Status XmlScanner::GetTextPieces(XmlTextPieceList* list) const noexcept {
+  if (!frames_) return STATUS_OK;
+  return RecoveryFrame::Run([&] {
+    int32_t count = frames_->GetPieceCount();
+    for (int32_t i = 0; i < count; ++i) {
+      const uni_char* text = nullptr;
+      int32_t length = 0;
+      bool last = false;
+      frames_->GetPiece(i, &text, &length, &last);
+      if (!last) {
+        list->Add(text, length, false);
+        continue;
+      }
+      // The last piece's chunk is filled again by the next token.
+      void* copy = CoreAlloc(static_cast<size_t>(length + 1) * sizeof(uni_char));
+      if (!copy) RaiseNoMemory();
+      if (length > 0) std::memcpy(copy, text, static_cast<size_t>(length) * sizeof(uni_char));
+      static_cast<uni_char*>(copy)[length] = 0;
+      list->Add(static_cast<uni_char*>(copy), length, true);
+    }
+  });
+}
+
+uni_char* XmlScanner::TakeTextPiece(int32_t index) noexcept {
+  return frames_ ? frames_->ReleasePiece(index) : nullptr;
+}
+
 bool XmlScanner::GetTokenRange(XmlRange* range) const noexcept {
   if (!frames_ || construct_line_ < 0) return false;
   range->start_line = construct_line_;

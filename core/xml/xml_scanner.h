@@ -90,6 +90,9 @@ class XmlScanner {
   virtual const uni_char* GetTextIfContiguous() const noexcept;
   virtual uni_char* CopyText() const noexcept;
   virtual int32_t GetTextLength() const noexcept;
+  virtual Status GetTextPieces(XmlTextPieceList* list) const noexcept;
+  // The collection forgets piece index: the caller owns it (CoreFree).
+  virtual uni_char* TakeTextPiece(int32_t index) noexcept;
   virtual bool GetTokenRange(XmlRange* range) const noexcept;
   virtual bool GetAttributeRange(XmlRange* range, int32_t index) const noexcept;
 

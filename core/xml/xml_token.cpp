@@ -6,6 +6,29 @@
 #include "core/base/status/raise.h"
 #include "core/xml/xml_scanner.h"
 
+void XmlTextPieceList::Add(const uni_char* text, int32_t length, bool owned) {
+  if (count_ == capacity_) {
+    int32_t capacity = capacity_ ? capacity_ * 2 : 8;
+    void* grown = CoreRealloc(pieces_, static_cast<size_t>(capacity) * sizeof(Piece));
+    if (!grown) {
+      if (owned) CoreFree(const_cast<uni_char*>(text));
+      RaiseNoMemory();
+    }
+    pieces_ = static_cast<Piece*>(grown);
+    capacity_ = capacity;
+  }
+  pieces_[count_++] = Piece{text, length, owned};
+}
+
+void XmlTextPieceList::Clear() noexcept {
+  for (int32_t i = 0; i < count_; ++i) {
+    if (pieces_[i].owned) CoreFree(const_cast<uni_char*>(pieces_[i].text));
+  }
+  CoreFree(pieces_);
+  pieces_ = nullptr;
+  count_ = capacity_ = 0;
+}
+
 XmlToken::~XmlToken() {
   Reset();
   CoreFree(attributes_);
@@ -65,6 +88,10 @@ const uni_char* XmlToken::GetTextIfContiguous() const noexcept {
 uni_char* XmlToken::CopyText() const noexcept { return scanner_ ? scanner_->CopyText() : nullptr; }
 
 int32_t XmlToken::GetTextLength() const noexcept { return scanner_ ? scanner_->GetTextLength() : 0; }
+
+Status XmlToken::GetTextPieces(XmlTextPieceList* list) const noexcept {
+  return scanner_ ? scanner_->GetTextPieces(list) : STATUS_OK;
+}
 
 bool XmlToken::GetRange(XmlRange* range) const noexcept { return scanner_ && scanner_->GetTokenRange(range); }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
 #include "core/xml/xml_names.h"
 
@@ -32,6 +33,33 @@ struct XmlRange {
   int32_t start_column = -1;
   int32_t end_line = -1;
   int32_t end_column = -1;
+};
+
+// The pieces of a token's text in order. Full pieces point into the
+// scanner's collection; the last is a copy the list owns.
+class XmlTextPieceList {
+ public:
+  struct Piece {
+    const uni_char* text;
+    int32_t length;
+    bool owned;
+  };
+
+  XmlTextPieceList() noexcept = default;
+  XmlTextPieceList(const XmlTextPieceList&) = delete;
+  XmlTextPieceList& operator=(const XmlTextPieceList&) = delete;
+  ~XmlTextPieceList() { Clear(); }
+
+  int32_t Count() const noexcept { return count_; }
+  const Piece& Get(int32_t index) const noexcept { return pieces_[index]; }
+  // Takes over an owned text; raises STATUS_NO_MEMORY (the text then freed).
+  void Add(const uni_char* text, int32_t length, bool owned);
+  void Clear() noexcept;
+
+ private:
+  Piece* pieces_ = nullptr;
+  int32_t count_ = 0;
+  int32_t capacity_ = 0;
 };
 
 struct XmlTokenAttribute {
@@ -81,6 +109,8 @@ class XmlToken {
   // Zero-terminated, freed with CoreFree; null when memory runs out.
   uni_char* CopyText() const noexcept;
   int32_t GetTextLength() const noexcept;
+  // STATUS_OK or STATUS_NO_MEMORY.
+  Status GetTextPieces(XmlTextPieceList* list) const noexcept;
   bool GetRange(XmlRange* range) const noexcept;
   // Only for attributes specified in the document.
   bool GetAttributeRange(XmlRange* range, int32_t index) const noexcept;

@@ -408,3 +408,52 @@ TEST(XmlScannerTest, RunningOutOfMemoryEndsTheRunAndLeaksNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Takes the second piece of every text it sees and keeps the lengths.
+class PieceSink : public XmlTokenSink {
+ public:
+  ~PieceSink() override {
+    for (uni_char* piece : taken) CoreFree(piece);
+  }
+  Result HandleToken(XmlToken* token) override {
+    if (token->Kind() != XML_TOKEN_TEXT) return RESULT_CONTINUE;
+    XmlTextPieceList list;
+    if (token->GetTextPieces(&list) != STATUS_OK) return RESULT_NO_MEMORY;
+    std::vector<int32_t> sizes;
+    for (int32_t i = 0; i < list.Count(); ++i) sizes.push_back(list.Get(i).length);
+    lengths.push_back(sizes);
+    EXPECT_EQ(token->GetTextIfContiguous() != nullptr, list.Count() <= 1);
+    if (list.Count() > 1) taken.push_back(token->Scanner()->TakeTextPiece(1));
+    return RESULT_CONTINUE;
+  }
+  std::vector<std::vector<int32_t>> lengths;
+  std::vector<uni_char*> taken;
+};
+
+TEST(XmlScannerTest, LongTextArrivesInPiecesAHandlerMayTake) {
+  std::u16string document = u"<r>" + std::u16string(70000, u'a') + u"<b/>" + std::u16string(70000, u'b') + u"</r>";
+  XmlReaderOptions options;
+  options.text_piece_size = 32766;
+  XmlTestInputStack stack(document, {1460, 40000, 90000});
+  XmlScanner scanner(nullptr, &options);
+  PieceSink sink;
+  scanner.SetTokenHandler(&sink, false);
+  ASSERT_EQ(scanner.Start(&stack.Document()), STATUS_OK);
+  Status status = STATUS_OK;
+  for (int i = 0; i < 10 && status != Status(XmlScanner::RUN_ENDED); ++i) {
+    stack.Document().DeliverNext();
+    status = scanner.Run(&stack.Document());
+  }
+  EXPECT_EQ(status, Status(XmlScanner::RUN_ENDED));
+  std::vector<int32_t> expected = {32766, 32766, 4468};
+  EXPECT_EQ(sink.lengths, (std::vector<std::vector<int32_t>>{expected, expected}));
+  ASSERT_EQ(sink.taken.size(), 2u);
+  // The first text's piece is not overwritten by the second text.
+  EXPECT_EQ(sink.taken[0][0], u'a');
+  EXPECT_EQ(sink.taken[0][32765], u'a');
+  EXPECT_EQ(sink.taken[1][0], u'b');
+}
+
+}  // namespace
