@@ -22,6 +22,45 @@ class XmlReader;
 // Letters, digits and the characters of "\n\r -'()+,./:=?;!*#@$_%".
 bool XmlIsPubidChar(uni_char c) noexcept;
 
+// The lines of a source around an error, as items for an error page:
+// boundaries (kinds 0 to 3: error start and end, related start and end),
+// text between them (kind 4) and the rest of each line (kind 5).
+class XmlErrorExcerpt {
+ public:
+  enum Kind : int32_t {
+    ERROR_START = 0,
+    ERROR_END = 1,
+    RELATED_START = 2,
+    RELATED_END = 3,
+    TEXT = 4,
+    LINE_END = 5,
+  };
+  struct Item {
+    Kind kind;
+    int32_t line;
+    int32_t column;
+    // Owned copies, null for boundaries.
+    uni_char* text;
+    int32_t length;
+  };
+
+  XmlErrorExcerpt() noexcept = default;
+  XmlErrorExcerpt(const XmlErrorExcerpt&) = delete;
+  XmlErrorExcerpt& operator=(const XmlErrorExcerpt&) = delete;
+  ~XmlErrorExcerpt() { Clear(); }
+
+  int32_t Count() const noexcept { return count_; }
+  const Item& Get(int32_t index) const noexcept { return items_[index]; }
+  // Copies the text; raises STATUS_NO_MEMORY.
+  void Add(Kind kind, int32_t line, int32_t column, const uni_char* text, int32_t length);
+  void Clear() noexcept;
+
+ private:
+  Item* items_ = nullptr;
+  int32_t count_ = 0;
+  int32_t capacity_ = 0;
+};
+
 class XmlScanner {
  public:
   enum Flags : uint32_t {
@@ -75,6 +114,9 @@ class XmlScanner {
   // anchor (null when it has none).
   int32_t GetErrorText(const uni_char** message, const uni_char** base, const uni_char** anchor) const noexcept;
   const XmlRange& GetRelatedRange() const noexcept { return related_range_; }
+  // Reads the source again from its start; STATUS_ERROR when it cannot be
+  // rewound (nothing is produced), STATUS_NO_MEMORY.
+  Status BuildErrorExcerpt(XmlInputSource* source, XmlErrorExcerpt* excerpt, int32_t lines = 7) const noexcept;
   XmlDtd* GetDtd() const noexcept { return dtd_.Get(); }
   int32_t Version() const noexcept { return version_; }
   int32_t Standalone() const noexcept { return standalone_; }

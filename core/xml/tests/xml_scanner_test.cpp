@@ -457,3 +457,48 @@ TEST(XmlScannerTest, LongTextArrivesInPiecesAHandlerMayTake) {
 }
 
 }  // namespace
+
+namespace {
+
+std::u16string DescribeExcerpt(const XmlErrorExcerpt& excerpt) {
+  std::u16string out;
+  for (int32_t i = 0; i < excerpt.Count(); ++i) {
+    const XmlErrorExcerpt::Item& item = excerpt.Get(i);
+    out += static_cast<char16_t>(u'0' + item.line % 10);
+    out += u':';
+    out += static_cast<char16_t>(u'0' + item.kind);
+    if (item.text) out += u"'" + std::u16string(item.text, static_cast<size_t>(item.length)) + u"'";
+    out += u' ';
+  }
+  return out;
+}
+
+TEST(XmlScannerTest, TheExcerptShowsTheLinesAroundTheError) {
+  std::u16string document = u"<r>\n";
+  for (int i = 1; i < 10; ++i) document += u"l" + std::u16string(1, static_cast<char16_t>(u'0' + i)) + u"\r\n";
+  document += u"x &#X41; y\n";
+  for (int i = 11; i < 20; ++i) document += u"m" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + u"\r";
+  document += u"</r>";
+  XmlTestInputStack stack(document, {30, 31, 60});
+  XmlScanner scanner(nullptr, nullptr);
+  ASSERT_EQ(scanner.Start(&stack.Document()), STATUS_OK);
+  Status status = STATUS_OK;
+  for (int i = 0; i < 10 && status == STATUS_OK; ++i) {
+    stack.Document().DeliverNext();
+    status = scanner.Run(&stack.Document());
+  }
+  ASSERT_EQ(scanner.GetErrorCode(), 36);
+  EXPECT_EQ(scanner.GetErrorRange().start_line, 10);
+  XmlErrorExcerpt excerpt;
+  ASSERT_EQ(scanner.BuildErrorExcerpt(&stack.Document(), &excerpt), STATUS_OK);
+  EXPECT_EQ(DescribeExcerpt(excerpt),
+            u"7:5'l7' 8:5'l8' 9:5'l9' 0:4'x ' 0:0 0:4'&#X' 0:1 0:5'41; y' 1:5'm1' 2:5'm2' 3:5'm3' ");
+  uint64_t runs = SweepAllocationFailures([&] {
+    XmlErrorExcerpt swept;
+    Status built = scanner.BuildErrorExcerpt(&stack.Document(), &swept);
+    EXPECT_TRUE(built == STATUS_OK || built == STATUS_NO_MEMORY);
+  });
+  EXPECT_GT(runs, 5u);
+}
+
+}  // namespace
