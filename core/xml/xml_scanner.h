@@ -222,6 +222,8 @@ class XmlScanner {
   void ReadEndTag();
   void ReadProcessingInstruction();
   int32_t ReadXmlDeclaration(bool is_xml_declaration);
+  // After a pseudo-attribute's name: "=" and a quoted value (its offset).
+  int32_t ReadDeclarationValue(int32_t code, int32_t* length);
   void ReadAttributes(int32_t close_error);
   void ResolveAttributes(int32_t element_at, int32_t element_length, bool use_dtd);
   void GrowPending();

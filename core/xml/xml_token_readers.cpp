@@ -383,6 +383,15 @@ void XmlScanner::ReadProcessingInstruction() {
   FinishConstruct();
 }
 
+int32_t XmlScanner::ReadDeclarationValue(int32_t code, int32_t* length) {
+  SkipWhitespace();
+  if (!Match("=")) ReportError(code, pos_);
+  SkipWhitespace();
+  if (PeekUnit() != '"' && PeekUnit() != '\'') ReportError(code, pos_);
+  bool plain = true;
+  return ScanQuoted(length, &plain);
+}
+
 int32_t XmlScanner::ReadXmlDeclaration(bool is_xml_declaration) {
   int32_t start = pos_;
   int32_t code = is_xml_declaration ? 4 : 10;
@@ -395,13 +404,8 @@ int32_t XmlScanner::ReadXmlDeclaration(bool is_xml_declaration) {
   int32_t version = version_;
   bool space = true;
   if (Match("version")) {
-    SkipWhitespace();
-    if (!Match("=")) ReportError(code, pos_);
-    SkipWhitespace();
-    if (PeekUnit() != '"' && PeekUnit() != '\'') ReportError(code, pos_);
     int32_t length = 0;
-    bool plain = true;
-    int32_t at = ScanQuoted(&length, &plain);
+    int32_t at = ReadDeclarationValue(code, &length);
     if (SameAscii(text_ + at, length, "1.0")) {
       version = XML_VERSION_10;
     } else if (SameAscii(text_ + at, length, "1.1")) {
@@ -417,13 +421,8 @@ int32_t XmlScanner::ReadXmlDeclaration(bool is_xml_declaration) {
   }
   bool has_encoding = false;
   if (space && Match("encoding")) {
-    SkipWhitespace();
-    if (!Match("=")) ReportError(code, pos_);
-    SkipWhitespace();
-    if (PeekUnit() != '"' && PeekUnit() != '\'') ReportError(code, pos_);
     int32_t length = 0;
-    bool plain = true;
-    int32_t at = ScanQuoted(&length, &plain);
+    int32_t at = ReadDeclarationValue(code, &length);
     bool good = length > 0 && IsAsciiLetter(text_[at]);
     for (int32_t i = 1; good && i < length; ++i) {
       uni_char c = text_[at + i];
@@ -449,13 +448,8 @@ int32_t XmlScanner::ReadXmlDeclaration(bool is_xml_declaration) {
     int32_t at = pos_;
     if (Match("standalone")) {
       if (!is_xml_declaration) ReportError(code, at, 10);
-      SkipWhitespace();
-      if (!Match("=")) ReportError(code, pos_);
-      SkipWhitespace();
-      if (PeekUnit() != '"' && PeekUnit() != '\'') ReportError(code, pos_);
       int32_t length = 0;
-      bool plain = true;
-      int32_t value_at = ScanQuoted(&length, &plain);
+      int32_t value_at = ReadDeclarationValue(code, &length);
       if (SameAscii(text_ + value_at, length, "yes")) {
         standalone = 1;
       } else if (SameAscii(text_ + value_at, length, "no")) {
