@@ -48,6 +48,12 @@ class XmlDtdList {
   void Append(Own<T> item) noexcept { items_[count_++] = item.release(); }
   // Takes the item at index out; the last item fills its place.
   Own<T> TakeSwappingLast(int32_t index) noexcept;
+  // Takes the item at index out, leaving its slot null.
+  Own<T> Release(int32_t index) noexcept {
+    Own<T> item(items_[index]);
+    items_[index] = nullptr;
+    return item;
+  }
   void Clear() noexcept;
 
  private:

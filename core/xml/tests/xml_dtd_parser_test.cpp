@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/xml/testing/xml_scan_recorder.h"
+#include "core/xml/xml_scanner.h"
+
+namespace {
+
+using Tokens = std::vector<std::u16string>;
+
+struct Case {
+  std::u16string document;
+  Tokens tokens;
+};
+
+TEST(XmlDtdParserTest, DeclarationsReachTheContent) {
+  const Case cases[] = {
+      {u"<!DOCTYPE a><a/>", {u"DOCTYPE", u"<a/>", u"EOF"}},
+      {u"<!DOCTYPE a [ <!ENTITY % p '<!ENTITY e \"v\">'> %p; ]><a>&e;</a>",
+       {u"DOCTYPE", u"<a>", u"T:v", u"</a>", u"EOF"}},
+      {u"<!DOCTYPE a [<!ENTITY e 'a&amp;b&#38;#60;c'>]><a>&e;</a>", {u"DOCTYPE", u"<a>", u"T:a&b<c", u"</a>", u"EOF"}},
+      {u"<!DOCTYPE a [<!ENTITY e 'x\r\ny'>]><a t='&e;'>&e;</a>",
+       {u"DOCTYPE", u"<a t=x y>", u"T:x\ny", u"</a>", u"EOF"}},
+      {u"<!DOCTYPE a [<!ATTLIST a b NMTOKENS #IMPLIED c (x|y) 'z' d CDATA #FIXED ' 1 '>]><a b='  x  y ' c=' q '/>",
+       {u"DOCTYPE", u"<a b=x y c=q d= 1 />", u"EOF"}},
+      {u"<!DOCTYPE a [<!-- c --> <?pi x?>\n<!ELEMENT a ((b,c)*|d+)?><!ELEMENT b (#PCDATA|c)*>"
+       u"<!ELEMENT c (#PCDATA)><!ELEMENT d EMPTY><!NOTATION n PUBLIC 'p'><!NOTATION m SYSTEM 's'>"
+       u"<!ENTITY u SYSTEM 'u.bin' NDATA n><!ENTITY x PUBLIC '-//P//EN' 'x.xml'>]><a/>",
+       {u"DOCTYPE", u"<a/>", u"EOF"}},
+      // Not loaded: an undeclared entity is then no error.
+      {u"<!DOCTYPE a SYSTEM 'a.dtd'><a>&undeclared;</a>", {u"DOCTYPE", u"<a>", u"</a>", u"EOF"}},
+      {u"<!DOCTYPE a PUBLIC '-//A//EN' 'a.dtd' [<!ENTITY e 'i'>]><a>&e;</a>",
+       {u"DOCTYPE", u"<a>", u"T:i", u"</a>", u"EOF"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(XmlTestNarrow(c.document));
+    XmlScanOutcome whole = XmlScanDocument(c.document);
+    EXPECT_EQ(whole.status, Status(XmlScanner::RUN_ENDED)) << whole.error;
+    EXPECT_EQ(whole.tokens, c.tokens);
+    XmlScanOutcome pieces = XmlScanDocument(c.document, XmlTestEverySplit(c.document.size()));
+    EXPECT_EQ(pieces.tokens, c.tokens) << pieces.error;
+  }
+}
+
+TEST(XmlDtdParserTest, AnExternalSubsetIsReadWhenLoadingIsAllowed) {
+  std::vector<XmlTestInputStack::Entity> external = {
+      {u"", u"ext.dtd",
+       u"<?xml encoding='UTF-8'?><!ENTITY % q 'q'>"
+       u"<![INCLUDE[<!ENTITY e 'in'>]]><![IGNORE[<![IGNORE[ junk ]]> <!ENTITY e 'no'> ]]>"
+       u"<!ENTITY % d '<!ENTITY g \"%q;!\">'><!ENTITY % p '&#37;d;'>%p;",
+       {}},
+  };
+  XmlScanOutcome outcome =
+      XmlScanDocument(u"<!DOCTYPE a SYSTEM 'ext.dtd' [<!ENTITY i 'internal'>]><a>&e;&g;&i;</a>", {}, {}, nullptr,
+                      external);
+  EXPECT_EQ(outcome.status, Status(XmlScanner::RUN_ENDED)) << outcome.error << " " << outcome.range.start_column;
+  EXPECT_EQ(outcome.tokens, (Tokens{u"DOCTYPE", u"<a>", u"T:inq!internal", u"</a>", u"EOF"}));
+}
+
+struct ErrorCase {
+  std::u16string document;
+  int32_t code;
+  int32_t column;
+};
+
+TEST(XmlDtdParserTest, EachErrorWithItsSmallestFixture) {
+  const ErrorCase cases[] = {
+      {u"<!DOCTYPE a [<!ENTITY e FOO>]><a/>", 3, 24},
+      {u"<!DOCTYPE a [<!ENTITY e PUBLIC 'p'>]><a/>", 8, 34},
+      {u"<!DOCTYPE a PUBLIC 'p[' 's'><a/>", 9, 21},
+      {u"<!DOCTYPEa><a/>", 13, 9},
+      {u"<!DOCTYPE a [ <!FOO> ]><a/>", 13, 14},
+      {u"<!DOCTYPE a [ <![INCLUDE[ ]]> ]><a/>", 13, 14},
+      {u"<!DOCTYPE a x><a/>", 13, 12},
+      {u"<!DOCTYPE 1><a/>", 14, 10},
+      {u"<!DOCTYPE a [<!ELEMENT aANY>]><a/>", 16, 27},
+      {u"<!DOCTYPE a [<!ELEMENT a ANY x>]><a/>", 16, 29},
+      {u"<!DOCTYPE a [<!ELEMENT 1 ANY>]><a/>", 17, 23},
+      {u"<!DOCTYPE a [<!ELEMENT a FOO>]><a/>", 18, 25},
+      {u"<!DOCTYPE a [<!ELEMENT a (#PCDATA|b)>]><a/>", 19, 36},
+      {u"<!DOCTYPE a [<!ELEMENT a (#PCDATA,b)*>]><a/>", 19, 33},
+      {u"<!DOCTYPE a [<!ELEMENT a (b c)>]><a/>", 20, 28},
+      {u"<!DOCTYPE a [<!ELEMENT a (b|c,d)>]><a/>", 21, 29},
+      {u"<!DOCTYPE a [<!ATTLIST a b>]><a/>", 22, 26},
+      {u"<!DOCTYPE a [<!ATTLIST a b (x)#IMPLIED>]><a/>", 22, 30},
+      {u"<!DOCTYPE a [<!ATTLIST 1>]><a/>", 23, 23},
+      {u"<!DOCTYPE a [<!ATTLIST a b CDATA #IMPLIED]><a/>", 24, 41},
+      {u"<!DOCTYPE a [<!ATTLIST a b NOTATION x #IMPLIED>]><a/>", 25, 36},
+      {u"<!DOCTYPE a [<!ATTLIST a b FOO #IMPLIED>]><a/>", 26, 27},
+      {u"<!DOCTYPE a [<!ATTLIST a b CDATA>]><a/>", 26, 27},
+      {u"<!DOCTYPE a [<!ATTLIST a b CDATA x>]><a/>", 27, 33},
+      {u"<!DOCTYPE a [<!ENTITY %p 'x'>]><a/>", 50, 22},
+      {u"<!DOCTYPE a [<!ENTITY % p'x'>]><a/>", 28, 25},
+      {u"<!DOCTYPE a [<!ENTITY e 'x']><a/>", 28, 27},
+      {u"<!DOCTYPE a [<!ENTITY 1 'x'>]><a/>", 29, 22},
+      {u"<!DOCTYPE a [<!NOTATION n SYSTEM 's']><a/>", 30, 36},
+      {u"<!DOCTYPE a [<!NOTATION 1 SYSTEM 's'>]><a/>", 31, 24},
+      {u"<!DOCTYPE a [ %; ]><a/>", 38, 14},
+      {u"<!DOCTYPE a [<!ENTITY % p 'x'> <!ATTLIST a b CDATA %p;>]><a/>", 50, 51},
+      {u"<!DOCTYPE a [<!ENTITY % p 'x'> <!ENTITY e '%p;'>]><a/>", 50, 43},
+      {u"<!DOCTYPE a [<!ENTITY e 'x' &y;>]><a/>", 51, 28},
+      {u"<!DOCTYPE a [<!ENTITY % p '&#37;p;'> %p;]><a/>", 55, 0},
+      {u"<!DOCTYPE a [<!ENTITY a:b 'x'>]><a/>", 72, 22},
+      {u"<!DOCTYPE a [<!ATTLIST a b NOTATION (x:y) #IMPLIED>]><a/>", 72, 37},
+      {u"<!DOCTYPE a><!DOCTYPE a><a/>", 46, 12},
+      {u"<!DOCTYPE a [<!ENTITY e 'x'>", 40, 13},
+      {u"<!DOCTYPE a [<!ENTITY e 'x", 40, 13},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(XmlTestNarrow(c.document));
+    for (bool split : {false, true}) {
+      XmlScanOutcome outcome =
+          XmlScanDocument(c.document, split ? XmlTestEverySplit(c.document.size()) : std::vector<int32_t>{});
+      EXPECT_EQ(outcome.status, XML_STATUS_PARSE_ERROR);
+      EXPECT_EQ(outcome.error, c.code);
+      EXPECT_EQ(outcome.range.start_column, c.column);
+    }
+  }
+}
+
+TEST(XmlDtdParserTest, StandaloneDocumentsNeedTheirEntitiesDeclared) {
+  XmlScanOutcome outcome =
+      XmlScanDocument(u"<?xml version='1.0' standalone='yes'?><!DOCTYPE a SYSTEM 'x'><a>&u;</a>");
+  EXPECT_EQ(outcome.error, 54);
+}
+
+TEST(XmlDtdParserTest, TextDeclarationsOfAnExternalSubset) {
+  struct TextCase {
+    std::u16string document;
+    std::u16string subset;
+    int32_t code;
+  } cases[] = {
+      {u"<!DOCTYPE a SYSTEM 's'><a/>", u"<?xml version='1.0'?>", 10},
+      {u"<!DOCTYPE a SYSTEM 's'><a/>", u"<?xml version='1.1' encoding='x'?>", 75},
+      {u"<!DOCTYPE a SYSTEM 's'><a/>", u"<?xml encoding='x' standalone='yes'?>", 10},
+      {u"<!DOCTYPE a SYSTEM 's'><a/>", u"<!ENTITY e 'x'", 40},
+      {u"<!DOCTYPE a SYSTEM 's'><a/>", u"<![INCLUDE[ <!ENTITY e 'x'>", 40},
+      {u"<!DOCTYPE a SYSTEM 's'><a/>", u"<![FOO[ ]]>", 15},
+      {u"<!DOCTYPE a SYSTEM 's'><a/>", u"<?xml encoding='x'?><![INCLUDE[ ]]>", 0},
+      {u"<!DOCTYPE a SYSTEM 's'><a/>", u"", 0},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(XmlTestNarrow(c.subset));
+    XmlScanOutcome outcome = XmlScanDocument(c.document, {}, {}, nullptr, {{u"", u"s", c.subset, {}}});
+    EXPECT_EQ(outcome.error, c.code);
+    if (c.code == 0) {
+      EXPECT_EQ(outcome.tokens, (Tokens{u"DOCTYPE", u"<a/>", u"EOF"}));
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XmlDtdParserTest, AnExternalEntityIsReadWholeOnceThenExpanded) {
+  const std::u16string document = u"<!DOCTYPE r [<!ENTITY x SYSTEM 'ext.xml'>]><r>a&x;&x;</r>";
+  std::vector<XmlTestInputStack::Entity> external = {{u"", u"ext.xml", u"<?xml encoding='UTF-8'?>t\r\n<b/>", {}}};
+  XmlScanOutcome loaded = XmlScanDocument(document, {}, {}, nullptr, external);
+  EXPECT_EQ(loaded.status, Status(XmlScanner::RUN_ENDED)) << loaded.error;
+  EXPECT_EQ(loaded.tokens, (Tokens{u"DOCTYPE", u"<r>", u"T:at\n", u"<b/>", u"T:t\n", u"<b/>", u"</r>", u"EOF"}));
+  XmlScanOutcome split = XmlScanDocument(document, XmlTestEverySplit(document.size()), {}, nullptr, external);
+  EXPECT_EQ(split.tokens, loaded.tokens);
+
+  XmlTestInputStack stack(document, {}, true);
+  stack.AddEntity(external[0]);
+  stack.Document().DeliverAll();
+  XmlScanner scanner(nullptr, nullptr);
+  scanner.SetInputStack(&stack, false);
+  scanner.SetReportProgress(true);
+  ASSERT_EQ(scanner.Start(&stack.Document()), STATUS_OK);
+  Status status = STATUS_OK;
+  for (int i = 0; i < 20 && status != Status(XmlScanner::RUN_ENDED); ++i) status = scanner.Run(stack.Current());
+  EXPECT_EQ(status, Status(XmlScanner::RUN_ENDED));
+  EXPECT_EQ(stack.Requests().size(), 1u);
+
+  // Not loaded: the references expand to nothing.
+  XmlScanOutcome skipped = XmlScanDocument(document);
+  EXPECT_EQ(skipped.tokens, (Tokens{u"DOCTYPE", u"<r>", u"T:a", u"</r>", u"EOF"}));
+
+  // A parameter entity inside a declaration is read whole too.
+  XmlScanOutcome typed = XmlScanDocument(u"<!DOCTYPE a SYSTEM 's.dtd'><a b=' x  y '/>", {}, {}, nullptr,
+                                         {{u"", u"s.dtd", u"<!ENTITY % t SYSTEM 't.ent'><!ATTLIST a b %t; #IMPLIED>", {}},
+                                          {u"", u"t.ent", u"NMTOKENS", {}}});
+  EXPECT_EQ(typed.tokens, (Tokens{u"DOCTYPE", u"<a b=x y/>", u"EOF"})) << typed.error;
+
+  XmlScanOutcome newer = XmlScanDocument(document, {}, {}, nullptr, {{u"", u"ext.xml", u"<?xml version='1.1' encoding='x'?>", {}}});
+  EXPECT_EQ(newer.error, 75);
+}
+
+}  // namespace

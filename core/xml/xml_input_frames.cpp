@@ -1,0 +1,415 @@
+#include "core/xml/xml_input_frames.h"
+
+#include <cstring>
+
+#include "core/base/memory/core_alloc.h"
+#include "core/base/memory/own.h"
+#include "core/base/status/raise.h"
+#include "core/xml/xml_dtd.h"
+
+namespace {
+
+constexpr uni_char kLf = 0x0A;
+constexpr uni_char kCr = 0x0D;
+constexpr uni_char kNel = 0x85;
+constexpr uni_char kLineSeparator = 0x2028;
+
+}  // namespace
+
+bool XmlExpansionBudget::Enter() noexcept {
+  if (depth_ >= MAX_NESTING) {
+    breached_ = true;
+    return false;
+  }
+  ++depth_;
+  return true;
+}
+
+bool XmlExpansionBudget::ChargeExpansion(int64_t characters) noexcept {
+  expanded_ += characters;
+  if (expanded_ > FREE_ALLOWANCE + READ_FACTOR * read_) breached_ = true;
+  return !breached_;
+}
+
+XmlInputFrames::XmlInputFrames(XmlInputSource* source, XmlExpansionBudget* budget, bool xml11_line_ends,
+                               bool expansion_source) noexcept
+    : source_(source), budget_(budget), xml11_(xml11_line_ends), expansion_source_(expansion_source) {
+  BindScanner(&own_view_text_, &own_view_position_, &own_view_length_);
+}
+
+XmlInputFrames::~XmlInputFrames() {
+  // The scanner's view may be gone already: no rebinding here.
+  while (!InBase()) {
+    XmlInputFrame* frame = innermost_;
+    innermost_ = frame->enclosing;
+    budget_->Leave();
+    Own<XmlInputFrame> drop(frame);
+  }
+  while (free_frames_) {
+    Own<XmlInputFrame> frame(free_frames_);
+    free_frames_ = frame->next_free;
+  }
+  for (int32_t i = 0; i < chunks_allocated_; ++i) CoreFree(chunks_[i]);
+  CoreFree(chunks_);
+}
+
+void XmlInputFrames::Init(int32_t chunk_size) {
+  chunk_size_ = chunk_size > 0 ? chunk_size : XmlReaderOptions::DEFAULT_TEXT_PIECE_SIZE;
+  source_->SetPieceSize(chunk_size_);
+  base_ = XmlInputFrame();
+  RebaseOnSource();
+  Rebind(0);
+}
+
+void XmlInputFrames::BindScanner(const uni_char** text, int32_t* position, int32_t* length) noexcept {
+  view_text_ = text;
+  view_position_ = position;
+  view_length_ = length;
+  Rebind(0);
+}
+
+void XmlInputFrames::Rebind(int32_t position) noexcept {
+  *view_text_ = innermost_->text ? innermost_->text + innermost_->committed : u"";
+  *view_position_ = position;
+  *view_length_ = innermost_->end - innermost_->committed;
+}
+
+void XmlInputFrames::RebaseOnSource() noexcept {
+  base_.text = source_->GetData();
+  base_.end = source_->GetAvailable();
+}
+
+void XmlInputFrames::Charge(int64_t characters, bool read) {
+  if (characters <= 0) return;
+  if (read) {
+    budget_->CountRead(characters);
+  } else if (!budget_->ChargeExpansion(characters)) {
+    RaiseFailure(XML_STATUS_PARSE_ERROR);
+  }
+}
+
+void XmlInputFrames::CommitTo(int32_t position, int32_t collect_end, bool columns_only) {
+  XmlInputFrame* frame = innermost_;
+  int32_t from = frame->committed;
+  if (position <= from) return;
+  bool base = InBase();
+  if (base && copy_target_) copy_target_->AppendOrRaise(frame->text + from, position - from);
+  if (collecting_ && frame->mark >= 0 && collect_end > frame->mark) {
+    Collect(frame->text + frame->mark, collect_end - frame->mark, base && !expansion_source_);
+    frame->mark = collect_end;
+  }
+  if (base) {
+    if (columns_only) {
+      column_ += position - frame->counted;
+      last_counted_ = frame->text[position - 1];
+    } else {
+      CountLines(frame->text + frame->counted, position - frame->counted);
+    }
+    frame->counted = position;
+  }
+  frame->committed = position;
+  if (frame->mark >= 0 && frame->mark < position) frame->mark = position;
+  Charge(position - from, base && !expansion_source_);
+}
+
+void XmlInputFrames::Commit(bool keep_entity_frames, bool columns_only) {
+  int32_t position = innermost_->committed + *view_position_;
+  CommitTo(position, position, columns_only);
+  if (!keep_entity_frames) {
+    while (!InBase() && innermost_->committed >= innermost_->end) PopFrame();
+  }
+  Rebind(0);
+}
+
+bool XmlInputFrames::Refill(bool stay_in_frame) {
+  if (!InBase()) {
+    if (stay_in_frame) return false;
+    int32_t position = innermost_->committed + *view_position_;
+    if (position < innermost_->end) return false;
+    CommitTo(position, position, false);
+    while (!InBase() && innermost_->committed >= innermost_->end) PopFrame();
+    Rebind(0);
+    if (!InBase() || base_.committed < base_.end) return true;
+  }
+  int32_t keep = *view_position_;
+  int32_t before = base_.end - base_.committed;
+  CompactBase();
+  bool more = base_.end - base_.committed > before;
+  if (!more && source_->Merge()) {
+    RebaseOnSource();
+    more = base_.end > before;
+  }
+  if (!more) input_ended_ = source_->IsComplete();
+  Rebind(keep);
+  return more;
+}
+
+void XmlInputFrames::CompactBase() noexcept {
+  if (!InBase()) return;
+  int32_t drop = base_.committed;
+  if (drop > 0) {
+    source_->Consume(drop);
+    base_.committed = 0;
+    base_.counted -= drop;
+    if (base_.mark >= 0) base_.mark -= drop;
+  }
+  RebaseOnSource();
+}
+
+XmlInputFrame* XmlInputFrames::NewFrame() {
+  if (XmlInputFrame* frame = free_frames_) {
+    free_frames_ = frame->next_free;
+    *frame = XmlInputFrame();
+    return frame;
+  }
+  Own<XmlInputFrame> frame = MakeOwn<XmlInputFrame>();
+  if (!frame) RaiseNoMemory();
+  return frame.release();
+}
+
+void XmlInputFrames::PushEntity(int32_t reference_length, XmlEntityDecl* entity) {
+  int32_t after = innermost_->committed + *view_position_;
+  int32_t line = 0;
+  int32_t column = 0;
+  PositionAt(*view_position_ - reference_length, &line, &column);
+  CommitTo(after, after - reference_length, false);
+  if (!budget_->Enter()) RaiseFailure(XML_STATUS_PARSE_ERROR);
+  XmlInputFrame* frame;
+  {
+    auto leave = OnRaise([this] { budget_->Leave(); });
+    frame = NewFrame();
+  }
+  frame->text = entity->ReplacementText();
+  frame->end = entity->ReplacementLength();
+  frame->mark = collecting_ ? 0 : -1;
+  frame->entity = entity;
+  frame->enclosing = innermost_;
+  frame->saved_line = line;
+  frame->saved_column = column;
+  innermost_ = frame;
+  ++entity_depth_;
+  Rebind(0);
+}
+
+void XmlInputFrames::PopFrame() noexcept {
+  if (InBase()) return;
+  XmlInputFrame* frame = innermost_;
+  innermost_ = frame->enclosing;
+  frame->next_free = free_frames_;
+  free_frames_ = frame;
+  --entity_depth_;
+  budget_->Leave();
+  if (collecting_ && innermost_->mark < 0) innermost_->mark = innermost_->committed;
+  Rebind(0);
+}
+
+bool XmlInputFrames::IsInputFinished() const noexcept {
+  return InBase() && base_.committed >= base_.end && source_->IsComplete();
+}
+
+bool XmlInputFrames::IsEntityOpen(const XmlEntityDecl* entity) const noexcept {
+  for (const XmlInputFrame* frame = innermost_; frame; frame = frame->enclosing) {
+    if (frame->entity == entity) return true;
+  }
+  return false;
+}
+
+void XmlInputFrames::PositionAt(int32_t offset, int32_t* line, int32_t* column) const noexcept {
+  if (!InBase()) {
+    const XmlInputFrame* outer = innermost_;
+    while (outer->enclosing != &base_) outer = outer->enclosing;
+    *line = outer->saved_line;
+    *column = outer->saved_column;
+    return;
+  }
+  int32_t l = line_;
+  int32_t c = column_;
+  uni_char last = last_counted_;
+  int32_t to = base_.committed + offset;
+  for (int32_t i = base_.counted; i < to && i < base_.end; ++i) {
+    uni_char ch = base_.text[i];
+    if (ch == kLf) {
+      if (last != kCr) {
+        ++l;
+        c = 0;
+      }
+    } else if (ch == kCr) {
+      ++l;
+      c = 0;
+    } else {
+      ++c;
+    }
+    last = ch;
+  }
+  *line = l;
+  *column = c;
+}
+
+void XmlInputFrames::CountLines(const uni_char* text, int32_t length) noexcept {
+  for (int32_t i = 0; i < length; ++i) {
+    uni_char ch = text[i];
+    if (ch == kLf) {
+      if (last_counted_ != kCr) {
+        ++line_;
+        column_ = 0;
+      }
+    } else if (ch == kCr) {
+      ++line_;
+      column_ = 0;
+    } else {
+      ++column_;
+    }
+    last_counted_ = ch;
+  }
+}
+
+void XmlInputFrames::StartCollecting() noexcept {
+  // Taken pieces leave holes; close them so chunks are reused in order.
+  int32_t kept = 0;
+  for (int32_t i = 0; i < chunks_allocated_; ++i) {
+    if (chunks_[i]) chunks_[kept++] = chunks_[i];
+  }
+  chunks_allocated_ = kept;
+  chunks_used_ = 0;
+  last_used_ = 0;
+  total_ = 0;
+  pending_cr_ = false;
+  collecting_ = true;
+  innermost_->mark = innermost_->committed + *view_position_;
+}
+
+void XmlInputFrames::StopCollecting() noexcept {
+  collecting_ = false;
+  for (XmlInputFrame* frame = innermost_; frame; frame = frame->enclosing) frame->mark = -1;
+}
+
+void XmlInputFrames::NextChunk() {
+  // Taken pieces lie below chunks_used_, so the next slot is never empty.
+  if (chunks_used_ < chunks_allocated_) {
+    ++chunks_used_;
+    last_used_ = 0;
+    return;
+  }
+  if (chunks_allocated_ == chunk_slots_) {
+    int32_t slots = chunk_slots_ ? chunk_slots_ * 2 : 8;
+    void* grown = CoreRealloc(chunks_, static_cast<size_t>(slots) * sizeof(uni_char*));
+    if (!grown) RaiseNoMemory();
+    chunks_ = static_cast<uni_char**>(grown);
+    chunk_slots_ = slots;
+  }
+  void* chunk = CoreAlloc(static_cast<size_t>(chunk_size_) * sizeof(uni_char));
+  if (!chunk) RaiseNoMemory();
+  chunks_[chunks_allocated_++] = static_cast<uni_char*>(chunk);
+  ++chunks_used_;
+  last_used_ = 0;
+}
+
+void XmlInputFrames::PutUnit(uni_char unit) {
+  if (chunks_used_ == 0 || last_used_ == chunk_size_) NextChunk();
+  chunks_[chunks_used_ - 1][last_used_++] = unit;
+  ++total_;
+}
+
+void XmlInputFrames::Collect(const uni_char* text, int32_t length, bool normalise) {
+  if (!normalise) {
+    pending_cr_ = false;
+    int32_t done = 0;
+    while (done < length) {
+      if (chunks_used_ == 0 || last_used_ == chunk_size_) NextChunk();
+      int32_t n = length - done;
+      if (n > chunk_size_ - last_used_) n = chunk_size_ - last_used_;
+      std::memcpy(chunks_[chunks_used_ - 1] + last_used_, text + done, static_cast<size_t>(n) * sizeof(uni_char));
+      last_used_ += n;
+      total_ += n;
+      done += n;
+    }
+    return;
+  }
+  for (int32_t i = 0; i < length; ++i) {
+    uni_char c = text[i];
+    if (pending_cr_) {
+      pending_cr_ = false;
+      if (c == kLf || (xml11_ && c == kNel)) continue;
+    }
+    if (c == kCr) {
+      pending_cr_ = true;
+      c = kLf;
+    } else if (xml11_ && (c == kNel || c == kLineSeparator)) {
+      c = kLf;
+    }
+    PutUnit(c);
+  }
+}
+
+void XmlInputFrames::AppendText(const uni_char* text, int32_t length) {
+  if (length > 0) Collect(text, length, false);
+}
+
+void XmlInputFrames::SkipReference(int32_t reference_length) {
+  int32_t after = innermost_->committed + *view_position_;
+  int32_t before = after - reference_length;
+  CommitTo(before, before, false);
+  CommitTo(after, before, true);
+  Rebind(0);
+}
+
+void XmlInputFrames::AppendCodePoint(int32_t reference_length, uint32_t code_point) {
+  if (!collecting_) return;
+  SkipReference(reference_length);
+  pending_cr_ = false;
+  if (code_point >= 0x10000) {
+    PutUnit(static_cast<uni_char>(0xD800 + ((code_point - 0x10000) >> 10)));
+    PutUnit(static_cast<uni_char>(0xDC00 + (code_point & 0x3FF)));
+  } else {
+    PutUnit(static_cast<uni_char>(code_point));
+  }
+}
+
+bool XmlInputFrames::IsCollectedWhitespace() const noexcept {
+  for (int32_t p = 0; p < chunks_used_; ++p) {
+    const uni_char* text = chunks_[p];
+    if (!text) return false;
+    int32_t n = p + 1 == chunks_used_ ? last_used_ : chunk_size_;
+    for (int32_t i = 0; i < n; ++i) {
+      uni_char c = text[i];
+      if (c != 0x20 && c != 0x09 && c != kLf && c != kCr) return false;
+    }
+  }
+  return true;
+}
+
+const uni_char* XmlInputFrames::GetCollectedText(bool copy_wanted, bool* copied) {
+  *copied = false;
+  if (!copy_wanted && chunks_used_ <= 1) return chunks_used_ ? chunks_[0] : u"";
+  void* block = CoreAlloc((static_cast<size_t>(total_) + 1) * sizeof(uni_char));
+  if (!block) RaiseNoMemory();
+  uni_char* joined = static_cast<uni_char*>(block);
+  int32_t at = 0;
+  for (int32_t p = 0; p < chunks_used_; ++p) {
+    int32_t n = p + 1 == chunks_used_ ? last_used_ : chunk_size_;
+    if (chunks_[p]) std::memcpy(joined + at, chunks_[p], static_cast<size_t>(n) * sizeof(uni_char));
+    at += n;
+  }
+  joined[at] = 0;
+  *copied = true;
+  return joined;
+}
+
+void XmlInputFrames::GetPiece(int32_t index, const uni_char** text, int32_t* length, bool* last) const noexcept {
+  if (index < 0 || index >= chunks_used_) {
+    *text = nullptr;
+    *length = 0;
+    *last = true;
+    return;
+  }
+  *text = chunks_[index];
+  *last = index + 1 == chunks_used_;
+  *length = *last ? last_used_ : chunk_size_;
+}
+
+uni_char* XmlInputFrames::ReleasePiece(int32_t index) noexcept {
+  if (index < 0 || index >= chunks_used_) return nullptr;
+  uni_char* piece = chunks_[index];
+  chunks_[index] = nullptr;
+  return piece;
+}

@@ -1,0 +1,470 @@
+// The readers of the document's prolog, content and epilog.
+#include <cstring>
+
+#include "core/base/memory/core_alloc.h"
+#include "core/base/status/raise.h"
+#include "core/xml/xml_char_classes.h"
+#include "core/xml/xml_scanner.h"
+
+namespace {
+
+bool IsHigh(uni_char c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLow(uni_char c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+bool SameAscii(const uni_char* text, int32_t length, const char* ascii) {
+  int32_t i = 0;
+  for (; i < length && ascii[i]; ++i) {
+    if (text[i] != static_cast<uni_char>(ascii[i])) return false;
+  }
+  return i == length && !ascii[i];
+}
+
+bool SameAsciiIgnoringCase(const uni_char* text, int32_t length, const char* ascii) {
+  int32_t i = 0;
+  for (; i < length && ascii[i]; ++i) {
+    uni_char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<uni_char>(c + ('a' - 'A'));
+    if (c != static_cast<uni_char>(ascii[i])) return false;
+  }
+  return i == length && !ascii[i];
+}
+
+bool IsAsciiLetter(uni_char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+}  // namespace
+
+void XmlScanner::ReadContent() {
+  if (flags_ & FLAG_IN_TEXT) {
+    if (ReadText(true)) EmitOrRaise();
+  } else if (flags_ & FLAG_IN_COMMENT) {
+    ReadComment(true);
+  } else if (flags_ & FLAG_IN_CDATA) {
+    ReadCdata(true);
+  }
+  for (;;) {
+    if (pos_ >= len_) RefillAtBoundary();
+    flags_ &= ~FLAG_MAY_END;
+    NoteConstructStart();
+    if (retry_length_ > RESCAN_THRESHOLD) WaitForDoubledText();
+    if (text_[pos_] != '<') {
+      if (ReadText(false)) EmitOrRaise();
+      continue;
+    }
+    uni_char next = PeekUnit(1);
+    if (next == '?') {
+      ReadProcessingInstruction();
+    } else if (next == '/') {
+      ReadEndTag();
+    } else if (next != '!') {
+      ReadStartTag();
+    } else if (Match("<!--")) {
+      ReadComment(false);
+    } else if (Match("<![CDATA[")) {
+      ReadCdata(false);
+    } else if (Match("<!DOCTYPE")) {
+      pos_ -= 9;
+      if (!options_->doctype_allowed) ReportError(49, pos_, 9);
+      if (flags_ & FLAG_DOCTYPE_SEEN) ReportError(46, pos_, 9);
+      ReadDoctype();
+    } else {
+      ReportError(0, pos_, 2);
+    }
+  }
+}
+
+void XmlScanner::WaitForDoubledText() {
+  // Scanning a long cut construct again at every small piece would be
+  // quadratic: wait until the text after its start has doubled.
+  while (len_ < 2 * retry_length_ && !frames_->Source()->IsComplete()) {
+    if (!frames_->Refill(false)) RaiseFailure(XML_STATUS_NEED_DATA);
+  }
+}
+
+bool XmlScanner::ReadText(bool continuing) {
+  if (!continuing) {
+    token_.SetKind(XML_TOKEN_TEXT);
+    frames_->StartCollecting();
+    flags_ |= FLAG_IN_TEXT;
+  }
+  bool fast = version_ == XML_VERSION_10;
+  // No more text will come in this frame or source: nothing is kept back.
+  bool at_end = false;
+  for (;;) {
+    bool entity = InEntity();
+    while (pos_ < len_) {
+      uni_char c = text_[pos_];
+      if (c == '<' || c == '&' || c == ']') break;
+      if (entity) {
+        ++pos_;
+        continue;
+      }
+      if (fast && ((c >= 0x20 && c < 0x80) || c == 0x0A || c == 0x0D)) {
+        ++pos_;
+        continue;
+      }
+      if (IsHigh(c)) {
+        if (pos_ + 1 < len_) {
+          if (!IsLow(text_[pos_ + 1])) ReportError(1, pos_);
+          pos_ += 2;
+          continue;
+        }
+        if (at_end) ReportError(1, pos_);
+        break;
+      }
+      if (IsLow(c) || !IsAllowedChar(c)) ReportError(1, pos_);
+      ++pos_;
+    }
+    if (pos_ < len_) {
+      uni_char c = text_[pos_];
+      if (c == '<') break;
+      if (c == '&') {
+        CommitHere();
+        ReadReferenceInContent();
+        at_end = false;
+        continue;
+      }
+      if (c == ']') {
+        if (pos_ + 2 < len_) {
+          if (text_[pos_ + 1] == ']' && text_[pos_ + 2] == '>') ReportError(68, pos_, 3);
+          ++pos_;
+          continue;
+        }
+        if (at_end) {
+          ++pos_;
+          continue;
+        }
+      }
+    } else if (at_end) {
+      break;
+    }
+    // At the end of the window, or before what may be "]]>" or a
+    // surrogate pair cut by it.
+    int32_t depth = frames_->EntityDepth();
+    CommitHere();
+    if (frames_->EntityDepth() != depth && len_ > 0) {
+      at_end = false;
+      continue;
+    }
+    if (frames_->Refill(false)) {
+      at_end = false;
+      continue;
+    }
+    if (!InEntity() && !frames_->HasEnded()) RaiseFailure(XML_STATUS_NEED_DATA);
+    at_end = true;
+  }
+  CommitHere();
+  frames_->StopCollecting();
+  flags_ &= ~FLAG_IN_TEXT;
+  return frames_->GetCollectedLength() > 0;
+}
+
+void XmlScanner::ReadReferenceInContent() {
+  bool is_character = false;
+  uint32_t code_point = 0;
+  int32_t length = 0;
+  XmlEntityDecl* entity = ScanReference(&is_character, &code_point, &length);
+  if (element_depth_ == 0 && !options_->fragment) ReportError(45, pos_ - length, length);
+  if (is_character) {
+    frames_->AppendCodePoint(length, code_point);
+    return;
+  }
+  if (!entity) {
+    frames_->SkipReference(length);
+    return;
+  }
+  if (!entity->ReplacementText()) {
+    // Read whole first when it may be loaded; the reference comes back.
+    pos_ -= length;
+    OpenEntitySource(entity, 7);
+    pos_ += length;
+    // Not loaded: the reference expands to nothing.
+    frames_->SkipReference(length);
+    return;
+  }
+  frames_->PushEntity(length, entity);
+  int32_t limit = options_->tokens_per_run > 0 ? options_->tokens_per_run : 4096;
+  if (++tokens_in_run_ >= limit) {
+    yielded_ = true;
+    tokens_in_run_ = 0;
+    RaiseFailure(XML_STATUS_YIELD);
+  }
+}
+
+void XmlScanner::ReadComment(bool continuing) { ReadCollected(XML_TOKEN_COMMENT, FLAG_IN_COMMENT, continuing); }
+
+void XmlScanner::ReadCdata(bool continuing) { ReadCollected(XML_TOKEN_CDATA, FLAG_IN_CDATA, continuing); }
+
+void XmlScanner::ReadCollected(XmlTokenKind kind, uint32_t flag, bool continuing) {
+  if (!continuing) {
+    CommitHere();
+    frames_->StartCollecting();
+    flags_ |= flag;
+  }
+  if (kind == XML_TOKEN_COMMENT) {
+    ReadCollectedUntil("--", 69);
+  } else {
+    ReadCollectedUntil("]]>", 0);
+  }
+  flags_ &= ~flag;
+  token_.SetKind(kind);
+  // A comment in the DTD is no token; a CDATA section stands only in content.
+  FinishConstruct();
+}
+
+void XmlScanner::ReadCollectedUntil(const char* terminator, int32_t error_code) {
+  // For a comment the terminator is "--", which must be followed by ">".
+  bool comment = terminator[0] == '-';
+  // Both terminators are checked with the unit after their first two.
+  const int32_t needed = 3;
+  for (;;) {
+    int32_t keep = len_;
+    int32_t i = pos_;
+    for (; i < len_; ++i) {
+      if (text_[i] != static_cast<uni_char>(terminator[0])) continue;
+      if (i + needed > len_) {
+        keep = i;
+        break;
+      }
+      if (text_[i + 1] != static_cast<uni_char>(terminator[1])) continue;
+      if (comment) {
+        if (text_[i + 2] != '>') {
+          CheckChars(pos_, i, true);
+          ReportError(error_code, i, 2);
+        }
+      } else if (text_[i + 2] != '>') {
+        continue;
+      }
+      CheckChars(pos_, i, true);
+      pos_ = i;
+      CommitHere();
+      frames_->StopCollecting();
+      pos_ = 3;
+      return;
+    }
+    pos_ = CheckChars(pos_, keep, false);
+    CommitHere();
+    if (!frames_->Refill(false)) {
+      if (InEntity()) ReportError(53, 0);
+      RaiseFailure(XML_STATUS_NEED_DATA);
+    }
+  }
+}
+
+void XmlScanner::ReadStartTag() {
+  ++pos_;
+  int32_t name_at = pos_;
+  int32_t name_length = 0;
+  if (!ScanQName(&name_length)) ReportError(32, pos_);
+  token_.SetKind(XML_TOKEN_START_TAG);
+  ReadAttributes(32);
+  if (Match("/")) token_.SetKind(XML_TOKEN_EMPTY_TAG);
+  if (!Match(">")) ReportError(32, pos_);
+  if (token_.Kind() == XML_TOKEN_START_TAG) CheckDepth(element_depth_ + 1);
+  token_.Name().SetFromQualifiedName(text_ + name_at, name_length);
+  ResolveAttributes(name_at, name_length, true);
+  if (token_.Kind() == XML_TOKEN_START_TAG) ++element_depth_;
+  EmitOrRaise();
+}
+
+void XmlScanner::ReadEndTag() {
+  pos_ += 2;
+  int32_t name_at = pos_;
+  int32_t name_length = 0;
+  if (!ScanQName(&name_length)) ReportError(35, pos_);
+  SkipWhitespace();
+  if (!Match(">")) ReportError(35, pos_);
+  token_.SetKind(XML_TOKEN_END_TAG);
+  token_.Name().SetFromQualifiedName(text_ + name_at, name_length);
+  if (element_depth_ > 0) --element_depth_;
+  EmitOrRaise();
+}
+
+void XmlScanner::ReadAttributes(int32_t close_error) {
+  pending_count_ = 0;
+  for (;;) {
+    bool space = SkipWhitespace();
+    uni_char c = PeekUnit();
+    if (c == '/' || c == '>' || c == '?') return;
+    if (!space) ReportError(close_error, pos_);
+    int32_t name_at = pos_;
+    int32_t name_length = 0;
+    if (!ScanQName(&name_length)) ReportError(close_error, pos_);
+    SkipWhitespace();
+    if (!Match("=")) ReportError(33, pos_);
+    SkipWhitespace();
+    c = PeekUnit();
+    if (c != '"' && c != '\'') ReportError(34, pos_);
+    int32_t value_length = 0;
+    bool plain = true;
+    int32_t value_at = ScanQuoted(&value_length, &plain);
+    GrowPending();
+    pending_[pending_count_++] = PendingAttribute{name_at, name_length, value_at, value_length, plain};
+  }
+}
+
+void XmlScanner::ResolveAttributes(int32_t element_at, int32_t element_length, bool use_dtd) {
+  for (int32_t i = 0; i < pending_count_; ++i) {
+    const PendingAttribute& pending = pending_[i];
+    const uni_char* name = text_ + pending.name_start;
+    XmlAttributeDecl* decl =
+        use_dtd ? dtd_->FindAttributeDecl(text_ + element_at, element_length, name, pending.name_length) : nullptr;
+    bool fold = (decl && decl->GetType() != XmlAttributeDecl::TYPE_CDATA &&
+                 decl->GetType() != XmlAttributeDecl::TYPE_NOT_SET) ||
+                SameAscii(name, pending.name_length, "xml:id");
+    XmlTokenAttribute* entry = token_.AddAttribute();
+    entry->name.SetFromQualifiedName(name, pending.name_length);
+    entry->flags = XmlTokenAttribute::FLAG_SPECIFIED;
+    if (decl && decl->GetType() == XmlAttributeDecl::TYPE_ID) entry->flags |= XmlTokenAttribute::FLAG_ID;
+    entry->value = text_ + pending.value_start;
+    entry->value_length = pending.value_length;
+    if (!pending.plain) CheckChars(pending.value_start, pending.value_start + pending.value_length, true);
+    if (pending.plain && !fold) continue;
+    if (!NormalizeValue(pending.value_start, pending.value_length, fold)) continue;
+    void* copy = CoreAlloc(static_cast<size_t>(value_length_ + 1) * sizeof(uni_char));
+    if (!copy) RaiseNoMemory();
+    std::memcpy(copy, value_, static_cast<size_t>(value_length_) * sizeof(uni_char));
+    static_cast<uni_char*>(copy)[value_length_] = 0;
+    entry->value = static_cast<uni_char*>(copy);
+    entry->value_length = value_length_;
+    entry->flags |= XmlTokenAttribute::FLAG_OWNED_VALUE;
+  }
+}
+
+void XmlScanner::ReadProcessingInstruction() {
+  int32_t start = pos_;
+  pos_ += 2;
+  int32_t name_at = pos_;
+  int32_t name_length = 0;
+  if (!ScanNCName(&name_length)) ReportError(2, pos_);
+  const uni_char* name = text_ + name_at;
+  if (SameAscii(name, name_length, "xml")) {
+    if (!options_->xml_declaration_allowed) ReportError(48, start, name_length + 2);
+    if (state_ != 0) ReportError(65, start, name_length + 2);
+    pos_ = start;
+    if (!ReadXmlDeclaration(true)) ReportError(4, start, name_length + 2);
+    token_.SetKind(XML_TOKEN_XML_DECL);
+    token_.Name().SetFromQualifiedName(text_ + name_at, name_length);
+    int32_t data_at = name_at + name_length;
+    while (data_at < pos_ - 2 && XmlIsWhitespace(text_[data_at])) ++data_at;
+    token_.SetData(text_ + data_at, pos_ - 2 - data_at);
+    FinishConstruct();
+    return;
+  }
+  if (SameAsciiIgnoringCase(name, name_length, "xml")) ReportError(2, name_at, name_length);
+  bool space = SkipWhitespace();
+  int32_t data_at = pos_;
+  int32_t data_end = pos_;
+  token_.SetKind(XML_TOKEN_PI);
+  if (space && SameAscii(text_ + name_at, name_length, "xml-stylesheet")) {
+    pos_ = data_at - 1;
+    ReadAttributes(39);
+    data_end = pos_;
+    if (!Match("?>")) ReportError(39, pos_);
+    ResolveAttributes(0, 0, false);
+  } else if (!space) {
+    if (!Match("?>")) ReportError(2, pos_);
+  } else {
+    // The search for "?>" goes on where a cut text stopped it.
+    int32_t i = pi_resume_ > data_at ? pi_resume_ : data_at;
+    for (;;) {
+      for (; i + 1 < len_; ++i) {
+        if (text_[i] == '?' && text_[i + 1] == '>') break;
+      }
+      if (i + 1 < len_) break;
+      pi_resume_ = i;
+      if (!Ensure(i + 2 - pos_)) ReportError(53, i);
+    }
+    data_end = i;
+    CheckChars(data_at, data_end, true);
+    pos_ = i + 2;
+  }
+  token_.Name().SetFromQualifiedName(text_ + name_at, name_length);
+  token_.SetData(text_ + data_at, data_end - data_at);
+  FinishConstruct();
+}
+
+int32_t XmlScanner::ReadDeclarationValue(int32_t code, int32_t* length) {
+  SkipWhitespace();
+  if (!Match("=")) ReportError(code, pos_);
+  SkipWhitespace();
+  if (PeekUnit() != '"' && PeekUnit() != '\'') ReportError(code, pos_);
+  bool plain = true;
+  return ScanQuoted(length, &plain);
+}
+
+int32_t XmlScanner::ReadXmlDeclaration(bool is_xml_declaration) {
+  int32_t start = pos_;
+  int32_t code = is_xml_declaration ? 4 : 10;
+  if (!Match("<?xml")) return 0;
+  if (!XmlIsWhitespace(PeekUnit())) {
+    pos_ = start;
+    return 0;
+  }
+  SkipWhitespace();
+  int32_t version = version_;
+  bool space = true;
+  if (Match("version")) {
+    int32_t length = 0;
+    int32_t at = ReadDeclarationValue(code, &length);
+    if (SameAscii(text_ + at, length, "1.0")) {
+      version = XML_VERSION_10;
+    } else if (SameAscii(text_ + at, length, "1.1")) {
+      version = XML_VERSION_11;
+    } else {
+      ReportError(is_xml_declaration ? 5 : 11, at, length);
+    }
+    if (!is_xml_declaration && version > version_) ReportError(75, at, length);
+    space = SkipWhitespace();
+    if (!is_xml_declaration && !space) ReportError(code, pos_);
+  } else if (is_xml_declaration) {
+    ReportError(code, pos_);
+  }
+  bool has_encoding = false;
+  if (space && Match("encoding")) {
+    int32_t length = 0;
+    int32_t at = ReadDeclarationValue(code, &length);
+    bool good = length > 0 && IsAsciiLetter(text_[at]);
+    for (int32_t i = 1; good && i < length; ++i) {
+      uni_char c = text_[at + i];
+      good = IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+    }
+    if (!good) ReportError(is_xml_declaration ? 6 : 12, at, length);
+    has_encoding = true;
+    if (is_xml_declaration) {
+      void* copy = CoreAlloc(static_cast<size_t>(length + 1) * sizeof(uni_char));
+      if (!copy) RaiseNoMemory();
+      std::memcpy(copy, text_ + at, static_cast<size_t>(length) * sizeof(uni_char));
+      static_cast<uni_char*>(copy)[length] = 0;
+      CoreFree(encoding_);
+      encoding_ = static_cast<uni_char*>(copy);
+    } else {
+      frames_->Source()->SetEncoding(text_ + at, length);
+    }
+    space = SkipWhitespace();
+  }
+  if (!is_xml_declaration && !has_encoding) ReportError(code, pos_);
+  int32_t standalone = 0;
+  if (space) {
+    int32_t at = pos_;
+    if (Match("standalone")) {
+      if (!is_xml_declaration) ReportError(code, at, 10);
+      int32_t length = 0;
+      int32_t value_at = ReadDeclarationValue(code, &length);
+      if (SameAscii(text_ + value_at, length, "yes")) {
+        standalone = 1;
+      } else if (SameAscii(text_ + value_at, length, "no")) {
+        standalone = 2;
+      } else {
+        ReportError(is_xml_declaration ? 7 : 13, value_at, length);
+      }
+      SkipWhitespace();
+    }
+  }
+  if (!Match("?>")) ReportError(code, pos_);
+  if (is_xml_declaration) {
+    standalone_ = standalone;
+    if (version == XML_VERSION_11 && version_ != XML_VERSION_11) frames_->UseXml11LineEnds();
+    version_ = version;
+  }
+  return 1;
+}
