@@ -10,6 +10,7 @@
 #include "core/modules/module_slots.h"
 #include "core/prefs/console_pref_adapter.h"
 #include "core/security/security_module.h"
+#include "core/url/url_module.h"
 #include "core/xml/markup_module.h"
 #include "platforms/winmob/port/port_objects_module.h"
 
@@ -31,6 +32,7 @@ struct RealModules {
   LanguageModule language;
   MarkupModule markup;
   SecurityModule security;
+  UrlModule url;
 };
 
 // Never freed: modules must outlive every DestroyModules up to the process's end.
@@ -52,7 +54,7 @@ Status InstallCoreModules() {
       {MODULE_SLOT_PORT_OBJECTS, &modules.port_objects}, {MODULE_SLOT_UTILITIES, &modules.utilities},
       {MODULE_SLOT_PREFERENCES, &modules.preferences},   {MODULE_SLOT_CONSOLE, &modules.console},
       {MODULE_SLOT_LANGUAGE, &modules.language},         {MODULE_SLOT_MARKUP, &modules.markup},
-      {MODULE_SLOT_SECURITY, &modules.security},
+      {MODULE_SLOT_SECURITY, &modules.security},         {MODULE_SLOT_URL, &modules.url},
   };
   for (const Slot& s : slots) RETURN_IF_ERROR(g_core.InstallModule(s.slot, s.module));
   return STATUS_OK;

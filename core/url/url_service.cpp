@@ -10,6 +10,7 @@
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/integer_text.h"
 #include "core/url/content_codes.h"
+#include "core/url/typed_address.h"
 
 namespace {
 
@@ -56,6 +57,10 @@ Status UrlService::MakeUrl(UrlHandle* out, const UrlHandle* parent, std::u16stri
   ByteString utf8;
   RETURN_IF_ERROR(utf8.SetUtf8(name.data(), static_cast<int>(name.size())));
   return MakeUrlNarrow(out, parent, std::string_view(utf8.CStr(), static_cast<size_t>(utf8.Length())), unique);
+}
+
+Status UrlService::NormalizeTypedAddress(std::u16string_view typed, int flags, UniString* out) const {
+  return ::NormalizeTypedAddress(schemes_, typed, flags, out);
 }
 
 Status UrlService::GetNewInternalUrl(UrlHandle* out) {

@@ -43,6 +43,9 @@ class UrlService {
   // can be: its path starts with "/".
   Status GetNewInternalUrl(UrlHandle* out);
 
+  // The URL name for a typed address (see typed_address.h).
+  Status NormalizeTypedAddress(std::u16string_view typed, int flags, UniString* out) const;
+
   int SchemeTypeFromName(std::string_view name) const noexcept { return schemes_.TypeFromName(name); }
   int SchemeTypeFromName(std::u16string_view name) const noexcept { return schemes_.TypeFromName(name); }
   const UrlScheme* FindScheme(std::u16string_view name, bool create, uint32_t flags) {
