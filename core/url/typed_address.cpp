@@ -72,11 +72,16 @@ bool IsDevicePath(std::u16string_view text) noexcept {
   return text.size() >= 3 && IsLetter(text[0]) && text[1] == u':' && IsSlash(text[2]);
 }
 
+// Two leading separators name a server; any other number a local path.
 Status NormalizeDevicePath(std::u16string_view text, UniString* out) {
-  RETURN_IF_ERROR(out->Append(u"file://"));
-  if (text.size() >= 2 && IsSlash(text[0]) && IsSlash(text[1])) return AppendFilePath(out, text.substr(2));
-  if (!IsSlash(text[0])) RETURN_IF_ERROR(out->AppendChar(u'/'));
-  return AppendFilePath(out, text);
+  size_t slashes = 0;
+  while (slashes < text.size() && IsSlash(text[slashes])) ++slashes;
+  if (slashes == 2) {
+    RETURN_IF_ERROR(out->Append(u"file://"));
+    return AppendFilePath(out, text.substr(2));
+  }
+  RETURN_IF_ERROR(out->Append(u"file:///"));
+  return AppendFilePath(out, text.substr(slashes));
 }
 
 // "file:x", "FILE:\x", "file:/x" and "file:///x" all become "file:///x";

@@ -70,6 +70,7 @@ TEST(TypedAddressTest, TypedTextGivesTheNameItStandsFor) {
       {u"C:\\dir\\x.txt", 0, "file:///C:/dir/x.txt"},
       {u"c:/x", 0, "file:///c:/x"},
       {u"\\\\server\\share\\x", 0, "file://server/share/x"},
+      {u"\\\\\\\\x%", 0, "file:///x%25"},
   };
   UrlSchemeTable schemes;
   for (const Case& c : cases) {
