@@ -137,7 +137,11 @@ int32_t UrlHandle::GetIntAttribute(int id, bool follow) const {
 }
 
 Status UrlHandle::SetIntAttribute(int id, int32_t value) {
-  return IsEmpty() ? STATUS_OK : record_->SetIntAttribute(id, value);
+  if (IsEmpty()) return STATUS_OK;
+  if (id != URL_INT_SET_CONTENT_CODE) return record_->SetIntAttribute(id, value);
+  const UrlHandle target = record_->GetUrlAttribute(URL_URL_REDIRECT);
+  if (!target.IsEmpty()) RETURN_IF_ERROR(target.record_->SetIntAttribute(URL_INT_CONTENT_CODE, value));
+  return GetFinalTarget().record_->SetIntAttribute(URL_INT_CONTENT_CODE, value);
 }
 
 void UrlHandle::SetIntAttributeOrRaise(int id, int32_t value) { RaiseIfError(SetIntAttribute(id, value)); }

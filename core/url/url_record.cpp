@@ -189,6 +189,13 @@ Status UrlRecord::CopyUniStringAttribute(int id, UniString* out) const {
   switch (id) {
     case URL_USTR_HOST: return out->SetFromUtf8(parts_.host.CStr(), parts_.host.Length());
     case URL_USTR_PATH_ESCAPED: return out->SetFromUtf8(parts_.path.CStr(), parts_.path.Length());
+    case URL_USTR_EXTENSION: {
+      const std::string_view path = parts_.path.View();
+      const std::string_view last = path.substr(path.rfind('/') + 1);
+      const size_t dot = last.rfind('.');
+      if (dot == std::string_view::npos) return out->Set(u"");
+      return out->SetFromUtf8(last.data() + dot + 1, static_cast<int>(last.size() - dot - 1));
+    }
     case URL_USTR_PATH: {
       ByteString path;
       RETURN_IF_ERROR(SetNarrow(&path, parts_.path));

@@ -79,6 +79,12 @@ TEST_F(UrlAttributesTest, TheNameAnswersItsOwnParts) {
   EXPECT_EQ(Wide(url, URL_USTR_HOST), u"h");
   EXPECT_EQ(Wide(url, URL_USTR_PATH), u"/a b/\u00e4");
   EXPECT_EQ(Wide(url, URL_USTR_PATH_ESCAPED), u"/a%20b/%C3%A4");
+  const struct {
+    const char* name;
+    std::u16string_view extension;
+  } extensions[] = {{"http://h/a.b/c.tar.gz?x.y", u"gz"}, {"http://h/a.b/c", u""}, {"http://h/", u""},
+                    {"http://h/c.", u""}, {"file:///d/.profile", u"profile"}};
+  for (const auto& row : extensions) EXPECT_EQ(Wide(Url(row.name), URL_USTR_EXTENSION), row.extension) << row.name;
   EXPECT_EQ(Wide(url, URL_USTR_FULL), u"http://h:8080/a%20b/%C3%A4?q=1#frag");
 
   const struct {
@@ -183,6 +189,12 @@ TEST_F(UrlAttributesTest, FollowReadsTheEndOfTheRedirectChain) {
   EXPECT_EQ(b.GetIntAttribute(URL_INT_HTTP_STATUS), 301);
   EXPECT_EQ(Narrow(a, URL_STR_NAME, true), "https://h/c");
   EXPECT_EQ(a.GetOtherAttribute(URL_PTR_ID, true), reinterpret_cast<uintptr_t>(c.Record()));
+  // Set on the start of a chain, the code reaches its next step and its end.
+  ASSERT_EQ(const_cast<UrlHandle&>(a).SetIntAttribute(URL_INT_SET_CONTENT_CODE, CONTENT_TEXT), STATUS_OK);
+  EXPECT_EQ(a.GetIntAttribute(URL_INT_OWN_CODE), CONTENT_UNDETERMINED);
+  EXPECT_EQ(b.GetIntAttribute(URL_INT_OWN_CODE), CONTENT_TEXT);
+  EXPECT_EQ(c.GetIntAttribute(URL_INT_OWN_CODE), CONTENT_TEXT);
+  EXPECT_EQ(c.GetIntAttribute(URL_INT_SET_CONTENT_CODE), 0);  // set only
 
   // A loop ends after the step limit instead of running for ever.
   const UrlHandle x = Url("http://h/x"), y = Url("http://h/y");
