@@ -108,6 +108,19 @@ Status UrlFacade::NormalizeNarrow(std::string_view typed, int flags, UniString* 
                                          flags, out);
 }
 
+UrlHost* UrlFacade::GetHostNarrow(std::string_view name, bool create) {
+  UrlHost* host = nullptr;
+  const Status status = service_->GetHost(name, create, &host);
+  if (status == STATUS_NO_MEMORY) RecordErrorCondition(status).Ignore();
+  return host;
+}
+
+UrlHost* UrlFacade::GetHost(std::u16string_view name, bool create) {
+  ByteString utf8;
+  if (utf8.SetUtf8(name.data(), static_cast<int>(name.size())) != STATUS_OK) return nullptr;
+  return GetHostNarrow(std::string_view(utf8.CStr(), static_cast<size_t>(utf8.Length())), create);
+}
+
 bool UrlFacade::IsSupportedScheme(const UrlHandle& url) const noexcept {
   return !url.IsEmpty() && url.Type() != URL_TYPE_UNKNOWN;
 }

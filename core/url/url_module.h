@@ -47,6 +47,12 @@ class UrlFacade {
   bool NormalizeTypedAddressNarrow(std::string_view typed, UniString* out, int flags);
   bool NormalizeTypedAddressOrRaise(std::u16string_view typed, UniString* out, int flags);
   bool NormalizeTypedAddressNarrowOrRaise(std::string_view typed, UniString* out, int flags);
+  // The host entry of a name (null when none, or on failure).
+  UrlHost* GetHost(std::u16string_view name, bool create);
+  UrlHost* GetHostNarrow(std::string_view name, bool create);
+  UrlHost* FirstHost() const noexcept { return service_->Hosts().First(); }
+  UrlHost* NextHost(const UrlHost* host) const noexcept { return service_->Hosts().Next(host); }
+
   // The scheme is built in or was registered.
   bool IsSupportedScheme(const UrlHandle& url) const noexcept;
 

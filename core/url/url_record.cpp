@@ -4,6 +4,15 @@
 #include "core/base/encoding/url_unescape.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_authority.h"
+#include "core/url/url_host.h"
+
+UrlRecord::~UrlRecord() { SetHost(nullptr); }
+
+void UrlRecord::SetHost(UrlHost* host) noexcept {
+  if (host) host->AddRef();
+  if (host_) host_->Release();
+  host_ = host;
+}
 
 int32_t UrlRecord::DecRef(int32_t n) noexcept {
   references_ = n >= references_ ? 0 : references_ - n;
@@ -222,6 +231,7 @@ Status UrlRecord::SetUrlAttribute(int id, const UrlHandle& url) {
 
 uintptr_t UrlRecord::GetOtherAttribute(int id) const {
   if (id == URL_PTR_ID) return reinterpret_cast<uintptr_t>(this);
+  if (id == URL_PTR_HOST) return reinterpret_cast<uintptr_t>(host_);
   uintptr_t word = 0;
   if (resource_) resource_->GetOtherAttribute(id, &word);
   return word;

@@ -12,12 +12,13 @@
 #include "core/url/url_attribute_record.h"
 #include "core/url/url_parts.h"
 
+class UrlHost;
 class UrlTable;
 
 class UrlRecord : public NamedItem {
  public:
   UrlRecord() noexcept = default;
-  ~UrlRecord() override = default;
+  ~UrlRecord() override;
 
   // The request-form name without the fragment: the key of the table.
   const char* GetItemName() const override { return name_.CStr(); }
@@ -47,9 +48,13 @@ class UrlRecord : public NamedItem {
   Status SetUniStringAttribute(int id, std::u16string_view text);
   UrlHandle GetUrlAttribute(int id) const;
   Status SetUrlAttribute(int id, const UrlHandle& url);
-  // 3 is the record itself.
+  // 3 is the record itself, 7 its host entry.
   uintptr_t GetOtherAttribute(int id) const;
   Status SetOtherAttribute(int id, uintptr_t word);
+
+  // The entry of the name's host, counted; null without a host.
+  UrlHost* Host() const noexcept { return host_; }
+  void SetHost(UrlHost* host) noexcept;
 
   // The per-URL load and data state, owned; null until a load makes one.
   UrlAttributeRecord* Resource() const noexcept { return resource_.get(); }
@@ -69,6 +74,7 @@ class UrlRecord : public NamedItem {
   UrlParts parts_;
   ByteString name_;
   Own<UrlAttributeRecord> resource_;
+  UrlHost* host_ = nullptr;
   // Bits 0-5 the own content code, 6-8 the load state, 9-11 the storage
   // kind, and one bit for each stored flag from 12.
   uint32_t flags_ = 38u | 1u << 9;

@@ -10,6 +10,7 @@
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/integer_text.h"
 #include "core/url/content_codes.h"
+#include "core/url/host_ace.h"
 #include "core/url/typed_address.h"
 
 namespace {
@@ -49,7 +50,27 @@ Status UrlService::MakeUrlNarrow(UrlHandle* out, const UrlHandle* parent, std::s
     return status;
   }
   RETURN_IF_ERROR(status);
-  return UrlHandle::MakeTaking(&table_, &parts, unique, out);
+  RETURN_IF_ERROR(UrlHandle::MakeTaking(&table_, &parts, unique, out));
+  UrlRecord* record = out->Record();
+  const UrlText& host_name = record->Parts().host;
+  if (record->Host() || host_name.IsEmpty()) return STATUS_OK;
+  UrlHost* host = nullptr;
+  const Status found = hosts_.FindOrAdd(host_name.View(), true, &host);
+  if (found != STATUS_OK) {
+    *out = UrlHandle();
+    return found;
+  }
+  record->SetHost(host);
+  return STATUS_OK;
+}
+
+Status UrlService::GetHost(std::string_view name, bool create, UrlHost** out) {
+  *out = nullptr;
+  ByteString ace;
+  const Status converted = HostToAce(name, &ace);
+  if (converted == STATUS_NO_MEMORY) return converted;
+  if (converted != STATUS_OK) return STATUS_OK;
+  return hosts_.FindOrAdd(std::string_view(ace.CStr(), static_cast<size_t>(ace.Length())), create, out);
 }
 
 Status UrlService::MakeUrl(UrlHandle* out, const UrlHandle* parent, std::u16string_view name, bool unique) {

@@ -7,6 +7,7 @@
 
 #include "core/base/status/status.h"
 #include "core/url/url_handle.h"
+#include "core/url/url_host.h"
 #include "core/url/url_record.h"
 #include "core/url/url_scheme_table.h"
 
@@ -29,7 +30,10 @@ class UrlService {
   explicit UrlService(UrlRefusalLog* log = nullptr) noexcept : log_(log) {}
 
   // STATUS_OK or STATUS_NO_MEMORY.
-  Status Init() noexcept { return table_.Create(); }
+  Status Init() noexcept {
+    RETURN_IF_ERROR(table_.Create());
+    return hosts_.Create();
+  }
 
   // The URL of the name resolved on the parent (null or empty: the name
   // alone). A name that does not parse gives the empty URL (type
@@ -42,6 +46,12 @@ class UrlService {
   // A new unique URL of the internal scheme, named where no internal page
   // can be: its path starts with "/".
   Status GetNewInternalUrl(UrlHandle* out);
+
+  // The host entry of a name, lower-cased and made ASCII-compatible first;
+  // made when missing with create. *out is null when there is none, for a
+  // name that is no host name (STATUS_OK) and on STATUS_NO_MEMORY.
+  Status GetHost(std::string_view name, bool create, UrlHost** out);
+  UrlHostTable& Hosts() noexcept { return hosts_; }
 
   // The URL name for a typed address (see typed_address.h).
   Status NormalizeTypedAddress(std::u16string_view typed, int flags, UniString* out) const;
@@ -60,6 +70,7 @@ class UrlService {
  private:
   UrlSchemeTable schemes_;
   UrlTable table_;
+  UrlHostTable hosts_;
   UrlRefusalLog* log_;
   uint32_t internal_count_ = 0;
 };

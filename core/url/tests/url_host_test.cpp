@@ -1,0 +1,179 @@
+#include "core/url/url_host.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "core/base/console/console_module.h"
+#include "core/base/memory/own.h"
+#include "core/base/testing/alloc_failure_sweep.h"
+#include "core/base/testing/core_fixture.h"
+#include "core/url/url_attributes.h"
+#include "core/url/url_module.h"
+#include "core/url/url_service.h"
+
+namespace {
+
+class CountedInfo final : public ListItem {
+ public:
+  explicit CountedInfo(int* deleted) noexcept : deleted_(deleted) {}
+  ~CountedInfo() override { ++*deleted_; }
+
+ private:
+  int* deleted_;
+};
+
+class UrlHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(service_.Init(), STATUS_OK); }
+
+  UrlHost* Host(std::string_view name, bool create = true) {
+    UrlHost* host = nullptr;
+    EXPECT_EQ(service_.GetHost(name, create, &host), STATUS_OK) << name;
+    return host;
+  }
+
+  UrlService service_;
+};
+
+TEST_F(UrlHostTest, OneEntryPerNameInItsAsciiForm) {
+  UrlHost* host = Host("WWW.B\xc3\xa4r.DE");
+  ASSERT_NE(host, nullptr);
+  EXPECT_STREQ(host->Name().CStr(), "www.xn--br-via.de");
+  EXPECT_EQ(std::u16string(host->GetHostName()), u"www.xn--br-via.de");
+  EXPECT_EQ(Host("www.xn--br-via.de"), host);
+  EXPECT_EQ(Host("other.de", false), nullptr);
+  EXPECT_EQ(Host("", true), nullptr);
+  EXPECT_EQ(Host("bad\xff", true), nullptr);
+  EXPECT_EQ(service_.Hosts().Count(), 1);
+
+  // URLs on one host share the entry, whatever the spelling of the name.
+  UrlHandle a, b, c, mail;
+  ASSERT_EQ(service_.MakeUrlNarrow(&a, nullptr, "http://www.b\xc3\xa4r.de/a", false), STATUS_OK);
+  ASSERT_EQ(service_.MakeUrlNarrow(&b, nullptr, "https://WWW.xn--br-via.de:8443/", false), STATUS_OK);
+  ASSERT_EQ(service_.MakeUrlNarrow(&c, nullptr, "ftp://other.de/", true), STATUS_OK);
+  ASSERT_EQ(service_.MakeUrlNarrow(&mail, nullptr, "mailto:x@other.de", false), STATUS_OK);
+  EXPECT_EQ(a.GetOtherAttribute(URL_PTR_HOST), reinterpret_cast<uintptr_t>(host));
+  EXPECT_EQ(b.GetOtherAttribute(URL_PTR_HOST), reinterpret_cast<uintptr_t>(host));
+  EXPECT_EQ(c.GetOtherAttribute(URL_PTR_HOST), reinterpret_cast<uintptr_t>(Host("other.de", false)));
+  EXPECT_EQ(mail.GetOtherAttribute(URL_PTR_HOST), 0u);
+  EXPECT_EQ(host->References(), 3);  // the table and two records
+}
+
+TEST_F(UrlHostTest, LabelsAndParentDomains) {
+  const struct {
+    const char* name;
+    std::vector<std::string> labels;
+  } names[] = {{"a.b.example", {"a", "b", "example"}}, {"localhost", {"localhost"}}, {"a..b", {"a", "", "b"}}};
+  for (const auto& row : names) {
+    UrlHost* host = Host(row.name);
+    ASSERT_NE(host, nullptr) << row.name;
+    ASSERT_EQ(host->SplitLabels(), static_cast<int>(row.labels.size())) << row.name;
+    for (size_t i = 0; i < row.labels.size(); ++i) EXPECT_EQ(host->GetLabel(static_cast<int>(i)), row.labels[i]);
+    EXPECT_EQ(host->GetLabel(static_cast<int>(row.labels.size())), "");
+    EXPECT_EQ(host->GetLabel(-1), "");
+  }
+
+  const struct {
+    const char* one;
+    const char* other;
+    const char* common;  // null: none
+  } pairs[] = {
+      {"www.a.example.com", "mail.example.com", "example.com"},
+      {"example.com", "www.example.com", "example.com"},
+      {"x.com", "x.com", "x.com"},
+      {"a.com", "b.org", nullptr},
+      {"localhost", "www.localhost", "localhost"},
+      {"localhost", "example.com", nullptr},
+  };
+  for (const auto& row : pairs) {
+    UrlHost* common = Host(row.one)->FindCommonDomain(Host(row.other));
+    if (!row.common) {
+      EXPECT_EQ(common, nullptr) << row.one << " / " << row.other;
+    } else {
+      ASSERT_NE(common, nullptr) << row.one << " / " << row.other;
+      EXPECT_STREQ(common->Name().CStr(), row.common);
+    }
+  }
+  UrlHost* www = Host("www.example.com");
+  UrlHost* parent = www->GetParentDomain();
+  ASSERT_NE(parent, nullptr);
+  EXPECT_EQ(parent, www->GetParentDomain());
+  EXPECT_EQ(parent, Host("example.com", false));
+  EXPECT_EQ(Host("com", false)->GetParentDomain(), nullptr);
+}
+
+TEST_F(UrlHostTest, AHostLivesWhileHeldAndTakesItsServerInfoWithIt) {
+  int deleted = 0;
+  UrlHandle kept;
+  {
+    UrlService service;
+    ASSERT_EQ(service.Init(), STATUS_OK);
+    ASSERT_EQ(service.MakeUrlNarrow(&kept, nullptr, "http://www.held.example/", false), STATUS_OK);
+    UrlHost* host = kept.Record()->Host();
+    ASSERT_NE(host, nullptr);
+    ASSERT_NE(host->GetParentDomain(), nullptr);
+    for (int i = 0; i < 3; ++i) {
+      Own<CountedInfo> info = MakeOwn<CountedInfo>(&deleted);
+      ASSERT_NE(info, nullptr);
+      info.release()->AppendTo(host->ServerInfo());
+    }
+  }
+  // The service is gone; the URL still reaches its host and the host its parent.
+  const UrlHost* host = reinterpret_cast<const UrlHost*>(kept.GetOtherAttribute(URL_PTR_HOST));
+  ASSERT_NE(host, nullptr);
+  EXPECT_STREQ(host->Name().CStr(), "www.held.example");
+  EXPECT_EQ(deleted, 0);
+  kept = UrlHandle();
+  EXPECT_EQ(deleted, 3);
+}
+
+TEST_F(UrlHostTest, OutOfMemoryGivesNoUrlAndNoHalfMadeHost) {
+  const uint64_t runs = SweepAllocationFailures([] {
+    UrlService service;
+    if (service.Init() != STATUS_OK) return;
+    UrlHandle url;
+    const Status status = service.MakeUrlNarrow(&url, nullptr, "http://www.sweep.example/a", false);
+    if (status == STATUS_OK) {
+      ASSERT_NE(url.Record()->Host(), nullptr);
+      EXPECT_STREQ(url.Record()->Host()->Name().CStr(), "www.sweep.example");
+    } else {
+      EXPECT_EQ(status, STATUS_NO_MEMORY);
+      EXPECT_TRUE(url.IsEmpty());
+    }
+    EXPECT_EQ(service.Table().Count(), url.IsEmpty() ? 0 : 1);
+    EXPECT_LE(service.Hosts().Count(), 1);
+  });
+  EXPECT_GT(runs, 3u);
+}
+
+class UrlHostFacadeTest : public CoreFixture {
+ protected:
+  void SetUp() override {
+    CoreFixture::SetUp();
+    ASSERT_EQ(g_core.InstallModule(ConsoleModule::SLOT, &console_), STATUS_OK);
+    ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
+    ASSERT_EQ(InitCore(), STATUS_OK);
+    facade_ = UrlModule::Current()->Facade();
+  }
+
+  ConsoleModule console_;
+  UrlModule urls_;
+  UrlFacade* facade_ = nullptr;
+};
+
+TEST_F(UrlHostFacadeTest, TheFacadeFindsMakesAndWalksTheHosts) {
+  EXPECT_EQ(facade_->FirstHost(), nullptr);
+  EXPECT_EQ(facade_->GetHost(u"a.example", false), nullptr);
+  UrlHost* a = facade_->GetHost(u"A.Example", true);
+  UrlHost* b = facade_->GetHostNarrow("b.example", true);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(facade_->GetHostNarrow("a.example", false), a);
+  std::set<std::string> seen;
+  for (UrlHost* host = facade_->FirstHost(); host; host = facade_->NextHost(host)) seen.insert(host->Name().CStr());
+  EXPECT_EQ(seen, (std::set<std::string>{"a.example", "b.example"}));
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// Server entries: one UrlHost per host name, shared by every URL, connection
+// and server record that names it, and the host table that finds them.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/base/containers/list_item.h"
+#include "core/base/containers/named_item_store.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/byte_string.h"
+#include "core/base/strings/uni_string.h"
+#include "core/prefs/host/host_name.h"
+
+class UrlHostTable;
+
+// Counted: one reference per holder. The host deletes itself at its last
+// release; the table holds one reference while the host is in it.
+class UrlHost final : public NamedItem, public PrefHostSource {
+ public:
+  UrlHost() noexcept = default;
+  ~UrlHost() override;
+
+  const char* GetItemName() const override { return name_.CStr(); }
+  const uni_char* GetHostName() const override { return wide_name_.CStr(); }
+  // The ASCII-compatible, lower-case name.
+  const ByteString& Name() const noexcept { return name_; }
+
+  void AddRef() noexcept { ++references_; }
+  void Release() noexcept;
+  int32_t References() const noexcept { return references_; }
+
+  // Labels of the name, left to right: "a.b.c" has three; an empty name none.
+  int SplitLabels() const noexcept;
+  std::string_view GetLabel(int index) const noexcept;
+  // The entry of the name after the first ".", made when missing and kept;
+  // null for a name without "." or when it cannot be made.
+  UrlHost* GetParentDomain();
+  // The nearest entry that is this host or one of its parent domains and
+  // also the other or one of its parent domains; null when none.
+  UrlHost* FindCommonDomain(UrlHost* other);
+
+  // Server information kept per host (for example of its secure ports),
+  // deleted with the host.
+  ListHead* ServerInfo() noexcept { return &server_info_; }
+
+ private:
+  friend class UrlHostTable;
+
+  ByteString name_;
+  UniString wide_name_;
+  ListHead server_info_;
+  UrlHost* parent_ = nullptr;  // counted
+  UrlHostTable* table_ = nullptr;  // null once out of its table
+  int32_t references_ = 0;
+};
+
+class UrlHostTable {
+ public:
+  static constexpr uint32_t BUCKETS = 127;
+
+  UrlHostTable() noexcept : store_(BUCKETS) {}
+  UrlHostTable(const UrlHostTable&) = delete;
+  UrlHostTable& operator=(const UrlHostTable&) = delete;
+  // Hosts still held elsewhere live on until let go of.
+  ~UrlHostTable();
+
+  Status Create() noexcept { return store_.Init(); }
+
+  // The entry of an ASCII-compatible lower-case name: found, or with create
+  // made and added; null otherwise. STATUS_NO_MEMORY leaves *out null.
+  Status FindOrAdd(std::string_view name, bool create, UrlHost** out);
+  UrlHost* First() const noexcept { return static_cast<UrlHost*>(store_.First()); }
+  UrlHost* Next(const UrlHost* host) const noexcept { return static_cast<UrlHost*>(store_.Next(host)); }
+  int32_t Count() const noexcept { return count_; }
+
+ private:
+  friend class UrlHost;
+  NamedItemStore store_;
+  ByteString lookup_name_;  // the terminated name of the last look-up
+  int32_t count_ = 0;
+};
