@@ -1,6 +1,7 @@
 #include "core/url/url_host.h"
 
 #include "core/base/memory/own.h"
+#include "core/prefs/ua/user_agent_builder.h"
 
 UrlHost::~UrlHost() {
   server_info_.DeleteAll();
@@ -10,6 +11,28 @@ UrlHost::~UrlHost() {
 void UrlHost::Release() noexcept {
   if (references_ > 0) --references_;
   if (references_ == 0) delete this;
+}
+
+int32_t UrlHost::GetUserAgentIdentity(const UserAgentBuilder* builder) {
+  if (identity_ < 0) {
+    if (flags_ & URL_HOST_NATIVE_IDENTITY) {
+      identity_ = UA_IDENTITY_NATIVE;
+    } else {
+      identity_ = builder ? builder->IdentityForUrl(this) : UA_IDENTITY_BY_HOST;
+    }
+  }
+  return identity_;
+}
+
+void UrlHost::AddCountedConnection() noexcept {
+  ++counted_connections_;
+  if (table_) ++table_->counted_connections_;
+}
+
+void UrlHost::RemoveCountedConnection() noexcept {
+  if (counted_connections_ == 0) return;
+  --counted_connections_;
+  if (table_) --table_->counted_connections_;
 }
 
 int UrlHost::SplitLabels() const noexcept {
@@ -57,6 +80,7 @@ UrlHostTable::~UrlHostTable() {
     store_.Remove(host);
     host->table_ = nullptr;
     --count_;
+    counted_connections_ -= host->counted_connections_;
     host->Release();
   }
 }

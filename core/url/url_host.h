@@ -13,6 +13,13 @@
 #include "core/prefs/host/host_name.h"
 
 class UrlHostTable;
+class UserAgentBuilder;
+
+// Host flags.
+inline constexpr uint32_t URL_HOST_LOCAL = 1;
+inline constexpr uint32_t URL_HOST_LOOKUP_RUNNING = 2;
+inline constexpr uint32_t URL_HOST_NATIVE_IDENTITY = 4;  // requests go out under identity 1
+inline constexpr uint32_t URL_HOST_SINGLE_CONNECTION = 0x80;
 
 // Counted: one reference per holder. The host deletes itself at its last
 // release; the table holds one reference while the host is in it.
@@ -40,6 +47,20 @@ class UrlHost final : public NamedItem, public PrefHostSource {
   // also the other or one of its parent domains; null when none.
   UrlHost* FindCommonDomain(UrlHost* other);
 
+  uint32_t Flags() const noexcept { return flags_; }
+  void SetFlags(uint32_t flags, bool on) noexcept { flags_ = on ? flags_ | flags : flags_ & ~flags; }
+
+  // The user-agent identity of requests to the host: 1 with
+  // URL_HOST_NATIVE_IDENTITY, else the builder's choice for the host (0
+  // without a builder); worked out once and kept.
+  int32_t GetUserAgentIdentity(const UserAgentBuilder* builder);
+
+  // Open connections that count against the connection limits; the table
+  // keeps the sum over its hosts.
+  int32_t CountedConnections() const noexcept { return counted_connections_; }
+  void AddCountedConnection() noexcept;
+  void RemoveCountedConnection() noexcept;
+
   // Server information kept per host (for example of its secure ports),
   // deleted with the host.
   ListHead* ServerInfo() noexcept { return &server_info_; }
@@ -53,6 +74,9 @@ class UrlHost final : public NamedItem, public PrefHostSource {
   UrlHost* parent_ = nullptr;  // counted
   UrlHostTable* table_ = nullptr;  // null once out of its table
   int32_t references_ = 0;
+  int32_t counted_connections_ = 0;
+  int32_t identity_ = -1;  // -1 until worked out
+  uint32_t flags_ = 0;
 };
 
 class UrlHostTable {
@@ -73,10 +97,12 @@ class UrlHostTable {
   UrlHost* First() const noexcept { return static_cast<UrlHost*>(store_.First()); }
   UrlHost* Next(const UrlHost* host) const noexcept { return static_cast<UrlHost*>(store_.Next(host)); }
   int32_t Count() const noexcept { return count_; }
+  int32_t CountedConnections() const noexcept { return counted_connections_; }
 
  private:
   friend class UrlHost;
   NamedItemStore store_;
   ByteString lookup_name_;  // the terminated name of the last look-up
   int32_t count_ = 0;
+  int32_t counted_connections_ = 0;
 };

@@ -53,6 +53,13 @@ class UrlService {
   Status GetHost(std::string_view name, bool create, UrlHost** out);
   UrlHostTable& Hosts() noexcept { return hosts_; }
 
+  // True when the host (none: no host's share is asked) has more counted
+  // connections than per_server allows, or all hosts together more than
+  // total.
+  bool ConnectionsOverLimit(const UrlHost* host, int32_t per_server, int32_t total) const noexcept {
+    return (host && host->CountedConnections() > per_server) || hosts_.CountedConnections() > total;
+  }
+
   // The URL name for a typed address (see typed_address.h).
   Status NormalizeTypedAddress(std::u16string_view typed, int flags, UniString* out) const;
 

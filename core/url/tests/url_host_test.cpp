@@ -9,6 +9,7 @@
 #include "core/base/memory/own.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/testing/core_fixture.h"
+#include "core/prefs/ua/user_agent_builder.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_module.h"
 #include "core/url/url_service.h"
@@ -146,6 +147,47 @@ TEST_F(UrlHostTest, OutOfMemoryGivesNoUrlAndNoHalfMadeHost) {
     EXPECT_LE(service.Hosts().Count(), 1);
   });
   EXPECT_GT(runs, 3u);
+}
+
+TEST_F(UrlHostTest, TheIdentityIsWorkedOutOnceAndTheFlagChoosesTheNativeOne) {
+  const UserAgentBuilder builder(nullptr, nullptr);
+  UrlHost* native = Host("native.example");
+  native->SetFlags(URL_HOST_NATIVE_IDENTITY | URL_HOST_LOCAL, true);
+  EXPECT_EQ(native->GetUserAgentIdentity(&builder), UA_IDENTITY_NATIVE);
+  native->SetFlags(URL_HOST_NATIVE_IDENTITY, false);
+  EXPECT_EQ(native->Flags(), URL_HOST_LOCAL);
+  EXPECT_EQ(native->GetUserAgentIdentity(&builder), UA_IDENTITY_NATIVE);  // kept
+
+  UrlHost* plain = Host("plain.example");
+  EXPECT_EQ(plain->GetUserAgentIdentity(&builder), UA_IDENTITY_BY_HOST);
+  plain->SetFlags(URL_HOST_NATIVE_IDENTITY, true);
+  EXPECT_EQ(plain->GetUserAgentIdentity(&builder), UA_IDENTITY_BY_HOST);
+}
+
+TEST_F(UrlHostTest, ConnectionLimitsCountPerHostAndOverall) {
+  UrlHost* a = Host("a.example");
+  UrlHost* b = Host("b.example");
+  const struct {
+    int a_connections, b_connections;
+    int32_t per_server, total;
+    bool a_over, b_over, none_over;
+  } cases[] = {
+      {0, 0, 4, 4, false, false, false}, {4, 0, 4, 8, false, false, false}, {5, 0, 4, 8, true, false, false},
+      {3, 2, 4, 4, true, true, true},    {1, 1, 1, 2, false, false, false}, {2, 1, 1, 8, true, false, false},
+  };
+  for (const auto& c : cases) {
+    for (int i = 0; i < c.a_connections; ++i) a->AddCountedConnection();
+    for (int i = 0; i < c.b_connections; ++i) b->AddCountedConnection();
+    EXPECT_EQ(service_.Hosts().CountedConnections(), c.a_connections + c.b_connections);
+    EXPECT_EQ(service_.ConnectionsOverLimit(a, c.per_server, c.total), c.a_over);
+    EXPECT_EQ(service_.ConnectionsOverLimit(b, c.per_server, c.total), c.b_over);
+    EXPECT_EQ(service_.ConnectionsOverLimit(nullptr, c.per_server, c.total), c.none_over);
+    while (a->CountedConnections() > 0) a->RemoveCountedConnection();
+    while (b->CountedConnections() > 0) b->RemoveCountedConnection();
+  }
+  a->RemoveCountedConnection();  // never below zero
+  EXPECT_EQ(a->CountedConnections(), 0);
+  EXPECT_EQ(service_.Hosts().CountedConnections(), 0);
 }
 
 class UrlHostFacadeTest : public CoreFixture {
