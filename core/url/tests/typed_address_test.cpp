@@ -4,10 +4,9 @@
 
 #include <string>
 
-#include "core/base/console/console_module.h"
 #include "core/base/strings/byte_string.h"
 #include "core/base/testing/alloc_failure_sweep.h"
-#include "core/base/testing/core_fixture.h"
+#include "core/url/testing/url_module_fixture.h"
 #include "core/url/url_module.h"
 #include "core/url/url_scheme_table.h"
 
@@ -116,20 +115,7 @@ TEST(TypedAddressTest, OutOfMemoryLeavesTheOutTextAlone) {
   EXPECT_GT(runs, 0u);
 }
 
-class TypedAddressFacadeTest : public CoreFixture {
- protected:
-  void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_EQ(g_core.InstallModule(ConsoleModule::SLOT, &console_), STATUS_OK);
-    ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
-    facade_ = UrlModule::Current()->Facade();
-  }
-
-  ConsoleModule console_;
-  UrlModule urls_;
-  UrlFacade* facade_ = nullptr;
-};
+using TypedAddressFacadeTest = UrlModuleFixture;
 
 TEST_F(TypedAddressFacadeTest, TheFacadeAnswersWhetherTheTextWasAnAddress) {
   UniString out;

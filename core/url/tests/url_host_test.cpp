@@ -5,12 +5,11 @@
 #include <set>
 #include <string>
 
-#include "core/base/console/console_module.h"
 #include "core/base/memory/own.h"
 #include "core/base/testing/alloc_failure_sweep.h"
-#include "core/base/testing/core_fixture.h"
 #include "core/prefs/ua/user_agent_builder.h"
 #include "core/url/url_attributes.h"
+#include "core/url/testing/url_module_fixture.h"
 #include "core/url/url_module.h"
 #include "core/url/url_service.h"
 
@@ -190,20 +189,7 @@ TEST_F(UrlHostTest, ConnectionLimitsCountPerHostAndOverall) {
   EXPECT_EQ(service_.Hosts().CountedConnections(), 0);
 }
 
-class UrlHostFacadeTest : public CoreFixture {
- protected:
-  void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_EQ(g_core.InstallModule(ConsoleModule::SLOT, &console_), STATUS_OK);
-    ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
-    facade_ = UrlModule::Current()->Facade();
-  }
-
-  ConsoleModule console_;
-  UrlModule urls_;
-  UrlFacade* facade_ = nullptr;
-};
+using UrlHostFacadeTest = UrlModuleFixture;
 
 TEST_F(UrlHostFacadeTest, TheFacadeFindsMakesAndWalksTheHosts) {
   EXPECT_EQ(facade_->FirstHost(), nullptr);
