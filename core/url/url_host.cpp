@@ -13,6 +13,13 @@ void UrlHost::Release() noexcept {
   if (references_ == 0) delete this;
 }
 
+Status UrlHost::SetTypedName(std::u16string_view text) {
+  UniString next;
+  if (!text.empty()) RETURN_IF_ERROR(next.Set(text.data(), static_cast<int>(text.size())));
+  typed_name_ = std::move(next);
+  return STATUS_OK;
+}
+
 int32_t UrlHost::GetUserAgentIdentity(const UserAgentBuilder* builder) {
   if (identity_ < 0) {
     if (flags_ & URL_HOST_NATIVE_IDENTITY) {

@@ -47,6 +47,12 @@ class UrlHost final : public NamedItem, public PrefHostSource {
   // also the other or one of its parent domains; null when none.
   UrlHost* FindCommonDomain(UrlHost* other);
 
+  // The host text as the user typed it, kept beside the name it stands for.
+  bool HasTypedName() const noexcept { return typed_name_.Length() > 0; }
+  const uni_char* TypedName() const noexcept { return typed_name_.CStr(); }
+  // STATUS_OK, or STATUS_NO_MEMORY with the old text kept.
+  Status SetTypedName(std::u16string_view text);
+
   uint32_t Flags() const noexcept { return flags_; }
   void SetFlags(uint32_t flags, bool on) noexcept { flags_ = on ? flags_ | flags : flags_ & ~flags; }
 
@@ -70,6 +76,7 @@ class UrlHost final : public NamedItem, public PrefHostSource {
 
   ByteString name_;
   UniString wide_name_;
+  UniString typed_name_;
   ListHead server_info_;
   UrlHost* parent_ = nullptr;  // counted
   UrlHostTable* table_ = nullptr;  // null once out of its table

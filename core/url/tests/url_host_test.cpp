@@ -163,6 +163,24 @@ TEST_F(UrlHostTest, TheIdentityIsWorkedOutOnceAndTheFlagChoosesTheNativeOne) {
   EXPECT_EQ(plain->GetUserAgentIdentity(&builder), UA_IDENTITY_BY_HOST);
 }
 
+TEST_F(UrlHostTest, TheTypedNameIsKeptBesideTheAsciiName) {
+  UrlHost* host = Host("www.b\xc3\xa4r.de");
+  EXPECT_FALSE(host->HasTypedName());
+  ASSERT_EQ(host->SetTypedName(u"WWW.B\u00c4R.de"), STATUS_OK);
+  EXPECT_TRUE(host->HasTypedName());
+  EXPECT_EQ(std::u16string(host->TypedName()), u"WWW.B\u00c4R.de");
+  EXPECT_STREQ(host->Name().CStr(), "www.xn--br-via.de");
+  ASSERT_EQ(host->SetTypedName(u""), STATUS_OK);
+  EXPECT_FALSE(host->HasTypedName());
+
+  const uint64_t runs = SweepAllocationFailures([host] {
+    if (host->SetTypedName(u"first") != STATUS_OK) return;
+    const Status set = host->SetTypedName(u"second");
+    EXPECT_TRUE(std::u16string_view(host->TypedName()) == (set == STATUS_OK ? u"second" : u"first"));
+  });
+  EXPECT_GT(runs, 0u);
+}
+
 TEST_F(UrlHostTest, ConnectionLimitsCountPerHostAndOverall) {
   UrlHost* a = Host("a.example");
   UrlHost* b = Host("b.example");
