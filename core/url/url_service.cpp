@@ -64,6 +64,26 @@ Status UrlService::MakeUrlNarrow(UrlHandle* out, const UrlHandle* parent, std::s
   return STATUS_OK;
 }
 
+Status UrlService::GetHost(std::u16string_view name, uint16_t* port, bool create, UrlHost** out) {
+  *out = nullptr;
+  *port = 0;
+  const size_t colon = name.rfind(u':');
+  if (colon != std::u16string_view::npos && name.find(u']', colon) == std::u16string_view::npos) {
+    const std::u16string_view digits = name.substr(colon + 1);
+    uint32_t value = 0;
+    for (char16_t c : digits) {
+      if (c < u'0' || c > u'9' || value > 65535) return STATUS_OK;
+      value = value * 10 + static_cast<uint32_t>(c - u'0');
+    }
+    if (value == 0 || value > 65535) return STATUS_OK;
+    *port = static_cast<uint16_t>(value);
+    name = name.substr(0, colon);
+  }
+  ByteString utf8;
+  RETURN_IF_ERROR(utf8.SetUtf8(name.data(), static_cast<int>(name.size())));
+  return GetHost(std::string_view(utf8.CStr(), static_cast<size_t>(utf8.Length())), create, out);
+}
+
 Status UrlService::GetHost(std::string_view name, bool create, UrlHost** out) {
   *out = nullptr;
   ByteString ace;

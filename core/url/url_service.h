@@ -51,6 +51,10 @@ class UrlService {
   // made when missing with create. *out is null when there is none, for a
   // name that is no host name (STATUS_OK) and on STATUS_NO_MEMORY.
   Status GetHost(std::string_view name, bool create, UrlHost** out);
+  // The same for a 16-bit name that may end in ":port": the port goes to
+  // *port (0 when none is given); a port that is no number in 1 to 65535
+  // names no host.
+  Status GetHost(std::u16string_view name, uint16_t* port, bool create, UrlHost** out);
   UrlHostTable& Hosts() noexcept { return hosts_; }
 
   // True when the host (none: no host's share is asked) has more counted

@@ -61,6 +61,32 @@ TEST_F(UrlHostTest, OneEntryPerNameInItsAsciiForm) {
   EXPECT_EQ(host->References(), 3);  // the table and two records
 }
 
+TEST_F(UrlHostTest, AWideNameMayCarryAPort) {
+  const struct {
+    std::u16string_view name;
+    const char* host;  // null: none
+    uint16_t port;
+  } cases[] = {
+      {u"Example.com:8080", "example.com", 8080}, {u"example.com", "example.com", 0},
+      {u"example.com:65535", "example.com", 65535}, {u"example.com:65536", nullptr, 0},
+      {u"example.com:0", nullptr, 0},              {u"example.com:", nullptr, 0},
+      {u"example.com:8o", nullptr, 0},             {u"b\u00e4r.de:81", "xn--br-via.de", 81},
+      {u"example.com:99999999999", nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    UrlHost* host = nullptr;
+    uint16_t port = 1;
+    ASSERT_EQ(service_.GetHost(c.name, &port, true, &host), STATUS_OK);
+    EXPECT_EQ(port, c.port);
+    if (!c.host) {
+      EXPECT_EQ(host, nullptr);
+      continue;
+    }
+    ASSERT_NE(host, nullptr);
+    EXPECT_STREQ(host->Name().CStr(), c.host);
+  }
+}
+
 TEST_F(UrlHostTest, LabelsAndParentDomains) {
   const struct {
     const char* name;
