@@ -1,7 +1,79 @@
 #include "core/url/url_host.h"
 
 #include "core/base/memory/own.h"
+#include "core/base/status/raise.h"
 #include "core/prefs/ua/user_agent_builder.h"
+
+namespace {
+
+UrlSocketAddressFactory g_address_factory = nullptr;
+
+Status MakeAddress(Own<PortSocketAddress>* out) {
+  if (!g_address_factory) return STATUS_NOT_SUPPORTED;
+  RETURN_IF_ERROR(g_address_factory(out));
+  return *out ? STATUS_OK : STATUS_NO_MEMORY;
+}
+
+// Takes the other's address but keeps the port of *to.
+Status CopyAddressOnly(PortSocketAddress* to, PortSocketAddress* from) {
+  const uint32_t port = to->GetPort();
+  RETURN_IF_ERROR(to->CopyFrom(from));
+  to->SetPort(port);
+  return STATUS_OK;
+}
+
+}  // namespace
+
+void SetUrlSocketAddressFactory(UrlSocketAddressFactory factory) noexcept { g_address_factory = factory; }
+
+PortSocketAddress* UrlHost::GetSocketAddress() {
+  if (!address_) {
+    Own<PortSocketAddress> address;
+    if (MakeAddress(&address) != STATUS_OK) return nullptr;
+    address_ = std::move(address);
+  }
+  return address_.get();
+}
+
+Status UrlHost::SetAddressFromText(std::u16string_view text) {
+  PortSocketAddress* address = GetSocketAddress();
+  if (!address) return g_address_factory ? STATUS_NO_MEMORY : STATUS_NOT_SUPPORTED;
+  return address->FromString(text);
+}
+
+void UrlHost::SetAddressFromTextOrRaise(std::u16string_view text) { RaiseIfError(SetAddressFromText(text)); }
+
+Status UrlHost::SetSocketAddress(PortSocketAddress* other) {
+  PortSocketAddress* address = GetSocketAddress();
+  if (!address) return g_address_factory ? STATUS_NO_MEMORY : STATUS_NOT_SUPPORTED;
+  return address->CopyFrom(other);
+}
+
+Status UrlHost::StoreLookupAddress(PortSocketAddress* other) {
+  PortSocketAddress* address = GetSocketAddress();
+  if (!address) return g_address_factory ? STATUS_NO_MEMORY : STATUS_NOT_SUPPORTED;
+  RETURN_IF_ERROR(CopyAddressOnly(address, other));
+  addresses_.Destroy();
+  next_address_ = 1;
+  return AddAddress(other);
+}
+
+Status UrlHost::AddAddress(PortSocketAddress* other) {
+  Own<PortSocketAddress> copy;
+  RETURN_IF_ERROR(MakeAddress(&copy));
+  RETURN_IF_ERROR(copy->CopyFrom(other));
+  return addresses_.Add(std::move(copy));
+}
+
+int UrlHost::NextAddress() {
+  if (addresses_.GetCount() == 0 || !address_) return 0;
+  if (next_address_ < addresses_.GetCount()) {
+    if (CopyAddressOnly(address_.get(), addresses_.Get(next_address_)) == STATUS_OK) ++next_address_;
+    return 1;
+  }
+  address_->FromString(u"0.0.0.0").Ignore();
+  return 1;
+}
 
 UrlHost::~UrlHost() {
   server_info_.DeleteAll();

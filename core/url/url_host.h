@@ -7,9 +7,12 @@
 
 #include "core/base/containers/list_item.h"
 #include "core/base/containers/named_item_store.h"
+#include "core/base/containers/ptr_vector.h"
+#include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/uni_string.h"
+#include "core/port/port_socket_address.h"
 #include "core/prefs/host/host_name.h"
 
 class UrlHostTable;
@@ -20,6 +23,11 @@ inline constexpr uint32_t URL_HOST_LOCAL = 1;
 inline constexpr uint32_t URL_HOST_LOOKUP_RUNNING = 2;
 inline constexpr uint32_t URL_HOST_NATIVE_IDENTITY = 4;  // requests go out under identity 1
 inline constexpr uint32_t URL_HOST_SINGLE_CONNECTION = 0x80;
+
+// Makes the socket addresses of hosts; the composition installs the
+// port's. Without one no host has an address.
+using UrlSocketAddressFactory = Status (*)(Own<PortSocketAddress>* out);
+void SetUrlSocketAddressFactory(UrlSocketAddressFactory factory) noexcept;
 
 // Counted: one reference per holder. The host deletes itself at its last
 // release; the table holds one reference while the host is in it.
@@ -53,6 +61,22 @@ class UrlHost final : public NamedItem, public PrefHostSource {
   // STATUS_OK, or STATUS_NO_MEMORY with the old text kept.
   Status SetTypedName(std::u16string_view text);
 
+  // The current address, made on first use; null when it cannot be made.
+  PortSocketAddress* GetSocketAddress();
+  bool HasValidAddress() const noexcept { return address_ && address_->IsValid(); }
+  // Dotted decimal text; anything else leaves the address 0.
+  Status SetAddressFromText(std::u16string_view text);
+  void SetAddressFromTextOrRaise(std::u16string_view text);
+  // The address and port of another.
+  Status SetSocketAddress(PortSocketAddress* address);
+  // The first result of a look-up becomes the address and starts the list
+  // of results; further results join the list. The address keeps its port.
+  Status StoreLookupAddress(PortSocketAddress* address);
+  Status AddAddress(PortSocketAddress* address);
+  // 1 after moving to the next result of the list ("0.0.0.0" once none is
+  // left), 0 when the host has no list.
+  int NextAddress();
+
   uint32_t Flags() const noexcept { return flags_; }
   void SetFlags(uint32_t flags, bool on) noexcept { flags_ = on ? flags_ | flags : flags_ & ~flags; }
 
@@ -78,6 +102,9 @@ class UrlHost final : public NamedItem, public PrefHostSource {
   UniString wide_name_;
   UniString typed_name_;
   ListHead server_info_;
+  Own<PortSocketAddress> address_;
+  OwningPtrVector<PortSocketAddress> addresses_;
+  int32_t next_address_ = 0;
   UrlHost* parent_ = nullptr;  // counted
   UrlHostTable* table_ = nullptr;  // null once out of its table
   int32_t references_ = 0;

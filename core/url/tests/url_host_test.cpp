@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -24,9 +25,67 @@ class CountedInfo final : public ListItem {
   int* deleted_;
 };
 
+// Dotted IPv4 addresses with a port, as the port's addresses behave.
+class AddressDouble final : public PortSocketAddress {
+ public:
+  Status ToString(UniString* text) override {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%u.%u.%u.%u", ip_ >> 24, ip_ >> 16 & 255, ip_ >> 8 & 255, ip_ & 255);
+    return text->SetFrom8(buffer);
+  }
+  Status FromString(std::u16string_view text) override {
+    uint32_t ip = 0, part = 0;
+    int dots = 0;
+    bool digit = false;
+    for (char16_t c : text) {
+      if (c == u'.' && digit && dots < 3) {
+        ip = ip << 8 | part;
+        part = 0;
+        digit = false;
+        ++dots;
+      } else if (c >= u'0' && c <= u'9' && part * 10 + (c - u'0') < 256) {
+        part = part * 10 + (c - u'0');
+        digit = true;
+      } else {
+        ip_ = 0;
+        return STATUS_OK;
+      }
+    }
+    ip_ = dots == 3 && digit ? (ip << 8 | part) : 0;
+    return STATUS_OK;
+  }
+  bool IsValid() override { return ip_ != 0; }
+  void SetPort(uint32_t port) override { port_ = port; }
+  uint32_t GetPort() override { return port_; }
+  Status CopyFrom(PortSocketAddress* other) override {
+    ip_ = static_cast<AddressDouble*>(other)->ip_;
+    port_ = other->GetPort();
+    return STATUS_OK;
+  }
+  bool Equals(PortSocketAddress* other) override { return SameHost(other) && port_ == other->GetPort(); }
+  bool SameHost(PortSocketAddress* other) override { return ip_ == static_cast<AddressDouble*>(other)->ip_; }
+  int GetNetType() override { return 3; }
+
+ private:
+  uint32_t ip_ = 0;
+  uint32_t port_ = 0;
+};
+
+Status MakeAddressDouble(Own<PortSocketAddress>* out) {
+  *out = MakeOwn<AddressDouble>();
+  return *out ? STATUS_OK : STATUS_NO_MEMORY;
+}
+
+std::u16string Text(PortSocketAddress* address) {
+  UniString text;
+  EXPECT_EQ(address->ToString(&text), STATUS_OK);
+  return text.CStr();
+}
+
 class UrlHostTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(service_.Init(), STATUS_OK); }
+  void TearDown() override { SetUrlSocketAddressFactory(nullptr); }
 
   UrlHost* Host(std::string_view name, bool create = true) {
     UrlHost* host = nullptr;
@@ -187,6 +246,64 @@ TEST_F(UrlHostTest, TheIdentityIsWorkedOutOnceAndTheFlagChoosesTheNativeOne) {
   EXPECT_EQ(plain->GetUserAgentIdentity(&builder), UA_IDENTITY_BY_HOST);
   plain->SetFlags(URL_HOST_NATIVE_IDENTITY, true);
   EXPECT_EQ(plain->GetUserAgentIdentity(&builder), UA_IDENTITY_BY_HOST);
+}
+
+TEST_F(UrlHostTest, AddressesComeFromTheLookUpAndAreTriedInTurn) {
+  UrlHost* host = Host("www.example.com");
+  EXPECT_EQ(host->GetSocketAddress(), nullptr);  // no factory installed
+  EXPECT_EQ(host->SetAddressFromText(u"10.0.0.1"), STATUS_NOT_SUPPORTED);
+  EXPECT_FALSE(host->HasValidAddress());
+
+  SetUrlSocketAddressFactory(MakeAddressDouble);
+  PortSocketAddress* address = host->GetSocketAddress();
+  ASSERT_NE(address, nullptr);
+  EXPECT_EQ(host->GetSocketAddress(), address);
+  EXPECT_FALSE(host->HasValidAddress());
+  EXPECT_EQ(host->NextAddress(), 0);  // no list yet
+  ASSERT_EQ(host->SetAddressFromText(u"10.0.0.1"), STATUS_OK);
+  EXPECT_TRUE(host->HasValidAddress());
+  ASSERT_EQ(host->SetAddressFromText(u"www.example.com"), STATUS_OK);
+  EXPECT_FALSE(host->HasValidAddress());
+
+  address->SetPort(8080);
+  AddressDouble first, second;
+  ASSERT_EQ(first.FromString(u"192.0.2.1"), STATUS_OK);
+  ASSERT_EQ(second.FromString(u"192.0.2.2"), STATUS_OK);
+  first.SetPort(1);
+  ASSERT_EQ(host->StoreLookupAddress(&first), STATUS_OK);
+  ASSERT_EQ(host->AddAddress(&second), STATUS_OK);
+  EXPECT_EQ(Text(address), u"192.0.2.1");
+  EXPECT_EQ(address->GetPort(), 8080u);  // the look-up gives addresses, not ports
+  EXPECT_EQ(host->NextAddress(), 1);
+  EXPECT_EQ(Text(address), u"192.0.2.2");
+  EXPECT_EQ(host->NextAddress(), 1);
+  EXPECT_EQ(Text(address), u"0.0.0.0");
+  EXPECT_FALSE(host->HasValidAddress());
+  EXPECT_EQ(address->GetPort(), 8080u);
+
+  // A new look-up starts the list again.
+  ASSERT_EQ(host->StoreLookupAddress(&second), STATUS_OK);
+  EXPECT_EQ(Text(address), u"192.0.2.2");
+  EXPECT_EQ(host->NextAddress(), 1);
+  EXPECT_EQ(Text(address), u"0.0.0.0");
+
+  second.SetPort(21);
+  ASSERT_EQ(host->SetSocketAddress(&second), STATUS_OK);
+  EXPECT_TRUE(address->Equals(&second));
+
+  const uint64_t runs = SweepAllocationFailures([&first, &second] {
+    UrlService service;
+    UrlHost* swept = nullptr;
+    if (service.Init() != STATUS_OK || service.GetHost("swept.example", true, &swept) != STATUS_OK || !swept) return;
+    const Status stored = swept->StoreLookupAddress(&first);
+    const Status added = stored == STATUS_OK ? swept->AddAddress(&second) : stored;
+    EXPECT_TRUE(added == STATUS_OK || added == STATUS_NO_MEMORY);
+    if (added == STATUS_OK) {
+      EXPECT_EQ(swept->NextAddress(), 1);
+      EXPECT_TRUE(swept->GetSocketAddress()->SameHost(&second));
+    }
+  });
+  EXPECT_GT(runs, 3u);
 }
 
 TEST_F(UrlHostTest, TheTypedNameIsKeptBesideTheAsciiName) {
