@@ -11,6 +11,7 @@
 #include "core/modules/module_slots.h"
 #include "core/prefs/console_pref_adapter.h"
 #include "core/security/security_module.h"
+#include "core/url/url_module.h"
 #include "core/xml/markup_module.h"
 #include "platforms/winmob/port/port_objects_module.h"
 #include "platforms/winmob/port/win_connection_manager.h"
@@ -35,6 +36,7 @@ struct RealModules {
   LanguageModule language;
   MarkupModule markup;
   SecurityModule security;
+  UrlModule url;
   NetworkModule network;
   ConnectionsModule connections;
 };
@@ -59,6 +61,7 @@ Status InstallCoreModules() {
       {MODULE_SLOT_PREFERENCES, &modules.preferences},   {MODULE_SLOT_CONSOLE, &modules.console},
       {MODULE_SLOT_CHARSETS, &modules.charsets},
       {MODULE_SLOT_LANGUAGE, &modules.language},         {MODULE_SLOT_MARKUP, &modules.markup},
+      {MODULE_SLOT_URL, &modules.url},
       {MODULE_SLOT_SECURITY, &modules.security},         {MODULE_SLOT_NETWORK, &modules.network},
       {MODULE_SLOT_CONNECTIONS, &modules.connections},
   };

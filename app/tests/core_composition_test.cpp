@@ -25,6 +25,7 @@
 #include "app/device_pref_module.h"
 #include "core/modules/module_slots.h"
 #include "core/security/security_module.h"
+#include "core/url/url_module.h"
 #include "core/xml/markup_module.h"
 #include "core/xml/xml_ns_registry.h"
 #include "core/prefs/console_pref_reports.h"
@@ -132,6 +133,8 @@ TEST_F(CoreCompositionTest, TheStartUpRunsTheRealModulesOverTheDevice) {
   EXPECT_EQ(UtilitiesModule::Active(), g_core.Module(MODULE_SLOT_UTILITIES));
   EXPECT_EQ(PrefModule::Current(), CorePreferences());
   ASSERT_NE(MarkupModule::Current(), nullptr);
+  ASSERT_NE(UrlModule::Current(), nullptr);
+  EXPECT_NE(UrlModule::Current()->Facade(), nullptr);
   auto* security = dynamic_cast<SecurityModule*>(g_core.Module(MODULE_SLOT_SECURITY));
   ASSERT_NE(security, nullptr);
   EXPECT_TRUE(security->Initialised());

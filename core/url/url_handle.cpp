@@ -3,7 +3,10 @@
 #include <cstring>
 
 #include "core/base/memory/own.h"
+#include "core/base/status/raise.h"
 #include "core/url/content_codes.h"
+#include "core/url/url_attributes.h"
+#include "core/url/url_name_forms.h"
 #include "core/url/url_record.h"
 
 UrlAnchor* UrlAnchor::Make(std::string_view fragment) {
@@ -117,3 +120,90 @@ void UrlPin::UnsetUrl() noexcept {
   record_ = nullptr;
   if (record) record->ReleaseUse();
 }
+
+UrlHandle UrlHandle::GetFinalTarget() const {
+  UrlHandle url = *this;
+  for (int step = 0; step < URL_MAX_REDIRECTS && !url.IsEmpty(); ++step) {
+    UrlHandle next = url.record_->GetUrlAttribute(URL_URL_REDIRECT);
+    if (next.IsEmpty() || next.record_ == url.record_) break;
+    url = next;
+  }
+  return url;
+}
+
+int32_t UrlHandle::GetIntAttribute(int id, bool follow) const {
+  if (IsEmpty()) return 0;
+  return follow ? GetFinalTarget().record_->GetIntAttribute(id) : record_->GetIntAttribute(id);
+}
+
+Status UrlHandle::SetIntAttribute(int id, int32_t value) {
+  if (IsEmpty()) return STATUS_OK;
+  if (id != URL_INT_SET_CONTENT_CODE) return record_->SetIntAttribute(id, value);
+  const UrlHandle target = record_->GetUrlAttribute(URL_URL_REDIRECT);
+  if (!target.IsEmpty()) RETURN_IF_ERROR(target.record_->SetIntAttribute(URL_INT_CONTENT_CODE, value));
+  return GetFinalTarget().record_->SetIntAttribute(URL_INT_CONTENT_CODE, value);
+}
+
+void UrlHandle::SetIntAttributeOrRaise(int id, int32_t value) { RaiseIfError(SetIntAttribute(id, value)); }
+
+Status UrlHandle::CopyStringAttribute(int id, ByteString* out, bool follow) const {
+  if (IsEmpty()) return out->Set(nullptr);
+  if (follow) return GetFinalTarget().CopyStringAttribute(id, out, false);
+  if (id == URL_STR_FRAGMENT) return out->Set(GetAnchor());
+  UrlAttributeNameForm form{};
+  if (NarrowAttributeNameForm(id, &form)) return BuildName(form.form, form.with_fragment, out);
+  return record_->CopyStringAttribute(id, out);
+}
+
+void UrlHandle::GetStringAttribute(int id, ByteString* out, bool follow) const {
+  RaiseIfError(CopyStringAttribute(id, out, follow));
+}
+
+Status UrlHandle::SetStringAttribute(int id, std::string_view text) {
+  return IsEmpty() ? STATUS_OK : record_->SetStringAttribute(id, text);
+}
+
+void UrlHandle::SetStringAttributeOrRaise(int id, std::string_view text) {
+  RaiseIfError(SetStringAttribute(id, text));
+}
+
+Status UrlHandle::CopyUniStringAttribute(int id, UniString* out, bool follow) const {
+  if (IsEmpty()) return out->Set(nullptr);
+  if (follow) return GetFinalTarget().CopyUniStringAttribute(id, out, false);
+  if (id == URL_USTR_FRAGMENT) return out->Set(GetUniAnchor());
+  UrlAttributeNameForm form{};
+  if (WideAttributeNameForm(id, &form)) return BuildUniName(form.form, form.with_fragment, out);
+  return record_->CopyUniStringAttribute(id, out);
+}
+
+void UrlHandle::GetUniStringAttribute(int id, UniString* out, bool follow) const {
+  RaiseIfError(CopyUniStringAttribute(id, out, follow));
+}
+
+Status UrlHandle::SetUniStringAttribute(int id, std::u16string_view text) {
+  return IsEmpty() ? STATUS_OK : record_->SetUniStringAttribute(id, text);
+}
+
+void UrlHandle::SetUniStringAttributeOrRaise(int id, std::u16string_view text) {
+  RaiseIfError(SetUniStringAttribute(id, text));
+}
+
+UrlHandle UrlHandle::GetUrlAttribute(int id, bool follow) const {
+  if (IsEmpty()) return UrlHandle();
+  if (id == URL_URL_REDIRECT && follow) {
+    UrlHandle final_target = GetFinalTarget();
+    return final_target.record_ == record_ ? UrlHandle() : final_target;
+  }
+  return follow ? GetFinalTarget().record_->GetUrlAttribute(id) : record_->GetUrlAttribute(id);
+}
+
+uintptr_t UrlHandle::GetOtherAttribute(int id, bool follow) const {
+  if (IsEmpty()) return 0;
+  return follow ? GetFinalTarget().record_->GetOtherAttribute(id) : record_->GetOtherAttribute(id);
+}
+
+Status UrlHandle::SetOtherAttribute(int id, uintptr_t word) {
+  return IsEmpty() ? STATUS_OK : record_->SetOtherAttribute(id, word);
+}
+
+void UrlHandle::SetOtherAttributeOrRaise(int id, uintptr_t word) { RaiseIfError(SetOtherAttribute(id, word)); }

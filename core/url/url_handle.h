@@ -32,6 +32,9 @@ class UrlAnchor {
   int32_t references_ = 0;
 };
 
+// Redirect steps a chain is followed.
+inline constexpr int URL_MAX_REDIRECTS = 20;
+
 class UrlHandle {
  public:
   UrlHandle() noexcept = default;
@@ -58,6 +61,30 @@ class UrlHandle {
   // Mode 0 compares the hosts; any other mode also the ports (a missing
   // port counting as the scheme's default). Empty handles share no server.
   bool SameServer(const UrlHandle& other, int mode) const noexcept;
+
+  // The end of the redirect chain: the URL itself when it has no target;
+  // a chain is followed at most URL_MAX_REDIRECTS steps.
+  UrlHandle GetFinalTarget() const;
+
+  // Numbered attributes (url_attributes.h). With follow the final target
+  // answers. An empty handle answers the neutral value and sets nothing.
+  int32_t GetIntAttribute(int id, bool follow = false) const;
+  Status SetIntAttribute(int id, int32_t value);
+  void SetIntAttributeOrRaise(int id, int32_t value);
+  // Copy: STATUS_OK or STATUS_NO_MEMORY; Get raises the failure instead.
+  // Texts 2 and the name forms are the handle's, the rest its record's.
+  Status CopyStringAttribute(int id, ByteString* out, bool follow = false) const;
+  void GetStringAttribute(int id, ByteString* out, bool follow = false) const;
+  Status SetStringAttribute(int id, std::string_view text);
+  void SetStringAttributeOrRaise(int id, std::string_view text);
+  Status CopyUniStringAttribute(int id, UniString* out, bool follow = false) const;
+  void GetUniStringAttribute(int id, UniString* out, bool follow = false) const;
+  Status SetUniStringAttribute(int id, std::u16string_view text);
+  void SetUniStringAttributeOrRaise(int id, std::u16string_view text);
+  UrlHandle GetUrlAttribute(int id, bool follow = false) const;
+  uintptr_t GetOtherAttribute(int id, bool follow = false) const;
+  Status SetOtherAttribute(int id, uintptr_t word);
+  void SetOtherAttributeOrRaise(int id, uintptr_t word);
 
   // The name in a name form, with the anchor when asked; empty for an empty
   // handle. Forms that show a password only compose requests.

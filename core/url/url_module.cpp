@@ -68,6 +68,59 @@ Status UrlFacade::MakeUrlFromUtf8(UrlHandle* out, const UrlHandle* parent, std::
   return fragment ? WithAnchor(status, out, fragment) : status;
 }
 
+namespace {
+
+// The typed text read as UTF-8 (bytes that are not are taken as Latin-1).
+Status WidenTyped(std::string_view typed, UniString* wide) {
+  if (IsUtf8(typed)) return wide->SetFromUtf8(typed.data(), static_cast<int>(typed.size()));
+  return wide->SetFrom8(typed.data(), static_cast<int>(typed.size()));
+}
+
+bool Usable(Status status, UniString* out, bool raise) {
+  if (status == STATUS_OK && out->Length() > 0) return true;
+  out->Set(nullptr).Ignore();
+  if (raise && status == STATUS_NO_MEMORY) RaiseNoMemory();
+  return false;
+}
+
+}  // namespace
+
+bool UrlFacade::NormalizeTypedAddress(std::u16string_view typed, UniString* out, int flags) {
+  return Usable(service_->NormalizeTypedAddress(typed, flags, out), out, false);
+}
+
+bool UrlFacade::NormalizeTypedAddressOrRaise(std::u16string_view typed, UniString* out, int flags) {
+  return Usable(service_->NormalizeTypedAddress(typed, flags, out), out, true);
+}
+
+bool UrlFacade::NormalizeTypedAddressNarrow(std::string_view typed, UniString* out, int flags) {
+  return Usable(NormalizeNarrow(typed, flags, out), out, false);
+}
+
+bool UrlFacade::NormalizeTypedAddressNarrowOrRaise(std::string_view typed, UniString* out, int flags) {
+  return Usable(NormalizeNarrow(typed, flags, out), out, true);
+}
+
+Status UrlFacade::NormalizeNarrow(std::string_view typed, int flags, UniString* out) {
+  UniString wide;
+  RETURN_IF_ERROR(WidenTyped(typed, &wide));
+  return service_->NormalizeTypedAddress(std::u16string_view(wide.CStr(), static_cast<size_t>(wide.Length())),
+                                         flags, out);
+}
+
+UrlHost* UrlFacade::GetHostNarrow(std::string_view name, bool create) {
+  UrlHost* host = nullptr;
+  const Status status = service_->GetHost(name, create, &host);
+  if (status == STATUS_NO_MEMORY) RecordErrorCondition(status).Ignore();
+  return host;
+}
+
+UrlHost* UrlFacade::GetHost(std::u16string_view name, bool create) {
+  ByteString utf8;
+  if (utf8.SetUtf8(name.data(), static_cast<int>(name.size())) != STATUS_OK) return nullptr;
+  return GetHostNarrow(std::string_view(utf8.CStr(), static_cast<size_t>(utf8.Length())), create);
+}
+
 bool UrlFacade::IsSupportedScheme(const UrlHandle& url) const noexcept {
   return !url.IsEmpty() && url.Type() != URL_TYPE_UNKNOWN;
 }

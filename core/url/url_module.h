@@ -40,10 +40,25 @@ class UrlFacade {
   Status MakeUrlFromUtf8(UrlHandle* out, const UrlHandle* parent, std::string_view name, const char* fragment,
                          bool unique);
   Status GetNewInternalUrl(UrlHandle* out) { return service_->GetNewInternalUrl(out); }
+  // True when the typed text gave a usable name in *out (flags of
+  // typed_address.h); false for text that is not an address or when memory
+  // runs out, which the OrRaise twins raise instead. *out is empty on false.
+  bool NormalizeTypedAddress(std::u16string_view typed, UniString* out, int flags);
+  bool NormalizeTypedAddressNarrow(std::string_view typed, UniString* out, int flags);
+  bool NormalizeTypedAddressOrRaise(std::u16string_view typed, UniString* out, int flags);
+  bool NormalizeTypedAddressNarrowOrRaise(std::string_view typed, UniString* out, int flags);
+  // The host entry of a name (null when none, or on failure).
+  UrlHost* GetHost(std::u16string_view name, bool create);
+  UrlHost* GetHostNarrow(std::string_view name, bool create);
+  UrlHost* FirstHost() const noexcept { return service_->Hosts().First(); }
+  UrlHost* NextHost(const UrlHost* host) const noexcept { return service_->Hosts().Next(host); }
+
   // The scheme is built in or was registered.
   bool IsSupportedScheme(const UrlHandle& url) const noexcept;
 
  private:
+  Status NormalizeNarrow(std::string_view typed, int flags, UniString* out);
+
   UrlService* service_;
 };
 

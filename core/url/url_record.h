@@ -6,16 +6,19 @@
 #include <cstdint>
 
 #include "core/base/containers/named_item_store.h"
+#include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/byte_string.h"
+#include "core/url/url_attribute_record.h"
 #include "core/url/url_parts.h"
 
+class UrlHost;
 class UrlTable;
 
 class UrlRecord : public NamedItem {
  public:
   UrlRecord() noexcept = default;
-  ~UrlRecord() override = default;
+  ~UrlRecord() override;
 
   // The request-form name without the fragment: the key of the table.
   const char* GetItemName() const override { return name_.CStr(); }
@@ -31,6 +34,32 @@ class UrlRecord : public NamedItem {
   // the record; answers the count.
   int32_t DecRef(int32_t n) noexcept;
 
+  // Integer attributes: the record's own flag word and the values of its
+  // name; ids from 30 and the rest go to the resource, and a record without
+  // one answers 0 for them and drops what is set.
+  int32_t GetIntAttribute(int id) const noexcept;
+  Status SetIntAttribute(int id, int32_t value);
+  // Narrow texts 5, 6 and 23 to 26 are the name's own; the rest are the
+  // resource's, where every narrow text is set.
+  Status CopyStringAttribute(int id, ByteString* out) const;
+  Status SetStringAttribute(int id, std::string_view text);
+  // Wide texts 7, 25 and 26 are the name's own.
+  Status CopyUniStringAttribute(int id, UniString* out) const;
+  Status SetUniStringAttribute(int id, std::u16string_view text);
+  UrlHandle GetUrlAttribute(int id) const;
+  Status SetUrlAttribute(int id, const UrlHandle& url);
+  // 3 is the record itself, 7 its host entry.
+  uintptr_t GetOtherAttribute(int id) const;
+  Status SetOtherAttribute(int id, uintptr_t word);
+
+  // The entry of the name's host, counted; null without a host.
+  UrlHost* Host() const noexcept { return host_; }
+  void SetHost(UrlHost* host) noexcept;
+
+  // The per-URL load and data state, owned; null until a load makes one.
+  UrlAttributeRecord* Resource() const noexcept { return resource_.get(); }
+  void SetResource(Own<UrlAttributeRecord> resource) noexcept { resource_ = std::move(resource); }
+
   void AddRef() noexcept { ++references_; }
   // Deletes the record, taking it out of its table, once it has neither
   // references nor uses.
@@ -44,6 +73,11 @@ class UrlRecord : public NamedItem {
 
   UrlParts parts_;
   ByteString name_;
+  Own<UrlAttributeRecord> resource_;
+  UrlHost* host_ = nullptr;
+  // Bits 0-5 the own content code, 6-8 the load state, 9-11 the storage
+  // kind, and one bit for each stored flag from 12.
+  uint32_t flags_ = 38u | 1u << 9;
   UrlTable* table_ = nullptr;  // null once taken out of the table
   int32_t references_ = 0;
   int32_t uses_ = 0;

@@ -10,6 +10,8 @@
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/integer_text.h"
 #include "core/url/content_codes.h"
+#include "core/url/host_ace.h"
+#include "core/url/typed_address.h"
 
 namespace {
 
@@ -48,7 +50,47 @@ Status UrlService::MakeUrlNarrow(UrlHandle* out, const UrlHandle* parent, std::s
     return status;
   }
   RETURN_IF_ERROR(status);
-  return UrlHandle::MakeTaking(&table_, &parts, unique, out);
+  RETURN_IF_ERROR(UrlHandle::MakeTaking(&table_, &parts, unique, out));
+  UrlRecord* record = out->Record();
+  const UrlText& host_name = record->Parts().host;
+  if (record->Host() || host_name.IsEmpty()) return STATUS_OK;
+  UrlHost* host = nullptr;
+  const Status found = hosts_.FindOrAdd(host_name.View(), true, &host);
+  if (found != STATUS_OK) {
+    *out = UrlHandle();
+    return found;
+  }
+  record->SetHost(host);
+  return STATUS_OK;
+}
+
+Status UrlService::GetHost(std::u16string_view name, uint16_t* port, bool create, UrlHost** out) {
+  *out = nullptr;
+  *port = 0;
+  const size_t colon = name.rfind(u':');
+  if (colon != std::u16string_view::npos && name.find(u']', colon) == std::u16string_view::npos) {
+    const std::u16string_view digits = name.substr(colon + 1);
+    uint32_t value = 0;
+    for (char16_t c : digits) {
+      if (c < u'0' || c > u'9' || value > 65535) return STATUS_OK;
+      value = value * 10 + static_cast<uint32_t>(c - u'0');
+    }
+    if (value == 0 || value > 65535) return STATUS_OK;
+    *port = static_cast<uint16_t>(value);
+    name = name.substr(0, colon);
+  }
+  ByteString utf8;
+  RETURN_IF_ERROR(utf8.SetUtf8(name.data(), static_cast<int>(name.size())));
+  return GetHost(std::string_view(utf8.CStr(), static_cast<size_t>(utf8.Length())), create, out);
+}
+
+Status UrlService::GetHost(std::string_view name, bool create, UrlHost** out) {
+  *out = nullptr;
+  ByteString ace;
+  const Status converted = HostToAce(name, &ace);
+  if (converted == STATUS_NO_MEMORY) return converted;
+  if (converted != STATUS_OK) return STATUS_OK;
+  return hosts_.FindOrAdd(std::string_view(ace.CStr(), static_cast<size_t>(ace.Length())), create, out);
 }
 
 Status UrlService::MakeUrl(UrlHandle* out, const UrlHandle* parent, std::u16string_view name, bool unique) {
@@ -56,6 +98,10 @@ Status UrlService::MakeUrl(UrlHandle* out, const UrlHandle* parent, std::u16stri
   ByteString utf8;
   RETURN_IF_ERROR(utf8.SetUtf8(name.data(), static_cast<int>(name.size())));
   return MakeUrlNarrow(out, parent, std::string_view(utf8.CStr(), static_cast<size_t>(utf8.Length())), unique);
+}
+
+Status UrlService::NormalizeTypedAddress(std::u16string_view typed, int flags, UniString* out) const {
+  return ::NormalizeTypedAddress(schemes_, typed, flags, out);
 }
 
 Status UrlService::GetNewInternalUrl(UrlHandle* out) {

@@ -7,6 +7,7 @@
 
 #include "core/base/status/status.h"
 #include "core/url/url_handle.h"
+#include "core/url/url_host.h"
 #include "core/url/url_record.h"
 #include "core/url/url_scheme_table.h"
 
@@ -29,7 +30,10 @@ class UrlService {
   explicit UrlService(UrlRefusalLog* log = nullptr) noexcept : log_(log) {}
 
   // STATUS_OK or STATUS_NO_MEMORY.
-  Status Init() noexcept { return table_.Create(); }
+  Status Init() noexcept {
+    RETURN_IF_ERROR(table_.Create());
+    return hosts_.Create();
+  }
 
   // The URL of the name resolved on the parent (null or empty: the name
   // alone). A name that does not parse gives the empty URL (type
@@ -42,6 +46,26 @@ class UrlService {
   // A new unique URL of the internal scheme, named where no internal page
   // can be: its path starts with "/".
   Status GetNewInternalUrl(UrlHandle* out);
+
+  // The host entry of a name, lower-cased and made ASCII-compatible first;
+  // made when missing with create. *out is null when there is none, for a
+  // name that is no host name (STATUS_OK) and on STATUS_NO_MEMORY.
+  Status GetHost(std::string_view name, bool create, UrlHost** out);
+  // The same for a 16-bit name that may end in ":port": the port goes to
+  // *port (0 when none is given); a port that is no number in 1 to 65535
+  // names no host.
+  Status GetHost(std::u16string_view name, uint16_t* port, bool create, UrlHost** out);
+  UrlHostTable& Hosts() noexcept { return hosts_; }
+
+  // True when the host (none: no host's share is asked) has more counted
+  // connections than per_server allows, or all hosts together more than
+  // total.
+  bool ConnectionsOverLimit(const UrlHost* host, int32_t per_server, int32_t total) const noexcept {
+    return (host && host->CountedConnections() > per_server) || hosts_.CountedConnections() > total;
+  }
+
+  // The URL name for a typed address (see typed_address.h).
+  Status NormalizeTypedAddress(std::u16string_view typed, int flags, UniString* out) const;
 
   int SchemeTypeFromName(std::string_view name) const noexcept { return schemes_.TypeFromName(name); }
   int SchemeTypeFromName(std::u16string_view name) const noexcept { return schemes_.TypeFromName(name); }
@@ -57,6 +81,7 @@ class UrlService {
  private:
   UrlSchemeTable schemes_;
   UrlTable table_;
+  UrlHostTable hosts_;
   UrlRefusalLog* log_;
   uint32_t internal_count_ = 0;
 };

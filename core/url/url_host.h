@@ -1,0 +1,142 @@
+// Server entries: one UrlHost per host name, shared by every URL, connection
+// and server record that names it, and the host table that finds them.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/base/containers/list_item.h"
+#include "core/base/containers/named_item_store.h"
+#include "core/base/containers/ptr_vector.h"
+#include "core/base/memory/own.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/byte_string.h"
+#include "core/base/strings/uni_string.h"
+#include "core/port/port_socket_address.h"
+#include "core/prefs/host/host_name.h"
+
+class UrlHostTable;
+class UserAgentBuilder;
+
+// Host flags.
+inline constexpr uint32_t URL_HOST_LOCAL = 1;
+inline constexpr uint32_t URL_HOST_LOOKUP_RUNNING = 2;
+inline constexpr uint32_t URL_HOST_NATIVE_IDENTITY = 4;  // requests go out under identity 1
+inline constexpr uint32_t URL_HOST_SINGLE_CONNECTION = 0x80;
+
+// Makes the socket addresses of hosts; the composition installs the
+// port's. Without one no host has an address.
+using UrlSocketAddressFactory = Status (*)(Own<PortSocketAddress>* out);
+void SetUrlSocketAddressFactory(UrlSocketAddressFactory factory) noexcept;
+
+// Counted: one reference per holder. The host deletes itself at its last
+// release; the table holds one reference while the host is in it.
+class UrlHost final : public NamedItem, public PrefHostSource {
+ public:
+  UrlHost() noexcept = default;
+  ~UrlHost() override;
+
+  const char* GetItemName() const override { return name_.CStr(); }
+  const uni_char* GetHostName() const override { return wide_name_.CStr(); }
+  // The ASCII-compatible, lower-case name.
+  const ByteString& Name() const noexcept { return name_; }
+
+  void AddRef() noexcept { ++references_; }
+  void Release() noexcept;
+  int32_t References() const noexcept { return references_; }
+
+  // Labels of the name, left to right: "a.b.c" has three; an empty name none.
+  int SplitLabels() const noexcept;
+  std::string_view GetLabel(int index) const noexcept;
+  // The entry of the name after the first ".", made when missing and kept;
+  // null for a name without "." or when it cannot be made.
+  UrlHost* GetParentDomain();
+  // The nearest entry that is this host or one of its parent domains and
+  // also the other or one of its parent domains; null when none.
+  UrlHost* FindCommonDomain(UrlHost* other);
+
+  // The host text as the user typed it, kept beside the name it stands for.
+  bool HasTypedName() const noexcept { return typed_name_.Length() > 0; }
+  const uni_char* TypedName() const noexcept { return typed_name_.CStr(); }
+  // STATUS_OK, or STATUS_NO_MEMORY with the old text kept.
+  Status SetTypedName(std::u16string_view text);
+
+  // The current address, made on first use; null when it cannot be made.
+  PortSocketAddress* GetSocketAddress();
+  bool HasValidAddress() const noexcept { return address_ && address_->IsValid(); }
+  // Dotted decimal text; anything else leaves the address 0.
+  Status SetAddressFromText(std::u16string_view text);
+  void SetAddressFromTextOrRaise(std::u16string_view text);
+  // The address and port of another.
+  Status SetSocketAddress(PortSocketAddress* address);
+  // The first result of a look-up becomes the address and starts the list
+  // of results; further results join the list. The address keeps its port.
+  Status StoreLookupAddress(PortSocketAddress* address);
+  Status AddAddress(PortSocketAddress* address);
+  // 1 after moving to the next result of the list ("0.0.0.0" once none is
+  // left), 0 when the host has no list.
+  int NextAddress();
+
+  uint32_t Flags() const noexcept { return flags_; }
+  void SetFlags(uint32_t flags, bool on) noexcept { flags_ = on ? flags_ | flags : flags_ & ~flags; }
+
+  // The user-agent identity of requests to the host: 1 with
+  // URL_HOST_NATIVE_IDENTITY, else the builder's choice for the host (0
+  // without a builder); worked out once and kept.
+  int32_t GetUserAgentIdentity(const UserAgentBuilder* builder);
+
+  // Open connections that count against the connection limits; the table
+  // keeps the sum over its hosts.
+  int32_t CountedConnections() const noexcept { return counted_connections_; }
+  void AddCountedConnection() noexcept;
+  void RemoveCountedConnection() noexcept;
+
+  // Server information kept per host (for example of its secure ports),
+  // deleted with the host.
+  ListHead* ServerInfo() noexcept { return &server_info_; }
+
+ private:
+  friend class UrlHostTable;
+
+  ByteString name_;
+  UniString wide_name_;
+  UniString typed_name_;
+  ListHead server_info_;
+  Own<PortSocketAddress> address_;
+  OwningPtrVector<PortSocketAddress> addresses_;
+  int32_t next_address_ = 0;
+  UrlHost* parent_ = nullptr;  // counted
+  UrlHostTable* table_ = nullptr;  // null once out of its table
+  int32_t references_ = 0;
+  int32_t counted_connections_ = 0;
+  int32_t identity_ = -1;  // -1 until worked out
+  uint32_t flags_ = 0;
+};
+
+class UrlHostTable {
+ public:
+  static constexpr uint32_t BUCKETS = 127;
+
+  UrlHostTable() noexcept : store_(BUCKETS) {}
+  UrlHostTable(const UrlHostTable&) = delete;
+  UrlHostTable& operator=(const UrlHostTable&) = delete;
+  // Hosts still held elsewhere live on until let go of.
+  ~UrlHostTable();
+
+  Status Create() noexcept { return store_.Init(); }
+
+  // The entry of an ASCII-compatible lower-case name: found, or with create
+  // made and added; null otherwise. STATUS_NO_MEMORY leaves *out null.
+  Status FindOrAdd(std::string_view name, bool create, UrlHost** out);
+  UrlHost* First() const noexcept { return static_cast<UrlHost*>(store_.First()); }
+  UrlHost* Next(const UrlHost* host) const noexcept { return static_cast<UrlHost*>(store_.Next(host)); }
+  int32_t Count() const noexcept { return count_; }
+  int32_t CountedConnections() const noexcept { return counted_connections_; }
+
+ private:
+  friend class UrlHost;
+  NamedItemStore store_;
+  ByteString lookup_name_;  // the terminated name of the last look-up
+  int32_t count_ = 0;
+  int32_t counted_connections_ = 0;
+};

@@ -1,0 +1,67 @@
+// The per-URL load and data state, made when a URL is first loaded and
+// owned by its record. This is its attribute side: the values it keeps
+// itself, and the ids it hands to its records (the HTTP exchange, the
+// extras, the stored time), each made on first use.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/base/memory/own.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/byte_string.h"
+#include "core/url/url_attribute_record.h"
+
+class UrlRecord;
+
+// Makes the HTTP information record of a URL; null when memory runs out.
+// The network layer installs it; until then no URL has one.
+using UrlHttpInfoFactory = Own<UrlAttributeRecord> (*)(UrlRecord* record);
+void SetUrlHttpInfoFactory(UrlHttpInfoFactory factory) noexcept;
+
+class UrlResource final : public UrlAttributeRecord {
+ public:
+  // The record is not owned: it owns the resource.
+  explicit UrlResource(UrlRecord* record) noexcept : record_(record) {}
+
+  UrlRecord* Record() const noexcept { return record_; }
+  // The HTTP information record, made on first use; null without a factory
+  // or when memory runs out.
+  UrlAttributeRecord* EnsureHttpInfo();
+  UrlAttributeRecord* HttpInfo() const noexcept { return http_.get(); }
+
+  UrlHandle GetUrlAttribute(int id) const override;
+  void GetOtherAttribute(int id, uintptr_t* word) const override;
+  const UniString* GetUniStringAttribute(int id) const override;
+  const ByteString* GetStringAttribute(int id) const override;
+  int32_t GetIntAttribute(int id) const override;
+  Status CopyUniStringAttribute(int id, UniString* out) const override;
+  Status CopyStringAttribute(int id, ByteString* out) const override;
+
+  Status SetIntAttribute(int id, int32_t value) override;
+  Status SetUrlAttribute(int id, const UrlHandle& url) override;
+  Status SetOtherAttribute(int id, uintptr_t word) override;
+  Status SetUniStringAttribute(int id, std::u16string_view text) override;
+  Status SetStringAttribute(int id, std::string_view text) override;
+
+ private:
+  // The record that answers the id; with make it is made when missing
+  // (null when it cannot be). Null for the resource's own ids.
+  UrlAttributeRecord* Holder(int kind, int id, bool make);
+  const UrlAttributeRecord* Holder(int kind, int id) const;
+  ByteString* OwnText(int id) noexcept;
+  const ByteString* OwnText(int id) const noexcept;
+
+  UrlRecord* record_;
+  Own<UrlAttributeRecord> http_;
+  Own<UrlResourceExtras> extras_;
+  Own<UrlStoredTimeRecord> stored_time_;
+  // The narrow texts 29 to 40 the resource keeps itself.
+  ByteString texts_[12];
+  uint32_t flags_ = 0;
+  int32_t cache_kind_ = 0;
+  int32_t ranges_ = 1;
+  int32_t security_level_ = 0;
+  int32_t drm_wait_ = 0;
+  int32_t address_kind_ = 3;
+};
