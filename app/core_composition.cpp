@@ -11,6 +11,7 @@
 #include "core/modules/module_slots.h"
 #include "core/prefs/console_pref_adapter.h"
 #include "core/security/security_module.h"
+#include "core/url/url_host.h"
 #include "core/url/url_module.h"
 #include "core/xml/markup_module.h"
 #include "platforms/winmob/port/port_objects_module.h"
@@ -66,6 +67,7 @@ Status InstallCoreModules() {
       {MODULE_SLOT_CONNECTIONS, &modules.connections},
   };
   for (const Slot& s : slots) RETURN_IF_ERROR(g_core.InstallModule(s.slot, s.module));
+  SetUrlSocketAddressFactory(&PortSocketAddress::Create);
   return STATUS_OK;
 }
 

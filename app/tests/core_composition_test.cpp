@@ -25,6 +25,7 @@
 #include "app/device_pref_module.h"
 #include "core/modules/module_slots.h"
 #include "core/security/security_module.h"
+#include "core/url/url_host.h"
 #include "core/url/url_module.h"
 #include "core/xml/markup_module.h"
 #include "core/xml/xml_ns_registry.h"
@@ -135,6 +136,11 @@ TEST_F(CoreCompositionTest, TheStartUpRunsTheRealModulesOverTheDevice) {
   ASSERT_NE(MarkupModule::Current(), nullptr);
   ASSERT_NE(UrlModule::Current(), nullptr);
   EXPECT_NE(UrlModule::Current()->Facade(), nullptr);
+  // Hosts get their addresses from the port.
+  UrlHost* host = UrlModule::Current()->Facade()->GetHostNarrow("192.0.2.7", true);
+  ASSERT_NE(host, nullptr);
+  ASSERT_EQ(host->SetAddressFromText(u"192.0.2.7"), STATUS_OK);
+  EXPECT_TRUE(host->HasValidAddress());
   auto* security = dynamic_cast<SecurityModule*>(g_core.Module(MODULE_SLOT_SECURITY));
   ASSERT_NE(security, nullptr);
   EXPECT_TRUE(security->Initialised());
