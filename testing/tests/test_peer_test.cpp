@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -107,6 +108,69 @@ TEST(TestPeerTest, APeerThatCannotStartIsReportedWithWhy) {
     EXPECT_NE(peer.Error().find(c.why), std::string::npos) << peer.Error();
     EXPECT_FALSE(peer.Running());
     EXPECT_TRUE(peer.Dir().empty());
+  }
+}
+
+// A client: connects only after a pause, sends its file, and ends with 0
+// when the answer is "ok".
+constexpr const char* CALLER = R"(
+import socket, sys, time
+time.sleep(0.3)
+conn = socket.create_connection(("127.0.0.1", int(sys.argv[1])))
+conn.sendall(open("greeting.txt", "rb").read())
+conn.shutdown(socket.SHUT_WR)
+answer = b""
+while True:
+    got = conn.recv(64)
+    if not got:
+        break
+    answer += got
+sys.exit(0 if answer == b"ok" else 4)
+)";
+
+TEST(TestPeerTest, AClientIsReadyWhenItsOwnConnectionArrives) {
+  TestPeer peer;
+  ASSERT_TRUE(peer.Start({"python3", "peer.py", "{port}"}, {{"peer.py", CALLER}, {"greeting.txt", "from the client"}},
+                         TestPeer::Ready::PEER_CONNECTS))
+      << peer.Error();
+  int fd = peer.TakeConnection();
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(peer.TakeConnection(), -1) << "handed out once";
+  std::string text;
+  char buffer[64];
+  ssize_t got;
+  while ((got = read(fd, buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(got));
+  EXPECT_EQ(text, "from the client");
+  EXPECT_EQ(ReadAllFrom(peer.Port()), "") << "no second connection is taken";
+  ASSERT_EQ(write(fd, "ok", 2), 2);
+  close(fd);
+  // The client ends by itself (waited for, left for Stop to collect); its
+  // status tells whether it read the answer.
+  siginfo_t info{};
+  ASSERT_EQ(waitid(P_PID, static_cast<id_t>(peer.Pid()), &info, WEXITED | WNOWAIT), 0);
+  int status = peer.Stop();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(TestPeerTest, AClientThatNeverConnectsIsReported) {
+  struct Case {
+    const char* name;
+    const char* script;
+    int timeout_ms;
+    const char* why;
+  } cases[] = {
+      {"ends without connecting", "import sys\nprint('no server named')\nsys.exit(2)\n", 5000, "no server named"},
+      {"never connects", "import time\ntime.sleep(30)\n", 300, "not ready within 300 ms"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestPeer peer;
+    EXPECT_FALSE(peer.Start({"python3", "peer.py", "{port}"}, {{"peer.py", c.script}}, TestPeer::Ready::PEER_CONNECTS,
+                            c.timeout_ms));
+    EXPECT_NE(peer.Error().find(c.why), std::string::npos) << peer.Error();
+    EXPECT_FALSE(peer.Running());
+    EXPECT_EQ(peer.TakeConnection(), -1);
   }
 }
 
