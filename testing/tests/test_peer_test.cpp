@@ -92,22 +92,30 @@ TEST(TestPeerTest, APeerThatCannotStartIsReportedWithWhy) {
     const char* name;
     std::vector<std::string> argv;
     std::map<std::string, std::string> files;
+    TestPeer::Ready ready;
     int timeout_ms;
     const char* why;
   } cases[] = {
-      {"no such program", {"nimbo-no-such-peer-program"}, {}, 2000, "cannot start"},
-      {"ends at once", {"python3", "peer.py"}, {{"peer.py", "import sys\nprint('bad config')\nsys.exit(3)\n"}}, 5000,
-       "bad config"},
-      {"never ready", {"python3", "-c", "import time; time.sleep(30)"}, {}, 300, "not ready within 300 ms"},
-      {"nothing to run", {}, {}, 100, "no program"},
+      {"no such program", {"nimbo-no-such-peer-program"}, {}, TestPeer::Ready::READY_FILE, 2000, "cannot start"},
+      {"ends at once", {"python3", "peer.py"}, {{"peer.py", "import sys\nprint('bad config')\nsys.exit(3)\n"}},
+       TestPeer::Ready::READY_FILE, 5000, "bad config"},
+      {"never ready", {"python3", "-c", "import time; time.sleep(30)"}, {}, TestPeer::Ready::READY_FILE, 300,
+       "not ready within 300 ms"},
+      {"nothing to run", {}, {}, TestPeer::Ready::READY_FILE, 100, "no program"},
+      {"client ends without connecting", {"python3", "peer.py"},
+       {{"peer.py", "import sys\nprint('no server named')\nsys.exit(2)\n"}}, TestPeer::Ready::PEER_CONNECTS, 5000,
+       "no server named"},
+      {"client never connects", {"python3", "-c", "import time; time.sleep(30)"}, {}, TestPeer::Ready::PEER_CONNECTS,
+       300, "not ready within 300 ms"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestPeer peer;
-    EXPECT_FALSE(peer.Start(c.argv, c.files, TestPeer::Ready::READY_FILE, c.timeout_ms));
+    EXPECT_FALSE(peer.Start(c.argv, c.files, c.ready, c.timeout_ms));
     EXPECT_NE(peer.Error().find(c.why), std::string::npos) << peer.Error();
     EXPECT_FALSE(peer.Running());
     EXPECT_TRUE(peer.Dir().empty());
+    EXPECT_EQ(peer.TakeConnection(), -1);
   }
 }
 
@@ -151,27 +159,6 @@ TEST(TestPeerTest, AClientIsReadyWhenItsOwnConnectionArrives) {
   int status = peer.Stop();
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
-}
-
-TEST(TestPeerTest, AClientThatNeverConnectsIsReported) {
-  struct Case {
-    const char* name;
-    const char* script;
-    int timeout_ms;
-    const char* why;
-  } cases[] = {
-      {"ends without connecting", "import sys\nprint('no server named')\nsys.exit(2)\n", 5000, "no server named"},
-      {"never connects", "import time\ntime.sleep(30)\n", 300, "not ready within 300 ms"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TestPeer peer;
-    EXPECT_FALSE(peer.Start({"python3", "peer.py", "{port}"}, {{"peer.py", c.script}}, TestPeer::Ready::PEER_CONNECTS,
-                            c.timeout_ms));
-    EXPECT_NE(peer.Error().find(c.why), std::string::npos) << peer.Error();
-    EXPECT_FALSE(peer.Running());
-    EXPECT_EQ(peer.TakeConnection(), -1);
-  }
 }
 
 TEST(TestPeerTest, FreePortIsFreeForBothKinds) {
