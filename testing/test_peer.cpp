@@ -72,6 +72,21 @@ std::string Replace(std::string text, const std::string& from, const std::string
   return text;
 }
 
+// A listener on a port the system picks, not inherited by the peer.
+int ListenOnLoopback(int* port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return -1;
+  sockaddr_in address = Loopback(0);
+  socklen_t length = sizeof(address);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(fd, 4) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    close(fd);
+    return -1;
+  }
+  *port = ntohs(address.sin_port);
+  return fd;
+}
+
 }  // namespace
 
 int FreeLoopbackPort() {
@@ -111,7 +126,12 @@ bool TestPeer::Start(const std::vector<std::string>& argv, const std::map<std::s
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/nimbo-peer-XXXXXX";
   if (!mkdtemp(pattern.data())) return Fail(std::string("no temporary folder: ") + strerror(errno));
   dir_ = pattern;
-  port_ = FreeLoopbackPort();
+  if (ready == Ready::PEER_CONNECTS) {
+    listener_ = ListenOnLoopback(&port_);
+    if (listener_ < 0) return Fail(std::string("cannot listen on 127.0.0.1: ") + strerror(errno));
+  } else {
+    port_ = FreeLoopbackPort();
+  }
   if (!port_) return Fail("no free 127.0.0.1 port");
   for (const auto& [name, content] : files) {
     std::ofstream out(dir_ + "/" + name, std::ios::binary);
@@ -149,26 +169,49 @@ bool TestPeer::StartPython(const std::string& script, Ready ready) {
 
 bool TestPeer::WaitReady(Ready ready, int timeout_ms) {
   for (int waited = 0; waited <= timeout_ms; waited += POLL_MS) {
+    // Looked at before the exit, so a client that connected and ended at once still counts.
+    bool is_ready = false;
+    if (ready == Ready::TCP_LISTEN) {
+      is_ready = Accepts(port_);
+    } else if (ready == Ready::PEER_CONNECTS) {
+      connection_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      is_ready = connection_ >= 0;
+    } else {
+      struct stat info;
+      is_ready = stat((dir_ + "/ready").c_str(), &info) == 0;
+    }
+    if (is_ready) {
+      // The one connection is the peer's; later ones are refused.
+      if (listener_ >= 0) close(listener_);
+      listener_ = -1;
+      return true;
+    }
     int status;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
       return Fail("the peer ended before it was ready (status " + std::to_string(status) + ")");
     }
-    bool is_ready = false;
-    if (ready == Ready::TCP_LISTEN) {
-      is_ready = Accepts(port_);
-    } else {
-      struct stat info;
-      is_ready = stat((dir_ + "/ready").c_str(), &info) == 0;
-    }
-    if (is_ready) return true;
     SleepMs(POLL_MS);
   }
   return Fail("the peer was not ready within " + std::to_string(timeout_ms) + " ms");
 }
 
+int TestPeer::TakeConnection() {
+  int taken = connection_;
+  connection_ = -1;
+  return taken;
+}
+
+void TestPeer::CloseSockets() {
+  if (listener_ >= 0) close(listener_);
+  if (connection_ >= 0) close(connection_);
+  listener_ = -1;
+  connection_ = -1;
+}
+
 int TestPeer::Stop() {
   int result = -1;
+  CloseSockets();
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
     int status = 0;

@@ -1,7 +1,7 @@
-// TestPeer: a real server a test talks to over 127.0.0.1. Its files go into
-// a temporary folder of its own, it gets a port that was free, and it is
-// stopped by its pid when the test ends. A peer that cannot start is a test
-// failure: Start answers false and Error says why.
+// TestPeer: a real server or client a test talks to over 127.0.0.1. Its
+// files go into a temporary folder of its own, it gets a port that was free,
+// and it is stopped by its pid when the test ends. A peer that cannot start
+// is a test failure: Start answers false and Error says why.
 #pragma once
 
 #include <sys/types.h>
@@ -17,6 +17,9 @@ class TestPeer {
   enum class Ready {
     TCP_LISTEN,  // ready once a connection to the port is taken
     READY_FILE,  // ready once the peer has made the file "ready" in its folder
+    // A client: the port is listened on here before the peer starts, and it
+    // is ready once its own connection to the port arrives (TakeConnection).
+    PEER_CONNECTS,
   };
 
   TestPeer() = default;
@@ -36,6 +39,10 @@ class TestPeer {
   // or -1 when none was running.
   int Stop();
 
+  // The peer's connection of PEER_CONNECTS, now the caller's to close; -1
+  // when there is none or it was taken.
+  int TakeConnection();
+
   bool Running() const { return pid_ > 0; }
   int Port() const { return port_; }
   pid_t Pid() const { return pid_; }
@@ -46,8 +53,11 @@ class TestPeer {
   bool Fail(const std::string& why);
   bool WaitReady(Ready ready, int timeout_ms);
   void RemoveDir();
+  void CloseSockets();
 
   pid_t pid_ = -1;
+  int listener_ = -1;
+  int connection_ = -1;
   int port_ = 0;
   std::string dir_;
   std::string error_;

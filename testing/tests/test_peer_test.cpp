@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -91,23 +92,73 @@ TEST(TestPeerTest, APeerThatCannotStartIsReportedWithWhy) {
     const char* name;
     std::vector<std::string> argv;
     std::map<std::string, std::string> files;
+    TestPeer::Ready ready;
     int timeout_ms;
     const char* why;
   } cases[] = {
-      {"no such program", {"nimbo-no-such-peer-program"}, {}, 2000, "cannot start"},
-      {"ends at once", {"python3", "peer.py"}, {{"peer.py", "import sys\nprint('bad config')\nsys.exit(3)\n"}}, 5000,
-       "bad config"},
-      {"never ready", {"python3", "-c", "import time; time.sleep(30)"}, {}, 300, "not ready within 300 ms"},
-      {"nothing to run", {}, {}, 100, "no program"},
+      {"no such program", {"nimbo-no-such-peer-program"}, {}, TestPeer::Ready::READY_FILE, 2000, "cannot start"},
+      {"ends at once", {"python3", "peer.py"}, {{"peer.py", "import sys\nprint('bad config')\nsys.exit(3)\n"}},
+       TestPeer::Ready::READY_FILE, 5000, "bad config"},
+      {"never ready", {"python3", "-c", "import time; time.sleep(30)"}, {}, TestPeer::Ready::READY_FILE, 300,
+       "not ready within 300 ms"},
+      {"nothing to run", {}, {}, TestPeer::Ready::READY_FILE, 100, "no program"},
+      {"client ends without connecting", {"python3", "peer.py"},
+       {{"peer.py", "import sys\nprint('no server named')\nsys.exit(2)\n"}}, TestPeer::Ready::PEER_CONNECTS, 5000,
+       "no server named"},
+      {"client never connects", {"python3", "-c", "import time; time.sleep(30)"}, {}, TestPeer::Ready::PEER_CONNECTS,
+       300, "not ready within 300 ms"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestPeer peer;
-    EXPECT_FALSE(peer.Start(c.argv, c.files, TestPeer::Ready::READY_FILE, c.timeout_ms));
+    EXPECT_FALSE(peer.Start(c.argv, c.files, c.ready, c.timeout_ms));
     EXPECT_NE(peer.Error().find(c.why), std::string::npos) << peer.Error();
     EXPECT_FALSE(peer.Running());
     EXPECT_TRUE(peer.Dir().empty());
+    EXPECT_EQ(peer.TakeConnection(), -1);
   }
+}
+
+// A client: connects only after a pause, sends its file, and ends with 0
+// when the answer is "ok".
+constexpr const char* CALLER = R"(
+import socket, sys, time
+time.sleep(0.3)
+conn = socket.create_connection(("127.0.0.1", int(sys.argv[1])))
+conn.sendall(open("greeting.txt", "rb").read())
+conn.shutdown(socket.SHUT_WR)
+answer = b""
+while True:
+    got = conn.recv(64)
+    if not got:
+        break
+    answer += got
+sys.exit(0 if answer == b"ok" else 4)
+)";
+
+TEST(TestPeerTest, AClientIsReadyWhenItsOwnConnectionArrives) {
+  TestPeer peer;
+  ASSERT_TRUE(peer.Start({"python3", "peer.py", "{port}"}, {{"peer.py", CALLER}, {"greeting.txt", "from the client"}},
+                         TestPeer::Ready::PEER_CONNECTS))
+      << peer.Error();
+  int fd = peer.TakeConnection();
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(peer.TakeConnection(), -1) << "handed out once";
+  std::string text;
+  char buffer[64];
+  ssize_t got;
+  while ((got = read(fd, buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(got));
+  EXPECT_EQ(text, "from the client");
+  EXPECT_EQ(ReadAllFrom(peer.Port()), "") << "no second connection is taken";
+  ASSERT_EQ(write(fd, "ok", 2), 2);
+  close(fd);
+  // The client ends by itself (waited for, left for Stop to collect); its
+  // status tells whether it read the answer.
+  siginfo_t info{};
+  ASSERT_EQ(waitid(P_PID, static_cast<id_t>(peer.Pid()), &info, WEXITED | WNOWAIT), 0);
+  int status = peer.Stop();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(TestPeerTest, FreePortIsFreeForBothKinds) {

@@ -73,7 +73,7 @@ constexpr PrefIntDef INTS[] = {
     /* 53 */ FreeInt(),
     /* 54 */ FreeInt(),
     /* 55 */ Bool(SECURITY, "Enable SSL v2", 1),
-    /* 56 */ Bool(SECURITY, "Enable SSL v3", 1),
+    /* 56 */ Bool(SECURITY, "Enable SSL v3", 0),
     /* 57 */ Bool(SECURITY, "Enable TLS v1.0", 1),
     /* 58 */ Bool(SECURITY, "Enable TLS v1.1", 0),
     /* 59 */ Count(SECURITY, "Minimum Security Level", 0),

@@ -65,7 +65,7 @@ const PinnedInt PINNED_INTS[] = {
     {1, 19, "Disk Cache", "Size", 1000},
     {1, 44, "Performance", "Network Buffer Size", 8},
     {1, 55, "Security Prefs", "Enable SSL v2", 1},
-    {1, 56, "Security Prefs", "Enable SSL v3", 1},
+    {1, 56, "Security Prefs", "Enable SSL v3", 0},
     {1, 57, "Security Prefs", "Enable TLS v1.0", 1},
     {1, 58, "Security Prefs", "Enable TLS v1.1", 0},
     {1, 60, "Security Prefs", "OCSP Validate Certificates", 1},

@@ -8,52 +8,26 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/base/tests/records_test_support.h"
 #include "core/security/security_module.h"
 #include "core/security/tls/tls_messages.h"
 #include "core/security/tls/tls_version.h"
+#include "testing/test_peer.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-int Listener(int* port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(fd, 1) != 0) {
-    close(fd);
-    return -1;
-  }
-  socklen_t size = sizeof(address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  *port = ntohs(address.sin_port);
-  return fd;
-}
-
-int FreePort() {
-  int port = 0;
-  int fd = Listener(&port);
-  if (fd >= 0) close(fd);
-  return port;
-}
+using nimbo_testing::TestPeer;
 
 int ConnectTo(int port) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -68,24 +42,7 @@ int ConnectTo(int port) {
   return fd;
 }
 
-pid_t Spawn(const std::string& command) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    setpgid(0, 0);
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
-}
-
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(-pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
-}
-
-std::string ReadText(const fs::path& path) {
+std::string ReadText(const std::string& path) {
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
@@ -152,25 +109,30 @@ struct Peer {
   bool gnutls = false;  // the ciphers the library's own tools no longer offer
 };
 
-std::string ServerCommand(const Peer& peer, const std::string& d, int port) {
+// The server makes its own key and certificate in its folder first.
+std::vector<std::string> ServerArgs(const Peer& peer) {
+  std::string command =
+      "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=peer -days 1 -keyout key.pem -out cert.pem 2>/dev/null && ";
   if (peer.gnutls) {
-    return "exec gnutls-serv --noticket --http -p " + std::to_string(port) + " --x509certfile " + d +
-           "/cert.pem --x509keyfile " + d + "/key.pem --priority '" + peer.cipher + "' >" + d +
-           "/server.out 2>&1";
+    command += "exec gnutls-serv --noticket --http -p {port} --x509certfile cert.pem --x509keyfile key.pem --priority '" +
+               std::string(peer.cipher) + "'";
+  } else {
+    command += "exec openssl s_server -www -no_ticket -no_etm " + std::string(peer.version_flag) + " -cipher '" +
+               peer.cipher + ":@SECLEVEL=0' -accept 127.0.0.1:{port} -cert cert.pem -key key.pem";
   }
-  return "exec openssl s_server -www -naccept 1 -no_ticket -no_etm " + std::string(peer.version_flag) +
-         " -cipher '" + peer.cipher + ":@SECLEVEL=0' -accept 127.0.0.1:" + std::to_string(port) +
-         " -cert " + d + "/cert.pem -key " + d + "/key.pem >" + d + "/server.out 2>&1";
+  return {"sh", "-c", command};
 }
 
-std::string ClientCommand(const Peer& peer, const std::string& d, int port) {
+// The client connects to its own port, where the test relays to the server.
+std::vector<std::string> ClientArgs(const Peer& peer) {
   if (peer.gnutls) {
-    return "SSLKEYLOGFILE=" + d + "/keys.log exec gnutls-cli --noticket --insecure -p " + std::to_string(port) +
-           " 127.0.0.1 --priority '" + peer.cipher + "' <" + d + "/request >" + d + "/client.out 2>&1";
+    return {"sh", "-c",
+            "SSLKEYLOGFILE={dir}/keys.log exec gnutls-cli --noticket --insecure -p {port} 127.0.0.1 --priority '" +
+                std::string(peer.cipher) + "' <request"};
   }
-  return "exec openssl s_client -quiet -ign_eof -no_ticket -no_etm " + std::string(peer.version_flag) +
-         " -cipher '" + peer.cipher + ":@SECLEVEL=0' -connect 127.0.0.1:" + std::to_string(port) +
-         " -keylogfile " + d + "/keys.log <" + d + "/request >" + d + "/client.out 2>&1";
+  return {"sh", "-c",
+          "exec openssl s_client -quiet -ign_eof -no_ticket -no_etm " + std::string(peer.version_flag) + " -cipher '" +
+              peer.cipher + ":@SECLEVEL=0' -connect 127.0.0.1:{port} -keylogfile keys.log <request"};
 }
 
 // One direction: plain handshake bytes until the change of cipher spec,
@@ -239,47 +201,24 @@ std::vector<Bytes> Messages(const Bytes& bytes) {
 
 TEST_P(TlsPeerTest, RecordsAndFinishedValuesOfARealHandshake) {
   const Peer& peer = GetParam();
-  char pattern[] = "/tmp/nimbo-tls-peer-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  fs::path dir = pattern;
-  std::string d = dir.string();
-  ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=peer -days 1 -keyout " + d +
-                         "/key.pem -out " + d + "/cert.pem >/dev/null 2>&1")
-                            .c_str()),
-            0);
-  { std::ofstream(dir / "request") << "GET / HTTP/1.0\r\n\r\n"; }
-  int server_port = FreePort();
-  pid_t server = Spawn(ServerCommand(peer, d, server_port));
-  // Ready once it accepts connections.
-  int upstream = -1;
-  for (int i = 0; i < 100 && upstream < 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::string said = ReadText(dir / "server.out");
-    if (said.find("ACCEPT") != std::string::npos || said.find("listening on IPv4") != std::string::npos) {
-      upstream = 0;
-    }
-  }
-  int relay_port = 0;
-  int listener = Listener(&relay_port);
-  ASSERT_GE(listener, 0);
-  pid_t client = Spawn(ClientCommand(peer, d, relay_port));
-  // A client that cannot start never connects.
-  pollfd waiting = {listener, POLLIN, 0};
-  int downstream = poll(&waiting, 1, 10000) == 1 ? accept(listener, nullptr, nullptr) : -1;
-  upstream = ConnectTo(server_port);
+  TestPeer server;
+  // The key is made before the server listens.
+  ASSERT_TRUE(server.Start(ServerArgs(peer), {}, TestPeer::Ready::TCP_LISTEN, 30000)) << server.Error();
+  TestPeer client;
+  ASSERT_TRUE(client.Start(ClientArgs(peer), {{"request", "GET / HTTP/1.0\r\n\r\n"}}, TestPeer::Ready::PEER_CONNECTS))
+      << client.Error();
+  int downstream = client.TakeConnection();
+  int upstream = ConnectTo(server.Port());
+  ASSERT_GE(upstream, 0) << ReadText(server.Dir() + "/peer.log");
   Capture capture;
-  if (downstream >= 0 && upstream >= 0) Relay(downstream, upstream, capture);
-  if (downstream >= 0) close(downstream);
-  if (upstream >= 0) close(upstream);
-  close(listener);
-  Stop(client);
-  Stop(server);
-  std::string keys = ReadText(dir / "keys.log");
-  std::string server_out = ReadText(dir / "server.out");
-  std::string client_out = ReadText(dir / "client.out");
-  fs::remove_all(dir);
-  ASSERT_GE(downstream, 0) << client_out;
-  ASSERT_GE(upstream, 0) << server_out;
+  Relay(downstream, upstream, capture);
+  close(downstream);
+  close(upstream);
+  std::string keys = ReadText(client.Dir() + "/keys.log");
+  std::string server_out = ReadText(server.Dir() + "/peer.log");
+  std::string client_out = ReadText(client.Dir() + "/peer.log");
+  client.Stop();
+  server.Stop();
 
   // CLIENT_RANDOM <client random> <master secret>
   size_t at = keys.find("CLIENT_RANDOM ");

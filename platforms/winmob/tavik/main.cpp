@@ -7,11 +7,9 @@
 
 #include "core/base/module/core.h"
 #include "core/base/time/core_clock.h"
-#include "app/core_composition.h"
 #include "app/core_startup.h"
-#include "platforms/winmob/port/port_objects_module.h"
 #include "platforms/winmob/port/port_time.h"
-#include "platforms/winmob/tavik/shipped_files.h"
+#include "platforms/winmob/tavik/start_core.h"
 
 namespace {
 
@@ -35,17 +33,6 @@ void RunUntilIdle() {
     int32_t wait = g_core.RunSlice(&handled);
     if (!pumped && !handled && wait != 0) return;
   }
-}
-
-Status StartCore(CoreStartup* startup) {
-  RETURN_IF_ERROR(startup->BuildFolders());
-  RETURN_IF_ERROR(CreateProfileFolders(startup->Folders()));
-  RETURN_IF_ERROR(InstallShippedFiles(startup->Folders(), SHIPPED_DATA_FOLDER));
-  RETURN_IF_ERROR(startup->ChooseLanguage());
-  RETURN_IF_ERROR(startup->OpenPreferences());
-  RETURN_IF_ERROR(startup->InitCore());
-  // Other threads reach the core through its message window from here on.
-  return CorePortObjects()->MainThread()->CreateWindow();
 }
 
 int RunNimbo() {

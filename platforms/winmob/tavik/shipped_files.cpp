@@ -7,6 +7,7 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/file/core_file.h"
 #include "core/base/strings/uni_string.h"
+#include "core/encodings/charsets/charset_table_store.h"
 
 namespace {
 
@@ -48,26 +49,17 @@ bool ReadHostFile(const char* path, uint8_t** bytes, long* length) {
   return read;
 }
 
-}  // namespace
-
-Status CreateProfileFolders(const FolderTable& folders) {
-  for (int32_t id = 0; id < FOLDER_COUNT; ++id) {
-    const uni_char* path = folders.GetPath(id);
-    if (!*path) continue;
-    RETURN_IF_ERROR(CreateFolderPath(path));
-  }
-  return STATUS_OK;
-}
-
-Status InstallShippedFiles(const FolderTable& folders, const char* data_folder) {
+// Copies one file of the data folder into a device folder unless the device
+// has one already; a data folder without it is no failure.
+Status InstallFile(const FolderTable& folders, int32_t folder_id, const char* file_name, const char* data_folder) {
   UniString name;
   UniString target;
-  RETURN_IF_ERROR(name.SetFrom8(SHIPPED_LANGUAGE_FILE));
-  RETURN_IF_ERROR(folders.MakePath(FOLDER_LOCALE, name.CStr(), &target));
+  RETURN_IF_ERROR(name.SetFrom8(file_name));
+  RETURN_IF_ERROR(folders.MakePath(folder_id, name.CStr(), &target));
   if (wince::GetFileAttributesW(target.CStr()) != wince::INVALID_FILE_ATTRIBUTES) return STATUS_OK;
 
   char source[1024];
-  if (std::snprintf(source, sizeof source, "%s/%s", data_folder, SHIPPED_LANGUAGE_FILE) >= static_cast<int>(sizeof source)) {
+  if (std::snprintf(source, sizeof source, "%s/%s", data_folder, file_name) >= static_cast<int>(sizeof source)) {
     return STATUS_OK;
   }
   uint8_t* bytes = nullptr;
@@ -83,4 +75,20 @@ Status InstallShippedFiles(const FolderTable& folders, const char* data_folder) 
   // A half-written copy would pass for the real file on the next start.
   if (status.IsError() && file.HasPortFile()) file.DeleteRecursive(false).Ignore();
   return status;
+}
+
+}  // namespace
+
+Status CreateProfileFolders(const FolderTable& folders) {
+  for (int32_t id = 0; id < FOLDER_COUNT; ++id) {
+    const uni_char* path = folders.GetPath(id);
+    if (!*path) continue;
+    RETURN_IF_ERROR(CreateFolderPath(path));
+  }
+  return STATUS_OK;
+}
+
+Status InstallShippedFiles(const FolderTable& folders, const char* data_folder) {
+  RETURN_IF_ERROR(InstallFile(folders, FOLDER_LOCALE, SHIPPED_LANGUAGE_FILE, data_folder));
+  return InstallFile(folders, FOLDER_PROFILE_ROOT, CharsetTableStore::FILE_NAME, data_folder);
 }

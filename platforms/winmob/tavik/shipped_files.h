@@ -1,7 +1,8 @@
 // The first run on a fresh device: the profile folders are made and the
-// files the program ships (the English language file) are put in place
-// from the program's data folder on the host. Files already on the device
-// are left as they are, so the user's own copies win.
+// files the program ships (the English language file and the charset
+// tables) are put in place from the program's data folder on the host.
+// Files already on the device are left as they are, so the user's own
+// copies win.
 #pragma once
 
 #include "core/base/status/status.h"
@@ -13,7 +14,9 @@ inline constexpr const char* SHIPPED_LANGUAGE_FILE = "english.lng";
 
 // Every folder of the table that is missing is made; STATUS_ERROR when one cannot be.
 Status CreateProfileFolders(const FolderTable& folders);
-// Copies the data folder's "english.lng" into the locale folder when that
-// has none. A data folder without one is no failure: the program then runs
-// without texts. a failed copy answers its status and leaves no file.
+// Copies the data folder's "english.lng" into the locale folder and its
+// charset table file into the profile root, where the charset module opens
+// it, each only when the device has none. A data folder without one is no
+// failure: the program then runs without texts or without the table
+// charsets. A failed copy answers its status and leaves no file.
 Status InstallShippedFiles(const FolderTable& folders, const char* data_folder);

@@ -1,0 +1,102 @@
+#include "platforms/winmob/tavik/start_core.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <wince/testing/device_fixture.h>
+
+#include "core/base/module/core.h"
+#include "core/base/strings/text_converter.h"
+#include "platforms/winmob/tavik/shipped_files.h"
+
+namespace {
+
+constexpr const char* PROFILE = "Application Data/Nimbo 1.0/";
+
+// Whole files are compared without printing them.
+void ExpectSameFile(const std::string& copy, const std::string& shipped) {
+  EXPECT_EQ(copy.size(), shipped.size());
+  EXPECT_TRUE(copy == shipped);
+}
+
+std::string DataFile(const std::string& name) {
+  std::ifstream in(std::string(SHIPPED_DATA_FOLDER) + "/" + name, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+class StartCoreTest : public wince::DeviceFixture {
+ protected:
+  void TearDown() override {
+    if (Core::Exists()) {
+      EXPECT_EQ(startup_.ShutDown(), STATUS_OK);
+      Core::Delete();
+    }
+    wince::DeviceFixture::TearDown();
+  }
+
+  Status Start() {
+    RETURN_IF_ERROR(Core::Create());
+    return StartCore(&startup_);
+  }
+
+  CoreStartup startup_;
+};
+
+// "Привет" in windows-1251.
+constexpr char CYRILLIC_BYTES[] = "\xCF\xF0\xE8\xE2\xE5\xF2";
+constexpr char16_t CYRILLIC_TEXT[] = u"\u041F\u0440\u0438\u0432\u0435\u0442";
+
+TEST_F(StartCoreTest, AFreshDeviceGetsTheCharsetTablesAndATableCharsetConverts) {
+  ASSERT_EQ(Start(), STATUS_OK);
+  std::string shipped = DataFile("encoding.bin");
+  ASSERT_FALSE(shipped.empty());
+  ExpectSameFile(ReadHostFile(std::string(PROFILE) + "encoding.bin"), shipped);
+  ExpectSameFile(ReadHostFile(std::string(PROFILE) + "locale/english.lng"), DataFile("english.lng"));
+
+  Own<CharsetDecoder> decoder;
+  ASSERT_EQ(CharsetDecoder::CreateFromName("windows-1251", &decoder), STATUS_OK);
+  ASSERT_EQ(decoder->Init(), STATUS_OK);
+  char16_t text[8] = {};
+  int consumed = 0;
+  ASSERT_EQ(decoder->Convert(CYRILLIC_BYTES, 6, text, sizeof(text), &consumed), 12);
+  EXPECT_EQ(consumed, 6);
+  EXPECT_EQ(std::u16string(text, 6), CYRILLIC_TEXT);
+
+  Own<CharsetEncoder> encoder;
+  ASSERT_EQ(CharsetEncoder::Create("windows-1251", &encoder), STATUS_OK);
+  ASSERT_EQ(encoder->Init(), STATUS_OK);
+  char bytes[8] = {};
+  ASSERT_EQ(encoder->Convert(CYRILLIC_TEXT, 12, bytes, sizeof(bytes), &consumed), 6);
+  EXPECT_EQ(consumed, 12);
+  EXPECT_EQ(std::string(bytes, 6), CYRILLIC_BYTES);
+}
+
+struct KeptCase {
+  const char* kept;
+  const char* installed;
+  const char* installed_name;
+};
+
+class StartCoreKeepsTest : public StartCoreTest, public ::testing::WithParamInterface<KeptCase> {};
+
+// The user's own copy stays; the missing file is still put in place.
+TEST_P(StartCoreKeepsTest, AFileAlreadyOnTheDeviceIsKept) {
+  const KeptCase& c = GetParam();
+  WriteHostFile(std::string(PROFILE) + c.kept, "the user's own");
+  ASSERT_EQ(Start(), STATUS_OK);
+  EXPECT_EQ(ReadHostFile(std::string(PROFILE) + c.kept), "the user's own");
+  std::string installed = ReadHostFile(std::string(PROFILE) + c.installed);
+  EXPECT_FALSE(installed.empty());
+  ExpectSameFile(installed, DataFile(c.installed_name));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, StartCoreKeepsTest,
+                         ::testing::Values(KeptCase{"encoding.bin", "locale/english.lng", "english.lng"},
+                                           KeptCase{"locale/english.lng", "encoding.bin", "encoding.bin"}));
+
+}  // namespace
