@@ -65,8 +65,9 @@ Status UrlTable::FindOrAddTaking(UrlParts* parts, bool unique, UrlRecord** out) 
 Status UrlTable::FindOrAdd(const UrlParts& parts, UrlParts* taken, bool unique, UrlRecord** out) {
   *out = nullptr;
   RETURN_IF_ERROR(BuildUrlName(parts, 0, false, &lookup_name_));
+  const uint32_t hash = unique ? 0 : NamedItemStore::HashName(lookup_name_.CStr());
   if (!unique) {
-    if (UrlRecord* found = store_.Find(lookup_name_.CStr())) {
+    if (UrlRecord* found = store_.Find(lookup_name_.CStr(), hash)) {
       *out = found;
       return STATUS_OK;
     }
@@ -91,7 +92,7 @@ Status UrlTable::FindOrAdd(const UrlParts& parts, UrlParts* taken, bool unique, 
   if (unique) {
     record->AppendTo(&unique_);
   } else {
-    const Status added = store_.Add(record.get());
+    const Status added = store_.Add(record.get(), hash);
     if (added != STATUS_OK) return fail(added);
     ++count_;
   }

@@ -96,6 +96,11 @@ class UrlRecordStore {
 
   UrlRecord* Find(const char* name) const noexcept { return static_cast<UrlRecord*>(store_.Find(name)); }
   Status Add(UrlRecord* record) noexcept { return store_.Add(record); }
+  // Twins for a look-up that may be followed by an add of the same name.
+  UrlRecord* Find(const char* name, uint32_t hash) const noexcept {
+    return static_cast<UrlRecord*>(store_.Find(name, hash));
+  }
+  Status Add(UrlRecord* record, uint32_t hash) noexcept { return store_.Add(record, hash); }
   void Remove(UrlRecord* record) noexcept { store_.Remove(record); }
   UrlRecord* First() const noexcept { return static_cast<UrlRecord*>(store_.First()); }
   UrlRecord* Next(const UrlRecord* record) const noexcept { return static_cast<UrlRecord*>(store_.Next(record)); }
