@@ -79,8 +79,9 @@ bool ParseInt64(Text t, int64_t* out) {
   int64_t v = 0;
   for (char c : t) {
     if (c < '0' || c > '9') return false;
-    if (v > (INT64_MAX - 9) / 10) v = INT64_MAX / 10;  // saturates: a far date is as good
-    v = v * 10 + (c - '0');
+    // Saturates: a far date serves as well as the one written.
+    const int digit = c - '0';
+    v = v > (INT64_MAX - digit) / 10 ? INT64_MAX : v * 10 + digit;
   }
   *out = negative ? -v : v;
   return true;
