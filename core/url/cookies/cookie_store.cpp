@@ -508,23 +508,35 @@ Status CookieStore::SetCookiesFromHeaders(const UrlParts& url, const NameValueLi
   return STATUS_OK;
 }
 
+int32_t CookieStore::LowerBound(std::string_view domain) const noexcept {
+  int32_t low = 0, high = cookies_.GetCount();
+  while (low < high) {
+    const int32_t mid = low + (high - low) / 2;
+    if (Text(cookies_.Get(mid)->domain.CStr()) < domain) low = mid + 1;
+    else high = mid;
+  }
+  return low;
+}
+
 int32_t CookieStore::Find(const Cookie& key) const noexcept {
-  for (int32_t i = 0; i < cookies_.GetCount(); ++i) {
+  const Text domain = key.domain.CStr();
+  for (int32_t i = LowerBound(domain); i < cookies_.GetCount(); ++i) {
     const Cookie* c = cookies_.Get(i);
-    if (c->name.Compare(key.name.CStr()) == 0 && c->path.Compare(key.path.CStr()) == 0 &&
-        c->domain.Compare(key.domain.CStr()) == 0)
-      return i;
+    if (Text(c->domain.CStr()) != domain) break;
+    if (c->name.Compare(key.name.CStr()) == 0 && c->path.Compare(key.path.CStr()) == 0) return i;
   }
   return -1;
 }
 
 void CookieStore::DropLeastRecent(const char* domain) noexcept {
-  int32_t oldest = -1;
-  for (int32_t i = 0; i < cookies_.GetCount(); ++i) {
-    const Cookie* c = cookies_.Get(i);
-    if (domain && c->domain.Compare(domain) != 0) continue;
-    if (oldest < 0 || c->last_used < cookies_.Get(oldest)->last_used) oldest = i;
+  int32_t from = 0, to = cookies_.GetCount();
+  if (domain) {
+    from = LowerBound(domain);
+    for (to = from; to < cookies_.GetCount() && cookies_.Get(to)->domain.Compare(domain) == 0;) ++to;
   }
+  int32_t oldest = -1;
+  for (int32_t i = from; i < to; ++i)
+    if (oldest < 0 || cookies_.Get(i)->last_used < cookies_.Get(oldest)->last_used) oldest = i;
   if (oldest >= 0) delete cookies_.Remove(oldest);
 }
 
@@ -548,12 +560,17 @@ Status CookieStore::Store(Own<Cookie> cookie, bool from_script) {
     return STATUS_OK;
   }
   cookie->created = ++sequence_;
-  int in_domain = 0;
-  for (const Cookie* c : cookies_)
-    if (c->domain.Compare(cookie->domain.CStr()) == 0) ++in_domain;
+  // Kept in domain order, so that a request looks only at the domains
+  // its host lies in.
+  const Text domain = cookie->domain.CStr();
+  int32_t in_domain = 0;
+  for (int32_t i = LowerBound(domain); i < cookies_.GetCount() && Text(cookies_.Get(i)->domain.CStr()) == domain; ++i)
+    ++in_domain;
   if (in_domain >= COOKIE_MAX_PER_DOMAIN) DropLeastRecent(cookie->domain.CStr());
-  else if (cookies_.GetCount() >= COOKIE_MAX_TOTAL) DropLeastRecent(nullptr);
-  return cookies_.Add(std::move(cookie));
+  else if (cookies_.GetCount() >= max_total_) DropLeastRecent(nullptr);
+  int32_t at_end = LowerBound(domain);
+  while (at_end < cookies_.GetCount() && Text(cookies_.Get(at_end)->domain.CStr()) == domain) ++at_end;
+  return cookies_.Insert(at_end, std::move(cookie));
 }
 
 Status CookieStore::BuildCookieHeader(const UrlParts& url, int64_t now, ByteString* out, int* cookie2_version,
@@ -565,17 +582,41 @@ Status CookieStore::BuildCookieHeader(const UrlParts& url, int64_t now, ByteStri
   RemoveExpired(now);
   const bool https = url.scheme_name.View() == "https";
   const Text request_path = RequestPath(url);
-  Own<Cookie*[]> sent = MakeOwnArray<Cookie*>(static_cast<size_t>(cookies_.GetCount()) + 1);
-  if (!sent) return STATUS_NO_MEMORY;
+  // Every domain a cookie for this host can have: the host and each
+  // parent at a label boundary, each with and without a leading ".".
   int32_t count = 0;
-  for (Cookie* c : cookies_) {
-    if ((c->flags & Cookie::SECURE) && !https) continue;
-    if (for_script && (c->flags & Cookie::HTTP_ONLY)) continue;
-    if (!CookieGoesTo(*c, host) || !PathMatches(request_path, c->path.CStr())) continue;
-    if (!c->ports.IsEmpty() && !PortListed(c->ports.CStr(), url.EffectivePort())) continue;
-    sent[count++] = c;
+  auto gather = [&](Text domain) -> Status {
+    for (int32_t i = LowerBound(domain); i < cookies_.GetCount(); ++i) {
+      Cookie* c = cookies_.Get(i);
+      if (Text(c->domain.CStr()) != domain) break;
+      if ((c->flags & Cookie::SECURE) && !https) continue;
+      if (for_script && (c->flags & Cookie::HTTP_ONLY)) continue;
+      if (!CookieGoesTo(*c, host) || !PathMatches(request_path, c->path.CStr())) continue;
+      if (!c->ports.IsEmpty() && !PortListed(c->ports.CStr(), url.EffectivePort())) continue;
+      if (count == sent_capacity_) {
+        const int32_t capacity = sent_capacity_ ? sent_capacity_ * 2 : 16;
+        Own<Cookie*[]> grown = MakeOwnArray<Cookie*>(static_cast<size_t>(capacity));
+        if (!grown) return STATUS_NO_MEMORY;
+        std::copy(sent_.get(), sent_.get() + count, grown.get());
+        sent_ = std::move(grown);
+        sent_capacity_ = capacity;
+      }
+      sent_[count++] = c;
+    }
+    return STATUS_OK;
+  };
+  ByteString dotted;
+  RETURN_IF_ERROR(dotted.Set("."));
+  RETURN_IF_ERROR(dotted.Append(host.data(), static_cast<int>(host.size())));
+  const Text all_dotted(dotted.CStr(), host.size() + 1);
+  RETURN_IF_ERROR(gather(host));
+  for (size_t dot = 0; dot < all_dotted.size(); ++dot) {
+    if (all_dotted[dot] != '.') continue;
+    RETURN_IF_ERROR(gather(all_dotted.substr(dot)));
+    if (dot > 0) RETURN_IF_ERROR(gather(all_dotted.substr(dot + 1)));
   }
-  std::stable_sort(sent.get(), sent.get() + count, [](const Cookie* a, const Cookie* b) {
+  Cookie** sent = sent_.get();
+  std::stable_sort(sent, sent + count, [](const Cookie* a, const Cookie* b) {
     const int la = a->path.Length(), lb = b->path.Length();
     return la != lb ? la > lb : a->created < b->created;
   });

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/base/containers/ptr_vector.h"
+#include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/uni_char.h"
@@ -56,7 +57,8 @@ class CookieStore {
   // What ListCookies answers for each cookie; valid until the store changes.
   using CookieList = PtrVector<Cookie>;
 
-  CookieStore() noexcept = default;
+  // max_total: COOKIE_MAX_TOTAL but where a larger jar is measured.
+  explicit CookieStore(int32_t max_total = COOKIE_MAX_TOTAL) noexcept : max_total_(max_total) {}
   CookieStore(const CookieStore&) = delete;
   CookieStore& operator=(const CookieStore&) = delete;
 
@@ -99,11 +101,18 @@ class CookieStore {
 
  private:
   Status Store(Own<Cookie> cookie, bool from_script);
+  // The first cookie whose domain is not below the given one.
+  int32_t LowerBound(std::string_view domain) const noexcept;
   int32_t Find(const Cookie& key) const noexcept;
   void DropLeastRecent(const char* domain) noexcept;
 
+  // In domain order.
   OwningPtrVector<Cookie> cookies_;
+  // The cookies one header is being built from.
+  Own<Cookie*[]> sent_;
+  int32_t sent_capacity_ = 0;
   uint64_t sequence_ = 0;
+  int32_t max_total_;
 };
 
 // The text naming a cookie's domain (without the leading ".") in the

@@ -315,7 +315,7 @@ class CookieFileTest : public CookieStoreTest {
     return store.Load(&io, now);
   }
   void Fill(CookieStore& store) {
-    Set(store, "http://www.example.com/", "first=1; Max-Age=1000");
+    Set(store, "http://www.example.com/", "first=1; Max-Age=1000; Domain=.example.com");
     Set(store, "http://www.example.com:8080/docs/", "second=\"a b\"; Version=1; Port=\"8080,80\"; Max-Age=1000; Domain=.example.com", true);
     Set(store, "https://www.example.com/", "third=3; Secure; HttpOnly; Max-Age=1000");
     Set(store, "http://www.example.com/", "session=1");
@@ -350,7 +350,7 @@ TEST_F(CookieFileTest, ADamagedFileKeepsWhatCameBeforeTheDamage) {
   Fill(full);
   const std::string file = Saved(full);
   CookieStore one;
-  Set(one, "http://www.example.com/", "first=1; Max-Age=1000");
+  Set(one, "http://www.example.com/", "first=1; Max-Age=1000; Domain=.example.com");
   const size_t first_end = Saved(one).size();
 
   // A record claiming 100 KB, after the first cookie.
