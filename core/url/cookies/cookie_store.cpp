@@ -223,6 +223,15 @@ void TakeAttribute(Parsed& p, const Attribute& a) {
   }
 }
 
+// The first pair names the cookie; the others are its attributes.
+void TakePair(Parsed& p, const Attribute& a, bool* first) {
+  if (!*first) return TakeAttribute(p, a);
+  p.name = a.name;
+  p.value = a.value;
+  p.has_value = a.has_value;
+  *first = false;
+}
+
 bool HasControl(Text t) {
   for (char c : t)
     if (c == '\r' || c == '\n' || c == '\0') return true;
@@ -420,14 +429,7 @@ Status CookieStore::SetCookieHeader(const UrlParts& url, std::string_view header
         if (first) return STATUS_OK;
         continue;
       }
-      if (first) {
-        p.name = a.name;
-        p.value = a.value;
-        p.has_value = a.has_value;
-        first = false;
-      } else {
-        TakeAttribute(p, a);
-      }
+      TakePair(p, a, &first);
     }
     if (first) return STATUS_OK;
     return take(p, header);
@@ -484,14 +486,7 @@ Status CookieStore::SetCookieHeader(const UrlParts& url, std::string_view header
           i = v;
         }
       }
-      if (first) {
-        p.name = a.name;
-        p.value = a.value;
-        p.has_value = a.has_value;
-        first = false;
-      } else {
-        TakeAttribute(p, a);
-      }
+      TakePair(p, a, &first);
     }
     if (!first) RETURN_IF_ERROR(take(p, header.substr(start, i - start)));
     if (i < header.size() && header[i] == ',') ++i;
