@@ -89,6 +89,25 @@ constexpr PeerCase PEER_CASES[] = {
     {"http://www.example.com/", "2:a=b; version=1; path=/; domain=.EXAMPLE.com", "http://x.example.com/", "$Version=1; a=b; $Path=\"/\"; $Domain=\".example.com\"", 0},
 };
 
+// Where the store parts from the peer on purpose: the peer lets a dotless
+// host set cookies for an invented ".local" domain (a domain without an
+// inner dot), and hands HttpOnly cookies to scripts. peer_cookie is what the
+// peer's header holds.
+struct MarkedCase {
+  const char* set_url;
+  const char* headers;
+  const char* get_url;
+  bool for_script;
+  const char* peer_cookie;
+  const char* cookie;
+};
+constexpr MarkedCase MARKED_CASES[] = {
+    {"http://localhost/", "1:a=b; Domain=localhost.local", "http://localhost/", false, "a=b", ""},
+    {"http://intranet/", "2:a=b; Version=1; Domain=.local", "http://intranet/", false,
+     "$Version=1; a=b; $Domain=\".local\"", ""},
+    {"http://www.example.com/", "1:sid=s; HttpOnly", "http://www.example.com/", true, "sid=s", ""},
+};
+
 class CookieStoreTest : public CoreFixture {
  protected:
   void SetUp() override {
@@ -119,6 +138,17 @@ class CookieStoreTest : public CoreFixture {
     Parse(url, &parts);
     ASSERT_EQ(store.SetCookieHeader(parts, header, cookie2, now, from_script), STATUS_OK);
   }
+  // Headers joined by "|", each "1:" (Set-Cookie) or "2:" (Set-Cookie2).
+  void SetAll(CookieStore& store, const char* url, const std::string& all) {
+    size_t from = 0;
+    while (from <= all.size()) {
+      size_t to = all.find('|', from);
+      if (to == std::string::npos) to = all.size();
+      const std::string one = all.substr(from, to - from);
+      Set(store, url, one.substr(2), one[0] == '2');
+      from = to + 1;
+    }
+  }
   std::string Header(CookieStore& store, const char* url, int* cookie2 = nullptr, int64_t now = NOW,
                      bool for_script = false) {
     UrlParts parts;
@@ -135,18 +165,18 @@ class CookieStoreTest : public CoreFixture {
 TEST_F(CookieStoreTest, HeadersMatchThePeer) {
   for (const PeerCase& c : PEER_CASES) {
     CookieStore store;
-    std::string all = c.headers;
-    size_t from = 0;
-    while (from <= all.size()) {
-      size_t to = all.find('|', from);
-      if (to == std::string::npos) to = all.size();
-      const std::string one = all.substr(from, to - from);
-      Set(store, c.set_url, one.substr(2), one[0] == '2');
-      from = to + 1;
-    }
+    SetAll(store, c.set_url, c.headers);
     int cookie2 = -1;
     EXPECT_EQ(Header(store, c.get_url, &cookie2), c.cookie) << c.set_url << " " << c.headers << " -> " << c.get_url;
     EXPECT_EQ(cookie2, c.cookie2) << c.headers;
+  }
+}
+
+TEST_F(CookieStoreTest, MarkedRowsPartFromThePeer) {
+  for (const MarkedCase& c : MARKED_CASES) {
+    CookieStore store;
+    SetAll(store, c.set_url, c.headers);
+    EXPECT_EQ(Header(store, c.get_url, nullptr, NOW, c.for_script), c.cookie) << c.headers;
   }
 }
 
