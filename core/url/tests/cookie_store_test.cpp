@@ -6,7 +6,9 @@
 
 #include "core/base/console/console_module.h"
 #include "core/base/console/message_console.h"
+#include "core/base/memory/core_alloc.h"
 #include "core/base/records/record_file.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/testing/core_fixture.h"
 #include "core/url/headers/name_value_list.h"
 #include "core/url/url_parts.h"
@@ -331,6 +333,29 @@ TEST_F(CookieStoreTest, ListDeleteAndClear) {
   store.Clear();
   EXPECT_EQ(store.GetCount(), 0);
   EXPECT_EQ(Header(store, "http://www.example.com/"), "");
+}
+
+TEST_F(CookieStoreTest, RunningOutOfMemoryLeavesAWorkingStore) {
+  UrlParts url;
+  Parse("http://www.example.com:8080/dir/", &url);
+  const uint64_t failures = SweepAllocationFailures([&] {
+    CookieStore store;
+    const Status set = store.SetCookieHeader(url, "a=\"x\\\"y\"; Version=1; Port=\"8080\"; Max-Age=60, b=2; Version=1", true, NOW);
+    const Status more = store.SetCookieHeader(url, "c=3; Domain=.example.com; Path=/", false, NOW);
+    ByteString header;
+    int version = 0;
+    const Status built = store.BuildCookieHeader(url, NOW, &header, &version);
+    MemoryRecordFileIo io;
+    const Status saved = store.Save(&io, NOW);
+    // A failure fires once; the checks' own allocations must not fail.
+    const bool hit = CoreAllocator::InjectedFailureHit();
+    if (!hit) CoreAllocator::FailNthAllocation(0);
+    for (const Status& s : {set, more, built, saved}) EXPECT_TRUE(s == STATUS_OK || s == STATUS_NO_MEMORY);
+    if (!hit) {
+      EXPECT_EQ(std::string(header.CStr()), "$Version=1; a=x\\\"y; $Port=\"8080\"; b=2; c=3");
+    }
+  });
+  EXPECT_GT(failures, 5u);
 }
 
 class CookieFileTest : public CookieStoreTest {
