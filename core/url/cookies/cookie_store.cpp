@@ -672,7 +672,13 @@ Status CookieStore::ListCookies(CookieList* out, const char* host, const char* p
   out->Clear();
   for (Cookie* c : cookies_) {
     if (c->expires != 0 && c->expires <= now) continue;
-    if (host && !EndsWith(c->domain.CStr(), host)) continue;
+    if (host) {
+      // The host's domain or one below it, at a label boundary.
+      Text d = c->domain.CStr();
+      if (d.front() == '.') d.remove_prefix(1);
+      const Text h = host;
+      if (d != h && !(EndsWith(d, h) && d.size() > h.size() && d[d.size() - h.size() - 1] == '.')) continue;
+    }
     if (path && !StartsWith(c->path.CStr(), path)) continue;
     RETURN_IF_ERROR(out->Add(c));
   }

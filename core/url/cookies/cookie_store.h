@@ -80,8 +80,8 @@ class CookieStore {
                            bool for_script = false);
 
   int GetCount() const noexcept { return cookies_.GetCount(); }
-  // The live cookies whose domain ends in host and whose path starts with
-  // path (either null for any).
+  // The live cookies whose domain is the host or lies below it and whose
+  // path starts with path (either null for any).
   Status ListCookies(CookieList* out, const char* host, const char* path, int64_t now);
   // Deletes the cookies of that name (every name when empty) stored for the
   // domain (a leading "." ignored) at or below the path (a leading "/"

@@ -304,14 +304,18 @@ TEST_F(CookieStoreTest, ListDeleteAndClear) {
   Set(store, "http://www.example.com/", "c=3; Domain=.example.com; Path=/docsx");
   Set(store, "http://www.example.com/", "d=4; Path=/docs/deep");
   Set(store, "http://other.org/", "e=5; Max-Age=5");
+  Set(store, "http://badexample.com/", "f=6");
 
   CookieStore::CookieList list;
   ASSERT_EQ(store.ListCookies(&list, nullptr, nullptr, NOW), STATUS_OK);
-  EXPECT_EQ(list.GetCount(), 5);
+  EXPECT_EQ(list.GetCount(), 6);
   ASSERT_EQ(store.ListCookies(&list, "example.com", "/docs", NOW), STATUS_OK);
   EXPECT_EQ(list.GetCount(), 3);
+  ASSERT_EQ(store.ListCookies(&list, "example.com", nullptr, NOW), STATUS_OK);
+  EXPECT_EQ(list.GetCount(), 4) << "badexample.com is not below example.com";
   ASSERT_EQ(store.ListCookies(&list, nullptr, nullptr, NOW + 5), STATUS_OK);
-  EXPECT_EQ(list.GetCount(), 4) << "an expired cookie is not listed";
+  EXPECT_EQ(list.GetCount(), 5) << "an expired cookie is not listed";
+  EXPECT_EQ(store.DeleteCookies(u"badexample.com", u"", u""), STATUS_OK);
 
   // Below "docs" means "/docs" and "/docs/...", not "/docsx"; the name
   // must match exactly when given.
