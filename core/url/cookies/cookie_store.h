@@ -1,0 +1,121 @@
+// CookieStore: the cookies the URL service keeps, set from "Set-Cookie" and
+// "Set-Cookie2" headers and sent back in "Cookie" headers. Times are whole
+// seconds since 1970 given by the caller, so that expiry follows the core's
+// clock. The store is kept in "cookies4.dat" through Save and Load.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "core/base/containers/ptr_vector.h"
+#include "core/base/memory/own.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/byte_string.h"
+#include "core/base/strings/uni_char.h"
+
+class NameValueList;
+class RecordFileIo;
+class UrlParts;
+
+// Limits: a longer cookie, or one past the counts, never stands.
+inline constexpr int COOKIE_MAX_BYTES = 4096;
+inline constexpr int COOKIE_MAX_PER_DOMAIN = 50;
+inline constexpr int COOKIE_MAX_TOTAL = 3000;
+
+struct Cookie {
+  static constexpr uint32_t SECURE = 1u << 0;
+  static constexpr uint32_t HTTP_ONLY = 1u << 1;
+  static constexpr uint32_t DISCARD = 1u << 2;
+  static constexpr uint32_t DOMAIN_GIVEN = 1u << 3;
+  static constexpr uint32_t DOMAIN_DOT_GIVEN = 1u << 4;  // the attribute began with "."
+  static constexpr uint32_t PATH_GIVEN = 1u << 5;
+  static constexpr uint32_t PORT_GIVEN = 1u << 6;  // a port list was written out
+  static constexpr uint32_t PORT_BARE = 1u << 7;   // "Port" alone: the request's port
+  static constexpr uint32_t NO_VALUE = 1u << 8;    // a name without "="
+  static constexpr uint32_t STORED_FLAGS = (1u << 9) - 1;
+
+  ByteString name;
+  ByteString value;
+  // Lower case; with a leading "." when a Domain attribute set it, so that
+  // hosts below it match too.
+  ByteString domain;
+  ByteString path;
+  // Comma-separated ports the cookie may go to; empty for any.
+  ByteString ports;
+  int64_t expires = 0;  // 0: ends with the session
+  int32_t version = 0;  // 0: the older header form
+  uint32_t flags = 0;
+  uint64_t created = 0;    // order among cookies of equal path length
+  uint64_t last_used = 0;  // the least recent go first past a limit
+
+  bool IsSession() const noexcept { return expires == 0 || (flags & DISCARD) != 0; }
+};
+
+class CookieStore {
+ public:
+  // What ListCookies answers for each cookie; valid until the store changes.
+  using CookieList = PtrVector<Cookie>;
+
+  // max_total: COOKIE_MAX_TOTAL but where a larger jar is measured.
+  explicit CookieStore(int32_t max_total = COOKIE_MAX_TOTAL) noexcept : max_total_(max_total) {}
+  CookieStore(const CookieStore&) = delete;
+  CookieStore& operator=(const CookieStore&) = delete;
+
+  // One header value for the URL (cookie2: a "Set-Cookie2" value, which may
+  // hold several cookies). A cookie the rules refuse is named on the
+  // console; the others stand. from_script: document text, which can
+  // neither set nor replace an HttpOnly cookie. STATUS_OK unless memory
+  // ran out.
+  Status SetCookieHeader(const UrlParts& url, std::string_view header, bool cookie2, int64_t now,
+                         bool from_script = false);
+  // Every "Set-Cookie" and "Set-Cookie2" header of a response's header
+  // list, in their order.
+  Status SetCookiesFromHeaders(const UrlParts& url, const NameValueList& headers, int64_t now);
+  // The "Cookie" value for a request to the URL (empty when none applies);
+  // *cookie2_version is 1 when the request should also say it understands
+  // the newer form (a cookie of another version was sent), else 0.
+  // for_script leaves out HttpOnly cookies.
+  Status BuildCookieHeader(const UrlParts& url, int64_t now, ByteString* out, int* cookie2_version,
+                           bool for_script = false);
+
+  int GetCount() const noexcept { return cookies_.GetCount(); }
+  // The live cookies whose domain is the host or lies below it and whose
+  // path starts with path (either null for any).
+  Status ListCookies(CookieList* out, const char* host, const char* path, int64_t now);
+  // Deletes the cookies of that name (every name when empty) stored for the
+  // domain (a leading "." ignored) at or below the path (a leading "/"
+  // ignored). STATUS_OK when one went, STATUS_ERROR when none matched.
+  Status DeleteCookies(std::u16string_view domain, std::u16string_view path, std::u16string_view name);
+  void Clear() noexcept { cookies_.Destroy(); }
+  // Drops expired cookies.
+  void RemoveExpired(int64_t now) noexcept;
+
+  // "cookies4.dat": persistent cookies only. Load adds what the file holds
+  // up to any damage, which the console is told about; a record that breaks
+  // the rules is skipped. STATUS_BAD_FORMAT for damage, else STATUS_OK or
+  // the file's error.
+  static constexpr uint32_t FILE_APP_VERSION = 0x00010001;
+  Status Save(RecordFileIo* io, int64_t now) const;
+  Status Load(RecordFileIo* io, int64_t now);
+
+ private:
+  Status Store(Own<Cookie> cookie, bool from_script);
+  // The first cookie whose domain is not below the given one.
+  int32_t LowerBound(std::string_view domain) const noexcept;
+  int32_t Find(const Cookie& key) const noexcept;
+  void DropLeastRecent(const char* domain) noexcept;
+
+  // In domain order.
+  OwningPtrVector<Cookie> cookies_;
+  // The cookies one header is being built from.
+  Own<Cookie*[]> sent_;
+  int32_t sent_capacity_ = 0;
+  uint64_t sequence_ = 0;
+  int32_t max_total_;
+};
+
+// The text naming a cookie's domain (without the leading ".") in the
+// buffer, at most size - 1 characters and terminated; an empty text when it
+// would not fit. The characters written.
+size_t CookieDomainText(const Cookie& cookie, uni_char* buffer, size_t size) noexcept;
