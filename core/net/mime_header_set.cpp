@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/base/records/byte_array.h"
+#include "core/base/strings/byte_string.h"
 #include "core/base/status/raise.h"
 #include "core/url/headers/name_value_list.h"
 
@@ -446,4 +447,255 @@ size_t MimeHeaderSet::ParseHeaderBlock(const char* bytes, size_t length, bool wh
     }
   }
   return end + (whole_block ? 0 : 1);
+}
+
+namespace {
+
+constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+constexpr char BASE64_DIGITS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr size_t RFC2231_NAME_LIMIT = 8172;
+constexpr size_t RFC2231_PLAIN_LIMIT = 60;
+constexpr size_t RFC2231_PIECE = 40;
+
+bool NeedsWordEncoding(unsigned char c) { return c <= 32 || c == '?' || c == '_' || c == '=' || c >= 127; }
+
+bool IsCharsetName(std::string_view charset) {
+  if (charset.empty()) return false;
+  for (char c : charset) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    const bool ok = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || c == '-' ||
+                    c == '_' || c == '.' || c == ':' || c == '+';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// The charset a 16-bit text is encoded with.
+std::string_view CharsetForText(std::string_view charset) {
+  if (charset.empty() || NameCompareNoCase(charset, "utf-16") == 0) return "utf-8";
+  return charset;
+}
+
+// Encodes the 16-bit text; the bytes stay owned by out.
+Status EncodeText(std::u16string_view text, std::string_view charset, ByteString* out, Own<char[]>* charset_z) {
+  *charset_z = MakeOwnArray<char>(charset.size() + 1);
+  if (!*charset_z) return STATUS_NO_MEMORY;
+  std::memcpy(charset_z->get(), charset.data(), charset.size());
+  if (text.size() > static_cast<size_t>(INT32_MAX)) return STATUS_OUT_OF_RANGE;
+  return out->SetEncodedByCharset(charset_z->get(), text.data(), static_cast<int>(text.size()));
+}
+
+// RFC 2231 classes: 0 plain, 1 special (percent-encoded, or quoted in a
+// plain value), 2 never plain. DEL goes with the controls: it may not
+// stand in a header line.
+int Rfc2231Class(unsigned char c) {
+  if (c < 32 || c >= 127) return 2;
+  if (std::strchr(" \"%'()*,/:;<=>?@[\\]", c)) return 1;
+  return 0;
+}
+
+bool IsAsciiOrUtf8(std::string_view charset) {
+  return NameCompareNoCase(charset, "US-ASCII") == 0 || NameCompareNoCase(charset, "UTF-8") == 0;
+}
+
+// Pieces are built whole before any goes into the list.
+struct Pieces {
+  HeaderValueList list{0};
+  Status Add(std::string_view name, std::string_view value) noexcept {
+    Own<MimeHeaderParam> param = MakeOwn<MimeHeaderParam>();
+    if (!param) return STATUS_NO_MEMORY;
+    RETURN_IF_ERROR(param->SetName(name));
+    RETURN_IF_ERROR(param->SetValue(value, false));
+    list.Append(std::move(param));
+    return STATUS_OK;
+  }
+};
+
+// "name*N*", "name*N" or "name*" into buffer.
+std::string_view PieceName(char* buffer, std::string_view name, int number, bool extended) {
+  char* out = buffer;
+  std::memcpy(out, name.data(), name.size());
+  out += name.size();
+  *out++ = '*';
+  if (number >= 0) {
+    char digits[12];
+    int n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + number % 10);
+      number /= 10;
+    } while (number);
+    while (n) *out++ = digits[--n];
+    if (extended) *out++ = '*';
+  }
+  return {buffer, static_cast<size_t>(out - buffer)};
+}
+
+}  // namespace
+
+Status MimeHeaderParam::SetEncodedWord(std::string_view name, std::string_view bytes, std::string_view charset,
+                                       int type, bool quote) noexcept {
+  if (!name.empty()) RETURN_IF_ERROR(SetName(name));
+  if (bytes.empty()) return SetValue(bytes, quote);
+  const size_t specials = static_cast<size_t>(std::count_if(
+      bytes.begin(), bytes.end(), [](char c) { return NeedsWordEncoding(static_cast<unsigned char>(c)); }));
+  bool base64 = type == MIME_WORD_B;
+  if (type != MIME_WORD_B && type != MIME_WORD_Q) {
+    if (specials == 0) return SetValue(bytes, quote);
+    base64 = 4 * ((bytes.size() + 2) / 3) < bytes.size() + 2 * specials;
+  }
+  if (!IsCharsetName(charset)) return STATUS_NOT_ALLOWED;
+  const size_t body = base64 ? 4 * ((bytes.size() + 2) / 3) : bytes.size() + 2 * specials;
+  const size_t size = 2 + charset.size() + 3 + body + 2;
+  Own<char[]> word = MakeOwnArray<char>(size + 1);
+  if (!word) return STATUS_NO_MEMORY;
+  char* out = Put(word.get(), "=?");
+  out = Put(out, charset);
+  out = Put(out, base64 ? "?B?" : "?Q?");
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (base64) {
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+      const size_t left = bytes.size() - i;
+      const uint32_t group = (uint32_t{in[i]} << 16) | (left > 1 ? uint32_t{in[i + 1]} << 8 : 0) |
+                             (left > 2 ? uint32_t{in[i + 2]} : 0);
+      *out++ = BASE64_DIGITS[(group >> 18) & 63];
+      *out++ = BASE64_DIGITS[(group >> 12) & 63];
+      *out++ = left > 1 ? BASE64_DIGITS[(group >> 6) & 63] : '=';
+      *out++ = left > 2 ? BASE64_DIGITS[group & 63] : '=';
+    }
+  } else {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      if (NeedsWordEncoding(in[i])) {
+        *out++ = '=';
+        *out++ = HEX_DIGITS[in[i] >> 4];
+        *out++ = HEX_DIGITS[in[i] & 15];
+      } else {
+        *out++ = static_cast<char>(in[i]);
+      }
+    }
+  }
+  out = Put(out, "?=");
+  *out = 0;
+  value_.Adopt(std::move(word), size);
+  return STATUS_OK;
+}
+
+Status MimeHeaderParam::SetEncodedWordFromText(std::string_view name, std::u16string_view text,
+                                               std::string_view charset, int type, bool quote) noexcept {
+  const std::string_view used = CharsetForText(charset);
+  ByteString bytes;
+  Own<char[]> charset_z;
+  RETURN_IF_ERROR(EncodeText(text, used, &bytes, &charset_z));
+  return SetEncodedWord(name, std::string_view(bytes.CStr(), static_cast<size_t>(bytes.Length())), used, type,
+                        quote);
+}
+
+Status EncodeRfc2231Parameter(HeaderValueList* list, std::string_view name, std::string_view bytes,
+                              std::string_view charset) noexcept {
+  if (!list) return STATUS_MISSING;
+  if (name.size() > RFC2231_NAME_LIMIT || charset.size() > RFC2231_NAME_LIMIT) return STATUS_OUT_OF_RANGE;
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  bool special = false;
+  bool never_plain = false;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const int kind = Rfc2231Class(in[i]);
+    if (kind == 2) never_plain = true;
+    if (kind == 1) special = true;
+  }
+  const bool ascii = IsAsciiOrUtf8(charset);
+  const bool plain = !special && !never_plain && (charset.empty() || ascii) && bytes.size() <= RFC2231_PLAIN_LIMIT;
+  const bool extended = !plain && (never_plain || !special || !ascii);
+
+  Pieces pieces;
+  Own<char[]> name_buffer = MakeOwnArray<char>(name.size() + 16);
+  // A piece: at most the charset, "''", 39 characters and one escape.
+  Own<char[]> text = MakeOwnArray<char>(charset.size() + RFC2231_PIECE + 8);
+  if (!name_buffer || !text) return STATUS_NO_MEMORY;
+  if (plain) {
+    RETURN_IF_ERROR(pieces.Add(name, bytes));
+  } else if (extended) {
+    size_t i = 0;
+    int number = 0;
+    do {
+      char* out = text.get();
+      if (number == 0) {
+        out = Put(out, charset);
+        out = Put(out, "''");
+      }
+      while (i < bytes.size() && static_cast<size_t>(out - text.get()) < RFC2231_PIECE) {
+        if (Rfc2231Class(in[i]) != 0) {
+          *out++ = '%';
+          *out++ = HEX_DIGITS[in[i] >> 4];
+          *out++ = HEX_DIGITS[in[i] & 15];
+        } else {
+          *out++ = static_cast<char>(in[i]);
+        }
+        ++i;
+      }
+      const bool only = number == 0 && i == bytes.size();
+      RETURN_IF_ERROR(pieces.Add(PieceName(name_buffer.get(), name, only ? -1 : number, true),
+                                 std::string_view(text.get(), static_cast<size_t>(out - text.get()))));
+      ++number;
+    } while (i < bytes.size());
+  } else {
+    // Quoted pieces of 40 bytes, the rest whole once fewer than 60 are left.
+    Own<char[]> quoted = MakeOwnArray<char>(2 * bytes.size() + 3);
+    if (!quoted) return STATUS_NO_MEMORY;
+    size_t i = 0;
+    int number = bytes.size() <= RFC2231_PLAIN_LIMIT ? -1 : 0;
+    while (i < bytes.size()) {
+      const size_t left = bytes.size() - i;
+      const size_t take = left < RFC2231_PLAIN_LIMIT || number < 0 ? left : RFC2231_PIECE;
+      char* out = quoted.get();
+      *out++ = '"';
+      for (size_t k = i; k < i + take; ++k) {
+        if (bytes[k] == '"' || bytes[k] == '\\') *out++ = '\\';
+        *out++ = bytes[k];
+      }
+      *out++ = '"';
+      const std::string_view piece_name =
+          number < 0 ? name : PieceName(name_buffer.get(), name, number, false);
+      RETURN_IF_ERROR(pieces.Add(piece_name, std::string_view(quoted.get(), static_cast<size_t>(out - quoted.get()))));
+      i += take;
+      if (number >= 0) ++number;
+    }
+  }
+  while (MimeValueElement* piece = pieces.list.First()) {
+    piece->Unlink();
+    list->Append(Own<MimeValueElement>(piece));
+  }
+  return STATUS_OK;
+}
+
+Status EncodeRfc2231ParameterFromText(HeaderValueList* list, std::string_view name, std::u16string_view text,
+                                      std::string_view charset) noexcept {
+  const std::string_view used = CharsetForText(charset);
+  ByteString bytes;
+  Own<char[]> charset_z;
+  RETURN_IF_ERROR(EncodeText(text, used, &bytes, &charset_z));
+  return EncodeRfc2231Parameter(list, name, std::string_view(bytes.CStr(), static_cast<size_t>(bytes.Length())),
+                                used);
+}
+
+Status MimeHeaderSet::SetEncodedWordParameter(std::string_view name, std::string_view parameter,
+                                              std::u16string_view text, std::string_view charset, int type,
+                                              bool quote) noexcept {
+  Own<MimeHeaderParam> param = MakeOwn<MimeHeaderParam>();
+  if (!param) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(param->SetEncodedWordFromText(parameter, text, charset, type, quote));
+  MimeHeaderField* field = nullptr;
+  RETURN_IF_ERROR(FieldForValues(name, &field));
+  field->Values().DeleteAll();
+  field->AddElement(std::move(param));
+  return STATUS_OK;
+}
+
+Status MimeHeaderSet::AddRfc2231Parameter(std::string_view name, std::string_view parameter,
+                                          std::u16string_view text, std::string_view charset) noexcept {
+  Own<HeaderValueList> pieces = MakeOwn<HeaderValueList>(MIME_SEPARATOR_SEMICOLON_FOLD);
+  if (!pieces) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(EncodeRfc2231ParameterFromText(pieces.get(), parameter, text, charset));
+  MimeHeaderField* field = nullptr;
+  RETURN_IF_ERROR(FieldForValues(name, &field));
+  field->AddElement(std::move(pieces));
+  return STATUS_OK;
 }

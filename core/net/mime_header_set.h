@@ -87,6 +87,16 @@ class MimeHeaderParam : public MimeValueElement {
   Status SetValue(std::string_view value, bool quote) noexcept;
   Status SetNameAndValue(std::string_view name, std::string_view value, bool quote) noexcept;
 
+  // An RFC 2047 word "=?charset?B?...?=" or "?Q?" (type 2 Q, type 3 B, any
+  // other the shorter; bytes that need no encoding stay a plain value, with
+  // the quote flag). The charset must be a token: STATUS_NOT_ALLOWED.
+  Status SetEncodedWord(std::string_view name, std::string_view bytes, std::string_view charset, int type,
+                        bool quote) noexcept;
+  // The text encoded with the charset first ("utf-8" when none is given or
+  // it is "utf-16"); the word carries the charset used.
+  Status SetEncodedWordFromText(std::string_view name, std::u16string_view text, std::string_view charset, int type,
+                                bool quote) noexcept;
+
   std::string_view Name() const noexcept { return name_.View(); }
   std::string_view Value() const noexcept { return value_.View(); }
   bool HasValue() const noexcept { return value_.IsSet(); }
@@ -189,6 +199,12 @@ class MimeHeaderSet {
                           bool quote) noexcept;
   // Takes the element only on STATUS_OK.
   Status AddValueElement(std::string_view name, Own<MimeValueElement>& element) noexcept;
+  // The field's values replaced by one encoded word (made from the 16-bit
+  // text), or one more list of RFC 2231 pieces appended.
+  Status SetEncodedWordParameter(std::string_view name, std::string_view parameter, std::u16string_view text,
+                                 std::string_view charset, int type, bool quote) noexcept;
+  Status AddRfc2231Parameter(std::string_view name, std::string_view parameter, std::u16string_view text,
+                             std::string_view charset) noexcept;
   void ClearValues(std::string_view name) noexcept;
   Status SetSeparator(std::string_view name, int kind) noexcept;
   void SetSeparatorAll(int kind) noexcept;
@@ -213,6 +229,19 @@ class MimeHeaderSet {
 
   ListHead fields_;
 };
+
+inline constexpr int MIME_WORD_CHOOSE = 0;
+inline constexpr int MIME_WORD_Q = 2;
+inline constexpr int MIME_WORD_B = 3;
+
+// Appends the parameter to the list as RFC 2231 pieces: name=value when
+// plain, name="value" when it holds specials, else name*=charset''%XX... or
+// numbered pieces of about 40 characters. STATUS_OUT_OF_RANGE for a name or
+// charset over 8172 bytes; the list is then unchanged.
+Status EncodeRfc2231Parameter(HeaderValueList* list, std::string_view name, std::string_view bytes,
+                              std::string_view charset) noexcept;
+Status EncodeRfc2231ParameterFromText(HeaderValueList* list, std::string_view name, std::u16string_view text,
+                                      std::string_view charset) noexcept;
 
 // Whether the name is in the exclusion table of that type (none for other
 // types).
