@@ -699,3 +699,78 @@ Status MimeHeaderSet::AddRfc2231Parameter(std::string_view name, std::string_vie
   field->AddElement(std::move(pieces));
   return STATUS_OK;
 }
+
+void MimeHeaderSet::MergeFrom(MimeHeaderSet* other, int position, std::string_view anchor) noexcept {
+  if (!other || other == this || other->fields_.IsEmpty()) return;
+  if (position == 2 || position == 3) {
+    const bool after = position == 3;
+    MimeHeaderField* kept = nullptr;  // the last field of the other set left where it is
+    MimeHeaderField* field = other->First();
+    while (field) {
+      MimeHeaderField* here = FindField(field->Name(), after);
+      if (!here) {
+        kept = field;
+        field = field->NextField();
+        continue;
+      }
+      const std::string_view name = field->Name();  // the field's own bytes: it moves, it is not freed
+      MimeHeaderField* at = here;
+      for (MimeHeaderField* g = field; g;) {
+        MimeHeaderField* next = g->NextField();
+        if (NameCompareNoCase(g->Name(), name) == 0) {
+          g->Unlink();
+          if (after) {
+            g->InsertAfter(at);
+            at = g;
+          } else {
+            g->InsertBefore(here);
+          }
+        }
+        g = next;
+      }
+      field = kept ? kept->NextField() : other->First();
+    }
+    position = after ? MIME_PLACE_AFTER_ANCHOR : MIME_PLACE_BEFORE_ANCHOR;
+  }
+  MimeHeaderField* first = other->First();
+  if (!first) return;
+  PlaceField(first, position, anchor);
+  MimeHeaderField* at = first;
+  while (MimeHeaderField* field = other->First()) {
+    field->Unlink();
+    field->InsertAfter(at);
+    at = field;
+  }
+}
+
+size_t XmlElementHeader::GetLength() const noexcept {
+  // The field as kind 1 writes the name even without attributes.
+  size_t length = MimeHeaderField::GetLength();
+  if (!IsEnabled()) return 0;
+  if (Kind() != MIME_FIELD_ELEMENT && Values().IsEmpty()) length = Name().size();
+  return length + (empty_ ? 5 : 2) + (!empty_ && Kind() == MIME_FIELD_ELEMENT_LINE ? 2 : 0);
+}
+
+char* XmlElementHeader::Write(char* out) const noexcept {
+  if (!IsEnabled()) return out;
+  *out++ = '<';
+  if (Kind() != MIME_FIELD_ELEMENT && Values().IsEmpty()) {
+    out = Put(out, Name());
+  } else {
+    out = MimeHeaderField::Write(out);
+  }
+  if (empty_) return Put(out, "/>\r\n");
+  *out++ = '>';
+  return Kind() == MIME_FIELD_ELEMENT_LINE ? Put(out, "\r\n") : out;
+}
+
+size_t XmlElementHeader::EndTagLength() const noexcept {
+  return !IsEnabled() || empty_ ? 0 : Name().size() + 5;
+}
+
+char* XmlElementHeader::WriteEndTag(char* out) const noexcept {
+  if (!IsEnabled() || empty_) return out;
+  out = Put(out, "</");
+  out = Put(out, Name());
+  return Put(out, ">\r\n");
+}

@@ -101,6 +101,9 @@ class MimeHeaderParam : public MimeValueElement {
   std::string_view Value() const noexcept { return value_.View(); }
   bool HasValue() const noexcept { return value_.IsSet(); }
 
+ protected:
+  void ClearValue() noexcept { value_.Clear(); }
+
  private:
   HeaderBytes name_;
   HeaderBytes value_;
@@ -162,6 +165,25 @@ class MimeHeaderField : public ListItem {
   HeaderValueList values_;
 };
 
+// A field written as an XML element: "<name attributes/>" CR LF when it has
+// no content, else "<name attributes>" (CR LF after it for the line kind)
+// and later its end tag.
+class XmlElementHeader : public MimeHeaderField {
+ public:
+  explicit XmlElementHeader(int kind = MIME_FIELD_ELEMENT) noexcept : MimeHeaderField(MIME_SEPARATOR_SPACE, kind) {}
+
+  size_t GetLength() const noexcept override;
+  char* Write(char* out) const noexcept override;
+  size_t EndTagLength() const noexcept;
+  char* WriteEndTag(char* out) const noexcept;
+
+  bool IsEmptyElement() const noexcept { return empty_; }
+  void SetEmptyElement(bool empty) noexcept { empty_ = empty; }
+
+ private:
+  bool empty_ = true;
+};
+
 // A sorted, case-insensitive table of names for ParseHeaderBlock.
 struct MimeNameTable {
   const char* const* names;
@@ -211,6 +233,13 @@ class MimeHeaderSet {
   Status SetEnabled(std::string_view name, bool enabled) noexcept;
   // names ends with a null entry.
   Status EnsureFields(const char* const* names, int separator_kind) noexcept;
+
+  // Moves every field of the other set here: its first field by the
+  // position (0 front, 1 before the first anchor, 4 after the last anchor,
+  // others the end; 2 and 3 first move each field that has a namesake here,
+  // with its later namesakes, before the first or after the last namesake,
+  // then go on as 1 and 4), the rest after it in their order.
+  void MergeFrom(MimeHeaderSet* other, int position, std::string_view anchor) noexcept;
 
   // Adds the fields of a caller's header block, leaving out the names of
   // the exclusion type's table and of the extra table. Answers the bytes

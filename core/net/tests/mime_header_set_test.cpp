@@ -298,8 +298,101 @@ TEST(MimeHeaderSetTest, OutOfMemoryLeavesTheSetWhole) {
     const size_t length = set.GetLength();
     ASSERT_LT(length, sizeof text);
     EXPECT_EQ(set.Write(text), text + length);
+
+    // An encoder that fails leaves the list as it was.
+    HeaderValueList list(MIME_SEPARATOR_SEMICOLON_FOLD);
+    const Status encoded = EncodeRfc2231Parameter(&list, "filename", std::string_view(
+        "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"), "UTF-8");
+    EXPECT_EQ(list.Count(), encoded.IsOk() ? 3 : 0);
+    if (!encoded.IsOk()) {
+      EXPECT_EQ(encoded, STATUS_NO_MEMORY);
+    }
+    MimeHeaderParam word;
+    const Status worded = word.SetEncodedWord("subject", "caf\xc3\xa9", "utf-8", MIME_WORD_CHOOSE, false);
+    EXPECT_TRUE(worded.IsOk() || worded == STATUS_NO_MEMORY);
+    if (worded.IsOk()) {
+      EXPECT_EQ(word.Value(), "=?utf-8?B?Y2Fmw6k=?=");
+    }
   });
-  EXPECT_GT(runs, 3u);
+  EXPECT_GT(runs, 10u);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Order(const MimeHeaderSet& set) {
+  std::string order;
+  for (MimeHeaderField* f = set.First(); f; f = f->NextField()) order += f->Name();
+  return order;
+}
+
+void Fill(MimeHeaderSet* set, const char* names) {
+  for (const char* p = names; *p; ++p) ASSERT_NE(set->AddField(std::string_view(p, 1)), nullptr);
+}
+
+// Upper-case names are this set's, lower-case the other's (equal without
+// regard to case).
+TEST(MimeHeaderSetMergeTest, MovesEveryFieldByThePosition) {
+  struct Case {
+    int position;
+    const char* anchor;
+    const char* order;
+  };
+  // This set: A B C A; the other: x b y a b.
+  const Case cases[] = {
+      {0, "", "xbyabABCA"},  {1, "C", "ABxbyabCA"},  {1, "Z", "xbyabABCA"}, {2, "C", "aAbbBxyCA"},
+      {3, "B", "ABbbxyCAa"}, {4, "A", "ABCAxbyab"},  {4, "Z", "ABCAxbyab"}, {7, "A", "ABCAxbyab"},
+  };
+  for (const Case& c : cases) {
+    MimeHeaderSet set;
+    MimeHeaderSet other;
+    Fill(&set, "ABCA");
+    Fill(&other, "xbyab");
+    set.MergeFrom(&other, c.position, c.anchor);
+    EXPECT_EQ(Order(set), c.order) << c.position << " " << c.anchor;
+    EXPECT_EQ(other.Count(), 0);
+  }
+  MimeHeaderSet set;
+  MimeHeaderSet empty;
+  Fill(&set, "AB");
+  set.MergeFrom(&empty, 0, "");
+  set.MergeFrom(&set, 0, "");
+  EXPECT_EQ(Order(set), "AB");
+}
+
+TEST(MimeHeaderSetMergeTest, XmlElementsWriteTheirTags) {
+  XmlElementHeader element;
+  ASSERT_EQ(element.SetName("field"), STATUS_OK);
+  ASSERT_EQ(element.AddParameter("name", "q", true), STATUS_OK);
+  struct Case {
+    int kind;
+    bool empty;
+    const char* start;
+    const char* end;
+  };
+  const Case cases[] = {
+      {MIME_FIELD_ELEMENT, true, "<field name=\"q\"/>\r\n", ""},
+      {MIME_FIELD_ELEMENT, false, "<field name=\"q\">", "</field>\r\n"},
+      {MIME_FIELD_ELEMENT_LINE, false, "<form>\r\n", "</form>\r\n"},
+      {MIME_FIELD_ELEMENT_LINE, true, "<form/>\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    XmlElementHeader line(c.kind);
+    XmlElementHeader* tag = &line;
+    if (c.kind == MIME_FIELD_ELEMENT) {
+      tag = &element;
+    } else {
+      ASSERT_EQ(line.SetName("form"), STATUS_OK);
+    }
+    tag->SetEmptyElement(c.empty);
+    std::string start(tag->GetLength(), '#');
+    EXPECT_EQ(tag->Write(start.data()), start.data() + start.size());
+    EXPECT_EQ(start, c.start);
+    std::string end(tag->EndTagLength(), '#');
+    EXPECT_EQ(tag->WriteEndTag(end.data()), end.data() + end.size());
+    EXPECT_EQ(end, c.end);
+  }
 }
 
 }  // namespace
