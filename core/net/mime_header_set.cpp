@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/base/encoding/mime_encode.h"
+#include "core/base/memory/core_alloc.h"
 #include "core/base/records/byte_array.h"
 #include "core/base/strings/byte_string.h"
 #include "core/base/status/raise.h"
@@ -452,7 +454,6 @@ size_t MimeHeaderSet::ParseHeaderBlock(const char* bytes, size_t length, bool wh
 namespace {
 
 constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
-constexpr char BASE64_DIGITS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr size_t RFC2231_NAME_LIMIT = 8172;
 constexpr size_t RFC2231_PLAIN_LIMIT = 60;
 constexpr size_t RFC2231_PIECE = 40;
@@ -544,24 +545,27 @@ Status MimeHeaderParam::SetEncodedWord(std::string_view name, std::string_view b
     base64 = 4 * ((bytes.size() + 2) / 3) < bytes.size() + 2 * specials;
   }
   if (!IsCharsetName(charset)) return STATUS_NOT_ALLOWED;
-  const size_t body = base64 ? 4 * ((bytes.size() + 2) / 3) : bytes.size() + 2 * specials;
+  // Base64 through the core's encoder. Q is written here: the core's header
+  // word form leaves TAB, CR and LF as they are, and a line break must not
+  // reach the header.
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  char* encoded = nullptr;
+  size_t encoded_length = 0;
+  if (base64) {
+    const int result = MimeEncodeBuffer(&encoded, &encoded_length, in, bytes.size(), 0, MIME_ENCODING_BASE64_PLAIN);
+    if (result == MIME_ENCODE_NO_MEMORY) return STATUS_NO_MEMORY;
+    if (result != MIME_ENCODE_OK) return STATUS_ERROR;
+  }
+  const std::unique_ptr<char, void (*)(char*)> base64_text(encoded, [](char* p) { CoreFree(p); });
+  const size_t body = base64 ? encoded_length : bytes.size() + 2 * specials;
   const size_t size = 2 + charset.size() + 3 + body + 2;
   Own<char[]> word = MakeOwnArray<char>(size + 1);
   if (!word) return STATUS_NO_MEMORY;
   char* out = Put(word.get(), "=?");
   out = Put(out, charset);
   out = Put(out, base64 ? "?B?" : "?Q?");
-  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
   if (base64) {
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-      const size_t left = bytes.size() - i;
-      const uint32_t group = (uint32_t{in[i]} << 16) | (left > 1 ? uint32_t{in[i + 1]} << 8 : 0) |
-                             (left > 2 ? uint32_t{in[i + 2]} : 0);
-      *out++ = BASE64_DIGITS[(group >> 18) & 63];
-      *out++ = BASE64_DIGITS[(group >> 12) & 63];
-      *out++ = left > 1 ? BASE64_DIGITS[(group >> 6) & 63] : '=';
-      *out++ = left > 2 ? BASE64_DIGITS[group & 63] : '=';
-    }
+    out = Put(out, std::string_view(encoded, encoded_length));
   } else {
     for (size_t i = 0; i < bytes.size(); ++i) {
       if (NeedsWordEncoding(in[i])) {
