@@ -362,7 +362,7 @@ Status MimeHeaderSet::ReplaceParameter(std::string_view name, std::string_view p
   return field->AddParameter(parameter, value, quote);
 }
 
-Status MimeHeaderSet::AddValueElement(std::string_view name, Own<MimeValueElement>& element) noexcept {
+Status MimeHeaderSet::AddValueElement(std::string_view name, Own<MimeValueElement>&& element) noexcept {
   if (!element) return STATUS_MISSING;
   MimeHeaderField* field = nullptr;
   RETURN_IF_ERROR(FieldForValues(name, &field));

@@ -220,7 +220,7 @@ class MimeHeaderSet {
   Status ReplaceParameter(std::string_view name, std::string_view parameter, std::string_view value,
                           bool quote) noexcept;
   // Takes the element only on STATUS_OK.
-  Status AddValueElement(std::string_view name, Own<MimeValueElement>& element) noexcept;
+  Status AddValueElement(std::string_view name, Own<MimeValueElement>&& element) noexcept;
   // The field's values replaced by one encoded word (made from the 16-bit
   // text), or one more list of RFC 2231 pieces appended.
   Status SetEncodedWordParameter(std::string_view name, std::string_view parameter, std::u16string_view text,

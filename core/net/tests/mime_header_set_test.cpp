@@ -175,6 +175,23 @@ TEST(MimeHeaderSetTest, FieldKindsAndTheEnabledFlag) {
   set.ClearValues("B");
   ASSERT_EQ(set.SetParameter("B", "", "", false), STATUS_OK);  // adds nothing
   EXPECT_EQ(Text(set), "A: only\r\n");
+
+  // An element is taken only when it finds its field.
+  Own<MimeValueElement> list = MakeOwn<HeaderValueList>(MIME_SEPARATOR_COMMA);
+  auto* values = static_cast<HeaderValueList*>(list.get());
+  for (const char* v : {"x", "y"}) {
+    auto param = MakeOwn<MimeHeaderParam>();
+    ASSERT_EQ(param->SetValue(v, false), STATUS_OK);
+    values->Append(std::move(param));
+  }
+  EXPECT_EQ(set.AddValueElement("Bad Name", std::move(list)), STATUS_NOT_ALLOWED);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(set.AddValueElement("A", std::move(list)), STATUS_OK);
+  EXPECT_EQ(list, nullptr);
+  EXPECT_EQ(Text(set), "A: only, x, y\r\n");  // the field joins with its own separator
+  MimeHeaderField* a = set.FindField("A");
+  ASSERT_EQ(a->SetNameAndValue("Renamed", "v"), STATUS_OK);
+  EXPECT_EQ(Text(set), "Renamed: v\r\n");
 }
 
 TEST(MimeHeaderSetTest, PlacesFieldsByPositionAndAnchor) {
