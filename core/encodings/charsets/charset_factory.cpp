@@ -92,14 +92,6 @@ constexpr MibName MIB_NAMES[] = {
 bool Is(const char* name, const char* wanted) { return strcasecmp(name, wanted) == 0; }
 bool Begins(const char* name, const char* prefix) { return strncasecmp(name, prefix, strlen(prefix)) == 0; }
 
-template <class Base>
-Status Finish(Own<Base> made, Base** out) {
-  if (!made) return STATUS_NO_MEMORY;
-  RETURN_IF_ERROR(made->Init());
-  *out = made.release();
-  return STATUS_OK;
-}
-
 // The canonical name to make a converter for; null when the label has none.
 const char* CanonicalFor(const char* name, unsigned flags) {
   if (!name) return nullptr;
@@ -216,6 +208,21 @@ Own<CharsetEncoder> MakeEncoder(PackedTableIndex* tables, const char* name, unsi
   return nullptr;
 }
 
+// Makes the converter of a label with `make` and runs its Init.
+template <class Base>
+Status Create(PackedTableIndex* tables, const char* name, unsigned flags, Base** out,
+              Own<Base> (*make)(PackedTableIndex*, const char*, unsigned, Status*)) {
+  *out = nullptr;
+  const char* canonical = CanonicalFor(name, flags);
+  if (!canonical) return (flags & CHARSET_NAME_CANONICAL) ? STATUS_NOT_SUPPORTED : STATUS_OUT_OF_RANGE;
+  Status refusal = STATUS_NO_MEMORY;
+  Own<Base> made = make(tables, canonical, flags, &refusal);
+  if (!made) return refusal;
+  RETURN_IF_ERROR(made->Init());
+  *out = made.release();
+  return STATUS_OK;
+}
+
 }  // namespace
 
 Status CharsetFactory::CreateDecoder(const char* name, CharsetDecoder** out) {
@@ -227,23 +234,11 @@ Status CharsetFactory::CreateEncoder(const char* name, CharsetEncoder** out) {
 }
 
 Status CharsetFactory::CreateDecoderWithFlags(const char* name, unsigned flags, CharsetDecoder** out) {
-  *out = nullptr;
-  const char* canonical = CanonicalFor(name, flags);
-  if (!canonical) return (flags & CHARSET_NAME_CANONICAL) ? STATUS_NOT_SUPPORTED : STATUS_OUT_OF_RANGE;
-  Status refusal = STATUS_NO_MEMORY;
-  Own<CharsetDecoder> made = MakeDecoder(tables_, canonical, flags, &refusal);
-  if (!made) return refusal;
-  return Finish(std::move(made), out);
+  return Create(tables_, name, flags, out, MakeDecoder);
 }
 
 Status CharsetFactory::CreateEncoderWithFlags(const char* name, unsigned flags, CharsetEncoder** out) {
-  *out = nullptr;
-  const char* canonical = CanonicalFor(name, flags);
-  if (!canonical) return (flags & CHARSET_NAME_CANONICAL) ? STATUS_NOT_SUPPORTED : STATUS_OUT_OF_RANGE;
-  Status refusal = STATUS_NO_MEMORY;
-  Own<CharsetEncoder> made = MakeEncoder(tables_, canonical, flags, &refusal);
-  if (!made) return refusal;
-  return Finish(std::move(made), out);
+  return Create(tables_, name, flags, out, MakeEncoder);
 }
 
 Status CharsetFactory::CreateDecoderFromMib(int mib, unsigned flags, CharsetDecoder** out) {

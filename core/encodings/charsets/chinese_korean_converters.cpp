@@ -170,8 +170,7 @@ int DoubleByteTableDecoder::Convert(const void* source, int source_bytes, void* 
     } else if (InRange(byte, layout_.lead_first, layout_.lead_last)) {
       lead_ = byte;
     } else {
-      ++error_count_;
-      sink.Put(REPLACEMENT);
+      charsets::PutBad(sink, &error_count_);
     }
     ++i;
   }
@@ -241,8 +240,7 @@ int GbkDecoder::Convert(const void* source, int source_bytes, void* destination,
   UnitSink sink(destination, capacity);
   int i = 0;
   auto bad = [&](unsigned char byte) {
-    ++error_count_;
-    sink.Put(REPLACEMENT);
+    charsets::PutBad(sink, &error_count_);
     pending_count_ = 0;
     if (byte >= 0x80) ++i;
   };
@@ -261,8 +259,7 @@ int GbkDecoder::Convert(const void* source, int source_bytes, void* destination,
         } else if (byte == 0x80 && variant_ == 0) {
           sink.Put(0x20AC);
         } else {
-          ++error_count_;
-          sink.Put(REPLACEMENT);
+          charsets::PutBad(sink, &error_count_);
         }
         ++i;
         break;
@@ -300,8 +297,7 @@ int GbkDecoder::Convert(const void* source, int source_bytes, void* destination,
           // bytes taken.
           const uint32_t code_point = FourByteCodePoint(linear);
           if (code_point == REPLACEMENT) {
-            ++error_count_;
-            sink.Put(REPLACEMENT);
+            charsets::PutBad(sink, &error_count_);
           } else {
             PutCodePoint(sink, code_point, &pending_low_);
           }
@@ -434,8 +430,7 @@ int Big5HkscsDecoder::Convert(const void* source, int source_bytes, void* destin
       uint32_t code_point = REPLACEMENT;
       if (InRange(byte, 0x40, 0x7E) || InRange(byte, 0xA1, 0xFE)) code_point = Decode(lead, byte, false);
       if (code_point == REPLACEMENT) {
-        ++error_count_;
-        sink.Put(REPLACEMENT);
+        charsets::PutBad(sink, &error_count_);
         if (byte < 0x80) continue;
       } else {
         PutCodePoint(sink, code_point, &pending_low_);
@@ -448,8 +443,7 @@ int Big5HkscsDecoder::Convert(const void* source, int source_bytes, void* destin
     } else if (InRange(byte, 0x87, 0xFE)) {
       lead_ = byte;
     } else {
-      ++error_count_;
-      sink.Put(REPLACEMENT);
+      charsets::PutBad(sink, &error_count_);
     }
     ++i;
   }
@@ -495,8 +489,7 @@ int EucTwDecoder::Convert(const void* source, int source_bytes, void* destinatio
   UnitSink sink(destination, capacity);
   int i = 0;
   auto bad = [&](unsigned char byte) {
-    ++error_count_;
-    sink.Put(REPLACEMENT);
+    charsets::PutBad(sink, &error_count_);
     stage_ = IDLE;
     if (byte >= 0x80) ++i;
   };
@@ -513,8 +506,7 @@ int EucTwDecoder::Convert(const void* source, int source_bytes, void* destinatio
           lead_ = byte;
           stage_ = TRAIL;
         } else {
-          ++error_count_;
-          sink.Put(REPLACEMENT);
+          charsets::PutBad(sink, &error_count_);
         }
         ++i;
         break;

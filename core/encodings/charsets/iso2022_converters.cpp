@@ -48,10 +48,7 @@ int Iso2022CnKrDecoder::Convert(const void* source, int source_bytes, void* dest
   const auto* in = static_cast<const unsigned char*>(source);
   UnitSink sink(destination, capacity);
   int i = 0;
-  auto bad = [&] {
-    ++error_count_;
-    sink.Put(REPLACEMENT);
-  };
+  auto bad = [&] { charsets::PutBad(sink, &error_count_); };
   // A line may not end shifted out.
   auto line_end = [&] {
     ++error_count_;
@@ -209,8 +206,7 @@ int HzDecoder::Convert(const void* source, int source_bytes, void* destination, 
       } else if (byte == LF) {
         line_end();
       } else {
-        ++error_count_;
-        sink.Put(REPLACEMENT);
+        charsets::PutBad(sink, &error_count_);
       }
       continue;
     }
@@ -223,8 +219,7 @@ int HzDecoder::Convert(const void* source, int source_bytes, void* destination, 
     } else if (byte == LF) {
       line_end();
     } else {
-      ++error_count_;
-      sink.Put(REPLACEMENT);
+      charsets::PutBad(sink, &error_count_);
     }
   }
   *consumed = i;

@@ -66,8 +66,7 @@ int ShiftJisDecoder::Convert(const void* source, int source_bytes, void* destina
     } else if (InRange(byte, 0xA1, 0xDF)) {
       sink.Put(byte < jis0201_.Units() ? jis0201_.At(byte) : byte);
     } else {
-      ++error_count_;
-      sink.Put(REPLACEMENT);
+      charsets::PutBad(sink, &error_count_);
     }
     ++i;
   }
@@ -95,10 +94,7 @@ int EucJpDecoder::Convert(const void* source, int source_bytes, void* destinatio
   const auto* in = static_cast<const unsigned char*>(source);
   UnitSink sink(destination, capacity);
   int i = 0;
-  auto bad = [&] {
-    ++error_count_;
-    sink.Put(REPLACEMENT);
-  };
+  auto bad = [&] { charsets::PutBad(sink, &error_count_); };
   while (i < source_bytes && !sink.Full()) {
     const unsigned char byte = in[i];
     if (first_ == 0) {
@@ -164,8 +160,7 @@ int Iso2022JpDecoder::Convert(const void* source, int source_bytes, void* destin
   UnitSink sink(destination, capacity);
   int i = 0;
   auto bad_escape = [&] {
-    ++error_count_;
-    sink.Put(REPLACEMENT);
+    charsets::PutBad(sink, &error_count_);
     state_ = ASCII;
     set_ = SET_ASCII;
   };
@@ -244,8 +239,7 @@ int Iso2022JpDecoder::Convert(const void* source, int source_bytes, void* destin
           state_ = ASCII;
           set_ = SET_ASCII;
         } else {
-          ++error_count_;
-          sink.Put(REPLACEMENT);
+          charsets::PutBad(sink, &error_count_);
           state_ = LEAD;
         }
         break;

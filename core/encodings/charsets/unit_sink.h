@@ -29,6 +29,12 @@ class UnitSink {
   int count_ = 0;
 };
 
+// Writes U+FFFD for what could not be read, counting one error.
+inline void PutBad(UnitSink& sink, int32_t* errors) noexcept {
+  ++*errors;
+  sink.Put(REPLACEMENT);
+}
+
 // Writes what a two-byte sequence read, U+FFFD with one error when it was
 // bad; answers whether its second byte is taken. A bad sequence leaves a
 // second byte below 0x80 to be read again, so a stray lead cannot hide a

@@ -83,13 +83,7 @@ TEST_F(DoubleByteTest, EveryCodeAgreesWithTheSourceCodec) {
 }
 
 TEST_F(DoubleByteTest, DecoderEdges) {
-  struct Case {
-    const char* charset;
-    std::string bytes;
-    std::u16string text;
-    int errors;
-  };
-  const Case cases[] = {
+  const charsets_test::DecodeCase cases[] = {
       // The euro sign of GBK; GB18030 writes it otherwise.
       {"gbk", "\x80", u"\u20AC", 0},
       {"gb18030", "\x80", u"\uFFFD", 1},
@@ -129,43 +123,27 @@ TEST_F(DoubleByteTest, DecoderEdges) {
       {"big5-hkscs", "\x86\x40", u"\uFFFD@", 1},
       {"big5-hkscs", "\xA4\x40", u"\u4E00", 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.charset << " case " << (&c - cases));
-    Own<CharsetDecoder> decoder = DecoderFor(c.charset);
-    ASSERT_NE(decoder, nullptr);
-    charsets_test::ExpectDecodes(*decoder, c.bytes, c.text, c.errors);
-  }
+  ExpectDecodeCases(cases);
 }
 
 TEST_F(DoubleByteTest, EncoderEdges) {
-  struct Case {
-    const char* charset;
-    std::u16string text;
-    std::string bytes;
-    int errors;
-  };
-  const Case cases[] = {
-      {"gb18030", u"\U00010000", "\x90\x30\x81\x30", 0},
-      {"gb18030", u"\u0080\uFFFF", "\x81\x30\x81\x30\x84\x31\xA4\x39", 0},
+  const charsets_test::EncodeCase cases[] = {
+      {"gb18030", u"\U00010000", false, "\x90\x30\x81\x30", 0},
+      {"gb18030", u"\u0080\uFFFF", false, "\x81\x30\x81\x30\x84\x31\xA4\x39", 0},
       // Private use has no four-byte form.
-      {"gb18030", u"\uE000", "?", 1},
-      {"gb18030", u"\u4E00\u00E9", "\xD2\xBB\xA8\xA6", 0},
+      {"gb18030", u"\uE000", false, "?", 1},
+      {"gb18030", u"\u4E00\u00E9", false, "\xD2\xBB\xA8\xA6", 0},
       // A lone high surrogate is replaced alone; what follows converts.
-      {"gb18030", u"\xD800" "a", "?a", 1},
-      {"gb18030", u"\xDC00\u4E00", "?\xD2\xBB", 1},
-      {"gbk", u"\U0001F600\u4E00", "?\xD2\xBB", 2},
-      {"euc-kr", u"\uAC02\uAC00", "\x81\x41\xB0\xA1", 0},
-      {"euc-tw", u"\u4E42\uFF10", "\x8E\xA2\xA1\xA1\xA4\xA1", 0},
-      {"big5", u"\u4E00\u20AC", "\xA4\x40?", 1},
-      {"big5-hkscs", u"\u43F0\U00027267", "\x87\x40\x87\x45", 0},
-      {"big5-hkscs", u"\U0001F600", "?", 2},
+      {"gb18030", u"\xD800" "a", false, "?a", 1},
+      {"gb18030", u"\xDC00\u4E00", false, "?\xD2\xBB", 1},
+      {"gbk", u"\U0001F600\u4E00", false, "?\xD2\xBB", 2},
+      {"euc-kr", u"\uAC02\uAC00", false, "\x81\x41\xB0\xA1", 0},
+      {"euc-tw", u"\u4E42\uFF10", false, "\x8E\xA2\xA1\xA1\xA4\xA1", 0},
+      {"big5", u"\u4E00\u20AC", false, "\xA4\x40?", 1},
+      {"big5-hkscs", u"\u43F0\U00027267", false, "\x87\x40\x87\x45", 0},
+      {"big5-hkscs", u"\U0001F600", false, "?", 2},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.charset << " case " << (&c - cases));
-    Own<CharsetEncoder> encoder = EncoderFor(c.charset);
-    ASSERT_NE(encoder, nullptr);
-    charsets_test::ExpectEncodes(*encoder, c.text, c.bytes, c.errors);
-  }
+  ExpectEncodeCases(cases);
 }
 
 TEST_F(DoubleByteTest, MissingTablesFailInit) {

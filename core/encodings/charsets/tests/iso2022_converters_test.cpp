@@ -16,13 +16,7 @@ using charsets_test::Encode;
 using Iso2022Test = charsets_test::ShippedTablesTest;
 
 TEST_F(Iso2022Test, DecoderEdges) {
-  struct Case {
-    const char* charset;
-    std::string bytes;
-    std::u16string text;
-    int errors;
-  };
-  const Case cases[] = {
+  const charsets_test::DecodeCase cases[] = {
       // Written by Python's iso2022_kr and hz codecs.
       {"iso-2022-kr",
        "\x1B\x24\x29\x43\x0E\x47\x51\x31\x39\x3E\x6E\x0F\x20\x0E\x45\x58\x3D\x3A\x46\x2E\x0F\x20\x41\x42\x43\x0A\x0E"
@@ -53,23 +47,11 @@ TEST_F(Iso2022Test, DecoderEdges) {
       {"iso-2022-cn", "\x1B$)G\x0E\x44\x63\x0F", u"中", 0},
       {"iso-2022-cn", "\x1B$)A\x0E\x1B$*H\x1BN\x21\x21\x56\x50", u"\u4E42中", 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.charset << " case " << (&c - cases));
-    Own<CharsetDecoder> decoder = DecoderFor(c.charset);
-    ASSERT_NE(decoder, nullptr);
-    charsets_test::ExpectDecodes(*decoder, c.bytes, c.text, c.errors);
-  }
+  ExpectDecodeCases(cases);
 }
 
 TEST_F(Iso2022Test, EncoderEdges) {
-  struct Case {
-    const char* charset;
-    std::u16string text;
-    bool entities;
-    std::string bytes;
-    int errors;
-  };
-  const Case cases[] = {
+  const charsets_test::EncodeCase cases[] = {
       {"iso-2022-kr", u"a\uAC00b", false, "\x1B$)Ca\x0E\x30\x21\x0F" "b", 0},
       // The run ends shifted in and the header comes again after it.
       {"iso-2022-kr", u"\uAC00", false, "\x1B$)C\x0E\x30\x21\x0F", 0},
@@ -86,13 +68,7 @@ TEST_F(Iso2022Test, EncoderEdges) {
       {"iso-2022-cn", u"\x1B\x0E" "a", false, "??a", 2},
       {"iso-2022-cn", u"中\u20AC", false, "\x1B$)A\x0E\x56\x50\x0F?", 1},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.charset << " case " << (&c - cases));
-    Own<CharsetEncoder> encoder = EncoderFor(c.charset);
-    ASSERT_NE(encoder, nullptr);
-    encoder->SetEntityFallback(c.entities);
-    charsets_test::ExpectEncodes(*encoder, c.text, c.bytes, c.errors);
-  }
+  ExpectEncodeCases(cases);
 }
 
 // What each encoder writes, its decoder reads back, at any room the

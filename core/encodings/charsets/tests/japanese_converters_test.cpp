@@ -58,13 +58,7 @@ TEST_F(JapaneseTest, EveryCodeAgreesWithTheSourceCodec) {
 }
 
 TEST_F(JapaneseTest, DecoderEdges) {
-  struct Case {
-    const char* charset;
-    std::string bytes;
-    std::u16string text;
-    int errors;
-  };
-  const Case cases[] = {
+  const charsets_test::DecodeCase cases[] = {
       {"shift_jis", "\x82\xA0", u"\u3042", 0},
       // A bad second byte below 0x80 is read again.
       {"shift_jis", "\x82\x20", u"\uFFFD ", 1},
@@ -91,23 +85,11 @@ TEST_F(JapaneseTest, DecoderEdges) {
       {"iso-2022-jp-1", "\x1B$(D\x30\x21", u"\u4E02", 0},
       {"iso-2022-jp", "\x1B$B\x7D\x21", u"\uFFFD", 1},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.charset << " case " << (&c - cases));
-    Own<CharsetDecoder> decoder = DecoderFor(c.charset);
-    ASSERT_NE(decoder, nullptr);
-    charsets_test::ExpectDecodes(*decoder, c.bytes, c.text, c.errors);
-  }
+  ExpectDecodeCases(cases);
 }
 
 TEST_F(JapaneseTest, EncoderEdges) {
-  struct Case {
-    const char* charset;
-    std::u16string text;
-    bool entities;
-    std::string bytes;
-    int errors;
-  };
-  const Case cases[] = {
+  const charsets_test::EncodeCase cases[] = {
       {"iso-2022-jp", u"A\u3042B", false, "A\x1B$B$\"\x1B(BB", 0},
       {"iso-2022-jp", u"\u3042", false, "\x1B$B$\"\x1B(B", 0},
       {"iso-2022-jp", u"\uFF71", false, "\x1B$B%\"\x1B(B", 0},
@@ -134,13 +116,7 @@ TEST_F(JapaneseTest, EncoderEdges) {
       {"euc-jp", u"\xD800\u3042", false, "?\xA4\xA2", 1},
       {"shift_jis", u"\uFFFD", false, "?", 1},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.charset << " case " << (&c - cases));
-    Own<CharsetEncoder> encoder = EncoderFor(c.charset);
-    ASSERT_NE(encoder, nullptr);
-    encoder->SetEntityFallback(c.entities);
-    charsets_test::ExpectEncodes(*encoder, c.text, c.bytes, c.errors);
-  }
+  ExpectEncodeCases(cases);
 }
 
 TEST_F(JapaneseTest, EncoderNeverStallsAtItsLongestCharBytes) {

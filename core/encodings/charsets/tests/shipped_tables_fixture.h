@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 
@@ -73,6 +74,24 @@ inline void ExpectEncodes(CharsetEncoder& encoder, const std::u16string& text, c
   }
 }
 
+// A row of a decoder table: the bytes, the text they read as and the errors
+// on the way.
+struct DecodeCase {
+  const char* charset;
+  std::string bytes;
+  std::u16string text;
+  int errors;
+};
+
+// A row of an encoder table; `entities` turns the reference fallback on.
+struct EncodeCase {
+  const char* charset;
+  std::u16string text;
+  bool entities;
+  std::string bytes;
+  int errors;
+};
+
 class ShippedTablesTest : public testing::Test {
  protected:
   static constexpr int32_t TABLE_FOLDER = 3;
@@ -104,6 +123,26 @@ class ShippedTablesTest : public testing::Test {
     Own<CharsetEncoder> encoder;
     EXPECT_EQ(CharsetEncoder::Create(name, &encoder, true), STATUS_OK) << name;
     return encoder;
+  }
+
+  // Each row through ExpectDecodes, named by its charset and place.
+  void ExpectDecodeCases(std::span<const DecodeCase> cases) {
+    for (const DecodeCase& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.charset << " case " << (&c - cases.data()));
+      Own<CharsetDecoder> decoder = DecoderFor(c.charset);
+      ASSERT_NE(decoder, nullptr);
+      ExpectDecodes(*decoder, c.bytes, c.text, c.errors);
+    }
+  }
+  // Each row through ExpectEncodes, named by its charset and place.
+  void ExpectEncodeCases(std::span<const EncodeCase> cases) {
+    for (const EncodeCase& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.charset << " case " << (&c - cases.data()));
+      Own<CharsetEncoder> encoder = EncoderFor(c.charset);
+      ASSERT_NE(encoder, nullptr);
+      encoder->SetEntityFallback(c.entities);
+      ExpectEncodes(*encoder, c.text, c.bytes, c.errors);
+    }
   }
 
   DeviceFolder device_;

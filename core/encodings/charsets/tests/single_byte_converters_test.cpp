@@ -136,14 +136,7 @@ TEST_F(SingleByteTest, WithoutTheTableFileOnlyTheTableFreeCharsetsWork) {
 }
 
 TEST_F(SingleByteTest, EncoderEdges) {
-  struct Case {
-    const char* charset;
-    std::u16string text;
-    bool entities;
-    std::string bytes;
-    int errors;
-  };
-  const Case cases[] = {
+  const charsets_test::EncodeCase cases[] = {
       // Full-width ASCII folds; a pair is one reference.
       {"koi8-r", u"\uFF21\uFF5E\u0416", false, "A~\xF6", 0},
       {"koi8-r", u"\u20AC\U0001F600", true, "&#8364;&#128512;", 0},
@@ -154,7 +147,7 @@ TEST_F(SingleByteTest, EncoderEdges) {
       {"iso-8859-8", u"\u05D0", false, "\xE0", 0},
       {"viscii", u"\u1EB2a", false, "\x02" "a", 0},
   };
-  for (const Case& c : cases) {
+  for (const charsets_test::EncodeCase& c : cases) {
     SCOPED_TRACE(c.charset);
     Own<CharsetEncoder> encoder = EncoderFor(c.charset);
     ASSERT_NE(encoder, nullptr);
