@@ -1,15 +1,18 @@
 // What the fuzz targets share: a failed expectation stops the program where
-// the fuzzer sees it, and the device of a fuzz program is a root folder of
-// its own, made on first use in memory-backed storage where there is some
-// (the parsers under test save with fsync), removed when the program ends
-// normally.
+// the fuzzer sees it; a record source whose bytes arrive in two parts; and
+// the device of a fuzz program is a root folder of its own, made on first
+// use in memory-backed storage where there is some (the parsers under test
+// save with fsync), removed when the program ends normally.
 #pragma once
 
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,11 +20,36 @@
 
 #include <wince/stand_in.h>
 
+#include "core/base/records/record_element.h"
+
 namespace fuzz {
 
 inline void Check(bool condition) {
   if (!condition) std::abort();
 }
+
+// The first `split` bytes, then the rest once ArriveAll is called.
+class SplitSource : public RecordSource {
+ public:
+  SplitSource(const uint8_t* data, size_t size, size_t split)
+      : data_(data), size_(size), arrived_(split < size ? split : size) {}
+  size_t Read(uint8_t* out, size_t n) override {
+    size_t left = arrived_ - position_;
+    if (n > left) n = left;
+    if (n) std::memcpy(out, data_ + position_, n);
+    position_ += n;
+    return n;
+  }
+  bool MoreToCome() const override { return arrived_ < size_; }
+  void ArriveAll() { arrived_ = size_; }
+  size_t Position() const { return position_; }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t arrived_;
+  size_t position_ = 0;
+};
 
 // Whether the test holds for a line of the text (split at "\n", a "\r"
 // before it dropped).
