@@ -357,6 +357,18 @@ void ClaimWaitingLabels(ScriptControl* chain, uint32_t label) {
   }
 }
 
+// What a loop body sees: break leaves to exit, continue goes to cont.
+struct LoopControls {
+  LoopControls(ScriptControl* chain, uint32_t exit, uint32_t cont)
+      : breaks{CONTROL_BREAK, false, {}, exit, 0, false, nullptr, chain},
+        continues{CONTROL_CONTINUE, false, {}, cont, 0, false, nullptr, &breaks} {}
+  LoopControls(const LoopControls&) = delete;
+  LoopControls& operator=(const LoopControls&) = delete;
+
+  ScriptControl breaks;
+  ScriptControl continues;
+};
+
 }  // namespace
 
 void ScriptParser::ParseDo(ScriptControl* chain) {
@@ -366,10 +378,9 @@ void ScriptParser::ParseDo(ScriptControl* chain) {
   uint32_t cont = U()->NewLabel();
   uint32_t exit = U()->NewLabel();
   ClaimWaitingLabels(chain, cont);
-  ScriptControl breaks{CONTROL_BREAK, false, {}, exit, 0, false, nullptr, chain};
-  ScriptControl continues{CONTROL_CONTINUE, false, {}, cont, 0, false, nullptr, &breaks};
+  LoopControls loop(chain, exit, cont);
   U()->PlaceLabel(top);
-  ParseStatement(&continues);
+  ParseStatement(&loop.continues);
   if (!Is(TOKEN_WHILE)) Fail(PARSE_ERROR_EXPECTED, static_cast<int32_t>(TokenKind(TOKEN_WHILE)));
   Consume();
   Expect(TOKEN_LEFT_PAREN);
@@ -395,11 +406,10 @@ void ScriptParser::ParseWhile(ScriptControl* chain) {
   uint32_t cond = U()->NewLabel();
   uint32_t exit = U()->NewLabel();
   ClaimWaitingLabels(chain, cond);
-  ScriptControl breaks{CONTROL_BREAK, false, {}, exit, 0, false, nullptr, chain};
-  ScriptControl continues{CONTROL_CONTINUE, false, {}, cond, 0, false, nullptr, &breaks};
+  LoopControls loop(chain, exit, cond);
   U()->EmitJump(cond);
   U()->PlaceLabel(top);
-  ParseStatement(&continues);
+  ParseStatement(&loop.continues);
   U()->PlaceLabel(cond);
   GenExpression(condition);
   U()->Emit(Opcode::ToBoolean);
@@ -454,11 +464,10 @@ void ScriptParser::ParseFor(ScriptControl* chain) {
   uint32_t cont = update != nullptr ? U()->NewLabel() : (condition != nullptr ? cond : top);
   uint32_t exit = U()->NewLabel();
   ClaimWaitingLabels(chain, cont);
-  ScriptControl breaks{CONTROL_BREAK, false, {}, exit, 0, false, nullptr, chain};
-  ScriptControl continues{CONTROL_CONTINUE, false, {}, cont, 0, false, nullptr, &breaks};
+  LoopControls loop(chain, exit, cont);
   if (condition != nullptr) U()->EmitJump(cond);
   U()->PlaceLabel(top);
-  ParseStatement(&continues);
+  ParseStatement(&loop.continues);
   if (update != nullptr) {
     U()->PlaceLabel(cont);
     EmitLine(line);
@@ -547,9 +556,8 @@ void ScriptParser::ParseForIn(ScriptControl* chain, ScriptNode* target, int line
     unit->Emit(Opcode::RaiseThird);
     unit->Emit(Opcode::PutElement);
   }
-  ScriptControl breaks{CONTROL_BREAK, false, {}, done, 0, false, nullptr, chain};
-  ScriptControl continues{CONTROL_CONTINUE, false, {}, top, 0, false, nullptr, &breaks};
-  ParseStatement(&continues);
+  LoopControls loop(chain, done, top);
+  ParseStatement(&loop.continues);
   unit->EmitJump(top);
   unit->PlaceLabel(exit);
   unit->Emit(Opcode::Pop);
