@@ -140,6 +140,11 @@ class ScriptParser {
   void GenAssignment(ScriptNode* node);
   void GenPatternAssignment(ScriptNode* node);
   void GenIncDec(ScriptNode* node);
+  // Pushes the target's value; a member's reference, on the stack below,
+  // stays there.
+  void GenTargetValue(ScriptNode* target);
+  // Stores the top into the target (a member's reference below it).
+  void GenPutTarget(ScriptNode* target);
   void GenCall(ScriptNode* node);
   void GenDirectEval(ScriptNode* node);
   void GenArguments(ScriptNodeList* arguments, uint32_t* count);
