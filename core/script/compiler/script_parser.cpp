@@ -319,9 +319,7 @@ void ScriptParser::ParseIf(ScriptControl* chain) {
     int line = line_;
     Consume();
     EmitLine(line);
-    Expect(TOKEN_LEFT_PAREN);
-    ScriptNode* condition = ParseExpression(false);
-    Expect(TOKEN_RIGHT_PAREN);
+    ScriptNode* condition = ParseParenthesised();
     GenExpression(condition);
     U()->Emit(Opcode::ToBoolean);
     uint32_t otherwise = U()->NewLabel();
@@ -371,6 +369,13 @@ struct LoopControls {
 
 }  // namespace
 
+ScriptNode* ScriptParser::ParseParenthesised() {
+  Expect(TOKEN_LEFT_PAREN);
+  ScriptNode* expression = ParseExpression(false);
+  Expect(TOKEN_RIGHT_PAREN);
+  return expression;
+}
+
 void ScriptParser::ParseDo(ScriptControl* chain) {
   int line = line_;
   Consume();
@@ -383,9 +388,7 @@ void ScriptParser::ParseDo(ScriptControl* chain) {
   ParseStatement(&loop.continues);
   if (!Is(TOKEN_WHILE)) Fail(PARSE_ERROR_EXPECTED, static_cast<int32_t>(TokenKind(TOKEN_WHILE)));
   Consume();
-  Expect(TOKEN_LEFT_PAREN);
-  ScriptNode* condition = ParseExpression(false);
-  Expect(TOKEN_RIGHT_PAREN);
+  ScriptNode* condition = ParseParenthesised();
   EmitLine(line);
   U()->PlaceLabel(cont);
   GenExpression(condition);
@@ -399,9 +402,7 @@ void ScriptParser::ParseWhile(ScriptControl* chain) {
   int line = line_;
   Consume();
   EmitLine(line);
-  Expect(TOKEN_LEFT_PAREN);
-  ScriptNode* condition = ParseExpression(false);
-  Expect(TOKEN_RIGHT_PAREN);
+  ScriptNode* condition = ParseParenthesised();
   uint32_t top = U()->NewLabel();
   uint32_t cond = U()->NewLabel();
   uint32_t exit = U()->NewLabel();
@@ -582,9 +583,7 @@ void ScriptParser::ParseSwitch(ScriptControl* chain) {
   int line = line_;
   Consume();
   EmitLine(line);
-  Expect(TOKEN_LEFT_PAREN);
-  ScriptNode* discriminant = ParseExpression(false);
-  Expect(TOKEN_RIGHT_PAREN);
+  ScriptNode* discriminant = ParseParenthesised();
   Expect(TOKEN_LEFT_BRACE);
   ScriptCodeUnit* unit = U();
   uint32_t saved = 0;
@@ -653,9 +652,7 @@ void ScriptParser::ParseWith(ScriptControl* chain) {
   Consume();
   EmitLine(line);
   S()->flags |= SCOPE_HAS_WITH;
-  Expect(TOKEN_LEFT_PAREN);
-  ScriptNode* object = ParseExpression(false);
-  Expect(TOKEN_RIGHT_PAREN);
+  ScriptNode* object = ParseParenthesised();
   GenExpression(object);
   U()->Emit(Opcode::ToObject);
   U()->Emit(Opcode::PushWithScope);

@@ -122,6 +122,8 @@ class ScriptParser {
   ScriptNode* NewNode(uint32_t kind, ScriptNode* a = nullptr, ScriptNode* b = nullptr, ScriptNode* c = nullptr);
   ScriptNodeList* Append(ScriptNodeList** tail, ScriptNode* node);
   ScriptNode* ParseExpression(bool no_in);
+  // A parenthesised expression: the head of if, while, switch and with.
+  ScriptNode* ParseParenthesised();
   ScriptNode* ParseAssignment(bool no_in);
   ScriptNode* ParseConditional(bool no_in);
   ScriptNode* ParseBinary(uint32_t minimum, bool no_in);
