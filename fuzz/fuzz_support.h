@@ -1,26 +1,87 @@
 // What the fuzz targets share: a failed expectation stops the program where
-// the fuzzer sees it, and the device of a fuzz program is a root folder of
-// its own, made on first use in memory-backed storage where there is some
-// (the parsers under test save with fsync), removed when the program ends
-// normally.
+// the fuzzer sees it; a record source whose bytes arrive in two parts; text
+// cut at seams the input picks; and the device of a fuzz program is a root
+// folder of its own, made on first use in memory-backed storage where there
+// is some (the parsers under test save with fsync), removed when the program
+// ends normally.
 #pragma once
 
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <wince/stand_in.h>
+
+#include "core/base/records/record_element.h"
 
 namespace fuzz {
 
 inline void Check(bool condition) {
   if (!condition) std::abort();
+}
+
+// The first `split` bytes, then the rest once ArriveAll is called.
+class SplitSource : public RecordSource {
+ public:
+  SplitSource(const uint8_t* data, size_t size, size_t split)
+      : data_(data), size_(size), arrived_(split < size ? split : size) {}
+  size_t Read(uint8_t* out, size_t n) override {
+    size_t left = arrived_ - position_;
+    if (n > left) n = left;
+    if (n) std::memcpy(out, data_ + position_, n);
+    position_ += n;
+    return n;
+  }
+  bool MoreToCome() const override { return arrived_ < size_; }
+  void ArriveAll() { arrived_ = size_; }
+  size_t Position() const { return position_; }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t arrived_;
+  size_t position_ = 0;
+};
+
+// For seam tests on at least four bytes: the first picks how the bytes from
+// the fifth on become UTF-16 (one unit a byte, or, when odd, a unit a
+// little-endian byte pair).
+inline std::u16string SeamTestText(const uint8_t* data, size_t size) {
+  const bool pairs = data[0] & 1;
+  std::u16string text;
+  for (size_t i = 4; i < size; i += pairs ? 2 : 1) {
+    if (pairs) text += static_cast<char16_t>(data[i] | (i + 1 < size ? data[i + 1] << 8 : 0));
+    else text += static_cast<char16_t>(data[i]);
+  }
+  return text;
+}
+
+// The text in segments {start, length} cut at up to three seams, in order,
+// that the second to fourth bytes pick; empty segments are allowed.
+template <class Segment>
+std::vector<Segment> CutAtSeams(const std::u16string& text, const uint8_t* data) {
+  std::vector<size_t> cuts;
+  for (int i = 1; i < 4; ++i) cuts.push_back(text.empty() ? 0 : data[i] % (text.size() + 1));
+  std::sort(cuts.begin(), cuts.end());
+  std::vector<Segment> segments;
+  size_t from = 0;
+  for (size_t cut : cuts) {
+    segments.push_back({text.data() + from, static_cast<uint32_t>(cut - from)});
+    from = cut;
+  }
+  segments.push_back({text.data() + from, static_cast<uint32_t>(text.size() - from)});
+  return segments;
 }
 
 // Whether the test holds for a line of the text (split at "\n", a "\r"

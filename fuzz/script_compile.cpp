@@ -4,10 +4,8 @@
 // tables, fields and constants) as the text in one segment. The first byte
 // picks how the rest becomes UTF-16 (one unit per byte, or per byte pair)
 // and the next three where the seams fall.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <deque>
 #include <initializer_list>
 #include <string>
@@ -15,12 +13,11 @@
 
 #include "core/base/status/raise.h"
 #include "core/script/compiler/script_compile.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::Check;
 
 // Every string a cell of its own; names interned by text.
 class Strings : public ScriptCompileStrings {
@@ -139,27 +136,13 @@ void Compile(const std::vector<ScriptSourceSegment>& segments, Strings* strings,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
-  const bool pairs = data[0] & 1;
-  std::u16string text;
-  for (size_t i = 4; i < size; i += pairs ? 2 : 1) {
-    if (pairs) text += static_cast<char16_t>(data[i] | (i + 1 < size ? data[i + 1] << 8 : 0));
-    else text += static_cast<char16_t>(data[i]);
-  }
+  const std::u16string text = fuzz::SeamTestText(data, size);
   Strings whole_strings;
   Records whole_records(&whole_strings);
   Outcome whole;
   Compile({{text.data(), static_cast<uint32_t>(text.size())}}, &whole_strings, &whole_records, &whole);
 
-  std::vector<size_t> cuts;
-  for (int i = 1; i < 4; ++i) cuts.push_back(text.empty() ? 0 : data[i] % (text.size() + 1));
-  std::sort(cuts.begin(), cuts.end());
-  std::vector<ScriptSourceSegment> segments;
-  size_t from = 0;
-  for (size_t cut : cuts) {
-    segments.push_back({text.data() + from, static_cast<uint32_t>(cut - from)});
-    from = cut;
-  }
-  segments.push_back({text.data() + from, static_cast<uint32_t>(text.size() - from)});
+  const std::vector<ScriptSourceSegment> segments = fuzz::CutAtSeams<ScriptSourceSegment>(text, data);
   Strings cut_strings;
   Records cut_records(&cut_strings);
   Outcome cut;

@@ -4,21 +4,18 @@
 // stop (with the end or an invalid token) on any text. The first byte picks
 // how the rest becomes UTF-16 (one unit per byte, or per byte pair) and the
 // next three where the seams fall.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core/script/compiler/script_lexer.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::Check;
 
 class RecordingHost : public LexerHost {
  public:
@@ -73,26 +70,11 @@ std::u16string Describe(const std::vector<ScriptSourceSegment>& segments, int* l
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
-  const bool pairs = data[0] & 1;
-  std::u16string text;
-  for (size_t i = 4; i < size; i += pairs ? 2 : 1) {
-    if (pairs) text += static_cast<char16_t>(data[i] | (i + 1 < size ? data[i + 1] << 8 : 0));
-    else text += static_cast<char16_t>(data[i]);
-  }
+  const std::u16string text = fuzz::SeamTestText(data, size);
   int whole_lines = 0;
   const std::u16string whole = Describe({{text.data(), static_cast<uint32_t>(text.size())}}, &whole_lines);
 
-  // Up to three seams, in order; empty segments are allowed.
-  std::vector<size_t> cuts;
-  for (int i = 1; i < 4; ++i) cuts.push_back(text.empty() ? 0 : data[i] % (text.size() + 1));
-  std::sort(cuts.begin(), cuts.end());
-  std::vector<ScriptSourceSegment> segments;
-  size_t from = 0;
-  for (size_t cut : cuts) {
-    segments.push_back({text.data() + from, static_cast<uint32_t>(cut - from)});
-    from = cut;
-  }
-  segments.push_back({text.data() + from, static_cast<uint32_t>(text.size() - from)});
+  const std::vector<ScriptSourceSegment> segments = fuzz::CutAtSeams<ScriptSourceSegment>(text, data);
   int cut_lines = 0;
   Check(Describe(segments, &cut_lines) == whole);
   Check(cut_lines == whole_lines);

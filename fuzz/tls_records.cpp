@@ -5,7 +5,6 @@
 // that protecting them and unprotecting the result gives them back.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/base/module/core_module.h"
@@ -13,33 +12,12 @@
 #include "core/base/records/record_element.h"
 #include "core/security/security_module.h"
 #include "core/security/tls/tls_record.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
-class SplitSource : public RecordSource {
- public:
-  SplitSource(const uint8_t* data, size_t size, size_t split)
-      : data_(data), size_(size), arrived_(split < size ? split : size) {}
-  size_t Read(uint8_t* out, size_t n) override {
-    size_t left = arrived_ - position_;
-    if (n > left) n = left;
-    if (n) std::memcpy(out, data_ + position_, n);
-    position_ += n;
-    return n;
-  }
-  bool MoreToCome() const override { return arrived_ < size_; }
-  void ArriveAll() { arrived_ = size_; }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t arrived_;
-  size_t position_ = 0;
-};
+using fuzz::Check;
+using fuzz::SplitSource;
 
 struct Suite {
   int cipher;

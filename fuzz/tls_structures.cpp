@@ -5,7 +5,6 @@
 // extension list, a certificate status, an alert and a suite list.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/base/records/byte_array.h"
@@ -13,35 +12,12 @@
 #include "core/security/tls/tls_messages.h"
 #include "core/security/tls/tls_struct.h"
 #include "core/security/tls/tls_vector.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
-// The first `split` bytes, then the rest.
-class SplitSource : public RecordSource {
- public:
-  SplitSource(const uint8_t* data, size_t size, size_t split)
-      : data_(data), size_(size), arrived_(split < size ? split : size) {}
-  size_t Read(uint8_t* out, size_t n) override {
-    size_t left = arrived_ - position_;
-    if (n > left) n = left;
-    if (n) std::memcpy(out, data_ + position_, n);
-    position_ += n;
-    return n;
-  }
-  bool MoreToCome() const override { return arrived_ < size_; }
-  void ArriveAll() { arrived_ = size_; }
-  size_t Position() const { return position_; }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t arrived_;
-  size_t position_ = 0;
-};
+using fuzz::Check;
+using fuzz::SplitSource;
 
 bool SameAs(const RecordElement& element, const uint8_t* data, size_t size) {
   ByteArray written;

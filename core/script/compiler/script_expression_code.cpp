@@ -262,28 +262,41 @@ void ScriptParser::GenAssignment(ScriptNode* node) {
   if (plain) {
     GenExpression(node->b);
   } else {
-    if (target->kind == NODE_IDENTIFIER) {
-      unit->EmitGetName(0, target->value);
-    } else if (target->kind == NODE_MEMBER_NAME) {
-      unit->Emit(Opcode::Dup);
-      unit->EmitGetProperty(target->value);
-    } else {
-      unit->Emit(Opcode::Dup2);
-      unit->Emit(Opcode::GetElement);
-    }
+    GenTargetValue(target);
     GenBinaryWord(op, false);
     GenExpression(node->b);
     GenBinaryWord(op, true);
     GenBinaryOperation(op);
   }
   unit->Emit(Opcode::Dup);
+  if (target->kind == NODE_MEMBER_NAME) {
+    unit->Emit(Opcode::SinkTop3);
+  } else if (target->kind == NODE_MEMBER_KEY) {
+    unit->Emit(Opcode::SinkTop4);
+  }
+  GenPutTarget(target);
+}
+
+void ScriptParser::GenTargetValue(ScriptNode* target) {
+  ScriptCodeUnit* unit = U();
+  if (target->kind == NODE_IDENTIFIER) {
+    unit->EmitGetName(0, target->value);
+  } else if (target->kind == NODE_MEMBER_NAME) {
+    unit->Emit(Opcode::Dup);
+    unit->EmitGetProperty(target->value);
+  } else {
+    unit->Emit(Opcode::Dup2);
+    unit->Emit(Opcode::GetElement);
+  }
+}
+
+void ScriptParser::GenPutTarget(ScriptNode* target) {
+  ScriptCodeUnit* unit = U();
   if (target->kind == NODE_IDENTIFIER) {
     unit->EmitPutName(0, target->value);
   } else if (target->kind == NODE_MEMBER_NAME) {
-    unit->Emit(Opcode::SinkTop3);
     unit->EmitPutProperty(target->value);
   } else {
-    unit->Emit(Opcode::SinkTop4);
     unit->Emit(Opcode::PutElement);
   }
 }
@@ -316,21 +329,18 @@ void ScriptParser::GenIncDec(ScriptNode* node) {
   uint32_t op = node->SubKind();
   Opcode sink = Opcode::Nop;
   switch (target->kind) {
-    case NODE_IDENTIFIER: unit->EmitGetName(0, target->value); break;
+    case NODE_IDENTIFIER: break;
     case NODE_MEMBER_NAME:
       GenReference(target);
-      unit->Emit(Opcode::Dup);
-      unit->EmitGetProperty(target->value);
       sink = Opcode::SinkTop3;
       break;
     case NODE_MEMBER_KEY:
       GenReference(target);
-      unit->Emit(Opcode::Dup2);
-      unit->Emit(Opcode::GetElement);
       sink = Opcode::SinkTop4;
       break;
     default: GenInvalidTarget(target, nullptr, kMessageLvalueRequired); return;
   }
+  GenTargetValue(target);
   unit->Emit(Opcode::ToPrimitiveNumber, 0);
   int32_t step = op == OP_PREFIX_INCREMENT || op == OP_POSTFIX_INCREMENT ? 1 : -1;
   InstructionWord add = MakeSignedInstruction(Opcode::AddInt, step);
@@ -343,13 +353,7 @@ void ScriptParser::GenIncDec(ScriptNode* node) {
     unit->Emit(sink);
     unit->Buffer()->Append(add);
   }
-  if (target->kind == NODE_IDENTIFIER) {
-    unit->EmitPutName(0, target->value);
-  } else if (target->kind == NODE_MEMBER_NAME) {
-    unit->EmitPutProperty(target->value);
-  } else {
-    unit->Emit(Opcode::PutElement);
-  }
+  GenPutTarget(target);
 }
 
 void ScriptParser::GenArguments(ScriptNodeList* arguments, uint32_t* count) {

@@ -319,9 +319,7 @@ void ScriptParser::ParseIf(ScriptControl* chain) {
     int line = line_;
     Consume();
     EmitLine(line);
-    Expect(TOKEN_LEFT_PAREN);
-    ScriptNode* condition = ParseExpression(false);
-    Expect(TOKEN_RIGHT_PAREN);
+    ScriptNode* condition = ParseParenthesised();
     GenExpression(condition);
     U()->Emit(Opcode::ToBoolean);
     uint32_t otherwise = U()->NewLabel();
@@ -357,7 +355,26 @@ void ClaimWaitingLabels(ScriptControl* chain, uint32_t label) {
   }
 }
 
+// What a loop body sees: break leaves to exit, continue goes to cont.
+struct LoopControls {
+  LoopControls(ScriptControl* chain, uint32_t exit, uint32_t cont)
+      : breaks{CONTROL_BREAK, false, {}, exit, 0, false, nullptr, chain},
+        continues{CONTROL_CONTINUE, false, {}, cont, 0, false, nullptr, &breaks} {}
+  LoopControls(const LoopControls&) = delete;
+  LoopControls& operator=(const LoopControls&) = delete;
+
+  ScriptControl breaks;
+  ScriptControl continues;
+};
+
 }  // namespace
+
+ScriptNode* ScriptParser::ParseParenthesised() {
+  Expect(TOKEN_LEFT_PAREN);
+  ScriptNode* expression = ParseExpression(false);
+  Expect(TOKEN_RIGHT_PAREN);
+  return expression;
+}
 
 void ScriptParser::ParseDo(ScriptControl* chain) {
   int line = line_;
@@ -366,15 +383,12 @@ void ScriptParser::ParseDo(ScriptControl* chain) {
   uint32_t cont = U()->NewLabel();
   uint32_t exit = U()->NewLabel();
   ClaimWaitingLabels(chain, cont);
-  ScriptControl breaks{CONTROL_BREAK, false, {}, exit, 0, false, nullptr, chain};
-  ScriptControl continues{CONTROL_CONTINUE, false, {}, cont, 0, false, nullptr, &breaks};
+  LoopControls loop(chain, exit, cont);
   U()->PlaceLabel(top);
-  ParseStatement(&continues);
+  ParseStatement(&loop.continues);
   if (!Is(TOKEN_WHILE)) Fail(PARSE_ERROR_EXPECTED, static_cast<int32_t>(TokenKind(TOKEN_WHILE)));
   Consume();
-  Expect(TOKEN_LEFT_PAREN);
-  ScriptNode* condition = ParseExpression(false);
-  Expect(TOKEN_RIGHT_PAREN);
+  ScriptNode* condition = ParseParenthesised();
   EmitLine(line);
   U()->PlaceLabel(cont);
   GenExpression(condition);
@@ -388,18 +402,15 @@ void ScriptParser::ParseWhile(ScriptControl* chain) {
   int line = line_;
   Consume();
   EmitLine(line);
-  Expect(TOKEN_LEFT_PAREN);
-  ScriptNode* condition = ParseExpression(false);
-  Expect(TOKEN_RIGHT_PAREN);
+  ScriptNode* condition = ParseParenthesised();
   uint32_t top = U()->NewLabel();
   uint32_t cond = U()->NewLabel();
   uint32_t exit = U()->NewLabel();
   ClaimWaitingLabels(chain, cond);
-  ScriptControl breaks{CONTROL_BREAK, false, {}, exit, 0, false, nullptr, chain};
-  ScriptControl continues{CONTROL_CONTINUE, false, {}, cond, 0, false, nullptr, &breaks};
+  LoopControls loop(chain, exit, cond);
   U()->EmitJump(cond);
   U()->PlaceLabel(top);
-  ParseStatement(&continues);
+  ParseStatement(&loop.continues);
   U()->PlaceLabel(cond);
   GenExpression(condition);
   U()->Emit(Opcode::ToBoolean);
@@ -454,11 +465,10 @@ void ScriptParser::ParseFor(ScriptControl* chain) {
   uint32_t cont = update != nullptr ? U()->NewLabel() : (condition != nullptr ? cond : top);
   uint32_t exit = U()->NewLabel();
   ClaimWaitingLabels(chain, cont);
-  ScriptControl breaks{CONTROL_BREAK, false, {}, exit, 0, false, nullptr, chain};
-  ScriptControl continues{CONTROL_CONTINUE, false, {}, cont, 0, false, nullptr, &breaks};
+  LoopControls loop(chain, exit, cont);
   if (condition != nullptr) U()->EmitJump(cond);
   U()->PlaceLabel(top);
-  ParseStatement(&continues);
+  ParseStatement(&loop.continues);
   if (update != nullptr) {
     U()->PlaceLabel(cont);
     EmitLine(line);
@@ -547,9 +557,8 @@ void ScriptParser::ParseForIn(ScriptControl* chain, ScriptNode* target, int line
     unit->Emit(Opcode::RaiseThird);
     unit->Emit(Opcode::PutElement);
   }
-  ScriptControl breaks{CONTROL_BREAK, false, {}, done, 0, false, nullptr, chain};
-  ScriptControl continues{CONTROL_CONTINUE, false, {}, top, 0, false, nullptr, &breaks};
-  ParseStatement(&continues);
+  LoopControls loop(chain, done, top);
+  ParseStatement(&loop.continues);
   unit->EmitJump(top);
   unit->PlaceLabel(exit);
   unit->Emit(Opcode::Pop);
@@ -574,9 +583,7 @@ void ScriptParser::ParseSwitch(ScriptControl* chain) {
   int line = line_;
   Consume();
   EmitLine(line);
-  Expect(TOKEN_LEFT_PAREN);
-  ScriptNode* discriminant = ParseExpression(false);
-  Expect(TOKEN_RIGHT_PAREN);
+  ScriptNode* discriminant = ParseParenthesised();
   Expect(TOKEN_LEFT_BRACE);
   ScriptCodeUnit* unit = U();
   uint32_t saved = 0;
@@ -645,9 +652,7 @@ void ScriptParser::ParseWith(ScriptControl* chain) {
   Consume();
   EmitLine(line);
   S()->flags |= SCOPE_HAS_WITH;
-  Expect(TOKEN_LEFT_PAREN);
-  ScriptNode* object = ParseExpression(false);
-  Expect(TOKEN_RIGHT_PAREN);
+  ScriptNode* object = ParseParenthesised();
   GenExpression(object);
   U()->Emit(Opcode::ToObject);
   U()->Emit(Opcode::PushWithScope);

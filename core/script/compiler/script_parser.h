@@ -122,6 +122,8 @@ class ScriptParser {
   ScriptNode* NewNode(uint32_t kind, ScriptNode* a = nullptr, ScriptNode* b = nullptr, ScriptNode* c = nullptr);
   ScriptNodeList* Append(ScriptNodeList** tail, ScriptNode* node);
   ScriptNode* ParseExpression(bool no_in);
+  // A parenthesised expression: the head of if, while, switch and with.
+  ScriptNode* ParseParenthesised();
   ScriptNode* ParseAssignment(bool no_in);
   ScriptNode* ParseConditional(bool no_in);
   ScriptNode* ParseBinary(uint32_t minimum, bool no_in);
@@ -140,6 +142,11 @@ class ScriptParser {
   void GenAssignment(ScriptNode* node);
   void GenPatternAssignment(ScriptNode* node);
   void GenIncDec(ScriptNode* node);
+  // Pushes the target's value; a member's reference, on the stack below,
+  // stays there.
+  void GenTargetValue(ScriptNode* target);
+  // Stores the top into the target (a member's reference below it).
+  void GenPutTarget(ScriptNode* target);
   void GenCall(ScriptNode* node);
   void GenDirectEval(ScriptNode* node);
   void GenArguments(ScriptNodeList* arguments, uint32_t* count);

@@ -275,16 +275,7 @@ InstructionWord* ScriptPeephole::Run(InstructionWord* first, InstructionWord* en
       apply(2, {word}, -1);
       continue;
     }
-    if (Is(word, Opcode::ToBoolean) && has1) {
-      if (Is(n1, Opcode::Pop)) {
-        apply(2, {n1}, -5);
-        continue;
-      }
-      if (BooleanOrHint(n1)) {
-        apply(2, {word}, -1);
-        continue;
-      }
-    }
+    if (Is(word, Opcode::ToBoolean) && value_rules(1, BooleanOrHint, -1)) continue;
     if ((Is(word, Opcode::ToPrimitiveHint) || Is(word, Opcode::ToPropertyKey)) && has1 && IsHint(n1)) {
       apply(2, {word}, -1);
       continue;
@@ -297,15 +288,8 @@ InstructionWord* ScriptPeephole::Run(InstructionWord* first, InstructionWord* en
         value_rules(1, BooleanOrHint, 0)) {
       continue;
     }
+    if (Is(word, Opcode::Not) && value_rules(1, BooleanOrHint, -1)) continue;
     if (Is(word, Opcode::Not) && has1) {
-      if (Is(n1, Opcode::Pop)) {
-        apply(2, {n1}, -5);
-        continue;
-      }
-      if (BooleanOrHint(n1)) {
-        apply(2, {word}, -1);
-        continue;
-      }
       if (Is(n1, Opcode::Not)) {
         apply(2, {}, -5);
         continue;

@@ -52,6 +52,12 @@ bool TlsPHash(ByteArrayRecord& out, size_t length, const uint8_t* secret, size_t
   return spec->Validate(nullptr) && !out.IsPending();
 }
 
+// The pseudo-random function under the label, or for none the 3.0 derivation.
+bool Derive(ByteArrayRecord& out, size_t length, const ByteArray& secret, const char* label,
+            const ByteArray& seed) {
+  return label ? TlsPrf(out, length, secret, label, seed) : Ssl3Kdf(out, length, secret, seed);
+}
+
 void Concatenated(ByteArrayRecord& out, const ByteArray& first, const ByteArray& second) {
   out.Free();
   out.AppendTrapped(first.Data(), first.Length());
@@ -331,19 +337,19 @@ void TlsVersion::SetSecret(uint32_t which, const ByteArray& bytes) {
 }
 
 void TlsVersion::ComputeMasterSecret(ByteArrayRecord& out, const ByteArray& pre_master) {
-  ByteArrayRecord seed(2);
-  seed.ForwardAndCheck(&out);
-  Concatenated(seed, client_random_, server_random_);
-  if (out.IsPending() || !Ssl3Kdf(out, MASTER_SECRET_SIZE, pre_master, seed)) out.Free();
+  MasterSecretWith(out, pre_master, nullptr);
 }
 
 void TlsVersion10::ComputeMasterSecret(ByteArrayRecord& out, const ByteArray& pre_master) {
+  MasterSecretWith(out, pre_master, "master secret");
+}
+
+void TlsVersion::MasterSecretWith(ByteArrayRecord& out, const ByteArray& pre_master,
+                                  const char* label) {
   ByteArrayRecord seed(2);
   seed.ForwardAndCheck(&out);
   Concatenated(seed, client_random_, server_random_);
-  if (out.IsPending() || !TlsPrf(out, MASTER_SECRET_SIZE, pre_master, "master secret", seed)) {
-    out.Free();
-  }
+  if (out.IsPending() || !Derive(out, MASTER_SECRET_SIZE, pre_master, label, seed)) out.Free();
 }
 
 namespace {
@@ -391,19 +397,16 @@ void TlsVersion::CutKeyBlock(const ByteArrayRecord& block, TlsCipherState& write
 
 void TlsVersion::InstallKeys(const ByteArray& master, TlsCipherState& write,
                              TlsCipherState& read) {
-  KeySizes sizes = SizesOf(write);
-  ByteArrayRecord seed(2);
-  ByteArrayRecord block(2);
-  seed.ForwardAndCheck(this);
-  block.ForwardAndCheck(this);
-  Concatenated(seed, server_random_, client_random_);
-  if (IsPending()) return;
-  if (!Ssl3Kdf(block, 2 * (sizes.mac + sizes.key + sizes.iv), master, seed)) return;
-  CutKeyBlock(block, write, read, true);
+  InstallKeysWith(master, write, read, nullptr);
 }
 
 void TlsVersion10::InstallKeys(const ByteArray& master, TlsCipherState& write,
                                TlsCipherState& read) {
+  InstallKeysWith(master, write, read, "key expansion");
+}
+
+void TlsVersion::InstallKeysWith(const ByteArray& master, TlsCipherState& write,
+                                 TlsCipherState& read, const char* label) {
   KeySizes sizes = SizesOf(write);
   ByteArrayRecord seed(2);
   ByteArrayRecord block(2);
@@ -411,10 +414,9 @@ void TlsVersion10::InstallKeys(const ByteArray& master, TlsCipherState& write,
   block.ForwardAndCheck(this);
   Concatenated(seed, server_random_, client_random_);
   if (IsPending()) return;
-  if (!TlsPrf(block, 2 * (sizes.mac + sizes.key + sizes.iv), master, "key expansion", seed)) {
-    return;
-  }
-  CutKeyBlock(block, write, read, false);
+  if (!Derive(block, 2 * (sizes.mac + sizes.key + sizes.iv), master, label, seed)) return;
+  // Only the 3.0 ciphers are told which way they run.
+  CutKeyBlock(block, write, read, label == nullptr);
 }
 
 bool TlsVersion::MapAlert(ErrorInfo& alert, bool continued) {

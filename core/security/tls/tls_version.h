@@ -76,6 +76,11 @@ class TlsVersion : public TlsProtocol {
   // master secret in the 3.0 way.
   void Ssl3HandshakeHash(ByteArrayRecord* md5_out, ByteArrayRecord* sha1_out, const uint8_t* sender,
                          size_t sender_length);
+  // The derivations with the pseudo-random function under the label, or
+  // the 3.0 one for a null label.
+  void MasterSecretWith(ByteArrayRecord& out, const ByteArray& pre_master, const char* label);
+  void InstallKeysWith(const ByteArray& master, TlsCipherState& write, TlsCipherState& read,
+                       const char* label);
   // The key block of 2 x (MAC + key + IV) bytes cut into both states.
   void CutKeyBlock(const ByteArrayRecord& block, TlsCipherState& write, TlsCipherState& read,
                    bool set_directions);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/memory/core_alloc.h"
@@ -49,6 +50,14 @@ struct Harness {
     }
     frames.StopCollecting();
     return Collected();
+  }
+
+  // The line and column of the offset.
+  std::pair<int32_t, int32_t> PositionAt(int32_t offset) {
+    int32_t line = -1;
+    int32_t column = -1;
+    frames.PositionAt(offset, &line, &column);
+    return {line, column};
   }
 
   std::u16string Collected() {
@@ -145,9 +154,7 @@ TEST(XmlInputFramesTest, RefillKeepsTheTextSinceTheLastCommit) {
   ASSERT_TRUE(h.frames.Refill(false));
   EXPECT_EQ(h.view.position, 4);
   EXPECT_EQ(h.view.Window(), u"<a hr='1'/>");
-  int32_t line = -1;
-  int32_t column = -1;
-  h.frames.PositionAt(3, &line, &column);
+  auto [line, column] = h.PositionAt(3);
   EXPECT_EQ(line, 0);
   EXPECT_EQ(column, 4);
 }
@@ -162,18 +169,14 @@ TEST(XmlInputFramesTest, PositionsCountLinesFromZeroAcrossCommits) {
     int32_t column;
   } cases[] = {{0, 0, 0}, {2, 0, 2}, {3, 1, 0}, {4, 1, 0}, {6, 1, 2}, {7, 2, 0}, {10, 3, 0}, {11, 3, 1}};
   for (const Case& c : cases) {
-    int32_t line = -1;
-    int32_t column = -1;
-    h.frames.PositionAt(c.offset, &line, &column);
+    auto [line, column] = h.PositionAt(c.offset);
     EXPECT_EQ(line, c.line) << c.offset;
     EXPECT_EQ(column, c.column) << c.offset;
   }
   // A commit between CR and LF leaves the pair one line end.
   h.view.position = 3;
   h.frames.Commit();
-  int32_t line = -1;
-  int32_t column = -1;
-  h.frames.PositionAt(1, &line, &column);
+  auto [line, column] = h.PositionAt(1);
   EXPECT_EQ(line, 1);
   EXPECT_EQ(column, 0);
 }
@@ -209,9 +212,7 @@ TEST(XmlInputFramesTest, EntityTextIsReadInPlaceAndNotNormalisedAgain) {
   h.frames.PushEntity(3, e.get());
   EXPECT_EQ(h.view.text, e->ReplacementText());
   EXPECT_EQ(h.frames.CurrentEntity(), e.get());
-  int32_t line = -1;
-  int32_t column = -1;
-  h.frames.PositionAt(2, &line, &column);
+  auto [line, column] = h.PositionAt(2);
   EXPECT_EQ(line, 1);
   EXPECT_EQ(column, 0);
   h.view.position = h.view.length;
