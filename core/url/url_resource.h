@@ -10,6 +10,7 @@
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/byte_string.h"
+#include "core/url/cache_content.h"
 #include "core/url/url_attribute_record.h"
 
 class UrlRecord;
@@ -29,6 +30,11 @@ class UrlResource final : public UrlAttributeRecord {
   // or when memory runs out.
   UrlAttributeRecord* EnsureHttpInfo();
   UrlAttributeRecord* HttpInfo() const noexcept { return http_.get(); }
+
+  // The stored data of the current load; null until data is stored.
+  CacheContent* Content() const noexcept { return content_.get(); }
+  // The content, made when missing: STATUS_OK or STATUS_NO_MEMORY.
+  Status EnsureContent(CacheContent** out);
 
   UrlHandle GetUrlAttribute(int id) const override;
   void GetOtherAttribute(int id, uintptr_t* word) const override;
@@ -54,6 +60,7 @@ class UrlResource final : public UrlAttributeRecord {
 
   UrlRecord* record_;
   Own<UrlAttributeRecord> http_;
+  Own<CacheContent> content_;
   Own<UrlResourceExtras> extras_;
   Own<UrlStoredTimeRecord> stored_time_;
   // The narrow texts 29 to 40 the resource keeps itself.
