@@ -158,7 +158,7 @@ size_t UrlReader::FetchMore(bool* more) {
   size_t available = 0;
   const Status status = RecoveryFrame::Run([&] { available = FetchMoreOrRaise(); });
   if (status != STATUS_OK) {
-    RecordErrorCondition(status);
+    RecordErrorCondition(status).Ignore();
     return used_;
   }
   *more = pull_more_ || (handler_ && UrlLoading());

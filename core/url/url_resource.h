@@ -10,7 +10,10 @@
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/byte_string.h"
+#include "core/base/containers/ptr_vector.h"
+#include "core/base/messages/message_listener.h"
 #include "core/url/cache_content.h"
+#include "core/url/url_loader.h"
 #include "core/url/url_attribute_record.h"
 
 class UrlRecord;
@@ -19,17 +22,48 @@ class UrlRecord;
 // The network layer installs it; until then no URL has one.
 using UrlHttpInfoFactory = Own<UrlAttributeRecord> (*)(UrlRecord* record);
 void SetUrlHttpInfoFactory(UrlHttpInfoFactory factory) noexcept;
+// The size of the buffer data is pulled from a loader through ("Network
+// Buffer Size"; 8 until set).
+void SetUrlNetworkBufferKilobytes(int kilobytes) noexcept;
 
 class UrlResource final : public UrlAttributeRecord {
  public:
   // The record is not owned: it owns the resource.
   explicit UrlResource(UrlRecord* record) noexcept : record_(record) {}
+  ~UrlResource() override;
 
   UrlRecord* Record() const noexcept { return record_; }
   // The HTTP information record, made on first use; null without a factory
   // or when memory runs out.
   UrlAttributeRecord* EnsureHttpInfo();
   UrlAttributeRecord* HttpInfo() const noexcept { return http_.get(); }
+
+  // Loading. Listeners are the routers told of the load (not owned; each
+  // is removed before it goes).
+  Status AddListener(MessageRouter* router);
+  void RemoveListener(MessageRouter* router) noexcept;
+  int32_t Listeners() const noexcept { return routers_.GetCount(); }
+  MessageRouter* FirstListener() const noexcept { return routers_.GetCount() ? routers_.Get(0) : nullptr; }
+  // Makes and starts the loader by the URL's type (data: URLs are decoded
+  // here at once). A loader that cannot be made or whose start answers
+  // outside 1 to 4 fails the load with NETERR_NO_MEMORY. STATUS_OK when
+  // the load started or ended; STATUS_NO_MEMORY.
+  Status CreateLoader(MessageRouter* router, const UrlHandle& referrer);
+  UrlLoader* Loader() const noexcept { return loader_.get(); }
+  // The loader's messages (data ready, failed, finished, restart, repeat
+  // the last progress report).
+  void HandleMessage(MessageId id, MessageParam first, MessageParam second);
+  // Takes what the loader has into the content, then tells the listeners.
+  void PullData();
+  // Posts to every listener, the URL's id as the first parameter.
+  void NotifyAll(MessageId id, MessageParam second);
+  // Stops and drops the loader; load state failed; the error to every
+  // listener.
+  void FailLoad(int error);
+  // Drops the loader, finishes the content; load state loaded.
+  void FinishLoadAsLoaded();
+  // Stops (with abort) and drops the loader; load state aborted.
+  void AbortLoad();
 
   // The stored data of the current load; null until data is stored.
   CacheContent* Content() const noexcept { return content_.get(); }
@@ -58,7 +92,26 @@ class UrlResource final : public UrlAttributeRecord {
   ByteString* OwnText(int id) noexcept;
   const ByteString* OwnText(int id) const noexcept;
 
+  class LoaderListener final : public MessageListener {
+   public:
+    explicit LoaderListener(UrlResource* resource) noexcept : resource_(resource) {}
+    void HandleMessage(MessageId id, MessageParam first, MessageParam second) override {
+      resource_->HandleMessage(id, first, second);
+    }
+
+   private:
+    UrlResource* resource_;
+  };
+  void DropLoader(bool stop, bool abort) noexcept;
+  Status LoadDataUrl();
+  void SetLoadState(int state);
+
   UrlRecord* record_;
+  Own<UrlLoader> loader_;
+  MessageParam loader_id_ = 0;
+  UrlHandle referrer_;
+  LoaderListener loader_listener_{this};
+  PtrVector<MessageRouter> routers_;
   Own<UrlAttributeRecord> http_;
   Own<CacheContent> content_;
   Own<UrlResourceExtras> extras_;
