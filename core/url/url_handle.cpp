@@ -46,6 +46,12 @@ void UrlHandle::Set(UrlRecord* record, UrlAnchor* anchor) noexcept {
   if (old_record) old_record->Release();
 }
 
+UrlHandle UrlHandle::OfRecord(UrlRecord* record) noexcept {
+  UrlHandle handle;
+  handle.Set(record, nullptr);
+  return handle;
+}
+
 Status UrlHandle::Make(UrlTable* table, const UrlParts& parts, bool unique, UrlHandle* out) {
   return Make(table, parts, nullptr, unique, out);
 }

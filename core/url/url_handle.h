@@ -52,6 +52,8 @@ class UrlHandle {
   static Status Make(UrlTable* table, const UrlParts& parts, bool unique, UrlHandle* out);
   // The same, taking the parts into the record when a new one is made.
   static Status MakeTaking(UrlTable* table, UrlParts* parts, bool unique, UrlHandle* out);
+  // A handle on the record, without an anchor.
+  static UrlHandle OfRecord(UrlRecord* record) noexcept;
   // The same record under another anchor (none when the fragment is null).
   Status CopyWithAnchor(const UrlHandle& url, const char* fragment);
 

@@ -17,6 +17,7 @@
 #include "core/url/url_attribute_record.h"
 
 class UrlRecord;
+class UrlService;
 
 // Makes the HTTP information record of a URL; null when memory runs out.
 // The network layer installs it; until then no URL has one.
@@ -64,6 +65,14 @@ class UrlResource final : public UrlAttributeRecord {
   void FinishLoadAsLoaded();
   // Stops (with abort) and drops the loader; load state aborted.
   void AbortLoad();
+
+  // Makes the Location of a redirect answer the URL's redirect target. The
+  // target's redirect count is one above this URL's. STATUS_NOT_ALLOWED for
+  // a 21st step, a script or news target, or a network URL's redirect to
+  // other than http, https or ftp; STATUS_BAD_FORMAT when the location names
+  // no URL; STATUS_NOT_SUPPORTED when the URL cannot keep its target (no
+  // HTTP information); STATUS_NO_MEMORY.
+  Status FollowRedirect(UrlService* service, std::string_view location);
 
   // The stored data of the current load; null until data is stored.
   CacheContent* Content() const noexcept { return content_.get(); }

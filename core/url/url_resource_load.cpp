@@ -12,6 +12,7 @@
 #include "core/url/url_attributes.h"
 #include "core/url/url_record.h"
 #include "core/url/url_resource.h"
+#include "core/url/url_service.h"
 
 namespace {
 
@@ -235,4 +236,35 @@ void UrlResource::PullData() {
     NotifyAll(MSG_URL_HEADERS_READY, 0);
   }
   if (GetIntAttribute(URL_INT_HEADERS_REPORTED) != 0) NotifyAll(MSG_URL_DATA_ARRIVED, 0);
+}
+
+namespace {
+
+bool IsNetworkType(int type) noexcept {
+  return type == URL_TYPE_HTTP || type == URL_TYPE_HTTPS || type == URL_TYPE_FTP;
+}
+
+bool IsNeverRedirectTarget(int type) noexcept {
+  return type == URL_TYPE_JAVASCRIPT || type == URL_TYPE_NEWS || type == URL_TYPE_NEWSPOST || type == URL_TYPE_SNEWS ||
+         type == URL_TYPE_SNEWSPOST;
+}
+
+}  // namespace
+
+Status UrlResource::FollowRedirect(UrlService* service, std::string_view location) {
+  const int32_t count = GetIntAttribute(URL_INT_REDIRECT_COUNT);
+  if (count >= URL_MAX_REDIRECTS) return STATUS_NOT_ALLOWED;
+  const UrlHandle base = UrlHandle::OfRecord(record_);
+  UrlHandle target;
+  RETURN_IF_ERROR(service->MakeUrlNarrow(&target, &base, location, false));
+  const int type = target.Type();
+  if (type == URL_TYPE_NONE) return STATUS_BAD_FORMAT;
+  if (IsNeverRedirectTarget(type) || (IsNetworkType(record_->Type()) && !IsNetworkType(type))) {
+    return STATUS_NOT_ALLOWED;
+  }
+  UrlResource* next = target.EnsureResource();
+  if (!next) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(SetUrlAttribute(URL_URL_REDIRECT, target));
+  if (GetUrlAttribute(URL_URL_REDIRECT).Record() != target.Record()) return STATUS_NOT_SUPPORTED;
+  return next->SetIntAttribute(URL_INT_REDIRECT_COUNT, count + 1);
 }

@@ -304,3 +304,95 @@ TEST_F(UrlLoadTest, AllocationFailuresInLoadingLeaveConsistentCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keeps the redirect target and count the way the HTTP record will.
+class RedirectInfoDouble final : public UrlAttributeRecord {
+ public:
+  int32_t count = 0;
+  UrlHandle target;
+  int32_t GetIntAttribute(int id) const override { return id == URL_INT_REDIRECT_COUNT ? count : 0; }
+  Status SetIntAttribute(int id, int32_t value) override {
+    if (id == URL_INT_REDIRECT_COUNT) count = value;
+    return STATUS_OK;
+  }
+  UrlHandle GetUrlAttribute(int id) const override { return id == URL_URL_REDIRECT ? target : UrlHandle(); }
+  Status SetUrlAttribute(int id, const UrlHandle& url) override {
+    if (id == URL_URL_REDIRECT) target = url;
+    return STATUS_OK;
+  }
+};
+
+Own<UrlAttributeRecord> MakeRedirectInfo(UrlRecord*) { return MakeOwn<RedirectInfoDouble>(); }
+
+class UrlRedirectTest : public UrlLoadTest {
+ protected:
+  void SetUp() override {
+    UrlLoadTest::SetUp();
+    SetUrlHttpInfoFactory(&MakeRedirectInfo);
+  }
+  void TearDown() override {
+    SetUrlHttpInfoFactory(nullptr);
+    UrlLoadTest::TearDown();
+  }
+};
+
+TEST_F(UrlRedirectTest, TargetsByScheme) {
+  const struct {
+    const char* from;
+    const char* location;
+    Status status;
+  } cases[] = {
+      {"http://h/a", "/b", STATUS_OK},
+      {"http://h/a", "https://s/", STATUS_OK},
+      {"https://h/a", "ftp://f/x", STATUS_OK},
+      {"http://h/a", "file:///etc/passwd", STATUS_NOT_ALLOWED},
+      {"http://h/a", "data:,x", STATUS_NOT_ALLOWED},
+      {"http://h/a", "javascript:alert(1)", STATUS_NOT_ALLOWED},
+      {"http://h/a", "news:group", STATUS_NOT_ALLOWED},
+      {"http://h/a", "snews:group", STATUS_NOT_ALLOWED},
+      {"http://h/a", "newspost:group", STATUS_NOT_ALLOWED},
+      {"http://h/a", "snewspost:group", STATUS_NOT_ALLOWED},
+      {"file:///a", "file:///b", STATUS_OK},
+      {"file:///a", "javascript:x", STATUS_NOT_ALLOWED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.location);
+    UrlHandle from = Url(c.from);
+    UrlResource* resource = from.EnsureResource();
+    ASSERT_NE(resource, nullptr);
+    EXPECT_EQ(resource->FollowRedirect(&service_, c.location), c.status);
+    EXPECT_EQ(from.GetUrlAttribute(URL_URL_REDIRECT).IsEmpty(), c.status != STATUS_OK);
+  }
+}
+
+TEST_F(UrlRedirectTest, TheTwentyFirstStepFails) {
+  UrlHandle url = Url("http://h/0");
+  UrlHandle first = url;
+  for (int step = 1; step <= 21; ++step) {
+    SCOPED_TRACE(step);
+    UrlResource* resource = url.EnsureResource();
+    ASSERT_NE(resource, nullptr);
+    const std::string location = "/" + std::to_string(step);
+    const Status status = resource->FollowRedirect(&service_, location);
+    if (step <= URL_MAX_REDIRECTS) {
+      ASSERT_EQ(status, STATUS_OK);
+      url = url.GetUrlAttribute(URL_URL_REDIRECT);
+      EXPECT_EQ(url.GetIntAttribute(URL_INT_REDIRECT_COUNT), step);
+    } else {
+      EXPECT_EQ(status, STATUS_NOT_ALLOWED);
+    }
+  }
+  UrlHandle end;
+  ASSERT_EQ(service_.MakeUrlNarrow(&end, nullptr, "http://h/20", false), STATUS_OK);
+  EXPECT_EQ(first.GetFinalTarget().Record(), end.Record());
+}
+
+TEST_F(UrlRedirectTest, WithoutHttpInformationNoTargetIsKept) {
+  SetUrlHttpInfoFactory(nullptr);
+  UrlHandle url = Url("http://h/a");
+  EXPECT_EQ(url.EnsureResource()->FollowRedirect(&service_, "/b"), STATUS_NOT_SUPPORTED);
+}
+
+}  // namespace
