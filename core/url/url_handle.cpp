@@ -219,8 +219,6 @@ Status UrlHandle::SetOtherAttribute(int id, uintptr_t word) {
 void UrlHandle::SetOtherAttributeOrRaise(int id, uintptr_t word) { RaiseIfError(SetOtherAttribute(id, word)); }
 
 namespace {
-constexpr int STATE_LOADED = 2;
-constexpr int STATE_LOADING = 3;
 
 // The load state as the resource keeps it, read through the record.
 int LoadState(const UrlRecord* record) noexcept { return record->GetIntAttribute(URL_INT_LOAD_STATE); }
@@ -241,12 +239,12 @@ Status UrlHandle::StartLoad(MessageRouter* router, const UrlHandle& referrer, in
   UrlResource* resource = EnsureResource();
   if (!resource) return RecordErrorCondition(STATUS_NO_MEMORY);
   const int state = LoadState(record_);
-  if (state == STATE_LOADING) {
+  if (state == URL_LOAD_STATE_LOADING) {
     RETURN_IF_ERROR(resource->AddListener(router));
     *started = 1;
     return STATUS_OK;
   }
-  if (state == STATE_LOADED && resource->Content()) {
+  if (state == URL_LOAD_STATE_LOADED && resource->Content()) {
     RETURN_IF_ERROR(resource->AddListener(router));
     if (router) {
       const MessageParam id = reinterpret_cast<MessageParam>(record_);
@@ -258,7 +256,7 @@ Status UrlHandle::StartLoad(MessageRouter* router, const UrlHandle& referrer, in
   }
   RETURN_IF_ERROR(resource->CreateLoader(router, referrer));
   const int now = LoadState(record_);
-  *started = now == STATE_LOADING || now == STATE_LOADED ? 1 : 0;
+  *started = now == URL_LOAD_STATE_LOADING || now == URL_LOAD_STATE_LOADED ? 1 : 0;
   return STATUS_OK;
 }
 
@@ -290,13 +288,13 @@ int LoadDocumentUrl(const UrlHandle& url, MessageRouter* router, const UrlHandle
     resource->AbortLoad();
     if (resource->Content()) resource->Content()->Empty();
     resource->SetIntAttribute(URL_INT_HEADERS_REPORTED, 0).Ignore();
-    url.Record()->SetIntAttribute(URL_INT_LOAD_STATE, 1).Ignore();
+    url.Record()->SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_UNLOADED).Ignore();
   }
-  const bool current = LoadState(url.Record()) == STATE_LOADED && resource->Content();
+  const bool current = LoadState(url.Record()) == URL_LOAD_STATE_LOADED && resource->Content();
   int started = 0;
   const Status status = url.StartLoad(router, referrer, &started);
   if (status != STATUS_OK) return status.Value();
   if (!started) return DOCUMENT_LOAD_NOTHING;
   // Data current before, or made at once (data: URLs): 47 and 128 are posted.
-  return current || LoadState(url.Record()) == STATE_LOADED ? DOCUMENT_LOAD_FROM_STORE : DOCUMENT_LOAD_STARTED;
+  return current || LoadState(url.Record()) == URL_LOAD_STATE_LOADED ? DOCUMENT_LOAD_FROM_STORE : DOCUMENT_LOAD_STARTED;
 }

@@ -13,13 +13,12 @@
 #include "core/url/net_errors.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_record.h"
+#include "core/url/url_resource.h"
 
 namespace {
 
 UrlReaderHook* g_reader_hook = nullptr;
 
-constexpr int LOAD_STATE_LOADING = 3;
-constexpr int LOAD_STATE_FAILED = 5;
 // With a size of 0 the buffer grows only when it is this close to full.
 constexpr size_t GROW_WHEN_FREE_BELOW = 12;
 
@@ -62,7 +61,7 @@ UrlReader::~UrlReader() {
 bool UrlReader::IsSecure() const noexcept { return record_ && record_->Type() == URL_TYPE_HTTPS; }
 
 bool UrlReader::UrlLoading() const noexcept {
-  return record_ && record_->GetIntAttribute(URL_INT_LOAD_STATE) == LOAD_STATE_LOADING;
+  return record_ && record_->GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADING;
 }
 
 int UrlReader::ContentCode() const {
@@ -143,9 +142,19 @@ size_t UrlReader::FetchMoreOrRaise() {
   if (!first) return used_;
   if (Data_Decoder::ChainFailed(first)) {
     pull_more_ = false;
-    if (record_ && record_->GetIntAttribute(URL_INT_LOAD_STATE) != LOAD_STATE_FAILED) {
-      RaiseIfError(record_->SetIntAttribute(URL_INT_LOAD_STATE, LOAD_STATE_FAILED));
-      if (handler_) handler_->Post(MSG_URL_LOAD_ERROR, reinterpret_cast<MessageParam>(record_), NETERR_UNDECODABLE);
+    if (record_ && record_->GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_FAILED) {
+      // The load's listeners hear of it from the resource; a handler that is
+      // none of them from the reader.
+      UrlResource* resource = dynamic_cast<UrlResource*>(record_->Resource());
+      const bool told = resource && resource->IsListener(handler_);
+      if (resource) {
+        resource->FailLoad(NETERR_UNDECODABLE);
+      } else {
+        RaiseIfError(record_->SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_FAILED));
+      }
+      if (handler_ && !told) {
+        handler_->Post(MSG_URL_LOAD_ERROR, reinterpret_cast<MessageParam>(record_), NETERR_UNDECODABLE);
+      }
     }
     return used_;
   }

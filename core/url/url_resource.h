@@ -19,6 +19,14 @@
 class UrlRecord;
 class UrlService;
 
+// Load states (integer attribute 13).
+inline constexpr int URL_LOAD_STATE_NEVER = 0;
+inline constexpr int URL_LOAD_STATE_UNLOADED = 1;
+inline constexpr int URL_LOAD_STATE_LOADED = 2;
+inline constexpr int URL_LOAD_STATE_LOADING = 3;
+inline constexpr int URL_LOAD_STATE_ABORTED = 4;
+inline constexpr int URL_LOAD_STATE_FAILED = 5;
+
 // Makes the HTTP information record of a URL; null when memory runs out.
 // The network layer installs it; until then no URL has one.
 using UrlHttpInfoFactory = Own<UrlAttributeRecord> (*)(UrlRecord* record);
@@ -44,6 +52,7 @@ class UrlResource final : public UrlAttributeRecord {
   Status AddListener(MessageRouter* router);
   void RemoveListener(MessageRouter* router) noexcept;
   int32_t Listeners() const noexcept { return routers_.GetCount(); }
+  bool IsListener(const MessageRouter* router) const noexcept { return routers_.Find(router) >= 0; }
   MessageRouter* FirstListener() const noexcept { return routers_.GetCount() ? routers_.Get(0) : nullptr; }
   // Makes and starts the loader by the URL's type (data: URLs are decoded
   // here at once). A loader that cannot be made or whose start answers

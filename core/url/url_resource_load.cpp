@@ -16,10 +16,6 @@
 
 namespace {
 
-constexpr int LOAD_STATE_LOADED = 2;
-constexpr int LOAD_STATE_LOADING = 3;
-constexpr int LOAD_STATE_ABORTED = 4;
-constexpr int LOAD_STATE_FAILED = 5;
 constexpr int HTTP_UNAUTHORIZED = 401;
 constexpr int HTTP_PROXY_AUTH = 407;
 
@@ -52,13 +48,8 @@ void UrlResource::SetLoadState(int state) {
 }
 
 void UrlResource::NotifyAll(MessageId id, MessageParam second) {
-  // A listener told of the message may remove itself: walk a copy.
-  PtrVector<MessageRouter> routers;
-  if (routers.CopyFrom(routers_) != STATUS_OK) {
-    RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
-    return;
-  }
-  for (MessageRouter* router : routers) router->Post(id, UrlId(record_), second);
+  // Posting only queues, so no listener leaves the list meanwhile.
+  for (MessageRouter* router : routers_) router->Post(id, UrlId(record_), second);
 }
 
 void UrlResource::DropLoader(bool stop, bool abort) noexcept {
@@ -74,18 +65,18 @@ void UrlResource::DropLoader(bool stop, bool abort) noexcept {
 
 void UrlResource::FailLoad(int error) {
   DropLoader(true, true);
-  SetLoadState(LOAD_STATE_FAILED);
+  SetLoadState(URL_LOAD_STATE_FAILED);
   NotifyAll(MSG_URL_LOAD_ERROR, error);
 }
 
 void UrlResource::AbortLoad() {
   DropLoader(true, true);
-  if (record_->GetIntAttribute(URL_INT_LOAD_STATE) == LOAD_STATE_LOADING) SetLoadState(LOAD_STATE_ABORTED);
+  if (record_->GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADING) SetLoadState(URL_LOAD_STATE_ABORTED);
 }
 
 void UrlResource::FinishLoadAsLoaded() {
   DropLoader(false, false);
-  SetLoadState(LOAD_STATE_LOADED);
+  SetLoadState(URL_LOAD_STATE_LOADED);
   for (int id : {URL_INT_RESUME, URL_INT_VALIDATING, URL_INT_EXPANSION_PROBE}) SetIntAttribute(id, 0).Ignore();
   record_->SetIntAttribute(URL_INT_FOLLOW_REDIRECTS, 0).Ignore();
   if (content_) content_->Finish();
@@ -128,7 +119,7 @@ Status UrlResource::LoadDataUrl() {
   }
   SetIntAttribute(URL_INT_CONTENT_CODE, content->ContentCode()).Ignore();
   content->Finish();
-  SetLoadState(LOAD_STATE_LOADED);
+  SetLoadState(URL_LOAD_STATE_LOADED);
   SetIntAttribute(URL_INT_HEADERS_REPORTED, 1).Ignore();
   NotifyAll(MSG_URL_HEADERS_READY, 0);
   NotifyAll(MSG_URL_DATA_ARRIVED, 0);
@@ -149,7 +140,7 @@ Status UrlResource::CreateLoader(MessageRouter* router, const UrlHandle& referre
   loader->SetResource(this);
   loader_ = std::move(loader);
   loader_id_ = loader_->NodeId();
-  SetLoadState(LOAD_STATE_LOADING);
+  SetLoadState(URL_LOAD_STATE_LOADING);
   const int started = loader_->Load();
   if (started < 1 || started > 4) {
     FailLoad(NETERR_NO_MEMORY);

@@ -303,16 +303,28 @@ TEST_F(UrlReaderTest, ReadsThroughTheChainFromANestedRawReader) {
 }
 
 TEST_F(UrlReaderTest, AFailedChainFailsTheLoadOnce) {
-  ASSERT_EQ(url_.SetIntAttribute(URL_INT_LOAD_STATE, 3), STATUS_OK);
-  Store("ok!rest", true);
-  Own<UrlReader> reader = Reader(CONTENT_TEXT, false, &router_);
-  Drain(reader.get(), 3);
-  RunDue();
-  EXPECT_EQ(url_.GetIntAttribute(URL_INT_LOAD_STATE), 5);
-  ASSERT_EQ(recorder_.seen.size(), 1u);
-  EXPECT_EQ(recorder_.seen[0].id, MSG_URL_LOAD_ERROR);
-  EXPECT_EQ(recorder_.seen[0].first, reinterpret_cast<MessageParam>(url_.Record()));
-  EXPECT_EQ(recorder_.seen[0].second, NETERR_UNDECODABLE);
+  // The handler hears of it once, whether or not it listens to the load.
+  for (bool listener : {false, true}) {
+    SCOPED_TRACE(listener);
+    MakeUrl(listener ? "http://h/listened" : "http://h/alone");
+    UrlResource* resource = static_cast<UrlResource*>(url_.Record()->Resource());
+    if (listener) {
+      ASSERT_EQ(resource->AddListener(&router_), STATUS_OK);
+    }
+    recorder_.seen.clear();
+    ASSERT_EQ(url_.SetIntAttribute(URL_INT_LOAD_STATE, 3), STATUS_OK);
+    Store("ok!rest", true);
+    Own<UrlReader> reader = Reader(CONTENT_TEXT, false, &router_);
+    Drain(reader.get(), 3);
+    RunDue();
+    EXPECT_EQ(url_.GetIntAttribute(URL_INT_LOAD_STATE), 5);
+    ASSERT_EQ(recorder_.seen.size(), 1u);
+    EXPECT_EQ(recorder_.seen[0].id, MSG_URL_LOAD_ERROR);
+    EXPECT_EQ(recorder_.seen[0].first, reinterpret_cast<MessageParam>(url_.Record()));
+    EXPECT_EQ(recorder_.seen[0].second, NETERR_UNDECODABLE);
+    reader.reset();
+    resource->RemoveListener(&router_);
+  }
 }
 
 TEST_F(UrlReaderTest, ANewlyDetectedCharsetIsStoredAndAsksOneReload) {
