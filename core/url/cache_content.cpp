@@ -7,6 +7,11 @@
 #include "core/url/url_record.h"
 
 CacheContent::~CacheContent() {
+  // Readers outliving their content read nothing more.
+  for (ListItem* item = readers_.First(); item; item = item->Next()) {
+    static_cast<UrlReader::ContentLink*>(item)->Reader()->content_ = nullptr;
+  }
+  readers_.UnlinkAll();
   part_urls_.DeleteAll();
 }
 
@@ -77,6 +82,14 @@ Status CacheContent::CreateReader(MessageRouter* listener, bool no_decoders, boo
 
 Own<UrlReader> CacheContent::CreateSourceReader(MessageRouter* handler) {
   return MakeOwn<UrlReader>(record_, handler, nullptr, content_code_, 0, this);
+}
+
+UrlReader* CacheContent::FindReader(const MessageRouter* handler) const noexcept {
+  for (ListItem* item = readers_.First(); item; item = item->Next()) {
+    UrlReader* reader = static_cast<UrlReader::ContentLink*>(item)->Reader();
+    if (reader->Handler() == handler) return reader;
+  }
+  return nullptr;
 }
 
 CacheContent::PartUrl* CacheContent::FindPart(const UrlHandle& url) const {

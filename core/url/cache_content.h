@@ -65,7 +65,9 @@ class CacheContent {
   // The reader at the bottom of a decoding reader: raw, same handler.
   Own<UrlReader> CreateSourceReader(MessageRouter* handler);
   // Readers alive over the content; it must not be dropped while any is.
-  int32_t Readers() const noexcept { return readers_; }
+  int32_t Readers() const noexcept { return readers_.Count(); }
+  // The oldest reader with that handler, or null.
+  UrlReader* FindReader(const MessageRouter* handler) const noexcept;
 
   // Body parts of a MIME message numbered so far.
   int32_t PartCount() const noexcept { return part_count_; }
@@ -97,6 +99,6 @@ class CacheContent {
   ListHead part_urls_;
   int content_code_ = 38;
   int32_t part_count_ = 0;
-  int32_t readers_ = 0;
+  ListHead readers_;
   bool finished_ = false;
 };

@@ -47,14 +47,14 @@ UrlReader::UrlReader(UrlRecord* record, MessageRouter* handler, Window* window, 
     : record_(record), handler_(handler), window_(window), content_(content), content_code_(content_code),
       charset_id_(charset_id) {
   if (record_) record_->AddUse();
-  if (content_) ++content_->readers_;
+  if (content_) link_.AppendTo(&content_->readers_);
 }
 
 UrlReader::~UrlReader() {
   decoders_.DeleteAll();
   source_.reset();
   if (buffer_ && IsSecure()) WipeBytes(buffer_.get(), size_);
-  if (content_) --content_->readers_;
+  link_.Unlink();
   if (record_) record_->ReleaseUse();
 }
 

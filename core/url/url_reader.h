@@ -100,7 +100,18 @@ class UrlReader final : public DataDecoderSource {
   UrlRecord* Record() const noexcept { return record_; }
   MessageRouter* Handler() const noexcept { return handler_; }
 
+  // Threads the readers of one content, oldest first.
+  class ContentLink final : public ListItem {
+   public:
+    explicit ContentLink(UrlReader* reader) noexcept : reader_(reader) {}
+    UrlReader* Reader() const noexcept { return reader_; }
+
+   private:
+    UrlReader* reader_;
+  };
+
  private:
+  friend class CacheContent;
   bool IsSecure() const noexcept;
   bool UrlLoading() const noexcept;
   size_t Pull(bool* more);
@@ -118,6 +129,7 @@ class UrlReader final : public DataDecoderSource {
   uint64_t position_ = 0;
   int content_code_;
   int charset_id_;
+  ContentLink link_{this};
   bool pending_ = false;
   bool pull_more_ = false;
 };

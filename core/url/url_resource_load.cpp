@@ -10,6 +10,7 @@
 #include "core/url/mime_builtin_table.h"
 #include "core/url/net_errors.h"
 #include "core/url/url_attributes.h"
+#include "core/url/url_reader.h"
 #include "core/url/url_record.h"
 #include "core/url/url_resource.h"
 #include "core/url/url_service.h"
@@ -49,7 +50,16 @@ void UrlResource::SetLoadState(int state) {
 
 void UrlResource::NotifyAll(MessageId id, MessageParam second) {
   // Posting only queues, so no listener leaves the list meanwhile.
-  for (MessageRouter* router : routers_) router->Post(id, UrlId(record_), second);
+  for (MessageRouter* router : routers_) {
+    // Data goes through the router's reader, which holds it back while an
+    // earlier one is unanswered.
+    UrlReader* reader = id == MSG_URL_DATA_ARRIVED && content_ ? content_->FindReader(router) : nullptr;
+    if (reader) {
+      reader->NotifyHandler(id, UrlId(record_), second);
+    } else {
+      router->Post(id, UrlId(record_), second);
+    }
+  }
 }
 
 void UrlResource::DropLoader(bool stop, bool abort) noexcept {

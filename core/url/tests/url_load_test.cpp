@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,39 @@ TEST_F(UrlLoadTest, DataThenFinishGivesHeadersOnceThenData) {
   EXPECT_EQ(Data(url_), std::string(20000, 'x') + "tail");
   ASSERT_EQ(LoaderDouble::idle.size(), 1u);
   EXPECT_EQ(loader->aborts + loader->supersedes, 0);
+}
+
+TEST_F(UrlLoadTest, DataMessagesWaitForTheRoutersReader) {
+  url_ = Url("http://h/read");
+  MessageRouter plain;
+  Recorder plain_recorder;
+  ASSERT_EQ(plain.Subscribe(&plain_recorder, MSG_URL_DATA_ARRIVED, 0), STATUS_OK);
+  ASSERT_EQ(Start(url_), 1);
+  int started = 0;
+  ASSERT_EQ(url_.StartLoad(&plain, UrlHandle(), &started), STATUS_OK);
+  ASSERT_EQ(url_.SetIntAttribute(URL_INT_CONTENT_CODE, CONTENT_GIF), STATUS_OK);
+  LoaderDouble* loader = LoaderDouble::made[0];
+  loader->bytes = "one";
+  loader->OnDataReady();
+  Own<UrlReader> reader;
+  ASSERT_EQ(url_.GetReader(&router_, false, true, false, nullptr, CONTENT_UNDETERMINED, 0, &reader), STATUS_OK);
+  ASSERT_NE(reader, nullptr);
+  for (const char* piece : {"two", "three"}) {
+    loader->bytes = piece;
+    loader->OnDataReady();
+  }
+  RunDue();
+  // The reader's router got one message for the two unanswered pulls; the
+  // router without a reader one for each.
+  EXPECT_EQ(std::count(recorder_.ids.begin(), recorder_.ids.end(), MSG_URL_DATA_ARRIVED), 2);
+  EXPECT_EQ(plain_recorder.ids.size(), 3u);
+  bool more = false;
+  EXPECT_EQ(reader->FetchMore(&more), 11u);
+  loader->bytes = "four";
+  loader->OnDataReady();
+  RunDue();
+  EXPECT_EQ(std::count(recorder_.ids.begin(), recorder_.ids.end(), MSG_URL_DATA_ARRIVED), 3);
+  url_.AbortLoad(nullptr);
 }
 
 TEST_F(UrlLoadTest, AFinishWithoutDataStillReportsHeadersFirst) {
