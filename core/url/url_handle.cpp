@@ -3,11 +3,15 @@
 #include <cstring>
 
 #include "core/base/memory/own.h"
+#include "core/base/messages/message_router.h"
+#include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/url/content_codes.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_name_forms.h"
+#include "core/url/url_reader.h"
 #include "core/url/url_record.h"
+#include "core/url/url_resource.h"
 
 UrlAnchor* UrlAnchor::Make(std::string_view fragment) {
   Own<UrlAnchor> anchor = MakeOwn<UrlAnchor>();
@@ -40,6 +44,12 @@ void UrlHandle::Set(UrlRecord* record, UrlAnchor* anchor) noexcept {
   anchor_ = anchor;
   if (old_anchor) old_anchor->Release();
   if (old_record) old_record->Release();
+}
+
+UrlHandle UrlHandle::OfRecord(UrlRecord* record) noexcept {
+  UrlHandle handle;
+  handle.Set(record, nullptr);
+  return handle;
 }
 
 Status UrlHandle::Make(UrlTable* table, const UrlParts& parts, bool unique, UrlHandle* out) {
@@ -207,3 +217,84 @@ Status UrlHandle::SetOtherAttribute(int id, uintptr_t word) {
 }
 
 void UrlHandle::SetOtherAttributeOrRaise(int id, uintptr_t word) { RaiseIfError(SetOtherAttribute(id, word)); }
+
+namespace {
+
+// The load state as the resource keeps it, read through the record.
+int LoadState(const UrlRecord* record) noexcept { return record->GetIntAttribute(URL_INT_LOAD_STATE); }
+}  // namespace
+
+UrlResource* UrlHandle::EnsureResource() const {
+  if (!record_) return nullptr;
+  if (UrlAttributeRecord* held = record_->Resource()) return dynamic_cast<UrlResource*>(held);
+  Own<UrlResource> made = MakeOwn<UrlResource>(record_);
+  UrlResource* resource = made.get();
+  if (resource) record_->SetResource(std::move(made));
+  return resource;
+}
+
+Status UrlHandle::StartLoad(MessageRouter* router, const UrlHandle& referrer, int* started) const {
+  *started = 0;
+  if (!record_) return STATUS_OK;
+  UrlResource* resource = EnsureResource();
+  if (!resource) return RecordErrorCondition(STATUS_NO_MEMORY);
+  const int state = LoadState(record_);
+  if (state == URL_LOAD_STATE_LOADING) {
+    RETURN_IF_ERROR(resource->AddListener(router));
+    *started = 1;
+    return STATUS_OK;
+  }
+  if (state == URL_LOAD_STATE_LOADED && resource->Content()) {
+    RETURN_IF_ERROR(resource->AddListener(router));
+    if (router) {
+      const MessageParam id = reinterpret_cast<MessageParam>(record_);
+      router->Post(MSG_URL_HEADERS_READY, id, 0);
+      router->Post(MSG_URL_DATA_ARRIVED, id, 0);
+    }
+    *started = 1;
+    return STATUS_OK;
+  }
+  RETURN_IF_ERROR(resource->CreateLoader(router, referrer));
+  const int now = LoadState(record_);
+  *started = now == URL_LOAD_STATE_LOADING || now == URL_LOAD_STATE_LOADED ? 1 : 0;
+  return STATUS_OK;
+}
+
+void UrlHandle::AbortLoad(MessageRouter* router) const {
+  if (!record_ || !record_->Resource()) return;
+  UrlResource* resource = dynamic_cast<UrlResource*>(record_->Resource());
+  if (!resource) return;
+  if (router) resource->RemoveListener(router);
+  if (!router || resource->Listeners() == 0) resource->AbortLoad();
+}
+
+Status UrlHandle::GetReader(MessageRouter* router, bool follow, bool raw, bool decode_encoding, Window* window,
+                            int content_code, int charset_id, Own<UrlReader>* out) const {
+  out->reset();
+  const UrlHandle target = follow ? GetFinalTarget() : *this;
+  if (!target.record_) return STATUS_OK;
+  const UrlResource* resource = dynamic_cast<const UrlResource*>(target.record_->Resource());
+  if (!resource || !resource->Content()) return STATUS_OK;
+  return resource->Content()->CreateReader(router, raw, decode_encoding, window, content_code, charset_id, out);
+}
+
+int LoadDocumentUrl(const UrlHandle& url, MessageRouter* router, const UrlHandle& referrer,
+                    const DocumentLoadOptions& options) {
+  if (url.IsEmpty() || !router) return DOCUMENT_LOAD_NOTHING;
+  if (options.cache_mode != 0 && options.cache_mode != 4) return STATUS_NOT_SUPPORTED.Value();
+  UrlResource* resource = url.EnsureResource();
+  if (!resource) return RecordErrorCondition(STATUS_NO_MEMORY).Value();
+  if (options.cache_mode == 4) {
+    resource->AbortLoad();
+    if (resource->Content()) resource->Content()->Empty();
+    resource->SetIntAttribute(URL_INT_HEADERS_REPORTED, 0).Ignore();
+    url.Record()->SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_UNLOADED).Ignore();
+  }
+  const bool current = LoadState(url.Record()) == URL_LOAD_STATE_LOADED && resource->Content();
+  int started = 0;
+  const Status status = url.StartLoad(router, referrer, &started);
+  if (status != STATUS_OK) return status.Value();
+  if (!started) return DOCUMENT_LOAD_NOTHING;
+  // Data current before, or made at once (data: URLs): 47 and 128 are posted.
+  return current || LoadState(url.Record()) == URL_LOAD_STATE_LOADED ? DOCUMENT_LOAD_FROM_STORE : DOCUMENT_LOAD_STARTED;
+}

@@ -7,13 +7,18 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/uni_string.h"
 
+class MessageRouter;
 class UrlParts;
+class UrlReader;
 class UrlRecord;
+class UrlResource;
 class UrlTable;
+class Window;
 
 // A fragment in both widths, shared by the handles copied from one another.
 class UrlAnchor {
@@ -47,6 +52,8 @@ class UrlHandle {
   static Status Make(UrlTable* table, const UrlParts& parts, bool unique, UrlHandle* out);
   // The same, taking the parts into the record when a new one is made.
   static Status MakeTaking(UrlTable* table, UrlParts* parts, bool unique, UrlHandle* out);
+  // A handle on the record, without an anchor.
+  static UrlHandle OfRecord(UrlRecord* record) noexcept;
   // The same record under another anchor (none when the fragment is null).
   Status CopyWithAnchor(const UrlHandle& url, const char* fragment);
 
@@ -86,6 +93,23 @@ class UrlHandle {
   Status SetOtherAttribute(int id, uintptr_t word);
   void SetOtherAttributeOrRaise(int id, uintptr_t word);
 
+  // Loading. The router is told of the load (47, 128, 132). *started is 1
+  // when a load runs or the data is current (47 and 128 then posted to the
+  // router at once; a data: URL is loaded before this returns), else 0.
+  // STATUS_NO_MEMORY.
+  Status StartLoad(MessageRouter* router, const UrlHandle& referrer, int* started) const;
+  // Detaches the router (null: every listener); a load nobody listens to
+  // any more is stopped and marked aborted.
+  void AbortLoad(MessageRouter* router) const;
+  // A new reader over the loaded data, owned by the caller; *out is null
+  // when there is no data. With follow the final target's data; raw: no
+  // decoders; decode_encoding: undo the stored Content-Encoding.
+  Status GetReader(MessageRouter* router, bool follow, bool raw, bool decode_encoding, Window* window,
+                   int content_code, int charset_id, Own<UrlReader>* out) const;
+  // The resource, made when missing; null for an empty handle or when
+  // memory runs out.
+  UrlResource* EnsureResource() const;
+
   // The name in a name form, with the anchor when asked; empty for an empty
   // handle. Forms that show a password only compose requests.
   Status BuildName(int form, bool with_anchor, ByteString* out) const;
@@ -115,3 +139,19 @@ class UrlPin {
  private:
   UrlRecord* record_ = nullptr;
 };
+
+struct DocumentLoadOptions {
+  bool history = false;
+  // 0 use stored data when current; 4 always load anew.
+  int cache_mode = 0;
+  uint32_t user_requested = 0;
+};
+inline constexpr int DOCUMENT_LOAD_NOTHING = 0;
+inline constexpr int DOCUMENT_LOAD_FROM_STORE = 1;  // 47 and 128 already posted
+inline constexpr int DOCUMENT_LOAD_STARTED = 2;
+
+// Loads a document's URL for the router: one of the DOCUMENT_LOAD_ values,
+// or STATUS_NO_MEMORY's value; cache modes 1 to 3 answer
+// STATUS_NOT_SUPPORTED's value.
+int LoadDocumentUrl(const UrlHandle& url, MessageRouter* router, const UrlHandle& referrer,
+                    const DocumentLoadOptions& options);

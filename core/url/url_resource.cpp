@@ -64,6 +64,12 @@ Status SetIn(UrlAttributeRecord* holder, Owner owner, Set&& set) {
 
 void SetUrlHttpInfoFactory(UrlHttpInfoFactory factory) noexcept { g_http_info_factory = factory; }
 
+Status UrlResource::EnsureContent(CacheContent** out) {
+  if (!content_) content_ = MakeOwn<CacheContent>(record_);
+  *out = content_.get();
+  return content_ ? STATUS_OK : STATUS_NO_MEMORY;
+}
+
 UrlAttributeRecord* UrlResource::EnsureHttpInfo() {
   if (!http_ && g_http_info_factory) http_ = g_http_info_factory(record_);
   return http_.get();

@@ -10,25 +10,83 @@
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/byte_string.h"
+#include "core/base/containers/ptr_vector.h"
+#include "core/base/messages/message_listener.h"
+#include "core/url/cache_content.h"
+#include "core/url/url_loader.h"
 #include "core/url/url_attribute_record.h"
 
 class UrlRecord;
+class UrlService;
+
+// Load states (integer attribute 13).
+inline constexpr int URL_LOAD_STATE_NEVER = 0;
+inline constexpr int URL_LOAD_STATE_UNLOADED = 1;
+inline constexpr int URL_LOAD_STATE_LOADED = 2;
+inline constexpr int URL_LOAD_STATE_LOADING = 3;
+inline constexpr int URL_LOAD_STATE_ABORTED = 4;
+inline constexpr int URL_LOAD_STATE_FAILED = 5;
 
 // Makes the HTTP information record of a URL; null when memory runs out.
 // The network layer installs it; until then no URL has one.
 using UrlHttpInfoFactory = Own<UrlAttributeRecord> (*)(UrlRecord* record);
 void SetUrlHttpInfoFactory(UrlHttpInfoFactory factory) noexcept;
+// The size of the buffer data is pulled from a loader through ("Network
+// Buffer Size"; 8 until set).
+void SetUrlNetworkBufferKilobytes(int kilobytes) noexcept;
 
 class UrlResource final : public UrlAttributeRecord {
  public:
   // The record is not owned: it owns the resource.
   explicit UrlResource(UrlRecord* record) noexcept : record_(record) {}
+  ~UrlResource() override;
 
   UrlRecord* Record() const noexcept { return record_; }
   // The HTTP information record, made on first use; null without a factory
   // or when memory runs out.
   UrlAttributeRecord* EnsureHttpInfo();
   UrlAttributeRecord* HttpInfo() const noexcept { return http_.get(); }
+
+  // Loading. Listeners are the routers told of the load (not owned; each
+  // is removed before it goes).
+  Status AddListener(MessageRouter* router);
+  void RemoveListener(MessageRouter* router) noexcept;
+  int32_t Listeners() const noexcept { return routers_.GetCount(); }
+  bool IsListener(const MessageRouter* router) const noexcept { return routers_.Find(router) >= 0; }
+  MessageRouter* FirstListener() const noexcept { return routers_.GetCount() ? routers_.Get(0) : nullptr; }
+  // Makes and starts the loader by the URL's type (data: URLs are decoded
+  // here at once). A loader that cannot be made or whose start answers
+  // outside 1 to 4 fails the load with NETERR_NO_MEMORY. STATUS_OK when
+  // the load started or ended; STATUS_NO_MEMORY.
+  Status CreateLoader(MessageRouter* router, const UrlHandle& referrer);
+  UrlLoader* Loader() const noexcept { return loader_.get(); }
+  // The loader's messages (data ready, failed, finished, restart, repeat
+  // the last progress report).
+  void HandleMessage(MessageId id, MessageParam first, MessageParam second);
+  // Takes what the loader has into the content, then tells the listeners.
+  void PullData();
+  // Posts to every listener, the URL's id as the first parameter.
+  void NotifyAll(MessageId id, MessageParam second);
+  // Stops and drops the loader; load state failed; the error to every
+  // listener.
+  void FailLoad(int error);
+  // Drops the loader, finishes the content; load state loaded.
+  void FinishLoadAsLoaded();
+  // Stops (with abort) and drops the loader; load state aborted.
+  void AbortLoad();
+
+  // Makes the Location of a redirect answer the URL's redirect target. The
+  // target's redirect count is one above this URL's. STATUS_NOT_ALLOWED for
+  // a 21st step, a script or news target, or a network URL's redirect to
+  // other than http, https or ftp; STATUS_BAD_FORMAT when the location names
+  // no URL; STATUS_NOT_SUPPORTED when the URL cannot keep its target (no
+  // HTTP information); STATUS_NO_MEMORY.
+  Status FollowRedirect(UrlService* service, std::string_view location);
+
+  // The stored data of the current load; null until data is stored.
+  CacheContent* Content() const noexcept { return content_.get(); }
+  // The content, made when missing: STATUS_OK or STATUS_NO_MEMORY.
+  Status EnsureContent(CacheContent** out);
 
   UrlHandle GetUrlAttribute(int id) const override;
   void GetOtherAttribute(int id, uintptr_t* word) const override;
@@ -52,8 +110,28 @@ class UrlResource final : public UrlAttributeRecord {
   ByteString* OwnText(int id) noexcept;
   const ByteString* OwnText(int id) const noexcept;
 
+  class LoaderListener final : public MessageListener {
+   public:
+    explicit LoaderListener(UrlResource* resource) noexcept : resource_(resource) {}
+    void HandleMessage(MessageId id, MessageParam first, MessageParam second) override {
+      resource_->HandleMessage(id, first, second);
+    }
+
+   private:
+    UrlResource* resource_;
+  };
+  void DropLoader(bool stop, bool abort) noexcept;
+  Status LoadDataUrl();
+  void SetLoadState(int state);
+
   UrlRecord* record_;
+  Own<UrlLoader> loader_;
+  MessageParam loader_id_ = 0;
+  UrlHandle referrer_;
+  LoaderListener loader_listener_{this};
+  PtrVector<MessageRouter> routers_;
   Own<UrlAttributeRecord> http_;
+  Own<CacheContent> content_;
   Own<UrlResourceExtras> extras_;
   Own<UrlStoredTimeRecord> stored_time_;
   // The narrow texts 29 to 40 the resource keeps itself.
