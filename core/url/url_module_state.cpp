@@ -16,7 +16,8 @@ UrlModuleState::UrlModuleState() noexcept {
 }
 
 UrlModuleState::~UrlModuleState() {
-  while (ListItem* item = deferred_deletions_.First()) FreeEntry(static_cast<NetDeferredEntry*>(item));
+  while (ListItem* item = deferred_deletions_.First())
+    FreeEntry(static_cast<NetDeferredEntry*>(item));
   if (subscribed_ && Core::Exists()) g_core.MainRouter()->UnsubscribeListener(this);
 }
 

@@ -64,7 +64,8 @@ TEST_F(UrlModuleStateTest, EntriesFallBackToTheReserveWhenTheHeapFails) {
     taken[i] = state_->TakeEntry();
     CoreAllocator::FailNthAllocation(0);
     if (i == UrlModuleState::RESERVE_ENTRIES / 2 - 1) {
-      EXPECT_EQ(g_core.LowMemory()->Conditions() & LowMemoryManager::CONDITION_OUT_OF_MEMORY, 0u) << i;
+      EXPECT_EQ(g_core.LowMemory()->Conditions() & LowMemoryManager::CONDITION_OUT_OF_MEMORY, 0u)
+          << i;
     }
   }
   for (int i = 0; i < UrlModuleState::RESERVE_ENTRIES; ++i) {
