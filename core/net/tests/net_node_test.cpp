@@ -8,13 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core/base/console/console_module.h"
 #include "core/base/messages/message_router.h"
 #include "core/base/records/byte_array.h"
 #include "core/base/status/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
-#include "core/base/testing/core_fixture.h"
-#include "core/url/url_module.h"
+#include "core/url/testing/url_module_fixture.h"
 #include "core/url/url_module_state.h"
 
 namespace {
@@ -108,13 +106,10 @@ class Recorder : public MessageListener {
   std::vector<Seen> seen_;
 };
 
-class NetNodeTest : public CoreFixture {
+class NetNodeTest : public UrlModuleFixture {
  protected:
   void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_TRUE(g_core.InstallModule(ConsoleModule::SLOT, &console_).IsOk());
-    ASSERT_TRUE(g_core.InstallModule(UrlModule::SLOT, &urls_).IsOk());
-    ASSERT_TRUE(InitCore().IsOk());
+    UrlModuleFixture::SetUp();
     state_ = UrlModuleState::Current();
     ASSERT_NE(state_, nullptr);
     g_deleted = 0;
@@ -134,8 +129,6 @@ class NetNodeTest : public CoreFixture {
     return std::string(reinterpret_cast<const char*>(buffer), count);
   }
 
-  ConsoleModule console_;
-  UrlModule urls_;
   UrlModuleState* state_ = nullptr;
 };
 

@@ -2,30 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include "core/base/console/console_module.h"
 #include "core/base/memory/core_alloc.h"
-#include "core/base/testing/core_fixture.h"
-#include "core/url/url_module.h"
+#include "core/url/testing/url_module_fixture.h"
 
 namespace {
 
 int g_passes = 0;
 void CountPass() { ++g_passes; }
 
-class UrlModuleStateTest : public CoreFixture {
+class UrlModuleStateTest : public UrlModuleFixture {
  protected:
   void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_TRUE(g_core.InstallModule(ConsoleModule::SLOT, &console_).IsOk());
-    ASSERT_TRUE(g_core.InstallModule(UrlModule::SLOT, &urls_).IsOk());
-    ASSERT_TRUE(InitCore().IsOk());
+    UrlModuleFixture::SetUp();
     state_ = UrlModuleState::Current();
     ASSERT_NE(state_, nullptr);
     g_passes = 0;
   }
 
-  ConsoleModule console_;
-  UrlModule urls_;
   UrlModuleState* state_ = nullptr;
 };
 
