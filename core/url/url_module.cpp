@@ -133,11 +133,16 @@ void UrlModule::Init(const CoreStartupInfo& /*info*/) {
   RaiseIfError(service->Init());
   Own<UrlFacade> facade = MakeOwn<UrlFacade>(service.get());
   if (!facade) RaiseNoMemory();
+  Own<UrlModuleState> net_state = MakeOwn<UrlModuleState>();
+  if (!net_state) RaiseNoMemory();
   service_ = std::move(service);
   facade_ = std::move(facade);
+  net_state_ = std::move(net_state);
 }
 
 void UrlModule::Destroy() {
+  if (net_state_) net_state_->RunHousekeeping();
+  net_state_.reset();
   facade_.reset();
   service_.reset();
 }

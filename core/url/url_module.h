@@ -9,6 +9,7 @@
 #include "core/base/memory/own.h"
 #include "core/base/module/core_module.h"
 #include "core/modules/module_slots.h"
+#include "core/url/url_module_state.h"
 #include "core/url/url_service.h"
 
 // Every call forwards to the service. Out handles are empty on failure.
@@ -77,9 +78,12 @@ class UrlModule : public CoreModule {
   UrlFacade* Facade() const noexcept { return facade_.get(); }
   // The module in g_core's URL slot, or null.
   static UrlModule* Current() noexcept;
+  // The network layer's shared state; null before Init and after Destroy.
+  UrlModuleState* NetState() const noexcept { return net_state_.get(); }
 
  private:
   ConsoleUrlRefusalLog log_;
   Own<UrlService> service_;
   Own<UrlFacade> facade_;
+  Own<UrlModuleState> net_state_;
 };
