@@ -444,20 +444,31 @@ TEST_F(ConnectionManagerTest, WithoutANetworkWindowTheManagerMakesOneNotifier) {
   EXPECT_FALSE(wince::IsWindow(notifier));
 }
 
+// Module 56 over a network group read from a user file of the given text.
+struct ModuleOverFile {
+  explicit ModuleOverFile(const char* user_text) : file(NewMemoryIni(user_text, nullptr, nullptr, &user_file)) {
+    EXPECT_EQ(network.Load(file.get()), STATUS_OK);
+    module.SetNetworkGroup(&network);
+    EXPECT_EQ(RecoveryFrame::Run([&] { module.Init(CoreStartupInfo()); }), STATUS_OK);
+  }
+  ~ModuleOverFile() { module.Destroy(); }
+  MemoryIniSource* user_file = nullptr;
+  Own<IniFile> file;
+  PrefGroup network{PREF_GROUP_NETWORK, NETWORK_PREF_TABLE};
+  ConnectionsModule module;
+};
+
 TEST_F(ConnectionManagerTest, WritingTheDestinationLetsTheConnectionGo) {
   module_.Destroy();
   wince::CONNMGR_DESTINATION_INFO internet{INTERNET, u"The Internet"};
   wince::CONNMGR_DESTINATION_INFO work{WORK, u"Work"};
   ConnectionPlanner::SetDestinations({internet, work});
-  Own<IniFile> file(NewMemoryIni("[Network]\nConn Mgr Destination GUID Index={A1B2C3D4-1111-2222-0102-030405060708}\n"
-                                 "Conn Mgr Attempt Timeout=5000\n",
-                                 nullptr, nullptr));
-  PrefGroup network(PREF_GROUP_NETWORK, NETWORK_PREF_TABLE);
-  ASSERT_EQ(network.Load(file.get()), STATUS_OK);
-  ConnectionsModule module;
-  module.SetNetworkGroup(&network);
-  ASSERT_EQ(RecoveryFrame::Run([&] { module.Init(CoreStartupInfo()); }), STATUS_OK);
+  ModuleOverFile setup("[Network]\nConn Mgr Destination GUID Index={A1B2C3D4-1111-2222-0102-030405060708}\n"
+                       "Conn Mgr Attempt Timeout=5000\n");
+  PrefGroup& network = setup.network;
+  ConnectionsModule& module = setup.module;
   WinConnectionManager* manager = module.Manager();
+  ASSERT_NE(manager, nullptr);
   EXPECT_EQ(manager->Settings()->attempt_timeout_ms, 5000u);
   const ConnectionDestinationList& list = module.Watcher()->Settings()->destinations;
   ASSERT_EQ(list.Count(), 2);
@@ -500,14 +511,10 @@ TEST_F(ConnectionManagerTest, HttpAndWapProxyRecordsReachTheNetworkGroupNimboIni
 
   const char* user_text = "[Proxy]\nUse FTP=0\nHTTPS server=mine.example:3128\n"
                           "[Network]\nConn Settings Source=0\n";
-  MemoryIniSource* user_file = nullptr;
-  Own<IniFile> file(NewMemoryIni(user_text, nullptr, nullptr, &user_file));
-  PrefGroup network(PREF_GROUP_NETWORK, NETWORK_PREF_TABLE);
-  ASSERT_EQ(network.Load(file.get()), STATUS_OK);
-  ConnectionsModule module;
-  module.SetNetworkGroup(&network);
-  ASSERT_EQ(RecoveryFrame::Run([&] { module.Init(CoreStartupInfo()); }), STATUS_OK);
-  WinConnectionManager* manager = module.Manager();
+  ModuleOverFile setup(user_text);
+  PrefGroup& network = setup.network;
+  WinConnectionManager* manager = setup.module.Manager();
+  ASSERT_NE(manager, nullptr);
   auto text = [&](const char* key) {
     UniString value;
     EXPECT_EQ(network.GetString(&value, network.FindString("Proxy", key)), STATUS_OK);
@@ -543,9 +550,9 @@ TEST_F(ConnectionManagerTest, HttpAndWapProxyRecordsReachTheNetworkGroupNimboIni
     EXPECT_EQ(text("HTTP server"), u"");
     EXPECT_EQ(text("HTTPS server"), u"mine.example:3128");
   }
-  ASSERT_EQ(file->Commit(), STATUS_OK);
-  EXPECT_EQ(user_file->WriteCount(), 0);
-  EXPECT_EQ(std::string(user_file->Bytes().CStr()), user_text);
+  ASSERT_EQ(setup.file->Commit(), STATUS_OK);
+  EXPECT_EQ(setup.user_file->WriteCount(), 0);
+  EXPECT_EQ(std::string(setup.user_file->Bytes().CStr()), user_text);
 
   // A disabled record turns the stored-nowhere switches off and keeps its server.
   ConnectionPlanner::SetProxy({1, 0, u"off.example:8080", u"", u""});
@@ -553,7 +560,6 @@ TEST_F(ConnectionManagerTest, HttpAndWapProxyRecordsReachTheNetworkGroupNimboIni
   ASSERT_TRUE(PumpUntil([&] { return manager->IsConnected(); }));
   EXPECT_EQ(number("Use HTTP"), 0);
   EXPECT_EQ(text("HTTP server"), u"off.example:8080");
-  module.Destroy();
 }
 
 }  // namespace
