@@ -447,6 +447,15 @@ int recv(SOCKET s, char* buffer, int length, int) noexcept {
     PeerClosed(*record, error);
   } else if (!record->peer_closed) {
     record->read_armed = true;
+    // Bytes still waiting are reported at once, as Winsock does after a
+    // receive, without a round through the watcher thread.
+    if (received > 0 && !record->datagram && (record->mask & FD_READ)) {
+      int peek_error = 0;
+      if (host::Peek(record->fd, &peek_error) > 0) {
+        record->read_armed = false;
+        Record(*record, FD_READ_BIT, 0);
+      }
+    }
   }
   Settle(ws, *record);
   if (received < 0) return Fail(error);
