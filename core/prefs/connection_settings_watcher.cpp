@@ -38,6 +38,8 @@ void ConnectionSettingsWatcher::Read() {
   settings_.step_down_priority = Unsigned(group_->IntValue(STEP_DOWN_PRIORITY));
   settings_.step_up_priority = Unsigned(group_->IntValue(STEP_UP_PRIORITY));
   settings_.settings_mode = group_->IntValue(SETTINGS_SOURCE) == 0 ? 2 : 1;
+  // Mode 1 lets each URL choose its destination; mode 2 keeps the stored one.
+  settings_.map_urls = settings_.settings_mode == 1;
   // A text that is no GUID selects the Internet destination again.
   const uni_char* text = group_->StringValue(DESTINATION_STRING);
   if (!ParseConnectionGuid(text ? std::u16string_view(text) : std::u16string_view(), &settings_.destination)) {

@@ -76,7 +76,39 @@ Status PrefGroup::Load(IniFile* file) {
 
 int32_t PrefGroup::IntValue(int32_t index) const noexcept {
   if (index < 0 || index >= table_.int_count) return 0;
+  if (AnswersRuntimeInt(index)) return runtime_ints_[index].value;
   return int_values_ ? int_values_[index] : table_.ints[index].default_value;
+}
+
+bool PrefGroup::AnswersRuntimeInt(int32_t index) const noexcept {
+  if (!runtime_ints_ || !runtime_ints_[index].set) return false;
+  const PrefIntDef& row = table_.ints[index];
+  return !file_ || !file_->GetValue(row.section, row.key);
+}
+
+void PrefGroup::ChangeRuntimeInt(int32_t index, bool set, int32_t value) {
+  int32_t before = IntValue(index);
+  runtime_ints_[index] = {value, set};
+  int32_t now = IntValue(index);
+  if (now != before) NotifyInt(index, now);
+}
+
+Status PrefGroup::SetRuntimeInt(int32_t index, int32_t value) {
+  if (index < 0 || index >= table_.int_count) return STATUS_OUT_OF_RANGE;
+  const PrefIntDef& row = table_.ints[index];
+  if (!row.key) return STATUS_NOT_ALLOWED;
+  if (value < row.min_value || value > row.max_value) return STATUS_OUT_OF_RANGE;
+  if (!runtime_ints_) {
+    runtime_ints_ = MakeOwnArray<RuntimeInt>(table_.int_count);
+    if (!runtime_ints_) return STATUS_NO_MEMORY;
+  }
+  ChangeRuntimeInt(index, true, value);
+  return STATUS_OK;
+}
+
+void PrefGroup::ClearRuntimeInt(int32_t index) {
+  if (index < 0 || index >= table_.int_count || !runtime_ints_) return;
+  ChangeRuntimeInt(index, false, 0);
 }
 
 int32_t PrefGroup::DefaultInt(int32_t index) const noexcept {
@@ -152,6 +184,7 @@ Status PrefGroup::WriteInt(int32_t index, int32_t value) {
     RETURN_IF_ERROR(file_->WriteInt(row.section, row.key, value));
   }
   int_values_[index] = value;
+  if (runtime_ints_) runtime_ints_[index].set = false;
   OnIntChanged(index, value);
   NotifyInt(index, value);
   return STATUS_OK;

@@ -115,6 +115,14 @@ class PrefGroup {
   // for an index outside the table, -2 when the copy cannot be made.
   Status SetRuntimeDefault(int32_t index, const uni_char* value);
   const uni_char* RuntimeDefault(int32_t index) const noexcept;
+  // An integer the program finds at run time, answered while the file holds
+  // no value of the key; never written to the file, so the key's own value
+  // (or one the user writes later) wins. Listeners hear of a change of the
+  // value now read. STATUS_OUT_OF_RANGE for an index outside the table or a
+  // value outside the row's range, STATUS_NOT_ALLOWED for a reserved row,
+  // -2 when memory runs out. Clearing brings back the stored value.
+  Status SetRuntimeInt(int32_t index, int32_t value);
+  void ClearRuntimeInt(int32_t index);
 
   // Writes the preference's key to the file, keeps the value and tells the
   // listeners. STATUS_OUT_OF_RANGE for an index outside the table or a
@@ -159,6 +167,13 @@ class PrefGroup {
  private:
   Status AllocateValues();
   int32_t ReadIntFromFile(const PrefIntDef& row) const noexcept;
+  bool AnswersRuntimeInt(int32_t index) const noexcept;
+  void ChangeRuntimeInt(int32_t index, bool set, int32_t value);
+
+  struct RuntimeInt {
+    int32_t value;
+    bool set;
+  };
 
   int32_t id_;
   PrefTable table_;
@@ -166,5 +181,6 @@ class PrefGroup {
   int32_t* int_values_ = nullptr;
   Own<UniString[]> string_values_;
   Own<UniString[]> runtime_defaults_;  // null until one is set
+  Own<RuntimeInt[]> runtime_ints_;     // null until one is set
   ListenerList<PrefListener> listeners_;
 };

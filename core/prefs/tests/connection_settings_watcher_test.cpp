@@ -102,6 +102,31 @@ TEST_F(ConnectionSettingsWatcherTest, ReadsItsKeysAndHearsOnlyThem) {
   EXPECT_TRUE(settings->destination == ConnectionSettings::INTERNET);
 }
 
+// 0 keeps the stored destination; any other source lets each URL choose.
+TEST_F(ConnectionSettingsWatcherTest, TheSettingsSourceChoosesTheModeAndUrlMapping) {
+  struct Case {
+    const char* text;
+    int32_t mode;
+    bool map_urls;
+  } cases[] = {
+      {"", 2, false}, {"0", 2, false}, {"1", 1, true}, {"2", 1, true}, {"-1", 1, true}, {"zero", 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Load((std::string("[Network]\nConn Settings Source=") + c.text + "\n").c_str());
+    ConnectionSettingsWatcher watcher;
+    ASSERT_EQ(watcher.Start(&group_, nullptr), STATUS_OK);
+    EXPECT_EQ(watcher.Settings()->settings_mode, c.mode);
+    EXPECT_EQ(watcher.Settings()->map_urls, c.map_urls);
+  }
+  ConnectionSettingsWatcher watcher;
+  ASSERT_EQ(watcher.Start(&group_, nullptr), STATUS_OK);
+  EXPECT_TRUE(group_.WritePrefByKey("Network", "Conn Settings Source", u"3"));
+  EXPECT_TRUE(watcher.Settings()->map_urls) << "a change is read again";
+  EXPECT_TRUE(group_.WritePrefByKey("Network", "Conn Settings Source", u"0"));
+  EXPECT_FALSE(watcher.Settings()->map_urls);
+}
+
 TEST_F(ConnectionSettingsWatcherTest, ADestinationThatIsNoGuidSelectsTheInternet) {
   Load("[Network]\nConn Mgr Destination GUID Index=work\n");
   ConnectionSettingsWatcher watcher;

@@ -435,6 +435,72 @@ TEST_F(PrefStoreTest, ARuntimeDefaultAnswersUntilTheUserSetsAValue) {
   network->RemoveListener(&listener);
 }
 
+// A run-time integer answers while the file holds no value of its key,
+// the file's own value (from any layer, or written later) wins, and it is
+// never written.
+TEST_F(PrefStoreTest, ARuntimeIntegerAnswersWhileTheFileHoldsNoValueOfItsKey) {
+  UseFiles("[Proxy]\r\nUse HTTPS=0\r\n", "[Proxy]\r\nUse FTP=0\r\n", nullptr);
+  PrefGroup* network = store_.Group(PREF_GROUP_NETWORK);
+  int32_t http = network->FindInt("Proxy", "Use HTTP");
+  int32_t https = network->FindInt("Proxy", "Use HTTPS");
+  int32_t ftp = network->FindInt("Proxy", "Use FTP");
+  RecordingListener listener;
+  ASSERT_EQ(STATUS_OK, network->AddListener(&listener));
+  for (int32_t index : {http, https, ftp}) ASSERT_EQ(STATUS_OK, network->SetRuntimeInt(index, 1));
+  ASSERT_EQ(STATUS_OK, network->SetRuntimeInt(http, 1));  // no news
+  EXPECT_EQ(1, network->IntValue(http));
+  EXPECT_EQ(1, network->GetInt(http));
+  EXPECT_EQ(0, network->IntValue(https)) << "the user's file holds the key";
+  EXPECT_EQ(0, network->IntValue(ftp)) << "the global file holds the key";
+  UniString text;
+  EXPECT_TRUE(store_.GetPrefByKey("Proxy", "Use HTTP", &text, false));
+  EXPECT_EQ("1", Narrow(text.CStr()));
+  EXPECT_TRUE(store_.GetPrefByKey("Proxy", "Use HTTP", &text, true));
+  EXPECT_EQ("0", Narrow(text.CStr()));
+  store_.CommitFiles();
+  EXPECT_EQ(0, user_->WriteCount());
+
+  network->ClearRuntimeInt(http);
+  EXPECT_EQ(0, network->IntValue(http));
+  ASSERT_EQ(STATUS_OK, network->SetRuntimeInt(http, 1));
+  ASSERT_EQ(STATUS_OK, network->WriteInt(http, 0));
+  EXPECT_EQ(0, network->IntValue(http)) << "what the user writes wins";
+  ASSERT_EQ(STATUS_OK, network->SetRuntimeInt(http, 1));
+  EXPECT_EQ(0, network->IntValue(http));
+  std::vector<std::string> expected = {"int 1/49=1", "int 1/49=0", "int 1/49=1", "int 1/49=0"};
+  EXPECT_EQ(expected, listener.events);
+  network->RemoveListener(&listener);
+
+  struct Refusal {
+    int32_t index;
+    int32_t value;
+    Status status;
+  } refusals[] = {
+      {-1, 0, STATUS_OUT_OF_RANGE},
+      {network->IntCount(), 0, STATUS_OUT_OF_RANGE},
+      {0, 0, STATUS_NOT_ALLOWED},  // a reserved row
+      {http, 2, STATUS_OUT_OF_RANGE},
+      {network->FindInt("Performance", "Max Connections Server"), 0, STATUS_OUT_OF_RANGE},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.index);
+    EXPECT_EQ(r.status, network->SetRuntimeInt(r.index, r.value));
+  }
+  EXPECT_EQ(4, network->IntValue(network->FindInt("Performance", "Max Connections Server")));
+}
+
+// Without a file a run-time integer answers until the user writes a value.
+TEST(PrefGroupRuntimeTest, WithoutAFileTheUsersWriteWins) {
+  PrefGroup network(PREF_GROUP_NETWORK, NETWORK_PREF_TABLE);
+  int32_t http = network.FindInt("Proxy", "Use HTTP");
+  ASSERT_EQ(STATUS_OK, network.SetRuntimeInt(http, 1));
+  EXPECT_EQ(1, network.IntValue(http));
+  ASSERT_EQ(STATUS_OK, network.WriteInt(http, 0));
+  EXPECT_EQ(0, network.IntValue(http));
+  network.ClearRuntimeInt(-1);
+  network.ClearRuntimeInt(network.IntCount());
+}
+
 TEST_F(PrefStoreTest, ByKeyAccessReachesEveryGroupAndOnlyItsKeys) {
   UniString text;
   struct Case {

@@ -46,6 +46,7 @@ struct SocketRecord {
   int close_code = 0;
   int reset_code = 0;
   bool watched = false;
+  unsigned watched_interest = 0;  // what the poller was last asked for
 
   ~SocketRecord() {
     if (fd >= 0) host::Close(fd);
@@ -142,8 +143,12 @@ void Settle(Winsock& ws, SocketRecord& record) {
     interest |= host::READY_IN | host::READY_RDHUP;
   }
   if (record.connecting || (open && record.write_armed && (record.mask & FD_WRITE))) interest |= host::READY_OUT;
-  if (ws.poller >= 0) host::Watch(ws.poller, record.fd, record.watched, interest, record.handle);
+  // The poller reports by level: asking again for the same adds nothing.
+  if (ws.poller >= 0 && !(record.watched && interest == record.watched_interest)) {
+    host::Watch(ws.poller, record.fd, record.watched, interest, record.handle);
+  }
   record.watched = interest != 0;
+  record.watched_interest = interest;
 }
 
 void PeerClosed(SocketRecord& record, int code) {
@@ -447,6 +452,15 @@ int recv(SOCKET s, char* buffer, int length, int) noexcept {
     PeerClosed(*record, error);
   } else if (!record->peer_closed) {
     record->read_armed = true;
+    // Bytes still waiting are reported at once, as Winsock does after a
+    // receive, without a round through the watcher thread.
+    if (received > 0 && !record->datagram && (record->mask & FD_READ)) {
+      int peek_error = 0;
+      if (host::Peek(record->fd, &peek_error) > 0) {
+        record->read_armed = false;
+        Record(*record, FD_READ_BIT, 0);
+      }
+    }
   }
   Settle(ws, *record);
   if (received < 0) return Fail(error);

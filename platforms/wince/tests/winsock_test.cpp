@@ -133,7 +133,8 @@ TEST_F(WinsockTest, ReadIsReportedAgainOnlyAfterEachReceive) {
   EXPECT_EQ(Next(s, QUIET_MS).lNetworkEvents, 0);  // still not read
   char buffer[8];
   EXPECT_EQ(recv(s, buffer, 1, 0), 1);
-  EXPECT_EQ(Next(s).lNetworkEvents, FD_READ);  // bytes are left
+  // Bytes are left: recorded by the time the receive returns.
+  EXPECT_EQ(Next(s, 0).lNetworkEvents, FD_READ);
   EXPECT_EQ(recv(s, buffer, sizeof buffer, 0), 3);
   EXPECT_EQ(std::string(buffer, 3), "bcd");
   EXPECT_EQ(Next(s, QUIET_MS).lNetworkEvents, 0);

@@ -5,6 +5,7 @@
 #include "core/base/memory/own.h"
 #include "core/base/status/raise.h"
 #include "core/prefs/connection_destination_list.h"
+#include "core/prefs/network_proxy_reread.h"
 #include "core/prefs/pref_module.h"
 #include "platforms/winmob/port/win_port_socket.h"
 
@@ -396,6 +397,8 @@ void ConnectionsModule::Init(const CoreStartupInfo&) {
   SetDataConnection(manager_.get());
   PrefGroup* network = network_group_ ? network_group_ : CurrentPrefGroup(PREF_GROUP_NETWORK);
   if (!network) return;
+  watched_group_ = network;
+  manager_->SetProxyRereader(this);
   watcher_ = MakeOwn<ConnectionSettingsWatcher>();
   if (!watcher_) RaiseIfError(STATUS_NO_MEMORY);
   RaiseIfError(watcher_->Start(network, this));
@@ -407,9 +410,15 @@ void ConnectionsModule::OnConnectionSettingsChanged() {
   if (manager_) manager_->OnSettingsChanged();
 }
 
+void ConnectionsModule::RereadProxy() {
+  // Out of memory keeps the values read before; the next up or down reads again.
+  RereadNetworkProxy(watched_group_, system_info_ ? system_info_ : &own_system_info_).Ignore();
+}
+
 void ConnectionsModule::Destroy() {
   // The manager follows the watcher's settings: it goes first.
   if (manager_ && CurrentDataConnection() == manager_.get()) SetDataConnection(nullptr);
   manager_.reset();
   watcher_.reset();
+  watched_group_ = nullptr;
 }

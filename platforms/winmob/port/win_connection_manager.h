@@ -18,6 +18,7 @@
 #include "core/prefs/connection_settings_watcher.h"
 #include "platforms/winmob/port/port_environment.h"
 #include "platforms/winmob/port/win_network.h"
+#include "platforms/winmob/port/win_system_info.h"
 
 // Statuses of this program's own, beside the planner's.
 inline constexpr wince::DWORD CONNECTION_STATUS_ATTEMPT_TIMEOUT = 1024;
@@ -132,12 +133,16 @@ class WinConnectionManager : public ConnectionManager, public DataConnection {
 WinConnectionManager* CurrentConnectionManager();
 
 // Module 56 of g_core: the connection manager, attached to the network
-// window when there is one, and the connection settings it follows.
-class ConnectionsModule : public CoreModule, public ConnectionSettingsListener {
+// window when there is one, the connection settings it follows and the
+// network group's proxy values, read again at each up and down.
+class ConnectionsModule : public CoreModule, public ConnectionSettingsListener, public ProxyRereader {
  public:
   ~ConnectionsModule() override { Destroy(); }
   // The network group to watch (not owned); without one, the preferences'.
   void SetNetworkGroup(PrefGroup* group) { network_group_ = group; }
+  // Where the proxy values are read (not owned); without one, the port's
+  // own system information.
+  void SetSystemInfo(PortSystemInfo* system) { system_info_ = system; }
   void Init(const CoreStartupInfo& info) override;
   void Destroy() override;
   WinConnectionManager* Manager() const { return manager_.get(); }
@@ -145,9 +150,13 @@ class ConnectionsModule : public CoreModule, public ConnectionSettingsListener {
 
   // The connection made with the old settings is let go.
   void OnConnectionSettingsChanged() override;
+  void RereadProxy() override;
 
  private:
   PrefGroup* network_group_ = nullptr;
+  PrefGroup* watched_group_ = nullptr;
+  PortSystemInfo* system_info_ = nullptr;
+  WinSystemInfo own_system_info_;
   Own<ConnectionSettingsWatcher> watcher_;
   Own<WinConnectionManager> manager_;
 };

@@ -2,6 +2,7 @@
 
 #include "app/core_composition.h"
 #include "platforms/winmob/port/port_objects_module.h"
+#include "platforms/winmob/port/win_network.h"
 #include "platforms/winmob/tavik/shipped_files.h"
 
 Status StartCore(CoreStartup* startup) {
@@ -10,7 +11,15 @@ Status StartCore(CoreStartup* startup) {
   RETURN_IF_ERROR(InstallShippedFiles(startup->Folders(), SHIPPED_DATA_FOLDER));
   RETURN_IF_ERROR(startup->ChooseLanguage());
   RETURN_IF_ERROR(startup->OpenPreferences());
-  RETURN_IF_ERROR(startup->InitCore());
+  // The network window exists before the modules start, so the connection
+  // manager's module finds it and subclasses it.
+  RETURN_IF_ERROR(CreateNetworkWindow());
+  Status status = startup->InitCore();
+  if (status.IsError()) {
+    // A start that failed before the network module never takes the window over.
+    DestroyNetworkWindow();
+    return status;
+  }
   // Other threads reach the core through its message window from here on.
   return CorePortObjects()->MainThread()->CreateWindow();
 }

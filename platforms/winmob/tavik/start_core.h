@@ -1,6 +1,6 @@
 // The program's start-up on the device: the folders, the shipped files, the
-// language, the preferences, the core's modules and the main thread's
-// message window, in that order.
+// language, the preferences, the network window, the core's modules and the
+// main thread's message window, in that order.
 #pragma once
 
 #include "app/core_startup.h"

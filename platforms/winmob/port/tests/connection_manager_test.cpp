@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <wince/connmgr.h>
+#include <wince/registry.h>
 #include <wince/stand_in.h>
 #include <wince/window.h>
 
@@ -443,20 +444,31 @@ TEST_F(ConnectionManagerTest, WithoutANetworkWindowTheManagerMakesOneNotifier) {
   EXPECT_FALSE(wince::IsWindow(notifier));
 }
 
+// Module 56 over a network group read from a user file of the given text.
+struct ModuleOverFile {
+  explicit ModuleOverFile(const char* user_text) : file(NewMemoryIni(user_text, nullptr, nullptr, &user_file)) {
+    EXPECT_EQ(network.Load(file.get()), STATUS_OK);
+    module.SetNetworkGroup(&network);
+    EXPECT_EQ(RecoveryFrame::Run([&] { module.Init(CoreStartupInfo()); }), STATUS_OK);
+  }
+  ~ModuleOverFile() { module.Destroy(); }
+  MemoryIniSource* user_file = nullptr;
+  Own<IniFile> file;
+  PrefGroup network{PREF_GROUP_NETWORK, NETWORK_PREF_TABLE};
+  ConnectionsModule module;
+};
+
 TEST_F(ConnectionManagerTest, WritingTheDestinationLetsTheConnectionGo) {
   module_.Destroy();
   wince::CONNMGR_DESTINATION_INFO internet{INTERNET, u"The Internet"};
   wince::CONNMGR_DESTINATION_INFO work{WORK, u"Work"};
   ConnectionPlanner::SetDestinations({internet, work});
-  Own<IniFile> file(NewMemoryIni("[Network]\nConn Mgr Destination GUID Index={A1B2C3D4-1111-2222-0102-030405060708}\n"
-                                 "Conn Mgr Attempt Timeout=5000\n",
-                                 nullptr, nullptr));
-  PrefGroup network(PREF_GROUP_NETWORK, NETWORK_PREF_TABLE);
-  ASSERT_EQ(network.Load(file.get()), STATUS_OK);
-  ConnectionsModule module;
-  module.SetNetworkGroup(&network);
-  ASSERT_EQ(RecoveryFrame::Run([&] { module.Init(CoreStartupInfo()); }), STATUS_OK);
+  ModuleOverFile setup("[Network]\nConn Mgr Destination GUID Index={A1B2C3D4-1111-2222-0102-030405060708}\n"
+                       "Conn Mgr Attempt Timeout=5000\n");
+  PrefGroup& network = setup.network;
+  ConnectionsModule& module = setup.module;
   WinConnectionManager* manager = module.Manager();
+  ASSERT_NE(manager, nullptr);
   EXPECT_EQ(manager->Settings()->attempt_timeout_ms, 5000u);
   const ConnectionDestinationList& list = module.Watcher()->Settings()->destinations;
   ASSERT_EQ(list.Count(), 2);
@@ -479,6 +491,75 @@ TEST_F(ConnectionManagerTest, WritingTheDestinationLetsTheConnectionGo) {
   ASSERT_EQ(manager->RequestConnection(), STATUS_OK);
   EXPECT_TRUE(ConnectionPlanner::Log().back().destination == INTERNET);
   module.Destroy();
+}
+
+// The connection's proxy reaches the network group at each up and down as
+// run-time values: the user's file is never written, and a value the user
+// stored there still wins.
+TEST_F(ConnectionManagerTest, HttpAndWapProxyRecordsReachTheNetworkGroupNimboIniUnchanged) {
+  module_.Destroy();
+  wince::HKEY key;
+  ASSERT_EQ(wince::RegCreateKeyExW(wince::HKEY_CURRENT_USER,
+                                   u"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", 0, nullptr,
+                                   0, wince::KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            0);
+  const char16_t exceptions[] = u"*.local;intranet";
+  ASSERT_EQ(wince::RegSetValueExW(key, u"ProxyOverride", 0, wince::REG_SZ,
+                                  reinterpret_cast<const wince::BYTE*>(exceptions), sizeof exceptions),
+            0);
+  wince::RegCloseKey(key);
+
+  const char* user_text = "[Proxy]\nUse FTP=0\nHTTPS server=mine.example:3128\n"
+                          "[Network]\nConn Settings Source=0\n";
+  ModuleOverFile setup(user_text);
+  PrefGroup& network = setup.network;
+  WinConnectionManager* manager = setup.module.Manager();
+  ASSERT_NE(manager, nullptr);
+  auto text = [&](const char* key) {
+    UniString value;
+    EXPECT_EQ(network.GetString(&value, network.FindString("Proxy", key)), STATUS_OK);
+    return std::u16string(value.IsEmpty() ? u"" : value.CStr());
+  };
+  auto number = [&](const char* key) { return network.GetInt(network.FindInt("Proxy", key)); };
+
+  struct Case {
+    const char* name;
+    wince::PlannerProxy record;
+    const char16_t* port_text;
+    std::u16string server;
+  } cases[] = {
+      {"HTTP", {1, 1, u"proxy.example:8080", u"ann", u"secret"}, u"9201", u"proxy.example:8080"},
+      {"WAP", {2, 1, u"wap.example:80", u"", u""}, u"9201", u"wap.example:9201"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConnectionPlanner::SetProxy(c.record);
+    ASSERT_EQ(manager->Settings()->proxy_port.Set(c.port_text), STATUS_OK);
+    ASSERT_EQ(manager->RequestConnection(), STATUS_OK);
+    ASSERT_TRUE(PumpUntil([&] { return manager->IsConnected(); }));
+    EXPECT_EQ(number("Use HTTP"), 1);
+    EXPECT_EQ(number("Use HTTPS"), 1);
+    EXPECT_EQ(number("Use FTP"), 0) << "the user's own value";
+    EXPECT_EQ(text("HTTP server"), c.server);
+    EXPECT_EQ(text("FTP server"), c.server);
+    EXPECT_EQ(text("HTTPS server"), u"mine.example:3128") << "the user's own value";
+    EXPECT_EQ(text("No Proxy Servers"), u"*.local,intranet");
+
+    manager->Disconnect(CONNECTION_STATUS_SETTINGS_CHANGED);
+    EXPECT_EQ(number("Use HTTP"), 0) << "no connection, no proxy";
+    EXPECT_EQ(text("HTTP server"), u"");
+    EXPECT_EQ(text("HTTPS server"), u"mine.example:3128");
+  }
+  ASSERT_EQ(setup.file->Commit(), STATUS_OK);
+  EXPECT_EQ(setup.user_file->WriteCount(), 0);
+  EXPECT_EQ(std::string(setup.user_file->Bytes().CStr()), user_text);
+
+  // A disabled record turns the stored-nowhere switches off and keeps its server.
+  ConnectionPlanner::SetProxy({1, 0, u"off.example:8080", u"", u""});
+  ASSERT_EQ(manager->RequestConnection(), STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] { return manager->IsConnected(); }));
+  EXPECT_EQ(number("Use HTTP"), 0);
+  EXPECT_EQ(text("HTTP server"), u"off.example:8080");
 }
 
 }  // namespace

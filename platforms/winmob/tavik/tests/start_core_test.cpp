@@ -6,10 +6,14 @@
 #include <sstream>
 #include <string>
 
+#include <wince/stand_in.h>
 #include <wince/testing/device_fixture.h>
+#include <wince/window.h>
 
 #include "core/base/module/core.h"
 #include "core/base/strings/text_converter.h"
+#include "platforms/winmob/port/win_connection_manager.h"
+#include "platforms/winmob/port/win_network.h"
 #include "platforms/winmob/tavik/shipped_files.h"
 
 namespace {
@@ -98,5 +102,24 @@ TEST_P(StartCoreKeepsTest, AFileAlreadyOnTheDeviceIsKept) {
 INSTANTIATE_TEST_SUITE_P(Files, StartCoreKeepsTest,
                          ::testing::Values(KeptCase{"encoding.bin", "locale/english.lng", "english.lng"},
                                            KeptCase{"locale/english.lng", "encoding.bin", "encoding.bin"}));
+
+// The connection manager takes over the network window the start-up made,
+// and the shut-down leaves neither window nor Winsock behind.
+TEST_F(StartCoreTest, TheConnectionManagerSubclassesTheNetworkWindow) {
+  ASSERT_EQ(Start(), STATUS_OK);
+  wince::HWND window = NetworkWindow();
+  ASSERT_NE(window, nullptr);
+  WinConnectionManager* manager = CurrentConnectionManager();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->Window(), window);
+  EXPECT_EQ(wince::GetPropW(window, u"WCEConMgr"), manager);
+  EXPECT_EQ(wince::StandIn::WinsockStartups(), 1);
+  EXPECT_EQ(startup_.ShutDown(), STATUS_OK);
+  Core::Delete();
+  EXPECT_EQ(NetworkWindow(), nullptr);
+  EXPECT_FALSE(wince::IsWindow(window));
+  EXPECT_EQ(CurrentConnectionManager(), nullptr);
+  EXPECT_EQ(wince::StandIn::WinsockStartups(), 0);
+}
 
 }  // namespace
