@@ -191,3 +191,54 @@ TEST(XmlDtdParserTest, AnExternalEntityIsReadWholeOnceThenExpanded) {
 }
 
 }  // namespace
+
+namespace {
+
+// The internal subset as kept when the reader asks for it.
+std::u16string KeptSubset(std::u16string_view document, const std::vector<int32_t>& splits, bool keep,
+                          Status* status) {
+  XmlReaderOptions options;
+  options.keep_internal_subset = keep;
+  XmlTestInputStack stack(document, splits);
+  XmlScanner scanner(nullptr, &options);
+  XmlRecordingSink sink;
+  scanner.SetTokenHandler(&sink, false);
+  scanner.SetInputStack(&stack, false);
+  *status = scanner.Start(&stack.Document());
+  if (*status != STATUS_OK) return u"";
+  for (int32_t guard = 0; guard < 100000; ++guard) {
+    stack.Document().DeliverNext();
+    *status = scanner.Run(stack.Current());
+    if (*status != Status(XmlScanner::RUN_PAUSED)) break;
+  }
+  XmlDtd* dtd = scanner.GetDtd();
+  return dtd ? std::u16string(dtd->InternalSubset().CStr()) : u"";
+}
+
+TEST(XmlDtdParserTest, TheInternalSubsetTextIsKeptAsWritten) {
+  struct SubsetCase {
+    std::u16string document;
+    std::u16string subset;
+  };
+  const SubsetCase cases[] = {
+      {u"<!DOCTYPE a []><a/>", u""},
+      {u"<!DOCTYPE a [<!ENTITY e 'v'>]><a/>", u"<!ENTITY e 'v'>"},
+      // Comments, PIs, spaces and line ends stay as they came in; the text of
+      // a parameter entity is not copied in place of its reference.
+      {u"<!DOCTYPE a [\n  <!-- c --> <?pi x?>\r\n<!ENTITY % p '<!ENTITY e \"v\">'> %p; \n]><a>&e;</a>",
+       u"\n  <!-- c --> <?pi x?>\r\n<!ENTITY % p '<!ENTITY e \"v\">'> %p; \n"},
+      {u"<!DOCTYPE a SYSTEM 'a.dtd' [<!ATTLIST a b CDATA ']'>]><a/>", u"<!ATTLIST a b CDATA ']'>"},
+  };
+  for (const SubsetCase& c : cases) {
+    SCOPED_TRACE(XmlTestNarrow(c.document));
+    for (const std::vector<int32_t>& splits : {std::vector<int32_t>{}, XmlTestEverySplit(c.document.size())}) {
+      Status status;
+      EXPECT_EQ(KeptSubset(c.document, splits, true, &status), c.subset);
+      EXPECT_EQ(status, Status(XmlScanner::RUN_ENDED));
+    }
+    Status status;
+    EXPECT_EQ(KeptSubset(c.document, {}, false, &status), u"");
+  }
+}
+
+}  // namespace

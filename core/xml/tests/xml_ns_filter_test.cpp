@@ -189,6 +189,42 @@ TEST(XmlNsFilterTest, ANamespaceOnlyDefaultedFromOutsideWarnsOnce) {
   }
 }
 
+TEST(XmlNsFilterTest, KnownDoctypesImplyTheirNamespacesOnTheirRootOnly) {
+  const std::u16string xhtml = u"{http://www.w3.org/1999/xhtml}";
+  const std::u16string svg = u"{http://www.w3.org/2000/svg}";
+  const std::u16string xlink = u"{http://www.w3.org/1999/xlink}";
+  const std::u16string ns = u"{http://www.w3.org/2000/xmlns/}";
+  struct DoctypeCase {
+    std::u16string document;
+    Tokens names;
+    // Implied declarations count as defaults from outside the document.
+    size_t warnings;
+  };
+  const DoctypeCase cases[] = {
+      {u"<!DOCTYPE html PUBLIC '-//W3C//DTD XHTML 1.0 Strict//EN' 'x'><html><p/></html>",
+       {xhtml + u"html " + ns + u"xmlns*", xhtml + u"p", u"/" + xhtml + u"html"}, 1},
+      // Known by the system identifier alone.
+      {u"<!DOCTYPE html SYSTEM 'http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd'><html/>",
+       {xhtml + u"html " + ns + u"xmlns*"}, 1},
+      {u"<!DOCTYPE svg PUBLIC '-//W3C//DTD SVG 1.1//EN' 'x'><svg><a xlink:href='#'/></svg>",
+       {svg + u"svg " + ns + u"xmlns* " + ns + u"xlink*", svg + u"a " + xlink + u"href", u"/" + svg + u"svg"}, 2},
+      // The document's own declaration stands.
+      {u"<!DOCTYPE html PUBLIC '-//W3C//DTD XHTML 1.0 Strict//EN' 'x'><html xmlns='urn:o'/>",
+       {u"{urn:o}html " + ns + u"xmlns"}, 0},
+      // Another root, or an unknown doctype: nothing implied.
+      {u"<!DOCTYPE svg PUBLIC '-//W3C//DTD XHTML 1.0 Strict//EN' 'x'><svg/>", {u"{}svg"}, 0},
+      {u"<!DOCTYPE html PUBLIC '-//Nobody//DTD Nothing//EN' 'x'><html/>", {u"{}html"}, 0},
+  };
+  for (const DoctypeCase& c : cases) {
+    SCOPED_TRACE(XmlTestNarrow(c.document));
+    NameRun run;
+    RunNames(c.document, &run);
+    EXPECT_EQ(run.status, Status(XmlScanner::RUN_ENDED));
+    EXPECT_EQ(run.names, c.names);
+    EXPECT_EQ(run.console.texts.size(), c.warnings);
+  }
+}
+
 TEST(XmlNsFilterTest, RunningOutOfMemoryEndsTheParseAndLeaksNothing) {
   std::u16string document = u"<!DOCTYPE a [<!ATTLIST a xmlns:h CDATA 'u' d CDATA 'v'>]><a xmlns='urn:x'>";
   for (int i = 0; i < 20; ++i) document += u"<h:b xmlns:k='urn:k' k:y='1'><c/></h:b>";
