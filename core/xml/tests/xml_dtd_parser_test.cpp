@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/memory/core_alloc.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/xml/testing/xml_scan_recorder.h"
 #include "core/xml/xml_scanner.h"
 
@@ -57,6 +59,39 @@ TEST(XmlDtdParserTest, AnExternalSubsetIsReadWhenLoadingIsAllowed) {
                       external);
   EXPECT_EQ(outcome.status, Status(XmlScanner::RUN_ENDED)) << outcome.error << " " << outcome.range.start_column;
   EXPECT_EQ(outcome.tokens, (Tokens{u"DOCTYPE", u"<a>", u"T:inq!internal", u"</a>", u"EOF"}));
+}
+
+TEST(XmlDtdParserTest, RunningOutOfMemoryInAnExternalSubsetEndsTheParseAndLeaksNothing) {
+  std::vector<XmlTestInputStack::Entity> external = {
+      {u"", u"ext.dtd",
+       u"<?xml version='1.0' encoding='UTF-8'?><!ENTITY % q 'q'><!ELEMENT a (#PCDATA|b)*>"
+       u"<![INCLUDE[<!ENTITY e 'in&#38;#60;'>]]><![IGNORE[ <!ENTITY e 'no'> ]]>"
+       u"<!ATTLIST a x NMTOKENS ' 1  2 ' y CDATA #FIXED 'f' z (p|q) #IMPLIED>"
+       u"<!ENTITY % d '<!ENTITY g \"%q;!\">'>%d;<!NOTATION n SYSTEM 'n'><!ENTITY u SYSTEM 'u' NDATA n>",
+       {7, 40, 41, 100}},
+  };
+  const std::u16string document = u"<!DOCTYPE a SYSTEM 'ext.dtd' [<!ENTITY i 'internal'>]><a>&e;&g;&i;</a>";
+  const Tokens expected = {u"DOCTYPE", u"<a x=1 2 y=f>", u"T:in<q!internal", u"</a>", u"EOF"};
+  bool completed = false;
+  uint64_t runs = SweepAllocationFailures([&] {
+    size_t before = CoreAllocator::HeapBytes();
+    XmlScanOutcome outcome;
+    Status status = RecoveryFrame::Run([&] { outcome = XmlScanDocument(document, {20, 60}, {}, nullptr, external); });
+    // The recording sink names a text it could not read for memory.
+    bool sink_failed = false;
+    for (const std::u16string& token : outcome.tokens) sink_failed |= token == u"T:<no memory>";
+    if (status == STATUS_OK && outcome.status == Status(XmlScanner::RUN_ENDED) && !sink_failed) {
+      EXPECT_EQ(outcome.tokens, expected);
+      completed = true;
+    } else {
+      EXPECT_TRUE(status == STATUS_NO_MEMORY || outcome.status == STATUS_NO_MEMORY || sink_failed)
+          << status.Value() << " " << outcome.status.Value() << " " << outcome.error;
+    }
+    outcome = XmlScanOutcome();
+    EXPECT_EQ(CoreAllocator::HeapBytes(), before);
+  });
+  EXPECT_GT(runs, 20u);
+  EXPECT_TRUE(completed);
 }
 
 struct ErrorCase {
