@@ -189,6 +189,35 @@ TEST(XmlNsFilterTest, ANamespaceOnlyDefaultedFromOutsideWarnsOnce) {
   }
 }
 
+TEST(XmlNsFilterTest, DuplicatesInAWideTagAreFoundThroughTheirNamespace) {
+  // 40 attributes "a0" to "a39" before the one under test.
+  std::u16string head = u"<r xmlns:p='urn:s' xmlns:q='urn:s' xmlns:o='urn:o'";
+  for (int i = 0; i < 40; ++i) head += u" a" + std::u16string(1, static_cast<char16_t>(u'0' + i / 10)) +
+                                      std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + u"='v'";
+  struct WideCase {
+    std::u16string extra;
+    int32_t code;
+  };
+  const WideCase cases[] = {
+      {u" a17='w'", 59},
+      {u" p:x='1' q:x='2'", 59},
+      {u" p:x='1' o:x='2' x='3'", 0},
+      {u" a40='w' a4='w' a004='w'", 0},
+      {u" a40='w' a04='w'", 59},
+  };
+  for (const WideCase& c : cases) {
+    SCOPED_TRACE(XmlTestNarrow(c.extra));
+    std::u16string document = head + c.extra + u"/>";
+    XmlScanOutcome outcome = XmlScanDocument(document);
+    EXPECT_EQ(outcome.error, c.code);
+    if (c.code) {
+      // At the later attribute.
+      EXPECT_EQ(outcome.range.start_column, static_cast<int32_t>(document.size() - 2 - c.extra.size() +
+                                                                  c.extra.rfind(u' ') + 1));
+    }
+  }
+}
+
 TEST(XmlNsFilterTest, KnownDoctypesImplyTheirNamespacesOnTheirRootOnly) {
   const std::u16string xhtml = u"{http://www.w3.org/1999/xhtml}";
   const std::u16string svg = u"{http://www.w3.org/2000/svg}";
