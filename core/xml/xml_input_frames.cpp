@@ -310,34 +310,44 @@ void XmlInputFrames::PutUnit(uni_char unit) {
   ++total_;
 }
 
+void XmlInputFrames::CopyUnits(const uni_char* text, int32_t length) {
+  int32_t done = 0;
+  while (done < length) {
+    if (chunks_used_ == 0 || last_used_ == chunk_size_) NextChunk();
+    int32_t n = length - done;
+    if (n > chunk_size_ - last_used_) n = chunk_size_ - last_used_;
+    std::memcpy(chunks_[chunks_used_ - 1] + last_used_, text + done, static_cast<size_t>(n) * sizeof(uni_char));
+    last_used_ += n;
+    total_ += n;
+    done += n;
+  }
+}
+
 void XmlInputFrames::Collect(const uni_char* text, int32_t length, bool normalise) {
   if (!normalise) {
     pending_cr_ = false;
-    int32_t done = 0;
-    while (done < length) {
-      if (chunks_used_ == 0 || last_used_ == chunk_size_) NextChunk();
-      int32_t n = length - done;
-      if (n > chunk_size_ - last_used_) n = chunk_size_ - last_used_;
-      std::memcpy(chunks_[chunks_used_ - 1] + last_used_, text + done, static_cast<size_t>(n) * sizeof(uni_char));
-      last_used_ += n;
-      total_ += n;
-      done += n;
-    }
+    CopyUnits(text, length);
     return;
   }
-  for (int32_t i = 0; i < length; ++i) {
-    uni_char c = text[i];
-    if (pending_cr_) {
-      pending_cr_ = false;
-      if (c == kLf || (xml11_ && c == kNel)) continue;
-    }
-    if (c == kCr) {
+  int32_t i = 0;
+  if (pending_cr_ && length > 0) {
+    pending_cr_ = false;
+    if (text[0] == kLf || (xml11_ && text[0] == kNel)) i = 1;
+  }
+  while (i < length) {
+    // Runs without a line end are copied whole.
+    int32_t run = i;
+    while (run < length && text[run] != kCr && !(xml11_ && (text[run] == kNel || text[run] == kLineSeparator))) ++run;
+    CopyUnits(text + i, run - i);
+    if (run == length) break;
+    i = run + 1;
+    PutUnit(kLf);
+    if (text[run] != kCr) continue;
+    if (i == length) {
       pending_cr_ = true;
-      c = kLf;
-    } else if (xml11_ && (c == kNel || c == kLineSeparator)) {
-      c = kLf;
+    } else if (text[i] == kLf || (xml11_ && text[i] == kNel)) {
+      ++i;
     }
-    PutUnit(c);
   }
 }
 

@@ -152,6 +152,7 @@ class XmlInputFrames {
   // collect_end.
   void CommitTo(int32_t position, int32_t collect_end, bool columns_only);
   void Collect(const uni_char* text, int32_t length, bool normalise);
+  void CopyUnits(const uni_char* text, int32_t length);
   void PutUnit(uni_char unit);
   void NextChunk();
   void CountLines(const uni_char* text, int32_t length) noexcept;

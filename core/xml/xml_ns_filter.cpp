@@ -52,6 +52,17 @@ int32_t QualifiedLength(const XmlQName& name) {
 
 const uni_char* QualifiedText(const XmlQName& name) { return name.prefix ? name.prefix : name.local; }
 
+// FNV-1a over the units. The names' own hash gives names that differ only
+// in a few digits ("a0" to "a99999") a few thousand values among them, and
+// the probing went quadratic on a wide tag.
+uint32_t MixUnits(uint32_t hash, const uni_char* text, int32_t length) {
+  for (int32_t i = 0; i < length; ++i) {
+    hash = (hash ^ (text[i] & 0xFF)) * 16777619u;
+    hash = (hash ^ (text[i] >> 8)) * 16777619u;
+  }
+  return hash;
+}
+
 bool SameAttributeName(const XmlTokenAttribute& a, const XmlTokenAttribute& b) {
   return SameUnits(a.name.uri, a.name.uri_length, b.name.uri, b.name.uri_length) &&
          SameUnits(a.name.local, a.name.local_length, b.name.local, b.name.local_length);
@@ -392,10 +403,8 @@ XmlTokenSink::Result XmlNsFilter::CheckDuplicates(XmlToken* token) {
   uint32_t mask = static_cast<uint32_t>(capacity - 1);
   for (int32_t i = 0; i < count; ++i) {
     const XmlTokenAttribute& attribute = *token->Attribute(i);
-    uint32_t hash = HashXmlName(attribute.name.local, attribute.name.local_length) * 31u +
-                    HashXmlName(attribute.name.uri, attribute.name.uri_length);
-    // The high bits of the product spread names that differ only in their
-    // last units.
+    uint32_t hash = MixUnits(MixUnits(2166136261u, attribute.name.local, attribute.name.local_length),
+                             attribute.name.uri, attribute.name.uri_length);
     uint32_t slot = (hash * 2654435761u) >> (32 - bits);
     while (hash_slots_[slot] >= 0) {
       if (SameAttributeName(attribute, *token->Attribute(hash_slots_[slot]))) {

@@ -46,6 +46,7 @@ class XmlRecordingSink : public XmlTokenSink {
   static std::u16string Text(const XmlToken& token) {
     uni_char* copy = token.CopyText();
     if (!copy) return u"<no memory>";
+    auto drop = OnRaise([copy] { CoreFree(copy); });
     std::u16string text(copy, static_cast<size_t>(token.GetTextLength()));
     CoreFree(copy);
     return text;

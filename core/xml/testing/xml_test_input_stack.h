@@ -17,17 +17,20 @@
 class XmlTestSource : public XmlInputSource {
  public:
   // The text cut before each offset of splits (ascending, inside the text).
+  // Pieces and chunks are views of one copy of the text, so merging two
+  // chunks only widens a view: no copying, however many pieces there are.
   XmlTestSource(std::u16string_view text, const std::vector<int32_t>& splits, std::u16string_view url,
                 bool has_url)
-      : url_(url), has_url_(has_url) {
+      : text_(text), url_(url), has_url_(has_url) {
+    std::u16string_view all = text_;
     size_t start = 0;
     for (int32_t split : splits) {
       size_t at = static_cast<size_t>(split);
-      if (at <= start || at >= text.size()) continue;
-      pieces_.emplace_back(text.substr(start, at - start));
+      if (at <= start || at >= all.size()) continue;
+      pieces_.push_back(all.substr(start, at - start));
       start = at;
     }
-    pieces_.emplace_back(text.substr(start));
+    pieces_.push_back(all.substr(start));
   }
 
   // Makes the next piece readable; false when every piece was.
@@ -67,9 +70,10 @@ class XmlTestSource : public XmlInputSource {
   }
   bool Merge() override {
     if (chunks_.size() < 2) return false;
-    std::u16string joined = chunks_.front().substr(offset_) + chunks_[1];
+    // Chunks are consecutive pieces of the text.
+    std::u16string_view front = chunks_.front();
     chunks_.pop_front();
-    chunks_.front() = std::move(joined);
+    chunks_.front() = std::u16string_view(front.data() + offset_, front.size() - offset_ + chunks_.front().size());
     offset_ = 0;
     ++merges_;
     return true;
@@ -77,7 +81,7 @@ class XmlTestSource : public XmlInputSource {
   bool HasEnded() const noexcept override {
     if (!IsComplete()) return false;
     size_t unread = 0;
-    for (const std::u16string& chunk : chunks_) unread += chunk.size();
+    for (std::u16string_view chunk : chunks_) unread += chunk.size();
     return unread == offset_;
   }
   bool IsComplete() const noexcept override { return delivered_ == pieces_.size(); }
@@ -90,9 +94,10 @@ class XmlTestSource : public XmlInputSource {
   }
 
  private:
-  std::vector<std::u16string> pieces_;
+  std::u16string text_;
+  std::vector<std::u16string_view> pieces_;
   size_t delivered_ = 0;
-  std::deque<std::u16string> chunks_;
+  std::deque<std::u16string_view> chunks_;
   size_t offset_ = 0;
   int32_t merges_ = 0;
   std::u16string url_;

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/memory/core_alloc.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/xml/testing/xml_scan_recorder.h"
 #include "core/xml/xml_scanner.h"
 
@@ -57,6 +59,39 @@ TEST(XmlDtdParserTest, AnExternalSubsetIsReadWhenLoadingIsAllowed) {
                       external);
   EXPECT_EQ(outcome.status, Status(XmlScanner::RUN_ENDED)) << outcome.error << " " << outcome.range.start_column;
   EXPECT_EQ(outcome.tokens, (Tokens{u"DOCTYPE", u"<a>", u"T:inq!internal", u"</a>", u"EOF"}));
+}
+
+TEST(XmlDtdParserTest, RunningOutOfMemoryInAnExternalSubsetEndsTheParseAndLeaksNothing) {
+  std::vector<XmlTestInputStack::Entity> external = {
+      {u"", u"ext.dtd",
+       u"<?xml version='1.0' encoding='UTF-8'?><!ENTITY % q 'q'><!ELEMENT a (#PCDATA|b)*>"
+       u"<![INCLUDE[<!ENTITY e 'in&#38;#60;'>]]><![IGNORE[ <!ENTITY e 'no'> ]]>"
+       u"<!ATTLIST a x NMTOKENS ' 1  2 ' y CDATA #FIXED 'f' z (p|q) #IMPLIED>"
+       u"<!ENTITY % d '<!ENTITY g \"%q;!\">'>%d;<!NOTATION n SYSTEM 'n'><!ENTITY u SYSTEM 'u' NDATA n>",
+       {7, 40, 41, 100}},
+  };
+  const std::u16string document = u"<!DOCTYPE a SYSTEM 'ext.dtd' [<!ENTITY i 'internal'>]><a>&e;&g;&i;</a>";
+  const Tokens expected = {u"DOCTYPE", u"<a x=1 2 y=f>", u"T:in<q!internal", u"</a>", u"EOF"};
+  bool completed = false;
+  uint64_t runs = SweepAllocationFailures([&] {
+    size_t before = CoreAllocator::HeapBytes();
+    XmlScanOutcome outcome;
+    Status status = RecoveryFrame::Run([&] { outcome = XmlScanDocument(document, {20, 60}, {}, nullptr, external); });
+    // The recording sink names a text it could not read for memory.
+    bool sink_failed = false;
+    for (const std::u16string& token : outcome.tokens) sink_failed |= token == u"T:<no memory>";
+    if (status == STATUS_OK && outcome.status == Status(XmlScanner::RUN_ENDED) && !sink_failed) {
+      EXPECT_EQ(outcome.tokens, expected);
+      completed = true;
+    } else {
+      EXPECT_TRUE(status == STATUS_NO_MEMORY || outcome.status == STATUS_NO_MEMORY || sink_failed)
+          << status.Value() << " " << outcome.status.Value() << " " << outcome.error;
+    }
+    outcome = XmlScanOutcome();
+    EXPECT_EQ(CoreAllocator::HeapBytes(), before);
+  });
+  EXPECT_GT(runs, 20u);
+  EXPECT_TRUE(completed);
 }
 
 struct ErrorCase {
@@ -188,6 +223,57 @@ TEST(XmlDtdParserTest, AnExternalEntityIsReadWholeOnceThenExpanded) {
 
   XmlScanOutcome newer = XmlScanDocument(document, {}, {}, nullptr, {{u"", u"ext.xml", u"<?xml version='1.1' encoding='x'?>", {}}});
   EXPECT_EQ(newer.error, 75);
+}
+
+}  // namespace
+
+namespace {
+
+// The internal subset as kept when the reader asks for it.
+std::u16string KeptSubset(std::u16string_view document, const std::vector<int32_t>& splits, bool keep,
+                          Status* status) {
+  XmlReaderOptions options;
+  options.keep_internal_subset = keep;
+  XmlTestInputStack stack(document, splits);
+  XmlScanner scanner(nullptr, &options);
+  XmlRecordingSink sink;
+  scanner.SetTokenHandler(&sink, false);
+  scanner.SetInputStack(&stack, false);
+  *status = scanner.Start(&stack.Document());
+  if (*status != STATUS_OK) return u"";
+  for (int32_t guard = 0; guard < 100000; ++guard) {
+    stack.Document().DeliverNext();
+    *status = scanner.Run(stack.Current());
+    if (*status != Status(XmlScanner::RUN_PAUSED)) break;
+  }
+  XmlDtd* dtd = scanner.GetDtd();
+  return dtd ? std::u16string(dtd->InternalSubset().CStr()) : u"";
+}
+
+TEST(XmlDtdParserTest, TheInternalSubsetTextIsKeptAsWritten) {
+  struct SubsetCase {
+    std::u16string document;
+    std::u16string subset;
+  };
+  const SubsetCase cases[] = {
+      {u"<!DOCTYPE a []><a/>", u""},
+      {u"<!DOCTYPE a [<!ENTITY e 'v'>]><a/>", u"<!ENTITY e 'v'>"},
+      // Comments, PIs, spaces and line ends stay as they came in; the text of
+      // a parameter entity is not copied in place of its reference.
+      {u"<!DOCTYPE a [\n  <!-- c --> <?pi x?>\r\n<!ENTITY % p '<!ENTITY e \"v\">'> %p; \n]><a>&e;</a>",
+       u"\n  <!-- c --> <?pi x?>\r\n<!ENTITY % p '<!ENTITY e \"v\">'> %p; \n"},
+      {u"<!DOCTYPE a SYSTEM 'a.dtd' [<!ATTLIST a b CDATA ']'>]><a/>", u"<!ATTLIST a b CDATA ']'>"},
+  };
+  for (const SubsetCase& c : cases) {
+    SCOPED_TRACE(XmlTestNarrow(c.document));
+    for (const std::vector<int32_t>& splits : {std::vector<int32_t>{}, XmlTestEverySplit(c.document.size())}) {
+      Status status;
+      EXPECT_EQ(KeptSubset(c.document, splits, true, &status), c.subset);
+      EXPECT_EQ(status, Status(XmlScanner::RUN_ENDED));
+    }
+    Status status;
+    EXPECT_EQ(KeptSubset(c.document, {}, false, &status), u"");
+  }
 }
 
 }  // namespace

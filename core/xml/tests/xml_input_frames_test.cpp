@@ -104,6 +104,10 @@ TEST(XmlInputFramesTest, LineEndsCollectAsOneLfWhateverTheSplits) {
       {u"a\r\u0085b", true, u"a\nb", 1},
       {u"a\r\u2028b", true, u"a\n\nb", 1},
       {u"a\r\nb", true, u"a\nb", 1},
+      {u"ab\r\r", false, u"ab\n\n", 2},
+      {u"\r\n\r\n", false, u"\n\n", 2},
+      {u"x\u0085\r\u0085y", true, u"x\n\ny", 1},
+      {u"\r\u0085", false, u"\n\u0085", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));

@@ -189,6 +189,71 @@ TEST(XmlNsFilterTest, ANamespaceOnlyDefaultedFromOutsideWarnsOnce) {
   }
 }
 
+TEST(XmlNsFilterTest, DuplicatesInAWideTagAreFoundThroughTheirNamespace) {
+  // 40 attributes "a0" to "a39" before the one under test.
+  std::u16string head = u"<r xmlns:p='urn:s' xmlns:q='urn:s' xmlns:o='urn:o'";
+  for (int i = 0; i < 40; ++i) head += u" a" + std::u16string(1, static_cast<char16_t>(u'0' + i / 10)) +
+                                      std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + u"='v'";
+  struct WideCase {
+    std::u16string extra;
+    int32_t code;
+  };
+  const WideCase cases[] = {
+      {u" a17='w'", 59},
+      {u" p:x='1' q:x='2'", 59},
+      {u" p:x='1' o:x='2' x='3'", 0},
+      {u" a40='w' a4='w' a004='w'", 0},
+      {u" a40='w' a04='w'", 59},
+  };
+  for (const WideCase& c : cases) {
+    SCOPED_TRACE(XmlTestNarrow(c.extra));
+    std::u16string document = head + c.extra + u"/>";
+    XmlScanOutcome outcome = XmlScanDocument(document);
+    EXPECT_EQ(outcome.error, c.code);
+    if (c.code) {
+      // At the later attribute.
+      EXPECT_EQ(outcome.range.start_column, static_cast<int32_t>(document.size() - 2 - c.extra.size() +
+                                                                  c.extra.rfind(u' ') + 1));
+    }
+  }
+}
+
+TEST(XmlNsFilterTest, KnownDoctypesImplyTheirNamespacesOnTheirRootOnly) {
+  const std::u16string xhtml = u"{http://www.w3.org/1999/xhtml}";
+  const std::u16string svg = u"{http://www.w3.org/2000/svg}";
+  const std::u16string xlink = u"{http://www.w3.org/1999/xlink}";
+  const std::u16string ns = u"{http://www.w3.org/2000/xmlns/}";
+  struct DoctypeCase {
+    std::u16string document;
+    Tokens names;
+    // Implied declarations count as defaults from outside the document.
+    size_t warnings;
+  };
+  const DoctypeCase cases[] = {
+      {u"<!DOCTYPE html PUBLIC '-//W3C//DTD XHTML 1.0 Strict//EN' 'x'><html><p/></html>",
+       {xhtml + u"html " + ns + u"xmlns*", xhtml + u"p", u"/" + xhtml + u"html"}, 1},
+      // Known by the system identifier alone.
+      {u"<!DOCTYPE html SYSTEM 'http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd'><html/>",
+       {xhtml + u"html " + ns + u"xmlns*"}, 1},
+      {u"<!DOCTYPE svg PUBLIC '-//W3C//DTD SVG 1.1//EN' 'x'><svg><a xlink:href='#'/></svg>",
+       {svg + u"svg " + ns + u"xmlns* " + ns + u"xlink*", svg + u"a " + xlink + u"href", u"/" + svg + u"svg"}, 2},
+      // The document's own declaration stands.
+      {u"<!DOCTYPE html PUBLIC '-//W3C//DTD XHTML 1.0 Strict//EN' 'x'><html xmlns='urn:o'/>",
+       {u"{urn:o}html " + ns + u"xmlns"}, 0},
+      // Another root, or an unknown doctype: nothing implied.
+      {u"<!DOCTYPE svg PUBLIC '-//W3C//DTD XHTML 1.0 Strict//EN' 'x'><svg/>", {u"{}svg"}, 0},
+      {u"<!DOCTYPE html PUBLIC '-//Nobody//DTD Nothing//EN' 'x'><html/>", {u"{}html"}, 0},
+  };
+  for (const DoctypeCase& c : cases) {
+    SCOPED_TRACE(XmlTestNarrow(c.document));
+    NameRun run;
+    RunNames(c.document, &run);
+    EXPECT_EQ(run.status, Status(XmlScanner::RUN_ENDED));
+    EXPECT_EQ(run.names, c.names);
+    EXPECT_EQ(run.console.texts.size(), c.warnings);
+  }
+}
+
 TEST(XmlNsFilterTest, RunningOutOfMemoryEndsTheParseAndLeaksNothing) {
   std::u16string document = u"<!DOCTYPE a [<!ATTLIST a xmlns:h CDATA 'u' d CDATA 'v'>]><a xmlns='urn:x'>";
   for (int i = 0; i < 20; ++i) document += u"<h:b xmlns:k='urn:k' k:y='1'><c/></h:b>";

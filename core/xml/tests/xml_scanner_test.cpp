@@ -364,6 +364,40 @@ TEST(XmlScannerTest, DepthAndLengthLimits) {
   EXPECT_EQ(XmlScanDocument(long_name).error, XML_ERROR_TOO_LONG);
 }
 
+std::vector<int32_t> NetworkPieces(size_t length) {
+  std::vector<int32_t> splits;
+  for (size_t at = 1460; at < length; at += 1460) splits.push_back(static_cast<int32_t>(at));
+  return splits;
+}
+
+TEST(XmlScannerTest, FullSizeConstructsInNetworkPiecesEndWithTheirCodesUnderTheHeapLimit) {
+  std::u16string attribute = u"<r a='" + std::u16string(20000000, u'v') + u"'/>";
+  std::u16string nesting;
+  nesting.reserve(300000);
+  for (int i = 0; i < 100000; ++i) nesting += u"<a>";
+  struct LimitCase {
+    const std::u16string* document;
+    int32_t code;
+    int32_t column;
+  };
+  const LimitCase cases[] = {
+      {&attribute, XML_ERROR_TOO_LONG, 0},
+      {&nesting, XML_ERROR_TOO_DEEP, 3 * XmlScanner::MAX_ELEMENT_DEPTH},
+  };
+  size_t heap = CoreAllocator::HeapLimit();
+  size_t allocation = CoreAllocator::AllocationLimit();
+  CoreAllocator::SetLimits(CoreAllocator::HeapBytes() + (64u << 20), 0);
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.code);
+    XmlScanOutcome outcome = XmlScanDocument(*c.document, NetworkPieces(c.document->size()));
+    EXPECT_EQ(outcome.status, XML_STATUS_PARSE_ERROR);
+    EXPECT_EQ(outcome.error, c.code);
+    EXPECT_EQ(outcome.range.start_line, 0);
+    EXPECT_EQ(outcome.range.start_column, c.column);
+  }
+  CoreAllocator::SetLimits(heap, allocation);
+}
+
 TEST(XmlScannerTest, AWideTagInSmallPiecesParses) {
   // 100,000 distinct attributes, each name "a" and two ideographs.
   std::u16string tag = u"<r";

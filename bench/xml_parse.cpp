@@ -1,0 +1,243 @@
+// Tokenizing a 50 MB generated document (fixed seed: nested elements with 0
+// to 6 attributes, text, references, comments, CDATA sections) into a sink
+// that does nothing, against libxml2's SAX2 push parser and expat with
+// no-op handlers, all fed the same UTF-8 bytes in 64 KB pieces. Ours
+// decodes each piece to UTF-16 as it goes. Then a tag with one long value
+// and a tag with many attributes, each in 1460-byte pieces at 1, 4 and
+// 16 MB: the time per byte should stay flat (16 MB passes the length limit
+// and ends with its error after reading the limit).
+#include <benchmark/benchmark.h>
+#include <expat.h>
+#include <libxml/parser.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "core/base/strings/utf_convert.h"
+#include "core/xml/xml_reader_io.h"
+#include "core/xml/xml_scanner.h"
+#include "core/xml/xml_token.h"
+
+namespace {
+
+constexpr size_t kDocumentBytes = 50u << 20;
+constexpr size_t kPiece = 64u << 10;
+
+void AppendName(std::mt19937& random, std::string* out) {
+  static const char* const kNames[] = {"item", "title", "p", "section", "a", "span", "entry", "data", "x", "link"};
+  *out += kNames[random() % 10];
+}
+
+std::string Generate(size_t bytes, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root xmlns:q=\"urn:q\">\n";
+  std::vector<std::string> open;
+  while (out.size() < bytes) {
+    uint32_t pick = random() % 100;
+    if (pick < 30 && open.size() < 40) {
+      std::string name;
+      AppendName(random, &name);
+      out += "<" + name;
+      int attributes = static_cast<int>(random() % 7);
+      for (int i = 0; i < attributes; ++i) {
+        out += i == 3 ? " q:k" : " k";
+        out += static_cast<char>('0' + i);
+        out += "=\"value ";
+        out += std::to_string(random() % 100000);
+        if (random() % 4 == 0) out += " &amp; more";
+        out += "\"";
+      }
+      if (random() % 5 == 0) {
+        out += "/>";
+      } else {
+        out += ">";
+        open.push_back(name);
+      }
+    } else if (pick < 55 && !open.empty()) {
+      out += "</" + open.back() + ">\n";
+      open.pop_back();
+    } else if (pick < 85) {
+      out += "Some text of a page, with words \xC3\xA9t\xC3\xA9 and \xE4\xB8\xAD\xE6\x96\x87 ";
+      if (random() % 3 == 0) out += "&lt;tag&gt; &#x41;&#66; ";
+    } else if (pick < 92) {
+      out += "<!-- a comment -->";
+    } else {
+      out += "<![CDATA[raw <text> & more]]>";
+    }
+  }
+  while (!open.empty()) {
+    out += "</" + open.back() + ">";
+    open.pop_back();
+  }
+  out += "</root>\n";
+  return out;
+}
+
+const std::string& Document() {
+  static const std::string document = Generate(kDocumentBytes, 20);
+  return document;
+}
+
+// UTF-8 bytes decoded piece by piece as the scanner asks for more text.
+class Utf8Source : public XmlInputSource {
+ public:
+  Utf8Source(const std::string& bytes, size_t piece) : bytes_(bytes), piece_(piece) { DecodeNext(); }
+
+  const uni_char* GetData() const noexcept override { return text_.data() + offset_; }
+  int32_t GetAvailable() const noexcept override { return static_cast<int32_t>(text_.size() - offset_); }
+  void Consume(int32_t n) noexcept override { offset_ += static_cast<size_t>(n); }
+  bool Merge() override {
+    if (read_ == bytes_.size()) return false;
+    DecodeNext();
+    return true;
+  }
+  bool HasEnded() const noexcept override { return IsComplete() && offset_ == text_.size(); }
+  bool IsComplete() const noexcept override { return read_ == bytes_.size(); }
+  RewindResult Rewind() override { return REWIND_NOT_POSSIBLE; }
+
+ private:
+  void DecodeNext() {
+    text_.erase(0, offset_);
+    offset_ = 0;
+    size_t end = std::min(bytes_.size(), read_ + piece_);
+    // Cut before a sequence's lead byte, never inside one.
+    while (end < bytes_.size() && (static_cast<unsigned char>(bytes_[end]) & 0xC0) == 0x80) --end;
+    size_t had = text_.size();
+    text_.resize(had + (end - read_));
+    int written = DecodeUtf8(bytes_.data() + read_, static_cast<int>(end - read_), text_.data() + had);
+    text_.resize(had + static_cast<size_t>(written));
+    read_ = end;
+  }
+
+  const std::string& bytes_;
+  size_t piece_;
+  size_t read_ = 0;
+  std::u16string text_;
+  size_t offset_ = 0;
+};
+
+class NullSink : public XmlTokenSink {
+ public:
+  Result HandleToken(XmlToken* token) override {
+    benchmark::DoNotOptimize(token->Kind());
+    return RESULT_CONTINUE;
+  }
+};
+
+// The last run's answer.
+Status ScanOurs(const std::string& bytes, size_t piece) {
+  Utf8Source source(bytes, piece);
+  XmlScanner scanner(nullptr, nullptr);
+  NullSink sink;
+  scanner.SetTokenHandler(&sink, false);
+  Status status = scanner.Start(&source);
+  while (status == STATUS_OK || status == Status(XmlScanner::RUN_PAUSED)) status = scanner.Run(&source);
+  return status;
+}
+
+void BM_ParseOurs(benchmark::State& state) {
+  const std::string& document = Document();
+  for (auto _ : state) {
+    Status status = ScanOurs(document, kPiece);
+    if (status != Status(XmlScanner::RUN_ENDED)) state.SkipWithError("the document did not parse");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document.size()));
+}
+
+void NoStartNs(void*, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int, int,
+               const xmlChar**) {}
+void NoEndNs(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
+void NoCharacters(void*, const xmlChar*, int) {}
+void NoComment(void*, const xmlChar*) {}
+void NoPi(void*, const xmlChar*, const xmlChar*) {}
+
+void BM_ParseLibxml2Sax(benchmark::State& state) {
+  const std::string& document = Document();
+  xmlSAXHandler handler;
+  std::memset(&handler, 0, sizeof(handler));
+  handler.initialized = XML_SAX2_MAGIC;
+  handler.startElementNs = NoStartNs;
+  handler.endElementNs = NoEndNs;
+  handler.characters = NoCharacters;
+  handler.cdataBlock = NoCharacters;
+  handler.comment = NoComment;
+  handler.processingInstruction = NoPi;
+  for (auto _ : state) {
+    xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr);
+    xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_HUGE);
+    int failed = 0;
+    for (size_t at = 0; at < document.size() && !failed; at += kPiece) {
+      size_t n = std::min(kPiece, document.size() - at);
+      failed = xmlParseChunk(context, document.data() + at, static_cast<int>(n), 0);
+    }
+    if (!failed) failed = xmlParseChunk(context, nullptr, 0, 1);
+    if (failed || !context->wellFormed) state.SkipWithError("libxml2 refused the document");
+    xmlFreeParserCtxt(context);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document.size()));
+}
+
+void XMLCALL ExpatStart(void*, const XML_Char*, const XML_Char**) {}
+void XMLCALL ExpatEnd(void*, const XML_Char*) {}
+void XMLCALL ExpatText(void*, const XML_Char*, int) {}
+void XMLCALL ExpatComment(void*, const XML_Char*) {}
+
+void BM_ParseExpat(benchmark::State& state) {
+  const std::string& document = Document();
+  for (auto _ : state) {
+    XML_Parser parser = XML_ParserCreateNS(nullptr, ' ');
+    XML_SetElementHandler(parser, ExpatStart, ExpatEnd);
+    XML_SetCharacterDataHandler(parser, ExpatText);
+    XML_SetCommentHandler(parser, ExpatComment);
+    bool ok = true;
+    for (size_t at = 0; at < document.size() && ok; at += kPiece) {
+      size_t n = std::min(kPiece, document.size() - at);
+      ok = XML_Parse(parser, document.data() + at, static_cast<int>(n), 0) == XML_STATUS_OK;
+    }
+    if (ok) ok = XML_Parse(parser, nullptr, 0, 1) == XML_STATUS_OK;
+    if (!ok) state.SkipWithError("expat refused the document");
+    XML_ParserFree(parser);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document.size()));
+}
+
+std::string LongTag(size_t bytes) {
+  return "<r a='" + std::string(bytes, 'v') + "'/>";
+}
+
+std::string WideTag(size_t bytes) {
+  std::string tag = "<r";
+  for (uint32_t i = 0; tag.size() < bytes; ++i) tag += " a" + std::to_string(i) + "='v'";
+  return tag + "/>";
+}
+
+void RunInNetworkPieces(benchmark::State& state, const std::string& tag) {
+  for (auto _ : state) {
+    Status status = ScanOurs(tag, 1460);
+    bool past_limit = tag.size() > static_cast<size_t>(XmlScanner::MAX_CONSTRUCT_LENGTH);
+    if (status != (past_limit ? XML_STATUS_PARSE_ERROR : Status(XmlScanner::RUN_ENDED))) {
+      state.SkipWithError("unexpected answer");
+    }
+  }
+  size_t read = std::min(tag.size(), static_cast<size_t>(XmlScanner::MAX_CONSTRUCT_LENGTH));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * read));
+}
+
+void BM_LongTagInPieces(benchmark::State& state) {
+  RunInNetworkPieces(state, LongTag(static_cast<size_t>(state.range(0)) << 20));
+}
+
+void BM_WideTagInPieces(benchmark::State& state) {
+  RunInNetworkPieces(state, WideTag(static_cast<size_t>(state.range(0)) << 20));
+}
+
+}  // namespace
+
+BENCHMARK(BM_ParseOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseLibxml2Sax)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseExpat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongTagInPieces)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WideTagInPieces)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
