@@ -66,10 +66,8 @@ Own<TlsRecord> TlsRecord::Protect(TlsCipherState* state) {
 
   ByteArrayRecord iv(2);
   ByteArrayRecord mac(2);
-  ByteArrayRecord scratch(2);
   iv.ForwardAndCheck(this);
   mac.ForwardAndCheck(this);
-  scratch.ForwardAndCheck(this);
   if (out->ExplicitIv() && b > 1) {
     iv.ResizeTrapped(b);
     RandomPool::Fill(iv, 0);
@@ -89,15 +87,16 @@ Own<TlsRecord> TlsRecord::Protect(TlsCipherState* state) {
     spec->ComputeMac(state->Sequence(), version_, content_type_, *this, mac);
     if (spec->IsPending() && !IsPending()) TakeError(spec);
   }
-  if (!IsPending()) {
-    scratch.AppendTrapped(iv.Data(), iv.Length());
-    scratch.AppendTrapped(Data(), Length());
-    scratch.AppendTrapped(mac.Data(), mac.Length());
-    scratch.AppendTrapped(padding, pad_count);
-  }
   if (IsPending()) return nullptr;
+  // Laid out in the outgoing record and encrypted there: the plaintext is
+  // not copied (and wiped) a second time.
   out->ForwardAndCheck(this);
-  CipherEncryptRecord(cipher, scratch, *out);
+  out->AppendTrapped(iv.Data(), iv.Length());
+  out->AppendTrapped(Data(), Length());
+  out->AppendTrapped(mac.Data(), mac.Length());
+  out->AppendTrapped(padding, pad_count);
+  if (IsPending()) return nullptr;
+  CipherEncryptInPlace(cipher, *out);
   state->Advance();
   if (cipher.IsPending() && !IsPending()) TakeError(&cipher);
   if (IsPending()) return nullptr;
@@ -272,6 +271,35 @@ void CipherEncryptRecord(TlsCipher& cipher, const ByteArray& input, ByteArrayRec
   size_t last = 0;
   if (!cipher.IsPending()) cipher.FinishEncrypt(out + produced, &last);
   output.ResizeTrapped(produced + last);
+}
+
+void CipherEncryptInPlace(TlsCipher& cipher, ByteArrayRecord& record) {
+  if (cipher.IsBlockCipher() && cipher.OutputBlockSize() != cipher.BlockSize()) {
+    // Output blocks of another size cannot overwrite their input.
+    ByteArrayRecord input(2);
+    input.ForwardAndCheck(&record);
+    input.SetTrapped(record.Data(), record.Length());
+    if (!record.IsPending()) CipherEncryptRecord(cipher, input, record);
+    return;
+  }
+  bool pads_itself = cipher.IsBlockCipher() && cipher.GetPaddingMode() != TlsCipher::CALLER_PADS;
+  size_t in_length = record.Length();
+  size_t size = CipherOutputSize(cipher, in_length + (pads_itself ? 1 : 0));
+  if (size == 0) {
+    record.Free();
+    record.TakeError(&cipher);
+    return;
+  }
+  if (size < in_length) size = in_length;
+  record.ResizeTrapped(size);
+  if (record.IsPending() || record.Length() != size) return;
+  uint8_t* data = record.MutableData();
+  cipher.BeginEncrypt();
+  size_t produced = 0;
+  if (in_length != 0) cipher.Encrypt(data, in_length, data, &produced, size);
+  size_t last = 0;
+  if (!cipher.IsPending()) cipher.FinishEncrypt(data + produced, &last);
+  record.ResizeTrapped(produced + last);
 }
 
 void CipherDecryptRecord(TlsCipher& cipher, const ByteArray& input, ByteArrayRecord& output) {
