@@ -116,21 +116,22 @@ Own<TlsRecord> TlsRecord::Unprotect(TlsCipherState* state) {
     RaiseError(ALERT_LEVEL_FATAL, ALERT_DECRYPTION_FAILED);
     return nullptr;
   }
-  ByteArrayRecord scratch(2);
-  scratch.ForwardAndCheck(this);
-  CipherDecryptRecord(cipher, *this, scratch);
+  // Decrypted straight into the record handed out, which is cut down to
+  // the data afterwards: the plaintext is never copied.
+  Own<TlsRecord> plain = NewPlainRecord(state);
+  if (!plain || IsPending()) return nullptr;
+  plain->ForwardAndCheck(this);
+  CipherDecryptRecord(cipher, *this, *plain);
   if (cipher.IsPending() && !IsPending()) TakeError(&cipher);
   if (IsPending()) return nullptr;
 
-  size_t n = scratch.Length() & 0xFFFF;
-  const uint8_t* q = scratch.Data();
+  size_t n = plain->Length() & 0xFFFF;
+  uint8_t* q = n != 0 ? plain->MutableData() : nullptr;
   bool whole = b == 1 ? n == Length() : n % b == 0 && (!explicit_iv_ || n >= b);
-  if (!whole) {
+  if (!whole || (n != 0 && q == nullptr)) {
     RaiseError(ALERT_LEVEL_FATAL, ALERT_DECRYPTION_FAILED);
     return nullptr;
   }
-  Own<TlsRecord> plain = NewPlainRecord(state);
-  if (!plain || IsPending()) return nullptr;
 
   bool bad = false;
   size_t iv_size = explicit_iv_ && b > 1 ? b : 0;
@@ -166,8 +167,14 @@ Own<TlsRecord> TlsRecord::Unprotect(TlsCipherState* state) {
   TlsMacSpec* spec = state->MacSpec();
   size_t m = spec ? spec->MacSize() : 0;
   size_t received = n >= m ? m : 0;
-  plain->ForwardAndCheck(this);
-  plain->SetTrapped(q, n - received);
+  uint8_t received_mac[TlsHash::MAX_DIGEST_SIZE] = {};
+  if (received > sizeof(received_mac)) {
+    RaiseError(ALERT_LEVEL_FATAL, ALERT_INTERNAL_ERROR);
+    return nullptr;
+  }
+  if (received != 0) std::memcpy(received_mac, q + n - m, m);
+  if (iv_size != 0 && n > received) std::memmove(q - iv_size, q, n - received);
+  plain->ResizeTrapped(n - received);
   plain->SetContentType(content_type_);
   plain->SetVersion(version_);
   if (IsPending()) return nullptr;
@@ -181,7 +188,7 @@ Own<TlsRecord> TlsRecord::Unprotect(TlsCipherState* state) {
       RaiseError(ALERT_LEVEL_FATAL, ALERT_ILLEGAL_PARAMETER);
       return nullptr;
     }
-    bool same = computed.Length() == m && CRYPTO_memcmp(computed.Data(), q + n - m, m) == 0;
+    bool same = computed.Length() == m && CRYPTO_memcmp(computed.Data(), received_mac, m) == 0;
     if (!same || bad) plain->RaiseError(ALERT_LEVEL_FATAL, ALERT_BAD_RECORD_MAC);
   } else if (bad) {
     plain->RaiseError(ALERT_LEVEL_FATAL, ALERT_BAD_RECORD_MAC);
