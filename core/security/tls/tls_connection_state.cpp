@@ -16,6 +16,7 @@ void TlsConnectionState::Clear() {
   signature_kind_ = 0;
   no_interaction_ = false;
   pre_master_.Free();
+  ClearBufferedHashes();
   NewCipherState(Direction::READ);
   NewCipherState(Direction::WRITE);
 }
@@ -210,6 +211,22 @@ void TlsConnectionState::UseSession(TlsSession* session) {
   session_ = session;
 }
 
+void TlsConnectionState::ResumeCachedSession() {
+  ReleaseSession();
+  if (server_info_) session_ = server_info_->FindResumableSession();
+}
+
+void TlsConnectionState::CacheSession(TlsSession* session) {
+  if (server_info_) server_info_->CacheSession(session);
+}
+
+Status TlsConnectionState::BufferHandshakeMessage(const uint8_t* bytes, size_t count) {
+  Own<ByteArrayRecord> copy = MakeOwn<ByteArrayRecord>();
+  if (!copy) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(copy->Set(bytes, count));
+  return buffered_hashes_.Add(std::move(copy));
+}
+
 void TlsConnectionState::ReleaseSession() {
   TlsSession* session = session_;
   session_ = nullptr;
@@ -226,4 +243,5 @@ void TlsConnectionState::Release() {
   protocol_.reset();
   key_exchange_.reset();
   pre_master_.Free();
+  ClearBufferedHashes();
 }

@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/base/containers/ptr_vector.h"
 #include "core/base/memory/own.h"
 #include "core/base/records/byte_array_record.h"
 #include "core/base/records/error_status.h"
 #include "core/security/tls/tls_record.h"
+#include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_session.h"
 #include "core/security/tls/tls_settings.h"
 #include "core/security/tls/tls_version.h"
@@ -66,6 +68,21 @@ class TlsConnectionState : public ErrorStatus {
   void ReleaseSession();
   // Takes a session another holder made, raising its count.
   void UseSession(TlsSession* session);
+  // Gives the session back and takes the server's resumable one, if any,
+  // without raising its count (the caller does).
+  void ResumeCachedSession();
+  // Into the server's cache; nothing without a server.
+  void CacheSession(TlsSession* session);
+
+  // The server the connection goes to; the host's list owns it.
+  TlsServerInfo* ServerInfo() const { return server_info_; }
+  void SetServerInfo(TlsServerInfo* info) { server_info_ = info; }
+
+  // Handshake messages kept until a protocol object exists to hash them,
+  // oldest first.
+  OwningPtrVector<ByteArrayRecord>& BufferedHashes() { return buffered_hashes_; }
+  Status BufferHandshakeMessage(const uint8_t* bytes, size_t count);
+  void ClearBufferedHashes() { buffered_hashes_.Destroy(); }
 
   TlsSession* Session() const { return session_; }
   TlsVersion* Protocol() const { return protocol_.get(); }
@@ -102,6 +119,8 @@ class TlsConnectionState : public ErrorStatus {
   uint32_t signature_kind_ = 0;
   bool no_interaction_ = false;
   TlsSession* session_ = nullptr;
+  TlsServerInfo* server_info_ = nullptr;
+  OwningPtrVector<ByteArrayRecord> buffered_hashes_;
   Own<TlsVersion> protocol_;
   Own<TlsKeyExchange> key_exchange_;
   ProtocolVersion version_;

@@ -66,10 +66,8 @@ Own<TlsRecord> TlsRecord::Protect(TlsCipherState* state) {
 
   ByteArrayRecord iv(2);
   ByteArrayRecord mac(2);
-  ByteArrayRecord scratch(2);
   iv.ForwardAndCheck(this);
   mac.ForwardAndCheck(this);
-  scratch.ForwardAndCheck(this);
   if (out->ExplicitIv() && b > 1) {
     iv.ResizeTrapped(b);
     RandomPool::Fill(iv, 0);
@@ -89,15 +87,16 @@ Own<TlsRecord> TlsRecord::Protect(TlsCipherState* state) {
     spec->ComputeMac(state->Sequence(), version_, content_type_, *this, mac);
     if (spec->IsPending() && !IsPending()) TakeError(spec);
   }
-  if (!IsPending()) {
-    scratch.AppendTrapped(iv.Data(), iv.Length());
-    scratch.AppendTrapped(Data(), Length());
-    scratch.AppendTrapped(mac.Data(), mac.Length());
-    scratch.AppendTrapped(padding, pad_count);
-  }
   if (IsPending()) return nullptr;
+  // Laid out in the outgoing record and encrypted there: the plaintext is
+  // not copied (and wiped) a second time.
   out->ForwardAndCheck(this);
-  CipherEncryptRecord(cipher, scratch, *out);
+  out->AppendTrapped(iv.Data(), iv.Length());
+  out->AppendTrapped(Data(), Length());
+  out->AppendTrapped(mac.Data(), mac.Length());
+  out->AppendTrapped(padding, pad_count);
+  if (IsPending()) return nullptr;
+  CipherEncryptInPlace(cipher, *out);
   state->Advance();
   if (cipher.IsPending() && !IsPending()) TakeError(&cipher);
   if (IsPending()) return nullptr;
@@ -117,21 +116,22 @@ Own<TlsRecord> TlsRecord::Unprotect(TlsCipherState* state) {
     RaiseError(ALERT_LEVEL_FATAL, ALERT_DECRYPTION_FAILED);
     return nullptr;
   }
-  ByteArrayRecord scratch(2);
-  scratch.ForwardAndCheck(this);
-  CipherDecryptRecord(cipher, *this, scratch);
+  // Decrypted straight into the record handed out, which is cut down to
+  // the data afterwards: the plaintext is never copied.
+  Own<TlsRecord> plain = NewPlainRecord(state);
+  if (!plain || IsPending()) return nullptr;
+  plain->ForwardAndCheck(this);
+  CipherDecryptRecord(cipher, *this, *plain);
   if (cipher.IsPending() && !IsPending()) TakeError(&cipher);
   if (IsPending()) return nullptr;
 
-  size_t n = scratch.Length() & 0xFFFF;
-  const uint8_t* q = scratch.Data();
+  size_t n = plain->Length() & 0xFFFF;
+  uint8_t* q = n != 0 ? plain->MutableData() : nullptr;
   bool whole = b == 1 ? n == Length() : n % b == 0 && (!explicit_iv_ || n >= b);
-  if (!whole) {
+  if (!whole || (n != 0 && q == nullptr)) {
     RaiseError(ALERT_LEVEL_FATAL, ALERT_DECRYPTION_FAILED);
     return nullptr;
   }
-  Own<TlsRecord> plain = NewPlainRecord(state);
-  if (!plain || IsPending()) return nullptr;
 
   bool bad = false;
   size_t iv_size = explicit_iv_ && b > 1 ? b : 0;
@@ -167,8 +167,14 @@ Own<TlsRecord> TlsRecord::Unprotect(TlsCipherState* state) {
   TlsMacSpec* spec = state->MacSpec();
   size_t m = spec ? spec->MacSize() : 0;
   size_t received = n >= m ? m : 0;
-  plain->ForwardAndCheck(this);
-  plain->SetTrapped(q, n - received);
+  uint8_t received_mac[TlsHash::MAX_DIGEST_SIZE] = {};
+  if (received > sizeof(received_mac)) {
+    RaiseError(ALERT_LEVEL_FATAL, ALERT_INTERNAL_ERROR);
+    return nullptr;
+  }
+  if (received != 0) std::memcpy(received_mac, q + n - m, m);
+  if (iv_size != 0 && n > received) std::memmove(q - iv_size, q, n - received);
+  plain->ResizeTrapped(n - received);
   plain->SetContentType(content_type_);
   plain->SetVersion(version_);
   if (IsPending()) return nullptr;
@@ -182,7 +188,7 @@ Own<TlsRecord> TlsRecord::Unprotect(TlsCipherState* state) {
       RaiseError(ALERT_LEVEL_FATAL, ALERT_ILLEGAL_PARAMETER);
       return nullptr;
     }
-    bool same = computed.Length() == m && CRYPTO_memcmp(computed.Data(), q + n - m, m) == 0;
+    bool same = computed.Length() == m && CRYPTO_memcmp(computed.Data(), received_mac, m) == 0;
     if (!same || bad) plain->RaiseError(ALERT_LEVEL_FATAL, ALERT_BAD_RECORD_MAC);
   } else if (bad) {
     plain->RaiseError(ALERT_LEVEL_FATAL, ALERT_BAD_RECORD_MAC);
@@ -272,6 +278,35 @@ void CipherEncryptRecord(TlsCipher& cipher, const ByteArray& input, ByteArrayRec
   size_t last = 0;
   if (!cipher.IsPending()) cipher.FinishEncrypt(out + produced, &last);
   output.ResizeTrapped(produced + last);
+}
+
+void CipherEncryptInPlace(TlsCipher& cipher, ByteArrayRecord& record) {
+  if (cipher.IsBlockCipher() && cipher.OutputBlockSize() != cipher.BlockSize()) {
+    // Output blocks of another size cannot overwrite their input.
+    ByteArrayRecord input(2);
+    input.ForwardAndCheck(&record);
+    input.SetTrapped(record.Data(), record.Length());
+    if (!record.IsPending()) CipherEncryptRecord(cipher, input, record);
+    return;
+  }
+  bool pads_itself = cipher.IsBlockCipher() && cipher.GetPaddingMode() != TlsCipher::CALLER_PADS;
+  size_t in_length = record.Length();
+  size_t size = CipherOutputSize(cipher, in_length + (pads_itself ? 1 : 0));
+  if (size == 0) {
+    record.Free();
+    record.TakeError(&cipher);
+    return;
+  }
+  if (size < in_length) size = in_length;
+  record.ResizeTrapped(size);
+  if (record.IsPending() || record.Length() != size) return;
+  uint8_t* data = record.MutableData();
+  cipher.BeginEncrypt();
+  size_t produced = 0;
+  if (in_length != 0) cipher.Encrypt(data, in_length, data, &produced, size);
+  size_t last = 0;
+  if (!cipher.IsPending()) cipher.FinishEncrypt(data + produced, &last);
+  record.ResizeTrapped(produced + last);
 }
 
 void CipherDecryptRecord(TlsCipher& cipher, const ByteArray& input, ByteArrayRecord& output) {

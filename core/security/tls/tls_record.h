@@ -124,5 +124,7 @@ class TlsRecord : public ByteArrayRecord {
 // Ciphertext size for n plain bytes.
 size_t CipherOutputSize(const TlsCipher& cipher, size_t n);
 void CipherEncryptRecord(TlsCipher& cipher, const ByteArray& input, ByteArrayRecord& output);
+// The record's bytes encrypted where they are.
+void CipherEncryptInPlace(TlsCipher& cipher, ByteArrayRecord& record);
 void CipherDecryptRecord(TlsCipher& cipher, const ByteArray& input, ByteArrayRecord& output);
 bool CipherVerifyRecord(TlsPublicKey& key, const ByteArray& expected, const ByteArray& signature);

@@ -23,3 +23,16 @@ bool TlsSession::DeleteIfUnused(TlsSession* session) {
   delete session;  // sessions are made with new and owned by their count
   return true;
 }
+
+Status TlsSession::SetSecurityPage(const UrlHandle& url) {
+  if (url.IsEmpty()) {
+    security_page_pin_.UnsetUrl();
+    security_page_.reset();
+    return STATUS_OK;
+  }
+  Own<UrlHandle> copy = MakeOwn<UrlHandle>(url);
+  if (!copy) return STATUS_NO_MEMORY;
+  security_page_pin_.SetUrl(*copy);
+  security_page_ = std::move(copy);
+  return STATUS_OK;
+}

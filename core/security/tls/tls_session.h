@@ -7,11 +7,14 @@
 #include <cstdint>
 
 #include "core/base/containers/list_item.h"
+#include "core/base/containers/ptr_vector.h"
+#include "core/base/memory/own.h"
 #include "core/base/records/byte_array_record.h"
 #include "core/base/strings/uni_string.h"
 #include "core/security/tls/tls_struct.h"
 #include "core/security/tls/tls_suites.h"
 #include "core/security/tls/tls_vector.h"
+#include "core/url/url_handle.h"
 
 class TlsSession : public ListItem {
  public:
@@ -67,6 +70,14 @@ class TlsSession : public ListItem {
   UniString& CertificateName() { return certificate_name_; }
   uint32_t VerificationFlags() const { return verification_flags_; }
   void SetVerificationFlags(uint32_t flags) { verification_flags_ = flags; }
+  // The leaf's subject first, then each issuer.
+  OwningPtrVector<UniString>& CertificateFields() { return certificate_fields_; }
+
+  // The generated security-information page, kept in use while the session
+  // lives; null when none was made.
+  const UrlHandle* SecurityPage() const { return security_page_.get(); }
+  // An empty handle drops the page. Out of memory keeps the old one.
+  Status SetSecurityPage(const UrlHandle& url);
 
   // Deletes a session no connection uses; answers whether it did.
   static bool DeleteIfUnused(TlsSession* session);
@@ -96,4 +107,7 @@ class TlsSession : public ListItem {
   UniString description_;
   UniString certificate_name_;
   uint32_t verification_flags_ = 0;
+  OwningPtrVector<UniString> certificate_fields_;
+  Own<UrlHandle> security_page_;
+  UrlPin security_page_pin_;
 };
