@@ -28,12 +28,13 @@ bool StartsWithNoCase(const uint8_t* p, size_t n, const char* word) {
   return true;
 }
 
-// The text copied to the shared scratch bytes, cut to what they hold; null
-// when empty or without scratch buffers.
+// The text copied to the shared scratch bytes, cut at a zero byte and to
+// what they hold; null when empty or without scratch buffers.
 const char* ToScratch(const uint8_t* text, size_t length) {
   CoreScratchBuffers* scratch = CoreScratchBuffers::Shared();
-  if (!scratch || length == 0) return nullptr;
   if (length > CoreScratchBuffers::BYTE_BUFFER_SIZE - 1) length = CoreScratchBuffers::BYTE_BUFFER_SIZE - 1;
+  if (const void* zero = memchr(text, 0, length)) length = static_cast<const uint8_t*>(zero) - text;
+  if (!scratch || length == 0) return nullptr;
   char* out = scratch->ByteBuffer(0);
   memcpy(out, text, length);
   out[length] = 0;

@@ -328,6 +328,9 @@ TEST_F(CharsetGuesserTest, Sniffers) {
       {css, "@charset \"x';", nullptr},
       {css, "@charset 'x'", "x"},
       {css, "@charset 'x", nullptr},
+      // A zero byte ends the name; an empty one is none.
+      {css, std::string("@charset '\x00x' ", 15), nullptr},
+      {css, std::string("@charset 'ab\x00x' ", 17), "ab"},
       {css, std::string("\x00@\x00" "c\x00h", 6), "utf-16be"},
       {line, "Subject: x\r\nCHARSET= \"koi8-r\"\r\n", "koi8-r"},
       {line, "first line\ncharset=big5 more", "big5"},
