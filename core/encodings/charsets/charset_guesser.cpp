@@ -72,7 +72,7 @@ const char* BomOfStart(const uint8_t* p, size_t n, bool utf7_allowed, bool* stil
     return p[3] != 0 ? "utf-16le" : "utf-32le";
   }
   for (const Mark& mark : MARKS) {
-    if (mark.name[4] == '7' && !utf7_allowed) continue;
+    if (!utf7_allowed && strcmp(mark.name, "utf-7") == 0) continue;
     const size_t common = n < mark.length ? n : mark.length;
     if (memcmp(p, mark.bytes, common) != 0) continue;
     if (common == mark.length) return mark.name;
