@@ -51,6 +51,28 @@ ScriptFamily LanguageToScriptFamily(const char* language) {
   return SCRIPT_FAMILY_OTHER;
 }
 
+ScriptFamily DomainToScriptFamily(const char* domain) {
+  static constexpr Named DOMAINS[] = {
+      {"BA", SCRIPT_FAMILY_CENTRAL_EUROPEAN},   {"CZ", SCRIPT_FAMILY_CENTRAL_EUROPEAN},
+      {"HR", SCRIPT_FAMILY_CENTRAL_EUROPEAN},   {"HU", SCRIPT_FAMILY_CENTRAL_EUROPEAN},
+      {"PL", SCRIPT_FAMILY_CENTRAL_EUROPEAN},   {"RO", SCRIPT_FAMILY_CENTRAL_EUROPEAN},
+      {"SI", SCRIPT_FAMILY_CENTRAL_EUROPEAN},   {"SK", SCRIPT_FAMILY_CENTRAL_EUROPEAN},
+      {"BY", SCRIPT_FAMILY_CYRILLIC},           {"KG", SCRIPT_FAMILY_CYRILLIC},
+      {"KZ", SCRIPT_FAMILY_CYRILLIC},           {"RU", SCRIPT_FAMILY_CYRILLIC},
+      {"TJ", SCRIPT_FAMILY_CYRILLIC},           {"UA", SCRIPT_FAMILY_CYRILLIC},
+      {"CN", SCRIPT_FAMILY_CHINESE_SIMPLIFIED}, {"MO", SCRIPT_FAMILY_CHINESE_SIMPLIFIED},
+      {"SG", SCRIPT_FAMILY_CHINESE_SIMPLIFIED}, {"HK", SCRIPT_FAMILY_CHINESE_TRADITIONAL},
+      {"TW", SCRIPT_FAMILY_CHINESE_TRADITIONAL}, {"JP", SCRIPT_FAMILY_JAPANESE},
+      {"KP", SCRIPT_FAMILY_KOREAN},             {"KR", SCRIPT_FAMILY_KOREAN},
+      {"TR", SCRIPT_FAMILY_TURKISH},
+  };
+  if (!domain || !domain[0] || !domain[1]) return SCRIPT_FAMILY_OTHER;
+  for (const Named& entry : DOMAINS) {
+    if (Pair(domain, entry.name)) return static_cast<ScriptFamily>(entry.value);
+  }
+  return SCRIPT_FAMILY_OTHER;
+}
+
 ScriptFamily CharsetToScriptFamily(const char* charset) {
   static constexpr Named FAMILIES[] = {
       {"iso-2022-jp", SCRIPT_FAMILY_JAPANESE},          {"euc-jp", SCRIPT_FAMILY_JAPANESE},

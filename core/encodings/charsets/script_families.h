@@ -29,6 +29,9 @@ enum FontScript : int32_t {
 // By the first two letters of a language code ("ja", "zh-TW", "zh-Hant");
 // null is other.
 ScriptFamily LanguageToScriptFamily(const char* language);
+// By a top-level domain's two characters (without ASCII case); null is
+// other.
+ScriptFamily DomainToScriptFamily(const char* domain);
 // The label is canonicalised first; one without a canonical name is other.
 ScriptFamily CharsetToScriptFamily(const char* charset);
 // By the name as given (without ASCII case); null and unknown names are

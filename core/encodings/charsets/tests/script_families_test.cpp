@@ -40,6 +40,34 @@ TEST(ScriptFamilies, Languages) {
   EXPECT_EQ(LanguageToScriptFamily(nullptr), SCRIPT_FAMILY_OTHER);
 }
 
+TEST(ScriptFamilies, Domains) {
+  struct Case {
+    const char* domain;
+    ScriptFamily family;
+  };
+  const Case cases[] = {
+      {"ru", SCRIPT_FAMILY_CYRILLIC},
+      {"Ua", SCRIPT_FAMILY_CYRILLIC},
+      {"tw", SCRIPT_FAMILY_CHINESE_TRADITIONAL},
+      {"HK", SCRIPT_FAMILY_CHINESE_TRADITIONAL},
+      {"sg", SCRIPT_FAMILY_CHINESE_SIMPLIFIED},
+      {"cn", SCRIPT_FAMILY_CHINESE_SIMPLIFIED},
+      {"jp", SCRIPT_FAMILY_JAPANESE},
+      {"kp", SCRIPT_FAMILY_KOREAN},
+      {"cz", SCRIPT_FAMILY_CENTRAL_EUROPEAN},
+      {"si", SCRIPT_FAMILY_CENTRAL_EUROPEAN},
+      {"tr", SCRIPT_FAMILY_TURKISH},
+      // Language codes that are not these domains.
+      {"ja", SCRIPT_FAMILY_OTHER},
+      {"uk", SCRIPT_FAMILY_OTHER},
+      {"zh", SCRIPT_FAMILY_OTHER},
+      {"r", SCRIPT_FAMILY_OTHER},
+      {"", SCRIPT_FAMILY_OTHER},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DomainToScriptFamily(c.domain), c.family) << c.domain;
+  EXPECT_EQ(DomainToScriptFamily(nullptr), SCRIPT_FAMILY_OTHER);
+}
+
 TEST(ScriptFamilies, Charsets) {
   struct Case {
     const char* charset;

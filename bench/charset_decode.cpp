@@ -1,0 +1,170 @@
+// The charset converters against glibc's iconv(3) on the same 10 MB of
+// text per charset (the guesser's corpus repeated): decoding to UTF-16 and,
+// for Shift_JIS and GBK, encoding back. Each pair of rows is one ratio.
+#include <benchmark/benchmark.h>
+#include <iconv.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/base/strings/text_converter.h"
+#include "core/encodings/charsets/charset_factory.h"
+#include "core/encodings/charsets/charset_table_store.h"
+#include "wince/stand_in.h"
+
+namespace {
+
+constexpr size_t TEXT_BYTES = 10 * 1024 * 1024;
+
+struct Charset {
+  const char* name;     // ours
+  const char* iconv;    // glibc's
+  const char* corpus;   // the guesser's file; null: Latin-1 text made here
+};
+
+constexpr Charset CHARSETS[] = {
+    {"utf-8", "UTF-8", "ru.utf-8.txt"},
+    {"iso-8859-1", "ISO-8859-1", nullptr},
+    {"windows-1251", "CP1251", "ru.cp1251.txt"},
+    {"shift_jis", "SHIFT_JIS", "ja.shift-jis.txt"},
+    {"gbk", "GBK", "zh_hans.gbk.txt"},
+};
+
+// The factory over the shipped table file, installed once.
+void InstallTables() {
+  static bool installed = [] {
+    wince::StandIn::SetDeviceRoot(NIMBO_SOURCE_DIR "/data");
+    static CharsetTableStore store("\\encoding.bin", 0);
+    if (store.Open() != STATUS_OK || store.ReadDirectory() != STATUS_OK) return false;
+    static CharsetFactory factory(&store);
+    SetCharsetConverterFactory(&factory);
+    return true;
+  }();
+  (void)installed;
+}
+
+const std::string& Text(const Charset& charset) {
+  static std::string texts[std::size(CHARSETS)];
+  std::string& text = texts[&charset - CHARSETS];
+  if (text.empty()) {
+    std::string unit;
+    if (charset.corpus) {
+      std::ifstream in(std::string(NIMBO_SOURCE_DIR) + "/core/encodings/charsets/tests/data/guesser/" +
+                           charset.corpus,
+                       std::ios::binary);
+      unit.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } else {
+      unit = "Le caf\xE9 au coin de la rue ouvre \xE0 sept heures; la cr\xE8me br\xFBl\xE9" "e y est c\xE9l\xE8" "bre.\r\n";
+    }
+    while (text.size() + unit.size() <= TEXT_BYTES) text += unit;
+  }
+  return text;
+}
+
+void Decode(benchmark::State& state, const Charset& charset) {
+  InstallTables();
+  const std::string& text = Text(charset);
+  Own<CharsetDecoder> decoder;
+  if (CharsetDecoder::Create(charset.name, &decoder) != STATUS_OK) {
+    state.SkipWithError("no decoder");
+    return;
+  }
+  std::vector<char16_t> out(text.size() + 2);
+  for (auto _ : state) {
+    decoder->Reset();
+    int consumed = 0;
+    benchmark::DoNotOptimize(decoder->Convert(text.data(), static_cast<int>(text.size()), out.data(),
+                                              static_cast<int>(out.size() * 2), &consumed));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void IconvRun(benchmark::State& state, const char* from, const char* to, const std::string& input,
+              size_t out_bytes) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    state.SkipWithError("iconv_open");
+    return;
+  }
+  std::vector<char> out(out_bytes);
+  for (auto _ : state) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(input.data());
+    size_t in_left = input.size();
+    char* cursor = out.data();
+    size_t out_left = out.size();
+    benchmark::DoNotOptimize(iconv(cd, &in, &in_left, &cursor, &out_left));
+  }
+  iconv_close(cd);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+}
+
+void IconvDecode(benchmark::State& state, const Charset& charset) {
+  IconvRun(state, charset.iconv, "UTF-16LE", Text(charset), Text(charset).size() * 2 + 4);
+}
+
+// The text as UTF-16 through our decoder, for the encoding rows.
+const std::u16string& Wide(const Charset& charset) {
+  static std::u16string wides[std::size(CHARSETS)];
+  std::u16string& wide = wides[&charset - CHARSETS];
+  if (wide.empty()) {
+    InstallTables();
+    Own<CharsetDecoder> decoder;
+    if (CharsetDecoder::Create(charset.name, &decoder) != STATUS_OK) return wide;
+    const std::string& text = Text(charset);
+    wide.resize(text.size());
+    int consumed = 0;
+    const int written = decoder->Convert(text.data(), static_cast<int>(text.size()), wide.data(),
+                                         static_cast<int>(wide.size() * 2), &consumed);
+    wide.resize(written > 0 ? written / 2 : 0);
+  }
+  return wide;
+}
+
+void Encode(benchmark::State& state, const Charset& charset) {
+  const std::u16string& wide = Wide(charset);
+  Own<CharsetEncoder> encoder;
+  if (wide.empty() || CharsetEncoder::Create(charset.name, &encoder, true) != STATUS_OK) {
+    state.SkipWithError("no encoder");
+    return;
+  }
+  std::vector<char> out(wide.size() * 4);
+  for (auto _ : state) {
+    encoder->Reset();
+    int consumed = 0;
+    benchmark::DoNotOptimize(encoder->Convert(wide.data(), static_cast<int>(wide.size() * 2), out.data(),
+                                              static_cast<int>(out.size()), &consumed));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * wide.size() * 2));
+}
+
+void IconvEncode(benchmark::State& state, const Charset& charset) {
+  const std::u16string& wide = Wide(charset);
+  const std::string bytes(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+  IconvRun(state, "UTF-16LE", charset.iconv, bytes, wide.size() * 4);
+}
+
+// By index, so the rows share the texts kept per charset.
+const int registered = [] {
+  using Row = void (*)(benchmark::State&, const Charset&);
+  auto add = [](const char* kind, const char* who, Row row, size_t i) {
+    const std::string name = std::string(kind) + "/" + CHARSETS[i].name + "/" + who;
+    benchmark::RegisterBenchmark(name.c_str(), [row, i](benchmark::State& state) { row(state, CHARSETS[i]); })
+        ->Unit(benchmark::kMillisecond);
+  };
+  for (size_t i = 0; i < std::size(CHARSETS); ++i) {
+    add("Decode", "nimbo", Decode, i);
+    add("Decode", "iconv", IconvDecode, i);
+  }
+  for (size_t i = 0; i < std::size(CHARSETS); ++i) {
+    const std::string name = CHARSETS[i].name;
+    if (name != "shift_jis" && name != "gbk") continue;
+    add("Encode", "nimbo", Encode, i);
+    add("Encode", "iconv", IconvEncode, i);
+  }
+  return 0;
+}();
+
+}  // namespace
