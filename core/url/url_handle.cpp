@@ -12,6 +12,7 @@
 #include "core/url/url_reader.h"
 #include "core/url/url_record.h"
 #include "core/url/url_resource.h"
+#include "core/url/visited/visited_links.h"
 
 UrlAnchor* UrlAnchor::Make(std::string_view fragment) {
   Own<UrlAnchor> anchor = MakeOwn<UrlAnchor>();
@@ -155,6 +156,12 @@ Status UrlHandle::SetIntAttribute(int id, int32_t value) {
 }
 
 void UrlHandle::SetIntAttributeOrRaise(int id, int32_t value) { RaiseIfError(SetIntAttribute(id, value)); }
+
+Status UrlHandle::MarkVisited(VisitedLinks* visited, int64_t now) {
+  if (IsEmpty()) return STATUS_OK;
+  RETURN_IF_ERROR(visited->MarkUrl(*this, now));
+  return SetIntAttribute(URL_INT_VISITED, 1);
+}
 
 Status UrlHandle::CopyStringAttribute(int id, ByteString* out, bool follow) const {
   if (IsEmpty()) return out->Set(nullptr);

@@ -18,6 +18,7 @@ class UrlReader;
 class UrlRecord;
 class UrlResource;
 class UrlTable;
+class VisitedLinks;
 class Window;
 
 // A fragment in both widths, shared by the handles copied from one another.
@@ -92,6 +93,9 @@ class UrlHandle {
   uintptr_t GetOtherAttribute(int id, bool follow = false) const;
   Status SetOtherAttribute(int id, uintptr_t word);
   void SetOtherAttributeOrRaise(int id, uintptr_t word);
+
+  // Sets the visited mark and records the visit, anchor and all, at now.
+  Status MarkVisited(VisitedLinks* visited, int64_t now);
 
   // Loading. The router is told of the load (47, 128, 132). *started is 1
   // when a load runs or the data is current (47 and 128 then posted to the
