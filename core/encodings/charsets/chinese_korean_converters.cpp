@@ -38,6 +38,11 @@ void PutCodePoint(UnitSink& sink, uint32_t code_point, uni_char* pending_low) {
   }
 }
 
+// A character's few bytes, without a library call for each.
+void CopyCode(char* to, const char* from, int count) {
+  for (int k = 0; k < count; ++k) to[k] = from[k];
+}
+
 int PutCode(uint16_t code, char* out) {
   if ((code >> 8) == 0 || (code & 0xFF) == 0) return 0;
   out[0] = static_cast<char>(code >> 8);
@@ -77,7 +82,7 @@ int MappedEncoder::Convert(const void* source, int source_bytes, void* destinati
       }
       if (count) {
         if (written + count > capacity) break;
-        memcpy(cursor, bytes, count);
+        CopyCode(cursor, bytes, count);
         cursor += count;
         written += count;
         pending_high_ = 0;
@@ -101,7 +106,7 @@ int MappedEncoder::Convert(const void* source, int source_bytes, void* destinati
       if (!ClosePendingFallback(&cursor, written, capacity)) break;
       written += static_cast<int>(cursor - before);
       if (written + count > capacity) break;
-      memcpy(cursor, bytes, count);
+      CopyCode(cursor, bytes, count);
       cursor += count;
       written += count;
       continue;
@@ -183,8 +188,15 @@ Status DoubleByteTableEncoder::Init() {
                                              {"gbk-rev-table-1", "gbk-rev-table-2"},
                                              {"ksc5601-rev-table-1", "ksc5601-rev-table-2"}};
   const int at = variant_ >= BIG5 && variant_ <= EUC_KR ? variant_ : BIG5;
-  if (!direct_.Acquire(tables_, NAMES[at][0]) || !sparse_.Acquire(tables_, NAMES[at][1])) return STATUS_ERROR;
-  return STATUS_OK;
+  const bool acquired = direct_.Acquire(tables_, NAMES[at][0]) && sparse_.Acquire(tables_, NAMES[at][1]);
+  for (size_t page = 0; page < std::size(HOT_PAGES); ++page) {
+    for (unsigned low = 0; low < 256; ++low) hot_[page][low] = Search(static_cast<uni_char>(HOT_PAGES[page] | low));
+  }
+  return acquired ? STATUS_OK : STATUS_ERROR;
+}
+
+uint16_t DoubleByteTableEncoder::Search(uni_char unit) const noexcept {
+  return FindCode(direct_, variant_ == EUC_KR ? HANGUL_START : HAN_START, sparse_, unit);
 }
 
 const char* DoubleByteTableEncoder::TargetCharset() const {
@@ -196,7 +208,10 @@ int DoubleByteTableEncoder::MapUnit(uni_char unit, char* out) const {
     out[0] = static_cast<char>(unit);
     return 1;
   }
-  return PutCode(FindCode(direct_, variant_ == EUC_KR ? HANGUL_START : HAN_START, sparse_, unit), out);
+  for (size_t page = 0; page < std::size(HOT_PAGES); ++page) {
+    if ((unit & 0xFF00) == HOT_PAGES[page]) return PutCode(hot_[page][unit & 0xFF], out);
+  }
+  return PutCode(Search(unit), out);
 }
 
 // ---- GBK and GB18030

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 #include "core/base/records/packed_table_index.h"
 #include "core/base/strings/text_converter.h"
@@ -81,10 +82,17 @@ class DoubleByteTableEncoder : public MappedEncoder {
   int MapUnit(uni_char unit, char* out) const override;
 
  private:
+  // The code of a unit from the reverse tables, 0 for none.
+  uint16_t Search(uni_char unit) const noexcept;
+
+  // Symbols and full-width forms: sparse in the tables, common in text.
+  static constexpr uni_char HOT_PAGES[] = {0x2000, 0x3000, 0xFF00};
+
   PackedTableIndex* tables_;
   int variant_;
   CharsetTable direct_;
   CharsetTable sparse_;
+  uint16_t hot_[std::size(HOT_PAGES)][256] = {};
 };
 
 // Variant 0 "gbk" (byte 0x80 is the euro sign), 1 "gb18030" with its

@@ -1,6 +1,7 @@
 #include "core/encodings/charsets/japanese_converters.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "core/base/strings/utf_convert.h"
 #include "core/encodings/charsets/unit_sink.h"
@@ -253,15 +254,18 @@ int Iso2022JpDecoder::Convert(const void* source, int source_bytes, void* destin
 // ---- The encoder
 
 Status JisFamilyEncoder::Init() {
+  Status status = STATUS_OK;
   if (!direct0208_.Acquire(tables_, "jis-0208-rev-1") || !sparse0208_.Acquire(tables_, "jis-0208-rev-2")) {
-    return STATUS_ERROR;
-  }
-  if (variant_ == ISO_2022_JP_1 || variant_ == EUC_JP) {
+    status = STATUS_ERROR;
+  } else if (variant_ == ISO_2022_JP_1 || variant_ == EUC_JP) {
     if (!direct0212_.Acquire(tables_, "jis-0212-rev-1") || !sparse0212_.Acquire(tables_, "jis-0212-rev-2")) {
-      return STATUS_ERROR;
+      status = STATUS_ERROR;
     }
   }
-  return STATUS_OK;
+  for (size_t page = 0; page < std::size(HOT_PAGES); ++page) {
+    for (unsigned low = 0; low < 256; ++low) hot_[page][low] = Search(static_cast<uni_char>(HOT_PAGES[page] | low));
+  }
+  return status;
 }
 
 const char* JisFamilyEncoder::TargetCharset() const {
@@ -315,6 +319,22 @@ uint16_t JisFamilyEncoder::Find(const CharsetTable& direct, const CharsetTable& 
   return direct.Has() ? FindCode(direct, DIRECT_START, sparse, unit) : 0;
 }
 
+uint16_t JisFamilyEncoder::Search(uni_char unit) const noexcept {
+  if (unit >= 0xFF61 && unit <= 0xFF9F) return Find(direct0208_, sparse0208_, FULL_WIDTH_KATAKANA[unit - 0xFF61]);
+  if (unit == REPLACEMENT) return 0;
+  if (uint16_t code = Find(direct0208_, sparse0208_, unit)) return code;
+  if (!direct0212_.Has()) return 0;
+  const uint16_t code = Find(direct0212_, sparse0212_, unit);
+  return code ? static_cast<uint16_t>(code | IN_0212) : 0;
+}
+
+uint16_t JisFamilyEncoder::Code(uni_char unit) const noexcept {
+  for (size_t page = 0; page < std::size(HOT_PAGES); ++page) {
+    if ((unit & 0xFF00) == HOT_PAGES[page]) return hot_[page][unit & 0xFF];
+  }
+  return Search(unit);
+}
+
 int JisFamilyEncoder::Convert(const void* source, int source_bytes, void* destination, int capacity,
                               int* consumed) {
   const auto* in = static_cast<const unsigned char*>(source);
@@ -324,7 +344,8 @@ int JisFamilyEncoder::Convert(const void* source, int source_bytes, void* destin
   int written = 0;
   int i = 0;
   auto emit = [&](const char* bytes, int count) {
-    memcpy(cursor, bytes, count);
+    // Without a library call for each character's few bytes.
+    for (int k = 0; k < count; ++k) cursor[k] = bytes[k];
     cursor += count;
     written += count;
   };
@@ -350,14 +371,10 @@ int JisFamilyEncoder::Convert(const void* source, int source_bytes, void* destin
       if (unit >= 0xFF61 && unit <= 0xFF9F && variant_ >= EUC_JP) {
         if (variant_ == EUC_JP) bytes[count++] = '\x8E';
         bytes[count++] = static_cast<char>(unit - 0xFF61 + 0xA1);
-      } else if (unit >= 0xFF61 && unit <= 0xFF9F) {
-        code = Find(direct0208_, sparse0208_, FULL_WIDTH_KATAKANA[unit - 0xFF61]);
-      } else if (unit != REPLACEMENT) {
-        code = Find(direct0208_, sparse0208_, unit);
-        if (!code && direct0212_.Has()) {
-          code = Find(direct0212_, sparse0212_, unit);
-          is_0212 = code != 0;
-        }
+      } else {
+        code = Code(unit);
+        is_0212 = (code & IN_0212) != 0;
+        code &= static_cast<uint16_t>(~IN_0212);
       }
       if (!count && !code && (unit == 0xA5 || unit == 0x203E)) {
         if (variant_ == EUC_JP) {
@@ -387,8 +404,10 @@ int JisFamilyEncoder::Convert(const void* source, int source_bytes, void* destin
     }
     if (count) {
       static constexpr const char* DESIGNATIONS[] = {"\x1B(B", "\x1B(J", "\x1B$B", "\x1B$(D"};
-      const char* designation = Escapes() && wanted != state_ ? DESIGNATIONS[wanted] : "";
-      const int designation_length = static_cast<int>(strlen(designation));
+      static constexpr int DESIGNATION_LENGTHS[] = {3, 3, 3, 4};
+      const bool designate = Escapes() && wanted != state_;
+      const char* designation = designate ? DESIGNATIONS[wanted] : "";
+      const int designation_length = designate ? DESIGNATION_LENGTHS[wanted] : 0;
       if (written + designation_length + count > capacity) break;
       emit(designation, designation_length);
       emit(bytes, count);

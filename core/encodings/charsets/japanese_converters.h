@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 #include "core/base/records/packed_table_index.h"
 #include "core/base/strings/text_converter.h"
@@ -93,6 +94,15 @@ class JisFamilyEncoder : public CharsetEncoder {
   bool Escapes() const noexcept { return variant_ <= ISO_2022_JP_1; }
   // Row << 8 | cell, 0 for none.
   uint16_t Find(const CharsetTable& direct, const CharsetTable& sparse, uni_char unit) const noexcept;
+  // Find over JIS X 0208 then JIS X 0212 (marked by IN_0212), with the
+  // half-width katakana through their full-width forms.
+  uint16_t Search(uni_char unit) const noexcept;
+  // Search of a unit, from the pages kept whole for it when it is in one.
+  uint16_t Code(uni_char unit) const noexcept;
+
+  static constexpr uint16_t IN_0212 = 0x8000;
+  // Symbols, kana and full-width forms: sparse in the tables, common in text.
+  static constexpr uni_char HOT_PAGES[] = {0x2000, 0x3000, 0xFF00};
 
   PackedTableIndex* tables_;
   int variant_;
@@ -100,5 +110,6 @@ class JisFamilyEncoder : public CharsetEncoder {
   CharsetTable sparse0208_;
   CharsetTable direct0212_;
   CharsetTable sparse0212_;
+  uint16_t hot_[std::size(HOT_PAGES)][256] = {};
   State state_ = ASCII;
 };
