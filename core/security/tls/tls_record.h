@@ -12,7 +12,7 @@
 #include "core/security/crypto/tls_cipher.h"
 #include "core/security/crypto/tls_hash.h"
 #include "core/security/crypto/tls_public_key.h"
-#include "core/security/tls/tls_mac_spec.h"
+#include "core/security/tls/tls_record_mac.h"
 #include "core/security/tls/tls_struct.h"
 
 inline constexpr uint32_t TLS_CONTENT_CHANGE_CIPHER_SPEC = 20;

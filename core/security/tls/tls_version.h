@@ -10,7 +10,7 @@
 #include "core/base/memory/own.h"
 #include "core/base/records/byte_array_record.h"
 #include "core/security/crypto/tls_hash.h"
-#include "core/security/tls/tls_mac_spec.h"
+#include "core/security/tls/tls_record_mac.h"
 #include "core/security/tls/tls_protocol.h"
 #include "core/security/tls/tls_record.h"
 #include "core/security/tls/tls_struct.h"

@@ -1,4 +1,4 @@
-#include "core/security/tls/tls_mac_spec.h"
+#include "core/security/tls/tls_record_mac.h"
 
 #include <algorithm>
 
