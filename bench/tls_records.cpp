@@ -62,10 +62,10 @@ Own<TlsCipher> MakeCipher(int id, bool decrypt) {
 }
 
 Own<TlsMacSpec> MakeMac(uint32_t hash) {
-  Own<TlsMacSpec> spec = MakeOwn<TlsHmacSpec>();
-  spec->SelectHash(hash);
-  spec->SetSecret(g_key + 8, spec->MacSize());
-  return spec;
+  Own<TlsMacSpec> mac_algo = MakeOwn<TlsHmacSpec>();
+  mac_algo->SelectHash(hash);
+  mac_algo->SetSecret(g_key + 8, mac_algo->MacSize());
+  return mac_algo;
 }
 
 void BM_RecordLayer(benchmark::State& state) {

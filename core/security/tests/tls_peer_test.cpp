@@ -135,7 +135,7 @@ std::vector<std::string> ClientArgs(const Peer& peer) {
               peer.cipher + ":@SECLEVEL=0' -connect 127.0.0.1:{port} -keylogfile keys.log <request"};
 }
 
-// One direction: plain handshake bytes until the change of cipher spec,
+// One direction: plain handshake bytes until the switch to the new keys,
 // then the payloads of the protected records.
 struct Direction {
   Bytes handshake;

@@ -51,12 +51,12 @@ Own<TlsCipher> MakeCipher(int id, bool decrypt) {
 }
 
 Own<TlsMacSpec> MakeMac(uint8_t minor, uint32_t hash) {
-  Own<TlsMacSpec> spec = minor == 0 ? Own<TlsMacSpec>(MakeOwn<Ssl3MacSpec>())
+  Own<TlsMacSpec> mac_algo = minor == 0 ? Own<TlsMacSpec>(MakeOwn<Ssl3MacSpec>())
                                     : Own<TlsMacSpec>(MakeOwn<TlsHmacSpec>());
-  if (!spec) return spec;
-  spec->SelectHash(hash);
-  spec->SetSecret(KEY_BYTES + 8, spec->MacSize());
-  return spec;
+  if (!mac_algo) return mac_algo;
+  mac_algo->SelectHash(hash);
+  mac_algo->SetSecret(KEY_BYTES + 8, mac_algo->MacSize());
+  return mac_algo;
 }
 
 // False when memory ran out on the way.
@@ -294,10 +294,10 @@ TEST_F(TlsRecordTest, TheSequenceNumberCarriesIntoTheHighWord) {
                      0x09, 0x0f, 0x3f, 0xfc, 0x3a, 0xc7, 0xa6, 0x7c, 0xdd, 0x96};
   TlsCipherState state;
   state.SetCipher(MakeOwn<TlsNullCipher>());
-  Own<TlsMacSpec> spec = MakeOwn<Ssl3MacSpec>();
-  spec->SelectHash(TlsHash::SHA1);
-  spec->SetSecret(secret.data(), secret.size());
-  state.SetMacSpec(std::move(spec));
+  Own<TlsMacSpec> mac_algo = MakeOwn<Ssl3MacSpec>();
+  mac_algo->SelectHash(TlsHash::SHA1);
+  mac_algo->SetSecret(secret.data(), secret.size());
+  state.SetMacSpec(std::move(mac_algo));
   state.SetSequence(0xFFFFFFFFu);
   Own<TlsRecord> plain = Plain(0, data, TLS_CONTENT_HANDSHAKE);
   ASSERT_TRUE(plain->Protect(&state));

@@ -427,9 +427,9 @@ TEST(HandshakeMessageTest, AMessageIsWrittenAroundItsBody) {
 }
 
 TEST(ChangeCipherSpecTest, OnlyTheValueOne) {
-  ChangeCipherSpec spec;
-  EXPECT_EQ(Written(spec), (Bytes{1}));
-  ASSERT_EQ(ReadWhole(spec, {1}), STATUS_OK);
+  ChangeCipherSpec change;
+  EXPECT_EQ(Written(change), (Bytes{1}));
+  ASSERT_EQ(ReadWhole(change, {1}), STATUS_OK);
   ChangeCipherSpec wrong;
   EXPECT_EQ(ReadWhole(wrong, {2}), STATUS_BAD_FORMAT);
   EXPECT_EQ(wrong.Error().Level(), 2u);

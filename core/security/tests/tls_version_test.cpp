@@ -128,19 +128,19 @@ TEST_F(TlsVersionTest, MacsOfBothForms) {
        "a5cefb54b26e314abaaa799cd7ef87d985e6e75e"},
   };
   for (const Case& c : cases) {
-    Own<TlsMacSpec> spec = c.ssl3 ? Own<TlsMacSpec>(MakeOwn<Ssl3MacSpec>())
+    Own<TlsMacSpec> mac_algo = c.ssl3 ? Own<TlsMacSpec>(MakeOwn<Ssl3MacSpec>())
                                   : Own<TlsMacSpec>(MakeOwn<TlsHmacSpec>());
-    ASSERT_TRUE(spec);
-    EXPECT_EQ(spec->MacSize(), 0u);
-    spec->SelectHash(c.hash);
-    EXPECT_EQ(spec->MacSize(), c.hash == TlsHash::MD5 ? 16u : 20u);
+    ASSERT_TRUE(mac_algo);
+    EXPECT_EQ(mac_algo->MacSize(), 0u);
+    mac_algo->SelectHash(c.hash);
+    EXPECT_EQ(mac_algo->MacSize(), c.hash == TlsHash::MD5 ? 16u : 20u);
     ByteArrayRecord secret(2), data(2), out(2);
     SetHex(secret, c.secret);
     SetHex(data, c.data);
-    spec->SetSecret(secret.Data(), secret.Length());
-    spec->ComputeMac(c.sequence, ProtocolVersion(3, 1), c.type, data, out);
+    mac_algo->SetSecret(secret.Data(), secret.Length());
+    mac_algo->ComputeMac(c.sequence, ProtocolVersion(3, 1), c.type, data, out);
     EXPECT_EQ(Hex(out), c.expected);
-    EXPECT_TRUE(spec->Validate(nullptr));
+    EXPECT_TRUE(mac_algo->Validate(nullptr));
   }
 }
 
@@ -161,11 +161,11 @@ TEST_F(TlsVersionTest, AMacWithoutAKnownHash) {
                         {TlsHash::HMAC_SHA256, TlsHash::HMAC_SHA256, 32, true},
                         {9, 0, 0, false}};
   for (const Case& c : cases) {
-    TlsHmacSpec spec;
-    spec.SelectHash(c.selected);
-    EXPECT_EQ(spec.HashKind(), c.kind) << c.selected;
-    EXPECT_EQ(spec.MacSize(), c.size) << c.selected;
-    EXPECT_EQ(spec.Validate(nullptr), c.valid) << c.selected;
+    TlsHmacSpec mac_algo;
+    mac_algo.SelectHash(c.selected);
+    EXPECT_EQ(mac_algo.HashKind(), c.kind) << c.selected;
+    EXPECT_EQ(mac_algo.MacSize(), c.size) << c.selected;
+    EXPECT_EQ(mac_algo.Validate(nullptr), c.valid) << c.selected;
   }
 }
 
@@ -274,16 +274,16 @@ TEST_F(TlsVersionTest, DerivationsUnderFailingAllocations) {
     }
     // Both MAC forms: a MAC of the right size, or the failure on the record.
     for (bool ssl3 : {true, false}) {
-      Own<TlsMacSpec> spec = ssl3 ? Own<TlsMacSpec>(MakeOwn<Ssl3MacSpec>())
+      Own<TlsMacSpec> mac_algo = ssl3 ? Own<TlsMacSpec>(MakeOwn<Ssl3MacSpec>())
                                   : Own<TlsMacSpec>(MakeOwn<TlsHmacSpec>());
-      if (!spec) continue;
-      spec->SelectHash(TlsHash::SHA1);
-      spec->SetSecret(secret.Data(), 20);
+      if (!mac_algo) continue;
+      mac_algo->SelectHash(TlsHash::SHA1);
+      mac_algo->SetSecret(secret.Data(), 20);
       ByteArrayRecord mac(2);
-      spec->ComputeMac(1, ProtocolVersion(3, 1), 23, seed, mac);
+      mac_algo->ComputeMac(1, ProtocolVersion(3, 1), 23, seed, mac);
       if (mac.IsPending()) {
         EXPECT_EQ(mac.Error().Description(), ALERT_OUT_OF_MEMORY);
-      } else if (spec->Validate(nullptr)) {
+      } else if (mac_algo->Validate(nullptr)) {
         EXPECT_EQ(mac.Length(), 20u);
       }
     }
@@ -496,8 +496,8 @@ TEST(TlsVersionRecordsTest, KindsTwoAndThreeAreProtected) {
     EXPECT_EQ(record->MaxLength(), c.max) << c.kind;
     EXPECT_EQ(record->ExplicitIv(), c.explicit_iv) << int(c.minor) << " " << c.kind;
     EXPECT_EQ(record->Version().Minor(), c.minor);
-    Own<TlsMacSpec> spec = version->NewMacSpec();
-    EXPECT_EQ(dynamic_cast<TlsHmacSpec*>(spec.get()) != nullptr, c.minor != 0);
+    Own<TlsMacSpec> mac_algo = version->NewMacSpec();
+    EXPECT_EQ(dynamic_cast<TlsHmacSpec*>(mac_algo.get()) != nullptr, c.minor != 0);
   }
 }
 

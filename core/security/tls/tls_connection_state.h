@@ -89,8 +89,8 @@ class TlsConnectionState : public ErrorStatus {
   TlsKeyExchange* KeyExchange() const { return key_exchange_.get(); }
   TlsCipherState* ReadState() const { return read_state_.get(); }
   TlsCipherState* WriteState() const { return write_state_.get(); }
-  // Hands a direction's state over (the link moves them at a change of
-  // cipher spec).
+  // Hands a direction's state over (the link moves them when the peers
+  // switch to the new keys).
   Own<TlsCipherState> TakeState(Direction direction);
   const ProtocolVersion& Version() const { return version_; }
   const ProtocolVersion& ReadVersion() const { return read_version_; }

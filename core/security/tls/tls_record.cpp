@@ -61,8 +61,8 @@ Own<TlsRecord> TlsRecord::Protect(TlsCipherState* state) {
   Own<TlsRecord> out = NewProtectedRecord(state);
   if (!out || IsPending()) return nullptr;
   TlsCipher& cipher = *state->Cipher();
-  TlsMacSpec* spec = state->MacSpec();
-  size_t mac_size = spec ? spec->MacSize() : 0;
+  TlsMacSpec* mac_algo = state->MacSpec();
+  size_t mac_size = mac_algo ? mac_algo->MacSize() : 0;
 
   ByteArrayRecord iv(2);
   ByteArrayRecord mac(2);
@@ -84,8 +84,8 @@ Own<TlsRecord> TlsRecord::Protect(TlsCipherState* state) {
   out->SetContentType(content_type_);
   out->SetVersion(version_);
   if (mac_size != 0) {
-    spec->ComputeMac(state->Sequence(), version_, content_type_, *this, mac);
-    if (spec->IsPending() && !IsPending()) TakeError(spec);
+    mac_algo->ComputeMac(state->Sequence(), version_, content_type_, *this, mac);
+    if (mac_algo->IsPending() && !IsPending()) TakeError(mac_algo);
   }
   if (IsPending()) return nullptr;
   // Laid out in the outgoing record and encrypted there: the plaintext is
@@ -164,8 +164,8 @@ Own<TlsRecord> TlsRecord::Unprotect(TlsCipherState* state) {
     q += iv_size;
   }
 
-  TlsMacSpec* spec = state->MacSpec();
-  size_t m = spec ? spec->MacSize() : 0;
+  TlsMacSpec* mac_algo = state->MacSpec();
+  size_t m = mac_algo ? mac_algo->MacSize() : 0;
   size_t received = n >= m ? m : 0;
   uint8_t received_mac[TlsHash::MAX_DIGEST_SIZE] = {};
   if (received > sizeof(received_mac)) {
@@ -181,8 +181,8 @@ Own<TlsRecord> TlsRecord::Unprotect(TlsCipherState* state) {
   if (m != 0) {
     ByteArrayRecord computed(2);
     computed.ForwardAndCheck(this);
-    spec->ComputeMac(state->Sequence(), version_, content_type_, *plain, computed);
-    if (spec->IsPending() && !IsPending()) TakeError(spec);
+    mac_algo->ComputeMac(state->Sequence(), version_, content_type_, *plain, computed);
+    if (mac_algo->IsPending() && !IsPending()) TakeError(mac_algo);
     if (IsPending()) return nullptr;
     if (n < m) {
       RaiseError(ALERT_LEVEL_FATAL, ALERT_ILLEGAL_PARAMETER);

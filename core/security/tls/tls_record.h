@@ -43,7 +43,7 @@ class TlsCipherState {
   TlsCipher* Cipher() const { return cipher_.get(); }
   void SetCipher(Own<TlsCipher> cipher) { cipher_ = std::move(cipher); }
   TlsMacSpec* MacSpec() const { return mac_spec_.get(); }
-  void SetMacSpec(Own<TlsMacSpec> spec) { mac_spec_ = std::move(spec); }
+  void SetMacSpec(Own<TlsMacSpec> mac_algo) { mac_spec_ = std::move(mac_algo); }
   // The write state signs with it, the read state verifies with it.
   TlsPublicKey* Key() const { return key_.get(); }
   void SetKey(Own<TlsPublicKey> key) { key_ = std::move(key); }

@@ -11,45 +11,45 @@ constexpr size_t SHA1_SIZE = 20;
 constexpr size_t HASHES_SIZE = MD5_SIZE + SHA1_SIZE;
 constexpr size_t TLS_FINISHED_SIZE = 12;
 
-void FeedCString(TlsMacSpec& spec, const char* text) {
-  if (text) spec.Feed(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+void FeedCString(TlsMacSpec& mac_algo, const char* text) {
+  if (text) mac_algo.Feed(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
 }
 
 // One half of the PRF: P_hash over the keyed digest of the hash.
 bool TlsPHash(ByteArrayRecord& out, size_t length, const uint8_t* secret, size_t secret_length,
               const char* label, const ByteArray& seed, uint32_t hash) {
-  Own<TlsHmacSpec> spec = MakeOwn<TlsHmacSpec>();
-  if (!spec) {
+  Own<TlsHmacSpec> mac_algo = MakeOwn<TlsHmacSpec>();
+  if (!mac_algo) {
     out.RaiseStatus(STATUS_NO_MEMORY);
     return false;
   }
-  spec->SelectHash(hash);
-  size_t s = spec->MacSize();
-  if (s == 0 || !spec->Validate(nullptr)) return false;
+  mac_algo->SelectHash(hash);
+  size_t s = mac_algo->MacSize();
+  if (s == 0 || !mac_algo->Validate(nullptr)) return false;
   out.ResizeTrapped(length + s);
   uint8_t* bytes = out.Length() == length + s ? out.MutableData() : nullptr;
   if (out.IsPending() || bytes == nullptr) return false;
-  spec->SetSecret(secret, secret_length);
+  mac_algo->SetSecret(secret, secret_length);
   uint8_t a[TlsHash::MAX_DIGEST_SIZE];
-  spec->Start();
-  FeedCString(*spec, label);
-  spec->Feed(seed.Data(), seed.Length());
-  spec->Finish(a);
+  mac_algo->Start();
+  FeedCString(*mac_algo, label);
+  mac_algo->Feed(seed.Data(), seed.Length());
+  mac_algo->Finish(a);
   for (size_t produced = 0; produced < length; produced += s) {
     if (produced != 0) {
-      spec->Start();
-      spec->Feed(a, s);
-      spec->Finish(a);
+      mac_algo->Start();
+      mac_algo->Feed(a, s);
+      mac_algo->Finish(a);
     }
-    spec->Start();
-    spec->Feed(a, s);
-    FeedCString(*spec, label);
-    spec->Feed(seed.Data(), seed.Length());
-    spec->Finish(bytes + produced);
+    mac_algo->Start();
+    mac_algo->Feed(a, s);
+    FeedCString(*mac_algo, label);
+    mac_algo->Feed(seed.Data(), seed.Length());
+    mac_algo->Finish(bytes + produced);
   }
   WipeBytes(a, sizeof(a));
   out.ResizeTrapped(length);
-  return spec->Validate(nullptr) && !out.IsPending();
+  return mac_algo->Validate(nullptr) && !out.IsPending();
 }
 
 // The pseudo-random function under the label, or for none the 3.0 derivation.
