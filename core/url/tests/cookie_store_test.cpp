@@ -8,6 +8,7 @@
 #include "core/base/console/message_console.h"
 #include "core/base/memory/core_alloc.h"
 #include "core/base/records/record_file.h"
+#include "core/url/testing/damaged_record_files.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/testing/core_fixture.h"
 #include "core/url/headers/name_value_list.h"
@@ -413,13 +414,9 @@ TEST_F(CookieFileTest, ADamagedFileKeepsWhatCameBeforeTheDamage) {
   const size_t first_end = Saved(one).size();
 
   // A record claiming 100 KB, after the first cookie.
-  std::string huge = file.substr(0, first_end);
-  huge += '\x01';
-  huge += std::string("\x00\x01\x90\x00", 4);
-  huge += std::string(100 * 1024, 'x');
+  const std::string huge = url_testing::WithHugeRecordAfterFirst(file, first_end);
 
-  std::string garbage(RecordFile::HEADER_SIZE, '\0');
-  for (int i = 0; i < 500; ++i) garbage += static_cast<char>((i * 37) ^ 0x5A);
+  const std::string garbage = url_testing::GarbageRecordFile();
 
   struct Case {
     const char* what;

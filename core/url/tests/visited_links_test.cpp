@@ -7,6 +7,7 @@
 #include "core/base/console/console_module.h"
 #include "core/base/console/message_console.h"
 #include "core/base/records/record_file.h"
+#include "core/url/testing/damaged_record_files.h"
 #include "core/base/testing/core_fixture.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_handle.h"
@@ -135,18 +136,14 @@ TEST_F(VisitedLinksTest, ADamagedFileKeepsWhatCameBeforeTheDamage) {
   const std::string file = Saved(three, NOW, max_age);
 
   // A record claiming 100 KB after the first one.
-  std::string huge = file.substr(0, first_end);
-  huge += '\x01';
-  huge += std::string("\x00\x01\x90\x00", 4);
-  huge += std::string(100 * 1024, 'x');
+  const std::string huge = url_testing::WithHugeRecordAfterFirst(file, first_end);
 
   // A record with no time, then a good one: the bad one alone goes.
   std::string no_time = file.substr(0, RecordFile::HEADER_SIZE);
   no_time += std::string("\x01\x00\x00\x00\x0A\x01\x00\x00\x00\x05x://y", 15);
   no_time += file.substr(RecordFile::HEADER_SIZE);
 
-  std::string garbage(RecordFile::HEADER_SIZE, '\0');
-  for (int i = 0; i < 500; ++i) garbage += static_cast<char>((i * 37) ^ 0x5A);
+  const std::string garbage = url_testing::GarbageRecordFile();
 
   struct Case {
     const char* what;
