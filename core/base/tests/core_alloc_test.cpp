@@ -56,33 +56,49 @@ TEST(CoreAllocTest, AllocationLimitRefusesWithoutRaising) {
   CoreFree(now_fits);
 }
 
-// Filling the heap limit with blocks of one size must keep the C library's
-// real use (its own headers and rounding included) within the limit, and
-// should come close to it. The real use is read from mallinfo2, which only
-// the C library's own allocator keeps.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace {
+
+// What the allocator under us really holds. The C library's own allocator
+// counts its headers and rounding; the sanitizer's counts the sizes asked of
+// it, so there the limit can only be checked as an upper bound.
+constexpr bool REAL_USE_HAS_HEADERS =
+#if defined(__SANITIZE_ADDRESS__)
+    false;
+size_t RealUse() { return __sanitizer_get_current_allocated_bytes(); }
+#else
+    true;
+size_t RealUse() { return mallinfo2().uordblks; }
+#endif
+
+}  // namespace
+
+// Filling the heap limit with blocks of one size must keep the allocator's
+// real use within the limit, and with the C library's allocator come close
+// to it.
 TEST(CoreAllocTest, HeapLimitHoldsTheRealUseOfSmallBlocks) {
   constexpr size_t ROOM = 1 << 20;
   const size_t sizes[] = {1, 16, 24, 40, 100, 1000};
   std::vector<void*> blocks;
   blocks.reserve(ROOM / 16);
-  bool real_use_known = mallinfo2().uordblks != 0;
   for (size_t size : sizes) {
     size_t limit = CoreAllocator::HeapBytes() + ROOM;
-    size_t real_before = mallinfo2().uordblks;
+    size_t real_before = RealUse();
     CoreAllocator::SetLimits(limit, 0);
     while (void* block = CoreAlloc(size)) blocks.push_back(block);
-    size_t real_used = mallinfo2().uordblks - real_before;
+    size_t real_used = RealUse() - real_before;
     size_t counted = CoreAllocator::HeapBytes();
     CoreAllocator::SetLimits(0, 0);
     EXPECT_LE(counted, limit) << size;
-    if (real_use_known) {
-      EXPECT_LE(real_used, ROOM) << size << "-byte blocks";
-      EXPECT_GE(real_used, ROOM - ROOM / 16) << size << "-byte blocks";
-    }
+    EXPECT_LE(real_used, ROOM) << size << "-byte blocks";
+    if (REAL_USE_HAS_HEADERS) EXPECT_GE(real_used, ROOM - ROOM / 16) << size << "-byte blocks";
+    else EXPECT_GE(real_used, ROOM / 2) << size << "-byte blocks";
     for (void* block : blocks) CoreFree(block);
     blocks.clear();
   }
-  if (!real_use_known) GTEST_SKIP() << "the real use is not readable under this allocator";
 }
 
 TEST(CoreAllocTest, NthAllocationFails) {
