@@ -5,7 +5,9 @@
 
 #include "core/base/records/byte_array.h"
 #include "core/url/url_attributes.h"
+#include "core/url/url_module.h"
 #include "core/url/content_codes.h"
+#include "core/url/headers/name_value_list.h"
 #include "core/url/url_reader.h"
 #include "core/url/url_record.h"
 #include "core/url/url_resource.h"
@@ -72,6 +74,10 @@ Status PostPartBase::SetContentType(std::string_view text) noexcept {
   RETURN_IF_ERROR(headers_.SetValue(CONTENT_TYPE, text));
   content_type_ = std::move(bare);
   return STATUS_OK;
+}
+
+Status PostPartBase::KeepContentType(std::string_view text) noexcept {
+  return SetText(&content_type_, BareType(text));
 }
 
 Status PostPartBase::SetCharset(std::string_view charset) noexcept {
@@ -689,26 +695,43 @@ void SetPostFileTypeHook(PostFileTypeHook hook) noexcept { g_file_type_hook = ho
 
 PostUrlPart::~PostUrlPart() { reader_.reset(); }
 
-Status PostUrlPart::Init(const UrlHandle& url, std::u16string_view display_name, std::string_view disposition,
-                         std::string_view field_name, std::string_view charset, int encoding,
-                         const char* const* header_names) noexcept {
+Status PostUrlPart::SetUrl(const UrlHandle& url) noexcept {
   reader_.reset();
   reader_done_ = false;
+  body_offset_ = 0;
+  names_added_ = false;
   url_ = url;
   if (url.IsEmpty()) {
     pin_.UnsetUrl();
-  } else {
-    pin_.SetUrl(url);
+    return STATUS_OK;
   }
+  pin_.SetUrl(url);
+  const int type = url.Type();
+  if ((type != URL_TYPE_DATA && type != URL_TYPE_FILE) ||
+      url.GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADED) {
+    return STATUS_OK;
+  }
+  // Data and files are there as soon as they are asked for.
+  UrlResource* resource = url.EnsureResource();
+  if (!resource) return STATUS_NO_MEMORY;
+  if (type == URL_TYPE_DATA) return resource->CreateLoader(nullptr, UrlHandle());
+  UniString path;
+  RETURN_IF_ERROR(url.CopyUniStringAttribute(URL_USTR_PATH, &path));
+  CacheContent* content = nullptr;
+  RETURN_IF_ERROR(resource->EnsureContent(&content));
+  const Status opened = content->ConstructLocalFile(path.CStr());
+  // A file that cannot be read gives an empty body.
+  if (opened == STATUS_NO_MEMORY) return opened;
+  if (opened.IsOk()) RETURN_IF_ERROR(url.Record()->SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADED));
+  return STATUS_OK;
+}
+
+Status PostUrlPart::Init(const UrlHandle& url, std::u16string_view display_name, std::string_view disposition,
+                         std::string_view field_name, std::string_view charset, int encoding,
+                         const char* const* header_names) noexcept {
   RETURN_IF_ERROR(display_name_.Set(display_name.data(), static_cast<int>(display_name.size())));
   RETURN_IF_ERROR(name_charset_.Set(charset.data(), static_cast<int>(charset.size())));
-  names_added_ = false;
-  // A data: URL holds its own data: it is there as soon as it is asked for.
-  if (url.Type() == URL_TYPE_DATA && url.GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADED) {
-    UrlResource* resource = url.EnsureResource();
-    if (!resource) return STATUS_NO_MEMORY;
-    RETURN_IF_ERROR(resource->CreateLoader(nullptr, UrlHandle()));
-  }
+  RETURN_IF_ERROR(SetUrl(url));
   RETURN_IF_ERROR(SetTransferEncoding(encoding, header_names));
 
   ByteString type;
@@ -726,6 +749,74 @@ Status PostUrlPart::Init(const UrlHandle& url, std::u16string_view display_name,
   if (!url.IsEmpty()) RETURN_IF_ERROR(url.CopyStringAttribute(URL_STR_CHARSET, &data_charset));
   if (!data_charset.IsEmpty()) RETURN_IF_ERROR(SetCharset(data_charset.CStr()));
   if (GetRawLength() > POST_LARGE_BODY) RaisePreferredBufferSize(POST_LARGE_BUFFER);
+  return STATUS_OK;
+}
+
+namespace {
+
+Status TypedUrl(std::u16string_view typed, UrlHandle* out) noexcept {
+  UrlModule* module = UrlModule::Current();
+  UrlFacade* facade = module ? module->Facade() : nullptr;
+  if (!facade) return STATUS_NOT_SUPPORTED;
+  UniString name;
+  if (!facade->NormalizeTypedAddress(typed, &name, 0)) return STATUS_BAD_FORMAT;
+  RETURN_IF_ERROR(facade->GetUrl(out, {name.CStr(), static_cast<size_t>(name.Length())}));
+  return out->IsEmpty() ? STATUS_BAD_FORMAT : STATUS_OK;
+}
+
+}  // namespace
+
+Status PostUrlPart::InitFromTypedName(std::u16string_view typed, std::u16string_view display_name,
+                                      std::string_view disposition, std::string_view field_name,
+                                      std::string_view charset, int encoding,
+                                      const char* const* header_names) noexcept {
+  UrlHandle url;
+  RETURN_IF_ERROR(TypedUrl(typed, &url));
+  return Init(url, display_name, disposition, field_name, charset, encoding, header_names);
+}
+
+Status PostUrlPart::InitFromStoredPart(const UrlHandle& url, std::string_view charset, int encoding,
+                                       const char* const* header_names) noexcept {
+  display_name_.Set(nullptr).Ignore();
+  RETURN_IF_ERROR(name_charset_.Set(charset.data(), static_cast<int>(charset.size())));
+  RETURN_IF_ERROR(SetUrl(url));
+  RETURN_IF_ERROR(SetTransferEncoding(encoding, header_names));
+  RETURN_IF_ERROR(TakeStoredHeaders());
+  // The names the stored block gives are the part's.
+  names_added_ = true;
+  return STATUS_OK;
+}
+
+Status PostUrlPart::InitFromStoredTypedName(std::u16string_view typed, std::string_view charset, int encoding,
+                                            const char* const* header_names) noexcept {
+  UrlHandle url;
+  RETURN_IF_ERROR(TypedUrl(typed, &url));
+  return InitFromStoredPart(url, charset, encoding, header_names);
+}
+
+Status PostUrlPart::TakeStoredHeaders() noexcept {
+  const UrlResource* resource = ResourceOf(url_);
+  const CacheContent* content = resource ? resource->Content() : nullptr;
+  if (!content) return STATUS_OK;
+  // The block is looked for within the limit a header block may have.
+  const size_t available = static_cast<size_t>(std::min<uint64_t>(content->Size(), NV_MAX_HEADER_BLOCK));
+  Own<char[]> head = MakeOwnArray<char>(available ? available : 1);
+  if (!head) return STATUS_NO_MEMORY;
+  const size_t copied = content->CopyAt(0, reinterpret_cast<uint8_t*>(head.get()), available);
+  Status status = STATUS_OK;
+  // No type is given, so the block's own one stands.
+  const size_t consumed = ParseHeaderBlock(head.get(), copied, false, MIME_EXCLUDE_REQUEST, {}, &status);
+  WipeBytes(head.get(), available);
+  RETURN_IF_ERROR(status);
+  if (consumed > 0 && consumed <= copied) body_offset_ = consumed;
+  if (const MimeHeaderField* type = Headers().FindField("Content-Type")) {
+    // The part's own record of its type follows the stored field.
+    const size_t length = type->Values().GetLength();
+    Own<char[]> text = MakeOwnArray<char>(length + 1);
+    if (!text) return STATUS_NO_MEMORY;
+    type->Values().Write(text.get());
+    RETURN_IF_ERROR(KeepContentType({text.get(), length}));
+  }
   return STATUS_OK;
 }
 
@@ -779,6 +870,7 @@ size_t PostUrlPart::ReadRaw(char* buffer, size_t length, bool* more) noexcept {
       reader_done_ = true;
       return 0;
     }
+    to_skip_ = body_offset_;
   }
   size_t copied = 0;
   while (copied < length) {
@@ -793,6 +885,12 @@ size_t PostUrlPart::ReadRaw(char* buffer, size_t length, bool* more) noexcept {
       *more = true;
       return copied;
     }
+    if (to_skip_ > 0) {
+      const size_t skipped = static_cast<size_t>(std::min<uint64_t>(reader_->Used(), to_skip_));
+      reader_->Discard(skipped);
+      to_skip_ -= skipped;
+      continue;
+    }
     const size_t n = std::min(reader_->Used(), length - copied);
     std::memcpy(buffer + copied, reader_->Data(), n);
     reader_->Discard(n);
@@ -804,7 +902,8 @@ size_t PostUrlPart::ReadRaw(char* buffer, size_t length, bool* more) noexcept {
 
 uint64_t PostUrlPart::GetRawLength() const noexcept {
   const UrlResource* resource = ResourceOf(url_);
-  return resource && resource->Content() ? resource->Content()->Size() : 0;
+  const uint64_t size = resource && resource->Content() ? resource->Content()->Size() : 0;
+  return size > body_offset_ ? size - body_offset_ : 0;
 }
 
 void PostUrlPart::RewindRaw() noexcept {

@@ -69,6 +69,8 @@ class PostPartBase : public ListItem {
     return element_line_ && !element_.IsEmptyElement() && element_.Kind() != MIME_FIELD_ELEMENT_LINE;
   }
   void MarkHeaderWritten() noexcept { header_written_ = true; }
+  // The bare type of a Content-Type value that came another way.
+  Status KeepContentType(std::string_view text) noexcept;
   void ResetHeaderState() noexcept {
     header_written_ = no_header_;
     end_tag_written_ = false;
@@ -292,6 +294,17 @@ class PostUrlPart : public PostPart {
               const char* const* header_names) noexcept;
   Status InitWithName(const UrlHandle& url, std::u16string_view display_name, std::string_view charset, int encoding,
                       const char* const* header_names) noexcept;
+  // The address as a user would type it (a path is a file), made a URL.
+  // STATUS_BAD_FORMAT for text that names no address.
+  Status InitFromTypedName(std::u16string_view typed, std::u16string_view display_name, std::string_view disposition,
+                           std::string_view field_name, std::string_view charset, int encoding,
+                           const char* const* header_names) noexcept;
+  // A URL whose data starts with the part's own header block: the block
+  // becomes the part's headers and the rest its body.
+  Status InitFromStoredPart(const UrlHandle& url, std::string_view charset, int encoding,
+                            const char* const* header_names) noexcept;
+  Status InitFromStoredTypedName(std::u16string_view typed, std::string_view charset, int encoding,
+                                 const char* const* header_names) noexcept;
 
   Status Prepare(MimeBoundaryList* boundaries, int mode, size_t* result) noexcept override;
   size_t ReadRaw(char* buffer, size_t length, bool* more) noexcept override;
@@ -302,6 +315,8 @@ class PostUrlPart : public PostPart {
 
  private:
   Status FileName(UniString* out) const noexcept;
+  Status SetUrl(const UrlHandle& url) noexcept;
+  Status TakeStoredHeaders() noexcept;
 
   UrlHandle url_;
   UrlPin pin_;
@@ -310,6 +325,8 @@ class PostUrlPart : public PostPart {
   ByteString name_charset_;
   bool reader_done_ = false;
   bool names_added_ = false;
+  uint64_t body_offset_ = 0;  // bytes of a stored header block before the body
+  uint64_t to_skip_ = 0;
 };
 
 // The type of a file name's extension, from the documents layer's handler

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/base/console/console_module.h"
+#include "core/base/file/tests/device_folder_fixture.h"
+#include "core/base/console/message_console.h"
 #include "core/base/records/byte_array.h"
 #include "core/base/strings/text_converter.h"
 #include "core/base/testing/alloc_failure_sweep.h"
@@ -486,6 +489,69 @@ TEST_F(PostUrlPartTest, TheTypeComesFromTheUrlTheExtensionOrTheDefault) {
   PostUrlPart empty;
   ASSERT_EQ(empty.Init(Url("http://h.example/never-loaded"), u"", "", "", "", POST_ENCODING_NONE, nullptr), STATUS_OK);
   EXPECT_EQ(Body(&empty), "");
+}
+
+using PostPartConsoleTest = UrlModuleFixture;
+
+TEST_F(PostPartConsoleTest, ARefusedLineOfAGivenHeaderBlockIsNamedAndTheRestTaken) {
+  const uint32_t before = GetCoreConsole()->Newest();
+  const std::string data = "X-A: 1\r\nX-Bad: a\x7f\r\nX-C: 3\r\n\r\nbody";
+  PostBufferPart part;
+  ASSERT_EQ(part.SetData(data.data(), data.size(), POST_DATA_HEADERS, "", "", POST_ENCODING_NONE, nullptr), STATUS_OK);
+  EXPECT_EQ(Prepared(&part), "X-A: 1\r\nX-C: 3\r\n\r\nbody");
+  ASSERT_EQ(GetCoreConsole()->Newest(), before + 1);
+  const ConsoleEntry* entry = GetCoreConsole()->GetEntry(before + 1);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->source, CONSOLE_SOURCE_INTERNAL);
+  std::string message;
+  for (const uni_char* c = entry->message.CStr(); *c; ++c) message += static_cast<char>(*c);
+  EXPECT_NE(message.find("X-Bad"), std::string::npos) << message;
+}
+
+class PostFilePartTest : public PostUrlPartTest {
+ protected:
+  void SetUp() override {
+    PostUrlPartTest::SetUp();
+    folder_.SetUp();
+  }
+  void TearDown() override {
+    folder_.TearDown();
+    PostUrlPartTest::TearDown();
+  }
+  DeviceFolder folder_;
+};
+
+TEST_F(PostFilePartTest, AFileIsReadWhereItLiesAndATypedPathNamesIt) {
+  std::string data;
+  for (int i = 0; i < 70000; ++i) data += static_cast<char>(i * 13);
+  folder_.PutFile(u"\\Docs\\photo.png", data);
+  SetPostFileTypeHook(&TypeOfExtension);
+  const struct {
+    const char16_t* typed;
+  } cases[] = {{u"\\Docs\\photo.png"}, {u"file://localhost/Docs/photo.png"}};
+  for (const auto& c : cases) {
+    PostUrlPart part;
+    ASSERT_EQ(part.InitFromTypedName(c.typed, u"photo.png", "form-data", "f", "", POST_ENCODING_CHOOSE, nullptr),
+              STATUS_OK);
+    EXPECT_EQ(part.GetRawLength(), data.size());
+    EXPECT_STREQ(part.ContentType().CStr(), "image/png");
+    const std::string text = Prepared(&part);
+    EXPECT_EQ(text.substr(part.GetHeaderLength()), data);
+    EXPECT_NE(text.find("filename=\"photo.png\""), std::string::npos) << text.substr(0, 200);
+  }
+  // A file that is not there: an empty body.
+  PostUrlPart missing;
+  ASSERT_EQ(missing.InitFromTypedName(u"\\Docs\\none.png", u"", "", "", "", POST_ENCODING_NONE, nullptr), STATUS_OK);
+  EXPECT_EQ(Body(&missing), "");
+}
+
+TEST_F(PostFilePartTest, AStoredPartBringsItsOwnHeaders) {
+  folder_.PutFile(u"\\Docs\\part.txt", "Content-Type: text/x-note; charset=utf-8\r\nContent-Length: 4\r\n\r\nthe note");
+  PostUrlPart part;
+  ASSERT_EQ(part.InitFromStoredTypedName(u"\\Docs\\part.txt", "", POST_ENCODING_CHOOSE, nullptr), STATUS_OK);
+  EXPECT_STREQ(part.ContentType().CStr(), "text/x-note");
+  EXPECT_EQ(part.GetRawLength(), 8u);
+  EXPECT_EQ(Prepared(&part, POST_MODE_MAIL), "Content-Type: text/x-note; charset=utf-8\r\nMIME-Version: 1.0\r\n\r\nthe note");
 }
 
 // Python's email package reads what a message says.
