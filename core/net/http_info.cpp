@@ -258,9 +258,9 @@ const UniString* UrlHttpInfo::GetUniStringAttribute(int id) const {
 
 const ByteString* UrlHttpInfo::GetStringAttribute(int id) const {
   if (id == URL_STR_REDIRECT_CHOSEN && redirect_target_) {
-    return redirect_target_->CopyStringAttribute(URL_STR_FORM_21, &computed_).IsOk() ? &computed_ : nullptr;
+    return redirect_target_->CopyStringAttribute(URL_STR_FORM_21, &redirect_name_).IsOk() ? &redirect_name_ : nullptr;
   }
-  if (id == URL_STR_HEADER_BLOCK) return BuildHeaderBlock(&computed_).IsOk() ? &computed_ : nullptr;
+  if (id == URL_STR_HEADER_BLOCK) return BuildHeaderBlock(&header_block_).IsOk() ? &header_block_ : nullptr;
   return Text(id);
 }
 

@@ -208,7 +208,8 @@ class UrlHttpInfo final : public UrlAttributeRecord {
   ListHead links_;
   Own<HttpAuthChallenge> challenge_;
   // What computed texts read as through the pointer getters.
-  mutable ByteString computed_;
+  mutable ByteString redirect_name_;
+  mutable ByteString header_block_;
 };
 
 // The fields of a mailto: URL: subject, body and a third text, and the

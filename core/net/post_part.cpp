@@ -467,13 +467,13 @@ Status PostEmbeddedPart::Init(PostPart* inner, bool owned, bool whole_text, std:
 
 size_t PostEmbeddedPart::GetHeaderLength() const noexcept {
   const size_t own = PostPart::GetHeaderLength();
-  if (!Merges() || HasNoHeader()) return own;
+  if (!Merges()) return own;
   // The inner lines stand in place of this block's blank line.
   return own + inner_->GetHeaderLength() - 2;
 }
 
 char* PostEmbeddedPart::WriteHeader(char* buffer, size_t* room, bool* done) noexcept {
-  if (!Merges() || HasNoHeader() || inner_->HasNoHeader() || IsHeaderWritten()) {
+  if (!Merges() || IsHeaderWritten()) {
     return PostPart::WriteHeader(buffer, room, done);
   }
   *done = false;

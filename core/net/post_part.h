@@ -236,7 +236,9 @@ class PostEmbeddedPart : public PostPart {
   PostPart* Inner() const noexcept { return inner_; }
 
  private:
-  bool Merges() const noexcept { return inner_ && !whole_text_ && !IsXml(); }
+  bool Merges() const noexcept {
+    return inner_ && !whole_text_ && !IsXml() && !HasNoHeader() && !inner_->IsXml() && !inner_->HasNoHeader();
+  }
 
   PostPart* inner_ = nullptr;
   bool owned_ = false;

@@ -366,6 +366,40 @@ TEST(HttpInfoBodyTest, BodyTextIsWipedWhenReplacedAndWhenTheRecordGoes) {
   for (const std::string& entry : wiped) EXPECT_EQ(entry.rfind("zeros:", 0), 0u) << entry;
 }
 
+TEST_F(HttpInfoTest, ReferrerAndPinnedUrlsAreKept) {
+  const UrlHandle referrer = Url("http://r.example/from");
+  ASSERT_EQ(url_.EnsureResource()->SetUrlAttribute(URL_URL_REFERRER, referrer), STATUS_OK);
+  EXPECT_EQ(url_.GetUrlAttribute(URL_URL_REFERRER).Record(), referrer.Record());
+  UrlRecord* pinned = nullptr;
+  {
+    const UrlHandle held = Url("http://p.example/held");
+    pinned = held.Record();
+    ASSERT_EQ(url_.EnsureResource()->SetUrlAttribute(URL_URL_PINNED, held), STATUS_OK);
+  }
+  // No handle names it any more; the pin keeps it.
+  EXPECT_EQ(url_.GetUrlAttribute(URL_URL_PINNED).Record(), pinned);
+  EXPECT_GT(pinned->Uses(), 0);
+}
+
+TEST(UrlMailtoInfoTest, ItsThreeTextsAndTheBodyElementItOwns) {
+  UrlMailtoInfo info;
+  const struct {
+    int id;
+    const char* text;
+  } cases[] = {{URL_STR_MAIL_SUBJECT, "Hello"}, {URL_STR_MAIL_BODY, "Line"}, {URL_STR_MAIL_67, "cc"}};
+  for (const auto& c : cases) ASSERT_EQ(info.SetStringAttribute(c.id, c.text), STATUS_OK);
+  for (const auto& c : cases) EXPECT_EQ(Text(info.GetStringAttribute(c.id)), c.text);
+  EXPECT_EQ(info.GetStringAttribute(URL_STR_DATE), nullptr);
+  Own<PostPartBase> element = MakeOwn<PostPartBase>();
+  PostPartBase* raw = element.get();
+  ASSERT_EQ(info.SetOtherAttribute(URL_PTR_MAIL_BODY, reinterpret_cast<uintptr_t>(element.release())), STATUS_OK);
+  uintptr_t word = 0;
+  info.GetOtherAttribute(URL_PTR_MAIL_BODY, &word);
+  EXPECT_EQ(word, reinterpret_cast<uintptr_t>(raw));
+  // Replacing it deletes the first (the sanitizer sees a leak otherwise).
+  ASSERT_EQ(info.SetOtherAttribute(URL_PTR_MAIL_BODY, 0), STATUS_OK);
+}
+
 class CountedPort final : public HttpAuthPortRecord {
  public:
   void AddRef() noexcept override { ++count; }

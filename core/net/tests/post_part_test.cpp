@@ -346,6 +346,27 @@ TEST(PostPartTest, ReadingInPiecesOfAnySizeGivesTheWhole) {
   EXPECT_EQ(ReadWhole(body.get()), whole);
 }
 
+TEST(PostPartTest, AnEmbeddedPartMergesTheInnerHeadersOrTakesItsWholeText) {
+  const struct {
+    bool whole;
+    bool inner_header;
+    std::string written;
+  } cases[] = {
+      {false, true, "X-Own: 1\r\nContent-Type: text/csv\r\n\r\na,b"},
+      {false, false, "X-Own: 1\r\n\r\na,b"},
+      {true, true, "X-Own: 1\r\nContent-Type: application/mime\r\n\r\nContent-Type: text/csv\r\n\r\na,b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    Own<PostStringPart> inner = Text("a,b", POST_ENCODING_NONE, "text/csv");
+    inner->SetNoHeader(!c.inner_header);
+    PostEmbeddedPart part;
+    ASSERT_EQ(part.Headers().SetValue("X-Own", "1"), STATUS_OK);
+    ASSERT_EQ(part.Init(inner.release(), true, c.whole, "", POST_ENCODING_NONE, nullptr), STATUS_OK);
+    EXPECT_EQ(Prepared(&part), c.written);
+  }
+}
+
 TEST(PostPartTest, AsXmlAPartIsAnElementAndAMultipartHasNoDelimiters) {
   PostMultipart form;
   form.SetXml(true);
