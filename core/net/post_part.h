@@ -116,9 +116,11 @@ class PostPart : public PostPartBase {
   // The header length (with the end tag as XML) and the encoded body's.
   virtual uint64_t GetTotalLength() const noexcept;
   // Writes what fits into the room and lowers *room by it; *done once the
-  // whole part is written. The header block goes only whole: a room of at
-  // least the header length + 3 always makes progress. Answers the position
-  // after the written bytes.
+  // whole part is written. The header block goes only whole, and an encoder
+  // writes only with 7 bytes of room: a room of at least the larger of the
+  // header length + 3 and 7 (with a multipart's, the longest of its parts'
+  // plus its delimiters) always makes progress. Answers the position after
+  // the written bytes.
   virtual char* Read(char* buffer, size_t* room, bool* done) noexcept;
   // The same, answering the bytes written.
   size_t ReadLength(char* buffer, size_t length, bool* done) noexcept;

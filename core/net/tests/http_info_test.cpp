@@ -452,4 +452,27 @@ TEST_F(HttpInfoTest, NoAllocationFailureLeavesAHalfAddedHeaderOrABrokenBlock) {
   EXPECT_GT(runs, 3u);
 }
 
+TEST_F(HttpInfoTest, ARedirectTargetThatCannotBeMadeIsMadeOnALaterRead) {
+  const uint64_t runs = SweepAllocationFailures([&] {
+    UrlHandle url;
+    if (!facade_->GetUrlNarrow(&url, "http://h.example/sweep").IsOk() || url.IsEmpty()) return;
+    UrlHttpInfo info(url.Record());
+    if (!info.SetStringAttribute(URL_STR_REDIRECT_CHOSEN, "/next#part").IsOk()) {
+      EXPECT_TRUE(info.GetUrlAttribute(URL_URL_REDIRECT).IsEmpty());
+      return;
+    }
+    const UrlHandle target = info.GetUrlAttribute(URL_URL_REDIRECT);
+    if (target.IsEmpty()) {
+      // The text stays for the next read.
+      EXPECT_FALSE(info.GetStringAttribute(URL_STR_REDIRECT_CHOSEN)->IsEmpty());
+      return;
+    }
+    EXPECT_STREQ(target.GetAnchor(), "part");
+  });
+  EXPECT_GT(runs, 2u);
+  // Reads succeed once memory is there again.
+  ASSERT_EQ(url_.SetStringAttribute(URL_STR_REDIRECT_CHOSEN, "/next#part"), STATUS_OK);
+  EXPECT_STREQ(url_.GetUrlAttribute(URL_URL_REDIRECT).GetAnchor(), "part");
+}
+
 }  // namespace

@@ -529,6 +529,28 @@ TEST_F(PostPartConsoleTest, ARefusedLineOfAGivenHeaderBlockIsNamedAndTheRestTake
   EXPECT_NE(message.find("X-Bad"), std::string::npos) << message;
 }
 
+TEST_F(PostUrlPartTest, NoAllocationFailureLeavesAnUploadHalfMade) {
+  const UrlHandle url = Url("data:text/plain,abc");
+  const uint64_t runs = SweepAllocationFailures([&] {
+    PostUrlPart part;
+    const Status made = part.Init(url, u"n\u00e9.txt", "form-data", "f", "", POST_ENCODING_CHOOSE, nullptr);
+    EXPECT_TRUE(made.IsOk() || made == STATUS_NO_MEMORY);
+    if (!made.IsOk()) return;
+    size_t result = 0;
+    const Status prepared = part.PrepareMessage(POST_MODE_MAIL, &result);
+    EXPECT_TRUE(prepared.IsOk() || prepared == STATUS_NO_MEMORY);
+    if (!prepared.IsOk()) return;
+    char out[1024];
+    size_t room = sizeof(out);
+    bool done = false;
+    const char* end = part.Read(out, &room, &done);
+    // A reader that cannot be made gives no body; what is written is announced.
+    EXPECT_TRUE(done);
+    EXPECT_LE(static_cast<uint64_t>(end - out), part.GetTotalLength());
+  });
+  EXPECT_GT(runs, 5u);
+}
+
 class PostFilePartTest : public PostUrlPartTest {
  protected:
   void SetUp() override {
