@@ -841,7 +841,8 @@ Status PostUrlPart::Prepare(MimeBoundaryList* boundaries, int mode, size_t* resu
     const std::u16string_view text(name.CStr(), static_cast<size_t>(name.Length()));
     if (mode == POST_MODE_HTTP) {
       ByteString encoded;
-      const std::string_view charset = NameCharset(Charset().IsEmpty() ? name_charset_ : Charset());
+      // The form's charset, else the data's.
+      const std::string_view charset = NameCharset(name_charset_.IsEmpty() ? Charset() : name_charset_);
       ByteString charset_z;
       RETURN_IF_ERROR(charset_z.Set(charset.data(), static_cast<int>(charset.size())));
       if (!text.empty()) RETURN_IF_ERROR(encoded.SetEncodedByCharset(charset_z.CStr(), text.data(), static_cast<int>(text.size())));

@@ -464,7 +464,7 @@ TEST_F(PostUrlPartTest, AnUploadIsTheUrlsDataWithItsTypeAndName) {
   EXPECT_EQ(ReadWhole(&part).substr(part.GetHeaderLength()), "a,b");
 }
 
-TEST_F(PostUrlPartTest, AFileNameAboveAsciiIsInThePartsCharsetForHttpAndRfc2231ForMail) {
+TEST_F(PostUrlPartTest, AFileNameAboveAsciiIsInTheFormsCharsetForHttpAndRfc2231ForMail) {
   const struct {
     int mode;
     const char* charset;
@@ -480,9 +480,6 @@ TEST_F(PostUrlPartTest, AFileNameAboveAsciiIsInThePartsCharsetForHttpAndRfc2231F
     ASSERT_EQ(part.Init(Url("data:application/x-thing,xyz"), u"r\u00e9sum\u00e9.bin", "", "", c.charset,
                         POST_ENCODING_CHOOSE, nullptr),
               STATUS_OK);
-    if (*c.charset) {
-      ASSERT_EQ(part.SetCharset(c.charset), STATUS_OK);
-    }
     const std::string text = Prepared(&part, c.mode);
     EXPECT_NE(text.find(c.disposition), std::string::npos) << text;
     // An application/ file in a mail goes as Base64.
