@@ -292,7 +292,7 @@ Status PostPart::ScanForBoundary(const MimeBoundary& boundary) noexcept {
       status = STATUS_BOUNDARY_IN_DATA;
       break;
     }
-    // A partial match at the end is carried over to meet the next piece.
+    // A partial match at the end is carried over to meet the next read.
     kept = found == 1 ? filled - position : 0;
     if (kept > 0) std::memmove(work_.get(), work_.get() + position, kept);
     if (kept == work_capacity_) kept = 0;

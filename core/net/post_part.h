@@ -2,7 +2,7 @@
 // form sent as XML, an element) and a body from memory, from a URL's data,
 // from another part or from sub-parts joined by a boundary. A part is
 // prepared (encoding chosen, boundaries made and checked against the data,
-// length known) and then read out in pieces of whatever size the consumer
+// length known) and then read out in runs of whatever size the consumer
 // offers.
 #pragma once
 

@@ -33,20 +33,20 @@ std::string ReadWhole(PostPart* part) {
   return out;
 }
 
-// The same in pieces of random sizes from `minimum` up.
-std::string ReadInPieces(PostPart* part, uint32_t seed, size_t minimum) {
+// The same through rooms of random sizes from `minimum` up.
+std::string ReadInRooms(PostPart* part, uint32_t seed, size_t minimum) {
   std::mt19937 random(seed);
   std::string out;
   bool done = false;
   for (int calls = 0; !done && calls < 100000; ++calls) {
     const size_t room = minimum + random() % 97 + (random() % 8 == 0 ? random() % 5000 : 0);
-    std::string piece(room + 1, '\x7f');
+    std::string chunk(room + 1, '\x7f');
     size_t left = room;
-    char* end = part->Read(piece.data(), &left, &done);
-    const size_t written = static_cast<size_t>(end - piece.data());
+    char* end = part->Read(chunk.data(), &left, &done);
+    const size_t written = static_cast<size_t>(end - chunk.data());
     EXPECT_EQ(written + left, room);
-    EXPECT_EQ(piece[room], '\x7f');  // never past the room
-    out.append(piece.data(), written);
+    EXPECT_EQ(chunk[room], '\x7f');  // never past the room
+    out.append(chunk.data(), written);
   }
   EXPECT_TRUE(done);
   return out;
@@ -325,7 +325,7 @@ Own<PostMultipart> MixedBody() {
   return ok ? std::move(outer) : nullptr;
 }
 
-TEST(PostPartTest, ReadingInPiecesOfAnySizeGivesTheWhole) {
+TEST(PostPartTest, ReadingThroughRoomsOfAnySizeGivesTheWhole) {
   Own<PostMultipart> body = MixedBody();
   ASSERT_NE(body, nullptr);
   const std::string whole = Prepared(body.get(), POST_MODE_MAIL);
@@ -333,7 +333,7 @@ TEST(PostPartTest, ReadingInPiecesOfAnySizeGivesTheWhole) {
   EXPECT_NE(whole.find("Content-Disposition: attachment\r\nContent-Type: text/csv\r\n\r\nmerged"), std::string::npos);
   for (uint32_t seed = 1; seed <= 40; ++seed) {
     body->Reset();
-    ASSERT_EQ(ReadInPieces(body.get(), seed, 300), whole) << seed;
+    ASSERT_EQ(ReadInRooms(body.get(), seed, 300), whole) << seed;
   }
   // Too small for a header block: no progress, nothing lost.
   body->Reset();
