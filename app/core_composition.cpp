@@ -9,10 +9,12 @@
 #include "core/encodings/charsets/charset_module.h"
 #include "app/device_pref_module.h"
 #include "core/modules/module_slots.h"
+#include "core/net/http_info.h"
 #include "core/prefs/console_pref_adapter.h"
 #include "core/security/security_module.h"
 #include "core/url/url_host.h"
 #include "core/url/url_module.h"
+#include "core/url/url_resource.h"
 #include "core/xml/markup_module.h"
 #include "platforms/winmob/port/port_objects_module.h"
 #include "platforms/winmob/port/win_connection_manager.h"
@@ -68,6 +70,7 @@ Status InstallCoreModules() {
   };
   for (const Slot& s : slots) RETURN_IF_ERROR(g_core.InstallModule(s.slot, s.module));
   SetUrlSocketAddressFactory(&PortSocketAddress::Create);
+  SetUrlHttpInfoFactory(&MakeUrlHttpInfo);
   return STATUS_OK;
 }
 

@@ -24,9 +24,12 @@
 #include "app/core_startup.h"
 #include "app/device_pref_module.h"
 #include "core/modules/module_slots.h"
+#include "core/net/http_info.h"
 #include "core/security/security_module.h"
 #include "core/url/url_host.h"
 #include "core/url/url_module.h"
+#include "core/url/url_attributes.h"
+#include "core/url/url_resource.h"
 #include "core/xml/markup_module.h"
 #include "core/xml/xml_ns_registry.h"
 #include "core/prefs/console_pref_reports.h"
@@ -210,6 +213,22 @@ std::vector<std::string> ConsoleTexts() {
     if (const ConsoleEntry* entry = console->GetEntry(s)) texts.push_back(Narrow(entry->message.CStr()));
   }
   return texts;
+}
+
+TEST_F(CoreCompositionTest, AUrlsHttpInformationIsTheNetworkLayersRecord) {
+  PutLanguageFile();
+  ASSERT_EQ(Start(), STATUS_OK);
+  UrlHandle url;
+  ASSERT_EQ(UrlModule::Current()->Facade()->GetUrlNarrow(&url, "http://h.example/a"), STATUS_OK);
+  UrlResource* resource = url.EnsureResource();
+  ASSERT_NE(resource, nullptr);
+  EXPECT_NE(dynamic_cast<UrlHttpInfo*>(resource->EnsureHttpInfo()), nullptr);
+  // The redirect state the URL layer reads lives there.
+  ASSERT_EQ(url.SetStringAttribute(URL_STR_REDIRECT_CHOSEN, "/b#x"), STATUS_OK);
+  const UrlHandle target = url.GetUrlAttribute(URL_URL_REDIRECT);
+  ASSERT_FALSE(target.IsEmpty());
+  EXPECT_STREQ(target.GetAnchor(), "x");
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_EXPIRY_CHECK), 1);
 }
 
 TEST_F(CoreCompositionTest, RefusedSiteOverridesAndAForeignDebuggerProxyAreToldOnTheConsole) {

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/base/console/console_module.h"
+#include "core/base/console/message_console.h"
 #include "core/base/encoding/mime_encode.h"
 #include "core/base/memory/core_alloc.h"
+#include "core/base/module/core.h"
 #include "core/base/records/byte_array.h"
 #include "core/base/strings/byte_string.h"
 #include "core/base/status/raise.h"
@@ -34,6 +37,25 @@ bool InTable(const char* const* names, int32_t count, std::string_view name) {
 }
 
 bool IsFoldSpace(char c) { return c == ' ' || c == '\t'; }
+
+// Names a line of a caller's block that was left out; the name shows only
+// up to its first byte that is not printable.
+void NoteRefusedHeaderLine(std::string_view name) noexcept {
+  MessageConsole* console = GetCoreConsole();
+  if (!console) return;
+  size_t shown = 0;
+  while (shown < name.size() && name[shown] > ' ' && name[shown] < 127) ++shown;
+  const Status status = RecoveryFrame::Run([&] {
+    ConsoleEntry entry;
+    entry.source = CONSOLE_SOURCE_INTERNAL;
+    entry.severity = CONSOLE_SEVERITY_ERROR;
+    entry.context.SetFrom8OrRaise("Header block");
+    entry.message.SetFrom8OrRaise("A header line that cannot stand on one line was left out: ");
+    entry.message.Append8OrRaise(name.data(), static_cast<int>(shown));
+    (void)console->AddMessage(entry);
+  });
+  if (status.IsError()) RecordErrorCondition(status).Ignore();
+}
 
 bool IsHeaderNameByte(unsigned char c) { return c > 32 && c < 127 && c != ':'; }
 
@@ -442,7 +464,10 @@ size_t MimeHeaderSet::ParseHeaderBlock(const char* bytes, size_t length, bool wh
     }
     // A name or value that could not stand on its own line is left out.
     Status set = SetValue(item->Name(), item->Value());
-    if (set == STATUS_NOT_ALLOWED) continue;
+    if (set == STATUS_NOT_ALLOWED) {
+      NoteRefusedHeaderLine(item->Name());
+      continue;
+    }
     if (!set.IsOk()) {
       if (status) *status = set;
       return 0;
