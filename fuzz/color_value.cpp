@@ -1,11 +1,13 @@
 // Colour keywords and values over arbitrary text: a found keyword names a
 // row whose name equals the text without regard to case, the index and the
-// value look-ups agree, and a formatted value always fits its buffer.
+// value look-ups agree, a parsed colour is -1 or 24 bits, and a formatted
+// value always fits its buffer.
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "core/doctree/names/colors.h"
+#include "core/doctree/text/document_text.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -29,6 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (text[i] < 128) fuzz::Check(Lower(text[i]) == static_cast<uni_char>(name[i]));
     }
     fuzz::Check(ResolveColorValue(static_cast<uint32_t>(index)) == static_cast<uint32_t>(value));
+  }
+
+  for (int flags = 0; flags < 8; ++flags) {
+    const int32_t parsed = ParseColorValue(text, flags & 1, flags & 2, flags & 4);
+    fuzz::Check(parsed == -1 || (parsed >= 0 && parsed <= 0xFFFFFF));
   }
 
   uint32_t word;
