@@ -4,16 +4,13 @@
 
 #include <cstdint>
 
+#include "core/doctree/names/length_buckets.h"
+
 struct ColorKeywordRow {
   const char* name;   // lower case
   uint32_t value;     // red in bits 0-7, green 8-15, blue 16-23
 };
 
-struct ColorKeywordTable {
-  const ColorKeywordRow* rows;
-  const uint16_t* buckets;  // longest + 2 entries
-  uint16_t count;
-  uint8_t longest;
-};
+using ColorKeywordTable = LengthBucketTable<ColorKeywordRow, uint16_t>;
 
 extern const ColorKeywordTable kColorKeywords;

@@ -17,16 +17,13 @@ uni_char FoldLower(uni_char c) noexcept {
 }
 
 int32_t FindRow(std::u16string_view name) noexcept {
-  const ColorKeywordTable& table = kColorKeywords;
-  if (name.size() > table.longest) return -1;
-  const size_t length = name.size();
-  for (uint16_t i = table.buckets[length]; i < table.buckets[length + 1]; ++i) {
-    const char* stored = table.rows[i].name;
-    size_t k = 0;
-    while (k < length && FoldLower(name[k]) == static_cast<unsigned char>(stored[k])) ++k;
-    if (k == length) return i;
-  }
-  return -1;
+  const ColorKeywordRow* row = kColorKeywords.Find(name.size(), [&](const char* stored) {
+    for (size_t k = 0; k < name.size(); ++k) {
+      if (FoldLower(name[k]) != static_cast<unsigned char>(stored[k])) return false;
+    }
+    return true;
+  });
+  return row ? static_cast<int32_t>(row - kColorKeywords.rows) : -1;
 }
 
 }  // namespace

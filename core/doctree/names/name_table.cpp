@@ -1,6 +1,7 @@
 #include "core/doctree/names/name_table.h"
 
 #include "core/base/unicode/uni_case.h"
+#include "core/doctree/names/length_buckets.h"
 
 namespace {
 
@@ -18,18 +19,15 @@ uni_char Folded(uni_char c, NameTable::Fold fold) noexcept {
 
 template <typename Char>
 int32_t FindIn(const NameTable& table, std::basic_string_view<Char> name, NameTable::Fold fold) noexcept {
-  if (name.size() > table.longest) return -1;
-  const size_t length = name.size();
-  for (uint16_t i = table.buckets[length]; i < table.buckets[length + 1]; ++i) {
+  const int32_t at = FindInLengthBucket(table.buckets, table.longest, name.size(), [&](uint16_t i) {
     const uni_char* stored = table.names[i];
-    size_t k = 0;
-    while (k < length && Folded(static_cast<uni_char>(static_cast<std::make_unsigned_t<Char>>(name[k])), fold) ==
-                             Folded(stored[k], fold)) {
-      ++k;
+    for (size_t k = 0; k < name.size(); ++k) {
+      const uni_char c = static_cast<uni_char>(static_cast<std::make_unsigned_t<Char>>(name[k]));
+      if (Folded(c, fold) != Folded(stored[k], fold)) return false;
     }
-    if (k == length) return table.codes[i];
-  }
-  return -1;
+    return true;
+  });
+  return at < 0 ? -1 : table.codes[at];
 }
 
 }  // namespace

@@ -51,28 +51,17 @@ bool ReadSignedDecimal(std::u16string_view text, size_t* at, int32_t* value) noe
   return true;
 }
 
-template <typename Row, typename Bucket, typename Equal>
-const Row* FindByLength(const Row* rows, const Bucket* buckets, size_t longest, size_t length, Equal equal) noexcept {
-  if (length > longest) return nullptr;
-  for (Bucket i = buckets[length]; i < buckets[length + 1]; ++i) {
-    if (equal(rows[i].name)) return &rows[i];
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 FontFaceLookup::~FontFaceLookup() = default;
 
 int32_t LookupAttributeKeyword(std::u16string_view text) noexcept {
-  const AttributeKeywordTable& table = kAttributeKeywords;
-  const AttributeKeywordRow* row =
-      FindByLength(table.rows, table.buckets, table.longest, text.size(), [&](const char* name) {
-        for (size_t i = 0; i < text.size(); ++i) {
-          if (AsciiUpper(text[i]) != static_cast<unsigned char>(name[i])) return false;
-        }
-        return true;
-      });
+  const AttributeKeywordRow* row = kAttributeKeywords.Find(text.size(), [&](const char* name) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (AsciiUpper(text[i]) != static_cast<unsigned char>(name[i])) return false;
+    }
+    return true;
+  });
   return row ? row->code : 0;
 }
 
@@ -233,8 +222,7 @@ Own<uni_char[]> DupCollapsedText(std::u16string_view text, bool collapse) {
 }
 
 uni_char LookupEntity(std::u16string_view name) noexcept {
-  const EntityTable& table = kEntities;
-  const EntityRow* row = FindByLength(table.rows, table.buckets, table.longest, name.size(), [&](const char* stored) {
+  const EntityRow* row = kEntities.Find(name.size(), [&](const char* stored) {
     for (size_t i = 0; i < name.size(); ++i) {
       if (name[i] != static_cast<unsigned char>(stored[i])) return false;
     }

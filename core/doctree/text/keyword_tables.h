@@ -5,29 +5,21 @@
 
 #include <cstdint>
 
+#include "core/doctree/names/length_buckets.h"
+
 struct AttributeKeywordRow {
   const char* name;  // upper case
   uint8_t code;
 };
 
-struct AttributeKeywordTable {
-  const AttributeKeywordRow* rows;
-  const uint8_t* buckets;  // longest + 2 entries
-  uint8_t count;
-  uint8_t longest;
-};
+using AttributeKeywordTable = LengthBucketTable<AttributeKeywordRow, uint8_t>;
 
 struct EntityRow {
   const char* name;
   uint16_t character;
 };
 
-struct EntityTable {
-  const EntityRow* rows;
-  const uint16_t* buckets;  // longest + 2 entries
-  uint16_t count;
-  uint8_t longest;
-};
+using EntityTable = LengthBucketTable<EntityRow, uint16_t>;
 
 extern const AttributeKeywordTable kAttributeKeywords;
 extern const EntityTable kEntities;
