@@ -94,8 +94,9 @@ int32_t CountUnsafeFormChars8(std::string_view text) noexcept { return CountUnsa
 int32_t CountUnsafeFormCharsN(std::u16string_view text) noexcept { return CountUnsafe(text); }
 
 Status PercentEncodeInCharset(std::u16string_view text, const char* charset, uni_char* out, int32_t capacity,
-                              int32_t* written) {
+                              int32_t* written, size_t* consumed) {
   *written = 0;
+  if (consumed) *consumed = 0;
   Own<CharsetEncoder> encoder;
   const Status created = CharsetEncoder::Create(charset, &encoder);
   if (created == STATUS_NO_MEMORY) return created;
@@ -109,8 +110,8 @@ Status PercentEncodeInCharset(std::u16string_view text, const char* charset, uni
                              ? 2
                              : 1;
     char bytes[32];
-    int consumed = 0;
-    int count = encoder->Convert(text.data() + i, static_cast<int>(2 * units), bytes, sizeof bytes, &consumed);
+    int taken = 0;
+    int count = encoder->Convert(text.data() + i, static_cast<int>(2 * units), bytes, sizeof bytes, &taken);
     if (count < 0) return STATUS_NO_MEMORY;
     if (i + units == text.size()) {
       const int tail = encoder->Finish(nullptr);
@@ -130,6 +131,7 @@ Status PercentEncodeInCharset(std::u16string_view text, const char* charset, uni
       }
     }
     i += units;
+    if (consumed) *consumed = i;
   }
   *written = at;
   return STATUS_OK;

@@ -35,10 +35,11 @@ int32_t CountUnsafeFormCharsN(std::u16string_view text) noexcept;
 // Each character encoded to bytes in the charset, a byte from 0x80 written
 // as '%' and two upper-case hexadecimal digits and any other as itself;
 // stops before an escape or character that would not fit in capacity
-// units. STATUS_NOT_SUPPORTED when the charset has no encoder (the text is
-// then left as it is), STATUS_NO_MEMORY.
+// units; consumed, when given, is set to the text units written. Answers
+// STATUS_NOT_SUPPORTED when the charset has no encoder (the text is then
+// left as it is), STATUS_NO_MEMORY.
 Status PercentEncodeInCharset(std::u16string_view text, const char* charset, uni_char* out, int32_t capacity,
-                              int32_t* written);
+                              int32_t* written, size_t* consumed = nullptr);
 
 // A list head whose destructor unlinks the items still in it without
 // deleting them: the list threads items another owner keeps.
