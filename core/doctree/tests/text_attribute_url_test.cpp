@@ -128,6 +128,33 @@ TEST_F(AttributeUrlTest, NeverPastTheCapacityNorOnAHalfEscape) {
   EXPECT_EQ(none[0], u'x');
 }
 
+TEST_F(AttributeUrlTest, CopiesAreCutTo4094Characters) {
+  AttributeUrlDocument latin1;
+  latin1.charset = "iso-8859-1";
+  Own<uni_char[]> copy = CleanAttributeUrlCopy(u"x\n/\u00e9", &latin1);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(std::u16string(copy.get()), u"x/%E9");
+
+  const std::u16string long_value = std::u16string(4093, u'a') + u"\u00e9\u00e9";
+  copy = CleanAttributeUrlCopy(long_value, &latin1);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(std::u16string(copy.get()), std::u16string(4093, u'a'));  // "%E9" would pass 4094
+  copy = CleanAttributeUrlCopy(std::u16string(5000, u'b'), nullptr);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(std::u16string(copy.get()), std::u16string(4094, u'b'));
+
+  copy.reset();
+  const uint64_t before = CoreAllocator::BytesInUse();
+  SweepAllocationFailures([&] {
+    Own<uni_char[]> swept = CleanAttributeUrlCopy(u"x/\u00e9", &latin1);
+    // Null, or cleaned whole or as far as memory allowed.
+    const bool answered = swept == nullptr || std::u16string_view(swept.get()) == u"x/%E9" ||
+                          std::u16string_view(swept.get()) == u"x/\u00e9";
+    EXPECT_TRUE(answered);
+  });
+  EXPECT_EQ(CoreAllocator::BytesInUse(), before);
+}
+
 TEST_F(AttributeUrlTest, OutOfMemoryLeavesTheValueAsCleanedSoFar) {
   AttributeUrlDocument latin1;
   latin1.charset = "iso-8859-1";

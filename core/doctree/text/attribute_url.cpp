@@ -214,3 +214,16 @@ uni_char* CleanAttributeUrl(uni_char* text, int32_t* length, int32_t capacity, c
   *length = at;
   return text;
 }
+
+Own<uni_char[]> CleanAttributeUrlCopy(std::u16string_view text, const AttributeUrlDocument* document) {
+  constexpr int32_t CAPACITY = 4095;
+  Own<uni_char[]> work = MakeOwnArray<uni_char>(CAPACITY);
+  if (!work) return work;
+  int32_t length = static_cast<int32_t>(std::min(text.size(), static_cast<size_t>(CAPACITY)));
+  std::copy(text.begin(), text.begin() + length, work.get());
+  CleanAttributeUrl(work.get(), &length, CAPACITY, document);
+  Own<uni_char[]> copy = MakeOwnArray<uni_char>(static_cast<size_t>(length) + 1);
+  if (!copy) return copy;
+  std::copy(work.get(), work.get() + length + 1, copy.get());
+  return copy;
+}

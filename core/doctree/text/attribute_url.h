@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
+#include "core/base/memory/own.h"
 #include "core/base/strings/uni_char.h"
 
 // What the cleaning reads of the document the value is in.
@@ -24,3 +26,9 @@ struct AttributeUrlDocument {
 // terminated; *length is updated. Without a document the charset is UTF-8
 // and only the query is encoded. Answers text.
 uni_char* CleanAttributeUrl(uni_char* text, int32_t* length, int32_t capacity, const AttributeUrlDocument* document);
+
+// At most 4095 characters of the text cleaned as above with a capacity of
+// 4095, in a new terminated copy; null when out of memory. The work is done
+// in a buffer of its own, so no shared scratch text is held while the
+// charset converters run.
+Own<uni_char[]> CleanAttributeUrlCopy(std::u16string_view text, const AttributeUrlDocument* document);
