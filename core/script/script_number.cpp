@@ -9,7 +9,7 @@
 #include "core/base/format/dtoa_digits.h"
 #include "core/base/format/number_text.h"
 #include "core/base/format/uni_integer.h"
-#include "core/base/unicode/uni_char_class.h"
+#include "core/base/strings/uni_cstring.h"
 #include "core/script/script_char_class.h"
 
 namespace {
@@ -49,10 +49,8 @@ bool PutSignAndSpecial(BoundedText* out, double value, const DtoaDigits& d) {
 
 int ClampToInt(size_t size) { return size > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(size); }
 
-bool IsUniSpace(uni_char c) {
-  int cls = UniCharClass(c);
-  return cls >= UNI_CLASS_ZL && cls <= UNI_CLASS_ZS;
-}
+// Of ASCII only the space is in the separator classes.
+bool IsUniSpace(uni_char c) { return c < 128 ? c == u' ' : UniIsWhiteSpace(c); }
 
 size_t SkipNumberWhiteSpace(std::u16string_view text, size_t i) {
   while (i < text.size() && IsNumberWhiteSpace(text[i])) ++i;
@@ -222,8 +220,13 @@ double StringToNumberValue(std::u16string_view text, bool allow_trailing, bool s
     if (hex) {
       value = ParseDigits(rest.substr(2), &consumed, 16);
       if (consumed > 0) consumed += 2;
-    } else {
+    } else if (rest[0] == u'i' || rest[0] == u'I' || rest[0] == u'n' || rest[0] == u'N') {
       value = ScriptStringToNumber(rest, &consumed);
+    } else {
+      // No white space or sign is left, so the decimal reader alone decides.
+      int span = 0;
+      value = DtoaStrtod(rest.data(), ClampToInt(rest.size()), &span);
+      consumed = static_cast<size_t>(span);
     }
     if (consumed == 0) return kNaN;
     i += consumed;
