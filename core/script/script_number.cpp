@@ -144,8 +144,10 @@ char* FormatPrecision(char* buffer, double value, int precision, int bound) noex
   if (!PutSignAndSpecial(&out, value, d)) return buffer;
   int point = value == 0 ? 1 : d.point;
   if (point < -5 || point > precision) {
+    // Padded to the precision even when one digit is all dtoa gives:
+    // 1e21 to 3 digits is 1.00e+21.
     out.Put(d.digits[0]);
-    if (d.length > 1) {
+    if (precision > 1) {
       out.Put('.');
       out.Put(d.digits + 1, d.length - 1);
       out.Zeros(precision - d.length);
