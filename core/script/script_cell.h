@@ -100,6 +100,7 @@ struct CellArrayCell : ScriptCell {
   uint32_t capacity;
   uint32_t count;
   ScriptCell** Cells() noexcept { return reinterpret_cast<ScriptCell**>(this + 1); }
+  ScriptCell* const* Cells() const noexcept { return reinterpret_cast<ScriptCell* const*>(this + 1); }
 };
 
 // Kind 6: an activation record. Its values are inside the cell when

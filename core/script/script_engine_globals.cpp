@@ -41,9 +41,10 @@ static_assert(COMMON_TEXT.size() + 2 * (ScriptEngineGlobals::CHAR_STRING_LIMIT -
 
 }  // namespace
 
-Status ScriptEngineGlobals::Init(ScriptHeapClient* client) {
+Status ScriptEngineGlobals::Init(ScriptCollectionObserver* observer) {
   random.Seed(static_cast<uint32_t>(static_cast<int64_t>(CurrentCoreClock()->WallMs())));
-  RETURN_IF_ERROR(heap.Init(client));
+  observer_ = observer;
+  RETURN_IF_ERROR(heap.Init(this));
   RETURN_IF_ERROR(identifiers.Init());
   heap.SetIdentifierTable(&identifiers);
   return RecoveryFrame::Run([this] {

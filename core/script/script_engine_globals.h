@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/script/compiler/script_peephole_scratch.h"
 #include "core/script/script_heap.h"
 #include "core/script/script_identifier.h"
 
@@ -22,7 +23,21 @@ class ScriptRandomGenerator {
   uint32_t state_ = 1;
 };
 
-struct ScriptEngineGlobals {
+// What the engine's contexts and its host hook answer around a requested
+// collection.
+class ScriptCollectionObserver {
+ public:
+  virtual ~ScriptCollectionObserver() = default;
+  virtual bool AnyContextSuspended() = 0;
+  // Hook event 8, "a collection has just ended"; 0 asks to stop the running
+  // context.
+  virtual int CollectionEnded() = 0;
+};
+
+// The globals are the heap's client: the compiler's scratch goes before each
+// requested collection; with no observer no context exists to be suspended
+// and no hook to be told.
+struct ScriptEngineGlobals : private ScriptHeapClient {
   // Root slots: the predefined names fill 19 to 284; slot 18 stays clear.
   static constexpr int CLEARED_SLOT = 18;
   static constexpr int FIRST_PREDEFINED_SLOT = 19;
@@ -51,7 +66,7 @@ struct ScriptEngineGlobals {
   // Starts the heap and the table, seeds the names and strings and, once,
   // the random generator from the clock; a
   // failure answers its status and leaves nothing the destructor misses.
-  Status Init(ScriptHeapClient* client = nullptr);
+  Status Init(ScriptCollectionObserver* observer = nullptr);
 
   // Predefined identifier n (token 1001 + n) in list order.
   ScriptIdentifier* Predefined(int n) const noexcept {
@@ -71,7 +86,14 @@ struct ScriptEngineGlobals {
   // Numbers of hidden activation variables, engine-wide and never reset.
   uint32_t hidden_variable_counter = 0;
   ScriptRandomGenerator random;
+  // The peephole pass's array, kept between compilations.
+  ScriptPeepholeScratch peephole_scratch;
 
  private:
+  void ReleaseScratch() override { peephole_scratch.Release(); }
+  bool AnyContextSuspended() override { return observer_ && observer_->AnyContextSuspended(); }
+  int CollectionEnded() override { return observer_ ? observer_->CollectionEnded() : 1; }
   void Seed();
+
+  ScriptCollectionObserver* observer_ = nullptr;
 };

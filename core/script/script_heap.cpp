@@ -687,3 +687,12 @@ int ScriptHeap::RequestCollection(int mode) {
 void ScriptHeap::CollectIfDue() {
   if (stats_.allocated_bytes > threshold_) RequestCollection(COLLECT_THRESHOLD);
 }
+
+CellArrayCell* MakeCellArray(ScriptHeap& heap, uint32_t capacity) {
+  auto* array = static_cast<CellArrayCell*>(
+      heap.AllocateCell(sizeof(CellArrayCell) + size_t{capacity} * sizeof(ScriptCell*), KindBits(CELL_KIND_CELL_ARRAY)));
+  array->capacity = capacity;
+  array->count = 0;
+  std::fill_n(array->Cells(), capacity, nullptr);
+  return array;
+}

@@ -261,3 +261,7 @@ class ScriptHeap {
   size_t threshold_ = INITIAL_THRESHOLD;
   ScriptHeapStats stats_;
 };
+
+// An empty engine array (cell kind 5) of the capacity, every cell cleared;
+// raises as AllocateCell does.
+CellArrayCell* MakeCellArray(ScriptHeap& heap, uint32_t capacity);

@@ -1,6 +1,7 @@
 #include "core/script/script_identifier.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
@@ -19,16 +20,21 @@ uint16_t HashChars(const Char* chars, size_t length) noexcept {
   return static_cast<uint16_t>(hash);
 }
 
+// Equal texts have equal hashes, so the stored hash turns most entries of a
+// crowded chain away before their characters are read.
 template <class Char>
-bool SameText(const ScriptIdentifier* entry, const Char* chars, size_t length) noexcept {
-  if (entry->length != length) return false;
+bool SameText(const ScriptIdentifier* entry, uint16_t hash, const Char* chars, size_t length) noexcept {
+  if (entry->hash != hash || entry->length != length) return false;
   if (length == 0) return true;
   const char16_t* own = entry->Chars();
-  if (own[0] != static_cast<std::make_unsigned_t<Char>>(chars[0])) return false;
-  for (size_t i = 1; i < length; ++i) {
-    if (own[i] != static_cast<std::make_unsigned_t<Char>>(chars[i])) return false;
+  if constexpr (sizeof(Char) == sizeof(char16_t)) {
+    return std::memcmp(own, chars, length * sizeof(char16_t)) == 0;
+  } else {
+    for (size_t i = 0; i < length; ++i) {
+      if (own[i] != static_cast<std::make_unsigned_t<Char>>(chars[i])) return false;
+    }
+    return true;
   }
-  return true;
 }
 
 }  // namespace
@@ -65,7 +71,7 @@ ScriptIdentifier* IdentifierTable::Find(std::u16string_view text, uint16_t* hash
   uint16_t hash = HashIdentifierText(text);
   if (hash_out) *hash_out = hash;
   for (ScriptIdentifier* entry = buckets_[hash % bucket_count_]; entry; entry = entry->next) {
-    if (SameText(entry, text.data(), text.size())) return entry;
+    if (SameText(entry, hash, text.data(), text.size())) return entry;
   }
   return nullptr;
 }
@@ -73,7 +79,7 @@ ScriptIdentifier* IdentifierTable::Find(std::u16string_view text, uint16_t* hash
 ScriptIdentifier* IdentifierTable::FindNarrow(std::string_view text) const noexcept {
   uint16_t hash = HashIdentifierText(text);
   for (ScriptIdentifier* entry = buckets_[hash % bucket_count_]; entry; entry = entry->next) {
-    if (SameText(entry, text.data(), text.size())) return entry;
+    if (SameText(entry, hash, text.data(), text.size())) return entry;
   }
   return nullptr;
 }

@@ -9,7 +9,7 @@
 #include "core/base/format/dtoa_digits.h"
 #include "core/base/format/number_text.h"
 #include "core/base/format/uni_integer.h"
-#include "core/base/unicode/uni_char_class.h"
+#include "core/base/strings/uni_cstring.h"
 #include "core/script/script_char_class.h"
 
 namespace {
@@ -47,12 +47,12 @@ bool PutSignAndSpecial(BoundedText* out, double value, const DtoaDigits& d) {
   return false;
 }
 
+constexpr size_t kNarrowNumber = 64;
+
 int ClampToInt(size_t size) { return size > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(size); }
 
-bool IsUniSpace(uni_char c) {
-  int cls = UniCharClass(c);
-  return cls >= UNI_CLASS_ZL && cls <= UNI_CLASS_ZS;
-}
+// Of ASCII only the space is in the separator classes.
+bool IsUniSpace(uni_char c) { return c < 128 ? c == u' ' : UniIsWhiteSpace(c); }
 
 size_t SkipNumberWhiteSpace(std::u16string_view text, size_t i) {
   while (i < text.size() && IsNumberWhiteSpace(text[i])) ++i;
@@ -146,8 +146,10 @@ char* FormatPrecision(char* buffer, double value, int precision, int bound) noex
   if (!PutSignAndSpecial(&out, value, d)) return buffer;
   int point = value == 0 ? 1 : d.point;
   if (point < -5 || point > precision) {
+    // Padded to the precision even when one digit is all dtoa gives:
+    // 1e21 to 3 digits is 1.00e+21.
     out.Put(d.digits[0]);
-    if (d.length > 1) {
+    if (precision > 1) {
       out.Put('.');
       out.Put(d.digits + 1, d.length - 1);
       out.Zeros(precision - d.length);
@@ -222,8 +224,22 @@ double StringToNumberValue(std::u16string_view text, bool allow_trailing, bool s
     if (hex) {
       value = ParseDigits(rest.substr(2), &consumed, 16);
       if (consumed > 0) consumed += 2;
-    } else {
+    } else if (rest[0] == u'i' || rest[0] == u'I' || rest[0] == u'n' || rest[0] == u'N') {
       value = ScriptStringToNumber(rest, &consumed);
+    } else {
+      // No white space or sign is left, so the decimal reader alone decides.
+      // A number is ASCII: the text narrows as far as it is, and only a
+      // number past the narrow buffer goes to the wide reader.
+      char narrow[kNarrowNumber];
+      size_t n = 0;
+      for (; n < rest.size() && n < kNarrowNumber && rest[n] < 128; ++n) narrow[n] = static_cast<char>(rest[n]);
+      int span = 0;
+      if (n == kNarrowNumber) {
+        value = DtoaStrtod(rest.data(), ClampToInt(rest.size()), &span);
+      } else {
+        value = DtoaStrtod(narrow, static_cast<int>(n), &span);
+      }
+      consumed = static_cast<size_t>(span);
     }
     if (consumed == 0) return kNaN;
     i += consumed;

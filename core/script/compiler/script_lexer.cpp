@@ -1,5 +1,6 @@
 #include "core/script/compiler/script_lexer.h"
 
+#include <array>
 #include <cstring>
 
 #include "core/base/format/dtoa_digits.h"
@@ -208,8 +209,17 @@ TokenCode ScriptLexer::ScanPunctuator() noexcept {
       {u";", TOKEN_SEMICOLON}, {u",", TOKEN_COMMA}, {u":", TOKEN_COLON}, {u"?", TOKEN_QUESTION},
       {u"~", TOKEN_BIT_NOT}, {u".", TOKEN_DOT},
   };
+  // Most tokens are words: one look at a table sends them on.
+  static constexpr auto kStarts = [] {
+    std::array<bool, 128> starts{};
+    for (const Punctuator& p : kPunctuators) starts[p.text[0]] = true;
+    return starts;
+  }();
+  const uni_char first = Peek(0);
+  if (first >= kStarts.size() || !kStarts[first] || EndAt(0)) return TOKEN_INVALID;
   for (const Punctuator& p : kPunctuators) {
-    size_t i = 0;
+    if (p.text[0] != first) continue;
+    size_t i = 1;
     while (i < p.text.size() && !EndAt(i) && Peek(i) == p.text[i]) ++i;
     if (i == p.text.size()) {
       Advance(i);

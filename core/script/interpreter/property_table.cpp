@@ -38,15 +38,6 @@ PropertyBlockCell* NewBlock(ScriptHeap& heap) {
   return cell;
 }
 
-CellArrayCell* NewArray(ScriptHeap& heap, uint32_t capacity) {
-  auto* array = static_cast<CellArrayCell*>(
-      heap.AllocateCell(sizeof(CellArrayCell) + size_t{capacity} * sizeof(ScriptCell*), KindBits(CELL_KIND_CELL_ARRAY)));
-  array->capacity = capacity;
-  array->count = 0;
-  std::fill_n(array->Cells(), capacity, nullptr);
-  return array;
-}
-
 EngineValue CellValue(ScriptCell* cell) noexcept { return EngineValue::Reference(TAG_CELL, cell); }
 
 // ---- Compact chains ----
@@ -172,7 +163,7 @@ ScriptCell** FindPair(CellArrayCell* index, uintptr_t name) noexcept {
 }
 
 CellArrayCell* Grown(ScriptHeap& heap, CellArrayCell* array) {
-  CellArrayCell* grown = NewArray(heap, array->capacity * 2);
+  CellArrayCell* grown = MakeCellArray(heap, array->capacity * 2);
   std::copy_n(array->Cells(), array->count, grown->Cells());
   grown->count = array->count;
   return grown;
@@ -306,7 +297,7 @@ void PropertyTable::AddName(ScriptHeap& heap, PropertyBlock& table, ScriptCell* 
   PropertyBlockCell* first = nullptr;
   PropertyBlockCell* spare = nullptr;
   if (!index) {
-    new_index = NewArray(heap, 2 * 4);
+    new_index = MakeCellArray(heap, 2 * 4);
     first = NewBlock(heap);
   } else {
     if (index->count == index->capacity) new_index = Grown(heap, index);
@@ -343,7 +334,7 @@ void PropertyTable::InsertIndex(ScriptHeap& heap, PropertyBlock& table, uint32_t
   CellArrayCell* new_blocks = nullptr;
   PropertyBlockCell* spare = nullptr;
   if (!blocks) {
-    new_blocks = NewArray(heap, 4);
+    new_blocks = MakeCellArray(heap, 4);
     spare = NewBlock(heap);
   } else if (NeedsBlock(length)) {
     if (blocks->count == blocks->capacity) new_blocks = Grown(heap, blocks);
@@ -382,9 +373,9 @@ void PropertyTable::ConvertToIndexed(ScriptHeap& heap, PropertyBlock& table) {
   };
   PropertyBlockCell* named_chain = make_chain(named);
   PropertyBlockCell* index_chain = make_chain(indexed);
-  CellArrayCell* name_index = named ? NewArray(heap, 2 * (named + 3)) : nullptr;
+  CellArrayCell* name_index = named ? MakeCellArray(heap, 2 * (named + 3)) : nullptr;
   uint32_t index_blocks = (indexed + 3) / 4;
-  CellArrayCell* block_array = indexed ? NewArray(heap, index_blocks + 3) : nullptr;
+  CellArrayCell* block_array = indexed ? MakeCellArray(heap, index_blocks + 3) : nullptr;
 
   PropertyBlock embedded = table;
   uint32_t named_at = 0;

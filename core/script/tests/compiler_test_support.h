@@ -9,8 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/base/status/raise.h"
 #include "core/script/compiler/script_code_layout.h"
 #include "core/script/compiler/script_code_unit.h"
+#include "core/script/compiler/script_disassembler.h"
 #include "core/script/interpreter/opcode.h"
 
 // Every string made is a cell of its own, so equal texts share only by
@@ -125,53 +127,9 @@ class TestRecordMaker : public ScriptRecordMaker {
   }
 };
 
-// The double a PushDouble and its two payload words carry.
-inline double PushDoubleValue(const InstructionWord* words) {
-  uint64_t high = (words[0] & 0xffffff00u) | (words[1] >> 24);
-  uint64_t low = (((words[1] >> 12) & 0xfffu) << 20) | (words[2] >> 12);
-  uint64_t bits = (high << 32) | low;
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-inline std::string DisassembleWord(const InstructionWord* words, size_t remaining, size_t* used) {
-  InstructionWord word = words[0];
-  *used = 1;
-  const OpcodeInfo* info = FindOpcodeInfo(InstructionOpcode(word));
-  if (info == nullptr) return "?" + std::to_string(word);
-  std::string text = info->name;
-  switch (info->form) {
-    case OPERAND_NONE:
-      if (UnsignedOperand(word) != 0) text += " " + std::to_string(UnsignedOperand(word));
-      break;
-    case OPERAND_SIGNED: text += " " + std::to_string(SignedOperand(word)); break;
-    case OPERAND_INDEX_COUNT:
-      text += " " + std::to_string(OperandIndex(word));
-      if (OperandCount(word) != 0) text += ":" + std::to_string(OperandCount(word));
-      break;
-    case OPERAND_HIGH_INDEX: text += " " + std::to_string(HighIndexOperand(word)); break;
-    case OPERAND_POSITION_KIND:
-      text += " " + std::to_string(PositionOperand(word)) + "@" + std::to_string(EventKindOperand(word));
-      break;
-    default: text += " " + std::to_string(UnsignedOperand(word)); break;
-  }
-  if ((info->flags & OPCODE_THREE_WORD) != 0 && remaining >= 3) {
-    char value[40];
-    snprintf(value, sizeof value, "%.17g", PushDoubleValue(words));
-    text = std::string(info->name) + " " + value;
-    *used = 3;
-  }
-  return text;
-}
-
 inline std::string Disassemble(const std::vector<InstructionWord>& code) {
-  std::string out;
-  for (size_t i = 0; i < code.size();) {
-    size_t used = 1;
-    if (!out.empty()) out += "; ";
-    out += DisassembleWord(&code[i], code.size() - i, &used);
-    i += used;
-  }
-  return out;
+  ByteString out;
+  Status status = RecoveryFrame::Run([&] { AppendCodeText(&out, code.data(), code.size()); });
+  if (status.IsError()) return "(no memory)";
+  return std::string(out.CStr());
 }

@@ -98,7 +98,7 @@ TEST(NumberFormats, DigitLayouts) {
       {PRECISION, 123.456, 4, "123.5"},
       {PRECISION, 0, 3, "0.00"},
       // The exponent form shows no point unless digits follow the first.
-      {PRECISION, 1e-7, 2, "1e-7"},
+      {PRECISION, 1e-7, 2, "1.0e-7"},
       {PRECISION, 100, 1, "1e+2"},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,2 @@
+// nimbo-js --check
+function ok(a, b) { return a + b; }

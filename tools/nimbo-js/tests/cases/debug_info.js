@@ -1,0 +1,5 @@
+// nimbo-js --disassemble --debug-info
+function g(a) {
+  var b = a * 2;
+  return h(b);
+}

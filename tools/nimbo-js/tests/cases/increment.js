@@ -1,0 +1,2 @@
+// nimbo-js --disassemble
+function f() { x++; }

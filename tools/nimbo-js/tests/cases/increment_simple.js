@@ -1,0 +1,2 @@
+// nimbo-js --disassemble --no-optimise
+function f() { x++; }

@@ -1,0 +1,2 @@
+// nimbo-js --check
+var = 1;
