@@ -105,7 +105,10 @@ class TopLayer : public NetLayer {
  public:
   explicit TopLayer(NetConnection* sink) : NetLayer(nullptr, nullptr, sink) {}
 
-  void HandleMessage(MessageId, MessageParam, MessageParam) override {}
+  // What AttachListener subscribed it to.
+  void HandleMessage(MessageId id, MessageParam, MessageParam second) override {
+    messages.push_back(std::to_string(id) + ":" + std::to_string(second));
+  }
   int OnConnected() override {
     ++connected;
     return connected_answer;
@@ -140,6 +143,7 @@ class TopLayer : public NetLayer {
   size_t next_chunk = 0;
   std::string received;
   std::vector<Progress> progress;
+  std::vector<std::string> messages;
 };
 
 // The connection messages of every node.
@@ -346,9 +350,18 @@ TEST_F(NetConnectionTest, APeerThatClosesItsSideIsReadToTheEndThenFinished) {
   TestPeer peer;
   ASSERT_TRUE(StartPeer(&peer, HALF_CLOSING_PEER)) << peer.Error();
   TopLayer* top = Make("localhost", peer.Port());
+  ASSERT_EQ(top->Connection()->AttachListener(nullptr, top), STATUS_OK);
+  MessageLog listener;
+  TopLayer* other = Make("localhost", 1);
+  ASSERT_EQ(top->Connection()->AttachListener(&listener, nullptr), STATUS_OK);
   ASSERT_EQ(top->Load(), 1);
   const uint32_t id = top->Connection()->Id();
   ASSERT_TRUE(PumpUntil([&] { return log_.Has(id, MSG_NODE_FINISHED) || log_.Has(id, MSG_NODE_FAILED); }));
+  // Subscribed by the connection's id only.
+  EXPECT_EQ(top->messages, std::vector<std::string>{"12:0"});
+  EXPECT_EQ(listener.Of(id), std::vector<std::string>{"12:0"});
+  EXPECT_EQ(other->messages, std::vector<std::string>{});
+  router_->UnsubscribeListener(&listener);
   std::string expected;
   for (int i = 0; i < 20000; ++i) expected.push_back(static_cast<char>(i % 251));
   EXPECT_TRUE(top->received == expected) << top->received.size();
@@ -444,11 +457,28 @@ TEST_F(NetConnectionTest, ARefusedConnectIsRetriedOnceOnTheNextAddressAfterFiveS
   ASSERT_TRUE(StartPeer(&peer, ECHO_ON_THREE_PEER)) << peer.Error();
   StandIn::SetHostAddresses("two.test", {"127.0.0.2", "127.0.0.3"});
   StandIn::SetHostAddresses("dead.test", {"127.0.0.2", "127.0.0.4"});
+  StandIn::SetHostAddresses("once.test", {"127.0.0.2", "127.0.0.3"});
   struct Case {
     const char* host;
     bool connects;
   } cases[] = {{"two.test", true}, {"dead.test", false}};
   follow_real_time_ = false;
+  // Neither with the report option nor with no-retry is a connect retried.
+  for (int way = 0; way < 2; ++way) {
+    SCOPED_TRACE(way);
+    TopLayer* top = Make("once.test", peer.Port(), way == 0 ? NetConnection::OPTION_REPORT : 0);
+    top->Connection()->SetNoRetry(way == 1, 0);
+    ASSERT_EQ(top->Load(), 1);
+    const uint32_t id = top->Connection()->Id();
+    ASSERT_TRUE(PumpUntil([&] { return log_.Has(id, MSG_NODE_FAILED); }));
+    EXPECT_EQ(log_.Of(id), std::vector<std::string>{"11:32873"});
+    EXPECT_EQ(top->Connection()->Attempts(), 2);
+    layers_.clear();
+    // The host moves on only when a retry is due.
+    UniString text;
+    ASSERT_EQ(Host("once.test")->GetSocketAddress()->ToString(&text), STATUS_OK);
+    EXPECT_EQ(std::u16string(text.CStr()), u"127.0.0.2");
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host);
     TopLayer* top = Make(c.host, peer.Port());
@@ -577,6 +607,27 @@ TEST_F(NetConnectionTest, ASecondConnectionWaitsForTheFirstsLookUp) {
   EXPECT_FALSE(first->Connection()->Host()->Flags() & URL_HOST_LOOKUP_RUNNING);
   // Not local: the name was looked up, even though it gave 127.0.0.1.
   EXPECT_FALSE(second->Connection()->Flags() & NetConnection::FLAG_LOCAL);
+}
+
+TEST_F(NetConnectionTest, AConnectionDeletedDuringItsLookUpHandsItToAWaitingOne) {
+  TestPeer peer;
+  ASSERT_TRUE(StartPeer(&peer, ECHO_PEER)) << peer.Error();
+  StandIn::SetHostAddresses("shared.test", {"127.0.0.1"});
+  StandIn::HoldLookups(true);
+  TopLayer* first = Make("shared.test", peer.Port());
+  TopLayer* second = Make("shared.test", peer.Port());
+  ASSERT_EQ(first->Load(), 1);
+  ASSERT_EQ(second->Load(), 1);
+  ASSERT_TRUE(PumpUntil([] { return StandIn::HeldLookups() == 1; }));
+  UrlHost* host = first->Connection()->Host();
+  layers_.erase(layers_.begin());
+  // The second runs the look-up now.
+  EXPECT_TRUE(host->Flags() & URL_HOST_LOOKUP_RUNNING);
+  EXPECT_TRUE(second->Connection()->Flags() & NetConnection::FLAG_RESOLVING);
+  EXPECT_EQ(NetConnection::CountDeferred(NetConnectionEntry::STATE_WAITING), 0);
+  StandIn::HoldLookups(false);
+  Send(second, "two");
+  ASSERT_TRUE(PumpUntil([&] { return second->received == "two"; }));
 }
 
 TEST_F(NetConnectionTest, LookUpOnlyReportsTheAddress) {
