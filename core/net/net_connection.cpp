@@ -199,6 +199,12 @@ void NetConnection::ReportWindowOutOfMemory() {
 
 void NetConnection::Fail(int code) { Post(MSG_NODE_FAILED, code); }
 
+void NetConnection::StopWith(int kind) {
+  last_error_ = NetSocketErrorCode(kind);
+  Stop();
+  Fail(last_error_);
+}
+
 void NetConnection::ClearResolving() {
   if (!(flags_ & FLAG_RESOLVING)) return;
   flags_ &= ~FLAG_RESOLVING;
@@ -787,9 +793,7 @@ void NetConnection::OnReceiveError(PortSocket* /*socket*/, int kind) {
   NetCallGuard guard(this);
   if (kind == 3) last_error_ = NETERR_WOULD_BLOCK;
   if (kind == 0 || kind == 3) return;
-  last_error_ = NetSocketErrorCode(kind);
-  Stop();
-  Fail(last_error_);
+  StopWith(kind);
 }
 
 void NetConnection::OnSendError(PortSocket* /*socket*/, int kind) {
@@ -797,11 +801,9 @@ void NetConnection::OnSendError(PortSocket* /*socket*/, int kind) {
   if (flags_ & FLAG_CLOSED) return;
   NetCallGuard guard(this);
   if (kind == 0 || kind == 3) return;
-  last_error_ = NetSocketErrorCode(kind);
-  // The item in flight goes with the socket, which may still point into it.
-  queue_.DeleteAll();
-  CloseInternal();
-  Fail(last_error_);
+  // The queue goes; the item in flight only with the socket, which may still
+  // point into it.
+  StopWith(kind);
 }
 
 void NetConnection::OnCloseError(PortSocket* /*socket*/, int kind) {
@@ -810,9 +812,7 @@ void NetConnection::OnCloseError(PortSocket* /*socket*/, int kind) {
   NetCallGuard guard(this);
   // The port reports a reset by the peer this way.
   if (kind == 6) {
-    last_error_ = NetSocketErrorCode(kind);
-    Stop();
-    Fail(last_error_);
+    StopWith(kind);
     return;
   }
   if (kind != 0) return;

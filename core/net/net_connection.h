@@ -129,6 +129,8 @@ class NetConnection final : public NetNode, public PortResolverListener, public 
   void DropSends();
   void Wait(int progress_kind);
   void Fail(int code);
+  // Stops and posts the code of the socket failure kind.
+  void StopWith(int kind);
   void ClearResolving();
   void ReportWindowOutOfMemory();
   bool AtLoopback();

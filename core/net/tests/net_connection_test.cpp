@@ -60,24 +60,11 @@ def reset(conn):
 serve_tcp(reset)
 )";
 
-// An echo server on 127.0.0.3 only.
-constexpr const char* ECHO_ON_THREE_PEER = R"(
-def echo(conn):
-    while True:
-        data = conn.recv(65536)
-        if not data:
-            break
-        conn.sendall(data)
-    conn.close()
-server = socket.socket()
-server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-server.bind(("127.0.0.3", PORT))
-server.listen(16)
-ready()
-while True:
-    conn, _ = server.accept()
-    threading.Thread(target=echo, args=(conn,), daemon=True).start()
-)";
+// The echo server, on 127.0.0.3 instead.
+const std::string ECHO_ON_THREE_PEER = std::string(R"(
+bind = socket.socket.bind
+socket.socket.bind = lambda self, address: bind(self, ("127.0.0.3", address[1]))
+)") + ECHO_PEER;
 
 class AlwaysConnected : public DataConnection {
  public:
@@ -454,7 +441,7 @@ TEST_F(NetConnectionTest, ADottedNameThatIsNoAddressFailsWithoutALookUp) {
 
 TEST_F(NetConnectionTest, ARefusedConnectIsRetriedOnceOnTheNextAddressAfterFiveSeconds) {
   TestPeer peer;
-  ASSERT_TRUE(StartPeer(&peer, ECHO_ON_THREE_PEER)) << peer.Error();
+  ASSERT_TRUE(StartPeer(&peer, ECHO_ON_THREE_PEER.c_str())) << peer.Error();
   StandIn::SetHostAddresses("two.test", {"127.0.0.2", "127.0.0.3"});
   StandIn::SetHostAddresses("dead.test", {"127.0.0.2", "127.0.0.4"});
   StandIn::SetHostAddresses("once.test", {"127.0.0.2", "127.0.0.3"});
@@ -585,49 +572,43 @@ TEST_F(NetConnectionTest, HeldConnectionsWaitUntilLetGo) {
   ASSERT_TRUE(PumpUntil([&] { return top->received == "go"; }));
 }
 
+// Two connections to a name being looked up: the second waits for the
+// first's look-up, or takes it over when the first is deleted meanwhile.
 TEST_F(NetConnectionTest, ASecondConnectionWaitsForTheFirstsLookUp) {
   TestPeer peer;
   ASSERT_TRUE(StartPeer(&peer, ECHO_PEER)) << peer.Error();
   StandIn::SetHostAddresses("shared.test", {"127.0.0.1"});
-  StandIn::HoldLookups(true);
-  TopLayer* first = Make("shared.test", peer.Port());
-  TopLayer* second = Make("shared.test", peer.Port());
-  ASSERT_EQ(first->Load(), 1);
-  ASSERT_EQ(second->Load(), 1);
-  ASSERT_TRUE(PumpUntil([] { return StandIn::HeldLookups() == 1; }));
-  EXPECT_EQ(WinPortResolver::LiveCount(), 1);
-  EXPECT_EQ(second->Kinds().front(), 1);
-  EXPECT_EQ(NetConnection::CountDeferred(NetConnectionEntry::STATE_WAITING), 1);
-  EXPECT_TRUE(first->Connection()->Host()->Flags() & URL_HOST_LOOKUP_RUNNING);
-  StandIn::HoldLookups(false);
-  Send(first, "one");
-  Send(second, "two");
-  ASSERT_TRUE(PumpUntil([&] { return first->received == "one" && second->received == "two"; }));
-  EXPECT_EQ(NetConnection::CountDeferred(NetConnectionEntry::STATE_WAITING), 0);
-  EXPECT_FALSE(first->Connection()->Host()->Flags() & URL_HOST_LOOKUP_RUNNING);
-  // Not local: the name was looked up, even though it gave 127.0.0.1.
-  EXPECT_FALSE(second->Connection()->Flags() & NetConnection::FLAG_LOCAL);
-}
-
-TEST_F(NetConnectionTest, AConnectionDeletedDuringItsLookUpHandsItToAWaitingOne) {
-  TestPeer peer;
-  ASSERT_TRUE(StartPeer(&peer, ECHO_PEER)) << peer.Error();
-  StandIn::SetHostAddresses("shared.test", {"127.0.0.1"});
-  StandIn::HoldLookups(true);
-  TopLayer* first = Make("shared.test", peer.Port());
-  TopLayer* second = Make("shared.test", peer.Port());
-  ASSERT_EQ(first->Load(), 1);
-  ASSERT_EQ(second->Load(), 1);
-  ASSERT_TRUE(PumpUntil([] { return StandIn::HeldLookups() == 1; }));
-  UrlHost* host = first->Connection()->Host();
-  layers_.erase(layers_.begin());
-  // The second runs the look-up now.
-  EXPECT_TRUE(host->Flags() & URL_HOST_LOOKUP_RUNNING);
-  EXPECT_TRUE(second->Connection()->Flags() & NetConnection::FLAG_RESOLVING);
-  EXPECT_EQ(NetConnection::CountDeferred(NetConnectionEntry::STATE_WAITING), 0);
-  StandIn::HoldLookups(false);
-  Send(second, "two");
-  ASSERT_TRUE(PumpUntil([&] { return second->received == "two"; }));
+  StandIn::SetHostAddresses("again.test", {"127.0.0.1"});
+  for (bool delete_first : {false, true}) {
+    SCOPED_TRACE(delete_first ? "first deleted" : "both kept");
+    const char* name = delete_first ? "again.test" : "shared.test";
+    StandIn::HoldLookups(true);
+    TopLayer* first = Make(name, peer.Port());
+    TopLayer* second = Make(name, peer.Port());
+    ASSERT_EQ(first->Load(), 1);
+    ASSERT_EQ(second->Load(), 1);
+    ASSERT_TRUE(PumpUntil([] { return StandIn::HeldLookups() == 1; }));
+    UrlHost* host = first->Connection()->Host();
+    EXPECT_EQ(WinPortResolver::LiveCount(), 1);
+    EXPECT_EQ(second->Kinds().front(), 1);
+    EXPECT_EQ(NetConnection::CountDeferred(NetConnectionEntry::STATE_WAITING), 1);
+    EXPECT_TRUE(host->Flags() & URL_HOST_LOOKUP_RUNNING);
+    if (delete_first) {
+      layers_.erase(layers_.begin());
+      EXPECT_TRUE(host->Flags() & URL_HOST_LOOKUP_RUNNING);
+      EXPECT_TRUE(second->Connection()->Flags() & NetConnection::FLAG_RESOLVING);
+      EXPECT_EQ(NetConnection::CountDeferred(NetConnectionEntry::STATE_WAITING), 0);
+    }
+    StandIn::HoldLookups(false);
+    if (!delete_first) Send(first, "one");
+    Send(second, "two");
+    ASSERT_TRUE(PumpUntil([&] { return (delete_first || first->received == "one") && second->received == "two"; }));
+    EXPECT_EQ(NetConnection::CountDeferred(NetConnectionEntry::STATE_WAITING), 0);
+    EXPECT_FALSE(host->Flags() & URL_HOST_LOOKUP_RUNNING);
+    // Not local: the name was looked up, even though it gave 127.0.0.1.
+    EXPECT_FALSE(second->Connection()->Flags() & NetConnection::FLAG_LOCAL);
+    layers_.clear();
+  }
 }
 
 TEST_F(NetConnectionTest, LookUpOnlyReportsTheAddress) {
