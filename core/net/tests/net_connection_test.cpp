@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/base/console/console_module.h"
+#include "core/base/memory/core_alloc.h"
 #include "core/base/messages/message_router.h"
 #include "core/base/records/byte_array.h"
 #include "core/base/testing/alloc_failure_sweep.h"
@@ -725,6 +726,33 @@ TEST_F(NetConnectionTest, ADeletionAskedInsideANoticeWaitsForHousekeeping) {
   EXPECT_EQ(urls_.Service()->Hosts().CountedConnections(), 0);
   EXPECT_EQ(WinPortSocket::LiveCount(), 0);
   EXPECT_EQ(log_.Of(id), std::vector<std::string>{});
+}
+
+TEST_F(NetConnectionTest, ASendThatFindsNoMemoryFailsTheConnectionAndWipesTheBuffer) {
+  TestPeer peer;
+  ASSERT_TRUE(StartPeer(&peer, ECHO_PEER)) << peer.Error();
+  TopLayer* top = Make("localhost", peer.Port());
+  ASSERT_EQ(top->Load(), 1);
+  ASSERT_TRUE(PumpUntil([&] { return top->connected == 1; }));
+  static MessageRouter* told = nullptr;
+  static std::vector<size_t> wiped;
+  told = nullptr;
+  wiped.clear();
+  SetNetWindowMemoryHook([](MessageRouter* target) { told = target; });
+  SetByteWipeObserver([](const uint8_t*, size_t size) { wiped.push_back(size); });
+  Own<uint8_t[]> buffer = MakeOwnArray<uint8_t>(11);
+  ASSERT_TRUE(buffer);
+  CoreAllocator::FailNthAllocation(1);
+  top->Connection()->SendBytes(std::move(buffer), 11);
+  CoreAllocator::FailNthAllocation(0);
+  SetByteWipeObserver(nullptr);
+  SetNetWindowMemoryHook(nullptr);
+  EXPECT_EQ(told, router_);
+  EXPECT_EQ(wiped, std::vector<size_t>{11});
+  EXPECT_NE(g_core.LowMemory()->Conditions() & LowMemoryManager::CONDITION_OUT_OF_MEMORY, 0u);
+  EXPECT_TRUE(top->Connection()->Flags() & NetConnection::FLAG_CLOSED);
+  PumpQuietly(20);
+  EXPECT_EQ(log_.Of(top->Connection()->Id()), std::vector<std::string>{"11:32868"});
 }
 
 TEST_F(NetConnectionTest, ErrorCodeTables) {
