@@ -612,6 +612,26 @@ TEST_F(NetConnectionTest, ASecondConnectionWaitsForTheFirstsLookUp) {
   }
 }
 
+// A load again while its own look-up runs starts a new look-up rather than
+// waiting for the one it dropped.
+TEST_F(NetConnectionTest, ALoadDuringItsOwnLookUpLooksUpAgain) {
+  TestPeer peer;
+  ASSERT_TRUE(StartPeer(&peer, ECHO_PEER)) << peer.Error();
+  StandIn::SetHostAddresses("reload.test", {"127.0.0.1"});
+  StandIn::HoldLookups(true);
+  TopLayer* top = Make("reload.test", peer.Port());
+  ASSERT_EQ(top->Load(), 1);
+  ASSERT_TRUE(PumpUntil([] { return StandIn::HeldLookups() == 1; }));
+  ASSERT_EQ(top->Load(), 1);
+  EXPECT_TRUE(top->Connection()->Flags() & NetConnection::FLAG_RESOLVING);
+  EXPECT_EQ(NetConnection::CountDeferred(NetConnectionEntry::STATE_WAITING), 0);
+  EXPECT_EQ(top->Kinds(), (std::vector<int>{1, 1}));
+  StandIn::HoldLookups(false);
+  ASSERT_TRUE(PumpUntil([&] { return top->connected == 1; }));
+  Send(top, "again");
+  ASSERT_TRUE(PumpUntil([&] { return top->received == "again"; }));
+}
+
 TEST_F(NetConnectionTest, LookUpOnlyReportsTheAddress) {
   StandIn::SetHostAddresses("many.test", {"10.0.0.1", "10.0.0.2"});
   Own<NetConnection> connection = NetConnection::Create(router_, nullptr, 0, 0);
