@@ -141,7 +141,7 @@ void UrlModule::Init(const CoreStartupInfo& /*info*/) {
 }
 
 void UrlModule::Destroy() {
-  if (net_state_) net_state_->RunHousekeeping();
+  if (net_state_) net_state_->RunNetHousekeeping();
   net_state_.reset();
   facade_.reset();
   service_.reset();

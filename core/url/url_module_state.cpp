@@ -3,7 +3,22 @@
 #include "core/base/messages/message_router.h"
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
+#include "core/prefs/pref_module.h"
 #include "core/url/url_module.h"
+
+namespace {
+
+uint32_t NowSeconds() noexcept {
+  CoreClock* clock = CurrentCoreClock();
+  return clock ? static_cast<uint32_t>(clock->WallMs() / 1000) : 0;
+}
+
+int32_t NetworkInt(int32_t index, int32_t fallback) noexcept {
+  const PrefGroup* network = CurrentPrefGroup(PREF_GROUP_NETWORK);
+  return network ? network->GetInt(index) : fallback;
+}
+
+}  // namespace
 
 UrlModuleState::UrlModuleState() noexcept {
   reserve_ = MakeOwnArray<NetDeferredEntry>(RESERVE_ENTRIES);
@@ -18,6 +33,8 @@ UrlModuleState::UrlModuleState() noexcept {
 UrlModuleState::~UrlModuleState() {
   while (ListItem* item = deferred_deletions_.First())
     FreeEntry(static_cast<NetDeferredEntry*>(item));
+  while (ListItem* item = deferred_connections_.First())
+    FreeConnectionEntry(static_cast<NetConnectionEntry*>(item));
   if (subscribed_ && Core::Exists()) g_core.MainRouter()->UnsubscribeListener(this);
 }
 
@@ -62,7 +79,53 @@ void UrlModuleState::RequestDelayedNetMessage() {
 void UrlModuleState::HandleMessage(MessageId id, MessageParam /*first*/, MessageParam /*second*/) {
   if (id != MSG_NET_HOUSEKEEPING) return;
   housekeeping_pending_ = false;
-  RunHousekeeping();
+  RunNetHousekeeping();
+}
+
+NetConnectionEntry* UrlModuleState::AddConnectionEntry(NetNode* connection, uint8_t state) {
+  Own<NetConnectionEntry> entry = MakeOwn<NetConnectionEntry>();
+  if (!entry) return nullptr;
+  entry->connection = connection;
+  entry->state = state;
+  entry->seconds = NowSeconds();
+  entry->AppendTo(&deferred_connections_);
+  return entry.release();
+}
+
+void UrlModuleState::FreeConnectionEntry(NetConnectionEntry* entry) noexcept {
+  Own<NetConnectionEntry> freed(entry);  // unlinks itself
+}
+
+int UrlModuleState::CountDeferred(uint8_t mask) const noexcept {
+  int count = 0;
+  for (ListItem* item = deferred_connections_.First(); item; item = item->Next()) {
+    if (static_cast<NetConnectionEntry*>(item)->state & mask) ++count;
+  }
+  return count;
+}
+
+void UrlModuleState::SetConnectionsHeld(bool held) {
+  const bool released = connections_held_ && !held;
+  connections_held_ = held;
+  if (released && start_waiting_) start_waiting_();
+}
+
+PortSocketAddress* UrlModuleState::LocalSocketAddress() {
+  if (!local_address_) {
+    Own<PortSocketAddress> address;
+    if (PortSocketAddress::Create(&address) != STATUS_OK || !address) return nullptr;
+    if (address->FromString(u"127.0.0.1") != STATUS_OK) return nullptr;
+    local_address_ = std::move(address);
+  }
+  return local_address_.get();
+}
+
+int32_t UrlModuleState::MaxConnectionsServer() noexcept {
+  return NetworkInt(PREF_MAX_CONNECTIONS_SERVER, DEFAULT_MAX_CONNECTIONS);
+}
+
+int32_t UrlModuleState::MaxConnectionsTotal() noexcept {
+  return NetworkInt(PREF_MAX_CONNECTIONS_TOTAL, DEFAULT_MAX_CONNECTIONS);
 }
 
 UrlModuleState* UrlModuleState::Current() noexcept {

@@ -1,7 +1,8 @@
 // UrlModuleState: the URL module's state that the network layer shares
 // between all its nodes: the node id counter, the deferred-deletion list
-// with its reserve of entries, the deletions-in-progress counter and the
-// network housekeeping message.
+// with its reserve of entries, the deletions-in-progress counter, the
+// network housekeeping message, the connections waiting to start, the
+// held-connections switch, the loopback address and the connection limits.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "core/base/containers/list_item.h"
 #include "core/base/memory/own.h"
 #include "core/base/messages/message_listener.h"
+#include "core/port/port_socket_address.h"
 
 class NetNode;
 
@@ -22,10 +24,35 @@ struct NetDeferredEntry : ListItem {
   bool reserve = false;  // comes from the reserve pool, goes back to it
 };
 
+// One connection on the deferred-connection list: waiting to start, or to
+// be deleted once idle.
+struct NetConnectionEntry : ListItem {
+  static constexpr uint8_t STATE_WAITING = 1;
+  static constexpr uint8_t STATE_DELETE_WHEN_IDLE = 0x10;
+  static constexpr uint8_t STATE_FINISHED = 32;
+
+  NetNode* connection = nullptr;
+  uint8_t state = 0;
+  uint32_t seconds = 0;  // when it was listed
+};
+
+// A server manager that can give up one of its idle connections to make
+// room under the connection limits.
+class NetIdleCloser {
+ public:
+  virtual ~NetIdleCloser() = default;
+  // True when a connection of any host was closed.
+  virtual bool CloseIdleConnection() = 0;
+};
+
 class UrlModuleState : public MessageListener {
  public:
   static constexpr int RESERVE_ENTRIES = 8;
   static constexpr uint32_t HOUSEKEEPING_DELAY_MS = 100;
+  // Network preference rows of the limits, and their defaults.
+  static constexpr int32_t PREF_MAX_CONNECTIONS_SERVER = 42;
+  static constexpr int32_t PREF_MAX_CONNECTIONS_TOTAL = 43;
+  static constexpr int32_t DEFAULT_MAX_CONNECTIONS = 4;
 
   // The reserve is allocated here; a state without it still works from
   // the heap alone.
@@ -50,17 +77,54 @@ class UrlModuleState : public MessageListener {
   void BeginDeletion() noexcept { ++deletions_in_progress_; }
   void EndDeletion() noexcept { --deletions_in_progress_; }
 
-  // What message 7 runs. The network layer installs it before asking.
+  // What message 7 runs for nodes and, first, for connections. The network
+  // layer installs them before asking.
   using Housekeeping = void (*)();
   void SetHousekeeping(Housekeeping run) noexcept { housekeeping_ = run; }
+  void SetConnectionHousekeeping(Housekeeping run) noexcept { connection_housekeeping_ = run; }
   // Posts message 7 to the core's main router after 100 ms unless one is
   // pending; raises when it cannot be posted.
   void RequestDelayedNetMessage();
   bool HousekeepingPending() const noexcept { return housekeeping_pending_; }
-  // One pass now (at shutdown, for what is idle but still listed).
-  void RunHousekeeping() {
+  // One pass now, connections before nodes (message 7, and at shutdown for
+  // what is idle but still listed).
+  void RunNetHousekeeping() {
+    if (connection_housekeeping_) connection_housekeeping_();
     if (housekeeping_) housekeeping_();
   }
+
+  // Connections waiting to start or to be deleted, oldest first.
+  ListHead* DeferredConnections() noexcept { return &deferred_connections_; }
+  // A new entry at the end of the list stamped with the current time; null
+  // when memory runs out.
+  NetConnectionEntry* AddConnectionEntry(NetNode* connection, uint8_t state);
+  // Unlinks and frees the entry.
+  static void FreeConnectionEntry(NetConnectionEntry* entry) noexcept;
+  // Entries whose state has a bit of the mask.
+  int CountDeferred(uint8_t mask) const noexcept;
+
+  // While held, new connections wait on the deferred list; letting go starts
+  // them through the hook the network layer installs.
+  void SetConnectionsHeld(bool held);
+  bool ConnectionsHeld() const noexcept { return connections_held_; }
+  void SetStartWaitingConnections(Housekeeping run) noexcept { start_waiting_ = run; }
+
+  // 127.0.0.1, made on first use; null when it cannot be made.
+  PortSocketAddress* LocalSocketAddress();
+
+  // "Max Connections Server" and "Max Connections Total", read at each use
+  // (the defaults without the preference module).
+  static int32_t MaxConnectionsServer() noexcept;
+  static int32_t MaxConnectionsTotal() noexcept;
+
+  // The server managers asked to close an idle connection (not owned; null
+  // for none).
+  void SetIdleClosers(NetIdleCloser* ftp, NetIdleCloser* http) noexcept {
+    ftp_closer_ = ftp;
+    http_closer_ = http;
+  }
+  NetIdleCloser* FtpIdleCloser() const noexcept { return ftp_closer_; }
+  NetIdleCloser* HttpIdleCloser() const noexcept { return http_closer_; }
 
   void HandleMessage(MessageId id, MessageParam first, MessageParam second) override;
 
@@ -75,6 +139,13 @@ class UrlModuleState : public MessageListener {
   int reserve_left_ = 0;
   int deletions_in_progress_ = 0;
   Housekeeping housekeeping_ = nullptr;
+  Housekeeping connection_housekeeping_ = nullptr;
+  Housekeeping start_waiting_ = nullptr;
   bool housekeeping_pending_ = false;
   bool subscribed_ = false;
+  ListHead deferred_connections_;
+  bool connections_held_ = false;
+  Own<PortSocketAddress> local_address_;
+  NetIdleCloser* ftp_closer_ = nullptr;
+  NetIdleCloser* http_closer_ = nullptr;
 };

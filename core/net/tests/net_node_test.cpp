@@ -337,7 +337,7 @@ TEST_F(NetNodeTest, NoAllocationFailureLosesAScheduledNode) {
     Housekeep();
     // What a failed post left listed goes at the next pass (at the latest
     // the one of shutdown).
-    state_->RunHousekeeping();
+    state_->RunNetHousekeeping();
     EXPECT_EQ(g_deleted, 1);
     EXPECT_EQ(Listed(), 0);
   });

@@ -2,13 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/base/memory/core_alloc.h"
+#include "core/base/testing/core_fixture.h"
+#include "core/prefs/pref_module.h"
 #include "core/url/testing/url_module_fixture.h"
 
 namespace {
 
 int g_passes = 0;
 void CountPass() { ++g_passes; }
+
+std::string g_order;
+void NodesPass() { g_order += "nodes "; }
+void ConnectionsPass() { g_order += "connections "; }
+void StartWaiting() { g_order += "start "; }
 
 class UrlModuleStateTest : public UrlModuleFixture {
  protected:
@@ -82,9 +91,96 @@ TEST_F(UrlModuleStateTest, EntriesFallBackToTheReserveWhenTheHeapFails) {
   state_->FreeEntry(again);
 }
 
+TEST_F(UrlModuleStateTest, HousekeepingRunsConnectionsBeforeNodes) {
+  g_order.clear();
+  state_->SetHousekeeping(&NodesPass);
+  state_->RequestDelayedNetMessage();
+  clock_.Advance(UrlModuleState::HOUSEKEEPING_DELAY_MS);
+  RunDue();
+  state_->SetConnectionHousekeeping(&ConnectionsPass);
+  state_->RequestDelayedNetMessage();
+  clock_.Advance(UrlModuleState::HOUSEKEEPING_DELAY_MS);
+  RunDue();
+  EXPECT_EQ(g_order, "nodes connections nodes ");
+}
+
+TEST_F(UrlModuleStateTest, LettingHeldConnectionsGoStartsTheWaitingOnes) {
+  g_order.clear();
+  state_->SetStartWaitingConnections(&StartWaiting);
+  EXPECT_FALSE(state_->ConnectionsHeld());
+  state_->SetConnectionsHeld(false);
+  state_->SetConnectionsHeld(true);
+  state_->SetConnectionsHeld(true);
+  EXPECT_TRUE(state_->ConnectionsHeld());
+  EXPECT_EQ(g_order, "");
+  state_->SetConnectionsHeld(false);
+  state_->SetConnectionsHeld(false);
+  EXPECT_EQ(g_order, "start ");
+}
+
+TEST_F(UrlModuleStateTest, DeferredConnectionsAreStampedAndCountedByState) {
+  clock_.SetWallMs(86400.0 * 1000 * 365 + 1999);
+  NetConnectionEntry* waiting = state_->AddConnectionEntry(nullptr, NetConnectionEntry::STATE_WAITING);
+  NetConnectionEntry* both = state_->AddConnectionEntry(
+      nullptr, NetConnectionEntry::STATE_WAITING | NetConnectionEntry::STATE_DELETE_WHEN_IDLE);
+  NetConnectionEntry* finished = state_->AddConnectionEntry(nullptr, NetConnectionEntry::STATE_FINISHED);
+  ASSERT_TRUE(waiting && both && finished);
+  EXPECT_EQ(waiting->seconds, 86400u * 365 + 1);
+  EXPECT_EQ(state_->DeferredConnections()->First(), waiting);
+  EXPECT_EQ(state_->DeferredConnections()->Last(), finished);
+  EXPECT_EQ(state_->CountDeferred(NetConnectionEntry::STATE_WAITING), 2);
+  EXPECT_EQ(state_->CountDeferred(NetConnectionEntry::STATE_DELETE_WHEN_IDLE), 1);
+  EXPECT_EQ(state_->CountDeferred(NetConnectionEntry::STATE_FINISHED | NetConnectionEntry::STATE_WAITING), 3);
+  UrlModuleState::FreeConnectionEntry(both);
+  EXPECT_EQ(state_->CountDeferred(0xFF), 2);
+  // The rest goes with the state.
+  CoreAllocator::FailNthAllocation(1);
+  EXPECT_EQ(state_->AddConnectionEntry(nullptr, NetConnectionEntry::STATE_WAITING), nullptr);
+  CoreAllocator::FailNthAllocation(0);
+  EXPECT_EQ(state_->CountDeferred(0xFF), 2);
+}
+
+TEST_F(UrlModuleStateTest, TheLoopbackAddressIsMadeOnce) {
+  PortSocketAddress* local = state_->LocalSocketAddress();
+  ASSERT_NE(local, nullptr);
+  EXPECT_EQ(state_->LocalSocketAddress(), local);
+  UniString text;
+  ASSERT_EQ(local->ToString(&text), STATUS_OK);
+  EXPECT_EQ(std::u16string(text.CStr()), u"127.0.0.1");
+}
+
+TEST_F(UrlModuleStateTest, TheLoopbackAddressIsMadeAgainAfterAFailure) {
+  CoreAllocator::FailNthAllocation(1);
+  EXPECT_EQ(state_->LocalSocketAddress(), nullptr);
+  CoreAllocator::FailNthAllocation(0);
+  EXPECT_NE(state_->LocalSocketAddress(), nullptr);
+}
+
 TEST_F(UrlModuleStateTest, TheStateLivesFromInitToDestroy) {
   g_core.DestroyModules();
   EXPECT_EQ(UrlModuleState::Current(), nullptr);
+}
+
+// The limits come from the network group at each use.
+class ConnectionLimitsTest : public CoreFixture {
+ protected:
+  PrefModule prefs_;
+};
+
+TEST_F(ConnectionLimitsTest, LimitsFollowTheNetworkPreferences) {
+  EXPECT_EQ(UrlModuleState::MaxConnectionsServer(), 4) << "without the module";
+  EXPECT_EQ(UrlModuleState::MaxConnectionsTotal(), 4);
+  ASSERT_EQ(g_core.InstallModule(PrefModule::SLOT, &prefs_), STATUS_OK);
+  ASSERT_EQ(InitCore(), STATUS_OK);
+  PrefGroup* network = CurrentPrefGroup(PREF_GROUP_NETWORK);
+  ASSERT_NE(network, nullptr);
+  EXPECT_EQ(UrlModuleState::MaxConnectionsServer(), 4);
+  ASSERT_EQ(network->SetRuntimeInt(UrlModuleState::PREF_MAX_CONNECTIONS_SERVER, 2), STATUS_OK);
+  ASSERT_EQ(network->SetRuntimeInt(UrlModuleState::PREF_MAX_CONNECTIONS_TOTAL, 9), STATUS_OK);
+  EXPECT_EQ(UrlModuleState::MaxConnectionsServer(), 2);
+  EXPECT_EQ(UrlModuleState::MaxConnectionsTotal(), 9);
+  EXPECT_EQ(network->FindInt("Performance", "Max Connections Server"), UrlModuleState::PREF_MAX_CONNECTIONS_SERVER);
+  EXPECT_EQ(network->FindInt("Performance", "Max Connections Total"), UrlModuleState::PREF_MAX_CONNECTIONS_TOTAL);
 }
 
 }  // namespace
