@@ -13,7 +13,7 @@
 #include "core/security/security_module.h"
 #include "core/url/url_host.h"
 #include "core/url/url_module.h"
-#include "core/xml/markup_module.h"
+#include "core/doctree/markup_module.h"
 #include "platforms/winmob/port/port_objects_module.h"
 #include "platforms/winmob/port/win_connection_manager.h"
 #include "platforms/winmob/port/win_network.h"

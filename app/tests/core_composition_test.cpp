@@ -27,7 +27,7 @@
 #include "core/security/security_module.h"
 #include "core/url/url_host.h"
 #include "core/url/url_module.h"
-#include "core/xml/markup_module.h"
+#include "core/doctree/markup_module.h"
 #include "core/xml/xml_ns_registry.h"
 #include "core/prefs/console_pref_reports.h"
 #include "core/prefs/folder_table.h"

@@ -1,0 +1,52 @@
+#include "core/doctree/markup_module.h"
+
+#include "core/base/module/core.h"
+#include "core/base/status/raise.h"
+
+MarkupTables::~MarkupTables() = default;
+ElementReleaseHooks::~ElementReleaseHooks() = default;
+
+MarkupModule::~MarkupModule() = default;
+
+void MarkupModule::Init(const CoreStartupInfo& /*info*/) {
+  Own<XmlNsRegistry> registry = MakeOwn<XmlNsRegistry>();
+  if (!registry) RaiseNoMemory();
+  registry->Init(XmlNsRegistry::CAPACITY);
+  registry_ = std::move(registry);
+}
+
+void MarkupModule::Destroy() { registry_.reset(); }
+
+MarkupModule* MarkupModule::Current() noexcept {
+  return Core::Exists() ? dynamic_cast<MarkupModule*>(g_core.Module(SLOT)) : nullptr;
+}
+
+namespace {
+
+const MarkupTables* InstalledTables() noexcept {
+  MarkupModule* module = MarkupModule::Current();
+  return module ? module->Tables() : nullptr;
+}
+
+}  // namespace
+
+int32_t MarkupLookupAttributeCode(const uni_char* name, int32_t length, uint32_t namespace_type,
+                                  bool reject_upper_case) noexcept {
+  const MarkupTables* tables = InstalledTables();
+  return tables ? tables->LookupAttributeCodeInNamespace(name, length, namespace_type, reject_upper_case) : 1;
+}
+
+const uni_char* MarkupAttributeName(int32_t code, uint32_t namespace_type) noexcept {
+  const MarkupTables* tables = InstalledTables();
+  return tables ? tables->GetAttributeNameInNamespace(code, namespace_type) : nullptr;
+}
+
+const uni_char* MarkupTagName(int32_t type, uint32_t namespace_type) noexcept {
+  const MarkupTables* tables = InstalledTables();
+  return tables ? tables->GetTagNameInNamespace(type, namespace_type) : nullptr;
+}
+
+int32_t MarkupDecodeCharacterReferences(uni_char* text, int32_t count) noexcept {
+  const MarkupTables* tables = InstalledTables();
+  return tables ? tables->DecodeCharacterReferences(text, count) : count;
+}

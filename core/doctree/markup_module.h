@@ -1,0 +1,37 @@
+// MarkupModule: the markup module of g_core (slot MODULE_SLOT_MARKUP). It owns
+// the namespace registry, made with 256 entries (the values of the 8-bit index
+// in node and attribute words) at Init and freed at Destroy, and holds the
+// document tree's tables and the element services installed from above.
+#pragma once
+
+#include "core/base/module/core_module.h"
+#include "core/doctree/markup_services.h"
+#include "core/modules/module_slots.h"
+#include "core/xml/xml_ns_registry.h"
+
+class MarkupModule : public CoreModule, public XmlNsRegistrySource {
+ public:
+  static constexpr int SLOT = MODULE_SLOT_MARKUP;
+
+  MarkupModule() noexcept = default;
+  ~MarkupModule() override;
+
+  void Init(const CoreStartupInfo& info) override;
+  void Destroy() override;
+
+  // Null before Init and after Destroy.
+  XmlNsRegistry* Registry() const noexcept override { return registry_.get(); }
+  // The module in g_core's markup slot, or null.
+  static MarkupModule* Current() noexcept;
+
+  // Not owned; null removes.
+  void SetTables(MarkupTables* tables) noexcept { tables_ = tables; }
+  MarkupTables* Tables() const noexcept { return tables_; }
+  void SetReleaseHooks(ElementReleaseHooks* hooks) noexcept { release_hooks_ = hooks; }
+  ElementReleaseHooks* ReleaseHooks() const noexcept { return release_hooks_; }
+
+ private:
+  Own<XmlNsRegistry> registry_;
+  MarkupTables* tables_ = nullptr;
+  ElementReleaseHooks* release_hooks_ = nullptr;
+};

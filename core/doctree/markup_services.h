@@ -1,0 +1,43 @@
+// The services the node record asks of its neighbours. The name tables and
+// text utilities of the document tree answer through MarkupTables; element
+// services from above (plug-ins, the pointer-target record) through
+// ElementReleaseHooks. Both are installed on the markup module; without them
+// each call gives the answer of a tree with no environment: no name is in a
+// table, references stay as written, nothing else is held for a node.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/strings/uni_char.h"
+
+class MarkupNode;
+
+class MarkupTables {
+ public:
+  virtual ~MarkupTables();
+  // The attribute code of a name in a namespace type; 1 for a name outside
+  // the table. reject_upper_case only affects HTML.
+  virtual int32_t LookupAttributeCodeInNamespace(const uni_char* name, int32_t length, uint32_t namespace_type,
+                                                 bool reject_upper_case) const = 0;
+  // The table's name of a code, or null.
+  virtual const uni_char* GetAttributeNameInNamespace(int32_t code, uint32_t namespace_type) const = 0;
+  virtual const uni_char* GetTagNameInNamespace(int32_t type, uint32_t namespace_type) const = 0;
+  // Decodes character references in place; answers the new length, never
+  // more than count.
+  virtual int32_t DecodeCharacterReferences(uni_char* text, int32_t count) const = 0;
+};
+
+class ElementReleaseHooks {
+ public:
+  virtual ~ElementReleaseHooks();
+  virtual void DeletePluginObject(MarkupNode* element) = 0;
+  // Clears the core's pointer-target record when it names the node.
+  virtual void ForgetPointerTarget(MarkupNode* node) = 0;
+};
+
+// Through the installed tables, else the no-environment answers.
+int32_t MarkupLookupAttributeCode(const uni_char* name, int32_t length, uint32_t namespace_type,
+                                  bool reject_upper_case) noexcept;
+const uni_char* MarkupAttributeName(int32_t code, uint32_t namespace_type) noexcept;
+const uni_char* MarkupTagName(int32_t type, uint32_t namespace_type) noexcept;
+int32_t MarkupDecodeCharacterReferences(uni_char* text, int32_t count) noexcept;
