@@ -33,7 +33,9 @@ const MarkupTables* InstalledTables() noexcept {
 int32_t MarkupLookupAttributeCode(const uni_char* name, int32_t length, uint32_t namespace_type,
                                   bool reject_upper_case) noexcept {
   const MarkupTables* tables = InstalledTables();
-  return tables ? tables->LookupAttributeCodeInNamespace(name, length, namespace_type, reject_upper_case) : 1;
+  return tables ? tables->LookupAttributeCodeInNamespace(name, length, namespace_type,
+                                                         reject_upper_case)
+                : 1;
 }
 
 const uni_char* MarkupAttributeName(int32_t code, uint32_t namespace_type) noexcept {

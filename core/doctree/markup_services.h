@@ -17,10 +17,12 @@ class MarkupTables {
   virtual ~MarkupTables();
   // The attribute code of a name in a namespace type; 1 for a name outside
   // the table. reject_upper_case only affects HTML.
-  virtual int32_t LookupAttributeCodeInNamespace(const uni_char* name, int32_t length, uint32_t namespace_type,
+  virtual int32_t LookupAttributeCodeInNamespace(const uni_char* name, int32_t length,
+                                                 uint32_t namespace_type,
                                                  bool reject_upper_case) const = 0;
   // The table's name of a code, or null.
-  virtual const uni_char* GetAttributeNameInNamespace(int32_t code, uint32_t namespace_type) const = 0;
+  virtual const uni_char* GetAttributeNameInNamespace(int32_t code,
+                                                      uint32_t namespace_type) const = 0;
   virtual const uni_char* GetTagNameInNamespace(int32_t type, uint32_t namespace_type) const = 0;
   // Decodes character references in place; answers the new length, never
   // more than count.

@@ -26,7 +26,8 @@ TEST_F(MarkupModuleTest, RegistryLivesFromInitToDestroy) {
 // Answers that tell the tables were asked.
 class FixedTables : public MarkupTables {
  public:
-  int32_t LookupAttributeCodeInNamespace(const uni_char*, int32_t length, uint32_t, bool) const override {
+  int32_t LookupAttributeCodeInNamespace(const uni_char*, int32_t length, uint32_t,
+                                         bool) const override {
     return 100 + length;
   }
   const uni_char* GetAttributeNameInNamespace(int32_t, uint32_t) const override { return u"attr"; }

@@ -68,7 +68,8 @@ std::string Backward(const TreeNode* from) {
 
 std::string Children(const TreeNode* parent) {
   std::string out;
-  for (const TreeNode* node = parent->FirstChild(); node; node = node->NextSibling()) out += Name(node);
+  for (const TreeNode* node = parent->FirstChild(); node; node = node->NextSibling())
+    out += Name(node);
   return out;
 }
 
@@ -100,10 +101,8 @@ TEST(TreeNodeTest, WalksFollowDocumentOrder) {
     char next_after, prev_of_self_or_ancestor, prev_leaf, next_leaf, last_descendant, first_leaf;
   } rows[] = {
       {'a', '-', '-', '-', '-', 'g', 'c'},  // a root has nothing after its subtree
-      {'b', 'e', '-', '-', 'f', 'd', 'c'},
-      {'c', 'd', '-', '-', 'd', 'c', 'c'},
-      {'d', 'e', 'c', 'c', 'f', 'd', 'd'},
-      {'f', 'g', 'b', 'd', 'g', 'f', 'f'},
+      {'b', 'e', '-', '-', 'f', 'd', 'c'}, {'c', 'd', '-', '-', 'd', 'c', 'c'},
+      {'d', 'e', 'c', 'c', 'f', 'd', 'd'}, {'f', 'g', 'b', 'd', 'g', 'f', 'f'},
       {'g', '-', 'e', 'f', '-', 'g', 'g'},
   };
   for (const Row& row : rows) {
@@ -126,9 +125,9 @@ TEST(TreeNodeTest, OrderAncestryAndDepth) {
     char first, second;
     bool precedes;
   } rows[] = {
-      {'a', 'c', true},  {'c', 'a', false}, {'b', 'f', true},  {'f', 'b', false}, {'d', 'e', true},
-      {'g', 'c', false}, {'c', 'c', false}, {'a', 'x', false}, {'x', 'a', false}, {'y', 'c', false},
-      {'c', 'y', false}, {'d', 'g', true},
+      {'a', 'c', true},  {'c', 'a', false}, {'b', 'f', true},  {'f', 'b', false},
+      {'d', 'e', true},  {'g', 'c', false}, {'c', 'c', false}, {'a', 'x', false},
+      {'x', 'a', false}, {'y', 'c', false}, {'c', 'y', false}, {'d', 'g', true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(1, row.first) + row.second);
