@@ -43,9 +43,9 @@ const uni_char* MarkupAttributeName(int32_t code, uint32_t namespace_type) noexc
   return tables ? tables->GetAttributeNameInNamespace(code, namespace_type) : nullptr;
 }
 
-const uni_char* MarkupTagName(int32_t type, uint32_t namespace_type) noexcept {
+const uni_char* MarkupTagName(int32_t type, int32_t namespace_index) noexcept {
   const MarkupTables* tables = InstalledTables();
-  return tables ? tables->GetTagNameInNamespace(type, namespace_type) : nullptr;
+  return tables ? tables->GetTagNameInNamespace(type, namespace_index) : nullptr;
 }
 
 int32_t MarkupDecodeCharacterReferences(uni_char* text, int32_t count) noexcept {

@@ -15,6 +15,8 @@
 #include "core/doctree/tree_node.h"
 
 class LayoutBox;
+class ListHead;
+class TextBuffer;
 class ScriptObject;
 class XmlDeclInfo;
 struct TextNodeText;
@@ -246,6 +248,89 @@ class MarkupNode : public TreeNode {
 
   // The declaration of a DOCTYPE node (private 48), or null.
   const XmlDeclInfo* GetDoctypeInfo() const noexcept;
+  // The name kept in private 14 (local part), or null.
+  const uni_char* GetStoredTagName() const noexcept;
+  // The name table's name, else the stored one; null for other nodes.
+  const uni_char* GetTagName() const noexcept;
+
+  // Walks that see through generated nodes. The non-generated family passes
+  // through nodes of origin 3 and up, the styled family through origin 4 and
+  // up: such a node is never answered, its children stand in its place.
+  MarkupNode* FirstChildNonGenerated() const noexcept;
+  MarkupNode* LastChildNonGenerated() const noexcept;
+  MarkupNode* NextSiblingNonGenerated() const noexcept;
+  MarkupNode* NextAfterSubtreeNonGenerated() const noexcept;
+  MarkupNode* NextNonGenerated() const noexcept;
+  MarkupNode* PrevNonGenerated() const noexcept;
+  MarkupNode* ParentNonGenerated() const noexcept;
+  MarkupNode* FirstChildStyled() const noexcept;
+  MarkupNode* LastChildStyled() const noexcept;
+  MarkupNode* NextSiblingStyled() const noexcept;
+  MarkupNode* NextAfterSubtreeStyled() const noexcept;
+  MarkupNode* NextStyled() const noexcept;
+  MarkupNode* ParentStyled() const noexcept;
+  MarkupNode* PrevSiblingStyled() const noexcept;
+
+  // The node or its nearest ancestor with a type in [low, high], passing
+  // over ancestors of origin 4 and up.
+  MarkupNode* FindAncestorInTypeRange(int32_t low, int32_t high) const noexcept;
+  MarkupNode* FindAnchorAncestor() const noexcept;
+  bool IsFirstElementChild() const noexcept;
+  // The nearest ancestor that holds the node for layout; asks the boxes.
+  MarkupNode* FindContainingElement(bool mode, bool stop_at_root, bool table_only) const noexcept;
+  MarkupNode* FindContainingBlockElement() const noexcept;
+
+  // Null for SVG elements and when none is set; with box_check also when
+  // the box decides the element's extent.
+  MarkupNode* GetEndTagNode(bool box_check) const noexcept;
+  void SetEndTagNode(MarkupNode* end_node) noexcept { end_tag_ = end_node; }
+
+  // A text node's length; else the children's, without first-letter copies.
+  int32_t GetTextLength() const noexcept;
+  // Characters 1-32 and controls only; a no-break space is not white space.
+  bool IsWhitespaceOnly() const noexcept;
+  // Text other than white space (a no-break space is white space), or an
+  // element that shows content of its own, anywhere in the subtree.
+  bool HasContent() const noexcept;
+  // The text of a text node, "\n" for an HTML br, else null.
+  const uni_char* GetTextOrNewline() const noexcept;
+  // Null for other nodes and an empty text node.
+  const uni_char* GetTextData() const noexcept;
+  int32_t GetOwnTextLength() const noexcept;
+
+  // Turns a node fresh from InitDocumentNode into a text node; a null text
+  // leaves it empty. The text is cut to 32766 characters. STATUS_NO_MEMORY
+  // leaves no record.
+  Status InitText(const uni_char* text, int32_t length, bool decode_references,
+                  bool from_cdata) noexcept;
+  // Decoded, with the text as received kept after it.
+  Status InitTextKeepRaw(const uni_char* text, int32_t length) noexcept;
+
+  bool IsStyleElement() const noexcept;
+  bool IsScriptElement() const noexcept;
+  // An HTML link, or an xml-stylesheet processing instruction.
+  bool IsStyleSheetLink() const noexcept;
+  // Text the system added (origin 5) under a style element or sheet link.
+  bool IsStyleSheetText() const noexcept;
+
+  // Source pieces (private 8): a new list stored at a fresh slot, with a
+  // copy of every non-empty piece (TextPiece items) of the token's list.
+  Status CreateSourcePieceList(int32_t slot_index, const ListHead* token_pieces) noexcept;
+  // STATUS_NO_MEMORY also when the element has no list.
+  Status AppendSourcePiece(const uni_char* text, int32_t length) noexcept;
+  void ClearSourcePieces() noexcept;
+  // The text of the text children and of the text groups among them, in
+  // order; element children are passed over.
+  Status CollectSourceFromChildren() noexcept;
+  // The list, or null.
+  ListHead* GetSourcePieces() const noexcept;
+
+  // A new text (CoreFree it) with &, < and > written as references; null
+  // when out of memory.
+  static uni_char* EscapeMarkupText(const uni_char* text) noexcept;
+  // The text between quotes: single ones when it holds a double quote and
+  // no single one, else double ones with &quot; when it holds both. Raises.
+  static void AppendQuotedAttributeValue(TextBuffer* buffer, const uni_char* text);
 
  private:
   static constexpr uint32_t TYPE_END_TAG_CARRIER = 1u << 28;

@@ -23,7 +23,8 @@ class MarkupTables {
   // The table's name of a code, or null.
   virtual const uni_char* GetAttributeNameInNamespace(int32_t code,
                                                       uint32_t namespace_type) const = 0;
-  virtual const uni_char* GetTagNameInNamespace(int32_t type, uint32_t namespace_type) const = 0;
+  // The name of an element type in the namespace of a node's index, or null.
+  virtual const uni_char* GetTagNameInNamespace(int32_t type, int32_t namespace_index) const = 0;
   // Decodes character references in place; answers the new length, never
   // more than count.
   virtual int32_t DecodeCharacterReferences(uni_char* text, int32_t count) const = 0;
@@ -41,5 +42,5 @@ class ElementReleaseHooks {
 int32_t MarkupLookupAttributeCode(const uni_char* name, int32_t length, uint32_t namespace_type,
                                   bool reject_upper_case) noexcept;
 const uni_char* MarkupAttributeName(int32_t code, uint32_t namespace_type) noexcept;
-const uni_char* MarkupTagName(int32_t type, uint32_t namespace_type) noexcept;
+const uni_char* MarkupTagName(int32_t type, int32_t namespace_index) noexcept;
 int32_t MarkupDecodeCharacterReferences(uni_char* text, int32_t count) noexcept;

@@ -23,8 +23,8 @@ inline constexpr int32_t HTML_STYLE = 42;
 inline constexpr int32_t HTML_WIDTH = 43;
 inline constexpr int32_t HTML_TITLE = 49;
 inline constexpr int32_t SVG_CLASS = 62;
-inline constexpr int32_t HTML_DIV = 270;
-inline constexpr int32_t SVG_RECT = 300;
+inline constexpr int32_t HTML_DIV = 286;
+inline constexpr int32_t SVG_RECT = 267;
 
 class SmallTables : public MarkupTables {
  public:
@@ -47,7 +47,11 @@ class SmallTables : public MarkupTables {
     }
     return nullptr;
   }
-  const uni_char* GetTagNameInNamespace(int32_t, uint32_t) const override { return nullptr; }
+  const uni_char* GetTagNameInNamespace(int32_t type, int32_t namespace_index) const override {
+    XmlNsRegistry* registry = XmlNsRegistry::Current();
+    bool html = registry && registry->GetType(namespace_index) == XML_NS_TYPE_HTML;
+    return html && type == HTML_DIV ? u"div" : nullptr;
+  }
   // "&amp;" becomes "&"; nothing else is known.
   int32_t DecodeCharacterReferences(uni_char* text, int32_t count) const override {
     int32_t out = 0;

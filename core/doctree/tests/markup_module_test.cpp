@@ -31,7 +31,7 @@ class FixedTables : public MarkupTables {
     return 100 + length;
   }
   const uni_char* GetAttributeNameInNamespace(int32_t, uint32_t) const override { return u"attr"; }
-  const uni_char* GetTagNameInNamespace(int32_t, uint32_t) const override { return u"tag"; }
+  const uni_char* GetTagNameInNamespace(int32_t, int32_t) const override { return u"tag"; }
   int32_t DecodeCharacterReferences(uni_char*, int32_t count) const override { return count / 2; }
 };
 
