@@ -6,6 +6,7 @@
 #include "core/base/memory/doc_memory_budget.h"
 #include "core/base/strings/uni_cstring.h"
 #include "core/doctree/markup_services.h"
+#include "core/doctree/token_attribute.h"
 #include "core/url/url_handle.h"
 
 namespace {
@@ -206,6 +207,111 @@ void ParamList::FreeArrays() noexcept {
   CoreFree(values_);
   names_ = values_ = nullptr;
   count_ = capacity_ = 0;
+}
+
+namespace {
+
+constexpr int32_t HTML_EMBED = 324;
+constexpr int32_t HTML_APPLET = 333;
+constexpr int32_t HTML_ATTR_CODE = 28;
+constexpr int32_t HTML_ATTR_WIDTH = 43;
+constexpr int32_t HTML_ATTR_HEIGHT = 62;
+
+bool EndsWithJava(const uni_char* text, int32_t length) noexcept {
+  return length >= 5 && UniStrNCompareNoCase8(text + length - 5, ".JAVA", 5) == 0;
+}
+
+}  // namespace
+
+Status ParamList::SetValue(int32_t row, bool xml_document, int32_t element_type,
+                           const TokenAttribute& token) noexcept {
+  CoreFree(values_[row]);
+  values_[row] = nullptr;
+  if (!token.value || token.value_length <= 0) return STATUS_OK;
+  // Decoding works on a copy, so the token's text stays as written.
+  uni_char* text = CopyText(token.value, token.value_length);
+  if (!text) return STATUS_NO_MEMORY;
+  int32_t length = token.value_length;
+  if (!xml_document) {
+    length = MarkupDecodeAttributeReferences(text, length);
+    text[length] = 0;
+  }
+  uni_char* stored = nullptr;
+  if (element_type == HTML_APPLET && token.code == HTML_ATTR_CODE && EndsWithJava(text, length)) {
+    stored = AllocateText(length + 2);
+    if (stored) {
+      memcpy(stored, text, static_cast<size_t>(length - 5) * sizeof(uni_char));
+      memcpy(stored + length - 5, u".class", 7 * sizeof(uni_char));
+    }
+  } else if (token.code == HTML_ATTR_WIDTH || token.code == HTML_ATTR_HEIGHT) {
+    int32_t kept = length < SIZE_VALUE_ROOM - 1 ? length : SIZE_VALUE_ROOM - 1;
+    stored = AllocateText(SIZE_VALUE_ROOM);
+    if (stored) {
+      memcpy(stored, text, static_cast<size_t>(kept) * sizeof(uni_char));
+      stored[kept] = 0;
+    }
+  } else if (element_type == HTML_EMBED) {
+    stored = MarkupDupCollapsedText(text, length);
+  } else {
+    stored = CopyText(text, length);
+  }
+  CoreFree(text);
+  if (!stored) return STATUS_NO_MEMORY;
+  values_[row] = stored;
+  return STATUS_OK;
+}
+
+Status ParamList::Append(bool xml_document, int32_t element_type,
+                         const TokenAttribute& token) noexcept {
+  if (!token.name || token.name_length <= 0) return STATUS_OK;
+  if (count_ >= capacity_) {
+    size_t bytes = static_cast<size_t>(capacity_ + 2) * sizeof(uni_char*);
+    auto** names = static_cast<uni_char**>(CoreAlloc(bytes));
+    auto** values = static_cast<uni_char**>(CoreAlloc(bytes));
+    if (!names || !values) {
+      CoreFree(names);
+      CoreFree(values);
+      return STATUS_NO_MEMORY;
+    }
+    memset(names, 0, bytes);
+    memset(values, 0, bytes);
+    if (count_ > 0) {
+      memcpy(names, names_, static_cast<size_t>(count_) * sizeof(uni_char*));
+      memcpy(values, values_, static_cast<size_t>(count_) * sizeof(uni_char*));
+    }
+    CoreFree(names_);
+    CoreFree(values_);
+    names_ = names;
+    values_ = values;
+    capacity_ += 2;
+  }
+  uni_char* name = CopyText(token.name, token.name_length);
+  if (!name) return STATUS_NO_MEMORY;
+  names_[count_] = name;
+  values_[count_] = nullptr;
+  ++count_;
+  return SetValue(count_ - 1, xml_document, element_type, token);
+}
+
+Status ParamList::SetOrAppend(bool xml_document, int32_t element_type,
+                              const TokenAttribute& token) noexcept {
+  if (!token.name || token.name_length <= 0) return STATUS_OK;
+  for (int32_t row = 0; row < count_; ++row) {
+    if (Measure(names_[row]) == token.name_length &&
+        UniStrNCompareNoCase(names_[row], token.name, static_cast<size_t>(token.name_length)) ==
+            0) {
+      return SetValue(row, xml_document, element_type, token);
+    }
+  }
+  return Append(xml_document, element_type, token);
+}
+
+Status ParamList::AppendAll(bool xml_document, int32_t element_type,
+                            const TokenAttribute* tokens) noexcept {
+  for (const TokenAttribute* token = tokens; token->code != 0; ++token) {
+    RETURN_IF_ERROR(Append(xml_document, element_type, *token));
+  }
+  return STATUS_OK;
 }
 
 IntListValue::~IntListValue() {

@@ -13,6 +13,7 @@
 
 class MarkupNode;
 class UrlHandle;
+struct TokenAttribute;
 
 // The text of a text node. Word bits 0-14: the length of the (decoded)
 // text; bit 15: the caller's flag (CDATA); bit 16: the source text as
@@ -102,6 +103,14 @@ class ParamList {
   Own<ParamList> Copy(int32_t minimum_capacity) const noexcept;
   void FreeArrays() noexcept;
 
+  // A token without a name adds nothing. Outside XML documents character
+  // references in the value are decoded (on a copy).
+  Status Append(bool xml_document, int32_t element_type, const TokenAttribute& token) noexcept;
+  // Replaces the value of a parameter of the same name (without case).
+  Status SetOrAppend(bool xml_document, int32_t element_type, const TokenAttribute& token) noexcept;
+  // Every token with a name, up to the one with code 0.
+  Status AppendAll(bool xml_document, int32_t element_type, const TokenAttribute* tokens) noexcept;
+
   int32_t Count() const noexcept { return count_; }
   int32_t Capacity() const noexcept { return capacity_; }
   const uni_char* Name(int32_t row) const noexcept { return names_[row]; }
@@ -111,6 +120,8 @@ class ParamList {
   ParamList() noexcept = default;
   friend Own<ParamList> MakeOwn<ParamList>();
   bool AllocateArrays(int32_t capacity) noexcept;
+  Status SetValue(int32_t row, bool xml_document, int32_t element_type,
+                  const TokenAttribute& token) noexcept;
 
   int32_t count_ = 0;
   int32_t capacity_ = 0;

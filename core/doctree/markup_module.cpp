@@ -1,10 +1,14 @@
 #include "core/doctree/markup_module.h"
 
+#include <cstring>
+
+#include "core/base/memory/core_alloc.h"
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 
 MarkupTables::~MarkupTables() = default;
 ElementReleaseHooks::~ElementReleaseHooks() = default;
+PresentationArrayPool::~PresentationArrayPool() = default;
 
 MarkupModule::~MarkupModule() = default;
 
@@ -51,4 +55,20 @@ const uni_char* MarkupTagName(int32_t type, int32_t namespace_index) noexcept {
 int32_t MarkupDecodeCharacterReferences(uni_char* text, int32_t count) noexcept {
   const MarkupTables* tables = InstalledTables();
   return tables ? tables->DecodeCharacterReferences(text, count) : count;
+}
+
+int32_t MarkupDecodeAttributeReferences(uni_char* text, int32_t count) noexcept {
+  const MarkupTables* tables = InstalledTables();
+  return tables ? tables->DecodeAttributeReferences(text, count) : count;
+}
+
+uni_char* MarkupDupCollapsedText(const uni_char* text, int32_t count) noexcept {
+  const MarkupTables* tables = InstalledTables();
+  if (tables) return tables->DupCollapsedText(text, count);
+  auto* copy =
+      static_cast<uni_char*>(CoreAlloc((static_cast<size_t>(count) + 1) * sizeof(uni_char)));
+  if (!copy) return nullptr;
+  if (count > 0) memcpy(copy, text, static_cast<size_t>(count) * sizeof(uni_char));
+  copy[count] = 0;
+  return copy;
 }

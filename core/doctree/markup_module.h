@@ -29,9 +29,12 @@ class MarkupModule : public CoreModule, public XmlNsRegistrySource {
   MarkupTables* Tables() const noexcept { return tables_; }
   void SetReleaseHooks(ElementReleaseHooks* hooks) noexcept { release_hooks_ = hooks; }
   ElementReleaseHooks* ReleaseHooks() const noexcept { return release_hooks_; }
+  void SetPresentationPool(PresentationArrayPool* pool) noexcept { presentation_pool_ = pool; }
+  PresentationArrayPool* PresentationPool() const noexcept { return presentation_pool_; }
 
  private:
   Own<XmlNsRegistry> registry_;
   MarkupTables* tables_ = nullptr;
   ElementReleaseHooks* release_hooks_ = nullptr;
+  PresentationArrayPool* presentation_pool_ = nullptr;
 };

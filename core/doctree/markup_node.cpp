@@ -444,3 +444,50 @@ const XmlDeclInfo* MarkupNode::GetDoctypeInfo() const noexcept {
   auto* doctype = dynamic_cast<DoctypeInfoValue*>(value);
   return doctype ? &doctype->Info() : nullptr;
 }
+
+namespace {
+
+// The count word of a heap presentation array, kept 8 bytes before it.
+constexpr size_t PRESENTATION_HEADER_BYTES = 8;
+
+}  // namespace
+
+void MarkupNode::SetPresentation(void* entries, int32_t count, bool pooled) noexcept {
+  presentation_ = entries;
+  state_word_ = (state_word_ & ~(STATE_PRESENTATION_COUNT_MASK | STATE_POOLED_PRESENTATION)) |
+                (static_cast<uint32_t>(count) & STATE_PRESENTATION_COUNT_MASK) |
+                (pooled ? STATE_POOLED_PRESENTATION : 0);
+}
+
+void* MarkupNode::CreateHeapPresentation(int32_t count) noexcept {
+  if (count <= 0 || count > static_cast<int32_t>(STATE_PRESENTATION_COUNT_MASK)) return nullptr;
+  size_t bytes = static_cast<size_t>(count) * PRESENTATION_ENTRY_BYTES;
+  auto* block = static_cast<char*>(CoreAlloc(PRESENTATION_HEADER_BYTES + bytes));
+  if (!block) return nullptr;
+  memset(block, 0, PRESENTATION_HEADER_BYTES + bytes);
+  memcpy(block, &count, sizeof count);
+  DocMemoryBudget::IncreaseUsed(count * PRESENTATION_ENTRY_BYTES, false);
+  return block + PRESENTATION_HEADER_BYTES;
+}
+
+void MarkupNode::FreePresentationProperties() noexcept {
+  if (presentation_) {
+    if (HasState(STATE_POOLED_PRESENTATION)) {
+      MarkupModule* module = MarkupModule::Current();
+      PresentationArrayPool* pool = module ? module->PresentationPool() : nullptr;
+      if (pool) pool->Release(presentation_, PresentationCount());
+    } else {
+      char* block = static_cast<char*>(presentation_) - PRESENTATION_HEADER_BYTES;
+      int32_t count;
+      memcpy(&count, block, sizeof count);
+      DocMemoryBudget::DecreaseUsed(count * PRESENTATION_ENTRY_BYTES);
+      CoreFree(block);
+    }
+  }
+  SetPresentation(nullptr, 0, false);
+}
+
+void MarkupNode::DropPresentationProperties() noexcept {
+  if (presentation_ && !HasState(STATE_POOLED_PRESENTATION)) return;
+  FreePresentationProperties();
+}

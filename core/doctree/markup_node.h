@@ -181,6 +181,20 @@ class MarkupNode : public TreeNode {
   uint32_t TypeWord() const noexcept { return type_word_; }
   uint32_t StateWord() const noexcept { return state_word_; }
 
+  // The cascade's property entries (8 bytes each), from its pool or from
+  // CreateHeapPresentation.
+  static constexpr int32_t PRESENTATION_ENTRY_BYTES = 8;
+  void* GetPresentation() const noexcept { return presentation_; }
+  void SetPresentation(void* entries, int32_t count, bool pooled) noexcept;
+  // A zeroed heap array with its count in the word before it, charged;
+  // null when out of memory or for a count outside 1-127.
+  static void* CreateHeapPresentation(int32_t count) noexcept;
+  // A pooled array goes back to its pool, a heap array is freed; the field,
+  // the count and the pooled bit are cleared.
+  void FreePresentationProperties() noexcept;
+  // Keeps a heap array; frees any other.
+  void DropPresentationProperties() noexcept;
+
   LayoutBox* GetLayoutBox() const noexcept { return layout_box_; }
   void SetLayoutBox(LayoutBox* box) noexcept { layout_box_ = box; }
   ScriptObject* GetScriptObject() const noexcept { return script_object_; }

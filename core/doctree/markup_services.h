@@ -28,6 +28,11 @@ class MarkupTables {
   // Decodes character references in place; answers the new length, never
   // more than count.
   virtual int32_t DecodeCharacterReferences(uni_char* text, int32_t count) const = 0;
+  // The same under the rules for attribute values.
+  virtual int32_t DecodeAttributeReferences(uni_char* text, int32_t count) const = 0;
+  // A new text (CoreFree it) trimmed with inner white space collapsed; null
+  // when out of memory.
+  virtual uni_char* DupCollapsedText(const uni_char* text, int32_t count) const = 0;
 };
 
 class ElementReleaseHooks {
@@ -38,9 +43,20 @@ class ElementReleaseHooks {
   virtual void ForgetPointerTarget(MarkupNode* node) = 0;
 };
 
+// The cascade's pool of presentation arrays.
+class PresentationArrayPool {
+ public:
+  virtual ~PresentationArrayPool();
+  // Takes back an array the pool gave out, of entry_count entries.
+  virtual void Release(void* entries, int32_t entry_count) = 0;
+};
+
 // Through the installed tables, else the no-environment answers.
 int32_t MarkupLookupAttributeCode(const uni_char* name, int32_t length, uint32_t namespace_type,
                                   bool reject_upper_case) noexcept;
 const uni_char* MarkupAttributeName(int32_t code, uint32_t namespace_type) noexcept;
 const uni_char* MarkupTagName(int32_t type, int32_t namespace_index) noexcept;
 int32_t MarkupDecodeCharacterReferences(uni_char* text, int32_t count) noexcept;
+int32_t MarkupDecodeAttributeReferences(uni_char* text, int32_t count) noexcept;
+// Without tables, a plain copy.
+uni_char* MarkupDupCollapsedText(const uni_char* text, int32_t count) noexcept;

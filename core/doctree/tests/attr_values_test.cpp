@@ -8,6 +8,7 @@
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/attr_value_object.h"
 #include "core/doctree/tests/doctree_fixture.h"
+#include "core/doctree/token_attribute.h"
 #include "core/url/url_handle.h"
 
 namespace {
@@ -171,6 +172,122 @@ TEST_F(AttrValuesTest, ListRecordsOutOfMemory) {
       EXPECT_TRUE(pieces.IsEmpty());
     }
     pieces.DeleteAll();
+    ExpectAllReturned();
+  });
+  EXPECT_GT(runs, 5u);
+}
+
+TokenAttribute Token(int32_t code, const std::u16string& name, const std::u16string& value) {
+  TokenAttribute token;
+  token.code = code;
+  token.name = name.data();
+  token.name_length = static_cast<int32_t>(name.size());
+  token.value = value.data();
+  token.value_length = static_cast<int32_t>(value.size());
+  return token;
+}
+
+constexpr int32_t HTML_EMBED = 324;
+constexpr int32_t HTML_OBJECT = 331;
+constexpr int32_t HTML_APPLET = 333;
+constexpr int32_t HTML_CODE = 28;
+constexpr int32_t HTML_HEIGHT = 62;
+
+TEST_F(AttrValuesTest, ParameterValuesAreRewrittenByElementAndName) {
+  std::u16string long_width(25, u'9');
+  struct Row {
+    int32_t element, code;
+    std::u16string name, value;
+    bool xml;
+    const uni_char* stored;  // null: no value
+  } rows[] = {
+      {HTML_APPLET, HTML_CODE, u"code", u"Main.JAVA", false, u"Main.class"},
+      {HTML_APPLET, HTML_CODE, u"code", u"Main.java", false, u"Main.class"},
+      {HTML_APPLET, HTML_CODE, u".JAV", u".JAV", false, u".JAV"},  // four characters stay
+      {HTML_OBJECT, HTML_CODE, u"code", u"Main.java", false, u"Main.java"},
+      {HTML_OBJECT, HTML_WIDTH, u"width", u"100%", false, u"100%"},
+      {HTML_OBJECT, HTML_HEIGHT, u"height", long_width, false, u"9999999999999999999"},
+      {HTML_EMBED, 1, u"flashvars", u"  a   b  ", false, u"a b"},
+      {HTML_OBJECT, 1, u"flashvars", u"  a   b  ", false, u"  a   b  "},
+      {HTML_OBJECT, 1, u"q", u"x&amp;y", false, u"x&y"},
+      {HTML_OBJECT, 1, u"q", u"x&amp;y", true, u"x&amp;y"},  // XML: as written
+      {HTML_OBJECT, 1, u"empty", u"", false, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(&row - rows);
+    Own<ParamList> list = ParamList::Create(0);
+    ASSERT_NE(list, nullptr);
+    TokenAttribute token = Token(row.code, row.name, row.value);
+    ASSERT_EQ(list->Append(row.xml, row.element, token), STATUS_OK);
+    ASSERT_EQ(list->Count(), 1);
+    EXPECT_EQ(std::u16string(list->Name(0)), row.name);
+    if (row.stored) {
+      ASSERT_NE(list->Value(0), nullptr);
+      EXPECT_EQ(std::u16string(list->Value(0)), row.stored);
+    } else {
+      EXPECT_EQ(list->Value(0), nullptr);
+    }
+    EXPECT_EQ(std::u16string(token.value, static_cast<size_t>(token.value_length)),
+              row.value);  // untouched
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(AttrValuesTest, ParameterListsGrowReplaceAndCopy) {
+  Own<ParamList> list = ParamList::Create(0);
+  ASSERT_NE(list, nullptr);
+  std::u16string names[] = {u"src", u"WIDTH", u"quality", u"", u"loop"};
+  std::u16string values[] = {u"a.swf", u"80", u"high", u"dropped", u"true"};
+  TokenAttribute tokens[6];
+  for (int i = 0; i < 5; ++i) tokens[i] = Token(i == 1 ? HTML_WIDTH : 1, names[i], values[i]);
+  tokens[5].code = 0;
+  ASSERT_EQ(list->AppendAll(false, HTML_OBJECT, tokens), STATUS_OK);
+  EXPECT_EQ(list->Count(), 4);  // the nameless token adds nothing
+  EXPECT_EQ(list->Capacity(), 4);
+  std::u16string quality = u"Quality";
+  std::u16string best = u"best";
+  ASSERT_EQ(list->SetOrAppend(false, HTML_OBJECT, Token(1, quality, best)), STATUS_OK);
+  EXPECT_EQ(list->Count(), 4);
+  EXPECT_EQ(std::u16string(list->Value(2)), u"best");
+  std::u16string qual = u"qual";
+  ASSERT_EQ(list->SetOrAppend(false, HTML_OBJECT, Token(1, qual, best)), STATUS_OK);
+  EXPECT_EQ(list->Count(), 5);
+  EXPECT_EQ(list->Capacity(), 6);
+
+  Own<ParamList> copy = list->Copy(0);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->Capacity(), 7);
+  ASSERT_EQ(copy->Count(), 5);
+  for (int32_t row = 0; row < 5; ++row) {
+    EXPECT_EQ(std::u16string(copy->Name(row)), std::u16string(list->Name(row)));
+    EXPECT_EQ(std::u16string(copy->Value(row)), std::u16string(list->Value(row)));
+  }
+  // The copied width keeps room for 20 characters.
+  uni_char* width = const_cast<uni_char*>(copy->Value(1));
+  for (int i = 0; i < ParamList::SIZE_VALUE_ROOM; ++i) width[i] = u'1';
+  width[ParamList::SIZE_VALUE_ROOM] = 0;
+  EXPECT_EQ(std::u16string(copy->Value(1)).size(), 20u);
+  copy.reset();
+  list.reset();
+  ExpectAllReturned();
+}
+
+TEST_F(AttrValuesTest, ParameterListOutOfMemory) {
+  std::u16string name = u"width";
+  std::u16string value = u"12&amp;";
+  uint64_t runs = SweepAllocationFailures([&] {
+    Own<ParamList> list = ParamList::Create(0);
+    if (!list) return;
+    for (int i = 0; i < 3; ++i) {
+      int32_t count = list->Count();
+      if (list->Append(false, HTML_OBJECT, Token(HTML_WIDTH, name, value)).IsError()) {
+        EXPECT_LE(list->Count(), count + 1);  // a name may stand without its value
+        break;
+      }
+    }
+    Own<ParamList> copy = list->Copy(1);
+    copy.reset();
+    list.reset();
     ExpectAllReturned();
   });
   EXPECT_GT(runs, 5u);

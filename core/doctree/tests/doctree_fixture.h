@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/base/memory/core_alloc.h"
 #include "core/base/memory/doc_memory_budget.h"
 #include "core/base/strings/uni_cstring.h"
 #include "core/base/testing/core_fixture.h"
@@ -64,6 +66,24 @@ class SmallTables : public MarkupTables {
       }
     }
     return out;
+  }
+  int32_t DecodeAttributeReferences(uni_char* text, int32_t count) const override {
+    return DecodeCharacterReferences(text, count);
+  }
+  // Trimmed, inner runs of spaces made one.
+  uni_char* DupCollapsedText(const uni_char* text, int32_t count) const override {
+    std::u16string out;
+    for (int32_t i = 0; i < count; ++i) {
+      if (text[i] == u' ') {
+        if (!out.empty() && out.back() != u' ') out += u' ';
+      } else {
+        out += text[i];
+      }
+    }
+    if (!out.empty() && out.back() == u' ') out.pop_back();
+    auto* copy = static_cast<uni_char*>(CoreAlloc((out.size() + 1) * sizeof(uni_char)));
+    if (copy) memcpy(copy, out.c_str(), (out.size() + 1) * sizeof(uni_char));
+    return copy;
   }
 
  private:

@@ -576,4 +576,48 @@ TEST_F(MarkupNodeTest, DeepChainIsFreedWithoutRecursion) {
   ExpectAllReturned();
 }
 
+// Records what it takes back.
+struct RecordingPool : PresentationArrayPool {
+  void Release(void* entries, int32_t count) override {
+    released = entries;
+    released_count = count;
+  }
+  void* released = nullptr;
+  int32_t released_count = 0;
+};
+
+TEST_F(MarkupNodeTest, PresentationArraysGoBackWhereTheyCameFrom) {
+  RecordingPool pool;
+  module_.SetPresentationPool(&pool);
+  MarkupNode* node = Element(HTML_DIV, XML_NS_INDEX_HTML);
+  void* heap = MarkupNode::CreateHeapPresentation(5);
+  ASSERT_NE(heap, nullptr);
+  EXPECT_EQ(Used(), MarkupNode::NODE_CHARGE + 5 * 8);
+  node->SetPresentation(heap, 5, false);
+  EXPECT_EQ(node->PresentationCount(), 5);
+  node->DropPresentationProperties();  // a heap array stays
+  EXPECT_EQ(node->GetPresentation(), heap);
+  node->FreePresentationProperties();
+  EXPECT_EQ(node->GetPresentation(), nullptr);
+  EXPECT_EQ(node->PresentationCount(), 0);
+  EXPECT_EQ(Used(), MarkupNode::NODE_CHARGE);
+  EXPECT_EQ(pool.released, nullptr);
+
+  int64_t pooled_entries[3] = {};
+  node->SetPresentation(pooled_entries, 3, true);
+  node->SetState(MarkupNode::STATE_STYLE_COMPUTED, true);
+  node->DropPresentationProperties();  // a pooled array goes back
+  EXPECT_EQ(pool.released, pooled_entries);
+  EXPECT_EQ(pool.released_count, 3);
+  EXPECT_EQ(node->GetPresentation(), nullptr);
+  EXPECT_FALSE(node->HasState(MarkupNode::STATE_POOLED_PRESENTATION));
+  EXPECT_TRUE(node->HasState(MarkupNode::STATE_STYLE_COMPUTED));  // other bits kept
+
+  EXPECT_EQ(MarkupNode::CreateHeapPresentation(0), nullptr);
+  EXPECT_EQ(MarkupNode::CreateHeapPresentation(128), nullptr);
+  module_.SetPresentationPool(nullptr);
+  MarkupNode::DeleteSubtree(node);
+  ExpectAllReturned();
+}
+
 }  // namespace
