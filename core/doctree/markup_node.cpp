@@ -138,6 +138,7 @@ void MarkupNode::DeleteSubtree(MarkupNode* node) noexcept {
 }
 
 Status MarkupNode::AllocateSlots(int32_t count) noexcept {
+  if (attributes_) return STATUS_ERROR;
   if (count <= 0) return STATUS_OK;
   if (count > MAX_SLOTS) return STATUS_NO_MEMORY;
   auto* slots = static_cast<AttrEntry*>(CoreAlloc(static_cast<size_t>(count) * sizeof(AttrEntry)));
