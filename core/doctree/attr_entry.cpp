@@ -5,11 +5,12 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/doctree/attr_value_object.h"
 #include "core/doctree/attr_values.h"
+#include "core/doctree/markup_module.h"
 #include "core/url/url_handle.h"
 #include "core/xml/xml_ns_registry.h"
 
 void AddNamespaceReference(int32_t index, int32_t delta) noexcept {
-  XmlNsRegistry* registry = XmlNsRegistry::Current();
+  XmlNsRegistry* registry = MarkupModule::ActiveRegistry();
   if (registry) registry->AddReference(index, delta);
 }
 

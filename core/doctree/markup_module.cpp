@@ -10,16 +10,24 @@ MarkupTables::~MarkupTables() = default;
 ElementReleaseHooks::~ElementReleaseHooks() = default;
 PresentationArrayPool::~PresentationArrayPool() = default;
 
-MarkupModule::~MarkupModule() = default;
+MarkupModule* MarkupModule::active_ = nullptr;
+
+MarkupModule::~MarkupModule() {
+  if (active_ == this) active_ = nullptr;
+}
 
 void MarkupModule::Init(const CoreStartupInfo& /*info*/) {
   Own<XmlNsRegistry> registry = MakeOwn<XmlNsRegistry>();
   if (!registry) RaiseNoMemory();
   registry->Init(XmlNsRegistry::CAPACITY);
   registry_ = std::move(registry);
+  active_ = this;
 }
 
-void MarkupModule::Destroy() { registry_.reset(); }
+void MarkupModule::Destroy() {
+  if (active_ == this) active_ = nullptr;
+  registry_.reset();
+}
 
 MarkupModule* MarkupModule::Current() noexcept {
   return Core::Exists() ? dynamic_cast<MarkupModule*>(g_core.Module(SLOT)) : nullptr;
@@ -28,7 +36,7 @@ MarkupModule* MarkupModule::Current() noexcept {
 namespace {
 
 const MarkupTables* InstalledTables() noexcept {
-  MarkupModule* module = MarkupModule::Current();
+  MarkupModule* module = MarkupModule::Active();
   return module ? module->Tables() : nullptr;
 }
 

@@ -23,6 +23,12 @@ class MarkupModule : public CoreModule, public XmlNsRegistrySource {
   XmlNsRegistry* Registry() const noexcept override { return registry_.get(); }
   // The module in g_core's markup slot, or null.
   static MarkupModule* Current() noexcept;
+  // The module between its Init and Destroy, without a look-up in g_core:
+  // the node code asks for the registry on every slot it stores.
+  static MarkupModule* Active() noexcept { return active_; }
+  static XmlNsRegistry* ActiveRegistry() noexcept {
+    return active_ ? active_->Registry() : nullptr;
+  }
 
   // Not owned; null removes.
   void SetTables(MarkupTables* tables) noexcept { tables_ = tables; }
@@ -33,6 +39,8 @@ class MarkupModule : public CoreModule, public XmlNsRegistrySource {
   PresentationArrayPool* PresentationPool() const noexcept { return presentation_pool_; }
 
  private:
+  static MarkupModule* active_;
+
   Own<XmlNsRegistry> registry_;
   MarkupTables* tables_ = nullptr;
   ElementReleaseHooks* release_hooks_ = nullptr;

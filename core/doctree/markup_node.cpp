@@ -20,12 +20,12 @@ constexpr int32_t HTML_CLASS_CODE = 41;
 constexpr int32_t SVG_CLASS_CODE = 62;
 
 uint32_t TypeOfNamespace(int32_t index) noexcept {
-  XmlNsRegistry* registry = XmlNsRegistry::Current();
+  XmlNsRegistry* registry = MarkupModule::ActiveRegistry();
   return registry ? registry->GetType(index) : 0;
 }
 
 const XmlNsEntry* NamespaceEntry(int32_t index) noexcept {
-  XmlNsRegistry* registry = XmlNsRegistry::Current();
+  XmlNsRegistry* registry = MarkupModule::ActiveRegistry();
   return registry ? registry->GetEntry(index) : nullptr;
 }
 
@@ -95,7 +95,7 @@ void MarkupNode::DeleteSvgContext() noexcept {
 
 void MarkupNode::Destroy() noexcept {
   DeleteSvgContext();
-  MarkupModule* module = MarkupModule::Current();
+  MarkupModule* module = MarkupModule::Active();
   ElementReleaseHooks* hooks = module ? module->ReleaseHooks() : nullptr;
   if (hooks && IsElement()) hooks->DeletePluginObject(this);
   int32_t list_index =
@@ -419,7 +419,7 @@ void MarkupNode::CleanAttributes() noexcept {
 uint32_t MarkupNode::GetNamespaceType() const noexcept { return TypeOfNamespace(NamespaceIndex()); }
 
 int32_t MarkupNode::FindOrAddNamespace(const uni_char* uri, const uni_char* prefix) noexcept {
-  XmlNsRegistry* registry = XmlNsRegistry::Current();
+  XmlNsRegistry* registry = MarkupModule::ActiveRegistry();
   if (!registry || !uri || !*uri) return 0;
   return registry->GetIndex(uri, Measure(uri), prefix, prefix ? Measure(prefix) : 0);
 }
@@ -474,7 +474,7 @@ void* MarkupNode::CreateHeapPresentation(int32_t count) noexcept {
 void MarkupNode::FreePresentationProperties() noexcept {
   if (presentation_) {
     if (HasState(STATE_POOLED_PRESENTATION)) {
-      MarkupModule* module = MarkupModule::Current();
+      MarkupModule* module = MarkupModule::Active();
       PresentationArrayPool* pool = module ? module->PresentationPool() : nullptr;
       if (pool) pool->Release(presentation_, PresentationCount());
     } else {

@@ -20,8 +20,10 @@ TEST_F(MarkupModuleTest, RegistryLivesFromInitToDestroy) {
   EXPECT_EQ(XmlNsRegistry::Current(), module_.Registry());
   EXPECT_EQ(XmlNsRegistry::Current()->GetCount(), 17);
   EXPECT_EQ(XmlNsRegistry::Current()->GetCapacity(), 256);
+  EXPECT_EQ(MarkupModule::ActiveRegistry(), module_.Registry());
   g_core.DestroyModules();
   EXPECT_EQ(XmlNsRegistry::Current(), nullptr);
+  EXPECT_EQ(MarkupModule::ActiveRegistry(), nullptr);
 }
 
 // Answers that tell the tables were asked.
@@ -40,8 +42,8 @@ class FixedTables : public MarkupTables {
 
 TEST_F(MarkupModuleTest, TablesAnswerOnlyOnceInstalled) {
   uni_char text[] = u"a&amp;b";
-  // No core module at all, then a module without tables: the tree with no
-  // environment knows no names and decodes nothing.
+  // No module at all, then one without tables: the tree with no environment
+  // knows no names and decodes nothing.
   for (int pass = 0; pass < 2; ++pass) {
     EXPECT_EQ(MarkupLookupAttributeCode(u"href", 4, 1, false), 1);
     EXPECT_EQ(MarkupAttributeName(17, 1), nullptr);
@@ -52,7 +54,10 @@ TEST_F(MarkupModuleTest, TablesAnswerOnlyOnceInstalled) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(std::u16string(copy), u" a  b ");  // text as written
     CoreFree(copy);
-    ASSERT_EQ(g_core.InstallModule(MarkupModule::SLOT, &module_), STATUS_OK);
+    if (pass == 0) {
+      ASSERT_EQ(g_core.InstallModule(MarkupModule::SLOT, &module_), STATUS_OK);
+      ASSERT_EQ(InitCore(), STATUS_OK);
+    }
   }
   FixedTables tables;
   module_.SetTables(&tables);
