@@ -368,7 +368,9 @@ TEST_F(MarkupNodeTest, SlotCountNeverPassesTwoHundredFiftyFive) {
     SCOPED_TRACE(row.allocated);
     MarkupNode* node = Element(HTML_DIV, XML_NS_INDEX_HTML);
     ASSERT_EQ(node->AllocateSlots(row.allocated), STATUS_OK);
-    if (row.allocated > 0) EXPECT_EQ(node->AllocateSlots(2), STATUS_ERROR);  // made once
+    if (row.allocated > 0) {
+      EXPECT_EQ(node->AllocateSlots(2), STATUS_ERROR);  // made once
+    }
     int32_t code = 8;
     while (SetNumber(node, code, code) >= 0) ++code;
     int32_t expected_slots = row.allocated % 2 ? 255 : 254;
