@@ -348,7 +348,7 @@ Status IntListValue::Copy(Own<IntListValue>* out) const noexcept {
 
 TextPiece::~TextPiece() {
   if (owns_) {
-    DocMemoryBudget::DecreaseUsed(length_ * 2 + PIECE_CHARGE);
+    DocMemoryBudget::DecreaseUsed(length_ * 2 + ITEM_CHARGE);
     CoreFree(const_cast<uni_char*>(text_));
   }
 }
@@ -356,26 +356,26 @@ TextPiece::~TextPiece() {
 Own<TextPiece> TextPiece::Create(const uni_char* text, int32_t length, bool copy) noexcept {
   if (length < 0) length = 0;
   if (copy && !text) return nullptr;
-  Own<TextPiece> piece = MakeOwn<TextPiece>();
-  if (!piece) return nullptr;
-  piece->length_ = length;
+  Own<TextPiece> chunk = MakeOwn<TextPiece>();
+  if (!chunk) return nullptr;
+  chunk->length_ = length;
   if (!copy) {
-    piece->text_ = text;
-    return piece;
+    chunk->text_ = text;
+    return chunk;
   }
   uni_char* text_copy = AllocateText(length > 0 ? length : 1);
   if (!text_copy) return nullptr;
   if (length > 0) memcpy(text_copy, text, static_cast<size_t>(length) * sizeof(uni_char));
-  piece->text_ = text_copy;
-  piece->owns_ = true;
-  DocMemoryBudget::IncreaseUsed(length * 2 + PIECE_CHARGE, false);
-  return piece;
+  chunk->text_ = text_copy;
+  chunk->owns_ = true;
+  DocMemoryBudget::IncreaseUsed(length * 2 + ITEM_CHARGE, false);
+  return chunk;
 }
 
 Status TextPieceList::Append(const uni_char* text, int32_t length, bool copy) noexcept {
-  Own<TextPiece> piece = TextPiece::Create(text, length, copy);
-  if (!piece) return STATUS_NO_MEMORY;
-  piece.release()->AppendTo(this);
+  Own<TextPiece> chunk = TextPiece::Create(text, length, copy);
+  if (!chunk) return STATUS_NO_MEMORY;
+  chunk.release()->AppendTo(this);
   return STATUS_OK;
 }
 

@@ -157,16 +157,16 @@ class IntListValue {
   UniString text_;
 };
 
-// One piece of a script's or style element's source.
+// One chunk of a script's or style element's source.
 class TextPiece : public ListItem {
  public:
-  // The budget figure of an owned piece beyond its characters.
-  static constexpr int32_t PIECE_CHARGE = 28;
+  // The budget figure of an owned chunk beyond its characters.
+  static constexpr int32_t ITEM_CHARGE = 28;
 
   ~TextPiece() override;
 
   // With copy the text is copied (a null text then fails); without, the
-  // piece refers to the caller's text. Null when out of memory.
+  // chunk refers to the caller's text. Null when out of memory.
   static Own<TextPiece> Create(const uni_char* text, int32_t length, bool copy) noexcept;
 
   const uni_char* Text() const noexcept { return text_; }

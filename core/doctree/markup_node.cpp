@@ -99,7 +99,7 @@ void MarkupNode::Destroy() noexcept {
   ElementReleaseHooks* hooks = module ? module->ReleaseHooks() : nullptr;
   if (hooks && IsElement()) hooks->DeletePluginObject(this);
   int32_t list_index =
-      FindAttributeIndex(ATTR_PRIVATE_SOURCE_PIECES, nullptr, ATTR_GROUP_FORMS, false, true, false);
+      FindAttributeIndex(ATTR_PRIVATE_SOURCE_TEXTS, nullptr, ATTR_GROUP_FORMS, false, true, false);
   if (list_index >= 0) {
     AttrEntry& entry = Slots()[list_index];
     if (entry.Kind() == ATTR_ITEM_LIST && entry.value) {

@@ -44,7 +44,7 @@ inline constexpr int32_t NODE_ORIGIN_IMPLIED_CAPTION = 7;
 // Private groups and the codes of group 23 this record itself reads.
 inline constexpr int32_t ATTR_GROUP_FORMS = 7;
 inline constexpr int32_t ATTR_GROUP_MARKUP = 23;
-inline constexpr int32_t ATTR_PRIVATE_SOURCE_PIECES = 8;
+inline constexpr int32_t ATTR_PRIVATE_SOURCE_TEXTS = 8;
 inline constexpr int32_t ATTR_PRIVATE_ELEMENT_NAME = 14;
 inline constexpr int32_t ATTR_PRIVATE_DOCTYPE_INFO = 48;
 
@@ -327,9 +327,9 @@ class MarkupNode : public TreeNode {
   // Text the system added (origin 5) under a style element or sheet link.
   bool IsStyleSheetText() const noexcept;
 
-  // Source pieces (private 8): a new list stored at a fresh slot, with a
-  // copy of every non-empty piece (TextPiece items) of the token's list.
-  Status CreateSourcePieceList(int32_t slot_index, const ListHead* token_pieces) noexcept;
+  // Source texts (private 8): a new list stored at a fresh slot, with a
+  // copy of every non-empty chunk (TextPiece items) of the token's list.
+  Status CreateSourcePieceList(int32_t slot_index, const ListHead* token_chunks) noexcept;
   // STATUS_NO_MEMORY also when the element has no list.
   Status AppendSourcePiece(const uni_char* text, int32_t length) noexcept;
   void ClearSourcePieces() noexcept;
@@ -337,7 +337,7 @@ class MarkupNode : public TreeNode {
   // order; element children are passed over.
   Status CollectSourceFromChildren() noexcept;
   // The list, or null.
-  ListHead* GetSourcePieces() const noexcept;
+  ListHead* GetSourceList() const noexcept;
 
   // A new text (CoreFree it) with &, < and > written as references; null
   // when out of memory.

@@ -80,38 +80,38 @@ bool MarkupNode::IsStyleSheetText() const noexcept {
          (parent->IsStyleElement() || parent->IsStyleSheetLink());
 }
 
-ListHead* MarkupNode::GetSourcePieces() const noexcept {
-  int32_t index = FindAttributeIndex(ATTR_PRIVATE_SOURCE_PIECES, nullptr, ATTR_GROUP_MARKUP, false,
-                                     true, false);
+ListHead* MarkupNode::GetSourceList() const noexcept {
+  int32_t index =
+      FindAttributeIndex(ATTR_PRIVATE_SOURCE_TEXTS, nullptr, ATTR_GROUP_MARKUP, false, true, false);
   if (index < 0 || Slots()[index].Kind() != ATTR_ITEM_LIST) return nullptr;
   return reinterpret_cast<ListHead*>(Slots()[index].value);
 }
 
 Status MarkupNode::CreateSourcePieceList(int32_t slot_index,
-                                         const ListHead* token_pieces) noexcept {
+                                         const ListHead* token_chunks) noexcept {
   if (slot_index < 0 || slot_index >= SlotCount()) return STATUS_ERROR;
   Own<TextPieceList> list = MakeOwn<TextPieceList>();
   if (!list) return STATUS_NO_MEMORY;
-  TextPieceList* pieces = list.get();
-  SetAttributeAtNoCopy(slot_index, ATTR_PRIVATE_SOURCE_PIECES, ATTR_ITEM_LIST,
+  TextPieceList* chunks = list.get();
+  SetAttributeAtNoCopy(slot_index, ATTR_PRIVATE_SOURCE_TEXTS, ATTR_ITEM_LIST,
                        reinterpret_cast<uintptr_t>(static_cast<ListHead*>(list.release())),
                        ATTR_GROUP_MARKUP, true, true, false, true, false);
-  for (const ListItem* item = token_pieces ? token_pieces->First() : nullptr; item;
+  for (const ListItem* item = token_chunks ? token_chunks->First() : nullptr; item;
        item = item->Next()) {
-    const auto* piece = static_cast<const TextPiece*>(item);
-    if (piece->Length() > 0) RETURN_IF_ERROR(pieces->Append(piece->Text(), piece->Length(), true));
+    const auto* chunk = static_cast<const TextPiece*>(item);
+    if (chunk->Length() > 0) RETURN_IF_ERROR(chunks->Append(chunk->Text(), chunk->Length(), true));
   }
   return STATUS_OK;
 }
 
 Status MarkupNode::AppendSourcePiece(const uni_char* text, int32_t length) noexcept {
-  auto* list = static_cast<TextPieceList*>(GetSourcePieces());
+  auto* list = static_cast<TextPieceList*>(GetSourceList());
   if (!list) return STATUS_NO_MEMORY;
   return list->Append(text, length, true);
 }
 
 void MarkupNode::ClearSourcePieces() noexcept {
-  if (ListHead* list = GetSourcePieces()) list->DeleteAll();
+  if (ListHead* list = GetSourceList()) list->DeleteAll();
 }
 
 Status MarkupNode::CollectSourceFromChildren() noexcept {

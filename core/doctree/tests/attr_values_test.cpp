@@ -140,14 +140,14 @@ TEST_F(AttrValuesTest, ListRecordsChargeTheirFixedFigures) {
   params_copy.reset();
   params.reset();
 
-  uni_char text[] = u"piece";
+  uni_char text[] = u"chunk";
   Own<TextPiece> owned = TextPiece::Create(text, 5, true);
   Own<TextPiece> borrowed = TextPiece::Create(text, 5, false);
   ASSERT_NE(owned, nullptr);
   ASSERT_NE(borrowed, nullptr);
   EXPECT_NE(owned->Text(), text);
   EXPECT_EQ(borrowed->Text(), text);
-  EXPECT_EQ(Used(), 5 * 2 + 28);  // only the owned piece counts
+  EXPECT_EQ(Used(), 5 * 2 + 28);  // only the owned chunk counts
   EXPECT_EQ(TextPiece::Create(nullptr, 3, true), nullptr);
   owned.reset();
   borrowed.reset();
@@ -167,11 +167,11 @@ TEST_F(AttrValuesTest, ListRecordsOutOfMemory) {
     Own<ParamList> params = ParamList::Create(1);
     if (params) params = params->Copy(0);
     params.reset();
-    TextPieceList pieces;
-    if (pieces.Append(u"ab", 2, true).IsError()) {
-      EXPECT_TRUE(pieces.IsEmpty());
+    TextPieceList chunks;
+    if (chunks.Append(u"ab", 2, true).IsError()) {
+      EXPECT_TRUE(chunks.IsEmpty());
     }
-    pieces.DeleteAll();
+    chunks.DeleteAll();
     ExpectAllReturned();
   });
   EXPECT_GT(runs, 5u);

@@ -336,20 +336,20 @@ TEST_F(MarkupNodeTest, NamedAttributeIsNameNulValueNul) {
 TEST_F(MarkupNodeTest, PrivateAttributesHoldNoNamespaceReference) {
   MarkupNode* node = Element(HTML_DIV, XML_NS_INDEX_HTML);
   std::vector<int32_t> before = Counts();
-  ASSERT_EQ(node->SetAttribute(ATTR_PRIVATE_SOURCE_PIECES, ATTR_NUMBER, 5, false, ATTR_GROUP_MARKUP,
+  ASSERT_EQ(node->SetAttribute(ATTR_PRIVATE_SOURCE_TEXTS, ATTR_NUMBER, 5, false, ATTR_GROUP_MARKUP,
                                true, false, false, true, false),
             0);
-  ASSERT_EQ(node->SetAttribute(ATTR_PRIVATE_SOURCE_PIECES, ATTR_NUMBER, 6, false, ATTR_GROUP_FORMS,
+  ASSERT_EQ(node->SetAttribute(ATTR_PRIVATE_SOURCE_TEXTS, ATTR_NUMBER, 6, false, ATTR_GROUP_FORMS,
                                true, false, false, true, false),
             1);
   EXPECT_EQ(Counts(), before);
   EXPECT_EQ(node->CountAttributes(), 0);
   EXPECT_EQ(node->GetAttributeName(0), nullptr);
-  EXPECT_EQ(node->GetAttribute(ATTR_PRIVATE_SOURCE_PIECES, ATTR_NUMBER, 0, ATTR_GROUP_FORMS, true),
+  EXPECT_EQ(node->GetAttribute(ATTR_PRIVATE_SOURCE_TEXTS, ATTR_NUMBER, 0, ATTR_GROUP_FORMS, true),
             6u);
-  EXPECT_EQ(node->GetAttribute(ATTR_PRIVATE_SOURCE_PIECES, ATTR_NUMBER, 0, ATTR_GROUP_MARKUP, true),
+  EXPECT_EQ(node->GetAttribute(ATTR_PRIVATE_SOURCE_TEXTS, ATTR_NUMBER, 0, ATTR_GROUP_MARKUP, true),
             5u);
-  EXPECT_EQ(node->GetAttribute(ATTR_PRIVATE_SOURCE_PIECES, ATTR_NUMBER, 0, 0, false), 0u);
+  EXPECT_EQ(node->GetAttribute(ATTR_PRIVATE_SOURCE_TEXTS, ATTR_NUMBER, 0, 0, false), 0u);
   ASSERT_EQ(SetNumber(node, HTML_ID, 1), 2);
   EXPECT_EQ(node->CountAttributes(), 1);
   EXPECT_EQ(node->CountElementAttributes(), 1);
@@ -464,10 +464,10 @@ TEST_F(MarkupNodeTest, OwnedValuesAreFreedByTheirKind) {
   set(13, ATTR_URL_TEXT, reinterpret_cast<uintptr_t>(url_value.release()));
   set(14, ATTR_OBJECT, reinterpret_cast<uintptr_t>(new CountedObject(&deleted)));
   set(15, ATTR_EVENT_BINDING, reinterpret_cast<uintptr_t>(new CountedObject(&deleted)));
-  Own<TextPieceList> pieces = MakeOwn<TextPieceList>();
-  ASSERT_EQ(pieces->Append(u"abc", 3, true), STATUS_OK);
-  ASSERT_EQ(pieces->Append(u"de", 2, false), STATUS_OK);
-  set(16, ATTR_ITEM_LIST, reinterpret_cast<uintptr_t>(static_cast<ListHead*>(pieces.release())));
+  Own<TextPieceList> chunks = MakeOwn<TextPieceList>();
+  ASSERT_EQ(chunks->Append(u"abc", 3, true), STATUS_OK);
+  ASSERT_EQ(chunks->Append(u"de", 2, false), STATUS_OK);
+  set(16, ATTR_ITEM_LIST, reinterpret_cast<uintptr_t>(static_cast<ListHead*>(chunks.release())));
   set(17, ATTR_NUMBER_LIST, reinterpret_cast<uintptr_t>(IntListValue::Create(4).release()));
   set(18, ATTR_PARAM_LIST, reinterpret_cast<uintptr_t>(ParamList::Create(1).release()));
   unlisted.SetElement(node);
@@ -548,7 +548,7 @@ TEST_F(MarkupNodeTest, DeletingASubtreeFreesEveryNode) {
   ASSERT_EQ(forms_list->Append(u"x", 1, true), STATUS_OK);
   // The forms' list is emptied and deleted even when its slot does not own it.
   ASSERT_GE(
-      div->SetAttribute(ATTR_PRIVATE_SOURCE_PIECES, ATTR_ITEM_LIST,
+      div->SetAttribute(ATTR_PRIVATE_SOURCE_TEXTS, ATTR_ITEM_LIST,
                         reinterpret_cast<uintptr_t>(static_cast<ListHead*>(forms_list.release())),
                         false, ATTR_GROUP_FORMS, true, false, false, true, false),
       0);

@@ -131,26 +131,26 @@ TEST_F(TextNodesTest, StyleAndScriptHolders) {
 std::u16string Joined(const ListHead* list) {
   std::u16string out;
   for (const ListItem* item = list->First(); item; item = item->Next()) {
-    const auto* piece = static_cast<const TextPiece*>(item);
-    out += std::u16string(piece->Text(), static_cast<size_t>(piece->Length())) + u"|";
+    const auto* chunk = static_cast<const TextPiece*>(item);
+    out += std::u16string(chunk->Text(), static_cast<size_t>(chunk->Length())) + u"|";
   }
   return out;
 }
 
-TEST_F(TextNodesTest, SourcePieces) {
+TEST_F(TextNodesTest, SourceTexts) {
   MarkupNode* script = Element(HTML_SCRIPT, XML_NS_INDEX_HTML);
   EXPECT_EQ(script->AppendSourcePiece(u"x", 1), STATUS_NO_MEMORY);  // no list yet
   ASSERT_EQ(script->AllocateSlots(2), STATUS_OK);
-  TextPieceList token_pieces;
-  ASSERT_EQ(token_pieces.Append(u"var a", 5, false), STATUS_OK);
-  ASSERT_EQ(token_pieces.Append(u"", 0, false), STATUS_OK);
-  ASSERT_EQ(token_pieces.Append(u" = 1;", 5, false), STATUS_OK);
-  ASSERT_EQ(script->CreateSourcePieceList(1, &token_pieces), STATUS_OK);
-  token_pieces.DeleteAll();
-  ASSERT_NE(script->GetSourcePieces(), nullptr);
-  EXPECT_EQ(Joined(script->GetSourcePieces()), u"var a| = 1;|");
+  TextPieceList token_chunks;
+  ASSERT_EQ(token_chunks.Append(u"var a", 5, false), STATUS_OK);
+  ASSERT_EQ(token_chunks.Append(u"", 0, false), STATUS_OK);
+  ASSERT_EQ(token_chunks.Append(u" = 1;", 5, false), STATUS_OK);
+  ASSERT_EQ(script->CreateSourcePieceList(1, &token_chunks), STATUS_OK);
+  token_chunks.DeleteAll();
+  ASSERT_NE(script->GetSourceList(), nullptr);
+  EXPECT_EQ(Joined(script->GetSourceList()), u"var a| = 1;|");
   EXPECT_EQ(script->AppendSourcePiece(u"b()", 3), STATUS_OK);
-  EXPECT_EQ(Joined(script->GetSourcePieces()), u"var a| = 1;|b()|");
+  EXPECT_EQ(Joined(script->GetSourceList()), u"var a| = 1;|b()|");
 
   // Text children and text groups count; an element child's text does not.
   TextNode(u"one", false)->AppendTo(script);
@@ -164,9 +164,9 @@ TEST_F(TextNodesTest, SourcePieces) {
   TextNode(u"hidden", false)->AppendTo(inner);
   TextNode(u"four", false)->AppendTo(script);
   ASSERT_EQ(script->CollectSourceFromChildren(), STATUS_OK);
-  EXPECT_EQ(Joined(script->GetSourcePieces()), u"one|two|three|four|");
+  EXPECT_EQ(Joined(script->GetSourceList()), u"one|two|three|four|");
   script->ClearSourcePieces();
-  EXPECT_TRUE(script->GetSourcePieces()->IsEmpty());
+  EXPECT_TRUE(script->GetSourceList()->IsEmpty());
   MarkupNode::DeleteSubtree(script);
   ExpectAllReturned();
 }
