@@ -80,6 +80,9 @@ class CoreSession {
   MarkupModule module_;
 };
 
+// One core with the markup module for the whole program.
+void EnsureCore() { static CoreSession session; }
+
 uintptr_t CopyText(const uni_char* text) {
   int length = Length(text);
   auto* block =
@@ -162,7 +165,7 @@ int64_t WalkLibxml2(xmlNodePtr node) {
 }
 
 void BM_BuildAndFreeOurs(benchmark::State& state) {
-  static CoreSession core;
+  EnsureCore();
   for (auto _ : state) {
     MarkupNode* root = BuildOurs();
     benchmark::DoNotOptimize(root);
@@ -181,7 +184,7 @@ void BM_BuildAndFreeLibxml2(benchmark::State& state) {
 }
 
 void BM_WalkOurs(benchmark::State& state) {
-  static CoreSession core;
+  EnsureCore();
   MarkupNode* root = BuildOurs();
   int64_t count = 0;
   for (auto _ : state) benchmark::DoNotOptimize(count = WalkOurs(root));
