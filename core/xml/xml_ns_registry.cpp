@@ -3,9 +3,10 @@
 #include <cstring>
 
 #include "core/base/memory/core_alloc.h"
+#include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/base/strings/uni_cstring.h"
-#include "core/xml/markup_module.h"
+#include "core/modules/module_slots.h"
 #include "core/xml/xml_namespaces.h"
 
 namespace {
@@ -180,8 +181,9 @@ void XmlNsRegistry::AddReference(int32_t index, int32_t delta) noexcept {
 }
 
 XmlNsRegistry* XmlNsRegistry::Current() noexcept {
-  MarkupModule* module = MarkupModule::Current();
-  return module ? module->Registry() : nullptr;
+  if (!Core::Exists()) return nullptr;
+  auto* source = dynamic_cast<XmlNsRegistrySource*>(g_core.Module(MODULE_SLOT_MARKUP));
+  return source ? source->Registry() : nullptr;
 }
 
 void XmlNsRef::Init(XmlNsRegistry& registry, int32_t namespace_index, uintptr_t value) noexcept {

@@ -128,6 +128,16 @@ class XmlNsRegistry {
   Own<Own<XmlNsEntry>[]> entries_;
 };
 
+// What the module in g_core's markup slot offers: the registry it owns, null
+// outside its Init to Destroy. The module itself belongs to the document tree.
+class XmlNsRegistrySource {
+ public:
+  virtual XmlNsRegistry* Registry() const noexcept = 0;
+
+ protected:
+  ~XmlNsRegistrySource() = default;
+};
+
 // A list item of namespace references (the style sheets' namespace rules);
 // Init pins the entry, Release unpins it.
 struct XmlNsRef {

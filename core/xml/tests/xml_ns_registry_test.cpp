@@ -7,8 +7,6 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
-#include "core/base/testing/core_fixture.h"
-#include "core/xml/markup_module.h"
 #include "core/xml/xml_namespaces.h"
 
 namespace {
@@ -189,22 +187,6 @@ TEST(XmlNsRegistryMemoryTest, FailuresRaiseOrRefuseAndLeakNothing) {
   });
   EXPECT_GT(runs, 17u);
   EXPECT_EQ(CoreAllocator::BytesInUse(), before);
-}
-
-class MarkupModuleTest : public CoreFixture {
- protected:
-  MarkupModule module_;
-};
-
-TEST_F(MarkupModuleTest, RegistryLivesFromInitToDestroy) {
-  ASSERT_EQ(g_core.InstallModule(MarkupModule::SLOT, &module_), STATUS_OK);
-  EXPECT_EQ(XmlNsRegistry::Current(), nullptr);
-  ASSERT_EQ(InitCore(), STATUS_OK);
-  ASSERT_NE(XmlNsRegistry::Current(), nullptr);
-  EXPECT_EQ(XmlNsRegistry::Current()->GetCount(), 17);
-  EXPECT_EQ(XmlNsRegistry::Current()->GetCapacity(), 256);
-  g_core.DestroyModules();
-  EXPECT_EQ(XmlNsRegistry::Current(), nullptr);
 }
 
 }  // namespace

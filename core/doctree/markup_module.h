@@ -1,0 +1,48 @@
+// MarkupModule: the markup module of g_core (slot MODULE_SLOT_MARKUP). It owns
+// the namespace registry, made with 256 entries (the values of the 8-bit index
+// in node and attribute words) at Init and freed at Destroy, and holds the
+// document tree's tables and the element services installed from above.
+#pragma once
+
+#include "core/base/module/core_module.h"
+#include "core/doctree/markup_services.h"
+#include "core/modules/module_slots.h"
+#include "core/xml/xml_ns_registry.h"
+
+class MarkupModule : public CoreModule, public XmlNsRegistrySource {
+ public:
+  static constexpr int SLOT = MODULE_SLOT_MARKUP;
+
+  MarkupModule() noexcept = default;
+  ~MarkupModule() override;
+
+  void Init(const CoreStartupInfo& info) override;
+  void Destroy() override;
+
+  // Null before Init and after Destroy.
+  XmlNsRegistry* Registry() const noexcept override { return registry_.get(); }
+  // The module in g_core's markup slot, or null.
+  static MarkupModule* Current() noexcept;
+  // The module between its Init and Destroy, without a look-up in g_core:
+  // the node code asks for the registry on every slot it stores.
+  static MarkupModule* Active() noexcept { return active_; }
+  static XmlNsRegistry* ActiveRegistry() noexcept {
+    return active_ ? active_->Registry() : nullptr;
+  }
+
+  // Not owned; null removes.
+  void SetTables(MarkupTables* tables) noexcept { tables_ = tables; }
+  MarkupTables* Tables() const noexcept { return tables_; }
+  void SetReleaseHooks(ElementReleaseHooks* hooks) noexcept { release_hooks_ = hooks; }
+  ElementReleaseHooks* ReleaseHooks() const noexcept { return release_hooks_; }
+  void SetPresentationPool(PresentationArrayPool* pool) noexcept { presentation_pool_ = pool; }
+  PresentationArrayPool* PresentationPool() const noexcept { return presentation_pool_; }
+
+ private:
+  static MarkupModule* active_;
+
+  Own<XmlNsRegistry> registry_;
+  MarkupTables* tables_ = nullptr;
+  ElementReleaseHooks* release_hooks_ = nullptr;
+  PresentationArrayPool* presentation_pool_ = nullptr;
+};

@@ -1,0 +1,373 @@
+// MarkupNode: the one record of every document tree (root, elements of every
+// namespace, text, comments, processing instructions, DOCTYPE). It has no
+// virtual functions: what differs between nodes is told by the type code and
+// the attributes. Its fields keep their order: the TreeNode links, the layout
+// box, the end-tag node (the SVG context of an SVG element), the type word,
+// the state word, the script object, the attribute array (the text record of
+// a text node) and the presentation array.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_char.h"
+#include "core/doctree/attr_entry.h"
+#include "core/doctree/tree_node.h"
+
+class LayoutBox;
+class ListHead;
+class TextBuffer;
+class ScriptObject;
+class XmlDeclInfo;
+struct TextNodeText;
+
+// Node types below 255 that are not elements.
+inline constexpr int32_t NODE_TYPE_ROOT = 0;
+inline constexpr int32_t NODE_TYPE_TEXT = 128;
+inline constexpr int32_t NODE_TYPE_TEXT_GROUP = 129;
+inline constexpr int32_t NODE_TYPE_COMMENT = 130;
+inline constexpr int32_t NODE_TYPE_PROCESSING_INSTRUCTION = 131;
+inline constexpr int32_t NODE_TYPE_DOCTYPE = 132;
+// An element whose name is in no name table (kept in private 14).
+inline constexpr int32_t NODE_TYPE_UNKNOWN_ELEMENT = 255;
+
+// Origins (type-word bits 17-19).
+inline constexpr int32_t NODE_ORIGIN_SOURCE = 0;
+inline constexpr int32_t NODE_ORIGIN_IMPLIED = 1;
+inline constexpr int32_t NODE_ORIGIN_SCRIPT = 2;
+inline constexpr int32_t NODE_ORIGIN_DEFERRED_EVENTS = 3;
+inline constexpr int32_t NODE_ORIGIN_LAYOUT = 4;
+inline constexpr int32_t NODE_ORIGIN_SYSTEM_LINK = 5;
+inline constexpr int32_t NODE_ORIGIN_SYSTEM = 6;
+inline constexpr int32_t NODE_ORIGIN_IMPLIED_CAPTION = 7;
+
+// Private groups and the codes of group 23 this record itself reads.
+inline constexpr int32_t ATTR_GROUP_FORMS = 7;
+inline constexpr int32_t ATTR_GROUP_MARKUP = 23;
+inline constexpr int32_t ATTR_PRIVATE_SOURCE_TEXTS = 8;
+inline constexpr int32_t ATTR_PRIVATE_ELEMENT_NAME = 14;
+inline constexpr int32_t ATTR_PRIVATE_DOCTYPE_INFO = 48;
+
+// Any namespace, for searches.
+inline constexpr int32_t NAMESPACE_ANY = -2;
+
+// The reading of one non-private attribute.
+struct AttrInfo {
+  const uni_char* name = nullptr;
+  int32_t namespace_index = 0;
+  bool specified = false;
+  bool id = false;
+};
+
+class SvgElementContext {
+ public:
+  virtual ~SvgElementContext();
+};
+
+class MarkupNode : public TreeNode {
+ public:
+  // Budget figures of the record layout.
+  static constexpr int32_t NODE_CHARGE = 48;
+  static constexpr int32_t SLOT_CHARGE = 8;
+  static constexpr int32_t TEXT_RECORD_CHARGE = 8;
+  static constexpr int32_t MAX_SLOTS = 255;
+
+  // State-word bits.
+  static constexpr uint32_t STATE_PRESENTATION_COUNT_MASK = 0x7F;
+  static constexpr uint32_t STATE_IMAGE_REPLACEMENT_CANDIDATE = 1u << 7;
+  static constexpr uint32_t STATE_BOX_DIRTY = 1u << 8;
+  static constexpr uint32_t STATE_STRUCTURE_DIRTY = 1u << 9;
+  static constexpr uint32_t STATE_BOX_TOLD = 1u << 10;
+  static constexpr uint32_t STATE_STYLE_COMPUTED = 1u << 11;
+  static constexpr uint32_t STATE_STYLE_STALE = 1u << 12;
+  static constexpr uint32_t STATE_CHANGE_ORIGIN = 1u << 13;
+  static constexpr uint32_t STATE_SETS_CURSOR = 1u << 14;
+  static constexpr uint32_t STATE_GENERATED_TEXT = 1u << 15;
+  static constexpr int STATE_GENERATED_KIND_SHIFT = 16;
+  static constexpr uint32_t STATE_GENERATED_KIND_MASK = 7u << STATE_GENERATED_KIND_SHIFT;
+  static constexpr uint32_t STATE_PAINTED_INLINE_LOAD = 1u << 19;
+  static constexpr uint32_t STATE_ELEMENT_MARK = 1u << 20;
+  static constexpr int STATE_DYNAMIC_SHIFT = 21;
+  static constexpr uint32_t STATE_DYNAMIC_MASK = 7u << STATE_DYNAMIC_SHIFT;
+  static constexpr uint32_t STATE_PSEUDO_CHANGES_PENDING = 1u << 24;
+  static constexpr uint32_t STATE_DYNAMIC_PSEUDO_DEPENDENT = 1u << 25;
+  static constexpr uint32_t STATE_FIRST_LETTER_RULE = 1u << 26;
+  static constexpr uint32_t STATE_FIRST_LINE_RULE = 1u << 27;
+  static constexpr uint32_t STATE_AFTER_RULE = 1u << 28;
+  static constexpr uint32_t STATE_BEFORE_RULE = 1u << 29;
+  static constexpr uint32_t STATE_POOLED_PRESENTATION = 1u << 30;
+
+  // Generated-node kinds (state-word bits 16-18).
+  static constexpr int32_t GENERATED_NONE = 0;
+  static constexpr int32_t GENERATED_BEFORE = 1;
+  static constexpr int32_t GENERATED_AFTER = 2;
+  static constexpr int32_t GENERATED_FIRST_LINE = 3;
+  static constexpr int32_t GENERATED_FIRST_LETTER = 4;
+
+  MarkupNode() noexcept = default;
+
+  // A new root node charged to the budget, or null when out of memory.
+  static MarkupNode* Create() noexcept;
+  // Clears every field and takes a reference on namespace index 0.
+  void InitDocumentNode() noexcept;
+  // Deletes every descendant (deepest first, without recursion), then
+  // destroys and frees the node, detached from its parent.
+  static void DeleteSubtree(MarkupNode* node) noexcept;
+  // The destructor's work: SVG context, plug-in object, the forms' list,
+  // children let go (not deleted), attributes, the pointer-target record.
+  void Destroy() noexcept;
+
+  MarkupNode* ParentNode() const noexcept { return static_cast<MarkupNode*>(Parent()); }
+  MarkupNode* FirstChildNode() const noexcept { return static_cast<MarkupNode*>(FirstChild()); }
+  MarkupNode* LastChildNode() const noexcept { return static_cast<MarkupNode*>(LastChild()); }
+  MarkupNode* NextSiblingNode() const noexcept { return static_cast<MarkupNode*>(NextSibling()); }
+  MarkupNode* PrevSiblingNode() const noexcept { return static_cast<MarkupNode*>(PrevSibling()); }
+
+  // Type word.
+  int32_t Type() const noexcept { return static_cast<int32_t>(type_word_ & 0x1FF); }
+  void SetType(int32_t type) noexcept {
+    type_word_ = (type_word_ & ~0x1FFu) | (static_cast<uint32_t>(type) & 0x1FF);
+  }
+  bool IsElement() const noexcept { return Type() >= NODE_TYPE_UNKNOWN_ELEMENT; }
+  bool IsText() const noexcept { return Type() == NODE_TYPE_TEXT; }
+  int32_t NamespaceIndex() const noexcept { return static_cast<int32_t>((type_word_ >> 9) & 0xFF); }
+  // Moves the node's namespace reference to the index.
+  void SetNamespaceIndex(int32_t index) noexcept;
+  int32_t Origin() const noexcept { return static_cast<int32_t>((type_word_ >> 17) & 7); }
+  void SetOrigin(int32_t origin) noexcept {
+    type_word_ = (type_word_ & ~(7u << 17)) | ((static_cast<uint32_t>(origin) & 7) << 17);
+  }
+  int32_t SlotCount() const noexcept { return static_cast<int32_t>((type_word_ >> 20) & 0xFF); }
+  bool CarriesEndTag() const noexcept { return (type_word_ & TYPE_END_TAG_CARRIER) != 0; }
+  void SetCarriesEndTag(bool on) noexcept { SetTypeBit(TYPE_END_TAG_CARRIER, on); }
+  bool HasDocumentReferences() const noexcept {
+    return (type_word_ & TYPE_DOCUMENT_REFERENCES) != 0;
+  }
+  void SetHasDocumentReferences(bool on) noexcept { SetTypeBit(TYPE_DOCUMENT_REFERENCES, on); }
+  bool IsClosed() const noexcept { return (type_word_ & TYPE_CLOSED) != 0; }
+  void SetClosed(bool on) noexcept { SetTypeBit(TYPE_CLOSED, on); }
+  bool HasClassAttribute() const noexcept { return (type_word_ & TYPE_HAS_CLASS) != 0; }
+
+  // State word.
+  bool HasState(uint32_t bits) const noexcept { return (state_word_ & bits) != 0; }
+  void SetState(uint32_t bits, bool on) noexcept {
+    state_word_ = on ? state_word_ | bits : state_word_ & ~bits;
+  }
+  int32_t PresentationCount() const noexcept {
+    return static_cast<int32_t>(state_word_ & STATE_PRESENTATION_COUNT_MASK);
+  }
+  int32_t GeneratedKind() const noexcept {
+    return static_cast<int32_t>((state_word_ & STATE_GENERATED_KIND_MASK) >>
+                                STATE_GENERATED_KIND_SHIFT);
+  }
+  void SetGeneratedKind(int32_t kind) noexcept {
+    state_word_ =
+        (state_word_ & ~STATE_GENERATED_KIND_MASK) |
+        ((static_cast<uint32_t>(kind) << STATE_GENERATED_KIND_SHIFT) & STATE_GENERATED_KIND_MASK);
+  }
+  bool IsImageReplacementCandidate() const noexcept {
+    return HasState(STATE_IMAGE_REPLACEMENT_CANDIDATE);
+  }
+  bool HoldsPaintedInlineLoad() const noexcept { return HasState(STATE_PAINTED_INLINE_LOAD); }
+  bool HasElementMark() const noexcept { return HasState(STATE_ELEMENT_MARK); }
+  // The three dynamic pseudo-class bits, as stored (0-7).
+  uint32_t StoredDynamicState() const noexcept {
+    return (state_word_ & STATE_DYNAMIC_MASK) >> STATE_DYNAMIC_SHIFT;
+  }
+  void StoreDynamicState(uint32_t bits) noexcept {
+    state_word_ =
+        (state_word_ & ~STATE_DYNAMIC_MASK) | ((bits << STATE_DYNAMIC_SHIFT) & STATE_DYNAMIC_MASK);
+  }
+  uint32_t TypeWord() const noexcept { return type_word_; }
+  uint32_t StateWord() const noexcept { return state_word_; }
+
+  // The cascade's property entries (8 bytes each), from its pool or from
+  // CreateHeapPresentation.
+  static constexpr int32_t PRESENTATION_ENTRY_BYTES = 8;
+  void* GetPresentation() const noexcept { return presentation_; }
+  void SetPresentation(void* entries, int32_t count, bool pooled) noexcept;
+  // A zeroed heap array with its count in the word before it, charged;
+  // null when out of memory or for a count outside 1-127.
+  static void* CreateHeapPresentation(int32_t count) noexcept;
+  // A pooled array goes back to its pool, a heap array is freed; the field,
+  // the count and the pooled bit are cleared.
+  void FreePresentationProperties() noexcept;
+  // Keeps a heap array; frees any other.
+  void DropPresentationProperties() noexcept;
+
+  LayoutBox* GetLayoutBox() const noexcept { return layout_box_; }
+  void SetLayoutBox(LayoutBox* box) noexcept { layout_box_ = box; }
+  ScriptObject* GetScriptObject() const noexcept { return script_object_; }
+  void SetScriptObject(ScriptObject* object) noexcept { script_object_ = object; }
+
+  // The SVG context of an SVG element, else null; deleting clears the field.
+  SvgElementContext* GetSvgContext() const noexcept;
+  void SetSvgContext(SvgElementContext* context) noexcept;
+  void DeleteSvgContext() noexcept;
+
+  // Attribute array (not for text nodes).
+  AttrEntry* Slots() const noexcept {
+    return IsText() ? nullptr : static_cast<AttrEntry*>(attributes_);
+  }
+  // The text record of a text node, else null.
+  TextNodeText* GetTextRecord() const noexcept {
+    return IsText() ? static_cast<TextNodeText*>(attributes_) : nullptr;
+  }
+  void SetTextRecord(TextNodeText* record) noexcept { attributes_ = record; }
+  // A fresh array of empty slots, charged; the node must have none.
+  // STATUS_NO_MEMORY leaves it without.
+  Status AllocateSlots(int32_t count) noexcept;
+
+  int32_t FindAttributeIndex(int32_t code, const uni_char* name, int32_t namespace_index,
+                             bool case_sensitive, bool is_private, bool match_uri) const noexcept;
+  uintptr_t GetAttribute(int32_t code, uint32_t kind, uintptr_t default_value,
+                         int32_t namespace_index, bool is_private) const noexcept;
+  // The slot used, or -1 when the array could not grow (the caller keeps
+  // the value). A code-1 value is a NamedTextBlock.
+  int32_t SetAttribute(int32_t code, uint32_t kind, uintptr_t value, bool owns,
+                       int32_t namespace_index, bool is_private, bool match_uri, bool id,
+                       bool specified, bool handler) noexcept;
+  void SetAttributeAt(int32_t index, int32_t code, uint32_t kind, uintptr_t value,
+                      int32_t namespace_index, bool owns, bool is_private, bool id, bool specified,
+                      bool handler) noexcept;
+  // The same for a slot whose value must not be freed.
+  void SetAttributeAtNoCopy(int32_t index, int32_t code, uint32_t kind, uintptr_t value,
+                            int32_t namespace_index, bool owns, bool is_private, bool id,
+                            bool specified, bool handler) noexcept;
+  // The last attribute takes the removed one's place.
+  void RemoveAttributeAt(int32_t index) noexcept;
+  int32_t RemoveAttribute(int32_t code, int32_t namespace_index, bool is_private) noexcept;
+  bool HasAttribute(int32_t code, int32_t namespace_index, bool is_private) const noexcept;
+  bool HasValueAttribute(int32_t code, int32_t namespace_index) const noexcept;
+  int32_t GetAttributeNamespaceByName(const uni_char* name, int32_t namespace_index) const noexcept;
+  bool HasAttributeByName(int32_t code, const uni_char* name,
+                          int32_t namespace_index) const noexcept;
+  int32_t CountAttributes() const noexcept;
+  int32_t CountElementAttributes() const noexcept { return IsElement() ? CountAttributes() : 0; }
+  AttrInfo GetAttributeInfoAt(int32_t n) const noexcept;
+  const uni_char* GetAttributeName(int32_t index) const noexcept;
+  // Releases the node's namespace reference and frees the array (or the
+  // text record) with every owned value.
+  void CleanAttributes() noexcept;
+
+  uint32_t GetNamespaceType() const noexcept;
+  bool IsType(int32_t type, uint32_t namespace_type) const noexcept {
+    return Type() == type && GetNamespaceType() == namespace_type;
+  }
+  // 0 when the URI is empty or the registry is full.
+  static int32_t FindOrAddNamespace(const uni_char* uri, const uni_char* prefix) noexcept;
+  // False for indexes 0 and 1 and unknown ones.
+  static bool GetNamespaceUriAndPrefix(int32_t index, const uni_char** uri,
+                                       const uni_char** prefix) noexcept;
+
+  // The declaration of a DOCTYPE node (private 48), or null.
+  const XmlDeclInfo* GetDoctypeInfo() const noexcept;
+  // The name kept in private 14 (local part), or null.
+  const uni_char* GetStoredTagName() const noexcept;
+  // The name table's name, else the stored one; null for other nodes.
+  const uni_char* GetTagName() const noexcept;
+
+  // Walks that see through generated nodes. The non-generated family passes
+  // through nodes of origin 3 and up, the styled family through origin 4 and
+  // up: such a node is never answered, its children stand in its place.
+  MarkupNode* FirstChildNonGenerated() const noexcept;
+  MarkupNode* LastChildNonGenerated() const noexcept;
+  MarkupNode* NextSiblingNonGenerated() const noexcept;
+  MarkupNode* NextAfterSubtreeNonGenerated() const noexcept;
+  MarkupNode* NextNonGenerated() const noexcept;
+  MarkupNode* PrevNonGenerated() const noexcept;
+  MarkupNode* ParentNonGenerated() const noexcept;
+  MarkupNode* FirstChildStyled() const noexcept;
+  MarkupNode* LastChildStyled() const noexcept;
+  MarkupNode* NextSiblingStyled() const noexcept;
+  MarkupNode* NextAfterSubtreeStyled() const noexcept;
+  MarkupNode* NextStyled() const noexcept;
+  MarkupNode* ParentStyled() const noexcept;
+  MarkupNode* PrevSiblingStyled() const noexcept;
+
+  // The node or its nearest ancestor with a type in [low, high], passing
+  // over ancestors of origin 4 and up.
+  MarkupNode* FindAncestorInTypeRange(int32_t low, int32_t high) const noexcept;
+  MarkupNode* FindAnchorAncestor() const noexcept;
+  bool IsFirstElementChild() const noexcept;
+  // The nearest ancestor that holds the node for layout; asks the boxes.
+  MarkupNode* FindContainingElement(bool mode, bool stop_at_root, bool table_only) const noexcept;
+  MarkupNode* FindContainingBlockElement() const noexcept;
+
+  // Null for SVG elements and when none is set; with box_check also when
+  // the box decides the element's extent.
+  MarkupNode* GetEndTagNode(bool box_check) const noexcept;
+  void SetEndTagNode(MarkupNode* end_node) noexcept { end_tag_ = end_node; }
+
+  // A text node's length; else the children's, without first-letter copies.
+  int32_t GetTextLength() const noexcept;
+  // Characters 1-32 and controls only; a no-break space is not white space.
+  bool IsWhitespaceOnly() const noexcept;
+  // Text other than white space (a no-break space is white space), or an
+  // element that shows content of its own, anywhere in the subtree.
+  bool HasContent() const noexcept;
+  // The text of a text node, "\n" for an HTML br, else null.
+  const uni_char* GetTextOrNewline() const noexcept;
+  // Null for other nodes and an empty text node.
+  const uni_char* GetTextData() const noexcept;
+  int32_t GetOwnTextLength() const noexcept;
+
+  // Turns a node fresh from InitDocumentNode into a text node; a null text
+  // leaves it empty. The text is cut to 32766 characters. STATUS_NO_MEMORY
+  // leaves no record.
+  Status InitText(const uni_char* text, int32_t length, bool decode_references,
+                  bool from_cdata) noexcept;
+  // Decoded, with the text as received kept after it.
+  Status InitTextKeepRaw(const uni_char* text, int32_t length) noexcept;
+
+  bool IsStyleElement() const noexcept;
+  bool IsScriptElement() const noexcept;
+  // An HTML link, or an xml-stylesheet processing instruction.
+  bool IsStyleSheetLink() const noexcept;
+  // Text the system added (origin 5) under a style element or sheet link.
+  bool IsStyleSheetText() const noexcept;
+
+  // Source texts (private 8): a new list stored at a fresh slot, with a
+  // copy of every non-empty chunk (TextPiece items) of the token's list.
+  Status CreateSourcePieceList(int32_t slot_index, const ListHead* token_chunks) noexcept;
+  // STATUS_NO_MEMORY also when the element has no list.
+  Status AppendSourcePiece(const uni_char* text, int32_t length) noexcept;
+  void ClearSourcePieces() noexcept;
+  // The text of the text children and of the text groups among them, in
+  // order; element children are passed over.
+  Status CollectSourceFromChildren() noexcept;
+  // The list, or null.
+  ListHead* GetSourceList() const noexcept;
+
+  // A new text (CoreFree it) with &, < and > written as references; null
+  // when out of memory.
+  static uni_char* EscapeMarkupText(const uni_char* text) noexcept;
+  // The text between quotes: single ones when it holds a double quote and
+  // no single one, else double ones with &quot; when it holds both. Raises.
+  static void AppendQuotedAttributeValue(TextBuffer* buffer, const uni_char* text);
+
+ private:
+  static constexpr uint32_t TYPE_END_TAG_CARRIER = 1u << 28;
+  static constexpr uint32_t TYPE_DOCUMENT_REFERENCES = 1u << 29;
+  static constexpr uint32_t TYPE_CLOSED = 1u << 30;
+  static constexpr uint32_t TYPE_HAS_CLASS = 1u << 31;
+
+  void SetTypeBit(uint32_t bit, bool on) noexcept {
+    type_word_ = on ? type_word_ | bit : type_word_ & ~bit;
+  }
+  void SetSlotCount(int32_t count) noexcept {
+    type_word_ = (type_word_ & ~(0xFFu << 20)) | ((static_cast<uint32_t>(count) & 0xFF) << 20);
+  }
+  void StoreAt(int32_t index, int32_t code, uint32_t kind, uintptr_t value, int32_t namespace_index,
+               bool owns, bool is_private, bool id, bool specified, bool handler,
+               bool free_old) noexcept;
+  const uni_char* SlotName(const AttrEntry& entry) const noexcept;
+
+  LayoutBox* layout_box_ = nullptr;
+  void* end_tag_ = nullptr;
+  uint32_t type_word_ = 0;
+  uint32_t state_word_ = 0;
+  ScriptObject* script_object_ = nullptr;
+  void* attributes_ = nullptr;
+  void* presentation_ = nullptr;
+};

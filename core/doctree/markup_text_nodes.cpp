@@ -1,0 +1,180 @@
+// Text nodes, the kinds of node that carry style and script source, and the
+// escaping of text written back as markup.
+#include <cstring>
+
+#include "core/base/containers/list_item.h"
+#include "core/base/memory/core_alloc.h"
+#include "core/base/memory/doc_memory_budget.h"
+#include "core/base/strings/text_buffer.h"
+#include "core/base/strings/uni_cstring.h"
+#include "core/doctree/attr_values.h"
+#include "core/doctree/markup_node.h"
+#include "core/xml/xml_ns_registry.h"
+
+namespace {
+
+constexpr int32_t HTML_LINK = 315;
+constexpr int32_t HTML_STYLE = 322;
+constexpr int32_t HTML_SCRIPT = 339;
+constexpr int32_t SVG_STYLE = 273;
+constexpr int32_t SVG_SCRIPT = 287;
+constexpr int32_t HTML_ATTR_TARGET = 74;
+
+bool Holds(const uni_char* text, uni_char c) noexcept {
+  for (; *text; ++text) {
+    if (*text == c) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Status MarkupNode::InitText(const uni_char* text, int32_t length, bool decode_references,
+                            bool from_cdata) noexcept {
+  presentation_ = nullptr;
+  layout_box_ = nullptr;
+  AddNamespaceReference(NamespaceIndex(), -1);
+  AddNamespaceReference(0, 1);
+  type_word_ = 0;
+  state_word_ = 0;
+  SetType(NODE_TYPE_TEXT);
+  attributes_ = nullptr;
+  if (!text) return STATUS_OK;
+  Own<TextNodeText> record = MakeOwn<TextNodeText>();
+  if (!record) return STATUS_NO_MEMORY;
+  Status status = record->Set(text, length, decode_references, from_cdata, false);
+  if (status.IsError()) return status;
+  DocMemoryBudget::IncreaseUsed(TEXT_RECORD_CHARGE, false);
+  attributes_ = record.release();
+  return STATUS_OK;
+}
+
+Status MarkupNode::InitTextKeepRaw(const uni_char* text, int32_t length) noexcept {
+  RETURN_IF_ERROR(InitText(nullptr, 0, false, false));
+  Own<TextNodeText> record = MakeOwn<TextNodeText>();
+  if (!record) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(record->Set(text, length, true, false, true));
+  DocMemoryBudget::IncreaseUsed(TEXT_RECORD_CHARGE, false);
+  attributes_ = record.release();
+  return STATUS_OK;
+}
+
+bool MarkupNode::IsStyleElement() const noexcept {
+  return IsType(HTML_STYLE, XML_NS_TYPE_HTML) || IsType(SVG_STYLE, XML_NS_TYPE_SVG);
+}
+
+bool MarkupNode::IsScriptElement() const noexcept {
+  return IsType(HTML_SCRIPT, XML_NS_TYPE_HTML) || IsType(SVG_SCRIPT, XML_NS_TYPE_SVG);
+}
+
+bool MarkupNode::IsStyleSheetLink() const noexcept {
+  if (IsType(HTML_LINK, XML_NS_TYPE_HTML)) return true;
+  if (Type() != NODE_TYPE_PROCESSING_INSTRUCTION) return false;
+  uintptr_t target = GetAttribute(HTML_ATTR_TARGET, ATTR_STRING, 0, XML_NS_INDEX_HTML, false);
+  return target && UniStrCompare(reinterpret_cast<const uni_char*>(target), u"xml-stylesheet") == 0;
+}
+
+bool MarkupNode::IsStyleSheetText() const noexcept {
+  MarkupNode* parent = ParentNode();
+  return Origin() == NODE_ORIGIN_SYSTEM_LINK && parent &&
+         (parent->IsStyleElement() || parent->IsStyleSheetLink());
+}
+
+ListHead* MarkupNode::GetSourceList() const noexcept {
+  int32_t index =
+      FindAttributeIndex(ATTR_PRIVATE_SOURCE_TEXTS, nullptr, ATTR_GROUP_MARKUP, false, true, false);
+  if (index < 0 || Slots()[index].Kind() != ATTR_ITEM_LIST) return nullptr;
+  return reinterpret_cast<ListHead*>(Slots()[index].value);
+}
+
+Status MarkupNode::CreateSourcePieceList(int32_t slot_index,
+                                         const ListHead* token_chunks) noexcept {
+  if (slot_index < 0 || slot_index >= SlotCount()) return STATUS_ERROR;
+  Own<TextPieceList> list = MakeOwn<TextPieceList>();
+  if (!list) return STATUS_NO_MEMORY;
+  TextPieceList* chunks = list.get();
+  SetAttributeAtNoCopy(slot_index, ATTR_PRIVATE_SOURCE_TEXTS, ATTR_ITEM_LIST,
+                       reinterpret_cast<uintptr_t>(static_cast<ListHead*>(list.release())),
+                       ATTR_GROUP_MARKUP, true, true, false, true, false);
+  for (const ListItem* item = token_chunks ? token_chunks->First() : nullptr; item;
+       item = item->Next()) {
+    const auto* chunk = static_cast<const TextPiece*>(item);
+    if (chunk->Length() > 0) RETURN_IF_ERROR(chunks->Append(chunk->Text(), chunk->Length(), true));
+  }
+  return STATUS_OK;
+}
+
+Status MarkupNode::AppendSourcePiece(const uni_char* text, int32_t length) noexcept {
+  auto* list = static_cast<TextPieceList*>(GetSourceList());
+  if (!list) return STATUS_NO_MEMORY;
+  return list->Append(text, length, true);
+}
+
+void MarkupNode::ClearSourcePieces() noexcept {
+  if (ListHead* list = GetSourceList()) list->DeleteAll();
+}
+
+Status MarkupNode::CollectSourceFromChildren() noexcept {
+  ClearSourcePieces();
+  for (const MarkupNode* child = FirstChildNode(); child; child = child->NextSiblingNode()) {
+    if (child->IsText()) {
+      RETURN_IF_ERROR(AppendSourcePiece(child->GetTextData(), child->GetOwnTextLength()));
+    } else if (child->Type() == NODE_TYPE_TEXT_GROUP) {
+      for (const MarkupNode* part = child->FirstChildNode(); part; part = part->NextSiblingNode()) {
+        if (part->IsText())
+          RETURN_IF_ERROR(AppendSourcePiece(part->GetTextData(), part->GetOwnTextLength()));
+      }
+    }
+  }
+  return STATUS_OK;
+}
+
+uni_char* MarkupNode::EscapeMarkupText(const uni_char* text) noexcept {
+  size_t length = 0;
+  for (const uni_char* c = text; *c; ++c) {
+    length += *c == u'&' ? 5 : (*c == u'<' || *c == u'>') ? 4 : 1;
+  }
+  auto* out = static_cast<uni_char*>(CoreAlloc((length + 1) * sizeof(uni_char)));
+  if (!out) return nullptr;
+  uni_char* write = out;
+  auto put = [&write](const char16_t* reference) {
+    while (*reference) *write++ = *reference++;
+  };
+  for (const uni_char* c = text; *c; ++c) {
+    if (*c == u'&') {
+      put(u"&amp;");
+    } else if (*c == u'<') {
+      put(u"&lt;");
+    } else if (*c == u'>') {
+      put(u"&gt;");
+    } else {
+      *write++ = *c;
+    }
+  }
+  *write = 0;
+  return out;
+}
+
+void MarkupNode::AppendQuotedAttributeValue(TextBuffer* buffer, const uni_char* text) {
+  bool has_double = Holds(text, u'"');
+  bool has_single = Holds(text, u'\'');
+  if (has_double && !has_single) {
+    buffer->AppendCharOrRaise(u'\'');
+    buffer->AppendOrRaise(text);
+    buffer->AppendCharOrRaise(u'\'');
+    return;
+  }
+  buffer->AppendCharOrRaise(u'"');
+  if (!has_double) {
+    buffer->AppendOrRaise(text);
+  } else {
+    for (const uni_char* c = text; *c; ++c) {
+      if (*c == u'"') {
+        buffer->AppendOrRaise(u"&quot;");
+      } else {
+        buffer->AppendCharOrRaise(*c);
+      }
+    }
+  }
+  buffer->AppendCharOrRaise(u'"');
+}

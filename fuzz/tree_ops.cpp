@@ -1,0 +1,214 @@
+// Byte-coded operations on a small pool of markup nodes: making elements and
+// text nodes, linking, unlinking, adopting children, setting and removing
+// attributes of every value form, deleting subtrees. After each step every
+// tree's links agree and every slot count fits its 8 bits; at the end every
+// node is freed and the namespace counts and the memory budget are back.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/base/memory/core_alloc.h"
+#include "core/base/memory/doc_memory_budget.h"
+#include "core/base/module/core.h"
+#include "core/base/status/raise.h"
+#include "core/base/time/core_clock.h"
+#include "core/doctree/attr_entry.h"
+#include "core/doctree/markup_module.h"
+#include "core/doctree/markup_node.h"
+#include "core/xml/xml_ns_registry.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+constexpr size_t kPoolLimit = 32;
+
+class Reader {
+ public:
+  Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  bool AtEnd() const { return position_ >= size_; }
+  uint8_t Byte() { return position_ < size_ ? data_[position_++] : 0; }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t position_ = 0;
+};
+
+void CheckTree(const MarkupNode* root) {
+  for (const TreeNode* node = root; node; node = node->Next()) {
+    if (node != root && !root->IsAncestorOf(node)) break;
+    Check((node->FirstChild() == nullptr) == (node->LastChild() == nullptr));
+    const TreeNode* previous = nullptr;
+    for (const TreeNode* child = node->FirstChild(); child; child = child->NextSibling()) {
+      Check(child->Parent() == node);
+      Check(child->PrevSibling() == previous);
+      previous = child;
+    }
+    Check(node->LastChild() == previous);
+    const auto* markup = static_cast<const MarkupNode*>(node);
+    Check(markup->SlotCount() <= MarkupNode::MAX_SLOTS);
+    Check(markup->CountAttributes() <= markup->SlotCount());
+    Check(((markup->TypeWord() >> 28) & 7) == 0);  // never set here, so never spilled into
+  }
+}
+
+uintptr_t Text(Reader& reader, int32_t* length_out) {
+  int32_t length = reader.Byte() % 12;
+  auto* block = static_cast<uni_char*>(CoreAlloc((static_cast<size_t>(length) + 1) * sizeof(uni_char)));
+  Check(block != nullptr);
+  for (int32_t i = 0; i < length; ++i) block[i] = static_cast<uni_char>(u'a' + reader.Byte() % 4);
+  block[length] = 0;
+  *length_out = length;
+  return reinterpret_cast<uintptr_t>(block);
+}
+
+void SetSomeAttribute(MarkupNode* node, Reader& reader, int32_t custom_namespace) {
+  uint8_t form = reader.Byte();
+  int32_t code = 8 + reader.Byte() % 40;
+  static const int32_t kNamespaces[] = {0, XML_NS_INDEX_HTML, XML_NS_INDEX_XHTML, XML_NS_INDEX_SVG, 0};
+  int32_t namespace_index = form & 0x10 ? custom_namespace : kNamespaces[reader.Byte() % 5];
+  bool is_private = (form & 0x20) != 0;
+  if (is_private) namespace_index = 23;
+  bool match_uri = (form & 0x40) != 0;
+  uintptr_t value = 0;
+  uint32_t kind = ATTR_NUMBER;
+  bool owns = false;
+  int32_t length = 0;
+  switch (form % 4) {
+    case 0:
+      value = reader.Byte();
+      break;
+    case 1:
+      kind = ATTR_STRING;
+      value = Text(reader, &length);
+      owns = true;
+      break;
+    case 2: {
+      kind = ATTR_STRING;
+      code = 1;
+      uintptr_t name = Text(reader, &length);
+      value = NamedTextBlock::Create(reinterpret_cast<uni_char*>(name), length, u"v", 1);
+      CoreFree(reinterpret_cast<void*>(name));
+      Check(value != 0);
+      owns = true;
+      break;
+    }
+    default:
+      kind = ATTR_NUMBER_TEXT;
+      value = NumberTextBlock::Create(reader.Byte(), u"12%", 3);
+      Check(value != 0);
+      owns = true;
+      break;
+  }
+  if (node->SetAttribute(code, kind, value, owns, namespace_index, is_private, match_uri, form & 1, true, form & 2) < 0) {
+    if (owns) CoreFree(reinterpret_cast<void*>(value));
+  }
+}
+
+// Deletes the node's subtree and takes its nodes out of the pool.
+void DeleteFromPool(MarkupNode* node, std::vector<MarkupNode*>* pool) {
+  const TreeNode* end = node->NextAfterSubtree();
+  for (const TreeNode* walk = node; walk && walk != end; walk = walk->Next()) {
+    pool->erase(std::find(pool->begin(), pool->end(), static_cast<const MarkupNode*>(walk)));
+  }
+  MarkupNode::DeleteSubtree(node);
+}
+
+void Run(Reader& reader) {
+  XmlNsRegistry* registry = MarkupModule::ActiveRegistry();
+  std::vector<int32_t> counts;
+  for (int32_t i = 0; i < registry->GetCount(); ++i) counts.push_back(registry->GetEntry(i)->reference_count);
+  int32_t used = DocMemoryBudget::Current()->Used();
+  int32_t custom_namespace = MarkupNode::FindOrAddNamespace(u"urn:fuzz", u"f");
+
+  std::vector<MarkupNode*> pool;
+  auto pick = [&]() -> MarkupNode* { return pool.empty() ? nullptr : pool[reader.Byte() % pool.size()]; };
+  while (!reader.AtEnd()) {
+    uint8_t op = reader.Byte() % 11;
+    MarkupNode* a = pick();
+    MarkupNode* b = pick();
+    switch (op) {
+      case 0:
+      case 1: {
+        if (pool.size() >= kPoolLimit) break;
+        MarkupNode* node = MarkupNode::Create();
+        Check(node != nullptr);
+        if (op == 0) {
+          node->SetType(256 + reader.Byte() % 90);
+          node->SetNamespaceIndex(reader.Byte() % 2 ? XML_NS_INDEX_HTML : custom_namespace);
+        } else {
+          uni_char text[8] = {u'x', u'&', u'a', u'm', u'p', u';', u'y', 0};
+          Check(node->InitText(text, reader.Byte() % 8, reader.Byte() & 1, false).IsOk());
+        }
+        pool.push_back(node);
+        break;
+      }
+      case 2:
+        if (a && b && a != b && !a->Parent() && !a->IsAncestorOf(b) && !b->IsText()) a->AppendTo(b);
+        break;
+      case 3:
+      case 4:
+        if (a && b && a != b && !a->Parent() && b->Parent() && !a->IsAncestorOf(b)) {
+          if (op == 3) {
+            a->InsertBefore(b);
+          } else {
+            a->InsertAfter(b);
+          }
+        }
+        break;
+      case 5:
+        if (a && a->Parent()) a->Detach();
+        break;
+      case 6:
+        if (a && !a->IsText()) SetSomeAttribute(a, reader, custom_namespace);
+        break;
+      case 7:
+        if (a) a->RemoveAttributeAt(reader.Byte() % 8);
+        break;
+      case 8:
+        if (a) {
+          int32_t code = 8 + reader.Byte() % 40;
+          int32_t found = a->FindAttributeIndex(code, nullptr, 0, false, false, false);
+          Check(found == a->RemoveAttribute(code, 0, false));
+          Check(!a->HasAttribute(code, 0, false) || found >= 0);
+        }
+        break;
+      case 9:
+        if (a && b && a != b && !a->IsAncestorOf(b) && !b->IsText()) b->AdoptChildren(a);
+        break;
+      default:
+        if (a) DeleteFromPool(a, &pool);
+        break;
+    }
+    for (MarkupNode* node : pool) {
+      if (!node->Parent()) CheckTree(node);
+    }
+  }
+  while (!pool.empty()) DeleteFromPool(pool.back(), &pool);
+  for (size_t i = 0; i < counts.size(); ++i) Check(registry->GetEntry(static_cast<int32_t>(i))->reference_count == counts[i]);
+  Check(custom_namespace <= 0 || registry->GetEntry(custom_namespace)->reference_count == 0);
+  Check(DocMemoryBudget::Current()->Used() == used);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static ManualClock clock(0, 1.6e12);
+  SetCoreClock(&clock);
+  Check(Core::Create().IsOk());
+  MarkupModule module;
+  Check(g_core.InstallModule(MarkupModule::SLOT, &module).IsOk());
+  Check(RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsOk());
+  Reader reader(data, size);
+  Run(reader);
+  g_core.DestroyModules();
+  Core::Delete();
+  SetCoreClock(nullptr);
+  return 0;
+}
