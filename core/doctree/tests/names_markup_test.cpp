@@ -7,7 +7,7 @@
 #include "core/base/testing/core_fixture.h"
 #include "core/doctree/names/markup_names.h"
 #include "core/doctree/names/name_table.h"
-#include "core/xml/markup_module.h"
+#include "core/doctree/markup_module.h"
 
 namespace {
 
