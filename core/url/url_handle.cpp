@@ -284,24 +284,3 @@ Status UrlHandle::GetReader(MessageRouter* router, bool follow, bool raw, bool d
   if (!resource || !resource->Content()) return STATUS_OK;
   return resource->Content()->CreateReader(router, raw, decode_encoding, window, content_code, charset_id, out);
 }
-
-int LoadDocumentUrl(const UrlHandle& url, MessageRouter* router, const UrlHandle& referrer,
-                    const DocumentLoadOptions& options) {
-  if (url.IsEmpty() || !router) return DOCUMENT_LOAD_NOTHING;
-  if (options.cache_mode != 0 && options.cache_mode != 4) return STATUS_NOT_SUPPORTED.Value();
-  UrlResource* resource = url.EnsureResource();
-  if (!resource) return RecordErrorCondition(STATUS_NO_MEMORY).Value();
-  if (options.cache_mode == 4) {
-    resource->AbortLoad();
-    if (resource->Content()) resource->Content()->Empty();
-    resource->SetIntAttribute(URL_INT_HEADERS_REPORTED, 0).Ignore();
-    url.Record()->SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_UNLOADED).Ignore();
-  }
-  const bool current = LoadState(url.Record()) == URL_LOAD_STATE_LOADED && resource->Content();
-  int started = 0;
-  const Status status = url.StartLoad(router, referrer, &started);
-  if (status != STATUS_OK) return status.Value();
-  if (!started) return DOCUMENT_LOAD_NOTHING;
-  // Data current before, or made at once (data: URLs): 47 and 128 are posted.
-  return current || LoadState(url.Record()) == URL_LOAD_STATE_LOADED ? DOCUMENT_LOAD_FROM_STORE : DOCUMENT_LOAD_STARTED;
-}

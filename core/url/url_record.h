@@ -129,6 +129,14 @@ class UrlTable {
   // Takes the record out of the table and marks it unique.
   void RemoveRecord(UrlRecord* record) noexcept;
 
+  // Visits every record the table keeps, unique ones too; the visit must
+  // neither add nor delete records.
+  template <class Visit>
+  void ForEachRecord(Visit&& visit) {
+    for (UrlRecord* record = store_.First(); record; record = store_.Next(record)) visit(record);
+    for (ListItem* item = unique_.First(); item; item = item->Next()) visit(static_cast<UrlRecord*>(item));
+  }
+
   // Records in the table (unique ones not counted).
   int32_t Count() const noexcept { return count_; }
   ListHead* Authorities() noexcept { return &authorities_; }

@@ -12,6 +12,7 @@
 #include "core/url/content_codes.h"
 #include "core/url/host_ace.h"
 #include "core/url/typed_address.h"
+#include "core/url/url_resource.h"
 
 namespace {
 
@@ -119,4 +120,53 @@ Status UrlService::GetNewInternalUrl(UrlHandle* out) {
 int UrlOpensInPlace(UrlHandle url) noexcept {
   const int type = url.Type();
   return type == URL_TYPE_MAILTO || type == URL_TYPE_34 ? 1 : 0;
+}
+
+namespace {
+
+UrlResource* ResourceOf(const UrlRecord* record) noexcept {
+  return dynamic_cast<UrlResource*>(record->Resource());
+}
+
+}  // namespace
+
+void UrlService::RemoveRouter(MessageRouter* router) {
+  if (!router) return;
+  table_.ForEachRecord([router](UrlRecord* record) {
+    UrlResource* resource = ResourceOf(record);
+    if (!resource || !resource->IsListener(router)) return;
+    UrlHandle::OfRecord(record).AbortLoad(router);
+  });
+}
+
+int32_t UrlService::PurgeUrls() {
+  int32_t purged = 0;
+  table_.ForEachRecord([&purged](UrlRecord* record) {
+    const UrlResource* resource = ResourceOf(record);
+    if (!resource || record->Uses() > 0 || !resource->IsIdle()) return;
+    if (UrlHandle::OfRecord(record).DropResource()) ++purged;
+  });
+  return purged;
+}
+
+int32_t UrlService::FreeLoadedData() {
+  int32_t freed = 0;
+  table_.ForEachRecord([&freed](UrlRecord* record) {
+    UrlResource* resource = ResourceOf(record);
+    if (resource && record->Uses() == 0 && resource->Content() && resource->FreeLoadedData()) ++freed;
+  });
+  return freed;
+}
+
+int UrlService::PeriodicCleanup(bool aggressive) {
+  int freed = 0;
+  table_.ForEachRecord([&freed](UrlRecord* record) {
+    UrlResource* resource = ResourceOf(record);
+    if (!resource || !resource->OldContent()) return;
+    resource->DropOldContent();
+    if (!resource->OldContent()) ++freed;
+  });
+  if (aggressive) freed += PurgeUrls();
+  for (UrlHousekeeping* part : housekeeping_) part->RunHousekeeping(aggressive);
+  return freed;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/base/containers/ptr_vector.h"
 #include "core/base/status/status.h"
 #include "core/url/url_handle.h"
 #include "core/url/url_host.h"
@@ -22,6 +23,15 @@ class UrlRefusalLog {
 class ConsoleUrlRefusalLog : public UrlRefusalLog {
  public:
   void NameRefused(std::string_view name_start, size_t length) override;
+};
+
+// A part of the idle housekeeping kept outside the URL table (the cookie
+// store, the caches, the visited links, the security settings' password
+// expiry); each registers while it exists.
+class UrlHousekeeping {
+ public:
+  virtual ~UrlHousekeeping() = default;
+  virtual void RunHousekeeping(bool aggressive) = 0;
 };
 
 class UrlService {
@@ -75,6 +85,25 @@ class UrlService {
   const UrlScheme* SchemeByType(int type) const noexcept { return schemes_.ByType(type); }
   static bool IsFetchableType(int type) noexcept { return IsFetchableUrlType(type); }
 
+  // The router goes from every URL's listeners; a load nobody listens to
+  // any more stops.
+  void RemoveRouter(MessageRouter* router);
+  // Drops the resources, data and all, of URLs nobody uses (no pin, no
+  // reader, no data pin, not loading); answers how many went.
+  int32_t PurgeUrls();
+  // Empties the data of URLs nobody uses; their other attributes stay.
+  // Answers how many were emptied.
+  int32_t FreeLoadedData();
+  // Idle housekeeping: contents kept only for readers that have gone are
+  // dropped; aggressive also purges the URLs nobody uses; then every
+  // registered part runs. Answers non-zero when something was freed.
+  int PeriodicCleanup(bool aggressive);
+  // STATUS_NO_MEMORY; a part registered twice runs once.
+  Status AddHousekeeping(UrlHousekeeping* part) {
+    return housekeeping_.Find(part) >= 0 ? STATUS_OK : housekeeping_.Add(part);
+  }
+  void RemoveHousekeeping(UrlHousekeeping* part) noexcept { housekeeping_.RemoveByItem(part).Ignore(); }
+
   UrlSchemeTable& Schemes() noexcept { return schemes_; }
   UrlTable& Table() noexcept { return table_; }
 
@@ -83,6 +112,7 @@ class UrlService {
   UrlTable table_;
   UrlHostTable hosts_;
   UrlRefusalLog* log_;
+  PtrVector<UrlHousekeeping> housekeeping_;
   uint32_t internal_count_ = 0;
 };
 
