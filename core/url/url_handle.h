@@ -13,6 +13,7 @@
 #include "core/base/strings/uni_string.h"
 
 class MessageRouter;
+class UrlBodyElement;
 class UrlParts;
 class UrlReader;
 class UrlRecord;
@@ -22,6 +23,10 @@ class VisitedLinks;
 class Window;
 
 // A fragment in both widths, shared by the handles copied from one another.
+// The visits the handles consult: integer 2 with follow and pointer 4 read
+// the visit of the name with the handle's anchor. Not owned; null: none.
+void SetUrlVisitedLinks(const VisitedLinks* visited) noexcept;
+
 class UrlAnchor {
  public:
   // Null when memory runs out; the anchor starts with no references.
@@ -75,7 +80,10 @@ class UrlHandle {
   UrlHandle GetFinalTarget() const;
 
   // Numbered attributes (url_attributes.h). With follow the final target
-  // answers. An empty handle answers the neutral value and sets nothing.
+  // answers; for the visited mark (2) follow instead asks that the anchor,
+  // when there is one, was visited too. An empty handle answers the
+  // neutral value and sets nothing. Pointer 4 is the visit time of the
+  // name with the anchor (0: never, or no visits kept).
   int32_t GetIntAttribute(int id, bool follow = false) const;
   Status SetIntAttribute(int id, int32_t value);
   void SetIntAttributeOrRaise(int id, int32_t value);
@@ -93,6 +101,12 @@ class UrlHandle {
   uintptr_t GetOtherAttribute(int id, bool follow = false) const;
   Status SetOtherAttribute(int id, uintptr_t word);
   void SetOtherAttributeOrRaise(int id, uintptr_t word);
+
+  // The request or mail body, kept by the URL's information records (see
+  // UrlResource). STATUS_NOT_SUPPORTED for an empty handle.
+  Status SetRequestBody(std::string_view body, bool new_data, bool includes_headers) const;
+  Status SetRequestBodyElement(Own<UrlBodyElement> element, bool new_data) const;
+  Status SetMailBodyElement(Own<UrlBodyElement> element) const;
 
   // Sets the visited mark and records the visit, anchor and all, at now.
   Status MarkVisited(VisitedLinks* visited, int64_t now);

@@ -113,6 +113,7 @@ bool UrlHandle::LoadLocalNow() const {
   // A local file shows no trusted content.
   record_->SetIntAttribute(URL_INT_TRUSTED, 0).Ignore();
   record_->SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADED).Ignore();
+  resource->SetOtherAttribute(URL_PTR_LOAD_TIME, GetCurrentTimeSeconds()).Ignore();
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "core/url/cache_content.h"
 #include "core/url/url_loader.h"
 #include "core/url/url_attribute_record.h"
+#include "core/url/url_request_body.h"
 
 class UrlRecord;
 class UrlService;
@@ -31,6 +32,10 @@ inline constexpr int URL_LOAD_STATE_FAILED = 5;
 // The network layer installs it; until then no URL has one.
 using UrlHttpInfoFactory = Own<UrlAttributeRecord> (*)(UrlRecord* record);
 void SetUrlHttpInfoFactory(UrlHttpInfoFactory factory) noexcept;
+// Makes the record of a URL's mail fields (texts 66 to 68, the body element
+// as pointer 23); null when memory runs out. The mail layer installs it.
+using UrlMailtoInfoFactory = Own<UrlAttributeRecord> (*)(UrlRecord* record);
+void SetUrlMailtoInfoFactory(UrlMailtoInfoFactory factory) noexcept;
 
 // Content sniffing, filled by the file loader's side: the content code of
 // the stored data, or CONTENT_UNDETERMINED while more data is needed.
@@ -52,6 +57,16 @@ class UrlResource final : public UrlAttributeRecord {
   // or when memory runs out.
   UrlAttributeRecord* EnsureHttpInfo();
   UrlAttributeRecord* HttpInfo() const noexcept { return http_.get(); }
+  // The mail record, made on first use; null without a factory or when
+  // memory runs out.
+  UrlAttributeRecord* EnsureMailtoInfo();
+
+  // The bodies go to the information records. STATUS_NOT_SUPPORTED when
+  // no record takes them (none installed, or it keeps no body);
+  // STATUS_NO_MEMORY.
+  Status SetRequestBody(std::string_view body, bool new_data, bool includes_headers);
+  Status SetRequestBodyElement(Own<UrlBodyElement> element, bool new_data);
+  Status SetMailBodyElement(Own<UrlBodyElement> element);
 
   // Loading. Listeners are the routers told of the load (not owned; each
   // is removed before it goes).
@@ -169,6 +184,7 @@ class UrlResource final : public UrlAttributeRecord {
   const UrlAttributeRecord* Holder(int kind, int id) const;
   ByteString* OwnText(int id) noexcept;
   const ByteString* OwnText(int id) const noexcept;
+  const UniString* OwnUniText(int id) const noexcept;
 
   class LoaderListener final : public MessageListener {
    public:
@@ -193,6 +209,7 @@ class UrlResource final : public UrlAttributeRecord {
   LoaderListener loader_listener_{this};
   PtrVector<MessageRouter> routers_;
   Own<UrlAttributeRecord> http_;
+  Own<UrlAttributeRecord> mailto_;
   Own<CacheContent> content_;
   Own<CacheContent> old_;
   Own<CacheContent> pending_;
@@ -201,6 +218,11 @@ class UrlResource final : public UrlAttributeRecord {
   Own<UrlStoredTimeRecord> stored_time_;
   // The narrow texts 29 to 40 the resource keeps itself.
   ByteString texts_[12];
+  // Wide 31 (the cache file) and 34 (the security text).
+  UniString cache_file_;
+  UniString security_text_;
+  uintptr_t load_time_ = 0;
+  uintptr_t expected_size_ = 0;
   uint32_t flags_ = 0;
   int32_t cache_kind_ = 0;
   int32_t ranges_ = 1;

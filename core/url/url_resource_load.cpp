@@ -5,6 +5,7 @@
 
 #include "core/base/module/core.h"
 #include "core/base/records/byte_array.h"
+#include "core/base/time/current_time.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
 #include "core/url/content_codes.h"
@@ -75,6 +76,7 @@ void UrlResource::MoveListener(MessageRouter* from, MessageRouter* to) noexcept 
 void UrlResource::SetLoadState(int state) {
   // The record keeps the state in its own flag word: setting it cannot fail.
   record_->SetIntAttribute(URL_INT_LOAD_STATE, state).Ignore();
+  if (state == URL_LOAD_STATE_LOADED) load_time_ = GetCurrentTimeSeconds();
 }
 
 void UrlResource::NotifyAll(MessageId id, MessageParam second) {

@@ -12,6 +12,7 @@ class HttpInfoDouble final : public UrlAttributeRecord {
   std::map<int, int32_t> ints;
   std::map<int, uintptr_t> words;
   std::map<int, UrlHandle> urls;
+  std::map<int, UniString> texts;
 
   int32_t GetIntAttribute(int id) const override {
     auto it = ints.find(id);
@@ -36,6 +37,14 @@ class HttpInfoDouble final : public UrlAttributeRecord {
   Status SetUrlAttribute(int id, const UrlHandle& url) override {
     urls[id] = url;
     return STATUS_OK;
+  }
+
+  const UniString* GetUniStringAttribute(int id) const override {
+    auto it = texts.find(id);
+    return it == texts.end() ? nullptr : &it->second;
+  }
+  Status SetUniStringAttribute(int id, std::u16string_view text) override {
+    return texts[id].Set(text.data(), static_cast<int>(text.size()));
   }
 
   static Own<UrlAttributeRecord> Make(UrlRecord*) { return MakeOwn<HttpInfoDouble>(); }
