@@ -7,11 +7,9 @@
 #include "core/url/testing/http_info_double.h"
 #include "core/url/testing/url_loader_double.h"
 #include "core/url/testing/url_module_fixture.h"
+#include "core/url/testing/url_prefs_running.h"
 #include "core/url/url_authority.h"
 #include "core/encodings/charsets/charset_module.h"
-#include "core/prefs/folder_table.h"
-#include "core/prefs/pref_group.h"
-#include "core/prefs/pref_module.h"
 #include "core/url/url_local_path.h"
 
 namespace {
@@ -180,32 +178,33 @@ TEST_F(UrlLocalDataTest, TheFollowedNameIsTheRedirectTargets) {
 }
 
 // The same with the preference and charset modules running.
-class UrlModulesDataTest : public UrlLocalDataTest {
+class UrlModulesDataTest : public UrlLoadFixture {
  protected:
   void SetUp() override {
-    UrlLocalDataTest::SetUp();
-    ASSERT_EQ(g_core.InstallModule(PrefModule::SLOT, &prefs_), STATUS_OK);
+    UrlLoadFixture::SetUp();
     ASSERT_EQ(g_core.InstallModule(MODULE_SLOT_CHARSETS, &charsets_), STATUS_OK);
-    FolderTable folders;
-    ASSERT_EQ(folders.SetDefaults(u"\\Profile"), STATUS_OK);
-    CoreStartupInfo info;
-    for (int id = 0; id < CoreStartupInfo::FOLDER_COUNT; ++id) info.folders[id] = folders.GetPath(id);
-    ASSERT_EQ(RecoveryFrame::Run([&] { g_core.InitModules(info); }), STATUS_OK);
+    prefs_.Start();
   }
   void TearDown() override {
     url_ = UrlHandle();
-    g_core.DestroyModules();
-    UrlLocalDataTest::TearDown();
+    prefs_.Stop();
+    UrlLoadFixture::TearDown();
   }
-  PrefModule prefs_;
+  UrlHandle LoadedOverHttp(const char* name, const char* data) {
+    UrlHandle url = Url(name);
+    EXPECT_EQ(Start(url), 1);
+    LoaderDouble* loader = LoaderDouble::made.back();
+    loader->bytes = data;
+    loader->OnDataReady();
+    loader->Post(MSG_NODE_FINISHED);
+    RunDue();
+    return url;
+  }
+  UrlPrefsRunning prefs_;
   CharsetModule charsets_;
 };
 
 TEST_F(UrlModulesDataTest, DataIsPulledInPiecesOfTheBufferPreference) {
-  PrefGroup* network = CurrentPrefGroup(PREF_GROUP_NETWORK);
-  ASSERT_NE(network, nullptr);
-  const int32_t index = network->FindInt("Performance", "Network Buffer Size");
-  ASSERT_GE(index, 0);
   const struct {
     int32_t kilobytes;  // 0: the default
     size_t size;
@@ -216,9 +215,7 @@ TEST_F(UrlModulesDataTest, DataIsPulledInPiecesOfTheBufferPreference) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kilobytes);
-    if (c.kilobytes) {
-      ASSERT_EQ(network->WriteInt(index, c.kilobytes), STATUS_OK);
-    }
+    if (c.kilobytes) prefs_.SetInt("Performance", "Network Buffer Size", c.kilobytes);
     url_ = Url(c.kilobytes ? "http://h/small" : "http://h/default");
     ASSERT_EQ(Start(url_), 1);
     LoaderDouble* loader = LoaderDouble::made.back();
