@@ -102,6 +102,17 @@ class UrlLoadFixture : public CoreFixture {
     EXPECT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
     return started;
   }
+  // The URL loaded with the data through the loader double.
+  UrlHandle LoadedOverHttp(const char* name, const char* data) {
+    UrlHandle url = Url(name);
+    EXPECT_EQ(Start(url), 1);
+    LoaderDouble* loader = LoaderDouble::made.back();
+    loader->bytes = data;
+    loader->OnDataReady();
+    loader->Post(MSG_NODE_FINISHED);
+    RunDue();
+    return url;
+  }
   int State(const UrlHandle& url) { return url.GetIntAttribute(URL_INT_LOAD_STATE); }
   std::string Data(const UrlHandle& url) {
     Own<UrlReader> reader;

@@ -25,16 +25,6 @@ class UrlLocalDataTest : public UrlLoadFixture {
     UrlLoadFixture::TearDown();
     folder_.TearDown();
   }
-  UrlHandle LoadedOverHttp(const char* name, const char* data) {
-    UrlHandle url = Url(name);
-    EXPECT_EQ(Start(url), 1);
-    LoaderDouble* loader = LoaderDouble::made.back();
-    loader->bytes = data;
-    loader->OnDataReady();
-    loader->Post(MSG_NODE_FINISHED);
-    RunDue();
-    return url;
-  }
   std::string MimeType(const UrlHandle& url) {
     ByteString text;
     EXPECT_EQ(url.CopyStringAttribute(URL_STR_MIME_TYPE, &text), STATUS_OK);
@@ -189,16 +179,6 @@ class UrlModulesDataTest : public UrlLoadFixture {
     url_ = UrlHandle();
     prefs_.Stop();
     UrlLoadFixture::TearDown();
-  }
-  UrlHandle LoadedOverHttp(const char* name, const char* data) {
-    UrlHandle url = Url(name);
-    EXPECT_EQ(Start(url), 1);
-    LoaderDouble* loader = LoaderDouble::made.back();
-    loader->bytes = data;
-    loader->OnDataReady();
-    loader->Post(MSG_NODE_FINISHED);
-    RunDue();
-    return url;
   }
   UrlPrefsRunning prefs_;
   CharsetModule charsets_;

@@ -22,11 +22,9 @@ class UrlReloadTest : public UrlLoadFixture {
     SetUrlHttpInfoFactory(nullptr);
     UrlLoadFixture::TearDown();
   }
-  // The URL loaded with the data through the loader double.
   UrlHandle Loaded(const std::string& name, const char* data) {
-    UrlHandle url = Url(name.c_str());
-    EXPECT_EQ(Start(url), 1);
-    Feed(data, true);
+    UrlHandle url = LoadedOverHttp(name.c_str(), data);
+    recorder_.ids.clear();
     return url;
   }
   // The newest loader hands out the data, and finishes with finish.
