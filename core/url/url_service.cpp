@@ -58,6 +58,12 @@ Status UrlService::MakeUrlNarrow(UrlHandle* out, const UrlHandle* parent, std::s
   UrlRecord* record = out->Record();
   const UrlText& host_name = record->Parts().host;
   if (record->Host() || host_name.IsEmpty()) return STATUS_OK;
+  // Most names resolved on a parent name the parent's host.
+  const UrlRecord* base_record = base ? parent->Record() : nullptr;
+  if (base_record && base_record->Host() && base_record->Parts().host.View() == host_name.View()) {
+    record->SetHost(base_record->Host());
+    return STATUS_OK;
+  }
   UrlHost* host = nullptr;
   const Status found = hosts_.FindOrAdd(host_name.View(), true, &host);
   if (found != STATUS_OK) {
