@@ -21,6 +21,8 @@ Status UrlLocalFilePath(const UrlParts& parts, UniString* out) {
   const bool drive = local_host && path.size() >= 3 && path[0] == '/' && path[2] == ':' &&
                      ((path[1] >= 'A' && path[1] <= 'Z') || (path[1] >= 'a' && path[1] <= 'z'));
   if (drive) i = 1;
+  // The device has no current folder: a path without a root starts at it.
+  if (!drive && path[0] != '/') RETURN_IF_ERROR(bytes.AppendChar('\\'));
   for (; i < path.size(); ++i) {
     char c = path[i];
     if (c == '%' && i + 2 < path.size()) {

@@ -57,6 +57,8 @@ class UrlFacade {
 
   int32_t PurgeUrls() { return service_->PurgeUrls(); }
   int32_t FreeLoadedData() { return service_->FreeLoadedData(); }
+  Status GoOffline() { return service_->GoOffline(); }
+  void NotifyStop(bool stopping) noexcept { service_->NotifyStop(stopping); }
 
   // The scheme is built in or was registered.
   bool IsSupportedScheme(const UrlHandle& url) const noexcept;

@@ -44,6 +44,7 @@ TEST_F(UrlLocalDataTest, FileUrlsNameDevicePaths) {
       {"file:///C:/dir/x.txt", STATUS_OK, u"C:\\dir\\x.txt"},
       {"file://server/share/x", STATUS_OK, u"\\\\server\\share\\x"},
       {"file://localhost/a", STATUS_OK, u"\\a"},
+      {"file:rootless.txt", STATUS_OK, u"\\rootless.txt"},
       {"file:///My%20Documents/a%231%25.htm", STATUS_OK, u"\\My Documents\\a#1%.htm"},
       {"file:///caf%C3%A9/%zz", STATUS_OK, u"\\caf\u00e9\\%zz"},
       {"file:///a%00b", STATUS_BAD_FORMAT, u""},
@@ -261,6 +262,9 @@ TEST_F(UrlModuleHousekeepingTest, TheModuleRunsHousekeepingOnItsTimerAndWhenCach
   urls_.ReleaseCaches(true);
   EXPECT_EQ(part.runs, (std::vector<bool>{false, false, true}));
   service->RemoveHousekeeping(&part);
+  facade_->NotifyStop(true);
+  EXPECT_TRUE(service->IsStopping());
+  EXPECT_EQ(facade_->GoOffline(), STATUS_OK);
 }
 
 }  // namespace
