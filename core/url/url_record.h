@@ -135,8 +135,9 @@ class UrlTable {
   // Takes the record out of the table and marks it unique.
   void RemoveRecord(UrlRecord* record) noexcept;
 
-  // Visits every record the table keeps, unique ones too; the visit must
-  // neither add nor delete records.
+  // Visits every record the table keeps, unique ones too. A visit may let
+  // go of other records (dropped data releases the URLs of its parts) but
+  // must keep the one it visits and add none.
   template <class Visit>
   void ForEachRecord(Visit&& visit) {
     for (UrlRecord* record = store_.First(); record; record = store_.Next(record)) visit(record);

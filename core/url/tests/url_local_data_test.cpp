@@ -130,6 +130,18 @@ TEST_F(UrlLocalDataTest, DataNeededByAReaderOrAPinStays) {
   EXPECT_TRUE(UrlHandle().DropResource());
 }
 
+TEST_F(UrlLocalDataTest, PurgedDataLetsGoOfThePartUrlsItKept) {
+  url_ = LoadedOverHttp("http://h/message", "m");
+  CacheContent* content = url_.EnsureResource()->Content();
+  for (int i = 0; i < 20; ++i) {
+    UrlHandle part = Url(("http://h/part" + std::to_string(i)).c_str());
+    ASSERT_EQ(content->AddPartUrl(part, false, 0, true), STATUS_OK);
+  }
+  EXPECT_EQ(service_.Table().Count(), 21);
+  EXPECT_EQ(service_.PurgeUrls(), 1);
+  EXPECT_EQ(service_.Table().Count(), 1);
+}
+
 TEST_F(UrlLocalDataTest, AUrlInUseIsNotPurged) {
   url_ = LoadedOverHttp("http://h/used", "u");
   UrlPin pin;
