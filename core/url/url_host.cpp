@@ -220,6 +220,8 @@ UrlAuthElement* UrlHost::FindAuthElement(const char* user, uint32_t port, const 
 }
 
 Status UrlHost::RememberAuthElement(Own<UrlAuthElement> element, const char* path) {
+  // An element that could not be made is a failure of memory.
+  if (!element) return STATUS_NO_MEMORY;
   Own<AuthEntry> entry = MakeOwn<AuthEntry>();
   if (!entry) return STATUS_NO_MEMORY;
   const std::string_view folder = FolderOf(path);

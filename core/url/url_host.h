@@ -127,8 +127,8 @@ class UrlHost final : public NamedItem, public PrefHostSource {
   UrlAuthElement* FindAuthElement(const char* user, uint32_t port, const char* path, int type,
                                   uint32_t kind) const noexcept;
   // Keeps the element for the folder of the path; it replaces one for the
-  // same kind, port, type, user and folder. STATUS_NO_MEMORY (the element
-  // goes then).
+  // same kind, port, type, user and folder. STATUS_NO_MEMORY, also for a
+  // null element (one that could not be made); the element goes then.
   Status RememberAuthElement(Own<UrlAuthElement> element, const char* path);
  private:
   friend class UrlHostTable;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/testing/core_fixture.h"
 #include "core/base/time/current_time.h"
 #include "core/url/content_codes.h"
@@ -222,6 +223,20 @@ TEST_F(UrlHostListsTest, CredentialsAreFoundByKindPortTypeUserAndFolder) {
   ASSERT_EQ(host->RememberAuthElement(MakeOwn<AuthDouble>("c", 80, URL_TYPE_HTTP, 8, &alive), "/"), STATUS_OK);
   host->Release();
   EXPECT_EQ(alive, 1);  // the table still holds the host
+}
+
+TEST_F(UrlHostListsTest, CredentialsThatCannotBeKeptGo) {
+  int alive = 0;
+  UrlHost* host = Host("sweep.example");
+  int n = 0;
+  const uint64_t failures = SweepAllocationFailures([&]() -> Status {
+    const std::string path = "/folder" + std::to_string(n++) + "/page";
+    return host->RememberAuthElement(MakeOwn<AuthDouble>("u", 80, URL_TYPE_HTTP, 8, &alive), path.c_str());
+  });
+  EXPECT_GT(failures, 0u);
+  EXPECT_EQ(alive, static_cast<int>(n - failures));
+  service_.ClearHostLists();
+  EXPECT_EQ(alive, 0);
 }
 
 TEST_F(UrlHostListsTest, HostsOnlyTheTableHoldsGo) {
