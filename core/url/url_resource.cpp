@@ -102,12 +102,15 @@ Status UrlResource::SetRequestBody(std::string_view body, bool new_data, bool in
 }
 
 Status UrlResource::SetRequestBodyElement(Own<UrlBodyElement> element, bool new_data) {
+  // An element that could not be made is a failure of memory.
+  if (!element) return STATUS_NO_MEMORY;
   UrlRequestBodyHolder* holder = nullptr;
   RETURN_IF_ERROR(HolderOf(EnsureHttpInfo(), g_http_info_factory != nullptr, &holder));
   return holder->SetRequestBodyElement(std::move(element), new_data);
 }
 
 Status UrlResource::SetMailBodyElement(Own<UrlBodyElement> element) {
+  if (!element) return STATUS_NO_MEMORY;
   UrlMailBodyHolder* holder = nullptr;
   RETURN_IF_ERROR(HolderOf(EnsureMailtoInfo(), g_mailto_info_factory != nullptr, &holder));
   return holder->SetMailBodyElement(std::move(element));

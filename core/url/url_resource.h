@@ -63,7 +63,7 @@ class UrlResource final : public UrlAttributeRecord {
 
   // The bodies go to the information records. STATUS_NOT_SUPPORTED when
   // no record takes them (none installed, or it keeps no body);
-  // STATUS_NO_MEMORY.
+  // STATUS_NO_MEMORY, also for a null element.
   Status SetRequestBody(std::string_view body, bool new_data, bool includes_headers);
   Status SetRequestBodyElement(Own<UrlBodyElement> element, bool new_data);
   Status SetMailBodyElement(Own<UrlBodyElement> element);

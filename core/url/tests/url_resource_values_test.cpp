@@ -253,6 +253,9 @@ TEST_F(UrlResourceValuesTest, RequestBodiesGoToTheHttpRecord) {
     return url.SetRequestBody("x", true, false);
   });
   EXPECT_EQ(alive, 0);
+  // A body that could not be made is a failure of memory, not a body.
+  EXPECT_EQ(Url("http://h/null").SetRequestBodyElement(Own<UrlBodyElement>(), true), STATUS_NO_MEMORY);
+  EXPECT_EQ(url_.SetMailBodyElement(Own<UrlBodyElement>()), STATUS_NO_MEMORY);
 }
 
 }  // namespace
