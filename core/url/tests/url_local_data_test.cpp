@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/base/file/tests/device_folder_fixture.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/url/testing/http_info_double.h"
 #include "core/url/testing/url_loader_double.h"
 #include "core/url/testing/url_module_fixture.h"
@@ -84,6 +85,21 @@ TEST_F(UrlLocalDataTest, LocalUrlsLoadAtOnce) {
   }
   EXPECT_TRUE(LoaderDouble::made.empty());
   EXPECT_TRUE(recorder_.ids.empty());
+}
+
+TEST_F(UrlLocalDataTest, AllocationFailuresInLocalLoadsLeaveNothingBehind) {
+  folder_.PutFile(u"\\Docs\\s.txt", "sweep");
+  int n = 0;
+  char name[64];
+  const uint64_t failures = SweepAllocationFailures([&]() -> Status {
+    snprintf(name, sizeof name, "file:///Docs/s.txt?%d", n++);
+    UrlHandle url;
+    RETURN_IF_ERROR(service_.MakeUrlNarrow(&url, nullptr, name, false));
+    if (!url.LoadLocalNow()) return STATUS_NO_MEMORY;
+    return url.GetContentLoaded() == 5 ? STATUS_OK : STATUS_NO_MEMORY;
+  });
+  EXPECT_GT(failures, 5u);
+  EXPECT_EQ(service_.Table().Count(), 0);
 }
 
 TEST_F(UrlLocalDataTest, LoadedDataIsCopiedIntoAFile) {
