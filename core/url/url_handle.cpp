@@ -8,6 +8,7 @@
 #include "core/base/status/raise.h"
 #include "core/url/content_codes.h"
 #include "core/url/url_attributes.h"
+#include "core/url/url_authority.h"
 #include "core/url/url_name_forms.h"
 #include "core/url/url_reader.h"
 #include "core/url/url_record.h"
@@ -142,8 +143,33 @@ UrlHandle UrlHandle::GetFinalTarget() const {
   return url;
 }
 
+namespace {
+const VisitedLinks* g_visited = nullptr;
+}  // namespace
+
+void SetUrlVisitedLinks(const VisitedLinks* visited) noexcept { g_visited = visited; }
+
+namespace {
+
+// The visit of the handle's name with its anchor; 0 without a store.
+int64_t AnchorVisitedAt(const UrlHandle& url) {
+  if (!g_visited) return 0;
+  ByteString name;
+  if (url.BuildName(URL_FORM_NO_CREDENTIALS, false, &name) != STATUS_OK) return 0;
+  const char* anchor = url.GetAnchor();
+  return g_visited->VisitedAt(std::string_view(name.CStr(), static_cast<size_t>(name.Length())),
+                              anchor ? std::string_view(anchor) : std::string_view());
+}
+
+}  // namespace
+
 int32_t UrlHandle::GetIntAttribute(int id, bool follow) const {
   if (IsEmpty()) return 0;
+  if (id == URL_INT_VISITED) {
+    const int32_t page = record_->GetIntAttribute(id);
+    if (!follow || !page || !GetAnchor() || !g_visited) return page;
+    return AnchorVisitedAt(*this) != 0 ? 1 : 0;
+  }
   return follow ? GetFinalTarget().record_->GetIntAttribute(id) : record_->GetIntAttribute(id);
 }
 
@@ -156,6 +182,24 @@ Status UrlHandle::SetIntAttribute(int id, int32_t value) {
 }
 
 void UrlHandle::SetIntAttributeOrRaise(int id, int32_t value) { RaiseIfError(SetIntAttribute(id, value)); }
+
+Status UrlHandle::SetRequestBody(std::string_view body, bool new_data, bool includes_headers) const {
+  UrlResource* resource = EnsureResource();
+  if (!resource) return IsEmpty() ? STATUS_NOT_SUPPORTED : STATUS_NO_MEMORY;
+  return resource->SetRequestBody(body, new_data, includes_headers);
+}
+
+Status UrlHandle::SetRequestBodyElement(Own<UrlBodyElement> element, bool new_data) const {
+  UrlResource* resource = EnsureResource();
+  if (!resource) return IsEmpty() ? STATUS_NOT_SUPPORTED : STATUS_NO_MEMORY;
+  return resource->SetRequestBodyElement(std::move(element), new_data);
+}
+
+Status UrlHandle::SetMailBodyElement(Own<UrlBodyElement> element) const {
+  UrlResource* resource = EnsureResource();
+  if (!resource) return IsEmpty() ? STATUS_NOT_SUPPORTED : STATUS_NO_MEMORY;
+  return resource->SetMailBodyElement(std::move(element));
+}
 
 Status UrlHandle::MarkVisited(VisitedLinks* visited, int64_t now) {
   if (IsEmpty()) return STATUS_OK;
@@ -216,6 +260,7 @@ UrlHandle UrlHandle::GetUrlAttribute(int id, bool follow) const {
 
 uintptr_t UrlHandle::GetOtherAttribute(int id, bool follow) const {
   if (IsEmpty()) return 0;
+  if (id == URL_PTR_VISITED_TIME) return static_cast<uintptr_t>(AnchorVisitedAt(follow ? GetFinalTarget() : *this));
   return follow ? GetFinalTarget().record_->GetOtherAttribute(id) : record_->GetOtherAttribute(id);
 }
 
@@ -283,25 +328,4 @@ Status UrlHandle::GetReader(MessageRouter* router, bool follow, bool raw, bool d
   const UrlResource* resource = dynamic_cast<const UrlResource*>(target.record_->Resource());
   if (!resource || !resource->Content()) return STATUS_OK;
   return resource->Content()->CreateReader(router, raw, decode_encoding, window, content_code, charset_id, out);
-}
-
-int LoadDocumentUrl(const UrlHandle& url, MessageRouter* router, const UrlHandle& referrer,
-                    const DocumentLoadOptions& options) {
-  if (url.IsEmpty() || !router) return DOCUMENT_LOAD_NOTHING;
-  if (options.cache_mode != 0 && options.cache_mode != 4) return STATUS_NOT_SUPPORTED.Value();
-  UrlResource* resource = url.EnsureResource();
-  if (!resource) return RecordErrorCondition(STATUS_NO_MEMORY).Value();
-  if (options.cache_mode == 4) {
-    resource->AbortLoad();
-    if (resource->Content()) resource->Content()->Empty();
-    resource->SetIntAttribute(URL_INT_HEADERS_REPORTED, 0).Ignore();
-    url.Record()->SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_UNLOADED).Ignore();
-  }
-  const bool current = LoadState(url.Record()) == URL_LOAD_STATE_LOADED && resource->Content();
-  int started = 0;
-  const Status status = url.StartLoad(router, referrer, &started);
-  if (status != STATUS_OK) return status.Value();
-  if (!started) return DOCUMENT_LOAD_NOTHING;
-  // Data current before, or made at once (data: URLs): 47 and 128 are posted.
-  return current || LoadState(url.Record()) == URL_LOAD_STATE_LOADED ? DOCUMENT_LOAD_FROM_STORE : DOCUMENT_LOAD_STARTED;
 }

@@ -13,6 +13,7 @@
 #include "core/base/strings/uni_string.h"
 
 class MessageRouter;
+class UrlBodyElement;
 class UrlParts;
 class UrlReader;
 class UrlRecord;
@@ -22,6 +23,10 @@ class VisitedLinks;
 class Window;
 
 // A fragment in both widths, shared by the handles copied from one another.
+// The visits the handles consult: integer 2 with follow and pointer 4 read
+// the visit of the name with the handle's anchor. Not owned; null: none.
+void SetUrlVisitedLinks(const VisitedLinks* visited) noexcept;
+
 class UrlAnchor {
  public:
   // Null when memory runs out; the anchor starts with no references.
@@ -75,7 +80,10 @@ class UrlHandle {
   UrlHandle GetFinalTarget() const;
 
   // Numbered attributes (url_attributes.h). With follow the final target
-  // answers. An empty handle answers the neutral value and sets nothing.
+  // answers; for the visited mark (2) follow instead asks that the anchor,
+  // when there is one, was visited too. An empty handle answers the
+  // neutral value and sets nothing. Pointer 4 is the visit time of the
+  // name with the anchor (0: never, or no visits kept).
   int32_t GetIntAttribute(int id, bool follow = false) const;
   Status SetIntAttribute(int id, int32_t value);
   void SetIntAttributeOrRaise(int id, int32_t value);
@@ -94,6 +102,12 @@ class UrlHandle {
   Status SetOtherAttribute(int id, uintptr_t word);
   void SetOtherAttributeOrRaise(int id, uintptr_t word);
 
+  // The request or mail body, kept by the URL's information records (see
+  // UrlResource). STATUS_NOT_SUPPORTED for an empty handle.
+  Status SetRequestBody(std::string_view body, bool new_data, bool includes_headers) const;
+  Status SetRequestBodyElement(Own<UrlBodyElement> element, bool new_data) const;
+  Status SetMailBodyElement(Own<UrlBodyElement> element) const;
+
   // Sets the visited mark and records the visit, anchor and all, at now.
   Status MarkVisited(VisitedLinks* visited, int64_t now);
 
@@ -105,6 +119,37 @@ class UrlHandle {
   // Detaches the router (null: every listener); a load nobody listens to
   // any more is stopped and marked aborted.
   void AbortLoad(MessageRouter* router) const;
+  // Loads the URL again for the router: with conditional the data stays
+  // as the old content and the request asks whether it is current (53),
+  // else the data is dropped (kept only for its readers) and fetched in
+  // full. A running load is stopped first. *started as for StartLoad.
+  Status StartReload(MessageRouter* router, const UrlHandle& referrer, bool conditional, int* started) const;
+  // Continues a load that stopped part way (resume, 46: the loader asks for
+  // the rest); complete data is reported to the router again (47, 128), a
+  // running load is joined.
+  Status ResumeLoad(MessageRouter* router, const UrlHandle& referrer, int* started) const;
+  // The first router told of the URL's load, or null.
+  MessageRouter* FirstListener() const noexcept;
+  // The load's messages go to another router from now on.
+  void MoveListener(MessageRouter* from, MessageRouter* to) const noexcept;
+  // Loads a file: or data: URL at once; true when it is loaded.
+  bool LoadLocalNow() const;
+  // Stops the load and deletes the URL's resource, data and all, unless a
+  // reader or a data pin still needs it (false then).
+  bool DropResource() const;
+  // Users that need the loaded data. Raise makes the resource when missing:
+  // STATUS_NO_MEMORY.
+  Status RaiseLoadedDataCount() const;
+  void LowerLoadedDataCount() const noexcept;
+  // Bytes of data held.
+  uint64_t GetContentLoaded() const noexcept;
+  // Writes the loaded data into the file (replacing it). STATUS_NOT_ALLOWED
+  // without data; file failures pass up.
+  Status CopyDataToFile(const uni_char* path) const;
+  // True when the data must be fetched again before use (see
+  // UrlResource::NeedsRefetch); an empty handle needs nothing.
+  bool NeedsRefetch(bool strict) const;
+
   // A new reader over the loaded data, owned by the caller; *out is null
   // when there is no data. With follow the final target's data; raw: no
   // decoders; decode_encoding: undo the stored Content-Encoding.
@@ -118,6 +163,8 @@ class UrlHandle {
   // handle. Forms that show a password only compose requests.
   Status BuildName(int form, bool with_anchor, ByteString* out) const;
   Status BuildUniName(int form, bool with_anchor, UniString* out) const;
+  // The same for the end of the redirect chain.
+  Status BuildUniNameFollow(int form, bool with_anchor, UniString* out) const;
 
  private:
   static Status Make(UrlTable* table, const UrlParts& parts, UrlParts* taken, bool unique, UrlHandle* out);
@@ -144,18 +191,40 @@ class UrlPin {
   UrlRecord* record_ = nullptr;
 };
 
+// Holds a URL and keeps its loaded data while held.
+class UrlDataPin {
+ public:
+  UrlDataPin() noexcept = default;
+  UrlDataPin(const UrlDataPin&) = delete;
+  UrlDataPin& operator=(const UrlDataPin&) = delete;
+  ~UrlDataPin() { UnsetUrl(); }
+
+  // STATUS_NO_MEMORY leaves the pin empty.
+  Status SetUrl(const UrlHandle& url);
+  void UnsetUrl() noexcept;
+  const UrlHandle& Url() const noexcept { return url_; }
+
+ private:
+  UrlHandle url_;
+};
+
+inline constexpr int DOCUMENT_CACHE_USE = 0;       // the loaded data when there is any
+inline constexpr int DOCUMENT_CACHE_LOAD = 1;      // load; the data stays only for its readers
+inline constexpr int DOCUMENT_CACHE_BY_EXPIRY = 2;  // the loaded data unless it must be fetched again
+inline constexpr int DOCUMENT_CACHE_VALIDATE = 3;  // ask the server whether the data is current
+inline constexpr int DOCUMENT_CACHE_RELOAD = 4;    // fetch in full
+
 struct DocumentLoadOptions {
   bool history = false;
-  // 0 use stored data when current; 4 always load anew.
-  int cache_mode = 0;
+  int cache_mode = DOCUMENT_CACHE_USE;
   uint32_t user_requested = 0;
 };
 inline constexpr int DOCUMENT_LOAD_NOTHING = 0;
 inline constexpr int DOCUMENT_LOAD_FROM_STORE = 1;  // 47 and 128 already posted
 inline constexpr int DOCUMENT_LOAD_STARTED = 2;
 
-// Loads a document's URL for the router: one of the DOCUMENT_LOAD_ values,
-// or STATUS_NO_MEMORY's value; cache modes 1 to 3 answer
-// STATUS_NOT_SUPPORTED's value.
+// Loads a document's URL for the router by the cache mode: one of the
+// DOCUMENT_LOAD_ values, or STATUS_NO_MEMORY's value; an unknown mode
+// answers STATUS_OUT_OF_RANGE's value.
 int LoadDocumentUrl(const UrlHandle& url, MessageRouter* router, const UrlHandle& referrer,
                     const DocumentLoadOptions& options);

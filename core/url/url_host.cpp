@@ -2,7 +2,9 @@
 
 #include "core/base/memory/own.h"
 #include "core/base/status/raise.h"
+#include "core/base/time/current_time.h"
 #include "core/prefs/ua/user_agent_builder.h"
+#include "core/url/url_auth_element.h"
 
 namespace {
 
@@ -38,21 +40,33 @@ PortSocketAddress* UrlHost::GetSocketAddress() {
 Status UrlHost::SetAddressFromText(std::u16string_view text) {
   PortSocketAddress* address = GetSocketAddress();
   if (!address) return g_address_factory ? STATUS_NO_MEMORY : STATUS_NOT_SUPPORTED;
+  address_expiry_ = 0;
   return address->FromString(text);
 }
 
 void UrlHost::SetAddressFromTextOrRaise(std::u16string_view text) { RaiseIfError(SetAddressFromText(text)); }
 
+bool UrlHost::HasValidAddress() const noexcept {
+  if (!address_ || !address_->IsValid()) return false;
+  return address_expiry_ == 0 || GetCurrentTimeSeconds() < address_expiry_;
+}
+
 Status UrlHost::SetSocketAddress(PortSocketAddress* other) {
+  const int zone = other->GetNetType();
+  if (zone != URL_HOST_ZONE_UNKNOWN && zone_ != URL_HOST_ZONE_UNKNOWN && zone != zone_) return STATUS_OUT_OF_RANGE;
   PortSocketAddress* address = GetSocketAddress();
   if (!address) return g_address_factory ? STATUS_NO_MEMORY : STATUS_NOT_SUPPORTED;
-  return address->CopyFrom(other);
+  RETURN_IF_ERROR(address->CopyFrom(other));
+  if (zone_ == URL_HOST_ZONE_UNKNOWN) zone_ = zone;
+  address_expiry_ = 0;
+  return STATUS_OK;
 }
 
 Status UrlHost::StoreLookupAddress(PortSocketAddress* other) {
   PortSocketAddress* address = GetSocketAddress();
   if (!address) return g_address_factory ? STATUS_NO_MEMORY : STATUS_NOT_SUPPORTED;
   RETURN_IF_ERROR(CopyAddressOnly(address, other));
+  address_expiry_ = GetCurrentTimeSeconds() + URL_HOST_ADDRESS_SECONDS;
   addresses_.Destroy();
   next_address_ = 1;
   return AddAddress(other);
@@ -77,6 +91,7 @@ int UrlHost::NextAddress() {
 
 UrlHost::~UrlHost() {
   server_info_.DeleteAll();
+  ClearItemLists();
   if (parent_) parent_->Release();
 }
 
@@ -152,6 +167,112 @@ UrlHost* UrlHost::FindCommonDomain(UrlHost* other) {
     }
   }
   return nullptr;
+}
+
+namespace {
+
+// A stored element and the folder it was given for.
+struct AuthEntry final : ListItem {
+  Own<UrlAuthElement> element;
+  ByteString folder;
+};
+
+std::string_view FolderOf(const char* path) noexcept {
+  const std::string_view text = path ? path : "";
+  const size_t slash = text.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : text.substr(0, slash + 1);
+}
+
+bool SameUser(const char* user, const char* other) noexcept {
+  return std::string_view(user ? user : "") == std::string_view(other ? other : "");
+}
+
+bool Fits(const UrlAuthElement* element, uint32_t port, int type, uint32_t kind) noexcept {
+  return (element->GetFlags() & URL_AUTH_PROXY) == (kind & URL_AUTH_PROXY) && element->GetPort() == port &&
+         element->GetUrlType() == type;
+}
+
+}  // namespace
+
+bool UrlHost::HasItems() const noexcept {
+  for (const ListHead& list : lists_) {
+    if (list.First()) return true;
+  }
+  return false;
+}
+
+void UrlHost::ClearItemLists() noexcept {
+  for (ListHead& list : lists_) list.DeleteAll();
+}
+
+UrlAuthElement* UrlHost::FindAuthElement(const char* user, uint32_t port, const char* path, int type,
+                                         uint32_t kind) const noexcept {
+  const bool any_user = !user || !*user;
+  const std::string_view wanted = path ? path : "";
+  for (ListItem* item = lists_[URL_HOST_LIST_AUTH].First(); item; item = item->Next()) {
+    const auto* entry = static_cast<const AuthEntry*>(item);
+    const UrlAuthElement* element = entry->element.get();
+    if (!Fits(element, port, type, kind) || (!any_user && !SameUser(user, element->GetUserName()))) continue;
+    const std::string_view folder(entry->folder.CStr(), static_cast<size_t>(entry->folder.Length()));
+    if ((kind & URL_AUTH_PROXY) || !path || wanted.substr(0, folder.size()) == folder) return entry->element.get();
+  }
+  return nullptr;
+}
+
+Status UrlHost::RememberAuthElement(Own<UrlAuthElement> element, const char* path) {
+  // An element that could not be made is a failure of memory.
+  if (!element) return STATUS_NO_MEMORY;
+  Own<AuthEntry> entry = MakeOwn<AuthEntry>();
+  if (!entry) return STATUS_NO_MEMORY;
+  const std::string_view folder = FolderOf(path);
+  RETURN_IF_ERROR(entry->folder.Set(folder.data(), static_cast<int>(folder.size())));
+  entry->element = std::move(element);
+  const UrlAuthElement* added = entry->element.get();
+  ListHead* list = &lists_[URL_HOST_LIST_AUTH];
+  // Longer folders first, so a look-up finds the nearest folder.
+  ListItem* before = nullptr;
+  for (ListItem* item = list->First(); item;) {
+    auto* old = static_cast<AuthEntry*>(item);
+    item = item->Next();
+    if (Fits(old->element.get(), added->GetPort(), added->GetUrlType(), added->GetFlags()) &&
+        SameUser(old->element->GetUserName(), added->GetUserName()) && old->folder.Length() == entry->folder.Length() &&
+        std::string_view(old->folder.CStr()) == folder) {
+      if (before == old) before = item;
+      old->Unlink();
+      delete old;
+      continue;
+    }
+    if (!before && old->folder.Length() <= entry->folder.Length()) before = old;
+  }
+  AuthEntry* raw = entry.release();
+  if (before) {
+    raw->InsertBefore(before);
+  } else {
+    raw->AppendTo(list);
+  }
+  return STATUS_OK;
+}
+
+int32_t UrlHostTable::RemoveUnused() noexcept {
+  int32_t removed = 0;
+  for (bool again = true; again;) {
+    again = false;
+    for (UrlHost* host = First(); host;) {
+      UrlHost* next = Next(host);
+      if (host->references_ == 1 && !host->HasItems() && !host->server_info_.First() &&
+          host->counted_connections_ == 0) {
+        store_.Remove(host);
+        host->table_ = nullptr;
+        --count_;
+        ++removed;
+        // A parent it held may be unused now.
+        again = again || host->parent_;
+        host->Release();
+      }
+      host = next;
+    }
+  }
+  return removed;
 }
 
 UrlHostTable::~UrlHostTable() {

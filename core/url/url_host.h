@@ -15,6 +15,7 @@
 #include "core/port/port_socket_address.h"
 #include "core/prefs/host/host_name.h"
 
+class UrlAuthElement;
 class UrlHostTable;
 class UserAgentBuilder;
 
@@ -23,6 +24,18 @@ inline constexpr uint32_t URL_HOST_LOCAL = 1;
 inline constexpr uint32_t URL_HOST_LOOKUP_RUNNING = 2;
 inline constexpr uint32_t URL_HOST_NATIVE_IDENTITY = 4;  // requests go out under identity 1
 inline constexpr uint32_t URL_HOST_SINGLE_CONNECTION = 0x80;
+
+// The zone of a host whose addresses have not told it yet (and the class
+// of network of an address that tells nothing); a request through a proxy
+// makes it URL_HOST_ZONE_PROXIED.
+inline constexpr int URL_HOST_ZONE_UNKNOWN = 3;
+inline constexpr int URL_HOST_ZONE_PROXIED = 2;
+// How long a looked-up address is used before it is looked up again.
+inline constexpr uint32_t URL_HOST_ADDRESS_SECONDS = 1800;
+// The item lists a host keeps for others (its credentials among them);
+// ClearHostLists empties them all.
+inline constexpr int URL_HOST_LIST_AUTH = 0;
+inline constexpr int URL_HOST_ITEM_LISTS = 4;
 
 // Makes the socket addresses of hosts; the composition installs the
 // port's. Without one no host has an address.
@@ -63,12 +76,21 @@ class UrlHost final : public NamedItem, public PrefHostSource {
 
   // The current address, made on first use; null when it cannot be made.
   PortSocketAddress* GetSocketAddress();
-  bool HasValidAddress() const noexcept { return address_ && address_->IsValid(); }
+  // An address that is not 0 and, when it came from a look-up, not older
+  // than URL_HOST_ADDRESS_SECONDS.
+  bool HasValidAddress() const noexcept;
   // Dotted decimal text; anything else leaves the address 0.
   Status SetAddressFromText(std::u16string_view text);
   void SetAddressFromTextOrRaise(std::u16string_view text);
-  // The address and port of another.
+  // The address and port of another. The address's class of network
+  // becomes the zone while it is unknown; a different class for a host of
+  // a known zone is refused with STATUS_OUT_OF_RANGE.
   Status SetSocketAddress(PortSocketAddress* address);
+  int Zone() const noexcept { return zone_; }
+  // A request to the host went through a proxy.
+  void NoteProxied() noexcept {
+    if (zone_ == URL_HOST_ZONE_UNKNOWN) zone_ = URL_HOST_ZONE_PROXIED;
+  }
   // The first result of a look-up becomes the address and starts the list
   // of results; further results join the list. The address keeps its port.
   Status StoreLookupAddress(PortSocketAddress* address);
@@ -94,7 +116,20 @@ class UrlHost final : public NamedItem, public PrefHostSource {
   // Server information kept per host (for example of its secure ports),
   // deleted with the host.
   ListHead* ServerInfo() noexcept { return &server_info_; }
+  // The lists other parts keep on the host, deleted with it.
+  ListHead* ItemList(int index) noexcept { return &lists_[index]; }
+  bool HasItems() const noexcept;
+  void ClearItemLists() noexcept;
 
+  // The stored element for the kind (URL_AUTH_PROXY or not), port and URL
+  // type whose user is the given one (null or empty: any) and whose path
+  // holds the given one (null: any; proxy elements hold every path).
+  UrlAuthElement* FindAuthElement(const char* user, uint32_t port, const char* path, int type,
+                                  uint32_t kind) const noexcept;
+  // Keeps the element for the folder of the path; it replaces one for the
+  // same kind, port, type, user and folder. STATUS_NO_MEMORY, also for a
+  // null element (one that could not be made); the element goes then.
+  Status RememberAuthElement(Own<UrlAuthElement> element, const char* path);
  private:
   friend class UrlHostTable;
 
@@ -102,7 +137,11 @@ class UrlHost final : public NamedItem, public PrefHostSource {
   UniString wide_name_;
   UniString typed_name_;
   ListHead server_info_;
+  ListHead lists_[URL_HOST_ITEM_LISTS];
   Own<PortSocketAddress> address_;
+  // Seconds at which a looked-up address expires; 0: it does not.
+  uint32_t address_expiry_ = 0;
+  int zone_ = URL_HOST_ZONE_UNKNOWN;
   OwningPtrVector<PortSocketAddress> addresses_;
   int32_t next_address_ = 0;
   UrlHost* parent_ = nullptr;  // counted
@@ -132,6 +171,9 @@ class UrlHostTable {
   UrlHost* Next(const UrlHost* host) const noexcept { return static_cast<UrlHost*>(store_.Next(host)); }
   int32_t Count() const noexcept { return count_; }
   int32_t CountedConnections() const noexcept { return counted_connections_; }
+  // Takes out and lets go of the hosts only the table holds that keep no
+  // items (a parent domain may go in the same call); answers how many.
+  int32_t RemoveUnused() noexcept;
 
  private:
   friend class UrlHost;

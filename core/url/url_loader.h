@@ -6,14 +6,39 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <string_view>
+
 #include "core/base/memory/own.h"
 #include "core/base/messages/message_ids.h"
+#include "core/base/strings/uni_string.h"
 
 class MessageRouter;
 class UrlAuthElement;
 class UrlHandle;
 class UrlRecord;
 class UrlResource;
+
+// Progress report kinds the URL side gives a meaning of its own.
+inline constexpr int URL_PROGRESS_REQUEST_STARTS = 14;   // the text is the host name; clears the kept report
+inline constexpr int URL_PROGRESS_SECURITY = 18;         // security level in the low 4 bits
+inline constexpr int URL_PROGRESS_KEPT_AS_11 = 19;
+inline constexpr int URL_PROGRESS_BYTES_RECEIVED = 21;   // kept as kind 13
+inline constexpr int URL_PROGRESS_SCRIPT_RELEASED = 31;  // the listeners get message 131
+inline constexpr int URL_PROGRESS_NONE = 36;
+
+// The windows of a URL's listeners, filled by the document layer: how a
+// report or a question reaches the window behind a router.
+class UrlWindowHook {
+ public:
+  virtual ~UrlWindowHook() = default;
+  virtual void ReportProgress(MessageRouter* router, UrlRecord* record, int kind, int32_t number,
+                              std::u16string_view text) = 0;
+  // The load error is put to the window as a question; the loader keeps
+  // its request meanwhile.
+  virtual void AskAboutLoadError(MessageRouter* router, UrlRecord* record, int error) = 0;
+};
+void SetUrlWindowHook(UrlWindowHook* hook) noexcept;
+UrlWindowHook* GetUrlWindowHook() noexcept;
 
 class UrlLoader {
  public:
@@ -37,6 +62,14 @@ class UrlLoader {
 
   // Data arrived: the resource pulls at once.
   virtual void OnDataReady();
+  // Remembers the report the listeners' windows may be shown again, and
+  // passes it to them (by kind).
+  virtual void ReportProgress(int kind, int32_t number, std::u16string_view text);
+  // Passes the kept report again (nothing when none is kept).
+  void RepeatLastReport();
+  int LastReportKind() const noexcept { return report_kind_; }
+  int32_t LastReportNumber() const noexcept { return report_number_; }
+  const UniString& LastReportText() const noexcept { return report_text_; }
   virtual void ApplyCredentials(UrlAuthElement* /*element*/) {}
   virtual bool IsWaitingForCredentials(const UrlAuthElement* /*element*/, bool /*proxy*/) { return true; }
   // Abort (the user or the URL layer) or, without abort, superseded.
@@ -52,9 +85,15 @@ class UrlLoader {
   void SetSpareWord(uintptr_t word) noexcept { spare_ = word; }
 
  private:
+  void Keep(int kind, int32_t number, std::u16string_view text);
+  void PassToWindows(int kind, int32_t number, std::u16string_view text);
+
   UrlRecord* record_;
   UrlResource* resource_ = nullptr;
   uintptr_t spare_ = 0;
+  int report_kind_ = URL_PROGRESS_NONE;
+  int32_t report_number_ = 0;
+  UniString report_text_;
 };
 
 // Makes the loader for a URL type; null when none can be made. The network

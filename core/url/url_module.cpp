@@ -138,9 +138,18 @@ void UrlModule::Init(const CoreStartupInfo& /*info*/) {
   service_ = std::move(service);
   facade_ = std::move(facade);
   net_state_ = std::move(net_state);
+  housekeeping_.Start(HOUSEKEEPING_MS);
+}
+
+int UrlModule::ReleaseCaches(bool aggressive) { return service_ ? service_->PeriodicCleanup(aggressive) : 0; }
+
+void UrlModule::OnTimeout(CoreTimer* timer) {
+  if (service_) service_->PeriodicCleanup(false);
+  timer->Start(HOUSEKEEPING_MS);
 }
 
 void UrlModule::Destroy() {
+  housekeeping_.Stop();
   if (net_state_) net_state_->RunNetHousekeeping();
   net_state_.reset();
   facade_.reset();

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/base/memory/own.h"
+#include "core/base/messages/core_timer.h"
 #include "core/base/module/core_module.h"
 #include "core/modules/module_slots.h"
 #include "core/url/url_module_state.h"
@@ -54,6 +55,11 @@ class UrlFacade {
   UrlHost* FirstHost() const noexcept { return service_->Hosts().First(); }
   UrlHost* NextHost(const UrlHost* host) const noexcept { return service_->Hosts().Next(host); }
 
+  int32_t PurgeUrls() { return service_->PurgeUrls(); }
+  int32_t FreeLoadedData() { return service_->FreeLoadedData(); }
+  Status GoOffline() { return service_->GoOffline(); }
+  void NotifyStop(bool stopping) noexcept { service_->NotifyStop(stopping); }
+
   // The scheme is built in or was registered.
   bool IsSupportedScheme(const UrlHandle& url) const noexcept;
 
@@ -63,15 +69,19 @@ class UrlFacade {
   UrlService* service_;
 };
 
-class UrlModule : public CoreModule {
+class UrlModule : public CoreModule, private CoreTimerListener {
  public:
   static constexpr int SLOT = MODULE_SLOT_URL;
+  // How often the idle housekeeping runs.
+  static constexpr uint32_t HOUSEKEEPING_MS = 60000;
 
   UrlModule() noexcept = default;
   ~UrlModule() override;
 
   void Init(const CoreStartupInfo& info) override;
   void Destroy() override;
+  // The service's housekeeping, aggressive when asked.
+  int ReleaseCaches(bool aggressive) override;
 
   // Null before Init and after Destroy.
   UrlService* Service() const noexcept { return service_.get(); }
@@ -82,7 +92,10 @@ class UrlModule : public CoreModule {
   UrlModuleState* NetState() const noexcept { return net_state_.get(); }
 
  private:
+  void OnTimeout(CoreTimer* timer) override;
+
   ConsoleUrlRefusalLog log_;
+  CoreTimer housekeeping_{this};
   Own<UrlService> service_;
   Own<UrlFacade> facade_;
   Own<UrlModuleState> net_state_;

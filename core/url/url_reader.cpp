@@ -8,6 +8,8 @@
 #include "core/base/status/raise.h"
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/cstring8.h"
+#include "core/encodings/charsets/charset_module.h"
+#include "core/modules/module_slots.h"
 #include "core/url/cache_content.h"
 #include "core/url/content_codes.h"
 #include "core/url/net_errors.h"
@@ -222,6 +224,14 @@ Status UrlReader::SetupDecoders(bool no_decoders, Window* window) {
 }
 
 const char* UrlReader::GetCharset() const {
-  const Data_Decoder* first = FirstDecoder();
-  return first ? first->GetCharset() : nullptr;
+  if (const Data_Decoder* first = FirstDecoder()) return first->GetCharset();
+  // Without a decoding stage the charset the reader was made with names it.
+  if (charset_id_ <= 0 || !Core::Exists()) return nullptr;
+  auto* charsets = dynamic_cast<CharsetModule*>(g_core.Module(MODULE_SLOT_CHARSETS));
+  return charsets ? charsets->Registry().NameOf(static_cast<uint16_t>(charset_id_)) : nullptr;
+}
+
+void UrlReader::SetHandler(MessageRouter* handler) noexcept {
+  handler_ = handler;
+  if (source_) source_->SetHandler(handler);
 }

@@ -87,7 +87,8 @@ class UrlReader final : public DataDecoderSource {
   void AppendDecoder(Own<Data_Decoder> decoder) noexcept;
   Data_Decoder* FirstDecoder() const noexcept { return static_cast<Data_Decoder*>(decoders_.First()); }
 
-  // The charset the first stage decodes from; null: none (or no stage).
+  // The charset the first stage decodes from; without a stage the
+  // registry's name of the reader's charset id; null: none.
   const char* GetCharset() const;
   int CharsetId() const noexcept { return charset_id_; }
   // The content code it reads as (the URL's when made with 38).
@@ -99,6 +100,8 @@ class UrlReader final : public DataDecoderSource {
   uint32_t Position32() const noexcept { return static_cast<uint32_t>(position_); }
   UrlRecord* Record() const noexcept { return record_; }
   MessageRouter* Handler() const noexcept { return handler_; }
+  // The source reader follows.
+  void SetHandler(MessageRouter* handler) noexcept;
 
   // Threads the readers of one content, oldest first.
   class ContentLink final : public ListItem {

@@ -2,11 +2,19 @@
 
 #include "core/base/memory/own.h"
 #include "core/base/encoding/url_unescape.h"
+#include "core/url/content_codes.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_authority.h"
 #include "core/url/url_host.h"
+#include "core/url/url_local_path.h"
+#include "core/url/url_resource.h"
 
 UrlRecord::~UrlRecord() { SetHost(nullptr); }
+
+std::string_view UrlRecord::LastPathSegment() const noexcept {
+  const std::string_view path = parts_.path.View();
+  return path.substr(path.rfind('/') + 1);
+}
 
 void UrlRecord::SetHost(UrlHost* host) noexcept {
   if (host) host->AddRef();
@@ -139,8 +147,16 @@ int32_t UrlRecord::GetIntAttribute(int id) const noexcept {
   if (id >= kFirstResourceInt) return resource_ ? resource_->GetIntAttribute(id) : 0;
   if (const uint32_t bit = FlagBit(id)) return (flags_ & bit) != 0 ? 1 : 0;
   switch (id) {
-    case URL_INT_CONTENT_CODE:
+    case URL_INT_ID: return static_cast<int32_t>(reinterpret_cast<uintptr_t>(this));
+    case URL_INT_CONTENT_CODE: {
+      // The code of the stored data wins once it is determined.
+      const auto* resource = dynamic_cast<const UrlResource*>(resource_.get());
+      const CacheContent* content = resource ? resource->Content() : nullptr;
+      if (content && content->ContentCode() != CONTENT_UNDETERMINED) return content->ContentCode();
+      return static_cast<int32_t>(flags_ & kCodeMask);
+    }
     case URL_INT_OWN_CODE: return static_cast<int32_t>(flags_ & kCodeMask);
+    case URL_INT_UA_IDENTITY: return ua_identity_;
     case URL_INT_LOAD_STATE: return static_cast<int32_t>(flags_ >> kLoadStateShift & 7);
     case URL_INT_STORAGE_KIND: return static_cast<int32_t>(flags_ >> kStorageKindShift & 7);
     case URL_INT_HAS_SERVER: return parts_.has_authority && !parts_.host.IsEmpty() ? 1 : 0;
@@ -161,8 +177,14 @@ Status UrlRecord::SetIntAttribute(int id, int32_t value) {
     return STATUS_OK;
   }
   switch (id) {
-    case URL_INT_CONTENT_CODE:
+    case URL_INT_CONTENT_CODE: {
+      put(kCodeMask, 0, value);
+      auto* resource = dynamic_cast<UrlResource*>(resource_.get());
+      if (CacheContent* content = resource ? resource->Content() : nullptr) content->SetContentCode(value);
+      break;
+    }
     case URL_INT_OWN_CODE: put(kCodeMask, 0, value); break;
+    case URL_INT_UA_IDENTITY: ua_identity_ = value; break;
     case URL_INT_LOAD_STATE: put(7, kLoadStateShift, value); break;
     case URL_INT_STORAGE_KIND: put(7, kStorageKindShift, value); break;
     default: break;  // computed from the name, or not the record's
@@ -185,6 +207,11 @@ Status UrlRecord::CopyStringAttribute(int id, ByteString* out) const {
       return out->Append(parts_.query.CStr(), parts_.query.Length());
     case URL_STR_SCHEME: return SetNarrow(out, parts_.scheme_name);
     case URL_STR_USER: return SetNarrow(out, parts_.user);
+    case URL_STR_FILE_NAME: {
+      if (resource_) return resource_->CopyStringAttribute(id, out);
+      const std::string_view last = LastPathSegment();
+      return out->Set(last.data(), static_cast<int>(last.size()));
+    }
     default:
       if (resource_) return resource_->CopyStringAttribute(id, out);
       return out->Set(nullptr);
@@ -198,6 +225,14 @@ Status UrlRecord::SetStringAttribute(int id, std::string_view text) {
 Status UrlRecord::CopyUniStringAttribute(int id, UniString* out) const {
   switch (id) {
     case URL_USTR_HOST: return out->SetFromUtf8(parts_.host.CStr(), parts_.host.Length());
+    case URL_USTR_DATA_FILE:
+      // A local file's data lies in the file itself.
+      if (parts_.type == URL_TYPE_FILE) {
+        const Status status = UrlLocalFilePath(parts_, out);
+        return status == STATUS_BAD_FORMAT ? out->Set(nullptr) : status;
+      }
+      if (resource_) return resource_->CopyUniStringAttribute(id, out);
+      return out->Set(nullptr);
     case URL_USTR_PATH_ESCAPED: return out->SetFromUtf8(parts_.path.CStr(), parts_.path.Length());
     case URL_USTR_EXTENSION: {
       const std::string_view path = parts_.path.View();

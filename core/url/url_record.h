@@ -25,6 +25,9 @@ class UrlRecord : public NamedItem {
   const ByteString& Name() const noexcept { return name_; }
   const UrlParts& Parts() const noexcept { return parts_; }
   int Type() const noexcept { return parts_.type; }
+  // The text after the path's last "/" (the suggested file name when
+  // nobody names one).
+  std::string_view LastPathSegment() const noexcept;
 
   bool IsUnique() const noexcept { return unique_; }
   int32_t References() const noexcept { return references_; }
@@ -36,7 +39,9 @@ class UrlRecord : public NamedItem {
 
   // Integer attributes: the record's own flag word and the values of its
   // name; ids from 30 and the rest go to the resource, and a record without
-  // one answers 0 for them and drops what is set.
+  // one answers 0 for them and drops what is set. The content code (4) is
+  // the stored data's once determined, else the record's own (14); setting
+  // it sets both. The id (3) is the low 32 bits of the record's address.
   int32_t GetIntAttribute(int id) const noexcept;
   Status SetIntAttribute(int id, int32_t value);
   // Narrow texts 5, 6 and 23 to 26 are the name's own; the rest are the
@@ -81,6 +86,7 @@ class UrlRecord : public NamedItem {
   UrlTable* table_ = nullptr;  // null once taken out of the table
   int32_t references_ = 0;
   int32_t uses_ = 0;
+  int32_t ua_identity_ = 0;
   bool unique_ = false;
 };
 
@@ -128,6 +134,15 @@ class UrlTable {
   Status FindOrAddTaking(UrlParts* parts, bool unique, UrlRecord** out);
   // Takes the record out of the table and marks it unique.
   void RemoveRecord(UrlRecord* record) noexcept;
+
+  // Visits every record the table keeps, unique ones too. A visit may let
+  // go of other records (dropped data releases the URLs of its parts) but
+  // must keep the one it visits and add none.
+  template <class Visit>
+  void ForEachRecord(Visit&& visit) {
+    for (UrlRecord* record = store_.First(); record; record = store_.Next(record)) visit(record);
+    for (ListItem* item = unique_.First(); item; item = item->Next()) visit(static_cast<UrlRecord*>(item));
+  }
 
   // Records in the table (unique ones not counted).
   int32_t Count() const noexcept { return count_; }

@@ -1,14 +1,16 @@
 #include "core/url/url_resource.h"
 
+#include "core/url/content_codes.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_record.h"
 
 namespace {
 
 UrlHttpInfoFactory g_http_info_factory = nullptr;
+UrlMailtoInfoFactory g_mailto_info_factory = nullptr;
 
 enum Kind { KIND_INT, KIND_NARROW, KIND_WIDE, KIND_URL, KIND_OTHER };
-enum Owner { OWN, HTTP, EXTRAS, STORED_TIME, RECORD, NONE };
+enum Owner { OWN, HTTP, MAILTO, EXTRAS, STORED_TIME, RECORD, NONE };
 
 Owner OwnerOf(int kind, int id) noexcept {
   switch (kind) {
@@ -22,9 +24,12 @@ Owner OwnerOf(int kind, int id) noexcept {
     case KIND_NARROW:
       if (id >= URL_STR_CHARSET_MODE && id <= URL_STR_DRM_BOUNDARY && id != 38) return OWN;
       if (id >= URL_STR_FIRST_TOKEN && id <= URL_STR_HEADER) return HTTP;
+      if (id >= URL_STR_MAIL_SUBJECT && id <= URL_STR_MAIL_BODY) return MAILTO;
+      if (id == URL_STR_FILE_NAME) return OWN;
       return id == URL_STR_STORED_TIME ? STORED_TIME : NONE;
     case KIND_WIDE:
       if (id == URL_USTR_FILE_NAME || id == URL_USTR_FILE_NAME_2) return HTTP;
+      if (id >= URL_USTR_CACHE_FILE && id <= URL_USTR_SECURITY_TEXT && id != URL_USTR_ERROR_NAME) return OWN;
       return id == URL_USTR_PENDING_TEXT || id == URL_USTR_APPEND_TEXT ? EXTRAS : NONE;
     case KIND_URL:
       if (id >= URL_URL_REDIRECT && id <= URL_URL_PINNED) return HTTP;
@@ -33,6 +38,8 @@ Owner OwnerOf(int kind, int id) noexcept {
       if (id == URL_PTR_LAST_MODIFIED || id == URL_PTR_ADD_HEADER || id == URL_PTR_LINKS || id == URL_PTR_EXPIRY) {
         return HTTP;
       }
+      if (id >= URL_PTR_LOAD_TIME && id <= URL_PTR_CONTENT_SIZE) return OWN;
+      if (id == URL_PTR_MAIL_BODY) return MAILTO;
       return id == URL_PTR_SPARE_WORD ? EXTRAS : NONE;
   }
 }
@@ -50,19 +57,64 @@ uint32_t FlagBit(int id) noexcept {
   return 0;
 }
 
-bool IsHeld(Owner owner) noexcept { return owner == HTTP || owner == EXTRAS || owner == STORED_TIME; }
+bool IsHeld(Owner owner) noexcept {
+  return owner == HTTP || owner == MAILTO || owner == EXTRAS || owner == STORED_TIME;
+}
+
+bool HasFactory(Owner owner) noexcept {
+  if (owner == HTTP) return g_http_info_factory != nullptr;
+  return owner != MAILTO || g_mailto_info_factory != nullptr;
+}
 
 // A holder that could not be made: without a factory the value is dropped,
 // otherwise memory ran out.
 template <class Set>
 Status SetIn(UrlAttributeRecord* holder, Owner owner, Set&& set) {
   if (holder) return set(holder);
-  return owner == HTTP && !g_http_info_factory ? STATUS_OK : STATUS_NO_MEMORY;
+  return HasFactory(owner) ? STATUS_NO_MEMORY : STATUS_OK;
 }
 
 }  // namespace
 
 void SetUrlHttpInfoFactory(UrlHttpInfoFactory factory) noexcept { g_http_info_factory = factory; }
+void SetUrlMailtoInfoFactory(UrlMailtoInfoFactory factory) noexcept { g_mailto_info_factory = factory; }
+
+UrlAttributeRecord* UrlResource::EnsureMailtoInfo() {
+  if (!mailto_ && g_mailto_info_factory) mailto_ = g_mailto_info_factory(record_);
+  return mailto_.get();
+}
+
+namespace {
+
+template <class Holder>
+Status HolderOf(UrlAttributeRecord* record, bool has_factory, Holder** out) {
+  *out = dynamic_cast<Holder*>(record);
+  if (*out) return STATUS_OK;
+  return record || !has_factory ? STATUS_NOT_SUPPORTED : STATUS_NO_MEMORY;
+}
+
+}  // namespace
+
+Status UrlResource::SetRequestBody(std::string_view body, bool new_data, bool includes_headers) {
+  UrlRequestBodyHolder* holder = nullptr;
+  RETURN_IF_ERROR(HolderOf(EnsureHttpInfo(), g_http_info_factory != nullptr, &holder));
+  return holder->SetRequestBody(body, new_data, includes_headers);
+}
+
+Status UrlResource::SetRequestBodyElement(Own<UrlBodyElement> element, bool new_data) {
+  // An element that could not be made is a failure of memory.
+  if (!element) return STATUS_NO_MEMORY;
+  UrlRequestBodyHolder* holder = nullptr;
+  RETURN_IF_ERROR(HolderOf(EnsureHttpInfo(), g_http_info_factory != nullptr, &holder));
+  return holder->SetRequestBodyElement(std::move(element), new_data);
+}
+
+Status UrlResource::SetMailBodyElement(Own<UrlBodyElement> element) {
+  if (!element) return STATUS_NO_MEMORY;
+  UrlMailBodyHolder* holder = nullptr;
+  RETURN_IF_ERROR(HolderOf(EnsureMailtoInfo(), g_mailto_info_factory != nullptr, &holder));
+  return holder->SetMailBodyElement(std::move(element));
+}
 
 Status UrlResource::EnsureContent(CacheContent** out) {
   if (!content_) content_ = MakeOwn<CacheContent>(record_);
@@ -78,6 +130,7 @@ UrlAttributeRecord* UrlResource::EnsureHttpInfo() {
 const UrlAttributeRecord* UrlResource::Holder(int kind, int id) const {
   switch (OwnerOf(kind, id)) {
     case HTTP: return http_.get();
+    case MAILTO: return mailto_.get();
     case EXTRAS: return extras_.get();
     case STORED_TIME: return stored_time_.get();
     default: return nullptr;
@@ -87,6 +140,7 @@ const UrlAttributeRecord* UrlResource::Holder(int kind, int id) const {
 UrlAttributeRecord* UrlResource::Holder(int kind, int id, bool make) {
   switch (OwnerOf(kind, id)) {
     case HTTP: return make ? EnsureHttpInfo() : http_.get();
+    case MAILTO: return make ? EnsureMailtoInfo() : mailto_.get();
     case EXTRAS:
       if (!extras_ && make) extras_ = MakeOwn<UrlResourceExtras>();
       return extras_.get();
@@ -98,11 +152,16 @@ UrlAttributeRecord* UrlResource::Holder(int kind, int id, bool make) {
 }
 
 ByteString* UrlResource::OwnText(int id) noexcept {
-  return OwnerOf(KIND_NARROW, id) == OWN ? &texts_[id - URL_STR_CHARSET_MODE] : nullptr;
+  return id >= URL_STR_CHARSET_MODE && OwnerOf(KIND_NARROW, id) == OWN ? &texts_[id - URL_STR_CHARSET_MODE] : nullptr;
 }
 
 const ByteString* UrlResource::OwnText(int id) const noexcept {
-  return OwnerOf(KIND_NARROW, id) == OWN ? &texts_[id - URL_STR_CHARSET_MODE] : nullptr;
+  return id >= URL_STR_CHARSET_MODE && OwnerOf(KIND_NARROW, id) == OWN ? &texts_[id - URL_STR_CHARSET_MODE] : nullptr;
+}
+
+const UniString* UrlResource::OwnUniText(int id) const noexcept {
+  if (id == URL_USTR_CACHE_FILE) return &cache_file_;
+  return id == URL_USTR_SECURITY_TEXT ? &security_text_ : nullptr;
 }
 
 UrlHandle UrlResource::GetUrlAttribute(int id) const {
@@ -111,10 +170,18 @@ UrlHandle UrlResource::GetUrlAttribute(int id) const {
 }
 
 void UrlResource::GetOtherAttribute(int id, uintptr_t* word) const {
+  switch (id) {
+    case URL_PTR_LOAD_TIME: *word = load_time_; return;
+    case URL_PTR_LOADED_BYTES: *word = content_ ? static_cast<uintptr_t>(content_->Size()) : 0; return;
+    case URL_PTR_RECEIVED_BYTES: *word = content_ ? static_cast<uintptr_t>(content_->BytesWritten()) : 0; return;
+    case URL_PTR_CONTENT_SIZE: *word = expected_size_; return;
+    default: break;
+  }
   if (const UrlAttributeRecord* holder = Holder(KIND_OTHER, id)) holder->GetOtherAttribute(id, word);
 }
 
 const UniString* UrlResource::GetUniStringAttribute(int id) const {
+  if (const UniString* own = OwnUniText(id)) return own;
   const UrlAttributeRecord* holder = Holder(KIND_WIDE, id);
   return holder ? holder->GetUniStringAttribute(id) : nullptr;
 }
@@ -146,11 +213,19 @@ int32_t UrlResource::GetIntAttribute(int id) const {
 }
 
 Status UrlResource::CopyUniStringAttribute(int id, UniString* out) const {
+  if (const UniString* own = OwnUniText(id)) return out->Set(own->CStr(), own->Length());
+  if (id == URL_USTR_DATA_FILE) return out->Set(cache_file_.CStr(), cache_file_.Length());
   const UrlAttributeRecord* holder = Holder(KIND_WIDE, id);
   return holder ? holder->CopyUniStringAttribute(id, out) : out->Set(nullptr);
 }
 
 Status UrlResource::CopyStringAttribute(int id, ByteString* out) const {
+  if (id == URL_STR_FILE_NAME) {
+    const UniString* named = http_ ? http_->GetUniStringAttribute(URL_USTR_FILE_NAME) : nullptr;
+    if (named && named->Length() > 0) return out->SetUtf8(named->CStr(), named->Length());
+    const std::string_view last = record_->LastPathSegment();
+    return out->Set(last.data(), static_cast<int>(last.size()));
+  }
   if (const ByteString* text = OwnText(id)) return out->Set(text->CStr(), text->Length());
   const UrlAttributeRecord* holder = Holder(KIND_NARROW, id);
   return holder ? holder->CopyStringAttribute(id, out) : out->Set(nullptr);
@@ -186,6 +261,8 @@ Status UrlResource::SetUrlAttribute(int id, const UrlHandle& url) {
 }
 
 Status UrlResource::SetOtherAttribute(int id, uintptr_t word) {
+  if (id == URL_PTR_LOAD_TIME) load_time_ = word;
+  if (id == URL_PTR_CONTENT_SIZE) expected_size_ = word;
   const Owner owner = OwnerOf(KIND_OTHER, id);
   if (IsHeld(owner)) {
     return SetIn(Holder(KIND_OTHER, id, true), owner, [&](UrlAttributeRecord* holder) { return holder->SetOtherAttribute(id, word); });
@@ -194,6 +271,12 @@ Status UrlResource::SetOtherAttribute(int id, uintptr_t word) {
 }
 
 Status UrlResource::SetUniStringAttribute(int id, std::u16string_view text) {
+  if (id == URL_USTR_CACHE_FILE || id == URL_USTR_SECURITY_TEXT) {
+    UniString next;
+    RETURN_IF_ERROR(next.Set(text.data(), static_cast<int>(text.size())));
+    *(id == URL_USTR_CACHE_FILE ? &cache_file_ : &security_text_) = std::move(next);
+    return STATUS_OK;
+  }
   const Owner owner = OwnerOf(KIND_WIDE, id);
   if (IsHeld(owner)) {
     return SetIn(Holder(KIND_WIDE, id, true), owner, [&](UrlAttributeRecord* holder) { return holder->SetUniStringAttribute(id, text); });

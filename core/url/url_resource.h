@@ -15,6 +15,7 @@
 #include "core/url/cache_content.h"
 #include "core/url/url_loader.h"
 #include "core/url/url_attribute_record.h"
+#include "core/url/url_request_body.h"
 
 class UrlRecord;
 class UrlService;
@@ -31,9 +32,19 @@ inline constexpr int URL_LOAD_STATE_FAILED = 5;
 // The network layer installs it; until then no URL has one.
 using UrlHttpInfoFactory = Own<UrlAttributeRecord> (*)(UrlRecord* record);
 void SetUrlHttpInfoFactory(UrlHttpInfoFactory factory) noexcept;
-// The size of the buffer data is pulled from a loader through ("Network
-// Buffer Size"; 8 until set).
-void SetUrlNetworkBufferKilobytes(int kilobytes) noexcept;
+// Makes the record of a URL's mail fields (texts 66 to 68, the body element
+// as pointer 23); null when memory runs out. The mail layer installs it.
+using UrlMailtoInfoFactory = Own<UrlAttributeRecord> (*)(UrlRecord* record);
+void SetUrlMailtoInfoFactory(UrlMailtoInfoFactory factory) noexcept;
+
+// Content sniffing, filled by the file loader's side: the content code of
+// the stored data, or CONTENT_UNDETERMINED while more data is needed.
+class UrlContentSniffer {
+ public:
+  virtual ~UrlContentSniffer() = default;
+  virtual int Sniff(UrlResource* resource, const CacheContent& content) = 0;
+};
+void SetUrlContentSniffer(UrlContentSniffer* sniffer) noexcept;
 
 class UrlResource final : public UrlAttributeRecord {
  public:
@@ -46,11 +57,25 @@ class UrlResource final : public UrlAttributeRecord {
   // or when memory runs out.
   UrlAttributeRecord* EnsureHttpInfo();
   UrlAttributeRecord* HttpInfo() const noexcept { return http_.get(); }
+  // The mail record, made on first use; null without a factory or when
+  // memory runs out.
+  UrlAttributeRecord* EnsureMailtoInfo();
+
+  // The bodies go to the information records. STATUS_NOT_SUPPORTED when
+  // no record takes them (none installed, or it keeps no body);
+  // STATUS_NO_MEMORY, also for a null element.
+  Status SetRequestBody(std::string_view body, bool new_data, bool includes_headers);
+  Status SetRequestBodyElement(Own<UrlBodyElement> element, bool new_data);
+  Status SetMailBodyElement(Own<UrlBodyElement> element);
 
   // Loading. Listeners are the routers told of the load (not owned; each
   // is removed before it goes).
   Status AddListener(MessageRouter* router);
   void RemoveListener(MessageRouter* router) noexcept;
+  // The old router's place goes to the new one (dropped when it listens
+  // already); its reader's messages follow it.
+  void MoveListener(MessageRouter* from, MessageRouter* to) noexcept;
+  const PtrVector<MessageRouter>& Routers() const noexcept { return routers_; }
   int32_t Listeners() const noexcept { return routers_.GetCount(); }
   bool IsListener(const MessageRouter* router) const noexcept { return routers_.Find(router) >= 0; }
   MessageRouter* FirstListener() const noexcept { return routers_.GetCount() ? routers_.Get(0) : nullptr; }
@@ -74,6 +99,27 @@ class UrlResource final : public UrlAttributeRecord {
   void FinishLoadAsLoaded();
   // Stops (with abort) and drops the loader; load state aborted.
   void AbortLoad();
+  // Ends the load with a loader's error. NETERR_NETWORK ends it as loaded
+  // (cut short, integer 38) when data was stored; NETERR_NO_FINAL_ANSWER is
+  // put to the first listener's window as a question instead, unless the
+  // request is unattended (62) or nobody can be asked.
+  void EndLoadWithError(int error);
+  // The load continues on the redirect target: its listeners are told
+  // (MSG_URL_MOVED) and load the target. STATUS_NOT_ALLOWED without a target;
+  // STATUS_NO_MEMORY.
+  Status MoveToRedirectTarget();
+  // True when the data must be fetched again before use: not loaded,
+  // internal pages, and http or https data that expired or must be checked
+  // (integer 34; with strict also "must-revalidate", 65).
+  bool NeedsRefetch(bool strict, int64_t now) const;
+  // The content code by the MIME type (none: null), then the file name's
+  // or extension's and the path's extension (null: the URL's own path).
+  // With trust a given type decides alone (unknown types give
+  // CONTENT_UNKNOWN); without, a type the table does not know leaves it to
+  // the names. *code is left as it is when nothing decides.
+  // STATUS_NO_MEMORY.
+  Status DetectContentType(int* code, const uni_char* mime_type, const uni_char* file_name, const uni_char* path,
+                           bool trust) const;
 
   // Makes the Location of a redirect answer the URL's redirect target. The
   // target's redirect count is one above this URL's. STATUS_NOT_ALLOWED for
@@ -87,6 +133,35 @@ class UrlResource final : public UrlAttributeRecord {
   CacheContent* Content() const noexcept { return content_.get(); }
   // The content, made when missing: STATUS_OK or STATUS_NO_MEMORY.
   Status EnsureContent(CacheContent** out);
+  // The content a reload fills while the current one is still read; the
+  // pull writes there while it exists. STATUS_NO_MEMORY.
+  Status BeginPendingContent(CacheContent** out);
+  CacheContent* PendingContent() const noexcept { return pending_.get(); }
+  // The pending content becomes the current one (finished with finish);
+  // the current one goes unless readers still read it, then it is kept as
+  // the old one until they let go.
+  void AdoptPendingCache(bool finish);
+  // Validation: the current content, finished, is kept as the old one (an
+  // older one goes) and the load fills a new current one.
+  void SetContentAside();
+  // The old content is current again (the data did not change); false when
+  // there is none.
+  bool RestoreOldContent();
+  CacheContent* OldContent() const noexcept { return old_.get(); }
+  // Drops the old content once no reader reads it.
+  void DropOldContent() noexcept;
+  // Every stored content (current, old, pending) is read by nobody.
+  bool HasReaders() const noexcept;
+
+  // Users that need the loaded data (data pins); while any, the data stays.
+  void RaiseLoadedDataCount() noexcept { ++data_users_; }
+  void LowerLoadedDataCount() noexcept { data_users_ = data_users_ > 0 ? data_users_ - 1 : 0; }
+  int32_t LoadedDataCount() const noexcept { return data_users_; }
+  // Nothing loads, reads or needs the data: it may be dropped.
+  bool IsIdle() const noexcept;
+  // Empties the stored data of an idle resource; load state unloaded.
+  // False when it is not idle.
+  bool FreeLoadedData() noexcept;
 
   UrlHandle GetUrlAttribute(int id) const override;
   void GetOtherAttribute(int id, uintptr_t* word) const override;
@@ -109,6 +184,7 @@ class UrlResource final : public UrlAttributeRecord {
   const UrlAttributeRecord* Holder(int kind, int id) const;
   ByteString* OwnText(int id) noexcept;
   const ByteString* OwnText(int id) const noexcept;
+  const UniString* OwnUniText(int id) const noexcept;
 
   class LoaderListener final : public MessageListener {
    public:
@@ -121,6 +197,8 @@ class UrlResource final : public UrlAttributeRecord {
     UrlResource* resource_;
   };
   void DropLoader(bool stop, bool abort) noexcept;
+  // 47 unless sent already, then 128.
+  void ReportLoadedData();
   Status LoadDataUrl();
   void SetLoadState(int state);
 
@@ -131,11 +209,20 @@ class UrlResource final : public UrlAttributeRecord {
   LoaderListener loader_listener_{this};
   PtrVector<MessageRouter> routers_;
   Own<UrlAttributeRecord> http_;
+  Own<UrlAttributeRecord> mailto_;
   Own<CacheContent> content_;
+  Own<CacheContent> old_;
+  Own<CacheContent> pending_;
+  int32_t data_users_ = 0;
   Own<UrlResourceExtras> extras_;
   Own<UrlStoredTimeRecord> stored_time_;
   // The narrow texts 29 to 40 the resource keeps itself.
   ByteString texts_[12];
+  // Wide 31 (the cache file) and 34 (the security text).
+  UniString cache_file_;
+  UniString security_text_;
+  uintptr_t load_time_ = 0;
+  uintptr_t expected_size_ = 0;
   uint32_t flags_ = 0;
   int32_t cache_kind_ = 0;
   int32_t ranges_ = 1;

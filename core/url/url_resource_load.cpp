@@ -5,6 +5,9 @@
 
 #include "core/base/module/core.h"
 #include "core/base/records/byte_array.h"
+#include "core/base/time/current_time.h"
+#include "core/prefs/pref_group.h"
+#include "core/prefs/pref_module.h"
 #include "core/url/content_codes.h"
 #include "core/url/data/data_url.h"
 #include "core/url/mime_builtin_table.h"
@@ -20,16 +23,29 @@ namespace {
 constexpr int HTTP_UNAUTHORIZED = 401;
 constexpr int HTTP_PROXY_AUTH = 407;
 
-int g_buffer_kilobytes = 8;
+constexpr int DEFAULT_BUFFER_KILOBYTES = 8;
+
+UrlContentSniffer* g_sniffer = nullptr;
 
 // The loader's messages the resource listens for.
-constexpr MessageId LOADER_MESSAGES[] = {MSG_NODE_FINISHED, MSG_NODE_FAILED, MSG_NODE_DATA_READY, MSG_LOADER_RESTART};
+constexpr MessageId LOADER_MESSAGES[] = {MSG_NODE_FINISHED, MSG_NODE_FAILED, MSG_NODE_DATA_READY, MSG_LOADER_RESTART,
+                                         MSG_URL_REPEAT_PROGRESS};
 
 MessageParam UrlId(const UrlRecord* record) noexcept { return reinterpret_cast<MessageParam>(record); }
 
+// "Network Buffer Size" in bytes, read at each pull so a change takes at once.
+size_t PullBufferBytes() {
+  int32_t kilobytes = DEFAULT_BUFFER_KILOBYTES;
+  if (const PrefGroup* network = CurrentPrefGroup(PREF_GROUP_NETWORK)) {
+    const int32_t index = network->FindInt("Performance", "Network Buffer Size");
+    if (index >= 0) kilobytes = network->GetInt(index);
+  }
+  return static_cast<size_t>(kilobytes > 0 ? kilobytes : DEFAULT_BUFFER_KILOBYTES) * 1024;
+}
+
 }  // namespace
 
-void SetUrlNetworkBufferKilobytes(int kilobytes) noexcept { g_buffer_kilobytes = kilobytes > 0 ? kilobytes : 8; }
+void SetUrlContentSniffer(UrlContentSniffer* sniffer) noexcept { g_sniffer = sniffer; }
 
 UrlResource::~UrlResource() {
   DropLoader(true, false);
@@ -43,9 +59,24 @@ Status UrlResource::AddListener(MessageRouter* router) {
 
 void UrlResource::RemoveListener(MessageRouter* router) noexcept { routers_.RemoveByItem(router).Ignore(); }
 
+void UrlResource::MoveListener(MessageRouter* from, MessageRouter* to) noexcept {
+  const int32_t at = routers_.Find(from);
+  if (at < 0 || from == to) return;
+  if (!to || routers_.Find(to) >= 0) {
+    routers_.RemoveByItem(from).Ignore();
+  } else {
+    routers_.Replace(at, to).Ignore();
+  }
+  for (CacheContent* content : {content_.get(), pending_.get()}) {
+    if (!content) continue;
+    while (UrlReader* reader = content->FindReader(from)) reader->SetHandler(to);
+  }
+}
+
 void UrlResource::SetLoadState(int state) {
   // The record keeps the state in its own flag word: setting it cannot fail.
   record_->SetIntAttribute(URL_INT_LOAD_STATE, state).Ignore();
+  if (state == URL_LOAD_STATE_LOADED) load_time_ = GetCurrentTimeSeconds();
 }
 
 void UrlResource::NotifyAll(MessageId id, MessageParam second) {
@@ -86,10 +117,93 @@ void UrlResource::AbortLoad() {
 
 void UrlResource::FinishLoadAsLoaded() {
   DropLoader(false, false);
+  // The data the load filled is what the URL shows from now on.
+  if (pending_) AdoptPendingCache(true);
   SetLoadState(URL_LOAD_STATE_LOADED);
   for (int id : {URL_INT_RESUME, URL_INT_VALIDATING, URL_INT_EXPANSION_PROBE}) SetIntAttribute(id, 0).Ignore();
   record_->SetIntAttribute(URL_INT_FOLLOW_REDIRECTS, 0).Ignore();
   if (content_) content_->Finish();
+}
+
+void UrlResource::ReportLoadedData() {
+  if (GetIntAttribute(URL_INT_HEADERS_REPORTED) == 0) {
+    SetIntAttribute(URL_INT_HEADERS_REPORTED, 1).Ignore();
+    NotifyAll(MSG_URL_HEADERS_READY, 0);
+  }
+  NotifyAll(MSG_URL_DATA_ARRIVED, 0);
+}
+
+void UrlResource::EndLoadWithError(int error) {
+  MessageRouter* first = FirstListener();
+  UrlWindowHook* hook = GetUrlWindowHook();
+  if (error == NETERR_NO_FINAL_ANSWER && first && hook && GetIntAttribute(URL_INT_UNATTENDED) == 0) {
+    hook->AskAboutLoadError(first, record_, error);
+    return;
+  }
+  const CacheContent* filled = pending_ ? pending_.get() : content_.get();
+  if (error == NETERR_NETWORK && filled && !filled->IsEmpty()) {
+    FinishLoadAsLoaded();
+    SetIntAttribute(URL_INT_DATA_INCOMPLETE, 1).Ignore();
+    ReportLoadedData();
+    return;
+  }
+  FailLoad(error);
+}
+
+Status UrlResource::BeginPendingContent(CacheContent** out) {
+  if (!pending_) pending_ = MakeOwn<CacheContent>(record_);
+  *out = pending_.get();
+  return pending_ ? STATUS_OK : STATUS_NO_MEMORY;
+}
+
+void UrlResource::AdoptPendingCache(bool finish) {
+  if (!pending_) return;
+  if (content_ && content_->Readers() > 0) {
+    // Readers keep reading what they opened.
+    old_ = std::move(content_);
+    old_->Finish();
+  }
+  content_ = std::move(pending_);
+  if (finish) content_->Finish();
+}
+
+void UrlResource::SetContentAside() {
+  if (!content_) return;
+  content_->Finish();
+  old_ = std::move(content_);
+}
+
+bool UrlResource::RestoreOldContent() {
+  if (!old_) return false;
+  if (content_ && content_->Readers() > 0) return false;
+  content_ = std::move(old_);
+  return true;
+}
+
+void UrlResource::DropOldContent() noexcept {
+  if (old_ && old_->Readers() == 0) old_.reset();
+}
+
+bool UrlResource::HasReaders() const noexcept {
+  for (const CacheContent* content : {content_.get(), old_.get(), pending_.get()}) {
+    if (content && content->Readers() > 0) return true;
+  }
+  return false;
+}
+
+bool UrlResource::IsIdle() const noexcept {
+  return !loader_ && data_users_ == 0 && !HasReaders() &&
+         record_->GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADING;
+}
+
+bool UrlResource::FreeLoadedData() noexcept {
+  if (!IsIdle()) return false;
+  old_.reset();
+  pending_.reset();
+  content_.reset();
+  SetIntAttribute(URL_INT_HEADERS_REPORTED, 0).Ignore();
+  if (record_->GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADED) SetLoadState(URL_LOAD_STATE_UNLOADED);
+  return true;
 }
 
 Status UrlResource::LoadDataUrl() {
@@ -180,16 +294,13 @@ void UrlResource::HandleMessage(MessageId id, MessageParam first, MessageParam s
     case MSG_NODE_FAILED:
       FailLoad(static_cast<int>(second));
       break;
-    case MSG_NODE_FINISHED: {
-      const bool reported = GetIntAttribute(URL_INT_HEADERS_REPORTED) != 0;
+    case MSG_NODE_FINISHED:
       FinishLoadAsLoaded();
-      if (!reported) {
-        SetIntAttribute(URL_INT_HEADERS_REPORTED, 1).Ignore();
-        NotifyAll(MSG_URL_HEADERS_READY, 0);
-      }
-      NotifyAll(MSG_URL_DATA_ARRIVED, 0);
+      ReportLoadedData();
       break;
-    }
+    case MSG_URL_REPEAT_PROGRESS:
+      loader_->RepeatLastReport();
+      break;
     case MSG_LOADER_RESTART: {
       DropLoader(false, false);
       if (GetIntAttribute(URL_INT_METHOD) == 0) http_.reset();
@@ -204,10 +315,10 @@ void UrlResource::HandleMessage(MessageId id, MessageParam first, MessageParam s
 
 void UrlResource::PullData() {
   if (!loader_) return;
-  const size_t size = static_cast<size_t>(g_buffer_kilobytes) * 1024;
+  const size_t size = PullBufferBytes();
   Own<uint8_t[]> buffer = MakeOwnArray<uint8_t>(size);
-  CacheContent* content = nullptr;
-  if (!buffer || EnsureContent(&content) != STATUS_OK) {
+  CacheContent* content = pending_.get();
+  if (!buffer || (!content && EnsureContent(&content) != STATUS_OK)) {
     RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
     DropLoader(true, true);
     if (content_) content_->Finish();
@@ -231,6 +342,13 @@ void UrlResource::PullData() {
   const int status = GetIntAttribute(URL_INT_HTTP_STATUS);
   const bool challenge = (status == HTTP_UNAUTHORIZED && record_->GetIntAttribute(URL_INT_RAW) == 0) ||
                          status == HTTP_PROXY_AUTH;
+  if (g_sniffer && record_->GetIntAttribute(URL_INT_CONTENT_CODE) == CONTENT_UNDETERMINED) {
+    const int sniffed = g_sniffer->Sniff(this, *content);
+    if (sniffed != CONTENT_UNDETERMINED) {
+      record_->SetIntAttribute(URL_INT_CONTENT_CODE, sniffed).Ignore();
+      record_->SetIntAttribute(URL_INT_SNIFFED, 1).Ignore();
+    }
+  }
   if (challenge) return;
   if (GetIntAttribute(URL_INT_HEADERS_REPORTED) == 0 && record_->GetIntAttribute(URL_INT_CONTENT_CODE) != CONTENT_UNDETERMINED) {
     SetIntAttribute(URL_INT_HEADERS_REPORTED, 1).Ignore();
@@ -268,4 +386,95 @@ Status UrlResource::FollowRedirect(UrlService* service, std::string_view locatio
   RETURN_IF_ERROR(SetUrlAttribute(URL_URL_REDIRECT, target));
   if (GetUrlAttribute(URL_URL_REDIRECT).Record() != target.Record()) return STATUS_NOT_SUPPORTED;
   return next->SetIntAttribute(URL_INT_REDIRECT_COUNT, count + 1);
+}
+
+Status UrlResource::MoveToRedirectTarget() {
+  const UrlHandle target = GetUrlAttribute(URL_URL_REDIRECT);
+  if (target.IsEmpty()) return STATUS_NOT_ALLOWED;
+  // The redirect answer ends this URL's load; its listeners load the target.
+  DropLoader(true, false);
+  SetLoadState(URL_LOAD_STATE_LOADED);
+  PtrVector<MessageRouter> moving;
+  RETURN_IF_ERROR(moving.CopyFrom(routers_));
+  const UrlHandle referrer = referrer_;
+  routers_.Clear();
+  for (MessageRouter* router : moving) {
+    router->Post(MSG_URL_MOVED, UrlId(record_), UrlId(target.Record()));
+    int started = 0;
+    RETURN_IF_ERROR(target.StartLoad(router, referrer, &started));
+  }
+  return STATUS_OK;
+}
+
+bool UrlResource::NeedsRefetch(bool strict, int64_t now) const {
+  if (record_->GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADED || !content_) return true;
+  const int type = record_->Type();
+  // Internal pages are generated anew at each use.
+  if (type == URL_TYPE_INTERNAL) return true;
+  if (type != URL_TYPE_HTTP && type != URL_TYPE_HTTPS) return false;
+  if (GetIntAttribute(URL_INT_RECHECK) != 0) return true;
+  if (strict && GetIntAttribute(URL_INT_MUST_REVALIDATE) != 0) return true;
+  uintptr_t expiry = 0;
+  GetOtherAttribute(URL_PTR_EXPIRY, &expiry);
+  return expiry != 0 && static_cast<int64_t>(expiry) <= now;
+}
+
+namespace {
+
+// The text after the last "." of the name's last segment; empty when none.
+std::string_view ExtensionOf(std::string_view name) noexcept {
+  const size_t slash = name.find_last_of('/');
+  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  const size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+}
+
+int CodeOfExtension(std::string_view extension) noexcept {
+  if (extension.empty()) return CONTENT_UNDETERMINED;
+  const char* type = BuiltInMimeTypeForExtension(extension);
+  const MimeBuiltInRow* row = type ? FindBuiltInMimeRow(type) : nullptr;
+  return row ? row->content_code : CONTENT_UNDETERMINED;
+}
+
+}  // namespace
+
+Status UrlResource::DetectContentType(int* code, const uni_char* mime_type, const uni_char* file_name,
+                                      const uni_char* path, bool trust) const {
+  if (mime_type) {
+    ByteString type;
+    RETURN_IF_ERROR(type.SetFrom16(mime_type));
+    std::string_view word(type.CStr(), static_cast<size_t>(type.Length()));
+    word = word.substr(0, word.find(';'));
+    while (!word.empty() && (word.back() == ' ' || word.back() == '\t')) word.remove_suffix(1);
+    const MimeBuiltInRow* row = FindBuiltInMimeRow(word);
+    const int by_type = row ? row->content_code : CONTENT_UNKNOWN;
+    if (trust || by_type != CONTENT_UNKNOWN) {
+      *code = by_type;
+      return STATUS_OK;
+    }
+  }
+  ByteString name;
+  if (file_name) {
+    RETURN_IF_ERROR(name.SetFrom16(file_name));
+    std::string_view text(name.CStr(), static_cast<size_t>(name.Length()));
+    // A bare extension is its own extension.
+    const std::string_view extension = text.find('.') == std::string_view::npos ? text : ExtensionOf(text);
+    const int by_name = CodeOfExtension(extension);
+    if (by_name != CONTENT_UNDETERMINED) {
+      *code = by_name;
+      return STATUS_OK;
+    }
+  }
+  std::string_view path_text = record_->Parts().path.View();
+  if (path) {
+    RETURN_IF_ERROR(name.SetFrom16(path));
+    path_text = std::string_view(name.CStr(), static_cast<size_t>(name.Length()));
+  }
+  const int by_path = CodeOfExtension(ExtensionOf(path_text));
+  if (by_path != CONTENT_UNDETERMINED) {
+    *code = by_path;
+  } else if (mime_type) {
+    *code = CONTENT_UNKNOWN;
+  }
+  return STATUS_OK;
 }

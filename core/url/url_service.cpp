@@ -9,9 +9,13 @@
 #include "core/base/status/raise.h"
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/integer_text.h"
+#include "core/prefs/pref_group.h"
+#include "core/prefs/pref_module.h"
+#include "core/url/blocked_ports.h"
 #include "core/url/content_codes.h"
 #include "core/url/host_ace.h"
 #include "core/url/typed_address.h"
+#include "core/url/url_resource.h"
 
 namespace {
 
@@ -54,6 +58,12 @@ Status UrlService::MakeUrlNarrow(UrlHandle* out, const UrlHandle* parent, std::s
   UrlRecord* record = out->Record();
   const UrlText& host_name = record->Parts().host;
   if (record->Host() || host_name.IsEmpty()) return STATUS_OK;
+  // Most names resolved on a parent name the parent's host.
+  const UrlRecord* base_record = base ? parent->Record() : nullptr;
+  if (base_record && base_record->Host() && base_record->Parts().host.View() == host_name.View()) {
+    record->SetHost(base_record->Host());
+    return STATUS_OK;
+  }
   UrlHost* host = nullptr;
   const Status found = hosts_.FindOrAdd(host_name.View(), true, &host);
   if (found != STATUS_OK) {
@@ -119,4 +129,172 @@ Status UrlService::GetNewInternalUrl(UrlHandle* out) {
 int UrlOpensInPlace(UrlHandle url) noexcept {
   const int type = url.Type();
   return type == URL_TYPE_MAILTO || type == URL_TYPE_34 ? 1 : 0;
+}
+
+namespace {
+
+UrlResource* ResourceOf(const UrlRecord* record) noexcept {
+  return dynamic_cast<UrlResource*>(record->Resource());
+}
+
+}  // namespace
+
+void UrlService::RemoveRouter(MessageRouter* router) {
+  if (!router) return;
+  table_.ForEachRecord([router](UrlRecord* record) {
+    UrlResource* resource = ResourceOf(record);
+    if (!resource || !resource->IsListener(router)) return;
+    UrlHandle::OfRecord(record).AbortLoad(router);
+  });
+}
+
+int32_t UrlService::PurgeUrls() {
+  int32_t purged = 0;
+  table_.ForEachRecord([&purged](UrlRecord* record) {
+    const UrlResource* resource = ResourceOf(record);
+    if (!resource || record->Uses() > 0 || !resource->IsIdle()) return;
+    if (UrlHandle::OfRecord(record).DropResource()) ++purged;
+  });
+  return purged;
+}
+
+int32_t UrlService::FreeLoadedData() {
+  int32_t freed = 0;
+  table_.ForEachRecord([&freed](UrlRecord* record) {
+    UrlResource* resource = ResourceOf(record);
+    if (resource && record->Uses() == 0 && resource->Content() && resource->FreeLoadedData()) ++freed;
+  });
+  return freed;
+}
+
+int UrlService::PeriodicCleanup(bool aggressive) {
+  int freed = 0;
+  table_.ForEachRecord([&freed](UrlRecord* record) {
+    UrlResource* resource = ResourceOf(record);
+    if (!resource || !resource->OldContent()) return;
+    resource->DropOldContent();
+    if (!resource->OldContent()) ++freed;
+  });
+  for (UrlServerEntryList* list : {&http_servers_, &ftp_servers_}) {
+    list->DropFinishedConnections();
+    freed += list->Purge();
+  }
+  if (aggressive) freed += PurgeUrls();
+  freed += hosts_.RemoveUnused();
+  for (UrlHousekeeping* part : housekeeping_) part->RunHousekeeping(aggressive);
+  return freed;
+}
+
+namespace {
+
+constexpr const char* PROXY = "Proxy";
+
+const PrefGroup* NetworkPrefs() noexcept { return CurrentPrefGroup(PREF_GROUP_NETWORK); }
+
+const uni_char* HostNameOf(const UrlHost* host) noexcept { return host ? host->GetHostName() : nullptr; }
+
+bool PrefFlag(const PrefGroup* network, const char* section, const char* key, const UrlHost* host) {
+  const int32_t index = network->FindInt(section, key);
+  return index >= 0 && network->GetInt(index, HostNameOf(host)) != 0;
+}
+
+Status PrefText(const PrefGroup* network, const char* section, const char* key, const UrlHost* host,
+                ByteString* out) {
+  const int32_t index = network->FindString(section, key);
+  if (index < 0) return out->Set(nullptr);
+  UniString text;
+  RETURN_IF_ERROR(network->GetString(&text, index, HostNameOf(host)));
+  return out->SetUtf8(text.CStr(), text.Length());
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
+    const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// One item of "No Proxy Servers" against the host and port.
+bool ListedItem(std::string_view item, std::string_view host, uint32_t port) noexcept {
+  const size_t colon = item.rfind(':');
+  if (colon != std::string_view::npos) {
+    uint32_t wanted = 0;
+    const std::string_view digits = item.substr(colon + 1);
+    if (digits.empty() || digits.size() > 5) return false;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return false;
+      wanted = wanted * 10 + static_cast<uint32_t>(c - '0');
+    }
+    if (wanted != port) return false;
+    item = item.substr(0, colon);
+  }
+  if (item.substr(0, 1) == "*") item.remove_prefix(1);
+  if (item.substr(0, 1) == ".") {
+    return host.size() > item.size() && EqualsNoCase(host.substr(host.size() - item.size()), item);
+  }
+  return EqualsNoCase(item, host);
+}
+
+bool IsProxySeparator(char c) noexcept { return c == ',' || c == ';' || c == ' ' || c == '\t'; }
+
+}  // namespace
+
+bool UrlService::IsBlockedPort(const UrlHost* host, uint32_t port, int type) const {
+  ByteString allowed;
+  if (const PrefGroup* network = NetworkPrefs()) {
+    // Without the list every blocked port stays blocked.
+    if (PrefText(network, "Network", "Allowed Ports", host, &allowed) != STATUS_OK) allowed.Set(nullptr).Ignore();
+  }
+  return ::IsBlockedPort(schemes_, port, type,
+                         std::string_view(allowed.CStr(), static_cast<size_t>(allowed.Length())));
+}
+
+Status UrlService::GetProxyServer(int type, const UrlHost* host, UniString* out) const {
+  RETURN_IF_ERROR(out->Set(nullptr));
+  const char* use = type == URL_TYPE_HTTP ? "Use HTTP" : type == URL_TYPE_HTTPS ? "Use HTTPS"
+                                                       : type == URL_TYPE_FTP   ? "Use FTP"
+                                                                                : nullptr;
+  const PrefGroup* network = NetworkPrefs();
+  if (!use || !network || !PrefFlag(network, PROXY, use, host)) return STATUS_OK;
+  const char* server = type == URL_TYPE_HTTP ? "HTTP server" : type == URL_TYPE_HTTPS ? "HTTPS server" : "FTP server";
+  const int32_t index = network->FindString(PROXY, server);
+  return index < 0 ? STATUS_OK : network->GetString(out, index, HostNameOf(host));
+}
+
+bool UrlService::MayUseProxy(const UrlHost* host, uint32_t port) const {
+  if (!host) return false;
+  const std::string_view name(host->Name().CStr(), static_cast<size_t>(host->Name().Length()));
+  if (name == "127.0.0.1") return false;
+  const PrefGroup* network = NetworkPrefs();
+  if (!network) return name.find('.') != std::string_view::npos;
+  if (name.find('.') == std::string_view::npos && !PrefFlag(network, PROXY, "Use Proxy On Local Names Check", host)) {
+    return false;
+  }
+  if (!PrefFlag(network, PROXY, "No Proxy Servers Check", host)) return true;
+  ByteString listed;
+  // A list that cannot be read lists nothing.
+  if (PrefText(network, PROXY, "No Proxy Servers", host, &listed) != STATUS_OK) return true;
+  const std::string_view items(listed.CStr(), static_cast<size_t>(listed.Length()));
+  for (size_t i = 0; i < items.size();) {
+    while (i < items.size() && IsProxySeparator(items[i])) ++i;
+    const size_t start = i;
+    while (i < items.size() && !IsProxySeparator(items[i])) ++i;
+    if (i > start && ListedItem(items.substr(start, i - start), name, port)) return false;
+  }
+  return true;
+}
+
+Status UrlService::GoOffline() {
+  for (UrlServerEntryList* list : {&http_servers_, &ftp_servers_}) {
+    list->CloseIdleConnections();
+    list->Purge();
+  }
+  return STATUS_OK;
+}
+
+void UrlService::ClearHostLists() noexcept {
+  for (UrlHost* host = hosts_.First(); host; host = hosts_.Next(host)) host->ClearItemLists();
 }

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/base/containers/ptr_vector.h"
 #include "core/base/status/status.h"
 #include "core/url/url_handle.h"
 #include "core/url/url_host.h"
 #include "core/url/url_record.h"
 #include "core/url/url_scheme_table.h"
+#include "core/url/url_server_entry.h"
 
 // Told of each name refused for its size; the console form names it there.
 class UrlRefusalLog {
@@ -22,6 +24,15 @@ class UrlRefusalLog {
 class ConsoleUrlRefusalLog : public UrlRefusalLog {
  public:
   void NameRefused(std::string_view name_start, size_t length) override;
+};
+
+// A part of the idle housekeeping kept outside the URL table (the cookie
+// store, the caches, the visited links, the security settings' password
+// expiry); each registers while it exists.
+class UrlHousekeeping {
+ public:
+  virtual ~UrlHousekeeping() = default;
+  virtual void RunHousekeeping(bool aggressive) = 0;
 };
 
 class UrlService {
@@ -64,6 +75,34 @@ class UrlService {
     return (host && host->CountedConnections() > per_server) || hosts_.CountedConnections() > total;
   }
 
+  // The port may not be asked for by a URL of the type on the host (see
+  // blocked_ports.h): "Allowed Ports" (the host's own value when it has
+  // one) lifts the block.
+  bool IsBlockedPort(const UrlHost* host, uint32_t port, int type) const;
+  // The proxy for requests of the URL type (http, https, ftp) to the host:
+  // the "HTTP server" text and alike while "Use HTTP" and alike is on;
+  // empty otherwise. STATUS_NO_MEMORY.
+  Status GetProxyServer(int type, const UrlHost* host, UniString* out) const;
+  // A request to the host on the port may go through a proxy: not for a
+  // name without "." unless "Use Proxy On Local Names Check", never for
+  // 127.0.0.1, and not for a name that "No Proxy Servers" lists while "No
+  // Proxy Servers Check" is on (items separated by ",", ";" or white space;
+  // "*.name" or ".name" stands for every name ending so, "name:port" for
+  // the port only).
+  bool MayUseProxy(const UrlHost* host, uint32_t port) const;
+
+  // The server entries of the network layer.
+  UrlServerEntryList& HttpServers() noexcept { return http_servers_; }
+  UrlServerEntryList& FtpServers() noexcept { return ftp_servers_; }
+  // The program went offline: every connection the entries can let go of
+  // is closed and the empty entries go.
+  Status GoOffline();
+  // A stop runs (true) or is over (false); the loaders ask IsStopping.
+  void NotifyStop(bool stopping) noexcept { stopping_ = stopping; }
+  bool IsStopping() const noexcept { return stopping_; }
+  // Empties the item lists every host keeps (credentials among them).
+  void ClearHostLists() noexcept;
+
   // The URL name for a typed address (see typed_address.h).
   Status NormalizeTypedAddress(std::u16string_view typed, int flags, UniString* out) const;
 
@@ -75,6 +114,27 @@ class UrlService {
   const UrlScheme* SchemeByType(int type) const noexcept { return schemes_.ByType(type); }
   static bool IsFetchableType(int type) noexcept { return IsFetchableUrlType(type); }
 
+  // The router goes from every URL's listeners; a load nobody listens to
+  // any more stops.
+  void RemoveRouter(MessageRouter* router);
+  // Drops the resources, data and all, of URLs nobody uses (no pin, no
+  // reader, no data pin, not loading); answers how many went.
+  int32_t PurgeUrls();
+  // Empties the data of URLs nobody uses; their other attributes stay.
+  // Answers how many were emptied.
+  int32_t FreeLoadedData();
+  // Idle housekeeping: contents kept only for readers that have gone are
+  // dropped, the server entries drop their finished connections and the
+  // empty entries go, hosts nobody uses are let go of; aggressive also
+  // purges the URLs nobody uses; then every registered part runs. Answers
+  // non-zero when something was freed.
+  int PeriodicCleanup(bool aggressive);
+  // STATUS_NO_MEMORY; a part registered twice runs once.
+  Status AddHousekeeping(UrlHousekeeping* part) {
+    return housekeeping_.Find(part) >= 0 ? STATUS_OK : housekeeping_.Add(part);
+  }
+  void RemoveHousekeeping(UrlHousekeeping* part) noexcept { housekeeping_.RemoveByItem(part).Ignore(); }
+
   UrlSchemeTable& Schemes() noexcept { return schemes_; }
   UrlTable& Table() noexcept { return table_; }
 
@@ -82,7 +142,12 @@ class UrlService {
   UrlSchemeTable schemes_;
   UrlTable table_;
   UrlHostTable hosts_;
+  // Declared after the hosts, so the entries let go of theirs first.
+  UrlServerEntryList http_servers_;
+  UrlServerEntryList ftp_servers_;
   UrlRefusalLog* log_;
+  bool stopping_ = false;
+  PtrVector<UrlHousekeeping> housekeeping_;
   uint32_t internal_count_ = 0;
 };
 

@@ -104,7 +104,7 @@ constexpr PrefStringDef STRINGS[] = {
     /* 3 */ Text(NET, "HTTP Accept Language"),
     /* 4 */ Text(NET, "HostName Expansion Postfix"),
     /* 5 */ Text(NET, "HostName Expansion Prefix", "www"),
-    /* 6 */ FreeText(),
+    /* 6 */ Text(NET, "Allowed Ports"),
     /* 7 */ FreeText(),
     /* 8 */ FreeText(),
     /* 9 */ Text(NET, "UA Post Platform"),

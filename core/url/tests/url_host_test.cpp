@@ -64,7 +64,9 @@ class AddressDouble final : public PortSocketAddress {
   }
   bool Equals(PortSocketAddress* other) override { return SameHost(other) && port_ == other->GetPort(); }
   bool SameHost(PortSocketAddress* other) override { return ip_ == static_cast<AddressDouble*>(other)->ip_; }
-  int GetNetType() override { return 3; }
+  int GetNetType() override { return net_type; }
+
+  int net_type = URL_HOST_ZONE_UNKNOWN;
 
  private:
   uint32_t ip_ = 0;

@@ -15,107 +15,11 @@
 #include "core/url/url_record.h"
 #include "core/url/url_resource.h"
 #include "core/url/url_service.h"
+#include "core/url/testing/url_loader_double.h"
 
 namespace {
 
-// Scripted loader: answers its start, hands out the queued bytes and keeps
-// a log of what the resource asked of it.
-class LoaderDouble : public UrlLoader {
- public:
-  static int start_result;
-  static std::vector<LoaderDouble*> made;
-  static std::vector<Own<UrlLoader>> idle;
-
-  explicit LoaderDouble(UrlRecord* record) : UrlLoader(record), id_(1000 + static_cast<MessageParam>(made.size())) {}
-  MessageParam NodeId() const noexcept override { return id_; }
-  void HandleMessage(MessageId, MessageParam, MessageParam) override {}
-  int Load() override { return start_result; }
-  size_t ReadRaw(uint8_t* buffer, size_t size) override {
-    size_t n = std::min(size, bytes.size());
-    std::memcpy(buffer, bytes.data(), n);
-    bytes.erase(0, n);
-    return n;
-  }
-  void DestroyWhenIdle(Own<UrlLoader> self) override { idle.push_back(std::move(self)); }
-  void Stop(bool abort) override { ++(abort ? aborts : supersedes); }
-
-  void Post(MessageId id, MessageParam second = 0) { g_core.MainRouter()->Post(id, id_, second); }
-
-  std::string bytes;
-  int aborts = 0;
-  int supersedes = 0;
-
- private:
-  MessageParam id_;
-};
-int LoaderDouble::start_result = 1;
-std::vector<LoaderDouble*> LoaderDouble::made;
-std::vector<Own<UrlLoader>> LoaderDouble::idle;
-
-Own<UrlLoader> MakeDouble(UrlResource* resource, MessageRouter*, const UrlHandle&) {
-  Own<LoaderDouble> loader = MakeOwn<LoaderDouble>(resource->Record());
-  if (loader) LoaderDouble::made.push_back(loader.get());
-  return loader;
-}
-
-class Recorder : public MessageListener {
- public:
-  std::vector<MessageId> ids;
-  std::vector<MessageParam> seconds;
-  void HandleMessage(MessageId id, MessageParam, MessageParam second) override {
-    ids.push_back(id);
-    seconds.push_back(second);
-  }
-};
-
-class UrlLoadTest : public CoreFixture {
- protected:
-  void SetUp() override {
-    CoreFixture::SetUp();
-    LoaderDouble::start_result = 1;
-    LoaderDouble::made.clear();
-    ASSERT_EQ(service_.Init(), STATUS_OK);
-    for (MessageId id : {MSG_URL_HEADERS_READY, MSG_URL_DATA_ARRIVED, MSG_URL_LOAD_ERROR}) {
-      ASSERT_EQ(router_.Subscribe(&recorder_, id, 0), STATUS_OK);
-    }
-    SetUrlLoaderMaker(URL_TYPE_HTTP, &MakeDouble);
-  }
-  void TearDown() override {
-    SetUrlLoaderMaker(URL_TYPE_HTTP, nullptr);
-    url_ = UrlHandle();
-    LoaderDouble::idle.clear();
-    CoreFixture::TearDown();
-  }
-  UrlHandle Url(const char* name) {
-    UrlHandle url;
-    EXPECT_EQ(service_.MakeUrlNarrow(&url, nullptr, name, false), STATUS_OK);
-    return url;
-  }
-  int Start(const UrlHandle& url) {
-    int started = -1;
-    EXPECT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
-    return started;
-  }
-  int State(const UrlHandle& url) { return url.GetIntAttribute(URL_INT_LOAD_STATE); }
-  std::string Data(const UrlHandle& url) {
-    Own<UrlReader> reader;
-    EXPECT_EQ(url.GetReader(nullptr, false, true, false, nullptr, CONTENT_UNDETERMINED, 0, &reader), STATUS_OK);
-    if (!reader) return "<no data>";
-    std::string got;
-    for (;;) {
-      bool more = false;
-      size_t n = reader->FetchMore(&more);
-      got.append(reinterpret_cast<const char*>(reader->Data()), n);
-      reader->Discard(n);
-      if (n == 0) return got;
-    }
-  }
-
-  UrlService service_;
-  UrlHandle url_;
-  MessageRouter router_;
-  Recorder recorder_;
-};
+using UrlLoadTest = UrlLoadFixture;
 
 TEST_F(UrlLoadTest, DataThenFinishGivesHeadersOnceThenData) {
   url_ = Url("http://h/page");
