@@ -112,6 +112,13 @@ class TlsRecord : public ByteArrayRecord {
   void Clear() override;
 
  private:
+  // The bytes in a buffer of the record's own, sized once and not
+  // zero-filled; null when out of memory (raised here).
+  uint8_t* UseOwnBuffer(size_t size);
+  // Application data is not key material and its buffer is freed unwiped;
+  // every other kind is wiped first.
+  void ReleaseOwnBuffer();
+
   uint32_t content_type_ = TLS_CONTENT_APPLICATION_DATA;
   ProtocolVersion version_;
   bool explicit_iv_ = false;
@@ -119,6 +126,8 @@ class TlsRecord : public ByteArrayRecord {
   bool complete_ = false;
   uint8_t header_[HEADER_SIZE] = {};
   size_t header_got_ = 0;
+  uint8_t* own_ = nullptr;
+  size_t own_size_ = 0;
 };
 
 // Ciphertext size for n plain bytes.
