@@ -427,6 +427,14 @@ TEST_F(TlsRecordTest, AReusedRecordWipesTheFragmentItHeldBefore) {
   EXPECT_EQ(record->ContentType(), TLS_CONTENT_APPLICATION_DATA);
   EXPECT_EQ(Collect(*record), Bytes({'x', 'y'}));
   EXPECT_EQ(WipedWhenFreed(std::move(record), 1), 0u);
+
+  // Retyped while holding a handshake fragment, it is still wiped.
+  const uint8_t handshake[] = {22, 3, 1, 0, 3, 'a', 'b', 'c'};
+  Own<TlsRecord> retyped = MakeOwn<TlsRecord>(TlsRecord::Form::PROTECTED);
+  MemoryRecordSource again(handshake, sizeof(handshake));
+  ASSERT_EQ(retyped->ReadFrom(again), STATUS_OK);
+  retyped->SetContentType(TLS_CONTENT_APPLICATION_DATA);
+  EXPECT_EQ(WipedWhenFreed(std::move(retyped), 3), 1u);
 }
 
 TEST_F(TlsRecordTest, ProtectingUnderFailingAllocations) {

@@ -220,6 +220,7 @@ uint8_t* TlsRecord::UseOwnBuffer(size_t size) {
     return nullptr;
   }
   own_size_ = size;
+  wipe_own_ = content_type_ != TLS_CONTENT_APPLICATION_DATA;
   ConstructOn(own_, size);
   return own_;
 }
@@ -228,7 +229,7 @@ void TlsRecord::ReleaseOwnBuffer() {
   if (own_ == nullptr) return;
   // The base array may still stand on it, or have moved on to the heap.
   if (BufferKind() == Kind::INLINE && Data() >= own_ && Data() <= own_ + own_size_) ByteArray::Free();
-  if (content_type_ != TLS_CONTENT_APPLICATION_DATA) WipeBytes(own_, own_size_);
+  if (wipe_own_) WipeBytes(own_, own_size_);
   CoreFree(own_);
   own_ = nullptr;
   own_size_ = 0;

@@ -82,7 +82,12 @@ class TlsRecord : public ByteArrayRecord {
   explicit TlsRecord(Form form = Form::PLAIN);
   ~TlsRecord() override;
 
-  void SetContentType(uint32_t type) { content_type_ = type; }
+  // A buffer of the record's own that ever held another kind than
+  // application data is wiped when freed.
+  void SetContentType(uint32_t type) {
+    content_type_ = type;
+    if (type != TLS_CONTENT_APPLICATION_DATA) wipe_own_ = true;
+  }
   uint32_t ContentType() const { return content_type_; }
   void SetVersion(const ProtocolVersion& version) { version_.Assign(version); }
   const ProtocolVersion& Version() const { return version_; }
@@ -118,6 +123,7 @@ class TlsRecord : public ByteArrayRecord {
   // Application data is not key material and its buffer is freed unwiped;
   // every other kind is wiped first.
   void ReleaseOwnBuffer();
+  bool wipe_own_ = false;
 
   uint32_t content_type_ = TLS_CONTENT_APPLICATION_DATA;
   ProtocolVersion version_;
