@@ -28,6 +28,8 @@ const Providers& LoadedProviders() {
 
 }  // namespace
 
+bool SecurityLoadProviders() { return LoadedProviders().standard != nullptr; }
+
 SecurityModule::~SecurityModule() { Destroy(); }
 
 void SecurityModule::Init(const CoreStartupInfo&) {

@@ -9,6 +9,10 @@
 
 class TlsSettings;
 
+// Loads the default and legacy providers once for the process; false when
+// the default one cannot be had.
+bool SecurityLoadProviders();
+
 class SecurityModule : public CoreModule {
  public:
   static constexpr int SLOT = MODULE_SLOT_SECURITY;

@@ -36,3 +36,8 @@ void TlsCheckCryptoErrors(ErrorStatus& object) {
 }
 
 void TlsClearCryptoErrors() { ERR_clear_error(); }
+
+void TlsCryptoCallFailed(ErrorStatus& object) {
+  TlsCheckCryptoErrors(object);
+  if (!object.IsPending()) object.RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+}

@@ -10,3 +10,6 @@
 void TlsCheckCryptoErrors(ErrorStatus& object);
 // Drops what earlier calls left, before a call whose errors are checked.
 void TlsClearCryptoErrors();
+// For a library call that answered failure: the queue's errors as above,
+// else (0, 80). Calls made many times a record check the queue only then.
+void TlsCryptoCallFailed(ErrorStatus& object);

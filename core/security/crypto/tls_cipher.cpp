@@ -68,25 +68,25 @@ class TlsEvpCipher : public TlsCipher {
       return out;
     }
     if (in_length % BlockSize() != 0) uneven_ = true;
-    TlsClearCryptoErrors();
     int produced = 0;
-    if (EVP_CipherUpdate(context_, out, &produced, in, int(in_length)) == 1 && produced > 0) {
+    if (EVP_CipherUpdate(context_, out, &produced, in, int(in_length)) != 1) {
+      TlsCryptoCallFailed(*this);
+    } else if (produced > 0) {
       *out_length = size_t(produced);
     }
-    TlsCheckCryptoErrors(*this);
     return out + *out_length;
   }
 
   uint8_t* FinishEncrypt(uint8_t* out, size_t* out_length) override {
     *out_length = 0;
     if (context_ == nullptr) return out;
-    TlsClearCryptoErrors();
     int produced = 0;
-    if (EVP_CipherFinal_ex(context_, out, &produced) == 1 && produced > 0) {
+    if (EVP_CipherFinal_ex(context_, out, &produced) != 1) {
+      TlsCryptoCallFailed(*this);
+    } else if (produced > 0) {
       *out_length = size_t(produced);
     }
     uneven_ = false;
-    TlsCheckCryptoErrors(*this);
     return out + *out_length;
   }
 

@@ -47,15 +47,11 @@ class TlsEvpHash : public TlsHash {
 
   void ResetHash() override {
     if (digest_ == nullptr || context_ == nullptr) return;
-    TlsClearCryptoErrors();
-    EVP_DigestInit_ex(context_, digest_, nullptr);
-    TlsCheckCryptoErrors(*this);
+    if (EVP_DigestInit_ex(context_, digest_, nullptr) != 1) TlsCryptoCallFailed(*this);
   }
   const uint8_t* Update(const uint8_t* data, size_t length) override {
     if (data == nullptr || length == 0 || context_ == nullptr) return data ? data + length : data;
-    TlsClearCryptoErrors();
-    EVP_DigestUpdate(context_, data, length);
-    TlsCheckCryptoErrors(*this);
+    if (EVP_DigestUpdate(context_, data, length) != 1) TlsCryptoCallFailed(*this);
     return data + length;
   }
   uint8_t* Final(uint8_t* out) override {
@@ -66,6 +62,11 @@ class TlsEvpHash : public TlsHash {
       EVP_DigestFinal_ex(scratch_, out, nullptr);
     }
     TlsCheckCryptoErrors(*this);
+    return out + DigestSize();
+  }
+  uint8_t* FinalAndEnd(uint8_t* out) override {
+    if (context_ == nullptr) return out;
+    if (EVP_DigestFinal_ex(context_, out, nullptr) != 1) TlsCryptoCallFailed(*this);
     return out + DigestSize();
   }
   Own<TlsHash> Clone() const override {
@@ -115,15 +116,11 @@ class TlsHmacHash : public TlsHash {
       return;
     }
     // No key: the library starts again with the one it holds.
-    TlsClearCryptoErrors();
-    EVP_MAC_init(context_, nullptr, 0, nullptr);
-    TlsCheckCryptoErrors(*this);
+    if (EVP_MAC_init(context_, nullptr, 0, nullptr) != 1) TlsCryptoCallFailed(*this);
   }
   const uint8_t* Update(const uint8_t* data, size_t length) override {
     if (data == nullptr || length == 0 || context_ == nullptr) return data ? data + length : data;
-    TlsClearCryptoErrors();
-    EVP_MAC_update(context_, data, length);
-    TlsCheckCryptoErrors(*this);
+    if (EVP_MAC_update(context_, data, length) != 1) TlsCryptoCallFailed(*this);
     return data + length;
   }
   uint8_t* Final(uint8_t* out) override {
@@ -137,6 +134,12 @@ class TlsHmacHash : public TlsHash {
     }
     TlsCheckCryptoErrors(*this);
     if (copy == nullptr && !IsPending()) RaiseStatus(STATUS_NO_MEMORY);
+    return out + DigestSize();
+  }
+  uint8_t* FinalAndEnd(uint8_t* out) override {
+    if (context_ == nullptr) return out;
+    size_t written = 0;
+    if (EVP_MAC_final(context_, out, &written, DigestSize()) != 1) TlsCryptoCallFailed(*this);
     return out + DigestSize();
   }
   Own<TlsHash> Clone() const override {
@@ -241,11 +244,22 @@ void TlsHashUpdateRecord(TlsHash& hash, const ByteArray& record) {
   hash.Update(record.Data(), record.Length());
 }
 
-void TlsHashFinalInto(TlsHash& hash, ByteArrayRecord& record) {
+namespace {
+
+uint8_t* DigestRoom(TlsHash& hash, ByteArrayRecord& record) {
   record.ResizeTrapped(hash.DigestSize());
-  if (record.IsPending() || record.Length() != hash.DigestSize()) return;
-  uint8_t* out = record.MutableData();
-  if (out) hash.Final(out);
+  if (record.IsPending() || record.Length() != hash.DigestSize()) return nullptr;
+  return record.MutableData();
+}
+
+}  // namespace
+
+void TlsHashFinalInto(TlsHash& hash, ByteArrayRecord& record) {
+  if (uint8_t* out = DigestRoom(hash, record)) hash.Final(out);
+}
+
+void TlsHashEndInto(TlsHash& hash, ByteArrayRecord& record) {
+  if (uint8_t* out = DigestRoom(hash, record)) hash.FinalAndEnd(out);
 }
 
 void TlsHashOnce(TlsHash& hash, const uint8_t* data, size_t length, ByteArrayRecord& out) {

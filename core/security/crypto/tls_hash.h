@@ -41,6 +41,9 @@ class TlsHash : public ErrorStatus {
   virtual const uint8_t* Update(const uint8_t* data, size_t length) = 0;
   // Writes the digest of everything since ResetHash; answers out + size.
   virtual uint8_t* Final(uint8_t* out) = 0;
+  // Final for a value that is the last before the next ResetHash: the
+  // computation may end here, sparing the copy that Final finishes.
+  virtual uint8_t* FinalAndEnd(uint8_t* out) { return Final(out); }
   // Same kind, same state; null when out of memory.
   virtual Own<TlsHash> Clone() const = 0;
 
@@ -78,6 +81,8 @@ void TlsHashFill(TlsHash& hash, uint8_t value, size_t count);
 void TlsHashUpdateRecord(TlsHash& hash, const ByteArray& record);
 // Sizes the record to the digest, then Final into it.
 void TlsHashFinalInto(TlsHash& hash, ByteArrayRecord& record);
+// The same through FinalAndEnd.
+void TlsHashEndInto(TlsHash& hash, ByteArrayRecord& record);
 void TlsHashOnce(TlsHash& hash, const uint8_t* data, size_t length, ByteArrayRecord& out);
 void TlsHashRecord(TlsHash& hash, const ByteArray& source, ByteArrayRecord& out);
 

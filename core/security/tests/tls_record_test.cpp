@@ -371,6 +371,72 @@ TEST_F(TlsRecordTest, ContentTypes) {
   }
 }
 
+std::vector<size_t> g_wiped;
+void NoteWipe(const uint8_t*, size_t size) { g_wiped.push_back(size); }
+
+// Buffers of at least min_size wiped while the record is freed.
+size_t WipedWhenFreed(Own<TlsRecord> record, size_t min_size) {
+  g_wiped.clear();
+  SetByteWipeObserver(NoteWipe);
+  record.reset();
+  SetByteWipeObserver(nullptr);
+  size_t count = 0;
+  for (size_t size : g_wiped) count += size >= min_size ? 1 : 0;
+  return count;
+}
+
+// Handshake messages (and alerts) are wiped with the buffers that held them,
+// sent, received and decrypted; application data is not key material.
+TEST_F(TlsRecordTest, OnlyApplicationDataRecordsAreFreedUnwiped) {
+  const struct {
+    uint32_t type;
+    bool wiped;
+  } cases[] = {{TLS_CONTENT_HANDSHAKE, true}, {TLS_CONTENT_ALERT, true}, {TLS_CONTENT_APPLICATION_DATA, false}};
+  const size_t size = 1000;
+  for (const Suite& suite : {SUITES[0], SUITES[3]}) {
+    for (const auto& c : cases) {
+      Direction d;
+      ASSERT_TRUE(Prepare(d, suite, 2));
+      Own<TlsRecord> sent = Plain(2, Bytes(size, 0x5a), c.type)->Protect(&d.write);
+      ASSERT_TRUE(sent);
+      Own<TlsRecord> received = Received(*sent);
+      Own<TlsRecord> got = received->Unprotect(&d.read);
+      ASSERT_TRUE(got);
+      ASSERT_EQ(got->Length(), size);
+      const size_t expected = c.wiped ? 1 : 0;
+      EXPECT_EQ(WipedWhenFreed(std::move(got), size), expected) << suite.name << " " << c.type;
+      EXPECT_EQ(WipedWhenFreed(std::move(received), size), expected) << suite.name << " " << c.type;
+      EXPECT_EQ(WipedWhenFreed(std::move(sent), size), expected) << suite.name << " " << c.type;
+    }
+  }
+}
+
+// A record read again takes the next fragment into a buffer of its own and
+// frees the last one by the last one's kind.
+TEST_F(TlsRecordTest, AReusedRecordWipesTheFragmentItHeldBefore) {
+  const uint8_t wire[] = {22, 3, 1, 0, 3, 'a', 'b', 'c', 23, 3, 1, 0, 2, 'x', 'y'};
+  Own<TlsRecord> record = MakeOwn<TlsRecord>(TlsRecord::Form::PROTECTED);
+  MemoryRecordSource source(wire, sizeof(wire));
+  ASSERT_EQ(record->ReadFrom(source), STATUS_OK);
+  EXPECT_EQ(Collect(*record), Bytes({'a', 'b', 'c'}));
+  g_wiped.clear();
+  SetByteWipeObserver(NoteWipe);
+  ASSERT_EQ(record->ReadFrom(source), STATUS_OK);
+  SetByteWipeObserver(nullptr);
+  EXPECT_EQ(g_wiped, std::vector<size_t>({3}));
+  EXPECT_EQ(record->ContentType(), TLS_CONTENT_APPLICATION_DATA);
+  EXPECT_EQ(Collect(*record), Bytes({'x', 'y'}));
+  EXPECT_EQ(WipedWhenFreed(std::move(record), 1), 0u);
+
+  // Retyped while holding a handshake fragment, it is still wiped.
+  const uint8_t handshake[] = {22, 3, 1, 0, 3, 'a', 'b', 'c'};
+  Own<TlsRecord> retyped = MakeOwn<TlsRecord>(TlsRecord::Form::PROTECTED);
+  MemoryRecordSource again(handshake, sizeof(handshake));
+  ASSERT_EQ(retyped->ReadFrom(again), STATUS_OK);
+  retyped->SetContentType(TLS_CONTENT_APPLICATION_DATA);
+  EXPECT_EQ(WipedWhenFreed(std::move(retyped), 3), 1u);
+}
+
 TEST_F(TlsRecordTest, ProtectingUnderFailingAllocations) {
   uint64_t runs = SweepAllocationFailures([] {
     Direction d;

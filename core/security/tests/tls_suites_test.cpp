@@ -8,6 +8,7 @@
 #include "core/base/testing/core_fixture.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_tables.h"
+#include "core/security/cert/cert_library.h"
 #include "core/security/security_module.h"
 #include "core/security/tls/tls_settings.h"
 #include "core/security/tls/tls_suites.h"
@@ -222,7 +223,11 @@ TEST_F(TlsGlobalSettingsTest, TheModuleHoldsTheGlobalInstance) {
   ASSERT_EQ(g_core.InstallModule(SecurityModule::SLOT, &module_), STATUS_OK);
   ASSERT_EQ(InitCore(), STATUS_OK);
   EXPECT_EQ(TlsSettings::Global(), nullptr);
+  TlsCleanupLibrary();
   ASSERT_TRUE(TlsSettings::InitGlobal());
+  // The first settings set the library up.
+  EXPECT_TRUE(TlsLibraryInitialised());
+  EXPECT_NE(TlsCodeSigningPurpose(), 0);
   TlsSettings* global = TlsSettings::Global();
   ASSERT_NE(global, nullptr);
   EXPECT_TRUE(TlsSettings::InitGlobal());

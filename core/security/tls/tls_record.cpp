@@ -2,6 +2,8 @@
 
 #include "core/security/crypto/random_pool.h"
 
+#include "core/base/memory/core_alloc.h"
+
 #include <cstring>
 
 #include <openssl/crypto.h>
@@ -28,7 +30,7 @@ size_t TlsCipherState::InputBlockSize() const { return cipher_ ? cipher_->BlockS
 TlsRecord::TlsRecord(Form form)
     : ByteArrayRecord(2, form == Form::PLAIN ? PLAIN_MAX : PROTECTED_MAX) {}
 
-TlsRecord::~TlsRecord() = default;
+TlsRecord::~TlsRecord() { ReleaseOwnBuffer(); }
 
 Own<TlsRecord> TlsRecord::NewProtectedRecord(TlsCipherState*) {
   Own<TlsRecord> record = MakeOwn<TlsRecord>(Form::PROTECTED);
@@ -54,7 +56,7 @@ size_t TlsRecord::PaddingCount(size_t needed, size_t block_size, uint8_t* value)
 
 Own<TlsRecord> TlsRecord::Protect(TlsCipherState* state) {
   size_t b = state ? state->InputBlockSize() : 0;
-  if (b == 0) {
+  if (b == 0 || b > TlsCipher::MAX_BLOCK) {
     RaiseError(ALERT_LEVEL_FATAL, ALERT_INTERNAL_ERROR);
     return nullptr;
   }
@@ -63,39 +65,40 @@ Own<TlsRecord> TlsRecord::Protect(TlsCipherState* state) {
   TlsCipher& cipher = *state->Cipher();
   TlsMacSpec* mac_algo = state->MacSpec();
   size_t mac_size = mac_algo ? mac_algo->MacSize() : 0;
-
-  ByteArrayRecord iv(2);
-  ByteArrayRecord mac(2);
-  iv.ForwardAndCheck(this);
-  mac.ForwardAndCheck(this);
-  if (out->ExplicitIv() && b > 1) {
-    iv.ResizeTrapped(b);
-    RandomPool::Fill(iv, 0);
-  }
-  uint8_t padding[256];
+  size_t iv_size = out->ExplicitIv() && b > 1 ? b : 0;
   size_t pad_count = 0;
+  uint8_t pad_value = 0;
   if (b > 1) {
     size_t h = (Length() + mac_size) & 0xFFFF;
     size_t l = CipherOutputSize(cipher, h);
-    uint8_t value = 0;
-    pad_count = PaddingCount((l - h) & 0xFF, b & 0xFF, &value);
-    std::memset(padding, value, pad_count);
+    pad_count = PaddingCount((l - h) & 0xFF, b & 0xFF, &pad_value);
   }
   out->SetContentType(content_type_);
   out->SetVersion(version_);
+
+  ByteArrayRecord mac(2);
+  mac.ForwardAndCheck(this);
   if (mac_size != 0) {
     mac_algo->ComputeMac(state->Sequence(), version_, content_type_, *this, mac);
     if (mac_algo->IsPending() && !IsPending()) TakeError(mac_algo);
   }
   if (IsPending()) return nullptr;
-  // Laid out in the outgoing record and encrypted there: the plaintext is
-  // not copied (and wiped) a second time.
+  // IV, data, MAC and padding laid out once in the outgoing record and
+  // encrypted there.
   out->ForwardAndCheck(this);
-  out->AppendTrapped(iv.Data(), iv.Length());
-  out->AppendTrapped(Data(), Length());
-  out->AppendTrapped(mac.Data(), mac.Length());
-  out->AppendTrapped(padding, pad_count);
-  if (IsPending()) return nullptr;
+  size_t total = iv_size + Length() + mac.Length() + pad_count;
+  uint8_t* p = out->UseOwnBuffer(total);
+  if (p == nullptr || IsPending()) return nullptr;
+  if (iv_size != 0 && RandomPool::TryBytes(p, iv_size).IsError()) {
+    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+    return nullptr;
+  }
+  p += iv_size;
+  if (Length() != 0) std::memcpy(p, Data(), Length());
+  p += Length();
+  if (mac.Length() != 0) std::memcpy(p, mac.Data(), mac.Length());
+  p += mac.Length();
+  std::memset(p, pad_value, pad_count);
   CipherEncryptInPlace(cipher, *out);
   state->Advance();
   if (cipher.IsPending() && !IsPending()) TakeError(&cipher);
@@ -106,47 +109,62 @@ Own<TlsRecord> TlsRecord::Protect(TlsCipherState* state) {
 
 Own<TlsRecord> TlsRecord::Unprotect(TlsCipherState* state) {
   size_t b = state ? state->InputBlockSize() : 0;
-  if (b == 0) {
+  if (b == 0 || b > TlsCipher::MAX_BLOCK) {
     RaiseError(ALERT_LEVEL_FATAL, ALERT_INTERNAL_ERROR);
     return nullptr;
   }
   TlsCipher& cipher = *state->Cipher();
-  // A fragment of partial blocks cannot decrypt at all.
-  if (b > 1 && Length() % b != 0) {
+  size_t iv_size = explicit_iv_ && b > 1 ? b : 0;
+  // A fragment of partial blocks cannot decrypt at all, nor one without
+  // room for its explicit IV.
+  if ((b > 1 && Length() % b != 0) || Length() < iv_size) {
     RaiseError(ALERT_LEVEL_FATAL, ALERT_DECRYPTION_FAILED);
     return nullptr;
   }
-  // Decrypted straight into the record handed out, which is cut down to
-  // the data afterwards: the plaintext is never copied.
   Own<TlsRecord> plain = NewPlainRecord(state);
   if (!plain || IsPending()) return nullptr;
   plain->ForwardAndCheck(this);
-  CipherDecryptRecord(cipher, *this, *plain);
+  // Typed first: a buffer freed on failure is wiped by its kind.
+  plain->SetContentType(content_type_);
+  size_t rest = Length() - iv_size;
+  // The explicit IV decrypts aside, the rest straight into the record
+  // handed out, which is cut down to the data afterwards: nothing is moved.
+  size_t capacity = rest + 2 * b;
+  uint8_t* q = plain->UseOwnBuffer(capacity);
+  if (q == nullptr || IsPending()) return nullptr;
+  cipher.BeginDecrypt();
+  size_t n = 0;
+  uint8_t first[TlsCipher::MAX_BLOCK];
+  if (iv_size != 0) cipher.Decrypt(Data(), iv_size, first, &n, iv_size);
+  bool whole = n == iv_size;
+  if (!cipher.IsPending() && rest != 0) {
+    cipher.Decrypt(Data() + iv_size, rest, q, &n, capacity);
+    whole = whole && n == rest;
+  }
+  size_t last_part = 0;
+  if (!cipher.IsPending()) cipher.FinishDecrypt(q + n, &last_part);
+  whole = whole && last_part == 0;
+  WipeBytes(first, sizeof(first));
   if (cipher.IsPending() && !IsPending()) TakeError(&cipher);
   if (IsPending()) return nullptr;
-
-  size_t n = plain->Length() & 0xFFFF;
-  uint8_t* q = n != 0 ? plain->MutableData() : nullptr;
-  bool whole = b == 1 ? n == Length() : n % b == 0 && (!explicit_iv_ || n >= b);
-  if (!whole || (n != 0 && q == nullptr)) {
+  if (!whole) {
     RaiseError(ALERT_LEVEL_FATAL, ALERT_DECRYPTION_FAILED);
     return nullptr;
   }
 
   bool bad = false;
-  size_t iv_size = explicit_iv_ && b > 1 ? b : 0;
   if (b > 1) {
-    if (n == 0) {
+    if (Length() == 0) {
       RaiseError(ALERT_LEVEL_FATAL, ALERT_ILLEGAL_PARAMETER);
       return nullptr;
     }
-    uint8_t last = q[n - 1];
-    size_t d = PaddingLength(last);
     // Padding reaching into the explicit IV is as bad as padding longer
     // than the record.
-    if (d + iv_size < n || (iv_size == 0 && d < n)) {
+    size_t d = n != 0 ? PaddingLength(q[n - 1]) : 0;
+    if (n != 0 && d < n) {
       // Only the oldest protocol leaves the padding bytes unchecked.
       if (version_.Compare(3, 1) >= 0) {
+        uint8_t last = q[n - 1];
         uint8_t differ = 0;
         for (size_t i = n - d; i < n; ++i) differ |= uint8_t(q[i] ^ last);
         if (differ != 0) bad = true;
@@ -154,14 +172,9 @@ Own<TlsRecord> TlsRecord::Unprotect(TlsCipherState* state) {
     } else {
       bad = true;
     }
-    if (bad) d = 0;
-    n -= d;
+    if (!bad) n -= d;
   } else {
-    n -= StreamPadding();
-  }
-  if (iv_size != 0) {
-    n -= iv_size;
-    q += iv_size;
+    n -= StreamPadding() < n ? StreamPadding() : n;
   }
 
   TlsMacSpec* mac_algo = state->MacSpec();
@@ -173,9 +186,7 @@ Own<TlsRecord> TlsRecord::Unprotect(TlsCipherState* state) {
     return nullptr;
   }
   if (received != 0) std::memcpy(received_mac, q + n - m, m);
-  if (iv_size != 0 && n > received) std::memmove(q - iv_size, q, n - received);
   plain->ResizeTrapped(n - received);
-  plain->SetContentType(content_type_);
   plain->SetVersion(version_);
   if (IsPending()) return nullptr;
   if (m != 0) {
@@ -199,6 +210,31 @@ Own<TlsRecord> TlsRecord::Unprotect(TlsCipherState* state) {
   return plain;
 }
 
+uint8_t* TlsRecord::UseOwnBuffer(size_t size) {
+  ReleaseOwnBuffer();
+  ByteArray::Free();
+  if (size == 0) return nullptr;
+  own_ = static_cast<uint8_t*>(CoreAlloc(size));
+  if (own_ == nullptr) {
+    RaiseStatus(STATUS_NO_MEMORY);
+    return nullptr;
+  }
+  own_size_ = size;
+  wipe_own_ = content_type_ != TLS_CONTENT_APPLICATION_DATA;
+  ConstructOn(own_, size);
+  return own_;
+}
+
+void TlsRecord::ReleaseOwnBuffer() {
+  if (own_ == nullptr) return;
+  // The base array may still stand on it, or have moved on to the heap.
+  if (BufferKind() == Kind::INLINE && Data() >= own_ && Data() <= own_ + own_size_) ByteArray::Free();
+  if (wipe_own_) WipeBytes(own_, own_size_);
+  CoreFree(own_);
+  own_ = nullptr;
+  own_size_ = 0;
+}
+
 Status TlsRecord::ReadFrom(RecordSource& source) {
   if (complete_) RewindReading();
   if (header_got_ < HEADER_SIZE) {
@@ -207,6 +243,9 @@ Status TlsRecord::ReadFrom(RecordSource& source) {
       if (status != STATUS_NEED_DATA && !IsPending()) RaiseStatus(status);
       return status;
     }
+    // The previous fragment's buffer goes under its own content type.
+    ReleaseOwnBuffer();
+    ByteArray::Free();
     content_type_ = header_[0];
     version_.Set(header_[1], header_[2]);
     size_t length = size_t(header_[3]) << 8 | header_[4];
@@ -214,7 +253,14 @@ Status TlsRecord::ReadFrom(RecordSource& source) {
       RaiseError(ALERT_LEVEL_FATAL, ALERT_ILLEGAL_PARAMETER);
       return STATUS_BAD_FORMAT;
     }
-    ByteArray::Free();
+    if (length != 0) {
+      if (UseOwnBuffer(length) == nullptr) {
+        header_got_ = 0;
+        return STATUS_NO_MEMORY;
+      }
+      // Emptied to be filled as the bytes come; shrinking never fails.
+      Resize(0).Ignore();
+    }
     SetFlags(Flags() | FIXED_SIZE);
     SetFixedSize(length);
   }
@@ -247,6 +293,7 @@ void TlsRecord::RewindReading() {
 
 void TlsRecord::Clear() {
   RewindReading();
+  ReleaseOwnBuffer();
   ByteArray::Free();
   content_type_ = TLS_CONTENT_APPLICATION_DATA;
   version_.Clear();

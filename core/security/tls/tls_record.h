@@ -82,7 +82,12 @@ class TlsRecord : public ByteArrayRecord {
   explicit TlsRecord(Form form = Form::PLAIN);
   ~TlsRecord() override;
 
-  void SetContentType(uint32_t type) { content_type_ = type; }
+  // A buffer of the record's own that ever held another kind than
+  // application data is wiped when freed.
+  void SetContentType(uint32_t type) {
+    content_type_ = type;
+    if (type != TLS_CONTENT_APPLICATION_DATA) wipe_own_ = true;
+  }
   uint32_t ContentType() const { return content_type_; }
   void SetVersion(const ProtocolVersion& version) { version_.Assign(version); }
   const ProtocolVersion& Version() const { return version_; }
@@ -112,6 +117,14 @@ class TlsRecord : public ByteArrayRecord {
   void Clear() override;
 
  private:
+  // The bytes in a buffer of the record's own, sized once and not
+  // zero-filled; null when out of memory (raised here).
+  uint8_t* UseOwnBuffer(size_t size);
+  // Application data is not key material and its buffer is freed unwiped;
+  // every other kind is wiped first.
+  void ReleaseOwnBuffer();
+  bool wipe_own_ = false;
+
   uint32_t content_type_ = TLS_CONTENT_APPLICATION_DATA;
   ProtocolVersion version_;
   bool explicit_iv_ = false;
@@ -119,6 +132,8 @@ class TlsRecord : public ByteArrayRecord {
   bool complete_ = false;
   uint8_t header_[HEADER_SIZE] = {};
   size_t header_got_ = 0;
+  uint8_t* own_ = nullptr;
+  size_t own_size_ = 0;
 };
 
 // Ciphertext size for n plain bytes.

@@ -59,7 +59,7 @@ void Ssl3MacSpec::ComputeMac(uint64_t sequence, const ProtocolVersion&, uint32_t
   TlsHashFill(hash, INNER_PAD, pad);
   hash.Update(header, sizeof(header));
   TlsHashUpdateRecord(hash, data);
-  TlsHashFinalInto(hash, out);
+  TlsHashEndInto(hash, out);
   if (out.IsPending() || out.Length() != MacSize()) return;
   uint8_t inner[TlsHash::MAX_DIGEST_SIZE];
   size_t inner_size = out.Length();
@@ -68,7 +68,7 @@ void Ssl3MacSpec::ComputeMac(uint64_t sequence, const ProtocolVersion&, uint32_t
   TlsHashUpdateRecord(hash, secret_);
   TlsHashFill(hash, OUTER_PAD, pad);
   hash.Update(inner, inner_size);
-  TlsHashFinalInto(hash, out);
+  TlsHashEndInto(hash, out);
   WipeBytes(inner, sizeof(inner));
 }
 
@@ -97,5 +97,5 @@ void TlsHmacSpec::ComputeMac(uint64_t sequence, const ProtocolVersion& version,
   hash.ResetHash();
   hash.Update(header, sizeof(header));
   TlsHashUpdateRecord(hash, data);
-  TlsHashFinalInto(hash, out);
+  TlsHashEndInto(hash, out);
 }

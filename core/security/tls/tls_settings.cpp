@@ -2,6 +2,7 @@
 
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
+#include "core/security/cert/cert_library.h"
 #include "core/security/crypto/tls_cipher.h"
 #include "core/security/security_module.h"
 
@@ -200,7 +201,7 @@ bool TlsSettings::InitGlobal() {
   Own<TlsSettings> settings = Create(0, PROFILE_FOLDER);
   if (!settings) return false;
   settings->SetRc4Available(module->HasLegacyCiphers());
-  settings->SetLibraryFailed(!module->Initialised());
+  settings->SetLibraryFailed(!module->Initialised() || TlsInitLibrary() == 0);
   settings->ReadProtocolSwitches(CurrentPrefGroup(PREF_GROUP_NETWORK));
   if (settings->SetDefaultSuites().IsError()) return false;
   module->SetSettings(settings.release());
