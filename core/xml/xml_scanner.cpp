@@ -40,6 +40,7 @@ XmlScanner::~XmlScanner() {
   CoreFree(encoding_);
   CoreFree(value_);
   CoreFree(value_entities_);
+  CoreFree(literal_);
   CoreFree(pending_);
   CoreFree(group_separators_);
   ClearExternalId();
@@ -229,6 +230,10 @@ void XmlScanner::FinishConstruct() {
 void XmlScanner::ReportExpansionLimit(int32_t position) {
   XmlRange range;
   frames_->PositionAt(position, &range.start_line, &range.start_column);
+  if (literal_anchored_) {
+    range.start_line = literal_line_;
+    range.start_column = literal_column_;
+  }
   SetErrorRange(XML_ERROR_EXPANSION_LIMIT, &range, nullptr);
   RaiseFailure(XML_STATUS_PARSE_ERROR);
 }
@@ -363,9 +368,18 @@ void XmlScanner::EmitOrRaise() {
 }
 
 void XmlScanner::ReportError(int32_t code, int32_t position, int32_t length) {
+  if (literal_anchored_) ReportErrorAt(code, literal_line_, literal_column_);
   XmlRange range;
   frames_->PositionAt(position, &range.start_line, &range.start_column);
   if (length >= 0) frames_->PositionAt(position + length, &range.end_line, &range.end_column);
+  SetErrorRange(code, &range, nullptr);
+  RaiseFailure(XML_STATUS_PARSE_ERROR);
+}
+
+void XmlScanner::ReportErrorAt(int32_t code, int32_t line, int32_t column) {
+  XmlRange range;
+  range.start_line = line;
+  range.start_column = column;
   SetErrorRange(code, &range, nullptr);
   RaiseFailure(XML_STATUS_PARSE_ERROR);
 }
@@ -734,6 +748,10 @@ void XmlScanner::ValueAppendFolded(uni_char c, bool fold) {
 }
 
 bool XmlScanner::NormalizeValue(int32_t start, int32_t length, bool fold) {
+  return NormalizeText(text_ + start, start, length, fold, !InEntity());
+}
+
+bool XmlScanner::NormalizeText(const uni_char* text, int32_t start, int32_t length, bool fold, bool own_text) {
   value_length_ = 0;
   value_previous_ = fold ? ' ' : 0;
   flags_ &= ~FLAG_VALUE_SHORTENED;
@@ -742,9 +760,8 @@ bool XmlScanner::NormalizeValue(int32_t start, int32_t length, bool fold) {
   } else {
     flags_ |= FLAG_CDATA_ATTRIBUTE;
   }
-  bool own_text = !InEntity();
   GrowForOneEntity(0);
-  value_entities_[0] = ValueEntity{text_ + start, 0, length, nullptr};
+  value_entities_[0] = ValueEntity{text, 0, length, nullptr};
   int32_t depth = 1;
   int32_t outer_at = -1;
   while (depth > 0) {
@@ -783,7 +800,7 @@ bool XmlScanner::NormalizeValue(int32_t start, int32_t length, bool fold) {
     }
   }
   return value_length_ != length ||
-         (length > 0 && std::memcmp(value_, text_ + start, static_cast<size_t>(length) * sizeof(uni_char)) != 0);
+         (length > 0 && std::memcmp(value_, text, static_cast<size_t>(length) * sizeof(uni_char)) != 0);
 }
 
 void XmlScanner::ExpandValueReference(int32_t* depth, int32_t outer_at) {

@@ -201,11 +201,20 @@ class XmlScanner {
   // At a quote: the value's offset; the position ends after the closing
   // quote.
   int32_t ScanQuoted(int32_t* length, bool* plain);
+  // A literal of a declaration. In the external parts one that begins in a
+  // parameter entity's text may go on past its end: it is gathered into the
+  // literal buffer, and errors in it stand where the literal began. The
+  // characters are checked when check_chars is set.
+  const uni_char* ScanDtdLiteral(int32_t* length, int32_t* window_at, bool check_chars);
+  void LiteralAppend(const uni_char* text, int32_t length, bool own_text);
   XmlEntityDecl* ScanReference(bool* is_character, uint32_t* code_point, int32_t* length);
   XmlEntityDecl* LookUpEntity(bool parameter, int32_t name_at, int32_t name_length, int32_t report_at);
   // Builds the value in the value buffer; true when it differs from the raw
   // text.
   bool NormalizeValue(int32_t start, int32_t length, bool fold);
+  // The same for text at a window offset (any offset for the literal
+  // buffer); own_text: its line ends are not normalised yet.
+  bool NormalizeText(const uni_char* text, int32_t start, int32_t length, bool fold, bool own_text);
   void ExpandValueReference(int32_t* depth, int32_t outer_at);
   void ValueAppend(uni_char c);
   void ValueAppendFolded(uni_char c, bool fold);
@@ -260,7 +269,7 @@ class XmlScanner {
   void PushGroupSeparator();
   void ReadAttlistDecl();
   void ReadEntityDecl();
-  void BuildEntityValue(int32_t start, int32_t length);
+  void BuildEntityValue(const uni_char* text, int32_t start, int32_t length, bool own_text);
   void ReadNotationDecl();
   void ReadExternalId(bool optional, bool system_optional);
   void ClearExternalId() noexcept;
@@ -327,6 +336,14 @@ class XmlScanner {
   int32_t group_separators_capacity_ = 0;
   int32_t conditional_depth_ = 0;
   int32_t ignore_depth_ = 0;
+  // Literals gathered across the ends of parameter-entity texts; while one
+  // is read, errors stand at its start.
+  uni_char* literal_ = nullptr;
+  int32_t literal_length_ = 0;
+  int32_t literal_capacity_ = 0;
+  bool literal_anchored_ = false;
+  int32_t literal_line_ = 0;
+  int32_t literal_column_ = 0;
 
   int32_t error_code_ = 0;
   XmlRange error_range_;
