@@ -6,6 +6,7 @@
 #include "core/base/status/raise.h"
 #include "core/xml/xml_char_classes.h"
 #include "core/xml/xml_error_messages.h"
+#include "core/xml/xml_scan_ascii.h"
 
 namespace {
 
@@ -558,7 +559,7 @@ bool XmlScanner::SkipWhitespace() {
   for (;;) {
     if (pos_ >= len_ && !Ensure(1)) return skipped;
     uni_char c = text_[pos_];
-    if (!XmlIsWhitespaceOrLineEnd(version_, c)) return skipped;
+    if (c < 0x80 ? !XmlScanAsciiIs(c, XML_ASCII_SPACE) : !XmlIsWhitespaceOrLineEnd(version_, c)) return skipped;
     ++pos_;
     skipped = true;
   }
@@ -597,22 +598,28 @@ bool XmlScanner::ScanName(int32_t* length) {
   int32_t start = pos_;
   if (!Ensure(1)) return false;
   int32_t units = 1;
-  uint32_t c = PeekCodePoint(start, &units);
-  if (!XmlIsNameStartChar(version_, c)) {
-    if (c >= 0xD800 && c <= 0xDFFF) ReportError(1, start);
-    return false;
+  uni_char first = text_[start];
+  if (first < 0x80) {
+    if (!XmlScanAsciiIs(first, XML_ASCII_NAME_START)) return false;
+  } else {
+    uint32_t c = PeekCodePoint(start, &units);
+    if (!XmlIsNameStartChar(version_, c)) {
+      if (c >= 0xD800 && c <= 0xDFFF) ReportError(1, start);
+      return false;
+    }
   }
   int32_t at = start + units;
   for (;;) {
-    if (at >= len_ && !Ensure(at - start + 1)) break;
+    const uni_char* text = text_;
+    const int32_t end = len_;
+    while (at < end && XmlScanAsciiIs(text[at], XML_ASCII_NAME)) ++at;
     if (at - start > MAX_NAME_LENGTH) ReportError(XML_ERROR_TOO_LONG, start);
-    uni_char unit = text_[at];
-    if (unit < 0x80) {
-      if (!XmlIsNameChar(version_, unit)) break;
-      ++at;
+    if (at >= end) {
+      if (!Ensure(at - start + 1)) break;
       continue;
     }
-    c = PeekCodePoint(at, &units);
+    if (text[at] < 0x80) break;
+    uint32_t c = PeekCodePoint(at, &units);
     if (!XmlIsNameChar(version_, c)) {
       if (c >= 0xD800 && c <= 0xDFFF) ReportError(1, at);
       break;
@@ -669,17 +676,24 @@ int32_t XmlScanner::CheckChars(int32_t from, int32_t to, bool final) {
 int32_t XmlScanner::ScanQuoted(int32_t* length, bool* plain) {
   uni_char quote = text_[pos_];
   int32_t start = ++pos_;
-  *plain = true;
+  bool all_plain = true;
   for (;;) {
-    if (pos_ >= len_ && !Ensure(1)) ReportError(53, pos_);
-    uni_char c = text_[pos_];
-    if (c == quote) break;
-    if (c < 0x20 || c > 0x7E || c == '&' || c == '<') *plain = false;
-    ++pos_;
+    const uni_char* text = text_;
+    int32_t at = pos_;
+    const int32_t end = len_;
+    for (; at < end; ++at) {
+      uni_char c = text[at];
+      if (c == quote) {
+        *plain = all_plain;
+        *length = at - start;
+        pos_ = at + 1;
+        return start;
+      }
+      if (!XmlScanAsciiIs(c, XML_ASCII_PLAIN)) all_plain = false;
+    }
+    pos_ = at;
+    if (!Ensure(1)) ReportError(53, pos_);
   }
-  *length = pos_ - start;
-  ++pos_;
-  return start;
 }
 
 XmlEntityDecl* XmlScanner::LookUpEntity(bool parameter, int32_t name_at, int32_t name_length, int32_t report_at) {
