@@ -54,6 +54,11 @@ inline int32_t XmlFindUnitBelow(const uni_char* text, int32_t from, int32_t to, 
   int32_t i = from;
   // A lane below the limit borrows into its high bit; lanes with the high bit
   // set are masked out, and a borrow only passes on from a lane that is below.
+  for (; i + 8 <= to; i += 8) {
+    uint64_t words[2];
+    std::memcpy(words, text + i, sizeof words);
+    if ((((words[0] - below) & ~words[0]) | ((words[1] - below) & ~words[1])) & kHighs) break;
+  }
   for (; i + 4 <= to; i += 4) {
     uint64_t word;
     std::memcpy(&word, text + i, sizeof word);

@@ -753,6 +753,15 @@ void XmlScanner::ValueAppend(uni_char c) {
   value_previous_ = c;
 }
 
+void XmlScanner::ValueAppendRun(const uni_char* text, int32_t length) {
+  while (value_length_ + length > value_capacity_) {
+    GrowForOne(reinterpret_cast<void**>(&value_), value_capacity_, &value_capacity_, sizeof(uni_char), 256);
+  }
+  std::memcpy(value_ + value_length_, text, static_cast<size_t>(length) * sizeof(uni_char));
+  value_length_ += length;
+  value_previous_ = text[length - 1];
+}
+
 void XmlScanner::ValueAppendFolded(uni_char c, bool fold) {
   if (fold && c == ' ' && value_previous_ == ' ') {
     flags_ |= FLAG_VALUE_SHORTENED;
@@ -786,6 +795,14 @@ bool XmlScanner::NormalizeText(const uni_char* text, int32_t start, int32_t leng
       continue;
     }
     uni_char c = top.text[top.position];
+    if (XmlScanAsciiIs(c, XML_ASCII_PLAIN) && !(fold && c == ' ')) {
+      // A run that stays as it is.
+      int32_t run = top.position + 1;
+      while (run < top.end && XmlScanAsciiIs(top.text[run], XML_ASCII_PLAIN) && !(fold && top.text[run] == ' ')) ++run;
+      ValueAppendRun(top.text + top.position, run - top.position);
+      top.position = run;
+      continue;
+    }
     int32_t here = depth == 1 ? start + top.position : outer_at;
     if (c == '<') ReportError(61, here);
     if (c == '&') {

@@ -217,6 +217,7 @@ class XmlScanner {
   bool NormalizeText(const uni_char* text, int32_t start, int32_t length, bool fold, bool own_text);
   void ExpandValueReference(int32_t* depth, int32_t outer_at);
   void ValueAppend(uni_char c);
+  void ValueAppendRun(const uni_char* text, int32_t length);
   void ValueAppendFolded(uni_char c, bool fold);
 
   // Token readers.
