@@ -18,6 +18,8 @@ enum XmlScanAsciiClass : uint8_t {
   // A literal's character that needs no normalisation: U+0020 to U+007E but
   // "&" and "<".
   XML_ASCII_PLAIN = 16,
+  // The same but the quotes: what a quoted literal's scan steps over.
+  XML_ASCII_PLAIN_UNQUOTED = 32,
 };
 
 struct XmlScanAsciiTable {
@@ -34,6 +36,7 @@ struct XmlScanAsciiTable {
       bool printable = c >= 0x20 && c < 0x7F;
       if ((printable && c != '<' && c != '&' && c != ']') || c == '\t' || c == '\n' || c == '\r') b |= XML_ASCII_TEXT;
       if (printable && c != '&' && c != '<') b |= XML_ASCII_PLAIN;
+      if (printable && c != '&' && c != '<' && c != '"' && c != '\'') b |= XML_ASCII_PLAIN_UNQUOTED;
       bits[c] = b;
     }
   }
@@ -66,6 +69,26 @@ inline int32_t XmlFindUnitBelow(const uni_char* text, int32_t from, int32_t to, 
   }
   for (; i < to; ++i) {
     if (text[i] < limit) return i;
+  }
+  return to;
+}
+
+// The index of the first unit of text[from, to) that is not printable ASCII
+// (U+0020 to U+007E), or to.
+inline int32_t XmlFindUnprintable(const uni_char* text, int32_t from, int32_t to) noexcept {
+  constexpr uint64_t kOnes = 0x0001000100010001ull;
+  constexpr uint64_t kHighs = 0x8000800080008000ull;
+  int32_t i = from;
+  // Below U+0020 borrows into the high bit; from U+007F the sum reaches it
+  // (a carry out of a lane only flags the next one too, which is then
+  // looked at unit by unit).
+  for (; i + 4 <= to; i += 4) {
+    uint64_t word;
+    std::memcpy(&word, text + i, sizeof word);
+    if ((((word - kOnes * 0x20) & ~word) | (word + kOnes * (0x8000 - 0x7F)) | word) & kHighs) break;
+  }
+  for (; i < to; ++i) {
+    if (text[i] < 0x20 || text[i] >= 0x7F) return i;
   }
   return to;
 }

@@ -540,11 +540,9 @@ bool XmlScanner::IsReferableChar(uint32_t value) const noexcept {
   return version_ == XML_VERSION_10 ? XmlIsChar10(value) : XmlIsChar11(value);
 }
 
-uni_char XmlScanner::PeekUnit(int32_t ahead) {
-  return pos_ + ahead < len_ || Ensure(ahead + 1) ? text_[pos_ + ahead] : 0;
-}
+uni_char XmlScanner::PeekUnitAfterRefill(int32_t ahead) { return Ensure(ahead + 1) ? text_[pos_ + ahead] : 0; }
 
-bool XmlScanner::Match(const char* literal) {
+bool XmlScanner::MatchAfterRefill(const char* literal) {
   int32_t i = 0;
   for (; literal[i]; ++i) {
     if (pos_ + i >= len_ && !Ensure(i + 1)) return false;
@@ -554,7 +552,7 @@ bool XmlScanner::Match(const char* literal) {
   return true;
 }
 
-bool XmlScanner::SkipWhitespace() {
+bool XmlScanner::SkipWhitespaceAfterRefill() {
   bool skipped = false;
   for (;;) {
     if (pos_ >= len_ && !Ensure(1)) return skipped;
@@ -657,9 +655,8 @@ bool XmlScanner::IsAllowedChar(uint32_t c) const noexcept {
 }
 
 int32_t XmlScanner::CheckChars(int32_t from, int32_t to, bool final) {
-  for (int32_t i = from; i < to; ++i) {
+  for (int32_t i = XmlFindUnprintable(text_, from, to); i < to; i = XmlFindUnprintable(text_, i + 1, to)) {
     uni_char c = text_[i];
-    if (c >= 0x20 && c < 0x7F) continue;
     if (IsHigh(c)) {
       if (i + 1 < to && IsLow(text_[i + 1])) {
         ++i;
@@ -683,6 +680,7 @@ int32_t XmlScanner::ScanQuoted(int32_t* length, bool* plain) {
     const int32_t end = len_;
     for (; at < end; ++at) {
       uni_char c = text[at];
+      if (XmlScanAsciiIs(c, XML_ASCII_PLAIN_UNQUOTED)) continue;
       if (c == quote) {
         *plain = all_plain;
         *length = at - start;

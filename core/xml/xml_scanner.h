@@ -175,9 +175,25 @@ class XmlScanner {
   bool Ensure(int32_t count);
   // The unit ahead of the position, or 0 when the text of this entity ends
   // before it.
-  uni_char PeekUnit(int32_t ahead = 0);
-  bool Match(const char* literal);
-  bool SkipWhitespace();
+  uni_char PeekUnit(int32_t ahead = 0) {
+    return pos_ + ahead < len_ ? text_[pos_ + ahead] : PeekUnitAfterRefill(ahead);
+  }
+  uni_char PeekUnitAfterRefill(int32_t ahead);
+  bool Match(const char* literal) {
+    // Most literals are one unit, and most of the time the text is there.
+    if (literal[1] == 0 && pos_ < len_) {
+      if (text_[pos_] != static_cast<uni_char>(literal[0])) return false;
+      ++pos_;
+      return true;
+    }
+    return MatchAfterRefill(literal);
+  }
+  bool MatchAfterRefill(const char* literal);
+  bool SkipWhitespace() {
+    if (pos_ < len_ && text_[pos_] > ' ' && text_[pos_] < 0x80) return false;
+    return SkipWhitespaceAfterRefill();
+  }
+  bool SkipWhitespaceAfterRefill();
   void CommitHere();
   bool InEntity() const noexcept { return frames_->CurrentEntity() != nullptr; }
 
