@@ -15,6 +15,20 @@ constexpr uni_char kLf = 0x0A;
 constexpr uni_char kNel = 0x85;
 constexpr uni_char kLineSeparator = 0x2028;
 
+// The character of lt, gt, amp, apos or quot; 0 for another name.
+uni_char PredefinedEntityChar(const uni_char* name, int32_t length) {
+  if (length == 2 && name[1] == 't') {
+    if (name[0] == 'l') return '<';
+    if (name[0] == 'g') return '>';
+  } else if (length == 3) {
+    if (name[0] == 'a' && name[1] == 'm' && name[2] == 'p') return '&';
+  } else if (length == 4) {
+    if (name[0] == 'a' && name[1] == 'p' && name[2] == 'o' && name[3] == 's') return '\'';
+    if (name[0] == 'q' && name[1] == 'u' && name[2] == 'o' && name[3] == 't') return '"';
+  }
+  return 0;
+}
+
 bool IsHigh(uni_char c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLow(uni_char c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
@@ -735,6 +749,14 @@ XmlEntityDecl* XmlScanner::ScanReference(bool* is_character, uint32_t* code_poin
   if (!ScanNCName(&name_length)) ReportError(37, start, 1);
   Ensure(1);
   if (text_[pos_] != ';') ReportError(37, start, pos_ - start);
+  if (uni_char predefined = PredefinedEntityChar(text_ + name_at, name_length)) {
+    // Declared by every DTD first, so never replaced: read as the character.
+    ++pos_;
+    *is_character = true;
+    *code_point = predefined;
+    *length = pos_ - start;
+    return nullptr;
+  }
   XmlEntityDecl* entity = LookUpEntity(false, name_at, name_length, start);
   ++pos_;
   *length = pos_ - start;
@@ -858,6 +880,11 @@ void XmlScanner::ExpandValueReference(int32_t* depth, int32_t outer_at) {
   while (at < end && text[at] != ';') ++at;
   if (at >= end) ReportError(61, outer_at);
   int32_t name_length = at - name_at;
+  if (uni_char predefined = PredefinedEntityChar(text + name_at, name_length)) {
+    top.position = at + 1;
+    ValueAppendFolded(predefined, !(flags_ & FLAG_CDATA_ATTRIBUTE));
+    return;
+  }
   if (!XmlIsValidName(version_, text + name_at, name_length)) ReportError(63, outer_at);
   top.position = at + 1;
   XmlEntityDecl* entity = dtd_->FindEntityDecl(false, text + name_at, name_length);
