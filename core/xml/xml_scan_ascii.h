@@ -92,3 +92,4 @@ inline int32_t XmlFindUnprintable(const uni_char* text, int32_t from, int32_t to
   }
   return to;
 }
+
