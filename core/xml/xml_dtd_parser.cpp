@@ -455,7 +455,14 @@ void XmlScanner::ReadAttlistDecl() {
   int32_t element_at = pos_;
   int32_t element_length = 0;
   if (!ScanName(&element_length)) ReportError(23, pos_);
-  // The element name stays in the window while the list is read.
+  // A parameter entity in the list moves the window: the name is kept aside.
+  if (element_length > attlist_element_capacity_) {
+    void* grown = CoreRealloc(attlist_element_, static_cast<size_t>(element_length) * sizeof(uni_char));
+    if (!grown) RaiseNoMemory();
+    attlist_element_ = static_cast<uni_char*>(grown);
+    attlist_element_capacity_ = element_length;
+  }
+  std::memcpy(attlist_element_, text_ + element_at, static_cast<size_t>(element_length) * sizeof(uni_char));
   attlist_.Clear();
   for (;;) {
     bool space = SkipDtdSpace();
@@ -465,7 +472,7 @@ void XmlScanner::ReadAttlistDecl() {
     Own<XmlAttributeDecl> decl = MakeOwn<XmlAttributeDecl>();
     if (!decl) RaiseNoMemory();
     decl->external = state_ != 1;
-    decl->SetNames(text_ + element_at, element_length, text_ + name_at, name_length);
+    decl->SetNames(attlist_element_, element_length, text_ + name_at, name_length);
     if (!SkipDtdSpace()) ReportError(text_[pos_] == '>' ? 22 : 23, pos_);
     bool typed = false;
     for (const AttributeType& type : kAttributeTypes) {

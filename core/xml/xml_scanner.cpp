@@ -56,6 +56,7 @@ XmlScanner::~XmlScanner() {
   CoreFree(value_);
   CoreFree(value_entities_);
   CoreFree(literal_);
+  CoreFree(attlist_element_);
   CoreFree(pending_);
   CoreFree(group_separators_);
   ClearExternalId();

@@ -348,6 +348,8 @@ class XmlScanner {
   uni_char* public_id_ = nullptr;
   uni_char* system_id_ = nullptr;
   XmlDtdList<XmlAttributeDecl> attlist_;
+  uni_char* attlist_element_ = nullptr;
+  int32_t attlist_element_capacity_ = 0;
   uint8_t* group_separators_ = nullptr;
   int32_t group_separators_length_ = 0;
   int32_t group_separators_capacity_ = 0;

@@ -356,3 +356,31 @@ TEST(XmlDtdParserTest, ErrorsInQuotedTextPastAParameterEntityText) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window moves to the entity's text; the element name must not.
+TEST(XmlDtdParserTest, AParameterEntityMaySupplyAnAttributeDefinition) {
+  const struct {
+    std::u16string subset;
+    std::u16string document;
+    std::u16string tag;
+  } cases[] = {
+      {u"<!ENTITY % n 'b'><!ATTLIST element %n; CDATA 'v'>", u"<element/>", u"<element b=v/>"},
+      {u"<!ENTITY % d 'x NMTOKEN \" 1 \"'><!ATTLIST long-element-name %d; z CDATA '3'>", u"<long-element-name/>",
+       u"<long-element-name x=1 z=3/>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(XmlTestNarrow(c.subset));
+    const std::u16string document = u"<!DOCTYPE a SYSTEM 's.dtd'>" + c.document;
+    for (bool split : {false, true}) {
+      std::vector<int32_t> subset_splits = split ? XmlTestEverySplit(c.subset.size()) : std::vector<int32_t>{};
+      XmlScanOutcome outcome =
+          XmlScanDocument(document, {}, {}, nullptr, {{u"", u"s.dtd", c.subset, subset_splits}});
+      EXPECT_EQ(outcome.status, Status(XmlScanner::RUN_ENDED)) << outcome.error;
+      EXPECT_EQ(outcome.tokens, (Tokens{u"DOCTYPE", c.tag, u"EOF"}));
+    }
+  }
+}
+
+}  // namespace
