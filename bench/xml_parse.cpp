@@ -82,7 +82,7 @@ const std::string& Document() {
   return document;
 }
 
-// UTF-8 bytes decoded piece by piece as the scanner asks for more text,
+// UTF-8 bytes decoded a block at a time as the scanner asks for more text,
 // into one buffer that grows only when a construct is longer than it.
 class Utf8Source : public XmlInputSource {
  public:

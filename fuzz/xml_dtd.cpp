@@ -44,7 +44,7 @@ void DeclareParameterEntities(XmlScanner& scanner) {
   scanner.GetDtd()->AddEntityDecl(std::move(external));
 }
 
-// The pieces run cuts the document and, when cut_entities is set, every
+// The second run cuts the document and, when cut_entities is set, every
 // entity at the same seams.
 void Compare(const std::u16string& document, const std::vector<int32_t>& splits,
              const std::vector<XmlTestInputStack::Entity>& entities, bool cut_entities) {

@@ -107,9 +107,9 @@ struct XmlScanOutcome {
 };
 
 // setup may declare entities and attributes in the scanner's DTD; external
-// entities, when given, may be loaded (those with splits arrive piece by
-// piece too). The run is always for the stack's current source, which gets
-// the next piece first.
+// entities, when given, may be loaded (those with splits arrive cut up
+// too). The run is always for the stack's current source, which gets its
+// next part first.
 inline XmlScanOutcome XmlScanDocument(std::u16string_view document, const std::vector<int32_t>& splits = {},
                                       const XmlReaderOptions& options = XmlReaderOptions(),
                                       const std::function<void(XmlScanner&)>& setup = nullptr,
