@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -81,41 +82,52 @@ const std::string& Document() {
   return document;
 }
 
-// UTF-8 bytes decoded piece by piece as the scanner asks for more text.
+// UTF-8 bytes decoded a block at a time as the scanner asks for more text,
+// into one buffer that grows only when a construct is longer than it.
 class Utf8Source : public XmlInputSource {
  public:
   Utf8Source(const std::string& bytes, size_t piece) : bytes_(bytes), piece_(piece) { DecodeNext(); }
 
-  const uni_char* GetData() const noexcept override { return text_.data() + offset_; }
-  int32_t GetAvailable() const noexcept override { return static_cast<int32_t>(text_.size() - offset_); }
+  const uni_char* GetData() const noexcept override { return text_.get() + offset_; }
+  int32_t GetAvailable() const noexcept override { return static_cast<int32_t>(length_ - offset_); }
   void Consume(int32_t n) noexcept override { offset_ += static_cast<size_t>(n); }
   bool Merge() override {
     if (read_ == bytes_.size()) return false;
     DecodeNext();
     return true;
   }
-  bool HasEnded() const noexcept override { return IsComplete() && offset_ == text_.size(); }
+  bool HasEnded() const noexcept override { return IsComplete() && offset_ == length_; }
   bool IsComplete() const noexcept override { return read_ == bytes_.size(); }
   RewindResult Rewind() override { return REWIND_NOT_POSSIBLE; }
 
  private:
   void DecodeNext() {
-    text_.erase(0, offset_);
-    offset_ = 0;
+    size_t kept = length_ - offset_;
     size_t end = std::min(bytes_.size(), read_ + piece_);
     // Cut before a sequence's lead byte, never inside one.
     while (end < bytes_.size() && (static_cast<unsigned char>(bytes_[end]) & 0xC0) == 0x80) --end;
-    size_t had = text_.size();
-    text_.resize(had + (end - read_));
-    int written = DecodeUtf8(bytes_.data() + read_, static_cast<int>(end - read_), text_.data() + had);
-    text_.resize(had + static_cast<size_t>(written));
+    size_t needed = kept + (end - read_);
+    if (needed > capacity_) {
+      size_t capacity = std::max(needed, 2 * capacity_);
+      std::unique_ptr<uni_char[]> grown(new uni_char[capacity]);
+      if (kept > 0) std::memcpy(grown.get(), text_.get() + offset_, kept * sizeof(uni_char));
+      text_ = std::move(grown);
+      capacity_ = capacity;
+    } else if (kept > 0 && offset_ > 0) {
+      std::memmove(text_.get(), text_.get() + offset_, kept * sizeof(uni_char));
+    }
+    offset_ = 0;
+    int written = DecodeUtf8(bytes_.data() + read_, static_cast<int>(end - read_), text_.get() + kept);
+    length_ = kept + static_cast<size_t>(written);
     read_ = end;
   }
 
   const std::string& bytes_;
   size_t piece_;
   size_t read_ = 0;
-  std::u16string text_;
+  std::unique_ptr<uni_char[]> text_;
+  size_t capacity_ = 0;
+  size_t length_ = 0;
   size_t offset_ = 0;
 };
 

@@ -21,6 +21,7 @@ void Check(bool condition) {
 void DeclareParameterEntities(XmlScanner& scanner) {
   static const char16_t* const kInternal[][2] = {
       {u"decl", u"<!ENTITY e 'x'>"}, {u"model", u"(a|b)*"}, {u"type", u"CDATA"}, {u"self", u"%self;"},
+      {u"open", u"\"lit"},
   };
   for (const auto& entry : kInternal) {
     Own<XmlEntityDecl> entity = MakeOwn<XmlEntityDecl>();
@@ -43,10 +44,16 @@ void DeclareParameterEntities(XmlScanner& scanner) {
   scanner.GetDtd()->AddEntityDecl(std::move(external));
 }
 
+// The second run cuts the document and, when cut_entities is set, every
+// entity at the same seams.
 void Compare(const std::u16string& document, const std::vector<int32_t>& splits,
-             const std::vector<XmlTestInputStack::Entity>& entities) {
+             const std::vector<XmlTestInputStack::Entity>& entities, bool cut_entities) {
   XmlScanOutcome whole = XmlScanDocument(document, {}, XmlReaderOptions(), DeclareParameterEntities, entities);
-  XmlScanOutcome pieces = XmlScanDocument(document, splits, XmlReaderOptions(), DeclareParameterEntities, entities);
+  std::vector<XmlTestInputStack::Entity> cut = entities;
+  if (cut_entities) {
+    for (XmlTestInputStack::Entity& entity : cut) entity.splits = splits;
+  }
+  XmlScanOutcome pieces = XmlScanDocument(document, splits, XmlReaderOptions(), DeclareParameterEntities, cut);
   Check(whole.status == Status(XmlScanner::RUN_ENDED) || whole.status == XML_STATUS_PARSE_ERROR);
   Check(whole.status == pieces.status);
   Check(whole.tokens == pieces.tokens);
@@ -74,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     splits.push_back(at);
   }
   std::vector<XmlTestInputStack::Entity> entities = {{u"", u"ext.ent", u"<!ENTITY e 'from ext'>", {}}};
-  Compare(internal, splits, entities);
+  Compare(internal, splits, entities, false);
   entities.push_back({u"", u"subset.dtd", text, {}});
-  Compare(u"<!DOCTYPE r SYSTEM 'subset.dtd'><r>&e;</r>", splits, entities);
+  Compare(u"<!DOCTYPE r SYSTEM 'subset.dtd'><r>&e;</r>", splits, entities, true);
   return 0;
 }

@@ -50,6 +50,7 @@ void FreeName(XmlDtdName* name) {
 
 template <class T>
 T* Lookup(const PtrHashTable& table, const uni_char* text, int32_t length) {
+  if (table.GetCount() == 0) return nullptr;
   XmlDtdName key{text, Measured(text, length)};
   T* found = nullptr;
   if (table.GetData(&key, &found).IsOk()) return found;
@@ -292,6 +293,7 @@ XmlNotationDecl* XmlDtd::FindNotationDecl(const uni_char* name, int32_t length) 
 
 XmlAttributeDecl* XmlDtd::FindAttributeDecl(const uni_char* element, int32_t element_length,
                                             const uni_char* attribute, int32_t attribute_length) const noexcept {
+  if (attribute_table_.GetCount() == 0) return nullptr;
   XmlDtdNamePair key{{element, Measured(element, element_length)}, {attribute, Measured(attribute, attribute_length)}};
   XmlAttributeDecl* found = nullptr;
   if (attribute_table_.GetData(&key, &found).IsOk()) return found;

@@ -201,6 +201,16 @@ bool XmlScanner::SkipDtdSpace() {
       skipped = true;
       continue;
     }
+    if (!InEntity()) {
+      // With a frame pushed the declaration can no longer be read again from
+      // its start: its source must be all there first.
+      while (!frames_->Source()->IsComplete()) {
+        if (!frames_->Refill(false)) {
+          retry_length_ = len_;
+          RaiseFailure(XML_STATUS_NEED_DATA);
+        }
+      }
+    }
     frames_->PushEntity(pos_ - start, entity);
     skipped = true;
     int32_t limit = options_->tokens_per_run > 0 ? options_->tokens_per_run : 4096;
@@ -237,6 +247,7 @@ void XmlScanner::ReadSubset() {
       continue;
     }
     flags_ &= ~FLAG_MAY_END;
+    literal_anchored_ = false;
     CommitHere();
     NoteConstructStart();
     if (retry_length_ > RESCAN_THRESHOLD) WaitForDoubledText();
@@ -444,7 +455,14 @@ void XmlScanner::ReadAttlistDecl() {
   int32_t element_at = pos_;
   int32_t element_length = 0;
   if (!ScanName(&element_length)) ReportError(23, pos_);
-  // The element name stays in the window while the list is read.
+  // A parameter entity in the list moves the window: the name is kept aside.
+  if (element_length > attlist_element_capacity_) {
+    void* grown = CoreRealloc(attlist_element_, static_cast<size_t>(element_length) * sizeof(uni_char));
+    if (!grown) RaiseNoMemory();
+    attlist_element_ = static_cast<uni_char*>(grown);
+    attlist_element_capacity_ = element_length;
+  }
+  std::memcpy(attlist_element_, text_ + element_at, static_cast<size_t>(element_length) * sizeof(uni_char));
   attlist_.Clear();
   for (;;) {
     bool space = SkipDtdSpace();
@@ -454,7 +472,7 @@ void XmlScanner::ReadAttlistDecl() {
     Own<XmlAttributeDecl> decl = MakeOwn<XmlAttributeDecl>();
     if (!decl) RaiseNoMemory();
     decl->external = state_ != 1;
-    decl->SetNames(text_ + element_at, element_length, text_ + name_at, name_length);
+    decl->SetNames(attlist_element_, element_length, text_ + name_at, name_length);
     if (!SkipDtdSpace()) ReportError(text_[pos_] == '>' ? 22 : 23, pos_);
     bool typed = false;
     for (const AttributeType& type : kAttributeTypes) {
@@ -516,15 +534,15 @@ void XmlScanner::ReadAttlistDecl() {
       }
       if (PeekUnit() != '"' && PeekUnit() != '\'') ReportError(27, pos_);
       int32_t length = 0;
-      bool plain = true;
-      int32_t value_at = ScanQuoted(&length, &plain);
-      if (!plain) CheckChars(value_at, value_at + length, true);
+      int32_t value_at = 0;
+      const uni_char* value = ScanDtdLiteral(&length, &value_at, true);
       bool fold = decl->GetType() != XmlAttributeDecl::TYPE_CDATA;
-      if (NormalizeValue(value_at, length, fold)) {
+      if (NormalizeText(value, value_at, length, fold, !literal_anchored_ && !InEntity())) {
         decl->SetDefaultValue(value_, value_length_);
       } else {
-        decl->SetDefaultValue(text_ + value_at, length);
+        decl->SetDefaultValue(value, length);
       }
+      literal_anchored_ = false;
     }
     attlist_.Reserve(1);
     attlist_.Append(std::move(decl));
@@ -554,10 +572,10 @@ void XmlScanner::ReadEntityDecl() {
   if (!SkipDtdSpace()) ReportError(28, pos_);
   if (PeekUnit() == '"' || PeekUnit() == '\'') {
     int32_t length = 0;
-    bool plain = true;
-    int32_t value_at = ScanQuoted(&length, &plain);
-    if (!plain) CheckChars(value_at, value_at + length, true);
-    BuildEntityValue(value_at, length);
+    int32_t value_at = 0;
+    const uni_char* value = ScanDtdLiteral(&length, &value_at, true);
+    BuildEntityValue(value, value_at, length, !literal_anchored_ && !InEntity());
+    literal_anchored_ = false;
     decl->SetReplacementText(value_ ? value_ : u"", value_length_);
     decl->kind = XmlEntityDecl::KIND_INTERNAL;
   } else {
@@ -588,14 +606,13 @@ void XmlScanner::ReadEntityDecl() {
   if (!(flags_ & FLAG_EXTERNAL_SKIPPED)) dtd_->AddEntityDecl(std::move(decl));
 }
 
-void XmlScanner::BuildEntityValue(int32_t start, int32_t length) {
+void XmlScanner::BuildEntityValue(const uni_char* literal, int32_t start, int32_t length, bool own_text) {
   // Character and parameter-entity references are replaced, general entity
   // references kept as written; line ends of the source's own text are
   // normalised here, as entity text is not normalised again.
   value_length_ = 0;
-  bool own_text = !InEntity();
   GrowForOneEntity(0);
-  value_entities_[0] = ValueEntity{text_ + start, 0, length, nullptr};
+  value_entities_[0] = ValueEntity{literal, 0, length, nullptr};
   int32_t depth = 1;
   int32_t outer_at = start;
   while (depth > 0) {
@@ -671,6 +688,85 @@ void XmlScanner::BuildEntityValue(int32_t start, int32_t length) {
   }
 }
 
+const uni_char* XmlScanner::ScanDtdLiteral(int32_t* length, int32_t* window_at, bool check_chars) {
+  literal_anchored_ = false;
+  if ((state_ != 3 && state_ != 5) || !InEntity()) {
+    bool plain = true;
+    int32_t at = ScanQuoted(length, &plain);
+    if (check_chars && !plain) CheckChars(at, at + *length, true);
+    *window_at = at;
+    return text_ + at;
+  }
+  uni_char quote = text_[pos_];
+  int32_t line = 0;
+  int32_t column = 0;
+  frames_->PositionAt(pos_, &line, &column);
+  int32_t start = ++pos_;
+  literal_length_ = 0;
+  bool gathered = false;
+  for (;;) {
+    if (pos_ >= len_) {
+      if (!InEntity()) {
+        if (!Ensure(1)) ReportError(53, pos_);
+        continue;
+      }
+      if (check_chars) CheckChars(start, pos_, true);
+      LiteralAppend(text_ + start, pos_ - start, false);
+      int32_t depth = frames_->EntityDepth();
+      CommitHere();
+      if (frames_->EntityDepth() >= depth) ReportError(53, pos_);
+      for (int32_t i = frames_->EntityDepth(); i < depth; ++i) LiteralAppend(u" ", 1, false);
+      gathered = true;
+      start = pos_;
+      continue;
+    }
+    if (text_[pos_] == quote) break;
+    ++pos_;
+  }
+  int32_t end = pos_++;
+  if (check_chars) CheckChars(start, end, true);
+  if (!gathered) {
+    *window_at = start;
+    *length = end - start;
+    return text_ + start;
+  }
+  LiteralAppend(text_ + start, end - start, !InEntity());
+  literal_anchored_ = true;
+  literal_line_ = line;
+  literal_column_ = column;
+  *window_at = 0;
+  *length = literal_length_;
+  return literal_;
+}
+
+void XmlScanner::LiteralAppend(const uni_char* text, int32_t length, bool own_text) {
+  if (literal_length_ + length > MAX_CONSTRUCT_LENGTH) ReportError(XML_ERROR_TOO_LONG, pos_);
+  if (literal_length_ + length > literal_capacity_) {
+    int32_t capacity = literal_capacity_ ? literal_capacity_ : 256;
+    while (capacity < literal_length_ + length) capacity *= 2;
+    void* grown = CoreRealloc(literal_, static_cast<size_t>(capacity) * sizeof(uni_char));
+    if (!grown) RaiseNoMemory();
+    literal_ = static_cast<uni_char*>(grown);
+    literal_capacity_ = capacity;
+  }
+  if (!own_text) {
+    std::memcpy(literal_ + literal_length_, text, static_cast<size_t>(length) * sizeof(uni_char));
+    literal_length_ += length;
+    return;
+  }
+  bool xml11 = version_ == XML_VERSION_11;
+  for (int32_t i = 0; i < length; ++i) {
+    uni_char c = text[i];
+    if (c == kCr) {
+      if (i + 1 < length && (text[i + 1] == kLf || (xml11 && text[i + 1] == kNel))) ++i;
+      c = kLf;
+    } else if (xml11 && (c == kNel || c == kLineSeparator)) {
+      c = kLf;
+    }
+    literal_[literal_length_++] = c;
+  }
+}
+
 void XmlScanner::ReadNotationDecl() {
   Own<XmlNotationDecl> decl = MakeOwn<XmlNotationDecl>();
   if (!decl) RaiseNoMemory();
@@ -698,12 +794,13 @@ void XmlScanner::ReadExternalId(bool optional, bool system_optional) {
     is_public = true;
     if (PeekUnit() != '"' && PeekUnit() != '\'') ReportError(9, pos_);
     int32_t length = 0;
-    bool plain = true;
-    int32_t at = ScanQuoted(&length, &plain);
+    int32_t at = 0;
+    const uni_char* id = ScanDtdLiteral(&length, &at, false);
     for (int32_t i = 0; i < length; ++i) {
-      if (!XmlIsPubidChar(text_[at + i])) ReportError(9, at + i);
+      if (!XmlIsPubidChar(id[i])) ReportError(9, at + i);
     }
-    public_id_ = CopyCounted(text_ + at, length);
+    public_id_ = CopyCounted(id, length);
+    literal_anchored_ = false;
   } else {
     pos_ = keyword_at;
     if (!(Match("SYSTEM") && SkipDtdSpace())) {
@@ -716,10 +813,10 @@ void XmlScanner::ReadExternalId(bool optional, bool system_optional) {
   bool space = is_public ? SkipDtdSpace() : true;
   if (space && (PeekUnit() == '"' || PeekUnit() == '\'')) {
     int32_t length = 0;
-    bool plain = true;
-    int32_t at = ScanQuoted(&length, &plain);
-    if (!plain) CheckChars(at, at + length, true);
-    system_id_ = CopyCounted(text_ + at, length);
+    int32_t at = 0;
+    const uni_char* id = ScanDtdLiteral(&length, &at, true);
+    system_id_ = CopyCounted(id, length);
+    literal_anchored_ = false;
     return;
   }
   if (is_public && system_optional) {

@@ -6,6 +6,7 @@
 #include "core/base/memory/own.h"
 #include "core/base/status/raise.h"
 #include "core/xml/xml_dtd.h"
+#include "core/xml/xml_scan_ascii.h"
 
 namespace {
 
@@ -13,6 +14,8 @@ constexpr uni_char kLf = 0x0A;
 constexpr uni_char kCr = 0x0D;
 constexpr uni_char kNel = 0x85;
 constexpr uni_char kLineSeparator = 0x2028;
+// Units below this may be line ends.
+constexpr uni_char kAboveLineEnds = kCr + 1;
 
 }  // namespace
 
@@ -57,6 +60,7 @@ void XmlInputFrames::Init(int32_t chunk_size) {
   chunk_size_ = chunk_size > 0 ? chunk_size : XmlReaderOptions::DEFAULT_TEXT_PIECE_SIZE;
   source_->SetPieceSize(chunk_size_);
   base_ = XmlInputFrame();
+  cached_at_ = -1;
   RebaseOnSource();
   Rebind(0);
 }
@@ -152,6 +156,7 @@ void XmlInputFrames::CompactBase() noexcept {
     base_.committed = 0;
     base_.counted -= drop;
     if (base_.mark >= 0) base_.mark -= drop;
+    cached_at_ = cached_at_ >= drop ? cached_at_ - drop : -1;
   }
   RebaseOnSource();
 }
@@ -222,45 +227,51 @@ void XmlInputFrames::PositionAt(int32_t offset, int32_t* line, int32_t* column) 
     *column = outer->saved_column;
     return;
   }
-  int32_t l = line_;
-  int32_t c = column_;
-  uni_char last = last_counted_;
   int32_t to = base_.committed + offset;
-  for (int32_t i = base_.counted; i < to && i < base_.end; ++i) {
-    uni_char ch = base_.text[i];
-    if (ch == kLf) {
-      if (last != kCr) {
-        ++l;
-        c = 0;
-      }
-    } else if (ch == kCr) {
-      ++l;
-      c = 0;
-    } else {
-      ++c;
-    }
-    last = ch;
+  if (to > base_.end) to = base_.end;
+  // Positions are asked for in order within a construct, and the commit
+  // after it counts the same text: resume from the last answer.
+  if (to < base_.counted || !(cached_at_ >= base_.counted && cached_at_ <= to)) {
+    cached_at_ = base_.counted;
+    cached_line_ = line_;
+    cached_column_ = column_;
+    cached_last_ = last_counted_;
   }
-  *line = l;
-  *column = c;
+  CountRange(base_.text + cached_at_, to - cached_at_, &cached_line_, &cached_column_, &cached_last_);
+  cached_at_ = to;
+  *line = cached_line_;
+  *column = cached_column_;
+}
+
+void XmlInputFrames::CountRange(const uni_char* text, int32_t length, int32_t* line, int32_t* column,
+                                uni_char* last) noexcept {
+  if (length <= 0) return;
+  int32_t line_start = -1;
+  int32_t lines = 0;
+  uni_char before = *last;
+  // Most text holds no unit at or below CR.
+  for (int32_t i = XmlFindUnitBelow(text, 0, length, kAboveLineEnds); i < length;
+       i = XmlFindUnitBelow(text, i + 1, length, kAboveLineEnds)) {
+    uni_char ch = text[i];
+    if (ch == kCr || (ch == kLf && (i > 0 ? text[i - 1] : before) != kCr)) ++lines;
+    if (ch == kCr || ch == kLf) line_start = i + 1;
+  }
+  *line += lines;
+  *column = line_start < 0 ? *column + length : length - line_start;
+  *last = text[length - 1];
 }
 
 void XmlInputFrames::CountLines(const uni_char* text, int32_t length) noexcept {
-  for (int32_t i = 0; i < length; ++i) {
-    uni_char ch = text[i];
-    if (ch == kLf) {
-      if (last_counted_ != kCr) {
-        ++line_;
-        column_ = 0;
-      }
-    } else if (ch == kCr) {
-      ++line_;
-      column_ = 0;
-    } else {
-      ++column_;
-    }
-    last_counted_ = ch;
+  if (cached_at_ > base_.counted && cached_at_ <= base_.counted + length && text == base_.text + base_.counted) {
+    // Counted already by a position asked for inside this text.
+    int32_t skip = cached_at_ - base_.counted;
+    line_ = cached_line_;
+    column_ = cached_column_;
+    last_counted_ = cached_last_;
+    text += skip;
+    length -= skip;
   }
+  CountRange(text, length, &line_, &column_, &last_counted_);
 }
 
 void XmlInputFrames::StartCollecting() noexcept {
@@ -337,7 +348,12 @@ void XmlInputFrames::Collect(const uni_char* text, int32_t length, bool normalis
   while (i < length) {
     // Runs without a line end are copied whole.
     int32_t run = i;
-    while (run < length && text[run] != kCr && !(xml11_ && (text[run] == kNel || text[run] == kLineSeparator))) ++run;
+    if (xml11_) {
+      while (run < length && text[run] != kCr && text[run] != kNel && text[run] != kLineSeparator) ++run;
+    } else {
+      run = XmlFindUnitBelow(text, run, length, kAboveLineEnds);
+      while (run < length && text[run] != kCr) run = XmlFindUnitBelow(text, run + 1, length, kAboveLineEnds);
+    }
     CopyUnits(text + i, run - i);
     if (run == length) break;
     i = run + 1;

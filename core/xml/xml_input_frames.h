@@ -156,6 +156,8 @@ class XmlInputFrames {
   void PutUnit(uni_char unit);
   void NextChunk();
   void CountLines(const uni_char* text, int32_t length) noexcept;
+  static void CountRange(const uni_char* text, int32_t length, int32_t* line, int32_t* column,
+                         uni_char* last) noexcept;
   void Rebind(int32_t position) noexcept;
   void RebaseOnSource() noexcept;
   bool InBase() const noexcept { return innermost_ == &base_; }
@@ -193,4 +195,9 @@ class XmlInputFrames {
   int32_t line_ = 0;
   int32_t column_ = 0;
   uni_char last_counted_ = 0;
+  // The last position answered in the base frame, at an offset into its text.
+  mutable int32_t cached_at_ = -1;
+  mutable int32_t cached_line_ = 0;
+  mutable int32_t cached_column_ = 0;
+  mutable uni_char cached_last_ = 0;
 };

@@ -99,7 +99,8 @@ const uni_char* XmlDoctypeRootName(const uni_char* public_id, const uni_char* sy
 
 int32_t XmlDoctypeRootKind(const uni_char* public_id, const uni_char* system_id, const uni_char* name,
                            int32_t length) noexcept {
-  if (!name) return 0;
+  // Known doctypes are told by their identifiers.
+  if (!name || (!public_id && !system_id)) return 0;
   if (length < 0) length = static_cast<int32_t>(UniStrLen(name));
   auto is = [name, length](const uni_char* word) {
     return static_cast<size_t>(length) == UniStrLen(word) && UniStrNCompare(name, word, static_cast<size_t>(length)) == 0;

@@ -20,8 +20,9 @@ bool Same(const uni_char* a, int32_t a_length, const uni_char* b, int32_t b_leng
   return a_length == b_length && (a_length == 0 || memcmp(a, b, static_cast<size_t>(a_length) * sizeof(uni_char)) == 0);
 }
 
-bool IsWord(const uni_char* text, int32_t length, const uni_char* word) {
-  return text && Same(text, length, word, Measure(word, -1));
+template <size_t N>
+bool IsWord(const uni_char* text, int32_t length, const uni_char (&word)[N]) {
+  return text && Same(text, length, word, static_cast<int32_t>(N - 1));
 }
 
 const int32_t XML_URI_LENGTH = Measure(XML_XML_NAMESPACE, -1);

@@ -18,7 +18,10 @@ namespace {
 constexpr int32_t kLinearAttributes = 16;
 
 bool SameUnits(const uni_char* a, int32_t a_length, const uni_char* b, int32_t b_length) {
-  return a_length == b_length && (a_length == 0 || std::memcmp(a, b, static_cast<size_t>(a_length) * 2) == 0);
+  if (a_length != b_length) return false;
+  if (a_length == 0 || a == b) return true;
+  // Names that differ mostly differ at their last unit (a0, a1, ...).
+  return a[a_length - 1] == b[a_length - 1] && std::memcmp(a, b, static_cast<size_t>(a_length) * 2) == 0;
 }
 
 bool IsWord(const uni_char* text, int32_t length, const char* word) {
@@ -64,8 +67,8 @@ uint32_t MixUnits(uint32_t hash, const uni_char* text, int32_t length) {
 }
 
 bool SameAttributeName(const XmlTokenAttribute& a, const XmlTokenAttribute& b) {
-  return SameUnits(a.name.uri, a.name.uri_length, b.name.uri, b.name.uri_length) &&
-         SameUnits(a.name.local, a.name.local_length, b.name.local, b.name.local_length);
+  return SameUnits(a.name.local, a.name.local_length, b.name.local, b.name.local_length) &&
+         SameUnits(a.name.uri, a.name.uri_length, b.name.uri, b.name.uri_length);
 }
 
 const char kDtdNamespaceWarning[] =

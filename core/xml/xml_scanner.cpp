@@ -6,6 +6,7 @@
 #include "core/base/status/raise.h"
 #include "core/xml/xml_char_classes.h"
 #include "core/xml/xml_error_messages.h"
+#include "core/xml/xml_scan_ascii.h"
 
 namespace {
 
@@ -13,6 +14,20 @@ constexpr uni_char kCr = 0x0D;
 constexpr uni_char kLf = 0x0A;
 constexpr uni_char kNel = 0x85;
 constexpr uni_char kLineSeparator = 0x2028;
+
+// The character of lt, gt, amp, apos or quot; 0 for another name.
+uni_char PredefinedEntityChar(const uni_char* name, int32_t length) {
+  if (length == 2 && name[1] == 't') {
+    if (name[0] == 'l') return '<';
+    if (name[0] == 'g') return '>';
+  } else if (length == 3) {
+    if (name[0] == 'a' && name[1] == 'm' && name[2] == 'p') return '&';
+  } else if (length == 4) {
+    if (name[0] == 'a' && name[1] == 'p' && name[2] == 'o' && name[3] == 's') return '\'';
+    if (name[0] == 'q' && name[1] == 'u' && name[2] == 'o' && name[3] == 't') return '"';
+  }
+  return 0;
+}
 
 bool IsHigh(uni_char c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLow(uni_char c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -40,6 +55,8 @@ XmlScanner::~XmlScanner() {
   CoreFree(encoding_);
   CoreFree(value_);
   CoreFree(value_entities_);
+  CoreFree(literal_);
+  CoreFree(attlist_element_);
   CoreFree(pending_);
   CoreFree(group_separators_);
   ClearExternalId();
@@ -229,6 +246,10 @@ void XmlScanner::FinishConstruct() {
 void XmlScanner::ReportExpansionLimit(int32_t position) {
   XmlRange range;
   frames_->PositionAt(position, &range.start_line, &range.start_column);
+  if (literal_anchored_) {
+    range.start_line = literal_line_;
+    range.start_column = literal_column_;
+  }
   SetErrorRange(XML_ERROR_EXPANSION_LIMIT, &range, nullptr);
   RaiseFailure(XML_STATUS_PARSE_ERROR);
 }
@@ -363,9 +384,18 @@ void XmlScanner::EmitOrRaise() {
 }
 
 void XmlScanner::ReportError(int32_t code, int32_t position, int32_t length) {
+  if (literal_anchored_) ReportErrorAt(code, literal_line_, literal_column_);
   XmlRange range;
   frames_->PositionAt(position, &range.start_line, &range.start_column);
   if (length >= 0) frames_->PositionAt(position + length, &range.end_line, &range.end_column);
+  SetErrorRange(code, &range, nullptr);
+  RaiseFailure(XML_STATUS_PARSE_ERROR);
+}
+
+void XmlScanner::ReportErrorAt(int32_t code, int32_t line, int32_t column) {
+  XmlRange range;
+  range.start_line = line;
+  range.start_column = column;
   SetErrorRange(code, &range, nullptr);
   RaiseFailure(XML_STATUS_PARSE_ERROR);
 }
@@ -525,11 +555,9 @@ bool XmlScanner::IsReferableChar(uint32_t value) const noexcept {
   return version_ == XML_VERSION_10 ? XmlIsChar10(value) : XmlIsChar11(value);
 }
 
-uni_char XmlScanner::PeekUnit(int32_t ahead) {
-  return pos_ + ahead < len_ || Ensure(ahead + 1) ? text_[pos_ + ahead] : 0;
-}
+uni_char XmlScanner::PeekUnitAfterRefill(int32_t ahead) { return Ensure(ahead + 1) ? text_[pos_ + ahead] : 0; }
 
-bool XmlScanner::Match(const char* literal) {
+bool XmlScanner::MatchAfterRefill(const char* literal) {
   int32_t i = 0;
   for (; literal[i]; ++i) {
     if (pos_ + i >= len_ && !Ensure(i + 1)) return false;
@@ -539,12 +567,12 @@ bool XmlScanner::Match(const char* literal) {
   return true;
 }
 
-bool XmlScanner::SkipWhitespace() {
+bool XmlScanner::SkipWhitespaceAfterRefill() {
   bool skipped = false;
   for (;;) {
     if (pos_ >= len_ && !Ensure(1)) return skipped;
     uni_char c = text_[pos_];
-    if (!XmlIsWhitespaceOrLineEnd(version_, c)) return skipped;
+    if (c < 0x80 ? !XmlScanAsciiIs(c, XML_ASCII_SPACE) : !XmlIsWhitespaceOrLineEnd(version_, c)) return skipped;
     ++pos_;
     skipped = true;
   }
@@ -583,22 +611,28 @@ bool XmlScanner::ScanName(int32_t* length) {
   int32_t start = pos_;
   if (!Ensure(1)) return false;
   int32_t units = 1;
-  uint32_t c = PeekCodePoint(start, &units);
-  if (!XmlIsNameStartChar(version_, c)) {
-    if (c >= 0xD800 && c <= 0xDFFF) ReportError(1, start);
-    return false;
+  uni_char first = text_[start];
+  if (first < 0x80) {
+    if (!XmlScanAsciiIs(first, XML_ASCII_NAME_START)) return false;
+  } else {
+    uint32_t c = PeekCodePoint(start, &units);
+    if (!XmlIsNameStartChar(version_, c)) {
+      if (c >= 0xD800 && c <= 0xDFFF) ReportError(1, start);
+      return false;
+    }
   }
   int32_t at = start + units;
   for (;;) {
-    if (at >= len_ && !Ensure(at - start + 1)) break;
+    const uni_char* text = text_;
+    const int32_t end = len_;
+    while (at < end && XmlScanAsciiIs(text[at], XML_ASCII_NAME)) ++at;
     if (at - start > MAX_NAME_LENGTH) ReportError(XML_ERROR_TOO_LONG, start);
-    uni_char unit = text_[at];
-    if (unit < 0x80) {
-      if (!XmlIsNameChar(version_, unit)) break;
-      ++at;
+    if (at >= end) {
+      if (!Ensure(at - start + 1)) break;
       continue;
     }
-    c = PeekCodePoint(at, &units);
+    if (text[at] < 0x80) break;
+    uint32_t c = PeekCodePoint(at, &units);
     if (!XmlIsNameChar(version_, c)) {
       if (c >= 0xD800 && c <= 0xDFFF) ReportError(1, at);
       break;
@@ -636,9 +670,8 @@ bool XmlScanner::IsAllowedChar(uint32_t c) const noexcept {
 }
 
 int32_t XmlScanner::CheckChars(int32_t from, int32_t to, bool final) {
-  for (int32_t i = from; i < to; ++i) {
+  for (int32_t i = XmlFindUnprintable(text_, from, to); i < to; i = XmlFindUnprintable(text_, i + 1, to)) {
     uni_char c = text_[i];
-    if (c >= 0x20 && c < 0x7F) continue;
     if (IsHigh(c)) {
       if (i + 1 < to && IsLow(text_[i + 1])) {
         ++i;
@@ -655,17 +688,25 @@ int32_t XmlScanner::CheckChars(int32_t from, int32_t to, bool final) {
 int32_t XmlScanner::ScanQuoted(int32_t* length, bool* plain) {
   uni_char quote = text_[pos_];
   int32_t start = ++pos_;
-  *plain = true;
+  bool all_plain = true;
   for (;;) {
-    if (pos_ >= len_ && !Ensure(1)) ReportError(53, pos_);
-    uni_char c = text_[pos_];
-    if (c == quote) break;
-    if (c < 0x20 || c > 0x7E || c == '&' || c == '<') *plain = false;
-    ++pos_;
+    const uni_char* text = text_;
+    int32_t at = pos_;
+    const int32_t end = len_;
+    for (; at < end; ++at) {
+      uni_char c = text[at];
+      if (XmlScanAsciiIs(c, XML_ASCII_PLAIN_UNQUOTED)) continue;
+      if (c == quote) {
+        *plain = all_plain;
+        *length = at - start;
+        pos_ = at + 1;
+        return start;
+      }
+      if (!XmlScanAsciiIs(c, XML_ASCII_PLAIN)) all_plain = false;
+    }
+    pos_ = at;
+    if (!Ensure(1)) ReportError(53, pos_);
   }
-  *length = pos_ - start;
-  ++pos_;
-  return start;
 }
 
 XmlEntityDecl* XmlScanner::LookUpEntity(bool parameter, int32_t name_at, int32_t name_length, int32_t report_at) {
@@ -709,6 +750,14 @@ XmlEntityDecl* XmlScanner::ScanReference(bool* is_character, uint32_t* code_poin
   if (!ScanNCName(&name_length)) ReportError(37, start, 1);
   Ensure(1);
   if (text_[pos_] != ';') ReportError(37, start, pos_ - start);
+  if (uni_char predefined = PredefinedEntityChar(text_ + name_at, name_length)) {
+    // Declared by every DTD first, so never replaced: read as the character.
+    ++pos_;
+    *is_character = true;
+    *code_point = predefined;
+    *length = pos_ - start;
+    return nullptr;
+  }
   XmlEntityDecl* entity = LookUpEntity(false, name_at, name_length, start);
   ++pos_;
   *length = pos_ - start;
@@ -725,6 +774,15 @@ void XmlScanner::ValueAppend(uni_char c) {
   value_previous_ = c;
 }
 
+void XmlScanner::ValueAppendRun(const uni_char* text, int32_t length) {
+  while (value_length_ + length > value_capacity_) {
+    GrowForOne(reinterpret_cast<void**>(&value_), value_capacity_, &value_capacity_, sizeof(uni_char), 256);
+  }
+  std::memcpy(value_ + value_length_, text, static_cast<size_t>(length) * sizeof(uni_char));
+  value_length_ += length;
+  value_previous_ = text[length - 1];
+}
+
 void XmlScanner::ValueAppendFolded(uni_char c, bool fold) {
   if (fold && c == ' ' && value_previous_ == ' ') {
     flags_ |= FLAG_VALUE_SHORTENED;
@@ -734,6 +792,10 @@ void XmlScanner::ValueAppendFolded(uni_char c, bool fold) {
 }
 
 bool XmlScanner::NormalizeValue(int32_t start, int32_t length, bool fold) {
+  return NormalizeText(text_ + start, start, length, fold, !InEntity());
+}
+
+bool XmlScanner::NormalizeText(const uni_char* text, int32_t start, int32_t length, bool fold, bool own_text) {
   value_length_ = 0;
   value_previous_ = fold ? ' ' : 0;
   flags_ &= ~FLAG_VALUE_SHORTENED;
@@ -742,9 +804,8 @@ bool XmlScanner::NormalizeValue(int32_t start, int32_t length, bool fold) {
   } else {
     flags_ |= FLAG_CDATA_ATTRIBUTE;
   }
-  bool own_text = !InEntity();
   GrowForOneEntity(0);
-  value_entities_[0] = ValueEntity{text_ + start, 0, length, nullptr};
+  value_entities_[0] = ValueEntity{text, 0, length, nullptr};
   int32_t depth = 1;
   int32_t outer_at = -1;
   while (depth > 0) {
@@ -755,6 +816,14 @@ bool XmlScanner::NormalizeValue(int32_t start, int32_t length, bool fold) {
       continue;
     }
     uni_char c = top.text[top.position];
+    if (XmlScanAsciiIs(c, XML_ASCII_PLAIN) && !(fold && c == ' ')) {
+      // A run that stays as it is.
+      int32_t run = top.position + 1;
+      while (run < top.end && XmlScanAsciiIs(top.text[run], XML_ASCII_PLAIN) && !(fold && top.text[run] == ' ')) ++run;
+      ValueAppendRun(top.text + top.position, run - top.position);
+      top.position = run;
+      continue;
+    }
     int32_t here = depth == 1 ? start + top.position : outer_at;
     if (c == '<') ReportError(61, here);
     if (c == '&') {
@@ -783,7 +852,7 @@ bool XmlScanner::NormalizeValue(int32_t start, int32_t length, bool fold) {
     }
   }
   return value_length_ != length ||
-         (length > 0 && std::memcmp(value_, text_ + start, static_cast<size_t>(length) * sizeof(uni_char)) != 0);
+         (length > 0 && std::memcmp(value_, text, static_cast<size_t>(length) * sizeof(uni_char)) != 0);
 }
 
 void XmlScanner::ExpandValueReference(int32_t* depth, int32_t outer_at) {
@@ -812,6 +881,11 @@ void XmlScanner::ExpandValueReference(int32_t* depth, int32_t outer_at) {
   while (at < end && text[at] != ';') ++at;
   if (at >= end) ReportError(61, outer_at);
   int32_t name_length = at - name_at;
+  if (uni_char predefined = PredefinedEntityChar(text + name_at, name_length)) {
+    top.position = at + 1;
+    ValueAppendFolded(predefined, !(flags_ & FLAG_CDATA_ATTRIBUTE));
+    return;
+  }
   if (!XmlIsValidName(version_, text + name_at, name_length)) ReportError(63, outer_at);
   top.position = at + 1;
   XmlEntityDecl* entity = dtd_->FindEntityDecl(false, text + name_at, name_length);

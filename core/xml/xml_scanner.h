@@ -175,9 +175,25 @@ class XmlScanner {
   bool Ensure(int32_t count);
   // The unit ahead of the position, or 0 when the text of this entity ends
   // before it.
-  uni_char PeekUnit(int32_t ahead = 0);
-  bool Match(const char* literal);
-  bool SkipWhitespace();
+  uni_char PeekUnit(int32_t ahead = 0) {
+    return pos_ + ahead < len_ ? text_[pos_ + ahead] : PeekUnitAfterRefill(ahead);
+  }
+  uni_char PeekUnitAfterRefill(int32_t ahead);
+  bool Match(const char* literal) {
+    // Most literals are one unit, and most of the time the text is there.
+    if (literal[1] == 0 && pos_ < len_) {
+      if (text_[pos_] != static_cast<uni_char>(literal[0])) return false;
+      ++pos_;
+      return true;
+    }
+    return MatchAfterRefill(literal);
+  }
+  bool MatchAfterRefill(const char* literal);
+  bool SkipWhitespace() {
+    if (pos_ < len_ && text_[pos_] > ' ' && text_[pos_] < 0x80) return false;
+    return SkipWhitespaceAfterRefill();
+  }
+  bool SkipWhitespaceAfterRefill();
   void CommitHere();
   bool InEntity() const noexcept { return frames_->CurrentEntity() != nullptr; }
 
@@ -201,13 +217,23 @@ class XmlScanner {
   // At a quote: the value's offset; the position ends after the closing
   // quote.
   int32_t ScanQuoted(int32_t* length, bool* plain);
+  // A literal of a declaration. In the external parts one that begins in a
+  // parameter entity's text may go on past its end: it is gathered into the
+  // literal buffer, and errors in it stand where the literal began. The
+  // characters are checked when check_chars is set.
+  const uni_char* ScanDtdLiteral(int32_t* length, int32_t* window_at, bool check_chars);
+  void LiteralAppend(const uni_char* text, int32_t length, bool own_text);
   XmlEntityDecl* ScanReference(bool* is_character, uint32_t* code_point, int32_t* length);
   XmlEntityDecl* LookUpEntity(bool parameter, int32_t name_at, int32_t name_length, int32_t report_at);
   // Builds the value in the value buffer; true when it differs from the raw
   // text.
   bool NormalizeValue(int32_t start, int32_t length, bool fold);
+  // The same for text at a window offset (any offset for the literal
+  // buffer); own_text: its line ends are not normalised yet.
+  bool NormalizeText(const uni_char* text, int32_t start, int32_t length, bool fold, bool own_text);
   void ExpandValueReference(int32_t* depth, int32_t outer_at);
   void ValueAppend(uni_char c);
+  void ValueAppendRun(const uni_char* text, int32_t length);
   void ValueAppendFolded(uni_char c, bool fold);
 
   // Token readers.
@@ -260,7 +286,7 @@ class XmlScanner {
   void PushGroupSeparator();
   void ReadAttlistDecl();
   void ReadEntityDecl();
-  void BuildEntityValue(int32_t start, int32_t length);
+  void BuildEntityValue(const uni_char* text, int32_t start, int32_t length, bool own_text);
   void ReadNotationDecl();
   void ReadExternalId(bool optional, bool system_optional);
   void ClearExternalId() noexcept;
@@ -322,11 +348,21 @@ class XmlScanner {
   uni_char* public_id_ = nullptr;
   uni_char* system_id_ = nullptr;
   XmlDtdList<XmlAttributeDecl> attlist_;
+  uni_char* attlist_element_ = nullptr;
+  int32_t attlist_element_capacity_ = 0;
   uint8_t* group_separators_ = nullptr;
   int32_t group_separators_length_ = 0;
   int32_t group_separators_capacity_ = 0;
   int32_t conditional_depth_ = 0;
   int32_t ignore_depth_ = 0;
+  // Literals gathered across the ends of parameter-entity texts; while one
+  // is read, errors stand at its start.
+  uni_char* literal_ = nullptr;
+  int32_t literal_length_ = 0;
+  int32_t literal_capacity_ = 0;
+  bool literal_anchored_ = false;
+  int32_t literal_line_ = 0;
+  int32_t literal_column_ = 0;
 
   int32_t error_code_ = 0;
   XmlRange error_range_;

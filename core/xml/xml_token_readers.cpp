@@ -4,6 +4,7 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
 #include "core/xml/xml_char_classes.h"
+#include "core/xml/xml_scan_ascii.h"
 #include "core/xml/xml_scanner.h"
 
 namespace {
@@ -91,29 +92,35 @@ bool XmlScanner::ReadText(bool continuing) {
   bool at_end = false;
   for (;;) {
     bool entity = InEntity();
-    while (pos_ < len_) {
-      uni_char c = text_[pos_];
-      if (c == '<' || c == '&' || c == ']') break;
-      if (entity) {
-        ++pos_;
+    const uni_char* text = text_;
+    int32_t at = pos_;
+    const int32_t end = len_;
+    while (at < end) {
+      uni_char c = text[at];
+      if (XmlScanAsciiIs(c, XML_ASCII_TEXT)) {
+        ++at;
         continue;
       }
-      if (fast && ((c >= 0x20 && c < 0x80) || c == 0x0A || c == 0x0D)) {
-        ++pos_;
+      if (c == '<' || c == '&' || c == ']') break;
+      // Entity text was checked when it was declared; in XML 1.0 every unit
+      // from U+007F to below the surrogates is a Char.
+      if (entity || (fast && c >= 0x7F && c < 0xD800)) {
+        ++at;
         continue;
       }
       if (IsHigh(c)) {
-        if (pos_ + 1 < len_) {
-          if (!IsLow(text_[pos_ + 1])) ReportError(1, pos_);
-          pos_ += 2;
+        if (at + 1 < end) {
+          if (!IsLow(text[at + 1])) ReportError(1, at);
+          at += 2;
           continue;
         }
-        if (at_end) ReportError(1, pos_);
+        if (at_end) ReportError(1, at);
         break;
       }
-      if (IsLow(c) || !IsAllowedChar(c)) ReportError(1, pos_);
-      ++pos_;
+      if (IsLow(c) || !IsAllowedChar(c)) ReportError(1, at);
+      ++at;
     }
+    pos_ = at;
     if (pos_ < len_) {
       uni_char c = text_[pos_];
       if (c == '<') break;

@@ -117,7 +117,21 @@ int DecodeUtf8(const char* text, int n, uni_char* out) noexcept {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   const unsigned char* end = p + ByteCount(text, n);
   int written = 0;
-  while (p < end) written += PutUtf16CodePoint(ReadUtf8CodePoint(&p, end), out + written);
+  while (p < end) {
+    // ASCII eight bytes at a time.
+    uint64_t word;
+    if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ull) == 0)) {
+      for (int i = 0; i < 8; ++i) out[written + i] = p[i];
+      p += 8;
+      written += 8;
+      continue;
+    }
+    if (*p < 0x80) {
+      out[written++] = *p++;
+      continue;
+    }
+    written += PutUtf16CodePoint(ReadUtf8CodePoint(&p, end), out + written);
+  }
   return written;
 }
 

@@ -107,15 +107,19 @@ struct XmlScanOutcome {
 };
 
 // setup may declare entities and attributes in the scanner's DTD; external
-// entities, when given, may be loaded. The run is always for the stack's
-// current source.
+// entities, when given, may be loaded (those with splits arrive cut up
+// too). The run is always for the stack's current source, which gets its
+// next part first.
 inline XmlScanOutcome XmlScanDocument(std::u16string_view document, const std::vector<int32_t>& splits = {},
                                       const XmlReaderOptions& options = XmlReaderOptions(),
                                       const std::function<void(XmlScanner&)>& setup = nullptr,
                                       const std::vector<XmlTestInputStack::Entity>& external = {}) {
   XmlScanOutcome outcome;
   XmlTestInputStack stack(document, splits, !external.empty());
-  for (const XmlTestInputStack::Entity& entity : external) stack.AddEntity(entity);
+  for (const XmlTestInputStack::Entity& entity : external) {
+    if (!entity.splits.empty()) stack.SetDeliverEntitiesWhole(false);
+    stack.AddEntity(entity);
+  }
   XmlScanner scanner(nullptr, &options);
   scanner.SetReportProgress(!external.empty());
   XmlRecordingSink sink;
@@ -125,7 +129,8 @@ inline XmlScanOutcome XmlScanDocument(std::u16string_view document, const std::v
   if (outcome.status != STATUS_OK) return outcome;
   if (setup) setup(scanner);
   for (int32_t guard = 0; guard < 1000000; ++guard) {
-    stack.Document().DeliverNext();
+    // Every source of the test stack is a test source.
+    if (!static_cast<XmlTestSource*>(stack.Current())->DeliverNext()) stack.Document().DeliverNext();
     outcome.status = scanner.Run(stack.Current());
     ++outcome.runs;
     if (outcome.status != Status(XmlScanner::RUN_PAUSED)) break;

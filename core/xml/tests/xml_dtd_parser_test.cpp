@@ -277,3 +277,110 @@ TEST(XmlDtdParserTest, TheInternalSubsetTextIsKeptAsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// In the external subset a literal may begin in a parameter entity's text
+// and go on after it: one space stands for each text that ends inside it.
+TEST(XmlDtdParserTest, QuotedTextGoesOnPastTheEndOfAParameterEntityText) {
+  struct LiteralCase {
+    std::u16string subset;
+    std::u16string document;
+    Tokens tokens;
+  };
+  const LiteralCase cases[] = {
+      {u"<!ENTITY % open '\"abc'><!ENTITY e %open; def\">", u"<a>&e;</a>", {u"<a>", u"T:abc  def", u"</a>"}},
+      {u"<!ENTITY % v '\"whole\"'><!ENTITY e %v;>", u"<a>&e;</a>", {u"<a>", u"T:whole", u"</a>"}},
+      // Two texts end at once.
+      {u"<!ENTITY % in '\"deep'><!ENTITY % out '&#37;in;'><!ENTITY e %out;end\">", u"<a>&e;</a>",
+       {u"<a>", u"T:deep  end", u"</a>"}},
+      // The rest of an entity value is read as such; the source's own line
+      // ends are normalised, the entity's text is not.
+      {u"<!ENTITY % q 'Q'><!ENTITY % open '\"a&#13;'><!ENTITY e %open;%q;\r\nb\">", u"<a>&e;</a>",
+       {u"<a>", u"T:a\r Q\nb", u"</a>"}},
+      {u"<!ENTITY % d 'CDATA \"x'><!ATTLIST a b %d;y&#65;\">", u"<a/>", {u"<a b=x yA/>"}},
+      {u"<!ENTITY % d 'NMTOKENS \"  x'><!ATTLIST a b %d;  y \">", u"<a/>", {u"<a b=x y/>"}},
+      {u"<!ENTITY % p 'PUBLIC \"-//A'><!ENTITY e %p;//EN\" \"x\">", u"<a>&e;</a>", {u"<a>", u"T:by public", u"</a>"}},
+      {u"<!ENTITY % s 'SYSTEM \"e'><!ENTITY e %s;.xml\">", u"<a>&e;</a>", {u"<a>", u"T:by system", u"</a>"}},
+      // A declaration read as a source of its own, whose literal begins in
+      // the text of a parameter entity referred to inside it.
+      {u"<!ENTITY % d '\"y'><!ENTITY % decl '<!ATTLIST a b CDATA &#37;d;z\">'>%decl;", u"<a/>", {u"<a b=y z/>"}},
+  };
+  for (const LiteralCase& c : cases) {
+    SCOPED_TRACE(XmlTestNarrow(c.subset));
+    const std::u16string document = u"<!DOCTYPE a SYSTEM 's.dtd'>" + c.document;
+    Tokens expected = {u"DOCTYPE"};
+    expected.insert(expected.end(), c.tokens.begin(), c.tokens.end());
+    expected.push_back(u"EOF");
+    for (bool split : {false, true}) {
+      std::vector<int32_t> subset_splits = split ? XmlTestEverySplit(c.subset.size()) : std::vector<int32_t>{};
+      XmlScanOutcome outcome = XmlScanDocument(document, split ? XmlTestEverySplit(document.size()) : std::vector<int32_t>{},
+                                               {}, nullptr,
+                                               {{u"", u"s.dtd", c.subset, subset_splits},
+                                                {u"-//A //EN", u"x", u"by public", {}},
+                                                {u"", u"e .xml", u"by system", {}}});
+      EXPECT_EQ(outcome.status, Status(XmlScanner::RUN_ENDED)) << outcome.error;
+      EXPECT_EQ(outcome.tokens, expected);
+    }
+  }
+}
+
+TEST(XmlDtdParserTest, ErrorsInQuotedTextPastAParameterEntityText) {
+  struct LiteralError {
+    std::u16string subset;
+    int32_t code;
+    int32_t line;
+    int32_t column;
+  };
+  const LiteralError cases[] = {
+      // Never closed: the subset ends inside the declaration.
+      {u"<!ENTITY % open '\"abc'>\n<!ENTITY e %open; def>", 40, -1, -1},
+      // Errors in the value stand at the reference the literal began in.
+      {u"<!ENTITY % d 'CDATA \"x'>\n<!ATTLIST a b %d;<\">", 61, 1, 14},
+      {u"<!ENTITY % p 'PUBLIC \"-//A'>\n<!ENTITY e %p;[\" \"x\">", 9, 1, 11},
+      {u"<!ENTITY % open '\"a'>\n<!ENTITY e %open;&#0;\">", 36, 1, 11},
+  };
+  for (const LiteralError& c : cases) {
+    SCOPED_TRACE(XmlTestNarrow(c.subset));
+    for (bool split : {false, true}) {
+      std::vector<int32_t> subset_splits = split ? XmlTestEverySplit(c.subset.size()) : std::vector<int32_t>{};
+      XmlScanOutcome outcome = XmlScanDocument(u"<!DOCTYPE a SYSTEM 's.dtd'><a/>", {}, {}, nullptr,
+                                               {{u"", u"s.dtd", c.subset, subset_splits}});
+      EXPECT_EQ(outcome.status, XML_STATUS_PARSE_ERROR);
+      EXPECT_EQ(outcome.error, c.code);
+      if (c.line < 0) continue;
+      EXPECT_EQ(outcome.range.start_line, c.line);
+      EXPECT_EQ(outcome.range.start_column, c.column);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The window moves to the entity's text; the element name must not.
+TEST(XmlDtdParserTest, AParameterEntityMaySupplyAnAttributeDefinition) {
+  const struct {
+    std::u16string subset;
+    std::u16string document;
+    std::u16string tag;
+  } cases[] = {
+      {u"<!ENTITY % n 'b'><!ATTLIST element %n; CDATA 'v'>", u"<element/>", u"<element b=v/>"},
+      {u"<!ENTITY % d 'x NMTOKEN \" 1 \"'><!ATTLIST long-element-name %d; z CDATA '3'>", u"<long-element-name/>",
+       u"<long-element-name x=1 z=3/>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(XmlTestNarrow(c.subset));
+    const std::u16string document = u"<!DOCTYPE a SYSTEM 's.dtd'>" + c.document;
+    for (bool split : {false, true}) {
+      std::vector<int32_t> subset_splits = split ? XmlTestEverySplit(c.subset.size()) : std::vector<int32_t>{};
+      XmlScanOutcome outcome =
+          XmlScanDocument(document, {}, {}, nullptr, {{u"", u"s.dtd", c.subset, subset_splits}});
+      EXPECT_EQ(outcome.status, Status(XmlScanner::RUN_ENDED)) << outcome.error;
+      EXPECT_EQ(outcome.tokens, (Tokens{u"DOCTYPE", c.tag, u"EOF"}));
+    }
+  }
+}
+
+}  // namespace

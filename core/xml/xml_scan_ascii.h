@@ -1,0 +1,95 @@
+// The scanner's inner loops: classes of ASCII units, and a test of four
+// UTF-16 units at a time for one below a limit.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "core/base/strings/uni_char.h"
+
+enum XmlScanAsciiClass : uint8_t {
+  XML_ASCII_NAME_START = 1,
+  XML_ASCII_NAME = 2,
+  // Tab, LF, CR and space.
+  XML_ASCII_SPACE = 4,
+  // Character data that needs no check in either version: tab, LF, CR and
+  // U+0020 to U+007E but "<", "&" and "]".
+  XML_ASCII_TEXT = 8,
+  // A literal's character that needs no normalisation: U+0020 to U+007E but
+  // "&" and "<".
+  XML_ASCII_PLAIN = 16,
+  // The same but the quotes: what a quoted literal's scan steps over.
+  XML_ASCII_PLAIN_UNQUOTED = 32,
+};
+
+struct XmlScanAsciiTable {
+  uint8_t bits[128];
+
+  constexpr XmlScanAsciiTable() : bits() {
+    for (int c = 0; c < 128; ++c) {
+      bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      bool start = letter || c == '_' || c == ':';
+      uint8_t b = 0;
+      if (start) b |= XML_ASCII_NAME_START;
+      if (start || (c >= '0' && c <= '9') || c == '-' || c == '.') b |= XML_ASCII_NAME;
+      if (c == '\t' || c == '\n' || c == '\r' || c == ' ') b |= XML_ASCII_SPACE;
+      bool printable = c >= 0x20 && c < 0x7F;
+      if ((printable && c != '<' && c != '&' && c != ']') || c == '\t' || c == '\n' || c == '\r') b |= XML_ASCII_TEXT;
+      if (printable && c != '&' && c != '<') b |= XML_ASCII_PLAIN;
+      if (printable && c != '&' && c != '<' && c != '"' && c != '\'') b |= XML_ASCII_PLAIN_UNQUOTED;
+      bits[c] = b;
+    }
+  }
+};
+
+inline constexpr XmlScanAsciiTable kXmlScanAscii;
+
+inline bool XmlScanAsciiIs(uni_char c, uint8_t classes) noexcept {
+  return c < 0x80 && (kXmlScanAscii.bits[c] & classes) != 0;
+}
+
+// The index of the first unit of text[from, to) below limit (at most
+// 0x8000), or to.
+inline int32_t XmlFindUnitBelow(const uni_char* text, int32_t from, int32_t to, uni_char limit) noexcept {
+  constexpr uint64_t kOnes = 0x0001000100010001ull;
+  constexpr uint64_t kHighs = 0x8000800080008000ull;
+  const uint64_t below = kOnes * limit;
+  int32_t i = from;
+  // A lane below the limit borrows into its high bit; lanes with the high bit
+  // set are masked out, and a borrow only passes on from a lane that is below.
+  for (; i + 8 <= to; i += 8) {
+    uint64_t words[2];
+    std::memcpy(words, text + i, sizeof words);
+    if ((((words[0] - below) & ~words[0]) | ((words[1] - below) & ~words[1])) & kHighs) break;
+  }
+  for (; i + 4 <= to; i += 4) {
+    uint64_t word;
+    std::memcpy(&word, text + i, sizeof word);
+    if ((word - below) & ~word & kHighs) break;
+  }
+  for (; i < to; ++i) {
+    if (text[i] < limit) return i;
+  }
+  return to;
+}
+
+// The index of the first unit of text[from, to) that is not printable ASCII
+// (U+0020 to U+007E), or to.
+inline int32_t XmlFindUnprintable(const uni_char* text, int32_t from, int32_t to) noexcept {
+  constexpr uint64_t kOnes = 0x0001000100010001ull;
+  constexpr uint64_t kHighs = 0x8000800080008000ull;
+  int32_t i = from;
+  // Below U+0020 borrows into the high bit; from U+007F the sum reaches it
+  // (a carry out of a lane only flags the next one too, which is then
+  // looked at unit by unit).
+  for (; i + 4 <= to; i += 4) {
+    uint64_t word;
+    std::memcpy(&word, text + i, sizeof word);
+    if ((((word - kOnes * 0x20) & ~word) | (word + kOnes * (0x8000 - 0x7F)) | word) & kHighs) break;
+  }
+  for (; i < to; ++i) {
+    if (text[i] < 0x20 || text[i] >= 0x7F) return i;
+  }
+  return to;
+}
+
