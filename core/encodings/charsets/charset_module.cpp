@@ -1,5 +1,6 @@
 #include "core/encodings/charsets/charset_module.h"
 
+#include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/prefs/folder_table.h"
 
@@ -16,6 +17,10 @@ CharsetModule::CharsetModule(const char* file_name, int32_t folder_id) noexcept
     : file_name_(file_name), folder_id_(folder_id) {}
 
 CharsetModule::~CharsetModule() { Destroy(); }
+
+CharsetModule* CharsetModule::Current() noexcept {
+  return Core::Exists() ? dynamic_cast<CharsetModule*>(g_core.Module(SLOT)) : nullptr;
+}
 
 void CharsetModule::Init(const CoreStartupInfo&) {
   // A second Init starts over: the registry holds a table of the old store.

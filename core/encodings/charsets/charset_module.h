@@ -14,6 +14,9 @@ class CharsetModule : public CoreModule, private CharsetTableHook {
   // The file in its folder: "encoding.bin" in the profile root when running.
   CharsetModule() noexcept;
   CharsetModule(const char* file_name, int32_t folder_id) noexcept;
+  static constexpr int SLOT = 7;
+  // The module in g_core's slot; null without one.
+  static CharsetModule* Current() noexcept;
   ~CharsetModule() override;
 
   // Raises only when out of memory: without a usable table file the
@@ -26,6 +29,7 @@ class CharsetModule : public CoreModule, private CharsetTableHook {
   // Null outside Init and Destroy.
   CharsetTableStore* Tables() noexcept { return store_.get(); }
   CharsetRegistry& Registry() noexcept { return registry_; }
+  const CharsetRegistry& Registry() const noexcept { return registry_; }
 
  private:
   Status GetHighHalf(const char* charset, uni_char* out, size_t count) override;
