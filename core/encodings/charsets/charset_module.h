@@ -20,7 +20,9 @@ class CharsetModule : public CoreModule, private CharsetTableHook {
   ~CharsetModule() override;
 
   // Raises only when out of memory: without a usable table file the
-  // Unicode charsets, ISO-8859-1 and US-ASCII still work.
+  // Unicode charsets, ISO-8859-1 and US-ASCII still work. The display
+  // preferences then store charset names canonical, and "Force Encoding"
+  // and "Fallback HTML Encoding" default by the UI language.
   void Init(const CoreStartupInfo& info) override;
   // Removes the factory and the hook and frees every table.
   void Destroy() override;
@@ -33,10 +35,13 @@ class CharsetModule : public CoreModule, private CharsetTableHook {
 
  private:
   Status GetHighHalf(const char* charset, uni_char* out, size_t count) override;
+  void SetEncodingPreferences(const uni_char* language_file_name);
 
   const char* file_name_;
   int32_t folder_id_;
   Own<CharsetTableStore> store_;
   Own<CharsetFactory> factory_;
   CharsetRegistry registry_;
+  bool canonicaliser_installed_ = false;
+  bool display_defaults_set_ = false;
 };
