@@ -28,11 +28,13 @@ struct Waiter {
   bool any = true;    // woken by every change
   bool input = false;  // woken by posts to its thread
   DWORD thread = 0;
+  Waiter* next = nullptr;  // the sleeping ones, linked without allocating
+  Waiter* previous = nullptr;
 };
 
-std::vector<Waiter*>& Waiters() {
-  static std::vector<Waiter*> waiters;
-  return waiters;
+Waiter*& FirstWaiter() {
+  static Waiter* first = nullptr;
+  return first;
 }
 
 thread_local Waiter t_waiter;
@@ -89,11 +91,11 @@ std::mutex& KernelLock() {
 }
 
 void WakeAll() {
-  for (Waiter* waiter : Waiters()) waiter->wake.notify_one();
+  for (Waiter* waiter = FirstWaiter(); waiter; waiter = waiter->next) waiter->wake.notify_one();
 }
 
 void WakeWaitersOf(const KernelObject* object) {
-  for (Waiter* waiter : Waiters()) {
+  for (Waiter* waiter = FirstWaiter(); waiter; waiter = waiter->next) {
     bool wanted = waiter->any;
     for (DWORD i = 0; i < waiter->count && !wanted; ++i) wanted = waiter->objects[i] == object;
     if (wanted) waiter->wake.notify_one();
@@ -101,7 +103,7 @@ void WakeWaitersOf(const KernelObject* object) {
 }
 
 void WakeThread(DWORD thread_id) {
-  for (Waiter* waiter : Waiters()) {
+  for (Waiter* waiter = FirstWaiter(); waiter; waiter = waiter->next) {
     if (waiter->any || (waiter->input && waiter->thread == thread_id)) waiter->wake.notify_one();
   }
 }
@@ -129,10 +131,13 @@ uint64_t DeadlineAfter(DWORD milliseconds) {
 namespace {
 void SleepListed(std::unique_lock<std::mutex>& lock, uint64_t deadline_tick) {
   Waiter& waiter = t_waiter;
-  std::vector<Waiter*>& waiters = Waiters();
   // Listed for the sleep only: a wake comes only while the lock is let go
   // inside the wait, so none is lost.
-  waiters.push_back(&waiter);
+  Waiter*& first = FirstWaiter();
+  waiter.previous = nullptr;
+  waiter.next = first;
+  if (first) first->previous = &waiter;
+  first = &waiter;
   ClockState& clock = Clock();
   if (deadline_tick == NO_DEADLINE || clock.manual.load()) {
     waiter.wake.wait(lock);
@@ -141,13 +146,9 @@ void SleepListed(std::unique_lock<std::mutex>& lock, uint64_t deadline_tick) {
     uint64_t since_epoch = deadline_tick > base ? deadline_tick - base : 0;
     waiter.wake.wait_until(lock, clock.epoch + std::chrono::milliseconds(since_epoch));
   }
-  for (size_t i = 0; i < waiters.size(); ++i) {
-    if (waiters[i] == &waiter) {
-      waiters[i] = waiters.back();
-      waiters.pop_back();
-      break;
-    }
-  }
+  if (waiter.previous) waiter.previous->next = waiter.next;
+  else first = waiter.next;
+  if (waiter.next) waiter.next->previous = waiter.previous;
 }
 }  // namespace
 
