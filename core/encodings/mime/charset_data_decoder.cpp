@@ -307,10 +307,14 @@ size_t CharsetDataDecoder::Read(uint8_t* out, size_t room, DataDecoderSource* so
   }
   buffered_ -= used;
   if (InputEnded()) {
-    // A trailing incomplete sequence is given up.
-    if (used == 0 && room > ROOM_FOR_ANY_CHARACTER) {
+    if (used == 0 && written == 0 && room > ROOM_FOR_ANY_CHARACTER) {
+      // A trailing incomplete sequence is given up.
       *more = false;
       buffered_ = 0;
+    } else if (written > 0) {
+      // The converter may still hold a unit that did not fit (the low
+      // half of a pair): only a call that gives nothing ends the text.
+      *more = true;
     }
     if (!*more) SetFinished();
   }

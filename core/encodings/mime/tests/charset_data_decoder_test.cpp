@@ -321,6 +321,20 @@ TEST_F(CharsetDecodingTest, DecodesSplitSequencesAndGivesUpATrailingOne) {
   }
 }
 
+TEST_F(CharsetDecodingTest, AUnitHeldAtTheEndStillComesOut) {
+  // The pair's low half does not fit the last pull's room: the first pull
+  // gives the mark (dropped) and units - 1 letters, the second units - 1
+  // letters and the high half.
+  for (size_t units : {size_t{3}, size_t{7}}) {
+    SCOPED_TRACE(units);
+    const size_t letters = 2 * units - 2;
+    ReaderDouble reader(TEXT, "\xef\xbb\xbf" + std::string(letters, 'a') + "\xf0\x9f\x98\x80");
+    CharsetDataDecoder stage(&reader, nullptr);
+    ASSERT_EQ(stage.AllocateBuffer(), STATUS_OK);
+    EXPECT_EQ(ReadAll(stage, reader, 2 * units), std::u16string(letters, u'a') + u"\U0001F600");
+  }
+}
+
 TEST_F(CharsetDecodingTest, UnusedInputAsksTheConsumerBackOnce) {
   // 100 bytes into 8 bytes of room: the first pull leaves input over.
   ReaderDouble reader(TEXT, std::string(100, 'x'));
