@@ -370,29 +370,31 @@ TEST_F(CharsetDecodingTest, DetectionDecidesBeforeTheFallback) {
 }
 
 TEST_F(CharsetDecodingTest, DetectionRunsUntilStopped) {
-  const std::string koi8 = Corpus("ru.koi8-u.txt");
   struct Case {
     const char* name;
+    const char* corpus;
     const char* url_charset;
     const char* window_forced;
-    bool detects;
+    const char* detected;  // null: detection stopped at once
   };
   const Case cases[] = {
-      {"nothing known", "", "AUTODETECT-RU", true},
-      {"the URL has a charset", "koi8-r", "AUTODETECT-RU", false},
-      {"a charset is forced", "", "koi8-r", false},
+      {"nothing known", "ru.koi8-u.txt", "", "AUTODETECT-RU", "koi8-u"},
+      // The generic mode names no charset either.
+      {"the generic mode", "ru.utf-8.txt", "", "AUTODETECT", "utf-8"},
+      {"the URL has a charset", "ru.koi8-u.txt", "koi8-r", "AUTODETECT-RU", nullptr},
+      {"a charset is forced", "ru.koi8-u.txt", "", "koi8-r", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ReaderDouble reader(TEXT, koi8, 100);
+    ReaderDouble reader(TEXT, Corpus(c.corpus), 100);
     reader.texts_[UrlText::CHARSET] = c.url_charset;
     WindowDouble window(0, c.window_forced);
     CharsetDataDecoder stage(&reader, &window);
     ASSERT_EQ(stage.AllocateBuffer(), STATUS_OK);
     ReadAll(stage, reader);
-    if (c.detects) {
+    if (c.detected) {
       ASSERT_NE(stage.GetDetectedCharset(), nullptr);
-      EXPECT_STREQ(stage.GetDetectedCharset(), "koi8-u");
+      EXPECT_STREQ(stage.GetDetectedCharset(), c.detected);
       stage.StopDetection();
     }
     EXPECT_EQ(stage.GetDetectedCharset(), nullptr);
