@@ -197,6 +197,11 @@ bool PortSocketManager::TakeReadEvent(wince::SOCKET socket, int* error) {
   return (events.lNetworkEvents & wince::FD_READ) != 0;
 }
 
+void PortSocketManager::PostReadEvent(wince::SOCKET socket, int error) {
+  LockGuard guard(&table_lock_);
+  if (Registration* registration = Find(socket)) Post(*registration, wince::FD_READ, error);
+}
+
 uint32_t PortSocketManager::Run() {
   wince::HANDLE handles[wince::MAXIMUM_WAIT_OBJECTS];
   wince::DWORD count = 2;

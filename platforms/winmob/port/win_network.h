@@ -69,6 +69,9 @@ class PortSocketManager : public PortThread {
   // read is among them (*error its code); the others are posted as the
   // event thread would post them.
   bool TakeReadEvent(wince::SOCKET socket, int* error);
+  // Posts a read event for the socket from the caller's thread, as the
+  // event thread would.
+  void PostReadEvent(wince::SOCKET socket, int error);
   int RegistrationCount();
 
   uint32_t Run() override;

@@ -333,9 +333,14 @@ void WinPortSocket::ReadInRow(int error) {
       break;
     }
     listener_->OnDataReady(this);
-    if (watch.Deleted() || socket_ != socket || round + 1 >= READS_PER_EVENT) break;
-    if (!manager->TakeReadEvent(socket_, &error)) break;
+    if (watch.Deleted() || socket_ != socket || !manager->TakeReadEvent(socket_, &error)) break;
     close_pending_ = false;
+    if (round + 1 >= READS_PER_EVENT) {
+      // The rest waits behind the messages already queued, without a round
+      // through the event thread.
+      manager->PostReadEvent(socket_, error);
+      break;
+    }
   }
   // Gone or closed, its registration went with it.
   manager->EndRead(socket);
