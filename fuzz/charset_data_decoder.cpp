@@ -1,9 +1,9 @@
 // The charset stage of a reader's chain over arbitrary bytes. The first
 // bytes pick the content code, the URL's and the window's charsets, the
-// size of the first piece (from which the charset is chosen), the size of
-// the later pieces and the room of each pull. The stage must finish within
+// size of the first chunk (from which the charset is chosen), the size of
+// the later chunks and the room of each pull. The stage must finish within
 // a bounded number of pulls, write whole UTF-16 units for text, and give
-// the same output whatever the size of the later pieces (but for the
+// the same output whatever the size of the later chunks (but for the
 // UTF-16 and UTF-32 decoders without a byte order mark, which guess the
 // order from what their first call sees). A pull that gives
 // nothing is followed by one with more room, as a reader grows its buffer.
@@ -26,10 +26,10 @@ constexpr int CODES[] = {0, 1, 2, 4, 8, 31, 34, 35, 39, 41, 42, 44, 11, 3, 0, 8}
 
 class Source : public DataDecoderSource {
  public:
-  Source(const std::string& data, size_t first, size_t piece, int code, const char* charset)
-      : data_(data), first_(first), piece_(piece), code_(code), charset_(charset) {}
+  Source(const std::string& data, size_t first, size_t chunk, int code, const char* charset)
+      : data_(data), first_(first), chunk_(chunk), code_(code), charset_(charset) {}
   size_t FetchMore(bool* more) override {
-    const size_t limit = front_ == 0 ? first_ : piece_;
+    const size_t limit = front_ == 0 ? first_ : chunk_;
     const size_t available = std::min(limit, data_.size() - front_);
     *more = front_ + available < data_.size();
     return available;
@@ -50,7 +50,7 @@ class Source : public DataDecoderSource {
  private:
   const std::string& data_;
   size_t first_;
-  size_t piece_;
+  size_t chunk_;
   size_t front_ = 0;
   int code_;
   std::string charset_;
@@ -68,9 +68,9 @@ class Window : public DataDecoderWindow {
 
 // The output; *detecting is set when the decoder picks its byte order by
 // what its first call sees.
-std::string Run(const std::string& data, size_t first, size_t piece, size_t room, int code, const char* charset,
+std::string Run(const std::string& data, size_t first, size_t chunk, size_t room, int code, const char* charset,
                 const char* forced, bool* detecting) {
-  Source source(data, first, piece, code, charset);
+  Source source(data, first, chunk, code, charset);
   Window window(forced);
   CharsetDataDecoder stage(&source, &window);
   if (stage.AllocateBuffer().IsError()) __builtin_trap();
@@ -110,9 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t room = 2 + (data[1] >> 3);
   const std::string text(reinterpret_cast<const char*>(data) + 3, size - 3);
   const size_t first = 1 + data[2] % (text.size() + 1);
-  const size_t piece = 1 + (data[2] >> 4);
+  const size_t chunk = 1 + (data[2] >> 4);
   bool detecting = false;
-  const std::string split = Run(text, first, piece, room, code, charset, forced, &detecting);
+  const std::string split = Run(text, first, chunk, room, code, charset, forced, &detecting);
   const std::string whole = Run(text, first, text.size() + 1, room, code, charset, forced, &detecting);
   if (split != whole && !detecting) __builtin_trap();
   const bool text_code = code != 11 && code != 3;

@@ -1,5 +1,5 @@
 // Bad, cut and split sequences against the source codecs: the same text
-// and errors whole and in pieces, and the codec's text except where a rule
+// and errors whole and in chunks, and the codec's text except where a rule
 // of ours (named in the row) gives another.
 #include <gtest/gtest.h>
 
@@ -51,10 +51,10 @@ TEST_F(BadSequencesTest, AgreeWithTheSourceCodecWholeAndSplit) {
     ASSERT_NE(decoder, nullptr);
     const std::string bytes = FromHex(input);
     const Decoded whole = Decode(*decoder, bytes);
-    for (int piece : {1, 2}) {
-      const Decoded split = Decode(*decoder, bytes, piece, 3);
-      EXPECT_EQ(split.text, whole.text) << "piece " << piece;
-      EXPECT_EQ(split.errors, whole.errors) << "piece " << piece;
+    for (int chunk : {1, 2}) {
+      const Decoded split = Decode(*decoder, bytes, chunk, 3);
+      EXPECT_EQ(split.text, whole.text) << "chunk " << chunk;
+      EXPECT_EQ(split.errors, whole.errors) << "chunk " << chunk;
     }
     const std::string& want = rule.empty() ? codec_text : ours;
     const std::u16string expected = want == "-" ? u"" : FromUtf16Le(FromHex(want));

@@ -46,10 +46,10 @@ TEST_F(PlainRunsTest, DecodersGiveTheSameTextWholeAndByteByByte) {
     const std::string bytes = Mixed(c.character, c.bad);
     const Decoded slow = Decode(*decoder, bytes, 1, 1);
     EXPECT_GT(slow.errors, 0);
-    for (int piece : {0, 2, 5, 13}) {
+    for (int chunk : {0, 2, 5, 13}) {
       for (int room : {1, 3, 9, 4096}) {
-        SCOPED_TRACE(testing::Message() << "piece " << piece << " room " << room);
-        const Decoded quick = Decode(*decoder, bytes, piece, room);
+        SCOPED_TRACE(testing::Message() << "chunk " << chunk << " room " << room);
+        const Decoded quick = Decode(*decoder, bytes, chunk, room);
         EXPECT_EQ(quick.text, slow.text);
         EXPECT_EQ(quick.errors, slow.errors);
       }

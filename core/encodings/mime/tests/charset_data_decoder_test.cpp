@@ -31,14 +31,14 @@ constexpr int CSS = 34;
 constexpr int IMAGE = 11;
 
 // A reader over stored bytes with the URL's texts in a map, handed out in
-// pieces of at most `piece` bytes per fetch.
+// chunks of at most `chunk` bytes per fetch.
 class ReaderDouble : public DataDecoderSource {
  public:
-  ReaderDouble(int content_code, std::string data, size_t piece = 1 << 20)
-      : code_(content_code), data_(std::move(data)), piece_(piece) {}
+  ReaderDouble(int content_code, std::string data, size_t chunk = 1 << 20)
+      : code_(content_code), data_(std::move(data)), chunk_(chunk) {}
 
   size_t FetchMore(bool* more) override {
-    const size_t available = std::min(piece_, data_.size() - front_);
+    const size_t available = std::min(chunk_, data_.size() - front_);
     *more = front_ + available < data_.size();
     return available;
   }
@@ -74,7 +74,7 @@ class ReaderDouble : public DataDecoderSource {
 
   int code_;
   std::string data_;
-  size_t piece_;
+  size_t chunk_;
   size_t front_ = 0;
   bool pending_ = false;
   int notified_ = 0;
@@ -288,11 +288,11 @@ TEST_F(CharsetDecodingTest, TheReadersCharsetIdAndUtf7) {
 TEST_F(CharsetDecodingTest, StripsOneLeadingByteOrderMark) {
   const std::string bom = "\xef\xbb\xbf";
   // The charset is chosen from the first data, which holds the mark here;
-  // later pieces split the text anywhere.
-  for (size_t piece : {size_t{3}, size_t{4}, size_t{7}, size_t{100}}) {
+  // later chunks split the text anywhere.
+  for (size_t chunk : {size_t{3}, size_t{4}, size_t{7}, size_t{100}}) {
     for (size_t room : {size_t{2}, size_t{6}, size_t{64}}) {
-      SCOPED_TRACE(testing::Message() << "piece " << piece << " room " << room);
-      ReaderDouble reader(TEXT, bom + "a" + bom + "b", piece);
+      SCOPED_TRACE(testing::Message() << "chunk " << chunk << " room " << room);
+      ReaderDouble reader(TEXT, bom + "a" + bom + "b", chunk);
       CharsetDataDecoder stage(&reader, nullptr);
       ASSERT_EQ(stage.AllocateBuffer(), STATUS_OK);
       EXPECT_EQ(ReadAll(stage, reader, room), u"a\uFEFFb");
@@ -307,13 +307,13 @@ TEST_F(CharsetDecodingTest, StripsOneLeadingByteOrderMark) {
 }
 
 TEST_F(CharsetDecodingTest, DecodesSplitSequencesAndGivesUpATrailingOne) {
-  // Shift_JIS in pieces that split every character, then a lead byte with
+  // Shift_JIS in chunks that split every character, then a lead byte with
   // nothing after it.
   const std::string head = "<meta charset=shift_jis>";
   const std::string sjis = head + "\x93\xfa\x96\x7b\x8c\xea";
-  for (size_t piece : {head.size() + 1, head.size() + 3}) {
-    SCOPED_TRACE(piece);
-    ReaderDouble reader(HTML, sjis + "\x93", piece);
+  for (size_t chunk : {head.size() + 1, head.size() + 3}) {
+    SCOPED_TRACE(chunk);
+    ReaderDouble reader(HTML, sjis + "\x93", chunk);
     CharsetDataDecoder stage(&reader, nullptr);
     ASSERT_EQ(stage.AllocateBuffer(), STATUS_OK);
     EXPECT_EQ(ReadAll(stage, reader, 4), u"<meta charset=shift_jis>\u65e5\u672c\u8a9e");
