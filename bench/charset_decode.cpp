@@ -3,6 +3,7 @@
 // for Shift_JIS and GBK, encoding back. Each pair of rows is one ratio.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
+#include <unicode/ustring.h>
 
 #include <fstream>
 #include <iterator>
@@ -105,6 +106,19 @@ void IconvDecode(benchmark::State& state, const Charset& charset) {
   IconvRun(state, charset.iconv, "UTF-16LE", Text(charset), Text(charset).size() * 2 + 4);
 }
 
+void IcuDecode(benchmark::State& state, const Charset& charset) {
+  const std::string& text = Text(charset);
+  std::vector<UChar> out(text.size() + 2);
+  for (auto _ : state) {
+    UErrorCode error = U_ZERO_ERROR;
+    int32_t length = 0;
+    benchmark::DoNotOptimize(u_strFromUTF8(out.data(), static_cast<int32_t>(out.size()), &length, text.data(),
+                                           static_cast<int32_t>(text.size()), &error));
+    if (U_FAILURE(error)) state.SkipWithError("u_strFromUTF8");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
 // The text as UTF-16 through our decoder, for the encoding rows.
 const std::u16string& Wide(const Charset& charset) {
   static std::u16string wides[std::size(CHARSETS)];
@@ -157,6 +171,7 @@ const int registered = [] {
   for (size_t i = 0; i < std::size(CHARSETS); ++i) {
     add("Decode", "nimbo", Decode, i);
     add("Decode", "iconv", IconvDecode, i);
+    if (std::string(CHARSETS[i].name) == "utf-8") add("Decode", "icu", IcuDecode, i);
   }
   for (size_t i = 0; i < std::size(CHARSETS); ++i) {
     const std::string name = CHARSETS[i].name;

@@ -140,7 +140,8 @@ Status PrefGroup::SetRuntimeDefault(int32_t index, const uni_char* value) {
   }
   UniString text;
   RETURN_IF_ERROR(text.Set(value && *value ? value : u""));
-  RETURN_IF_ERROR(CheckString(index, &text));
+  // Removing is no text to check, even where the group refuses empty ones.
+  if (!text.IsEmpty()) RETURN_IF_ERROR(CheckString(index, &text));
   bool shown = string_values_[index].IsEmpty();
   bool changed = UniStrCompare(runtime_defaults_[index].CStr(), text.CStr()) != 0;
   runtime_defaults_[index] = std::move(text);

@@ -1,5 +1,6 @@
 #include "core/prefs/pref_groups.h"
 
+#include "core/base/strings/byte_string.h"
 #include "core/prefs/pref_tables.h"
 
 CorePrefGroup::CorePrefGroup() noexcept : HostPrefGroup(PREF_GROUP_CORE, CORE_PREF_TABLE) {}
@@ -24,7 +25,11 @@ bool IsCharsetNameChar(uni_char c) noexcept {
          c == u'_' || c == u'.' || c == u':';
 }
 
+CharsetNameCanonicaliser g_canonicaliser = nullptr;
+
 }  // namespace
+
+void SetCharsetNameCanonicaliser(CharsetNameCanonicaliser canonicaliser) noexcept { g_canonicaliser = canonicaliser; }
 
 Status DisplayPrefGroup::CheckString(int32_t index, UniString* value) const {
   if (index != FORCE_ENCODING && index != FALLBACK_ENCODING) return STATUS_OK;
@@ -41,6 +46,12 @@ Status DisplayPrefGroup::CheckString(int32_t index, UniString* value) const {
   const uni_char* text = value->CStr();
   bool name_like = *text != 0 && value->Length() <= 40;
   for (; name_like && *text; ++text) name_like = IsCharsetNameChar(*text);
+  if (name_like && g_canonicaliser) {
+    ByteString label;
+    RETURN_IF_ERROR(label.SetUtf8(value->CStr()));
+    if (const char* canonical = g_canonicaliser(label.CStr())) return value->SetFromUtf8(canonical);
+    name_like = false;
+  }
   if (name_like) {
     value->MakeLower();
     return STATUS_OK;

@@ -44,9 +44,16 @@ class DisplayPrefGroup : public HostPrefGroup {
 
  protected:
   // "Force Encoding" holds an autodetection name (upper case), a charset
-  // name (lower case) or nothing; any other text is stored empty.
+  // name or nothing; any other text is stored empty. Charset names are
+  // stored canonical while a canonicaliser is installed (an unknown one is
+  // refused), else lower case.
   Status CheckString(int32_t index, UniString* value) const override;
 };
+
+// A charset label's canonical name, or null when it has none; installed by
+// the charset subsystem. Null uninstalls.
+using CharsetNameCanonicaliser = const char* (*)(const char* label);
+void SetCharsetNameCanonicaliser(CharsetNameCanonicaliser canonicaliser) noexcept;
 
 // How a trusted protocol is handled.
 enum TrustedProtocolKind : int32_t {

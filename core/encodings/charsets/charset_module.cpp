@@ -1,7 +1,14 @@
 #include "core/encodings/charsets/charset_module.h"
 
+#include "core/base/module/core.h"
 #include "core/base/status/raise.h"
+#include "core/base/strings/uni_string.h"
+#include "core/encodings/charsets/charset_guesser.h"
+#include "core/encodings/charsets/script_families.h"
 #include "core/prefs/folder_table.h"
+#include "core/prefs/pref_group.h"
+#include "core/prefs/pref_groups.h"
+#include "core/prefs/pref_module.h"
 
 namespace {
 
@@ -17,7 +24,11 @@ CharsetModule::CharsetModule(const char* file_name, int32_t folder_id) noexcept
 
 CharsetModule::~CharsetModule() { Destroy(); }
 
-void CharsetModule::Init(const CoreStartupInfo&) {
+CharsetModule* CharsetModule::Current() noexcept {
+  return Core::Exists() ? dynamic_cast<CharsetModule*>(g_core.Module(SLOT)) : nullptr;
+}
+
+void CharsetModule::Init(const CoreStartupInfo& info) {
   // A second Init starts over: the registry holds a table of the old store.
   Destroy();
   Own<CharsetTableStore> store = MakeOwn<CharsetTableStore>(file_name_, folder_id_);
@@ -31,9 +42,44 @@ void CharsetModule::Init(const CoreStartupInfo&) {
   registry_.Load(store_.get());
   SetCharsetConverterFactory(factory_.get());
   SetCharsetTableHook(this);
+  SetEncodingPreferences(info.language_file_name);
+}
+
+void CharsetModule::SetEncodingPreferences(const uni_char* language_file_name) {
+  PrefGroup* display = CurrentPrefGroup(PREF_GROUP_DISPLAY);
+  SetCharsetNameCanonicaliser(&CharsetRegistry::CanonicalNameOf);
+  canonicaliser_installed_ = true;
+  if (!display) return;
+  // What the group read before the canonicaliser came is read again.
+  if (display->File() && display->Load(display->File()) == STATUS_NO_MEMORY) RaiseNoMemory();
+  // The language file is named by the UI language's code ("zh-tw.lng").
+  char language[16] = {};
+  for (size_t i = 0; language_file_name && i + 1 < sizeof language && language_file_name[i] &&
+                     language_file_name[i] != u'.' && language_file_name[i] < 0x80;
+       ++i) {
+    language[i] = static_cast<char>(language_file_name[i]);
+  }
+  const char* defaults[2] = {
+      CharsetGuesser::NameOfMode(CharsetGuesser::ModeOfScriptFamily(LanguageToScriptFamily(language))),
+      FallbackCharsetOfLanguage(language)};
+  const int32_t indices[2] = {DisplayPrefGroup::FORCE_ENCODING, DisplayPrefGroup::FALLBACK_ENCODING};
+  for (int i = 0; i < 2; ++i) {
+    UniString text;
+    if (text.SetFromUtf8(defaults[i]).IsError() || display->SetRuntimeDefault(indices[i], text.CStr()).IsError()) {
+      RaiseNoMemory();
+    }
+  }
+  display_defaults_set_ = true;
 }
 
 void CharsetModule::Destroy() {
+  if (canonicaliser_installed_) SetCharsetNameCanonicaliser(nullptr);
+  canonicaliser_installed_ = false;
+  if (PrefGroup* display = CurrentPrefGroup(PREF_GROUP_DISPLAY); display && display_defaults_set_) {
+    display->SetRuntimeDefault(DisplayPrefGroup::FORCE_ENCODING, nullptr).Ignore();
+    display->SetRuntimeDefault(DisplayPrefGroup::FALLBACK_ENCODING, nullptr).Ignore();
+  }
+  display_defaults_set_ = false;
   if (GetCharsetConverterFactory() == factory_.get()) SetCharsetConverterFactory(nullptr);
   if (store_) SetCharsetTableHook(nullptr);
   registry_.Destroy();

@@ -199,6 +199,70 @@ uint16_t DoubleByteTableEncoder::Search(uni_char unit) const noexcept {
   return FindCode(direct_, variant_ == EUC_KR ? HANGUL_START : HAN_START, sparse_, unit);
 }
 
+uint16_t DoubleByteTableEncoder::QuickCode(uni_char unit) const noexcept {
+  for (size_t page = 0; page < std::size(HOT_PAGES); ++page) {
+    if ((unit & 0xFF00) == HOT_PAGES[page]) return hot_[page][unit & 0xFF];
+  }
+  const uni_char start = variant_ == EUC_KR ? HANGUL_START : HAN_START;
+  if (unit >= start && static_cast<uint32_t>(unit - start) < direct_.Units() && !IsHighSurrogate(unit) &&
+      !IsLowSurrogate(unit)) {
+    return direct_.At(unit - start);
+  }
+  return 0;
+}
+
+int DoubleByteTableEncoder::Convert(const void* source, int source_bytes, void* destination, int capacity,
+                                    int* consumed) {
+  if (!destination) return MappedEncoder::Convert(source, source_bytes, destination, capacity, consumed);
+  char* cursor = static_cast<char*>(destination);
+  const int units = source_bytes / 2;
+  int written = 0;
+  int i = 0;
+  bool stopped = false;
+  while (i < units && !stopped) {
+    // A run starts only where no high surrogate waits; a replacement left
+    // waiting is written before its first character, as the shared loop
+    // does.
+    const bool waiting = HasPendingHigh();
+    bool closed = false;
+    for (; i < units && !waiting; ++i) {
+      const uni_char unit = charsets::ReadUnit(source, i);
+      const uint16_t code = unit < 0x80 ? unit : QuickCode(unit);
+      const int count = unit < 0x80 ? 1 : (code >> 8) != 0 && (code & 0xFF) != 0 ? 2 : 0;
+      if (!count) break;
+      if (!closed) {
+        char* before = cursor;
+        stopped = !ClosePendingFallback(&cursor, written, capacity);
+        written += static_cast<int>(cursor - before);
+        if (stopped) break;
+        closed = true;
+      }
+      if (written + count > capacity) {
+        stopped = true;
+        break;
+      }
+      if (count == 1) {
+        *cursor++ = static_cast<char>(unit);
+      } else {
+        cursor[0] = static_cast<char>(code >> 8);
+        cursor[1] = static_cast<char>(code & 0xFF);
+        cursor += 2;
+      }
+      written += count;
+    }
+    if (stopped || i >= units) break;
+    int used = 0;
+    const int n =
+        MappedEncoder::Convert(static_cast<const char*>(source) + 2 * i, 2, cursor, capacity - written, &used);
+    cursor += n;
+    written += n;
+    if (used == 0) break;
+    ++i;
+  }
+  *consumed = 2 * i;
+  return written;
+}
+
 const char* DoubleByteTableEncoder::TargetCharset() const {
   return variant_ == GBK ? "gbk" : variant_ == EUC_KR ? "euc-kr" : "big5";
 }
@@ -264,6 +328,24 @@ int GbkDecoder::Convert(const void* source, int source_bytes, void* destination,
     pending_low_ = 0;
   }
   while (i < source_bytes && !sink.Full() && !pending_low_) {
+    if (pending_count_ == 0) {
+      // ASCII and whole two-byte characters; the rest byte by byte.
+      while (i + 1 < source_bytes && !sink.Full()) {
+        const unsigned char lead = in[i];
+        if (lead < 0x7F) {
+          sink.Put(lead);
+          ++i;
+          continue;
+        }
+        const unsigned char trail = in[i + 1];
+        if (!InRange(lead, 0x81, 0xFE) || !InRange(trail, 0x40, 0xFE)) break;
+        const uni_char value = gbk_.Lookup((lead - 0x81u) * BIG5_ROW + (trail - 0x40u));
+        if (value == REPLACEMENT) break;
+        sink.Put(value);
+        i += 2;
+      }
+      if (i >= source_bytes || sink.Full()) break;
+    }
     const unsigned char byte = in[i];
     switch (pending_count_) {
       case 0:

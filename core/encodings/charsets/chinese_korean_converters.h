@@ -29,6 +29,8 @@ class MappedEncoder : public CharsetEncoder {
   // their number, 0 when it has none.
   virtual int MapUnit(uni_char unit, char* out) const = 0;
   virtual int MapPair(uint32_t /*code_point*/, char* /*out*/) const { return 0; }
+  // A high surrogate waits for its low half.
+  bool HasPendingHigh() const noexcept { return pending_high_ != 0; }
 
  private:
   int longest_code_;
@@ -76,6 +78,10 @@ class DoubleByteTableEncoder : public MappedEncoder {
   DoubleByteTableEncoder(PackedTableIndex* tables, int variant) noexcept
       : MappedEncoder(2), tables_(tables), variant_(variant) {}
   Status Init() override;
+  // Runs of ASCII and of characters in the direct range or the hot pages
+  // are written here; the rest goes one unit at a time through the shared
+  // loop.
+  int Convert(const void* source, int source_bytes, void* destination, int capacity, int* consumed) override;
   const char* TargetCharset() const override;
 
  protected:
@@ -84,6 +90,8 @@ class DoubleByteTableEncoder : public MappedEncoder {
  private:
   // The code of a unit from the reverse tables, 0 for none.
   uint16_t Search(uni_char unit) const noexcept;
+  // The code of a unit of a hot page or the direct range, 0 otherwise.
+  uint16_t QuickCode(uni_char unit) const noexcept;
 
   // Symbols and full-width forms: sparse in the tables, common in text.
   static constexpr uni_char HOT_PAGES[] = {0x2000, 0x3000, 0xFF00};

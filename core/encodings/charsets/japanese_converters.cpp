@@ -47,6 +47,29 @@ int ShiftJisDecoder::Convert(const void* source, int source_bytes, void* destina
   UnitSink sink(destination, capacity);
   int i = 0;
   while (i < source_bytes && !sink.Full()) {
+    if (!lead_) {
+      // ASCII and whole two-byte characters; the rest byte by byte.
+      while (i + 1 < source_bytes && !sink.Full()) {
+        const unsigned lead = in[i];
+        if (lead < 0x7F) {
+          sink.Put(static_cast<uni_char>(lead));
+          ++i;
+          continue;
+        }
+        const unsigned trail = in[i + 1];
+        if (!(InRange(lead, 0x81, 0x9F) || InRange(lead, 0xE0, 0xFC)) ||
+            !(InRange(trail, 0x40, 0x7E) || InRange(trail, 0x80, 0xFC))) {
+          break;
+        }
+        const int row = (lead < 0xA0 ? 128 : 0) + 2 * static_cast<int>(lead) - (trail < 0x9F ? 1 : 0) - 385;
+        const int cell = static_cast<int>(trail) - (trail > 0x9E ? 0x9F : trail >= 0x80 ? 0x41 : 0x40);
+        const uni_char value = jis0208_.Lookup(static_cast<uint32_t>(row * static_cast<int>(CELLS) + cell));
+        if (value == REPLACEMENT) break;
+        sink.Put(value);
+        i += 2;
+      }
+      if (i >= source_bytes || sink.Full()) break;
+    }
     const unsigned char byte = in[i];
     if (lead_) {
       const unsigned lead = lead_;
@@ -335,6 +358,53 @@ uint16_t JisFamilyEncoder::Code(uni_char unit) const noexcept {
   return Search(unit);
 }
 
+int JisFamilyEncoder::PlainRun(const unsigned char* in, int i, int units, char** cursor, int* written,
+                               int capacity) {
+  bool closed = false;
+  for (; i < units; ++i) {
+    const uni_char unit = charsets::ReadUnit(in, i);
+    char bytes[2];
+    int count = 1;
+    if (unit < 0x80) {
+      bytes[0] = static_cast<char>(unit);
+    } else {
+      if (IsHighSurrogate(unit) || IsLowSurrogate(unit) || (unit >= 0xFF61 && unit <= 0xFF9F)) return i;
+      uint16_t code = 0;
+      const uni_char page = unit & 0xFF00;
+      if (page == HOT_PAGES[0] || page == HOT_PAGES[1] || page == HOT_PAGES[2]) {
+        code = hot_[page == HOT_PAGES[0] ? 0 : page == HOT_PAGES[1] ? 1 : 2][unit & 0xFF];
+      } else if (unit >= DIRECT_START && static_cast<uint32_t>(unit - DIRECT_START) < direct0208_.Units()) {
+        code = direct0208_.At(unit - DIRECT_START);
+      }
+      if (!code || (code & IN_0212)) return i;
+      const unsigned row = code >> 8;
+      const unsigned cell = code & 0xFF;
+      if (variant_ == EUC_JP) {
+        bytes[0] = static_cast<char>(row | 0x80);
+        bytes[1] = static_cast<char>(cell | 0x80);
+      } else {
+        bytes[0] = static_cast<char>((row < 0x5F ? 0x70 : 0xB0) + (row + 1) / 2);
+        bytes[1] = static_cast<char>(cell + ((row & 1) == 0 ? 0x7E : cell >= 0x60 ? 0x20 : 0x1F));
+      }
+      count = 2;
+    }
+    if (!closed) {
+      // A replacement left waiting goes before the run, as in the full path.
+      char* before = *cursor;
+      const bool done = ClosePendingFallback(cursor, *written, capacity, "?");
+      *written += static_cast<int>(*cursor - before);
+      if (!done) return i;
+      closed = true;
+    }
+    if (*written + count > capacity) return i;
+    (*cursor)[0] = bytes[0];
+    if (count == 2) (*cursor)[1] = bytes[1];
+    *cursor += count;
+    *written += count;
+  }
+  return i;
+}
+
 int JisFamilyEncoder::Convert(const void* source, int source_bytes, void* destination, int capacity,
                               int* consumed) {
   const auto* in = static_cast<const unsigned char*>(source);
@@ -350,6 +420,10 @@ int JisFamilyEncoder::Convert(const void* source, int source_bytes, void* destin
     written += count;
   };
   for (; i < units; ++i) {
+    if (!Escapes() && destination) {
+      i = PlainRun(in, i, units, &cursor, &written, capacity);
+      if (i >= units) break;
+    }
     const uni_char unit = charsets::ReadUnit(in, i);
     // The replacement of a high surrogate still waiting belongs to the
     // state it was left in.

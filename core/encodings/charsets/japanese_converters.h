@@ -99,6 +99,10 @@ class JisFamilyEncoder : public CharsetEncoder {
   uint16_t Search(uni_char unit) const noexcept;
   // Search of a unit, from the pages kept whole for it when it is in one.
   uint16_t Code(uni_char unit) const noexcept;
+  // Without escapes: writes from unit i on while each is ASCII or a JIS X
+  // 0208 character of a hot page or the direct range; answers the first
+  // unit left for the full path.
+  int PlainRun(const unsigned char* in, int i, int units, char** cursor, int* written, int capacity);
 
   static constexpr uint16_t IN_0212 = 0x8000;
   // Symbols, kana and full-width forms: sparse in the tables, common in text.

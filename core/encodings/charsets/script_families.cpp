@@ -135,3 +135,18 @@ FontScript ScriptFamilyToFontScript(int32_t family) {
       return FONT_SCRIPT_OTHER;
   }
 }
+
+const char* FallbackCharsetOfLanguage(const char* language) {
+  switch (LanguageToScriptFamily(language)) {
+    case SCRIPT_FAMILY_CYRILLIC: return "windows-1251";
+    case SCRIPT_FAMILY_CHINESE_TRADITIONAL: return "big5";
+    case SCRIPT_FAMILY_JAPANESE: return "shift_jis";
+    case SCRIPT_FAMILY_KOREAN: return "euc-kr";
+    case SCRIPT_FAMILY_CENTRAL_EUROPEAN:
+      return Pair(language, "HU") || Pair(language, "PL") ? "iso-8859-2" : "windows-1250";
+    case SCRIPT_FAMILY_TURKISH: return "iso-8859-9";
+    case SCRIPT_FAMILY_CHINESE_SIMPLIFIED:
+    case SCRIPT_FAMILY_CHINESE: return "gbk";
+    default: return "iso-8859-1";
+  }
+}

@@ -38,3 +38,6 @@ ScriptFamily CharsetToScriptFamily(const char* charset);
 // other.
 FontScript CharsetToFontScript(const char* charset);
 FontScript ScriptFamilyToFontScript(int32_t family);
+// The charset documents naming none are read in, for a user interface in
+// the language (null is other).
+const char* FallbackCharsetOfLanguage(const char* language);

@@ -1,5 +1,7 @@
 #include "core/encodings/charsets/utf8_converters.h"
 
+#include <cstring>
+
 #include "core/base/strings/utf_convert.h"
 
 namespace {
@@ -20,6 +22,57 @@ struct UnitSink {
     ++written;
   }
 };
+
+// Decodes from in[i] while the text is ASCII or whole sequences of two or
+// three bytes that need no check beyond their form; anything else is left
+// to the byte-by-byte path, which reads it the same way. Answers the new i.
+int DecodePlainRun(const unsigned char* in, int i, int end, UnitSink& sink) {
+  uni_char* out = sink.out + sink.written;
+  uni_char* const out_end = sink.out + sink.room;
+  while (i < end && out < out_end) {
+    unsigned b = in[i];
+    if (b < 0x80) {
+      *out++ = static_cast<uni_char>(b);
+      ++i;
+      // Eight at a time while a whole word is ASCII.
+      while (i + 8 <= end && out_end - out >= 8) {
+        uint64_t word;
+        memcpy(&word, in + i, 8);
+        if (word & 0x8080808080808080ull) break;
+        for (int k = 0; k < 8; ++k) out[k] = in[i + k];
+        out += 8;
+        i += 8;
+      }
+      continue;
+    }
+    if (b - 0xC2 < 0x1E) {
+      // Two-byte characters come in runs (Cyrillic, Greek, Hebrew, Arabic).
+      for (;;) {
+        if (i + 1 >= end || (in[i + 1] & 0xC0) != 0x80) {
+          sink.written = static_cast<int>(out - sink.out);
+          return i;
+        }
+        *out++ = static_cast<uni_char>((b & 0x1F) << 6 | (in[i + 1] & 0x3F));
+        i += 2;
+        if (i >= end || out >= out_end) break;
+        b = in[i];
+        if (b - 0xC2 >= 0x1E) break;
+      }
+      continue;
+    }
+    if (b >= 0xE0 && b < 0xF0) {
+      if (i + 2 >= end || (in[i + 1] & 0xC0) != 0x80 || (in[i + 2] & 0xC0) != 0x80) break;
+      const uint32_t value = (b & 0x0Fu) << 12 | (in[i + 1] & 0x3Fu) << 6 | (in[i + 2] & 0x3Fu);
+      if (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF)) break;
+      *out++ = static_cast<uni_char>(value);
+      i += 3;
+      continue;
+    }
+    break;
+  }
+  sink.written = static_cast<int>(out - sink.out);
+  return i;
+}
 
 }  // namespace
 
@@ -42,6 +95,10 @@ int Utf8Decoder::Convert(const void* source, int source_bytes, void* destination
   }
   int i = 0;
   while (i < source_bytes) {
+    if (remaining_ < 0 && sink.out) {
+      i = DecodePlainRun(in, i, source_bytes, sink);
+      if (i >= source_bytes) break;
+    }
     const unsigned char b = in[i];
     if (remaining_ < 0) {
       if (b < 0x80) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/base/strings/byte_string.h"
 #include "core/base/strings/cstring8.h"
 
 size_t Data_Decoder::Read(uint8_t* out, size_t room, DataDecoderSource* source, bool* source_reached, bool* more) {
@@ -63,3 +64,9 @@ bool Data_Decoder::ChainFailed(const Data_Decoder* decoder) noexcept {
   }
   return false;
 }
+
+Status DataDecoderSource::GetUrlText(UrlText, ByteString* out) const { return out->Set(nullptr); }
+
+Status DataDecoderSource::SetUrlText(UrlText, const char*) { return STATUS_OK; }
+
+Status DataDecoderSource::GetReferrerCharset(ByteString* out) const { return out->Set(nullptr); }

@@ -9,6 +9,20 @@
 #include <string_view>
 
 #include "core/base/containers/list_item.h"
+#include "core/base/status/status.h"
+#include "core/encodings/charsets/charset_guesser.h"
+
+class ByteString;
+
+// The window a resource is shown in, as its decoding sees it.
+class DataDecoderWindow : public CharsetGuesserWindow {
+ public:
+  // Window kinds whose forced charset applies to their documents.
+  static bool KindTakesForcedCharset(int kind) noexcept {
+    return kind == 0 || kind == 2 || kind == 3 || kind == 4 || kind == 14;
+  }
+  virtual int Kind() const = 0;
+};
 
 // What the last stage of a chain pulls from: a reader over stored data.
 class DataDecoderSource {
@@ -24,6 +38,31 @@ class DataDecoderSource {
   virtual bool IsFinished() const noexcept = 0;
   // A source with a handler reports more data for as long as its URL loads.
   virtual bool HasHandler() const noexcept = 0;
+
+  // A data message is posted to the handler and not yet answered.
+  virtual bool HasPendingMessage() const noexcept { return false; }
+  // Posts the data-arrived message to the handler so that the consumer
+  // comes back for what a stage still holds.
+  virtual void NotifyDataArrived() {}
+
+  // What the charset stage asks of the reader it decodes for and of its
+  // URL. A source that knows none of it answers as a URL with nothing set.
+  enum class UrlText { HOST, CHARSET_MODE, CHARSET, LOAD_CHARSET, LANGUAGE };
+  // The reader's charset id (0: none named) and content code.
+  virtual int CharsetId() const noexcept { return 0; }
+  virtual int ContentCode() const { return -1; }
+  // Empty for none; -2 when the copy cannot be made.
+  virtual Status GetUrlText(UrlText which, ByteString* out) const;
+  // Only CHARSET and CHARSET_MODE are written; empty clears.
+  virtual Status SetUrlText(UrlText which, const char* value);
+  // A trusted document ignores every forced charset.
+  virtual bool UrlTrusted() const { return false; }
+  // The referring document's charset (its own, else the one its element
+  // named) when it passes the same-origin check against this URL; empty
+  // otherwise.
+  virtual Status GetReferrerCharset(ByteString* out) const;
+  // The window of the reader's handler; null for none.
+  virtual DataDecoderWindow* HandlerWindow() const { return nullptr; }
 };
 
 // A raw byte stream at the bottom of a chain the network link drives.

@@ -156,7 +156,7 @@ constexpr PrefStringDef STRINGS[] = {
     /* 2 */ Text(FONTS, "Monospace"),
     /* 3 */ Text(FONTS, "Sans-Serif"),
     /* 4 */ Text(FONTS, "Serif"),
-    /* 5 */ Text(USER, "Fallback HTML Encoding", "iso-8859-1"),
+    /* 5 */ Text(USER, "Fallback HTML Encoding"),
     /* 6 */ Text(USER, "Force Encoding"),
 };
 

@@ -555,7 +555,8 @@ TEST_F(PrefStoreTest, ForceEncodingKeepsOnlyKnownForms) {
     EXPECT_EQ(c.stored, Narrow(display->StringValue(DisplayPrefGroup::FORCE_ENCODING)));
   }
   EXPECT_EQ(STATUS_BAD_FORMAT, display->WriteString(DisplayPrefGroup::FALLBACK_ENCODING, u"no such thing!"));
-  EXPECT_EQ("iso-8859-1", Narrow(display->StringValue(DisplayPrefGroup::FALLBACK_ENCODING)));
+  // The default is empty: the charset subsystem gives one at run time.
+  EXPECT_EQ("", Narrow(display->StringValue(DisplayPrefGroup::FALLBACK_ENCODING)));
 }
 
 TEST(FolderTableTest, DefaultsEndWithABackslash) {

@@ -14,11 +14,21 @@
 
 namespace wince::internal {
 
-// Every kernel object, queue and window is guarded by this lock; any change a
-// waiter may care about (signal, post, clock step, thread end) wakes them all.
+// Every kernel object, queue and window is guarded by this lock. Each waiter
+// sleeps on a condition of its own: a signalled object wakes the threads
+// waiting on it, a post the thread it is posted to, and any other change
+// (clock step, thread end, sent message) every waiter. All under the lock.
+struct KernelObject;
 std::mutex& KernelLock();
-void WakeAll();  // call with KernelLock held
+void WakeAll();
+void WakeWaitersOf(const KernelObject* object);
+void WakeThread(DWORD thread_id);
+// Woken by any change.
 void WaitForChange(std::unique_lock<std::mutex>& lock, uint64_t deadline_tick);
+// Woken by a signal of one of the objects, a post to this thread when
+// input counts, and any change that wakes all.
+void WaitForChangeOf(std::unique_lock<std::mutex>& lock, uint64_t deadline_tick, const KernelObject* const* objects,
+                     DWORD count, bool input);
 
 inline constexpr uint64_t NO_DEADLINE = UINT64_MAX;
 

@@ -1,6 +1,6 @@
-// Kernel objects over pthreads, all guarded by one lock whose condition
-// variable wakes every waiter on any change: simple, and plenty for a device
-// with a handful of threads.
+// Kernel objects over pthreads, all guarded by one lock. Each waiting thread
+// has a condition variable of its own and says what it waits for, so a
+// signal wakes only the threads that care about it.
 #include "wince/kernel.h"
 
 #include <pthread.h>
@@ -20,10 +20,24 @@ namespace wince {
 namespace internal {
 namespace {
 
-std::condition_variable& KernelWake() {
-  static std::condition_variable wake;
-  return wake;
+// A thread in a wait, listed while it sleeps.
+struct Waiter {
+  std::condition_variable wake;
+  const KernelObject* const* objects = nullptr;
+  DWORD count = 0;
+  bool any = true;    // woken by every change
+  bool input = false;  // woken by posts to its thread
+  DWORD thread = 0;
+  Waiter* next = nullptr;  // the sleeping ones, linked without allocating
+  Waiter* previous = nullptr;
+};
+
+Waiter*& FirstWaiter() {
+  static Waiter* first = nullptr;
+  return first;
 }
+
+thread_local Waiter t_waiter;
 
 struct ClockState {
   std::atomic<bool> manual{false};
@@ -76,7 +90,23 @@ std::mutex& KernelLock() {
   return lock;
 }
 
-void WakeAll() { KernelWake().notify_all(); }
+void WakeAll() {
+  for (Waiter* waiter = FirstWaiter(); waiter; waiter = waiter->next) waiter->wake.notify_one();
+}
+
+void WakeWaitersOf(const KernelObject* object) {
+  for (Waiter* waiter = FirstWaiter(); waiter; waiter = waiter->next) {
+    bool wanted = waiter->any;
+    for (DWORD i = 0; i < waiter->count && !wanted; ++i) wanted = waiter->objects[i] == object;
+    if (wanted) waiter->wake.notify_one();
+  }
+}
+
+void WakeThread(DWORD thread_id) {
+  for (Waiter* waiter = FirstWaiter(); waiter; waiter = waiter->next) {
+    if (waiter->any || (waiter->input && waiter->thread == thread_id)) waiter->wake.notify_one();
+  }
+}
 
 uint64_t NowTick() {
   ClockState& clock = Clock();
@@ -98,15 +128,48 @@ uint64_t DeadlineAfter(DWORD milliseconds) {
   return NowTick() + milliseconds;
 }
 
-void WaitForChange(std::unique_lock<std::mutex>& lock, uint64_t deadline_tick) {
+namespace {
+void SleepListed(std::unique_lock<std::mutex>& lock, uint64_t deadline_tick) {
+  Waiter& waiter = t_waiter;
+  // Listed for the sleep only: a wake comes only while the lock is let go
+  // inside the wait, so none is lost.
+  Waiter*& first = FirstWaiter();
+  waiter.previous = nullptr;
+  waiter.next = first;
+  if (first) first->previous = &waiter;
+  first = &waiter;
   ClockState& clock = Clock();
   if (deadline_tick == NO_DEADLINE || clock.manual.load()) {
-    KernelWake().wait(lock);
-    return;
+    waiter.wake.wait(lock);
+  } else {
+    uint64_t base = clock.offset.load();
+    uint64_t since_epoch = deadline_tick > base ? deadline_tick - base : 0;
+    waiter.wake.wait_until(lock, clock.epoch + std::chrono::milliseconds(since_epoch));
   }
-  uint64_t base = clock.offset.load();
-  uint64_t since_epoch = deadline_tick > base ? deadline_tick - base : 0;
-  KernelWake().wait_until(lock, clock.epoch + std::chrono::milliseconds(since_epoch));
+  if (waiter.previous) waiter.previous->next = waiter.next;
+  else first = waiter.next;
+  if (waiter.next) waiter.next->previous = waiter.previous;
+}
+}  // namespace
+
+void WaitForChange(std::unique_lock<std::mutex>& lock, uint64_t deadline_tick) {
+  Waiter& waiter = t_waiter;
+  waiter.any = true;
+  waiter.count = 0;
+  waiter.objects = nullptr;
+  waiter.input = false;
+  SleepListed(lock, deadline_tick);
+}
+
+void WaitForChangeOf(std::unique_lock<std::mutex>& lock, uint64_t deadline_tick, const KernelObject* const* objects,
+                     DWORD count, bool input) {
+  Waiter& waiter = t_waiter;
+  waiter.any = false;
+  waiter.objects = objects;
+  waiter.count = count;
+  waiter.input = input;
+  waiter.thread = CurrentThreadId();
+  SleepListed(lock, deadline_tick);
 }
 
 bool FaultFires(Fault point) {
@@ -213,7 +276,8 @@ void* ThreadEntry(void* argument) noexcept {
   {
     std::unique_lock<std::mutex> lock(KernelLock());
     self->system_id = gettid();
-    while (self->suspend_count > 0) WaitForChange(lock, NO_DEADLINE);
+    // Only a resume (which wakes all) ends it.
+    while (self->suspend_count > 0) WaitForChangeOf(lock, NO_DEADLINE, nullptr, 0, false);
     self->started = true;
     t_priority = self->priority;
     if (self->priority != THREAD_PRIORITY_NORMAL) ApplyPriority(self->system_id, self->priority);
@@ -260,12 +324,14 @@ DWORD internal::WaitForObjects(DWORD count, const HANDLE* handles, bool wait_all
   DWORD self = CurrentThreadId();
   std::unique_lock<std::mutex> lock(KernelLock());
   std::shared_ptr<KernelObject> objects[MAXIMUM_WAIT_OBJECTS];
+  const KernelObject* raw[MAXIMUM_WAIT_OBJECTS];
   for (DWORD i = 0; i < count; ++i) {
     objects[i] = FindHandle(handles[i]);
     if (!objects[i] || !IsWaitable(objects[i].get())) {
       SetLastError(ERROR_INVALID_HANDLE);
       return WAIT_FAILED;
     }
+    raw[i] = objects[i].get();
   }
   for (;;) {
     if (wait_all && count > 0) {
@@ -291,7 +357,7 @@ DWORD internal::WaitForObjects(DWORD count, const HANDLE* handles, bool wait_all
       uint64_t due = input->next_due(input->context);
       if (due < wake) wake = due;
     }
-    WaitForChange(lock, wake);
+    WaitForChangeOf(lock, wake, raw, count, input != nullptr);
   }
 }
 
@@ -486,7 +552,7 @@ BOOL ChangeEvent(HANDLE handle, bool signalled, bool pulse) {
     return FALSE;
   }
   event->signalled = signalled;
-  if (signalled) WakeAll();
+  if (signalled) WakeWaitersOf(event.get());
   // A pulse releases only waiters already there; with one lock and a
   // broadcast that cannot be told apart, so it is a set that nobody saw.
   if (pulse) event->signalled = false;
@@ -599,7 +665,8 @@ void Sleep(DWORD milliseconds) noexcept {
   }
   uint64_t deadline = DeadlineAfter(milliseconds);
   std::unique_lock<std::mutex> lock(KernelLock());
-  while (NowTick() < deadline) WaitForChange(lock, deadline);
+  // Signals and posts are nothing to a sleep; a clock step wakes all.
+  while (NowTick() < deadline) WaitForChangeOf(lock, deadline, nullptr, 0, false);
 }
 
 DWORD GetTickCount() noexcept { return static_cast<DWORD>(NowTick()); }

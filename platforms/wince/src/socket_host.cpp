@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -102,6 +103,11 @@ long Peek(int fd, int* error) {
   if (n >= 0) return static_cast<long>(n);
   *error = (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : WsaErrorFromErrno(errno);
   return -1;
+}
+
+bool HasWaitingBytes(int fd) {
+  int count = 0;
+  return ioctl(fd, FIONREAD, &count) == 0 && count > 0;
 }
 
 int ConnectOutcome(int fd) {

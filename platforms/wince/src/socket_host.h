@@ -27,6 +27,8 @@ long Send(int fd, const void* data, size_t length, bool wait, int* error);
 long Receive(int fd, void* buffer, size_t length, bool wait, int* error);
 // >0 data waits, 0 the peer closed, -1 nothing yet (*error 0) or an error.
 long Peek(int fd, int* error);
+// Whether a stream socket has bytes to read now (cheaper than a peek).
+bool HasWaitingBytes(int fd);
 // The outcome of a connect in progress: 0 or a Winsock code.
 int ConnectOutcome(int fd);
 void Shutdown(int fd, int how);  // 0 receive, 1 send, 2 both

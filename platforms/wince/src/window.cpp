@@ -192,7 +192,7 @@ bool TakeMessage(Queue& queue, MSG* out, HWND window, UINT first, UINT last, boo
 bool PostTo(DWORD thread, HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   Queue& queue = QueueOf(thread);
   queue.posted.push_back(MSG{window, message, wparam, lparam, static_cast<DWORD>(NowTick()), {0, 0}});
-  WakeAll();
+  WakeThread(thread);
   return true;
 }
 
@@ -207,7 +207,7 @@ bool PostMessageAfter(HWND window, UINT message, WPARAM wparam, LPARAM lparam, D
     Queue& queue = QueueOf(thread);
     queue.delayed.push_back(DelayedPost{NowTick() + delay_ms, State().next_delayed++, tag,
                                         MSG{window, message, wparam, lparam, 0, {0, 0}}});
-    WakeAll();
+    WakeThread(thread);
     return true;
   });
 }
@@ -433,7 +433,7 @@ BOOL GetMessageW(MSG* message, HWND window, UINT first, UINT last) noexcept {
     for (;;) {
       AnswerSent(lock, *keep);
       if (TakeMessage(*keep, message, window, first, last, true)) return message->message == WM_QUIT ? 0 : 1;
-      WaitForChange(lock, NextDue(*keep));
+      WaitForChangeOf(lock, NextDue(*keep), nullptr, 0, true);
     }
   });
 }

@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -47,11 +48,20 @@ struct SocketRecord {
   int reset_code = 0;
   bool watched = false;
   unsigned watched_interest = 0;  // what the poller was last asked for
+  // Bytes of a non-blocking stream read ahead of the caller, as Winsock's
+  // own buffer holds them: one host call serves several receives, and
+  // whether bytes wait is known without asking the host.
+  char* ahead = nullptr;
+  size_t ahead_start = 0;
+  size_t ahead_end = 0;
 
   ~SocketRecord() {
     if (fd >= 0) host::Close(fd);
+    free(ahead);
   }
 };
+
+constexpr size_t READ_AHEAD_BYTES = 64 * 1024;
 
 struct HostEntryStore {
   std::string name;
@@ -430,6 +440,26 @@ int send(SOCKET s, const char* data, int length, int) noexcept {
   return static_cast<int>(sent);
 }
 
+namespace {
+// Under the lock: serves a receive from the bytes read ahead; what still
+// waits, there or at the host, is reported at once, as Winsock does after
+// a receive.
+int TakeAhead(Winsock& ws, SocketRecord& record, char* buffer, int length) {
+  const size_t available = record.ahead_end - record.ahead_start;
+  const size_t n = available < static_cast<size_t>(length) ? available : static_cast<size_t>(length);
+  memcpy(buffer, record.ahead + record.ahead_start, n);
+  record.ahead_start += n;
+  const bool filled = record.ahead_end == READ_AHEAD_BYTES;
+  if (record.ahead_start == record.ahead_end) record.ahead_start = record.ahead_end = 0;
+  const bool waiting =
+      record.ahead_end > 0 || (!record.peer_closed && filled && host::HasWaitingBytes(record.fd));
+  if (!record.peer_closed) record.read_armed = !waiting;
+  if (waiting && (record.mask & FD_READ)) Record(record, FD_READ_BIT, 0);
+  Settle(ws, record);
+  return static_cast<int>(n);
+}
+}  // namespace
+
 int recv(SOCKET s, char* buffer, int length, int) noexcept {
   Winsock& ws = State();
   std::shared_ptr<SocketRecord> record;
@@ -442,8 +472,26 @@ int recv(SOCKET s, char* buffer, int length, int) noexcept {
     if (record->reset_code != 0) return Fail(record->reset_code);
     if (!record->connected && !record->datagram) return Fail(WSAENOTCONN);
   }
+  const bool reads_ahead = record->nonblocking && !record->datagram && length > 0;
+  if (reads_ahead) {
+    std::lock_guard<std::mutex> guard(ws.lock);
+    if (record->ahead_start < record->ahead_end) return TakeAhead(ws, *record, buffer, length);
+    if (!record->ahead) record->ahead = static_cast<char*>(malloc(READ_AHEAD_BYTES));
+  }
   int error = 0;
-  long received = host::Receive(record->fd, buffer, static_cast<size_t>(length), !record->nonblocking, &error);
+  long received;
+  if (reads_ahead && record->ahead) {
+    received = host::Receive(record->fd, record->ahead, READ_AHEAD_BYTES, false, &error);
+    std::lock_guard<std::mutex> guard(ws.lock);
+    if (record->closed) return Fail(WSAENOTSOCK);
+    if (received > 0) {
+      record->ahead_start = 0;
+      record->ahead_end = static_cast<size_t>(received);
+      return TakeAhead(ws, *record, buffer, length);
+    }
+  } else {
+    received = host::Receive(record->fd, buffer, static_cast<size_t>(length), !record->nonblocking, &error);
+  }
   std::lock_guard<std::mutex> guard(ws.lock);
   if (record->closed) return Fail(WSAENOTSOCK);
   if (received == 0 && length > 0 && !record->datagram) {
@@ -454,12 +502,11 @@ int recv(SOCKET s, char* buffer, int length, int) noexcept {
     record->read_armed = true;
     // Bytes still waiting are reported at once, as Winsock does after a
     // receive, without a round through the watcher thread.
-    if (received > 0 && !record->datagram && (record->mask & FD_READ)) {
-      int peek_error = 0;
-      if (host::Peek(record->fd, &peek_error) > 0) {
-        record->read_armed = false;
-        Record(*record, FD_READ_BIT, 0);
-      }
+    // A short read left nothing; bytes that come later are the watcher's.
+    if (received == length && length > 0 && !record->datagram && (record->mask & FD_READ) &&
+        host::HasWaitingBytes(record->fd)) {
+      record->read_armed = false;
+      Record(*record, FD_READ_BIT, 0);
     }
   }
   Settle(ws, *record);

@@ -144,6 +144,38 @@ TEST_F(WinsockTest, ReadIsReportedAgainOnlyAfterEachReceive) {
   closesocket(s);
 }
 
+TEST_F(WinsockTest, ManySmallReceivesOfALongStreamGetEveryByteBeforeTheClose) {
+  loopback::TcpListener listener;
+  int peer;
+  SOCKET s = Connected(listener, &peer);
+  // More than the stand-in reads ahead at once, in an odd size.
+  std::string sent;
+  for (int i = 0; sent.size() < 100001; ++i) sent += std::to_string(i) + " ";
+  loopback::WriteAll(peer, sent);
+  loopback::CloseFd(peer);
+  std::string got;
+  char buffer[1000];
+  bool closed = false;
+  for (int events = 0; !closed && events < 10000; ++events) {
+    WSANETWORKEVENTS next = Next(s);
+    if (next.lNetworkEvents & FD_READ) {
+      int n = recv(s, buffer, sizeof buffer, 0);
+      ASSERT_GT(n, 0);
+      got.append(buffer, static_cast<size_t>(n));
+    }
+    if (next.lNetworkEvents & FD_CLOSE) {
+      // The close comes only once every byte is read.
+      EXPECT_EQ(got.size(), sent.size());
+      closed = true;
+    }
+    if (next.lNetworkEvents == 0) break;
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(got, sent);
+  EXPECT_EQ(recv(s, buffer, sizeof buffer, 0), 0);
+  closesocket(s);
+}
+
 TEST_F(WinsockTest, PeerCloseAfterItsLastBytesIsReportedOnceAllAreRead) {
   loopback::TcpListener listener;
   int peer;

@@ -117,7 +117,7 @@ int PortSocketManager::SelectEvents(wince::SOCKET socket, wince::UINT message, l
     // never be heard, so it is refused.
     if (count_ == MAX_REGISTRATIONS) return -1;
     registration = &table_[count_++];
-    *registration = Registration{socket, nullptr, message, mask, false};
+    *registration = Registration{socket, nullptr, message, mask, false, false, false};
   }
   registration->event = wince::WSACreateEvent();
   int result = 0;
@@ -143,19 +143,63 @@ int PortSocketManager::RegistrationCount() {
   return count_;
 }
 
-void PortSocketManager::PostEvents(Registration& registration) {
+void PortSocketManager::Post(const Registration& registration, int code, int error) {
+  wince::PostMessageW(window_, registration.message, registration.socket,
+                      static_cast<wince::LPARAM>((static_cast<uint32_t>(error) << 16) | static_cast<uint32_t>(code)));
+}
+
+bool PortSocketManager::PostEvents(Registration& registration) {
+  if (registration.reading) {
+    registration.held = true;
+    return true;
+  }
   wince::WSANETWORKEVENTS events{};
-  if (wince::WSAEnumNetworkEvents(registration.socket, registration.event, &events) != 0) events.lNetworkEvents = 0;
-  auto post = [&](int code, int error) {
-    wince::PostMessageW(window_, registration.message, registration.socket,
-                        static_cast<wince::LPARAM>((static_cast<uint32_t>(error) << 16) | static_cast<uint32_t>(code)));
-  };
+  const bool enumerated = wince::WSAEnumNetworkEvents(registration.socket, registration.event, &events) == 0;
+  if (!enumerated) events.lNetworkEvents = 0;
   for (int bit = wince::FD_READ_BIT; bit <= wince::FD_CLOSE_BIT; ++bit) {
-    if (events.lNetworkEvents & (1L << bit)) post(1 << bit, events.iErrorCode[bit]);
+    if (events.lNetworkEvents & (1L << bit)) Post(registration, 1 << bit, events.iErrorCode[bit]);
   }
   // A wake that met a real event in the same reset would otherwise be lost.
-  if (events.lNetworkEvents == 0 || registration.woken) post(SOCKET_EVENT_WAKE, 0);
+  // Nothing recorded is no wake: the core thread may have taken the events
+  // since the signal.
+  if (!enumerated || registration.woken) Post(registration, SOCKET_EVENT_WAKE, 0);
   registration.woken = false;
+  return false;
+}
+
+void PortSocketManager::BeginRead(wince::SOCKET socket) {
+  LockGuard guard(&table_lock_);
+  if (Registration* registration = Find(socket)) registration->reading = true;
+}
+
+void PortSocketManager::EndRead(wince::SOCKET socket) {
+  LockGuard guard(&table_lock_);
+  Registration* registration = Find(socket);
+  if (!registration) return;
+  registration->reading = false;
+  if (!registration->held) return;
+  registration->held = false;
+  if (changed_) wince::SetEvent(changed_);
+}
+
+bool PortSocketManager::TakeReadEvent(wince::SOCKET socket, int* error) {
+  LockGuard guard(&table_lock_);
+  Registration* registration = Find(socket);
+  if (!registration || !registration->event) return false;
+  wince::WSANETWORKEVENTS events{};
+  if (wince::WSAEnumNetworkEvents(socket, registration->event, &events) != 0) return false;
+  // A wake still owed stays with the event thread.
+  if (registration->woken) wince::SetEvent(registration->event);
+  for (int bit = wince::FD_WRITE_BIT; bit <= wince::FD_CLOSE_BIT; ++bit) {
+    if (events.lNetworkEvents & (1L << bit)) Post(*registration, 1 << bit, events.iErrorCode[bit]);
+  }
+  *error = events.iErrorCode[wince::FD_READ_BIT];
+  return (events.lNetworkEvents & wince::FD_READ) != 0;
+}
+
+void PortSocketManager::PostReadEvent(wince::SOCKET socket, int error) {
+  LockGuard guard(&table_lock_);
+  if (Registration* registration = Find(socket)) Post(*registration, wince::FD_READ, error);
 }
 
 uint32_t PortSocketManager::Run() {
@@ -166,7 +210,9 @@ uint32_t PortSocketManager::Run() {
   auto rebuild = [&] {
     LockGuard guard(&table_lock_);
     count = 2;
-    for (int i = 0; i < count_; ++i) handles[count++] = table_[i].event;
+    for (int i = 0; i < count_; ++i) {
+      if (!table_[i].held) handles[count++] = table_[i].event;
+    }
   };
   for (;;) {
     wince::DWORD result = wince::WaitForMultipleObjects(count, handles, wince::FALSE, wince::INFINITE);
@@ -178,13 +224,14 @@ uint32_t PortSocketManager::Run() {
     if (result >= wince::WAIT_OBJECT_0 + 2 && result < wince::WAIT_OBJECT_0 + count) {
       LockGuard guard(&table_lock_);
       wince::HANDLE event = handles[result - wince::WAIT_OBJECT_0];
+      bool held = false;
       for (int i = 0; i < count_; ++i) {
         if (table_[i].event == event) {
-          PostEvents(table_[i]);
+          held = PostEvents(table_[i]);
           break;
         }
       }
-      continue;
+      if (!held) continue;
     }
     // List changed, or a wait on an event closed meanwhile: wait on the
     // table as it is now.

@@ -59,6 +59,19 @@ class PortSocketManager : public PortThread {
   int SelectEvents(wince::SOCKET socket, wince::UINT message, long mask);
   // Every registered socket gets SOCKET_EVENT_WAKE.
   void WakeAll();
+  // While the core thread reads a socket in a row its events are the core
+  // thread's: an event thread woken by them stops waiting on them instead
+  // of posting, so a receive that leaves bytes waiting costs no message.
+  // Once the read ends, what is still recorded is the event thread's again.
+  void BeginRead(wince::SOCKET socket);
+  void EndRead(wince::SOCKET socket);
+  // Takes the socket's recorded events on the caller's thread: true when a
+  // read is among them (*error its code); the others are posted as the
+  // event thread would post them.
+  bool TakeReadEvent(wince::SOCKET socket, int* error);
+  // Posts a read event for the socket from the caller's thread, as the
+  // event thread would.
+  void PostReadEvent(wince::SOCKET socket, int error);
   int RegistrationCount();
 
   uint32_t Run() override;
@@ -70,6 +83,8 @@ class PortSocketManager : public PortThread {
     wince::UINT message;
     long mask;
     bool woken;  // a wake is owed, even when real events come with it
+    bool reading;  // by the core thread
+    bool held;     // not waited on until the read ends
   };
 
   PortSocketManager();
@@ -79,7 +94,9 @@ class PortSocketManager : public PortThread {
   // Under the table lock.
   Registration* Find(wince::SOCKET socket);
   void RemoveAt(Registration* registration);
-  void PostEvents(Registration& registration);
+  // True when it held the registration.
+  bool PostEvents(Registration& registration);
+  void Post(const Registration& registration, int code, int error);
 
   Registration table_[MAX_REGISTRATIONS];
   int count_ = 0;

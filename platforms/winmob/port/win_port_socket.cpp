@@ -16,6 +16,8 @@ namespace {
 constexpr uint32_t CLOSE_CHECK_DELAY_MS = 100;
 constexpr uint32_t LOOKUP_THREAD_STACK = 16 * 1024;
 constexpr long CONNECTED_EVENTS = wince::FD_READ | wince::FD_WRITE | wince::FD_CLOSE;
+// Receives one read event may lead to while bytes keep waiting.
+constexpr int READS_PER_EVENT = 64;
 
 WinPortSocket* g_sockets = nullptr;
 WinPortResolver* g_resolvers = nullptr;
@@ -317,14 +319,40 @@ void WinPortSocket::DispatchNetworkEvent(wince::SOCKET socket, int code, int err
   }
 }
 
+void WinPortSocket::ReadInRow(int error) {
+  PortSocketManager* manager = PortSocketManager::Get();
+  const wince::SOCKET socket = socket_;
+  manager->BeginRead(socket);
+  DeletionWatch watch(&deleted_);
+  // While bytes keep waiting after a receive the reader is called again at
+  // once, rather than after a round through the event thread and the
+  // window; a bound keeps other messages coming.
+  for (int round = 0; listener_; ++round) {
+    if (error) {
+      listener_->OnReceiveError(this, 2);
+      break;
+    }
+    listener_->OnDataReady(this);
+    if (watch.Deleted() || socket_ != socket || !manager->TakeReadEvent(socket_, &error)) break;
+    close_pending_ = false;
+    if (round + 1 >= READS_PER_EVENT) {
+      // The rest waits behind the messages already queued, without a round
+      // through the event thread.
+      manager->PostReadEvent(socket_, error);
+      break;
+    }
+  }
+  // Gone or closed, its registration went with it.
+  manager->EndRead(socket);
+}
+
 void WinPortSocket::HandleNetworkEvent(int code, int error) {
   switch (code) {
-    case wince::FD_READ:
+    case wince::FD_READ: {
       close_pending_ = false;
-      if (!listener_) return;
-      if (error) listener_->OnReceiveError(this, 2);
-      else listener_->OnDataReady(this);
+      ReadInRow(error);
       return;
+    }
     case wince::FD_WRITE: {
       if (error) {
         if (listener_) listener_->OnSendError(this, 2);

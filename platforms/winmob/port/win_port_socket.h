@@ -70,6 +70,7 @@ class WinPortSocket : public PortSocket {
   };
 
   void HandleNetworkEvent(int code, int error);
+  void ReadInRow(int error);
   void OnCloseCheck();
   void PostCloseCheck();
   void CloseNow();

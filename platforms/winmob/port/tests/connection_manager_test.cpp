@@ -275,6 +275,36 @@ TEST_F(ConnectionManagerTest, FailureStatusesReleaseAndShowTheMessageOnce) {
   }
 }
 
+TEST_F(ConnectionManagerTest, AFailedConnectionFailsEveryWaitingSocketWithOneMessage) {
+  TestPeer peer;
+  ASSERT_TRUE(StartPeer(&peer, ECHO_PEER)) << peer.Error();
+  Own<PortSocketAddress> address = Loopback(peer.Port());
+  StandIn::UseManualClock(1000, 0);
+  ConnectionPlanner::SetScript({{wince::CONNMGR_STATUS_WAITINGCONNECTION, 0}, {33, 10}});
+  SocketRecorder first;
+  SocketRecorder second;
+  Own<PortSocket> one = Open(&first);
+  Own<PortSocket> two = Open(&second);
+  ASSERT_EQ(one->Connect(address.get()), STATUS_OK);
+  ASSERT_EQ(two->Connect(address.get()), STATUS_OK);
+  PumpNow();
+  EXPECT_TRUE(first.events.empty());
+  StandIn::AdvanceClock(10);
+  PumpNow();
+  EXPECT_EQ(first.events, std::vector<std::string>{"connect-error 2"});
+  EXPECT_EQ(second.events, std::vector<std::string>{"connect-error 2"});
+  ASSERT_EQ(environment_.boxes.size(), 1u);
+  EXPECT_EQ(environment_.boxes[0].status, 33);
+  EXPECT_EQ(Kinds(), (std::vector<PlannerCallKind>{PlannerCallKind::ESTABLISH, PlannerCallKind::PRIORITY, PlannerCallKind::RELEASE}));
+  EXPECT_EQ(network_.events, std::vector<std::string>{"down"});
+  // Nothing reached the peer, and nothing more comes.
+  StandIn::AdvanceClock(60000);
+  PumpNow();
+  EXPECT_EQ(first.events.size(), 1u);
+  EXPECT_EQ(environment_.boxes.size(), 1u);
+  EXPECT_EQ(StandIn::LiveSockets(), 0);
+}
+
 TEST_F(ConnectionManagerTest, SettingsChangedWhileConnectedReleasesAndWakesEverySocket) {
   Pair pair;
   ASSERT_NO_FATAL_FAILURE(ConnectPair(&pair));

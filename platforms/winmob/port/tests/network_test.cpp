@@ -242,6 +242,69 @@ TEST_F(NetworkTest, PeerCloseIsToldOnlyAfterAQuietInterval) {
   EXPECT_EQ(recorder.events.back(), "receive-error 2");
 }
 
+// Takes a few bytes a call; can delete its socket on a given call.
+class SmallReader : public SocketRecorder {
+ public:
+  void OnDataReady(PortSocket* socket) override {
+    ++calls;
+    if (calls == delete_on_call) {
+      owner->reset();
+      return;
+    }
+    if (!read_on_ready) return;
+    char buffer[7];
+    size_t got = 0;
+    if (socket->Receive(buffer, sizeof(buffer), &got).IsOk()) received.append(buffer, got);
+  }
+  int calls = 0;
+  int delete_on_call = 0;
+  Own<PortSocket>* owner = nullptr;
+};
+
+TEST_F(NetworkTest, BytesStillWaitingBringTheReaderBackUntilItStopsReading) {
+  TestPeer peer;
+  ASSERT_TRUE(StartPeer(&peer, ECHO_PEER)) << peer.Error();
+  Own<PortSocketAddress> address = Loopback(peer.Port());
+  std::string text;
+  for (int i = 0; text.size() < 3000; ++i) text += std::to_string(i) + ",";
+
+  // A few bytes a call: every byte comes, in order.
+  SmallReader reader;
+  Own<PortSocket> socket = Connected(&reader, address.get());
+  ASSERT_EQ(socket->Send(text.data(), text.size()), STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] { return reader.received.size() >= text.size(); }));
+  EXPECT_EQ(reader.received, text);
+  EXPECT_GE(reader.calls, static_cast<int>(text.size() / 7));
+
+  // A reader that takes nothing is not called again; once it receives,
+  // what still waits brings it back.
+  SmallReader idle;
+  idle.read_on_ready = false;
+  Own<PortSocket> quiet = Connected(&idle, address.get());
+  ASSERT_EQ(quiet->Send("abcdefghij", 10), STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] { return idle.calls > 0; }));
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(idle.calls, 1);
+  idle.read_on_ready = true;
+  char first[2];
+  size_t got = 0;
+  ASSERT_EQ(quiet->Receive(first, sizeof first, &got), STATUS_OK);
+  idle.received.append(first, got);
+  ASSERT_TRUE(PumpUntil([&] { return idle.received.size() == 10; }));
+  EXPECT_EQ(idle.received, "abcdefghij");
+
+  // Deleted by its reader in the middle of a row: no call after that.
+  SmallReader deleting;
+  Own<PortSocket> doomed = Connected(&deleting, address.get());
+  deleting.delete_on_call = 3;
+  deleting.owner = &doomed;
+  ASSERT_EQ(doomed->Send(text.data(), 100), STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] { return doomed == nullptr; }));
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(deleting.calls, 3);
+  EXPECT_EQ(deleting.received, text.substr(0, 14));
+}
+
 TEST_F(NetworkTest, TrickleArrivesWholeBeforeTheClose) {
   TestPeer peer;
   ASSERT_TRUE(StartPeer(&peer, TRICKLE_PEER)) << peer.Error();
