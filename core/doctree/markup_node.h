@@ -51,6 +51,9 @@ inline constexpr int32_t ATTR_PRIVATE_DOCTYPE_INFO = 48;
 // Any namespace, for searches.
 inline constexpr int32_t NAMESPACE_ANY = -2;
 
+// The event type of an attribute that is no handler.
+inline constexpr int32_t HANDLER_EVENT_NONE = 66;
+
 // The reading of one non-private attribute.
 struct AttrInfo {
   const uni_char* name = nullptr;
@@ -251,6 +254,9 @@ class MarkupNode : public TreeNode {
   void CleanAttributes() noexcept;
 
   uint32_t GetNamespaceType() const noexcept;
+  // The event a handler attribute serves, by the namespace type of the index
+  // (the node's own for 0); HANDLER_EVENT_NONE for any other attribute.
+  int32_t GetHandlerEventType(int32_t code, int32_t namespace_index) const noexcept;
   bool IsType(int32_t type, uint32_t namespace_type) const noexcept {
     return Type() == type && GetNamespaceType() == namespace_type;
   }
