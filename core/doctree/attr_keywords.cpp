@@ -1,5 +1,14 @@
 #include "core/doctree/attr_keywords.h"
 
+#include <cstring>
+#include <initializer_list>
+
+#include "core/base/memory/doc_memory_budget.h"
+#include "core/base/strings/integer_text.h"
+#include "core/doctree/markup_node.h"
+#include "core/doctree/names/colors.h"
+#include "core/xml/xml_ns_registry.h"
+
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/text/attribute_keywords.h"
 
@@ -7,22 +16,29 @@ namespace {
 
 struct CssKeywordName {
   int32_t id;
-  const char* name;
+  const uni_char* name;
 };
 
 constexpr CssKeywordName kCssKeywordNames[] = {
-    {CSS_KEYWORD_JUSTIFY, "justify"},         {CSS_KEYWORD_LEFT, "left"},
-    {CSS_KEYWORD_RIGHT, "right"},             {CSS_KEYWORD_CENTER, "center"},
-    {CSS_KEYWORD_TOP, "top"},                 {CSS_KEYWORD_BOTTOM, "bottom"},
-    {CSS_KEYWORD_BASELINE, "baseline"},       {CSS_KEYWORD_MIDDLE, "middle"},
-    {CSS_KEYWORD_TEXT_BOTTOM, "text-bottom"}, {CSS_KEYWORD_DISC, "disc"},
-    {CSS_KEYWORD_CIRCLE, "circle"},           {CSS_KEYWORD_SQUARE, "square"},
-    {CSS_KEYWORD_LTR, "ltr"},                 {CSS_KEYWORD_RTL, "rtl"},
-    {CSS_KEYWORD_DECIMAL, "decimal"},         {CSS_KEYWORD_LOWER_ROMAN, "lower-roman"},
-    {CSS_KEYWORD_UPPER_ROMAN, "upper-roman"}, {CSS_KEYWORD_LOWER_ALPHA, "lower-alpha"},
-    {CSS_KEYWORD_UPPER_ALPHA, "upper-alpha"}, {CSS_KEYWORD_LOWER_GREEK, "lower-greek"},
-    {CSS_KEYWORD_ARMENIAN, "armenian"},       {CSS_KEYWORD_GEORGIAN, "georgian"},
-    {CSS_KEYWORD_LOWER_LATIN, "lower-latin"}, {CSS_KEYWORD_UPPER_LATIN, "upper-latin"},
+    {CSS_KEYWORD_JUSTIFY, u"justify"},         {CSS_KEYWORD_LEFT, u"left"},
+    {CSS_KEYWORD_RIGHT, u"right"},             {CSS_KEYWORD_CENTER, u"center"},
+    {CSS_KEYWORD_TOP, u"top"},                 {CSS_KEYWORD_BOTTOM, u"bottom"},
+    {CSS_KEYWORD_BASELINE, u"baseline"},       {CSS_KEYWORD_MIDDLE, u"middle"},
+    {CSS_KEYWORD_TEXT_BOTTOM, u"text-bottom"}, {CSS_KEYWORD_DISC, u"disc"},
+    {CSS_KEYWORD_CIRCLE, u"circle"},           {CSS_KEYWORD_SQUARE, u"square"},
+    {CSS_KEYWORD_LTR, u"ltr"},                 {CSS_KEYWORD_RTL, u"rtl"},
+    {CSS_KEYWORD_DECIMAL, u"decimal"},         {CSS_KEYWORD_LOWER_ROMAN, u"lower-roman"},
+    {CSS_KEYWORD_UPPER_ROMAN, u"upper-roman"}, {CSS_KEYWORD_LOWER_ALPHA, u"lower-alpha"},
+    {CSS_KEYWORD_UPPER_ALPHA, u"upper-alpha"}, {CSS_KEYWORD_LOWER_GREEK, u"lower-greek"},
+    {CSS_KEYWORD_ARMENIAN, u"armenian"},       {CSS_KEYWORD_GEORGIAN, u"georgian"},
+    {CSS_KEYWORD_LOWER_LATIN, u"lower-latin"}, {CSS_KEYWORD_UPPER_LATIN, u"upper-latin"},
+};
+
+constexpr const uni_char* kInputTypeNames[] = {
+    u"text",     u"checkbox", u"radio",  u"submit", u"reset",          u"hidden", u"image",
+    u"password", u"button",   u"pushbutton", u"file", u"url",          u"date",   u"week",
+    u"time",     u"email",    u"number", u"range",  u"month",          u"datetime",
+    u"datetime-local", u"add", u"remove", u"move-up", u"move-down",
 };
 
 bool IsHeading(int32_t type) noexcept {
@@ -151,11 +167,45 @@ int32_t MapType(int32_t type, int32_t keyword) noexcept {
 
 }  // namespace
 
-const char* GetCssKeywordName(int32_t id) noexcept {
+const uni_char* GetCssKeywordName(int32_t id) noexcept {
   for (const CssKeywordName& row : kCssKeywordNames) {
     if (row.id == id) return row.name;
   }
   return nullptr;
+}
+
+const uni_char* GetInputTypeName(int32_t code) noexcept {
+  constexpr int32_t count = static_cast<int32_t>(sizeof(kInputTypeNames) / sizeof(kInputTypeNames[0]));
+  return code >= 1 && code <= count ? kInputTypeNames[code - 1] : nullptr;
+}
+
+const uni_char* GetListTypeText(int32_t value) noexcept {
+  switch (value) {
+    case CSS_KEYWORD_DISC:
+      return u"disc";
+    case CSS_KEYWORD_CIRCLE:
+      return u"circle";
+    case CSS_KEYWORD_SQUARE:
+      return u"square";
+    case CSS_KEYWORD_LOWER_ROMAN:
+      return u"i";
+    case CSS_KEYWORD_UPPER_ROMAN:
+      return u"I";
+    case CSS_KEYWORD_LOWER_ALPHA:
+    case CSS_KEYWORD_LOWER_LATIN:
+      return u"a";
+    case CSS_KEYWORD_UPPER_ALPHA:
+    case CSS_KEYWORD_UPPER_LATIN:
+      return u"A";
+    case CSS_KEYWORD_LOWER_GREEK:
+      return u"lower_greek";
+    case CSS_KEYWORD_ARMENIAN:
+      return u"armenian";
+    case CSS_KEYWORD_GEORGIAN:
+      return u"georgian";
+    default:
+      return u"1";
+  }
 }
 
 int32_t MapAttributeKeyword(int32_t element_type, int32_t attribute_code, int32_t keyword) noexcept {
@@ -223,5 +273,122 @@ int32_t MapAttributeKeyword(int32_t element_type, int32_t attribute_code, int32_
       return keyword == ATTR_KEYWORD_YES ? 1 : keyword == ATTR_KEYWORD_NO ? 0 : 2;
     default:
       return 0;
+  }
+}
+
+namespace {
+
+// The shared scratch text of the document budget; null without one.
+uni_char* ScratchText() noexcept {
+  DocMemoryBudget* budget = DocMemoryBudget::Current();
+  return budget ? budget->ScratchBuffer(0) : nullptr;
+}
+
+const uni_char* DecimalInto(int32_t value, uni_char* out) noexcept {
+  if (!out) return nullptr;
+  uni_char digits[DECIMAL_TEXT_SIZE];
+  int length = FormatDecimal(value, digits);
+  memcpy(out, digits, static_cast<size_t>(length) * sizeof(uni_char));
+  out[length] = 0;
+  return out;
+}
+
+const uni_char* ColorText(int32_t value) noexcept {
+  uni_char* out = ScratchText();
+  if (!out) return nullptr;
+  uint32_t word = static_cast<uint32_t>(value);
+  if ((word & COLOR_NAMED) == COLOR_NAMED && (word & COLOR_SYSTEM) != COLOR_SYSTEM) {
+    const char* name = GetColorKeywordName(static_cast<int32_t>(word & COLOR_INDEX_MASK));
+    if (!name) return nullptr;
+    int32_t i = 0;
+    for (; name[i]; ++i) out[i] = static_cast<unsigned char>(name[i]);
+    out[i] = 0;
+    return out;
+  }
+  FormatColorValue(word, out, false);
+  return out;
+}
+
+const uni_char* FromList(int32_t value, int32_t first, std::initializer_list<const uni_char*> names) noexcept {
+  int32_t index = value - first;
+  if (index < 0 || index >= static_cast<int32_t>(names.size())) return nullptr;
+  return names.begin()[index];
+}
+
+}  // namespace
+
+const uni_char* MarkupNode::NumberAttributeToText(int32_t code, uint32_t namespace_kind, int32_t value,
+                                                  uni_char* buffer, bool percent) const noexcept {
+  if (namespace_kind != XML_NS_TYPE_HTML) return DecimalInto(value, ScratchText());
+  int32_t type = Type();
+  switch (code) {
+    case HTML_ATTRIBUTE_DIR:
+      return value == CSS_KEYWORD_LTR ? u"ltr" : value == CSS_KEYWORD_RTL ? u"rtl" : nullptr;
+    case HTML_ATTRIBUTE_TYPE: {
+      if (type == HTML_ELEMENT_INPUT || type == HTML_ELEMENT_BUTTON) return GetInputTypeName(value);
+      const MarkupNode* parent = ParentNode();
+      if (type == HTML_ELEMENT_OL ||
+          (type == HTML_ELEMENT_LI && parent && parent->Type() == HTML_ELEMENT_OL))
+        return GetListTypeText(value);
+      return GetCssKeywordName(value);
+    }
+    case HTML_ATTRIBUTE_ALIGN:
+    case HTML_ATTRIBUTE_VALIGN:
+      return GetCssKeywordName(value);
+    case HTML_ATTRIBUTE_TEXT:
+    case HTML_ATTRIBUTE_LINK:
+    case HTML_ATTRIBUTE_VLINK:
+    case HTML_ATTRIBUTE_COLOR:
+    case HTML_ATTRIBUTE_ALINK:
+    case HTML_ATTRIBUTE_BGCOLOR:
+      return ColorText(value);
+    case HTML_ATTRIBUTE_WIDTH:
+    case HTML_ATTRIBUTE_HEIGHT:
+    case HTML_ATTRIBUTE_CHAROFF: {
+      if (!buffer) return nullptr;
+      if (!percent || value >= 0) return DecimalInto(value, buffer);
+      // The stored form of a percentage is its negation: the text without
+      // its sign.
+      DecimalInto(value, buffer);
+      int32_t end = 0;
+      for (; buffer[end + 1]; ++end) buffer[end] = buffer[end + 1];
+      buffer[end] = u'%';
+      buffer[end + 1] = 0;
+      return buffer;
+    }
+    case HTML_ATTRIBUTE_CLEAR:
+      return FromList(value, 0, {u"none", u"left", u"right", u"all"});
+    case HTML_ATTRIBUTE_SHAPE:
+      return FromList(value, 0, {u"default", u"rect", u"circle", u"poly"});
+    case HTML_ATTRIBUTE_FRAME:
+      return FromList(value, ATTR_KEYWORD_BOX,
+                      {u"box", u"lhs", u"rhs", u"void", u"above", u"below", u"hsides", u"vsides",
+                       u"border"});
+    case HTML_ATTRIBUTE_RULES:
+      if (value == ATTR_KEYWORD_ALL) return u"all";
+      return FromList(value, ATTR_KEYWORD_NONE, {u"none", u"rows", u"cols", u"groups"});
+    case HTML_ATTRIBUTE_METHOD:
+      return FromList(value, 0, {u"get", u"post", u"head", u"connect", u"put"});
+    case HTML_ATTRIBUTE_BEHAVIOR:
+      return FromList(value, ATTR_KEYWORD_SLIDE, {u"slide", u"scroll", u"alternate"});
+    case HTML_ATTRIBUTE_DIRECTION:
+      switch (value) {
+        case ATTR_KEYWORD_LEFT:
+          return u"left";
+        case ATTR_KEYWORD_RIGHT:
+          return u"right";
+        case ATTR_KEYWORD_UP:
+          return u"up";
+        case ATTR_KEYWORD_DOWN:
+          return u"down";
+        default:
+          return nullptr;
+      }
+    case HTML_ATTRIBUTE_SCROLLING: {
+      const uni_char* text = FromList(value, 0, {u"no", u"yes", u"auto"});
+      return text ? text : u"auto";
+    }
+    default:
+      return DecimalInto(value, ScratchText());
   }
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/base/strings/uni_char.h"
+
 // The style keyword ids that stored attribute values use.
 enum CssKeywordId : int32_t {
   CSS_KEYWORD_JUSTIFY = 64,
@@ -34,7 +36,12 @@ enum CssKeywordId : int32_t {
 };
 
 // The id's name ("text-bottom"), or null for an id outside the set.
-const char* GetCssKeywordName(int32_t id) noexcept;
+const uni_char* GetCssKeywordName(int32_t id) noexcept;
+// The name of an input type code ("datetime-local"); null outside 1 to 25.
+const uni_char* GetInputTypeName(int32_t code) noexcept;
+// The list style of a stored list type as markup writes it ("i", "A");
+// "1" for any other value.
+const uni_char* GetListTypeText(int32_t value) noexcept;
 
 // The stored number of an HTML attribute whose value is the keyword of that
 // number (0 for none); 0 unless the attribute's rules give another.

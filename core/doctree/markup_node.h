@@ -257,6 +257,14 @@ class MarkupNode : public TreeNode {
   // The event a handler attribute serves, by the namespace type of the index
   // (the node's own for 0); HANDLER_EVENT_NONE for any other attribute.
   int32_t GetHandlerEventType(int32_t code, int32_t namespace_index) const noexcept;
+  // Room the caller gives for a width, height or charoff text.
+  static constexpr int32_t NUMBER_TEXT_SIZE = 16;
+  // The text of a stored number of this element's attribute, or null when
+  // the value has none. Width, height and charoff go into buffer (with
+  // percent a negative value reads as its percentage); other texts are
+  // constant or in the document budget's shared scratch text.
+  const uni_char* NumberAttributeToText(int32_t code, uint32_t namespace_kind, int32_t value,
+                                        uni_char* buffer, bool percent) const noexcept;
   bool IsType(int32_t type, uint32_t namespace_type) const noexcept {
     return Type() == type && GetNamespaceType() == namespace_type;
   }

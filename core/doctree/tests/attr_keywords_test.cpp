@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
+#include "core/doctree/markup_node.h"
+#include "core/doctree/names/colors.h"
 #include "core/doctree/names/markup_codes.h"
+#include "core/doctree/tests/doctree_fixture.h"
 #include "core/doctree/text/document_text.h"
 
 namespace {
@@ -87,11 +91,89 @@ TEST(MapAttributeKeyword, MapsEachAttributesKeywordsToItsStoredNumbers) {
 }
 
 TEST(CssKeywordNames, NameTheStoredKeywordIds) {
-  EXPECT_STREQ(GetCssKeywordName(CSS_KEYWORD_TEXT_BOTTOM), "text-bottom");
-  EXPECT_STREQ(GetCssKeywordName(CSS_KEYWORD_UPPER_LATIN), "upper-latin");
-  EXPECT_STREQ(GetCssKeywordName(CSS_KEYWORD_JUSTIFY), "justify");
+  EXPECT_EQ(std::u16string(GetCssKeywordName(CSS_KEYWORD_TEXT_BOTTOM)), u"text-bottom");
+  EXPECT_EQ(std::u16string(GetCssKeywordName(CSS_KEYWORD_UPPER_LATIN)), u"upper-latin");
+  EXPECT_EQ(std::u16string(GetCssKeywordName(CSS_KEYWORD_JUSTIFY)), u"justify");
   EXPECT_EQ(GetCssKeywordName(0), nullptr);
   EXPECT_EQ(GetCssKeywordName(70), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using StoredNumberTextTest = doctree_test::DoctreeFixture;
+
+TEST_F(StoredNumberTextTest, StoredNumbersReadBackAsTheirMarkupText) {
+  MarkupNode* ol = Element(HTML_ELEMENT_OL, XML_NS_INDEX_HTML);
+  MarkupNode* li = Element(HTML_ELEMENT_LI, XML_NS_INDEX_HTML);
+  MarkupNode* ul = Element(HTML_ELEMENT_UL, XML_NS_INDEX_HTML);
+  MarkupNode* loose_li = Element(HTML_ELEMENT_LI, XML_NS_INDEX_HTML);
+  MarkupNode* input = Element(HTML_ELEMENT_INPUT, XML_NS_INDEX_HTML);
+  MarkupNode* table = Element(HTML_ELEMENT_TABLE, XML_NS_INDEX_HTML);
+  ASSERT_TRUE(ol && li && ul && loose_li && input && table);
+  li->AppendTo(ol);
+  loose_li->AppendTo(ul);
+  const int32_t named_red = static_cast<int32_t>(COLOR_NAMED) | LookupColorKeywordIndex(u"red");
+  struct Row {
+    MarkupNode* element;
+    int32_t code;
+    int32_t value;
+    bool percent;
+    const char16_t* text;  // null: none
+  } rows[] = {
+      {table, HTML_ATTRIBUTE_DIR, CSS_KEYWORD_RTL, false, u"rtl"},
+      {table, HTML_ATTRIBUTE_DIR, 0, false, nullptr},
+      {input, HTML_ATTRIBUTE_TYPE, 21, false, u"datetime-local"},
+      {input, HTML_ATTRIBUTE_TYPE, 26, false, nullptr},
+      {ol, HTML_ATTRIBUTE_TYPE, CSS_KEYWORD_UPPER_ROMAN, false, u"I"},
+      {li, HTML_ATTRIBUTE_TYPE, CSS_KEYWORD_LOWER_LATIN, false, u"a"},
+      {li, HTML_ATTRIBUTE_TYPE, 1, false, u"1"},
+      {loose_li, HTML_ATTRIBUTE_TYPE, CSS_KEYWORD_SQUARE, false, u"square"},
+      {loose_li, HTML_ATTRIBUTE_TYPE, 1, false, nullptr},  // no style keyword
+      {table, HTML_ATTRIBUTE_ALIGN, CSS_KEYWORD_TEXT_BOTTOM, false, u"text-bottom"},
+      {table, HTML_ATTRIBUTE_BGCOLOR, 0x563412, false, u"rgb(18, 52, 86)"},
+      {table, HTML_ATTRIBUTE_BGCOLOR, named_red, false, u"red"},
+      {table, HTML_ATTRIBUTE_WIDTH, -50, true, u"50%"},
+      {table, HTML_ATTRIBUTE_WIDTH, -50, false, u"-50"},
+      {table, HTML_ATTRIBUTE_WIDTH, INT32_MIN, true, u"2147483648%"},
+      {table, HTML_ATTRIBUTE_HEIGHT, 100, true, u"100"},
+      {table, HTML_ATTRIBUTE_CLEAR, 3, false, u"all"},
+      {table, HTML_ATTRIBUTE_CLEAR, 4, false, nullptr},
+      {table, HTML_ATTRIBUTE_SHAPE, 3, false, u"poly"},
+      {table, HTML_ATTRIBUTE_FRAME, 152, false, u"border"},
+      {table, HTML_ATTRIBUTE_FRAME, 153, false, nullptr},
+      {table, HTML_ATTRIBUTE_RULES, 17, false, u"all"},
+      {table, HTML_ATTRIBUTE_RULES, 163, false, u"groups"},
+      {table, HTML_ATTRIBUTE_RULES, 159, false, nullptr},
+      {table, HTML_ATTRIBUTE_METHOD, 4, false, u"put"},
+      {table, HTML_ATTRIBUTE_BEHAVIOR, 138, false, u"alternate"},
+      {table, HTML_ATTRIBUTE_DIRECTION, 164, false, u"up"},
+      {table, HTML_ATTRIBUTE_DIRECTION, 130, false, nullptr},
+      {table, HTML_ATTRIBUTE_SCROLLING, 0, false, u"no"},
+      {table, HTML_ATTRIBUTE_SCROLLING, 7, false, u"auto"},
+      {table, HTML_ATTRIBUTE_BORDER, -7, true, u"-7"},
+  };
+  for (const Row& row : rows) {
+    uni_char buffer[MarkupNode::NUMBER_TEXT_SIZE];
+    const uni_char* text =
+        row.element->NumberAttributeToText(row.code, XML_NS_TYPE_HTML, row.value, buffer, row.percent);
+    if (!row.text) {
+      EXPECT_EQ(text, nullptr) << row.code << " = " << row.value;
+    } else {
+      ASSERT_NE(text, nullptr) << row.code << " = " << row.value;
+      EXPECT_EQ(std::u16string(text), row.text) << row.code << " = " << row.value;
+    }
+  }
+  // Outside HTML every number is decimal, whatever the code.
+  uni_char buffer[MarkupNode::NUMBER_TEXT_SIZE];
+  const uni_char* svg = table->NumberAttributeToText(HTML_ATTRIBUTE_DIR, XML_NS_TYPE_SVG, 184, buffer, false);
+  ASSERT_NE(svg, nullptr);
+  EXPECT_EQ(std::u16string(svg), u"184");
+  // A width without the caller's buffer has nowhere to go.
+  EXPECT_EQ(table->NumberAttributeToText(HTML_ATTRIBUTE_WIDTH, XML_NS_TYPE_HTML, 5, nullptr, false), nullptr);
+  for (MarkupNode* root : {ol, ul, input, table}) MarkupNode::DeleteSubtree(root);
+  ExpectAllReturned();
 }
 
 }  // namespace
