@@ -265,6 +265,15 @@ class MarkupNode : public TreeNode {
   // constant or in the document budget's shared scratch text.
   const uni_char* NumberAttributeToText(int32_t code, uint32_t namespace_kind, int32_t value,
                                         uni_char* buffer, bool percent) const noexcept;
+  // The text of the slot's value read as attribute code (which chooses the
+  // text of numbers and booleans), or null when it has none. Texts made for
+  // the call (numbers written out, URLs, value objects) go into buffer and
+  // are null without one.
+  const uni_char* GetAttributeAsStringAt(int32_t index, int32_t code, bool percent,
+                                         TextBuffer* buffer) const noexcept;
+  // The same for the attribute found by code, without regard to case.
+  const uni_char* GetAttributeAsString(int32_t code, int32_t namespace_index, bool percent,
+                                       bool match_uri, TextBuffer* buffer) const noexcept;
   bool IsType(int32_t type, uint32_t namespace_type) const noexcept {
     return Type() == type && GetNamespaceType() == namespace_type;
   }

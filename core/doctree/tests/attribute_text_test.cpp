@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/base/strings/text_buffer.h"
+#include "core/doctree/attr_value_object.h"
+#include "core/doctree/attr_values.h"
+#include "core/doctree/markup_node.h"
+#include "core/doctree/names/markup_names.h"
+#include "core/doctree/tests/doctree_fixture.h"
+
+namespace {
+
+using doctree_test::DoctreeFixture;
+
+class WrittenValue : public AttrValueObject {
+ public:
+  Status AppendText(TextBuffer* buffer) const noexcept override { return buffer->Append(u"color: red"); }
+};
+
+using AttributeTextTest = DoctreeFixture;
+
+TEST_F(AttributeTextTest, EachValueKindReadsBackAsText) {
+  MarkupNode* table = Element(HTML_ELEMENT_TABLE, XML_NS_INDEX_HTML);
+  ASSERT_NE(table, nullptr);
+  auto set = [&](int32_t code, uint32_t kind, uintptr_t value, bool owns, int32_t ns = 0) {
+    int32_t index = table->SetAttribute(code, kind, value, owns, ns, false, false, false, true, false);
+    EXPECT_GE(index, 0);
+    return index;
+  };
+  Own<UrlAttrValue> url;
+  ASSERT_EQ(UrlAttrValue::Create(u"a.html", &url), STATUS_OK);
+  Own<IntListValue> list = IntListValue::Create(2);
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->Text().Set(u"1.5"), STATUS_OK);
+  struct Row {
+    int32_t index;
+    bool percent;
+    bool with_buffer;
+    const char16_t* text;  // null: none
+  } rows[] = {
+      {set(HTML_ATTRIBUTE_FRAMEBORDER, ATTR_BOOL, 1, false), false, false, u"1"},
+      {set(HTML_ATTRIBUTE_HIDDEN, ATTR_BOOL, 0, false), false, false, u"false"},
+      {set(11, ATTR_BOOL, 1, false, XML_NS_INDEX_XML), false, false, u"preserve"},
+      {set(HTML_ATTRIBUTE_DIR, ATTR_NUMBER, 185, false), false, false, u"rtl"},
+      {set(HTML_ATTRIBUTE_WIDTH, ATTR_NUMBER, static_cast<uintptr_t>(-50), false), true, true, u"50%"},
+      {set(HTML_ATTRIBUTE_HEIGHT, ATTR_NUMBER, static_cast<uintptr_t>(-50), false), false, true, u"-50"},
+      // A width written out needs the caller's buffer.
+      {set(HTML_ATTRIBUTE_CHAROFF, ATTR_NUMBER, 3, false), false, false, nullptr},
+      {set(HTML_ATTRIBUTE_ID, ATTR_STRING, reinterpret_cast<uintptr_t>(u"main"), false), false, false, u"main"},
+      {set(MARKUP_UNKNOWN_ATTRIBUTE, ATTR_STRING, NamedTextBlock::Create(u"foo", 3, u"bar", 3), true),
+       false, false, u"bar"},
+      {set(HTML_ATTRIBUTE_BORDER, ATTR_NUMBER_TEXT, NumberTextBlock::Create(2, u"2px", 3), true), false,
+       false, u"2px"},
+      {set(HTML_ATTRIBUTE_HREF, ATTR_URL_TEXT, reinterpret_cast<uintptr_t>(url.release()), true), false,
+       false, u"a.html"},
+      {set(HTML_ATTRIBUTE_COORDS, ATTR_NUMBER_LIST, reinterpret_cast<uintptr_t>(list.release()), true),
+       false, false, u"1.5"},
+      {set(HTML_ATTRIBUTE_STYLE, ATTR_VALUE_OBJECT, reinterpret_cast<uintptr_t>(MakeOwn<WrittenValue>().release()), true),
+       false, true, u"color: red"},
+      {set(HTML_ATTRIBUTE_CLASS, ATTR_VALUE_OBJECT, reinterpret_cast<uintptr_t>(MakeOwn<WrittenValue>().release()), true),
+       false, false, nullptr},
+  };
+  for (const Row& row : rows) {
+    TextBuffer buffer;
+    const int32_t code = table->Slots()[row.index].Code();
+    const uni_char* text =
+        table->GetAttributeAsStringAt(row.index, code, row.percent, row.with_buffer ? &buffer : nullptr);
+    if (!row.text) {
+      EXPECT_EQ(text, nullptr) << "slot " << row.index;
+    } else {
+      ASSERT_NE(text, nullptr) << "slot " << row.index;
+      EXPECT_EQ(std::u16string(text), row.text) << "slot " << row.index;
+    }
+    buffer.Free();
+  }
+  // The code given chooses the text: a number read under a neutral code is
+  // decimal.
+  EXPECT_EQ(std::u16string(table->GetAttributeAsStringAt(rows[3].index, HTML_ATTRIBUTE_ID, false, nullptr)),
+            u"185");
+  EXPECT_EQ(table->GetAttributeAsStringAt(-1, HTML_ATTRIBUTE_ID, false, nullptr), nullptr);
+  EXPECT_EQ(table->GetAttributeAsStringAt(table->SlotCount(), HTML_ATTRIBUTE_ID, false, nullptr), nullptr);
+
+  TextBuffer buffer;
+  const uni_char* width = table->GetAttributeAsString(HTML_ATTRIBUTE_WIDTH, 0, true, false, &buffer);
+  ASSERT_NE(width, nullptr);
+  EXPECT_EQ(std::u16string(width), u"50%");
+  EXPECT_EQ(table->GetAttributeAsString(HTML_ATTRIBUTE_ALIGN, 0, false, false, &buffer), nullptr);
+  buffer.Free();
+  MarkupNode::DeleteSubtree(table);
+  ExpectAllReturned();
+}
+
+}  // namespace
