@@ -392,3 +392,63 @@ const uni_char* MarkupNode::NumberAttributeToText(int32_t code, uint32_t namespa
       return DecimalInto(value, ScratchText());
   }
 }
+
+namespace {
+
+bool OneOf(int32_t type, std::initializer_list<int32_t> types) noexcept {
+  for (int32_t t : types) {
+    if (t == type) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsPercentAttribute(int32_t element_type, int32_t code) noexcept {
+  switch (code) {
+    case HTML_ATTRIBUTE_WIDTH:
+      return OneOf(element_type, {HTML_ELEMENT_HR, HTML_ELEMENT_TABLE, HTML_ELEMENT_OBJECT,
+                                  HTML_ELEMENT_APPLET, HTML_ELEMENT_COLGROUP, HTML_ELEMENT_COL,
+                                  HTML_ELEMENT_TH, HTML_ELEMENT_TR, HTML_ELEMENT_TD,
+                                  HTML_ELEMENT_IFRAME});
+    case HTML_ATTRIBUTE_HEIGHT:
+      return OneOf(element_type, {HTML_ELEMENT_OBJECT, HTML_ELEMENT_APPLET, HTML_ELEMENT_TH,
+                                  HTML_ELEMENT_TR, HTML_ELEMENT_TD, HTML_ELEMENT_IFRAME});
+    case HTML_ATTRIBUTE_BORDER:
+    case HTML_ATTRIBUTE_CELLSPACING:
+    case HTML_ATTRIBUTE_CELLPADDING:
+      return element_type == HTML_ELEMENT_TABLE;
+    case HTML_ATTRIBUTE_VSPACE:
+    case HTML_ATTRIBUTE_HSPACE:
+      return OneOf(element_type, {HTML_ELEMENT_OBJECT, HTML_ELEMENT_APPLET});
+    case HTML_ATTRIBUTE_CHAROFF:
+      return OneOf(element_type, {HTML_ELEMENT_TH, HTML_ELEMENT_TR, HTML_ELEMENT_TD,
+                                  HTML_ELEMENT_COL, HTML_ELEMENT_TBODY, HTML_ELEMENT_TFOOT,
+                                  HTML_ELEMENT_THEAD, HTML_ELEMENT_COLGROUP});
+    default:
+      return false;
+  }
+}
+
+bool IsResolvedUrlAttribute(int32_t element_type, int32_t code) noexcept {
+  switch (code) {
+    case HTML_ATTRIBUTE_SRC:
+      return OneOf(element_type, {HTML_ELEMENT_IMG, HTML_ELEMENT_INPUT, HTML_ELEMENT_SCRIPT,
+                                  HTML_ELEMENT_FRAME, HTML_ELEMENT_IFRAME});
+    case HTML_ATTRIBUTE_HREF:
+      return OneOf(element_type,
+                   {HTML_ELEMENT_A, HTML_ELEMENT_AREA, HTML_ELEMENT_BASE, HTML_ELEMENT_LINK});
+    case HTML_ATTRIBUTE_CITE:
+      return OneOf(element_type, {HTML_ELEMENT_Q, HTML_ELEMENT_DEL, HTML_ELEMENT_INS});
+    case HTML_ATTRIBUTE_USEMAP:
+      return OneOf(element_type, {HTML_ELEMENT_IMG, HTML_ELEMENT_INPUT, HTML_ELEMENT_OBJECT});
+    case HTML_ATTRIBUTE_DATA:
+      return element_type == HTML_ELEMENT_OBJECT;
+    case HTML_ATTRIBUTE_CODEBASE:
+      return OneOf(element_type, {HTML_ELEMENT_OBJECT, HTML_ELEMENT_APPLET});
+    case HTML_ATTRIBUTE_LONGDESC:
+      return OneOf(element_type, {HTML_ELEMENT_IMG, HTML_ELEMENT_FRAME, HTML_ELEMENT_IFRAME});
+    default:
+      return false;
+  }
+}

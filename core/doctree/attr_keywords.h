@@ -46,3 +46,8 @@ const uni_char* GetListTypeText(int32_t value) noexcept;
 // The stored number of an HTML attribute whose value is the keyword of that
 // number (0 for none); 0 unless the attribute's rules give another.
 int32_t MapAttributeKeyword(int32_t element_type, int32_t attribute_code, int32_t keyword) noexcept;
+
+// HTML attributes whose numbers may be percentages, stored negated.
+bool IsPercentAttribute(int32_t element_type, int32_t code) noexcept;
+// HTML attributes whose text scripts read as a URL resolved against the base.
+bool IsResolvedUrlAttribute(int32_t element_type, int32_t code) noexcept;

@@ -177,3 +177,41 @@ TEST_F(StoredNumberTextTest, StoredNumbersReadBackAsTheirMarkupText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AttributeClasses, PercentAndResolvedUrlAttributesByElement) {
+  struct Row {
+    int32_t element;
+    int32_t code;
+    bool percent;
+    bool resolved_url;
+  } rows[] = {
+      {HTML_ELEMENT_TABLE, HTML_ATTRIBUTE_WIDTH, true, false},
+      {HTML_ELEMENT_IMG, HTML_ATTRIBUTE_WIDTH, false, false},
+      {HTML_ELEMENT_IFRAME, HTML_ATTRIBUTE_HEIGHT, true, false},
+      {HTML_ELEMENT_TABLE, HTML_ATTRIBUTE_HEIGHT, false, false},
+      {HTML_ELEMENT_TABLE, HTML_ATTRIBUTE_CELLPADDING, true, false},
+      {HTML_ELEMENT_TD, HTML_ATTRIBUTE_BORDER, false, false},
+      {HTML_ELEMENT_APPLET, HTML_ATTRIBUTE_HSPACE, true, false},
+      {HTML_ELEMENT_IMG, HTML_ATTRIBUTE_HSPACE, false, false},
+      {HTML_ELEMENT_TBODY, HTML_ATTRIBUTE_CHAROFF, true, false},
+      {HTML_ELEMENT_IMG, HTML_ATTRIBUTE_SRC, false, true},
+      {HTML_ELEMENT_EMBED, HTML_ATTRIBUTE_SRC, false, false},
+      {HTML_ELEMENT_BASE, HTML_ATTRIBUTE_HREF, false, true},
+      {HTML_ELEMENT_DIV, HTML_ATTRIBUTE_HREF, false, false},
+      {HTML_ELEMENT_INS, HTML_ATTRIBUTE_CITE, false, true},
+      {HTML_ELEMENT_OBJECT, HTML_ATTRIBUTE_USEMAP, false, true},
+      {HTML_ELEMENT_OBJECT, HTML_ATTRIBUTE_DATA, false, true},
+      {HTML_ELEMENT_APPLET, HTML_ATTRIBUTE_CODEBASE, false, true},
+      {HTML_ELEMENT_FRAME, HTML_ATTRIBUTE_LONGDESC, false, true},
+      {HTML_ELEMENT_A, HTML_ATTRIBUTE_LONGDESC, false, false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(IsPercentAttribute(row.element, row.code), row.percent) << row.element << " " << row.code;
+    EXPECT_EQ(IsResolvedUrlAttribute(row.element, row.code), row.resolved_url)
+        << row.element << " " << row.code;
+  }
+}
+
+}  // namespace

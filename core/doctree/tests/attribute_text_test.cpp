@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/base/strings/text_buffer.h"
 #include "core/doctree/attr_value_object.h"
 #include "core/doctree/attr_values.h"
+#include "core/doctree/element_attribute_iterator.h"
 #include "core/doctree/markup_node.h"
 #include "core/doctree/names/markup_names.h"
 #include "core/doctree/tests/doctree_fixture.h"
@@ -87,6 +89,68 @@ TEST_F(AttributeTextTest, EachValueKindReadsBackAsText) {
   EXPECT_EQ(std::u16string(width), u"50%");
   EXPECT_EQ(table->GetAttributeAsString(HTML_ATTRIBUTE_ALIGN, 0, false, false, &buffer), nullptr);
   buffer.Free();
+  MarkupNode::DeleteSubtree(table);
+  ExpectAllReturned();
+}
+
+}  // namespace
+
+namespace {
+
+using ElementAttributeIteratorTest = DoctreeFixture;
+
+TEST_F(ElementAttributeIteratorTest, ShowsTheNamedAttributesButNotThePrivateOnes) {
+  MarkupNode* table = Element(HTML_ELEMENT_TABLE, XML_NS_INDEX_HTML);
+  ASSERT_NE(table, nullptr);
+  ASSERT_GE(table->SetAttribute(HTML_ATTRIBUTE_ID, ATTR_STRING, reinterpret_cast<uintptr_t>(u"t"), false,
+                                0, false, false, true, true, false),
+            0);
+  ASSERT_GE(table->SetAttribute(47, ATTR_NUMBER, 5, false, ATTR_GROUP_MARKUP, true, false, false, false,
+                                false),
+            0);
+  ASSERT_GE(table->SetAttribute(HTML_ATTRIBUTE_WIDTH, ATTR_NUMBER, static_cast<uintptr_t>(-25), false, 0,
+                                false, false, false, false, false),
+            0);
+  ASSERT_GE(table->SetAttribute(MARKUP_UNKNOWN_ATTRIBUTE, ATTR_STRING,
+                                NamedTextBlock::Create(u"data-x", 6, u"", 0), true, 0, false, false,
+                                false, true, false),
+            0);
+  ElementAttributeIterator iterator;
+  iterator.Init(table);
+  EXPECT_EQ(iterator.Count(), 3);
+  struct Seen {
+    std::u16string name, text;
+    bool specified, id;
+  };
+  std::vector<Seen> seen;
+  ElementAttributeIterator::Attribute attribute;
+  while (iterator.Advance(&attribute)) {
+    seen.push_back({attribute.name ? attribute.name : u"(none)", attribute.text, attribute.specified,
+                    attribute.id});
+  }
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].name, u"id");
+  EXPECT_EQ(seen[0].text, u"t");
+  EXPECT_TRUE(seen[0].specified && seen[0].id);
+  EXPECT_EQ(seen[1].name, u"width");
+  EXPECT_EQ(seen[1].text, u"25%");  // percentages as written
+  EXPECT_FALSE(seen[1].specified);
+  EXPECT_EQ(seen[2].name, u"data-x");
+  EXPECT_EQ(seen[2].text, u"");
+
+  iterator.Init(table);
+  ElementAttributeIterator::RawAttribute raw;
+  std::vector<int32_t> codes;
+  while (iterator.AdvanceRaw(&raw)) codes.push_back(raw.code);
+  EXPECT_EQ(codes, (std::vector<int32_t>{HTML_ATTRIBUTE_ID, HTML_ATTRIBUTE_WIDTH, MARKUP_UNKNOWN_ATTRIBUTE}));
+  EXPECT_FALSE(iterator.AdvanceRaw(&raw));
+
+  MarkupNode* text = MarkupNode::Create();
+  ASSERT_NE(text, nullptr);
+  iterator.Init(text);  // no slots at all
+  EXPECT_EQ(iterator.Count(), 0);
+  EXPECT_FALSE(iterator.Advance(&attribute));
+  MarkupNode::DeleteSubtree(text);
   MarkupNode::DeleteSubtree(table);
   ExpectAllReturned();
 }
