@@ -271,6 +271,22 @@ class MarkupNode : public TreeNode {
   // are null without one.
   const uni_char* GetAttributeAsStringAt(int32_t index, int32_t code, bool percent,
                                          TextBuffer* buffer) const noexcept;
+  // Typed readings of common attributes. The input type code (WML's own
+  // type first; 1 text, 4 submit on button; button reads as pushbutton).
+  int32_t GetInputType() const noexcept;
+  // 1 post, 0 get; WML's own method first.
+  int32_t GetFormMethod() const noexcept;
+  // An HTML input or form whose "autocomplete" is "off" in any case.
+  bool IsAutocompleteOff() const noexcept;
+  // The stored list type: an li without one takes its list's, ul and menu
+  // default to disc, ol to decimal, any other element 1.
+  int32_t GetListStyleType() const noexcept;
+  // The bgcolor of th, td and table, a cell's taken from its tr; -1 for
+  // none.
+  int32_t GetCellBackgroundColor() const noexcept;
+  // WML's name and value before HTML's; null when neither is there.
+  const uni_char* GetNameText() const noexcept;
+  const uni_char* GetValueText() const noexcept;
   // The same for the attribute found by code, without regard to case.
   const uni_char* GetAttributeAsString(int32_t code, int32_t namespace_index, bool percent,
                                        bool match_uri, TextBuffer* buffer) const noexcept;

@@ -156,3 +156,104 @@ TEST_F(ElementAttributeIteratorTest, ShowsTheNamedAttributesButNotThePrivateOnes
 }
 
 }  // namespace
+
+namespace {
+
+using TypedGettersTest = DoctreeFixture;
+
+int32_t SetNumber(MarkupNode* node, int32_t code, int32_t value, int32_t ns = 0) {
+  return node->SetAttribute(code, ATTR_NUMBER, static_cast<uintptr_t>(value), false, ns, false, false, false,
+                            true, false);
+}
+
+int32_t SetText(MarkupNode* node, int32_t code, const char16_t* text, int32_t ns = 0) {
+  return node->SetAttribute(code, ATTR_STRING, reinterpret_cast<uintptr_t>(text), false, ns, false, false,
+                            false, true, false);
+}
+
+TEST_F(TypedGettersTest, InputTypesMethodsAndAutocomplete) {
+  MarkupNode* input = Element(HTML_ELEMENT_INPUT, XML_NS_INDEX_HTML);
+  MarkupNode* button = Element(HTML_ELEMENT_BUTTON, XML_NS_INDEX_HTML);
+  MarkupNode* form = Element(HTML_ELEMENT_FORM, XML_NS_INDEX_HTML);
+  MarkupNode* div = Element(HTML_ELEMENT_DIV, XML_NS_INDEX_HTML);
+  ASSERT_TRUE(input && button && form && div);
+  EXPECT_EQ(input->GetInputType(), 1);
+  EXPECT_EQ(button->GetInputType(), 4);
+  ASSERT_GE(SetNumber(input, HTML_ATTRIBUTE_TYPE, 9), 0);  // button
+  EXPECT_EQ(input->GetInputType(), 10);
+  ASSERT_GE(SetNumber(button, HTML_ATTRIBUTE_TYPE, 5), 0);
+  EXPECT_EQ(button->GetInputType(), 5);
+
+  EXPECT_EQ(form->GetFormMethod(), 0);
+  ASSERT_GE(SetNumber(form, HTML_ATTRIBUTE_METHOD, 1), 0);
+  EXPECT_EQ(form->GetFormMethod(), 1);
+
+  EXPECT_FALSE(form->IsAutocompleteOff());
+  ASSERT_GE(SetText(form, HTML_ATTRIBUTE_AUTOCOMPLETE, u"oFf"), 0);
+  EXPECT_TRUE(form->IsAutocompleteOff());
+  ASSERT_GE(SetText(input, HTML_ATTRIBUTE_AUTOCOMPLETE, u"off "), 0);
+  EXPECT_FALSE(input->IsAutocompleteOff());
+  ASSERT_GE(SetText(div, HTML_ATTRIBUTE_AUTOCOMPLETE, u"off"), 0);
+  EXPECT_FALSE(div->IsAutocompleteOff());  // only inputs and forms
+  for (MarkupNode* node : {input, button, form, div}) MarkupNode::DeleteSubtree(node);
+  ExpectAllReturned();
+}
+
+TEST_F(TypedGettersTest, WmlAttributesComeBeforeHtmlOnes) {
+  MarkupNode* wml = Element(WML_ELEMENT_SETVAR, XML_NS_INDEX_WML);
+  ASSERT_NE(wml, nullptr);
+  EXPECT_EQ(wml->GetNameText(), nullptr);
+  ASSERT_GE(SetText(wml, HTML_ATTRIBUTE_NAME, u"html-name", XML_NS_INDEX_HTML), 0);
+  EXPECT_EQ(std::u16string(wml->GetNameText()), u"html-name");
+  ASSERT_GE(SetText(wml, WML_ATTRIBUTE_NAME, u"wml-name"), 0);
+  EXPECT_EQ(std::u16string(wml->GetNameText()), u"wml-name");
+  ASSERT_GE(SetText(wml, HTML_ATTRIBUTE_VALUE, u"v", XML_NS_INDEX_HTML), 0);
+  EXPECT_EQ(std::u16string(wml->GetValueText()), u"v");
+  ASSERT_GE(SetNumber(wml, WML_ATTRIBUTE_METHOD, 1), 0);
+  ASSERT_GE(SetNumber(wml, HTML_ATTRIBUTE_METHOD, 0, XML_NS_INDEX_HTML), 0);
+  EXPECT_EQ(wml->GetFormMethod(), 1);
+  MarkupNode::DeleteSubtree(wml);
+  ExpectAllReturned();
+}
+
+TEST_F(TypedGettersTest, ListStylesAndCellColoursComeFromTheEnclosingElement) {
+  MarkupNode* ul = Element(HTML_ELEMENT_UL, XML_NS_INDEX_HTML);
+  MarkupNode* item = Element(HTML_ELEMENT_LI, XML_NS_INDEX_HTML);
+  MarkupNode* nested = Element(HTML_ELEMENT_LI, XML_NS_INDEX_HTML);
+  MarkupNode* ol = Element(HTML_ELEMENT_OL, XML_NS_INDEX_HTML);
+  MarkupNode* typed = Element(HTML_ELEMENT_LI, XML_NS_INDEX_HTML);
+  MarkupNode* loose = Element(HTML_ELEMENT_LI, XML_NS_INDEX_HTML);
+  ASSERT_TRUE(ul && item && nested && ol && typed && loose);
+  item->AppendTo(ul);
+  nested->AppendTo(item);
+  typed->AppendTo(ol);
+  EXPECT_EQ(ul->GetListStyleType(), 96);
+  EXPECT_EQ(nested->GetListStyleType(), 96);  // through the outer item to the ul
+  EXPECT_EQ(ol->GetListStyleType(), 352);
+  ASSERT_GE(SetNumber(typed, HTML_ATTRIBUTE_TYPE, 356), 0);
+  EXPECT_EQ(typed->GetListStyleType(), 356);
+  ASSERT_GE(SetNumber(ul, HTML_ATTRIBUTE_TYPE, 98), 0);
+  EXPECT_EQ(nested->GetListStyleType(), 98);
+  EXPECT_EQ(loose->GetListStyleType(), 1);
+
+  MarkupNode* table = Element(HTML_ELEMENT_TABLE, XML_NS_INDEX_HTML);
+  MarkupNode* tr = Element(HTML_ELEMENT_TR, XML_NS_INDEX_HTML);
+  MarkupNode* td = Element(HTML_ELEMENT_TD, XML_NS_INDEX_HTML);
+  MarkupNode* th = Element(HTML_ELEMENT_TH, XML_NS_INDEX_HTML);
+  ASSERT_TRUE(table && tr && td && th);
+  tr->AppendTo(table);
+  td->AppendTo(tr);
+  th->AppendTo(tr);
+  EXPECT_EQ(td->GetCellBackgroundColor(), -1);
+  ASSERT_GE(SetNumber(tr, HTML_ATTRIBUTE_BGCOLOR, 0x0000FF), 0);
+  ASSERT_GE(SetNumber(th, HTML_ATTRIBUTE_BGCOLOR, 0x00FF00), 0);
+  ASSERT_GE(SetNumber(table, HTML_ATTRIBUTE_BGCOLOR, 0xFF0000), 0);
+  EXPECT_EQ(td->GetCellBackgroundColor(), 0x0000FF);  // the row's
+  EXPECT_EQ(th->GetCellBackgroundColor(), 0x00FF00);
+  EXPECT_EQ(table->GetCellBackgroundColor(), 0xFF0000);
+  EXPECT_EQ(tr->GetCellBackgroundColor(), -1);  // rows are no cells
+  for (MarkupNode* root : {ul, ol, loose, table}) MarkupNode::DeleteSubtree(root);
+  ExpectAllReturned();
+}
+
+}  // namespace
