@@ -93,3 +93,18 @@ const uni_char* MarkupNode::GetAttributeAsString(int32_t code, int32_t namespace
   int32_t index = FindAttributeIndex(code, nullptr, namespace_index, false, false, match_uri);
   return index < 0 ? nullptr : GetAttributeAsStringAt(index, code, percent, buffer);
 }
+
+const uni_char* MarkupNode::GetAttributeByName(const uni_char* name, int32_t namespace_index, bool percent,
+                                               TextBuffer* buffer) const noexcept {
+  if (!name) return nullptr;
+  int32_t code = MARKUP_UNKNOWN_ATTRIBUTE;
+  if (namespace_index != NAMESPACE_ANY && Type() != NODE_TYPE_UNKNOWN_ELEMENT) {
+    uint32_t kind = KindOfNamespace(namespace_index ? namespace_index : NamespaceIndex());
+    if (kind != XML_NS_TYPE_UNKNOWN) {
+      int32_t known = LookupAttributeCodeInNamespace(name, kind, false);
+      if (known > MARKUP_UNKNOWN_ATTRIBUTE) code = known;
+    }
+  }
+  int32_t index = FindAttributeIndex(code, name, namespace_index, false, false, false);
+  return index < 0 ? nullptr : GetAttributeAsStringAt(index, Slots()[index].Code(), percent, buffer);
+}

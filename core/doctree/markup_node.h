@@ -271,6 +271,10 @@ class MarkupNode : public TreeNode {
   // are null without one.
   const uni_char* GetAttributeAsStringAt(int32_t index, int32_t code, bool percent,
                                          TextBuffer* buffer) const noexcept;
+  // The text of the attribute of that name (without regard to case) in the
+  // namespace, or in any with NAMESPACE_ANY; null when absent.
+  const uni_char* GetAttributeByName(const uni_char* name, int32_t namespace_index, bool percent,
+                                     TextBuffer* buffer) const noexcept;
   // Typed readings of common attributes. The input type code (WML's own
   // type first; 1 text, 4 submit on button; button reads as pushbutton).
   int32_t GetInputType() const noexcept;

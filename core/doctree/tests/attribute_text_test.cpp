@@ -257,3 +257,46 @@ TEST_F(TypedGettersTest, ListStylesAndCellColoursComeFromTheEnclosingElement) {
 }
 
 }  // namespace
+
+namespace {
+
+using AttributeByNameTest = DoctreeFixture;
+
+TEST_F(AttributeByNameTest, NamesFindTheirCodesOrTheirOwnSlots) {
+  MarkupNode* table = Element(HTML_ELEMENT_TABLE, XML_NS_INDEX_HTML);
+  ASSERT_NE(table, nullptr);
+  ASSERT_GE(SetNumber(table, HTML_ATTRIBUTE_WIDTH, -50), 0);
+  ASSERT_GE(table->SetAttribute(MARKUP_UNKNOWN_ATTRIBUTE, ATTR_STRING,
+                                NamedTextBlock::Create(u"data-Role", 9, u"grid", 4), true, 0, false, false,
+                                false, true, false),
+            0);
+  ASSERT_GE(SetText(table, SVG_ATTRIBUTE_CLASS, u"svg-class", XML_NS_INDEX_SVG), 0);
+  TextBuffer buffer;
+  struct Row {
+    const char16_t* name;
+    int32_t namespace_index;
+    bool percent;
+    const char16_t* text;
+  } rows[] = {
+      {u"WIDTH", 0, true, u"50%"},
+      {u"width", XML_NS_INDEX_HTML, false, u"-50"},
+      {u"DATA-role", 0, false, u"grid"},
+      {u"class", XML_NS_INDEX_SVG, false, u"svg-class"},
+      {u"class", 0, false, nullptr},  // not in the element's own namespace
+      {u"height", 0, false, nullptr},
+  };
+  for (const Row& row : rows) {
+    const uni_char* text = table->GetAttributeByName(row.name, row.namespace_index, row.percent, &buffer);
+    if (!row.text) {
+      EXPECT_EQ(text, nullptr) << std::string(row.name, row.name + 3);
+    } else {
+      ASSERT_NE(text, nullptr);
+      EXPECT_EQ(std::u16string(text), row.text);
+    }
+  }
+  buffer.Free();
+  MarkupNode::DeleteSubtree(table);
+  ExpectAllReturned();
+}
+
+}  // namespace
