@@ -98,10 +98,6 @@ TEST(CssKeywordNames, NameTheStoredKeywordIds) {
   EXPECT_EQ(GetCssKeywordName(70), nullptr);
 }
 
-}  // namespace
-
-namespace {
-
 using StoredNumberTextTest = doctree_test::DoctreeFixture;
 
 TEST_F(StoredNumberTextTest, StoredNumbersReadBackAsTheirMarkupText) {
@@ -175,10 +171,6 @@ TEST_F(StoredNumberTextTest, StoredNumbersReadBackAsTheirMarkupText) {
   for (MarkupNode* root : {ol, ul, input, table}) MarkupNode::DeleteSubtree(root);
   ExpectAllReturned();
 }
-
-}  // namespace
-
-namespace {
 
 TEST(AttributeClasses, PercentAndResolvedUrlAttributesByElement) {
   struct Row {

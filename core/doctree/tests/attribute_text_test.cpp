@@ -93,10 +93,6 @@ TEST_F(AttributeTextTest, EachValueKindReadsBackAsText) {
   ExpectAllReturned();
 }
 
-}  // namespace
-
-namespace {
-
 using ElementAttributeIteratorTest = DoctreeFixture;
 
 TEST_F(ElementAttributeIteratorTest, ShowsTheNamedAttributesButNotThePrivateOnes) {
@@ -154,10 +150,6 @@ TEST_F(ElementAttributeIteratorTest, ShowsTheNamedAttributesButNotThePrivateOnes
   MarkupNode::DeleteSubtree(table);
   ExpectAllReturned();
 }
-
-}  // namespace
-
-namespace {
 
 using TypedGettersTest = DoctreeFixture;
 
@@ -255,10 +247,6 @@ TEST_F(TypedGettersTest, ListStylesAndCellColoursComeFromTheEnclosingElement) {
   for (MarkupNode* root : {ul, ol, loose, table}) MarkupNode::DeleteSubtree(root);
   ExpectAllReturned();
 }
-
-}  // namespace
-
-namespace {
 
 using AttributeByNameTest = DoctreeFixture;
 
