@@ -71,6 +71,10 @@ Status InstallCoreModules() {
   for (const Slot& s : slots) RETURN_IF_ERROR(g_core.InstallModule(s.slot, s.module));
   SetUrlSocketAddressFactory(&PortSocketAddress::Create);
   SetUrlHttpInfoFactory(&MakeUrlHttpInfo);
+  // System colours in pages are the device's UI colours.
+  modules.markup.SetSystemColorSourceGetter([]() -> PortUiDefaults* {
+    return g_modules->port_objects.UiDefaults();
+  });
   return STATUS_OK;
 }
 

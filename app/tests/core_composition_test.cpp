@@ -29,6 +29,7 @@
 #include "core/url/url_host.h"
 #include "core/url/url_module.h"
 #include "core/doctree/markup_module.h"
+#include "core/doctree/names/colors.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_resource.h"
 #include "core/xml/xml_ns_registry.h"
@@ -148,6 +149,20 @@ TEST_F(CoreCompositionTest, TheStartUpRunsTheRealModulesOverTheDevice) {
   ASSERT_NE(security, nullptr);
   EXPECT_TRUE(security->Initialised());
   EXPECT_EQ(XmlNsRegistry::Current(), MarkupModule::Current()->Registry());
+  // A page's system colours are the device's UI colours (index 0: the
+  // scheme's base colour).
+  struct SchemeEnvironment : PortEnvironment {
+    const UiColourScheme* ColourScheme() override { return &scheme; }
+    UiColourScheme scheme;
+  } colours;
+  colours.scheme.base_colour[0] = 0x12;
+  colours.scheme.base_colour[1] = 0x34;
+  colours.scheme.base_colour[2] = 0x56;
+  PortEnvironment* device = GetPortEnvironment();
+  SetPortEnvironment(&colours);
+  const uint32_t system_color = COLOR_SYSTEM | 0;
+  EXPECT_EQ(ResolveColorValue(system_color), 0x563412u);
+  SetPortEnvironment(device);
   ASSERT_NE(GetCoreConsole(), nullptr);
   EXPECT_EQ(GetCoreConsole()->Capacity(), 7u);  // read through the console's preferences
   auto* language = dynamic_cast<LanguageModule*>(g_core.Module(MODULE_SLOT_LANGUAGE));
@@ -199,6 +214,7 @@ TEST_F(CoreCompositionTest, TheStartUpRunsTheRealModulesOverTheDevice) {
   g_core.MainRouter()->UnsubscribeListener(&listener);
 
   EXPECT_EQ(startup_.ShutDown(), STATUS_OK);
+  EXPECT_EQ(ResolveColorValue(system_color), 0u);  // black once the device is gone
   Core::Delete();
   std::string saved = ReadHostFile(std::string(PROFILE) + "nimbo.ini");
   EXPECT_NE(saved.find("Max Console Messages=7"), std::string::npos) << saved;

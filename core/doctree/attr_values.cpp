@@ -5,7 +5,8 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/memory/doc_memory_budget.h"
 #include "core/base/strings/uni_cstring.h"
-#include "core/doctree/markup_services.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/text/document_text.h"
 #include "core/doctree/token_attribute.h"
 #include "core/url/url_handle.h"
 
@@ -47,7 +48,7 @@ Status TextNodeText::Set(const uni_char* source, int32_t length, bool decode, bo
   block[length] = 0;
   int32_t decoded = length;
   if (decode || keep_source) {
-    decoded = MarkupDecodeCharacterReferences(block, length);
+    decoded = DecodeCharacterReferences(block, length);
     block[decoded] = 0;
   }
   if (keep_source) {
@@ -211,12 +212,6 @@ void ParamList::FreeArrays() noexcept {
 
 namespace {
 
-constexpr int32_t HTML_EMBED = 324;
-constexpr int32_t HTML_APPLET = 333;
-constexpr int32_t HTML_ATTR_CODE = 28;
-constexpr int32_t HTML_ATTR_WIDTH = 43;
-constexpr int32_t HTML_ATTR_HEIGHT = 62;
-
 bool EndsWithJava(const uni_char* text, int32_t length) noexcept {
   return length >= 5 && UniStrNCompareNoCase8(text + length - 5, ".JAVA", 5) == 0;
 }
@@ -233,25 +228,26 @@ Status ParamList::SetValue(int32_t row, bool xml_document, int32_t element_type,
   if (!text) return STATUS_NO_MEMORY;
   int32_t length = token.value_length;
   if (!xml_document) {
-    length = MarkupDecodeAttributeReferences(text, length);
+    length = DecodeCharacterReferences(text, length);
     text[length] = 0;
   }
   uni_char* stored = nullptr;
-  if (element_type == HTML_APPLET && token.code == HTML_ATTR_CODE && EndsWithJava(text, length)) {
+  if (element_type == HTML_ELEMENT_APPLET && token.code == HTML_ATTRIBUTE_CODE && EndsWithJava(text, length)) {
     stored = AllocateText(length + 2);
     if (stored) {
       memcpy(stored, text, static_cast<size_t>(length - 5) * sizeof(uni_char));
       memcpy(stored + length - 5, u".class", 7 * sizeof(uni_char));
     }
-  } else if (token.code == HTML_ATTR_WIDTH || token.code == HTML_ATTR_HEIGHT) {
+  } else if (token.code == HTML_ATTRIBUTE_WIDTH || token.code == HTML_ATTRIBUTE_HEIGHT) {
     int32_t kept = length < SIZE_VALUE_ROOM - 1 ? length : SIZE_VALUE_ROOM - 1;
     stored = AllocateText(SIZE_VALUE_ROOM);
     if (stored) {
       memcpy(stored, text, static_cast<size_t>(kept) * sizeof(uni_char));
       stored[kept] = 0;
     }
-  } else if (element_type == HTML_EMBED) {
-    stored = MarkupDupCollapsedText(text, length);
+  } else if (element_type == HTML_ELEMENT_EMBED) {
+    stored = CopyText(text, length);
+    if (stored) CollapseWhiteSpaceInPlace(stored);
   } else {
     stored = CopyText(text, length);
   }

@@ -1,7 +1,7 @@
 // MarkupModule: the markup module of g_core (slot MODULE_SLOT_MARKUP). It owns
 // the namespace registry, made with 256 entries (the values of the 8-bit index
 // in node and attribute words) at Init and freed at Destroy, and holds the
-// document tree's tables and the element services installed from above.
+// element services installed from above.
 #pragma once
 
 #include "core/base/module/core_module.h"
@@ -9,8 +9,12 @@
 #include "core/modules/module_slots.h"
 #include "core/xml/xml_ns_registry.h"
 
+class PortUiDefaults;
+
 class MarkupModule : public CoreModule, public XmlNsRegistrySource {
  public:
+  // Answers the platform's UI defaults once the modules below are made.
+  using SystemColorSourceGetter = PortUiDefaults* (*)();
   static constexpr int SLOT = MODULE_SLOT_MARKUP;
 
   MarkupModule() noexcept = default;
@@ -30,9 +34,12 @@ class MarkupModule : public CoreModule, public XmlNsRegistrySource {
     return active_ ? active_->Registry() : nullptr;
   }
 
+  // Asked at Init for the object that resolves system colours, which is
+  // installed from Init to Destroy. Without a getter system colours are black.
+  void SetSystemColorSourceGetter(SystemColorSourceGetter getter) noexcept {
+    color_source_getter_ = getter;
+  }
   // Not owned; null removes.
-  void SetTables(MarkupTables* tables) noexcept { tables_ = tables; }
-  MarkupTables* Tables() const noexcept { return tables_; }
   void SetReleaseHooks(ElementReleaseHooks* hooks) noexcept { release_hooks_ = hooks; }
   ElementReleaseHooks* ReleaseHooks() const noexcept { return release_hooks_; }
   void SetPresentationPool(PresentationArrayPool* pool) noexcept { presentation_pool_ = pool; }
@@ -42,7 +49,7 @@ class MarkupModule : public CoreModule, public XmlNsRegistrySource {
   static MarkupModule* active_;
 
   Own<XmlNsRegistry> registry_;
-  MarkupTables* tables_ = nullptr;
+  SystemColorSourceGetter color_source_getter_ = nullptr;
   ElementReleaseHooks* release_hooks_ = nullptr;
   PresentationArrayPool* presentation_pool_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "core/doctree/attr_value_object.h"
 #include "core/doctree/attr_values.h"
 #include "core/doctree/markup_module.h"
+#include "core/doctree/names/markup_names.h"
 #include "core/xml/xml_ns_registry.h"
 
 namespace {
@@ -16,8 +17,6 @@ namespace {
 // A kind no namespace has: a private search matches by group alone.
 constexpr uint32_t PRIVATE_SEARCH_KIND = 18;
 constexpr uint32_t NO_KIND = 0xFFFFFFFFu;
-constexpr int32_t HTML_CLASS_CODE = 41;
-constexpr int32_t SVG_CLASS_CODE = 62;
 
 uint32_t TypeOfNamespace(int32_t index) noexcept {
   XmlNsRegistry* registry = MarkupModule::ActiveRegistry();
@@ -159,7 +158,7 @@ const uni_char* MarkupNode::SlotName(const AttrEntry& entry) const noexcept {
   if (entry.Code() == 1)
     return entry.Kind() == ATTR_STRING && entry.value ? NamedTextBlock::Name(entry.value) : nullptr;
   int32_t index = entry.Namespace() ? entry.Namespace() : NamespaceIndex();
-  return MarkupAttributeName(entry.Code(), TypeOfNamespace(index));
+  return GetAttributeNameInNamespace(entry.Code(), TypeOfNamespace(index));
 }
 
 int32_t MarkupNode::FindAttributeIndex(int32_t code, const uni_char* name, int32_t namespace_index,
@@ -175,7 +174,9 @@ int32_t MarkupNode::FindAttributeIndex(int32_t code, const uni_char* name, int32
   if (code == 1 && !is_private) {
     if (!name || !*name) return -1;
     if (namespace_index != NAMESPACE_ANY) {
-      int32_t known = MarkupLookupAttributeCode(name, Measure(name), wanted_kind, case_sensitive);
+      int32_t known = LookupAttributeCodeInNamespace(
+          std::u16string_view(name, static_cast<size_t>(Measure(name))), wanted_kind,
+          case_sensitive);
       if (known > 1) code = known;
     }
   }
@@ -250,8 +251,8 @@ void MarkupNode::StoreAt(int32_t index, int32_t code, uint32_t kind, uintptr_t v
   entry.Set(code, kind, value, namespace_index, owns, is_private, id, handler, specified);
   if (is_private) return;
   uint32_t type = TypeOfNamespace(namespace_index ? namespace_index : NamespaceIndex());
-  if ((type == XML_NS_TYPE_HTML && code == HTML_CLASS_CODE) ||
-      (type == XML_NS_TYPE_SVG && code == SVG_CLASS_CODE)) {
+  if ((type == XML_NS_TYPE_HTML && code == HTML_ATTRIBUTE_CLASS) ||
+      (type == XML_NS_TYPE_SVG && code == SVG_ATTRIBUTE_CLASS)) {
     type_word_ |= TYPE_HAS_CLASS;
   }
 }

@@ -51,6 +51,9 @@ inline constexpr int32_t ATTR_PRIVATE_DOCTYPE_INFO = 48;
 // Any namespace, for searches.
 inline constexpr int32_t NAMESPACE_ANY = -2;
 
+// The event type of an attribute that is no handler.
+inline constexpr int32_t HANDLER_EVENT_NONE = 66;
+
 // The reading of one non-private attribute.
 struct AttrInfo {
   const uni_char* name = nullptr;
@@ -251,6 +254,46 @@ class MarkupNode : public TreeNode {
   void CleanAttributes() noexcept;
 
   uint32_t GetNamespaceType() const noexcept;
+  // The event a handler attribute serves, by the namespace type of the index
+  // (the node's own for 0); HANDLER_EVENT_NONE for any other attribute.
+  int32_t GetHandlerEventType(int32_t code, int32_t namespace_index) const noexcept;
+  // Room the caller gives for a width, height or charoff text.
+  static constexpr int32_t NUMBER_TEXT_SIZE = 16;
+  // The text of a stored number of this element's attribute, or null when
+  // the value has none. Width, height and charoff go into buffer (with
+  // percent a negative value reads as its percentage); other texts are
+  // constant or in the document budget's shared scratch text.
+  const uni_char* NumberAttributeToText(int32_t code, uint32_t namespace_kind, int32_t value,
+                                        uni_char* buffer, bool percent) const noexcept;
+  // The text of the slot's value read as attribute code (which chooses the
+  // text of numbers and booleans), or null when it has none. Texts made for
+  // the call (numbers written out, URLs, value objects) go into buffer and
+  // are null without one.
+  const uni_char* GetAttributeAsStringAt(int32_t index, int32_t code, bool percent,
+                                         TextBuffer* buffer) const noexcept;
+  // The text of the attribute of that name (without regard to case) in the
+  // namespace, or in any with NAMESPACE_ANY; null when absent.
+  const uni_char* GetAttributeByName(const uni_char* name, int32_t namespace_index, bool percent,
+                                     TextBuffer* buffer) const noexcept;
+  // Typed readings of common attributes. The input type code (WML's own
+  // type first; 1 text, 4 submit on button; button reads as pushbutton).
+  int32_t GetInputType() const noexcept;
+  // 1 post, 0 get; WML's own method first.
+  int32_t GetFormMethod() const noexcept;
+  // An HTML input or form whose "autocomplete" is "off" in any case.
+  bool IsAutocompleteOff() const noexcept;
+  // The stored list type: an li without one takes its list's, ul and menu
+  // default to disc, ol to decimal, any other element 1.
+  int32_t GetListStyleType() const noexcept;
+  // The bgcolor of th, td and table, a cell's taken from its tr; -1 for
+  // none.
+  int32_t GetCellBackgroundColor() const noexcept;
+  // WML's name and value before HTML's; null when neither is there.
+  const uni_char* GetNameText() const noexcept;
+  const uni_char* GetValueText() const noexcept;
+  // The same for the attribute found by code, without regard to case.
+  const uni_char* GetAttributeAsString(int32_t code, int32_t namespace_index, bool percent,
+                                       bool match_uri, TextBuffer* buffer) const noexcept;
   bool IsType(int32_t type, uint32_t namespace_type) const noexcept {
     return Type() == type && GetNamespaceType() == namespace_type;
   }

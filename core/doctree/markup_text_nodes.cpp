@@ -9,16 +9,10 @@
 #include "core/base/strings/uni_cstring.h"
 #include "core/doctree/attr_values.h"
 #include "core/doctree/markup_node.h"
+#include "core/doctree/names/markup_codes.h"
 #include "core/xml/xml_ns_registry.h"
 
 namespace {
-
-constexpr int32_t HTML_LINK = 315;
-constexpr int32_t HTML_STYLE = 322;
-constexpr int32_t HTML_SCRIPT = 339;
-constexpr int32_t SVG_STYLE = 273;
-constexpr int32_t SVG_SCRIPT = 287;
-constexpr int32_t HTML_ATTR_TARGET = 74;
 
 bool Holds(const uni_char* text, uni_char c) noexcept {
   for (; *text; ++text) {
@@ -60,17 +54,17 @@ Status MarkupNode::InitTextKeepRaw(const uni_char* text, int32_t length) noexcep
 }
 
 bool MarkupNode::IsStyleElement() const noexcept {
-  return IsType(HTML_STYLE, XML_NS_TYPE_HTML) || IsType(SVG_STYLE, XML_NS_TYPE_SVG);
+  return IsType(HTML_ELEMENT_STYLE, XML_NS_TYPE_HTML) || IsType(SVG_ELEMENT_STYLE, XML_NS_TYPE_SVG);
 }
 
 bool MarkupNode::IsScriptElement() const noexcept {
-  return IsType(HTML_SCRIPT, XML_NS_TYPE_HTML) || IsType(SVG_SCRIPT, XML_NS_TYPE_SVG);
+  return IsType(HTML_ELEMENT_SCRIPT, XML_NS_TYPE_HTML) || IsType(SVG_ELEMENT_SCRIPT, XML_NS_TYPE_SVG);
 }
 
 bool MarkupNode::IsStyleSheetLink() const noexcept {
-  if (IsType(HTML_LINK, XML_NS_TYPE_HTML)) return true;
+  if (IsType(HTML_ELEMENT_LINK, XML_NS_TYPE_HTML)) return true;
   if (Type() != NODE_TYPE_PROCESSING_INSTRUCTION) return false;
-  uintptr_t target = GetAttribute(HTML_ATTR_TARGET, ATTR_STRING, 0, XML_NS_INDEX_HTML, false);
+  uintptr_t target = GetAttribute(HTML_ATTRIBUTE_TARGET, ATTR_STRING, 0, XML_NS_INDEX_HTML, false);
   return target && UniStrCompare(reinterpret_cast<const uni_char*>(target), u"xml-stylesheet") == 0;
 }
 

@@ -5,28 +5,11 @@
 #include "core/doctree/attr_values.h"
 #include "core/doctree/layout_box.h"
 #include "core/doctree/markup_node.h"
+#include "core/doctree/names/markup_names.h"
 #include "core/doctree/markup_services.h"
 #include "core/xml/xml_ns_registry.h"
 
 namespace {
-
-// Element codes of the HTML and SVG tables that these tests name.
-constexpr int32_t HTML_A = 256;
-constexpr int32_t HTML_HR = 275;
-constexpr int32_t HTML_BR = 276;
-constexpr int32_t HTML_IMG = 283;
-constexpr int32_t HTML_TABLE = 317;
-constexpr int32_t HTML_INPUT = 318;
-constexpr int32_t HTML_EMBED = 324;
-constexpr int32_t HTML_OBJECT = 331;
-constexpr int32_t HTML_APPLET = 333;
-constexpr int32_t HTML_SELECT = 336;
-constexpr int32_t HTML_OPTION = 337;
-constexpr int32_t HTML_KEYGEN = 340;
-constexpr int32_t HTML_IFRAME = 342;
-constexpr int32_t HTML_TEXTAREA = 353;
-constexpr int32_t SVG_SVG = 259;
-constexpr int32_t SVG_FOREIGN_OBJECT = 328;
 
 constexpr int32_t NON_GENERATED = NODE_ORIGIN_DEFERRED_EVENTS;
 constexpr int32_t STYLED = NODE_ORIGIN_LAYOUT;
@@ -120,13 +103,13 @@ bool ShowsContentOfItsOwn(const MarkupNode* node) noexcept {
   }
   if (node->GetNamespaceType() != XML_NS_TYPE_HTML) return false;
   switch (node->Type()) {
-    case HTML_HR:
-    case HTML_IMG:
-    case HTML_INPUT:
-    case HTML_EMBED:
-    case HTML_SELECT:
-    case HTML_KEYGEN:
-    case HTML_TEXTAREA:
+    case HTML_ELEMENT_HR:
+    case HTML_ELEMENT_IMG:
+    case HTML_ELEMENT_INPUT:
+    case HTML_ELEMENT_EMBED:
+    case HTML_ELEMENT_SELECT:
+    case HTML_ELEMENT_KEYGEN:
+    case HTML_ELEMENT_TEXTAREA:
       return true;
     default:
       return false;
@@ -193,7 +176,7 @@ MarkupNode* MarkupNode::FindAncestorInTypeRange(int32_t low, int32_t high) const
 }
 
 MarkupNode* MarkupNode::FindAnchorAncestor() const noexcept {
-  return FindAncestorInTypeRange(HTML_A, HTML_A);
+  return FindAncestorInTypeRange(HTML_ELEMENT_A, HTML_ELEMENT_A);
 }
 
 bool MarkupNode::IsFirstElementChild() const noexcept {
@@ -206,7 +189,7 @@ bool MarkupNode::IsFirstElementChild() const noexcept {
 
 MarkupNode* MarkupNode::FindContainingElement(bool mode, bool stop_at_root,
                                               bool table_only) const noexcept {
-  if (IsType(SVG_FOREIGN_OBJECT, XML_NS_TYPE_SVG)) return nullptr;
+  if (IsType(SVG_ELEMENT_FOREIGN_OBJECT, XML_NS_TYPE_SVG)) return nullptr;
   const MarkupNode* node = this;
   for (MarkupNode* up = node->ParentNode(); up; up = up->ParentNode()) {
     MarkupNode* end = up->GetEndTagNode(true);
@@ -214,21 +197,21 @@ MarkupNode* MarkupNode::FindContainingElement(bool mode, bool stop_at_root,
     LayoutBox* box = up->GetLayoutBox();
     if (!box) continue;
     if (!mode) {
-      if (table_only ? IsHtml(up, HTML_TABLE) : box->HoldsContent(up->NamespaceIndex())) return up;
+      if (table_only ? IsHtml(up, HTML_ELEMENT_TABLE) : box->HoldsContent(up->NamespaceIndex())) return up;
     }
     bool html = up->GetNamespaceType() == XML_NS_TYPE_HTML;
     int32_t type = up->Type();
-    if (html && (type == HTML_IMG || type == HTML_EMBED || type == HTML_OBJECT ||
-                 type == HTML_APPLET || type == HTML_IFRAME)) {
-      if (box->IsReplacedContent(type == HTML_EMBED ? HTML_IMG : type)) return up;
+    if (html && (type == HTML_ELEMENT_IMG || type == HTML_ELEMENT_EMBED || type == HTML_ELEMENT_OBJECT ||
+                 type == HTML_ELEMENT_APPLET || type == HTML_ELEMENT_IFRAME)) {
+      if (box->IsReplacedContent(type == HTML_ELEMENT_EMBED ? HTML_ELEMENT_IMG : type)) return up;
       continue;
     }
-    if (up->IsType(SVG_SVG, XML_NS_TYPE_SVG)) {
+    if (up->IsType(SVG_ELEMENT_SVG, XML_NS_TYPE_SVG)) {
       if (box->IsReplacedContent(type)) return up;
       continue;
     }
-    if (html && type == HTML_OPTION) return up;
-    if (html && (type == HTML_SELECT || type == HTML_TEXTAREA)) {
+    if (html && type == HTML_ELEMENT_OPTION) return up;
+    if (html && (type == HTML_ELEMENT_SELECT || type == HTML_ELEMENT_TEXTAREA)) {
       auto plainly_placed = [](const MarkupNode* n) {
         return n->GeneratedKind() == GENERATED_NONE || n->GeneratedKind() == GENERATED_FIRST_LINE;
       };
@@ -302,7 +285,7 @@ bool MarkupNode::HasContent() const noexcept {
 
 const uni_char* MarkupNode::GetTextOrNewline() const noexcept {
   if (IsText()) return GetTextData();
-  return IsHtml(this, HTML_BR) ? u"\n" : nullptr;
+  return IsHtml(this, HTML_ELEMENT_BR) ? u"\n" : nullptr;
 }
 
 const uni_char* MarkupNode::GetTextData() const noexcept {
@@ -329,7 +312,7 @@ const uni_char* MarkupNode::GetStoredTagName() const noexcept {
 const uni_char* MarkupNode::GetTagName() const noexcept {
   if (!IsElement()) return nullptr;
   if (Type() != NODE_TYPE_UNKNOWN_ELEMENT) {
-    if (const uni_char* name = MarkupTagName(Type(), NamespaceIndex())) return name;
+    if (const uni_char* name = GetTagNameInNamespace(Type(), NamespaceIndex())) return name;
   }
   return GetStoredTagName();
 }

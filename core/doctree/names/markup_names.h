@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/base/strings/uni_char.h"
+#include "core/doctree/names/markup_codes.h"
 
 // Element codes start at 256; 255 is an element name no table knows.
 inline constexpr int32_t MARKUP_UNKNOWN_ELEMENT = 255;
@@ -14,9 +15,6 @@ inline constexpr int32_t MARKUP_UNKNOWN_ELEMENT = 255;
 inline constexpr int32_t MARKUP_UNKNOWN_ATTRIBUTE = 1;
 inline constexpr int32_t MARKUP_NO_ATTRIBUTE = 0;
 
-inline constexpr int32_t HTML_ELEMENT_IMG = 283;
-inline constexpr int32_t HTML_ELEMENT_NOSCRIPT = 357;
-inline constexpr int32_t HTML_ATTRIBUTE_START = 54;
 inline constexpr int32_t XML_EVENTS_ELEMENT_LISTENER = 256;
 
 // HTML. "image" looks up as img and "seqnum" as start; their own codes

@@ -187,11 +187,6 @@ TokenAttribute Token(int32_t code, const std::u16string& name, const std::u16str
   return token;
 }
 
-constexpr int32_t HTML_EMBED = 324;
-constexpr int32_t HTML_OBJECT = 331;
-constexpr int32_t HTML_APPLET = 333;
-constexpr int32_t HTML_CODE = 28;
-constexpr int32_t HTML_HEIGHT = 62;
 
 TEST_F(AttrValuesTest, ParameterValuesAreRewrittenByElementAndName) {
   std::u16string long_width(25, u'9');
@@ -201,17 +196,17 @@ TEST_F(AttrValuesTest, ParameterValuesAreRewrittenByElementAndName) {
     bool xml;
     const uni_char* stored;  // null: no value
   } rows[] = {
-      {HTML_APPLET, HTML_CODE, u"code", u"Main.JAVA", false, u"Main.class"},
-      {HTML_APPLET, HTML_CODE, u"code", u"Main.java", false, u"Main.class"},
-      {HTML_APPLET, HTML_CODE, u".JAV", u".JAV", false, u".JAV"},  // four characters stay
-      {HTML_OBJECT, HTML_CODE, u"code", u"Main.java", false, u"Main.java"},
-      {HTML_OBJECT, HTML_WIDTH, u"width", u"100%", false, u"100%"},
-      {HTML_OBJECT, HTML_HEIGHT, u"height", long_width, false, u"9999999999999999999"},
-      {HTML_EMBED, 1, u"flashvars", u"  a   b  ", false, u"a b"},
-      {HTML_OBJECT, 1, u"flashvars", u"  a   b  ", false, u"  a   b  "},
-      {HTML_OBJECT, 1, u"q", u"x&amp;y", false, u"x&y"},
-      {HTML_OBJECT, 1, u"q", u"x&amp;y", true, u"x&amp;y"},  // XML: as written
-      {HTML_OBJECT, 1, u"empty", u"", false, nullptr},
+      {HTML_ELEMENT_APPLET, HTML_ATTRIBUTE_CODE, u"code", u"Main.JAVA", false, u"Main.class"},
+      {HTML_ELEMENT_APPLET, HTML_ATTRIBUTE_CODE, u"code", u"Main.java", false, u"Main.class"},
+      {HTML_ELEMENT_APPLET, HTML_ATTRIBUTE_CODE, u".JAV", u".JAV", false, u".JAV"},  // four characters stay
+      {HTML_ELEMENT_OBJECT, HTML_ATTRIBUTE_CODE, u"code", u"Main.java", false, u"Main.java"},
+      {HTML_ELEMENT_OBJECT, HTML_ATTRIBUTE_WIDTH, u"width", u"100%", false, u"100%"},
+      {HTML_ELEMENT_OBJECT, HTML_ATTRIBUTE_HEIGHT, u"height", long_width, false, u"9999999999999999999"},
+      {HTML_ELEMENT_EMBED, 1, u"flashvars", u"  a   b  ", false, u"a b"},
+      {HTML_ELEMENT_OBJECT, 1, u"flashvars", u"  a   b  ", false, u"  a   b  "},
+      {HTML_ELEMENT_OBJECT, 1, u"q", u"x&amp;y", false, u"x&y"},
+      {HTML_ELEMENT_OBJECT, 1, u"q", u"x&amp;y", true, u"x&amp;y"},  // XML: as written
+      {HTML_ELEMENT_OBJECT, 1, u"empty", u"", false, nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(&row - rows);
@@ -239,18 +234,18 @@ TEST_F(AttrValuesTest, ParameterListsGrowReplaceAndCopy) {
   std::u16string names[] = {u"src", u"WIDTH", u"quality", u"", u"loop"};
   std::u16string values[] = {u"a.swf", u"80", u"high", u"dropped", u"true"};
   TokenAttribute tokens[6];
-  for (int i = 0; i < 5; ++i) tokens[i] = Token(i == 1 ? HTML_WIDTH : 1, names[i], values[i]);
+  for (int i = 0; i < 5; ++i) tokens[i] = Token(i == 1 ? HTML_ATTRIBUTE_WIDTH : 1, names[i], values[i]);
   tokens[5].code = 0;
-  ASSERT_EQ(list->AppendAll(false, HTML_OBJECT, tokens), STATUS_OK);
+  ASSERT_EQ(list->AppendAll(false, HTML_ELEMENT_OBJECT, tokens), STATUS_OK);
   EXPECT_EQ(list->Count(), 4);  // the nameless token adds nothing
   EXPECT_EQ(list->Capacity(), 4);
   std::u16string quality = u"Quality";
   std::u16string best = u"best";
-  ASSERT_EQ(list->SetOrAppend(false, HTML_OBJECT, Token(1, quality, best)), STATUS_OK);
+  ASSERT_EQ(list->SetOrAppend(false, HTML_ELEMENT_OBJECT, Token(1, quality, best)), STATUS_OK);
   EXPECT_EQ(list->Count(), 4);
   EXPECT_EQ(std::u16string(list->Value(2)), u"best");
   std::u16string qual = u"qual";
-  ASSERT_EQ(list->SetOrAppend(false, HTML_OBJECT, Token(1, qual, best)), STATUS_OK);
+  ASSERT_EQ(list->SetOrAppend(false, HTML_ELEMENT_OBJECT, Token(1, qual, best)), STATUS_OK);
   EXPECT_EQ(list->Count(), 5);
   EXPECT_EQ(list->Capacity(), 6);
 
@@ -280,7 +275,7 @@ TEST_F(AttrValuesTest, ParameterListOutOfMemory) {
     if (!list) return;
     for (int i = 0; i < 3; ++i) {
       int32_t count = list->Count();
-      if (list->Append(false, HTML_OBJECT, Token(HTML_WIDTH, name, value)).IsError()) {
+      if (list->Append(false, HTML_ELEMENT_OBJECT, Token(HTML_ATTRIBUTE_WIDTH, name, value)).IsError()) {
         EXPECT_LE(list->Count(), count + 1);  // a name may stand without its value
         break;
       }

@@ -62,15 +62,15 @@ TEST_F(MarkupNodeTest, ANewNodeIsARootHoldingOneReferenceOnNoNamespace) {
 }
 
 TEST_F(MarkupNodeTest, WordsKeepTheirFieldsApart) {
-  MarkupNode* node = Element(HTML_DIV, XML_NS_INDEX_HTML);
+  MarkupNode* node = Element(HTML_ELEMENT_DIV, XML_NS_INDEX_HTML);
   node->SetOrigin(NODE_ORIGIN_IMPLIED_CAPTION);
   node->SetClosed(true);
   node->SetCarriesEndTag(true);
   node->SetHasDocumentReferences(true);
-  EXPECT_EQ(node->Type(), HTML_DIV);
+  EXPECT_EQ(node->Type(), HTML_ELEMENT_DIV);
   EXPECT_EQ(node->NamespaceIndex(), XML_NS_INDEX_HTML);
   EXPECT_EQ(node->Origin(), NODE_ORIGIN_IMPLIED_CAPTION);
-  EXPECT_EQ(node->TypeWord(), static_cast<uint32_t>(HTML_DIV | 1 << 9 | 7 << 17 | 7 << 28));
+  EXPECT_EQ(node->TypeWord(), static_cast<uint32_t>(HTML_ELEMENT_DIV | 1 << 9 | 7 << 17 | 7 << 28));
   node->SetGeneratedKind(MarkupNode::GENERATED_FIRST_LETTER);
   node->StoreDynamicState(5);
   node->SetState(MarkupNode::STATE_ELEMENT_MARK | MarkupNode::STATE_IMAGE_REPLACEMENT_CANDIDATE,
@@ -80,8 +80,8 @@ TEST_F(MarkupNodeTest, WordsKeepTheirFieldsApart) {
   EXPECT_TRUE(node->IsImageReplacementCandidate());
   EXPECT_FALSE(node->HoldsPaintedInlineLoad());
   EXPECT_EQ(node->GeneratedKind(), MarkupNode::GENERATED_FIRST_LETTER);
-  EXPECT_TRUE(node->IsType(HTML_DIV, XML_NS_TYPE_HTML));
-  EXPECT_FALSE(node->IsType(HTML_DIV, XML_NS_TYPE_SVG));
+  EXPECT_TRUE(node->IsType(HTML_ELEMENT_DIV, XML_NS_TYPE_HTML));
+  EXPECT_FALSE(node->IsType(HTML_ELEMENT_DIV, XML_NS_TYPE_SVG));
   MarkupNode::DeleteSubtree(node);
 }
 
@@ -90,12 +90,12 @@ TEST_F(MarkupNodeTest, ClassAttributeSetsTheClassBitForGood) {
     int32_t type, namespace_index, code;
     bool is_private, sets_bit;
   } rows[] = {
-      {HTML_DIV, XML_NS_INDEX_HTML, HTML_CLASS, false, true},
-      {HTML_DIV, XML_NS_INDEX_XHTML, HTML_CLASS, false, true},  // the same kind
-      {SVG_RECT, XML_NS_INDEX_SVG, SVG_CLASS, false, true},
-      {SVG_RECT, XML_NS_INDEX_SVG, HTML_CLASS, false, false},  // 41 is not class in SVG
-      {HTML_DIV, XML_NS_INDEX_HTML, SVG_CLASS, false, false},
-      {HTML_DIV, XML_NS_INDEX_HTML, HTML_CLASS, true, false},  // private code 41
+      {HTML_ELEMENT_DIV, XML_NS_INDEX_HTML, HTML_ATTRIBUTE_CLASS, false, true},
+      {HTML_ELEMENT_DIV, XML_NS_INDEX_XHTML, HTML_ATTRIBUTE_CLASS, false, true},  // the same kind
+      {SVG_ELEMENT_RECT, XML_NS_INDEX_SVG, SVG_ATTRIBUTE_CLASS, false, true},
+      {SVG_ELEMENT_RECT, XML_NS_INDEX_SVG, HTML_ATTRIBUTE_CLASS, false, false},  // 41 is not class in SVG
+      {HTML_ELEMENT_DIV, XML_NS_INDEX_HTML, SVG_ATTRIBUTE_CLASS, false, false},
+      {HTML_ELEMENT_DIV, XML_NS_INDEX_HTML, HTML_ATTRIBUTE_CLASS, true, false},  // private code 41
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.code);
@@ -113,8 +113,8 @@ TEST_F(MarkupNodeTest, ClassAttributeSetsTheClassBitForGood) {
 }
 
 TEST_F(MarkupNodeTest, NamesMatchWithoutCaseOnlyInHtml) {
-  MarkupNode* html = Element(HTML_DIV, XML_NS_INDEX_HTML);
-  MarkupNode* xhtml = Element(HTML_DIV, XML_NS_INDEX_XHTML);
+  MarkupNode* html = Element(HTML_ELEMENT_DIV, XML_NS_INDEX_HTML);
+  MarkupNode* xhtml = Element(HTML_ELEMENT_DIV, XML_NS_INDEX_XHTML);
   for (MarkupNode* node : {html, xhtml}) {
     ASSERT_GE(node->SetAttribute(1, ATTR_STRING, Named(u"data-x", u"1"), true, 0, false, false,
                                  false, true, false),
@@ -136,7 +136,7 @@ TEST_F(MarkupNodeTest, NamesMatchWithoutCaseOnlyInHtml) {
               row.found);
   }
   // A name the table knows is searched by its code: "TITLE" finds title.
-  ASSERT_EQ(SetNumber(html, HTML_TITLE, 7), 1);
+  ASSERT_EQ(SetNumber(html, HTML_ATTRIBUTE_TITLE, 7), 1);
   EXPECT_EQ(html->FindAttributeIndex(1, u"TITLE", 0, false, false, false), 1);
   EXPECT_EQ(html->FindAttributeIndex(1, u"TITLE", 0, true, false, false),
             -1);  // rejects upper case
@@ -148,19 +148,19 @@ TEST_F(MarkupNodeTest, NamesMatchWithoutCaseOnlyInHtml) {
 }
 
 TEST_F(MarkupNodeTest, XhtmlAndHtmlAttributesFindEachOther) {
-  MarkupNode* node = Element(HTML_DIV, XML_NS_INDEX_HTML);
-  ASSERT_EQ(SetNumber(node, HTML_ID, 3, XML_NS_INDEX_XHTML), 0);
-  EXPECT_EQ(node->FindAttributeIndex(HTML_ID, nullptr, XML_NS_INDEX_HTML, false, false, false), 0);
-  EXPECT_EQ(node->FindAttributeIndex(HTML_ID, nullptr, 0, false, false, false), 0);
-  EXPECT_EQ(node->FindAttributeIndex(HTML_ID, nullptr, NAMESPACE_ANY, false, false, false), 0);
-  EXPECT_EQ(node->FindAttributeIndex(HTML_ID, nullptr, XML_NS_INDEX_SVG, false, false, false), -1);
+  MarkupNode* node = Element(HTML_ELEMENT_DIV, XML_NS_INDEX_HTML);
+  ASSERT_EQ(SetNumber(node, HTML_ATTRIBUTE_ID, 3, XML_NS_INDEX_XHTML), 0);
+  EXPECT_EQ(node->FindAttributeIndex(HTML_ATTRIBUTE_ID, nullptr, XML_NS_INDEX_HTML, false, false, false), 0);
+  EXPECT_EQ(node->FindAttributeIndex(HTML_ATTRIBUTE_ID, nullptr, 0, false, false, false), 0);
+  EXPECT_EQ(node->FindAttributeIndex(HTML_ATTRIBUTE_ID, nullptr, NAMESPACE_ANY, false, false, false), 0);
+  EXPECT_EQ(node->FindAttributeIndex(HTML_ATTRIBUTE_ID, nullptr, XML_NS_INDEX_SVG, false, false, false), -1);
   // By URI only the namespace as stored counts.
-  EXPECT_EQ(node->FindAttributeIndex(HTML_ID, nullptr, XML_NS_INDEX_XHTML, false, false, true), 0);
-  EXPECT_EQ(node->FindAttributeIndex(HTML_ID, nullptr, XML_NS_INDEX_HTML40, false, false, true),
+  EXPECT_EQ(node->FindAttributeIndex(HTML_ATTRIBUTE_ID, nullptr, XML_NS_INDEX_XHTML, false, false, true), 0);
+  EXPECT_EQ(node->FindAttributeIndex(HTML_ATTRIBUTE_ID, nullptr, XML_NS_INDEX_HTML40, false, false, true),
             -1);
   // Setting it again in the HTML namespace replaces it.
-  EXPECT_EQ(SetNumber(node, HTML_ID, 4, XML_NS_INDEX_HTML), 0);
-  EXPECT_EQ(node->GetAttribute(HTML_ID, ATTR_NUMBER, 0, 0, false), 4u);
+  EXPECT_EQ(SetNumber(node, HTML_ATTRIBUTE_ID, 4, XML_NS_INDEX_HTML), 0);
+  EXPECT_EQ(node->GetAttribute(HTML_ATTRIBUTE_ID, ATTR_NUMBER, 0, 0, false), 4u);
   EXPECT_EQ(node->CountAttributes(), 1);
   MarkupNode::DeleteSubtree(node);
   ExpectAllReturned();
@@ -206,7 +206,7 @@ TEST_F(MarkupNodeTest, UnknownNamespacesAreToldApartByUri) {
 }
 
 TEST_F(MarkupNodeTest, ArrayGrowsByTwoAndReusesItsFreeSlot) {
-  MarkupNode* node = Element(HTML_DIV, XML_NS_INDEX_HTML);
+  MarkupNode* node = Element(HTML_ELEMENT_DIV, XML_NS_INDEX_HTML);
   struct Step {
     int32_t slot, slot_count, used;
   } steps[] = {
@@ -234,20 +234,20 @@ TEST_F(MarkupNodeTest, ArrayGrowsByTwoAndReusesItsFreeSlot) {
 }
 
 TEST_F(MarkupNodeTest, RemovingMovesTheLastAttributeIntoThePlace) {
-  MarkupNode* node = Element(HTML_DIV, XML_NS_INDEX_HTML);
-  ASSERT_EQ(node->SetAttribute(HTML_ID, ATTR_STRING, OwnedText(u"first"), true, 0, false, false,
+  MarkupNode* node = Element(HTML_ELEMENT_DIV, XML_NS_INDEX_HTML);
+  ASSERT_EQ(node->SetAttribute(HTML_ATTRIBUTE_ID, ATTR_STRING, OwnedText(u"first"), true, 0, false, false,
                                false, true, false),
             0);
-  ASSERT_EQ(SetNumber(node, HTML_WIDTH, 20, XML_NS_INDEX_XHTML), 1);
-  ASSERT_EQ(node->SetAttribute(HTML_TITLE, ATTR_STRING, OwnedText(u"third"), true, 0, false, false,
+  ASSERT_EQ(SetNumber(node, HTML_ATTRIBUTE_WIDTH, 20, XML_NS_INDEX_XHTML), 1);
+  ASSERT_EQ(node->SetAttribute(HTML_ATTRIBUTE_TITLE, ATTR_STRING, OwnedText(u"third"), true, 0, false, false,
                                true, false, true),
             2);
   const uint32_t kept_bits = 0x3Fu << 26;
   node->Slots()[2].word |= kept_bits;
 
-  EXPECT_EQ(node->RemoveAttribute(HTML_ID, 0, false), 0);
+  EXPECT_EQ(node->RemoveAttribute(HTML_ATTRIBUTE_ID, 0, false), 0);
   const AttrEntry& moved = node->Slots()[0];
-  EXPECT_EQ(moved.Code(), HTML_TITLE);
+  EXPECT_EQ(moved.Code(), HTML_ATTRIBUTE_TITLE);
   EXPECT_EQ(Str(moved.value), u"third");
   EXPECT_TRUE(moved.IsId());
   EXPECT_FALSE(moved.IsSpecified());
@@ -257,54 +257,54 @@ TEST_F(MarkupNodeTest, RemovingMovesTheLastAttributeIntoThePlace) {
   EXPECT_TRUE(node->Slots()[2].IsSpecial());
   EXPECT_EQ(node->Slots()[2].Code(), 0);
   EXPECT_EQ(node->CountAttributes(), 2);
-  EXPECT_EQ(node->RemoveAttribute(HTML_ID, 0, false), -1);
+  EXPECT_EQ(node->RemoveAttribute(HTML_ATTRIBUTE_ID, 0, false), -1);
   // The freed slot at the end is the next one used.
-  EXPECT_EQ(SetNumber(node, HTML_HREF, 1), 2);
+  EXPECT_EQ(SetNumber(node, HTML_ATTRIBUTE_HREF, 1), 2);
   EXPECT_EQ(node->SlotCount(), 4);
   node->RemoveAttributeAt(9);  // beyond the slots: nothing
   node->RemoveAttributeAt(2);  // the last one: emptied where it is
   EXPECT_EQ(node->CountAttributes(), 2);
-  EXPECT_EQ(node->Slots()[1].Code(), HTML_WIDTH);
+  EXPECT_EQ(node->Slots()[1].Code(), HTML_ATTRIBUTE_WIDTH);
   MarkupNode::DeleteSubtree(node);
   ExpectAllReturned();
 }
 
 TEST_F(MarkupNodeTest, ReadingConvertsBetweenKinds) {
-  MarkupNode* node = Element(HTML_DIV, XML_NS_INDEX_HTML);
-  ASSERT_GE(node->SetAttribute(HTML_WIDTH, ATTR_NUMBER_TEXT, NumberTextBlock::Create(50, u"50%", 3),
+  MarkupNode* node = Element(HTML_ELEMENT_DIV, XML_NS_INDEX_HTML);
+  ASSERT_GE(node->SetAttribute(HTML_ATTRIBUTE_WIDTH, ATTR_NUMBER_TEXT, NumberTextBlock::Create(50, u"50%", 3),
                                true, 0, false, false, false, true, false),
             0);
   Own<UrlAttrValue> url_value;
   ASSERT_EQ(UrlAttrValue::Create(u"a.html", &url_value), STATUS_OK);
   ASSERT_GE(
-      node->SetAttribute(HTML_HREF, ATTR_URL_TEXT, reinterpret_cast<uintptr_t>(url_value.release()),
+      node->SetAttribute(HTML_ATTRIBUTE_HREF, ATTR_URL_TEXT, reinterpret_cast<uintptr_t>(url_value.release()),
                          true, 0, false, false, false, true, false),
       0);
   ASSERT_GE(
-      node->SetAttribute(HTML_TITLE, ATTR_BOOL, 1, false, 0, false, false, false, true, false), 0);
+      node->SetAttribute(HTML_ATTRIBUTE_TITLE, ATTR_BOOL, 1, false, 0, false, false, false, true, false), 0);
   const uintptr_t absent = 0xABCD;
-  EXPECT_EQ(Str(node->GetAttribute(HTML_WIDTH, ATTR_STRING, absent, 0, false)), u"50%");
-  EXPECT_EQ(node->GetAttribute(HTML_WIDTH, ATTR_NUMBER, absent, 0, false), 50u);
-  EXPECT_EQ(node->GetAttribute(HTML_WIDTH, ATTR_BOOL, absent, 0, false), 50u);
-  EXPECT_EQ(node->GetAttribute(HTML_WIDTH, ATTR_URL, absent, 0, false), absent);
-  EXPECT_EQ(Str(node->GetAttribute(HTML_HREF, ATTR_STRING, absent, 0, false)), u"a.html");
-  EXPECT_EQ(node->GetAttribute(HTML_HREF, ATTR_URL, absent, 0, false), 0u);  // not resolved yet
-  EXPECT_EQ(node->GetAttribute(HTML_HREF, ATTR_NUMBER, absent, 0, false), absent);
-  EXPECT_EQ(node->GetAttribute(HTML_TITLE, ATTR_BOOL, absent, 0, false), 1u);
-  EXPECT_EQ(node->GetAttribute(HTML_TITLE, ATTR_STRING, absent, 0, false), absent);
-  EXPECT_EQ(node->GetAttribute(HTML_ID, ATTR_STRING, absent, 0, false), absent);
-  EXPECT_TRUE(node->HasValueAttribute(HTML_WIDTH, 0));
-  EXPECT_TRUE(node->HasValueAttribute(HTML_TITLE, 0));
-  EXPECT_FALSE(node->HasValueAttribute(HTML_HREF, 0));
-  EXPECT_TRUE(node->HasAttribute(HTML_HREF, 0, false));
+  EXPECT_EQ(Str(node->GetAttribute(HTML_ATTRIBUTE_WIDTH, ATTR_STRING, absent, 0, false)), u"50%");
+  EXPECT_EQ(node->GetAttribute(HTML_ATTRIBUTE_WIDTH, ATTR_NUMBER, absent, 0, false), 50u);
+  EXPECT_EQ(node->GetAttribute(HTML_ATTRIBUTE_WIDTH, ATTR_BOOL, absent, 0, false), 50u);
+  EXPECT_EQ(node->GetAttribute(HTML_ATTRIBUTE_WIDTH, ATTR_URL, absent, 0, false), absent);
+  EXPECT_EQ(Str(node->GetAttribute(HTML_ATTRIBUTE_HREF, ATTR_STRING, absent, 0, false)), u"a.html");
+  EXPECT_EQ(node->GetAttribute(HTML_ATTRIBUTE_HREF, ATTR_URL, absent, 0, false), 0u);  // not resolved yet
+  EXPECT_EQ(node->GetAttribute(HTML_ATTRIBUTE_HREF, ATTR_NUMBER, absent, 0, false), absent);
+  EXPECT_EQ(node->GetAttribute(HTML_ATTRIBUTE_TITLE, ATTR_BOOL, absent, 0, false), 1u);
+  EXPECT_EQ(node->GetAttribute(HTML_ATTRIBUTE_TITLE, ATTR_STRING, absent, 0, false), absent);
+  EXPECT_EQ(node->GetAttribute(HTML_ATTRIBUTE_ID, ATTR_STRING, absent, 0, false), absent);
+  EXPECT_TRUE(node->HasValueAttribute(HTML_ATTRIBUTE_WIDTH, 0));
+  EXPECT_TRUE(node->HasValueAttribute(HTML_ATTRIBUTE_TITLE, 0));
+  EXPECT_FALSE(node->HasValueAttribute(HTML_ATTRIBUTE_HREF, 0));
+  EXPECT_TRUE(node->HasAttribute(HTML_ATTRIBUTE_HREF, 0, false));
   EXPECT_FALSE(node->HasAttribute(1, 0, false));
-  EXPECT_FALSE(node->HasAttribute(HTML_HREF, ATTR_GROUP_MARKUP, true));
+  EXPECT_FALSE(node->HasAttribute(HTML_ATTRIBUTE_HREF, ATTR_GROUP_MARKUP, true));
   MarkupNode::DeleteSubtree(node);
   ExpectAllReturned();
 }
 
 TEST_F(MarkupNodeTest, NamedAttributeIsNameNulValueNul) {
-  MarkupNode* node = Element(HTML_DIV, XML_NS_INDEX_HTML);
+  MarkupNode* node = Element(HTML_ELEMENT_DIV, XML_NS_INDEX_HTML);
   ASSERT_EQ(node->SetAttribute(1, ATTR_STRING, Named(u"data-x", u"1"), true, 0, false, false, false,
                                true, false),
             0);
@@ -334,7 +334,7 @@ TEST_F(MarkupNodeTest, NamedAttributeIsNameNulValueNul) {
 }
 
 TEST_F(MarkupNodeTest, PrivateAttributesHoldNoNamespaceReference) {
-  MarkupNode* node = Element(HTML_DIV, XML_NS_INDEX_HTML);
+  MarkupNode* node = Element(HTML_ELEMENT_DIV, XML_NS_INDEX_HTML);
   std::vector<int32_t> before = Counts();
   ASSERT_EQ(node->SetAttribute(ATTR_PRIVATE_SOURCE_TEXTS, ATTR_NUMBER, 5, false, ATTR_GROUP_MARKUP,
                                true, false, false, true, false),
@@ -350,7 +350,7 @@ TEST_F(MarkupNodeTest, PrivateAttributesHoldNoNamespaceReference) {
   EXPECT_EQ(node->GetAttribute(ATTR_PRIVATE_SOURCE_TEXTS, ATTR_NUMBER, 0, ATTR_GROUP_MARKUP, true),
             5u);
   EXPECT_EQ(node->GetAttribute(ATTR_PRIVATE_SOURCE_TEXTS, ATTR_NUMBER, 0, 0, false), 0u);
-  ASSERT_EQ(SetNumber(node, HTML_ID, 1), 2);
+  ASSERT_EQ(SetNumber(node, HTML_ATTRIBUTE_ID, 1), 2);
   EXPECT_EQ(node->CountAttributes(), 1);
   EXPECT_EQ(node->CountElementAttributes(), 1);
   EXPECT_EQ(node->GetAttributeInfoAt(0).name, std::u16string(u"id"));
@@ -366,7 +366,7 @@ TEST_F(MarkupNodeTest, SlotCountNeverPassesTwoHundredFiftyFive) {
   } rows[] = {{0}, {253}, {255}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.allocated);
-    MarkupNode* node = Element(HTML_DIV, XML_NS_INDEX_HTML);
+    MarkupNode* node = Element(HTML_ELEMENT_DIV, XML_NS_INDEX_HTML);
     ASSERT_EQ(node->AllocateSlots(row.allocated), STATUS_OK);
     if (row.allocated > 0) {
       EXPECT_EQ(node->AllocateSlots(2), STATUS_ERROR);  // made once
@@ -376,13 +376,13 @@ TEST_F(MarkupNodeTest, SlotCountNeverPassesTwoHundredFiftyFive) {
     int32_t expected_slots = row.allocated % 2 ? 255 : 254;
     EXPECT_EQ(node->SlotCount(), expected_slots);
     EXPECT_EQ(node->CountAttributes(), expected_slots);
-    EXPECT_EQ(node->Type(), HTML_DIV);  // the count did not spill into other fields
+    EXPECT_EQ(node->Type(), HTML_ELEMENT_DIV);  // the count did not spill into other fields
     EXPECT_EQ((node->TypeWord() >> 28) & 7, 0u);
     EXPECT_EQ(NumberAt(node, expected_slots - 1), 8 + expected_slots - 1);
     MarkupNode::DeleteSubtree(node);
     ExpectAllReturned();
   }
-  MarkupNode* node = Element(HTML_DIV, XML_NS_INDEX_HTML);
+  MarkupNode* node = Element(HTML_ELEMENT_DIV, XML_NS_INDEX_HTML);
   EXPECT_EQ(node->AllocateSlots(256), STATUS_NO_MEMORY);
   EXPECT_EQ(node->SlotCount(), 0);
   MarkupNode::DeleteSubtree(node);
@@ -390,7 +390,7 @@ TEST_F(MarkupNodeTest, SlotCountNeverPassesTwoHundredFiftyFive) {
 
 TEST_F(MarkupNodeTest, GrowthOutOfMemoryChangesNothing) {
   uint64_t runs = SweepAllocationFailures([this] {
-    MarkupNode* node = Element(HTML_DIV, XML_NS_INDEX_HTML);
+    MarkupNode* node = Element(HTML_ELEMENT_DIV, XML_NS_INDEX_HTML);
     if (!node) return;
     for (int32_t code = 100; code < 103; ++code) {
       uintptr_t text = NamedTextBlock::Create(u"n", 1, u"v", 1);
@@ -418,12 +418,12 @@ TEST_F(MarkupNodeTest, SwitchingASlotToAGroupGivesBackItsReference) {
   AttrEntry entry;
   entry.Init();
   EXPECT_EQ(RefCount(0), counts_before_[0] + 1);
-  entry.Set(HTML_ID, ATTR_NUMBER, 1, XML_NS_INDEX_HTML, false, false, false, false, true);
+  entry.Set(HTML_ATTRIBUTE_ID, ATTR_NUMBER, 1, XML_NS_INDEX_HTML, false, false, false, false, true);
   EXPECT_EQ(RefCount(0), counts_before_[0]);
   EXPECT_EQ(RefCount(XML_NS_INDEX_HTML), counts_before_[XML_NS_INDEX_HTML] + 1);
   uint32_t previous =
-      entry.Set(HTML_ID, ATTR_NUMBER, 2, ATTR_GROUP_MARKUP, false, true, false, false, true);
-  EXPECT_EQ(previous & AttrEntry::CODE_MASK, static_cast<uint32_t>(HTML_ID));
+      entry.Set(HTML_ATTRIBUTE_ID, ATTR_NUMBER, 2, ATTR_GROUP_MARKUP, false, true, false, false, true);
+  EXPECT_EQ(previous & AttrEntry::CODE_MASK, static_cast<uint32_t>(HTML_ATTRIBUTE_ID));
   EXPECT_EQ(Counts(), counts_before_);
   EXPECT_EQ(entry.Namespace(), ATTR_GROUP_MARKUP);
   EXPECT_TRUE(entry.IsSpecial());
@@ -450,7 +450,7 @@ TEST_F(MarkupNodeTest, OwnedValuesAreFreedByTheirKind) {
   int deleted = 0;
   InlineLoadRecord unlisted;  // belongs to its URL's code
   ListHead loads;
-  MarkupNode* node = Element(HTML_DIV, XML_NS_INDEX_HTML);
+  MarkupNode* node = Element(HTML_ELEMENT_DIV, XML_NS_INDEX_HTML);
   auto set = [node](int32_t code, uint32_t kind, uintptr_t value) {
     ASSERT_GE(node->SetAttribute(code, kind, value, true, ATTR_GROUP_MARKUP, true, false, false,
                                  true, false),
@@ -538,11 +538,11 @@ TEST_F(MarkupNodeTest, DeletingASubtreeFreesEveryNode) {
   int contexts = 0;
   MarkupNode* root = MarkupNode::Create();
   ASSERT_NE(root, nullptr);
-  MarkupNode* svg = Element(SVG_RECT, XML_NS_INDEX_SVG);
+  MarkupNode* svg = Element(SVG_ELEMENT_RECT, XML_NS_INDEX_SVG);
   svg->SetSvgContext(new CountedContext(&contexts));
   EXPECT_NE(svg->GetSvgContext(), nullptr);
   svg->AppendTo(root);
-  MarkupNode* div = Element(HTML_DIV, XML_NS_INDEX_HTML);
+  MarkupNode* div = Element(HTML_ELEMENT_DIV, XML_NS_INDEX_HTML);
   div->AppendTo(root);
   Own<TextPieceList> forms_list = MakeOwn<TextPieceList>();
   ASSERT_EQ(forms_list->Append(u"x", 1, true), STATUS_OK);
@@ -552,7 +552,7 @@ TEST_F(MarkupNodeTest, DeletingASubtreeFreesEveryNode) {
                         reinterpret_cast<uintptr_t>(static_cast<ListHead*>(forms_list.release())),
                         false, ATTR_GROUP_FORMS, true, false, false, true, false),
       0);
-  for (int i = 0; i < 3; ++i) Element(HTML_DIV, XML_NS_INDEX_HTML)->AppendTo(div);
+  for (int i = 0; i < 3; ++i) Element(HTML_ELEMENT_DIV, XML_NS_INDEX_HTML)->AppendTo(div);
   EXPECT_EQ(Used(), 6 * MarkupNode::NODE_CHARGE + 2 * MarkupNode::SLOT_CHARGE + 30);
   MarkupNode::DeleteSubtree(root);
   EXPECT_EQ(contexts, 1);
@@ -564,10 +564,10 @@ TEST_F(MarkupNodeTest, DeletingASubtreeFreesEveryNode) {
 
 TEST_F(MarkupNodeTest, DeepChainIsFreedWithoutRecursion) {
   constexpr int DEPTH = 100000;
-  MarkupNode* root = Element(HTML_DIV, XML_NS_INDEX_HTML);
+  MarkupNode* root = Element(HTML_ELEMENT_DIV, XML_NS_INDEX_HTML);
   MarkupNode* last = root;
   for (int i = 1; i < DEPTH; ++i) {
-    MarkupNode* child = Element(HTML_DIV, XML_NS_INDEX_HTML);
+    MarkupNode* child = Element(HTML_ELEMENT_DIV, XML_NS_INDEX_HTML);
     ASSERT_NE(child, nullptr);
     child->AppendTo(last);
     last = child;
@@ -592,7 +592,7 @@ struct RecordingPool : PresentationArrayPool {
 TEST_F(MarkupNodeTest, PresentationArraysGoBackWhereTheyCameFrom) {
   RecordingPool pool;
   module_.SetPresentationPool(&pool);
-  MarkupNode* node = Element(HTML_DIV, XML_NS_INDEX_HTML);
+  MarkupNode* node = Element(HTML_ELEMENT_DIV, XML_NS_INDEX_HTML);
   void* heap = MarkupNode::CreateHeapPresentation(5);
   ASSERT_NE(heap, nullptr);
   EXPECT_EQ(Used(), MarkupNode::NODE_CHARGE + 5 * 8);

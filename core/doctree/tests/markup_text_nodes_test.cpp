@@ -14,12 +14,6 @@ namespace {
 
 using namespace doctree_test;
 
-constexpr int32_t HTML_LINK = 315;
-constexpr int32_t HTML_STYLE = 322;
-constexpr int32_t HTML_SCRIPT = 339;
-constexpr int32_t SVG_STYLE = 273;
-constexpr int32_t SVG_SCRIPT = 287;
-constexpr int32_t HTML_ATTR_TARGET = 74;
 
 using TextNodesTest = DoctreeFixture;
 
@@ -51,7 +45,7 @@ TEST_F(TextNodesTest, TextNodesDecodeAndKeepWhatTheyReceived) {
   ASSERT_EQ(cdata->InitText(u"<a>", 3, true, true), STATUS_OK);
   EXPECT_TRUE(cdata->GetTextRecord()->Flag());
   // A text node sits in no namespace whatever the node had.
-  MarkupNode* moved = Element(HTML_DIV, XML_NS_INDEX_SVG);
+  MarkupNode* moved = Element(HTML_ELEMENT_DIV, XML_NS_INDEX_SVG);
   ASSERT_EQ(moved->InitText(u"t", 1, false, false), STATUS_OK);
   EXPECT_EQ(moved->NamespaceIndex(), 0);
   EXPECT_EQ(RefCount(XML_NS_INDEX_SVG), counts_before_[XML_NS_INDEX_SVG]);
@@ -83,14 +77,14 @@ TEST_F(TextNodesTest, StyleAndScriptHolders) {
     int32_t type, namespace_index;
     bool style, script, sheet_link;
   } rows[] = {
-      {HTML_STYLE, XML_NS_INDEX_HTML, true, false, false},
-      {HTML_STYLE, XML_NS_INDEX_XHTML, true, false, false},
-      {SVG_STYLE, XML_NS_INDEX_SVG, true, false, false},
-      {HTML_STYLE, XML_NS_INDEX_SVG, false, false, false},
-      {HTML_SCRIPT, XML_NS_INDEX_HTML, false, true, false},
-      {SVG_SCRIPT, XML_NS_INDEX_SVG, false, true, false},
-      {HTML_LINK, XML_NS_INDEX_HTML, false, false, true},
-      {HTML_DIV, XML_NS_INDEX_HTML, false, false, false},
+      {HTML_ELEMENT_STYLE, XML_NS_INDEX_HTML, true, false, false},
+      {HTML_ELEMENT_STYLE, XML_NS_INDEX_XHTML, true, false, false},
+      {SVG_ELEMENT_STYLE, XML_NS_INDEX_SVG, true, false, false},
+      {HTML_ELEMENT_STYLE, XML_NS_INDEX_SVG, false, false, false},
+      {HTML_ELEMENT_SCRIPT, XML_NS_INDEX_HTML, false, true, false},
+      {SVG_ELEMENT_SCRIPT, XML_NS_INDEX_SVG, false, true, false},
+      {HTML_ELEMENT_LINK, XML_NS_INDEX_HTML, false, false, true},
+      {HTML_ELEMENT_DIV, XML_NS_INDEX_HTML, false, false, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(&row - rows);
@@ -110,19 +104,19 @@ TEST_F(TextNodesTest, StyleAndScriptHolders) {
     std::u16string text(target.target);
     auto* block = static_cast<uni_char*>(CoreAlloc((text.size() + 1) * sizeof(uni_char)));
     memcpy(block, text.c_str(), (text.size() + 1) * sizeof(uni_char));
-    ASSERT_GE(pi->SetAttribute(HTML_ATTR_TARGET, ATTR_STRING, reinterpret_cast<uintptr_t>(block),
+    ASSERT_GE(pi->SetAttribute(HTML_ATTRIBUTE_TARGET, ATTR_STRING, reinterpret_cast<uintptr_t>(block),
                                true, 0, false, false, false, true, false),
               0);
     EXPECT_EQ(pi->IsStyleSheetLink(), target.sheet_link);
     MarkupNode::DeleteSubtree(pi);
   }
-  MarkupNode* style = Element(HTML_STYLE, XML_NS_INDEX_HTML);
+  MarkupNode* style = Element(HTML_ELEMENT_STYLE, XML_NS_INDEX_HTML);
   MarkupNode* text = TextNode(u"p {}", false);
   text->AppendTo(style);
   EXPECT_FALSE(text->IsStyleSheetText());
   text->SetOrigin(NODE_ORIGIN_SYSTEM_LINK);
   EXPECT_TRUE(text->IsStyleSheetText());
-  style->SetType(HTML_DIV);
+  style->SetType(HTML_ELEMENT_DIV);
   EXPECT_FALSE(text->IsStyleSheetText());
   MarkupNode::DeleteSubtree(style);
   ExpectAllReturned();
@@ -138,7 +132,7 @@ std::u16string Joined(const ListHead* list) {
 }
 
 TEST_F(TextNodesTest, SourceTexts) {
-  MarkupNode* script = Element(HTML_SCRIPT, XML_NS_INDEX_HTML);
+  MarkupNode* script = Element(HTML_ELEMENT_SCRIPT, XML_NS_INDEX_HTML);
   EXPECT_EQ(script->AppendSourcePiece(u"x", 1), STATUS_NO_MEMORY);  // no list yet
   ASSERT_EQ(script->AllocateSlots(2), STATUS_OK);
   TextPieceList token_chunks;
@@ -159,7 +153,7 @@ TEST_F(TextNodesTest, SourceTexts) {
   group->AppendTo(script);
   TextNode(u"two", false)->AppendTo(group);
   TextNode(u"three", false)->AppendTo(group);
-  MarkupNode* inner = Element(HTML_DIV, XML_NS_INDEX_HTML);
+  MarkupNode* inner = Element(HTML_ELEMENT_DIV, XML_NS_INDEX_HTML);
   inner->AppendTo(script);
   TextNode(u"hidden", false)->AppendTo(inner);
   TextNode(u"four", false)->AppendTo(script);

@@ -12,16 +12,6 @@ namespace {
 
 using namespace doctree_test;
 
-constexpr int32_t HTML_A = 256;
-constexpr int32_t HTML_P = 257;
-constexpr int32_t HTML_BR = 276;
-constexpr int32_t HTML_IMG = 283;
-constexpr int32_t HTML_SPAN = 314;
-constexpr int32_t HTML_TABLE = 317;
-constexpr int32_t HTML_SELECT = 336;
-constexpr int32_t HTML_OPTION = 337;
-constexpr int32_t SVG_SVG = 259;
-constexpr int32_t SVG_FOREIGN_OBJECT = 328;
 
 // A tree from text: each letter is an element (HTML span), a digit after it
 // its origin; "(" and ")" hold children. The nodes are named by letter.
@@ -46,7 +36,7 @@ class WalksTest : public DoctreeFixture {
       } else if (*p >= '0' && *p <= '7') {
         last->SetOrigin(*p - '0');
       } else if (*p != ' ') {
-        last = Element(HTML_SPAN, XML_NS_INDEX_HTML);
+        last = Element(HTML_ELEMENT_SPAN, XML_NS_INDEX_HTML);
         names_[last] = *p;
         nodes_[*p] = last;
         if (stack.empty()) {
@@ -130,16 +120,16 @@ TEST_F(WalksTest, GeneratedChildrenWithoutChildrenAreWalkedPast) {
 
 TEST_F(WalksTest, AncestorsAndFirstElementChild) {
   Build("a(g4(s(t)) u)");
-  N('a')->SetType(HTML_A);
-  N('g')->SetType(HTML_A);
+  N('a')->SetType(HTML_ELEMENT_A);
+  N('g')->SetType(HTML_ELEMENT_A);
   EXPECT_EQ(N('t')->FindAnchorAncestor(), N('a'));  // the generated a is passed over
   EXPECT_EQ(N('g')->FindAnchorAncestor(), N('g'));  // the node itself counts
-  EXPECT_EQ(N('t')->FindAncestorInTypeRange(HTML_P, HTML_P), nullptr);
-  EXPECT_EQ(N('t')->FindAncestorInTypeRange(HTML_A, HTML_SPAN), N('t'));
+  EXPECT_EQ(N('t')->FindAncestorInTypeRange(HTML_ELEMENT_P, HTML_ELEMENT_P), nullptr);
+  EXPECT_EQ(N('t')->FindAncestorInTypeRange(HTML_ELEMENT_A, HTML_ELEMENT_SPAN), N('t'));
   Text(N('u'), u"lead");
-  MarkupNode* first = Element(HTML_SPAN, XML_NS_INDEX_HTML);
+  MarkupNode* first = Element(HTML_ELEMENT_SPAN, XML_NS_INDEX_HTML);
   first->AppendTo(N('u'));
-  MarkupNode* second = Element(HTML_SPAN, XML_NS_INDEX_HTML);
+  MarkupNode* second = Element(HTML_ELEMENT_SPAN, XML_NS_INDEX_HTML);
   second->AppendTo(N('u'));
   EXPECT_TRUE(first->IsFirstElementChild());
   EXPECT_FALSE(second->IsFirstElementChild());
@@ -169,13 +159,13 @@ TEST_F(WalksTest, TextTests) {
     EXPECT_EQ(N('q')->HasContent(), row.has_content);
     MarkupNode::DeleteSubtree(text);
   }
-  MarkupNode* img = Element(HTML_IMG, XML_NS_INDEX_HTML);
+  MarkupNode* img = Element(HTML_ELEMENT_IMG, XML_NS_INDEX_HTML);
   img->AppendTo(N('r'));
   EXPECT_TRUE(N('r')->HasContent());
   img->SetNamespaceIndex(XML_NS_INDEX_SVG);  // 283 in SVG is no img
   EXPECT_FALSE(N('r')->HasContent());
 
-  MarkupNode* br = Element(HTML_BR, XML_NS_INDEX_HTML);
+  MarkupNode* br = Element(HTML_ELEMENT_BR, XML_NS_INDEX_HTML);
   br->AppendTo(N('r'));
   EXPECT_EQ(std::u16string(br->GetTextOrNewline()), u"\n");
   EXPECT_EQ(N('r')->GetTextOrNewline(), nullptr);
@@ -223,17 +213,17 @@ TEST_F(WalksTest, ContainingElementAsksTheBoxes) {
   root_box.block = true;
   block_box.containing = true;
   block_box.block = true;
-  image_box.replaced_type = HTML_IMG;
+  image_box.replaced_type = HTML_ELEMENT_IMG;
   positioned_box.positioned = true;
   N('r')->SetLayoutBox(&root_box);
   N('b')->SetLayoutBox(&block_box);
   N('t')->SetLayoutBox(&table_box);
-  N('t')->SetType(HTML_TABLE);
+  N('t')->SetType(HTML_ELEMENT_TABLE);
   N('i')->SetLayoutBox(&image_box);
-  N('i')->SetType(HTML_IMG);
+  N('i')->SetType(HTML_ELEMENT_IMG);
   N('s')->SetLayoutBox(&select_box);
-  N('s')->SetType(HTML_SELECT);
-  N('o')->SetType(HTML_OPTION);
+  N('s')->SetType(HTML_ELEMENT_SELECT);
+  N('o')->SetType(HTML_ELEMENT_OPTION);
   N('o')->SetLayoutBox(&option_box);
   N('e')->SetLayoutBox(&early_box);
   early_box.containing = true;
@@ -263,20 +253,20 @@ TEST_F(WalksTest, ContainingElementAsksTheBoxes) {
   EXPECT_EQ(N('i')->FindContainingElement(false, false, false), N('t'));
   EXPECT_EQ(N('i')->FindContainingBlockElement(), N('b'));  // the table's box is no block container
 
-  N('n')->SetType(SVG_FOREIGN_OBJECT);
+  N('n')->SetType(SVG_ELEMENT_FOREIGN_OBJECT);
   N('n')->SetNamespaceIndex(XML_NS_INDEX_SVG);
   EXPECT_EQ(N('n')->FindContainingElement(false, false, false), nullptr);
-  N('i')->SetType(SVG_SVG);
+  N('i')->SetType(SVG_ELEMENT_SVG);
   N('i')->SetNamespaceIndex(XML_NS_INDEX_SVG);
-  image_box.replaced_type = SVG_SVG;
-  N('n')->SetType(HTML_SPAN);
+  image_box.replaced_type = SVG_ELEMENT_SVG;
+  N('n')->SetType(HTML_ELEMENT_SPAN);
   EXPECT_EQ(N('n')->FindContainingElement(false, false, false), N('i'));
   for (char name : {'r', 'b', 't', 'i', 's', 'o', 'e', 'g'}) N(name)->SetLayoutBox(nullptr);
 }
 
 TEST_F(WalksTest, TagNames) {
   Build("d x");
-  N('d')->SetType(HTML_DIV);
+  N('d')->SetType(HTML_ELEMENT_DIV);
   EXPECT_EQ(std::u16string(N('d')->GetTagName()), u"div");
   N('x')->SetType(NODE_TYPE_UNKNOWN_ELEMENT);
   EXPECT_EQ(N('x')->GetTagName(), nullptr);

@@ -1,0 +1,17 @@
+#include "core/doctree/markup_doc_state.h"
+
+#include <cstring>
+
+MarkupDocStateOwner::~MarkupDocStateOwner() = default;
+
+Status MarkupDocState::SetCharacterSet(std::string_view name) {
+  Own<char[]> copy = MakeOwnArray<char>(name.size() + 1);
+  if (!copy) {
+    out_of_memory_ = true;
+    return STATUS_NO_MEMORY;
+  }
+  if (!name.empty()) memcpy(copy.get(), name.data(), name.size());
+  copy[name.size()] = 0;
+  charset_ = std::move(copy);
+  return STATUS_OK;
+}
