@@ -1,0 +1,91 @@
+// Drives the content decoder chain with bytes labelled gzip, deflate or a
+// Content-Encoding value, pulled whole and in pieces the input picks: the
+// pieces give the output (and the failure) of the whole.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/containers/list_item.h"
+#include "core/encodings/mime/deflate_decoder.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+constexpr size_t OUTPUT_CAP = 1 << 20;
+
+const char* const LABELS[] = {"gzip", "deflate", "x-gzip, deflate", "deflate, gzip", "identity, x-deflate", "gzip, gzip"};
+
+class PieceSource : public DataDecoderSource {
+ public:
+  PieceSource(std::string_view data, const std::vector<size_t>& pieces) : data_(data), pieces_(pieces) {}
+  size_t FetchMore(bool* more) override {
+    size_t piece = pieces_.empty() ? data_.size() : pieces_[next_ % pieces_.size()];
+    ++next_;
+    available_ = std::min(piece, data_.size() - front_);
+    *more = front_ + available_ < data_.size();
+    return available_;
+  }
+  const uint8_t* Data() const noexcept override { return reinterpret_cast<const uint8_t*>(data_.data()) + front_; }
+  void Discard(size_t count) noexcept override { front_ += count; }
+  bool IsFinished() const noexcept override { return front_ == data_.size(); }
+  bool HasHandler() const noexcept override { return false; }
+
+ private:
+  std::string_view data_;
+  const std::vector<size_t>& pieces_;
+  size_t next_ = 0;
+  size_t front_ = 0;
+  size_t available_ = 0;
+};
+
+struct Outcome {
+  std::string output;
+  bool failed = false;
+};
+
+Outcome Pull(const char* label, std::string_view body, const std::vector<size_t>& pieces, size_t room) {
+  ListHead chain;
+  fuzz::Check(AddContentEncodingDecoders(&chain, label) == STATUS_OK && !chain.IsEmpty());
+  Data_Decoder* first = static_cast<Data_Decoder*>(chain.First());
+  PieceSource source(body, pieces);
+  std::vector<uint8_t> out(room);
+  Outcome outcome;
+  for (size_t pulls = 0; pulls < 4 * body.size() + 1000 && outcome.output.size() < OUTPUT_CAP; ++pulls) {
+    if (first->IsFinished() || Data_Decoder::ChainFailed(first)) break;
+    bool reached = false;
+    bool more = false;
+    const size_t n = first->Read(out.data(), room, &source, &reached, &more);
+    fuzz::Check(n <= room);
+    outcome.output.append(reinterpret_cast<const char*>(out.data()), n);
+    if (n == 0 && !more) break;
+  }
+  outcome.failed = Data_Decoder::ChainFailed(first);
+  if (outcome.output.size() > OUTPUT_CAP) outcome.output.resize(OUTPUT_CAP);
+  chain.DeleteAll();
+  return outcome;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3) return 0;
+  const char* label = LABELS[data[0] % (sizeof LABELS / sizeof LABELS[0])];
+  // Piece sizes 1..16 from the second byte's bits, the output room from the third.
+  std::vector<size_t> pieces;
+  for (int bit = 0; bit < 8; bit += 2) pieces.push_back(1 + ((data[1] >> bit) & 3) * 5);
+  const size_t room = 1 + static_cast<size_t>(data[2]) * 24;
+  const std::string_view body(reinterpret_cast<const char*>(data) + 3, size - 3);
+
+  const Outcome whole = Pull(label, body, {}, 1 << 16);
+  const Outcome split = Pull(label, body, pieces, room);
+  if (whole.output.size() < OUTPUT_CAP && split.output.size() < OUTPUT_CAP) {
+    fuzz::Check(whole.failed == split.failed);
+    fuzz::Check(whole.output == split.output);
+  } else {
+    const size_t common = std::min(whole.output.size(), split.output.size());
+    fuzz::Check(whole.output.compare(0, common, split.output, 0, common) == 0);
+  }
+  return 0;
+}
