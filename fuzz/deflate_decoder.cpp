@@ -80,8 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const Outcome whole = Pull(label, body, {}, 1 << 16);
   const Outcome split = Pull(label, body, pieces, room);
-  if (whole.output.size() < OUTPUT_CAP && split.output.size() < OUTPUT_CAP) {
-    fuzz::Check(whole.failed == split.failed);
+  // A reader stops at the first failure, so bytes an outer stage still
+  // holds then are not delivered: failing runs agree up to the shorter.
+  fuzz::Check(whole.failed == split.failed);
+  if (!whole.failed && whole.output.size() < OUTPUT_CAP && split.output.size() < OUTPUT_CAP) {
     fuzz::Check(whole.output == split.output);
   } else {
     const size_t common = std::min(whole.output.size(), split.output.size());
