@@ -2,7 +2,6 @@
 // of random sizes and sent over a NetConnection to a python3 server, which
 // reads the request with Python's email package and answers what it read.
 #include <gtest/gtest.h>
-#include <wince/stand_in.h>
 #include <wince/window.h>
 
 #include <chrono>
@@ -13,7 +12,6 @@
 
 #include "core/base/console/console_module.h"
 #include "core/base/strings/text_converter.h"
-#include "core/encodings/charsets/unicode_converters.h"
 #include "core/encodings/charsets/utf8_converters.h"
 #include "core/net/mime_boundary.h"
 #include "core/net/net_connection.h"
