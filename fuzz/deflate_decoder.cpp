@@ -52,14 +52,20 @@ Outcome Pull(const char* label, std::string_view body, const std::vector<size_t>
   PieceSource source(body, pieces);
   std::vector<uint8_t> out(room);
   Outcome outcome;
+  // Like a reader whose URL still loads, it pulls on after the last stage
+  // finished, so earlier stages drain and see their own ends (a gzip
+  // trailer's CRC, say).
   for (size_t pulls = 0; pulls < 4 * body.size() + 1000 && outcome.output.size() < OUTPUT_CAP; ++pulls) {
-    if (first->IsFinished() || Data_Decoder::ChainFailed(first)) break;
+    if (Data_Decoder::ChainFailed(first)) break;
+    bool all_finished = true;
+    for (Data_Decoder* stage = first; stage; stage = stage->NextStage()) all_finished &= stage->IsFinished();
+    if (all_finished) break;
     bool reached = false;
     bool more = false;
     const size_t n = first->Read(out.data(), room, &source, &reached, &more);
     fuzz::Check(n <= room);
     outcome.output.append(reinterpret_cast<const char*>(out.data()), n);
-    if (n == 0 && !more) break;
+    if (n == 0 && !more && !first->IsFinished()) break;
   }
   outcome.failed = Data_Decoder::ChainFailed(first);
   if (outcome.output.size() > OUTPUT_CAP) outcome.output.resize(OUTPUT_CAP);
