@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr size_t OUTPUT_CAP = 1 << 20;
+constexpr size_t OUTPUT_CAP = 1 << 18;
 
 const char* const LABELS[] = {"gzip", "deflate", "x-gzip, deflate", "deflate, gzip", "identity, x-deflate", "gzip, gzip"};
 
@@ -55,7 +55,8 @@ Outcome Pull(const char* label, std::string_view body, const std::vector<size_t>
   // Like a reader whose URL still loads, it pulls on after the last stage
   // finished, so earlier stages drain and see their own ends (a gzip
   // trailer's CRC, say).
-  for (size_t pulls = 0; pulls < 4 * body.size() + 1000 && outcome.output.size() < OUTPUT_CAP; ++pulls) {
+  // Pulls that give nothing are bounded by the input; the others by the output cap.
+  for (size_t idle = 0; idle < 4 * body.size() + 1000 && outcome.output.size() < OUTPUT_CAP;) {
     if (Data_Decoder::ChainFailed(first)) break;
     bool all_finished = true;
     for (Data_Decoder* stage = first; stage; stage = stage->NextStage()) all_finished &= stage->IsFinished();
@@ -65,6 +66,7 @@ Outcome Pull(const char* label, std::string_view body, const std::vector<size_t>
     const size_t n = first->Read(out.data(), room, &source, &reached, &more);
     fuzz::Check(n <= room);
     outcome.output.append(reinterpret_cast<const char*>(out.data()), n);
+    if (n == 0) ++idle;
     if (n == 0 && !more && !first->IsFinished()) break;
   }
   outcome.failed = Data_Decoder::ChainFailed(first);
