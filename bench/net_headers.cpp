@@ -73,7 +73,7 @@ struct Copied {
 
 int OnName(http_parser* parser, const char* at, size_t length) {
   auto* copied = static_cast<Copied*>(parser->data);
-  // A name may arrive in pieces; a new one starts after a value.
+  // A name may arrive in chunks; a new one starts after a value.
   if (copied->names.size() == copied->values.size()) copied->names.emplace_back();
   copied->names.back().append(at, length);
   return 0;

@@ -1,6 +1,6 @@
 // Drives the content decoder chain with bytes labelled gzip, deflate or a
-// Content-Encoding value, pulled whole and in pieces the input picks: the
-// pieces give the output (and the failure) of the whole.
+// Content-Encoding value, pulled whole and in chunks the input picks: the
+// chunks give the output (and the failure) of the whole.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,13 +17,13 @@ constexpr size_t OUTPUT_CAP = 1 << 18;
 
 const char* const LABELS[] = {"gzip", "deflate", "x-gzip, deflate", "deflate, gzip", "identity, x-deflate", "gzip, gzip"};
 
-class PieceSource : public DataDecoderSource {
+class ChunkSource : public DataDecoderSource {
  public:
-  PieceSource(std::string_view data, const std::vector<size_t>& pieces) : data_(data), pieces_(pieces) {}
+  ChunkSource(std::string_view data, const std::vector<size_t>& chunks) : data_(data), chunks_(chunks) {}
   size_t FetchMore(bool* more) override {
-    size_t piece = pieces_.empty() ? data_.size() : pieces_[next_ % pieces_.size()];
+    size_t chunk = chunks_.empty() ? data_.size() : chunks_[next_ % chunks_.size()];
     ++next_;
-    available_ = std::min(piece, data_.size() - front_);
+    available_ = std::min(chunk, data_.size() - front_);
     *more = front_ + available_ < data_.size();
     return available_;
   }
@@ -34,7 +34,7 @@ class PieceSource : public DataDecoderSource {
 
  private:
   std::string_view data_;
-  const std::vector<size_t>& pieces_;
+  const std::vector<size_t>& chunks_;
   size_t next_ = 0;
   size_t front_ = 0;
   size_t available_ = 0;
@@ -45,11 +45,11 @@ struct Outcome {
   bool failed = false;
 };
 
-Outcome Pull(const char* label, std::string_view body, const std::vector<size_t>& pieces, size_t room) {
+Outcome Pull(const char* label, std::string_view body, const std::vector<size_t>& chunks, size_t room) {
   ListHead chain;
   fuzz::Check(AddContentEncodingDecoders(&chain, label) == STATUS_OK && !chain.IsEmpty());
   Data_Decoder* first = static_cast<Data_Decoder*>(chain.First());
-  PieceSource source(body, pieces);
+  ChunkSource source(body, chunks);
   std::vector<uint8_t> out(room);
   Outcome outcome;
   // Like a reader whose URL still loads, it pulls on after the last stage
@@ -80,14 +80,14 @@ Outcome Pull(const char* label, std::string_view body, const std::vector<size_t>
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   const char* label = LABELS[data[0] % (sizeof LABELS / sizeof LABELS[0])];
-  // Piece sizes 1..16 from the second byte's bits, the output room from the third.
-  std::vector<size_t> pieces;
-  for (int bit = 0; bit < 8; bit += 2) pieces.push_back(1 + ((data[1] >> bit) & 3) * 5);
+  // Chunk sizes 1..16 from the second byte's bits, the output room from the third.
+  std::vector<size_t> chunks;
+  for (int bit = 0; bit < 8; bit += 2) chunks.push_back(1 + ((data[1] >> bit) & 3) * 5);
   const size_t room = 1 + static_cast<size_t>(data[2]) * 24;
   const std::string_view body(reinterpret_cast<const char*>(data) + 3, size - 3);
 
   const Outcome whole = Pull(label, body, {}, 1 << 16);
-  const Outcome split = Pull(label, body, pieces, room);
+  const Outcome split = Pull(label, body, chunks, room);
   // A reader stops at the first failure, so bytes an outer stage still
   // holds then are not delivered: failing runs agree up to the shorter.
   fuzz::Check(whole.failed == split.failed);

@@ -49,10 +49,10 @@ ServerScript& ServerScript::ReadUntil(const std::string& text) {
   return Step("\"kind\": \"until\", \"text\": " + JsonText(text));
 }
 
-ServerScript& ServerScript::Send(const std::string& bytes, const std::vector<size_t>& pieces, int gap_ms) {
+ServerScript& ServerScript::Send(const std::string& bytes, const std::vector<size_t>& chunks, int gap_ms) {
   std::string sizes;
-  for (size_t size : pieces) sizes += (sizes.empty() ? "" : ", ") + std::to_string(size == 0 ? 1 : size);
-  return Step("\"kind\": \"send\", \"text\": " + JsonText(bytes) + ", \"pieces\": [" + sizes +
+  for (size_t size : chunks) sizes += (sizes.empty() ? "" : ", ") + std::to_string(size == 0 ? 1 : size);
+  return Step("\"kind\": \"send\", \"text\": " + JsonText(bytes) + ", \"chunks\": [" + sizes +
               "], \"gap_ms\": " + std::to_string(gap_ms));
 }
 

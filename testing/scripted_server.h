@@ -1,7 +1,7 @@
 // ScriptedServer: a python3 peer that plays one script per accepted
 // connection, byte-exact, for tests of HTTP clients: read a request, send in
-// pieces with pauses, close or reset mid-body, stall until the client goes.
-// It records when each piece of request bytes arrived.
+// chunks with pauses, close or reset mid-body, stall until the client goes.
+// It records when each chunk of request bytes arrived.
 #pragma once
 
 #include <string>
@@ -17,9 +17,9 @@ class ServerScript {
   ServerScript& ReadRequest();
   ServerScript& Read(size_t count);
   ServerScript& ReadUntil(const std::string& text);
-  // Sends the bytes in pieces of the given sizes (the last size repeats),
-  // pausing gap_ms between pieces; no sizes: at once.
-  ServerScript& Send(const std::string& bytes, const std::vector<size_t>& pieces = {}, int gap_ms = 0);
+  // Sends the bytes in chunks of the given sizes (the last size repeats),
+  // pausing gap_ms between chunks; no sizes: at once.
+  ServerScript& Send(const std::string& bytes, const std::vector<size_t>& chunks = {}, int gap_ms = 0);
   ServerScript& Sleep(int ms);
   // Sends nothing more and reads until the client closes.
   ServerScript& Stall();

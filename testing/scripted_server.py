@@ -1,5 +1,5 @@
 # A scripted HTTP peer: connection i (in accept order) plays script i of
-# scenario.json; later connections are closed at once. Every piece of the
+# scenario.json; later connections are closed at once. Every chunk of the
 # request bytes is recorded in arrivals.txt as "connection ms hex", and the
 # client's close as "connection ms -", ms counted from the start.
 import json, os, socket, struct, sys, threading, time
@@ -72,10 +72,10 @@ def play(conn, index):
                 reader.until(step["text"].encode("latin-1"))
             elif kind == "send":
                 data = step["text"].encode("latin-1")
-                pieces = step.get("pieces") or [len(data)]
+                chunks = step.get("chunks") or [len(data)]
                 at, i = 0, 0
                 while at < len(data):
-                    size = pieces[i] if i < len(pieces) else pieces[-1]
+                    size = chunks[i] if i < len(chunks) else chunks[-1]
                     conn.sendall(data[at:at + size])
                     at, i = at + size, i + 1
                     if at < len(data) and step.get("gap_ms"):

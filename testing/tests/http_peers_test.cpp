@@ -132,7 +132,7 @@ TEST(ScriptedServerTest, ScenariosPlayByteExact) {
     std::string expected;
     bool closes;
   } cases[] = {
-      {"send in pieces", ServerScript().ReadRequest().Send(RESPONSE, {1, 7, 3}, 20),
+      {"send in chunks", ServerScript().ReadRequest().Send(RESPONSE, {1, 7, 3}, 20),
        "GET / HTTP/1.1\r\n\r\n", RESPONSE, true},
       {"close mid-body", ServerScript().ReadRequest().Send(RESPONSE.substr(0, RESPONSE.size() - 4)).Close(),
        "GET / HTTP/1.1\r\n\r\n", RESPONSE.substr(0, RESPONSE.size() - 4), true},

@@ -79,7 +79,7 @@ class Utf8Charsets : public CharsetConverterFactory {
   }
 };
 
-// Sends the request line and the body's pieces as the connection asks for
+// Sends the request line and the body's chunks as the connection asks for
 // more, and keeps what comes back.
 class FormSender : public NetLayer {
  public:
@@ -97,7 +97,7 @@ class FormSender : public NetLayer {
       chunk.resize(room);
       char* end = body_->Read(chunk.data(), &room, &done_);
       chunk.resize(static_cast<size_t>(end - chunk.data()));
-      ++pieces;
+      ++chunks;
     }
     if (chunk.empty()) return;
     Own<uint8_t[]> buffer = MakeOwnArray<uint8_t>(chunk.size());
@@ -111,7 +111,7 @@ class FormSender : public NetLayer {
   }
 
   std::string received;
-  int pieces = 0;
+  int chunks = 0;
 
  private:
   PostPart* body_;
@@ -175,7 +175,7 @@ TEST_F(PostFormConnectionTest, PythonsEmailPackageReadsTheFormThatCrossedTheConn
   ASSERT_EQ(note->SetContentDisposition("form-data"), STATUS_OK);
   ASSERT_EQ(note->SetContentDispositionParameter("name", "note", true), STATUS_OK);
   ASSERT_EQ(form.AddPart(std::move(note)), STATUS_OK);
-  // A file part of 40,000 bytes, so the body crosses in many pieces.
+  // A file part of 40,000 bytes, so the body crosses in many chunks.
   std::string bytes(40000, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 % 256);
   Own<PostStringPart> file = MakeOwn<PostStringPart>();
@@ -205,7 +205,7 @@ TEST_F(PostFormConnectionTest, PythonsEmailPackageReadsTheFormThatCrossedTheConn
                              "text/plain note None 636166c3a9203d20310d0a\n"
                              "application/x-thing upload \u00e9t\u00e9.bin " +
                                  expected_file + "\n");
-  EXPECT_GT(sender.pieces, 20);
+  EXPECT_GT(sender.chunks, 20);
 }
 
 }  // namespace

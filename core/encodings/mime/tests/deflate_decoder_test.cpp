@@ -27,12 +27,12 @@ const std::string& Text() {
   return text;
 }
 
-// Stored bytes handed out at most `piece` at a time; finished once all are out.
-class PieceSource : public DataDecoderSource {
+// Stored bytes handed out at most `chunk` at a time; finished once all are out.
+class ChunkSource : public DataDecoderSource {
  public:
-  PieceSource(std::string_view data, size_t piece) : data_(data), piece_(piece) {}
+  ChunkSource(std::string_view data, size_t chunk) : data_(data), chunk_(chunk) {}
   size_t FetchMore(bool* more) override {
-    available_ = std::min(piece_, data_.size() - front_);
+    available_ = std::min(chunk_, data_.size() - front_);
     *more = front_ + available_ < data_.size();
     return available_;
   }
@@ -44,16 +44,16 @@ class PieceSource : public DataDecoderSource {
 
  private:
   std::string_view data_;
-  size_t piece_;
+  size_t chunk_;
   size_t front_ = 0;
   size_t available_ = 0;
 };
 
-class PieceStream : public DataDecoderStream {
+class ChunkStream : public DataDecoderStream {
  public:
-  PieceStream(std::string data, size_t piece) : data_(std::move(data)), piece_(piece) {}
+  ChunkStream(std::string data, size_t chunk) : data_(std::move(data)), chunk_(chunk) {}
   size_t ReadBytes(uint8_t* buffer, size_t size) override {
-    const size_t n = std::min({size, piece_, data_.size() - front_});
+    const size_t n = std::min({size, chunk_, data_.size() - front_});
     std::memcpy(buffer, data_.data() + front_, n);
     front_ += n;
     return n;
@@ -61,7 +61,7 @@ class PieceStream : public DataDecoderStream {
 
  private:
   std::string data_;
-  size_t piece_;
+  size_t chunk_;
   size_t front_ = 0;
 };
 
@@ -96,11 +96,11 @@ struct Chain {
   Data_Decoder* First() const { return static_cast<Data_Decoder*>(list.First()); }
 };
 
-Result Decode(int kind, const std::string& data, size_t piece, size_t room) {
+Result Decode(int kind, const std::string& data, size_t chunk, size_t room) {
   Own<DeflateDecoder> decoder = CreateDeflateDecoder(kind);
   EXPECT_NE(nullptr, decoder);
   if (!decoder) return {};
-  PieceSource source(data, piece);
+  ChunkSource source(data, chunk);
   return PullAll(decoder.get(), &source, room);
 }
 
@@ -145,7 +145,7 @@ const FixtureCase FIXTURES[] = {
 TEST(DeflateDecoderTest, FixturesDecodeAlikeWholeAndByteByByte) {
   struct Mode {
     const char* name;
-    size_t piece;
+    size_t chunk;
     size_t room;
   };
   const Mode modes[] = {{"whole", SIZE_MAX, 1 << 20}, {"reader-sized", 1460, 6144}, {"byte by byte", 1, 6144},
@@ -154,7 +154,7 @@ TEST(DeflateDecoderTest, FixturesDecodeAlikeWholeAndByteByByte) {
     const std::string expected = Text().substr(0, c.expected_length);
     for (const Mode& mode : modes) {
       SCOPED_TRACE(std::string(c.name) + ", " + mode.name);
-      const Result result = Decode(c.kind, Fixture(c.file), mode.piece, mode.room);
+      const Result result = Decode(c.kind, Fixture(c.file), mode.chunk, mode.room);
       EXPECT_EQ(expected.size(), result.output.size());
       EXPECT_TRUE(result.output == expected);
       EXPECT_EQ(c.fails, result.failed);
@@ -182,8 +182,8 @@ TEST(DeflateDecoderTest, CorruptWrappersFail) {
                {"zlib header, invalid blocks", DEFLATE_KIND_DEFLATE, zlib_bad}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (size_t piece : {size_t(1), SIZE_MAX}) {
-      const Result result = Decode(c.kind, c.bytes, piece, 6144);
+    for (size_t chunk : {size_t(1), SIZE_MAX}) {
+      const Result result = Decode(c.kind, c.bytes, chunk, 6144);
       EXPECT_TRUE(result.failed);
       EXPECT_TRUE(result.finished);
     }
@@ -207,8 +207,8 @@ TEST(DeflateDecoderTest, ShortAndEmptyInputs) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (size_t piece : {size_t(1), SIZE_MAX}) {
-      const Result result = Decode(c.kind, c.bytes, piece, 6144);
+    for (size_t chunk : {size_t(1), SIZE_MAX}) {
+      const Result result = Decode(c.kind, c.bytes, chunk, 6144);
       EXPECT_EQ(c.expected, result.output);
       EXPECT_FALSE(result.failed);
       EXPECT_TRUE(result.finished);
@@ -223,7 +223,7 @@ TEST(DeflateDecoderTest, StreamCutBeforeItsCheckEndsWithoutError) {
   for (size_t room : {size_t(512), size_t(1025), size_t(65536)}) {
     SCOPED_TRACE(room);
     Own<DeflateDecoder> decoder = CreateDeflateDecoder(DEFLATE_KIND_DEFLATE);
-    PieceSource source(cut, 1000);
+    ChunkSource source(cut, 1000);
     const Result result = PullAll(decoder.get(), &source, room);
     EXPECT_FALSE(result.failed);
     EXPECT_TRUE(result.finished);
@@ -237,7 +237,7 @@ TEST(DeflateDecoderTest, UnknownKindIsFailedAndFinished) {
   EXPECT_TRUE(decoder->HasFailed());
   EXPECT_TRUE(decoder->IsFinished());
   EXPECT_EQ(0u, decoder->BufferCapacity());
-  PieceSource source("abc", SIZE_MAX);
+  ChunkSource source("abc", SIZE_MAX);
   uint8_t out[16];
   bool reached = false;
   bool more = false;
@@ -253,7 +253,7 @@ TEST(DeflateDecoderTest, BufferIsTheDefaultEightKilobytes) {
 TEST(DeflateDecoderTest, GzipLabelledDeflateBecomesGzip) {
   Own<DeflateDecoder> decoder = CreateDeflateDecoder(DEFLATE_KIND_DEFLATE);
   const std::string data = Fixture("deflate_gzip.gz");
-  PieceSource source(data, SIZE_MAX);
+  ChunkSource source(data, SIZE_MAX);
   PullAll(decoder.get(), &source, 6144);
   EXPECT_EQ(DEFLATE_KIND_GZIP, decoder->Kind());
 }
@@ -262,7 +262,7 @@ TEST(DeflateDecoderTest, FinishedDecoderStillDrainsItsSource) {
   // A zlib stream followed by bytes nobody decodes: they are consumed all the same.
   const std::string data = Compress("payload", 15) + std::string(20000, 'z');
   Own<DeflateDecoder> decoder = CreateDeflateDecoder(DEFLATE_KIND_DEFLATE);
-  PieceSource source(data, 3000);
+  ChunkSource source(data, 3000);
   uint8_t out[64];
   std::string output;
   for (int i = 0; i < 100 && !source.Drained(); ++i) {
@@ -280,7 +280,7 @@ TEST(DeflateDecoderTest, StreamReadsLikeTheSourceRead) {
     SCOPED_TRACE(file);
     const bool gzip = file[std::strlen(file) - 1] == 'z';
     Own<DeflateDecoder> decoder = CreateDeflateDecoder(gzip ? DEFLATE_KIND_GZIP : DEFLATE_KIND_DEFLATE);
-    PieceStream stream(Fixture(file), 700);
+    ChunkStream stream(Fixture(file), 700);
     std::string output;
     uint8_t out[6144];
     for (int i = 0; i < 100000 && output.size() < Text().size() && !decoder->HasFailed(); ++i) {
@@ -333,10 +333,10 @@ TEST(DeflateDecoderTest, ContentEncodingValues) {
 TEST(DeflateDecoderTest, LastWrittenCodingIsUndoneFirst) {
   // "deflate, gzip": deflated, then gzipped.
   const std::string body = Compress(Compress(Text(), 15), 31);
-  for (size_t piece : {size_t(1), size_t(5000)}) {
+  for (size_t chunk : {size_t(1), size_t(5000)}) {
     ListHead chain;
     ASSERT_EQ(STATUS_OK, AddContentEncodingDecoders(&chain, "deflate, gzip"));
-    PieceSource source(body, piece);
+    ChunkSource source(body, chunk);
     const Result result = PullAll(static_cast<Data_Decoder*>(chain.First()), &source, 6144);
     EXPECT_TRUE(result.output == Text());
     EXPECT_FALSE(result.failed);
@@ -351,7 +351,7 @@ TEST(DeflateDecoderTest, FailureAnywhereInTheChainIsSeen) {
   ListHead chain;
   ASSERT_EQ(STATUS_OK, AddContentEncodingDecoders(&chain, "deflate, gzip"));
   Data_Decoder* first = static_cast<Data_Decoder*>(chain.First());
-  PieceSource source(bad, SIZE_MAX);
+  ChunkSource source(bad, SIZE_MAX);
   PullAll(first, &source, 6144);
   EXPECT_FALSE(first->HasFailed());
   EXPECT_TRUE(first->NextStage()->HasFailed());
@@ -386,7 +386,7 @@ TEST(DeflateDecoderTest, OutOfMemoryLeavesNoLeakAndNeverWrongOutput) {
       EXPECT_TRUE(chain.list.IsEmpty());
       return;
     }
-    PieceSource source(body, 2000);
+    ChunkSource source(body, 2000);
     output.clear();
     for (int i = 0; i < 1000 && !chain.First()->IsFinished() && !chain.First()->HasFailed(); ++i) {
       bool reached = false;
