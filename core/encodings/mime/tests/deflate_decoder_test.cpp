@@ -13,6 +13,9 @@
 #include "core/base/containers/list_item.h"
 #include "core/base/memory/core_alloc.h"
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/base/testing/core_fixture.h"
+#include "core/prefs/pref_group.h"
+#include "core/prefs/pref_module.h"
 
 namespace {
 
@@ -245,9 +248,28 @@ TEST(DeflateDecoderTest, UnknownKindIsFailedAndFinished) {
   EXPECT_FALSE(more);
 }
 
-TEST(DeflateDecoderTest, BufferIsTheDefaultEightKilobytes) {
-  Own<DeflateDecoder> decoder = CreateDeflateDecoder(DEFLATE_KIND_GZIP);
-  EXPECT_EQ(size_t(DEFLATE_DEFAULT_BUFFER_KB) * 1024, decoder->BufferCapacity());
+// The input buffer is "Network Buffer Size" KB, read when a decoder is made.
+class DeflateBufferTest : public CoreFixture {
+ protected:
+  PrefModule prefs_;
+};
+
+TEST_F(DeflateBufferTest, BufferFollowsTheNetworkBufferSize) {
+  EXPECT_EQ(8u * 1024, CreateDeflateDecoder(DEFLATE_KIND_GZIP)->BufferCapacity()) << "without the module";
+  ASSERT_EQ(g_core.InstallModule(PrefModule::SLOT, &prefs_), STATUS_OK);
+  ASSERT_EQ(InitCore(), STATUS_OK);
+  PrefGroup* network = CurrentPrefGroup(PREF_GROUP_NETWORK);
+  ASSERT_NE(network, nullptr);
+  const int32_t row = network->FindInt("Performance", "Network Buffer Size");
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(8u * 1024, CreateDeflateDecoder(DEFLATE_KIND_DEFLATE)->BufferCapacity());
+  ASSERT_EQ(network->SetRuntimeInt(row, 1), STATUS_OK);
+  Own<DeflateDecoder> small = CreateDeflateDecoder(DEFLATE_KIND_GZIP);
+  EXPECT_EQ(1024u, small->BufferCapacity());
+  // A one-kilobyte buffer still reads every fixture whole.
+  const std::string members = Fixture("deflate_members.gz");
+  ChunkSource source(members, 333);
+  EXPECT_TRUE(PullAll(small.get(), &source, 6144).output == Text());
 }
 
 TEST(DeflateDecoderTest, GzipLabelledDeflateBecomesGzip) {
