@@ -126,6 +126,7 @@ bool TestPeer::Start(const std::vector<std::string>& argv, const std::map<std::s
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/nimbo-peer-XXXXXX";
   if (!mkdtemp(pattern.data())) return Fail(std::string("no temporary folder: ") + strerror(errno));
   dir_ = pattern;
+  if (shared_) chmod(dir_.c_str(), 0755);
   if (ready == Ready::PEER_CONNECTS) {
     listener_ = ListenOnLoopback(&port_);
     if (listener_ < 0) return Fail(std::string("cannot listen on 127.0.0.1: ") + strerror(errno));
@@ -134,9 +135,13 @@ bool TestPeer::Start(const std::vector<std::string>& argv, const std::map<std::s
   }
   if (!port_) return Fail("no free 127.0.0.1 port");
   for (const auto& [name, content] : files) {
+    for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
+      mkdir((dir_ + "/" + name.substr(0, slash)).c_str(), shared_ ? 0755 : 0700);
+    }
     std::ofstream out(dir_ + "/" + name, std::ios::binary);
-    out << content;
+    out << (filled_in_.count(name) ? Replace(Replace(content, "{port}", std::to_string(port_)), "{dir}", dir_) : content);
     if (!out) return Fail("cannot write " + name);
+    if (shared_) chmod((dir_ + "/" + name).c_str(), 0644);
   }
 
   std::vector<std::string> args;

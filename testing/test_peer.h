@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,11 +28,18 @@ class TestPeer {
   TestPeer& operator=(const TestPeer&) = delete;
   ~TestPeer();
 
-  // Writes the files (name -> content) into a new temporary folder, then runs
+  // Writes the files (name -> content; a name may hold folders) into a new
+  // temporary folder, then runs
   // the program with the arguments, in which "{port}" and "{dir}" stand for
   // the port and the folder. The program is looked for on PATH.
   bool Start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& files,
              Ready ready = Ready::TCP_LISTEN, int ready_timeout_ms = 10000);
+  // Before Start: the folder and files are made readable by every user, for
+  // a peer that drops its privileges when the tests run as root.
+  void ShareWithOtherUsers() { shared_ = true; }
+  // Before Start: "{port}" and "{dir}" are also filled in inside the named
+  // file, for a peer that reads its port from a configuration file.
+  void FillInFile(const std::string& name) { filled_in_.insert(name); }
   // A python3 script, run as "python3 peer.py {port} {dir}".
   bool StartPython(const std::string& script, Ready ready = Ready::READY_FILE);
   // Ends the peer (SIGTERM, then SIGKILL after a grace period), waits for it
@@ -61,6 +69,8 @@ class TestPeer {
   int port_ = 0;
   std::string dir_;
   std::string error_;
+  bool shared_ = false;
+  std::set<std::string> filled_in_;
 };
 
 // A 127.0.0.1 TCP and UDP port that nothing was bound to a moment ago; 0 when
