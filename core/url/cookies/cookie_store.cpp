@@ -388,7 +388,7 @@ static Status MakeCookie(const UrlParts& url, const Parsed& p, bool cookie2, int
 }
 
 Status CookieStore::SetCookieHeader(const UrlParts& url, std::string_view header, bool cookie2, int64_t now,
-                                    bool from_script) {
+                                    bool from_script, uint32_t marks) {
   auto take = [&](const Parsed& p, Text text) -> Status {
     if (HasControl(text)) {
       Tell(&url, "a cookie holding CR, LF or NUL was refused");
@@ -407,6 +407,7 @@ Status CookieStore::SetCookieHeader(const UrlParts& url, std::string_view header
       if (at >= 0 && !(from_script && (cookies_.Get(at)->flags & Cookie::HTTP_ONLY))) delete cookies_.Remove(at);
       return STATUS_OK;
     }
+    c->flags |= marks & Cookie::MARKS;
     return Store(std::move(c), from_script);
   };
 
@@ -494,11 +495,12 @@ Status CookieStore::SetCookieHeader(const UrlParts& url, std::string_view header
   return STATUS_OK;
 }
 
-Status CookieStore::SetCookiesFromHeaders(const UrlParts& url, const NameValueList& headers, int64_t now) {
+Status CookieStore::SetCookiesFromHeaders(const UrlParts& url, const NameValueList& headers, int64_t now,
+                                          uint32_t marks) {
   for (const NameValueItem* item = headers.First(); item; item = headers.Next(item)) {
     const bool older = EqualsNoCase(item->Name(), "set-cookie");
     if (!older && !EqualsNoCase(item->Name(), "set-cookie2")) continue;
-    RETURN_IF_ERROR(SetCookieHeader(url, item->Value(), !older, now));
+    RETURN_IF_ERROR(SetCookieHeader(url, item->Value(), !older, now, false, marks));
   }
   return STATUS_OK;
 }
@@ -569,9 +571,10 @@ Status CookieStore::Store(Own<Cookie> cookie, bool from_script) {
 }
 
 Status CookieStore::BuildCookieHeader(const UrlParts& url, int64_t now, ByteString* out, int* cookie2_version,
-                                      bool for_script) {
+                                      bool for_script, uint32_t* marks) {
   out->Clear();
   *cookie2_version = 0;
+  if (marks) *marks = 0;
   const Text host = url.host.View();
   if (host.empty()) return STATUS_OK;
   RemoveExpired(now);
@@ -622,6 +625,7 @@ Status CookieStore::BuildCookieHeader(const UrlParts& url, int64_t now, ByteStri
   for (int32_t i = 0; i < count; ++i) {
     Cookie* c = sent[i];
     c->last_used = ++sequence_;
+    if (marks) *marks |= c->flags & Cookie::MARKS;
     if (c->version != 1) *cookie2_version = 1;
     if (i == 0 && c->version > 0) {
       char digits[DECIMAL_TEXT_SIZE];
@@ -812,3 +816,5 @@ size_t CookieDomainText(const Cookie& cookie, uni_char* buffer, size_t size) noe
   buffer[d.size()] = 0;
   return d.size();
 }
+
+void ReportCookieProblem(const UrlParts* url, const char* why) noexcept { Tell(url, why); }
