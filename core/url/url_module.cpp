@@ -138,9 +138,11 @@ void UrlModule::Init(const CoreStartupInfo& /*info*/) {
   service_ = std::move(service);
   facade_ = std::move(facade);
   net_state_ = std::move(net_state);
+  cookies_ = StartCookieManagerOrRaise();
 }
 
 void UrlModule::Destroy() {
+  StopCookieManager(&cookies_);
   if (net_state_) net_state_->RunHousekeeping();
   net_state_.reset();
   facade_.reset();

@@ -9,6 +9,7 @@
 #include "core/base/memory/own.h"
 #include "core/base/module/core_module.h"
 #include "core/modules/module_slots.h"
+#include "core/url/cookies/cookie_manager.h"
 #include "core/url/url_module_state.h"
 #include "core/url/url_service.h"
 
@@ -56,6 +57,12 @@ class UrlFacade {
 
   // The scheme is built in or was registered.
   bool IsSupportedScheme(const UrlHandle& url) const noexcept;
+  Status SetCookie(const UrlHandle& url, std::string_view text, bool from_script);  // cookies/url_facade_cookies.cpp
+  Status GetCookies(const UrlHandle& url, ByteString* out);
+  bool IsCookieUpdatePending(const UrlHandle& url) const noexcept;
+  Status ClearCookies();
+  Status DeleteCookies(std::u16string_view domain, std::u16string_view path, std::u16string_view name);
+  Status ListCookies(CookieStore::CookieList* out, const char* host, const char* path);
 
  private:
   Status NormalizeNarrow(std::string_view typed, int flags, UniString* out);
@@ -80,10 +87,12 @@ class UrlModule : public CoreModule {
   static UrlModule* Current() noexcept;
   // The network layer's shared state; null before Init and after Destroy.
   UrlModuleState* NetState() const noexcept { return net_state_.get(); }
+  CookieManager* Cookies() const noexcept { return cookies_.get(); }
 
  private:
   ConsoleUrlRefusalLog log_;
   Own<UrlService> service_;
   Own<UrlFacade> facade_;
   Own<UrlModuleState> net_state_;
+  Own<CookieManager> cookies_;
 };

@@ -5,8 +5,10 @@
 #include "core/base/messages/message_ids.h"
 #include "core/base/module/core.h"
 #include "core/base/messages/message_router.h"
+#include "core/base/status/raise.h"
 #include "core/base/time/current_time.h"
 #include "core/prefs/pref_group.h"
+#include "core/prefs/pref_module.h"
 #include "core/url/cache/url_store_file.h"
 #include "core/url/headers/name_value_list.h"
 #include "core/url/url_attributes.h"
@@ -212,4 +214,19 @@ Status CookieManager::Save() {
   if (loading_) return STATUS_OK;  // nothing read yet: the file stays as it is
   const int64_t now = Now();
   return SaveStoreFile(FILE_NAME, folder_id_, [&](RecordFileIo* io) { return store_.Save(io, now); });
+}
+
+Own<CookieManager> StartCookieManagerOrRaise() {
+  Own<CookieManager> manager = MakeOwn<CookieManager>();
+  if (!manager) RaiseNoMemory();
+  manager->SetNetworkPrefs(CurrentPrefGroup(PREF_GROUP_NETWORK));
+  if (g_core.MainRouter()) RaiseIfError(manager->StartLoading(g_core.MainRouter()));
+  return manager;
+}
+
+void StopCookieManager(Own<CookieManager>* manager) noexcept {
+  if (!*manager) return;
+  const Status saved = (*manager)->Save();
+  if (saved == STATUS_NO_MEMORY) RecordErrorCondition(saved).Ignore();
+  manager->reset();
 }

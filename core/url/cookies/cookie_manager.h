@@ -121,3 +121,9 @@ class CookieManager final : public MessageListener {
   Clock clock_;
   bool loading_ = false;
 };
+
+// The URL module's manager: made over the network preferences, loading on
+// the main router. Raises STATUS_NO_MEMORY.
+Own<CookieManager> StartCookieManagerOrRaise();
+// Saves the file (a failure is recorded) and frees the manager.
+void StopCookieManager(Own<CookieManager>* manager) noexcept;
