@@ -139,10 +139,12 @@ void UrlModule::Init(const CoreStartupInfo& /*info*/) {
   facade_ = std::move(facade);
   net_state_ = std::move(net_state);
   cookies_ = StartCookieManagerOrRaise();
+  filter_ = LoadUrlFilterOrRaise();
 }
 
 void UrlModule::Destroy() {
   StopCookieManager(&cookies_);
+  filter_.reset();
   if (net_state_) net_state_->RunHousekeeping();
   net_state_.reset();
   facade_.reset();

@@ -10,6 +10,7 @@
 #include "core/base/module/core_module.h"
 #include "core/modules/module_slots.h"
 #include "core/url/cookies/cookie_manager.h"
+#include "core/url/filter/url_filter.h"
 #include "core/url/url_module_state.h"
 #include "core/url/url_service.h"
 
@@ -88,6 +89,7 @@ class UrlModule : public CoreModule {
   // The network layer's shared state; null before Init and after Destroy.
   UrlModuleState* NetState() const noexcept { return net_state_.get(); }
   CookieManager* Cookies() const noexcept { return cookies_.get(); }
+  const UrlFilter* Filter() const noexcept { return filter_.get(); }
 
  private:
   ConsoleUrlRefusalLog log_;
@@ -95,4 +97,5 @@ class UrlModule : public CoreModule {
   Own<UrlFacade> facade_;
   Own<UrlModuleState> net_state_;
   Own<CookieManager> cookies_;
+  Own<UrlFilter> filter_;
 };
