@@ -3,6 +3,7 @@
 #include "core/base/console/bad_file_report.h"
 #include "core/base/memory/own.h"
 #include "core/base/records/record_file.h"
+#include "core/prefs/pref_group.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_authority.h"
 #include "core/url/url_handle.h"
@@ -42,6 +43,11 @@ int64_t VisitExpirySeconds(int32_t days, int32_t hours) noexcept {
   const int64_t d = days > 0 ? days : 0;
   const int64_t h = hours > 0 ? hours : 0;
   return (d * 24 + h) * 3600;
+}
+
+int64_t VisitExpirySeconds(const PrefGroup* network) noexcept {
+  if (!network) return VisitExpirySeconds(10, 10);
+  return VisitExpirySeconds(network->GetInt(PREF_LINK_EXPIRY_DAYS), network->GetInt(PREF_LINK_EXPIRY_HOURS));
 }
 
 int32_t VisitedLinks::LowerBound(Text name, Text fragment) const noexcept {
@@ -90,14 +96,18 @@ Status VisitedLinks::MarkUrl(const UrlHandle& url, int64_t now) {
   const Text n(name.CStr(), name.Length());
   // A visit to a relative part is a visit to the page too.
   if (!fragment.empty()) RETURN_IF_ERROR(Mark(n, Text(), now));
-  return Mark(n, fragment, now);
+  RETURN_IF_ERROR(Mark(n, fragment, now));
+  UrlHandle target = url;
+  return target.SetOtherAttribute(URL_PTR_VISITED_TIME, static_cast<uintptr_t>(now));
 }
 
 Status VisitedLinks::ApplyTo(UrlHandle* url) const {
   if (url->IsEmpty()) return STATUS_OK;
   ByteString name;
   RETURN_IF_ERROR(url->BuildName(URL_FORM_NO_CREDENTIALS, false, &name));
-  if (VisitedAt(Text(name.CStr(), name.Length()), Text()) == 0) return STATUS_OK;
+  const int64_t visited = VisitedAt(Text(name.CStr(), name.Length()), Text());
+  if (visited == 0) return STATUS_OK;
+  RETURN_IF_ERROR(url->SetOtherAttribute(URL_PTR_VISITED_TIME, static_cast<uintptr_t>(visited)));
   return url->SetIntAttribute(URL_INT_VISITED, 1);
 }
 
