@@ -3,7 +3,6 @@
 #include <cstring>
 #include <utility>
 
-#include "core/base/console/bad_file_report.h"
 #include "core/base/file/core_file.h"
 #include "core/base/records/record_file.h"
 #include "core/prefs/pref_group.h"
@@ -48,7 +47,6 @@ constexpr int64_t MAX_BODY_BYTES = int64_t{1} << 40;
 
 Text View(const ByteString& s) noexcept { return Text(s.CStr(), s.Length()); }
 
-Status SetText(ByteString& out, Text t) { return out.Set(t.data() ? t.data() : "", static_cast<int>(t.size())); }
 
 bool IsCacheName(const UniString& file) noexcept {
   const uni_char* s = file.CStr();
@@ -80,13 +78,6 @@ bool IsFigure(int code) noexcept {
   }
 }
 
-Status ReadText(const TaggedRecord& record, uint32_t tag, ByteString& out, bool* ok) {
-  ByteArray bytes;
-  RETURN_IF_ERROR(record.GetChildString(tag, bytes));
-  const Text t(reinterpret_cast<const char*>(bytes.Data()), bytes.Length());
-  if (t.find('\0') != Text::npos) *ok = false;
-  return SetText(out, t);
-}
 
 // Body names are ASCII.
 Status Narrow(const UniString& text, ByteString* out) {
@@ -404,74 +395,55 @@ Status DiskCache::Save(RecordFileIo* io) const {
 }
 
 Status DiskCache::Load(RecordFileIo* io) {
-  RecordFile file;
-  Status status = file.OpenForReading(io);
-  if (status.IsError()) return status;
-  if (file.AppVersion() != FILE_APP_VERSION) {
-    ReportBadFile(io->Path(), "The disk cache index is of another version");
-    file.Close().Ignore();
+  static constexpr StoreFileTexts TEXTS = {"The disk cache index is of another version",
+                                           "A damaged disk cache record was skipped",
+                                           "A disk cache record that breaks the rules was skipped"};
+  constexpr uint32_t TAGS = 1u << TAG_ENTRY | 1u << TAG_COUNTER | 1u << TAG_DOOMED;
+  return ReadStoreRecords(io, FILE_APP_VERSION, TAGS, MAX_RECORD_BYTES, TEXTS, [&](const TaggedRecord& record) {
+    return Take(record);
+  });
+}
+
+Status DiskCache::Take(const TaggedRecord& record) {
+  const uint32_t tag = record.Tag();
+  bool ok = record.HasChild(TAG_FILE);
+  ByteString body;
+  RETURN_IF_ERROR(ReadStoreText(record, TAG_FILE, &body, &ok));
+  Own<DiskCacheEntry> e = MakeOwn<DiskCacheEntry>();
+  if (!e) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(e->file.SetFromUtf8(body.CStr(), body.Length()));
+  if (tag == TAG_COUNTER) {
+    if (ok && IsCacheName(e->file)) RETURN_IF_ERROR(counter_.Set(e->file.CStr()));
+    return STATUS_OK;
+  }
+  if (tag == TAG_DOOMED) {
+    if (!ok || DeleteBody(e->file)) return STATUS_OK;
+    Own<UniString> name = MakeOwn<UniString>();
+    if (!name) return STATUS_NO_MEMORY;
+    RETURN_IF_ERROR(name->Set(e->file.CStr()));
+    return doomed_.Add(std::move(name));
+  }
+  ok = ok && record.HasChild(TAG_URL) && record.HasChild(TAG_SIZE);
+  RETURN_IF_ERROR(ReadStoreText(record, TAG_URL, &e->url, &ok));
+  RETURN_IF_ERROR(ReadStoreText(record, TAG_MIME_TYPE, &e->mime_type, &ok));
+  RETURN_IF_ERROR(ReadStoreText(record, TAG_CHARSET, &e->charset, &ok));
+  RETURN_IF_ERROR(ReadStoreText(record, TAG_LAST_MODIFIED, &e->last_modified, &ok));
+  RETURN_IF_ERROR(ReadStoreText(record, TAG_ETAG, &e->etag, &ok));
+  RETURN_IF_ERROR(ReadStoreText(record, TAG_DATE, &e->date, &ok));
+  e->size = record.GetChildInt64(TAG_SIZE);
+  e->load_time = record.GetChildInt64(TAG_LOAD_TIME);
+  e->expires = record.GetChildInt64(TAG_EXPIRES);
+  e->content_code = record.HasChild(TAG_CONTENT_CODE) ? record.GetChildInt(TAG_CONTENT_CODE) : CONTENT_UNDETERMINED;
+  e->corrected_age = record.GetChildInt(TAG_AGE);
+  e->http_status = record.GetChildInt(TAG_STATUS);
+  e->flags = static_cast<uint32_t>(record.GetChildInt(TAG_FLAGS)) & DiskCacheEntry::STORED_FLAGS;
+  if (!ok || e->url.IsEmpty() || !IsCacheName(e->file) || e->size < 0 || e->size > MAX_BODY_BYTES ||
+      e->content_code < 0 || e->content_code > 63) {
     return STATUS_BAD_FORMAT;
   }
-  Status result = STATUS_OK;
-  for (;;) {
-    Own<TaggedRecord> record;
-    status = file.ReadNextChild(&record);
-    if (status != RecordFile::RECORD_READ) {
-      if (status.IsError()) result = status;  // the file told the console
-      break;
-    }
-    const uint32_t tag = record->Tag();
-    if (tag != TAG_ENTRY && tag != TAG_COUNTER && tag != TAG_DOOMED) continue;
-    if (record->PayloadLength() > MAX_RECORD_BYTES || record->ReadChildren().IsError()) {
-      ReportBadFile(io->Path(), "A damaged disk cache record was skipped");
-      result = STATUS_BAD_FORMAT;
-      continue;
-    }
-    bool ok = record->HasChild(TAG_FILE);
-    ByteString body;
-    RETURN_IF_ERROR(ReadText(*record, TAG_FILE, body, &ok));
-    Own<DiskCacheEntry> e = MakeOwn<DiskCacheEntry>();
-    if (!e) return STATUS_NO_MEMORY;
-    RETURN_IF_ERROR(e->file.SetFromUtf8(body.CStr(), body.Length()));
-    if (tag == TAG_COUNTER) {
-      if (ok && IsCacheName(e->file)) RETURN_IF_ERROR(counter_.Set(e->file.CStr()));
-      continue;
-    }
-    if (tag == TAG_DOOMED) {
-      if (ok && !DeleteBody(e->file)) {
-        Own<UniString> name = MakeOwn<UniString>();
-        if (!name) return STATUS_NO_MEMORY;
-        RETURN_IF_ERROR(name->Set(e->file.CStr()));
-        RETURN_IF_ERROR(doomed_.Add(std::move(name)));
-      }
-      continue;
-    }
-    ok = ok && record->HasChild(TAG_URL) && record->HasChild(TAG_SIZE);
-    RETURN_IF_ERROR(ReadText(*record, TAG_URL, e->url, &ok));
-    RETURN_IF_ERROR(ReadText(*record, TAG_MIME_TYPE, e->mime_type, &ok));
-    RETURN_IF_ERROR(ReadText(*record, TAG_CHARSET, e->charset, &ok));
-    RETURN_IF_ERROR(ReadText(*record, TAG_LAST_MODIFIED, e->last_modified, &ok));
-    RETURN_IF_ERROR(ReadText(*record, TAG_ETAG, e->etag, &ok));
-    RETURN_IF_ERROR(ReadText(*record, TAG_DATE, e->date, &ok));
-    e->size = record->GetChildInt64(TAG_SIZE);
-    e->load_time = record->GetChildInt64(TAG_LOAD_TIME);
-    e->expires = record->GetChildInt64(TAG_EXPIRES);
-    e->content_code = record->HasChild(TAG_CONTENT_CODE) ? record->GetChildInt(TAG_CONTENT_CODE) : CONTENT_UNDETERMINED;
-    e->corrected_age = record->GetChildInt(TAG_AGE);
-    e->http_status = record->GetChildInt(TAG_STATUS);
-    e->flags = static_cast<uint32_t>(record->GetChildInt(TAG_FLAGS)) & DiskCacheEntry::STORED_FLAGS;
-    if (!ok || e->url.IsEmpty() || !IsCacheName(e->file) || e->size < 0 || e->size > MAX_BODY_BYTES || e->content_code < 0 ||
-        e->content_code > 63) {
-      ReportBadFile(io->Path(), "A disk cache record that breaks the rules was skipped");
-      result = STATUS_BAD_FORMAT;
-      continue;
-    }
-    if (Find(View(e->url))) continue;  // the first of a name stands
-    e->last_used = ++sequence_;
-    RETURN_IF_ERROR(Insert(std::move(e)));
-  }
-  file.Close().Ignore();
-  return result;
+  if (Find(View(e->url))) return STATUS_OK;  // the first of a name stands
+  e->last_used = ++sequence_;
+  return Insert(std::move(e));
 }
 
 Status DiskCache::SaveIndex() {

@@ -1,5 +1,6 @@
 #include "core/url/cache/url_store_file.h"
 
+#include "core/base/console/bad_file_report.h"
 #include "core/base/file/core_file.h"
 #include "core/base/file/core_file_record_io.h"
 #include "core/base/file/core_safe_file.h"
@@ -78,4 +79,50 @@ Status DeleteStoreFile(const uni_char* name, int32_t folder_id) {
     if (deleted.IsError()) result = deleted;
   }
   return result;
+}
+
+Status ReadStoreRecords(RecordFileIo* io, uint32_t app_version, uint32_t tag_mask, size_t max_bytes,
+                        const StoreFileTexts& texts, StoreRecordStep take, void* context) {
+  RecordFile file;
+  Status status = file.OpenForReading(io);
+  if (status.IsError()) return status;
+  if (file.AppVersion() != app_version) {
+    ReportBadFile(io->Path(), texts.other_version);
+    file.Close().Ignore();
+    return STATUS_BAD_FORMAT;
+  }
+  Status result = STATUS_OK;
+  for (;;) {
+    Own<TaggedRecord> record;
+    status = file.ReadNextChild(&record);
+    if (status != RecordFile::RECORD_READ) {
+      if (status.IsError()) result = status;  // the file told the console
+      break;
+    }
+    const uint32_t tag = record->Tag();
+    if (tag >= 32 || !(tag_mask & (1u << tag))) continue;
+    if (record->PayloadLength() > max_bytes || record->ReadChildren().IsError()) {
+      ReportBadFile(io->Path(), texts.damaged);
+      result = STATUS_BAD_FORMAT;
+      continue;
+    }
+    const Status taken = take(context, *record);
+    if (taken == STATUS_BAD_FORMAT) {
+      ReportBadFile(io->Path(), texts.broken);
+      result = STATUS_BAD_FORMAT;
+    } else if (taken.IsError()) {
+      file.Close().Ignore();
+      return taken;
+    }
+  }
+  file.Close().Ignore();
+  return result;
+}
+
+Status ReadStoreText(const TaggedRecord& record, uint32_t tag, ByteString* out, bool* ok) {
+  ByteArray bytes;
+  RETURN_IF_ERROR(record.GetChildString(tag, bytes));
+  const std::string_view t(reinterpret_cast<const char*>(bytes.Data()), bytes.Length());
+  if (t.find('\0') != std::string_view::npos) *ok = false;
+  return out->Set(t.data() ? t.data() : "", static_cast<int>(t.size()));
 }

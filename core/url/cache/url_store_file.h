@@ -10,6 +10,7 @@
 
 #include "core/base/records/record_file.h"
 #include "core/base/status/status.h"
+#include "core/base/strings/byte_string.h"
 #include "core/base/strings/uni_char.h"
 
 // Writes or reads one record file over the io it is given.
@@ -24,6 +25,32 @@ Status SaveStoreFile(const uni_char* name, int32_t folder_id, RecordFileStep wri
 Status LoadStoreFile(const uni_char* name, int32_t folder_id, RecordFileStep read, void* context);
 // Deletes the file and its ".old"; STATUS_OK when neither is left.
 Status DeleteStoreFile(const uni_char* name, int32_t folder_id);
+
+// What the console is told of a damaged store file.
+struct StoreFileTexts {
+  const char* other_version;  // the file's application version is not ours
+  const char* damaged;        // a record too long or whose children do not parse
+  const char* broken;         // a record that breaks the store's rules
+};
+// Reads the top-level records of an open store file whose tags are in the
+// mask (bit n: tag n), each checked against max_bytes and with its
+// children read. take answers STATUS_OK, STATUS_BAD_FORMAT for a record
+// that breaks the rules (named on the console; the rest are read), or a
+// failure that ends the reading. STATUS_BAD_FORMAT when damage was met,
+// else STATUS_OK or the failure.
+using StoreRecordStep = Status (*)(void* context, const TaggedRecord& record);
+Status ReadStoreRecords(RecordFileIo* io, uint32_t app_version, uint32_t tag_mask, size_t max_bytes,
+                        const StoreFileTexts& texts, StoreRecordStep take, void* context);
+template <class F>
+Status ReadStoreRecords(RecordFileIo* io, uint32_t app_version, uint32_t tag_mask, size_t max_bytes,
+                        const StoreFileTexts& texts, F&& take) {
+  using Fn = std::remove_reference_t<F>;
+  return ReadStoreRecords(
+      io, app_version, tag_mask, max_bytes, texts,
+      [](void* c, const TaggedRecord& record) { return (*static_cast<Fn*>(c))(record); }, &take);
+}
+// A text child; *ok becomes false when it holds a NUL.
+Status ReadStoreText(const TaggedRecord& record, uint32_t tag, ByteString* out, bool* ok);
 
 template <class F>
 Status SaveStoreFile(const uni_char* name, int32_t folder_id, F&& write) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/base/console/bad_file_report.h"
 #include "core/base/console/console_entry.h"
 #include "core/base/console/console_module.h"
 #include "core/base/console/message_console.h"
@@ -12,6 +11,7 @@
 #include "core/base/status/raise.h"
 #include "core/base/strings/cstring8.h"
 #include "core/base/strings/integer_text.h"
+#include "core/url/cache/url_store_file.h"
 #include "core/url/headers/name_value_list.h"
 #include "core/url/url_parts.h"
 
@@ -746,62 +746,34 @@ Status CookieStore::Save(RecordFileIo* io, int64_t now) const {
 }
 
 static Status ReadText(const TaggedRecord& record, uint32_t tag, ByteString& out, bool* ok) {
-  ByteArray bytes;
-  RETURN_IF_ERROR(record.GetChildString(tag, bytes));
-  const Text t(reinterpret_cast<const char*>(bytes.Data()), bytes.Length());
-  if (t.find('\0') != Text::npos || HasControl(t)) *ok = false;
-  return SetText(out, t);
+  RETURN_IF_ERROR(ReadStoreText(record, tag, &out, ok));
+  if (HasControl(Text(out.CStr(), out.Length()))) *ok = false;
+  return STATUS_OK;
 }
 
 Status CookieStore::Load(RecordFileIo* io, int64_t now) {
-  RecordFile file;
-  Status status = file.OpenForReading(io);
-  if (status.IsError()) return status;
-  Status result = STATUS_OK;
-  if (file.AppVersion() != FILE_APP_VERSION) {
-    ReportBadFile(io->Path(), "The cookie file is of another version");
-    file.Close().Ignore();
-    return STATUS_BAD_FORMAT;
-  }
-  for (;;) {
-    Own<TaggedRecord> record;
-    status = file.ReadNextChild(&record);
-    if (status == RecordFile::RECORD_READ) {
-      if (record->Tag() != TAG_COOKIE) continue;
-      if (record->PayloadLength() > MAX_RECORD_BYTES || record->ReadChildren().IsError()) {
-        ReportBadFile(io->Path(), "A damaged cookie record was skipped");
-        result = STATUS_BAD_FORMAT;
-        continue;
-      }
-      Own<Cookie> c = MakeOwn<Cookie>();
-      if (!c) return STATUS_NO_MEMORY;
-      bool ok = record->HasChild(TAG_NAME) && record->HasChild(TAG_DOMAIN) && record->HasChild(TAG_PATH);
-      RETURN_IF_ERROR(ReadText(*record, TAG_NAME, c->name, &ok));
-      RETURN_IF_ERROR(ReadText(*record, TAG_VALUE, c->value, &ok));
-      RETURN_IF_ERROR(ReadText(*record, TAG_DOMAIN, c->domain, &ok));
-      RETURN_IF_ERROR(ReadText(*record, TAG_PATH, c->path, &ok));
-      RETURN_IF_ERROR(ReadText(*record, TAG_PORTS, c->ports, &ok));
-      c->expires = record->GetChildInt64(TAG_EXPIRES);
-      c->version = record->GetChildInt(TAG_VERSION);
-      c->flags = static_cast<uint32_t>(record->GetChildInt(TAG_FLAGS)) & Cookie::STORED_FLAGS;
-      if (c->name.IsEmpty() || c->domain.IsEmpty() || c->path.IsEmpty() || c->version < 0 ||
-          c->name.Length() + c->value.Length() > COOKIE_MAX_BYTES ||
-          (!c->ports.IsEmpty() && !PortListValid(c->ports.CStr())))
-        ok = false;
-      if (!ok) {
-        ReportBadFile(io->Path(), "A cookie record that breaks the rules was skipped");
-        result = STATUS_BAD_FORMAT;
-        continue;
-      }
-      if (c->IsSession() || c->expires <= now) continue;
-      RETURN_IF_ERROR(Store(std::move(c), false));
-      continue;
-    }
-    if (status.IsError()) result = status;  // the file told the console
-    break;
-  }
-  file.Close().Ignore();
-  return result;
+  static constexpr StoreFileTexts TEXTS = {"The cookie file is of another version", "A damaged cookie record was skipped",
+                                           "A cookie record that breaks the rules was skipped"};
+  return ReadStoreRecords(io, FILE_APP_VERSION, 1u << TAG_COOKIE, MAX_RECORD_BYTES, TEXTS,
+                          [&](const TaggedRecord& record) -> Status {
+    Own<Cookie> c = MakeOwn<Cookie>();
+    if (!c) return STATUS_NO_MEMORY;
+    bool ok = record.HasChild(TAG_NAME) && record.HasChild(TAG_DOMAIN) && record.HasChild(TAG_PATH);
+    RETURN_IF_ERROR(ReadText(record, TAG_NAME, c->name, &ok));
+    RETURN_IF_ERROR(ReadText(record, TAG_VALUE, c->value, &ok));
+    RETURN_IF_ERROR(ReadText(record, TAG_DOMAIN, c->domain, &ok));
+    RETURN_IF_ERROR(ReadText(record, TAG_PATH, c->path, &ok));
+    RETURN_IF_ERROR(ReadText(record, TAG_PORTS, c->ports, &ok));
+    c->expires = record.GetChildInt64(TAG_EXPIRES);
+    c->version = record.GetChildInt(TAG_VERSION);
+    c->flags = static_cast<uint32_t>(record.GetChildInt(TAG_FLAGS)) & Cookie::STORED_FLAGS;
+    if (!ok || c->name.IsEmpty() || c->domain.IsEmpty() || c->path.IsEmpty() || c->version < 0 ||
+        c->name.Length() + c->value.Length() > COOKIE_MAX_BYTES ||
+        (!c->ports.IsEmpty() && !PortListValid(c->ports.CStr())))
+      return STATUS_BAD_FORMAT;
+    if (c->IsSession() || c->expires <= now) return STATUS_OK;
+    return Store(std::move(c), false);
+  });
 }
 
 size_t CookieDomainText(const Cookie& cookie, uni_char* buffer, size_t size) noexcept {
