@@ -399,14 +399,11 @@ Status DiskCache::Load(RecordFileIo* io) {
                                            "A damaged disk cache record was skipped",
                                            "A disk cache record that breaks the rules was skipped"};
   constexpr uint32_t TAGS = 1u << TAG_ENTRY | 1u << TAG_COUNTER | 1u << TAG_DOOMED;
-  return ReadStoreRecords(io, FILE_APP_VERSION, TAGS, MAX_RECORD_BYTES, TEXTS, [&](const TaggedRecord& record) {
-    return Take(record);
-  });
+  return ReadStoreRecords(io, FILE_APP_VERSION, TAGS, MAX_RECORD_BYTES, TEXTS, [&](uint32_t tag, const StoreFields& fields) { return Take(tag, fields); });
 }
 
-Status DiskCache::Take(const TaggedRecord& record) {
-  const uint32_t tag = record.Tag();
-  bool ok = record.HasChild(TAG_FILE);
+Status DiskCache::Take(uint32_t tag, const StoreFields& record) {
+  bool ok = record.Has(TAG_FILE);
   ByteString body;
   RETURN_IF_ERROR(ReadStoreText(record, TAG_FILE, &body, &ok));
   Own<DiskCacheEntry> e = MakeOwn<DiskCacheEntry>();
@@ -423,26 +420,34 @@ Status DiskCache::Take(const TaggedRecord& record) {
     RETURN_IF_ERROR(name->Set(e->file.CStr()));
     return doomed_.Add(std::move(name));
   }
-  ok = ok && record.HasChild(TAG_URL) && record.HasChild(TAG_SIZE);
+  ok = ok && record.Has(TAG_URL) && record.Has(TAG_SIZE);
   RETURN_IF_ERROR(ReadStoreText(record, TAG_URL, &e->url, &ok));
   RETURN_IF_ERROR(ReadStoreText(record, TAG_MIME_TYPE, &e->mime_type, &ok));
   RETURN_IF_ERROR(ReadStoreText(record, TAG_CHARSET, &e->charset, &ok));
   RETURN_IF_ERROR(ReadStoreText(record, TAG_LAST_MODIFIED, &e->last_modified, &ok));
   RETURN_IF_ERROR(ReadStoreText(record, TAG_ETAG, &e->etag, &ok));
   RETURN_IF_ERROR(ReadStoreText(record, TAG_DATE, &e->date, &ok));
-  e->size = record.GetChildInt64(TAG_SIZE);
-  e->load_time = record.GetChildInt64(TAG_LOAD_TIME);
-  e->expires = record.GetChildInt64(TAG_EXPIRES);
-  e->content_code = record.HasChild(TAG_CONTENT_CODE) ? record.GetChildInt(TAG_CONTENT_CODE) : CONTENT_UNDETERMINED;
-  e->corrected_age = record.GetChildInt(TAG_AGE);
-  e->http_status = record.GetChildInt(TAG_STATUS);
-  e->flags = static_cast<uint32_t>(record.GetChildInt(TAG_FLAGS)) & DiskCacheEntry::STORED_FLAGS;
+  e->size = record.Int64(TAG_SIZE);
+  e->load_time = record.Int64(TAG_LOAD_TIME);
+  e->expires = record.Int64(TAG_EXPIRES);
+  e->content_code = record.Has(TAG_CONTENT_CODE) ? record.Int(TAG_CONTENT_CODE) : CONTENT_UNDETERMINED;
+  e->corrected_age = record.Int(TAG_AGE);
+  e->http_status = record.Int(TAG_STATUS);
+  e->flags = static_cast<uint32_t>(record.Int(TAG_FLAGS)) & DiskCacheEntry::STORED_FLAGS;
   if (!ok || e->url.IsEmpty() || !IsCacheName(e->file) || e->size < 0 || e->size > MAX_BODY_BYTES ||
       e->content_code < 0 || e->content_code > 63) {
     return STATUS_BAD_FORMAT;
   }
-  if (Find(View(e->url))) return STATUS_OK;  // the first of a name stands
   e->last_used = ++sequence_;
+  // A saved index is in name order: each entry goes after the last.
+  const int32_t count = entries_.GetCount();
+  if (count == 0 || View(entries_.Get(count - 1)->url) < View(e->url)) {
+    const int64_t size = e->size;
+    RETURN_IF_ERROR(entries_.Add(std::move(e)));
+    total_ += size;
+    return STATUS_OK;
+  }
+  if (Find(View(e->url))) return STATUS_OK;  // the first of a name stands
   return Insert(std::move(e));
 }
 

@@ -140,7 +140,7 @@ class DiskCache {
  private:
   int32_t LowerBound(std::string_view url) const noexcept;
   // One record of the index; STATUS_BAD_FORMAT when it breaks the rules.
-  Status Take(const class TaggedRecord& record);
+  Status Take(uint32_t tag, const class StoreFields& record);
   Status BodyPath(const UniString& file, UniString* path) const;
   // False when the body is still there (held open by a reader).
   bool DeleteBody(const UniString& file) const noexcept;

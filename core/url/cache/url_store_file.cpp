@@ -101,12 +101,15 @@ Status ReadStoreRecords(RecordFileIo* io, uint32_t app_version, uint32_t tag_mas
     }
     const uint32_t tag = record->Tag();
     if (tag >= 32 || !(tag_mask & (1u << tag))) continue;
-    if (record->PayloadLength() > max_bytes || record->ReadChildren().IsError()) {
+    StoreFields fields;
+    const ByteArray& payload = record->Payload();
+    if (record->PayloadLength() > max_bytes ||
+        !fields.Parse(payload.Data(), payload.Length(), file.TagSize(), file.LengthSize())) {
       ReportBadFile(io->Path(), texts.damaged);
       result = STATUS_BAD_FORMAT;
       continue;
     }
-    const Status taken = take(context, *record);
+    const Status taken = take(context, tag, fields);
     if (taken == STATUS_BAD_FORMAT) {
       ReportBadFile(io->Path(), texts.broken);
       result = STATUS_BAD_FORMAT;
@@ -119,10 +122,51 @@ Status ReadStoreRecords(RecordFileIo* io, uint32_t app_version, uint32_t tag_mas
   return result;
 }
 
-Status ReadStoreText(const TaggedRecord& record, uint32_t tag, ByteString* out, bool* ok) {
-  ByteArray bytes;
-  RETURN_IF_ERROR(record.GetChildString(tag, bytes));
-  const std::string_view t(reinterpret_cast<const char*>(bytes.Data()), bytes.Length());
+bool StoreFields::Parse(const uint8_t* data, size_t length, size_t tag_size, size_t length_size) noexcept {
+  count_ = 0;
+  const uint32_t flag_bit = 1u << (tag_size * 8 - 1);
+  size_t at = 0;
+  while (at < length) {
+    if (length - at < tag_size) return false;
+    uint32_t tag = 0;
+    for (size_t i = 0; i < tag_size; ++i) tag = tag << 8 | data[at++];
+    // A flag record has neither length nor payload.
+    if (tag & flag_bit) continue;
+    if (length - at < length_size) return false;
+    uint64_t size = 0;
+    for (size_t i = 0; i < length_size; ++i) size = size << 8 | data[at++];
+    if (size > length - at) return false;
+    if (count_ == MAX_FIELDS) return false;
+    fields_[count_++] = {tag, data + at, static_cast<size_t>(size)};
+    at += static_cast<size_t>(size);
+  }
+  return true;
+}
+
+int StoreFields::Find(uint32_t tag) const noexcept {
+  for (int i = 0; i < count_; ++i)
+    if (fields_[i].tag == tag) return i;
+  return -1;
+}
+
+std::string_view StoreFields::Text(uint32_t tag) const noexcept {
+  const int i = Find(tag);
+  if (i < 0 || fields_[i].length == 0) return {};
+  return {reinterpret_cast<const char*>(fields_[i].data), fields_[i].length};
+}
+
+int64_t StoreFields::Int64(uint32_t tag) const noexcept {
+  const int i = Find(tag);
+  if (i < 0) return 0;
+  uint64_t value = 0;
+  for (size_t k = 0; k < fields_[i].length; ++k) value = value << 8 | fields_[i].data[k];
+  return static_cast<int64_t>(value);
+}
+
+Status ReadStoreText(const StoreFields& fields, uint32_t tag, ByteString* out, bool* ok) {
+  const std::string_view t = fields.Text(tag);
   if (t.find('\0') != std::string_view::npos) *ok = false;
-  return out->Set(t.data() ? t.data() : "", static_cast<int>(t.size()));
+  // An absent or empty text takes no memory.
+  if (t.empty()) return out->Set(nullptr);
+  return out->Set(t.data(), static_cast<int>(t.size()));
 }

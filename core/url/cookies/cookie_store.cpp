@@ -745,7 +745,7 @@ Status CookieStore::Save(RecordFileIo* io, int64_t now) const {
   return file.Close();
 }
 
-static Status ReadText(const TaggedRecord& record, uint32_t tag, ByteString& out, bool* ok) {
+static Status ReadText(const StoreFields& record, uint32_t tag, ByteString& out, bool* ok) {
   RETURN_IF_ERROR(ReadStoreText(record, tag, &out, ok));
   if (HasControl(Text(out.CStr(), out.Length()))) *ok = false;
   return STATUS_OK;
@@ -755,18 +755,18 @@ Status CookieStore::Load(RecordFileIo* io, int64_t now) {
   static constexpr StoreFileTexts TEXTS = {"The cookie file is of another version", "A damaged cookie record was skipped",
                                            "A cookie record that breaks the rules was skipped"};
   return ReadStoreRecords(io, FILE_APP_VERSION, 1u << TAG_COOKIE, MAX_RECORD_BYTES, TEXTS,
-                          [&](const TaggedRecord& record) -> Status {
+                          [&](uint32_t, const StoreFields& record) -> Status {
     Own<Cookie> c = MakeOwn<Cookie>();
     if (!c) return STATUS_NO_MEMORY;
-    bool ok = record.HasChild(TAG_NAME) && record.HasChild(TAG_DOMAIN) && record.HasChild(TAG_PATH);
+    bool ok = record.Has(TAG_NAME) && record.Has(TAG_DOMAIN) && record.Has(TAG_PATH);
     RETURN_IF_ERROR(ReadText(record, TAG_NAME, c->name, &ok));
     RETURN_IF_ERROR(ReadText(record, TAG_VALUE, c->value, &ok));
     RETURN_IF_ERROR(ReadText(record, TAG_DOMAIN, c->domain, &ok));
     RETURN_IF_ERROR(ReadText(record, TAG_PATH, c->path, &ok));
     RETURN_IF_ERROR(ReadText(record, TAG_PORTS, c->ports, &ok));
-    c->expires = record.GetChildInt64(TAG_EXPIRES);
-    c->version = record.GetChildInt(TAG_VERSION);
-    c->flags = static_cast<uint32_t>(record.GetChildInt(TAG_FLAGS)) & Cookie::STORED_FLAGS;
+    c->expires = record.Int64(TAG_EXPIRES);
+    c->version = record.Int(TAG_VERSION);
+    c->flags = static_cast<uint32_t>(record.Int(TAG_FLAGS)) & Cookie::STORED_FLAGS;
     if (!ok || c->name.IsEmpty() || c->domain.IsEmpty() || c->path.IsEmpty() || c->version < 0 ||
         c->name.Length() + c->value.Length() > COOKIE_MAX_BYTES ||
         (!c->ports.IsEmpty() && !PortListValid(c->ports.CStr())))

@@ -133,12 +133,12 @@ Status VisitedLinks::Load(RecordFileIo* io, int64_t now, int64_t max_age) {
                                            "A damaged visited link record was skipped",
                                            "A visited link record that breaks the rules was skipped"};
   return ReadStoreRecords(io, FILE_APP_VERSION, 1u << TAG_LINK, MAX_RECORD_BYTES, TEXTS,
-                          [&](const TaggedRecord& record) -> Status {
-    bool ok = record.HasChild(TAG_NAME) && record.HasChild(TAG_VISITED);
+                          [&](uint32_t, const StoreFields& record) -> Status {
+    bool ok = record.Has(TAG_NAME) && record.Has(TAG_VISITED);
     ByteString name, fragment;
     RETURN_IF_ERROR(ReadStoreText(record, TAG_NAME, &name, &ok));
     RETURN_IF_ERROR(ReadStoreText(record, TAG_FRAGMENT, &fragment, &ok));
-    const int64_t visited = record.GetChildInt64(TAG_VISITED);
+    const int64_t visited = record.Int64(TAG_VISITED);
     if (!ok || name.IsEmpty() || visited <= 0) return STATUS_BAD_FORMAT;
     if (!IsCurrent(visited, now, max_age)) return STATUS_OK;
     const Text n(name.CStr(), name.Length()), f(fragment.CStr(), fragment.Length());
