@@ -14,12 +14,13 @@
 #include "core/base/status/status.h"
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/uni_string.h"
+#include "core/prefs/folder_table.h"
 
 class PrefGroup;
 class RecordFileIo;
 class UrlHandle;
 
-inline constexpr int32_t FOLDER_ID_CACHE = 12;
+inline constexpr int32_t FOLDER_ID_CACHE = FOLDER_CACHE;
 
 // Body file names: "nbr", five counting characters, one fixed character.
 inline constexpr int CACHE_NAME_FIRST_COUNTED = 3;

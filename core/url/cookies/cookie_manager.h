@@ -13,6 +13,7 @@
 #include "core/base/messages/message_listener.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/byte_string.h"
+#include "core/prefs/folder_table.h"
 #include "core/url/cookies/cookie_store.h"
 #include "core/url/url_handle.h"
 
@@ -39,7 +40,7 @@ class CookieManager final : public MessageListener {
   // Network group indexes.
   static constexpr int32_t PREF_TRACK_PASSWORD_COOKIES = 36;
   static constexpr int32_t PREF_ENABLE_COOKIES = 69;
-  static constexpr int32_t FOLDER_ID = 9;
+  static constexpr int32_t FOLDER_ID = FOLDER_USER_PREFS;
 
   // The clock answers seconds since 1970 (null: the core's time).
   using Clock = int64_t (*)();

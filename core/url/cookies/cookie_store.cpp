@@ -723,8 +723,16 @@ Status CookieStore::DeleteCookies(std::u16string_view domain, std::u16string_vie
 
 Status CookieStore::Save(RecordFileIo* io, int64_t now) const {
   RecordFile file;
+  // In the order they were made, which loading gives them again: it orders
+  // cookies of equal path length in the Cookie header.
+  const int32_t count = cookies_.GetCount();
+  Own<const Cookie*[]> order = MakeOwnArray<const Cookie*>(static_cast<size_t>(count > 0 ? count : 1));
+  if (!order) return STATUS_NO_MEMORY;
+  for (int32_t i = 0; i < count; ++i) order[i] = cookies_.Get(i);
+  std::sort(order.get(), order.get() + count, [](const Cookie* a, const Cookie* b) { return a->created < b->created; });
   RETURN_IF_ERROR(file.OpenForWriting(io, FILE_APP_VERSION, 1, 4));
-  for (const Cookie* c : cookies_) {
+  for (int32_t i = 0; i < count; ++i) {
+    const Cookie* c = order[i];
     if (c->IsSession() || c->expires <= now) continue;
     FileRecord record(TAG_COOKIE, file);
     Status status = record.WriteStringRecord(TAG_NAME, c->name.CStr(), c->name.Length());

@@ -13,6 +13,7 @@
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/byte_string.h"
+#include "core/prefs/folder_table.h"
 
 class IniFile;
 class UrlParts;
@@ -20,7 +21,7 @@ class UrlParts;
 class UrlFilter {
  public:
   static constexpr const char* FILE_NAME = "urlfilter.ini";
-  static constexpr int32_t FOLDER_ID = 9;
+  static constexpr int32_t FOLDER_ID = FOLDER_USER_PREFS;
   static constexpr const char* EXCLUDE_SECTION = "exclude";
   static constexpr const char* INCLUDE_SECTION = "include";
   // Longest pattern taken; a longer one is a bad line.
