@@ -40,4 +40,5 @@ inline constexpr int FTPERR_DATA_CONNECTION         = 33064;  // 425; an unusabl
 inline constexpr int NETERR_LOCAL_FILES_OFF         = 33067;  // local files are switched off ("No Local File")
 inline constexpr int NETERR_FILE_UNREADABLE         = 33120;  // a local file or folder cannot be opened; no cache object
 inline constexpr int NETERR_NO_NETWORK              = 33366;  // kind 1; a refused connect, network failure or rejected address at the loopback address of a non-local host; 0x8256 a failed TLS link
+inline constexpr int NETERR_BLOCKED_BY_FILTER      = 33368;  // the URL filter ("urlfilter.ini") blocks the URL
 inline constexpr int NETERR_LOAD_TIMEOUT            = 33426;  // a time-out: the 7000 ms TLS handshake watchdog (0x8292), the 15000 ms security fetch, the 30000 ms feed prefetch

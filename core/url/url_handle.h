@@ -110,6 +110,7 @@ class UrlHandle {
 
   // Sets the visited mark and records the visit, anchor and all, at now.
   Status MarkVisited(VisitedLinks* visited, int64_t now);
+  int MoveToDiskCache(class DiskCache* cache, int64_t now) const;  // data into a disk-cache file: 0 or a CACHE_ERR_ code
 
   // Loading. The router is told of the load (47, 128, 132). *started is 1
   // when a load runs or the data is current (47 and 128 then posted to the

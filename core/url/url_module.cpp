@@ -138,6 +138,8 @@ void UrlModule::Init(const CoreStartupInfo& /*info*/) {
   service_ = std::move(service);
   facade_ = std::move(facade);
   net_state_ = std::move(net_state);
+  cookies_ = StartCookieManagerOrRaise();
+  filter_ = LoadUrlFilterOrRaise();
   housekeeping_.Start(HOUSEKEEPING_MS);
 }
 
@@ -150,6 +152,8 @@ void UrlModule::OnTimeout(CoreTimer* timer) {
 
 void UrlModule::Destroy() {
   housekeeping_.Stop();
+  StopCookieManager(&cookies_);
+  filter_.reset();
   if (net_state_) net_state_->RunNetHousekeeping();
   net_state_.reset();
   facade_.reset();

@@ -10,6 +10,8 @@
 #include "core/base/messages/core_timer.h"
 #include "core/base/module/core_module.h"
 #include "core/modules/module_slots.h"
+#include "core/url/cookies/cookie_manager.h"
+#include "core/url/filter/url_filter.h"
 #include "core/url/url_module_state.h"
 #include "core/url/url_service.h"
 
@@ -62,6 +64,12 @@ class UrlFacade {
 
   // The scheme is built in or was registered.
   bool IsSupportedScheme(const UrlHandle& url) const noexcept;
+  Status SetCookie(const UrlHandle& url, std::string_view text, bool from_script);  // cookies/url_facade_cookies.cpp
+  Status GetCookies(const UrlHandle& url, ByteString* out);
+  bool IsCookieUpdatePending(const UrlHandle& url) const noexcept;
+  Status ClearCookies();
+  Status DeleteCookies(std::u16string_view domain, std::u16string_view path, std::u16string_view name);
+  Status ListCookies(CookieStore::CookieList* out, const char* host, const char* path);
 
  private:
   Status NormalizeNarrow(std::string_view typed, int flags, UniString* out);
@@ -90,6 +98,8 @@ class UrlModule : public CoreModule, private CoreTimerListener {
   static UrlModule* Current() noexcept;
   // The network layer's shared state; null before Init and after Destroy.
   UrlModuleState* NetState() const noexcept { return net_state_.get(); }
+  CookieManager* Cookies() const noexcept { return cookies_.get(); }
+  const UrlFilter* Filter() const noexcept { return filter_.get(); }
 
  private:
   void OnTimeout(CoreTimer* timer) override;
@@ -99,4 +109,6 @@ class UrlModule : public CoreModule, private CoreTimerListener {
   Own<UrlService> service_;
   Own<UrlFacade> facade_;
   Own<UrlModuleState> net_state_;
+  Own<CookieManager> cookies_;
+  Own<UrlFilter> filter_;
 };

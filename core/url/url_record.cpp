@@ -268,11 +268,13 @@ Status UrlRecord::SetUrlAttribute(int id, const UrlHandle& url) {
 uintptr_t UrlRecord::GetOtherAttribute(int id) const {
   if (id == URL_PTR_ID) return reinterpret_cast<uintptr_t>(this);
   if (id == URL_PTR_HOST) return reinterpret_cast<uintptr_t>(host_);
+  if (id == URL_PTR_VISITED_TIME) return static_cast<uintptr_t>(visited_time_);
   uintptr_t word = 0;
   if (resource_) resource_->GetOtherAttribute(id, &word);
   return word;
 }
 
 Status UrlRecord::SetOtherAttribute(int id, uintptr_t word) {
+  if (id == URL_PTR_VISITED_TIME) { visited_time_ = static_cast<int64_t>(word); return STATUS_OK; }
   return resource_ ? resource_->SetOtherAttribute(id, word) : STATUS_OK;
 }

@@ -80,6 +80,7 @@ class UrlRecord : public NamedItem {
   ByteString name_;
   Own<UrlAttributeRecord> resource_;
   UrlHost* host_ = nullptr;
+  int64_t visited_time_ = 0;  // pointer attribute 4, seconds since 1970
   // Bits 0-5 the own content code, 6-8 the load state, 9-11 the storage
   // kind, and one bit for each stored flag from 12.
   uint32_t flags_ = 38u | 1u << 9;

@@ -10,6 +10,7 @@
 #include "core/prefs/pref_module.h"
 #include "core/url/content_codes.h"
 #include "core/url/data/data_url.h"
+#include "core/url/filter/url_filter.h"
 #include "core/url/mime_builtin_table.h"
 #include "core/url/net_errors.h"
 #include "core/url/url_attributes.h"
@@ -253,6 +254,7 @@ Status UrlResource::LoadDataUrl() {
 Status UrlResource::CreateLoader(MessageRouter* router, const UrlHandle& referrer) {
   DropLoader(true, false);
   RETURN_IF_ERROR(AddListener(router));
+  if (IsBlockedByUrlFilter(record_->Parts())) { FailLoad(NETERR_BLOCKED_BY_FILTER); return STATUS_OK; }
   const int type = record_->Type();
   if (type == URL_TYPE_DATA) return LoadDataUrl();
   const UrlLoaderMaker maker = GetUrlLoaderMaker(type);

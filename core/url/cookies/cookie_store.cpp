@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/base/console/bad_file_report.h"
 #include "core/base/console/console_entry.h"
 #include "core/base/console/console_module.h"
 #include "core/base/console/message_console.h"
@@ -12,6 +11,7 @@
 #include "core/base/status/raise.h"
 #include "core/base/strings/cstring8.h"
 #include "core/base/strings/integer_text.h"
+#include "core/url/cache/url_store_file.h"
 #include "core/url/headers/name_value_list.h"
 #include "core/url/url_parts.h"
 
@@ -388,7 +388,7 @@ static Status MakeCookie(const UrlParts& url, const Parsed& p, bool cookie2, int
 }
 
 Status CookieStore::SetCookieHeader(const UrlParts& url, std::string_view header, bool cookie2, int64_t now,
-                                    bool from_script) {
+                                    bool from_script, uint32_t marks) {
   auto take = [&](const Parsed& p, Text text) -> Status {
     if (HasControl(text)) {
       Tell(&url, "a cookie holding CR, LF or NUL was refused");
@@ -407,6 +407,7 @@ Status CookieStore::SetCookieHeader(const UrlParts& url, std::string_view header
       if (at >= 0 && !(from_script && (cookies_.Get(at)->flags & Cookie::HTTP_ONLY))) delete cookies_.Remove(at);
       return STATUS_OK;
     }
+    c->flags |= marks & Cookie::MARKS;
     return Store(std::move(c), from_script);
   };
 
@@ -494,11 +495,12 @@ Status CookieStore::SetCookieHeader(const UrlParts& url, std::string_view header
   return STATUS_OK;
 }
 
-Status CookieStore::SetCookiesFromHeaders(const UrlParts& url, const NameValueList& headers, int64_t now) {
+Status CookieStore::SetCookiesFromHeaders(const UrlParts& url, const NameValueList& headers, int64_t now,
+                                          uint32_t marks) {
   for (const NameValueItem* item = headers.First(); item; item = headers.Next(item)) {
     const bool older = EqualsNoCase(item->Name(), "set-cookie");
     if (!older && !EqualsNoCase(item->Name(), "set-cookie2")) continue;
-    RETURN_IF_ERROR(SetCookieHeader(url, item->Value(), !older, now));
+    RETURN_IF_ERROR(SetCookieHeader(url, item->Value(), !older, now, false, marks));
   }
   return STATUS_OK;
 }
@@ -569,9 +571,10 @@ Status CookieStore::Store(Own<Cookie> cookie, bool from_script) {
 }
 
 Status CookieStore::BuildCookieHeader(const UrlParts& url, int64_t now, ByteString* out, int* cookie2_version,
-                                      bool for_script) {
+                                      bool for_script, uint32_t* marks) {
   out->Clear();
   *cookie2_version = 0;
+  if (marks) *marks = 0;
   const Text host = url.host.View();
   if (host.empty()) return STATUS_OK;
   RemoveExpired(now);
@@ -622,6 +625,7 @@ Status CookieStore::BuildCookieHeader(const UrlParts& url, int64_t now, ByteStri
   for (int32_t i = 0; i < count; ++i) {
     Cookie* c = sent[i];
     c->last_used = ++sequence_;
+    if (marks) *marks |= c->flags & Cookie::MARKS;
     if (c->version != 1) *cookie2_version = 1;
     if (i == 0 && c->version > 0) {
       char digits[DECIMAL_TEXT_SIZE];
@@ -719,8 +723,16 @@ Status CookieStore::DeleteCookies(std::u16string_view domain, std::u16string_vie
 
 Status CookieStore::Save(RecordFileIo* io, int64_t now) const {
   RecordFile file;
+  // In the order they were made, which loading gives them again: it orders
+  // cookies of equal path length in the Cookie header.
+  const int32_t count = cookies_.GetCount();
+  Own<const Cookie*[]> order = MakeOwnArray<const Cookie*>(static_cast<size_t>(count > 0 ? count : 1));
+  if (!order) return STATUS_NO_MEMORY;
+  for (int32_t i = 0; i < count; ++i) order[i] = cookies_.Get(i);
+  std::sort(order.get(), order.get() + count, [](const Cookie* a, const Cookie* b) { return a->created < b->created; });
   RETURN_IF_ERROR(file.OpenForWriting(io, FILE_APP_VERSION, 1, 4));
-  for (const Cookie* c : cookies_) {
+  for (int32_t i = 0; i < count; ++i) {
+    const Cookie* c = order[i];
     if (c->IsSession() || c->expires <= now) continue;
     FileRecord record(TAG_COOKIE, file);
     Status status = record.WriteStringRecord(TAG_NAME, c->name.CStr(), c->name.Length());
@@ -741,63 +753,35 @@ Status CookieStore::Save(RecordFileIo* io, int64_t now) const {
   return file.Close();
 }
 
-static Status ReadText(const TaggedRecord& record, uint32_t tag, ByteString& out, bool* ok) {
-  ByteArray bytes;
-  RETURN_IF_ERROR(record.GetChildString(tag, bytes));
-  const Text t(reinterpret_cast<const char*>(bytes.Data()), bytes.Length());
-  if (t.find('\0') != Text::npos || HasControl(t)) *ok = false;
-  return SetText(out, t);
+static Status ReadText(const StoreFields& record, uint32_t tag, ByteString& out, bool* ok) {
+  RETURN_IF_ERROR(ReadStoreText(record, tag, &out, ok));
+  if (HasControl(Text(out.CStr(), out.Length()))) *ok = false;
+  return STATUS_OK;
 }
 
 Status CookieStore::Load(RecordFileIo* io, int64_t now) {
-  RecordFile file;
-  Status status = file.OpenForReading(io);
-  if (status.IsError()) return status;
-  Status result = STATUS_OK;
-  if (file.AppVersion() != FILE_APP_VERSION) {
-    ReportBadFile(io->Path(), "The cookie file is of another version");
-    file.Close().Ignore();
-    return STATUS_BAD_FORMAT;
-  }
-  for (;;) {
-    Own<TaggedRecord> record;
-    status = file.ReadNextChild(&record);
-    if (status == RecordFile::RECORD_READ) {
-      if (record->Tag() != TAG_COOKIE) continue;
-      if (record->PayloadLength() > MAX_RECORD_BYTES || record->ReadChildren().IsError()) {
-        ReportBadFile(io->Path(), "A damaged cookie record was skipped");
-        result = STATUS_BAD_FORMAT;
-        continue;
-      }
-      Own<Cookie> c = MakeOwn<Cookie>();
-      if (!c) return STATUS_NO_MEMORY;
-      bool ok = record->HasChild(TAG_NAME) && record->HasChild(TAG_DOMAIN) && record->HasChild(TAG_PATH);
-      RETURN_IF_ERROR(ReadText(*record, TAG_NAME, c->name, &ok));
-      RETURN_IF_ERROR(ReadText(*record, TAG_VALUE, c->value, &ok));
-      RETURN_IF_ERROR(ReadText(*record, TAG_DOMAIN, c->domain, &ok));
-      RETURN_IF_ERROR(ReadText(*record, TAG_PATH, c->path, &ok));
-      RETURN_IF_ERROR(ReadText(*record, TAG_PORTS, c->ports, &ok));
-      c->expires = record->GetChildInt64(TAG_EXPIRES);
-      c->version = record->GetChildInt(TAG_VERSION);
-      c->flags = static_cast<uint32_t>(record->GetChildInt(TAG_FLAGS)) & Cookie::STORED_FLAGS;
-      if (c->name.IsEmpty() || c->domain.IsEmpty() || c->path.IsEmpty() || c->version < 0 ||
-          c->name.Length() + c->value.Length() > COOKIE_MAX_BYTES ||
-          (!c->ports.IsEmpty() && !PortListValid(c->ports.CStr())))
-        ok = false;
-      if (!ok) {
-        ReportBadFile(io->Path(), "A cookie record that breaks the rules was skipped");
-        result = STATUS_BAD_FORMAT;
-        continue;
-      }
-      if (c->IsSession() || c->expires <= now) continue;
-      RETURN_IF_ERROR(Store(std::move(c), false));
-      continue;
-    }
-    if (status.IsError()) result = status;  // the file told the console
-    break;
-  }
-  file.Close().Ignore();
-  return result;
+  static constexpr StoreFileTexts TEXTS = {"The cookie file is of another version", "A damaged cookie record was skipped",
+                                           "A cookie record that breaks the rules was skipped"};
+  return ReadStoreRecords(io, FILE_APP_VERSION, 1u << TAG_COOKIE, MAX_RECORD_BYTES, TEXTS,
+                          [&](uint32_t, const StoreFields& record) -> Status {
+    Own<Cookie> c = MakeOwn<Cookie>();
+    if (!c) return STATUS_NO_MEMORY;
+    bool ok = record.Has(TAG_NAME) && record.Has(TAG_DOMAIN) && record.Has(TAG_PATH);
+    RETURN_IF_ERROR(ReadText(record, TAG_NAME, c->name, &ok));
+    RETURN_IF_ERROR(ReadText(record, TAG_VALUE, c->value, &ok));
+    RETURN_IF_ERROR(ReadText(record, TAG_DOMAIN, c->domain, &ok));
+    RETURN_IF_ERROR(ReadText(record, TAG_PATH, c->path, &ok));
+    RETURN_IF_ERROR(ReadText(record, TAG_PORTS, c->ports, &ok));
+    c->expires = record.Int64(TAG_EXPIRES);
+    c->version = record.Int(TAG_VERSION);
+    c->flags = static_cast<uint32_t>(record.Int(TAG_FLAGS)) & Cookie::STORED_FLAGS;
+    if (!ok || c->name.IsEmpty() || c->domain.IsEmpty() || c->path.IsEmpty() || c->version < 0 ||
+        c->name.Length() + c->value.Length() > COOKIE_MAX_BYTES ||
+        (!c->ports.IsEmpty() && !PortListValid(c->ports.CStr())))
+      return STATUS_BAD_FORMAT;
+    if (c->IsSession() || c->expires <= now) return STATUS_OK;
+    return Store(std::move(c), false);
+  });
 }
 
 size_t CookieDomainText(const Cookie& cookie, uni_char* buffer, size_t size) noexcept {
@@ -812,3 +796,5 @@ size_t CookieDomainText(const Cookie& cookie, uni_char* buffer, size_t size) noe
   buffer[d.size()] = 0;
   return d.size();
 }
+
+void ReportCookieProblem(const UrlParts* url, const char* why) noexcept { Tell(url, why); }

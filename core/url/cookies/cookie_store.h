@@ -33,7 +33,12 @@ struct Cookie {
   static constexpr uint32_t PORT_GIVEN = 1u << 6;  // a port list was written out
   static constexpr uint32_t PORT_BARE = 1u << 7;   // "Port" alone: the request's port
   static constexpr uint32_t NO_VALUE = 1u << 8;    // a name without "="
-  static constexpr uint32_t STORED_FLAGS = (1u << 9) - 1;
+  // Set by a response to a request that carried a password (integer 7) or
+  // credentials (integer 6): a password cookie.
+  static constexpr uint32_t PASSWORD_MARK = 1u << 9;
+  static constexpr uint32_t CREDENTIALS_MARK = 1u << 10;
+  static constexpr uint32_t MARKS = PASSWORD_MARK | CREDENTIALS_MARK;
+  static constexpr uint32_t STORED_FLAGS = (1u << 11) - 1;
 
   ByteString name;
   ByteString value;
@@ -65,19 +70,20 @@ class CookieStore {
   // One header value for the URL (cookie2: a "Set-Cookie2" value, which may
   // hold several cookies). A cookie the rules refuse is named on the
   // console; the others stand. from_script: document text, which can
-  // neither set nor replace an HttpOnly cookie. STATUS_OK unless memory
-  // ran out.
+  // neither set nor replace an HttpOnly cookie. marks (Cookie::MARKS) go
+  // on every cookie set. STATUS_OK unless memory ran out.
   Status SetCookieHeader(const UrlParts& url, std::string_view header, bool cookie2, int64_t now,
-                         bool from_script = false);
+                         bool from_script = false, uint32_t marks = 0);
   // Every "Set-Cookie" and "Set-Cookie2" header of a response's header
   // list, in their order.
-  Status SetCookiesFromHeaders(const UrlParts& url, const NameValueList& headers, int64_t now);
+  Status SetCookiesFromHeaders(const UrlParts& url, const NameValueList& headers, int64_t now, uint32_t marks = 0);
   // The "Cookie" value for a request to the URL (empty when none applies);
   // *cookie2_version is 1 when the request should also say it understands
   // the newer form (a cookie of another version was sent), else 0.
-  // for_script leaves out HttpOnly cookies.
+  // for_script leaves out HttpOnly cookies. *marks: the marks of the
+  // cookies sent, together.
   Status BuildCookieHeader(const UrlParts& url, int64_t now, ByteString* out, int* cookie2_version,
-                           bool for_script = false);
+                           bool for_script = false, uint32_t* marks = nullptr);
 
   int GetCount() const noexcept { return cookies_.GetCount(); }
   // The live cookies whose domain is the host or lies below it and whose
@@ -119,3 +125,6 @@ class CookieStore {
 // buffer, at most size - 1 characters and terminated; an empty text when it
 // would not fit. The characters written.
 size_t CookieDomainText(const Cookie& cookie, uni_char* buffer, size_t size) noexcept;
+// Names a refused or doubtful cookie on the console (source 7), with the
+// URL's host only.
+void ReportCookieProblem(const UrlParts* url, const char* why) noexcept;

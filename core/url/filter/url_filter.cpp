@@ -7,7 +7,9 @@
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/base/strings/cstring8.h"
+#include "core/base/file/core_file.h"
 #include "core/prefs/ini_file.h"
+#include "core/url/url_module.h"
 #include "core/url/url_authority.h"
 #include "core/url/url_parts.h"
 
@@ -28,6 +30,21 @@ void TellBadLine(const char* section, const char* key, const char* why) noexcept
     entry.message.Append8OrRaise(section);
     entry.message.Append8OrRaise("]: ");
     entry.message.Append8OrRaise(why);
+    (void)console->AddMessage(entry);
+  });
+  if (status.IsError()) RecordErrorCondition(status).Ignore();
+}
+
+void TellBlocked(const ByteString& name) noexcept {
+  MessageConsole* console = GetCoreConsole();
+  if (!console) return;
+  const Status status = RecoveryFrame::Run([&] {
+    ConsoleEntry entry;
+    entry.source = CONSOLE_SOURCE_NETWORK;
+    entry.severity = CONSOLE_SEVERITY_INFORMATION;
+    entry.url.SetFromUtf8OrRaise(name.CStr());
+    entry.context.SetFrom8OrRaise("URL filter");
+    entry.message.SetFrom8OrRaise("The load was blocked by the content filter");
     (void)console->AddMessage(entry);
   });
   if (status.IsError()) RecordErrorCondition(status).Ignore();
@@ -126,4 +143,37 @@ bool UrlFilter::IsBlocked(const UrlParts& url) const {
   // fails on its own.
   if (BuildUrlName(url, URL_FORM_NO_CREDENTIALS, false, &name).IsError()) return false;
   return IsBlockedName({name.CStr(), static_cast<size_t>(name.Length())});
+}
+
+Status UrlFilter::LoadFile(int32_t folder_id) {
+  Clear();
+  CoreFile file;
+  const Status named = file.Construct(u"urlfilter.ini", folder_id);
+  if (named == STATUS_NO_MEMORY) return named;
+  if (named.IsError() || !file.Exists()) return STATUS_OK;
+  IniFile ini;
+  RETURN_IF_ERROR(RecoveryFrame::Run([&] {
+    ini.CreateParts();
+    ini.SetFile(file);
+  }));
+  const Status loaded = ini.Load();
+  if (loaded == STATUS_NO_MEMORY) return loaded;
+  const Status status = Load(ini);
+  return status == STATUS_NO_MEMORY ? status : STATUS_OK;
+}
+
+Own<UrlFilter> LoadUrlFilterOrRaise() {
+  Own<UrlFilter> filter = MakeOwn<UrlFilter>();
+  if (!filter) RaiseNoMemory();
+  RaiseIfError(filter->LoadFile());
+  return filter;
+}
+
+bool IsBlockedByUrlFilter(const UrlParts& url) {
+  UrlModule* module = UrlModule::Current();
+  const UrlFilter* filter = module ? module->Filter() : nullptr;
+  if (!filter || !filter->IsBlocked(url)) return false;
+  ByteString name;
+  if (BuildUrlName(url, URL_FORM_NO_CREDENTIALS, false, &name).IsOk()) TellBlocked(name);
+  return true;
 }

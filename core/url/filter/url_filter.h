@@ -10,8 +10,10 @@
 #include <string_view>
 
 #include "core/base/containers/ptr_vector.h"
+#include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/byte_string.h"
+#include "core/prefs/folder_table.h"
 
 class IniFile;
 class UrlParts;
@@ -19,6 +21,7 @@ class UrlParts;
 class UrlFilter {
  public:
   static constexpr const char* FILE_NAME = "urlfilter.ini";
+  static constexpr int32_t FOLDER_ID = FOLDER_USER_PREFS;
   static constexpr const char* EXCLUDE_SECTION = "exclude";
   static constexpr const char* INCLUDE_SECTION = "include";
   // Longest pattern taken; a longer one is a bad line.
@@ -31,6 +34,10 @@ class UrlFilter {
   // Replaces the lists with the two sections of the loaded file. A bad
   // line is skipped and named on the console; the rest stand.
   Status Load(const IniFile& file);
+  // Reads FILE_NAME from the folder; a missing file is an empty list.
+  // STATUS_NO_MEMORY, else STATUS_OK (a file that cannot be read blocks
+  // nothing and is named on the console by the ini reader).
+  Status LoadFile(int32_t folder_id = FOLDER_ID);
   void Clear() noexcept;
 
   bool IsBlocked(const UrlParts& url) const;
@@ -50,3 +57,9 @@ class UrlFilter {
 // Whether the pattern ("*" any run, letters without case) matches all of
 // the text.
 bool UrlPatternMatches(std::string_view pattern, std::string_view text) noexcept;
+
+// The URL module's filter, read from its file. Raises STATUS_NO_MEMORY.
+Own<UrlFilter> LoadUrlFilterOrRaise();
+// Whether the URL module's filter blocks the URL; a blocked URL is named
+// on the console. False without the module or its filter.
+bool IsBlockedByUrlFilter(const UrlParts& url);

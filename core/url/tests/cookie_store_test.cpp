@@ -405,6 +405,18 @@ TEST_F(CookieFileTest, PersistentCookiesComeBackAfterARestart) {
   EXPECT_EQ(later.GetCount(), 0);
 }
 
+TEST_F(CookieFileTest, CookiesOfEqualPathKeepTheirHeaderOrderAfterARestart) {
+  // Made host cookie first, domain cookie second: the file must not put
+  // them in domain order, which would send the domain cookie first.
+  CookieStore before;
+  Set(before, "http://www.example.com/", "host=1; Max-Age=1000");
+  Set(before, "http://www.example.com/", "wide=2; Max-Age=1000; Domain=.example.com");
+  ASSERT_EQ(Header(before, "http://www.example.com/"), "host=1; wide=2");
+  CookieStore after;
+  ASSERT_EQ(Load(after, Saved(before)), STATUS_OK);
+  EXPECT_EQ(Header(after, "http://www.example.com/"), "host=1; wide=2");
+}
+
 TEST_F(CookieFileTest, ADamagedFileKeepsWhatCameBeforeTheDamage) {
   CookieStore full;
   Fill(full);

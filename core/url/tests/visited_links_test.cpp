@@ -9,6 +9,8 @@
 #include "core/base/records/record_file.h"
 #include "core/url/testing/damaged_record_files.h"
 #include "core/base/testing/core_fixture.h"
+#include "core/prefs/pref_group.h"
+#include "core/prefs/pref_tables.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_handle.h"
 #include "core/url/url_record.h"
@@ -75,6 +77,36 @@ TEST_F(VisitedLinksTest, AVisitSurvivesARestart) {
   ASSERT_EQ(after.ApplyTo(&never), STATUS_OK);
   EXPECT_EQ(again.GetIntAttribute(URL_INT_VISITED), 1);
   EXPECT_EQ(never.GetIntAttribute(URL_INT_VISITED), 0);
+  // The visit's time too, before and after the restart.
+  EXPECT_EQ(page.GetOtherAttribute(URL_PTR_VISITED_TIME), static_cast<uintptr_t>(NOW));
+  EXPECT_EQ(again.GetOtherAttribute(URL_PTR_VISITED_TIME), static_cast<uintptr_t>(NOW));
+  EXPECT_EQ(never.GetOtherAttribute(URL_PTR_VISITED_TIME), 0u);
+}
+
+// "Link" "Expiry" and "Expiry (Hours)" as the network group answers them.
+class LinkExpiryDouble final : public PrefGroup {
+ public:
+  LinkExpiryDouble(int32_t days, int32_t hours) : PrefGroup(PREF_GROUP_NETWORK, NETWORK_PREF_TABLE), days_(days), hours_(hours) {}
+  int32_t GetInt(int32_t index, const uni_char*, bool*) const override {
+    return index == PREF_LINK_EXPIRY_DAYS ? days_ : index == PREF_LINK_EXPIRY_HOURS ? hours_ : 0;
+  }
+
+ private:
+  int32_t days_, hours_;
+};
+
+TEST(VisitExpiryTest, TheLinkSectionSetsTheAge) {
+  EXPECT_EQ(VisitExpirySeconds(nullptr), (10 * 24 + 10) * 3600);
+  const PrefGroup defaults(PREF_GROUP_NETWORK, NETWORK_PREF_TABLE);
+  EXPECT_EQ(VisitExpirySeconds(&defaults), (10 * 24 + 10) * 3600);
+  const struct {
+    int32_t days, hours;
+    int64_t seconds;
+  } cases[] = {{1, 0, DAY}, {0, 5, 5 * 3600}, {2, 3, 2 * DAY + 3 * 3600}, {-1, 4, 4 * 3600}, {0, 0, 0}};
+  for (const auto& c : cases) {
+    const LinkExpiryDouble network(c.days, c.hours);
+    EXPECT_EQ(VisitExpirySeconds(&network), c.seconds) << c.days << " " << c.hours;
+  }
 }
 
 TEST_F(VisitedLinksTest, VisitsPastTheExpiryAreDropped) {

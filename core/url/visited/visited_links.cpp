@@ -1,8 +1,9 @@
 #include "core/url/visited/visited_links.h"
 
-#include "core/base/console/bad_file_report.h"
 #include "core/base/memory/own.h"
 #include "core/base/records/record_file.h"
+#include "core/prefs/pref_group.h"
+#include "core/url/cache/url_store_file.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_authority.h"
 #include "core/url/url_handle.h"
@@ -28,13 +29,6 @@ bool IsCurrent(int64_t visited, int64_t now, int64_t max_age) noexcept {
   return visited > 0 && now - visited < max_age;
 }
 
-Status ReadText(const TaggedRecord& record, uint32_t tag, ByteString& out, bool* ok) {
-  ByteArray bytes;
-  RETURN_IF_ERROR(record.GetChildString(tag, bytes));
-  const Text t(reinterpret_cast<const char*>(bytes.Data()), bytes.Length());
-  if (t.find('\0') != Text::npos) *ok = false;
-  return out.Set(t.data() ? t.data() : "", static_cast<int>(t.size()));
-}
 
 }  // namespace
 
@@ -42,6 +36,11 @@ int64_t VisitExpirySeconds(int32_t days, int32_t hours) noexcept {
   const int64_t d = days > 0 ? days : 0;
   const int64_t h = hours > 0 ? hours : 0;
   return (d * 24 + h) * 3600;
+}
+
+int64_t VisitExpirySeconds(const PrefGroup* network) noexcept {
+  if (!network) return VisitExpirySeconds(10, 10);
+  return VisitExpirySeconds(network->GetInt(PREF_LINK_EXPIRY_DAYS), network->GetInt(PREF_LINK_EXPIRY_HOURS));
 }
 
 int32_t VisitedLinks::LowerBound(Text name, Text fragment) const noexcept {
@@ -90,14 +89,18 @@ Status VisitedLinks::MarkUrl(const UrlHandle& url, int64_t now) {
   const Text n(name.CStr(), name.Length());
   // A visit to a relative part is a visit to the page too.
   if (!fragment.empty()) RETURN_IF_ERROR(Mark(n, Text(), now));
-  return Mark(n, fragment, now);
+  RETURN_IF_ERROR(Mark(n, fragment, now));
+  UrlHandle target = url;
+  return target.SetOtherAttribute(URL_PTR_VISITED_TIME, static_cast<uintptr_t>(now));
 }
 
 Status VisitedLinks::ApplyTo(UrlHandle* url) const {
   if (url->IsEmpty()) return STATUS_OK;
   ByteString name;
   RETURN_IF_ERROR(url->BuildName(URL_FORM_NO_CREDENTIALS, false, &name));
-  if (VisitedAt(Text(name.CStr(), name.Length()), Text()) == 0) return STATUS_OK;
+  const int64_t visited = VisitedAt(Text(name.CStr(), name.Length()), Text());
+  if (visited == 0) return STATUS_OK;
+  RETURN_IF_ERROR(url->SetOtherAttribute(URL_PTR_VISITED_TIME, static_cast<uintptr_t>(visited)));
   return url->SetIntAttribute(URL_INT_VISITED, 1);
 }
 
@@ -126,43 +129,21 @@ Status VisitedLinks::Save(RecordFileIo* io, int64_t now, int64_t max_age) const 
 }
 
 Status VisitedLinks::Load(RecordFileIo* io, int64_t now, int64_t max_age) {
-  RecordFile file;
-  Status status = file.OpenForReading(io);
-  if (status.IsError()) return status;
-  if (file.AppVersion() != FILE_APP_VERSION) {
-    ReportBadFile(io->Path(), "The visited link file is of another version");
-    file.Close().Ignore();
-    return STATUS_BAD_FORMAT;
-  }
-  Status result = STATUS_OK;
-  for (;;) {
-    Own<TaggedRecord> record;
-    status = file.ReadNextChild(&record);
-    if (status != RecordFile::RECORD_READ) {
-      if (status.IsError()) result = status;  // the file told the console
-      break;
-    }
-    if (record->Tag() != TAG_LINK) continue;
-    if (record->PayloadLength() > MAX_RECORD_BYTES || record->ReadChildren().IsError()) {
-      ReportBadFile(io->Path(), "A damaged visited link record was skipped");
-      result = STATUS_BAD_FORMAT;
-      continue;
-    }
-    bool ok = record->HasChild(TAG_NAME) && record->HasChild(TAG_VISITED);
+  static constexpr StoreFileTexts TEXTS = {"The visited link file is of another version",
+                                           "A damaged visited link record was skipped",
+                                           "A visited link record that breaks the rules was skipped"};
+  return ReadStoreRecords(io, FILE_APP_VERSION, 1u << TAG_LINK, MAX_RECORD_BYTES, TEXTS,
+                          [&](uint32_t, const StoreFields& record) -> Status {
+    bool ok = record.Has(TAG_NAME) && record.Has(TAG_VISITED);
     ByteString name, fragment;
-    RETURN_IF_ERROR(ReadText(*record, TAG_NAME, name, &ok));
-    RETURN_IF_ERROR(ReadText(*record, TAG_FRAGMENT, fragment, &ok));
-    const int64_t visited = record->GetChildInt64(TAG_VISITED);
-    if (!ok || name.IsEmpty() || visited <= 0) {
-      ReportBadFile(io->Path(), "A visited link record that breaks the rules was skipped");
-      result = STATUS_BAD_FORMAT;
-      continue;
-    }
-    if (!IsCurrent(visited, now, max_age)) continue;
+    RETURN_IF_ERROR(ReadStoreText(record, TAG_NAME, &name, &ok));
+    RETURN_IF_ERROR(ReadStoreText(record, TAG_FRAGMENT, &fragment, &ok));
+    const int64_t visited = record.Int64(TAG_VISITED);
+    if (!ok || name.IsEmpty() || visited <= 0) return STATUS_BAD_FORMAT;
+    if (!IsCurrent(visited, now, max_age)) return STATUS_OK;
     const Text n(name.CStr(), name.Length()), f(fragment.CStr(), fragment.Length());
     // A later visit of the same name wins.
     if (VisitedAt(n, f) < visited) RETURN_IF_ERROR(Mark(n, f, visited));
-  }
-  file.Close().Ignore();
-  return result;
+    return STATUS_OK;
+  });
 }

@@ -10,6 +10,7 @@
 #include "core/base/status/status.h"
 #include "core/base/strings/byte_string.h"
 
+class PrefGroup;
 class RecordFileIo;
 class UrlHandle;
 
@@ -22,6 +23,11 @@ struct VisitedLink {
 // The age past which a visit is forgotten: "Link" "Expiry" days plus
 // "Expiry (Hours)" hours. Negative counts read as none.
 int64_t VisitExpirySeconds(int32_t days, int32_t hours) noexcept;
+// The same from the network group's "Link" section (10 days and 10 hours
+// without one).
+inline constexpr int32_t PREF_LINK_EXPIRY_DAYS = 20;
+inline constexpr int32_t PREF_LINK_EXPIRY_HOURS = 21;
+int64_t VisitExpirySeconds(const PrefGroup* network) noexcept;
 
 class VisitedLinks {
  public:
@@ -33,9 +39,11 @@ class VisitedLinks {
   Status Mark(std::string_view name, std::string_view fragment, int64_t now);
   // 0 when never visited.
   int64_t VisitedAt(std::string_view name, std::string_view fragment) const noexcept;
-  // The handle's name, and with its anchor when it has one.
+  // The handle's name, and with its anchor when it has one; the record's
+  // visited time (pointer 4) becomes now.
   Status MarkUrl(const UrlHandle& url, int64_t now);
-  // Sets the visited mark of the handle's record when its name was visited.
+  // Sets the visited mark and time of the handle's record when its name
+  // was visited.
   Status ApplyTo(UrlHandle* url) const;
   int32_t GetCount() const noexcept { return links_.GetCount(); }
   // Drops the visits made max_age seconds or more before now.
