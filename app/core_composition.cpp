@@ -12,6 +12,7 @@
 #include "core/net/http_info.h"
 #include "core/prefs/console_pref_adapter.h"
 #include "core/security/security_module.h"
+#include "core/security/tls/tls_server_info.h"
 #include "core/url/url_host.h"
 #include "core/url/url_module.h"
 #include "core/doctree/markup_module.h"
@@ -75,6 +76,12 @@ Status InstallCoreModules() {
   modules.markup.SetSystemColorSourceGetter([]() -> PortUiDefaults* {
     return g_modules->port_objects.UiDefaults();
   });
+  UrlHostSecurityHooks hooks;
+  hooks.forget_sessions = &TlsForgetHostSessions;
+  hooks.expire_client_certificates = &TlsExpireHostClientCertificates;
+  hooks.forget_credentials = &TlsForgetHostCredentials;
+  hooks.delete_server_info = &TlsDeleteHostServerInfo;
+  SetUrlHostSecurityHooks(hooks);
   return STATUS_OK;
 }
 

@@ -26,6 +26,8 @@
 #include "core/modules/module_slots.h"
 #include "core/net/http_info.h"
 #include "core/security/security_module.h"
+#include "core/security/tls/tls_server_info.h"
+#include "core/base/time/current_time.h"
 #include "core/url/url_host.h"
 #include "core/url/url_module.h"
 #include "core/doctree/markup_module.h"
@@ -245,6 +247,53 @@ TEST_F(CoreCompositionTest, AUrlsHttpInformationIsTheNetworkLayersRecord) {
   ASSERT_FALSE(target.IsEmpty());
   EXPECT_STREQ(target.GetAnchor(), "x");
   EXPECT_EQ(url.GetIntAttribute(URL_INT_EXPIRY_CHECK), 1);
+}
+
+TEST_F(CoreCompositionTest, TheUrlServiceKeepsTheSecureServersOfItsHostsTidy) {
+  ASSERT_EQ(Start(), STATUS_OK);
+  UrlService* service = UrlModule::Current()->Service();
+  UrlHost* host = nullptr;
+  ASSERT_EQ(service->GetHost("secure.example", true, &host), STATUS_OK);
+  ASSERT_NE(host, nullptr);
+  host->AddRef();  // watched past the service's end
+  TlsServerInfo* https = TlsServerInfo::FindOrCreate(host, 443);
+  TlsServerInfo* other = TlsServerInfo::FindOrCreate(host, 8443);
+  ASSERT_NE(https, nullptr);
+  ASSERT_NE(other, nullptr);
+  https->state_expiry = 777;
+  https->CacheSession(new TlsSession);
+  ASSERT_NE(https->FindResumableSession(), nullptr);
+  ByteArrayRecord certificate;
+  ASSERT_EQ(certificate.Set(reinterpret_cast<const uint8_t*>("client"), 6), STATUS_OK);
+  const uint32_t now = GetCurrentTimeSeconds();
+  ASSERT_EQ(https->RememberClientCertificate(&certificate, now - 301), STATUS_OK);
+  ASSERT_EQ(other->RememberClientCertificate(&certificate, now - 100), STATUS_OK);
+  Own<AcceptedCertificate> accepted = MakeOwn<AcceptedCertificate>();
+  ASSERT_EQ(accepted->Certificate().Set(reinterpret_cast<const uint8_t*>("server"), 6), STATUS_OK);
+  other->AddAcceptedCertificate(std::move(accepted));
+
+  service->PeriodicCleanup(false);
+  EXPECT_FALSE(https->HasClientCertificate());
+  EXPECT_TRUE(other->HasClientCertificate());
+  EXPECT_NE(https->FindResumableSession(), nullptr);
+
+  service->ForgetTlsSessions();
+  EXPECT_EQ(https->FindResumableSession(), nullptr);
+  EXPECT_TRUE(https->Sessions()->IsEmpty());
+  EXPECT_EQ(https->state_expiry, 0u);
+  EXPECT_TRUE(other->HasClientCertificate());
+
+  service->ClearHostLists();
+  EXPECT_FALSE(other->HasClientCertificate());
+  EXPECT_TRUE(other->AcceptedCertificates()->IsEmpty());
+  EXPECT_EQ(host->ServerInfo()->Count(), 2);
+  EXPECT_EQ(host->References(), 4);  // the table, the two entries and the test
+
+  // The entries go with the service; the test's count is the last.
+  g_core.DestroyModules();
+  EXPECT_TRUE(host->ServerInfo()->IsEmpty());
+  EXPECT_EQ(host->References(), 1);
+  host->Release();
 }
 
 TEST_F(CoreCompositionTest, RefusedSiteOverridesAndAForeignDebuggerProxyAreToldOnTheConsole) {

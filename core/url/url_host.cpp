@@ -89,6 +89,16 @@ int UrlHost::NextAddress() {
   return 1;
 }
 
+namespace {
+
+UrlHostSecurityHooks g_security_hooks;
+
+}  // namespace
+
+void SetUrlHostSecurityHooks(const UrlHostSecurityHooks& hooks) noexcept { g_security_hooks = hooks; }
+
+const UrlHostSecurityHooks& GetUrlHostSecurityHooks() noexcept { return g_security_hooks; }
+
 UrlHost::~UrlHost() {
   server_info_.DeleteAll();
   ClearItemLists();

@@ -42,6 +42,20 @@ inline constexpr int URL_HOST_ITEM_LISTS = 4;
 using UrlSocketAddressFactory = Status (*)(Own<PortSocketAddress>* out);
 void SetUrlSocketAddressFactory(UrlSocketAddressFactory factory) noexcept;
 
+class UrlHost;
+
+// What the security layer keeps on a host's server-info list, reached
+// through functions the composition sets once (the URL layer cannot see
+// it). A null function does nothing.
+struct UrlHostSecurityHooks {
+  void (*forget_sessions)(UrlHost* host) = nullptr;
+  void (*expire_client_certificates)(UrlHost* host, uint32_t now) = nullptr;
+  void (*forget_credentials)(UrlHost* host) = nullptr;
+  void (*delete_server_info)(UrlHost* host) = nullptr;
+};
+void SetUrlHostSecurityHooks(const UrlHostSecurityHooks& hooks) noexcept;
+const UrlHostSecurityHooks& GetUrlHostSecurityHooks() noexcept;
+
 // Counted: one reference per holder. The host deletes itself at its last
 // release; the table holds one reference while the host is in it.
 class UrlHost final : public NamedItem, public PrefHostSource {

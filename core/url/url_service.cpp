@@ -9,6 +9,7 @@
 #include "core/base/status/raise.h"
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/integer_text.h"
+#include "core/base/time/current_time.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
 #include "core/url/blocked_ports.h"
@@ -180,6 +181,10 @@ int UrlService::PeriodicCleanup(bool aggressive) {
     freed += list->Purge();
   }
   if (aggressive) freed += PurgeUrls();
+  if (auto expire = GetUrlHostSecurityHooks().expire_client_certificates) {
+    const uint32_t now = GetCurrentTimeSeconds();
+    for (UrlHost* host = hosts_.First(); host; host = hosts_.Next(host)) expire(host, now);
+  }
   freed += hosts_.RemoveUnused();
   for (UrlHousekeeping* part : housekeeping_) part->RunHousekeeping(aggressive);
   return freed;
@@ -295,6 +300,24 @@ Status UrlService::GoOffline() {
   return STATUS_OK;
 }
 
+UrlService::~UrlService() {
+  const UrlHostSecurityHooks& hooks = GetUrlHostSecurityHooks();
+  for (UrlHost* host = hosts_.First(); host; host = hosts_.Next(host)) {
+    if (hooks.forget_credentials) hooks.forget_credentials(host);
+    if (hooks.delete_server_info) hooks.delete_server_info(host);
+  }
+}
+
 void UrlService::ClearHostLists() noexcept {
-  for (UrlHost* host = hosts_.First(); host; host = hosts_.Next(host)) host->ClearItemLists();
+  auto forget = GetUrlHostSecurityHooks().forget_credentials;
+  for (UrlHost* host = hosts_.First(); host; host = hosts_.Next(host)) {
+    host->ClearItemLists();
+    if (forget) forget(host);
+  }
+}
+
+void UrlService::ForgetTlsSessions() noexcept {
+  auto forget = GetUrlHostSecurityHooks().forget_sessions;
+  if (!forget) return;
+  for (UrlHost* host = hosts_.First(); host; host = hosts_.Next(host)) forget(host);
 }

@@ -39,6 +39,11 @@ class UrlService {
  public:
   // The log is not owned; null drops the reports.
   explicit UrlService(UrlRefusalLog* log = nullptr) noexcept : log_(log) {}
+  // Every host forgets its secure servers' credentials and their server
+  // information goes before the table lets go of the hosts.
+  ~UrlService();
+  UrlService(const UrlService&) = delete;
+  UrlService& operator=(const UrlService&) = delete;
 
   // STATUS_OK or STATUS_NO_MEMORY.
   Status Init() noexcept {
@@ -100,8 +105,12 @@ class UrlService {
   // A stop runs (true) or is over (false); the loaders ask IsStopping.
   void NotifyStop(bool stopping) noexcept { stopping_ = stopping; }
   bool IsStopping() const noexcept { return stopping_; }
-  // Empties the item lists every host keeps (credentials among them).
+  // Empties the item lists every host keeps (credentials among them) and
+  // makes every host forget its secure servers' credentials.
   void ClearHostLists() noexcept;
+  // SSL session data is cleared: every host's secure servers forget their
+  // sessions and protocol memory.
+  void ForgetTlsSessions() noexcept;
 
   // The URL name for a typed address (see typed_address.h).
   Status NormalizeTypedAddress(std::u16string_view typed, int flags, UniString* out) const;
@@ -125,7 +134,8 @@ class UrlService {
   int32_t FreeLoadedData();
   // Idle housekeeping: contents kept only for readers that have gone are
   // dropped, the server entries drop their finished connections and the
-  // empty entries go, hosts nobody uses are let go of; aggressive also
+  // empty entries go, client certificates remembered longer than their
+  // lifetime are forgotten, hosts nobody uses are let go of; aggressive also
   // purges the URLs nobody uses; then every registered part runs. Answers
   // non-zero when something was freed.
   int PeriodicCleanup(bool aggressive);

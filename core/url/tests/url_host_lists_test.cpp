@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/testing/core_fixture.h"
@@ -390,3 +392,89 @@ TEST_F(UrlHostPrefsTest, SomeHostsGoDirect) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each call of the security hooks as "kind host [now]", in order.
+std::vector<std::string> g_hook_calls;
+
+void Record(const char* kind, UrlHost* host, std::string suffix = "") {
+  g_hook_calls.push_back(std::string(kind) + " " + host->Name().CStr() + suffix);
+}
+
+class UrlHostHooksTest : public CoreFixture {
+ protected:
+  void SetUp() override {
+    CoreFixture::SetUp();
+    g_hook_calls.clear();
+    UrlHostSecurityHooks hooks;
+    hooks.forget_sessions = [](UrlHost* host) { Record("sessions", host); };
+    hooks.expire_client_certificates = [](UrlHost* host, uint32_t now) {
+      Record("expire", host, " " + std::to_string(now));
+    };
+    hooks.forget_credentials = [](UrlHost* host) { Record("credentials", host); };
+    hooks.delete_server_info = [](UrlHost* host) { Record("delete", host); };
+    SetUrlHostSecurityHooks(hooks);
+    service_ = MakeOwn<UrlService>();
+    ASSERT_EQ(service_->Init(), STATUS_OK);
+    for (const char* name : {"a.example", "b.example"}) {
+      UrlHost* host = nullptr;
+      ASSERT_EQ(service_->GetHost(name, true, &host), STATUS_OK);
+      host->AddRef();  // kept through the housekeeping
+      held_.push_back(host);
+    }
+  }
+  void TearDown() override {
+    service_ = nullptr;
+    for (UrlHost* host : held_) host->Release();
+    SetUrlHostSecurityHooks(UrlHostSecurityHooks());
+    CoreFixture::TearDown();
+  }
+  // The calls since the last look.
+  std::vector<std::string> TakeCalls() {
+    std::vector<std::string> calls;
+    calls.swap(g_hook_calls);
+    return calls;
+  }
+
+  Own<UrlService> service_;
+  std::vector<UrlHost*> held_;
+};
+
+using Calls = std::vector<std::string>;
+
+bool SameCalls(Calls got, Calls want) {
+  std::sort(got.begin(), got.end());
+  std::sort(want.begin(), want.end());
+  return got == want;
+}
+
+}  // namespace
+
+TEST_F(UrlHostHooksTest, EachHousekeepingCallReachesEveryHost) {
+  EXPECT_TRUE(TakeCalls().empty());  // making hosts calls nothing
+  clock_.SetWallMs(1.6e12 + 7000);
+  service_->PeriodicCleanup(false);
+  EXPECT_TRUE(SameCalls(TakeCalls(), {"expire a.example 1600000007", "expire b.example 1600000007"}));
+  service_->PeriodicCleanup(true);
+  EXPECT_EQ(TakeCalls().size(), 2u);
+
+  service_->ForgetTlsSessions();
+  EXPECT_TRUE(SameCalls(TakeCalls(), {"sessions a.example", "sessions b.example"}));
+  service_->ClearHostLists();
+  EXPECT_TRUE(SameCalls(TakeCalls(), {"credentials a.example", "credentials b.example"}));
+}
+
+TEST_F(UrlHostHooksTest, TheEndingServiceForgetsCredentialsThenDeletesServerInfoWhileItHoldsTheHosts) {
+  for (UrlHost* host : held_) host->Release();
+  held_.clear();  // only the table holds them now
+  service_ = nullptr;
+  const Calls calls = TakeCalls();
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_TRUE(SameCalls(calls, {"credentials a.example", "delete a.example", "credentials b.example",
+                                "delete b.example"}));
+  for (size_t i = 0; i < calls.size(); i += 2) {
+    EXPECT_EQ(calls[i].substr(0, 12), "credentials ") << i;
+    EXPECT_EQ(calls[i + 1].substr(7), calls[i].substr(12)) << i;  // the same host next
+  }
+}
