@@ -260,7 +260,13 @@ UrlHandle UrlHandle::GetUrlAttribute(int id, bool follow) const {
 
 uintptr_t UrlHandle::GetOtherAttribute(int id, bool follow) const {
   if (IsEmpty()) return 0;
-  if (id == URL_PTR_VISITED_TIME) return static_cast<uintptr_t>(AnchorVisitedAt(follow ? GetFinalTarget() : *this));
+  if (id == URL_PTR_VISITED_TIME) {
+    // The record keeps the page's own visit; an anchor's visit is the store's.
+    const UrlHandle target = follow ? GetFinalTarget() : *this;
+    const uintptr_t page = target.record_->GetOtherAttribute(id);
+    if (g_visited && (target.GetAnchor() || !page)) return static_cast<uintptr_t>(AnchorVisitedAt(target));
+    return page;
+  }
   return follow ? GetFinalTarget().record_->GetOtherAttribute(id) : record_->GetOtherAttribute(id);
 }
 

@@ -141,8 +141,9 @@ TEST_F(UrlResourceValuesTest, FollowAsksThatTheAnchorWasVisitedToo) {
       // The visit to the anchor was a visit to the page too.
       {&page, true, false, 1, anchor_time}, {&page, true, true, 1, anchor_time},
       {&seen, true, true, 1, anchor_time},  {&other, true, false, 1, 0},
-      {&other, true, true, 0, 0},           {&other, false, true, 1, 0},
-      {&seen, false, true, 1, 0},
+      {&other, true, true, 0, 0},
+      // Without a store the record still holds the page's last visit.
+      {&other, false, true, 1, anchor_time}, {&seen, false, true, 1, anchor_time},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.url->GetAnchor() ? c.url->GetAnchor() : "page") << " store " << c.store
