@@ -46,6 +46,8 @@ class HttpEntryLink {
   virtual void StopTaking() = 0;
   // The item is going; the link must not reach it any more.
   virtual void ClearConnectionItem() = 0;
+  virtual uint32_t LinkFlags() = 0;
+  virtual void SetLinkFlags(uint32_t flags, bool on) = 0;
 };
 
 // One link of an entry. Deleting the item stops the link and destroys it

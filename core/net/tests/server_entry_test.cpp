@@ -35,6 +35,8 @@ class FakeLink final : public NetNode, public HttpEntryLink {
   bool CanTakeRequest() override { return usable_; }
   void StopTaking() override { usable_ = false; }
   void ClearConnectionItem() override { ++cleared_; }
+  uint32_t LinkFlags() override { return 0; }
+  void SetLinkFlags(uint32_t, bool) override {}
 
   void HandleMessage(MessageId, MessageParam, MessageParam) override {}
   Status AttachListener(MessageListener*, NetNode*) override { return STATUS_OK; }
