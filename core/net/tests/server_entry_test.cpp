@@ -168,6 +168,9 @@ TEST_F(ServerEntryTest, CloseOneIdleConnectionTakesTheFirstFreeOrDeadLinkOutside
       // Its messages no longer reach the entry.
       EXPECT_FALSE(router_.IsSubscribed(entry, MSG_NODE_FAILED, ids_.at(links[c.closed])));
     }
+    for (FakeLink* link : links) {
+      if (Alive(link)) link->in_call_ = false;
+    }
   }
 }
 
