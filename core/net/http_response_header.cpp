@@ -1,0 +1,193 @@
+#include "core/net/http_response_header.h"
+
+#include <cstring>
+
+#include "core/base/records/byte_array.h"
+
+namespace {
+
+bool IsLineByte(char c) noexcept { return c == '\r' || c == '\n'; }
+bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+char Lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool StartsNoCase(std::string_view text, std::string_view start) noexcept {
+  if (text.size() < start.size()) return false;
+  for (size_t i = 0; i < start.size(); ++i) {
+    if (Lower(text[i]) != start[i]) return false;
+  }
+  return true;
+}
+
+// The first header end in the bytes: the position after it, or 0.
+size_t FindHeaderEnd(const char* bytes, size_t length) noexcept {
+  for (size_t i = 0; i < length; ++i) {
+    if (bytes[i] != '\n') continue;
+    if (i + 1 < length && bytes[i + 1] == '\n') return i + 2;
+    if (i + 2 < length && bytes[i + 1] == '\r' && bytes[i + 2] == '\n') return i + 3;
+  }
+  return 0;
+}
+
+// A run of the accepted bytes, at least one.
+size_t ScanSet(std::string_view text, size_t at, bool star) noexcept {
+  size_t i = at;
+  while (i < text.size() && (IsDigit(text[i]) || (star && text[i] == '*'))) ++i;
+  return i - at;
+}
+
+}  // namespace
+
+bool CheckHttpStart(const char* bytes, size_t length) noexcept {
+  size_t i = 0;
+  while (i < length && IsLineByte(bytes[i])) ++i;
+  return length - i >= 5 && StartsNoCase(std::string_view(bytes + i, length - i), "http");
+}
+
+void HttpHeaderCollector::Clear() noexcept {
+  if (buffer_) WipeBytes(buffer_.get(), capacity_);
+  buffer_.reset();
+  size_ = 0;
+  capacity_ = 0;
+}
+
+bool HttpHeaderCollector::Append(const char* bytes, size_t length) noexcept {
+  if (length == 0) return true;
+  if (size_ + length > capacity_) {
+    size_t capacity = capacity_ ? capacity_ : 1024;
+    while (capacity < size_ + length) capacity *= 2;
+    Own<char[]> grown = MakeOwnArray<char>(capacity);
+    if (!grown) return false;
+    if (size_) std::memcpy(grown.get(), buffer_.get(), size_);
+    if (buffer_) WipeBytes(buffer_.get(), capacity_);
+    buffer_ = std::move(grown);
+    capacity_ = capacity;
+  }
+  std::memcpy(buffer_.get() + size_, bytes, length);
+  size_ += length;
+  return true;
+}
+
+HttpHeaderCollector::Result HttpHeaderCollector::Add(const char* input, size_t length, bool at_end,
+                                                     size_t* consumed) noexcept {
+  *consumed = 0;
+  size_t skipped = 0;
+  size_t end = 0;
+  if (size_ >= 7 && IsLineByte(buffer_[size_ - 1])) {
+    // An end split between the text and this input.
+    char joined[6];
+    std::memcpy(joined, buffer_.get() + size_ - 3, 3);
+    const size_t from_input = length < 3 ? length : 3;
+    std::memcpy(joined + 3, input, from_input);
+    const std::string_view join(joined, 3 + from_input);
+    for (std::string_view mark : {std::string_view("\n\n"), std::string_view("\r\n\r\n"), std::string_view("\n\r\n")}) {
+      const size_t at = join.find(mark);
+      if (at != std::string_view::npos && at + mark.size() > 3) {
+        end = at + mark.size() - 3;
+        break;
+      }
+    }
+  } else if (size_ == 0) {
+    while (skipped < length && IsLineByte(input[skipped])) ++skipped;
+  }
+  if (end == 0) {
+    const size_t found = FindHeaderEnd(input + skipped, length - skipped);
+    if (found) end = skipped + found;
+  }
+  const bool complete = end > 0 || (at_end && length > skipped);
+  if (end == 0) end = length;
+  if (size_ + (end - skipped) > LIMIT) return Result::kTooLong;
+  if (!Append(input + skipped, end - skipped)) return Result::kNoMemory;
+  *consumed = end;
+  return complete ? Result::kComplete : Result::kMore;
+}
+
+HttpStatusLine ParseHttpStatusLine(std::string_view text) noexcept {
+  HttpStatusLine line;
+  if (!StartsNoCase(text, "http/") && text.size() > 4 && StartsNoCase(text, "http") && IsBlank(text[4])) {
+    line.version_missing = true;
+  } else if (StartsNoCase(text, "http/")) {
+    // "%d.%d": optional blanks and sign before each number.
+    size_t i = 5;
+    auto read_number = [&](int32_t* out) {
+      while (i < text.size() && IsBlank(text[i])) ++i;
+      bool negative = false;
+      if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+      const size_t start = i;
+      int64_t value = 0;
+      while (i < text.size() && IsDigit(text[i])) {
+        if (value < INT32_MAX) value = value * 10 + (text[i] - '0');
+        ++i;
+      }
+      if (i == start) return false;
+      if (value > INT32_MAX) value = INT32_MAX;
+      *out = static_cast<int32_t>(negative ? -value : value);
+      return true;
+    };
+    if (read_number(&line.major) && i < text.size() && text[i] == '.') {
+      ++i;
+      line.version_read = read_number(&line.minor);
+    }
+  }
+  size_t line_end = 0;
+  while (line_end < text.size() && !IsLineByte(text[line_end])) ++line_end;
+  for (size_t i = 0; i + 1 < line_end; ++i) {
+    if (text[i] != ' ' || !IsDigit(text[i + 1])) continue;
+    size_t j = i + 1;
+    int64_t status = 0;
+    while (j < line_end && IsDigit(text[j])) {
+      if (status < INT32_MAX) status = status * 10 + (text[j] - '0');
+      ++j;
+    }
+    line.status = static_cast<int32_t>(status > INT32_MAX ? INT32_MAX : status);
+    size_t reason = i + 1 + 3;
+    if (reason > line_end) reason = line_end;
+    while (reason < line_end && IsBlank(text[reason])) ++reason;
+    size_t reason_end = line_end;
+    while (reason_end > reason && IsBlank(text[reason_end - 1])) --reason_end;
+    line.reason = text.substr(reason, reason_end - reason);
+    break;
+  }
+  size_t fields = line_end;
+  while (fields < text.size() && IsLineByte(text[fields])) ++fields;
+  line.fields_start = fields;
+  return line;
+}
+
+HttpContentRangeText ScanContentRange(std::string_view value) noexcept {
+  HttpContentRangeText range;
+  if (!StartsNoCase(value, "bytes ")) return range;
+  size_t i = 5;
+  while (i < value.size() && (IsBlank(value[i]) || IsLineByte(value[i]))) ++i;
+  size_t n = ScanSet(value, i, false);
+  if (n == 0) return range;
+  range.first = value.substr(i, n);
+  range.fields = 1;
+  i += n;
+  if (i >= value.size() || value[i] != '-') return range;
+  n = ScanSet(value, ++i, false);
+  if (n == 0) return range;
+  range.last = value.substr(i, n);
+  range.fields = 2;
+  i += n;
+  if (i >= value.size() || value[i] != '/') return range;
+  n = ScanSet(value, ++i, true);
+  if (n == 0) return range;
+  range.total = value.substr(i, n);
+  range.fields = 3;
+  return range;
+}
+
+bool ParseDecimal64(std::string_view text, uint64_t* out) noexcept {
+  if (text.empty()) return false;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (!IsDigit(c)) return false;
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  *out = value;
+  return true;
+}

@@ -1,0 +1,156 @@
+// The head of a response: start check, header block collection across
+// reads, the status line and Content-Range.
+#include "core/net/http_response_header.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Result = HttpHeaderCollector::Result;
+
+TEST(CheckHttpStart, HttpInAnyCaseAfterLineEnds) {
+  struct Case {
+    std::string bytes;
+    bool http;
+  } cases[] = {
+      {"HTTP/1.1 200 OK", true}, {"http/1.0", true},   {"\r\n\r\nHtTp/", true}, {"HTTP ", true},
+      {"<html>", false},         {"HTTX/1.1", false},  {"\r\nHTTP", false},     {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.http, CheckHttpStart(c.bytes.data(), c.bytes.size())) << c.bytes;
+}
+
+struct Collected {
+  Result result;
+  std::string text;
+  std::string rest;
+};
+
+// Feeds the pieces in turn; what a complete header leaves is the rest.
+Collected Collect(const std::vector<std::string>& pieces, bool at_end = false) {
+  HttpHeaderCollector collector;
+  Collected out{Result::kMore, {}, {}};
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    size_t consumed = 0;
+    const bool last = at_end && i + 1 == pieces.size();
+    out.result = collector.Add(pieces[i].data(), pieces[i].size(), last, &consumed);
+    if (out.result != Result::kMore) {
+      out.rest = pieces[i].substr(consumed);
+      for (size_t j = i + 1; j < pieces.size(); ++j) out.rest += pieces[j];
+      break;
+    }
+    EXPECT_EQ(pieces[i].size(), consumed);
+  }
+  out.text = std::string(collector.Text());
+  return out;
+}
+
+TEST(HttpHeaderCollector, EndsFoundWholeAndSplitBetweenReads) {
+  const std::string head = "HTTP/1.1 200 OK\r\nA: b\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::string text;
+    std::string rest;
+  } cases[] = {
+      {"whole with body", {head + "body"}, head, "body"},
+      {"split CR LF CR | LF", {"HTTP/1.1 200 OK\r\nA: b\r\n\r", "\nbody"}, head, "body"},
+      {"split CR LF | CR LF", {"HTTP/1.1 200 OK\r\nA: b\r\n", "\r\nbody"}, head, "body"},
+      {"split LF | LF", {"HTTP/1.0 200 OK\nA: b\n", "\nbody"}, "HTTP/1.0 200 OK\nA: b\n\n", "body"},
+      {"LF CR LF", {"HTTP/1.0 200 OK\nA: b\n\r\nbody"}, "HTTP/1.0 200 OK\nA: b\n\r\n", "body"},
+      {"leading line ends dropped", {"\r\n\r\n" + head}, head, ""},
+      {"byte by byte", {}, head, "x"},
+  };
+  for (char c : head + "x") cases[6].pieces.push_back(std::string(1, c));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Collected out = Collect(c.pieces);
+    EXPECT_EQ(Result::kComplete, out.result);
+    EXPECT_EQ(c.text, out.text);
+    EXPECT_EQ(c.rest, out.rest);
+  }
+}
+
+TEST(HttpHeaderCollector, ConnectionEndEndsTheHeaderAndTheCapHolds) {
+  Collected out = Collect({"HTTP/1.0 200 OK\r\nA: b"}, true);
+  EXPECT_EQ(Result::kComplete, out.result);
+  EXPECT_EQ("HTTP/1.0 200 OK\r\nA: b", out.text);
+  EXPECT_EQ(Result::kMore, Collect({"HTTP/1.0 200 OK\r\n"}).result);
+
+  // A 100 KB header line in 1460-byte reads.
+  const std::string line = "HTTP/1.1 200 OK\r\nX: " + std::string(100 * 1024, 'a');
+  std::vector<std::string> pieces;
+  for (size_t i = 0; i < line.size(); i += 1460) pieces.push_back(line.substr(i, 1460));
+  out = Collect(pieces);
+  EXPECT_EQ(Result::kTooLong, out.result);
+  EXPECT_LE(out.text.size(), HttpHeaderCollector::LIMIT);
+  // Just under the cap is a header.
+  const std::string fits = "HTTP/1.1 200 OK\r\nX: " + std::string(HttpHeaderCollector::LIMIT - 30, 'a') + "\r\n\r\n";
+  EXPECT_EQ(Result::kComplete, Collect({fits.substr(0, 30000), fits.substr(30000)}).result);
+}
+
+TEST(ParseHttpStatusLine, VersionsCodesAndReasons) {
+  struct Case {
+    std::string text;
+    bool missing, read;
+    int32_t major, minor, status;
+    std::string reason;
+    std::string fields;
+  } cases[] = {
+      {"HTTP/1.1 200 OK\r\nA: b\r\n\r\n", false, true, 1, 1, 200, "OK", "A: b\r\n\r\n"},
+      {"http/1.0 404 Not  Found \t\r\n\r\n", false, true, 1, 0, 404, "Not  Found", ""},
+      {"HTTP 200 OK\n\n", true, false, 0, 0, 200, "OK", ""},
+      {"HTTP/2 204\r\nX: 1\r\n\r\n", false, false, 2, 0, 204, "", "X: 1\r\n\r\n"},
+      {"HTTP/1.1 103 Early Hints\r\nLink: x\r\n\r\n", false, true, 1, 1, 103, "Early Hints", "Link: x\r\n\r\n"},
+      {"HTTP/1.1 abc\r\n\r\n", false, true, 1, 1, 0, "", ""},
+      {"HTTP/1.1 2\r\n\r\n", false, true, 1, 1, 2, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const HttpStatusLine line = ParseHttpStatusLine(c.text);
+    EXPECT_EQ(c.missing, line.version_missing);
+    EXPECT_EQ(c.read, line.version_read);
+    if (c.read) {
+      EXPECT_EQ(c.major, line.major);
+      EXPECT_EQ(c.minor, line.minor);
+    }
+    EXPECT_EQ(c.status, line.status);
+    EXPECT_EQ(c.reason, std::string(line.reason));
+    EXPECT_EQ(c.fields, c.text.substr(line.fields_start));
+  }
+}
+
+TEST(ScanContentRange, FieldsAsThePatternAcceptsThem) {
+  struct Case {
+    std::string value;
+    int fields;
+    std::string first, last, total;
+  } cases[] = {
+      {"bytes 0-99/5000", 3, "0", "99", "5000"},
+      {"BYTES 1000-4999/*", 3, "1000", "4999", "*"},
+      {"bytes 5-9/1*2", 3, "5", "9", "1*2"},
+      {"bytes 0-99/", 2, "0", "99", ""},
+      {"bytes -99/100", 0, "", "", ""},
+      {"bytes 7", 1, "7", "", ""},
+      {"items 0-1/2", 0, "", "", ""},
+      {"bytes=0-1/2", 0, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const HttpContentRangeText range = ScanContentRange(c.value);
+    EXPECT_EQ(c.fields, range.fields);
+    EXPECT_EQ(c.first, std::string(range.first));
+    EXPECT_EQ(c.last, std::string(range.last));
+    EXPECT_EQ(c.total, std::string(range.total));
+  }
+  uint64_t value = 0;
+  EXPECT_TRUE(ParseDecimal64("18446744073709551615", &value));
+  EXPECT_EQ(UINT64_MAX, value);
+  EXPECT_FALSE(ParseDecimal64("18446744073709551616", &value));
+  EXPECT_FALSE(ParseDecimal64("1*2", &value));
+  EXPECT_FALSE(ParseDecimal64("", &value));
+}
+
+}  // namespace
