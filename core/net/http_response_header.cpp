@@ -74,17 +74,19 @@ HttpHeaderCollector::Result HttpHeaderCollector::Add(const char* input, size_t l
   *consumed = 0;
   size_t skipped = 0;
   size_t end = 0;
-  if (size_ >= 7 && IsLineByte(buffer_[size_ - 1])) {
-    // An end split between the text and this input.
+  if (size_ > 0 && IsLineByte(buffer_[size_ - 1])) {
+    // An end split between the text and this input (also after a short
+    // text: the end must be found wherever the read was cut).
     char joined[6];
-    std::memcpy(joined, buffer_.get() + size_ - 3, 3);
+    const size_t from_text = size_ < 3 ? size_ : 3;
+    std::memcpy(joined, buffer_.get() + size_ - from_text, from_text);
     const size_t from_input = length < 3 ? length : 3;
-    std::memcpy(joined + 3, input, from_input);
-    const std::string_view join(joined, 3 + from_input);
+    std::memcpy(joined + from_text, input, from_input);
+    const std::string_view join(joined, from_text + from_input);
     for (std::string_view mark : {std::string_view("\n\n"), std::string_view("\r\n\r\n"), std::string_view("\n\r\n")}) {
       const size_t at = join.find(mark);
-      if (at != std::string_view::npos && at + mark.size() > 3) {
-        end = at + mark.size() - 3;
+      if (at != std::string_view::npos && at + mark.size() > from_text) {
+        end = at + mark.size() - from_text;
         break;
       }
     }

@@ -154,3 +154,14 @@ TEST(ScanContentRange, FieldsAsThePatternAcceptsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HttpHeaderCollector, ShortTextBeforeASplitEnd) {
+  const Collected out = Collect({"HTTP\r\n", "\r\nbody"});
+  EXPECT_EQ(Result::kComplete, out.result);
+  EXPECT_EQ("HTTP\r\n\r\n", out.text);
+  EXPECT_EQ("body", out.rest);
+}
+
+}  // namespace
