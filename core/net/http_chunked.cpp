@@ -21,8 +21,9 @@ size_t LineEndAt(const char* input, size_t length, size_t at, bool at_end, bool*
   return (c == '\r' && next == '\n') || (c == '\n' && next == '\r') ? 2 : 1;
 }
 
-// The first "\r\n\r\n", "\n\r\n" or "\n\n" from start: the position after it.
-size_t FindBlockEnd(const char* input, size_t length, size_t start) noexcept {
+}  // namespace
+
+size_t FindHttpBlockEnd(const char* input, size_t length, size_t start) noexcept {
   for (size_t i = start; i < length; ++i) {
     if (input[i] != '\n') continue;
     if (i + 1 < length && input[i + 1] == '\n') return i + 2;
@@ -30,8 +31,6 @@ size_t FindBlockEnd(const char* input, size_t length, size_t start) noexcept {
   }
   return 0;
 }
-
-}  // namespace
 
 size_t FindHttpLineEnd(const char* input, size_t length, size_t start, bool at_end, size_t* end_length) noexcept {
   *end_length = 0;
@@ -127,7 +126,7 @@ HttpChunkDecoder::Result HttpChunkDecoder::Decode(const char* input, size_t leng
           *delivered = written;
           return Result::kMore;
         }
-        const size_t end = FindBlockEnd(input, length, in);
+        const size_t end = FindHttpBlockEnd(input, length, in);
         if (end == 0) {
           *consumed = in;
           *delivered = written;

@@ -41,6 +41,10 @@ class HttpChunkDecoder {
   std::string_view trailer_;
 };
 
+// The position after the first "\r\n\r\n", "\n\r\n" or "\n\n" from start
+// (whichever comes first), or 0.
+size_t FindHttpBlockEnd(const char* input, size_t length, size_t start) noexcept;
+
 // Where a line that starts at input[start] ends: *end_length gets 1 or 2
 // (CR LF and LF CR count as one end). Answers the position of the end, or
 // length when none is seen yet (a lone CR at the very end is seen only

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/base/records/byte_array.h"
+#include "core/net/http_chunked.h"
 
 namespace {
 
@@ -18,16 +19,6 @@ bool StartsNoCase(std::string_view text, std::string_view start) noexcept {
     if (Lower(text[i]) != start[i]) return false;
   }
   return true;
-}
-
-// The first header end in the bytes: the position after it, or 0.
-size_t FindHeaderEnd(const char* bytes, size_t length) noexcept {
-  for (size_t i = 0; i < length; ++i) {
-    if (bytes[i] != '\n') continue;
-    if (i + 1 < length && bytes[i + 1] == '\n') return i + 2;
-    if (i + 2 < length && bytes[i + 1] == '\r' && bytes[i + 2] == '\n') return i + 3;
-  }
-  return 0;
 }
 
 // A run of the accepted bytes, at least one.
@@ -94,7 +85,7 @@ HttpHeaderCollector::Result HttpHeaderCollector::Add(const char* input, size_t l
     while (skipped < length && IsLineByte(input[skipped])) ++skipped;
   }
   if (end == 0) {
-    const size_t found = FindHeaderEnd(input + skipped, length - skipped);
+    const size_t found = FindHttpBlockEnd(input + skipped, length - skipped, 0);
     if (found) end = skipped + found;
   }
   const bool complete = end > 0 || (at_end && length > skipped);
