@@ -74,10 +74,12 @@ HttpHeaderCollector::Result HttpHeaderCollector::Add(const char* input, size_t l
     const size_t from_input = length < 3 ? length : 3;
     std::memcpy(joined + from_text, input, from_input);
     const std::string_view join(joined, from_text + from_input);
+    // The earliest end, as an uncut read would find it.
     for (std::string_view mark : {std::string_view("\n\n"), std::string_view("\r\n\r\n"), std::string_view("\n\r\n")}) {
-      const size_t at = join.find(mark);
-      if (at != std::string_view::npos && at + mark.size() > from_text) {
-        end = at + mark.size() - from_text;
+      for (size_t at = join.find(mark); at != std::string_view::npos; at = join.find(mark, at + 1)) {
+        if (at + mark.size() <= from_text) continue;
+        const size_t found = at + mark.size() - from_text;
+        if (end == 0 || found < end) end = found;
         break;
       }
     }

@@ -162,6 +162,10 @@ TEST(HttpHeaderCollector, ShortTextBeforeASplitEnd) {
   EXPECT_EQ(Result::kComplete, out.result);
   EXPECT_EQ("HTTP\r\n\r\n", out.text);
   EXPECT_EQ("body", out.rest);
+  // Split or not, the earliest end wins.
+  const Collected earliest = Collect({"x\n", "\r\n\nrest"});
+  EXPECT_EQ("x\n\r\n", earliest.text);
+  EXPECT_EQ("\nrest", earliest.rest);
 }
 
 }  // namespace
