@@ -186,3 +186,30 @@ bool ParseDecimal64(std::string_view text, uint64_t* out) noexcept {
   *out = value;
   return true;
 }
+
+HttpServerQuirks CheckServerQuirks(const std::string_view* server, bool plain_via_proxy, bool http11) noexcept {
+  HttpServerQuirks quirks;
+  if (plain_via_proxy) {
+    quirks.pipelining = true;
+    return quirks;
+  }
+  if (!server) {
+    quirks.one_per_connection = !http11;
+    return quirks;
+  }
+  if (server->empty()) return quirks;
+  quirks.header_seen = true;
+  const size_t iis = server->find("IIS/");
+  if (iis != std::string_view::npos) {
+    size_t i = iis + 4;
+    int32_t version = 0;
+    const size_t start = i;
+    while (i < server->size() && IsDigit((*server)[i]) && version < 1000) version = version * 10 + ((*server)[i++] - '0');
+    if (i > start) quirks.iis_version = version;
+  }
+  const bool old_iis = quirks.iis_version >= 1 && quirks.iis_version <= 5;
+  const bool xitami = iis == std::string_view::npos && server->find("xitami") != std::string_view::npos;
+  quirks.one_per_connection = StartsNoCase(*server, "netscape");
+  quirks.pipelining = !quirks.one_per_connection && !old_iis && !xitami;
+  return quirks;
+}

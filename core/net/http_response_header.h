@@ -67,3 +67,13 @@ HttpContentRangeText ScanContentRange(std::string_view value) noexcept;
 
 // A decimal number of up to 64 bits, nothing else; false otherwise.
 bool ParseDecimal64(std::string_view text, uint64_t* out) noexcept;
+
+// What a response's "Server" header (null when there is none) says about
+// the server, checked once per link.
+struct HttpServerQuirks {
+  bool header_seen = false;         // a "Server" value was given
+  bool pipelining = false;          // requests may be pipelined
+  bool one_per_connection = false;  // the link closes after its request
+  int32_t iis_version = -1;         // the number after "IIS/", -1 without
+};
+HttpServerQuirks CheckServerQuirks(const std::string_view* server, bool plain_via_proxy, bool http11) noexcept;

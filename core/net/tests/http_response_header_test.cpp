@@ -169,3 +169,38 @@ TEST(HttpHeaderCollector, ShortTextBeforeASplitEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CheckServerQuirks, WhatTheServerHeaderSays) {
+  struct Case {
+    const char* server;  // null: no header
+    bool via_proxy, http11;
+    bool seen, pipelining, one_per_connection;
+    int32_t iis;
+  } cases[] = {
+      {"Microsoft-IIS/5.0", false, true, true, false, false, 5},
+      {"Microsoft-IIS/6.0", false, true, true, true, false, 6},
+      {"Microsoft-IIS/10.0", false, true, true, true, false, 10},
+      {"IIS/", false, true, true, true, false, -1},
+      {"Netscape-Enterprise/4.1", false, true, true, false, true, -1},
+      {"NETSCAPE-FastTrack", false, false, true, false, true, -1},
+      {"xitami/2.4", false, true, true, false, false, -1},
+      {"Apache/2.4", false, false, true, true, false, -1},
+      {"", false, true, false, false, false, -1},
+      {nullptr, false, true, false, false, false, -1},
+      {nullptr, false, false, false, false, true, -1},
+      {"Netscape", true, false, false, true, false, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.server ? c.server : "(none)");
+    std::string_view value = c.server ? c.server : "";
+    const HttpServerQuirks quirks = CheckServerQuirks(c.server ? &value : nullptr, c.via_proxy, c.http11);
+    EXPECT_EQ(c.seen, quirks.header_seen);
+    EXPECT_EQ(c.pipelining, quirks.pipelining);
+    EXPECT_EQ(c.one_per_connection, quirks.one_per_connection);
+    EXPECT_EQ(c.iis, quirks.iis_version);
+  }
+}
+
+}  // namespace
