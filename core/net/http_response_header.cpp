@@ -4,6 +4,7 @@
 
 #include "core/base/records/byte_array.h"
 #include "core/net/http_chunked.h"
+#include "core/url/headers/name_value_list.h"
 
 namespace {
 
@@ -212,4 +213,26 @@ HttpServerQuirks CheckServerQuirks(const std::string_view* server, bool plain_vi
   quirks.one_per_connection = StartsNoCase(*server, "netscape");
   quirks.pipelining = !quirks.one_per_connection && !old_iis && !xitami;
   return quirks;
+}
+
+HttpLengthResult ReadContentLength(const NameValueList& headers, uint64_t* length) noexcept {
+  *length = 0;
+  HttpLengthResult result = HttpLengthResult::kNone;
+  for (const NameValueItem* item = headers.FindByName("Content-Length"); item;
+       item = headers.FindByName("Content-Length", NV_FIND_ANY, item)) {
+    std::string_view value = item->Value();
+    while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);
+    while (!value.empty() && IsBlank(value.back())) value.remove_suffix(1);
+    if (value.empty()) continue;
+    uint64_t read = 0;
+    const bool readable = ParseDecimal64(value, &read);
+    if (result == HttpLengthResult::kNone) {
+      result = readable ? HttpLengthResult::kKnown : HttpLengthResult::kUnreadable;
+      if (readable) *length = read;
+    } else if (!readable || result == HttpLengthResult::kUnreadable || read != *length) {
+      *length = 0;
+      return HttpLengthResult::kConflict;
+    }
+  }
+  return result;
 }

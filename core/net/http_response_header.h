@@ -77,3 +77,14 @@ struct HttpServerQuirks {
   int32_t iis_version = -1;         // the number after "IIS/", -1 without
 };
 HttpServerQuirks CheckServerQuirks(const std::string_view* server, bool plain_via_proxy, bool http11) noexcept;
+
+class NameValueList;
+
+// The body length a response's "Content-Length" headers give.
+enum class HttpLengthResult {
+  kNone,        // no header, or only empty ones
+  kKnown,       // *length holds it
+  kUnreadable,  // length 0 and not known
+  kConflict,    // two values that disagree: a framing error
+};
+HttpLengthResult ReadContentLength(const NameValueList& headers, uint64_t* length) noexcept;

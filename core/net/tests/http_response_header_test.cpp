@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/url/headers/name_value_list.h"
+
 namespace {
 
 using Result = HttpHeaderCollector::Result;
@@ -200,6 +202,36 @@ TEST(CheckServerQuirks, WhatTheServerHeaderSays) {
     EXPECT_EQ(c.pipelining, quirks.pipelining);
     EXPECT_EQ(c.one_per_connection, quirks.one_per_connection);
     EXPECT_EQ(c.iis, quirks.iis_version);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReadContentLength, OneAgreedValueOrAFramingError) {
+  struct Case {
+    const char* block;
+    HttpLengthResult result;
+    uint64_t length;
+  } cases[] = {
+      {"Content-Length: 42\r\n\r\n", HttpLengthResult::kKnown, 42},
+      {"Content-Length: 42\r\ncontent-length: 42\r\n\r\n", HttpLengthResult::kKnown, 42},
+      {"Content-Length: 42\r\nContent-Length: 43\r\n\r\n", HttpLengthResult::kConflict, 0},
+      {"Content-Length: 42\r\nContent-Length: x\r\n\r\n", HttpLengthResult::kConflict, 0},
+      {"Content-Length: 12345678901234567890\r\n\r\n", HttpLengthResult::kKnown, 12345678901234567890ull},
+      {"Content-Length: 99999999999999999999\r\n\r\n", HttpLengthResult::kUnreadable, 0},
+      {"Content-Length: -1\r\n\r\n", HttpLengthResult::kUnreadable, 0},
+      {"Content-Length:\r\nContent-Length: 7\r\n\r\n", HttpLengthResult::kKnown, 7},
+      {"Server: x\r\n\r\n", HttpLengthResult::kNone, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.block);
+    NameValueList headers(NV_TABLE_HEADER_NAMES);
+    ASSERT_EQ(STATUS_OK, headers.Parse(c.block, NV_PARSE_HEADER_BLOCK));
+    uint64_t length = 1;
+    EXPECT_EQ(c.result, ReadContentLength(headers, &length));
+    EXPECT_EQ(c.length, length);
   }
 }
 
