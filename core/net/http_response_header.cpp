@@ -236,3 +236,21 @@ HttpLengthResult ReadContentLength(const NameValueList& headers, uint64_t* lengt
   }
   return result;
 }
+
+HttpRangeVerdict JudgeContentRange(const HttpContentRangeText& range, bool explicit_first, uint64_t requested_first,
+                                   uint64_t response_length) noexcept {
+  HttpRangeVerdict verdict;
+  if (range.fields < 3) return verdict;
+  uint64_t first = 0, last = 0;
+  const bool numbers = ParseDecimal64(range.first, &first) && ParseDecimal64(range.last, &last);
+  if (range.total == "*") {
+    if (!numbers || last == UINT64_MAX) return verdict;
+    verdict.has_total = true;
+    verdict.total = last + 1;
+  } else {
+    verdict.has_total = ParseDecimal64(range.total, &verdict.total);
+  }
+  if (!numbers || !verdict.has_total) return verdict;
+  verdict.failed = first != (explicit_first ? requested_first : 0) || last < first || response_length < last;
+  return verdict;
+}

@@ -88,3 +88,14 @@ enum class HttpLengthResult {
   kConflict,    // two values that disagree: a framing error
 };
 HttpLengthResult ReadContentLength(const NameValueList& headers, uint64_t* length) noexcept;
+
+// What a 206's Content-Range fields mean for the response: a range that
+// fails its check makes the request go again without a range; a total
+// (the last byte plus 1 for "*") becomes the response length.
+struct HttpRangeVerdict {
+  bool failed = false;
+  bool has_total = false;
+  uint64_t total = 0;
+};
+HttpRangeVerdict JudgeContentRange(const HttpContentRangeText& range, bool explicit_first, uint64_t requested_first,
+                                   uint64_t response_length) noexcept;

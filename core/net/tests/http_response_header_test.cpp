@@ -236,3 +236,37 @@ TEST(ReadContentLength, OneAgreedValueOrAFramingError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(JudgeContentRange, ChecksTheRangeAgainstTheRequest) {
+  struct Case {
+    const char* value;
+    bool explicit_first;
+    uint64_t requested, length;
+    bool failed, has_total;
+    uint64_t total;
+  } cases[] = {
+      {"bytes 0-99/*", false, 0, 100, false, true, 100},
+      {"bytes 0-999/5000", false, 0, 1000, false, true, 5000},
+      {"bytes 1000-4999/5000", true, 1000, 5000, false, true, 5000},
+      {"bytes 0-4999/5000", true, 1000, 6000, true, true, 5000},
+      {"bytes 5-9/10", false, 0, 10, true, true, 10},
+      {"bytes 9-5/10", false, 0, 10, true, true, 10},
+      {"bytes 0-99/100", false, 0, 50, true, true, 100},
+      {"bytes 5-9/1*2", false, 0, 10, false, false, 0},
+      {"bytes 0-9/", false, 0, 10, false, false, 0},
+      {"bytes 0-99999999999999999999/7", false, 0, 10, false, true, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const HttpRangeVerdict verdict = JudgeContentRange(ScanContentRange(c.value), c.explicit_first, c.requested, c.length);
+    EXPECT_EQ(c.failed, verdict.failed);
+    EXPECT_EQ(c.has_total, verdict.has_total);
+    if (c.has_total) {
+      EXPECT_EQ(c.total, verdict.total);
+    }
+  }
+}
+
+}  // namespace
