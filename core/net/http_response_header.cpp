@@ -254,3 +254,63 @@ HttpRangeVerdict JudgeContentRange(const HttpContentRangeText& range, bool expli
   verdict.failed = first != (explicit_first ? requested_first : 0) || last < first || response_length < last;
   return verdict;
 }
+
+namespace {
+
+bool EqualsNoCase(std::string_view text, std::string_view lower) noexcept {
+  return text.size() == lower.size() && StartsNoCase(text, lower);
+}
+
+std::string_view Trimmed(std::string_view text) noexcept {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// Calls the visitor on each comma-separated token, trimmed, without its
+// parameters.
+template <class Visit>
+void ForEachToken(std::string_view value, Visit visit) noexcept {
+  while (!value.empty()) {
+    const size_t comma = value.find(',');
+    std::string_view token = value.substr(0, comma);
+    value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
+    visit(Trimmed(token));
+  }
+}
+
+}  // namespace
+
+HttpTransferCodings ReadTransferCodings(std::string_view value) noexcept {
+  HttpTransferCodings codings;
+  ForEachToken(value, [&codings](std::string_view token) {
+    const std::string_view name = Trimmed(token.substr(0, token.find(';')));
+    if (name.empty()) return;
+    codings.chunked = EqualsNoCase(name, "chunked");
+    int kind = 0;
+    if (EqualsNoCase(name, "deflate") || EqualsNoCase(name, "x-deflate")) kind = HTTP_CODING_DEFLATE;
+    if (EqualsNoCase(name, "gzip") || EqualsNoCase(name, "x-gzip")) kind = HTTP_CODING_GZIP;
+    if (kind && codings.decoder_count < HttpTransferCodings::MAX_DECODERS) {
+      codings.decoders[codings.decoder_count++] = kind;
+    }
+  });
+  return codings;
+}
+
+int32_t ReadKeepAliveMax(std::string_view value) noexcept {
+  int32_t max = -1;
+  // Parameters may be joined by commas or semicolons.
+  std::string_view rest = value;
+  while (!rest.empty()) {
+    const size_t cut = rest.find_first_of(",;");
+    const std::string_view item = Trimmed(rest.substr(0, cut));
+    rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+    const size_t equals = item.find('=');
+    if (equals == std::string_view::npos || !EqualsNoCase(Trimmed(item.substr(0, equals)), "max")) continue;
+    uint64_t number = 0;
+    if (ParseDecimal64(Trimmed(item.substr(equals + 1)), &number) && number <= INT32_MAX) {
+      max = static_cast<int32_t>(number);
+    }
+  }
+  return max;
+}

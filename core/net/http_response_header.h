@@ -99,3 +99,18 @@ struct HttpRangeVerdict {
 };
 HttpRangeVerdict JudgeContentRange(const HttpContentRangeText& range, bool explicit_first, uint64_t requested_first,
                                    uint64_t response_length) noexcept;
+
+// Transfer codings of a response, in the order given.
+inline constexpr int HTTP_CODING_DEFLATE = 1;
+inline constexpr int HTTP_CODING_GZIP = 2;
+struct HttpTransferCodings {
+  static constexpr int MAX_DECODERS = 8;
+  bool chunked = false;  // "chunked" was the last token
+  int decoders[MAX_DECODERS] = {};
+  int decoder_count = 0;  // codings past MAX_DECODERS are not kept
+};
+// Tokens of "Transfer-Encoding" values, comma-separated, without case.
+HttpTransferCodings ReadTransferCodings(std::string_view value) noexcept;
+
+// The "max" parameter of a "Keep-Alive" value; -1 without one.
+int32_t ReadKeepAliveMax(std::string_view value) noexcept;

@@ -270,3 +270,38 @@ TEST(JudgeContentRange, ChecksTheRangeAgainstTheRequest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReadTransferCodings, ChunkedOnlyAsTheLastToken) {
+  struct Case {
+    const char* value;
+    bool chunked;
+    std::vector<int> decoders;
+  } cases[] = {
+      {"chunked", true, {}},
+      {"gzip, chunked", true, {HTTP_CODING_GZIP}},
+      {"chunked, gzip", false, {HTTP_CODING_GZIP}},
+      {"X-Deflate ,CHUNKED", true, {HTTP_CODING_DEFLATE}},
+      {"x-gzip;q=1, deflate, chunked;ext", true, {HTTP_CODING_GZIP, HTTP_CODING_DEFLATE}},
+      {"identity", false, {}},
+      {"chunked, ", true, {}},
+      {"", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const HttpTransferCodings codings = ReadTransferCodings(c.value);
+    EXPECT_EQ(c.chunked, codings.chunked);
+    EXPECT_EQ(c.decoders, std::vector<int>(codings.decoders, codings.decoders + codings.decoder_count));
+  }
+}
+
+TEST(ReadKeepAliveMax, TheMaxParameter) {
+  EXPECT_EQ(3, ReadKeepAliveMax("timeout=5, max=3"));
+  EXPECT_EQ(100, ReadKeepAliveMax("MAX = 100; timeout=15"));
+  EXPECT_EQ(-1, ReadKeepAliveMax("timeout=5"));
+  EXPECT_EQ(-1, ReadKeepAliveMax("max=many"));
+  EXPECT_EQ(-1, ReadKeepAliveMax("max=99999999999"));
+}
+
+}  // namespace
