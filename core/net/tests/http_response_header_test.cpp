@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/url/headers/name_value_list.h"
 
 namespace {
@@ -302,6 +303,32 @@ TEST(ReadKeepAliveMax, TheMaxParameter) {
   EXPECT_EQ(-1, ReadKeepAliveMax("timeout=5"));
   EXPECT_EQ(-1, ReadKeepAliveMax("max=many"));
   EXPECT_EQ(-1, ReadKeepAliveMax("max=99999999999"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HttpHeaderCollector, OutOfMemoryKeepsTheTextItHad) {
+  const std::string head = "HTTP/1.1 200 OK\r\nX: " + std::string(5000, 'v') + "\r\n\r\n";
+  const uint64_t runs = SweepAllocationFailures([&] {
+    HttpHeaderCollector collector;
+    size_t at = 0;
+    while (at < head.size()) {
+      const size_t piece = std::min<size_t>(700, head.size() - at);
+      size_t consumed = 0;
+      const Result result = collector.Add(head.data() + at, piece, false, &consumed);
+      if (result == Result::kNoMemory) {
+        EXPECT_EQ(0u, consumed);
+        EXPECT_EQ(head.substr(0, at), std::string(collector.Text()));
+        return;
+      }
+      at += consumed;
+      if (result == Result::kComplete) break;
+    }
+    EXPECT_EQ(head, std::string(collector.Text()));
+  });
+  EXPECT_GE(runs, 3u);
 }
 
 }  // namespace
