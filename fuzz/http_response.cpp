@@ -89,9 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view stream(reinterpret_cast<const char*>(data + 2), size - 2);
   std::vector<size_t> cuts;
   for (size_t i = 0, at = 0; at < stream.size(); ++i) {
-    const size_t piece = 1 + (seed * (i + 7) + i * i) % 13;
-    cuts.push_back(piece);
-    at += piece;
+    const size_t part = 1 + (seed * (i + 7) + i * i) % 13;
+    cuts.push_back(part);
+    at += part;
   }
   const Reading whole = Read(stream, {}, chunked);
   const Reading cut = Read(stream, cuts, chunked);

@@ -17,7 +17,7 @@ struct Outcome {
   size_t left;  // bytes after the body
 };
 
-// Feeds the bytes in pieces of the step, keeping what the decoder leaves
+// Feeds the bytes in reads of the step, keeping what the decoder leaves
 // as pending, with an output room of the given size per call.
 Outcome Decode(const std::string& bytes, size_t step, size_t room = 4096) {
   HttpChunkDecoder decoder;

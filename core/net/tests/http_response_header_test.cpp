@@ -31,20 +31,20 @@ struct Collected {
   std::string rest;
 };
 
-// Feeds the pieces in turn; what a complete header leaves is the rest.
-Collected Collect(const std::vector<std::string>& pieces, bool at_end = false) {
+// Feeds the reads in turn; what a complete header leaves is the rest.
+Collected Collect(const std::vector<std::string>& reads, bool at_end = false) {
   HttpHeaderCollector collector;
   Collected out{Result::kMore, {}, {}};
-  for (size_t i = 0; i < pieces.size(); ++i) {
+  for (size_t i = 0; i < reads.size(); ++i) {
     size_t consumed = 0;
-    const bool last = at_end && i + 1 == pieces.size();
-    out.result = collector.Add(pieces[i].data(), pieces[i].size(), last, &consumed);
+    const bool last = at_end && i + 1 == reads.size();
+    out.result = collector.Add(reads[i].data(), reads[i].size(), last, &consumed);
     if (out.result != Result::kMore) {
-      out.rest = pieces[i].substr(consumed);
-      for (size_t j = i + 1; j < pieces.size(); ++j) out.rest += pieces[j];
+      out.rest = reads[i].substr(consumed);
+      for (size_t j = i + 1; j < reads.size(); ++j) out.rest += reads[j];
       break;
     }
-    EXPECT_EQ(pieces[i].size(), consumed);
+    EXPECT_EQ(reads[i].size(), consumed);
   }
   out.text = std::string(collector.Text());
   return out;
@@ -54,7 +54,7 @@ TEST(HttpHeaderCollector, EndsFoundWholeAndSplitBetweenReads) {
   const std::string head = "HTTP/1.1 200 OK\r\nA: b\r\n\r\n";
   struct Case {
     const char* name;
-    std::vector<std::string> pieces;
+    std::vector<std::string> reads;
     std::string text;
     std::string rest;
   } cases[] = {
@@ -66,10 +66,10 @@ TEST(HttpHeaderCollector, EndsFoundWholeAndSplitBetweenReads) {
       {"leading line ends dropped", {"\r\n\r\n" + head}, head, ""},
       {"byte by byte", {}, head, "x"},
   };
-  for (char c : head + "x") cases[6].pieces.push_back(std::string(1, c));
+  for (char c : head + "x") cases[6].reads.push_back(std::string(1, c));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Collected out = Collect(c.pieces);
+    const Collected out = Collect(c.reads);
     EXPECT_EQ(Result::kComplete, out.result);
     EXPECT_EQ(c.text, out.text);
     EXPECT_EQ(c.rest, out.rest);
@@ -84,9 +84,9 @@ TEST(HttpHeaderCollector, ConnectionEndEndsTheHeaderAndTheCapHolds) {
 
   // A 100 KB header line in 1460-byte reads.
   const std::string line = "HTTP/1.1 200 OK\r\nX: " + std::string(100 * 1024, 'a');
-  std::vector<std::string> pieces;
-  for (size_t i = 0; i < line.size(); i += 1460) pieces.push_back(line.substr(i, 1460));
-  out = Collect(pieces);
+  std::vector<std::string> reads;
+  for (size_t i = 0; i < line.size(); i += 1460) reads.push_back(line.substr(i, 1460));
+  out = Collect(reads);
   EXPECT_EQ(Result::kTooLong, out.result);
   EXPECT_LE(out.text.size(), HttpHeaderCollector::LIMIT);
   // Just under the cap is a header.
@@ -315,9 +315,9 @@ TEST(HttpHeaderCollector, OutOfMemoryKeepsTheTextItHad) {
     HttpHeaderCollector collector;
     size_t at = 0;
     while (at < head.size()) {
-      const size_t piece = std::min<size_t>(700, head.size() - at);
+      const size_t part = std::min<size_t>(700, head.size() - at);
       size_t consumed = 0;
-      const Result result = collector.Add(head.data() + at, piece, false, &consumed);
+      const Result result = collector.Add(head.data() + at, part, false, &consumed);
       if (result == Result::kNoMemory) {
         EXPECT_EQ(0u, consumed);
         EXPECT_EQ(head.substr(0, at), std::string(collector.Text()));
