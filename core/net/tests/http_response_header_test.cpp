@@ -320,13 +320,13 @@ TEST(HttpHeaderCollector, OutOfMemoryKeepsTheTextItHad) {
       const Result result = collector.Add(head.data() + at, part, false, &consumed);
       if (result == Result::kNoMemory) {
         EXPECT_EQ(0u, consumed);
-        EXPECT_EQ(head.substr(0, at), std::string(collector.Text()));
+        EXPECT_TRUE(std::string_view(head).substr(0, at) == collector.Text());
         return;
       }
       at += consumed;
       if (result == Result::kComplete) break;
     }
-    EXPECT_EQ(head, std::string(collector.Text()));
+    EXPECT_TRUE(std::string_view(head) == collector.Text());
   });
   EXPECT_GE(runs, 3u);
 }
