@@ -1,0 +1,151 @@
+#include "core/net/http_server_entry.h"
+
+#include "core/base/records/byte_array.h"
+#include "core/base/messages/message_router.h"
+#include "core/net/net_node.h"
+#include "core/prefs/host/host_pref_group.h"
+#include "core/url/url_host.h"
+
+namespace {
+
+constexpr int32_t SCRATCH_BYTES = 8192;
+constexpr MessageId WAITING_MESSAGES[] = {MSG_NODE_DATA_READY, MSG_NODE_FAILED, MSG_NODE_FINISHED};
+
+struct LinkFlagRule {
+  uint32_t entry;
+  uint32_t link;
+  bool when_clear;
+};
+
+constexpr LinkFlagRule LINK_FLAG_RULES[] = {
+    {HTTP_SERVER_EXPECT_OK, 0x4, false},         {HTTP_SERVER_HTTP11, 0x200, true},
+    {HTTP_SERVER_KEEPALIVE_10, 0x400, false},    {HTTP_SERVER_PIPELINE_ALLOWED, 0x800, false},
+    {HTTP_SERVER_VERSION_KNOWN, 0x1000, false},  {HTTP_SERVER_HEADER_SEEN, 0x8000, false},
+};
+
+}  // namespace
+
+uint32_t HttpLinkFlagsFromEntry(uint32_t entry_flags) noexcept {
+  uint32_t link = 0;
+  for (const LinkFlagRule& rule : LINK_FLAG_RULES) {
+    if (((entry_flags & rule.entry) != 0) != rule.when_clear) link |= rule.link;
+  }
+  return link;
+}
+
+HttpConnectionItem::~HttpConnectionItem() {
+  NetNode* node = link_->LinkNode();
+  node->Stop();
+  link_->ClearConnectionItem();
+  NetNode::DestroyWhenIdle(node);
+}
+
+bool HttpConnectionItem::HasId(uint32_t id) { return link_->LinkNode()->HasId(id, 0) != 0; }
+
+bool HttpConnectionItem::IsNotInCall() { return link_->LinkNode()->IsIdle(0, 0) != 0; }
+
+uint32_t HttpConnectionItem::ConnectionId() { return link_->LinkNode()->Id(); }
+
+Status HttpServerEntry::FindOrCreate(HttpServerEntryList* list, UrlHost* host, uint16_t port, bool secure,
+                                     bool create, HttpServerEntry** out) {
+  *out = static_cast<HttpServerEntry*>(list->Find(host, port, secure));
+  if (*out || !create) return STATUS_OK;
+  Own<HttpServerEntry> entry = MakeOwn<HttpServerEntry>(list, host, port, secure);
+  if (!entry) return STATUS_NO_MEMORY;
+  *out = entry.release();
+  list->Append(*out);
+  return STATUS_OK;
+}
+
+HttpServerEntry::HttpServerEntry(HttpServerEntryList* list, UrlHost* host, uint16_t port, bool secure) noexcept
+    : ServerEntry(host, port, secure, list->Router()), list_(list) {
+  UniString key;
+  if (list_->Prefs() && HostKey(&key) && list_->Prefs()->GetInt(NET_NON_COMPLIANT_100_CONTINUE, key.CStr()) != 0) {
+    flags_ |= HTTP_SERVER_WANTS_100_CONTINUE;
+  }
+}
+
+bool HttpServerEntry::HostKey(UniString* key) const {
+  if (!Host() || Host()->Name().Length() == 0) return false;
+  // The name, ":", five digits and the terminator.
+  if (Host()->Name().Length() + 7 > SCRATCH_BYTES) return false;
+  if (key->SetFrom8(Host()->Name().CStr()) != STATUS_OK) return false;
+  return key->AppendFormat(u":%u", static_cast<unsigned>(Port())) == STATUS_OK;
+}
+
+bool HttpServerEntry::KeepWhenEmpty() { return (Host() && Host()->HasValidAddress()) || holds_ > 0; }
+
+void HttpServerEntry::CountFailure() noexcept {
+  if (++failures_ > FAILURE_LIMIT) flags_ |= HTTP_SERVER_ONE_PER_CONNECTION;
+}
+
+void HttpServerEntry::SetWants100Continue(bool wants) {
+  SetFlags(HTTP_SERVER_WANTS_100_CONTINUE, wants);
+  UniString key;
+  if (!wants || !list_->Prefs() || !HostKey(&key)) return;
+  // Losing the stored finding only costs a stall after a restart.
+  (void)list_->Prefs()->OverrideInt(key.CStr(), NET_NON_COMPLIANT_100_CONTINUE, 1, true);
+}
+
+int32_t HttpServerEntry::ConnectionLimit() const noexcept {
+  HostPrefGroup* prefs = list_->Prefs();
+  int32_t limit = prefs ? prefs->GetInt(UrlModuleState::PREF_MAX_CONNECTIONS_SERVER)
+                        : UrlModuleState::DEFAULT_MAX_CONNECTIONS;
+  if (Host() && (Host()->Flags() & URL_HOST_SINGLE_CONNECTION)) limit = 1;
+  const bool reduce = prefs ? prefs->GetInt(NET_REDUCE_PERSISTENT_CONNECTIONS) != 0 : true;
+  if ((flags_ & (HTTP_SERVER_HTTP11 | HTTP_SERVER_KEEPALIVE_10)) && limit > 2 && reduce) {
+    limit = limit < 5 ? 2 : (limit + 1) / 2;
+  }
+  return limit;
+}
+
+Status HttpServerEntry::AddWaitingRequest(ServerWaitingRequest* request) {
+  const auto id = static_cast<MessageParam>(request->RequestNode()->Id());
+  RETURN_IF_ERROR(RouterSubscribeMany(Router(), this, id, WAITING_MESSAGES, 3));
+  request->AppendTo(WaitingRequests());
+  return STATUS_OK;
+}
+
+void HttpServerEntry::ForgetWaitingRequest(ServerWaitingRequest* request) {
+  RouterUnsubscribeByFilter(Router(), this, static_cast<MessageParam>(request->RequestNode()->Id()));
+  request->Unlink();
+  NetNode::DestroyWhenIdle(request->RequestNode());
+}
+
+void HttpServerEntry::HandleMessage(MessageId id, MessageParam first, MessageParam /*second*/) {
+  if (id != MSG_NODE_DATA_READY && id != MSG_NODE_FAILED && id != MSG_NODE_FINISHED) return;
+  const auto node_id = static_cast<uint32_t>(first);
+  for (ListItem* item = WaitingRequests()->First(); item; item = item->Next()) {
+    auto* request = static_cast<ServerWaitingRequest*>(item);
+    if (request->RequestNode()->Id() != node_id) continue;
+    if (id == MSG_NODE_DATA_READY) {
+      // Nobody wants what a waiting request receives.
+      static uint8_t drain[DRAIN_BYTES];
+      const uint32_t read = request->RequestNode()->ReadRaw(drain, DRAIN_BYTES);
+      WipeBytes(drain, read);
+    } else {
+      ForgetWaitingRequest(request);
+    }
+    return;
+  }
+  if (id == MSG_NODE_DATA_READY) return;
+  for (ServerConnectionItem* item = FirstConnection(); item;
+       item = static_cast<ServerConnectionItem*>(item->Next())) {
+    if (item->ConnectionId() == node_id) {
+      DeleteConnection(item);
+      return;
+    }
+  }
+}
+
+void HttpServerEntry::StopLinks(HttpEntryLink* spared) {
+  while (CloseOneIdleConnection(true)) {
+  }
+  ServerConnectionItem* item = FirstConnection();
+  while (item) {
+    auto* next = static_cast<ServerConnectionItem*>(item->Next());
+    HttpEntryLink* link = static_cast<HttpConnectionItem*>(item)->Link();
+    if (link != spared) link->LinkNode()->ReportProgress(32, 1, nullptr, nullptr);
+    item = next;
+  }
+}

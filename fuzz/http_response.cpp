@@ -1,0 +1,104 @@
+// Responses read as the server link frames them: header blocks collected
+// across reads, status lines, and chunked bodies, over bytes cut at points
+// the input picks. Cut or whole, the same heads and body bytes come out,
+// each once and in order, and no header text grows past its cap.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/net/http_chunked.h"
+#include "core/net/http_response_header.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+struct Reading {
+  std::vector<std::string> heads;
+  std::string body;
+  int errors = 0;
+};
+
+// Reads responses one after another: a head, then (when its first line
+// says "chunked" is wanted by the selector) a chunked body, else nothing.
+Reading Read(std::string_view stream, const std::vector<size_t>& cuts, bool chunked) {
+  Reading reading;
+  std::string pending;
+  size_t fed = 0;
+  size_t cut = 0;
+  HttpHeaderCollector collector;
+  HttpChunkDecoder decoder;
+  bool in_body = false;
+  char out[97];
+  while (fed < stream.size() || !pending.empty()) {
+    size_t take = stream.size() - fed;
+    if (cut < cuts.size()) take = std::min(take, cuts[cut++]);
+    pending.append(stream.substr(fed, take));
+    fed += take;
+    const bool at_end = fed == stream.size();
+    bool progress = true;
+    while (progress && !pending.empty()) {
+      progress = false;
+      if (!in_body) {
+        size_t consumed = 0;
+        const auto result = collector.Add(pending.data(), pending.size(), at_end, &consumed);
+        fuzz::Check(collector.Text().size() <= HttpHeaderCollector::LIMIT);
+        if (result == HttpHeaderCollector::Result::kTooLong) {
+          ++reading.errors;
+          return reading;
+        }
+        pending.erase(0, consumed);
+        if (result == HttpHeaderCollector::Result::kComplete) {
+          const HttpStatusLine line = ParseHttpStatusLine(collector.Text());
+          fuzz::Check(line.fields_start <= collector.Text().size());
+          reading.heads.emplace_back(collector.Text());
+          collector.Clear();
+          in_body = chunked;
+          decoder.Reset();
+          progress = true;
+        }
+      } else {
+        size_t consumed = 0, delivered = 0;
+        const auto result = decoder.Decode(pending.data(), pending.size(), at_end, out, sizeof out, &consumed,
+                                           &delivered);
+        fuzz::Check(consumed <= pending.size() && delivered <= sizeof out);
+        reading.body.append(out, delivered);
+        pending.erase(0, consumed);
+        if (result == HttpChunkDecoder::Result::kError || result == HttpChunkDecoder::Result::kTooLong) {
+          ++reading.errors;
+          return reading;
+        }
+        if (result == HttpChunkDecoder::Result::kEnded) {
+          reading.body += '|';
+          in_body = false;
+        }
+        progress = consumed > 0 || delivered > 0 || result == HttpChunkDecoder::Result::kEnded;
+      }
+    }
+    if (at_end) break;
+  }
+  return reading;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const bool chunked = data[0] & 1;
+  const size_t seed = data[1];
+  const std::string_view stream(reinterpret_cast<const char*>(data + 2), size - 2);
+  std::vector<size_t> cuts;
+  for (size_t i = 0, at = 0; at < stream.size(); ++i) {
+    const size_t part = 1 + (seed * (i + 7) + i * i) % 13;
+    cuts.push_back(part);
+    at += part;
+  }
+  const Reading whole = Read(stream, {}, chunked);
+  const Reading cut = Read(stream, cuts, chunked);
+  // A cut can only make an error appear later, never change what came before it.
+  if (whole.errors == 0 && cut.errors == 0) {
+    fuzz::Check(whole.heads == cut.heads);
+    fuzz::Check(whole.body == cut.body);
+  }
+  return 0;
+}
