@@ -290,9 +290,11 @@ class Runner {
     c.SetPendingError(kind, message, text);
     return RUN_ERROR;
   }
+  // RUN_BUDGET_SPENT is 0, which inside the loop means "go on".
+  static constexpr int BUDGET_STOP = 100;
   int Stay(int code) {
     c.pc = at_;
-    return code;
+    return code == RUN_BUDGET_SPENT ? BUDGET_STOP : code;
   }
   EngineValue& Top(int below = 0) { return c.stack_top[-below]; }
   void Push(const EngineValue& value) { *++c.stack_top = value; }
@@ -401,7 +403,7 @@ int Runner::DoCall(uint32_t n, uint32_t kind) {
   } else if (c.call_state != CALL_STATE_STARTED) {
     // A host call already under way: its frame is pushed.
     ScriptObjectCell* callee = ObjectOf(*c.frame_base);
-    return CallHost(callee, static_cast<uint32_t>(c.argument_count), kind, true);
+    return CallHost(callee, static_cast<uint32_t>(c.argument_count), kind, c.call_state == CALL_STATE_HOST);
   }
   EngineValue* callee_slot = c.stack_top - n - 1;
   if (!callee_slot->IsObject()) {
@@ -943,7 +945,7 @@ int Runner::DoDebugEvent(uint32_t word) {
 int Runner::Run() {
   for (;;) {
     int code = Step();
-    if (code != 0) return code;
+    if (code != 0) return code == BUDGET_STOP ? RUN_BUDGET_SPENT : code;
   }
 }
 
