@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/status/raise.h"
-#include "core/script/tests/interpreter_test_support.h"
+#include "core/script/tests/interpreter_machine.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ TEST(InterpreterCallsTest, EndlessLoopStopsAtItsBackwardJumpEachTimeTheBudgetIsS
   // A function's code has the one backward jump of the optimised layout.
   CompiledFunctionCell* program = machine.Compile("var n = 0; function f() { for (;;) n++; } f()");
   ASSERT_NE(program, nullptr);
-  machine.Prepare(program);
+  ASSERT_TRUE(machine.Prepare(program));
   const uint32_t* stop = nullptr;
   for (int round = 0; round < 5; ++round) {
     machine.context.budget = 7;
@@ -32,7 +32,7 @@ TEST(InterpreterCallsTest, EndlessLoopStopsAtItsBackwardJumpEachTimeTheBudgetIsS
 TEST(InterpreterCallsTest, UnboundedRecursionOverflowsTheControlStackAtTenThousandFrames) {
   Machine machine;
   CompiledFunctionCell* program = machine.Compile("function f(n) { return f(n + 1) + 1; } f(0)");
-  machine.Prepare(program);
+  ASSERT_TRUE(machine.Prepare(program));
   EXPECT_EQ(machine.RunToEnd(), RUN_CONTROL_OVERFLOW);
   EXPECT_EQ(machine.context.ControlSegmentCount(), ScriptContext::MAX_CONTROL_SEGMENTS);
   EXPECT_EQ(machine.context.frame_top, &machine.context.control_segment->frames[ControlSegment::FRAMES - 1]);
@@ -51,7 +51,7 @@ TEST(InterpreterCallsTest, WordsThatAreNoInstructionAbort) {
     Machine machine;
     CompiledFunctionCell* program = machine.Compile("1; 2; 3; 4; 5;");
     for (int i = 0; i < 3; ++i) program->code[i] = code[i];
-    machine.Prepare(program);
+    ASSERT_TRUE(machine.Prepare(program));
     EXPECT_EQ(machine.RunToEnd(), RUN_ABORT);
   }
 }
@@ -105,7 +105,7 @@ TEST(InterpreterCallsTest, SuspendedHostCallResumesWithItsRestartValue) {
     return CALL_VALUE;
   });
   CompiledFunctionCell* program = machine.Compile("var before = 1; var r = wait(5) + 1; r");
-  machine.Prepare(program);
+  ASSERT_TRUE(machine.Prepare(program));
   EXPECT_EQ(machine.RunToEnd(), RUN_STOPPED);
   EXPECT_EQ(machine.context.call_state, CALL_STATE_HOST);
   EXPECT_EQ(machine.RunToEnd(), RUN_HOST_ENTRY_RETURNED);

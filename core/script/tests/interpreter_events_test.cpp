@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/status/raise.h"
-#include "core/script/tests/interpreter_test_support.h"
+#include "core/script/tests/interpreter_machine.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ TEST(InterpreterEventsTest, DebugEventsReachTheHookAndAZeroAnswerStops) {
   RecordingHook hook;
   machine.context.hook = &hook;
   CompiledFunctionCell* program = machine.Compile("var a = 1;\nfunction f() { return 2; }\na = f();\n");
-  machine.Prepare(program);
+  ASSERT_TRUE(machine.Prepare(program));
   EXPECT_EQ(machine.RunToEnd(), RUN_HOST_ENTRY_RETURNED);
   std::vector<int> all = hook.events;
   ASSERT_FALSE(all.empty());
@@ -93,7 +93,7 @@ TEST(InterpreterEventsTest, DebugEventsReachTheHookAndAZeroAnswerStops) {
   RecordingHook stopper;
   stopper.stop_at = 2;
   stopped.context.hook = &stopper;
-  stopped.Prepare(stopped.Compile("var a = 1;\nfunction f() { return 2; }\na = f();\n"));
+  ASSERT_TRUE(stopped.Prepare(stopped.Compile("var a = 1;\nfunction f() { return 2; }\na = f();\n")));
   stopped.context.budget = 1000;
   EXPECT_EQ(ScriptInterpreter::Run(stopped.context), RUN_STOPPED);
   EXPECT_TRUE(stopped.context.stop_flag);
@@ -117,7 +117,7 @@ TEST(InterpreterEventsTest, HostNotifyReachesTheHostContextAndStopsWhenAsked) {
   Machine failing;
   failing.context.host_context = reinterpret_cast<DomRuntime*>(&failing);
   failing.model.notify_answer = -2;
-  failing.Prepare(failing.Compile("1"));
+  ASSERT_TRUE(failing.Prepare(failing.Compile("1")));
   failing.context.budget = 100;
   Status status = RecoveryFrame::Run([&] { ScriptInterpreter::Run(failing.context); });
   EXPECT_EQ(status, STATUS_NO_MEMORY);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/script/tests/interpreter_test_support.h"
+#include "core/script/tests/interpreter_machine.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
-// Test support for the interpreter: an object model over the engine's own
-// property tables (no host forwarding), a runtime with Object and Array
-// constructors as host functions, and a small run driver that carries out
-// the run codes the way the context's driver will.
+// Test support for the interpreter (tests and the script_run fuzz target):
+// an object model over the engine's own property tables (no host
+// forwarding), a runtime with Object and Array constructors as host
+// functions, and a small run driver that carries out the run codes the way
+// the context's driver will.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
@@ -198,10 +197,12 @@ inline std::string Narrow(std::u16string_view text) {
 class Machine {
  public:
   Machine() : model(globals), context(globals, model) {
-    EXPECT_TRUE(globals.Init().IsOk());
+    ready = globals.Init().IsOk();
+    if (!ready) return;
     runtime = ScriptGlobalObject::Create(globals.heap, nullptr);
     globals.heap.AddRootSlot(reinterpret_cast<ScriptCell**>(&runtime));
-    EXPECT_TRUE(context.Init(runtime).IsOk());
+    ready = context.Init(runtime).IsOk();
+    if (!ready) return;
     ScriptObjectCell* object_prototype = model.MakeObject(context, nullptr, OBJECT_CLASS_OBJECT);
     runtime->prototypes[0] = object_prototype;
     runtime->prototypes[1] = model.MakeObject(context, object_prototype, OBJECT_CLASS_OBJECT);
@@ -282,13 +283,13 @@ class Machine {
   }
 
   // The outermost frame of a program run over the global object.
-  void Prepare(CompiledFunctionCell* program) {
+  bool Prepare(CompiledFunctionCell* program) {
     ControlFrame* frame = context.PushFrame(FRAME_HOST_ENTRY);
-    ASSERT_NE(frame, nullptr);
+    if (frame == nullptr) return false;
     frame->frame_base = context.frame_base;
     frame->function = context.function;
     frame->scope = context.scope;
-    ASSERT_TRUE(ScriptInterpreter::EnsureRoom(context, program, 0, 2, 1));
+    if (!ScriptInterpreter::EnsureRoom(context, program, 0, 2, 1)) return false;
     *++context.stack_top = EngineValue::Undefined();
     context.frame_base = context.stack_top;
     *++context.stack_top = EngineValue::Null();
@@ -302,6 +303,7 @@ class Machine {
     context.this_object = nullptr;
     context.activation = (program->flags & 0x10) ? model.MakeObject(context, nullptr, OBJECT_CLASS_OBJECT) : nullptr;
     context.argument_count = 0;
+    return true;
   }
 
   // Runs with the budget given to every round until the run ends; answers
@@ -340,7 +342,7 @@ class Machine {
         }
         case RUN_CALL_GETTER:
         case RUN_CALL_SETTER:
-          CallAccessor(code == RUN_CALL_GETTER);
+          if (!CallAccessor(code == RUN_CALL_GETTER)) return RUN_STACK_OVERFLOW;
           continue;
         case RUN_DRIVER_CALL_RETURNED: {
           EngineValue value = *context.stack_top;
@@ -378,9 +380,9 @@ class Machine {
   }
 
   // The getter or setter called in a driver frame, over a two-word program.
-  void CallAccessor(bool getter) {
+  bool CallAccessor(bool getter) {
     ControlFrame* frame = context.PushFrame(FRAME_DRIVER_CALL);
-    ASSERT_NE(frame, nullptr);
+    if (frame == nullptr) return false;
     frame->function = context.function;
     frame->address = context.pc;
     frame->scope = context.scope;
@@ -390,7 +392,7 @@ class Machine {
     frame->argument_count = context.argument_count;
     frame->saved_top = context.stack_top;
     frame->saved_call_state = getter ? 1 : 0;
-    ASSERT_TRUE(ScriptInterpreter::EnsureRoom(context, nullptr, 0, 3, 0));
+    if (!ScriptInterpreter::EnsureRoom(context, nullptr, 0, 3, 0)) return false;
     *++context.stack_top = context.request[1];
     context.frame_base = context.stack_top;
     *++context.stack_top = context.request[0];
@@ -398,6 +400,7 @@ class Machine {
     helper_code[0] = MakeIndexCountInstruction(Opcode::Call, getter ? 0 : 1, 0);
     helper_code[1] = MakeInstruction(Opcode::Return);
     context.pc = helper_code;
+    return true;
   }
 
   std::string ValueText(const EngineValue& value) {
@@ -409,7 +412,7 @@ class Machine {
   std::string Evaluate(std::string_view source, int32_t budget = 1000000) {
     CompiledFunctionCell* program = Compile(source);
     if (program == nullptr) return "compile error";
-    Prepare(program);
+    if (!Prepare(program)) return "no frame";
     int code = RunToEnd(budget);
     if (code == RUN_HOST_ENTRY_RETURNED) return result;
     if (code == RUN_ERROR || code == RUN_UNCAUGHT) return error;
@@ -419,6 +422,7 @@ class Machine {
     return text;
   }
 
+  bool ready = false;
   ScriptEngineGlobals globals;
   TableObjectModel model;
   ScriptContext context;
