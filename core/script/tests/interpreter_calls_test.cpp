@@ -20,7 +20,9 @@ TEST(InterpreterCallsTest, EndlessLoopStopsAtItsBackwardJumpEachTimeTheBudgetIsS
     const OpcodeInfo* info = FindOpcodeInfo(InstructionOpcode(*machine.context.pc));
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(InstructionOpcode(*machine.context.pc), static_cast<unsigned>(Opcode::JumpBack)) << info->name;
-    if (round > 0) EXPECT_EQ(machine.context.pc, stop);
+    if (round > 0) {
+      EXPECT_EQ(machine.context.pc, stop);
+    }
     stop = machine.context.pc;
   }
   // The loop ran once per unit after the first.

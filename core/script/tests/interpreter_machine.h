@@ -310,6 +310,7 @@ class Machine {
   // the run code that ended it, after the driver's own codes.
   int RunToEnd(int32_t budget = 1000000, int max_rounds = 1000000) {
     for (int round = 0; round < max_rounds; ++round) {
+      if (collect_each_round) globals.heap.Collect(false);
       context.budget = budget;
       int code = ScriptInterpreter::Run(context);
       ++runs;
@@ -423,6 +424,8 @@ class Machine {
   }
 
   bool ready = false;
+  // A collection before every round, which every cell the run holds must survive.
+  bool collect_each_round = false;
   ScriptEngineGlobals globals;
   TableObjectModel model;
   ScriptContext context;

@@ -11,10 +11,11 @@ struct Case {
   const char* expected;
 };
 
-void RunTable(const Case* cases, size_t count, int32_t budget = 1000000) {
+void RunTable(const Case* cases, size_t count, int32_t budget = 1000000, bool collect = false) {
   for (size_t i = 0; i < count; ++i) {
     SCOPED_TRACE(cases[i].source);
     Machine machine;
+    machine.collect_each_round = collect;
     EXPECT_EQ(machine.Evaluate(cases[i].source, budget), cases[i].expected);
   }
 }
@@ -89,5 +90,13 @@ TEST(InterpreterRunTest, ProgramsGiveTheirValues) { RunTable(LANGUAGE, std::size
 
 // The same programs in slices of one unit: every budget stop resumes where it stopped.
 TEST(InterpreterRunTest, ProgramsGiveTheSameValuesInOneUnitSlices) { RunTable(LANGUAGE, std::size(LANGUAGE), 1); }
+
+}  // namespace
+
+namespace {
+
+TEST(InterpreterRunTest, ProgramsGiveTheSameValuesWithACollectionBeforeEveryRound) {
+  RunTable(LANGUAGE, std::size(LANGUAGE), 3, true);
+}
 
 }  // namespace
