@@ -309,6 +309,17 @@ class Runner {
     return c.function->code + UnsignedOperand(c.function->code[holder]);
   }
 
+  // The registers a frame brings back when it is left.
+  void SaveRegisters(ControlFrame* frame, const uint32_t* address) const {
+    frame->argument_count = c.argument_count;
+    frame->function = c.function;
+    frame->scope = c.scope;
+    frame->activation = c.activation;
+    frame->frame_base = c.frame_base;
+    frame->this_object = c.this_object;
+    frame->address = address;
+    frame->previous_handler = c.handler;
+  }
   int DoCall(uint32_t n, uint32_t kind);
   int CallHost(ScriptObjectCell* callee, uint32_t n, uint32_t kind, bool resumed);
   int FinishHost(int32_t flags, const ScriptValue& result, uint32_t kind);
@@ -434,14 +445,7 @@ int Runner::DoCall(uint32_t n, uint32_t kind) {
       c.call_state = CALL_STATE_IDLE;
       return Stay(RUN_CONTROL_OVERFLOW);
     }
-    frame->argument_count = c.argument_count;
-    frame->frame_base = c.frame_base;
-    frame->this_object = c.this_object;
-    frame->address = at_;
-    frame->function = c.function;
-    frame->scope = c.scope;
-    frame->activation = c.activation;
-    frame->previous_handler = c.handler;
+    SaveRegisters(frame, at_);
     if (!ScriptInterpreter::EnsureRoom(c, nullptr, static_cast<int32_t>(n), 1, n + 2)) {
       c.PopFrame();
       c.call_state = CALL_STATE_IDLE;
@@ -472,14 +476,7 @@ int Runner::DoCall(uint32_t n, uint32_t kind) {
     c.call_state = CALL_STATE_IDLE;
     return Stay(RUN_CONTROL_OVERFLOW);
   }
-  frame->argument_count = c.argument_count;
-  frame->function = c.function;
-  frame->scope = c.scope;
-  frame->activation = c.activation;
-  frame->frame_base = c.frame_base;
-  frame->this_object = c.this_object;
-  frame->address = c.pc;
-  frame->previous_handler = c.handler;
+  SaveRegisters(frame, c.pc);
   if (!ScriptInterpreter::EnsureRoom(c, record, static_cast<int32_t>(n), 0, n + 2)) {
     c.PopFrame();
     c.call_state = CALL_STATE_IDLE;
@@ -885,14 +882,7 @@ int Runner::DoEval(uint32_t mode) {
     c.PopFrame();
     return Raise(ERROR_KIND_SYNTAX, MESSAGE_EVAL_SYNTAX);
   }
-  frame->argument_count = c.argument_count;
-  frame->function = c.function;
-  frame->scope = c.scope;
-  frame->activation = c.activation;
-  frame->frame_base = c.frame_base;
-  frame->this_object = c.this_object;
-  frame->address = c.pc;
-  frame->previous_handler = c.handler;
+  SaveRegisters(frame, c.pc);
   if (!ScriptInterpreter::EnsureRoom(c, code, 0, 1, 1)) {
     c.PopFrame();
     return Stay(RUN_STACK_OVERFLOW);
@@ -1012,18 +1002,11 @@ int Runner::Step() {
     case Opcode::EnterTryFar: {
       ControlFrame* frame = c.PushFrame(FRAME_HANDLER);
       if (frame == nullptr) return Stay(RUN_CONTROL_OVERFLOW);
-      frame->argument_count = c.argument_count;
-      frame->function = c.function;
-      frame->scope = c.scope;
-      frame->activation = c.activation;
-      frame->frame_base = c.frame_base;
+      SaveRegisters(frame, static_cast<Opcode>(InstructionOpcode(word)) == Opcode::EnterTry
+                               ? c.pc + UnsignedOperand(word)
+                               : FarTarget(UnsignedOperand(word)));
       frame->saved_top = c.stack_top;
-      frame->previous_handler = c.handler;
-      frame->this_object = c.this_object;
       frame->saved_call_state = 0;
-      frame->address = static_cast<Opcode>(InstructionOpcode(word)) == Opcode::EnterTry
-                           ? c.pc + UnsignedOperand(word)
-                           : FarTarget(UnsignedOperand(word));
       c.handler = frame;
       return 0;
     }
