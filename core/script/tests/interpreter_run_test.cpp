@@ -45,6 +45,8 @@ const Case LANGUAGE[] = {
     {"function fact(n) { return n <= 1 ? 1 : n * fact(n - 1); } fact(10)", "3628800"},
     {"function fib(n) { return n < 2 ? n : fib(n - 1) + fib(n - 2); } fib(20)", "6765"},
     {"function f(a, b) { return b; } f(1)", "undefined"},
+    {"function d(n) { return n == 0 ? 0 : 1 + d(n - 1); } d(3000)", "3000"},
+    {"function d(n, a, b, c) { if (n == 0) return a + b + c; var r = d(n - 1, a, b + 1, c); return r; } d(500, 1, 0, 2)", "503"},
     {"function f(a) { return a + arguments_count(); } function arguments_count() { return 1; } f(2)", "3"},
     {"function mk() { var c = 0; return function () { return ++c; }; } var g = mk(); g(); g(); g()", "3"},
     {"function mk(x) { return function (y) { return x + y; }; } mk(10)(5)", "15"},
