@@ -103,7 +103,7 @@ struct NativeStepOut {
   int32_t error_kind = 0;
   int32_t message = 0;
 };
-struct ScriptContext;
+class ScriptContext;
 using NativeStepRoutine = int (*)(int state, ScriptContext* context, CompiledFunctionCell** function,
                                   NativeStepOut* out);
 
