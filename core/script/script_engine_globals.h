@@ -47,6 +47,7 @@ struct ScriptEngineGlobals : private ScriptHeapClient {
   static constexpr int PRIVATE_NAME_COUNT = 15;
   // Predefined names by list position.
   static constexpr int PREDEFINED_LENGTH = 140;
+  static constexpr int PREDEFINED_PROTOTYPE = 175;
   // The private name "65538": a wrapper's primitive value.
   static constexpr int PREDEFINED_PRIMITIVE_SLOT = 172;
   // Common strings: 0-11 the type words, 12-111 "0" to "99", then one

@@ -1,0 +1,167 @@
+#include "core/script/interpreter/script_context.h"
+
+#include <cstring>
+
+#include "core/base/memory/core_alloc.h"
+#include "core/script/interpreter/opcode.h"
+#include "core/script/script_engine_globals.h"
+
+ScriptContext::ScriptContext(ScriptEngineGlobals& engine, ScriptObjectModel& model) noexcept
+    : RootHolder(engine.heap), globals(engine), objects(model) {
+  native_words[0] = MakeInstruction(Opcode::ReturnFromNative);
+  native_words[1] = MakeInstruction(Opcode::NativeStep, 1);
+}
+
+ScriptContext::~ScriptContext() { FreeStacks(); }
+
+namespace {
+
+StackSegment* NewStackSegment(uint32_t capacity) noexcept {
+  void* block = CoreAlloc(sizeof(StackSegment) + size_t{capacity} * sizeof(EngineValue));
+  if (block == nullptr) return nullptr;
+  StackSegment* segment = static_cast<StackSegment*>(block);
+  segment->capacity = capacity;
+  segment->saved_top = nullptr;
+  segment->below = nullptr;
+  segment->above = nullptr;
+  for (uint32_t i = 0; i < capacity; ++i) new (&segment->Slots()[i]) EngineValue();
+  return segment;
+}
+
+}  // namespace
+
+Status ScriptContext::Init(GlobalObjectCell* global) {
+  FreeStacks();
+  runtime = global;
+  first_stack_ = NewStackSegment(FIRST_STACK_SLOTS);
+  auto* control = static_cast<ControlSegment*>(CoreAlloc(sizeof(ControlSegment)));
+  if (first_stack_ == nullptr || control == nullptr) {
+    CoreFree(control);
+    FreeStacks();
+    return Status(STATUS_NO_MEMORY);
+  }
+  std::memset(control, 0, sizeof *control);
+  first_control_ = control;
+  control_segments_ = 1;
+  control_segment = control;
+  stack_segment = first_stack_;
+  stack_top = first_stack_->Slots();
+  frame_base = stack_top;
+  frame_top = &control->frames[0];
+  frame_top->kind = FRAME_HANDLER;
+  handler = nullptr;
+  return Status(STATUS_OK);
+}
+
+void ScriptContext::FreeStacks() noexcept {
+  for (StackSegment* segment = first_stack_; segment != nullptr;) {
+    StackSegment* above = segment->above;
+    CoreFree(segment);
+    segment = above;
+  }
+  first_stack_ = nullptr;
+  stack_segment = nullptr;
+  for (ControlSegment* segment = first_control_; segment != nullptr;) {
+    ControlSegment* above = segment->above;
+    CoreFree(segment);
+    segment = above;
+  }
+  first_control_ = nullptr;
+  control_segment = nullptr;
+  control_segments_ = 0;
+  frame_top = nullptr;
+}
+
+ControlFrame* ScriptContext::PushFrame(uint16_t kind) noexcept {
+  ControlFrame* next;
+  if (frame_top + 1 < control_segment->frames + ControlSegment::FRAMES) {
+    next = frame_top + 1;
+  } else {
+    ControlSegment* above = control_segment->above;
+    if (above == nullptr) {
+      if (control_segments_ >= MAX_CONTROL_SEGMENTS) return nullptr;
+      above = static_cast<ControlSegment*>(CoreAlloc(sizeof(ControlSegment)));
+      if (above == nullptr) return nullptr;
+      above->below = control_segment;
+      above->above = nullptr;
+      control_segment->above = above;
+      ++control_segments_;
+    }
+    control_segment = above;
+    next = &above->frames[0];
+  }
+  *next = ControlFrame{};
+  next->kind = kind;
+  frame_top = next;
+  return next;
+}
+
+void ScriptContext::PopFrame() noexcept {
+  if (frame_top == &control_segment->frames[0]) {
+    control_segment = control_segment->below;
+    frame_top = &control_segment->frames[ControlSegment::FRAMES - 1];
+  } else {
+    --frame_top;
+  }
+}
+
+bool ScriptContext::GrowValueStack(uint32_t n, EngineValue* carry_from, ptrdiff_t* moved) noexcept {
+  uint32_t keep = static_cast<uint32_t>(stack_top + 1 - carry_from);
+  uint32_t need = n + keep;
+  uint32_t capacity = need < FIRST_STACK_SLOTS ? FIRST_STACK_SLOTS : need + FIRST_STACK_SLOTS;
+  StackSegment* next = stack_segment->above;
+  if (next != nullptr && next->capacity < need) {
+    // Too small for this need: the kept one gives way to a larger one.
+    stack_segment->above = next->above;
+    CoreFree(next);
+    next = nullptr;
+  }
+  if (next == nullptr) {
+    next = NewStackSegment(capacity);
+    if (next == nullptr) return false;
+    next->above = stack_segment->above;
+    stack_segment->above = next;
+  }
+  next->below = stack_segment;
+  stack_segment->saved_top = carry_from;
+  std::memmove(next->Slots(), carry_from, size_t{keep} * sizeof(EngineValue));
+  *moved = next->Slots() - carry_from;
+  stack_segment = next;
+  stack_top = next->Slots() + keep - 1;
+  return true;
+}
+
+void ScriptContext::MarkReferences(ScriptHeap& heap) {
+  for (StackSegment* segment = first_stack_; segment != nullptr; segment = segment->above) {
+    EngineValue* end = segment == stack_segment ? stack_top + 1 : segment->saved_top;
+    if (end == nullptr) break;
+    for (EngineValue* slot = segment->Slots(); slot < end; ++slot) {
+      if (slot->CarriesReference()) heap.Mark(slot->AsCell());
+    }
+    if (segment == stack_segment) break;
+  }
+  if (first_control_ != nullptr) {
+    for (ControlSegment* segment = first_control_;; segment = segment->above) {
+      int used = segment == control_segment ? static_cast<int>(frame_top - segment->frames) + 1 : ControlSegment::FRAMES;
+      for (int i = 0; i < used; ++i) {
+        const ControlFrame& frame = segment->frames[i];
+        heap.Mark(frame.function);
+        heap.Mark(frame.scope);
+        heap.Mark(frame.this_object);
+        heap.Mark(frame.activation);
+      }
+      if (segment == control_segment) break;
+    }
+  }
+  heap.Mark(runtime);
+  heap.Mark(function);
+  heap.Mark(scope);
+  heap.Mark(this_object);
+  heap.Mark(activation);
+  heap.Mark(pending_error_text);
+  for (const EngineValue& value : request) {
+    if (value.CarriesReference()) heap.Mark(value.AsCell());
+  }
+  for (ScriptObjectCell* helper : helpers) heap.Mark(helper);
+  if (last_value.CarriesReference()) heap.Mark(last_value.AsCell());
+}

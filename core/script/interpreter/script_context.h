@@ -1,0 +1,189 @@
+// The state of one execution context as the interpreter keeps it: its
+// registers, its evaluation stack of chained segments and its control stack
+// of frames. Script calls push frames here, never native stack, so a run can
+// stop after any instruction and continue where it stopped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/script/interpreter/engine_value.h"
+#include "core/script/script_heap.h"
+
+class DomRuntime;
+class ScriptObjectModel;
+class ScriptEvalCompiler;
+class ScriptEngineHook;
+struct CompiledFunctionCell;
+struct ScriptEngineGlobals;
+
+enum FrameKind : uint16_t {
+  FRAME_HANDLER = 1,
+  FRAME_EVAL = 2,
+  FRAME_CALL = 3,
+  FRAME_CONSTRUCT_RECORD = 4,
+  FRAME_CONSTRUCT = 5,
+  FRAME_DRIVER_CALL = 6,
+  FRAME_HOST_ENTRY = 7,
+  FRAME_NATIVE_DONE = 8,
+  FRAME_REENTRY = 9,
+};
+
+enum RunCode : int {
+  RUN_BUDGET_SPENT = 0,
+  RUN_STOPPED = 1,
+  RUN_UNCAUGHT = 2,
+  RUN_ERROR = 3,
+  RUN_ABORT = 4,
+  RUN_CONTROL_OVERFLOW = 5,
+  RUN_STACK_OVERFLOW = 6,
+  RUN_DRIVER_CALL_RETURNED = 7,
+  RUN_HOST_ENTRY_RETURNED = 8,
+  RUN_CONVERT_NUMBER = 9,
+  RUN_CONVERT_STRING = 10,
+  RUN_CONVERT_DEFAULT = 11,
+  RUN_CALL_GETTER = 12,
+  RUN_CALL_SETTER = 13,
+};
+
+// Call-state values; small values are a host call's signature cursor and
+// 0xffff onward a list being read by CallWithArrayArgs.
+inline constexpr uint32_t CALL_STATE_IDLE = 0;
+inline constexpr uint32_t CALL_STATE_STARTED = 0x7ffffff8;
+inline constexpr uint32_t CALL_STATE_HOST = 0x7ffffff9;
+inline constexpr uint32_t CALL_STATE_LIST_FIRST = 0xffff;
+inline constexpr uint32_t CALL_STATE_LIST_LAST = 0x1fffd;
+
+// Error kinds of raised errors.
+enum ScriptErrorKind : int32_t {
+  ERROR_KIND_ERROR = 0,
+  ERROR_KIND_EVAL = 1,
+  ERROR_KIND_RANGE = 2,
+  ERROR_KIND_REFERENCE = 3,
+  ERROR_KIND_SYNTAX = 4,
+  ERROR_KIND_TYPE = 5,
+  ERROR_KIND_URI = 6,
+  ERROR_KIND_MEMORY = 9,
+};
+
+struct ControlFrame {
+  CompiledFunctionCell* function;
+  const uint32_t* address;
+  ScriptCell* scope;
+  ControlFrame* previous_handler;
+  ScriptObjectCell* this_object;
+  ScriptObjectCell* activation;
+  EngineValue* frame_base;
+  EngineValue* saved_top;
+  uint32_t saved_call_state;
+  int32_t argument_count;
+  uint16_t kind;
+};
+
+struct ControlSegment {
+  static constexpr int FRAMES = 20;
+  ControlFrame frames[FRAMES];
+  ControlSegment* below;
+  ControlSegment* above;  // kept for reuse
+};
+
+struct StackSegment {
+  uint32_t capacity;
+  EngineValue* saved_top;  // where the top returns when the segment above is left
+  StackSegment* below;
+  StackSegment* above;  // kept for reuse
+  EngineValue* Slots() noexcept { return reinterpret_cast<EngineValue*>(this + 1); }
+  EngineValue* End() noexcept { return Slots() + capacity; }
+};
+
+// The function and the out record a native step routine works with.
+struct NativeStepOut {
+  const uint32_t* address = nullptr;
+  uint32_t instruction = 0;
+  int32_t error_kind = 0;
+  int32_t message = 0;
+};
+class ScriptContext;
+using NativeStepRoutine = int (*)(int state, ScriptContext* context, CompiledFunctionCell** function,
+                                  NativeStepOut* out);
+
+class ScriptContext : private RootHolder {
+ public:
+  static constexpr int MAX_CONTROL_SEGMENTS = 500;
+  static constexpr uint32_t FIRST_STACK_SLOTS = 160;
+
+  // The stacks are made by Init; the context marks every cell it holds.
+  ScriptContext(ScriptEngineGlobals& globals, ScriptObjectModel& objects) noexcept;
+  ~ScriptContext() override;
+  ScriptContext(const ScriptContext&) = delete;
+  ScriptContext& operator=(const ScriptContext&) = delete;
+
+  // The first stack segment (its first slot undefined) and the base handler
+  // frame; STATUS_NO_MEMORY when either cannot be had.
+  Status Init(GlobalObjectCell* runtime);
+
+  // A frame of the kind with every other field none, or null at the limit
+  // of segments or when memory runs out.
+  ControlFrame* PushFrame(uint16_t kind) noexcept;
+  void PopFrame() noexcept;
+  // Moves the stack to a segment with room for n more slots, carrying the
+  // slots from carry_from to the top, which move by *moved; false when no
+  // segment can be had.
+  bool GrowValueStack(uint32_t n, EngineValue* carry_from, ptrdiff_t* moved) noexcept;
+  uint32_t FreeSlots() const noexcept { return static_cast<uint32_t>(stack_segment->End() - (stack_top + 1)); }
+
+  void SetPendingError(int32_t kind, int32_t message, StringCell* text = nullptr) noexcept {
+    pending_error_kind = kind;
+    pending_error_message = message;
+    pending_error_text = text;
+  }
+  // Stops the run after the current instruction; it answers as a stop.
+  void RequestStop() noexcept { stop_flag = true; }
+
+  ScriptEngineGlobals& globals;
+  ScriptObjectModel& objects;
+  GlobalObjectCell* runtime = nullptr;
+
+  // Registers.
+  CompiledFunctionCell* function = nullptr;
+  const uint32_t* pc = nullptr;
+  ScriptCell* scope = nullptr;
+  ControlFrame* handler = nullptr;
+  ScriptObjectCell* this_object = nullptr;
+  ScriptObjectCell* activation = nullptr;
+  EngineValue* frame_base = nullptr;
+  EngineValue* stack_top = nullptr;
+  uint32_t call_state = CALL_STATE_IDLE;
+  int32_t argument_count = 0;
+  ControlFrame* frame_top = nullptr;
+  int32_t budget = 0;
+  ControlSegment* control_segment = nullptr;
+  StackSegment* stack_segment = nullptr;
+  bool suspend_flag = false;
+  bool stop_flag = false;
+  int32_t pending_error_kind = 0;
+  int32_t pending_error_message = 0;
+  StringCell* pending_error_text = nullptr;
+  int32_t request_count = 0;
+  EngineValue request[3];
+  ScriptObjectCell* helpers[3] = {};
+  EngineValue last_value;
+  DomRuntime* host_context = nullptr;
+
+  // What the run reaches outside the object model.
+  ScriptEvalCompiler* eval_compiler = nullptr;
+  ScriptEngineHook* hook = nullptr;
+  // Two code words of the native protocol: ReturnFromNative and NativeStep 1.
+  uint32_t native_words[2];
+
+  int ControlSegmentCount() const noexcept { return control_segments_; }
+  StackSegment* FirstStackSegment() const noexcept { return first_stack_; }
+
+ private:
+  void MarkReferences(ScriptHeap& heap) override;
+  void FreeStacks() noexcept;
+
+  int control_segments_ = 0;
+  ControlSegment* first_control_ = nullptr;
+  StackSegment* first_stack_ = nullptr;
+};

@@ -1,0 +1,1678 @@
+#include "core/script/interpreter/script_interpreter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+#include <cstring>
+#include <limits>
+
+#include "core/base/memory/own.h"
+#include "core/base/status/raise.h"
+#include "core/script/host_object.h"
+#include "core/script/interpreter/opcode.h"
+#include "core/script/interpreter/property_table.h"
+#include "core/script/interpreter/script_activation.h"
+#include "core/script/interpreter/script_values.h"
+#include "core/script/script_char_class.h"
+#include "core/script/script_engine_globals.h"
+#include "core/script/script_identifier.h"
+#include "core/script/script_number.h"
+#include "core/script/script_string.h"
+
+namespace {
+
+// Message numbers the instructions raise.
+constexpr int32_t MESSAGE_NOT_CONSTRUCTOR = 4;
+constexpr int32_t MESSAGE_NOT_FUNCTION = 5;
+constexpr int32_t MESSAGE_INSTANCEOF = 22;
+constexpr int32_t MESSAGE_EVAL_SYNTAX = 47;
+constexpr int32_t MESSAGE_NO_OBJECT = 52;
+constexpr int32_t MESSAGE_CALLEE_NOT_OBJECT = 53;
+constexpr int32_t MESSAGE_SECURITY = 54;
+constexpr int32_t MESSAGE_NAME_SETTER = 56;
+constexpr int32_t MESSAGE_UNDEFINED_VARIABLE = 57;
+constexpr int32_t MESSAGE_NO_SETTER = 58;
+constexpr int32_t MESSAGE_BAD_LENGTH = 23;
+
+constexpr uint32_t SCOPE_VARIABLE_OBJECT = CELL_OWNER_BIT;
+constexpr uint32_t ACCESSOR_FLAG = CELL_OWNER_BIT_14;
+constexpr uint32_t COMPILED_NEEDS_ACTIVATION = 0x10;
+constexpr uint32_t COMPILED_STACK_SLOTS = 0x4;
+constexpr int HOST_ARGUMENTS_INLINE = 20;
+
+inline ScriptObjectCell* ObjectOf(const EngineValue& value) noexcept {
+  return static_cast<ScriptObjectCell*>(value.AsCell());
+}
+inline EngineValue ObjectValue(ScriptCell* object) noexcept { return EngineValue::Reference(TAG_OBJECT, object); }
+inline EngineValue StringValue(ScriptCell* string) noexcept { return EngineValue::Reference(TAG_STRING, string); }
+
+inline bool IsFunctionObject(const ScriptObjectCell* object) noexcept {
+  return object->ObjectClass() == OBJECT_CLASS_FUNCTION;
+}
+inline bool IsAccessor(const EngineValue& value) noexcept {
+  return value.IsObject() && (value.AsCell()->header & ACCESSOR_FLAG) != 0;
+}
+
+ScriptCell* Constant(const CompiledFunctionCell* function, uint32_t index) noexcept {
+  const auto* constants = static_cast<const CellArrayCell*>(function->constants);
+  if (constants == nullptr || index >= constants->count) return nullptr;
+  return constants->Cells()[index];
+}
+
+// A name constant; a string literal that serves as one is interned.
+ScriptIdentifier* NameConstant(ScriptEngineGlobals& globals, const CompiledFunctionCell* function, uint32_t index) {
+  ScriptCell* cell = Constant(function, index);
+  if (cell == nullptr || cell->IsObject()) return nullptr;
+  if (cell->Kind() == CELL_KIND_STRING) return globals.identifiers.FindOrIntern(StringText(static_cast<StringCell*>(cell)));
+  if (cell->Kind() != CELL_KIND_IDENTIFIER) return nullptr;
+  return static_cast<ScriptIdentifier*>(cell);
+}
+
+ScriptCell* ScopeParent(const ScriptCell* node) noexcept {
+  if (node->Kind() == CELL_KIND_SCOPE_NODE) return static_cast<const ScopeNodeCell*>(node)->next;
+  return static_cast<const ValueVectorCell*>(node)->link;
+}
+
+ScriptObjectCell* GlobalOfScope(ScriptCell* node) noexcept {
+  ScriptObjectCell* global = nullptr;
+  for (; node != nullptr; node = ScopeParent(node)) {
+    if (node->Kind() == CELL_KIND_SCOPE_NODE) global = static_cast<ScriptObjectCell*>(static_cast<ScopeNodeCell*>(node)->object);
+  }
+  return global;
+}
+
+ScopeNodeCell* MakeObjectNode(ScriptHeap& heap, ScriptCell* object, ScriptCell* parent, uint32_t flags) {
+  auto* node = static_cast<ScopeNodeCell*>(heap.AllocateCell(sizeof(ScopeNodeCell), KindBits(CELL_KIND_SCOPE_NODE) | flags));
+  node->next = parent;
+  node->object = object;
+  return node;
+}
+
+// The value of an interned name's text, from the engine's interned names.
+ScriptIdentifier* InternKey(ScriptEngineGlobals& globals, StringCell* string) {
+  return globals.identifiers.FindOrIntern(StringText(string));
+}
+
+// An array index from a number key, or NOT_ARRAY_INDEX.
+uint32_t IndexOfKey(const EngineValue& key) noexcept {
+  if (key.IsInt32()) return key.AsInt32() >= 0 ? static_cast<uint32_t>(key.AsInt32()) : NOT_ARRAY_INDEX;
+  if (key.IsDouble()) {
+    double d = key.AsDouble();
+    if (d >= 0 && d < 4294967295.0 && d == std::floor(d)) return static_cast<uint32_t>(d);
+  }
+  return NOT_ARRAY_INDEX;
+}
+
+bool TypeTest(uint32_t test, const EngineValue& v, ScriptObjectModel& model) {
+  auto cls = [&]() { return v.IsObject() ? ObjectOf(v)->ObjectClass() : 0u; };
+  switch (test) {
+    case 0: return v.IsObject();
+    case 1: return cls() == OBJECT_CLASS_REGEXP;
+    case 2: return cls() == OBJECT_CLASS_STRING;
+    case 3: return cls() == OBJECT_CLASS_BOOLEAN;
+    case 4: return cls() == OBJECT_CLASS_NUMBER;
+    case 5: return cls() == OBJECT_CLASS_OBJECT;
+    case 6: return cls() == OBJECT_CLASS_FUNCTION || cls() == OBJECT_CLASS_REGEXP;
+    case 7: return cls() == OBJECT_CLASS_ARRAY || cls() == 10;
+    case 8: return cls() == 3;
+    case 9: return cls() == 8;
+    case 10: return cls() == 9;
+    case 11: return v.IsString();
+    case 12: return v.IsBoolean();
+    case 13: return v.IsNumber();
+    case 14: return v.IsNull();
+    case 15: return v.IsUndefined();
+    case 16: return v.IsInt32() || (v.IsDouble() && std::isfinite(v.AsDouble()));
+    case 17: return !(v.IsInt32() || (v.IsDouble() && !std::isnan(v.AsDouble())));
+    case 18: return v.IsDouble() && std::isinf(v.AsDouble());
+    case 19: return v.IsInt32() || (v.IsDouble() && std::isfinite(v.AsDouble()) && v.AsDouble() == std::floor(v.AsDouble()));
+    case 31: {
+      if (v.IsNull()) return true;
+      if (!v.IsObject()) return false;
+      ScriptObjectCell* object = ObjectOf(v);
+      if (!IsFunctionObject(object)) return true;
+      if (object->IsHost()) {
+        HostObject* host = static_cast<HostObjectCell*>(object)->host;
+        return host != nullptr && host->ReportsAsObject();
+      }
+      return false;
+    }
+    default:
+      (void)model;
+      return false;
+  }
+}
+
+const double NUMBER_CONSTANTS[14] = {
+    M_PI, M_E, M_LN10, M_LN2, M_LOG2E, M_LOG10E, M_SQRT1_2, M_SQRT2,
+    std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(),
+    -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), -0.0,
+    std::numeric_limits<double>::quiet_NaN()};
+
+void ToScriptValue(ScriptEngineGlobals& globals, const EngineValue& value, ScriptValue* out) {
+  *out = ScriptValue();
+  switch (value.Tag()) {
+    case TAG_UNDEFINED: out->type = ScriptValue::UNDEFINED; break;
+    case TAG_NULL: out->type = ScriptValue::NULL_VALUE; break;
+    case TAG_BOOLEAN: out->type = ScriptValue::BOOLEAN; out->boolean = value.PayloadWord(); break;
+    case TAG_STRING:
+      out->type = ScriptValue::STRING;
+      out->string = TerminatedChars(globals.heap, static_cast<StringCell*>(value.AsCell()));
+      break;
+    case TAG_OBJECT: out->type = ScriptValue::OBJECT; out->object = ObjectOf(value); break;
+    case TAG_CELL: out->type = ScriptValue::UNDEFINED; break;
+    default: out->type = ScriptValue::NUMBER; out->number = value.AsNumber(); break;
+  }
+}
+
+EngineValue FromScriptValue(ScriptEngineGlobals& globals, const ScriptValue& value) {
+  switch (value.type) {
+    case ScriptValue::NULL_VALUE: return EngineValue::Null();
+    case ScriptValue::BOOLEAN: return EngineValue::Boolean(value.boolean != 0);
+    case ScriptValue::NUMBER: return EngineValue::Number(value.number);
+    case ScriptValue::STRING: {
+      if (value.string == nullptr) return StringValue(globals.CommonString(0));
+      return StringValue(MakeString(globals, std::u16string_view(value.string)));
+    }
+    case ScriptValue::OBJECT: return value.object ? ObjectValue(value.object) : EngineValue::Null();
+    default: return EngineValue::Undefined();
+  }
+}
+
+}  // namespace
+
+// ---- Stack room ----
+
+bool ScriptInterpreter::EnsureRoom(ScriptContext& c, CompiledFunctionCell* record, int32_t argument_count,
+                                   uint32_t extra, uint32_t keep) {
+  uint32_t need = extra;
+  if (record != nullptr) {
+    need += record->stack_size;
+    if ((record->flags & COMPILED_SLOT_MODE) && (record->flags & COMPILED_STACK_SLOTS) &&
+        record->slot_count > static_cast<uint32_t>(argument_count)) {
+      need += record->slot_count - static_cast<uint32_t>(argument_count);
+    }
+  }
+  if (c.FreeSlots() >= need) return true;
+  ptrdiff_t moved = 0;
+  return c.GrowValueStack(need, c.stack_top + 1 - keep, &moved);
+}
+
+void ScriptInterpreter::SyncStackSegment(ScriptContext& c, bool carry_top) noexcept {
+  StackSegment* segment = c.stack_segment;
+  if (c.frame_base >= segment->Slots() && c.frame_base < segment->End()) return;
+  EngineValue carried = *c.stack_top;
+  while (!(c.frame_base >= segment->Slots() && c.frame_base < segment->End()) && segment->below != nullptr) {
+    segment = segment->below;
+    c.stack_top = segment->saved_top;
+  }
+  c.stack_segment = segment;
+  if (carry_top) *c.stack_top = carried;
+}
+
+// ---- Eval code ----
+
+namespace {
+
+bool IsPlainIdentifier(std::u16string_view text) noexcept {
+  if (text.empty()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t ch = text[i];
+    if (ch >= 0x80) return false;
+    bool start = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == '_' || ch == '$';
+    bool part = start || (ch >= '0' && ch <= '9');
+    if (i == 0 ? !start : !part) return false;
+  }
+  return true;
+}
+
+bool IsKeyword(const ScriptEngineGlobals& globals, const ScriptIdentifier* name) noexcept {
+  return name->IsReserved() || name == globals.const_name;
+}
+
+// A record of the words and names, made directly.
+CompiledFunctionCell* MakeDirectCode(ScriptEngineGlobals& globals, const uint32_t* words, uint32_t count,
+                                     ScriptIdentifier* const* names, uint32_t name_count) {
+  CellArrayCell* constants = MakeCellArray(globals.heap, name_count);
+  size_t bytes = sizeof(CompiledFunctionCell) + count * sizeof(uint32_t);
+  auto* record = static_cast<CompiledFunctionCell*>(globals.heap.AllocateCell(bytes, KindBits(CELL_KIND_PROGRAM)));
+  std::memset(reinterpret_cast<char*>(record) + sizeof(ScriptCell), 0, bytes - sizeof(ScriptCell));
+  record->code = reinterpret_cast<uint32_t*>(record + 1);
+  std::memcpy(record->code, words, count * sizeof(uint32_t));
+  record->code_length = count;
+  record->stack_size = 2;
+  for (uint32_t i = 0; i < name_count; ++i) constants->Cells()[i] = const_cast<ScriptIdentifier*>(names[i]);
+  constants->count = name_count;
+  record->constants = constants;
+  return record;
+}
+
+}  // namespace
+
+CompiledFunctionCell* ScriptInterpreter::CompileEval(ScriptContext& c, StringCell* source) {
+  std::u16string_view text = StringText(source);
+  size_t dot = text.find(u'.');
+  std::u16string_view first = text.substr(0, dot);
+  std::u16string_view second = dot == std::u16string_view::npos ? std::u16string_view() : text.substr(dot + 1);
+  bool member = dot != std::u16string_view::npos;
+  if (IsPlainIdentifier(first) && (!member || IsPlainIdentifier(second))) {
+    ScriptIdentifier* names[2] = {c.globals.identifiers.FindOrIntern(first), nullptr};
+    if (member) names[1] = c.globals.identifiers.FindOrIntern(second);
+    if (!IsKeyword(c.globals, names[0]) && !(member && IsKeyword(c.globals, names[1]))) {
+      if (!member) {
+        const uint32_t words[] = {MakeInstruction(Opcode::EnsureStack, 1), MakeIndexCountInstruction(Opcode::GetName, 0, 0),
+                                  MakeInstruction(Opcode::Return)};
+        return MakeDirectCode(c.globals, words, 3, names, 1);
+      }
+      const uint32_t words[] = {MakeInstruction(Opcode::EnsureStack, 1), MakeIndexCountInstruction(Opcode::GetName, 0, 0),
+                                MakeInstruction(Opcode::ToObject), MakeInstruction(Opcode::GetProperty, 1),
+                                MakeInstruction(Opcode::Return)};
+      return MakeDirectCode(c.globals, words, 5, names, 2);
+    }
+  }
+  if (c.eval_compiler == nullptr) return nullptr;
+  return c.eval_compiler->CompileEval(c, source);
+}
+
+// ---- The loop ----
+
+namespace {
+
+class Runner {
+ public:
+  explicit Runner(ScriptContext& context) : c(context), g(context.globals), model(context.objects) {}
+  int Run();
+
+ private:
+  // The failing instruction stays current.
+  int Raise(int32_t kind, int32_t message, StringCell* text = nullptr) {
+    c.pc = at_;
+    c.SetPendingError(kind, message, text);
+    return RUN_ERROR;
+  }
+  // RUN_BUDGET_SPENT is 0, which inside the loop means "go on".
+  static constexpr int BUDGET_STOP = 100;
+  int Stay(int code) {
+    c.pc = at_;
+    return code == RUN_BUDGET_SPENT ? BUDGET_STOP : code;
+  }
+  EngineValue& Top(int below = 0) { return c.stack_top[-below]; }
+  void Push(const EngineValue& value) { *++c.stack_top = value; }
+  EngineValue Pop() { return *c.stack_top--; }
+
+  bool TakeUnit() {
+    if (c.budget <= 0) return false;
+    --c.budget;
+    return true;
+  }
+  const uint32_t* FarTarget(uint32_t holder) const {
+    return c.function->code + UnsignedOperand(c.function->code[holder]);
+  }
+
+  // The registers a frame brings back when it is left.
+  void SaveRegisters(ControlFrame* frame, const uint32_t* address) const {
+    frame->argument_count = c.argument_count;
+    frame->function = c.function;
+    frame->scope = c.scope;
+    frame->activation = c.activation;
+    frame->frame_base = c.frame_base;
+    frame->this_object = c.this_object;
+    frame->address = address;
+    frame->previous_handler = c.handler;
+  }
+  int DoCall(uint32_t n, uint32_t kind);
+  int CallHost(ScriptObjectCell* callee, uint32_t n, uint32_t kind, bool resumed);
+  int FinishHost(int32_t flags, const ScriptValue& result, uint32_t kind);
+  int DoReturn(bool store_value);
+  int DoThrow();
+  int DoEnsureStack(uint32_t n);
+  int DoNativeStep(int state);
+  int CallGetter(const EngineValue& accessor, const EngineValue& receiver, EngineValue* value, bool* called);
+  int CallSetter(const EngineValue& accessor, const EngineValue& receiver, const EngineValue& value, int32_t message);
+  int PutAnswer(int answer, const EngineValue& accessor, const EngineValue& receiver, const EngineValue& value,
+                int32_t setter_message, int pop);
+  ScopeNodeCell* FindName(ScriptIdentifier* name, uint32_t skip);
+  int DoEval(uint32_t mode);
+  int DoDebugEvent(uint32_t word);
+  int Step();
+  bool HasKey(ScriptObjectCell* object, const EngineValue& key, bool own, bool enumerable_only);
+  EngineValue KeyValue(ScriptObjectCell* object, const EngineValue& key);
+  int DefineAccessor(bool getter);
+  StringCell* ClassName(ScriptObjectCell* object);
+  EngineValue BuildForInList(ScriptObjectCell* object);
+
+  ScriptContext& c;
+  ScriptEngineGlobals& g;
+  ScriptObjectModel& model;
+  const uint32_t* at_ = nullptr;
+};
+
+ScopeNodeCell* Runner::FindName(ScriptIdentifier* name, uint32_t skip) {
+  ScriptCell* node = c.scope;
+  for (uint32_t i = 0; i < skip && node != nullptr; ++i) node = ScopeParent(node);
+  for (; node != nullptr; node = ScopeParent(node)) {
+    if (node->Kind() != CELL_KIND_SCOPE_NODE) continue;
+    auto* object_node = static_cast<ScopeNodeCell*>(node);
+    if (model.HasNamed(c, static_cast<ScriptObjectCell*>(object_node->object), name)) return object_node;
+  }
+  return nullptr;
+}
+
+int Runner::CallGetter(const EngineValue& accessor, const EngineValue& receiver, EngineValue* value, bool* called) {
+  *called = false;
+  EngineValue getter;
+  ScriptIdentifier* get = g.identifiers.FindOrIntern(std::string_view("get"));
+  if (model.GetNamed(c, ObjectOf(accessor), get, &getter) != ScriptObjectModel::GET_FOUND || getter.IsUndefined()) {
+    value->SetUndefined();
+    return 0;
+  }
+  c.request_count = 2;
+  c.request[0] = receiver;
+  c.request[1] = getter;
+  *called = true;
+  return RUN_CALL_GETTER;
+}
+
+int Runner::CallSetter(const EngineValue& accessor, const EngineValue& receiver, const EngineValue& value,
+                       int32_t message) {
+  EngineValue setter;
+  ScriptIdentifier* set = g.identifiers.FindOrIntern(std::string_view("set"));
+  if (model.GetNamed(c, ObjectOf(accessor), set, &setter) != ScriptObjectModel::GET_FOUND || setter.IsUndefined()) {
+    return Raise(ERROR_KIND_TYPE, message);
+  }
+  c.request_count = 3;
+  c.request[0] = receiver;
+  c.request[1] = setter;
+  c.request[2] = value;
+  return RUN_CALL_SETTER;
+}
+
+// The guarded put's answer; the put's operands are `pop` slots.
+int Runner::PutAnswer(int answer, const EngineValue& accessor, const EngineValue& receiver, const EngineValue& value,
+                      int32_t setter_message, int pop) {
+  switch (answer) {
+    case ScriptObjectModel::PUT_CONVERT_NUMBER: return Stay(RUN_CONVERT_NUMBER);
+    case ScriptObjectModel::PUT_CONVERT_STRING: return Stay(RUN_CONVERT_STRING);
+    case ScriptObjectModel::PUT_BAD_LENGTH: return Raise(ERROR_KIND_RANGE, MESSAGE_BAD_LENGTH);
+    case ScriptObjectModel::PUT_WAIT: return Stay(RUN_STOPPED);
+    case ScriptObjectModel::PUT_CALL_SETTER: {
+      EngineValue a = accessor, r = receiver, v = value;
+      int code = CallSetter(a, r, v, setter_message);
+      if (code == RUN_CALL_SETTER) c.stack_top -= pop;
+      return code;
+    }
+    default:
+      c.stack_top -= pop;
+      return 0;
+  }
+}
+
+int Runner::DoCall(uint32_t n, uint32_t kind) {
+  if (c.call_state == CALL_STATE_IDLE) {
+    if (!TakeUnit()) return Stay(RUN_BUDGET_SPENT);
+    c.call_state = CALL_STATE_STARTED;
+  } else if (c.call_state != CALL_STATE_STARTED) {
+    // A host call already under way: its frame is pushed.
+    ScriptObjectCell* callee = ObjectOf(*c.frame_base);
+    return CallHost(callee, static_cast<uint32_t>(c.argument_count), kind, c.call_state == CALL_STATE_HOST);
+  }
+  EngineValue* callee_slot = c.stack_top - n - 1;
+  if (!callee_slot->IsObject()) {
+    c.call_state = CALL_STATE_IDLE;
+    return Raise(ERROR_KIND_TYPE, MESSAGE_CALLEE_NOT_OBJECT);
+  }
+  ScriptObjectCell* callee = ObjectOf(*callee_slot);
+  if (!IsFunctionObject(callee)) {
+    if (callee->ObjectClass() == OBJECT_CLASS_REGEXP && kind <= 1) {
+      EngineValue exec;
+      ScriptIdentifier* name = g.identifiers.FindOrIntern(std::string_view("exec"));
+      if (model.GetNamed(c, callee, name, &exec) == ScriptObjectModel::GET_FOUND && exec.IsObject() &&
+          IsFunctionObject(ObjectOf(exec))) {
+        callee_slot[1] = *callee_slot;
+        *callee_slot = exec;
+        callee = ObjectOf(exec);
+      }
+    }
+    if (!IsFunctionObject(callee)) {
+      c.call_state = CALL_STATE_IDLE;
+      return Raise(ERROR_KIND_TYPE, kind == 2 ? MESSAGE_NOT_CONSTRUCTOR : MESSAGE_NOT_FUNCTION);
+    }
+  }
+  ScriptObjectCell* this_object = callee_slot[1].IsObject() ? ObjectOf(callee_slot[1]) : nullptr;
+  if (callee->IsHost()) {
+    ControlFrame* frame = c.PushFrame(FRAME_HANDLER);
+    if (frame == nullptr) {
+      c.call_state = CALL_STATE_IDLE;
+      return Stay(RUN_CONTROL_OVERFLOW);
+    }
+    SaveRegisters(frame, at_);
+    if (!ScriptInterpreter::EnsureRoom(c, nullptr, static_cast<int32_t>(n), 1, n + 2)) {
+      c.PopFrame();
+      c.call_state = CALL_STATE_IDLE;
+      return Stay(RUN_STACK_OVERFLOW);
+    }
+    c.frame_base = c.stack_top - n - 1;
+    c.argument_count = static_cast<int32_t>(n);
+    c.this_object = this_object;
+    c.call_state = 0;
+    return CallHost(callee, n, kind, false);
+  }
+  auto* function = static_cast<FunctionObjectCell*>(callee);
+  auto* record = static_cast<CompiledFunctionCell*>(function->code);
+  uint16_t frame_kind = FRAME_CALL;
+  if (kind == 2) {
+    if (function->construct_code != nullptr) {
+      record = static_cast<CompiledFunctionCell*>(function->construct_code);
+      frame_kind = FRAME_CONSTRUCT_RECORD;
+    } else {
+      frame_kind = FRAME_CONSTRUCT;
+    }
+  } else if (kind == 3) {
+    if (record->native_script != nullptr) record = static_cast<CompiledFunctionCell*>(record->native_script);
+    frame_kind = FRAME_REENTRY;
+  }
+  ControlFrame* frame = c.PushFrame(frame_kind);
+  if (frame == nullptr) {
+    c.call_state = CALL_STATE_IDLE;
+    return Stay(RUN_CONTROL_OVERFLOW);
+  }
+  SaveRegisters(frame, c.pc);
+  if (!ScriptInterpreter::EnsureRoom(c, record, static_cast<int32_t>(n), 0, n + 2)) {
+    c.PopFrame();
+    c.call_state = CALL_STATE_IDLE;
+    return Stay(RUN_STACK_OVERFLOW);
+  }
+  c.function = record;
+  c.frame_base = c.stack_top - n - 1;
+  c.argument_count = static_cast<int32_t>(n);
+  c.pc = record->code;
+  c.scope = function->scope;
+  c.this_object = c.frame_base[1].IsObject() ? ObjectOf(c.frame_base[1]) : nullptr;
+  c.activation = nullptr;
+  c.call_state = CALL_STATE_IDLE;
+  if (record->native_step != 0 && frame_kind != FRAME_REENTRY) return DoNativeStep(0);
+  ScriptActivation::Enter(c, function, record);
+  if (frame_kind == FRAME_CONSTRUCT) {
+    EngineValue prototype;
+    ScriptIdentifier* name = g.Predefined(ScriptEngineGlobals::PREDEFINED_PROTOTYPE);
+    if (model.GetNamed(c, function, name, &prototype) != ScriptObjectModel::GET_FOUND || !prototype.IsObject()) {
+      prototype = ObjectValue(c.runtime->prototypes[0]);
+    }
+    c.this_object = model.MakeObject(c, ObjectOf(prototype), OBJECT_CLASS_OBJECT);
+  }
+  return 0;
+}
+
+int Runner::CallHost(ScriptObjectCell* callee, uint32_t n, uint32_t kind, bool resumed) {
+  HostObject* host = static_cast<HostObjectCell*>(callee)->host;
+  if (c.call_state != CALL_STATE_HOST && !resumed) {
+    const char* signature = model.HostSignature(callee);
+    if (signature != nullptr && *signature != 0) {
+      size_t length = std::strlen(signature);
+      // Two steps per argument: even converts in place, odd takes a conversion back.
+      for (uint32_t cursor = c.call_state; cursor < 2 * n; cursor = c.call_state) {
+        uint32_t position = cursor / 2;
+        char letter = signature[position < length ? position : length - 1];
+        EngineValue& argument = c.frame_base[2 + position];
+        if (cursor % 2 == 1) {
+          argument = Pop();
+        }
+        if (argument.IsObject() && (letter == 'S' || letter == 's' || letter == 'n')) {
+          if (cursor % 2 == 0) {
+            c.call_state = cursor + 1;
+            Push(argument);
+            return Stay(letter == 'n' ? RUN_CONVERT_NUMBER : RUN_CONVERT_STRING);
+          }
+        }
+        if (letter == 's' || (letter == 'S' && !argument.IsUndefined() && !argument.IsNull())) {
+          if (!argument.IsString() && !argument.IsObject()) argument = StringValue(argument.ToString(g));
+        } else if (letter == 'n') {
+          if (!argument.IsNumber() && !argument.IsObject()) argument = EngineValue::Number(argument.ToNumber());
+        } else if (letter == 'b') {
+          argument = EngineValue::Boolean(argument.ToBoolean());
+        }
+        c.call_state = 2 * (position + 1);
+      }
+    }
+  }
+  c.call_state = CALL_STATE_HOST;
+  ScriptValue result;
+  ScriptObjectCell* self = c.this_object != nullptr ? c.this_object : c.runtime;
+  int32_t flags = 0;
+  if (host == nullptr) return FinishHost(0, result, kind);
+  if (resumed) {
+    // The value the host left on suspending comes back in the result record.
+    ToScriptValue(g, *c.stack_top, &result);
+    flags = kind == 2 ? host->Construct(self, nullptr, -1, &result, c.host_context)
+                      : host->Call(self, nullptr, -1, &result, c.host_context);
+  } else {
+    ScriptValue inline_arguments[HOST_ARGUMENTS_INLINE];
+    ScriptValue* arguments = inline_arguments;
+    Own<ScriptValue[]> heap_arguments;
+    if (n > HOST_ARGUMENTS_INLINE) {
+      heap_arguments = MakeOwnArray<ScriptValue>(n);
+      if (heap_arguments == nullptr) RaiseFailure(Status(STATUS_NO_MEMORY));
+      arguments = heap_arguments.get();
+    }
+    for (uint32_t i = 0; i < n; ++i) ToScriptValue(g, c.frame_base[2 + i], &arguments[i]);
+    c.stack_top = c.frame_base + 1 + n;
+    flags = kind == 2 ? host->Construct(self, arguments, static_cast<int32_t>(n), &result, c.host_context)
+                      : host->Call(self, arguments, static_cast<int32_t>(n), &result, c.host_context);
+  }
+  return FinishHost(flags, result, kind);
+}
+
+int Runner::FinishHost(int32_t flags, const ScriptValue& result, uint32_t kind) {
+  EngineValue value;
+  if (flags & CALL_SUSPEND) {
+    c.stack_top = c.frame_base + 1 + c.argument_count;
+    Push(FromScriptValue(g, result));
+    c.suspend_flag = true;
+    c.budget = 0;
+    return Stay(RUN_STOPPED);
+  }
+  if (flags & CALL_YIELD) {
+    c.stop_flag = true;
+    c.budget = 0;
+  }
+  if (flags & CALL_VALUE) {
+    value = FromScriptValue(g, result);
+    c.last_value = value;
+  } else if (flags & CALL_ABORT) {
+    c.call_state = CALL_STATE_IDLE;
+    return Stay(RUN_ABORT);
+  } else if (flags & CALL_NO_MEMORY) {
+    RaiseFailure(Status(STATUS_NO_MEMORY));
+  } else if (flags & CALL_EXCEPTION) {
+    value = FromScriptValue(g, result);
+  } else if (flags & CALL_SECURITY_ERROR) {
+    // Thrown below as a new Error.
+  } else if (kind == 2) {
+    value.SetUndefined();
+  }
+  // Leave the host frame: the value goes to the callee slot.
+  ControlFrame* frame = c.frame_top;
+  EngineValue* base = c.frame_base;
+  *base = value;
+  c.stack_top = base;
+  c.frame_base = frame->frame_base;
+  c.argument_count = frame->argument_count;
+  c.this_object = frame->this_object;
+  c.pc = frame->address + 1;
+  c.PopFrame();
+  c.call_state = CALL_STATE_IDLE;
+  ScriptInterpreter::SyncStackSegment(c, true);
+  if (!(flags & (CALL_VALUE | CALL_EXCEPTION | CALL_SECURITY_ERROR)) && kind == 2) {
+    at_ = c.pc - 1;
+    return Raise(ERROR_KIND_TYPE, MESSAGE_NOT_CONSTRUCTOR);
+  }
+  if ((flags & CALL_SECURITY_ERROR) && !(flags & (CALL_VALUE | CALL_EXCEPTION))) {
+    at_ = c.pc - 1;
+    return Raise(ERROR_KIND_ERROR, MESSAGE_SECURITY);
+  }
+  if ((flags & CALL_EXCEPTION) && !(flags & CALL_VALUE)) return DoThrow();
+  if (c.stop_flag) return RUN_STOPPED;
+  return 0;
+}
+
+int Runner::DoReturn(bool store_value) {
+  uint16_t kind = c.frame_top->kind;
+  if (kind == FRAME_HANDLER) return Stay(RUN_ABORT);
+  if (kind == FRAME_DRIVER_CALL) return Stay(RUN_DRIVER_CALL_RETURNED);
+  if (kind == FRAME_HOST_ENTRY) return Stay(RUN_HOST_ENTRY_RETURNED);
+  EngineValue value = store_value ? *c.stack_top : *c.frame_base;
+  if (kind != FRAME_EVAL && kind != FRAME_NATIVE_DONE) {
+    ScriptActivation::Leave(c, static_cast<FunctionObjectCell*>(c.frame_base->AsCell()), c.function);
+  }
+  if (kind == FRAME_CONSTRUCT && !value.IsObject()) value = ObjectValue(c.this_object);
+  ControlFrame* frame = c.frame_top;
+  *c.frame_base = value;
+  c.stack_top = c.frame_base;
+  c.argument_count = frame->argument_count;
+  c.function = frame->function;
+  c.scope = frame->scope;
+  c.activation = frame->activation;
+  c.frame_base = frame->frame_base;
+  c.pc = frame->address;
+  c.this_object = frame->this_object;
+  c.call_state = CALL_STATE_IDLE;
+  c.PopFrame();
+  ScriptInterpreter::SyncStackSegment(c, true);
+  return 0;
+}
+
+int Runner::DoThrow() {
+  ControlFrame* target = c.handler;
+  if (target == nullptr) return Stay(RUN_UNCAUGHT);
+  EngineValue value = *c.stack_top;
+  while (c.frame_top != target) c.PopFrame();
+  c.argument_count = target->argument_count;
+  c.function = target->function;
+  c.scope = target->scope;
+  c.activation = target->activation;
+  c.frame_base = target->frame_base;
+  c.this_object = target->this_object;
+  c.call_state = target->saved_call_state;
+  ScriptInterpreter::SyncStackSegment(c, false);
+  c.stack_top = target->saved_top;
+  Push(value);
+  c.handler = target->previous_handler;
+  c.pc = target->address;
+  c.PopFrame();
+  return 0;
+}
+
+int Runner::DoEnsureStack(uint32_t n) {
+  if (c.FreeSlots() >= n) return 0;
+  EngineValue* old_base = c.frame_base;
+  EngineValue* old_top = c.stack_top;
+  ptrdiff_t moved = 0;
+  if (!c.GrowValueStack(n, old_base, &moved)) return Stay(RUN_STACK_OVERFLOW);
+  c.frame_base = old_base + moved;
+  for (ControlFrame* frame = c.handler; frame != nullptr && frame->frame_base == old_base;
+       frame = frame->previous_handler) {
+    frame->frame_base += moved;
+    frame->saved_top += moved;
+  }
+  // A stack-slot activation follows its values.
+  for (ScriptCell* node = c.scope; node != nullptr; node = ScopeParent(node)) {
+    if (node->Kind() != CELL_KIND_VALUE_VECTOR) continue;
+    auto* vector = static_cast<ValueVectorCell*>(node);
+    if (vector->values >= old_base && vector->values <= old_top) vector->values += moved;
+    break;
+  }
+  return 0;
+}
+
+int Runner::DoNativeStep(int state) {
+  auto routine = reinterpret_cast<NativeStepRoutine>(c.function->native_step);
+  NativeStepOut out;
+  CompiledFunctionCell* function = c.function;
+  int answer = routine(state, &c, &function, &out);
+  c.function = function;
+  switch (answer) {
+    case 0:
+      c.frame_top->kind = FRAME_NATIVE_DONE;
+      return DoReturn(true);
+    case 1:
+      c.frame_top->kind = FRAME_CALL;
+      c.pc = out.address;
+      return 0;
+    case 2: {
+      if (c.budget == 0) c.budget = 1;
+      c.pc = out.address;
+      at_ = out.address - 1;
+      // The out word runs as if it stood just before its return address.
+      uint32_t word = out.instruction;
+      if (InstructionOpcode(word) != static_cast<unsigned>(Opcode::Call)) return Stay(RUN_ABORT);
+      return DoCall(OperandIndex(word), OperandCount(word));
+    }
+    case 3: {
+      if (c.budget == 0) c.budget = 1;
+      // The function again as callee, the slots above the base as this and arguments.
+      uint32_t count = static_cast<uint32_t>(c.stack_top - c.frame_base);
+      if (count == 0 || c.FreeSlots() < count + 1) return Stay(RUN_ABORT);
+      EngineValue* callee = c.stack_top + 1;
+      callee[0] = *c.frame_base;
+      std::memmove(callee + 1, c.frame_base + 1, count * sizeof(EngineValue));
+      c.stack_top = callee + count;
+      c.pc = &c.native_words[0];
+      at_ = c.pc;
+      return DoCall(count - 1, 3);
+    }
+    case 5:
+      return DoThrow();
+    case 6:
+      return Raise(out.error_kind, out.message);
+    case 7:
+      return Stay(RUN_STOPPED);
+    default:
+      return 0;
+  }
+}
+
+
+// The key is an index when it is a number or a canonical array index text.
+bool Runner::HasKey(ScriptObjectCell* object, const EngineValue& key, bool own, bool enumerable_only) {
+  uint32_t index = IndexOfKey(key);
+  ScriptIdentifier* name = nullptr;
+  if (index == NOT_ARRAY_INDEX) {
+    StringCell* text = key.IsString() ? static_cast<StringCell*>(key.AsCell()) : key.ToString(g);
+    std::u16string_view chars = StringText(text);
+    index = ParseArrayIndex(chars.data(), chars.data() + chars.size());
+    if (index == NOT_ARRAY_INDEX) {
+      name = g.identifiers.Find(chars);
+      if (name == nullptr) return false;
+    }
+  }
+  if (own) {
+    int attributes = model.OwnAttributes(c, object, name, index);
+    return attributes >= 0 && !(enumerable_only && (attributes & PROPERTY_DONT_ENUM));
+  }
+  return name ? model.HasNamed(c, object, name) : model.HasIndexed(c, object, index);
+}
+
+EngineValue Runner::KeyValue(ScriptObjectCell* object, const EngineValue& key) {
+  EngineValue value;
+  uint32_t index = IndexOfKey(key);
+  int answer;
+  if (index != NOT_ARRAY_INDEX) {
+    answer = model.GetIndexed(c, object, index, &value);
+  } else {
+    StringCell* text = key.IsString() ? static_cast<StringCell*>(key.AsCell()) : key.ToString(g);
+    answer = model.GetNamed(c, object, InternKey(g, text), &value);
+  }
+  if (answer != ScriptObjectModel::GET_FOUND) value.SetUndefined();
+  return value;
+}
+
+int Runner::DefineAccessor(bool getter) {
+  EngineValue fn = Pop();
+  EngineValue key = Pop();
+  if (!Top().IsObject()) return Raise(ERROR_KIND_TYPE, MESSAGE_NO_OBJECT);
+  ScriptObjectCell* object = ResolveHostProxy(ObjectOf(Top()));
+  Top() = ObjectValue(object);
+  uint32_t index = IndexOfKey(key);
+  ScriptIdentifier* name = nullptr;
+  if (index == NOT_ARRAY_INDEX) name = InternKey(g, key.IsString() ? static_cast<StringCell*>(key.AsCell()) : key.ToString(g));
+  EngineValue accessor = KeyValue(object, key);
+  if (!IsAccessor(accessor)) {
+    int attributes = model.OwnAttributes(c, object, name, index);
+    if (attributes >= 0 && (attributes & (PROPERTY_READ_ONLY | PROPERTY_DONT_DELETE))) {
+      c.stack_top += 2;
+      return Raise(ERROR_KIND_TYPE, MESSAGE_NO_SETTER);
+    }
+    ScriptObjectCell* made = model.MakeObject(c, static_cast<ScriptObjectCell*>(c.runtime->prototypes[0]), OBJECT_CLASS_OBJECT);
+    made->header |= ACCESSOR_FLAG;
+    accessor = ObjectValue(made);
+    model.DefineNamed(c, made, g.identifiers.FindOrIntern(std::string_view("get")), EngineValue::Undefined(), 0);
+    model.DefineNamed(c, made, g.identifiers.FindOrIntern(std::string_view("set")), EngineValue::Undefined(), 0);
+    if (name != nullptr) {
+      // Names never used for accessors skip the accessor test.
+      name->header |= ACCESSOR_FLAG;
+      model.DefineNamed(c, object, name, accessor, 0);
+    } else {
+      c.runtime->flags |= 1;
+      EngineValue ignored;
+      model.PutIndexed(c, object, index, accessor, &ignored);
+    }
+  }
+  model.DefineNamed(c, ObjectOf(accessor), g.identifiers.FindOrIntern(std::string_view(getter ? "get" : "set")), fn, 0);
+  return 0;
+}
+
+StringCell* Runner::ClassName(ScriptObjectCell* object) {
+  static constexpr const char* NAMES[12] = {"Object", "Boolean", "Array", "Date", "Function", "String",
+                                            "Number", "RegExp", "Error", "Math", "Object", "Object"};
+  if (object->IsHost() && static_cast<HostObjectCell*>(object)->class_name != nullptr) {
+    return MakeString8(g, static_cast<HostObjectCell*>(object)->class_name);
+  }
+  uint32_t object_class = object->ObjectClass();
+  return MakeString8(g, NAMES[object_class < 12 ? object_class : 0]);
+}
+
+EngineValue Runner::BuildForInList(ScriptObjectCell* object) {
+  uint32_t names = 0, indexes = 0;
+  model.CountOwn(c, object, &names, &indexes);
+  auto enumerable_names = [&](ScriptObjectCell* at) {
+    uint32_t count_names = 0, count_indexes = 0;
+    model.CountOwn(c, at, &count_names, &count_indexes);
+    for (uint32_t i = 0; i < count_names; ++i) {
+      uint8_t attributes = 0;
+      if (model.OwnNameAt(c, at, i, &attributes) != nullptr && !(attributes & PROPERTY_DONT_ENUM)) return true;
+    }
+    return false;
+  };
+  if (indexes > 0 && object->ObjectClass() != 10) {
+    uint8_t attributes = 0;
+    bool fast = model.OwnIndexAt(c, object, 0, &attributes) == 0 &&
+                model.OwnIndexAt(c, object, indexes - 1, &attributes) == indexes - 1;
+    for (ScriptObjectCell* at = object; fast && at != nullptr; at = at->prototype) {
+      uint32_t n = 0, i = 0;
+      model.CountOwn(c, at, &n, &i);
+      if ((at != object && i > 0) || enumerable_names(at)) fast = false;
+    }
+    if (fast) {
+      EngineValue count;
+      count.SetUnsigned(indexes);
+      return count;
+    }
+  }
+  auto* list = static_cast<ArrayObjectCell*>(
+      model.MakeObject(c, static_cast<ScriptObjectCell*>(c.runtime->prototypes[4]), OBJECT_CLASS_ARRAY));
+  EngineValue list_value = ObjectValue(list);
+  uint32_t length = 0;
+  std::vector<uint32_t> seen_indexes;
+  std::vector<ScriptIdentifier*> seen_names;
+  EngineValue ignored;
+  for (ScriptObjectCell* at = object; at != nullptr; at = at->prototype) {
+    uint32_t count_names = 0, count_indexes = 0;
+    model.CountOwn(c, at, &count_names, &count_indexes);
+    for (uint32_t i = 0; i < count_indexes; ++i) {
+      uint8_t attributes = 0;
+      uint32_t index = model.OwnIndexAt(c, at, i, &attributes);
+      if (index == NOT_ARRAY_INDEX || (attributes & PROPERTY_DONT_ENUM)) continue;
+      if (at != object && std::find(seen_indexes.begin(), seen_indexes.end(), index) != seen_indexes.end()) continue;
+      seen_indexes.push_back(index);
+      EngineValue key;
+      key.SetUnsigned(index);
+      model.PutIndexed(c, list, length++, key, &ignored);
+    }
+    for (uint32_t i = 0; i < count_names; ++i) {
+      uint8_t attributes = 0;
+      ScriptIdentifier* name = model.OwnNameAt(c, at, i, &attributes);
+      if (name == nullptr || (attributes & PROPERTY_DONT_ENUM)) continue;
+      if (std::find(seen_names.begin(), seen_names.end(), name) != seen_names.end()) continue;
+      seen_names.push_back(name);
+      model.PutIndexed(c, list, length++, StringValue(MakeStringFromIdentifier(g, name)), &ignored);
+    }
+  }
+  return list_value;
+}
+
+int Runner::DoEval(uint32_t mode) {
+  if (!TakeUnit()) return Stay(RUN_BUDGET_SPENT);
+  ControlFrame* frame = c.PushFrame(FRAME_EVAL);
+  if (frame == nullptr) return Stay(RUN_CONTROL_OVERFLOW);
+  CompiledFunctionCell* code = nullptr;
+  if (c.stack_top->IsString()) {
+    code = ScriptInterpreter::CompileEval(c, static_cast<StringCell*>(c.stack_top->AsCell()));
+  }
+  if (code == nullptr) {
+    c.PopFrame();
+    return Raise(ERROR_KIND_SYNTAX, MESSAGE_EVAL_SYNTAX);
+  }
+  SaveRegisters(frame, c.pc);
+  if (!ScriptInterpreter::EnsureRoom(c, code, 0, 1, 1)) {
+    c.PopFrame();
+    return Stay(RUN_STACK_OVERFLOW);
+  }
+  c.frame_base = c.stack_top;
+  c.frame_base->SetNull();
+  Push(EngineValue::Null());
+  c.argument_count = 0;
+  c.function = code;
+  c.pc = code->code;
+  c.activation = (code->flags & COMPILED_NEEDS_ACTIVATION) ? c.objects.MakeObject(c, nullptr, OBJECT_CLASS_OBJECT)
+                                                           : nullptr;
+  ScriptObjectCell* global = GlobalOfScope(frame->scope);
+  if (global == nullptr) global = c.runtime;
+  if (mode == 1) {
+    c.scope = MakeObjectNode(g.heap, global, nullptr, SCOPE_VARIABLE_OBJECT);
+    c.this_object = nullptr;
+  } else if (mode == 2) {
+    c.scope = MakeObjectNode(g.heap, global, nullptr, SCOPE_VARIABLE_OBJECT);
+    if (frame->this_object != nullptr) {
+      c.scope = MakeObjectNode(g.heap, frame->this_object, c.scope, SCOPE_VARIABLE_OBJECT);
+    }
+  }
+  return 0;
+}
+
+int Runner::DoDebugEvent(uint32_t word) {
+  if (c.hook == nullptr) return 0;
+  static constexpr int EVENTS[8] = {0, 1, 2, 3, 4, 6, 9, 4};
+  uint32_t kind = EventKindOperand(word);
+  if (kind == 1 || kind == 5) c.last_value = *c.stack_top;
+  if (kind == 2) {
+    uint32_t next = *c.pc;
+    if (InstructionOpcode(next) == static_cast<unsigned>(Opcode::Call)) {
+      c.last_value = c.stack_top[-static_cast<int>(OperandIndex(next)) - 1];
+    } else if (InstructionOpcode(next) == static_cast<unsigned>(Opcode::CallWithArrayArgs)) {
+      c.last_value = c.stack_top[-2];
+    } else {
+      return Stay(RUN_ABORT);
+    }
+  }
+  if (c.hook->EngineEvent(EVENTS[kind], c.function->script_id, PositionOperand(word)) == 0) {
+    c.budget = 0;
+    c.stop_flag = true;
+    return RUN_STOPPED;
+  }
+  return 0;
+}
+
+int Runner::Run() {
+  for (;;) {
+    int code = Step();
+    if (code != 0) return code == BUDGET_STOP ? RUN_BUDGET_SPENT : code;
+  }
+}
+
+#define BINARY(expression)       \
+  {                              \
+    EngineValue b = Pop();       \
+    EngineValue& a = Top();      \
+    a = (expression);            \
+    return 0;                    \
+  }
+#define UNARY(expression)   \
+  {                         \
+    EngineValue& a = Top(); \
+    a = (expression);       \
+    return 0;               \
+  }
+
+int Runner::Step() {
+  at_ = c.pc;
+  uint32_t word = *c.pc++;
+  switch (static_cast<Opcode>(InstructionOpcode(word))) {
+    case Opcode::Nop:
+    case Opcode::Nop13:
+    case Opcode::Nop196:
+    case Opcode::Nop197:
+    case Opcode::Nop198:
+      return 0;
+    case Opcode::JumpIfFalse:
+      if (Pop().PayloadWord() == 0) c.pc += UnsignedOperand(word);
+      return 0;
+    case Opcode::JumpIfTrue:
+      if (Pop().PayloadWord() == 1) c.pc += UnsignedOperand(word);
+      return 0;
+    case Opcode::Jump:
+      c.pc += UnsignedOperand(word);
+      return 0;
+    case Opcode::JumpBackIfFalse:
+    case Opcode::JumpBackIfTrue:
+    case Opcode::JumpBack: {
+      if (!TakeUnit()) return Stay(RUN_BUDGET_SPENT);
+      Opcode op = static_cast<Opcode>(InstructionOpcode(word));
+      bool jump = op == Opcode::JumpBack || Pop().PayloadWord() == (op == Opcode::JumpBackIfTrue ? 1u : 0u);
+      if (jump) c.pc -= UnsignedOperand(word);
+      return 0;
+    }
+    case Opcode::JumpFarIfFalse:
+    case Opcode::JumpFarIfTrue:
+    case Opcode::JumpFar: {
+      if (!TakeUnit()) return Stay(RUN_BUDGET_SPENT);
+      Opcode op = static_cast<Opcode>(InstructionOpcode(word));
+      bool jump = op == Opcode::JumpFar || Pop().PayloadWord() == (op == Opcode::JumpFarIfTrue ? 1u : 0u);
+      if (jump) c.pc = FarTarget(UnsignedOperand(word));
+      return 0;
+    }
+    case Opcode::Call:
+      return DoCall(OperandIndex(word), OperandCount(word));
+    case Opcode::Return:
+      return DoReturn(true);
+    case Opcode::ReturnFromNative:
+      return DoReturn(true);
+    case Opcode::NativeStep:
+      return DoNativeStep(static_cast<int>(UnsignedOperand(word)));
+    case Opcode::EnterTry:
+    case Opcode::EnterTryFar: {
+      ControlFrame* frame = c.PushFrame(FRAME_HANDLER);
+      if (frame == nullptr) return Stay(RUN_CONTROL_OVERFLOW);
+      SaveRegisters(frame, static_cast<Opcode>(InstructionOpcode(word)) == Opcode::EnterTry
+                               ? c.pc + UnsignedOperand(word)
+                               : FarTarget(UnsignedOperand(word)));
+      frame->saved_top = c.stack_top;
+      frame->saved_call_state = 0;
+      c.handler = frame;
+      return 0;
+    }
+    case Opcode::LeaveTry:
+      if (c.handler != c.frame_top) return Stay(RUN_ABORT);
+      c.handler = c.frame_top->previous_handler;
+      c.PopFrame();
+      return 0;
+    case Opcode::Throw:
+      return DoThrow();
+    case Opcode::CallFinally:
+    case Opcode::CallFinallyBack:
+    case Opcode::CallFinallyFar: {
+      ControlFrame* frame = c.PushFrame(FRAME_HANDLER);
+      if (frame == nullptr) return Stay(RUN_CONTROL_OVERFLOW);
+      frame->address = c.pc;
+      Opcode op = static_cast<Opcode>(InstructionOpcode(word));
+      if (op == Opcode::CallFinally) {
+        c.pc += UnsignedOperand(word);
+      } else if (op == Opcode::CallFinallyBack) {
+        c.pc -= UnsignedOperand(word);
+      } else {
+        c.pc = FarTarget(UnsignedOperand(word));
+      }
+      return 0;
+    }
+    case Opcode::ReturnFromFinally:
+      if (c.frame_top->kind != FRAME_HANDLER || c.frame_top->address == nullptr) return Stay(RUN_ABORT);
+      c.pc = c.frame_top->address;
+      c.PopFrame();
+      return 0;
+    case Opcode::DropFinallyFrame:
+      if (c.frame_top->kind != FRAME_HANDLER) return Stay(RUN_ABORT);
+      c.PopFrame();
+      return 0;
+    case Opcode::PushWithScope: {
+      EngineValue value = Pop();
+      if (!value.IsObject()) return Stay(RUN_ABORT);
+      c.scope = MakeObjectNode(g.heap, value.AsCell(), c.scope, 0);
+      return 0;
+    }
+    case Opcode::PopScope:
+      if (c.scope == nullptr) return Stay(RUN_ABORT);
+      c.scope = ScopeParent(c.scope);
+      return 0;
+    case Opcode::Dup:
+      Push(Top());
+      return 0;
+    case Opcode::Dup2: {
+      EngineValue a = Top(1), b = Top();
+      Push(a);
+      Push(b);
+      return 0;
+    }
+    case Opcode::Pop:
+      --c.stack_top;
+      return 0;
+    case Opcode::Swap:
+      std::swap(Top(), Top(1));
+      return 0;
+    case Opcode::SinkTop3: {
+      EngineValue a = Top(2), b = Top(1), cc = Top();
+      Top(2) = cc, Top(1) = a, Top() = b;
+      return 0;
+    }
+    case Opcode::SinkTop4: {
+      EngineValue a = Top(3), b = Top(2), cc = Top(1), d = Top();
+      Top(3) = d, Top(2) = a, Top(1) = b, Top() = cc;
+      return 0;
+    }
+    case Opcode::RaiseThird: {
+      EngineValue a = Top(2), b = Top(1), cc = Top();
+      Top(2) = b, Top(1) = cc, Top() = a;
+      return 0;
+    }
+    case Opcode::PushObjectConstant:
+      Push(ObjectValue(Constant(c.function, UnsignedOperand(word))));
+      return 0;
+    case Opcode::PushStringConstant: {
+      ScriptCell* cell = Constant(c.function, UnsignedOperand(word));
+      if (cell == nullptr) return Stay(RUN_ABORT);
+      if (cell->Kind() == CELL_KIND_IDENTIFIER) {
+        cell = MakeStringFromIdentifier(g, static_cast<ScriptIdentifier*>(cell));
+      }
+      Push(StringValue(cell));
+      return 0;
+    }
+    case Opcode::PushUndefined:
+      Push(EngineValue::Undefined());
+      return 0;
+    case Opcode::PushNull:
+      Push(EngineValue::Null());
+      return 0;
+    case Opcode::PushBoolean:
+      Push(EngineValue::Boolean(UnsignedOperand(word) != 0));
+      return 0;
+    case Opcode::PushInt:
+      Push(EngineValue::Int32(SignedOperand(word)));
+      return 0;
+    case Opcode::PushDouble: {
+      uint32_t first = *c.pc++;
+      uint32_t second = *c.pc++;
+      uint64_t high = ((word >> 8) << 8) | (first >> 24);
+      uint64_t low = (((first >> 12) & 0xfff) << 20) | (second >> 12);
+      uint64_t bits = (high << 32) | low;
+      double value;
+      std::memcpy(&value, &bits, sizeof value);
+      EngineValue v;
+      v.SetDouble(value);
+      Push(v);
+      return 0;
+    }
+    case Opcode::PushNumberConstant: {
+      uint32_t n = UnsignedOperand(word);
+      if (n >= 14) return Stay(RUN_ABORT);
+      EngineValue v;
+      v.SetDouble(NUMBER_CONSTANTS[n]);
+      Push(v);
+      return 0;
+    }
+    case Opcode::NewObject:
+    case Opcode::NewArray: {
+      if (c.call_state == CALL_STATE_IDLE) {
+        if (c.FreeSlots() < 2) {
+          int code = DoEnsureStack(2);
+          if (code != 0) return code;
+        }
+        if (c.budget <= 0) return Stay(RUN_BUDGET_SPENT);
+        int builtin = static_cast<Opcode>(InstructionOpcode(word)) == Opcode::NewObject ? 0 : 4;
+        EngineValue constructor = ObjectValue(c.runtime->constructors[builtin]);
+        if (constructor.AsCell() == nullptr) return Stay(RUN_ABORT);
+        Push(constructor);
+        Push(constructor);
+      }
+      return DoCall(0, 2);
+    }
+    case Opcode::NewObjectOfClass: {
+      static constexpr int8_t BUILTINS[10] = {-1, -1, 5, 3, 2, 0, -1, 4, 6, 8};
+      static constexpr uint8_t CLASSES[10] = {0, 0, 5, 1, 6, 11, 0, 2, 3, 8};
+      uint32_t n = UnsignedOperand(word);
+      if (n >= 10 || BUILTINS[n] < 0) return 0;
+      auto* prototype = static_cast<ScriptObjectCell*>(c.runtime->prototypes[BUILTINS[n]]);
+      Push(ObjectValue(model.MakeObject(c, prototype, CLASSES[n])));
+      return 0;
+    }
+    case Opcode::NewClosure: {
+      ScriptCell* record = Constant(c.function, UnsignedOperand(word));
+      if (record == nullptr || record->Kind() != CELL_KIND_PROGRAM) return Stay(RUN_ABORT);
+      Push(ObjectValue(model.MakeFunction(c, static_cast<CompiledFunctionCell*>(record), c.scope)));
+      return 0;
+    }
+    case Opcode::GetLocal: {
+      if (c.scope == nullptr || c.scope->Kind() != CELL_KIND_VALUE_VECTOR) return Stay(RUN_ABORT);
+      auto* vector = static_cast<ValueVectorCell*>(c.scope);
+      uint32_t slot = HighIndexOperand(word);
+      if (slot >= vector->count) return Stay(RUN_ABORT);
+      Push(vector->values[slot]);
+      return 0;
+    }
+    case Opcode::GetScopedVar:
+    case Opcode::PutScopedVar:
+    case Opcode::GetScopedVarWithThis: {
+      ScriptCell* node = c.scope;
+      for (uint32_t hops = OperandCount(word); hops > 0 && node != nullptr; --hops) node = ScopeParent(node);
+      if (node == nullptr || node->Kind() != CELL_KIND_VALUE_VECTOR) return Stay(RUN_ABORT);
+      auto* vector = static_cast<ValueVectorCell*>(node);
+      uint32_t slot = OperandIndex(word);
+      if (slot >= vector->count) return Stay(RUN_ABORT);
+      Opcode op = static_cast<Opcode>(InstructionOpcode(word));
+      if (op == Opcode::PutScopedVar) {
+        vector->values[slot] = Pop();
+        return 0;
+      }
+      EngineValue value = vector->values[slot];
+      if (op == Opcode::GetScopedVarWithThis && !value.IsObject()) return Raise(ERROR_KIND_TYPE, MESSAGE_CALLEE_NOT_OBJECT);
+      Push(value);
+      if (op == Opcode::GetScopedVarWithThis) Push(EngineValue::Null());
+      return 0;
+    }
+    case Opcode::GetName:
+    case Opcode::GetNameOrUndefined:
+    case Opcode::GetNameWithThis:
+    case Opcode::FindNameBase:
+    case Opcode::DeleteName: {
+      ScriptIdentifier* name = NameConstant(g, c.function, OperandIndex(word));
+      if (name == nullptr) return Stay(RUN_ABORT);
+      Opcode op = static_cast<Opcode>(InstructionOpcode(word));
+      ScopeNodeCell* holder = FindName(name, OperandCount(word));
+      if (op == Opcode::FindNameBase) {
+        Push(holder ? ObjectValue(holder->object) : EngineValue::Boolean(false));
+        return 0;
+      }
+      if (op == Opcode::DeleteName) {
+        Push(EngineValue::Boolean(holder ? model.DeleteNamed(c, static_cast<ScriptObjectCell*>(holder->object), name)
+                                         : true));
+        return 0;
+      }
+      if (holder == nullptr) {
+        if (op == Opcode::GetNameOrUndefined) {
+          Push(EngineValue::Undefined());
+          return 0;
+        }
+        return Raise(ERROR_KIND_REFERENCE, MESSAGE_UNDEFINED_VARIABLE, MakeStringFromIdentifier(g, name));
+      }
+      auto* object = static_cast<ScriptObjectCell*>(holder->object);
+      EngineValue value;
+      int answer = model.GetNamed(c, object, name, &value);
+      if (answer == ScriptObjectModel::GET_WAIT) return Stay(RUN_STOPPED);
+      if (answer != ScriptObjectModel::GET_FOUND) value.SetUndefined();
+      if (op == Opcode::GetNameWithThis) {
+        if (!value.IsObject()) return Raise(ERROR_KIND_TYPE, MESSAGE_CALLEE_NOT_OBJECT);
+        Push(value);
+        bool plain = (holder->header & SCOPE_VARIABLE_OBJECT) || object->Kind() == OBJECT_FLAGS_GLOBAL;
+        Push(plain ? EngineValue::Null() : ObjectValue(object));
+        return 0;
+      }
+      if (IsAccessor(value)) {
+        bool called = false;
+        int code = CallGetter(value, ObjectValue(object), &value, &called);
+        if (called) return code;
+      }
+      Push(value);
+      return 0;
+    }
+    case Opcode::PutName: {
+      ScriptIdentifier* name = NameConstant(g, c.function, OperandIndex(word));
+      if (name == nullptr) return Stay(RUN_ABORT);
+      ScopeNodeCell* holder = FindName(name, OperandCount(word));
+      ScriptObjectCell* object =
+          holder ? static_cast<ScriptObjectCell*>(holder->object) : GlobalOfScope(c.scope);
+      if (object == nullptr) object = c.runtime;
+      EngineValue accessor;
+      int answer = model.PutNamed(c, object, name, Top(), &accessor);
+      return PutAnswer(answer, accessor, ObjectValue(object), Top(), MESSAGE_NAME_SETTER, 1);
+    }
+    case Opcode::DeclareVar: {
+      ScriptIdentifier* name = NameConstant(g, c.function, OperandIndex(word));
+      if (name == nullptr) return Stay(RUN_ABORT);
+      ScriptCell* node = c.scope;
+      while (node != nullptr && !(node->Kind() == CELL_KIND_SCOPE_NODE && (node->header & SCOPE_VARIABLE_OBJECT))) {
+        node = ScopeParent(node);
+      }
+      auto* object = node ? static_cast<ScriptObjectCell*>(static_cast<ScopeNodeCell*>(node)->object) : c.runtime;
+      if (model.HasOwnNamed(c, object, name)) return 0;
+      uint8_t attributes = ((word >> 24) & 1 ? PROPERTY_DONT_ENUM : 0) | ((word >> 25) & 1 ? PROPERTY_DONT_DELETE : 0);
+      model.DefineNamed(c, object, name, EngineValue::Undefined(), attributes);
+      return 0;
+    }
+    case Opcode::GetActivationVar:
+    case Opcode::PutActivationVar:
+    case Opcode::DeleteActivationVar: {
+      if (c.activation == nullptr) return Stay(RUN_ABORT);
+      ScriptIdentifier* name = g.identifiers.ValueName(UnsignedOperand(word));
+      Opcode op = static_cast<Opcode>(InstructionOpcode(word));
+      if (op == Opcode::PutActivationVar) {
+        model.DefineNamed(c, c.activation, name, Pop(), 0);
+      } else if (op == Opcode::DeleteActivationVar) {
+        model.DeleteNamed(c, c.activation, name);
+      } else {
+        EngineValue value;
+        if (model.GetNamed(c, c.activation, name, &value) != ScriptObjectModel::GET_FOUND) value.SetUndefined();
+        Push(value);
+      }
+      return 0;
+    }
+    case Opcode::PushArgCount:
+      Push(EngineValue::Int32(c.argument_count));
+      return 0;
+    case Opcode::GetArgument: {
+      EngineValue index = Top();
+      Top() = index.IsInt32() && index.AsInt32() >= 0 ? ScriptActivation::Argument(c, static_cast<uint32_t>(index.AsInt32()))
+                                                      : EngineValue::Undefined();
+      return 0;
+    }
+    case Opcode::GetProperty:
+    case Opcode::GetElement: {
+      Opcode op = static_cast<Opcode>(InstructionOpcode(word));
+      EngineValue receiver = op == Opcode::GetProperty ? Top() : Top(1);
+      if (!receiver.IsObject()) return Raise(ERROR_KIND_TYPE, MESSAGE_NO_OBJECT);
+      ScriptObjectCell* object = ObjectOf(receiver);
+      EngineValue value;
+      int answer;
+      if (op == Opcode::GetProperty) {
+        ScriptIdentifier* name = NameConstant(g, c.function, UnsignedOperand(word));
+        if (name == nullptr) return Stay(RUN_ABORT);
+        answer = model.GetNamed(c, object, name, &value);
+      } else {
+        EngineValue key = Top();
+        uint32_t index = IndexOfKey(key);
+        if (index != NOT_ARRAY_INDEX) {
+          answer = model.GetIndexed(c, object, index, &value);
+        } else {
+          StringCell* text = key.IsString() ? static_cast<StringCell*>(key.AsCell()) : key.ToString(g);
+          answer = model.GetNamed(c, object, InternKey(g, text), &value);
+        }
+      }
+      if (answer == ScriptObjectModel::GET_WAIT) return Stay(RUN_STOPPED);
+      if (answer != ScriptObjectModel::GET_FOUND) value.SetUndefined();
+      if (op == Opcode::GetElement) --c.stack_top;
+      if (IsAccessor(value)) {
+        bool called = false;
+        int code = CallGetter(value, receiver, &value, &called);
+        if (called) {
+          --c.stack_top;
+          return code;
+        }
+      }
+      Top() = value;
+      return 0;
+    }
+    case Opcode::PutProperty:
+    case Opcode::PutElement:
+    case Opcode::PutIndex: {
+      Opcode op = static_cast<Opcode>(InstructionOpcode(word));
+      int pop = op == Opcode::PutElement ? 3 : 2;
+      EngineValue receiver = Top(pop - 1);
+      if (!receiver.IsObject()) {
+        // A put on a primitive stores nothing.
+        c.stack_top -= pop;
+        return 0;
+      }
+      ScriptObjectCell* object = ObjectOf(receiver);
+      EngineValue value = Top();
+      EngineValue accessor;
+      int answer;
+      uint32_t index = NOT_ARRAY_INDEX;
+      ScriptIdentifier* name = nullptr;
+      if (op == Opcode::PutProperty) {
+        name = NameConstant(g, c.function, UnsignedOperand(word));
+        if (name == nullptr) return Stay(RUN_ABORT);
+      } else if (op == Opcode::PutIndex) {
+        index = UnsignedOperand(word);
+      } else {
+        EngineValue key = Top(1);
+        index = IndexOfKey(key);
+        if (index == NOT_ARRAY_INDEX) {
+          name = InternKey(g, key.IsString() ? static_cast<StringCell*>(key.AsCell()) : key.ToString(g));
+        }
+      }
+      answer = name ? model.PutNamed(c, object, name, value, &accessor)
+                    : model.PutIndexed(c, object, index, value, &accessor);
+      return PutAnswer(answer, accessor, receiver, value, MESSAGE_NO_SETTER, pop);
+    }
+    case Opcode::DeleteElement: {
+      EngineValue key = Pop();
+      EngineValue& target = Top();
+      if (!target.IsObject()) {
+        target = EngineValue::Boolean(true);
+        return 0;
+      }
+      uint32_t index = IndexOfKey(key);
+      bool result;
+      if (index != NOT_ARRAY_INDEX) {
+        result = model.DeleteIndexed(c, ObjectOf(target), index);
+      } else {
+        StringCell* text = key.IsString() ? static_cast<StringCell*>(key.AsCell()) : key.ToString(g);
+        ScriptIdentifier* name = g.identifiers.Find(StringText(text));
+        result = name == nullptr || model.DeleteNamed(c, ObjectOf(target), name);
+      }
+      target = EngineValue::Boolean(result);
+      return 0;
+    }
+    case Opcode::HasPropertyNamed: {
+      ScriptIdentifier* name = NameConstant(g, c.function, UnsignedOperand(word));
+      if (name == nullptr) return Stay(RUN_ABORT);
+      Top() = EngineValue::Boolean(Top().IsObject() && model.HasNamed(c, ObjectOf(Top()), name));
+      return 0;
+    }
+    case Opcode::In: {
+      EngineValue object = Pop();
+      EngineValue key = Top();
+      if (!object.IsObject()) return Raise(ERROR_KIND_TYPE, MESSAGE_NO_OBJECT);
+      Top() = EngineValue::Boolean(HasKey(ObjectOf(object), key, false, false));
+      return 0;
+    }
+    case Opcode::HasOwnProperty: {
+      EngineValue key = Pop();
+      EngineValue& object = Top();
+      object = EngineValue::Boolean(object.IsObject() && HasKey(ObjectOf(object), key, true, UnsignedOperand(word) == 1));
+      return 0;
+    }
+    case Opcode::ForInStart: {
+      if (!Top().IsObject()) return Raise(ERROR_KIND_TYPE, MESSAGE_NO_OBJECT);
+      Top() = BuildForInList(ResolveHostProxy(ObjectOf(Top())));
+      return 0;
+    }
+    case Opcode::ForInNext: {
+      EngineValue index = Pop();
+      EngineValue& list = Top();
+      uint32_t at = index.IsInt32() && index.AsInt32() >= 0 ? static_cast<uint32_t>(index.AsInt32())
+                                                            : static_cast<uint32_t>(index.ToNumber());
+      if (list.IsObject()) {
+        EngineValue length, name;
+        model.GetNamed(c, ObjectOf(list), g.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH), &length);
+        if (at >= static_cast<uint32_t>(length.AsNumber()) ||
+            model.GetIndexed(c, ObjectOf(list), at, &name) != ScriptObjectModel::GET_FOUND) {
+          list = EngineValue::Boolean(false);
+        } else {
+          list = name;
+        }
+      } else {
+        uint32_t count = static_cast<uint32_t>(list.AsNumber());
+        if (at >= count) {
+          list = EngineValue::Boolean(false);
+        } else {
+          list.SetUnsigned(at);
+        }
+      }
+      return 0;
+    }
+    case Opcode::DefineGetter:
+    case Opcode::DefineSetter:
+      return DefineAccessor(static_cast<Opcode>(InstructionOpcode(word)) == Opcode::DefineGetter);
+    case Opcode::LookupGetter:
+    case Opcode::LookupSetter: {
+      EngineValue key = Pop();
+      EngineValue& object = Top();
+      if (!object.IsObject()) return Raise(ERROR_KIND_TYPE, MESSAGE_NO_OBJECT);
+      EngineValue current = KeyValue(ResolveHostProxy(ObjectOf(object)), key);
+      EngineValue result;
+      if (IsAccessor(current)) {
+        const char* field = static_cast<Opcode>(InstructionOpcode(word)) == Opcode::LookupGetter ? "get" : "set";
+        if (model.GetNamed(c, ObjectOf(current), g.identifiers.FindOrIntern(std::string_view(field)), &result) !=
+            ScriptObjectModel::GET_FOUND) {
+          result.SetUndefined();
+        }
+      }
+      object = result;
+      return 0;
+    }
+    case Opcode::GetObjectMeta: {
+      uint32_t what = UnsignedOperand(word);
+      if (what > 1 || !Top().IsObject()) return 0;
+      ScriptObjectCell* object = ResolveHostProxy(ObjectOf(Top()));
+      if (what == 1) {
+        Top() = object->prototype ? ObjectValue(object->prototype) : EngineValue::Null();
+      } else {
+        Top() = StringValue(ClassName(object));
+      }
+      return 0;
+    }
+    case Opcode::SetObjectMeta: {
+      EngineValue prototype = Pop();
+      EngineValue object = Pop();
+      if (UnsignedOperand(word) == 1 && object.IsObject()) {
+        ObjectOf(object)->prototype = prototype.IsObject() ? ObjectOf(prototype) : nullptr;
+      }
+      return 0;
+    }
+    case Opcode::ToPrimitiveString:
+    case Opcode::ToPrimitiveNumber: {
+      EngineValue& v = Top();
+      bool to_string = static_cast<Opcode>(InstructionOpcode(word)) == Opcode::ToPrimitiveString;
+      if (v.IsObject()) return Stay(to_string ? RUN_CONVERT_STRING : RUN_CONVERT_NUMBER);
+      if (UnsignedOperand(word) == 0) {
+        if (to_string) {
+          if (!v.IsString()) v = StringValue(v.ToString(g));
+        } else if (!v.IsNumber()) {
+          v = EngineValue::Number(v.ToNumber());
+        }
+      }
+      return 0;
+    }
+    case Opcode::ToPrimitiveHint: {
+      if (!Top().IsObject()) return 0;
+      uint32_t hint = UnsignedOperand(word);
+      return Stay(hint == 1 ? RUN_CONVERT_STRING : hint == 2 ? RUN_CONVERT_NUMBER : RUN_CONVERT_DEFAULT);
+    }
+    case Opcode::ToPropertyKey:
+      if (Top().IsObject()) return Stay(RUN_CONVERT_STRING);
+      Top() = Top().ToPropertyKey(g);
+      return 0;
+    case Opcode::ToBoolean:
+      UNARY(EngineValue::Boolean(a.ToBoolean()))
+    case Opcode::ToObject: {
+      ScriptObjectCell* object = Top().ToObject(g, c.runtime);
+      if (object == nullptr) return Raise(ERROR_KIND_TYPE, MESSAGE_NO_OBJECT);
+      Top() = ObjectValue(object);
+      return 0;
+    }
+    case Opcode::CheckType:
+      if (!TypeTest(UnsignedOperand(word), Top(), model)) return Raise(ERROR_KIND_TYPE, MESSAGE_CALLEE_NOT_OBJECT);
+      return 0;
+    case Opcode::TestType:
+      UNARY(EngineValue::Boolean(TypeTest(UnsignedOperand(word), a, model)))
+    case Opcode::ToInteger:
+      UNARY(ScriptTruncate(a))
+    case Opcode::ToInt32:
+      UNARY(a.IsNumber() ? EngineValue::Int32(a.IsInt32() ? a.AsInt32() : ScriptToInt32(a.AsDouble())) : a)
+    case Opcode::ToUint32: {
+      EngineValue& a = Top();
+      EngineValue result;
+      result.SetUnsigned(a.IsInt32() ? static_cast<uint32_t>(a.AsInt32()) : ScriptToUint32(a.ToNumber()));
+      a = result;
+      return 0;
+    }
+    case Opcode::TypeOf:
+      UNARY(StringValue(ScriptTypeOf(g, a)))
+    case Opcode::Not:
+      UNARY(EngineValue::Boolean(!a.ToBoolean()))
+    case Opcode::Negate:
+      UNARY(ScriptNegate(a))
+    case Opcode::AddInt:
+      UNARY(ScriptAddInt(a, SignedOperand(word)))
+    case Opcode::Add:
+      BINARY(ScriptAdd(g, a, b))
+    case Opcode::Subtract:
+      BINARY(ScriptSubtract(a, b))
+    case Opcode::Multiply:
+      BINARY(ScriptMultiply(a, b))
+    case Opcode::Divide:
+      BINARY(ScriptDivide(a, b))
+    case Opcode::Modulo:
+      BINARY(ScriptModulo(a, b))
+    case Opcode::ShiftLeft:
+      BINARY(ScriptShiftLeft(a, b))
+    case Opcode::ShiftRight:
+      BINARY(ScriptShiftRight(a, b))
+    case Opcode::ShiftRightUnsigned:
+      BINARY(ScriptShiftRightUnsigned(a, b))
+    case Opcode::BitAnd:
+      BINARY(ScriptBitAnd(a, b))
+    case Opcode::BitOr:
+      BINARY(ScriptBitOr(a, b))
+    case Opcode::BitXor:
+      BINARY(ScriptBitXor(a, b))
+    case Opcode::BitNot:
+      UNARY(ScriptBitNot(a))
+    case Opcode::Less:
+      BINARY(EngineValue::Boolean(ScriptCompare(RELATION_LESS, a, b)))
+    case Opcode::LessOrEqual:
+      BINARY(EngineValue::Boolean(ScriptCompare(RELATION_LESS_OR_EQUAL, a, b)))
+    case Opcode::Greater:
+      BINARY(EngineValue::Boolean(ScriptCompare(RELATION_GREATER, a, b)))
+    case Opcode::GreaterOrEqual:
+      BINARY(EngineValue::Boolean(ScriptCompare(RELATION_GREATER_OR_EQUAL, a, b)))
+    case Opcode::StrictEquals:
+      BINARY(EngineValue::Boolean(ScriptStrictEquals(a, b)))
+    case Opcode::StrictNotEquals:
+      BINARY(EngineValue::Boolean(!ScriptStrictEquals(a, b)))
+    case Opcode::Equals:
+    case Opcode::NotEquals: {
+      if (c.call_state == 1 || c.call_state == 2) {
+        // The converted operand comes back on a new top.
+        EngineValue converted = Pop();
+        Top(c.call_state == 1 ? 0 : 1) = converted;
+        c.call_state = CALL_STATE_IDLE;
+      }
+      LooseEquality answer = ScriptEquals(Top(1), Top());
+      if (answer == LOOSE_CONVERT_FIRST || answer == LOOSE_CONVERT_SECOND) {
+        c.call_state = answer == LOOSE_CONVERT_FIRST ? 2 : 1;
+        Push(answer == LOOSE_CONVERT_FIRST ? Top(1) : Top());
+        return Stay(RUN_CONVERT_DEFAULT);
+      }
+      bool equal = answer == LOOSE_EQUAL;
+      --c.stack_top;
+      Top() = EngineValue::Boolean(static_cast<Opcode>(InstructionOpcode(word)) == Opcode::Equals ? equal : !equal);
+      return 0;
+    }
+    case Opcode::InstanceOf: {
+      EngineValue constructor = Pop();
+      EngineValue& value = Top();
+      if (!constructor.IsObject() || !IsFunctionObject(ObjectOf(constructor))) {
+        return Raise(ERROR_KIND_TYPE, MESSAGE_INSTANCEOF);
+      }
+      EngineValue prototype;
+      ScriptIdentifier* name = g.Predefined(ScriptEngineGlobals::PREDEFINED_PROTOTYPE);
+      if (model.GetNamed(c, ObjectOf(constructor), name, &prototype) != ScriptObjectModel::GET_FOUND ||
+          !prototype.IsObject()) {
+        ++c.stack_top;
+        return Raise(ERROR_KIND_TYPE, MESSAGE_INSTANCEOF);
+      }
+      bool result = false;
+      if (value.IsObject()) {
+        ScriptObjectCell* target = ResolveHostProxy(ObjectOf(prototype));
+        for (ScriptObjectCell* at = ResolveHostProxy(ObjectOf(value))->prototype; at != nullptr; at = at->prototype) {
+          if (ResolveHostProxy(at) == target) {
+            result = true;
+            break;
+          }
+        }
+      }
+      value = EngineValue::Boolean(result);
+      return 0;
+    }
+    case Opcode::IsOwnGlobalOf: {
+      EngineValue fn = Pop();
+      EngineValue& object = Top();
+      bool result = false;
+      if (object.IsObject() && fn.IsObject() && IsFunctionObject(ObjectOf(fn)) && !ObjectOf(fn)->IsHost() &&
+          (fn.AsCell()->header & CELL_OWNER_BIT)) {
+        ScriptCell* scope = static_cast<FunctionObjectCell*>(ObjectOf(fn))->scope;
+        result = scope != nullptr && GlobalOfScope(scope) == ObjectOf(object);
+      }
+      object = EngineValue::Boolean(result);
+      return 0;
+    }
+    case Opcode::IsThisGlobal:
+      Push(EngineValue::Boolean(c.this_object == nullptr || c.this_object == c.runtime));
+      return 0;
+    case Opcode::PushThis:
+      Push(ObjectValue(c.this_object ? c.this_object : c.runtime));
+      return 0;
+    case Opcode::Eval:
+      return DoEval(UnsignedOperand(word));
+    case Opcode::DebugEvent:
+      return DoDebugEvent(word);
+    case Opcode::EnsureStack:
+      return DoEnsureStack(UnsignedOperand(word));
+    case Opcode::HostNotify:
+      if (c.host_context != nullptr && UnsignedOperand(word) == 1) {
+        if (model.NotifyHost(c.host_context, 1) == -2) RaiseFailure(Status(STATUS_NO_MEMORY));
+      }
+      if (c.suspend_flag || c.stop_flag) return RUN_STOPPED;
+      return 0;
+    case Opcode::Max:
+      BINARY(ScriptMax(a, b))
+    case Opcode::Min:
+      BINARY(ScriptMin(a, b))
+    case Opcode::Abs:
+      UNARY(ScriptAbs(a))
+    case Opcode::Floor:
+      UNARY(ScriptFloor(a))
+    case Opcode::Ceil:
+      UNARY(ScriptCeil(a))
+    case Opcode::Round:
+      UNARY(ScriptRound(a))
+    case Opcode::Acos:
+      UNARY(ScriptMathFunction(MATH_ACOS, a))
+    case Opcode::Asin:
+      UNARY(ScriptMathFunction(MATH_ASIN, a))
+    case Opcode::Atan:
+      UNARY(ScriptMathFunction(MATH_ATAN, a))
+    case Opcode::Cos:
+      UNARY(ScriptMathFunction(MATH_COS, a))
+    case Opcode::Sin:
+      UNARY(ScriptMathFunction(MATH_SIN, a))
+    case Opcode::Tan:
+      UNARY(ScriptMathFunction(MATH_TAN, a))
+    case Opcode::Exp:
+      UNARY(ScriptMathFunction(MATH_EXP, a))
+    case Opcode::Log:
+      UNARY(ScriptMathFunction(MATH_LOG, a))
+    case Opcode::Sqrt:
+      UNARY(ScriptMathFunction(MATH_SQRT, a))
+    case Opcode::Atan2:
+      BINARY(ScriptAtan2(a, b))
+    case Opcode::Pow:
+      BINARY(ScriptPow(a, b))
+    case Opcode::CopySign:
+      BINARY(ScriptCopySign(a, b))
+    case Opcode::Random:
+      Push(EngineValue::Number(ScriptRandom(g)));
+      return 0;
+    default:
+      // A word that is no instruction, or one whose work is not here.
+      return Stay(RUN_ABORT);
+  }
+}
+
+#undef BINARY
+#undef UNARY
+
+}  // namespace
+
+int ScriptInterpreter::Run(ScriptContext& context) {
+  Runner runner(context);
+  return runner.Run();
+}

@@ -1,0 +1,1 @@
+êvar o = {a: 1, get b() { return 2; }}; try { throw o; } catch (e) { print(e.a + e.b); } finally { print("f"); }

@@ -1,0 +1,1 @@
+Àfunction f() { return f(); } f();
