@@ -16,7 +16,7 @@ constexpr size_t SCRIPT_PART_LIMIT = 100;
 
 // Text cut at its bound rather than grown.
 template <size_t N>
-class BoundedText {
+class CutText {
  public:
   void Add(std::u16string_view text) noexcept {
     const size_t take = std::min(text.size(), N - length_);
@@ -48,12 +48,12 @@ std::u16string_view NameText(const ScriptCell* name) noexcept {
   return {};
 }
 
-void FrameText(const FrameLocation& frame, BoundedText<LINE_LIMIT>* out) {
+void FrameText(const FrameLocation& frame, CutText<LINE_LIMIT>* out) {
   const std::u16string_view name = NameText(frame.name);
   // Without a kind the frame is named by its function alone.
   if (frame.line >= 0 && !frame.kind.empty()) {
     const bool inline_script = frame.kind == u"inline";
-    BoundedText<SCRIPT_PART_LIMIT> script;
+    CutText<SCRIPT_PART_LIMIT> script;
     script.Add(" ");
     script.Add(frame.kind);
     if (inline_script) {
@@ -120,7 +120,7 @@ StringCell* BuildStackTrace(ScriptEngineGlobals& globals, CountedFrameWalker* fr
       in_anonymous_run = true;
     } else {
       in_anonymous_run = false;
-      BoundedText<LINE_LIMIT> text;
+      CutText<LINE_LIMIT> text;
       FrameText(frame, &text);
       AppendChars(globals.heap, trace, text.View());
     }
