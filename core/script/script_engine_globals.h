@@ -86,6 +86,8 @@ struct ScriptEngineGlobals : private ScriptHeapClient {
   ScriptCell* common_strings[COMMON_STRING_COUNT] = {};
   // Numbers of hidden activation variables, engine-wide and never reset.
   uint32_t hidden_variable_counter = 0;
+  // The script serial number: one value per compilation.
+  uint32_t script_serial = 0;
   ScriptRandomGenerator random;
   // The peephole pass's array, kept between compilations.
   ScriptPeepholeScratch peephole_scratch;

@@ -9,10 +9,9 @@
 
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/utf_convert.h"
-#include "core/script/compiler/script_compile.h"
+#include "core/base/status/raise.h"
+#include "core/script/compile/script_compile_entry.h"
 #include "core/script/compiler/script_disassembler.h"
-#include "core/script/compiler/script_engine_strings.h"
-#include "core/script/compiler/script_heap_records.h"
 #include "core/script/script_engine_globals.h"
 
 namespace {
@@ -84,24 +83,27 @@ int main(int argc, char** argv) {
     return EXIT_FAILURE_OTHER;
   }
   CompileRequest request;
-  request.options.optimisation_level = optimise ? 1 : 0;
   request.switches.debug_info = debug_info;
   ScriptSourceSegment segment{text.data(), static_cast<uint32_t>(units)};
-  ScriptEngineStrings strings(globals);
-  ScriptHeapRecordMaker maker(globals.heap);
-  void* record = nullptr;
-  Status status = CompileToRecord(&request, &segment, 1, &strings, &maker, &globals.peephole_scratch, &record);
-  if (status == STATUS_COMPILE_ERROR) {
-    std::printf("error %d\n", static_cast<int>(request.error_code));
-    return EXIT_COMPILE_ERROR;
-  }
+  CompileSource source;
+  source.globals = &globals;
+  source.pieces = &segment;
+  source.piece_count = 1;
+  source.options.optimisation_level = optimise ? 1 : 0;
+  Own<ProgramHolder> program;
+  source.result_holder = &program;
+  const Status status = RecoveryFrame::Run([&] { CompileProgram(source, &request); });
   if (status.IsError()) {
     std::fprintf(stderr, "nimbo-js: compile failed with status %d\n", static_cast<int>(status.Value()));
     return EXIT_FAILURE_OTHER;
   }
+  if (program == nullptr) {
+    std::printf("error %d\n", static_cast<int>(request.error_code));
+    return EXIT_COMPILE_ERROR;
+  }
   if (disassemble) {
     ByteString out;
-    if (DisassembleRecord(static_cast<CompiledFunctionCell*>(record), &out).IsError()) {
+    if (DisassembleRecord(program->Program(), &out).IsError()) {
       std::fputs("nimbo-js: out of memory\n", stderr);
       return EXIT_FAILURE_OTHER;
     }

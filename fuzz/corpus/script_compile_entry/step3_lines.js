@@ -1,0 +1,5 @@
+function f(a) {
+  return a +
+  1;
+}
+f(2);
