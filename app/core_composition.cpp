@@ -7,11 +7,13 @@
 #include "core/base/status/raise.h"
 #include "core/base/module/utilities_module.h"
 #include "core/encodings/charsets/charset_module.h"
+#include "core/encodings/mime/header_value_decode.h"
 #include "app/device_pref_module.h"
 #include "core/modules/module_slots.h"
 #include "core/net/http_info.h"
 #include "core/prefs/console_pref_adapter.h"
 #include "core/security/security_module.h"
+#include "core/url/headers/name_value_list.h"
 #include "core/url/url_host.h"
 #include "core/url/url_module.h"
 #include "core/doctree/markup_module.h"
@@ -71,6 +73,7 @@ Status InstallCoreModules() {
   for (const Slot& s : slots) RETURN_IF_ERROR(g_core.InstallModule(s.slot, s.module));
   SetUrlSocketAddressFactory(&PortSocketAddress::Create);
   SetUrlHttpInfoFactory(&MakeUrlHttpInfo);
+  SetHeaderValueDecoder(&DecodeHeaderParameterValue);
   return STATUS_OK;
 }
 

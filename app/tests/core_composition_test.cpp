@@ -26,6 +26,7 @@
 #include "core/modules/module_slots.h"
 #include "core/net/http_info.h"
 #include "core/security/security_module.h"
+#include "core/url/headers/name_value_list.h"
 #include "core/url/url_host.h"
 #include "core/url/url_module.h"
 #include "core/doctree/markup_module.h"
@@ -229,6 +230,16 @@ TEST_F(CoreCompositionTest, AUrlsHttpInformationIsTheNetworkLayersRecord) {
   ASSERT_FALSE(target.IsEmpty());
   EXPECT_STREQ(target.GetAnchor(), "x");
   EXPECT_EQ(url.GetIntAttribute(URL_INT_EXPIRY_CHECK), 1);
+}
+
+TEST_F(CoreCompositionTest, ParameterValuesDecodeTheirEncodedWords) {
+  PutLanguageFile();
+  ASSERT_EQ(Start(), STATUS_OK);
+  NameValueList list;
+  NameValueItem* item = list.AddOrRaise("filename", "=?utf-8?Q?caf=C3=A9?=.txt");
+  UniString out;
+  ASSERT_EQ(item->GetDecodedValue(&out), STATUS_OK);
+  EXPECT_EQ(std::u16string(out.CStr()), u"caf\u00e9.txt");
 }
 
 TEST_F(CoreCompositionTest, RefusedSiteOverridesAndAForeignDebuggerProxyAreToldOnTheConsole) {
