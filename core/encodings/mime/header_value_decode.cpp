@@ -19,7 +19,7 @@ namespace {
 
 constexpr size_t SCRATCH_BYTES = 8188;
 constexpr int CHUNK_UNITS = 4096;
-constexpr size_t BASE64_PIECE = 8192;
+constexpr size_t BASE64_CHUNK = 8192;
 constexpr size_t CHARSET_NAME_BYTES = 64;
 
 int Hex(char c) { return HexDigitValue(static_cast<unsigned char>(c)); }
@@ -147,12 +147,12 @@ Status AppendQDecoded(UniString* out, CharsetDecoder* decoder, const char* text,
 }
 
 Status AppendBDecoded(UniString* out, CharsetDecoder* decoder, const char* text, size_t n) {
-  uint8_t bytes[BASE64_PIECE / 4 * 3 + 3];
+  uint8_t bytes[BASE64_CHUNK / 4 * 3 + 3];
   while (n > 0) {
-    const size_t piece = n < BASE64_PIECE ? n : BASE64_PIECE;
+    const size_t chunk = n < BASE64_CHUNK ? n : BASE64_CHUNK;
     size_t used = 0;
     bool error = false;
-    const size_t decoded = Base64DecodeBuffer(text, piece, &used, bytes, &error, sizeof bytes);
+    const size_t decoded = Base64DecodeBuffer(text, chunk, &used, bytes, &error, sizeof bytes);
     RETURN_IF_ERROR(AppendDecodedEscaped(out, decoder, reinterpret_cast<const char*>(bytes), decoded, false));
     if (used == 0) break;
     text += used;

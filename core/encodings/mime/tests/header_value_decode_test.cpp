@@ -207,7 +207,7 @@ TEST_F(HeaderValueDecodeTest, LongWordsAndTextCrossTheScratchAreas) {
   expected += u"\\01";
   expected += std::u16string(4999, u'a');
   EXPECT_EQ(Decode(plain, true, true), expected);
-  // 9000 bytes of Q text and 12000 of base64 (two pieces) in one word each.
+  // 9000 bytes of Q text and 12000 of base64 (two chunks) in one word each.
   std::string q = "=?iso-8859-1?q?" + std::string(9000, 'b') + "?=";
   EXPECT_EQ(Decode(q, true, false), std::u16string(9000, u'b'));
   std::string b = "=?utf-8?b?";
