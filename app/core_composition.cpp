@@ -7,12 +7,14 @@
 #include "core/base/status/raise.h"
 #include "core/base/module/utilities_module.h"
 #include "core/encodings/charsets/charset_module.h"
+#include "core/encodings/mime/header_value_decode.h"
 #include "app/device_pref_module.h"
 #include "core/modules/module_slots.h"
 #include "core/net/http_info.h"
 #include "core/prefs/console_pref_adapter.h"
 #include "core/security/security_module.h"
 #include "core/security/tls/tls_server_info.h"
+#include "core/url/headers/name_value_list.h"
 #include "core/url/url_host.h"
 #include "core/url/url_module.h"
 #include "core/doctree/markup_module.h"
@@ -82,6 +84,7 @@ Status InstallCoreModules() {
   hooks.forget_credentials = &TlsForgetHostCredentials;
   hooks.delete_server_info = &TlsDeleteHostServerInfo;
   SetUrlHostSecurityHooks(hooks);
+  SetHeaderValueDecoder(&DecodeHeaderParameterValue);
   return STATUS_OK;
 }
 

@@ -28,6 +28,7 @@
 #include "core/security/security_module.h"
 #include "core/security/tls/tls_server_info.h"
 #include "core/base/time/current_time.h"
+#include "core/url/headers/name_value_list.h"
 #include "core/url/url_host.h"
 #include "core/url/url_module.h"
 #include "core/doctree/markup_module.h"
@@ -294,6 +295,14 @@ TEST_F(CoreCompositionTest, TheUrlServiceKeepsTheSecureServersOfItsHostsTidy) {
   EXPECT_TRUE(host->ServerInfo()->IsEmpty());
   EXPECT_EQ(host->References(), 1);
   host->Release();
+TEST_F(CoreCompositionTest, ParameterValuesDecodeTheirEncodedWords) {
+  PutLanguageFile();
+  ASSERT_EQ(Start(), STATUS_OK);
+  NameValueList list;
+  NameValueItem* item = list.AddOrRaise("filename", "=?utf-8?Q?caf=C3=A9?=.txt");
+  UniString out;
+  ASSERT_EQ(item->GetDecodedValue(&out), STATUS_OK);
+  EXPECT_EQ(std::u16string(out.CStr()), u"caf\u00e9.txt");
 }
 
 TEST_F(CoreCompositionTest, RefusedSiteOverridesAndAForeignDebuggerProxyAreToldOnTheConsole) {
