@@ -295,6 +295,8 @@ TEST_F(CoreCompositionTest, TheUrlServiceKeepsTheSecureServersOfItsHostsTidy) {
   EXPECT_TRUE(host->ServerInfo()->IsEmpty());
   EXPECT_EQ(host->References(), 1);
   host->Release();
+}
+
 TEST_F(CoreCompositionTest, ParameterValuesDecodeTheirEncodedWords) {
   PutLanguageFile();
   ASSERT_EQ(Start(), STATUS_OK);
