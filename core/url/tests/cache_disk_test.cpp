@@ -14,6 +14,7 @@
 #include "core/url/cache_content.h"
 #include "core/url/content_codes.h"
 #include "core/url/testing/damaged_record_files.h"
+#include "core/url/testing/url_data.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_reader.h"
 #include "core/url/url_record.h"
@@ -95,19 +96,7 @@ class DiskCacheTest : public CoreFixture, public DeviceFolder {
     EXPECT_EQ(url.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADED), STATUS_OK);
     return url;
   }
-  std::string Data(const UrlHandle& url) {
-    Own<UrlReader> reader;
-    EXPECT_EQ(url.GetReader(nullptr, false, true, false, nullptr, CONTENT_UNDETERMINED, 0, &reader), STATUS_OK);
-    if (!reader) return "<no data>";
-    std::string got;
-    for (;;) {
-      bool more = false;
-      size_t n = reader->FetchMore(&more);
-      got.append(reinterpret_cast<const char*>(reader->Data()), n);
-      reader->Discard(n);
-      if (n == 0) return got;
-    }
-  }
+  std::string Data(const UrlHandle& url) { return UrlData(url); }
   std::string Text(const UrlHandle& url, int id) {
     ByteString text;
     EXPECT_EQ(url.CopyStringAttribute(id, &text), STATUS_OK);
