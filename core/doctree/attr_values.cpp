@@ -104,13 +104,7 @@ Status UrlAttrValue::Create(const uni_char* text, Own<UrlAttrValue>* out) noexce
 }
 
 Status UrlAttrValue::SetText(const uni_char* new_text, int32_t length) noexcept {
-  url_.reset();
-  if (text_) {
-    DocMemoryBudget::DecreaseUsed(text_length_ * 2);
-    CoreFree(text_);
-    text_ = nullptr;
-    text_length_ = 0;
-  }
+  Free();
   if (!new_text) return STATUS_OK;
   if (length < 0) length = Measure(new_text);
   text_ = CopyText(new_text, length);

@@ -787,22 +787,18 @@ void NetConnection::OnConnectError(PortSocket* /*socket*/, int kind) {
   Fail(last_error_);
 }
 
-void NetConnection::OnReceiveError(PortSocket* /*socket*/, int kind) {
-  ++errors_seen_;
-  if (flags_ & FLAG_CLOSED) return;
-  NetCallGuard guard(this);
-  if (kind == 3) last_error_ = NETERR_WOULD_BLOCK;
-  if (kind == 0 || kind == 3) return;
-  StopWith(kind);
-}
+void NetConnection::OnReceiveError(PortSocket* /*socket*/, int kind) { OnTransferError(kind, true); }
 
-void NetConnection::OnSendError(PortSocket* /*socket*/, int kind) {
+void NetConnection::OnSendError(PortSocket* /*socket*/, int kind) { OnTransferError(kind, false); }
+
+void NetConnection::OnTransferError(int kind, bool receiving) {
   ++errors_seen_;
   if (flags_ & FLAG_CLOSED) return;
   NetCallGuard guard(this);
+  if (receiving && kind == 3) last_error_ = NETERR_WOULD_BLOCK;
   if (kind == 0 || kind == 3) return;
-  // The queue goes; the item in flight only with the socket, which may still
-  // point into it.
+  // After a send failure the queue goes; the item in flight only with the
+  // socket, which may still point into it.
   StopWith(kind);
 }
 

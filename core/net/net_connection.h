@@ -131,6 +131,9 @@ class NetConnection final : public NetNode, public PortResolverListener, public 
   void Fail(int code);
   // Stops and posts the code of the socket failure kind.
   void StopWith(int kind);
+  // A receive or send failure: kinds 0 and 3 (would block) pass, the rest
+  // stop the connection.
+  void OnTransferError(int kind, bool receiving);
   void ClearResolving();
   void ReportWindowOutOfMemory();
   bool AtLoopback();

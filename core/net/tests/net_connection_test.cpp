@@ -43,41 +43,11 @@ def last_words(conn):
 serve_tcp(last_words)
 )";
 
-constexpr const char* TRICKLE_PEER = R"(
-def trickle(conn):
-    for b in b"one byte at a time":
-        conn.send(bytes([b]))
-        time.sleep(0.03)
-    conn.close()
-serve_tcp(trickle)
-)";
-
-constexpr const char* RESET_PEER = R"(
-def reset(conn):
-    conn.sendall(b"abc")
-    time.sleep(0.2)
-    conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-    conn.close()
-serve_tcp(reset)
-)";
-
 // The echo server, on 127.0.0.3 instead.
 const std::string ECHO_ON_THREE_PEER = std::string(R"(
 bind = socket.socket.bind
 socket.socket.bind = lambda self, address: bind(self, ("127.0.0.3", address[1]))
 )") + ECHO_PEER;
-
-class AlwaysConnected : public DataConnection {
- public:
-  bool IsConnected() override { return true; }
-  Status RequestConnection() override { return STATUS_OK; }
-  Status AddWaitingSocket(WinPortSocket*) override { return STATUS_OK; }
-  Status AddWaitingResolver(WinPortResolver*) override { return STATUS_OK; }
-  void RemoveWaitingSocket(WinPortSocket*) override {}
-  void RemoveWaitingResolver(WinPortResolver*) override {}
-  void AddUse() override {}
-  void DropUse() override {}
-};
 
 struct Progress {
   int kind;
@@ -364,7 +334,7 @@ TEST_F(NetConnectionTest, APeerThatClosesItsSideIsReadToTheEndThenFinished) {
 
 TEST_F(NetConnectionTest, ASlowTrickleArrivesWhole) {
   TestPeer peer;
-  ASSERT_TRUE(StartPeer(&peer, TRICKLE_PEER)) << peer.Error();
+  ASSERT_TRUE(StartPeer(&peer, TricklePeer(30))) << peer.Error();
   TopLayer* top = Make("localhost", peer.Port());
   ASSERT_EQ(top->Load(), 1);
   const uint32_t id = top->Connection()->Id();

@@ -53,18 +53,6 @@ def read_form(conn):
 serve_tcp(read_form)
 )";
 
-class AlwaysConnected : public DataConnection {
- public:
-  bool IsConnected() override { return true; }
-  Status RequestConnection() override { return STATUS_OK; }
-  Status AddWaitingSocket(WinPortSocket*) override { return STATUS_OK; }
-  Status AddWaitingResolver(WinPortResolver*) override { return STATUS_OK; }
-  void RemoveWaitingSocket(WinPortSocket*) override {}
-  void RemoveWaitingResolver(WinPortResolver*) override {}
-  void AddUse() override {}
-  void DropUse() override {}
-};
-
 class Utf8Charsets : public CharsetConverterFactory {
  public:
   Status CreateDecoder(const char*, CharsetDecoder** out) override {

@@ -16,6 +16,7 @@
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/encodings/charsets/unicode_converters.h"
 #include "core/encodings/charsets/utf8_converters.h"
+#include "core/net/tests/two_charset_factory.h"
 #include "core/url/headers/name_value_list.h"
 #include "core/url/testing/url_module_fixture.h"
 #include "core/url/url_attributes.h"
@@ -405,26 +406,6 @@ TEST(PostPartTest, NoAllocationFailureBreaksAMessage) {
   });
   EXPECT_GT(runs, 20u);
 }
-
-// The charsets the file names are encoded with, over the real converters.
-class TwoCharsetFactory : public CharsetConverterFactory {
- public:
-  Status CreateDecoder(const char*, CharsetDecoder** out) override {
-    *out = nullptr;
-    return STATUS_OUT_OF_RANGE;
-  }
-  Status CreateEncoder(const char* charset, CharsetEncoder** out) override {
-    *out = nullptr;
-    if (NameCompareNoCase(charset, "utf-8") == 0) {
-      *out = MakeOwn<Utf8Encoder>().release();
-    } else if (NameCompareNoCase(charset, "iso-8859-1") == 0) {
-      *out = MakeOwn<Latin1Encoder>(Latin1Encoder::ISO_8859_1_LIMIT).release();
-    } else {
-      return STATUS_OUT_OF_RANGE;
-    }
-    return *out ? STATUS_OK : STATUS_NO_MEMORY;
-  }
-};
 
 const char* TypeOfExtension(std::u16string_view extension) {
   return extension == u"png" ? "image/png" : nullptr;

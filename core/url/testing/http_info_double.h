@@ -13,6 +13,7 @@ class HttpInfoDouble final : public UrlAttributeRecord {
   std::map<int, uintptr_t> words;
   std::map<int, UrlHandle> urls;
   std::map<int, UniString> texts;
+  std::map<int, ByteString> strings;
 
   int32_t GetIntAttribute(int id) const override {
     auto it = ints.find(id);
@@ -37,6 +38,18 @@ class HttpInfoDouble final : public UrlAttributeRecord {
   Status SetUrlAttribute(int id, const UrlHandle& url) override {
     urls[id] = url;
     return STATUS_OK;
+  }
+
+  const ByteString* GetStringAttribute(int id) const override {
+    auto it = strings.find(id);
+    return it == strings.end() ? nullptr : &it->second;
+  }
+  Status CopyStringAttribute(int id, ByteString* out) const override {
+    auto it = strings.find(id);
+    return out->Set(it == strings.end() ? "" : it->second.CStr());
+  }
+  Status SetStringAttribute(int id, std::string_view text) override {
+    return strings[id].Set(text.data(), static_cast<int>(text.size()));
   }
 
   const UniString* GetUniStringAttribute(int id) const override {

@@ -12,9 +12,9 @@
 #include "core/base/messages/message_router.h"
 #include "core/base/testing/core_fixture.h"
 #include "core/url/content_codes.h"
+#include "core/url/testing/url_data.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_loader.h"
-#include "core/url/url_reader.h"
 #include "core/url/url_record.h"
 #include "core/url/url_resource.h"
 #include "core/url/url_service.h"
@@ -114,19 +114,7 @@ class UrlLoadFixture : public CoreFixture {
     return url;
   }
   int State(const UrlHandle& url) { return url.GetIntAttribute(URL_INT_LOAD_STATE); }
-  std::string Data(const UrlHandle& url) {
-    Own<UrlReader> reader;
-    EXPECT_EQ(url.GetReader(nullptr, false, true, false, nullptr, CONTENT_UNDETERMINED, 0, &reader), STATUS_OK);
-    if (!reader) return "<no data>";
-    std::string got;
-    for (;;) {
-      bool more = false;
-      size_t n = reader->FetchMore(&more);
-      got.append(reinterpret_cast<const char*>(reader->Data()), n);
-      reader->Discard(n);
-      if (n == 0) return got;
-    }
-  }
+  std::string Data(const UrlHandle& url) { return UrlData(url); }
 
   UrlService service_;
   UrlHandle url_;

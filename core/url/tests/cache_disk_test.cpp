@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include "core/base/console/console_module.h"
@@ -14,6 +13,8 @@
 #include "core/url/cache_content.h"
 #include "core/url/content_codes.h"
 #include "core/url/testing/damaged_record_files.h"
+#include "core/url/testing/http_info_double.h"
+#include "core/url/testing/url_data.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_reader.h"
 #include "core/url/url_record.h"
@@ -25,42 +26,6 @@ namespace {
 constexpr int64_t NOW = 1800000000;
 const std::u16string CACHE_FOLDER = u"\\Profile\\cache\\";
 
-// Keeps the HTTP values the cache stores, as the HTTP record will.
-class HttpInfoDouble final : public UrlAttributeRecord {
- public:
-  std::map<int, ByteString> texts;
-  std::map<int, int32_t> ints;
-  uintptr_t expiry = 0;
-  const ByteString* GetStringAttribute(int id) const override {
-    auto it = texts.find(id);
-    return it == texts.end() ? nullptr : &it->second;
-  }
-  Status CopyStringAttribute(int id, ByteString* out) const override {
-    auto it = texts.find(id);
-    return out->Set(it == texts.end() ? "" : it->second.CStr());
-  }
-  Status SetStringAttribute(int id, std::string_view text) override {
-    return texts[id].Set(text.data(), static_cast<int>(text.size()));
-  }
-  int32_t GetIntAttribute(int id) const override {
-    auto it = ints.find(id);
-    return it == ints.end() ? 0 : it->second;
-  }
-  Status SetIntAttribute(int id, int32_t value) override {
-    ints[id] = value;
-    return STATUS_OK;
-  }
-  void GetOtherAttribute(int id, uintptr_t* word) const override {
-    if (id == URL_PTR_EXPIRY) *word = expiry;
-  }
-  Status SetOtherAttribute(int id, uintptr_t word) override {
-    if (id == URL_PTR_EXPIRY) expiry = word;
-    return STATUS_OK;
-  }
-};
-
-Own<UrlAttributeRecord> MakeHttpInfo(UrlRecord*) { return MakeOwn<HttpInfoDouble>(); }
-
 class DiskCacheTest : public CoreFixture, public DeviceFolder {
  protected:
   void SetUp() override {
@@ -71,7 +36,7 @@ class DiskCacheTest : public CoreFixture, public DeviceFolder {
     ASSERT_EQ(g_core.InstallModule(ConsoleModule::SLOT, &console_module_), STATUS_OK);
     ASSERT_TRUE(InitCore().IsOk());
     ASSERT_EQ(service_.Init(), STATUS_OK);
-    SetUrlHttpInfoFactory(&MakeHttpInfo);
+    SetUrlHttpInfoFactory(&HttpInfoDouble::Make);
   }
   void TearDown() override {
     SetUrlHttpInfoFactory(nullptr);
@@ -95,19 +60,7 @@ class DiskCacheTest : public CoreFixture, public DeviceFolder {
     EXPECT_EQ(url.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADED), STATUS_OK);
     return url;
   }
-  std::string Data(const UrlHandle& url) {
-    Own<UrlReader> reader;
-    EXPECT_EQ(url.GetReader(nullptr, false, true, false, nullptr, CONTENT_UNDETERMINED, 0, &reader), STATUS_OK);
-    if (!reader) return "<no data>";
-    std::string got;
-    for (;;) {
-      bool more = false;
-      size_t n = reader->FetchMore(&more);
-      got.append(reinterpret_cast<const char*>(reader->Data()), n);
-      reader->Discard(n);
-      if (n == 0) return got;
-    }
-  }
+  std::string Data(const UrlHandle& url) { return UrlData(url); }
   std::string Text(const UrlHandle& url, int id) {
     ByteString text;
     EXPECT_EQ(url.CopyStringAttribute(id, &text), STATUS_OK);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/memory/core_alloc.h"
@@ -83,29 +84,48 @@ inline std::string RevBuildRecord(const std::string& base, const std::vector<std
   return out;
 }
 
-// A table index over a table file held in memory.
-class MemoryTableIndex : public PackedTableIndex {
+// The tables of a table file held in memory, over any table index.
+template <class Index>
+class InMemoryTables : public Index {
  public:
-  explicit MemoryTableIndex(std::string file) : file_(std::move(file)) {
-    const size_t header = static_cast<uint8_t>(file_[2]) | (static_cast<uint8_t>(file_[3]) << 8);
-    auto* copy = static_cast<uint8_t*>(CoreAlloc(header));
-    if (copy) memcpy(copy, file_.data(), header);
-    if (copy) SetDirectory(copy, header, true).Ignore();
-  }
-  Status Open() override { return STATUS_OK; }
-  Status ReadDirectory() override { return STATUS_OK; }
+  template <class... Args>
+  explicit InMemoryTables(std::string file, Args&&... index_args)
+      : Index(std::forward<Args>(index_args)...), file_(std::move(file)) {}
   bool IsOpen() const override { return true; }
   Status LoadTableByIndex(int index) override {
-    const Entry& entry = EntryAt(index);
+    const auto& entry = this->EntryAt(index);
+    if (entry.file_offset < 0 || static_cast<uint64_t>(entry.file_offset) + entry.stored_length > file_.size()) {
+      return STATUS_BAD_FORMAT;
+    }
     auto* data = static_cast<uint8_t*>(CoreAlloc(entry.stored_length + 1));
     if (!data) return STATUS_NO_MEMORY;
     memcpy(data, file_.data() + entry.file_offset, entry.stored_length);
-    SetEntryData(index, data, entry.logical_length, true);
+    this->SetEntryData(index, data, entry.logical_length, true);
     return STATUS_OK;
+  }
+
+ protected:
+  // Sets the directory from a copy of the file's header; false when it
+  // cannot be had.
+  bool TakeDirectory() {
+    if (file_.size() < 4) return false;
+    const size_t header = static_cast<uint8_t>(file_[2]) | (static_cast<uint8_t>(file_[3]) << 8);
+    auto* copy = static_cast<uint8_t*>(CoreAlloc(header));
+    if (!copy) return false;
+    memcpy(copy, file_.data(), header);
+    return this->SetDirectory(copy, header, true).IsOk();
   }
 
  private:
   std::string file_;
+};
+
+// A table index over a table file held in memory.
+class MemoryTableIndex : public InMemoryTables<PackedTableIndex> {
+ public:
+  explicit MemoryTableIndex(std::string file) : InMemoryTables(std::move(file)) { TakeDirectory(); }
+  Status Open() override { return STATUS_OK; }
+  Status ReadDirectory() override { return STATUS_OK; }
 };
 
 }  // namespace charsets_test

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "core/port/port_resolver.h"
 #include "core/port/port_socket.h"
 #include "core/port/port_socket_address.h"
+#include "platforms/winmob/port/tests/always_connected.h"
 #include "testing/test_peer.h"
 
 namespace network_testing {
@@ -47,6 +49,30 @@ def echo(conn):
 serve_tcp(echo)
 )";
 
+// The text one byte at a time, a pause of the milliseconds between bytes,
+// then the peer closes.
+inline std::string TricklePeer(int pause_ms) {
+  return R"(
+def trickle(conn):
+    for b in b"one byte at a time":
+        conn.send(bytes([b]))
+        time.sleep()" +
+         std::to_string(pause_ms) + R"( / 1000)
+    conn.close()
+serve_tcp(trickle)
+)";
+}
+
+// Three bytes, then a reset instead of a close.
+constexpr const char* RESET_PEER = R"(
+def reset(conn):
+    conn.sendall(b"abc")
+    time.sleep(0.2)
+    conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    conn.close()
+serve_tcp(reset)
+)";
+
 // 127.0.0.1 at the port.
 inline Own<PortSocketAddress> Loopback(int port) {
   Own<PortSocketAddress> address;
@@ -56,8 +82,8 @@ inline Own<PortSocketAddress> Loopback(int port) {
   return address;
 }
 
-inline bool StartPeer(TestPeer* peer, const char* script) {
-  return peer->StartPython(std::string(PEER_PRELUDE) + script);
+inline bool StartPeer(TestPeer* peer, std::string_view script) {
+  return peer->StartPython(std::string(PEER_PRELUDE).append(script));
 }
 
 // Records what the socket tells, as text; reads once for each ready unless

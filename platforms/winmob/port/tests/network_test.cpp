@@ -31,24 +31,6 @@ def last_words(conn):
 serve_tcp(last_words)
 )";
 
-constexpr const char* TRICKLE_PEER = R"(
-def trickle(conn):
-    for b in b"one byte at a time":
-        conn.send(bytes([b]))
-        time.sleep(0.05)
-    conn.close()
-serve_tcp(trickle)
-)";
-
-constexpr const char* RESET_PEER = R"(
-def reset(conn):
-    conn.sendall(b"abc")
-    time.sleep(0.2)
-    conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-    conn.close()
-serve_tcp(reset)
-)";
-
 constexpr const char* UDP_ECHO_PEER = R"(
 server = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 server.bind(("127.0.0.1", PORT))
@@ -307,7 +289,7 @@ TEST_F(NetworkTest, BytesStillWaitingBringTheReaderBackUntilItStopsReading) {
 
 TEST_F(NetworkTest, TrickleArrivesWholeBeforeTheClose) {
   TestPeer peer;
-  ASSERT_TRUE(StartPeer(&peer, TRICKLE_PEER)) << peer.Error();
+  ASSERT_TRUE(StartPeer(&peer, TricklePeer(50))) << peer.Error();
   Own<PortSocketAddress> address = Loopback(peer.Port());
   SocketRecorder recorder;
   Own<PortSocket> socket = Connected(&recorder, address.get());
