@@ -6,6 +6,7 @@
 // Keys are interned names (compared by identity) or unsigned indexes.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "core/script/script_cell.h"
@@ -44,8 +45,10 @@ class PropertyTable {
     // Empty entries hold key 0, which no name matches.
     uintptr_t key = reinterpret_cast<uintptr_t>(name);
     for (PropertyBlock* block = &table;;) {
-      for (int i = 0; i < 4; ++i) {
-        if (block->keys[i] == key && !(block->flags[i] & PROPERTY_INDEX_KEY)) {
+      // All four keys at once: one branch a block, not one an entry.
+      for (unsigned matches = KeyMatches(*block, key); matches; matches &= matches - 1) {
+        int i = std::countr_zero(matches);
+        if (!(block->flags[i] & PROPERTY_INDEX_KEY)) {
           *entry = {block, i};
           return true;
         }
@@ -73,6 +76,10 @@ class PropertyTable {
   static bool IndexAt(PropertyBlock& table, uint32_t n, PropertyEntry* entry) noexcept;
 
  private:
+  static unsigned KeyMatches(const PropertyBlock& block, uintptr_t key) noexcept {
+    return unsigned(block.keys[0] == key) | unsigned(block.keys[1] == key) << 1 |
+           unsigned(block.keys[2] == key) << 2 | unsigned(block.keys[3] == key) << 3;
+  }
   static bool FindIndexedName(PropertyBlock& table, const ScriptCell* name, PropertyEntry* entry) noexcept;
   static void ConvertToIndexed(ScriptHeap& heap, PropertyBlock& table);
 };
