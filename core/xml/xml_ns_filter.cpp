@@ -370,7 +370,12 @@ XmlTokenSink::Result XmlNsFilter::StartTag(XmlToken* token) {
 
   for (int32_t i = 0; i < token->AttributeCount(); ++i) {
     XmlTokenAttribute* attribute = token->Attribute(i);
-    if (!XmlNsBinding::ResolveName(bindings_, &attribute->name, false)) return Error(71, token, i);
+    // An attribute without a prefix takes no default namespace.
+    if (!attribute->name.prefix && !IsWord(attribute->name.local, attribute->name.local_length, "xmlns")) {
+      attribute->name.SetUri(nullptr, 0);
+    } else if (!XmlNsBinding::ResolveName(bindings_, &attribute->name, false)) {
+      return Error(71, token, i);
+    }
     if (attribute->name.prefix) WarnIfDefaulted(attribute->name.prefix, attribute->name.prefix_length);
     if (!(attribute->flags & XmlTokenAttribute::FLAG_ID) && XmlQName::IsIdAttribute(attribute->name, name)) {
       attribute->flags |= XmlTokenAttribute::FLAG_ID;
