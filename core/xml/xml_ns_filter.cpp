@@ -343,13 +343,15 @@ XmlTokenSink::Result XmlNsFilter::StartTag(XmlToken* token) {
 
   for (int32_t i = 0; i < token->AttributeCount(); ++i) {
     XmlTokenAttribute* attribute = token->Attribute(i);
+    bool prefixed = attribute->name.prefix && IsWord(attribute->name.prefix, attribute->name.prefix_length, "xmlns");
+    bool local_xmlns = IsWord(attribute->name.local, attribute->name.local_length, "xmlns");
+    bool is_default = !attribute->name.prefix && local_xmlns;
+    // Most attributes declare nothing; the binding would only say so again.
+    if (!prefixed && !is_default && (attribute->name.prefix_length > 0 || !local_xmlns)) continue;
     Status status = XmlNsBinding::ProcessAttribute(&bindings_, attribute->name, attribute->value,
                                                    attribute->value_length, level);
     if (status == STATUS_NO_MEMORY) RaiseNoMemory();
     if (status != STATUS_OK) return Error(70, token, i);
-    bool prefixed = attribute->name.prefix && IsWord(attribute->name.prefix, attribute->name.prefix_length, "xmlns");
-    bool is_default =
-        !attribute->name.prefix && IsWord(attribute->name.local, attribute->name.local_length, "xmlns");
     if (!any_dtd_node_ || (!prefixed && !is_default) || !(attribute->flags & XmlTokenAttribute::FLAG_SPECIFIED)) {
       continue;
     }
@@ -368,7 +370,12 @@ XmlTokenSink::Result XmlNsFilter::StartTag(XmlToken* token) {
 
   for (int32_t i = 0; i < token->AttributeCount(); ++i) {
     XmlTokenAttribute* attribute = token->Attribute(i);
-    if (!XmlNsBinding::ResolveName(bindings_, &attribute->name, false)) return Error(71, token, i);
+    // An attribute without a prefix takes no default namespace.
+    if (!attribute->name.prefix && !IsWord(attribute->name.local, attribute->name.local_length, "xmlns")) {
+      attribute->name.SetUri(nullptr, 0);
+    } else if (!XmlNsBinding::ResolveName(bindings_, &attribute->name, false)) {
+      return Error(71, token, i);
+    }
     if (attribute->name.prefix) WarnIfDefaulted(attribute->name.prefix, attribute->name.prefix_length);
     if (!(attribute->flags & XmlTokenAttribute::FLAG_ID) && XmlQName::IsIdAttribute(attribute->name, name)) {
       attribute->flags |= XmlTokenAttribute::FLAG_ID;
