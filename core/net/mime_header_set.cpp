@@ -75,6 +75,14 @@ bool IsSafeValue(std::string_view value) {
   return true;
 }
 
+bool IsPlainLine(std::string_view value) {
+  for (char c : value) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if ((u < 32 && u != '\t') || u == 127) return false;
+  }
+  return true;
+}
+
 std::string_view SeparatorText(int kind) {
   switch (kind) {
     case MIME_SEPARATOR_SPACE:
@@ -116,9 +124,17 @@ bool IsExcludedHeaderName(int exclusion_type, std::string_view name) noexcept {
 }
 
 Status HeaderBytes::Set(std::string_view text) noexcept {
+  if (text.size() < LOCAL_ROOM) {
+    Clear();
+    if (!text.empty()) std::memcpy(local_, text.data(), text.size());
+    local_[text.size()] = 0;
+    size_ = text.size();
+    set_ = true;
+    return STATUS_OK;
+  }
   Own<char[]> copy = MakeOwnArray<char>(text.size() + 1);
   if (!copy) return STATUS_NO_MEMORY;
-  if (!text.empty()) std::memcpy(copy.get(), text.data(), text.size());
+  std::memcpy(copy.get(), text.data(), text.size());
   copy[text.size()] = 0;
   Adopt(std::move(copy), text.size());
   return STATUS_OK;
@@ -128,12 +144,18 @@ void HeaderBytes::Adopt(Own<char[]> data, size_t size) noexcept {
   Clear();
   data_ = std::move(data);
   size_ = size;
+  set_ = data_ != nullptr;
 }
 
 void HeaderBytes::Clear() noexcept {
-  if (data_) WipeBytes(data_.get(), size_ + 1);
-  data_.reset();
+  if (data_) {
+    WipeBytes(data_.get(), size_ + 1);
+    data_.reset();
+  } else if (set_) {
+    WipeBytes(local_, size_ + 1);
+  }
   size_ = 0;
+  set_ = false;
 }
 
 size_t MimeHeaderParam::GetLength() const noexcept {
@@ -160,6 +182,8 @@ Status MimeHeaderParam::SetName(std::string_view name) noexcept {
 }
 
 Status MimeHeaderParam::SetValue(std::string_view value, bool quote) noexcept {
+  // Without line breaks or controls there is nothing to cut or check.
+  if (!quote && IsPlainLine(value)) return value_.Set(value);
   size_t cut = value.find("\n\r\n");
   if (cut == std::string_view::npos) cut = value.find("\n\n");
   if (cut != std::string_view::npos) value = value.substr(0, cut);
@@ -206,12 +230,15 @@ size_t HeaderValueList::SeparatorLength() const noexcept { return SeparatorText(
 
 char* HeaderValueList::WriteSeparator(char* out) const noexcept { return Put(out, SeparatorText(separator_)); }
 
+// An element is empty exactly when it has no length and writes nothing,
+// so one walk both skips the empty ones and measures or writes the rest.
 size_t HeaderValueList::GetLength() const noexcept {
   size_t length = 0;
   for (auto* item = static_cast<MimeValueElement*>(elements_.First()); item;
        item = static_cast<MimeValueElement*>(item->Next())) {
-    if (item->IsEmpty()) continue;
-    length += item->GetLength();
+    const size_t item_length = item->GetLength();
+    if (item_length == 0) continue;
+    length += item_length;
     if (item->Next()) length += SeparatorLength();
   }
   return length;
@@ -220,8 +247,9 @@ size_t HeaderValueList::GetLength() const noexcept {
 char* HeaderValueList::Write(char* out) const noexcept {
   for (auto* item = static_cast<MimeValueElement*>(elements_.First()); item;
        item = static_cast<MimeValueElement*>(item->Next())) {
-    if (item->IsEmpty()) continue;
-    out = item->Write(out);
+    char* after = item->Write(out);
+    if (after == out) continue;
+    out = after;
     if (item->Next()) out = WriteSeparator(out);
   }
   return out;
@@ -238,8 +266,9 @@ bool HeaderValueList::IsEmpty() const noexcept {
 size_t MimeHeaderField::GetLength() const noexcept {
   if (!enabled_) return 0;
   const bool element = kind_ == MIME_FIELD_ELEMENT || kind_ == MIME_FIELD_ELEMENT_LINE;
-  if (values_.IsEmpty()) return kind_ == MIME_FIELD_ELEMENT ? name_.Size() : 0;
-  return name_.Size() + (element ? 1 : 4) + values_.GetLength();
+  const size_t values = values_.GetLength();
+  if (values == 0) return kind_ == MIME_FIELD_ELEMENT ? name_.Size() : 0;
+  return name_.Size() + (element ? 1 : 4) + values;
 }
 
 char* MimeHeaderField::Write(char* out) const noexcept {
@@ -247,9 +276,16 @@ char* MimeHeaderField::Write(char* out) const noexcept {
   const bool element = kind_ == MIME_FIELD_ELEMENT || kind_ == MIME_FIELD_ELEMENT_LINE;
   if (values_.IsEmpty()) return kind_ == MIME_FIELD_ELEMENT ? Put(out, name_.View()) : out;
   out = Put(out, name_.View());
-  out = Put(out, element ? " " : ": ");
+  if (element) {
+    *out++ = ' ';
+    return values_.Write(out);
+  }
+  *out++ = ':';
+  *out++ = ' ';
   out = values_.Write(out);
-  return element ? out : Put(out, "\r\n");
+  *out++ = '\r';
+  *out++ = '\n';
+  return out;
 }
 
 Status MimeHeaderField::SetName(std::string_view name) noexcept {
@@ -294,7 +330,7 @@ MimeHeaderField* MimeHeaderSet::FindField(std::string_view name, bool last) cons
   if (name.empty()) return nullptr;
   MimeHeaderField* found = nullptr;
   for (MimeHeaderField* field = First(); field; field = field->NextField()) {
-    if (NameCompareNoCase(field->Name(), name) != 0) continue;
+    if (field->Name().size() != name.size() || NameCompareNoCase(field->Name(), name) != 0) continue;
     found = field;
     if (!last) break;
   }

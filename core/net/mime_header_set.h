@@ -41,6 +41,8 @@ inline constexpr int MIME_EXCLUDE_PART = 2;
 inline constexpr int MIME_EXCLUDE_BCC = 3;
 
 // Owned bytes of a name or value; the old bytes are wiped before they go.
+// Short texts live in the object itself: most names and values fit, and a
+// header block then costs no allocation per name or value.
 class HeaderBytes {
  public:
   HeaderBytes() noexcept = default;
@@ -50,17 +52,22 @@ class HeaderBytes {
 
   Status Set(std::string_view text) noexcept;
   void Clear() noexcept;
-  std::string_view View() const noexcept { return {data_.get(), size_}; }
+  std::string_view View() const noexcept { return {data_ ? data_.get() : local_, size_}; }
   size_t Size() const noexcept { return size_; }
-  bool IsSet() const noexcept { return data_ != nullptr; }
+  bool IsSet() const noexcept { return set_; }
   // Takes a buffer already allocated with MakeOwnArray<char>.
   void Adopt(Own<char[]> data, size_t size) noexcept;
 
  private:
+  static constexpr size_t LOCAL_ROOM = 32;
+
   Own<char[]> data_;
   size_t size_ = 0;
+  bool set_ = false;
+  char local_[LOCAL_ROOM] = {};
 };
 
+// An element is empty exactly when its length is 0 and it writes nothing.
 class MimeValueElement : public ListItem {
  public:
   virtual int Query() const noexcept { return 0; }

@@ -296,6 +296,18 @@ TEST(MimeHeaderSetTest, ReplacedValuesAreWipedBeforeTheyAreFreed) {
   g_wiped = nullptr;
 }
 
+TEST(MimeHeaderSetTest, ValuesKeepTheirBytesWhateverTheirLengthAndTheOneBefore) {
+  // Short and long values in turn, each replacing the one before.
+  MimeHeaderParam param;
+  for (size_t size : {0u, 1u, 30u, 31u, 32u, 33u, 31u, 200u, 5u}) {
+    const std::string value(size, static_cast<char>('a' + size % 26));
+    ASSERT_EQ(param.SetValue(value, false), STATUS_OK);
+    EXPECT_TRUE(param.HasValue());
+    EXPECT_EQ(param.Value(), value);
+    EXPECT_EQ(Text(param), value);
+  }
+}
+
 TEST(MimeHeaderSetTest, OutOfMemoryLeavesTheSetWhole) {
   const std::string block = "A: 1\r\nB: two\r\n three\r\nA: 4\r\n\r\n";
   const uint64_t runs = SweepAllocationFailures([&] {
