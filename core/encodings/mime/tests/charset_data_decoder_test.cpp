@@ -8,7 +8,6 @@
 #include <sstream>
 #include <string>
 
-#include "core/base/file/tests/device_folder_fixture.h"
 #include "core/base/memory/scratch_buffers.h"
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
@@ -18,6 +17,7 @@
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_groups.h"
 #include "core/prefs/pref_module.h"
+#include "core/encodings/mime/tests/charset_modules_fixture.h"
 
 namespace {
 
@@ -102,32 +102,8 @@ std::u16string Utf16(const uint8_t* bytes, size_t count) {
   return text;
 }
 
-// The preference and charset modules over a device profile holding the
-// shipped table file.
-class CharsetDecodingTest : public testing::Test {
+class CharsetDecodingTest : public CharsetModulesTest {
  protected:
-  void SetUp() override {
-    device_.SetUp();
-    SetCoreFolderResolver(nullptr);
-    std::ifstream in(std::string(NIMBO_SOURCE_DIR) + "/data/encoding.bin", std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    device_.PutFile(u"\\Profile\\encoding.bin", bytes.str());
-    ASSERT_EQ(Core::Create(), STATUS_OK);
-    ASSERT_EQ(g_core.InstallModule(PrefModule::SLOT, &prefs_), STATUS_OK);
-    ASSERT_EQ(g_core.InstallModule(CharsetModule::SLOT, &charsets_), STATUS_OK);
-    ASSERT_EQ(folders_.SetDefaults(u"\\Profile"), STATUS_OK);
-    for (int id = 0; id < CoreStartupInfo::FOLDER_COUNT; ++id) info_.folders[id] = folders_.GetPath(id);
-    ASSERT_EQ(RecoveryFrame::Run([&] { g_core.InitModules(info_); }), STATUS_OK);
-    CoreScratchBuffers::SetShared(scratch_.get());
-  }
-  void TearDown() override {
-    CoreScratchBuffers::SetShared(nullptr);
-    g_core.DestroyModules();
-    Core::Delete();
-    device_.TearDown();
-  }
-
   static void SetDisplay(int32_t index, const char16_t* value) {
     ASSERT_EQ(CurrentPrefGroup(PREF_GROUP_DISPLAY)->WriteString(index, value), STATUS_OK);
   }
@@ -154,13 +130,6 @@ class CharsetDecodingTest : public testing::Test {
     EXPECT_TRUE(stage.IsFinished());
     return text;
   }
-
-  DeviceFolder device_;
-  PrefModule prefs_;
-  CharsetModule charsets_;
-  FolderTable folders_;
-  CoreStartupInfo info_;
-  Own<CoreScratchBuffers> scratch_ = MakeOwn<CoreScratchBuffers>();
 };
 
 struct ChoiceCase {

@@ -6,7 +6,6 @@
 #include <sstream>
 #include <string>
 
-#include "core/base/file/tests/device_folder_fixture.h"
 #include "core/base/memory/scratch_buffers.h"
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
@@ -18,6 +17,7 @@
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_groups.h"
 #include "core/prefs/pref_module.h"
+#include "core/encodings/mime/tests/charset_modules_fixture.h"
 
 namespace {
 
@@ -52,31 +52,11 @@ const Case PYTHON_CASES[] = {
     {"plain_text here", u"plain_text here"},
 };
 
-// The preference and charset modules over a device profile holding the
-// shipped table file.
-class HeaderValueDecodeTest : public testing::Test {
+class HeaderValueDecodeTest : public CharsetModulesTest {
  protected:
   void SetUp() override {
-    device_.SetUp();
-    SetCoreFolderResolver(nullptr);
-    std::ifstream in(std::string(NIMBO_SOURCE_DIR) + "/data/encoding.bin", std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    device_.PutFile(u"\\Profile\\encoding.bin", bytes.str());
-    ASSERT_EQ(Core::Create(), STATUS_OK);
-    ASSERT_EQ(g_core.InstallModule(PrefModule::SLOT, &prefs_), STATUS_OK);
-    ASSERT_EQ(g_core.InstallModule(CharsetModule::SLOT, &charsets_), STATUS_OK);
-    ASSERT_EQ(folders_.SetDefaults(u"\\Profile"), STATUS_OK);
-    for (int id = 0; id < CoreStartupInfo::FOLDER_COUNT; ++id) info_.folders[id] = folders_.GetPath(id);
-    ASSERT_EQ(RecoveryFrame::Run([&] { g_core.InitModules(info_); }), STATUS_OK);
-    CoreScratchBuffers::SetShared(scratch_.get());
+    CharsetModulesTest::SetUp();
     SetFallback(u"iso-8859-1");
-  }
-  void TearDown() override {
-    CoreScratchBuffers::SetShared(nullptr);
-    g_core.DestroyModules();
-    Core::Delete();
-    device_.TearDown();
   }
 
   static void SetFallback(const char16_t* value) {
@@ -98,13 +78,6 @@ class HeaderValueDecodeTest : public testing::Test {
     EXPECT_EQ(cursor, value.data() + value.size()) << value;
     return std::u16string(out.CStr());
   }
-
-  DeviceFolder device_;
-  PrefModule prefs_;
-  CharsetModule charsets_;
-  FolderTable folders_;
-  CoreStartupInfo info_;
-  Own<CoreScratchBuffers> scratch_ = MakeOwn<CoreScratchBuffers>();
 };
 
 TEST_F(HeaderValueDecodeTest, EncodedWordsAgreeWithPythonsEmailPackage) {
