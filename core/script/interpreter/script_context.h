@@ -126,6 +126,16 @@ class ScriptContext : private RootHolder {
   // of segments or when memory runs out.
   ControlFrame* PushFrame(uint16_t kind) noexcept;
   void PopFrame() noexcept;
+  // Takes back the registers a call or handler frame saved.
+  void RestoreRegisters(const ControlFrame& frame) noexcept {
+    argument_count = frame.argument_count;
+    function = frame.function;
+    scope = frame.scope;
+    activation = frame.activation;
+    frame_base = frame.frame_base;
+    this_object = frame.this_object;
+    pc = frame.address;
+  }
   // Moves the stack to a segment with room for n more slots, carrying the
   // slots from carry_from to the top, which move by *moved; false when no
   // segment can be had.

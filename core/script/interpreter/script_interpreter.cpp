@@ -628,13 +628,7 @@ int Runner::DoReturn(bool store_value) {
   ControlFrame* frame = c.frame_top;
   *c.frame_base = value;
   c.stack_top = c.frame_base;
-  c.argument_count = frame->argument_count;
-  c.function = frame->function;
-  c.scope = frame->scope;
-  c.activation = frame->activation;
-  c.frame_base = frame->frame_base;
-  c.pc = frame->address;
-  c.this_object = frame->this_object;
+  c.RestoreRegisters(*frame);
   c.call_state = CALL_STATE_IDLE;
   c.PopFrame();
   ScriptInterpreter::SyncStackSegment(c, true);
@@ -646,18 +640,12 @@ int Runner::DoThrow() {
   if (target == nullptr) return Stay(RUN_UNCAUGHT);
   EngineValue value = *c.stack_top;
   while (c.frame_top != target) c.PopFrame();
-  c.argument_count = target->argument_count;
-  c.function = target->function;
-  c.scope = target->scope;
-  c.activation = target->activation;
-  c.frame_base = target->frame_base;
-  c.this_object = target->this_object;
+  c.RestoreRegisters(*target);
   c.call_state = target->saved_call_state;
   ScriptInterpreter::SyncStackSegment(c, false);
   c.stack_top = target->saved_top;
   Push(value);
   c.handler = target->previous_handler;
-  c.pc = target->address;
   c.PopFrame();
   return 0;
 }

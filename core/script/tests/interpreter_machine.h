@@ -349,13 +349,7 @@ class Machine {
           EngineValue value = *context.stack_top;
           ControlFrame saved = *context.frame_top;
           ControlFrame* frame = &saved;
-          context.function = frame->function;
-          context.pc = frame->address;
-          context.scope = frame->scope;
-          context.this_object = frame->this_object;
-          context.activation = frame->activation;
-          context.frame_base = frame->frame_base;
-          context.argument_count = frame->argument_count;
+          context.RestoreRegisters(*frame);
           context.PopFrame();
           ScriptInterpreter::SyncStackSegment(context, false);
           context.stack_top = frame->saved_top;
