@@ -56,6 +56,10 @@ std::u16string ToUtf16(const std::string& text) {
         if ((next & 0xC0) != 0x80) ok = false;
         c = (c << 6) | (next & 0x3F);
       }
+      // Overlong forms (C0 80 is a hidden zero), surrogates and values past
+      // the last plane are not characters.
+      static constexpr uint32_t LEAST[] = {0, 0x80, 0x800, 0x10000};
+      if (ok && (c < LEAST[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
       if (!ok) c = 0xFFFD, extra = 0;
     } else {
       extra = 0;

@@ -322,7 +322,8 @@ TEST_F(FileTest, VersionStringsComeFromTheSideFile) {
 }
 
 // Zeros inside keys and values: such lines are left out, and nothing reads
-// past the block.
+// past the block. A zero hidden in an overlong form is no zero but two bad
+// bytes.
 TEST_F(FileTest, VersionLinesWithZerosAreLeftOutAndTheBlockIsNotOverrun) {
   using namespace std::string_literals;
   struct Case {
@@ -337,6 +338,7 @@ TEST_F(FileTest, VersionLinesWithZerosAreLeftOutAndTheBlockIsNotOverrun) {
       {"[4]\nV=a\0b\nW=w\n"s, u"\\StringFileInfo\\4\\w", u"w", u"\\StringFileInfo\\4\\V"},
       {"[4\0]\nK=k\n[5]\nK=five\n"s, u"\\StringFileInfo\\5\\K", u"five",
        u"\\StringFileInfo\\4\\K"},
+      {"[4]\nV=a\xC0\x80z\n"s, u"\\StringFileInfo\\4\\V", u"a\uFFFD\uFFFDz", u"\\StringFileInfo\\4\\W"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file.size());
