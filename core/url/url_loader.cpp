@@ -8,7 +8,11 @@ namespace {
 constexpr int MAKER_TYPES = 64;
 UrlLoaderMaker g_makers[MAKER_TYPES] = {};
 UrlLoaderMaker g_other_maker = nullptr;
+UrlLoaderMaker g_expansion_maker = nullptr;
 }  // namespace
+
+void SetUrlHostExpansionMaker(UrlLoaderMaker maker) noexcept { g_expansion_maker = maker; }
+UrlLoaderMaker GetUrlHostExpansionMaker() noexcept { return g_expansion_maker; }
 
 void SetUrlLoaderMaker(int type, UrlLoaderMaker maker) noexcept {
   if (type == URL_LOADER_OTHER_TYPES) {
@@ -66,11 +70,21 @@ void UrlLoader::ReportProgress(int kind, int32_t number, std::u16string_view tex
   } else if (kind == URL_PROGRESS_SCRIPT_RELEASED) {
     if (resource_) resource_->NotifyAll(MSG_URL_SCRIPT_RELEASED, 0);
     return;
+  } else if (kind == URL_PROGRESS_SHOWN_TEXT) {
+    if (resource_ && resource_->SetUniStringAttribute(URL_USTR_APPEND_TEXT, text) != STATUS_OK) {
+      RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
+    }
+    return;
   } else if (kind != 20 && kind != 35) {
     // Other kinds go to a parent node; a URL's loader has none.
     return;
   }
   PassToWindows(kind, number, text);
+}
+
+void UrlLoader::ReportProgressUrl(int kind, const UrlHandle& url) {
+  if (kind != URL_PROGRESS_SECURITY_PAGE || !resource_) return;
+  if (resource_->SetUrlAttribute(URL_URL_PINNED, url) != STATUS_OK) RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
 }
 
 void UrlLoader::RepeatLastReport() {

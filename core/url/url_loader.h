@@ -23,7 +23,9 @@ inline constexpr int URL_PROGRESS_REQUEST_STARTS = 14;   // the text is the host
 inline constexpr int URL_PROGRESS_SECURITY = 18;         // security level in the low 4 bits
 inline constexpr int URL_PROGRESS_KEPT_AS_11 = 19;
 inline constexpr int URL_PROGRESS_BYTES_RECEIVED = 21;   // kept as kind 13
+inline constexpr int URL_PROGRESS_SHOWN_TEXT = 30;       // a text for the user (a server reply, a warning): appended to the pending text
 inline constexpr int URL_PROGRESS_SCRIPT_RELEASED = 31;  // the listeners get message 131
+inline constexpr int URL_PROGRESS_SECURITY_PAGE = 34;    // a URL: the page that shows the session's security information
 inline constexpr int URL_PROGRESS_NONE = 36;
 
 // The windows of a URL's listeners, filled by the document layer: how a
@@ -36,7 +38,13 @@ class UrlWindowHook {
   // The load error is put to the window as a question; the loader keeps
   // its request meanwhile.
   virtual void AskAboutLoadError(MessageRouter* router, UrlRecord* record, int error) = 0;
+  // A request with a body was answered with 307: may it go to the target
+  // again? The answer comes back as MSG_URL_REDIRECT_ANSWER with the URL's
+  // id, URL_ANSWER_YES or another value.
+  virtual void AskAboutRedirect(MessageRouter* router, UrlRecord* from, UrlRecord* to) = 0;
 };
+inline constexpr int URL_ANSWER_YES = 6;
+inline constexpr int URL_ANSWER_NO = 7;
 void SetUrlWindowHook(UrlWindowHook* hook) noexcept;
 UrlWindowHook* GetUrlWindowHook() noexcept;
 
@@ -65,6 +73,9 @@ class UrlLoader {
   // Remembers the report the listeners' windows may be shown again, and
   // passes it to them (by kind).
   virtual void ReportProgress(int kind, int32_t number, std::u16string_view text);
+  // The kinds whose report is a URL (the security page: the HTTP
+  // information pins it); the others are not the URL side's.
+  void ReportProgressUrl(int kind, const UrlHandle& url);
   // Passes the kept report again (nothing when none is kept).
   void RepeatLastReport();
   int LastReportKind() const noexcept { return report_kind_; }
@@ -104,3 +115,9 @@ using UrlLoaderMaker = Own<UrlLoader> (*)(UrlResource* resource, MessageRouter* 
 inline constexpr int URL_LOADER_OTHER_TYPES = -1;
 void SetUrlLoaderMaker(int type, UrlLoaderMaker maker) noexcept;
 UrlLoaderMaker GetUrlLoaderMaker(int type) noexcept;
+// The loader that finds the site behind a bare http or https host name
+// (it tries names built from the expansion prefixes and suffixes), installed
+// by the network layer; without one such URLs load as they are. The
+// resource listens for its messages under its id like any loader's.
+void SetUrlHostExpansionMaker(UrlLoaderMaker maker) noexcept;
+UrlLoaderMaker GetUrlHostExpansionMaker() noexcept;

@@ -105,9 +105,13 @@ class UrlResource final : public UrlAttributeRecord {
   // request is unattended (62) or nobody can be asked.
   void EndLoadWithError(int error);
   // The load continues on the redirect target: its listeners are told
-  // (MSG_URL_MOVED) and load the target. STATUS_NOT_ALLOWED without a target;
+  // (MSG_URL_MOVED) and load the target. A 307 answer to a POST or PUT
+  // towards http or https asks the first listener's window first; the move
+  // waits for the answer, and without a yes (or anyone to ask) the load
+  // ends with what it has. STATUS_NOT_ALLOWED without a target;
   // STATUS_NO_MEMORY.
   Status MoveToRedirectTarget();
+  bool IsAskingAboutRedirect() const noexcept { return asking_redirect_; }
   // True when the data must be fetched again before use: not loaded,
   // internal pages, and http or https data that expired or must be checked
   // (integer 34; with strict also "must-revalidate", 65).
@@ -197,6 +201,17 @@ class UrlResource final : public UrlAttributeRecord {
     UrlResource* resource_;
   };
   void DropLoader(bool stop, bool abort) noexcept;
+  // Registers for the loader's messages under its id.
+  Status ListenToLoader(const UrlHandle& referrer);
+  // A bare http or https host name without an address is looked for
+  // through host-name expansion (when switched on and not barred).
+  bool WantsHostExpansion() const;
+  Status StartHostExpansion(MessageRouter* router, const UrlHandle& referrer);
+  // The host look-up of the load found nothing.
+  void RetryAfterLookUp();
+  bool MustAskBeforeMoving(const UrlHandle& target) const;
+  Status MoveNow(const UrlHandle& target);
+  void AnswerRedirect(MessageParam answer);
   // 47 unless sent already, then 128.
   void ReportLoadedData();
   Status LoadDataUrl();
@@ -205,8 +220,12 @@ class UrlResource final : public UrlAttributeRecord {
   UrlRecord* record_;
   Own<UrlLoader> loader_;
   MessageParam loader_id_ = 0;
+  bool expanding_ = false;
   UrlHandle referrer_;
   LoaderListener loader_listener_{this};
+  // Hears the answer to a question put about this URL.
+  LoaderListener answer_listener_{this};
+  bool asking_redirect_ = false;
   PtrVector<MessageRouter> routers_;
   Own<UrlAttributeRecord> http_;
   Own<UrlAttributeRecord> mailto_;

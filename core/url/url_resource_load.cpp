@@ -14,6 +14,7 @@
 #include "core/url/mime_builtin_table.h"
 #include "core/url/net_errors.h"
 #include "core/url/url_attributes.h"
+#include "core/url/url_host.h"
 #include "core/url/url_reader.h"
 #include "core/url/url_record.h"
 #include "core/url/url_resource.h"
@@ -23,14 +24,18 @@ namespace {
 
 constexpr int HTTP_UNAUTHORIZED = 401;
 constexpr int HTTP_PROXY_AUTH = 407;
+constexpr int HTTP_TEMPORARY_REDIRECT = 307;
+constexpr int METHOD_POST = 1;
+constexpr int METHOD_HEAD = 2;
+constexpr int METHOD_PUT = 4;
 
 constexpr int DEFAULT_BUFFER_KILOBYTES = 8;
 
 UrlContentSniffer* g_sniffer = nullptr;
 
 // The loader's messages the resource listens for.
-constexpr MessageId LOADER_MESSAGES[] = {MSG_NODE_FINISHED, MSG_NODE_FAILED, MSG_NODE_DATA_READY, MSG_LOADER_RESTART,
-                                         MSG_URL_REPEAT_PROGRESS};
+constexpr MessageId LOADER_MESSAGES[] = {MSG_NODE_FINISHED, MSG_NODE_FAILED,         MSG_NODE_DATA_READY,
+                                         MSG_LOADER_RESTART, MSG_URL_REPEAT_PROGRESS, MSG_URL_LOOKUP_DONE};
 
 MessageParam UrlId(const UrlRecord* record) noexcept { return reinterpret_cast<MessageParam>(record); }
 
@@ -49,6 +54,9 @@ size_t PullBufferBytes() {
 void SetUrlContentSniffer(UrlContentSniffer* sniffer) noexcept { g_sniffer = sniffer; }
 
 UrlResource::~UrlResource() {
+  if (asking_redirect_ && Core::Exists() && g_core.MainRouter()) {
+    g_core.MainRouter()->Unsubscribe(&answer_listener_, MSG_URL_REDIRECT_ANSWER, UrlId(record_));
+  }
   DropLoader(true, false);
   routers_.Clear();
 }
@@ -99,6 +107,7 @@ void UrlResource::DropLoader(bool stop, bool abort) noexcept {
   if (Core::Exists() && g_core.MainRouter()) g_core.MainRouter()->UnsubscribeByFilter(&loader_listener_, loader_id_);
   if (stop) loader_->Stop(abort);
   loader_id_ = 0;
+  expanding_ = false;
   Own<UrlLoader> loader = std::move(loader_);
   loader->SetResource(nullptr);
   UrlLoader* raw = loader.get();
@@ -257,6 +266,7 @@ Status UrlResource::CreateLoader(MessageRouter* router, const UrlHandle& referre
   if (IsBlockedByUrlFilter(record_->Parts())) { FailLoad(NETERR_BLOCKED_BY_FILTER); return STATUS_OK; }
   const int type = record_->Type();
   if (type == URL_TYPE_DATA) return LoadDataUrl();
+  if (GetUrlHostExpansionMaker() && WantsHostExpansion()) return StartHostExpansion(router, referrer);
   const UrlLoaderMaker maker = GetUrlLoaderMaker(type);
   Own<UrlLoader> loader = maker ? maker(this, router, referrer) : nullptr;
   if (!loader) {
@@ -272,6 +282,10 @@ Status UrlResource::CreateLoader(MessageRouter* router, const UrlHandle& referre
     FailLoad(NETERR_NO_MEMORY);
     return STATUS_OK;
   }
+  return ListenToLoader(referrer);
+}
+
+Status UrlResource::ListenToLoader(const UrlHandle& referrer) {
   MessageRouter* main = g_core.MainRouter();
   // A restart keeps no registration of an earlier loader under this id.
   main->UnsubscribeByFilter(&loader_listener_, loader_id_);
@@ -286,7 +300,63 @@ Status UrlResource::CreateLoader(MessageRouter* router, const UrlHandle& referre
   return STATUS_OK;
 }
 
+bool UrlResource::WantsHostExpansion() const {
+  const int type = record_->Type();
+  if (type != URL_TYPE_HTTP && type != URL_TYPE_HTTPS) return false;
+  if (const PrefGroup* network = CurrentPrefGroup(PREF_GROUP_NETWORK)) {
+    const int32_t index = network->FindInt("Network", "Enable HostName Expansion");
+    if (index >= 0 && network->GetInt(index) == 0) return false;
+  }
+  if (const UrlHost* host = record_->Host(); host && host->HasValidAddress()) return false;
+  const std::string_view name = record_->Parts().host.View();
+  // The host is kept in lower case.
+  if (name.find('.') != std::string_view::npos || name == "localhost") return false;
+  bool digits_only = !name.empty();
+  for (const char c : name) digits_only = digits_only && c >= '0' && c <= '9';
+  if (digits_only) return false;
+  return GetIntAttribute(URL_INT_METHOD) != METHOD_HEAD && record_->GetIntAttribute(URL_INT_NO_SHARE) == 0;
+}
+
+Status UrlResource::StartHostExpansion(MessageRouter* router, const UrlHandle& referrer) {
+  const Status referred = SetUrlAttribute(URL_URL_REFERRER, referrer);
+  Own<UrlLoader> loader = referred == STATUS_OK ? GetUrlHostExpansionMaker()(this, router, referrer) : nullptr;
+  int started = 0;
+  if (loader) {
+    loader->SetResource(this);
+    loader_ = std::move(loader);
+    loader_id_ = loader_->NodeId();
+    expanding_ = true;
+    SetLoadState(URL_LOAD_STATE_LOADING);
+    started = loader_->Load();
+  }
+  if (started != 1) {
+    if (referred != STATUS_OK) RecordErrorCondition(referred).Ignore();
+    SetIntAttribute(URL_INT_HEADERS_REPORTED, 1).Ignore();
+    for (int id : {URL_INT_RESEND_BODY, URL_INT_RESUME, URL_INT_VALIDATING}) SetIntAttribute(id, 0).Ignore();
+    FailLoad(NETERR_NO_MEMORY);
+    RestoreOldContent();
+    return STATUS_OK;
+  }
+  return ListenToLoader(referrer);
+}
+
+void UrlResource::RetryAfterLookUp() {
+  // An expansion that looked names up itself has nothing left to try.
+  if (expanding_ || !GetUrlHostExpansionMaker() || !WantsHostExpansion()) {
+    FailLoad(NETERR_NO_NETWORK);
+    return;
+  }
+  DropLoader(true, false);
+  const UrlHandle referrer = referrer_;
+  if (StartHostExpansion(FirstListener(), referrer) != STATUS_OK) RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
+}
+
 void UrlResource::HandleMessage(MessageId id, MessageParam first, MessageParam second) {
+  if (id == MSG_URL_REDIRECT_ANSWER) {
+    // A second answer finds the question closed.
+    if (asking_redirect_ && first == UrlId(record_)) AnswerRedirect(second);
+    return;
+  }
   // Messages of a dropped loader find nobody.
   if (!loader_ || first != loader_id_) return;
   switch (id) {
@@ -302,6 +372,9 @@ void UrlResource::HandleMessage(MessageId id, MessageParam first, MessageParam s
       break;
     case MSG_URL_REPEAT_PROGRESS:
       loader_->RepeatLastReport();
+      break;
+    case MSG_URL_LOOKUP_DONE:
+      RetryAfterLookUp();
       break;
     case MSG_LOADER_RESTART: {
       DropLoader(false, false);
@@ -390,9 +463,45 @@ Status UrlResource::FollowRedirect(UrlService* service, std::string_view locatio
   return next->SetIntAttribute(URL_INT_REDIRECT_COUNT, count + 1);
 }
 
+bool UrlResource::MustAskBeforeMoving(const UrlHandle& target) const {
+  const int method = GetIntAttribute(URL_INT_METHOD);
+  const int target_type = target.GetIntAttribute(URL_INT_REAL_TYPE);
+  return (method == METHOD_POST || method == METHOD_PUT) && GetIntAttribute(URL_INT_HTTP_STATUS) == HTTP_TEMPORARY_REDIRECT &&
+         (target_type == URL_TYPE_HTTP || target_type == URL_TYPE_HTTPS);
+}
+
 Status UrlResource::MoveToRedirectTarget() {
   const UrlHandle target = GetUrlAttribute(URL_URL_REDIRECT);
   if (target.IsEmpty()) return STATUS_NOT_ALLOWED;
+  if (asking_redirect_) return STATUS_OK;
+  if (!MustAskBeforeMoving(target)) return MoveNow(target);
+  MessageRouter* first = FirstListener();
+  UrlWindowHook* hook = GetUrlWindowHook();
+  if (!first || !hook || GetIntAttribute(URL_INT_UNATTENDED) != 0) {
+    AnswerRedirect(URL_ANSWER_NO);
+    return STATUS_OK;
+  }
+  RETURN_IF_ERROR(g_core.MainRouter()->Subscribe(&answer_listener_, MSG_URL_REDIRECT_ANSWER, UrlId(record_)));
+  asking_redirect_ = true;
+  hook->AskAboutRedirect(first, record_, target.Record());
+  return STATUS_OK;
+}
+
+void UrlResource::AnswerRedirect(MessageParam answer) {
+  if (asking_redirect_) g_core.MainRouter()->Unsubscribe(&answer_listener_, MSG_URL_REDIRECT_ANSWER, UrlId(record_));
+  asking_redirect_ = false;
+  const UrlHandle target = GetUrlAttribute(URL_URL_REDIRECT);
+  if (answer == URL_ANSWER_YES && !target.IsEmpty()) {
+    if (MoveNow(target) != STATUS_OK) RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
+    return;
+  }
+  // Not sent again: what the redirect answer brought is the data.
+  DropLoader(true, false);
+  FinishLoadAsLoaded();
+  ReportLoadedData();
+}
+
+Status UrlResource::MoveNow(const UrlHandle& target) {
   // The redirect answer ends this URL's load; its listeners load the target.
   DropLoader(true, false);
   SetLoadState(URL_LOAD_STATE_LOADED);

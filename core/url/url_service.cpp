@@ -16,6 +16,7 @@
 #include "core/url/content_codes.h"
 #include "core/url/host_ace.h"
 #include "core/url/typed_address.h"
+#include "core/url/url_module_state.h"
 #include "core/url/url_resource.h"
 
 namespace {
@@ -165,6 +166,13 @@ int32_t UrlService::FreeLoadedData() {
     UrlResource* resource = ResourceOf(record);
     if (resource && record->Uses() == 0 && resource->Content() && resource->FreeLoadedData()) ++freed;
   });
+  // Memory is short: connections nobody uses go too.
+  if (UrlModuleState* state = UrlModuleState::Current()) {
+    for (NetIdleCloser* closer : {state->FtpIdleCloser(), state->HttpIdleCloser()}) {
+      while (closer && closer->CloseIdleConnection()) {
+      }
+    }
+  }
   return freed;
 }
 

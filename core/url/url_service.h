@@ -130,7 +130,8 @@ class UrlService {
   // reader, no data pin, not loading); answers how many went.
   int32_t PurgeUrls();
   // Empties the data of URLs nobody uses; their other attributes stay.
-  // Answers how many were emptied.
+  // Then the server managers close their idle connections. Answers how
+  // many were emptied.
   int32_t FreeLoadedData();
   // Idle housekeeping: contents kept only for readers that have gone are
   // dropped, the server entries drop their finished connections and the

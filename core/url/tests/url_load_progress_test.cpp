@@ -24,13 +24,22 @@ class WindowDouble : public UrlWindowHook {
     asked.push_back(router);
     errors.push_back(error);
   }
+  void AskAboutRedirect(MessageRouter* router, UrlRecord* from, UrlRecord* to) override {
+    redirects.push_back({router, from, to});
+  }
   std::vector<int> Kinds() const {
     std::vector<int> kinds;
     for (const Report& report : reports) kinds.push_back(report.kind);
     return kinds;
   }
 
+  struct Redirect {
+    MessageRouter* router;
+    UrlRecord* from;
+    UrlRecord* to;
+  };
   std::vector<Report> reports;
+  std::vector<Redirect> redirects;
   std::vector<MessageRouter*> asked;
   std::vector<int> errors;
 };
@@ -118,6 +127,27 @@ TEST_F(UrlLoadProgressTest, SecurityReportsSetTheLevelAndScriptReportsPostToList
   RunDue();
   EXPECT_TRUE(windows_.reports.empty());
   EXPECT_EQ(recorder_.ids, std::vector<MessageId>{MSG_URL_SCRIPT_RELEASED});
+}
+
+TEST_F(UrlLoadProgressTest, ShownTextsCollectAsPendingTextAndTheSecurityPageIsPinned) {
+  LoaderDouble* loader = StartWithTwo("http://h/warn");
+  loader->ReportProgress(7, 1, u"kept");
+  windows_.reports.clear();
+  loader->ReportProgress(URL_PROGRESS_SHOWN_TEXT, 0, u"550 No such file");
+  loader->ReportProgress(URL_PROGRESS_SHOWN_TEXT, 0, u"certificate expired");
+  UniString pending;
+  url_.GetUniStringAttribute(URL_USTR_PENDING_TEXT, &pending);
+  EXPECT_EQ(std::u16string_view(pending.CStr()), u"550 No such file\r\ncertificate expired\r\n");
+  EXPECT_TRUE(windows_.reports.empty());
+  EXPECT_EQ(loader->LastReportKind(), 7);
+
+  UrlHandle page = Url("about:security");
+  loader->ReportProgressUrl(URL_PROGRESS_SECURITY_PAGE, page);
+  EXPECT_EQ(url_.GetUrlAttribute(URL_URL_PINNED).Record(), page.Record());
+  // Only the security page is a URL report of the URL side's.
+  loader->ReportProgressUrl(URL_PROGRESS_SHOWN_TEXT, Url("http://other/"));
+  EXPECT_EQ(url_.GetUrlAttribute(URL_URL_PINNED).Record(), page.Record());
+  EXPECT_TRUE(windows_.reports.empty());
 }
 
 TEST_F(UrlLoadProgressTest, MessageRepeatProgressShowsTheKeptReportAgain) {
@@ -228,6 +258,77 @@ TEST_F(UrlLoadProgressTest, ListenersMoveToTheRedirectTarget) {
   LoaderDouble::made[1]->Post(MSG_NODE_FINISHED);
   RunDue();
   EXPECT_EQ(other_recorder_.ids, (std::vector<MessageId>{MSG_URL_MOVED, MSG_URL_HEADERS_READY, MSG_URL_DATA_ARRIVED}));
+}
+
+TEST_F(UrlLoadProgressTest, ABodyIsSentToATemporaryRedirectOnlyWithTheUsersYes) {
+  const struct {
+    int method;
+    int status;
+    const char* location;
+    int unattended;
+    bool asked;
+    MessageParam answer;
+    bool moved;
+  } cases[] = {
+      {1, 307, "/to", 0, true, URL_ANSWER_YES, true},
+      {4, 307, "https://h/to", 0, true, URL_ANSWER_YES, true},
+      {1, 307, "/to", 0, true, URL_ANSWER_NO, false},
+      {1, 307, "/to", 0, true, 2, false},
+      {1, 307, "/to", 1, false, 0, false},
+      {1, 302, "/to", 0, false, 0, true},
+      {0, 307, "/to", 0, false, 0, true},
+      {1, 307, "ftp://h/to", 0, false, 0, true},
+  };
+  SetUrlLoaderMaker(URL_TYPE_HTTPS, &MakeDouble);
+  SetUrlLoaderMaker(URL_TYPE_FTP, &MakeDouble);
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.method << " " << c.status << " " << c.location << " " << c.answer);
+    const std::string name = "http://h/form" + std::to_string(n++);
+    windows_.redirects.clear();
+    recorder_.ids.clear();
+    other_recorder_.ids.clear();
+    LoaderDouble::made.clear();
+    LoaderDouble* loader = StartWithTwo(name.c_str());
+    UrlResource* resource = url_.EnsureResource();
+    ASSERT_EQ(resource->SetIntAttribute(URL_INT_METHOD, c.method), STATUS_OK);
+    ASSERT_EQ(resource->SetIntAttribute(URL_INT_HTTP_STATUS, c.status), STATUS_OK);
+    ASSERT_EQ(resource->SetIntAttribute(URL_INT_UNATTENDED, c.unattended), STATUS_OK);
+    ASSERT_EQ(resource->FollowRedirect(&service_, c.location), STATUS_OK);
+    const UrlHandle target = url_.GetUrlAttribute(URL_URL_REDIRECT);
+    ASSERT_EQ(resource->MoveToRedirectTarget(), STATUS_OK);
+    if (c.asked) {
+      ASSERT_EQ(windows_.redirects.size(), 1u);
+      EXPECT_EQ(windows_.redirects[0].router, &router_);
+      EXPECT_EQ(windows_.redirects[0].from, url_.Record());
+      EXPECT_EQ(windows_.redirects[0].to, target.Record());
+      EXPECT_EQ(State(url_), URL_LOAD_STATE_LOADING);
+      EXPECT_EQ(LoaderDouble::made.size(), 1u);
+      const MessageParam id = reinterpret_cast<MessageParam>(url_.Record());
+      g_core.MainRouter()->Post(MSG_URL_REDIRECT_ANSWER, id + 1, URL_ANSWER_YES);  // not about this URL
+      g_core.MainRouter()->Post(MSG_URL_REDIRECT_ANSWER, id, c.answer);
+      g_core.MainRouter()->Post(MSG_URL_REDIRECT_ANSWER, id, URL_ANSWER_YES);  // too late
+    } else {
+      EXPECT_TRUE(windows_.redirects.empty());
+    }
+    RunDue();
+    EXPECT_FALSE(resource->IsAskingAboutRedirect());
+    EXPECT_EQ(State(url_), URL_LOAD_STATE_LOADED);
+    if (c.moved) {
+      ASSERT_EQ(LoaderDouble::made.size(), 2u);
+      EXPECT_EQ(LoaderDouble::made[1]->Record(), target.Record());
+      EXPECT_EQ(other_recorder_.ids, std::vector<MessageId>{MSG_URL_MOVED});
+      EXPECT_EQ(loader->supersedes, 1);
+    } else {
+      EXPECT_EQ(LoaderDouble::made.size(), 1u);
+      EXPECT_EQ(other_recorder_.ids, (std::vector<MessageId>{MSG_URL_HEADERS_READY, MSG_URL_DATA_ARRIVED}));
+      EXPECT_EQ(resource->Listeners(), 2);
+    }
+    url_.AbortLoad(&router_);
+    url_.AbortLoad(&other_);
+  }
+  SetUrlLoaderMaker(URL_TYPE_HTTPS, nullptr);
+  SetUrlLoaderMaker(URL_TYPE_FTP, nullptr);
 }
 
 TEST_F(UrlLoadProgressTest, ContentCodesComeFromTheTypeThenTheNames) {

@@ -156,6 +156,38 @@ TEST_F(UrlModuleStateTest, TheLoopbackAddressIsMadeAgainAfterAFailure) {
   EXPECT_NE(state_->LocalSocketAddress(), nullptr);
 }
 
+// Closes its idle connections one per call.
+class IdleDouble final : public NetIdleCloser {
+ public:
+  explicit IdleDouble(int idle) : idle_(idle) {}
+  bool CloseIdleConnection() override {
+    ++calls;
+    if (idle_ == 0) return false;
+    --idle_;
+    return true;
+  }
+  int idle() const { return idle_; }
+  int calls = 0;
+
+ private:
+  int idle_;
+};
+
+TEST_F(UrlModuleStateTest, FreeingLoadedDataClosesEveryIdleConnection) {
+  IdleDouble ftp(2);
+  IdleDouble http(3);
+  state_->SetIdleClosers(&ftp, &http);
+  facade_->FreeLoadedData();
+  EXPECT_EQ(ftp.idle(), 0);
+  EXPECT_EQ(http.idle(), 0);
+  EXPECT_EQ(ftp.calls, 3);
+  EXPECT_EQ(http.calls, 4);
+  state_->SetIdleClosers(nullptr, &http);
+  facade_->FreeLoadedData();
+  EXPECT_EQ(http.calls, 5);
+  state_->SetIdleClosers(nullptr, nullptr);
+}
+
 TEST_F(UrlModuleStateTest, TheStateLivesFromInitToDestroy) {
   g_core.DestroyModules();
   EXPECT_EQ(UrlModuleState::Current(), nullptr);
