@@ -80,13 +80,15 @@ class UrlResource final : public UrlAttributeRecord {
   bool IsListener(const MessageRouter* router) const noexcept { return routers_.Find(router) >= 0; }
   MessageRouter* FirstListener() const noexcept { return routers_.GetCount() ? routers_.Get(0) : nullptr; }
   // Makes and starts the loader by the URL's type (data: URLs are decoded
-  // here at once). A loader that cannot be made or whose start answers
+  // here at once; a bare http or https host name goes to host-name
+  // expansion, which fails the load when it cannot start). A loader that cannot be made or whose start answers
   // outside 1 to 4 fails the load with NETERR_NO_MEMORY. STATUS_OK when
   // the load started or ended; STATUS_NO_MEMORY.
   Status CreateLoader(MessageRouter* router, const UrlHandle& referrer);
   UrlLoader* Loader() const noexcept { return loader_.get(); }
   // The loader's messages (data ready, failed, finished, restart, repeat
-  // the last progress report).
+  // the last progress report, a host look-up that found nothing), and the
+  // answer to the redirect question.
   void HandleMessage(MessageId id, MessageParam first, MessageParam second);
   // Takes what the loader has into the content, then tells the listeners.
   void PullData();
