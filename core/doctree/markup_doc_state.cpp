@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "core/doctree/text/attribute_url.h"
+#include "core/url/content_codes.h"
+
 MarkupDocStateOwner::~MarkupDocStateOwner() = default;
 
 Status MarkupDocState::SetCharacterSet(std::string_view name) {
@@ -14,4 +17,9 @@ Status MarkupDocState::SetCharacterSet(std::string_view name) {
   copy[name.size()] = 0;
   charset_ = std::move(copy);
   return STATUS_OK;
+}
+
+void MarkupDocState::FillAttributeUrlDocument(AttributeUrlDocument* document) const noexcept {
+  document->charset = charset_ ? charset_.get() : "UTF-8";
+  document->url_is_file = GetDocumentUrl().Type() == URL_TYPE_FILE;
 }

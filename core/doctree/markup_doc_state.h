@@ -10,6 +10,9 @@
 #include "core/base/status/status.h"
 #include "core/url/url_handle.h"
 
+class AttributeEnvironment;
+struct AttributeUrlDocument;
+
 class MarkupNode;
 
 class MarkupDocStateOwner {
@@ -79,6 +82,14 @@ class MarkupDocState {
   bool StandardsMode() const noexcept { return standards_mode_; }
   void SetStandardsMode(bool standards) noexcept { standards_mode_ = standards; }
 
+  // What the document above gives attribute parsing; not owned, null when
+  // there is none.
+  AttributeEnvironment* Environment() const noexcept { return environment_; }
+  void SetEnvironment(AttributeEnvironment* environment) noexcept { environment_ = environment; }
+  // What URL cleaning reads: the charset (UTF-8 until one is set) and
+  // whether the document is a file.
+  void FillAttributeUrlDocument(AttributeUrlDocument* document) const noexcept;
+
  private:
   bool out_of_memory_ = false;
   UrlHandle base_url_;
@@ -93,4 +104,5 @@ class MarkupDocState {
   Own<char[]> charset_;
   bool xhtml_ = false;
   bool standards_mode_ = false;
+  AttributeEnvironment* environment_ = nullptr;
 };

@@ -16,6 +16,8 @@
 
 class LayoutBox;
 class ListHead;
+class MarkupDocState;
+struct TokenAttribute;
 class TextBuffer;
 class ScriptObject;
 class XmlDeclInfo;
@@ -249,6 +251,19 @@ class MarkupNode : public TreeNode {
   int32_t CountElementAttributes() const noexcept { return IsElement() ? CountAttributes() : 0; }
   AttrInfo GetAttributeInfoAt(int32_t n) const noexcept;
   const uni_char* GetAttributeName(int32_t index) const noexcept;
+  // The kind and value a tag token's attribute is stored with on this
+  // element (kind 0: not stored). The token's code may become 1 and its ID
+  // flag be set. With take_over the token's value is a terminated CoreAlloc
+  // buffer that may be kept as the stored string (its pointer is then
+  // cleared). next_slot, while the element is built, is its next free slot.
+  // STATUS_NO_MEMORY leaves kind 0 and nothing made.
+  Status ParseAttributeValue(MarkupDocState* doc_state, TokenAttribute* token, bool take_over,
+                             uintptr_t* value, uint32_t* kind, bool* owns, bool* is_event_handler,
+                             const TokenAttribute* token_attributes, int32_t* next_slot) noexcept;
+  // Stores the name and value as an attribute outside the tables; without
+  // force only over one of that name. False when there is none or memory is
+  // short.
+  bool SetUnknownAttribute(const uni_char* name, const uni_char* value, bool force) noexcept;
   // Releases the node's namespace reference and frees the array (or the
   // text record) with every owned value.
   void CleanAttributes() noexcept;
