@@ -17,7 +17,7 @@
 #include "core/base/strings/text_buffer.h"
 #include "core/base/time/core_clock.h"
 #include "core/doctree/attr_entry.h"
-#include "core/doctree/attribute_environment.h"
+#include "core/doctree/markup_environment.h"
 #include "core/doctree/markup_doc_state.h"
 #include "core/doctree/markup_module.h"
 #include "core/doctree/markup_node.h"
@@ -64,7 +64,7 @@ class Document : public MarkupDocStateOwner {
 };
 
 // Gives every service an answer the slot can hold.
-class Environment : public AttributeEnvironment {
+class Environment : public MarkupEnvironment {
  public:
   Status ParseStyleAttribute(std::u16string_view text, const UrlHandle&,
                              Own<AttrValueObject>* out) override {
@@ -90,6 +90,14 @@ class Environment : public AttributeEnvironment {
   Status ConstructScriptEnvironment() override { return STATUS_OK; }
   bool HasScriptEnvironment() override { return true; }
   Status RegisterXmlEventsListener(MarkupNode*, XmlEventsListener*) override { return STATUS_OK; }
+  Status AssociateFormControl(MarkupNode*, std::u16string_view) override { return STATUS_OK; }
+  Status CreateCanvasObject(MarkupNode*, Own<ElementObject>*) override { return STATUS_OK; }
+  Status CreateFormValue(MarkupNode*, Own<AttrValueObject>*) override { return STATUS_OK; }
+  Status BindObjectPlugin(MarkupNode*, std::u16string_view) override { return STATUS_OK; }
+  Status AnnounceSvgElement(MarkupNode*) override { return STATUS_OK; }
+  Status SubstituteWmlVariables(std::u16string_view text, UniString* out) override {
+    return out->Set(text.data(), static_cast<int>(text.size()));
+  }
 };
 
 constexpr int32_t kNamespaces[] = {

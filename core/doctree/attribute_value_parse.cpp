@@ -11,7 +11,7 @@
 #include "core/doctree/attr_keywords.h"
 #include "core/doctree/attr_value_object.h"
 #include "core/doctree/attr_values.h"
-#include "core/doctree/attribute_environment.h"
+#include "core/doctree/markup_environment.h"
 #include "core/doctree/markup_doc_state.h"
 #include "core/doctree/markup_module.h"
 #include "core/doctree/markup_node.h"
@@ -36,14 +36,13 @@ Status XmlEventsListener::Store(Own<uni_char[]>* field, std::u16string_view text
   return STATUS_OK;
 }
 
-AttributeEnvironment::~AttributeEnvironment() = default;
+MarkupEnvironment::~MarkupEnvironment() = default;
 
 namespace {
 
 constexpr int32_t SCRATCH_LIMIT = CoreScratchBuffers::TEXT_UNITS - 1;
 constexpr int32_t MAX_LIST_NUMBERS = CoreScratchBuffers::INT_COUNT;
 constexpr int32_t PRIVATE_LISTENER = XmlEventsListener::PRIVATE_CODE;
-constexpr int32_t PRIVATE_STORED_TEXT = 47;
 constexpr int32_t PRIVATE_YES_FLAG = 38;
 
 uintptr_t EmptyValue() noexcept { return reinterpret_cast<uintptr_t>(MARKUP_EMPTY_TEXT); }
@@ -128,7 +127,7 @@ struct ParseContext {
   }
   bool Missing() const noexcept { return token->value == nullptr; }
   bool Empty() const noexcept { return !token->value || token->value_length == 0; }
-  AttributeEnvironment* Environment() const noexcept {
+  MarkupEnvironment* Environment() const noexcept {
     return state ? state->Environment() : nullptr;
   }
   // The element is the HTML element of the type.
@@ -461,7 +460,7 @@ Status StringRule(ParseContext& c, int32_t code) {
 // gets it at once.
 Status NoteHandler(ParseContext& c, int32_t code) {
   c.handler = true;
-  AttributeEnvironment* environment = c.Environment();
+  MarkupEnvironment* environment = c.Environment();
   if (!environment) return STATUS_OK;
   int32_t event = c.element->GetHandlerEventType(code, c.token->namespace_index);
   environment->NoteHandlerType(event);
@@ -480,7 +479,7 @@ Status EventRule(ParseContext& c, int32_t code) {
 }
 
 Status StyleRule(ParseContext& c) {
-  AttributeEnvironment* environment = c.Environment();
+  MarkupEnvironment* environment = c.Environment();
   if (environment) {
     Own<AttrValueObject> style;
     RETURN_IF_ERROR(environment->ParseStyleAttribute(c.Text(), c.state->GetBaseUrl(), &style));
@@ -620,7 +619,7 @@ Status ParseHtml(ParseContext& c) {
       if (c.Empty()) return c.String();
       return ColorNumber(c, c.state && c.state->StandardsMode());
     case HTML_ATTRIBUTE_MEDIA: {
-      if (AttributeEnvironment* environment = c.Environment()) {
+      if (MarkupEnvironment* environment = c.Environment()) {
         Own<AttrValueObject> media;
         RETURN_IF_ERROR(environment->ParseMediaAttribute(c.Text(), &media));
         if (!media) return STATUS_NO_MEMORY;
@@ -683,7 +682,7 @@ Status ParseHtml(ParseContext& c) {
 }
 
 Status ParseWml(ParseContext& c) {
-  if (AttributeEnvironment* environment = c.Environment()) {
+  if (MarkupEnvironment* environment = c.Environment()) {
     if (environment->EnsureWmlContext() != STATUS_OK) c.state->SetOutOfMemory();
   }
   int32_t code = c.token->code;
@@ -728,7 +727,7 @@ Status ParseWml(ParseContext& c) {
 }
 
 Status SvgParser(ParseContext& c, int32_t namespace_index) {
-  AttributeEnvironment* environment = c.Environment();
+  MarkupEnvironment* environment = c.Environment();
   if (!environment) return c.String();
   return environment->ParseSvgAttribute(c.element, c.token->code, namespace_index, c.Text(),
                                         &c.value, &c.kind);
@@ -778,7 +777,7 @@ Status ParseSvg(ParseContext& c) {
 }
 
 // The element's listener, made, stored and registered when missing.
-Status FindOrAddListener(ParseContext& c, AttributeEnvironment* environment,
+Status FindOrAddListener(ParseContext& c, MarkupEnvironment* environment,
                          XmlEventsListener** out) {
   *out = reinterpret_cast<XmlEventsListener*>(c.element->GetAttribute(
       PRIVATE_LISTENER, ATTR_EVENT_BINDING, 0, ATTR_GROUP_MARKUP, true));
@@ -801,7 +800,7 @@ Status FindOrAddListener(ParseContext& c, AttributeEnvironment* environment,
 }
 
 Status ParseXmlEvents(ParseContext& c) {
-  AttributeEnvironment* environment = c.Environment();
+  MarkupEnvironment* environment = c.Environment();
   if (environment) {
     if (environment->ConstructScriptEnvironment() == STATUS_NO_MEMORY) return STATUS_NO_MEMORY;
     if (environment->HasScriptEnvironment()) {
@@ -873,7 +872,7 @@ Status ParsePrivate(ParseContext& c, bool* owns) {
       *owns = true;
       return c.Object(std::move(object));
     }
-    case PRIVATE_STORED_TEXT:
+    case ATTR_PRIVATE_TEXT_AS_WRITTEN:
       if (c.Missing()) return STATUS_OK;
       RETURN_IF_ERROR(c.String());
       *owns = c.value != EmptyValue();

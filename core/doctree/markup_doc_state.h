@@ -10,7 +10,7 @@
 #include "core/base/status/status.h"
 #include "core/url/url_handle.h"
 
-class AttributeEnvironment;
+class MarkupEnvironment;
 struct AttributeUrlDocument;
 
 class MarkupNode;
@@ -84,8 +84,8 @@ class MarkupDocState {
 
   // What the document above gives attribute parsing; not owned, null when
   // there is none.
-  AttributeEnvironment* Environment() const noexcept { return environment_; }
-  void SetEnvironment(AttributeEnvironment* environment) noexcept { environment_ = environment; }
+  MarkupEnvironment* Environment() const noexcept { return environment_; }
+  void SetEnvironment(MarkupEnvironment* environment) noexcept { environment_ = environment; }
   // What URL cleaning reads: the charset (UTF-8 until one is set) and
   // whether the document is a file.
   void FillAttributeUrlDocument(AttributeUrlDocument* document) const noexcept;
@@ -104,5 +104,5 @@ class MarkupDocState {
   Own<char[]> charset_;
   bool xhtml_ = false;
   bool standards_mode_ = false;
-  AttributeEnvironment* environment_ = nullptr;
+  MarkupEnvironment* environment_ = nullptr;
 };

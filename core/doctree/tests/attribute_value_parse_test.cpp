@@ -8,7 +8,8 @@
 #include "core/doctree/attr_keywords.h"
 #include "core/doctree/attr_value_object.h"
 #include "core/doctree/attr_values.h"
-#include "core/doctree/attribute_environment.h"
+#include "core/doctree/markup_environment.h"
+#include "core/doctree/tests/markup_environment_double.h"
 #include "core/doctree/markup_doc_state.h"
 #include "core/doctree/names/markup_names.h"
 #include "core/doctree/tests/doctree_fixture.h"
@@ -18,73 +19,6 @@
 namespace {
 
 using namespace doctree_test;
-
-class WmlDocument : public MarkupDocStateOwner {
- public:
-  const UrlHandle& GetUrl() const override { return url_; }
-  bool IsXmlDocument() const override { return true; }
-  bool IsWmlDocument() const override { return true; }
-
- private:
-  UrlHandle url_;
-};
-
-// Holds only what it was made from, so that making it can fail only once.
-class MarkedStyle : public AttrValueObject {
- public:
-  explicit MarkedStyle(std::u16string_view text) : text(text) {}
-  std::u16string_view text;
-};
-
-// Records what parsing asks of the document. Its lists have room made
-// first, as the allocation sweeps fail every allocation in turn.
-class RecordingEnvironment : public AttributeEnvironment {
- public:
-  RecordingEnvironment() {
-    svg_calls.reserve(8);
-    noted.reserve(8);
-    compiled.reserve(8);
-    registered.reserve(8);
-  }
-  Status ParseStyleAttribute(std::u16string_view text, const UrlHandle&,
-                             Own<AttrValueObject>* out) override {
-    // Text without a colon holds no declaration.
-    if (text.find(u':') != std::u16string_view::npos)
-      *out = MakeOwn<MarkedStyle>(text);
-    return text.find(u':') == std::u16string_view::npos || *out ? STATUS_OK : STATUS_NO_MEMORY;
-  }
-  Status ParseMediaAttribute(std::u16string_view text, Own<AttrValueObject>* out) override {
-    *out = MakeOwn<MarkedStyle>(text);
-    return *out ? STATUS_OK : STATUS_NO_MEMORY;
-  }
-  Status ParseSvgAttribute(MarkupNode*, int32_t code, int32_t namespace_index,
-                           std::u16string_view text, uintptr_t* value, uint32_t* kind) override {
-    svg_calls.push_back({code, namespace_index});
-    *value = text.size();
-    *kind = ATTR_NUMBER;
-    return STATUS_OK;
-  }
-  void NoteHandlerType(int32_t event_type) override { noted.push_back(event_type); }
-  Status CompileEventHandler(MarkupNode*, int32_t event_type, std::u16string_view text) override {
-    compiled.push_back({event_type, std::u16string(text)});
-    return compile_status;
-  }
-  Status EnsureWmlContext() override { return wml_status; }
-  Status ConstructScriptEnvironment() override { return scripting ? STATUS_OK : Status(-1); }
-  bool HasScriptEnvironment() override { return scripting; }
-  Status RegisterXmlEventsListener(MarkupNode*, XmlEventsListener* listener) override {
-    registered.push_back(listener);
-    return STATUS_OK;
-  }
-
-  std::vector<std::pair<int32_t, int32_t>> svg_calls;
-  std::vector<int32_t> noted;
-  std::vector<std::pair<int32_t, std::u16string>> compiled;
-  std::vector<XmlEventsListener*> registered;
-  Status compile_status = STATUS_OK;
-  Status wml_status = STATUS_OK;
-  bool scripting = true;
-};
 
 struct Parsed {
   Status status = STATUS_OK;

@@ -1,8 +1,10 @@
-// What attribute parsing asks of the document above the tree: the style and
-// media parsers, the SVG attribute parser, the script environment and its
-// handler bookkeeping, XML Events listeners and the WML context. A document
-// state carries it; without one style and media stay text, SVG values and
-// XLink references are stored as text, and no script or WML work is done.
+// What building elements asks of the document above the tree: the style and
+// media parsers, the SVG attribute parser and service, the script
+// environment and its handler bookkeeping, XML Events listeners, the WML
+// context, form values and associations, canvas and plug-in objects. A
+// document state carries it; without one style and media stay text, SVG
+// values and XLink references are stored as text, WML text is not
+// substituted, and no script, form, canvas or plug-in work is done.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
+#include "core/base/strings/uni_string.h"
 #include "core/doctree/attr_value_object.h"
 
 class MarkupNode;
@@ -55,9 +58,9 @@ class XmlEventsListener : public ElementObject {
   bool cancel_default_ = false;
 };
 
-class AttributeEnvironment {
+class MarkupEnvironment {
  public:
-  virtual ~AttributeEnvironment();
+  virtual ~MarkupEnvironment();
 
   // The declarations of a style attribute with its text; *out stays null
   // when the text gives none, and the attribute is then kept as text.
@@ -82,4 +85,18 @@ class AttributeEnvironment {
   virtual bool HasScriptEnvironment() = 0;
   // A new listener of the element joins the document's list.
   virtual Status RegisterXmlEventsListener(MarkupNode* element, XmlEventsListener* listener) = 0;
+
+  // A form control names its form by id.
+  virtual Status AssociateFormControl(MarkupNode* element, std::u16string_view form_id) = 0;
+  // The canvas object of a canvas element; *out stays null while scripting
+  // or canvas is off.
+  virtual Status CreateCanvasObject(MarkupNode* element, Own<ElementObject>* out) = 0;
+  // The form value of a control, as its kind needs.
+  virtual Status CreateFormValue(MarkupNode* element, Own<AttrValueObject>* out) = 0;
+  // An object element whose type a script plug-in serves is bound to it.
+  virtual Status BindObjectPlugin(MarkupNode* element, std::u16string_view type) = 0;
+  // A new svg element; a refusal is STATUS_NO_MEMORY.
+  virtual Status AnnounceSvgElement(MarkupNode* element) = 0;
+  // The text with its WML variables replaced.
+  virtual Status SubstituteWmlVariables(std::u16string_view text, UniString* out) = 0;
 };
