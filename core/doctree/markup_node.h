@@ -415,6 +415,16 @@ class MarkupNode : public TreeNode {
                   bool from_cdata) noexcept;
   // Decoded, with the text as received kept after it.
   Status InitTextKeepRaw(const uni_char* text, int32_t length) noexcept;
+  // Neither decoded nor CDATA.
+  Status InitTextSimple(MarkupDocState* state, const uni_char* text, int32_t length) noexcept;
+  // A processing instruction (origin 2) with the target and data as its
+  // "target" and "content"; STATUS_ERROR without a document, nothing made
+  // on failure.
+  static Status CreateProcessingInstruction(MarkupNode** out, MarkupDocState* state,
+                                            const uni_char* target, const uni_char* data) noexcept;
+  // A DOCTYPE node (origin 2) holding a copy of a named declaration.
+  static Status CreateDoctype(MarkupNode** out, MarkupDocState* state,
+                              const XmlDeclInfo& info) noexcept;
 
   bool IsStyleElement() const noexcept;
   bool IsScriptElement() const noexcept;
@@ -441,6 +451,9 @@ class MarkupNode : public TreeNode {
   // The text between quotes: single ones when it holds a double quote and
   // no single one, else double ones with &quot; when it holds both. Raises.
   static void AppendQuotedAttributeValue(TextBuffer* buffer, const uni_char* text);
+  // The text escaped as markup, quoted as an attribute value when asked;
+  // nothing for null. Raises.
+  static void AppendEscapedText(TextBuffer* buffer, const uni_char* text, bool as_attribute_value);
 
  private:
   static constexpr uint32_t TYPE_END_TAG_CARRIER = 1u << 28;

@@ -13,6 +13,7 @@
 #include "core/doctree/tests/markup_environment_double.h"
 #include "core/doctree/text/document_text.h"
 #include "core/doctree/token_attribute.h"
+#include "core/xml/xml_decl_info.h"
 
 namespace {
 
@@ -375,6 +376,51 @@ TEST_F(BuilderConstructTest, IsindexExpandsIntoFiveChildren) {
   EXPECT_EQ(Text(input, HTML_ATTRIBUTE_SIZE), u"20");
   EXPECT_FALSE(state_.OutOfMemory());
   MarkupNode::DeleteSubtree(isindex);
+  ExpectAllReturned();
+}
+
+TEST_F(BuilderConstructTest, ProcessingInstructionsAndDoctypes) {
+  MarkupNode* pi = nullptr;
+  EXPECT_EQ(MarkupNode::CreateProcessingInstruction(&pi, nullptr, u"x", u"y"), STATUS_ERROR);
+  EXPECT_EQ(pi, nullptr);
+  ASSERT_EQ(MarkupNode::CreateProcessingInstruction(&pi, &state_, u"xml-stylesheet",
+                                                    u"href=\"a.css\""),
+            STATUS_OK);
+  EXPECT_EQ(pi->Type(), NODE_TYPE_PROCESSING_INSTRUCTION);
+  EXPECT_EQ(pi->Origin(), NODE_ORIGIN_SCRIPT);
+  EXPECT_EQ(Text(pi, HTML_ATTRIBUTE_TARGET), u"xml-stylesheet");
+  EXPECT_EQ(Text(pi, HTML_ATTRIBUTE_CONTENT), u"href=\"a.css\"");
+  EXPECT_TRUE(pi->IsStyleSheetLink());
+  EXPECT_NE(pi->GetSourceList(), nullptr);
+  MarkupNode* other = nullptr;
+  ASSERT_EQ(MarkupNode::CreateProcessingInstruction(&other, &state_, u"php", u"echo"), STATUS_OK);
+  EXPECT_FALSE(other->IsStyleSheetLink());
+
+  XmlDeclInfo info;
+  ASSERT_EQ(info.SetDoctype(u"html", u"-//W3C//DTD XHTML 1.0 Strict//EN", nullptr, nullptr),
+            STATUS_OK);
+  MarkupNode* doctype = nullptr;
+  ASSERT_EQ(MarkupNode::CreateDoctype(&doctype, &state_, info), STATUS_OK);
+  EXPECT_EQ(doctype->Type(), NODE_TYPE_DOCTYPE);
+  ASSERT_NE(doctype->GetDoctypeInfo(), nullptr);
+  EXPECT_EQ(std::u16string(doctype->GetDoctypeInfo()->Name()), u"html");
+  MarkupNode* unnamed = nullptr;
+  ASSERT_EQ(MarkupNode::CreateDoctype(&unnamed, &state_, XmlDeclInfo()), STATUS_OK);
+  EXPECT_EQ(unnamed->GetDoctypeInfo(), nullptr);
+  for (MarkupNode* node : {pi, other, doctype, unnamed}) MarkupNode::DeleteSubtree(node);
+  ExpectAllReturned();
+}
+
+TEST_F(BuilderConstructTest, EscapedTextAndPlainText) {
+  TextBuffer buffer;
+  MarkupNode::AppendEscapedText(&buffer, u"a<\"b\">&", true);
+  MarkupNode::AppendEscapedText(&buffer, nullptr, true);
+  MarkupNode::AppendEscapedText(&buffer, u" <i>", false);
+  EXPECT_EQ(std::u16string(buffer.CStr()), u"'a&lt;\"b\"&gt;&amp;' &lt;i&gt;");
+  MarkupNode* node = MarkupNode::Create();
+  ASSERT_EQ(node->InitTextSimple(&state_, u"a&amp;b", 7), STATUS_OK);
+  EXPECT_EQ(Pieces(node), std::vector<std::u16string>{u"a&amp;b"});
+  MarkupNode::DeleteSubtree(node);
   ExpectAllReturned();
 }
 
