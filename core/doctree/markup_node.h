@@ -328,6 +328,12 @@ class MarkupNode : public TreeNode {
   // namespace, or in any with NAMESPACE_ANY; null when absent.
   const uni_char* GetAttributeByName(const uni_char* name, int32_t namespace_index, bool percent,
                                      TextBuffer* buffer) const noexcept;
+  // False when absent. A flag (stored alone, or with its text as value
+  // parsing keeps it) answers its value, HTML frameborder always true; any
+  // other value true, but with specified_only only when specified. Found by
+  // code or name (with case outside namespace index 1) and by URI.
+  bool GetBooleanAttribute(int32_t code, const uni_char* name, int32_t namespace_index,
+                           bool specified_only) const noexcept;
   // Typed readings of common attributes. The input type code (WML's own
   // type first; 1 text, 4 submit on button; button reads as pushbutton).
   int32_t GetInputType() const noexcept;

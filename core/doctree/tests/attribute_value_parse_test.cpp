@@ -198,6 +198,48 @@ TEST_F(AttributeValueParseTest, HtmlRowsStoreKindValueAndText) {
   ExpectAllReturned();
 }
 
+TEST_F(AttributeValueParseTest, BooleansReadBackThroughTheirKeptText) {
+  struct Row {
+    int32_t element_namespace;
+    int32_t element;
+    int32_t namespace_index;
+    int32_t code;
+    const char16_t* value;
+    bool specified;
+    bool specified_only;
+    bool expected;
+  } rows[] = {
+      {HTML, HTML_ELEMENT_DIV, 0, HTML_ATTRIBUTE_HIDDEN, u"FALSE", true, false, false},
+      {HTML, HTML_ELEMENT_DIV, 0, HTML_ATTRIBUTE_HIDDEN, u"", true, false, true},
+      {HTML, HTML_ELEMENT_INPUT, 0, HTML_ATTRIBUTE_CHECKED, u"FALSE", true, false, true},
+      {HTML, HTML_ELEMENT_FRAME, 0, HTML_ATTRIBUTE_FRAMEBORDER, u"0", true, false, true},
+      {HTML, HTML_ELEMENT_DIV, 0, HTML_ATTRIBUTE_TITLE, u"t", true, false, true},
+      {HTML, HTML_ELEMENT_DIV, 0, HTML_ATTRIBUTE_TITLE, u"t", false, false, true},
+      {HTML, HTML_ELEMENT_DIV, 0, HTML_ATTRIBUTE_TITLE, u"t", false, true, false},
+      {HTML, HTML_ELEMENT_DIV, 0, HTML_ATTRIBUTE_WIDTH, u"0", true, false, true},
+      {XML_NS_INDEX_WML, WML_ELEMENT_CARD, 0, WML_ATTRIBUTE_NEWCONTEXT, u"false", true, false,
+       false},
+      {XML_NS_INDEX_WML, WML_ELEMENT_CARD, 0, WML_ATTRIBUTE_NEWCONTEXT, u"true", true, false, true},
+      {HTML, HTML_ELEMENT_PRE, XML_NS_INDEX_XML, 11, u"default", true, false, false},
+      {HTML, HTML_ELEMENT_PRE, XML_NS_INDEX_XML, 11, u"preserve", true, false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(&row - rows);
+    MarkupNode* element = Element(row.element, row.element_namespace);
+    Parsed parsed = Parse(element, row.code, row.value, nullptr, row.namespace_index);
+    ASSERT_NE(parsed.kind, 0u);
+    ASSERT_GE(element->SetAttribute(parsed.code, parsed.kind, parsed.value, parsed.owns,
+                                    row.namespace_index, false, false, false, row.specified, false),
+              0);
+    int32_t lookup_namespace = row.namespace_index;
+    EXPECT_EQ(element->GetBooleanAttribute(row.code, nullptr, lookup_namespace, row.specified_only),
+              row.expected);
+    EXPECT_FALSE(element->GetBooleanAttribute(HTML_ATTRIBUTE_NOHREF, nullptr, lookup_namespace, false));
+    MarkupNode::DeleteSubtree(element);
+  }
+  ExpectAllReturned();
+}
+
 TEST_F(AttributeValueParseTest, EmptyStringsShareOneUnownedText) {
   MarkupNode* element = Element(HTML_ELEMENT_DIV, HTML);
   Parsed a = Parse(element, HTML_ATTRIBUTE_CLASS, u"");
