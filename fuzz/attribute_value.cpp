@@ -95,6 +95,7 @@ class Environment : public MarkupEnvironment {
   Status CreateFormValue(MarkupNode*, Own<AttrValueObject>*) override { return STATUS_OK; }
   Status BindObjectPlugin(MarkupNode*, std::u16string_view) override { return STATUS_OK; }
   Status AnnounceSvgElement(MarkupNode*) override { return STATUS_OK; }
+  void ClearPageLayoutFlag() override {}
   Status SubstituteWmlVariables(std::u16string_view text, UniString* out) override {
     return out->Set(text.data(), static_cast<int>(text.size()));
   }

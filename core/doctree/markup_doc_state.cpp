@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/doctree/markup_environment.h"
 #include "core/doctree/text/attribute_url.h"
 #include "core/url/content_codes.h"
 
@@ -16,7 +17,15 @@ Status MarkupDocState::SetCharacterSet(std::string_view name) {
   if (!name.empty()) memcpy(copy.get(), name.data(), name.size());
   copy[name.size()] = 0;
   charset_ = std::move(copy);
+  SetScriptFamily(charset_.get());
+  if (name == "iso-8859-8" && environment_) environment_->ClearPageLayoutFlag();
   return STATUS_OK;
+}
+
+void MarkupDocState::SetScriptFamily(const char* charset) noexcept {
+  // The classifier's "other" is the family a charset without one gets.
+  ::ScriptFamily family = CharsetToScriptFamily(charset);
+  if (family != SCRIPT_FAMILY_OTHER) script_family_ = family;
 }
 
 void MarkupDocState::FillAttributeUrlDocument(AttributeUrlDocument* document) const noexcept {

@@ -97,6 +97,9 @@ class MarkupEnvironment {
   virtual Status BindObjectPlugin(MarkupNode* element, std::u16string_view type) = 0;
   // A new svg element; a refusal is STATUS_NO_MEMORY.
   virtual Status AnnounceSvgElement(MarkupNode* element) = 0;
+  // A document in visual-order Hebrew clears the page layout's flag that
+  // starts set.
+  virtual void ClearPageLayoutFlag() = 0;
   // The text with its WML variables replaced.
   virtual Status SubstituteWmlVariables(std::u16string_view text, UniString* out) = 0;
 };

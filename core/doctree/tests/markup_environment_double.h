@@ -96,6 +96,7 @@ class RecordingEnvironment : public MarkupEnvironment {
     ++svg_elements;
     return svg_status;
   }
+  void ClearPageLayoutFlag() override { ++layout_flag_cleared; }
   // "$(x)" reads "X".
   Status SubstituteWmlVariables(std::u16string_view text, UniString* out) override {
     std::u16string result(text);
@@ -106,6 +107,7 @@ class RecordingEnvironment : public MarkupEnvironment {
   std::vector<std::u16string> forms;
   std::vector<std::u16string> plugins;
   int svg_elements = 0;
+  int layout_flag_cleared = 0;
   Status svg_status = STATUS_OK;
   std::vector<std::pair<int32_t, int32_t>> svg_calls;
   std::vector<int32_t> noted;
