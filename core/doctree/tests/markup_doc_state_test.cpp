@@ -6,7 +6,9 @@
 
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/markup_node.h"
+#include "core/base/encoding/url_unescape.h"
 #include "core/doctree/tests/doctree_fixture.h"
+#include "core/doctree/text/attribute_url.h"
 #include "core/doctree/tests/markup_environment_double.h"
 #include "core/url/testing/url_module_fixture.h"
 
@@ -115,6 +117,22 @@ TEST(MarkupDocStateFields, CharacterSetsGiveTheirScriptFamily) {
     ASSERT_EQ(state.SetCharacterSet(row.charset), STATUS_OK);
     EXPECT_EQ(state.ScriptFamily(), row.family);
     EXPECT_EQ(environment.layout_flag_cleared, row.cleared);
+  }
+}
+
+TEST(MarkupDocStateFields, UrlCleaningReadsCharsetAndEscapeFlag) {
+  MarkupDocState state;
+  AttributeUrlDocument document;
+  state.FillAttributeUrlDocument(&document);
+  EXPECT_STREQ(document.charset, "UTF-8");
+  EXPECT_FALSE(document.url_is_file);
+  ASSERT_EQ(state.SetCharacterSet("gbk"), STATUS_OK);
+  // Without a preference store the core-wide flag answers.
+  for (bool on : {false, true}) {
+    SetUtf8EscapeUrls(on);
+    state.FillAttributeUrlDocument(&document);
+    EXPECT_EQ(document.utf8_escape_urls, on);
+    EXPECT_STREQ(document.charset, "gbk");
   }
 }
 
