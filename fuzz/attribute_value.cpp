@@ -96,6 +96,9 @@ class Environment : public MarkupEnvironment {
   Status BindObjectPlugin(MarkupNode*, std::u16string_view) override { return STATUS_OK; }
   Status AnnounceSvgElement(MarkupNode*) override { return STATUS_OK; }
   void ClearPageLayoutFlag() override {}
+  bool AllowsLinkCharset(const UrlHandle&, const char*, const UrlHandle&, const char*) override {
+    return true;
+  }
   Status SubstituteWmlVariables(std::u16string_view text, UniString* out) override {
     return out->Set(text.data(), static_cast<int>(text.size()));
   }

@@ -4,7 +4,8 @@
 // context, form values and associations, canvas and plug-in objects. A
 // document state carries it; without one style and media stay text, SVG
 // values and XLink references are stored as text, WML text is not
-// substituted, and no script, form, canvas or plug-in work is done.
+// substituted, the origin check refuses, and no script, form, canvas or
+// plug-in work is done.
 #pragma once
 
 #include <cstdint>
@@ -95,6 +96,10 @@ class MarkupEnvironment {
   virtual Status CreateFormValue(MarkupNode* element, Own<AttrValueObject>* out) = 0;
   // An object element whose type a script plug-in serves is bound to it.
   virtual Status BindObjectPlugin(MarkupNode* element, std::u16string_view type) = 0;
+  // The origin check between the document's URL read in its charset and a
+  // linked URL read in the charset its element names.
+  virtual bool AllowsLinkCharset(const UrlHandle& document_url, const char* document_charset,
+                                 const UrlHandle& url, const char* charset) = 0;
   // A new svg element; a refusal is STATUS_NO_MEMORY.
   virtual Status AnnounceSvgElement(MarkupNode* element) = 0;
   // A document in visual-order Hebrew clears the page layout's flag that

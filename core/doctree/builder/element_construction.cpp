@@ -11,6 +11,7 @@
 #include "core/doctree/attr_keywords.h"
 #include "core/doctree/attr_value_object.h"
 #include "core/doctree/attr_values.h"
+#include "core/doctree/attribute_urls.h"
 #include "core/doctree/markup_doc_state.h"
 #include "core/doctree/markup_environment.h"
 #include "core/doctree/markup_module.h"
@@ -19,6 +20,7 @@
 #include "core/doctree/names/markup_names.h"
 #include "core/doctree/text/document_text.h"
 #include "core/doctree/token_attribute.h"
+#include "core/url/url_attributes.h"
 #include "core/url/url_handle.h"
 #include "core/xml/xml_ns_registry.h"
 
@@ -202,6 +204,46 @@ bool SetsBodyContent(const MarkupNode* node, int32_t origin, const TokenAttribut
   }
 }
 
+constexpr int32_t MAX_LINK_CHARSET = 64;
+
+// The charset a link, anchor, script or processing instruction names for
+// its URL, kept on the URL when the origin check allows it.
+Status NoteLinkCharset(MarkupNode* node, MarkupDocState* state) {
+  MarkupEnvironment* environment = state ? state->Environment() : nullptr;
+  if (!environment) return STATUS_OK;
+  bool pi = node->Type() == NODE_TYPE_PROCESSING_INSTRUCTION;
+  if (!pi && !IsHtml(node, HTML_ELEMENT_A) && !IsHtml(node, HTML_ELEMENT_LINK) &&
+      !IsHtml(node, HTML_ELEMENT_SCRIPT))
+    return STATUS_OK;
+  auto charset = reinterpret_cast<const uni_char*>(
+      node->GetAttribute(HTML_ATTRIBUTE_CHARSET, ATTR_STRING, 0, 0, false));
+  if (!charset || !*charset) return STATUS_OK;
+  int32_t code = IsHtml(node, HTML_ELEMENT_SCRIPT) ? HTML_ATTRIBUTE_SRC : HTML_ATTRIBUTE_HREF;
+  auto text = reinterpret_cast<const uni_char*>(node->GetAttribute(code, ATTR_STRING, 0, 0, false));
+  if (!text) return STATUS_OK;
+  char narrow[MAX_LINK_CHARSET + 1];
+  int32_t n = 0;
+  for (; n < MAX_LINK_CHARSET && charset[n]; ++n) {
+    // Charset names are ASCII; anything else cannot name one.
+    if (charset[n] > 0x7F) return STATUS_OK;
+    narrow[n] = static_cast<char>(charset[n]);
+  }
+  narrow[n] = 0;
+  const UrlHandle& base = state->GetBaseUrl().IsEmpty() ? state->GetDocumentUrl() : state->GetBaseUrl();
+  Own<UrlHandle> url = ResolveAttributeUrl(text, Measure(text), &base, state, false);
+  if (!url) return STATUS_NO_MEMORY;
+  if (url->IsEmpty()) return STATUS_OK;
+  const char* document_charset = state->CharacterSet() ? state->CharacterSet() : "";
+  if (!environment->AllowsLinkCharset(state->GetDocumentUrl(), document_charset, *url, narrow))
+    return STATUS_OK;
+  RETURN_IF_ERROR(url->SetStringAttribute(URL_STR_LOAD_CHARSET, narrow));
+  // The element keeps the URL resolved, and with it the charset.
+  int32_t index = node->FindAttributeIndex(code, nullptr, 0, false, false, false);
+  if (index >= 0 && node->Slots()[index].Kind() == ATTR_URL_TEXT)
+    return reinterpret_cast<UrlAttrValue*>(node->Slots()[index].value)->SetUrl(*url);
+  return STATUS_OK;
+}
+
 }  // namespace
 
 Status MarkupNode::Construct(MarkupDocState* state, int32_t namespace_index, int32_t type,
@@ -275,6 +317,7 @@ Status MarkupNode::Construct(MarkupDocState* state, int32_t namespace_index, int
     }
   }
 
+  RETURN_IF_ERROR(fail(NoteLinkCharset(this, state)));
   MarkupEnvironment* environment = state ? state->Environment() : nullptr;
   if (type == NODE_TYPE_ROOT && state && state->Owner())
     StorePrivate(this, &next, ATTR_PRIVATE_DOCUMENT, ATTR_OBJECT,

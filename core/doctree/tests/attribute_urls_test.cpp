@@ -11,6 +11,7 @@
 #include "core/doctree/markup_module.h"
 #include "core/doctree/markup_node.h"
 #include "core/doctree/names/markup_codes.h"
+#include "core/doctree/tests/markup_environment_double.h"
 #include "core/doctree/token_attribute.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_module.h"
@@ -109,6 +110,41 @@ TEST_F(AttributeUrlsTest, OutOfMemoryGivesNull) {
     }
   });
   EXPECT_GT(runs, 0u);
+}
+
+TEST_F(AttributeUrlsTest, LinkedCharsetsAreKeptWhenTheOriginCheckAllows) {
+  doctree_test::RecordingEnvironment environment;
+  state_.SetEnvironment(&environment);
+  ASSERT_EQ(state_.SetCharacterSet("iso-8859-1"), STATUS_OK);
+  auto build = [&](int32_t type, int32_t url_code, const char16_t* url, const char16_t* charset) {
+    TokenAttribute tokens[3];
+    tokens[0].code = url_code;
+    tokens[0].value = url;
+    tokens[0].value_length = static_cast<int32_t>(std::u16string_view(url).size());
+    tokens[1].code = HTML_ATTRIBUTE_CHARSET;
+    tokens[1].value = charset;
+    tokens[1].value_length = static_cast<int32_t>(std::u16string_view(charset).size());
+    MarkupNode* node = MarkupNode::Create();
+    EXPECT_EQ(node->Construct(&state_, XML_NS_INDEX_HTML, type, tokens, 0, false), STATUS_OK);
+    return node;
+  };
+  auto kept = [](const MarkupNode* node, int32_t code) {
+    return reinterpret_cast<const UrlHandle*>(node->GetAttribute(code, ATTR_URL, 0, 0, false));
+  };
+  // The URL service keeps the charset on the URL the element now holds.
+  MarkupNode* refused = build(HTML_ELEMENT_LINK, HTML_ATTRIBUTE_HREF, u"refused.css", u"koi8-r");
+  EXPECT_EQ(kept(refused, HTML_ATTRIBUTE_HREF), nullptr);
+  environment.allow_charset = true;
+  MarkupNode* script = build(HTML_ELEMENT_SCRIPT, HTML_ATTRIBUTE_SRC, u"s.js", u"shift_jis");
+  ASSERT_NE(kept(script, HTML_ATTRIBUTE_SRC), nullptr);
+  EXPECT_EQ(kept(script, HTML_ATTRIBUTE_SRC)->Record(), Url(u"http://example.com/dir/s.js").Record());
+  // Not a linking element.
+  MarkupNode* div = build(HTML_ELEMENT_DIV, HTML_ATTRIBUTE_HREF, u"d.css", u"gbk");
+  EXPECT_EQ(kept(div, HTML_ATTRIBUTE_HREF), nullptr);
+  EXPECT_EQ(environment.charset_checks,
+            (std::vector<std::string>{"iso-8859-1>koi8-r", "iso-8859-1>shift_jis"}));
+  for (MarkupNode* node : {refused, script, div}) MarkupNode::DeleteSubtree(node);
+  state_.SetEnvironment(nullptr);
 }
 
 TEST_F(AttributeUrlsTest, BaseTargetIsTheNearestEarlierBaseWithOne) {

@@ -97,6 +97,11 @@ class RecordingEnvironment : public MarkupEnvironment {
     return svg_status;
   }
   void ClearPageLayoutFlag() override { ++layout_flag_cleared; }
+  bool AllowsLinkCharset(const UrlHandle&, const char* document_charset, const UrlHandle&,
+                         const char* charset) override {
+    charset_checks.push_back(std::string(document_charset) + ">" + charset);
+    return allow_charset;
+  }
   // "$(x)" reads "X".
   Status SubstituteWmlVariables(std::u16string_view text, UniString* out) override {
     std::u16string result(text);
@@ -108,6 +113,8 @@ class RecordingEnvironment : public MarkupEnvironment {
   std::vector<std::u16string> plugins;
   int svg_elements = 0;
   int layout_flag_cleared = 0;
+  std::vector<std::string> charset_checks;
+  bool allow_charset = false;
   Status svg_status = STATUS_OK;
   std::vector<std::pair<int32_t, int32_t>> svg_calls;
   std::vector<int32_t> noted;
