@@ -1,8 +1,11 @@
 // A document tree of 1,000,000 nodes (elements with four attributes, a text
 // node after each) built, walked in document order and freed, against
 // libxml2's tree API doing the same (xmlNewDocNode, xmlNewProp, xmlAddChild,
-// xmlFreeDoc). Ours builds through the record functions: a node, its four
-// slots at once, each value stored in a slot; the texts are UTF-16 copies.
+// xmlFreeDoc). Ours builds twice: through the record functions (a node, its
+// four slots at once, each value stored in a slot; the texts are UTF-16
+// copies), and as the tree builder does, from tag-token arrays through
+// element construction and value parsing, with text nodes made from text
+// with references decoded.
 #include <benchmark/benchmark.h>
 #include <libxml/tree.h>
 
@@ -15,6 +18,8 @@
 #include "core/base/status/raise.h"
 #include "core/base/time/core_clock.h"
 #include "core/doctree/attr_entry.h"
+#include "core/doctree/markup_doc_state.h"
+#include "core/doctree/token_attribute.h"
 #include "core/doctree/markup_module.h"
 #include "core/doctree/markup_node.h"
 #include "core/xml/xml_ns_registry.h"
@@ -122,6 +127,44 @@ MarkupNode* BuildOurs() {
   return root;
 }
 
+MarkupNode* BuildOursFromTokens(MarkupDocState* state) {
+  MarkupNode* root = MarkupNode::Create();
+  if (root->Construct(state, XML_NS_INDEX_HTML, 0, nullptr, 0, true).IsError()) std::abort();
+  MarkupNode* path[kDepth + 1] = {root};
+  uni_char title[16], text[32];
+  Widen(title, Values<uni_char>::kTitle);
+  Widen(text, Values<uni_char>::kText);
+  int text_length = Length(text);
+  static const char16_t* const kNames[4] = {u"id", u"class", u"width", u"title"};
+  Values<uni_char> values;
+  TokenAttribute tokens[5];
+  int open = 1;
+  for (int i = 0; i < kElements; ++i) {
+    ValuesOf(i, &values);
+    int depth = ParentDepth(i) % open;
+    const uni_char* texts[4] = {values.id, values.cls, values.width, title};
+    for (int a = 0; a < 4; ++a) {
+      tokens[a] = TokenAttribute();
+      tokens[a].code = kAttributeCodes[a];
+      tokens[a].value = texts[a];
+      tokens[a].value_length = Length(texts[a]);
+      tokens[a].name = kNames[a];
+      tokens[a].name_length = Length(kNames[a]);
+    }
+    tokens[4].code = 0;
+    MarkupNode* element = MarkupNode::Create();
+    if (element->Construct(state, XML_NS_INDEX_HTML, kDivType, tokens, 0, true).IsError())
+      std::abort();
+    element->AppendTo(path[depth]);
+    MarkupNode* text_node = MarkupNode::CreateTextNode(state, text, text_length, true, false, false);
+    if (!text_node) std::abort();
+    text_node->AppendTo(path[depth]);
+    open = depth + 2 > kDepth ? kDepth : depth + 2;
+    path[depth + 1] = element;
+  }
+  return root;
+}
+
 xmlDocPtr BuildLibxml2() {
   xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
   xmlNodePtr root = xmlNewDocNode(doc, nullptr, BAD_CAST "root", nullptr);
@@ -174,6 +217,17 @@ void BM_BuildAndFreeOurs(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * (2 * kElements + 1));
 }
 
+void BM_BuildAndFreeOursFromTokens(benchmark::State& state) {
+  EnsureCore();
+  for (auto _ : state) {
+    MarkupDocState parse_state;
+    MarkupNode* root = BuildOursFromTokens(&parse_state);
+    benchmark::DoNotOptimize(root);
+    MarkupNode::DeleteSubtree(root);
+  }
+  state.SetItemsProcessed(state.iterations() * (2 * kElements + 1));
+}
+
 void BM_BuildAndFreeLibxml2(benchmark::State& state) {
   for (auto _ : state) {
     xmlDocPtr doc = BuildLibxml2();
@@ -203,6 +257,7 @@ void BM_WalkLibxml2(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BuildAndFreeOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildAndFreeOursFromTokens)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildAndFreeLibxml2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkLibxml2)->Unit(benchmark::kMillisecond);

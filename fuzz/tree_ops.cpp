@@ -16,6 +16,8 @@
 #include "core/base/status/raise.h"
 #include "core/base/time/core_clock.h"
 #include "core/doctree/attr_entry.h"
+#include "core/doctree/markup_doc_state.h"
+#include "core/doctree/token_attribute.h"
 #include "core/doctree/markup_module.h"
 #include "core/doctree/markup_node.h"
 #include "core/xml/xml_ns_registry.h"
@@ -115,7 +117,8 @@ void SetSomeAttribute(MarkupNode* node, Reader& reader, int32_t custom_namespace
 void DeleteFromPool(MarkupNode* node, std::vector<MarkupNode*>* pool) {
   const TreeNode* end = node->NextAfterSubtree();
   for (const TreeNode* walk = node; walk && walk != end; walk = walk->Next()) {
-    pool->erase(std::find(pool->begin(), pool->end(), static_cast<const MarkupNode*>(walk)));
+    auto found = std::find(pool->begin(), pool->end(), static_cast<const MarkupNode*>(walk));
+    if (found != pool->end()) pool->erase(found);
   }
   MarkupNode::DeleteSubtree(node);
 }
@@ -127,10 +130,11 @@ void Run(Reader& reader) {
   int32_t used = DocMemoryBudget::Current()->Used();
   int32_t custom_namespace = MarkupNode::FindOrAddNamespace(u"urn:fuzz", u"f");
 
+  MarkupDocState state;
   std::vector<MarkupNode*> pool;
   auto pick = [&]() -> MarkupNode* { return pool.empty() ? nullptr : pool[reader.Byte() % pool.size()]; };
   while (!reader.AtEnd()) {
-    uint8_t op = reader.Byte() % 11;
+    uint8_t op = reader.Byte() % 14;
     MarkupNode* a = pick();
     MarkupNode* b = pick();
     switch (op) {
@@ -181,6 +185,46 @@ void Run(Reader& reader) {
         break;
       case 9:
         if (a && b && a != b && !a->IsAncestorOf(b) && !b->IsText()) b->AdoptChildren(a);
+        break;
+      case 10: {
+        // An element from a token array, as the tree builder makes one.
+        if (pool.size() >= kPoolLimit) break;
+        TokenAttribute tokens[5];
+        static const char16_t kValue[] = u"10%&amp;x y";
+        int32_t count = reader.Byte() % 5;
+        for (int32_t i = 0; i < count; ++i) {
+          tokens[i].code = reader.Byte() % 2 ? 1 : 8 + reader.Byte() % 170;
+          tokens[i].value = kValue;
+          tokens[i].value_length = reader.Byte() % 12;
+          tokens[i].name = u"nm";
+          tokens[i].name_length = 1 + reader.Byte() % 2;
+        }
+        tokens[count].code = 0;
+        MarkupNode* node = MarkupNode::Create();
+        Check(node != nullptr);
+        int32_t type = 256 + reader.Byte() % 110;
+        Check(node->Construct(&state, reader.Byte() % 2 ? XML_NS_INDEX_HTML : custom_namespace,
+                              type, tokens, reader.Byte() % 3, true)
+                  .IsOk());
+        pool.push_back(node);
+        break;
+      }
+      case 11: {
+        if (!a || pool.size() >= kPoolLimit || a->Type() == NODE_TYPE_TEXT_GROUP) break;
+        MarkupNode* copy = MarkupNode::Create();
+        Check(copy != nullptr);
+        Check(copy->ConstructCopy(&state, a, reader.Byte() & 1).IsOk());
+        pool.push_back(copy);
+        break;
+      }
+      case 12:
+        if (a && (a->IsText() || a->Type() == NODE_TYPE_TEXT_GROUP)) {
+          static const char16_t kChunk[] = u"ab&amp;c&#6";
+          int32_t before = static_cast<int32_t>(pool.size());
+          Check(a->SetText(&state, kChunk, reader.Byte() % 12, reader.Byte() & 1, false, false).IsOk());
+          // Groups grow children the pool does not list; they go with the group.
+          Check(static_cast<int32_t>(pool.size()) == before);
+        }
         break;
       default:
         if (a) DeleteFromPool(a, &pool);

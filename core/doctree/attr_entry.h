@@ -73,6 +73,9 @@ struct AttrEntry {
 // registry.
 void AddNamespaceReference(int32_t index, int32_t delta) noexcept;
 
+// The one empty text of every empty string value; never owned.
+inline constexpr uni_char MARKUP_EMPTY_TEXT[1] = {0};
+
 // The block of a kind-4 value: a 32-bit number, then the text as written.
 struct NumberTextBlock {
   // Null when out of memory.

@@ -23,6 +23,9 @@ struct TextNodeText {
   static constexpr uint32_t LENGTH_MASK = 0x7FFF;
   static constexpr uint32_t FLAG_BIT = 0x8000;
   static constexpr uint32_t KEEPS_SOURCE_BIT = 0x10000;
+  // Bit 17: the text is the raw start of a reference that the next chunk
+  // of text finishes.
+  static constexpr uint32_t PENDING_REFERENCE_BIT = 0x20000;
 
   // Replaces the text; the length is cut to MAX_LENGTH. STATUS_NO_MEMORY
   // leaves the record without text.

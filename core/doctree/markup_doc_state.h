@@ -8,7 +8,11 @@
 
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
+#include "core/encodings/charsets/script_families.h"
 #include "core/url/url_handle.h"
+
+class MarkupEnvironment;
+struct AttributeUrlDocument;
 
 class MarkupNode;
 
@@ -70,14 +74,27 @@ class MarkupDocState {
 
   // Null until set.
   const char* CharacterSet() const noexcept { return charset_.get(); }
-  // Keeps a copy; STATUS_NO_MEMORY also marks the state out of memory.
+  // Keeps a copy and its script family; "iso-8859-8" (exactly) clears the
+  // page layout's flag. STATUS_NO_MEMORY also marks the state out of memory.
   Status SetCharacterSet(std::string_view name);
+  // The writing-system family of the charset, unless it has none.
+  void SetScriptFamily(const char* charset) noexcept;
+  // SCRIPT_FAMILY_OTHER until a charset with a family is set.
+  int32_t ScriptFamily() const noexcept { return script_family_; }
 
   bool IsXhtml() const noexcept { return xhtml_; }
   void SetXhtml(bool xhtml) noexcept { xhtml_ = xhtml; }
 
   bool StandardsMode() const noexcept { return standards_mode_; }
   void SetStandardsMode(bool standards) noexcept { standards_mode_ = standards; }
+
+  // What the document above gives attribute parsing; not owned, null when
+  // there is none.
+  MarkupEnvironment* Environment() const noexcept { return environment_; }
+  void SetEnvironment(MarkupEnvironment* environment) noexcept { environment_ = environment; }
+  // What URL cleaning reads: the charset (UTF-8 until one is set) and
+  // whether the document is a file.
+  void FillAttributeUrlDocument(AttributeUrlDocument* document) const noexcept;
 
  private:
   bool out_of_memory_ = false;
@@ -91,6 +108,8 @@ class MarkupDocState {
   bool has_content_ = false;
   bool run_scripts_ = true;
   Own<char[]> charset_;
+  int32_t script_family_ = SCRIPT_FAMILY_OTHER;
   bool xhtml_ = false;
   bool standards_mode_ = false;
+  MarkupEnvironment* environment_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
@@ -16,6 +17,8 @@
 
 class LayoutBox;
 class ListHead;
+class MarkupDocState;
+struct TokenAttribute;
 class TextBuffer;
 class ScriptObject;
 class XmlDeclInfo;
@@ -44,8 +47,19 @@ inline constexpr int32_t NODE_ORIGIN_IMPLIED_CAPTION = 7;
 // Private groups and the codes of group 23 this record itself reads.
 inline constexpr int32_t ATTR_GROUP_FORMS = 7;
 inline constexpr int32_t ATTR_GROUP_MARKUP = 23;
+// The plug-in's own record, which stays with its element.
+inline constexpr int32_t ATTR_GROUP_PLUGIN = 36;
+inline constexpr int32_t ATTR_PRIVATE_PLUGIN_RECORD = 296;
 inline constexpr int32_t ATTR_PRIVATE_SOURCE_TEXTS = 8;
+inline constexpr int32_t ATTR_PRIVATE_OBJECT = 10;
+inline constexpr int32_t ATTR_PRIVATE_FONT_NUMBER = 11;
+inline constexpr int32_t ATTR_PRIVATE_OBJECT_NUMBER = 12;
 inline constexpr int32_t ATTR_PRIVATE_ELEMENT_NAME = 14;
+inline constexpr int32_t ATTR_PRIVATE_FORM_VALUE = 34;
+inline constexpr int32_t ATTR_PRIVATE_PARAMS = 37;
+inline constexpr int32_t ATTR_PRIVATE_CDATA_GROUP = 39;
+inline constexpr int32_t ATTR_PRIVATE_DOCUMENT = 40;
+inline constexpr int32_t ATTR_PRIVATE_TEXT_AS_WRITTEN = 47;
 inline constexpr int32_t ATTR_PRIVATE_DOCTYPE_INFO = 48;
 
 // Any namespace, for searches.
@@ -249,6 +263,45 @@ class MarkupNode : public TreeNode {
   int32_t CountElementAttributes() const noexcept { return IsElement() ? CountAttributes() : 0; }
   AttrInfo GetAttributeInfoAt(int32_t n) const noexcept;
   const uni_char* GetAttributeName(int32_t index) const noexcept;
+  // The kind and value a tag token's attribute is stored with on this
+  // element (kind 0: not stored). The token's code may become 1 and its ID
+  // flag be set. With take_over the token's value is a terminated CoreAlloc
+  // buffer that may be kept as the stored string (its pointer is then
+  // cleared). next_slot, while the element is built, is its next free slot.
+  // STATUS_NO_MEMORY leaves kind 0 and nothing made.
+  Status ParseAttributeValue(MarkupDocState* doc_state, TokenAttribute* token, bool take_over,
+                             uintptr_t* value, uint32_t* kind, bool* owns, bool* is_event_handler,
+                             const TokenAttribute* token_attributes, int32_t* next_slot) noexcept;
+  // Stores the name and value as an attribute outside the tables; without
+  // force only over one of that name. False when there is none or memory is
+  // short.
+  bool SetUnknownAttribute(const uni_char* name, const uni_char* value, bool force) noexcept;
+  // Makes a node fresh from Create the element (or other node) of the type
+  // in the namespace from the token array (code 0 ends it; null: none),
+  // with the private slots its kind needs. A decoded copy of a value with
+  // a '&' is parsed when asked and the node is no comment, processing
+  // instruction or other node of types 130-253. STATUS_NO_MEMORY (also in
+  // the state) leaves what was stored, freed by Destroy.
+  Status Construct(MarkupDocState* state, int32_t namespace_index, int32_t type,
+                   TokenAttribute* tokens, int32_t origin, bool decode_references) noexcept;
+  // Makes a node fresh from Create a copy of the source: its type,
+  // namespace, origin and attributes by kind (objects by their own copy;
+  // what cannot be copied is left out), or a text node's text. With
+  // as_html an element of another vocabulary is rebuilt as HTML by name.
+  Status ConstructCopy(MarkupDocState* state, const MarkupNode* source, bool as_html) noexcept;
+  // A text node, or a text group for a text too long for one; null when
+  // out of memory.
+  static MarkupNode* CreateTextNode(MarkupDocState* state, const uni_char* text, int32_t length,
+                                    bool decode_references, bool cdata,
+                                    bool substitute_wml) noexcept;
+  // Sets the text of an empty text node, else appends to the node or text
+  // group, which it may turn into a group.
+  Status SetText(MarkupDocState* state, const uni_char* text, int32_t length,
+                 bool decode_references, bool cdata, bool substitute_wml) noexcept;
+  // Appends an hr, the prompt (or the default one), a br, a text input of
+  // size 20 and an hr; a failure marks the state out of memory.
+  void ExpandIsindex(MarkupDocState* state, const uni_char* prompt) noexcept;
+
   // Releases the node's namespace reference and frees the array (or the
   // text record) with every owned value.
   void CleanAttributes() noexcept;
@@ -275,6 +328,12 @@ class MarkupNode : public TreeNode {
   // namespace, or in any with NAMESPACE_ANY; null when absent.
   const uni_char* GetAttributeByName(const uni_char* name, int32_t namespace_index, bool percent,
                                      TextBuffer* buffer) const noexcept;
+  // False when absent. A flag (stored alone, or with its text as value
+  // parsing keeps it) answers its value, HTML frameborder always true; any
+  // other value true, but with specified_only only when specified. Found by
+  // code or name (with case outside namespace index 1) and by URI.
+  bool GetBooleanAttribute(int32_t code, const uni_char* name, int32_t namespace_index,
+                           bool specified_only) const noexcept;
   // Typed readings of common attributes. The input type code (WML's own
   // type first; 1 text, 4 submit on button; button reads as pushbutton).
   int32_t GetInputType() const noexcept;
@@ -362,6 +421,16 @@ class MarkupNode : public TreeNode {
                   bool from_cdata) noexcept;
   // Decoded, with the text as received kept after it.
   Status InitTextKeepRaw(const uni_char* text, int32_t length) noexcept;
+  // Neither decoded nor CDATA.
+  Status InitTextSimple(MarkupDocState* state, const uni_char* text, int32_t length) noexcept;
+  // A processing instruction (origin 2) with the target and data as its
+  // "target" and "content"; STATUS_ERROR without a document, nothing made
+  // on failure.
+  static Status CreateProcessingInstruction(MarkupNode** out, MarkupDocState* state,
+                                            const uni_char* target, const uni_char* data) noexcept;
+  // A DOCTYPE node (origin 2) holding a copy of a named declaration.
+  static Status CreateDoctype(MarkupNode** out, MarkupDocState* state,
+                              const XmlDeclInfo& info) noexcept;
 
   bool IsStyleElement() const noexcept;
   bool IsScriptElement() const noexcept;
@@ -388,6 +457,9 @@ class MarkupNode : public TreeNode {
   // The text between quotes: single ones when it holds a double quote and
   // no single one, else double ones with &quot; when it holds both. Raises.
   static void AppendQuotedAttributeValue(TextBuffer* buffer, const uni_char* text);
+  // The text escaped as markup, quoted as an attribute value when asked;
+  // nothing for null. Raises.
+  static void AppendEscapedText(TextBuffer* buffer, const uni_char* text, bool as_attribute_value);
 
  private:
   static constexpr uint32_t TYPE_END_TAG_CARRIER = 1u << 28;
@@ -405,6 +477,16 @@ class MarkupNode : public TreeNode {
                bool owns, bool is_private, bool id, bool specified, bool handler,
                bool free_old) noexcept;
   const uni_char* SlotName(const AttrEntry& entry) const noexcept;
+  // Text building.
+  MarkupNode* LastTextNode() noexcept;
+  bool HasPendingReference() const noexcept;
+  void DropTextRecord() noexcept;
+  Status StoreTextRecord(std::u16string_view text, bool decode, bool cdata, bool pending) noexcept;
+  Status MakeTextGroup(bool cdata) noexcept;
+  Status AppendTextPiece(std::u16string_view piece, bool decode, bool cdata, bool pending) noexcept;
+  Status SetTextPieces(MarkupDocState* state, const uni_char* text, int32_t length,
+                       bool decode_references, bool cdata, bool substitute_wml) noexcept;
+  Status CopyAttributes(const MarkupNode* source) noexcept;
 
   LayoutBox* layout_box_ = nullptr;
   void* end_tag_ = nullptr;

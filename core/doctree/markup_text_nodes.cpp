@@ -7,7 +7,11 @@
 #include "core/base/memory/doc_memory_budget.h"
 #include "core/base/strings/text_buffer.h"
 #include "core/base/strings/uni_cstring.h"
+#include "core/base/status/raise.h"
+#include "core/doctree/attr_value_object.h"
 #include "core/doctree/attr_values.h"
+#include "core/doctree/token_attribute.h"
+#include "core/xml/xml_decl_info.h"
 #include "core/doctree/markup_node.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/xml/xml_ns_registry.h"
@@ -171,4 +175,74 @@ void MarkupNode::AppendQuotedAttributeValue(TextBuffer* buffer, const uni_char* 
     }
   }
   buffer->AppendCharOrRaise(u'"');
+}
+
+Status MarkupNode::InitTextSimple(MarkupDocState*, const uni_char* text, int32_t length) noexcept {
+  return InitText(text, length, false, false);
+}
+
+void MarkupNode::AppendEscapedText(TextBuffer* buffer, const uni_char* text, bool as_attribute_value) {
+  if (!text) return;
+  struct Freed {
+    uni_char* text;
+    ~Freed() { CoreFree(text); }
+  } escaped{EscapeMarkupText(text)};
+  if (!escaped.text) RaiseNoMemory();
+  if (as_attribute_value) {
+    AppendQuotedAttributeValue(buffer, escaped.text);
+  } else {
+    buffer->AppendOrRaise(escaped.text);
+  }
+}
+
+Status MarkupNode::CreateProcessingInstruction(MarkupNode** out, MarkupDocState* state,
+                                               const uni_char* target, const uni_char* data) noexcept {
+  *out = nullptr;
+  if (!state) return STATUS_ERROR;
+  MarkupNode* node = Create();
+  if (!node) return STATUS_NO_MEMORY;
+  TokenAttribute tokens[3];
+  tokens[0].code = HTML_ATTRIBUTE_TARGET;
+  tokens[0].value = target;
+  tokens[0].value_length = target ? static_cast<int32_t>(UniStrLen(target)) : 0;
+  tokens[1].code = HTML_ATTRIBUTE_CONTENT;
+  tokens[1].value = data;
+  tokens[1].value_length = data ? static_cast<int32_t>(UniStrLen(data)) : 0;
+  Status status = node->Construct(state, XML_NS_INDEX_HTML, NODE_TYPE_PROCESSING_INSTRUCTION,
+                                  tokens, NODE_ORIGIN_SCRIPT, false);
+  if (status != STATUS_OK) {
+    DeleteSubtree(node);
+    return status;
+  }
+  *out = node;
+  return STATUS_OK;
+}
+
+Status MarkupNode::CreateDoctype(MarkupNode** out, MarkupDocState* state,
+                                 const XmlDeclInfo& info) noexcept {
+  *out = nullptr;
+  if (!state) return STATUS_ERROR;
+  MarkupNode* node = Create();
+  if (!node) return STATUS_NO_MEMORY;
+  Status status = node->Construct(state, XML_NS_INDEX_HTML, NODE_TYPE_DOCTYPE, nullptr,
+                                  NODE_ORIGIN_SCRIPT, false);
+  if (status == STATUS_OK && info.Name()) {
+    Own<DoctypeInfoValue> value;
+    status = DoctypeInfoValue::Create(info, &value);
+    if (status == STATUS_OK) {
+      if (node->SetAttribute(ATTR_PRIVATE_DOCTYPE_INFO, ATTR_VALUE_OBJECT,
+                             reinterpret_cast<uintptr_t>(static_cast<AttrValueObject*>(value.get())),
+                             true, ATTR_GROUP_MARKUP, true, false, false, false, false) < 0) {
+        status = STATUS_NO_MEMORY;
+      } else {
+        value.release();
+      }
+    }
+  }
+  if (status != STATUS_OK) {
+    DeleteSubtree(node);
+    return status;
+  }
+  *out = node;
+  return STATUS_OK;
 }

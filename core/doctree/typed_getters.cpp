@@ -90,3 +90,64 @@ const uni_char* MarkupNode::GetValueText() const noexcept {
   if (const uni_char* wml = TextOf(this, WML_ATTRIBUTE_VALUE, XML_NS_INDEX_WML)) return wml;
   return TextOf(this, HTML_ATTRIBUTE_VALUE, XML_NS_INDEX_HTML);
 }
+
+namespace {
+
+// The attributes whose stored number is a flag; value parsing keeps their
+// text beside it, so they arrive as a number with text as often as not.
+bool IsFlagAttribute(uint32_t namespace_type, int32_t code) noexcept {
+  switch (namespace_type) {
+    case XML_NS_TYPE_HTML:
+      switch (code) {
+        case HTML_ATTRIBUTE_NOWRAP:
+        case HTML_ATTRIBUTE_ISMAP:
+        case HTML_ATTRIBUTE_DEFER:
+        case HTML_ATTRIBUTE_NOHREF:
+        case HTML_ATTRIBUTE_HIDDEN:
+        case HTML_ATTRIBUTE_COMPACT:
+        case HTML_ATTRIBUTE_CHECKED:
+        case HTML_ATTRIBUTE_NOSHADE:
+        case HTML_ATTRIBUTE_DECLARE:
+        case HTML_ATTRIBUTE_MULTIPLE:
+        case HTML_ATTRIBUTE_SELECTED:
+        case HTML_ATTRIBUTE_DISABLED:
+        case HTML_ATTRIBUTE_NORESIZE:
+        case HTML_ATTRIBUTE_READONLY:
+        case HTML_ATTRIBUTE_REQUIRED:
+        case HTML_ATTRIBUTE_AUTOFOCUS:
+        case HTML_ATTRIBUTE_FRAMEBORDER:
+        case HTML_ATTRIBUTE_BGPROPERTIES:
+          return true;
+        default:
+          return false;
+      }
+    case XML_NS_TYPE_WML:
+      return code == WML_ATTRIBUTE_EMPTYOK || code == WML_ATTRIBUTE_ORDERED ||
+             code == WML_ATTRIBUTE_OPTIONAL || code == WML_ATTRIBUTE_NEWCONTEXT ||
+             code == WML_ATTRIBUTE_SENDREFERER;
+    case XML_NS_TYPE_XML:
+      return code == 11;  // space
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool MarkupNode::GetBooleanAttribute(int32_t code, const uni_char* name, int32_t namespace_index,
+                                     bool specified_only) const noexcept {
+  int32_t index = FindAttributeIndex(code, name, namespace_index,
+                                     NamespaceIndex() != XML_NS_INDEX_HTML, false, true);
+  if (index < 0) return false;
+  const AttrEntry& entry = Slots()[index];
+  int32_t slot_namespace = entry.Namespace() ? entry.Namespace() : NamespaceIndex();
+  XmlNsRegistry* registry = XmlNsRegistry::Current();
+  uint32_t namespace_type = registry ? registry->GetType(slot_namespace) : 0;
+  bool flag = entry.Kind() == ATTR_BOOL ||
+              (entry.Kind() == ATTR_NUMBER_TEXT && IsFlagAttribute(namespace_type, entry.Code()));
+  if (!flag) return !specified_only || entry.IsSpecified();
+  if (namespace_type == XML_NS_TYPE_HTML && entry.Code() == HTML_ATTRIBUTE_FRAMEBORDER) return true;
+  int32_t value = entry.Kind() == ATTR_BOOL ? static_cast<int32_t>(entry.value)
+                                            : NumberTextBlock::Number(entry.value);
+  return value != 0;
+}

@@ -6,7 +6,10 @@
 
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/markup_node.h"
+#include "core/base/encoding/url_unescape.h"
 #include "core/doctree/tests/doctree_fixture.h"
+#include "core/doctree/text/attribute_url.h"
+#include "core/doctree/tests/markup_environment_double.h"
 #include "core/url/testing/url_module_fixture.h"
 
 namespace {
@@ -91,6 +94,46 @@ TEST(MarkupDocStateFields, ACharacterSetThatCannotBeCopiedMarksTheStateOutOfMemo
     EXPECT_STREQ(state.CharacterSet(), "shift_jis");
   });
   EXPECT_EQ(runs, 2u);
+}
+
+TEST(MarkupDocStateFields, CharacterSetsGiveTheirScriptFamily) {
+  doctree_test::RecordingEnvironment environment;
+  MarkupDocState state;
+  state.SetEnvironment(&environment);
+  EXPECT_EQ(state.ScriptFamily(), SCRIPT_FAMILY_OTHER);
+  struct Row {
+    const char* charset;
+    int32_t family;
+    int cleared;
+  } rows[] = {
+      {"shift_jis", SCRIPT_FAMILY_JAPANESE, 0},
+      {"iso-8859-1", SCRIPT_FAMILY_JAPANESE, 0},  // no family: the last one stays
+      {"EUC-KR", SCRIPT_FAMILY_KOREAN, 0},
+      {"ISO-8859-8", SCRIPT_FAMILY_KOREAN, 0},  // the name must match exactly
+      {"iso-8859-8", SCRIPT_FAMILY_KOREAN, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.charset);
+    ASSERT_EQ(state.SetCharacterSet(row.charset), STATUS_OK);
+    EXPECT_EQ(state.ScriptFamily(), row.family);
+    EXPECT_EQ(environment.layout_flag_cleared, row.cleared);
+  }
+}
+
+TEST(MarkupDocStateFields, UrlCleaningReadsCharsetAndEscapeFlag) {
+  MarkupDocState state;
+  AttributeUrlDocument document;
+  state.FillAttributeUrlDocument(&document);
+  EXPECT_STREQ(document.charset, "UTF-8");
+  EXPECT_FALSE(document.url_is_file);
+  ASSERT_EQ(state.SetCharacterSet("gbk"), STATUS_OK);
+  // Without a preference store the core-wide flag answers.
+  for (bool on : {false, true}) {
+    SetUtf8EscapeUrls(on);
+    state.FillAttributeUrlDocument(&document);
+    EXPECT_EQ(document.utf8_escape_urls, on);
+    EXPECT_STREQ(document.charset, "gbk");
+  }
 }
 
 using HandlerEventTest = doctree_test::DoctreeFixture;
