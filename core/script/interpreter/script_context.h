@@ -51,6 +51,8 @@ enum RunCode : int {
 inline constexpr uint32_t CALL_STATE_IDLE = 0;
 inline constexpr uint32_t CALL_STATE_STARTED = 0x7ffffff8;
 inline constexpr uint32_t CALL_STATE_HOST = 0x7ffffff9;
+// GetNameWithThis waits for its getter's result (the call helper keeps the state).
+inline constexpr uint32_t CALL_STATE_GETTER_THIS = 0x7ffffffa;
 inline constexpr uint32_t CALL_STATE_LIST_FIRST = 0xffff;
 inline constexpr uint32_t CALL_STATE_LIST_LAST = 0x1fffd;
 

@@ -8,12 +8,15 @@
 
 #include "core/base/memory/own.h"
 #include "core/base/status/raise.h"
+#include "core/base/time/calendar.h"
 #include "core/script/host_object.h"
 #include "core/script/interpreter/opcode.h"
 #include "core/script/interpreter/property_table.h"
 #include "core/script/interpreter/script_activation.h"
+#include "core/script/interpreter/script_intrinsics.h"
 #include "core/script/interpreter/script_values.h"
 #include "core/script/script_char_class.h"
+#include "core/script/script_date.h"
 #include "core/script/script_engine_globals.h"
 #include "core/script/script_identifier.h"
 #include "core/script/script_number.h"
@@ -33,6 +36,9 @@ constexpr int32_t MESSAGE_NAME_SETTER = 56;
 constexpr int32_t MESSAGE_UNDEFINED_VARIABLE = 57;
 constexpr int32_t MESSAGE_NO_SETTER = 58;
 constexpr int32_t MESSAGE_BAD_LENGTH = 23;
+constexpr int32_t MESSAGE_FIXED_DIGITS = 37;
+constexpr int32_t MESSAGE_EXPONENTIAL_DIGITS = 39;
+constexpr int32_t MESSAGE_PRECISION_DIGITS = 41;
 
 constexpr uint32_t SCOPE_VARIABLE_OBJECT = CELL_OWNER_BIT;
 constexpr uint32_t ACCESSOR_FLAG = CELL_OWNER_BIT_14;
@@ -141,6 +147,18 @@ bool TypeTest(uint32_t test, const EngineValue& v, ScriptObjectModel& model) {
       (void)model;
       return false;
   }
+}
+
+double TimeOf(const EngineValue& value) noexcept { return value.IsNumber() ? value.AsNumber() : value.ToNumber(); }
+
+// A date piece: NaN stays NaN, integral pieces become int32.
+template <typename Piece>
+EngineValue TimePiece(const EngineValue& value, Piece piece) noexcept {
+  double time = TimeOf(value);
+  if (!std::isfinite(time)) return EngineValue::Number(std::numeric_limits<double>::quiet_NaN());
+  EngineValue result;
+  result.SetNumber(static_cast<double>(piece(time)));
+  return result;
 }
 
 const double NUMBER_CONSTANTS[14] = {
@@ -332,6 +350,7 @@ class Runner {
   int PutAnswer(int answer, const EngineValue& accessor, const EngineValue& receiver, const EngineValue& value,
                 int32_t setter_message, int pop);
   ScopeNodeCell* FindName(ScriptIdentifier* name, uint32_t skip);
+  int NameAccess(Opcode op, ScriptIdentifier* name, uint32_t skip, uint32_t word, int operands);
   int DoEval(uint32_t mode);
   int DoDebugEvent(uint32_t word);
   int Step();
@@ -356,6 +375,100 @@ ScopeNodeCell* Runner::FindName(ScriptIdentifier* name, uint32_t skip) {
     if (model.HasNamed(c, static_cast<ScriptObjectCell*>(object_node->object), name)) return object_node;
   }
   return nullptr;
+}
+
+// The name instructions; a dynamic form has its name index and skip count
+// (or, for DeclareVarDynamic, the index alone) in the `operands` topmost
+// slots, which stay until the instruction is done so that it can run again.
+int Runner::NameAccess(Opcode op, ScriptIdentifier* name, uint32_t skip, uint32_t word, int operands) {
+  if (name == nullptr) return Stay(RUN_ABORT);
+  if (op == Opcode::DeclareVar) {
+    ScriptCell* node = c.scope;
+    while (node != nullptr && !(node->Kind() == CELL_KIND_SCOPE_NODE && (node->header & SCOPE_VARIABLE_OBJECT))) {
+      node = ScopeParent(node);
+    }
+    auto* object = node ? static_cast<ScriptObjectCell*>(static_cast<ScopeNodeCell*>(node)->object) : c.runtime;
+    if (!model.HasOwnNamed(c, object, name)) {
+      uint8_t attributes = ((word >> 24) & 1 ? PROPERTY_DONT_ENUM : 0) | ((word >> 25) & 1 ? PROPERTY_DONT_DELETE : 0);
+      model.DefineNamed(c, object, name, EngineValue::Undefined(), attributes);
+    }
+    c.stack_top -= operands;
+    return 0;
+  }
+  if (op == Opcode::GetNameWithThis && c.call_state == CALL_STATE_GETTER_THIS) {
+    // The getter's result came back above the this kept for the call.
+    c.call_state = CALL_STATE_IDLE;
+    EngineValue value = Pop();
+    EngineValue this_value = Pop();
+    if (!value.IsObject()) return Raise(ERROR_KIND_TYPE, MESSAGE_CALLEE_NOT_OBJECT);
+    c.stack_top -= operands;
+    Push(value);
+    Push(this_value);
+    return 0;
+  }
+  ScopeNodeCell* holder = FindName(name, skip);
+  if (op == Opcode::PutName) {
+    ScriptObjectCell* object = holder ? static_cast<ScriptObjectCell*>(holder->object) : GlobalOfScope(c.scope);
+    if (object == nullptr) object = c.runtime;
+    EngineValue value = Top(operands);
+    EngineValue accessor;
+    int answer = model.PutNamed(c, object, name, value, &accessor);
+    return PutAnswer(answer, accessor, ObjectValue(object), value, MESSAGE_NAME_SETTER, 1 + operands);
+  }
+  if (op == Opcode::FindNameBase) {
+    c.stack_top -= operands;
+    Push(holder ? ObjectValue(holder->object) : EngineValue::Boolean(false));
+    return 0;
+  }
+  if (op == Opcode::DeleteName) {
+    Push(EngineValue::Boolean(holder ? model.DeleteNamed(c, static_cast<ScriptObjectCell*>(holder->object), name)
+                                     : true));
+    return 0;
+  }
+  if (holder == nullptr) {
+    if (op == Opcode::GetNameOrUndefined) {
+      Push(EngineValue::Undefined());
+      return 0;
+    }
+    return Raise(ERROR_KIND_REFERENCE, MESSAGE_UNDEFINED_VARIABLE, MakeStringFromIdentifier(g, name));
+  }
+  auto* object = static_cast<ScriptObjectCell*>(holder->object);
+  EngineValue value;
+  int answer = model.GetNamed(c, object, name, &value);
+  if (answer == ScriptObjectModel::GET_WAIT) return Stay(RUN_STOPPED);
+  if (answer != ScriptObjectModel::GET_FOUND) value.SetUndefined();
+  if (op == Opcode::GetNameWithThis) {
+    bool plain = (holder->header & SCOPE_VARIABLE_OBJECT) || object->Kind() == OBJECT_FLAGS_GLOBAL;
+    EngineValue this_value = plain ? EngineValue::Null() : ObjectValue(object);
+    if (IsAccessor(value)) {
+      bool called = false;
+      EngineValue accessor = value;
+      // The this waits on the stack; the instruction runs again for the result.
+      Push(this_value);
+      int code = CallGetter(accessor, ObjectValue(object), &value, &called);
+      if (called) {
+        c.call_state = CALL_STATE_GETTER_THIS;
+        return Stay(code);
+      }
+      --c.stack_top;
+    }
+    if (!value.IsObject()) return Raise(ERROR_KIND_TYPE, MESSAGE_CALLEE_NOT_OBJECT);
+    c.stack_top -= operands;
+    Push(value);
+    Push(this_value);
+    return 0;
+  }
+  if (IsAccessor(value)) {
+    bool called = false;
+    int code = CallGetter(value, ObjectValue(object), &value, &called);
+    if (called) {
+      c.stack_top -= operands;
+      return code;
+    }
+  }
+  c.stack_top -= operands;
+  Push(value);
+  return 0;
 }
 
 int Runner::CallGetter(const EngineValue& accessor, const EngineValue& receiver, EngineValue* value, bool* called) {
@@ -934,6 +1047,15 @@ int Runner::Run() {
     a = (expression);            \
     return 0;                    \
   }
+// The operands stay on the stack, and so alive, until the result is made.
+#define OPERANDS(n, expression)             \
+  {                                         \
+    EngineValue* o = c.stack_top - ((n)-1); \
+    EngineValue result = (expression);      \
+    c.stack_top = o;                        \
+    *o = result;                            \
+    return 0;                               \
+  }
 #define UNARY(expression)   \
   {                         \
     EngineValue& a = Top(); \
@@ -1178,71 +1300,28 @@ int Runner::Step() {
     case Opcode::GetNameOrUndefined:
     case Opcode::GetNameWithThis:
     case Opcode::FindNameBase:
-    case Opcode::DeleteName: {
-      ScriptIdentifier* name = NameConstant(g, c.function, OperandIndex(word));
-      if (name == nullptr) return Stay(RUN_ABORT);
+    case Opcode::DeleteName:
+    case Opcode::PutName:
+    case Opcode::DeclareVar:
+      return NameAccess(static_cast<Opcode>(InstructionOpcode(word)), NameConstant(g, c.function, OperandIndex(word)),
+                        OperandCount(word), word, 0);
+    case Opcode::GetNameDynamic:
+    case Opcode::PutNameDynamic:
+    case Opcode::FindNameBaseDynamic:
+    case Opcode::GetNameWithThisDynamic: {
+      static constexpr Opcode STATIC_FORMS[] = {Opcode::GetName, Opcode::PutName, Opcode::FindNameBase,
+                                                Opcode::GetNameWithThis};
       Opcode op = static_cast<Opcode>(InstructionOpcode(word));
-      ScopeNodeCell* holder = FindName(name, OperandCount(word));
-      if (op == Opcode::FindNameBase) {
-        Push(holder ? ObjectValue(holder->object) : EngineValue::Boolean(false));
-        return 0;
-      }
-      if (op == Opcode::DeleteName) {
-        Push(EngineValue::Boolean(holder ? model.DeleteNamed(c, static_cast<ScriptObjectCell*>(holder->object), name)
-                                         : true));
-        return 0;
-      }
-      if (holder == nullptr) {
-        if (op == Opcode::GetNameOrUndefined) {
-          Push(EngineValue::Undefined());
-          return 0;
-        }
-        return Raise(ERROR_KIND_REFERENCE, MESSAGE_UNDEFINED_VARIABLE, MakeStringFromIdentifier(g, name));
-      }
-      auto* object = static_cast<ScriptObjectCell*>(holder->object);
-      EngineValue value;
-      int answer = model.GetNamed(c, object, name, &value);
-      if (answer == ScriptObjectModel::GET_WAIT) return Stay(RUN_STOPPED);
-      if (answer != ScriptObjectModel::GET_FOUND) value.SetUndefined();
-      if (op == Opcode::GetNameWithThis) {
-        if (!value.IsObject()) return Raise(ERROR_KIND_TYPE, MESSAGE_CALLEE_NOT_OBJECT);
-        Push(value);
-        bool plain = (holder->header & SCOPE_VARIABLE_OBJECT) || object->Kind() == OBJECT_FLAGS_GLOBAL;
-        Push(plain ? EngineValue::Null() : ObjectValue(object));
-        return 0;
-      }
-      if (IsAccessor(value)) {
-        bool called = false;
-        int code = CallGetter(value, ObjectValue(object), &value, &called);
-        if (called) return code;
-      }
-      Push(value);
-      return 0;
+      Opcode form = STATIC_FORMS[op == Opcode::GetNameDynamic        ? 0
+                                 : op == Opcode::PutNameDynamic      ? 1
+                                 : op == Opcode::FindNameBaseDynamic ? 2
+                                                                     : 3];
+      uint32_t index = ScriptToUint32(Top(1).ToNumber());
+      uint32_t skip = ScriptToUint32(Top().ToNumber());
+      return NameAccess(form, NameConstant(g, c.function, index), skip, word, 2);
     }
-    case Opcode::PutName: {
-      ScriptIdentifier* name = NameConstant(g, c.function, OperandIndex(word));
-      if (name == nullptr) return Stay(RUN_ABORT);
-      ScopeNodeCell* holder = FindName(name, OperandCount(word));
-      ScriptObjectCell* object =
-          holder ? static_cast<ScriptObjectCell*>(holder->object) : GlobalOfScope(c.scope);
-      if (object == nullptr) object = c.runtime;
-      EngineValue accessor;
-      int answer = model.PutNamed(c, object, name, Top(), &accessor);
-      return PutAnswer(answer, accessor, ObjectValue(object), Top(), MESSAGE_NAME_SETTER, 1);
-    }
-    case Opcode::DeclareVar: {
-      ScriptIdentifier* name = NameConstant(g, c.function, OperandIndex(word));
-      if (name == nullptr) return Stay(RUN_ABORT);
-      ScriptCell* node = c.scope;
-      while (node != nullptr && !(node->Kind() == CELL_KIND_SCOPE_NODE && (node->header & SCOPE_VARIABLE_OBJECT))) {
-        node = ScopeParent(node);
-      }
-      auto* object = node ? static_cast<ScriptObjectCell*>(static_cast<ScopeNodeCell*>(node)->object) : c.runtime;
-      if (model.HasOwnNamed(c, object, name)) return 0;
-      uint8_t attributes = ((word >> 24) & 1 ? PROPERTY_DONT_ENUM : 0) | ((word >> 25) & 1 ? PROPERTY_DONT_DELETE : 0);
-      model.DefineNamed(c, object, name, EngineValue::Undefined(), attributes);
-      return 0;
-    }
+    case Opcode::DeclareVarDynamic:
+      return NameAccess(Opcode::DeclareVar, NameConstant(g, c.function, ScriptToUint32(Top().ToNumber())), 0, word, 1);
     case Opcode::GetActivationVar:
     case Opcode::PutActivationVar:
     case Opcode::DeleteActivationVar: {
@@ -1649,6 +1728,131 @@ int Runner::Step() {
     case Opcode::Random:
       Push(EngineValue::Number(ScriptRandom(g)));
       return 0;
+    case Opcode::StringLength:
+      UNARY(EngineValue::Int32(static_cast<int32_t>(
+          a.IsString() ? static_cast<StringCell*>(a.AsCell())->length : a.ToString(g)->length)))
+    case Opcode::CharAt:
+      OPERANDS(2, IntrinsicCharAt(g, o[0], o[1]))
+    case Opcode::CharCodeAt:
+      OPERANDS(2, IntrinsicCharCodeAt(g, o[0], o[1]))
+    case Opcode::IndexOf:
+    case Opcode::LastIndexOf:
+      OPERANDS(3, IntrinsicIndexOf(g, o[0], o[1], o[2], static_cast<Opcode>(InstructionOpcode(word)) == Opcode::LastIndexOf))
+    case Opcode::Substring:
+      OPERANDS(3, IntrinsicSubstring(g, o[0], o[1], o[2]))
+    case Opcode::FromCharCode:
+      OPERANDS(1, IntrinsicFromCharCode(g, o[0]))
+    case Opcode::CompareSubstrings:
+      OPERANDS(5, IntrinsicCompareSubstrings(g, o))
+    case Opcode::IsEscapeSafe:
+      UNARY(EngineValue::Boolean(IsEscapeSafe(ScriptToUint32(a.IsNumber() ? a.AsNumber() : a.ToNumber()))))
+    case Opcode::ToLowerCase:
+    case Opcode::ToUpperCase:
+      OPERANDS(1, IntrinsicChangeCase(g, o[0], static_cast<Opcode>(InstructionOpcode(word)) == Opcode::ToUpperCase))
+    case Opcode::ParseInt:
+      OPERANDS(2, IntrinsicParseInt(g, o[0], o[1]))
+    case Opcode::ParseFloat:
+      OPERANDS(1, IntrinsicParseFloat(g, o[0]))
+    case Opcode::UriEncode:
+    case Opcode::UriDecode: {
+      EngineValue* o = c.stack_top - 1;
+      std::u16string_view text = StringText(o[0].IsString() ? static_cast<StringCell*>(o[0].AsCell()) : o[0].ToString(g));
+      std::u16string_view set = StringText(o[1].IsString() ? static_cast<StringCell*>(o[1].AsCell()) : o[1].ToString(g));
+      // The texts are copied before the result is made, so a collection cannot take them.
+      std::u16string text_copy(text), set_copy(set);
+      StringCell* result = static_cast<Opcode>(InstructionOpcode(word)) == Opcode::UriEncode
+                               ? ScriptUriEncode(g, text_copy, set_copy)
+                               : ScriptUriDecode(g, text_copy, set_copy);
+      c.stack_top = o;
+      *o = result ? StringValue(result) : EngineValue::Null();
+      return 0;
+    }
+    case Opcode::PushNativeCodeText:
+      Top() = StringValue(MakeString8(g, "[ecmascript code]"));
+      return 0;
+    case Opcode::NumberToPrecision:
+    case Opcode::NumberToFixed:
+    case Opcode::NumberToExponential: {
+      Opcode op = static_cast<Opcode>(InstructionOpcode(word));
+      NumberTextForm form = op == Opcode::NumberToPrecision ? NUMBER_TEXT_PRECISION
+                            : op == Opcode::NumberToFixed   ? NUMBER_TEXT_FIXED
+                                                            : NUMBER_TEXT_EXPONENTIAL;
+      StringCell* text = IntrinsicNumberText(g, form, Top(1), Top());
+      if (text == nullptr) {
+        return Raise(ERROR_KIND_RANGE, form == NUMBER_TEXT_PRECISION ? MESSAGE_PRECISION_DIGITS
+                                       : form == NUMBER_TEXT_FIXED   ? MESSAGE_FIXED_DIGITS
+                                                                     : MESSAGE_EXPONENTIAL_DIGITS);
+      }
+      --c.stack_top;
+      Top() = StringValue(text);
+      return 0;
+    }
+    case Opcode::NumberToRadixString: {
+      StringCell* text = NumberToRadixText(g, TimeOf(Top(1)), ScriptToInt32(TimeOf(Top())));
+      --c.stack_top;
+      Top() = StringValue(text);
+      return 0;
+    }
+    case Opcode::PushCurrentTime: {
+      EngineValue now;
+      now.SetNumber(ScriptCurrentTime());
+      Push(now);
+      return 0;
+    }
+    case Opcode::UtcTime:
+      UNARY(EngineValue::Number(ScriptUtcTime(TimeOf(a))))
+    case Opcode::LocalTime:
+      UNARY(EngineValue::Number(ScriptLocalTime(TimeOf(a))))
+    case Opcode::MakeDate:
+      OPERANDS(2, EngineValue::Number(ScriptMakeDateChecked(TimeOf(o[0]), TimeOf(o[1]))))
+    case Opcode::MakeDay:
+      OPERANDS(3, EngineValue::Number(ScriptMakeDayChecked(TimeOf(o[0]), TimeOf(o[1]), TimeOf(o[2]))))
+    case Opcode::MakeTime:
+      OPERANDS(4, EngineValue::Number(ScriptMakeTimeChecked(TimeOf(o[0]), TimeOf(o[1]), TimeOf(o[2]), TimeOf(o[3]))))
+    case Opcode::ParseDate: {
+      std::u16string text(StringText(Top().IsString() ? static_cast<StringCell*>(Top().AsCell()) : Top().ToString(g)));
+      UNARY(EngineValue::Number(ScriptParseDate(text)))
+    }
+    case Opcode::TimeClip:
+      UNARY(EngineValue::Number(ScriptTimeClip(TimeOf(a))))
+    case Opcode::YearFromTime:
+      UNARY(TimePiece(a, [](double t) { return static_cast<double>(ScriptYearFromTime(t)); }))
+    case Opcode::MonthFromTime:
+      UNARY(TimePiece(a, [](double t) { return MonthFromTime(t); }))
+    case Opcode::DateFromTime:
+      UNARY(TimePiece(a, [](double t) { return DateFromTime(t); }))
+    case Opcode::WeekDay:
+      UNARY(TimePiece(a, [](double t) { return WeekDay(t); }))
+    case Opcode::HourFromTime:
+      UNARY(TimePiece(a, ScriptHourFromTime))
+    case Opcode::MinFromTime:
+      UNARY(TimePiece(a, ScriptMinFromTime))
+    case Opcode::SecFromTime:
+      UNARY(TimePiece(a, ScriptSecFromTime))
+    case Opcode::Day:
+      UNARY(EngineValue::Number(ScriptDay(TimeOf(a))))
+    case Opcode::MsFromTime:
+    case Opcode::TimeWithinDay: {
+      double time = TimeOf(Top());
+      EngineValue piece;
+      piece.SetDouble(static_cast<Opcode>(InstructionOpcode(word)) == Opcode::MsFromTime ? ScriptMsFromTime(time)
+                                                                                         : ScriptTimeWithinDay(time));
+      Top() = piece;
+      return 0;
+    }
+    case Opcode::DateToString:
+    case Opcode::DateToUtcString:
+    case Opcode::DateToDateString:
+    case Opcode::DateToTimeString:
+    case Opcode::DateToLocaleString:
+    case Opcode::DateToLocaleDateString:
+    case Opcode::DateToLocaleTimeString: {
+      double time = TimeOf(Top());
+      auto form = static_cast<DateTextForm>(InstructionOpcode(word) - static_cast<unsigned>(Opcode::DateToString));
+      // Callers answer "NaN" for no time; the same stands here.
+      Top() = StringValue(std::isfinite(time) ? DateText(g, form, time) : MakeString8(g, "NaN"));
+      return 0;
+    }
     default:
       // A word that is no instruction, or one whose work is not here.
       return Stay(RUN_ABORT);
@@ -1656,6 +1860,7 @@ int Runner::Step() {
 }
 
 #undef BINARY
+#undef OPERANDS
 #undef UNARY
 
 }  // namespace

@@ -282,6 +282,28 @@ class Machine {
     return static_cast<CompiledFunctionCell*>(record);
   }
 
+  // A program record of the words over the constants, rooted while the machine lives.
+  CompiledFunctionCell* MakeRecord(const std::vector<uint32_t>& words, const std::vector<ScriptCell*>& constants,
+                                   uint32_t stack_size) {
+    CellArrayCell* array = MakeCellArray(globals.heap, static_cast<uint32_t>(constants.size()));
+    for (size_t i = 0; i < constants.size(); ++i) array->Cells()[i] = constants[i];
+    array->count = static_cast<uint32_t>(constants.size());
+    programs.push_back(array);
+    globals.heap.AddRootSlot(&programs.back());
+    size_t bytes = sizeof(CompiledFunctionCell) + words.size() * sizeof(uint32_t);
+    auto* record = static_cast<CompiledFunctionCell*>(globals.heap.AllocateCell(bytes, KindBits(CELL_KIND_PROGRAM)));
+    std::memset(reinterpret_cast<char*>(record) + sizeof(ScriptCell), 0, bytes - sizeof(ScriptCell));
+    record->code = reinterpret_cast<uint32_t*>(record + 1);
+    std::memcpy(record->code, words.data(), words.size() * sizeof(uint32_t));
+    record->code_length = static_cast<uint32_t>(words.size());
+    record->stack_size = stack_size;
+    record->constants = array;
+    programs.push_back(record);
+    globals.heap.AddRootSlot(&programs.back());
+    return record;
+  }
+  ScriptIdentifier* Name(std::string_view text) { return globals.identifiers.FindOrIntern(text); }
+
   // The outermost frame of a program run over the global object.
   bool Prepare(CompiledFunctionCell* program) {
     ControlFrame* frame = context.PushFrame(FRAME_HOST_ENTRY);
@@ -346,14 +368,16 @@ class Machine {
           if (!CallAccessor(code == RUN_CALL_GETTER)) return RUN_STACK_OVERFLOW;
           continue;
         case RUN_DRIVER_CALL_RETURNED: {
+          // A getter's result is kept; a setter's is dropped.
           EngineValue value = *context.stack_top;
           ControlFrame saved = *context.frame_top;
-          ControlFrame* frame = &saved;
-          context.RestoreRegisters(*frame);
+          context.RestoreRegisters(saved);
+          context.call_state = saved.saved_call_state;
           context.PopFrame();
           ScriptInterpreter::SyncStackSegment(context, false);
-          context.stack_top = frame->saved_top;
-          if (frame->saved_call_state == 1) *++context.stack_top = value;
+          context.stack_top = saved.saved_top;
+          if (accessor_kinds.back()) *++context.stack_top = value;
+          accessor_kinds.pop_back();
           continue;
         }
         case RUN_ERROR:
@@ -385,9 +409,11 @@ class Machine {
     frame->activation = context.activation;
     frame->frame_base = context.frame_base;
     frame->argument_count = context.argument_count;
+    frame->saved_call_state = context.call_state;
+    context.call_state = CALL_STATE_IDLE;
     frame->saved_top = context.stack_top;
-    frame->saved_call_state = getter ? 1 : 0;
     if (!ScriptInterpreter::EnsureRoom(context, nullptr, 0, 3, 0)) return false;
+    accessor_kinds.push_back(getter);
     *++context.stack_top = context.request[1];
     context.frame_base = context.stack_top;
     *++context.stack_top = context.request[0];
@@ -431,6 +457,7 @@ class Machine {
   std::string result;
   std::string error;
   std::vector<int> codes;
+  std::vector<bool> accessor_kinds;
   int runs = 0;
 };
 
