@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "core/script/interpreter/engine_value.h"
 #include "core/script/script_heap.h"
@@ -56,6 +57,9 @@ inline constexpr uint32_t CALL_STATE_GETTER_THIS = 0x7ffffffa;
 inline constexpr uint32_t CALL_STATE_LIST_FIRST = 0xffff;
 inline constexpr uint32_t CALL_STATE_LIST_LAST = 0x1fffd;
 
+// Code of user scripts (trust bit 0x200), whose frames never reach script-visible text.
+inline constexpr uint16_t COMPILED_USER_SCRIPT = 0x200;
+
 // Error kinds of raised errors.
 enum ScriptErrorKind : int32_t {
   ERROR_KIND_ERROR = 0,
@@ -105,6 +109,7 @@ struct NativeStepOut {
   int32_t error_kind = 0;
   int32_t message = 0;
 };
+struct FrameLocation;
 class ScriptContext;
 using NativeStepRoutine = int (*)(int state, ScriptContext* context, CompiledFunctionCell** function,
                                   NativeStepOut* out);
@@ -151,6 +156,9 @@ class ScriptContext : private RootHolder {
   }
   // Stops the run after the current instruction; it answers as a stop.
   void RequestStop() noexcept { stop_flag = true; }
+  // Ends the run with a report: hook event 7 with the script and line of
+  // the current position (0 when unknown), then the message sink.
+  void Abort(std::u16string_view message);
 
   ScriptEngineGlobals& globals;
   ScriptObjectModel& objects;
@@ -173,6 +181,8 @@ class ScriptContext : private RootHolder {
   StackSegment* stack_segment = nullptr;
   bool suspend_flag = false;
   bool stop_flag = false;
+  // Set when the run's abort was reported where it happened.
+  bool abort_reported = false;
   int32_t pending_error_kind = 0;
   int32_t pending_error_message = 0;
   StringCell* pending_error_text = nullptr;
@@ -188,6 +198,34 @@ class ScriptContext : private RootHolder {
   // Two code words of the native protocol: ReturnFromNative and NativeStep 1.
   uint32_t native_words[2];
 
+  // The frames of the running code, innermost first: the registers (as a
+  // frame of kind FRAME_CALL at the current instruction), then every saved
+  // frame from the newest to the oldest. False after the oldest.
+  struct FrameCursor {
+    const ControlSegment* segment = nullptr;
+    int index = -1;
+    bool started = false;
+  };
+  bool NextFrame(FrameCursor* cursor, ControlFrame* out) const noexcept;
+  // Frames that name code the script ran: neither handler nor entry frames.
+  static bool IsCounted(const ControlFrame& frame) noexcept {
+    return frame.kind != FRAME_HANDLER && frame.kind != FRAME_HOST_ENTRY && frame.function != nullptr;
+  }
+  // A saved frame's address is its return address; the instruction before it ran.
+  void GetFrameLocation(const ControlFrame& frame, bool saved, FrameLocation* out) const noexcept;
+  // The line of the innermost counted frame that has one, or -1; with out,
+  // the location of the last frame examined.
+  int32_t GetCurrentLine(FrameLocation* out) const noexcept;
+  // The counted frame at the depth from the outermost; false past the innermost.
+  bool GetFrameAt(uint32_t depth, ControlFrame* out) const noexcept;
+  // Up to `limit` counted frames' locations, innermost first, into a buffer
+  // the context keeps; answers how many (0 when the buffer cannot be had).
+  uint32_t GetBacktrace(uint32_t limit) noexcept;
+  const FrameLocation* Backtrace() const noexcept { return backtrace_; }
+  // The stack-trace text of the counted frames. Frames of user scripts and
+  // local file addresses stay out of it, as the text can reach scripts.
+  StringCell* BuildStackTrace();
+
   int ControlSegmentCount() const noexcept { return control_segments_; }
   StackSegment* FirstStackSegment() const noexcept { return first_stack_; }
 
@@ -195,6 +233,8 @@ class ScriptContext : private RootHolder {
   void MarkReferences(ScriptHeap& heap) override;
   void FreeStacks() noexcept;
 
+  FrameLocation* backtrace_ = nullptr;
+  uint32_t backtrace_capacity_ = 0;
   int control_segments_ = 0;
   ControlSegment* first_control_ = nullptr;
   StackSegment* first_stack_ = nullptr;

@@ -13,6 +13,7 @@
 #include "core/script/interpreter/opcode.h"
 #include "core/script/interpreter/property_table.h"
 #include "core/script/interpreter/script_activation.h"
+#include "core/script/interpreter/script_errors.h"
 #include "core/script/interpreter/script_intrinsics.h"
 #include "core/script/interpreter/script_values.h"
 #include "core/script/script_char_class.h"
@@ -36,6 +37,9 @@ constexpr int32_t MESSAGE_NAME_SETTER = 56;
 constexpr int32_t MESSAGE_UNDEFINED_VARIABLE = 57;
 constexpr int32_t MESSAGE_NO_SETTER = 58;
 constexpr int32_t MESSAGE_BAD_LENGTH = 23;
+constexpr int32_t MESSAGE_LIST_TOO_LONG = 21;
+// The longest argument list a call takes, the compiler's own limit.
+constexpr uint32_t MAX_LIST_ARGUMENTS = 0xffff;
 constexpr int32_t MESSAGE_FIXED_DIGITS = 37;
 constexpr int32_t MESSAGE_EXPONENTIAL_DIGITS = 39;
 constexpr int32_t MESSAGE_PRECISION_DIGITS = 41;
@@ -213,7 +217,9 @@ bool ScriptInterpreter::EnsureRoom(ScriptContext& c, CompiledFunctionCell* recor
   }
   if (c.FreeSlots() >= need) return true;
   ptrdiff_t moved = 0;
-  return c.GrowValueStack(need, c.stack_top + 1 - keep, &moved);
+  if (c.GrowValueStack(need, c.stack_top + 1 - keep, &moved)) return true;
+  c.Abort(u"Abort (evaluation stack overflow; bug 240555).\r\nScript terminated.");
+  return false;
 }
 
 void ScriptInterpreter::SyncStackSegment(ScriptContext& c, bool carry_top) noexcept {
@@ -339,6 +345,8 @@ class Runner {
     frame->previous_handler = c.handler;
   }
   int DoCall(uint32_t n, uint32_t kind);
+  int DoCallWithArrayArgs();
+  void MarkThrown(const EngineValue& value);
   int CallHost(ScriptObjectCell* callee, uint32_t n, uint32_t kind, bool resumed);
   int FinishHost(int32_t flags, const ScriptValue& result, uint32_t kind);
   int DoReturn(bool store_value);
@@ -562,7 +570,7 @@ int Runner::DoCall(uint32_t n, uint32_t kind) {
     if (!ScriptInterpreter::EnsureRoom(c, nullptr, static_cast<int32_t>(n), 1, n + 2)) {
       c.PopFrame();
       c.call_state = CALL_STATE_IDLE;
-      return Stay(RUN_STACK_OVERFLOW);
+      return Stay(RUN_ABORT);
     }
     c.frame_base = c.stack_top - n - 1;
     c.argument_count = static_cast<int32_t>(n);
@@ -593,7 +601,7 @@ int Runner::DoCall(uint32_t n, uint32_t kind) {
   if (!ScriptInterpreter::EnsureRoom(c, record, static_cast<int32_t>(n), 0, n + 2)) {
     c.PopFrame();
     c.call_state = CALL_STATE_IDLE;
-    return Stay(RUN_STACK_OVERFLOW);
+    return Stay(RUN_ABORT);
   }
   c.function = record;
   c.frame_base = c.stack_top - n - 1;
@@ -614,6 +622,74 @@ int Runner::DoCall(uint32_t n, uint32_t kind) {
     c.this_object = model.MakeObject(c, ObjectOf(prototype), OBJECT_CLASS_OBJECT);
   }
   return 0;
+}
+
+// [callee, this, list]: the list's elements become the arguments, read one
+// by one with the list kept on the top so that a read that waits can resume.
+int Runner::DoCallWithArrayArgs() {
+  if (c.call_state != CALL_STATE_IDLE && (c.call_state < CALL_STATE_LIST_FIRST || c.call_state > CALL_STATE_LIST_LAST)) {
+    // The call itself is under way (a host call that waited).
+    return DoCall(0, 0);
+  }
+  uint32_t next = 0;
+  if (c.call_state == CALL_STATE_IDLE) {
+    if (!TakeUnit()) return Stay(RUN_BUDGET_SPENT);
+  } else {
+    next = c.call_state - CALL_STATE_LIST_FIRST;
+  }
+  EngineValue list = Top();
+  uint32_t length = 0;
+  if (list.IsObject()) {
+    EngineValue value;
+    if (model.GetNamed(c, ObjectOf(list), g.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH), &value) ==
+        ScriptObjectModel::GET_FOUND) {
+      length = ScriptToUint32(value.IsNumber() ? value.AsNumber() : value.IsObject() ? 0 : value.ToNumber());
+    }
+  }
+  if (length > MAX_LIST_ARGUMENTS) {
+    c.call_state = CALL_STATE_IDLE;
+    return Raise(ERROR_KIND_RANGE, MESSAGE_LIST_TOO_LONG);
+  }
+  if (next > length) return Stay(RUN_ABORT);
+  // The elements read so far lie below the list; room for the rest and the list.
+  if (!ScriptInterpreter::EnsureRoom(c, nullptr, 0, length - next + 1, next + 3)) {
+    c.call_state = CALL_STATE_IDLE;
+    return Stay(RUN_ABORT);
+  }
+  for (uint32_t i = next; i < length; ++i) {
+    EngineValue element;
+    int answer = model.GetIndexed(c, ObjectOf(list), i, &element);
+    if (answer == ScriptObjectModel::GET_WAIT) {
+      c.call_state = CALL_STATE_LIST_FIRST + i;
+      return Stay(RUN_STOPPED);
+    }
+    if (answer != ScriptObjectModel::GET_FOUND || IsAccessor(element)) element.SetUndefined();
+    Top() = element;
+    Push(list);
+  }
+  --c.stack_top;
+  c.call_state = CALL_STATE_STARTED;
+  return DoCall(length, 0);
+}
+
+// The thrown object gets the trace of where it was thrown, when it is an
+// error of this runtime: other objects, host objects included, are left as they are.
+void Runner::MarkThrown(const EngineValue& value) {
+  if (!value.IsObject() || c.runtime == nullptr) return;
+  ScriptObjectCell* object = ObjectOf(value);
+  if (object->IsHost() || object->ObjectClass() != 8) return;
+  bool ours = false;
+  for (ScriptObjectCell* at = object->prototype; at != nullptr && !ours; at = at->prototype) {
+    for (int i = ErrorPrototypeIndex(ERROR_KIND_ERROR); i < GLOBAL_PROTOTYPE_COUNT; ++i) {
+      if (c.runtime->prototypes[i] == at) ours = true;
+    }
+  }
+  if (!ours) return;
+  const uint32_t* resume = c.pc;
+  c.pc = at_;
+  StringCell* trace = c.BuildStackTrace();
+  c.pc = resume;
+  model.DefineNamed(c, object, g.identifiers.FindOrIntern(std::string_view("stacktrace")), StringValue(trace), 0);
 }
 
 int Runner::CallHost(ScriptObjectCell* callee, uint32_t n, uint32_t kind, bool resumed) {
@@ -986,7 +1062,7 @@ int Runner::DoEval(uint32_t mode) {
   SaveRegisters(frame, c.pc);
   if (!ScriptInterpreter::EnsureRoom(c, code, 0, 1, 1)) {
     c.PopFrame();
-    return Stay(RUN_STACK_OVERFLOW);
+    return Stay(RUN_ABORT);
   }
   c.frame_base = c.stack_top;
   c.frame_base->SetNull();
@@ -1102,6 +1178,12 @@ int Runner::Step() {
     }
     case Opcode::Call:
       return DoCall(OperandIndex(word), OperandCount(word));
+    case Opcode::CallWithArrayArgs:
+      return DoCallWithArrayArgs();
+    case Opcode::NewError:
+      Push(ObjectValue(ScriptErrors::MakeFromTable(c, static_cast<int32_t>(OperandCount(word)),
+                                                   static_cast<int32_t>(OperandIndex(word)), -1)));
+      return 0;
     case Opcode::Return:
       return DoReturn(true);
     case Opcode::ReturnFromNative:
@@ -1126,6 +1208,7 @@ int Runner::Step() {
       c.PopFrame();
       return 0;
     case Opcode::Throw:
+      MarkThrown(Top());
       return DoThrow();
     case Opcode::CallFinally:
     case Opcode::CallFinallyBack:

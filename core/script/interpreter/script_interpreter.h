@@ -89,7 +89,8 @@ class ScriptInterpreter {
   // calling it again continues exactly where it stopped.
   static int Run(ScriptContext& context);
   // Room for the extra slots plus the function's own need, keeping the
-  // topmost slots; false when the stack cannot grow.
+  // topmost slots; false when the stack cannot grow, the abort then
+  // reported (the run ends with RUN_ABORT).
   static bool EnsureRoom(ScriptContext& context, CompiledFunctionCell* record, int32_t argument_count,
                          uint32_t extra, uint32_t keep);
   // After frames were popped: back to the segment that holds the frame base.

@@ -50,6 +50,7 @@ class TableObjectModel : public ScriptObjectModel {
     return GET_FOUND;
   }
   int GetIndexed(ScriptContext&, ScriptObjectCell* object, uint32_t index, EngineValue* value) override {
+    if (wait_on_index && wait_on_index(index)) return GET_WAIT;
     for (; object != nullptr; object = object->prototype) {
       PropertyEntry entry;
       uint32_t count;
@@ -166,6 +167,8 @@ class TableObjectModel : public ScriptObjectModel {
   std::map<ScriptObjectCell*, std::string> signatures;
   std::vector<int> notifications;
   int notify_answer = 0;
+  // A read by index that answers "wait" while this says so.
+  std::function<bool(uint32_t index)> wait_on_index;
 };
 
 // A host function that answers through a callback.
