@@ -165,6 +165,8 @@ void ScriptContext::MarkReferences(ScriptHeap& heap) {
   heap.Mark(this_object);
   heap.Mark(activation);
   heap.Mark(pending_error_text);
+  heap.Mark(slot_pool);
+  heap.Mark(record_pool);
   for (const EngineValue& value : request) {
     if (value.CarriesReference()) heap.Mark(value.AsCell());
   }

@@ -191,6 +191,10 @@ class ScriptContext : private RootHolder {
   ScriptObjectCell* helpers[3] = {};
   EngineValue last_value;
   DomRuntime* host_context = nullptr;
+  // Reused cells: stack-slot nodes (chained by their link) and call
+  // records (chained by their first word).
+  ValueVectorCell* slot_pool = nullptr;
+  ChainedRecordCell* record_pool = nullptr;
 
   // What the run reaches outside the object model.
   ScriptEvalCompiler* eval_compiler = nullptr;

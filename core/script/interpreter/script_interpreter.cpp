@@ -828,7 +828,19 @@ int Runner::DoThrow() {
   ControlFrame* target = c.handler;
   if (target == nullptr) return Stay(RUN_UNCAUGHT);
   EngineValue value = *c.stack_top;
-  while (c.frame_top != target) c.PopFrame();
+  // Every call the throw passes is left, newest first.
+  CompiledFunctionCell* running = c.function;
+  EngineValue* base = c.frame_base;
+  while (c.frame_top != target) {
+    const ControlFrame& frame = *c.frame_top;
+    if (frame.kind == FRAME_CALL || frame.kind == FRAME_CONSTRUCT_RECORD || frame.kind == FRAME_CONSTRUCT ||
+        frame.kind == FRAME_REENTRY) {
+      ScriptActivation::Leave(c, static_cast<FunctionObjectCell*>(base->AsCell()), running);
+    }
+    running = frame.function;
+    base = frame.frame_base;
+    c.PopFrame();
+  }
   c.RestoreRegisters(*target);
   c.call_state = target->saved_call_state;
   ScriptInterpreter::SyncStackSegment(c, false);

@@ -21,6 +21,7 @@
 #include "core/script/host_object.h"
 #include "core/script/interpreter/opcode.h"
 #include "core/script/interpreter/property_table.h"
+#include "core/script/interpreter/script_activation.h"
 #include "core/script/interpreter/script_interpreter.h"
 #include "core/script/script_engine_globals.h"
 #include "core/script/script_number.h"
@@ -43,14 +44,22 @@ class TableObjectModel : public ScriptObjectModel {
     }
     return false;
   }
-  int GetNamed(ScriptContext&, ScriptObjectCell* object, ScriptIdentifier* name, EngineValue* value) override {
+  int GetNamed(ScriptContext& c, ScriptObjectCell* object, ScriptIdentifier* name, EngineValue* value) override {
+    // A function's "arguments" is its newest activation's arguments object.
+    if (object->ObjectClass() == OBJECT_CLASS_FUNCTION && !object->IsHost() &&
+        name == g.identifiers.FindOrIntern(std::string_view("arguments"))) {
+      ScriptActivation::MaterializeArguments(c, static_cast<FunctionObjectCell*>(object));
+    }
     PropertyEntry entry;
     if (!FindOnChain(object, name, &entry)) return GET_NOT_FOUND;
     *value = entry.Value();
     return GET_FOUND;
   }
-  int GetIndexed(ScriptContext&, ScriptObjectCell* object, uint32_t index, EngineValue* value) override {
+  int GetIndexed(ScriptContext& c, ScriptObjectCell* object, uint32_t index, EngineValue* value) override {
     if (wait_on_index && wait_on_index(index)) return GET_WAIT;
+    if (object->ObjectClass() == OBJECT_CLASS_ARGUMENTS && ScriptArguments::GetIndex(c, object, index, value)) {
+      return GET_FOUND;
+    }
     for (; object != nullptr; object = object->prototype) {
       PropertyEntry entry;
       uint32_t count;
@@ -75,9 +84,11 @@ class TableObjectModel : public ScriptObjectModel {
     StoreOwnNamed(g.heap, object->properties, name, value, 0);
     return PUT_STORED;
   }
-  int PutIndexed(ScriptContext&, ScriptObjectCell* object, uint32_t index, const EngineValue& value,
+  int PutIndexed(ScriptContext& c, ScriptObjectCell* object, uint32_t index, const EngineValue& value,
                  EngineValue*) override {
-    if (object->ObjectClass() == OBJECT_CLASS_ARRAY) {
+    if (object->ObjectClass() == OBJECT_CLASS_ARGUMENTS) {
+      ScriptArguments::PutIndex(c, object, index, value);
+    } else if (object->ObjectClass() == OBJECT_CLASS_ARRAY) {
       ScriptArray::PutIndex(g, static_cast<ArrayObjectCell*>(object), index, value, 0);
     } else {
       StoreOwnIndexed(g.heap, object->properties, index, value, 0);
