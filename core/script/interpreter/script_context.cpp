@@ -166,6 +166,9 @@ void ScriptContext::MarkReferences(ScriptHeap& heap) {
   heap.Mark(activation);
   heap.Mark(pending_error_text);
   heap.Mark(slot_pool);
+  heap.Mark(given_this);
+  heap.Mark(exception_program_);
+  if (pending_exception.CarriesReference()) heap.Mark(pending_exception.AsCell());
   heap.Mark(record_pool);
   for (const EngineValue& value : request) {
     if (value.CarriesReference()) heap.Mark(value.AsCell());

@@ -47,6 +47,17 @@ enum RunCode : int {
   RUN_CALL_SETTER = 13,
 };
 
+// Answers of a round.
+enum RoundResult : int {
+  ROUND_CONTINUE = 0,
+  ROUND_UNDEFINED = 1,
+  ROUND_FINISHED = 2,
+  ROUND_FAILED = 3,
+  ROUND_SUSPENDED = 5,
+  ROUND_STOPPED = 6,
+  ROUND_EXCEPTION = 7,
+};
+
 // Call-state values; small values are a host call's signature cursor and
 // 0xffff onward a list being read by CallWithArrayArgs.
 inline constexpr uint32_t CALL_STATE_IDLE = 0;
@@ -230,12 +241,44 @@ class ScriptContext : private RootHolder {
   // local file addresses stay out of it, as the text can reach scripts.
   StringCell* BuildStackTrace();
 
+  // ---- Preparing and running ----
+  // Ready to run the program from its start: one entry frame at the bottom,
+  // a fresh value stack, a scope of the global object. Calls the reset
+  // drops are left. Raises -2.
+  void Reset(CompiledFunctionCell* program, int32_t count);
+  // The scope grows by a node per non-null scope object, the last innermost.
+  void PrepareProgram(CompiledFunctionCell* program, ScriptObjectCell* const* scope_objects, uint32_t count);
+  // A call of the function with the global object as this. Raises -2.
+  void PrepareCall(ScriptObjectCell* function, uint32_t count, const EngineValue* arguments);
+  // One round of at most *units budget units (what is left comes back):
+  // runs the interpreter, carrying out conversions, accessor calls and
+  // errors, until the round ends. Answers a ROUND_ code; a raised -2 passes.
+  int RunRound(int32_t* units, bool want_string, bool want_exception);
+  // An engine-made call in a frame of kind 6; its result is pushed when
+  // keep is set. False when the control stack is full (the run aborted).
+  bool CallHelper(ScriptObjectCell* function, uint32_t count, const EngineValue* arguments, bool keep);
+  void PopHelperFrame();
+  // Continues in the exception handling with the value thrown.
+  bool Throw(const EngineValue& value);
+
+  // The this object given when the context was made.
+  ScriptObjectCell* given_this = nullptr;
+  // What a host failure left to be thrown.
+  EngineValue pending_exception;
+  bool running = false;
+
   int ControlSegmentCount() const noexcept { return control_segments_; }
   StackSegment* FirstStackSegment() const noexcept { return first_stack_; }
 
  private:
   void MarkReferences(ScriptHeap& heap) override;
   void FreeStacks() noexcept;
+  void LeaveFrames(ControlFrame* down_to);
+  int RunInterpreter(Status* raised);
+  int AbortRound(std::u16string_view message);
+  bool ThrowError(int32_t kind, int32_t message);
+
+  CompiledFunctionCell* exception_program_ = nullptr;
 
   FrameLocation* backtrace_ = nullptr;
   uint32_t backtrace_capacity_ = 0;
