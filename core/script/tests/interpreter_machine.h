@@ -318,6 +318,48 @@ class Machine {
   }
   ScriptIdentifier* Name(std::string_view text) { return globals.identifiers.FindOrIntern(text); }
 
+  // The run loop's three helpers and the error prototypes: the conversion
+  // helper in script, the getter and setter callers as code.
+  void InstallHelpers() {
+    auto* error = model.MakeObject(context, static_cast<ScriptObjectCell*>(runtime->prototypes[0]), OBJECT_CLASS_OBJECT);
+    for (int i = 8; i < GLOBAL_PROTOTYPE_COUNT; ++i) runtime->prototypes[i] = error;
+    Evaluate(
+        "var convert = function (v, hint) { var r; if (hint != 1) { r = v.valueOf(); if (typeof r != 'object') "
+        "return r; } return v.toString(); }; 0");
+    EngineValue convert;
+    model.GetNamed(context, runtime, Name("convert"), &convert);
+    context.helpers[0] = static_cast<ScriptObjectCell*>(convert.AsCell());
+    auto arg = [](int32_t i) { return MakeInstruction(Opcode::PushInt, static_cast<uint32_t>(i)); };
+    const uint32_t get = MakeInstruction(Opcode::GetArgument);
+    context.helpers[1] = Caller({arg(1), get, arg(0), get, MakeIndexCountInstruction(Opcode::Call, 0, 0),
+                                 MakeInstruction(Opcode::Return)}, 2);
+    context.helpers[2] = Caller({arg(1), get, arg(0), get, arg(2), get, MakeIndexCountInstruction(Opcode::Call, 1, 0),
+                                 MakeInstruction(Opcode::Return)}, 3);
+  }
+  ScriptObjectCell* Caller(const std::vector<uint32_t>& words, uint16_t parameters) {
+    CompiledFunctionCell* record = MakeRecord(words, {}, 6);
+    record->flags = COMPILED_SLOT_MODE;
+    record->parameter_count = parameters;
+    record->slot_count = parameters;
+    return model.MakeFunction(context, record, nullptr);
+  }
+  // Rounds of `units` through the context's own loop until the run ends.
+  int RunRounds(std::string_view source, int32_t units, bool want_string, bool want_exception, int max_rounds = 100000) {
+    CompiledFunctionCell* program = Compile(source);
+    if (program == nullptr) return -1;
+    context.Reset(program, 0);
+    return ContinueRounds(units, want_string, want_exception, max_rounds);
+  }
+  int ContinueRounds(int32_t units, bool want_string, bool want_exception, int max_rounds = 100000) {
+    for (int round = 0; round < max_rounds; ++round) {
+      if (collect_each_round) globals.heap.Collect(false);
+      int32_t left = units;
+      int answer = context.RunRound(&left, want_string, want_exception);
+      if (answer != ROUND_CONTINUE) return answer;
+    }
+    return -2;
+  }
+
   // The outermost frame of a program run over the global object.
   bool Prepare(CompiledFunctionCell* program) {
     ControlFrame* frame = context.PushFrame(FRAME_HOST_ENTRY);

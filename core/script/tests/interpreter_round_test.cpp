@@ -10,50 +10,14 @@ namespace {
 using interpreter_test::Machine;
 using interpreter_test::Narrow;
 
-uint32_t Int(int32_t value) { return MakeInstruction(Opcode::PushInt, static_cast<uint32_t>(value) & 0xffffff); }
-
-// A context driven by its own run loop, with the three helpers: the
-// conversion helper in script, the getter and setter callers as code.
+// A context driven by its own run loop.
 struct RoundMachine : Machine {
-  RoundMachine() {
-    auto* error = model.MakeObject(context, static_cast<ScriptObjectCell*>(runtime->prototypes[0]), OBJECT_CLASS_OBJECT);
-    for (int i = 8; i < GLOBAL_PROTOTYPE_COUNT; ++i) runtime->prototypes[i] = error;
-    Evaluate(
-        "var convert = function (v, hint) { var r; if (hint != 1) { r = v.valueOf(); if (typeof r != 'object') "
-        "return r; } return v.toString(); }; 0");
-    EngineValue convert;
-    model.GetNamed(context, runtime, Name("convert"), &convert);
-    context.helpers[0] = static_cast<ScriptObjectCell*>(convert.AsCell());
-    context.helpers[1] = Caller({Int(1), MakeInstruction(Opcode::GetArgument), Int(0), MakeInstruction(Opcode::GetArgument),
-                                 MakeIndexCountInstruction(Opcode::Call, 0, 0), MakeInstruction(Opcode::Return)},
-                                2);
-    context.helpers[2] = Caller({Int(1), MakeInstruction(Opcode::GetArgument), Int(0), MakeInstruction(Opcode::GetArgument),
-                                 Int(2), MakeInstruction(Opcode::GetArgument), MakeIndexCountInstruction(Opcode::Call, 1, 0),
-                                 MakeInstruction(Opcode::Return)},
-                                3);
-  }
-  ScriptObjectCell* Caller(const std::vector<uint32_t>& words, uint16_t parameters) {
-    CompiledFunctionCell* record = MakeRecord(words, {}, 6);
-    record->flags = COMPILED_SLOT_MODE;
-    record->parameter_count = parameters;
-    record->slot_count = parameters;
-    return model.MakeFunction(context, record, nullptr);
-  }
-  // Rounds of `units` until the run ends; the answer and the value on top.
+  RoundMachine() { InstallHelpers(); }
   int Rounds(const char* source, int32_t units = 100000, bool want_string = true, bool want_exception = false) {
-    CompiledFunctionCell* program = Compile(source);
-    if (program == nullptr) return -1;
-    context.Reset(program, 0);
-    return Continue(units, want_string, want_exception);
+    return RunRounds(source, units, want_string, want_exception);
   }
   int Continue(int32_t units, bool want_string = true, bool want_exception = false) {
-    for (int round = 0; round < 100000; ++round) {
-      if (collect_each_round) globals.heap.Collect(false);
-      int32_t left = units;
-      int answer = context.RunRound(&left, want_string, want_exception);
-      if (answer != ROUND_CONTINUE) return answer;
-    }
-    return -2;
+    return ContinueRounds(units, want_string, want_exception);
   }
   std::string Top() { return ValueText(*context.stack_top); }
 };
