@@ -312,3 +312,63 @@ void ScriptContext::Abort(std::u16string_view message) {
   ScriptErrors::ReportMessage(message, host_context);
   abort_reported = true;
 }
+
+bool ScriptContext::DeliverResult(const EngineValue& value) {
+  if (pc == nullptr) return false;
+  uint32_t word = *pc;
+  switch (static_cast<Opcode>(InstructionOpcode(word))) {
+    case Opcode::ToObject:
+    case Opcode::CheckType:
+    case Opcode::Eval:
+      *stack_top = value;
+      break;
+    case Opcode::PushRegExpLiteral:
+    case Opcode::GetName:
+      *++stack_top = value;
+      break;
+    case Opcode::NewRegExp:
+    case Opcode::GetNameDynamic:
+    case Opcode::InstanceOf:
+      *--stack_top = value;
+      break;
+    case Opcode::CallWithArrayArgs:
+    case Opcode::Call: {
+      bool list = static_cast<Opcode>(InstructionOpcode(word)) == Opcode::CallWithArrayArgs;
+      if (list && call_state == CALL_STATE_IDLE) {
+        stack_top -= 2;
+        *stack_top = value;
+      } else if (call_state == CALL_STATE_STARTED) {
+        stack_top -= (list ? argument_count : static_cast<int32_t>(OperandIndex(word))) + 1;
+        *stack_top = value;
+      } else if (call_state == CALL_STATE_HOST) {
+        // The host call's frame ends with the value in its callee slot.
+        const ControlFrame& frame = *frame_top;
+        *frame_base = value;
+        stack_top = frame_base;
+        frame_base = frame.frame_base;
+        argument_count = frame.argument_count;
+        this_object = frame.this_object;
+        PopFrame();
+        ScriptInterpreter::SyncStackSegment(*this, true);
+      }
+      break;
+    }
+    case Opcode::PutName:
+      stack_top -= 1;
+      break;
+    case Opcode::PutNameDynamic:
+    case Opcode::PutElement:
+      stack_top -= 3;
+      break;
+    case Opcode::PutProperty:
+    case Opcode::PutIndex:
+      stack_top -= 2;
+      break;
+    default:
+      return false;
+  }
+  ++pc;
+  call_state = CALL_STATE_IDLE;
+  suspend_flag = false;
+  return true;
+}

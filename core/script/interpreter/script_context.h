@@ -260,6 +260,10 @@ class ScriptContext : private RootHolder {
   void PopHelperFrame();
   // Continues in the exception handling with the value thrown.
   bool Throw(const EngineValue& value);
+  // Gives the instruction that waits at pc (a host get, put or call that
+  // suspended) its result, and moves past it. False when the instruction
+  // is none that waits; nothing then changes.
+  bool DeliverResult(const EngineValue& value);
 
   // The this object given when the context was made.
   ScriptObjectCell* given_this = nullptr;

@@ -50,6 +50,7 @@ class TableObjectModel : public ScriptObjectModel {
         name == g.identifiers.FindOrIntern(std::string_view("arguments"))) {
       ScriptActivation::MaterializeArguments(c, static_cast<FunctionObjectCell*>(object));
     }
+    if (wait_on_name && wait_on_name(name)) return GET_WAIT;
     PropertyEntry entry;
     if (!FindOnChain(object, name, &entry)) return GET_NOT_FOUND;
     *value = entry.Value();
@@ -180,6 +181,7 @@ class TableObjectModel : public ScriptObjectModel {
   int notify_answer = 0;
   // A read by index that answers "wait" while this says so.
   std::function<bool(uint32_t index)> wait_on_index;
+  std::function<bool(ScriptIdentifier* name)> wait_on_name;
 };
 
 // A host function that answers through a callback.

@@ -216,3 +216,57 @@ TEST_F(InterpreterRoundReportTest, RaisedHostStatuses) {
 }
 
 }  // namespace
+
+namespace {
+
+// A result handed to an instruction that waits takes the place the
+// instruction gives its result, and the run goes on after it.
+TEST(InterpreterDeliverTest, ResultsReachTheWaitingInstruction) {
+  struct Case {
+    const char* source;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"var r = wait(5) + 1; r", "43"},
+      {"var r = 0; r = 2 * wait(1, 2, 3); r", "84"},
+      {"var x = 1; var r = slow + x; r", "43"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    Machine machine;
+    machine.AddHostFunction("wait", [](ScriptObjectCell*, ScriptValue*, int32_t, ScriptValue* result, bool) {
+      result->type = ScriptValue::UNDEFINED;
+      return CALL_SUSPEND;
+    });
+    machine.DefineGlobal("slow", EngineValue::Int32(0));
+    ScriptIdentifier* slow = machine.Name("slow");
+    bool waiting = true;
+    // The host that keeps a read waiting suspends the context.
+    machine.model.wait_on_name = [&](ScriptIdentifier* name) {
+      if (!waiting || name != slow) return false;
+      machine.context.suspend_flag = true;
+      return true;
+    };
+    CompiledFunctionCell* program = machine.Compile(c.source);
+    ASSERT_TRUE(machine.Prepare(program));
+    ASSERT_EQ(machine.RunToEnd(), RUN_STOPPED);
+    waiting = false;
+    EXPECT_TRUE(machine.context.DeliverResult(EngineValue::Int32(42)));
+    EXPECT_EQ(machine.context.call_state, CALL_STATE_IDLE);
+    ASSERT_EQ(machine.RunToEnd(), RUN_HOST_ENTRY_RETURNED);
+    EXPECT_EQ(machine.result, c.expected);
+  }
+}
+
+TEST(InterpreterDeliverTest, AnInstructionThatDoesNotWaitTakesNothing) {
+  Machine machine;
+  std::vector<uint32_t> words = {MakeInstruction(Opcode::PushInt, 1), MakeInstruction(Opcode::Return)};
+  ASSERT_TRUE(machine.Prepare(machine.MakeRecord(words, {}, 4)));
+  EngineValue* top = machine.context.stack_top;
+  const uint32_t* pc = machine.context.pc;
+  EXPECT_FALSE(machine.context.DeliverResult(EngineValue::Int32(9)));
+  EXPECT_EQ(machine.context.stack_top, top);
+  EXPECT_EQ(machine.context.pc, pc);
+}
+
+}  // namespace
