@@ -19,16 +19,25 @@ constexpr uint16_t COMPILED_HIGHEST_TRUST = 0x300;
 ScriptContext* g_running_context = nullptr;
 constexpr uint32_t SCOPE_VARIABLE_OBJECT = CELL_OWNER_BIT;
 
+// The engine's own small programs run with the highest trust.
 CompiledFunctionCell* MakeCode(ScriptEngineGlobals& g, const uint32_t* words, uint32_t count, uint32_t stack_size) {
-  size_t bytes = sizeof(CompiledFunctionCell) + count * sizeof(uint32_t);
-  auto* record = static_cast<CompiledFunctionCell*>(g.heap.AllocateCell(bytes, KindBits(CELL_KIND_PROGRAM)));
-  std::memset(reinterpret_cast<char*>(record) + sizeof(ScriptCell), 0, bytes - sizeof(ScriptCell));
-  record->code = reinterpret_cast<uint32_t*>(record + 1);
-  std::memcpy(record->code, words, count * sizeof(uint32_t));
-  record->code_length = count;
-  record->stack_size = stack_size;
+  CompiledFunctionCell* record = ScriptInterpreter::MakeCode(g, words, count, stack_size);
   record->flags = COMPILED_HIGHEST_TRUST;
   return record;
+}
+
+// The registers a frame brings back, with the handler, call state and top.
+void SaveAll(const ScriptContext& c, ControlFrame* frame) {
+  frame->argument_count = c.argument_count;
+  frame->function = c.function;
+  frame->scope = c.scope;
+  frame->activation = c.activation;
+  frame->frame_base = c.frame_base;
+  frame->this_object = c.this_object;
+  frame->address = c.pc;
+  frame->previous_handler = c.handler;
+  frame->saved_call_state = c.call_state;
+  frame->saved_top = c.stack_top;
 }
 
 ScopeNodeCell* MakeNode(ScriptHeap& heap, ScriptCell* object, ScriptCell* parent) {
@@ -129,16 +138,7 @@ bool ScriptContext::CallHelper(ScriptObjectCell* callee, uint32_t count, const E
     Abort(ABORT_CONTROL);
     return false;
   }
-  frame->argument_count = argument_count;
-  frame->function = function;
-  frame->scope = scope;
-  frame->activation = activation;
-  frame->frame_base = frame_base;
-  frame->this_object = this_object;
-  frame->address = pc;
-  frame->previous_handler = handler;
-  frame->saved_call_state = call_state;
-  frame->saved_top = stack_top;
+  SaveAll(*this, frame);
   auto* target = static_cast<FunctionObjectCell*>(callee);
   auto* record = static_cast<CompiledFunctionCell*>(target->code);
   EngineValue copies[4];
@@ -184,15 +184,7 @@ bool ScriptContext::Throw(const EngineValue& value) {
     Abort(ABORT_CONTROL);
     return false;
   }
-  frame->argument_count = argument_count;
-  frame->function = function;
-  frame->scope = scope;
-  frame->activation = activation;
-  frame->frame_base = frame_base;
-  frame->this_object = this_object;
-  frame->address = pc;
-  frame->previous_handler = handler;
-  frame->saved_top = stack_top;
+  SaveAll(*this, frame);
   EngineValue thrown = value;
   if (!ScriptInterpreter::EnsureRoom(*this, nullptr, 0, 1, 0)) return false;
   *++stack_top = thrown;

@@ -203,6 +203,18 @@ EngineValue FromScriptValue(ScriptEngineGlobals& globals, const ScriptValue& val
 
 }  // namespace
 
+CompiledFunctionCell* ScriptInterpreter::MakeCode(ScriptEngineGlobals& globals, const uint32_t* words, uint32_t count,
+                                                uint32_t stack_size) {
+  size_t bytes = sizeof(CompiledFunctionCell) + count * sizeof(uint32_t);
+  auto* record = static_cast<CompiledFunctionCell*>(globals.heap.AllocateCell(bytes, KindBits(CELL_KIND_PROGRAM)));
+  std::memset(reinterpret_cast<char*>(record) + sizeof(ScriptCell), 0, bytes - sizeof(ScriptCell));
+  record->code = reinterpret_cast<uint32_t*>(record + 1);
+  std::memcpy(record->code, words, count * sizeof(uint32_t));
+  record->code_length = count;
+  record->stack_size = stack_size;
+  return record;
+}
+
 // ---- Stack room ----
 
 bool ScriptInterpreter::EnsureRoom(ScriptContext& c, CompiledFunctionCell* record, int32_t argument_count,
@@ -258,13 +270,7 @@ bool IsKeyword(const ScriptEngineGlobals& globals, const ScriptIdentifier* name)
 CompiledFunctionCell* MakeDirectCode(ScriptEngineGlobals& globals, const uint32_t* words, uint32_t count,
                                      ScriptIdentifier* const* names, uint32_t name_count) {
   CellArrayCell* constants = MakeCellArray(globals.heap, name_count);
-  size_t bytes = sizeof(CompiledFunctionCell) + count * sizeof(uint32_t);
-  auto* record = static_cast<CompiledFunctionCell*>(globals.heap.AllocateCell(bytes, KindBits(CELL_KIND_PROGRAM)));
-  std::memset(reinterpret_cast<char*>(record) + sizeof(ScriptCell), 0, bytes - sizeof(ScriptCell));
-  record->code = reinterpret_cast<uint32_t*>(record + 1);
-  std::memcpy(record->code, words, count * sizeof(uint32_t));
-  record->code_length = count;
-  record->stack_size = 2;
+  CompiledFunctionCell* record = ScriptInterpreter::MakeCode(globals, words, count, 2);
   for (uint32_t i = 0; i < name_count; ++i) constants->Cells()[i] = const_cast<ScriptIdentifier*>(names[i]);
   constants->count = name_count;
   record->constants = constants;

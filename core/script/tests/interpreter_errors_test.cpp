@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "core/base/console/message_console.h"
 #include "core/base/memory/core_alloc.h"
-#include "core/base/testing/core_fixture.h"
 #include "core/script/compile/script_stack_trace.h"
 #include "core/script/interpreter/script_errors.h"
+#include "core/script/tests/interpreter_console.h"
 #include "core/script/tests/interpreter_machine.h"
 
 namespace {
@@ -201,29 +200,7 @@ TEST(InterpreterErrorsTest, UncaughtReports) {
   }
 }
 
-class InterpreterReportTest : public CoreFixture {
- protected:
-  void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_TRUE(InitCore().IsOk());
-    ASSERT_TRUE(RecoveryFrame::Run([this] { return console_.Construct(16); }).IsOk());
-    ScriptErrors::SetMessageConsole(&console_);
-  }
-  void TearDown() override {
-    ScriptErrors::SetMessageConsole(nullptr);
-    CoreFixture::TearDown();
-  }
-  std::vector<std::string> Messages() {
-    std::vector<std::string> texts;
-    for (uint32_t s = console_.Oldest(); s <= console_.Newest(); ++s) {
-      const ConsoleEntry* entry = console_.GetEntry(s);
-      EXPECT_EQ(entry->source, CONSOLE_SOURCE_SCRIPT);
-      texts.push_back(Narrow(std::u16string_view(reinterpret_cast<const char16_t*>(entry->message.CStr()))));
-    }
-    return texts;
-  }
-  MessageConsole console_;
-};
+using InterpreterReportTest = interpreter_test::ScriptConsoleTest;
 
 TEST_F(InterpreterReportTest, UncaughtExceptionsReachTheConsole) {
   ErrorMachine machine;

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/base/console/message_console.h"
-#include "core/base/testing/core_fixture.h"
 #include "core/script/interpreter/script_errors.h"
+#include "core/script/tests/interpreter_console.h"
 #include "core/script/tests/interpreter_machine.h"
 
 namespace {
@@ -127,27 +126,7 @@ TEST(InterpreterRoundTest, ErrorEventsTellTheHook) {
   EXPECT_EQ(machine.Top(), "caught");
 }
 
-class InterpreterRoundReportTest : public CoreFixture {
- protected:
-  void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_TRUE(InitCore().IsOk());
-    ASSERT_TRUE(RecoveryFrame::Run([this] { return console_.Construct(16); }).IsOk());
-    ScriptErrors::SetMessageConsole(&console_);
-  }
-  void TearDown() override {
-    ScriptErrors::SetMessageConsole(nullptr);
-    CoreFixture::TearDown();
-  }
-  std::vector<std::string> Messages() {
-    std::vector<std::string> texts;
-    for (uint32_t s = console_.Oldest(); s <= console_.Newest(); ++s) {
-      texts.push_back(Narrow(std::u16string_view(reinterpret_cast<const char16_t*>(console_.GetEntry(s)->message.CStr()))));
-    }
-    return texts;
-  }
-  MessageConsole console_;
-};
+using InterpreterRoundReportTest = interpreter_test::ScriptConsoleTest;
 
 TEST_F(InterpreterRoundReportTest, UncaughtExceptionsAndAborts) {
   struct Case {
