@@ -260,6 +260,12 @@ class ScriptContext : private RootHolder {
   void PopHelperFrame();
   // Continues in the exception handling with the value thrown.
   bool Throw(const EngineValue& value);
+  // An Error-class object of this runtime gets "stacktrace", the trace of
+  // the frames now; other objects (host objects too) are left as they are.
+  void MarkThrown(const EngineValue& value);
+  bool IsExceptionProgram(const CompiledFunctionCell* code) const noexcept {
+    return code != nullptr && code == exception_program_;
+  }
   // Gives the instruction that waits at pc (a host get, put or call that
   // suspended) its result, and moves past it. False when the instruction
   // is none that waits; nothing then changes.

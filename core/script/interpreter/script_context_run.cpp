@@ -16,6 +16,7 @@
 namespace {
 
 constexpr uint16_t COMPILED_HIGHEST_TRUST = 0x300;
+constexpr uint32_t OBJECT_CLASS_ERROR = 8;
 ScriptContext* g_running_context = nullptr;
 constexpr uint32_t SCOPE_VARIABLE_OBJECT = CELL_OWNER_BIT;
 
@@ -174,7 +175,24 @@ void ScriptContext::PopHelperFrame() {
   if (keep) *++stack_top = value;
 }
 
+void ScriptContext::MarkThrown(const EngineValue& value) {
+  if (!value.IsObject() || runtime == nullptr) return;
+  auto* object = static_cast<ScriptObjectCell*>(value.AsCell());
+  if (object->IsHost() || object->ObjectClass() != OBJECT_CLASS_ERROR) return;
+  bool ours = false;
+  for (ScriptObjectCell* at = object->prototype; at != nullptr && !ours; at = at->prototype) {
+    for (int i = ErrorPrototypeIndex(ERROR_KIND_ERROR); i < GLOBAL_PROTOTYPE_COUNT; ++i) {
+      if (runtime->prototypes[i] == at) ours = true;
+    }
+  }
+  if (!ours) return;
+  StringCell* trace = BuildStackTrace();
+  objects.DefineNamed(*this, object, globals.identifiers.FindOrIntern(std::string_view("stacktrace")),
+                      EngineValue::Reference(TAG_STRING, trace), 0);
+}
+
 bool ScriptContext::Throw(const EngineValue& value) {
+  MarkThrown(value);
   if (exception_program_ == nullptr) {
     const uint32_t word = MakeInstruction(Opcode::Throw);
     exception_program_ = MakeCode(globals, &word, 1, 1);

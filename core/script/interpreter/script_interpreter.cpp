@@ -352,7 +352,6 @@ class Runner {
   }
   int DoCall(uint32_t n, uint32_t kind);
   int DoCallWithArrayArgs();
-  void MarkThrown(const EngineValue& value);
   int CallHost(ScriptObjectCell* callee, uint32_t n, uint32_t kind, bool resumed);
   int FinishHost(int32_t flags, const ScriptValue& result, uint32_t kind);
   int DoReturn(bool store_value);
@@ -676,26 +675,6 @@ int Runner::DoCallWithArrayArgs() {
   --c.stack_top;
   c.call_state = CALL_STATE_STARTED;
   return DoCall(length, 0);
-}
-
-// The thrown object gets the trace of where it was thrown, when it is an
-// error of this runtime: other objects, host objects included, are left as they are.
-void Runner::MarkThrown(const EngineValue& value) {
-  if (!value.IsObject() || c.runtime == nullptr) return;
-  ScriptObjectCell* object = ObjectOf(value);
-  if (object->IsHost() || object->ObjectClass() != 8) return;
-  bool ours = false;
-  for (ScriptObjectCell* at = object->prototype; at != nullptr && !ours; at = at->prototype) {
-    for (int i = ErrorPrototypeIndex(ERROR_KIND_ERROR); i < GLOBAL_PROTOTYPE_COUNT; ++i) {
-      if (c.runtime->prototypes[i] == at) ours = true;
-    }
-  }
-  if (!ours) return;
-  const uint32_t* resume = c.pc;
-  c.pc = at_;
-  StringCell* trace = c.BuildStackTrace();
-  c.pc = resume;
-  model.DefineNamed(c, object, g.identifiers.FindOrIntern(std::string_view("stacktrace")), StringValue(trace), 0);
 }
 
 int Runner::CallHost(ScriptObjectCell* callee, uint32_t n, uint32_t kind, bool resumed) {
@@ -1226,7 +1205,12 @@ int Runner::Step() {
       c.PopFrame();
       return 0;
     case Opcode::Throw:
-      MarkThrown(Top());
+      // The engine's exception program throws what was marked where the error arose.
+      if (!c.IsExceptionProgram(c.function)) {
+        c.pc = at_;
+        c.MarkThrown(Top());
+        c.pc = at_ + 1;
+      }
       return DoThrow();
     case Opcode::CallFinally:
     case Opcode::CallFinallyBack:

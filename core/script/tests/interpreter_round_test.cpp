@@ -37,6 +37,8 @@ TEST(InterpreterRoundTest, ProgramResults) {
       {"({ valueOf: function () { return 2; } }) == 2", ROUND_FINISHED, "true"},
       {"({ valueOf: function () { return 2; } }) * 3", ROUND_FINISHED, "6"},
       {"try { x; } catch (e) { e.message }", ROUND_FINISHED, "Statement on line 1: Undefined variable: x\nBacktrace:\n  ..."},
+      // The trace names the function the error arose in.
+      {"function f() { x; } try { f(); } catch (e) { e.stacktrace }", ROUND_FINISHED, "  In function f  ..."},
       {"try { null.p; } catch (e) { e.message }", ROUND_FINISHED,
        "Statement on line 1: Cannot convert undefined or null to Object\nBacktrace:\n  ..."},
   };
