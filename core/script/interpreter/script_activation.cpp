@@ -204,7 +204,8 @@ void ScriptActivation::Enter(ScriptContext& c, FunctionObjectCell* function, Com
 
 void ScriptActivation::Leave(ScriptContext& c, FunctionObjectCell* function, CompiledFunctionCell* record) {
   c.scope = nullptr;
-  if (function == nullptr || (!(record->flags & COMPILED_SLOT_MODE) && record->native_step != 0)) return;
+  // A native routine's own record never entered: it keeps no call record.
+  if (function == nullptr || record->native_step != 0) return;
   auto* call = static_cast<ChainedRecordCell*>(function->activation);
   if (call == nullptr) return;
   function->activation = NextRecord(call);
