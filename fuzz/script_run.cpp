@@ -1,7 +1,8 @@
 // Compiles arbitrary text and runs it in slices of a small budget, over a
 // heap whose allocations start failing at a place the input picks: every
 // run ends with a run code or a raised out-of-memory, never a crash or a
-// leak. The first byte picks the budget per slice, the second the
+// leak. The first byte picks the budget per slice (and, with its top bit,
+// the context's own round loop over the test driver), the second the
 // allocation that fails (0 for none).
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     interpreter_test::Machine machine;
     if (!machine.ready) return 0;
+    if (data[0] & 0x80) {
+      machine.InstallHelpers();
+      if (failing != 0) CoreAllocator::FailNthAllocation(failing, true);
+      int answer = 0;
+      Status status = RecoveryFrame::Run([&] { answer = machine.RunRounds(source, budget, true, false, 20000); });
+      CoreAllocator::FailNthAllocation(0);
+      fuzz::Check(status == STATUS_OK || status == STATUS_NO_MEMORY);
+      if (status == STATUS_OK) fuzz::Check(answer >= -2 && answer <= ROUND_EXCEPTION);
+      return 0;
+    }
     CompiledFunctionCell* program = machine.Compile(source);
     if (program == nullptr || !machine.Prepare(program)) return 0;
     if (failing != 0) CoreAllocator::FailNthAllocation(failing, true);

@@ -27,6 +27,7 @@ inline constexpr int32_t TAG_OBJECT = 0x7fffffff;
 
 class EngineValue {
  public:
+  static constexpr uint32_t ALIAS_MARKER_PAYLOAD = 666;
   constexpr EngineValue() noexcept = default;
 
   static EngineValue Undefined() noexcept { return EngineValue(); }
@@ -40,6 +41,9 @@ class EngineValue {
     v.SetNumber(value);
     return v;
   }
+  // What an arguments object's element holds while it follows its parameter.
+  static EngineValue AliasMarker() noexcept { return EngineValue(TAG_BOOLEAN, ALIAS_MARKER_PAYLOAD); }
+  bool IsAliasMarker() const noexcept { return tag_ == TAG_BOOLEAN && PayloadWord() == ALIAS_MARKER_PAYLOAD; }
   static EngineValue Reference(int32_t tag, ScriptCell* cell) noexcept {
     EngineValue v;
     v.SetReference(tag, cell);

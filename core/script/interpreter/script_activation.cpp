@@ -1,9 +1,33 @@
 #include "core/script/interpreter/script_activation.h"
 
+#include "core/script/interpreter/property_table.h"
 #include "core/script/interpreter/script_interpreter.h"
 #include "core/script/script_engine_globals.h"
+#include "core/script/script_identifier.h"
 
 namespace {
+
+// A call record is a chained record: the next older record, the code
+// record of the activation and its storage (the slot node or activation
+// scope node, or once made the arguments object); the argument count
+// rides in the header's high half, as calls take at most 0xffff.
+constexpr uint32_t COUNT_SHIFT = 16;
+ChainedRecordCell* NextRecord(ChainedRecordCell* record) { return static_cast<ChainedRecordCell*>(record->words[0]); }
+uint32_t RecordCount(const ChainedRecordCell* record) { return record->header >> COUNT_SHIFT; }
+bool HoldsArguments(const ChainedRecordCell* record) {
+  return record->words[2] != nullptr && record->words[2]->IsObject();
+}
+
+ScriptCell* HiddenName(ScriptEngineGlobals& g, std::string_view text) { return g.identifiers.FindNarrow(text); }
+constexpr std::string_view STORAGE_SLOT = "65546";
+constexpr std::string_view CODE_SLOT = "65547";
+
+ScriptIdentifier* ParameterName(const CompiledFunctionCell* record, uint32_t i) {
+  if (record->flags & COMPILED_SLOT_MODE) return nullptr;
+  const auto* names = static_cast<const CellArrayCell*>(record->parameter_names);
+  if (names == nullptr || i >= names->count) return nullptr;
+  return static_cast<ScriptIdentifier*>(names->Cells()[i]);
+}
 
 ValueVectorCell* MakeSlotNode(ScriptHeap& heap, uint32_t count, bool inline_values) {
   size_t bytes = sizeof(ValueVectorCell) + (inline_values ? size_t{count} * sizeof(EngineValue) : 0);
@@ -15,10 +39,116 @@ ValueVectorCell* MakeSlotNode(ScriptHeap& heap, uint32_t count, bool inline_valu
   return node;
 }
 
-ScriptIdentifier* ParameterName(const CompiledFunctionCell* record, uint32_t i) {
-  const auto* names = static_cast<const CellArrayCell*>(record->parameter_names);
-  if (names == nullptr || i >= names->count) return nullptr;
-  return static_cast<ScriptIdentifier*>(names->Cells()[i]);
+// A stack-slot node from the context's pool.
+ValueVectorCell* TakeSlotNode(ScriptContext& c) {
+  ValueVectorCell* node = c.slot_pool;
+  if (node == nullptr) return MakeSlotNode(c.globals.heap, 0, false);
+  c.slot_pool = static_cast<ValueVectorCell*>(node->link);
+  node->link = nullptr;
+  return node;
+}
+
+void ReturnSlotNode(ScriptContext& c, ValueVectorCell* node) {
+  node->count = 0;
+  node->values = nullptr;
+  node->link = c.slot_pool;
+  c.slot_pool = node;
+}
+
+ChainedRecordCell* TakeRecord(ScriptContext& c) {
+  ChainedRecordCell* record = c.record_pool;
+  if (record == nullptr) {
+    return static_cast<ChainedRecordCell*>(
+        c.globals.heap.AllocateCell(sizeof(ChainedRecordCell), KindBits(CELL_KIND_CHAINED_RECORD)));
+  }
+  c.record_pool = NextRecord(record);
+  return record;
+}
+
+void ReturnRecord(ScriptContext& c, ChainedRecordCell* record) {
+  record->words[0] = c.record_pool;
+  record->words[1] = nullptr;
+  record->words[2] = nullptr;
+  c.record_pool = record;
+}
+
+void SetFunctionArguments(ScriptContext& c, FunctionObjectCell* function, const EngineValue& value) {
+  StoreOwnNamed(c.globals.heap, function->properties, c.globals.identifiers.FindOrIntern(std::string_view("arguments")),
+                value, PROPERTY_DONT_ENUM | PROPERTY_DONT_DELETE | PROPERTY_FORCE);
+}
+
+// Records the activation as the function's newest; with flag 2 the
+// arguments object is made at once.
+void RecordActivation(ScriptContext& c, FunctionObjectCell* function, CompiledFunctionCell* record, ScriptCell* storage,
+                      uint32_t count) {
+  ChainedRecordCell* call = TakeRecord(c);
+  call->header = KindBits(CELL_KIND_CHAINED_RECORD) | (call->header & CELL_MARK) | (count << COUNT_SHIFT);
+  call->words[0] = function->activation;
+  call->words[1] = record;
+  call->words[2] = storage;
+  function->activation = call;
+  if (record->flags & COMPILED_USES_ARGUMENTS) {
+    call->words[2] = ScriptActivation::MakeArguments(c, function, storage, count, record);
+  }
+}
+
+// Where element i of an activation lives: a value slot, or the activation
+// object's parameter name or index.
+EngineValue* AliasSlot(ScriptCell* storage, const CompiledFunctionCell* record, uint32_t index) {
+  if (storage == nullptr || storage->Kind() != CELL_KIND_VALUE_VECTOR) return nullptr;
+  auto* node = static_cast<ValueVectorCell*>(storage);
+  uint32_t p = record->parameter_count;
+  uint32_t slot = index < p ? index : record->slot_count + (index - p);
+  return slot < node->count ? &node->values[slot] : nullptr;
+}
+
+struct AliasTarget {
+  ScriptCell* storage = nullptr;
+  const CompiledFunctionCell* record = nullptr;
+};
+
+AliasTarget TargetOf(ScriptEngineGlobals& g, ScriptObjectCell* arguments) {
+  AliasTarget target;
+  PropertyEntry entry;
+  if (PropertyTable::FindName(arguments->properties, HiddenName(g, STORAGE_SLOT), &entry)) {
+    target.storage = entry.Value().AsCell();
+  }
+  if (PropertyTable::FindName(arguments->properties, HiddenName(g, CODE_SLOT), &entry)) {
+    target.record = static_cast<const CompiledFunctionCell*>(entry.Value().AsCell());
+  }
+  return target;
+}
+
+bool ReadAlias(ScriptContext& c, const AliasTarget& target, uint32_t index, EngineValue* value) {
+  if (target.storage == nullptr || target.record == nullptr) return false;
+  if (target.storage->Kind() == CELL_KIND_VALUE_VECTOR) {
+    EngineValue* slot = AliasSlot(target.storage, target.record, index);
+    if (slot == nullptr) return false;
+    *value = *slot;
+    return true;
+  }
+  auto* object = static_cast<ScriptObjectCell*>(static_cast<ScopeNodeCell*>(target.storage)->object);
+  uint32_t p = target.record->parameter_count;
+  ScriptIdentifier* name = index < p ? ParameterName(target.record, index) : nullptr;
+  int answer = name ? c.objects.GetNamed(c, object, name, value) : c.objects.GetIndexed(c, object, index - p, value);
+  return answer == ScriptObjectModel::GET_FOUND;
+}
+
+void WriteAlias(ScriptContext& c, const AliasTarget& target, uint32_t index, const EngineValue& value) {
+  if (target.storage == nullptr || target.record == nullptr) return;
+  if (target.storage->Kind() == CELL_KIND_VALUE_VECTOR) {
+    EngineValue* slot = AliasSlot(target.storage, target.record, index);
+    if (slot != nullptr) *slot = value;
+    return;
+  }
+  auto* object = static_cast<ScriptObjectCell*>(static_cast<ScopeNodeCell*>(target.storage)->object);
+  uint32_t p = target.record->parameter_count;
+  ScriptIdentifier* name = index < p ? ParameterName(target.record, index) : nullptr;
+  if (name != nullptr) {
+    c.objects.DefineNamed(c, object, name, value, PROPERTY_DONT_DELETE);
+  } else {
+    StoreOwnIndexed(c.globals.heap, object->properties, index - p, value, PROPERTY_DONT_DELETE | PROPERTY_FORCE);
+  }
 }
 
 }  // namespace
@@ -33,7 +163,7 @@ void ScriptActivation::Enter(ScriptContext& c, FunctionObjectCell* function, Com
     uint32_t count = locals + extra;
     ValueVectorCell* node;
     if (record->flags & COMPILED_STACK_SLOT_MODE) {
-      node = MakeSlotNode(c.globals.heap, count, false);
+      node = TakeSlotNode(c);
       // Room was made at the call: the slots follow the this slot.
       while (static_cast<uint32_t>(c.stack_top - arguments + 1) < count) *++c.stack_top = EngineValue::Undefined();
       if (extra > 0 && locals > p) {
@@ -41,6 +171,7 @@ void ScriptActivation::Enter(ScriptContext& c, FunctionObjectCell* function, Com
       }
       for (uint32_t i = n < p ? n : p; i < locals; ++i) arguments[i].SetUndefined();
       node->values = arguments;
+      node->count = count;
     } else {
       node = MakeSlotNode(c.globals.heap, count, true);
       for (uint32_t i = 0; i < (n < p ? n : p); ++i) node->values[i] = arguments[i];
@@ -48,6 +179,7 @@ void ScriptActivation::Enter(ScriptContext& c, FunctionObjectCell* function, Com
     }
     node->link = function->scope;
     c.scope = node;
+    RecordActivation(c, function, record, node, n);
     return;
   }
   if (record->native_step != 0) return;
@@ -62,22 +194,140 @@ void ScriptActivation::Enter(ScriptContext& c, FunctionObjectCell* function, Com
       c.objects.DefineNamed(c, object, name, i < n ? arguments[i] : EngineValue::Undefined(), PROPERTY_DONT_DELETE);
     }
   }
+  for (uint32_t i = p; i < n; ++i) {
+    StoreOwnIndexed(c.globals.heap, object->properties, i - p, arguments[i], PROPERTY_DONT_DELETE | PROPERTY_FORCE);
+  }
   c.scope = node;
   if (record->flags & COMPILED_ACTIVATION_OBJECT) c.activation = object;
+  RecordActivation(c, function, record, node, n);
 }
 
-void ScriptActivation::Leave(ScriptContext& c, FunctionObjectCell*, CompiledFunctionCell*) noexcept {
+void ScriptActivation::Leave(ScriptContext& c, FunctionObjectCell* function, CompiledFunctionCell* record) {
   c.scope = nullptr;
+  // A native routine's own record never entered: it keeps no call record.
+  if (function == nullptr || record->native_step != 0) return;
+  auto* call = static_cast<ChainedRecordCell*>(function->activation);
+  if (call == nullptr) return;
+  function->activation = NextRecord(call);
+  ScriptCell* storage = call->words[2];
+  bool made = HoldsArguments(call);
+  if (record->flags & COMPILED_STACK_SLOT_MODE) {
+    ValueVectorCell* node = nullptr;
+    if (made) {
+      // The arguments object keeps the values the stack region gives back.
+      auto* object = static_cast<ScriptObjectCell*>(storage);
+      AliasTarget target = TargetOf(c.globals, object);
+      if (target.storage != nullptr && target.storage->Kind() == CELL_KIND_VALUE_VECTOR) {
+        node = static_cast<ValueVectorCell*>(target.storage);
+        ValueVectorCell* copy = MakeSlotNode(c.globals.heap, node->count, true);
+        for (uint32_t i = 0; i < node->count; ++i) copy->values[i] = node->values[i];
+        StoreOwnNamed(c.globals.heap, object->properties, HiddenName(c.globals, STORAGE_SLOT),
+                      EngineValue::Reference(TAG_CELL, copy), PROPERTY_DONT_ENUM | PROPERTY_FORCE);
+      }
+    } else if (storage != nullptr && storage->Kind() == CELL_KIND_VALUE_VECTOR) {
+      node = static_cast<ValueVectorCell*>(storage);
+    }
+    if (node != nullptr) ReturnSlotNode(c, node);
+  }
+  ReturnRecord(c, call);
+  if (made) {
+    auto* older = static_cast<ChainedRecordCell*>(function->activation);
+    SetFunctionArguments(c, function, older && HoldsArguments(older) ? EngineValue::Reference(TAG_OBJECT, older->words[2])
+                                                                     : EngineValue::Null());
+  }
 }
 
 EngineValue ScriptActivation::Argument(ScriptContext& c, uint32_t index) {
   if (index >= static_cast<uint32_t>(c.argument_count)) return EngineValue::Undefined();
   CompiledFunctionCell* record = c.function;
-  uint32_t p = record->parameter_count;
   if ((record->flags & COMPILED_SLOT_MODE) && c.scope != nullptr && c.scope->Kind() == CELL_KIND_VALUE_VECTOR) {
-    auto* node = static_cast<ValueVectorCell*>(c.scope);
-    uint32_t slot = index < p ? index : record->slot_count + (index - p);
-    return slot < node->count ? node->values[slot] : EngineValue::Undefined();
+    EngineValue* slot = AliasSlot(c.scope, record, index);
+    return slot ? *slot : EngineValue::Undefined();
+  }
+  if (!(record->flags & COMPILED_SLOT_MODE) && record->native_step == 0) {
+    // The innermost variable object is the activation object.
+    ScriptCell* node = c.scope;
+    while (node != nullptr && !(node->Kind() == CELL_KIND_SCOPE_NODE && (node->header & CELL_OWNER_BIT))) {
+      node = node->Kind() == CELL_KIND_SCOPE_NODE ? static_cast<ScopeNodeCell*>(node)->next
+                                                  : static_cast<ValueVectorCell*>(node)->link;
+    }
+    if (node != nullptr) {
+      AliasTarget target{node, record};
+      EngineValue value;
+      return ReadAlias(c, target, index, &value) ? value : EngineValue::Undefined();
+    }
   }
   return c.frame_base[2 + index];
+}
+
+ScriptObjectCell* ScriptActivation::MakeArguments(ScriptContext& c, FunctionObjectCell* function, ScriptCell* storage,
+                                                  uint32_t count, CompiledFunctionCell* record) {
+  ScriptEngineGlobals& g = c.globals;
+  auto* prototype = c.runtime ? static_cast<ScriptObjectCell*>(c.runtime->prototypes[4]) : nullptr;
+  ScriptObjectCell* object = c.objects.MakeObject(c, prototype, OBJECT_CLASS_ARGUMENTS);
+  for (uint32_t i = 0; i < count; ++i) {
+    StoreOwnIndexed(g.heap, object->properties, i, EngineValue::AliasMarker(), PROPERTY_DONT_ENUM | PROPERTY_FORCE);
+  }
+  StoreOwnNamed(g.heap, object->properties, g.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH),
+                EngineValue::Int32(static_cast<int32_t>(count)), PROPERTY_DONT_ENUM | PROPERTY_FORCE);
+  StoreOwnNamed(g.heap, object->properties, g.identifiers.FindOrIntern(std::string_view("callee")),
+                EngineValue::Reference(TAG_OBJECT, function), PROPERTY_DONT_ENUM | PROPERTY_FORCE);
+  StoreOwnNamed(g.heap, object->properties, HiddenName(g, CODE_SLOT), EngineValue::Reference(TAG_CELL, record),
+                PROPERTY_DONT_ENUM | PROPERTY_FORCE);
+  StoreOwnNamed(g.heap, object->properties, HiddenName(g, STORAGE_SLOT), EngineValue::Reference(TAG_CELL, storage),
+                PROPERTY_DONT_ENUM | PROPERTY_FORCE);
+  EngineValue value = EngineValue::Reference(TAG_OBJECT, object);
+  SetFunctionArguments(c, function, value);
+  if (record->flags & COMPILED_USES_ARGUMENTS) {
+    if (record->flags & COMPILED_SLOT_MODE) {
+      auto* node = static_cast<ValueVectorCell*>(storage);
+      if (record->arguments_slot < node->count) node->values[record->arguments_slot] = value;
+    } else {
+      auto* activation = static_cast<ScriptObjectCell*>(static_cast<ScopeNodeCell*>(storage)->object);
+      c.objects.DefineNamed(c, activation, g.identifiers.FindOrIntern(std::string_view("arguments")), value,
+                            PROPERTY_DONT_DELETE);
+    }
+  }
+  return object;
+}
+
+ScriptObjectCell* ScriptActivation::MaterializeArguments(ScriptContext& c, FunctionObjectCell* function) {
+  auto* call = static_cast<ChainedRecordCell*>(function->activation);
+  if (call == nullptr) return nullptr;
+  if (!HoldsArguments(call)) {
+    call->words[2] = MakeArguments(c, function, call->words[2], RecordCount(call),
+                                   static_cast<CompiledFunctionCell*>(call->words[1]));
+  }
+  return static_cast<ScriptObjectCell*>(call->words[2]);
+}
+
+bool ScriptArguments::GetIndex(ScriptContext& c, ScriptObjectCell* arguments, uint32_t index, EngineValue* value) {
+  PropertyEntry entry;
+  uint32_t position;
+  if (!PropertyTable::FindIndex(arguments->properties, index, &entry, &position)) return false;
+  *value = entry.Value();
+  if (value->IsAliasMarker() && !ReadAlias(c, TargetOf(c.globals, arguments), index, value)) value->SetUndefined();
+  return true;
+}
+
+void ScriptArguments::PutIndex(ScriptContext& c, ScriptObjectCell* arguments, uint32_t index, const EngineValue& value) {
+  PropertyEntry entry;
+  uint32_t position;
+  if (PropertyTable::FindIndex(arguments->properties, index, &entry, &position) && entry.Value().IsAliasMarker()) {
+    WriteAlias(c, TargetOf(c.globals, arguments), index, value);
+    return;
+  }
+  StoreOwnIndexed(c.globals.heap, arguments->properties, index, value, 0);
+}
+
+void ScriptArguments::SetAt(ScriptContext& c, ScriptObjectCell* arguments, uint32_t index, uint8_t attributes,
+                            const EngineValue& value) {
+  PropertyEntry entry;
+  uint32_t position;
+  if (PropertyTable::FindIndex(arguments->properties, index, &entry, &position) && entry.Value().IsAliasMarker()) {
+    WriteAlias(c, TargetOf(c.globals, arguments), index, value);
+    entry.Flags() = static_cast<uint8_t>((entry.Flags() & ~PROPERTY_ATTRIBUTES) | (attributes & PROPERTY_ATTRIBUTES));
+    return;
+  }
+  StoreOwnIndexed(c.globals.heap, arguments->properties, index, value, attributes | PROPERTY_FORCE);
 }

@@ -3,7 +3,10 @@
 #include <cstring>
 
 #include "core/base/memory/core_alloc.h"
+#include "core/script/compile/script_stack_trace.h"
 #include "core/script/interpreter/opcode.h"
+#include "core/script/interpreter/script_errors.h"
+#include "core/script/interpreter/script_interpreter.h"
 #include "core/script/script_engine_globals.h"
 
 ScriptContext::ScriptContext(ScriptEngineGlobals& engine, ScriptObjectModel& model) noexcept
@@ -12,7 +15,10 @@ ScriptContext::ScriptContext(ScriptEngineGlobals& engine, ScriptObjectModel& mod
   native_words[1] = MakeInstruction(Opcode::NativeStep, 1);
 }
 
-ScriptContext::~ScriptContext() { FreeStacks(); }
+ScriptContext::~ScriptContext() {
+  FreeStacks();
+  CoreFree(backtrace_);
+}
 
 namespace {
 
@@ -159,9 +165,210 @@ void ScriptContext::MarkReferences(ScriptHeap& heap) {
   heap.Mark(this_object);
   heap.Mark(activation);
   heap.Mark(pending_error_text);
+  heap.Mark(slot_pool);
+  heap.Mark(given_this);
+  heap.Mark(exception_program_);
+  if (pending_exception.CarriesReference()) heap.Mark(pending_exception.AsCell());
+  heap.Mark(record_pool);
   for (const EngineValue& value : request) {
     if (value.CarriesReference()) heap.Mark(value.AsCell());
   }
   for (ScriptObjectCell* helper : helpers) heap.Mark(helper);
   if (last_value.CarriesReference()) heap.Mark(last_value.AsCell());
+}
+
+// ---- Frames ----
+
+bool ScriptContext::NextFrame(FrameCursor* cursor, ControlFrame* out) const noexcept {
+  if (!cursor->started) {
+    cursor->started = true;
+    cursor->segment = control_segment;
+    cursor->index = frame_top ? static_cast<int>(frame_top - control_segment->frames) : -1;
+    *out = ControlFrame{};
+    out->function = function;
+    out->address = pc;
+    out->scope = scope;
+    out->this_object = this_object;
+    out->activation = activation;
+    out->frame_base = frame_base;
+    out->argument_count = argument_count;
+    out->kind = FRAME_CALL;
+    return true;
+  }
+  if (cursor->segment == nullptr || cursor->index < 0) return false;
+  *out = cursor->segment->frames[cursor->index];
+  if (--cursor->index < 0 && cursor->segment->below != nullptr) {
+    cursor->segment = cursor->segment->below;
+    cursor->index = ControlSegment::FRAMES - 1;
+  }
+  return true;
+}
+
+void ScriptContext::GetFrameLocation(const ControlFrame& frame, bool saved, FrameLocation* out) const noexcept {
+  const CompiledFunctionCell* code = frame.function;
+  uint32_t index = UINT32_MAX;
+  if (code != nullptr && frame.address >= code->code && frame.address <= code->code + code->code_length) {
+    index = static_cast<uint32_t>(frame.address - code->code);
+    if (saved && index > 0) --index;
+  }
+  if (code == nullptr) {
+    *out = FrameLocation{};
+    return;
+  }
+  GetCodeLocation(globals, code, index, out);
+}
+
+namespace {
+
+// Counted frames, innermost first, over the context's walk.
+class ContextFrameWalker : public CountedFrameWalker {
+ public:
+  ContextFrameWalker(const ScriptContext& context, bool script_visible) : c_(context), visible_(script_visible) {}
+  bool Next(FrameLocation* out) override {
+    ControlFrame frame;
+    while (c_.NextFrame(&cursor_, &frame)) {
+      bool saved = !first_;
+      first_ = false;
+      if (!ScriptContext::IsCounted(frame)) continue;
+      if (visible_ && (frame.function->flags & COMPILED_USER_SCRIPT)) continue;
+      c_.GetFrameLocation(frame, saved, out);
+      if (visible_ && out->address.substr(0, 5) == u"file:") out->address = {};
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  const ScriptContext& c_;
+  bool visible_;
+  bool first_ = true;
+  ScriptContext::FrameCursor cursor_;
+};
+
+}  // namespace
+
+int32_t ScriptContext::GetCurrentLine(FrameLocation* out) const noexcept {
+  ContextFrameWalker walker(*this, false);
+  FrameLocation location;
+  int32_t line = -1;
+  while (walker.Next(&location)) {
+    if (location.line >= 0) {
+      line = location.line;
+      break;
+    }
+  }
+  if (out != nullptr) *out = location;
+  return line;
+}
+
+bool ScriptContext::GetFrameAt(uint32_t depth, ControlFrame* out) const noexcept {
+  uint32_t count = 0;
+  FrameCursor cursor;
+  ControlFrame frame;
+  while (NextFrame(&cursor, &frame)) count += IsCounted(frame) ? 1 : 0;
+  if (depth >= count) return false;
+  uint32_t wanted = count - 1 - depth;
+  cursor = FrameCursor{};
+  while (NextFrame(&cursor, &frame)) {
+    if (!IsCounted(frame)) continue;
+    if (wanted-- == 0) {
+      *out = frame;
+      return true;
+    }
+  }
+  return false;
+}
+
+uint32_t ScriptContext::GetBacktrace(uint32_t limit) noexcept {
+  uint32_t count = 0;
+  FrameCursor cursor;
+  ControlFrame frame;
+  while (NextFrame(&cursor, &frame)) count += IsCounted(frame) ? 1 : 0;
+  if (count > limit) count = limit;
+  if (count > backtrace_capacity_) {
+    CoreFree(backtrace_);
+    backtrace_capacity_ = 0;
+    backtrace_ = static_cast<FrameLocation*>(CoreAlloc(sizeof(FrameLocation) * count));
+    if (backtrace_ == nullptr) return 0;
+    backtrace_capacity_ = count;
+  }
+  ContextFrameWalker walker(*this, false);
+  uint32_t filled = 0;
+  while (filled < count && walker.Next(&backtrace_[filled])) ++filled;
+  return filled;
+}
+
+StringCell* ScriptContext::BuildStackTrace() {
+  ContextFrameWalker walker(*this, true);
+  return ::BuildStackTrace(globals, &walker);
+}
+
+void ScriptContext::Abort(std::u16string_view message) {
+  if (hook != nullptr) {
+    FrameLocation location;
+    int32_t line = GetCurrentLine(&location);
+    hook->EngineEvent(7, function ? function->script_id : 0, line < 0 ? 0 : static_cast<uint32_t>(line));
+  }
+  ScriptErrors::ReportMessage(message, host_context);
+  abort_reported = true;
+}
+
+bool ScriptContext::DeliverResult(const EngineValue& value) {
+  if (pc == nullptr) return false;
+  uint32_t word = *pc;
+  switch (static_cast<Opcode>(InstructionOpcode(word))) {
+    case Opcode::ToObject:
+    case Opcode::CheckType:
+    case Opcode::Eval:
+      *stack_top = value;
+      break;
+    case Opcode::PushRegExpLiteral:
+    case Opcode::GetName:
+      *++stack_top = value;
+      break;
+    case Opcode::NewRegExp:
+    case Opcode::GetNameDynamic:
+    case Opcode::InstanceOf:
+      *--stack_top = value;
+      break;
+    case Opcode::CallWithArrayArgs:
+    case Opcode::Call: {
+      bool list = static_cast<Opcode>(InstructionOpcode(word)) == Opcode::CallWithArrayArgs;
+      if (list && call_state == CALL_STATE_IDLE) {
+        stack_top -= 2;
+        *stack_top = value;
+      } else if (call_state == CALL_STATE_STARTED) {
+        stack_top -= (list ? argument_count : static_cast<int32_t>(OperandIndex(word))) + 1;
+        *stack_top = value;
+      } else if (call_state == CALL_STATE_HOST) {
+        // The host call's frame ends with the value in its callee slot.
+        const ControlFrame& frame = *frame_top;
+        *frame_base = value;
+        stack_top = frame_base;
+        frame_base = frame.frame_base;
+        argument_count = frame.argument_count;
+        this_object = frame.this_object;
+        PopFrame();
+        ScriptInterpreter::SyncStackSegment(*this, true);
+      }
+      break;
+    }
+    case Opcode::PutName:
+      stack_top -= 1;
+      break;
+    case Opcode::PutNameDynamic:
+    case Opcode::PutElement:
+      stack_top -= 3;
+      break;
+    case Opcode::PutProperty:
+    case Opcode::PutIndex:
+      stack_top -= 2;
+      break;
+    default:
+      return false;
+  }
+  ++pc;
+  call_state = CALL_STATE_IDLE;
+  suspend_flag = false;
+  return true;
 }

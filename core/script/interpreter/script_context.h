@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "core/script/interpreter/engine_value.h"
 #include "core/script/script_heap.h"
@@ -46,13 +47,29 @@ enum RunCode : int {
   RUN_CALL_SETTER = 13,
 };
 
+// Answers of a round.
+enum RoundResult : int {
+  ROUND_CONTINUE = 0,
+  ROUND_UNDEFINED = 1,
+  ROUND_FINISHED = 2,
+  ROUND_FAILED = 3,
+  ROUND_SUSPENDED = 5,
+  ROUND_STOPPED = 6,
+  ROUND_EXCEPTION = 7,
+};
+
 // Call-state values; small values are a host call's signature cursor and
 // 0xffff onward a list being read by CallWithArrayArgs.
 inline constexpr uint32_t CALL_STATE_IDLE = 0;
 inline constexpr uint32_t CALL_STATE_STARTED = 0x7ffffff8;
 inline constexpr uint32_t CALL_STATE_HOST = 0x7ffffff9;
+// GetNameWithThis waits for its getter's result (the call helper keeps the state).
+inline constexpr uint32_t CALL_STATE_GETTER_THIS = 0x7ffffffa;
 inline constexpr uint32_t CALL_STATE_LIST_FIRST = 0xffff;
 inline constexpr uint32_t CALL_STATE_LIST_LAST = 0x1fffd;
+
+// Code of user scripts (trust bit 0x200), whose frames never reach script-visible text.
+inline constexpr uint16_t COMPILED_USER_SCRIPT = 0x200;
 
 // Error kinds of raised errors.
 enum ScriptErrorKind : int32_t {
@@ -103,6 +120,7 @@ struct NativeStepOut {
   int32_t error_kind = 0;
   int32_t message = 0;
 };
+struct FrameLocation;
 class ScriptContext;
 using NativeStepRoutine = int (*)(int state, ScriptContext* context, CompiledFunctionCell** function,
                                   NativeStepOut* out);
@@ -149,6 +167,9 @@ class ScriptContext : private RootHolder {
   }
   // Stops the run after the current instruction; it answers as a stop.
   void RequestStop() noexcept { stop_flag = true; }
+  // Ends the run with a report: hook event 7 with the script and line of
+  // the current position (0 when unknown), then the message sink.
+  void Abort(std::u16string_view message);
 
   ScriptEngineGlobals& globals;
   ScriptObjectModel& objects;
@@ -171,6 +192,8 @@ class ScriptContext : private RootHolder {
   StackSegment* stack_segment = nullptr;
   bool suspend_flag = false;
   bool stop_flag = false;
+  // Set when the run's abort was reported where it happened.
+  bool abort_reported = false;
   int32_t pending_error_kind = 0;
   int32_t pending_error_message = 0;
   StringCell* pending_error_text = nullptr;
@@ -179,6 +202,10 @@ class ScriptContext : private RootHolder {
   ScriptObjectCell* helpers[3] = {};
   EngineValue last_value;
   DomRuntime* host_context = nullptr;
+  // Reused cells: stack-slot nodes (chained by their link) and call
+  // records (chained by their first word).
+  ValueVectorCell* slot_pool = nullptr;
+  ChainedRecordCell* record_pool = nullptr;
 
   // What the run reaches outside the object model.
   ScriptEvalCompiler* eval_compiler = nullptr;
@@ -186,13 +213,85 @@ class ScriptContext : private RootHolder {
   // Two code words of the native protocol: ReturnFromNative and NativeStep 1.
   uint32_t native_words[2];
 
+  // The frames of the running code, innermost first: the registers (as a
+  // frame of kind FRAME_CALL at the current instruction), then every saved
+  // frame from the newest to the oldest. False after the oldest.
+  struct FrameCursor {
+    const ControlSegment* segment = nullptr;
+    int index = -1;
+    bool started = false;
+  };
+  bool NextFrame(FrameCursor* cursor, ControlFrame* out) const noexcept;
+  // Frames that name code the script ran: neither handler nor entry frames.
+  static bool IsCounted(const ControlFrame& frame) noexcept {
+    return frame.kind != FRAME_HANDLER && frame.kind != FRAME_HOST_ENTRY && frame.function != nullptr;
+  }
+  // A saved frame's address is its return address; the instruction before it ran.
+  void GetFrameLocation(const ControlFrame& frame, bool saved, FrameLocation* out) const noexcept;
+  // The line of the innermost counted frame that has one, or -1; with out,
+  // the location of the last frame examined.
+  int32_t GetCurrentLine(FrameLocation* out) const noexcept;
+  // The counted frame at the depth from the outermost; false past the innermost.
+  bool GetFrameAt(uint32_t depth, ControlFrame* out) const noexcept;
+  // Up to `limit` counted frames' locations, innermost first, into a buffer
+  // the context keeps; answers how many (0 when the buffer cannot be had).
+  uint32_t GetBacktrace(uint32_t limit) noexcept;
+  const FrameLocation* Backtrace() const noexcept { return backtrace_; }
+  // The stack-trace text of the counted frames. Frames of user scripts and
+  // local file addresses stay out of it, as the text can reach scripts.
+  StringCell* BuildStackTrace();
+
+  // ---- Preparing and running ----
+  // Ready to run the program from its start: one entry frame at the bottom,
+  // a fresh value stack, a scope of the global object. Calls the reset
+  // drops are left. Raises -2.
+  void Reset(CompiledFunctionCell* program, int32_t count);
+  // The scope grows by a node per non-null scope object, the last innermost.
+  void PrepareProgram(CompiledFunctionCell* program, ScriptObjectCell* const* scope_objects, uint32_t count);
+  // A call of the function with the global object as this. Raises -2.
+  void PrepareCall(ScriptObjectCell* function, uint32_t count, const EngineValue* arguments);
+  // One round of at most *units budget units (what is left comes back):
+  // runs the interpreter, carrying out conversions, accessor calls and
+  // errors, until the round ends. Answers a ROUND_ code; a raised -2 passes.
+  int RunRound(int32_t* units, bool want_string, bool want_exception);
+  // An engine-made call in a frame of kind 6; its result is pushed when
+  // keep is set. False when the control stack is full (the run aborted).
+  bool CallHelper(ScriptObjectCell* function, uint32_t count, const EngineValue* arguments, bool keep);
+  void PopHelperFrame();
+  // Continues in the exception handling with the value thrown.
+  bool Throw(const EngineValue& value);
+  // An Error-class object of this runtime gets "stacktrace", the trace of
+  // the frames now; other objects (host objects too) are left as they are.
+  void MarkThrown(const EngineValue& value);
+  bool IsExceptionProgram(const CompiledFunctionCell* code) const noexcept {
+    return code != nullptr && code == exception_program_;
+  }
+  // Gives the instruction that waits at pc (a host get, put or call that
+  // suspended) its result, and moves past it. False when the instruction
+  // is none that waits; nothing then changes.
+  bool DeliverResult(const EngineValue& value);
+
+  // The this object given when the context was made.
+  ScriptObjectCell* given_this = nullptr;
+  // What a host failure left to be thrown.
+  EngineValue pending_exception;
+  bool running = false;
+
   int ControlSegmentCount() const noexcept { return control_segments_; }
   StackSegment* FirstStackSegment() const noexcept { return first_stack_; }
 
  private:
   void MarkReferences(ScriptHeap& heap) override;
   void FreeStacks() noexcept;
+  void LeaveFrames(ControlFrame* down_to);
+  int RunInterpreter(Status* raised);
+  int AbortRound(std::u16string_view message);
+  bool ThrowError(int32_t kind, int32_t message);
 
+  CompiledFunctionCell* exception_program_ = nullptr;
+
+  FrameLocation* backtrace_ = nullptr;
+  uint32_t backtrace_capacity_ = 0;
   int control_segments_ = 0;
   ControlSegment* first_control_ = nullptr;
   StackSegment* first_stack_ = nullptr;

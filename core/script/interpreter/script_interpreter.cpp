@@ -8,12 +8,16 @@
 
 #include "core/base/memory/own.h"
 #include "core/base/status/raise.h"
+#include "core/base/time/calendar.h"
 #include "core/script/host_object.h"
 #include "core/script/interpreter/opcode.h"
 #include "core/script/interpreter/property_table.h"
 #include "core/script/interpreter/script_activation.h"
+#include "core/script/interpreter/script_errors.h"
+#include "core/script/interpreter/script_intrinsics.h"
 #include "core/script/interpreter/script_values.h"
 #include "core/script/script_char_class.h"
+#include "core/script/script_date.h"
 #include "core/script/script_engine_globals.h"
 #include "core/script/script_identifier.h"
 #include "core/script/script_number.h"
@@ -33,6 +37,12 @@ constexpr int32_t MESSAGE_NAME_SETTER = 56;
 constexpr int32_t MESSAGE_UNDEFINED_VARIABLE = 57;
 constexpr int32_t MESSAGE_NO_SETTER = 58;
 constexpr int32_t MESSAGE_BAD_LENGTH = 23;
+constexpr int32_t MESSAGE_LIST_TOO_LONG = 21;
+// The longest argument list a call takes, the compiler's own limit.
+constexpr uint32_t MAX_LIST_ARGUMENTS = 0xffff;
+constexpr int32_t MESSAGE_FIXED_DIGITS = 37;
+constexpr int32_t MESSAGE_EXPONENTIAL_DIGITS = 39;
+constexpr int32_t MESSAGE_PRECISION_DIGITS = 41;
 
 constexpr uint32_t SCOPE_VARIABLE_OBJECT = CELL_OWNER_BIT;
 constexpr uint32_t ACCESSOR_FLAG = CELL_OWNER_BIT_14;
@@ -143,6 +153,18 @@ bool TypeTest(uint32_t test, const EngineValue& v, ScriptObjectModel& model) {
   }
 }
 
+double TimeOf(const EngineValue& value) noexcept { return value.IsNumber() ? value.AsNumber() : value.ToNumber(); }
+
+// A date piece: NaN stays NaN, integral pieces become int32.
+template <typename Piece>
+EngineValue TimePiece(const EngineValue& value, Piece piece) noexcept {
+  double time = TimeOf(value);
+  if (!std::isfinite(time)) return EngineValue::Number(std::numeric_limits<double>::quiet_NaN());
+  EngineValue result;
+  result.SetNumber(static_cast<double>(piece(time)));
+  return result;
+}
+
 const double NUMBER_CONSTANTS[14] = {
     M_PI, M_E, M_LN10, M_LN2, M_LOG2E, M_LOG10E, M_SQRT1_2, M_SQRT2,
     std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(),
@@ -181,6 +203,18 @@ EngineValue FromScriptValue(ScriptEngineGlobals& globals, const ScriptValue& val
 
 }  // namespace
 
+CompiledFunctionCell* ScriptInterpreter::MakeCode(ScriptEngineGlobals& globals, const uint32_t* words, uint32_t count,
+                                                uint32_t stack_size) {
+  size_t bytes = sizeof(CompiledFunctionCell) + count * sizeof(uint32_t);
+  auto* record = static_cast<CompiledFunctionCell*>(globals.heap.AllocateCell(bytes, KindBits(CELL_KIND_PROGRAM)));
+  std::memset(reinterpret_cast<char*>(record) + sizeof(ScriptCell), 0, bytes - sizeof(ScriptCell));
+  record->code = reinterpret_cast<uint32_t*>(record + 1);
+  std::memcpy(record->code, words, count * sizeof(uint32_t));
+  record->code_length = count;
+  record->stack_size = stack_size;
+  return record;
+}
+
 // ---- Stack room ----
 
 bool ScriptInterpreter::EnsureRoom(ScriptContext& c, CompiledFunctionCell* record, int32_t argument_count,
@@ -195,7 +229,9 @@ bool ScriptInterpreter::EnsureRoom(ScriptContext& c, CompiledFunctionCell* recor
   }
   if (c.FreeSlots() >= need) return true;
   ptrdiff_t moved = 0;
-  return c.GrowValueStack(need, c.stack_top + 1 - keep, &moved);
+  if (c.GrowValueStack(need, c.stack_top + 1 - keep, &moved)) return true;
+  c.Abort(u"Abort (evaluation stack overflow; bug 240555).\r\nScript terminated.");
+  return false;
 }
 
 void ScriptInterpreter::SyncStackSegment(ScriptContext& c, bool carry_top) noexcept {
@@ -234,13 +270,7 @@ bool IsKeyword(const ScriptEngineGlobals& globals, const ScriptIdentifier* name)
 CompiledFunctionCell* MakeDirectCode(ScriptEngineGlobals& globals, const uint32_t* words, uint32_t count,
                                      ScriptIdentifier* const* names, uint32_t name_count) {
   CellArrayCell* constants = MakeCellArray(globals.heap, name_count);
-  size_t bytes = sizeof(CompiledFunctionCell) + count * sizeof(uint32_t);
-  auto* record = static_cast<CompiledFunctionCell*>(globals.heap.AllocateCell(bytes, KindBits(CELL_KIND_PROGRAM)));
-  std::memset(reinterpret_cast<char*>(record) + sizeof(ScriptCell), 0, bytes - sizeof(ScriptCell));
-  record->code = reinterpret_cast<uint32_t*>(record + 1);
-  std::memcpy(record->code, words, count * sizeof(uint32_t));
-  record->code_length = count;
-  record->stack_size = 2;
+  CompiledFunctionCell* record = ScriptInterpreter::MakeCode(globals, words, count, 2);
   for (uint32_t i = 0; i < name_count; ++i) constants->Cells()[i] = const_cast<ScriptIdentifier*>(names[i]);
   constants->count = name_count;
   record->constants = constants;
@@ -321,6 +351,7 @@ class Runner {
     frame->previous_handler = c.handler;
   }
   int DoCall(uint32_t n, uint32_t kind);
+  int DoCallWithArrayArgs();
   int CallHost(ScriptObjectCell* callee, uint32_t n, uint32_t kind, bool resumed);
   int FinishHost(int32_t flags, const ScriptValue& result, uint32_t kind);
   int DoReturn(bool store_value);
@@ -332,6 +363,7 @@ class Runner {
   int PutAnswer(int answer, const EngineValue& accessor, const EngineValue& receiver, const EngineValue& value,
                 int32_t setter_message, int pop);
   ScopeNodeCell* FindName(ScriptIdentifier* name, uint32_t skip);
+  int NameAccess(Opcode op, ScriptIdentifier* name, uint32_t skip, uint32_t word, int operands);
   int DoEval(uint32_t mode);
   int DoDebugEvent(uint32_t word);
   int Step();
@@ -356,6 +388,100 @@ ScopeNodeCell* Runner::FindName(ScriptIdentifier* name, uint32_t skip) {
     if (model.HasNamed(c, static_cast<ScriptObjectCell*>(object_node->object), name)) return object_node;
   }
   return nullptr;
+}
+
+// The name instructions; a dynamic form has its name index and skip count
+// (or, for DeclareVarDynamic, the index alone) in the `operands` topmost
+// slots, which stay until the instruction is done so that it can run again.
+int Runner::NameAccess(Opcode op, ScriptIdentifier* name, uint32_t skip, uint32_t word, int operands) {
+  if (name == nullptr) return Stay(RUN_ABORT);
+  if (op == Opcode::DeclareVar) {
+    ScriptCell* node = c.scope;
+    while (node != nullptr && !(node->Kind() == CELL_KIND_SCOPE_NODE && (node->header & SCOPE_VARIABLE_OBJECT))) {
+      node = ScopeParent(node);
+    }
+    auto* object = node ? static_cast<ScriptObjectCell*>(static_cast<ScopeNodeCell*>(node)->object) : c.runtime;
+    if (!model.HasOwnNamed(c, object, name)) {
+      uint8_t attributes = ((word >> 24) & 1 ? PROPERTY_DONT_ENUM : 0) | ((word >> 25) & 1 ? PROPERTY_DONT_DELETE : 0);
+      model.DefineNamed(c, object, name, EngineValue::Undefined(), attributes);
+    }
+    c.stack_top -= operands;
+    return 0;
+  }
+  if (op == Opcode::GetNameWithThis && c.call_state == CALL_STATE_GETTER_THIS) {
+    // The getter's result came back above the this kept for the call.
+    c.call_state = CALL_STATE_IDLE;
+    EngineValue value = Pop();
+    EngineValue this_value = Pop();
+    if (!value.IsObject()) return Raise(ERROR_KIND_TYPE, MESSAGE_CALLEE_NOT_OBJECT);
+    c.stack_top -= operands;
+    Push(value);
+    Push(this_value);
+    return 0;
+  }
+  ScopeNodeCell* holder = FindName(name, skip);
+  if (op == Opcode::PutName) {
+    ScriptObjectCell* object = holder ? static_cast<ScriptObjectCell*>(holder->object) : GlobalOfScope(c.scope);
+    if (object == nullptr) object = c.runtime;
+    EngineValue value = Top(operands);
+    EngineValue accessor;
+    int answer = model.PutNamed(c, object, name, value, &accessor);
+    return PutAnswer(answer, accessor, ObjectValue(object), value, MESSAGE_NAME_SETTER, 1 + operands);
+  }
+  if (op == Opcode::FindNameBase) {
+    c.stack_top -= operands;
+    Push(holder ? ObjectValue(holder->object) : EngineValue::Boolean(false));
+    return 0;
+  }
+  if (op == Opcode::DeleteName) {
+    Push(EngineValue::Boolean(holder ? model.DeleteNamed(c, static_cast<ScriptObjectCell*>(holder->object), name)
+                                     : true));
+    return 0;
+  }
+  if (holder == nullptr) {
+    if (op == Opcode::GetNameOrUndefined) {
+      Push(EngineValue::Undefined());
+      return 0;
+    }
+    return Raise(ERROR_KIND_REFERENCE, MESSAGE_UNDEFINED_VARIABLE, MakeStringFromIdentifier(g, name));
+  }
+  auto* object = static_cast<ScriptObjectCell*>(holder->object);
+  EngineValue value;
+  int answer = model.GetNamed(c, object, name, &value);
+  if (answer == ScriptObjectModel::GET_WAIT) return Stay(RUN_STOPPED);
+  if (answer != ScriptObjectModel::GET_FOUND) value.SetUndefined();
+  if (op == Opcode::GetNameWithThis) {
+    bool plain = (holder->header & SCOPE_VARIABLE_OBJECT) || object->Kind() == OBJECT_FLAGS_GLOBAL;
+    EngineValue this_value = plain ? EngineValue::Null() : ObjectValue(object);
+    if (IsAccessor(value)) {
+      bool called = false;
+      EngineValue accessor = value;
+      // The this waits on the stack; the instruction runs again for the result.
+      Push(this_value);
+      int code = CallGetter(accessor, ObjectValue(object), &value, &called);
+      if (called) {
+        c.call_state = CALL_STATE_GETTER_THIS;
+        return Stay(code);
+      }
+      --c.stack_top;
+    }
+    if (!value.IsObject()) return Raise(ERROR_KIND_TYPE, MESSAGE_CALLEE_NOT_OBJECT);
+    c.stack_top -= operands;
+    Push(value);
+    Push(this_value);
+    return 0;
+  }
+  if (IsAccessor(value)) {
+    bool called = false;
+    int code = CallGetter(value, ObjectValue(object), &value, &called);
+    if (called) {
+      c.stack_top -= operands;
+      return code;
+    }
+  }
+  c.stack_top -= operands;
+  Push(value);
+  return 0;
 }
 
 int Runner::CallGetter(const EngineValue& accessor, const EngineValue& receiver, EngineValue* value, bool* called) {
@@ -449,7 +575,7 @@ int Runner::DoCall(uint32_t n, uint32_t kind) {
     if (!ScriptInterpreter::EnsureRoom(c, nullptr, static_cast<int32_t>(n), 1, n + 2)) {
       c.PopFrame();
       c.call_state = CALL_STATE_IDLE;
-      return Stay(RUN_STACK_OVERFLOW);
+      return Stay(RUN_ABORT);
     }
     c.frame_base = c.stack_top - n - 1;
     c.argument_count = static_cast<int32_t>(n);
@@ -480,7 +606,7 @@ int Runner::DoCall(uint32_t n, uint32_t kind) {
   if (!ScriptInterpreter::EnsureRoom(c, record, static_cast<int32_t>(n), 0, n + 2)) {
     c.PopFrame();
     c.call_state = CALL_STATE_IDLE;
-    return Stay(RUN_STACK_OVERFLOW);
+    return Stay(RUN_ABORT);
   }
   c.function = record;
   c.frame_base = c.stack_top - n - 1;
@@ -501,6 +627,54 @@ int Runner::DoCall(uint32_t n, uint32_t kind) {
     c.this_object = model.MakeObject(c, ObjectOf(prototype), OBJECT_CLASS_OBJECT);
   }
   return 0;
+}
+
+// [callee, this, list]: the list's elements become the arguments, read one
+// by one with the list kept on the top so that a read that waits can resume.
+int Runner::DoCallWithArrayArgs() {
+  if (c.call_state != CALL_STATE_IDLE && (c.call_state < CALL_STATE_LIST_FIRST || c.call_state > CALL_STATE_LIST_LAST)) {
+    // The call itself is under way (a host call that waited).
+    return DoCall(0, 0);
+  }
+  uint32_t next = 0;
+  if (c.call_state == CALL_STATE_IDLE) {
+    if (!TakeUnit()) return Stay(RUN_BUDGET_SPENT);
+  } else {
+    next = c.call_state - CALL_STATE_LIST_FIRST;
+  }
+  EngineValue list = Top();
+  uint32_t length = 0;
+  if (list.IsObject()) {
+    EngineValue value;
+    if (model.GetNamed(c, ObjectOf(list), g.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH), &value) ==
+        ScriptObjectModel::GET_FOUND) {
+      length = ScriptToUint32(value.IsNumber() ? value.AsNumber() : value.IsObject() ? 0 : value.ToNumber());
+    }
+  }
+  if (length > MAX_LIST_ARGUMENTS) {
+    c.call_state = CALL_STATE_IDLE;
+    return Raise(ERROR_KIND_RANGE, MESSAGE_LIST_TOO_LONG);
+  }
+  if (next > length) return Stay(RUN_ABORT);
+  // The elements read so far lie below the list; room for the rest and the list.
+  if (!ScriptInterpreter::EnsureRoom(c, nullptr, 0, length - next + 1, next + 3)) {
+    c.call_state = CALL_STATE_IDLE;
+    return Stay(RUN_ABORT);
+  }
+  for (uint32_t i = next; i < length; ++i) {
+    EngineValue element;
+    int answer = model.GetIndexed(c, ObjectOf(list), i, &element);
+    if (answer == ScriptObjectModel::GET_WAIT) {
+      c.call_state = CALL_STATE_LIST_FIRST + i;
+      return Stay(RUN_STOPPED);
+    }
+    if (answer != ScriptObjectModel::GET_FOUND || IsAccessor(element)) element.SetUndefined();
+    Top() = element;
+    Push(list);
+  }
+  --c.stack_top;
+  c.call_state = CALL_STATE_STARTED;
+  return DoCall(length, 0);
 }
 
 int Runner::CallHost(ScriptObjectCell* callee, uint32_t n, uint32_t kind, bool resumed) {
@@ -639,7 +813,19 @@ int Runner::DoThrow() {
   ControlFrame* target = c.handler;
   if (target == nullptr) return Stay(RUN_UNCAUGHT);
   EngineValue value = *c.stack_top;
-  while (c.frame_top != target) c.PopFrame();
+  // Every call the throw passes is left, newest first.
+  CompiledFunctionCell* running = c.function;
+  EngineValue* base = c.frame_base;
+  while (c.frame_top != target) {
+    const ControlFrame& frame = *c.frame_top;
+    if (frame.kind == FRAME_CALL || frame.kind == FRAME_CONSTRUCT_RECORD || frame.kind == FRAME_CONSTRUCT ||
+        frame.kind == FRAME_REENTRY) {
+      ScriptActivation::Leave(c, static_cast<FunctionObjectCell*>(base->AsCell()), running);
+    }
+    running = frame.function;
+    base = frame.frame_base;
+    c.PopFrame();
+  }
   c.RestoreRegisters(*target);
   c.call_state = target->saved_call_state;
   ScriptInterpreter::SyncStackSegment(c, false);
@@ -873,7 +1059,7 @@ int Runner::DoEval(uint32_t mode) {
   SaveRegisters(frame, c.pc);
   if (!ScriptInterpreter::EnsureRoom(c, code, 0, 1, 1)) {
     c.PopFrame();
-    return Stay(RUN_STACK_OVERFLOW);
+    return Stay(RUN_ABORT);
   }
   c.frame_base = c.stack_top;
   c.frame_base->SetNull();
@@ -934,6 +1120,15 @@ int Runner::Run() {
     a = (expression);            \
     return 0;                    \
   }
+// The operands stay on the stack, and so alive, until the result is made.
+#define OPERANDS(n, expression)             \
+  {                                         \
+    EngineValue* o = c.stack_top - ((n)-1); \
+    EngineValue result = (expression);      \
+    c.stack_top = o;                        \
+    *o = result;                            \
+    return 0;                               \
+  }
 #define UNARY(expression)   \
   {                         \
     EngineValue& a = Top(); \
@@ -980,6 +1175,12 @@ int Runner::Step() {
     }
     case Opcode::Call:
       return DoCall(OperandIndex(word), OperandCount(word));
+    case Opcode::CallWithArrayArgs:
+      return DoCallWithArrayArgs();
+    case Opcode::NewError:
+      Push(ObjectValue(ScriptErrors::MakeFromTable(c, static_cast<int32_t>(OperandCount(word)),
+                                                   static_cast<int32_t>(OperandIndex(word)), -1)));
+      return 0;
     case Opcode::Return:
       return DoReturn(true);
     case Opcode::ReturnFromNative:
@@ -1004,6 +1205,12 @@ int Runner::Step() {
       c.PopFrame();
       return 0;
     case Opcode::Throw:
+      // The engine's exception program throws what was marked where the error arose.
+      if (!c.IsExceptionProgram(c.function)) {
+        c.pc = at_;
+        c.MarkThrown(Top());
+        c.pc = at_ + 1;
+      }
       return DoThrow();
     case Opcode::CallFinally:
     case Opcode::CallFinallyBack:
@@ -1178,71 +1385,28 @@ int Runner::Step() {
     case Opcode::GetNameOrUndefined:
     case Opcode::GetNameWithThis:
     case Opcode::FindNameBase:
-    case Opcode::DeleteName: {
-      ScriptIdentifier* name = NameConstant(g, c.function, OperandIndex(word));
-      if (name == nullptr) return Stay(RUN_ABORT);
+    case Opcode::DeleteName:
+    case Opcode::PutName:
+    case Opcode::DeclareVar:
+      return NameAccess(static_cast<Opcode>(InstructionOpcode(word)), NameConstant(g, c.function, OperandIndex(word)),
+                        OperandCount(word), word, 0);
+    case Opcode::GetNameDynamic:
+    case Opcode::PutNameDynamic:
+    case Opcode::FindNameBaseDynamic:
+    case Opcode::GetNameWithThisDynamic: {
+      static constexpr Opcode STATIC_FORMS[] = {Opcode::GetName, Opcode::PutName, Opcode::FindNameBase,
+                                                Opcode::GetNameWithThis};
       Opcode op = static_cast<Opcode>(InstructionOpcode(word));
-      ScopeNodeCell* holder = FindName(name, OperandCount(word));
-      if (op == Opcode::FindNameBase) {
-        Push(holder ? ObjectValue(holder->object) : EngineValue::Boolean(false));
-        return 0;
-      }
-      if (op == Opcode::DeleteName) {
-        Push(EngineValue::Boolean(holder ? model.DeleteNamed(c, static_cast<ScriptObjectCell*>(holder->object), name)
-                                         : true));
-        return 0;
-      }
-      if (holder == nullptr) {
-        if (op == Opcode::GetNameOrUndefined) {
-          Push(EngineValue::Undefined());
-          return 0;
-        }
-        return Raise(ERROR_KIND_REFERENCE, MESSAGE_UNDEFINED_VARIABLE, MakeStringFromIdentifier(g, name));
-      }
-      auto* object = static_cast<ScriptObjectCell*>(holder->object);
-      EngineValue value;
-      int answer = model.GetNamed(c, object, name, &value);
-      if (answer == ScriptObjectModel::GET_WAIT) return Stay(RUN_STOPPED);
-      if (answer != ScriptObjectModel::GET_FOUND) value.SetUndefined();
-      if (op == Opcode::GetNameWithThis) {
-        if (!value.IsObject()) return Raise(ERROR_KIND_TYPE, MESSAGE_CALLEE_NOT_OBJECT);
-        Push(value);
-        bool plain = (holder->header & SCOPE_VARIABLE_OBJECT) || object->Kind() == OBJECT_FLAGS_GLOBAL;
-        Push(plain ? EngineValue::Null() : ObjectValue(object));
-        return 0;
-      }
-      if (IsAccessor(value)) {
-        bool called = false;
-        int code = CallGetter(value, ObjectValue(object), &value, &called);
-        if (called) return code;
-      }
-      Push(value);
-      return 0;
+      Opcode form = STATIC_FORMS[op == Opcode::GetNameDynamic        ? 0
+                                 : op == Opcode::PutNameDynamic      ? 1
+                                 : op == Opcode::FindNameBaseDynamic ? 2
+                                                                     : 3];
+      uint32_t index = ScriptToUint32(Top(1).ToNumber());
+      uint32_t skip = ScriptToUint32(Top().ToNumber());
+      return NameAccess(form, NameConstant(g, c.function, index), skip, word, 2);
     }
-    case Opcode::PutName: {
-      ScriptIdentifier* name = NameConstant(g, c.function, OperandIndex(word));
-      if (name == nullptr) return Stay(RUN_ABORT);
-      ScopeNodeCell* holder = FindName(name, OperandCount(word));
-      ScriptObjectCell* object =
-          holder ? static_cast<ScriptObjectCell*>(holder->object) : GlobalOfScope(c.scope);
-      if (object == nullptr) object = c.runtime;
-      EngineValue accessor;
-      int answer = model.PutNamed(c, object, name, Top(), &accessor);
-      return PutAnswer(answer, accessor, ObjectValue(object), Top(), MESSAGE_NAME_SETTER, 1);
-    }
-    case Opcode::DeclareVar: {
-      ScriptIdentifier* name = NameConstant(g, c.function, OperandIndex(word));
-      if (name == nullptr) return Stay(RUN_ABORT);
-      ScriptCell* node = c.scope;
-      while (node != nullptr && !(node->Kind() == CELL_KIND_SCOPE_NODE && (node->header & SCOPE_VARIABLE_OBJECT))) {
-        node = ScopeParent(node);
-      }
-      auto* object = node ? static_cast<ScriptObjectCell*>(static_cast<ScopeNodeCell*>(node)->object) : c.runtime;
-      if (model.HasOwnNamed(c, object, name)) return 0;
-      uint8_t attributes = ((word >> 24) & 1 ? PROPERTY_DONT_ENUM : 0) | ((word >> 25) & 1 ? PROPERTY_DONT_DELETE : 0);
-      model.DefineNamed(c, object, name, EngineValue::Undefined(), attributes);
-      return 0;
-    }
+    case Opcode::DeclareVarDynamic:
+      return NameAccess(Opcode::DeclareVar, NameConstant(g, c.function, ScriptToUint32(Top().ToNumber())), 0, word, 1);
     case Opcode::GetActivationVar:
     case Opcode::PutActivationVar:
     case Opcode::DeleteActivationVar: {
@@ -1649,6 +1813,131 @@ int Runner::Step() {
     case Opcode::Random:
       Push(EngineValue::Number(ScriptRandom(g)));
       return 0;
+    case Opcode::StringLength:
+      UNARY(EngineValue::Int32(static_cast<int32_t>(
+          a.IsString() ? static_cast<StringCell*>(a.AsCell())->length : a.ToString(g)->length)))
+    case Opcode::CharAt:
+      OPERANDS(2, IntrinsicCharAt(g, o[0], o[1]))
+    case Opcode::CharCodeAt:
+      OPERANDS(2, IntrinsicCharCodeAt(g, o[0], o[1]))
+    case Opcode::IndexOf:
+    case Opcode::LastIndexOf:
+      OPERANDS(3, IntrinsicIndexOf(g, o[0], o[1], o[2], static_cast<Opcode>(InstructionOpcode(word)) == Opcode::LastIndexOf))
+    case Opcode::Substring:
+      OPERANDS(3, IntrinsicSubstring(g, o[0], o[1], o[2]))
+    case Opcode::FromCharCode:
+      OPERANDS(1, IntrinsicFromCharCode(g, o[0]))
+    case Opcode::CompareSubstrings:
+      OPERANDS(5, IntrinsicCompareSubstrings(g, o))
+    case Opcode::IsEscapeSafe:
+      UNARY(EngineValue::Boolean(IsEscapeSafe(ScriptToUint32(a.IsNumber() ? a.AsNumber() : a.ToNumber()))))
+    case Opcode::ToLowerCase:
+    case Opcode::ToUpperCase:
+      OPERANDS(1, IntrinsicChangeCase(g, o[0], static_cast<Opcode>(InstructionOpcode(word)) == Opcode::ToUpperCase))
+    case Opcode::ParseInt:
+      OPERANDS(2, IntrinsicParseInt(g, o[0], o[1]))
+    case Opcode::ParseFloat:
+      OPERANDS(1, IntrinsicParseFloat(g, o[0]))
+    case Opcode::UriEncode:
+    case Opcode::UriDecode: {
+      EngineValue* o = c.stack_top - 1;
+      std::u16string_view text = StringText(o[0].IsString() ? static_cast<StringCell*>(o[0].AsCell()) : o[0].ToString(g));
+      std::u16string_view set = StringText(o[1].IsString() ? static_cast<StringCell*>(o[1].AsCell()) : o[1].ToString(g));
+      // The texts are copied before the result is made, so a collection cannot take them.
+      std::u16string text_copy(text), set_copy(set);
+      StringCell* result = static_cast<Opcode>(InstructionOpcode(word)) == Opcode::UriEncode
+                               ? ScriptUriEncode(g, text_copy, set_copy)
+                               : ScriptUriDecode(g, text_copy, set_copy);
+      c.stack_top = o;
+      *o = result ? StringValue(result) : EngineValue::Null();
+      return 0;
+    }
+    case Opcode::PushNativeCodeText:
+      Top() = StringValue(MakeString8(g, "[ecmascript code]"));
+      return 0;
+    case Opcode::NumberToPrecision:
+    case Opcode::NumberToFixed:
+    case Opcode::NumberToExponential: {
+      Opcode op = static_cast<Opcode>(InstructionOpcode(word));
+      NumberTextForm form = op == Opcode::NumberToPrecision ? NUMBER_TEXT_PRECISION
+                            : op == Opcode::NumberToFixed   ? NUMBER_TEXT_FIXED
+                                                            : NUMBER_TEXT_EXPONENTIAL;
+      StringCell* text = IntrinsicNumberText(g, form, Top(1), Top());
+      if (text == nullptr) {
+        return Raise(ERROR_KIND_RANGE, form == NUMBER_TEXT_PRECISION ? MESSAGE_PRECISION_DIGITS
+                                       : form == NUMBER_TEXT_FIXED   ? MESSAGE_FIXED_DIGITS
+                                                                     : MESSAGE_EXPONENTIAL_DIGITS);
+      }
+      --c.stack_top;
+      Top() = StringValue(text);
+      return 0;
+    }
+    case Opcode::NumberToRadixString: {
+      StringCell* text = NumberToRadixText(g, TimeOf(Top(1)), ScriptToInt32(TimeOf(Top())));
+      --c.stack_top;
+      Top() = StringValue(text);
+      return 0;
+    }
+    case Opcode::PushCurrentTime: {
+      EngineValue now;
+      now.SetNumber(ScriptCurrentTime());
+      Push(now);
+      return 0;
+    }
+    case Opcode::UtcTime:
+      UNARY(EngineValue::Number(ScriptUtcTime(TimeOf(a))))
+    case Opcode::LocalTime:
+      UNARY(EngineValue::Number(ScriptLocalTime(TimeOf(a))))
+    case Opcode::MakeDate:
+      OPERANDS(2, EngineValue::Number(ScriptMakeDateChecked(TimeOf(o[0]), TimeOf(o[1]))))
+    case Opcode::MakeDay:
+      OPERANDS(3, EngineValue::Number(ScriptMakeDayChecked(TimeOf(o[0]), TimeOf(o[1]), TimeOf(o[2]))))
+    case Opcode::MakeTime:
+      OPERANDS(4, EngineValue::Number(ScriptMakeTimeChecked(TimeOf(o[0]), TimeOf(o[1]), TimeOf(o[2]), TimeOf(o[3]))))
+    case Opcode::ParseDate: {
+      std::u16string text(StringText(Top().IsString() ? static_cast<StringCell*>(Top().AsCell()) : Top().ToString(g)));
+      UNARY(EngineValue::Number(ScriptParseDate(text)))
+    }
+    case Opcode::TimeClip:
+      UNARY(EngineValue::Number(ScriptTimeClip(TimeOf(a))))
+    case Opcode::YearFromTime:
+      UNARY(TimePiece(a, [](double t) { return static_cast<double>(ScriptYearFromTime(t)); }))
+    case Opcode::MonthFromTime:
+      UNARY(TimePiece(a, [](double t) { return MonthFromTime(t); }))
+    case Opcode::DateFromTime:
+      UNARY(TimePiece(a, [](double t) { return DateFromTime(t); }))
+    case Opcode::WeekDay:
+      UNARY(TimePiece(a, [](double t) { return WeekDay(t); }))
+    case Opcode::HourFromTime:
+      UNARY(TimePiece(a, ScriptHourFromTime))
+    case Opcode::MinFromTime:
+      UNARY(TimePiece(a, ScriptMinFromTime))
+    case Opcode::SecFromTime:
+      UNARY(TimePiece(a, ScriptSecFromTime))
+    case Opcode::Day:
+      UNARY(EngineValue::Number(ScriptDay(TimeOf(a))))
+    case Opcode::MsFromTime:
+    case Opcode::TimeWithinDay: {
+      double time = TimeOf(Top());
+      EngineValue piece;
+      piece.SetDouble(static_cast<Opcode>(InstructionOpcode(word)) == Opcode::MsFromTime ? ScriptMsFromTime(time)
+                                                                                         : ScriptTimeWithinDay(time));
+      Top() = piece;
+      return 0;
+    }
+    case Opcode::DateToString:
+    case Opcode::DateToUtcString:
+    case Opcode::DateToDateString:
+    case Opcode::DateToTimeString:
+    case Opcode::DateToLocaleString:
+    case Opcode::DateToLocaleDateString:
+    case Opcode::DateToLocaleTimeString: {
+      double time = TimeOf(Top());
+      auto form = static_cast<DateTextForm>(InstructionOpcode(word) - static_cast<unsigned>(Opcode::DateToString));
+      // Callers answer "NaN" for no time; the same stands here.
+      Top() = StringValue(std::isfinite(time) ? DateText(g, form, time) : MakeString8(g, "NaN"));
+      return 0;
+    }
     default:
       // A word that is no instruction, or one whose work is not here.
       return Stay(RUN_ABORT);
@@ -1656,6 +1945,7 @@ int Runner::Step() {
 }
 
 #undef BINARY
+#undef OPERANDS
 #undef UNARY
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 struct FunctionObjectCell;
 struct ScriptIdentifier;
+struct ScriptEngineGlobals;
 
 // The object operations the interpreter stands on. Names are interned
 // identifiers; a value that is an accessor object comes back as it is and
@@ -89,11 +90,15 @@ class ScriptInterpreter {
   // calling it again continues exactly where it stopped.
   static int Run(ScriptContext& context);
   // Room for the extra slots plus the function's own need, keeping the
-  // topmost slots; false when the stack cannot grow.
+  // topmost slots; false when the stack cannot grow, the abort then
+  // reported (the run ends with RUN_ABORT).
   static bool EnsureRoom(ScriptContext& context, CompiledFunctionCell* record, int32_t argument_count,
                          uint32_t extra, uint32_t keep);
   // After frames were popped: back to the segment that holds the frame base.
   static void SyncStackSegment(ScriptContext& context, bool carry_top) noexcept;
+  // A code record of the words, no constants, every other field none. Raises -2.
+  static CompiledFunctionCell* MakeCode(ScriptEngineGlobals& globals, const uint32_t* words, uint32_t count,
+                                        uint32_t stack_size);
   // The eval code for a text, through the fast paths when they apply; null
   // when the full compiler fails.
   static CompiledFunctionCell* CompileEval(ScriptContext& context, StringCell* source);

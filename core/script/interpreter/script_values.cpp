@@ -515,8 +515,10 @@ double ScriptRandom(ScriptEngineGlobals& globals) noexcept {
 
 namespace {
 
-int32_t PieceOf(double time, double unit_reciprocal, double count) noexcept {
-  int32_t piece = ScriptToInt32(std::fmod(std::floor(time * unit_reciprocal), count));
+// Division, not a product with the reciprocal: 3600000 * (1 / 3600000) is
+// just below 1, which would put every full hour in the hour before.
+int32_t PieceOf(double time, double unit, double count) noexcept {
+  int32_t piece = ScriptToInt32(std::fmod(std::floor(time / unit), count));
   return piece < 0 ? piece + static_cast<int32_t>(count) : piece;
 }
 
@@ -528,9 +530,9 @@ double PositiveFmod(double time, double unit) noexcept {
 }  // namespace
 
 double ScriptDay(double time) noexcept { return std::floor(time * (1.0 / 86400000.0)); }
-int32_t ScriptHourFromTime(double time) noexcept { return PieceOf(time, 1.0 / 3600000.0, 24); }
-int32_t ScriptMinFromTime(double time) noexcept { return PieceOf(time, 1.0 / 60000.0, 60); }
-int32_t ScriptSecFromTime(double time) noexcept { return PieceOf(time, 1.0 / 1000.0, 60); }
+int32_t ScriptHourFromTime(double time) noexcept { return PieceOf(time, 3600000.0, 24); }
+int32_t ScriptMinFromTime(double time) noexcept { return PieceOf(time, 60000.0, 60); }
+int32_t ScriptSecFromTime(double time) noexcept { return PieceOf(time, 1000.0, 60); }
 double ScriptMsFromTime(double time) noexcept { return PositiveFmod(time, 1000); }
 double ScriptTimeWithinDay(double time) noexcept { return PositiveFmod(time, 86400000); }
 

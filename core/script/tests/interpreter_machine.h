@@ -21,6 +21,7 @@
 #include "core/script/host_object.h"
 #include "core/script/interpreter/opcode.h"
 #include "core/script/interpreter/property_table.h"
+#include "core/script/interpreter/script_activation.h"
 #include "core/script/interpreter/script_interpreter.h"
 #include "core/script/script_engine_globals.h"
 #include "core/script/script_number.h"
@@ -43,13 +44,23 @@ class TableObjectModel : public ScriptObjectModel {
     }
     return false;
   }
-  int GetNamed(ScriptContext&, ScriptObjectCell* object, ScriptIdentifier* name, EngineValue* value) override {
+  int GetNamed(ScriptContext& c, ScriptObjectCell* object, ScriptIdentifier* name, EngineValue* value) override {
+    // A function's "arguments" is its newest activation's arguments object.
+    if (object->ObjectClass() == OBJECT_CLASS_FUNCTION && !object->IsHost() &&
+        name == g.identifiers.FindOrIntern(std::string_view("arguments"))) {
+      ScriptActivation::MaterializeArguments(c, static_cast<FunctionObjectCell*>(object));
+    }
+    if (wait_on_name && wait_on_name(name)) return GET_WAIT;
     PropertyEntry entry;
     if (!FindOnChain(object, name, &entry)) return GET_NOT_FOUND;
     *value = entry.Value();
     return GET_FOUND;
   }
-  int GetIndexed(ScriptContext&, ScriptObjectCell* object, uint32_t index, EngineValue* value) override {
+  int GetIndexed(ScriptContext& c, ScriptObjectCell* object, uint32_t index, EngineValue* value) override {
+    if (wait_on_index && wait_on_index(index)) return GET_WAIT;
+    if (object->ObjectClass() == OBJECT_CLASS_ARGUMENTS && ScriptArguments::GetIndex(c, object, index, value)) {
+      return GET_FOUND;
+    }
     for (; object != nullptr; object = object->prototype) {
       PropertyEntry entry;
       uint32_t count;
@@ -74,9 +85,11 @@ class TableObjectModel : public ScriptObjectModel {
     StoreOwnNamed(g.heap, object->properties, name, value, 0);
     return PUT_STORED;
   }
-  int PutIndexed(ScriptContext&, ScriptObjectCell* object, uint32_t index, const EngineValue& value,
+  int PutIndexed(ScriptContext& c, ScriptObjectCell* object, uint32_t index, const EngineValue& value,
                  EngineValue*) override {
-    if (object->ObjectClass() == OBJECT_CLASS_ARRAY) {
+    if (object->ObjectClass() == OBJECT_CLASS_ARGUMENTS) {
+      ScriptArguments::PutIndex(c, object, index, value);
+    } else if (object->ObjectClass() == OBJECT_CLASS_ARRAY) {
       ScriptArray::PutIndex(g, static_cast<ArrayObjectCell*>(object), index, value, 0);
     } else {
       StoreOwnIndexed(g.heap, object->properties, index, value, 0);
@@ -166,6 +179,9 @@ class TableObjectModel : public ScriptObjectModel {
   std::map<ScriptObjectCell*, std::string> signatures;
   std::vector<int> notifications;
   int notify_answer = 0;
+  // A read by index that answers "wait" while this says so.
+  std::function<bool(uint32_t index)> wait_on_index;
+  std::function<bool(ScriptIdentifier* name)> wait_on_name;
 };
 
 // A host function that answers through a callback.
@@ -282,6 +298,70 @@ class Machine {
     return static_cast<CompiledFunctionCell*>(record);
   }
 
+  // A program record of the words over the constants, rooted while the machine lives.
+  CompiledFunctionCell* MakeRecord(const std::vector<uint32_t>& words, const std::vector<ScriptCell*>& constants,
+                                   uint32_t stack_size) {
+    CellArrayCell* array = MakeCellArray(globals.heap, static_cast<uint32_t>(constants.size()));
+    for (size_t i = 0; i < constants.size(); ++i) array->Cells()[i] = constants[i];
+    array->count = static_cast<uint32_t>(constants.size());
+    programs.push_back(array);
+    globals.heap.AddRootSlot(&programs.back());
+    size_t bytes = sizeof(CompiledFunctionCell) + words.size() * sizeof(uint32_t);
+    auto* record = static_cast<CompiledFunctionCell*>(globals.heap.AllocateCell(bytes, KindBits(CELL_KIND_PROGRAM)));
+    std::memset(reinterpret_cast<char*>(record) + sizeof(ScriptCell), 0, bytes - sizeof(ScriptCell));
+    record->code = reinterpret_cast<uint32_t*>(record + 1);
+    std::memcpy(record->code, words.data(), words.size() * sizeof(uint32_t));
+    record->code_length = static_cast<uint32_t>(words.size());
+    record->stack_size = stack_size;
+    record->constants = array;
+    programs.push_back(record);
+    globals.heap.AddRootSlot(&programs.back());
+    return record;
+  }
+  ScriptIdentifier* Name(std::string_view text) { return globals.identifiers.FindOrIntern(text); }
+
+  // The run loop's three helpers and the error prototypes: the conversion
+  // helper in script, the getter and setter callers as code.
+  void InstallHelpers() {
+    auto* error = model.MakeObject(context, static_cast<ScriptObjectCell*>(runtime->prototypes[0]), OBJECT_CLASS_OBJECT);
+    for (int i = 8; i < GLOBAL_PROTOTYPE_COUNT; ++i) runtime->prototypes[i] = error;
+    Evaluate(
+        "var convert = function (v, hint) { var r; if (hint != 1) { r = v.valueOf(); if (typeof r != 'object') "
+        "return r; } return v.toString(); }; 0");
+    EngineValue convert;
+    model.GetNamed(context, runtime, Name("convert"), &convert);
+    context.helpers[0] = static_cast<ScriptObjectCell*>(convert.AsCell());
+    auto arg = [](int32_t i) { return MakeInstruction(Opcode::PushInt, static_cast<uint32_t>(i)); };
+    const uint32_t get = MakeInstruction(Opcode::GetArgument);
+    context.helpers[1] = Caller({arg(1), get, arg(0), get, MakeIndexCountInstruction(Opcode::Call, 0, 0),
+                                 MakeInstruction(Opcode::Return)}, 2);
+    context.helpers[2] = Caller({arg(1), get, arg(0), get, arg(2), get, MakeIndexCountInstruction(Opcode::Call, 1, 0),
+                                 MakeInstruction(Opcode::Return)}, 3);
+  }
+  ScriptObjectCell* Caller(const std::vector<uint32_t>& words, uint16_t parameters) {
+    CompiledFunctionCell* record = MakeRecord(words, {}, 6);
+    record->flags = COMPILED_SLOT_MODE;
+    record->parameter_count = parameters;
+    record->slot_count = parameters;
+    return model.MakeFunction(context, record, nullptr);
+  }
+  // Rounds of `units` through the context's own loop until the run ends.
+  int RunRounds(std::string_view source, int32_t units, bool want_string, bool want_exception, int max_rounds = 100000) {
+    CompiledFunctionCell* program = Compile(source);
+    if (program == nullptr) return -1;
+    context.Reset(program, 0);
+    return ContinueRounds(units, want_string, want_exception, max_rounds);
+  }
+  int ContinueRounds(int32_t units, bool want_string, bool want_exception, int max_rounds = 100000) {
+    for (int round = 0; round < max_rounds; ++round) {
+      if (collect_each_round) globals.heap.Collect(false);
+      int32_t left = units;
+      int answer = context.RunRound(&left, want_string, want_exception);
+      if (answer != ROUND_CONTINUE) return answer;
+    }
+    return -2;
+  }
+
   // The outermost frame of a program run over the global object.
   bool Prepare(CompiledFunctionCell* program) {
     ControlFrame* frame = context.PushFrame(FRAME_HOST_ENTRY);
@@ -346,14 +426,16 @@ class Machine {
           if (!CallAccessor(code == RUN_CALL_GETTER)) return RUN_STACK_OVERFLOW;
           continue;
         case RUN_DRIVER_CALL_RETURNED: {
+          // A getter's result is kept; a setter's is dropped.
           EngineValue value = *context.stack_top;
           ControlFrame saved = *context.frame_top;
-          ControlFrame* frame = &saved;
-          context.RestoreRegisters(*frame);
+          context.RestoreRegisters(saved);
+          context.call_state = saved.saved_call_state;
           context.PopFrame();
           ScriptInterpreter::SyncStackSegment(context, false);
-          context.stack_top = frame->saved_top;
-          if (frame->saved_call_state == 1) *++context.stack_top = value;
+          context.stack_top = saved.saved_top;
+          if (accessor_kinds.back()) *++context.stack_top = value;
+          accessor_kinds.pop_back();
           continue;
         }
         case RUN_ERROR:
@@ -385,9 +467,11 @@ class Machine {
     frame->activation = context.activation;
     frame->frame_base = context.frame_base;
     frame->argument_count = context.argument_count;
+    frame->saved_call_state = context.call_state;
+    context.call_state = CALL_STATE_IDLE;
     frame->saved_top = context.stack_top;
-    frame->saved_call_state = getter ? 1 : 0;
     if (!ScriptInterpreter::EnsureRoom(context, nullptr, 0, 3, 0)) return false;
+    accessor_kinds.push_back(getter);
     *++context.stack_top = context.request[1];
     context.frame_base = context.stack_top;
     *++context.stack_top = context.request[0];
@@ -431,6 +515,7 @@ class Machine {
   std::string result;
   std::string error;
   std::vector<int> codes;
+  std::vector<bool> accessor_kinds;
   int runs = 0;
 };
 

@@ -1,0 +1,345 @@
+#include "core/script/interpreter/script_intrinsics.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "core/base/format/uni_integer.h"
+#include "core/base/status/raise.h"
+#include "core/base/time/calendar.h"
+#include "core/base/unicode/uni_case.h"
+#include "core/script/interpreter/script_values.h"
+#include "core/script/script_date.h"
+#include "core/script/script_number.h"
+#include "core/script/script_string.h"
+
+namespace {
+
+constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
+
+// A copy, so that making the result cannot take the text away.
+std::u16string TextOf(ScriptEngineGlobals& g, const EngineValue& value) {
+  StringCell* string = value.IsString() ? static_cast<StringCell*>(value.AsCell()) : value.ToString(g);
+  return std::u16string(StringText(string));
+}
+
+double NumberOf(const EngineValue& value) noexcept { return value.IsNumber() ? value.AsNumber() : value.ToNumber(); }
+
+EngineValue StringResult(ScriptEngineGlobals& g, std::u16string_view text) {
+  return EngineValue::Reference(TAG_STRING, MakeString(g, text));
+}
+
+// Toward zero, NaN and the infinities giving 0, then into 0 .. length.
+uint32_t ClampedPosition(const EngineValue& value, uint32_t length) noexcept {
+  double d = NumberOf(value);
+  if (!std::isfinite(d)) return 0;
+  d = std::trunc(d);
+  if (d <= 0) return 0;
+  return d >= length ? length : static_cast<uint32_t>(d);
+}
+
+// The index of CharAt and CharCodeAt, or -1 when it names no unit.
+int64_t UnitIndex(const EngineValue& index, size_t length) noexcept {
+  double d = NumberOf(index);
+  if (std::isnan(d)) d = 0;
+  if (d < 0 || d >= static_cast<double>(length) || d != std::floor(d)) return -1;
+  return static_cast<int64_t>(d);
+}
+
+bool IsAsciiLetterOrDigit(char16_t c) noexcept {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+void AppendEscape(std::u16string* out, uint32_t byte) {
+  static constexpr char DIGITS[] = "0123456789ABCDEF";
+  out->push_back(u'%');
+  out->push_back(static_cast<char16_t>(DIGITS[byte >> 4]));
+  out->push_back(static_cast<char16_t>(DIGITS[byte & 15]));
+}
+
+// The byte of "%HH" at i, or -1.
+int EscapedByte(std::u16string_view text, size_t i) noexcept {
+  if (i + 2 >= text.size() || text[i] != u'%') return -1;
+  int high = UniDigitValue(text[i + 1]);
+  int low = UniDigitValue(text[i + 2]);
+  if (high < 0 || high > 15 || low < 0 || low > 15) return -1;
+  return high * 16 + low;
+}
+
+struct LocalFields {
+  int32_t year, month, weekday, day, hours, minutes, seconds, offset;
+};
+
+// The offset printed as hours and minutes under "%+05d".
+int32_t PrintedOffset(double time, double local) noexcept {
+  int32_t minutes = ScriptToInt32((local - time) * (1.0 / 60000.0));
+  return minutes + (minutes / 60) * 40;
+}
+
+LocalFields FieldsOf(double time, bool local) noexcept {
+  double at = local ? LocalTime(time) : time;
+  LocalFields f;
+  f.year = static_cast<int32_t>(ScriptYearFromTime(at));
+  f.month = static_cast<int32_t>(MonthFromTime(at));
+  f.weekday = static_cast<int32_t>(WeekDay(at));
+  f.day = static_cast<int32_t>(DateFromTime(at));
+  f.hours = ScriptHourFromTime(at);
+  f.minutes = ScriptMinFromTime(at);
+  f.seconds = ScriptSecFromTime(at);
+  f.offset = PrintedOffset(time, at);
+  return f;
+}
+
+constexpr const char* WEEKDAY_NAMES[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+constexpr const char* MONTH_NAMES[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                         "July",    "August",   "September", "October", "November", "December"};
+
+}  // namespace
+
+EngineValue IntrinsicCharAt(ScriptEngineGlobals& g, const EngineValue& s, const EngineValue& index) {
+  std::u16string text = TextOf(g, s);
+  int64_t at = UnitIndex(index, text.size());
+  if (at < 0) return StringResult(g, u"");
+  return StringResult(g, std::u16string_view(text).substr(static_cast<size_t>(at), 1));
+}
+
+EngineValue IntrinsicCharCodeAt(ScriptEngineGlobals& g, const EngineValue& s, const EngineValue& index) {
+  std::u16string text = TextOf(g, s);
+  int64_t at = UnitIndex(index, text.size());
+  if (at < 0) return EngineValue::Number(NOT_A_NUMBER);
+  return EngineValue::Int32(text[static_cast<size_t>(at)]);
+}
+
+EngineValue IntrinsicIndexOf(ScriptEngineGlobals& g, const EngineValue& s, const EngineValue& search,
+                             const EngineValue& start, bool last) {
+  std::u16string text = TextOf(g, s);
+  std::u16string wanted = TextOf(g, search);
+  uint32_t length = static_cast<uint32_t>(text.size());
+  uint32_t from = last && std::isnan(NumberOf(start)) ? length : ClampedPosition(start, length);
+  size_t found = last ? text.rfind(wanted, from) : text.find(wanted, from);
+  return EngineValue::Int32(found == std::u16string::npos ? -1 : static_cast<int32_t>(found));
+}
+
+EngineValue IntrinsicSubstring(ScriptEngineGlobals& g, const EngineValue& s, const EngineValue& start,
+                               const EngineValue& end) {
+  std::u16string text = TextOf(g, s);
+  uint32_t length = static_cast<uint32_t>(text.size());
+  uint32_t a = ClampedPosition(start, length);
+  uint32_t b = ClampedPosition(end, length);
+  if (a > b) std::swap(a, b);
+  return StringResult(g, std::u16string_view(text).substr(a, b - a));
+}
+
+EngineValue IntrinsicFromCharCode(ScriptEngineGlobals& g, const EngineValue& code) {
+  double d = NumberOf(code);
+  char16_t unit = static_cast<char16_t>(static_cast<uint32_t>(ScriptToInt32(d)) & 0xffff);
+  return StringResult(g, std::u16string_view(&unit, 1));
+}
+
+EngineValue IntrinsicCompareSubstrings(ScriptEngineGlobals& g, const EngineValue* operands) {
+  std::u16string first = TextOf(g, operands[0]);
+  std::u16string second = TextOf(g, operands[2]);
+  uint32_t i1 = ScriptToUint32(NumberOf(operands[1]));
+  uint32_t i2 = ScriptToUint32(NumberOf(operands[3]));
+  uint32_t n = ScriptToUint32(NumberOf(operands[4]));
+  // Units past either end count as missing, and a missing unit is the smaller.
+  for (uint64_t k = 0; k < n; ++k) {
+    bool has_first = i1 + k < first.size();
+    bool has_second = i2 + k < second.size();
+    if (!has_first || !has_second) {
+      return EngineValue::Int32(has_first == has_second ? 0 : has_first ? 1 : -1);
+    }
+    int difference = static_cast<int>(first[i1 + k]) - static_cast<int>(second[i2 + k]);
+    if (difference != 0) return EngineValue::Int32(difference);
+  }
+  return EngineValue::Int32(0);
+}
+
+bool IsEscapeSafe(uint32_t code) noexcept {
+  if (code < 128 && IsAsciiLetterOrDigit(static_cast<char16_t>(code))) return true;
+  switch (code) {
+    case '@': case '*': case '_': case '+': case '-': case '.': case '/': return true;
+    default: return false;
+  }
+}
+
+EngineValue IntrinsicChangeCase(ScriptEngineGlobals& g, const EngineValue& s, bool upper) {
+  std::u16string text = TextOf(g, s);
+  for (char16_t& unit : text) unit = upper ? UniToUpper(unit) : UniToLower(unit);
+  return StringResult(g, text);
+}
+
+EngineValue IntrinsicParseInt(ScriptEngineGlobals& g, const EngineValue& s, const EngineValue& radix) {
+  std::u16string text = TextOf(g, s);
+  int32_t r = ScriptToInt32(NumberOf(radix));
+  if (r == 0) r = 10;
+  if (r < 2 || r > 36) return EngineValue::Number(NOT_A_NUMBER);
+  EngineValue result;
+  result.SetNumber(ParseIntText(text, r));
+  return result;
+}
+
+EngineValue IntrinsicParseFloat(ScriptEngineGlobals& g, const EngineValue& s) {
+  std::u16string text = TextOf(g, s);
+  EngineValue result;
+  result.SetNumber(StringToNumberValue(text, true, true));
+  return result;
+}
+
+StringCell* ScriptUriEncode(ScriptEngineGlobals& g, std::u16string_view text, std::u16string_view keep) {
+  std::u16string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t unit = text[i];
+    if (IsAsciiLetterOrDigit(unit) || keep.find(unit) != std::u16string_view::npos) {
+      out.push_back(unit);
+      continue;
+    }
+    uint32_t code = unit;
+    if (unit >= 0xdc00 && unit <= 0xdfff) return nullptr;
+    if (unit >= 0xd800 && unit <= 0xdbff) {
+      if (i + 1 >= text.size() || text[i + 1] < 0xdc00 || text[i + 1] > 0xdfff) return nullptr;
+      code = 0x10000 + ((code - 0xd800) << 10) + (text[++i] - 0xdc00);
+    }
+    if (code < 0x80) {
+      AppendEscape(&out, code);
+    } else if (code < 0x800) {
+      AppendEscape(&out, 0xc0 | (code >> 6));
+      AppendEscape(&out, 0x80 | (code & 0x3f));
+    } else if (code < 0x10000) {
+      AppendEscape(&out, 0xe0 | (code >> 12));
+      AppendEscape(&out, 0x80 | ((code >> 6) & 0x3f));
+      AppendEscape(&out, 0x80 | (code & 0x3f));
+    } else {
+      AppendEscape(&out, 0xf0 | (code >> 18));
+      AppendEscape(&out, 0x80 | ((code >> 12) & 0x3f));
+      AppendEscape(&out, 0x80 | ((code >> 6) & 0x3f));
+      AppendEscape(&out, 0x80 | (code & 0x3f));
+    }
+  }
+  return MakeString(g, out);
+}
+
+StringCell* ScriptUriDecode(ScriptEngineGlobals& g, std::u16string_view text, std::u16string_view reserved) {
+  std::u16string out;
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] != u'%') {
+      out.push_back(text[i++]);
+      continue;
+    }
+    int lead = EscapedByte(text, i);
+    if (lead < 0) return nullptr;
+    size_t start = i;
+    i += 3;
+    if (lead < 0x80) {
+      char16_t unit = static_cast<char16_t>(lead);
+      if (reserved.find(unit) != std::u16string_view::npos) {
+        out.append(text.substr(start, 3));
+      } else {
+        out.push_back(unit);
+      }
+      continue;
+    }
+    if (lead < 0xc0 || lead >= 0xf8) return nullptr;
+    int more = lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2 : 1;
+    uint32_t code = static_cast<uint32_t>(lead) & (0x3f >> more);
+    for (int k = 0; k < more; ++k, i += 3) {
+      int byte = EscapedByte(text, i);
+      if (byte < 0x80 || byte > 0xbf) return nullptr;
+      code = (code << 6) | (static_cast<uint32_t>(byte) & 0x3f);
+    }
+    if (code > 0x10ffff) return nullptr;
+    if (code > 0xffff) {
+      code -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xd800 + (code >> 10)));
+      out.push_back(static_cast<char16_t>(0xdc00 + (code & 0x3ff)));
+    } else if (reserved.find(static_cast<char16_t>(code)) != std::u16string_view::npos) {
+      out.append(text.substr(start, i - start));
+    } else {
+      out.push_back(static_cast<char16_t>(code));
+    }
+  }
+  return MakeString(g, out);
+}
+
+StringCell* IntrinsicNumberText(ScriptEngineGlobals& g, NumberTextForm form, const EngineValue& x,
+                                const EngineValue& digits) {
+  char buffer[128];
+  double value = NumberOf(x);
+  double count = NumberOf(digits);
+  // Counts far past what any form gives stay out of range.
+  double bounded = std::isnan(count) ? 0 : std::fmax(-1, std::fmin(count, 1000));
+  int n = static_cast<int>(bounded);
+  const char* text = nullptr;
+  switch (form) {
+    case NUMBER_TEXT_PRECISION: text = n > 0 ? FormatPrecision(buffer, value, n, sizeof buffer) : nullptr; break;
+    case NUMBER_TEXT_FIXED: text = n >= 0 ? FormatFixed(buffer, value, n, sizeof buffer) : nullptr; break;
+    case NUMBER_TEXT_EXPONENTIAL: text = FormatExponential(buffer, value, n, sizeof buffer); break;
+  }
+  return text == nullptr ? nullptr : MakeString8(g, text);
+}
+
+StringCell* NumberToRadixText(ScriptEngineGlobals& g, double value, int radix) {
+  if (radix < 2 || radix > 36 || radix == 10 || !std::isfinite(value)) {
+    EngineValue number;
+    number.SetDouble(value);
+    return number.ToString(g);
+  }
+  static constexpr char DIGITS[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  bool negative = value < 0;
+  double magnitude = negative ? -value : value;
+  char reversed[1100];
+  int count = 0;
+  if (magnitude < 2147483647.0) {
+    auto rest = static_cast<uint32_t>(ScriptToInt32(magnitude));
+    while (rest != 0) {
+      reversed[count++] = DIGITS[rest % static_cast<uint32_t>(radix)];
+      rest /= static_cast<uint32_t>(radix);
+    }
+  } else {
+    double reciprocal = 1.0 / radix;
+    while (magnitude >= 1 && count < static_cast<int>(sizeof reversed)) {
+      reversed[count++] = DIGITS[ScriptToInt32(std::fmod(magnitude, radix))];
+      magnitude = std::floor(magnitude * reciprocal);
+    }
+  }
+  std::string text;
+  if (count == 0) text = "0";
+  if (negative && count > 0) text.push_back('-');
+  while (count > 0) text.push_back(reversed[--count]);
+  return MakeString8(g, text);
+}
+
+StringCell* DateText(ScriptEngineGlobals& g, DateTextForm form, double time) {
+  LocalFields f = FieldsOf(time, form != DATE_TEXT_UTC);
+  const char* weekday = WEEKDAY_NAMES[f.weekday >= 0 && f.weekday < 7 ? f.weekday : 0];
+  const char* month = MONTH_NAMES[f.month >= 0 && f.month < 12 ? f.month : 0];
+  char buffer[128];
+  int written = -1;
+  switch (form) {
+    case DATE_TEXT_FULL:
+      written = std::snprintf(buffer, sizeof buffer, "%.3s, %02d %.3s %04d %02d:%02d:%02d GMT%+05d", weekday, f.day,
+                              month, f.year, f.hours, f.minutes, f.seconds, f.offset);
+      break;
+    case DATE_TEXT_UTC:
+      written = std::snprintf(buffer, sizeof buffer, "%.3s, %02d %.3s %04d %02d:%02d:%02d GMT", weekday, f.day, month,
+                              f.year, f.hours, f.minutes, f.seconds);
+      break;
+    case DATE_TEXT_DATE:
+      written = std::snprintf(buffer, sizeof buffer, "%.3s, %02d %.3s %04d", weekday, f.day, month, f.year);
+      break;
+    case DATE_TEXT_TIME:
+    case DATE_TEXT_LOCALE_TIME:
+      written = std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d GMT%+05d", f.hours, f.minutes, f.seconds, f.offset);
+      break;
+    case DATE_TEXT_LOCALE:
+      written = std::snprintf(buffer, sizeof buffer, "%s %s %02d, %02d:%02d:%02d GMT%+05d %04d", weekday, month, f.day,
+                              f.hours, f.minutes, f.seconds, f.offset, f.year);
+      break;
+    case DATE_TEXT_LOCALE_DATE:
+      written = std::snprintf(buffer, sizeof buffer, "%3s %3s %02d, %04d", weekday, month, f.day, f.year);
+      break;
+  }
+  if (written < 0) RaiseFailure(Status(STATUS_NO_MEMORY));
+  return MakeString8(g, buffer);
+}

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "core/script/tests/interpreter_machine.h"
+
+namespace {
+
+using interpreter_test::Machine;
+
+uint32_t Int(int32_t value) { return MakeInstruction(Opcode::PushInt, static_cast<uint32_t>(value) & 0xffffff); }
+uint32_t Op(Opcode op, uint32_t operand = 0) { return MakeInstruction(op, operand); }
+
+// Globals x = 2, o = {x: 1}, f() = 9 and the names x, o, f, z as constants 0 to 3.
+struct NameMachine : Machine {
+  NameMachine() {
+    DefineGlobal("x", EngineValue::Int32(2));
+    ScriptObjectCell* o = model.MakeObject(context, static_cast<ScriptObjectCell*>(runtime->prototypes[0]),
+                                           OBJECT_CLASS_OBJECT);
+    DefineGlobal("o", EngineValue::Reference(TAG_OBJECT, o));
+    model.DefineNamed(context, o, Name("x"), EngineValue::Int32(1), 0);
+    AddHostFunction("f", [](ScriptObjectCell*, ScriptValue*, int32_t, ScriptValue* result, bool) {
+      result->type = ScriptValue::NUMBER;
+      result->number = 9;
+      return CALL_VALUE;
+    });
+  }
+  std::string Run(std::vector<uint32_t> words) {
+    words.push_back(Op(Opcode::Return));
+    CompiledFunctionCell* record = MakeRecord(words, {Name("x"), Name("o"), Name("f"), Name("z")}, 8);
+    if (!Prepare(record)) return "no frame";
+    int code = RunToEnd();
+    if (code == RUN_HOST_ENTRY_RETURNED) return result;
+    return code == RUN_ERROR ? error : "run code " + std::to_string(code);
+  }
+};
+
+// The dynamic forms take the name index and skip count from the stack and
+// answer as the constant forms do.
+TEST(InterpreterNamesTest, DynamicNameForms) {
+  const uint32_t with_o[] = {MakeIndexCountInstruction(Opcode::GetName, 1, 0), Op(Opcode::PushWithScope)};
+  struct Case {
+    std::vector<uint32_t> words;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{Int(0), Int(0), Op(Opcode::GetNameDynamic)}, "2"},
+      {{with_o[0], with_o[1], Int(0), Int(0), Op(Opcode::GetNameDynamic)}, "1"},
+      {{with_o[0], with_o[1], Int(0), Int(1), Op(Opcode::GetNameDynamic)}, "2"},
+      {{Int(3), Int(0), Op(Opcode::GetNameDynamic)}, "error 3 57 z"},
+      {{Int(7), Int(0), Int(0), Op(Opcode::PutNameDynamic), MakeIndexCountInstruction(Opcode::GetName, 0, 0)}, "7"},
+      // Into the with object, which holds x.
+      {{with_o[0], with_o[1], Int(7), Int(0), Int(0), Op(Opcode::PutNameDynamic), Op(Opcode::PopScope),
+        MakeIndexCountInstruction(Opcode::GetName, 1, 0), Op(Opcode::GetProperty, 0)},
+       "7"},
+      // An unknown name lands on the global object.
+      {{Int(5), Int(3), Int(0), Op(Opcode::PutNameDynamic), MakeIndexCountInstruction(Opcode::GetName, 3, 0)}, "5"},
+      {{Int(3), Int(0), Op(Opcode::FindNameBaseDynamic)}, "false"},
+      {{with_o[0], with_o[1], Int(0), Int(0), Op(Opcode::FindNameBaseDynamic), Op(Opcode::GetProperty, 0)}, "1"},
+      {{Int(2), Int(0), Op(Opcode::GetNameWithThisDynamic), MakeIndexCountInstruction(Opcode::Call, 0, 0)}, "9"},
+      {{Int(0), Int(0), Op(Opcode::GetNameWithThisDynamic)}, "error 5 53"},
+      {{Int(3), MakeInstruction(Opcode::DeclareVarDynamic), MakeIndexCountInstruction(Opcode::GetName, 3, 0),
+        Op(Opcode::TypeOf)},
+       "undefined"},
+      // A name index past the constants is no program.
+      {{Int(9), Int(0), Op(Opcode::GetNameDynamic)}, "run code 4"},
+  };
+  for (const Case& c : cases) {
+    NameMachine machine;
+    ASSERT_TRUE(machine.ready);
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(machine.Run(c.words), c.expected);
+    // Every form leaves exactly its result, above the program's base and this slots.
+    if (std::string(c.expected).rfind("error", 0) != 0 && std::string(c.expected) != "run code 4") {
+      EXPECT_EQ(machine.context.stack_top, machine.context.frame_base + 2);
+    }
+  }
+}
+
+TEST(InterpreterNamesTest, DeclareVarDynamicKeepsItsAttributes) {
+  NameMachine machine;
+  // Bits 24 and 25: not enumerable, not deletable.
+  uint32_t declare = MakeInstruction(Opcode::DeclareVarDynamic) | (3u << 24);
+  EXPECT_EQ(machine.Run({Int(3), declare, Op(Opcode::PushUndefined)}), "undefined");
+  EXPECT_EQ(machine.model.OwnAttributes(machine.context, machine.runtime, machine.Name("z"), 0),
+            PROPERTY_DONT_ENUM | PROPERTY_DONT_DELETE);
+}
+
+// A name found on a with object whose value is an accessor is read through
+// its getter; GetNameWithThis then calls what the getter gave with the object as this.
+TEST(InterpreterNamesTest, GettersOnTheScopeChain) {
+  struct Case {
+    const char* source;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"var o = { get g() { return 4; } }; with (o) g", "4"},
+      {"var o = { v: 3, get f() { return function () { return this.v; }; } }; with (o) f()", "3"},
+      {"var o = { v: 3, get f() { return function (a, b) { return this.v + a + b; }; } }; with (o) f(1, 2)", "6"},
+      {"var o = { get f() { return 5; } }; with (o) f()", "error 5 53"},
+      {"var o = { set f(v) {} }; with (o) typeof f", "undefined"},
+  };
+  for (const Case& c : cases) {
+    for (bool stress : {false, true}) {
+      SCOPED_TRACE(c.source);
+      Machine machine;
+      machine.collect_each_round = stress;
+      EXPECT_EQ(machine.Evaluate(c.source, stress ? 1 : 1000000), c.expected);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include "core/script/interpreter/script_errors.h"
+#include "core/script/tests/interpreter_console.h"
+#include "core/script/tests/interpreter_machine.h"
+
+namespace {
+
+using interpreter_test::Machine;
+using interpreter_test::Narrow;
+
+// A context driven by its own run loop.
+struct RoundMachine : Machine {
+  RoundMachine() { InstallHelpers(); }
+  int Rounds(const char* source, int32_t units = 100000, bool want_string = true, bool want_exception = false) {
+    return RunRounds(source, units, want_string, want_exception);
+  }
+  int Continue(int32_t units, bool want_string = true, bool want_exception = false) {
+    return ContinueRounds(units, want_string, want_exception);
+  }
+  std::string Top() { return ValueText(*context.stack_top); }
+};
+
+TEST(InterpreterRoundTest, ProgramResults) {
+  struct Case {
+    const char* source;
+    int answer;
+    const char* top;
+  };
+  const Case cases[] = {
+      {"6 * 7", ROUND_FINISHED, "42"},
+      {"undefined", ROUND_UNDEFINED, "undefined"},
+      {"'x' + 1", ROUND_FINISHED, "x1"},
+      {"({ toString: function () { return 'text'; } })", ROUND_FINISHED, "text"},
+      {"var o = { get a() { return 5; }, set a(v) { this.b = v; } }; o.a = 3; o.a + o.b", ROUND_FINISHED, "8"},
+      {"with ({ get f() { return function () { return 1; }; } }) f()", ROUND_FINISHED, "1"},
+      {"({ valueOf: function () { return 2; } }) == 2", ROUND_FINISHED, "true"},
+      {"({ valueOf: function () { return 2; } }) * 3", ROUND_FINISHED, "6"},
+      {"try { x; } catch (e) { e.message }", ROUND_FINISHED, "Statement on line 1: Undefined variable: x\nBacktrace:\n  ..."},
+      // The trace names the function the error arose in.
+      {"function f() { x; } try { f(); } catch (e) { e.stacktrace }", ROUND_FINISHED, "  In function f  ..."},
+      {"try { null.p; } catch (e) { e.message }", ROUND_FINISHED,
+       "Statement on line 1: Cannot convert undefined or null to Object\nBacktrace:\n  ..."},
+  };
+  for (const Case& c : cases) {
+    for (int mode = 0; mode < 3; ++mode) {
+      SCOPED_TRACE(std::string(c.source) + " mode " + std::to_string(mode));
+      RoundMachine machine;
+      machine.collect_each_round = mode == 2;
+      EXPECT_EQ(machine.Rounds(c.source, mode == 0 ? 100000 : 1), c.answer);
+      EXPECT_EQ(machine.Top(), c.top);
+    }
+  }
+}
+
+TEST(InterpreterRoundTest, AnEndlessLoopGivesEachRoundBackAtItsJump) {
+  RoundMachine machine;
+  CompiledFunctionCell* program = machine.Compile("var n = 0; for (;;) n++;");
+  machine.context.Reset(program, 0);
+  const uint32_t* stop = nullptr;
+  for (int round = 0; round < 4; ++round) {
+    int32_t units = 50;
+    ASSERT_EQ(machine.context.RunRound(&units, false, false), ROUND_CONTINUE);
+    EXPECT_EQ(units, 0);
+    if (round > 0) {
+      EXPECT_EQ(machine.context.pc, stop);
+    }
+    stop = machine.context.pc;
+  }
+}
+
+TEST(InterpreterRoundTest, PrepareCallCallsWithTheArguments) {
+  RoundMachine machine;
+  ASSERT_EQ(machine.Evaluate("function f(a, b) { return a * 10 + b + (this === g); } var g = this; 0"), "0");
+  EngineValue f;
+  machine.model.GetNamed(machine.context, machine.runtime, machine.Name("f"), &f);
+  const EngineValue arguments[2] = {EngineValue::Int32(3), EngineValue::Int32(4)};
+  machine.context.PrepareCall(static_cast<ScriptObjectCell*>(f.AsCell()), 2, arguments);
+  EXPECT_EQ(machine.Continue(1000, false), ROUND_FINISHED);
+  EXPECT_EQ(machine.Top(), "35");
+}
+
+TEST(InterpreterRoundTest, PrepareProgramPutsScopeObjectsInside) {
+  RoundMachine machine;
+  ScriptObjectCell* outer = machine.model.MakeObject(machine.context, nullptr, OBJECT_CLASS_OBJECT);
+  ScriptObjectCell* inner = machine.model.MakeObject(machine.context, nullptr, OBJECT_CLASS_OBJECT);
+  machine.model.DefineNamed(machine.context, outer, machine.Name("v"), EngineValue::Int32(1), 0);
+  machine.model.DefineNamed(machine.context, outer, machine.Name("w"), EngineValue::Int32(2), 0);
+  machine.model.DefineNamed(machine.context, inner, machine.Name("v"), EngineValue::Int32(10), 0);
+  ScriptObjectCell* const scopes[3] = {outer, nullptr, inner};
+  machine.context.PrepareProgram(machine.Compile("v + w"), scopes, 3);
+  EXPECT_EQ(machine.Continue(1000), ROUND_FINISHED);
+  EXPECT_EQ(machine.Top(), "12");
+}
+
+// A reset leaves the calls it drops: their activations end.
+TEST(InterpreterRoundTest, ResetLeavesTheCallsItDrops) {
+  RoundMachine machine;
+  CompiledFunctionCell* program = machine.Compile("function f(n) { var a = arguments; for (;;) n++; } f(1)");
+  machine.context.Reset(program, 0);
+  int32_t units = 20;
+  ASSERT_EQ(machine.context.RunRound(&units, false, false), ROUND_CONTINUE);
+  EngineValue f;
+  machine.model.GetNamed(machine.context, machine.runtime, machine.Name("f"), &f);
+  auto* function = static_cast<FunctionObjectCell*>(f.AsCell());
+  ASSERT_NE(function->activation, nullptr);
+  machine.context.Reset(machine.Compile("1"), 0);
+  EXPECT_EQ(function->activation, nullptr);
+  EXPECT_EQ(machine.Continue(10), ROUND_FINISHED);
+}
+
+TEST(InterpreterRoundTest, ErrorEventsTellTheHook) {
+  class StopAtErrors : public ScriptEngineHook {
+   public:
+    int EngineEvent(int event, uint32_t, uint32_t line) override {
+      if (event == 5) lines.push_back(line);
+      return event == 5 ? 0 : 1;
+    }
+    std::vector<uint32_t> lines;
+  };
+  RoundMachine machine;
+  StopAtErrors hook;
+  machine.context.hook = &hook;
+  // The error is thrown before the round stops; the next round runs the handler.
+  EXPECT_EQ(machine.Rounds("var r = 'none';\ntry { x; } catch (e) { r = 'caught'; }\nr"), ROUND_STOPPED);
+  EXPECT_EQ(hook.lines, std::vector<uint32_t>{2});
+  EXPECT_EQ(machine.Continue(1000), ROUND_FINISHED);
+  EXPECT_EQ(machine.Top(), "caught");
+}
+
+using InterpreterRoundReportTest = interpreter_test::ScriptConsoleTest;
+
+TEST_F(InterpreterRoundReportTest, UncaughtExceptionsAndAborts) {
+  struct Case {
+    const char* source;
+    bool want_exception;
+    int answer;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"throw 42", true, ROUND_EXCEPTION, nullptr},
+      {"throw 42", false, ROUND_FAILED, "Unhandled exception: 42"},
+      {"throw 'no'", false, ROUND_FAILED, "Unhandled exception: \"no\""},
+      {"function f() { f(); } f()", false, ROUND_FAILED, "Abort (control stack overflow).\r\nScript terminated."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    console_.Clear();
+    RoundMachine machine;
+    EXPECT_EQ(machine.Rounds(c.source, 100000, false, c.want_exception), c.answer);
+    if (c.report == nullptr) {
+      EXPECT_TRUE(Messages().empty());
+      EXPECT_EQ(machine.Top(), "42");
+    } else {
+      EXPECT_EQ(Messages(), std::vector<std::string>{c.report});
+    }
+  }
+}
+
+// Host failures raised in a call become errors scripts catch; -4000 aborts.
+TEST_F(InterpreterRoundReportTest, RaisedHostStatuses) {
+  struct Case {
+    int32_t status;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {STATUS_SCRIPT_READ_REFUSED.Value(), "Security error: attempted to read protected variable"},
+      {STATUS_SCRIPT_WRITE_REFUSED.Value(), "Security error: attempted to write protected variable"},
+      {STATUS_SCRIPT_DELETE_REFUSED.Value(), "Security error: attempted to delete protected variable"},
+      {STATUS_HOST_FAILURE.Value(), "Unspecified failure in DOM"},
+      {STATUS_OBJECT_TOO_LARGE.Value(), "Object too large (implementation limit)"},
+      {STATUS_HOST_READ_EXCEPTION.Value(), "Implementation error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    RoundMachine machine;
+    machine.AddHostFunction("fail", [&](ScriptObjectCell*, ScriptValue*, int32_t, ScriptValue*, bool) -> int32_t {
+      RaiseFailure(Status(c.status));
+    });
+    EXPECT_EQ(machine.Rounds("var r; try { fail(); } catch (e) { r = e.message; } r"), ROUND_FINISHED);
+    EXPECT_EQ(machine.Top(), c.expected);
+  }
+  RoundMachine machine;
+  machine.AddHostFunction("fail", [](ScriptObjectCell*, ScriptValue*, int32_t, ScriptValue*, bool) -> int32_t {
+    RaiseFailure(Status(STATUS_COMPILE_ERROR));
+  });
+  console_.Clear();
+  EXPECT_EQ(machine.Rounds("try { fail(); } catch (e) {}"), ROUND_FAILED);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Abort (reason unknown).\r\nScript terminated."});
+  // Out of memory passes to the host entry.
+  RoundMachine exhausted;
+  exhausted.AddHostFunction("fail", [](ScriptObjectCell*, ScriptValue*, int32_t, ScriptValue*, bool) -> int32_t {
+    RaiseFailure(Status(STATUS_NO_MEMORY));
+  });
+  Status status = RecoveryFrame::Run([&] { exhausted.Rounds("fail()"); });
+  EXPECT_EQ(status, STATUS_NO_MEMORY);
+}
+
+}  // namespace
+
+namespace {
+
+// A result handed to an instruction that waits takes the place the
+// instruction gives its result, and the run goes on after it.
+TEST(InterpreterDeliverTest, ResultsReachTheWaitingInstruction) {
+  struct Case {
+    const char* source;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"var r = wait(5) + 1; r", "43"},
+      {"var r = 0; r = 2 * wait(1, 2, 3); r", "84"},
+      {"var x = 1; var r = slow + x; r", "43"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    Machine machine;
+    machine.AddHostFunction("wait", [](ScriptObjectCell*, ScriptValue*, int32_t, ScriptValue* result, bool) {
+      result->type = ScriptValue::UNDEFINED;
+      return CALL_SUSPEND;
+    });
+    machine.DefineGlobal("slow", EngineValue::Int32(0));
+    ScriptIdentifier* slow = machine.Name("slow");
+    bool waiting = true;
+    // The host that keeps a read waiting suspends the context.
+    machine.model.wait_on_name = [&](ScriptIdentifier* name) {
+      if (!waiting || name != slow) return false;
+      machine.context.suspend_flag = true;
+      return true;
+    };
+    CompiledFunctionCell* program = machine.Compile(c.source);
+    ASSERT_TRUE(machine.Prepare(program));
+    ASSERT_EQ(machine.RunToEnd(), RUN_STOPPED);
+    waiting = false;
+    EXPECT_TRUE(machine.context.DeliverResult(EngineValue::Int32(42)));
+    EXPECT_EQ(machine.context.call_state, CALL_STATE_IDLE);
+    ASSERT_EQ(machine.RunToEnd(), RUN_HOST_ENTRY_RETURNED);
+    EXPECT_EQ(machine.result, c.expected);
+  }
+}
+
+TEST(InterpreterDeliverTest, AnInstructionThatDoesNotWaitTakesNothing) {
+  Machine machine;
+  std::vector<uint32_t> words = {MakeInstruction(Opcode::PushInt, 1), MakeInstruction(Opcode::Return)};
+  ASSERT_TRUE(machine.Prepare(machine.MakeRecord(words, {}, 4)));
+  EngineValue* top = machine.context.stack_top;
+  const uint32_t* pc = machine.context.pc;
+  EXPECT_FALSE(machine.context.DeliverResult(EngineValue::Int32(9)));
+  EXPECT_EQ(machine.context.stack_top, top);
+  EXPECT_EQ(machine.context.pc, pc);
+}
+
+}  // namespace

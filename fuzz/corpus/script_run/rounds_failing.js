@@ -1,0 +1,1 @@
+ƒfunction g(n) { return n ? g(n - 1) + arguments.length : 0; } g(50); throw 1
