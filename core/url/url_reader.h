@@ -23,8 +23,9 @@ class Window;
 inline constexpr size_t URL_READER_FIRST_BUFFER = 6144;
 inline constexpr size_t URL_READER_BUFFER_STEP = 4096;
 
-// The decoding side of readers, filled by the encodings subsystem. Without
-// it readers that need decoders cannot be set up.
+// The decoding side of readers: the encodings subsystem's stage makers,
+// installed by the program's composition. Without it readers that need
+// decoders cannot be set up.
 class UrlReaderHook {
  public:
   enum class DecoderKind { WBXML, CHARSET, GZIP };
