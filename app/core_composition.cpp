@@ -7,6 +7,8 @@
 #include "core/base/status/raise.h"
 #include "core/base/module/utilities_module.h"
 #include "core/encodings/charsets/charset_module.h"
+#include "core/encodings/mime/charset_data_decoder.h"
+#include "core/encodings/mime/deflate_decoder.h"
 #include "core/encodings/mime/header_value_decode.h"
 #include "app/device_pref_module.h"
 #include "core/modules/module_slots.h"
@@ -17,6 +19,7 @@
 #include "core/url/headers/name_value_list.h"
 #include "core/url/url_host.h"
 #include "core/url/url_module.h"
+#include "core/url/url_reader.h"
 #include "core/doctree/markup_module.h"
 #include "core/url/url_resource.h"
 #include "platforms/winmob/port/port_objects_module.h"
@@ -24,6 +27,35 @@
 #include "platforms/winmob/port/win_network.h"
 
 namespace {
+
+// The stages readers are set up with. WBXML has no stage yet.
+class ReaderDecoderMaker final : public UrlReaderHook {
+ public:
+  Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window* window, Own<Data_Decoder>* out) override {
+    switch (kind) {
+      case DecoderKind::CHARSET:
+        *out = MakeCharsetDataDecoder(reader, UrlReader::DecodingWindow(window));
+        break;
+      case DecoderKind::GZIP:
+        *out = CreateDeflateDecoder(DEFLATE_KIND_GZIP);
+        break;
+      case DecoderKind::WBXML:
+        return STATUS_NOT_SUPPORTED;
+    }
+    return *out ? STATUS_OK : STATUS_NO_MEMORY;
+  }
+
+  Status AddContentEncodingDecoders(UrlReader* reader, std::string_view value) override {
+    ListHead chain;
+    const Status status = ::AddContentEncodingDecoders(&chain, value);
+    // The stages made before a failure stay on the reader's chain, in order.
+    while (ListItem* item = chain.First()) {
+      item->Unlink();
+      reader->AppendDecoder(Own<Data_Decoder>(static_cast<Data_Decoder*>(item)));
+    }
+    return status;
+  }
+};
 
 // Built on first use and kept until the process ends: a module's storage
 // outlives DestroyModules, as g_core's does.
@@ -45,6 +77,7 @@ struct RealModules {
   UrlModule url;
   NetworkModule network;
   ConnectionsModule connections;
+  ReaderDecoderMaker reader_decoders;
 };
 
 // Never freed: modules must outlive every DestroyModules up to the process's end.
@@ -85,6 +118,7 @@ Status InstallCoreModules() {
   hooks.delete_server_info = &TlsDeleteHostServerInfo;
   SetUrlHostSecurityHooks(hooks);
   SetHeaderValueDecoder(&DecodeHeaderParameterValue);
+  SetUrlReaderHook(&modules.reader_decoders);
   return STATUS_OK;
 }
 

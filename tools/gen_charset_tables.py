@@ -318,6 +318,27 @@ def gb18030_table():
     return b"".join(struct.pack("<HH", value, n) for value, n in entries)
 
 
+def gb18030_two_byte_tables():
+    """The two-byte cells gb18030 reads and gbk does not (its private-use
+    areas, U+20AC at A2E3, the later CJK cells): {code, character} by code
+    for reading, {character, code} by character for writing."""
+    pairs = []
+    for code in two_byte_codes(0x81, 126, 0x40, 191):
+        data = bytes([code >> 8, code & 0xFF])
+        try:
+            data.decode("gbk")
+            continue
+        except UnicodeDecodeError:
+            pass
+        try:
+            text = data.decode("gb18030")
+        except UnicodeDecodeError:
+            continue
+        pairs.append((code, ord(text)))
+    pack = lambda rows: b"".join(struct.pack("<HH", a, b) for a, b in sorted(rows))
+    return {"gb18030-2byte": pack(pairs), "gb18030-2byte-chars": pack((c, code) for code, c in pairs)}
+
+
 def big5_standard(lead, trail):
     """Whether Big5-HKSCS reads the code through the Big5 table."""
     if not 0xA1 <= lead <= 0xF9:
@@ -370,6 +391,7 @@ def build():
     tables["cns11643-table"], record = cns_tables()
     records.append(record)
     tables["gb18030-table"] = gb18030_table()
+    tables.update(gb18030_two_byte_tables())
     tables.update(hkscs_tables())
     # A record is found by its length byte, so one byte comes first.
     tables["zz-revbuild"] = b"\0" + b"".join(r.pack() for r in sorted(records, key=lambda r: r.base))

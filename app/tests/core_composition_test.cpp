@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include <wince/kernel.h>
 #include <wince/registry.h>
@@ -33,7 +36,10 @@
 #include "core/url/url_module.h"
 #include "core/doctree/markup_module.h"
 #include "core/doctree/names/colors.h"
+#include "core/url/cache_content.h"
+#include "core/url/content_codes.h"
 #include "core/url/url_attributes.h"
+#include "core/url/url_reader.h"
 #include "core/url/url_resource.h"
 #include "core/xml/xml_ns_registry.h"
 #include "core/prefs/console_pref_reports.h"
@@ -305,6 +311,99 @@ TEST_F(CoreCompositionTest, ParameterValuesDecodeTheirEncodedWords) {
   UniString out;
   ASSERT_EQ(item->GetDecodedValue(&out), STATUS_OK);
   EXPECT_EQ(std::u16string(out.CStr()), u"caf\u00e9.txt");
+}
+
+std::string Gzip(const std::string& data) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out(deflateBound(&stream, data.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+// Everything the reader gives, as UTF-16 text.
+std::u16string DrainText(UrlReader* reader) {
+  std::string bytes;
+  for (int round = 0; round < 1000; ++round) {
+    bool more = false;
+    const size_t n = reader->FetchMore(&more);
+    // Whole units only; an odd byte waits for its partner.
+    const size_t whole = n & ~size_t{1};
+    bytes.append(reinterpret_cast<const char*>(reader->Data()), whole);
+    reader->Discard(whole);
+    if (!more && whole == 0) break;
+  }
+  std::u16string text(bytes.size() / 2, u'\0');
+  std::memcpy(text.data(), bytes.data(), text.size() * 2);
+  return text;
+}
+
+TEST_F(CoreCompositionTest, ReadersUndoTheContentCodingThenDecodeTheCharset) {
+  PutLanguageFile();
+  WriteHostFile(std::string(PROFILE) + "encoding.bin", HostFile(NIMBO_SOURCE_DIR "/data/encoding.bin"));
+  ASSERT_EQ(Start(), STATUS_OK);
+  // "<meta charset=Shift_JIS>" and Japanese text, past one input buffer.
+  const std::string head = "<html><head><meta charset=\"Shift_JIS\"></head><body>";
+  const std::string sjis = "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x95\xb6\x8f\xcd ";  // "日本語の文章 "
+  std::string page = head;
+  std::u16string want(head.begin(), head.end());
+  for (int i = 0; i < 1500; ++i) {
+    page += sjis;
+    want += u"\u65e5\u672c\u8a9e\u306e\u6587\u7ae0 ";
+  }
+  const struct {
+    const char* name;
+    int code;
+    const char* encoding;
+    int layers;  // gzip wrappings: the content codings', and SVG's own
+  } cases[] = {
+      {"http://h.example/sjis.html", CONTENT_HTML, "gzip", 1},
+      {"http://h.example/twice.html", CONTENT_HTML, "x-gzip, gzip", 2},
+      {"http://h.example/plain.html", CONTENT_HTML, "", 0},
+      {"http://h.example/picture.svgz", CONTENT_SVG, "gzip", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UrlHandle url;
+    ASSERT_EQ(UrlModule::Current()->Facade()->GetUrlNarrow(&url, c.name), STATUS_OK);
+    UrlResource* resource = url.EnsureResource();
+    ASSERT_NE(resource, nullptr);
+    CacheContent* content = nullptr;
+    ASSERT_EQ(resource->EnsureContent(&content), STATUS_OK);
+    std::string stored = c.code == CONTENT_SVG ? "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><svg>" + page : page;
+    for (int i = 0; i < c.layers; ++i) stored = Gzip(stored);
+    ASSERT_EQ(content->Write(reinterpret_cast<const uint8_t*>(stored.data()), stored.size()), STATUS_OK);
+    content->Finish();
+    ASSERT_EQ(content->SetContentEncoding(c.encoding), STATUS_OK);
+    Own<UrlReader> reader;
+    ASSERT_EQ(content->CreateReader(nullptr, false, true, nullptr, c.code, 0, &reader), STATUS_OK);
+    std::u16string text = DrainText(reader.get());
+    const std::u16string expected =
+        c.code == CONTENT_SVG ? u"<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><svg>" + want : want;
+    EXPECT_EQ(text.size(), expected.size());
+    EXPECT_TRUE(text == expected);
+    EXPECT_STREQ(reader->GetCharset(), "shift_jis");
+    ByteString charset;
+    ASSERT_EQ(url.CopyStringAttribute(URL_STR_CHARSET, &charset), STATUS_OK);
+    // The charset the document named is the URL's now.
+    EXPECT_STRCASEEQ(charset.CStr(), "shift_jis");
+  }
+  // WBXML has no stage yet: the reader cannot be set up, and that is not
+  // a shortage of memory.
+  UrlHandle wml;
+  ASSERT_EQ(UrlModule::Current()->Facade()->GetUrlNarrow(&wml, "http://h.example/deck.wmlc"), STATUS_OK);
+  CacheContent* content = nullptr;
+  ASSERT_EQ(wml.EnsureResource()->EnsureContent(&content), STATUS_OK);
+  ASSERT_EQ(wml.SetStringAttribute(URL_STR_MIME_TYPE, "application/vnd.wap.wmlc"), STATUS_OK);
+  Own<UrlReader> reader;
+  EXPECT_EQ(content->CreateReader(nullptr, false, false, nullptr, CONTENT_WML, 0, &reader), STATUS_NOT_SUPPORTED);
+  EXPECT_FALSE(g_core.LowMemory()->CyclePending());
 }
 
 TEST_F(CoreCompositionTest, RefusedSiteOverridesAndAForeignDebuggerProxyAreToldOnTheConsole) {

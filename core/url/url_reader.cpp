@@ -9,17 +9,21 @@
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/cstring8.h"
 #include "core/encodings/charsets/charset_module.h"
+#include "core/encodings/mime/charset_data_decoder.h"
 #include "core/modules/module_slots.h"
 #include "core/url/cache_content.h"
 #include "core/url/content_codes.h"
 #include "core/url/net_errors.h"
 #include "core/url/url_attributes.h"
+#include "core/url/url_handle.h"
 #include "core/url/url_record.h"
 #include "core/url/url_resource.h"
 
 namespace {
 
 UrlReaderHook* g_reader_hook = nullptr;
+UrlReaderWindows* g_reader_windows = nullptr;
+UrlOriginCheck g_origin_check = nullptr;
 
 // With a size of 0 the buffer grows only when it is this close to full.
 constexpr size_t GROW_WHEN_FREE_BELOW = 12;
@@ -43,6 +47,8 @@ bool IsWbxmlType(const ByteString& type) noexcept {
 
 void SetUrlReaderHook(UrlReaderHook* hook) noexcept { g_reader_hook = hook; }
 UrlReaderHook* GetUrlReaderHook() noexcept { return g_reader_hook; }
+void SetUrlReaderWindows(UrlReaderWindows* windows) noexcept { g_reader_windows = windows; }
+void SetUrlOriginCheck(UrlOriginCheck check) noexcept { g_origin_check = check; }
 
 UrlReader::UrlReader(UrlRecord* record, MessageRouter* handler, Window* window, int content_code, int charset_id,
                      CacheContent* content) noexcept
@@ -115,7 +121,7 @@ size_t UrlReader::Pull(bool* more) {
 
 void UrlReader::CheckDetectedCharset() {
   Data_Decoder* first = FirstDecoder();
-  if (!first || !record_ || !g_reader_hook) return;
+  if (!first || !record_) return;
   const char* detected = first->GetDetectedCharset();
   if (!detected || !*detected) return;
   ByteString stored;
@@ -123,11 +129,13 @@ void UrlReader::CheckDetectedCharset() {
   if (!stored.IsEmpty()) return;
   const char* current = first->GetCharset();
   if (current && StrCompareNoCase(current, detected) == 0) return;
+  ByteString mode;
+  DataDecoderWindow* window = DecodingWindow(window_);
+  RaiseIfError(CharsetDetectionMode(this, window ? window : HandlerWindow(), &mode));
   RaiseIfError(record_->SetStringAttribute(URL_STR_CHARSET, detected));
-  const char* mode = g_reader_hook->DetectionMode(window_);
-  RaiseIfError(record_->SetStringAttribute(URL_STR_CHARSET_MODE, mode ? mode : ""));
+  RaiseIfError(record_->SetStringAttribute(URL_STR_CHARSET_MODE, mode.IsEmpty() ? "" : mode.CStr()));
   first->StopDetection();
-  g_reader_hook->AskReload(handler_, record_);
+  if (g_reader_windows) g_reader_windows->AskReload(handler_, record_);
 }
 
 size_t UrlReader::FetchMoreOrRaise() {
@@ -216,8 +224,11 @@ Status UrlReader::SetupDecoders(bool no_decoders, Window* window) {
   const bool wanted[] = {wbxml || text, gzip};
   for (int i = 0; i < 2; ++i) {
     if (!wanted[i]) continue;
-    Own<Data_Decoder> decoder = g_reader_hook->MakeDecoder(kinds[i], this, window);
-    if (!decoder) return RecordErrorCondition(STATUS_NO_MEMORY);
+    Own<Data_Decoder> decoder;
+    const Status status = g_reader_hook->MakeDecoder(kinds[i], this, window, &decoder);
+    if (status == STATUS_NO_MEMORY) return RecordErrorCondition(status);
+    RETURN_IF_ERROR(status);
+    if (!decoder) return STATUS_NOT_SUPPORTED;
     AppendDecoder(std::move(decoder));
   }
   return STATUS_OK;
@@ -234,4 +245,57 @@ const char* UrlReader::GetCharset() const {
 void UrlReader::SetHandler(MessageRouter* handler) noexcept {
   handler_ = handler;
   if (source_) source_->SetHandler(handler);
+}
+
+void UrlReader::NotifyDataArrived() { NotifyHandler(MSG_URL_DATA_ARRIVED, reinterpret_cast<MessageParam>(record_), 0); }
+
+namespace {
+
+int TextAttribute(DataDecoderSource::UrlText which) noexcept {
+  switch (which) {
+    case DataDecoderSource::UrlText::HOST: return URL_STR_HOST;
+    case DataDecoderSource::UrlText::CHARSET_MODE: return URL_STR_CHARSET_MODE;
+    case DataDecoderSource::UrlText::CHARSET: return URL_STR_CHARSET;
+    case DataDecoderSource::UrlText::LOAD_CHARSET: return URL_STR_LOAD_CHARSET;
+    case DataDecoderSource::UrlText::LANGUAGE: return URL_STR_LANGUAGE;
+  }
+  return 0;
+}
+
+}  // namespace
+
+Status UrlReader::GetUrlText(UrlText which, ByteString* out) const {
+  if (!record_) return out->Set(nullptr);
+  return record_->CopyStringAttribute(TextAttribute(which), out);
+}
+
+Status UrlReader::SetUrlText(UrlText which, const char* value) {
+  // The stage stores only what it found; the URL's other texts are not its.
+  if (!record_ || (which != UrlText::CHARSET && which != UrlText::CHARSET_MODE)) return STATUS_OK;
+  return record_->SetStringAttribute(TextAttribute(which), value ? value : "");
+}
+
+bool UrlReader::UrlTrusted() const { return record_ && record_->GetIntAttribute(URL_INT_TRUSTED) != 0; }
+
+Status UrlReader::GetReferrerCharset(ByteString* out) const {
+  RETURN_IF_ERROR(out->Set(nullptr));
+  if (!record_) return STATUS_OK;
+  const UrlHandle url = UrlHandle::OfRecord(record_);
+  const UrlHandle referrer = url.GetUrlAttribute(URL_URL_REFERRER);
+  if (referrer.IsEmpty()) return STATUS_OK;
+  ByteString charset;
+  RETURN_IF_ERROR(referrer.CopyStringAttribute(URL_STR_CHARSET, &charset));
+  if (charset.IsEmpty()) RETURN_IF_ERROR(referrer.CopyStringAttribute(URL_STR_LOAD_CHARSET, &charset));
+  if (charset.IsEmpty()) return STATUS_OK;
+  if (!g_origin_check || !g_origin_check(referrer, url, URL_ORIGIN_CHECK_INHERIT_CHARSET)) return STATUS_OK;
+  return out->Set(charset);
+}
+
+DataDecoderWindow* UrlReader::HandlerWindow() const {
+  if (!g_reader_windows || !handler_) return nullptr;
+  return g_reader_windows->DecodingWindow(g_reader_windows->WindowOf(handler_));
+}
+
+DataDecoderWindow* UrlReader::DecodingWindow(Window* window) {
+  return g_reader_windows && window ? g_reader_windows->DecodingWindow(window) : nullptr;
 }

@@ -16,29 +16,50 @@
 class CacheContent;
 class MessageRouter;
 class UrlReader;
+class UrlHandle;
 class UrlRecord;
 class Window;
 
 inline constexpr size_t URL_READER_FIRST_BUFFER = 6144;
 inline constexpr size_t URL_READER_BUFFER_STEP = 4096;
 
-// The decoding side of readers, filled by the encodings subsystem. Without
-// it readers that need decoders cannot be set up.
+// The decoding side of readers: the encodings subsystem's stage makers,
+// installed by the program's composition. Without it readers that need
+// decoders cannot be set up.
 class UrlReaderHook {
  public:
   enum class DecoderKind { WBXML, CHARSET, GZIP };
   virtual ~UrlReaderHook() = default;
-  // Null when memory runs out.
-  virtual Own<Data_Decoder> MakeDecoder(DecoderKind kind, UrlReader* reader, Window* window) = 0;
+  // *out the stage of the kind for the reader; STATUS_NO_MEMORY, or
+  // STATUS_NOT_SUPPORTED when the hook makes no stage of that kind.
+  virtual Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window* window, Own<Data_Decoder>* out) = 0;
   // Appends the decoders of a Content-Encoding value to the reader's chain.
   virtual Status AddContentEncodingDecoders(UrlReader* reader, std::string_view value) = 0;
-  // The charset-detection mode a newly detected charset is stored under.
-  virtual const char* DetectionMode(Window* window) = 0;
-  // The data is to be read again under the newly detected charset.
-  virtual void AskReload(MessageRouter* handler, UrlRecord* record) = 0;
 };
 void SetUrlReaderHook(UrlReaderHook* hook) noexcept;
 UrlReaderHook* GetUrlReaderHook() noexcept;
+
+// What readers ask of the windows and documents that consume them, filled
+// by the windows subsystem. Without it readers know no window and a newly
+// detected charset asks no reload.
+class UrlReaderWindows {
+ public:
+  virtual ~UrlReaderWindows() = default;
+  // The charset settings of the window; null for none.
+  virtual DataDecoderWindow* DecodingWindow(Window* window) = 0;
+  // The window the handler's document is shown in; null for none.
+  virtual Window* WindowOf(MessageRouter* handler) = 0;
+  // The handler is to load the record's data again under its new charset.
+  virtual void AskReload(MessageRouter* handler, UrlRecord* record) = 0;
+};
+void SetUrlReaderWindows(UrlReaderWindows* windows) noexcept;
+
+// The origin check of the security subsystem: whether the document of
+// accessor may reach target under the check kind. Without it no check
+// passes.
+using UrlOriginCheck = bool (*)(const UrlHandle& accessor, const UrlHandle& target, int kind);
+void SetUrlOriginCheck(UrlOriginCheck check) noexcept;
+inline constexpr int URL_ORIGIN_CHECK_INHERIT_CHARSET = 3;
 
 class UrlReader final : public DataDecoderSource {
  public:
@@ -66,6 +87,18 @@ class UrlReader final : public DataDecoderSource {
   bool IsFinished() const noexcept override;
   bool HasHandler() const noexcept override { return handler_ != nullptr; }
 
+  // The charset stage's questions, answered from the URL record's
+  // attributes (texts 5, 29, 35, 39 and 43, trusted flag 11, referrer 7).
+  void NotifyDataArrived() override;
+  Status GetUrlText(UrlText which, ByteString* out) const override;
+  Status SetUrlText(UrlText which, const char* value) override;
+  bool UrlTrusted() const override;
+  Status GetReferrerCharset(ByteString* out) const override;
+  DataDecoderWindow* HandlerWindow() const override;
+  // The charset settings of a window as the installed windows side gives
+  // them; null without one.
+  static DataDecoderWindow* DecodingWindow(Window* window);
+
   // A size is rounded up to a multiple of the step, at least the first
   // size; 0 grows by one step when fewer than 12 bytes are free. Never
   // shrinks. Answers the new size, 0 when memory runs out. The old buffer is
@@ -74,14 +107,14 @@ class UrlReader final : public DataDecoderSource {
 
   // A data message posted and not yet answered by a fetch, here or in the
   // source reader.
-  bool HasPendingMessage() const noexcept;
+  bool HasPendingMessage() const noexcept override;
   // Posts a loading message to the handler; a data message only when none
   // is pending.
   void NotifyHandler(MessageId id, MessageParam url, MessageParam parameter);
 
   // Appends the decoders for the content (nothing with no_decoders).
   // STATUS_NO_MEMORY; STATUS_NOT_SUPPORTED when decoders are needed and no
-  // hook makes them.
+  // hook makes them, or the hook makes no stage of a needed kind.
   Status SetupDecoders(bool no_decoders, Window* window);
   // Takes the decoder; it becomes the stage under the present ones.
   void AppendDecoder(Own<Data_Decoder> decoder) noexcept;
@@ -90,9 +123,9 @@ class UrlReader final : public DataDecoderSource {
   // The charset the first stage decodes from; without a stage the
   // registry's name of the reader's charset id; null: none.
   const char* GetCharset() const;
-  int CharsetId() const noexcept { return charset_id_; }
+  int CharsetId() const noexcept override { return charset_id_; }
   // The content code it reads as (the URL's when made with 38).
-  int ContentCode() const;
+  int ContentCode() const override;
 
   // Position of the buffer's first byte in the decoded data; some callers
   // keep only 32 bits.

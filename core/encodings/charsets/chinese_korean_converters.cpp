@@ -282,8 +282,17 @@ int DoubleByteTableEncoder::MapUnit(uni_char unit, char* out) const {
 
 Status GbkDecoder::Init() {
   if (!gbk_.Acquire(tables_, "gbk-table")) return STATUS_ERROR;
-  if (variant_ == 1 && !ranges_.Acquire(tables_, "gb18030-table")) return STATUS_ERROR;
+  if (variant_ == 1 && (!ranges_.Acquire(tables_, "gb18030-table") || !extra_.Acquire(tables_, "gb18030-2byte"))) {
+    return STATUS_ERROR;
+  }
   return STATUS_OK;
+}
+
+uni_char GbkDecoder::TwoByte(unsigned char lead, unsigned char trail) const noexcept {
+  const uni_char value = gbk_.Lookup((lead - 0x81u) * BIG5_ROW + (trail - 0x40u));
+  if (value != REPLACEMENT || !extra_.Has()) return value;
+  const uni_char extra = extra_.FindPair(static_cast<uint16_t>(lead << 8 | trail));
+  return extra ? extra : REPLACEMENT;
 }
 
 void GbkDecoder::Reset() {
@@ -339,7 +348,7 @@ int GbkDecoder::Convert(const void* source, int source_bytes, void* destination,
         }
         const unsigned char trail = in[i + 1];
         if (!InRange(lead, 0x81, 0xFE) || !InRange(trail, 0x40, 0xFE)) break;
-        const uni_char value = gbk_.Lookup((lead - 0x81u) * BIG5_ROW + (trail - 0x40u));
+        const uni_char value = TwoByte(lead, trail);
         if (value == REPLACEMENT) break;
         sink.Put(value);
         i += 2;
@@ -365,7 +374,7 @@ int GbkDecoder::Convert(const void* source, int source_bytes, void* destination,
           pending_[pending_count_++] = byte;
           ++i;
         } else if (InRange(byte, 0x40, 0xFE)) {
-          uni_char value = gbk_.Lookup((pending_[0] - 0x81u) * BIG5_ROW + (byte - 0x40u));
+          uni_char value = TwoByte(pending_[0], byte);
           if (value == REPLACEMENT) {
             bad(byte);
           } else {
@@ -412,7 +421,7 @@ int GbkDecoder::Convert(const void* source, int source_bytes, void* destination,
 
 Status Gb18030Encoder::Init() {
   if (!direct_.Acquire(tables_, "gbk-rev-table-1") || !sparse_.Acquire(tables_, "gbk-rev-table-2") ||
-      !ranges_.Acquire(tables_, "gb18030-table")) {
+      !ranges_.Acquire(tables_, "gb18030-table") || !extra_.Acquire(tables_, "gb18030-2byte-chars")) {
     return STATUS_ERROR;
   }
   return STATUS_OK;
@@ -436,6 +445,7 @@ int Gb18030Encoder::MapUnit(uni_char unit, char* out) const {
     return 1;
   }
   if (int count = PutCode(FindCode(direct_, HAN_START, sparse_, unit), out)) return count;
+  if (int count = PutCode(extra_.FindPair(unit), out)) return count;
   // Private use has no four-byte form.
   if (unit >= 0xE000 && unit <= 0xF8FF) return 0;
   uint32_t low = 0;

@@ -117,11 +117,15 @@ class GbkDecoder : public CharsetDecoder {
  private:
   // The code point of a four-byte form's linear index, or 0xFFFD.
   uint32_t FourByteCodePoint(uint32_t linear) const;
+  // The character of a two-byte code, or 0xFFFD.
+  uni_char TwoByte(unsigned char lead, unsigned char trail) const noexcept;
 
   PackedTableIndex* tables_;
   int variant_;
   CharsetTable gbk_;
   CharsetTable ranges_;
+  // GB18030's two-byte cells GBK lacks, {code, character} by code.
+  CharsetTable extra_;
   unsigned char pending_[3] = {};
   int pending_count_ = 0;
   uni_char pending_low_ = 0;
@@ -142,6 +146,8 @@ class Gb18030Encoder : public MappedEncoder {
   CharsetTable direct_;
   CharsetTable sparse_;
   CharsetTable ranges_;
+  // GB18030's two-byte codes of characters GBK has none for, by character.
+  CharsetTable extra_;
 };
 
 class Big5HkscsDecoder : public CharsetDecoder {

@@ -1,5 +1,6 @@
 #include "core/encodings/charsets/utf8_converters.h"
 
+#include <bit>
 #include <cstring>
 
 #include "core/base/strings/utf_convert.h"
@@ -46,17 +47,44 @@ int DecodePlainRun(const unsigned char* in, int i, int end, UnitSink& sink) {
       continue;
     }
     if (b - 0xC2 < 0x1E) {
-      // Two-byte characters come in runs (Cyrillic, Greek, Hebrew, Arabic).
-      for (;;) {
-        if (i + 1 >= end || (in[i + 1] & 0xC0) != 0x80) {
-          sink.written = static_cast<int>(out - sink.out);
-          return i;
+      // Two-byte characters come in runs (Cyrillic, Greek, Hebrew, Arabic):
+      // four at a time while eight bytes hold four well-formed ones.
+      while (std::endian::native == std::endian::little && end - i >= 8 && out_end - out >= 4) {
+        uint64_t word;
+        memcpy(&word, in + i, 8);
+        if ((word & 0xC0E0C0E0C0E0C0E0ull) != 0x80C080C080C080C0ull) break;
+        // No overlong lead (C0, C1): every lead has a bit of 0x1E.
+        if ((((word & 0x001E001E001E001Eull) + 0x7FFF7FFF7FFF7FFFull) & 0x8000800080008000ull) !=
+            0x8000800080008000ull) {
+          break;
         }
-        *out++ = static_cast<uni_char>((b & 0x1F) << 6 | (in[i + 1] & 0x3F));
-        i += 2;
+        const uint64_t units = (word & 0x001F001F001F001Full) << 6 | (word >> 8 & 0x003F003F003F003Full);
+        memcpy(out, &units, 8);
+        out += 4;
+        i += 8;
+      }
+      if (i >= end || out >= out_end) break;
+      b = in[i];
+      if (b - 0xC2 >= 0x1E) continue;
+      // Then one at a time, taking the ASCII between words without leaving;
+      // a longer ASCII run goes back to the eight-at-a-time path.
+      for (int ascii = 0;;) {
+        if (b < 0x80) {
+          *out++ = static_cast<uni_char>(b);
+          ++i;
+          if (++ascii == 8) break;
+        } else {
+          ascii = 0;
+          if (b - 0xC2 >= 0x1E) break;
+          if (i + 1 >= end || (in[i + 1] & 0xC0) != 0x80) {
+            sink.written = static_cast<int>(out - sink.out);
+            return i;
+          }
+          *out++ = static_cast<uni_char>((b & 0x1F) << 6 | (in[i + 1] & 0x3F));
+          i += 2;
+        }
         if (i >= end || out >= out_end) break;
         b = in[i];
-        if (b - 0xC2 >= 0x1E) break;
       }
       continue;
     }

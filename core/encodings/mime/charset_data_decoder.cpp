@@ -72,6 +72,15 @@ Status ForcedSetting(const DataDecoderWindow* window, ByteString* out) {
   return DisplayText(DisplayPrefGroup::FORCE_ENCODING, out);
 }
 
+// The forced charset that applies to the reader's document: none for a
+// trusted URL or a window kind that takes none.
+Status ForcedCharset(DataDecoderSource* reader, const DataDecoderWindow* window, ByteString* out) {
+  if (reader->UrlTrusted() || (window && !DataDecoderWindow::KindTakesForcedCharset(window->Kind()))) {
+    return out->Set(nullptr);
+  }
+  return ForcedSetting(window, out);
+}
+
 // Copies the bytes of a resource that is not text; names no charset.
 class PassThroughDecoder final : public CharsetDecoder {
  public:
@@ -145,9 +154,7 @@ Status ChooseDecoder(DataDecoderSource* reader, const uint8_t* bytes, size_t cou
   }
   if (!window) window = reader->HandlerWindow();
   ByteString forced;
-  if (!reader->UrlTrusted() && (!window || DataDecoderWindow::KindTakesForcedCharset(window->Kind()))) {
-    RETURN_IF_ERROR(ForcedSetting(window, &forced));
-  }
+  RETURN_IF_ERROR(ForcedCharset(reader, window, &forced));
   const char* mode = forced.IsEmpty() ? DEFAULT_MODE : forced.CStr();
 
   ByteString charset;
@@ -228,6 +235,12 @@ Own<CharsetDecoder> ChooseCharsetDecoder(DataDecoderSource* reader, const uint8_
     return nullptr;
   }
   return decoder;
+}
+
+Status CharsetDetectionMode(DataDecoderSource* reader, DataDecoderWindow* window, ByteString* out) {
+  if (!window) window = reader->HandlerWindow();
+  RETURN_IF_ERROR(ForcedCharset(reader, window, out));
+  return out->IsEmpty() ? out->Set(DEFAULT_MODE) : STATUS_OK;
 }
 
 Status CharsetDataDecoder::AllocateBuffer() {

@@ -13,10 +13,17 @@
 #include "core/encodings/charsets/charset_guesser.h"
 #include "core/encodings/mime/data_decoder.h"
 
+class ByteString;
+
 // A ready (initialised) decoder for the reader's data, or null. The window
 // is the one whose settings apply; null takes the reader's handler's.
 Own<CharsetDecoder> ChooseCharsetDecoder(DataDecoderSource* reader, const uint8_t* bytes, size_t count,
                                          DataDecoderWindow* window, bool utf7_allowed);
+
+// The detection mode a charset found now is stored under: the forced
+// charset that applies, else "AUTODETECT". window: null takes the reader's
+// handler's.
+Status CharsetDetectionMode(DataDecoderSource* reader, DataDecoderWindow* window, ByteString* out);
 
 class CharsetDataDecoder final : public Data_Decoder {
  public:

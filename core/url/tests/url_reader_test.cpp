@@ -13,6 +13,7 @@
 #include "core/url/cache_content.h"
 #include "core/url/content_codes.h"
 #include "core/url/net_errors.h"
+#include "core/url/testing/http_info_double.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_content_element.h"
 #include "core/url/url_resource.h"
@@ -46,17 +47,20 @@ class HookDouble : public UrlReaderHook {
  public:
   std::vector<DecoderKind> made;
   std::vector<std::string> encodings;
-  int reloads = 0;
   const char* detected = nullptr;
   UpperDecoder* last = nullptr;
+  // A kind answered as one the hook has no stage for.
+  bool has_wbxml = true;
 
-  Own<Data_Decoder> MakeDecoder(DecoderKind kind, UrlReader*, Window*) override {
+  Status MakeDecoder(DecoderKind kind, UrlReader*, Window*, Own<Data_Decoder>* out) override {
     made.push_back(kind);
+    if (kind == DecoderKind::WBXML && !has_wbxml) return STATUS_NOT_SUPPORTED;
     Own<UpperDecoder> decoder = MakeOwn<UpperDecoder>();
-    if (!decoder) return nullptr;
+    if (!decoder) return STATUS_NO_MEMORY;
     decoder->detected = detected;
     last = decoder.get();
-    return decoder;
+    *out = std::move(decoder);
+    return STATUS_OK;
   }
   Status AddContentEncodingDecoders(UrlReader* reader, std::string_view value) override {
     encodings.emplace_back(value);
@@ -65,7 +69,29 @@ class HookDouble : public UrlReaderHook {
     reader->AppendDecoder(std::move(decoder));
     return STATUS_OK;
   }
-  const char* DetectionMode(Window*) override { return "AUTODETECT-JP"; }
+};
+
+class WindowDouble : public DataDecoderWindow {
+ public:
+  const char* forced = "AUTODETECT-JP";
+  int kind = 0;
+  const char* ForcedCharsetSetting() const override { return forced; }
+  int Kind() const override { return kind; }
+};
+
+// One window, shown by one handler.
+class WindowsDouble : public UrlReaderWindows {
+ public:
+  WindowDouble window;
+  MessageRouter* shown_by = nullptr;
+  int reloads = 0;
+
+  DataDecoderWindow* DecodingWindow(Window* w) override {
+    return w == reinterpret_cast<Window*>(&window) ? &window : nullptr;
+  }
+  Window* WindowOf(MessageRouter* handler) override {
+    return handler && handler == shown_by ? reinterpret_cast<Window*>(&window) : nullptr;
+  }
   void AskReload(MessageRouter*, UrlRecord*) override { ++reloads; }
 };
 
@@ -91,9 +117,16 @@ class UrlReaderTest : public CoreFixture {
       ASSERT_EQ(router_.Subscribe(&recorder_, id, 0), STATUS_OK);
     }
     SetUrlReaderHook(&hook_);
+    windows_.shown_by = &router_;
+    SetUrlReaderWindows(&windows_);
+    // The language and referrer live in the URL's HTTP information.
+    SetUrlHttpInfoFactory(&HttpInfoDouble::Make);
   }
   void TearDown() override {
     SetUrlReaderHook(nullptr);
+    SetUrlReaderWindows(nullptr);
+    SetUrlOriginCheck(nullptr);
+    SetUrlHttpInfoFactory(nullptr);
     SetByteWipeObserver(nullptr);
     url_ = UrlHandle();
     CoreFixture::TearDown();
@@ -137,6 +170,7 @@ class UrlReaderTest : public CoreFixture {
   UrlHandle url_;
   CacheContent* content_ = nullptr;
   HookDouble hook_;
+  WindowsDouble windows_;
   MessageRouter router_;
   Recorder recorder_;
 };
@@ -285,6 +319,125 @@ TEST_F(UrlReaderTest, DecodersFollowTheContent) {
   EXPECT_EQ(content_->CreateReader(nullptr, false, false, nullptr, CONTENT_GIF, 0, &none), STATUS_OK);
 }
 
+TEST_F(UrlReaderTest, AKindTheHookHasNoStageForIsNotOutOfMemory) {
+  ASSERT_EQ(url_.SetStringAttribute(URL_STR_MIME_TYPE, "application/vnd.wap.wmlc"), STATUS_OK);
+  hook_.has_wbxml = false;
+  Own<UrlReader> reader;
+  EXPECT_EQ(content_->CreateReader(nullptr, false, false, nullptr, CONTENT_WML, 0, &reader), STATUS_NOT_SUPPORTED);
+  EXPECT_EQ(reader, nullptr);
+  EXPECT_FALSE(g_core.LowMemory()->CyclePending());
+  // Text still gets its stage.
+  ASSERT_EQ(url_.SetStringAttribute(URL_STR_MIME_TYPE, "text/html"), STATUS_OK);
+  EXPECT_EQ(content_->CreateReader(nullptr, false, false, nullptr, CONTENT_HTML, 0, &reader), STATUS_OK);
+  EXPECT_NE(reader->FirstDecoder(), nullptr);
+}
+
+TEST_F(UrlReaderTest, TheCharsetStageReadsAndWritesTheUrlRecord) {
+  using Text = DataDecoderSource::UrlText;
+  MakeUrl("http://www.example.jp/page");
+  ASSERT_EQ(url_.SetStringAttribute(URL_STR_CHARSET_MODE, "AUTODETECT-JP"), STATUS_OK);
+  ASSERT_EQ(url_.SetStringAttribute(URL_STR_CHARSET, "euc-jp"), STATUS_OK);
+  ASSERT_EQ(url_.SetStringAttribute(URL_STR_LOAD_CHARSET, "shift_jis"), STATUS_OK);
+  ASSERT_EQ(url_.SetStringAttribute(URL_STR_LANGUAGE, "ja"), STATUS_OK);
+  Store("x", true);
+  Own<UrlReader> reader = Reader(CONTENT_HTML, true, &router_);
+  const struct {
+    Text which;
+    const char* want;
+  } texts[] = {
+      {Text::HOST, "www.example.jp"}, {Text::CHARSET_MODE, "AUTODETECT-JP"}, {Text::CHARSET, "euc-jp"},
+      {Text::LOAD_CHARSET, "shift_jis"}, {Text::LANGUAGE, "ja"},
+  };
+  for (const auto& t : texts) {
+    ByteString got;
+    ASSERT_EQ(reader->GetUrlText(t.which, &got), STATUS_OK);
+    EXPECT_STREQ(got.CStr(), t.want);
+  }
+  // Only the charset and its mode are the stage's to write; null clears.
+  ASSERT_EQ(reader->SetUrlText(Text::CHARSET, "big5"), STATUS_OK);
+  ASSERT_EQ(reader->SetUrlText(Text::CHARSET_MODE, nullptr), STATUS_OK);
+  ASSERT_EQ(reader->SetUrlText(Text::LOAD_CHARSET, "koi8-r"), STATUS_OK);
+  ASSERT_EQ(reader->SetUrlText(Text::HOST, "other"), STATUS_OK);
+  EXPECT_EQ(Narrow(URL_STR_CHARSET), "big5");
+  EXPECT_EQ(Narrow(URL_STR_CHARSET_MODE), "");
+  EXPECT_EQ(Narrow(URL_STR_LOAD_CHARSET), "shift_jis");
+  EXPECT_EQ(Narrow(URL_STR_HOST), "www.example.jp");
+
+  EXPECT_FALSE(reader->UrlTrusted());
+  ASSERT_EQ(url_.SetIntAttribute(URL_INT_TRUSTED, 1), STATUS_OK);
+  EXPECT_TRUE(reader->UrlTrusted());
+
+  // The handler's window; none for a reader without a handler or a window
+  // no handler shows.
+  EXPECT_EQ(reader->HandlerWindow(), &windows_.window);
+  EXPECT_EQ(Reader(CONTENT_HTML, true)->HandlerWindow(), nullptr);
+  MessageRouter elsewhere;
+  EXPECT_EQ(Reader(CONTENT_HTML, true, &elsewhere)->HandlerWindow(), nullptr);
+
+  // The data-arrived notice is one pending message to the handler.
+  reader->NotifyDataArrived();
+  EXPECT_TRUE(reader->HasPendingMessage());
+  reader->NotifyDataArrived();
+  RunDue();
+  ASSERT_EQ(recorder_.seen.size(), 1u);
+  EXPECT_EQ(recorder_.seen[0].id, MSG_URL_DATA_ARRIVED);
+  EXPECT_EQ(recorder_.seen[0].first, reinterpret_cast<MessageParam>(url_.Record()));
+}
+
+UrlHandle g_checked_from;
+UrlHandle g_checked_to;
+bool SameHostCheck(const UrlHandle& from, const UrlHandle& to, int kind) {
+  g_checked_from = from;
+  g_checked_to = to;
+  return kind == URL_ORIGIN_CHECK_INHERIT_CHARSET && from.SameServer(to, 1);
+}
+
+TEST_F(UrlReaderTest, AReferrersCharsetPassesOnlyTheOriginCheck) {
+  const struct {
+    const char* referrer;  // null: none
+    const char* charset;
+    const char* load_charset;
+    bool check;
+    const char* want;
+  } cases[] = {
+      {"http://h/doc", "windows-1251", "", true, "windows-1251"},
+      {"http://h/doc", "", "koi8-r", true, "koi8-r"},  // the one its element named
+      {"http://h/doc", "windows-1251", "koi8-r", true, "windows-1251"},
+      {"http://other/doc", "windows-1251", "", true, ""},  // another origin
+      {"http://h/doc", "windows-1251", "", false, ""},    // no check installed
+      {"http://h/doc", "", "", true, ""},
+      {nullptr, "", "", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.referrer ? c.referrer : "none");
+    MakeUrl("http://h/style.css");
+    UrlHandle style = url_;
+    if (c.referrer) {
+      UrlHandle referrer;
+      ASSERT_EQ(service_.MakeUrlNarrow(&referrer, nullptr, c.referrer, false), STATUS_OK);
+      Own<UrlResource> resource = MakeOwn<UrlResource>(referrer.Record());
+      ASSERT_NE(resource, nullptr);
+      referrer.Record()->SetResource(std::move(resource));
+      ASSERT_EQ(referrer.SetStringAttribute(URL_STR_CHARSET, c.charset), STATUS_OK);
+      ASSERT_EQ(referrer.SetStringAttribute(URL_STR_LOAD_CHARSET, c.load_charset), STATUS_OK);
+      ASSERT_EQ(style.Record()->SetUrlAttribute(URL_URL_REFERRER, referrer), STATUS_OK);
+    }
+    SetUrlOriginCheck(c.check ? &SameHostCheck : nullptr);
+    Store("x", true);
+    Own<UrlReader> reader = Reader(CONTENT_CSS, true);
+    ByteString got;
+    ASSERT_EQ(reader->GetReferrerCharset(&got), STATUS_OK);
+    EXPECT_EQ(std::string(got.IsEmpty() ? "" : got.CStr()), c.want);
+    if (c.check && c.want[0]) {
+      // The referring document asks to reach this one.
+      EXPECT_EQ(g_checked_to.Record(), style.Record());
+      EXPECT_NE(g_checked_from.Record(), style.Record());
+    }
+  }
+  g_checked_from = UrlHandle();
+  g_checked_to = UrlHandle();
+}
+
 TEST_F(UrlReaderTest, ReadsThroughTheChainFromANestedRawReader) {
   const std::string data = Pattern(15000);
   Store(data, true);
@@ -344,11 +497,11 @@ TEST_F(UrlReaderTest, ANewlyDetectedCharsetIsStoredAndAsksOneReload) {
     ASSERT_EQ(url_.SetStringAttribute(URL_STR_CHARSET_MODE, ""), STATUS_OK);
     content_->Empty();
     Store(Pattern(9000), true);
-    hook_.reloads = 0;
+    windows_.reloads = 0;
     hook_.detected = c.detected;
     Own<UrlReader> reader = Reader(CONTENT_HTML, false, &router_);
     Drain(reader.get());
-    EXPECT_EQ(hook_.reloads, c.reload ? 1 : 0);
+    EXPECT_EQ(windows_.reloads, c.reload ? 1 : 0);
     EXPECT_EQ(Narrow(URL_STR_CHARSET), c.reload ? c.detected : c.stored);
     EXPECT_EQ(Narrow(URL_STR_CHARSET_MODE), c.reload ? "AUTODETECT-JP" : "");
   }

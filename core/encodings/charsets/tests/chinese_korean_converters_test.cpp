@@ -87,6 +87,11 @@ TEST_F(DoubleByteTest, DecoderEdges) {
       // The euro sign of GBK; GB18030 writes it otherwise.
       {"gbk", "\x80", u"\u20AC", 0},
       {"gb18030", "\x80", u"\uFFFD", 1},
+      // Two-byte cells GB18030 has and GBK lacks.
+      {"gb18030", "\xA2\xE3", u"\u20AC", 0},
+      {"gbk", "\xA2\xE3", u"\uFFFD", 1},
+      {"gb18030", "\xFE\x80", u"\u4723", 0},
+      {"gb18030", "\xAA\xA1", u"\uE000", 0},
       {"gbk", "\x7F\xFF", u"\uFFFD\uFFFD", 2},
       {"gb18030", "\x90\x30\x81\x30", u"\U00010000", 0},
       {"gb18030", "\x81\x30\x81\x30", u"\u0080", 0},
@@ -130,8 +135,9 @@ TEST_F(DoubleByteTest, EncoderEdges) {
   const charsets_test::EncodeCase cases[] = {
       {"gb18030", u"\U00010000", false, "\x90\x30\x81\x30", 0},
       {"gb18030", u"\u0080\uFFFF", false, "\x81\x30\x81\x30\x84\x31\xA4\x39", 0},
-      // Private use has no four-byte form.
-      {"gb18030", u"\uE000", false, "?", 1},
+      // Private use has no four-byte form; the two-byte area holds some.
+      {"gb18030", u"\uE76C", false, "?", 1},
+      {"gb18030", u"\uE000\u20AC\u4723", false, "\xAA\xA1\xA2\xE3\xFE\x80", 0},
       {"gb18030", u"\u4E00\u00E9", false, "\xD2\xBB\xA8\xA6", 0},
       // A lone high surrogate is replaced alone; what follows converts.
       {"gb18030", u"\xD800" "a", false, "?a", 1},

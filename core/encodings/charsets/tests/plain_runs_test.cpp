@@ -33,6 +33,8 @@ TEST_F(PlainRunsTest, DecodersGiveTheSameTextWholeAndByteByByte) {
   };
   const Case cases[] = {
       {"utf-8", "\xd0\x96", "\xd0<\xc0\x80\xe0\x80\x80\xed\xa0\x80"},
+      // Overlong two-byte forms right after a run, where four are read at once.
+      {"utf-8", "\xd0\x96", "\xc1\xbf\xd0\x96\xc0\x80\xd0\x96\xd0\x96"},
       {"utf-8", "\xe6\x97\xa5", "\xe6\x97<\xf0\x9f\x98\x80\xff"},
       {"shift_jis", "\x93\xfa", "\x82\x20\x85\x40\xa0\xfd"},
       {"shift_jis", "\x82\xa0", "\x81"},
