@@ -276,6 +276,95 @@ TEST(MimeHeaderSetTest, ParsesACallersHeaderBlock) {
   }
 }
 
+// The block read as the URL layer's header list reads it, each line then
+// set as its own value.
+std::string ThroughNameValueList(const std::string& block) {
+  NameValueList lines;
+  if (!lines.Parse(block, NV_PARSE_HEADER_BLOCK).IsOk()) return "refused";
+  MimeHeaderSet set;
+  for (NameValueItem* item = lines.First(); item; item = lines.Next(item)) {
+    const Status status = set.SetValue(item->Name(), item->Value());
+    if (!status.IsOk() && status != STATUS_NOT_ALLOWED) return "failed";
+  }
+  return Text(set);
+}
+
+TEST(MimeHeaderSetTest, ReadsBlocksLineByLineAsTheHeaderListDoes) {
+  // Folds, blank and colon-less lines, empty names, lone CRs and repeated
+  // names in every mix, each block ended so it is read whole.
+  const char* const pieces[] = {"A", "b", ":", " ", "\t", "\r\n", "\n", "x y", "\r", "B-c", ": v"};
+  uint32_t seed = 77;
+  int compared = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string block;
+    seed = seed * 1103515245 + 12345;
+    const int count = 1 + static_cast<int>((seed >> 16) % 14);
+    for (int i = 0; i < count; ++i) {
+      seed = seed * 1103515245 + 12345;
+      block += pieces[(seed >> 16) % std::size(pieces)];
+    }
+    MimeHeaderSet set;
+    Status status = STATUS_ERROR;
+    const size_t consumed = set.ParseHeaderBlock(block.data(), block.size(), true, 0, {}, &status);
+    if (consumed == 0) continue;  // a forbidden byte or an empty block
+    ASSERT_EQ(status, STATUS_OK);
+    EXPECT_EQ(Text(set), ThroughNameValueList(block)) << block;
+    ++compared;
+  }
+  EXPECT_GT(compared, 2000);
+}
+
+TEST(MimeHeaderSetTest, LengthFollowsChangesMadeThroughTheValues) {
+  MimeHeaderSet set;
+  ASSERT_EQ(set.SetValue("Content-Type", "multipart/form-data"), STATUS_OK);
+  ASSERT_EQ(set.SetParameter("Content-Type", "boundary", "abc", false), STATUS_OK);
+  auto inner = MakeOwn<HeaderValueList>(MIME_SEPARATOR_COMMA);
+  auto piece = MakeOwn<MimeHeaderParam>();
+  ASSERT_EQ(piece->SetValue("p", false), STATUS_OK);
+  MimeHeaderParam* inner_piece = piece.get();
+  inner->Append(std::move(piece));
+  HeaderValueList* nested = inner.get();
+  ASSERT_EQ(set.AddValueElement("Content-Type", std::move(inner)), STATUS_OK);
+  MimeHeaderField* field = set.FindField("Content-Type");
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(Text(set), "Content-Type: multipart/form-data; boundary=abc; p\r\n");
+
+  // Each step changes an element the set has measured already.
+  auto* first = static_cast<MimeHeaderParam*>(field->Values().First());
+  ASSERT_EQ(first->SetValue("text/plain", false), STATUS_OK);
+  EXPECT_EQ(Text(set), "Content-Type: text/plain; boundary=abc; p\r\n");
+  auto* boundary = static_cast<MimeHeaderParam*>(first->Next());
+  ASSERT_EQ(boundary->SetValue("a much longer boundary text", true), STATUS_OK);
+  EXPECT_EQ(Text(set), "Content-Type: text/plain; boundary=\"a much longer boundary text\"; p\r\n");
+  ASSERT_EQ(inner_piece->SetName("q"), STATUS_OK);
+  EXPECT_EQ(Text(set), "Content-Type: text/plain; boundary=\"a much longer boundary text\"; q=p\r\n");
+  auto more = MakeOwn<MimeHeaderParam>();
+  ASSERT_EQ(more->SetValue("r", false), STATUS_OK);
+  nested->Append(std::move(more));
+  nested->SetSeparator(MIME_SEPARATOR_FOLD);
+  EXPECT_EQ(Text(set), "Content-Type: text/plain; boundary=\"a much longer boundary text\"; q=p\r\n r\r\n");
+  {
+    Own<MimeValueElement> gone(boundary);
+  }
+  EXPECT_EQ(Text(set), "Content-Type: text/plain; q=p\r\n r\r\n");
+  {
+    Own<MimeValueElement> gone(field->Values().First());  // the field's first value
+  }
+  EXPECT_EQ(Text(set), "Content-Type: q=p\r\n r\r\n");
+  ASSERT_EQ(field->AddValue("after"), STATUS_OK);
+  EXPECT_EQ(Text(set), "Content-Type: q=p\r\n r; after\r\n");
+
+  // An element moved to another list leaves this one measured without it.
+  HeaderValueList other(MIME_SEPARATOR_SPACE);
+  other.Append(Own<MimeValueElement>(inner_piece));
+  EXPECT_EQ(Text(set), "Content-Type: r; after\r\n");
+  EXPECT_EQ(Text(other), "q=p");
+  field->Values().DeleteAll();
+  EXPECT_EQ(Text(set), "");
+  EXPECT_EQ(field->AddValue("x"), STATUS_OK);
+  EXPECT_EQ(Text(set), "Content-Type: x\r\n");
+}
+
 std::vector<std::string>* g_wiped = nullptr;
 
 TEST(MimeHeaderSetTest, ReplacedValuesAreWipedBeforeTheyAreFreed) {
