@@ -104,9 +104,23 @@ std::string_view SeparatorText(int kind) {
   }
 }
 
-char* Put(char* out, std::string_view text) {
-  if (!text.empty()) std::memcpy(out, text.data(), text.size());
-  return out + text.size();
+// Most names and values are short: they are copied in words (the last
+// word overlapping the one before) rather than through a library call each.
+[[gnu::always_inline]] inline char* Put(char* out, std::string_view text) {
+  const char* from = text.data();
+  const size_t size = text.size();
+  if (size > 32) {
+    std::memcpy(out, from, size);
+  } else if (size >= 8) {
+    for (size_t at = 0; at + 8 < size; at += 8) std::memcpy(out + at, from + at, 8);
+    std::memcpy(out + size - 8, from + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(out, from, 4);
+    std::memcpy(out + size - 4, from + size - 4, 4);
+  } else {
+    for (size_t at = 0; at < size; ++at) out[at] = from[at];
+  }
+  return out + size;
 }
 
 }  // namespace
@@ -246,6 +260,12 @@ void HeaderValueList::Append(Own<MimeValueElement> element) noexcept {
   MarkStale();
 }
 
+void HeaderValueList::MarkStale() noexcept {
+  stale_ = true;
+  TellOwner();
+  if (field_) field_->Changed();
+}
+
 size_t HeaderValueList::SeparatorLength() const noexcept { return SeparatorText(separator_).size(); }
 
 char* HeaderValueList::WriteSeparator(char* out) const noexcept { return Put(out, SeparatorText(separator_)); }
@@ -266,11 +286,13 @@ void HeaderValueList::Measure() const noexcept {
 }
 
 char* HeaderValueList::WriteList(char* out) const noexcept {
-  const std::string_view separator = SeparatorText(separator_);
-  for (auto* item = First(); item; item = static_cast<MimeValueElement*>(item->Next())) {
-    if (item->GetLength() == 0) continue;
-    out = item->Write(out);
-    if (item->Next()) out = Put(out, separator);
+  for (const MimeValueElement* item = First(); item;) {
+    const auto* next = static_cast<const MimeValueElement*>(item->Next());
+    if (item->GetLength() != 0) {
+      out = item->Write(out);
+      if (next) out = Put(out, SeparatorText(separator_));
+    }
+    item = next;
   }
   return out;
 }
@@ -300,12 +322,18 @@ char* MimeHeaderField::Write(char* out) const noexcept {
   return out;
 }
 
+void MimeHeaderField::Changed() const noexcept {
+  if (set_ && List() == &set_->fields_) set_->stale_ = true;
+}
+
 Status MimeHeaderField::SetName(std::string_view name) noexcept {
   if (name.empty()) return STATUS_NOT_ALLOWED;
   for (char c : name) {
     if (!IsHeaderNameByte(static_cast<unsigned char>(c))) return STATUS_NOT_ALLOWED;
   }
-  return name_.Set(name);
+  const Status status = name_.Set(name);
+  Changed();
+  return status;
 }
 
 Status MimeHeaderField::AddValue(std::string_view value) noexcept { return AddParameter({}, value, false); }
@@ -334,8 +362,15 @@ Status MimeHeaderField::SetNameAndValue(std::string_view name, std::string_view 
 MimeHeaderSet::~MimeHeaderSet() { fields_.DeleteAll(); }
 
 size_t MimeHeaderSet::GetLength() const noexcept {
+  if (!stale_) return length_;
   size_t length = 0;
-  for (MimeHeaderField* field = First(); field; field = field->NextField()) length += field->GetLength();
+  bool tracked = true;
+  for (MimeHeaderField* field = First(); field; field = field->NextField()) {
+    length += field->GetLength();
+    tracked &= field->tracked_;
+  }
+  length_ = length;
+  stale_ = !tracked;
   return length;
 }
 
@@ -357,7 +392,9 @@ MimeHeaderField* MimeHeaderSet::FindField(std::string_view name, bool last) cons
 
 void MimeHeaderSet::PlaceField(MimeHeaderField* field, int position, std::string_view anchor) noexcept {
   if (!field) return;
+  field->Changed();
   field->Unlink();
+  Link(field);
   if (position == MIME_PLACE_FRONT) {
     field->PrependTo(&fields_);
   } else if (position == 1 || position == 2) {
@@ -389,6 +426,7 @@ Status MimeHeaderSet::MakeField(std::string_view name, int position, int separat
                                 MimeHeaderField** out) noexcept {
   Own<MimeHeaderField> field = MakeOwn<MimeHeaderField>(separator_kind);
   if (!field) return STATUS_NO_MEMORY;
+  field->SetLengthTracked();
   RETURN_IF_ERROR(field->SetName(name));
   *out = field.release();
   PlaceField(*out, position, anchor);
@@ -399,6 +437,7 @@ bool MimeHeaderSet::RemoveField(std::string_view name, bool last) noexcept {
   MimeHeaderField* field = FindField(name, last);
   if (!field) return false;
   field->Unlink();
+  stale_ = true;
   Own<MimeHeaderField> gone(field);
   return true;
 }
@@ -869,6 +908,9 @@ Status MimeHeaderSet::AddRfc2231Parameter(std::string_view name, std::string_vie
 
 void MimeHeaderSet::MergeFrom(MimeHeaderSet* other, int position, std::string_view anchor) noexcept {
   if (!other || other == this || other->fields_.IsEmpty()) return;
+  stale_ = true;
+  other->stale_ = true;
+  for (MimeHeaderField* field = other->First(); field; field = field->NextField()) field->set_ = this;
   if (position == 2 || position == 3) {
     const bool after = position == 3;
     MimeHeaderField* kept = nullptr;  // the last field of the other set left where it is

@@ -68,6 +68,8 @@ class HeaderBytes {
 };
 
 class HeaderValueList;
+class MimeHeaderField;
+class MimeHeaderSet;
 
 // An element is empty exactly when its length is 0 and it writes nothing.
 // Every change to an element tells the list holding it, so a list knows its
@@ -170,13 +172,12 @@ class HeaderValueList : public MimeValueElement {
 
  private:
   friend class MimeValueElement;
+  friend class MimeHeaderField;
   bool Holds(const MimeValueElement& element) const noexcept { return element.List() == &elements_; }
-  void MarkStale() noexcept {
-    stale_ = true;
-    TellOwner();
-  }
+  void MarkStale() noexcept;
   void Measure() const noexcept;
 
+  MimeHeaderField* field_ = nullptr;  // the field whose values these are
   int separator_;
   mutable bool stale_ = false;
   mutable size_t length_ = 0;
@@ -192,9 +193,14 @@ inline char* MimeValueElement::Write(char* out) const noexcept {
                : static_cast<const MimeHeaderParam*>(this)->WriteParam(out);
 }
 
+// Changes to a field, its values or its elements tell the set it is in, so
+// a set of fields it made itself knows its length without measuring again.
 class MimeHeaderField : public ListItem {
  public:
-  MimeHeaderField(int separator_kind, int kind = MIME_FIELD_ORDINARY) noexcept : kind_(kind), values_(separator_kind) {}
+  MimeHeaderField(int separator_kind, int kind = MIME_FIELD_ORDINARY) noexcept : kind_(kind), values_(separator_kind) {
+    values_.field_ = this;
+  }
+  ~MimeHeaderField() override { Changed(); }
 
   virtual int Query() const noexcept { return 0; }
   virtual size_t GetLength() const noexcept;
@@ -212,7 +218,10 @@ class MimeHeaderField : public ListItem {
   std::string_view Name() const noexcept { return name_.View(); }
   int Kind() const noexcept { return kind_; }
   bool IsEnabled() const noexcept { return enabled_; }
-  void SetEnabled(bool enabled) noexcept { enabled_ = enabled; }
+  void SetEnabled(bool enabled) noexcept {
+    enabled_ = enabled;
+    Changed();
+  }
   HeaderValueList& Values() noexcept { return values_; }
   const HeaderValueList& Values() const noexcept { return values_; }
   MimeHeaderField* NextField() const noexcept { return static_cast<MimeHeaderField*>(Next()); }
@@ -226,6 +235,19 @@ class MimeHeaderField : public ListItem {
   };
   Own<MimeHeaderParam> NewParam() noexcept;
 
+ protected:
+  // Tells the set holding the field that its length may have changed.
+  void Changed() const noexcept;
+  // A field whose every change goes through the calls above; the set keeps
+  // its length only while it holds no other.
+  void SetLengthTracked() noexcept { tracked_ = true; }
+
+ private:
+  friend class MimeHeaderSet;
+  friend class HeaderValueList;
+
+  MimeHeaderSet* set_ = nullptr;
+  bool tracked_ = false;
   HeaderBytes name_;
   int kind_;
   bool enabled_ = true;
@@ -239,7 +261,9 @@ class MimeHeaderField : public ListItem {
 // and later its end tag.
 class XmlElementHeader : public MimeHeaderField {
  public:
-  explicit XmlElementHeader(int kind = MIME_FIELD_ELEMENT) noexcept : MimeHeaderField(MIME_SEPARATOR_SPACE, kind) {}
+  explicit XmlElementHeader(int kind = MIME_FIELD_ELEMENT) noexcept : MimeHeaderField(MIME_SEPARATOR_SPACE, kind) {
+    SetLengthTracked();
+  }
 
   size_t GetLength() const noexcept override;
   char* Write(char* out) const noexcept override;
@@ -247,7 +271,10 @@ class XmlElementHeader : public MimeHeaderField {
   char* WriteEndTag(char* out) const noexcept;
 
   bool IsEmptyElement() const noexcept { return empty_; }
-  void SetEmptyElement(bool empty) noexcept { empty_ = empty; }
+  void SetEmptyElement(bool empty) noexcept {
+    empty_ = empty;
+    Changed();
+  }
 
  private:
   bool empty_ = true;
@@ -327,8 +354,15 @@ class MimeHeaderSet {
                         MimeNameTable extra) noexcept;
   // The last field of that name, made at the end when there is none.
   Status FieldForValues(std::string_view name, MimeHeaderField** out) noexcept;
+  void Link(MimeHeaderField* field) noexcept {
+    field->set_ = this;
+    stale_ = true;
+  }
 
+  friend class MimeHeaderField;
   ListHead fields_;
+  mutable bool stale_ = true;
+  mutable size_t length_ = 0;
 };
 
 inline constexpr int MIME_WORD_CHOOSE = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -363,6 +364,70 @@ TEST(MimeHeaderSetTest, LengthFollowsChangesMadeThroughTheValues) {
   EXPECT_EQ(Text(set), "");
   EXPECT_EQ(field->AddValue("x"), STATUS_OK);
   EXPECT_EQ(Text(set), "Content-Type: x\r\n");
+}
+
+TEST(MimeHeaderSetTest, LengthFollowsChangesToFieldsAndTheirPlaces) {
+  MimeHeaderSet set;
+  ASSERT_EQ(set.SetValue("A", "1"), STATUS_OK);
+  ASSERT_EQ(set.SetValue("B", "2"), STATUS_OK);
+  EXPECT_EQ(Text(set), "A: 1\r\nB: 2\r\n");
+  MimeHeaderField* a = set.FindField("A");
+  ASSERT_EQ(a->SetName("Longer"), STATUS_OK);
+  EXPECT_EQ(Text(set), "Longer: 1\r\nB: 2\r\n");
+  a->SetEnabled(false);
+  EXPECT_EQ(Text(set), "B: 2\r\n");
+  a->SetEnabled(true);
+  a->SetSeparator(MIME_SEPARATOR_COMMA);
+  ASSERT_EQ(a->AddValue("3"), STATUS_OK);
+  EXPECT_EQ(Text(set), "Longer: 1, 3\r\nB: 2\r\n");
+  EXPECT_TRUE(set.RemoveField("B"));
+  EXPECT_EQ(Text(set), "Longer: 1, 3\r\n");
+
+  // Fields moved in from another set, and one of them deleted from outside.
+  MimeHeaderSet other;
+  ASSERT_EQ(other.SetValue("C", "4"), STATUS_OK);
+  ASSERT_EQ(other.SetValue("D", "5"), STATUS_OK);
+  EXPECT_EQ(Text(other), "C: 4\r\nD: 5\r\n");
+  set.MergeFrom(&other, MIME_PLACE_FRONT, {});
+  EXPECT_EQ(Text(other), "");
+  EXPECT_EQ(Text(set), "C: 4\r\nD: 5\r\nLonger: 1, 3\r\n");
+  {
+    Own<MimeHeaderField> gone(set.FindField("D"));
+  }
+  EXPECT_EQ(Text(set), "C: 4\r\nLonger: 1, 3\r\n");
+  ASSERT_EQ(set.FindField("C")->SetNameAndValue("C", "four"), STATUS_OK);
+  EXPECT_EQ(Text(set), "C: four\r\nLonger: 1, 3\r\n");
+
+  // An element field placed in the set changes its form.
+  auto element = MakeOwn<XmlElementHeader>(MIME_FIELD_ELEMENT_LINE);
+  ASSERT_EQ(element->SetName("x"), STATUS_OK);
+  XmlElementHeader* x = element.release();
+  set.PlaceField(x, MIME_PLACE_END, {});
+  EXPECT_EQ(Text(set), "C: four\r\nLonger: 1, 3\r\n<x/>\r\n");
+  x->SetEmptyElement(false);
+  EXPECT_EQ(Text(set), "C: four\r\nLonger: 1, 3\r\n<x>\r\n");
+  ASSERT_EQ(x->AddParameter("a", "b", true), STATUS_OK);
+  EXPECT_EQ(Text(set), "C: four\r\nLonger: 1, 3\r\n<x a=\"b\">\r\n");
+}
+
+// A field type of a caller's own, changed behind the set's back.
+class CallerLine final : public MimeHeaderField {
+ public:
+  CallerLine() noexcept : MimeHeaderField(MIME_SEPARATOR_SPACE, MIME_FIELD_ELEMENT) {}
+  size_t GetLength() const noexcept override { return text.size(); }
+  char* Write(char* out) const noexcept override { return std::copy(text.begin(), text.end(), out); }
+  std::string text = "GET / HTTP/1.1\r\n";
+};
+
+TEST(MimeHeaderSetTest, FieldsOfOtherTypesAreMeasuredEachTime) {
+  MimeHeaderSet set;
+  auto line = MakeOwn<CallerLine>();
+  CallerLine* request = line.get();
+  set.PlaceField(line.release(), MIME_PLACE_FRONT, {});
+  ASSERT_EQ(set.SetValue("Host", "a"), STATUS_OK);
+  EXPECT_EQ(Text(set), "GET / HTTP/1.1\r\nHost: a\r\n");
+  request->text = "POST /longer HTTP/1.1\r\n";
+  EXPECT_EQ(Text(set), "POST /longer HTTP/1.1\r\nHost: a\r\n");
 }
 
 std::vector<std::string>* g_wiped = nullptr;
