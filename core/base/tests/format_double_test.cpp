@@ -128,7 +128,7 @@ TEST(DtoaStrtodTest, OverlongTextsRoundCorrectly) {
 // correctly too): the same value and the same end. Wide characters whose low
 // byte is a digit, a point, a sign or an "e" are no part of a number.
 TEST(DtoaStrtodTest, AgreesWithStrtodOnGeneratedTexts) {
-  const char16_t pieces[] = {u'0', u'1', u'5', u'9', u'.', u'e', u'E', u'+', u'-', u'a',
+  const char16_t characters[] = {u'0', u'1', u'5', u'9', u'.', u'e', u'E', u'+', u'-', u'a',
                              u'\u0130', u'\u012e', u'\u0165', u'\u012b', u'\u0660'};
   std::mt19937 random(31);
   for (int round = 0; round < 200000; ++round) {
@@ -137,7 +137,7 @@ TEST(DtoaStrtodTest, AgreesWithStrtodOnGeneratedTexts) {
     for (int i = 0; i < length; ++i) {
       const uint32_t pick = random() % 40;
       // Mostly digits, so long significands and exponents come often.
-      wide += pick < 25 ? char16_t(u'0' + pick % 10) : pieces[pick % std::size(pieces)];
+      wide += pick < 25 ? char16_t(u'0' + pick % 10) : characters[pick % std::size(characters)];
     }
     if (round % 50 == 0) wide.insert(random() % wide.size(), std::u16string(700 + random() % 200, u'7'));
     std::string narrow;

@@ -293,7 +293,7 @@ std::string ThroughNameValueList(const std::string& block) {
 TEST(MimeHeaderSetTest, ReadsBlocksLineByLineAsTheHeaderListDoes) {
   // Folds, blank and colon-less lines, empty names, lone CRs and repeated
   // names in every mix, each block ended so it is read whole.
-  const char* const pieces[] = {"A", "b", ":", " ", "\t", "\r\n", "\n", "x y", "\r", "B-c", ": v"};
+  const char* const fragments[] = {"A", "b", ":", " ", "\t", "\r\n", "\n", "x y", "\r", "B-c", ": v"};
   uint32_t seed = 77;
   int compared = 0;
   for (int round = 0; round < 3000; ++round) {
@@ -302,7 +302,7 @@ TEST(MimeHeaderSetTest, ReadsBlocksLineByLineAsTheHeaderListDoes) {
     const int count = 1 + static_cast<int>((seed >> 16) % 14);
     for (int i = 0; i < count; ++i) {
       seed = seed * 1103515245 + 12345;
-      block += pieces[(seed >> 16) % std::size(pieces)];
+      block += fragments[(seed >> 16) % std::size(fragments)];
     }
     MimeHeaderSet set;
     Status status = STATUS_ERROR;
@@ -315,15 +315,32 @@ TEST(MimeHeaderSetTest, ReadsBlocksLineByLineAsTheHeaderListDoes) {
   EXPECT_GT(compared, 2000);
 }
 
+TEST(MimeHeaderSetTest, LongBlocksAreReadWholeUpToTheLimit) {
+  // Past the room kept on the stack, with a fold, and then past the limit.
+  const std::string value(3000, 'v');
+  const std::string block = "A: " + value + "\r\n  w\r\nB: 2\r\n\r\n";
+  MimeHeaderSet set;
+  Status status = STATUS_ERROR;
+  EXPECT_EQ(set.ParseHeaderBlock(block.data(), block.size(), true, 0, {}, &status), block.size() - 1);
+  EXPECT_EQ(status, STATUS_OK);
+  EXPECT_EQ(Text(set), "A: " + value + " w\r\nB: 2\r\n");
+
+  const std::string too_long = "A: " + std::string(NV_MAX_HEADER_BLOCK, 'v') + "\r\n\r\n";
+  MimeHeaderSet refused;
+  EXPECT_EQ(refused.ParseHeaderBlock(too_long.data(), too_long.size(), true, 0, {}, &status), 0u);
+  EXPECT_EQ(status, STATUS_OUT_OF_RANGE);
+  EXPECT_EQ(refused.Count(), 0);
+}
+
 TEST(MimeHeaderSetTest, LengthFollowsChangesMadeThroughTheValues) {
   MimeHeaderSet set;
   ASSERT_EQ(set.SetValue("Content-Type", "multipart/form-data"), STATUS_OK);
   ASSERT_EQ(set.SetParameter("Content-Type", "boundary", "abc", false), STATUS_OK);
   auto inner = MakeOwn<HeaderValueList>(MIME_SEPARATOR_COMMA);
-  auto piece = MakeOwn<MimeHeaderParam>();
-  ASSERT_EQ(piece->SetValue("p", false), STATUS_OK);
-  MimeHeaderParam* inner_piece = piece.get();
-  inner->Append(std::move(piece));
+  auto nested_value = MakeOwn<MimeHeaderParam>();
+  ASSERT_EQ(nested_value->SetValue("p", false), STATUS_OK);
+  MimeHeaderParam* inner_value = nested_value.get();
+  inner->Append(std::move(nested_value));
   HeaderValueList* nested = inner.get();
   ASSERT_EQ(set.AddValueElement("Content-Type", std::move(inner)), STATUS_OK);
   MimeHeaderField* field = set.FindField("Content-Type");
@@ -337,7 +354,7 @@ TEST(MimeHeaderSetTest, LengthFollowsChangesMadeThroughTheValues) {
   auto* boundary = static_cast<MimeHeaderParam*>(first->Next());
   ASSERT_EQ(boundary->SetValue("a much longer boundary text", true), STATUS_OK);
   EXPECT_EQ(Text(set), "Content-Type: text/plain; boundary=\"a much longer boundary text\"; p\r\n");
-  ASSERT_EQ(inner_piece->SetName("q"), STATUS_OK);
+  ASSERT_EQ(inner_value->SetName("q"), STATUS_OK);
   EXPECT_EQ(Text(set), "Content-Type: text/plain; boundary=\"a much longer boundary text\"; q=p\r\n");
   auto more = MakeOwn<MimeHeaderParam>();
   ASSERT_EQ(more->SetValue("r", false), STATUS_OK);
@@ -357,7 +374,7 @@ TEST(MimeHeaderSetTest, LengthFollowsChangesMadeThroughTheValues) {
 
   // An element moved to another list leaves this one measured without it.
   HeaderValueList other(MIME_SEPARATOR_SPACE);
-  other.Append(Own<MimeValueElement>(inner_piece));
+  other.Append(Own<MimeValueElement>(inner_value));
   EXPECT_EQ(Text(set), "Content-Type: r; after\r\n");
   EXPECT_EQ(Text(other), "q=p");
   field->Values().DeleteAll();
