@@ -10,6 +10,7 @@
 #include "core/base/module/core.h"
 #include "core/base/records/byte_array.h"
 #include "core/base/strings/byte_string.h"
+#include "core/base/strings/integer_text.h"
 #include "core/base/status/raise.h"
 #include "core/url/headers/name_value_list.h"
 
@@ -103,9 +104,23 @@ std::string_view SeparatorText(int kind) {
   }
 }
 
-char* Put(char* out, std::string_view text) {
-  if (!text.empty()) std::memcpy(out, text.data(), text.size());
-  return out + text.size();
+// Most names and values are short: they are copied in words (the last
+// word overlapping the one before) rather than through a library call each.
+[[gnu::always_inline]] inline char* Put(char* out, std::string_view text) {
+  const char* from = text.data();
+  const size_t size = text.size();
+  if (size > 32) {
+    std::memcpy(out, from, size);
+  } else if (size >= 8) {
+    for (size_t at = 0; at + 8 < size; at += 8) std::memcpy(out + at, from + at, 8);
+    std::memcpy(out + size - 8, from + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(out, from, 4);
+    std::memcpy(out + size - 4, from + size - 4, 4);
+  } else {
+    for (size_t at = 0; at < size; ++at) out[at] = from[at];
+  }
+  return out + size;
 }
 
 }  // namespace
@@ -158,12 +173,18 @@ void HeaderBytes::Clear() noexcept {
   set_ = false;
 }
 
-size_t MimeHeaderParam::GetLength() const noexcept {
-  if (name_.Size() == 0) return value_.Size();
-  return name_.Size() + (value_.IsSet() ? 1 + value_.Size() : 0);
+MimeValueElement::~MimeValueElement() { TellOwner(); }
+
+void MimeValueElement::TellOwner() const noexcept {
+  if (owner_ && owner_->Holds(*this)) owner_->MarkStale();
 }
 
-char* MimeHeaderParam::Write(char* out) const noexcept {
+void MimeHeaderParam::Changed() noexcept {
+  length_ = name_.Size() == 0 ? value_.Size() : name_.Size() + (value_.IsSet() ? 1 + value_.Size() : 0);
+  TellOwner();
+}
+
+char* MimeHeaderParam::WriteParam(char* out) const noexcept {
   if (name_.Size() == 0) return Put(out, value_.View());
   out = Put(out, name_.View());
   if (!value_.IsSet()) return out;
@@ -178,10 +199,18 @@ Status MimeHeaderParam::SetName(std::string_view name) noexcept {
     const unsigned char u = static_cast<unsigned char>(c);
     if (u < 32 || u == 127 || c == '=' || c == ';' || c == ',') return STATUS_NOT_ALLOWED;
   }
-  return name_.Set(name);
+  const Status status = name_.Set(name);
+  Changed();
+  return status;
 }
 
 Status MimeHeaderParam::SetValue(std::string_view value, bool quote) noexcept {
+  const Status status = SetValueText(value, quote);
+  Changed();
+  return status;
+}
+
+Status MimeHeaderParam::SetValueText(std::string_view value, bool quote) noexcept {
   // Without line breaks or controls there is nothing to cut or check.
   if (!quote && IsPlainLine(value)) return value_.Set(value);
   size_t cut = value.find("\n\r\n");
@@ -223,50 +252,55 @@ Status MimeHeaderParam::SetNameAndValue(std::string_view name, std::string_view 
 HeaderValueList::~HeaderValueList() { elements_.DeleteAll(); }
 
 void HeaderValueList::Append(Own<MimeValueElement> element) noexcept {
-  if (element) element.release()->AppendTo(&elements_);
+  if (!element) return;
+  // Leaving a list it was in tells that list first.
+  element->TellOwner();
+  element->owner_ = this;
+  element.release()->AppendTo(&elements_);
+  MarkStale();
+}
+
+void HeaderValueList::MarkStale() noexcept {
+  stale_ = true;
+  TellOwner();
+  if (field_) field_->Changed();
 }
 
 size_t HeaderValueList::SeparatorLength() const noexcept { return SeparatorText(separator_).size(); }
 
 char* HeaderValueList::WriteSeparator(char* out) const noexcept { return Put(out, SeparatorText(separator_)); }
 
-// An element is empty exactly when it has no length and writes nothing,
-// so one walk both skips the empty ones and measures or writes the rest.
-size_t HeaderValueList::GetLength() const noexcept {
+// An element is empty exactly when it has no length and writes nothing; a
+// separator follows every written element that has a next one.
+void HeaderValueList::Measure() const noexcept {
   size_t length = 0;
-  for (auto* item = static_cast<MimeValueElement*>(elements_.First()); item;
-       item = static_cast<MimeValueElement*>(item->Next())) {
+  const size_t separator = SeparatorLength();
+  for (auto* item = First(); item; item = static_cast<MimeValueElement*>(item->Next())) {
     const size_t item_length = item->GetLength();
     if (item_length == 0) continue;
     length += item_length;
-    if (item->Next()) length += SeparatorLength();
+    if (item->Next()) length += separator;
   }
-  return length;
+  length_ = length;
+  stale_ = false;
 }
 
-char* HeaderValueList::Write(char* out) const noexcept {
-  for (auto* item = static_cast<MimeValueElement*>(elements_.First()); item;
-       item = static_cast<MimeValueElement*>(item->Next())) {
-    char* after = item->Write(out);
-    if (after == out) continue;
-    out = after;
-    if (item->Next()) out = WriteSeparator(out);
+char* HeaderValueList::WriteList(char* out) const noexcept {
+  for (const MimeValueElement* item = First(); item;) {
+    const auto* next = static_cast<const MimeValueElement*>(item->Next());
+    if (item->GetLength() != 0) {
+      out = item->Write(out);
+      if (next) out = Put(out, SeparatorText(separator_));
+    }
+    item = next;
   }
   return out;
-}
-
-bool HeaderValueList::IsEmpty() const noexcept {
-  for (auto* item = static_cast<MimeValueElement*>(elements_.First()); item;
-       item = static_cast<MimeValueElement*>(item->Next())) {
-    if (!item->IsEmpty()) return false;
-  }
-  return true;
 }
 
 size_t MimeHeaderField::GetLength() const noexcept {
   if (!enabled_) return 0;
   const bool element = kind_ == MIME_FIELD_ELEMENT || kind_ == MIME_FIELD_ELEMENT_LINE;
-  const size_t values = values_.GetLength();
+  const size_t values = values_.GetListLength();
   if (values == 0) return kind_ == MIME_FIELD_ELEMENT ? name_.Size() : 0;
   return name_.Size() + (element ? 1 : 4) + values;
 }
@@ -274,18 +308,22 @@ size_t MimeHeaderField::GetLength() const noexcept {
 char* MimeHeaderField::Write(char* out) const noexcept {
   if (!enabled_) return out;
   const bool element = kind_ == MIME_FIELD_ELEMENT || kind_ == MIME_FIELD_ELEMENT_LINE;
-  if (values_.IsEmpty()) return kind_ == MIME_FIELD_ELEMENT ? Put(out, name_.View()) : out;
+  if (values_.GetListLength() == 0) return kind_ == MIME_FIELD_ELEMENT ? Put(out, name_.View()) : out;
   out = Put(out, name_.View());
   if (element) {
     *out++ = ' ';
-    return values_.Write(out);
+    return values_.WriteList(out);
   }
   *out++ = ':';
   *out++ = ' ';
-  out = values_.Write(out);
+  out = values_.WriteList(out);
   *out++ = '\r';
   *out++ = '\n';
   return out;
+}
+
+void MimeHeaderField::Changed() const noexcept {
+  if (set_ && List() == &set_->fields_) set_->stale_ = true;
 }
 
 Status MimeHeaderField::SetName(std::string_view name) noexcept {
@@ -293,13 +331,21 @@ Status MimeHeaderField::SetName(std::string_view name) noexcept {
   for (char c : name) {
     if (!IsHeaderNameByte(static_cast<unsigned char>(c))) return STATUS_NOT_ALLOWED;
   }
-  return name_.Set(name);
+  const Status status = name_.Set(name);
+  Changed();
+  return status;
 }
 
 Status MimeHeaderField::AddValue(std::string_view value) noexcept { return AddParameter({}, value, false); }
 
+Own<MimeHeaderParam> MimeHeaderField::NewParam() noexcept {
+  if (inline_used_) return MakeOwn<MimeHeaderParam>();
+  inline_used_ = true;
+  return Own<MimeHeaderParam>(new (inline_room_) InlineParam());
+}
+
 Status MimeHeaderField::AddParameter(std::string_view name, std::string_view value, bool quote) noexcept {
-  Own<MimeHeaderParam> param = MakeOwn<MimeHeaderParam>();
+  Own<MimeHeaderParam> param = NewParam();
   if (!param) return STATUS_NO_MEMORY;
   if (!name.empty()) RETURN_IF_ERROR(param->SetName(name));
   RETURN_IF_ERROR(param->SetValue(value, quote));
@@ -316,8 +362,15 @@ Status MimeHeaderField::SetNameAndValue(std::string_view name, std::string_view 
 MimeHeaderSet::~MimeHeaderSet() { fields_.DeleteAll(); }
 
 size_t MimeHeaderSet::GetLength() const noexcept {
+  if (!stale_) return length_;
   size_t length = 0;
-  for (MimeHeaderField* field = First(); field; field = field->NextField()) length += field->GetLength();
+  bool tracked = true;
+  for (MimeHeaderField* field = First(); field; field = field->NextField()) {
+    length += field->GetLength();
+    tracked &= field->tracked_;
+  }
+  length_ = length;
+  stale_ = !tracked;
   return length;
 }
 
@@ -339,7 +392,9 @@ MimeHeaderField* MimeHeaderSet::FindField(std::string_view name, bool last) cons
 
 void MimeHeaderSet::PlaceField(MimeHeaderField* field, int position, std::string_view anchor) noexcept {
   if (!field) return;
+  field->Changed();
   field->Unlink();
+  Link(field);
   if (position == MIME_PLACE_FRONT) {
     field->PrependTo(&fields_);
   } else if (position == 1 || position == 2) {
@@ -371,6 +426,7 @@ Status MimeHeaderSet::MakeField(std::string_view name, int position, int separat
                                 MimeHeaderField** out) noexcept {
   Own<MimeHeaderField> field = MakeOwn<MimeHeaderField>(separator_kind);
   if (!field) return STATUS_NO_MEMORY;
+  field->SetLengthTracked();
   RETURN_IF_ERROR(field->SetName(name));
   *out = field.release();
   PlaceField(*out, position, anchor);
@@ -381,6 +437,7 @@ bool MimeHeaderSet::RemoveField(std::string_view name, bool last) noexcept {
   MimeHeaderField* field = FindField(name, last);
   if (!field) return false;
   field->Unlink();
+  stale_ = true;
   Own<MimeHeaderField> gone(field);
   return true;
 }
@@ -466,6 +523,108 @@ Status MimeHeaderSet::EnsureFields(const char* const* names, int separator_kind)
   return STATUS_OK;
 }
 
+namespace {
+
+bool IsLineSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view TrimmedLine(const char* start, const char* end) {
+  while (start < end && IsLineSpace(*start)) ++start;
+  while (end > start && IsLineSpace(end[-1])) --end;
+  return std::string_view(start, static_cast<size_t>(end - start));
+}
+
+// Blocks up to this size are read in a buffer on the stack.
+constexpr size_t STACK_BLOCK = 2048;
+
+}  // namespace
+
+Status MimeHeaderSet::TakeHeaderLine(std::string_view name, std::string_view value, int exclusion_type,
+                                     MimeNameTable extra) noexcept {
+  if (IsExcludedHeaderName(exclusion_type, name) || InTable(extra.names, extra.count, name)) return STATUS_OK;
+  // A name or value that could not stand on its own line is left out.
+  const Status set = SetValue(name, value);
+  if (set == STATUS_NOT_ALLOWED) {
+    NoteRefusedHeaderLine(name);
+    return STATUS_OK;
+  }
+  return set;
+}
+
+// The lines as the URL layer's header list reads them: the block ends at
+// its first empty line; a line starting with a blank continues the value
+// before it (joined by one space); a line without ":" or with an empty
+// name is dropped with its continuations; names and values are trimmed.
+Status MimeHeaderSet::TakeHeaderLines(const char* bytes, size_t length, int exclusion_type,
+                                      MimeNameTable extra) noexcept {
+  size_t block = 0;
+  while (block < length) {
+    const char* line_end = static_cast<const char*>(std::memchr(bytes + block, '\n', length - block));
+    const size_t line_length = line_end ? static_cast<size_t>(line_end - (bytes + block)) : length - block;
+    if (line_length == 0 || (line_length == 1 && bytes[block] == '\r')) break;
+    block += line_length + (line_end ? 1 : 0);
+  }
+  if (block > NV_MAX_HEADER_BLOCK) {
+    // The list names the refusal on the console.
+    NameValueList lines;
+    return lines.Parse(std::string_view(bytes, length), NV_PARSE_HEADER_BLOCK);
+  }
+  // Values are packed towards the front of a copy, so a folded value grows
+  // over the continuation line it came from.
+  char stack_copy[STACK_BLOCK];
+  Own<char[]> heap_copy;
+  char* text = stack_copy;
+  if (block > STACK_BLOCK) {
+    heap_copy = MakeOwnArray<char>(block);
+    if (!heap_copy) return STATUS_NO_MEMORY;
+    text = heap_copy.get();
+  }
+  if (block) std::memcpy(text, bytes, block);
+  Status status = STATUS_OK;
+  char* write = text;
+  char* p = text;
+  char* const end = text + block;
+  bool pending = false;
+  std::string_view name;
+  std::string_view value;
+  while (p < end && status.IsOk()) {
+    char* line = p;
+    char* line_end = static_cast<char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (!line_end) line_end = end;
+    p = line_end < end ? line_end + 1 : end;
+    if (IsBlank(*line)) {
+      if (!pending) continue;
+      const std::string_view more = TrimmedLine(line, line_end);
+      if (more.empty()) continue;
+      // The value ends at the write position: nothing was written since.
+      char* value_start = const_cast<char*>(value.data());
+      if (!value.empty()) *write++ = ' ';
+      std::memmove(write, more.data(), more.size());
+      write += more.size();
+      value = std::string_view(value_start, static_cast<size_t>(write - value_start));
+      continue;
+    }
+    if (pending) status = TakeHeaderLine(name, value, exclusion_type, extra);
+    pending = false;
+    char* colon = static_cast<char*>(std::memchr(line, ':', static_cast<size_t>(line_end - line)));
+    if (!colon) continue;
+    const std::string_view line_name = TrimmedLine(line, colon);
+    const std::string_view line_value = TrimmedLine(colon + 1, line_end);
+    if (line_name.empty()) continue;
+    // Earlier lines are taken already, so the front of the copy is free.
+    write = text;
+    std::memmove(write, line_name.data(), line_name.size());
+    name = std::string_view(write, line_name.size());
+    write += line_name.size();
+    std::memmove(write, line_value.data(), line_value.size());
+    value = std::string_view(write, line_value.size());
+    write += line_value.size();
+    pending = true;
+  }
+  if (pending && status.IsOk()) status = TakeHeaderLine(name, value, exclusion_type, extra);
+  WipeBytes(text, block);
+  return status;
+}
+
 size_t MimeHeaderSet::ParseHeaderBlock(const char* bytes, size_t length, bool whole_block, int exclusion_type,
                                        MimeNameTable extra, Status* status) noexcept {
   if (status) *status = STATUS_OK;
@@ -488,26 +647,10 @@ size_t MimeHeaderSet::ParseHeaderBlock(const char* bytes, size_t length, bool wh
   }
   if (!ended && !whole_block) return length + 1;
 
-  NameValueList lines;
-  Status parsed = lines.Parse(std::string_view(bytes, end), NV_PARSE_HEADER_BLOCK);
-  if (!parsed.IsOk()) {
-    if (status) *status = parsed;
+  Status taken = TakeHeaderLines(bytes, end, exclusion_type, extra);
+  if (!taken.IsOk()) {
+    if (status) *status = taken;
     return 0;
-  }
-  for (NameValueItem* item = lines.First(); item; item = lines.Next(item)) {
-    if (IsExcludedHeaderName(exclusion_type, item->Name()) || InTable(extra.names, extra.count, item->Name())) {
-      continue;
-    }
-    // A name or value that could not stand on its own line is left out.
-    Status set = SetValue(item->Name(), item->Value());
-    if (set == STATUS_NOT_ALLOWED) {
-      NoteRefusedHeaderLine(item->Name());
-      continue;
-    }
-    if (!set.IsOk()) {
-      if (status) *status = set;
-      return 0;
-    }
   }
   return end + (whole_block ? 0 : 1);
 }
@@ -641,6 +784,7 @@ Status MimeHeaderParam::SetEncodedWord(std::string_view name, std::string_view b
   out = Put(out, "?=");
   *out = 0;
   value_.Adopt(std::move(word), size);
+  Changed();
   return STATUS_OK;
 }
 
@@ -724,10 +868,7 @@ Status EncodeRfc2231Parameter(HeaderValueList* list, std::string_view name, std:
       if (number >= 0) ++number;
     }
   }
-  while (MimeValueElement* piece = pieces.list.First()) {
-    piece->Unlink();
-    list->Append(Own<MimeValueElement>(piece));
-  }
+  while (MimeValueElement* piece = pieces.list.First()) list->Append(Own<MimeValueElement>(piece));
   return STATUS_OK;
 }
 
@@ -767,6 +908,9 @@ Status MimeHeaderSet::AddRfc2231Parameter(std::string_view name, std::string_vie
 
 void MimeHeaderSet::MergeFrom(MimeHeaderSet* other, int position, std::string_view anchor) noexcept {
   if (!other || other == this || other->fields_.IsEmpty()) return;
+  stale_ = true;
+  other->stale_ = true;
+  for (MimeHeaderField* field = other->First(); field; field = field->NextField()) field->set_ = this;
   if (position == 2 || position == 3) {
     const bool after = position == 3;
     MimeHeaderField* kept = nullptr;  // the last field of the other set left where it is

@@ -67,22 +67,43 @@ class HeaderBytes {
   char local_[LOCAL_ROOM] = {};
 };
 
+class HeaderValueList;
+class MimeHeaderField;
+class MimeHeaderSet;
+
 // An element is empty exactly when its length is 0 and it writes nothing.
+// Every change to an element tells the list holding it, so a list knows its
+// length without walking its elements again. An element leaves its list by
+// being deleted (alone, or by the list's DeleteAll) or by another list's
+// Append; only a bare value or a list can be an element.
 class MimeValueElement : public ListItem {
  public:
+  ~MimeValueElement() override;
+
   virtual int Query() const noexcept { return 0; }
-  virtual size_t GetLength() const noexcept = 0;
+  size_t GetLength() const noexcept;
   // Answers the position after the written text.
-  virtual char* Write(char* out) const noexcept = 0;
-  virtual bool IsEmpty() const noexcept = 0;
+  char* Write(char* out) const noexcept;
+  bool IsEmpty() const noexcept { return GetLength() == 0; }
+
+ private:
+  friend class MimeHeaderParam;
+  friend class HeaderValueList;
+  explicit MimeValueElement(bool list) noexcept : list_(list) {}
+  // Marks the holding list (and the lists holding it) for measuring again.
+  void TellOwner() const noexcept;
+
+  HeaderValueList* owner_ = nullptr;
+  size_t length_ = 0;  // a bare value's; a list keeps its own
+  bool list_;
 };
 
 // A bare value or name=value.
 class MimeHeaderParam : public MimeValueElement {
  public:
-  size_t GetLength() const noexcept override;
-  char* Write(char* out) const noexcept override;
-  bool IsEmpty() const noexcept override { return name_.Size() == 0 && value_.Size() == 0; }
+  MimeHeaderParam() noexcept : MimeValueElement(false) {}
+
+  char* WriteParam(char* out) const noexcept;
 
   // Kept only up to the first TAB, CR, LF or space; "=", ";", "," and
   // controls are refused (STATUS_NOT_ALLOWED) so the name stays one token.
@@ -109,9 +130,15 @@ class MimeHeaderParam : public MimeValueElement {
   bool HasValue() const noexcept { return value_.IsSet(); }
 
  protected:
-  void ClearValue() noexcept { value_.Clear(); }
+  void ClearValue() noexcept {
+    value_.Clear();
+    Changed();
+  }
 
  private:
+  Status SetValueText(std::string_view value, bool quote) noexcept;
+  void Changed() noexcept;
+
   HeaderBytes name_;
   HeaderBytes value_;
 };
@@ -119,30 +146,61 @@ class MimeHeaderParam : public MimeValueElement {
 // Elements (owned) joined by a separator; empty elements write nothing.
 class HeaderValueList : public MimeValueElement {
  public:
-  explicit HeaderValueList(int separator_kind) noexcept : separator_(separator_kind) {}
+  explicit HeaderValueList(int separator_kind) noexcept : MimeValueElement(true), separator_(separator_kind) {}
   ~HeaderValueList() override;
 
-  size_t GetLength() const noexcept override;
-  char* Write(char* out) const noexcept override;
-  bool IsEmpty() const noexcept override;
-  virtual size_t SeparatorLength() const noexcept;
-  virtual char* WriteSeparator(char* out) const noexcept;
+  size_t GetListLength() const noexcept {
+    if (stale_) Measure();
+    return length_;
+  }
+  char* WriteList(char* out) const noexcept;
+  size_t SeparatorLength() const noexcept;
+  char* WriteSeparator(char* out) const noexcept;
 
   int SeparatorKind() const noexcept { return separator_; }
-  void SetSeparator(int kind) noexcept { separator_ = kind; }
+  void SetSeparator(int kind) noexcept {
+    separator_ = kind;
+    MarkStale();
+  }
   void Append(Own<MimeValueElement> element) noexcept;
-  void DeleteAll() noexcept { elements_.DeleteAll(); }
+  void DeleteAll() noexcept {
+    elements_.DeleteAll();
+    MarkStale();
+  }
   MimeValueElement* First() const noexcept { return static_cast<MimeValueElement*>(elements_.First()); }
   int32_t Count() const noexcept { return elements_.Count(); }
 
  private:
+  friend class MimeValueElement;
+  friend class MimeHeaderField;
+  bool Holds(const MimeValueElement& element) const noexcept { return element.List() == &elements_; }
+  void MarkStale() noexcept;
+  void Measure() const noexcept;
+
+  MimeHeaderField* field_ = nullptr;  // the field whose values these are
   int separator_;
+  mutable bool stale_ = false;
+  mutable size_t length_ = 0;
   ListHead elements_;
 };
 
+inline size_t MimeValueElement::GetLength() const noexcept {
+  return list_ ? static_cast<const HeaderValueList*>(this)->GetListLength() : length_;
+}
+
+inline char* MimeValueElement::Write(char* out) const noexcept {
+  return list_ ? static_cast<const HeaderValueList*>(this)->WriteList(out)
+               : static_cast<const MimeHeaderParam*>(this)->WriteParam(out);
+}
+
+// Changes to a field, its values or its elements tell the set it is in, so
+// a set of fields it made itself knows its length without measuring again.
 class MimeHeaderField : public ListItem {
  public:
-  MimeHeaderField(int separator_kind, int kind = MIME_FIELD_ORDINARY) noexcept : kind_(kind), values_(separator_kind) {}
+  MimeHeaderField(int separator_kind, int kind = MIME_FIELD_ORDINARY) noexcept : kind_(kind), values_(separator_kind) {
+    values_.field_ = this;
+  }
+  ~MimeHeaderField() override { Changed(); }
 
   virtual int Query() const noexcept { return 0; }
   virtual size_t GetLength() const noexcept;
@@ -160,15 +218,41 @@ class MimeHeaderField : public ListItem {
   std::string_view Name() const noexcept { return name_.View(); }
   int Kind() const noexcept { return kind_; }
   bool IsEnabled() const noexcept { return enabled_; }
-  void SetEnabled(bool enabled) noexcept { enabled_ = enabled; }
+  void SetEnabled(bool enabled) noexcept {
+    enabled_ = enabled;
+    Changed();
+  }
   HeaderValueList& Values() noexcept { return values_; }
   const HeaderValueList& Values() const noexcept { return values_; }
   MimeHeaderField* NextField() const noexcept { return static_cast<MimeHeaderField*>(Next()); }
 
  private:
+  // The field's first bare value lives in the field, so a header line costs
+  // one allocation. Deleting it ends the value and leaves the room to the
+  // field, whose memory goes with the field.
+  struct InlineParam final : MimeHeaderParam {
+    static void operator delete(void*) noexcept {}
+  };
+  Own<MimeHeaderParam> NewParam() noexcept;
+
+ protected:
+  // Tells the set holding the field that its length may have changed.
+  void Changed() const noexcept;
+  // A field whose every change goes through the calls above; the set keeps
+  // its length only while it holds no other.
+  void SetLengthTracked() noexcept { tracked_ = true; }
+
+ private:
+  friend class MimeHeaderSet;
+  friend class HeaderValueList;
+
+  MimeHeaderSet* set_ = nullptr;
+  bool tracked_ = false;
   HeaderBytes name_;
   int kind_;
   bool enabled_ = true;
+  bool inline_used_ = false;
+  alignas(InlineParam) unsigned char inline_room_[sizeof(InlineParam)];
   HeaderValueList values_;
 };
 
@@ -177,7 +261,9 @@ class MimeHeaderField : public ListItem {
 // and later its end tag.
 class XmlElementHeader : public MimeHeaderField {
  public:
-  explicit XmlElementHeader(int kind = MIME_FIELD_ELEMENT) noexcept : MimeHeaderField(MIME_SEPARATOR_SPACE, kind) {}
+  explicit XmlElementHeader(int kind = MIME_FIELD_ELEMENT) noexcept : MimeHeaderField(MIME_SEPARATOR_SPACE, kind) {
+    SetLengthTracked();
+  }
 
   size_t GetLength() const noexcept override;
   char* Write(char* out) const noexcept override;
@@ -185,7 +271,10 @@ class XmlElementHeader : public MimeHeaderField {
   char* WriteEndTag(char* out) const noexcept;
 
   bool IsEmptyElement() const noexcept { return empty_; }
-  void SetEmptyElement(bool empty) noexcept { empty_ = empty; }
+  void SetEmptyElement(bool empty) noexcept {
+    empty_ = empty;
+    Changed();
+  }
 
  private:
   bool empty_ = true;
@@ -260,10 +349,20 @@ class MimeHeaderSet {
  private:
   Status MakeField(std::string_view name, int position, int separator_kind, std::string_view anchor,
                    MimeHeaderField** out) noexcept;
+  Status TakeHeaderLines(const char* bytes, size_t length, int exclusion_type, MimeNameTable extra) noexcept;
+  Status TakeHeaderLine(std::string_view name, std::string_view value, int exclusion_type,
+                        MimeNameTable extra) noexcept;
   // The last field of that name, made at the end when there is none.
   Status FieldForValues(std::string_view name, MimeHeaderField** out) noexcept;
+  void Link(MimeHeaderField* field) noexcept {
+    field->set_ = this;
+    stale_ = true;
+  }
 
+  friend class MimeHeaderField;
   ListHead fields_;
+  mutable bool stale_ = true;
+  mutable size_t length_ = 0;
 };
 
 inline constexpr int MIME_WORD_CHOOSE = 0;

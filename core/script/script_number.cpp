@@ -47,7 +47,6 @@ bool PutSignAndSpecial(BoundedText* out, double value, const DtoaDigits& d) {
   return false;
 }
 
-constexpr size_t kNarrowNumber = 64;
 
 int ClampToInt(size_t size) { return size > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(size); }
 
@@ -228,17 +227,8 @@ double StringToNumberValue(std::u16string_view text, bool allow_trailing, bool s
       value = ScriptStringToNumber(rest, &consumed);
     } else {
       // No white space or sign is left, so the decimal reader alone decides.
-      // A number is ASCII: the text narrows as far as it is, and only a
-      // number past the narrow buffer goes to the wide reader.
-      char narrow[kNarrowNumber];
-      size_t n = 0;
-      for (; n < rest.size() && n < kNarrowNumber && rest[n] < 128; ++n) narrow[n] = static_cast<char>(rest[n]);
       int span = 0;
-      if (n == kNarrowNumber) {
-        value = DtoaStrtod(rest.data(), ClampToInt(rest.size()), &span);
-      } else {
-        value = DtoaStrtod(narrow, static_cast<int>(n), &span);
-      }
+      value = DtoaStrtod(rest.data(), ClampToInt(rest.size()), &span);
       consumed = static_cast<size_t>(span);
     }
     if (consumed == 0) return kNaN;

@@ -1,16 +1,15 @@
 #include "core/base/format/dtoa_digits.h"
 
 #include <double-conversion/double-to-string.h>
-#include <double-conversion/string-to-double.h>
+#include <double-conversion/strtod.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace {
 
 using double_conversion::DoubleToStringConverter;
-using double_conversion::StringToDoubleConverter;
 
 void SetText(DtoaDigits* out, const char* text) {
   out->length = static_cast<int>(std::strlen(text));
@@ -20,79 +19,80 @@ void SetText(DtoaDigits* out, const char* text) {
 
 // More significant digits than a double can need to round correctly.
 constexpr int kMaxStrtodDigits = 780;
-// Spans up to this length are narrowed as they stand.
-constexpr int kNarrowSpan = 120;
+// Written exponents are read up to this size: beyond it every number is 0
+// or infinite anyway.
+constexpr int64_t kExponentLimit = 100000000;
 
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
+// One pass over an optional sign, digits, an optional "." and digits, and
+// an exponent read only when it has digits. The leading significant digits
+// are kept as they are read; a dropped non-zero digit leaves one sticky
+// digit after them, which keeps the rounding exact without asking for memory.
 template <class Char>
-int NumberSpan(const Char* text, int length) {
+double ReadDecimal(const Char* text, int length, int* consumed) {
   int i = 0;
-  if (i < length && (text[i] == '+' || text[i] == '-')) ++i;
+  bool negative = false;
+  if (i < length && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  char kept[kMaxStrtodDigits + 1];
+  int n = 0;
+  int64_t exponent = 0;  // of the last kept digit
+  bool sticky = false;
   int digits = 0;
-  while (i < length && IsDigit(text[i])) ++i, ++digits;
+  for (; i < length && IsDigit(text[i]); ++i, ++digits) {
+    const char c = static_cast<char>(text[i]);
+    if (n == 0 && c == '0') continue;
+    if (n < kMaxStrtodDigits) {
+      kept[n++] = c;
+    } else {
+      ++exponent;
+      sticky |= c != '0';
+    }
+  }
   if (i < length && text[i] == '.') {
     ++i;
-    while (i < length && IsDigit(text[i])) ++i, ++digits;
+    for (; i < length && IsDigit(text[i]); ++i, ++digits) {
+      const char c = static_cast<char>(text[i]);
+      if (n == 0 && c == '0') {
+        --exponent;
+      } else if (n < kMaxStrtodDigits) {
+        kept[n++] = c;
+        --exponent;
+      } else {
+        sticky |= c != '0';
+      }
+    }
   }
-  if (digits == 0) return 0;
+  if (digits == 0) {
+    if (consumed) *consumed = 0;
+    return 0.0;
+  }
   if (i < length && (text[i] == 'e' || text[i] == 'E')) {
     int j = i + 1;
-    if (j < length && (text[j] == '+' || text[j] == '-')) ++j;
+    bool negative_exponent = false;
+    if (j < length && (text[j] == '+' || text[j] == '-')) negative_exponent = text[j++] == '-';
     if (j < length && IsDigit(text[j])) {
-      while (j < length && IsDigit(text[j])) ++j;
+      int64_t written = 0;
+      for (; j < length && IsDigit(text[j]); ++j) {
+        if (written < kExponentLimit) written = written * 10 + (text[j] - '0');
+      }
+      exponent += negative_exponent ? -written : written;
       i = j;
     }
   }
-  return i;
-}
-
-// Rewrites an overlong number as "0.DDD...e<exponent>" with its leading
-// significant digits and one sticky digit standing for any non-zero rest.
-double ReducedStrtod(const uni_char* text, int span) {
-  char reduced[kMaxStrtodDigits + 40];
-  int n = 0;
-  int i = 0;
-  if (text[i] == '+' || text[i] == '-') reduced[n++] = static_cast<char>(text[i++]);
-  reduced[n++] = '0';
-  reduced[n++] = '.';
-  int64_t exponent = 0;
-  int significant = 0;
-  bool sticky = false;
-  bool after_point = false;
-  for (; i < span && (IsDigit(text[i]) || text[i] == '.'); ++i) {
-    if (text[i] == '.') {
-      after_point = true;
-      continue;
-    }
-    if (significant == 0 && text[i] == '0') {
-      if (after_point) --exponent;
-      continue;
-    }
-    if (!after_point) ++exponent;
-    if (significant < kMaxStrtodDigits) {
-      reduced[n++] = static_cast<char>(text[i]);
-      ++significant;
-    } else if (text[i] != '0') {
-      sticky = true;
-    }
+  if (consumed) *consumed = i;
+  if (n == 0) return negative ? -0.0 : 0.0;
+  if (sticky) {
+    kept[n++] = '1';
+    --exponent;
   }
-  if (significant == 0) reduced[n++] = '0';
-  if (sticky) reduced[n++] = '1';
-  if (i < span) {  // the exponent part
-    ++i;
-    bool negative = text[i] == '-';
-    if (text[i] == '+' || text[i] == '-') ++i;
-    int64_t written = 0;
-    for (; i < span; ++i) {
-      if (written < 100000000) written = written * 10 + (text[i] - '0');
-    }
-    exponent += negative ? -written : written;
-  }
-  if (exponent > 100000000) exponent = 100000000;
-  if (exponent < -100000000) exponent = -100000000;
-  n += std::snprintf(reduced + n, sizeof(reduced) - n, "e%lld", static_cast<long long>(exponent));
-  return DtoaStrtod(reduced, n, nullptr);
+  exponent = std::clamp<int64_t>(exponent, -2 * kExponentLimit, 2 * kExponentLimit);
+  const double value = double_conversion::Strtod(double_conversion::Vector<const char>(kept, n),
+                                                 static_cast<int>(exponent));
+  return negative ? -value : value;
 }
 
 }  // namespace
@@ -139,24 +139,9 @@ Status DoubleToDigits(double value, DtoaMode mode, int ndigits, DtoaDigits* out)
 }
 
 double DtoaStrtod(const char* text, int length, int* consumed) noexcept {
-  static const StringToDoubleConverter converter(StringToDoubleConverter::ALLOW_TRAILING_JUNK, 0.0, 0.0,
-                                                 nullptr, nullptr);
-  int span = NumberSpan(text, length);
-  int processed = 0;
-  double value = span > 0 ? converter.StringToDouble(text, span, &processed) : 0.0;
-  if (processed == 0) value = 0.0;
-  if (consumed) *consumed = processed;
-  return value;
+  return ReadDecimal(text, length, consumed);
 }
 
 double DtoaStrtod(const uni_char* text, int length, int* consumed) noexcept {
-  // Numbers are ASCII, so a span narrows without loss; an overlong one is
-  // reduced, which keeps the rounding exact without asking for memory.
-  int span = NumberSpan(text, length);
-  if (consumed) *consumed = span;
-  if (span == 0) return 0.0;
-  if (span > kNarrowSpan) return ReducedStrtod(text, span);
-  char narrow[kNarrowSpan];
-  for (int i = 0; i < span; ++i) narrow[i] = static_cast<char>(text[i]);
-  return DtoaStrtod(narrow, span, nullptr);
+  return ReadDecimal(text, length, consumed);
 }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <limits>
 #include <string>
 #include <vector>
@@ -120,6 +122,40 @@ TEST(DtoaStrtodTest, OverlongTextsRoundCorrectly) {
   double zero = DtoaStrtod(zeros.c_str(), static_cast<int>(zeros.size()), nullptr);
   EXPECT_EQ(zero, 0.0);
   EXPECT_TRUE(std::signbit(zero));
+}
+
+// Generated texts read as the C library's strtod reads them (it rounds
+// correctly too): the same value and the same end. Wide characters whose low
+// byte is a digit, a point, a sign or an "e" are no part of a number.
+TEST(DtoaStrtodTest, AgreesWithStrtodOnGeneratedTexts) {
+  const char16_t characters[] = {u'0', u'1', u'5', u'9', u'.', u'e', u'E', u'+', u'-', u'a',
+                             u'\u0130', u'\u012e', u'\u0165', u'\u012b', u'\u0660'};
+  std::mt19937 random(31);
+  for (int round = 0; round < 200000; ++round) {
+    std::u16string wide;
+    const int length = 1 + static_cast<int>(random() % 24);
+    for (int i = 0; i < length; ++i) {
+      const uint32_t pick = random() % 40;
+      // Mostly digits, so long significands and exponents come often.
+      wide += pick < 25 ? char16_t(u'0' + pick % 10) : characters[pick % std::size(characters)];
+    }
+    if (round % 50 == 0) wide.insert(random() % wide.size(), std::u16string(700 + random() % 200, u'7'));
+    std::string narrow;
+    for (char16_t c : wide) narrow += c < 128 ? static_cast<char>(c) : 'a';
+    char* end = nullptr;
+    const double expected = std::strtod(narrow.c_str(), &end);
+    const int expected_end = static_cast<int>(end - narrow.c_str());
+    int consumed = -1;
+    const double value = DtoaStrtod(wide.c_str(), static_cast<int>(wide.size()), &consumed);
+    ASSERT_EQ(consumed, expected_end) << narrow;
+    ASSERT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << narrow;  // -0 too
+    if (round % 4 == 0) {
+      consumed = -1;
+      const double from_narrow = DtoaStrtod(narrow.c_str(), static_cast<int>(narrow.size()), &consumed);
+      ASSERT_EQ(consumed, expected_end) << narrow;
+      ASSERT_EQ(std::memcmp(&from_narrow, &expected, sizeof value), 0) << narrow;
+    }
+  }
 }
 
 std::string DoubleC(double value, char conversion, int precision, int size = 64) {

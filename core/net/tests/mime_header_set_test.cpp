@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,176 @@ TEST(MimeHeaderSetTest, ParsesACallersHeaderBlock) {
     EXPECT_EQ(status, STATUS_OK);
     EXPECT_EQ(Text(set), c.text) << c.block;
   }
+}
+
+// The block read as the URL layer's header list reads it, each line then
+// set as its own value.
+std::string ThroughNameValueList(const std::string& block) {
+  NameValueList lines;
+  if (!lines.Parse(block, NV_PARSE_HEADER_BLOCK).IsOk()) return "refused";
+  MimeHeaderSet set;
+  for (NameValueItem* item = lines.First(); item; item = lines.Next(item)) {
+    const Status status = set.SetValue(item->Name(), item->Value());
+    if (!status.IsOk() && status != STATUS_NOT_ALLOWED) return "failed";
+  }
+  return Text(set);
+}
+
+TEST(MimeHeaderSetTest, ReadsBlocksLineByLineAsTheHeaderListDoes) {
+  // Folds, blank and colon-less lines, empty names, lone CRs and repeated
+  // names in every mix, each block ended so it is read whole.
+  const char* const fragments[] = {"A", "b", ":", " ", "\t", "\r\n", "\n", "x y", "\r", "B-c", ": v"};
+  uint32_t seed = 77;
+  int compared = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string block;
+    seed = seed * 1103515245 + 12345;
+    const int count = 1 + static_cast<int>((seed >> 16) % 14);
+    for (int i = 0; i < count; ++i) {
+      seed = seed * 1103515245 + 12345;
+      block += fragments[(seed >> 16) % std::size(fragments)];
+    }
+    MimeHeaderSet set;
+    Status status = STATUS_ERROR;
+    const size_t consumed = set.ParseHeaderBlock(block.data(), block.size(), true, 0, {}, &status);
+    if (consumed == 0) continue;  // a forbidden byte or an empty block
+    ASSERT_EQ(status, STATUS_OK);
+    EXPECT_EQ(Text(set), ThroughNameValueList(block)) << block;
+    ++compared;
+  }
+  EXPECT_GT(compared, 2000);
+}
+
+TEST(MimeHeaderSetTest, LongBlocksAreReadWholeUpToTheLimit) {
+  // Past the room kept on the stack, with a fold, and then past the limit.
+  const std::string value(3000, 'v');
+  const std::string block = "A: " + value + "\r\n  w\r\nB: 2\r\n\r\n";
+  MimeHeaderSet set;
+  Status status = STATUS_ERROR;
+  EXPECT_EQ(set.ParseHeaderBlock(block.data(), block.size(), true, 0, {}, &status), block.size() - 1);
+  EXPECT_EQ(status, STATUS_OK);
+  EXPECT_EQ(Text(set), "A: " + value + " w\r\nB: 2\r\n");
+
+  const std::string too_long = "A: " + std::string(NV_MAX_HEADER_BLOCK, 'v') + "\r\n\r\n";
+  MimeHeaderSet refused;
+  EXPECT_EQ(refused.ParseHeaderBlock(too_long.data(), too_long.size(), true, 0, {}, &status), 0u);
+  EXPECT_EQ(status, STATUS_OUT_OF_RANGE);
+  EXPECT_EQ(refused.Count(), 0);
+}
+
+TEST(MimeHeaderSetTest, LengthFollowsChangesMadeThroughTheValues) {
+  MimeHeaderSet set;
+  ASSERT_EQ(set.SetValue("Content-Type", "multipart/form-data"), STATUS_OK);
+  ASSERT_EQ(set.SetParameter("Content-Type", "boundary", "abc", false), STATUS_OK);
+  auto inner = MakeOwn<HeaderValueList>(MIME_SEPARATOR_COMMA);
+  auto nested_value = MakeOwn<MimeHeaderParam>();
+  ASSERT_EQ(nested_value->SetValue("p", false), STATUS_OK);
+  MimeHeaderParam* inner_value = nested_value.get();
+  inner->Append(std::move(nested_value));
+  HeaderValueList* nested = inner.get();
+  ASSERT_EQ(set.AddValueElement("Content-Type", std::move(inner)), STATUS_OK);
+  MimeHeaderField* field = set.FindField("Content-Type");
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(Text(set), "Content-Type: multipart/form-data; boundary=abc; p\r\n");
+
+  // Each step changes an element the set has measured already.
+  auto* first = static_cast<MimeHeaderParam*>(field->Values().First());
+  ASSERT_EQ(first->SetValue("text/plain", false), STATUS_OK);
+  EXPECT_EQ(Text(set), "Content-Type: text/plain; boundary=abc; p\r\n");
+  auto* boundary = static_cast<MimeHeaderParam*>(first->Next());
+  ASSERT_EQ(boundary->SetValue("a much longer boundary text", true), STATUS_OK);
+  EXPECT_EQ(Text(set), "Content-Type: text/plain; boundary=\"a much longer boundary text\"; p\r\n");
+  ASSERT_EQ(inner_value->SetName("q"), STATUS_OK);
+  EXPECT_EQ(Text(set), "Content-Type: text/plain; boundary=\"a much longer boundary text\"; q=p\r\n");
+  auto more = MakeOwn<MimeHeaderParam>();
+  ASSERT_EQ(more->SetValue("r", false), STATUS_OK);
+  nested->Append(std::move(more));
+  nested->SetSeparator(MIME_SEPARATOR_FOLD);
+  EXPECT_EQ(Text(set), "Content-Type: text/plain; boundary=\"a much longer boundary text\"; q=p\r\n r\r\n");
+  {
+    Own<MimeValueElement> gone(boundary);
+  }
+  EXPECT_EQ(Text(set), "Content-Type: text/plain; q=p\r\n r\r\n");
+  {
+    Own<MimeValueElement> gone(field->Values().First());  // the field's first value
+  }
+  EXPECT_EQ(Text(set), "Content-Type: q=p\r\n r\r\n");
+  ASSERT_EQ(field->AddValue("after"), STATUS_OK);
+  EXPECT_EQ(Text(set), "Content-Type: q=p\r\n r; after\r\n");
+
+  // An element moved to another list leaves this one measured without it.
+  HeaderValueList other(MIME_SEPARATOR_SPACE);
+  other.Append(Own<MimeValueElement>(inner_value));
+  EXPECT_EQ(Text(set), "Content-Type: r; after\r\n");
+  EXPECT_EQ(Text(other), "q=p");
+  field->Values().DeleteAll();
+  EXPECT_EQ(Text(set), "");
+  EXPECT_EQ(field->AddValue("x"), STATUS_OK);
+  EXPECT_EQ(Text(set), "Content-Type: x\r\n");
+}
+
+TEST(MimeHeaderSetTest, LengthFollowsChangesToFieldsAndTheirPlaces) {
+  MimeHeaderSet set;
+  ASSERT_EQ(set.SetValue("A", "1"), STATUS_OK);
+  ASSERT_EQ(set.SetValue("B", "2"), STATUS_OK);
+  EXPECT_EQ(Text(set), "A: 1\r\nB: 2\r\n");
+  MimeHeaderField* a = set.FindField("A");
+  ASSERT_EQ(a->SetName("Longer"), STATUS_OK);
+  EXPECT_EQ(Text(set), "Longer: 1\r\nB: 2\r\n");
+  a->SetEnabled(false);
+  EXPECT_EQ(Text(set), "B: 2\r\n");
+  a->SetEnabled(true);
+  a->SetSeparator(MIME_SEPARATOR_COMMA);
+  ASSERT_EQ(a->AddValue("3"), STATUS_OK);
+  EXPECT_EQ(Text(set), "Longer: 1, 3\r\nB: 2\r\n");
+  EXPECT_TRUE(set.RemoveField("B"));
+  EXPECT_EQ(Text(set), "Longer: 1, 3\r\n");
+
+  // Fields moved in from another set, and one of them deleted from outside.
+  MimeHeaderSet other;
+  ASSERT_EQ(other.SetValue("C", "4"), STATUS_OK);
+  ASSERT_EQ(other.SetValue("D", "5"), STATUS_OK);
+  EXPECT_EQ(Text(other), "C: 4\r\nD: 5\r\n");
+  set.MergeFrom(&other, MIME_PLACE_FRONT, {});
+  EXPECT_EQ(Text(other), "");
+  EXPECT_EQ(Text(set), "C: 4\r\nD: 5\r\nLonger: 1, 3\r\n");
+  {
+    Own<MimeHeaderField> gone(set.FindField("D"));
+  }
+  EXPECT_EQ(Text(set), "C: 4\r\nLonger: 1, 3\r\n");
+  ASSERT_EQ(set.FindField("C")->SetNameAndValue("C", "four"), STATUS_OK);
+  EXPECT_EQ(Text(set), "C: four\r\nLonger: 1, 3\r\n");
+
+  // An element field placed in the set changes its form.
+  auto element = MakeOwn<XmlElementHeader>(MIME_FIELD_ELEMENT_LINE);
+  ASSERT_EQ(element->SetName("x"), STATUS_OK);
+  XmlElementHeader* x = element.release();
+  set.PlaceField(x, MIME_PLACE_END, {});
+  EXPECT_EQ(Text(set), "C: four\r\nLonger: 1, 3\r\n<x/>\r\n");
+  x->SetEmptyElement(false);
+  EXPECT_EQ(Text(set), "C: four\r\nLonger: 1, 3\r\n<x>\r\n");
+  ASSERT_EQ(x->AddParameter("a", "b", true), STATUS_OK);
+  EXPECT_EQ(Text(set), "C: four\r\nLonger: 1, 3\r\n<x a=\"b\">\r\n");
+}
+
+// A field type of a caller's own, changed behind the set's back.
+class CallerLine final : public MimeHeaderField {
+ public:
+  CallerLine() noexcept : MimeHeaderField(MIME_SEPARATOR_SPACE, MIME_FIELD_ELEMENT) {}
+  size_t GetLength() const noexcept override { return text.size(); }
+  char* Write(char* out) const noexcept override { return std::copy(text.begin(), text.end(), out); }
+  std::string text = "GET / HTTP/1.1\r\n";
+};
+
+TEST(MimeHeaderSetTest, FieldsOfOtherTypesAreMeasuredEachTime) {
+  MimeHeaderSet set;
+  auto line = MakeOwn<CallerLine>();
+  CallerLine* request = line.get();
+  set.PlaceField(line.release(), MIME_PLACE_FRONT, {});
+  ASSERT_EQ(set.SetValue("Host", "a"), STATUS_OK);
+  EXPECT_EQ(Text(set), "GET / HTTP/1.1\r\nHost: a\r\n");
+  request->text = "POST /longer HTTP/1.1\r\n";
+  EXPECT_EQ(Text(set), "POST /longer HTTP/1.1\r\nHost: a\r\n");
 }
 
 std::vector<std::string>* g_wiped = nullptr;

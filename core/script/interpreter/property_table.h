@@ -9,6 +9,10 @@
 #include <bit>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/script/script_cell.h"
 
 class ScriptHeap;
@@ -77,8 +81,19 @@ class PropertyTable {
 
  private:
   static unsigned KeyMatches(const PropertyBlock& block, uintptr_t key) noexcept {
+#if defined(__SSE2__) && UINTPTR_MAX == UINT64_MAX
+    // Two keys a register: a key matches where both its halves do.
+    const __m128i wanted = _mm_set1_epi64x(static_cast<long long>(key));
+    __m128i low = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block.keys)), wanted);
+    __m128i high = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block.keys + 2)), wanted);
+    low = _mm_and_si128(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(2, 3, 0, 1)));
+    high = _mm_and_si128(high, _mm_shuffle_epi32(high, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<unsigned>(_mm_movemask_pd(_mm_castsi128_pd(low))) |
+           static_cast<unsigned>(_mm_movemask_pd(_mm_castsi128_pd(high))) << 2;
+#else
     return unsigned(block.keys[0] == key) | unsigned(block.keys[1] == key) << 1 |
            unsigned(block.keys[2] == key) << 2 | unsigned(block.keys[3] == key) << 3;
+#endif
   }
   static bool FindIndexedName(PropertyBlock& table, const ScriptCell* name, PropertyEntry* entry) noexcept;
   static void ConvertToIndexed(ScriptHeap& heap, PropertyBlock& table);

@@ -338,6 +338,34 @@ TEST_F(PropertyTableTest, GlobalObjectRecord) {
   EXPECT_EQ(destroyed, 1);
 }
 
+// A linear table's search compares whole keys: a key that shares either
+// half of the name's bits, or an index entry holding the same bits, is no
+// match. The name is never read, so plain numbers stand for addresses.
+TEST(PropertyTableKeys, OnlyAWholeNamedKeyMatches) {
+  const uintptr_t name = static_cast<uintptr_t>(0x123456789abcdef0ull & UINTPTR_MAX);
+  const uintptr_t high_half = sizeof(uintptr_t) == 8 ? uintptr_t(1) << (4 * sizeof(uintptr_t)) : 0x10000;
+  PropertyBlockCell chained{};
+  PropertyBlock table{};
+  table.next = &chained;
+  table.keys[0] = name ^ 1;          // the low half differs
+  table.keys[1] = name ^ high_half;  // the high half differs
+  table.keys[2] = name;              // an index entry with the same bits
+  table.flags[2] = PROPERTY_INDEX_KEY;
+  table.keys[3] = ~name;
+  chained.block.keys[0] = name ^ (high_half << 1);
+  chained.block.keys[1] = name;
+  PropertyEntry entry;
+  ASSERT_TRUE(PropertyTable::FindName(table, reinterpret_cast<const ScriptCell*>(name), &entry));
+  EXPECT_EQ(entry.block, &chained.block);
+  EXPECT_EQ(entry.position, 1);
+  chained.block.keys[1] = 0;
+  EXPECT_FALSE(PropertyTable::FindName(table, reinterpret_cast<const ScriptCell*>(name), &entry));
+  table.keys[1] = name;
+  ASSERT_TRUE(PropertyTable::FindName(table, reinterpret_cast<const ScriptCell*>(name), &entry));
+  EXPECT_EQ(entry.block, &table);
+  EXPECT_EQ(entry.position, 1);
+}
+
 TEST(PropertyTableFailures, AFailedStoreLeavesTheTableWhole) {
   size_t in_use = CoreAllocator::BytesInUse();
   uint64_t runs = SweepAllocationFailures([] {
