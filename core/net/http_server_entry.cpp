@@ -2,6 +2,7 @@
 
 #include "core/base/records/byte_array.h"
 #include "core/base/messages/message_router.h"
+#include "core/net/http_transaction.h"
 #include "core/net/net_node.h"
 #include "core/prefs/host/host_pref_group.h"
 #include "core/url/url_host.h"
@@ -33,18 +34,22 @@ uint32_t HttpLinkFlagsFromEntry(uint32_t entry_flags) noexcept {
   return link;
 }
 
+HttpConnectionItem::HttpConnectionItem(HttpEntryLink* link) noexcept
+    : link_(link), id_(link->LinkNode() ? link->LinkNode()->Id() : 0) {}
+
 HttpConnectionItem::~HttpConnectionItem() {
+  if (!link_) return;
   NetNode* node = link_->LinkNode();
   node->Stop();
   link_->ClearConnectionItem();
   NetNode::DestroyWhenIdle(node);
 }
 
-bool HttpConnectionItem::HasId(uint32_t id) { return link_->LinkNode()->HasId(id, 0) != 0; }
+bool HttpConnectionItem::HasId(uint32_t id) { return link_ && link_->LinkNode()->HasId(id, 0) != 0; }
 
-bool HttpConnectionItem::IsNotInCall() { return link_->LinkNode()->IsIdle(0, 0) != 0; }
+bool HttpConnectionItem::IsNotInCall() { return !link_ || link_->LinkNode()->IsIdle(0, 0) != 0; }
 
-uint32_t HttpConnectionItem::ConnectionId() { return link_->LinkNode()->Id(); }
+uint32_t HttpConnectionItem::ConnectionId() { return id_; }
 
 Status HttpServerEntry::FindOrCreate(HttpServerEntryList* list, UrlHost* host, uint16_t port, bool secure,
                                      bool create, HttpServerEntry** out) {
@@ -102,21 +107,38 @@ int32_t HttpServerEntry::ConnectionLimit() const noexcept {
 Status HttpServerEntry::AddWaitingRequest(ServerWaitingRequest* request) {
   const auto id = static_cast<MessageParam>(request->RequestNode()->Id());
   RETURN_IF_ERROR(RouterSubscribeMany(Router(), this, id, WAITING_MESSAGES, 3));
-  request->AppendTo(WaitingRequests());
+  request->WaitingLink()->AppendTo(WaitingRequests());
   return STATUS_OK;
 }
 
-void HttpServerEntry::ForgetWaitingRequest(ServerWaitingRequest* request) {
+void HttpServerEntry::RemoveWaitingRequest(ServerWaitingRequest* request) noexcept {
+  if (!request->IsWaiting()) return;
   RouterUnsubscribeByFilter(Router(), this, static_cast<MessageParam>(request->RequestNode()->Id()));
-  request->Unlink();
+  request->WaitingLink()->Unlink();
+}
+
+void HttpServerEntry::ForgetWaitingRequest(ServerWaitingRequest* request) {
+  RemoveWaitingRequest(request);
   NetNode::DestroyWhenIdle(request->RequestNode());
+}
+
+void HttpServerEntry::ForgetTransaction(HttpTransaction* transaction) {
+  RemoveWaitingRequest(transaction);
+  if (HttpEntryLink* link = transaction->Link()) {
+    NetCallGuard guard(transaction);
+    link->RemoveRequest(transaction);
+    transaction->LeaveLink();
+    HttpConnectionItem* item = link->ConnectionItem();
+    if (item && !link->HasCurrentTransaction()) DeleteConnection(item);
+  }
+  transaction->Stop();
 }
 
 void HttpServerEntry::HandleMessage(MessageId id, MessageParam first, MessageParam /*second*/) {
   if (id != MSG_NODE_DATA_READY && id != MSG_NODE_FAILED && id != MSG_NODE_FINISHED) return;
   const auto node_id = static_cast<uint32_t>(first);
   for (ListItem* item = WaitingRequests()->First(); item; item = item->Next()) {
-    auto* request = static_cast<ServerWaitingRequest*>(item);
+    ServerWaitingRequest* request = ServerWaitingRequest::FromLink(item);
     if (request->RequestNode()->Id() != node_id) continue;
     if (id == MSG_NODE_DATA_READY) {
       // Nobody wants what a waiting request receives.

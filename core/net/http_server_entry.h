@@ -12,6 +12,8 @@
 #include "core/url/url_module_state.h"
 
 class HostPrefGroup;
+class HttpConnectionItem;
+class HttpTransaction;
 class NetNode;
 
 // Entry flags.
@@ -48,26 +50,36 @@ class HttpEntryLink {
   virtual void ClearConnectionItem() = 0;
   virtual uint32_t LinkFlags() = 0;
   virtual void SetLinkFlags(uint32_t flags, bool on) = 0;
+  // Takes a stopped or deleted transaction off the link.
+  virtual void RemoveRequest(HttpTransaction* transaction) = 0;
+  virtual bool HasCurrentTransaction() = 0;
+  // The item holding the link in its entry; null once the item went.
+  virtual HttpConnectionItem* ConnectionItem() = 0;
 };
 
 // One link of an entry. Deleting the item stops the link and destroys it
 // once idle.
 class HttpConnectionItem final : public ServerConnectionItem {
  public:
-  explicit HttpConnectionItem(HttpEntryLink* link) noexcept : link_(link) {}
+  explicit HttpConnectionItem(HttpEntryLink* link) noexcept;
   ~HttpConnectionItem() override;
 
-  bool IsIdle() override { return link_->IsIdleAndUsable(); }
-  bool IsUsable() override { return link_->CanTakeRequest(); }
+  bool IsIdle() override { return link_ && link_->IsIdleAndUsable(); }
+  bool IsUsable() override { return link_ && link_->CanTakeRequest(); }
   bool HasId(uint32_t id) override;
   bool IsNotInCall() override;
-  void StopTaking() { link_->StopTaking(); }
+  void StopTaking() {
+    if (link_) link_->StopTaking();
+  }
   uint32_t ConnectionId() override;
 
   HttpEntryLink* Link() const noexcept { return link_; }
+  // The link went first.
+  void ClearLink() noexcept { link_ = nullptr; }
 
  private:
   HttpEntryLink* link_;
+  uint32_t id_;  // the link's, kept for when the link went first
 };
 
 class HttpServerEntryList;
@@ -105,6 +117,11 @@ class HttpServerEntry final : public ServerEntry {
 
   // Listens for the request's messages 9, 11 and 12 and queues it last.
   Status AddWaitingRequest(ServerWaitingRequest* request);
+  // Out of the waiting queue, no longer heard; the request is not disposed of.
+  void RemoveWaitingRequest(ServerWaitingRequest* request) noexcept;
+  // The transaction leaves the queue and its link; a link left with nothing
+  // to answer goes with its item. The transaction is stopped.
+  void ForgetTransaction(HttpTransaction* transaction);
   // Closes every idle link, forced, and tells every other link but the
   // spared one (progress 32) to take no further requests.
   void StopLinks(HttpEntryLink* spared);
