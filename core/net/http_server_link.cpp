@@ -396,7 +396,6 @@ void HttpServerLink::WalkQueue() {
     WipeBytes(bytes.get(), length);
     SendBytes(std::move(wire), static_cast<uint32_t>(length));
     if (request->Method() == HTTP_METHOD_CONNECT) {
-      request->SetFlags(HTTP_TX_WRITING, false);
       request->SetFlags(HTTP_TX_WRITTEN, true);
       sending_ = nullptr;
       continue;
@@ -407,7 +406,6 @@ void HttpServerLink::WalkQueue() {
 
 void HttpServerLink::WriteBody(HttpTransaction* sending) {
   if (!sending->HasBodyToSend()) {
-    sending->SetFlags(HTTP_TX_WRITING, false);
     sending->SetFlags(HTTP_TX_WRITTEN, true);
     flags_ &= ~HTTP_LINK_WRITING_BODY;
     sending_ = nullptr;
@@ -430,7 +428,6 @@ void HttpServerLink::WriteBody(HttpTransaction* sending) {
   if (done) {
     NetNode::ReportProgress(12, 0, nullptr, nullptr);
     if (Sink()) Sink()->SetConnectedKind(21, 0);
-    sending->SetFlags(HTTP_TX_WRITING, false);
     sending->SetFlags(HTTP_TX_WRITTEN, true);
     flags_ &= ~HTTP_LINK_WRITING_BODY;
     sending_ = nullptr;
@@ -444,6 +441,24 @@ void HttpServerLink::OnDataReady(MessageParam /*argument*/) {
   flags_ &= ~HTTP_LINK_READ_ONCE;
   ++passes_;
   ReadLoop();
+  // A pass that took only pending bytes still reads the connection once:
+  // the socket tells of later bytes only after a receive.
+  if (!Has(HTTP_LINK_READ_ONCE) && current_ && Sink()) {
+    UrlModuleState* state = UrlModuleState::Current();
+    size_t size = 0;
+    uint8_t* buffer = state ? state->ReceiveBuffer(&size) : nullptr;
+    const uint32_t read = buffer ? ReadSink(buffer, static_cast<uint32_t>(size - 1)) : 0;
+    if (read > 0) {
+      if (AppendPending(buffer, read)) {
+        Post(MSG_NODE_NEXT_RESPONSE, 0);
+      } else {
+        NetLayer::Stop();
+        EndCurrent(MSG_NODE_FAILED, HTTP_ERROR_NO_MEMORY);
+        Post(MSG_NODE_FAILED, HTTP_ERROR_NO_MEMORY);
+      }
+      WipeBytes(buffer, read);
+    }
+  }
   --passes_;
   flags_ &= ~HTTP_LINK_READ_ONCE;
 }
@@ -1541,7 +1556,7 @@ void HttpServerLink::HandleMessage(MessageId id, MessageParam first, MessagePara
       OnConnectionLost(id == MSG_NODE_FAILED ? static_cast<int32_t>(second) : 0);
       return;
     case MSG_NODE_NEXT_RESPONSE:
-      if (PendingSize() > 0) OnDataReady(0);
+          if (PendingSize() > 0) OnDataReady(0);
       return;
     case MSG_NODE_IDLE_CHECK:
       IdleCheck();

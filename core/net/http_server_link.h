@@ -19,16 +19,6 @@ class HttpServerLink;
 class HttpTransaction;
 class UrlHost;
 
-// What a link asks of the server manager: another link for a request, and
-// work for a link that fell idle.
-class HttpRequestDispatcher {
- public:
-  virtual ~HttpRequestDispatcher() = default;
-  // 1 when the request is queued on a link, 0 when that failed.
-  virtual int Dispatch(HttpTransaction* transaction, bool report) = 0;
-  virtual void Rebalance(HttpServerLink* idle) = 0;
-};
-
 // Link flags.
 inline constexpr uint32_t HTTP_LINK_STARTED = 0x1;
 inline constexpr uint32_t HTTP_LINK_PARSING_STATUS = 0x2;
@@ -94,6 +84,7 @@ class HttpServerLink final : public NetLayer, public HttpEntryLink {
 
   // HttpEntryLink
   NetNode* LinkNode() override { return this; }
+  HttpServerLink* ServerLink() override { return this; }
   bool IsIdleAndUsable() override;
   bool CanTakeRequest() override;
   void StopTaking() override { flags_ |= HTTP_LINK_NO_MORE; }

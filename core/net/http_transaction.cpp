@@ -146,8 +146,14 @@ Status HttpTransaction::AttachListener(MessageListener* listener, NetNode* secon
   return NetLayer::AttachListener(listener, this);
 }
 
+int HttpTransaction::Load() { return entry_ ? entry_->Dispatch(this, true) : 0; }
+
 void HttpTransaction::HandleMessage(MessageId id, MessageParam /*first*/, MessageParam second) {
   switch (id) {
+    case MSG_NODE_OPTIONS_RESTART:
+      RouterUnsubscribe(NetNode::Target(), this, MSG_NODE_OPTIONS_RESTART, static_cast<MessageParam>(Id()));
+      (void)Load();
+      return;
     case MSG_NODE_DATA_READY:
       OnDataReady(0);
       return;
@@ -215,6 +221,14 @@ bool HttpTransaction::ProgressNamesProxy(int kind) const noexcept {
 }
 
 void HttpTransaction::ReportProgress(int kind, int value, const char* text, void* answer) {
+  if (kind == 22 && method_ == HTTP_METHOD_OPTIONS) {
+    // The answer to OPTIONS is not the loader's; the request starts over.
+    MessageRouter* router = NetNode::Target();
+    if (router && router->Subscribe(this, MSG_NODE_OPTIONS_RESTART, static_cast<MessageParam>(Id())).IsOk()) {
+      Post(MSG_NODE_OPTIONS_RESTART, 0);
+    }
+    return;
+  }
   if (ProgressNamesProxy(kind) && target_ && target_->Origin() && target_->Server()) {
     ByteString named;
     if (named.AppendFormat("%s (%s)", target_->Origin()->Name().CStr(), target_->Server()->Name().CStr()) ==

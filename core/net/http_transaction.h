@@ -208,6 +208,8 @@ class HttpTransaction : public NetLayer, public PostPart, public ServerWaitingRe
   // Node side. The listener, and the second one when it differs, hear
   // messages 9, 11 and 12 of the transaction (a CONNECT only the second).
   Status AttachListener(MessageListener* listener, NetNode* second) override;
+  // Hands the transaction to its server entry: 1 when it is on a link.
+  int Load() override;
   void HandleMessage(MessageId id, MessageParam first, MessageParam second) override;
   // Only a tunnel's user may send once the tunnel stands.
   void OnSendReady() override;
