@@ -195,8 +195,13 @@ uint32_t HttpTransaction::ReadRaw(uint8_t* buffer, uint32_t capacity) {
   // Without the link the body has all come: the decoders see its end.
   const size_t read = first->ReadFromStream(buffer, capacity, Sink() ? &link_stream_ : nullptr, &reached);
   if (Data_Decoder::ChainFailed(first)) {
-    OnDisconnected(0, 0);
-    Post(MSG_NODE_FAILED, HTTP_ERROR_UNDECODABLE);
+    // Told once, and only while the end was not told; later reads find
+    // nothing.
+    if (!end_told_) {
+      end_told_ = true;
+      OnDisconnected(0, 0);
+      Post(MSG_NODE_FAILED, HTTP_ERROR_UNDECODABLE);
+    }
     return 0;
   }
   const bool finished = first->IsFinished();
@@ -204,7 +209,8 @@ uint32_t HttpTransaction::ReadRaw(uint8_t* buffer, uint32_t capacity) {
   const bool expects_input = !finished && read < capacity;
   if (link_) {
     if (!expects_input) Post(MSG_NODE_DATA_READY, 0, finished ? DECODED_RETRY_MS : 0);
-  } else {
+  } else if (!end_told_) {
+    end_told_ = finished;
     Post(finished ? MSG_NODE_FINISHED : MSG_NODE_DATA_READY, 0);
   }
   return static_cast<uint32_t>(read);
@@ -409,6 +415,9 @@ void HttpTransaction::ResetResponse() noexcept {
               HTTP_TX_TUNNEL_OPEN);
   options_ &= ~HTTP_OPT_BEHIND_OTHER;
   if (response_) response_->Clear();
+  // Each answer brings its own transfer codings.
+  transfer_decoders_.DeleteAll();
+  end_told_ = false;
 }
 
 HttpResponse* HttpTransaction::CurrentResponse() const noexcept {

@@ -328,4 +328,5 @@ class HttpTransaction : public NetLayer, public PostPart, public ServerWaitingRe
   uint64_t break_delivered_ = 0;
   uint64_t break_missing_ = 0;
   bool body_left_ = false;
+  bool end_told_ = false;  // the decoded body's end or failure was posted
 };

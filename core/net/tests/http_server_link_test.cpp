@@ -181,7 +181,9 @@ class HttpServerLinkTest : public UrlModuleFixture {
     request->transaction = MakeOwn<HttpTransaction>(context, method, std::move(target), false);
     HttpTransaction* t = request->transaction.get();
     EXPECT_TRUE(RecoveryFrame::Run([t] { t->Prepare(); }).IsOk());
-    if (!body.empty()) EXPECT_EQ(STATUS_OK, t->SetBodyText(body, false));
+    if (!body.empty()) {
+      EXPECT_EQ(STATUS_OK, t->SetBodyText(body, false));
+    }
     EXPECT_EQ(STATUS_OK, t->AttachListener(&request->ear, &request->reader));
     request->reader.SetSink(t);
     EXPECT_EQ(1, link_->AddRequest(t));
