@@ -12,6 +12,7 @@
 #include "core/base/console/console_entry.h"
 #include "core/base/console/console_module.h"
 #include "core/base/console/message_console.h"
+#include "core/base/memory/core_alloc.h"
 #include "core/base/messages/message_router.h"
 #include "core/base/status/raise.h"
 #include "core/base/strings/uni_string.h"
@@ -562,6 +563,57 @@ TEST_F(HttpServerLinkTest, PipelinedStallWithdrawsPipelining) {
   EXPECT_FALSE(entry_->Flags() & HTTP_SERVER_PIPELINE_ALLOWED);
   EXPECT_TRUE(HandedOn(b));
   EXPECT_TRUE(HandedOn(c));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HttpServerLinkTest, OutOfMemoryWhileReadingFailsCleanly) {
+  const std::string responses =
+      "HTTP/1.1 200 OK\r\nServer: nginx\r\nTransfer-Encoding: chunked\r\nX-A: 1\r\n\r\n" + Chunked("chunked body", 5) +
+      "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nlast";
+  int failures = 0;
+  for (uint64_t nth = 1; nth < 2000; ++nth) {
+    SCOPED_TRACE(nth);
+    FreshServer();
+    entry_->SetFlags(HTTP_SERVER_PIPELINE_ALLOWED | HTTP_SERVER_KEEPS_OPEN | HTTP_SERVER_VERSION_KNOWN, true);
+    link_->SetLinkFlags(HTTP_LINK_PIPELINE, true);
+    link_->SetLinkFlags(HTTP_LINK_FIRST_RESPONSE, false);
+    Request* first = Add(HTTP_METHOD_GET, "/1");
+    Request* second = Add(HTTP_METHOD_GET, "/2");
+    wire_->Connect();
+    // The test's own records never allocate while failures are injected.
+    wire_->incoming.reserve(responses.size() + 16);
+    for (Request* r : {first, second}) {
+      r->ear.heard.reserve(16);
+      r->reader.body.reserve(64);
+      r->reader.progress.reserve(64);
+    }
+    dispatcher_.handed.reserve(8);
+    link_ear_.heard.reserve(16);
+    CoreAllocator::FailNthAllocation(nth);
+    for (size_t at = 0; at < responses.size(); at += 13) {
+      wire_->Arrive(std::string_view(responses).substr(at, 13));
+      RunDue();
+    }
+    wire_->End();
+    RunDue();
+    const bool hit = CoreAllocator::InjectedFailureHit();
+    CoreAllocator::FailNthAllocation(0);
+    RunDue();
+    for (Request* r : {first, second}) {
+      // Each request ends one way: whole, failed for memory, or handed on.
+      const int ends = Finished(r) + Failed(r, HTTP_ERROR_NO_MEMORY) + HandedOn(r);
+      EXPECT_LE(ends, 1);
+      if (Finished(r)) {
+        EXPECT_EQ(r == first ? "chunked body" : "last", r->reader.body);
+      }
+    }
+    if (!hit) break;
+    ++failures;
+  }
+  EXPECT_GT(failures, 10);
 }
 
 }  // namespace
