@@ -12,7 +12,25 @@
 #include "core/url/url_module_state.h"
 
 class HostPrefGroup;
+class HttpConnectionItem;
+class HttpServerLink;
+class HttpTransaction;
 class NetNode;
+
+// What a link asks of the server manager: another link for a request, and
+// work for a link that fell idle.
+class HttpRequestDispatcher {
+ public:
+  virtual ~HttpRequestDispatcher() = default;
+  // 1 when the request is queued on a link, 0 when that failed.
+  virtual int Dispatch(HttpTransaction* transaction, bool report) = 0;
+  virtual void Rebalance(HttpServerLink* idle) = 0;
+};
+
+// Puts a TLS link for the origin over the bottom of a new chain; null when
+// none can be made (the bottom stays the caller's).
+using HttpTlsLinkMaker = NetNode* (*)(NetNode* bottom, UrlHost* origin, uint16_t origin_port);
+void SetHttpTlsLinkMaker(HttpTlsLinkMaker maker) noexcept;
 
 // Entry flags.
 inline constexpr uint32_t HTTP_SERVER_HTTP11 = 0x1;
@@ -46,33 +64,45 @@ class HttpEntryLink {
   virtual void StopTaking() = 0;
   // The item is going; the link must not reach it any more.
   virtual void ClearConnectionItem() = 0;
+  // The server link behind the interface; null for other kinds.
+  virtual HttpServerLink* ServerLink() { return nullptr; }
   virtual uint32_t LinkFlags() = 0;
   virtual void SetLinkFlags(uint32_t flags, bool on) = 0;
+  // Takes a stopped or deleted transaction off the link.
+  virtual void RemoveRequest(HttpTransaction* transaction) = 0;
+  virtual bool HasCurrentTransaction() = 0;
+  // The item holding the link in its entry; null once the item went.
+  virtual HttpConnectionItem* ConnectionItem() = 0;
 };
 
 // One link of an entry. Deleting the item stops the link and destroys it
 // once idle.
 class HttpConnectionItem final : public ServerConnectionItem {
  public:
-  explicit HttpConnectionItem(HttpEntryLink* link) noexcept : link_(link) {}
+  explicit HttpConnectionItem(HttpEntryLink* link) noexcept;
   ~HttpConnectionItem() override;
 
-  bool IsIdle() override { return link_->IsIdleAndUsable(); }
-  bool IsUsable() override { return link_->CanTakeRequest(); }
+  bool IsIdle() override { return link_ && link_->IsIdleAndUsable(); }
+  bool IsUsable() override { return link_ && link_->CanTakeRequest(); }
   bool HasId(uint32_t id) override;
   bool IsNotInCall() override;
-  void StopTaking() { link_->StopTaking(); }
+  void StopTaking() {
+    if (link_) link_->StopTaking();
+  }
   uint32_t ConnectionId() override;
 
   HttpEntryLink* Link() const noexcept { return link_; }
+  // The link went first.
+  void ClearLink() noexcept { link_ = nullptr; }
 
  private:
   HttpEntryLink* link_;
+  uint32_t id_;  // the link's, kept for when the link went first
 };
 
 class HttpServerEntryList;
 
-class HttpServerEntry final : public ServerEntry {
+class HttpServerEntry final : public ServerEntry, public HttpRequestDispatcher {
  public:
   static constexpr int32_t FAILURE_LIMIT = 10;
   static constexpr int32_t DRAIN_BYTES = 8192;
@@ -103,13 +133,24 @@ class HttpServerEntry final : public ServerEntry {
   // How many links the server may have.
   int32_t ConnectionLimit() const noexcept;
 
+  int Dispatch(HttpTransaction* transaction, bool report) override;
+  void Rebalance(HttpServerLink* idle) override;
+
   // Listens for the request's messages 9, 11 and 12 and queues it last.
   Status AddWaitingRequest(ServerWaitingRequest* request);
+  // Out of the waiting queue, no longer heard; the request is not disposed of.
+  void RemoveWaitingRequest(ServerWaitingRequest* request) noexcept;
+  // The transaction leaves the queue and its link; a link left with nothing
+  // to answer goes with its item. The transaction is stopped.
+  void ForgetTransaction(HttpTransaction* transaction);
   // Closes every idle link, forced, and tells every other link but the
   // spared one (progress 32) to take no further requests.
   void StopLinks(HttpEntryLink* spared);
 
  private:
+  // A new chain and link for the transaction; null when one part could
+  // not be made (nothing is left behind).
+  HttpConnectionItem* NewConnection(HttpTransaction* transaction);
   // "host:port"; false when the host has no name or the key is too long.
   bool HostKey(UniString* key) const;
   void ForgetWaitingRequest(ServerWaitingRequest* request);

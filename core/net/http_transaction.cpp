@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/base/messages/message_router.h"
 #include "core/base/records/byte_array.h"
 #include "core/base/status/raise.h"
 #include "core/base/strings/uni_string.h"
@@ -90,15 +91,176 @@ HttpRequestTarget::~HttpRequestTarget() {
 
 HttpTransaction::HttpTransaction(const HttpComposeContext& context, int16_t method, Own<HttpRequestTarget> target,
                                  bool https) noexcept
-    : context_(context), target_(std::move(target)), method_(method) {
-  if (target_ && target_->ViaProxy()) flags_ |= HTTP_TX_VIA_PROXY;
+    : NetLayer(nullptr, context.router, nullptr), context_(context), target_(std::move(target)), method_(method) {
+  if (target_ && target_->ViaProxy()) {
+    flags_ |= HTTP_TX_VIA_PROXY;
+    SetConnectingKind(6, 0);
+  }
   if (https) flags_ |= HTTP_TX_HTTPS;
   (void)SetTransferEncoding(POST_ENCODING_NONE, nullptr);
 }
 
 HttpTransaction::~HttpTransaction() {
-  if (entry_) entry_->Unhold();
+  {
+    NetCallGuard guard(this);
+    if (link_) link_->RemoveRequest(this);
+    LeaveLink();
+  }
+  if (entry_) {
+    entry_->RemoveWaitingRequest(this);
+    entry_->Unhold();
+  }
+  ReleaseTunnel();
+  transfer_decoders_.DeleteAll();
   if (response_) response_->Release();
+}
+
+void HttpTransaction::LeaveLink() noexcept {
+  // The link belongs to its server entry, never to the request it answers.
+  if (link_ && Sink() == link_->LinkNode()) DetachSink();
+  link_ = nullptr;
+}
+
+void HttpTransaction::SetTunnel(HttpTransaction* tunnel) noexcept {
+  if (tunnel == tunnel_) return;
+  ReleaseTunnel();
+  tunnel_ = tunnel;
+  if (tunnel_) tunnel_->RaiseCallDepth();
+}
+
+void HttpTransaction::ReleaseTunnel() noexcept {
+  if (!tunnel_) return;
+  HttpTransaction* tunnel = tunnel_;
+  tunnel_ = nullptr;
+  tunnel->LowerCallDepth();
+}
+
+Status HttpTransaction::AttachListener(MessageListener* listener, NetNode* second) {
+  static constexpr MessageId IDS[] = {MSG_NODE_DATA_READY, MSG_NODE_FINISHED, MSG_NODE_FAILED};
+  MessageRouter* router = NetNode::Target();
+  const auto id = static_cast<MessageParam>(Id());
+  if (router) {
+    if (second && second != listener) RETURN_IF_ERROR(router->SubscribeMany(second, id, IDS, 3));
+    if (listener && method_ != HTTP_METHOD_CONNECT) RETURN_IF_ERROR(router->SubscribeMany(listener, id, IDS, 3));
+  }
+  return NetLayer::AttachListener(listener, this);
+}
+
+int HttpTransaction::Load() { return entry_ ? entry_->Dispatch(this, true) : 0; }
+
+void HttpTransaction::HandleMessage(MessageId id, MessageParam /*first*/, MessageParam second) {
+  switch (id) {
+    case MSG_NODE_OPTIONS_RESTART:
+      RouterUnsubscribe(NetNode::Target(), this, MSG_NODE_OPTIONS_RESTART, static_cast<MessageParam>(Id()));
+      (void)Load();
+      return;
+    case MSG_NODE_DATA_READY:
+      OnDataReady(0);
+      return;
+    case MSG_NODE_FAILED:
+      LeaveLink();
+      ReleaseTunnel();
+      Post(MSG_NODE_FAILED, second);
+      return;
+    case MSG_NODE_FINISHED: {
+      LeaveLink();
+      ReleaseTunnel();
+      const auto* first_decoder = static_cast<const Data_Decoder*>(transfer_decoders_.First());
+      // What a decoder still holds is read before the end is told.
+      Post(first_decoder && !first_decoder->IsFinished() ? MSG_NODE_DATA_READY : MSG_NODE_FINISHED, 0);
+      if (MessageRouter* router = NetNode::Target()) router->UnsubscribeListener(this);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void HttpTransaction::OnSendReady() {
+  if (method_ == HTTP_METHOD_CONNECT) NetLayer::OnSendReady();
+}
+
+size_t HttpTransaction::LinkStream::ReadBytes(uint8_t* buffer, size_t size) {
+  NetNode* link = owner_->Sink();
+  if (!link) return 0;
+  const auto capacity = static_cast<uint32_t>(size > UINT32_MAX ? UINT32_MAX : size);
+  return link->ReadRaw(buffer, capacity);
+}
+
+uint32_t HttpTransaction::ReadRaw(uint8_t* buffer, uint32_t capacity) {
+  NetCallGuard guard(this);
+  auto* first = static_cast<Data_Decoder*>(transfer_decoders_.First());
+  if (!first) return Sink() ? Sink()->ReadRaw(buffer, capacity) : 0;
+  bool reached = false;
+  // Without the link the body has all come: the decoders see its end.
+  const size_t read = first->ReadFromStream(buffer, capacity, Sink() ? &link_stream_ : nullptr, &reached);
+  if (Data_Decoder::ChainFailed(first)) {
+    // Told once, and only while the end was not told; later reads find
+    // nothing.
+    if (!end_told_) {
+      end_told_ = true;
+      OnDisconnected(0, 0);
+      Post(MSG_NODE_FAILED, HTTP_ERROR_UNDECODABLE);
+    }
+    return 0;
+  }
+  const bool finished = first->IsFinished();
+  // A decoder that ran dry waits for the link's next notice.
+  const bool expects_input = !finished && read < capacity;
+  if (link_) {
+    if (!expects_input) Post(MSG_NODE_DATA_READY, 0, finished ? DECODED_RETRY_MS : 0);
+  } else if (!end_told_) {
+    end_told_ = finished;
+    Post(finished ? MSG_NODE_FINISHED : MSG_NODE_DATA_READY, 0);
+  }
+  return static_cast<uint32_t>(read);
+}
+
+bool HttpTransaction::ProgressNamesProxy(int kind) const noexcept {
+  if (!(flags_ & HTTP_TX_VIA_PROXY)) return false;
+  switch (kind) {
+    case 4: case 6: case 7: case 8: case 16: case 17: case 19: case 21: case 26:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void HttpTransaction::ReportProgress(int kind, int value, const char* text, void* answer) {
+  if (kind == 22 && method_ == HTTP_METHOD_OPTIONS) {
+    // The answer to OPTIONS is not the loader's; the request starts over.
+    MessageRouter* router = NetNode::Target();
+    if (router && router->Subscribe(this, MSG_NODE_OPTIONS_RESTART, static_cast<MessageParam>(Id())).IsOk()) {
+      Post(MSG_NODE_OPTIONS_RESTART, 0);
+    }
+    return;
+  }
+  if (ProgressNamesProxy(kind) && target_ && target_->Origin() && target_->Server()) {
+    ByteString named;
+    if (named.AppendFormat("%s (%s)", target_->Origin()->Name().CStr(), target_->Server()->Name().CStr()) ==
+        STATUS_OK) {
+      NetLayer::ReportProgress(kind, value, named.CStr(), answer);
+      return;
+    }
+  }
+  NetLayer::ReportProgress(kind, value, text, answer);
+}
+
+void HttpTransaction::OnDisconnected(int /*first*/, int /*second*/) {
+  SetConnectedFlag(false);
+  if (entry_) {
+    entry_->ForgetTransaction(this);
+  } else {
+    Stop();
+  }
+}
+
+void HttpTransaction::Stop() {
+  NetCallGuard guard(this);
+  if (link_) link_->RemoveRequest(this);
+  LeaveLink();
+  if (entry_) entry_->RemoveWaitingRequest(this);
+  SetConnectedFlag(false);
 }
 
 const char* HttpTransaction::MethodName() const noexcept {
@@ -253,6 +415,9 @@ void HttpTransaction::ResetResponse() noexcept {
               HTTP_TX_TUNNEL_OPEN);
   options_ &= ~HTTP_OPT_BEHIND_OTHER;
   if (response_) response_->Clear();
+  // Each answer brings its own transfer codings.
+  transfer_decoders_.DeleteAll();
+  end_told_ = false;
 }
 
 HttpResponse* HttpTransaction::CurrentResponse() const noexcept {
@@ -430,7 +595,16 @@ Own<char[]> HttpTransaction::BuildRequest(size_t* length) {
     RaiseFailure(STATUS_ERROR);
   }
   *length = size - room;
+  body_left_ = !done;
   return buffer;
+}
+
+size_t HttpTransaction::ReadBody(char* buffer, size_t room, bool* done) noexcept {
+  *done = false;
+  size_t left = room;
+  char* end = Read(buffer, &left, done);
+  body_left_ = !*done;
+  return static_cast<size_t>(end - buffer);
 }
 
 uint64_t HttpTransaction::BodyLength() const noexcept {

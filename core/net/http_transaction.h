@@ -7,10 +7,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/base/containers/list_item.h"
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/byte_string.h"
+#include "core/encodings/mime/data_decoder.h"
+#include "core/net/net_node.h"
 #include "core/net/post_part.h"
+#include "core/net/server_entry.h"
 #include "core/url/headers/name_value_list.h"
 
 class HttpEntryLink;
@@ -143,14 +147,24 @@ class HttpRequestTarget {
 };
 
 // What composition reads besides the request: the server entries and the
-// network preferences (through the list), and the user-agent texts.
+// network preferences (through the list), the user-agent texts, and the
+// router the transaction posts its messages to.
 struct HttpComposeContext {
   HttpServerEntryList* servers = nullptr;
   const UserAgentBuilder* user_agent = nullptr;
+  MessageRouter* router = nullptr;
 };
 
-class HttpTransaction : public PostPart {
+// Load error: the content could not be decoded.
+inline constexpr int32_t HTTP_ERROR_UNDECODABLE = 33046;
+
+// The request as a node: the link that answers it is its sink while it is
+// answered, the loader its parent. It waits in its server entry's queue
+// until a link takes it.
+class HttpTransaction : public NetLayer, public PostPart, public ServerWaitingRequest {
  public:
+  static constexpr uint32_t DECODED_RETRY_MS = 200;
+
   static constexpr int32_t HOST_TEXT_LIMIT = 8192;
   static constexpr uint64_t EXPECT_THRESHOLD = 10240;
   static constexpr size_t WRITE_SLACK = 256;
@@ -191,6 +205,32 @@ class HttpTransaction : public PostPart {
   // the request would carry a CR, LF or NUL where none may stand.
   Own<char[]> BuildRequest(size_t* length);
 
+  // Node side. The listener, and the second one when it differs, hear
+  // messages 9, 11 and 12 of the transaction (a CONNECT only the second).
+  Status AttachListener(MessageListener* listener, NetNode* second) override;
+  // Hands the transaction to its server entry: 1 when it is on a link.
+  int Load() override;
+  void HandleMessage(MessageId id, MessageParam first, MessageParam second) override;
+  // Only a tunnel's user may send once the tunnel stands.
+  void OnSendReady() override;
+  // Body bytes from the link, through the transfer decoders when there are
+  // any.
+  uint32_t ReadRaw(uint8_t* buffer, uint32_t capacity) override;
+  void ReportProgress(int kind, int value, const char* text, void* answer) override;
+  // The server entry forgets the transaction.
+  void OnDisconnected(int first, int second) override;
+  // Off its link and out of its entry's queue.
+  void Stop() override;
+  NetNode* RequestNode() override { return this; }
+  int AtEnd() override { return Sink() ? Sink()->AtEnd() : 1; }
+  int IsClosed() override { return Sink() ? Sink()->IsClosed() : 1; }
+
+  // Undo a "Transfer-Encoding"; the first decoder is the last stage.
+  ListHead* TransferDecoders() noexcept { return &transfer_decoders_; }
+  // Clears the link pointer and lets go of the link as sink without
+  // disposing of it.
+  void LeaveLink() noexcept;
+
   // The link that writes the request (not owned; null while queued).
   void SetLink(HttpEntryLink* link) noexcept { link_ = link; }
   HttpEntryLink* Link() const noexcept { return link_; }
@@ -202,13 +242,36 @@ class HttpTransaction : public PostPart {
   uint32_t Options() const noexcept { return options_; }
   void SetOptions(uint32_t options, bool on) noexcept { options_ = on ? options_ | options : options_ & ~options; }
   uint32_t ExpectState() const noexcept { return expect_state_; }
+  void SetExpectState(uint32_t state) noexcept { expect_state_ = state; }
+  // Times the request was written, and times it went again before any
+  // connection stood.
+  int32_t WriteCount() const noexcept { return send_count_; }
+  void CountWrite() noexcept { ++send_count_; }
+  int32_t RetryCount() const noexcept { return resend_count_; }
+  void CountRetry() noexcept { ++resend_count_; }
+  // Where an earlier attempt broke: body bytes delivered and still missing.
+  uint64_t BreakDelivered() const noexcept { return break_delivered_; }
+  uint64_t BreakMissing() const noexcept { return break_missing_; }
+  void SetBreakCounts(uint64_t delivered, uint64_t missing) noexcept {
+    if (delivered > break_delivered_) break_delivered_ = delivered;
+    if (missing > break_missing_) break_missing_ = missing;
+  }
+  uint64_t RangeFirst() const noexcept { return range_first_; }
+  bool IsSplitFirstStage() const noexcept { return (flags_ & HTTP_TX_SPLIT) && !(flags_ & HTTP_TX_SPLIT_SECOND); }
+  // Body bytes are left after what BuildRequest gave.
+  bool HasBodyToSend() const noexcept { return body_left_; }
+  // The next piece of the body; *done once it is all given.
+  size_t ReadBody(char* buffer, size_t room, bool* done) noexcept;
   int32_t RequestTime() const noexcept { return request_time_; }
   int32_t AddressKind() const noexcept { return address_kind_; }
   void SetAddressKind(int32_t kind) noexcept { address_kind_ = kind; }
   PostPart* Body() const noexcept { return body_.get(); }
   // Sets the tunnel whose answer stands for this request's until it is
-  // written (not owned in this form).
-  void SetTunnel(HttpTransaction* tunnel) noexcept { tunnel_ = tunnel; }
+  // written. The tunnel belongs to the chain below; while held here its
+  // call depth is raised so that it outlives the hold.
+  void SetTunnel(HttpTransaction* tunnel) noexcept;
+  HttpTransaction* Tunnel() const noexcept { return tunnel_; }
+  void ReleaseTunnel() noexcept;
 
   // The body's own bytes, for the part's reader.
   size_t ReadRaw(char* buffer, size_t length, bool* more) noexcept override;
@@ -228,8 +291,21 @@ class HttpTransaction : public PostPart {
   uint64_t BodyLength() const noexcept;
   void SetRangeHeader();
   bool HeaderBlockIsClean(const char* block, size_t length) const noexcept;
+  bool ProgressNamesProxy(int kind) const noexcept;
+
+  // The link seen from the decoders.
+  class LinkStream final : public DataDecoderStream {
+   public:
+    explicit LinkStream(HttpTransaction* owner) noexcept : owner_(owner) {}
+    size_t ReadBytes(uint8_t* buffer, size_t size) override;
+
+   private:
+    HttpTransaction* owner_;
+  };
 
   HttpComposeContext context_;
+  ListHead transfer_decoders_;
+  LinkStream link_stream_{this};
   HttpEntryLink* link_ = nullptr;
   HttpServerEntry* entry_ = nullptr;  // held
   HttpResponse* response_ = nullptr;  // counted
@@ -249,4 +325,8 @@ class HttpTransaction : public PostPart {
   uint64_t total_length_ = 0;
   int32_t request_time_ = 0;
   int32_t address_kind_ = 3;
+  uint64_t break_delivered_ = 0;
+  uint64_t break_missing_ = 0;
+  bool body_left_ = false;
+  bool end_told_ = false;  // the decoded body's end or failure was posted
 };

@@ -83,6 +83,10 @@ class NetNode : public MessageListener {
   int32_t CallDepth() const noexcept { return call_depth_; }
   bool IsConnectedFlag() const noexcept { return connected_; }
   void SetUnattended(bool unattended) noexcept { unattended_ = unattended; }
+  // A hold from outside the node's own calls (one node keeping another
+  // alive); every raise is matched by a lowering.
+  void RaiseCallDepth() noexcept { ++call_depth_; }
+  void LowerCallDepth() noexcept { --call_depth_; }
 
  protected:
   void SetParent(NetNode* parent) noexcept { parent_ = parent; }

@@ -28,10 +28,28 @@ class ServerConnectionItem : public ListItem {
   virtual uint32_t ConnectionId() = 0;
 };
 
-// One request waiting in an entry's queue; the request owns itself.
-class ServerWaitingRequest : public ListItem {
+// One request waiting in an entry's queue; the request owns itself. It
+// links into the queue through a member, so a request that is a list item
+// of its own kind can wait as well.
+class ServerWaitingRequest {
  public:
+  ServerWaitingRequest() noexcept { waiting_link_.owner = this; }
+  virtual ~ServerWaitingRequest() = default;
+  ServerWaitingRequest(const ServerWaitingRequest&) = delete;
+  ServerWaitingRequest& operator=(const ServerWaitingRequest&) = delete;
   virtual NetNode* RequestNode() = 0;
+
+  ListItem* WaitingLink() noexcept { return &waiting_link_; }
+  bool IsWaiting() const noexcept { return waiting_link_.IsLinked(); }
+  static ServerWaitingRequest* FromLink(ListItem* item) noexcept {
+    return item ? static_cast<Link*>(item)->owner : nullptr;
+  }
+
+ private:
+  struct Link final : ListItem {
+    ServerWaitingRequest* owner = nullptr;
+  };
+  Link waiting_link_;
 };
 
 class ServerEntry : public ListItem, public MessageListener {

@@ -2,6 +2,7 @@
 
 #include "core/base/messages/message_router.h"
 #include "core/base/module/core.h"
+#include "core/base/records/byte_array.h"
 #include "core/base/status/raise.h"
 #include "core/prefs/pref_module.h"
 #include "core/url/url_module.h"
@@ -36,6 +37,7 @@ UrlModuleState::~UrlModuleState() {
   while (ListItem* item = deferred_connections_.First())
     FreeConnectionEntry(static_cast<NetConnectionEntry*>(item));
   if (subscribed_ && Core::Exists()) g_core.MainRouter()->UnsubscribeListener(this);
+  if (receive_buffer_) WipeBytes(receive_buffer_.get(), receive_size_);
 }
 
 uint32_t UrlModuleState::NextNodeId() noexcept {
@@ -126,6 +128,25 @@ int32_t UrlModuleState::MaxConnectionsServer() noexcept {
 
 int32_t UrlModuleState::MaxConnectionsTotal() noexcept {
   return NetworkInt(PREF_MAX_CONNECTIONS_TOTAL, DEFAULT_MAX_CONNECTIONS);
+}
+
+size_t UrlModuleState::NetworkBufferBytes() noexcept {
+  const int32_t kb = NetworkInt(PREF_NETWORK_BUFFER_SIZE, DEFAULT_NETWORK_BUFFER_KB);
+  return static_cast<size_t>(kb > 0 ? kb : DEFAULT_NETWORK_BUFFER_KB) * 1024;
+}
+
+uint8_t* UrlModuleState::ReceiveBuffer(size_t* size) noexcept {
+  const size_t wanted = NetworkBufferBytes() + 1;
+  if (!receive_buffer_ || receive_size_ != wanted) {
+    if (receive_buffer_) WipeBytes(receive_buffer_.get(), receive_size_);
+    receive_buffer_.reset();
+    receive_size_ = 0;
+    receive_buffer_ = MakeOwnArray<uint8_t>(wanted);
+    if (!receive_buffer_) return nullptr;
+    receive_size_ = wanted;
+  }
+  *size = receive_size_;
+  return receive_buffer_.get();
 }
 
 UrlModuleState* UrlModuleState::Current() noexcept {

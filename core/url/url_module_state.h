@@ -126,6 +126,14 @@ class UrlModuleState : public MessageListener {
   NetIdleCloser* FtpIdleCloser() const noexcept { return ftp_closer_; }
   NetIdleCloser* HttpIdleCloser() const noexcept { return http_closer_; }
 
+  // The receive buffer every HTTP link reads into: "Network Buffer Size"
+  // kilobytes and one byte, made again when the preference changed (the
+  // old one wiped). *size is the whole size; null when memory is short.
+  static constexpr int32_t PREF_NETWORK_BUFFER_SIZE = 44;
+  static constexpr int32_t DEFAULT_NETWORK_BUFFER_KB = 8;
+  static size_t NetworkBufferBytes() noexcept;
+  uint8_t* ReceiveBuffer(size_t* size) noexcept;
+
   void HandleMessage(MessageId id, MessageParam first, MessageParam second) override;
 
   // The state of the URL module in g_core, or null.
@@ -148,4 +156,6 @@ class UrlModuleState : public MessageListener {
   Own<PortSocketAddress> local_address_;
   NetIdleCloser* ftp_closer_ = nullptr;
   NetIdleCloser* http_closer_ = nullptr;
+  Own<uint8_t[]> receive_buffer_;
+  size_t receive_size_ = 0;
 };

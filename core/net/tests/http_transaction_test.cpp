@@ -28,6 +28,9 @@ class FlagLink final : public HttpEntryLink {
   void ClearConnectionItem() override {}
   uint32_t LinkFlags() override { return flags_; }
   void SetLinkFlags(uint32_t flags, bool on) override { flags_ = on ? flags_ | flags : flags_ & ~flags; }
+  void RemoveRequest(HttpTransaction*) override {}
+  bool HasCurrentTransaction() override { return false; }
+  HttpConnectionItem* ConnectionItem() override { return nullptr; }
   uint32_t flags_ = 0;
 };
 

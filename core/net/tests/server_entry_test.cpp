@@ -37,6 +37,9 @@ class FakeLink final : public NetNode, public HttpEntryLink {
   void ClearConnectionItem() override { ++cleared_; }
   uint32_t LinkFlags() override { return 0; }
   void SetLinkFlags(uint32_t, bool) override {}
+  void RemoveRequest(HttpTransaction*) override {}
+  bool HasCurrentTransaction() override { return false; }
+  HttpConnectionItem* ConnectionItem() override { return nullptr; }
 
   void HandleMessage(MessageId, MessageParam, MessageParam) override {}
   Status AttachListener(MessageListener*, NetNode*) override { return STATUS_OK; }
@@ -255,7 +258,7 @@ TEST_F(ServerEntryTest, HousekeepingDropsIdleLinksAndEmptyEntriesNotKept) {
   NetNode::ProcessDeferredNodes();
   EXPECT_FALSE(Alive(call));
 
-  request.Unlink();
+  request.WaitingLink()->Unlink();
 }
 
 TEST_F(ServerEntryTest, MessagesOfLinksAndWaitingRequests) {

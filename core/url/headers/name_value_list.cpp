@@ -197,6 +197,15 @@ void NameValueList::Clear() noexcept {
   texts_.clear();
 }
 
+void NameValueList::Remove(const NameValueItem* item) noexcept {
+  for (auto it = items_.begin(); it != items_.end(); ++it) {
+    if (it->get() == item) {
+      items_.erase(it);
+      return;
+    }
+  }
+}
+
 NameValueItem* NameValueList::Get(int32_t index) const noexcept {
   if (index < 0 || index >= GetCount()) return nullptr;
   return items_[static_cast<size_t>(index)].get();

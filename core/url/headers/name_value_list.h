@@ -148,6 +148,8 @@ class NameValueList {
   Status Parse(char* text, size_t length, uint32_t flags) noexcept;
 
   int32_t GetCount() const noexcept { return static_cast<int32_t>(items_.size()); }
+  // The item leaves the list and is deleted; one not in the list is ignored.
+  void Remove(const NameValueItem* item) noexcept;
   NameValueItem* Get(int32_t index) const noexcept;
   NameValueItem* First() const noexcept { return Get(0); }
   NameValueItem* Next(const NameValueItem* item) const noexcept;
