@@ -289,7 +289,9 @@ int DiskCache::Store(const UrlHandle& url, int64_t now, bool keep_anyway) {
     DeleteBody(file_name);
     return CACHE_ERR_NO_MEMORY;
   }
-  return 0;
+  // Wide 32 names the body from now on.
+  const Status named = resource->SetUniStringAttribute(URL_USTR_CACHE_FILE, std::u16string_view(path.CStr(), path.Length()));
+  return named.IsOk() ? 0 : CACHE_ERR_NO_MEMORY;
 }
 
 Status DiskCache::Restore(const UrlHandle& url, int64_t now, bool* restored) {
@@ -317,6 +319,7 @@ Status DiskCache::Restore(const UrlHandle& url, int64_t now, bool* restored) {
   }
   content->SetContentCode(entry->content_code);
   RETURN_IF_ERROR(content->SetMimeType(View(entry->mime_type)));
+  RETURN_IF_ERROR(resource->SetUniStringAttribute(URL_USTR_CACHE_FILE, std::u16string_view(path.CStr(), path.Length())));
   UrlHandle target = url;
   RETURN_IF_ERROR(target.SetStringAttribute(URL_STR_MIME_TYPE, View(entry->mime_type)));
   if (!entry->charset.IsEmpty()) RETURN_IF_ERROR(target.SetStringAttribute(URL_STR_CHARSET, View(entry->charset)));

@@ -123,6 +123,11 @@ class DiskCache {
   // is next loaded.
   void CheckSize(int64_t reserve = 0) noexcept;
   int64_t TotalBytes() const noexcept { return total_; }
+  // What the size still leaves to the bodies.
+  int64_t FreeBytes() const noexcept {
+    const int64_t limit = settings_.size_kilobytes > 0 ? settings_.size_kilobytes * 1024 : 0;
+    return limit > total_ ? limit - total_ : 0;
+  }
   int32_t GetCount() const noexcept { return entries_.GetCount(); }
   int32_t DoomedCount() const noexcept { return doomed_.GetCount(); }
   // Deletes every body and the index files.
