@@ -144,6 +144,8 @@ void UrlModule::Init(const CoreStartupInfo& /*info*/) {
   disk_cache_ = StartDiskCacheOrRaise();
   store_housekeeping_.Attach(cookies_.get(), disk_cache_.get());
   RaiseIfError(service_->AddHousekeeping(&store_housekeeping_));
+  auth_queue_ = MakeOwn<UrlAuthQueue>();
+  if (!auth_queue_) RaiseNoMemory();
   housekeeping_.Start(HOUSEKEEPING_MS);
 }
 
@@ -158,6 +160,8 @@ void UrlModule::Destroy() {
   housekeeping_.Stop();
   if (service_) service_->RemoveHousekeeping(&store_housekeeping_);
   store_housekeeping_.Attach(nullptr, nullptr);
+  // Waiting requests hold URLs and hosts of the service.
+  auth_queue_.reset();
   StopCookieManager(&cookies_);
   StopDiskCache(&disk_cache_);
   filter_.reset();

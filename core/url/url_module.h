@@ -10,6 +10,7 @@
 #include "core/base/messages/core_timer.h"
 #include "core/base/module/core_module.h"
 #include "core/modules/module_slots.h"
+#include "core/url/auth/url_auth_queue.h"
 #include "core/url/cache/disk_cache.h"
 #include "core/url/cache/url_store_housekeeping.h"
 #include "core/url/cookies/cookie_manager.h"
@@ -104,6 +105,7 @@ class UrlModule : public CoreModule, private CoreTimerListener {
   CookieManager* Cookies() const noexcept { return cookies_.get(); }
   const UrlFilter* Filter() const noexcept { return filter_.get(); }
   DiskCache* DiskCacheStore() const noexcept { return disk_cache_.get(); }
+  UrlAuthQueue* AuthQueue() const noexcept { return auth_queue_.get(); }
 
  private:
   void OnTimeout(CoreTimer* timer) override;
@@ -117,4 +119,5 @@ class UrlModule : public CoreModule, private CoreTimerListener {
   Own<UrlFilter> filter_;
   Own<DiskCache> disk_cache_;
   UrlStoreHousekeeping store_housekeeping_;
+  Own<UrlAuthQueue> auth_queue_;
 };
