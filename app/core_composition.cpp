@@ -16,6 +16,8 @@
 #include "core/prefs/console_pref_adapter.h"
 #include "core/security/security_module.h"
 #include "core/security/tls/tls_server_info.h"
+#include "core/url/cache/disk_cache.h"
+#include "core/url/url_attributes.h"
 #include "core/url/headers/name_value_list.h"
 #include "core/url/url_host.h"
 #include "core/url/url_module.h"
@@ -83,6 +85,26 @@ struct RealModules {
 // Never freed: modules must outlive every DestroyModules up to the process's end.
 RealModules* g_modules = nullptr;
 
+// The disk cache keeps a URL's "Link" records, which are the network layer's.
+Status EachCachedLink(const UrlHandle& url, DiskCacheLinkHooks::Visit visit, void* context) {
+  auto* link = reinterpret_cast<const HttpLinkRecord*>(url.GetOtherAttribute(URL_PTR_LINKS));
+  for (; link; link = link->NextLink()) {
+    RETURN_IF_ERROR(visit(context, link->Value().CStr(), link->Target().CStr()));
+  }
+  return STATUS_OK;
+}
+
+Status AddStoredLink(const UrlHandle& url, std::string_view value, std::string_view target,
+                     const NameValueList& parameters) {
+  UrlResource* resource = url.EnsureResource();
+  auto* info = resource ? dynamic_cast<UrlHttpInfo*>(resource->EnsureHttpInfo()) : nullptr;
+  if (!info) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(info->AddLink(value));
+  HttpLinkRecord* last = info->FirstLink();
+  while (last->NextLink()) last = last->NextLink();
+  return last->SetFromStored(value, target, parameters);
+}
+
 }  // namespace
 
 Status InstallCoreModules() {
@@ -107,6 +129,10 @@ Status InstallCoreModules() {
   for (const Slot& s : slots) RETURN_IF_ERROR(g_core.InstallModule(s.slot, s.module));
   SetUrlSocketAddressFactory(&PortSocketAddress::Create);
   SetUrlHttpInfoFactory(&MakeUrlHttpInfo);
+  DiskCacheLinkHooks links;
+  links.each_link = &EachCachedLink;
+  links.add_stored = &AddStoredLink;
+  SetDiskCacheLinkHooks(links);
   // System colours in pages are the device's UI colours.
   modules.markup.SetSystemColorSourceGetter([]() -> PortUiDefaults* {
     return g_modules->port_objects.UiDefaults();

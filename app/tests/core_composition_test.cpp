@@ -33,6 +33,8 @@
 #include "core/base/time/current_time.h"
 #include "core/url/headers/name_value_list.h"
 #include "core/url/url_host.h"
+#include "core/url/cache/disk_cache.h"
+#include "core/url/cache_content.h"
 #include "core/url/url_module.h"
 #include "core/doctree/markup_module.h"
 #include "core/doctree/names/colors.h"
@@ -254,6 +256,39 @@ TEST_F(CoreCompositionTest, AUrlsHttpInformationIsTheNetworkLayersRecord) {
   ASSERT_FALSE(target.IsEmpty());
   EXPECT_STREQ(target.GetAnchor(), "x");
   EXPECT_EQ(url.GetIntAttribute(URL_INT_EXPIRY_CHECK), 1);
+}
+
+TEST_F(CoreCompositionTest, TheDiskCacheKeepsTheNetworkLayersLinkRecords) {
+  PutLanguageFile();
+  ASSERT_EQ(Start(), STATUS_OK);
+  UrlFacade* facade = UrlModule::Current()->Facade();
+  DiskCache* cache = UrlModule::Current()->DiskCacheStore();
+  ASSERT_NE(cache, nullptr);
+  UrlHandle url;
+  ASSERT_EQ(facade->GetUrlNarrow(&url, "http://h.example/linked"), STATUS_OK);
+  UrlResource* resource = url.EnsureResource();
+  auto* info = dynamic_cast<UrlHttpInfo*>(resource->EnsureHttpInfo());
+  ASSERT_NE(info, nullptr);
+  ASSERT_EQ(info->AddLink("<a.css>; rel=stylesheet; title=\"main\""), STATUS_OK);
+  CacheContent* content = nullptr;
+  ASSERT_EQ(resource->EnsureContent(&content), STATUS_OK);
+  ASSERT_EQ(content->Write(reinterpret_cast<const uint8_t*>("body"), 4), STATUS_OK);
+  content->Finish();
+  ASSERT_EQ(cache->Store(url, 1800000000, true), 0);
+
+  UrlHandle again;
+  ASSERT_EQ(facade->MakeUrl(&again, nullptr, u"http://h.example/linked", true), STATUS_OK);
+  bool restored = false;
+  ASSERT_EQ(cache->Restore(again, 1800000000, &restored), STATUS_OK);
+  ASSERT_TRUE(restored);
+  auto* link = reinterpret_cast<const HttpLinkRecord*>(again.GetOtherAttribute(URL_PTR_LINKS));
+  ASSERT_NE(link, nullptr);
+  EXPECT_STREQ(link->Value().CStr(), "<a.css>; rel=stylesheet; title=\"main\"");
+  EXPECT_STREQ(link->Target().CStr(), "a.css");
+  const NameValueItem* title = link->Parameters().FindByName("title");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->Value(), "main");
+  EXPECT_EQ(link->NextLink(), nullptr);
 }
 
 TEST_F(CoreCompositionTest, TheUrlServiceKeepsTheSecureServersOfItsHostsTidy) {

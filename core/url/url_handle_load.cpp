@@ -7,6 +7,7 @@
 #include "core/base/messages/message_router.h"
 #include "core/base/module/core.h"
 #include "core/base/time/current_time.h"
+#include "core/url/cache/disk_cache_module.h"
 #include "core/url/content_codes.h"
 #include "core/url/mime_builtin_table.h"
 #include "core/url/url_attributes.h"
@@ -203,6 +204,7 @@ int LoadDocumentUrl(const UrlHandle& url, MessageRouter* router, const UrlHandle
   }
   UrlResource* resource = url.EnsureResource();
   if (!resource) return RecordErrorCondition(STATUS_NO_MEMORY).Value();
+  RestoreFromDiskCache(url);
   const int state = LoadState(url.Record());
   const bool current = state == URL_LOAD_STATE_LOADED && resource->Content();
   int mode = options.cache_mode;

@@ -10,6 +10,9 @@
 #include "core/base/messages/core_timer.h"
 #include "core/base/module/core_module.h"
 #include "core/modules/module_slots.h"
+#include "core/url/auth/url_auth_queue.h"
+#include "core/url/cache/disk_cache.h"
+#include "core/url/cache/url_store_housekeeping.h"
 #include "core/url/cookies/cookie_manager.h"
 #include "core/url/filter/url_filter.h"
 #include "core/url/url_module_state.h"
@@ -67,7 +70,8 @@ class UrlFacade {
   Status SetCookie(const UrlHandle& url, std::string_view text, bool from_script);  // cookies/url_facade_cookies.cpp
   Status GetCookies(const UrlHandle& url, ByteString* out);
   bool IsCookieUpdatePending(const UrlHandle& url) const noexcept;
-  Status ClearCookies();
+  // Raises when the cookies could not be cleared or the emptied file saved.
+  void ClearCookies();
   Status DeleteCookies(std::u16string_view domain, std::u16string_view path, std::u16string_view name);
   Status ListCookies(CookieStore::CookieList* out, const char* host, const char* path);
 
@@ -100,6 +104,8 @@ class UrlModule : public CoreModule, private CoreTimerListener {
   UrlModuleState* NetState() const noexcept { return net_state_.get(); }
   CookieManager* Cookies() const noexcept { return cookies_.get(); }
   const UrlFilter* Filter() const noexcept { return filter_.get(); }
+  DiskCache* DiskCacheStore() const noexcept { return disk_cache_.get(); }
+  UrlAuthQueue* AuthQueue() const noexcept { return auth_queue_.get(); }
 
  private:
   void OnTimeout(CoreTimer* timer) override;
@@ -111,4 +117,7 @@ class UrlModule : public CoreModule, private CoreTimerListener {
   Own<UrlModuleState> net_state_;
   Own<CookieManager> cookies_;
   Own<UrlFilter> filter_;
+  Own<DiskCache> disk_cache_;
+  UrlStoreHousekeeping store_housekeeping_;
+  Own<UrlAuthQueue> auth_queue_;
 };

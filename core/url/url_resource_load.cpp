@@ -8,6 +8,7 @@
 #include "core/base/time/current_time.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
+#include "core/url/cache/disk_cache_module.h"
 #include "core/url/content_codes.h"
 #include "core/url/data/data_url.h"
 #include "core/url/filter/url_filter.h"
@@ -368,6 +369,7 @@ void UrlResource::HandleMessage(MessageId id, MessageParam first, MessageParam s
       break;
     case MSG_NODE_FINISHED:
       FinishLoadAsLoaded();
+      StoreLoadInDiskCache(UrlHandle::OfRecord(record_));
       ReportLoadedData();
       break;
     case MSG_URL_REPEAT_PROGRESS:

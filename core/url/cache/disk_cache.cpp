@@ -9,6 +9,7 @@
 #include "core/url/cache/url_store_file.h"
 #include "core/url/cache_content.h"
 #include "core/url/content_codes.h"
+#include "core/url/headers/name_value_list.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_authority.h"
 #include "core/url/url_handle.h"
@@ -25,6 +26,12 @@ constexpr uni_char FIRST_NAME[] = u"nbr00000c";
 constexpr uint32_t TAG_ENTRY = 0x01;
 constexpr uint32_t TAG_COUNTER = 0x02;
 constexpr uint32_t TAG_DOOMED = 0x03;
+constexpr uint32_t TAG_LINK = 0x04;
+constexpr uint32_t TAG_LINK_VALUE = 0x01;
+constexpr uint32_t TAG_LINK_TARGET = 0x02;
+constexpr uint32_t TAG_LINK_PARAMETERS = 0x03;
+// Past it a link record is damage.
+constexpr int32_t MAX_LINKS = 32;
 constexpr uint32_t TAG_URL = 0x01;
 constexpr uint32_t TAG_FILE = 0x02;
 constexpr uint32_t TAG_MIME_TYPE = 0x03;
@@ -92,7 +99,47 @@ Status CopyAttribute(const UrlHandle& url, int id, ByteString* out) {
   return url.CopyStringAttribute(id, out);
 }
 
+DiskCacheLinkHooks g_link_hooks;
+
+// The parameters of a link value: the text after the target's first ";".
+Text ParameterText(Text value) noexcept {
+  size_t from = 0;
+  if (!value.empty() && value[0] == '<') {
+    from = value.find('>', 1);
+    if (from == Text::npos) return Text();
+  }
+  const size_t separator = value.find(';', from);
+  if (separator == Text::npos) return Text();
+  Text rest = value.substr(separator + 1);
+  while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+  return rest;
+}
+
+Status KeepLink(void* context, Text value, Text target) {
+  auto* links = static_cast<OwningPtrVector<DiskCacheLink>*>(context);
+  if (links->GetCount() >= MAX_LINKS) return STATUS_OK;
+  Own<DiskCacheLink> link = MakeOwn<DiskCacheLink>();
+  if (!link) return STATUS_NO_MEMORY;
+  const Text parameters = ParameterText(value);
+  RETURN_IF_ERROR(link->value.Set(value.data(), static_cast<int>(value.size())));
+  RETURN_IF_ERROR(link->target.Set(target.data(), static_cast<int>(target.size())));
+  RETURN_IF_ERROR(link->parameters.Set(parameters.data(), static_cast<int>(parameters.size())));
+  return links->Add(std::move(link));
+}
+
+Status RestoreLinks(const UrlHandle& url, const DiskCacheEntry& entry) {
+  if (!g_link_hooks.add_stored) return STATUS_OK;
+  for (const DiskCacheLink* link : entry.links) {
+    NameValueList parameters(NV_TABLE_PARAMETER_WORDS);
+    if (!link->parameters.IsEmpty()) RETURN_IF_ERROR(parameters.Parse(View(link->parameters), NV_PARSE_LINK_PARAMETERS));
+    RETURN_IF_ERROR(g_link_hooks.add_stored(url, View(link->value), View(link->target), parameters));
+  }
+  return STATUS_OK;
+}
+
 }  // namespace
+
+void SetDiskCacheLinkHooks(const DiskCacheLinkHooks& hooks) noexcept { g_link_hooks = hooks; }
 
 bool UrlCacheIncrementName(uni_char* name, int last, int first, int position) noexcept {
   if (position > last) position = last;
@@ -238,6 +285,7 @@ int DiskCache::Store(const UrlHandle& url, int64_t now, bool keep_anyway) {
   if (status.IsOk()) status = CopyAttribute(url, URL_STR_LAST_MODIFIED, &entry->last_modified);
   if (status.IsOk()) status = CopyAttribute(url, URL_STR_ETAG, &entry->etag);
   if (status.IsOk()) status = CopyAttribute(url, URL_STR_DATE, &entry->date);
+  if (status.IsOk() && g_link_hooks.each_link) status = g_link_hooks.each_link(url, &KeepLink, &entry->links);
   if (status.IsError()) return CACHE_ERR_NO_MEMORY;
   entry->size = size;
   entry->load_time = now;
@@ -289,7 +337,9 @@ int DiskCache::Store(const UrlHandle& url, int64_t now, bool keep_anyway) {
     DeleteBody(file_name);
     return CACHE_ERR_NO_MEMORY;
   }
-  return 0;
+  // Wide 32 names the body from now on.
+  const Status named = resource->SetUniStringAttribute(URL_USTR_CACHE_FILE, std::u16string_view(path.CStr(), path.Length()));
+  return named.IsOk() ? 0 : CACHE_ERR_NO_MEMORY;
 }
 
 Status DiskCache::Restore(const UrlHandle& url, int64_t now, bool* restored) {
@@ -317,6 +367,7 @@ Status DiskCache::Restore(const UrlHandle& url, int64_t now, bool* restored) {
   }
   content->SetContentCode(entry->content_code);
   RETURN_IF_ERROR(content->SetMimeType(View(entry->mime_type)));
+  RETURN_IF_ERROR(resource->SetUniStringAttribute(URL_USTR_CACHE_FILE, std::u16string_view(path.CStr(), path.Length())));
   UrlHandle target = url;
   RETURN_IF_ERROR(target.SetStringAttribute(URL_STR_MIME_TYPE, View(entry->mime_type)));
   if (!entry->charset.IsEmpty()) RETURN_IF_ERROR(target.SetStringAttribute(URL_STR_CHARSET, View(entry->charset)));
@@ -332,6 +383,7 @@ Status DiskCache::Restore(const UrlHandle& url, int64_t now, bool* restored) {
       target.SetIntAttribute(URL_INT_MUST_REVALIDATE, (entry->flags & DiskCacheEntry::MUST_REVALIDATE) != 0));
   RETURN_IF_ERROR(target.SetIntAttribute(URL_INT_EXPIRY_CHECK, (entry->flags & DiskCacheEntry::EXPIRY_CHECK) != 0));
   RETURN_IF_ERROR(target.SetIntAttribute(URL_INT_CONTENT_CODE, entry->content_code));
+  RETURN_IF_ERROR(RestoreLinks(target, *entry));
   RETURN_IF_ERROR(target.SetIntAttribute(URL_INT_HEADERS_REPORTED, 1));
   RETURN_IF_ERROR(target.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADED));
   entry->last_used = ++sequence_;
@@ -386,6 +438,16 @@ Status DiskCache::Save(RecordFileIo* io) const {
     if (status.IsOk() && e->http_status) status = record.WriteIntRecord(TAG_STATUS, e->http_status);
     if (status.IsOk()) status = record.WriteIntRecord(TAG_FLAGS, static_cast<int32_t>(e->flags));
     if (status.IsOk()) status = record.WriteInto(file);
+    // Each link follows its entry.
+    for (int32_t k = 0; status.IsOk() && k < e->links.GetCount(); ++k) {
+      const DiskCacheLink* link = e->links.Get(k);
+      FileRecord kept(TAG_LINK, file);
+      status = kept.WriteStringRecord(TAG_LINK_VALUE, link->value.CStr(), link->value.Length());
+      if (status.IsOk()) status = kept.WriteStringRecord(TAG_LINK_TARGET, link->target.CStr(), link->target.Length());
+      if (status.IsOk() && !link->parameters.IsEmpty())
+        status = kept.WriteStringRecord(TAG_LINK_PARAMETERS, link->parameters.CStr(), link->parameters.Length());
+      if (status.IsOk()) status = kept.WriteInto(file);
+    }
   }
   if (status.IsError()) {
     file.Close().Ignore();
@@ -398,11 +460,30 @@ Status DiskCache::Load(RecordFileIo* io) {
   static constexpr StoreFileTexts TEXTS = {"The disk cache index is of another version",
                                            "A damaged disk cache record was skipped",
                                            "A disk cache record that breaks the rules was skipped"};
-  constexpr uint32_t TAGS = 1u << TAG_ENTRY | 1u << TAG_COUNTER | 1u << TAG_DOOMED;
-  return ReadStoreRecords(io, FILE_APP_VERSION, TAGS, MAX_RECORD_BYTES, TEXTS, [&](uint32_t tag, const StoreFields& fields) { return Take(tag, fields); });
+  constexpr uint32_t TAGS = 1u << TAG_ENTRY | 1u << TAG_COUNTER | 1u << TAG_DOOMED | 1u << TAG_LINK;
+  last_taken_ = nullptr;
+  const Status status = ReadStoreRecords(io, FILE_APP_VERSION, TAGS, MAX_RECORD_BYTES, TEXTS,
+                                         [&](uint32_t tag, const StoreFields& fields) { return Take(tag, fields); });
+  last_taken_ = nullptr;
+  return status;
+}
+
+Status DiskCache::TakeLink(const StoreFields& record) {
+  // Links of an entry that was not taken go with it.
+  if (!last_taken_) return STATUS_OK;
+  bool ok = record.Has(TAG_LINK_VALUE) && last_taken_->links.GetCount() < MAX_LINKS;
+  Own<DiskCacheLink> link = MakeOwn<DiskCacheLink>();
+  if (!link) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(ReadStoreText(record, TAG_LINK_VALUE, &link->value, &ok));
+  RETURN_IF_ERROR(ReadStoreText(record, TAG_LINK_TARGET, &link->target, &ok));
+  RETURN_IF_ERROR(ReadStoreText(record, TAG_LINK_PARAMETERS, &link->parameters, &ok));
+  if (!ok) return STATUS_BAD_FORMAT;
+  return last_taken_->links.Add(std::move(link));
 }
 
 Status DiskCache::Take(uint32_t tag, const StoreFields& record) {
+  if (tag == TAG_LINK) return TakeLink(record);
+  last_taken_ = nullptr;
   bool ok = record.Has(TAG_FILE);
   ByteString body;
   RETURN_IF_ERROR(ReadStoreText(record, TAG_FILE, &body, &ok));
@@ -441,14 +522,18 @@ Status DiskCache::Take(uint32_t tag, const StoreFields& record) {
   e->last_used = ++sequence_;
   // A saved index is in name order: each entry goes after the last.
   const int32_t count = entries_.GetCount();
+  DiskCacheEntry* taken = e.get();
   if (count == 0 || View(entries_.Get(count - 1)->url) < View(e->url)) {
     const int64_t size = e->size;
     RETURN_IF_ERROR(entries_.Add(std::move(e)));
     total_ += size;
+    last_taken_ = taken;
     return STATUS_OK;
   }
   if (Find(View(e->url))) return STATUS_OK;  // the first of a name stands
-  return Insert(std::move(e));
+  RETURN_IF_ERROR(Insert(std::move(e)));
+  last_taken_ = taken;
+  return STATUS_OK;
 }
 
 Status DiskCache::SaveIndex() {

@@ -48,6 +48,28 @@ bool UrlCacheIncrementName(uni_char* name, int last, int first, int position) no
 // STATUS_NO_MEMORY.
 Status UrlCacheNextFileName(UniString* counter, int32_t folder_id, UniString* name);
 
+class NameValueList;
+
+// The "Link" records of a URL's HTTP information belong to the network
+// layer, which fills these in so that the cache keeps them with the data.
+struct DiskCacheLinkHooks {
+  using Visit = Status (*)(void* context, std::string_view value, std::string_view target);
+  // Each link of the URL in order: its value as received and its target.
+  Status (*each_link)(const UrlHandle& url, Visit visit, void* context) = nullptr;
+  // Gives the URL a link again from the parts kept.
+  Status (*add_stored)(const UrlHandle& url, std::string_view value, std::string_view target,
+                       const NameValueList& parameters) = nullptr;
+};
+void SetDiskCacheLinkHooks(const DiskCacheLinkHooks& hooks) noexcept;
+
+// One kept "Link" header: the value, its target and the parameter text
+// after the target.
+struct DiskCacheLink {
+  ByteString value;
+  ByteString target;
+  ByteString parameters;
+};
+
 struct DiskCacheEntry {
   static constexpr uint32_t RECHECK = 1u << 0;          // integer 34
   static constexpr uint32_t MUST_REVALIDATE = 1u << 1;  // integer 65
@@ -69,6 +91,7 @@ struct DiskCacheEntry {
   int32_t http_status = 0;
   uint32_t flags = 0;
   uint64_t last_used = 0;  // the least recent go first past the size
+  OwningPtrVector<DiskCacheLink> links;
 };
 
 class DiskCache {
@@ -123,6 +146,11 @@ class DiskCache {
   // is next loaded.
   void CheckSize(int64_t reserve = 0) noexcept;
   int64_t TotalBytes() const noexcept { return total_; }
+  // What the size still leaves to the bodies.
+  int64_t FreeBytes() const noexcept {
+    const int64_t limit = settings_.size_kilobytes > 0 ? settings_.size_kilobytes * 1024 : 0;
+    return limit > total_ ? limit - total_ : 0;
+  }
   int32_t GetCount() const noexcept { return entries_.GetCount(); }
   int32_t DoomedCount() const noexcept { return doomed_.GetCount(); }
   // Deletes every body and the index files.
@@ -149,6 +177,7 @@ class DiskCache {
   void RetryDoomed() noexcept;
   void Drop(int32_t index) noexcept;
   Status Insert(Own<DiskCacheEntry> entry);
+  Status TakeLink(const class StoreFields& record);
 
   // In name order.
   OwningPtrVector<DiskCacheEntry> entries_;
@@ -160,4 +189,6 @@ class DiskCache {
   // Evicted bodies still held open; deleted at a later check or run.
   OwningPtrVector<UniString> doomed_;
   bool checking_ = false;
+  // While loading: the entry the link records that follow belong to.
+  DiskCacheEntry* last_taken_ = nullptr;
 };

@@ -181,6 +181,10 @@ Status CookieManager::ClearCookies() {
   return saved;
 }
 
+void CookieManager::RemoveExpired() noexcept {
+  if (!loading_) store_.RemoveExpired(Now());
+}
+
 Status CookieManager::DeleteCookies(std::u16string_view domain, std::u16string_view path, std::u16string_view name) {
   RETURN_IF_ERROR(EnsureLoaded());
   // Nothing matching is no failure for the caller.

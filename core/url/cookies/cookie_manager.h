@@ -93,6 +93,9 @@ class CookieManager final : public MessageListener {
   Status SetCookieFromTexts(std::u16string_view url, std::u16string_view text, std::u16string_view header,
                             class UrlService* service);
 
+  // Drops the expired cookies; a file still to be read is left to its message.
+  void RemoveExpired() noexcept;
+
   // The file, through its ".old" copy.
   Status Save();
   CookieStore& Store() noexcept { return store_; }

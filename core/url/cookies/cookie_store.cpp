@@ -672,8 +672,54 @@ void CookieStore::RemoveExpired(int64_t now) noexcept {
   }
 }
 
+CookieNode* CookieStore::Node(CookieNode* parent, Text name) {
+  CookieNode** first = parent ? &parent->first_child_ : &top_domains_;
+  for (CookieNode* node = *first; node; node = node->next_sibling_)
+    if (node->Name() == name) return node;
+  Own<CookieNode> made = MakeOwn<CookieNode>();
+  if (!made || made->name_.Set(name.data(), static_cast<int>(name.size())).IsError()) return nullptr;
+  CookieNode* node = made.get();
+  if (nodes_.Add(std::move(made)).IsError()) return nullptr;
+  node->parent_ = parent;
+  node->next_sibling_ = *first;
+  *first = node;
+  return node;
+}
+
+Status CookieStore::GiveNodes(Cookie* cookie) {
+  // Node 0 is the top of every path.
+  CookieNode* node = nodes_.Get(0);
+  Text path = cookie->path.CStr();
+  while (!path.empty()) {
+    if (path.front() == '/') path.remove_prefix(1);
+    const size_t end = std::min(path.find('/'), path.size());
+    if (end > 0) node = Node(node, path.substr(0, end));
+    if (!node) return STATUS_NO_MEMORY;
+    path.remove_prefix(end);
+  }
+  cookie->path_node = node;
+  Text domain = cookie->domain.CStr();
+  if (!domain.empty() && domain.front() == '.') domain.remove_prefix(1);
+  node = nullptr;
+  while (!domain.empty()) {
+    const size_t dot = domain.rfind('.');
+    const Text label = dot == Text::npos ? domain : domain.substr(dot + 1);
+    node = Node(node, label);
+    if (!node) return STATUS_NO_MEMORY;
+    domain.remove_suffix(dot == Text::npos ? domain.size() : label.size() + 1);
+  }
+  cookie->domain_node = node;
+  return STATUS_OK;
+}
+
 Status CookieStore::ListCookies(CookieList* out, const char* host, const char* path, int64_t now) {
   out->Clear();
+  for (Cookie* c : cookies_) c->path_node = c->domain_node = nullptr;
+  nodes_.Destroy();
+  top_domains_ = nullptr;
+  Own<CookieNode> top = MakeOwn<CookieNode>();
+  if (!top) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(nodes_.Add(std::move(top)));
   for (Cookie* c : cookies_) {
     if (c->expires != 0 && c->expires <= now) continue;
     if (host) {
@@ -684,6 +730,7 @@ Status CookieStore::ListCookies(CookieList* out, const char* host, const char* p
       if (d != h && !(EndsWith(d, h) && d.size() > h.size() && d[d.size() - h.size() - 1] == '.')) continue;
     }
     if (path && !StartsWith(c->path.CStr(), path)) continue;
+    RETURN_IF_ERROR(GiveNodes(c));
     RETURN_IF_ERROR(out->Add(c));
   }
   return STATUS_OK;
@@ -795,6 +842,24 @@ size_t CookieDomainText(const Cookie& cookie, uni_char* buffer, size_t size) noe
   for (size_t i = 0; i < d.size(); ++i) buffer[i] = static_cast<uni_char>(static_cast<unsigned char>(d[i]));
   buffer[d.size()] = 0;
   return d.size();
+}
+
+size_t CookieDomainText(const CookieNode* domain, uni_char* buffer, size_t size) noexcept {
+  if (!buffer || size == 0) return 0;
+  size_t length = 0;
+  for (const CookieNode* node = domain; node; node = node->Parent())
+    length += node->Name().size() + (node == domain ? 0 : 1);
+  if (length > size - 1) {
+    buffer[0] = 0;
+    return 0;
+  }
+  size_t at = 0;
+  for (const CookieNode* node = domain; node; node = node->Parent()) {
+    if (node != domain) buffer[at++] = u'.';
+    for (char c : node->Name()) buffer[at++] = static_cast<uni_char>(static_cast<unsigned char>(c));
+  }
+  buffer[at] = 0;
+  return at;
 }
 
 void ReportCookieProblem(const UrlParts* url, const char* why) noexcept { Tell(url, why); }

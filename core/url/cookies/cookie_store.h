@@ -23,6 +23,24 @@ inline constexpr int COOKIE_MAX_BYTES = 4096;
 inline constexpr int COOKIE_MAX_PER_DOMAIN = 50;
 inline constexpr int COOKIE_MAX_TOTAL = 3000;
 
+// A name in the trees a cookie listing walks. A path node is one segment
+// of a cookie's path under the node of the segments before it; the top
+// path node has the empty name. A domain node is one label of a cookie's
+// domain under the node of the labels after it; a top-level label has no
+// parent.
+class CookieNode {
+ public:
+  std::string_view Name() const noexcept { return std::string_view(name_.CStr(), name_.Length()); }
+  const CookieNode* Parent() const noexcept { return parent_; }
+
+ private:
+  friend class CookieStore;
+  ByteString name_;
+  const CookieNode* parent_ = nullptr;
+  CookieNode* first_child_ = nullptr;
+  CookieNode* next_sibling_ = nullptr;
+};
+
 struct Cookie {
   static constexpr uint32_t SECURE = 1u << 0;
   static constexpr uint32_t HTTP_ONLY = 1u << 1;
@@ -53,6 +71,10 @@ struct Cookie {
   uint32_t flags = 0;
   uint64_t created = 0;    // order among cookies of equal path length
   uint64_t last_used = 0;  // the least recent go first past a limit
+  // Set for the cookies ListCookies answers, until the next ListCookies;
+  // null otherwise.
+  const CookieNode* path_node = nullptr;
+  const CookieNode* domain_node = nullptr;
 
   bool IsSession() const noexcept { return expires == 0 || (flags & DISCARD) != 0; }
 };
@@ -87,7 +109,8 @@ class CookieStore {
 
   int GetCount() const noexcept { return cookies_.GetCount(); }
   // The live cookies whose domain is the host or lies below it and whose
-  // path starts with path (either null for any).
+  // path starts with path (either null for any), each with its path and
+  // domain nodes.
   Status ListCookies(CookieList* out, const char* host, const char* path, int64_t now);
   // Deletes the cookies of that name (every name when empty) stored for the
   // domain (a leading "." ignored) at or below the path (a leading "/"
@@ -112,8 +135,16 @@ class CookieStore {
   int32_t Find(const Cookie& key) const noexcept;
   void DropLeastRecent(const char* domain) noexcept;
 
+  // The node of the name under the parent (null: a top node), made when
+  // missing; null when memory runs out.
+  CookieNode* Node(CookieNode* parent, std::string_view name);
+  Status GiveNodes(Cookie* cookie);
+
   // In domain order.
   OwningPtrVector<Cookie> cookies_;
+  // The nodes of the last listing; top domain nodes follow the top path node.
+  OwningPtrVector<CookieNode> nodes_;
+  CookieNode* top_domains_ = nullptr;
   // The cookies one header is being built from.
   Own<Cookie*[]> sent_;
   int32_t sent_capacity_ = 0;
@@ -125,6 +156,8 @@ class CookieStore {
 // buffer, at most size - 1 characters and terminated; an empty text when it
 // would not fit. The characters written.
 size_t CookieDomainText(const Cookie& cookie, uni_char* buffer, size_t size) noexcept;
+// The same from a domain node: its labels up to the top, joined by ".".
+size_t CookieDomainText(const CookieNode* domain, uni_char* buffer, size_t size) noexcept;
 // Names a refused or doubtful cookie on the console (source 7), with the
 // URL's host only.
 void ReportCookieProblem(const UrlParts* url, const char* why) noexcept;

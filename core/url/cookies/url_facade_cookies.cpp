@@ -1,5 +1,6 @@
 // The facade's cookie calls, forwarded to the URL module's manager. Without
 // one (before Init, after Destroy) there are no cookies.
+#include "core/base/status/raise.h"
 #include "core/url/cookies/cookie_manager.h"
 #include "core/url/url_module.h"
 
@@ -29,9 +30,8 @@ bool UrlFacade::IsCookieUpdatePending(const UrlHandle& url) const noexcept {
   return manager && manager->IsCookieUpdatePending(url);
 }
 
-Status UrlFacade::ClearCookies() {
-  CookieManager* manager = Manager();
-  return manager ? manager->ClearCookies() : STATUS_OK;
+void UrlFacade::ClearCookies() {
+  if (CookieManager* manager = Manager()) RaiseIfError(manager->ClearCookies());
 }
 
 Status UrlFacade::DeleteCookies(std::u16string_view domain, std::u16string_view path, std::u16string_view name) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "core/base/console/console_module.h"
 #include "core/base/console/message_console.h"
@@ -12,6 +14,7 @@
 #include "core/base/testing/core_fixture.h"
 #include "core/url/cache_content.h"
 #include "core/url/content_codes.h"
+#include "core/url/headers/name_value_list.h"
 #include "core/url/testing/damaged_record_files.h"
 #include "core/url/testing/http_info_double.h"
 #include "core/url/testing/url_data.h"
@@ -342,6 +345,93 @@ TEST_F(DiskCacheTest, ABodyStillOpenAtSaveIsDeletedAtTheNextLoad) {
   ASSERT_EQ(next.LoadIndex(), STATUS_OK);
   EXPECT_EQ(next.DoomedCount(), 0);
   EXPECT_FALSE(std::filesystem::exists(Host(CACHE_FOLDER + body)));
+}
+
+}  // namespace
+
+namespace {
+
+// Keeps each URL's links the way the network layer's records would.
+struct LinkDouble {
+  struct Link {
+    std::string value, target, parameters;
+  };
+  static inline std::map<const UrlRecord*, std::vector<Link>> links;
+  static Status Each(const UrlHandle& url, DiskCacheLinkHooks::Visit visit, void* context) {
+    for (const Link& link : links[url.Record()]) RETURN_IF_ERROR(visit(context, link.value, link.target));
+    return STATUS_OK;
+  }
+  static Status Add(const UrlHandle& url, std::string_view value, std::string_view target,
+                    const NameValueList& parameters) {
+    std::string text;
+    for (const NameValueItem* item = parameters.First(); item; item = parameters.Next(item)) {
+      text += std::string(item->Name()) + "=" + std::string(item->Value()) + ";";
+    }
+    links[url.Record()].push_back({std::string(value), std::string(target), text});
+    return STATUS_OK;
+  }
+};
+
+class DiskCacheLinkTest : public DiskCacheTest {
+ protected:
+  void SetUp() override {
+    DiskCacheTest::SetUp();
+    LinkDouble::links.clear();
+    DiskCacheLinkHooks hooks;
+    hooks.each_link = &LinkDouble::Each;
+    hooks.add_stored = &LinkDouble::Add;
+    SetDiskCacheLinkHooks(hooks);
+  }
+  void TearDown() override {
+    SetDiskCacheLinkHooks(DiskCacheLinkHooks());
+    LinkDouble::links.clear();
+    DiskCacheTest::TearDown();
+  }
+};
+
+TEST_F(DiskCacheLinkTest, LinksComeBackWithTheirEntryAndGoWithASkippedOne) {
+  DiskCache cache;
+  UrlHandle styled = Loaded(service_, "http://example.com/a-styled", "s");
+  UrlHandle plain = Loaded(service_, "http://example.com/b-plain", "p");
+  LinkDouble::links[styled.Record()] = {
+      {"<http://example.com/a.css>; rel=stylesheet; title=\"main\"", "http://example.com/a.css", ""},
+      {"<next.html>;rel=next", "next.html", ""},
+      {"<odd", "", ""},
+  };
+  ASSERT_EQ(cache.Store(styled, NOW), 0);
+  ASSERT_EQ(cache.Store(plain, NOW), 0);
+  const std::string saved = Saved(cache);
+
+  UrlService next;
+  ASSERT_EQ(next.Init(), STATUS_OK);
+  DiskCache loaded;
+  ASSERT_EQ(Load(loaded, saved), STATUS_OK);
+  UrlHandle again = Url(next, "http://example.com/a-styled");
+  bool restored = false;
+  ASSERT_EQ(loaded.Restore(again, NOW, &restored), STATUS_OK);
+  ASSERT_TRUE(restored);
+  const auto& back = LinkDouble::links[again.Record()];
+  ASSERT_EQ(back.size(), 3u);
+  EXPECT_EQ(back[0].value, "<http://example.com/a.css>; rel=stylesheet; title=\"main\"");
+  EXPECT_EQ(back[0].target, "http://example.com/a.css");
+  EXPECT_EQ(back[0].parameters, "rel=stylesheet;title=main;");
+  EXPECT_EQ(back[1].parameters, "rel=next;");
+  EXPECT_EQ(back[2].target, "");
+  EXPECT_EQ(back[2].parameters, "");
+  UrlHandle plain_again = Url(next, "http://example.com/b-plain");
+  ASSERT_EQ(loaded.Restore(plain_again, NOW, &restored), STATUS_OK);
+  EXPECT_TRUE(LinkDouble::links[plain_again.Record()].empty());
+
+  // An entry whose body name breaks the rules is skipped, and its links
+  // with it; the entry after them stands.
+  std::string broken = saved;
+  const size_t name = broken.find("nbr", broken.find("a-styled"));
+  ASSERT_NE(name, std::string::npos);
+  broken[name] = 'x';
+  DiskCache damaged;
+  EXPECT_EQ(Load(damaged, broken), STATUS_BAD_FORMAT);
+  EXPECT_EQ(damaged.GetCount(), 1);
+  EXPECT_EQ(Saved(damaged).find("stylesheet"), std::string::npos);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/base/status/raise.h"
 #include "core/url/testing/url_module_fixture.h"
 
 namespace {
@@ -42,8 +43,9 @@ TEST_F(CookieFacadeTest, TheModuleLoadsItsCookiesAfterInitAndTheFacadeForwards) 
   EXPECT_EQ(Cookies("http://www.example.com/a/"), "b=2");
   // Nothing to delete is no failure.
   EXPECT_EQ(facade_->DeleteCookies(u"nowhere.example.com", u"", u""), STATUS_OK);
-  // No profile folder resolves here: the save fails, the cookies are gone.
-  EXPECT_EQ(facade_->ClearCookies(), STATUS_FILE_NOT_FOUND);
+  // No profile folder resolves here: the save fails and raises, the
+  // cookies are gone.
+  EXPECT_EQ(RecoveryFrame::Run([this] { facade_->ClearCookies(); }), STATUS_FILE_NOT_FOUND);
   ASSERT_EQ(facade_->ListCookies(&list, nullptr, nullptr), STATUS_OK);
   EXPECT_EQ(list.GetCount(), 0);
 }

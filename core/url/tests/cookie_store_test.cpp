@@ -340,6 +340,61 @@ TEST_F(CookieStoreTest, ListDeleteAndClear) {
   EXPECT_EQ(Header(store, "http://www.example.com/"), "");
 }
 
+// A listing's path text: from the cookie's path node up, "/" then the
+// name put in front for every node with a name.
+std::string PathText(const CookieNode* node) {
+  std::string text;
+  for (; node; node = node->Parent())
+    if (!node->Name().empty()) text = std::string(node->Name()) + "/" + text;
+  return text;
+}
+
+TEST_F(CookieStoreTest, ListedCookiesHavePathAndDomainNodesThatShareTheirParts) {
+  CookieStore store;
+  const struct {
+    const char* url;
+    const char* header;
+    const char* path_text;
+    const char16_t* domain_text;
+  } cases[] = {
+      {"http://www.example.com/", "a=1; Path=/", "", u"www.example.com"},
+      {"http://www.example.com/", "b=1; Path=/docs", "docs/", u"www.example.com"},
+      {"http://www.example.com/", "c=1; Path=/docs/deep/", "docs/deep/", u"www.example.com"},
+      {"http://www.example.com/", "d=1; Path=/docs//deep", "docs/deep/", u"www.example.com"},
+      {"http://www.example.com/", "e=1; Domain=.example.com; Path=/x", "x/", u"example.com"},
+      {"http://other.org/p/q", "f=1", "p/", u"other.org"},
+  };
+  for (const auto& c : cases) Set(store, c.url, c.header);
+  CookieStore::CookieList list;
+  ASSERT_EQ(store.ListCookies(&list, nullptr, nullptr, NOW), STATUS_OK);
+  ASSERT_EQ(list.GetCount(), static_cast<int32_t>(std::size(cases)));
+  const Cookie* by_name[std::size(cases)] = {};
+  for (const Cookie* cookie : list) by_name[cookie->name.CStr()[0] - 'a'] = cookie;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Cookie* cookie = by_name[i];
+    ASSERT_NE(cookie, nullptr) << cases[i].header;
+    ASSERT_NE(cookie->path_node, nullptr) << cases[i].header;
+    EXPECT_EQ(PathText(cookie->path_node), cases[i].path_text) << cases[i].header;
+    uni_char buffer[64];
+    CookieDomainText(cookie->domain_node, buffer, std::size(buffer));
+    EXPECT_EQ(std::u16string(buffer), cases[i].domain_text) << cases[i].header;
+  }
+  // Equal paths are one node; the domains of one site share their labels.
+  EXPECT_EQ(by_name[2]->path_node, by_name[3]->path_node);
+  EXPECT_EQ(by_name[1]->path_node, by_name[2]->path_node->Parent());
+  EXPECT_EQ(by_name[0]->domain_node->Parent(), by_name[4]->domain_node);
+  EXPECT_EQ(by_name[4]->domain_node->Parent()->Parent(), nullptr);
+  uni_char small[11];
+  EXPECT_EQ(CookieDomainText(by_name[4]->domain_node, small, std::size(small)), 0u) << "no room for the terminator";
+  EXPECT_EQ(small[0], 0);
+
+  // A later listing makes its own nodes; the cookies it leaves out have none.
+  ASSERT_EQ(store.ListCookies(&list, "other.org", nullptr, NOW), STATUS_OK);
+  ASSERT_EQ(list.GetCount(), 1);
+  EXPECT_EQ(PathText(list.Get(0)->path_node), "p/");
+  EXPECT_EQ(by_name[0]->path_node, nullptr);
+}
+
 TEST_F(CookieStoreTest, RunningOutOfMemoryLeavesAWorkingStore) {
   UrlParts url;
   Parse("http://www.example.com:8080/dir/", &url);

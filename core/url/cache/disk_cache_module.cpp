@@ -1,0 +1,82 @@
+#include "core/url/cache/disk_cache_module.h"
+
+#include "core/base/module/core.h"
+#include "core/base/status/raise.h"
+#include "core/base/time/current_time.h"
+#include "core/prefs/pref_group.h"
+#include "core/prefs/pref_module.h"
+#include "core/url/cache_content.h"
+#include "core/url/url_attributes.h"
+#include "core/url/url_handle.h"
+#include "core/url/url_module.h"
+#include "core/url/url_record.h"
+#include "core/url/url_resource.h"
+#include "core/url/url_scheme_table.h"
+
+namespace {
+
+constexpr int HTTP_OK = 200;
+
+bool SaysNoStore(const UrlHandle& url, int id) {
+  ByteString value;
+  return url.CopyStringAttribute(id, &value).IsOk() && value.FindNoCase("no-store") >= 0;
+}
+
+}  // namespace
+
+Own<DiskCache> StartDiskCacheOrRaise() {
+  Own<DiskCache> cache = MakeOwn<DiskCache>();
+  if (!cache) RaiseNoMemory();
+  cache->ReadSettings(CurrentPrefGroup(PREF_GROUP_NETWORK));
+  // Damage was told to the console and a missing folder leaves the cache
+  // empty; only a shortage of memory stops the start.
+  const Status loaded = cache->LoadIndex();
+  if (loaded == STATUS_NO_MEMORY) RaiseNoMemory();
+  return cache;
+}
+
+void StopDiskCache(Own<DiskCache>* cache) noexcept {
+  if (!*cache) return;
+  const Status saved = (*cache)->SaveIndex();
+  if (saved == STATUS_NO_MEMORY) RecordErrorCondition(saved).Ignore();
+  cache->reset();
+}
+
+DiskCache* CurrentDiskCache() noexcept {
+  UrlModule* module = UrlModule::Current();
+  return module ? module->DiskCacheStore() : nullptr;
+}
+
+void StoreLoadInDiskCache(const UrlHandle& url) {
+  DiskCache* cache = CurrentDiskCache();
+  if (!cache || url.IsEmpty()) return;
+  const int type = url.Type();
+  if (type != URL_TYPE_HTTP && type != URL_TYPE_HTTPS) return;
+  if (url.GetIntAttribute(URL_INT_METHOD) != 0 || url.GetIntAttribute(URL_INT_HTTP_STATUS) != HTTP_OK ||
+      url.GetIntAttribute(URL_INT_DATA_INCOMPLETE) != 0) {
+    return;
+  }
+  if (SaysNoStore(url, URL_STR_CACHE_CONTROL) || SaysNoStore(url, URL_STR_PRAGMA)) return;
+  // A URL the settings keep out, or one that does not fit, keeps its data
+  // in memory; so does one whose body could not be written.
+  const int stored = cache->Store(url, static_cast<int64_t>(GetCurrentTimeSeconds()));
+  if (stored == CACHE_ERR_NO_MEMORY) RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
+}
+
+bool RestoreFromDiskCache(const UrlHandle& url) {
+  DiskCache* cache = CurrentDiskCache();
+  if (!cache || url.IsEmpty()) return false;
+  const int state = url.GetIntAttribute(URL_INT_LOAD_STATE);
+  if (state == URL_LOAD_STATE_LOADED || state == URL_LOAD_STATE_LOADING) return false;
+  const UrlResource* resource = static_cast<const UrlResource*>(url.Record()->Resource());
+  if (resource && ((resource->Content() && !resource->Content()->IsEmpty()) || resource->HasReaders())) return false;
+  bool restored = false;
+  const Status status = cache->Restore(url, static_cast<int64_t>(GetCurrentTimeSeconds()), &restored);
+  if (status == STATUS_NO_MEMORY) RecordErrorCondition(status).Ignore();
+  return status.IsOk() && restored;
+}
+
+int64_t DiskCacheFreeSpace() noexcept {
+  const DiskCache* cache = CurrentDiskCache();
+  return cache ? cache->FreeBytes() : 0;
+}
