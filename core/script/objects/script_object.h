@@ -178,7 +178,52 @@ class ScriptObject {
   static bool IsAccessorHolder(const EngineValue& value) noexcept {
     return value.IsObject() && (value.AsCell()->header & CELL_OWNER_BIT_14) != 0;
   }
+
+  // ---- The host's entries (core/script/host/script_host_entries.cpp) ----
+  // Accesses without a calling runtime: hosts are not asked. Names are
+  // interned first. Reads answer HOST_READ_FOUND with the value, or
+  // HOST_READ_ABSENT, or a failure status; the writes 0, -2 out of memory
+  // or -1 for any other failure (a setter to call among them).
+  static int32_t GetName(ScriptEngineGlobals& globals, ScriptObjectCell* object, std::u16string_view name,
+                         ScriptValue* value) noexcept;
+  static int32_t GetIndex(ScriptEngineGlobals& globals, ScriptObjectCell* object, uint32_t index,
+                          ScriptValue* value) noexcept;
+  // A host object takes the value as an own property with the attributes;
+  // any other object the full assignment (the attributes unused).
+  static int32_t PutName(ScriptEngineGlobals& globals, ScriptObjectCell* object, std::u16string_view name,
+                         const ScriptValue& value, uint8_t attributes) noexcept;
+  static int32_t PutIndex(ScriptEngineGlobals& globals, ScriptObjectCell* object, uint32_t index,
+                          const ScriptValue& value) noexcept;
+  // Not guarded: the caller holds a RecoveryFrame. A non-zero flag forces
+  // the delete of a DontDelete property. Answers 0.
+  static int32_t DeleteName(ScriptEngineGlobals& globals, ScriptObjectCell* object, std::u16string_view name,
+                            uint32_t flags);
+  // Private slots: own properties named by a slot number's decimal text.
+  static int32_t GetPrivate(ScriptEngineGlobals& globals, ScriptObjectCell* object, uint32_t slot,
+                            ScriptValue* value) noexcept;
+  // 0, 6 when the slot holds an accessor holder (nothing stored), or a
+  // failure status.
+  static int32_t PutPrivate(ScriptEngineGlobals& globals, ScriptObjectCell* object, uint32_t slot,
+                            const ScriptValue& value) noexcept;
+  static void DeletePrivate(ScriptEngineGlobals& globals, ScriptObjectCell* object, uint32_t slot);
+  static const char* GetClassName(const ScriptObjectCell* object) noexcept { return ClassName(object); }
+  static HostObject* GetHostObject(const ScriptObjectCell* object) noexcept { return HostOf(object); }
+  // The host object is no longer deleted with the cell.
+  static void DetachHostObject(ScriptObjectCell* object) noexcept;
+  static void SetPrototype(ScriptObjectCell* object, ScriptObjectCell* prototype) noexcept {
+    object->prototype = prototype;
+  }
+  // Inside a host object's marking: 1 for null or an object already
+  // marked, else 0 once marked. From a host, a host object is not called
+  // back in this collection.
+  static int32_t MarkReachable(ScriptHeap& heap, ScriptObjectCell* object, bool from_host);
+  static void SuppressHostMark(ScriptObjectCell* object) noexcept;
+  // The object converts to false and answers "undefined" to typeof.
+  static void SetLooksUndefined(ScriptObjectCell* object) noexcept { object->header |= CELL_LOOKS_UNDEFINED; }
 };
+
+inline constexpr int32_t HOST_READ_ABSENT = 2;
+inline constexpr int32_t HOST_READ_FOUND = 3;
 
 // The host paths of the reads and writes.
 int HostGet(ObjectAccess& access, ScriptObjectCell* object, const PropertyKey& key, EngineValue* value,

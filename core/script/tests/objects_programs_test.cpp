@@ -287,4 +287,16 @@ TEST(ObjectsProgramsTest, ScriptsReachHostObjects) {
   }
 }
 
+TEST(ObjectsProgramsTest, AnObjectThatLooksUndefinedIsFalseAndTypedUndefined) {
+  Shell shell;
+  ASSERT_TRUE(shell.ready);
+  // A callable collection, as the document's element list is.
+  HostObjectCell* all = ScriptObject::MakeHostFunction(shell.g, new PageObject, nullptr, "all", "HTMLCollection",
+                                                       nullptr);
+  ScriptObject::SetLooksUndefined(all);
+  shell.DefineGlobal("all", all);
+  EXPECT_EQ(shell.Evaluate("typeof all + ',' + !all + ',' + (all ? 1 : 2) + ',' + all.title", 1000000, false),
+            "undefined,true,2,7");
+}
+
 }  // namespace
