@@ -4,7 +4,6 @@
 
 #include "core/base/memory/doc_memory_budget.h"
 #include "core/base/messages/message_router.h"
-#include "core/prefs/pref_group.h"
 #include "core/script/script_engine_globals.h"
 
 ScriptEngineService::~ScriptEngineService() {
@@ -34,16 +33,14 @@ size_t ScriptEngineService::AllocatedBytes() const noexcept {
   return engine_ ? engine_->heap.Stats().allocated_bytes : 0;
 }
 
-size_t ScriptEngineService::MemoryLimit(const PrefGroup* network, const PrefGroup* script,
-                                        const DocMemoryBudget* budget) {
-  if (network != nullptr && network->GetInt(AUTOMATIC_RAM_CACHE) != 0) return budget ? budget->Limit() : 0;
-  int32_t kilobytes = script != nullptr ? script->GetInt(ECMASCRIPT_CACHE) : 0;
-  return kilobytes > 0 ? size_t(kilobytes) * 1024 : 0;
+size_t ScriptEngineService::MemoryLimit(const ScriptMemorySettings& settings, const DocMemoryBudget* budget) noexcept {
+  if (settings.automatic_ram_cache) return budget ? budget->Limit() : 0;
+  return settings.ecmascript_kilobytes > 0 ? size_t(settings.ecmascript_kilobytes) * 1024 : 0;
 }
 
-bool ScriptEngineService::CheckMemory(const PrefGroup* network, const PrefGroup* script, DocMemoryBudget* budget) {
+bool ScriptEngineService::CheckMemory(const ScriptMemorySettings& settings, DocMemoryBudget* budget) {
   if (engine_ == nullptr || checking_) return false;
-  size_t limit = MemoryLimit(network, script, budget);
+  size_t limit = MemoryLimit(settings, budget);
   if (limit == 0 || AllocatedBytes() <= std::max(limit, MINIMUM_CHECKED_BYTES)) return false;
   checking_ = true;
   engine_->heap.RequestCollection(COLLECT_EXPLICIT);

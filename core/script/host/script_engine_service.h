@@ -12,16 +12,20 @@
 
 class DocMemoryBudget;
 class MessageRouter;
-class PrefGroup;
 struct ScriptEngineGlobals;
+
+// The two preferences of the memory check, read by whoever holds them: the
+// boolean "Automatic RAM Cache" (section "User Prefs") and the integer
+// "ECMAScript" (section "Cache", kilobytes, 2000 by default).
+struct ScriptMemorySettings {
+  bool automatic_ram_cache = false;
+  int32_t ecmascript_kilobytes = 2000;
+};
 
 class ScriptEngineService : public MessageListener {
  public:
   // Below this the heap is never checked.
   static constexpr size_t MINIMUM_CHECKED_BYTES = 307200;
-  // The preferences the limit is read from.
-  static constexpr int32_t AUTOMATIC_RAM_CACHE = 66;  // network group, a boolean
-  static constexpr int32_t ECMASCRIPT_CACHE = 0;      // script group, kilobytes
 
   ScriptEngineService() noexcept = default;
   ~ScriptEngineService() override;
@@ -41,12 +45,12 @@ class ScriptEngineService : public MessageListener {
   size_t AllocatedBytes() const noexcept;
 
   // The heap's limit in bytes, or 0 for no check: the budget's own limit
-  // with the automatic cache on, else the script cache preference.
-  static size_t MemoryLimit(const PrefGroup* network, const PrefGroup* script, const DocMemoryBudget* budget);
+  // with the automatic cache on, else the script cache size.
+  static size_t MemoryLimit(const ScriptMemorySettings& settings, const DocMemoryBudget* budget) noexcept;
   // Over the larger of the limit and MINIMUM_CHECKED_BYTES: collect now,
   // then the budget frees cached documents by a sixth of the memory they
   // use. Answers true when it collected. A check inside a check does nothing.
-  bool CheckMemory(const PrefGroup* network, const PrefGroup* script, DocMemoryBudget* budget);
+  bool CheckMemory(const ScriptMemorySettings& settings, DocMemoryBudget* budget);
 
  private:
   ScriptEngineGlobals* engine_ = nullptr;

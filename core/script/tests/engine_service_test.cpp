@@ -2,7 +2,6 @@
 
 #include "core/base/memory/doc_memory_budget.h"
 #include "core/base/messages/message_router.h"
-#include "core/prefs/pref_groups.h"
 #include "core/script/host/script_engine_service.h"
 #include "core/script/script_engine_globals.h"
 
@@ -37,20 +36,18 @@ class EngineServiceTest : public ::testing::Test {
   // Outlives the service, which leaves it when destroyed.
   MessageRouter router;
   ScriptEngineService service;
-  NetworkPrefGroup network;
-  ScriptPrefGroup script;
   Own<DocMemoryBudget> budget;
   CountingPolicy policy;
 };
 
 TEST_F(EngineServiceTest, MemoryCheckCollectsAboveTheConfiguredLimit) {
   struct Case {
-    int32_t ecmascript;  // -1: the default
+    int32_t ecmascript;
     size_t garbage;
     bool collects;
   } cases[] = {
-      {-1, 1900 * 1024, false},
-      {-1, 2100 * 1024, true},
+      {2000, 1900 * 1024, false},
+      {2000, 2100 * 1024, true},
       // 100 KB is below the smallest bound checked, 307,200 bytes.
       {100, 250 * 1024, false},
       {100, 400 * 1024, true},
@@ -60,26 +57,24 @@ TEST_F(EngineServiceTest, MemoryCheckCollectsAboveTheConfiguredLimit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.garbage);
     g.heap.Collect(false);
-    if (c.ecmascript >= 0) {
-      ASSERT_TRUE(script.SetRuntimeInt(ScriptEngineService::ECMASCRIPT_CACHE, c.ecmascript).IsOk());
-    } else {
-      script.ClearRuntimeInt(ScriptEngineService::ECMASCRIPT_CACHE);
-    }
+    ScriptMemorySettings settings;
+    settings.ecmascript_kilobytes = c.ecmascript;
     AllocateGarbage(c.garbage);
     uint64_t before = Collections();
     policy.asked.clear();
-    EXPECT_EQ(service.CheckMemory(&network, &script, budget.get()), c.collects);
+    EXPECT_EQ(service.CheckMemory(settings, budget.get()), c.collects);
     EXPECT_EQ(Collections() - before, c.collects ? 1u : 0u);
   }
 }
 
 TEST_F(EngineServiceTest, TheAutomaticCacheUsesTheBudgetsLimit) {
-  ASSERT_TRUE(network.SetRuntimeInt(ScriptEngineService::AUTOMATIC_RAM_CACHE, 1).IsOk());
+  ScriptMemorySettings settings;
+  settings.automatic_ram_cache = true;
   budget->StoreLimit(500 * 1024);
-  EXPECT_EQ(ScriptEngineService::MemoryLimit(&network, &script, budget.get()), 500u * 1024);
+  EXPECT_EQ(ScriptEngineService::MemoryLimit(settings, budget.get()), 500u * 1024);
   AllocateGarbage(600 * 1024);
   uint64_t before = Collections();
-  ASSERT_TRUE(service.CheckMemory(&network, &script, budget.get()));
+  ASSERT_TRUE(service.CheckMemory(settings, budget.get()));
   EXPECT_EQ(Collections(), before + 1);
   // No document memory in use: no document is asked to free any.
   EXPECT_TRUE(policy.asked.empty());
@@ -97,7 +92,7 @@ TEST_F(EngineServiceTest, TheCollectMessageCollectsAndWithoutAnEngineNothingHapp
   AllocateGarbage(100 * 1024);
   service.MemoryEvent(true);
   EXPECT_EQ(service.AllocatedBytes(), 0u);
-  EXPECT_FALSE(service.CheckMemory(&network, &script, budget.get()));
+  EXPECT_FALSE(service.CheckMemory(ScriptMemorySettings(), budget.get()));
   EXPECT_EQ(Collections(), before + 1);
 }
 
