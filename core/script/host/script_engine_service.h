@@ -1,0 +1,59 @@
+// The script engine's service object in the core (module slot 23): it
+// hears the collect message, turns memory pressure into collections, and
+// checks the engine's heap against the configured limit for the document
+// memory budget.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/base/messages/message_listener.h"
+#include "core/base/status/status.h"
+
+class DocMemoryBudget;
+class MessageRouter;
+struct ScriptEngineGlobals;
+
+// The two preferences of the memory check, read by whoever holds them: the
+// boolean "Automatic RAM Cache" (section "User Prefs") and the integer
+// "ECMAScript" (section "Cache", kilobytes, 2000 by default).
+struct ScriptMemorySettings {
+  bool automatic_ram_cache = false;
+  int32_t ecmascript_kilobytes = 2000;
+};
+
+class ScriptEngineService : public MessageListener {
+ public:
+  // Below this the heap is never checked.
+  static constexpr size_t MINIMUM_CHECKED_BYTES = 307200;
+
+  ScriptEngineService() noexcept = default;
+  ~ScriptEngineService() override;
+  ScriptEngineService(const ScriptEngineService&) = delete;
+  ScriptEngineService& operator=(const ScriptEngineService&) = delete;
+
+  // Null until the engine starts and after it stops.
+  void SetEngine(ScriptEngineGlobals* engine) noexcept { engine_ = engine; }
+  ScriptEngineGlobals* Engine() const noexcept { return engine_; }
+
+  // Hears MSG_SCRIPT_COLLECT with first parameter 0 on the router.
+  Status Listen(MessageRouter* router);
+  void HandleMessage(MessageId id, MessageParam first, MessageParam second) override;
+
+  // A requested collection runs now; otherwise one runs when due.
+  void MemoryEvent(bool requested);
+  size_t AllocatedBytes() const noexcept;
+
+  // The heap's limit in bytes, or 0 for no check: the budget's own limit
+  // with the automatic cache on, else the script cache size.
+  static size_t MemoryLimit(const ScriptMemorySettings& settings, const DocMemoryBudget* budget) noexcept;
+  // Over the larger of the limit and MINIMUM_CHECKED_BYTES: collect now,
+  // then the budget frees cached documents by a sixth of the memory they
+  // use. Answers true when it collected. A check inside a check does nothing.
+  bool CheckMemory(const ScriptMemorySettings& settings, DocMemoryBudget* budget);
+
+ private:
+  ScriptEngineGlobals* engine_ = nullptr;
+  MessageRouter* router_ = nullptr;
+  bool checking_ = false;
+};

@@ -1,0 +1,139 @@
+#include "core/script/host/script_runtime.h"
+
+#include "core/base/status/raise.h"
+#include "core/script/interpreter/property_table.h"
+#include "core/script/objects/script_object.h"
+#include "core/script/script_engine_globals.h"
+#include "core/script/script_string.h"
+
+namespace {
+
+ScriptRuntime::Installer g_installer = nullptr;
+constexpr uint32_t DATE_CLASS = 3;
+
+}  // namespace
+
+void ScriptRuntime::SetInstaller(Installer installer) noexcept { g_installer = installer; }
+
+ScriptRuntime::Installer ScriptRuntime::CurrentInstaller() noexcept { return g_installer; }
+
+GlobalObjectCell* ScriptRuntime::Create(ScriptEngineGlobals& globals, const char* class_name) noexcept {
+  GlobalObjectCell* runtime = nullptr;
+  Status status = RecoveryFrame::Run([&] {
+    runtime = ScriptGlobalObject::Create(globals.heap, nullptr);
+    runtime->class_name = class_name;
+    if (g_installer != nullptr) g_installer(globals, runtime);
+  });
+  return status == STATUS_OK ? runtime : nullptr;
+}
+
+void ScriptRuntime::SetHostObject(GlobalObjectCell* runtime, HostObject* host) noexcept {
+  runtime->host = host;
+  if (host != nullptr) host->AttachEngineObject(runtime);
+}
+
+ScriptObjectCell* ScriptRuntime::GetPrototype(GlobalObjectCell* runtime, int kind) noexcept {
+  // The runtime's slots: 0 Object, 1 Function, 2 Number, 3 Boolean, 4 Array,
+  // 5 String, 6 Date, 8 Error.
+  static constexpr int SLOTS[8] = {0, 1, BUILTIN_NUMBER, BUILTIN_STRING, BUILTIN_BOOLEAN, 4, 6, 8};
+  int slot = kind >= 0 && kind < 8 ? SLOTS[kind] : 0;
+  return static_cast<ScriptObjectCell*>(runtime->prototypes[slot]);
+}
+
+// ---- Values ----
+
+void ScriptRuntime::ValueToTagged(ScriptEngineGlobals& globals, const ScriptValue& value, EngineValue* out) {
+  switch (value.type) {
+    case ScriptValue::UNDEFINED:
+      out->SetUndefined();
+      break;
+    case ScriptValue::NULL_VALUE:
+      out->SetNull();
+      break;
+    case ScriptValue::BOOLEAN:
+      out->SetBoolean(value.boolean != 0);
+      break;
+    case ScriptValue::NUMBER:
+      out->SetNumber(value.number);
+      break;
+    case ScriptValue::STRING:
+      *out = EngineValue::Reference(TAG_STRING, MakeString(globals, value.string ? std::u16string_view(value.string)
+                                                                                 : std::u16string_view()));
+      break;
+    case ScriptValue::OBJECT:
+      if (value.object == nullptr) {
+        out->SetNull();
+      } else {
+        out->SetReference(TAG_OBJECT, value.object);
+      }
+      break;
+  }
+}
+
+int32_t ScriptRuntime::ValueToTaggedGuarded(ScriptEngineGlobals& globals, const ScriptValue& value,
+                                            EngineValue* out) noexcept {
+  return RecoveryFrame::Run([&] { ValueToTagged(globals, value, out); }).Value();
+}
+
+void ScriptRuntime::TaggedToValue(ScriptEngineGlobals& globals, const EngineValue& value, ScriptValue* out) {
+  ToHostValue(globals, value, out);
+}
+
+int32_t ScriptRuntime::TaggedToValueGuarded(ScriptEngineGlobals& globals, const EngineValue& value,
+                                            ScriptValue* out) noexcept {
+  return RecoveryFrame::Run([&] { TaggedToValue(globals, value, out); }).Value();
+}
+
+// ---- Creation ----
+
+HostObjectCell* ScriptRuntime::CreateObject(ScriptEngineGlobals& globals, ScriptObjectCell* prototype,
+                                            HostObject* host, const char* class_name, bool young) noexcept {
+  HostObjectCell* object = nullptr;
+  Status status = RecoveryFrame::Run([&] {
+    object = ScriptObject::MakeHostObject(globals, host, prototype, class_name ? class_name : "Object");
+    if (young) object->header |= CELL_YOUNG;
+  });
+  return status == STATUS_OK ? object : nullptr;
+}
+
+HostFunctionCell* ScriptRuntime::CreateFunction(ScriptEngineGlobals& globals, HostObject* host,
+                                                ScriptObjectCell* prototype, std::string_view name,
+                                                const char* class_name, const char* parameters) noexcept {
+  HostFunctionCell* function = nullptr;
+  Status status = RecoveryFrame::Run([&] {
+    function = ScriptObject::MakeHostFunction(globals, host, prototype, name, class_name ? class_name : "Function",
+                                              parameters);
+  });
+  return status == STATUS_OK ? function : nullptr;
+}
+
+int32_t ScriptRuntime::CreateWrapper(ScriptEngineGlobals& globals, GlobalObjectCell* runtime,
+                                     const ScriptValue& value, int kind, ScriptObjectCell** out) noexcept {
+  uint32_t object_class;
+  ScriptValue::Type wanted;
+  switch (kind) {
+    case RUNTIME_NUMBER: object_class = OBJECT_CLASS_NUMBER; wanted = ScriptValue::NUMBER; break;
+    case RUNTIME_STRING: object_class = OBJECT_CLASS_STRING; wanted = ScriptValue::STRING; break;
+    case RUNTIME_BOOLEAN: object_class = OBJECT_CLASS_BOOLEAN; wanted = ScriptValue::BOOLEAN; break;
+    case RUNTIME_DATE: object_class = DATE_CLASS; wanted = ScriptValue::NUMBER; break;
+    default: return -1;
+  }
+  if (value.type != wanted) return -1;
+  Status status = RecoveryFrame::Run([&] {
+    ScriptObjectCell* wrapper = ScriptObject::Make(globals, GetPrototype(runtime, kind), object_class);
+    EngineValue primitive;
+    ValueToTagged(globals, value, &primitive);
+    ScriptObject::PutOwnNamed(globals.heap, wrapper, globals.Predefined(ScriptEngineGlobals::PREDEFINED_PRIMITIVE_SLOT),
+                              primitive, PROPERTY_DONT_ENUM);
+    *out = wrapper;
+  });
+  return status == STATUS_OK ? 0 : STATUS_NO_MEMORY.Value();
+}
+
+// ---- Protection ----
+
+int32_t ScriptRuntime::Protect(ScriptHeap& heap, ScriptObjectCell* object) noexcept {
+  return RecoveryFrame::Run([&] { heap.Protected().Add(object); }) == STATUS_OK ? 1 : 0;
+}
+
+void ScriptRuntime::Unprotect(ScriptHeap& heap, ScriptObjectCell* object) noexcept { heap.Protected().Remove(object); }

@@ -1,0 +1,123 @@
+#include "core/script/objects/engine_object_model.h"
+
+#include "core/script/interpreter/property_table.h"
+#include "core/script/interpreter/script_context.h"
+#include "core/script/script_engine_globals.h"
+
+ObjectAccess& EngineObjectModel::Bind(ScriptContext& context) noexcept {
+  access_.context = &context;
+  access_.runtime = context.runtime;
+  access_.caller = context.host_context;
+  return access_;
+}
+
+int EngineObjectModel::GetNamed(ScriptContext& context, ScriptObjectCell* object, ScriptIdentifier* name,
+                                EngineValue* value) {
+  return ScriptObject::GetNamed(Bind(context), object, name, value, object, 0);
+}
+
+int EngineObjectModel::GetIndexed(ScriptContext& context, ScriptObjectCell* object, uint32_t index,
+                                  EngineValue* value) {
+  return ScriptObject::GetIndexed(Bind(context), object, index, value, object);
+}
+
+namespace {
+
+// The layer's "the host ignored it" is a done put for the interpreter.
+int ModelPutAnswer(int result, ObjectAccess& access, EngineValue* accessor) {
+  if (result == OBJECT_PUT_CALL_SETTER) *accessor = access.found_accessor;
+  return result == OBJECT_PUT_IGNORED ? ScriptObjectModel::PUT_STORED : result;
+}
+
+}  // namespace
+
+int EngineObjectModel::PutNamed(ScriptContext& context, ScriptObjectCell* object, ScriptIdentifier* name,
+                                const EngineValue& value, EngineValue* accessor) {
+  ObjectAccess& access = Bind(context);
+  return ModelPutAnswer(ScriptObject::PutNamed(access, object, name, value, object, 0), access, accessor);
+}
+
+int EngineObjectModel::PutIndexed(ScriptContext& context, ScriptObjectCell* object, uint32_t index,
+                                  const EngineValue& value, EngineValue* accessor) {
+  ObjectAccess& access = Bind(context);
+  return ModelPutAnswer(ScriptObject::PutIndexed(access, object, index, value, object, 0), access, accessor);
+}
+
+bool EngineObjectModel::HasNamed(ScriptContext& context, ScriptObjectCell* object, ScriptIdentifier* name) {
+  return ScriptObject::HasNamed(Bind(context), object, name, object, nullptr);
+}
+
+bool EngineObjectModel::HasIndexed(ScriptContext& context, ScriptObjectCell* object, uint32_t index) {
+  return ScriptObject::HasIndexed(Bind(context), object, index, object, nullptr);
+}
+
+int EngineObjectModel::OwnAttributes(ScriptContext&, ScriptObjectCell* object, ScriptIdentifier* name,
+                                     uint32_t index) {
+  ScriptObjectCell* engine = ScriptObject::ResolveIfHost(object);
+  PropertyEntry entry;
+  uint32_t position;
+  bool found = name ? PropertyTable::FindName(engine->properties, name, &entry)
+                    : PropertyTable::FindIndex(engine->properties, index, &entry, &position);
+  return found ? entry.Attributes() : -1;
+}
+
+void EngineObjectModel::CountOwn(ScriptContext& context, ScriptObjectCell* object, uint32_t* names,
+                                 uint32_t* indexes) {
+  ObjectAccess& access = Bind(context);
+  *names = ScriptObject::CountOwnNames(access, object);
+  *indexes = ScriptObject::CountOwnIndexes(access, object);
+}
+
+ScriptIdentifier* EngineObjectModel::OwnNameAt(ScriptContext& context, ScriptObjectCell* object, uint32_t n,
+                                               uint8_t* attributes) {
+  ScriptIdentifier* name = nullptr;
+  if (!ScriptObject::GetNameAt(Bind(context), object, n, &name, attributes, nullptr)) return nullptr;
+  return name;
+}
+
+uint32_t EngineObjectModel::OwnIndexAt(ScriptContext& context, ScriptObjectCell* object, uint32_t n,
+                                       uint8_t* attributes) {
+  uint32_t index = NOT_ARRAY_INDEX;
+  if (!ScriptObject::GetIndexAt(Bind(context), object, n, &index, attributes, nullptr)) return NOT_ARRAY_INDEX;
+  return index;
+}
+
+void EngineObjectModel::DefineNamed(ScriptContext& context, ScriptObjectCell* object, ScriptIdentifier* name,
+                                    const EngineValue& value, uint8_t attributes) {
+  StoreOwnNamed(context.globals.heap, ScriptObject::ResolveIfHost(object)->properties, name, value,
+                attributes | PROPERTY_FORCE);
+}
+
+bool EngineObjectModel::DeleteNamed(ScriptContext& context, ScriptObjectCell* object, ScriptIdentifier* name) {
+  return ScriptObject::DeleteNamed(Bind(context), object, name, false) != 0;
+}
+
+bool EngineObjectModel::DeleteIndexed(ScriptContext& context, ScriptObjectCell* object, uint32_t index) {
+  return ScriptObject::DeleteIndexed(Bind(context), object, index, false) != 0;
+}
+
+ScriptObjectCell* EngineObjectModel::MakeObject(ScriptContext& context, ScriptObjectCell* prototype,
+                                                uint32_t object_class) {
+  if (object_class == OBJECT_CLASS_ARRAY) return ScriptArray::Create(context.globals, prototype);
+  return ScriptObject::Make(context.globals, prototype, object_class);
+}
+
+FunctionObjectCell* EngineObjectModel::MakeFunction(ScriptContext& context, CompiledFunctionCell* code,
+                                                    ScriptCell* scope) {
+  return ScriptObject::MakeFunction(context.globals, context.runtime,
+                                    static_cast<ScriptObjectCell*>(context.runtime->prototypes[1]), scope, code,
+                                    nullptr);
+}
+
+const char* EngineObjectModel::HostSignature(ScriptObjectCell* function) {
+  // Only cells made as host functions carry a parameter text.
+  if (!function->IsHost() || function->ObjectClass() != OBJECT_CLASS_FUNCTION ||
+      function->size < sizeof(HostFunctionCell)) {
+    return nullptr;
+  }
+  return static_cast<HostFunctionCell*>(function)->parameters;
+}
+
+int EngineObjectModel::NotifyHost(DomRuntime* host, int event) {
+  return notifier_ != nullptr ? notifier_->Notify(host, event) : 0;
+}

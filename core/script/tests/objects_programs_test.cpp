@@ -1,0 +1,150 @@
+// Compiled programs run by the interpreter over the engine's object layer
+// and the test bootstrap.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/script/objects/script_object.h"
+#include "core/script/testing/script_test_shell.h"
+
+namespace {
+
+using script_testing::PAGE;
+using script_testing::Shell;
+
+struct Case {
+  const char* source;
+  const char* expected;
+};
+
+const Case PROGRAMS[] = {
+    {"var o = {a: 1, b: {c: 2}}; o.a + o.b.c", "3"},
+    {"var o = {}; o.x = 3; o['y'] = 4; o.x * o.y", "12"},
+    {"var a = [1, 2, 3]; a[1] + a.length", "5"},
+    {"var a = []; a[4] = 1; a.length", "5"},
+    {"function P(x) { this.x = x; } var p = new P(9); p.x", "9"},
+    {"function P() {} P.prototype.k = 4; new P().k", "4"},
+    {"function P() {} new P() instanceof P", "true"},
+    {"function P() {} P.prototype.constructor === P", "true"},
+    {"function F(a, b) {} F.length", "2"},
+    {"var o = {}; 'x' in o", "false"},
+    {"var o = {x: 1}; delete o.x; o.x", "undefined"},
+    {"var s = ''; for (var k in [10, 20, 30]) s += k; s", "012"},
+    {"var o = {b: 1, a: 2}; o[1] = 0; o[0] = 0; var s = ''; for (var k in o) s += k; s", "01ba"},
+    {"function P() {} P.prototype.x = 1; var o = new P(); o.x = 2; o.y = 3; var s = ''; for (var k in o) s += k; s",
+     "xy"},
+    {"var o = {a: 1}; ('a' in o) + ',' + (0 in [5]) + ',' + (1 in [5])", "true,true,false"},
+    {"function mk() { var c = 0; return function () { return ++c; }; } var g = mk(); g(); g(); g()", "3"},
+    {"var o = {a: 1}; with (o) { a = 5; } o.a", "5"},
+    {"var o = { get p() { return 41 + 1; } }; o.p", "42"},
+    {"var o = { set p(v) { this.q = v * 2; } }; o.p = 4; o.q", "8"},
+    {"var o = { get p() { return 1; } }; o.p = 5", "error 5 58"},
+    {"function P() {} P.prototype = { get v() { return this.w; } }; var o = new P(); o.w = 6; o.v", "6"},
+    {"var n = null; n.x", "error 5 52"},
+    {"undefinedName", "error 3 57"},
+    // String objects answer their characters by index.
+    {"'abc'[1] + 'abc'[2]", "bc"},
+    {"'abc'[3]", "undefined"},
+    // The bootstrap's constructors and prototypes.
+    {"typeof Object + typeof Array", "functionfunction"},
+    {"new Object() instanceof Object && [] instanceof Array && [] instanceof Object", "true"},
+    {"({}).constructor === Object && [].constructor === Array", "true"},
+    {"new Array(3).length + Array(1, 2, 3)[2]", "6"},
+    {"var o = {}; Object(o) === o", "true"},
+    {"Object.prototype = 1; typeof Object.prototype", "object"},
+    {"delete Object.prototype", "false"},
+    {"NaN != NaN && Infinity > 1e308 && undefined === void 0", "true"},
+};
+
+void RunTable(int32_t budget, bool collect) {
+  for (const Case& c : PROGRAMS) {
+    SCOPED_TRACE(c.source);
+    Shell shell;
+    ASSERT_TRUE(shell.ready);
+    EXPECT_EQ(shell.Evaluate(c.source, budget, collect), c.expected);
+  }
+}
+
+TEST(ObjectsProgramsTest, ProgramsGiveTheirValuesOverTheObjectLayer) { RunTable(1000000, false); }
+
+TEST(ObjectsProgramsTest, ProgramsGiveTheSameValuesInOneUnitSlicesWithACollectionEachRound) { RunTable(1, true); }
+
+// A host object on the global object: reads and writes reach it from
+// script; a suspended read runs again and gets the host's restart value.
+class PageObject : public HostObject {
+ public:
+  PageObject() { SetRuntimeWord(reinterpret_cast<uintptr_t>(PAGE) | 1); }
+  int32_t GetName(const char16_t* name, ScriptValue* value, ScriptObjectCell*, DomRuntime*) override {
+    std::u16string_view text(name);
+    if (text == u"title") return Answer(value, 7);
+    if (text == u"slow") {
+      if (value == nullptr) return GET_FOUND;
+      value->type = ScriptValue::NUMBER;
+      value->number = 40;
+      return GET_SUSPEND;
+    }
+    if (text == u"secret") return GET_REFUSED;
+    return GET_ABSENT;
+  }
+  int32_t ResumeGetName(const char16_t*, ScriptValue* value, ScriptObjectCell*, DomRuntime*,
+                        const ScriptValue& restart) override {
+    return Answer(value, restart.number + 2);
+  }
+  int32_t PutName(const char16_t* name, const ScriptValue& value, ScriptObjectCell*, DomRuntime*) override {
+    if (std::u16string_view(name) != u"title") return PUT_NOT_HANDLED;
+    written = value.type == ScriptValue::NUMBER ? value.number : -1;
+    return PUT_DONE;
+  }
+  double written = 0;
+
+ private:
+  static int32_t Answer(ScriptValue* value, double number) {
+    if (value == nullptr) return GET_FOUND;
+    value->type = ScriptValue::NUMBER;
+    value->number = number;
+    return GET_FOUND;
+  }
+};
+
+TEST(ObjectsProgramsTest, ScriptsReachHostObjects) {
+  struct HostCase {
+    const char* source;
+    const char* expected;
+    int suspensions;
+  } cases[] = {
+      {"page.title * 2", "14", 0},
+      {"page.slow + 1", "43", 1},
+      {"page.title = 5; page.title", "7", 0},
+      {"page.own = 3; page.own + page.title", "10", 0},
+      {"page.nothing", "undefined", 0},
+      {"page.title; ('title' in page) + ',' + ('nothing' in page)", "true,false", 0},
+      {"page.secret", "raised -3999", 0},
+  };
+  for (const HostCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    Shell shell;
+    ASSERT_TRUE(shell.ready);
+    auto* page = new PageObject;
+    HostObjectCell* object = ScriptObject::MakeHostObject(shell.g, page, nullptr, "Page");
+    shell.DefineGlobal("page", object);
+    EXPECT_EQ(shell.Evaluate(c.source, 1000000, false), c.expected);
+    EXPECT_EQ(shell.suspensions, c.suspensions);
+    if (std::string_view(c.source).rfind("page.title =", 0) == 0) {
+      EXPECT_EQ(page->written, 5);
+    }
+  }
+}
+
+TEST(ObjectsProgramsTest, AnObjectThatLooksUndefinedIsFalseAndTypedUndefined) {
+  Shell shell;
+  ASSERT_TRUE(shell.ready);
+  // A callable collection, as the document's element list is.
+  HostObjectCell* all = ScriptObject::MakeHostFunction(shell.g, new PageObject, nullptr, "all", "HTMLCollection",
+                                                       nullptr);
+  ScriptObject::SetLooksUndefined(all);
+  shell.DefineGlobal("all", all);
+  EXPECT_EQ(shell.Evaluate("typeof all + ',' + !all + ',' + (all ? 1 : 2) + ',' + all.title", 1000000, false),
+            "undefined,true,2,7");
+}
+
+}  // namespace

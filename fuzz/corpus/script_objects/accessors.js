@@ -1,0 +1,1 @@
+var o = {get a() { return page.a; }, set a(v) { page.b = v; }}; o.a = o.a + 1; [1,2,3].length + page[0]

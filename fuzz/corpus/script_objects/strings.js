@@ -1,0 +1,1 @@
+ var s = ""; for (var i = 0; i < 50; i++) { s += "abc"[i % 3]; page["n" + i] = s; } s.length
