@@ -429,6 +429,19 @@ TEST_F(CoreCompositionTest, ReadersUndoTheContentCodingThenDecodeTheCharset) {
     // The charset the document named is the URL's now.
     EXPECT_STRCASEEQ(charset.CStr(), "shift_jis");
   }
+  // A UTF-8 text's byte order mark never reaches its reader; a later
+  // U+FEFF stays.
+  UrlHandle text_url;
+  ASSERT_EQ(UrlModule::Current()->Facade()->GetUrlNarrow(&text_url, "http://h.example/bom.txt"), STATUS_OK);
+  CacheContent* text_content = nullptr;
+  ASSERT_EQ(text_url.EnsureResource()->EnsureContent(&text_content), STATUS_OK);
+  const std::string bom_text = "\xEF\xBB\xBF" "caf\xC3\xA9 \xEF\xBB\xBF";
+  ASSERT_EQ(text_content->Write(reinterpret_cast<const uint8_t*>(bom_text.data()), bom_text.size()), STATUS_OK);
+  text_content->Finish();
+  Own<UrlReader> text_reader;
+  ASSERT_EQ(text_content->CreateReader(nullptr, false, true, nullptr, CONTENT_TEXT, 0, &text_reader), STATUS_OK);
+  EXPECT_TRUE(DrainText(text_reader.get()) == u"caf\u00e9 \uFEFF");
+
   // WBXML has no stage yet: the reader cannot be set up, and that is not
   // a shortage of memory.
   UrlHandle wml;

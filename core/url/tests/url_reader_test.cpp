@@ -484,26 +484,32 @@ TEST_F(UrlReaderTest, ANewlyDetectedCharsetIsStoredAndAsksOneReload) {
   const struct {
     const char* stored;
     const char* detected;
-    bool reload;
+    bool trusted;
+    bool shown;     // the handler shows its document in the window
+    const char* mode;  // null: no reload
   } cases[] = {
-      {"", "shift_jis", true},
-      {"", "ISO-8859-1", false},  // the same as the stage's, without case
-      {"", nullptr, false},
-      {"utf-8", "shift_jis", false},  // the URL has a charset already
+      {"", "shift_jis", false, true, "AUTODETECT-JP"},  // the window's setting
+      {"", "shift_jis", true, true, "AUTODETECT"},      // a trusted URL ignores it
+      {"", "shift_jis", false, false, "AUTODETECT"},    // no window, no preference
+      {"", "ISO-8859-1", false, true, nullptr},  // the same as the stage's, without case
+      {"", nullptr, false, true, nullptr},
+      {"utf-8", "shift_jis", false, true, nullptr},  // the URL has a charset already
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.detected ? c.detected : "none");
     ASSERT_EQ(url_.SetStringAttribute(URL_STR_CHARSET, c.stored), STATUS_OK);
     ASSERT_EQ(url_.SetStringAttribute(URL_STR_CHARSET_MODE, ""), STATUS_OK);
+    ASSERT_EQ(url_.SetIntAttribute(URL_INT_TRUSTED, c.trusted ? 1 : 0), STATUS_OK);
+    windows_.shown_by = c.shown ? &router_ : nullptr;
     content_->Empty();
     Store(Pattern(9000), true);
     windows_.reloads = 0;
     hook_.detected = c.detected;
     Own<UrlReader> reader = Reader(CONTENT_HTML, false, &router_);
     Drain(reader.get());
-    EXPECT_EQ(windows_.reloads, c.reload ? 1 : 0);
-    EXPECT_EQ(Narrow(URL_STR_CHARSET), c.reload ? c.detected : c.stored);
-    EXPECT_EQ(Narrow(URL_STR_CHARSET_MODE), c.reload ? "AUTODETECT-JP" : "");
+    EXPECT_EQ(windows_.reloads, c.mode ? 1 : 0);
+    EXPECT_EQ(Narrow(URL_STR_CHARSET), c.mode ? c.detected : c.stored);
+    EXPECT_EQ(Narrow(URL_STR_CHARSET_MODE), c.mode ? c.mode : "");
   }
 }
 
