@@ -107,6 +107,17 @@ HostFunctionCell* ScriptRuntime::CreateFunction(ScriptEngineGlobals& globals, Ho
   return status == STATUS_OK ? function : nullptr;
 }
 
+int32_t ScriptRuntime::CreateFunctionFromProgram(ScriptEngineGlobals& globals, GlobalObjectCell* runtime,
+                                                 CompiledFunctionCell* program, FunctionObjectCell** out) noexcept {
+  Status status = RecoveryFrame::Run([&] {
+    // The global object is the scope's variable object.
+    ScopeNodeCell* scope = ScriptObject::MakeScopeLink(globals.heap, runtime, CELL_OWNER_BIT);
+    *out = ScriptObject::MakeFunction(globals, runtime, GetPrototype(runtime, RUNTIME_FUNCTION), scope, program,
+                                      nullptr);
+  });
+  return status == STATUS_OK ? 0 : STATUS_NO_MEMORY.Value();
+}
+
 int32_t ScriptRuntime::CreateWrapper(ScriptEngineGlobals& globals, GlobalObjectCell* runtime,
                                      const ScriptValue& value, int kind, ScriptObjectCell** out) noexcept {
   uint32_t object_class;

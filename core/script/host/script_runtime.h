@@ -8,6 +8,8 @@
 #include "core/script/host_object.h"
 #include "core/script/interpreter/engine_value.h"
 
+struct CompiledFunctionCell;
+struct FunctionObjectCell;
 struct GlobalObjectCell;
 struct HostFunctionCell;
 struct HostObjectCell;
@@ -61,6 +63,10 @@ class ScriptRuntime {
   static HostFunctionCell* CreateFunction(ScriptEngineGlobals& globals, HostObject* host,
                                           ScriptObjectCell* prototype, std::string_view name,
                                           const char* class_name, const char* parameters) noexcept;
+  // A function object running the program in the runtime's global scope:
+  // 0, or -2.
+  static int32_t CreateFunctionFromProgram(ScriptEngineGlobals& globals, GlobalObjectCell* runtime,
+                                           CompiledFunctionCell* program, FunctionObjectCell** out) noexcept;
   // A Number, String, Boolean or Date (of a number) wrapper: 0, -1 when the
   // value does not fit the kind or the kind is another, or -2.
   static int32_t CreateWrapper(ScriptEngineGlobals& globals, GlobalObjectCell* runtime, const ScriptValue& value,

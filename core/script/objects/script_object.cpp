@@ -629,78 +629,83 @@ HostObject* EnumeratingHost(ObjectAccess& access, ScriptObjectCell* object, bool
   return host;
 }
 
-}  // namespace
-
-uint32_t ScriptObject::CountOwnNames(ObjectAccess& access, ScriptObjectCell* object) {
+// Counts and positions run alike by name and by index: the engine object's
+// entries first, then the host's.
+uint32_t CountOwn(ObjectAccess& access, ScriptObjectCell* object, bool names) {
   bool refused;
   HostObject* host = EnumeratingHost(access, object, &refused);
   if (refused) return 0;
-  uint32_t count = PropertyTable::Count(ResolveIfHost(object)->properties).names;
+  PropertyCounts counts = PropertyTable::Count(ScriptObject::ResolveIfHost(object)->properties);
+  uint32_t count = names ? counts.names : counts.indexes;
   if (host != nullptr) {
     uint32_t host_count = 0;
-    CheckHostStatus(host->CountNames(&host_count, access.caller));
+    CheckHostStatus(names ? host->CountNames(&host_count, access.caller)
+                          : host->CountIndexes(&host_count, access.caller));
     count += host_count;
   }
   return count;
 }
 
-uint32_t ScriptObject::CountOwnIndexes(ObjectAccess& access, ScriptObjectCell* object) {
-  bool refused;
-  HostObject* host = EnumeratingHost(access, object, &refused);
-  if (refused) return 0;
-  uint32_t count = PropertyTable::Count(ResolveIfHost(object)->properties).indexes;
-  if (host != nullptr) {
-    uint32_t host_count = 0;
-    CheckHostStatus(host->CountIndexes(&host_count, access.caller));
-    count += host_count;
-  }
-  return count;
-}
-
-bool ScriptObject::GetNameAt(ObjectAccess& access, ScriptObjectCell* object, uint32_t position,
-                             ScriptIdentifier** name, uint8_t* attributes, EngineValue* value) {
+bool KeyAt(ObjectAccess& access, ScriptObjectCell* object, uint32_t position, bool names, PropertyKey* key,
+           uint8_t* attributes, EngineValue* value) {
   bool refused;
   HostObject* host = EnumeratingHost(access, object, &refused);
   if (refused) return false;
-  ScriptObjectCell* engine = ResolveIfHost(object);
-  uint32_t own = PropertyTable::Count(engine->properties).names;
+  ScriptObjectCell* engine = ScriptObject::ResolveIfHost(object);
+  PropertyCounts counts = PropertyTable::Count(engine->properties);
+  uint32_t own = names ? counts.names : counts.indexes;
   if (position < own) {
     PropertyEntry entry;
-    if (!PropertyTable::NameAt(engine->properties, position, &entry)) return false;
-    *name = static_cast<ScriptIdentifier*>(entry.block->NameAt(entry.position));
+    if (!(names ? PropertyTable::NameAt(engine->properties, position, &entry)
+                : PropertyTable::IndexAt(engine->properties, position, &entry))) {
+      return false;
+    }
+    if (names) {
+      key->name = static_cast<ScriptIdentifier*>(entry.block->NameAt(entry.position));
+    } else {
+      key->index = static_cast<uint32_t>(entry.Key());
+    }
     *attributes = static_cast<uint8_t>(entry.Attributes() | ATTRIBUTE_ENGINE_ENTRY);
     if (value) *value = entry.Value();
     return true;
   }
   if (host == nullptr) return false;
-  const char16_t* text = nullptr;
-  CheckHostStatus(host->NameAt(position - own, &text, access.caller));
-  if (text == nullptr) return false;
-  *name = access.globals.identifiers.FindOrIntern(std::u16string_view(text));
+  if (names) {
+    const char16_t* text = nullptr;
+    CheckHostStatus(host->NameAt(position - own, &text, access.caller));
+    if (text == nullptr) return false;
+    key->name = access.globals.identifiers.FindOrIntern(std::u16string_view(text));
+  } else {
+    CheckHostStatus(host->IndexAt(position - own, &key->index, access.caller));
+  }
   *attributes = 0;
-  if (value) HostGet(access, object, {*name, 0}, value, object, GET_ASK_HOST_FIRST);
+  if (value) HostGet(access, object, *key, value, object, GET_ASK_HOST_FIRST);
+  return true;
+}
+
+}  // namespace
+
+uint32_t ScriptObject::CountOwnNames(ObjectAccess& access, ScriptObjectCell* object) {
+  return CountOwn(access, object, true);
+}
+
+uint32_t ScriptObject::CountOwnIndexes(ObjectAccess& access, ScriptObjectCell* object) {
+  return CountOwn(access, object, false);
+}
+
+bool ScriptObject::GetNameAt(ObjectAccess& access, ScriptObjectCell* object, uint32_t position,
+                             ScriptIdentifier** name, uint8_t* attributes, EngineValue* value) {
+  PropertyKey key;
+  if (!KeyAt(access, object, position, true, &key, attributes, value)) return false;
+  *name = key.name;
   return true;
 }
 
 bool ScriptObject::GetIndexAt(ObjectAccess& access, ScriptObjectCell* object, uint32_t position, uint32_t* index,
                               uint8_t* attributes, EngineValue* value) {
-  bool refused;
-  HostObject* host = EnumeratingHost(access, object, &refused);
-  if (refused) return false;
-  ScriptObjectCell* engine = ResolveIfHost(object);
-  uint32_t own = PropertyTable::Count(engine->properties).indexes;
-  if (position < own) {
-    PropertyEntry entry;
-    if (!PropertyTable::IndexAt(engine->properties, position, &entry)) return false;
-    *index = static_cast<uint32_t>(entry.Key());
-    *attributes = static_cast<uint8_t>(entry.Attributes() | ATTRIBUTE_ENGINE_ENTRY);
-    if (value) *value = entry.Value();
-    return true;
-  }
-  if (host == nullptr) return false;
-  CheckHostStatus(host->IndexAt(position - own, index, access.caller));
-  *attributes = 0;
-  if (value) HostGet(access, object, {nullptr, *index}, value, object, GET_ASK_HOST_FIRST);
+  PropertyKey key;
+  if (!KeyAt(access, object, position, false, &key, attributes, value)) return false;
+  *index = key.index;
   return true;
 }
 

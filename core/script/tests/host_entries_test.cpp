@@ -246,6 +246,17 @@ TEST_F(HostEntriesTest, CreationEntries) {
   EXPECT_EQ(ScriptRuntime::GetPrototype(runtime, RUNTIME_ERROR), runtime->prototypes[BOOTSTRAP_FIRST_ERROR_PROTOTYPE]);
 }
 
+TEST_F(HostEntriesTest, AProgramBecomesAFunctionOverTheGlobalScope) {
+  CompiledFunctionCell program{};
+  program.parameter_count = 0;
+  FunctionObjectCell* function = nullptr;
+  ASSERT_EQ(ScriptRuntime::CreateFunctionFromProgram(g, runtime, &program, &function), 0);
+  EXPECT_EQ(function->code, &program);
+  EXPECT_EQ(function->prototype, ScriptRuntime::GetPrototype(runtime, RUNTIME_FUNCTION));
+  EXPECT_EQ(ScriptObject::GetOuterScopeObject(function), runtime);
+  EXPECT_NE(static_cast<ScopeNodeCell*>(function->scope)->header & CELL_OWNER_BIT, 0u);
+}
+
 TEST_F(HostEntriesTest, ProtectionIsCounted) {
   ScriptObjectCell* object = ScriptObject::Make(g, nullptr, OBJECT_CLASS_OBJECT);
   EXPECT_EQ(ScriptRuntime::Protect(g.heap, object), 1);

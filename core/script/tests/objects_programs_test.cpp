@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/script/objects/script_object.h"
 #include "core/script/testing/script_test_shell.h"
 
@@ -145,6 +146,27 @@ TEST(ObjectsProgramsTest, AnObjectThatLooksUndefinedIsFalseAndTypedUndefined) {
   shell.DefineGlobal("all", all);
   EXPECT_EQ(shell.Evaluate("typeof all + ',' + !all + ',' + (all ? 1 : 2) + ',' + all.title", 1000000, false),
             "undefined,true,2,7");
+}
+
+TEST(ObjectsProgramsTest, AnyAllocationFailingEndsTheRunWithNoMemoryAndLeaksNothing) {
+  const char* fixture =
+      "function P(x) { this.x = x; } P.prototype.k = 'k'; var a = [], s = '';"
+      "for (var i = 0; i < 200; i++) { a[i] = new P(i); s += a[i].k + page.title; }"
+      "var o = { get g() { return s.length; } }; for (var n in a[3]) s += n; o.g + a.length";
+  uint64_t failures = SweepAllocationFailures([fixture] {
+    // The test's own texts allocate too: a failure there ends the run the same way.
+    std::string result = "not run";
+    Status status = RecoveryFrame::Run([&] {
+      Shell shell;
+      if (!shell.ready) return;
+      shell.DefineGlobal("page", ScriptObject::MakeHostObject(shell.g, new PageObject, nullptr, "Page"));
+      result = shell.Evaluate(fixture, 7, true);
+    });
+    EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY);
+    EXPECT_TRUE(result == "602" || result == "raised -2" || result == "compile error" || result == "not run")
+        << result;
+  });
+  EXPECT_GT(failures, 0u);
 }
 
 }  // namespace

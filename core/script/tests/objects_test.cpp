@@ -289,6 +289,38 @@ TEST_F(ObjectsTest, MadeFunctionsCarryLengthPrototypeAndName) {
   EXPECT_FALSE(ScriptObject::HasOwnNamed(native, Id("prototype"), false));
 }
 
+TEST_F(ObjectsTest, ScopeChainsEndAtTheirOuterScopeObject) {
+  ScriptObjectCell* global = NewObject();
+  ScriptObjectCell* with_object = NewObject();
+  ScopeNodeCell* outer = ScriptObject::MakeScopeLink(g.heap, global, CELL_OWNER_BIT);
+  ValueVectorCell* slots = ScriptObject::MakeValueVector(g.heap, 3);
+  ScriptObject::SetValueVectorLink(slots, outer);
+  ScopeNodeCell* inner = ScriptObject::MakeScopeLinkOn(g.heap, slots, with_object, 0);
+  EXPECT_EQ(outer->header & CELL_OWNER_BIT, CELL_OWNER_BIT);
+  EXPECT_EQ(inner->header & CELL_OWNER_BIT, 0u);
+  ASSERT_EQ(slots->count, 3u);
+  for (uint32_t i = 0; i < slots->count; ++i) EXPECT_TRUE(slots->values[i].IsUndefined());
+  CompiledFunctionCell code{};
+  FunctionObjectCell* function = ScriptObject::MakeFunction(g, runtime, nullptr, inner, &code, nullptr);
+  EXPECT_EQ(ScriptObject::GetOuterScopeObject(function), global);
+  EXPECT_FALSE(ScriptObject::HasOwnNamed(function, Id("65539"), false));
+}
+
+TEST_F(ObjectsTest, OwnFirstReadsFallBackToThePrototypeChain) {
+  ScriptObjectCell* prototype = NewObject();
+  ScriptObjectCell* object = NewObject(NewObject(prototype));
+  ScriptObject::PutByCName(g, prototype, "shared", EngineValue::Int32(1), 0);
+  EngineValue value;
+  EXPECT_EQ(ScriptObject::GetNamedFromOwn(*access, object, Id("shared"), &value, object), OBJECT_FOUND);
+  EXPECT_EQ(value.AsInt32(), 1);
+  ScriptObject::PutByCName(g, object, "shared", EngineValue::Int32(2), 0);
+  EXPECT_EQ(ScriptObject::GetNamedFromOwn(*access, object, Id("shared"), &value, object), OBJECT_FOUND);
+  EXPECT_EQ(value.AsInt32(), 2);
+  EXPECT_EQ(ScriptObject::GetNamedFromOwn(*access, object, Id("missing"), &value, object), OBJECT_NOT_FOUND);
+  EXPECT_TRUE(value.IsUndefined());
+  EXPECT_EQ(ScriptObject::GetOwnNamed(object->prototype, Id("shared"), &value), OBJECT_NOT_FOUND);
+}
+
 TEST_F(ObjectsTest, HostReadsByAnswer) {
   TestHost* host;
   ScriptObjectCell* prototype = NewObject();
