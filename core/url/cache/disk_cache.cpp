@@ -281,6 +281,8 @@ int DiskCache::Store(const UrlHandle& url, int64_t now, bool keep_anyway) {
   if (!entry) return CACHE_ERR_NO_MEMORY;
   Status status = url.BuildName(URL_FORM_NO_CREDENTIALS, false, &entry->url);
   if (status.IsOk()) status = entry->mime_type.Set(content->MimeType());
+  // A loader may have given the type to the URL only.
+  if (status.IsOk() && entry->mime_type.IsEmpty()) status = CopyAttribute(url, URL_STR_MIME_TYPE, &entry->mime_type);
   if (status.IsOk()) status = CopyAttribute(url, URL_STR_CHARSET, &entry->charset);
   if (status.IsOk()) status = CopyAttribute(url, URL_STR_LAST_MODIFIED, &entry->last_modified);
   if (status.IsOk()) status = CopyAttribute(url, URL_STR_ETAG, &entry->etag);

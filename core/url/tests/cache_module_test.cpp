@@ -10,6 +10,7 @@
 #include "core/url/cache/cache_errors.h"
 #include "core/url/cache/disk_cache_module.h"
 #include "core/url/net_errors.h"
+#include "core/url/pages/generated_page.h"
 #include "core/url/testing/http_info_double.h"
 #include "core/url/testing/url_loader_double.h"
 #include "core/url/url_module.h"
@@ -117,6 +118,9 @@ TEST_F(CacheModuleTest, AStoredDocumentComesBackByteExactAfterARestartWithoutALo
   ByteString etag;
   ASSERT_EQ(url_.CopyStringAttribute(URL_STR_ETAG, &etag), STATUS_OK);
   EXPECT_STREQ(etag.CStr(), "\"e1\"");
+  ByteString type;
+  ASSERT_EQ(url_.CopyStringAttribute(URL_STR_MIME_TYPE, &type), STATUS_OK);
+  EXPECT_STREQ(type.CStr(), "text/html") << "the type the loader gave the URL";
   EXPECT_EQ(Wide(url_, URL_USTR_DATA_FILE), file);
   RunDue();
   EXPECT_EQ(recorder_.ids, (std::vector<MessageId>{MSG_URL_HEADERS_READY, MSG_URL_DATA_ARRIVED}));
@@ -188,6 +192,23 @@ TEST_F(CacheModuleTest, HousekeepingDropsExpiredCookiesAndKeepsTheCacheUnderItsS
   ASSERT_EQ(urls_.DiskCacheStore()->GetCount(), 1);
   EXPECT_NE(urls_.DiskCacheStore()->Find("http://example.com/new"), nullptr);
   EXPECT_EQ(BodyFiles(), 1);
+}
+
+TEST_F(CacheModuleTest, TheCachePageListsEveryStoredUrlEscaped) {
+  LoadThroughLoader("http://example.com/a?x=1&y=2", std::string(1234, 'a'), Response());
+  LoadThroughLoader("http://example.com/b", std::string(66, 'b'), Response());
+  const UrlHandle page_url = ModuleUrl("nimbo:cache");
+  GeneratedPage page(page_url, PAGE_FORM_HTML);
+  ASSERT_EQ(WriteCachePage(&page, *urls_.DiskCacheStore(), u"Cache"), STATUS_OK);
+  const std::string bytes = Data(page_url);
+  std::string text;  // ASCII only: every second byte
+  for (size_t i = 2; i < bytes.size(); i += 2) text += bytes[i];
+  EXPECT_NE(text.find("<tr><td><a href=\"http://example.com/a?x=1&amp;y=2\">http://example.com/a?x=1&amp;y=2</a>"
+                      "</td><td>text/html</td><td>1234</td></tr>\n<tr><td><a href=\"http://example.com/b\">"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("</table>\n<p>1300</p>\n</body></html>"), std::string::npos) << text;
+  EXPECT_EQ(State(page_url), URL_LOAD_STATE_LOADED);
 }
 
 TEST(CacheErrorsTest, CodesMapToStatusesAndTexts) {
