@@ -17,15 +17,6 @@ constexpr std::u16string_view DOCTYPES[] = {
     u"\"http://www.w3.org/TR/xhtml-basic/xhtml-basic10.dtd\">\n",
 };
 
-Status AppendNumber(GeneratedPage* page, int64_t value) {
-  char digits[24];
-  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-  uni_char wide[24];
-  const size_t n = static_cast<size_t>(end.ptr - digits);
-  for (size_t i = 0; i < n; ++i) wide[i] = static_cast<uni_char>(digits[i]);
-  return page->Append(std::u16string_view(wide, n));
-}
-
 std::u16string_view Wide(const UniString& text) noexcept {
   return std::u16string_view(text.CStr() ? text.CStr() : u"", static_cast<size_t>(text.Length()));
 }
@@ -34,6 +25,15 @@ std::u16string_view Wide(const UniString& text) noexcept {
 
 Status GeneratedPage::Append(std::u16string_view markup) {
   return AppendGeneratedText(target_, GENERATED_RAW, markup);
+}
+
+Status GeneratedPage::AppendNumber(int64_t value) {
+  char digits[24];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+  uni_char wide[24];
+  const size_t n = static_cast<size_t>(end.ptr - digits);
+  for (size_t i = 0; i < n; ++i) wide[i] = static_cast<uni_char>(digits[i]);
+  return Append(std::u16string_view(wide, n));
 }
 
 Status GeneratedPage::AppendText(std::u16string_view text) {
@@ -121,11 +121,11 @@ Status WriteCachePage(GeneratedPage* page, const DiskCache& cache, std::u16strin
     RETURN_IF_ERROR(text.SetFromUtf8(entry->mime_type.CStr(), entry->mime_type.Length()));
     RETURN_IF_ERROR(page->AppendText(Wide(text)));
     RETURN_IF_ERROR(page->Append(u"</td><td>"));
-    RETURN_IF_ERROR(AppendNumber(page, entry->size));
+    RETURN_IF_ERROR(page->AppendNumber(entry->size));
     RETURN_IF_ERROR(page->Append(u"</td></tr>\n"));
   }
   RETURN_IF_ERROR(page->Append(u"</table>\n<p>"));
-  RETURN_IF_ERROR(AppendNumber(page, cache.TotalBytes()));
+  RETURN_IF_ERROR(page->AppendNumber(cache.TotalBytes()));
   RETURN_IF_ERROR(page->Append(u"</p>\n"));
   return page->WriteEnd();
 }

@@ -37,6 +37,8 @@ class GeneratedPage : public GeneratedPageWriter {
   Status Append(std::u16string_view markup) override;
   // Text escaped as markup.
   Status AppendText(std::u16string_view text);
+  // The number in decimal digits.
+  Status AppendNumber(int64_t value);
   Status WriteListStart();
   Status WriteListItem(std::u16string_view text);
   Status WriteListEnd();

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/url/pages/directory_listing_page.h"
 #include "core/url/pages/generated_page.h"
 #include "core/url/pages/generated_text.h"
 #include "core/url/testing/url_loader_double.h"
@@ -131,6 +132,44 @@ TEST_F(GeneratedPageTest, TheRedirectPageEscapesItsTargetInTextAndLink) {
                       u"http://t.example/?a=1&amp;b=&quot;2&quot;&lt;</a></p>\n</body></html>"),
             std::u16string::npos);
   EXPECT_EQ(State(url), URL_LOAD_STATE_LOADED);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GeneratedPageTest, AListingEscapesNamesInTextAndLinksAndClosesItsTable) {
+  const UrlHandle url = Url("nimbo:listing");
+  {
+    DirectoryListingPage page(url, PAGE_FORM_HTML);
+    ASSERT_EQ(page.WriteStart(u"Index of /a&b/"), STATUS_OK);
+    const DirectoryEntry entries[] = {
+        {u"x <y> & \"z\".txt", u"x <y> & \"z\".txt", DIRECTORY_ENTRY_FILE, 1234, u"Jan 1 <00:00>"},
+        {u"caf\u00e9 #1?", u"caf\u00e9 #1?", DIRECTORY_ENTRY_FOLDER, 4096, u""},
+        {u"\U0001F600", u"smile", DIRECTORY_ENTRY_FILE, -1, u""},
+    };
+    for (const auto& entry : entries) ASSERT_EQ(page.WriteEntry(entry), STATUS_OK);
+    ASSERT_EQ(page.WriteMessage(u"226 <done> & bye"), STATUS_OK);
+    ASSERT_EQ(page.Finish(), STATUS_OK);
+  }
+  const std::u16string text = Page(url);
+  EXPECT_NE(text.find(u"<title>Index of /a&amp;b/</title>"), std::u16string::npos);
+  EXPECT_NE(text.find(u"<table>\n"
+                      u"<tr><td><a href=\"x%20%3Cy%3E%20&amp;%20%22z%22.txt\">x &lt;y&gt; &amp; &quot;z&quot;.txt</a>"
+                      u"</td><td>1234</td><td>Jan 1 &lt;00:00&gt;</td></tr>\n"
+                      u"<tr><td><a href=\"caf%C3%A9%20%231%3F/\">caf\u00e9 #1?/</a></td><td></td><td></td></tr>\n"
+                      u"<tr><td><a href=\"%F0%9F%98%80\">smile</a></td><td></td><td></td></tr>\n"
+                      u"<pre>226 &lt;done&gt; &amp; bye</pre>\n</table>\n</body></html>"),
+            std::u16string::npos)
+      << std::string(text.begin(), text.end());
+  EXPECT_EQ(State(url), URL_LOAD_STATE_LOADED);
+
+  // Without a row there is no table to close.
+  const UrlHandle empty = Url("nimbo:empty-listing");
+  DirectoryListingPage page(empty, PAGE_FORM_HTML);
+  ASSERT_EQ(page.WriteStart(u"Empty"), STATUS_OK);
+  ASSERT_EQ(page.Finish(), STATUS_OK);
+  EXPECT_EQ(Page(empty).find(u"table"), std::u16string::npos);
 }
 
 }  // namespace
