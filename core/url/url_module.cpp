@@ -5,6 +5,7 @@
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/utf_convert.h"
 #include "core/url/cache/disk_cache_module.h"
+#include "core/url/visited/visited_module.h"
 #include "core/url/content_codes.h"
 
 namespace {
@@ -142,7 +143,8 @@ void UrlModule::Init(const CoreStartupInfo& /*info*/) {
   cookies_ = StartCookieManagerOrRaise();
   filter_ = LoadUrlFilterOrRaise();
   disk_cache_ = StartDiskCacheOrRaise();
-  store_housekeeping_.Attach(cookies_.get(), disk_cache_.get());
+  visited_ = StartVisitedLinksOrRaise();
+  store_housekeeping_.Attach(cookies_.get(), disk_cache_.get(), visited_.get());
   RaiseIfError(service_->AddHousekeeping(&store_housekeeping_));
   auth_queue_ = MakeOwn<UrlAuthQueue>();
   if (!auth_queue_) RaiseNoMemory();
@@ -159,11 +161,12 @@ void UrlModule::OnTimeout(CoreTimer* timer) {
 void UrlModule::Destroy() {
   housekeeping_.Stop();
   if (service_) service_->RemoveHousekeeping(&store_housekeeping_);
-  store_housekeeping_.Attach(nullptr, nullptr);
+  store_housekeeping_.Attach(nullptr, nullptr, nullptr);
   // Waiting requests hold URLs and hosts of the service.
   auth_queue_.reset();
   StopCookieManager(&cookies_);
   StopDiskCache(&disk_cache_);
+  StopVisitedLinks(&visited_);
   filter_.reset();
   if (net_state_) net_state_->RunNetHousekeeping();
   net_state_.reset();

@@ -15,6 +15,7 @@
 #include "core/url/cache/url_store_housekeeping.h"
 #include "core/url/cookies/cookie_manager.h"
 #include "core/url/filter/url_filter.h"
+#include "core/url/visited/visited_links.h"
 #include "core/url/url_module_state.h"
 #include "core/url/url_service.h"
 
@@ -74,6 +75,9 @@ class UrlFacade {
   void ClearCookies();
   Status DeleteCookies(std::u16string_view domain, std::u16string_view path, std::u16string_view name);
   Status ListCookies(CookieStore::CookieList* out, const char* host, const char* path);
+  // The stores named by the CLEAR_PRIVATE_ bits (cache/private_data.h);
+  // the first failure, after everything was tried.
+  Status ClearPrivateData(uint32_t flags);  // cache/url_facade_private_data.cpp
 
  private:
   Status NormalizeNarrow(std::string_view typed, int flags, UniString* out);
@@ -106,6 +110,7 @@ class UrlModule : public CoreModule, private CoreTimerListener {
   const UrlFilter* Filter() const noexcept { return filter_.get(); }
   DiskCache* DiskCacheStore() const noexcept { return disk_cache_.get(); }
   UrlAuthQueue* AuthQueue() const noexcept { return auth_queue_.get(); }
+  VisitedLinks* Visited() const noexcept { return visited_.get(); }
 
  private:
   void OnTimeout(CoreTimer* timer) override;
@@ -120,4 +125,5 @@ class UrlModule : public CoreModule, private CoreTimerListener {
   Own<DiskCache> disk_cache_;
   UrlStoreHousekeeping store_housekeeping_;
   Own<UrlAuthQueue> auth_queue_;
+  Own<VisitedLinks> visited_;
 };

@@ -281,6 +281,8 @@ int DiskCache::Store(const UrlHandle& url, int64_t now, bool keep_anyway) {
   if (!entry) return CACHE_ERR_NO_MEMORY;
   Status status = url.BuildName(URL_FORM_NO_CREDENTIALS, false, &entry->url);
   if (status.IsOk()) status = entry->mime_type.Set(content->MimeType());
+  // A loader may have given the type to the URL only.
+  if (status.IsOk() && entry->mime_type.IsEmpty()) status = CopyAttribute(url, URL_STR_MIME_TYPE, &entry->mime_type);
   if (status.IsOk()) status = CopyAttribute(url, URL_STR_CHARSET, &entry->charset);
   if (status.IsOk()) status = CopyAttribute(url, URL_STR_LAST_MODIFIED, &entry->last_modified);
   if (status.IsOk()) status = CopyAttribute(url, URL_STR_ETAG, &entry->etag);
@@ -484,12 +486,13 @@ Status DiskCache::TakeLink(const StoreFields& record) {
 Status DiskCache::Take(uint32_t tag, const StoreFields& record) {
   if (tag == TAG_LINK) return TakeLink(record);
   last_taken_ = nullptr;
-  bool ok = record.Has(TAG_FILE);
-  ByteString body;
-  RETURN_IF_ERROR(ReadStoreText(record, TAG_FILE, &body, &ok));
+  // Body names are ASCII (any other is no name of the cache's form), read
+  // straight from the record.
+  const Text body = record.Text(TAG_FILE);
+  bool ok = record.Has(TAG_FILE) && body.find('\0') == Text::npos;
   Own<DiskCacheEntry> e = MakeOwn<DiskCacheEntry>();
   if (!e) return STATUS_NO_MEMORY;
-  RETURN_IF_ERROR(e->file.SetFromUtf8(body.CStr(), body.Length()));
+  RETURN_IF_ERROR(e->file.SetFrom8(body.data(), static_cast<int>(body.size())));
   if (tag == TAG_COUNTER) {
     if (ok && IsCacheName(e->file)) RETURN_IF_ERROR(counter_.Set(e->file.CStr()));
     return STATUS_OK;

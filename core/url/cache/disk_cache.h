@@ -152,6 +152,8 @@ class DiskCache {
     return limit > total_ ? limit - total_ : 0;
   }
   int32_t GetCount() const noexcept { return entries_.GetCount(); }
+  // In name order.
+  const DiskCacheEntry* EntryAt(int32_t index) const noexcept { return entries_.Get(index); }
   int32_t DoomedCount() const noexcept { return doomed_.GetCount(); }
   // Deletes every body and the index files.
   Status Clear() noexcept;

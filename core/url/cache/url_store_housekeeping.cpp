@@ -2,8 +2,10 @@
 
 #include "core/url/cache/disk_cache.h"
 #include "core/url/cookies/cookie_manager.h"
+#include "core/url/visited/visited_module.h"
 
 void UrlStoreHousekeeping::RunHousekeeping(bool /*aggressive*/) {
   if (cookies_) cookies_->RemoveExpired();
   if (cache_) cache_->CheckSize();
+  RemoveExpiredVisits(visited_);
 }

@@ -175,8 +175,11 @@ Status CookieManager::ClearCookies() {
   RETURN_IF_ERROR(EnsureLoaded());
   store_.Clear();
   held_.Destroy();
+  // The files go first, so that the save leaves no ".old" copy holding
+  // the cleared cookies.
+  const Status deleted = DeleteStoreFile(FILE_NAME, folder_id_);
   const Status saved = Save();
-  if (saved.IsOk()) return saved;
+  if (saved.IsOk()) return deleted;
   DeleteStoreFile(FILE_NAME, folder_id_).Ignore();
   return saved;
 }

@@ -82,8 +82,9 @@ class CookieManager final : public MessageListener {
   bool IsCookieUpdatePending(const UrlHandle& url) const noexcept;
   // The consent answer: the held cookies of the URL are set or dropped.
   Status AnswerConsent(const UrlHandle& url, bool accept);
-  // Deletes every cookie, then saves; when that save fails the file and
-  // its ".old" are deleted, so no cleared cookie comes back.
+  // Deletes every cookie and the file with its ".old", then saves the
+  // empty store; when that save fails no file is left, so no cleared
+  // cookie comes back.
   Status ClearCookies();
   Status DeleteCookies(std::u16string_view domain, std::u16string_view path, std::u16string_view name);
   Status ListCookies(CookieStore::CookieList* out, const char* host, const char* path);

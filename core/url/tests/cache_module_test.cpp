@@ -9,7 +9,12 @@
 #include "core/base/file/tests/device_folder_fixture.h"
 #include "core/url/cache/cache_errors.h"
 #include "core/url/cache/disk_cache_module.h"
+#include "core/url/cache/private_data.h"
+#include "core/url/url_host.h"
+#include "core/url/auth/auth_element.h"
+#include "core/base/time/current_time.h"
 #include "core/url/net_errors.h"
+#include "core/url/pages/generated_page.h"
 #include "core/url/testing/http_info_double.h"
 #include "core/url/testing/url_loader_double.h"
 #include "core/url/url_module.h"
@@ -17,6 +22,7 @@
 namespace {
 
 const std::u16string CACHE_FOLDER = u"\\Profile\\cache\\";
+const std::u16string PREFS_FOLDER = u"\\Profile\\prefs\\";
 
 class CacheModuleTest : public UrlLoadFixture, public DeviceFolder {
  protected:
@@ -24,7 +30,9 @@ class CacheModuleTest : public UrlLoadFixture, public DeviceFolder {
     UrlLoadFixture::SetUp();
     DeviceFolder::SetUp();
     resolver_.folders[FOLDER_ID_CACHE] = CACHE_FOLDER;
+    resolver_.folders[FOLDER_USER_PREFS] = PREFS_FOLDER;
     std::filesystem::create_directories(Host(CACHE_FOLDER));
+    std::filesystem::create_directories(Host(PREFS_FOLDER));
     SetUrlHttpInfoFactory(&HttpInfoDouble::Make);
     SetUrlLoaderMaker(URL_TYPE_HTTPS, &MakeDouble);
     ASSERT_EQ(g_core.InstallModule(ConsoleModule::SLOT, &console_), STATUS_OK);
@@ -117,6 +125,9 @@ TEST_F(CacheModuleTest, AStoredDocumentComesBackByteExactAfterARestartWithoutALo
   ByteString etag;
   ASSERT_EQ(url_.CopyStringAttribute(URL_STR_ETAG, &etag), STATUS_OK);
   EXPECT_STREQ(etag.CStr(), "\"e1\"");
+  ByteString type;
+  ASSERT_EQ(url_.CopyStringAttribute(URL_STR_MIME_TYPE, &type), STATUS_OK);
+  EXPECT_STREQ(type.CStr(), "text/html") << "the type the loader gave the URL";
   EXPECT_EQ(Wide(url_, URL_USTR_DATA_FILE), file);
   RunDue();
   EXPECT_EQ(recorder_.ids, (std::vector<MessageId>{MSG_URL_HEADERS_READY, MSG_URL_DATA_ARRIVED}));
@@ -188,6 +199,91 @@ TEST_F(CacheModuleTest, HousekeepingDropsExpiredCookiesAndKeepsTheCacheUnderItsS
   ASSERT_EQ(urls_.DiskCacheStore()->GetCount(), 1);
   EXPECT_NE(urls_.DiskCacheStore()->Find("http://example.com/new"), nullptr);
   EXPECT_EQ(BodyFiles(), 1);
+}
+
+TEST_F(CacheModuleTest, TheCachePageListsEveryStoredUrlEscaped) {
+  LoadThroughLoader("http://example.com/a?x=1&y=2", std::string(1234, 'a'), Response());
+  LoadThroughLoader("http://example.com/b", std::string(66, 'b'), Response());
+  const UrlHandle page_url = ModuleUrl("nimbo:cache");
+  GeneratedPage page(page_url, PAGE_FORM_HTML);
+  ASSERT_EQ(WriteCachePage(&page, *urls_.DiskCacheStore(), u"Cache"), STATUS_OK);
+  const std::string bytes = Data(page_url);
+  std::string text;  // ASCII only: every second byte
+  for (size_t i = 2; i < bytes.size(); i += 2) text += bytes[i];
+  EXPECT_NE(text.find("<tr><td><a href=\"http://example.com/a?x=1&amp;y=2\">http://example.com/a?x=1&amp;y=2</a>"
+                      "</td><td>text/html</td><td>1234</td></tr>\n<tr><td><a href=\"http://example.com/b\">"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("</table>\n<p>1300</p>\n</body></html>"), std::string::npos) << text;
+  EXPECT_EQ(State(page_url), URL_LOAD_STATE_LOADED);
+}
+
+TEST_F(CacheModuleTest, VisitsLastAcrossARestartUntilTheyExpire) {
+  const int64_t now = GetCurrentTimeSeconds();
+  ASSERT_EQ(urls_.Visited()->Mark("http://example.com/seen", "", now), STATUS_OK);
+  ASSERT_EQ(urls_.Visited()->Mark("http://example.com/old", "", now - 11 * 86400), STATUS_OK);
+  Restart();
+  EXPECT_EQ(urls_.Visited()->VisitedAt("http://example.com/seen", ""), now);
+  EXPECT_EQ(urls_.Visited()->VisitedAt("http://example.com/old", ""), 0);
+  // The housekeeping forgets a visit once it is past the expiry.
+  clock_.Advance((10 * 86400 + 10 * 3600) * 1000.0);
+  Service()->PeriodicCleanup(false);
+  EXPECT_EQ(urls_.Visited()->GetCount(), 0);
+}
+
+int g_security_cleared = 0;
+
+TEST_F(CacheModuleTest, ClearingPrivateDataLeavesNoFileOldCopyOrBody) {
+  RunDue();
+  LoadThroughLoader("http://example.com/kept", "body", Response());
+  const UrlHandle page = ModuleUrl("http://example.com/");
+  ASSERT_EQ(urls_.Facade()->SetCookie(page, "id=1; Max-Age=100000", false), STATUS_OK);
+  ASSERT_EQ(urls_.Visited()->Mark("http://example.com/kept", "", GetCurrentTimeSeconds()), STATUS_OK);
+  Restart();  // the files
+  RunDue();
+  Restart();  // and their ".old" copies
+  RunDue();
+  const std::u16string files[] = {CACHE_FOLDER + u"dcache4.url", CACHE_FOLDER + u"dcache4.url.old",
+                                  PREFS_FOLDER + u"cookies4.dat", PREFS_FOLDER + u"cookies4.dat.old",
+                                  PREFS_FOLDER + u"vlink4.dat",   PREFS_FOLDER + u"vlink4.dat.old"};
+  for (const auto& file : files) ASSERT_TRUE(std::filesystem::exists(Host(file))) << std::string(file.begin(), file.end());
+  ASSERT_EQ(BodyFiles(), 1);
+  UrlHost* host = urls_.Facade()->GetHostNarrow("example.com", true);
+  ASSERT_NE(host, nullptr);
+  Own<BasicAuthElement> element = MakeOwn<BasicAuthElement>(80, AUTH_FLAG_BASIC, URL_TYPE_HTTP);
+  ASSERT_EQ(element->SetCredentials("r", "u", "p"), STATUS_OK);
+  ASSERT_EQ(host->RememberAuthElement(std::move(element), "/"), STATUS_OK);
+  g_security_cleared = 0;
+  SetSecurityDataClearer([] { ++g_security_cleared; });
+
+  // The cache alone first: the rest stays.
+  ASSERT_EQ(urls_.Facade()->ClearPrivateData(CLEAR_PRIVATE_CACHE), STATUS_OK);
+  EXPECT_EQ(BodyFiles(), 0);
+  EXPECT_FALSE(std::filesystem::exists(Host(files[0])));
+  EXPECT_FALSE(std::filesystem::exists(Host(files[1])));
+  EXPECT_TRUE(std::filesystem::exists(Host(files[2])));
+  EXPECT_NE(host->FindAuthElement(nullptr, 80, "/a", URL_TYPE_HTTP, 0), nullptr);
+
+  ASSERT_EQ(urls_.Facade()->ClearPrivateData(CLEAR_PRIVATE_CACHE | CLEAR_PRIVATE_VISITED | CLEAR_PRIVATE_COOKIES |
+                                             CLEAR_PRIVATE_AUTH_SECURITY),
+            STATUS_OK);
+  SetSecurityDataClearer(nullptr);
+  // The emptied cookie store saved itself in place of the old file.
+  for (size_t i = 0; i < std::size(files); ++i) {
+    if (files[i] == PREFS_FOLDER + u"cookies4.dat") continue;
+    EXPECT_FALSE(std::filesystem::exists(Host(files[i]))) << std::string(files[i].begin(), files[i].end());
+  }
+  EXPECT_EQ(urls_.Cookies()->Store().GetCount(), 0);
+  EXPECT_EQ(urls_.Visited()->GetCount(), 0);
+  EXPECT_EQ(host->FindAuthElement(nullptr, 80, "/a", URL_TYPE_HTTP, 0), nullptr);
+  EXPECT_EQ(g_security_cleared, 1);
+  Restart();
+  EXPECT_EQ(urls_.Visited()->GetCount(), 0);
+  EXPECT_EQ(urls_.DiskCacheStore()->GetCount(), 0);
+  RunDue();
+  ByteString cookies;
+  ASSERT_EQ(urls_.Facade()->GetCookies(ModuleUrl("http://example.com/"), &cookies), STATUS_OK);
+  EXPECT_STREQ(cookies.CStr(), "");
 }
 
 TEST(CacheErrorsTest, CodesMapToStatusesAndTexts) {

@@ -301,14 +301,16 @@ TEST_F(CookieManagerTest, ClearingLeavesNoCookieBehind) {
   CookieManager after(CookieManager::FOLDER_ID, &TestNow);
   EXPECT_EQ(Header(after, "http://www.example.com/"), "");
 
-  // A save that fails after the clear deletes the files instead.
+  // The old files go before the empty store is saved: no ".old" copy keeps
+  // the cleared cookies, even where one was in the way of a save.
   ASSERT_EQ(manager.SetCookie(Url("http://www.example.com/"), "b=1; Max-Age=3600", false), STATUS_OK);
   ASSERT_EQ(manager.Save(), STATUS_OK);
-  std::filesystem::remove(Host(FILE_PATH + u".old"));
-  std::filesystem::create_directories(Host(FILE_PATH + u".old"));
-  EXPECT_NE(manager.ClearCookies(), STATUS_OK);
-  EXPECT_EQ(Contents(FILE_PATH), "<missing>");
+  ASSERT_EQ(manager.Save(), STATUS_OK);
+  ASSERT_NE(Contents(FILE_PATH + u".old"), "<missing>");
+  EXPECT_EQ(manager.ClearCookies(), STATUS_OK);
   EXPECT_FALSE(std::filesystem::exists(Host(FILE_PATH + u".old")));
+  CookieManager cleared(CookieManager::FOLDER_ID, &TestNow);
+  EXPECT_EQ(Header(cleared, "http://www.example.com/"), "");
 }
 
 }  // namespace

@@ -1,0 +1,83 @@
+// Questions the URL layer puts to the user about a load, through the
+// embedding's listener (its methods 45 and 46): whether to go on with a
+// user name the server was not given before, and whether to repeat a form
+// post at a 307 redirect. An answer comes back to the waiting resource as
+// a message. (The notice of a load without a final answer goes through
+// the window hook of url_resource.h.)
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/base/containers/list_item.h"
+#include "core/base/messages/message_ids.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/byte_string.h"
+
+class MessageRouter;
+class UrlHandle;
+class UrlHost;
+class UrlQuestion;
+
+// The second parameter of the answer message.
+inline constexpr int URL_ANSWER_YES = 6;
+inline constexpr int URL_ANSWER_NO = 7;
+inline constexpr int URL_ANSWER_OTHER = 2;
+
+class UrlQuestionListener {
+ public:
+  virtual ~UrlQuestionListener() = default;
+  // Method 45: the URL, its server and the user name, escapes decoded.
+  virtual void AskUserName(std::u16string_view url, std::u16string_view server, std::u16string_view user,
+                           UrlQuestion* question) = 0;
+  // Method 46: the post that was answered and where it would go again.
+  virtual void AskRedirect(std::u16string_view from, std::u16string_view to, UrlQuestion* question) = 0;
+};
+void SetUrlQuestionListener(UrlQuestionListener* listener) noexcept;
+UrlQuestionListener* GetUrlQuestionListener() noexcept;
+
+// One question waiting for the user. Its first answer posts the message to
+// the router with the target as first parameter; later ones are ignored.
+class UrlQuestion {
+ public:
+  UrlQuestion(MessageRouter* router, MessageId answer_id, MessageParam target) noexcept
+      : router_(router), answer_id_(answer_id), target_(target) {}
+  // 1 yes, 2 no; anything else answers URL_ANSWER_OTHER.
+  void Answer(int answer);
+  bool IsAnswered() const noexcept { return answered_; }
+
+ private:
+  MessageRouter* router_;
+  MessageId answer_id_;
+  MessageParam target_;
+  bool answered_ = false;
+};
+
+// The user names a server was given, which need no question again.
+class AcceptedUserNames {
+ public:
+  AcceptedUserNames() noexcept = default;
+  AcceptedUserNames(const AcceptedUserNames&) = delete;
+  AcceptedUserNames& operator=(const AcceptedUserNames&) = delete;
+  ~AcceptedUserNames();
+  bool Has(std::string_view server, std::string_view user) const noexcept;
+  Status Add(std::string_view server, std::string_view user);
+
+ private:
+  ListHead names_;
+};
+
+// Whether a load of the URL from a document must ask first: it carries a
+// user name or a password and its server was not given that name. A typed
+// URL adds its name without asking (false). STATUS_NO_MEMORY leaves
+// *ask false.
+Status NeedsUserNameQuestion(const UrlHandle& url, bool typed, AcceptedUserNames* accepted, bool* ask);
+// Asks through the listener; the answer comes to the router as
+// MSG_URL_USERNAME_ANSWER for the URL's record. False without a listener.
+bool AskUserNameQuestion(const UrlHandle& url, MessageRouter* router, UrlQuestion* question);
+// A 307 answer to a post (method 1) or put (4) that would go to an http or
+// https URL asks before the body is sent again.
+bool NeedsRedirectQuestion(int method, int status, int target_type) noexcept;
+// The answer comes to the router as MSG_URL_REDIRECT_ANSWER for the
+// answered URL's record.
+bool AskRedirectQuestion(const UrlHandle& from, const UrlHandle& to, MessageRouter* router, UrlQuestion* question);
