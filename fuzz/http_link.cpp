@@ -134,7 +134,8 @@ void Run(const uint8_t* data, size_t size, ManualClock* clock) {
     wire->Connect();
     // Each piece: a length byte, then that many bytes of the stream.
     size_t at = 0;
-    while (at < size) {
+    // A spent link drops its connection: nothing more arrives then.
+    while (at < size && link->Sink() == wire) {
       const size_t piece = 1 + data[at] % 97;
       ++at;
       const size_t take = std::min(piece, size - at);
@@ -144,7 +145,7 @@ void Run(const uint8_t* data, size_t size, ManualClock* clock) {
       clock->Advance(500);
       RunDue();
     }
-    wire->End();
+    if (link->Sink() == wire) wire->End();
     RunDue();
     clock->Advance(3000);
     RunDue();

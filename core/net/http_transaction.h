@@ -292,6 +292,7 @@ class HttpTransaction : public NetLayer, public PostPart, public ServerWaitingRe
   void SetRangeHeader();
   bool HeaderBlockIsClean(const char* block, size_t length) const noexcept;
   bool ProgressNamesProxy(int kind) const noexcept;
+  uint32_t ReadDecoded(uint8_t* buffer, uint32_t capacity);
 
   // The link seen from the decoders.
   class LinkStream final : public DataDecoderStream {
@@ -329,4 +330,6 @@ class HttpTransaction : public NetLayer, public PostPart, public ServerWaitingRe
   uint64_t break_missing_ = 0;
   bool body_left_ = false;
   bool end_told_ = false;  // the decoded body's end or failure was posted
+  int32_t decoder_reads_ = 0;
+  bool stale_decoders_ = false;  // to go once the read in progress returns
 };
