@@ -235,6 +235,7 @@ class HttpTransaction : public NetLayer, public PostPart, public ServerWaitingRe
   void SetLink(HttpEntryLink* link) noexcept { link_ = link; }
   HttpEntryLink* Link() const noexcept { return link_; }
   HttpServerEntry* ServerEntry() const noexcept { return entry_; }
+  const HttpComposeContext& ComposeContext() const noexcept { return context_; }
   HttpRequestTarget* Target() const noexcept { return target_.get(); }
   int16_t Method() const noexcept { return method_; }
   uint32_t Flags() const noexcept { return flags_; }
