@@ -44,6 +44,17 @@ HttpServerLink* ServerLinkOf(ServerConnectionItem* item) noexcept {
 
 void SetHttpTlsLinkMaker(HttpTlsLinkMaker maker) noexcept { g_tls_link_maker = maker; }
 
+HttpServerEntryList::HttpServerEntryList(MessageRouter* router, HostPrefGroup* prefs) noexcept
+    : router_(router), prefs_(prefs) {
+  UrlModuleState* state = UrlModuleState::Current();
+  if (state && !state->HttpIdleCloser()) state->SetIdleClosers(state->FtpIdleCloser(), this);
+}
+
+HttpServerEntryList::~HttpServerEntryList() {
+  UrlModuleState* state = UrlModuleState::Current();
+  if (state && state->HttpIdleCloser() == this) state->SetIdleClosers(state->FtpIdleCloser(), nullptr);
+}
+
 uint32_t HttpLinkFlagsFromEntry(uint32_t entry_flags) noexcept {
   uint32_t link = 0;
   for (const LinkFlagRule& rule : LINK_FLAG_RULES) {
