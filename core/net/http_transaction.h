@@ -261,7 +261,7 @@ class HttpTransaction : public NetLayer, public PostPart, public ServerWaitingRe
   bool IsSplitFirstStage() const noexcept { return (flags_ & HTTP_TX_SPLIT) && !(flags_ & HTTP_TX_SPLIT_SECOND); }
   // Body bytes are left after what BuildRequest gave.
   bool HasBodyToSend() const noexcept { return body_left_; }
-  // The next piece of the body; *done once it is all given.
+  // The next part of the body; *done once it is all given.
   size_t ReadBody(char* buffer, size_t room, bool* done) noexcept;
   int32_t RequestTime() const noexcept { return request_time_; }
   int32_t AddressKind() const noexcept { return address_kind_; }

@@ -223,11 +223,11 @@ class HttpServerLinkTest : public UrlModuleFixture {
   std::vector<std::unique_ptr<Request>> requests_;
 };
 
-std::string Chunked(const std::string& body, size_t piece) {
+std::string Chunked(const std::string& body, size_t slice) {
   std::string out;
   char size[32];
-  for (size_t at = 0; at < body.size(); at += piece) {
-    const std::string part = body.substr(at, piece);
+  for (size_t at = 0; at < body.size(); at += slice) {
+    const std::string part = body.substr(at, slice);
     std::snprintf(size, sizeof size, "%zx\r\n", part.size());
     out += size + part + "\r\n";
   }
@@ -263,13 +263,13 @@ TEST_F(HttpServerLinkTest, ResponsesAreFramedWhateverTheReadsCut) {
       {"no version", "HTTP 200 OK\r\n\r\nold", "old", 200, true},
   };
   for (const Case& c : cases) {
-    for (size_t piece : {size_t{1}, size_t{3}, size_t{4096}}) {
-      SCOPED_TRACE(std::string(c.name) + " in pieces of " + std::to_string(piece));
+    for (size_t slice : {size_t{1}, size_t{3}, size_t{4096}}) {
+      SCOPED_TRACE(std::string(c.name) + " in slices of " + std::to_string(slice));
       FreshServer();
       Request* r = Add(HTTP_METHOD_GET);
       wire_->Connect();
-      for (size_t at = 0; at < c.response.size(); at += piece) {
-        wire_->Arrive(std::string_view(c.response).substr(at, piece));
+      for (size_t at = 0; at < c.response.size(); at += slice) {
+        wire_->Arrive(std::string_view(c.response).substr(at, slice));
         RunDue();
       }
       if (c.closes) wire_->End();

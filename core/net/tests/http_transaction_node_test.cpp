@@ -114,11 +114,11 @@ class HttpTransactionNodeTest : public UrlModuleFixture {
     return {id, static_cast<MessageParam>(transaction->Id()), second};
   }
 
-  std::string ReadAll(HttpTransaction* transaction, uint32_t piece) {
+  std::string ReadAll(HttpTransaction* transaction, uint32_t slice) {
     std::string out;
     uint8_t buffer[4096];
     for (int round = 0; round < 100000; ++round) {
-      const uint32_t read = transaction->ReadRaw(buffer, piece);
+      const uint32_t read = transaction->ReadRaw(buffer, slice);
       if (read == 0 && link_.body.empty()) break;
       out.append(reinterpret_cast<char*>(buffer), read);
     }
@@ -249,19 +249,19 @@ TEST_F(HttpTransactionNodeTest, OnlyATunnelPassesSendReadyUp) {
   }
 }
 
-TEST_F(HttpTransactionNodeTest, TransferDecodingGivesTheBodyInAnyPieceSize) {
+TEST_F(HttpTransactionNodeTest, TransferDecodingGivesTheBodyInAnySliceSize) {
   std::string text;
   for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i) + "\n";
   const std::string gzip = GzipText(text);
-  for (uint32_t piece : {7u, 1460u, 4096u}) {
-    SCOPED_TRACE(piece);
+  for (uint32_t slice : {7u, 1460u, 4096u}) {
+    SCOPED_TRACE(slice);
     auto transaction = Make(HTTP_METHOD_GET);
     Attach(transaction.get());
     bool usable = false;
     ASSERT_EQ(STATUS_OK, AddTransferCodingDecoder(transaction->TransferDecoders(), DEFLATE_KIND_GZIP, &usable));
     ASSERT_TRUE(usable);
     link_.body = gzip;
-    EXPECT_EQ(text, ReadAll(transaction.get(), piece));
+    EXPECT_EQ(text, ReadAll(transaction.get(), slice));
     (void)loader_.DetachSink();
   }
 }
