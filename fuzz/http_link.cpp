@@ -1,5 +1,5 @@
 // Responses read by a server link over an in-memory connection with GET,
-// HEAD and GET queued, the bytes arriving in pieces the input picks. Body
+// HEAD and GET queued, the bytes arriving in slices the input picks. Body
 // bytes reach each request in order and at most once, no request is both
 // finished and failed, and nothing outlives the run.
 #include <cstdint>
@@ -132,19 +132,20 @@ void Run(const uint8_t* data, size_t size, ManualClock* clock) {
       requests.push_back(std::move(request));
     }
     wire->Connect();
-    // Each piece: a length byte, then that many bytes of the stream.
+    // Each slice: a length byte, then that many bytes of the stream.
     size_t at = 0;
-    while (at < size) {
-      const size_t piece = 1 + data[at] % 97;
+    // A spent link drops its connection: nothing more arrives then.
+    while (at < size && link->Sink() == wire) {
+      const size_t slice = 1 + data[at] % 97;
       ++at;
-      const size_t take = std::min(piece, size - at);
+      const size_t take = std::min(slice, size - at);
       wire->Arrive(std::string(reinterpret_cast<const char*>(data + at), take));
       at += take;
       RunDue();
       clock->Advance(500);
       RunDue();
     }
-    wire->End();
+    if (link->Sink() == wire) wire->End();
     RunDue();
     clock->Advance(3000);
     RunDue();

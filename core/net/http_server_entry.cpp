@@ -44,6 +44,17 @@ HttpServerLink* ServerLinkOf(ServerConnectionItem* item) noexcept {
 
 void SetHttpTlsLinkMaker(HttpTlsLinkMaker maker) noexcept { g_tls_link_maker = maker; }
 
+HttpServerEntryList::HttpServerEntryList(MessageRouter* router, HostPrefGroup* prefs) noexcept
+    : router_(router), prefs_(prefs) {
+  UrlModuleState* state = UrlModuleState::Current();
+  if (state && !state->HttpIdleCloser()) state->SetIdleClosers(state->FtpIdleCloser(), this);
+}
+
+HttpServerEntryList::~HttpServerEntryList() {
+  UrlModuleState* state = UrlModuleState::Current();
+  if (state && state->HttpIdleCloser() == this) state->SetIdleClosers(state->FtpIdleCloser(), nullptr);
+}
+
 uint32_t HttpLinkFlagsFromEntry(uint32_t entry_flags) noexcept {
   uint32_t link = 0;
   for (const LinkFlagRule& rule : LINK_FLAG_RULES) {
@@ -196,20 +207,45 @@ HttpConnectionItem* HttpServerEntry::NewConnection(HttpTransaction* transaction)
   if (Host() && Host()->CountedConnections() >= UrlModuleState::MaxConnectionsServer()) {
     list_->CloseOneIdleConnection(false, Host());
   }
-  Own<NetConnection> connection = NetConnection::Create(Router(), Host(), Port(), 0);
-  if (!connection) return nullptr;
-  NetNode* bottom = connection.release();
+  NetNode* bottom = nullptr;
+  HttpRequestTarget* target = transaction->Target();
+  if (IsSecure() && transaction->Method() != HTTP_METHOD_CONNECT && target && target->Server() != Host()) {
+    // https through a proxy: the chain stands on a tunnel request that goes
+    // to the proxy's own entry when the chain starts.
+    Own<HttpRequestTarget> tunnel_target =
+        MakeOwn<HttpRequestTarget>(target->Server(), target->ServerPort(), target->Origin(), target->OriginPort());
+    if (!tunnel_target) return nullptr;
+    Own<HttpTransaction> tunnel =
+        MakeOwn<HttpTransaction>(transaction->ComposeContext(), HTTP_METHOD_CONNECT, std::move(tunnel_target), false);
+    if (!tunnel || !RecoveryFrame::Run([&tunnel] { tunnel->Prepare(); }).IsOk()) return nullptr;
+    if (MimeHeaderField* credentials = transaction->Headers().FindField("Proxy-Authorization")) {
+      credentials->Unlink();
+      tunnel->Headers().PlaceField(credentials, MIME_PLACE_END, {});
+    }
+    tunnel->SetOptions(HTTP_OPT_UNCOUNTED, (transaction->Options() & HTTP_OPT_UNCOUNTED) != 0);
+    transaction->SetTunnel(tunnel.get());
+    bottom = tunnel.release();
+  } else {
+    Own<NetConnection> connection = NetConnection::Create(Router(), Host(), Port(), 0);
+    if (!connection) return nullptr;
+    bottom = connection.release();
+  }
+  auto discard = [transaction](NetNode* chain) {
+    // The tunnel is held by the request until the chain goes.
+    if (transaction->Tunnel()) transaction->ReleaseTunnel();
+    Own<NetNode> gone(chain);
+  };
   if (IsSecure()) {
     NetNode* tls = g_tls_link_maker ? g_tls_link_maker(bottom, origin, origin_port) : nullptr;
     if (!tls) {
-      Own<NetNode> gone(bottom);
+      discard(bottom);
       return nullptr;
     }
     bottom = tls;
   }
   Own<HttpServerLink> link = MakeOwn<HttpServerLink>(Router(), origin, origin_port);
   if (!link) {
-    Own<NetNode> gone(bottom);
+    discard(bottom);
     return nullptr;
   }
   link->SetSink(bottom);

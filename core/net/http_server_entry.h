@@ -166,7 +166,10 @@ class HttpServerEntryList final : public ServerEntryList, public NetIdleCloser {
  public:
   // Neither is owned. Without preferences nothing is read or stored and the
   // defaults apply.
-  HttpServerEntryList(MessageRouter* router, HostPrefGroup* prefs) noexcept : router_(router), prefs_(prefs) {}
+  // The first list made while no other is installed becomes the connection
+  // layer's HTTP idle closer, until it goes.
+  HttpServerEntryList(MessageRouter* router, HostPrefGroup* prefs) noexcept;
+  ~HttpServerEntryList();
 
   bool CloseIdleConnection() override { return CloseOneIdleConnection(false, nullptr); }
 

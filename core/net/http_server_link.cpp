@@ -602,7 +602,7 @@ bool HttpServerLink::CollectHeader() {
   }
   const size_t held = header_.Text().size();
   if (held > 0 && held < 5 && held + length >= 5) {
-    // The start came in pieces too small to judge alone.
+    // The start came in slices too small to judge alone.
     Own<char[]> joined = MakeOwnArray<char>(held + length);
     if (!joined) RaiseNoMemory();
     std::memcpy(joined.get(), header_.Text().data(), held);

@@ -189,11 +189,23 @@ size_t HttpTransaction::LinkStream::ReadBytes(uint8_t* buffer, size_t size) {
 
 uint32_t HttpTransaction::ReadRaw(uint8_t* buffer, uint32_t capacity) {
   NetCallGuard guard(this);
+  if (!transfer_decoders_.First()) return Sink() ? Sink()->ReadRaw(buffer, capacity) : 0;
+  ++decoder_reads_;
+  const uint32_t read = ReadDecoded(buffer, capacity);
+  if (--decoder_reads_ == 0 && stale_decoders_) {
+    stale_decoders_ = false;
+    transfer_decoders_.DeleteAll();
+  }
+  return read;
+}
+
+uint32_t HttpTransaction::ReadDecoded(uint8_t* buffer, uint32_t capacity) {
   auto* first = static_cast<Data_Decoder*>(transfer_decoders_.First());
-  if (!first) return Sink() ? Sink()->ReadRaw(buffer, capacity) : 0;
   bool reached = false;
   // Without the link the body has all come: the decoders see its end.
   const size_t read = first->ReadFromStream(buffer, capacity, Sink() ? &link_stream_ : nullptr, &reached);
+  // The answer was given up while it was read (the request goes again).
+  if (stale_decoders_) return 0;
   if (Data_Decoder::ChainFailed(first)) {
     // Told once, and only while the end was not told; later reads find
     // nothing.
@@ -415,8 +427,13 @@ void HttpTransaction::ResetResponse() noexcept {
               HTTP_TX_TUNNEL_OPEN);
   options_ &= ~HTTP_OPT_BEHIND_OTHER;
   if (response_) response_->Clear();
-  // Each answer brings its own transfer codings.
-  transfer_decoders_.DeleteAll();
+  // Each answer brings its own transfer codings; a decoder in use goes
+  // when its read returns.
+  if (decoder_reads_ > 0) {
+    stale_decoders_ = true;
+  } else {
+    transfer_decoders_.DeleteAll();
+  }
   end_told_ = false;
 }
 

@@ -235,6 +235,7 @@ class HttpTransaction : public NetLayer, public PostPart, public ServerWaitingRe
   void SetLink(HttpEntryLink* link) noexcept { link_ = link; }
   HttpEntryLink* Link() const noexcept { return link_; }
   HttpServerEntry* ServerEntry() const noexcept { return entry_; }
+  const HttpComposeContext& ComposeContext() const noexcept { return context_; }
   HttpRequestTarget* Target() const noexcept { return target_.get(); }
   int16_t Method() const noexcept { return method_; }
   uint32_t Flags() const noexcept { return flags_; }
@@ -260,7 +261,7 @@ class HttpTransaction : public NetLayer, public PostPart, public ServerWaitingRe
   bool IsSplitFirstStage() const noexcept { return (flags_ & HTTP_TX_SPLIT) && !(flags_ & HTTP_TX_SPLIT_SECOND); }
   // Body bytes are left after what BuildRequest gave.
   bool HasBodyToSend() const noexcept { return body_left_; }
-  // The next piece of the body; *done once it is all given.
+  // The next part of the body; *done once it is all given.
   size_t ReadBody(char* buffer, size_t room, bool* done) noexcept;
   int32_t RequestTime() const noexcept { return request_time_; }
   int32_t AddressKind() const noexcept { return address_kind_; }
@@ -292,6 +293,7 @@ class HttpTransaction : public NetLayer, public PostPart, public ServerWaitingRe
   void SetRangeHeader();
   bool HeaderBlockIsClean(const char* block, size_t length) const noexcept;
   bool ProgressNamesProxy(int kind) const noexcept;
+  uint32_t ReadDecoded(uint8_t* buffer, uint32_t capacity);
 
   // The link seen from the decoders.
   class LinkStream final : public DataDecoderStream {
@@ -329,4 +331,6 @@ class HttpTransaction : public NetLayer, public PostPart, public ServerWaitingRe
   uint64_t break_missing_ = 0;
   bool body_left_ = false;
   bool end_told_ = false;  // the decoded body's end or failure was posted
+  int32_t decoder_reads_ = 0;
+  bool stale_decoders_ = false;  // to go once the read in progress returns
 };

@@ -1,9 +1,12 @@
-// Requests through the server manager to a real nginx: connection reuse,
-// pipelining and the server's own request limit, counted in its log.
+// Requests through the server manager to real peers: connection reuse,
+// pipelining and the server's own request limit counted in nginx's log,
+// and an https request tunnelled through a scripted proxy.
 #include <gtest/gtest.h>
 #include <wince/window.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -171,6 +174,74 @@ TEST_F(HttpNginxTest, ServerRequestLimitMovesLaterRequestsToNewConnections) {
     EXPECT_LE(r.number, 3);
   }
   EXPECT_GE(connections.size(), 3u);
+}
+
+// Takes the tunnel request, answers it, then answers what comes through.
+constexpr const char* TUNNEL_PROXY = R"(
+def handle(conn):
+    data = b""
+    while b"\r\n\r\n" not in data:
+        data += conn.recv(65536)
+    head, _, rest = data.partition(b"\r\n\r\n")
+    open(os.path.join(DIR, "connect.txt"), "wb").write(head)
+    conn.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
+    data = rest
+    while b"\r\n\r\n" not in data:
+        data += conn.recv(65536)
+    head, _, _ = data.partition(b"\r\n\r\n")
+    open(os.path.join(DIR, "inner.txt"), "wb").write(head)
+    conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\ninside")
+    time.sleep(2)
+    conn.close()
+serve_tcp(handle)
+)";
+
+// Stands where the TLS link goes; passes bytes through unchanged.
+class ClearTls final : public NetLayer {
+ public:
+  explicit ClearTls(NetNode* bottom) noexcept : NetLayer(nullptr, nullptr, bottom) {}
+  void HandleMessage(MessageId, MessageParam, MessageParam) override {}
+  int AtEnd() override { return Sink() ? Sink()->AtEnd() : 1; }
+  int IsClosed() override { return Sink() ? Sink()->IsClosed() : 1; }
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(HttpNginxTest, HttpsThroughAProxyTunnelsAndCarriesTheProxyCredentials) {
+  TestPeer proxy;
+  ASSERT_TRUE(StartPeer(&proxy, TUNNEL_PROXY)) << proxy.Error();
+  SetHttpTlsLinkMaker([](NetNode* bottom, UrlHost*, uint16_t) -> NetNode* { return new ClearTls(bottom); });
+  UrlHost* origin = urls_.Facade()->GetHostNarrow("secure.example", true);
+  ASSERT_NE(origin, nullptr);
+  auto load = std::make_unique<Load>();
+  HttpComposeContext context;
+  context.servers = servers_.get();
+  context.router = g_core.MainRouter();
+  auto target = MakeOwn<HttpRequestTarget>(host_, static_cast<uint16_t>(proxy.Port()), origin, 443);
+  ASSERT_EQ(STATUS_OK, target->RequestText().Set("/inner"));
+  load->transaction = MakeOwn<HttpTransaction>(context, HTTP_METHOD_GET, std::move(target), true);
+  HttpTransaction* t = load->transaction.get();
+  ASSERT_TRUE(RecoveryFrame::Run([t] { t->Prepare(); }).IsOk());
+  ASSERT_EQ(STATUS_OK, t->Headers().ReplaceValue("Proxy-Authorization", "Basic dXNlcjpwdw=="));
+  ASSERT_EQ(STATUS_OK, t->AttachListener(&load->loader, nullptr));
+  load->loader.SetSink(t);
+  EXPECT_EQ(1, t->Load());
+  loads_.push_back(std::move(load));
+  Loader& loader = loads_.back()->loader;
+  EXPECT_TRUE(PumpUntil([&] { return loader.body == "inside"; })) << loader.body;
+  const std::string tunnel = ReadFile(proxy.Dir() + "/connect.txt");
+  EXPECT_EQ(0u, tunnel.find("CONNECT secure.example:443 HTTP/1.0\r\n")) << tunnel;
+  EXPECT_NE(std::string::npos, tunnel.find("\r\nProxy-Authorization: Basic dXNlcjpwdw==")) << tunnel;
+  const std::string inner = ReadFile(proxy.Dir() + "/inner.txt");
+  EXPECT_EQ(0u, inner.find("GET /inner HTTP/1.1\r\n")) << inner;
+  EXPECT_EQ(std::string::npos, inner.find("Proxy-Authorization")) << inner;
+  loads_.clear();
+  SetHttpTlsLinkMaker(nullptr);
 }
 
 }  // namespace

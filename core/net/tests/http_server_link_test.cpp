@@ -4,7 +4,6 @@
 #include "core/net/http_server_link.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "core/base/strings/uni_string.h"
 #include "core/net/http_server_entry.h"
 #include "core/net/http_transaction.h"
+#include "core/net/tests/gzip_text.h"
 #include "core/url/testing/url_module_fixture.h"
 #include "core/url/url_host.h"
 
@@ -223,25 +223,11 @@ class HttpServerLinkTest : public UrlModuleFixture {
   std::vector<std::unique_ptr<Request>> requests_;
 };
 
-std::string Gzip(const std::string& text) {
-  z_stream stream{};
-  EXPECT_EQ(Z_OK, deflateInit2(&stream, 6, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY));
-  std::string out(text.size() + 128, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(Z_STREAM_END, deflate(&stream, Z_FINISH));
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
-
-std::string Chunked(const std::string& body, size_t piece) {
+std::string Chunked(const std::string& body, size_t slice) {
   std::string out;
   char size[32];
-  for (size_t at = 0; at < body.size(); at += piece) {
-    const std::string part = body.substr(at, piece);
+  for (size_t at = 0; at < body.size(); at += slice) {
+    const std::string part = body.substr(at, slice);
     std::snprintf(size, sizeof size, "%zx\r\n", part.size());
     out += size + part + "\r\n";
   }
@@ -250,7 +236,7 @@ std::string Chunked(const std::string& body, size_t piece) {
 
 TEST_F(HttpServerLinkTest, ResponsesAreFramedWhateverTheReadsCut) {
   const std::string text = "The quick brown fox jumps over the lazy dog, again and again. ";
-  const std::string gzip = Gzip(text + text + text);
+  const std::string gzip = GzipText(text + text + text);
   struct Case {
     const char* name;
     std::string response;
@@ -277,13 +263,13 @@ TEST_F(HttpServerLinkTest, ResponsesAreFramedWhateverTheReadsCut) {
       {"no version", "HTTP 200 OK\r\n\r\nold", "old", 200, true},
   };
   for (const Case& c : cases) {
-    for (size_t piece : {size_t{1}, size_t{3}, size_t{4096}}) {
-      SCOPED_TRACE(std::string(c.name) + " in pieces of " + std::to_string(piece));
+    for (size_t slice : {size_t{1}, size_t{3}, size_t{4096}}) {
+      SCOPED_TRACE(std::string(c.name) + " in slices of " + std::to_string(slice));
       FreshServer();
       Request* r = Add(HTTP_METHOD_GET);
       wire_->Connect();
-      for (size_t at = 0; at < c.response.size(); at += piece) {
-        wire_->Arrive(std::string_view(c.response).substr(at, piece));
+      for (size_t at = 0; at < c.response.size(); at += slice) {
+        wire_->Arrive(std::string_view(c.response).substr(at, slice));
         RunDue();
       }
       if (c.closes) wire_->End();
@@ -614,6 +600,26 @@ TEST_F(HttpServerLinkTest, OutOfMemoryWhileReadingFailsCleanly) {
     ++failures;
   }
   EXPECT_GT(failures, 10);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HttpServerLinkTest, TransferDecodedBodyCutShortGoesAgainWhileItIsRead) {
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += "row " + std::to_string(i) + "\n";
+  const std::string chunked = Chunked(GzipText(text), 64);
+  Request* r = Add(HTTP_METHOD_GET);
+  wire_->Connect();
+  // The connection ends inside a chunk while the decoder pulls from the link.
+  wire_->Arrive("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" + chunked.substr(0, chunked.size() / 2));
+  wire_->End();
+  RunDue();
+  EXPECT_TRUE(HandedOn(r));
+  EXPECT_TRUE(r->transaction->Options() & HTTP_OPT_CONTINUED);
+  EXPECT_FALSE(Finished(r));
+  EXPECT_FALSE(Failed(r, HTTP_ERROR_UNDECODABLE));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The transaction as a node: what it hears from its link, what it tells
 // its loader and listeners, and how body bytes pass its transfer decoders.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "core/encodings/mime/deflate_decoder.h"
 #include "core/net/http_server_entry.h"
 #include "core/net/http_transaction.h"
+#include "core/net/tests/gzip_text.h"
 #include "core/net/net_node.h"
 #include "core/url/testing/url_module_fixture.h"
 #include "core/url/url_host.h"
@@ -74,21 +74,6 @@ class LoaderNode final : public NetLayer {
   std::vector<std::string> progress;
 };
 
-// Gzip by default; window bits 15 give the zlib form.
-std::string Gzip(const std::string& text, int window_bits = 31) {
-  z_stream stream{};
-  EXPECT_EQ(Z_OK, deflateInit2(&stream, 6, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY));
-  std::string out(text.size() + 128, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(Z_STREAM_END, deflate(&stream, Z_FINISH));
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
-
 class HttpTransactionNodeTest : public UrlModuleFixture {
  protected:
   void SetUp() override {
@@ -129,11 +114,11 @@ class HttpTransactionNodeTest : public UrlModuleFixture {
     return {id, static_cast<MessageParam>(transaction->Id()), second};
   }
 
-  std::string ReadAll(HttpTransaction* transaction, uint32_t piece) {
+  std::string ReadAll(HttpTransaction* transaction, uint32_t slice) {
     std::string out;
     uint8_t buffer[4096];
     for (int round = 0; round < 100000; ++round) {
-      const uint32_t read = transaction->ReadRaw(buffer, piece);
+      const uint32_t read = transaction->ReadRaw(buffer, slice);
       if (read == 0 && link_.body.empty()) break;
       out.append(reinterpret_cast<char*>(buffer), read);
     }
@@ -264,19 +249,19 @@ TEST_F(HttpTransactionNodeTest, OnlyATunnelPassesSendReadyUp) {
   }
 }
 
-TEST_F(HttpTransactionNodeTest, TransferDecodingGivesTheBodyInAnyPieceSize) {
+TEST_F(HttpTransactionNodeTest, TransferDecodingGivesTheBodyInAnySliceSize) {
   std::string text;
   for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i) + "\n";
-  const std::string gzip = Gzip(text);
-  for (uint32_t piece : {7u, 1460u, 4096u}) {
-    SCOPED_TRACE(piece);
+  const std::string gzip = GzipText(text);
+  for (uint32_t slice : {7u, 1460u, 4096u}) {
+    SCOPED_TRACE(slice);
     auto transaction = Make(HTTP_METHOD_GET);
     Attach(transaction.get());
     bool usable = false;
     ASSERT_EQ(STATUS_OK, AddTransferCodingDecoder(transaction->TransferDecoders(), DEFLATE_KIND_GZIP, &usable));
     ASSERT_TRUE(usable);
     link_.body = gzip;
-    EXPECT_EQ(text, ReadAll(transaction.get(), piece));
+    EXPECT_EQ(text, ReadAll(transaction.get(), slice));
     (void)loader_.DetachSink();
   }
 }
@@ -289,7 +274,7 @@ TEST_F(HttpTransactionNodeTest, DecodedBodyTellsItsListenersWhenToReadOn) {
   bool usable = false;
   ASSERT_EQ(STATUS_OK, AddTransferCodingDecoder(transaction->TransferDecoders(), DEFLATE_KIND_GZIP, &usable));
   (void)loader_.DetachSink();
-  link_.body = Gzip(text);
+  link_.body = GzipText(text);
   uint8_t buffer[64];
 
   // Output left in the decoder: read on at once.
@@ -327,7 +312,7 @@ TEST_F(HttpTransactionNodeTest, FinishedDecoderOnALinkRetriesAfterAPause) {
   // A zlib stream knows its own end; a gzip one may be followed by another
   // member until the link ends.
   ASSERT_EQ(STATUS_OK, AddTransferCodingDecoder(transaction->TransferDecoders(), DEFLATE_KIND_DEFLATE, &usable));
-  link_.body = Gzip(text, 15);
+  link_.body = GzipText(text, 15);
   uint8_t buffer[256];
   ASSERT_EQ(text.size(), transaction->ReadRaw(buffer, sizeof buffer));
   ASSERT_TRUE(static_cast<Data_Decoder*>(transaction->TransferDecoders()->First())->IsFinished());
@@ -344,7 +329,7 @@ TEST_F(HttpTransactionNodeTest, UndecodableBodyFailsAndLeavesTheLink) {
   Attach(transaction.get());
   bool usable = false;
   ASSERT_EQ(STATUS_OK, AddTransferCodingDecoder(transaction->TransferDecoders(), DEFLATE_KIND_GZIP, &usable));
-  std::string broken = Gzip(std::string(5000, 'q'));
+  std::string broken = GzipText(std::string(5000, 'q'));
   for (size_t i = 20; i < broken.size(); i += 3) broken[i] = static_cast<char>(broken[i] ^ 0x5A);
   link_.body = broken;
   uint8_t buffer[512];

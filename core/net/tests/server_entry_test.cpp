@@ -394,3 +394,30 @@ TEST_F(ServerEntryPrefsTest, Wanting100ContinueIsKeptForHostAndPortAcrossARestar
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ServerEntryTest, TheFirstListClosesIdleLinksForTheConnectionLayer) {
+  UrlModuleState* state = UrlModuleState::Current();
+  ASSERT_NE(state, nullptr);
+  ASSERT_EQ(nullptr, state->HttpIdleCloser());
+  {
+    HttpServerEntryList list(&router_, nullptr);
+    EXPECT_EQ(&list, state->HttpIdleCloser());
+    {
+      HttpServerEntryList second(&router_, nullptr);
+      EXPECT_EQ(&list, state->HttpIdleCloser());
+    }
+    EXPECT_EQ(&list, state->HttpIdleCloser());
+    HttpServerEntry* entry = Entry(&list, a_);
+    FakeLink* busy = AddLink(entry, false, true);
+    FakeLink* idle = AddLink(entry, true, true);
+    // What the connection layer asks when it needs room.
+    EXPECT_TRUE(state->HttpIdleCloser()->CloseIdleConnection());
+    EXPECT_FALSE(Alive(idle));
+    EXPECT_TRUE(Alive(busy));
+  }
+  EXPECT_EQ(nullptr, state->HttpIdleCloser());
+}
+
+}  // namespace

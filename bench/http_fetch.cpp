@@ -1,0 +1,144 @@
+// 200 distinct 2 KB files from one nginx, in one run: through the server
+// manager ("Max Connections Server" 4, pipelining allowed) against one curl
+// command fetching the same URLs with --parallel --parallel-max 4.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/base/module/core.h"
+#include "core/base/status/raise.h"
+#include "core/net/http_server_entry.h"
+#include "core/net/http_transaction.h"
+#include "core/url/url_host.h"
+#include "core/url/url_module.h"
+#include "platforms/winmob/port/tests/always_connected.h"
+#include "platforms/winmob/port/win_network.h"
+#include "testing/nginx_peer.h"
+
+// Last: it brings Linux's socket headers, which come after the stand-in's.
+#include "bench/loopback_bench.h"
+
+namespace {
+
+constexpr int FILES = 200;
+constexpr size_t FILE_BYTES = 2048;
+
+struct Network {
+  Network() {
+    if (Core::Create().IsError() || g_core.InstallModule(UrlModule::SLOT, &urls).IsError()) abort();
+    if (RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsError()) abort();
+    SetUrlSocketAddressFactory(&PortSocketAddress::Create);
+    if (CreateNetworkWindow().IsError()) abort();
+    SetDataConnection(&up);
+    nimbo_testing::NginxPeer::Options options;
+    for (int i = 0; i < FILES; ++i) {
+      std::string text(FILE_BYTES, static_cast<char>('a' + i % 26));
+      text.replace(0, 8, std::to_string(100000 + i).substr(0, 6) + "\r\n");
+      options.files["f" + std::to_string(i) + ".txt"] = text;
+    }
+    if (!nginx.Start(options)) {
+      std::fprintf(stderr, "nginx: %s\n", nginx.Error().c_str());
+      abort();
+    }
+  }
+  ~Network() {
+    nginx.Stop();
+    SetDataConnection(nullptr);
+    DestroyNetworkWindow();
+    g_core.DestroyModules();
+    Core::Delete();
+  }
+  UrlModule urls;
+  network_testing::AlwaysConnected up;
+  nimbo_testing::NginxPeer nginx;
+};
+
+Network& UseNetwork() {
+  static Network network;
+  return network;
+}
+
+// The loader of one file: it reads all it is offered.
+class Fetch final : public NetLayer {
+ public:
+  Fetch() noexcept : NetLayer(nullptr, nullptr, nullptr) {}
+  ~Fetch() override { (void)DetachSink(); }
+  void HandleMessage(MessageId id, MessageParam, MessageParam) override {
+    if (id == MSG_NODE_DATA_READY) Drain();
+    if (id == MSG_NODE_FINISHED || id == MSG_NODE_FAILED) done = true;
+  }
+  void OnDataReady(MessageParam) override { Drain(); }
+  void Drain() {
+    uint8_t buffer[4096];
+    while (Sink()) {
+      const uint32_t read = Sink()->ReadBytes(buffer, sizeof buffer);
+      if (read == 0) return;
+      bytes += read;
+    }
+  }
+  Own<HttpTransaction> transaction;
+  size_t bytes = 0;
+  bool done = false;
+};
+
+void BM_ServerManager200Files(benchmark::State& state) {
+  Network& network = UseNetwork();
+  UrlHost* host = network.urls.Facade()->GetHostNarrow("127.0.0.1", true);
+  const auto port = static_cast<uint16_t>(network.nginx.Port());
+  for (auto _ : state) {
+    HttpServerEntryList servers(g_core.MainRouter(), nullptr);
+    std::vector<std::unique_ptr<Fetch>> fetches;
+    for (int i = 0; i < FILES; ++i) {
+      auto fetch = std::make_unique<Fetch>();
+      HttpComposeContext context;
+      context.servers = &servers;
+      context.router = g_core.MainRouter();
+      auto target = MakeOwn<HttpRequestTarget>(host, port, host, port);
+      if (target->RequestText().Set(("/f" + std::to_string(i) + ".txt").c_str()) != STATUS_OK) abort();
+      fetch->transaction = MakeOwn<HttpTransaction>(context, HTTP_METHOD_GET, std::move(target), false);
+      HttpTransaction* t = fetch->transaction.get();
+      if (RecoveryFrame::Run([t] { t->Prepare(); }).IsError()) abort();
+      if (t->AttachListener(fetch.get(), nullptr) != STATUS_OK) abort();
+      fetch->SetSink(t);
+      if (t->Load() != 1) abort();
+      fetches.push_back(std::move(fetch));
+    }
+    for (const auto& fetch : fetches) {
+      while (!fetch->done) {
+        loopback_bench::PumpOnce();
+        bool handled = false;
+        while (g_core.RunSlice(&handled) == 0 && handled) {
+        }
+      }
+      if (fetch->bytes != FILE_BYTES) abort();
+    }
+    for (auto& fetch : fetches) (void)fetch->DetachSink();
+  }
+  state.SetItemsProcessed(state.iterations() * FILES);
+}
+BENCHMARK(BM_ServerManager200Files)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Curl200Files(benchmark::State& state) {
+  Network& network = UseNetwork();
+  const std::string list = network.nginx.Dir() + "/urls.txt";
+  {
+    std::FILE* file = std::fopen(list.c_str(), "w");
+    if (!file) abort();
+    for (int i = 0; i < FILES; ++i) {
+      std::fprintf(file, "url = \"http://127.0.0.1:%d/f%d.txt\"\noutput = \"/dev/null\"\n", network.nginx.Port(), i);
+    }
+    std::fclose(file);
+  }
+  const std::string command = "curl -s --no-progress-meter --parallel --parallel-max 4 -K " + list + " 2>/dev/null";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) abort();
+  }
+  state.SetItemsProcessed(state.iterations() * FILES);
+}
+BENCHMARK(BM_Curl200Files)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
