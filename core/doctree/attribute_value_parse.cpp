@@ -622,8 +622,7 @@ Status ParseHtml(ParseContext& c) {
       if (MarkupEnvironment* environment = c.Environment()) {
         Own<AttrValueObject> media;
         RETURN_IF_ERROR(environment->ParseMediaAttribute(c.Text(), &media));
-        if (!media) return STATUS_NO_MEMORY;
-        return c.Object(std::move(media));
+        if (media) return c.Object(std::move(media));
       }
       return c.String();
     }

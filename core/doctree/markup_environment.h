@@ -67,7 +67,8 @@ class MarkupEnvironment {
   // when the text gives none, and the attribute is then kept as text.
   virtual Status ParseStyleAttribute(std::u16string_view text, const UrlHandle& base,
                                      Own<AttrValueObject>* out) = 0;
-  // The media query list of a media attribute with its text.
+  // The media query list of a media attribute with its text; *out null
+  // keeps the attribute as text.
   virtual Status ParseMediaAttribute(std::u16string_view text, Own<AttrValueObject>* out) = 0;
   // An SVG (namespace index 4) or XLink (12) attribute: the parser sets
   // the stored value and kind itself.
