@@ -87,6 +87,9 @@ class MarkupEnvironment {
   virtual bool HasScriptEnvironment() = 0;
   // A new listener of the element joins the document's list.
   virtual Status RegisterXmlEventsListener(MarkupNode* element, XmlEventsListener* listener) = 0;
+  // A listener whose event, target, handler or observer changed binds
+  // again in the document.
+  virtual Status RebindXmlEventsListener(MarkupNode* element, XmlEventsListener* listener) = 0;
 
   // A form control names its form by id.
   virtual Status AssociateFormControl(MarkupNode* element, std::u16string_view form_id) = 0;
