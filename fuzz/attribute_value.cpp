@@ -90,6 +90,7 @@ class Environment : public MarkupEnvironment {
   Status ConstructScriptEnvironment() override { return STATUS_OK; }
   bool HasScriptEnvironment() override { return true; }
   Status RegisterXmlEventsListener(MarkupNode*, XmlEventsListener*) override { return STATUS_OK; }
+  Status RebindXmlEventsListener(MarkupNode*, XmlEventsListener*) override { return STATUS_OK; }
   Status AssociateFormControl(MarkupNode*, std::u16string_view) override { return STATUS_OK; }
   Status CreateCanvasObject(MarkupNode*, Own<ElementObject>*) override { return STATUS_OK; }
   Status CreateFormValue(MarkupNode*, Own<AttrValueObject>*) override { return STATUS_OK; }

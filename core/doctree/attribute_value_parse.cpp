@@ -622,8 +622,7 @@ Status ParseHtml(ParseContext& c) {
       if (MarkupEnvironment* environment = c.Environment()) {
         Own<AttrValueObject> media;
         RETURN_IF_ERROR(environment->ParseMediaAttribute(c.Text(), &media));
-        if (!media) return STATUS_NO_MEMORY;
-        return c.Object(std::move(media));
+        if (media) return c.Object(std::move(media));
       }
       return c.String();
     }
@@ -807,16 +806,18 @@ Status ParseXmlEvents(ParseContext& c) {
       XmlEventsListener* listener = nullptr;
       RETURN_IF_ERROR(FindOrAddListener(c, environment, &listener));
       std::u16string_view text = c.Text();
+      bool rebind = true;
       switch (c.token->code) {
         case 10: RETURN_IF_ERROR(listener->SetEventName(text)); break;
-        case 11: listener->SetCapture(IsExactly(text, "capture")); break;
         case 12: RETURN_IF_ERROR(listener->SetTargetId(text)); break;
         case 13: RETURN_IF_ERROR(listener->SetHandler(text)); break;
         case 14: RETURN_IF_ERROR(listener->SetObserverId(text)); break;
-        case 15: listener->SetStopPropagation(IsExactly(text, "stop")); break;
-        case 16: listener->SetCancelDefault(IsExactly(text, "cancel")); break;
-        default: break;
+        case 11: listener->SetCapture(IsExactly(text, "capture")); rebind = false; break;
+        case 15: listener->SetStopPropagation(IsExactly(text, "stop")); rebind = false; break;
+        case 16: listener->SetCancelDefault(IsExactly(text, "cancel")); rebind = false; break;
+        default: rebind = false; break;
       }
+      if (rebind) RETURN_IF_ERROR(environment->RebindXmlEventsListener(c.element, listener));
     }
   }
   return c.String();

@@ -67,7 +67,8 @@ class MarkupEnvironment {
   // when the text gives none, and the attribute is then kept as text.
   virtual Status ParseStyleAttribute(std::u16string_view text, const UrlHandle& base,
                                      Own<AttrValueObject>* out) = 0;
-  // The media query list of a media attribute with its text.
+  // The media query list of a media attribute with its text; *out null
+  // keeps the attribute as text.
   virtual Status ParseMediaAttribute(std::u16string_view text, Own<AttrValueObject>* out) = 0;
   // An SVG (namespace index 4) or XLink (12) attribute: the parser sets
   // the stored value and kind itself.
@@ -86,6 +87,9 @@ class MarkupEnvironment {
   virtual bool HasScriptEnvironment() = 0;
   // A new listener of the element joins the document's list.
   virtual Status RegisterXmlEventsListener(MarkupNode* element, XmlEventsListener* listener) = 0;
+  // A listener whose event, target, handler or observer changed binds
+  // again in the document.
+  virtual Status RebindXmlEventsListener(MarkupNode* element, XmlEventsListener* listener) = 0;
 
   // A form control names its form by id.
   virtual Status AssociateFormControl(MarkupNode* element, std::u16string_view form_id) = 0;

@@ -483,8 +483,8 @@ class MarkupNode : public TreeNode {
   void DropTextRecord() noexcept;
   Status StoreTextRecord(std::u16string_view text, bool decode, bool cdata, bool pending) noexcept;
   Status MakeTextGroup(bool cdata) noexcept;
-  Status AppendTextPiece(std::u16string_view piece, bool decode, bool cdata, bool pending) noexcept;
-  Status SetTextPieces(MarkupDocState* state, const uni_char* text, int32_t length,
+  Status AppendTextChunk(std::u16string_view chunk, bool decode, bool cdata, bool pending) noexcept;
+  Status SetTextChunks(MarkupDocState* state, const uni_char* text, int32_t length,
                        bool decode_references, bool cdata, bool substitute_wml) noexcept;
   Status CopyAttributes(const MarkupNode* source) noexcept;
 

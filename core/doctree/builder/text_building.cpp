@@ -90,18 +90,18 @@ Status MarkupNode::MakeTextGroup(bool cdata) noexcept {
   return STATUS_OK;
 }
 
-// One piece: into the last text node while it is empty, else a new one.
-Status MarkupNode::AppendTextPiece(std::u16string_view piece, bool decode, bool cdata,
+// One chunk: into the last text node while it is empty, else a new one.
+Status MarkupNode::AppendTextChunk(std::u16string_view chunk, bool decode, bool cdata,
                                    bool pending) noexcept {
   MarkupNode* last = LastTextNode();
   if (last && last->GetOwnTextLength() == 0 && !last->HasPendingReference())
-    return last->StoreTextRecord(piece, decode, cdata, pending);
+    return last->StoreTextRecord(chunk, decode, cdata, pending);
   RETURN_IF_ERROR(MakeTextGroup(cdata));
   MarkupNode* node = MarkupNode::Create();
   if (!node) return STATUS_NO_MEMORY;
   if (node->InitText(nullptr, 0, false, false) != STATUS_OK) return STATUS_NO_MEMORY;
   node->SetOrigin(Origin());
-  Status status = node->StoreTextRecord(piece, decode, cdata, pending);
+  Status status = node->StoreTextRecord(chunk, decode, cdata, pending);
   if (status != STATUS_OK) {
     MarkupNode::DeleteSubtree(node);
     return status;
@@ -112,12 +112,12 @@ Status MarkupNode::AppendTextPiece(std::u16string_view piece, bool decode, bool 
 
 Status MarkupNode::SetText(MarkupDocState* state, const uni_char* text, int32_t length,
                            bool decode_references, bool cdata, bool substitute_wml) noexcept {
-  Status status = SetTextPieces(state, text, length, decode_references, cdata, substitute_wml);
+  Status status = SetTextChunks(state, text, length, decode_references, cdata, substitute_wml);
   if (status == STATUS_NO_MEMORY && state) state->SetOutOfMemory();
   return status;
 }
 
-Status MarkupNode::SetTextPieces(MarkupDocState* state, const uni_char* text, int32_t length,
+Status MarkupNode::SetTextChunks(MarkupDocState* state, const uni_char* text, int32_t length,
                                  bool decode_references, bool cdata, bool substitute_wml) noexcept {
   if (!IsText() && Type() != NODE_TYPE_TEXT_GROUP) return STATUS_ERROR;
   std::u16string_view input(text ? text : u"", text && length > 0 ? static_cast<size_t>(length) : 0);
@@ -177,7 +177,7 @@ Status MarkupNode::SetTextPieces(MarkupDocState* state, const uni_char* text, in
         }
       }
     }
-    RETURN_IF_ERROR(AppendTextPiece(input.substr(position, n), decode_references && !pending,
+    RETURN_IF_ERROR(AppendTextChunk(input.substr(position, n), decode_references && !pending,
                                     cdata, pending));
     position += n;
   }

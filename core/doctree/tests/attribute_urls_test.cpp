@@ -5,6 +5,8 @@
 #include <string>
 
 #include "core/base/console/console_module.h"
+#include "core/base/encoding/url_unescape.h"
+#include "core/encodings/charsets/charset_factory.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/testing/core_fixture.h"
 #include "core/doctree/markup_doc_state.h"
@@ -89,6 +91,24 @@ TEST_F(AttributeUrlsTest, EmptyValuesAndTheDocumentsOwnName) {
   EXPECT_EQ(std::u16string(own->GetUniAnchor()), u"x");
   Own<UrlHandle> alone = Resolve(u"http://other.org/", nullptr);
   EXPECT_EQ(Full(*alone), u"http://other.org/");
+}
+
+TEST_F(AttributeUrlsTest, LegacyPathsFollowTheUtf8EscapeFlag) {
+  CharsetFactory factory;
+  SetCharsetConverterFactory(&factory);
+  ASSERT_EQ(state_.SetCharacterSet("iso-8859-1"), STATUS_OK);
+  SetUtf8EscapeUrls(false);
+  Own<UrlHandle> legacy = Resolve(u"caf\u00e9.html?x=\u00e9#\u00e9", &base_);
+  SetUtf8EscapeUrls(true);
+  Own<UrlHandle> utf8 = Resolve(u"caf\u00e9.html?x=\u00e9#\u00e9", &base_);
+  SetCharsetConverterFactory(nullptr);
+  ASSERT_TRUE(legacy && utf8);
+  // The query is always in the page's charset, the path only with the flag
+  // off, the fragment never.
+  EXPECT_EQ(Full(*legacy), u"http://example.com/dir/caf%E9.html?x=%E9#\u00e9");
+  std::u16string full = Full(*utf8);
+  EXPECT_NE(full.find(u"?x=%E9"), std::u16string::npos) << std::string(full.begin(), full.end());
+  EXPECT_EQ(full.find(u"caf%E9"), std::u16string::npos);
 }
 
 TEST_F(AttributeUrlsTest, ScriptUrlsAreUnique) {

@@ -520,6 +520,7 @@ TEST_F(AttributeValueParseTest, XmlEventsAttributesFillOneListener) {
     }
   }
   ASSERT_EQ(environment.registered.size(), 1u);
+  EXPECT_EQ(environment.rebinds, 2);  // the event name and the observer
   auto* listener = reinterpret_cast<XmlEventsListener*>(
       element->GetAttribute(XmlEventsListener::PRIVATE_CODE, ATTR_EVENT_BINDING, 0,
                             ATTR_GROUP_MARKUP, true));

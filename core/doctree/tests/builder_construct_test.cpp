@@ -88,11 +88,11 @@ class BuilderConstructTest : public DoctreeFixture {
     return text ? std::u16string(text) : u"<none>";
   }
   // The texts of a text node, or of a group's children.
-  static std::vector<std::u16string> Pieces(const MarkupNode* node) {
-    std::vector<std::u16string> pieces;
+  static std::vector<std::u16string> Texts(const MarkupNode* node) {
+    std::vector<std::u16string> texts;
     auto add = [&](const MarkupNode* text) {
       const uni_char* data = text->GetTextData();
-      pieces.push_back(data ? std::u16string(data, text->GetOwnTextLength()) : u"");
+      texts.push_back(data ? std::u16string(data, text->GetOwnTextLength()) : u"");
     };
     if (node->IsText()) {
       add(node);
@@ -100,7 +100,7 @@ class BuilderConstructTest : public DoctreeFixture {
       for (const MarkupNode* child = node->FirstChildNode(); child; child = child->NextSiblingNode())
         add(child);
     }
-    return pieces;
+    return texts;
   }
 
   RecordingEnvironment environment_;
@@ -248,14 +248,14 @@ TEST_F(BuilderConstructTest, LongTextsBecomeGroupsOfFullRecords) {
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->Type(), NODE_TYPE_TEXT_GROUP);
   std::vector<size_t> lengths;
-  for (const std::u16string& piece : Pieces(group)) lengths.push_back(piece.size());
+  for (const std::u16string& text : Texts(group)) lengths.push_back(text.size());
   EXPECT_EQ(lengths, (std::vector<size_t>{32766, 32766, 4468}));
   EXPECT_EQ(group->GetTextLength(), 70000);
   MarkupNode* single = MarkupNode::CreateTextNode(&state_, u"ab", 2, false, false, false);
   EXPECT_EQ(single->Type(), NODE_TYPE_TEXT);
   ASSERT_EQ(single->SetText(&state_, u"cd", 2, false, true, false), STATUS_OK);
   EXPECT_EQ(single->Type(), NODE_TYPE_TEXT_GROUP);
-  EXPECT_EQ(Pieces(single), (std::vector<std::u16string>{u"ab", u"cd"}));
+  EXPECT_EQ(Texts(single), (std::vector<std::u16string>{u"ab", u"cd"}));
   EXPECT_NE(Private(single, ATTR_PRIVATE_CDATA_GROUP, ATTR_BOOL), 0u);
   EXPECT_TRUE(single->HasState(MarkupNode::STATE_STRUCTURE_DIRTY));
   MarkupNode* empty = MarkupNode::CreateTextNode(&state_, u"", 0, false, false, false);
@@ -267,7 +267,7 @@ TEST_F(BuilderConstructTest, LongTextsBecomeGroupsOfFullRecords) {
 TEST_F(BuilderConstructTest, AReferenceCutBetweenChunksDecodesOnce) {
   struct Row {
     std::vector<std::u16string> chunks;
-    std::vector<std::u16string> pieces;
+    std::vector<std::u16string> texts;
   } rows[] = {
       {{u"x &am", u"p; y"}, {u"x ", u"& y"}},
       {{u"&am", u"p;"}, {u"&"}},
@@ -287,7 +287,7 @@ TEST_F(BuilderConstructTest, AReferenceCutBetweenChunksDecodesOnce) {
       ASSERT_EQ(node->SetText(&state_, row.chunks[i].data(),
                               static_cast<int32_t>(row.chunks[i].size()), true, false, false),
                 STATUS_OK);
-    EXPECT_EQ(Pieces(node), row.pieces);
+    EXPECT_EQ(Texts(node), row.texts);
     MarkupNode::DeleteSubtree(node);
   }
   ExpectAllReturned();
@@ -297,12 +297,12 @@ TEST_F(BuilderConstructTest, WmlVariablesAreReplacedAndTheTextKept) {
   MarkupNode* node = MarkupNode::CreateTextNode(&state_, u"a $(x)", 6, false, false, true);
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->Type(), NODE_TYPE_TEXT_GROUP);
-  EXPECT_EQ(Pieces(node), std::vector<std::u16string>{u"a X"});
+  EXPECT_EQ(Texts(node), std::vector<std::u16string>{u"a X"});
   auto written = Private(node, ATTR_PRIVATE_TEXT_AS_WRITTEN, ATTR_STRING);
   ASSERT_NE(written, 0u);
   EXPECT_EQ(std::u16string(reinterpret_cast<const uni_char*>(written)), u"a $(x)");
   MarkupNode* plain = MarkupNode::CreateTextNode(&state_, u"a $(x)", 6, false, false, false);
-  EXPECT_EQ(Pieces(plain), std::vector<std::u16string>{u"a $(x)"});
+  EXPECT_EQ(Texts(plain), std::vector<std::u16string>{u"a $(x)"});
   MarkupNode::DeleteSubtree(node);
   MarkupNode::DeleteSubtree(plain);
   ExpectAllReturned();
@@ -333,7 +333,7 @@ TEST_F(BuilderConstructTest, CopiesDuplicateEveryCopyableValue) {
   MarkupNode* text = MarkupNode::CreateTextNode(&state_, u"hello", 5, false, false, false);
   MarkupNode* text_copy = MarkupNode::Create();
   ASSERT_EQ(text_copy->ConstructCopy(&state_, text, false), STATUS_OK);
-  EXPECT_EQ(Pieces(text_copy), std::vector<std::u16string>{u"hello"});
+  EXPECT_EQ(Texts(text_copy), std::vector<std::u16string>{u"hello"});
   for (MarkupNode* node : {source, copy, text, text_copy}) MarkupNode::DeleteSubtree(node);
   ExpectAllReturned();
 }
@@ -370,7 +370,7 @@ TEST_F(BuilderConstructTest, IsindexExpandsIntoFiveChildren) {
   EXPECT_EQ(types, (std::vector<int32_t>{HTML_ELEMENT_HR, NODE_TYPE_TEXT, HTML_ELEMENT_BR,
                                          HTML_ELEMENT_INPUT, HTML_ELEMENT_HR}));
   MarkupNode* text = isindex->FirstChildNode()->NextSiblingNode();
-  EXPECT_EQ(Pieces(text), std::vector<std::u16string>{u"Search:"});
+  EXPECT_EQ(Texts(text), std::vector<std::u16string>{u"Search:"});
   MarkupNode* input = text->NextSiblingNode()->NextSiblingNode();
   EXPECT_EQ(Text(input, HTML_ATTRIBUTE_TYPE), u"text");
   EXPECT_EQ(Text(input, HTML_ATTRIBUTE_SIZE), u"20");
@@ -419,7 +419,7 @@ TEST_F(BuilderConstructTest, EscapedTextAndPlainText) {
   EXPECT_EQ(std::u16string(buffer.CStr()), u"'a&lt;\"b\"&gt;&amp;' &lt;i&gt;");
   MarkupNode* node = MarkupNode::Create();
   ASSERT_EQ(node->InitTextSimple(&state_, u"a&amp;b", 7), STATUS_OK);
-  EXPECT_EQ(Pieces(node), std::vector<std::u16string>{u"a&amp;b"});
+  EXPECT_EQ(Texts(node), std::vector<std::u16string>{u"a&amp;b"});
   MarkupNode::DeleteSubtree(node);
   ExpectAllReturned();
 }

@@ -75,6 +75,10 @@ class RecordingEnvironment : public MarkupEnvironment {
     registered.push_back(listener);
     return STATUS_OK;
   }
+  Status RebindXmlEventsListener(MarkupNode*, XmlEventsListener*) override {
+    ++rebinds;
+    return STATUS_OK;
+  }
 
   Status AssociateFormControl(MarkupNode*, std::u16string_view form_id) override {
     forms.push_back(std::u16string(form_id));
@@ -112,6 +116,7 @@ class RecordingEnvironment : public MarkupEnvironment {
   std::vector<std::u16string> forms;
   std::vector<std::u16string> plugins;
   int svg_elements = 0;
+  int rebinds = 0;
   int layout_flag_cleared = 0;
   std::vector<std::string> charset_checks;
   bool allow_charset = false;
