@@ -289,6 +289,28 @@ TEST(InterpreterContextTest, CreateMakesTheHelpersOverTheRuntime) {
   EXPECT_EQ(context->stack_top->AsNumber(), 134);
 }
 
+// A context deleted mid-run ends the calls it holds.
+TEST(InterpreterContextTest, DeletingAContextLeavesItsCalls) {
+  Machine machine;
+  machine.InstallHelpers();
+  CompiledFunctionCell* programs[3] = {};
+  Own<ScriptContext> context;
+  ASSERT_EQ(RecoveryFrame::Run([&] {
+              context = ScriptContext::Create(machine.globals, machine.model, machine.runtime, nullptr, nullptr, programs);
+            }),
+            STATUS_OK);
+  context->Reset(machine.Compile("function f(n) { var a = arguments; for (;;) n++; } f(1)"), 0);
+  int32_t units = 20;
+  ASSERT_EQ(context->RunRound(&units, false, false), ROUND_CONTINUE);
+  EngineValue f;
+  machine.model.GetNamed(machine.context, machine.runtime, machine.Name("f"), &f);
+  auto* function = static_cast<FunctionObjectCell*>(f.AsCell());
+  ASSERT_NE(function->activation, nullptr);
+  context = nullptr;
+  EXPECT_EQ(function->activation, nullptr);
+  EXPECT_EQ(machine.Evaluate("f.arguments"), "null");
+}
+
 TEST(InterpreterContextTest, CreateUnderEveryAllocationFailureLeaksNothing) {
   Machine machine;
   machine.InstallHelpers();
