@@ -156,6 +156,17 @@ class ScriptContext : private RootHolder {
   // of segments or when memory runs out.
   ControlFrame* PushFrame(uint16_t kind) noexcept;
   void PopFrame() noexcept;
+  // The registers a frame brings back when it is left, and the handler.
+  void SaveRegisters(ControlFrame* frame, const uint32_t* address) const noexcept {
+    frame->argument_count = argument_count;
+    frame->function = function;
+    frame->scope = scope;
+    frame->activation = activation;
+    frame->frame_base = frame_base;
+    frame->this_object = this_object;
+    frame->address = address;
+    frame->previous_handler = handler;
+  }
   // Takes back the registers a call or handler frame saved.
   void RestoreRegisters(const ControlFrame& frame) noexcept {
     argument_count = frame.argument_count;

@@ -29,14 +29,7 @@ CompiledFunctionCell* MakeCode(ScriptEngineGlobals& g, const uint32_t* words, ui
 
 // The registers a frame brings back, with the handler, call state and top.
 void SaveAll(const ScriptContext& c, ControlFrame* frame) {
-  frame->argument_count = c.argument_count;
-  frame->function = c.function;
-  frame->scope = c.scope;
-  frame->activation = c.activation;
-  frame->frame_base = c.frame_base;
-  frame->this_object = c.this_object;
-  frame->address = c.pc;
-  frame->previous_handler = c.handler;
+  c.SaveRegisters(frame, c.pc);
   frame->saved_call_state = c.call_state;
   frame->saved_top = c.stack_top;
 }
