@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/base/memory/core_alloc.h"
+#include "core/base/status/raise.h"
 #include "core/script/compile/script_stack_trace.h"
 #include "core/script/interpreter/opcode.h"
 #include "core/script/interpreter/script_errors.h"
@@ -16,6 +17,12 @@ ScriptContext::ScriptContext(ScriptEngineGlobals& engine, ScriptObjectModel& mod
 }
 
 ScriptContext::~ScriptContext() {
+  // The calls still on the stacks end, so that no function keeps a record
+  // of an activation whose values go with the stacks.
+  // A leave that runs out of memory leaves nothing else to do.
+  if (first_control_ != nullptr) {
+    static_cast<void>(RecoveryFrame::Run([this] { LeaveFrames(&first_control_->frames[0]); }));
+  }
   FreeStacks();
   CoreFree(backtrace_);
 }

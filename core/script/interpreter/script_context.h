@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/base/memory/own.h"
 #include "core/script/interpreter/engine_value.h"
 #include "core/script/script_heap.h"
 
@@ -140,10 +141,32 @@ class ScriptContext : private RootHolder {
   // frame; STATUS_NO_MEMORY when either cannot be had.
   Status Init(GlobalObjectCell* runtime);
 
+  // A context for the runtime: its stacks, and the three helpers (the
+  // conversion, getter-call and setter-call functions) made from the
+  // programs over a scope of the runtime alone. Raises -2; a half-made
+  // context goes with the raise.
+  static Own<ScriptContext> Create(ScriptEngineGlobals& globals, ScriptObjectModel& objects, GlobalObjectCell* runtime,
+                                   DomRuntime* host_context, ScriptObjectCell* this_object,
+                                   CompiledFunctionCell* const helper_programs[3]);
+  // The context for the host's own property operations: no runtime, host
+  // or helpers.
+  static Own<ScriptContext> CreateDefault(ScriptEngineGlobals& globals, ScriptObjectModel& objects);
+
   // A frame of the kind with every other field none, or null at the limit
   // of segments or when memory runs out.
   ControlFrame* PushFrame(uint16_t kind) noexcept;
   void PopFrame() noexcept;
+  // The registers a frame brings back when it is left, and the handler.
+  void SaveRegisters(ControlFrame* frame, const uint32_t* address) const noexcept {
+    frame->argument_count = argument_count;
+    frame->function = function;
+    frame->scope = scope;
+    frame->activation = activation;
+    frame->frame_base = frame_base;
+    frame->this_object = this_object;
+    frame->address = address;
+    frame->previous_handler = handler;
+  }
   // Takes back the registers a call or handler frame saved.
   void RestoreRegisters(const ControlFrame& frame) noexcept {
     argument_count = frame.argument_count;

@@ -29,14 +29,7 @@ CompiledFunctionCell* MakeCode(ScriptEngineGlobals& g, const uint32_t* words, ui
 
 // The registers a frame brings back, with the handler, call state and top.
 void SaveAll(const ScriptContext& c, ControlFrame* frame) {
-  frame->argument_count = c.argument_count;
-  frame->function = c.function;
-  frame->scope = c.scope;
-  frame->activation = c.activation;
-  frame->frame_base = c.frame_base;
-  frame->this_object = c.this_object;
-  frame->address = c.pc;
-  frame->previous_handler = c.handler;
+  c.SaveRegisters(frame, c.pc);
   frame->saved_call_state = c.call_state;
   frame->saved_top = c.stack_top;
 }
@@ -58,6 +51,28 @@ constexpr std::u16string_view ABORT_CONTROL = u"Abort (control stack overflow).\
 constexpr std::u16string_view ABORT_STACK = u"Abort (evaluation stack overflow).\r\nScript terminated.";
 
 }  // namespace
+
+Own<ScriptContext> ScriptContext::Create(ScriptEngineGlobals& globals, ScriptObjectModel& objects,
+                                         GlobalObjectCell* runtime, DomRuntime* host_context,
+                                         ScriptObjectCell* this_object, CompiledFunctionCell* const helper_programs[3]) {
+  Own<ScriptContext> context = CreateDefault(globals, objects);
+  context->runtime = runtime;
+  context->host_context = host_context;
+  context->given_this = this_object;
+  for (int i = 0; i < 3; ++i) {
+    if (helper_programs[i] == nullptr) continue;
+    ScopeNodeCell* scope = runtime ? MakeNode(globals.heap, runtime, nullptr) : nullptr;
+    context->helpers[i] = objects.MakeFunction(*context, helper_programs[i], scope);
+  }
+  return context;
+}
+
+Own<ScriptContext> ScriptContext::CreateDefault(ScriptEngineGlobals& globals, ScriptObjectModel& objects) {
+  Own<ScriptContext> context = MakeOwn<ScriptContext>(globals, objects);
+  if (context == nullptr) RaiseFailure(Status(STATUS_NO_MEMORY));
+  RaiseIfError(context->Init(nullptr));
+  return context;
+}
 
 // Every call frame above the one given is left, newest first.
 void ScriptContext::LeaveFrames(ControlFrame* down_to) {

@@ -339,17 +339,7 @@ class Runner {
     return c.function->code + UnsignedOperand(c.function->code[holder]);
   }
 
-  // The registers a frame brings back when it is left.
-  void SaveRegisters(ControlFrame* frame, const uint32_t* address) const {
-    frame->argument_count = c.argument_count;
-    frame->function = c.function;
-    frame->scope = c.scope;
-    frame->activation = c.activation;
-    frame->frame_base = c.frame_base;
-    frame->this_object = c.this_object;
-    frame->address = address;
-    frame->previous_handler = c.handler;
-  }
+  void SaveRegisters(ControlFrame* frame, const uint32_t* address) const { c.SaveRegisters(frame, address); }
   int DoCall(uint32_t n, uint32_t kind);
   int DoCallWithArrayArgs();
   int CallHost(ScriptObjectCell* callee, uint32_t n, uint32_t kind, bool resumed);

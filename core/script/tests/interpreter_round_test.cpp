@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/base/testing/alloc_failure_sweep.h"
+
 #include "core/script/interpreter/script_errors.h"
 #include "core/script/tests/interpreter_console.h"
 #include "core/script/tests/interpreter_machine.h"
@@ -248,6 +250,82 @@ TEST(InterpreterDeliverTest, AnInstructionThatDoesNotWaitTakesNothing) {
   EXPECT_FALSE(machine.context.DeliverResult(EngineValue::Int32(9)));
   EXPECT_EQ(machine.context.stack_top, top);
   EXPECT_EQ(machine.context.pc, pc);
+}
+
+}  // namespace
+
+namespace {
+
+// A context made for a runtime has its helpers and the this it was given.
+TEST(InterpreterContextTest, CreateMakesTheHelpersOverTheRuntime) {
+  Machine machine;
+  machine.InstallHelpers();
+  CompiledFunctionCell* programs[3];
+  for (int i = 0; i < 3; ++i) {
+    programs[i] = static_cast<CompiledFunctionCell*>(static_cast<FunctionObjectCell*>(machine.context.helpers[i])->code);
+  }
+  ScriptObjectCell* self = machine.model.MakeObject(machine.context, nullptr, OBJECT_CLASS_OBJECT);
+  machine.model.DefineNamed(machine.context, self, machine.Name("v"), EngineValue::Int32(3), 0);
+  Own<ScriptContext> context;
+  ASSERT_EQ(RecoveryFrame::Run([&] {
+              context = ScriptContext::Create(machine.globals, machine.model, machine.runtime, nullptr, self, programs);
+            }),
+            STATUS_OK);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NE(context->helpers[i], nullptr);
+    EXPECT_NE(context->helpers[i], machine.context.helpers[i]);
+  }
+  CompiledFunctionCell* program =
+      machine.Compile("var o = { get a() { return 4; } }; this.v * 10 + o.a + ({ valueOf: function () { return 1; } }) * 100");
+  context->Reset(program, 0);
+  int32_t units = 100000;
+  EXPECT_EQ(context->RunRound(&units, false, false), ROUND_FINISHED);
+  EXPECT_EQ(context->stack_top->AsNumber(), 134);
+  // A collection keeps what the new context holds.
+  machine.globals.heap.Collect(false);
+  context->Reset(program, 0);
+  units = 100000;
+  EXPECT_EQ(context->RunRound(&units, false, false), ROUND_FINISHED);
+  EXPECT_EQ(context->stack_top->AsNumber(), 134);
+}
+
+// A context deleted mid-run ends the calls it holds.
+TEST(InterpreterContextTest, DeletingAContextLeavesItsCalls) {
+  Machine machine;
+  machine.InstallHelpers();
+  CompiledFunctionCell* programs[3] = {};
+  Own<ScriptContext> context;
+  ASSERT_EQ(RecoveryFrame::Run([&] {
+              context = ScriptContext::Create(machine.globals, machine.model, machine.runtime, nullptr, nullptr, programs);
+            }),
+            STATUS_OK);
+  context->Reset(machine.Compile("function f(n) { var a = arguments; for (;;) n++; } f(1)"), 0);
+  int32_t units = 20;
+  ASSERT_EQ(context->RunRound(&units, false, false), ROUND_CONTINUE);
+  EngineValue f;
+  machine.model.GetNamed(machine.context, machine.runtime, machine.Name("f"), &f);
+  auto* function = static_cast<FunctionObjectCell*>(f.AsCell());
+  ASSERT_NE(function->activation, nullptr);
+  context = nullptr;
+  EXPECT_EQ(function->activation, nullptr);
+  EXPECT_EQ(machine.Evaluate("f.arguments"), "null");
+}
+
+TEST(InterpreterContextTest, CreateUnderEveryAllocationFailureLeaksNothing) {
+  Machine machine;
+  machine.InstallHelpers();
+  CompiledFunctionCell* programs[3];
+  for (int i = 0; i < 3; ++i) {
+    programs[i] = static_cast<CompiledFunctionCell*>(static_cast<FunctionObjectCell*>(machine.context.helpers[i])->code);
+  }
+  uint64_t failures = SweepAllocationFailures([&] {
+    Status status = RecoveryFrame::Run([&] {
+      Own<ScriptContext> context =
+          ScriptContext::Create(machine.globals, machine.model, machine.runtime, nullptr, nullptr, programs);
+    });
+    EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY);
+  });
+  EXPECT_GT(failures, 0u);
 }
 
 }  // namespace
