@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <new>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -229,33 +230,13 @@ class XmlTestUrlService : public XmlUrlService {
   // Every URL text a load was asked for, served or not.
   const std::vector<std::u16string>& Requests() const noexcept { return requests_; }
 
+  // Memory exhaustion answers STATUS_NO_MEMORY, as the real service does.
   Status Resolve(const XmlUrl& base, std::u16string_view text, XmlUrl* result) noexcept override {
-    std::u16string absolute;
-    if (text.find(u':') != std::u16string_view::npos && text.find(u':') < text.find(u'/')) {
-      absolute = text;
-    } else if (!base.IsEmpty()) {
-      std::u16string_view base_text = base.Text();
-      if (!text.empty() && text[0] == u'/') {
-        size_t authority = base_text.find(u"//");
-        size_t path = base_text.find(u'/', authority == std::u16string_view::npos ? 0 : authority + 2);
-        absolute = std::u16string(base_text.substr(0, path)) + std::u16string(text);
-      } else {
-        absolute = std::u16string(base_text.substr(0, base_text.rfind(u'/') + 1)) + std::u16string(text);
-      }
-      Normalize(&absolute);
-    } else {
-      absolute = text;
+    try {
+      return ResolveOrThrow(base, text, result);
+    } catch (const std::bad_alloc&) {
+      return STATUS_NO_MEMORY;
     }
-    for (const Own<XmlTestUrl>& url : urls_) {
-      if (url->text_ != absolute) continue;
-      *result = XmlUrl(url.get());
-      return STATUS_OK;
-    }
-    urls_.push_back(MakeOwn<XmlTestUrl>(this, absolute, static_cast<MessageParam>(1000 + urls_.size())));
-    // The service keeps every URL alive for the test's lifetime.
-    urls_.back()->AddRef();
-    *result = XmlUrl(urls_.back().get());
-    return STATUS_OK;
   }
   XmlUrl Get(std::u16string_view text) {
     XmlUrl url;
@@ -311,6 +292,37 @@ class XmlTestUrlService : public XmlUrlService {
     std::u16string joined = text->substr(0, root);
     for (const std::u16string& segment : segments) joined += u"/" + segment;
     *text = joined;
+  }
+
+  Status ResolveOrThrow(const XmlUrl& base, std::u16string_view text, XmlUrl* result) {
+    std::u16string absolute;
+    if (text.find(u':') != std::u16string_view::npos && text.find(u':') < text.find(u'/')) {
+      absolute = text;
+    } else if (!base.IsEmpty()) {
+      std::u16string_view base_text = base.Text();
+      if (!text.empty() && text[0] == u'/') {
+        size_t authority = base_text.find(u"//");
+        size_t path = base_text.find(u'/', authority == std::u16string_view::npos ? 0 : authority + 2);
+        absolute = std::u16string(base_text.substr(0, path)) + std::u16string(text);
+      } else {
+        absolute = std::u16string(base_text.substr(0, base_text.rfind(u'/') + 1)) + std::u16string(text);
+      }
+      Normalize(&absolute);
+    } else {
+      absolute = text;
+    }
+    for (const Own<XmlTestUrl>& url : urls_) {
+      if (url->text_ != absolute) continue;
+      *result = XmlUrl(url.get());
+      return STATUS_OK;
+    }
+    Own<XmlTestUrl> made = MakeOwn<XmlTestUrl>(this, absolute, static_cast<MessageParam>(1000 + urls_.size()));
+    if (!made) return STATUS_NO_MEMORY;
+    urls_.push_back(std::move(made));
+    // The service keeps every URL alive for the test's lifetime.
+    urls_.back()->AddRef();
+    *result = XmlUrl(urls_.back().get());
+    return STATUS_OK;
   }
 
   // The body of a served URL; false for every other URL.

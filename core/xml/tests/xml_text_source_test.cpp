@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/base/memory/scratch_buffers.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/messages/message_router.h"
 #include "core/encodings/charsets/charset_factory.h"
 #include "core/xml/testing/xml_scan_recorder.h"
@@ -14,9 +15,11 @@
 
 namespace {
 
-std::u16string Unread(const XmlInputSource& source) {
-  return std::u16string(source.GetData(), static_cast<size_t>(source.GetAvailable()));
+std::u16string_view UnreadView(const XmlInputSource& source) {
+  return std::u16string_view(source.GetData(), static_cast<size_t>(source.GetAvailable()));
 }
+
+std::u16string Unread(const XmlInputSource& source) { return std::u16string(UnreadView(source)); }
 
 class Owner : public XmlSourceStackOwner {
  public:
@@ -51,18 +54,27 @@ class Files : public XmlEntityFiles {
   std::map<std::u16string, std::u16string> texts;
   bool always_use_file = false;
 
+  // Looked up without allocating, so that allocation sweeps reach only the
+  // stack's own allocations.
   Status Find(std::u16string_view public_id, std::u16string_view url, bool allowed, UniString* file,
               bool* listed) noexcept override {
-    auto found = entries.find(std::u16string(public_id.empty() ? url : public_id));
-    *listed = found != entries.end();
-    if (*listed && (!allowed || always_use_file)) return file->Set(found->second.c_str());
+    const std::u16string* name = Lookup(entries, public_id.empty() ? url : public_id);
+    *listed = name != nullptr;
+    if (*listed && (!allowed || always_use_file)) return file->Set(name->c_str());
     return STATUS_OK;
   }
   Status ReadInto(std::u16string_view name, XmlTextSource* source, bool* opened) noexcept override {
-    auto found = texts.find(std::u16string(name));
-    *opened = found != texts.end();
+    const std::u16string* text = Lookup(texts, name);
+    *opened = text != nullptr;
     if (!*opened) return STATUS_OK;
-    return source->AppendText(found->second.data(), static_cast<int32_t>(found->second.size()), false, true);
+    return source->AppendText(text->data(), static_cast<int32_t>(text->size()), false, true);
+  }
+  static const std::u16string* Lookup(const std::map<std::u16string, std::u16string>& map,
+                                      std::u16string_view key) noexcept {
+    for (const auto& [name, value] : map) {
+      if (name == key) return &value;
+    }
+    return nullptr;
   }
 };
 
@@ -420,6 +432,47 @@ TEST_F(XmlSourceStackTest, TheScannerReadsAnExternalSubsetArrivingInPieces) {
     EXPECT_EQ(owner_.console.size(), c.console);
     EXPECT_EQ(stack->PendingCount(), 0);
   }
+}
+
+TEST_F(XmlSourceStackTest, OpeningAMappedEntityAndJoiningTextSurviveEveryAllocationFailure) {
+  files_.entries[u"-//T//DTD T//EN"] = u"t.dtd";
+  files_.texts[u"t.dtd"] = u"<!ENTITY nbsp '&#160;'>";
+  const std::u16string document = u"<!DOCTYPE a PUBLIC '-//T//DTD T//EN' 't.dtd'><a/>";
+  // The URLs the stack asks for exist before the sweep.
+  urls_.Get(u"http://a.test/t.dtd");
+  uint64_t failures = SweepAllocationFailures([&] {
+    Own<XmlSourceStack> stack = MakeOwn<XmlSourceStack>(&owner_, &files_, false);
+    if (!stack) return;
+    Status status = stack->CreateDocumentSource(owner_.document);
+    if (status != STATUS_OK) {
+      EXPECT_EQ(status, STATUS_NO_MEMORY);
+      return;
+    }
+    XmlTextSource& source = *stack->Document();
+    status = source.AppendText(document.data(), 20, true, false);
+    if (status == STATUS_OK) status = source.AppendText(document.data() + 20, 20, true, false);
+    if (status == STATUS_OK) status = RecoveryFrame::Run([&] { source.Merge(); });
+    if (status == STATUS_OK) {
+      EXPECT_TRUE(UnreadView(source) == std::u16string_view(document).substr(0, 40));
+      int32_t consumed = 40;
+      status = source.ReleaseCallerText(false, &consumed);
+    }
+    if (status != STATUS_OK) {
+      EXPECT_EQ(status, STATUS_NO_MEMORY);
+      return;
+    }
+    XmlInputSource* opened = nullptr;
+    status = stack->OpenExternalEntity(&opened, u"-//T//DTD T//EN", u"t.dtd", nullptr);
+    if (status != STATUS_OK) {
+      EXPECT_EQ(status, STATUS_NO_MEMORY);
+      EXPECT_EQ(opened, nullptr);
+      EXPECT_EQ(stack->Current(), stack->Document());
+      return;
+    }
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(UnreadView(*opened) == u"<!ENTITY nbsp '&#160;'>");
+  });
+  EXPECT_GT(failures, 4u);
 }
 
 }  // namespace
