@@ -460,6 +460,8 @@ Status XmlSourceStack::Open(XmlInputSource** result, const uni_char* public_id, 
         MarkRefused(url);
         return STATUS_OK;
       }
+      // Data already there (the entity was read before) need no message.
+      if (url->HasData()) source->HandleData();
     } else {
       return STATUS_OK;
     }

@@ -156,6 +156,7 @@ class XmlTestUrl : public XmlUrlRecord {
   std::vector<MessageRouter*> routers_;
   std::vector<InlineLoadListener*> inline_listeners_;
   bool marked_xml_ = false;
+  bool notify_again_ = false;
   int32_t pins_ = 0;
   int32_t loads_ = 0;
 };
@@ -247,6 +248,14 @@ class XmlTestUrlService : public XmlUrlService {
 
   // Delivers the next piece of the first loading URL; false when none loads.
   bool Step() {
+    // A load of a loaded URL tells its data are there.
+    for (const Own<XmlTestUrl>& own : urls_) {
+      if (!own->notify_again_) continue;
+      own->notify_again_ = false;
+      XmlUrl hold(own.get());
+      own->Dispatch(MSG_URL_DATA_ARRIVED, 0);
+      return true;
+    }
     for (const Own<XmlTestUrl>& own : urls_) {
       if (own->state_ != XML_URL_LOADING) continue;
       XmlUrl hold(own.get());
@@ -349,6 +358,7 @@ class XmlTestUrlService : public XmlUrlService {
   bool StartLoad(XmlTestUrl* url) {
     requests_.emplace_back(url->text_);
     ++url->loads_;
+    if (url->state_ == XML_URL_LOADED) url->notify_again_ = true;
     if (url->state_ == XML_URL_LOADING || url->state_ == XML_URL_LOADED) return true;
     if (!Find(url->text_, &url->body_)) return false;
     auto script = scripts_.find(url->text_);

@@ -272,6 +272,13 @@ TEST_F(XmlSourceStackTest, AnAllowedEntityLoadsOnTheRouterAndParsesOnAsItsDataAr
   EXPECT_EQ(stack->Current(), stack->Document());
   EXPECT_EQ(owner_.more_wanted, 1);
   EXPECT_EQ(router_.RegistrationCount(), 0);
+
+  // Referred to again: its data are there already, with no message to wait for.
+  XmlTextSource* again = Open(*stack, u"e.ent");
+  ASSERT_NE(again, nullptr);
+  ASSERT_EQ(again->PullUrlData(), STATUS_OK);
+  EXPECT_EQ(Unread(*again), u"entity text");
+  EXPECT_TRUE(again->IsComplete());
 }
 
 TEST_F(XmlSourceStackTest, RefusalsAreNamedOnceAndNeverLoaded) {
