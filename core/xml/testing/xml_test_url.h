@@ -16,11 +16,33 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/memory/scratch_buffers.h"
 #include "core/base/messages/message_router.h"
 #include "core/base/status/raise.h"
 #include "core/base/strings/text_converter.h"
+#include "core/encodings/charsets/charset_factory.h"
 #include "core/encodings/charsets/charset_guesser.h"
 #include "core/xml/xml_url.h"
+
+// The charset factory and the scratch buffers the decoding needs, installed
+// while it lives.
+class XmlTestCharsets {
+ public:
+  XmlTestCharsets() {
+    SetCharsetConverterFactory(&factory_);
+    CoreScratchBuffers::SetShared(scratch_.get());
+  }
+  ~XmlTestCharsets() {
+    CoreScratchBuffers::SetShared(nullptr);
+    SetCharsetConverterFactory(nullptr);
+  }
+  XmlTestCharsets(const XmlTestCharsets&) = delete;
+  XmlTestCharsets& operator=(const XmlTestCharsets&) = delete;
+
+ private:
+  CharsetFactory factory_;
+  Own<CoreScratchBuffers> scratch_ = MakeOwn<CoreScratchBuffers>();
+};
 
 struct XmlTestUrlScript {
   // Given for http and https URLs.

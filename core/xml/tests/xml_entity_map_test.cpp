@@ -43,13 +43,6 @@ class XmlEntityMapTest : public DeviceFolderFixture {
     resolver_.folders[XmlEntityMap::FOLDER_PROFILE] = u"\\Profile\\user";
     resolver_.folders[XmlEntityMap::FOLDER_PROGRAM] = u"\\Program";
     resolver_.folders[XmlEntityMap::FOLDER_FILES] = u"\\Program";
-    SetCharsetConverterFactory(&factory_);
-    CoreScratchBuffers::SetShared(scratch_.get());
-  }
-  void TearDown() override {
-    CoreScratchBuffers::SetShared(nullptr);
-    SetCharsetConverterFactory(nullptr);
-    DeviceFolderFixture::TearDown();
   }
 
   // A file written later than the last one, whatever the clock's grain.
@@ -70,8 +63,7 @@ class XmlEntityMapTest : public DeviceFolderFixture {
     return {std::u16string(file.CStr()), listed};
   }
 
-  CharsetFactory factory_;
-  Own<CoreScratchBuffers> scratch_ = MakeOwn<CoreScratchBuffers>();
+  XmlTestCharsets charsets_;
   int writes_ = 0;
 };
 

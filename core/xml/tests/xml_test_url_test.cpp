@@ -26,14 +26,6 @@ class Recorder : public MessageListener {
 
 class XmlTestUrlTest : public testing::Test {
  protected:
-  void SetUp() override {
-    SetCharsetConverterFactory(&factory_);
-    CoreScratchBuffers::SetShared(scratch_.get());
-  }
-  void TearDown() override {
-    CoreScratchBuffers::SetShared(nullptr);
-    SetCharsetConverterFactory(nullptr);
-  }
 
   // Loads the URL on the router, stepping, and reads every character.
   std::u16string LoadAndRead(const XmlUrl& url) {
@@ -61,8 +53,7 @@ class XmlTestUrlTest : public testing::Test {
     return text;
   }
 
-  CharsetFactory factory_;
-  Own<CoreScratchBuffers> scratch_ = MakeOwn<CoreScratchBuffers>();
+  XmlTestCharsets charsets_;
   XmlTestUrlService service_;
   MessageRouter router_;
   Recorder recorder_;

@@ -205,8 +205,6 @@ TEST(XmlTextSourceTest, EntityLoadPolicy) {
 class XmlSourceStackTest : public testing::Test {
  protected:
   void SetUp() override {
-    SetCharsetConverterFactory(&factory_);
-    CoreScratchBuffers::SetShared(scratch_.get());
     owner_.urls = &urls_;
     owner_.router = &router_;
     owner_.document = urls_.Get(u"http://a.test/doc.xml");
@@ -218,10 +216,6 @@ class XmlSourceStackTest : public testing::Test {
     urls_.ServeText(u"http://b.test/moved.ent", "");
     urls_.Script(u"http://b.test/moved.ent", XmlTestUrlScript::RedirectTo(u"http://c.test/e.ent"));
     urls_.ServeText(u"http://c.test/e.ent", "third");
-  }
-  void TearDown() override {
-    CoreScratchBuffers::SetShared(nullptr);
-    SetCharsetConverterFactory(nullptr);
   }
 
   Own<XmlSourceStack> MakeStack(bool allowed) {
@@ -247,8 +241,7 @@ class XmlSourceStackTest : public testing::Test {
     return text;
   }
 
-  CharsetFactory factory_;
-  Own<CoreScratchBuffers> scratch_ = MakeOwn<CoreScratchBuffers>();
+  XmlTestCharsets charsets_;
   XmlTestUrlService urls_;
   MessageRouter router_;
   Owner owner_;
