@@ -17,7 +17,10 @@ void MarkupModule::Init(const CoreStartupInfo& /*info*/) {
   Own<XmlNsRegistry> registry = MakeOwn<XmlNsRegistry>();
   if (!registry) RaiseNoMemory();
   registry->Init(XmlNsRegistry::CAPACITY);
+  Own<XmlEntityMap> entity_map = MakeOwn<XmlEntityMap>();
+  if (!entity_map) RaiseNoMemory();
   registry_ = std::move(registry);
+  entity_map_ = std::move(entity_map);
   active_ = this;
   if (color_source_getter_) SetSystemColorSource(color_source_getter_());
 }
@@ -26,6 +29,7 @@ void MarkupModule::Destroy() {
   if (color_source_getter_) SetSystemColorSource(nullptr);
   if (active_ == this) active_ = nullptr;
   registry_.reset();
+  entity_map_.reset();
 }
 
 MarkupModule* MarkupModule::Current() noexcept {

@@ -7,6 +7,7 @@
 #include "core/base/module/core_module.h"
 #include "core/doctree/markup_services.h"
 #include "core/modules/module_slots.h"
+#include "core/xml/xml_entity_map.h"
 #include "core/xml/xml_ns_registry.h"
 
 class PortUiDefaults;
@@ -25,6 +26,8 @@ class MarkupModule : public CoreModule, public XmlNsRegistrySource {
 
   // Null before Init and after Destroy.
   XmlNsRegistry* Registry() const noexcept override { return registry_.get(); }
+  // The XML readers' entity map; null before Init and after Destroy.
+  XmlEntityMap* EntityMap() const noexcept { return entity_map_.get(); }
   // The module in g_core's markup slot, or null.
   static MarkupModule* Current() noexcept;
   // The module between its Init and Destroy, without a look-up in g_core:
@@ -49,6 +52,7 @@ class MarkupModule : public CoreModule, public XmlNsRegistrySource {
   static MarkupModule* active_;
 
   Own<XmlNsRegistry> registry_;
+  Own<XmlEntityMap> entity_map_;
   SystemColorSourceGetter color_source_getter_ = nullptr;
   ElementReleaseHooks* release_hooks_ = nullptr;
   PresentationArrayPool* presentation_pool_ = nullptr;

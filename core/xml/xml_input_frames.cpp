@@ -69,6 +69,9 @@ void XmlInputFrames::BindScanner(const uni_char** text, int32_t* position, int32
   view_text_ = text;
   view_position_ = position;
   view_length_ = length;
+  // Between runs the source may have moved its text (a caller's chunk
+  // copied, a URL reader's buffer pulled again).
+  RebaseOnSource();
   Rebind(0);
 }
 

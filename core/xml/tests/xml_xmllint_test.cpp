@@ -263,7 +263,8 @@ TEST(XmlXmllintTest, SameVerdictsAndCanonicalFormAsXmllint) {
     std::u16string document = Utf16(bytes);
 
     std::string quoted = "'" + path.string() + "'";
-    CommandResult check = RunCommand("xmllint --noout --nonet " + quoted + " 2>&1");
+    // No catalog: the DTDs installed with the system would otherwise be read.
+    CommandResult check = RunCommand("XML_CATALOG_FILES=/nonexistent xmllint --noout --nonet " + quoted + " 2>&1");
     // Namespace errors leave the exit status at 0.
     bool theirs = check.status == 0 && check.output.find("namespace error") == std::string::npos;
     OurResult ours = Scan(document, {});
@@ -273,7 +274,7 @@ TEST(XmlXmllintTest, SameVerdictsAndCanonicalFormAsXmllint) {
     EXPECT_EQ(split.canonical, ours.canonical);
 
     std::string canonical;
-    if (theirs) canonical = RunCommand("xmllint --c14n --nonet " + quoted + " 2>/dev/null").output;
+    if (theirs) canonical = RunCommand("XML_CATALOG_FILES=/nonexistent xmllint --c14n --nonet " + quoted + " 2>/dev/null").output;
     bool same = ours.well_formed == theirs && (!theirs || Utf8(ours.canonical) == canonical);
     if (kErrata.count(name)) {
       EXPECT_FALSE(same) << "listed as differing: " << kErrata.at(name);
