@@ -3,6 +3,7 @@
 // DER bytes: all but the last are sent by the server, the last is the one
 // authority in the store. Whatever verification answers, a failure leaves
 // an error, and every question about the chain stays within its entries.
+// The last piece is also read as the status responder's answer.
 #include <openssl/x509.h>
 
 #include <cstddef>
@@ -102,6 +103,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int validity = chain.CheckValidity(i, time(nullptr));
     Check(validity >= 0 && validity <= 2);
     (void)chain.IsSelfIssued(i);
+  }
+  // The last piece also stands for a responder's answer.
+  TlsTextList urls;
+  ByteArrayRecord request;
+  int made = chain.MakeOcspRequest(urls, request, ByteArrayRecord());
+  Check(made == 0 || made == -1 || made == 254 || made == 255);
+  ByteArrayRecord response;
+  if (response.Set(pieces[count - 1].bytes, pieces[count - 1].length).IsOk()) {
+    chain.Reset();
+    int checked = chain.CheckOcspResponse(response);
+    Check(checked == 0 || checked == -1 || checked == 254 || checked == 255);
+    if (checked == 255) Check(chain.IsPending());
+    if (request.Length() == 0) Check(checked == -1);
   }
   Own<TlsCertChain> copy = chain.Clone();
   if (copy) Check(copy->Count() == chain.Count());

@@ -4,6 +4,7 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/objects.h>
+#include <openssl/ocsp.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/base/language/language_module.h"
 #include "core/base/memory/core_alloc.h"
 #include "core/base/strings/uni_char.h"
 #include "core/base/strings/utf_convert.h"
@@ -141,6 +143,57 @@ bool Forbidden(int error) {
   }
 }
 
+// The URIs of the access entries of the method.
+int AccessUrls(X509* certificate, int method, TlsTextList& out) {
+  out.Destroy();
+  if (certificate == nullptr) return 0;
+  AUTHORITY_INFO_ACCESS* access =
+      static_cast<AUTHORITY_INFO_ACCESS*>(X509_get_ext_d2i(certificate, NID_info_access, nullptr, nullptr));
+  int result = 0;
+  for (int i = 0; result == 0 && i < sk_ACCESS_DESCRIPTION_num(access); ++i) {
+    const ACCESS_DESCRIPTION* entry = sk_ACCESS_DESCRIPTION_value(access, i);
+    if (OBJ_obj2nid(entry->method) != method || entry->location->type != GEN_URI) continue;
+    const ASN1_STRING* uri = entry->location->d.uniformResourceIdentifier;
+    Own<UniString> text = MakeOwn<UniString>();
+    if (!text || TlsEscapeBytes(ASN1_STRING_get0_data(uri), size_t(ASN1_STRING_length(uri)), *text).IsError() ||
+        out.Add(std::move(text)).IsError()) {
+      result = -2;
+    }
+  }
+  AUTHORITY_INFO_ACCESS_free(access);
+  return result;
+}
+
+// Texts of the responder's answers.
+constexpr uint32_t DESC_OCSP_PROBLEM = 1066;
+constexpr uint32_t DESC_OCSP_UNVERIFIED = 1322;
+constexpr uint32_t DESC_CERTIFICATE_REVOKED = 44;
+constexpr uint32_t OCSP_TEXT_UNVERIFIED = 0x47D70544;
+constexpr uint32_t OCSP_TEXT_NO_STATUS = 0x1BC7493B;
+constexpr uint32_t OCSP_TEXT_NO_ID = 0x34DF0563;
+
+uint32_t ResponseStatusText(int status) {
+  switch (status) {
+    case OCSP_RESPONSE_STATUS_MALFORMEDREQUEST: return 0x63EBCCAA;
+    case OCSP_RESPONSE_STATUS_INTERNALERROR: return 0x4B1B5FF2;
+    case OCSP_RESPONSE_STATUS_TRYLATER: return 0x919360C2;
+    case OCSP_RESPONSE_STATUS_SIGREQUIRED: return 0x9ED8750F;
+    case OCSP_RESPONSE_STATUS_UNAUTHORIZED: return 0xD181F1AD;
+    default: return 0x4CC75022;
+  }
+}
+
+uint32_t RevocationText(int reason) {
+  switch (reason) {
+    case OCSP_REVOKED_STATUS_KEYCOMPROMISE: return 0x1495EF81;
+    case OCSP_REVOKED_STATUS_CACOMPROMISE: return 0xF073F69C;
+    case OCSP_REVOKED_STATUS_AFFILIATIONCHANGED: return 0x00A0BD8A;
+    case OCSP_REVOKED_STATUS_SUPERSEDED: return 0xC248CC8E;
+    case OCSP_REVOKED_STATUS_CESSATIONOFOPERATION: return 0x1AF61B49;
+    default: return 0;
+  }
+}
+
 }  // namespace
 
 void TlsFreeVerifierStore() {
@@ -177,7 +230,15 @@ void TlsCertChain::Release() {
   entries_.reset();
   md5_.Destroy();
   sha1_.Destroy();
+  DropOcspRequest();
   count_ = 0;
+}
+
+void TlsCertChain::DropOcspRequest() {
+  OCSP_REQUEST_free(ocsp_request_);
+  ocsp_request_ = nullptr;
+  OCSP_CERTID_free(ocsp_id_);
+  ocsp_id_ = nullptr;
 }
 
 bool TlsCertChain::ResetTo(uint32_t count) {
@@ -688,4 +749,109 @@ int TlsNameFields(const X509_NAME* name, TlsTextList& out) {
     if (status.IsError()) return -2;
   }
   return 0;
+}
+
+int TlsCertChain::CaIssuerUrls(uint32_t index, TlsTextList& out) {
+  return AccessUrls(CertificateAt(index), NID_ad_ca_issuers, out);
+}
+
+int TlsCertChain::MakeOcspRequest(TlsTextList& urls, ByteArrayRecord& request, const ByteArray& extensions) {
+  TlsClearCryptoErrors();
+  urls.Destroy();
+  request.Free();
+  if (leaf_ == nullptr || leaf_issuer_ == nullptr || X509_cmp(leaf_, leaf_issuer_) == 0) return 0;
+  int result = AccessUrls(leaf_, NID_ad_OCSP, urls);
+  if (result < 0) return result;
+  DropOcspRequest();
+  OCSP_REQUEST* made = OCSP_REQUEST_new();
+  OCSP_CERTID* id = OCSP_cert_to_id(EVP_sha1(), leaf_, leaf_issuer_);
+  OCSP_CERTID* kept = id ? OCSP_CERTID_dup(id) : nullptr;
+  if (made == nullptr || kept == nullptr || OCSP_request_add0_id(made, id) == nullptr) {
+    OCSP_CERTID_free(id);
+    result = 254;
+  }
+  if (result == 0 && extensions.Length() > 0) {
+    // [2] EXPLICIT Extensions.
+    const unsigned char* cursor = extensions.Data();
+    long length = 0;
+    int tag = 0, tag_class = 0;
+    int header = ASN1_get_object(&cursor, &length, &tag, &tag_class, long(extensions.Length()));
+    X509_EXTENSIONS* list = nullptr;
+    if (!(header & 0x80) && tag == 2 && tag_class == V_ASN1_CONTEXT_SPECIFIC) {
+      list = d2i_X509_EXTENSIONS(nullptr, &cursor, length);
+    }
+    for (int i = 0; list && i < sk_X509_EXTENSION_num(list); ++i) {
+      if (OCSP_REQUEST_add_ext(made, sk_X509_EXTENSION_value(list, i), -1) != 1) result = 255;
+    }
+    if (list == nullptr) result = 255;
+    sk_X509_EXTENSION_pop_free(list, X509_EXTENSION_free);
+  }
+  if (result == 0) {
+    unsigned char* der = nullptr;
+    int length = i2d_OCSP_REQUEST(made, &der);
+    if (length <= 0 || request.Set(der, size_t(length)).IsError()) {
+      request.Free();
+      result = 255;
+    }
+    OPENSSL_free(der);
+  }
+  if (result == 0) {
+    ocsp_request_ = made;
+    ocsp_id_ = kept;
+  } else {
+    OCSP_REQUEST_free(made);
+    OCSP_CERTID_free(kept);
+  }
+  TlsCheckCryptoErrors(*this);
+  return result == 0 && IsPending() ? -1 : result;
+}
+
+int TlsCertChain::OcspProblem(uint32_t description, uint32_t text_id) {
+  ocsp_text_id_ = text_id;
+  SetError(ALERT_LEVEL_FATAL, description);
+  UniString text;
+  if (text_id && GetUiString(int32_t(text_id), &text).IsOk()) {
+    if (char* utf8 = Utf16ToUtf8Dup(text.CStr())) {
+      (void)MutableError().text.Write(reinterpret_cast<const uint8_t*>(utf8), std::strlen(utf8));
+      CoreFree(utf8);
+    }
+  }
+  NotifyError();
+  return 255;
+}
+
+int TlsCertChain::CheckOcspResponse(const ByteArray& response) {
+  if (ocsp_request_ == nullptr) return -1;
+  TlsClearCryptoErrors();
+  ocsp_text_id_ = 0;
+  const unsigned char* cursor = response.Data();
+  OCSP_RESPONSE* answer = response.Length() ? d2i_OCSP_RESPONSE(nullptr, &cursor, long(response.Length())) : nullptr;
+  OCSP_BASICRESP* basic = nullptr;
+  int result = 0;
+  if (answer == nullptr) {
+    result = 254;
+  } else if (int status = OCSP_response_status(answer); status != OCSP_RESPONSE_STATUS_SUCCESSFUL) {
+    result = OcspProblem(DESC_OCSP_PROBLEM, ResponseStatusText(status));
+  } else if ((basic = OCSP_response_get1_basic(answer)) == nullptr) {
+    result = 254;
+  } else if (OCSP_basic_verify(basic, nullptr, VerifierStore(), 0) <= 0) {
+    result = OcspProblem(DESC_OCSP_UNVERIFIED, OCSP_TEXT_UNVERIFIED);
+  } else if (ocsp_id_ == nullptr) {
+    result = OcspProblem(DESC_OCSP_PROBLEM, OCSP_TEXT_NO_ID);
+  } else {
+    int status = -1, reason = -1;
+    ASN1_GENERALIZEDTIME *revoked = nullptr, *this_update = nullptr, *next_update = nullptr;
+    if (OCSP_resp_find_status(basic, ocsp_id_, &status, &reason, &revoked, &this_update, &next_update) != 1 ||
+        OCSP_check_validity(this_update, next_update, 3600, 8640000) != 1) {
+      result = OcspProblem(DESC_OCSP_PROBLEM, OCSP_TEXT_NO_STATUS);
+    } else if (status == V_OCSP_CERTSTATUS_REVOKED) {
+      result = OcspProblem(DESC_CERTIFICATE_REVOKED, RevocationText(reason));
+    }
+  }
+  OCSP_BASICRESP_free(basic);
+  OCSP_RESPONSE_free(answer);
+  // The library's complaints about the answer are in the result already.
+  if (result != 0) TlsClearCryptoErrors();
+  TlsCheckCryptoErrors(*this);
+  return result;
 }

@@ -4,6 +4,7 @@
 // certificate's entry records what went wrong with it, for the warnings.
 #pragma once
 
+#include <openssl/ocsp.h>
 #include <openssl/types.h>
 
 #include <cstddef>
@@ -115,6 +116,21 @@ class TlsCertChain : public ErrorStatus {
   bool IsSelfIssued(uint32_t index);
   // 1 before the not-before time, 2 after the not-after time, else 0.
   int CheckValidity(uint32_t index, time_t when);
+  // The URIs of the certificate's authority information entries of the
+  // issuer method; 0, or -2 when memory runs out.
+  int CaIssuerUrls(uint32_t index, TlsTextList& out);
+  // The status request for the leaf under its issuer, with the stored
+  // request extensions ([2] Extensions in DER) when given: 0 when made
+  // (the responders' URLs in urls), 254 or 255 when it cannot be, -1 with an
+  // error pending; 0 and nothing made without a separate issuer.
+  int MakeOcspRequest(TlsTextList& urls, ByteArrayRecord& request, const ByteArray& extensions);
+  // The responder's answer to the kept request, verified against the
+  // stores: 0 when the leaf is not revoked, 255 with the error recorded,
+  // 254 when it does not decode, -1 without a request.
+  int CheckOcspResponse(const ByteArray& response);
+  // The text id of the last answer's problem; 0 for none.
+  uint32_t OcspTextId() const { return ocsp_text_id_; }
+
   // Count + 10 elements; *filled is one past the last visited entry.
   Own<CertProblemEntry[]> ProblemList(uint32_t* filled, time_t now);
 
@@ -129,6 +145,8 @@ class TlsCertChain : public ErrorStatus {
   Status StoreVisited(X509_STORE_CTX* context, int depth, X509* current, TlsChainEntry& entry);
   X509* CertificateAt(uint32_t index) const;
   static void SetRef(X509*& slot, X509* certificate);
+  void DropOcspRequest();
+  int OcspProblem(uint32_t description, uint32_t text_id);
 
   uint32_t count_ = 0;
   X509* leaf_ = nullptr;
@@ -142,6 +160,9 @@ class TlsCertChain : public ErrorStatus {
   OwningPtrVector<ByteArrayRecord> sha1_;
   CertificateMessage verified_;
   Own<PortLocale> locale_;
+  OCSP_REQUEST* ocsp_request_ = nullptr;
+  OCSP_CERTID* ocsp_id_ = nullptr;
+  uint32_t ocsp_text_id_ = 0;
 };
 
 // The name's display fields: 0 common name, 1 organization, 2 unit,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/ocsp.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
 
 #include <cstdlib>
@@ -29,13 +31,13 @@ std::string ReadFile(const std::string& path) {
 
 std::string g_dir;
 
-void Run(const std::string& command) {
+void RunTool(const std::string& command) {
   ASSERT_EQ(std::system(("cd " + g_dir + " && (" + command + ") >/dev/null 2>&1").c_str()), 0) << command;
 }
 
 // A key and a certificate request for the subject.
 void Request(const std::string& name, const std::string& subject) {
-  Run("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out " + name + ".key && "
+  RunTool("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out " + name + ".key && "
       "openssl req -new -key " + name + ".key -subj '" + subject + "' -out " + name + ".csr");
 }
 
@@ -46,7 +48,7 @@ void Sign(const std::string& name, const std::string& issuer, const std::string&
   std::ofstream(g_dir + "/" + name + ".ext") << extensions << "\n";
   std::string signer = issuer.empty() ? "-signkey " + name + ".key"
                                       : "-CA " + issuer + ".pem -CAkey " + issuer + ".key -CAcreateserial";
-  Run("openssl x509 -req -in " + name + ".csr " + signer + " " + dates + " -extfile " + name + ".ext -out " +
+  RunTool("openssl x509 -req -in " + name + ".csr " + signer + " " + dates + " -extfile " + name + ".ext -out " +
       name + ".pem");
 }
 
@@ -55,7 +57,7 @@ void SignDated(const std::string& name, const std::string& issuer, const std::st
   std::ofstream(g_dir + "/ca.cnf") << "[ca]\ndefault_ca = d\n[d]\ndatabase = index.txt\nnew_certs_dir = .\n"
                                       "serial = serial\ndefault_md = sha256\npolicy = p\n"
                                       "[p]\ncommonName = supplied\n[e]\nbasicConstraints = CA:FALSE\n";
-  Run("rm -f index.txt && touch index.txt && echo 1000 > serial && openssl ca -batch -config ca.cnf -notext "
+  RunTool("rm -f index.txt && touch index.txt && echo 1000 > serial && openssl ca -batch -config ca.cnf -notext "
       "-extensions e -cert " + issuer + ".pem -keyfile " + issuer + ".key -in " + name + ".csr -startdate " +
       start + " -enddate " + end + " -out " + name + ".pem");
 }
@@ -84,7 +86,9 @@ Bytes SubjectOf(const Bytes& der) {
 std::u16string Text(const UniString& text) { return std::u16string(text.CStr()); }
 
 constexpr char CA[] = "basicConstraints = critical, CA:TRUE\nkeyUsage = keyCertSign, cRLSign";
-constexpr char LEAF[] = "basicConstraints = CA:FALSE\nsubjectAltName = DNS:a.example, DNS:b.example, IP:127.0.0.1";
+constexpr char LEAF[] =
+    "basicConstraints = CA:FALSE\nsubjectAltName = DNS:a.example, DNS:b.example, IP:127.0.0.1\n"
+    "authorityInfoAccess = OCSP;URI:http://ocsp.example/, caIssuers;URI:http://ca.example/int.der";
 
 // One authority, an intermediate under it, and leaves with each problem,
 // made by the crypto library's tool for the whole suite.
@@ -415,6 +419,152 @@ TEST_F(TlsCertChainTest, ACloneVerifiesAsTheOriginal) {
   TlsCertChain again;
   Load(again, {"leaf", "int"});
   EXPECT_EQ(again.Verify(TLS_VERIFY_SSL_SERVER, &info), 1);
+}
+
+void WriteFile(const std::string& name, const ByteArray& bytes) {
+  std::ofstream(g_dir + "/" + name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.Data()), std::streamsize(bytes.Length()));
+}
+
+Own<ByteArrayRecord> Record(const std::string& bytes) {
+  Own<ByteArrayRecord> record = MakeOwn<ByteArrayRecord>();
+  EXPECT_EQ(record->Set(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), STATUS_OK);
+  return record;
+}
+
+// The leaf's status under the intermediate, answered by the tool's
+// responder from an index file, signed by the given certificate and key.
+class TlsOcspTest : public TlsCertChainTest {
+ protected:
+  void SetUp() override {
+    TlsCertChainTest::SetUp();
+    Store(TlsSettings::STORE_AUTHORITIES, "root");
+    Load(chain_, {"leaf", "int"});
+    ErrorFields info;
+    ASSERT_EQ(chain_.Verify(TLS_VERIFY_SSL_SERVER, &info), 1);
+    TlsTextList urls;
+    ByteArrayRecord request;
+    ASSERT_EQ(chain_.MakeOcspRequest(urls, request, ByteArrayRecord()), 0);
+    ASSERT_EQ(urls.GetCount(), 1);
+    EXPECT_EQ(Text(*urls.Get(0)), u"http://ocsp.example/");
+    WriteFile("req.der", request);
+    std::string serial = ReadFile(g_dir + "/leaf.serial");
+    if (serial.empty()) {
+      RunTool("openssl x509 -in leaf.pem -noout -serial | sed 's/serial=//' > leaf.serial");
+      serial = ReadFile(g_dir + "/leaf.serial");
+    }
+    serial_ = serial.substr(0, serial.find('\n'));
+  }
+
+  Own<ByteArrayRecord> Answer(const std::string& index, const std::string& signer) {
+    std::ofstream(g_dir + "/index.txt") << index;
+    RunTool("openssl ocsp -index index.txt -rsigner " + signer + ".pem -rkey " + signer +
+        ".key -CA int.pem -reqin req.der -respout resp.der -ndays 1");
+    return Record(ReadFile(g_dir + "/resp.der"));
+  }
+
+  TlsCertChain chain_;
+  std::string serial_;
+};
+
+TEST_F(TlsOcspTest, AnswersOfTheResponder) {
+  struct Case {
+    const char* what;
+    std::string index;
+    std::string signer;
+    int result;
+    uint32_t description;
+    uint32_t text_id;
+  };
+  const std::string entry = "\t300101000000Z\t";
+  const std::string rest = "\t" + serial_ + "\tunknown\t/CN=Server\n";
+  const Case cases[] = {
+      {"good", "V" + entry + rest, "int", 0, 0, 0},
+      {"revoked", "R" + entry + "200101000000Z,keyCompromise" + rest, "int", 255, 44, 0x1495EF81},
+      {"superseded", "R" + entry + "200101000000Z,superseded" + rest, "int", 255, 44, 0xC248CC8E},
+      {"unknown", "", "int", 0, 0, 0},
+      {"badly signed", "V" + entry + rest, "self", 255, 1322, 0x47D70544},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    chain_.Reset();
+    EXPECT_EQ(chain_.CheckOcspResponse(*Answer(c.index, c.signer)), c.result);
+    EXPECT_EQ(chain_.Error().Description(), c.result ? c.description : ALERT_NO_DESCRIPTION);
+    EXPECT_EQ(chain_.OcspTextId(), c.text_id);
+  }
+}
+
+TEST_F(TlsOcspTest, AStaleOrFailedAnswer) {
+  // Signed by the responder, but last updated 200 days ago.
+  BIO* key_file = BIO_new_file((g_dir + "/int.key").c_str(), "r");
+  EVP_PKEY* key = PEM_read_bio_PrivateKey(key_file, nullptr, nullptr, nullptr);
+  BIO_free(key_file);
+  Bytes leaf_der = Der("leaf"), int_der = Der("int");
+  const unsigned char* cursor = leaf_der.data();
+  X509* leaf = d2i_X509(nullptr, &cursor, long(leaf_der.size()));
+  cursor = int_der.data();
+  X509* issuer = d2i_X509(nullptr, &cursor, long(int_der.size()));
+  ASSERT_TRUE(key && leaf && issuer);
+  OCSP_BASICRESP* basic = OCSP_BASICRESP_new();
+  OCSP_CERTID* id = OCSP_cert_to_id(EVP_sha1(), leaf, issuer);
+  ASN1_TIME* this_update = X509_gmtime_adj(nullptr, -200L * 86400);
+  ASN1_TIME* next_update = X509_gmtime_adj(nullptr, -199L * 86400);
+  ASSERT_NE(OCSP_basic_add1_status(basic, id, V_OCSP_CERTSTATUS_GOOD, 0, nullptr, this_update, next_update), nullptr);
+  ASSERT_EQ(OCSP_basic_sign(basic, issuer, key, EVP_sha256(), nullptr, 0), 1);
+  OCSP_RESPONSE* response = OCSP_response_create(OCSP_RESPONSE_STATUS_SUCCESSFUL, basic);
+  unsigned char* der = nullptr;
+  int length = i2d_OCSP_RESPONSE(response, &der);
+  std::string stale(reinterpret_cast<char*>(der), size_t(length));
+  OPENSSL_free(der);
+  OCSP_RESPONSE_free(response);
+  OCSP_BASICRESP_free(basic);
+  OCSP_CERTID_free(id);
+  ASN1_TIME_free(this_update);
+  ASN1_TIME_free(next_update);
+  X509_free(leaf);
+  X509_free(issuer);
+  EVP_PKEY_free(key);
+
+  struct Case {
+    const char* what;
+    std::string response;
+    int result;
+    uint32_t description;
+    uint32_t text_id;
+  };
+  const Case cases[] = {
+      {"stale", stale, 255, 1066, 0x1BC7493B},
+      {"unauthorized", std::string("\x30\x03\x0A\x01\x06", 5), 255, 1066, 0xD181F1AD},
+      {"try later", std::string("\x30\x03\x0A\x01\x03", 5), 255, 1066, 0x919360C2},
+      {"not an answer", "\x01\x02\x03", 254, ALERT_NO_DESCRIPTION, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    chain_.Reset();
+    EXPECT_EQ(chain_.CheckOcspResponse(*Record(c.response)), c.result);
+    EXPECT_EQ(chain_.Error().Description(), c.description);
+    EXPECT_EQ(chain_.OcspTextId(), c.text_id);
+  }
+}
+
+TEST_F(TlsCertChainTest, NoRequestWithoutASeparateIssuer) {
+  TlsCertChain chain;
+  Load(chain, {"self"});
+  ErrorFields info;
+  chain.Verify(TLS_VERIFY_SSL_SERVER, &info);
+  TlsTextList urls;
+  ByteArrayRecord request;
+  ASSERT_EQ(request.Set(reinterpret_cast<const uint8_t*>("x"), 1), STATUS_OK);
+  EXPECT_EQ(chain.MakeOcspRequest(urls, request, ByteArrayRecord()), 0);
+  EXPECT_EQ(request.Length(), 0u);
+  EXPECT_EQ(urls.GetCount(), 0);
+  EXPECT_EQ(chain.CheckOcspResponse(*Record("\x30\x03\x0A\x01\x06")), -1);
+
+  TlsCertChain leaf;
+  Load(leaf, {"leaf"});
+  ASSERT_EQ(leaf.CaIssuerUrls(0, urls), 0);
+  ASSERT_EQ(urls.GetCount(), 1);
+  EXPECT_EQ(Text(*urls.Get(0)), u"http://ca.example/int.der");
 }
 
 }  // namespace
