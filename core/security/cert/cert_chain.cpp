@@ -529,38 +529,40 @@ Status TlsCertChain::CopyVerifiedChain(CertificateMessage& out) {
   return out.Certificates().Vector().CopyFrom(verified_.Certificates().Vector());
 }
 
-Status TlsCertChain::SubjectName(uint32_t index, ByteArrayRecord& out) {
+namespace {
+
+using NameOf = X509_NAME* (*)(const X509*);
+
+Status NameDer(X509* certificate, NameOf name_of, ByteArrayRecord& out) {
   out.Free();
-  X509* certificate = CertificateAt(index);
   if (certificate == nullptr) return STATUS_OK;
-  return EncodeDer(X509_get_subject_name(certificate), EncodeName, out) ? STATUS_OK : STATUS_ERROR;
+  return EncodeDer(name_of(certificate), EncodeName, out) ? STATUS_OK : STATUS_ERROR;
+}
+
+Status NameFields(X509* certificate, NameOf name_of, TlsTextList& out) {
+  out.Destroy();
+  if (certificate == nullptr) return STATUS_OK;
+  return TlsNameFields(name_of(certificate), out) == 0 ? STATUS_OK : STATUS_NO_MEMORY;
+}
+
+}  // namespace
+
+Status TlsCertChain::SubjectName(uint32_t index, ByteArrayRecord& out) {
+  return NameDer(CertificateAt(index), X509_get_subject_name, out);
 }
 
 Status TlsCertChain::IssuerName(uint32_t index, ByteArrayRecord& out) {
-  out.Free();
-  X509* certificate = CertificateAt(index);
-  if (certificate == nullptr) return STATUS_OK;
-  return EncodeDer(X509_get_issuer_name(certificate), EncodeName, out) ? STATUS_OK : STATUS_ERROR;
+  return NameDer(CertificateAt(index), X509_get_issuer_name, out);
 }
 
-Status TlsCertChain::TopIssuerName(ByteArrayRecord& out) {
-  out.Free();
-  if (top_ == nullptr) return STATUS_OK;
-  return EncodeDer(X509_get_issuer_name(top_), EncodeName, out) ? STATUS_OK : STATUS_ERROR;
-}
+Status TlsCertChain::TopIssuerName(ByteArrayRecord& out) { return NameDer(top_, X509_get_issuer_name, out); }
 
 Status TlsCertChain::SubjectFields(uint32_t index, TlsTextList& out) {
-  out.Destroy();
-  X509* certificate = CertificateAt(index);
-  if (certificate == nullptr) return STATUS_OK;
-  return TlsNameFields(X509_get_subject_name(certificate), out) == 0 ? STATUS_OK : STATUS_NO_MEMORY;
+  return NameFields(CertificateAt(index), X509_get_subject_name, out);
 }
 
 Status TlsCertChain::IssuerFields(uint32_t index, TlsTextList& out) {
-  out.Destroy();
-  X509* certificate = CertificateAt(index);
-  if (certificate == nullptr) return STATUS_OK;
-  return TlsNameFields(X509_get_issuer_name(certificate), out) == 0 ? STATUS_OK : STATUS_NO_MEMORY;
+  return NameFields(CertificateAt(index), X509_get_issuer_name, out);
 }
 
 void TlsCertChain::CollectServerNames(uint32_t index, CertHostNames& names) {
