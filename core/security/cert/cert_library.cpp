@@ -6,6 +6,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
+#include "core/security/cert/cert_chain.h"
 #include "core/security/security_module.h"
 
 namespace {
@@ -67,6 +68,7 @@ int TlsInitLibrary() {
 }
 
 void TlsCleanupLibrary() {
+  TlsFreeVerifierStore();
   X509_PURPOSE_cleanup();
   g_code_signing = 0;
   g_initialised = false;

@@ -1,5 +1,7 @@
 #include "core/security/tls/tls_settings.h"
 
+#include <cstring>
+
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
 #include "core/security/cert/cert_library.h"
@@ -219,4 +221,28 @@ void TlsSettings::ReleaseGlobal() {
 TlsSettings* TlsSettings::Global() {
   SecurityModule* module = SecurityModule::Current();
   return module ? module->Settings() : nullptr;
+}
+
+Status TlsSettings::AddStoreEntry(int store, Own<CertStoreEntry>&& entry) {
+  if (store == STORE_AUTHORITIES) return authorities_.Add(std::move(entry));
+  if (store == STORE_INTERMEDIATE) return intermediates_.Add(std::move(entry));
+  return STATUS_ERROR;
+}
+
+const CertStoreEntry* TlsSettings::FindInStore(int store, const uint8_t* subject, size_t length,
+                                               int32_t* next) const {
+  const OwningPtrVector<CertStoreEntry>* list = nullptr;
+  if (store == STORE_AUTHORITIES) list = &authorities_;
+  if (store == STORE_INTERMEDIATE) list = &intermediates_;
+  if (list == nullptr) return nullptr;
+  for (int32_t i = *next; i < list->GetCount(); ++i) {
+    const CertStoreEntry* entry = list->Get(i);
+    if (entry->subject.Length() == length && length > 0 &&
+        std::memcmp(entry->subject.Data(), subject, length) == 0) {
+      *next = i + 1;
+      return entry;
+    }
+  }
+  *next = list->GetCount();
+  return nullptr;
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "core/base/containers/list_item.h"
+#include "core/base/containers/ptr_vector.h"
+#include "core/base/records/byte_array_record.h"
 #include "core/base/memory/own.h"
 #include "core/security/tls/tls_suites.h"
 #include "core/security/tls/tls_vector.h"
@@ -46,8 +48,21 @@ class TlsSuitePreferences : public ListItem {
   ByteList compression_;
 };
 
+// One certificate of a store: its subject name and certificate in DER,
+// and for authorities whether chains through it are warned of or refused.
+struct CertStoreEntry {
+  ByteArrayRecord subject;
+  ByteArrayRecord certificate;
+  bool warn = false;
+  bool deny = false;
+};
+
 class TlsSettings {
  public:
+  // The stores issuers are looked for in.
+  static constexpr int STORE_AUTHORITIES = 0;
+  static constexpr int STORE_INTERMEDIATE = 3;
+
   // Network preferences of the protocol switches.
   static constexpr int32_t PREF_ENABLE_SSL3 = 56;
   static constexpr int32_t PREF_ENABLE_TLS10 = 57;
@@ -108,6 +123,18 @@ class TlsSettings {
   // Whether RC4 suites may be offered (the library can run them).
   void SetRc4Available(bool available) { rc4_available_ = available; }
 
+  // Appends to the authority or intermediate store; nothing taken on failure.
+  Status AddStoreEntry(int store, Own<CertStoreEntry>&& entry);
+  // The entries of the store whose subject is the DER name, from position
+  // *next on; *next moves past the one answered. Null after the last.
+  const CertStoreEntry* FindInStore(int store, const uint8_t* subject, size_t length, int32_t* next) const;
+  const CertStoreEntry* FindIssuer(const uint8_t* subject, size_t length, int32_t* next) const {
+    return FindInStore(STORE_AUTHORITIES, subject, length, next);
+  }
+  const CertStoreEntry* FindUntrusted(const uint8_t* subject, size_t length, int32_t* next) const {
+    return FindInStore(STORE_INTERMEDIATE, subject, length, next);
+  }
+
   // The module's instance: made when missing (true when one exists after).
   static bool InitGlobal();
   static void ReleaseGlobal();
@@ -135,4 +162,6 @@ class TlsSettings {
   bool weak_ = false;
   bool library_failed_ = false;
   bool rc4_available_ = true;
+  OwningPtrVector<CertStoreEntry> authorities_;
+  OwningPtrVector<CertStoreEntry> intermediates_;
 };

@@ -1,0 +1,182 @@
+// The certificates a server presents, verified by the crypto library's
+// verifier against the security settings' stores only: the verifier never
+// reads certificate files, it finds issuers through TlsFindIssuer. Each
+// certificate's entry records what went wrong with it, for the warnings.
+#pragma once
+
+#include <openssl/ocsp.h>
+#include <openssl/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+#include "core/base/containers/ptr_vector.h"
+#include "core/base/memory/own.h"
+#include "core/base/records/byte_array_record.h"
+#include "core/base/records/error_status.h"
+#include "core/base/strings/uni_string.h"
+#include "core/security/tls/tls_messages.h"
+
+class CertHostNames;
+class PortLocale;
+
+// Verification purposes asked of TlsCertChain::Verify.
+inline constexpr int TLS_VERIFY_SSL_CLIENT = 1;
+inline constexpr int TLS_VERIFY_SSL_SERVER = 2;
+inline constexpr int TLS_VERIFY_CODE_SIGNING = 3;
+inline constexpr int TLS_VERIFY_ANY = 7;
+
+// Problem flags of CertProblemEntry.
+inline constexpr uint32_t CERT_PROBLEM_EXPIRED = 0x4;
+inline constexpr uint32_t CERT_PROBLEM_NOT_YET_VALID = 0xC;
+inline constexpr uint32_t CERT_PROBLEM_ISSUER_UNKNOWN = 0x10;
+inline constexpr uint32_t CERT_PROBLEM_REJECTED = 0x800;
+inline constexpr uint32_t CERT_PROBLEM_INVALID_AUTHORITY = 0x1000;
+inline constexpr uint32_t CERT_PROBLEM_IGNORED = 0x400000;
+inline constexpr uint32_t CERT_PROBLEM_FLAG_A = 0x800000;
+inline constexpr uint32_t CERT_PROBLEM_FLAG_B = 0x1000000;
+
+struct TlsChainEntry {
+  TlsChainEntry() = default;
+  ~TlsChainEntry();
+  TlsChainEntry(const TlsChainEntry&) = delete;
+  TlsChainEntry& operator=(const TlsChainEntry&) = delete;
+
+  X509* certificate = nullptr;
+  bool visited = false;
+  bool issuer_unknown = false;
+  bool rejected = false;
+  bool date_problem = false;
+  bool not_yet_valid = false;
+  bool flag_a = false;  // reported as CERT_PROBLEM_FLAG_A
+  bool flag_b = false;  // reported as CERT_PROBLEM_FLAG_B
+  bool invalid_authority = false;
+  UniString issuer_name;
+  UniString subject_name;
+  UniString valid_until;
+  UniString valid_from;
+};
+
+struct CertProblemEntry {
+  uint32_t flags = CERT_PROBLEM_IGNORED;
+  UniString issuer_name;
+  UniString subject_name;
+  UniString valid_until;
+  UniString valid_from;
+};
+
+using TlsTextList = OwningPtrVector<UniString>;
+
+class TlsCertChain : public ErrorStatus {
+ public:
+  // Issuers the verifier may add beyond the received certificates.
+  static constexpr uint32_t EXTRA_ENTRIES = 10;
+
+  // (511, 336) when the verifier store or context cannot be had.
+  TlsCertChain();
+  ~TlsCertChain() override;
+
+  // One certificate, as a Certificate message of one.
+  bool LoadCertificate(const ByteArray& der);
+  // The received certificates in order; the first failure releases all and
+  // answers false with the error ((511, 80) when none was recorded).
+  bool LoadMessage(CertificateMessage& message);
+  // The certificates of a library stack (empty places passed over).
+  bool LoadStack(STACK_OF(X509)* stack);
+  // A further certificate handed to the verifier only.
+  bool AddIntermediate(const ByteArray& der);
+  // A new chain over this one's certificates; null when memory runs out.
+  Own<TlsCertChain> Clone();
+
+  // 1 unless verification failed with an error pending (0); a pending
+  // error is copied into info. The purpose is one of TLS_VERIFY_*; any
+  // other value verifies for any purpose.
+  int Verify(int purpose, ErrorFields* info);
+
+  uint32_t Count() const { return count_; }
+  const TlsChainEntry& Entry(uint32_t index) const { return entries_[index]; }
+  uint32_t EntryCount() const { return entries_ ? count_ + EXTRA_ENTRIES : 0; }
+  const ByteArrayRecord* Md5Fingerprint(uint32_t index) const { return md5_.Get(int32_t(index)); }
+  const ByteArrayRecord* Sha1Fingerprint(uint32_t index) const { return sha1_.Get(int32_t(index)); }
+  X509* Leaf() const { return leaf_; }
+  X509* LeafIssuer() const { return leaf_issuer_; }
+  X509* Top() const { return top_; }
+
+  Status CopyVerifiedChain(CertificateMessage& out);
+  // The DER of the name; empty past the count.
+  Status SubjectName(uint32_t index, ByteArrayRecord& out);
+  Status IssuerName(uint32_t index, ByteArrayRecord& out);
+  Status TopIssuerName(ByteArrayRecord& out);
+  // Display fields of the name (see TlsNameFields); empty past the count.
+  Status SubjectFields(uint32_t index, TlsTextList& out);
+  Status IssuerFields(uint32_t index, TlsTextList& out);
+  // The names the certificate is valid for, into the record's lists.
+  void CollectServerNames(uint32_t index, CertHostNames& names);
+  bool IsSelfIssued(uint32_t index);
+  // 1 before the not-before time, 2 after the not-after time, else 0.
+  int CheckValidity(uint32_t index, time_t when);
+  // The URIs of the certificate's authority information entries of the
+  // issuer method; 0, or -2 when memory runs out.
+  int CaIssuerUrls(uint32_t index, TlsTextList& out);
+  // The status request for the leaf under its issuer, with the stored
+  // request extensions ([2] Extensions in DER) when given: 0 when made
+  // (the responders' URLs in urls), 254 or 255 when it cannot be, -1 with an
+  // error pending; 0 and nothing made without a separate issuer.
+  int MakeOcspRequest(TlsTextList& urls, ByteArrayRecord& request, const ByteArray& extensions);
+  // The responder's answer to the kept request, verified against the
+  // stores: 0 when the leaf is not revoked, 255 with the error recorded,
+  // 254 when it does not decode, -1 without a request.
+  int CheckOcspResponse(const ByteArray& response);
+  // The text id of the last answer's problem; 0 for none.
+  uint32_t OcspTextId() const { return ocsp_text_id_; }
+
+  // Count + 10 elements; *filled is one past the last visited entry.
+  Own<CertProblemEntry[]> ProblemList(uint32_t* filled, time_t now);
+
+  // Called by the library; public for its callback table.
+  int OnVerify(int ok, X509_STORE_CTX* context);
+
+ private:
+  bool ResetTo(uint32_t count);
+  void Release();
+  bool PrepareVerifier();
+  bool AddReceived(uint32_t index, X509* certificate);
+  Status StoreVisited(X509_STORE_CTX* context, int depth, X509* current, TlsChainEntry& entry);
+  X509* CertificateAt(uint32_t index) const;
+  static void SetRef(X509*& slot, X509* certificate);
+  void DropOcspRequest();
+  int OcspProblem(uint32_t description, uint32_t text_id);
+
+  uint32_t count_ = 0;
+  X509* leaf_ = nullptr;
+  X509* leaf_issuer_ = nullptr;
+  X509* top_ = nullptr;
+  Own<TlsChainEntry[]> entries_;
+  STACK_OF(X509)* untrusted_ = nullptr;
+  STACK_OF(X509)* extra_ = nullptr;
+  X509_STORE_CTX* context_ = nullptr;
+  OwningPtrVector<ByteArrayRecord> md5_;
+  OwningPtrVector<ByteArrayRecord> sha1_;
+  CertificateMessage verified_;
+  Own<PortLocale> locale_;
+  OCSP_REQUEST* ocsp_request_ = nullptr;
+  OCSP_CERTID* ocsp_id_ = nullptr;
+  uint32_t ocsp_text_id_ = 0;
+};
+
+// The name's display fields: 0 common name, 1 organization, 2 unit,
+// 3 locality, 4 state and country, then "label: value" for every other
+// field. 0, or -2 when memory runs out.
+int TlsNameFields(const X509_NAME* name, TlsTextList& out);
+// Bytes 0x20-0x7E and 0xA0-0xFF as they are, others as "\xHH".
+Status TlsEscapeBytes(const uint8_t* bytes, size_t length, UniString& out);
+// A name entry's value as text: BMPString and UTF8String decoded, any other
+// type byte by byte through TlsEscapeBytes.
+Status TlsAsn1Text(const ASN1_STRING* value, UniString& out);
+
+// The verifier's issuer lookup over the global settings' stores.
+int TlsFindIssuer(X509** issuer, X509_STORE_CTX* context, X509* certificate);
+int TlsVerifyCallback(int ok, X509_STORE_CTX* context);
+// Frees the process-wide verifier store (made again on the next need).
+void TlsFreeVerifierStore();
