@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/network_core.h"
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/net/http_server_entry.h"
 #include "core/net/http_transaction.h"
 #include "core/url/url_host.h"
 #include "core/url/url_module.h"
-#include "platforms/winmob/port/tests/always_connected.h"
-#include "platforms/winmob/port/win_network.h"
 #include "testing/nginx_peer.h"
 
 // Last: it brings Linux's socket headers, which come after the stand-in's.
@@ -27,13 +26,8 @@ namespace {
 constexpr int FILES = 200;
 constexpr size_t FILE_BYTES = 2048;
 
-struct Network {
+struct Network : NetworkCore {
   Network() {
-    if (Core::Create().IsError() || g_core.InstallModule(UrlModule::SLOT, &urls).IsError()) abort();
-    if (RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsError()) abort();
-    SetUrlSocketAddressFactory(&PortSocketAddress::Create);
-    if (CreateNetworkWindow().IsError()) abort();
-    SetDataConnection(&up);
     nimbo_testing::NginxPeer::Options options;
     for (int i = 0; i < FILES; ++i) {
       std::string text(FILE_BYTES, static_cast<char>('a' + i % 26));
@@ -45,15 +39,7 @@ struct Network {
       abort();
     }
   }
-  ~Network() {
-    nginx.Stop();
-    SetDataConnection(nullptr);
-    DestroyNetworkWindow();
-    g_core.DestroyModules();
-    Core::Delete();
-  }
-  UrlModule urls;
-  network_testing::AlwaysConnected up;
+  ~Network() { nginx.Stop(); }
   nimbo_testing::NginxPeer nginx;
 };
 

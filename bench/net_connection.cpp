@@ -5,13 +5,12 @@
 // recv.
 #include <benchmark/benchmark.h>
 
+#include "bench/network_core.h"
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/net/net_connection.h"
 #include "core/url/url_host.h"
 #include "core/url/url_module.h"
-#include "platforms/winmob/port/tests/always_connected.h"
-#include "platforms/winmob/port/win_network.h"
 
 // Last: it brings Linux's socket headers, which come after the stand-in's.
 #include "bench/loopback_bench.h"
@@ -20,27 +19,8 @@ namespace {
 
 using namespace loopback_bench;
 
-// A core with the URL module, the network window and the port's addresses.
-struct Network {
-  Network() {
-    if (Core::Create().IsError() || g_core.InstallModule(UrlModule::SLOT, &urls).IsError()) abort();
-    if (RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsError()) abort();
-    SetUrlSocketAddressFactory(&PortSocketAddress::Create);
-    if (CreateNetworkWindow().IsError()) abort();
-    SetDataConnection(&up);
-  }
-  ~Network() {
-    SetDataConnection(nullptr);
-    DestroyNetworkWindow();
-    g_core.DestroyModules();
-    Core::Delete();
-  }
-  UrlModule urls;
-  network_testing::AlwaysConnected up;
-};
-
-Network& UseNetwork() {
-  static Network network;
+NetworkCore& UseNetwork() {
+  static NetworkCore network;
   return network;
 }
 
@@ -91,7 +71,7 @@ class Reader : public NetLayer {
 };
 
 void BM_NetConnection(benchmark::State& state) {
-  Network& network = UseNetwork();
+  NetworkCore& network = UseNetwork();
   UrlHost* host = network.urls.Facade()->GetHostNarrow("127.0.0.1", true);
   if (!host) abort();
   for (auto _ : state) {

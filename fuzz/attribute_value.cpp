@@ -24,12 +24,11 @@
 #include "core/doctree/token_attribute.h"
 #include "core/url/url_handle.h"
 #include "core/xml/xml_ns_registry.h"
+#include "fuzz/markup_fuzz.h"
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::Check;
 
 class Reader {
  public:
@@ -128,11 +127,7 @@ void Run(Reader& reader) {
   std::u16string name = rest.substr(0, static_cast<size_t>(name_length));
   std::u16string value = rest.size() > name.size() ? rest.substr(name.size()) : u"";
 
-  XmlNsRegistry* registry = XmlNsRegistry::Current();
-  std::vector<int32_t> counts;
-  for (int32_t i = 0; i < registry->GetCount(); ++i)
-    counts.push_back(registry->GetEntry(i)->reference_count);
-  int32_t used = DocMemoryBudget::Current()->Used();
+  const fuzz::MarkupBalance balance(XmlNsRegistry::Current());
 
   Document document((flags & 8) != 0);
   Environment environment;
@@ -216,24 +211,15 @@ void Run(Reader& reader) {
     Check(element->SlotCount() <= MarkupNode::MAX_SLOTS);
   }
   MarkupNode::DeleteSubtree(element);
-  for (size_t i = 0; i < counts.size(); ++i)
-    Check(registry->GetEntry(static_cast<int32_t>(i))->reference_count == counts[i]);
-  Check(DocMemoryBudget::Current()->Used() == used);
+  balance.CheckBack();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static ManualClock clock(0, 1.6e12);
-  SetCoreClock(&clock);
-  Check(Core::Create().IsOk());
-  MarkupModule module;
-  Check(g_core.InstallModule(MarkupModule::SLOT, &module).IsOk());
-  Check(RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsOk());
-  Reader reader(data, size);
-  Run(reader);
-  g_core.DestroyModules();
-  Core::Delete();
-  SetCoreClock(nullptr);
+  fuzz::WithMarkupCore([&] {
+    Reader reader(data, size);
+    Run(reader);
+  });
   return 0;
 }

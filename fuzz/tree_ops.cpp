@@ -21,12 +21,11 @@
 #include "core/doctree/markup_module.h"
 #include "core/doctree/markup_node.h"
 #include "core/xml/xml_ns_registry.h"
+#include "fuzz/markup_fuzz.h"
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::Check;
 
 constexpr size_t kPoolLimit = 32;
 
@@ -125,9 +124,7 @@ void DeleteFromPool(MarkupNode* node, std::vector<MarkupNode*>* pool) {
 
 void Run(Reader& reader) {
   XmlNsRegistry* registry = MarkupModule::ActiveRegistry();
-  std::vector<int32_t> counts;
-  for (int32_t i = 0; i < registry->GetCount(); ++i) counts.push_back(registry->GetEntry(i)->reference_count);
-  int32_t used = DocMemoryBudget::Current()->Used();
+  const fuzz::MarkupBalance balance(registry);
   int32_t custom_namespace = MarkupNode::FindOrAddNamespace(u"urn:fuzz", u"f");
 
   MarkupDocState state;
@@ -235,24 +232,16 @@ void Run(Reader& reader) {
     }
   }
   while (!pool.empty()) DeleteFromPool(pool.back(), &pool);
-  for (size_t i = 0; i < counts.size(); ++i) Check(registry->GetEntry(static_cast<int32_t>(i))->reference_count == counts[i]);
+  balance.CheckBack();
   Check(custom_namespace <= 0 || registry->GetEntry(custom_namespace)->reference_count == 0);
-  Check(DocMemoryBudget::Current()->Used() == used);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static ManualClock clock(0, 1.6e12);
-  SetCoreClock(&clock);
-  Check(Core::Create().IsOk());
-  MarkupModule module;
-  Check(g_core.InstallModule(MarkupModule::SLOT, &module).IsOk());
-  Check(RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsOk());
-  Reader reader(data, size);
-  Run(reader);
-  g_core.DestroyModules();
-  Core::Delete();
-  SetCoreClock(nullptr);
+  fuzz::WithMarkupCore([&] {
+    Reader reader(data, size);
+    Run(reader);
+  });
   return 0;
 }

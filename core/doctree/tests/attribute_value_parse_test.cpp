@@ -43,12 +43,27 @@ class AttributeValueParseTest : public DoctreeFixture {
     token.value_length = value ? static_cast<int32_t>(std::u16string_view(value).size()) : 0;
     token.name = name;
     token.name_length = name ? static_cast<int32_t>(std::u16string_view(name).size()) : 0;
+    return ParseToken(element, &token, false, state, next_slot);
+  }
+  // With take, the token's value buffer may be kept by the parsed value.
+  static Parsed ParseToken(MarkupNode* element, TokenAttribute* token, bool take,
+                           MarkupDocState* state = nullptr, int32_t* next_slot = nullptr) {
     Parsed out;
-    out.status = element->ParseAttributeValue(state, &token, false, &out.value, &out.kind,
-                                              &out.owns, &out.handler, &token, next_slot);
-    out.code = token.code;
-    out.id = token.id != 0;
+    out.status = element->ParseAttributeValue(state, token, take, &out.value, &out.kind, &out.owns,
+                                              &out.handler, token, next_slot);
+    out.code = token->code;
+    out.id = token->id != 0;
     return out;
+  }
+  // A private attribute of a group, as the tree builder makes it.
+  static TokenAttribute Private(int32_t group, int32_t code, const char16_t* value) {
+    TokenAttribute token;
+    token.code = code;
+    token.namespace_index = group;
+    token.special = 1;
+    token.value = value;
+    token.value_length = static_cast<int32_t>(std::u16string_view(value).size());
+    return token;
   }
   // Stored on the element as the tree builder stores it.
   int32_t Store(MarkupNode* element, const Parsed& parsed, int32_t namespace_index = 0) {
@@ -560,23 +575,13 @@ TEST_F(AttributeValueParseTest, WmlContextFailureOnlyMarksTheState) {
 
 TEST_F(AttributeValueParseTest, PrivateAttributesOfTheMarkupGroup) {
   MarkupNode* element = Element(NODE_TYPE_UNKNOWN_ELEMENT, HTML);
-  TokenAttribute token;
-  token.code = ATTR_PRIVATE_ELEMENT_NAME;
-  token.namespace_index = ATTR_GROUP_MARKUP;
-  token.special = 1;
-  const char16_t* name = u"..my:widget";
-  token.value = name;
-  token.value_length = 11;
-  uintptr_t value = 0;
-  uint32_t kind = 0;
-  bool owns = false, handler = false;
-  ASSERT_EQ(element->ParseAttributeValue(nullptr, &token, false, &value, &kind, &owns, &handler,
-                                         &token, nullptr),
-            STATUS_OK);
-  ASSERT_EQ(kind, ATTR_VALUE_OBJECT);
-  EXPECT_TRUE(owns);
-  element->SetAttribute(ATTR_PRIVATE_ELEMENT_NAME, kind, value, owns, ATTR_GROUP_MARKUP, true,
-                        false, false, false, false);
+  TokenAttribute token = Private(ATTR_GROUP_MARKUP, ATTR_PRIVATE_ELEMENT_NAME, u"..my:widget");
+  Parsed name = ParseToken(element, &token, false);
+  ASSERT_EQ(name.status, STATUS_OK);
+  ASSERT_EQ(name.kind, ATTR_VALUE_OBJECT);
+  EXPECT_TRUE(name.owns);
+  element->SetAttribute(ATTR_PRIVATE_ELEMENT_NAME, name.kind, name.value, name.owns,
+                        ATTR_GROUP_MARKUP, true, false, false, false, false);
   EXPECT_EQ(std::u16string(element->GetStoredTagName()), u"widget");
 
   struct Row {
@@ -593,20 +598,14 @@ TEST_F(AttributeValueParseTest, PrivateAttributesOfTheMarkupGroup) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(&row - rows);
-    token = TokenAttribute();
-    token.code = row.code;
-    token.namespace_index = row.group;
-    token.special = 1;
-    token.value = row.value;
-    token.value_length = static_cast<int32_t>(std::u16string_view(row.value).size());
-    ASSERT_EQ(element->ParseAttributeValue(nullptr, &token, false, &value, &kind, &owns, &handler,
-                                           &token, nullptr),
-              STATUS_OK);
-    EXPECT_EQ(kind, row.kind);
-    if (kind == ATTR_STRING) {
-      EXPECT_TRUE(owns);
-      EXPECT_EQ(std::u16string(reinterpret_cast<const uni_char*>(value)), row.value);
-      CoreFree(reinterpret_cast<void*>(value));
+    token = Private(row.group, row.code, row.value);
+    Parsed parsed = ParseToken(element, &token, false);
+    ASSERT_EQ(parsed.status, STATUS_OK);
+    EXPECT_EQ(parsed.kind, row.kind);
+    if (parsed.kind == ATTR_STRING) {
+      EXPECT_TRUE(parsed.owns);
+      EXPECT_EQ(std::u16string(reinterpret_cast<const uni_char*>(parsed.value)), row.value);
+      CoreFree(reinterpret_cast<void*>(parsed.value));
     }
   }
   MarkupNode::DeleteSubtree(element);
@@ -623,17 +622,13 @@ TEST_F(AttributeValueParseTest, HandedOverBuffersAreKeptNotCopied) {
   token.code = HTML_ATTRIBUTE_CLASS;
   token.value = buffer;
   token.value_length = 3;
-  uintptr_t value = 0;
-  uint32_t kind = 0;
-  bool owns = false, handler = false;
-  ASSERT_EQ(element->ParseAttributeValue(nullptr, &token, true, &value, &kind, &owns, &handler,
-                                         &token, nullptr),
-            STATUS_OK);
-  EXPECT_EQ(value, reinterpret_cast<uintptr_t>(buffer));
+  Parsed parsed = ParseToken(element, &token, true);
+  ASSERT_EQ(parsed.status, STATUS_OK);
+  EXPECT_EQ(parsed.value, reinterpret_cast<uintptr_t>(buffer));
   EXPECT_EQ(token.value, nullptr);
-  EXPECT_TRUE(owns);
-  ASSERT_GE(element->SetAttribute(token.code, kind, value, owns, 0, false, false, false, true,
-                                  false),
+  EXPECT_TRUE(parsed.owns);
+  ASSERT_GE(element->SetAttribute(token.code, parsed.kind, parsed.value, parsed.owns, 0, false,
+                                  false, false, true, false),
             0);
   MarkupNode::DeleteSubtree(element);
   ExpectAllReturned();

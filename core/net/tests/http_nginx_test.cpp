@@ -12,16 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "core/base/console/console_module.h"
 #include "core/net/http_server_entry.h"
 #include "core/net/http_server_link.h"
 #include "core/net/http_transaction.h"
+#include "core/net/tests/net_port_fixture.h"
 #include "core/url/url_host.h"
-#include "core/url/url_module.h"
-#include "platforms/winmob/port/tests/network_fixture.h"
-#include "platforms/winmob/port/tests/port_fixture.h"
-#include "platforms/winmob/port/win_network.h"
-#include "platforms/winmob/port/win_port_socket.h"
 #include "testing/nginx_peer.h"
 
 namespace {
@@ -59,16 +54,11 @@ struct Load {
   ~Load() { (void)loader.DetachSink(); }
 };
 
-class HttpNginxTest : public PortFixture {
+class HttpNginxTest : public NetPortFixture {
  protected:
   void SetUp() override {
-    PortFixture::SetUp();
-    ASSERT_EQ(g_core.InstallModule(ConsoleModule::SLOT, &console_), STATUS_OK);
-    ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
-    SetUrlSocketAddressFactory(&PortSocketAddress::Create);
-    SetDataConnection(&data_);
-    ASSERT_EQ(CreateNetworkWindow(), STATUS_OK);
+    NetPortFixture::SetUp();
+    if (HasFatalFailure()) return;
     servers_ = std::make_unique<HttpServerEntryList>(g_core.MainRouter(), nullptr);
     host_ = urls_.Facade()->GetHostNarrow("127.0.0.1", true);
     ASSERT_NE(host_, nullptr);
@@ -79,23 +69,8 @@ class HttpNginxTest : public PortFixture {
     for (int i = 0; i < 3; ++i) {
       if (UrlModuleState* state = UrlModuleState::Current()) state->RunNetHousekeeping();
     }
-    DestroyNetworkWindow();
-    SetDataConnection(nullptr);
-    SetUrlSocketAddressFactory(nullptr);
-    PortFixture::TearDown();
-  }
-
-  bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 10000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      wince::MsgWaitForMultipleObjects(0, nullptr, wince::FALSE, 10, wince::QS_ALLINPUT);
-      wince::MSG message;
-      while (wince::PeekMessageW(&message, nullptr, 0, 0, wince::PM_REMOVE)) wince::DispatchMessageW(&message);
-      clock_.Advance(10);
-      RunDue();
-    }
-    return true;
+    CloseNetwork();
+    NetPortFixture::TearDown();
   }
 
   Load* Get(int port, const std::string& path) {
@@ -122,9 +97,6 @@ class HttpNginxTest : public PortFixture {
     return true;
   }
 
-  ConsoleModule console_;
-  UrlModule urls_;
-  AlwaysConnected data_;
   std::unique_ptr<HttpServerEntryList> servers_;
   UrlHost* host_ = nullptr;
   std::vector<std::unique_ptr<Load>> loads_;

@@ -17,6 +17,7 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/messages/message_router.h"
 #include "core/base/records/byte_array.h"
+#include "core/net/tests/net_port_fixture.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/url/net_errors.h"
 #include "core/url/url_host.h"
@@ -144,16 +145,11 @@ class CountingCloser : public NetIdleCloser {
   NetNode* idle = nullptr;
 };
 
-class NetConnectionTest : public PortFixture {
+class NetConnectionTest : public NetPortFixture {
  protected:
   void SetUp() override {
-    PortFixture::SetUp();
-    ASSERT_EQ(g_core.InstallModule(ConsoleModule::SLOT, &console_), STATUS_OK);
-    ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
-    SetUrlSocketAddressFactory(&PortSocketAddress::Create);
-    SetDataConnection(&data_);
-    ASSERT_EQ(CreateNetworkWindow(), STATUS_OK);
+    NetPortFixture::SetUp();
+    if (HasFatalFailure()) return;
     router_ = g_core.MainRouter();
     for (MessageId id : {MSG_NODE_CONNECTED, MSG_NODE_DATA_READY, MSG_NODE_FAILED, MSG_NODE_FINISHED,
                          MSG_NODE_HOST_RESOLVED}) {
@@ -171,12 +167,10 @@ class NetConnectionTest : public PortFixture {
     EXPECT_TRUE(PumpUntil([] { return PortLookupThread::LiveCount() == 0; }));
     router_->UnsubscribeListener(&log_);
     EXPECT_EQ(urls_.Service()->Hosts().CountedConnections(), 0);
-    DestroyNetworkWindow();
-    SetDataConnection(nullptr);
-    SetUrlSocketAddressFactory(nullptr);
+    CloseNetwork();
     EXPECT_EQ(WinPortSocket::LiveCount(), 0);
     EXPECT_EQ(WinPortResolver::LiveCount(), 0);
-    PortFixture::TearDown();
+    NetPortFixture::TearDown();
     EXPECT_EQ(StandIn::LiveSockets(), 0);
   }
 
@@ -242,9 +236,6 @@ class NetConnectionTest : public PortFixture {
     return "none";
   }
 
-  ConsoleModule console_;
-  UrlModule urls_;
-  AlwaysConnected data_;
   MessageRouter* router_ = nullptr;
   UrlModuleState* state_ = nullptr;
   MessageLog log_;

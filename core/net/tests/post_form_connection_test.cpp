@@ -2,27 +2,19 @@
 // of random sizes and sent over a NetConnection to a python3 server, which
 // reads the request with Python's email package and answers what it read.
 #include <gtest/gtest.h>
-#include <wince/window.h>
 
-#include <chrono>
 #include <cstring>
-#include <functional>
 #include <random>
 #include <string>
 
-#include "core/base/console/console_module.h"
 #include "core/base/strings/text_converter.h"
 #include "core/encodings/charsets/utf8_converters.h"
 #include "core/net/mime_boundary.h"
 #include "core/net/net_connection.h"
 #include "core/net/post_part.h"
+#include "core/net/tests/net_port_fixture.h"
 #include "core/url/headers/name_value_list.h"
 #include "core/url/url_host.h"
-#include "core/url/url_module.h"
-#include "platforms/winmob/port/tests/network_fixture.h"
-#include "platforms/winmob/port/tests/port_fixture.h"
-#include "platforms/winmob/port/win_network.h"
-#include "platforms/winmob/port/win_port_socket.h"
 
 namespace {
 
@@ -108,16 +100,11 @@ class FormSender : public NetLayer {
   std::mt19937 random_{15};
 };
 
-class PostFormConnectionTest : public PortFixture {
+class PostFormConnectionTest : public NetPortFixture {
  protected:
   void SetUp() override {
-    PortFixture::SetUp();
-    ASSERT_EQ(g_core.InstallModule(ConsoleModule::SLOT, &console_), STATUS_OK);
-    ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
-    SetUrlSocketAddressFactory(&PortSocketAddress::Create);
-    SetDataConnection(&data_);
-    ASSERT_EQ(CreateNetworkWindow(), STATUS_OK);
+    NetPortFixture::SetUp();
+    if (HasFatalFailure()) return;
     SetCharsetConverterFactory(&charsets_);
     SeedMimeBoundaryRandom(5);
   }
@@ -125,30 +112,11 @@ class PostFormConnectionTest : public PortFixture {
     SeedMimeBoundaryRandom(0);
     SetCharsetConverterFactory(nullptr);
     if (UrlModuleState* state = UrlModuleState::Current()) state->RunNetHousekeeping();
-    DestroyNetworkWindow();
-    SetDataConnection(nullptr);
-    SetUrlSocketAddressFactory(nullptr);
+    CloseNetwork();
     EXPECT_EQ(WinPortSocket::LiveCount(), 0);
-    PortFixture::TearDown();
+    NetPortFixture::TearDown();
   }
 
-  // Handles the network window's messages until done (only to wait).
-  bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 10000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      wince::MsgWaitForMultipleObjects(0, nullptr, wince::FALSE, 10, wince::QS_ALLINPUT);
-      wince::MSG message;
-      while (wince::PeekMessageW(&message, nullptr, 0, 0, wince::PM_REMOVE)) wince::DispatchMessageW(&message);
-      clock_.Advance(10);
-      RunDue();
-    }
-    return true;
-  }
-
-  ConsoleModule console_;
-  UrlModule urls_;
-  AlwaysConnected data_;
   Utf8Charsets charsets_;
 };
 

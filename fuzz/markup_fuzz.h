@@ -1,0 +1,52 @@
+// For the fuzz targets over markup nodes: a core with the markup module for
+// one input, and a snapshot of the namespace counts and the document memory
+// budget that everything made from the input must give back.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/base/memory/doc_memory_budget.h"
+#include "core/base/module/core.h"
+#include "core/base/status/raise.h"
+#include "core/base/time/core_clock.h"
+#include "core/doctree/markup_module.h"
+#include "core/xml/xml_ns_registry.h"
+#include "fuzz/fuzz_support.h"
+
+namespace fuzz {
+
+// Runs body() between a fresh core with the markup module and its removal.
+template <class Body>
+void WithMarkupCore(Body&& body) {
+  static ManualClock clock(0, 1.6e12);
+  SetCoreClock(&clock);
+  Check(Core::Create().IsOk());
+  MarkupModule module;
+  Check(g_core.InstallModule(MarkupModule::SLOT, &module).IsOk());
+  Check(RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsOk());
+  body();
+  g_core.DestroyModules();
+  Core::Delete();
+  SetCoreClock(nullptr);
+}
+
+class MarkupBalance {
+ public:
+  explicit MarkupBalance(XmlNsRegistry* registry) : registry_(registry), used_(DocMemoryBudget::Current()->Used()) {
+    for (int32_t i = 0; i < registry->GetCount(); ++i) counts_.push_back(registry->GetEntry(i)->reference_count);
+  }
+  // Every namespace count and the budget's use are as they were.
+  void CheckBack() const {
+    for (size_t i = 0; i < counts_.size(); ++i)
+      Check(registry_->GetEntry(static_cast<int32_t>(i))->reference_count == counts_[i]);
+    Check(DocMemoryBudget::Current()->Used() == used_);
+  }
+
+ private:
+  XmlNsRegistry* registry_;
+  std::vector<int32_t> counts_;
+  int32_t used_;
+};
+
+}  // namespace fuzz
