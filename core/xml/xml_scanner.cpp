@@ -224,7 +224,9 @@ void XmlScanner::ReadWholeEntity() {
     if (copied) CoreFree(const_cast<uni_char*>(text));
   });
   if (!copied && frames_->GetPieceCount() > 1) text = frames_->GetCollectedText(true, &copied);
-  entity->SetReplacementText(text, frames_->GetCollectedLength());
+  // An empty entity still needs a text: without one its reference would
+  // open it again on every run.
+  entity->SetReplacementText(text ? text : u"", frames_->GetCollectedLength());
   if (copied) CoreFree(const_cast<uni_char*>(text));
   free_copy.Pop();
   state_ = 8;
