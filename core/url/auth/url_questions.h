@@ -13,15 +13,15 @@
 #include "core/base/messages/message_ids.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/byte_string.h"
+#include "core/url/url_loader.h"
 
 class MessageRouter;
 class UrlHandle;
 class UrlHost;
 class UrlQuestion;
 
-// The second parameter of the answer message.
-inline constexpr int URL_ANSWER_YES = 6;
-inline constexpr int URL_ANSWER_NO = 7;
+// The second parameter of the answer message: URL_ANSWER_YES, URL_ANSWER_NO
+// (url_loader.h) or this.
 inline constexpr int URL_ANSWER_OTHER = 2;
 
 class UrlQuestionListener {
