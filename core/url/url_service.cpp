@@ -12,10 +12,12 @@
 #include "core/base/time/current_time.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
+#include "core/url/auth/url_auth_queue.h"
 #include "core/url/blocked_ports.h"
 #include "core/url/content_codes.h"
 #include "core/url/host_ace.h"
 #include "core/url/typed_address.h"
+#include "core/url/url_module.h"
 #include "core/url/url_module_state.h"
 #include "core/url/url_resource.h"
 
@@ -328,4 +330,34 @@ void UrlService::ForgetTlsSessions() noexcept {
   auto forget = GetUrlHostSecurityHooks().forget_sessions;
   if (!forget) return;
   for (UrlHost* host = hosts_.First(); host; host = hosts_.Next(host)) forget(host);
+}
+
+namespace {
+
+UrlAuthQueue* AuthStoreOf(const UrlService* service) noexcept {
+  const UrlModule* module = UrlModule::Current();
+  return module && module->Service() == service ? module->AuthQueue() : nullptr;
+}
+
+}  // namespace
+
+Status UrlService::SupplyCredentials(std::string_view user, std::string_view password,
+                                     AuthenticationRequest* request) {
+  UrlAuthQueue* store = AuthStoreOf(this);
+  if (!store) return STATUS_ERROR;
+  return store->SupplyCredentials(user, password, request);
+}
+
+Status UrlService::CancelCredentials(AuthenticationRequest* request) {
+  UrlAuthQueue* store = AuthStoreOf(this);
+  if (!store) return STATUS_ERROR;
+  store->CancelCredentials(request);
+  return STATUS_OK;
+}
+
+Status UrlService::ResumeAuthentication(AuthenticationRequest* request) {
+  UrlAuthQueue* store = AuthStoreOf(this);
+  if (!store) return STATUS_ERROR;
+  store->ResumeAuthentication(request);
+  return STATUS_OK;
 }

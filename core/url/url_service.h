@@ -29,6 +29,9 @@ class ConsoleUrlRefusalLog : public UrlRefusalLog {
 // A part of the idle housekeeping kept outside the URL table (the cookie
 // store, the caches, the visited links, the security settings' password
 // expiry); each registers while it exists.
+class AuthenticationRequest;
+class UrlAuthQueue;
+
 class UrlHousekeeping {
  public:
   virtual ~UrlHousekeeping() = default;
@@ -111,6 +114,14 @@ class UrlService {
   // SSL session data is cleared: every host's secure servers forget their
   // sessions and protocol memory.
   void ForgetTlsSessions() noexcept;
+
+  // The user's answer to a pending authentication question, taken by the
+  // authentication store of the module whose service this is; the request
+  // then resumes its loads (or gives them up after a cancel).
+  // STATUS_ERROR when this service has no store (it is no module's).
+  Status SupplyCredentials(std::string_view user, std::string_view password, AuthenticationRequest* request);
+  Status CancelCredentials(AuthenticationRequest* request);
+  Status ResumeAuthentication(AuthenticationRequest* request);
 
   // The URL name for a typed address (see typed_address.h).
   Status NormalizeTypedAddress(std::u16string_view typed, int flags, UniString* out) const;

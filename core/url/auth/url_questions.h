@@ -20,8 +20,8 @@ class UrlHandle;
 class UrlHost;
 class UrlQuestion;
 
-// The second parameter of the answer message, besides URL_ANSWER_YES and
-// URL_ANSWER_NO.
+// The second parameter of the answer message: URL_ANSWER_YES, URL_ANSWER_NO
+// (url_loader.h) or this.
 inline constexpr int URL_ANSWER_OTHER = 2;
 
 class UrlQuestionListener {

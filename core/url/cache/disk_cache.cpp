@@ -1,6 +1,9 @@
 #include "core/url/cache/disk_cache.h"
 
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <utility>
 
 #include "core/base/file/core_file.h"
@@ -53,11 +56,11 @@ constexpr size_t COPY_BYTES = 8192;
 constexpr int64_t MAX_BODY_BYTES = int64_t{1} << 40;
 
 Text View(const ByteString& s) noexcept { return Text(s.CStr(), s.Length()); }
+Text View(const DiskCacheText& s) noexcept { return s.View(); }
 
 
-bool IsCacheName(const UniString& file) noexcept {
-  const uni_char* s = file.CStr();
-  if (file.Length() != CACHE_NAME_LENGTH || s[0] != u'n' || s[1] != u'b' || s[2] != u'r') return false;
+bool IsCacheName(const uni_char* s, int length) noexcept {
+  if (length != CACHE_NAME_LENGTH || s[0] != u'n' || s[1] != u'b' || s[2] != u'r') return false;
   for (int i = CACHE_NAME_FIRST_COUNTED; i < CACHE_NAME_LENGTH; ++i) {
     const uni_char c = s[i];
     if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))) return false;
@@ -87,13 +90,14 @@ bool IsFigure(int code) noexcept {
 
 
 // Body names are ASCII.
-Status Narrow(const UniString& text, ByteString* out) {
-  char* buffer = out->ReserveBuffer(text.Length());
+Status Narrow(const uni_char* text, int length, ByteString* out) {
+  char* buffer = out->ReserveBuffer(length);
   if (!buffer) return STATUS_NO_MEMORY;
-  for (int i = 0; i < text.Length(); ++i) buffer[i] = static_cast<char>(text.CStr()[i]);
-  buffer[text.Length()] = 0;
+  for (int i = 0; i < length; ++i) buffer[i] = static_cast<char>(text[i]);
+  buffer[length] = 0;
   return STATUS_OK;
 }
+Status Narrow(const UniString& text, ByteString* out) { return Narrow(text.CStr(), text.Length(), out); }
 
 Status CopyAttribute(const UrlHandle& url, int id, ByteString* out) {
   return url.CopyStringAttribute(id, out);
@@ -140,6 +144,43 @@ Status RestoreLinks(const UrlHandle& url, const DiskCacheEntry& entry) {
 }  // namespace
 
 void SetDiskCacheLinkHooks(const DiskCacheLinkHooks& hooks) noexcept { g_link_hooks = hooks; }
+
+Status DiskCacheEntry::SetTexts(const Texts& texts) {
+  const Text* parts[] = {&texts.url, &texts.mime_type, &texts.charset, &texts.last_modified, &texts.etag, &texts.date};
+  DiskCacheText* views[] = {&url, &mime_type, &charset, &last_modified, &etag, &date};
+  size_t total = 0;
+  for (const Text* part : parts) {
+    // Each view's length is an int.
+    if (part->size() > static_cast<size_t>(INT32_MAX / 8)) return STATUS_NO_MEMORY;
+    total += part->size() + 1;
+  }
+  Own<char[]> buffer = MakeOwnArray<char>(total);
+  if (!buffer) return STATUS_NO_MEMORY;
+  char* at = buffer.get();
+  for (size_t i = 0; i < std::size(parts); ++i) {
+    if (!parts[i]->empty()) std::memcpy(at, parts[i]->data(), parts[i]->size());
+    at[parts[i]->size()] = 0;
+    views[i]->data_ = at;
+    views[i]->length_ = static_cast<int>(parts[i]->size());
+    at += parts[i]->size() + 1;
+  }
+  texts_ = std::move(buffer);
+  return STATUS_OK;
+}
+
+bool DiskCacheEntry::SetFile(Text name) noexcept {
+  if (name.size() != CACHE_NAME_LENGTH) return false;
+  for (int i = 0; i < CACHE_NAME_LENGTH; ++i) file.name[i] = static_cast<unsigned char>(name[i]);
+  file.name[CACHE_NAME_LENGTH] = 0;
+  return true;
+}
+
+bool DiskCacheEntry::SetFile(const uni_char* name, int length) noexcept {
+  if (length != CACHE_NAME_LENGTH) return false;
+  std::memcpy(file.name, name, CACHE_NAME_LENGTH * sizeof(uni_char));
+  file.name[CACHE_NAME_LENGTH] = 0;
+  return true;
+}
 
 bool UrlCacheIncrementName(uni_char* name, int last, int first, int position) noexcept {
   if (position > last) position = last;
@@ -213,22 +254,22 @@ const DiskCacheEntry* DiskCache::Find(Text url) const noexcept {
   return nullptr;
 }
 
-Status DiskCache::BodyPath(const UniString& file, UniString* path) const {
-  return MakeFolderPath(file.CStr(), folder_id_, path);
+Status DiskCache::BodyPath(const uni_char* file, UniString* path) const {
+  return MakeFolderPath(file, folder_id_, path);
 }
 
-bool DiskCache::DeleteBody(const UniString& file) const noexcept {
+bool DiskCache::DeleteBody(const uni_char* file) const noexcept {
   // Only names of the cache's own making are deleted.
-  if (!IsCacheName(file)) return true;
+  if (!IsCacheName(file, static_cast<int>(std::char_traits<uni_char>::length(file)))) return true;
   CoreFile body;
-  if (body.Construct(file.CStr(), folder_id_).IsError()) return false;
+  if (body.Construct(file, folder_id_).IsError()) return false;
   return body.DeleteRecursive(false).IsOk() && !body.Exists();
 }
 
 void DiskCache::Drop(int32_t index) noexcept {
   Own<DiskCacheEntry> entry = entries_.Take(index);
   total_ -= entry->size;
-  if (DeleteBody(entry->file)) return;
+  if (DeleteBody(entry->file.CStr())) return;
   Own<UniString> name = MakeOwn<UniString>();
   // Without memory the body stays behind, as an unlisted file does.
   if (name && name->Set(entry->file.CStr()).IsOk()) doomed_.Add(std::move(name)).Ignore();
@@ -236,7 +277,7 @@ void DiskCache::Drop(int32_t index) noexcept {
 
 void DiskCache::RetryDoomed() noexcept {
   for (int32_t i = doomed_.GetCount() - 1; i >= 0; --i)
-    if (DeleteBody(*doomed_.Get(i))) doomed_.Take(i);
+    if (DeleteBody(doomed_.Get(i)->CStr())) doomed_.Take(i);
 }
 
 void DiskCache::Remove(Text url) noexcept {
@@ -279,14 +320,17 @@ int DiskCache::Store(const UrlHandle& url, int64_t now, bool keep_anyway) {
 
   Own<DiskCacheEntry> entry = MakeOwn<DiskCacheEntry>();
   if (!entry) return CACHE_ERR_NO_MEMORY;
-  Status status = url.BuildName(URL_FORM_NO_CREDENTIALS, false, &entry->url);
-  if (status.IsOk()) status = entry->mime_type.Set(content->MimeType());
+  ByteString name, mime_type, charset, last_modified, etag, date;
+  Status status = url.BuildName(URL_FORM_NO_CREDENTIALS, false, &name);
+  if (status.IsOk()) status = mime_type.Set(content->MimeType());
   // A loader may have given the type to the URL only.
-  if (status.IsOk() && entry->mime_type.IsEmpty()) status = CopyAttribute(url, URL_STR_MIME_TYPE, &entry->mime_type);
-  if (status.IsOk()) status = CopyAttribute(url, URL_STR_CHARSET, &entry->charset);
-  if (status.IsOk()) status = CopyAttribute(url, URL_STR_LAST_MODIFIED, &entry->last_modified);
-  if (status.IsOk()) status = CopyAttribute(url, URL_STR_ETAG, &entry->etag);
-  if (status.IsOk()) status = CopyAttribute(url, URL_STR_DATE, &entry->date);
+  if (status.IsOk() && mime_type.IsEmpty()) status = CopyAttribute(url, URL_STR_MIME_TYPE, &mime_type);
+  if (status.IsOk()) status = CopyAttribute(url, URL_STR_CHARSET, &charset);
+  if (status.IsOk()) status = CopyAttribute(url, URL_STR_LAST_MODIFIED, &last_modified);
+  if (status.IsOk()) status = CopyAttribute(url, URL_STR_ETAG, &etag);
+  if (status.IsOk()) status = CopyAttribute(url, URL_STR_DATE, &date);
+  if (status.IsOk())
+    status = entry->SetTexts({View(name), View(mime_type), View(charset), View(last_modified), View(etag), View(date)});
   if (status.IsOk() && g_link_hooks.each_link) status = g_link_hooks.each_link(url, &KeepLink, &entry->links);
   if (status.IsError()) return CACHE_ERR_NO_MEMORY;
   entry->size = size;
@@ -303,12 +347,13 @@ int DiskCache::Store(const UrlHandle& url, int64_t now, bool keep_anyway) {
   // An older copy of this URL makes room first.
   Remove(View(entry->url));
   CheckSize(size);
-  status = UrlCacheNextFileName(&counter_, folder_id_, &entry->file);
+  UniString file_name;
+  status = UrlCacheNextFileName(&counter_, folder_id_, &file_name);
   if (status == STATUS_NO_MEMORY) return CACHE_ERR_NO_MEMORY;
-  if (status.IsError()) return CACHE_ERR_NO_FILE_NAME;
+  if (status.IsError() || !entry->SetFile(file_name.CStr(), file_name.Length())) return CACHE_ERR_NO_FILE_NAME;
 
   UniString path;
-  if (BodyPath(entry->file, &path).IsError()) return CACHE_ERR_NO_MEMORY;
+  if (BodyPath(entry->file.CStr(), &path).IsError()) return CACHE_ERR_NO_MEMORY;
   {
     CoreFile body;
     status = body.Construct(path.CStr(), FOLDER_ID_FULL_PATH);
@@ -329,14 +374,12 @@ int DiskCache::Store(const UrlHandle& url, int64_t now, bool keep_anyway) {
   }
   if (status.IsOk()) status = content->ConstructLocalFile(path.CStr());
   if (status.IsError()) {
-    DeleteBody(entry->file);
+    DeleteBody(entry->file.CStr());
     return status == STATUS_NO_MEMORY ? CACHE_ERR_NO_MEMORY : CACHE_ERR_WRITE;
   }
   content->SetContentCode(entry->content_code);
-  UniString file_name;
-  if (file_name.Set(entry->file.CStr()).IsError()) return CACHE_ERR_NO_MEMORY;
   if (Insert(std::move(entry)).IsError()) {
-    DeleteBody(file_name);
+    DeleteBody(file_name.CStr());
     return CACHE_ERR_NO_MEMORY;
   }
   // Wide 32 names the body from now on.
@@ -354,7 +397,7 @@ Status DiskCache::Restore(const UrlHandle& url, int64_t now, bool* restored) {
   if (at >= entries_.GetCount() || View(entries_.Get(at)->url) != View(name)) return STATUS_OK;
   DiskCacheEntry* entry = entries_.Get(at);
   UniString path;
-  RETURN_IF_ERROR(BodyPath(entry->file, &path));
+  RETURN_IF_ERROR(BodyPath(entry->file.CStr(), &path));
   UrlResource* resource = url.EnsureResource();
   if (!resource) return STATUS_NO_MEMORY;
   CacheContent* content = nullptr;
@@ -421,13 +464,13 @@ Status DiskCache::Save(RecordFileIo* io) const {
   for (int32_t i = 0; status.IsOk() && i < entries_.GetCount(); ++i) {
     const DiskCacheEntry* e = entries_.Get(i);
     ByteString body;
-    status = Narrow(e->file, &body);
+    status = Narrow(e->file.CStr(), CACHE_NAME_LENGTH, &body);
     FileRecord record(TAG_ENTRY, file);
     if (status.IsOk()) status = record.WriteStringRecord(TAG_URL, e->url.CStr(), e->url.Length());
     if (status.IsOk()) status = record.WriteStringRecord(TAG_FILE, body.CStr(), body.Length());
     const struct {
       uint32_t tag;
-      const ByteString* text;
+      const DiskCacheText* text;
     } texts[] = {{TAG_MIME_TYPE, &e->mime_type}, {TAG_CHARSET, &e->charset}, {TAG_LAST_MODIFIED, &e->last_modified},
                  {TAG_ETAG, &e->etag},           {TAG_DATE, &e->date}};
     for (const auto& t : texts)
@@ -489,28 +532,34 @@ Status DiskCache::Take(uint32_t tag, const StoreFields& record) {
   // Body names are ASCII (any other is no name of the cache's form), read
   // straight from the record.
   const Text body = record.Text(TAG_FILE);
-  bool ok = record.Has(TAG_FILE) && body.find('\0') == Text::npos;
+  const bool has_body = record.Has(TAG_FILE) && body.find('\0') == Text::npos;
+  if (tag == TAG_COUNTER || tag == TAG_DOOMED) {
+    UniString name;
+    RETURN_IF_ERROR(name.SetFrom8(body.data(), static_cast<int>(body.size())));
+    if (tag == TAG_COUNTER) {
+      if (has_body && IsCacheName(name.CStr(), name.Length())) RETURN_IF_ERROR(counter_.Set(name.CStr()));
+      return STATUS_OK;
+    }
+    if (!has_body || DeleteBody(name.CStr())) return STATUS_OK;
+    Own<UniString> doomed = MakeOwn<UniString>();
+    if (!doomed) return STATUS_NO_MEMORY;
+    RETURN_IF_ERROR(doomed->Set(name.CStr()));
+    return doomed_.Add(std::move(doomed));
+  }
+  const Text url = record.Text(TAG_URL);
+  if (!has_body || !record.Has(TAG_SIZE) || url.empty()) return STATUS_BAD_FORMAT;
   Own<DiskCacheEntry> e = MakeOwn<DiskCacheEntry>();
   if (!e) return STATUS_NO_MEMORY;
-  RETURN_IF_ERROR(e->file.SetFrom8(body.data(), static_cast<int>(body.size())));
-  if (tag == TAG_COUNTER) {
-    if (ok && IsCacheName(e->file)) RETURN_IF_ERROR(counter_.Set(e->file.CStr()));
-    return STATUS_OK;
-  }
-  if (tag == TAG_DOOMED) {
-    if (!ok || DeleteBody(e->file)) return STATUS_OK;
-    Own<UniString> name = MakeOwn<UniString>();
-    if (!name) return STATUS_NO_MEMORY;
-    RETURN_IF_ERROR(name->Set(e->file.CStr()));
-    return doomed_.Add(std::move(name));
-  }
-  ok = ok && record.Has(TAG_URL) && record.Has(TAG_SIZE);
-  RETURN_IF_ERROR(ReadStoreText(record, TAG_URL, &e->url, &ok));
-  RETURN_IF_ERROR(ReadStoreText(record, TAG_MIME_TYPE, &e->mime_type, &ok));
-  RETURN_IF_ERROR(ReadStoreText(record, TAG_CHARSET, &e->charset, &ok));
-  RETURN_IF_ERROR(ReadStoreText(record, TAG_LAST_MODIFIED, &e->last_modified, &ok));
-  RETURN_IF_ERROR(ReadStoreText(record, TAG_ETAG, &e->etag, &ok));
-  RETURN_IF_ERROR(ReadStoreText(record, TAG_DATE, &e->date, &ok));
+  if (!e->SetFile(body) || !IsCacheName(e->file.CStr(), CACHE_NAME_LENGTH)) return STATUS_BAD_FORMAT;
+  const DiskCacheEntry::Texts texts = {url,
+                                       record.Text(TAG_MIME_TYPE),
+                                       record.Text(TAG_CHARSET),
+                                       record.Text(TAG_LAST_MODIFIED),
+                                       record.Text(TAG_ETAG),
+                                       record.Text(TAG_DATE)};
+  for (Text t : {texts.url, texts.mime_type, texts.charset, texts.last_modified, texts.etag, texts.date})
+    if (t.find('\0') != Text::npos) return STATUS_BAD_FORMAT;
+  RETURN_IF_ERROR(e->SetTexts(texts));
   e->size = record.Int64(TAG_SIZE);
   e->load_time = record.Int64(TAG_LOAD_TIME);
   e->expires = record.Int64(TAG_EXPIRES);
@@ -518,7 +567,7 @@ Status DiskCache::Take(uint32_t tag, const StoreFields& record) {
   e->corrected_age = record.Int(TAG_AGE);
   e->http_status = record.Int(TAG_STATUS);
   e->flags = static_cast<uint32_t>(record.Int(TAG_FLAGS)) & DiskCacheEntry::STORED_FLAGS;
-  if (!ok || e->url.IsEmpty() || !IsCacheName(e->file) || e->size < 0 || e->size > MAX_BODY_BYTES ||
+  if (e->size < 0 || e->size > MAX_BODY_BYTES ||
       e->content_code < 0 || e->content_code > 63) {
     return STATUS_BAD_FORMAT;
   }

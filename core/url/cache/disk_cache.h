@@ -70,19 +70,50 @@ struct DiskCacheLink {
   ByteString parameters;
 };
 
+// One of an entry's texts, kept in the entry's shared buffer; ends in a NUL.
+class DiskCacheText {
+ public:
+  const char* CStr() const noexcept { return data_; }
+  int Length() const noexcept { return length_; }
+  bool IsEmpty() const noexcept { return length_ == 0; }
+  std::string_view View() const noexcept { return {data_, static_cast<size_t>(length_)}; }
+
+ private:
+  friend struct DiskCacheEntry;
+  const char* data_ = "";
+  int length_ = 0;
+};
+
 struct DiskCacheEntry {
   static constexpr uint32_t RECHECK = 1u << 0;          // integer 34
   static constexpr uint32_t MUST_REVALIDATE = 1u << 1;  // integer 65
   static constexpr uint32_t EXPIRY_CHECK = 1u << 2;     // integer 66
   static constexpr uint32_t STORED_FLAGS = (1u << 3) - 1;
 
-  ByteString url;   // the name without credentials or fragment
-  UniString file;   // the body's name in the cache folder
-  ByteString mime_type;
-  ByteString charset;
-  ByteString last_modified;
-  ByteString etag;
-  ByteString date;
+  DiskCacheEntry() noexcept = default;
+  DiskCacheEntry(const DiskCacheEntry&) = delete;
+  DiskCacheEntry& operator=(const DiskCacheEntry&) = delete;
+
+  struct Texts {
+    std::string_view url, mime_type, charset, last_modified, etag, date;
+  };
+  // Copies the texts into one buffer, which the views below then name.
+  Status SetTexts(const Texts& texts);
+  // The body name, when it has the cache's length; else false.
+  bool SetFile(std::string_view name) noexcept;
+  bool SetFile(const uni_char* name, int length) noexcept;
+
+  DiskCacheText url;  // the name without credentials or fragment
+  DiskCacheText mime_type;
+  DiskCacheText charset;
+  DiskCacheText last_modified;
+  DiskCacheText etag;
+  DiskCacheText date;
+  // The body's name in the cache folder.
+  struct FileName {
+    uni_char name[CACHE_NAME_LENGTH + 1] = {};
+    const uni_char* CStr() const noexcept { return name; }
+  } file;
   int64_t size = 0;
   int64_t load_time = 0;
   int64_t expires = 0;  // 0: none given
@@ -92,6 +123,9 @@ struct DiskCacheEntry {
   uint32_t flags = 0;
   uint64_t last_used = 0;  // the least recent go first past the size
   OwningPtrVector<DiskCacheLink> links;
+
+ private:
+  Own<char[]> texts_;
 };
 
 class DiskCache {
@@ -172,9 +206,9 @@ class DiskCache {
   int32_t LowerBound(std::string_view url) const noexcept;
   // One record of the index; STATUS_BAD_FORMAT when it breaks the rules.
   Status Take(uint32_t tag, const class StoreFields& record);
-  Status BodyPath(const UniString& file, UniString* path) const;
+  Status BodyPath(const uni_char* file, UniString* path) const;
   // False when the body is still there (held open by a reader).
-  bool DeleteBody(const UniString& file) const noexcept;
+  bool DeleteBody(const uni_char* file) const noexcept;
   // Bodies that could not be deleted yet are tried again.
   void RetryDoomed() noexcept;
   void Drop(int32_t index) noexcept;

@@ -7,9 +7,12 @@
 
 #include "core/url/auth/auth_element.h"
 #include "core/url/auth/url_auth_queue.h"
+#include "core/base/console/console_module.h"
 #include "core/url/net_errors.h"
 #include "core/url/testing/url_loader_double.h"
 #include "core/url/url_host.h"
+#include "core/url/url_module.h"
+#include "core/url/url_service.h"
 
 namespace {
 
@@ -281,6 +284,83 @@ TEST_F(AuthQueueTest, ARawElementForAUrlOfAnotherUserEndsTheLoad) {
   EXPECT_TRUE(g_loaders[0]->applied.empty());
   RunDue();
   EXPECT_NE(std::find(recorder_.seconds.begin(), recorder_.seconds.end(), NETERR_NO_MEMORY), recorder_.seconds.end());
+}
+
+// The service's answers reach the module's store.
+class ServiceAuthTest : public CoreFixture {
+ protected:
+  void SetUp() override {
+    CoreFixture::SetUp();
+    g_loaders.clear();
+    LoaderDouble::made.clear();
+    LoaderDouble::start_result = 1;
+    ASSERT_TRUE(g_core.InstallModule(ConsoleModule::SLOT, &console_).IsOk());
+    ASSERT_TRUE(g_core.InstallModule(UrlModule::SLOT, &urls_).IsOk());
+    ASSERT_TRUE(InitCore().IsOk());
+    service_ = urls_.Service();
+    ASSERT_NE(service_, nullptr);
+    ASSERT_NE(urls_.AuthQueue(), nullptr);
+    urls_.AuthQueue()->SetListener(&asker_);
+    SetUrlLoaderMaker(URL_TYPE_HTTP, &MakeCredentialLoader);
+    ASSERT_EQ(service_->GetHost("www.example.com", true, &host_), STATUS_OK);
+  }
+  void TearDown() override {
+    SetUrlLoaderMaker(URL_TYPE_HTTP, nullptr);
+    LoaderDouble::idle.clear();
+    CoreFixture::TearDown();
+  }
+  // A started load that met a challenge and waits for the answer.
+  AuthenticationRequest* Asked(const char* name, UrlHandle* url) {
+    EXPECT_EQ(service_->MakeUrlNarrow(url, nullptr, name, false), STATUS_OK);
+    int started = -1;
+    EXPECT_EQ(url->StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+    AuthChallengeInfo challenge;
+    challenge.scheme_flags = AUTH_FLAG_BASIC;
+    challenge.realm = name;
+    challenge.host = host_;
+    challenge.port = 80;
+    challenge.url_type = URL_TYPE_HTTP;
+    const size_t before = asker_.asked.size();
+    EXPECT_EQ(urls_.AuthQueue()->Add(*url, challenge, false), 1);
+    return asker_.asked.size() > before ? asker_.asked.back() : nullptr;
+  }
+
+  ConsoleModule console_;
+  UrlModule urls_;
+  UrlService* service_ = nullptr;
+  UrlHost* host_ = nullptr;
+  Asker asker_;
+  MessageRouter router_;
+};
+
+TEST_F(ServiceAuthTest, AnswersThroughTheServiceResumeOrEndTheWaitingLoads) {
+  UrlHandle kept, cancelled;
+  AuthenticationRequest* supplied = Asked("http://www.example.com/in/a", &kept);
+  AuthenticationRequest* refused = Asked("http://www.example.com/out/b", &cancelled);
+  ASSERT_NE(supplied, nullptr);
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(urls_.AuthQueue()->PendingCount(), 2);
+
+  ASSERT_EQ(service_->SupplyCredentials("Aladdin", "open sesame", supplied), STATUS_OK);
+  ASSERT_EQ(service_->ResumeAuthentication(supplied), STATUS_OK);
+  ASSERT_EQ(g_loaders[0]->applied.size(), 1u);
+  EXPECT_EQ(Text(*g_loaders[0]->applied[0]), "Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==");
+  EXPECT_NE(host_->FindAuthElement(nullptr, 80, "/in/x", URL_TYPE_HTTP, 0), nullptr);
+
+  ASSERT_EQ(service_->CancelCredentials(refused), STATUS_OK);
+  ASSERT_EQ(service_->ResumeAuthentication(refused), STATUS_OK);
+  EXPECT_EQ(urls_.AuthQueue()->PendingCount(), 0);
+  EXPECT_EQ(cancelled.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
+  EXPECT_TRUE(g_loaders[1]->applied.empty());
+  EXPECT_EQ(host_->FindAuthElement(nullptr, 80, "/out/x", URL_TYPE_HTTP, 0), nullptr);
+  kept.AbortLoad(nullptr);
+
+  // A service of no module has no store to answer.
+  UrlService lone;
+  ASSERT_EQ(lone.Init(), STATUS_OK);
+  EXPECT_EQ(lone.SupplyCredentials("u", "p", nullptr), STATUS_ERROR);
+  EXPECT_EQ(lone.CancelCredentials(nullptr), STATUS_ERROR);
+  EXPECT_EQ(lone.ResumeAuthentication(nullptr), STATUS_ERROR);
 }
 
 }  // namespace

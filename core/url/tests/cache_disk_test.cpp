@@ -283,6 +283,87 @@ TEST_F(DiskCacheTest, ADamagedIndexKeepsWhatCameBeforeTheDamage) {
   EXPECT_NE(loaded.Find("http://example.com/2"), nullptr);
 }
 
+// Index records written field by field: each text a child of the entry.
+struct IndexRecord {
+  std::string url = "http://example.com/r";
+  std::string file = "nbr00001c";
+  std::vector<std::pair<uint32_t, std::string>> texts;
+  bool has_size = true;
+};
+
+std::string WriteIndex(const std::vector<IndexRecord>& records) {
+  MemoryRecordFileIo io;
+  RecordFile file;
+  EXPECT_EQ(file.OpenForWriting(&io, DiskCache::FILE_APP_VERSION, 1, 4), STATUS_OK);
+  for (const IndexRecord& r : records) {
+    FileRecord record(0x01, file);
+    if (!r.url.empty()) {
+      EXPECT_EQ(record.WriteStringRecord(0x01, r.url.data(), static_cast<int>(r.url.size())), STATUS_OK);
+    }
+    EXPECT_EQ(record.WriteStringRecord(0x02, r.file.data(), static_cast<int>(r.file.size())), STATUS_OK);
+    for (const auto& [tag, text] : r.texts) {
+      EXPECT_EQ(record.WriteStringRecord(tag, text.data(), static_cast<int>(text.size())), STATUS_OK);
+    }
+    if (r.has_size) {
+      EXPECT_EQ(record.WriteInt64Record(0x08, 3), STATUS_OK);
+    }
+    EXPECT_EQ(record.WriteInto(file), STATUS_OK);
+  }
+  EXPECT_EQ(file.Close(), STATUS_OK);
+  return std::string(reinterpret_cast<const char*>(io.Written().Data()), io.Written().Length());
+}
+
+TEST_F(DiskCacheTest, IndexRecordsBreakingTheRulesAreSkippedAndTheTextsOfTheRestStandApart) {
+  IndexRecord full;
+  full.url = "http://example.com/full";
+  full.texts = {{0x03, "text/html"}, {0x04, "utf-8"}, {0x05, "Tue, 01 Jan 2026"}, {0x06, "\"e1\""}, {0x07, "Wed"}};
+  IndexRecord bare;
+  bare.url = "http://example.com/bare";
+  bare.file = "nbr00002c";
+  bare.texts = {{0x06, ""}};
+  const struct {
+    const char* what;
+    IndexRecord record;
+  } broken[] = {
+      {"NUL in the URL", {std::string("http://example.com/a\0b", 22), "nbr00003c", {}, true}},
+      {"NUL in a text", {"http://example.com/n", "nbr00004c", {{0x06, std::string("e\0", 2)}}, true}},
+      {"no URL", {"", "nbr00005c", {}, true}},
+      {"no size", {"http://example.com/s", "nbr00006c", {}, false}},
+      {"a long body name", {"http://example.com/l", "nbr000007c", {}, true}},
+      {"a body name of another form", {"http://example.com/f", "../x0001c", {}, true}},
+  };
+  std::vector<IndexRecord> records = {full};
+  for (const auto& b : broken) records.push_back(b.record);
+  records.push_back(bare);
+
+  DiskCache cache;
+  const uint32_t mark = Mark();
+  EXPECT_EQ(Load(cache, WriteIndex(records)), STATUS_BAD_FORMAT);
+  EXPECT_EQ(Messages(mark), static_cast<int>(std::size(broken)));
+  ASSERT_EQ(cache.GetCount(), 2);
+  // Saved and read again, the texts keep their lengths and ends.
+  DiskCache again;
+  ASSERT_EQ(Load(again, Saved(cache)), STATUS_OK);
+  for (const DiskCache* c : {&cache, &again}) {
+    const DiskCacheEntry* e = c->Find("http://example.com/full");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(std::string(e->url.CStr()), "http://example.com/full");
+    EXPECT_EQ(std::string(e->mime_type.CStr()), "text/html");
+    EXPECT_EQ(std::string(e->charset.CStr()), "utf-8");
+    EXPECT_EQ(e->last_modified.View(), "Tue, 01 Jan 2026");
+    EXPECT_EQ(e->etag.View(), "\"e1\"");
+    EXPECT_EQ(e->date.Length(), 3);
+    EXPECT_EQ(std::u16string(e->file.CStr()), u"nbr00001c");
+    const DiskCacheEntry* b = c->Find("http://example.com/bare");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(std::u16string(b->file.CStr()), u"nbr00002c");
+    for (const DiskCacheText* t : {&b->mime_type, &b->charset, &b->last_modified, &b->etag, &b->date}) {
+      EXPECT_TRUE(t->IsEmpty());
+      EXPECT_STREQ(t->CStr(), "");
+    }
+  }
+}
+
 TEST_F(DiskCacheTest, ADamagedIndexFileFallsBackToOldAndOtherFilesStay) {
   PutFile(CACHE_FOLDER + u"notes.txt", "mine");
   DiskCache cache;
