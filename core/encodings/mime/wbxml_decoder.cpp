@@ -52,6 +52,8 @@ class WbxmlParser {
   Status Parse(uni_char* out, size_t room, size_t* written, const uint8_t** position, const uint8_t* end, bool more);
   bool HasHeldOutput() const noexcept { return held_count_ > held_delivered_; }
   bool IsWml() const noexcept { return wml_; }
+  // A tag's opening is cut after its last complete token.
+  bool InsideTag() const noexcept { return tag_open_; }
 
  private:
   struct CommitPoint {
@@ -625,7 +627,8 @@ size_t WBXML_Decoder::Read(uint8_t* out, size_t room, DataDecoderSource* source,
   }
   size_t written = 0;
   Status status = STATUS_OK;
-  if (held_count_ > 0 || (parser_ && parser_->HasHeldOutput())) {
+  // Input that ends inside a tag must still be seen to end there.
+  if (held_count_ > 0 || (parser_ && (parser_->HasHeldOutput() || (InputEnded() && parser_->InsideTag())))) {
     if (!parser_) {
       parser_ = MakeOwn<WbxmlParser>();
       if (!parser_) {

@@ -253,6 +253,7 @@ std::vector<DocumentCase> DocumentCases() {
       {"inline string before any attribute", Header(0x0A) + "\x9C\x03x\0\x01"s, "", STATUS_WBXML_MISPLACED},
       {"version 0x13", "\x13\x0A\x6A\x00\x60\x01"s, "", STATUS_WBXML_BAD_VERSION},
       {"cut inside a string", Header(0x0A) + "\x60\x03" "abc"s, "", STATUS_WBXML_TRUNCATED},
+      {"cut inside an attribute list", Header(0x0A) + "\xA0\x55\x03x\0"s, "", STATUS_WBXML_TRUNCATED},
       {"cut inside the header", "\x03\x0A\x6A\x05" "ab"s, "", STATUS_WBXML_TRUNCATED},
       {"entity over 32 bits", Header(0x0A) + "\x60\x02\x90\x80\x80\x80\x00\x01"s, "", STATUS_ERROR},
   };
