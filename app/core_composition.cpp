@@ -10,6 +10,7 @@
 #include "core/encodings/mime/charset_data_decoder.h"
 #include "core/encodings/mime/deflate_decoder.h"
 #include "core/encodings/mime/header_value_decode.h"
+#include "core/encodings/mime/wbxml_decoder.h"
 #include "app/device_pref_module.h"
 #include "core/modules/module_slots.h"
 #include "core/net/http_info.h"
@@ -30,7 +31,7 @@
 
 namespace {
 
-// The stages readers are set up with. WBXML has no stage yet.
+// The stages readers are set up with.
 class ReaderDecoderMaker final : public UrlReaderHook {
  public:
   Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window* window, Own<Data_Decoder>* out) override {
@@ -42,7 +43,8 @@ class ReaderDecoderMaker final : public UrlReaderHook {
         *out = CreateDeflateDecoder(DEFLATE_KIND_GZIP);
         break;
       case DecoderKind::WBXML:
-        return STATUS_NOT_SUPPORTED;
+        *out = CreateWbxmlDecoder();
+        break;
     }
     return *out ? STATUS_OK : STATUS_NO_MEMORY;
   }

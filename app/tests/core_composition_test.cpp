@@ -442,15 +442,24 @@ TEST_F(CoreCompositionTest, ReadersUndoTheContentCodingThenDecodeTheCharset) {
   ASSERT_EQ(text_content->CreateReader(nullptr, false, true, nullptr, CONTENT_TEXT, 0, &text_reader), STATUS_OK);
   EXPECT_TRUE(DrainText(text_reader.get()) == u"caf\u00e9 \uFEFF");
 
-  // WBXML has no stage yet: the reader cannot be set up, and that is not
-  // a shortage of memory.
+  // A WML deck sent as WBXML reaches its reader as UTF-16 WML text, and the
+  // URL's charset says so.
   UrlHandle wml;
   ASSERT_EQ(UrlModule::Current()->Facade()->GetUrlNarrow(&wml, "http://h.example/deck.wmlc"), STATUS_OK);
   CacheContent* content = nullptr;
   ASSERT_EQ(wml.EnsureResource()->EnsureContent(&content), STATUS_OK);
   ASSERT_EQ(wml.SetStringAttribute(URL_STR_MIME_TYPE, "application/vnd.wap.wmlc"), STATUS_OK);
+  const std::string deck("\x03\x0A\x6A\x00\x7F\xE7\x55\x03" "c\0\x01\x60\x03" "caf\xC3\xA9 $\0\x01\x01\x01", 24);
+  ASSERT_EQ(content->Write(reinterpret_cast<const uint8_t*>(deck.data()), deck.size()), STATUS_OK);
+  content->Finish();
   Own<UrlReader> reader;
-  EXPECT_EQ(content->CreateReader(nullptr, false, false, nullptr, CONTENT_WML, 0, &reader), STATUS_NOT_SUPPORTED);
+  ASSERT_EQ(content->CreateReader(nullptr, false, false, nullptr, CONTENT_WML, 0, &reader), STATUS_OK);
+  EXPECT_TRUE(DrainText(reader.get()) ==
+              u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.3//EN\" "
+              u"\"http://www.wapforum.org/DTD/wml13.dtd\">\n\n<wml><card id=\"c\"><p>caf\u00e9 $$</p></card></wml>");
+  ByteString wml_charset;
+  ASSERT_EQ(wml.CopyStringAttribute(URL_STR_CHARSET, &wml_charset), STATUS_OK);
+  EXPECT_STREQ(wml_charset.CStr(), "utf-16");
   EXPECT_FALSE(g_core.LowMemory()->CyclePending());
 }
 
