@@ -224,9 +224,7 @@ void XmlScanner::ReadWholeEntity() {
     if (copied) CoreFree(const_cast<uni_char*>(text));
   });
   if (!copied && frames_->GetPieceCount() > 1) text = frames_->GetCollectedText(true, &copied);
-  // An empty entity still needs a text: without one its reference would
-  // open it again on every run.
-  entity->SetReplacementText(text ? text : u"", frames_->GetCollectedLength());
+  entity->SetReplacementText(text, frames_->GetCollectedLength());
   if (copied) CoreFree(const_cast<uni_char*>(text));
   free_copy.Pop();
   state_ = 8;

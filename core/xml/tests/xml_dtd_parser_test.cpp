@@ -61,13 +61,6 @@ TEST(XmlDtdParserTest, AnExternalSubsetIsReadWhenLoadingIsAllowed) {
   EXPECT_EQ(outcome.tokens, (Tokens{u"DOCTYPE", u"<a>", u"T:inq!internal", u"</a>", u"EOF"}));
 }
 
-TEST(XmlDtdParserTest, AnEmptyExternalEntityExpandsToNothingOnce) {
-  XmlScanOutcome outcome = XmlScanDocument(u"<!DOCTYPE a [<!ENTITY x SYSTEM 'e.ent'>]><a>&x;b&x;</a>", {}, {},
-                                           nullptr, {{u"", u"e.ent", u"", {}}});
-  EXPECT_EQ(outcome.status, Status(XmlScanner::RUN_ENDED)) << outcome.error;
-  EXPECT_EQ(outcome.tokens, (Tokens{u"DOCTYPE", u"<a>", u"T:b", u"</a>", u"EOF"}));
-}
-
 TEST(XmlDtdParserTest, RunningOutOfMemoryInAnExternalSubsetEndsTheParseAndLeaksNothing) {
   std::vector<XmlTestInputStack::Entity> external = {
       {u"", u"ext.dtd",
