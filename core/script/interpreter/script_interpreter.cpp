@@ -905,7 +905,8 @@ bool Runner::HasKey(ScriptObjectCell* object, const EngineValue& key, bool own, 
     std::u16string_view chars = StringText(text);
     index = ParseArrayIndex(chars.data(), chars.data() + chars.size());
     if (index == NOT_ARRAY_INDEX) {
-      name = g.identifiers.Find(chars);
+      // No engine table holds a name never interned, but a host object may.
+      name = own ? g.identifiers.Find(chars) : InternKey(g, text);
       if (name == nullptr) return false;
     }
   }

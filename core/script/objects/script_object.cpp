@@ -5,6 +5,7 @@
 
 #include "core/base/status/raise.h"
 #include "core/script/interpreter/property_table.h"
+#include "core/script/interpreter/script_activation.h"
 #include "core/script/interpreter/script_context.h"
 #include "core/script/script_engine_globals.h"
 #include "core/script/script_identifier.h"
@@ -23,6 +24,32 @@ void ClearCell(ScriptCell* cell, size_t bytes) noexcept {
 
 ScriptIdentifier* Name(ScriptEngineGlobals& globals, std::string_view text) {
   return globals.identifiers.FindOrIntern(text);
+}
+
+// An arguments element that stands for a parameter reads the parameter;
+// without a running context there is no activation to read.
+void ReadArgumentAlias(ObjectAccess& access, ScriptObjectCell* holder, uint32_t index, EngineValue* value) {
+  if (access.context == nullptr || holder->ObjectClass() != ARGUMENTS_CLASS ||
+      !ScriptArguments::GetIndex(*access.context, holder, index, value)) {
+    value->SetUndefined();
+  }
+}
+
+// True when the element was a parameter's alias and the write went to the parameter.
+bool WriteArgumentAlias(ObjectAccess& access, ScriptObjectCell* object, uint32_t index, const EngineValue& value,
+                        uint8_t attributes) {
+  if (access.context == nullptr || object->ObjectClass() != ARGUMENTS_CLASS) return false;
+  PropertyEntry entry;
+  uint32_t position;
+  if (!PropertyTable::FindIndex(object->properties, index, &entry, &position) || !entry.Value().IsAliasMarker()) {
+    return false;
+  }
+  if (attributes & PROPERTY_FORCE) {
+    ScriptArguments::SetAt(*access.context, object, index, attributes, value);
+  } else {
+    ScriptArguments::PutIndex(*access.context, object, index, value);
+  }
+  return true;
 }
 
 // A host with a caller known takes part in the access.
@@ -249,6 +276,11 @@ const char* ScriptObject::ClassName(const ScriptObjectCell* object) noexcept {
 
 int ScriptObject::GetNamed(ObjectAccess& access, ScriptObjectCell* object, ScriptIdentifier* name,
                            EngineValue* value, ScriptObjectCell* this_object, uint32_t flags) {
+  // A script function's "arguments" is its newest activation's arguments object.
+  if (access.context != nullptr && object->ObjectClass() == OBJECT_CLASS_FUNCTION && !object->IsHost() &&
+      name == Name(access.globals, "arguments")) {
+    ScriptActivation::MaterializeArguments(*access.context, static_cast<FunctionObjectCell*>(object));
+  }
   bool ask_host_after = false;
   if (HostTakesPart(access, object)) {
     if (!(name->header & ACCESSOR_FLAG) || access.accessor_call) {
@@ -292,6 +324,7 @@ int ScriptObject::GetIndexed(ObjectAccess& access, ScriptObjectCell* object, uin
     uint32_t position;
     if (PropertyTable::FindIndex(at->properties, index, &entry, &position)) {
       *value = entry.Value();
+      if (value->IsAliasMarker()) ReadArgumentAlias(access, at, index, value);
       return OBJECT_FOUND;
     }
     if (at->ObjectClass() == OBJECT_CLASS_STRING && StringObjectIndex(access.globals, at, index, value)) {
@@ -427,6 +460,8 @@ int ScriptObject::PutIndexed(ObjectAccess& access, ScriptObjectCell* object, uin
     }
   } else if (HostTakesPart(access, object)) {
     result = HostPutIndexed(access, object, index, value, this_object, attributes, 0);
+  } else if (WriteArgumentAlias(access, object, index, value, attributes)) {
+    result = OBJECT_PUT_DONE;
   } else {
     result = PutOwnIndexed(access.globals.heap, object, index, value, attributes);
   }

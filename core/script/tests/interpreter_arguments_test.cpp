@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/script/testing/script_test_shell.h"
 #include "core/script/tests/interpreter_machine.h"
 
 namespace {
@@ -11,7 +12,8 @@ struct Case {
   const char* expected;
 };
 
-// Each program runs whole, in one-unit slices and with a collection every round.
+// Each program runs whole, in one-unit slices and with a collection every
+// round, over the test table model and over the engine's object layer.
 void RunCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     for (int mode = 0; mode < 3; ++mode) {
@@ -19,6 +21,9 @@ void RunCases(const std::vector<Case>& cases) {
       Machine machine;
       machine.collect_each_round = mode == 2;
       EXPECT_EQ(machine.Evaluate(c.source, mode == 0 ? 1000000 : 1), c.expected);
+      script_testing::Shell shell;
+      ASSERT_TRUE(shell.ready);
+      EXPECT_EQ(shell.Evaluate(c.source, mode == 0 ? 1000000 : 1, mode == 2), c.expected) << "object layer";
     }
   }
 }

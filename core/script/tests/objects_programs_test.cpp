@@ -119,6 +119,8 @@ TEST(ObjectsProgramsTest, ScriptsReachHostObjects) {
       {"page.own = 3; page.own + page.title", "10", 0},
       {"page.nothing", "undefined", 0},
       {"page.title; ('title' in page) + ',' + ('nothing' in page)", "true,false", 0},
+      // Names the script never used elsewhere are asked of the host too.
+      {"('slow' in page) + ',' + ('t' + 'itle' in page) + ',' + ('zzz' in page)", "true,true,false", 0},
       {"page.secret", "raised -3999", 0},
   };
   for (const HostCase& c : cases) {
