@@ -24,12 +24,9 @@ bool SameUnits(const uni_char* a, int32_t a_length, const uni_char* b, int32_t b
   return a[a_length - 1] == b[a_length - 1] && std::memcmp(a, b, static_cast<size_t>(a_length) * 2) == 0;
 }
 
-bool IsWord(const uni_char* text, int32_t length, const char* word) {
-  int32_t i = 0;
-  for (; i < length && word[i]; ++i) {
-    if (text[i] != static_cast<uni_char>(word[i])) return false;
-  }
-  return i == length && !word[i];
+// Whether the name is "xmlns" (most names are told apart by their length).
+bool IsXmlnsWord(const uni_char* text, int32_t length) {
+  return length == 5 && text[0] == 'x' && text[1] == 'm' && text[2] == 'l' && text[3] == 'n' && text[4] == 's';
 }
 
 int32_t Measure(const uni_char* text) {
@@ -251,8 +248,8 @@ void XmlNsFilter::AddDefault(XmlToken* token, Frame* frame, const uni_char* name
   entry->value = value ? value : u"";
   entry->value_length = value ? value_length : 0;
   if (!namespace_candidate) return;
-  bool prefixed = entry->name.prefix && IsWord(entry->name.prefix, entry->name.prefix_length, "xmlns");
-  bool is_default = !entry->name.prefix && IsWord(entry->name.local, entry->name.local_length, "xmlns");
+  bool prefixed = entry->name.prefix && IsXmlnsWord(entry->name.prefix, entry->name.prefix_length);
+  bool is_default = !entry->name.prefix && IsXmlnsWord(entry->name.local, entry->name.local_length);
   if (!prefixed && !is_default) return;
   const uni_char* prefix = prefixed ? entry->name.local : nullptr;
   int32_t prefix_length = prefixed ? entry->name.local_length : 0;
@@ -277,6 +274,7 @@ void XmlNsFilter::AddDefaults(XmlToken* token, Frame* frame) {
                  decl->external);
     }
   }
+  if (!dtd->PublicId() && !dtd->SystemId()) return;
   int32_t implied = XmlDoctypeRootKind(dtd->PublicId(), dtd->SystemId(), QualifiedText(name), QualifiedLength(name));
   for (int32_t i = 0; i < implied; ++i) {
     const uni_char* attribute = nullptr;
@@ -343,8 +341,8 @@ XmlTokenSink::Result XmlNsFilter::StartTag(XmlToken* token) {
 
   for (int32_t i = 0; i < token->AttributeCount(); ++i) {
     XmlTokenAttribute* attribute = token->Attribute(i);
-    bool prefixed = attribute->name.prefix && IsWord(attribute->name.prefix, attribute->name.prefix_length, "xmlns");
-    bool local_xmlns = IsWord(attribute->name.local, attribute->name.local_length, "xmlns");
+    bool prefixed = attribute->name.prefix && IsXmlnsWord(attribute->name.prefix, attribute->name.prefix_length);
+    bool local_xmlns = IsXmlnsWord(attribute->name.local, attribute->name.local_length);
     bool is_default = !attribute->name.prefix && local_xmlns;
     // Most attributes declare nothing; the binding would only say so again.
     if (!prefixed && !is_default && (attribute->name.prefix_length > 0 || !local_xmlns)) continue;
@@ -363,7 +361,7 @@ XmlTokenSink::Result XmlNsFilter::StartTag(XmlToken* token) {
   }
 
   if (!XmlNsBinding::ResolveName(bindings_, &name, true)) return Error(71, token);
-  if (name.prefix && IsWord(name.prefix, name.prefix_length, "xmlns")) return Error(74, token);
+  if (name.prefix && IsXmlnsWord(name.prefix, name.prefix_length)) return Error(74, token);
   frame->uri = name.uri;
   frame->uri_length = name.uri_length;
   WarnIfDefaulted(name.prefix, name.prefix ? name.prefix_length : 0);
@@ -371,13 +369,15 @@ XmlTokenSink::Result XmlNsFilter::StartTag(XmlToken* token) {
   for (int32_t i = 0; i < token->AttributeCount(); ++i) {
     XmlTokenAttribute* attribute = token->Attribute(i);
     // An attribute without a prefix takes no default namespace.
-    if (!attribute->name.prefix && !IsWord(attribute->name.local, attribute->name.local_length, "xmlns")) {
+    if (!attribute->name.prefix && !IsXmlnsWord(attribute->name.local, attribute->name.local_length)) {
       attribute->name.SetUri(nullptr, 0);
     } else if (!XmlNsBinding::ResolveName(bindings_, &attribute->name, false)) {
       return Error(71, token, i);
     }
     if (attribute->name.prefix) WarnIfDefaulted(attribute->name.prefix, attribute->name.prefix_length);
-    if (!(attribute->flags & XmlTokenAttribute::FLAG_ID) && XmlQName::IsIdAttribute(attribute->name, name)) {
+    // Only a two-unit local name can be an ID ("id").
+    if (attribute->name.local_length == 2 && !(attribute->flags & XmlTokenAttribute::FLAG_ID) &&
+        XmlQName::IsIdAttribute(attribute->name, name)) {
       attribute->flags |= XmlTokenAttribute::FLAG_ID;
     }
   }
