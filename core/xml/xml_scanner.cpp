@@ -197,7 +197,20 @@ void XmlScanner::RunStates() {
 
 void XmlScanner::StartTextDeclarationState(int32_t next_state) {
   // An empty source ends here, which is no error.
-  if (pos_ >= len_) RefillAtBoundary();
+  if (pos_ >= len_) {
+    // An entity read whole that turns out empty still gets its (empty)
+    // text, or its reference would open it again on every run.
+    if (next_state == 6) {
+      CommitHere();
+      if (len_ == 0 && !frames_->Refill(false) && frames_->HasEnded()) {
+        frames_->Source()->ScanState().entity->SetReplacementText(u"", 0);
+        state_ = 8;
+        flags_ |= FLAG_MAY_END;
+        RaiseFailure(XML_STATUS_NEED_DATA);
+      }
+    }
+    RefillAtBoundary();
+  }
   flags_ &= ~FLAG_MAY_END;
   NoteConstructStart();
   ReadXmlDeclaration(false);

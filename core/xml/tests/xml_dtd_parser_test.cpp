@@ -61,6 +61,18 @@ TEST(XmlDtdParserTest, AnExternalSubsetIsReadWhenLoadingIsAllowed) {
   EXPECT_EQ(outcome.tokens, (Tokens{u"DOCTYPE", u"<a>", u"T:inq!internal", u"</a>", u"EOF"}));
 }
 
+TEST(XmlDtdParserTest, AnEmptyExternalEntityExpandsToNothingOnce) {
+  const std::u16string document = u"<!DOCTYPE a [<!ENTITY x SYSTEM 'e.ent'>]><a>&x;b&x;</a>";
+  for (bool split : {false, true}) {
+    SCOPED_TRACE(split);
+    XmlScanOutcome outcome =
+        XmlScanDocument(document, split ? XmlTestEverySplit(document.size()) : std::vector<int32_t>{}, {}, nullptr,
+                        {{u"", u"e.ent", u"", {}}});
+    EXPECT_EQ(outcome.status, Status(XmlScanner::RUN_ENDED)) << outcome.error;
+    EXPECT_EQ(outcome.tokens, (Tokens{u"DOCTYPE", u"<a>", u"T:b", u"</a>", u"EOF"}));
+  }
+}
+
 TEST(XmlDtdParserTest, RunningOutOfMemoryInAnExternalSubsetEndsTheParseAndLeaksNothing) {
   std::vector<XmlTestInputStack::Entity> external = {
       {u"", u"ext.dtd",
