@@ -52,10 +52,14 @@ class ListenerList {
   // itself in its destructor, so the list never keeps it past its scope
   // (GCC cannot see that).
   struct Walk {
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
     explicit Walk(ListenerList* list) noexcept : list(list), outer(list->walks_) { list->walks_ = this; }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
     ~Walk() { list->walks_ = outer; }
     ListenerList* list;
     Walk* outer;
