@@ -347,13 +347,14 @@ void XmlScanner::SkipIgnoredSection() {
       if (!frames_->Refill(false)) RaiseFailure(XML_STATUS_NEED_DATA);
       continue;
     }
+    // Each change of depth is committed with its position: a refill that
+    // goes back to the last commit must not count a marker twice.
     if (Match("]]>")) {
-      if (--ignore_depth_ == 0) {
-        CommitHere();
-        return;
-      }
+      CommitHere();
+      if (--ignore_depth_ == 0) return;
     } else if (Match("<![")) {
       if (++ignore_depth_ > MAX_ELEMENT_DEPTH) ReportError(XML_ERROR_TOO_DEEP, pos_ - 3);
+      CommitHere();
     } else {
       ++pos_;
     }

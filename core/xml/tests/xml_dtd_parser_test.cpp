@@ -61,6 +61,24 @@ TEST(XmlDtdParserTest, AnExternalSubsetIsReadWhenLoadingIsAllowed) {
   EXPECT_EQ(outcome.tokens, (Tokens{u"DOCTYPE", u"<a>", u"T:inq!internal", u"</a>", u"EOF"}));
 }
 
+// A nested marker inside an ignored section counts once, wherever the
+// subset is cut: this one never closes, so both reads end at the end of
+// the file (a marker counted twice ended the section early and failed on
+// the "%" after it instead).
+TEST(XmlDtdParserTest, IgnoredSectionsNestTheSameWholeAndCut) {
+  using namespace std::string_literals;
+  const std::u16string subset = u"<![IGNORE[ <![ 'x D>\0\0] ]]>%  '<! "s;
+  const std::u16string document = u"<!DOCTYPE r SYSTEM 'subset.dtd'><r>&e;</r>";
+  const std::vector<int32_t> seams = {9, 11, 24, 33, 44, 48, 57};
+  XmlScanOutcome whole = XmlScanDocument(document, {}, {}, nullptr, {{u"", u"subset.dtd", subset, {}}});
+  XmlScanOutcome cut = XmlScanDocument(document, seams, {}, nullptr, {{u"", u"subset.dtd", subset, seams}});
+  EXPECT_EQ(whole.status, XML_STATUS_PARSE_ERROR);
+  EXPECT_EQ(whole.error, 40);
+  EXPECT_EQ(cut.status, whole.status);
+  EXPECT_EQ(cut.error, whole.error);
+  EXPECT_EQ(cut.tokens, whole.tokens);
+}
+
 TEST(XmlDtdParserTest, AnEmptyExternalEntityExpandsToNothingOnce) {
   const std::u16string document = u"<!DOCTYPE a [<!ENTITY x SYSTEM 'e.ent'>]><a>&x;b&x;</a>";
   for (bool split : {false, true}) {
