@@ -180,7 +180,7 @@ std::string ShippedFile(const char* name) {
 
 TEST_F(XmlEntityMapTest, XhtmlNamedEntitiesWorkThroughTheShippedMapWithLoadingOff) {
   for (const char* name : {"xmlentities.ini", "xhtml1-strict.dtd", "xhtml1-transitional.dtd", "xhtml1-frameset.dtd",
-                           "xhtml-lat1.ent", "xhtml-symbol.ent", "xhtml-special.ent"}) {
+                           "xhtml-lat1.ent", "xhtml-symbol.ent", "xhtml-extra-chars.ent"}) {
     std::string bytes = ShippedFile(name);
     ASSERT_FALSE(bytes.empty()) << name;
     std::u16string path = u"\\Program\\";
