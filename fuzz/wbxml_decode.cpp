@@ -9,31 +9,13 @@
 #include <vector>
 
 #include "core/encodings/mime/wbxml_decoder.h"
+#include "core/encodings/mime/testing/chunk_source.h"
 #include "fuzz/charset_shipped_tables.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
 
 constexpr size_t OUTPUT_CAP = 1 << 20;
-
-class ChunkSource : public DataDecoderSource {
- public:
-  ChunkSource(std::string_view data, size_t chunk) : data_(data), chunk_(chunk) {}
-  size_t FetchMore(bool* more) override {
-    const size_t available = std::min(chunk_, data_.size() - front_);
-    *more = front_ + available < data_.size();
-    return available;
-  }
-  const uint8_t* Data() const noexcept override { return reinterpret_cast<const uint8_t*>(data_.data()) + front_; }
-  void Discard(size_t count) noexcept override { front_ += count; }
-  bool IsFinished() const noexcept override { return front_ == data_.size(); }
-  bool HasHandler() const noexcept override { return false; }
-
- private:
-  std::string_view data_;
-  size_t chunk_;
-  size_t front_ = 0;
-};
 
 struct Outcome {
   std::u16string text;

@@ -12,6 +12,7 @@
 
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/encodings/mime/tests/charset_modules_fixture.h"
+#include "core/encodings/mime/testing/chunk_source.h"
 
 namespace {
 
@@ -20,31 +21,6 @@ std::string Fixture(const char* name) {
   EXPECT_TRUE(file.good()) << name;
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
-
-// Stored bytes handed out at most `chunk` at a time.
-class ChunkSource : public DataDecoderSource {
- public:
-  ChunkSource(std::string_view data, size_t chunk) : data_(data), chunk_(chunk) {}
-  size_t FetchMore(bool* more) override {
-    const size_t available = std::min(chunk_, data_.size() - front_);
-    *more = front_ + available < data_.size();
-    return available;
-  }
-  const uint8_t* Data() const noexcept override { return reinterpret_cast<const uint8_t*>(data_.data()) + front_; }
-  void Discard(size_t count) noexcept override { front_ += count; }
-  bool IsFinished() const noexcept override { return front_ == data_.size(); }
-  bool HasHandler() const noexcept override { return false; }
-  Status SetUrlText(UrlText which, const char* value) override {
-    if (which == UrlText::CHARSET) charset = value;
-    return STATUS_OK;
-  }
-  std::string charset;
-
- private:
-  std::string_view data_;
-  size_t chunk_;
-  size_t front_ = 0;
-};
 
 struct Result {
   std::u16string text;
