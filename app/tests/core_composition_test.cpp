@@ -460,6 +460,7 @@ TEST_F(CoreCompositionTest, ReadersUndoTheContentCodingThenDecodeTheCharset) {
   ByteString wml_charset;
   ASSERT_EQ(wml.CopyStringAttribute(URL_STR_CHARSET, &wml_charset), STATUS_OK);
   EXPECT_STREQ(wml_charset.CStr(), "utf-16");
+  EXPECT_EQ(CONTENT_WML, wml.GetIntAttribute(URL_INT_CONTENT_CODE));
   EXPECT_FALSE(g_core.LowMemory()->CyclePending());
 }
 

@@ -275,6 +275,10 @@ Status UrlReader::SetUrlText(UrlText which, const char* value) {
   return record_->SetStringAttribute(TextAttribute(which), value ? value : "");
 }
 
+Status UrlReader::SetUrlContentCode(int code) {
+  return record_ ? UrlHandle::OfRecord(record_).SetIntAttribute(URL_INT_SET_CONTENT_CODE, code) : STATUS_OK;
+}
+
 bool UrlReader::UrlTrusted() const { return record_ && record_->GetIntAttribute(URL_INT_TRUSTED) != 0; }
 
 Status UrlReader::GetReferrerCharset(ByteString* out) const {

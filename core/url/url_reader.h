@@ -92,6 +92,8 @@ class UrlReader final : public DataDecoderSource {
   void NotifyDataArrived() override;
   Status GetUrlText(UrlText which, ByteString* out) const override;
   Status SetUrlText(UrlText which, const char* value) override;
+  // Sets the content code of the URL's final record.
+  Status SetUrlContentCode(int code) override;
   bool UrlTrusted() const override;
   Status GetReferrerCharset(ByteString* out) const override;
   DataDecoderWindow* HandlerWindow() const override;

@@ -55,6 +55,9 @@ class DataDecoderSource {
   virtual Status GetUrlText(UrlText which, ByteString* out) const;
   // Only CHARSET and CHARSET_MODE are written; empty clears.
   virtual Status SetUrlText(UrlText which, const char* value);
+  // A stage that learns what the data is (a WBXML deck is WML) tells the
+  // URL; a source without a URL keeps nothing.
+  virtual Status SetUrlContentCode(int /*code*/) { return STATUS_OK; }
   // A trusted document ignores every forced charset.
   virtual bool UrlTrusted() const { return false; }
   // The referring document's charset (its own, else the one its element

@@ -15,6 +15,8 @@
 
 namespace {
 
+// The URL layer's content code of WML.
+constexpr int WML_CONTENT_CODE = 4;
 constexpr std::string_view XML_DECLARATION = "<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<!DOCTYPE ";
 constexpr std::string_view WML13_DOCTYPE =
     "wml PUBLIC \"-//WAPFORUM//DTD WML 1.3//EN\" \"http://www.wapforum.org/DTD/wml13.dtd\"";
@@ -663,7 +665,9 @@ size_t WBXML_Decoder::Read(uint8_t* out, size_t room, DataDecoderSource* source,
   }
   if (!wml_reported_ && IsWml()) {
     wml_reported_ = true;
-    if (source && source->SetUrlText(DataDecoderSource::UrlText::CHARSET, "utf-16") == STATUS_NO_MEMORY) {
+    Status told = source ? source->SetUrlContentCode(WML_CONTENT_CODE) : STATUS_OK;
+    if (told == STATUS_OK && source) told = source->SetUrlText(DataDecoderSource::UrlText::CHARSET, "utf-16");
+    if (told == STATUS_NO_MEMORY) {
       Fail(STATUS_NO_MEMORY);
       *more = false;
       return 0;

@@ -26,7 +26,12 @@ class ChunkSource : public DataDecoderSource {
     if (which == UrlText::CHARSET) charset = value ? value : "";
     return STATUS_OK;
   }
+  Status SetUrlContentCode(int code) override {
+    content_code = code;
+    return STATUS_OK;
+  }
   std::string charset;
+  int content_code = -1;
 
  private:
   std::string_view data_;

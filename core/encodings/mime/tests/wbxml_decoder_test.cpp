@@ -28,6 +28,7 @@ struct Result {
   bool finished = false;
   bool wml = false;
   std::string url_charset;
+  int url_content_code = -1;
 };
 
 // Allocates nothing of its own once text and out have their room, so that
@@ -54,6 +55,7 @@ void DecodeInto(Result* out_result, std::vector<uint8_t>* out_buffer, std::strin
   result.finished = decoder->IsFinished();
   result.wml = decoder->IsWml();
   result.url_charset = source.charset;
+  result.url_content_code = source.content_code;
 }
 
 Result Decode(std::string_view data, size_t chunk = SIZE_MAX, size_t room = 8192) {
@@ -148,6 +150,7 @@ TEST_F(WbxmlDecoderTest, DecksMadeFromTextDecodeToTheSameDocument) {
     EXPECT_TRUE(result.finished);
     EXPECT_TRUE(result.wml);
     EXPECT_EQ("utf-16", result.url_charset);
+    EXPECT_EQ(4, result.url_content_code);  // WML
     const std::string text = Narrow(result.text);
     EXPECT_EQ(std::string(WML_PROLOG), text.substr(0, WML_PROLOG.size()));
     EXPECT_EQ(expected, Events(text));
@@ -170,6 +173,7 @@ TEST_F(WbxmlDecoderTest, DocumentsWithoutTablesGetGenericNames) {
     EXPECT_EQ(STATUS_OK, result.failure);
     EXPECT_FALSE(result.wml);
     EXPECT_EQ("", result.url_charset);
+    EXPECT_EQ(-1, result.url_content_code);
     EXPECT_EQ(std::string(WML_PROLOG) + c.body, Narrow(result.text));
   }
 }
