@@ -1,0 +1,72 @@
+// A URL service and a message context for part readers, and the helpers
+// that feed a message in pieces and read back what its part URLs hold.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "core/base/testing/core_fixture.h"
+#include "core/encodings/mail/mime_body_part.h"
+#include "core/encodings/mail/mime_part_factory.h"
+#include "core/encodings/mail/mime_part_list.h"
+#include "core/url/cache_content.h"
+#include "core/url/url_attributes.h"
+#include "core/url/url_resource.h"
+#include "core/url/url_service.h"
+
+class MailFixture : public CoreFixture {
+ public:
+  static std::string Data(const UrlHandle& url) {
+    UrlResource* resource = url.IsEmpty() ? nullptr : url.EnsureResource();
+    CacheContent* content = resource ? resource->Content() : nullptr;
+    if (!content) return "<none>";
+    std::string bytes(content->Size(), '\0');
+    content->CopyAt(0, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
+    return bytes;
+  }
+
+ protected:
+  void SetUp() override {
+    CoreFixture::SetUp();
+    ASSERT_EQ(service_.Init(), STATUS_OK);
+    context_ = MakeOwn<MimeMessageContext>(&service_);
+    ASSERT_TRUE(context_);
+  }
+  void TearDown() override {
+    context_.reset();
+    CoreFixture::TearDown();
+  }
+
+  // The header block is parsed, the body fed in pieces of chunk bytes, and
+  // the part finished.
+  Status Read(std::string_view headers, std::string_view body, size_t chunk, Own<MimePartReader>* out) {
+    RETURN_IF_ERROR(CreateMimePartFromText(context_.get(), nullptr, headers, MimePartSettings(), UrlHandle(), out));
+    for (size_t at = 0; at < body.size(); at += chunk) {
+      const std::string_view piece = body.substr(at, chunk);
+      RETURN_IF_ERROR((*out)->Feed(reinterpret_cast<const uint8_t*>(piece.data()), piece.size()));
+    }
+    return (*out)->Finish();
+  }
+
+  // A plain-text part keeps its text in its first piece.
+  static const MimePartReader* Single(const Own<MimePartReader>& part) {
+    const auto* list = dynamic_cast<const MimePartList*>(part.get());
+    return list && list->FirstPart() ? list->FirstPart() : part.get();
+  }
+  static std::string Name(const UrlHandle& url) {
+    ByteString name;
+    EXPECT_EQ(url.CopyStringAttribute(URL_STR_NAME, &name), STATUS_OK);
+    return name.CStr();
+  }
+  static std::string Text(const UrlHandle& url, int id) {
+    ByteString text;
+    EXPECT_EQ(url.CopyStringAttribute(id, &text), STATUS_OK);
+    return text.CStr();
+  }
+
+  UrlService service_;
+  Own<MimeMessageContext> context_;
+};
