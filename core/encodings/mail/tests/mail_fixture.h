@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/base/testing/core_fixture.h"
 #include "core/encodings/mail/mime_body_part.h"
@@ -16,6 +17,12 @@
 #include "core/url/url_attributes.h"
 #include "core/url/url_resource.h"
 #include "core/url/url_service.h"
+
+struct Seen {
+  std::string type;
+  std::string data;
+  const MimePartReader* part;
+};
 
 class MailFixture : public CoreFixture {
  public:
@@ -56,6 +63,22 @@ class MailFixture : public CoreFixture {
     const auto* list = dynamic_cast<const MimePartList*>(part.get());
     return list && list->FirstPart() ? list->FirstPart() : part.get();
   }
+  // Every single part under the reader, in message order.
+  static void Collect(const MimePartReader* part, std::vector<Seen>* out) {
+    if (const auto* list = dynamic_cast<const MimePartList*>(part)) {
+      for (const MimePartReader* sub = list->FirstPart(); sub; sub = MimePartList::NextPart(sub)) Collect(sub, out);
+      return;
+    }
+    const UrlHandle url = part->GetPartUrl();
+    if (url.IsEmpty()) return;
+    out->push_back({Text(url, URL_STR_MIME_TYPE), Data(url), part});
+  }
+  static std::string Describe(const std::vector<Seen>& parts) {
+    std::string text;
+    for (const Seen& s : parts) text += "[" + s.type + ":" + s.data + "]";
+    return text;
+  }
+
   static std::string Name(const UrlHandle& url) {
     ByteString name;
     EXPECT_EQ(url.CopyStringAttribute(URL_STR_NAME, &name), STATUS_OK);

@@ -10,30 +10,6 @@ namespace {
 
 using MimePartListTest = MailFixture;
 
-struct Seen {
-  std::string type;
-  std::string data;
-};
-
-// Every single part under the reader, in message order.
-void Collect(const MimePartReader* part, std::vector<Seen>* out) {
-  if (const auto* list = dynamic_cast<const MimePartList*>(part)) {
-    for (const MimePartReader* sub = list->FirstPart(); sub; sub = MimePartList::NextPart(sub)) Collect(sub, out);
-    return;
-  }
-  const UrlHandle url = part->GetPartUrl();
-  if (url.IsEmpty()) return;
-  ByteString type;
-  EXPECT_EQ(STATUS_OK, url.CopyStringAttribute(URL_STR_MIME_TYPE, &type));
-  out->push_back({type.CStr(), MailFixture::Data(url)});
-}
-
-std::string Describe(const std::vector<Seen>& parts) {
-  std::string text;
-  for (const Seen& s : parts) text += "[" + s.type + ":" + s.data + "]";
-  return text;
-}
-
 TEST_F(MimePartListTest, MultipartsSplitAlikeInEveryChunkSize) {
   const struct {
     const char* what;

@@ -62,7 +62,11 @@ photo = MIMEApplication(JPEG, "octet-stream")
 photo.add_header("Content-Disposition", "attachment", filename="photo.jpg")
 mixed.attach(photo)
 mixed.attach(MIMEText("<p>html</p>", "html"))
-case("mixed", mixed)
+# The reader serves an octet stream by its file name's type.
+data = mixed.as_bytes(policy=POLICY)
+parts = leaves(email.message_from_bytes(data, policy=POLICY))
+parts[1] = ("image/jpeg",) + parts[1][1:]
+emit("mixed", data, parts)
 
 alternative = MIMEMultipart("alternative")
 alternative.attach(MIMEText("plain words\nand more", "plain"))
@@ -101,7 +105,7 @@ case("long_headers", long_subject)
 # the reader splits it into text, file and text.
 file_bytes = bytes(range(200))
 uu = b"".join(binascii.b2a_uu(file_bytes[i:i + 45]) for i in range(0, len(file_bytes), 45))
-uu_text = b"Before the file.\n\nbegin 644 data.bin\n" + uu + b"`\nend\nAfter the file.\n"
+uu_text = b"Before the file.\n\nbegin 644 data.xyz\n" + uu + b"`\nend\nAfter the file.\n"
 uu_message = MIMEText("", "plain")
 uu_message.set_payload(uu_text.decode("ascii"))
 data = uu_message.as_bytes(policy=POLICY)
@@ -109,7 +113,7 @@ body = data.split(b"\r\n\r\n", 1)[1]
 before, rest = body.split(b"begin 644", 1)
 after = rest.split(b"end\r\n", 1)[1]
 emit("uuencode_in_text", data, [("text/plain", None, None, False, before),
-                               ("application/octet-stream", "data.bin", None, False, file_bytes),
+                               ("application/octet-stream", "data.xyz", None, False, file_bytes),
                                ("text/plain", None, None, False, after)])
 
 # A multipart without its boundary parameter: the reader takes the first
