@@ -234,22 +234,27 @@ Status MimeMultiBody::ConsumeDecoded(bool more) {
     std::string_view line = View(data, pos, pos + length);
     bool boundary = false;
     if (!whole) {
-      // A cut line is examined only when it is long, or when it holds a
-      // closing boundary already.
-      const bool cut_closing = (state_ & MULTI_NO_BOUNDARY) == 0 && IsBoundaryLine(line) &&
-                               length >= Boundary().size() + 4 && IsClosingBoundary(line);
-      if (cut_closing) {
-        state_ |= MULTI_CUT_BOUNDARY;
-        boundary = true;
-        next = pos + length;
-      } else if (length > EXAMINED_LINE && !(state_ & MULTI_IN_HEADERS)) {
+      // A cut line waits for its end, so that a message gives the same parts
+      // however it arrives; only a long line that can be no boundary line
+      // goes on as body text now. Waiting is bounded like a header block.
+      const bool may_be_boundary =
+          line.substr(0, 2) == "--" && ((state_ & MULTI_NO_BOUNDARY) || IsBoundaryLine(line));
+      const bool held_long = length > NV_MAX_HEADER_BLOCK;
+      if ((state_ & MULTI_IN_HEADERS) && pos + length - start > NV_MAX_HEADER_BLOCK) {
+        SetError();
+        RETURN_IF_ERROR(BeginPart(View(data, start, pos + length)));
+        state_ &= ~MULTI_IN_HEADERS;
+        state_ |= MULTI_LONG_LINE;
+        start = end = pos = pos + length;
+        break;
+      }
+      if (length > EXAMINED_LINE && !(state_ & MULTI_IN_HEADERS) && (!may_be_boundary || held_long)) {
         if (!(state_ & MULTI_PREAMBLE)) end = pos + length;
         state_ |= MULTI_LONG_LINE;
         pos = pos + length;
         break;
-      } else {
-        break;
       }
+      break;
     }
     if (!boundary && (state_ & MULTI_NO_BOUNDARY)) {
       if (line.substr(0, 2) == "--") {

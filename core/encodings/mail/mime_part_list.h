@@ -59,7 +59,6 @@ inline constexpr uint32_t MULTI_PREAMBLE = 2;
 inline constexpr uint32_t MULTI_EPILOGUE = 4;
 inline constexpr uint32_t MULTI_NO_BOUNDARY = 8;
 inline constexpr uint32_t MULTI_LONG_LINE = 16;
-inline constexpr uint32_t MULTI_CUT_BOUNDARY = 32;
 
 class MimeMultiBody : public MimePartList {
  public:
