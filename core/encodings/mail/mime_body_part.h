@@ -46,6 +46,7 @@ class MimeBodyPart : public MimePartReader {
   Status ProcessHeaders() override;
   Status ConsumeDecoded(bool more) override;
   Status OnFinished() override;
+  Status WriteAttachmentLinks(const UrlHandle& document, CacheContent* content, bool show) override;
   bool NeedsAttachmentLink() const override;
   UrlHandle GetPartUrl() const override { return part_url_; }
   void SetSecure(bool secure) override;

@@ -1,6 +1,7 @@
 #include "core/encodings/mail/mime_part_factory.h"
 
 #include "core/encodings/mail/mime_body_part.h"
+#include "core/encodings/mail/mime_display.h"
 #include "core/encodings/mail/mime_part_list.h"
 
 namespace {
@@ -37,7 +38,7 @@ Own<MimePartReader> MakeOfCode(MimeMessageContext* context, const MimePartReader
       return MakeOwn<mail::MimeMessagePart>(context, std::move(headers));
     case MIME_CODE_TEXT_PLAIN:
     case MIME_CODE_TEXT:
-      if (parent && IsFileDisposition(*headers)) return MakeOwn<MimeBodyPart>(context, std::move(headers));
+      if (parent && IsFileDisposition(*headers)) return MakeOwn<MimeEmbeddedPart>(context, std::move(headers));
       return MakeOwn<MimeUuText>(context, std::move(headers));
     case MIME_CODE_EXTERNAL_BODY:
       return MakeOwn<MimeExternalRef>(context, std::move(headers));
@@ -45,9 +46,19 @@ Own<MimePartReader> MakeOfCode(MimeMessageContext* context, const MimePartReader
       return MakeOwn<MimeTnefPart>(context, std::move(headers));
     case MIME_CODE_RELATED:
       return MakeOwn<MimeRelatedPart>(context, std::move(headers));
+    case MIME_CODE_TEXT_HTML:
+    case MIME_CODE_XML:
+      return MakeOwn<MimeHtmlPart>(context, std::move(headers));
+    case MIME_CODE_JAVASCRIPT:
+    case MIME_CODE_CSS:
+    case MIME_CODE_IMAGE:
+    case MIME_CODE_GIF:
+    case MIME_CODE_JPEG:
+    case MIME_CODE_PNG:
+    case MIME_CODE_BMP:
+    case MIME_CODE_SVG:
+      return MakeOwn<MimeEmbeddedPart>(context, std::move(headers));
     default:
-      // HTML, XML, images, style sheets and scripts are single parts until
-      // the display gives them classes of their own.
       return MakeOwn<MimeBodyPart>(context, std::move(headers));
   }
 }

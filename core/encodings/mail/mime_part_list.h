@@ -26,6 +26,8 @@ class MimePartList : public MimePartReader {
   virtual Status EndPart();
 
   Status OnFinished() override { return EndPart(); }
+  Status WriteBody(const UrlHandle& document, CacheContent* content) override;
+  Status WriteAttachmentLinks(const UrlHandle& document, CacheContent* content, bool show) override;
   bool HasDecodingError() const noexcept override;
   bool NeedsAttachmentLink() const override;
   void SetSecure(bool secure) override;
@@ -73,6 +75,8 @@ class MimeMultiBody : public MimePartList {
   Status ProcessHeaders() override;
   Status ConsumeDecoded(bool more) override;
   Status OnFinished() override;
+  Status WriteBody(const UrlHandle& document, CacheContent* content) override;
+  Status WriteAttachmentLinks(const UrlHandle& document, CacheContent* content, bool show) override;
 
   // False after finishing the part in error when the text cannot be kept.
   bool SetBoundary(std::string_view text);
@@ -101,6 +105,7 @@ class MimeRelatedPart : public MimeMultiBody {
       : MimeMultiBody(context, std::move(headers), false) {}
 
   Status ProcessHeaders() override;
+  Status WriteBody(const UrlHandle& document, CacheContent* content) override;
   UrlHandle GetPartUrl() const override { return own_url_; }
   const UrlHandle& StartUrl() const noexcept { return start_url_; }
   // The part whose URL is the start URL, else the first; null for none.

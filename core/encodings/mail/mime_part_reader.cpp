@@ -163,6 +163,11 @@ bool MatchUuencodeBegin(std::string_view line, std::string_view* name) noexcept 
 
 MimeMessageContext::~MimeMessageContext() { aliases_.DeleteAll(); }
 
+Status MimeMessageContext::GetString(int32_t id, UniString* out) const {
+  RETURN_IF_ERROR(out->Set(u""));
+  return lookup_ ? lookup_(id, out) : STATUS_OK;
+}
+
 Status MimeMessageContext::AddAlias(const UrlHandle& alias, const UrlHandle& part) {
   if (alias.IsEmpty() || part.IsEmpty()) return STATUS_OK;
   Own<Alias> entry = MakeOwn<Alias>();

@@ -110,6 +110,17 @@ class MimeMessageContext {
   UrlHandle FindAlias(const UrlHandle& alias) const;
   int32_t AliasCount() const noexcept { return alias_count_; }
 
+  // The display's settings: the "MIME Style File" path, the folder that
+  // holds the attachment icon, and the translated texts.
+  using StringLookup = Status (*)(int32_t id, UniString* out);
+  const UniString& StyleFile() const noexcept { return style_file_; }
+  Status SetStyleFile(std::u16string_view path) { return style_file_.Set(path.data(), static_cast<int>(path.size())); }
+  const UniString& IconFolder() const noexcept { return icon_folder_; }
+  Status SetIconFolder(std::u16string_view path) { return icon_folder_.Set(path.data(), static_cast<int>(path.size())); }
+  void SetStringLookup(StringLookup lookup) noexcept { lookup_ = lookup; }
+  // Empty when there is no lookup or no text.
+  Status GetString(int32_t id, UniString* out) const;
+
   // The transfer decoders' output area.
   static constexpr size_t SCRATCH_SIZE = 8192;
   uint8_t* Scratch() noexcept { return scratch_; }
@@ -122,6 +133,9 @@ class MimeMessageContext {
 
   UrlService* service_;
   ByteString forced_charset_;
+  UniString style_file_;
+  UniString icon_folder_;
+  StringLookup lookup_ = nullptr;
   ListHead aliases_;
   int32_t alias_count_ = 0;
   uint8_t scratch_[SCRATCH_SIZE];
@@ -156,6 +170,11 @@ class MimePartReader : public ListItem {
   virtual void SetSecure(bool secure);
   virtual void SetCharsetId(int id) noexcept { charset_id_ = id; }
   virtual void ShowInline() noexcept {}
+
+  // Writes the part's share of the page into the document URL: the page
+  // start and header document once, the body when it is ready, and for the
+  // top-level part the links and the page end once it is finished.
+  Status Display(const UrlHandle& document, CacheContent* content);
 
   // Appends the bytes and decodes what can be; ignored once finished. A
   // failure finishes the part in error.
@@ -200,6 +219,10 @@ class MimePartReader : public ListItem {
   const NameValueItem* ContentTypeParameter(int32_t keyword) const noexcept;
 
  private:
+  Status WritePageStart(const UrlHandle& document);
+  Status WriteHeaderDocument(const UrlHandle& document, CacheContent* content);
+  Status WriteHeaderFields(const UrlHandle& headers);
+  Status WritePageEnd(const UrlHandle& document, CacheContent* content);
   Status ProcessContentType();
   void ProcessTransferEncoding() noexcept;
   Status ProcessContentLocation();
@@ -226,4 +249,5 @@ class MimePartReader : public ListItem {
   ByteArray decoded_;
   UrlHandle content_location_;
   UrlHandle base_url_;
+  bool page_closed_ = false;
 };

@@ -1,0 +1,19 @@
+// String ids of the language file that the core asks for by name.
+#pragma once
+
+#include <cstdint>
+
+// The mail display: the notice shown after a message that did not decode
+// cleanly, and the shown names of well-known header fields.
+inline constexpr int32_t STR_MAIL_DECODING_ERROR = 36100;
+inline constexpr int32_t STR_MAIL_HEADER_BCC = 36101;
+inline constexpr int32_t STR_MAIL_HEADER_CC = 36102;
+inline constexpr int32_t STR_MAIL_HEADER_DATE = 36103;
+inline constexpr int32_t STR_MAIL_HEADER_FOLLOWUP_TO = 36104;
+inline constexpr int32_t STR_MAIL_HEADER_FROM = 36105;
+inline constexpr int32_t STR_MAIL_HEADER_NEWSGROUPS = 36106;
+inline constexpr int32_t STR_MAIL_HEADER_ORGANIZATION = 36107;
+inline constexpr int32_t STR_MAIL_HEADER_REPLY_TO = 36108;
+inline constexpr int32_t STR_MAIL_HEADER_RESENT_FROM = 36109;
+inline constexpr int32_t STR_MAIL_HEADER_SUBJECT = 36110;
+inline constexpr int32_t STR_MAIL_HEADER_TO = 36111;

@@ -1,0 +1,52 @@
+#include "core/encodings/mail/mime_message_reader.h"
+
+#include "core/base/language/language_module.h"
+#include "core/base/language/language_manager.h"
+#include "core/base/status/raise.h"
+#include "core/encodings/mail/mime_part_factory.h"
+#include "core/url/url_module.h"
+#include "core/url/url_resource.h"
+
+MimeMessageReader::MimeMessageReader(UrlService* service, const UrlHandle& message) noexcept
+    : context_(service), message_(message) {
+  context_.SetStringLookup(&MimeLanguageString);
+}
+
+MimeMessageReader::~MimeMessageReader() = default;
+
+Status MimeMessageReader::Begin(std::string_view header_block, const MimeMessageSettings& settings) {
+  MimePartSettings part;
+  part.part_url_type = settings.part_url_type;
+  part.storage_kind = settings.storage_kind;
+  part.secure = settings.secure;
+  part.prefer_plain_text = settings.prefer_plain_text;
+  return CreateMimePartFromText(&context_, nullptr, header_block, part, message_, &top_);
+}
+
+Status MimeMessageReader::Feed(const uint8_t* data, size_t size) { return top_->Feed(data, size); }
+
+Status MimeMessageReader::Finish() { return top_->Finish(); }
+
+Status MimeMessageReader::Display() {
+  UrlResource* resource = message_.EnsureResource();
+  CacheContent* content = nullptr;
+  if (resource) RETURN_IF_ERROR(resource->EnsureContent(&content));
+  return top_->Display(message_, content);
+}
+
+Status MimeLanguageString(int32_t id, UniString* out) {
+  const LanguageManager* manager = CoreLanguageManager();
+  if (!manager) return STATUS_OK;
+  return RecoveryFrame::Run([&] { manager->GetString(id, out); });
+}
+
+Status MakeMimeMessageReader(std::string_view header_block, const MimeMessageSettings& settings,
+                             const UrlHandle& message, Own<MimeMessagePart>* out) {
+  UrlModule* module = UrlModule::Current();
+  if (!module || !module->Service()) return STATUS_NOT_SUPPORTED;
+  Own<MimeMessageReader> reader = MakeOwn<MimeMessageReader>(module->Service(), message);
+  if (!reader) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(reader->Begin(header_block, settings));
+  *out = std::move(reader);
+  return STATUS_OK;
+}

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/base/string_ids.h"
+#include "core/encodings/mail/mime_display.h"
+#include "core/encodings/mail/mime_message_reader.h"
+#include "core/base/testing/alloc_failure_sweep.h"
+#include "core/encodings/mail/tests/mail_fixture.h"
+
+namespace {
+
+// The language file as a double: the notice and one translated name.
+Status TestStrings(int32_t id, UniString* out) {
+  if (id == STR_MAIL_DECODING_ERROR) return out->Set(u"Badly encoded.");
+  if (id == STR_MAIL_HEADER_SUBJECT) return out->Set(u"Betreff");
+  return STATUS_OK;
+}
+
+// UTF-16 data after its byte order mark, as ASCII (other units as '?').
+std::string Page(const std::string& bytes) {
+  std::string text;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    const unsigned unit = static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
+    text.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
+  }
+  return text;
+}
+
+// Python's XML parser reads the document; empty when it does.
+std::string XmlProblem(const std::string& text) {
+  char path[] = "/tmp/mail_xml_XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return "no temporary file";
+  FILE* file = fdopen(fd, "wb");
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+  const std::string command = std::string("python3 -c 'import sys, xml.dom.minidom; ") +
+                              "xml.dom.minidom.parseString(open(sys.argv[1], \"rb\").read().decode(\"ascii\"))' " +
+                              path + " 2>&1";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, n);
+    if (pclose(pipe) != 0 && out.empty()) out = "python3 failed";
+  }
+  std::remove(path);
+  return out;
+}
+
+class MimeDisplayTest : public MailFixture {
+ protected:
+  // The page of a message fed in pieces, shown after every piece.
+  std::string Show(std::string_view headers, std::string_view body, size_t chunk, Own<MimeMessageReader>* out,
+                   bool prefer_plain_text = true) {
+    UrlHandle document;
+    EXPECT_EQ(STATUS_OK, service_.MakeUrlNarrow(&document, nullptr, "nimbo:mail", true));
+    *out = MakeOwn<MimeMessageReader>(&service_, document);
+    (*out)->Context()->SetStringLookup(&TestStrings);
+    EXPECT_EQ(STATUS_OK, (*out)->Context()->SetIconFolder(u"/icons"));
+    MimeMessageSettings settings;
+    settings.prefer_plain_text = prefer_plain_text;
+    EXPECT_EQ(STATUS_OK, (*out)->Begin(headers, settings));
+    for (size_t at = 0; at < body.size(); at += chunk) {
+      const std::string_view piece = body.substr(at, chunk);
+      EXPECT_EQ(STATUS_OK, (*out)->Feed(reinterpret_cast<const uint8_t*>(piece.data()), piece.size()));
+      EXPECT_EQ(STATUS_OK, (*out)->Display());
+    }
+    EXPECT_EQ(STATUS_OK, (*out)->Finish());
+    EXPECT_EQ(STATUS_OK, (*out)->Display());
+    EXPECT_EQ(URL_LOAD_STATE_LOADED, document.GetIntAttribute(URL_INT_LOAD_STATE));
+    document_ = document;
+    return Page(Data(document));
+  }
+  UrlHandle document_;
+};
+
+constexpr const char* MIXED_HEADERS =
+    "Subject: Lunch & more\r\nFrom: A <a@example.org>\r\nX-Tag: x<y\r\n"
+    "Content-Type: multipart/mixed; boundary=b\r\n";
+constexpr const char* MIXED_BODY =
+    "--b\r\nContent-Type: text/html\r\n\r\n<p>Hello</p>\r\n"
+    "--b\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\n\r\niVBORw0K\r\n"
+    "--b\r\nContent-Type: application/zip\r\nContent-Disposition: attachment; filename=\"a&b.zip\"\r\n\r\nPK\r\n"
+    "--b\r\nContent-Type: text/x-notes\r\nContent-Disposition: attachment; filename=n.txt\r\n"
+    "Content-Transfer-Encoding: quoted-printable\r\n\r\nbad =ZZ line\r\n--b--\r\n";
+
+TEST_F(MimeDisplayTest, APageEmbedsBodiesImagesAndLinks) {
+  std::string first;
+  for (size_t chunk : {size_t(1), size_t(7), size_t(1000)}) {
+    SCOPED_TRACE(chunk);
+    Own<MimeMessageReader> reader;
+    reader = nullptr;
+    std::string page = Show(MIXED_HEADERS, MIXED_BODY, chunk, &reader);
+    // Part URLs are numbered by a process-wide counter: compare without them.
+    std::string plain;
+    for (size_t i = 0; i < page.size(); ++i) {
+      if (page[i] >= '0' && page[i] <= '9' && i > 0 && (page[i - 1] == '/' || std::isdigit(page[i - 1]) ||
+                                                         page.compare(i - 10 < page.size() ? i - 10 : 0, 10, "attachment") == 0)) {
+        continue;
+      }
+      plain.push_back(page[i]);
+    }
+    if (first.empty()) first = plain;
+    EXPECT_EQ(first, plain);
+    EXPECT_EQ(0u, page.find("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.0 Strict//EN\">\r\n<html>\r\n<head>\r\n"
+                            "<title>Lunch &amp; more</title>\r\n<link rel=\"stylesheet\" href=\"mime.css\">\r\n"
+                            "</head>\r\n\r\n<body>\r\n<div class=\"headers\"><object type=\"application/vnd.nimbo.vmx+xml\" "
+                            "data=\"attachment:/"))
+        << page;
+    EXPECT_NE(std::string::npos, page.find("/headers.xml\">Mail headers</object></div>\r\n"));
+    EXPECT_NE(std::string::npos,
+              page.find("<div class=\"htmlpart\"><object id=\"vmx_body_part_1\" type=\"text/html\" data=\"attachment:/"));
+    EXPECT_NE(std::string::npos, page.find("<div class=\"attachments\"><object type=\"image/png\" data=\"attachment:/"));
+    EXPECT_NE(std::string::npos, page.find("/a%26b.zip\"><img src=\"file://localhost/icons/file.gif\" "
+                                           "alt=\"attachment\"/>a&amp;b.zip</a></div>\r\n"))
+        << page;
+    EXPECT_NE(std::string::npos, page.find("/n.txt\"><img src="));
+    const size_t notice = page.find("<div id='qp_error'>Badly encoded.</div>\r\n</body>\r\n</html>\r\n");
+    EXPECT_NE(std::string::npos, notice);
+    EXPECT_EQ(page.size(), notice + std::string("<div id='qp_error'>Badly encoded.</div>\r\n</body>\r\n</html>\r\n").size());
+    // Each object and link appears once, however often the page was shown.
+    EXPECT_EQ(page.find("htmlpart"), page.rfind("htmlpart"));
+    EXPECT_EQ(page.find("image/png"), page.rfind("image/png"));
+  }
+}
+
+TEST_F(MimeDisplayTest, TheHeaderDocumentIsMailMarkup) {
+  Own<MimeMessageReader> reader;
+  Show(MIXED_HEADERS, MIXED_BODY, 1000, &reader);
+  CacheContent* content = document_.EnsureResource()->Content();
+  ASSERT_TRUE(content);
+  // The page's own headers document is the first URL registered.
+  UrlHandle headers;
+  const std::string page = Page(Data(document_));
+  const size_t at = page.find("data=\"") + 6;
+  ASSERT_EQ(STATUS_OK, service_.MakeUrlNarrow(&headers, nullptr, page.substr(at, page.find('"', at) - at), false));
+  bool displayed = true;
+  uintptr_t spare = 0;
+  EXPECT_TRUE(content->FindPartUrl(headers, &displayed, &spare));
+  EXPECT_EQ("text/xml", Text(headers, URL_STR_MIME_TYPE));
+  EXPECT_EQ(URL_LOAD_STATE_LOADED, headers.GetIntAttribute(URL_INT_LOAD_STATE));
+  const std::string xml = Page(Data(headers));
+  EXPECT_EQ(0u, xml.find("<?xml version=\"1.0\" encoding=\"utf-16\"?>\r\n<vmx:mime xmlns:vmx=\"http://www.nimbo.com/2004/vmx\" "
+                         "xmlns:html=\"http://www.w3.org/1999/xhtml\">\r\n<html:link rel=\"stylesheet\" href=\"mime.css\" />\r\n"
+                         "<vmx:headers><vmx:hgrp>\r\n"
+                         "    <vmx:hdr name=\"subject\"><vmx:n>Betreff</vmx:n><vmx:v>Lunch &amp; more</vmx:v></vmx:hdr>\r\n"
+                         "    <vmx:hdr name=\"from\"><vmx:n>From</vmx:n><vmx:v>A &lt;a@example.org&gt;</vmx:v></vmx:hdr>\r\n"
+                         "    <vmx:hdr name=\"x-tag\"><vmx:n>X-Tag</vmx:n><vmx:v>x&lt;y</vmx:v></vmx:hdr>\r\n"))
+      << xml;
+  // The declaration names UTF-16; the parser reads the ASCII copy.
+  std::string ascii = xml;
+  ascii.replace(ascii.find("utf-16"), 6, "ascii");
+  EXPECT_EQ("", XmlProblem(ascii));
+}
+
+TEST_F(MimeDisplayTest, AlternativesAndRelatedPartsShowOneBody) {
+  Own<MimeMessageReader> reader;
+  const std::string alternative =
+      Show("Content-Type: multipart/alternative; boundary=a\r\n",
+           "--a\r\nContent-Type: text/plain\r\n\r\nplain\r\n--a\r\nContent-Type: text/html\r\n\r\n<b>rich</b>\r\n--a--\r\n",
+           7, &reader, false);
+  EXPECT_NE(std::string::npos, alternative.find("htmlpart"));
+  EXPECT_EQ(std::string::npos, alternative.find("attachments"));
+
+  const std::string related =
+      Show("Content-Type: multipart/related; boundary=r; start=\"<page@x>\"\r\n",
+           "--r\r\nContent-Type: image/gif\r\nContent-ID: <logo@x>\r\n\r\nGIF\r\n"
+           "--r\r\nContent-Type: text/html\r\nContent-ID: <page@x>\r\n\r\n<img src=cid:logo@x>\r\n--r--\r\n",
+           5, &reader);
+  // The root is the page; the image is its resource, not an attachment.
+  EXPECT_NE(std::string::npos, related.find("<div class=\"htmlpart\"><object id=\"vmx_body_part_1\" type=\"text/html\" "
+                                            "data=\"cid:page@x\">"))
+      << related;
+  EXPECT_EQ(std::string::npos, related.find("attachments"));
+  EXPECT_EQ(std::string::npos, related.find("qp_error"));
+}
+
+TEST_F(MimeDisplayTest, OutOfMemoryWhileShowingFailsWithoutLeaks) {
+  const uint64_t runs = SweepAllocationFailures([&] {
+    UrlHandle document;
+    if (service_.MakeUrlNarrow(&document, nullptr, "nimbo:mail", true) != STATUS_OK) return;
+    MimeMessageReader reader(&service_, document);
+    Status status = reader.Begin(MIXED_HEADERS, MimeMessageSettings());
+    const std::string_view body(MIXED_BODY);
+    if (status == STATUS_OK) status = reader.Feed(reinterpret_cast<const uint8_t*>(body.data()), body.size());
+    if (status == STATUS_OK) status = reader.Display();
+    if (status == STATUS_OK) status = reader.Finish();
+    if (status == STATUS_OK) status = reader.Display();
+    EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY) << status.Value();
+  });
+  EXPECT_GT(runs, 50u);
+}
+
+}  // namespace
