@@ -31,6 +31,30 @@ Status CacheContent::ConstructLocalFile(const uni_char* path) {
   return STATUS_OK;
 }
 
+Status CacheContent::CopyToFile(const uni_char* path) const {
+  CoreFile file;
+  RETURN_IF_ERROR(file.Construct(path, 0));
+  if (kind_ == Kind::LOCAL_FILE && file_ && file.GetFullPath() && file_->GetFullPath() &&
+      std::u16string_view(file.GetFullPath()) == std::u16string_view(file_->GetFullPath())) {
+    return STATUS_OK;
+  }
+  constexpr size_t CHUNK = 8192;
+  Own<uint8_t[]> chunk = MakeOwnArray<uint8_t>(CHUNK);
+  if (!chunk) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(file.Open(FILE_MODE_WRITE));
+  for (uint64_t at = 0;;) {
+    const size_t n = CopyAt(at, chunk.get(), CHUNK);
+    if (n == 0) break;
+    const Status written = file.Write(chunk.get(), static_cast<int64_t>(n));
+    if (written != STATUS_OK) {
+      file.Close().Ignore();
+      return written;
+    }
+    at += n;
+  }
+  return file.Close();
+}
+
 Status CacheContent::Write(const uint8_t* data, size_t size) {
   if (finished_ || kind_ == Kind::LOCAL_FILE) return STATUS_NOT_ALLOWED;
   if (size == 0) return STATUS_OK;

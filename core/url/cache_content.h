@@ -50,6 +50,11 @@ class CacheContent {
   // or when the file cannot be read).
   size_t CopyAt(uint64_t offset, uint8_t* out, size_t room) const;
 
+  // Writes the bytes held into the file (replacing it). A local file given
+  // its own path is left as it is: opening it for writing would empty the
+  // data being copied. File failures pass up.
+  Status CopyToFile(const uni_char* path) const;
+
   int ContentCode() const noexcept { return content_code_; }
   void SetContentCode(int code) noexcept { content_code_ = code; }
   const ByteString& MimeType() const noexcept { return mime_type_; }

@@ -40,6 +40,7 @@ void NameLongHeaderBlock(const UrlHandle& message) {
 }  // namespace
 
 void SetMimeMessagePartMaker(MimeMessagePartMaker maker) noexcept { g_part_maker = maker; }
+bool HasMimeMessagePartMaker() noexcept { return g_part_maker != nullptr; }
 
 MimeMessageSettings MimeMessageSettings::ForMessage(const UrlHandle& message) {
   MimeMessageSettings settings;
@@ -138,4 +139,34 @@ Status MimeMessageProcess::Finish() {
   Status status = part_->Finish();
   if (status == STATUS_OK) status = part_->Display();
   return status == STATUS_OK ? STATUS_OK : Fail(status);
+}
+
+Status MimeDecodingContent::Begin(const UrlHandle& message) {
+  process_ = MakeOwn<MimeMessageProcess>(message, MimeMessageSettings::ForMessage(message));
+  return process_ ? STATUS_OK : STATUS_NO_MEMORY;
+}
+
+Status MimeDecodingContent::Finish() {
+  if (raw_) raw_->Finish();
+  return CatchUp();
+}
+
+Status MimeDecodingContent::End(Status status) noexcept {
+  process_.reset();
+  return status;
+}
+
+Status MimeDecodingContent::CatchUp() {
+  if (!process_ || !raw_) return STATUS_OK;
+  uint8_t buffer[4096];
+  while (fed_ < raw_->Size()) {
+    const size_t n = raw_->CopyAt(fed_, buffer, sizeof buffer);
+    if (n == 0) break;
+    fed_ += n;
+    const Status fed = process_->Feed(buffer, n);
+    WipeBytes(buffer, n);
+    if (fed != STATUS_OK) return End(fed);
+  }
+  if (!raw_->IsFinished()) return STATUS_OK;
+  return End(process_->Finish());
 }

@@ -10,6 +10,7 @@
 #include "core/base/memory/own.h"
 #include "core/base/records/byte_array.h"
 #include "core/base/status/status.h"
+#include "core/url/cache_content.h"
 #include "core/url/url_handle.h"
 
 // The top-level part of a message as the URL layer drives it.
@@ -43,6 +44,7 @@ struct MimeMessageSettings {
 using MimeMessagePartMaker = Status (*)(std::string_view header_block, const MimeMessageSettings& settings,
                                         const UrlHandle& message, Own<MimeMessagePart>* out);
 void SetMimeMessagePartMaker(MimeMessagePartMaker maker) noexcept;
+bool HasMimeMessagePartMaker() noexcept;
 
 class MimeMessageProcess {
  public:
@@ -77,4 +79,37 @@ class MimeMessageProcess {
   Own<MimeMessagePart> part_;
   Status failed_ = STATUS_OK;
   bool finished_ = false;
+};
+
+// The MIME decoding cache object: a message's stored bytes kept aside and
+// fed to its process as they come. What the MIME layer writes into the
+// message URL meanwhile (its display) is the URL's data. The process, which
+// holds the message URL, goes once the message is done, so the URL's own
+// resource does not keep its record alive.
+class MimeDecodingContent {
+ public:
+  MimeDecodingContent() noexcept = default;
+  MimeDecodingContent(const MimeDecodingContent&) = delete;
+  MimeDecodingContent& operator=(const MimeDecodingContent&) = delete;
+
+  // The process for the message: STATUS_NO_MEMORY.
+  Status Begin(const UrlHandle& message);
+  // The message's bytes; the load writes on into it.
+  void SetRaw(Own<CacheContent> raw) noexcept { raw_ = std::move(raw); }
+  Own<CacheContent> TakeRaw() noexcept { return std::move(raw_); }
+  CacheContent* Raw() const noexcept { return raw_.get(); }
+  // Feeds the bytes the raw content holds beyond those fed; once it is
+  // finished and all is fed the process finishes. The process's failures
+  // pass up, and end it: nothing more is fed.
+  Status CatchUp();
+  // The raw content will get no more bytes.
+  Status Finish();
+  bool IsDone() const noexcept { return !process_; }
+
+ private:
+  Status End(Status status) noexcept;
+
+  Own<CacheContent> raw_;
+  Own<MimeMessageProcess> process_;
+  uint64_t fed_ = 0;
 };

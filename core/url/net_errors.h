@@ -24,6 +24,8 @@ inline constexpr int NETERR_SERVER_AUTH_FAILED      = 32901;  // server authenti
 inline constexpr int NETERR_PROXY_AUTH_FAILED       = 32902;  // proxy authentication failed (also status 407)
 inline constexpr int NETERR_AUTH_FAILED             = 32907;  // another authentication failure
 inline constexpr int NETERR_33044                   = 33044;  // not reported further by the navigation manager (meaning the URL layer's, not given)
+// The user said no to a question about the load: nothing to report further.
+inline constexpr int NETERR_DECLINED                = NETERR_33044;
 inline constexpr int NETERR_NO_FINAL_ANSWER         = 33045;  // no final answer after an unrequested "100 Continue"; asked of the window of the URL's first listener unless integer 62 is set
 inline constexpr int NETERR_UNDECODABLE             = 33046;  // the content could not be decoded
 inline constexpr int NETERR_SERVER_AUTH_INFO        = 33047;  // the server's "Authentication-Info" did not verify

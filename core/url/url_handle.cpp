@@ -6,6 +6,7 @@
 #include "core/base/messages/message_router.h"
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
+#include "core/base/time/current_time.h"
 #include "core/url/content_codes.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_authority.h"
@@ -144,29 +145,34 @@ UrlHandle UrlHandle::GetFinalTarget() const {
 }
 
 namespace {
-const VisitedLinks* g_visited = nullptr;
+VisitedLinks* g_visited = nullptr;
 }  // namespace
 
-void SetUrlVisitedLinks(const VisitedLinks* visited) noexcept { g_visited = visited; }
+void SetUrlVisitedLinks(VisitedLinks* visited) noexcept { g_visited = visited; }
 
 namespace {
 
-// The visit of the handle's name with its anchor; 0 without a store.
-int64_t AnchorVisitedAt(const UrlHandle& url) {
+// The visit of the handle's name, with its anchor when asked; 0 without a
+// store.
+int64_t StoredVisitAt(const UrlHandle& url, bool with_anchor) {
   if (!g_visited) return 0;
   ByteString name;
   if (url.BuildName(URL_FORM_NO_CREDENTIALS, false, &name) != STATUS_OK) return 0;
-  const char* anchor = url.GetAnchor();
+  const char* anchor = with_anchor ? url.GetAnchor() : nullptr;
   return g_visited->VisitedAt(std::string_view(name.CStr(), static_cast<size_t>(name.Length())),
                               anchor ? std::string_view(anchor) : std::string_view());
 }
+
+int64_t AnchorVisitedAt(const UrlHandle& url) { return StoredVisitAt(url, true); }
 
 }  // namespace
 
 int32_t UrlHandle::GetIntAttribute(int id, bool follow) const {
   if (IsEmpty()) return 0;
   if (id == URL_INT_VISITED) {
-    const int32_t page = record_->GetIntAttribute(id);
+    // A record made after the visit (in an earlier run) finds it in the store.
+    int32_t page = record_->GetIntAttribute(id);
+    if (!page && g_visited) page = StoredVisitAt(*this, false) != 0 ? 1 : 0;
     if (!follow || !page || !GetAnchor() || !g_visited) return page;
     return AnchorVisitedAt(*this) != 0 ? 1 : 0;
   }
@@ -204,6 +210,15 @@ Status UrlHandle::SetMailBodyElement(Own<UrlBodyElement> element) const {
 Status UrlHandle::MarkVisited(VisitedLinks* visited, int64_t now) {
   if (IsEmpty()) return STATUS_OK;
   RETURN_IF_ERROR(visited->MarkUrl(*this, now));
+  return SetIntAttribute(URL_INT_VISITED, 1);
+}
+
+Status UrlHandle::MarkVisited(bool with_fragment) {
+  if (IsEmpty()) return STATUS_OK;
+  const int64_t now = static_cast<int64_t>(GetCurrentTimeSeconds());
+  UrlHandle marked = with_fragment ? *this : OfRecord(record_);
+  if (g_visited) return marked.MarkVisited(g_visited, now);
+  RETURN_IF_ERROR(SetOtherAttribute(URL_PTR_VISITED_TIME, static_cast<uintptr_t>(now)));
   return SetIntAttribute(URL_INT_VISITED, 1);
 }
 

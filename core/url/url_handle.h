@@ -23,9 +23,10 @@ class VisitedLinks;
 class Window;
 
 // A fragment in both widths, shared by the handles copied from one another.
-// The visits the handles consult: integer 2 with follow and pointer 4 read
-// the visit of the name with the handle's anchor. Not owned; null: none.
-void SetUrlVisitedLinks(const VisitedLinks* visited) noexcept;
+// The visits the handles consult and MarkVisited records (the URL module's
+// while it runs): integer 2 with follow and pointer 4 read the visit of the
+// name with the handle's anchor. Not owned; null: none.
+void SetUrlVisitedLinks(VisitedLinks* visited) noexcept;
 
 class UrlAnchor {
  public:
@@ -110,6 +111,10 @@ class UrlHandle {
 
   // Sets the visited mark and records the visit, anchor and all, at now.
   Status MarkVisited(VisitedLinks* visited, int64_t now);
+  // The same at the current time in the visits set by SetUrlVisitedLinks
+  // (the record alone without them); with_fragment also marks the relative
+  // part, else only the page.
+  Status MarkVisited(bool with_fragment);
   int MoveToDiskCache(class DiskCache* cache, int64_t now) const;  // data into a disk-cache file: 0 or a CACHE_ERR_ code
 
   // Loading. The router is told of the load (47, 128, 132). *started is 1
@@ -133,6 +138,9 @@ class UrlHandle {
   MessageRouter* FirstListener() const noexcept;
   // The load's messages go to another router from now on.
   void MoveListener(MessageRouter* from, MessageRouter* to) const noexcept;
+  // The data written into the URL (pages/generated_text.h) is complete:
+  // loaded, and the listeners told. STATUS_NO_MEMORY.
+  Status FinishGeneratedData() const;
   // Loads a file: or data: URL at once; true when it is loaded.
   bool LoadLocalNow() const;
   // Stops the load and deletes the URL's resource, data and all, unless a
@@ -147,6 +155,10 @@ class UrlHandle {
   // Writes the loaded data into the file (replacing it). STATUS_NOT_ALLOWED
   // without data; file failures pass up.
   Status CopyDataToFile(const uni_char* path) const;
+  // The same from the cache object (a MIME archive's message, not its
+  // display): 0, or CACHE_ERR_NO_DATA while nothing or not all is loaded,
+  // CACHE_ERR_WRITE when the file cannot be written, CACHE_ERR_NO_MEMORY.
+  int CopyDataToFileViaCache(const uni_char* path) const;
   // True when the data must be fetched again before use (see
   // UrlResource::NeedsRefetch); an empty handle needs nothing.
   bool NeedsRefetch(bool strict) const;
@@ -220,6 +232,13 @@ struct DocumentLoadOptions {
   int cache_mode = DOCUMENT_CACHE_USE;
   uint32_t user_requested = 0;
 };
+// The cache mode of a document's inline loads: "Check Expiry Load", or
+// "Check Expiry History" for a document shown again from the history
+// (network group, section "Cache"; 0 and 2 without preferences). The value
+// is read as a DOCUMENT_CACHE_ mode; only the modes that keep the loaded
+// data count (use, by expiry, validate), any other reads as by expiry.
+int CheckExpiryCacheMode(bool history);
+
 inline constexpr int DOCUMENT_LOAD_NOTHING = 0;
 inline constexpr int DOCUMENT_LOAD_FROM_STORE = 1;  // 47 and 128 already posted
 inline constexpr int DOCUMENT_LOAD_STARTED = 2;

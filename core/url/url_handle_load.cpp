@@ -7,9 +7,12 @@
 #include "core/base/messages/message_router.h"
 #include "core/base/module/core.h"
 #include "core/base/time/current_time.h"
+#include "core/prefs/pref_group.h"
+#include "core/prefs/pref_module.h"
 #include "core/url/cache/disk_cache_module.h"
 #include "core/url/content_codes.h"
 #include "core/url/mime_builtin_table.h"
+#include "core/url/pages/generated_text.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_handle.h"
 #include "core/url/url_local_path.h"
@@ -17,8 +20,6 @@
 #include "core/url/url_resource.h"
 
 namespace {
-
-constexpr size_t COPY_CHUNK = 8192;
 
 UrlResource* ResourceOf(const UrlRecord* record) noexcept {
   return record ? dynamic_cast<UrlResource*>(record->Resource()) : nullptr;
@@ -152,22 +153,7 @@ Status UrlHandle::CopyDataToFile(const uni_char* path) const {
   const UrlResource* resource = ResourceOf(record_);
   const CacheContent* content = resource ? resource->Content() : nullptr;
   if (!content) return STATUS_NOT_ALLOWED;
-  Own<uint8_t[]> chunk = MakeOwnArray<uint8_t>(COPY_CHUNK);
-  if (!chunk) return STATUS_NO_MEMORY;
-  CoreFile file;
-  RETURN_IF_ERROR(file.Construct(path, 0));
-  RETURN_IF_ERROR(file.Open(FILE_MODE_WRITE));
-  for (uint64_t at = 0;;) {
-    const size_t n = content->CopyAt(at, chunk.get(), COPY_CHUNK);
-    if (n == 0) break;
-    const Status written = file.Write(chunk.get(), static_cast<int64_t>(n));
-    if (written != STATUS_OK) {
-      file.Close().Ignore();
-      return written;
-    }
-    at += n;
-  }
-  return file.Close();
+  return content->CopyToFile(path);
 }
 
 bool UrlHandle::NeedsRefetch(bool strict) const {
@@ -224,3 +210,16 @@ int LoadDocumentUrl(const UrlHandle& url, MessageRouter* router, const UrlHandle
   const bool used = mode == DOCUMENT_CACHE_USE && current;
   return used || LoadState(url.Record()) == URL_LOAD_STATE_LOADED ? DOCUMENT_LOAD_FROM_STORE : DOCUMENT_LOAD_STARTED;
 }
+
+int CheckExpiryCacheMode(bool history) {
+  int32_t mode = history ? DOCUMENT_CACHE_BY_EXPIRY : DOCUMENT_CACHE_USE;
+  if (const PrefGroup* network = CurrentPrefGroup(PREF_GROUP_NETWORK)) {
+    const int32_t index = network->FindInt("Cache", history ? "Check Expiry History" : "Check Expiry Load");
+    if (index >= 0) mode = network->GetInt(index);
+  }
+  // Loading anew would drop the data the user may still be reading.
+  if (mode != DOCUMENT_CACHE_USE && mode != DOCUMENT_CACHE_VALIDATE) mode = DOCUMENT_CACHE_BY_EXPIRY;
+  return mode;
+}
+
+Status UrlHandle::FinishGeneratedData() const { return ::FinishGeneratedData(*this); }

@@ -4,6 +4,7 @@
 #include "core/base/status/raise.h"
 #include "core/base/time/current_time.h"
 #include "core/prefs/ua/user_agent_builder.h"
+#include "core/url/auth/auth_element.h"
 #include "core/url/url_auth_element.h"
 
 namespace {
@@ -213,6 +214,15 @@ bool UrlHost::HasItems() const noexcept {
 
 void UrlHost::ClearItemLists() noexcept {
   for (ListHead& list : lists_) list.DeleteAll();
+}
+
+AuthElement* UrlHost::FindAuthElementById(uint32_t id) const noexcept {
+  if (id == 0) return nullptr;
+  for (ListItem* item = lists_[URL_HOST_LIST_AUTH].First(); item; item = item->Next()) {
+    auto* element = dynamic_cast<AuthElement*>(static_cast<AuthEntry*>(item)->element.get());
+    if (element && (element->Id() == id || element->GetRealElement()->Id() == id)) return element;
+  }
+  return nullptr;
 }
 
 UrlAuthElement* UrlHost::FindAuthElement(const char* user, uint32_t port, const char* path, int type,

@@ -15,6 +15,7 @@
 #include "core/port/port_socket_address.h"
 #include "core/prefs/host/host_name.h"
 
+class AuthElement;
 class UrlAuthElement;
 class UrlHostTable;
 class UserAgentBuilder;
@@ -35,6 +36,7 @@ inline constexpr uint32_t URL_HOST_ADDRESS_SECONDS = 1800;
 // The item lists a host keeps for others (its credentials among them);
 // ClearHostLists empties them all.
 inline constexpr int URL_HOST_LIST_AUTH = 0;
+inline constexpr int URL_HOST_LIST_USER_NAMES = 1;  // user names accepted for the host's ports
 inline constexpr int URL_HOST_ITEM_LISTS = 4;
 
 // Makes the socket addresses of hosts; the composition installs the
@@ -140,6 +142,10 @@ class UrlHost final : public NamedItem, public PrefHostSource {
   // holds the given one (null: any; proxy elements hold every path).
   UrlAuthElement* FindAuthElement(const char* user, uint32_t port, const char* path, int type,
                                   uint32_t kind) const noexcept;
+  // The stored element a request recorded by its id (a reference also
+  // answers for its target's id), where an "Authentication-Info" answer is
+  // delivered; null when none has it.
+  AuthElement* FindAuthElementById(uint32_t id) const noexcept;
   // Keeps the element for the folder of the path; it replaces one for the
   // same kind, port, type, user and folder. STATUS_NO_MEMORY, also for a
   // null element (one that could not be made); the element goes then.

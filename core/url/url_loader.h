@@ -38,11 +38,8 @@ class UrlWindowHook {
   // The load error is put to the window as a question; the loader keeps
   // its request meanwhile.
   virtual void AskAboutLoadError(MessageRouter* router, UrlRecord* record, int error) = 0;
-  // A request with a body was answered with 307: may it go to the target
-  // again? The answer comes back as MSG_URL_REDIRECT_ANSWER with the URL's
-  // id, URL_ANSWER_YES or another value.
-  virtual void AskAboutRedirect(MessageRouter* router, UrlRecord* from, UrlRecord* to) = 0;
 };
+// The second parameter of a question's answer message (url_questions.h).
 inline constexpr int URL_ANSWER_YES = 6;
 inline constexpr int URL_ANSWER_NO = 7;
 void SetUrlWindowHook(UrlWindowHook* hook) noexcept;

@@ -5,6 +5,8 @@
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/utf_convert.h"
 #include "core/url/cache/disk_cache_module.h"
+#include "core/url/pages/error_page.h"
+#include "core/url/url_handle.h"
 #include "core/url/visited/visited_module.h"
 #include "core/url/content_codes.h"
 
@@ -127,6 +129,10 @@ bool UrlFacade::IsSupportedScheme(const UrlHandle& url) const noexcept {
   return !url.IsEmpty() && url.Type() != URL_TYPE_UNKNOWN;
 }
 
+Status UrlFacade::WriteErrorPage(const UrlHandle& url, int error, ErrorPageProvider* provider) {
+  return ::WriteErrorPage(url, error, provider);
+}
+
 UrlModule::~UrlModule() = default;
 
 void UrlModule::Init(const CoreStartupInfo& /*info*/) {
@@ -144,6 +150,7 @@ void UrlModule::Init(const CoreStartupInfo& /*info*/) {
   filter_ = LoadUrlFilterOrRaise();
   disk_cache_ = StartDiskCacheOrRaise();
   visited_ = StartVisitedLinksOrRaise();
+  SetUrlVisitedLinks(visited_.get());
   store_housekeeping_.Attach(cookies_.get(), disk_cache_.get(), visited_.get());
   RaiseIfError(service_->AddHousekeeping(&store_housekeeping_));
   auth_queue_ = MakeOwn<UrlAuthQueue>();
@@ -166,6 +173,7 @@ void UrlModule::Destroy() {
   auth_queue_.reset();
   StopCookieManager(&cookies_);
   StopDiskCache(&disk_cache_);
+  SetUrlVisitedLinks(nullptr);
   StopVisitedLinks(&visited_);
   filter_.reset();
   if (net_state_) net_state_->RunNetHousekeeping();

@@ -20,6 +20,8 @@
 #include "core/url/url_service.h"
 
 // Every call forwards to the service. Out handles are empty on failure.
+class ErrorPageProvider;
+
 class UrlFacade {
  public:
   explicit UrlFacade(UrlService* service) noexcept : service_(service) {}
@@ -75,6 +77,8 @@ class UrlFacade {
   void ClearCookies();
   Status DeleteCookies(std::u16string_view domain, std::u16string_view path, std::u16string_view name);
   Status ListCookies(CookieStore::CookieList* out, const char* host, const char* path);
+  // See pages/error_page.h (the provider is usually the service's).
+  Status WriteErrorPage(const UrlHandle& url, int error, ErrorPageProvider* provider);
   // The stores named by the CLEAR_PRIVATE_ bits (cache/private_data.h);
   // the first failure, after everything was tried.
   Status ClearPrivateData(uint32_t flags);  // cache/url_facade_private_data.cpp

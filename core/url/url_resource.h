@@ -13,6 +13,7 @@
 #include "core/base/containers/ptr_vector.h"
 #include "core/base/messages/message_listener.h"
 #include "core/url/cache_content.h"
+#include "core/url/mime_message_process.h"
 #include "core/url/url_loader.h"
 #include "core/url/url_attribute_record.h"
 #include "core/url/url_request_body.h"
@@ -81,14 +82,19 @@ class UrlResource final : public UrlAttributeRecord {
   MessageRouter* FirstListener() const noexcept { return routers_.GetCount() ? routers_.Get(0) : nullptr; }
   // Makes and starts the loader by the URL's type (data: URLs are decoded
   // here at once; a bare http or https host name goes to host-name
-  // expansion, which fails the load when it cannot start). A loader that cannot be made or whose start answers
-  // outside 1 to 4 fails the load with NETERR_NO_MEMORY. STATUS_OK when
-  // the load started or ended; STATUS_NO_MEMORY.
+  // expansion, which fails the load when it cannot start). A loader that
+  // cannot be made or whose start answers outside 1 to 4 fails the load
+  // with NETERR_NO_MEMORY. A user name its server was not given is asked
+  // about first (unless the load is unattended or nobody listens for
+  // questions): the load waits, loading, for the answer; a yes accepts the
+  // name and starts the loader, anything else ends the load aborted with
+  // NETERR_DECLINED. STATUS_OK when the load started, waits or ended;
+  // STATUS_NO_MEMORY.
   Status CreateLoader(MessageRouter* router, const UrlHandle& referrer);
   UrlLoader* Loader() const noexcept { return loader_.get(); }
   // The loader's messages (data ready, failed, finished, restart, repeat
   // the last progress report, a host look-up that found nothing), and the
-  // answer to the redirect question.
+  // answers to the user-name and redirect questions.
   void HandleMessage(MessageId id, MessageParam first, MessageParam second);
   // Takes what the loader has into the content, then tells the listeners.
   void PullData();
@@ -99,6 +105,9 @@ class UrlResource final : public UrlAttributeRecord {
   void FailLoad(int error);
   // Drops the loader, finishes the content; load state loaded.
   void FinishLoadAsLoaded();
+  // The data the core wrote into the URL is complete: finished, load state
+  // loaded, the listeners told (47 first when not yet, then 128).
+  void FinishGeneratedData();
   // Stops (with abort) and drops the loader; load state aborted.
   void AbortLoad();
   // Ends the load with a loader's error. NETERR_NETWORK ends it as loaded
@@ -108,12 +117,13 @@ class UrlResource final : public UrlAttributeRecord {
   void EndLoadWithError(int error);
   // The load continues on the redirect target: its listeners are told
   // (MSG_URL_MOVED) and load the target. A 307 answer to a POST or PUT
-  // towards http or https asks the first listener's window first; the move
+  // towards http or https asks the user first (url_questions.h); the move
   // waits for the answer, and without a yes (or anyone to ask) the load
   // ends with what it has. STATUS_NOT_ALLOWED without a target;
   // STATUS_NO_MEMORY.
   Status MoveToRedirectTarget();
   bool IsAskingAboutRedirect() const noexcept { return asking_redirect_; }
+  bool IsAskingAboutUserName() const noexcept { return asking_user_name_; }
   // True when the data must be fetched again before use: not loaded,
   // internal pages, and http or https data that expired or must be checked
   // (integer 34; with strict also "must-revalidate", 65).
@@ -135,6 +145,16 @@ class UrlResource final : public UrlAttributeRecord {
   // HTTP information); STATUS_NO_MEMORY.
   Status FollowRedirect(UrlService* service, std::string_view location);
 
+  // A MIME archive (content code 30, integer 19 clear) is shown through
+  // its display: its stored bytes go aside into the MIME decoding object,
+  // which feeds them (and those the load still brings) to the message
+  // process; what the MIME layer writes into the URL becomes the data. A
+  // failure before anything was shown puts the bytes back as the data.
+  // STATUS_NOT_ALLOWED for other data, none, or a reload under way;
+  // STATUS_NOT_SUPPORTED without a part maker; the process's failures.
+  Status DecodeMimeArchive();
+  MimeDecodingContent* MimeDecoding() const noexcept { return mime_.get(); }
+
   // The stored data of the current load; null until data is stored.
   CacheContent* Content() const noexcept { return content_.get(); }
   // The content, made when missing: STATUS_OK or STATUS_NO_MEMORY.
@@ -154,6 +174,9 @@ class UrlResource final : public UrlAttributeRecord {
   // there is none.
   bool RestoreOldContent();
   CacheContent* OldContent() const noexcept { return old_.get(); }
+  // Drops the stored data (the current content stays as the old one while
+  // readers read it) so that new data can be written in its place.
+  void DropData() noexcept;
   // Drops the old content once no reader reads it.
   void DropOldContent() noexcept;
   // Every stored content (current, old, pending) is read by nobody.
@@ -211,6 +234,13 @@ class UrlResource final : public UrlAttributeRecord {
   Status StartHostExpansion(MessageRouter* router, const UrlHandle& referrer);
   // The host look-up of the load found nothing.
   void RetryAfterLookUp();
+  Status StartLoader(MessageRouter* router, const UrlHandle& referrer);
+  // Puts the user-name question; the load waits for MSG_URL_USERNAME_ANSWER.
+  Status AskAboutUserName(const UrlHandle& referrer);
+  void AnswerUserName(MessageParam answer);
+  // Both questions: the answer listener registers for one answer each.
+  Status ListenForAnswer(MessageId id);
+  void StopListeningForAnswer(MessageId id, bool* asking) noexcept;
   bool MustAskBeforeMoving(const UrlHandle& target) const;
   Status MoveNow(const UrlHandle& target);
   void AnswerRedirect(MessageParam answer);
@@ -218,6 +248,9 @@ class UrlResource final : public UrlAttributeRecord {
   void ReportLoadedData();
   Status LoadDataUrl();
   void SetLoadState(int state);
+  // Feeds the MIME decoding what it has not had; with finish the message
+  // is complete.
+  void CatchUpMimeDecoding(bool finish);
 
   UrlRecord* record_;
   Own<UrlLoader> loader_;
@@ -228,12 +261,14 @@ class UrlResource final : public UrlAttributeRecord {
   // Hears the answer to a question put about this URL.
   LoaderListener answer_listener_{this};
   bool asking_redirect_ = false;
+  bool asking_user_name_ = false;
   PtrVector<MessageRouter> routers_;
   Own<UrlAttributeRecord> http_;
   Own<UrlAttributeRecord> mailto_;
   Own<CacheContent> content_;
   Own<CacheContent> old_;
   Own<CacheContent> pending_;
+  Own<MimeDecodingContent> mime_;
   int32_t data_users_ = 0;
   Own<UrlResourceExtras> extras_;
   Own<UrlStoredTimeRecord> stored_time_;

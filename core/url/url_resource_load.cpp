@@ -8,6 +8,7 @@
 #include "core/base/time/current_time.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
+#include "core/url/auth/url_questions.h"
 #include "core/url/cache/disk_cache_module.h"
 #include "core/url/content_codes.h"
 #include "core/url/data/data_url.h"
@@ -55,9 +56,8 @@ size_t PullBufferBytes() {
 void SetUrlContentSniffer(UrlContentSniffer* sniffer) noexcept { g_sniffer = sniffer; }
 
 UrlResource::~UrlResource() {
-  if (asking_redirect_ && Core::Exists() && g_core.MainRouter()) {
-    g_core.MainRouter()->Unsubscribe(&answer_listener_, MSG_URL_REDIRECT_ANSWER, UrlId(record_));
-  }
+  StopListeningForAnswer(MSG_URL_REDIRECT_ANSWER, &asking_redirect_);
+  StopListeningForAnswer(MSG_URL_USERNAME_ANSWER, &asking_user_name_);
   DropLoader(true, false);
   routers_.Clear();
 }
@@ -116,13 +116,18 @@ void UrlResource::DropLoader(bool stop, bool abort) noexcept {
 }
 
 void UrlResource::FailLoad(int error) {
+  StopListeningForAnswer(MSG_URL_USERNAME_ANSWER, &asking_user_name_);
   DropLoader(true, true);
+  // A message cut short is shown as far as it came.
+  if (mime_ && !mime_->IsDone()) CatchUpMimeDecoding(true);
   SetLoadState(URL_LOAD_STATE_FAILED);
   NotifyAll(MSG_URL_LOAD_ERROR, error);
 }
 
 void UrlResource::AbortLoad() {
+  StopListeningForAnswer(MSG_URL_USERNAME_ANSWER, &asking_user_name_);
   DropLoader(true, true);
+  if (mime_ && !mime_->IsDone()) CatchUpMimeDecoding(true);
   if (record_->GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADING) SetLoadState(URL_LOAD_STATE_ABORTED);
 }
 
@@ -130,10 +135,17 @@ void UrlResource::FinishLoadAsLoaded() {
   DropLoader(false, false);
   // The data the load filled is what the URL shows from now on.
   if (pending_) AdoptPendingCache(true);
+  if (mime_ && !mime_->IsDone()) CatchUpMimeDecoding(true);
   SetLoadState(URL_LOAD_STATE_LOADED);
   for (int id : {URL_INT_RESUME, URL_INT_VALIDATING, URL_INT_EXPANSION_PROBE}) SetIntAttribute(id, 0).Ignore();
   record_->SetIntAttribute(URL_INT_FOLLOW_REDIRECTS, 0).Ignore();
   if (content_) content_->Finish();
+}
+
+void UrlResource::FinishGeneratedData() {
+  if (content_) content_->Finish();
+  SetLoadState(URL_LOAD_STATE_LOADED);
+  ReportLoadedData();
 }
 
 void UrlResource::ReportLoadedData() {
@@ -159,6 +171,36 @@ void UrlResource::EndLoadWithError(int error) {
     return;
   }
   FailLoad(error);
+}
+
+Status UrlResource::DecodeMimeArchive() {
+  if (mime_) return STATUS_OK;
+  if (!content_ || pending_ || record_->GetIntAttribute(URL_INT_CONTENT_CODE) != CONTENT_MIME_ARCHIVE ||
+      record_->GetIntAttribute(URL_INT_NO_SHARE) != 0) {
+    return STATUS_NOT_ALLOWED;
+  }
+  if (!HasMimeMessagePartMaker()) return STATUS_NOT_SUPPORTED;
+  Own<CacheContent> display = MakeOwn<CacheContent>(record_);
+  Own<MimeDecodingContent> mime = display ? MakeOwn<MimeDecodingContent>() : nullptr;
+  if (!mime) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(mime->Begin(UrlHandle::OfRecord(record_)));
+  mime->SetRaw(std::move(content_));
+  content_ = std::move(display);
+  mime_ = std::move(mime);
+  const Status fed = mime_->CatchUp();
+  if (fed != STATUS_OK && content_->BytesWritten() == 0 && content_->Readers() == 0) {
+    content_ = mime_->TakeRaw();
+    mime_.reset();
+    return fed;
+  }
+  if (mime_->IsDone() && mime_->Raw()->IsFinished()) content_->Finish();
+  return fed;
+}
+
+void UrlResource::CatchUpMimeDecoding(bool finish) {
+  const Status fed = finish ? mime_->Finish() : mime_->CatchUp();
+  // The display stands as far as it came; what failed was named already.
+  if (fed == STATUS_NO_MEMORY) RecordErrorCondition(fed).Ignore();
 }
 
 Status UrlResource::BeginPendingContent(CacheContent** out) {
@@ -195,8 +237,21 @@ void UrlResource::DropOldContent() noexcept {
   if (old_ && old_->Readers() == 0) old_.reset();
 }
 
+void UrlResource::DropData() noexcept {
+  pending_.reset();
+  if (mime_ && mime_->Raw() && mime_->Raw()->Readers() == 0) mime_.reset();
+  if (content_ && content_->Readers() > 0) {
+    old_ = std::move(content_);
+    old_->Finish();
+  }
+  content_.reset();
+  SetIntAttribute(URL_INT_HEADERS_REPORTED, 0).Ignore();
+}
+
 bool UrlResource::HasReaders() const noexcept {
-  for (const CacheContent* content : {content_.get(), old_.get(), pending_.get()}) {
+  const CacheContent* raw = mime_ ? mime_->Raw() : nullptr;
+  const CacheContent* contents[] = {content_.get(), old_.get(), pending_.get(), raw};
+  for (const CacheContent* content : contents) {
     if (content && content->Readers() > 0) return true;
   }
   return false;
@@ -211,6 +266,7 @@ bool UrlResource::FreeLoadedData() noexcept {
   if (!IsIdle()) return false;
   old_.reset();
   pending_.reset();
+  mime_.reset();
   content_.reset();
   SetIntAttribute(URL_INT_HEADERS_REPORTED, 0).Ignore();
   if (record_->GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADED) SetLoadState(URL_LOAD_STATE_UNLOADED);
@@ -265,6 +321,19 @@ Status UrlResource::CreateLoader(MessageRouter* router, const UrlHandle& referre
   DropLoader(true, false);
   RETURN_IF_ERROR(AddListener(router));
   if (IsBlockedByUrlFilter(record_->Parts())) { FailLoad(NETERR_BLOCKED_BY_FILTER); return STATUS_OK; }
+  // The answer starts the load.
+  if (asking_user_name_) return STATUS_OK;
+  bool ask = false;
+  if (GetIntAttribute(URL_INT_UNATTENDED) == 0 && GetUrlQuestionListener()) {
+    RETURN_IF_ERROR(NeedsUserNameQuestion(UrlHandle::OfRecord(record_), &ask));
+  }
+  if (ask) return AskAboutUserName(referrer);
+  return StartLoader(router, referrer);
+}
+
+Status UrlResource::StartLoader(MessageRouter* router, const UrlHandle& referrer) {
+  // New data is decoded anew when it is an archive too.
+  if (mime_ && mime_->Raw() && mime_->Raw()->Readers() == 0) mime_.reset();
   const int type = record_->Type();
   if (type == URL_TYPE_DATA) return LoadDataUrl();
   if (GetUrlHostExpansionMaker() && WantsHostExpansion()) return StartHostExpansion(router, referrer);
@@ -352,10 +421,50 @@ void UrlResource::RetryAfterLookUp() {
   if (StartHostExpansion(FirstListener(), referrer) != STATUS_OK) RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
 }
 
+Status UrlResource::ListenForAnswer(MessageId id) {
+  return g_core.MainRouter()->Subscribe(&answer_listener_, id, UrlId(record_));
+}
+
+void UrlResource::StopListeningForAnswer(MessageId id, bool* asking) noexcept {
+  if (*asking && Core::Exists() && g_core.MainRouter()) {
+    g_core.MainRouter()->Unsubscribe(&answer_listener_, id, UrlId(record_));
+  }
+  *asking = false;
+}
+
+Status UrlResource::AskAboutUserName(const UrlHandle& referrer) {
+  RETURN_IF_ERROR(ListenForAnswer(MSG_URL_USERNAME_ANSWER));
+  asking_user_name_ = true;
+  referrer_ = referrer;
+  SetLoadState(URL_LOAD_STATE_LOADING);
+  if (!AskUserNameQuestion(UrlHandle::OfRecord(record_), g_core.MainRouter())) AnswerUserName(URL_ANSWER_NO);
+  return STATUS_OK;
+}
+
+void UrlResource::AnswerUserName(MessageParam answer) {
+  StopListeningForAnswer(MSG_URL_USERNAME_ANSWER, &asking_user_name_);
+  const UrlHandle url = UrlHandle::OfRecord(record_);
+  if (answer != URL_ANSWER_YES) {
+    SetLoadState(URL_LOAD_STATE_ABORTED);
+    NotifyAll(MSG_URL_LOAD_ERROR, NETERR_DECLINED);
+    return;
+  }
+  const UrlHandle referrer = referrer_;
+  const Status started = AcceptUserName(url) == STATUS_OK ? StartLoader(FirstListener(), referrer) : STATUS_NO_MEMORY;
+  if (started != STATUS_OK) {
+    RecordErrorCondition(started).Ignore();
+    if (record_->GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADING && !loader_) FailLoad(NETERR_NO_MEMORY);
+  }
+}
+
 void UrlResource::HandleMessage(MessageId id, MessageParam first, MessageParam second) {
+  // A second answer finds its question closed.
   if (id == MSG_URL_REDIRECT_ANSWER) {
-    // A second answer finds the question closed.
     if (asking_redirect_ && first == UrlId(record_)) AnswerRedirect(second);
+    return;
+  }
+  if (id == MSG_URL_USERNAME_ANSWER) {
+    if (asking_user_name_ && first == UrlId(record_)) AnswerUserName(second);
     return;
   }
   // Messages of a dropped loader find nobody.
@@ -394,7 +503,8 @@ void UrlResource::PullData() {
   if (!loader_) return;
   const size_t size = PullBufferBytes();
   Own<uint8_t[]> buffer = MakeOwnArray<uint8_t>(size);
-  CacheContent* content = pending_.get();
+  // An archive's bytes go to its decoding, even after its process failed.
+  CacheContent* content = pending_ ? pending_.get() : mime_ ? mime_->Raw() : nullptr;
   if (!buffer || (!content && EnsureContent(&content) != STATUS_OK)) {
     RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
     DropLoader(true, true);
@@ -415,6 +525,7 @@ void UrlResource::PullData() {
     stored = true;
   }
   if (!stored) return;
+  if (content != pending_.get() && mime_ && content == mime_->Raw()) CatchUpMimeDecoding(false);
   // Bodies of authentication challenges are not shown while they are tried.
   const int status = GetIntAttribute(URL_INT_HTTP_STATUS);
   const bool challenge = (status == HTTP_UNAUTHORIZED && record_->GetIntAttribute(URL_INT_RAW) == 0) ||
@@ -466,10 +577,8 @@ Status UrlResource::FollowRedirect(UrlService* service, std::string_view locatio
 }
 
 bool UrlResource::MustAskBeforeMoving(const UrlHandle& target) const {
-  const int method = GetIntAttribute(URL_INT_METHOD);
-  const int target_type = target.GetIntAttribute(URL_INT_REAL_TYPE);
-  return (method == METHOD_POST || method == METHOD_PUT) && GetIntAttribute(URL_INT_HTTP_STATUS) == HTTP_TEMPORARY_REDIRECT &&
-         (target_type == URL_TYPE_HTTP || target_type == URL_TYPE_HTTPS);
+  return NeedsRedirectQuestion(GetIntAttribute(URL_INT_METHOD), GetIntAttribute(URL_INT_HTTP_STATUS),
+                               target.GetIntAttribute(URL_INT_REAL_TYPE));
 }
 
 Status UrlResource::MoveToRedirectTarget() {
@@ -477,21 +586,18 @@ Status UrlResource::MoveToRedirectTarget() {
   if (target.IsEmpty()) return STATUS_NOT_ALLOWED;
   if (asking_redirect_) return STATUS_OK;
   if (!MustAskBeforeMoving(target)) return MoveNow(target);
-  MessageRouter* first = FirstListener();
-  UrlWindowHook* hook = GetUrlWindowHook();
-  if (!first || !hook || GetIntAttribute(URL_INT_UNATTENDED) != 0) {
+  if (!FirstListener() || !GetUrlQuestionListener() || GetIntAttribute(URL_INT_UNATTENDED) != 0) {
     AnswerRedirect(URL_ANSWER_NO);
     return STATUS_OK;
   }
-  RETURN_IF_ERROR(g_core.MainRouter()->Subscribe(&answer_listener_, MSG_URL_REDIRECT_ANSWER, UrlId(record_)));
+  RETURN_IF_ERROR(ListenForAnswer(MSG_URL_REDIRECT_ANSWER));
   asking_redirect_ = true;
-  hook->AskAboutRedirect(first, record_, target.Record());
+  if (!AskRedirectQuestion(UrlHandle::OfRecord(record_), target, g_core.MainRouter())) AnswerRedirect(URL_ANSWER_NO);
   return STATUS_OK;
 }
 
 void UrlResource::AnswerRedirect(MessageParam answer) {
-  if (asking_redirect_) g_core.MainRouter()->Unsubscribe(&answer_listener_, MSG_URL_REDIRECT_ANSWER, UrlId(record_));
-  asking_redirect_ = false;
+  StopListeningForAnswer(MSG_URL_REDIRECT_ANSWER, &asking_redirect_);
   const UrlHandle target = GetUrlAttribute(URL_URL_REDIRECT);
   if (answer == URL_ANSWER_YES && !target.IsEmpty()) {
     if (MoveNow(target) != STATUS_OK) RecordErrorCondition(STATUS_NO_MEMORY).Ignore();

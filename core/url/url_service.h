@@ -30,6 +30,7 @@ class ConsoleUrlRefusalLog : public UrlRefusalLog {
 // store, the caches, the visited links, the security settings' password
 // expiry); each registers while it exists.
 class AuthenticationRequest;
+class ErrorPageProvider;
 class UrlAuthQueue;
 
 class UrlHousekeeping {
@@ -160,6 +161,10 @@ class UrlService {
   UrlSchemeTable& Schemes() noexcept { return schemes_; }
   UrlTable& Table() noexcept { return table_; }
 
+  // The embedding's error pages (pages/error_page.h); not owned, null: none.
+  void SetErrorPageProvider(ErrorPageProvider* provider) noexcept { error_pages_ = provider; }
+  ErrorPageProvider* GetErrorPageProvider() const noexcept { return error_pages_; }
+
  private:
   UrlSchemeTable schemes_;
   UrlTable table_;
@@ -171,6 +176,7 @@ class UrlService {
   bool stopping_ = false;
   PtrVector<UrlHousekeeping> housekeeping_;
   uint32_t internal_count_ = 0;
+  ErrorPageProvider* error_pages_ = nullptr;
 };
 
 // 1 for mail links and the type that opens outside the page in place; never

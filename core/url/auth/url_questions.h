@@ -1,37 +1,38 @@
 // Questions the URL layer puts to the user about a load, through the
 // embedding's listener (its methods 45 and 46): whether to go on with a
 // user name the server was not given before, and whether to repeat a form
-// post at a 307 redirect. An answer comes back to the waiting resource as
-// a message. (The notice of a load without a final answer goes through
-// the window hook of url_resource.h.)
+// post at a 307 redirect. Both answers come back to the waiting resource
+// as messages on the main router (44 and 45), the URL's id first, so a
+// resource that went meanwhile is simply not told. (The notice of a load
+// without a final answer goes through the window hook of url_loader.h.)
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "core/base/containers/list_item.h"
+#include "core/base/memory/own.h"
 #include "core/base/messages/message_ids.h"
 #include "core/base/status/status.h"
-#include "core/base/strings/byte_string.h"
 #include "core/url/url_loader.h"
 
 class MessageRouter;
 class UrlHandle;
-class UrlHost;
 class UrlQuestion;
 
 // The second parameter of the answer message: URL_ANSWER_YES, URL_ANSWER_NO
 // (url_loader.h) or this.
 inline constexpr int URL_ANSWER_OTHER = 2;
 
+// The listener owns each question it is given: it may answer long after
+// the load that asked has gone.
 class UrlQuestionListener {
  public:
   virtual ~UrlQuestionListener() = default;
   // Method 45: the URL, its server and the user name, escapes decoded.
   virtual void AskUserName(std::u16string_view url, std::u16string_view server, std::u16string_view user,
-                           UrlQuestion* question) = 0;
+                           Own<UrlQuestion> question) = 0;
   // Method 46: the post that was answered and where it would go again.
-  virtual void AskRedirect(std::u16string_view from, std::u16string_view to, UrlQuestion* question) = 0;
+  virtual void AskRedirect(std::u16string_view from, std::u16string_view to, Own<UrlQuestion> question) = 0;
 };
 void SetUrlQuestionListener(UrlQuestionListener* listener) noexcept;
 UrlQuestionListener* GetUrlQuestionListener() noexcept;
@@ -53,31 +54,20 @@ class UrlQuestion {
   bool answered_ = false;
 };
 
-// The user names a server was given, which need no question again.
-class AcceptedUserNames {
- public:
-  AcceptedUserNames() noexcept = default;
-  AcceptedUserNames(const AcceptedUserNames&) = delete;
-  AcceptedUserNames& operator=(const AcceptedUserNames&) = delete;
-  ~AcceptedUserNames();
-  bool Has(std::string_view server, std::string_view user) const noexcept;
-  Status Add(std::string_view server, std::string_view user);
-
- private:
-  ListHead names_;
-};
-
 // Whether a load of the URL from a document must ask first: it carries a
-// user name or a password and its server was not given that name. A typed
-// URL adds its name without asking (false). STATUS_NO_MEMORY leaves
-// *ask false.
-Status NeedsUserNameQuestion(const UrlHandle& url, bool typed, AcceptedUserNames* accepted, bool* ask);
+// user name or a password that its server (host and port) was not given
+// before. The accepted names are kept on the URL's host.
+Status NeedsUserNameQuestion(const UrlHandle& url, bool* ask);
+// The URL's user name is accepted for its server from now on: the user
+// typed the URL, or said yes. Nothing for a URL without one.
+Status AcceptUserName(const UrlHandle& url);
 // Asks through the listener; the answer comes to the router as
-// MSG_URL_USERNAME_ANSWER for the URL's record. False without a listener.
-bool AskUserNameQuestion(const UrlHandle& url, MessageRouter* router, UrlQuestion* question);
+// MSG_URL_USERNAME_ANSWER for the URL's record. False without a listener
+// or when the question cannot be made.
+bool AskUserNameQuestion(const UrlHandle& url, MessageRouter* router);
 // A 307 answer to a post (method 1) or put (4) that would go to an http or
 // https URL asks before the body is sent again.
 bool NeedsRedirectQuestion(int method, int status, int target_type) noexcept;
 // The answer comes to the router as MSG_URL_REDIRECT_ANSWER for the
 // answered URL's record.
-bool AskRedirectQuestion(const UrlHandle& from, const UrlHandle& to, MessageRouter* router, UrlQuestion* question);
+bool AskRedirectQuestion(const UrlHandle& from, const UrlHandle& to, MessageRouter* router);

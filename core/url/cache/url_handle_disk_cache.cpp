@@ -14,3 +14,15 @@ int UrlHandle::MoveToDiskCache(DiskCache* cache, int64_t now) const {
   if (!cache) return CACHE_ERR_NOT_CACHED;
   return cache->Store(*this, now, true);
 }
+
+int UrlHandle::CopyDataToFileViaCache(const uni_char* path) const {
+  const UrlResource* resource = IsEmpty() ? nullptr : dynamic_cast<const UrlResource*>(Record()->Resource());
+  if (!resource) return CACHE_ERR_NO_DATA;
+  // An archive is saved as the message it is, not as its display.
+  const MimeDecodingContent* mime = resource->MimeDecoding();
+  const CacheContent* content = mime && mime->Raw() ? mime->Raw() : resource->Content();
+  if (!content || !content->IsFinished()) return CACHE_ERR_NO_DATA;
+  const Status copied = content->CopyToFile(path);
+  if (copied == STATUS_OK) return 0;
+  return copied == STATUS_NO_MEMORY ? CACHE_ERR_NO_MEMORY : CACHE_ERR_WRITE;
+}

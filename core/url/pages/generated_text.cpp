@@ -144,15 +144,7 @@ Status FinishGeneratedData(const UrlHandle& url) {
   CacheContent* content = nullptr;
   const Status made = GeneratedContent(url, &content);
   if (made.IsError() && made != STATUS_NOT_ALLOWED) return made;
-  UrlResource* resource = url.EnsureResource();
-  content->Finish();
-  UrlHandle target = url;
-  RETURN_IF_ERROR(target.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADED));
-  if (resource->GetIntAttribute(URL_INT_HEADERS_REPORTED) == 0) {
-    RETURN_IF_ERROR(resource->SetIntAttribute(URL_INT_HEADERS_REPORTED, 1));
-    resource->NotifyAll(MSG_URL_HEADERS_READY, 0);
-  }
-  resource->NotifyAll(MSG_URL_DATA_ARRIVED, 0);
+  url.EnsureResource()->FinishGeneratedData();
   return STATUS_OK;
 }
 

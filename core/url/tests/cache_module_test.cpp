@@ -231,6 +231,38 @@ TEST_F(CacheModuleTest, VisitsLastAcrossARestartUntilTheyExpire) {
   EXPECT_EQ(urls_.Visited()->GetCount(), 0);
 }
 
+TEST_F(CacheModuleTest, MarkedVisitsGoToTheModulesLinksAndAnswerIntegerTwoAfterARestart) {
+  UrlHandle page = ModuleUrl("http://example.com/doc");
+  UrlHandle top, part;
+  ASSERT_EQ(top.CopyWithAnchor(page, "top"), STATUS_OK);
+  ASSERT_EQ(part.CopyWithAnchor(page, "part"), STATUS_OK);
+  ASSERT_EQ(top.MarkVisited(false), STATUS_OK);
+  EXPECT_EQ(urls_.Visited()->VisitedAt("http://example.com/doc", "top"), 0) << "the page only";
+  ASSERT_EQ(part.MarkVisited(true), STATUS_OK);
+  const int64_t now = GetCurrentTimeSeconds();
+  EXPECT_EQ(urls_.Visited()->VisitedAt("http://example.com/doc", ""), now);
+  EXPECT_EQ(urls_.Visited()->VisitedAt("http://example.com/doc", "part"), now);
+  page = top = part = UrlHandle();
+  Restart();
+  UrlHandle again = ModuleUrl("http://example.com/doc");
+  UrlHandle seen, unseen;
+  ASSERT_EQ(seen.CopyWithAnchor(again, "part"), STATUS_OK);
+  ASSERT_EQ(unseen.CopyWithAnchor(again, "top"), STATUS_OK);
+  const struct {
+    const UrlHandle* url;
+    bool follow;
+    int32_t visited;
+  } cases[] = {
+      {&again, false, 1}, {&seen, true, 1}, {&unseen, false, 1}, {&unseen, true, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.url->GetIntAttribute(URL_INT_VISITED, c.follow), c.visited)
+        << (c.url->GetAnchor() ? c.url->GetAnchor() : "page") << " follow " << c.follow;
+  }
+  EXPECT_EQ(ModuleUrl("http://example.com/other").GetIntAttribute(URL_INT_VISITED, true), 0);
+  EXPECT_EQ(again.GetOtherAttribute(URL_PTR_VISITED_TIME), static_cast<uintptr_t>(now));
+}
+
 int g_security_cleared = 0;
 
 TEST_F(CacheModuleTest, ClearingPrivateDataLeavesNoFileOldCopyOrBody) {

@@ -4,9 +4,11 @@
 
 #include <string>
 
+#include "core/url/pages/auth_failure_page.h"
 #include "core/url/pages/directory_listing_page.h"
 #include "core/url/pages/generated_page.h"
 #include "core/url/pages/generated_text.h"
+#include "core/url/testing/http_info_double.h"
 #include "core/url/testing/url_loader_double.h"
 
 namespace {
@@ -170,6 +172,37 @@ TEST_F(GeneratedPageTest, AListingEscapesNamesInTextAndLinksAndClosesItsTable) {
   ASSERT_EQ(page.WriteStart(u"Empty"), STATUS_OK);
   ASSERT_EQ(page.Finish(), STATUS_OK);
   EXPECT_EQ(Page(empty).find(u"table"), std::u16string::npos);
+}
+
+TEST_F(GeneratedPageTest, TheAuthenticationFailurePageLinksBackWithoutTheCredentials) {
+  const struct {
+    const char* name;
+    int redirects;
+    bool hint;
+  } cases[] = {{"http://bob:pw@h.example/a?x=<1>&y", 0, true}, {"http://h.example/moved", 2, false}};
+  SetUrlHttpInfoFactory(&HttpInfoDouble::Make);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const UrlHandle url = Listened(c.name);
+    ASSERT_EQ(url.EnsureResource()->SetIntAttribute(URL_INT_REDIRECT_COUNT, c.redirects), STATUS_OK);
+    GeneratedPage page(url, PAGE_FORM_HTML);
+    ASSERT_EQ(WriteAuthFailurePage(&page), STATUS_OK);
+    const std::u16string text = Page(url);
+    const std::string shown(text.begin(), text.end());
+    EXPECT_NE(text.find(u"<title>Authentication failed</title>"), std::u16string::npos) << shown;
+    EXPECT_NE(text.find(u"<h1>Authentication failed</h1>"), std::u16string::npos);
+    if (c.redirects == 0) {
+      EXPECT_NE(text.find(u"<p>You could not be authenticated for http://h.example/a?x=&lt;1&gt;&amp;y. Try again: "
+                          u"<a href=\"http://h.example/a?x=&lt;1&gt;&amp;y\">http://h.example/a?x=&lt;1&gt;&amp;y</a></p>"),
+                std::u16string::npos)
+          << shown;
+    }
+    EXPECT_EQ(text.find(u"pw@"), std::u16string::npos);
+    EXPECT_EQ(text.find(u"Check the user name") != std::u16string::npos, c.hint);
+    EXPECT_NE(text.find(u"<address>h.example</address>\n</body></html>"), std::u16string::npos) << shown;
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+  }
+  SetUrlHttpInfoFactory(nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/testing/core_fixture.h"
 #include "core/base/time/current_time.h"
+#include "core/url/auth/auth_element.h"
 #include "core/url/content_codes.h"
 #include "core/url/testing/url_prefs_running.h"
 #include "core/url/url_auth_element.h"
@@ -225,6 +226,27 @@ TEST_F(UrlHostListsTest, CredentialsAreFoundByKindPortTypeUserAndFolder) {
   ASSERT_EQ(host->RememberAuthElement(MakeOwn<AuthDouble>("c", 80, URL_TYPE_HTTP, 8, &alive), "/"), STATUS_OK);
   host->Release();
   EXPECT_EQ(alive, 1);  // the table still holds the host
+}
+
+TEST_F(UrlHostListsTest, AnElementIsFoundByTheIdARequestRecorded) {
+  UrlHost* host = Host("ids.example");
+  host->AddRef();
+  auto basic = MakeOwn<BasicAuthElement>(80, AUTH_FLAG_BASIC, URL_TYPE_HTTP);
+  ASSERT_EQ(basic->SetCredentials("r", "u", "p"), STATUS_OK);
+  BasicAuthElement* target = basic.get();
+  const uint32_t first_id = target->Id();
+  // The target owns its references.
+  auto* reference = new AuthElementRef(target, 8080, URL_TYPE_HTTP);
+  ASSERT_EQ(host->RememberAuthElement(std::move(basic), "/a/"), STATUS_OK);
+  int alive = 0;
+  ASSERT_EQ(host->RememberAuthElement(MakeOwn<AuthDouble>("d", 80, URL_TYPE_HTTP, 8, &alive), "/c/"), STATUS_OK);
+  EXPECT_EQ(host->FindAuthElementById(reference->Id()), target) << "the target took the reference's id";
+  EXPECT_EQ(host->FindAuthElementById(target->Id()), target);
+  EXPECT_EQ(host->FindAuthElementById(first_id), nullptr) << "an id given up";
+  EXPECT_EQ(host->FindAuthElementById(0), nullptr);
+  EXPECT_EQ(Host("other.example")->FindAuthElementById(reference->Id()), nullptr);
+  service_.ClearHostLists();
+  host->Release();
 }
 
 TEST_F(UrlHostListsTest, CredentialsThatCannotBeKeptGo) {

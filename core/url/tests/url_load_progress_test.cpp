@@ -5,6 +5,7 @@
 
 #include "core/url/net_errors.h"
 #include "core/url/testing/http_info_double.h"
+#include "core/url/testing/url_question_double.h"
 #include "core/url/testing/url_loader_double.h"
 
 namespace {
@@ -24,22 +25,13 @@ class WindowDouble : public UrlWindowHook {
     asked.push_back(router);
     errors.push_back(error);
   }
-  void AskAboutRedirect(MessageRouter* router, UrlRecord* from, UrlRecord* to) override {
-    redirects.push_back({router, from, to});
-  }
   std::vector<int> Kinds() const {
     std::vector<int> kinds;
     for (const Report& report : reports) kinds.push_back(report.kind);
     return kinds;
   }
 
-  struct Redirect {
-    MessageRouter* router;
-    UrlRecord* from;
-    UrlRecord* to;
-  };
   std::vector<Report> reports;
-  std::vector<Redirect> redirects;
   std::vector<MessageRouter*> asked;
   std::vector<int> errors;
 };
@@ -59,6 +51,7 @@ class UrlLoadProgressTest : public UrlLoadFixture {
   void SetUp() override {
     UrlLoadFixture::SetUp();
     SetUrlWindowHook(&windows_);
+    SetUrlQuestionListener(&questions_);
     SetUrlHttpInfoFactory(&HttpInfoDouble::Make);
     for (MessageId id : {MSG_URL_SCRIPT_RELEASED, MSG_URL_MOVED}) ASSERT_EQ(router_.Subscribe(&recorder_, id, 0), STATUS_OK);
     for (MessageId id : {MSG_URL_HEADERS_READY, MSG_URL_DATA_ARRIVED, MSG_URL_LOAD_ERROR, MSG_URL_MOVED}) {
@@ -67,6 +60,7 @@ class UrlLoadProgressTest : public UrlLoadFixture {
   }
   void TearDown() override {
     SetUrlWindowHook(nullptr);
+    SetUrlQuestionListener(nullptr);
     SetUrlHttpInfoFactory(nullptr);
     SetUrlContentSniffer(nullptr);
     UrlLoadFixture::TearDown();
@@ -81,6 +75,7 @@ class UrlLoadProgressTest : public UrlLoadFixture {
   }
 
   WindowDouble windows_;
+  QuestionListenerDouble questions_;
   MessageRouter other_;
   Recorder other_recorder_;
 };
@@ -267,13 +262,13 @@ TEST_F(UrlLoadProgressTest, ABodyIsSentToATemporaryRedirectOnlyWithTheUsersYes) 
     const char* location;
     int unattended;
     bool asked;
-    MessageParam answer;
+    int button;  // the user's answer: 1 yes, 2 no, else other
     bool moved;
   } cases[] = {
-      {1, 307, "/to", 0, true, URL_ANSWER_YES, true},
-      {4, 307, "https://h/to", 0, true, URL_ANSWER_YES, true},
-      {1, 307, "/to", 0, true, URL_ANSWER_NO, false},
+      {1, 307, "/to", 0, true, 1, true},
+      {4, 307, "https://h/to", 0, true, 1, true},
       {1, 307, "/to", 0, true, 2, false},
+      {1, 307, "/to", 0, true, 5, false},
       {1, 307, "/to", 1, false, 0, false},
       {1, 302, "/to", 0, false, 0, true},
       {0, 307, "/to", 0, false, 0, true},
@@ -283,9 +278,10 @@ TEST_F(UrlLoadProgressTest, ABodyIsSentToATemporaryRedirectOnlyWithTheUsersYes) 
   SetUrlLoaderMaker(URL_TYPE_FTP, &MakeDouble);
   int n = 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.method << " " << c.status << " " << c.location << " " << c.answer);
+    SCOPED_TRACE(testing::Message() << c.method << " " << c.status << " " << c.location << " " << c.button);
     const std::string name = "http://h/form" + std::to_string(n++);
-    windows_.redirects.clear();
+    questions_.asked.clear();
+    questions_.questions.clear();
     recorder_.ids.clear();
     other_recorder_.ids.clear();
     LoaderDouble::made.clear();
@@ -298,18 +294,18 @@ TEST_F(UrlLoadProgressTest, ABodyIsSentToATemporaryRedirectOnlyWithTheUsersYes) 
     const UrlHandle target = url_.GetUrlAttribute(URL_URL_REDIRECT);
     ASSERT_EQ(resource->MoveToRedirectTarget(), STATUS_OK);
     if (c.asked) {
-      ASSERT_EQ(windows_.redirects.size(), 1u);
-      EXPECT_EQ(windows_.redirects[0].router, &router_);
-      EXPECT_EQ(windows_.redirects[0].from, url_.Record());
-      EXPECT_EQ(windows_.redirects[0].to, target.Record());
+      ASSERT_EQ(questions_.asked.size(), 1u);
+      EXPECT_EQ(questions_.asked[0], std::u16string(name.begin(), name.end()) + u"->" +
+                                         (c.location[0] == '/' ? u"http://h/to" : u"https://h/to"));
       EXPECT_EQ(State(url_), URL_LOAD_STATE_LOADING);
       EXPECT_EQ(LoaderDouble::made.size(), 1u);
       const MessageParam id = reinterpret_cast<MessageParam>(url_.Record());
       g_core.MainRouter()->Post(MSG_URL_REDIRECT_ANSWER, id + 1, URL_ANSWER_YES);  // not about this URL
-      g_core.MainRouter()->Post(MSG_URL_REDIRECT_ANSWER, id, c.answer);
+      questions_.Last()->Answer(c.button);
+      questions_.Last()->Answer(1);  // a second answer is not posted
       g_core.MainRouter()->Post(MSG_URL_REDIRECT_ANSWER, id, URL_ANSWER_YES);  // too late
     } else {
-      EXPECT_TRUE(windows_.redirects.empty());
+      EXPECT_TRUE(questions_.asked.empty());
     }
     RunDue();
     EXPECT_FALSE(resource->IsAskingAboutRedirect());

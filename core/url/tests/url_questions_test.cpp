@@ -1,28 +1,16 @@
-// Questions about a load put to the user through the embedding's listener.
+// Questions about a load put to the user through the embedding's listener,
+// and their answers coming back to the waiting resource.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "core/url/auth/url_questions.h"
+#include "core/url/net_errors.h"
 #include "core/url/testing/url_loader_double.h"
+#include "core/url/testing/url_question_double.h"
 
 namespace {
-
-class ListenerDouble : public UrlQuestionListener {
- public:
-  void AskUserName(std::u16string_view url, std::u16string_view server, std::u16string_view user,
-                   UrlQuestion* question) override {
-    asked.push_back(std::u16string(url) + u"|" + std::u16string(server) + u"|" + std::u16string(user));
-    last = question;
-  }
-  void AskRedirect(std::u16string_view from, std::u16string_view to, UrlQuestion* question) override {
-    asked.push_back(std::u16string(from) + u"->" + std::u16string(to));
-    last = question;
-  }
-  std::vector<std::u16string> asked;
-  UrlQuestion* last = nullptr;
-};
 
 class UrlQuestionsTest : public UrlLoadFixture {
  protected:
@@ -37,38 +25,113 @@ class UrlQuestionsTest : public UrlLoadFixture {
     SetUrlQuestionListener(nullptr);
     UrlLoadFixture::TearDown();
   }
-  bool Needs(const char* name, bool typed) {
-    bool ask = true;
-    EXPECT_EQ(NeedsUserNameQuestion(Url(name), typed, &accepted_, &ask), STATUS_OK);
+  bool Needs(const char* name) {
+    bool ask = false;
+    EXPECT_EQ(NeedsUserNameQuestion(Url(name), &ask), STATUS_OK);
     return ask;
   }
 
-  ListenerDouble listener_;
-  AcceptedUserNames accepted_;
+  QuestionListenerDouble listener_;
 };
 
-TEST_F(UrlQuestionsTest, AUserNameTheServerWasNotGivenIsAskedAboutOnce) {
-  EXPECT_FALSE(Needs("http://example.com/", false));
-  EXPECT_TRUE(Needs("http://bob@example.com/", false));
-  EXPECT_TRUE(Needs("http://:secret@example.com/", false)) << "a password alone asks too";
-  // A typed URL adds its name without asking; the same name at another
-  // port or server asks again.
-  EXPECT_FALSE(Needs("http://bob@example.com/typed", true));
-  EXPECT_FALSE(Needs("http://bob@example.com/other", false));
-  EXPECT_TRUE(Needs("http://bob@example.com:8080/", false));
-  EXPECT_TRUE(Needs("http://bob@example.org/", false));
-  EXPECT_TRUE(Needs("http://BOB@example.com/", false));
+TEST_F(UrlQuestionsTest, AUserNameIsAskedAboutUntilItsServerAcceptedIt) {
+  EXPECT_EQ(AcceptUserName(Url("http://bob@example.com/typed")), STATUS_OK);
+  EXPECT_EQ(AcceptUserName(Url("http://example.com/none")), STATUS_OK);
+  const struct {
+    const char* name;
+    bool ask;
+  } cases[] = {
+      {"http://example.com/", false},
+      {"http://bob@example.com/other", false},
+      {"http://bob:pw@example.com:80/", false},
+      {"http://:secret@example.com/", true},  // a password alone asks too
+      {"http://bob@example.com:8080/", true},
+      {"http://bob@www.example.com/", true},
+      {"http://BOB@example.com/", true},
+      {"http://alice@example.com/", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Needs(c.name), c.ask) << c.name;
+}
 
-  const UrlHandle url = Url("http://b%C3%B6b%20x@example.com/p");
-  UrlQuestion question(nullptr, 0, 0);
-  ASSERT_TRUE(AskUserNameQuestion(url, &router_, &question));
-  ASSERT_EQ(listener_.asked.size(), 1u);
-  EXPECT_NE(listener_.asked[0].find(u"|example.com|b\u00f6b x"), std::u16string::npos);
-  listener_.last->Answer(1);
-  listener_.last->Answer(2);  // ignored
+TEST_F(UrlQuestionsTest, ALoadWithAnUnknownUserNameWaitsForTheAnswer) {
+  const struct {
+    int button;  // 1 yes, 2 no, else other
+    bool loads;
+  } cases[] = {{1, true}, {2, false}, {7, false}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    LoaderDouble::made.clear();
+    recorder_.ids.clear();
+    recorder_.seconds.clear();
+    listener_.asked.clear();
+    const std::string name = "http://b%C3%B6b%20x@host" + std::to_string(n++) + ".example/p";
+    url_ = Url(name.c_str());
+    EXPECT_EQ(Start(url_), 1);
+    ASSERT_EQ(listener_.asked.size(), 1u);
+    EXPECT_NE(listener_.asked[0].find(u".example|b\u00f6b x"), std::u16string::npos) << "escapes decoded";
+    EXPECT_TRUE(LoaderDouble::made.empty());
+    EXPECT_EQ(State(url_), URL_LOAD_STATE_LOADING);
+    // A second load joins the waiting one.
+    MessageRouter other;
+    int started = 0;
+    ASSERT_EQ(url_.StartLoad(&other, UrlHandle(), &started), STATUS_OK);
+    EXPECT_EQ(listener_.asked.size(), 1u);
+    url_.AbortLoad(&other);
+
+    listener_.Last()->Answer(c.button);
+    listener_.Last()->Answer(1);  // ignored
+    RunDue();
+    EXPECT_FALSE(url_.EnsureResource()->IsAskingAboutUserName());
+    if (c.loads) {
+      ASSERT_EQ(LoaderDouble::made.size(), 1u);
+      EXPECT_EQ(State(url_), URL_LOAD_STATE_LOADING);
+      LoaderDouble::made[0]->Post(MSG_NODE_FINISHED);
+      RunDue();
+      EXPECT_EQ(State(url_), URL_LOAD_STATE_LOADED);
+      // The server knows the name now.
+      const std::string again = name + "/again";
+      EXPECT_EQ(Start(Url(again.c_str())), 1);
+      EXPECT_EQ(listener_.asked.size(), 1u);
+      EXPECT_EQ(LoaderDouble::made.size(), 2u);
+    } else {
+      EXPECT_TRUE(LoaderDouble::made.empty());
+      EXPECT_EQ(State(url_), URL_LOAD_STATE_ABORTED);
+      ASSERT_EQ(recorder_.ids, std::vector<MessageId>{MSG_URL_LOAD_ERROR});
+      EXPECT_EQ(recorder_.seconds[0], static_cast<MessageParam>(NETERR_DECLINED));
+      EXPECT_TRUE(Needs(name.c_str()));
+    }
+  }
+}
+
+TEST_F(UrlQuestionsTest, UnattendedLoadsAndLoadsNobodyCanAskStartAtOnce) {
+  UrlHandle probe = Url("http://eve@probe.example/");
+  ASSERT_EQ(probe.EnsureResource()->SetIntAttribute(URL_INT_UNATTENDED, 1), STATUS_OK);
+  EXPECT_EQ(Start(probe), 1);
+  SetUrlQuestionListener(nullptr);
+  EXPECT_EQ(Start(Url("http://eve@quiet.example/")), 1);
+  EXPECT_TRUE(listener_.asked.empty());
+  EXPECT_EQ(LoaderDouble::made.size(), 2u);
+}
+
+TEST_F(UrlQuestionsTest, AnAnswerAfterTheLoadWasAbortedStartsNothing) {
+  url_ = Url("http://mallory@late.example/");
+  EXPECT_EQ(Start(url_), 1);
+  ASSERT_NE(listener_.Last(), nullptr);
+  url_.AbortLoad(&router_);
+  EXPECT_EQ(State(url_), URL_LOAD_STATE_ABORTED);
+  listener_.Last()->Answer(1);
   RunDue();
-  ASSERT_EQ(recorder_.ids, (std::vector<MessageId>{MSG_URL_USERNAME_ANSWER}));
-  EXPECT_EQ(recorder_.seconds[0], static_cast<MessageParam>(URL_ANSWER_YES));
+  EXPECT_TRUE(LoaderDouble::made.empty());
+  // The resource is gone before the answer: the answer finds nobody.
+  UrlHandle gone = Url("http://trent@gone.example/");
+  EXPECT_EQ(Start(gone), 1);
+  gone.AbortLoad(nullptr);
+  EXPECT_TRUE(gone.DropResource());
+  gone = UrlHandle();
+  listener_.Last()->Answer(1);
+  RunDue();
+  EXPECT_TRUE(LoaderDouble::made.empty());
 }
 
 TEST_F(UrlQuestionsTest, APostRedirectedBy307AsksBeforeItIsSentAgain) {
@@ -81,15 +144,14 @@ TEST_F(UrlQuestionsTest, APostRedirectedBy307AsksBeforeItIsSentAgain) {
   };
   for (const auto& c : cases) EXPECT_EQ(NeedsRedirectQuestion(c.method, c.status, c.type), c.ask) << c.method;
 
-  UrlQuestion question(nullptr, 0, 0);
-  ASSERT_TRUE(AskRedirectQuestion(Url("http://a.example/form"), Url("https://b.example/"), &router_, &question));
+  ASSERT_TRUE(AskRedirectQuestion(Url("http://a.example/form"), Url("https://b.example/"), &router_));
   EXPECT_EQ(listener_.asked.back(), u"http://a.example/form->https://b.example/");
-  question.Answer(9);
+  listener_.Last()->Answer(9);
   RunDue();
   ASSERT_EQ(recorder_.ids, (std::vector<MessageId>{MSG_URL_REDIRECT_ANSWER}));
   EXPECT_EQ(recorder_.seconds[0], static_cast<MessageParam>(URL_ANSWER_OTHER));
   SetUrlQuestionListener(nullptr);
-  EXPECT_FALSE(AskRedirectQuestion(Url("http://a.example/form"), Url("https://b.example/"), &router_, &question));
+  EXPECT_FALSE(AskRedirectQuestion(Url("http://a.example/form"), Url("https://b.example/"), &router_));
 }
 
 }  // namespace

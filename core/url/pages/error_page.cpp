@@ -1,0 +1,49 @@
+#include "core/url/pages/error_page.h"
+
+#include "core/base/language/language_module.h"
+#include "core/base/strings/integer_text.h"
+#include "core/base/strings/uni_string.h"
+#include "core/url/cache/cache_errors.h"
+#include "core/url/pages/generated_page.h"
+#include "core/url/url_attributes.h"
+#include "core/url/url_authority.h"
+#include "core/url/url_record.h"
+#include "core/url/url_resource.h"
+
+namespace {
+
+std::u16string_view Wide(const UniString& text) noexcept {
+  return std::u16string_view(text.CStr() ? text.CStr() : u"", static_cast<size_t>(text.Length()));
+}
+
+// The language file's text of the error, or "Error" and its number.
+Status ErrorTitle(int error, UniString* out) {
+  const int32_t id = CacheErrorText(error);
+  if (id != 0 && GetLanguageString(id, out) == STATUS_OK && out->Length() > 0) return STATUS_OK;
+  uni_char digits[DECIMAL_TEXT_SIZE];
+  const int n = FormatDecimal(static_cast<int32_t>(error), digits);
+  RETURN_IF_ERROR(out->Set(u"Error "));
+  return out->Append(digits, n);
+}
+
+}  // namespace
+
+Status WriteErrorPage(const UrlHandle& url, int error, ErrorPageProvider* provider) {
+  if (url.IsEmpty() || url.GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADING) return STATUS_NOT_ALLOWED;
+  if (provider && provider->HandlesErrorPage(url, error)) return STATUS_OK;
+  UrlResource* resource = url.EnsureResource();
+  if (!resource) return STATUS_NO_MEMORY;
+  UniString title, name;
+  RETURN_IF_ERROR(ErrorTitle(error, &title));
+  RETURN_IF_ERROR(url.BuildUniName(URL_FORM_NO_CREDENTIALS, false, &name));
+  resource->DropData();
+  UrlHandle target = url;
+  RETURN_IF_ERROR(target.SetIntAttribute(URL_INT_GENERATED, 1));
+  GeneratedPage page(url, PAGE_FORM_HTML);
+  RETURN_IF_ERROR(page.WriteHead(Wide(title)));
+  RETURN_IF_ERROR(page.WriteBodyStart(Wide(title)));
+  RETURN_IF_ERROR(page.Append(u"<p>"));
+  RETURN_IF_ERROR(page.AppendText(Wide(name)));
+  RETURN_IF_ERROR(page.Append(u"</p>\n"));
+  return page.WriteEnd();
+}

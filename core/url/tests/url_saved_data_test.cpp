@@ -1,0 +1,188 @@
+// What the URL layer does with data it holds beyond loading it: saving it
+// to a file, an error page in its place, the cache mode of inline loads.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/base/file/tests/device_folder_fixture.h"
+#include "core/url/cache/cache_errors.h"
+#include "core/url/cache/disk_cache.h"
+#include "core/url/mime_message_process.h"
+#include "core/url/net_errors.h"
+#include "core/url/pages/error_page.h"
+#include "core/url/pages/generated_text.h"
+#include "core/url/testing/url_loader_double.h"
+#include "core/url/testing/url_prefs_running.h"
+
+namespace {
+
+class UrlSavedDataTest : public UrlLoadFixture, public DeviceFolder {
+ protected:
+  void SetUp() override {
+    UrlLoadFixture::SetUp();
+    DeviceFolder::SetUp();
+  }
+  void TearDown() override {
+    SetMimeMessagePartMaker(nullptr);
+    DeviceFolder::TearDown();
+    UrlLoadFixture::TearDown();
+  }
+  std::u16string Text(const UrlHandle& url) {
+    const std::string bytes = Data(url);
+    std::u16string text;
+    // Generated data: UTF-16 little-endian after its mark.
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+      text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
+    }
+    return text;
+  }
+};
+
+TEST_F(UrlSavedDataTest, SavingThroughTheCacheWritesOnlyDataThatIsAllThere) {
+  const std::u16string saved = u"\\Profile\\saved.html";
+  EXPECT_EQ(Url("http://h/never").CopyDataToFileViaCache(saved.c_str()), CACHE_ERR_NO_DATA);
+  url_ = Url("http://h/loading");
+  ASSERT_EQ(Start(url_), 1);
+  LoaderDouble::made.back()->bytes = "half";
+  LoaderDouble::made.back()->OnDataReady();
+  EXPECT_EQ(url_.CopyDataToFileViaCache(saved.c_str()), CACHE_ERR_NO_DATA);
+  EXPECT_EQ(Contents(saved), "<missing>");
+  EXPECT_EQ(MapCacheError(CACHE_ERR_NO_DATA), STATUS_FILE_NOT_FOUND);
+
+  const UrlHandle loaded = LoadedOverHttp("http://h/page", "<p>page</p>");
+  EXPECT_EQ(loaded.CopyDataToFileViaCache(saved.c_str()), 0);
+  EXPECT_EQ(Contents(saved), "<p>page</p>");
+  std::filesystem::create_directories(Host(u"\\Profile\\folder"));
+  EXPECT_EQ(loaded.CopyDataToFileViaCache(u"\\Profile\\folder"), CACHE_ERR_WRITE) << "a folder is no file";
+}
+
+TEST_F(UrlSavedDataTest, ALocalFileSavedOntoItselfKeepsItsBytes) {
+  const std::u16string path = u"\\Profile\\own.txt";
+  PutFile(path, "the user's own text");
+  url_ = Url("file:///Profile/own.txt");
+  CacheContent* content = nullptr;
+  ASSERT_EQ(url_.EnsureResource()->EnsureContent(&content), STATUS_OK);
+  ASSERT_EQ(content->ConstructLocalFile(path.c_str()), STATUS_OK);
+  EXPECT_EQ(url_.CopyDataToFileViaCache(path.c_str()), 0);
+  EXPECT_EQ(Contents(path), "the user's own text");
+  EXPECT_EQ(url_.CopyDataToFileViaCache(u"\\Profile\\copy.txt"), 0);
+  EXPECT_EQ(Contents(u"\\Profile\\copy.txt"), "the user's own text");
+}
+
+// Shows nothing; enough for an archive to be decoded.
+class SilentPart final : public MimeMessagePart {
+ public:
+  Status Feed(const uint8_t*, size_t) override { return STATUS_OK; }
+  Status Finish() override { return STATUS_OK; }
+  Status Display() override { return STATUS_OK; }
+};
+Status MakeSilentPart(std::string_view, const MimeMessageSettings&, const UrlHandle& message,
+                      Own<MimeMessagePart>* out) {
+  RETURN_IF_ERROR(AppendGeneratedTextNarrow(message, GENERATED_RAW, "shown"));
+  *out = MakeOwn<SilentPart>();
+  return *out ? STATUS_OK : STATUS_NO_MEMORY;
+}
+
+TEST_F(UrlSavedDataTest, AnArchiveIsSavedAsTheMessageNotItsDisplay) {
+  SetMimeMessagePartMaker(&MakeSilentPart);
+  const std::string message = "Subject: s\r\n\r\nbody";
+  url_ = LoadedOverHttp("http://h/a.mht", message.c_str());
+  ASSERT_EQ(url_.SetIntAttribute(URL_INT_CONTENT_CODE, CONTENT_MIME_ARCHIVE), STATUS_OK);
+  ASSERT_EQ(url_.EnsureResource()->DecodeMimeArchive(), STATUS_OK);
+  EXPECT_EQ(Text(url_), u"shown");
+  EXPECT_EQ(url_.CopyDataToFileViaCache(u"\\Profile\\a.mht"), 0);
+  EXPECT_EQ(Contents(u"\\Profile\\a.mht"), message);
+}
+
+class DeclaringProvider : public ErrorPageProvider {
+ public:
+  bool HandlesErrorPage(const UrlHandle&, int error) override {
+    asked = error;
+    return handles;
+  }
+  bool handles = true;
+  int asked = 0;
+};
+
+TEST_F(UrlSavedDataTest, AnErrorPageTakesThePlaceOfTheDataAndRunsNoScript) {
+  url_ = Url("http://user:secret@h/<a>&\"q'");
+  ASSERT_EQ(Start(url_), 1);
+  LoaderDouble::made.back()->bytes = "partial";
+  LoaderDouble::made.back()->OnDataReady();
+  EXPECT_EQ(WriteErrorPage(url_, NETERR_NO_NETWORK, nullptr), STATUS_NOT_ALLOWED) << "still loading";
+  Own<UrlReader> reader;
+  ASSERT_EQ(url_.GetReader(nullptr, false, true, false, nullptr, CONTENT_UNDETERMINED, 0, &reader), STATUS_OK);
+  LoaderDouble::made.back()->Post(MSG_NODE_FAILED, NETERR_NO_NETWORK);
+  RunDue();
+  ASSERT_EQ(State(url_), URL_LOAD_STATE_FAILED);
+
+  DeclaringProvider provider;
+  EXPECT_EQ(WriteErrorPage(url_, NETERR_NO_NETWORK, &provider), STATUS_OK);
+  EXPECT_EQ(provider.asked, NETERR_NO_NETWORK);
+  EXPECT_EQ(Data(url_), "partial") << "the provider shows it";
+
+  recorder_.ids.clear();
+  provider.handles = false;
+  ASSERT_EQ(WriteErrorPage(url_, NETERR_NO_NETWORK, &provider), STATUS_OK);
+  RunDue();
+  const std::u16string page = Text(url_);
+  EXPECT_EQ(page.rfind(u"<!DOCTYPE HTML>\n", 0), 0u) << std::string(page.begin(), page.end());
+  EXPECT_NE(page.find(u"<title>Error 33366</title>"), std::u16string::npos);
+  EXPECT_NE(page.find(u"<p>http://h/&lt;a&gt;&amp;&quot;q&#39;</p>"), std::u16string::npos)
+      << std::string(page.begin(), page.end());
+  EXPECT_EQ(page.find(u"secret"), std::u16string::npos);
+  EXPECT_EQ(page.substr(page.size() - 14), u"</body></html>");
+  EXPECT_EQ(url_.GetIntAttribute(URL_INT_GENERATED), 1);
+  EXPECT_EQ(State(url_), URL_LOAD_STATE_LOADED);
+  EXPECT_EQ(recorder_.ids, (std::vector<MessageId>{MSG_URL_HEADERS_READY, MSG_URL_DATA_ARRIVED}));
+  // The reader opened before keeps reading what it opened.
+  bool more = false;
+  const size_t n = reader->FetchMore(&more);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(reader->Data()), n), "partial");
+}
+
+TEST_F(UrlSavedDataTest, GeneratedDataFinishedThroughTheHandleIsLoaded) {
+  url_ = Url("nimbo:made");
+  ASSERT_EQ(url_.EnsureResource()->AddListener(&router_), STATUS_OK);
+  ASSERT_EQ(AppendGeneratedText(url_, GENERATED_ESCAPED, u"a<b"), STATUS_OK);
+  EXPECT_NE(State(url_), URL_LOAD_STATE_LOADED);
+  ASSERT_EQ(url_.FinishGeneratedData(), STATUS_OK);
+  RunDue();
+  EXPECT_EQ(State(url_), URL_LOAD_STATE_LOADED);
+  EXPECT_EQ(Text(url_), u"a&lt;b");
+  EXPECT_EQ(recorder_.ids, (std::vector<MessageId>{MSG_URL_HEADERS_READY, MSG_URL_DATA_ARRIVED}));
+  EXPECT_EQ(AppendGeneratedText(url_, GENERATED_RAW, u"more"), STATUS_NOT_ALLOWED);
+}
+
+class CheckExpiryTest : public CoreFixture {
+ protected:
+  void SetUp() override {
+    CoreFixture::SetUp();
+    prefs_.Start();
+  }
+  void TearDown() override {
+    prefs_.Stop();
+    CoreFixture::TearDown();
+  }
+  UrlPrefsRunning prefs_;
+};
+
+TEST_F(CheckExpiryTest, ThePreferencesGiveTheInlineCacheModeAndNeverOneThatDropsData) {
+  EXPECT_EQ(CheckExpiryCacheMode(false), DOCUMENT_CACHE_USE);
+  EXPECT_EQ(CheckExpiryCacheMode(true), DOCUMENT_CACHE_BY_EXPIRY);
+  const struct {
+    int32_t value;
+    int mode;
+  } cases[] = {
+      {0, DOCUMENT_CACHE_USE},      {1, DOCUMENT_CACHE_BY_EXPIRY}, {2, DOCUMENT_CACHE_BY_EXPIRY},
+      {3, DOCUMENT_CACHE_VALIDATE}, {4, DOCUMENT_CACHE_BY_EXPIRY}, {77, DOCUMENT_CACHE_BY_EXPIRY},
+  };
+  for (const auto& c : cases) {
+    prefs_.SetInt("Cache", "Check Expiry Load", c.value);
+    prefs_.SetInt("Cache", "Check Expiry History", 0);
+    EXPECT_EQ(CheckExpiryCacheMode(false), c.mode) << c.value;
+    EXPECT_EQ(CheckExpiryCacheMode(true), DOCUMENT_CACHE_USE);
+  }
+}
+
+}  // namespace
