@@ -12,7 +12,7 @@
 
 class PortUiDefaults;
 
-class MarkupModule : public CoreModule, public XmlNsRegistrySource {
+class MarkupModule : public CoreModule, public XmlNsRegistrySource, public XmlEntityMapSource {
  public:
   // Answers the platform's UI defaults once the modules below are made.
   using SystemColorSourceGetter = PortUiDefaults* (*)();
@@ -27,7 +27,7 @@ class MarkupModule : public CoreModule, public XmlNsRegistrySource {
   // Null before Init and after Destroy.
   XmlNsRegistry* Registry() const noexcept override { return registry_.get(); }
   // The XML readers' entity map; null before Init and after Destroy.
-  XmlEntityMap* EntityMap() const noexcept { return entity_map_.get(); }
+  XmlEntityMap* EntityMap() const noexcept override { return entity_map_.get(); }
   // The module in g_core's markup slot, or null.
   static MarkupModule* Current() noexcept;
   // The module between its Init and Destroy, without a look-up in g_core:

@@ -105,6 +105,9 @@ class XmlScanner {
   // XML_STATUS_WRONG_SOURCE.
   Status Run(XmlInputSource* source) noexcept;
   bool IsAtDocumentLevel() const noexcept;
+  // Why the last paused run stopped: the token limit, or a suspension.
+  bool Yielded() const noexcept { return yielded_; }
+  bool Suspended() const noexcept { return suspended_; }
 
   // Records an error without raising (null ranges leave them unknown).
   void SetErrorRange(int32_t code, const XmlRange* range, const XmlRange* related) noexcept;

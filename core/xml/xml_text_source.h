@@ -15,6 +15,7 @@
 #include "core/xml/xml_reader_io.h"
 #include "core/xml/xml_url.h"
 
+class XmlEntityMap;
 class XmlSourceStack;
 class XmlTextSource;
 
@@ -54,6 +55,16 @@ class XmlEntityFiles {
   // The file's whole text appended to the source (copied); opened is false
   // when the file cannot be read.
   virtual Status ReadInto(std::u16string_view file, XmlTextSource* source, bool* opened) noexcept = 0;
+};
+
+// What the module in g_core's markup slot offers besides the registry: the
+// readers' entity map, null outside its Init to Destroy.
+class XmlEntityMapSource {
+ public:
+  virtual XmlEntityMap* EntityMap() const noexcept = 0;
+
+ protected:
+  ~XmlEntityMapSource() = default;
 };
 
 // Whether a document may load an entity requested at one URL and, after

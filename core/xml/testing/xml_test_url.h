@@ -465,8 +465,9 @@ inline void XmlTestUrl::Dispatch(MessageId message, MessageParam second) {
 // not serve, and those named by Refuse, are refused by the page.
 class XmlTestPage : public XmlPage {
  public:
-  explicit XmlTestPage(XmlTestUrlService* service, uint32_t window_id = 1) noexcept
-      : service_(service), window_id_(window_id) {}
+  // The page's router posts to the queue (null: g_core's).
+  explicit XmlTestPage(XmlTestUrlService* service, uint32_t window_id = 1, MessageQueue* queue = nullptr) noexcept
+      : service_(service), window_id_(window_id), router_(queue) {}
 
   void Refuse(std::u16string_view url) { refused_.emplace_back(url); }
   size_t ListenerCount() const noexcept { return listeners_.size(); }

@@ -1,0 +1,541 @@
+#include "core/xml/xml_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/base/console/message_console.h"
+#include "core/base/messages/message_queue.h"
+#include "core/base/messages/message_router.h"
+#include "core/base/testing/alloc_failure_sweep.h"
+#include "core/base/time/core_clock.h"
+#include "core/prefs/host/host_override_store.h"
+#include "core/prefs/ini_file.h"
+#include "core/prefs/pref_groups.h"
+#include "core/xml/testing/xml_scan_recorder.h"
+#include "core/xml/testing/xml_test_url.h"
+
+namespace {
+
+class Handler : public XmlRecordingSink {
+ public:
+  void ParseEnded(XmlReader*) override { ++ended; }
+  void Suspended(XmlReaderResume* given) override { resume = given; }
+
+  int ended = 0;
+  XmlReaderResume* resume = nullptr;
+};
+
+class Observer : public XmlReaderObserver {
+ public:
+  void MoreTextWanted(XmlReader*, XmlInputSource*) override { ++more_wanted; }
+  void ParseFinished(XmlReader*) override { ++finished; }
+  bool AllowRedirect(XmlReader*, MessageParam) override {
+    ++redirects;
+    return allow_redirect;
+  }
+
+  int more_wanted = 0;
+  int finished = 0;
+  int redirects = 0;
+  bool allow_redirect = true;
+};
+
+// Feeds the text in pieces, offering again what was not consumed, until
+// the reader is done; answers the number of feeds.
+int FeedInPieces(XmlReader& reader, std::u16string_view text, size_t piece) {
+  std::u16string pending;
+  size_t at = 0;
+  int feeds = 0;
+  while (!reader.IsFinished() && !reader.IsFailed() && feeds < 100000) {
+    const size_t take = piece ? std::min(piece, text.size() - at) : text.size() - at;
+    pending.append(text.substr(at, take));
+    at += take;
+    const bool more = at < text.size();
+    int32_t consumed = 0;
+    EXPECT_EQ(reader.Feed(pending.data(), static_cast<int32_t>(pending.size()), more, &consumed), STATUS_OK);
+    EXPECT_LE(consumed, static_cast<int32_t>(pending.size()));
+    pending.erase(0, static_cast<size_t>(consumed));
+    ++feeds;
+    if (!more && !reader.NeedsContinue() && !reader.IsFinished() && !reader.IsFailed()) break;
+  }
+  return feeds;
+}
+
+class XmlReaderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    queue_.SetClock(&clock_);
+    ASSERT_EQ(console_.Construct(16).Value() == STATUS_NO_MEMORY.Value(), false);
+    services_.urls = &urls_;
+    services_.console = &console_;
+    services_.ui_prefs = &ui_;
+    prefs_.CreateParts();
+    prefs_.SetFile(new MemoryIniSource());
+    ASSERT_EQ(prefs_.Load(), STATUS_OK);
+    ASSERT_EQ(ui_.Load(&prefs_), STATUS_OK);
+  }
+
+  Own<XmlReader> Make(const char16_t* url, bool observed = true, bool own_router = true) {
+    Own<XmlReader> reader;
+    XmlUrl target = url ? urls_.Get(url) : XmlUrl();
+    EXPECT_EQ(XmlReader::Make(&reader, observed ? &observer_ : nullptr, own_router ? &router_ : nullptr, &handler_,
+                              target, services_),
+              STATUS_OK);
+    return reader;
+  }
+  Own<XmlReader> MakeWith(const char16_t* url, const XmlReaderOptions& options, bool observed = true) {
+    Own<XmlReader> reader = Make(url, observed);
+    reader->SetOptions(options);
+    return reader;
+  }
+
+  // Runs loads and posted messages until nothing is left; answers the
+  // messages dispatched.
+  int Drain() {
+    int dispatched = 0;
+    for (int guard = 0; guard < 1000000; ++guard) {
+      if (queue_.DispatchNext(clock_.TickMs())) {
+        ++dispatched;
+      } else if (!urls_.Step()) {
+        break;
+      }
+    }
+    return dispatched;
+  }
+
+  std::u16string LastConsoleContext() const {
+    const ConsoleEntry* entry = console_.GetEntry(console_.Newest());
+    return entry ? std::u16string(entry->context.CStr()) : u"";
+  }
+  std::u16string LastConsoleMessage() const {
+    const ConsoleEntry* entry = console_.GetEntry(console_.Newest());
+    return entry ? std::u16string(entry->message.CStr()) : u"";
+  }
+
+  XmlTestCharsets charsets_;
+  XmlTestUrlService urls_;
+  ManualClock clock_;
+  MessageQueue queue_;
+  MessageRouter router_{&queue_};
+  MessageConsole console_;
+  IniFile prefs_;
+  UiPrefGroup ui_;
+  XmlReaderServices services_;
+  Observer observer_;
+  Handler handler_;
+};
+
+constexpr const char16_t* kDocuments[] = {
+    u"<?xml version='1.0' encoding='utf-8'?><!DOCTYPE r [<!ENTITY e 'x&amp;y'><!ATTLIST r d CDATA 'v'>]>"
+    u"<r a='1 &amp; 2'>t&e;<![CDATA[c]]><!--m--><?p q?><s/></r>",
+    u"<a><b>one</b>\r\n<b>two &#x10000; &lt;</b></a>",
+};
+
+TEST_F(XmlReaderTest, PiecesOfAnySizeGiveTheTokensOfOneWholeFeed) {
+  for (const char16_t* document : kDocuments) {
+    std::vector<std::u16string> whole;
+    {
+      Own<XmlReader> reader = Make(nullptr);
+      FeedInPieces(*reader, document, 0);
+      ASSERT_TRUE(reader->IsFinished()) << XmlTestNarrow(document);
+      whole = handler_.tokens;
+    }
+    for (size_t piece : {1, 2, 5, 13}) {
+      handler_.tokens.clear();
+      Own<XmlReader> reader = Make(nullptr);
+      FeedInPieces(*reader, document, piece);
+      EXPECT_TRUE(reader->IsFinished());
+      EXPECT_FALSE(reader->IsFailed());
+      EXPECT_EQ(handler_.tokens, whole) << piece;
+    }
+    handler_.tokens.clear();
+  }
+  EXPECT_EQ(handler_.ended, 5 * 2);
+  EXPECT_EQ(observer_.finished, 5 * 2);
+}
+
+TEST_F(XmlReaderTest, TextCutInsideATagIsOfferedAgainFromTheTagsStart) {
+  Own<XmlReader> reader = Make(nullptr);
+  std::u16string text = u"<a>text<b x='1";
+  int32_t consumed = 0;
+  ASSERT_EQ(reader->Feed(text.data(), static_cast<int32_t>(text.size()), true, &consumed), STATUS_OK);
+  EXPECT_LE(consumed, 7);
+  text.erase(0, static_cast<size_t>(consumed));
+  text += u"'/></a>";
+  ASSERT_EQ(reader->Feed(text.data(), static_cast<int32_t>(text.size()), false, &consumed), STATUS_OK);
+  EXPECT_TRUE(reader->IsFinished());
+  EXPECT_EQ(handler_.tokens, (std::vector<std::u16string>{u"<a>", u"T:text", u"<b x=1/>", u"</a>", u"EOF"}));
+}
+
+TEST_F(XmlReaderTest, TheTokenLimitEndsASliceAndTheOwnerFeedsAgain) {
+  XmlReaderOptions options;
+  options.tokens_per_run = 3;
+  Own<XmlReader> reader = MakeWith(nullptr, options);
+  std::u16string document = u"<r>";
+  for (int i = 0; i < 20; ++i) document += u"<e/>";
+  document += u"</r>";
+  const int feeds = FeedInPieces(*reader, document, 0);
+  EXPECT_TRUE(reader->IsFinished());
+  EXPECT_GE(feeds, 7);
+  EXPECT_EQ(handler_.tokens.size(), 23u);
+}
+
+TEST_F(XmlReaderTest, ASelfLoadingReaderReadsItsUrlOverSeveralContinueMessages) {
+  std::string body = "<r>";
+  for (int i = 0; i < 10000; ++i) body += "<e/>";
+  body += "</r>";
+  urls_.ServeText(u"http://a.test/big.xml", body);
+  Own<XmlReader> reader = Make(u"http://a.test/big.xml");
+  ASSERT_EQ(reader->StartLoad(XmlUrl(), false), STATUS_OK);
+  auto* url = static_cast<XmlTestUrl*>(reader->GetUrl().Get());
+  EXPECT_EQ(url->PinCount(), 1);
+  const int messages = Drain();
+  EXPECT_TRUE(reader->IsFinished());
+  EXPECT_FALSE(reader->IsFailed());
+  EXPECT_EQ(handler_.tokens.size(), 10003u);
+  // 4096 tokens per run: the data message's run and two continues.
+  EXPECT_EQ(messages, 2);
+  EXPECT_EQ(url->PinCount(), 0);
+  EXPECT_EQ(observer_.finished, 1);
+  EXPECT_EQ(handler_.ended, 1);
+  EXPECT_EQ(router_.RegistrationCount(), 0);
+}
+
+TEST_F(XmlReaderTest, OwnLoadOutcomes) {
+  struct Case {
+    const char* body;
+    XmlTestUrlScript script;
+    bool fragment;
+    bool failed;
+    int32_t error;
+  };
+  const std::vector<Case> cases = {
+      {"<a/>", XmlTestUrlScript(), false, false, 0},
+      // An empty document is fed as empty text: no root element.
+      {"", XmlTestUrlScript(), false, true, 64},
+      {"", XmlTestUrlScript(), true, false, 0},
+      {"<a/>", XmlTestUrlScript::WithStatus(404), false, true, 0},
+      {"<a/>", XmlTestUrlScript::WithStatus(304), false, false, 0},
+      {"<a/>", XmlTestUrlScript::Failing(), false, true, 0},
+      {"<a>", XmlTestUrlScript::Chunked(1), false, true, 40},
+  };
+  for (const Case& c : cases) {
+    XmlTestUrlService urls;
+    services_.urls = &urls;
+    urls.ServeText(u"http://a.test/d.xml", c.body);
+    urls.Script(u"http://a.test/d.xml", c.script);
+    Observer observer;
+    Handler handler;
+    XmlReaderOptions options;
+    options.fragment = c.fragment;
+    Own<XmlReader> reader;
+    ASSERT_EQ(XmlReader::Make(&reader, &observer, &router_, &handler, urls.Get(u"http://a.test/d.xml"), services_),
+              STATUS_OK);
+    reader->SetOptions(options);
+    ASSERT_EQ(reader->StartLoad(XmlUrl(), false), STATUS_OK);
+    for (int guard = 0; guard < 1000 && (queue_.DispatchNext(clock_.TickMs()) || urls.Step()); ++guard) {
+    }
+    SCOPED_TRACE(testing::Message() << c.body << " " << c.script.status);
+    EXPECT_EQ(reader->IsFailed(), c.failed);
+    EXPECT_EQ(reader->IsFinished(), !c.failed);
+    const uni_char *message, *base, *anchor;
+    EXPECT_EQ(reader->GetErrorText(&message, &base, &anchor) > 0, c.error != 0);
+    EXPECT_EQ(observer.finished, 1);
+    EXPECT_EQ(handler.ended, 1);
+    // Finished, a reader of its own URL listens no more.
+    EXPECT_EQ(router_.RegistrationCount(), 0);
+    reader.reset();
+    EXPECT_EQ(router_.RegistrationCount(), 0);
+    EXPECT_EQ(handler.ended, 1);
+  }
+}
+
+TEST_F(XmlReaderTest, RedirectsOfTheReadersUrl) {
+  struct Case {
+    const char16_t* target;
+    bool observed;
+    bool allow;
+    bool failed;
+  };
+  const std::vector<Case> cases = {
+      {u"http://b.test/d.xml", true, true, false},
+      {u"http://b.test/d.xml", true, false, true},
+      // Unwatched, only within the origin.
+      {u"http://a.test/other.xml", false, false, false},
+      {u"http://b.test/d.xml", false, false, true},
+      {u"https://a.test/d.xml", false, false, true},
+  };
+  for (const Case& c : cases) {
+    XmlTestUrlService urls;
+    services_.urls = &urls;
+    urls.ServeText(u"http://a.test/d.xml", "");
+    urls.Script(u"http://a.test/d.xml", XmlTestUrlScript::RedirectTo(c.target));
+    urls.ServeText(c.target, "<moved/>");
+    Observer observer;
+    observer.allow_redirect = c.allow;
+    Handler handler;
+    Own<XmlReader> reader;
+    ASSERT_EQ(XmlReader::Make(&reader, c.observed ? &observer : nullptr, &router_, &handler,
+                              urls.Get(u"http://a.test/d.xml"), services_),
+              STATUS_OK);
+    ASSERT_EQ(reader->StartLoad(XmlUrl(), false), STATUS_OK);
+    for (int guard = 0; guard < 1000 && (queue_.DispatchNext(clock_.TickMs()) || urls.Step()); ++guard) {
+    }
+    SCOPED_TRACE(XmlTestNarrow(c.target));
+    EXPECT_EQ(reader->IsFailed(), c.failed);
+    EXPECT_EQ(observer.redirects, c.observed ? 1 : 0);
+    const std::vector<std::u16string> moved = {u"<moved/>", u"EOF"};
+    EXPECT_EQ(handler.tokens, c.failed ? std::vector<std::u16string>() : moved);
+    EXPECT_EQ(handler.ended, 1);
+  }
+}
+
+TEST_F(XmlReaderTest, ASuspendedParseWaitsForItsResume) {
+  const std::u16string document = u"<a><b/><c/></a>";
+  for (int32_t code : {0, 1, 7}) {
+    Handler handler;
+    handler.suspend_at = 2;
+    Observer observer;
+    Own<XmlReader> reader;
+    ASSERT_EQ(XmlReader::Make(&reader, &observer, &router_, &handler, XmlUrl(), services_), STATUS_OK);
+    std::u16string pending = document;
+    int32_t consumed = 0;
+    ASSERT_EQ(reader->Feed(pending.data(), static_cast<int32_t>(pending.size()), true, &consumed), STATUS_OK);
+    ASSERT_TRUE(reader->IsSuspended());
+    ASSERT_NE(handler.resume, nullptr);
+    EXPECT_EQ(handler.tokens, (std::vector<std::u16string>{u"<a>", u"<b/>"}));
+    pending.erase(0, static_cast<size_t>(consumed));
+    // Until resumed a feed does nothing.
+    ASSERT_EQ(reader->Feed(pending.data(), static_cast<int32_t>(pending.size()), false, &consumed), STATUS_OK);
+    EXPECT_EQ(consumed, 0);
+    EXPECT_EQ(handler.tokens.size(), 2u);
+    const int wanted = observer.more_wanted;
+    handler.resume->Resume(code);
+    EXPECT_FALSE(reader->IsSuspended());
+    if (code == 0) {
+      EXPECT_EQ(observer.more_wanted, wanted + 1);
+      ASSERT_EQ(reader->Feed(pending.data(), static_cast<int32_t>(pending.size()), false, &consumed), STATUS_OK);
+      EXPECT_TRUE(reader->IsFinished());
+      EXPECT_EQ(handler.tokens, (std::vector<std::u16string>{u"<a>", u"<b/>", u"<c/>", u"</a>", u"EOF"}));
+    } else {
+      // A stopped parse never passes as complete.
+      EXPECT_TRUE(reader->IsFailed());
+      EXPECT_EQ(reader->IsOutOfMemory(), code != 1);
+      EXPECT_EQ(observer.finished, 1);
+      EXPECT_EQ(handler.ended, 1);
+    }
+  }
+}
+
+TEST_F(XmlReaderTest, ConsoleTextNamesTheExternalEntityAndTheRange) {
+  urls_.ServeText(u"http://a.test/d.xml", "<!DOCTYPE r SYSTEM 'a.dtd'><r/>");
+  urls_.ServeText(u"http://a.test/a.dtd", "<!ENTITY a 'x'>\n<!ENTITY b 'y'>\n    <!BOGUS>");
+  XmlReaderOptions options;
+  options.external_entities = XmlReaderOptions::EXTERNAL_ALLOWED;
+  Own<XmlReader> reader = MakeWith(u"http://a.test/d.xml", options);
+  ASSERT_EQ(reader->StartLoad(XmlUrl(), false), STATUS_OK);
+  Drain();
+  ASSERT_TRUE(reader->IsFailed());
+  EXPECT_EQ(reader->GetCurrentSourceUrl(), u"http://a.test/a.dtd");
+  XmlRange range = reader->GetErrorRange();
+  ASSERT_EQ(range.start_line, 2);
+  ASSERT_EQ(range.start_column, 4);
+  range.end_line = -1;
+  reader->ReportErrorToConsole(CONSOLE_SEVERITY_ERROR, range, u"undefined entity");
+  EXPECT_EQ(LastConsoleContext(), u"External entity: http://a.test/a.dtd; Tag at line 3, column 4");
+  EXPECT_EQ(LastConsoleMessage(), u"undefined entity");
+  range.end_line = 4;
+  range.end_column = 1;
+  reader->ReportErrorToConsole(CONSOLE_SEVERITY_ERROR, range, u"m");
+  EXPECT_EQ(LastConsoleContext(),
+            u"External entity: http://a.test/a.dtd; Tag at line 3, column 4 to line 5, column 1");
+  const ConsoleEntry* entry = console_.GetEntry(console_.Newest());
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->source, CONSOLE_SOURCE_XML);
+  EXPECT_EQ(std::u16string(entry->url.CStr()), u"http://a.test/d.xml");
+}
+
+TEST_F(XmlReaderTest, ExternalEntityPolicy) {
+  struct Case {
+    const char16_t* document_url;
+    XmlReaderOptions::ExternalEntities mode;
+    int32_t preference;
+    // A host override of the preference for a.test, -1 for none.
+    int32_t host_override;
+    const char16_t* dtd;
+    bool loads;
+    bool refused_on_console;
+  };
+  const std::vector<Case> cases = {
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_BY_PREFERENCE, 0, -1, u"a.dtd", false, false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_BY_PREFERENCE, 1, -1, u"a.dtd", true, false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_BY_PREFERENCE, 0, 1, u"a.dtd", true, false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_BY_PREFERENCE, 1, 0, u"a.dtd", false, false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"a.dtd", true, false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_NEVER, 1, -1, u"a.dtd", false, false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"http://b.test/a.dtd", false, true},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"moved.dtd", false, true},
+      {u"file:///doc/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"../a.dtd", false, true},
+      {u"file:///doc/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"a.dtd", true, false},
+  };
+  for (const Case& c : cases) {
+    XmlTestUrlService urls;
+    services_.urls = &urls;
+    UiPrefGroup ui;
+    HostOverrideStore overrides;
+    overrides.SetFile(new MemoryIniSource());
+    ASSERT_EQ(overrides.Load(), STATUS_OK);
+    ASSERT_EQ(ui.Load(&prefs_), STATUS_OK);
+    ASSERT_EQ(ui.SetOverrideStore(&overrides), STATUS_OK);
+    ASSERT_EQ(ui.SetRuntimeInt(XmlReader::UI_LOAD_EXTERNAL_ENTITIES, c.preference), STATUS_OK);
+    if (c.host_override >= 0) {
+      ASSERT_EQ(ui.OverrideInt(u"a.test", XmlReader::UI_LOAD_EXTERNAL_ENTITIES, c.host_override), STATUS_OK);
+    }
+    services_.ui_prefs = &ui;
+    const std::string body = "<!DOCTYPE r SYSTEM '" + XmlTestNarrow(c.dtd) + "'><r>&e;</r>";
+    urls.ServeText(c.document_url, body);
+    for (const char16_t* dtd : {u"http://a.test/a.dtd", u"http://b.test/a.dtd", u"http://c.test/a.dtd",
+                                u"file:///doc/a.dtd", u"file:///a.dtd"}) {
+      urls.ServeText(dtd, "<!ENTITY e 'loaded'>");
+    }
+    urls.ServeText(u"http://a.test/moved.dtd", "");
+    urls.Script(u"http://a.test/moved.dtd", XmlTestUrlScript::RedirectTo(u"http://c.test/a.dtd"));
+    XmlReaderOptions options;
+    options.external_entities = c.mode;
+    const uint32_t messages = console_.Newest();
+    Own<XmlReader> reader;
+    ASSERT_EQ(XmlReader::Make(&reader, &observer_, &router_, &handler_, urls.Get(c.document_url), services_),
+              STATUS_OK);
+    reader->SetOptions(options);
+    ASSERT_EQ(reader->StartLoad(XmlUrl(), false), STATUS_OK);
+    for (int guard = 0; guard < 1000 && (queue_.DispatchNext(clock_.TickMs()) || urls.Step()); ++guard) {
+    }
+    SCOPED_TRACE(testing::Message() << XmlTestNarrow(c.document_url) << " " << XmlTestNarrow(c.dtd) << " mode "
+                                    << c.mode << " pref " << c.preference << " host " << c.host_override);
+    EXPECT_TRUE(reader->IsFinished());
+    const bool expanded = std::find(handler_.tokens.begin(), handler_.tokens.end(), u"T:loaded") != handler_.tokens.end();
+    EXPECT_EQ(expanded, c.loads);
+    EXPECT_EQ(console_.Newest() > messages, c.refused_on_console);
+    if (c.refused_on_console) {
+      EXPECT_EQ(LastConsoleMessage().rfind(XmlSourceStack::REFUSED_TEXT, 0), 0u) << XmlTestNarrow(LastConsoleMessage());
+    }
+    handler_.tokens.clear();
+  }
+}
+
+TEST_F(XmlReaderTest, AReaderOfTextLoadsNothing) {
+  urls_.ServeText(u"a.dtd", "<!ENTITY e 'loaded'>");
+  XmlReaderOptions options;
+  options.external_entities = XmlReaderOptions::EXTERNAL_ALLOWED;
+  Own<XmlReader> reader = MakeWith(nullptr, options);
+  FeedInPieces(*reader, u"<!DOCTYPE r SYSTEM 'a.dtd'><r>&e;</r>", 0);
+  EXPECT_TRUE(reader->IsFinished());
+  EXPECT_TRUE(urls_.Requests().empty());
+  EXPECT_EQ(reader->StartLoad(XmlUrl(), false), STATUS_ERROR);
+}
+
+TEST_F(XmlReaderTest, AReaderInsideAPageReadsThroughItsInlineLoads) {
+  urls_.ServeText(u"http://a.test/d.xml", "<!DOCTYPE r SYSTEM 'a.dtd'><r>&e;</r>");
+  urls_.Script(u"http://a.test/d.xml", XmlTestUrlScript::Chunked(5));
+  urls_.ServeText(u"http://a.test/a.dtd", "<!ENTITY e 'loaded'>");
+  urls_.Script(u"http://a.test/a.dtd", XmlTestUrlScript::Chunked(3));
+  XmlTestPage page(&urls_, 9, &queue_);
+  page.Refuse(u"http://a.test/refused.xml");
+  XmlReaderOptions options;
+  options.external_entities = XmlReaderOptions::EXTERNAL_ALLOWED;
+  {
+    Own<XmlReader> reader;
+    ASSERT_EQ(XmlReader::MakeForDocument(&reader, &observer_, &page, &handler_, urls_.Get(u"http://a.test/d.xml"),
+                                         services_),
+              STATUS_OK);
+    reader->SetOptions(options);
+    ASSERT_EQ(reader->StartLoad(XmlUrl(), false), STATUS_OK);
+    EXPECT_EQ(page.ListenerCount(), 1u);
+    Drain();
+    EXPECT_TRUE(reader->IsFinished());
+    EXPECT_EQ(handler_.tokens, (std::vector<std::u16string>{u"DOCTYPE", u"<r>", u"T:loaded", u"</r>", u"EOF"}));
+    EXPECT_EQ(page.ListenerCount(), 0u);
+  }
+  Own<XmlReader> refused;
+  ASSERT_EQ(XmlReader::MakeForDocument(&refused, &observer_, &page, &handler_,
+                                       urls_.Get(u"http://a.test/refused.xml"), services_),
+            STATUS_OK);
+  EXPECT_EQ(refused->StartLoad(XmlUrl(), false), STATUS_ERROR);
+  EXPECT_TRUE(refused->IsFailed());
+}
+
+TEST_F(XmlReaderTest, AReaderDeletedMidLoadStopsListeningAndEndsOnce) {
+  urls_.ServeText(u"http://a.test/d.xml", "<!DOCTYPE r SYSTEM 'a.dtd'><r>&e;</r>");
+  urls_.ServeText(u"http://a.test/a.dtd", "<!ENTITY e 'loaded'>");
+  urls_.Script(u"http://a.test/a.dtd", XmlTestUrlScript::Chunked(2));
+  XmlReaderOptions options;
+  options.external_entities = XmlReaderOptions::EXTERNAL_ALLOWED;
+  Own<XmlReader> reader = MakeWith(u"http://a.test/d.xml", options);
+  ASSERT_EQ(reader->StartLoad(XmlUrl(), false), STATUS_OK);
+  // The document arrives; the subset is still loading.
+  urls_.Step();
+  urls_.Step();
+  EXPECT_FALSE(reader->IsFinished());
+  EXPECT_GT(router_.RegistrationCount(), 4);
+  auto* url = static_cast<XmlTestUrl*>(reader->GetUrl().Get());
+  reader.reset();
+  EXPECT_EQ(router_.RegistrationCount(), 0);
+  EXPECT_EQ(url->PinCount(), 0);
+  EXPECT_EQ(handler_.ended, 1);
+  EXPECT_EQ(observer_.finished, 0);
+  Drain();
+}
+
+TEST_F(XmlReaderTest, ADoneReaderDeletesItselfWhenAsked) {
+  class OwnedHandler : public XmlTokenSink {
+   public:
+    explicit OwnedHandler(bool* deleted) : deleted_(deleted) {}
+    ~OwnedHandler() override { *deleted_ = true; }
+    Result HandleToken(XmlToken*) override { return RESULT_CONTINUE; }
+
+   private:
+    bool* deleted_;
+  };
+  urls_.ServeText(u"http://a.test/d.xml", "<r/>");
+  bool deleted = false;
+  Own<XmlReader> reader;
+  ASSERT_EQ(XmlReader::Make(&reader, &observer_, &router_, new OwnedHandler(&deleted),
+                            urls_.Get(u"http://a.test/d.xml"), services_),
+            STATUS_OK);
+  reader->OwnHandler();
+  ASSERT_EQ(reader->StartLoad(XmlUrl(), true), STATUS_OK);
+  (void)reader.release();
+  Drain();
+  EXPECT_EQ(observer_.finished, 1);
+  EXPECT_TRUE(deleted);
+  EXPECT_EQ(router_.RegistrationCount(), 0);
+}
+
+TEST_F(XmlReaderTest, FeedingSurvivesEveryAllocationFailure) {
+  const std::u16string document = kDocuments[0];
+  uint64_t failures = SweepAllocationFailures([&] {
+    Handler handler;
+    Own<XmlReader> reader;
+    Status status = XmlReader::Make(&reader, &observer_, &router_, &handler, XmlUrl(), services_);
+    if (status != STATUS_OK) {
+      EXPECT_EQ(status, STATUS_NO_MEMORY);
+      EXPECT_EQ(reader, nullptr);
+      return;
+    }
+    int32_t consumed = 0;
+    status = reader->Feed(document.data(), static_cast<int32_t>(document.size()), false, &consumed);
+    if (status != STATUS_OK) {
+      EXPECT_EQ(status, STATUS_NO_MEMORY);
+      EXPECT_TRUE(reader->IsOutOfMemory());
+      EXPECT_TRUE(reader->IsFailed());
+      EXPECT_EQ(handler.ended, 1);
+    } else if (!reader->IsFinished()) {
+      EXPECT_TRUE(reader->IsFailed());
+    }
+  });
+  EXPECT_GT(failures, 10u);
+}
+
+}  // namespace
