@@ -72,7 +72,6 @@ class UrlHttpLoader final : public NetUrlLoader {
   static constexpr uint32_t VERIFY_PROXY_INFO = 1u << 5;
   // Read again this long after the headers are reported.
   static constexpr uint32_t HEADERS_WAIT_MS = 100;
-  static constexpr size_t REFRESH_LIMIT = 4096;
   static constexpr size_t CREDENTIALS_LIMIT = 8192;
 
   UrlHttpLoader(UrlRecord* record, const HttpComposeContext& context) noexcept;

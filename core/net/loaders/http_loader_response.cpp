@@ -11,6 +11,7 @@
 #include "core/base/strings/integer_text.h"
 #include "core/net/http_info.h"
 #include "core/net/loaders/http_loader.h"
+#include "core/net/loaders/http_loader_headers.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
 #include "core/url/auth/auth_element.h"
@@ -81,16 +82,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b) noexcept {
     if (Lower(a[i]) != Lower(b[i])) return false;
   }
   return true;
-}
-
-// word is lower case.
-bool ContainsNoCase(std::string_view text, std::string_view word) noexcept {
-  for (size_t i = 0; i + word.size() <= text.size(); ++i) {
-    bool same = true;
-    for (size_t j = 0; same && j < word.size(); ++j) same = Lower(text[i + j]) == word[j];
-    if (same) return true;
-  }
-  return false;
 }
 
 void NoteRefusedRedirect(const UrlHandle& url, std::string_view location) {
@@ -332,35 +323,10 @@ void UrlHttpLoader::HeaderStep() {
     resource->SetIntAttribute(URL_INT_RECHECK, 1).Ignore();
   }
 
-  if (const NameValueItem* refresh = headers.FindByName("Refresh"); refresh && refresh->Value().size() < REFRESH_LIMIT) {
-    NameValueList words(NV_TABLE_PARAMETER_WORDS);
-    if (words.Parse(refresh->Value(), NV_PARSE_PARAMETERS) == STATUS_OK && words.First()) {
-      int32_t delay = 0;
-      if (ParseDecimal(words.First()->Name(), &delay) && delay >= 0 && delay <= 0x7fff) {
-        resource->SetIntAttribute(URL_INT_REFRESH_DELAY, static_cast<int32_t>(delay)).Ignore();
-      }
-      if (const NameValueItem* target = words.FindByName("url")) {
-        RaiseIfError(resource->SetStringAttribute(URL_STR_REFRESH_URL, target->Value()));
-      }
-    }
-  }
-
-  // The suggested file name: the last "filename" of the last header that
-  // has one.
-  std::string file_name;
-  for (const NameValueItem* item = headers.FindByName("Content-Disposition"); item;
-       item = headers.FindByName("Content-Disposition", NV_FIND_ANY, item)) {
-    NameValueList parameters(NV_TABLE_PARAMETER_WORDS);
-    if (parameters.Parse(item->Value(), NV_PARSE_PARAMETERS) != STATUS_OK) continue;
-    if (const NameValueItem* name = LastNamed(parameters, "filename")) file_name = std::string(name->Value());
-  }
-  while (!file_name.empty() && file_name.back() == '.') file_name.pop_back();
-  if (file_name.empty()) {
-    const NameValueItem* location = headers.FindByName("Content-Location");
-    if (location && headers.FindByName("Content-Disposition")) {
-      file_name = std::string(location->Value());
-    }
-  }
+  HttpResponseFacts facts;
+  ReadResponseHeaderFacts(headers, status, &facts);
+  if (facts.refresh_delay >= 0) resource->SetIntAttribute(URL_INT_REFRESH_DELAY, facts.refresh_delay).Ignore();
+  if (facts.has_refresh_url) RaiseIfError(resource->SetStringAttribute(URL_STR_REFRESH_URL, facts.refresh_url));
 
   if (split && status == 206) {
     ByteString validator;
@@ -373,28 +339,16 @@ void UrlHttpLoader::HeaderStep() {
     transaction->Headers().ClearValues("If-Modified-Since");
   }
 
-  int ranges = -1;
-  for (const NameValueItem* item = headers.FindByName("Accept-Ranges"); item && ranges < 0;
-       item = headers.FindByName("Accept-Ranges", NV_FIND_ANY, item)) {
-    if (ContainsNoCase(item->Value(), "bytes")) ranges = 2;
-    else if (ContainsNoCase(item->Value(), "none")) ranges = 0;
-  }
-  if (ranges < 0) ranges = status == 206 ? 2 : 1;
-  resource->SetIntAttribute(URL_INT_RANGES, ranges).Ignore();
+  resource->SetIntAttribute(URL_INT_RANGES, facts.ranges).Ignore();
 
   if (!IsRedirect(status) && status != 305) RaiseIfError(resource->SetStringAttribute(URL_STR_LOCATION, {}));
   if (!(flags_ & BODY_NOT_DOCUMENT) && status != 304) RaiseIfError(resource->SetIntAttribute(URL_INT_HTTP_STATUS, status));
 
   if (!DecideStatus(response, headers, &status)) return;
   SettleContent(response, headers, status);
-  if (!file_name.empty()) {
-    UniString wide;
-    if (wide.SetFromUtf8(file_name.c_str()) != STATUS_OK) RaiseIfError(wide.SetFrom8(file_name.c_str()));
-    std::u16string_view name(wide.CStr(), static_cast<size_t>(wide.Length()));
-    const size_t cut = name.find_last_of(u":/\\");
-    if (cut != std::u16string_view::npos) name.remove_prefix(cut + 1);
-    name = name.substr(0, name.find(u'?'));
-    RaiseIfError(info->SetUniStringAttribute(URL_USTR_FILE_NAME, name));
+  if (facts.file_name.Length() > 0) {
+    RaiseIfError(info->SetUniStringAttribute(
+        URL_USTR_FILE_NAME, std::u16string_view(facts.file_name.CStr(), static_cast<size_t>(facts.file_name.Length()))));
   }
   uintptr_t stored_length = 0;
   resource->GetOtherAttribute(URL_PTR_CONTENT_SIZE, &stored_length);
