@@ -190,3 +190,51 @@ TEST_F(HttpLoaderScriptedTest, AUseProxyAnswerShowsTheRefusalPageWithTheLocation
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HttpLoaderScriptedTest, AResumeNeverValidatesWithAWeakTag) {
+  ASSERT_TRUE(Serve({ServerScript().ReadRequest().Send(
+      Response("206 Partial Content", "Content-Type: text/plain\r\nContent-Range: bytes 5-9/10\r\n", "world"))}))
+      << server_.Error();
+  UrlHandle url = Url("/resume");
+  UrlResource* resource = url.EnsureResource();
+  ASSERT_NE(resource, nullptr);
+  const char* last_modified = "Mon, 28 Dec 2026 07:00:00 GMT";
+  ASSERT_EQ(resource->SetStringAttribute(URL_STR_ETAG, "W/\"weak\""), STATUS_OK);
+  ASSERT_EQ(resource->SetStringAttribute(URL_STR_LAST_MODIFIED, last_modified), STATUS_OK);
+  CacheContent* content = nullptr;
+  ASSERT_EQ(resource->EnsureContent(&content), STATUS_OK);
+  ASSERT_EQ(content->Write(reinterpret_cast<const uint8_t*>("hello"), 5), STATUS_OK);
+  ASSERT_EQ(resource->SetIntAttribute(URL_INT_RESUME, 1), STATUS_OK);
+  ASSERT_EQ(resource->CreateLoader(&router_, UrlHandle()), STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] { return Ended(url); }));
+  const std::vector<std::string> requests = Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_NE(requests[0].find("\r\nRange: bytes=5-\r\n"), std::string::npos) << requests[0];
+  EXPECT_NE(requests[0].find(std::string("\r\nIf-Range: ") + last_modified + "\r\n"), std::string::npos) << requests[0];
+  EXPECT_EQ(requests[0].find("W/"), std::string::npos);
+  EXPECT_EQ(UrlData(url), "helloworld");
+}
+
+TEST_F(HttpLoaderScriptedTest, KeptHeadersLeaveTheCookiesOutAndKeepTheReason) {
+  const std::string answer = Response("200 Fine Thanks", "Content-Type: text/html\r\nSet-Cookie: s=1\r\nX-Kept: yes\r\n", "k");
+  ASSERT_TRUE(Serve({ServerScript().ReadRequest().Send(answer), ServerScript().ReadRequest().Send(answer)}))
+      << server_.Error();
+  UrlHandle kept = Url("/kept");
+  ASSERT_NE(kept.EnsureResource(), nullptr);
+  ASSERT_EQ(kept.SetIntAttribute(URL_INT_KEEP_HEADERS, 1), STATUS_OK);
+  int started = 0;
+  ASSERT_EQ(kept.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] { return Ended(kept); }));
+  const std::string block = Text(kept, URL_STR_HEADER_BLOCK);
+  EXPECT_NE(block.find("X-Kept: yes"), std::string::npos) << block;
+  EXPECT_EQ(block.find("Set-Cookie"), std::string::npos) << block;
+  EXPECT_EQ(Text(kept, URL_STR_REASON), "Fine Thanks");
+  // Without the mark neither is kept for a plain 200.
+  const UrlHandle plain = Load("/plain");
+  EXPECT_EQ(Text(plain, URL_STR_HEADER_BLOCK), "");
+  EXPECT_EQ(Text(plain, URL_STR_REASON), "");
+}
+
+}  // namespace
