@@ -9,6 +9,7 @@
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/net/http_info.h"
+#include "core/net/mime_header_set.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
 #include "core/url/auth/auth_element.h"
@@ -291,6 +292,11 @@ int UrlHttpLoader::Start(const UrlAuthElement* credentials) {
   if (resource->GetIntAttribute(URL_INT_UNATTENDED) != 0) transaction->SetUnattended(true);
   if (RefuseAddressKind(transaction, origin, https)) return 1;
 
+  // A script's headers go with this request only: the fields move over.
+  if (MimeHeaderSet* extra = info->RequestHeaders()) {
+    extra->SetSeparatorAll(MIME_SEPARATOR_COMMA);
+    transaction->Headers().MergeFrom(extra, MIME_PLACE_END, {});
+  }
   transaction->Prepare();
   info->SetFlags(HTTP_INFO_HEADERS_REPORTED, false);
   if (!https) ReportProgress(URL_PROGRESS_SECURITY, 0, nullptr, nullptr);

@@ -238,3 +238,28 @@ TEST_F(HttpLoaderScriptedTest, KeptHeadersLeaveTheCookiesOutAndKeepTheReason) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HttpLoaderScriptedTest, AScriptsHeadersGoWithOneRequestOnly) {
+  const std::string answer = Response("200 OK", "Content-Type: text/html\r\n", "s");
+  ASSERT_TRUE(Serve({ServerScript().ReadRequest().Send(answer), ServerScript().ReadRequest().Send(answer)}))
+      << server_.Error();
+  UrlHandle url = Url("/script");
+  UrlResource* resource = url.EnsureResource();
+  ASSERT_NE(resource, nullptr);
+  auto* info = dynamic_cast<UrlHttpInfo*>(resource->EnsureHttpInfo());
+  ASSERT_NE(info, nullptr);
+  ASSERT_EQ(info->AddRequestHeader("X-Asked-By", "script"), STATUS_OK);
+  for (int round = 0; round < 2; ++round) {
+    int started = 0;
+    ASSERT_EQ(url.StartReload(&router_, UrlHandle(), false, &started), STATUS_OK);
+    ASSERT_TRUE(PumpUntil([&] { return Ended(url); }));
+  }
+  const std::vector<std::string> requests = Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_NE(requests[0].find("\r\nX-Asked-By: script\r\n"), std::string::npos) << requests[0];
+  EXPECT_EQ(requests[1].find("X-Asked-By"), std::string::npos) << requests[1];
+}
+
+}  // namespace
