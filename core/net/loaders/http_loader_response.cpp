@@ -9,6 +9,7 @@
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/base/strings/integer_text.h"
+#include "core/base/time/current_time.h"
 #include "core/net/http_info.h"
 #include "core/net/loaders/http_loader.h"
 #include "core/net/loaders/http_loader_headers.h"
@@ -506,6 +507,12 @@ void UrlHttpLoader::ReportHeadersNow() {
   resource->SetIntAttribute(URL_INT_HEADERS_REPORTED, 1).Ignore();
   if (UrlHttpInfo* info = Info()) info->SetFlags(HTTP_INFO_HEADERS_REPORTED, true);
   resource->NotifyAll(MSG_URL_HEADERS_READY, 0);
+  UrlModule* module = UrlModule::Current();
+  if (VisitedLinks* visited = module ? module->Visited() : nullptr) {
+    UrlHandle url = Url();
+    const Status marked = url.MarkVisited(visited, GetCurrentTimeSeconds());
+    if (marked.IsError()) RecordErrorCondition(marked).Ignore();
+  }
 }
 
 void UrlHttpLoader::ReportHeadersIfDue(int status, const NameValueList& headers, bool multipart) {

@@ -53,6 +53,8 @@ TEST_F(HttpLoaderNginxTest, APageReportsItsHeadersThenItsData) {
   EXPECT_FALSE(Text(url, URL_STR_ETAG).empty());
   EXPECT_FALSE(Text(url, URL_STR_LAST_MODIFIED).empty());
   EXPECT_EQ(url.GetIntAttribute(URL_INT_RANGES), 2);
+  // Reporting the headers marks the page visited.
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_VISITED), 1);
 }
 
 TEST_F(HttpLoaderNginxTest, RedirectChainsAreFollowedAndLocalTargetsRefused) {
