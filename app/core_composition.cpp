@@ -14,6 +14,9 @@
 #include "app/device_pref_module.h"
 #include "core/modules/module_slots.h"
 #include "core/net/http_info.h"
+#include "core/net/loaders/http_loader.h"
+#include "core/net/loaders/http_loader_module.h"
+#include "core/url/content_codes.h"
 #include "core/prefs/console_pref_adapter.h"
 #include "core/security/security_module.h"
 #include "core/security/tls/tls_server_info.h"
@@ -81,6 +84,7 @@ struct RealModules {
   UrlModule url;
   NetworkModule network;
   ConnectionsModule connections;
+  HttpLoaderModule http_loaders;
   ReaderDecoderMaker reader_decoders;
 };
 
@@ -127,6 +131,7 @@ Status InstallCoreModules() {
       {MODULE_SLOT_URL, &modules.url},
       {MODULE_SLOT_SECURITY, &modules.security},         {MODULE_SLOT_NETWORK, &modules.network},
       {MODULE_SLOT_CONNECTIONS, &modules.connections},
+      {MODULE_SLOT_HTTP_LOADERS, &modules.http_loaders},
   };
   for (const Slot& s : slots) RETURN_IF_ERROR(g_core.InstallModule(s.slot, s.module));
   SetUrlSocketAddressFactory(&PortSocketAddress::Create);
@@ -147,6 +152,9 @@ Status InstallCoreModules() {
   SetUrlHostSecurityHooks(hooks);
   SetHeaderValueDecoder(&DecodeHeaderParameterValue);
   SetUrlReaderHook(&modules.reader_decoders);
+  // http and https URLs are loaded by the network layer's HTTP loader.
+  SetUrlLoaderMaker(URL_TYPE_HTTP, &MakeUrlHttpLoader);
+  SetUrlLoaderMaker(URL_TYPE_HTTPS, &MakeUrlHttpLoader);
   return STATUS_OK;
 }
 

@@ -57,3 +57,6 @@ inline constexpr int MODULE_SLOT_ACTIVEX = 54;
 inline constexpr int MODULE_SLOT_SCREEN = 55;
 inline constexpr int MODULE_SLOT_CONNECTIONS = 56;
 inline constexpr int MODULE_SLOT_HOTLISTS = 57;
+// The HTTP loaders' server entries: destroyed before the network and URL
+// modules, so their connections close first.
+inline constexpr int MODULE_SLOT_HTTP_LOADERS = 58;

@@ -12,6 +12,7 @@
 #include "core/base/status/status.h"
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/uni_string.h"
+#include "core/net/http_transaction.h"
 #include "core/url/headers/name_value_list.h"
 #include "core/url/url_attribute_record.h"
 #include "core/url/url_handle.h"
@@ -103,9 +104,6 @@ inline constexpr int HTTP_INFO_PROXY_AUTH_SHIFT = 8;
 inline constexpr uint32_t HTTP_INFO_REDIRECT_SUPPRESSED = 1u << 18;
 // Bits 4, 5, 10 to 12 and 17 belong to the loader and the request.
 inline constexpr uint32_t HTTP_INFO_LOADER_BITS = (1u << 4) | (1u << 5) | (7u << 10) | (1u << 17);
-
-// The method code with which a script may ask for a range.
-inline constexpr int HTTP_METHOD_SEARCH = 8;
 
 class UrlHttpInfo final : public UrlAttributeRecord {
  public:

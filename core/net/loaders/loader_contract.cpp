@@ -11,7 +11,9 @@
 NetUrlLoader::NetUrlLoader(UrlRecord* record) noexcept
     : NetLayer(nullptr, Core::Exists() ? g_core.MainRouter() : nullptr, nullptr), UrlLoader(record) {}
 
-NetUrlLoader::~NetUrlLoader() = default;
+NetUrlLoader::~NetUrlLoader() {
+  if (Target()) Target()->UnsubscribeByFilter(this, Id());
+}
 
 size_t NetUrlLoader::ReadRaw(uint8_t* buffer, size_t size) {
   const size_t most = std::numeric_limits<uint32_t>::max();
@@ -49,4 +51,10 @@ void NetUrlLoader::ReportProgress(int kind, int value, const char* text, void* a
 void NetUrlLoader::PostFailure(int error) {
   if (error == NETERR_NO_MEMORY) RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
   Post(MSG_NODE_FAILED, static_cast<MessageParam>(error));
+}
+
+void NetUrlLoader::PostDuringStart(MessageId id, MessageParam second) {
+  if (Target() && Target()->Subscribe(this, id, Id()).IsError()) RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
+  if (id == MSG_NODE_FAILED && second == NETERR_NO_MEMORY) RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
+  Post(id, second);
 }

@@ -46,5 +46,9 @@ class NetUrlLoader : public NetLayer, public UrlLoader {
   // recorded first.
   void PostFailure(int error);
   void PostFinished() { Post(MSG_NODE_FINISHED, 0); }
+  // A post from inside Load: the resource listens only once the start
+  // returned, and the router keeps no message nobody listens for, so the
+  // loader holds the message's place itself (and ignores it).
+  void PostDuringStart(MessageId id, MessageParam second);
   UrlHandle Url() const;
 };

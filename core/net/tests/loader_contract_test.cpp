@@ -11,6 +11,7 @@
 #include "core/url/content_codes.h"
 #include "core/url/net_errors.h"
 #include "core/url/testing/url_data.h"
+#include "core/url/testing/url_loader_double.h"
 #include "core/url/testing/url_module_fixture.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_module_state.h"
@@ -79,16 +80,6 @@ std::vector<TestLoader*> TestLoader::made;
 Own<UrlLoader> MakeTestLoader(UrlResource* resource, MessageRouter*, const UrlHandle&) {
   return MakeOwn<TestLoader>(resource->Record());
 }
-
-class Recorder : public MessageListener {
- public:
-  std::vector<MessageId> ids;
-  std::vector<MessageParam> seconds;
-  void HandleMessage(MessageId id, MessageParam, MessageParam second) override {
-    ids.push_back(id);
-    seconds.push_back(second);
-  }
-};
 
 class LoaderContractTest : public UrlModuleFixture {
  protected:

@@ -1,0 +1,29 @@
+// The HTTP loaders' share of the core: the HTTP server entries and the
+// composition context every UrlHttpLoader is made with, for the life of
+// one core.
+#pragma once
+
+#include "core/base/memory/own.h"
+#include "core/base/module/core_module.h"
+#include "core/net/http_server_entry.h"
+#include "core/net/http_transaction.h"
+
+class HttpLoaderModule final : public CoreModule {
+ public:
+  // The user-agent builder is not owned (null: the fallback text).
+  explicit HttpLoaderModule(const UserAgentBuilder* user_agent = nullptr) noexcept : user_agent_(user_agent) {}
+  ~HttpLoaderModule() override;
+
+  // Makes the server entry list over the main router and the network
+  // preferences, and becomes the loaders' context. Raises -2.
+  void Init(const CoreStartupInfo& info) override;
+  // Ends every HTTP connection; no loader can be made afterwards.
+  void Destroy() override;
+
+  HttpServerEntryList* Servers() const noexcept { return servers_.get(); }
+
+ private:
+  const UserAgentBuilder* user_agent_;
+  Own<HttpServerEntryList> servers_;
+  HttpComposeContext context_;
+};

@@ -1,0 +1,115 @@
+// URLs loaded through the HTTP loader over the port's real sockets: the
+// loader module's server entries, a router that records the URL messages,
+// and loads pumped until the URL (or the end of its redirects) ends.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/base/messages/message_router.h"
+#include "core/net/http_info.h"
+#include "core/net/loaders/http_loader.h"
+#include "core/net/loaders/http_loader_module.h"
+#include "core/net/tests/net_port_fixture.h"
+#include "core/url/url_attributes.h"
+#include "core/url/url_module_state.h"
+#include "core/url/url_record.h"
+#include "core/url/url_resource.h"
+#include "core/url/url_service.h"
+
+namespace http_loader_testing {
+
+class Recorder : public MessageListener {
+ public:
+  std::vector<MessageId> ids;
+  std::vector<MessageParam> firsts;
+  std::vector<MessageParam> seconds;
+  void HandleMessage(MessageId id, MessageParam first, MessageParam second) override {
+    ids.push_back(id);
+    firsts.push_back(first);
+    seconds.push_back(second);
+  }
+  void Clear() {
+    ids.clear();
+    firsts.clear();
+    seconds.clear();
+  }
+  bool Has(MessageId id) const { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+};
+
+class HttpLoaderFixture : public NetPortFixture {
+ protected:
+  void SetUp() override {
+    NetPortFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(RecoveryFrame::Run([this] { loaders_.Init(CoreStartupInfo()); }).IsOk());
+    SetUrlLoaderMaker(URL_TYPE_HTTP, &MakeUrlHttpLoader);
+    SetUrlHttpInfoFactory(&MakeUrlHttpInfo);
+    for (MessageId id : {MSG_URL_HEADERS_READY, MSG_URL_DATA_ARRIVED, MSG_URL_LOAD_ERROR, MSG_URL_MOVED,
+                         MSG_URL_NOT_MODIFIED}) {
+      ASSERT_EQ(router_.Subscribe(&recorder_, id, 0), STATUS_OK);
+    }
+  }
+  void TearDown() override {
+    SetUrlLoaderMaker(URL_TYPE_HTTP, nullptr);
+    SetUrlHttpInfoFactory(nullptr);
+    urls_held_.clear();
+    for (int i = 0; i < 3; ++i) {
+      if (UrlModuleState* state = UrlModuleState::Current()) state->RunNetHousekeeping();
+    }
+    loaders_.Destroy();
+    CloseNetwork();
+    NetPortFixture::TearDown();
+  }
+
+  UrlHandle Url(const std::string& path) {
+    UrlHandle url;
+    const std::string name = path.find(':') != std::string::npos ? path : "http://127.0.0.1:" + std::to_string(port_) + path;
+    EXPECT_EQ(UrlModule::Current()->Service()->MakeUrlNarrow(&url, nullptr, name, false), STATUS_OK);
+    urls_held_.push_back(url);
+    return url;
+  }
+  static bool Ended(const UrlHandle& url) {
+    const int state = url.GetIntAttribute(URL_INT_LOAD_STATE);
+    return state == URL_LOAD_STATE_LOADED || state == URL_LOAD_STATE_FAILED;
+  }
+  // Loads until the URL (or the end of its redirect chain) ends.
+  UrlHandle Load(const std::string& path) {
+    UrlHandle url = Url(path);
+    int started = 0;
+    EXPECT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+    EXPECT_TRUE(PumpUntil([&] { return Ended(Final(url)); }));
+    return Final(url);
+  }
+  static UrlHandle Final(const UrlHandle& url) {
+    UrlHandle at = url;
+    for (UrlHandle next = at.GetUrlAttribute(URL_URL_REDIRECT); !next.IsEmpty(); next = at.GetUrlAttribute(URL_URL_REDIRECT)) {
+      at = next;
+    }
+    return at;
+  }
+  std::vector<MessageId> IdsOf(const UrlHandle& url) const {
+    std::vector<MessageId> out;
+    for (size_t i = 0; i < recorder_.ids.size(); ++i) {
+      if (recorder_.firsts[i] == reinterpret_cast<MessageParam>(url.Record())) out.push_back(recorder_.ids[i]);
+    }
+    return out;
+  }
+  std::string Text(const UrlHandle& url, int id) {
+    ByteString text;
+    EXPECT_EQ(url.CopyStringAttribute(id, &text), STATUS_OK);
+    return text.CStr();
+  }
+
+  HttpLoaderModule loaders_;
+  // The peer's port, for paths given without a scheme.
+  int port_ = 0;
+  MessageRouter router_;
+  Recorder recorder_;
+  std::vector<UrlHandle> urls_held_;
+};
+
+}  // namespace http_loader_testing

@@ -1,0 +1,158 @@
+// URLs loaded through the HTTP loader from a real nginx: reporting,
+// redirects and their refusal, cookies, validating reloads and the
+// statuses that end a load early.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/net/tests/http_loader_fixture.h"
+#include "core/url/cache/cache_errors.h"
+#include "core/url/content_codes.h"
+#include "core/url/net_errors.h"
+#include "core/url/testing/url_data.h"
+#include "core/url/url_attributes.h"
+#include "testing/nginx_peer.h"
+
+namespace {
+
+using nimbo_testing::NginxPeer;
+using namespace http_loader_testing;
+
+class HttpLoaderNginxTest : public HttpLoaderFixture {
+ protected:
+  bool StartNginx(const NginxPeer::Options& options) {
+    if (!nginx_.Start(options)) return false;
+    port_ = nginx_.Port();
+    return true;
+  }
+  NginxPeer nginx_;
+};
+
+const char* const PAGE = "<html><body>a page</body></html>";
+
+TEST_F(HttpLoaderNginxTest, APageReportsItsHeadersThenItsData) {
+  NginxPeer::Options options;
+  options.files["a.html"] = PAGE;
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  const UrlHandle url = Load("/a.html");
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+  const std::vector<MessageId> ids = IdsOf(url);
+  ASSERT_GE(ids.size(), 2u);
+  EXPECT_EQ(ids.front(), MSG_URL_HEADERS_READY);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), MSG_URL_HEADERS_READY), 1);
+  EXPECT_EQ(ids.back(), MSG_URL_DATA_ARRIVED);
+  EXPECT_EQ(UrlData(url), PAGE);
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_HTTP_STATUS), 200);
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_CONTENT_CODE), CONTENT_HTML);
+  EXPECT_EQ(Text(url, URL_STR_MIME_TYPE), "text/html");
+  EXPECT_FALSE(Text(url, URL_STR_ETAG).empty());
+  EXPECT_FALSE(Text(url, URL_STR_LAST_MODIFIED).empty());
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_RANGES), 2);
+  // Reporting the headers marks the page visited.
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_VISITED), 1);
+}
+
+TEST_F(HttpLoaderNginxTest, RedirectChainsAreFollowedAndLocalTargetsRefused) {
+  NginxPeer::Options options;
+  options.files["end.html"] = PAGE;
+  options.server_directives =
+      "location = /r1 { return 302 /r2; }\n"
+      "location = /r2 { return 301 /end.html; }\n"
+      "location = /to-file { return 302 file:///etc/passwd; }\n"
+      "location = /to-config { return 307 nimbo:config; }\n";
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  const UrlHandle end = Load("/r1");
+  EXPECT_EQ(std::count(recorder_.ids.begin(), recorder_.ids.end(), MSG_URL_MOVED), 2);
+  EXPECT_EQ(Text(end, URL_STR_NAME), "http://127.0.0.1:" + std::to_string(nginx_.Port()) + "/end.html");
+  EXPECT_EQ(end.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+  EXPECT_EQ(UrlData(end), PAGE);
+
+  for (const char* path : {"/to-file", "/to-config"}) {
+    SCOPED_TRACE(path);
+    recorder_.Clear();
+    UrlHandle url = Url(path);
+    int started = 0;
+    ASSERT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+    ASSERT_TRUE(PumpUntil([&] { return Ended(url); }));
+    EXPECT_TRUE(url.GetUrlAttribute(URL_URL_REDIRECT).IsEmpty());
+    EXPECT_FALSE(recorder_.Has(MSG_URL_MOVED));
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
+    ASSERT_TRUE(recorder_.Has(MSG_URL_LOAD_ERROR));
+  }
+}
+
+TEST_F(HttpLoaderNginxTest, ACookieTheServerSetsComesBack) {
+  NginxPeer::Options options;
+  options.server_directives =
+      "location = /set { add_header Set-Cookie \"flavour=oat; Path=/\"; return 200 \"set\"; }\n"
+      "location = /echo { default_type text/plain; return 200 \"cookie=$http_cookie\"; }\n";
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  ASSERT_EQ(UrlData(Load("/set")), "set");
+  const UrlHandle echo = Load("/echo");
+  EXPECT_EQ(UrlData(echo), "cookie=flavour=oat");
+  // A server's text/plain is shown as text, never sniffed into markup.
+  EXPECT_EQ(echo.GetIntAttribute(URL_INT_CONTENT_CODE), CONTENT_TEXT);
+}
+
+TEST_F(HttpLoaderNginxTest, AValidatingReloadKeepsTheCopyUntilTheFileChanges) {
+  NginxPeer::Options options;
+  options.files["v.html"] = PAGE;
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  UrlHandle url = Load("/v.html");
+  ASSERT_EQ(UrlData(url), PAGE);
+  recorder_.Clear();
+  int started = 0;
+  ASSERT_EQ(url.StartReload(&router_, UrlHandle(), true, &started), STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] { return Ended(url); }));
+  EXPECT_TRUE(recorder_.Has(MSG_URL_NOT_MODIFIED));
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+  EXPECT_EQ(UrlData(url), PAGE);
+  std::vector<NginxPeer::Request> requests = nginx_.Requests(2);
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].status, 304);
+
+  const std::string path = nginx_.Dir() + "/html/v.html";
+  { std::ofstream(path) << "changed"; }
+  struct utimbuf later = {time(nullptr) + 100, time(nullptr) + 100};
+  ASSERT_EQ(utime(path.c_str(), &later), 0);
+  recorder_.Clear();
+  ASSERT_EQ(url.StartReload(&router_, UrlHandle(), true, &started), STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] { return Ended(url) && recorder_.Has(MSG_URL_DATA_ARRIVED); }));
+  EXPECT_FALSE(recorder_.Has(MSG_URL_NOT_MODIFIED));
+  EXPECT_EQ(UrlData(url), "changed");
+}
+
+TEST_F(HttpLoaderNginxTest, NoContentAndResetEndAsLoadedWithTheirText) {
+  NginxPeer::Options options;
+  options.server_directives = "location = /n204 { return 204; }\nlocation = /n205 { return 205; }\n";
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  for (int status : {204, 205}) {
+    SCOPED_TRACE(status);
+    recorder_.Clear();
+    const UrlHandle url = Load("/n" + std::to_string(status));
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+    const std::vector<MessageId> ids = IdsOf(url);
+    ASSERT_EQ(ids, std::vector<MessageId>{MSG_URL_LOAD_ERROR});
+    EXPECT_EQ(recorder_.seconds[0], static_cast<MessageParam>(HttpStatusToStringId(status)));
+  }
+}
+
+TEST_F(HttpLoaderNginxTest, AnErrorBodyIsShownAsTheDocument) {
+  NginxPeer::Options options;
+  options.files["present.html"] = PAGE;
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  const UrlHandle url = Load("/missing.html");
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_HTTP_STATUS), 404);
+  const std::vector<MessageId> ids = IdsOf(url);
+  ASSERT_FALSE(ids.empty());
+  EXPECT_EQ(ids.front(), MSG_URL_HEADERS_READY);
+  EXPECT_NE(UrlData(url).find("404"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+// The HTTP loader against byte-exact python3 peers: what the request
+// carries from the URL, challenges answered through the queue, and the
+// response headers that become URL attributes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/base/strings/uni_string.h"
+#include "core/net/tests/http_loader_fixture.h"
+#include "core/url/auth/url_auth_queue.h"
+#include "core/url/content_codes.h"
+#include "core/url/net_errors.h"
+#include "core/url/testing/url_data.h"
+#include "core/url/url_attributes.h"
+#include "core/url/url_module.h"
+#include "testing/scripted_server.h"
+
+namespace {
+
+using namespace http_loader_testing;
+using nimbo_testing::ScriptedServer;
+using nimbo_testing::ServerScript;
+
+std::string Response(const std::string& status_line, const std::string& headers, const std::string& body) {
+  return "HTTP/1.1 " + status_line + "\r\n" + headers + "Content-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// Generated pages are UTF-16 after a byte order mark; their ASCII is kept.
+std::string AsciiOfUtf16(const std::string& bytes) {
+  std::string out;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2) out += bytes[i + 1] == 0 ? bytes[i] : '?';
+  return out;
+}
+
+// Holds the questions the queue puts, for the test to answer.
+class AskedQuestions final : public AuthQuestionListener {
+ public:
+  Status AskCredentials(AuthenticationRequest* request) override {
+    asked.push_back(request);
+    return STATUS_OK;
+  }
+  std::vector<AuthenticationRequest*> asked;
+};
+
+class HttpLoaderScriptedTest : public HttpLoaderFixture {
+ protected:
+  void TearDown() override {
+    if (UrlModule* module = UrlModule::Current()) module->AuthQueue()->SetListener(nullptr);
+    HttpLoaderFixture::TearDown();
+  }
+  bool Serve(const std::vector<ServerScript>& scripts) {
+    if (!server_.Start(scripts)) return false;
+    port_ = server_.Port();
+    return true;
+  }
+  // The request bytes each connection brought, in order.
+  std::vector<std::string> Requests() const {
+    std::vector<std::string> out;
+    for (const ScriptedServer::Arrival& arrival : server_.Arrivals()) {
+      if (out.size() <= static_cast<size_t>(arrival.connection)) out.resize(arrival.connection + 1);
+      out[arrival.connection] += arrival.bytes;
+    }
+    return out;
+  }
+  std::u16string Wide(const UrlHandle& url, int id) {
+    UniString text;
+    EXPECT_EQ(url.CopyUniStringAttribute(id, &text), STATUS_OK);
+    return text.CStr();
+  }
+  ScriptedServer server_;
+};
+
+TEST_F(HttpLoaderScriptedTest, CredentialsInTheUrlAreSentDecodedOnTheFirstRequest) {
+  ASSERT_TRUE(Serve({ServerScript().ReadRequest().Send(Response("200 OK", "Content-Type: text/html\r\n", "in"))}))
+      << server_.Error();
+  const UrlHandle url = Load("http://user:p%41ss@127.0.0.1:" + std::to_string(port_) + "/private");
+  EXPECT_EQ(UrlData(url), "in");
+  const std::vector<std::string> requests = Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  // "user:pAss"
+  EXPECT_NE(requests[0].find("\r\nAuthorization: Basic dXNlcjpwQXNz\r\n"), std::string::npos) << requests[0];
+  EXPECT_EQ(requests[0].find("%41"), std::string::npos);
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_SENT_CREDENTIALS), 1);
+}
+
+TEST_F(HttpLoaderScriptedTest, AChallengeIsAnsweredThroughTheQueueAndTheFolderPreAuthenticates) {
+  const std::string challenge =
+      Response("401 Unauthorized", "WWW-Authenticate: Basic realm=\"vault\"\r\nContent-Type: text/html\r\n",
+               "challenge body");
+  const std::string page = Response("200 OK", "Content-Type: text/html\r\n", "secret");
+  ASSERT_TRUE(Serve({ServerScript().ReadRequest().Send(challenge), ServerScript().ReadRequest().Send(page),
+                     ServerScript().ReadRequest().Send(page)}))
+      << server_.Error();
+  AskedQuestions questions;
+  UrlAuthQueue* queue = UrlModule::Current()->AuthQueue();
+  queue->SetListener(&questions);
+  UrlHandle url = Url("/vault/a");
+  int started = 0;
+  ASSERT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] { return !questions.asked.empty(); }));
+  // The challenge's body is held back while credentials are asked for.
+  EXPECT_TRUE(IdsOf(url).empty());
+  EXPECT_EQ(std::string(questions.asked[0]->Realm()), "vault");
+  ASSERT_EQ(queue->SupplyCredentials("Aladdin", "open sesame", questions.asked[0]), STATUS_OK);
+  queue->ResumeAuthentication(questions.asked[0]);
+  ASSERT_TRUE(PumpUntil([&] { return Ended(url); }));
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+  EXPECT_EQ(UrlData(url), "secret");
+  const std::vector<MessageId> ids = IdsOf(url);
+  ASSERT_FALSE(ids.empty());
+  EXPECT_EQ(ids.front(), MSG_URL_HEADERS_READY);
+
+  const UrlHandle second = Load("/vault/b");
+  EXPECT_EQ(UrlData(second), "secret");
+  const std::vector<std::string> requests = Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].find("Authorization:"), std::string::npos);
+  const std::string answer = "\r\nAuthorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n";
+  EXPECT_NE(requests[1].find(answer), std::string::npos) << requests[1];
+  EXPECT_NE(requests[2].find(answer), std::string::npos) << requests[2];
+  EXPECT_EQ(questions.asked.size(), 1u);
+}
+
+TEST_F(HttpLoaderScriptedTest, AChallengeWithoutAnAuthenticateHeaderIsRefused) {
+  ASSERT_TRUE(Serve({ServerScript().ReadRequest().Send(Response("401 Unauthorized", "Content-Type: text/html\r\n", "no"))}))
+      << server_.Error();
+  const UrlHandle url = Load("/closed");
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_HTTP_STATUS), 403);
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+  EXPECT_EQ(UrlData(url), "no");
+}
+
+TEST_F(HttpLoaderScriptedTest, APostWhoseBodyIsGoneEndsEmptyWithoutTraffic) {
+  ASSERT_TRUE(Serve({ServerScript().ReadRequest().Send(Response("200 OK", "", "x"))})) << server_.Error();
+  UrlHandle url = Url("/form");
+  ASSERT_NE(url.EnsureResource(), nullptr);
+  ASSERT_EQ(url.SetIntAttribute(URL_INT_METHOD, HTTP_METHOD_POST), STATUS_OK);
+  int started = 0;
+  ASSERT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] { return Ended(url) && !IdsOf(url).empty(); }));
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+  EXPECT_EQ(IdsOf(url), (std::vector<MessageId>{MSG_URL_HEADERS_READY, MSG_URL_DATA_ARRIVED}));
+  EXPECT_EQ(UrlData(url), "<no data>");
+  EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(HttpLoaderScriptedTest, ResponseHeadersBecomeUrlAttributes) {
+  const std::string long_refresh = "Refresh: 5; url=/" + std::string(4100, 'r') + "\r\n";
+  struct Case {
+    const char* what;
+    std::string headers;
+    int ranges;
+    int refresh;
+    std::u16string file_name;
+  } cases[] = {
+      {"plain", "", 1, -1, u""},
+      {"ranges none, refresh",
+       "Accept-Ranges: none\r\nRefresh: 7; url=/next\r\nContent-Disposition: attachment; filename=\"../a\\\\b/report.txt...\"\r\n",
+       0, 7, u"report.txt"},
+      {"ranges bytes, long refresh", "Accept-Ranges: bytes\r\n" + long_refresh, 2, -1, u""},
+  };
+  std::vector<ServerScript> scripts;
+  for (const Case& c : cases) {
+    scripts.push_back(ServerScript().ReadRequest().Send(Response("200 OK", "Content-Type: text/html\r\n" + c.headers, "b")));
+  }
+  ASSERT_TRUE(Serve(scripts)) << server_.Error();
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const UrlHandle url = Load("/h" + std::to_string(i++));
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_RANGES), c.ranges);
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_REFRESH_DELAY), c.refresh);
+    EXPECT_EQ(Wide(url, URL_USTR_FILE_NAME), c.file_name);
+  }
+}
+
+TEST_F(HttpLoaderScriptedTest, AUseProxyAnswerShowsTheRefusalPageWithTheLocationEscaped) {
+  ASSERT_TRUE(Serve({ServerScript().ReadRequest().Send(
+      Response("305 Use Proxy", "Location: http://evil<script>x</script>:3128/\r\n", ""))}))
+      << server_.Error();
+  const UrlHandle url = Load("/p");
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+  EXPECT_EQ(Requests().size(), 1u);
+  const std::string page = AsciiOfUtf16(UrlData(url));
+  EXPECT_NE(page.find("alternative proxy"), std::string::npos) << page;
+  EXPECT_EQ(page.find("<script>"), std::string::npos) << page;
+  EXPECT_NE(page.find("&lt;script&gt;"), std::string::npos) << page;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HttpLoaderScriptedTest, AResumeNeverValidatesWithAWeakTag) {
+  ASSERT_TRUE(Serve({ServerScript().ReadRequest().Send(
+      Response("206 Partial Content", "Content-Type: text/plain\r\nContent-Range: bytes 5-9/10\r\n", "world"))}))
+      << server_.Error();
+  UrlHandle url = Url("/resume");
+  UrlResource* resource = url.EnsureResource();
+  ASSERT_NE(resource, nullptr);
+  const char* last_modified = "Mon, 28 Dec 2026 07:00:00 GMT";
+  ASSERT_EQ(resource->SetStringAttribute(URL_STR_ETAG, "W/\"weak\""), STATUS_OK);
+  ASSERT_EQ(resource->SetStringAttribute(URL_STR_LAST_MODIFIED, last_modified), STATUS_OK);
+  CacheContent* content = nullptr;
+  ASSERT_EQ(resource->EnsureContent(&content), STATUS_OK);
+  ASSERT_EQ(content->Write(reinterpret_cast<const uint8_t*>("hello"), 5), STATUS_OK);
+  ASSERT_EQ(resource->SetIntAttribute(URL_INT_RESUME, 1), STATUS_OK);
+  ASSERT_EQ(resource->CreateLoader(&router_, UrlHandle()), STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] { return Ended(url); }));
+  const std::vector<std::string> requests = Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_NE(requests[0].find("\r\nRange: bytes=5-\r\n"), std::string::npos) << requests[0];
+  EXPECT_NE(requests[0].find(std::string("\r\nIf-Range: ") + last_modified + "\r\n"), std::string::npos) << requests[0];
+  EXPECT_EQ(requests[0].find("W/"), std::string::npos);
+  EXPECT_EQ(UrlData(url), "helloworld");
+}
+
+TEST_F(HttpLoaderScriptedTest, KeptHeadersLeaveTheCookiesOutAndKeepTheReason) {
+  const std::string answer = Response("200 Fine Thanks", "Content-Type: text/html\r\nSet-Cookie: s=1\r\nX-Kept: yes\r\n", "k");
+  ASSERT_TRUE(Serve({ServerScript().ReadRequest().Send(answer), ServerScript().ReadRequest().Send(answer)}))
+      << server_.Error();
+  UrlHandle kept = Url("/kept");
+  ASSERT_NE(kept.EnsureResource(), nullptr);
+  ASSERT_EQ(kept.SetIntAttribute(URL_INT_KEEP_HEADERS, 1), STATUS_OK);
+  int started = 0;
+  ASSERT_EQ(kept.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] { return Ended(kept); }));
+  const std::string block = Text(kept, URL_STR_HEADER_BLOCK);
+  EXPECT_NE(block.find("X-Kept: yes"), std::string::npos) << block;
+  EXPECT_EQ(block.find("Set-Cookie"), std::string::npos) << block;
+  EXPECT_EQ(Text(kept, URL_STR_REASON), "Fine Thanks");
+  // Without the mark neither is kept for a plain 200.
+  const UrlHandle plain = Load("/plain");
+  EXPECT_EQ(Text(plain, URL_STR_HEADER_BLOCK), "");
+  EXPECT_EQ(Text(plain, URL_STR_REASON), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HttpLoaderScriptedTest, AScriptsHeadersGoWithOneRequestOnly) {
+  const std::string answer = Response("200 OK", "Content-Type: text/html\r\n", "s");
+  ASSERT_TRUE(Serve({ServerScript().ReadRequest().Send(answer), ServerScript().ReadRequest().Send(answer)}))
+      << server_.Error();
+  UrlHandle url = Url("/script");
+  UrlResource* resource = url.EnsureResource();
+  ASSERT_NE(resource, nullptr);
+  auto* info = dynamic_cast<UrlHttpInfo*>(resource->EnsureHttpInfo());
+  ASSERT_NE(info, nullptr);
+  ASSERT_EQ(info->AddRequestHeader("X-Asked-By", "script"), STATUS_OK);
+  for (int round = 0; round < 2; ++round) {
+    int started = 0;
+    ASSERT_EQ(url.StartReload(&router_, UrlHandle(), false, &started), STATUS_OK);
+    ASSERT_TRUE(PumpUntil([&] { return Ended(url); }));
+  }
+  const std::vector<std::string> requests = Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_NE(requests[0].find("\r\nX-Asked-By: script\r\n"), std::string::npos) << requests[0];
+  EXPECT_EQ(requests[1].find("X-Asked-By"), std::string::npos) << requests[1];
+}
+
+}  // namespace
