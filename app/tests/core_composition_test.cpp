@@ -40,6 +40,8 @@
 #include "core/doctree/names/colors.h"
 #include "core/url/cache_content.h"
 #include "core/url/content_codes.h"
+#include "core/url/net_errors.h"
+#include "core/url/pages/error_page.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_reader.h"
 #include "core/url/url_resource.h"
@@ -462,6 +464,24 @@ TEST_F(CoreCompositionTest, ReadersUndoTheContentCodingThenDecodeTheCharset) {
   EXPECT_STREQ(wml_charset.CStr(), "utf-16");
   EXPECT_EQ(CONTENT_WML, wml.GetIntAttribute(URL_INT_CONTENT_CODE));
   EXPECT_FALSE(g_core.LowMemory()->CyclePending());
+}
+
+TEST_F(CoreCompositionTest, AnErrorPageReadsBackThroughADecodingReaderInTheLanguageOfTheFile) {
+  PutLanguageFile();
+  WriteHostFile(std::string(PROFILE) + "encoding.bin", HostFile(NIMBO_SOURCE_DIR "/data/encoding.bin"));
+  ASSERT_EQ(Start(), STATUS_OK);
+  UrlHandle url;
+  ASSERT_EQ(UrlModule::Current()->Facade()->GetUrlNarrow(&url, "http://h.example/missing?a<b"), STATUS_OK);
+  ASSERT_EQ(UrlModule::Current()->Facade()->WriteErrorPage(url, NETERR_HOST_NOT_FOUND, nullptr), STATUS_OK);
+  Own<UrlReader> reader;
+  ASSERT_EQ(url.GetReader(nullptr, false, false, false, nullptr, CONTENT_UNDETERMINED, 0, &reader), STATUS_OK);
+  ASSERT_NE(reader, nullptr);
+  const std::u16string text = DrainText(reader.get());
+  EXPECT_EQ(text.rfind(u"<!DOCTYPE HTML>\n", 0), 0u);
+  EXPECT_NE(text.find(u"<title>The server could not be found.</title>"), std::u16string::npos);
+  EXPECT_NE(text.find(u"<p>http://h.example/missing?a&lt;b</p>"), std::u16string::npos);
+  EXPECT_EQ(text.substr(text.size() - 14), u"</body></html>");
+  EXPECT_STREQ(reader->GetCharset(), "utf-16");
 }
 
 TEST_F(CoreCompositionTest, RefusedSiteOverridesAndAForeignDebuggerProxyAreToldOnTheConsole) {

@@ -26,10 +26,7 @@ namespace {
 
 constexpr int HTTP_UNAUTHORIZED = 401;
 constexpr int HTTP_PROXY_AUTH = 407;
-constexpr int HTTP_TEMPORARY_REDIRECT = 307;
-constexpr int METHOD_POST = 1;
 constexpr int METHOD_HEAD = 2;
-constexpr int METHOD_PUT = 4;
 
 constexpr int DEFAULT_BUFFER_KILOBYTES = 8;
 
@@ -525,7 +522,7 @@ void UrlResource::PullData() {
     stored = true;
   }
   if (!stored) return;
-  if (content != pending_.get() && mime_ && content == mime_->Raw()) CatchUpMimeDecoding(false);
+  if (mime_ && content == mime_->Raw()) CatchUpMimeDecoding(false);
   // Bodies of authentication challenges are not shown while they are tried.
   const int status = GetIntAttribute(URL_INT_HTTP_STATUS);
   const bool challenge = (status == HTTP_UNAUTHORIZED && record_->GetIntAttribute(URL_INT_RAW) == 0) ||

@@ -1,6 +1,8 @@
 #include "core/url/pages/directory_listing_page.h"
 
 #include "core/base/strings/uni_string.h"
+#include "core/url/url_attributes.h"
+#include "core/url/url_resource.h"
 
 namespace {
 
@@ -57,6 +59,10 @@ Status EscapeLinkAsUrl(std::u16string_view text, UniString* out) {
 }
 
 Status DirectoryListingPage::WriteStart(std::u16string_view title) {
+  // Names from a server or a disk: the listing runs no script.
+  UrlResource* resource = Target().EnsureResource();
+  if (!resource) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(resource->SetIntAttribute(URL_INT_GENERATED, 1));
   RETURN_IF_ERROR(WriteHead(title));
   return WriteBodyStart(title);
 }

@@ -26,6 +26,18 @@ Status ErrorTitle(int error, UniString* out) {
   return out->Append(digits, n);
 }
 
+Status WritePage(const UrlHandle& url, std::u16string_view title, std::u16string_view name) {
+  UrlHandle target = url;
+  RETURN_IF_ERROR(target.SetIntAttribute(URL_INT_GENERATED, 1));
+  GeneratedPage page(url, PAGE_FORM_HTML);
+  RETURN_IF_ERROR(page.WriteHead(title));
+  RETURN_IF_ERROR(page.WriteBodyStart(title));
+  RETURN_IF_ERROR(page.Append(u"<p>"));
+  RETURN_IF_ERROR(page.AppendText(name));
+  RETURN_IF_ERROR(page.Append(u"</p>\n"));
+  return page.WriteEnd();
+}
+
 }  // namespace
 
 Status WriteErrorPage(const UrlHandle& url, int error, ErrorPageProvider* provider) {
@@ -38,12 +50,11 @@ Status WriteErrorPage(const UrlHandle& url, int error, ErrorPageProvider* provid
   RETURN_IF_ERROR(url.BuildUniName(URL_FORM_NO_CREDENTIALS, false, &name));
   resource->DropData();
   UrlHandle target = url;
-  RETURN_IF_ERROR(target.SetIntAttribute(URL_INT_GENERATED, 1));
-  GeneratedPage page(url, PAGE_FORM_HTML);
-  RETURN_IF_ERROR(page.WriteHead(Wide(title)));
-  RETURN_IF_ERROR(page.WriteBodyStart(Wide(title)));
-  RETURN_IF_ERROR(page.Append(u"<p>"));
-  RETURN_IF_ERROR(page.AppendText(Wide(name)));
-  RETURN_IF_ERROR(page.Append(u"</p>\n"));
-  return page.WriteEnd();
+  const Status written = WritePage(url, Wide(title), Wide(name));
+  if (written != STATUS_OK) {
+    // No half page stands for the error.
+    resource->DropData();
+    target.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_FAILED).Ignore();
+  }
+  return written;
 }

@@ -21,5 +21,5 @@ class ErrorPageProvider {
 // one) as title and heading, and the URL without its credentials, escaped.
 // The page runs no script (integer 45) and is loaded when this returns.
 // STATUS_NOT_ALLOWED while the URL loads or for an empty URL;
-// STATUS_NO_MEMORY.
+// STATUS_NO_MEMORY, with no data left and the load state failed.
 Status WriteErrorPage(const UrlHandle& url, int error, ErrorPageProvider* provider);

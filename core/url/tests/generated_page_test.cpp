@@ -165,6 +165,7 @@ TEST_F(GeneratedPageTest, AListingEscapesNamesInTextAndLinksAndClosesItsTable) {
             std::u16string::npos)
       << std::string(text.begin(), text.end());
   EXPECT_EQ(State(url), URL_LOAD_STATE_LOADED);
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_GENERATED), 1) << "no script runs in a listing";
 
   // Without a row there is no table to close.
   const UrlHandle empty = Url("nimbo:empty-listing");

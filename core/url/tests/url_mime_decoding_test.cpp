@@ -2,8 +2,11 @@
 // into the decoding object and the MIME layer's writing becomes the data.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/url/mime_message_process.h"
 #include "core/url/net_errors.h"
 #include "core/url/pages/generated_text.h"
@@ -130,6 +133,39 @@ TEST_F(UrlMimeDecodingTest, WhatCannotBeDecodedStaysTheStoredData) {
     EXPECT_EQ(url.EnsureResource()->DecodeMimeArchive(), c.result);
     EXPECT_EQ(url.EnsureResource()->MimeDecoding(), nullptr);
     EXPECT_EQ(Data(url), *c.data);
+  }
+}
+
+TEST_F(UrlMimeDecodingTest, RunningOutOfMemoryKeepsTheMessageOrShowsItWhole) {
+  const std::string message = "Subject: s\r\n\r\nbody";
+  // Nothing the test itself keeps may allocate inside the sweep.
+  std::vector<std::pair<UrlHandle, Status>> runs;
+  runs.reserve(1000);
+  SweepAllocationFailures([&] {
+    UrlHandle url;
+    char name[64];
+    std::snprintf(name, sizeof name, "http://h/sweep%zu.mht", runs.size());
+    if (service_.MakeUrlNarrow(&url, nullptr, name, false) != STATUS_OK) return;
+    UrlResource* resource = url.EnsureResource();
+    CacheContent* content = nullptr;
+    if (!resource || resource->EnsureContent(&content) != STATUS_OK ||
+        content->Write(reinterpret_cast<const uint8_t*>(message.data()), message.size()) != STATUS_OK ||
+        url.SetIntAttribute(URL_INT_CONTENT_CODE, CONTENT_MIME_ARCHIVE) != STATUS_OK) {
+      return;
+    }
+    content->Finish();
+    runs.emplace_back(url, resource->DecodeMimeArchive());
+  });
+  ASSERT_GT(runs.size(), 2u);
+  for (const auto& [url, status] : runs) {
+    const std::string data = Data(url);
+    if (status == STATUS_OK) {
+      EXPECT_EQ(data, Shown("[body]<end>"));
+    } else {
+      EXPECT_EQ(status, STATUS_NO_MEMORY);
+      // Nothing shown: the message stands; else what was shown.
+      EXPECT_TRUE(data == message || Shown("[body]<end>").rfind(data, 0) == 0) << data;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/base/file/tests/device_folder_fixture.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/url/cache/cache_errors.h"
 #include "core/url/cache/disk_cache.h"
 #include "core/url/mime_message_process.h"
@@ -139,6 +140,30 @@ TEST_F(UrlSavedDataTest, AnErrorPageTakesThePlaceOfTheDataAndRunsNoScript) {
   bool more = false;
   const size_t n = reader->FetchMore(&more);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(reader->Data()), n), "partial");
+}
+
+TEST_F(UrlSavedDataTest, AnErrorPageThatRunsOutOfMemoryCanBeWrittenAgain) {
+  url_ = LoadedOverHttp("http://h/old", "old data");
+  const uint64_t failures = SweepAllocationFailures([&] {
+    const int before = State(url_);
+    const CacheContent* before_content = url_.EnsureResource()->Content();
+    const Status written = WriteErrorPage(url_, NETERR_TIMEOUT, nullptr);
+    if (written == STATUS_OK) {
+      EXPECT_EQ(State(url_), URL_LOAD_STATE_LOADED);
+    } else {
+      EXPECT_EQ(written, STATUS_NO_MEMORY);
+      const CacheContent* content = url_.EnsureResource()->Content();
+      // Untouched, or emptied: never half a page.
+      EXPECT_TRUE((State(url_) == before && content == before_content) ||
+                  (State(url_) == URL_LOAD_STATE_FAILED && content == nullptr));
+    }
+  });
+  EXPECT_GT(failures, 0u);
+  ASSERT_EQ(WriteErrorPage(url_, NETERR_TIMEOUT, nullptr), STATUS_OK);
+  const std::u16string page = Text(url_);
+  EXPECT_NE(page.find(u"<title>Error 32869</title>"), std::u16string::npos);
+  EXPECT_EQ(page.find(u"<!DOCTYPE", 1), std::u16string::npos) << "one page, not one page after another";
+  EXPECT_EQ(State(url_), URL_LOAD_STATE_LOADED);
 }
 
 TEST_F(UrlSavedDataTest, GeneratedDataFinishedThroughTheHandleIsLoaded) {
