@@ -259,6 +259,11 @@ class HttpTransaction : public NetLayer, public PostPart, public ServerWaitingRe
   }
   uint64_t RangeFirst() const noexcept { return range_first_; }
   bool IsSplitFirstStage() const noexcept { return (flags_ & HTTP_TX_SPLIT) && !(flags_ & HTTP_TX_SPLIT_SECOND); }
+  // The second stage of a split fetch asks from the split point on.
+  bool IsSplitSecondStage() const noexcept {
+    return (flags_ & HTTP_TX_SPLIT) && (flags_ & HTTP_TX_SPLIT_SECOND) && split_point_ > 0;
+  }
+  uint64_t SplitPoint() const noexcept { return split_point_; }
   // Body bytes are left after what BuildRequest gave.
   bool HasBodyToSend() const noexcept { return body_left_; }
   // The next part of the body; *done once it is all given.

@@ -172,14 +172,15 @@ class HttpServerLinkTest : public UrlModuleFixture {
     ASSERT_EQ(STATUS_OK, link_->AttachListener(&link_ear_, nullptr));
   }
 
-  Request* Add(int16_t method, std::string_view path = "/", std::string_view body = {}) {
+  Request* Add(int16_t method, std::string_view path = "/", std::string_view body = {},
+               bool https = false) {
     auto request = std::make_unique<Request>();
     HttpComposeContext context;
     context.servers = servers_.get();
     context.router = &router_;
     auto target = MakeOwn<HttpRequestTarget>(origin_, 80, origin_, 80);
     EXPECT_EQ(STATUS_OK, target->RequestText().Set(path.data(), static_cast<int>(path.size())));
-    request->transaction = MakeOwn<HttpTransaction>(context, method, std::move(target), false);
+    request->transaction = MakeOwn<HttpTransaction>(context, method, std::move(target), https);
     HttpTransaction* t = request->transaction.get();
     EXPECT_TRUE(RecoveryFrame::Run([t] { t->Prepare(); }).IsOk());
     if (!body.empty()) {
@@ -347,6 +348,61 @@ TEST_F(HttpServerLinkTest, ServerQuirksDecidePipelining) {
     EXPECT_EQ(c.pipelining, (link_->LinkFlags() & HTTP_LINK_PIPELINE) != 0);
     EXPECT_EQ(c.pipelining, (entry_->Flags() & HTTP_SERVER_PIPELINE_ALLOWED) != 0);
   }
+}
+
+struct VersionNotice {
+  UrlHost* origin;
+  uint16_t port;
+  bool later;
+};
+std::vector<VersionNotice> g_notices;
+
+TEST_F(HttpServerLinkTest, SecureIisServersTellTheTlsLayerTheirVersion) {
+  SetHttpServerVersionNotice([](UrlHost* origin, uint16_t port, bool later) {
+    g_notices.push_back({origin, port, later});
+  });
+  struct Case {
+    const char* server;
+    bool https;
+    int notices;  // -1: none, else the flag given
+  };
+  const Case cases[] = {
+      {"Microsoft-IIS/5.0", true, 1},        {"Microsoft-IIS/6.0", true, 1},
+      {"Microsoft-IIS/4.0", true, 0},        {"Microsoft-IIS/10.0", true, 1},
+      {"Microsoft-IIS/", true, -1},          {"Microsoft-IIS/5.0", false, -1},
+      {"Netscape-Enterprise/4.1", true, -1}, {"nginx", true, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.server << " " << c.https);
+    FreshServer();
+    g_notices.clear();
+    Add(HTTP_METHOD_GET, "/", {}, c.https);
+    wire_->Connect();
+    wire_->Arrive(std::string("HTTP/1.1 200 OK\r\nServer: ") + c.server +
+                  "\r\nContent-Length: 0\r\n\r\n");
+    RunDue();
+    ASSERT_EQ(c.notices < 0 ? 0u : 1u, g_notices.size());
+    if (c.notices >= 0) {
+      EXPECT_EQ(origin_, g_notices[0].origin);
+      EXPECT_EQ(80, g_notices[0].port);
+      EXPECT_EQ(c.notices == 1, g_notices[0].later);
+    }
+  }
+  SetHttpServerVersionNotice(nullptr);
+}
+
+TEST_F(HttpServerLinkTest, EachBodyBufferIsReportedBeforeItGoes) {
+  const std::string body(3 * UrlModuleState::NetworkBufferBytes() / 2, 'q');
+  Request* r = Add(HTTP_METHOD_POST, "/p", body);
+  wire_->Connect();
+  if (r->transaction->ExpectState() != 0) wire_->Arrive("HTTP/1.1 100 Continue\r\n\r\n");
+  for (int i = 0; i < 4; ++i) wire_->Drained();
+  ASSERT_NE(std::string::npos, wire_->sent.find(body));
+  std::vector<int> sending;
+  for (int kind : r->reader.progress) {
+    if (kind == 20 || kind == 12) sending.push_back(kind);
+  }
+  EXPECT_EQ((std::vector<int>{20, 20, 12}), sending);
 }
 
 TEST_F(HttpServerLinkTest, Http10KeepAliveLimitsTheLinkAndHidesItsHeaders) {
