@@ -22,6 +22,7 @@
 #include "core/net/tests/net_port_fixture.h"
 #include "core/prefs/tests/host_prefs_fixture.h"
 #include "core/url/headers/name_value_list.h"
+#include "core/url/tests/digest_crypto_double.h"
 #include "core/url/url_host.h"
 #include "testing/nginx_peer.h"
 #include "testing/scripted_server.h"
@@ -53,7 +54,8 @@ class Loader final : public NetLayer {
     HttpResponse* response = t ? t->CurrentResponse() : nullptr;
     if (!response) return;
     status = response->status;
-    for (const char* name : {"Content-Encoding", "ETag", "Last-Modified"}) {
+    for (const char* name :
+         {"Content-Encoding", "ETag", "Last-Modified", "WWW-Authenticate", "Authentication-Info"}) {
       const NameValueItem* item = response->Headers().FindByName(name);
       headers[name] = item ? std::string(item->Value()) : std::string();
     }
@@ -698,6 +700,106 @@ TEST_F(HttpNginxTest, HttpsThroughAProxyTunnelsAndCarriesTheProxyCredentials) {
   EXPECT_EQ(std::string::npos, inner.find("Proxy-Authorization")) << inner;
   loads_.clear();
   SetHttpTlsLinkMaker(nullptr);
+}
+
+// Challenges a request without credentials; for one with them, checks every
+// value with hashlib, notes the verdict and answers with its own rspauth
+// (spoilt for a path with "tampered" in it).
+constexpr const char* DIGEST_SERVER = R"PY(
+import hashlib, re
+def h(b): return hashlib.md5(b).hexdigest().encode()
+CHALLENGE = b'Digest realm="digest@scripted", qop="auth,auth-int", nonce="n0nce1", opaque="0paque", algorithm=MD5-sess'
+counts = {}
+verdicts = []
+def request(conn, data):
+    while b"\r\n\r\n" not in data:
+        more = conn.recv(65536)
+        if not more: return None
+        data += more
+    head, _, rest = data.partition(b"\r\n\r\n")
+    lines = head.split(b"\r\n")
+    headers = {}
+    for line in lines[1:]:
+        name, _, value = line.partition(b":")
+        headers[name.strip().lower()] = value.strip()
+    length = int(headers.get(b"content-length", b"0"))
+    while len(rest) < length: rest += conn.recv(65536)
+    return lines[0], headers, rest[:length], rest[length:]
+def params(text):
+    return {m.group(1).decode(): m.group(3) if m.group(3) is not None else m.group(2)
+            for m in re.finditer(rb'([\w-]+)=("([^"]*)"|[^,\s]*)', text)}
+def handle(conn):
+    data = b""
+    while True:
+        got = request(conn, data)
+        if got is None: break
+        line, headers, body, data = got
+        auth = headers.get(b"authorization")
+        if not auth:
+            conn.sendall(b"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: " + CHALLENGE + b"\r\nContent-Length: 0\r\n\r\n")
+            continue
+        p = params(auth[len(b"Digest "):])
+        method, uri = line.split(b" ")[0], line.split(b" ")[1]
+        counts[p["nonce"]] = counts.get(p["nonce"], 0) + 1
+        ha1 = h(h(b"user:digest@scripted:pw") + b":" + p["nonce"] + b":" + p["cnonce"])
+        a2 = method + b":" + uri + (b":" + h(body) if p["qop"] == b"auth-int" else b"")
+        middle = p["nonce"] + b":" + p["nc"] + b":" + p["cnonce"] + b":" + p["qop"] + b":"
+        checks = [auth.startswith(b"Digest username="), p["username"] == b"user", p["realm"] == b"digest@scripted",
+                  p["uri"] == uri, p["algorithm"] == b"MD5-SESS", p["nonce"] == b"n0nce1", len(p["cnonce"]) == 44,
+                  p["opaque"] == b"0paque", p["qop"] == b"auth-int", int(p["nc"], 16) == counts[p["nonce"]],
+                  p["response"] == h(ha1 + b":" + middle + h(a2))]
+        verdicts.append("".join("1" if c else "0" for c in checks))
+        open(os.path.join(DIR, "verdicts.txt"), "w").write("\n".join(verdicts) + "\n")
+        answer = b"welcome"
+        rspauth = h(ha1 + b":" + middle + h(b":" + uri + b":" + h(answer)))
+        if b"tampered" in uri: rspauth = rspauth[:-1] + (b"0" if rspauth[-1:] != b"0" else b"1")
+        conn.sendall(b'HTTP/1.1 200 OK\r\nAuthentication-Info: qop=' + p["qop"] + b', rspauth="' + rspauth +
+                     b'", cnonce="' + p["cnonce"] + b'", nc=' + p["nc"] + b"\r\nContent-Length: " +
+                     str(len(answer)).encode() + b"\r\n\r\n" + answer)
+serve_tcp(handle)
+)PY";
+
+TEST_F(HttpScriptedTest, ADigestServerChecksEveryValueAndItsAnswerIsVerified) {
+  LibcryptoDigestCrypto crypto;
+  SetDigestCrypto(&crypto);
+  TestPeer server;
+  ASSERT_TRUE(StartPeer(&server, DIGEST_SERVER)) << server.Error();
+  auto form = [](HttpTransaction* t) { EXPECT_EQ(STATUS_OK, t->SetBodyText("a=1&b=2", false)); };
+  Load* first = Send(server.Port(), "/form", HTTP_METHOD_POST, form);
+  ASSERT_TRUE(PumpUntil([&] { return Done(first); }));
+  ASSERT_EQ(401, first->loader.status);
+  const std::string challenge = first->loader.headers["WWW-Authenticate"];
+  ASSERT_EQ(0u, challenge.find("Digest "));
+  NameValueList parameters(NV_TABLE_AUTHENTICATION_WORDS);
+  ASSERT_EQ(STATUS_OK, parameters.Parse(challenge.substr(7), NV_PARSE_FEATURES));
+  DigestAuthElement element(static_cast<uint32_t>(server.Port()), AUTH_FLAG_DIGEST, 0);
+  const NameValueItem* realm = parameters.FindByName("realm");
+  ASSERT_NE(realm, nullptr);
+  ASSERT_EQ(STATUS_OK, element.SetCredentials(parameters, realm->Value(), "user", "pw"));
+
+  for (const auto& [path, verdict] : {std::pair{"/form", DIGEST_VERIFIED}, std::pair{"/tampered", DIGEST_MISMATCH}}) {
+    SCOPED_TRACE(path);
+    Load* load = Send(server.Port(), path, HTTP_METHOD_POST, [&](HttpTransaction* t) {
+      form(t);
+      ByteString text;
+      ASSERT_EQ(STATUS_OK, element.MakeRequestCredentialText(&text, t->DigestView()));
+      ASSERT_EQ(STATUS_OK, t->Headers().ReplaceValue("Authorization", text.CStr()));
+      WipeText(&text);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return Done(load); }));
+    EXPECT_EQ(200, load->loader.status);
+    EXPECT_EQ("welcome", load->loader.body);
+    NameValueList info(NV_TABLE_AUTHENTICATION_WORDS);
+    ASSERT_EQ(STATUS_OK, info.Parse(load->loader.headers["Authentication-Info"], NV_PARSE_FEATURES));
+    int result = -1;
+    EXPECT_EQ(STATUS_OK, DigestExchange::VerifyAuthenticationInfo(&result, &info, false, true,
+                                                                   *load->transaction->DigestView(), &element));
+    EXPECT_EQ(verdict, result);
+  }
+  // Every value of both texts was right, the count rising by one.
+  EXPECT_EQ("11111111111\n11111111111\n", ReadFile(server.Dir() + "/verdicts.txt"));
+  loads_.clear();
+  SetDigestCrypto(nullptr);
 }
 
 }  // namespace
