@@ -11,35 +11,13 @@
 #include <string_view>
 
 #include "core/url/headers/name_value_list.h"
-#include "core/url/tests/digest_crypto_double.h"
+#include "core/url/tests/digest_test_doubles.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
 
-class Request final : public DigestRequest {
- public:
-  int MethodIndex() const override { return method; }
-  bool OpensTunnel() const override { return tunnel; }
-  std::string_view Path() const override { return "/p"; }
-  std::string_view TargetHost() const override { return "h"; }
-  uint16_t TargetPort() const override { return 443; }
-  DigestExchange* Exchange(bool proxy) override {
-    return proxy ? &proxy_exchange : &server_exchange;
-  }
-  void RewindBody() override { at = 0; }
-  size_t ReadBody(char* buffer, size_t room, bool* done) override {
-    const size_t n = std::min(room, body.size() - at);
-    body.copy(buffer, n, at);
-    at += n;
-    *done = at == body.size();
-    return n;
-  }
-  int method = 0;
-  bool tunnel = false;
-  std::string body;
-  size_t at = 0;
-  DigestExchange server_exchange, proxy_exchange;
-};
+using Request = DigestRequestDouble;
+
 
 std::string_view Line(std::string_view* rest) {
   const size_t end = rest->find('\n');

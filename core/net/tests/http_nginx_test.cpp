@@ -22,7 +22,7 @@
 #include "core/net/tests/net_port_fixture.h"
 #include "core/prefs/tests/host_prefs_fixture.h"
 #include "core/url/headers/name_value_list.h"
-#include "core/url/tests/digest_crypto_double.h"
+#include "core/url/tests/digest_test_doubles.h"
 #include "core/url/url_host.h"
 #include "testing/nginx_peer.h"
 #include "testing/scripted_server.h"
@@ -361,16 +361,6 @@ std::string Answer(const std::string& body, const std::string& headers = "Server
          "\r\n\r\n" + body;
 }
 
-std::string ChunkedText(const std::string& body, size_t slice) {
-  std::string out;
-  char size[32];
-  for (size_t at = 0; at < body.size(); at += slice) {
-    const std::string part = body.substr(at, slice);
-    std::snprintf(size, sizeof size, "%zx\r\n", part.size());
-    out += size + part + "\r\n";
-  }
-  return out + "0\r\n\r\n";
-}
 
 class HttpScriptedTest : public HttpNginxTest {
  protected:

@@ -224,16 +224,6 @@ class HttpServerLinkTest : public UrlModuleFixture {
   std::vector<std::unique_ptr<Request>> requests_;
 };
 
-std::string Chunked(const std::string& body, size_t slice) {
-  std::string out;
-  char size[32];
-  for (size_t at = 0; at < body.size(); at += slice) {
-    const std::string part = body.substr(at, slice);
-    std::snprintf(size, sizeof size, "%zx\r\n", part.size());
-    out += size + part + "\r\n";
-  }
-  return out + "0\r\n\r\n";
-}
 
 TEST_F(HttpServerLinkTest, ResponsesAreFramedWhateverTheReadsCut) {
   const std::string text = "The quick brown fox jumps over the lazy dog, again and again. ";
@@ -251,9 +241,9 @@ TEST_F(HttpServerLinkTest, ResponsesAreFramedWhateverTheReadsCut) {
                               std::string(26, 'x') + "\r\n0\r\n\r\n",
        std::string(26, 'x'), 200, false},
       {"chunked with trailer", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: X-Sum\r\n\r\n" +
-                                   Chunked(text, 7).substr(0, Chunked(text, 7).size() - 2) + "X-Sum: 1\r\n\r\n",
+                                   ChunkedText(text, 7).substr(0, ChunkedText(text, 7).size() - 2) + "X-Sum: 1\r\n\r\n",
        text, 200, false},
-      {"gzip then chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" + Chunked(gzip, 10),
+      {"gzip then chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" + ChunkedText(gzip, 10),
        text + text + text, 200, false},
       {"chunked not last", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\n\r\n" + gzip,
        text + text + text, 200, true},
@@ -613,7 +603,7 @@ namespace {
 
 TEST_F(HttpServerLinkTest, OutOfMemoryWhileReadingFailsCleanly) {
   const std::string responses =
-      "HTTP/1.1 200 OK\r\nServer: nginx\r\nTransfer-Encoding: chunked\r\nX-A: 1\r\n\r\n" + Chunked("chunked body", 5) +
+      "HTTP/1.1 200 OK\r\nServer: nginx\r\nTransfer-Encoding: chunked\r\nX-A: 1\r\n\r\n" + ChunkedText("chunked body", 5) +
       "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nlast";
   int failures = 0;
   for (uint64_t nth = 1; nth < 2000; ++nth) {
@@ -665,7 +655,7 @@ namespace {
 TEST_F(HttpServerLinkTest, TransferDecodedBodyCutShortGoesAgainWhileItIsRead) {
   std::string text;
   for (int i = 0; i < 400; ++i) text += "row " + std::to_string(i) + "\n";
-  const std::string chunked = Chunked(GzipText(text), 64);
+  const std::string chunked = ChunkedText(GzipText(text), 64);
   Request* r = Add(HTTP_METHOD_GET);
   wire_->Connect();
   // The connection ends inside a chunk while the decoder pulls from the link.

@@ -113,6 +113,27 @@ Status AddQuoted(ByteString* out, std::string_view text) {
   return STATUS_OK;
 }
 
+// The response (and rspauth) value: HA1 ":" nonce ":", with a quality of
+// protection its count, client nonce and name, then the A2 hash.
+Status ResponseHex(std::string_view ha1, std::string_view nonce, const char* count, std::string_view cnonce,
+                   std::string_view qop, const char* a2_hex, char out[DIGEST_HEX_LENGTH + 1]) {
+  WipedText input;
+  RETURN_IF_ERROR(input.Add(ha1));
+  RETURN_IF_ERROR(input.Add(":"));
+  RETURN_IF_ERROR(input.Add(nonce));
+  RETURN_IF_ERROR(input.Add(":"));
+  if (count) {
+    RETURN_IF_ERROR(input.Add(count));
+    RETURN_IF_ERROR(input.Add(":"));
+    RETURN_IF_ERROR(input.Add(cnonce));
+    RETURN_IF_ERROR(input.Add(":"));
+    RETURN_IF_ERROR(input.Add(qop));
+    RETURN_IF_ERROR(input.Add(":"));
+  }
+  RETURN_IF_ERROR(input.Add(a2_hex));
+  return HashHex(input.View(), out);
+}
+
 }  // namespace
 
 void SetDigestCrypto(DigestCrypto* crypto) noexcept { g_crypto = crypto; }
@@ -187,24 +208,11 @@ Status DigestExchange::VerifyAuthenticationInfo(int* result, const NameValueList
       }
       char a2_hex[DIGEST_HEX_LENGTH + 1];
       RETURN_IF_ERROR(HashHex(a2.View(), a2_hex));
-      WipedText input;
-      RETURN_IF_ERROR(input.Add(View(sent->ha1_)));
-      RETURN_IF_ERROR(input.Add(":"));
-      RETURN_IF_ERROR(input.Add(View(sent->nonce_)));
-      RETURN_IF_ERROR(input.Add(":"));
-      if (qop) {
-        char count[9];
-        CountHex(sent->count_, count);
-        RETURN_IF_ERROR(input.Add(count));
-        RETURN_IF_ERROR(input.Add(":"));
-        RETURN_IF_ERROR(input.Add(View(sent->cnonce_)));
-        RETURN_IF_ERROR(input.Add(":"));
-        RETURN_IF_ERROR(input.Add(qop_value));
-        RETURN_IF_ERROR(input.Add(":"));
-      }
-      RETURN_IF_ERROR(input.Add(a2_hex));
+      char count[9];
+      CountHex(sent->count_, count);
       char expected[DIGEST_HEX_LENGTH + 1];
-      RETURN_IF_ERROR(HashHex(input.View(), expected));
+      RETURN_IF_ERROR(ResponseHex(View(sent->ha1_), View(sent->nonce_), qop ? count : nullptr, View(sent->cnonce_),
+                                  qop_value, a2_hex, expected));
       if (!SameNoCase(rspauth->Value(), expected)) failed = true;
       WipeBytes(expected, sizeof expected);
     }
@@ -413,22 +421,8 @@ Status DigestAuthElement::MakeRequestCredentialText(ByteString* out, DigestReque
   char a2_hex[DIGEST_HEX_LENGTH + 1];
   RETURN_IF_ERROR(HashHex(a2.View(), a2_hex));
 
-  WipedText input;
-  RETURN_IF_ERROR(input.Add(ha1_));
-  RETURN_IF_ERROR(input.Add(":"));
-  RETURN_IF_ERROR(input.Add(View(nonce_)));
-  RETURN_IF_ERROR(input.Add(":"));
-  if (!qop.empty()) {
-    RETURN_IF_ERROR(input.Add(count));
-    RETURN_IF_ERROR(input.Add(":"));
-    RETURN_IF_ERROR(input.Add(View(cnonce_)));
-    RETURN_IF_ERROR(input.Add(":"));
-    RETURN_IF_ERROR(input.Add(qop));
-    RETURN_IF_ERROR(input.Add(":"));
-  }
-  RETURN_IF_ERROR(input.Add(a2_hex));
   char response[DIGEST_HEX_LENGTH + 1];
-  RETURN_IF_ERROR(HashHex(input.View(), response));
+  RETURN_IF_ERROR(ResponseHex(ha1_, View(nonce_), qop.empty() ? nullptr : count, View(cnonce_), qop, a2_hex, response));
   RETURN_IF_ERROR(text.Add("response=\""));
   RETURN_IF_ERROR(text.Add(response));
   RETURN_IF_ERROR(text.Add("\""));

@@ -19,42 +19,11 @@
 
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/url/headers/name_value_list.h"
-#include "core/url/tests/digest_crypto_double.h"
+#include "core/url/tests/digest_test_doubles.h"
 
 namespace {
 
-class Request final : public DigestRequest {
- public:
-  int MethodIndex() const override { return method; }
-  bool OpensTunnel() const override { return tunnel; }
-  std::string_view Path() const override { return path; }
-  std::string_view TargetHost() const override { return host; }
-  uint16_t TargetPort() const override { return port; }
-  DigestExchange* Exchange(bool proxy) override {
-    return proxy ? &proxy_exchange : &server_exchange;
-  }
-  void RewindBody() override {
-    at = 0;
-    ++rewinds;
-  }
-  size_t ReadBody(char* buffer, size_t room, bool* done) override {
-    const size_t n = std::min(room, body.size() - at);
-    body.copy(buffer, n, at);
-    at += n;
-    *done = at == body.size();
-    return n;
-  }
-
-  int method = 0;
-  bool tunnel = false;
-  std::string path = "/";
-  std::string host = "h.example";
-  uint16_t port = 80;
-  std::string body;
-  size_t at = 0;
-  int rewinds = 0;
-  DigestExchange server_exchange, proxy_exchange;
-};
+using Request = DigestRequestDouble;
 
 Own<NameValueList> Parameters(const std::string& text) {
   auto list = MakeOwn<NameValueList>(NV_TABLE_AUTHENTICATION_WORDS);
@@ -356,25 +325,6 @@ TEST_F(DigestAuthTest, AProxyTunnelUsesHostAndPortAsItsUri) {
   EXPECT_EQ(expected[1], get.fields["response"]);
 }
 
-// The rspauth a server computes: A2 without the method.
-std::string Rspauth(const std::string& ha1, const std::string& nonce, const std::string& nc,
-                    const std::string& cnonce, const std::string& qop, const std::string& uri,
-                    const std::string& body_hex) {
-  auto md5 = [](const std::string& text) {
-    LibcryptoMd5 hash;
-    hash.Update(text.data(), text.size());
-    uint8_t raw[DIGEST_MD5_BYTES];
-    hash.Finish(raw);
-    char hex[DIGEST_HEX_LENGTH + 1];
-    for (size_t i = 0; i < DIGEST_MD5_BYTES; ++i) std::snprintf(hex + 2 * i, 3, "%02x", raw[i]);
-    return std::string(hex);
-  };
-  std::string a2 = ":" + uri;
-  if (qop == "auth-int") a2 += ":" + body_hex;
-  const std::string middle = qop.empty() ? "" : nc + ":" + cnonce + ":" + qop + ":";
-  return md5(ha1 + ":" + nonce + ":" + middle + md5(a2));
-}
-
 std::string Md5Hex(const std::string& text) {
   LibcryptoMd5 hash;
   hash.Update(text.data(), text.size());
@@ -384,6 +334,18 @@ std::string Md5Hex(const std::string& text) {
   for (size_t i = 0; i < DIGEST_MD5_BYTES; ++i) std::snprintf(hex + 2 * i, 3, "%02x", raw[i]);
   return hex;
 }
+
+// The rspauth a server computes: A2 without the method.
+std::string Rspauth(const std::string& ha1, const std::string& nonce, const std::string& nc,
+                    const std::string& cnonce, const std::string& qop, const std::string& uri,
+                    const std::string& body_hex) {
+
+  std::string a2 = ":" + uri;
+  if (qop == "auth-int") a2 += ":" + body_hex;
+  const std::string middle = qop.empty() ? "" : nc + ":" + cnonce + ":" + qop + ":";
+  return Md5Hex(ha1 + ":" + nonce + ":" + middle + Md5Hex(a2));
+}
+
 
 TEST_F(DigestAuthTest, OnlyAPresentMismatchingAuthenticationInfoFails) {
   Own<DigestAuthElement> element = Element(RFC_CHALLENGE);
