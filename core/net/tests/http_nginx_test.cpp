@@ -300,6 +300,25 @@ TEST_F(HttpNginxTest, APostNeverTakesTheIdleLinkOfAGet) {
   EXPECT_EQ(1, requests[1].number);
 }
 
+TEST_F(HttpNginxTest, UnattendedAndUserRequestsNeverShareALink) {
+  NginxPeer nginx;
+  NginxPeer::Options options;
+  options.files["a.txt"] = "a";
+  ASSERT_TRUE(nginx.Start(options)) << nginx.Error();
+  const std::function<void(HttpTransaction*)> unattended = [](HttpTransaction* t) { t->SetUnattended(true); };
+  for (bool alone : {true, false, true, false}) {
+    Load* load = Send(nginx.Port(), "/a.txt", HTTP_METHOD_GET, alone ? unattended : std::function<void(HttpTransaction*)>());
+    ASSERT_TRUE(PumpUntil([&] { return Done(load); }));
+    EXPECT_EQ("a", load->loader.body);
+  }
+  const auto requests = nginx.Requests(4);
+  ASSERT_EQ(4u, requests.size());
+  // Each kind keeps its own kept-alive link.
+  EXPECT_EQ(requests[0].connection, requests[2].connection);
+  EXPECT_EQ(requests[1].connection, requests[3].connection);
+  EXPECT_NE(requests[0].connection, requests[1].connection);
+}
+
 TEST_F(HttpNginxTest, AnUncountedRequestLeavesTheHostsCountAlone) {
   NginxPeer nginx;
   NginxPeer::Options options;
