@@ -14,7 +14,7 @@ constexpr std::string_view METHOD_NAMES[] = {"GET",     "POST",   "HEAD",  "CONN
                                              "OPTIONS", "DELETE", "TRACE", "SEARCH"};
 constexpr int METHOD_POST = 1;
 constexpr int METHOD_PUT = 4;
-constexpr size_t BODY_PIECE = 8191;
+constexpr size_t BODY_CHUNK = 8191;
 
 bool SameNoCase(std::string_view a, std::string_view b) noexcept {
   return NameCompareNoCase(a, b) == 0;
@@ -401,16 +401,16 @@ Status DigestAuthElement::MakeRequestCredentialText(ByteString* out, DigestReque
     Own<DigestMd5> body = g_crypto->NewMd5();
     if (!body) return STATUS_NO_MEMORY;
     if (method == METHOD_POST || method == METHOD_PUT) {
-      Own<char[]> piece = MakeOwnArray<char>(BODY_PIECE);
-      if (!piece) return STATUS_NO_MEMORY;
+      Own<char[]> chunk = MakeOwnArray<char>(BODY_CHUNK);
+      if (!chunk) return STATUS_NO_MEMORY;
       request->RewindBody();
       bool done = false;
       while (!done) {
-        const size_t n = request->ReadBody(piece.get(), BODY_PIECE, &done);
+        const size_t n = request->ReadBody(chunk.get(), BODY_CHUNK, &done);
         if (n == 0 && !done) break;
-        body->Update(piece.get(), n);
+        body->Update(chunk.get(), n);
       }
-      WipeBytes(piece.get(), BODY_PIECE);
+      WipeBytes(chunk.get(), BODY_CHUNK);
       request->RewindBody();
     }
     char body_hex[DIGEST_HEX_LENGTH + 1];
