@@ -529,6 +529,31 @@ TEST_F(HttpScriptedTest, AnswersAreFramedAsTheirHeadersSay) {
   }
 }
 
+TEST_F(HttpScriptedTest, AnHttp10KeepAliveMaxOfThreeMovesTheFourthRequest) {
+  const std::string kept = "HTTP/1.0 200 OK\r\nServer: scripted\r\nConnection: Keep-Alive\r\n"
+                           "Keep-Alive: timeout=5, max=3\r\nContent-Length: 1\r\n\r\nk";
+  ServerScript first;
+  for (int i = 0; i < 3; ++i) first.ReadRequest().Send(kept);
+  // The first connection stays open: only the limit sends the fourth elsewhere.
+  first.Stall();
+  ScriptedServer server;
+  ASSERT_TRUE(server.Start({first, ServerScript().ReadRequest().Send(kept)})) << server.Error();
+  for (int i = 0; i < 4; ++i) {
+    Load* load = Get(server.Port(), "/" + std::to_string(i));
+    ASSERT_TRUE(PumpUntil([&] { return Done(load); })) << i;
+    EXPECT_EQ("k", load->loader.body) << i;
+    auto* t = load->transaction.get();
+    HttpResponse* response = t->CurrentResponse();
+    ASSERT_NE(response, nullptr);
+    EXPECT_EQ(nullptr, response->Headers().FindByName("Keep-Alive")) << i;
+    EXPECT_EQ(nullptr, response->Headers().FindByName("Connection")) << i;
+  }
+  const std::string on_first = server.Received(0);
+  for (const char* line : {"GET /0 ", "GET /1 ", "GET /2 "}) EXPECT_NE(std::string::npos, on_first.find(line));
+  EXPECT_EQ(std::string::npos, on_first.find("GET /3 "));
+  EXPECT_EQ(0u, server.Received(1).find("GET /3 "));
+}
+
 TEST_F(HttpScriptedTest, TheServerHeaderDecidesPipeliningOverRealSockets) {
   // One link for the host: every request queues on it unless handed on.
   host_->SetFlags(URL_HOST_SINGLE_CONNECTION, true);
