@@ -1,5 +1,7 @@
 #include "app/core_composition.h"
 
+#include <cstring>
+
 #include "core/base/file/error_log_console_module.h"
 #include "core/base/file/core_file_bytes_reader.h"
 #include "core/base/memory/own.h"
@@ -14,12 +16,17 @@
 #include "app/device_pref_module.h"
 #include "core/modules/module_slots.h"
 #include "core/net/http_info.h"
+#include "core/net/http_server_link.h"
 #include "core/net/loaders/http_loader.h"
 #include "core/net/loaders/http_loader_module.h"
 #include "core/url/content_codes.h"
 #include "core/prefs/console_pref_adapter.h"
+#include "core/security/cert/cert_library.h"
+#include "core/security/crypto/random_pool.h"
+#include "core/security/crypto/tls_hash.h"
 #include "core/security/security_module.h"
 #include "core/security/tls/tls_server_info.h"
+#include "core/url/auth/digest_auth.h"
 #include "core/url/cache/disk_cache.h"
 #include "core/url/url_attributes.h"
 #include "core/url/headers/name_value_list.h"
@@ -64,6 +71,39 @@ class ReaderDecoderMaker final : public UrlReaderHook {
   }
 };
 
+// Digest credentials hash and draw their client nonces through the
+// security layer.
+class TlsDigestMd5 final : public DigestMd5 {
+ public:
+  explicit TlsDigestMd5(Own<TlsHash> hash) noexcept : hash_(std::move(hash)) {}
+  void Update(const void* bytes, size_t length) override {
+    hash_->Update(static_cast<const uint8_t*>(bytes), length);
+  }
+  bool Finish(uint8_t out[DIGEST_MD5_BYTES]) override {
+    uint8_t raw[TlsHash::MAX_DIGEST_SIZE] = {};
+    hash_->Final(raw);
+    std::memcpy(out, raw, DIGEST_MD5_BYTES);
+    WipeBytes(raw, sizeof raw);
+    return hash_->DigestSize() == DIGEST_MD5_BYTES;
+  }
+
+ private:
+  Own<TlsHash> hash_;
+};
+
+class TlsDigestCrypto final : public DigestCrypto {
+ public:
+  bool Ready() override { return TlsInitLibrary() != 0; }
+  Own<DigestMd5> NewMd5() override {
+    Status status = STATUS_OK;
+    Own<TlsHash> hash = TlsCreateHash(TlsHash::MD5, &status);
+    return hash ? MakeOwn<TlsDigestMd5>(std::move(hash)) : nullptr;
+  }
+  Status RandomBytes(uint8_t* buffer, size_t length) override {
+    return RandomPool::TryBytes(buffer, length);
+  }
+};
+
 // Built on first use and kept until the process ends: a module's storage
 // outlives DestroyModules, as g_core's does.
 struct RealModules {
@@ -86,6 +126,7 @@ struct RealModules {
   ConnectionsModule connections;
   HttpLoaderModule http_loaders;
   ReaderDecoderMaker reader_decoders;
+  TlsDigestCrypto digest_crypto;
 };
 
 // Never freed: modules must outlive every DestroyModules up to the process's end.
@@ -150,6 +191,8 @@ Status InstallCoreModules() {
   hooks.forget_credentials = &TlsForgetHostCredentials;
   hooks.delete_server_info = &TlsDeleteHostServerInfo;
   SetUrlHostSecurityHooks(hooks);
+  SetHttpServerVersionNotice(&TlsServerInfo::SetServerQuirks);
+  SetDigestCrypto(&modules.digest_crypto);
   SetHeaderValueDecoder(&DecodeHeaderParameterValue);
   SetUrlReaderHook(&modules.reader_decoders);
   // http and https URLs are loaded by the network layer's HTTP loader.

@@ -78,7 +78,8 @@ std::vector<ScriptedServer::Arrival> ScriptedServer::Arrivals() const {
   Arrival arrival;
   std::string hex;
   while (in >> arrival.connection >> arrival.ms >> hex) {
-    arrival.bytes = hex == "-" ? std::string() : FromHex(hex);
+    arrival.sent = hex == ">";
+    arrival.bytes = hex == "-" || arrival.sent ? std::string() : FromHex(hex);
     arrivals.push_back(arrival);
   }
   return arrivals;
@@ -87,7 +88,7 @@ std::vector<ScriptedServer::Arrival> ScriptedServer::Arrivals() const {
 std::string ScriptedServer::Received(int connection) const {
   std::string bytes;
   for (const Arrival& arrival : Arrivals()) {
-    if (arrival.connection == connection) bytes += arrival.bytes;
+    if (arrival.connection == connection && !arrival.sent) bytes += arrival.bytes;
   }
   return bytes;
 }

@@ -1,7 +1,8 @@
 // ScriptedServer: a python3 peer that plays one script per accepted
 // connection, byte-exact, for tests of HTTP clients: read a request, send in
 // chunks with pauses, close or reset mid-body, stall until the client goes.
-// It records when each chunk of request bytes arrived.
+// It records when each chunk of request bytes arrived and when each of its
+// sends ended.
 #pragma once
 
 #include <string>
@@ -38,7 +39,8 @@ class ScriptedServer {
   struct Arrival {
     int connection = 0;  // in accept order, from 0
     long ms = 0;         // since the server started
-    std::string bytes;   // empty: the client closed
+    std::string bytes;   // empty: the client closed, or a send mark
+    bool sent = false;   // the server finished a Send step here
   };
 
   // Connection i plays scripts[i]; the script ends with a close.

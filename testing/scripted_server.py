@@ -1,7 +1,8 @@
 # A scripted HTTP peer: connection i (in accept order) plays script i of
 # scenario.json; later connections are closed at once. Every chunk of the
-# request bytes is recorded in arrivals.txt as "connection ms hex", and the
-# client's close as "connection ms -", ms counted from the start.
+# request bytes is recorded in arrivals.txt as "connection ms hex", the
+# client's close as "connection ms -" and the end of each send step as
+# "connection ms >", ms counted from the start.
 import json, os, socket, struct, sys, threading, time
 
 port, folder = int(sys.argv[1]), sys.argv[2]
@@ -11,10 +12,10 @@ log_lock = threading.Lock()
 log = open(os.path.join(folder, "arrivals.txt"), "w")
 
 
-def record(index, data):
+def record(index, data, mark=None):
     with log_lock:
         ms = int((time.monotonic() - start) * 1000)
-        log.write("%d %d %s\n" % (index, ms, data.hex() if data else "-"))
+        log.write("%d %d %s\n" % (index, ms, mark or (data.hex() if data else "-")))
         log.flush()
 
 
@@ -80,6 +81,7 @@ def play(conn, index):
                     at, i = at + size, i + 1
                     if at < len(data) and step.get("gap_ms"):
                         time.sleep(step["gap_ms"] / 1000)
+                record(index, None, ">")
             elif kind == "sleep":
                 time.sleep(step["ms"] / 1000)
             elif kind == "stall":

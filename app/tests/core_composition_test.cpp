@@ -30,6 +30,7 @@
 #include "core/net/http_info.h"
 #include "core/security/security_module.h"
 #include "core/security/tls/tls_server_info.h"
+#include "core/url/auth/digest_auth.h"
 #include "core/base/time/current_time.h"
 #include "core/url/headers/name_value_list.h"
 #include "core/url/url_host.h"
@@ -611,6 +612,26 @@ TEST_F(CoreCompositionTest, TheDevicePreferencesStartCleanlyWhenMemoryRunsOut) {
     Core::Delete();
   });
   EXPECT_GT(failures, 20u);
+}
+
+TEST_F(CoreCompositionTest, DigestCredentialsHashAndDrawNoncesThroughTheSecurityLayer) {
+  ASSERT_EQ(Start(), STATUS_OK);
+  DigestCrypto* crypto = CurrentDigestCrypto();
+  ASSERT_NE(crypto, nullptr);
+  EXPECT_TRUE(crypto->Ready());
+  Own<DigestMd5> md5 = crypto->NewMd5();
+  ASSERT_NE(md5, nullptr);
+  md5->Update("ab", 2);
+  md5->Update("c", 1);
+  uint8_t digest[DIGEST_MD5_BYTES];
+  ASSERT_TRUE(md5->Finish(digest));
+  const uint8_t abc[DIGEST_MD5_BYTES] = {0x90, 0x01, 0x50, 0x98, 0x3c, 0xd2, 0x4f, 0xb0,
+                                         0xd6, 0x96, 0x3f, 0x7d, 0x28, 0xe1, 0x7f, 0x72};
+  EXPECT_EQ(0, std::memcmp(abc, digest, sizeof abc));
+  uint8_t first[32] = {}, second[32] = {};
+  ASSERT_EQ(STATUS_OK, crypto->RandomBytes(first, sizeof first));
+  ASSERT_EQ(STATUS_OK, crypto->RandomBytes(second, sizeof second));
+  EXPECT_NE(0, std::memcmp(first, second, sizeof first));
 }
 
 }  // namespace

@@ -228,6 +228,7 @@ HttpConnectionItem* HttpServerEntry::NewConnection(HttpTransaction* transaction)
   } else {
     Own<NetConnection> connection = NetConnection::Create(Router(), Host(), Port(), 0);
     if (!connection) return nullptr;
+    if (transaction->Options() & HTTP_OPT_UNCOUNTED) connection->SetUncounted();
     bottom = connection.release();
   }
   auto discard = [transaction](NetNode* chain) {

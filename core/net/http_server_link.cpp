@@ -26,6 +26,8 @@ constexpr uint32_t LINK_TRAILER_ANNOUNCED = 0x80;
 constexpr uint32_t LINK_TRAILER = 0x100;
 constexpr uint32_t LINK_CHUNK_FLAGS = HTTP_LINK_CHUNKED | LINK_CHUNK_SIZE_LINE | LINK_TRAILER_ANNOUNCED | LINK_TRAILER;
 
+HttpServerVersionNotice g_server_version_notice = nullptr;
+
 constexpr int32_t PREF_LOADING_DELAYED = 41;
 constexpr int32_t PREF_NO_KEEPALIVE = 45;
 constexpr int32_t PREF_OFFLINE = 72;
@@ -108,6 +110,8 @@ void NoteOverlongHeader(const UrlHost* host) noexcept {
 }
 
 }  // namespace
+
+void SetHttpServerVersionNotice(HttpServerVersionNotice notice) noexcept { g_server_version_notice = notice; }
 
 HttpServerLink::HttpServerLink(MessageRouter* target, UrlHost* origin, uint16_t origin_port) noexcept
     : NetLayer(nullptr, target, nullptr), origin_(origin), origin_port_(origin_port) {
@@ -424,6 +428,8 @@ void HttpServerLink::WriteBody(HttpTransaction* sending) {
   }
   bool done = false;
   const size_t length = sending->ReadBody(reinterpret_cast<char*>(buffer.get()), size, &done);
+  // The value packs two part counts that every body part answers with 0.
+  NetNode::ReportProgress(20, 0, nullptr, nullptr);
   SendBytes(std::move(buffer), static_cast<uint32_t>(length));
   if (done) {
     NetNode::ReportProgress(12, 0, nullptr, nullptr);
@@ -812,12 +818,15 @@ bool HttpServerLink::ParseStatusAndHeaders() {
   body_length_ = length;
 
   if (line.status == 206) {
-    const bool explicit_first = (t->Flags() & HTTP_TX_RANGE_FIRST) != 0;
-    if (explicit_first) length = t->RangeFirst() + length;
+    // A split fetch's second stage named its first byte as an explicit range does.
+    const bool second_stage = t->IsSplitSecondStage();
+    const bool explicit_first = second_stage || (t->Flags() & HTTP_TX_RANGE_FIRST) != 0;
+    const uint64_t first = second_stage ? t->SplitPoint() : t->RangeFirst();
+    if (explicit_first) length = first + length;
     if (const NameValueItem* range = headers.FindByName("Content-Range", NV_FIND_WITH_VALUE)) {
       const HttpContentRangeText fields_read = ScanContentRange(range->Value());
       if (fields_read.fields > 0) {
-        const HttpRangeVerdict verdict = JudgeContentRange(fields_read, explicit_first, t->RangeFirst(), length);
+        const HttpRangeVerdict verdict = JudgeContentRange(fields_read, explicit_first, first, length);
         if (verdict.failed) {
           response->flags |= HTTP_RESPONSE_CLOSES;
           t->SetFlags(HTTP_TX_RANGE_FIRST | HTTP_TX_RANGE_LAST, false);
@@ -850,6 +859,9 @@ bool HttpServerLink::ParseStatusAndHeaders() {
     const HttpServerQuirks quirks =
         CheckServerQuirks(server && !server_value.empty() ? &server_value : nullptr, plain_proxy, http11);
     if (quirks.header_seen) SetEntryFlags(HTTP_SERVER_HEADER_SEEN, true);
+    if (quirks.iis_version >= 0 && (t->Flags() & HTTP_TX_HTTPS) && g_server_version_notice) {
+      g_server_version_notice(origin_, origin_port_, quirks.iis_version > 4);
+    }
     if (quirks.one_per_connection) {
       SetEntryFlags(HTTP_SERVER_ONE_PER_CONNECTION, true);
       flags_ |= HTTP_LINK_NO_MORE;

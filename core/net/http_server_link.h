@@ -47,6 +47,13 @@ inline constexpr int32_t HTTP_ERROR_TLS_FAILED = static_cast<int32_t>(0xA4FB287D
 inline constexpr int32_t HTTP_ERROR_TLS_REFUSED = 33426;
 inline constexpr int32_t HTTP_ERROR_TLS_ABORTED = 0x40FF2620;
 
+// Told, for a response over a secure connection whose "Server" names
+// "IIS/" with a version, whether that version is above 4; the TLS layer
+// fills it.
+using HttpServerVersionNotice = void (*)(UrlHost* origin, uint16_t origin_port,
+                                         bool version_5_or_later);
+void SetHttpServerVersionNotice(HttpServerVersionNotice notice) noexcept;
+
 class HttpServerLink final : public NetLayer, public HttpEntryLink {
  public:
   static constexpr uint32_t INITIAL_FLAGS = 0x2004;

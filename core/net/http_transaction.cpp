@@ -101,6 +101,7 @@ HttpTransaction::HttpTransaction(const HttpComposeContext& context, int16_t meth
 }
 
 HttpTransaction::~HttpTransaction() {
+  ReleaseDigestSessions();
   {
     NetCallGuard guard(this);
     if (link_) link_->RemoveRequest(this);
@@ -189,13 +190,56 @@ size_t HttpTransaction::LinkStream::ReadBytes(uint8_t* buffer, size_t size) {
 
 uint32_t HttpTransaction::ReadRaw(uint8_t* buffer, uint32_t capacity) {
   NetCallGuard guard(this);
-  if (!transfer_decoders_.First()) return Sink() ? Sink()->ReadRaw(buffer, capacity) : 0;
+  if (!transfer_decoders_.First()) {
+    const uint32_t read = Sink() ? Sink()->ReadRaw(buffer, capacity) : 0;
+    FeedDigestBody(buffer, read);
+    return read;
+  }
   ++decoder_reads_;
   const uint32_t read = ReadDecoded(buffer, capacity);
   if (--decoder_reads_ == 0 && stale_decoders_) {
     stale_decoders_ = false;
     transfer_decoders_.DeleteAll();
   }
+  FeedDigestBody(buffer, read);
+  return read;
+}
+
+void HttpTransaction::FeedDigestBody(const uint8_t* bytes, size_t length) noexcept {
+  server_digest_.FeedBody(bytes, length);
+  proxy_digest_.FeedBody(bytes, length);
+}
+
+void HttpTransaction::ReleaseDigestSessions() noexcept {
+  server_digest_.Release();
+  proxy_digest_.Release();
+}
+
+bool HttpTransaction::DigestSide::OpensTunnel() const {
+  return owner_->method_ == HTTP_METHOD_CONNECT ||
+         ((owner_->flags_ & HTTP_TX_HTTPS) && owner_->target_ && owner_->target_->ViaProxy());
+}
+
+std::string_view HttpTransaction::DigestSide::Path() const {
+  if (!owner_->target_) return {};
+  const ByteString& text = owner_->target_->RequestText();
+  return std::string_view(text.CStr(), static_cast<size_t>(text.Length()));
+}
+
+std::string_view HttpTransaction::DigestSide::TargetHost() const {
+  UrlHost* origin = owner_->target_ ? owner_->target_->Origin() : nullptr;
+  if (!origin) return {};
+  return std::string_view(origin->Name().CStr(), static_cast<size_t>(origin->Name().Length()));
+}
+
+uint16_t HttpTransaction::DigestSide::TargetPort() const {
+  return owner_->target_ ? owner_->target_->OriginPort() : 0;
+}
+
+size_t HttpTransaction::DigestSide::ReadBody(char* buffer, size_t room, bool* done) {
+  bool more = false;
+  const size_t read = owner_->ReadRaw(buffer, room, &more);
+  *done = !more;
   return read;
 }
 

@@ -15,6 +15,7 @@
 #include "core/net/net_node.h"
 #include "core/net/post_part.h"
 #include "core/net/server_entry.h"
+#include "core/url/auth/digest_auth.h"
 #include "core/url/headers/name_value_list.h"
 
 class HttpEntryLink;
@@ -259,6 +260,11 @@ class HttpTransaction : public NetLayer, public PostPart, public ServerWaitingRe
   }
   uint64_t RangeFirst() const noexcept { return range_first_; }
   bool IsSplitFirstStage() const noexcept { return (flags_ & HTTP_TX_SPLIT) && !(flags_ & HTTP_TX_SPLIT_SECOND); }
+  // The second stage of a split fetch asks from the split point on.
+  bool IsSplitSecondStage() const noexcept {
+    return (flags_ & HTTP_TX_SPLIT) && (flags_ & HTTP_TX_SPLIT_SECOND) && split_point_ > 0;
+  }
+  uint64_t SplitPoint() const noexcept { return split_point_; }
   // Body bytes are left after what BuildRequest gave.
   bool HasBodyToSend() const noexcept { return body_left_; }
   // The next part of the body; *done once it is all given.
@@ -273,6 +279,13 @@ class HttpTransaction : public NetLayer, public PostPart, public ServerWaitingRe
   void SetTunnel(HttpTransaction* tunnel) noexcept;
   HttpTransaction* Tunnel() const noexcept { return tunnel_; }
   void ReleaseTunnel() noexcept;
+
+  // What a Digest element reads of the request, and what the request
+  // keeps of the server's and the proxy's Digest texts.
+  DigestRequest* DigestView() noexcept { return &digest_view_; }
+  // Received body bytes for the "auth-int" checks of both records.
+  void FeedDigestBody(const uint8_t* bytes, size_t length) noexcept;
+  void ReleaseDigestSessions() noexcept;
 
   // The body's own bytes, for the part's reader.
   size_t ReadRaw(char* buffer, size_t length, bool* more) noexcept override;
@@ -314,7 +327,26 @@ class HttpTransaction : public NetLayer, public PostPart, public ServerWaitingRe
   HttpTransaction* tunnel_ = nullptr;
   RequestLine* request_line_ = nullptr;  // one of the header set's fields
   Own<HttpRequestTarget> target_;
+  class DigestSide final : public DigestRequest {
+   public:
+    explicit DigestSide(HttpTransaction* owner) noexcept : owner_(owner) {}
+    int MethodIndex() const override { return owner_->method_; }
+    bool OpensTunnel() const override;
+    std::string_view Path() const override;
+    std::string_view TargetHost() const override;
+    uint16_t TargetPort() const override;
+    DigestExchange* Exchange(bool proxy) override { return proxy ? &owner_->proxy_digest_ : &owner_->server_digest_; }
+    void RewindBody() override { owner_->RewindRaw(); }
+    size_t ReadBody(char* buffer, size_t room, bool* done) override;
+
+   private:
+    HttpTransaction* owner_;
+  };
+
   Own<PostPart> body_;
+  DigestExchange server_digest_;
+  DigestExchange proxy_digest_;
+  DigestSide digest_view_{this};
   int32_t send_count_ = 0;
   int32_t resend_count_ = 0;
   uint32_t flags_ = 0;

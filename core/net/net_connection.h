@@ -105,6 +105,10 @@ class NetConnection final : public NetNode, public PortResolverListener, public 
   void OnAllSent(PortSocket* socket, uint32_t bytes) override;
 
   uint32_t Flags() const noexcept { return flags_; }
+  // Before the socket: the connection is left out of the host's and the total counts.
+  void SetUncounted() noexcept {
+    if (!socket_) flags_ |= FLAG_UNCOUNTED;
+  }
   int LastError() const noexcept { return last_error_; }
   int Attempts() const noexcept { return attempts_; }
   UrlHost* Host() const noexcept { return host_; }

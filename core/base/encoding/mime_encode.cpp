@@ -13,28 +13,6 @@ bool EscapedInHeaderWord(uint8_t byte) {
   return byte < 0x20 || byte >= 0x7F || byte == '=' || byte == '?' || byte == '_' || byte == ' ';
 }
 
-size_t EncodeBase64(const uint8_t* bytes, size_t length, char* out) {
-  size_t n = 0;
-  size_t i = 0;
-  for (; i + 3 <= length; i += 3) {
-    uint32_t bits = (uint32_t(bytes[i]) << 16) | (uint32_t(bytes[i + 1]) << 8) | bytes[i + 2];
-    out[n++] = BASE64_ALPHABET[(bits >> 18) & 63];
-    out[n++] = BASE64_ALPHABET[(bits >> 12) & 63];
-    out[n++] = BASE64_ALPHABET[(bits >> 6) & 63];
-    out[n++] = BASE64_ALPHABET[bits & 63];
-  }
-  size_t rest = length - i;
-  if (rest > 0) {
-    uint32_t bits = uint32_t(bytes[i]) << 16;
-    if (rest == 2) bits |= uint32_t(bytes[i + 1]) << 8;
-    out[n++] = BASE64_ALPHABET[(bits >> 18) & 63];
-    out[n++] = BASE64_ALPHABET[(bits >> 12) & 63];
-    out[n++] = rest == 2 ? BASE64_ALPHABET[(bits >> 6) & 63] : '=';
-    out[n++] = '=';
-  }
-  return n;
-}
-
 size_t EncodeHeaderWord(const uint8_t* bytes, size_t length, char* out) {
   size_t n = 0;
   for (size_t i = 0; i < length; ++i) {
@@ -60,6 +38,28 @@ size_t HeaderWordLength(const uint8_t* bytes, size_t length) {
 
 }  // namespace
 
+size_t MimeEncodeBase64(const uint8_t* bytes, size_t length, char* out) noexcept {
+  size_t n = 0;
+  size_t i = 0;
+  for (; i + 3 <= length; i += 3) {
+    uint32_t bits = (uint32_t(bytes[i]) << 16) | (uint32_t(bytes[i + 1]) << 8) | bytes[i + 2];
+    out[n++] = BASE64_ALPHABET[(bits >> 18) & 63];
+    out[n++] = BASE64_ALPHABET[(bits >> 12) & 63];
+    out[n++] = BASE64_ALPHABET[(bits >> 6) & 63];
+    out[n++] = BASE64_ALPHABET[bits & 63];
+  }
+  size_t rest = length - i;
+  if (rest > 0) {
+    uint32_t bits = uint32_t(bytes[i]) << 16;
+    if (rest == 2) bits |= uint32_t(bytes[i + 1]) << 8;
+    out[n++] = BASE64_ALPHABET[(bits >> 18) & 63];
+    out[n++] = BASE64_ALPHABET[(bits >> 12) & 63];
+    out[n++] = rest == 2 ? BASE64_ALPHABET[(bits >> 6) & 63] : '=';
+    out[n++] = '=';
+  }
+  return n;
+}
+
 int MimeEncodeBuffer(char** out, size_t* out_length, const uint8_t* bytes, size_t length,
                      int /*unused*/, int encoding) noexcept {
   CoreFree(*out);
@@ -74,7 +74,8 @@ int MimeEncodeBuffer(char** out, size_t* out_length, const uint8_t* bytes, size_
   size_t needed = base64 ? (length + 2) / 3 * 4 : HeaderWordLength(bytes, length);
   char* buffer = static_cast<char*>(CoreAlloc(needed + 1));
   if (buffer == nullptr) return MIME_ENCODE_NO_MEMORY;
-  size_t n = base64 ? EncodeBase64(bytes, length, buffer) : EncodeHeaderWord(bytes, length, buffer);
+  size_t n =
+      base64 ? MimeEncodeBase64(bytes, length, buffer) : EncodeHeaderWord(bytes, length, buffer);
   buffer[n] = '\0';
   *out = buffer;
   *out_length = n;

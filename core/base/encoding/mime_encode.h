@@ -18,6 +18,10 @@ inline constexpr int MIME_ENCODE_NO_MEMORY = 4;
 // 0 and 1 are base64 with "=" padding and no line breaks; 6 is quoted-
 // printable for header words. The fifth argument is not read. Answers 0, 4
 // when the buffer cannot be had, 1 for any other encoding (*out null).
+// The base64 of MimeEncodeBuffer into the caller's room (4 * ceil(length /
+// 3) characters, not terminated); the characters written.
+size_t MimeEncodeBase64(const uint8_t* bytes, size_t length, char* out) noexcept;
+
 int MimeEncodeBuffer(char** out, size_t* out_length, const uint8_t* bytes, size_t length,
                      int unused, int encoding) noexcept;
 

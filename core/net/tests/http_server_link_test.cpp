@@ -172,14 +172,15 @@ class HttpServerLinkTest : public UrlModuleFixture {
     ASSERT_EQ(STATUS_OK, link_->AttachListener(&link_ear_, nullptr));
   }
 
-  Request* Add(int16_t method, std::string_view path = "/", std::string_view body = {}) {
+  Request* Add(int16_t method, std::string_view path = "/", std::string_view body = {},
+               bool https = false) {
     auto request = std::make_unique<Request>();
     HttpComposeContext context;
     context.servers = servers_.get();
     context.router = &router_;
     auto target = MakeOwn<HttpRequestTarget>(origin_, 80, origin_, 80);
     EXPECT_EQ(STATUS_OK, target->RequestText().Set(path.data(), static_cast<int>(path.size())));
-    request->transaction = MakeOwn<HttpTransaction>(context, method, std::move(target), false);
+    request->transaction = MakeOwn<HttpTransaction>(context, method, std::move(target), https);
     HttpTransaction* t = request->transaction.get();
     EXPECT_TRUE(RecoveryFrame::Run([t] { t->Prepare(); }).IsOk());
     if (!body.empty()) {
@@ -223,16 +224,6 @@ class HttpServerLinkTest : public UrlModuleFixture {
   std::vector<std::unique_ptr<Request>> requests_;
 };
 
-std::string Chunked(const std::string& body, size_t slice) {
-  std::string out;
-  char size[32];
-  for (size_t at = 0; at < body.size(); at += slice) {
-    const std::string part = body.substr(at, slice);
-    std::snprintf(size, sizeof size, "%zx\r\n", part.size());
-    out += size + part + "\r\n";
-  }
-  return out + "0\r\n\r\n";
-}
 
 TEST_F(HttpServerLinkTest, ResponsesAreFramedWhateverTheReadsCut) {
   const std::string text = "The quick brown fox jumps over the lazy dog, again and again. ";
@@ -250,9 +241,9 @@ TEST_F(HttpServerLinkTest, ResponsesAreFramedWhateverTheReadsCut) {
                               std::string(26, 'x') + "\r\n0\r\n\r\n",
        std::string(26, 'x'), 200, false},
       {"chunked with trailer", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: X-Sum\r\n\r\n" +
-                                   Chunked(text, 7).substr(0, Chunked(text, 7).size() - 2) + "X-Sum: 1\r\n\r\n",
+                                   ChunkedText(text, 7).substr(0, ChunkedText(text, 7).size() - 2) + "X-Sum: 1\r\n\r\n",
        text, 200, false},
-      {"gzip then chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" + Chunked(gzip, 10),
+      {"gzip then chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" + ChunkedText(gzip, 10),
        text + text + text, 200, false},
       {"chunked not last", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\n\r\n" + gzip,
        text + text + text, 200, true},
@@ -347,6 +338,61 @@ TEST_F(HttpServerLinkTest, ServerQuirksDecidePipelining) {
     EXPECT_EQ(c.pipelining, (link_->LinkFlags() & HTTP_LINK_PIPELINE) != 0);
     EXPECT_EQ(c.pipelining, (entry_->Flags() & HTTP_SERVER_PIPELINE_ALLOWED) != 0);
   }
+}
+
+struct VersionNotice {
+  UrlHost* origin;
+  uint16_t port;
+  bool later;
+};
+std::vector<VersionNotice> g_notices;
+
+TEST_F(HttpServerLinkTest, SecureIisServersTellTheTlsLayerTheirVersion) {
+  SetHttpServerVersionNotice([](UrlHost* origin, uint16_t port, bool later) {
+    g_notices.push_back({origin, port, later});
+  });
+  struct Case {
+    const char* server;
+    bool https;
+    int notices;  // -1: none, else the flag given
+  };
+  const Case cases[] = {
+      {"Microsoft-IIS/5.0", true, 1},        {"Microsoft-IIS/6.0", true, 1},
+      {"Microsoft-IIS/4.0", true, 0},        {"Microsoft-IIS/10.0", true, 1},
+      {"Microsoft-IIS/", true, -1},          {"Microsoft-IIS/5.0", false, -1},
+      {"Netscape-Enterprise/4.1", true, -1}, {"nginx", true, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.server << " " << c.https);
+    FreshServer();
+    g_notices.clear();
+    Add(HTTP_METHOD_GET, "/", {}, c.https);
+    wire_->Connect();
+    wire_->Arrive(std::string("HTTP/1.1 200 OK\r\nServer: ") + c.server +
+                  "\r\nContent-Length: 0\r\n\r\n");
+    RunDue();
+    ASSERT_EQ(c.notices < 0 ? 0u : 1u, g_notices.size());
+    if (c.notices >= 0) {
+      EXPECT_EQ(origin_, g_notices[0].origin);
+      EXPECT_EQ(80, g_notices[0].port);
+      EXPECT_EQ(c.notices == 1, g_notices[0].later);
+    }
+  }
+  SetHttpServerVersionNotice(nullptr);
+}
+
+TEST_F(HttpServerLinkTest, EachBodyBufferIsReportedBeforeItGoes) {
+  const std::string body(3 * UrlModuleState::NetworkBufferBytes() / 2, 'q');
+  Request* r = Add(HTTP_METHOD_POST, "/p", body);
+  wire_->Connect();
+  if (r->transaction->ExpectState() != 0) wire_->Arrive("HTTP/1.1 100 Continue\r\n\r\n");
+  for (int i = 0; i < 4; ++i) wire_->Drained();
+  ASSERT_NE(std::string::npos, wire_->sent.find(body));
+  std::vector<int> sending;
+  for (int kind : r->reader.progress) {
+    if (kind == 20 || kind == 12) sending.push_back(kind);
+  }
+  EXPECT_EQ((std::vector<int>{20, 20, 12}), sending);
 }
 
 TEST_F(HttpServerLinkTest, Http10KeepAliveLimitsTheLinkAndHidesItsHeaders) {
@@ -557,7 +603,7 @@ namespace {
 
 TEST_F(HttpServerLinkTest, OutOfMemoryWhileReadingFailsCleanly) {
   const std::string responses =
-      "HTTP/1.1 200 OK\r\nServer: nginx\r\nTransfer-Encoding: chunked\r\nX-A: 1\r\n\r\n" + Chunked("chunked body", 5) +
+      "HTTP/1.1 200 OK\r\nServer: nginx\r\nTransfer-Encoding: chunked\r\nX-A: 1\r\n\r\n" + ChunkedText("chunked body", 5) +
       "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nlast";
   int failures = 0;
   for (uint64_t nth = 1; nth < 2000; ++nth) {
@@ -609,7 +655,7 @@ namespace {
 TEST_F(HttpServerLinkTest, TransferDecodedBodyCutShortGoesAgainWhileItIsRead) {
   std::string text;
   for (int i = 0; i < 400; ++i) text += "row " + std::to_string(i) + "\n";
-  const std::string chunked = Chunked(GzipText(text), 64);
+  const std::string chunked = ChunkedText(GzipText(text), 64);
   Request* r = Add(HTTP_METHOD_GET);
   wire_->Connect();
   // The connection ends inside a chunk while the decoder pulls from the link.

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "core/base/encoding/mime_encode.h"
 #include "core/base/memory/own.h"
 #include "core/base/records/byte_array.h"
 
 namespace {
 
-constexpr char BASE64_ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr char BASIC_PREFIX[] = "Basic ";
 
 uint32_t g_last_auth_id = 0;
@@ -35,16 +35,7 @@ void WipeText(ByteString* text) noexcept {
 }
 
 size_t Base64EncodeText(const uint8_t* bytes, size_t length, char* out) noexcept {
-  size_t at = 0;
-  for (size_t i = 0; i < length; i += 3) {
-    const size_t left = length - i;
-    const uint32_t group = static_cast<uint32_t>(bytes[i]) << 16 | (left > 1 ? static_cast<uint32_t>(bytes[i + 1]) << 8 : 0) |
-                           (left > 2 ? bytes[i + 2] : 0);
-    out[at++] = BASE64_ALPHABET[group >> 18 & 63];
-    out[at++] = BASE64_ALPHABET[group >> 12 & 63];
-    out[at++] = left > 1 ? BASE64_ALPHABET[group >> 6 & 63] : '=';
-    out[at++] = left > 2 ? BASE64_ALPHABET[group & 63] : '=';
-  }
+  const size_t at = MimeEncodeBase64(bytes, length, out);
   out[at] = 0;
   return at;
 }
@@ -157,6 +148,16 @@ Status AuthElementRef::MakeCredentialText(ByteString* out) const {
   if (target_) return target_->MakeCredentialText(out);
   WipeText(out);
   return STATUS_OK;
+}
+
+Status AuthElementRef::MakeRequestCredentialText(ByteString* out, DigestRequest* request) {
+  if (target_) return target_->MakeRequestCredentialText(out, request);
+  WipeText(out);
+  return STATUS_OK;
+}
+
+Status AuthElementRef::TakeAuthenticationInfo(const NameValueList& parameters) {
+  return target_ ? target_->TakeAuthenticationInfo(parameters) : STATUS_OK;
 }
 
 Status AuthElementRef::SetPassword(std::string_view password) {

@@ -16,6 +16,8 @@
 #include "core/url/url_auth_element.h"
 
 class AuthElementRef;
+class DigestRequest;
+class NameValueList;
 
 // Overwrites the text with zeros, then frees it.
 void WipeText(ByteString* text) noexcept;
@@ -53,7 +55,14 @@ class AuthElement : public UrlAuthElement {
   virtual const char* GetRealm() const = 0;
   // The text of the "Authorization" (or "Proxy-Authorization") header.
   virtual Status MakeCredentialText(ByteString* out) const = 0;
+  // The text for one request: only Digest reads the request (null: none).
+  virtual Status MakeRequestCredentialText(ByteString* out, DigestRequest* /*request*/) {
+    return MakeCredentialText(out);
+  }
   virtual Status SetPassword(std::string_view password) = 0;
+  // The parameters of a response's "Authentication-Info"; only Digest
+  // takes anything from them.
+  virtual Status TakeAuthenticationInfo(const NameValueList& /*parameters*/) { return STATUS_OK; }
   virtual void UnlinkRef(AuthElementRef* /*ref*/) noexcept {}
   // -1 (STATUS_ERROR) for anything but credentials.
   virtual Status LinkRef(AuthElementRef* /*ref*/) { return STATUS_ERROR; }
@@ -131,7 +140,9 @@ class AuthElementRef final : public AuthElement {
   const char* GetUserName() const override { return target_ ? target_->GetUserName() : ""; }
   uint32_t GetFlags() const override { return target_ ? target_->GetFlags() : 0; }
   Status MakeCredentialText(ByteString* out) const override;
+  Status MakeRequestCredentialText(ByteString* out, DigestRequest* request) override;
   Status SetPassword(std::string_view password) override;
+  Status TakeAuthenticationInfo(const NameValueList& parameters) override;
   AuthElement* Target() const noexcept { return target_; }
 
  private:
