@@ -14,10 +14,15 @@
 #include "app/device_pref_module.h"
 #include "core/modules/module_slots.h"
 #include "core/net/http_info.h"
+#include "core/net/loaders/file_loader.h"
+#include "core/net/loaders/internal_loader.h"
+#include "core/net/loaders/sniff_content.h"
+#include "core/net/loaders/tv_loader.h"
 #include "core/prefs/console_pref_adapter.h"
 #include "core/security/security_module.h"
 #include "core/security/tls/tls_server_info.h"
 #include "core/url/cache/disk_cache.h"
+#include "core/url/content_codes.h"
 #include "core/url/url_attributes.h"
 #include "core/url/headers/name_value_list.h"
 #include "core/url/url_host.h"
@@ -82,6 +87,7 @@ struct RealModules {
   NetworkModule network;
   ConnectionsModule connections;
   ReaderDecoderMaker reader_decoders;
+  StoredContentSniffer sniffer;
 };
 
 // Never freed: modules must outlive every DestroyModules up to the process's end.
@@ -147,6 +153,11 @@ Status InstallCoreModules() {
   SetUrlHostSecurityHooks(hooks);
   SetHeaderValueDecoder(&DecodeHeaderParameterValue);
   SetUrlReaderHook(&modules.reader_decoders);
+  // Local files, internal pages and tv URLs are loaded by the core itself.
+  SetUrlLoaderMaker(URL_TYPE_FILE, &UrlFileLoader::Make);
+  SetUrlLoaderMaker(URL_TYPE_INTERNAL, &MakeInternalLoader);
+  SetUrlLoaderMaker(URL_TYPE_TV, &MakeTvLoader);
+  SetUrlContentSniffer(&modules.sniffer);
   return STATUS_OK;
 }
 

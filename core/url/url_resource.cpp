@@ -48,7 +48,7 @@ Owner OwnerOf(int kind, int id) noexcept {
 constexpr int kFlagIds[] = {URL_INT_RECHECK,         URL_INT_PROTECTED,     URL_INT_MIME_PART,
                             URL_INT_HEADERS_REPORTED, URL_INT_RESUME,        URL_INT_VALIDATING,
                             URL_INT_EXPANSION_PROBE, URL_INT_KEEP_HEADERS,  URL_INT_DRM_MESSAGE,
-                            URL_INT_UNATTENDED};
+                            URL_INT_UNATTENDED,      URL_INT_GENERATED};
 
 uint32_t FlagBit(int id) noexcept {
   for (size_t i = 0; i < sizeof(kFlagIds) / sizeof(kFlagIds[0]); ++i) {
