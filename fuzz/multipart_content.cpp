@@ -1,4 +1,4 @@
-// Drives the multipart body parser: the first byte picks the piece size, the
+// Drives the multipart body parser: the first byte picks the chunk size, the
 // second whether the boundary is given or taken from the first "--" line,
 // the rest is the body. Whole and cut bodies store the same parts.
 #include <cstddef>
@@ -27,14 +27,14 @@ struct Stored {
   int failed = 0;
 };
 
-Stored Parse(const uint8_t* body, size_t size, size_t piece, bool named) {
+Stored Parse(const uint8_t* body, size_t size, size_t chunk, bool named) {
   Events events;
   Own<HttpMultipartContent> content = HttpMultipartContent::Make(
       nullptr, &events, 25, named ? "multipart/mixed; boundary=b" : "multipart/mixed", "");
   fuzz::Check(content != nullptr);
   Stored stored;
-  for (size_t at = 0; at < size && !events.failed; at += piece) {
-    const size_t n = size - at < piece ? size - at : piece;
+  for (size_t at = 0; at < size && !events.failed; at += chunk) {
+    const size_t n = size - at < chunk ? size - at : chunk;
     (void)content->WriteRaw(body + at, n);
   }
   if (!events.failed) content->Finish();
@@ -52,10 +52,10 @@ Stored Parse(const uint8_t* body, size_t size, size_t piece, bool named) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  const size_t piece = 1 + data[0] % 16;
+  const size_t chunk = 1 + data[0] % 16;
   const bool named = (data[1] & 1) != 0;
   const Stored whole = Parse(data + 2, size - 2, size, named);
-  const Stored cut = Parse(data + 2, size - 2, piece, named);
+  const Stored cut = Parse(data + 2, size - 2, chunk, named);
   fuzz::Check(whole.failed == cut.failed);
   if (whole.failed) return 0;
   fuzz::Check(whole.parts == cut.parts);

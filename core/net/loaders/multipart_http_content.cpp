@@ -15,7 +15,7 @@
 namespace {
 
 constexpr size_t LONG_LINE = 1000;
-constexpr size_t DECODE_PIECE = 8192;
+constexpr size_t DECODE_CHUNK = 8192;
 
 struct TransferWord {
   std::string_view word;
@@ -154,7 +154,7 @@ void HttpMultipartContent::WriteData(const uint8_t* bytes, size_t length, bool l
       soft_break_ = false;
       return;
     }
-    uint8_t out[DECODE_PIECE];
+    uint8_t out[DECODE_CHUNK];
     size_t used = 0;
     for (size_t i = 0; i < length; ++i) {
       if (used == sizeof out) {
@@ -184,10 +184,10 @@ void HttpMultipartContent::WriteData(const uint8_t* bytes, size_t length, bool l
   }
   // Base64: line ends are white space to the decoder.
   if (!line_content) return;
-  uint8_t out[DECODE_PIECE];
+  uint8_t out[DECODE_CHUNK];
   size_t at = 0;
   while (at < length || base64_carried_ > 0) {
-    char input[DECODE_PIECE];
+    char input[DECODE_CHUNK];
     size_t n = base64_carried_;
     std::memcpy(input, base64_carry_, n);
     const size_t take = std::min(length - at, sizeof input - n);

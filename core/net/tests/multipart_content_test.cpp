@@ -106,14 +106,14 @@ class MultipartTest : public UrlLoadFixture {
   EventsDouble events_;
 };
 
-TEST_F(MultipartTest, PartsAreStoredTheSameInEveryPieceSize) {
+TEST_F(MultipartTest, PartsAreStoredTheSameInEveryChunkSize) {
   const std::string body = PushBody();
-  for (size_t piece : {body.size(), size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{64}}) {
-    SCOPED_TRACE(piece);
+  for (size_t chunk : {body.size(), size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{64}}) {
+    SCOPED_TRACE(chunk);
     events_ = EventsDouble();
     Own<HttpMultipartContent> content = Make();
-    for (size_t at = 0; at < body.size(); at += piece) {
-      const std::string_view part = std::string_view(body).substr(at, piece);
+    for (size_t at = 0; at < body.size(); at += chunk) {
+      const std::string_view part = std::string_view(body).substr(at, chunk);
       ASSERT_EQ(content->WriteRaw(reinterpret_cast<const uint8_t*>(part.data()), part.size()), STATUS_OK);
     }
     content->Finish();
