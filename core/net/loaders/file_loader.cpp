@@ -40,17 +40,6 @@ bool LocalFilesOff() {
   return index >= 0 && network->GetInt(index) != 0;
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 void TellRefused(const UrlRecord* record, const char* why) noexcept {
   MessageConsole* console = GetCoreConsole();
   if (!console) return;

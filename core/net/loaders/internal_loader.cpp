@@ -7,10 +7,13 @@
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/integer_text.h"
 #include "core/net/loaders/file_loader.h"
+#include "core/net/loaders/sniff_content.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
+#include "core/url/cache/disk_cache_module.h"
 #include "core/url/content_codes.h"
 #include "core/url/net_errors.h"
+#include "core/url/pages/generated_page.h"
 #include "core/url/pages/internal_pages.h"
 #include "core/url/typed_address.h"
 #include "core/url/url_attributes.h"
@@ -36,20 +39,19 @@ constexpr int PAGE_IDS = INTERNAL_PAGE_ACTIVEX + 1;
 
 Status WriteBlank(const UrlHandle& url, int) { return WriteBlankPage(url); }
 Status WriteAbout(const UrlHandle& url, int) { return WriteAboutPage(url); }
+Status WriteConfig(const UrlHandle& url, int) { return WriteConfigPage(url); }
+Status WriteCache(const UrlHandle& url, int) {
+  const DiskCache* cache = CurrentDiskCache();
+  if (!cache) return STATUS_NOT_SUPPORTED;
+  GeneratedPage page(url, PAGE_FORM_HTML);
+  return WriteCachePage(&page, *cache, u"Cache");
+}
 
-InternalPageWriter g_writers[PAGE_IDS] = {nullptr, nullptr, &WriteAbout, &WriteBlank};
+// The pages of the URL layer itself; the others come with their modules.
+InternalPageWriter g_writers[PAGE_IDS] = {nullptr, nullptr,     &WriteAbout, &WriteBlank,
+                                          nullptr, nullptr,     &WriteCache, &WriteConfig};
 FeedIdUrlHandler g_feed_handler = nullptr;
 std::vector<InternalPageHandler*> g_handlers;
-
-char Lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
 
 // What a name taken from a URL may not hold once unescaped: a way out of
 // the folder it is looked for in.

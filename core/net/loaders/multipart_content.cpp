@@ -5,6 +5,7 @@
 #include "core/base/status/raise.h"
 #include "core/encodings/charsets/charset_module.h"
 #include "core/net/loaders/file_loader.h"
+#include "core/net/loaders/sniff_content.h"
 #include "core/url/content_codes.h"
 #include "core/url/cookies/cookie_manager.h"
 #include "core/url/headers/name_value_list.h"
@@ -17,16 +18,6 @@
 #include "core/url/url_resource.h"
 
 namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) noexcept {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 int CodeOfTypeWord(std::string_view type) {
   for (const char c : type) {

@@ -30,19 +30,7 @@ bool IsAlnum(uint8_t c) noexcept {
 bool IsPrintable(uint8_t c) noexcept { return c >= 32 && !(c >= 127 && c < 160); }
 
 bool StartsWithNoCase(const uint8_t* bytes, size_t length, std::string_view prefix) noexcept {
-  if (length < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    uint8_t c = bytes[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 32);
-    uint8_t p = static_cast<uint8_t>(prefix[i]);
-    if (p >= 'a' && p <= 'z') p = static_cast<uint8_t>(p - 32);
-    if (c != p) return false;
-  }
-  return true;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) noexcept {
-  return a.size() == b.size() && StartsWithNoCase(reinterpret_cast<const uint8_t*>(a.data()), a.size(), b);
+  return ::StartsWithNoCase(std::string_view(reinterpret_cast<const char*>(bytes), length), prefix);
 }
 
 int ByMimeTypeAlone(std::string_view mime_type) noexcept {
@@ -56,6 +44,17 @@ std::string_view MimeTypeOf(const UrlResource* resource) {
 }
 
 }  // namespace
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) noexcept {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i], p = prefix[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (p >= 'a' && p <= 'z') p = static_cast<char>(p - 32);
+    if (c != p) return false;
+  }
+  return true;
+}
 
 void SetHtmlTagCodeLookup(HtmlTagCodeLookup lookup) noexcept { g_tag_lookup = lookup; }
 int LookupHtmlTagCode(std::string_view name) { return g_tag_lookup ? g_tag_lookup(name) : 0; }

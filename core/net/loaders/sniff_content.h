@@ -24,6 +24,12 @@ using ImageTypeDetector = int (*)(const uint8_t* bytes, size_t length);
 void SetImageTypeDetector(ImageTypeDetector detector) noexcept;
 int DetectImageType(const uint8_t* bytes, size_t length);
 
+// ASCII letters folded; any other byte compared as it is.
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) noexcept;
+inline bool EqualsNoCase(std::string_view a, std::string_view b) noexcept {
+  return a.size() == b.size() && StartsWithNoCase(a, b);
+}
+
 // A "<" followed (after white space) by a known element name and one more byte.
 bool ContainsHtmlTag(const uint8_t* bytes, size_t length);
 

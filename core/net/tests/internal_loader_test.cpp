@@ -122,6 +122,17 @@ TEST_F(InternalLoaderTest, PageNamesFindTheirPagesWithoutCase) {
     ExpectLoadedPage(url);
     EXPECT_NE(Narrow(Data(url)).find("About Nimbo"), std::string::npos);
   }
+  UrlHandle cache = Load("nimbo:Cache");
+  ExpectLoadedPage(cache);
+  EXPECT_NE(Narrow(Data(cache)).find("<p>0</p>"), std::string::npos) << Narrow(Data(cache));
+  // The preferences as they are, escaped as markup.
+  UrlHandle config = Load("nimbo:config");
+  ExpectLoadedPage(config);
+  EXPECT_EQ(config.GetIntAttribute(URL_INT_NO_SHARE), 1);
+  const std::string prefs = Narrow(Data(config));
+  EXPECT_NE(prefs.find("<td>User Prefs</td><td>Help URL</td><td>http://127.0.0.1:8080/help/</td>"), std::string::npos)
+      << prefs;
+  EXPECT_NE(prefs.find("<td>No Local File</td><td>0</td>"), std::string::npos);
   EXPECT_EQ(FindInternalPage("/help", false), INTERNAL_PAGE_HELP);
   EXPECT_EQ(FindInternalPage("/help", true), INTERNAL_PAGE_NONE);
   EXPECT_EQ(FindInternalPage("a", false), INTERNAL_PAGE_NONE);

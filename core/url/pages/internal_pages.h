@@ -10,3 +10,6 @@ class UrlHandle;
 Status WriteBlankPage(const UrlHandle& url);
 // The program's name and what it is, finished.
 Status WriteAboutPage(const UrlHandle& url);
+// Every preference of the running groups by section and key with its value,
+// read-only.
+Status WriteConfigPage(const UrlHandle& url);
