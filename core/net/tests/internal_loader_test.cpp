@@ -5,6 +5,9 @@
 
 #include "core/base/console/console_module.h"
 #include "core/net/loaders/internal_loader.h"
+#include "core/net/loaders/multipart_content.h"
+#include "core/url/cookies/cookie_manager.h"
+#include "core/url/headers/name_value_list.h"
 #include "core/net/loaders/tv_loader.h"
 #include "core/url/net_errors.h"
 #include "core/url/pages/generated_text.h"
@@ -255,6 +258,25 @@ TEST_F(InternalLoaderTest, TvUrlsLoadAtOnceWithoutData) {
   EXPECT_EQ(url.EnsureResource()->Loader(), nullptr);
   EXPECT_NE(url.GetOtherAttribute(URL_PTR_VISITED_TIME), 0u);
   EXPECT_EQ(recorder_.ids, (std::vector<MessageId>{MSG_URL_HEADERS_READY, MSG_URL_DATA_ARRIVED}));
+}
+
+// A part's cookies come only from http and https, never from the same host
+// name under another protocol.
+TEST_F(InternalLoaderTest, PartCookiesReachTheStoreOnlyFromHttp) {
+  CookieManager* cookies = UrlModule::Current()->Cookies();
+  ASSERT_NE(cookies, nullptr);
+  NameValueList headers;
+  ASSERT_EQ(headers.Parse("Set-Cookie: part=1\r\n\r\n", NV_PARSE_HEADER_BLOCK), STATUS_OK);
+  const UrlHandle web = Url("http://parts.example/");
+  for (const char* name : {"ftp://parts.example/x", "file:///x", "http://parts.example/push"}) {
+    SCOPED_TRACE(name);
+    UrlHandle source = Url(name);
+    UrlMultipartEvents events(source.EnsureResource());
+    events.PartCookies(headers);
+    ByteString got;
+    ASSERT_EQ(cookies->GetCookies(web, &got), STATUS_OK);
+    EXPECT_STREQ(got.CStr() ? got.CStr() : "", std::string_view(name).substr(0, 4) == "http" ? "part=1" : "");
+  }
 }
 
 }  // namespace
