@@ -8,19 +8,13 @@
 #include "core/modules/module_slots.h"
 #include "core/net/loaders/file_loader.h"
 #include "core/net/loaders/sniff_content.h"
+#include "core/net/tests/local_load_fixture.h"
 #include "core/url/net_errors.h"
 #include "core/url/testing/http_info_double.h"
 #include "core/url/testing/url_loader_double.h"
 #include "core/url/testing/url_prefs_running.h"
 
 namespace {
-
-// Generated pages are UTF-16 after a byte order mark: the low bytes.
-std::string Narrow(const std::string& data) {
-  std::string out;
-  for (size_t i = 2; i + 1 < data.size(); i += 2) out += data[i + 1] ? '?' : data[i];
-  return out;
-}
 
 int KnownTags(std::string_view name) {
   for (const char* known : {"html", "p", "b", "body", "title"}) {
@@ -35,10 +29,10 @@ int GifOnly(const uint8_t* bytes, size_t length) {
   return length >= 6 && std::memcmp(bytes, "GIF89a", 6) == 0 ? CONTENT_GIF : -1;
 }
 
-class FileLoaderTest : public UrlLoadFixture {
+class FileLoaderTest : public LocalLoadFixture {
  protected:
   void SetUp() override {
-    UrlLoadFixture::SetUp();
+    LocalLoadFixture::SetUp();
     ASSERT_EQ(g_core.InstallModule(MODULE_SLOT_CHARSETS, &charsets_), STATUS_OK);
     prefs_.Start();
     SetUrlLoaderMaker(URL_TYPE_FILE, &UrlFileLoader::Make);
@@ -54,19 +48,9 @@ class FileLoaderTest : public UrlLoadFixture {
     SetUrlLoaderMaker(URL_TYPE_FILE, nullptr);
     url_ = UrlHandle();
     prefs_.Stop();
-    UrlLoadFixture::TearDown();
+    LocalLoadFixture::TearDown();
   }
   DeviceFolder& Folder() { return prefs_.Folder(); }
-  // Starts the load and runs the core until nothing is due.
-  UrlHandle Load(const char* name) {
-    UrlHandle url = Url(name);
-    recorder_.ids.clear();
-    recorder_.seconds.clear();
-    Start(url);
-    while (RunDue() > 0) {
-    }
-    return url;
-  }
   std::string Mime(const UrlHandle& url) {
     ByteString text;
     EXPECT_EQ(url.CopyStringAttribute(URL_STR_MIME_TYPE, &text), STATUS_OK);

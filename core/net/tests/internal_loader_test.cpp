@@ -9,6 +9,7 @@
 #include "core/url/cookies/cookie_manager.h"
 #include "core/url/headers/name_value_list.h"
 #include "core/net/loaders/tv_loader.h"
+#include "core/net/tests/local_load_fixture.h"
 #include "core/url/net_errors.h"
 #include "core/url/pages/generated_text.h"
 #include "core/url/testing/http_info_double.h"
@@ -17,12 +18,6 @@
 #include "core/url/url_module.h"
 
 namespace {
-
-std::string Narrow(const std::string& data) {
-  std::string out;
-  for (size_t i = 2; i + 1 < data.size(); i += 2) out += data[i + 1] ? '?' : data[i];
-  return out;
-}
 
 // A handler of one mode that counts what it was asked.
 class ModeHandler : public InternalPageHandler {
@@ -61,10 +56,10 @@ int FeedDouble(std::string_view text, const UrlHandle&) {
   return g_feed_answer;
 }
 
-class InternalLoaderTest : public UrlLoadFixture {
+class InternalLoaderTest : public LocalLoadFixture {
  protected:
   void SetUp() override {
-    UrlLoadFixture::SetUp();
+    LocalLoadFixture::SetUp();
     ASSERT_EQ(g_core.InstallModule(ConsoleModule::SLOT, &console_), STATUS_OK);
     ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
     prefs_.Start();
@@ -84,16 +79,7 @@ class InternalLoaderTest : public UrlLoadFixture {
     SetUrlLoaderMaker(URL_TYPE_TV, nullptr);
     url_ = UrlHandle();
     prefs_.Stop();
-    UrlLoadFixture::TearDown();
-  }
-  UrlHandle Load(const char* name) {
-    UrlHandle url = Url(name);
-    recorder_.ids.clear();
-    recorder_.seconds.clear();
-    Start(url);
-    while (RunDue() > 0) {
-    }
-    return url;
+    LocalLoadFixture::TearDown();
   }
   std::string Target(const UrlHandle& url) {
     const UrlHandle target = url.GetUrlAttribute(URL_URL_REDIRECT);
