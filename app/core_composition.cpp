@@ -19,7 +19,10 @@
 #include "core/net/http_server_link.h"
 #include "core/net/loaders/http_loader.h"
 #include "core/net/loaders/http_loader_module.h"
-#include "core/url/content_codes.h"
+#include "core/net/loaders/file_loader.h"
+#include "core/net/loaders/internal_loader.h"
+#include "core/net/loaders/sniff_content.h"
+#include "core/net/loaders/tv_loader.h"
 #include "core/prefs/console_pref_adapter.h"
 #include "core/security/cert/cert_library.h"
 #include "core/security/crypto/random_pool.h"
@@ -28,6 +31,7 @@
 #include "core/security/tls/tls_server_info.h"
 #include "core/url/auth/digest_auth.h"
 #include "core/url/cache/disk_cache.h"
+#include "core/url/content_codes.h"
 #include "core/url/url_attributes.h"
 #include "core/url/headers/name_value_list.h"
 #include "core/url/url_host.h"
@@ -127,6 +131,7 @@ struct RealModules {
   HttpLoaderModule http_loaders;
   ReaderDecoderMaker reader_decoders;
   TlsDigestCrypto digest_crypto;
+  StoredContentSniffer sniffer;
 };
 
 // Never freed: modules must outlive every DestroyModules up to the process's end.
@@ -198,6 +203,11 @@ Status InstallCoreModules() {
   // http and https URLs are loaded by the network layer's HTTP loader.
   SetUrlLoaderMaker(URL_TYPE_HTTP, &MakeUrlHttpLoader);
   SetUrlLoaderMaker(URL_TYPE_HTTPS, &MakeUrlHttpLoader);
+  // Local files, internal pages and tv URLs are loaded by the core itself.
+  SetUrlLoaderMaker(URL_TYPE_FILE, &UrlFileLoader::Make);
+  SetUrlLoaderMaker(URL_TYPE_INTERNAL, &MakeInternalLoader);
+  SetUrlLoaderMaker(URL_TYPE_TV, &MakeTvLoader);
+  SetUrlContentSniffer(&modules.sniffer);
   return STATUS_OK;
 }
 

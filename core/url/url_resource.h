@@ -92,6 +92,9 @@ class UrlResource final : public UrlAttributeRecord {
   // STATUS_NO_MEMORY.
   Status CreateLoader(MessageRouter* router, const UrlHandle& referrer);
   UrlLoader* Loader() const noexcept { return loader_.get(); }
+  // A maker that gives no loader has ended the load, or handed it to a
+  // module that ends it later (this mark); otherwise the load fails.
+  void MarkLoadHandedOver() noexcept { handed_over_ = true; }
   // The loader's messages (data ready, failed, finished, restart, repeat
   // the last progress report, a host look-up that found nothing), and the
   // answers to the user-name and redirect questions.
@@ -256,6 +259,7 @@ class UrlResource final : public UrlAttributeRecord {
   Own<UrlLoader> loader_;
   MessageParam loader_id_ = 0;
   bool expanding_ = false;
+  bool handed_over_ = false;
   UrlHandle referrer_;
   LoaderListener loader_listener_{this};
   // Hears the answer to a question put about this URL.

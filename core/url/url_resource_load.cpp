@@ -335,21 +335,28 @@ Status UrlResource::StartLoader(MessageRouter* router, const UrlHandle& referrer
   if (type == URL_TYPE_DATA) return LoadDataUrl();
   if (GetUrlHostExpansionMaker() && WantsHostExpansion()) return StartHostExpansion(router, referrer);
   const UrlLoaderMaker maker = GetUrlLoaderMaker(type);
+  SetLoadState(URL_LOAD_STATE_LOADING);
+  handed_over_ = false;
   Own<UrlLoader> loader = maker ? maker(this, router, referrer) : nullptr;
   if (!loader) {
+    // A maker that loads at once (local files, internal pages) ends the load itself.
+    if (maker && (handed_over_ || record_->GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADING)) {
+      return STATUS_OK;
+    }
     FailLoad(NETERR_NO_MEMORY);
     return STATUS_OK;
   }
   loader->SetResource(this);
   loader_ = std::move(loader);
   loader_id_ = loader_->NodeId();
-  SetLoadState(URL_LOAD_STATE_LOADING);
+  // A loader may post its first messages from its start.
+  RETURN_IF_ERROR(ListenToLoader(referrer));
   const int started = loader_->Load();
   if (started < 1 || started > 4) {
     FailLoad(NETERR_NO_MEMORY);
     return STATUS_OK;
   }
-  return ListenToLoader(referrer);
+  return STATUS_OK;
 }
 
 Status UrlResource::ListenToLoader(const UrlHandle& referrer) {

@@ -73,7 +73,11 @@ Status DirectoryListingPage::WriteEntry(const DirectoryEntry& entry) {
     table_open_ = true;
   }
   UniString link;
-  RETURN_IF_ERROR(EscapeLinkAsUrl(entry.link, &link));
+  if (entry.link_escaped) {
+    RETURN_IF_ERROR(link.Set(entry.link.data(), static_cast<int>(entry.link.size())));
+  } else {
+    RETURN_IF_ERROR(EscapeLinkAsUrl(entry.link, &link));
+  }
   const bool folder = entry.kind == DIRECTORY_ENTRY_FOLDER;
   RETURN_IF_ERROR(Append(u"<tr><td><a href=\""));
   RETURN_IF_ERROR(AppendText(std::u16string_view(link.CStr(), static_cast<size_t>(link.Length()))));

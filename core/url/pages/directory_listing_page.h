@@ -17,6 +17,7 @@ struct DirectoryEntry {
   int kind = DIRECTORY_ENTRY_FILE;
   int64_t size = -1;          // -1: not known
   std::u16string_view time;   // as the source gave it; empty: none
+  bool link_escaped = false;  // the link is percent-escaped already
 };
 
 class DirectoryListingPage : public GeneratedPage {
