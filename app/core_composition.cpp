@@ -11,6 +11,7 @@
 #include "core/encodings/mime/deflate_decoder.h"
 #include "core/encodings/mime/header_value_decode.h"
 #include "core/encodings/mime/wbxml_decoder.h"
+#include "core/encodings/mail/mime_message_reader.h"
 #include "app/device_pref_module.h"
 #include "core/modules/module_slots.h"
 #include "core/net/http_info.h"
@@ -146,6 +147,7 @@ Status InstallCoreModules() {
   hooks.delete_server_info = &TlsDeleteHostServerInfo;
   SetUrlHostSecurityHooks(hooks);
   SetHeaderValueDecoder(&DecodeHeaderParameterValue);
+  SetMimeMessagePartMaker(&MakeMimeMessageReader);
   SetUrlReaderHook(&modules.reader_decoders);
   return STATUS_OK;
 }

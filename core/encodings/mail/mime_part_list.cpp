@@ -4,6 +4,7 @@
 
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
+#include "core/encodings/mail/mime_message_view.h"
 #include "core/encodings/mail/mime_part_factory.h"
 #include "core/url/mime_builtin_table.h"
 #include "core/url/url_attributes.h"
@@ -439,7 +440,7 @@ Status MimeUuText::BeginTextPiece() {
   if (!headers) return STATUS_NO_MEMORY;
   if (ContentType()) RETURN_IF_ERROR(headers->CopyItem(*ContentType()));
   // Made here, not by type: a text piece of this part is never split again.
-  Own<MimePartReader> piece = MakeOwn<MimeBodyPart>(Context(), std::move(headers));
+  Own<MimePartReader> piece = MakeOwn<MimeMessageView>(Context(), std::move(headers));
   if (!piece) return STATUS_NO_MEMORY;
   piece->Adopt(this, Settings(), MessageUrl());
   piece->SetBaseUrl(BaseUrl());
