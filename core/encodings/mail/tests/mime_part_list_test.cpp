@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -216,6 +221,55 @@ TEST_F(MimePartListTest, TnefAttachmentsStreamIntoParts) {
     ASSERT_EQ(STATUS_OK, Read("Content-Type: application/ms-tnef\r\n", bad, 1, &broken));
     EXPECT_TRUE(broken->HasDecodingError());
     EXPECT_TRUE(broken->IsFinished());
+  }
+}
+
+// Runs Debian's tnef over the bytes; the one file it writes, or what went
+// wrong.
+std::string TnefToolAttachment(const std::string& tnef, std::string* name) {
+  char folder[] = "/tmp/mail_tnef_XXXXXX";
+  if (!mkdtemp(folder)) return "<no folder>";
+  const std::string path = std::string(folder) + "/winmail.dat";
+  FILE* file = std::fopen(path.c_str(), "wb");
+  std::fwrite(tnef.data(), 1, tnef.size(), file);
+  std::fclose(file);
+  const std::string command = "tnef -f " + path + " -C " + folder + " --overwrite 2>&1";
+  const int status = std::system(command.c_str());
+  std::string found = status == 0 ? "<no file>" : "<tnef failed to run>";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (entry.path().filename() == "winmail.dat") continue;
+    *name = entry.path().filename().string();
+    std::ifstream in(entry.path(), std::ios::binary);
+    found.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  std::filesystem::remove_all(folder, error);
+  return found;
+}
+
+TEST_F(MimePartListTest, TheTnefToolReadsTheSameAttachment) {
+  std::string payload;
+  for (int i = 0; i < 3000; ++i) payload.push_back(static_cast<char>(i * 7));
+  const std::string tnef = U32(0x223E9F78) + std::string("\x01\x00", 2) +
+                           Attribute(1, 0x00089006, std::string("\x01\x00\x00\x00", 4)) +
+                           Attribute(2, 0x00069002, std::string(14, '\0')) +
+                           Attribute(2, 0x00018010, std::string("C:\\docs\\photo.png\0", 18)) +
+                           Attribute(2, 0x0006800F, payload);
+  std::string tool_name;
+  const std::string tool = TnefToolAttachment(tnef, &tool_name);
+  ASSERT_EQ(payload.size(), tool.size()) << tool.substr(0, 40);
+  // The tool keeps the title's path (escaped); the reader keeps the name.
+  EXPECT_EQ("C%3A%5Cdocs%5Cphoto.png", tool_name);
+  for (size_t chunk : {size_t(1), size_t(7), size_t(1000)}) {
+    Own<MimePartReader> part;
+    ASSERT_EQ(STATUS_OK, Read("Content-Type: application/ms-tnef\r\n", tnef, chunk, &part));
+    std::vector<Seen> seen;
+    Collect(part.get(), &seen);
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_EQ("image/png", seen[0].type);
+    EXPECT_TRUE(tool == seen[0].data);
+    EXPECT_TRUE(static_cast<const MimeBodyPart*>(seen[0].part)->FileName().Compare(u"photo.png") == 0);
+    EXPECT_FALSE(part->HasDecodingError());
   }
 }
 
