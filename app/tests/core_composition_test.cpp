@@ -356,8 +356,9 @@ TEST_F(CoreCompositionTest, AStoredMessageIsShownAsAPageOfItsParts) {
   ASSERT_EQ(UrlModule::Current()->Facade()->GetUrlNarrow(&message, "http://h.example/m.eml"), STATUS_OK);
   MimeMessageProcess process(message, MimeMessageSettings::ForMessage(message));
   const std::string text =
-      "Subject: =?utf-8?q?caf=C3=A9?=\r\nContent-Type: text/plain; charset=utf-8\r\n"
-      "Content-Transfer-Encoding: quoted-printable\r\n\r\ncaf=C3=A9 =ZZ\r\n> quoted\r\n";
+      "Subject: =?utf-8?q?caf=C3=A9?=\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
+      "--b\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+      "caf=C3=A9 =ZZ\r\n> quoted\r\n--b\r\nContent-Type: application/zip; name=a.zip\r\n\r\nPK\r\n--b--\r\n";
   ASSERT_EQ(process.Feed(reinterpret_cast<const uint8_t*>(text.data()), text.size()), STATUS_OK);
   ASSERT_EQ(process.Finish(), STATUS_OK);
   CacheContent* content = message.EnsureResource()->Content();
@@ -370,6 +371,9 @@ TEST_F(CoreCompositionTest, AStoredMessageIsShownAsAPageOfItsParts) {
   }
   EXPECT_NE(page.find(u"<title>caf\u00e9</title>"), std::u16string::npos);
   EXPECT_NE(page.find(u"<div class=\"plainpart\"><object id=\"vmx_body_part_1\""), std::u16string::npos);
+  // The preferences' style sheet and the image folder's icon.
+  EXPECT_NE(page.find(u"mime.css\">\r\n</head>"), std::u16string::npos);
+  EXPECT_NE(page.find(u"/file.gif\" alt=\"attachment\"/>a.zip</a>"), std::u16string::npos);
   // The notice is the language file's text.
   EXPECT_NE(page.find(u"<div id='qp_error'>This message was not encoded correctly"), std::u16string::npos);
   EXPECT_EQ(message.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
