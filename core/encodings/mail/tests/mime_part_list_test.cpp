@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/encodings/mail/mime_part_list.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/encodings/mail/tests/mail_fixture.h"
 
 namespace {
@@ -318,6 +319,46 @@ TEST_F(MimePartListTest, NestingStopsAtItsLimit) {
   EXPECT_EQ(MIME_MAX_NESTING, depth);
   ASSERT_TRUE(at);
   EXPECT_NE(std::string::npos, Data(at->GetPartUrl()).find("deep"));
+}
+
+}  // namespace
+
+namespace {
+
+using MimePartListMemoryTest = MailFixture;
+
+TEST_F(MimePartListMemoryTest, OutOfMemoryInEveryCompositeFailsThePartWithoutLeaks) {
+  const std::string tnef = U32(0x223E9F78) + std::string("\x01\x00", 2) + Attribute(2, 0x00018010, "a.png") +
+                           Attribute(2, 0x0006800F, "PNG");
+  const struct {
+    const char* headers;
+    std::string body;
+  } CASES[] = {
+      {"Content-Type: application/ms-tnef\r\n", tnef},
+      {"Content-Type: text/plain\r\n", "text\r\nbegin 644 f.gif\r\n#1TE&\r\nend\r\nmore\r\n"},
+      {"Content-Type: message/rfc822\r\n", "Content-Type: multipart/related; boundary=r\r\n\r\n--r\r\n"
+                                           "Content-ID: <a@b>\r\n\r\nx\r\n--r--\r\n"},
+      {"Content-Type: message/external-body; access-type=anon-ftp; site=h; name=f\r\n", "\r\n"},
+  };
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(c.headers);
+    const uint64_t runs = SweepAllocationFailures([&] {
+      Own<MimePartReader> part;
+      Status status = CreateMimePartFromText(context_.get(), nullptr, c.headers, MimePartSettings(), UrlHandle(), &part);
+      for (size_t at = 0; status == STATUS_OK && at < c.body.size(); at += 5) {
+        const std::string_view piece = std::string_view(c.body).substr(at, 5);
+        status = part->Feed(reinterpret_cast<const uint8_t*>(piece.data()), piece.size());
+      }
+      if (status == STATUS_OK) status = part->Finish();
+      if (status != STATUS_OK) {
+        EXPECT_EQ(STATUS_NO_MEMORY, status);
+        if (part) {
+          EXPECT_TRUE(part->HasDecodingError());
+        }
+      }
+    });
+    EXPECT_GT(runs, 5u);
+  }
 }
 
 }  // namespace
