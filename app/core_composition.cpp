@@ -13,6 +13,7 @@
 #include "core/encodings/mime/deflate_decoder.h"
 #include "core/encodings/mime/header_value_decode.h"
 #include "core/encodings/mime/wbxml_decoder.h"
+#include "core/encodings/mail/mime_message_reader.h"
 #include "app/device_pref_module.h"
 #include "core/modules/module_slots.h"
 #include "core/net/http_info.h"
@@ -199,6 +200,7 @@ Status InstallCoreModules() {
   SetHttpServerVersionNotice(&TlsServerInfo::SetServerQuirks);
   SetDigestCrypto(&modules.digest_crypto);
   SetHeaderValueDecoder(&DecodeHeaderParameterValue);
+  SetMimeMessagePartMaker(&MakeMimeMessageReader);
   SetUrlReaderHook(&modules.reader_decoders);
   // http and https URLs are loaded by the network layer's HTTP loader.
   SetUrlLoaderMaker(URL_TYPE_HTTP, &MakeUrlHttpLoader);

@@ -1,5 +1,6 @@
 // A stored message read into parts twice: whole, and in pieces whose sizes
-// the input draws. Both give the same parts with the same types and bytes.
+// the input draws. Both give the same parts with the same types and bytes;
+// the pieces run is shown after every piece, and its page is complete.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "core/base/module/core.h"
 #include "core/base/time/core_clock.h"
+#include "core/encodings/mail/mime_display.h"
 #include "core/encodings/mail/mime_part_factory.h"
 #include "core/encodings/mail/mime_part_list.h"
 #include "core/url/cache_content.h"
@@ -48,16 +50,27 @@ std::string Read(UrlService* service, std::string_view headers, std::string_view
   if (CreateMimePartFromText(&context, nullptr, headers, MimePartSettings(), UrlHandle(), &part) != STATUS_OK) {
     return "refused";
   }
+  UrlHandle page;
+  fuzz::Check(service->MakeUrlNarrow(&page, nullptr, "nimbo:mail", true).IsOk());
+  UrlResource* resource = page.EnsureResource();
+  CacheContent* content = nullptr;
+  fuzz::Check(resource && resource->EnsureContent(&content).IsOk());
+  const bool show = size_count > 0;
   size_t next_size = 0;
   for (size_t at = 0; at < body.size();) {
     const size_t piece = size_count ? sizes[next_size++ % size_count] % 64 + 1 : body.size();
     const std::string_view chunk = body.substr(at, piece);
     const Status status = part->Feed(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size());
     fuzz::Check(status == STATUS_OK || status == STATUS_MISSING);
+    if (show) fuzz::Check(part->Display(page, content).IsOk());
     at += chunk.size();
   }
   const Status finished = part->Finish();
   fuzz::Check(finished == STATUS_OK || finished == STATUS_MISSING);
+  if (show) {
+    fuzz::Check(part->Display(page, content).IsOk());
+    fuzz::Check(content->IsFinished());
+  }
   std::string description = part->HasDecodingError() ? "E" : "";
   Describe(part.get(), &description);
   return description;

@@ -37,6 +37,7 @@
 #include "core/url/cache/disk_cache.h"
 #include "core/url/cache_content.h"
 #include "core/url/url_module.h"
+#include "core/url/mime_message_process.h"
 #include "core/doctree/markup_module.h"
 #include "core/doctree/names/colors.h"
 #include "core/url/cache_content.h"
@@ -349,6 +350,36 @@ TEST_F(CoreCompositionTest, ParameterValuesDecodeTheirEncodedWords) {
   UniString out;
   ASSERT_EQ(item->GetDecodedValue(&out), STATUS_OK);
   EXPECT_EQ(std::u16string(out.CStr()), u"caf\u00e9.txt");
+}
+
+TEST_F(CoreCompositionTest, AStoredMessageIsShownAsAPageOfItsParts) {
+  PutLanguageFile();
+  ASSERT_EQ(Start(), STATUS_OK);
+  UrlHandle message;
+  ASSERT_EQ(UrlModule::Current()->Facade()->GetUrlNarrow(&message, "http://h.example/m.eml"), STATUS_OK);
+  MimeMessageProcess process(message, MimeMessageSettings::ForMessage(message));
+  const std::string text =
+      "Subject: =?utf-8?q?caf=C3=A9?=\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
+      "--b\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+      "caf=C3=A9 =ZZ\r\n> quoted\r\n--b\r\nContent-Type: application/zip; name=a.zip\r\n\r\nPK\r\n--b--\r\n";
+  ASSERT_EQ(process.Feed(reinterpret_cast<const uint8_t*>(text.data()), text.size()), STATUS_OK);
+  ASSERT_EQ(process.Finish(), STATUS_OK);
+  CacheContent* content = message.EnsureResource()->Content();
+  ASSERT_TRUE(content);
+  std::string bytes(content->Size(), '\0');
+  content->CopyAt(0, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
+  std::u16string page;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    page += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
+  }
+  EXPECT_NE(page.find(u"<title>caf\u00e9</title>"), std::u16string::npos);
+  EXPECT_NE(page.find(u"<div class=\"plainpart\"><object id=\"vmx_body_part_1\""), std::u16string::npos);
+  // The preferences' style sheet and the image folder's icon.
+  EXPECT_NE(page.find(u"mime.css\">\r\n</head>"), std::u16string::npos);
+  EXPECT_NE(page.find(u"/file.gif\" alt=\"attachment\"/>a.zip</a>"), std::u16string::npos);
+  // The notice is the language file's text.
+  EXPECT_NE(page.find(u"<div id='qp_error'>This message was not encoded correctly"), std::u16string::npos);
+  EXPECT_EQ(message.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
 }
 
 std::string Gzip(const std::string& data) {

@@ -20,6 +20,9 @@ constexpr uint32_t ERROR_CODE_IDS[] = {
     35401, 35402, 35403, 35404, 35405, 35406, 35407, 35408,
     35409, 35410, 35411, 35412, 35413, 35414, 35415, 35416,
     35417, 35500, 35501, 35502, 35503, 35504, 35505,
+    // the mail display's notice and header names
+    36100, 36101, 36102, 36103, 36104, 36105, 36106, 36107,
+    36108, 36109, 36110, 36111,
 };
 
 // Every other string id the program asks the language file for.

@@ -271,6 +271,8 @@ Status MimeBodyPart::SetPartMimeType() {
   if (!resource) return STATUS_NO_MEMORY;
   CacheContent* content = nullptr;
   RETURN_IF_ERROR(resource->EnsureContent(&content));
+  // A cid: URL another message filled shows this part from now on.
+  if (content->BytesWritten() > 0 || content->IsFinished()) content->Empty();
   RETURN_IF_ERROR(content->SetMimeType(type.CStr()));
   content->SetContentCode(row ? row->content_code : CONTENT_UNKNOWN);
   RETURN_IF_ERROR(part_url_.SetStringAttribute(URL_STR_MIME_TYPE, type.CStr()));

@@ -4,6 +4,10 @@
 #include "core/base/language/language_manager.h"
 #include "core/base/status/raise.h"
 #include "core/encodings/mail/mime_part_factory.h"
+#include "core/prefs/folder_pref_group.h"
+#include "core/prefs/folder_table.h"
+#include "core/prefs/pref_group.h"
+#include "core/prefs/pref_module.h"
 #include "core/url/url_module.h"
 #include "core/url/url_resource.h"
 
@@ -13,6 +17,36 @@ MimeMessageReader::MimeMessageReader(UrlService* service, const UrlHandle& messa
 }
 
 MimeMessageReader::~MimeMessageReader() = default;
+
+namespace {
+
+// Preference indexes: "Force Encoding" of the display group, "MIME Style
+// File" of the folder group.
+constexpr int32_t PREF_FORCE_ENCODING = 6;
+constexpr int32_t PREF_MIME_STYLE_FILE = 19;
+
+}  // namespace
+
+Status MimeMessageReader::ReadPreferences() {
+  if (PrefGroup* display = CurrentPrefGroup(PREF_GROUP_DISPLAY)) {
+    UniString forced;
+    RETURN_IF_ERROR(display->GetString(&forced, PREF_FORCE_ENCODING));
+    ByteString narrow;
+    for (const uni_char* c = forced.CStr(); *c && *c < 0x80; ++c) RETURN_IF_ERROR(narrow.AppendChar(static_cast<char>(*c)));
+    RETURN_IF_ERROR(context_.SetForcedCharset(std::string_view(narrow.CStr(), narrow.Length())));
+  }
+  if (auto* folders = static_cast<FolderPrefGroup*>(CurrentPrefGroup(PREF_GROUP_FOLDERS))) {
+    UniString style;
+    RETURN_IF_ERROR(folders->GetFilePath(PREF_MIME_STYLE_FILE, &style));
+    if (!style.IsEmpty()) RETURN_IF_ERROR(context_.SetStyleFile(std::u16string_view(style.CStr(), style.Length())));
+  }
+  if (const FolderTable* table = CurrentFolderTable()) {
+    std::u16string_view images(table->GetPath(FOLDER_IMAGES));
+    while (!images.empty() && (images.back() == u'\\' || images.back() == u'/')) images.remove_suffix(1);
+    RETURN_IF_ERROR(context_.SetIconFolder(images));
+  }
+  return STATUS_OK;
+}
 
 Status MimeMessageReader::Begin(std::string_view header_block, const MimeMessageSettings& settings) {
   MimePartSettings part;
@@ -46,6 +80,7 @@ Status MakeMimeMessageReader(std::string_view header_block, const MimeMessageSet
   if (!module || !module->Service()) return STATUS_NOT_SUPPORTED;
   Own<MimeMessageReader> reader = MakeOwn<MimeMessageReader>(module->Service(), message);
   if (!reader) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(reader->ReadPreferences());
   RETURN_IF_ERROR(reader->Begin(header_block, settings));
   *out = std::move(reader);
   return STATUS_OK;

@@ -13,6 +13,9 @@ class MimeMessageReader final : public MimeMessagePart {
   MimeMessageReader(UrlService* service, const UrlHandle& message) noexcept;
   ~MimeMessageReader() override;
 
+  // "Force Encoding", "MIME Style File" and the image folder (the file icon)
+  // from the running preferences; none are read without them.
+  Status ReadPreferences();
   Status Begin(std::string_view header_block, const MimeMessageSettings& settings);
   Status Feed(const uint8_t* data, size_t size) override;
   Status Finish() override;

@@ -4,6 +4,7 @@
 
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
+#include "core/encodings/mail/mime_message_view.h"
 #include "core/encodings/mail/mime_part_factory.h"
 #include "core/url/mime_builtin_table.h"
 #include "core/url/url_attributes.h"
@@ -82,6 +83,15 @@ MimePartList::~MimePartList() { parts_.DeleteAll(); }
 void MimePartList::AddPart(Own<MimePartReader> part) noexcept {
   current_ = part.get();
   part.release()->AppendTo(&parts_);
+}
+
+Status MimePartList::AddOwnPart(Own<MimePartReader> part) {
+  if (!part) return STATUS_NO_MEMORY;
+  part->Adopt(this, Settings(), MessageUrl());
+  part->SetBaseUrl(BaseUrl());
+  RETURN_IF_ERROR(part->Init());
+  AddPart(std::move(part));
+  return STATUS_OK;
 }
 
 Status MimePartList::CreatePart(int code, Own<NameValueList> headers, Own<MimePartReader>* out) {
@@ -439,13 +449,7 @@ Status MimeUuText::BeginTextPiece() {
   if (!headers) return STATUS_NO_MEMORY;
   if (ContentType()) RETURN_IF_ERROR(headers->CopyItem(*ContentType()));
   // Made here, not by type: a text piece of this part is never split again.
-  Own<MimePartReader> piece = MakeOwn<MimeBodyPart>(Context(), std::move(headers));
-  if (!piece) return STATUS_NO_MEMORY;
-  piece->Adopt(this, Settings(), MessageUrl());
-  piece->SetBaseUrl(BaseUrl());
-  RETURN_IF_ERROR(piece->Init());
-  AddPart(std::move(piece));
-  return STATUS_OK;
+  return AddOwnPart(MakeOwn<MimeMessageView>(Context(), std::move(headers)));
 }
 
 Status MimeUuText::BeginFilePart(std::string_view file_name) {
@@ -510,12 +514,7 @@ Status MimeTnefPart::StartPlainPart(const uint8_t* data, size_t count) {
   for (const NameValueItem* item = Headers().First(); item; item = Headers().Next(item)) {
     RETURN_IF_ERROR(headers->CopyItem(*item));
   }
-  Own<MimePartReader> part = MakeOwn<MimeBodyPart>(Context(), std::move(headers));
-  if (!part) return STATUS_NO_MEMORY;
-  part->Adopt(this, Settings(), MessageUrl());
-  part->SetBaseUrl(BaseUrl());
-  RETURN_IF_ERROR(part->Init());
-  AddPart(std::move(part));
+  RETURN_IF_ERROR(AddOwnPart(MakeOwn<MimeBodyPart>(Context(), std::move(headers))));
   return count > 0 ? FeedCurrent(data, count) : STATUS_OK;
 }
 

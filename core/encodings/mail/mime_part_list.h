@@ -46,6 +46,9 @@ class MimePartList : public MimePartReader {
  protected:
   // Appends a part made elsewhere and makes it current.
   void AddPart(Own<MimePartReader> part) noexcept;
+  // A part of a class chosen here (not by its type): set up as a sub-part
+  // of this one, initialised and appended.
+  Status AddOwnPart(Own<MimePartReader> part);
 
   uint32_t state_ = 0;
 

@@ -90,5 +90,8 @@ Status CreateProfileFolders(const FolderTable& folders) {
 
 Status InstallShippedFiles(const FolderTable& folders, const char* data_folder) {
   RETURN_IF_ERROR(InstallFile(folders, FOLDER_LOCALE, SHIPPED_LANGUAGE_FILE, data_folder));
+  // The mail display's style sheet and attachment icon.
+  RETURN_IF_ERROR(InstallFile(folders, FOLDER_STYLES, "mime.css", data_folder));
+  RETURN_IF_ERROR(InstallFile(folders, FOLDER_IMAGES, "file.gif", data_folder));
   return InstallFile(folders, FOLDER_PROFILE_ROOT, CharsetTableStore::FILE_NAME, data_folder);
 }

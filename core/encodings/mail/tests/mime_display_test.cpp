@@ -9,6 +9,10 @@
 #include "core/encodings/mail/mime_message_reader.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/encodings/mail/tests/mail_fixture.h"
+#include "core/encodings/charsets/charset_module.h"
+#include "core/encodings/mime/charset_data_decoder.h"
+#include "core/prefs/pref_module.h"
+#include "core/url/url_reader.h"
 
 namespace {
 
@@ -193,6 +197,109 @@ TEST_F(MimeDisplayTest, OutOfMemoryWhileShowingFailsWithoutLeaks) {
     EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY) << status.Value();
   });
   EXPECT_GT(runs, 50u);
+}
+
+}  // namespace
+
+namespace {
+
+// The reader side of the composition: charset stages for text.
+class CharsetStages final : public UrlReaderHook {
+ public:
+  Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window*, Own<Data_Decoder>* out) override {
+    if (kind != DecoderKind::CHARSET) return STATUS_NOT_SUPPORTED;
+    *out = MakeCharsetDataDecoder(reader, nullptr);
+    return *out ? STATUS_OK : STATUS_NO_MEMORY;
+  }
+  Status AddContentEncodingDecoders(UrlReader*, std::string_view) override { return STATUS_NOT_SUPPORTED; }
+};
+
+class MimePlainTextTest : public MimeDisplayTest {
+ protected:
+  void SetUp() override {
+    MimeDisplayTest::SetUp();
+    // Charset converters without tables: ASCII, Latin-1 and UTF-8 need none.
+    ASSERT_EQ(g_core.InstallModule(PrefModule::SLOT, &prefs_), STATUS_OK);
+    ASSERT_EQ(g_core.InstallModule(CharsetModule::SLOT, &charsets_), STATUS_OK);
+    ASSERT_EQ(InitCore(), STATUS_OK);
+    SetUrlReaderHook(&stages_);
+  }
+  void TearDown() override {
+    SetUrlReaderHook(nullptr);
+    MimeDisplayTest::TearDown();
+  }
+  // The plain.xml document the page embeds.
+  std::string PlainDocument(const std::string& page) {
+    const size_t object = page.find("<div class=\"plainpart\"><object id=\"vmx_body_part_");
+    if (object == std::string::npos) return "<no plain part>";
+    const size_t at = page.find("data=\"", object) + 6;
+    UrlHandle url;
+    EXPECT_EQ(STATUS_OK, service_.MakeUrlNarrow(&url, nullptr, page.substr(at, page.find('"', at) - at), false));
+    return Page(Data(url));
+  }
+  CharsetStages stages_;
+  PrefModule prefs_;
+  CharsetModule charsets_;
+};
+
+std::string Body(const std::string& xml) {
+  const size_t start = xml.find("<vmx:ql html:class='L0'>\r\n");
+  return start == std::string::npos ? xml : xml.substr(start);
+}
+
+TEST_F(MimePlainTextTest, PlainTextKeepsQuotesParagraphsAndTheSignature) {
+  const struct {
+    const char* what;
+    const char* type;
+    const char* text;
+    const char* body;
+  } CASES[] = {
+      {"quote levels", "text/plain", "Hi\r\n>> deep\r\n> > one\r\nback\r\n",
+       "<vmx:ql html:class='L0'>\r\n<vmx:p><vmx:l>Hi</vmx:l></vmx:p>\r\n  <vmx:ql html:class='L1'>\r\n"
+       "  <vmx:ql html:class='L2'>\r\n  <vmx:p><vmx:l>deep</vmx:l></vmx:p>\r\n  </vmx:ql>\r\n  <vmx:p>"
+       "<vmx:l>&gt; one</vmx:l></vmx:p>\r\n  </vmx:ql>\r\n  <vmx:p><vmx:l>back</vmx:l></vmx:p>\r\n  </vmx:ql>\r\n"
+       "</vmx:div>\r\n</vmx:body>\r\n</vmx:mime>"},
+      {"signature and empty line", "text/plain", "text\r\n\r\n-- \r\nMe\r\n------------------------------\r\nafter",
+       "<vmx:ql html:class='L0'>\r\n<vmx:p><vmx:l>text</vmx:l></vmx:p>\r\n  <vmx:p><vmx:l html:class='lf'>&#160;</vmx:l>"
+       "</vmx:p>\r\n  <vmx:sig><vmx:p><vmx:l>-- </vmx:l></vmx:p>\r\n  <vmx:p><vmx:l>Me</vmx:l></vmx:p>\r\n"
+       "  </vmx:sig>\r\n  <vmx:p><vmx:l>------------------------------</vmx:l></vmx:p>\r\n  <vmx:p>"
+       "<vmx:l>after</vmx:l></vmx:p>\r\n  </vmx:ql>\r\n</vmx:div>\r\n</vmx:body>\r\n</vmx:mime>"},
+      {"flowed with delsp", "text/plain; format=flowed; delsp=yes", "one \r\n two\r\nthree",
+       "<vmx:ql html:class='L0'>\r\n<vmx:p><vmx:l>one</vmx:l><vmx:l>two</vmx:l></vmx:p>\r\n  <vmx:p>"
+       "<vmx:l>three</vmx:l></vmx:p>\r\n  </vmx:ql>\r\n</vmx:div>\r\n</vmx:body>\r\n</vmx:mime>"},
+      {"links and markup", "text/plain", "see http://example.org/a?b=1&c <now>",
+       "<vmx:ql html:class='L0'>\r\n<vmx:p><vmx:l>see <html:a xmlns:html=\"http://www.w3.org/1999/xhtml\" "
+       "href=\"http://example.org/a?b=1&amp;c\">http://example.org/a?b=1&amp;c</html:a> &lt;now&gt;</vmx:l></vmx:p>\r\n"
+       "  </vmx:ql>\r\n</vmx:div>\r\n</vmx:body>\r\n</vmx:mime>"},
+  };
+  for (const auto& c : CASES) {
+    for (size_t chunk : {size_t(1), size_t(7), size_t(1000)}) {
+      SCOPED_TRACE(std::string(c.what) + ", chunk " + std::to_string(chunk));
+      Own<MimeMessageReader> reader;
+      const std::string page =
+          Show(std::string("Content-Type: ") + c.type + "; charset=us-ascii\r\n", c.text, chunk, &reader);
+      const std::string xml = PlainDocument(page);
+      EXPECT_EQ(c.body, Body(xml));
+      EXPECT_EQ(std::string::npos, page.find("attachments")) << page;
+      std::string ascii = xml;
+      if (ascii.find("utf-16") != std::string::npos) ascii.replace(ascii.find("utf-16"), 6, "ascii");
+      EXPECT_EQ("", XmlProblem(ascii));
+    }
+  }
+}
+
+TEST_F(MimePlainTextTest, UuencodedFilesBetweenParagraphsBecomeLinks) {
+  Own<MimeMessageReader> reader;
+  const std::string page = Show("Content-Type: text/plain\r\n",
+                                "Before.\r\nbegin 644 pic.zip\r\n#1TE&\r\n`\r\nend\r\nAfter.\r\n", 3, &reader);
+  const size_t first = page.find("plainpart");
+  const size_t link = page.find("/pic.zip\"><img");
+  const size_t second = page.find("plainpart", first + 1);
+  EXPECT_NE(std::string::npos, first);
+  EXPECT_NE(std::string::npos, second);
+  EXPECT_NE(std::string::npos, link);
+  EXPECT_LT(second, link);  // links follow the bodies
+  EXPECT_EQ(std::string::npos, page.find("qp_error"));
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/encodings/mail/mime_part_list.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/encodings/mail/tests/mail_fixture.h"
 
 namespace {
@@ -219,6 +225,55 @@ TEST_F(MimePartListTest, TnefAttachmentsStreamIntoParts) {
   }
 }
 
+// Runs Debian's tnef over the bytes; the one file it writes, or what went
+// wrong.
+std::string TnefToolAttachment(const std::string& tnef, std::string* name) {
+  char folder[] = "/tmp/mail_tnef_XXXXXX";
+  if (!mkdtemp(folder)) return "<no folder>";
+  const std::string path = std::string(folder) + "/winmail.dat";
+  FILE* file = std::fopen(path.c_str(), "wb");
+  std::fwrite(tnef.data(), 1, tnef.size(), file);
+  std::fclose(file);
+  const std::string command = "tnef -f " + path + " -C " + folder + " --overwrite 2>&1";
+  const int status = std::system(command.c_str());
+  std::string found = status == 0 ? "<no file>" : "<tnef failed to run>";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (entry.path().filename() == "winmail.dat") continue;
+    *name = entry.path().filename().string();
+    std::ifstream in(entry.path(), std::ios::binary);
+    found.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  std::filesystem::remove_all(folder, error);
+  return found;
+}
+
+TEST_F(MimePartListTest, TheTnefToolReadsTheSameAttachment) {
+  std::string payload;
+  for (int i = 0; i < 3000; ++i) payload.push_back(static_cast<char>(i * 7));
+  const std::string tnef = U32(0x223E9F78) + std::string("\x01\x00", 2) +
+                           Attribute(1, 0x00089006, std::string("\x01\x00\x00\x00", 4)) +
+                           Attribute(2, 0x00069002, std::string(14, '\0')) +
+                           Attribute(2, 0x00018010, std::string("C:\\docs\\photo.png\0", 18)) +
+                           Attribute(2, 0x0006800F, payload);
+  std::string tool_name;
+  const std::string tool = TnefToolAttachment(tnef, &tool_name);
+  ASSERT_EQ(payload.size(), tool.size()) << tool.substr(0, 40);
+  // The tool keeps the title's path (escaped); the reader keeps the name.
+  EXPECT_EQ("C%3A%5Cdocs%5Cphoto.png", tool_name);
+  for (size_t chunk : {size_t(1), size_t(7), size_t(1000)}) {
+    Own<MimePartReader> part;
+    ASSERT_EQ(STATUS_OK, Read("Content-Type: application/ms-tnef\r\n", tnef, chunk, &part));
+    std::vector<Seen> seen;
+    Collect(part.get(), &seen);
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_EQ("image/png", seen[0].type);
+    EXPECT_TRUE(tool == seen[0].data);
+    EXPECT_TRUE(static_cast<const MimeBodyPart*>(seen[0].part)->FileName().Compare(u"photo.png") == 0);
+    EXPECT_FALSE(part->HasDecodingError());
+  }
+}
+
 TEST_F(MimePartListTest, ExternalBodiesNameTheirUrlAndLoadNothing) {
   const struct {
     const char* parameters;
@@ -264,6 +319,46 @@ TEST_F(MimePartListTest, NestingStopsAtItsLimit) {
   EXPECT_EQ(MIME_MAX_NESTING, depth);
   ASSERT_TRUE(at);
   EXPECT_NE(std::string::npos, Data(at->GetPartUrl()).find("deep"));
+}
+
+}  // namespace
+
+namespace {
+
+using MimePartListMemoryTest = MailFixture;
+
+TEST_F(MimePartListMemoryTest, OutOfMemoryInEveryCompositeFailsThePartWithoutLeaks) {
+  const std::string tnef = U32(0x223E9F78) + std::string("\x01\x00", 2) + Attribute(2, 0x00018010, "a.png") +
+                           Attribute(2, 0x0006800F, "PNG");
+  const struct {
+    const char* headers;
+    std::string body;
+  } CASES[] = {
+      {"Content-Type: application/ms-tnef\r\n", tnef},
+      {"Content-Type: text/plain\r\n", "text\r\nbegin 644 f.gif\r\n#1TE&\r\nend\r\nmore\r\n"},
+      {"Content-Type: message/rfc822\r\n", "Content-Type: multipart/related; boundary=r\r\n\r\n--r\r\n"
+                                           "Content-ID: <a@b>\r\n\r\nx\r\n--r--\r\n"},
+      {"Content-Type: message/external-body; access-type=anon-ftp; site=h; name=f\r\n", "\r\n"},
+  };
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(c.headers);
+    const uint64_t runs = SweepAllocationFailures([&] {
+      Own<MimePartReader> part;
+      Status status = CreateMimePartFromText(context_.get(), nullptr, c.headers, MimePartSettings(), UrlHandle(), &part);
+      for (size_t at = 0; status == STATUS_OK && at < c.body.size(); at += 5) {
+        const std::string_view piece = std::string_view(c.body).substr(at, 5);
+        status = part->Feed(reinterpret_cast<const uint8_t*>(piece.data()), piece.size());
+      }
+      if (status == STATUS_OK) status = part->Finish();
+      if (status != STATUS_OK) {
+        EXPECT_EQ(STATUS_NO_MEMORY, status);
+        if (part) {
+          EXPECT_TRUE(part->HasDecodingError());
+        }
+      }
+    });
+    EXPECT_GT(runs, 5u);
+  }
 }
 
 }  // namespace

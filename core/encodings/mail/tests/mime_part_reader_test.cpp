@@ -133,6 +133,12 @@ TEST_F(MimePartReaderTest, PartUrlsAreNamedByContentIdFileNameOrCounter) {
   ASSERT_EQ(STATUS_OK, Read("Content-Type: image/gif\r\nContent-ID: <img1@host>\r\n", "GIF", 10, &cid_only));
   EXPECT_EQ("cid:img1@host", Name(cid_only->GetPartUrl()));
   EXPECT_EQ("GIF", Data(cid_only->GetPartUrl()));
+  // Another message with the same Content-ID: its part is what the URL
+  // shows now, not the two joined.
+  Own<MimePartReader> again;
+  ASSERT_EQ(STATUS_OK, Read("Content-Type: image/gif\r\nContent-ID: <img1@host>\r\n", "GIF2", 3, &again));
+  EXPECT_EQ(cid_only->GetPartUrl().Record(), again->GetPartUrl().Record());
+  EXPECT_EQ("GIF2", Data(again->GetPartUrl()));
 
   Own<MimePartReader> named;
   ASSERT_EQ(STATUS_OK, Read("Content-Type: application/pdf\r\nContent-ID: <doc@host>\r\n"

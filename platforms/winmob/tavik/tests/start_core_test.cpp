@@ -61,6 +61,8 @@ TEST_F(StartCoreTest, AFreshDeviceGetsTheCharsetTablesAndATableCharsetConverts) 
   ASSERT_FALSE(shipped.empty());
   ExpectSameFile(ReadHostFile(std::string(PROFILE) + "encoding.bin"), shipped);
   ExpectSameFile(ReadHostFile(std::string(PROFILE) + "locale/english.lng"), DataFile("english.lng"));
+  ExpectSameFile(ReadHostFile(std::string(PROFILE) + "styles/mime.css"), DataFile("mime.css"));
+  ExpectSameFile(ReadHostFile(std::string(PROFILE) + "images/file.gif"), DataFile("file.gif"));
 
   Own<CharsetDecoder> decoder;
   ASSERT_EQ(CharsetDecoder::CreateFromName("windows-1251", &decoder), STATUS_OK);
