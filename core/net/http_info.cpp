@@ -44,11 +44,6 @@ std::string_view View(const ByteString& text) noexcept {
   return {text.CStr(), static_cast<size_t>(text.Length())};
 }
 
-void WipeText(ByteString* text) noexcept {
-  if (text->Data()) WipeBytes(text->Data(), static_cast<size_t>(text->Capacity()));
-  text->Free();
-}
-
 // The first token of a header value: after leading white space, up to
 // white space, ";" or ",".
 std::string_view FirstToken(std::string_view value) noexcept {

@@ -29,8 +29,8 @@ class WipedBuffer {
 }  // namespace
 
 void WipeText(ByteString* text) noexcept {
-  const int length = text->Length();
-  if (char* data = text->Data()) WipeBytes(data, static_cast<size_t>(length));
+  // The whole buffer: a text that grew and shrank leaves bytes past its end.
+  if (char* data = text->Data()) WipeBytes(data, static_cast<size_t>(text->Capacity()));
   text->Free();
 }
 
