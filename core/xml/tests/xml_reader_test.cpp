@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "core/prefs/pref_groups.h"
 #include "core/xml/testing/xml_scan_recorder.h"
 #include "core/xml/testing/xml_test_url.h"
+#include "core/xml/testing/xml_xmllint_support.h"
 
 namespace {
 
@@ -536,6 +538,42 @@ TEST_F(XmlReaderTest, FeedingSurvivesEveryAllocationFailure) {
     }
   });
   EXPECT_GT(failures, 10u);
+}
+
+// Documents of tests/data/external with external subsets, parameter
+// entities and external general entities, read from file: URLs with
+// external loading on: the verdicts and canonical forms of xmllint
+// (--loaddtd --noent --nonet --c14n).
+TEST_F(XmlReaderTest, ExternalPartsGiveXmllintsVerdictsAndCanonicalForm) {
+  ASSERT_EQ(RunCommand("xmllint --version >/dev/null 2>&1").status, 0) << "xmllint comes with tools/setup";
+  const std::string folder = NIMBO_TEST_DATA "/external/";
+  urls_.ServeFolder(u"file:///fixtures/", folder);
+  int compared = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".xml") continue;
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    const std::string quoted = "'" + entry.path().string() + "'";
+    CommandResult theirs = RunCommand("XML_CATALOG_FILES=/nonexistent xmllint --loaddtd --noent --nonet --c14n " +
+                                      quoted + " 2>/dev/null");
+    CanonicalWriter writer;
+    Own<XmlReader> reader;
+    ASSERT_EQ(XmlReader::Make(&reader, &observer_, &router_, &writer,
+                              urls_.Get(u"file:///fixtures/" + Utf16(name)), services_),
+              STATUS_OK);
+    XmlReaderOptions options;
+    options.external_entities = XmlReaderOptions::EXTERNAL_ALLOWED;
+    reader->SetOptions(options);
+    ASSERT_EQ(reader->StartLoad(XmlUrl(), false), STATUS_OK);
+    Drain();
+    EXPECT_EQ(reader->IsFinished(), theirs.status == 0);
+    EXPECT_NE(reader->IsFinished(), reader->IsFailed());
+    if (theirs.status == 0) {
+      EXPECT_EQ(Utf8(writer.Output()), theirs.output);
+    }
+    ++compared;
+  }
+  EXPECT_EQ(compared, 5);
 }
 
 }  // namespace
