@@ -54,7 +54,10 @@ XmlEntityFiles* XmlCurrentEntityFiles() noexcept {
 
 XmlReader::XmlReader(XmlReaderObserver* observer, XmlPage* page, MessageRouter* router, XmlTokenSink* handler,
                      const XmlUrl& url, const XmlReaderServices& services) noexcept
-    : observer_(observer), page_(page), router_(router), handler_(handler), services_(services), url_(url) {
+    : observer_(observer),
+      page_(page),
+      window_id_(page ? page->WindowId() : 0),
+      router_(router), handler_(handler), services_(services), url_(url) {
   if (!services_.entity_files) services_.entity_files = XmlCurrentEntityFiles();
 }
 
@@ -549,7 +552,7 @@ void XmlReader::ReportErrorToConsole(int32_t severity, const XmlRange& range,
     ConsoleEntry entry;
     entry.source = CONSOLE_SOURCE_XML;
     entry.severity = severity;
-    entry.window_id = page_ ? static_cast<int32_t>(page_->WindowId()) : 0;
+    entry.window_id = static_cast<int32_t>(window_id_);
     AppendViewOrRaise(&entry.url, url_.Text());
     std::u16string_view source = GetCurrentSourceUrl();
     if (!source.empty() && source != url_.Text()) {

@@ -170,6 +170,8 @@ class XmlReader : private XmlSourceStackOwner,
 
   XmlReaderObserver* observer_;
   XmlPage* page_;
+  // Kept past the page's forgetting at the finish, for console messages.
+  uint32_t window_id_;
   MessageRouter* router_;
   XmlTokenSink* handler_;
   XmlReaderServices services_;

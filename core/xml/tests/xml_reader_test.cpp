@@ -460,6 +460,24 @@ TEST_F(XmlReaderTest, AReaderInsideAPageReadsThroughItsInlineLoads) {
     EXPECT_EQ(handler_.tokens, (std::vector<std::u16string>{u"DOCTYPE", u"<r>", u"T:loaded", u"</r>", u"EOF"}));
     EXPECT_EQ(page.ListenerCount(), 0u);
   }
+  {
+    // Data complete before the reader listens: it drives itself.
+    handler_.tokens.clear();
+    Own<XmlReader> reader;
+    ASSERT_EQ(XmlReader::MakeForDocument(&reader, &observer_, &page, &handler_, urls_.Get(u"http://a.test/d.xml"),
+                                         services_),
+              STATUS_OK);
+    reader->SetOptions(options);
+    ASSERT_EQ(reader->StartLoad(XmlUrl(), false), STATUS_OK);
+    EXPECT_FALSE(reader->IsFinished());
+    EXPECT_GE(Drain(), 1);
+    EXPECT_TRUE(reader->IsFinished());
+    EXPECT_EQ(handler_.tokens, (std::vector<std::u16string>{u"DOCTYPE", u"<r>", u"T:loaded", u"</r>", u"EOF"}));
+    reader->ReportErrorToConsole(CONSOLE_SEVERITY_ERROR, XmlRange(), u"m");
+    const ConsoleEntry* entry = console_.GetEntry(console_.Newest());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->window_id, 9);
+  }
   Own<XmlReader> refused;
   ASSERT_EQ(XmlReader::MakeForDocument(&refused, &observer_, &page, &handler_,
                                        urls_.Get(u"http://a.test/refused.xml"), services_),
