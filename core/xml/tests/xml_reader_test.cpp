@@ -15,6 +15,7 @@
 #include "core/prefs/ini_file.h"
 #include "core/prefs/pref_groups.h"
 #include "core/xml/testing/xml_scan_recorder.h"
+#include "core/xml/testing/xml_test_entity_files.h"
 #include "core/xml/testing/xml_test_url.h"
 #include "core/xml/testing/xml_xmllint_support.h"
 
@@ -367,20 +368,28 @@ TEST_F(XmlReaderTest, ExternalEntityPolicy) {
     // A host override of the preference for a.test, -1 for none.
     int32_t host_override;
     const char16_t* dtd;
-    bool loads;
+    // The local file's entry for the subset: 0 none, 1 listed, 2 with
+    // "Always Use File".
+    int32_t mapped;
+    // Where &e; came from: "loaded", "mapped", or null.
+    const char16_t* expanded;
     bool refused_on_console;
   };
   const std::vector<Case> cases = {
-      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_BY_PREFERENCE, 0, -1, u"a.dtd", false, false},
-      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_BY_PREFERENCE, 1, -1, u"a.dtd", true, false},
-      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_BY_PREFERENCE, 0, 1, u"a.dtd", true, false},
-      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_BY_PREFERENCE, 1, 0, u"a.dtd", false, false},
-      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"a.dtd", true, false},
-      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_NEVER, 1, -1, u"a.dtd", false, false},
-      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"http://b.test/a.dtd", false, true},
-      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"moved.dtd", false, true},
-      {u"file:///doc/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"../a.dtd", false, true},
-      {u"file:///doc/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"a.dtd", true, false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_BY_PREFERENCE, 0, -1, u"a.dtd", 0, nullptr, false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_BY_PREFERENCE, 1, -1, u"a.dtd", 0, u"loaded", false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_BY_PREFERENCE, 0, 1, u"a.dtd", 0, u"loaded", false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_BY_PREFERENCE, 1, 0, u"a.dtd", 0, nullptr, false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"a.dtd", 0, u"loaded", false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_NEVER, 1, -1, u"a.dtd", 0, nullptr, false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"http://b.test/a.dtd", 0, nullptr, true},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"moved.dtd", 0, nullptr, true},
+      {u"file:///doc/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"../a.dtd", 0, nullptr, true},
+      {u"file:///doc/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"a.dtd", 0, u"loaded", false},
+      // Mapped files stand in where loading is off, or always when asked.
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_NEVER, 0, -1, u"a.dtd", 1, u"mapped", false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"a.dtd", 1, u"loaded", false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"a.dtd", 2, u"mapped", false},
   };
   for (const Case& c : cases) {
     XmlTestUrlService urls;
@@ -396,6 +405,11 @@ TEST_F(XmlReaderTest, ExternalEntityPolicy) {
       ASSERT_EQ(ui.OverrideInt(u"a.test", XmlReader::UI_LOAD_EXTERNAL_ENTITIES, c.host_override), STATUS_OK);
     }
     services_.ui_prefs = &ui;
+    XmlTestEntityFiles files;
+    if (c.mapped) files.entries[u"http://a.test/a.dtd"] = u"m.dtd";
+    files.texts[u"m.dtd"] = u"<!ENTITY e 'mapped'>";
+    files.always_use_file = c.mapped == 2;
+    services_.entity_files = &files;
     const std::string body = "<!DOCTYPE r SYSTEM '" + XmlTestNarrow(c.dtd) + "'><r>&e;</r>";
     urls.ServeText(c.document_url, body);
     for (const char16_t* dtd : {u"http://a.test/a.dtd", u"http://b.test/a.dtd", u"http://c.test/a.dtd",
@@ -417,8 +431,13 @@ TEST_F(XmlReaderTest, ExternalEntityPolicy) {
     SCOPED_TRACE(testing::Message() << XmlTestNarrow(c.document_url) << " " << XmlTestNarrow(c.dtd) << " mode "
                                     << c.mode << " pref " << c.preference << " host " << c.host_override);
     EXPECT_TRUE(reader->IsFinished());
-    const bool expanded = std::find(handler_.tokens.begin(), handler_.tokens.end(), u"T:loaded") != handler_.tokens.end();
-    EXPECT_EQ(expanded, c.loads);
+    const std::u16string expanded = c.expanded ? u"T:" + std::u16string(c.expanded) : u"";
+    EXPECT_EQ(std::count(handler_.tokens.begin(), handler_.tokens.end(), u"T:loaded") +
+                  std::count(handler_.tokens.begin(), handler_.tokens.end(), u"T:mapped"),
+              c.expanded ? 1 : 0);
+    if (c.expanded) {
+      EXPECT_NE(std::find(handler_.tokens.begin(), handler_.tokens.end(), expanded), handler_.tokens.end());
+    }
     EXPECT_EQ(console_.Newest() > messages, c.refused_on_console);
     if (c.refused_on_console) {
       EXPECT_EQ(LastConsoleMessage().rfind(XmlSourceStack::REFUSED_TEXT, 0), 0u) << XmlTestNarrow(LastConsoleMessage());
