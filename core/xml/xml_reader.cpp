@@ -28,6 +28,15 @@ void AppendNumberOrRaise(UniString* text, int32_t value) {
   text->AppendOrRaise(digits);
 }
 
+Own<TextBuffer> MakeTokenText() noexcept {
+  Own<TextBuffer> text = MakeOwn<TextBuffer>();
+  if (!text) return text;
+  text->Init();
+  text->SetCachedLength(true);
+  text->SetDoublingGrowth(true);
+  return text;
+}
+
 void AppendViewOrRaise(UniString* text, std::u16string_view view) {
   if (!view.empty()) text->AppendOrRaise(view.data(), static_cast<int>(view.size()));
 }
@@ -45,7 +54,10 @@ XmlEntityFiles* XmlCurrentEntityFiles() noexcept {
 
 XmlReader::XmlReader(XmlReaderObserver* observer, XmlPage* page, MessageRouter* router, XmlTokenSink* handler,
                      const XmlUrl& url, const XmlReaderServices& services) noexcept
-    : observer_(observer), page_(page), router_(router), handler_(handler), services_(services), url_(url) {
+    : observer_(observer),
+      page_(page),
+      window_id_(page ? page->WindowId() : 0),
+      router_(router), handler_(handler), services_(services), url_(url) {
   if (!services_.entity_files) services_.entity_files = XmlCurrentEntityFiles();
 }
 
@@ -224,15 +236,9 @@ int32_t XmlReader::RunPasses(const uni_char* text, int32_t length, bool more, bo
 Status XmlReader::FeedToken(const XmlToken& token) noexcept {
   needs_continue_ = false;
   if (suspended_ || in_feed_ || finish_notified_) return STATUS_OK;
-  if (!token_text_) {
-    token_text_ = MakeOwn<TextBuffer>();
-    if (!token_text_) {
-      StopOutOfMemoryAndFinish();
-      return STATUS_NO_MEMORY;
-    }
-    token_text_->Init();
-    token_text_->SetCachedLength(true);
-    token_text_->SetDoublingGrowth(true);
+  if (!token_text_ && !(token_text_ = MakeTokenText())) {
+    StopOutOfMemoryAndFinish();
+    return STATUS_NO_MEMORY;
   }
   const int32_t version = decl_info_.HasXmlDeclaration() ? decl_info_.GetVersion() : scanner_->Version();
   Status written = XmlTokenWriter::Write(version, token_text_.get(), token);
@@ -254,15 +260,8 @@ Status XmlReader::FeedToken(const XmlToken& token) noexcept {
     return STATUS_OK;
   }
   // The rest moves to the front for the next token.
-  Own<TextBuffer> rest = MakeOwn<TextBuffer>();
-  if (!rest) {
-    StopOutOfMemoryAndFinish();
-    return STATUS_NO_MEMORY;
-  }
-  rest->Init();
-  rest->SetCachedLength(true);
-  rest->SetDoublingGrowth(true);
-  if (rest->Append(token_text_->CStr() + consumed, length - consumed) != STATUS_OK) {
+  Own<TextBuffer> rest = MakeTokenText();
+  if (!rest || rest->Append(token_text_->CStr() + consumed, length - consumed) != STATUS_OK) {
     StopOutOfMemoryAndFinish();
     return STATUS_NO_MEMORY;
   }
@@ -553,7 +552,7 @@ void XmlReader::ReportErrorToConsole(int32_t severity, const XmlRange& range,
     ConsoleEntry entry;
     entry.source = CONSOLE_SOURCE_XML;
     entry.severity = severity;
-    entry.window_id = page_ ? static_cast<int32_t>(page_->WindowId()) : 0;
+    entry.window_id = static_cast<int32_t>(window_id_);
     AppendViewOrRaise(&entry.url, url_.Text());
     std::u16string_view source = GetCurrentSourceUrl();
     if (!source.empty() && source != url_.Text()) {

@@ -117,6 +117,8 @@ class XmlReader : private XmlSourceStackOwner,
   virtual void ReportErrorToConsole(int32_t severity, const XmlRange& range, std::u16string_view message) noexcept;
 
   bool LoadsOwnUrl() const noexcept { return loads_own_url_; }
+  // The sources open: 1 for the document, more inside external parts.
+  int32_t CountSources() const noexcept { return stack_->CountSources(); }
   // The policy now in force for external entities.
   bool ExternalEntitiesAllowed() const noexcept { return stack_->ExternalEntitiesAllowed(); }
 
@@ -168,6 +170,8 @@ class XmlReader : private XmlSourceStackOwner,
 
   XmlReaderObserver* observer_;
   XmlPage* page_;
+  // Kept past the page's forgetting at the finish, for console messages.
+  uint32_t window_id_;
   MessageRouter* router_;
   XmlTokenSink* handler_;
   XmlReaderServices services_;

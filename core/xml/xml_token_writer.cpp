@@ -63,9 +63,14 @@ void WriteAttributes(TextBuffer* buffer, const XmlToken& token, int32_t version)
   }
 }
 
-// Character data: "&" and "<" always, ">" after "]]", U+0000 as a
-// reference (it reads back as the error it is).
-void WriteText(TextBuffer* buffer, std::u16string_view text) {
+// Character data: "&" and "<" always, ">" after "]]"; the line ends that
+// reading would turn into a line feed, and U+0000 (it reads back as the
+// error it is), as references.
+bool IsEscapedInText(uni_char c, int32_t version) noexcept {
+  return c == 0 || c == u'\r' || (version == 1 && (c == 0x85 || c == 0x2028));
+}
+
+void WriteText(TextBuffer* buffer, std::u16string_view text, int32_t version) {
   size_t run = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const uni_char c = text[i];
@@ -73,7 +78,7 @@ void WriteText(TextBuffer* buffer, std::u16string_view text) {
                               : c == u'<' ? "&lt;"
                               : c == u'>' && i >= 2 && text[i - 1] == u']' && text[i - 2] == u']' ? "&gt;"
                                                                                                     : nullptr;
-    if (!replacement && c != 0) continue;
+    if (!replacement && !IsEscapedInText(c, version)) continue;
     AppendRun(buffer, text.data() + run, static_cast<int32_t>(i - run));
     run = i + 1;
     if (replacement) {
@@ -254,7 +259,7 @@ Status XmlTokenWriter::Write(int32_t version, TextBuffer* buffer, const XmlToken
         buffer->AppendCharOrRaise(u'>');
         break;
       case XML_TOKEN_TEXT:
-        WithTokenText(token, [&](std::u16string_view text) { WriteText(buffer, text); });
+        WithTokenText(token, [&](std::u16string_view text) { WriteText(buffer, text, version); });
         break;
       default:
         break;

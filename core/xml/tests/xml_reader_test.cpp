@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@
 #include "core/prefs/ini_file.h"
 #include "core/prefs/pref_groups.h"
 #include "core/xml/testing/xml_scan_recorder.h"
+#include "core/xml/testing/xml_test_entity_files.h"
 #include "core/xml/testing/xml_test_url.h"
+#include "core/xml/testing/xml_xmllint_support.h"
 
 namespace {
 
@@ -365,20 +368,28 @@ TEST_F(XmlReaderTest, ExternalEntityPolicy) {
     // A host override of the preference for a.test, -1 for none.
     int32_t host_override;
     const char16_t* dtd;
-    bool loads;
+    // The local file's entry for the subset: 0 none, 1 listed, 2 with
+    // "Always Use File".
+    int32_t mapped;
+    // Where &e; came from: "loaded", "mapped", or null.
+    const char16_t* expanded;
     bool refused_on_console;
   };
   const std::vector<Case> cases = {
-      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_BY_PREFERENCE, 0, -1, u"a.dtd", false, false},
-      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_BY_PREFERENCE, 1, -1, u"a.dtd", true, false},
-      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_BY_PREFERENCE, 0, 1, u"a.dtd", true, false},
-      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_BY_PREFERENCE, 1, 0, u"a.dtd", false, false},
-      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"a.dtd", true, false},
-      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_NEVER, 1, -1, u"a.dtd", false, false},
-      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"http://b.test/a.dtd", false, true},
-      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"moved.dtd", false, true},
-      {u"file:///doc/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"../a.dtd", false, true},
-      {u"file:///doc/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"a.dtd", true, false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_BY_PREFERENCE, 0, -1, u"a.dtd", 0, nullptr, false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_BY_PREFERENCE, 1, -1, u"a.dtd", 0, u"loaded", false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_BY_PREFERENCE, 0, 1, u"a.dtd", 0, u"loaded", false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_BY_PREFERENCE, 1, 0, u"a.dtd", 0, nullptr, false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"a.dtd", 0, u"loaded", false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_NEVER, 1, -1, u"a.dtd", 0, nullptr, false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"http://b.test/a.dtd", 0, nullptr, true},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"moved.dtd", 0, nullptr, true},
+      {u"file:///doc/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"../a.dtd", 0, nullptr, true},
+      {u"file:///doc/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"a.dtd", 0, u"loaded", false},
+      // Mapped files stand in where loading is off, or always when asked.
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_NEVER, 0, -1, u"a.dtd", 1, u"mapped", false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"a.dtd", 1, u"loaded", false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"a.dtd", 2, u"mapped", false},
   };
   for (const Case& c : cases) {
     XmlTestUrlService urls;
@@ -394,6 +405,11 @@ TEST_F(XmlReaderTest, ExternalEntityPolicy) {
       ASSERT_EQ(ui.OverrideInt(u"a.test", XmlReader::UI_LOAD_EXTERNAL_ENTITIES, c.host_override), STATUS_OK);
     }
     services_.ui_prefs = &ui;
+    XmlTestEntityFiles files;
+    if (c.mapped) files.entries[u"http://a.test/a.dtd"] = u"m.dtd";
+    files.texts[u"m.dtd"] = u"<!ENTITY e 'mapped'>";
+    files.always_use_file = c.mapped == 2;
+    services_.entity_files = &files;
     const std::string body = "<!DOCTYPE r SYSTEM '" + XmlTestNarrow(c.dtd) + "'><r>&e;</r>";
     urls.ServeText(c.document_url, body);
     for (const char16_t* dtd : {u"http://a.test/a.dtd", u"http://b.test/a.dtd", u"http://c.test/a.dtd",
@@ -415,8 +431,13 @@ TEST_F(XmlReaderTest, ExternalEntityPolicy) {
     SCOPED_TRACE(testing::Message() << XmlTestNarrow(c.document_url) << " " << XmlTestNarrow(c.dtd) << " mode "
                                     << c.mode << " pref " << c.preference << " host " << c.host_override);
     EXPECT_TRUE(reader->IsFinished());
-    const bool expanded = std::find(handler_.tokens.begin(), handler_.tokens.end(), u"T:loaded") != handler_.tokens.end();
-    EXPECT_EQ(expanded, c.loads);
+    const std::u16string expanded = c.expanded ? u"T:" + std::u16string(c.expanded) : u"";
+    EXPECT_EQ(std::count(handler_.tokens.begin(), handler_.tokens.end(), u"T:loaded") +
+                  std::count(handler_.tokens.begin(), handler_.tokens.end(), u"T:mapped"),
+              c.expanded ? 1 : 0);
+    if (c.expanded) {
+      EXPECT_NE(std::find(handler_.tokens.begin(), handler_.tokens.end(), expanded), handler_.tokens.end());
+    }
     EXPECT_EQ(console_.Newest() > messages, c.refused_on_console);
     if (c.refused_on_console) {
       EXPECT_EQ(LastConsoleMessage().rfind(XmlSourceStack::REFUSED_TEXT, 0), 0u) << XmlTestNarrow(LastConsoleMessage());
@@ -457,6 +478,24 @@ TEST_F(XmlReaderTest, AReaderInsideAPageReadsThroughItsInlineLoads) {
     EXPECT_TRUE(reader->IsFinished());
     EXPECT_EQ(handler_.tokens, (std::vector<std::u16string>{u"DOCTYPE", u"<r>", u"T:loaded", u"</r>", u"EOF"}));
     EXPECT_EQ(page.ListenerCount(), 0u);
+  }
+  {
+    // Data complete before the reader listens: it drives itself.
+    handler_.tokens.clear();
+    Own<XmlReader> reader;
+    ASSERT_EQ(XmlReader::MakeForDocument(&reader, &observer_, &page, &handler_, urls_.Get(u"http://a.test/d.xml"),
+                                         services_),
+              STATUS_OK);
+    reader->SetOptions(options);
+    ASSERT_EQ(reader->StartLoad(XmlUrl(), false), STATUS_OK);
+    EXPECT_FALSE(reader->IsFinished());
+    EXPECT_GE(Drain(), 1);
+    EXPECT_TRUE(reader->IsFinished());
+    EXPECT_EQ(handler_.tokens, (std::vector<std::u16string>{u"DOCTYPE", u"<r>", u"T:loaded", u"</r>", u"EOF"}));
+    reader->ReportErrorToConsole(CONSOLE_SEVERITY_ERROR, XmlRange(), u"m");
+    const ConsoleEntry* entry = console_.GetEntry(console_.Newest());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->window_id, 9);
   }
   Own<XmlReader> refused;
   ASSERT_EQ(XmlReader::MakeForDocument(&refused, &observer_, &page, &handler_,
@@ -536,6 +575,42 @@ TEST_F(XmlReaderTest, FeedingSurvivesEveryAllocationFailure) {
     }
   });
   EXPECT_GT(failures, 10u);
+}
+
+// Documents of tests/data/external with external subsets, parameter
+// entities and external general entities, read from file: URLs with
+// external loading on: the verdicts and canonical forms of xmllint
+// (--loaddtd --noent --nonet --c14n).
+TEST_F(XmlReaderTest, ExternalPartsGiveXmllintsVerdictsAndCanonicalForm) {
+  ASSERT_EQ(RunCommand("xmllint --version >/dev/null 2>&1").status, 0) << "xmllint comes with tools/setup";
+  const std::string folder = NIMBO_TEST_DATA "/external/";
+  urls_.ServeFolder(u"file:///fixtures/", folder);
+  int compared = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".xml") continue;
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    const std::string quoted = "'" + entry.path().string() + "'";
+    CommandResult theirs = RunCommand("XML_CATALOG_FILES=/nonexistent xmllint --loaddtd --noent --nonet --c14n " +
+                                      quoted + " 2>/dev/null");
+    CanonicalWriter writer;
+    Own<XmlReader> reader;
+    ASSERT_EQ(XmlReader::Make(&reader, &observer_, &router_, &writer,
+                              urls_.Get(u"file:///fixtures/" + Utf16(name)), services_),
+              STATUS_OK);
+    XmlReaderOptions options;
+    options.external_entities = XmlReaderOptions::EXTERNAL_ALLOWED;
+    reader->SetOptions(options);
+    ASSERT_EQ(reader->StartLoad(XmlUrl(), false), STATUS_OK);
+    Drain();
+    EXPECT_EQ(reader->IsFinished(), theirs.status == 0);
+    EXPECT_NE(reader->IsFinished(), reader->IsFailed());
+    if (theirs.status == 0) {
+      EXPECT_EQ(Utf8(writer.Output()), theirs.output);
+    }
+    ++compared;
+  }
+  EXPECT_EQ(compared, 5);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/base/messages/message_router.h"
 #include "core/encodings/charsets/charset_factory.h"
 #include "core/xml/testing/xml_scan_recorder.h"
+#include "core/xml/testing/xml_test_entity_files.h"
 #include "core/xml/testing/xml_test_url.h"
 
 namespace {
@@ -44,37 +45,6 @@ class Owner : public XmlSourceStackOwner {
   bool ReadDocumentAgain(XmlTextSource* source) noexcept override {
     return source->AppendText(document_text.data(), static_cast<int32_t>(document_text.size()), false, true) ==
            STATUS_OK;
-  }
-};
-
-class Files : public XmlEntityFiles {
- public:
-  // Identifier (public, else URL) to file name; file name to text.
-  std::map<std::u16string, std::u16string> entries;
-  std::map<std::u16string, std::u16string> texts;
-  bool always_use_file = false;
-
-  // Looked up without allocating, so that allocation sweeps reach only the
-  // stack's own allocations.
-  Status Find(std::u16string_view public_id, std::u16string_view url, bool allowed, UniString* file,
-              bool* listed) noexcept override {
-    const std::u16string* name = Lookup(entries, public_id.empty() ? url : public_id);
-    *listed = name != nullptr;
-    if (*listed && (!allowed || always_use_file)) return file->Set(name->c_str());
-    return STATUS_OK;
-  }
-  Status ReadInto(std::u16string_view name, XmlTextSource* source, bool* opened) noexcept override {
-    const std::u16string* text = Lookup(texts, name);
-    *opened = text != nullptr;
-    if (!*opened) return STATUS_OK;
-    return source->AppendText(text->data(), static_cast<int32_t>(text->size()), false, true);
-  }
-  static const std::u16string* Lookup(const std::map<std::u16string, std::u16string>& map,
-                                      std::u16string_view key) noexcept {
-    for (const auto& [name, value] : map) {
-      if (name == key) return &value;
-    }
-    return nullptr;
   }
 };
 
@@ -245,7 +215,7 @@ class XmlSourceStackTest : public testing::Test {
   XmlTestUrlService urls_;
   MessageRouter router_;
   Owner owner_;
-  Files files_;
+  XmlTestEntityFiles files_;
 };
 
 TEST_F(XmlSourceStackTest, AnAllowedEntityLoadsOnTheRouterAndParsesOnAsItsDataArrive) {

@@ -67,6 +67,8 @@ TEST(XmlTokenWriterTest, EachKindIsWrittenSoThatItReadsBackAsItself) {
       {XML_TOKEN_COMMENT, nullptr, u"---", {}, u"<!--- - - -->"},
       {XML_TOKEN_CDATA, nullptr, u"x]]>y", {}, u"<![CDATA[x]]]]><![CDATA[>y]]>"},
       {XML_TOKEN_TEXT, nullptr, u"a<b&c]]>d>e", {}, u"a&lt;b&amp;c]]&gt;d>e"},
+      // A carriage return would read back as a line feed.
+      {XML_TOKEN_TEXT, nullptr, u"a\r\nb\"'", {}, u"a&#xd;\nb\"'"},
       {XML_TOKEN_START_TAG, u"p:a", u"", {{u"b", u"\"'"}}, u"<p:a b=\"&quot;'\">"},
       {XML_TOKEN_EMPTY_TAG, u"a", u"", {{u"b", u"say \"hi\""}, {u"c", u"1\n2\t3\r<&>"}},
        u"<a b='say &quot;hi&quot;' c=\"1&#xa;2&#x9;3&#xd;&lt;&amp;>\"/>"},
@@ -83,12 +85,15 @@ TEST(XmlTokenWriterTest, EachKindIsWrittenSoThatItReadsBackAsItself) {
   }
 }
 
-TEST(XmlTokenWriterTest, VersionOneOneEscapesItsLineEndsInValues) {
+TEST(XmlTokenWriterTest, VersionOneOneEscapesItsLineEnds) {
   XmlToken token;
   const std::u16string value = u"a\u0085b\u2028c";
   MakeToken(&token, XML_TOKEN_EMPTY_TAG, u"e", u"", {{u"v", value}});
   EXPECT_EQ(Written(token, 0), u"<e v=\"" + value + u"\"/>");
   EXPECT_EQ(Written(token, 1), u"<e v=\"a&#x85;b&#x2028;c\"/>");
+  MakeToken(&token, XML_TOKEN_TEXT, nullptr, value);
+  EXPECT_EQ(Written(token, 0), value);
+  EXPECT_EQ(Written(token, 1), u"a&#x85;b&#x2028;c");
 }
 
 TEST(XmlTokenWriterTest, DeclarationAndDoctypeComeFromTheirRecord) {
