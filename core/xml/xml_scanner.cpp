@@ -220,12 +220,16 @@ void XmlScanner::StartTextDeclarationState(int32_t next_state) {
 
 void XmlScanner::ReadWholeEntity() {
   if (!frames_->IsCollecting()) frames_->StartCollecting();
+  // Its text is read as an entity's later, unchecked: check it here. A high
+  // surrogate at the end of the window waits for the next piece.
   for (;;) {
-    pos_ = len_;
+    pos_ = CheckChars(pos_, len_, false);
     CommitHere();
     if (frames_->GetCollectedLength() > XmlExpansionBudget::MAX_WHOLE_ENTITY) ReportExpansionLimit(0);
     if (!frames_->Refill(false)) {
       if (!frames_->HasEnded()) RaiseFailure(XML_STATUS_NEED_DATA);
+      pos_ = CheckChars(pos_, len_, true);
+      CommitHere();
       break;
     }
   }

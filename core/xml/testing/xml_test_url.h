@@ -216,6 +216,12 @@ class XmlTestUrlReader : public XmlUrlReader {
       waiting_.append(units, static_cast<size_t>(written) / 2);
       if (consumed == 0 && written == 0) break;
     }
+    if (decoded_ < source.delivered_ && source.delivered_ == bytes.size() && url_->LoadState() != XML_URL_LOADING) {
+      // The body ends inside a character (an odd byte of UTF-16): it ends
+      // as one replacement character, and the reader is finished.
+      decoded_ = source.delivered_;
+      waiting_.push_back(u'\uFFFD');
+    }
     size_t take = waiting_.size();
     if (fetch_limit_ > 0) take = std::min(take, static_cast<size_t>(fetch_limit_));
     held_.append(waiting_, 0, take);

@@ -70,6 +70,8 @@ TEST_F(XmlTestUrlTest, DecodesByBomOrDeclarationElseUtf8InEveryChunkSize) {
       {"utf-8 bom", "\xEF\xBB\xBF<a/>", u"<a/>"},
       {"utf-16le bom", std::string("\xFF\xFE<\0a\0/\0>\0", 10), u"<a/>"},
       {"utf-16be bom", std::string("\xFE\xFF\0<\0a\0/\0>", 10), u"<a/>"},
+      // Little-endian by its pattern; the last unit is cut, yet the body ends.
+      {"utf-16le cut in a unit", std::string("<\0a\0/\0>\0x", 9), u"<a/>\uFFFD"},
       {"declared latin-1", "<?xml version='1.0' encoding='iso-8859-1'?><a>\xE9</a>",
        u"<?xml version='1.0' encoding='iso-8859-1'?><a>\u00E9</a>"},
   };
