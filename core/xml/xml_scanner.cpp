@@ -158,6 +158,11 @@ Status XmlScanner::Run(XmlInputSource* source) noexcept {
   sub_state_ = source->ScanState().sub_state;
   frames_->BindScanner(&text_, &pos_, &len_);
   Status status = RecoveryFrame::Run([&] { RunStates(); });
+  // Between runs the sources may move or drop their text.
+  Status settled = RecoveryFrame::Run([&] {
+    for (SourceFrames* entry = sources_.get(); entry; entry = entry->next.get()) entry->frames->Settle();
+  });
+  if (settled != STATUS_OK && status != XML_STATUS_PARSE_ERROR) status = settled;
   source->ScanState().state = state_;
   source->ScanState().sub_state = sub_state_;
   return EndRun(status);
@@ -392,11 +397,11 @@ bool XmlScanner::EmitToken() {
   return true;
 }
 
-void XmlScanner::EmitOrRaise() {
+void XmlScanner::EmitOrRaise(bool on_one_line) {
   bool go_on = EmitToken();
   retry_length_ = 0;
   pi_resume_ = 0;
-  CommitHere();
+  CommitHere(on_one_line);
   if (!go_on) RaiseFailure(XML_STATUS_YIELD);
 }
 
@@ -590,12 +595,13 @@ bool XmlScanner::SkipWhitespaceAfterRefill() {
     if (pos_ >= len_ && !Ensure(1)) return skipped;
     uni_char c = text_[pos_];
     if (c < 0x80 ? !XmlScanAsciiIs(c, XML_ASCII_SPACE) : !XmlIsWhitespaceOrLineEnd(version_, c)) return skipped;
+    if (c == kLf || c == kCr) line_end_seen_ = true;
     ++pos_;
     skipped = true;
   }
 }
 
-void XmlScanner::CommitHere() { frames_->Commit(); }
+void XmlScanner::CommitHere(bool on_one_line) { frames_->Commit(false, on_one_line); }
 
 void XmlScanner::GrowPending() {
   GrowForOne(reinterpret_cast<void**>(&pending_), pending_count_, &pending_capacity_, sizeof(PendingAttribute), 16);

@@ -161,7 +161,9 @@ class XmlScanner {
   XmlInputFrames* FramesFor(XmlInputSource* source) const noexcept;
   void RunStates();
   Status EndRun(Status status) noexcept;
-  void EmitOrRaise();
+  // on_one_line: the scanner saw every unit since the last commit and none
+  // was a line end, so only columns need counting.
+  void EmitOrRaise(bool on_one_line = false);
   bool EmitToken();
   XmlTokenSink::Result Deliver();
   Status DeliverFinalToken(XmlTokenKind kind) noexcept;
@@ -194,7 +196,7 @@ class XmlScanner {
     return SkipWhitespaceAfterRefill();
   }
   bool SkipWhitespaceAfterRefill();
-  void CommitHere();
+  void CommitHere(bool on_one_line = false);
   bool InEntity() const noexcept { return frames_->CurrentEntity() != nullptr; }
 
   // Lexical.
@@ -319,6 +321,8 @@ class XmlScanner {
   bool ended_ = false;
   bool suspended_ = false;
   int32_t retry_length_ = 0;
+  // A line end may have been skipped since a tag began.
+  bool line_end_seen_ = false;
 
   XmlDtdReference dtd_;
   Own<XmlNsFilter> filter_;
