@@ -95,19 +95,21 @@ void XmlInputFrames::Charge(int64_t characters, bool read) {
   }
 }
 
-void XmlInputFrames::CommitTo(int32_t position, int32_t collect_end, bool columns_only) {
+void XmlInputFrames::CommitTo(int32_t position, int32_t collect_end, LineEnds known) {
   XmlInputFrame* frame = innermost_;
   int32_t from = frame->committed;
   if (position <= from) return;
   bool base = InBase();
   if (base && copy_target_) copy_target_->AppendOrRaise(frame->text + from, position - from);
   if (collecting_ && frame->mark >= 0 && collect_end > frame->mark) {
-    // Text on one line has nothing to normalise.
-    Collect(frame->text + frame->mark, collect_end - frame->mark, base && !expansion_source_ && !columns_only);
+    // Without CR (and XML 1.1's line ends) there is nothing to normalise,
+    // but for an LF after a CR that ended the text before.
+    Collect(frame->text + frame->mark, collect_end - frame->mark,
+            base && !expansion_source_ && (known == LINE_ENDS_ANY || pending_cr_));
     frame->mark = collect_end;
   }
   if (base) {
-    if (columns_only) {
+    if (known == LINE_ENDS_NONE) {
       column_ += position - frame->counted;
       last_counted_ = frame->text[position - 1];
     } else {
@@ -120,9 +122,9 @@ void XmlInputFrames::CommitTo(int32_t position, int32_t collect_end, bool column
   Charge(position - from, base && !expansion_source_);
 }
 
-void XmlInputFrames::Commit(bool keep_entity_frames, bool columns_only) {
+void XmlInputFrames::Commit(bool keep_entity_frames, LineEnds known) {
   int32_t position = innermost_->committed + *view_position_;
-  CommitTo(position, position, columns_only);
+  CommitTo(position, position, known);
   if (!keep_entity_frames) {
     while (!InBase() && innermost_->committed >= innermost_->end) PopFrame();
   }
@@ -135,7 +137,7 @@ bool XmlInputFrames::Refill(bool stay_in_frame) {
     if (stay_in_frame) return false;
     int32_t position = innermost_->committed + *view_position_;
     if (position < innermost_->end) return false;
-    CommitTo(position, position, false);
+    CommitTo(position, position, LINE_ENDS_ANY);
     while (!InBase() && innermost_->committed >= innermost_->end) PopFrame();
     Rebind(0);
     if (!InBase() || base_.committed < base_.end) return true;
@@ -182,7 +184,7 @@ void XmlInputFrames::PushEntity(int32_t reference_length, XmlEntityDecl* entity)
   int32_t line = 0;
   int32_t column = 0;
   PositionAt(*view_position_ - reference_length, &line, &column);
-  CommitTo(after, after - reference_length, false);
+  CommitTo(after, after - reference_length, LINE_ENDS_ANY);
   if (!budget_->Enter()) RaiseFailure(XML_STATUS_PARSE_ERROR);
   XmlInputFrame* frame;
   {
@@ -428,8 +430,8 @@ void XmlInputFrames::AppendText(const uni_char* text, int32_t length) {
 void XmlInputFrames::SkipReference(int32_t reference_length) {
   int32_t after = innermost_->committed + *view_position_;
   int32_t before = after - reference_length;
-  CommitTo(before, before, false);
-  CommitTo(after, before, true);
+  CommitTo(before, before, LINE_ENDS_ANY);
+  CommitTo(after, before, LINE_ENDS_NONE);
   Rebind(0);
 }
 

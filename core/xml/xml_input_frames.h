@@ -86,10 +86,13 @@ class XmlInputFrames {
   // The scanner's text pointer, position and length, kept in step.
   void BindScanner(const uni_char** text, int32_t* position, int32_t* length) noexcept;
 
+  // What the scanner knows of the line ends in the text since the last
+  // commit, having seen all of it.
+  enum LineEnds : int32_t { LINE_ENDS_ANY, LINE_ENDS_BUT_CR, LINE_ENDS_NONE };
   // Consumes the text up to the scanner's position: collects it when
-  // collecting, copies it to the subset copy, counts lines (or only columns)
-  // and, unless kept, pops used-up entity frames.
-  void Commit(bool keep_entity_frames = false, bool columns_only = false);
+  // collecting, copies it to the subset copy, counts lines (only columns
+  // when there are none) and, unless kept, pops used-up entity frames.
+  void Commit(bool keep_entity_frames = false, LineEnds known = LINE_ENDS_ANY);
   // True when the window now holds more text. In an entity frame: false when
   // asked to stay or when a construct crosses the frame's end; otherwise the
   // used-up frames are left. In the source's text: the consumed text is
@@ -156,7 +159,7 @@ class XmlInputFrames {
   XmlInputFrame* NewFrame();
   // Consumes the innermost frame up to position, collecting up to
   // collect_end.
-  void CommitTo(int32_t position, int32_t collect_end, bool columns_only);
+  void CommitTo(int32_t position, int32_t collect_end, LineEnds known);
   void Collect(const uni_char* text, int32_t length, bool normalise);
   // Whether normalising would change the text.
   bool HasLineEnd(const uni_char* text, int32_t length) const noexcept;

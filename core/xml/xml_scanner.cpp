@@ -401,7 +401,7 @@ void XmlScanner::EmitOrRaise(bool on_one_line) {
   bool go_on = EmitToken();
   retry_length_ = 0;
   pi_resume_ = 0;
-  CommitHere(on_one_line);
+  CommitHere(on_one_line ? XmlInputFrames::LINE_ENDS_NONE : XmlInputFrames::LINE_ENDS_ANY);
   if (!go_on) RaiseFailure(XML_STATUS_YIELD);
 }
 
@@ -601,7 +601,7 @@ bool XmlScanner::SkipWhitespaceAfterRefill() {
   }
 }
 
-void XmlScanner::CommitHere(bool on_one_line) { frames_->Commit(false, on_one_line); }
+void XmlScanner::CommitHere(XmlInputFrames::LineEnds known) { frames_->Commit(false, known); }
 
 void XmlScanner::GrowPending() {
   GrowForOne(reinterpret_cast<void**>(&pending_), pending_count_, &pending_capacity_, sizeof(PendingAttribute), 16);

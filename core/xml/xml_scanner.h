@@ -196,7 +196,7 @@ class XmlScanner {
     return SkipWhitespaceAfterRefill();
   }
   bool SkipWhitespaceAfterRefill();
-  void CommitHere(bool on_one_line = false);
+  void CommitHere(XmlInputFrames::LineEnds known = XmlInputFrames::LINE_ENDS_ANY);
   bool InEntity() const noexcept { return frames_->CurrentEntity() != nullptr; }
 
   // Lexical.

@@ -90,8 +90,14 @@ bool XmlScanner::ReadText(bool continuing) {
   bool fast = version_ == XML_VERSION_10;
   // No more text will come in this frame or source: nothing is kept back.
   bool at_end = false;
-  // A line end may stand between the last commit and the position.
+  // A line end, or one that is normalised, may stand between the last
+  // commit and the position.
   bool lines = pos_ != 0;
+  bool normalised = lines;
+  auto known = [&] {
+    if (!lines) return XmlInputFrames::LINE_ENDS_NONE;
+    return normalised ? XmlInputFrames::LINE_ENDS_ANY : XmlInputFrames::LINE_ENDS_BUT_CR;
+  };
   for (;;) {
     bool entity = InEntity();
     const uni_char* text = text_;
@@ -105,6 +111,7 @@ bool XmlScanner::ReadText(bool continuing) {
       }
       if (c == '\n' || c == '\r') {
         lines = true;
+        if (c == '\r') normalised = true;
         ++at;
         continue;
       }
@@ -126,7 +133,7 @@ bool XmlScanner::ReadText(bool continuing) {
       }
       if (IsLow(c) || !IsAllowedChar(c)) ReportError(1, at);
       // XML 1.1's line ends beyond ASCII.
-      if (c == 0x85 || c == 0x2028) lines = true;
+      if (c == 0x85 || c == 0x2028) lines = normalised = true;
       ++at;
     }
     pos_ = at;
@@ -134,10 +141,10 @@ bool XmlScanner::ReadText(bool continuing) {
       uni_char c = text_[pos_];
       if (c == '<') break;
       if (c == '&') {
-        CommitHere(!lines);
+        CommitHere(known());
         ReadReferenceInContent();
         // It leaves the position at a commit.
-        lines = false;
+        lines = normalised = false;
         at_end = false;
         continue;
       }
@@ -158,8 +165,8 @@ bool XmlScanner::ReadText(bool continuing) {
     // At the end of the window, or before what may be "]]>" or a
     // surrogate pair cut by it.
     int32_t depth = frames_->EntityDepth();
-    CommitHere(!lines);
-    lines = false;
+    CommitHere(known());
+    lines = normalised = false;
     if (frames_->EntityDepth() != depth && len_ > 0) {
       at_end = false;
       continue;
@@ -171,7 +178,7 @@ bool XmlScanner::ReadText(bool continuing) {
     if (!InEntity() && !frames_->HasEnded()) RaiseFailure(XML_STATUS_NEED_DATA);
     at_end = true;
   }
-  CommitHere(!lines);
+  CommitHere(known());
   frames_->StopCollecting();
   flags_ &= ~FLAG_IN_TEXT;
   return frames_->GetCollectedLength() > 0;
