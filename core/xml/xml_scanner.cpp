@@ -398,7 +398,12 @@ bool XmlScanner::EmitToken() {
 }
 
 void XmlScanner::EmitOrRaise(bool on_one_line) {
+  // A tag starts where its construct was noted: at the commit.
+  token_on_one_line_ = on_one_line && !InEntity();
+  auto clear = OnRaise([this] { token_on_one_line_ = false; });
   bool go_on = EmitToken();
+  clear.Pop();
+  token_on_one_line_ = false;
   retry_length_ = 0;
   pi_resume_ = 0;
   CommitHere(on_one_line ? XmlInputFrames::LINE_ENDS_NONE : XmlInputFrames::LINE_ENDS_ANY);
@@ -504,6 +509,11 @@ bool XmlScanner::GetTokenRange(XmlRange* range) const noexcept {
   if (!frames_ || construct_line_ < 0) return false;
   range->start_line = construct_line_;
   range->start_column = construct_column_;
+  if (token_on_one_line_) {
+    range->end_line = construct_line_;
+    range->end_column = construct_column_ + pos_;
+    return true;
+  }
   frames_->PositionAt(pos_, &range->end_line, &range->end_column);
   return true;
 }

@@ -323,6 +323,9 @@ class XmlScanner {
   int32_t retry_length_ = 0;
   // A line end may have been skipped since a tag began.
   bool line_end_seen_ = false;
+  // The token being delivered stands on one line of the source's own text,
+  // from the construct's start to the position.
+  bool token_on_one_line_ = false;
 
   XmlDtdReference dtd_;
   Own<XmlNsFilter> filter_;

@@ -173,6 +173,37 @@ TEST(XmlScannerTest, LinesAreCountedThroughTextTagsAndValues) {
     EXPECT_EQ(outcome.range.start_column, 1);
     EXPECT_EQ(outcome.range.end_column, 5);
   }
+  // A start tag's range, on one line and over two, as the unclosed
+  // element's related range.
+  struct Case {
+    std::u16string document;
+    XmlRange related;
+  };
+  const std::vector<Case> cases = {
+      {u"<a>\n <b c='1'>x</a>", {1, 1, 1, 10}},
+      {u"<a>\n <b\nc='1'>x</a>", {1, 1, 2, 6}},
+  };
+  for (const Case& c : cases) {
+    for (bool split : {false, true}) {
+      SCOPED_TRACE(testing::Message() << XmlTestNarrow(c.document) << " split " << split);
+      XmlTestInputStack stack(c.document, split ? XmlTestEverySplit(c.document.size()) : std::vector<int32_t>{});
+      XmlScanner scanner(nullptr, nullptr);
+      scanner.SetInputStack(&stack, false);
+      ASSERT_EQ(scanner.Start(&stack.Document()), STATUS_OK);
+      Status status = STATUS_OK;
+      for (int guard = 0; guard < 1000; ++guard) {
+        stack.Document().DeliverNext();
+        status = scanner.Run(stack.Current());
+        if (status != Status(XmlScanner::RUN_PAUSED)) break;
+      }
+      EXPECT_EQ(scanner.GetErrorCode(), 47);
+      const XmlRange& related = scanner.GetRelatedRange();
+      EXPECT_EQ(related.start_line, c.related.start_line);
+      EXPECT_EQ(related.start_column, c.related.start_column);
+      EXPECT_EQ(related.end_line, c.related.end_line);
+      EXPECT_EQ(related.end_column, c.related.end_column);
+    }
+  }
 }
 
 struct ErrorCase {
