@@ -169,6 +169,9 @@ TEST_F(XmlTestUrlTest, UrlsResolveAndTellTheirOrigins) {
       {u"file:///doc/a/b.xml", u"../../../x", u"file:///x", XML_URL_FILE, false, u"", 0},
       {u"", u"data:,<a/>", u"data:,<a/>", XML_URL_DATA, false, u"", 0},
       {u"", u"nimbo:config", u"nimbo:config", XML_URL_INTERNAL, false, u"", 0},
+      // Nonsense the double must survive: no authority, a port past any.
+      {u"", u"http: ", u"http: ", XML_URL_NO_NAME, false, u"", 0},
+      {u"", u"http://a.test:99999999999x/", u"http://a.test:99999999999x/", XML_URL_HTTP, true, u"a.test", 99999},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::string(c.resolved.begin(), c.resolved.end()));
