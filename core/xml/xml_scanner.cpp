@@ -355,6 +355,8 @@ Status XmlScanner::DeliverFinalToken(XmlTokenKind kind) noexcept {
     token_.Name().SetFromQualifiedName(dtd_->Name(), length);
   }
   token_.SetData(nullptr, 0);
+  // Set for each token EmitOrRaise delivers; a raise may leave it set.
+  token_on_one_line_ = false;
   flags_ |= FLAG_DELIVERING;
   XmlTokenSink::Result result = Deliver();
   flags_ &= ~FLAG_DELIVERING;
@@ -400,9 +402,7 @@ bool XmlScanner::EmitToken() {
 void XmlScanner::EmitOrRaise(bool on_one_line) {
   // A tag starts where its construct was noted: at the commit.
   token_on_one_line_ = on_one_line && !InEntity();
-  auto clear = OnRaise([this] { token_on_one_line_ = false; });
   bool go_on = EmitToken();
-  clear.Pop();
   token_on_one_line_ = false;
   retry_length_ = 0;
   pi_resume_ = 0;
@@ -454,6 +454,7 @@ XmlRange XmlScanner::GetErrorRange() const noexcept {
 }
 
 void XmlScanner::NoteConstructStart() noexcept {
+  token_on_one_line_ = false;
   frames_->PositionAt(pos_, &construct_line_, &construct_column_);
 }
 
