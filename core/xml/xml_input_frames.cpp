@@ -95,18 +95,21 @@ void XmlInputFrames::Charge(int64_t characters, bool read) {
   }
 }
 
-void XmlInputFrames::CommitTo(int32_t position, int32_t collect_end, bool columns_only) {
+void XmlInputFrames::CommitTo(int32_t position, int32_t collect_end, LineEnds known) {
   XmlInputFrame* frame = innermost_;
   int32_t from = frame->committed;
   if (position <= from) return;
   bool base = InBase();
   if (base && copy_target_) copy_target_->AppendOrRaise(frame->text + from, position - from);
   if (collecting_ && frame->mark >= 0 && collect_end > frame->mark) {
-    Collect(frame->text + frame->mark, collect_end - frame->mark, base && !expansion_source_);
+    // Without CR (and XML 1.1's line ends) there is nothing to normalise,
+    // but for an LF after a CR that ended the text before.
+    Collect(frame->text + frame->mark, collect_end - frame->mark,
+            base && !expansion_source_ && (known == LINE_ENDS_ANY || pending_cr_));
     frame->mark = collect_end;
   }
   if (base) {
-    if (columns_only) {
+    if (known == LINE_ENDS_NONE) {
       column_ += position - frame->counted;
       last_counted_ = frame->text[position - 1];
     } else {
@@ -119,9 +122,9 @@ void XmlInputFrames::CommitTo(int32_t position, int32_t collect_end, bool column
   Charge(position - from, base && !expansion_source_);
 }
 
-void XmlInputFrames::Commit(bool keep_entity_frames, bool columns_only) {
+void XmlInputFrames::Commit(bool keep_entity_frames, LineEnds known) {
   int32_t position = innermost_->committed + *view_position_;
-  CommitTo(position, position, columns_only);
+  CommitTo(position, position, known);
   if (!keep_entity_frames) {
     while (!InBase() && innermost_->committed >= innermost_->end) PopFrame();
   }
@@ -129,11 +132,12 @@ void XmlInputFrames::Commit(bool keep_entity_frames, bool columns_only) {
 }
 
 bool XmlInputFrames::Refill(bool stay_in_frame) {
+  Settle();
   if (!InBase()) {
     if (stay_in_frame) return false;
     int32_t position = innermost_->committed + *view_position_;
     if (position < innermost_->end) return false;
-    CommitTo(position, position, false);
+    CommitTo(position, position, LINE_ENDS_ANY);
     while (!InBase() && innermost_->committed >= innermost_->end) PopFrame();
     Rebind(0);
     if (!InBase() || base_.committed < base_.end) return true;
@@ -180,7 +184,7 @@ void XmlInputFrames::PushEntity(int32_t reference_length, XmlEntityDecl* entity)
   int32_t line = 0;
   int32_t column = 0;
   PositionAt(*view_position_ - reference_length, &line, &column);
-  CommitTo(after, after - reference_length, false);
+  CommitTo(after, after - reference_length, LINE_ENDS_ANY);
   if (!budget_->Enter()) RaiseFailure(XML_STATUS_PARSE_ERROR);
   XmlInputFrame* frame;
   {
@@ -232,6 +236,12 @@ void XmlInputFrames::PositionAt(int32_t offset, int32_t* line, int32_t* column) 
   }
   int32_t to = base_.committed + offset;
   if (to > base_.end) to = base_.end;
+  if (to == base_.counted) {
+    // At the commit, where most constructs start.
+    *line = line_;
+    *column = column_;
+    return;
+  }
   // Positions are asked for in order within a construct, and the commit
   // after it counts the same text: resume from the last answer.
   if (to < base_.counted || !(cached_at_ >= base_.counted && cached_at_ <= to)) {
@@ -287,6 +297,7 @@ void XmlInputFrames::StartCollecting() noexcept {
   chunks_used_ = 0;
   last_used_ = 0;
   total_ = 0;
+  direct_ = nullptr;
   pending_cr_ = false;
   collecting_ = true;
   innermost_->mark = innermost_->committed + *view_position_;
@@ -337,7 +348,45 @@ void XmlInputFrames::CopyUnits(const uni_char* text, int32_t length) {
   }
 }
 
+void XmlInputFrames::Settle() {
+  if (!direct_) return;
+  const uni_char* text = direct_;
+  int32_t length = total_;
+  direct_ = nullptr;
+  total_ = 0;
+  CopyUnits(text, length);
+}
+
+bool XmlInputFrames::HasLineEnd(const uni_char* text, int32_t length) const noexcept {
+  if (xml11_) {
+    for (int32_t i = 0; i < length; ++i) {
+      if (text[i] == kCr || text[i] == kNel || text[i] == kLineSeparator) return true;
+    }
+    return false;
+  }
+  for (int32_t i = XmlFindUnitBelow(text, 0, length, kAboveLineEnds); i < length;
+       i = XmlFindUnitBelow(text, i + 1, length, kAboveLineEnds)) {
+    if (text[i] == kCr) return true;
+  }
+  return false;
+}
+
 void XmlInputFrames::Collect(const uni_char* text, int32_t length, bool normalise) {
+  // Only CR (and NEL and U+2028 in XML 1.1) change when line ends are
+  // normalised.
+  bool as_is = !normalise || (!pending_cr_ && !HasLineEnd(text, length));
+  if (direct_) {
+    if (as_is && text == direct_ + total_ && total_ + length <= chunk_size_) {
+      total_ += length;
+      return;
+    }
+    Settle();
+  } else if (as_is && total_ == 0 && !pending_cr_ && length <= chunk_size_) {
+    direct_ = text;
+    total_ = length;
+    return;
+  }
+  if (as_is) normalise = false;
   if (!normalise) {
     pending_cr_ = false;
     CopyUnits(text, length);
@@ -371,20 +420,25 @@ void XmlInputFrames::Collect(const uni_char* text, int32_t length, bool normalis
 }
 
 void XmlInputFrames::AppendText(const uni_char* text, int32_t length) {
-  if (length > 0) Collect(text, length, false);
+  if (length <= 0) return;
+  // Appended text may not outlive the call: copy it.
+  Settle();
+  Collect(text, length, false);
+  Settle();
 }
 
 void XmlInputFrames::SkipReference(int32_t reference_length) {
   int32_t after = innermost_->committed + *view_position_;
   int32_t before = after - reference_length;
-  CommitTo(before, before, false);
-  CommitTo(after, before, true);
+  CommitTo(before, before, LINE_ENDS_ANY);
+  CommitTo(after, before, LINE_ENDS_NONE);
   Rebind(0);
 }
 
 void XmlInputFrames::AppendCodePoint(int32_t reference_length, uint32_t code_point) {
   if (!collecting_) return;
   SkipReference(reference_length);
+  Settle();
   pending_cr_ = false;
   if (code_point >= 0x10000) {
     PutUnit(static_cast<uni_char>(0xD800 + ((code_point - 0x10000) >> 10)));
@@ -395,6 +449,13 @@ void XmlInputFrames::AppendCodePoint(int32_t reference_length, uint32_t code_poi
 }
 
 bool XmlInputFrames::IsCollectedWhitespace() const noexcept {
+  if (direct_) {
+    for (int32_t i = 0; i < total_; ++i) {
+      uni_char c = direct_[i];
+      if (c != 0x20 && c != 0x09 && c != kLf && c != kCr) return false;
+    }
+    return true;
+  }
   for (int32_t p = 0; p < chunks_used_; ++p) {
     const uni_char* text = chunks_[p];
     if (!text) return false;
@@ -409,11 +470,16 @@ bool XmlInputFrames::IsCollectedWhitespace() const noexcept {
 
 const uni_char* XmlInputFrames::GetCollectedText(bool copy_wanted, bool* copied) {
   *copied = false;
+  if (!copy_wanted && direct_) return direct_;
   if (!copy_wanted && chunks_used_ <= 1) return chunks_used_ ? chunks_[0] : u"";
   void* block = CoreAlloc((static_cast<size_t>(total_) + 1) * sizeof(uni_char));
   if (!block) RaiseNoMemory();
   uni_char* joined = static_cast<uni_char*>(block);
   int32_t at = 0;
+  if (direct_) {
+    std::memcpy(joined, direct_, static_cast<size_t>(total_) * sizeof(uni_char));
+    at = total_;
+  }
   for (int32_t p = 0; p < chunks_used_; ++p) {
     int32_t n = p + 1 == chunks_used_ ? last_used_ : chunk_size_;
     if (chunks_[p]) std::memcpy(joined + at, chunks_[p], static_cast<size_t>(n) * sizeof(uni_char));
@@ -425,6 +491,12 @@ const uni_char* XmlInputFrames::GetCollectedText(bool copy_wanted, bool* copied)
 }
 
 void XmlInputFrames::GetPiece(int32_t index, const uni_char** text, int32_t* length, bool* last) const noexcept {
+  if (direct_ && index == 0) {
+    *text = direct_;
+    *length = total_;
+    *last = true;
+    return;
+  }
   if (index < 0 || index >= chunks_used_) {
     *text = nullptr;
     *length = 0;
@@ -437,6 +509,8 @@ void XmlInputFrames::GetPiece(int32_t index, const uni_char** text, int32_t* len
 }
 
 uni_char* XmlInputFrames::ReleasePiece(int32_t index) noexcept {
+  // The taker owns a chunk: a run pointed at is copied into one first.
+  if (direct_ && RecoveryFrame::Run([this] { Settle(); }) != STATUS_OK) return nullptr;
   if (index < 0 || index >= chunks_used_) return nullptr;
   uni_char* piece = chunks_[index];
   chunks_[index] = nullptr;

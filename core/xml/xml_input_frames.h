@@ -2,7 +2,9 @@
 // are expanded by pushing frames over their replacement text (never copied
 // into the input); lines and columns are counted for error positions; the
 // character data of the current token is collected into chunks of the text
-// piece size with its line ends normalised.
+// piece size with its line ends normalised. Text that needs no change and
+// lies in one run of a frame's text is pointed at, not copied, until the
+// source's text may move (a refill, the end of a run: Settle).
 //
 // The scanner's view (text, position, length) starts at the innermost
 // frame's committed position: the scanner commits between constructs, and a
@@ -84,10 +86,13 @@ class XmlInputFrames {
   // The scanner's text pointer, position and length, kept in step.
   void BindScanner(const uni_char** text, int32_t* position, int32_t* length) noexcept;
 
+  // What the scanner knows of the line ends in the text since the last
+  // commit, having seen all of it.
+  enum LineEnds : int32_t { LINE_ENDS_ANY, LINE_ENDS_BUT_CR, LINE_ENDS_NONE };
   // Consumes the text up to the scanner's position: collects it when
-  // collecting, copies it to the subset copy, counts lines (or only columns)
-  // and, unless kept, pops used-up entity frames.
-  void Commit(bool keep_entity_frames = false, bool columns_only = false);
+  // collecting, copies it to the subset copy, counts lines (only columns
+  // when there are none) and, unless kept, pops used-up entity frames.
+  void Commit(bool keep_entity_frames = false, LineEnds known = LINE_ENDS_ANY);
   // True when the window now holds more text. In an entity frame: false when
   // asked to stay or when a construct crosses the frame's end; otherwise the
   // used-up frames are left. In the source's text: the consumed text is
@@ -97,8 +102,12 @@ class XmlInputFrames {
   // characters to the entity, whose replacement text is known.
   void PushEntity(int32_t reference_length, XmlEntityDecl* entity);
   void PopFrame() noexcept;
-  // Lets the source drop the committed text (base frame only).
+  // Lets the source drop the committed text (base frame only); the
+  // collection must be settled.
   void CompactBase() noexcept;
+  // Copies collected text that still points into a frame's text into the
+  // chunks; raises STATUS_NO_MEMORY.
+  void Settle();
   // The source's text is used up and none will come.
   bool IsInputFinished() const noexcept;
   bool HasEnded() const noexcept { return input_ended_; }
@@ -130,14 +139,14 @@ class XmlInputFrames {
   // text before it is collected and the reference skipped.
   void SkipReference(int32_t reference_length);
   bool IsCollectedWhitespace() const noexcept;
-  bool IsCollectedContiguous() const noexcept { return chunks_used_ <= 1; }
+  bool IsCollectedContiguous() const noexcept { return direct_ || chunks_used_ <= 1; }
   // The one chunk (not terminated; "" when empty) unless the text has
   // several pieces or a copy is wanted: then a joined, terminated copy that
   // the caller frees with CoreFree, and *copied is set. Raises
   // STATUS_NO_MEMORY.
   const uni_char* GetCollectedText(bool copy_wanted, bool* copied);
   int32_t GetCollectedLength() const noexcept { return total_; }
-  int32_t GetPieceCount() const noexcept { return chunks_used_; }
+  int32_t GetPieceCount() const noexcept { return direct_ ? 1 : chunks_used_; }
   // Every piece but the last holds the chunk size; a taken piece is null.
   void GetPiece(int32_t index, const uni_char** text, int32_t* length, bool* last) const noexcept;
   // The caller now owns piece index (CoreFree).
@@ -150,8 +159,10 @@ class XmlInputFrames {
   XmlInputFrame* NewFrame();
   // Consumes the innermost frame up to position, collecting up to
   // collect_end.
-  void CommitTo(int32_t position, int32_t collect_end, bool columns_only);
+  void CommitTo(int32_t position, int32_t collect_end, LineEnds known);
   void Collect(const uni_char* text, int32_t length, bool normalise);
+  // Whether normalising would change the text.
+  bool HasLineEnd(const uni_char* text, int32_t length) const noexcept;
   void CopyUnits(const uni_char* text, int32_t length);
   void PutUnit(uni_char unit);
   void NextChunk();
@@ -184,6 +195,9 @@ class XmlInputFrames {
   int32_t last_used_ = 0;
   int32_t chunk_size_ = XmlReaderOptions::DEFAULT_TEXT_PIECE_SIZE;
   int32_t total_ = 0;
+  // The collected text while it is one run of a frame's text (at most a
+  // chunk long), not copied; null otherwise.
+  const uni_char* direct_ = nullptr;
 
   TextBuffer* copy_target_ = nullptr;
   bool xml11_;

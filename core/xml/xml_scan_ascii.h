@@ -20,6 +20,8 @@ enum XmlScanAsciiClass : uint8_t {
   XML_ASCII_PLAIN = 16,
   // The same but the quotes: what a quoted literal's scan steps over.
   XML_ASCII_PLAIN_UNQUOTED = 32,
+  // XML_ASCII_TEXT but LF and CR: text on one line.
+  XML_ASCII_TEXT_IN_LINE = 64,
 };
 
 struct XmlScanAsciiTable {
@@ -35,6 +37,7 @@ struct XmlScanAsciiTable {
       if (c == '\t' || c == '\n' || c == '\r' || c == ' ') b |= XML_ASCII_SPACE;
       bool printable = c >= 0x20 && c < 0x7F;
       if ((printable && c != '<' && c != '&' && c != ']') || c == '\t' || c == '\n' || c == '\r') b |= XML_ASCII_TEXT;
+      if ((printable && c != '<' && c != '&' && c != ']') || c == '\t') b |= XML_ASCII_TEXT_IN_LINE;
       if (printable && c != '&' && c != '<') b |= XML_ASCII_PLAIN;
       if (printable && c != '&' && c != '<' && c != '"' && c != '\'') b |= XML_ASCII_PLAIN_UNQUOTED;
       bits[c] = b;

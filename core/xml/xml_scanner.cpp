@@ -158,6 +158,11 @@ Status XmlScanner::Run(XmlInputSource* source) noexcept {
   sub_state_ = source->ScanState().sub_state;
   frames_->BindScanner(&text_, &pos_, &len_);
   Status status = RecoveryFrame::Run([&] { RunStates(); });
+  // Between runs the sources may move or drop their text.
+  Status settled = RecoveryFrame::Run([&] {
+    for (SourceFrames* entry = sources_.get(); entry; entry = entry->next.get()) entry->frames->Settle();
+  });
+  if (settled != STATUS_OK && status != XML_STATUS_PARSE_ERROR) status = settled;
   source->ScanState().state = state_;
   source->ScanState().sub_state = sub_state_;
   return EndRun(status);
@@ -220,12 +225,16 @@ void XmlScanner::StartTextDeclarationState(int32_t next_state) {
 
 void XmlScanner::ReadWholeEntity() {
   if (!frames_->IsCollecting()) frames_->StartCollecting();
+  // Its text is read as an entity's later, unchecked: check it here. A high
+  // surrogate at the end of the window waits for the next piece.
   for (;;) {
-    pos_ = len_;
+    pos_ = CheckChars(pos_, len_, false);
     CommitHere();
     if (frames_->GetCollectedLength() > XmlExpansionBudget::MAX_WHOLE_ENTITY) ReportExpansionLimit(0);
     if (!frames_->Refill(false)) {
       if (!frames_->HasEnded()) RaiseFailure(XML_STATUS_NEED_DATA);
+      pos_ = CheckChars(pos_, len_, true);
+      CommitHere();
       break;
     }
   }
@@ -346,6 +355,8 @@ Status XmlScanner::DeliverFinalToken(XmlTokenKind kind) noexcept {
     token_.Name().SetFromQualifiedName(dtd_->Name(), length);
   }
   token_.SetData(nullptr, 0);
+  // Set for each token EmitOrRaise delivers; a raise may leave it set.
+  token_on_one_line_ = false;
   flags_ |= FLAG_DELIVERING;
   XmlTokenSink::Result result = Deliver();
   flags_ &= ~FLAG_DELIVERING;
@@ -388,11 +399,14 @@ bool XmlScanner::EmitToken() {
   return true;
 }
 
-void XmlScanner::EmitOrRaise() {
+void XmlScanner::EmitOrRaise(bool on_one_line) {
+  // A tag starts where its construct was noted: at the commit.
+  token_on_one_line_ = on_one_line && !InEntity();
   bool go_on = EmitToken();
+  token_on_one_line_ = false;
   retry_length_ = 0;
   pi_resume_ = 0;
-  CommitHere();
+  CommitHere(on_one_line ? XmlInputFrames::LINE_ENDS_NONE : XmlInputFrames::LINE_ENDS_ANY);
   if (!go_on) RaiseFailure(XML_STATUS_YIELD);
 }
 
@@ -440,6 +454,7 @@ XmlRange XmlScanner::GetErrorRange() const noexcept {
 }
 
 void XmlScanner::NoteConstructStart() noexcept {
+  token_on_one_line_ = false;
   frames_->PositionAt(pos_, &construct_line_, &construct_column_);
 }
 
@@ -495,6 +510,11 @@ bool XmlScanner::GetTokenRange(XmlRange* range) const noexcept {
   if (!frames_ || construct_line_ < 0) return false;
   range->start_line = construct_line_;
   range->start_column = construct_column_;
+  if (token_on_one_line_) {
+    range->end_line = construct_line_;
+    range->end_column = construct_column_ + pos_;
+    return true;
+  }
   frames_->PositionAt(pos_, &range->end_line, &range->end_column);
   return true;
 }
@@ -586,12 +606,13 @@ bool XmlScanner::SkipWhitespaceAfterRefill() {
     if (pos_ >= len_ && !Ensure(1)) return skipped;
     uni_char c = text_[pos_];
     if (c < 0x80 ? !XmlScanAsciiIs(c, XML_ASCII_SPACE) : !XmlIsWhitespaceOrLineEnd(version_, c)) return skipped;
+    if (c == kLf || c == kCr) line_end_seen_ = true;
     ++pos_;
     skipped = true;
   }
 }
 
-void XmlScanner::CommitHere() { frames_->Commit(); }
+void XmlScanner::CommitHere(XmlInputFrames::LineEnds known) { frames_->Commit(false, known); }
 
 void XmlScanner::GrowPending() {
   GrowForOne(reinterpret_cast<void**>(&pending_), pending_count_, &pending_capacity_, sizeof(PendingAttribute), 16);

@@ -164,7 +164,9 @@ class XmlScanner {
   XmlInputFrames* FramesFor(XmlInputSource* source) const noexcept;
   void RunStates();
   Status EndRun(Status status) noexcept;
-  void EmitOrRaise();
+  // on_one_line: the scanner saw every unit since the last commit and none
+  // was a line end, so only columns need counting.
+  void EmitOrRaise(bool on_one_line = false);
   bool EmitToken();
   XmlTokenSink::Result Deliver();
   Status DeliverFinalToken(XmlTokenKind kind) noexcept;
@@ -197,7 +199,7 @@ class XmlScanner {
     return SkipWhitespaceAfterRefill();
   }
   bool SkipWhitespaceAfterRefill();
-  void CommitHere();
+  void CommitHere(XmlInputFrames::LineEnds known = XmlInputFrames::LINE_ENDS_ANY);
   bool InEntity() const noexcept { return frames_->CurrentEntity() != nullptr; }
 
   // Lexical.
@@ -322,6 +324,11 @@ class XmlScanner {
   bool ended_ = false;
   bool suspended_ = false;
   int32_t retry_length_ = 0;
+  // A line end may have been skipped since a tag began.
+  bool line_end_seen_ = false;
+  // The token being delivered stands on one line of the source's own text,
+  // from the construct's start to the position.
+  bool token_on_one_line_ = false;
 
   XmlDtdReference dtd_;
   Own<XmlNsFilter> filter_;

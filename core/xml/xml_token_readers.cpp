@@ -90,6 +90,14 @@ bool XmlScanner::ReadText(bool continuing) {
   bool fast = version_ == XML_VERSION_10;
   // No more text will come in this frame or source: nothing is kept back.
   bool at_end = false;
+  // A line end, or one that is normalised, may stand between the last
+  // commit and the position.
+  bool lines = pos_ != 0;
+  bool normalised = lines;
+  auto known = [&] {
+    if (!lines) return XmlInputFrames::LINE_ENDS_NONE;
+    return normalised ? XmlInputFrames::LINE_ENDS_ANY : XmlInputFrames::LINE_ENDS_BUT_CR;
+  };
   for (;;) {
     bool entity = InEntity();
     const uni_char* text = text_;
@@ -97,7 +105,13 @@ bool XmlScanner::ReadText(bool continuing) {
     const int32_t end = len_;
     while (at < end) {
       uni_char c = text[at];
-      if (XmlScanAsciiIs(c, XML_ASCII_TEXT)) {
+      if (XmlScanAsciiIs(c, XML_ASCII_TEXT_IN_LINE)) {
+        ++at;
+        continue;
+      }
+      if (c == '\n' || c == '\r') {
+        lines = true;
+        if (c == '\r') normalised = true;
         ++at;
         continue;
       }
@@ -118,6 +132,8 @@ bool XmlScanner::ReadText(bool continuing) {
         break;
       }
       if (IsLow(c) || !IsAllowedChar(c)) ReportError(1, at);
+      // XML 1.1's line ends beyond ASCII.
+      if (c == 0x85 || c == 0x2028) lines = normalised = true;
       ++at;
     }
     pos_ = at;
@@ -125,8 +141,10 @@ bool XmlScanner::ReadText(bool continuing) {
       uni_char c = text_[pos_];
       if (c == '<') break;
       if (c == '&') {
-        CommitHere();
+        CommitHere(known());
         ReadReferenceInContent();
+        // It leaves the position at a commit.
+        lines = normalised = false;
         at_end = false;
         continue;
       }
@@ -147,7 +165,8 @@ bool XmlScanner::ReadText(bool continuing) {
     // At the end of the window, or before what may be "]]>" or a
     // surrogate pair cut by it.
     int32_t depth = frames_->EntityDepth();
-    CommitHere();
+    CommitHere(known());
+    lines = normalised = false;
     if (frames_->EntityDepth() != depth && len_ > 0) {
       at_end = false;
       continue;
@@ -159,7 +178,7 @@ bool XmlScanner::ReadText(bool continuing) {
     if (!InEntity() && !frames_->HasEnded()) RaiseFailure(XML_STATUS_NEED_DATA);
     at_end = true;
   }
-  CommitHere();
+  CommitHere(known());
   frames_->StopCollecting();
   flags_ &= ~FLAG_IN_TEXT;
   return frames_->GetCollectedLength() > 0;
@@ -258,6 +277,8 @@ void XmlScanner::ReadCollectedUntil(const char* terminator, int32_t error_code) 
 }
 
 void XmlScanner::ReadStartTag() {
+  bool from_commit = pos_ == 0;
+  line_end_seen_ = false;
   ++pos_;
   int32_t name_at = pos_;
   int32_t name_length = 0;
@@ -270,10 +291,12 @@ void XmlScanner::ReadStartTag() {
   token_.Name().SetFromQualifiedName(text_ + name_at, name_length);
   ResolveAttributes(name_at, name_length, true);
   if (token_.Kind() == XML_TOKEN_START_TAG) ++element_depth_;
-  EmitOrRaise();
+  EmitOrRaise(from_commit && !line_end_seen_);
 }
 
 void XmlScanner::ReadEndTag() {
+  bool from_commit = pos_ == 0;
+  line_end_seen_ = false;
   pos_ += 2;
   int32_t name_at = pos_;
   int32_t name_length = 0;
@@ -283,7 +306,7 @@ void XmlScanner::ReadEndTag() {
   token_.SetKind(XML_TOKEN_END_TAG);
   token_.Name().SetFromQualifiedName(text_ + name_at, name_length);
   if (element_depth_ > 0) --element_depth_;
-  EmitOrRaise();
+  EmitOrRaise(from_commit && !line_end_seen_);
 }
 
 void XmlScanner::ReadAttributes(int32_t close_error) {
@@ -304,6 +327,8 @@ void XmlScanner::ReadAttributes(int32_t close_error) {
     int32_t value_length = 0;
     bool plain = true;
     int32_t value_at = ScanQuoted(&value_length, &plain);
+    // Only a plain value is known to hold no line end.
+    if (!plain) line_end_seen_ = true;
     GrowPending();
     pending_[pending_count_++] = PendingAttribute{name_at, name_length, value_at, value_length, plain};
   }

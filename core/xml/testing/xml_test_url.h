@@ -145,7 +145,8 @@ class XmlTestUrl : public XmlUrlRecord {
     if (scheme_ == u"file") type_ = XML_URL_FILE;
     else if (scheme_ == u"data") type_ = XML_URL_DATA;
     else if (scheme_ == u"nimbo") type_ = XML_URL_INTERNAL;
-    else if (scheme_ == u"http" || scheme_ == u"https") {
+    // Without "//" after its colon an http URL has no authority: no origin.
+    else if ((scheme_ == u"http" || scheme_ == u"https") && text.substr(colon + 1, 2) == u"//") {
       type_ = scheme_ == u"http" ? XML_URL_HTTP : XML_URL_HTTPS;
       std::u16string_view rest = text.substr(colon + 3);
       std::u16string_view authority = rest.substr(0, rest.find(u'/'));
@@ -154,7 +155,11 @@ class XmlTestUrl : public XmlUrlRecord {
       port_ = type_ == XML_URL_HTTP ? 80 : 443;
       if (port_at != std::u16string_view::npos) {
         port_ = 0;
-        for (char16_t digit : authority.substr(port_at + 1)) port_ = port_ * 10 + (digit - u'0');
+        // Not a port beyond five digits: no overflow on nonsense.
+        for (char16_t digit : authority.substr(port_at + 1)) {
+          if (digit < u'0' || digit > u'9' || port_ > 65535) break;
+          port_ = port_ * 10 + (digit - u'0');
+        }
       }
       has_origin_ = true;
     } else type_ = XML_URL_NO_NAME;
@@ -215,6 +220,12 @@ class XmlTestUrlReader : public XmlUrlReader {
       decoded_ += static_cast<size_t>(consumed);
       waiting_.append(units, static_cast<size_t>(written) / 2);
       if (consumed == 0 && written == 0) break;
+    }
+    if (decoded_ < source.delivered_ && source.delivered_ == bytes.size() && url_->LoadState() != XML_URL_LOADING) {
+      // The body ends inside a character (an odd byte of UTF-16): it ends
+      // as one replacement character, and the reader is finished.
+      decoded_ = source.delivered_;
+      waiting_.push_back(u'\uFFFD');
     }
     size_t take = waiting_.size();
     if (fetch_limit_ > 0) take = std::min(take, static_cast<size_t>(fetch_limit_));

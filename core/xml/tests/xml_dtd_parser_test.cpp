@@ -91,6 +91,34 @@ TEST(XmlDtdParserTest, AnEmptyExternalEntityExpandsToNothingOnce) {
   }
 }
 
+TEST(XmlDtdParserTest, AnExternalEntityReadWholeHasItsCharactersChecked) {
+  using namespace std::string_literals;
+  struct Case {
+    std::u16string text;
+    Tokens tokens;
+    int32_t error;
+  };
+  const std::vector<Case> cases = {
+      {u"a\0b"s, {u"DOCTYPE", u"<a>"}, 1},
+      {u"ab\xD800", {u"DOCTYPE", u"<a>"}, 1},
+      {u"\xDC00", {u"DOCTYPE", u"<a>"}, 1},
+      {u"\xD800x", {u"DOCTYPE", u"<a>"}, 1},
+      {u"a\xD83D\xDE00\xFFFD", {u"DOCTYPE", u"<a>", u"T:a\xD83D\xDE00\xFFFD", u"</a>", u"EOF"}, 0},
+  };
+  const std::u16string document = u"<!DOCTYPE a [<!ENTITY x SYSTEM 'e.ent'>]><a>&x;</a>";
+  for (const Case& c : cases) {
+    for (bool split : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.text.size() << " units, split " << split);
+      std::vector<int32_t> seams = split ? XmlTestEverySplit(c.text.size()) : std::vector<int32_t>{};
+      XmlScanOutcome outcome = XmlScanDocument(document, split ? XmlTestEverySplit(document.size()) : seams, {},
+                                               nullptr, {{u"", u"e.ent", c.text, seams}});
+      EXPECT_EQ(outcome.error, c.error);
+      EXPECT_EQ(outcome.status, c.error ? XML_STATUS_PARSE_ERROR : Status(XmlScanner::RUN_ENDED));
+      EXPECT_EQ(outcome.tokens, c.tokens);
+    }
+  }
+}
+
 TEST(XmlDtdParserTest, RunningOutOfMemoryInAnExternalSubsetEndsTheParseAndLeaksNothing) {
   std::vector<XmlTestInputStack::Entity> external = {
       {u"", u"ext.dtd",

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <random>
 #include <string>
 #include <vector>
@@ -89,6 +90,119 @@ TEST(XmlScannerTest, RandomSplitsGiveTheSameTokens) {
       splits.push_back(at);
     }
     EXPECT_EQ(XmlScanDocument(document, splits).tokens, whole.tokens) << round;
+  }
+}
+
+// A source that moves its unread text to a new buffer whenever it is asked
+// to merge and between runs, and spoils the old one: text the scanner kept
+// pointing at shows as "#".
+class MovingSource : public XmlInputSource {
+ public:
+  explicit MovingSource(std::vector<std::u16string> pieces) : pieces_(std::move(pieces)) {
+    buffers_.emplace_back(pieces_[0]);
+    next_ = 1;
+  }
+  void Move() {
+    std::u16string moved = buffers_.back().substr(offset_);
+    for (char16_t& unit : buffers_.back()) unit = u'#';
+    buffers_.push_back(std::move(moved));
+    offset_ = 0;
+  }
+  const uni_char* GetData() const noexcept override { return buffers_.back().data() + offset_; }
+  int32_t GetAvailable() const noexcept override {
+    return static_cast<int32_t>(buffers_.back().size() - offset_);
+  }
+  void Consume(int32_t n) noexcept override { offset_ += static_cast<size_t>(n); }
+  bool Merge() override {
+    if (next_ == pieces_.size()) return false;
+    Move();
+    buffers_.back() += pieces_[next_++];
+    return true;
+  }
+  bool HasEnded() const noexcept override { return IsComplete() && offset_ == buffers_.back().size(); }
+  bool IsComplete() const noexcept override { return next_ == pieces_.size(); }
+  RewindResult Rewind() override { return REWIND_NOT_POSSIBLE; }
+
+ private:
+  std::vector<std::u16string> pieces_;
+  size_t next_ = 0;
+  // Old buffers stay (spoilt) so that a stale pointer reads "#".
+  std::deque<std::u16string> buffers_;
+  size_t offset_ = 0;
+};
+
+TEST(XmlScannerTest, CollectedTextSurvivesTheSourceMovingItsText) {
+  struct Case {
+    std::vector<std::u16string> pieces;
+    int32_t tokens_per_run;
+  };
+  const Tokens expected = {u"DOCTYPE", u"<a>", u"T:abEcd\n", u"<b/>", u"T:ef", u"</a>", u"EOF"};
+  // Each reference ends a run; text cut by the pieces is joined on a merge.
+  const std::vector<Case> cases = {
+      {{u"<!DOCTYPE a [<!ENTITY e 'E'>]><a>ab&e;cd\n<b/>ef</a>"}, 1},
+      {{u"<!DOCTYPE a [<!ENTITY e 'E'>]><a>a", u"b&e;c", u"d\n<b/>e", u"f</a>"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pieces.size());
+    MovingSource source(c.pieces);
+    XmlReaderOptions options;
+    options.tokens_per_run = c.tokens_per_run;
+    XmlScanner scanner(nullptr, &options);
+    XmlRecordingSink sink;
+    scanner.SetTokenHandler(&sink, false);
+    ASSERT_EQ(scanner.Start(&source), STATUS_OK);
+    Status status = scanner.Run(&source);
+    for (int guard = 0; guard < 100 && status == Status(XmlScanner::RUN_PAUSED); ++guard) {
+      source.Move();
+      status = scanner.Run(&source);
+    }
+    EXPECT_EQ(status, Status(XmlScanner::RUN_ENDED)) << scanner.GetErrorCode();
+    EXPECT_EQ(sink.tokens, expected);
+  }
+}
+
+TEST(XmlScannerTest, LinesAreCountedThroughTextTagsAndValues) {
+  // Line ends in text, between attributes, in a value and in an end tag.
+  const std::u16string document = u"<a>\n<b c='1'\n d='2'/>x\ny<c/>\t<d e='\n'/> </a\n>&#0;";
+  for (bool split : {false, true}) {
+    SCOPED_TRACE(split);
+    XmlScanOutcome outcome =
+        XmlScanDocument(document, split ? XmlTestEverySplit(document.size()) : std::vector<int32_t>{});
+    EXPECT_EQ(outcome.error, 36);
+    EXPECT_EQ(outcome.range.start_line, 5);
+    EXPECT_EQ(outcome.range.start_column, 1);
+    EXPECT_EQ(outcome.range.end_column, 5);
+  }
+  // A start tag's range, on one line and over two, as the unclosed
+  // element's related range.
+  struct Case {
+    std::u16string document;
+    XmlRange related;
+  };
+  const std::vector<Case> cases = {
+      {u"<a>\n <b c='1'>x</a>", {1, 1, 1, 10}},
+      {u"<a>\n <b\nc='1'>x</a>", {1, 1, 2, 6}},
+  };
+  for (const Case& c : cases) {
+    for (bool split : {false, true}) {
+      SCOPED_TRACE(testing::Message() << XmlTestNarrow(c.document) << " split " << split);
+      XmlTestInputStack stack(c.document, split ? XmlTestEverySplit(c.document.size()) : std::vector<int32_t>{});
+      XmlScanner scanner(nullptr, nullptr);
+      scanner.SetInputStack(&stack, false);
+      ASSERT_EQ(scanner.Start(&stack.Document()), STATUS_OK);
+      Status status = STATUS_OK;
+      for (int guard = 0; guard < 1000; ++guard) {
+        stack.Document().DeliverNext();
+        status = scanner.Run(stack.Current());
+        if (status != Status(XmlScanner::RUN_PAUSED)) break;
+      }
+      EXPECT_EQ(scanner.GetErrorCode(), 47);
+      const XmlRange& related = scanner.GetRelatedRange();
+      EXPECT_EQ(related.start_line, c.related.start_line);
+      EXPECT_EQ(related.start_column, c.related.start_column);
+      EXPECT_EQ(related.end_line, c.related.end_line);
+      EXPECT_EQ(related.end_column, c.related.end_column);
+    }
   }
 }
 

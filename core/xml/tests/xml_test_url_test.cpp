@@ -70,6 +70,8 @@ TEST_F(XmlTestUrlTest, DecodesByBomOrDeclarationElseUtf8InEveryChunkSize) {
       {"utf-8 bom", "\xEF\xBB\xBF<a/>", u"<a/>"},
       {"utf-16le bom", std::string("\xFF\xFE<\0a\0/\0>\0", 10), u"<a/>"},
       {"utf-16be bom", std::string("\xFE\xFF\0<\0a\0/\0>", 10), u"<a/>"},
+      // Little-endian by its pattern; the last unit is cut, yet the body ends.
+      {"utf-16le cut in a unit", std::string("<\0a\0/\0>\0x", 9), u"<a/>\uFFFD"},
       {"declared latin-1", "<?xml version='1.0' encoding='iso-8859-1'?><a>\xE9</a>",
        u"<?xml version='1.0' encoding='iso-8859-1'?><a>\u00E9</a>"},
   };
@@ -167,6 +169,9 @@ TEST_F(XmlTestUrlTest, UrlsResolveAndTellTheirOrigins) {
       {u"file:///doc/a/b.xml", u"../../../x", u"file:///x", XML_URL_FILE, false, u"", 0},
       {u"", u"data:,<a/>", u"data:,<a/>", XML_URL_DATA, false, u"", 0},
       {u"", u"nimbo:config", u"nimbo:config", XML_URL_INTERNAL, false, u"", 0},
+      // Nonsense the double must survive: no authority, a port past any.
+      {u"", u"http: ", u"http: ", XML_URL_NO_NAME, false, u"", 0},
+      {u"", u"http://a.test:99999999999x/", u"http://a.test:99999999999x/", XML_URL_HTTP, true, u"a.test", 99999},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::string(c.resolved.begin(), c.resolved.end()));
