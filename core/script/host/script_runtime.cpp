@@ -2,6 +2,7 @@
 
 #include "core/base/status/raise.h"
 #include "core/script/interpreter/property_table.h"
+#include "core/script/interpreter/script_context.h"
 #include "core/script/objects/script_object.h"
 #include "core/script/script_engine_globals.h"
 #include "core/script/script_string.h"
@@ -142,6 +143,20 @@ int32_t ScriptRuntime::CreateWrapper(ScriptEngineGlobals& globals, GlobalObjectC
 }
 
 // ---- Protection ----
+
+Own<ScriptContext> ScriptRuntime::CreateContext(ScriptEngineGlobals& globals, ScriptObjectModel& objects,
+                                                GlobalObjectCell* runtime, ScriptObjectCell* this_object,
+                                                DomRuntime* host_context) noexcept {
+  CompiledFunctionCell* helpers[3];
+  for (int i = 0; i < 3; ++i) {
+    helpers[i] = static_cast<CompiledFunctionCell*>(globals.library_code[ScriptEngineGlobals::FIRST_HELPER_CODE + i]);
+  }
+  Own<ScriptContext> context;
+  Status status = RecoveryFrame::Run(
+      [&] { context = ScriptContext::Create(globals, objects, runtime, host_context, this_object, helpers); });
+  if (status.IsError()) return nullptr;
+  return context;
+}
 
 int32_t ScriptRuntime::Protect(ScriptHeap& heap, ScriptObjectCell* object) noexcept {
   return RecoveryFrame::Run([&] { heap.Protected().Add(object); }) == STATUS_OK ? 1 : 0;

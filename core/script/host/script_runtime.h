@@ -5,9 +5,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/base/memory/own.h"
 #include "core/script/host_object.h"
 #include "core/script/interpreter/engine_value.h"
 
+class DomRuntime;
+class ScriptContext;
+class ScriptObjectModel;
 struct CompiledFunctionCell;
 struct FunctionObjectCell;
 struct GlobalObjectCell;
@@ -71,6 +75,13 @@ class ScriptRuntime {
   // value does not fit the kind or the kind is another, or -2.
   static int32_t CreateWrapper(ScriptEngineGlobals& globals, GlobalObjectCell* runtime, const ScriptValue& value,
                                int kind, ScriptObjectCell** out) noexcept;
+
+  // ---- Contexts ----
+  // A context for the runtime with the helpers of the library's code slots;
+  // null on failure.
+  static Own<ScriptContext> CreateContext(ScriptEngineGlobals& globals, ScriptObjectModel& objects,
+                                          GlobalObjectCell* runtime, ScriptObjectCell* this_object,
+                                          DomRuntime* host_context) noexcept;
 
   // ---- Protection: counted, engine-wide ----
   // 1 done, 0 failed.
