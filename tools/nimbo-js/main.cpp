@@ -17,10 +17,10 @@
 #include "core/script/compile/script_compile_entry.h"
 #include "core/script/compile/script_eval_compiler.h"
 #include "core/script/compiler/script_disassembler.h"
+#include "core/script/host/script_engine.h"
 #include "core/script/host/script_runtime.h"
 #include "core/script/interpreter/script_context.h"
 #include "core/script/interpreter/script_errors.h"
-#include "core/script/objects/engine_object_model.h"
 #include "core/script/objects/script_object.h"
 #include "core/script/script_engine_globals.h"
 #include "core/script/script_number.h"
@@ -156,31 +156,34 @@ struct RunOptions {
 // order in it; stops at the first that fails.
 class ScriptRunner {
  public:
-  explicit ScriptRunner(const RunOptions& options) : options_(options), model_(globals_), helpers_(globals_) {}
+  explicit ScriptRunner(const RunOptions& options) : options_(options) {}
   ~ScriptRunner() {
     context_ = nullptr;
+    ScriptEngine::Shutdown();
+    ScriptEngine::SetLibraryInstaller(nullptr);
     ScriptErrors::SetMessageConsole(nullptr);
   }
 
-  // False with the reason on stderr.
   bool Start() {
-    if (globals_.Init().IsError()) return false;
     static_cast<void>(console_.Construct(MessageConsole::DEFAULT_CAPACITY));
     if (console_.Capacity() == 0) return false;
     ScriptErrors::SetMessageConsole(&console_);
+    ScriptEngine::SetLibraryInstaller(InstallTestLibraryCode);
+    if (ScriptEngine::Initialize().IsError()) return false;
+    globals_ = ScriptEngine::Globals();
     ScriptRuntime::SetInstaller(InstallTestBootstrap);
-    runtime_ = ScriptRuntime::Create(globals_, "Global");
+    runtime_ = ScriptRuntime::Create(*globals_, "Global");
     ScriptRuntime::SetInstaller(nullptr);
     if (runtime_ == nullptr) return false;
-    globals_.heap.AddRootSlot(reinterpret_cast<ScriptCell**>(&runtime_));
+    globals_->heap.AddRootSlot(reinterpret_cast<ScriptCell**>(&runtime_));
+    context_ = ScriptRuntime::CreateContext(*globals_, *ScriptEngine::Objects(), runtime_, nullptr, nullptr);
+    if (context_ == nullptr) return false;
+    context_->eval_compiler = &eval_compiler_;
     return RecoveryFrame::Run([&] {
-             helpers_.Build();
-             context_ = ScriptContext::Create(globals_, model_, runtime_, nullptr, nullptr, helpers_.Programs());
-             context_->eval_compiler = &eval_compiler_;
              HostFunctionCell* print = ScriptObject::MakeHostFunction(
-                 globals_, new PrintFunction, ScriptRuntime::GetPrototype(runtime_, RUNTIME_FUNCTION), "print",
+                 *globals_, new PrintFunction, ScriptRuntime::GetPrototype(runtime_, RUNTIME_FUNCTION), "print",
                  nullptr, nullptr);
-             ScriptObject::PutByCName(globals_, runtime_, "print", EngineValue::Reference(TAG_OBJECT, print), 0);
+             ScriptObject::PutByCName(*globals_, runtime_, "print", EngineValue::Reference(TAG_OBJECT, print), 0);
            }).IsOk();
   }
 
@@ -191,7 +194,7 @@ class ScriptRunner {
     if (!ReadSource(path, &text, &units)) return EXIT_FAILURE_OTHER;
     ScriptSourceSegment segment{text.data(), static_cast<uint32_t>(units)};
     CompileSource source;
-    source.globals = &globals_;
+    source.globals = globals_;
     source.pieces = &segment;
     source.piece_count = 1;
     std::string address(path);
@@ -210,7 +213,8 @@ class ScriptRunner {
     if (holder == nullptr) {
       std::fputs(path, stderr);
       std::fputs(": ", stderr);
-      WriteUtf16(stderr, reinterpret_cast<const uni_char*>(error), static_cast<int>(std::char_traits<char16_t>::length(error)));
+      WriteUtf16(stderr, reinterpret_cast<const uni_char*>(error),
+                 static_cast<int>(std::char_traits<char16_t>::length(error)));
       std::fputc('\n', stderr);
       return EXIT_SCRIPT_FAILED;
     }
@@ -218,12 +222,12 @@ class ScriptRunner {
     if (status.IsError()) return OutOfMemory();
     int answer = ROUND_CONTINUE;
     do {
-      if (options_.gc_stress) globals_.heap.Collect(false);
+      if (options_.gc_stress) globals_->heap.Collect(false);
       int32_t left = options_.budget;
-      status = RecoveryFrame::Run([&] { answer = context_->RunRound(&left, false, false); });
+      answer = context_->Run(&left, false, false);
       copier_.Flush();
-      if (status.IsError()) return OutOfMemory();
-    } while (answer == ROUND_CONTINUE || answer == ROUND_STOPPED);
+    } while (answer == ROUND_CONTINUE);
+    if (answer == ROUND_NO_MEMORY) return OutOfMemory();
     return answer == ROUND_FINISHED ? 0 : EXIT_SCRIPT_FAILED;
   }
 
@@ -234,11 +238,9 @@ class ScriptRunner {
   }
 
   RunOptions options_;
-  ScriptEngineGlobals globals_;
   MessageConsole console_;
   ConsoleCopier copier_{console_};
-  EngineObjectModel model_;
-  ScriptHelperPrograms helpers_;
+  ScriptEngineGlobals* globals_ = nullptr;
   ScriptProgramEvalCompiler eval_compiler_;
   GlobalObjectCell* runtime_ = nullptr;
   Own<ScriptContext> context_;
