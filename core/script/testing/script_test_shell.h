@@ -53,20 +53,8 @@ class Shell {
   // Compiles, prepares and runs in rounds of the budget; the completion
   // value as text, or what ended the run ("raised N" for a raise).
   std::string Evaluate(std::string_view text, int32_t budget, bool collect, int max_rounds = 10000000) {
-    std::u16string source(text.begin(), text.end());
-    ScriptSourceSegment segment{reinterpret_cast<const uni_char*>(source.data()),
-                                static_cast<uint32_t>(source.size())};
-    CompileSource entry;
-    entry.globals = &g;
-    entry.pieces = &segment;
-    entry.piece_count = 1;
-    entry.result_holder = &holder;
-    entry.options.keep_completion = true;
-    CompileRequest request;
-    CompiledFunctionCell* program = nullptr;
-    if (!RecoveryFrame::Run([&] { program = CompileProgram(entry, &request); }).IsOk() || program == nullptr) {
-      return "compile error";
-    }
+    CompiledFunctionCell* program = Compile(text);
+    if (program == nullptr) return "compile error";
     if (!RecoveryFrame::Run([&] { Prepare(program); }).IsOk()) return "no frame";
     for (int round = 0; round < max_rounds; ++round) {
       if (collect) g.heap.Collect(false);
@@ -115,6 +103,21 @@ class Shell {
     return "endless";
   }
 
+  // Through the context's own run loop in runs of the budget, a suspended
+  // run run again; the result as text, or "round N" for another answer.
+  std::string RunLoop(std::string_view text, int32_t budget) {
+    CompiledFunctionCell* program = Compile(text);
+    if (program == nullptr) return "compile error";
+    if (!RecoveryFrame::Run([&] { context.PrepareProgram(program, nullptr, 0); }).IsOk()) return "no frame";
+    int answer = ROUND_CONTINUE;
+    while (answer == ROUND_CONTINUE || answer == ROUND_SUSPENDED) {
+      int32_t units = budget;
+      answer = context.Run(&units, true, false);
+    }
+    if (answer == ROUND_FINISHED || answer == ROUND_UNDEFINED) return ValueText(*context.stack_top);
+    return "round " + std::to_string(answer);
+  }
+
   void DefineGlobal(std::string_view name, ScriptObjectCell* object) {
     ScriptObject::PutByCName(g, runtime, name, EngineValue::Reference(TAG_OBJECT, object), 0);
   }
@@ -129,6 +132,22 @@ class Shell {
   int suspensions = 0;
 
  private:
+  CompiledFunctionCell* Compile(std::string_view text) {
+    std::u16string source(text.begin(), text.end());
+    ScriptSourceSegment segment{reinterpret_cast<const uni_char*>(source.data()),
+                                static_cast<uint32_t>(source.size())};
+    CompileSource entry;
+    entry.globals = &g;
+    entry.pieces = &segment;
+    entry.piece_count = 1;
+    entry.result_holder = &holder;
+    entry.options.keep_completion = true;
+    CompileRequest request;
+    CompiledFunctionCell* program = nullptr;
+    if (!RecoveryFrame::Run([&] { program = CompileProgram(entry, &request); }).IsOk()) return nullptr;
+    return program;
+  }
+
   // The outermost frame of a program over the global object.
   void Prepare(CompiledFunctionCell* program) {
     ControlFrame* frame = context.PushFrame(FRAME_HOST_ENTRY);

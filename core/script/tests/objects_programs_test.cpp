@@ -138,6 +138,29 @@ TEST(ObjectsProgramsTest, ScriptsReachHostObjects) {
   }
 }
 
+// Through the run loop a refused host read is a ReferenceError that a
+// script catches; a suspended read continues when the host runs it again.
+TEST(ObjectsProgramsTest, TheRunLoopMakesARefusedReadACatchableError) {
+  const struct {
+    const char* source;
+    const char* expected;
+  } cases[] = {
+      {"try { page.secret; 'read' } catch (e) { e.name + '|' + e.message }",
+       "ReferenceError|Security error: attempted to read protected variable"},
+      {"var got; try { got = page.secret; } finally { got = 'left'; }", "round 3"},
+      {"page.slow + 1", "43"},
+  };
+  for (const auto& c : cases) {
+    for (int32_t budget : {100000, 1}) {
+      SCOPED_TRACE(std::string(c.source) + " budget " + std::to_string(budget));
+      Shell shell;
+      ASSERT_TRUE(shell.ready);
+      shell.DefineGlobal("page", ScriptObject::MakeHostObject(shell.g, new PageObject, nullptr, "Page"));
+      EXPECT_EQ(shell.RunLoop(c.source, budget), c.expected);
+    }
+  }
+}
+
 TEST(ObjectsProgramsTest, AnObjectThatLooksUndefinedIsFalseAndTypedUndefined) {
   Shell shell;
   ASSERT_TRUE(shell.ready);
