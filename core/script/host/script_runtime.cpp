@@ -1,6 +1,8 @@
 #include "core/script/host/script_runtime.h"
 
 #include "core/base/status/raise.h"
+#include "core/script/compile/script_compile_entry.h"
+#include "core/script/compile/script_function_text.h"
 #include "core/script/interpreter/property_table.h"
 #include "core/script/interpreter/script_context.h"
 #include "core/script/objects/script_object.h"
@@ -143,6 +145,29 @@ int32_t ScriptRuntime::CreateWrapper(ScriptEngineGlobals& globals, GlobalObjectC
 }
 
 // ---- Protection ----
+
+namespace {
+
+int32_t CompileAnswer(const Status& status, bool made) noexcept {
+  if (status == STATUS_NO_MEMORY) return STATUS_NO_MEMORY.Value();
+  return status.IsOk() && made ? 0 : -1;
+}
+
+}  // namespace
+
+int32_t ScriptRuntime::CompileScript(const CompileSource& source, CompileRequest* request) noexcept {
+  if (source.result_holder != nullptr) *source.result_holder = nullptr;
+  CompiledFunctionCell* program = nullptr;
+  Status status = RecoveryFrame::Run([&] { program = CompileProgram(source, request); });
+  return CompileAnswer(status, program != nullptr);
+}
+
+int32_t ScriptRuntime::CompileFunction(const FunctionText& text, FunctionObjectCell** out) noexcept {
+  *out = nullptr;
+  Status status = RecoveryFrame::Run([&] { *out = CompileFunctionText(text); });
+  if (status.IsError()) *out = nullptr;
+  return CompileAnswer(status, *out != nullptr);
+}
 
 Own<ScriptContext> ScriptRuntime::CreateContext(ScriptEngineGlobals& globals, ScriptObjectModel& objects,
                                                 GlobalObjectCell* runtime, ScriptObjectCell* this_object,
