@@ -14,6 +14,7 @@
 
 class DomRuntime;
 class ScriptObjectModel;
+struct ScriptValue;
 class ScriptEvalCompiler;
 class ScriptEngineHook;
 struct CompiledFunctionCell;
@@ -291,6 +292,16 @@ class ScriptContext : private RootHolder {
   // raise ends the run and leaves the context reset.
   static constexpr int32_t ROUND_UNITS = 100;
   int Run(int32_t* budget, bool want_string, bool want_exception) noexcept;
+  // ---- Host entries ----
+  void SetRuntime(GlobalObjectCell* new_runtime, DomRuntime* host) noexcept {
+    runtime = new_runtime;
+    host_context = host;
+  }
+  // The value on top of the value stack for the host: 0, or -2.
+  int32_t GetReturnValue(ScriptValue* out) const noexcept;
+  // True when the running code and the code of every saved frame carry at
+  // least the trust level (flag bits 0x300; the engine's own code 0x300).
+  bool AllFramesAtLeast(uint16_t level) const noexcept;
   // Counted among the engine's suspended contexts until it runs again.
   bool CountedSuspended() const noexcept { return counted_suspended_; }
   // An engine-made call in a frame of kind 6; its result is pushed when

@@ -130,6 +130,8 @@ class Shell {
   GlobalObjectCell* runtime = nullptr;
   Own<ProgramHolder> holder;
   int suspensions = 0;
+  // Of the programs compiled from here on (0 to 3).
+  uint8_t trust_level = 0;
 
  private:
   CompiledFunctionCell* Compile(std::string_view text) {
@@ -142,6 +144,7 @@ class Shell {
     entry.piece_count = 1;
     entry.result_holder = &holder;
     entry.options.keep_completion = true;
+    entry.options.trust_level = trust_level;
     CompileRequest request;
     CompiledFunctionCell* program = nullptr;
     if (!RecoveryFrame::Run([&] { program = CompileProgram(entry, &request); }).IsOk()) return nullptr;
