@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/base/status/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/script/compile/script_compile_entry.h"
 #include "core/script/host/script_engine.h"
