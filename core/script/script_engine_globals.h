@@ -9,6 +9,8 @@
 #include "core/script/script_heap.h"
 #include "core/script/script_identifier.h"
 
+class ScriptEngineHook;
+
 // The device C runtime's 15-bit generator, so that Math.random draws the
 // same sequence from the same seed on every platform.
 class ScriptRandomGenerator {
@@ -96,6 +98,8 @@ struct ScriptEngineGlobals : private ScriptHeapClient {
   // Rounds running now (runs nest through host calls), and contexts left
   // suspended or unfinished between runs.
   int32_t round_nesting = 0;
+  // The engine's observer; contexts made through the host interface take it.
+  ScriptEngineHook* hook = nullptr;
   int32_t suspended_contexts = 0;
   // The script serial number: one value per compilation.
   uint32_t script_serial = 0;

@@ -91,6 +91,8 @@ class ScriptRuntime {
   static Own<ScriptContext> CreateContext(ScriptEngineGlobals& globals, ScriptObjectModel& objects,
                                           GlobalObjectCell* runtime, ScriptObjectCell* this_object,
                                           DomRuntime* host_context) noexcept;
+  // The hook hears of it; then it goes.
+  static void DeleteContext(Own<ScriptContext> context) noexcept;
 
   // ---- Protection: counted, engine-wide ----
   // 1 done, 0 failed.

@@ -370,6 +370,7 @@ int ScriptContext::Run(int32_t* budget_io, bool want_string, bool want_exception
     counted_suspended_ = false;
     --globals.suspended_contexts;
   }
+  if (hook != nullptr) hook->RunEntered(host_context, this);
   int32_t left = *budget_io > 0 ? *budget_io : 0;
   int result = ROUND_CONTINUE;
   Status raised(STATUS_OK);
@@ -389,11 +390,12 @@ int ScriptContext::Run(int32_t* budget_io, bool want_string, bool want_exception
     if (result != ROUND_CONTINUE || used == 0) break;
   }
   *budget_io = left;
+  if (result == ROUND_STOPPED) result = ROUND_CONTINUE;
+  if (hook != nullptr) hook->RunLeft(host_context, this);
   if (raised.IsError()) {
     const Status reset = RecoveryFrame::Run([&] { Reset(nullptr, 0); });
     return raised == STATUS_NO_MEMORY || reset == STATUS_NO_MEMORY ? ROUND_NO_MEMORY : ROUND_FAILED;
   }
-  if (result == ROUND_STOPPED) result = ROUND_CONTINUE;
   if (result == ROUND_CONTINUE || result == ROUND_SUSPENDED) {
     counted_suspended_ = true;
     ++globals.suspended_contexts;

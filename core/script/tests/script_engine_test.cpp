@@ -6,6 +6,7 @@
 #include "core/script/host/script_engine.h"
 #include "core/script/host/script_runtime.h"
 #include "core/script/interpreter/script_context.h"
+#include "core/script/interpreter/script_interpreter.h"
 #include "core/script/objects/script_object.h"
 #include "core/script/script_engine_globals.h"
 #include "core/script/script_string.h"
@@ -100,6 +101,63 @@ TEST_F(EngineTest, ThrowsContinueInTheEngineExceptionProgram) {
   ASSERT_EQ(RecoveryFrame::Run([&] { context->Reset(nullptr, 0); }), STATUS_OK);
   ASSERT_TRUE(context->Throw(EngineValue::Int32(5)));
   EXPECT_EQ(context->function, g->exception_program);
+}
+
+}  // namespace
+
+namespace {
+
+// The engine's hook hears what the host interface does, in order.
+class RecordingHook : public ScriptEngineHook {
+ public:
+  int EngineEvent(int event, uint32_t, uint32_t line) override {
+    seen += "event " + std::to_string(event) + " line " + std::to_string(line) + "; ";
+    return 1;
+  }
+  void ScriptCompiled(DomRuntime*, const ScriptCompiledReport& report) override {
+    seen += "compiled " + std::string(report.kind.begin(), report.kind.end()) + " " +
+            std::to_string(report.source.size()) + "; ";
+  }
+  void ContextCreated(DomRuntime*, ScriptContext*) override { seen += "created; "; }
+  void RunEntered(DomRuntime*, ScriptContext*) override { seen += "entered; "; }
+  void RunLeft(DomRuntime*, ScriptContext*) override { seen += "left; "; }
+  void ContextDeleted(DomRuntime*, ScriptContext*) override { seen += "deleted; "; }
+  std::string seen;
+};
+
+TEST_F(EngineTest, AHookSeesCompileContextRunAndEventCallsInOrder) {
+  ASSERT_EQ(ScriptEngine::Initialize(), STATUS_OK);
+  ScriptEngineGlobals* g = ScriptEngine::Globals();
+  RecordingHook hook;
+  g->hook = &hook;
+  ScriptRuntime::SetInstaller(InstallTestBootstrap);
+  GlobalObjectCell* runtime = ScriptRuntime::Create(*g, "Global");
+  ScriptRuntime::SetInstaller(nullptr);
+  ASSERT_NE(runtime, nullptr);
+  g->heap.AddRootSlot(reinterpret_cast<ScriptCell**>(&runtime));
+  const std::u16string text = u"var a = 1;\ntry { missing; } catch (e) { a = 2; }";
+  ScriptSourceSegment segment{reinterpret_cast<const uni_char*>(text.data()), static_cast<uint32_t>(text.size())};
+  CompileSource source;
+  source.globals = g;
+  source.pieces = &segment;
+  source.piece_count = 1;
+  source.keep_source = true;
+  Own<ProgramHolder> holder;
+  source.result_holder = &holder;
+  CompileRequest request;
+  request.switches.debug_info = true;
+  ASSERT_EQ(ScriptRuntime::CompileScript(source, &request), 0);
+  Own<ScriptContext> context = ScriptRuntime::CreateContext(*g, *ScriptEngine::Objects(), runtime, nullptr, nullptr);
+  ASSERT_NE(context, nullptr);
+  ASSERT_EQ(RecoveryFrame::Run([&] { context->PrepareProgram(holder->Program(), nullptr, 0); }), STATUS_OK);
+  int32_t budget = 100000;
+  EXPECT_EQ(context->Run(&budget, false, false), ROUND_FINISHED);
+  ScriptRuntime::DeleteContext(std::move(context));
+  // Event 4 is each statement of the debug-info code; 5 the exception.
+  EXPECT_EQ(hook.seen, "compiled unknown " + std::to_string(text.size()) +
+                           "; created; entered; event 4 line 1; event 4 line 2; event 5 line 2; event 4 line 2; "
+                           "left; deleted; ");
+  g->hook = nullptr;
 }
 
 }  // namespace
