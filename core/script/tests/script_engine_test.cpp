@@ -15,6 +15,16 @@
 
 namespace {
 
+// A runtime with the test bootstrap, rooted in *runtime.
+bool MakeRuntime(ScriptEngineGlobals& g, GlobalObjectCell** runtime) {
+  ScriptRuntime::SetInstaller(InstallTestBootstrap);
+  *runtime = ScriptRuntime::Create(g, "Global");
+  ScriptRuntime::SetInstaller(nullptr);
+  if (*runtime == nullptr) return false;
+  g.heap.AddRootSlot(reinterpret_cast<ScriptCell**>(runtime));
+  return true;
+}
+
 struct EngineTest : ::testing::Test {
   void SetUp() override { ScriptEngine::SetLibraryInstaller(InstallTestLibraryCode); }
   void TearDown() override {
@@ -41,11 +51,8 @@ TEST_F(EngineTest, StartMakesTheDefaultContextAndKeepsTheLibraryCode) {
   // The slots are roots: a collection keeps the helpers, and a context made
   // for a runtime runs conversions and accessors through them.
   g->heap.Collect(false);
-  ScriptRuntime::SetInstaller(InstallTestBootstrap);
-  GlobalObjectCell* runtime = ScriptRuntime::Create(*g, "Global");
-  ScriptRuntime::SetInstaller(nullptr);
-  ASSERT_NE(runtime, nullptr);
-  g->heap.AddRootSlot(reinterpret_cast<ScriptCell**>(&runtime));
+  GlobalObjectCell* runtime = nullptr;
+  ASSERT_TRUE(MakeRuntime(*g, &runtime));
   Own<ScriptContext> context = ScriptRuntime::CreateContext(*g, *ScriptEngine::Objects(), runtime, nullptr, nullptr);
   ASSERT_NE(context, nullptr);
   const std::u16string text =
@@ -91,11 +98,8 @@ TEST_F(EngineTest, AStartThatFailsUndoesItself) {
 TEST_F(EngineTest, ThrowsContinueInTheEngineExceptionProgram) {
   ASSERT_EQ(ScriptEngine::Initialize(), STATUS_OK);
   ScriptEngineGlobals* g = ScriptEngine::Globals();
-  ScriptRuntime::SetInstaller(InstallTestBootstrap);
-  GlobalObjectCell* runtime = ScriptRuntime::Create(*g, "Global");
-  ScriptRuntime::SetInstaller(nullptr);
-  ASSERT_NE(runtime, nullptr);
-  g->heap.AddRootSlot(reinterpret_cast<ScriptCell**>(&runtime));
+  GlobalObjectCell* runtime = nullptr;
+  ASSERT_TRUE(MakeRuntime(*g, &runtime));
   Own<ScriptContext> context = ScriptRuntime::CreateContext(*g, *ScriptEngine::Objects(), runtime, nullptr, nullptr);
   ASSERT_NE(context, nullptr);
   ASSERT_EQ(RecoveryFrame::Run([&] { context->Reset(nullptr, 0); }), STATUS_OK);
@@ -130,11 +134,8 @@ TEST_F(EngineTest, AHookSeesCompileContextRunAndEventCallsInOrder) {
   ScriptEngineGlobals* g = ScriptEngine::Globals();
   RecordingHook hook;
   g->hook = &hook;
-  ScriptRuntime::SetInstaller(InstallTestBootstrap);
-  GlobalObjectCell* runtime = ScriptRuntime::Create(*g, "Global");
-  ScriptRuntime::SetInstaller(nullptr);
-  ASSERT_NE(runtime, nullptr);
-  g->heap.AddRootSlot(reinterpret_cast<ScriptCell**>(&runtime));
+  GlobalObjectCell* runtime = nullptr;
+  ASSERT_TRUE(MakeRuntime(*g, &runtime));
   const std::u16string text = u"var a = 1;\ntry { missing; } catch (e) { a = 2; }";
   ScriptSourceSegment segment{reinterpret_cast<const uni_char*>(text.data()), static_cast<uint32_t>(text.size())};
   CompileSource source;
