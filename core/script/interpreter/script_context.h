@@ -237,6 +237,9 @@ class ScriptContext : private RootHolder {
   ValueVectorCell* slot_pool = nullptr;
   ChainedRecordCell* record_pool = nullptr;
 
+  // Set by a hook that handled an error event: the run goes on without
+  // throwing.
+  bool debugger_continue = false;
   // What the run reaches outside the object model.
   ScriptEvalCompiler* eval_compiler = nullptr;
   ScriptEngineHook* hook = nullptr;

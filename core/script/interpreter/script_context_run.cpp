@@ -303,7 +303,10 @@ int ScriptContext::RunRound(int32_t* units, bool want_string, bool want_exceptio
         if (hook != nullptr) {
           FrameLocation location;
           int32_t line = GetCurrentLine(&location);
+          debugger_continue = false;
           answer = hook->EngineEvent(5, function ? function->script_id : 0, line < 0 ? 0 : static_cast<uint32_t>(line));
+          // A debugger that handled the error has the instruction run again.
+          if (answer != 0 && debugger_continue) continue;
         }
         if (!Throw(EngineValue::Reference(TAG_OBJECT, error))) return ROUND_FAILED;
         if (answer == 0) {

@@ -446,3 +446,42 @@ TEST(ScriptContextRunTest, EveryAllocationFailureAnswersNoMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hook that handles an error event: the first time it defines the
+// missing name and asks the run to go on without throwing.
+class MendingHook : public ScriptEngineHook {
+ public:
+  explicit MendingHook(Machine& machine) : machine_(machine) {}
+  int EngineEvent(int event, uint32_t, uint32_t) override {
+    if (event != 5) return 1;
+    ++errors;
+    if (errors == 1 && mend) {
+      machine_.DefineGlobal("x", EngineValue::Int32(41));
+      machine_.context.debugger_continue = true;
+    }
+    return 1;
+  }
+  int errors = 0;
+  bool mend = true;
+
+ private:
+  Machine& machine_;
+};
+
+TEST(InterpreterRoundTest, AHookThatHandlesAnErrorLetsTheInstructionRunAgain) {
+  for (bool mend : {true, false}) {
+    SCOPED_TRACE(mend);
+    RoundMachine machine;
+    MendingHook hook(machine);
+    hook.mend = mend;
+    machine.context.hook = &hook;
+    EXPECT_EQ(machine.Rounds("try { x + 1 } catch (e) { 'thrown' }"), ROUND_FINISHED);
+    EXPECT_EQ(machine.Top(), mend ? "42" : "thrown");
+    EXPECT_EQ(hook.errors, 1);
+    machine.context.hook = nullptr;
+  }
+}
+
+}  // namespace
