@@ -28,6 +28,10 @@
 #include "core/security/cert/cert_library.h"
 #include "core/security/crypto/random_pool.h"
 #include "core/security/crypto/tls_hash.h"
+#include "core/prefs/pref_module.h"
+#include "core/script/host/script_engine.h"
+#include "core/script/host/script_engine_service.h"
+#include "core/script/script_engine_globals.h"
 #include "core/security/security_module.h"
 #include "core/security/tls/tls_server_info.h"
 #include "core/url/auth/digest_auth.h"
@@ -109,6 +113,20 @@ class TlsDigestCrypto final : public DigestCrypto {
   }
 };
 
+// Module slot 23: the script engine's service listens for the collect
+// message from the start; the engine itself starts on first use and ends
+// with the module.
+class ScriptEngineModule final : public CoreModule {
+ public:
+  void Init(const CoreStartupInfo&) override { RaiseIfError(service.Listen(g_core.MainRouter())); }
+  void Destroy() override {
+    service.SetEngine(nullptr);
+    ScriptEngine::Shutdown();
+    service.StopListening();
+  }
+  ScriptEngineService service;
+};
+
 // Built on first use and kept until the process ends: a module's storage
 // outlives DestroyModules, as g_core's does.
 struct RealModules {
@@ -130,6 +148,7 @@ struct RealModules {
   NetworkModule network;
   ConnectionsModule connections;
   HttpLoaderModule http_loaders;
+  ScriptEngineModule script_engine;
   ReaderDecoderMaker reader_decoders;
   TlsDigestCrypto digest_crypto;
   StoredContentSniffer sniffer;
@@ -179,6 +198,7 @@ Status InstallCoreModules() {
       {MODULE_SLOT_SECURITY, &modules.security},         {MODULE_SLOT_NETWORK, &modules.network},
       {MODULE_SLOT_CONNECTIONS, &modules.connections},
       {MODULE_SLOT_HTTP_LOADERS, &modules.http_loaders},
+      {MODULE_SLOT_SCRIPT_ENGINE, &modules.script_engine},
   };
   for (const Slot& s : slots) RETURN_IF_ERROR(g_core.InstallModule(s.slot, s.module));
   SetUrlSocketAddressFactory(&PortSocketAddress::Create);
@@ -221,4 +241,32 @@ Status CommitCorePreferences() {
   DevicePrefModule* preferences = CorePreferences();
   if (!preferences || !preferences->Store()) return STATUS_OK;
   return RecoveryFrame::Run([preferences] { preferences->CommitFiles(); });
+}
+
+ScriptEngineService* CoreScriptEngineService() noexcept { return g_modules ? &g_modules->script_engine.service : nullptr; }
+
+Status StartCoreScriptEngine() {
+  ScriptEngineService* service = CoreScriptEngineService();
+  if (service == nullptr) return STATUS_ERROR;
+  RETURN_IF_ERROR(ScriptEngine::Initialize());
+  service->SetEngine(ScriptEngine::Globals());
+  return STATUS_OK;
+}
+
+ScriptMemorySettings CoreScriptMemorySettings() {
+  ScriptMemorySettings settings;
+  if (const PrefGroup* network = CurrentPrefGroup(PREF_GROUP_NETWORK)) {
+    const int32_t index = network->FindInt("User Prefs", "Automatic RAM Cache");
+    if (index >= 0) settings.automatic_ram_cache = network->GetInt(index) != 0;
+  }
+  if (const PrefGroup* script = CurrentPrefGroup(PREF_GROUP_SCRIPT)) {
+    const int32_t index = script->FindInt("Cache", "ECMAScript");
+    if (index >= 0) settings.ecmascript_kilobytes = script->GetInt(index);
+  }
+  return settings;
+}
+
+bool CheckCoreScriptMemory() {
+  ScriptEngineService* service = CoreScriptEngineService();
+  return service != nullptr && service->CheckMemory(CoreScriptMemorySettings(), g_core.MemoryBudget());
 }

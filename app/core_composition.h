@@ -8,6 +8,8 @@
 
 class PortObjectsModule;
 class DevicePrefModule;
+class ScriptEngineService;
+struct ScriptMemorySettings;
 
 // Installs every real module; STATUS_ERROR without a core, STATUS_NO_MEMORY
 // when memory runs out.
@@ -20,3 +22,13 @@ DevicePrefModule* CorePreferences() noexcept;
 // Writes the changed preference and override files. Every file is tried;
 // the first failure is answered. STATUS_OK without preferences.
 Status CommitCorePreferences();
+
+// The script engine's service in module slot 23; null before InstallCoreModules.
+ScriptEngineService* CoreScriptEngineService() noexcept;
+// Starts the script engine once (its service then watches its heap).
+Status StartCoreScriptEngine();
+// The memory check's two preferences, the tables' defaults without preferences.
+ScriptMemorySettings CoreScriptMemorySettings();
+// The service's memory check with the preferences and the core's budget;
+// true when it collected.
+bool CheckCoreScriptMemory();

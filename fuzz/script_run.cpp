@@ -3,7 +3,8 @@
 // run ends with a run code or a raised out-of-memory, never a crash or a
 // leak. The first byte picks the budget per slice (and, with its top bit,
 // the context's own round loop over the test driver), the second the
-// allocation that fails (0 for none).
+// allocation that fails (0 for none). With both top bits the context runs
+// through ScriptContext::Run, which never raises.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,6 +22,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     interpreter_test::Machine machine;
     if (!machine.ready) return 0;
+    if ((data[0] & 0xc0) == 0xc0) {
+      machine.InstallHelpers();
+      CompiledFunctionCell* program = machine.Compile(source);
+      if (program == nullptr || RecoveryFrame::Run([&] { machine.context.Reset(program, 0); }).IsError()) return 0;
+      if (failing != 0) CoreAllocator::FailNthAllocation(failing, true);
+      int answer = ROUND_CONTINUE;
+      for (int run = 0; run < 20000 && answer == ROUND_CONTINUE; ++run) {
+        int32_t units = budget * 20;
+        answer = machine.context.Run(&units, true, false);
+        fuzz::Check(units >= 0);
+      }
+      CoreAllocator::FailNthAllocation(0);
+      fuzz::Check(answer >= ROUND_CONTINUE && answer <= ROUND_EXCEPTION && answer != ROUND_STOPPED);
+      return 0;
+    }
     if (data[0] & 0x80) {
       machine.InstallHelpers();
       if (failing != 0) CoreAllocator::FailNthAllocation(failing, true);

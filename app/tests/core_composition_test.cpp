@@ -52,6 +52,8 @@
 #include "core/prefs/folder_table.h"
 #include "core/prefs/host/site_override_loader.h"
 #include "core/prefs/pref_module.h"
+#include "core/script/host/script_engine.h"
+#include "core/script/host/script_engine_service.h"
 #include "platforms/winmob/port/language_file.h"
 #include "platforms/winmob/port/port_environment.h"
 #include "platforms/winmob/port/port_objects_module.h"
@@ -663,6 +665,33 @@ TEST_F(CoreCompositionTest, DigestCredentialsHashAndDrawNoncesThroughTheSecurity
   ASSERT_EQ(STATUS_OK, crypto->RandomBytes(first, sizeof first));
   ASSERT_EQ(STATUS_OK, crypto->RandomBytes(second, sizeof second));
   EXPECT_NE(0, std::memcmp(first, second, sizeof first));
+}
+
+// The script engine's service sits in its slot from the start; the engine
+// starts on first use and ends with the modules; the memory check's limit
+// comes from the preferences.
+TEST_F(CoreCompositionTest, TheScriptEngineServiceReadsItsLimitFromThePreferences) {
+  PutLanguageFile();
+  WriteHostFile(std::string(PROFILE) + "nimbo.ini", "[Cache]\nECMAScript=100\n");
+  ASSERT_EQ(Start(), STATUS_OK);
+  ScriptEngineService* service = CoreScriptEngineService();
+  ASSERT_NE(service, nullptr);
+  EXPECT_NE(g_core.Module(MODULE_SLOT_SCRIPT_ENGINE), nullptr);
+  const ScriptMemorySettings settings = CoreScriptMemorySettings();
+  EXPECT_FALSE(settings.automatic_ram_cache);
+  EXPECT_EQ(settings.ecmascript_kilobytes, 100);
+  EXPECT_EQ(ScriptEngineService::MemoryLimit(settings, g_core.MemoryBudget()), 102400u);
+  EXPECT_EQ(service->Engine(), nullptr);
+  EXPECT_FALSE(CheckCoreScriptMemory());
+  ASSERT_EQ(StartCoreScriptEngine(), STATUS_OK);
+  ASSERT_NE(ScriptEngine::Globals(), nullptr);
+  EXPECT_EQ(service->Engine(), ScriptEngine::Globals());
+  // Below the floor of 307,200 bytes nothing is collected.
+  EXPECT_FALSE(CheckCoreScriptMemory());
+  g_core.DestroyModules();
+  EXPECT_EQ(ScriptEngine::Globals(), nullptr);
+  EXPECT_EQ(service->Engine(), nullptr);
+  Core::Delete();
 }
 
 }  // namespace

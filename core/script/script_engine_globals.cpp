@@ -42,7 +42,8 @@ static_assert(COMMON_TEXT.size() + 2 * (ScriptEngineGlobals::CHAR_STRING_LIMIT -
 }  // namespace
 
 Status ScriptEngineGlobals::Init(ScriptCollectionObserver* observer) {
-  random.Seed(static_cast<uint32_t>(static_cast<int64_t>(CurrentCoreClock()->WallMs())));
+  // Whole seconds of the wall clock, as the device's C runtime is seeded.
+  random.Seed(static_cast<uint32_t>(static_cast<int64_t>(CurrentCoreClock()->WallMs() / 1000)));
   observer_ = observer;
   RETURN_IF_ERROR(heap.Init(this));
   RETURN_IF_ERROR(identifiers.Init());

@@ -9,6 +9,8 @@
 #include "core/script/script_heap.h"
 #include "core/script/script_identifier.h"
 
+class ScriptEngineHook;
+
 // The device C runtime's 15-bit generator, so that Math.random draws the
 // same sequence from the same seed on every platform.
 class ScriptRandomGenerator {
@@ -57,6 +59,10 @@ struct ScriptEngineGlobals : private ScriptHeapClient {
   static constexpr int FIRST_CHAR_STRING = 112;
   static constexpr char16_t CHAR_STRING_LIMIT = 127;
   static constexpr int COMMON_BUFFER_LENGTH = 625;
+  // The library's function codes; the last three are the run loop's helper
+  // programs (conversion, getter call, setter call).
+  static constexpr int LIBRARY_CODE_COUNT = 168;
+  static constexpr int FIRST_HELPER_CODE = LIBRARY_CODE_COUNT - 3;
 
   ScriptEngineGlobals() noexcept = default;
   // The table goes before the heap's last collections.
@@ -84,8 +90,17 @@ struct ScriptEngineGlobals : private ScriptHeapClient {
   // "const" is a reserved word outside the numbered slots.
   ScriptCell* const_name = nullptr;
   ScriptCell* common_strings[COMMON_STRING_COUNT] = {};
+  // Root slots once the engine starts (ScriptEngine::Initialize).
+  ScriptCell* library_code[LIBRARY_CODE_COUNT] = {};
+  ScriptCell* exception_program = nullptr;
   // Numbers of hidden activation variables, engine-wide and never reset.
   uint32_t hidden_variable_counter = 0;
+  // Rounds running now (runs nest through host calls), and contexts left
+  // suspended or unfinished between runs.
+  int32_t round_nesting = 0;
+  // The engine's observer; contexts made through the host interface take it.
+  ScriptEngineHook* hook = nullptr;
+  int32_t suspended_contexts = 0;
   // The script serial number: one value per compilation.
   uint32_t script_serial = 0;
   ScriptRandomGenerator random;

@@ -1,27 +1,44 @@
-// nimbo-js: compiles a script file with the engine's compiler and prints its
-// records (--disassemble) or only answers whether it compiles (--check).
-// A compile error prints "error N" and exits 1; running scripts comes later.
+// nimbo-js: runs script files with the engine (a host function `print`, the
+// test bootstrap in place of the library), or compiles one file and prints
+// its records (--disassemble) or only answers whether it compiles (--check).
+// An uncaught exception, an abort or a compile error ends with status 1.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/base/console/message_console.h"
 #include "core/base/strings/byte_string.h"
+#include "core/base/strings/integer_text.h"
 #include "core/base/strings/utf_convert.h"
 #include "core/base/status/raise.h"
 #include "core/script/compile/script_compile_entry.h"
+#include "core/script/compile/script_eval_compiler.h"
 #include "core/script/compiler/script_disassembler.h"
+#include "core/script/host/script_engine.h"
+#include "core/script/host/script_runtime.h"
+#include "core/script/interpreter/script_context.h"
+#include "core/script/interpreter/script_errors.h"
+#include "core/script/objects/script_object.h"
 #include "core/script/script_engine_globals.h"
+#include "core/script/script_number.h"
+#include "core/script/testing/script_bootstrap.h"
+#include "core/script/testing/script_helper_programs.h"
 
 namespace {
 
-constexpr int EXIT_COMPILE_ERROR = 1;
+constexpr int EXIT_SCRIPT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_FAILURE_OTHER = 3;
+constexpr int32_t DEFAULT_BUDGET = 100000;
 
 int Usage() {
-  std::fputs("usage: nimbo-js [--no-optimise] [--debug-info] (--disassemble | --check) FILE\n", stderr);
+  std::fputs(
+      "usage: nimbo-js [--budget N] [--gc-stress] FILE...\n"
+      "       nimbo-js [--no-optimise] [--debug-info] (--disassemble | --check) FILE\n",
+      stderr);
   return EXIT_USAGE;
 }
 
@@ -36,47 +53,216 @@ bool ReadFile(const char* path, std::string* bytes) {
   return ok;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  bool disassemble = false;
-  bool check = false;
-  bool optimise = true;
-  bool debug_info = false;
-  const char* path = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == "--disassemble") {
-      disassemble = true;
-    } else if (arg == "--check") {
-      check = true;
-    } else if (arg == "--no-optimise") {
-      optimise = false;
-    } else if (arg == "--debug-info") {
-      debug_info = true;
-    } else if (!arg.empty() && arg[0] == '-') {
-      return Usage();
-    } else if (path == nullptr) {
-      path = argv[i];
-    } else {
-      return Usage();
-    }
-  }
-  if (path == nullptr || disassemble == check) return Usage();
-
+// The file's text as UTF-16; false (with the reason on stderr) when it
+// cannot be read.
+bool ReadSource(const char* path, std::vector<uni_char>* text, int* units) {
   std::string bytes;
   if (!ReadFile(path, &bytes)) {
     std::fprintf(stderr, "nimbo-js: cannot read %s\n", path);
-    return EXIT_FAILURE_OTHER;
+    return false;
   }
   if (bytes.size() > 0x7fffffff) {
     std::fprintf(stderr, "nimbo-js: %s is too large\n", path);
-    return EXIT_FAILURE_OTHER;
+    return false;
   }
   const int length = static_cast<int>(bytes.size());
-  std::vector<uni_char> text(static_cast<size_t>(Utf16LengthOfUtf8(bytes.data(), length)) + 1);
-  const int units = DecodeUtf8(bytes.data(), length, text.data());
+  text->assign(static_cast<size_t>(Utf16LengthOfUtf8(bytes.data(), length)) + 1, 0);
+  *units = DecodeUtf8(bytes.data(), length, text->data());
+  return true;
+}
 
+void WriteUtf16(std::FILE* out, const uni_char* text, int length) {
+  const int bytes = Utf8LengthOfUtf16(text, length);
+  if (bytes <= 0) return;
+  std::string encoded(static_cast<size_t>(bytes), '\0');
+  EncodeUtf8(text, length, encoded.data());
+  std::fwrite(encoded.data(), 1, encoded.size(), out);
+}
+
+// `print(...)`: each argument as text, joined by one space, then a newline.
+// Objects reach it unconverted and print as their class.
+class PrintFunction : public HostObject {
+ public:
+  bool AllowsAccess(DomRuntime*) override { return true; }
+  int32_t Call(ScriptObjectCell*, ScriptValue* arguments, int32_t count, ScriptValue*, DomRuntime*) override {
+    for (int32_t i = 0; i < count; ++i) {
+      if (i > 0) std::fputc(' ', stdout);
+      Print(arguments[i]);
+    }
+    std::fputc('\n', stdout);
+    return CALL_NO_VALUE;
+  }
+
+ private:
+  static void Print(const ScriptValue& value) {
+    switch (value.type) {
+      case ScriptValue::UNDEFINED:
+        std::fputs("undefined", stdout);
+        break;
+      case ScriptValue::NULL_VALUE:
+        std::fputs("null", stdout);
+        break;
+      case ScriptValue::BOOLEAN:
+        std::fputs(value.boolean ? "true" : "false", stdout);
+        break;
+      case ScriptValue::NUMBER: {
+        char buffer[SCRIPT_NUMBER_BUFFER_SIZE];
+        std::fputs(ScriptNumberToString(buffer, value.number), stdout);
+        break;
+      }
+      case ScriptValue::STRING: {
+        const uni_char* text = reinterpret_cast<const uni_char*>(value.string);
+        int length = 0;
+        while (text[length] != 0) ++length;
+        WriteUtf16(stdout, text, length);
+        break;
+      }
+      case ScriptValue::OBJECT:
+        std::fprintf(stdout, "[object %s]", ScriptObject::ClassName(value.object));
+        break;
+    }
+  }
+};
+
+// Copies the script messages the console gathered to stderr.
+class ConsoleCopier {
+ public:
+  explicit ConsoleCopier(MessageConsole& console) : console_(console) {}
+  void Flush() {
+    std::fflush(stdout);
+    for (uint32_t s = next_ < console_.Oldest() ? console_.Oldest() : next_; s <= console_.Newest(); ++s) {
+      const ConsoleEntry* entry = console_.GetEntry(s);
+      if (entry == nullptr || entry->source != CONSOLE_SOURCE_SCRIPT) continue;
+      const uni_char* text = entry->message.Data();
+      int length = 0;
+      while (text != nullptr && text[length] != 0) ++length;
+      if (text != nullptr) WriteUtf16(stderr, text, length);
+      std::fputc('\n', stderr);
+    }
+    next_ = console_.Newest() + 1;
+  }
+
+ private:
+  MessageConsole& console_;
+  uint32_t next_ = 1;
+};
+
+struct RunOptions {
+  int32_t budget = DEFAULT_BUDGET;
+  bool gc_stress = false;
+};
+
+// The engine for the files: one runtime, one context, the files run in
+// order in it; stops at the first that fails.
+class ScriptRunner {
+ public:
+  explicit ScriptRunner(const RunOptions& options) : options_(options) {}
+  ~ScriptRunner() {
+    context_ = nullptr;
+    ScriptEngine::Shutdown();
+    ScriptEngine::SetLibraryInstaller(nullptr);
+    ScriptErrors::SetMessageConsole(nullptr);
+  }
+
+  bool Start() {
+    static_cast<void>(console_.Construct(MessageConsole::DEFAULT_CAPACITY));
+    if (console_.Capacity() == 0) return false;
+    ScriptErrors::SetMessageConsole(&console_);
+    ScriptEngine::SetLibraryInstaller(InstallTestLibraryCode);
+    if (ScriptEngine::Initialize().IsError()) return false;
+    globals_ = ScriptEngine::Globals();
+    ScriptRuntime::SetInstaller(InstallTestBootstrap);
+    runtime_ = ScriptRuntime::Create(*globals_, "Global");
+    ScriptRuntime::SetInstaller(nullptr);
+    if (runtime_ == nullptr) return false;
+    globals_->heap.AddRootSlot(reinterpret_cast<ScriptCell**>(&runtime_));
+    context_ = ScriptRuntime::CreateContext(*globals_, *ScriptEngine::Objects(), runtime_, nullptr, nullptr);
+    if (context_ == nullptr) return false;
+    context_->eval_compiler = &eval_compiler_;
+    return RecoveryFrame::Run([&] {
+             HostFunctionCell* print = ScriptObject::MakeHostFunction(
+                 *globals_, new PrintFunction, ScriptRuntime::GetPrototype(runtime_, RUNTIME_FUNCTION), "print",
+                 nullptr, nullptr);
+             ScriptObject::PutByCName(*globals_, runtime_, "print", EngineValue::Reference(TAG_OBJECT, print), 0);
+           }).IsOk();
+  }
+
+  // The exit status of the file's run.
+  int RunFile(const char* path) {
+    std::vector<uni_char> text;
+    int units = 0;
+    if (!ReadSource(path, &text, &units)) return EXIT_FAILURE_OTHER;
+    ScriptSourceSegment segment{text.data(), static_cast<uint32_t>(units)};
+    CompileSource source;
+    source.globals = globals_;
+    source.pieces = &segment;
+    source.piece_count = 1;
+    std::string address(path);
+    std::u16string wide_address(address.begin(), address.end());
+    source.address = wide_address;
+    source.kind = u"linked";
+    char16_t error[64] = {};
+    source.error_buffer = error;
+    source.error_capacity = 64;
+    Own<ProgramHolder> holder;
+    source.result_holder = &holder;
+    CompileRequest request;
+    request.switches.debug_info = true;
+    Status status = RecoveryFrame::Run([&] { CompileProgram(source, &request); });
+    if (status.IsError()) return OutOfMemory();
+    if (holder == nullptr) {
+      std::fputs(path, stderr);
+      std::fputs(": ", stderr);
+      WriteUtf16(stderr, reinterpret_cast<const uni_char*>(error),
+                 static_cast<int>(std::char_traits<char16_t>::length(error)));
+      std::fputc('\n', stderr);
+      return EXIT_SCRIPT_FAILED;
+    }
+    status = RecoveryFrame::Run([&] { context_->PrepareProgram(holder->Program(), nullptr, 0); });
+    if (status.IsError()) return OutOfMemory();
+    int answer = ROUND_CONTINUE;
+    do {
+      if (options_.gc_stress) globals_->heap.Collect(false);
+      int32_t left = options_.budget;
+      answer = context_->Run(&left, false, false);
+      copier_.Flush();
+    } while (answer == ROUND_CONTINUE);
+    if (answer == ROUND_NO_MEMORY) return OutOfMemory();
+    return answer == ROUND_FINISHED ? 0 : EXIT_SCRIPT_FAILED;
+  }
+
+ private:
+  static int OutOfMemory() {
+    std::fputs("nimbo-js: out of memory\n", stderr);
+    return EXIT_FAILURE_OTHER;
+  }
+
+  RunOptions options_;
+  MessageConsole console_;
+  ConsoleCopier copier_{console_};
+  ScriptEngineGlobals* globals_ = nullptr;
+  ScriptProgramEvalCompiler eval_compiler_;
+  GlobalObjectCell* runtime_ = nullptr;
+  Own<ScriptContext> context_;
+};
+
+int RunScripts(const RunOptions& options, const std::vector<const char*>& paths) {
+  ScriptRunner runner(options);
+  if (!runner.Start()) {
+    std::fputs("nimbo-js: the engine cannot start\n", stderr);
+    return EXIT_FAILURE_OTHER;
+  }
+  for (const char* path : paths) {
+    int status = runner.RunFile(path);
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
+int CompileOnly(const char* path, bool disassemble, bool optimise, bool debug_info) {
+  std::vector<uni_char> text;
+  int units = 0;
+  if (!ReadSource(path, &text, &units)) return EXIT_FAILURE_OTHER;
   ScriptEngineGlobals globals;
   if (globals.Init().IsError()) {
     std::fputs("nimbo-js: out of memory\n", stderr);
@@ -99,7 +285,7 @@ int main(int argc, char** argv) {
   }
   if (program == nullptr) {
     std::printf("error %d\n", static_cast<int>(request.error_code));
-    return EXIT_COMPILE_ERROR;
+    return EXIT_SCRIPT_FAILED;
   }
   if (disassemble) {
     ByteString out;
@@ -110,4 +296,46 @@ int main(int argc, char** argv) {
     std::fwrite(out.CStr(), 1, static_cast<size_t>(out.Length()), stdout);
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool disassemble = false;
+  bool check = false;
+  bool optimise = true;
+  bool debug_info = false;
+  RunOptions run;
+  std::vector<const char*> paths;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--disassemble") {
+      disassemble = true;
+    } else if (arg == "--check") {
+      check = true;
+    } else if (arg == "--no-optimise") {
+      optimise = false;
+    } else if (arg == "--debug-info") {
+      debug_info = true;
+    } else if (arg == "--gc-stress") {
+      run.gc_stress = true;
+    } else if (arg == "--budget") {
+      int32_t units = 0;
+      if (i + 1 >= argc || !ParseDecimal(argv[++i], &units) || units < 1) return Usage();
+      run.budget = units;
+    } else if (!arg.empty() && arg[0] == '-') {
+      return Usage();
+    } else {
+      paths.push_back(argv[i]);
+    }
+  }
+  if (paths.empty()) return Usage();
+  if (disassemble || check) {
+    if (disassemble == check || paths.size() != 1) return Usage();
+    return CompileOnly(paths[0], disassemble, optimise, debug_info);
+  }
+  if (!optimise || debug_info) return Usage();
+  const int status = RunScripts(run, paths);
+  std::fflush(stdout);
+  return status;
 }

@@ -11,6 +11,8 @@
 #include "core/script/compiler/script_compile_request.h"
 #include "core/script/script_engine_globals.h"
 
+class DomRuntime;
+
 // Source text is kept in strings of at most this many characters.
 inline constexpr uint32_t SCRIPT_INFO_PIECE_LENGTH = 1024;
 
@@ -44,6 +46,8 @@ struct CompileSource {
   std::u16string_view kind;
   int32_t script_number = -1;
   Own<ProgramHolder>* result_holder = nullptr;
+  // The host runtime the hook hears of with the compiled script.
+  DomRuntime* host = nullptr;
 };
 
 // The compiled program (or function code when the request is a function

@@ -6,8 +6,11 @@
 #include "core/base/messages/message_router.h"
 #include "core/script/script_engine_globals.h"
 
-ScriptEngineService::~ScriptEngineService() {
+ScriptEngineService::~ScriptEngineService() { StopListening(); }
+
+void ScriptEngineService::StopListening() noexcept {
   if (router_ != nullptr) router_->UnsubscribeAll(this, MSG_SCRIPT_COLLECT);
+  router_ = nullptr;
 }
 
 Status ScriptEngineService::Listen(MessageRouter* router) {

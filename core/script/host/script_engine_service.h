@@ -38,6 +38,8 @@ class ScriptEngineService : public MessageListener {
 
   // Hears MSG_SCRIPT_COLLECT with first parameter 0 on the router.
   Status Listen(MessageRouter* router);
+  // Leaves the router it listens on.
+  void StopListening() noexcept;
   void HandleMessage(MessageId id, MessageParam first, MessageParam second) override;
 
   // A requested collection runs now; otherwise one runs when due.

@@ -4,6 +4,7 @@
 
 #include "core/base/status/raise.h"
 #include "core/script/host/script_runtime.h"
+#include "core/script/interpreter/script_context.h"
 #include "core/script/interpreter/property_table.h"
 #include "core/script/objects/script_object.h"
 #include "core/script/script_engine_globals.h"
@@ -129,4 +130,19 @@ int32_t ScriptObject::MarkReachable(ScriptHeap& heap, ScriptObjectCell* object, 
 
 void ScriptObject::SuppressHostMark(ScriptObjectCell* object) noexcept {
   if (object != nullptr && object->IsHost()) object->header |= CELL_NO_HOST_MARK;
+}
+
+int32_t ScriptContext::GetReturnValue(ScriptValue* out) const noexcept {
+  return ScriptRuntime::TaggedToValueGuarded(globals, *stack_top, out);
+}
+
+bool ScriptContext::AllFramesAtLeast(uint16_t level) const noexcept {
+  constexpr uint16_t TRUST_BITS = 0x300;
+  const uint16_t wanted = level & TRUST_BITS;
+  FrameCursor cursor;
+  ControlFrame frame;
+  while (NextFrame(&cursor, &frame)) {
+    if (frame.function != nullptr && (frame.function->flags & TRUST_BITS) < wanted) return false;
+  }
+  return true;
 }

@@ -1,7 +1,13 @@
 #include "core/script/host/script_runtime.h"
 
+#include <string>
+
 #include "core/base/status/raise.h"
+#include "core/script/compile/script_compile_entry.h"
+#include "core/script/compile/script_function_text.h"
 #include "core/script/interpreter/property_table.h"
+#include "core/script/interpreter/script_context.h"
+#include "core/script/interpreter/script_interpreter.h"
 #include "core/script/objects/script_object.h"
 #include "core/script/script_engine_globals.h"
 #include "core/script/script_string.h"
@@ -142,6 +148,63 @@ int32_t ScriptRuntime::CreateWrapper(ScriptEngineGlobals& globals, GlobalObjectC
 }
 
 // ---- Protection ----
+
+namespace {
+
+int32_t CompileAnswer(const Status& status, bool made) noexcept {
+  if (status == STATUS_NO_MEMORY) return STATUS_NO_MEMORY.Value();
+  return status.IsOk() && made ? 0 : -1;
+}
+
+}  // namespace
+
+int32_t ScriptRuntime::CompileScript(const CompileSource& source, CompileRequest* request) noexcept {
+  if (source.result_holder != nullptr) *source.result_holder = nullptr;
+  CompiledFunctionCell* program = nullptr;
+  Status status = RecoveryFrame::Run([&] {
+    program = CompileProgram(source, request);
+    ScriptEngineHook* hook = source.globals->hook;
+    if (program == nullptr || hook == nullptr || program->source_info == nullptr) return;
+    std::u16string text;
+    for (uint32_t i = 0; i < source.piece_count; ++i) {
+      text.append(reinterpret_cast<const char16_t*>(source.pieces[i].characters), source.pieces[i].count);
+    }
+    ScriptCompiledReport report;
+    report.source = text;
+    report.address = source.address;
+    report.kind = source.kind.empty() ? std::u16string_view(u"unknown") : source.kind;
+    report.serial = program->script_id;
+    hook->ScriptCompiled(source.host, report);
+  });
+  return CompileAnswer(status, program != nullptr);
+}
+
+int32_t ScriptRuntime::CompileFunction(const FunctionText& text, FunctionObjectCell** out) noexcept {
+  *out = nullptr;
+  Status status = RecoveryFrame::Run([&] { *out = CompileFunctionText(text); });
+  if (status.IsError()) *out = nullptr;
+  return CompileAnswer(status, *out != nullptr);
+}
+
+Own<ScriptContext> ScriptRuntime::CreateContext(ScriptEngineGlobals& globals, ScriptObjectModel& objects,
+                                                GlobalObjectCell* runtime, ScriptObjectCell* this_object,
+                                                DomRuntime* host_context) noexcept {
+  CompiledFunctionCell* helpers[3];
+  for (int i = 0; i < 3; ++i) {
+    helpers[i] = static_cast<CompiledFunctionCell*>(globals.library_code[ScriptEngineGlobals::FIRST_HELPER_CODE + i]);
+  }
+  Own<ScriptContext> context;
+  Status status = RecoveryFrame::Run(
+      [&] { context = ScriptContext::Create(globals, objects, runtime, host_context, this_object, helpers); });
+  if (status.IsError()) return nullptr;
+  context->hook = globals.hook;
+  if (globals.hook != nullptr) globals.hook->ContextCreated(host_context, context.get());
+  return context;
+}
+
+void ScriptRuntime::DeleteContext(Own<ScriptContext> context) noexcept {
+  if (context != nullptr && context->hook != nullptr) context->hook->ContextDeleted(context->host_context, context.get());
+}
 
 int32_t ScriptRuntime::Protect(ScriptHeap& heap, ScriptObjectCell* object) noexcept {
   return RecoveryFrame::Run([&] { heap.Protected().Add(object); }) == STATUS_OK ? 1 : 0;

@@ -5,10 +5,17 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/base/memory/own.h"
 #include "core/script/host_object.h"
 #include "core/script/interpreter/engine_value.h"
 
+class DomRuntime;
+class ScriptContext;
+class ScriptObjectModel;
+struct CompileRequest;
+struct CompileSource;
 struct CompiledFunctionCell;
+struct FunctionText;
 struct FunctionObjectCell;
 struct GlobalObjectCell;
 struct HostFunctionCell;
@@ -71,6 +78,21 @@ class ScriptRuntime {
   // value does not fit the kind or the kind is another, or -2.
   static int32_t CreateWrapper(ScriptEngineGlobals& globals, GlobalObjectCell* runtime, const ScriptValue& value,
                                int kind, ScriptObjectCell** out) noexcept;
+
+  // ---- Compilation: 0, -2 out of memory, -1 when nothing came out ----
+  // The program goes to the source's result holder (cleared first); the
+  // request tells a compile error.
+  static int32_t CompileScript(const CompileSource& source, CompileRequest* request) noexcept;
+  static int32_t CompileFunction(const FunctionText& text, FunctionObjectCell** out) noexcept;
+
+  // ---- Contexts ----
+  // A context for the runtime with the helpers of the library's code slots;
+  // null on failure.
+  static Own<ScriptContext> CreateContext(ScriptEngineGlobals& globals, ScriptObjectModel& objects,
+                                          GlobalObjectCell* runtime, ScriptObjectCell* this_object,
+                                          DomRuntime* host_context) noexcept;
+  // The hook hears of it; then it goes.
+  static void DeleteContext(Own<ScriptContext> context) noexcept;
 
   // ---- Protection: counted, engine-wide ----
   // 1 done, 0 failed.

@@ -331,3 +331,22 @@ void ScriptArguments::SetAt(ScriptContext& c, ScriptObjectCell* arguments, uint3
   }
   StoreOwnIndexed(c.globals.heap, arguments->properties, index, value, attributes | PROPERTY_FORCE);
 }
+
+bool ScriptArguments::DescribeIndex(ScriptContext& c, ScriptObjectCell* arguments, uint32_t index, uint8_t* attributes,
+                                    EngineValue* value) {
+  PropertyEntry entry;
+  uint32_t position;
+  if (!PropertyTable::FindIndex(arguments->properties, index, &entry, &position)) return false;
+  *attributes = static_cast<uint8_t>(entry.Attributes());
+  *value = entry.Value();
+  if (value->IsAliasMarker() && !ReadAlias(c, TargetOf(c.globals, arguments), index, value)) value->SetUndefined();
+  return true;
+}
+
+bool ScriptArguments::IndexAt(ScriptContext& c, ScriptObjectCell* arguments, uint32_t position, uint32_t* index,
+                              uint8_t* attributes, EngineValue* value) {
+  PropertyEntry entry;
+  if (!PropertyTable::IndexAt(arguments->properties, position, &entry)) return false;
+  *index = static_cast<uint32_t>(entry.Key());
+  return DescribeIndex(c, arguments, *index, attributes, value);
+}

@@ -43,4 +43,12 @@ class ScriptArguments {
   // A store at the position with the attributes, through the alias as PutIndex.
   static void SetAt(ScriptContext& context, ScriptObjectCell* arguments, uint32_t index, uint8_t attributes,
                     const EngineValue& value);
+  // The element's attributes and its current value (an aliased element
+  // read through); false when the object has no such element.
+  static bool DescribeIndex(ScriptContext& context, ScriptObjectCell* arguments, uint32_t index, uint8_t* attributes,
+                            EngineValue* value);
+  // The element at the enumeration position, as DescribeIndex gives it, and
+  // its index; false past the last element.
+  static bool IndexAt(ScriptContext& context, ScriptObjectCell* arguments, uint32_t position, uint32_t* index,
+                      uint8_t* attributes, EngineValue* value);
 };

@@ -25,6 +25,7 @@ ScriptContext::~ScriptContext() {
   }
   FreeStacks();
   CoreFree(backtrace_);
+  if (counted_suspended_) --globals.suspended_contexts;
 }
 
 namespace {
@@ -85,7 +86,7 @@ void ScriptContext::FreeStacks() noexcept {
   frame_top = nullptr;
 }
 
-ControlFrame* ScriptContext::PushFrame(uint16_t kind) noexcept {
+ControlFrame* ScriptContext::PushFrame(uint16_t kind) {
   ControlFrame* next;
   if (frame_top + 1 < control_segment->frames + ControlSegment::FRAMES) {
     next = frame_top + 1;
@@ -93,8 +94,8 @@ ControlFrame* ScriptContext::PushFrame(uint16_t kind) noexcept {
     ControlSegment* above = control_segment->above;
     if (above == nullptr) {
       if (control_segments_ >= MAX_CONTROL_SEGMENTS) return nullptr;
-      above = static_cast<ControlSegment*>(CoreAlloc(sizeof(ControlSegment)));
-      if (above == nullptr) return nullptr;
+      // Out of memory is no full stack: it raises.
+      above = static_cast<ControlSegment*>(AllocateOrRaise(sizeof(ControlSegment)));
       above->below = control_segment;
       above->above = nullptr;
       control_segment->above = above;

@@ -14,6 +14,7 @@
 
 class DomRuntime;
 class ScriptObjectModel;
+struct ScriptValue;
 class ScriptEvalCompiler;
 class ScriptEngineHook;
 struct CompiledFunctionCell;
@@ -54,6 +55,7 @@ enum RoundResult : int {
   ROUND_UNDEFINED = 1,
   ROUND_FINISHED = 2,
   ROUND_FAILED = 3,
+  ROUND_NO_MEMORY = 4,
   ROUND_SUSPENDED = 5,
   ROUND_STOPPED = 6,
   ROUND_EXCEPTION = 7,
@@ -153,8 +155,8 @@ class ScriptContext : private RootHolder {
   static Own<ScriptContext> CreateDefault(ScriptEngineGlobals& globals, ScriptObjectModel& objects);
 
   // A frame of the kind with every other field none, or null at the limit
-  // of segments or when memory runs out.
-  ControlFrame* PushFrame(uint16_t kind) noexcept;
+  // of segments; raises -2 when a new segment cannot be had.
+  ControlFrame* PushFrame(uint16_t kind);
   void PopFrame() noexcept;
   // The registers a frame brings back when it is left, and the handler.
   void SaveRegisters(ControlFrame* frame, const uint32_t* address) const noexcept {
@@ -188,8 +190,13 @@ class ScriptContext : private RootHolder {
     pending_error_message = message;
     pending_error_text = text;
   }
-  // Stops the run after the current instruction; it answers as a stop.
-  void RequestStop() noexcept { stop_flag = true; }
+  // Stops the run after the current instruction; it answers as a stop, and
+  // a later run continues there.
+  void RequestStop() noexcept {
+    stop_flag = true;
+    suspend_flag = false;
+    budget = 0;
+  }
   // Ends the run with a report: hook event 7 with the script and line of
   // the current position (0 when unknown), then the message sink.
   void Abort(std::u16string_view message);
@@ -230,6 +237,9 @@ class ScriptContext : private RootHolder {
   ValueVectorCell* slot_pool = nullptr;
   ChainedRecordCell* record_pool = nullptr;
 
+  // Set by a hook that handled an error event: the run goes on without
+  // throwing.
+  bool debugger_continue = false;
   // What the run reaches outside the object model.
   ScriptEvalCompiler* eval_compiler = nullptr;
   ScriptEngineHook* hook = nullptr;
@@ -277,6 +287,26 @@ class ScriptContext : private RootHolder {
   // runs the interpreter, carrying out conversions, accessor calls and
   // errors, until the round ends. Answers a ROUND_ code; a raised -2 passes.
   int RunRound(int32_t* units, bool want_string, bool want_exception);
+  // Rounds of at most ROUND_UNITS of the budget until it is spent or the
+  // run ends; the budget comes back with the units left. Answers
+  // ROUND_CONTINUE (budget spent or stopped: run again to continue),
+  // ROUND_UNDEFINED, ROUND_FINISHED, ROUND_FAILED (reported),
+  // ROUND_NO_MEMORY, ROUND_SUSPENDED or ROUND_EXCEPTION. Never raises: a
+  // raise ends the run and leaves the context reset.
+  static constexpr int32_t ROUND_UNITS = 100;
+  int Run(int32_t* budget, bool want_string, bool want_exception) noexcept;
+  // ---- Host entries ----
+  void SetRuntime(GlobalObjectCell* new_runtime, DomRuntime* host) noexcept {
+    runtime = new_runtime;
+    host_context = host;
+  }
+  // The value on top of the value stack for the host: 0, or -2.
+  int32_t GetReturnValue(ScriptValue* out) const noexcept;
+  // True when the running code and the code of every saved frame carry at
+  // least the trust level (flag bits 0x300; the engine's own code 0x300).
+  bool AllFramesAtLeast(uint16_t level) const noexcept;
+  // Counted among the engine's suspended contexts until it runs again.
+  bool CountedSuspended() const noexcept { return counted_suspended_; }
   // An engine-made call in a frame of kind 6; its result is pushed when
   // keep is set. False when the control stack is full (the run aborted).
   bool CallHelper(ScriptObjectCell* function, uint32_t count, const EngineValue* arguments, bool keep);
@@ -312,6 +342,7 @@ class ScriptContext : private RootHolder {
   bool ThrowError(int32_t kind, int32_t message);
 
   CompiledFunctionCell* exception_program_ = nullptr;
+  bool counted_suspended_ = false;
 
   FrameLocation* backtrace_ = nullptr;
   uint32_t backtrace_capacity_ = 0;

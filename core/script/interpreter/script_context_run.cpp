@@ -209,6 +209,10 @@ void ScriptContext::MarkThrown(const EngineValue& value) {
 bool ScriptContext::Throw(const EngineValue& value) {
   MarkThrown(value);
   if (exception_program_ == nullptr) {
+    // The engine's own when it has started, else one of the context's.
+    exception_program_ = static_cast<CompiledFunctionCell*>(globals.exception_program);
+  }
+  if (exception_program_ == nullptr) {
     const uint32_t word = MakeInstruction(Opcode::Throw);
     exception_program_ = MakeCode(globals, &word, 1, 1);
   }
@@ -299,7 +303,10 @@ int ScriptContext::RunRound(int32_t* units, bool want_string, bool want_exceptio
         if (hook != nullptr) {
           FrameLocation location;
           int32_t line = GetCurrentLine(&location);
+          debugger_continue = false;
           answer = hook->EngineEvent(5, function ? function->script_id : 0, line < 0 ? 0 : static_cast<uint32_t>(line));
+          // A debugger that handled the error has the instruction run again.
+          if (answer != 0 && debugger_continue) continue;
         }
         if (!Throw(EngineValue::Reference(TAG_OBJECT, error))) return ROUND_FAILED;
         if (answer == 0) {
@@ -359,4 +366,42 @@ int ScriptContext::RunRound(int32_t* units, bool want_string, bool want_exceptio
         return AbortRound(ABORT_UNKNOWN);
     }
   }
+}
+
+int ScriptContext::Run(int32_t* budget_io, bool want_string, bool want_exception) noexcept {
+  if (counted_suspended_) {
+    counted_suspended_ = false;
+    --globals.suspended_contexts;
+  }
+  if (hook != nullptr) hook->RunEntered(host_context, this);
+  int32_t left = *budget_io > 0 ? *budget_io : 0;
+  int result = ROUND_CONTINUE;
+  Status raised(STATUS_OK);
+  while (left > 0) {
+    int32_t units = left < ROUND_UNITS ? left : ROUND_UNITS;
+    const int32_t given = units;
+    ++globals.round_nesting;
+    raised = RecoveryFrame::Run([&] {
+      globals.heap.CollectIfDue();
+      result = RunRound(&units, want_string, want_exception);
+    });
+    --globals.round_nesting;
+    if (raised.IsError()) break;
+    const int32_t used = given - (units > 0 ? units : 0);
+    left -= used;
+    // A round that used nothing would come back the same.
+    if (result != ROUND_CONTINUE || used == 0) break;
+  }
+  *budget_io = left;
+  if (result == ROUND_STOPPED) result = ROUND_CONTINUE;
+  if (hook != nullptr) hook->RunLeft(host_context, this);
+  if (raised.IsError()) {
+    const Status reset = RecoveryFrame::Run([&] { Reset(nullptr, 0); });
+    return raised == STATUS_NO_MEMORY || reset == STATUS_NO_MEMORY ? ROUND_NO_MEMORY : ROUND_FAILED;
+  }
+  if (result == ROUND_CONTINUE || result == ROUND_SUSPENDED) {
+    counted_suspended_ = true;
+    ++globals.suspended_contexts;
+  }
+  return result;
 }

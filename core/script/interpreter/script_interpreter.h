@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/script/interpreter/script_context.h"
 
@@ -77,11 +78,27 @@ class ScriptEvalCompiler {
   virtual CompiledFunctionCell* CompileEval(ScriptContext& context, StringCell* source) = 0;
 };
 
-// The debugger hook's engine event; a zero answer stops the run.
+// What the hook hears of a compiled script: its text, its address (empty
+// when none), its kind and its serial number.
+struct ScriptCompiledReport {
+  std::u16string_view source;
+  std::u16string_view address;
+  std::u16string_view kind;
+  uint32_t serial = 0;
+};
+
+// The engine's one observer (the debugger): engine events, where a zero
+// answer stops the run, and what the host interface does with scripts and
+// contexts. The observations do nothing unless a hook wants them.
 class ScriptEngineHook {
  public:
   virtual ~ScriptEngineHook() = default;
   virtual int EngineEvent(int event, uint32_t script_id, uint32_t position) = 0;
+  virtual void ScriptCompiled(DomRuntime*, const ScriptCompiledReport&) {}
+  virtual void ContextCreated(DomRuntime*, ScriptContext*) {}
+  virtual void RunEntered(DomRuntime*, ScriptContext*) {}
+  virtual void RunLeft(DomRuntime*, ScriptContext*) {}
+  virtual void ContextDeleted(DomRuntime*, ScriptContext*) {}
 };
 
 class ScriptInterpreter {

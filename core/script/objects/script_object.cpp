@@ -690,6 +690,13 @@ bool KeyAt(ObjectAccess& access, ScriptObjectCell* object, uint32_t position, bo
   PropertyCounts counts = PropertyTable::Count(engine->properties);
   uint32_t own = names ? counts.names : counts.indexes;
   if (position < own) {
+    // An arguments element that follows a parameter gives the parameter's
+    // value, never the alias marker it holds.
+    if (!names && value != nullptr && engine->ObjectClass() == ARGUMENTS_CLASS && access.context != nullptr) {
+      if (!ScriptArguments::IndexAt(*access.context, engine, position, &key->index, attributes, value)) return false;
+      *attributes = static_cast<uint8_t>(*attributes | ATTRIBUTE_ENGINE_ENTRY);
+      return true;
+    }
     PropertyEntry entry;
     if (!(names ? PropertyTable::NameAt(engine->properties, position, &entry)
                 : PropertyTable::IndexAt(engine->properties, position, &entry))) {
@@ -701,7 +708,10 @@ bool KeyAt(ObjectAccess& access, ScriptObjectCell* object, uint32_t position, bo
       key->index = static_cast<uint32_t>(entry.Key());
     }
     *attributes = static_cast<uint8_t>(entry.Attributes() | ATTRIBUTE_ENGINE_ENTRY);
-    if (value) *value = entry.Value();
+    if (value) {
+      *value = entry.Value();
+      if (value->IsAliasMarker()) value->SetUndefined();
+    }
     return true;
   }
   if (host == nullptr) return false;

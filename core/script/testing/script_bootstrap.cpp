@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "core/script/interpreter/opcode.h"
 #include "core/script/interpreter/property_table.h"
+#include "core/script/interpreter/script_interpreter.h"
 #include "core/script/objects/script_object.h"
 #include "core/script/script_engine_globals.h"
 #include "core/script/script_string.h"
@@ -114,6 +116,15 @@ void InstallTestBootstrap(ScriptEngineGlobals& globals, GlobalObjectCell* runtim
     Put(globals, prototype, "message",
         EngineValue::Reference(TAG_STRING, MakeString8(globals, ERROR_CLASSES[i].message)), PROPERTY_DONT_ENUM);
   }
+  // The true eval (header bit 0) over the global scope; the interpreter
+  // runs a direct call itself, an indirect call answers undefined.
+  const uint32_t words[2] = {MakeInstruction(Opcode::PushUndefined), MakeInstruction(Opcode::Return)};
+  CompiledFunctionCell* body = ScriptInterpreter::MakeCode(globals, words, 2, 1);
+  FunctionObjectCell* eval =
+      ScriptObject::MakeFunction(globals, runtime, Prototype(runtime, PROTOTYPE_FUNCTION),
+                                 ScriptObject::MakeScopeLink(globals.heap, runtime, CELL_OWNER_BIT), body, nullptr);
+  eval->header |= CELL_OWNER_BIT;
+  Put(globals, runtime, "eval", ObjectValue(eval), PROPERTY_DONT_ENUM);
   InstallConstructor(globals, runtime, "Object", PROTOTYPE_OBJECT, false);
   InstallConstructor(globals, runtime, "Array", PROTOTYPE_ARRAY, true);
   constexpr uint8_t VALUE_ATTRIBUTES = PROPERTY_DONT_ENUM | PROPERTY_DONT_DELETE;

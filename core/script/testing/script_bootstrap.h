@@ -1,6 +1,6 @@
 // A small stand-in for the built-in library, for the tests and the shell
 // until the library exists: the Object, Function, Array and error
-// prototypes, and Object and Array constructors as host functions.
+// prototypes, Object and Array constructors as host functions, and eval.
 #pragma once
 
 struct GlobalObjectCell;

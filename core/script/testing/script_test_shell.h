@@ -1,7 +1,7 @@
 // Test support: a runtime with the test bootstrap, a context over the
-// engine's object layer and a small run driver that carries out the run
-// codes the way the context's driver will, for the tests and the fuzz
-// targets until the run loop exists.
+// engine's object layer with the run loop's helpers, and a small run driver
+// that names what ended a run (the instruction's error, a raised status)
+// where the run loop would turn it into an exception.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include "core/script/script_engine_globals.h"
 #include "core/script/script_string.h"
 #include "core/script/testing/script_bootstrap.h"
+#include "core/script/testing/script_helper_programs.h"
 
 namespace script_testing {
 
@@ -28,7 +29,7 @@ inline std::string Narrow(std::u16string_view text) { return std::string(text.be
 
 class Shell {
  public:
-  Shell() : model(g), context(g, model) {
+  Shell() : model(g), context(g, model), helper_programs(g) {
     ready = g.Init().IsOk();
     if (!ready) return;
     ScriptRuntime::SetInstaller(InstallTestBootstrap);
@@ -39,25 +40,21 @@ class Shell {
     g.heap.AddRootSlot(reinterpret_cast<ScriptCell**>(&runtime));
     ready = context.Init(runtime).IsOk();
     context.host_context = PAGE;
+    if (!ready) return;
+    ready = RecoveryFrame::Run([&] {
+              helper_programs.Build();
+              for (int i = 0; i < 3; ++i) {
+                ScriptCell* scope = ScriptObject::MakeScopeLink(g.heap, runtime, CELL_OWNER_BIT);
+                context.helpers[i] = model.MakeFunction(context, helper_programs.Programs()[i], scope);
+              }
+            }).IsOk();
   }
 
   // Compiles, prepares and runs in rounds of the budget; the completion
   // value as text, or what ended the run ("raised N" for a raise).
   std::string Evaluate(std::string_view text, int32_t budget, bool collect, int max_rounds = 10000000) {
-    std::u16string source(text.begin(), text.end());
-    ScriptSourceSegment segment{reinterpret_cast<const uni_char*>(source.data()),
-                                static_cast<uint32_t>(source.size())};
-    CompileSource entry;
-    entry.globals = &g;
-    entry.pieces = &segment;
-    entry.piece_count = 1;
-    entry.result_holder = &holder;
-    entry.options.keep_completion = true;
-    CompileRequest request;
-    CompiledFunctionCell* program = nullptr;
-    if (!RecoveryFrame::Run([&] { program = CompileProgram(entry, &request); }).IsOk() || program == nullptr) {
-      return "compile error";
-    }
+    CompiledFunctionCell* program = Compile(text);
+    if (program == nullptr) return "compile error";
     if (!RecoveryFrame::Run([&] { Prepare(program); }).IsOk()) return "no frame";
     for (int round = 0; round < max_rounds; ++round) {
       if (collect) g.heap.Collect(false);
@@ -75,24 +72,23 @@ class Shell {
           continue;
         case RUN_CONVERT_NUMBER:
         case RUN_CONVERT_STRING:
-        case RUN_CONVERT_DEFAULT:
-          // No library: every object reads as its class text.
-          *context.stack_top = EngineValue::Reference(TAG_STRING, MakeString8(g, "[object Object]"));
-          continue;
-        case RUN_CALL_GETTER:
-        case RUN_CALL_SETTER:
-          if (!CallAccessor(code == RUN_CALL_GETTER)) return "no frame";
-          continue;
-        case RUN_DRIVER_CALL_RETURNED: {
-          EngineValue value = *context.stack_top;
-          ControlFrame frame = *context.frame_top;
-          context.RestoreRegisters(frame);
-          context.PopFrame();
-          ScriptInterpreter::SyncStackSegment(context, false);
-          context.stack_top = frame.saved_top;
-          if (frame.saved_call_state == 1) *++context.stack_top = value;
+        case RUN_CONVERT_DEFAULT: {
+          const int32_t hint = code == RUN_CONVERT_NUMBER ? 2 : code == RUN_CONVERT_STRING ? 1 : 0;
+          EngineValue pair[2] = {*context.stack_top, EngineValue::Int32(hint)};
+          --context.stack_top;
+          if (!CallHelper(0, 2, pair, true)) return "no frame";
           continue;
         }
+        case RUN_CALL_GETTER:
+        case RUN_CALL_SETTER: {
+          const bool getter = code == RUN_CALL_GETTER;
+          EngineValue values[3] = {context.request[0], context.request[1], context.request[2]};
+          if (!CallHelper(getter ? 1 : 2, getter ? 2 : 3, values, getter)) return "no frame";
+          continue;
+        }
+        case RUN_DRIVER_CALL_RETURNED:
+          context.PopHelperFrame();
+          continue;
         case RUN_ERROR:
           return "error " + std::to_string(context.pending_error_kind) + " " +
                  std::to_string(context.pending_error_message);
@@ -107,6 +103,21 @@ class Shell {
     return "endless";
   }
 
+  // Through the context's own run loop in runs of the budget, a suspended
+  // run run again; the result as text, or "round N" for another answer.
+  std::string RunLoop(std::string_view text, int32_t budget) {
+    CompiledFunctionCell* program = Compile(text);
+    if (program == nullptr) return "compile error";
+    if (!RecoveryFrame::Run([&] { context.PrepareProgram(program, nullptr, 0); }).IsOk()) return "no frame";
+    int answer = ROUND_CONTINUE;
+    while (answer == ROUND_CONTINUE || answer == ROUND_SUSPENDED) {
+      int32_t units = budget;
+      answer = context.Run(&units, true, false);
+    }
+    if (answer == ROUND_FINISHED || answer == ROUND_UNDEFINED) return ValueText(*context.stack_top);
+    return "round " + std::to_string(answer);
+  }
+
   void DefineGlobal(std::string_view name, ScriptObjectCell* object) {
     ScriptObject::PutByCName(g, runtime, name, EngineValue::Reference(TAG_OBJECT, object), 0);
   }
@@ -115,11 +126,31 @@ class Shell {
   ScriptEngineGlobals g;
   EngineObjectModel model;
   ScriptContext context;
+  ScriptHelperPrograms helper_programs;
   GlobalObjectCell* runtime = nullptr;
   Own<ProgramHolder> holder;
   int suspensions = 0;
+  // Of the programs compiled from here on (0 to 3).
+  uint8_t trust_level = 0;
 
  private:
+  CompiledFunctionCell* Compile(std::string_view text) {
+    std::u16string source(text.begin(), text.end());
+    ScriptSourceSegment segment{reinterpret_cast<const uni_char*>(source.data()),
+                                static_cast<uint32_t>(source.size())};
+    CompileSource entry;
+    entry.globals = &g;
+    entry.pieces = &segment;
+    entry.piece_count = 1;
+    entry.result_holder = &holder;
+    entry.options.keep_completion = true;
+    entry.options.trust_level = trust_level;
+    CompileRequest request;
+    CompiledFunctionCell* program = nullptr;
+    if (!RecoveryFrame::Run([&] { program = CompileProgram(entry, &request); }).IsOk()) return nullptr;
+    return program;
+  }
+
   // The outermost frame of a program over the global object.
   void Prepare(CompiledFunctionCell* program) {
     ControlFrame* frame = context.PushFrame(FRAME_HOST_ENTRY);
@@ -137,28 +168,10 @@ class Shell {
     context.argument_count = 0;
   }
 
-  // The getter or setter in a driver frame over a two-word program.
-  bool CallAccessor(bool getter) {
-    ControlFrame* frame = context.PushFrame(FRAME_DRIVER_CALL);
-    if (frame == nullptr) return false;
-    frame->function = context.function;
-    frame->address = context.pc;
-    frame->scope = context.scope;
-    frame->this_object = context.this_object;
-    frame->activation = context.activation;
-    frame->frame_base = context.frame_base;
-    frame->argument_count = context.argument_count;
-    frame->saved_top = context.stack_top;
-    frame->saved_call_state = getter ? 1 : 0;
-    if (!ScriptInterpreter::EnsureRoom(context, nullptr, 0, 3, 0)) return false;
-    *++context.stack_top = context.request[1];
-    context.frame_base = context.stack_top;
-    *++context.stack_top = context.request[0];
-    if (!getter) *++context.stack_top = context.request[2];
-    helper_code_[0] = MakeIndexCountInstruction(Opcode::Call, getter ? 0 : 1, 0);
-    helper_code_[1] = MakeInstruction(Opcode::Return);
-    context.pc = helper_code_;
-    return true;
+  bool CallHelper(int helper, uint32_t count, const EngineValue* values, bool keep) {
+    bool called = false;
+    Status status = RecoveryFrame::Run([&] { called = context.CallHelper(context.helpers[helper], count, values, keep); });
+    return status.IsOk() && called;
   }
 
   std::string ValueText(const EngineValue& value) {
@@ -166,7 +179,6 @@ class Shell {
     return Narrow(StringText(value.ToString(g)));
   }
 
-  uint32_t helper_code_[2] = {};
 };
 
 }  // namespace script_testing

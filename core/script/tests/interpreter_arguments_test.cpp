@@ -125,3 +125,69 @@ TEST(InterpreterArgumentsTest, SetAtWritesThroughTheAlias) {
 }
 
 }  // namespace
+
+namespace {
+
+// Enumerated while the call runs, the elements that follow parameters give
+// the parameters' current values; attributes come with them.
+TEST(InterpreterArgumentsTest, EnumerationReadsTheParametersThroughTheAlias) {
+  Machine machine;
+  std::string seen;
+  machine.AddHostFunction("probe", [&](ScriptObjectCell*, ScriptValue*, int32_t, ScriptValue*, bool) {
+    EngineValue saved;
+    machine.model.GetNamed(machine.context, machine.runtime, machine.Name("saved"), &saved);
+    auto* arguments = static_cast<ScriptObjectCell*>(saved.AsCell());
+    ScriptArguments::SetAt(machine.context, arguments, 2, PROPERTY_READ_ONLY, EngineValue::Int32(30));
+    uint32_t index;
+    uint8_t attributes;
+    EngineValue value;
+    for (uint32_t position = 0; ScriptArguments::IndexAt(machine.context, arguments, position, &index, &attributes, &value);
+         ++position) {
+      seen += std::to_string(index) + "=" + (value.IsUndefined() ? "u" : std::to_string(value.AsInt32())) + ((attributes & PROPERTY_READ_ONLY) ? "r" : "") + " ";
+    }
+    seen += ScriptArguments::DescribeIndex(machine.context, arguments, 3, &attributes, &value) ? "3 found" : "3 none";
+    return CALL_NO_VALUE;
+  });
+  EXPECT_EQ(machine.Evaluate("var saved; function f(a, b, c) { saved = arguments; b = 7; probe(); return c; } f(1, 2, 3)"),
+            "30");
+  EXPECT_EQ(seen, "0=1 1=7 2=30r 3 none");
+}
+
+}  // namespace
+
+namespace {
+
+// The object layer's enumeration with values gives an aliased element's
+// parameter value, never the marker the element holds.
+class EnumeratingProbe : public HostObject {
+ public:
+  explicit EnumeratingProbe(script_testing::Shell& shell) : shell_(shell) {}
+  bool AllowsAccess(DomRuntime*) override { return true; }
+  int32_t Call(ScriptObjectCell*, ScriptValue* arguments, int32_t count, ScriptValue*, DomRuntime*) override {
+    if (count < 1 || arguments[0].type != ScriptValue::OBJECT) return CALL_NO_VALUE;
+    ObjectAccess& access = shell_.model.Access();
+    uint32_t index;
+    uint8_t attributes;
+    EngineValue value;
+    for (uint32_t position = 0;
+         ScriptObject::GetIndexAt(access, arguments[0].object, position, &index, &attributes, &value); ++position) {
+      seen += std::to_string(index) + "=" + (value.IsInt32() ? std::to_string(value.AsInt32()) : "other") + " ";
+    }
+    return CALL_NO_VALUE;
+  }
+  std::string seen;
+
+ private:
+  script_testing::Shell& shell_;
+};
+
+TEST(InterpreterArgumentsTest, ObjectLayerEnumerationGivesParameterValues) {
+  script_testing::Shell shell;
+  ASSERT_TRUE(shell.ready);
+  auto* probe = new EnumeratingProbe(shell);
+  shell.DefineGlobal("probe", ScriptObject::MakeHostFunction(shell.g, probe, nullptr, "probe", nullptr, nullptr));
+  EXPECT_EQ(shell.Evaluate("function f(a, b) { a = 4; probe(arguments); return b; } f(1, 2, 3)", 1000000, false), "2");
+  EXPECT_EQ(probe->seen, "0=4 1=2 2=3 ");
+}
+
+}  // namespace

@@ -26,6 +26,7 @@
 #include "core/script/script_engine_globals.h"
 #include "core/script/script_number.h"
 #include "core/script/script_string.h"
+#include "core/script/testing/script_helper_programs.h"
 
 namespace interpreter_test {
 
@@ -301,49 +302,28 @@ class Machine {
   // A program record of the words over the constants, rooted while the machine lives.
   CompiledFunctionCell* MakeRecord(const std::vector<uint32_t>& words, const std::vector<ScriptCell*>& constants,
                                    uint32_t stack_size) {
-    CellArrayCell* array = MakeCellArray(globals.heap, static_cast<uint32_t>(constants.size()));
-    for (size_t i = 0; i < constants.size(); ++i) array->Cells()[i] = constants[i];
-    array->count = static_cast<uint32_t>(constants.size());
-    programs.push_back(array);
-    globals.heap.AddRootSlot(&programs.back());
-    size_t bytes = sizeof(CompiledFunctionCell) + words.size() * sizeof(uint32_t);
-    auto* record = static_cast<CompiledFunctionCell*>(globals.heap.AllocateCell(bytes, KindBits(CELL_KIND_PROGRAM)));
-    std::memset(reinterpret_cast<char*>(record) + sizeof(ScriptCell), 0, bytes - sizeof(ScriptCell));
-    record->code = reinterpret_cast<uint32_t*>(record + 1);
-    std::memcpy(record->code, words.data(), words.size() * sizeof(uint32_t));
-    record->code_length = static_cast<uint32_t>(words.size());
-    record->stack_size = stack_size;
-    record->constants = array;
+    CompiledFunctionCell* record =
+        MakeCodeRecord(globals, words.data(), static_cast<uint32_t>(words.size()), constants.data(),
+                       static_cast<uint32_t>(constants.size()), stack_size);
     programs.push_back(record);
     globals.heap.AddRootSlot(&programs.back());
     return record;
   }
   ScriptIdentifier* Name(std::string_view text) { return globals.identifiers.FindOrIntern(text); }
 
-  // The run loop's three helpers and the error prototypes: the conversion
-  // helper in script, the getter and setter callers as code.
+  // The run loop's three helpers over a scope of the runtime, and the error
+  // prototypes.
   void InstallHelpers() {
     auto* error = model.MakeObject(context, static_cast<ScriptObjectCell*>(runtime->prototypes[0]), OBJECT_CLASS_OBJECT);
     for (int i = 8; i < GLOBAL_PROTOTYPE_COUNT; ++i) runtime->prototypes[i] = error;
-    Evaluate(
-        "var convert = function (v, hint) { var r; if (hint != 1) { r = v.valueOf(); if (typeof r != 'object') "
-        "return r; } return v.toString(); }; 0");
-    EngineValue convert;
-    model.GetNamed(context, runtime, Name("convert"), &convert);
-    context.helpers[0] = static_cast<ScriptObjectCell*>(convert.AsCell());
-    auto arg = [](int32_t i) { return MakeInstruction(Opcode::PushInt, static_cast<uint32_t>(i)); };
-    const uint32_t get = MakeInstruction(Opcode::GetArgument);
-    context.helpers[1] = Caller({arg(1), get, arg(0), get, MakeIndexCountInstruction(Opcode::Call, 0, 0),
-                                 MakeInstruction(Opcode::Return)}, 2);
-    context.helpers[2] = Caller({arg(1), get, arg(0), get, arg(2), get, MakeIndexCountInstruction(Opcode::Call, 1, 0),
-                                 MakeInstruction(Opcode::Return)}, 3);
-  }
-  ScriptObjectCell* Caller(const std::vector<uint32_t>& words, uint16_t parameters) {
-    CompiledFunctionCell* record = MakeRecord(words, {}, 6);
-    record->flags = COMPILED_SLOT_MODE;
-    record->parameter_count = parameters;
-    record->slot_count = parameters;
-    return model.MakeFunction(context, record, nullptr);
+    helper_programs.Build();
+    for (int i = 0; i < 3; ++i) {
+      auto* scope = static_cast<ScopeNodeCell*>(
+          globals.heap.AllocateCell(sizeof(ScopeNodeCell), KindBits(CELL_KIND_SCOPE_NODE) | CELL_OWNER_BIT));
+      scope->next = nullptr;
+      scope->object = runtime;
+      context.helpers[i] = model.MakeFunction(context, helper_programs.Programs()[i], scope);
+    }
   }
   // Rounds of `units` through the context's own loop until the run ends.
   int RunRounds(std::string_view source, int32_t units, bool want_string, bool want_exception, int max_rounds = 100000) {
@@ -507,6 +487,7 @@ class Machine {
   ScriptEngineGlobals globals;
   TableObjectModel model;
   ScriptContext context;
+  ScriptHelperPrograms helper_programs{globals};
   GlobalObjectCell* runtime = nullptr;
   std::vector<TestHostFunction*> hosts;
   std::deque<ScriptCell*> programs;

@@ -329,3 +329,159 @@ TEST(InterpreterContextTest, CreateUnderEveryAllocationFailureLeaksNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The units left in the round, seen by a host function on every pass of a loop.
+struct ProbedMachine : RoundMachine {
+  ProbedMachine() {
+    AddHostFunction("probe", [this](ScriptObjectCell*, ScriptValue*, int32_t, ScriptValue*, bool) {
+      seen.push_back(context.budget);
+      if (stop_at != 0 && static_cast<int>(seen.size()) == stop_at) context.RequestStop();
+      return CALL_NO_VALUE;
+    });
+  }
+  // The units left at the first probe of each round.
+  std::vector<int32_t> RoundStarts() const {
+    std::vector<int32_t> starts;
+    for (size_t i = 0; i < seen.size(); ++i) {
+      if (i == 0 || seen[i] > seen[i - 1]) starts.push_back(seen[i]);
+    }
+    return starts;
+  }
+  std::vector<int32_t> seen;
+  int stop_at = 0;
+};
+
+TEST(ScriptContextRunTest, ABudgetOf250RunsRoundsOf100And100And50) {
+  ProbedMachine machine;
+  machine.context.Reset(machine.Compile("for (;;) probe();"), 0);
+  int32_t budget = 250;
+  EXPECT_EQ(machine.context.Run(&budget, false, false), ROUND_CONTINUE);
+  EXPECT_EQ(budget, 0);
+  const std::vector<int32_t> starts = machine.RoundStarts();
+  ASSERT_EQ(starts.size(), 3u);
+  // A pass of the loop costs a few units; each round starts within one pass of its size.
+  EXPECT_GT(starts[0], 90);
+  EXPECT_LE(starts[0], 100);
+  EXPECT_GT(starts[1], 90);
+  EXPECT_LE(starts[1], 100);
+  EXPECT_GT(starts[2], 40);
+  EXPECT_LE(starts[2], 50);
+  // Unfinished, it is counted as suspended until it runs again or goes.
+  EXPECT_TRUE(machine.context.CountedSuspended());
+  EXPECT_EQ(machine.globals.suspended_contexts, 1);
+  const size_t passes = machine.seen.size();
+  budget = 30;
+  EXPECT_EQ(machine.context.Run(&budget, false, false), ROUND_CONTINUE);
+  EXPECT_GT(machine.seen.size(), passes);
+  EXPECT_EQ(machine.globals.suspended_contexts, 1);
+}
+
+TEST(ScriptContextRunTest, AStopAnswersNotFinishedAndTheNextRunContinues) {
+  ProbedMachine machine;
+  machine.stop_at = 3;
+  machine.context.Reset(machine.Compile("var n = 0; while (n < 5) { probe(); n++; } n * 10"), 0);
+  int32_t budget = 100000;
+  EXPECT_EQ(machine.context.Run(&budget, true, false), ROUND_CONTINUE);
+  EXPECT_EQ(machine.seen.size(), 3u);
+  EXPECT_GT(budget, 0);
+  budget = 100000;
+  EXPECT_EQ(machine.context.Run(&budget, true, false), ROUND_FINISHED);
+  EXPECT_EQ(machine.Top(), "50");
+  EXPECT_EQ(machine.seen.size(), 5u);
+  EXPECT_FALSE(machine.context.CountedSuspended());
+  EXPECT_EQ(machine.globals.suspended_contexts, 0);
+}
+
+TEST(ScriptContextRunTest, ResultsOfWholeRuns) {
+  struct Case {
+    const char* source;
+    bool want_exception;
+    int answer;
+  };
+  const Case cases[] = {
+      {"6 * 7", false, ROUND_FINISHED},
+      {"undefined", false, ROUND_UNDEFINED},
+      {"throw 1", true, ROUND_EXCEPTION},
+      {"throw 1", false, ROUND_FAILED},
+      {"function f() { f(); } f()", false, ROUND_FAILED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    RoundMachine machine;
+    machine.context.Reset(machine.Compile(c.source), 0);
+    int answer = ROUND_CONTINUE;
+    for (int run = 0; run < 100000 && answer == ROUND_CONTINUE; ++run) {
+      int32_t budget = 250;
+      answer = machine.context.Run(&budget, true, c.want_exception);
+    }
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(machine.globals.suspended_contexts, 0);
+  }
+}
+
+// Out of memory anywhere in compiling or running ends the run with 4 and a
+// reset context, never a raise or a leak.
+TEST(ScriptContextRunTest, EveryAllocationFailureAnswersNoMemory) {
+  const char* fixture = "var o = { a: [1, 2, 3] }; function f(n) { return n ? f(n - 1) + o.a[n % 3] : 'x'; } f(40)";
+  RoundMachine machine;
+  ASSERT_TRUE(machine.ready);
+  uint64_t failures = SweepAllocationFailures([&] {
+    CompiledFunctionCell* program = nullptr;
+    Status compiled = RecoveryFrame::Run([&] { program = machine.Compile(fixture); });
+    if (compiled.IsError() || program == nullptr) return;
+    if (RecoveryFrame::Run([&] { machine.context.Reset(program, 0); }).IsError()) return;
+    int answer = ROUND_CONTINUE;
+    while (answer == ROUND_CONTINUE) {
+      int32_t budget = 1000;
+      answer = machine.context.Run(&budget, true, false);
+    }
+    EXPECT_TRUE(answer == ROUND_FINISHED || answer == ROUND_NO_MEMORY) << answer;
+    if (answer == ROUND_NO_MEMORY) {
+      EXPECT_EQ(machine.context.function, nullptr);
+    }
+  });
+  EXPECT_GT(failures, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A hook that handles an error event: the first time it defines the
+// missing name and asks the run to go on without throwing.
+class MendingHook : public ScriptEngineHook {
+ public:
+  explicit MendingHook(Machine& machine) : machine_(machine) {}
+  int EngineEvent(int event, uint32_t, uint32_t) override {
+    if (event != 5) return 1;
+    ++errors;
+    if (errors == 1 && mend) {
+      machine_.DefineGlobal("x", EngineValue::Int32(41));
+      machine_.context.debugger_continue = true;
+    }
+    return 1;
+  }
+  int errors = 0;
+  bool mend = true;
+
+ private:
+  Machine& machine_;
+};
+
+TEST(InterpreterRoundTest, AHookThatHandlesAnErrorLetsTheInstructionRunAgain) {
+  for (bool mend : {true, false}) {
+    SCOPED_TRACE(mend);
+    RoundMachine machine;
+    MendingHook hook(machine);
+    hook.mend = mend;
+    machine.context.hook = &hook;
+    EXPECT_EQ(machine.Rounds("try { x + 1 } catch (e) { 'thrown' }"), ROUND_FINISHED);
+    EXPECT_EQ(machine.Top(), mend ? "42" : "thrown");
+    EXPECT_EQ(hook.errors, 1);
+    machine.context.hook = nullptr;
+  }
+}
+
+}  // namespace

@@ -138,6 +138,29 @@ TEST(ObjectsProgramsTest, ScriptsReachHostObjects) {
   }
 }
 
+// Through the run loop a refused host read is a ReferenceError that a
+// script catches; a suspended read continues when the host runs it again.
+TEST(ObjectsProgramsTest, TheRunLoopMakesARefusedReadACatchableError) {
+  const struct {
+    const char* source;
+    const char* expected;
+  } cases[] = {
+      {"try { page.secret; 'read' } catch (e) { e.name + '|' + e.message }",
+       "ReferenceError|Security error: attempted to read protected variable"},
+      {"var got; try { got = page.secret; } finally { got = 'left'; }", "round 3"},
+      {"page.slow + 1", "43"},
+  };
+  for (const auto& c : cases) {
+    for (int32_t budget : {100000, 1}) {
+      SCOPED_TRACE(std::string(c.source) + " budget " + std::to_string(budget));
+      Shell shell;
+      ASSERT_TRUE(shell.ready);
+      shell.DefineGlobal("page", ScriptObject::MakeHostObject(shell.g, new PageObject, nullptr, "Page"));
+      EXPECT_EQ(shell.RunLoop(c.source, budget), c.expected);
+    }
+  }
+}
+
 TEST(ObjectsProgramsTest, AnObjectThatLooksUndefinedIsFalseAndTypedUndefined) {
   Shell shell;
   ASSERT_TRUE(shell.ready);
@@ -169,6 +192,40 @@ TEST(ObjectsProgramsTest, AnyAllocationFailingEndsTheRunWithNoMemoryAndLeaksNoth
         << result;
   });
   EXPECT_GT(failures, 0u);
+}
+
+// What a host function asks of the context that calls it.
+class TrustProbe : public HostObject {
+ public:
+  explicit TrustProbe(ScriptContext& context) : context_(context) {}
+  bool AllowsAccess(DomRuntime*) override { return true; }
+  int32_t Call(ScriptObjectCell*, ScriptValue*, int32_t, ScriptValue* result, DomRuntime*) override {
+    result->type = ScriptValue::BOOLEAN;
+    result->boolean = context_.AllFramesAtLeast(512) ? 1 : 0;
+    return CALL_VALUE;
+  }
+
+ private:
+  ScriptContext& context_;
+};
+
+// Every frame counts: code of a lower trust anywhere on the stack answers no.
+TEST(ObjectsProgramsTest, TrustIsThatOfTheLeastTrustedFrame) {
+  Shell shell;
+  ASSERT_TRUE(shell.ready);
+  shell.DefineGlobal("trusted", ScriptObject::MakeHostFunction(shell.g, new TrustProbe(shell.context), nullptr,
+                                                               "trusted", nullptr, nullptr));
+  EXPECT_EQ(shell.Evaluate("function low(f) { return f(); } trusted()", 100000, false), "false");
+  shell.trust_level = 2;
+  EXPECT_EQ(shell.RunLoop("function high() { return trusted(); } high()", 100000), "true");
+  EXPECT_EQ(shell.RunLoop("low(trusted)", 100000), "false");
+  EXPECT_EQ(shell.RunLoop("low(high)", 100000), "false");
+  EXPECT_EQ(shell.RunLoop("6 * 7", 100000), "42");
+  ScriptValue value;
+  ASSERT_EQ(shell.context.GetReturnValue(&value), 0);
+  // The run asked for a string result.
+  ASSERT_EQ(value.type, ScriptValue::STRING);
+  EXPECT_EQ(std::u16string_view(value.string), u"42");
 }
 
 }  // namespace

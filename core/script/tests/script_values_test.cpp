@@ -485,6 +485,18 @@ TEST(ScriptMath, RandomFollowsTheFifteenBitGenerator) {
   }
 }
 
+// A new engine seeds its generator with the wall clock's whole seconds.
+TEST(ScriptMath, TheEngineSeedsWithTheClocksSeconds) {
+  ManualClock clock(0, 1999.0);
+  SetCoreClock(&clock);
+  ScriptEngineGlobals g;
+  ASSERT_TRUE(g.Init().IsOk());
+  SetCoreClock(nullptr);
+  ScriptRandomGenerator seeded;
+  seeded.Seed(1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(g.random.Next(), seeded.Next());
+}
+
 TEST(ScriptDatePieces, Tables) {
   struct Case {
     double time;

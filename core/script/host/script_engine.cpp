@@ -1,0 +1,69 @@
+#include "core/script/host/script_engine.h"
+
+#include "core/base/memory/own.h"
+#include "core/base/status/raise.h"
+#include "core/script/interpreter/opcode.h"
+#include "core/script/interpreter/script_context.h"
+#include "core/script/interpreter/script_interpreter.h"
+#include "core/script/objects/engine_object_model.h"
+#include "core/script/script_engine_globals.h"
+
+namespace {
+
+// The engine's code runs with the highest trust.
+constexpr uint16_t COMPILED_HIGHEST_TRUST = 0x300;
+
+struct EngineState {
+  EngineState() noexcept : objects(globals) {}
+  ~EngineState() {
+    // The context's cells go with the heap; its stacks go first.
+    default_context = nullptr;
+    globals.peephole_scratch.Release();
+    globals.heap.RequestCollection(COLLECT_SHUTDOWN);
+  }
+  ScriptEngineGlobals globals;
+  EngineObjectModel objects;
+  Own<ScriptContext> default_context;
+};
+
+EngineState* g_engine = nullptr;
+ScriptEngine::LibraryInstaller g_library_installer = nullptr;
+
+void Start(EngineState& state) {
+  ScriptEngineGlobals& g = state.globals;
+  for (ScriptCell*& slot : g.library_code) g.heap.AddRootSlot(&slot);
+  g.heap.AddRootSlot(&g.exception_program);
+  if (g_library_installer != nullptr) g_library_installer(g);
+  const uint32_t word = MakeInstruction(Opcode::Throw);
+  CompiledFunctionCell* program = ScriptInterpreter::MakeCode(g, &word, 1, 1);
+  program->flags = COMPILED_HIGHEST_TRUST;
+  g.exception_program = program;
+  state.default_context = ScriptContext::CreateDefault(g, state.objects);
+  g.round_nesting = 0;
+}
+
+}  // namespace
+
+void ScriptEngine::SetLibraryInstaller(LibraryInstaller installer) noexcept { g_library_installer = installer; }
+
+Status ScriptEngine::Initialize() {
+  if (g_engine != nullptr) return Status(STATUS_OK);
+  Own<EngineState> state = MakeOwn<EngineState>();
+  if (state == nullptr) return Status(STATUS_NO_MEMORY);
+  Status status = state->globals.Init();
+  if (status.IsOk()) status = RecoveryFrame::Run([&] { Start(*state); });
+  if (status.IsError()) return status == STATUS_NO_MEMORY ? status : Status(STATUS_ERROR);
+  g_engine = state.release();
+  return Status(STATUS_OK);
+}
+
+void ScriptEngine::Shutdown() noexcept {
+  Own<EngineState> state(g_engine);
+  g_engine = nullptr;
+}
+
+ScriptEngineGlobals* ScriptEngine::Globals() noexcept { return g_engine ? &g_engine->globals : nullptr; }
+
+ScriptContext* ScriptEngine::DefaultContext() noexcept { return g_engine ? g_engine->default_context.get() : nullptr; }
+
+ScriptObjectModel* ScriptEngine::Objects() noexcept { return g_engine ? &g_engine->objects : nullptr; }

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include "core/base/status/raise.h"
+#include "core/base/testing/alloc_failure_sweep.h"
+#include "core/script/compile/script_compile_entry.h"
+#include "core/script/host/script_engine.h"
+#include "core/script/host/script_runtime.h"
+#include "core/script/interpreter/script_context.h"
+#include "core/script/interpreter/script_interpreter.h"
+#include "core/script/objects/script_object.h"
+#include "core/script/script_engine_globals.h"
+#include "core/script/script_string.h"
+#include "core/script/testing/script_bootstrap.h"
+#include "core/script/testing/script_helper_programs.h"
+
+namespace {
+
+// A runtime with the test bootstrap, rooted in *runtime.
+bool MakeRuntime(ScriptEngineGlobals& g, GlobalObjectCell** runtime) {
+  ScriptRuntime::SetInstaller(InstallTestBootstrap);
+  *runtime = ScriptRuntime::Create(g, "Global");
+  ScriptRuntime::SetInstaller(nullptr);
+  if (*runtime == nullptr) return false;
+  g.heap.AddRootSlot(reinterpret_cast<ScriptCell**>(runtime));
+  return true;
+}
+
+struct EngineTest : ::testing::Test {
+  void SetUp() override { ScriptEngine::SetLibraryInstaller(InstallTestLibraryCode); }
+  void TearDown() override {
+    ScriptEngine::Shutdown();
+    ScriptEngine::SetLibraryInstaller(nullptr);
+  }
+};
+
+TEST_F(EngineTest, StartMakesTheDefaultContextAndKeepsTheLibraryCode) {
+  EXPECT_EQ(ScriptEngine::Globals(), nullptr);
+  ASSERT_EQ(ScriptEngine::Initialize(), STATUS_OK);
+  ScriptEngineGlobals* g = ScriptEngine::Globals();
+  ASSERT_NE(g, nullptr);
+  // A second start keeps the engine there is.
+  ASSERT_EQ(ScriptEngine::Initialize(), STATUS_OK);
+  EXPECT_EQ(ScriptEngine::Globals(), g);
+  ScriptContext* fallback = ScriptEngine::DefaultContext();
+  ASSERT_NE(fallback, nullptr);
+  EXPECT_EQ(fallback->runtime, nullptr);
+  EXPECT_EQ(fallback->helpers[0], nullptr);
+  ASSERT_NE(g->exception_program, nullptr);
+  for (int i = 0; i < 3; ++i) ASSERT_NE(g->library_code[ScriptEngineGlobals::FIRST_HELPER_CODE + i], nullptr);
+
+  // The slots are roots: a collection keeps the helpers, and a context made
+  // for a runtime runs conversions and accessors through them.
+  g->heap.Collect(false);
+  GlobalObjectCell* runtime = nullptr;
+  ASSERT_TRUE(MakeRuntime(*g, &runtime));
+  Own<ScriptContext> context = ScriptRuntime::CreateContext(*g, *ScriptEngine::Objects(), runtime, nullptr, nullptr);
+  ASSERT_NE(context, nullptr);
+  const std::u16string text =
+      u"var o = { get a() { return 4; }, valueOf: function () { return 10; } }; o * 3 + o.a";
+  ScriptSourceSegment segment{reinterpret_cast<const uni_char*>(text.data()), static_cast<uint32_t>(text.size())};
+  CompileSource source;
+  source.globals = g;
+  source.pieces = &segment;
+  source.piece_count = 1;
+  source.options.keep_completion = true;
+  Own<ProgramHolder> holder;
+  source.result_holder = &holder;
+  CompileRequest request;
+  ASSERT_EQ(RecoveryFrame::Run([&] { CompileProgram(source, &request); }), STATUS_OK);
+  ASSERT_NE(holder, nullptr);
+  ASSERT_EQ(RecoveryFrame::Run([&] { context->PrepareProgram(holder->Program(), nullptr, 0); }), STATUS_OK);
+  int32_t budget = 100000;
+  EXPECT_EQ(context->Run(&budget, true, false), ROUND_FINISHED);
+  EXPECT_EQ(StringText(static_cast<StringCell*>(context->stack_top->AsCell())), u"34");
+  holder = nullptr;
+  context = nullptr;
+
+  ScriptEngine::Shutdown();
+  EXPECT_EQ(ScriptEngine::Globals(), nullptr);
+  EXPECT_EQ(ScriptEngine::DefaultContext(), nullptr);
+  ScriptEngine::Shutdown();
+}
+
+TEST_F(EngineTest, AStartThatFailsUndoesItself) {
+  uint64_t failures = SweepAllocationFailures([&] {
+    Status status = ScriptEngine::Initialize();
+    if (status.IsOk()) {
+      EXPECT_NE(ScriptEngine::DefaultContext(), nullptr);
+      ScriptEngine::Shutdown();
+    } else {
+      EXPECT_EQ(status, STATUS_NO_MEMORY);
+      EXPECT_EQ(ScriptEngine::Globals(), nullptr);
+    }
+  });
+  EXPECT_GT(failures, 0u);
+}
+
+TEST_F(EngineTest, ThrowsContinueInTheEngineExceptionProgram) {
+  ASSERT_EQ(ScriptEngine::Initialize(), STATUS_OK);
+  ScriptEngineGlobals* g = ScriptEngine::Globals();
+  GlobalObjectCell* runtime = nullptr;
+  ASSERT_TRUE(MakeRuntime(*g, &runtime));
+  Own<ScriptContext> context = ScriptRuntime::CreateContext(*g, *ScriptEngine::Objects(), runtime, nullptr, nullptr);
+  ASSERT_NE(context, nullptr);
+  ASSERT_EQ(RecoveryFrame::Run([&] { context->Reset(nullptr, 0); }), STATUS_OK);
+  ASSERT_TRUE(context->Throw(EngineValue::Int32(5)));
+  EXPECT_EQ(context->function, g->exception_program);
+}
+
+}  // namespace
+
+namespace {
+
+// The engine's hook hears what the host interface does, in order.
+class RecordingHook : public ScriptEngineHook {
+ public:
+  int EngineEvent(int event, uint32_t, uint32_t line) override {
+    seen += "event " + std::to_string(event) + " line " + std::to_string(line) + "; ";
+    return 1;
+  }
+  void ScriptCompiled(DomRuntime*, const ScriptCompiledReport& report) override {
+    seen += "compiled " + std::string(report.kind.begin(), report.kind.end()) + " " +
+            std::to_string(report.source.size()) + "; ";
+  }
+  void ContextCreated(DomRuntime*, ScriptContext*) override { seen += "created; "; }
+  void RunEntered(DomRuntime*, ScriptContext*) override { seen += "entered; "; }
+  void RunLeft(DomRuntime*, ScriptContext*) override { seen += "left; "; }
+  void ContextDeleted(DomRuntime*, ScriptContext*) override { seen += "deleted; "; }
+  std::string seen;
+};
+
+TEST_F(EngineTest, AHookSeesCompileContextRunAndEventCallsInOrder) {
+  ASSERT_EQ(ScriptEngine::Initialize(), STATUS_OK);
+  ScriptEngineGlobals* g = ScriptEngine::Globals();
+  RecordingHook hook;
+  g->hook = &hook;
+  GlobalObjectCell* runtime = nullptr;
+  ASSERT_TRUE(MakeRuntime(*g, &runtime));
+  const std::u16string text = u"var a = 1;\ntry { missing; } catch (e) { a = 2; }";
+  ScriptSourceSegment segment{reinterpret_cast<const uni_char*>(text.data()), static_cast<uint32_t>(text.size())};
+  CompileSource source;
+  source.globals = g;
+  source.pieces = &segment;
+  source.piece_count = 1;
+  source.keep_source = true;
+  Own<ProgramHolder> holder;
+  source.result_holder = &holder;
+  CompileRequest request;
+  request.switches.debug_info = true;
+  ASSERT_EQ(ScriptRuntime::CompileScript(source, &request), 0);
+  Own<ScriptContext> context = ScriptRuntime::CreateContext(*g, *ScriptEngine::Objects(), runtime, nullptr, nullptr);
+  ASSERT_NE(context, nullptr);
+  ASSERT_EQ(RecoveryFrame::Run([&] { context->PrepareProgram(holder->Program(), nullptr, 0); }), STATUS_OK);
+  int32_t budget = 100000;
+  EXPECT_EQ(context->Run(&budget, false, false), ROUND_FINISHED);
+  ScriptRuntime::DeleteContext(std::move(context));
+  // Event 4 is each statement of the debug-info code; 5 the exception.
+  EXPECT_EQ(hook.seen, "compiled unknown " + std::to_string(text.size()) +
+                           "; created; entered; event 4 line 1; event 4 line 2; event 5 line 2; event 4 line 2; "
+                           "left; deleted; ");
+  g->hook = nullptr;
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+// nimbo-js
+print("compiled first");
+var = 1;

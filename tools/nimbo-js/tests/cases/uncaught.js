@@ -1,0 +1,5 @@
+// nimbo-js
+print('before');
+function fail() { throw 'boom'; }
+fail();
+print('never');

@@ -1,0 +1,6 @@
+// nimbo-js
+function inner() {
+  return x;
+}
+function outer() { return inner(); }
+outer();
