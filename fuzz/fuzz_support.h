@@ -54,17 +54,21 @@ class SplitSource : public RecordSource {
   size_t position_ = 0;
 };
 
-// For seam tests on at least four bytes: the first picks how the bytes from
-// the fifth on become UTF-16 (one unit a byte, or, when odd, a unit a
-// little-endian byte pair).
-inline std::u16string SeamTestText(const uint8_t* data, size_t size) {
-  const bool pairs = data[0] & 1;
+// The bytes from `first` on as UTF-16: one unit a byte, or, when `pairs`,
+// a unit a little-endian byte pair (a last odd byte alone).
+inline std::u16string Utf16FromBytes(const uint8_t* data, size_t size, size_t first, bool pairs) {
   std::u16string text;
-  for (size_t i = 4; i < size; i += pairs ? 2 : 1) {
+  for (size_t i = first; i < size; i += pairs ? 2 : 1) {
     if (pairs) text += static_cast<char16_t>(data[i] | (i + 1 < size ? data[i + 1] << 8 : 0));
     else text += static_cast<char16_t>(data[i]);
   }
   return text;
+}
+
+// For seam tests on at least four bytes: the first picks how the bytes from
+// the fifth on become UTF-16.
+inline std::u16string SeamTestText(const uint8_t* data, size_t size) {
+  return Utf16FromBytes(data, size, 4, data[0] & 1);
 }
 
 // The text in segments {start, length} cut at up to three seams, in order,

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/script/script_number.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
@@ -26,14 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const bool pairs = data[0] & 1;
   const int radix = 2 + (data[0] >> 1) % 35;
-  std::u16string text;
-  for (size_t i = 1; i < size; i += pairs ? 2 : 1) {
-    if (pairs) {
-      text += static_cast<char16_t>(data[i] | (i + 1 < size ? data[i + 1] << 8 : 0));
-    } else {
-      text += static_cast<char16_t>(data[i]);
-    }
-  }
+  const std::u16string text = fuzz::Utf16FromBytes(data, size, 1, pairs);
 
   double value = StringToNumberValue(text, false, false);
   Check(SameNumber(value, StringToNumberValue(u" \t" + text + u"\n ", false, false)));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/xml/testing/xml_scan_recorder.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
@@ -66,12 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2 || size > 4096) return 0;
   bool pairs = data[0] & 1;
   uint32_t seed = data[1];
-  std::u16string text;
-  for (size_t i = 2; i < size; i += pairs ? 2 : 1) {
-    uint16_t unit = data[i];
-    if (pairs && i + 1 < size) unit = static_cast<uint16_t>(unit | (data[i + 1] << 8));
-    text.push_back(static_cast<char16_t>(unit));
-  }
+  const std::u16string text = fuzz::Utf16FromBytes(data, size, 2, pairs);
   std::u16string internal = u"<!DOCTYPE r [" + text + u"]><r>&e;</r>";
   std::vector<int32_t> splits;
   for (int32_t at = 0;;) {

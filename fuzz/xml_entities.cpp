@@ -14,6 +14,7 @@
 #include "core/base/memory/scratch_buffers.h"
 #include "core/encodings/charsets/charset_factory.h"
 #include "core/xml/testing/xml_scan_recorder.h"
+#include "core/xml/testing/xml_test_stack_owner.h"
 #include "core/xml/testing/xml_test_url.h"
 #include "core/xml/xml_text_source.h"
 
@@ -23,21 +24,7 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-class Owner : public XmlSourceStackOwner {
- public:
-  XmlTestUrlService* urls = nullptr;
-  MessageRouter* router = nullptr;
-  XmlUrl document;
-  XmlUrlService* Urls() noexcept override { return urls; }
-  XmlPage* Page() noexcept override { return nullptr; }
-  MessageRouter* Router() noexcept override { return router; }
-  XmlUrl DocumentUrl() noexcept override { return document; }
-  void ContinueParse() noexcept override {}
-  void MoreTextWanted() noexcept override {}
-  void ReportToConsole(std::u16string_view) noexcept override {}
-  void StopOutOfMemory() noexcept override {}
-  bool ReadDocumentAgain(XmlTextSource*) noexcept override { return false; }
-};
+using Owner = XmlTestStackOwner;
 
 struct Outcome {
   std::vector<std::u16string> tokens;

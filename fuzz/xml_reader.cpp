@@ -101,12 +101,7 @@ Outcome Parse(const std::u16string& text, size_t seed, int32_t limit, uint32_t s
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3 || size > 4096) return 0;
   const bool pairs = data[0] & 1;
-  std::u16string text;
-  for (size_t i = 3; i < size; i += pairs ? 2 : 1) {
-    uint16_t unit = data[i];
-    if (pairs && i + 1 < size) unit = static_cast<uint16_t>(unit | (data[i + 1] << 8));
-    text.push_back(static_cast<char16_t>(unit));
-  }
+  const std::u16string text = fuzz::Utf16FromBytes(data, size, 3, pairs);
   const Outcome whole = Parse(text, 0, 4096, 0);
   const Outcome pieces = Parse(text, 1 + data[1], 1 + data[2] % 16, 1 + data[2]);
   fuzz::Check(whole.finished != whole.failed);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/xml/testing/xml_scan_recorder.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
@@ -32,12 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool pairs = data[0] & 1;
   uint32_t seed = data[1];
   int32_t limit = 1 + data[2] % 16;
-  std::u16string text;
-  for (size_t i = 3; i < size; i += pairs ? 2 : 1) {
-    uint16_t unit = data[i];
-    if (pairs && i + 1 < size) unit = static_cast<uint16_t>(unit | (data[i + 1] << 8));
-    text.push_back(static_cast<char16_t>(unit));
-  }
+  const std::u16string text = fuzz::Utf16FromBytes(data, size, 3, pairs);
   std::vector<int32_t> splits;
   for (int32_t at = 0;;) {
     seed = seed * 1103515245u + 12345u;

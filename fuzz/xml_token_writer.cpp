@@ -36,12 +36,7 @@ std::vector<std::u16string> WithoutDoctype(std::vector<std::u16string> tokens) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 4096) return 0;
   const bool pairs = data[0] & 1;
-  std::u16string text;
-  for (size_t i = 1; i < size; i += pairs ? 2 : 1) {
-    uint16_t unit = data[i];
-    if (pairs && i + 1 < size) unit = static_cast<uint16_t>(unit | (data[i + 1] << 8));
-    text.push_back(static_cast<char16_t>(unit));
-  }
+  const std::u16string text = fuzz::Utf16FromBytes(data, size, 1, pairs);
   XmlReaderOptions options;
   XmlScanner scanner(nullptr, &options);
   WritingSink sink;

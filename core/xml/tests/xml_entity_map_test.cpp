@@ -14,24 +14,12 @@
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/encodings/charsets/charset_factory.h"
 #include "core/xml/testing/xml_scan_recorder.h"
+#include "core/xml/testing/xml_test_stack_owner.h"
 #include "core/xml/testing/xml_test_url.h"
 
 namespace {
 
-class NoOwner : public XmlSourceStackOwner {
- public:
-  XmlTestUrlService* urls = nullptr;
-  XmlUrl document;
-  XmlUrlService* Urls() noexcept override { return urls; }
-  XmlPage* Page() noexcept override { return nullptr; }
-  MessageRouter* Router() noexcept override { return nullptr; }
-  XmlUrl DocumentUrl() noexcept override { return document; }
-  void ContinueParse() noexcept override {}
-  void MoreTextWanted() noexcept override {}
-  void ReportToConsole(std::u16string_view) noexcept override {}
-  void StopOutOfMemory() noexcept override {}
-  bool ReadDocumentAgain(XmlTextSource*) noexcept override { return false; }
-};
+using NoOwner = XmlTestStackOwner;
 
 class XmlEntityMapTest : public DeviceFolderFixture {
  protected:

@@ -12,6 +12,7 @@
 #include "core/encodings/charsets/charset_factory.h"
 #include "core/xml/testing/xml_scan_recorder.h"
 #include "core/xml/testing/xml_test_entity_files.h"
+#include "core/xml/testing/xml_test_stack_owner.h"
 #include "core/xml/testing/xml_test_url.h"
 
 namespace {
@@ -22,31 +23,7 @@ std::u16string_view UnreadView(const XmlInputSource& source) {
 
 std::u16string Unread(const XmlInputSource& source) { return std::u16string(UnreadView(source)); }
 
-class Owner : public XmlSourceStackOwner {
- public:
-  XmlTestUrlService* urls = nullptr;
-  XmlPage* page = nullptr;
-  MessageRouter* router = nullptr;
-  XmlUrl document;
-  std::vector<std::u16string> console;
-  int continues = 0;
-  int more_wanted = 0;
-  bool out_of_memory = false;
-  std::u16string document_text;
-
-  XmlUrlService* Urls() noexcept override { return urls; }
-  XmlPage* Page() noexcept override { return page; }
-  MessageRouter* Router() noexcept override { return router; }
-  XmlUrl DocumentUrl() noexcept override { return document; }
-  void ContinueParse() noexcept override { ++continues; }
-  void MoreTextWanted() noexcept override { ++more_wanted; }
-  void ReportToConsole(std::u16string_view message) noexcept override { console.emplace_back(message); }
-  void StopOutOfMemory() noexcept override { out_of_memory = true; }
-  bool ReadDocumentAgain(XmlTextSource* source) noexcept override {
-    return source->AppendText(document_text.data(), static_cast<int32_t>(document_text.size()), false, true) ==
-           STATUS_OK;
-  }
-};
+using Owner = XmlTestStackOwner;
 
 TEST(XmlTextSourceTest, CallerTextIsScannedInPlaceAndWhatIsLeftIsOfferedAgain) {
   Owner owner;
