@@ -134,6 +134,7 @@ class UrlService {
   }
   const UrlScheme* SchemeByType(int type) const noexcept { return schemes_.ByType(type); }
   static bool IsFetchableType(int type) noexcept { return IsFetchableUrlType(type); }
+  static bool MayEnterHistory(int type) noexcept { return UrlTypeMayEnterHistory(type); }
 
   // The router goes from every URL's listeners; a load nobody listens to
   // any more stops.
