@@ -1,12 +1,16 @@
 // 200 distinct 2 KB files from one nginx, in one run: through the server
 // manager ("Max Connections Server" 4, pipelining allowed) against one curl
-// command fetching the same URLs with --parallel --parallel-max 4.
+// command fetching the same URLs with --parallel --parallel-max 4; and the
+// same fetch as a whole command of ours (this program, started again with
+// --fetch-from=PORT: core start, 200 files, shut-down) against curl's.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/network_core.h"
@@ -26,7 +30,7 @@ namespace {
 constexpr int FILES = 200;
 constexpr size_t FILE_BYTES = 2048;
 
-struct Network : NetworkCore {
+struct Network {
   Network() {
     nimbo_testing::NginxPeer::Options options;
     for (int i = 0; i < FILES; ++i) {
@@ -40,6 +44,7 @@ struct Network : NetworkCore {
     }
   }
   ~Network() { nginx.Stop(); }
+  NetworkCore core;
   nimbo_testing::NginxPeer nginx;
 };
 
@@ -71,39 +76,42 @@ class Fetch final : public NetLayer {
   bool done = false;
 };
 
+// One round: every file through one server entry list, each read whole.
+void FetchAll(NetworkCore& core, uint16_t port) {
+  UrlHost* host = core.urls.Facade()->GetHostNarrow("127.0.0.1", true);
+  HttpServerEntryList servers(g_core.MainRouter(), nullptr);
+  std::vector<std::unique_ptr<Fetch>> fetches;
+  for (int i = 0; i < FILES; ++i) {
+    auto fetch = std::make_unique<Fetch>();
+    HttpComposeContext context;
+    context.servers = &servers;
+    context.router = g_core.MainRouter();
+    auto target = MakeOwn<HttpRequestTarget>(host, port, host, port);
+    if (target->RequestText().Set(("/f" + std::to_string(i) + ".txt").c_str()) != STATUS_OK) abort();
+    fetch->transaction = MakeOwn<HttpTransaction>(context, HTTP_METHOD_GET, std::move(target), false);
+    HttpTransaction* t = fetch->transaction.get();
+    if (RecoveryFrame::Run([t] { t->Prepare(); }).IsError()) abort();
+    if (t->AttachListener(fetch.get(), nullptr) != STATUS_OK) abort();
+    fetch->SetSink(t);
+    if (t->Load() != 1) abort();
+    fetches.push_back(std::move(fetch));
+  }
+  for (const auto& fetch : fetches) {
+    while (!fetch->done) {
+      loopback_bench::PumpOnce();
+      bool handled = false;
+      while (g_core.RunSlice(&handled) == 0 && handled) {
+      }
+    }
+    if (fetch->bytes != FILE_BYTES) abort();
+  }
+  for (auto& fetch : fetches) (void)fetch->DetachSink();
+}
+
 void BM_ServerManager200Files(benchmark::State& state) {
   Network& network = UseNetwork();
-  UrlHost* host = network.urls.Facade()->GetHostNarrow("127.0.0.1", true);
   const auto port = static_cast<uint16_t>(network.nginx.Port());
-  for (auto _ : state) {
-    HttpServerEntryList servers(g_core.MainRouter(), nullptr);
-    std::vector<std::unique_ptr<Fetch>> fetches;
-    for (int i = 0; i < FILES; ++i) {
-      auto fetch = std::make_unique<Fetch>();
-      HttpComposeContext context;
-      context.servers = &servers;
-      context.router = g_core.MainRouter();
-      auto target = MakeOwn<HttpRequestTarget>(host, port, host, port);
-      if (target->RequestText().Set(("/f" + std::to_string(i) + ".txt").c_str()) != STATUS_OK) abort();
-      fetch->transaction = MakeOwn<HttpTransaction>(context, HTTP_METHOD_GET, std::move(target), false);
-      HttpTransaction* t = fetch->transaction.get();
-      if (RecoveryFrame::Run([t] { t->Prepare(); }).IsError()) abort();
-      if (t->AttachListener(fetch.get(), nullptr) != STATUS_OK) abort();
-      fetch->SetSink(t);
-      if (t->Load() != 1) abort();
-      fetches.push_back(std::move(fetch));
-    }
-    for (const auto& fetch : fetches) {
-      while (!fetch->done) {
-        loopback_bench::PumpOnce();
-        bool handled = false;
-        while (g_core.RunSlice(&handled) == 0 && handled) {
-        }
-      }
-      if (fetch->bytes != FILE_BYTES) abort();
-    }
-    for (auto& fetch : fetches) (void)fetch->DetachSink();
-  }
+  for (auto _ : state) FetchAll(network.core, port);
   state.SetItemsProcessed(state.iterations() * FILES);
 }
 BENCHMARK(BM_ServerManager200Files)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -127,4 +135,33 @@ void BM_Curl200Files(benchmark::State& state) {
 }
 BENCHMARK(BM_Curl200Files)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_Command200Files(benchmark::State& state) {
+  Network& network = UseNetwork();
+  // The shell runs the command: name this program by its own path.
+  const std::string command = std::filesystem::read_symlink("/proc/self/exe").string() +
+                              " --fetch-from=" + std::to_string(network.nginx.Port());
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) abort();
+  }
+  state.SetItemsProcessed(state.iterations() * FILES);
+}
+BENCHMARK(BM_Command200Files)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  constexpr std::string_view FETCH_FROM = "--fetch-from=";
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument.starts_with(FETCH_FROM)) {
+      const int port = std::atoi(argument.substr(FETCH_FROM.size()).data());
+      NetworkCore core;
+      FetchAll(core, static_cast<uint16_t>(port));
+      return 0;
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
