@@ -225,6 +225,11 @@ AuthElement* UrlHost::FindAuthElementById(uint32_t id) const noexcept {
   return nullptr;
 }
 
+Status UrlHost::DeliverAuthenticationInfo(uint32_t id, const NameValueList& parameters) {
+  AuthElement* element = FindAuthElementById(id);
+  return element ? element->TakeAuthenticationInfo(parameters) : STATUS_OK;
+}
+
 UrlAuthElement* UrlHost::FindAuthElement(const char* user, uint32_t port, const char* path, int type,
                                          uint32_t kind) const noexcept {
   const bool any_user = !user || !*user;

@@ -16,6 +16,7 @@
 #include "core/prefs/host/host_name.h"
 
 class AuthElement;
+class NameValueList;
 class UrlAuthElement;
 class UrlHostTable;
 class UserAgentBuilder;
@@ -146,6 +147,9 @@ class UrlHost final : public NamedItem, public PrefHostSource {
   // answers for its target's id), where an "Authentication-Info" answer is
   // delivered; null when none has it.
   AuthElement* FindAuthElementById(uint32_t id) const noexcept;
+  // Hands the answer's parameters to that element (a next nonce, a check
+  // of the server's answer); STATUS_OK when no element has the id.
+  Status DeliverAuthenticationInfo(uint32_t id, const NameValueList& parameters);
   // Keeps the element for the folder of the path; it replaces one for the
   // same kind, port, type, user and folder. STATUS_NO_MEMORY, also for a
   // null element (one that could not be made); the element goes then.

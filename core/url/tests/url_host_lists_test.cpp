@@ -9,7 +9,9 @@
 #include "core/base/time/current_time.h"
 #include "core/url/auth/auth_element.h"
 #include "core/url/content_codes.h"
+#include "core/url/headers/name_value_list.h"
 #include "core/url/testing/url_prefs_running.h"
+#include "core/url/tests/digest_test_doubles.h"
 #include "core/url/url_auth_element.h"
 #include "core/url/url_server_entry.h"
 #include "core/url/url_service.h"
@@ -247,6 +249,31 @@ TEST_F(UrlHostListsTest, AnElementIsFoundByTheIdARequestRecorded) {
   EXPECT_EQ(Host("other.example")->FindAuthElementById(reference->Id()), nullptr);
   service_.ClearHostLists();
   host->Release();
+}
+
+TEST_F(UrlHostListsTest, AnAuthenticationAnswerReachesTheElementItsRequestRecorded) {
+  LibcryptoDigestCrypto crypto;
+  SetDigestCrypto(&crypto);
+  UrlHost* host = Host("answers.example");
+  host->AddRef();
+  auto words = [](const char* text) {
+    auto list = MakeOwn<NameValueList>(NV_TABLE_AUTHENTICATION_WORDS);
+    EXPECT_EQ(list->Parse(text, NV_PARSE_FEATURES), STATUS_OK);
+    return list;
+  };
+  auto digest = MakeOwn<DigestAuthElement>(80, AUTH_FLAG_DIGEST, URL_TYPE_HTTP);
+  ASSERT_EQ(digest->SetCredentials(*words("nonce=\"first\", qop=\"auth\""), "r", "u", "p"), STATUS_OK);
+  DigestAuthElement* element = digest.get();
+  ASSERT_EQ(host->RememberAuthElement(std::move(digest), "/a/"), STATUS_OK);
+
+  EXPECT_EQ(host->DeliverAuthenticationInfo(element->Id() + 1, *words("nextnonce=\"stray\"")), STATUS_OK);
+  EXPECT_STREQ(element->Nonce(), "first") << "no element has that id";
+  EXPECT_EQ(host->DeliverAuthenticationInfo(element->Id(), *words("nextnonce=\"second\"")), STATUS_OK);
+  EXPECT_STREQ(element->Nonce(), "second");
+
+  service_.ClearHostLists();
+  host->Release();
+  SetDigestCrypto(nullptr);
 }
 
 TEST_F(UrlHostListsTest, CredentialsThatCannotBeKeptGo) {
