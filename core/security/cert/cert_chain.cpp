@@ -117,6 +117,9 @@ Status TimeText(const ASN1_TIME* time, PortLocale& locale, UniString& out) {
   return read ? STATUS_OK : STATUS_ERROR;
 }
 
+// The label of a name field the library cannot name.
+constexpr uint32_t NAME_ATTRIBUTE_LABEL = 0x58708464;
+
 // Descriptions the verification records.
 constexpr uint32_t DESC_NO_CERTIFICATE = 41;
 constexpr uint32_t DESC_CERTIFICATE_EXPIRED = 45;
@@ -858,6 +861,23 @@ Status TlsAsn1Text(const ASN1_STRING* value, UniString& out) {
   }
 }
 
+Status TlsObjectLabel(const ASN1_OBJECT* object, uint32_t label_id, UniString& out, int* nid) {
+  out.Free();
+  *nid = OBJ_obj2nid(object);
+  if (*nid == NID_undef) {
+    *nid = 0;
+    // A field the library cannot name says what kind of field it is.
+    Status status = GetUiString(int32_t(label_id), &out);
+    if (status == STATUS_NO_MEMORY) return status;
+    if (status.IsError()) out.Free();
+    if (!out.IsEmpty()) RETURN_IF_ERROR(out.AppendChar(u' '));
+  }
+  char label[8192];
+  int length = OBJ_obj2txt(label, sizeof(label), object, 0);
+  if (length < 0) length = 0;
+  return AppendUtf8(out, label, length < int(sizeof(label)) ? length : int(sizeof(label)) - 1);
+}
+
 int TlsNameFields(const X509_NAME* name, TlsTextList& out) {
   out.Destroy();
   constexpr int32_t FIXED = 5;
@@ -886,10 +906,8 @@ int TlsNameFields(const X509_NAME* name, TlsTextList& out) {
     if (place < 0) {
       Own<UniString> text = MakeOwn<UniString>();
       if (!text) return -2;
-      char label[8192];
-      int length = OBJ_obj2txt(label, sizeof(label), object, 0);
-      if (length < 0) length = 0;
-      status = AppendUtf8(*text, label, length < int(sizeof(label)) ? length : int(sizeof(label)) - 1);
+      int label_nid = 0;
+      status = TlsObjectLabel(object, NAME_ATTRIBUTE_LABEL, *text, &label_nid);
       if (status.IsOk()) status = text->Append8(": ");
       if (status.IsOk()) status = text->Append(value.CStr());
       if (status.IsOk()) status = out.Add(std::move(text));

@@ -190,6 +190,10 @@ class TlsCertChain : public ErrorStatus {
 // 3 locality, 4 state and country, then "label: value" for every other
 // field. 0, or -2 when memory runs out.
 int TlsNameFields(const X509_NAME* name, TlsTextList& out);
+// The field's text form (long name or dotted number) into out, with the
+// label text of label_id and a space before it when the library does not
+// know the field; *nid its library id, 0 for an unknown field.
+Status TlsObjectLabel(const ASN1_OBJECT* object, uint32_t label_id, UniString& out, int* nid);
 // Bytes 0x20-0x7E and 0xA0-0xFF as they are, others as "\xHH".
 Status TlsEscapeBytes(const uint8_t* bytes, size_t length, UniString& out);
 // A name entry's value as text: BMPString and UTF8String decoded, any other

@@ -7,12 +7,16 @@
 #include <openssl/x509.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "core/base/language/file_bytes_reader.h"
+#include "core/base/language/language_module.h"
+#include "core/base/status/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/testing/core_fixture.h"
 #include "core/security/cert/cert_host_names.h"
@@ -104,6 +108,19 @@ constexpr char LEAF[] =
     "basicConstraints = CA:FALSE\nsubjectAltName = DNS:a.example, DNS:b.example, IP:127.0.0.1\n"
     "authorityInfoAccess = OCSP;URI:http://ocsp.example/, caIssuers;URI:http://ca.example/int.der";
 
+// The language file of the tests: only the label of unnamed fields.
+class LabelFileReader : public FileBytesReader {
+ public:
+  Status ReadWholeFile(const uni_char*, size_t, uint8_t** bytes, size_t* length) override {
+    static const char FILE[] = "[Info]\nLanguage=en\n[Translation]\n1483768932=\"Name\"\n";
+    *length = sizeof(FILE) - 1;
+    *bytes = static_cast<uint8_t*>(CoreAlloc(*length));
+    if (*bytes == nullptr) return STATUS_NO_MEMORY;
+    std::memcpy(*bytes, FILE, *length);
+    return STATUS_OK;
+  }
+};
+
 // One authority, an intermediate under it, and leaves with each problem,
 // made by the crypto library's tool for the whole suite.
 class TlsCertChainTest : public CoreFixture {
@@ -159,6 +176,8 @@ class TlsCertChainTest : public CoreFixture {
   void SetUp() override {
     CoreFixture::SetUp();
     ASSERT_EQ(g_core.InstallModule(SecurityModule::SLOT, &module_), STATUS_OK);
+    // Its file is read only by the tests that ask for texts.
+    ASSERT_EQ(g_core.InstallModule(LanguageModule::SLOT, &language_), STATUS_OK);
     ASSERT_EQ(InitCore(), STATUS_OK);
     ASSERT_TRUE(TlsSettings::InitGlobal());
     ASSERT_NE(TlsCodeSigningPurpose(), 0);
@@ -195,6 +214,8 @@ class TlsCertChainTest : public CoreFixture {
   }
 
   SecurityModule module_;
+  LabelFileReader reader_;
+  LanguageModule language_{&reader_};
 };
 
 TEST_F(TlsCertChainTest, AGoodChainVerifiesThroughTheStoresOnly) {
@@ -382,6 +403,41 @@ TEST_F(TlsCertChainTest, NamesAndDates) {
   EXPECT_EQ(expired.CheckValidity(0, within), 0);
   EXPECT_EQ(expired.CheckValidity(0, time(nullptr)), 2);
   EXPECT_EQ(expired.CheckValidity(1, time(nullptr)), 0);
+}
+
+TEST_F(TlsCertChainTest, FieldsBeyondTheFixedPlacesAreLabelled) {
+  X509_NAME* name = X509_NAME_new();
+  ASSERT_NE(name, nullptr);
+  auto add = [&](const char* field, const char* value) {
+    ASSERT_EQ(X509_NAME_add_entry_by_txt(name, field, MBSTRING_ASC, reinterpret_cast<const unsigned char*>(value),
+                                         -1, -1, 0), 1);
+  };
+  add("CN", "Server");
+  add("emailAddress", "a@example");
+  add("1.2.3.4", "Value");
+  TlsTextList fields;
+  // Without a language file the unknown field shows its number alone.
+  ASSERT_EQ(TlsNameFields(name, fields), 0);
+  ASSERT_EQ(fields.GetCount(), 7);
+  EXPECT_EQ(Text(*fields.Get(0)), u"Server");
+  EXPECT_EQ(Text(*fields.Get(5)), u"emailAddress: a@example");
+  EXPECT_EQ(Text(*fields.Get(6)), u"1.2.3.4: Value");
+
+  CoreStartupInfo info;
+  info.language_file_name = u"english.lng";
+  ASSERT_EQ(RecoveryFrame::Run([&] { language_.Init(info); }), STATUS_OK);
+  ASSERT_EQ(TlsNameFields(name, fields), 0);
+  EXPECT_EQ(Text(*fields.Get(5)), u"emailAddress: a@example");
+  EXPECT_EQ(Text(*fields.Get(6)), u"Name 1.2.3.4: Value");
+  UniString label;
+  int nid = -1;
+  ASSERT_EQ(TlsObjectLabel(X509_NAME_ENTRY_get_object(X509_NAME_get_entry(name, 1)), 0x58708464, label, &nid),
+            STATUS_OK);
+  EXPECT_EQ(nid, NID_pkcs9_emailAddress);
+  ASSERT_EQ(TlsObjectLabel(X509_NAME_ENTRY_get_object(X509_NAME_get_entry(name, 2)), 0x58708464, label, &nid),
+            STATUS_OK);
+  EXPECT_EQ(nid, 0);
+  X509_NAME_free(name);
 }
 
 TEST(TlsNameTextTest, EscapesAndStringTypes) {
