@@ -3,7 +3,8 @@
 // DER bytes: all but the last are sent by the server, the last is the one
 // authority in the store. Whatever verification answers, a failure leaves
 // an error, and every question about the chain stays within its entries.
-// The last piece is also read as the status responder's answer.
+// The last piece is also read as the status responder's answer, as the top
+// certificate's issuer and as a certificate put in place of the leaf.
 #include <openssl/x509.h>
 
 #include <cstddef>
@@ -103,6 +104,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int validity = chain.CheckValidity(i, time(nullptr));
     Check(validity >= 0 && validity <= 2);
     (void)chain.IsSelfIssued(i);
+    ByteArrayRecord hash;
+    (void)chain.PublicKeyHash(i, hash);
+    Check(hash.Length() == 0 || hash.Length() == 20);
+    int type = chain.CertificateType(i);
+    Check((type >= 1 && type <= 4) || type == 511);
+    Check(chain.KeyBits(i) >= 0);
+  }
+  // The last piece as the top one's issuer, then in place of the leaf.
+  ByteArrayRecord last;
+  if (last.Set(pieces[count - 1].bytes, pieces[count - 1].length).IsOk()) {
+    chain.Reset();
+    ErrorFields issuer_info;
+    int issued = chain.CheckTopIssuer(last, &issuer_info, true);
+    Check(issued == 1 || (issued == 0 && (chain.IsPending() || issuer_info.Level() == ALERT_LEVEL_NONE)));
+    chain.Reset();
+    if (chain.ReplaceCertificate(0, last)) {
+      Check(chain.Count() == count - 1 && chain.Leaf() == chain.Entry(0).certificate);
+      verified = chain.Verify(purpose, &info);
+      Check(verified == 0 || verified == 1);
+    }
   }
   // The last piece also stands for a responder's answer.
   TlsTextList urls;

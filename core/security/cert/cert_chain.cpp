@@ -20,45 +20,73 @@
 #include "core/security/cert/cert_host_names.h"
 #include "core/security/cert/cert_library.h"
 #include "core/security/crypto/crypto_errors.h"
+#include "core/security/crypto/tls_public_key.h"
 #include "core/security/tls/tls_settings.h"
 #include "core/security/tls/tls_time_text.h"
 
 namespace {
 
 X509_STORE* g_store = nullptr;
+X509_LOOKUP_METHOD* g_lookup = nullptr;
 
 X509_STORE* VerifierStore() {
   if (g_store) return g_store;
-  X509_STORE* store = X509_STORE_new();
-  if (store == nullptr) return nullptr;
+  // The store's only look-up method does nothing: issuers come from
+  // TlsFindIssuer alone, never from files or folders the library knows.
+  if (g_lookup == nullptr) g_lookup = X509_LOOKUP_meth_new("");
+  X509_STORE* store = g_lookup ? X509_STORE_new() : nullptr;
+  if (store == nullptr || X509_STORE_add_lookup(store, g_lookup) == nullptr) {
+    X509_STORE_free(store);
+    ERR_clear_error();
+    return nullptr;
+  }
   X509_STORE_set_get_issuer(store, TlsFindIssuer);
   X509_STORE_set_verify_cb(store, TlsVerifyCallback);
   g_store = store;
   return g_store;
 }
 
-// The DER encoding into out; false when the library cannot encode it.
+// The DER encoding into out; STATUS_ERROR when the library cannot encode it.
 template <class T, class Encode>
-bool EncodeDer(const T* object, Encode encode, ByteArrayRecord& out) {
+Status EncodeDer(const T* object, Encode encode, ByteArrayRecord& out) {
   out.Free();
   int length = encode(object, nullptr);
-  if (length <= 0) return false;
-  if (out.Resize(size_t(length)).IsError()) return false;
+  if (length <= 0) return STATUS_ERROR;
+  RETURN_IF_ERROR(out.Resize(size_t(length)));
   uint8_t* cursor = out.MutableData();
-  return encode(object, &cursor) == length;
+  return encode(object, &cursor) == length ? STATUS_OK : STATUS_ERROR;
 }
 
 int EncodeName(const X509_NAME* name, unsigned char** out) { return i2d_X509_NAME(name, out); }
 int EncodeCert(const X509* certificate, unsigned char** out) { return i2d_X509(certificate, out); }
 
-Status Fingerprint(const EVP_MD* type, const uint8_t* der, size_t length, OwningPtrVector<ByteArrayRecord>& list) {
+Status MakeFingerprint(const EVP_MD* type, const uint8_t* der, size_t length, Own<ByteArrayRecord>& out) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   if (EVP_Digest(der, length, digest, &size, type, nullptr) != 1) return STATUS_ERROR;
-  Own<ByteArrayRecord> record = MakeOwn<ByteArrayRecord>();
-  if (!record) return STATUS_NO_MEMORY;
-  RETURN_IF_ERROR(record->Set(digest, size));
+  out = MakeOwn<ByteArrayRecord>();
+  if (!out) return STATUS_NO_MEMORY;
+  return out->Set(digest, size);
+}
+
+Status Fingerprint(const EVP_MD* type, const uint8_t* der, size_t length, OwningPtrVector<ByteArrayRecord>& list) {
+  Own<ByteArrayRecord> record;
+  RETURN_IF_ERROR(MakeFingerprint(type, der, length, record));
   return list.Add(std::move(record));
+}
+
+// Puts the record in place of the one at index.
+void ReplaceRecord(OwningPtrVector<ByteArrayRecord>& list, int32_t index, Own<ByteArrayRecord> record) {
+  ByteArrayRecord* old = list.Get(index);
+  if (list.Replace(index, record.get()).IsOk()) {
+    record.release();
+    delete old;
+  }
+}
+
+X509* DecodeCertificate(const ByteArray& der) {
+  const unsigned char* cursor = der.Data();
+  return der.Length() ? d2i_X509(nullptr, &cursor, long(der.Length())) : nullptr;
 }
 
 Status AppendUtf8(UniString& out, const char* text, int length) {
@@ -88,6 +116,9 @@ Status TimeText(const ASN1_TIME* time, PortLocale& locale, UniString& out) {
   RETURN_IF_ERROR(out.Set(text));
   return read ? STATUS_OK : STATUS_ERROR;
 }
+
+// The label of a name field the library cannot name.
+constexpr uint32_t NAME_ATTRIBUTE_LABEL = 0x58708464;
 
 // Descriptions the verification records.
 constexpr uint32_t DESC_NO_CERTIFICATE = 41;
@@ -199,6 +230,8 @@ uint32_t RevocationText(int reason) {
 void TlsFreeVerifierStore() {
   X509_STORE_free(g_store);
   g_store = nullptr;
+  X509_LOOKUP_meth_free(g_lookup);
+  g_lookup = nullptr;
 }
 
 TlsChainEntry::~TlsChainEntry() { X509_free(certificate); }
@@ -258,7 +291,7 @@ bool TlsCertChain::ResetTo(uint32_t count) {
 
 bool TlsCertChain::AddReceived(uint32_t index, X509* certificate) {
   ByteArrayRecord der;
-  Status status = EncodeDer(certificate, EncodeCert, der) ? STATUS_OK : STATUS_ERROR;
+  Status status = EncodeDer(certificate, EncodeCert, der);
   if (status.IsOk()) status = Fingerprint(EVP_md5(), der.Data(), der.Length(), md5_);
   if (status.IsOk()) status = Fingerprint(EVP_sha1(), der.Data(), der.Length(), sha1_);
   if (status.IsOk() && sk_X509_push(untrusted_, certificate) <= 0) status = STATUS_NO_MEMORY;
@@ -323,8 +356,7 @@ bool TlsCertChain::LoadStack(STACK_OF(X509)* stack) {
 bool TlsCertChain::AddIntermediate(const ByteArray& der) {
   if (untrusted_ == nullptr) return false;
   TlsClearCryptoErrors();
-  const unsigned char* cursor = der.Data();
-  X509* certificate = der.Length() ? d2i_X509(nullptr, &cursor, long(der.Length())) : nullptr;
+  X509* certificate = DecodeCertificate(der);
   // The set does not own its certificates: the extra ones are kept apart.
   if (extra_ == nullptr) extra_ = sk_X509_new_null();
   bool ok = certificate != nullptr && extra_ != nullptr && sk_X509_push(extra_, certificate) > 0;
@@ -408,10 +440,10 @@ Status TlsCertChain::StoreVisited(X509_STORE_CTX* context, int depth, X509* curr
     RETURN_IF_ERROR(list.SetCount(position + 1));
     for (size_t i = first; i < position; ++i) {
       X509* skipped = chain ? sk_X509_value(chain, int(i)) : nullptr;
-      if (skipped && !EncodeDer(skipped, EncodeCert, *list.At(i))) return STATUS_ERROR;
+      if (skipped) RETURN_IF_ERROR(EncodeDer(skipped, EncodeCert, *list.At(i)));
     }
   }
-  if (!EncodeDer(current, EncodeCert, *list.At(position))) return STATUS_ERROR;
+  RETURN_IF_ERROR(EncodeDer(current, EncodeCert, *list.At(position)));
   entry.visited = true;
   if (entry.certificate == nullptr) SetRef(entry.certificate, current);
   RETURN_IF_ERROR(DisplayName(X509_get_issuer_name(current), entry.issuer_name));
@@ -492,8 +524,13 @@ int TlsFindIssuer(X509** issuer, X509_STORE_CTX* context, X509* certificate) {
   if (issuer == nullptr || context == nullptr || certificate == nullptr) return -1;
   *issuer = nullptr;
   ByteArrayRecord name;
-  if (!EncodeDer(X509_get_issuer_name(certificate), EncodeName, name) || !TlsSettings::InitGlobal()) {
+  if (EncodeDer(X509_get_issuer_name(certificate), EncodeName, name).IsError() || !TlsSettings::InitGlobal()) {
     ERR_raise(ERR_LIB_X509, ERR_R_MALLOC_FAILURE);
+    // The library's queue would make this a decoding error: the chain is
+    // told it ran out of memory.
+    if (auto* chain = static_cast<TlsCertChain*>(X509_STORE_CTX_get_app_data(context))) {
+      chain->RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+    }
     return 0;
   }
   const TlsSettings* settings = TlsSettings::Global();
@@ -536,7 +573,7 @@ using NameOf = X509_NAME* (*)(const X509*);
 Status NameDer(X509* certificate, NameOf name_of, ByteArrayRecord& out) {
   out.Free();
   if (certificate == nullptr) return STATUS_OK;
-  return EncodeDer(name_of(certificate), EncodeName, out) ? STATUS_OK : STATUS_ERROR;
+  return EncodeDer(name_of(certificate), EncodeName, out);
 }
 
 Status NameFields(X509* certificate, NameOf name_of, TlsTextList& out) {
@@ -622,6 +659,130 @@ void TlsCertChain::CollectServerNames(uint32_t index, CertHostNames& names) {
   TlsCheckCryptoErrors(names);
 }
 
+bool TlsCertChain::ReplaceCertificate(uint32_t index, const ByteArray& der) {
+  X509* old = CertificateAt(index);
+  if (old == nullptr || der.Length() == 0) return false;
+  TlsClearCryptoErrors();
+  X509* certificate = DecodeCertificate(der);
+  ByteArrayRecord encoded;
+  Own<ByteArrayRecord> md5;
+  Own<ByteArrayRecord> sha1;
+  Status status = certificate ? EncodeDer(certificate, EncodeCert, encoded) : STATUS_ERROR;
+  if (status.IsOk()) status = MakeFingerprint(EVP_md5(), encoded.Data(), encoded.Length(), md5);
+  if (status.IsOk()) status = MakeFingerprint(EVP_sha1(), encoded.Data(), encoded.Length(), sha1);
+  int position = status.IsOk() ? sk_X509_find(untrusted_, old) : -1;
+  if (status.IsOk() && position < 0) status = STATUS_ERROR;
+  if (status.IsError()) {
+    X509_free(certificate);
+    if (status == STATUS_NO_MEMORY) RaiseStatus(status);
+    TlsCheckCryptoErrors(*this);
+    return false;
+  }
+  ReplaceRecord(md5_, int32_t(index), std::move(md5));
+  ReplaceRecord(sha1_, int32_t(index), std::move(sha1));
+  if (top_ == old) SetRef(top_, certificate);
+  if (leaf_ == old) SetRef(leaf_, certificate);
+  // The untrusted set borrows the entries' certificates: the leaf's place
+  // too must follow, or it would point at the freed one.
+  (void)sk_X509_set(untrusted_, position, certificate);
+  entries_[index].certificate = certificate;
+  X509_free(old);
+  TlsCheckCryptoErrors(*this);
+  // The verifier context still names the old leaf.
+  return PrepareVerifier();
+}
+
+int TlsCertChain::CheckTopIssuer(const ByteArray& der, ErrorFields* info, bool verify_signature) {
+  if (top_ == nullptr) {
+    RaiseErrorAndRecord(ALERT_LEVEL_UNSPECIFIED, ALERT_ILLEGAL_PARAMETER, info);
+    return 0;
+  }
+  TlsClearCryptoErrors();
+  X509* issuer = DecodeCertificate(der);
+  if (issuer == nullptr) {
+    TlsClearCryptoErrors();
+    RaiseErrorAndRecord(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR, info);
+    return 0;
+  }
+  // The given certificate is asked to be the top one's issuer, the same
+  // direction as the signature check.
+  int answer = X509_cmp(issuer, top_) == 0 || X509_check_issued(issuer, top_) == X509_V_OK ? 1 : 0;
+  if (answer == 1 && verify_signature) {
+    EVP_PKEY* key = X509_get0_pubkey(issuer);
+    if (key == nullptr) {
+      RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+      answer = 0;
+    } else if (X509_verify(top_, key) != 1) {
+      RaiseError(ALERT_LEVEL_UNSPECIFIED, DESC_CHAIN_REFUSED);
+      answer = 0;
+    }
+    // The library's complaints are in the answer already.
+    TlsClearCryptoErrors();
+  }
+  X509_free(issuer);
+  TlsCheckCryptoErrors(*this);
+  if (IsPending() && info) info->CopyFrom(Error());
+  return answer;
+}
+
+Status TlsCertChain::PublicKeyHash(uint32_t index, ByteArrayRecord& out) {
+  out.Free();
+  X509* certificate = CertificateAt(index);
+  if (certificate == nullptr) return STATUS_OK;
+  const ASN1_BIT_STRING* bits = X509_get0_pubkey_bitstr(certificate);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (bits == nullptr ||
+      EVP_Digest(ASN1_STRING_get0_data(bits), size_t(ASN1_STRING_length(bits)), digest, &size, EVP_sha1(), nullptr) != 1) {
+    TlsCheckCryptoErrors(*this);
+    return STATUS_ERROR;
+  }
+  return out.Set(digest, size);
+}
+
+Own<TlsPublicKey> TlsCertChain::PublicKey(uint32_t index) {
+  X509* certificate = index == 0 && count_ ? leaf_ : CertificateAt(index);
+  return TlsPublicKey::FromCertificate(certificate);
+}
+
+int TlsCertChain::KeyBits(uint32_t index) {
+  Own<TlsPublicKey> key = PublicKey(index);
+  return key ? key->KeyBits() : 0;
+}
+
+int TlsCertChain::CertificateType(uint32_t index) {
+  constexpr int OTHER = 511;
+  X509* certificate = CertificateAt(index);
+  if (certificate == nullptr) return OTHER;
+  ASN1_OBJECT* algorithm = nullptr;
+  if (X509_PUBKEY_get0_param(&algorithm, nullptr, nullptr, nullptr, X509_get_X509_PUBKEY(certificate)) != 1) {
+    return OTHER;
+  }
+  switch (OBJ_obj2nid(algorithm)) {
+    case NID_rsaEncryption:
+    case NID_rsa:
+      return 1;
+    case NID_dsa:
+      return 2;
+    case NID_dhKeyAgreement:
+      break;
+    default:
+      return OTHER;
+  }
+  switch (X509_get_signature_nid(certificate)) {
+    case NID_md2WithRSAEncryption:
+    case NID_md5WithRSAEncryption:
+    case NID_shaWithRSAEncryption:
+    case NID_sha1WithRSAEncryption:
+      return 3;
+    case NID_dsaWithSHA:
+    case NID_dsaWithSHA1:
+      return 4;
+    default:
+      return OTHER;
+  }
+}
+
 bool TlsCertChain::IsSelfIssued(uint32_t index) {
   X509* certificate = CertificateAt(index);
   return certificate && X509_check_issued(certificate, certificate) == X509_V_OK;
@@ -700,6 +861,23 @@ Status TlsAsn1Text(const ASN1_STRING* value, UniString& out) {
   }
 }
 
+Status TlsObjectLabel(const ASN1_OBJECT* object, uint32_t label_id, UniString& out, int* nid) {
+  out.Free();
+  *nid = OBJ_obj2nid(object);
+  if (*nid == NID_undef) {
+    *nid = 0;
+    // A field the library cannot name says what kind of field it is.
+    Status status = GetUiString(int32_t(label_id), &out);
+    if (status == STATUS_NO_MEMORY) return status;
+    if (status.IsError()) out.Free();
+    if (!out.IsEmpty()) RETURN_IF_ERROR(out.AppendChar(u' '));
+  }
+  char label[8192];
+  int length = OBJ_obj2txt(label, sizeof(label), object, 0);
+  if (length < 0) length = 0;
+  return AppendUtf8(out, label, length < int(sizeof(label)) ? length : int(sizeof(label)) - 1);
+}
+
 int TlsNameFields(const X509_NAME* name, TlsTextList& out) {
   out.Destroy();
   constexpr int32_t FIXED = 5;
@@ -728,10 +906,8 @@ int TlsNameFields(const X509_NAME* name, TlsTextList& out) {
     if (place < 0) {
       Own<UniString> text = MakeOwn<UniString>();
       if (!text) return -2;
-      char label[8192];
-      int length = OBJ_obj2txt(label, sizeof(label), object, 0);
-      if (length < 0) length = 0;
-      status = AppendUtf8(*text, label, length < int(sizeof(label)) ? length : int(sizeof(label)) - 1);
+      int label_nid = 0;
+      status = TlsObjectLabel(object, NAME_ATTRIBUTE_LABEL, *text, &label_nid);
       if (status.IsOk()) status = text->Append8(": ");
       if (status.IsOk()) status = text->Append(value.CStr());
       if (status.IsOk()) status = out.Add(std::move(text));

@@ -19,6 +19,7 @@
 #include "core/security/tls/tls_messages.h"
 
 class CertHostNames;
+class TlsPublicKey;
 class PortLocale;
 
 // Verification purposes asked of TlsCertChain::Verify.
@@ -77,24 +78,73 @@ class TlsCertChain : public ErrorStatus {
   TlsCertChain();
   ~TlsCertChain() override;
 
+  // The methods below come in the order of the chain's slots after those of
+  // ErrorStatus; slot 15, the certificate display, belongs to the pages.
+
   // One certificate, as a Certificate message of one.
-  bool LoadCertificate(const ByteArray& der);
+  virtual bool LoadCertificate(const ByteArray& der);
   // The received certificates in order; the first failure releases all and
   // answers false with the error ((511, 80) when none was recorded).
-  bool LoadMessage(CertificateMessage& message);
-  // The certificates of a library stack (empty places passed over).
-  bool LoadStack(STACK_OF(X509)* stack);
+  virtual bool LoadMessage(CertificateMessage& message);
   // A further certificate handed to the verifier only.
-  bool AddIntermediate(const ByteArray& der);
-  // A new chain over this one's certificates; null when memory runs out.
-  Own<TlsCertChain> Clone();
-
+  virtual bool AddIntermediate(const ByteArray& der);
+  // Puts the certificate in place of the received one at index; false and
+  // the old one kept past the count, for an empty record, or when the new
+  // one does not decode ((2, 50)) or memory runs out.
+  virtual bool ReplaceCertificate(uint32_t index, const ByteArray& der);
   // 1 unless verification failed with an error pending (0); a pending
   // error is copied into info. The purpose is one of TLS_VERIFY_*; any
   // other value verifies for any purpose.
-  int Verify(int purpose, ErrorFields* info);
+  virtual int Verify(int purpose, ErrorFields* info);
+  // 1 when the given certificate issued the top one (or is the top one)
+  // and, when asked, the top one's signature verifies under its key; else
+  // 0, with (511, 47) without a top, (511, 80) when the record does not
+  // decode or holds no key, (511, 554) for a bad signature.
+  virtual int CheckTopIssuer(const ByteArray& der, ErrorFields* info, bool verify_signature);
+  virtual Status TopIssuerName(ByteArrayRecord& out);
+  virtual uint32_t Count() const { return count_; }
+  virtual Status CopyVerifiedChain(CertificateMessage& out);
+  // Display fields of the name (see TlsNameFields); empty past the count.
+  virtual Status SubjectFields(uint32_t index, TlsTextList& out);
+  // The DER of the name; empty past the count.
+  virtual Status SubjectName(uint32_t index, ByteArrayRecord& out);
+  virtual Status IssuerFields(uint32_t index, TlsTextList& out);
+  virtual Status IssuerName(uint32_t index, ByteArrayRecord& out);
+  // The names the certificate is valid for, into the record's lists.
+  virtual void CollectServerNames(uint32_t index, CertHostNames& names);
+  // SHA-1 of the certificate's subject public key bits; empty past the
+  // count.
+  virtual Status PublicKeyHash(uint32_t index, ByteArrayRecord& out);
+  // The certificate's key; null past the count or for a key the library
+  // cannot read.
+  virtual Own<TlsPublicKey> PublicKey(uint32_t index);
+  // The size of that key in bits; 0 without one.
+  virtual int KeyBits(uint32_t index);
+  virtual bool IsSelfIssued(uint32_t index);
+  // The ClientCertificateType of the certificate's key: 1 RSA, 2 DSA,
+  // 3 and 4 Diffie-Hellman signed with RSA and DSA; 511 for any other.
+  virtual int CertificateType(uint32_t index);
+  // 1 before the not-before time, 2 after the not-after time, else 0.
+  virtual int CheckValidity(uint32_t index, time_t when);
+  // The URIs of the certificate's authority information entries of the
+  // issuer method; 0, or -2 when memory runs out.
+  virtual int CaIssuerUrls(uint32_t index, TlsTextList& out);
+  // The status request for the leaf under its issuer, with the stored
+  // request extensions ([2] Extensions in DER) when given: 0 when made
+  // (the responders' URLs in urls), 254 or 255 when it cannot be, -1 with an
+  // error pending; 0 and nothing made without a separate issuer.
+  virtual int MakeOcspRequest(TlsTextList& urls, ByteArrayRecord& request, const ByteArray& extensions);
+  // The responder's answer to the kept request, verified against the
+  // stores: 0 when the leaf is not revoked, 255 with the error recorded,
+  // 254 when it does not decode, -1 without a request.
+  virtual int CheckOcspResponse(const ByteArray& response);
+  // Count + 10 elements; *filled is one past the last visited entry.
+  virtual Own<CertProblemEntry[]> ProblemList(uint32_t* filled, time_t now);
+  // A new chain over this one's certificates; null when memory runs out.
+  virtual Own<TlsCertChain> Clone();
+  // The certificates of a library stack (empty places passed over).
+  virtual bool LoadStack(STACK_OF(X509)* stack);
 
-  uint32_t Count() const { return count_; }
   const TlsChainEntry& Entry(uint32_t index) const { return entries_[index]; }
   uint32_t EntryCount() const { return entries_ ? count_ + EXTRA_ENTRIES : 0; }
   const ByteArrayRecord* Md5Fingerprint(uint32_t index) const { return md5_.Get(int32_t(index)); }
@@ -102,37 +152,8 @@ class TlsCertChain : public ErrorStatus {
   X509* Leaf() const { return leaf_; }
   X509* LeafIssuer() const { return leaf_issuer_; }
   X509* Top() const { return top_; }
-
-  Status CopyVerifiedChain(CertificateMessage& out);
-  // The DER of the name; empty past the count.
-  Status SubjectName(uint32_t index, ByteArrayRecord& out);
-  Status IssuerName(uint32_t index, ByteArrayRecord& out);
-  Status TopIssuerName(ByteArrayRecord& out);
-  // Display fields of the name (see TlsNameFields); empty past the count.
-  Status SubjectFields(uint32_t index, TlsTextList& out);
-  Status IssuerFields(uint32_t index, TlsTextList& out);
-  // The names the certificate is valid for, into the record's lists.
-  void CollectServerNames(uint32_t index, CertHostNames& names);
-  bool IsSelfIssued(uint32_t index);
-  // 1 before the not-before time, 2 after the not-after time, else 0.
-  int CheckValidity(uint32_t index, time_t when);
-  // The URIs of the certificate's authority information entries of the
-  // issuer method; 0, or -2 when memory runs out.
-  int CaIssuerUrls(uint32_t index, TlsTextList& out);
-  // The status request for the leaf under its issuer, with the stored
-  // request extensions ([2] Extensions in DER) when given: 0 when made
-  // (the responders' URLs in urls), 254 or 255 when it cannot be, -1 with an
-  // error pending; 0 and nothing made without a separate issuer.
-  int MakeOcspRequest(TlsTextList& urls, ByteArrayRecord& request, const ByteArray& extensions);
-  // The responder's answer to the kept request, verified against the
-  // stores: 0 when the leaf is not revoked, 255 with the error recorded,
-  // 254 when it does not decode, -1 without a request.
-  int CheckOcspResponse(const ByteArray& response);
   // The text id of the last answer's problem; 0 for none.
   uint32_t OcspTextId() const { return ocsp_text_id_; }
-
-  // Count + 10 elements; *filled is one past the last visited entry.
-  Own<CertProblemEntry[]> ProblemList(uint32_t* filled, time_t now);
 
   // Called by the library; public for its callback table.
   int OnVerify(int ok, X509_STORE_CTX* context);
@@ -169,6 +190,10 @@ class TlsCertChain : public ErrorStatus {
 // 3 locality, 4 state and country, then "label: value" for every other
 // field. 0, or -2 when memory runs out.
 int TlsNameFields(const X509_NAME* name, TlsTextList& out);
+// The field's text form (long name or dotted number) into out, with the
+// label text of label_id and a space before it when the library does not
+// know the field; *nid its library id, 0 for an unknown field.
+Status TlsObjectLabel(const ASN1_OBJECT* object, uint32_t label_id, UniString& out, int* nid);
 // Bytes 0x20-0x7E and 0xA0-0xFF as they are, others as "\xHH".
 Status TlsEscapeBytes(const uint8_t* bytes, size_t length, UniString& out);
 // A name entry's value as text: BMPString and UTF8String decoded, any other

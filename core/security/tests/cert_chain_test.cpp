@@ -7,16 +7,22 @@
 #include <openssl/x509.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "core/base/language/file_bytes_reader.h"
+#include "core/base/language/language_module.h"
+#include "core/base/status/raise.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/testing/core_fixture.h"
 #include "core/security/cert/cert_host_names.h"
 #include "core/security/cert/cert_library.h"
 #include "core/security/cert/pem_decode.h"
+#include "core/security/crypto/tls_public_key.h"
 #include "core/security/security_module.h"
 #include "core/security/tls/tls_settings.h"
 
@@ -35,10 +41,22 @@ void RunTool(const std::string& command) {
   ASSERT_EQ(std::system(("cd " + g_dir + " && (" + command + ") >/dev/null 2>&1").c_str()), 0) << command;
 }
 
+constexpr char EC_KEY[] = "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256";
+
 // A key and a certificate request for the subject.
-void Request(const std::string& name, const std::string& subject) {
-  RunTool("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out " + name + ".key && "
+void Request(const std::string& name, const std::string& subject, const std::string& key = EC_KEY) {
+  RunTool(key + " -out " + name + ".key && "
       "openssl req -new -key " + name + ".key -subj '" + subject + "' -out " + name + ".csr");
+}
+
+// A certificate for the Diffie-Hellman key of a named group, on the
+// request of another key, signed by the issuer with the digest.
+void SignDh(const std::string& name, const std::string& request, const std::string& issuer,
+            const std::string& digest) {
+  RunTool("openssl genpkey -algorithm DH -pkeyopt group:ffdhe2048 -out " + name + ".key && openssl pkey -in " +
+      name + ".key -pubout -out " + name + ".pub && openssl x509 -req -in " + request + ".csr -CA " + issuer +
+      ".pem -CAkey " + issuer + ".key -CAcreateserial -force_pubkey " + name + ".pub -" + digest + " -days 30 -out " +
+      name + ".pem");
 }
 
 // Signed by the issuer's key with the extensions (one per line); an empty
@@ -90,6 +108,19 @@ constexpr char LEAF[] =
     "basicConstraints = CA:FALSE\nsubjectAltName = DNS:a.example, DNS:b.example, IP:127.0.0.1\n"
     "authorityInfoAccess = OCSP;URI:http://ocsp.example/, caIssuers;URI:http://ca.example/int.der";
 
+// The language file of the tests: only the label of unnamed fields.
+class LabelFileReader : public FileBytesReader {
+ public:
+  Status ReadWholeFile(const uni_char*, size_t, uint8_t** bytes, size_t* length) override {
+    static const char FILE[] = "[Info]\nLanguage=en\n[Translation]\n1483768932=\"Name\"\n";
+    *length = sizeof(FILE) - 1;
+    *bytes = static_cast<uint8_t*>(CoreAlloc(*length));
+    if (*bytes == nullptr) return STATUS_NO_MEMORY;
+    std::memcpy(*bytes, FILE, *length);
+    return STATUS_OK;
+  }
+};
+
 // One authority, an intermediate under it, and leaves with each problem,
 // made by the crypto library's tool for the whole suite.
 class TlsCertChainTest : public CoreFixture {
@@ -124,12 +155,29 @@ class TlsCertChainTest : public CoreFixture {
     Sign("client", "int", "basicConstraints = CA:FALSE\nextendedKeyUsage = clientAuth");
     Request("signer", "/CN=Signer");
     Sign("signer", "int", "basicConstraints = CA:FALSE\nkeyUsage = digitalSignature\nextendedKeyUsage = codeSigning");
+    // Keys of each kind, and Diffie-Hellman ones signed in each way.
+    Request("rsa", "/CN=Rsa", "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048");
+    Sign("rsa", "int", "basicConstraints = CA:FALSE");
+    RunTool("openssl genpkey -genparam -algorithm DSA -pkeyopt dsa_paramgen_bits:1024 -out dsa.param");
+    Request("dsa", "/CN=Dsa", "openssl genpkey -paramfile dsa.param");
+    Sign("dsa", "int", "basicConstraints = CA:FALSE");
+    SignDh("dhrsa", "rsa", "rsa", "sha1");
+    SignDh("dhdsa", "rsa", "dsa", "sha1");
+    SignDh("dhnew", "rsa", "rsa", "sha256");
+    // The intermediate's name on another key, and a leaf that names its
+    // issuer only by name.
+    Request("twin", "/CN=Intermediate");
+    Sign("twin", "", CA);
+    Request("named", "/CN=Named");
+    Sign("named", "int", "basicConstraints = CA:FALSE\nauthorityKeyIdentifier = none");
   }
   static void TearDownTestSuite() { ASSERT_EQ(std::system(("rm -rf " + g_dir).c_str()), 0); }
 
   void SetUp() override {
     CoreFixture::SetUp();
     ASSERT_EQ(g_core.InstallModule(SecurityModule::SLOT, &module_), STATUS_OK);
+    // Its file is read only by the tests that ask for texts.
+    ASSERT_EQ(g_core.InstallModule(LanguageModule::SLOT, &language_), STATUS_OK);
     ASSERT_EQ(InitCore(), STATUS_OK);
     ASSERT_TRUE(TlsSettings::InitGlobal());
     ASSERT_NE(TlsCodeSigningPurpose(), 0);
@@ -166,6 +214,8 @@ class TlsCertChainTest : public CoreFixture {
   }
 
   SecurityModule module_;
+  LabelFileReader reader_;
+  LanguageModule language_{&reader_};
 };
 
 TEST_F(TlsCertChainTest, AGoodChainVerifiesThroughTheStoresOnly) {
@@ -355,6 +405,41 @@ TEST_F(TlsCertChainTest, NamesAndDates) {
   EXPECT_EQ(expired.CheckValidity(1, time(nullptr)), 0);
 }
 
+TEST_F(TlsCertChainTest, FieldsBeyondTheFixedPlacesAreLabelled) {
+  X509_NAME* name = X509_NAME_new();
+  ASSERT_NE(name, nullptr);
+  auto add = [&](const char* field, const char* value) {
+    ASSERT_EQ(X509_NAME_add_entry_by_txt(name, field, MBSTRING_ASC, reinterpret_cast<const unsigned char*>(value),
+                                         -1, -1, 0), 1);
+  };
+  add("CN", "Server");
+  add("emailAddress", "a@example");
+  add("1.2.3.4", "Value");
+  TlsTextList fields;
+  // Without a language file the unknown field shows its number alone.
+  ASSERT_EQ(TlsNameFields(name, fields), 0);
+  ASSERT_EQ(fields.GetCount(), 7);
+  EXPECT_EQ(Text(*fields.Get(0)), u"Server");
+  EXPECT_EQ(Text(*fields.Get(5)), u"emailAddress: a@example");
+  EXPECT_EQ(Text(*fields.Get(6)), u"1.2.3.4: Value");
+
+  CoreStartupInfo info;
+  info.language_file_name = u"english.lng";
+  ASSERT_EQ(RecoveryFrame::Run([&] { language_.Init(info); }), STATUS_OK);
+  ASSERT_EQ(TlsNameFields(name, fields), 0);
+  EXPECT_EQ(Text(*fields.Get(5)), u"emailAddress: a@example");
+  EXPECT_EQ(Text(*fields.Get(6)), u"Name 1.2.3.4: Value");
+  UniString label;
+  int nid = -1;
+  ASSERT_EQ(TlsObjectLabel(X509_NAME_ENTRY_get_object(X509_NAME_get_entry(name, 1)), 0x58708464, label, &nid),
+            STATUS_OK);
+  EXPECT_EQ(nid, NID_pkcs9_emailAddress);
+  ASSERT_EQ(TlsObjectLabel(X509_NAME_ENTRY_get_object(X509_NAME_get_entry(name, 2)), 0x58708464, label, &nid),
+            STATUS_OK);
+  EXPECT_EQ(nid, 0);
+  X509_NAME_free(name);
+}
+
 TEST(TlsNameTextTest, EscapesAndStringTypes) {
   UniString text;
   const uint8_t bytes[] = {0x41, 0x0A, 0x42, 0x7F, 0xA0, 0x9F, 0xFF};
@@ -401,6 +486,179 @@ TEST_F(TlsCertChainTest, ServerNamesOfTheCertificate) {
   chain.CollectServerNames(3, names);
   EXPECT_EQ(names.DnsNames().GetCount(), 0);
   EXPECT_EQ(names.CommonNames().GetCount(), 0);
+}
+
+TEST_F(TlsCertChainTest, EachKeyGivesItsKindSizeAndHash) {
+  struct Case {
+    const char* name;
+    int type;
+    int key_type;
+    int bits;
+    bool identified;  // the tool wrote a key identifier
+  };
+  const Case cases[] = {
+      {"rsa", 1, TlsPublicKey::RSA, 2048, true},      {"dsa", 2, TlsPublicKey::DSA, 1024, true},
+      {"dhrsa", 3, TlsPublicKey::DH, 2048, false},    {"dhdsa", 4, TlsPublicKey::DH, 2048, false},
+      {"dhnew", 511, TlsPublicKey::DH, 2048, false},  {"leaf", 511, TlsPublicKey::OTHER, 256, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TlsCertChain chain;
+    Load(chain, {c.name, "int"});
+    EXPECT_EQ(chain.CertificateType(0), c.type);
+    EXPECT_EQ(chain.KeyBits(0), c.bits);
+    Own<TlsPublicKey> key = chain.PublicKey(0);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->KeyType(), c.key_type);
+    // The key identifier the tool wrote is the same hash of the key bits.
+    ByteArrayRecord hash;
+    ASSERT_EQ(chain.PublicKeyHash(0, hash), STATUS_OK);
+    EXPECT_EQ(hash.Length(), 20u);
+    const ASN1_OCTET_STRING* identifier = X509_get0_subject_key_id(chain.Entry(0).certificate);
+    ASSERT_EQ(identifier != nullptr, c.identified);
+    if (identifier) {
+      EXPECT_EQ(Bytes(hash.Data(), hash.Data() + hash.Length()),
+                Bytes(ASN1_STRING_get0_data(identifier),
+                      ASN1_STRING_get0_data(identifier) + ASN1_STRING_length(identifier)));
+    }
+    // The intermediate's own key, and nothing past the count.
+    EXPECT_EQ(chain.KeyBits(1), 256);
+    EXPECT_EQ(chain.CertificateType(2), 511);
+    EXPECT_EQ(chain.KeyBits(2), 0);
+    EXPECT_FALSE(chain.PublicKey(2));
+    ASSERT_EQ(chain.PublicKeyHash(2, hash), STATUS_OK);
+    EXPECT_EQ(hash.Length(), 0u);
+  }
+}
+
+TEST_F(TlsCertChainTest, AReplacedCertificateTakesEveryPlaceOfTheOld) {
+  TlsCertChain chain;
+  Load(chain, {"client", "deep"});
+  ErrorFields info;
+  chain.Verify(TLS_VERIFY_ANY, &info);
+  ASSERT_EQ(chain.Top(), chain.Entry(0).certificate);
+  // The leaf first: the verifier's set, the leaf and the top follow it.
+  Bytes signer = Der("signer");
+  ByteArrayRecord der;
+  ASSERT_EQ(der.Set(signer.data(), signer.size()), STATUS_OK);
+  ASSERT_TRUE(chain.ReplaceCertificate(0, der));
+  EXPECT_EQ(chain.Leaf(), chain.Entry(0).certificate);
+  EXPECT_EQ(chain.Top(), chain.Entry(0).certificate);
+  Own<TlsCertChain> fresh = MakeOwn<TlsCertChain>();
+  ASSERT_TRUE(fresh->LoadCertificate(der));
+  EXPECT_EQ(chain.Sha1Fingerprint(0)->Length(), 20u);
+  EXPECT_TRUE(chain.Sha1Fingerprint(0)->Equals(*fresh->Sha1Fingerprint(0)));
+  EXPECT_TRUE(chain.Md5Fingerprint(0)->Equals(*fresh->Md5Fingerprint(0)));
+  // A copy is made from the verifier's set: it has the new leaf too.
+  Own<TlsCertChain> copy = chain.Clone();
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(X509_cmp(copy->Leaf(), chain.Leaf()), 0);
+  // Then the wrong intermediate; the chain now verifies whole.
+  Bytes intermediate = Der("int");
+  ASSERT_EQ(der.Set(intermediate.data(), intermediate.size()), STATUS_OK);
+  ASSERT_TRUE(chain.ReplaceCertificate(1, der));
+  Store(TlsSettings::STORE_AUTHORITIES, "root");
+  EXPECT_EQ(chain.Verify(TLS_VERIFY_ANY, &info), 1);
+  EXPECT_FALSE(chain.IsPending());
+  uint32_t filled = 0;
+  EXPECT_EQ(Flags(chain, &filled), (std::vector<uint32_t>{0, 0, 0}));
+  EXPECT_EQ(Text(chain.Entry(0).subject_name), u"Signer");
+  EXPECT_EQ(Text(chain.Entry(1).subject_name), u"Intermediate");
+
+  // Nothing changes past the count, for an empty record or for bytes that
+  // are no certificate.
+  X509* kept = chain.Entry(1).certificate;
+  ByteArrayRecord empty;
+  EXPECT_FALSE(chain.ReplaceCertificate(2, der));
+  EXPECT_FALSE(chain.ReplaceCertificate(1, empty));
+  EXPECT_FALSE(chain.IsPending());
+  const uint8_t junk[] = {0x30, 0x03, 0x02, 0x01, 0x05};
+  ASSERT_EQ(der.Set(junk, sizeof(junk)), STATUS_OK);
+  EXPECT_FALSE(chain.ReplaceCertificate(1, der));
+  EXPECT_EQ(chain.Error().Description(), 50u);
+  EXPECT_EQ(chain.Entry(1).certificate, kept);
+}
+
+TEST_F(TlsCertChainTest, TheTopIssuerIsTheGivenCertificate) {
+  TlsCertChain chain;
+  ErrorFields info;
+  Bytes intermediate = Der("int");
+  ByteArrayRecord der;
+  ASSERT_EQ(der.Set(intermediate.data(), intermediate.size()), STATUS_OK);
+  // Not verified yet: no top.
+  Load(chain, {"named"});
+  EXPECT_EQ(chain.CheckTopIssuer(der, &info, true), 0);
+  EXPECT_EQ(info.Description(), uint32_t(ALERT_ILLEGAL_PARAMETER));
+  chain.Verify(TLS_VERIFY_ANY, &info);
+  ASSERT_EQ(chain.Top(), chain.Entry(0).certificate);
+  constexpr uint32_t NONE = ALERT_NO_DESCRIPTION;
+  struct Case {
+    const char* issuer;
+    bool verify_signature;
+    int answer;
+    uint32_t description;
+  };
+  const Case cases[] = {
+      {"int", true, 1, NONE},
+      {"int", false, 1, NONE},
+      // The same name on another key: only the signature tells them apart.
+      {"twin", false, 1, NONE},
+      {"twin", true, 0, 554},
+      {"root", true, 0, NONE},
+      {"named", false, 1, NONE},
+      {"", true, 0, uint32_t(ALERT_INTERNAL_ERROR)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.issuer) + (c.verify_signature ? " signed" : ""));
+    chain.Reset();
+    ErrorFields out;
+    Bytes given = *c.issuer ? Der(c.issuer) : Bytes{0x30, 0x00};
+    ASSERT_EQ(der.Set(given.data(), given.size()), STATUS_OK);
+    EXPECT_EQ(chain.CheckTopIssuer(der, &out, c.verify_signature), c.answer);
+    EXPECT_EQ(out.Description(), c.description);
+    EXPECT_EQ(chain.IsPending(), c.description != NONE);
+  }
+}
+
+TEST_F(TlsCertChainTest, RunningOutOfMemoryLeavesAConsistentChain) {
+  Store(TlsSettings::STORE_AUTHORITIES, "root");
+  CertificateMessage message;
+  auto& list = message.Certificates().Vector();
+  ASSERT_EQ(list.SetCount(2), STATUS_OK);
+  Bytes leaf = Der("leaf"), intermediate = Der("int");
+  ASSERT_EQ(list.At(0)->Set(leaf.data(), leaf.size()), STATUS_OK);
+  ASSERT_EQ(list.At(1)->Set(intermediate.data(), intermediate.size()), STATUS_OK);
+  uint64_t runs = SweepAllocationFailures([&] {
+    TlsCertChain chain;
+    if (chain.IsPending()) return;
+    if (!chain.LoadMessage(message)) {
+      EXPECT_EQ(chain.Count(), 0u);
+      EXPECT_EQ(chain.Error().Description(), uint32_t(ALERT_OUT_OF_MEMORY));
+      return;
+    }
+    ErrorFields info;
+    int verified = chain.Verify(TLS_VERIFY_SSL_SERVER, &info);
+    if (chain.IsPending()) {
+      EXPECT_EQ(info.Description(), uint32_t(ALERT_OUT_OF_MEMORY));
+      return;
+    }
+    EXPECT_EQ(verified, 1);
+    uint32_t filled = 0;
+    Own<CertProblemEntry[]> problems = chain.ProblemList(&filled, time(nullptr));
+    if (!problems) return;
+    EXPECT_EQ(filled, 3u);
+    for (uint32_t i = 0; i < filled; ++i) EXPECT_EQ(problems[i].flags, 0u) << i;
+    CertHostNames names(nullptr);
+    chain.CollectServerNames(0, names);
+    if (!names.IsPending()) {
+      EXPECT_EQ(names.DnsNames().GetCount(), 2);
+    }
+    Own<TlsCertChain> copy = chain.Clone();
+    if (copy) {
+      EXPECT_EQ(copy->Count(), 2u);
+    }
+  });
+  EXPECT_GT(runs, 10u);
 }
 
 TEST_F(TlsCertChainTest, ACloneVerifiesAsTheOriginal) {
