@@ -504,9 +504,7 @@ bool PropertyTable::IndexAt(PropertyBlock& table, uint32_t n, PropertyEntry* ent
 
 // ---- Stores, arrays and the global object ----
 
-namespace {
-
-void Overwrite(const PropertyEntry& entry, const EngineValue& value, uint8_t attributes) noexcept {
+void OverwriteEntry(const PropertyEntry& entry, const EngineValue& value, uint8_t attributes) noexcept {
   if (attributes & PROPERTY_FORCE) {
     entry.Flags() = static_cast<uint8_t>((entry.Flags() & ~PROPERTY_ATTRIBUTES) | (attributes & PROPERTY_ATTRIBUTES));
   } else if (entry.Flags() & PROPERTY_READ_ONLY) {
@@ -515,13 +513,11 @@ void Overwrite(const PropertyEntry& entry, const EngineValue& value, uint8_t att
   entry.Value() = value;
 }
 
-}  // namespace
-
 void StoreOwnNamed(ScriptHeap& heap, PropertyBlock& table, ScriptCell* name, const EngineValue& value,
                    uint8_t attributes) {
   PropertyEntry entry;
   if (PropertyTable::FindName(table, name, &entry)) {
-    Overwrite(entry, value, attributes);
+    OverwriteEntry(entry, value, attributes);
   } else {
     PropertyTable::AddName(heap, table, name, attributes, value);
   }
@@ -532,7 +528,7 @@ void StoreOwnIndexed(ScriptHeap& heap, PropertyBlock& table, uint32_t index, con
   PropertyEntry entry;
   uint32_t position;
   if (PropertyTable::FindIndex(table, index, &entry, &position)) {
-    Overwrite(entry, value, attributes);
+    OverwriteEntry(entry, value, attributes);
   } else {
     PropertyTable::InsertIndex(heap, table, position, index, attributes, value);
   }

@@ -124,6 +124,7 @@ class ScriptGlobalObject {
 // A store by the attribute rules: a new entry takes the attributes; an
 // existing one keeps its own and a read-only one is left alone, unless the
 // store forces.
+void OverwriteEntry(const PropertyEntry& entry, const EngineValue& value, uint8_t attributes) noexcept;
 void StoreOwnNamed(ScriptHeap& heap, PropertyBlock& table, ScriptCell* name, const EngineValue& value,
                    uint8_t attributes);
 void StoreOwnIndexed(ScriptHeap& heap, PropertyBlock& table, uint32_t index, const EngineValue& value,

@@ -383,12 +383,7 @@ int ScriptObject::PutOwnNamed(ScriptHeap& heap, ScriptObjectCell* object, Script
     return OBJECT_PUT_DONE;
   }
   if (IsAccessorHolder(entry.Value())) return OBJECT_PUT_CALL_SETTER;
-  if (attributes & PROPERTY_FORCE) {
-    entry.Flags() = static_cast<uint8_t>((entry.Flags() & ~PROPERTY_ATTRIBUTES) | (attributes & PROPERTY_ATTRIBUTES));
-  } else if (entry.Attributes() & PROPERTY_READ_ONLY) {
-    return OBJECT_PUT_DONE;
-  }
-  entry.Value() = value;
+  OverwriteEntry(entry, value, attributes);
   return OBJECT_PUT_DONE;
 }
 
@@ -401,12 +396,7 @@ int ScriptObject::PutOwnIndexed(ScriptHeap& heap, ScriptObjectCell* object, uint
     return OBJECT_PUT_DONE;
   }
   if (IsAccessorHolder(entry.Value())) return OBJECT_PUT_CALL_SETTER;
-  if (attributes & PROPERTY_FORCE) {
-    entry.Flags() = static_cast<uint8_t>((entry.Flags() & ~PROPERTY_ATTRIBUTES) | (attributes & PROPERTY_ATTRIBUTES));
-  } else if (entry.Attributes() & PROPERTY_READ_ONLY) {
-    return OBJECT_PUT_DONE;
-  }
-  entry.Value() = value;
+  OverwriteEntry(entry, value, attributes);
   return OBJECT_PUT_DONE;
 }
 
