@@ -2,24 +2,13 @@
 // the zlib form) and framed in chunks.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <zlib.h>
-
 #include <cstdio>
 #include <string>
 
+#include "core/encodings/mime/testing/zlib_text.h"
+
 inline std::string GzipText(const std::string& text, int window_bits = 31) {
-  z_stream stream{};
-  EXPECT_EQ(Z_OK, deflateInit2(&stream, 6, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY));
-  std::string out(text.size() + 128, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(Z_STREAM_END, deflate(&stream, Z_FINISH));
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
+  return ZlibCompress(text, window_bits);
 }
 
 // The body in chunks of `slice` bytes, then the last chunk.

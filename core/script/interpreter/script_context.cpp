@@ -192,14 +192,9 @@ bool ScriptContext::NextFrame(FrameCursor* cursor, ControlFrame* out) const noex
     cursor->started = true;
     cursor->segment = control_segment;
     cursor->index = frame_top ? static_cast<int>(frame_top - control_segment->frames) : -1;
+    // The running function stands as the newest frame.
     *out = ControlFrame{};
-    out->function = function;
-    out->address = pc;
-    out->scope = scope;
-    out->this_object = this_object;
-    out->activation = activation;
-    out->frame_base = frame_base;
-    out->argument_count = argument_count;
+    SaveRegisters(out, pc);
     out->kind = FRAME_CALL;
     return true;
   }

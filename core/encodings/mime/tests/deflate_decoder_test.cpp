@@ -14,6 +14,7 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/testing/core_fixture.h"
+#include "core/encodings/mime/testing/zlib_text.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
 
@@ -107,20 +108,6 @@ Result Decode(int kind, const std::string& data, size_t chunk, size_t room) {
   return PullAll(decoder.get(), &source, room);
 }
 
-std::string Compress(const std::string& data, int window_bits) {
-  z_stream stream{};
-  EXPECT_EQ(Z_OK, deflateInit2(&stream, 6, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY));
-  std::string out(deflateBound(&stream, data.size()) + 32, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(Z_STREAM_END, deflate(&stream, Z_FINISH));
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
-
 struct FixtureCase {
   const char* name;
   int kind;
@@ -205,8 +192,8 @@ TEST(DeflateDecoderTest, ShortAndEmptyInputs) {
       {"magic only", DEFLATE_KIND_GZIP, "\x1F\x8B", ""},
       {"empty deflate", DEFLATE_KIND_DEFLATE, "", ""},
       {"one byte of deflate", DEFLATE_KIND_DEFLATE, "x", ""},
-      {"gzip member then plain bytes", DEFLATE_KIND_GZIP, Compress("first", 31) + "<plain>", "first<plain>"},
-      {"gzip of nothing", DEFLATE_KIND_GZIP, Compress("", 31), ""},
+      {"gzip member then plain bytes", DEFLATE_KIND_GZIP, ZlibCompress("first", 31) + "<plain>", "first<plain>"},
+      {"gzip of nothing", DEFLATE_KIND_GZIP, ZlibCompress("", 31), ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -221,7 +208,7 @@ TEST(DeflateDecoderTest, ShortAndEmptyInputs) {
 
 TEST(DeflateDecoderTest, StreamCutBeforeItsCheckEndsWithoutError) {
   // The last block is whole but the Adler-32 is cut: inflate waits for it.
-  const std::string whole = Compress(Text(), 15);
+  const std::string whole = ZlibCompress(Text(), 15);
   const std::string cut = whole.substr(0, whole.size() - 3);
   for (size_t room : {size_t(512), size_t(1025), size_t(65536)}) {
     SCOPED_TRACE(room);
@@ -282,7 +269,7 @@ TEST(DeflateDecoderTest, GzipLabelledDeflateBecomesGzip) {
 
 TEST(DeflateDecoderTest, FinishedDecoderStillDrainsItsSource) {
   // A zlib stream followed by bytes nobody decodes: they are consumed all the same.
-  const std::string data = Compress("payload", 15) + std::string(20000, 'z');
+  const std::string data = ZlibCompress("payload", 15) + std::string(20000, 'z');
   Own<DeflateDecoder> decoder = CreateDeflateDecoder(DEFLATE_KIND_DEFLATE);
   ChunkSource source(data, 3000);
   uint8_t out[64];
@@ -354,7 +341,7 @@ TEST(DeflateDecoderTest, ContentEncodingValues) {
 
 TEST(DeflateDecoderTest, LastWrittenCodingIsUndoneFirst) {
   // "deflate, gzip": deflated, then gzipped.
-  const std::string body = Compress(Compress(Text(), 15), 31);
+  const std::string body = ZlibCompress(ZlibCompress(Text(), 15), 31);
   for (size_t chunk : {size_t(1), size_t(5000)}) {
     ListHead chain;
     ASSERT_EQ(STATUS_OK, AddContentEncodingDecoders(&chain, "deflate, gzip"));
@@ -367,7 +354,7 @@ TEST(DeflateDecoderTest, LastWrittenCodingIsUndoneFirst) {
 }
 
 TEST(DeflateDecoderTest, FailureAnywhereInTheChainIsSeen) {
-  const std::string body = Compress(Compress("text", 15), 31);
+  const std::string body = ZlibCompress(ZlibCompress("text", 15), 31);
   std::string bad = body;
   bad[bad.size() - 8] = static_cast<char>(bad[bad.size() - 8] ^ 1);
   ListHead chain;
