@@ -2,10 +2,15 @@
 // UTF-16 units at a time for one below a limit.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "core/base/strings/uni_char.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 enum XmlScanAsciiClass : uint8_t {
   XML_ASCII_NAME_START = 1,
@@ -96,3 +101,29 @@ inline int32_t XmlFindUnprintable(const uni_char* text, int32_t from, int32_t to
   return to;
 }
 
+
+// The index of the first unit of text[from, to) that a quoted literal's scan
+// cannot step over (not XML_ASCII_PLAIN_UNQUOTED), or to.
+inline int32_t XmlFindQuotedStop(const uni_char* text, int32_t from, int32_t to) noexcept {
+  int32_t i = from;
+#if defined(__SSE2__)
+  const __m128i low = _mm_set1_epi16(0x20);
+  const __m128i high = _mm_set1_epi16(0x7E);
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 8 <= to; i += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    // Out of U+0020 to U+007E leaves a lane non-zero after either subtraction.
+    __m128i out_of_range = _mm_or_si128(_mm_subs_epu16(units, high), _mm_subs_epu16(low, units));
+    __m128i stops = _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('"')), _mm_cmpeq_epi16(units, _mm_set1_epi16('\'')));
+    stops = _mm_or_si128(stops, _mm_cmpeq_epi16(units, _mm_set1_epi16('&')));
+    stops = _mm_or_si128(stops, _mm_cmpeq_epi16(units, _mm_set1_epi16('<')));
+    const __m128i plain = _mm_andnot_si128(stops, _mm_cmpeq_epi16(out_of_range, zero));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(plain)) ^ 0xFFFFu;
+    if (mask) return i + std::countr_zero(mask) / 2;
+  }
+#endif
+  for (; i < to; ++i) {
+    if (!XmlScanAsciiIs(text[i], XML_ASCII_PLAIN_UNQUOTED)) return i;
+  }
+  return to;
+}

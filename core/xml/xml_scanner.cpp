@@ -727,9 +727,8 @@ int32_t XmlScanner::ScanQuoted(int32_t* length, bool* plain) {
     const uni_char* text = text_;
     int32_t at = pos_;
     const int32_t end = len_;
-    for (; at < end; ++at) {
+    while ((at = XmlFindQuotedStop(text, at, end)) < end) {
       uni_char c = text[at];
-      if (XmlScanAsciiIs(c, XML_ASCII_PLAIN_UNQUOTED)) continue;
       if (c == quote) {
         *plain = all_plain;
         *length = at - start;
@@ -737,6 +736,7 @@ int32_t XmlScanner::ScanQuoted(int32_t* length, bool* plain) {
         return start;
       }
       if (!XmlScanAsciiIs(c, XML_ASCII_PLAIN)) all_plain = false;
+      ++at;
     }
     pos_ = at;
     if (!Ensure(1)) ReportError(53, pos_);

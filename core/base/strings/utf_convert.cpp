@@ -1,7 +1,12 @@
 #include "core/base/strings/utf_convert.h"
 
+#include <bit>
 #include <climits>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/base/memory/core_alloc.h"
 
@@ -118,6 +123,28 @@ int DecodeUtf8(const char* text, int n, uni_char* out) noexcept {
   const unsigned char* end = p + ByteCount(text, n);
   int written = 0;
   while (p < end) {
+#if defined(__SSE2__)
+    // ASCII sixteen bytes at a time, widened in two stores.
+    if (end - p >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const unsigned high_bits = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+      if (high_bits == 0) {
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written + 8), _mm_unpackhi_epi8(bytes, zero));
+        p += 16;
+        written += 16;
+        continue;
+      }
+      // The ASCII before the first high byte, then that sequence.
+      const int ascii = std::countr_zero(high_bits);
+      for (int i = 0; i < ascii; ++i) out[written + i] = p[i];
+      p += ascii;
+      written += ascii;
+      written += PutUtf16CodePoint(ReadUtf8CodePoint(&p, end), out + written);
+      continue;
+    }
+#endif
     // ASCII eight bytes at a time.
     uint64_t word;
     if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ull) == 0)) {

@@ -44,6 +44,23 @@ TEST(Utf8DecodeTest, WellFormedAndMalformedSequences) {
   for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.expected) << c.bytes;
 }
 
+TEST(Utf8DecodeTest, AsciiRunsAroundASequenceAtEveryOffset) {
+  // The wide ASCII paths must hand over to the careful one exactly where a
+  // sequence, a cut sequence or the terminator starts.
+  for (const std::string& odd : {std::string("\xC3\xA9"), std::string("\xE2\x82\xAC"), std::string("\x80"),
+                                 std::string("\xF0\x9F\x98\x80"), std::string(1, '\0')}) {
+    std::u16string odd_units = odd[0] ? Decode(odd) : u"";
+    for (size_t at = 0; at < 40; ++at) {
+      std::string bytes(at, 'a');
+      bytes += odd;
+      bytes += std::string(40 - at, 'b');
+      std::u16string expected = std::u16string(at, u'a') + odd_units;
+      if (odd[0]) expected += std::u16string(40 - at, u'b');
+      EXPECT_EQ(Decode(bytes), expected) << "at " << at;
+    }
+  }
+}
+
 TEST(Utf8DecodeTest, LengthBoundIsNeverOverread) {
   // The last byte of each probe sits at the end of a heap block, so any read
   // past the given length trips AddressSanitizer.
