@@ -102,9 +102,10 @@ inline int32_t XmlFindUnprintable(const uni_char* text, int32_t from, int32_t to
 }
 
 
-// The index of the first unit of text[from, to) that a quoted literal's scan
-// cannot step over (not XML_ASCII_PLAIN_UNQUOTED), or to.
-inline int32_t XmlFindQuotedStop(const uni_char* text, int32_t from, int32_t to) noexcept {
+// The index of the first unit of text[from, to) outside U+0020 to U+007E or
+// equal to one of the four stops, or to.
+template <uni_char A, uni_char B, uni_char C, uni_char D>
+inline int32_t XmlFindPrintableStop(const uni_char* text, int32_t from, int32_t to) noexcept {
   int32_t i = from;
 #if defined(__SSE2__)
   const __m128i low = _mm_set1_epi16(0x20);
@@ -112,18 +113,31 @@ inline int32_t XmlFindQuotedStop(const uni_char* text, int32_t from, int32_t to)
   const __m128i zero = _mm_setzero_si128();
   for (; i + 8 <= to; i += 8) {
     const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    // Out of U+0020 to U+007E leaves a lane non-zero after either subtraction.
+    // Out of range leaves a lane non-zero after either saturating subtraction.
     __m128i out_of_range = _mm_or_si128(_mm_subs_epu16(units, high), _mm_subs_epu16(low, units));
-    __m128i stops = _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('"')), _mm_cmpeq_epi16(units, _mm_set1_epi16('\'')));
-    stops = _mm_or_si128(stops, _mm_cmpeq_epi16(units, _mm_set1_epi16('&')));
-    stops = _mm_or_si128(stops, _mm_cmpeq_epi16(units, _mm_set1_epi16('<')));
+    __m128i stops = _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(static_cast<short>(A))),
+                                 _mm_cmpeq_epi16(units, _mm_set1_epi16(static_cast<short>(B))));
+    stops = _mm_or_si128(stops, _mm_cmpeq_epi16(units, _mm_set1_epi16(static_cast<short>(C))));
+    stops = _mm_or_si128(stops, _mm_cmpeq_epi16(units, _mm_set1_epi16(static_cast<short>(D))));
     const __m128i plain = _mm_andnot_si128(stops, _mm_cmpeq_epi16(out_of_range, zero));
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(plain)) ^ 0xFFFFu;
     if (mask) return i + std::countr_zero(mask) / 2;
   }
 #endif
   for (; i < to; ++i) {
-    if (!XmlScanAsciiIs(text[i], XML_ASCII_PLAIN_UNQUOTED)) return i;
+    uni_char c = text[i];
+    if (c < 0x20 || c > 0x7E || c == A || c == B || c == C || c == D) return i;
   }
   return to;
+}
+
+// What a quoted literal's scan cannot step over (not XML_ASCII_PLAIN_UNQUOTED).
+inline int32_t XmlFindQuotedStop(const uni_char* text, int32_t from, int32_t to) noexcept {
+  return XmlFindPrintableStop<u'"', u'\'', u'&', u'<'>(text, from, to);
+}
+
+// Where one-line character data needs a closer look: XML_ASCII_TEXT_IN_LINE
+// but the tab.
+inline int32_t XmlFindTextStop(const uni_char* text, int32_t from, int32_t to) noexcept {
+  return XmlFindPrintableStop<u'<', u'&', u']', u'<'>(text, from, to);
 }

@@ -103,7 +103,7 @@ bool XmlScanner::ReadText(bool continuing) {
     const uni_char* text = text_;
     int32_t at = pos_;
     const int32_t end = len_;
-    while (at < end) {
+    while ((at = XmlFindTextStop(text, at, end)) < end) {
       uni_char c = text[at];
       if (XmlScanAsciiIs(c, XML_ASCII_TEXT_IN_LINE)) {
         ++at;

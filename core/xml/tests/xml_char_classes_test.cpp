@@ -147,20 +147,22 @@ TEST(XmlCharClassesTest, NameValidity) {
   EXPECT_TRUE(XmlIsAllWhitespace(u"  x", 2));
 }
 
-TEST(XmlCharClassesTest, QuotedStopIsTheFirstUnitALiteralCannotStepOver) {
+TEST(XmlCharClassesTest, QuotedAndTextStopsAreTheFirstUnitsTheScansCannotStepOver) {
   // One unit of each kind at every place in runs that end at, inside and past
   // a vector's width, searched from the start and from one in.
-  for (uni_char unit : {u'a', u' ', u'~', u'\x1F', u'\x7F', u'\t', u'"', u'\'', u'&', u'<', u'>', u'\x80',
+  for (uni_char unit : {u'a', u' ', u'~', u'\x1F', u'\x7F', u'\t', u'"', u'\'', u'&', u'<', u']', u'>', u'\x80',
                         u'\u00E9', u'\xD800', u'\xFFFF', u'\x2020', u'\x3C00'}) {
     bool stops = !XmlScanAsciiIs(unit, XML_ASCII_PLAIN_UNQUOTED);
+    bool text_stops = unit == u'\t' || !XmlScanAsciiIs(unit, XML_ASCII_TEXT_IN_LINE);
     for (int32_t length : {1, 7, 8, 9, 16, 17, 25}) {
       for (int32_t at = 0; at < length; ++at) {
         std::u16string text(static_cast<size_t>(length), u'x');
         text[static_cast<size_t>(at)] = unit;
         for (int32_t from : {0, 1}) {
           if (from > at) continue;
-          int32_t expected = stops ? at : length;
-          EXPECT_EQ(XmlFindQuotedStop(text.data(), from, length), expected)
+          EXPECT_EQ(XmlFindQuotedStop(text.data(), from, length), stops ? at : length)
+              << "unit " << int(unit) << " at " << at << " of " << length << " from " << from;
+          EXPECT_EQ(XmlFindTextStop(text.data(), from, length), text_stops ? at : length)
               << "unit " << int(unit) << " at " << at << " of " << length << " from " << from;
         }
       }
