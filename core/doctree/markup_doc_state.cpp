@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/doctree/markup_environment.h"
+#include "core/doctree/markup_lexer_comment.h"
 #include "core/doctree/text/attribute_url.h"
 #include "core/base/encoding/url_unescape.h"
 #include "core/base/strings/uni_string.h"
@@ -13,6 +14,29 @@
 #include "core/url/url_attributes.h"
 
 MarkupDocStateOwner::~MarkupDocStateOwner() = default;
+DocumentModeHost::~DocumentModeHost() = default;
+
+MarkupDocState::MarkupDocState() noexcept { ApplyCompatOverride(false); }
+
+MarkupDocState::~MarkupDocState() = default;
+
+MarkupComment* MarkupDocState::StartComment() noexcept {
+  comment_ = MakeOwn<MarkupComment>();
+  if (!comment_) out_of_memory_ = true;
+  return comment_.get();
+}
+
+void MarkupDocState::FreeComment() noexcept { comment_.reset(); }
+
+Status MarkupDocState::SetDescription(std::u16string_view text) noexcept {
+  return StoreText(&description_, text.data(), static_cast<int32_t>(text.size())) ? STATUS_OK : STATUS_NO_MEMORY;
+}
+
+void MarkupDocState::AddModeFlags(int32_t bits) noexcept {
+  if ((media_flags_ | bits) == media_flags_) return;
+  media_flags_ |= bits;
+  if (shown_ && mode_host_) mode_host_->Reformat();
+}
 
 Status MarkupDocState::SetCharacterSet(std::string_view name) {
   Own<char[]> copy = MakeOwnArray<char>(name.size() + 1);
@@ -39,23 +63,21 @@ namespace {
 // The network group's "UTF8 Escape URLs".
 constexpr int32_t NETWORK_UTF8_ESCAPE_URLS = 38;
 
-// The preference for the URL's host; the core-wide flag without a
-// preference store.
-bool EscapesAsUtf8(const UrlHandle& url) noexcept {
-  PrefModule* prefs = PrefModule::Current();
-  PrefGroup* network = prefs && prefs->Store() ? prefs->Store()->Group(PREF_GROUP_NETWORK) : nullptr;
-  if (!network) return Utf8EscapeUrls();
-  UniString host;
-  if (!url.IsEmpty() && url.CopyUniStringAttribute(URL_USTR_HOST, &host) != STATUS_OK)
-    return Utf8EscapeUrls();
-  return network->GetInt(NETWORK_UTF8_ESCAPE_URLS, host.Length() ? host.CStr() : nullptr) != 0;
-}
-
 }  // namespace
+
+int32_t ReadHostPrefInt(int32_t group, int32_t index, const UrlHandle* url, int32_t fallback) noexcept {
+  PrefModule* prefs = PrefModule::Current();
+  PrefGroup* values = prefs && prefs->Store() ? prefs->Store()->Group(group) : nullptr;
+  if (!values) return fallback;
+  UniString host;
+  if (url && !url->IsEmpty() && url->CopyUniStringAttribute(URL_USTR_HOST, &host) != STATUS_OK) return fallback;
+  return values->GetInt(index, host.Length() ? host.CStr() : nullptr);
+}
 
 void MarkupDocState::FillAttributeUrlDocument(AttributeUrlDocument* document) const noexcept {
   const UrlHandle& url = GetDocumentUrl();
   document->charset = charset_ ? charset_.get() : "UTF-8";
   document->url_is_file = url.Type() == URL_TYPE_FILE;
-  document->utf8_escape_urls = EscapesAsUtf8(url);
+  // The core-wide flag stands in without a preference store.
+  document->utf8_escape_urls = ReadHostPrefInt(PREF_GROUP_NETWORK, NETWORK_UTF8_ESCAPE_URLS, &url, Utf8EscapeUrls()) != 0;
 }

@@ -9,12 +9,23 @@
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/encodings/charsets/script_families.h"
+#include "core/base/strings/uni_char.h"
 #include "core/url/url_handle.h"
+#include "core/xml/xml_decl_info.h"
 
+class CascadeNode;
 class MarkupEnvironment;
 struct AttributeUrlDocument;
+struct MarkupComment;
 
 class MarkupNode;
+
+// "User Prefs|CompatMode Override" of the user-interface group.
+inline constexpr int32_t UI_COMPAT_MODE_OVERRIDE = 27;
+
+// An integer preference for the URL's host, or its global value without a
+// URL; fallback without a preference store.
+int32_t ReadHostPrefInt(int32_t group, int32_t index, const UrlHandle* url, int32_t fallback) noexcept;
 
 class MarkupDocStateOwner {
  public:
@@ -24,19 +35,53 @@ class MarkupDocStateOwner {
   virtual bool IsWmlDocument() const = 0;
 };
 
+// What the handheld decision tells the page layout state and the window of
+// the page document; not owned by the state.
+class DocumentModeHost {
+ public:
+  virtual ~DocumentModeHost();
+  // The layout state switches to handheld layout.
+  virtual void SetHandheldLayout() = 0;
+  virtual bool HasViewportSettings() const = 0;
+  virtual void ApplyViewportMeta(std::u16string_view text) = 0;
+  // The page document lies in a frame of another document.
+  virtual bool IsInFrame() const = 0;
+  // The window's document-mode listener.
+  virtual void TellWindowHandheld(bool handheld) = 0;
+  // Media flags were added after the document was shown.
+  virtual void Reformat() = 0;
+};
+
+// Media-type bits of a document.
+inline constexpr int32_t MEDIA_PRINT = 1;
+inline constexpr int32_t MEDIA_SCREEN = 2;
+inline constexpr int32_t MEDIA_PROJECTION = 4;
+inline constexpr int32_t MEDIA_HANDHELD = 8;
+inline constexpr int32_t MEDIA_SPEECH = 16;
+inline constexpr int32_t MEDIA_TV = 32;
+
 class MarkupDocState {
  public:
   static constexpr int32_t DEFAULT_BASEFONT_SIZE = 3;
+  // "User Prefs|CompatMode Override": 2 forces standards mode, 1 quirks.
+  static constexpr int32_t COMPAT_FORCE_STANDARDS = 2;
 
-  MarkupDocState() noexcept = default;
+  // Starts in quirks mode unless the global compatibility preference says
+  // otherwise.
+  MarkupDocState() noexcept;
+  ~MarkupDocState();
   MarkupDocState(const MarkupDocState&) = delete;
   MarkupDocState& operator=(const MarkupDocState&) = delete;
 
   bool OutOfMemory() const noexcept { return out_of_memory_; }
   void SetOutOfMemory() noexcept { out_of_memory_ = true; }
 
-  // The URL that URL attributes resolve against; empty when none.
-  const UrlHandle& GetBaseUrl() const noexcept { return base_url_; }
+  // The URL that URL attributes resolve against: the base element's when
+  // set, else the document's.
+  const UrlHandle& GetBaseUrl() const noexcept {
+    return base_url_.IsEmpty() ? GetDocumentUrl() : base_url_;
+  }
+  bool HasBaseHref() const noexcept { return !base_url_.IsEmpty(); }
   // An empty handle removes the base.
   void SetBaseHref(const UrlHandle& url) noexcept { base_url_ = url; }
   // The document's own URL, for a state without a document.
@@ -87,6 +132,95 @@ class MarkupDocState {
 
   bool StandardsMode() const noexcept { return standards_mode_; }
   void SetStandardsMode(bool standards) noexcept { standards_mode_ = standards; }
+  bool AlmostStandards() const noexcept { return almost_standards_; }
+
+  // With the global "CompatMode Override" set, standards mode follows it
+  // and its value is answered; otherwise standards mode becomes value and
+  // 0 is answered.
+  int32_t ApplyCompatOverride(bool value) noexcept;
+  // The text after the DOCTYPE keyword (a closing '>' may end it): root
+  // name, identifiers, XHTML flag, standards and almost standards mode,
+  // then the handheld check. Copies that fail mark the state out of memory.
+  void ParseDoctype(const uni_char* text, int32_t length) noexcept;
+  // An XML builder's record: the XHTML 1.0 system identifiers set the XHTML
+  // flag, then the handheld check.
+  void SetDoctypeInfo(Own<XmlDeclInfo> info) noexcept;
+  const XmlDeclInfo* DoctypeInfo() const noexcept { return decl_info_.get(); }
+  // Nothing without both; a handheld document gets the handheld media flag,
+  // the host's handheld layout and, outside frames, the default viewport and
+  // the window's notice.
+  void CheckHandheldDoctype(const uni_char* root_name, const uni_char* public_id) noexcept;
+  // Null until a doctype gave them.
+  const uni_char* DoctypeRootName() const noexcept { return doctype_name_.get(); }
+  const uni_char* DoctypePublicId() const noexcept { return doctype_public_.get(); }
+  const uni_char* DoctypeSystemId() const noexcept { return doctype_system_.get(); }
+  bool WindowTold() const noexcept { return window_told_; }
+
+  // Not owned; null detaches.
+  void SetModeHost(DocumentModeHost* host) noexcept { mode_host_ = host; }
+  int32_t MediaFlags() const noexcept { return media_flags_; }
+  // New bits are added; once the document is shown the host reformats it.
+  void AddModeFlags(int32_t bits) noexcept;
+  void SetShown(bool shown) noexcept { shown_ = shown; }
+
+  bool IsFramesetDocument() const noexcept { return frameset_document_; }
+  void SetFramesetDocument(bool frameset) noexcept { frameset_document_ = frameset; }
+  bool IncrementalLayout() const noexcept { return incremental_layout_; }
+  bool LastTokenWasText() const noexcept { return last_token_text_; }
+  void SetLastTokenWasText(bool text) noexcept { last_token_text_ = text; }
+  bool InsideLink() const noexcept { return inside_link_; }
+  void SetInsideLink(bool inside) noexcept { inside_link_ = inside; }
+  bool EndOfDataSeen() const noexcept { return end_of_data_; }
+  void SetEndOfDataSeen(bool seen) noexcept { end_of_data_ = seen; }
+  bool IsNestedParse() const noexcept { return nested_parse_; }
+  void SetNestedParse(bool nested) noexcept { nested_parse_ = nested; }
+
+  // The lexer's comment in progress; null when none.
+  MarkupComment* Comment() const noexcept { return comment_.get(); }
+  // A fresh record in place of any held; null (and out of memory) when it
+  // cannot be made.
+  MarkupComment* StartComment() noexcept;
+  void FreeComment() noexcept;
+
+  // The description meta element's text; null until set.
+  const uni_char* Description() const noexcept { return description_.get(); }
+  // STATUS_NO_MEMORY when a non-empty text cannot be copied (the old one
+  // stays).
+  Status SetDescription(std::u16string_view text) noexcept;
+
+  // The refresh URL and delay in seconds (-1 without one).
+  const UrlHandle& RefreshUrl() const noexcept { return refresh_url_; }
+  int32_t RefreshDelay() const noexcept { return refresh_delay_; }
+  void SetRefresh(const UrlHandle& url, int32_t delay) noexcept {
+    refresh_url_ = url;
+    refresh_delay_ = static_cast<int16_t>(delay < -1 ? -1 : delay > INT16_MAX ? INT16_MAX : delay);
+  }
+
+  // Not owned: where the parse stands in the cascade chain.
+  CascadeNode* CurrentCascadeNode() const noexcept { return cascade_node_; }
+  void SetCurrentCascadeNode(CascadeNode* node) noexcept { cascade_node_ = node; }
+
+  // Flags the tree builder and the elements keep across the parse.
+  bool StructureChange() const noexcept { return structure_change_; }
+  void BeginStructureChange(bool flag) noexcept { structure_change_ = flag; }
+  bool DocumentRewritten() const noexcept { return document_rewritten_; }
+  void NoteDocumentRewritten() noexcept { document_rewritten_ = true; }
+  // A fragment parsed outside the document, under its context element.
+  bool IsDetachedFragment() const noexcept { return detached_fragment_; }
+  MarkupNode* FragmentContext() const noexcept { return fragment_context_; }
+  void SetDetachedFragment(MarkupNode* context) noexcept {
+    detached_fragment_ = context != nullptr;
+    fragment_context_ = context;
+  }
+  bool PluginsDisabled() const noexcept { return plugins_disabled_; }
+  void SetPluginsDisabled(bool disabled) noexcept { plugins_disabled_ = disabled; }
+  int32_t QuoteDepth() const noexcept { return quote_depth_; }
+  void SetQuoteDepth(int32_t depth) noexcept { quote_depth_ = depth < 0 ? 0 : depth; }
+  bool StyleDeferral() const noexcept { return style_deferral_; }
+  void SetStyleDeferral(bool deferral) noexcept { style_deferral_ = deferral; }
+  // The overflow the root and the body hand the viewport.
+  int32_t RootViewportOverflow() const noexcept { return root_viewport_overflow_; }
+  int32_t BodyViewportOverflow() const noexcept { return body_viewport_overflow_; }
 
   // What the document above gives attribute parsing; not owned, null when
   // there is none.
@@ -97,19 +231,52 @@ class MarkupDocState {
   void FillAttributeUrlDocument(AttributeUrlDocument* document) const noexcept;
 
  private:
+  // Holds a copy of the text, null for an empty one; false when it could
+  // not be made (which marks the state out of memory).
+  bool StoreText(Own<uni_char[]>* slot, const uni_char* text, int32_t length) noexcept;
+
   bool out_of_memory_ = false;
   UrlHandle base_url_;
   UrlHandle fallback_url_;
+  UrlHandle refresh_url_;
+  int16_t refresh_delay_ = -1;
   MarkupDocStateOwner* document_ = nullptr;
   int32_t basefont_size_ = DEFAULT_BASEFONT_SIZE;
   int32_t form_control_count_ = 0;
   int32_t object_count_ = 0;
   MarkupNode* current_form_ = nullptr;
   bool has_content_ = false;
+  bool frameset_document_ = false;
+  bool incremental_layout_ = false;
   bool run_scripts_ = true;
+  bool last_token_text_ = false;
   Own<char[]> charset_;
-  int32_t script_family_ = SCRIPT_FAMILY_OTHER;
+  int32_t root_viewport_overflow_ = 0;
+  int32_t body_viewport_overflow_ = 12;
   bool xhtml_ = false;
+  int32_t media_flags_ = 0;
+  CascadeNode* cascade_node_ = nullptr;
+  bool inside_link_ = false;
+  bool end_of_data_ = false;
+  Own<uni_char[]> description_;
+  Own<uni_char[]> doctype_name_;
+  Own<uni_char[]> doctype_public_;
+  Own<uni_char[]> doctype_system_;
   bool standards_mode_ = false;
+  bool almost_standards_ = false;
+  Own<XmlDeclInfo> decl_info_;
+  bool nested_parse_ = false;
+  int32_t script_family_ = SCRIPT_FAMILY_OTHER;
+  Own<MarkupComment> comment_;
+  bool window_told_ = false;
+  bool structure_change_ = false;
+  bool document_rewritten_ = false;
+  bool detached_fragment_ = false;
+  MarkupNode* fragment_context_ = nullptr;
+  bool plugins_disabled_ = false;
+  int32_t quote_depth_ = 0;
+  bool style_deferral_ = false;
+  bool shown_ = false;
   MarkupEnvironment* environment_ = nullptr;
+  DocumentModeHost* mode_host_ = nullptr;
 };

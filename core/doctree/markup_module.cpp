@@ -19,8 +19,11 @@ void MarkupModule::Init(const CoreStartupInfo& /*info*/) {
   registry->Init(XmlNsRegistry::CAPACITY);
   Own<XmlEntityMap> entity_map = MakeOwn<XmlEntityMap>();
   if (!entity_map) RaiseNoMemory();
+  Own<MarkupLexer> lexer = MakeOwn<MarkupLexer>();
+  if (!lexer || lexer->Init() != STATUS_OK) RaiseNoMemory();
   registry_ = std::move(registry);
   entity_map_ = std::move(entity_map);
+  lexer_ = std::move(lexer);
   active_ = this;
   if (color_source_getter_) SetSystemColorSource(color_source_getter_());
 }
@@ -30,6 +33,8 @@ void MarkupModule::Destroy() {
   if (active_ == this) active_ = nullptr;
   registry_.reset();
   entity_map_.reset();
+  if (lexer_) lexer_->Destroy();
+  lexer_.reset();
 }
 
 MarkupModule* MarkupModule::Current() noexcept {

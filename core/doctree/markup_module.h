@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/base/module/core_module.h"
+#include "core/doctree/markup_lexer.h"
 #include "core/doctree/markup_services.h"
 #include "core/modules/module_slots.h"
 #include "core/xml/xml_entity_map.h"
@@ -28,6 +29,8 @@ class MarkupModule : public CoreModule, public XmlNsRegistrySource, public XmlEn
   XmlNsRegistry* Registry() const noexcept override { return registry_.get(); }
   // The XML readers' entity map; null before Init and after Destroy.
   XmlEntityMap* EntityMap() const noexcept override { return entity_map_.get(); }
+  // The one lexer of the process; null before Init and after Destroy.
+  MarkupLexer* Lexer() const noexcept { return lexer_.get(); }
   // The module in g_core's markup slot, or null.
   static MarkupModule* Current() noexcept;
   // The module between its Init and Destroy, without a look-up in g_core:
@@ -53,6 +56,7 @@ class MarkupModule : public CoreModule, public XmlNsRegistrySource, public XmlEn
 
   Own<XmlNsRegistry> registry_;
   Own<XmlEntityMap> entity_map_;
+  Own<MarkupLexer> lexer_;
   SystemColorSourceGetter color_source_getter_ = nullptr;
   ElementReleaseHooks* release_hooks_ = nullptr;
   PresentationArrayPool* presentation_pool_ = nullptr;

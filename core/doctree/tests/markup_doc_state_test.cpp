@@ -40,7 +40,8 @@ TEST_F(MarkupDocStateTest, TheDocumentsUrlIsTheOwnersElseTheFallback) {
   const UrlHandle fallback = Url("http://example.com/fallback");
   state.SetBaseUrl(fallback);
   EXPECT_EQ(state.GetDocumentUrl().Record(), fallback.Record());
-  EXPECT_TRUE(state.GetBaseUrl().IsEmpty());  // the fallback is no base
+  EXPECT_FALSE(state.HasBaseHref());
+  EXPECT_EQ(state.GetBaseUrl().Record(), fallback.Record());  // no base element: the document's URL
   EXPECT_FALSE(state.IsXmlDocument());
 
   Document document(Url("http://example.com/page"));
@@ -49,10 +50,11 @@ TEST_F(MarkupDocStateTest, TheDocumentsUrlIsTheOwnersElseTheFallback) {
   EXPECT_TRUE(state.IsXmlDocument());
   EXPECT_FALSE(state.IsWmlDocument());
 
-  state.SetBaseHref(Url("http://example.com/base/"));
-  EXPECT_FALSE(state.GetBaseUrl().IsEmpty());
+  const UrlHandle base = Url("http://example.com/base/");
+  state.SetBaseHref(base);
+  EXPECT_EQ(state.GetBaseUrl().Record(), base.Record());
   state.SetBaseHref(UrlHandle());
-  EXPECT_TRUE(state.GetBaseUrl().IsEmpty());
+  EXPECT_EQ(state.GetBaseUrl().Record(), document.GetUrl().Record());
   state.SetOwner(nullptr);
   EXPECT_EQ(state.GetDocumentUrl().Record(), fallback.Record());
 }
