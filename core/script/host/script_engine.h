@@ -16,6 +16,15 @@ class ScriptEngine {
   using LibraryInstaller = void (*)(ScriptEngineGlobals& globals);
   static void SetLibraryInstaller(LibraryInstaller installer) noexcept;
 
+  // Registers the native functions of the program's own script object in
+  // a started engine; raises on failure.
+  using NativeRegistrar = void (*)(ScriptEngineGlobals& globals);
+  static void SetNativeRegistrar(NativeRegistrar registrar) noexcept;
+  // The host's start: Initialize, then the natives registered. A started
+  // engine answers STATUS_OK at once; a failed registration ends the engine
+  // again and answers as Initialize does.
+  static Status Start();
+
   // Once per process (a started engine answers STATUS_OK again). Any
   // failure undoes the start: STATUS_NO_MEMORY when memory ran out, else
   // STATUS_ERROR.

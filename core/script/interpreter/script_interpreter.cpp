@@ -78,19 +78,6 @@ ScriptIdentifier* NameConstant(ScriptEngineGlobals& globals, const CompiledFunct
   return static_cast<ScriptIdentifier*>(cell);
 }
 
-ScriptCell* ScopeParent(const ScriptCell* node) noexcept {
-  if (node->Kind() == CELL_KIND_SCOPE_NODE) return static_cast<const ScopeNodeCell*>(node)->next;
-  return static_cast<const ValueVectorCell*>(node)->link;
-}
-
-ScriptObjectCell* GlobalOfScope(ScriptCell* node) noexcept {
-  ScriptObjectCell* global = nullptr;
-  for (; node != nullptr; node = ScopeParent(node)) {
-    if (node->Kind() == CELL_KIND_SCOPE_NODE) global = static_cast<ScriptObjectCell*>(static_cast<ScopeNodeCell*>(node)->object);
-  }
-  return global;
-}
-
 ScopeNodeCell* MakeObjectNode(ScriptHeap& heap, ScriptCell* object, ScriptCell* parent, uint32_t flags) {
   auto* node = static_cast<ScopeNodeCell*>(heap.AllocateCell(sizeof(ScopeNodeCell), KindBits(CELL_KIND_SCOPE_NODE) | flags));
   node->next = parent;
@@ -352,7 +339,6 @@ class Runner {
   int CallSetter(const EngineValue& accessor, const EngineValue& receiver, const EngineValue& value, int32_t message);
   int PutAnswer(int answer, const EngineValue& accessor, const EngineValue& receiver, const EngineValue& value,
                 int32_t setter_message, int pop);
-  ScopeNodeCell* FindName(ScriptIdentifier* name, uint32_t skip);
   int NameAccess(Opcode op, ScriptIdentifier* name, uint32_t skip, uint32_t word, int operands);
   int DoEval(uint32_t mode);
   int DoDebugEvent(uint32_t word);
@@ -368,17 +354,6 @@ class Runner {
   ScriptObjectModel& model;
   const uint32_t* at_ = nullptr;
 };
-
-ScopeNodeCell* Runner::FindName(ScriptIdentifier* name, uint32_t skip) {
-  ScriptCell* node = c.scope;
-  for (uint32_t i = 0; i < skip && node != nullptr; ++i) node = ScopeParent(node);
-  for (; node != nullptr; node = ScopeParent(node)) {
-    if (node->Kind() != CELL_KIND_SCOPE_NODE) continue;
-    auto* object_node = static_cast<ScopeNodeCell*>(node);
-    if (model.HasNamed(c, static_cast<ScriptObjectCell*>(object_node->object), name)) return object_node;
-  }
-  return nullptr;
-}
 
 // The name instructions; a dynamic form has its name index and skip count
 // (or, for DeclareVarDynamic, the index alone) in the `operands` topmost
@@ -409,7 +384,7 @@ int Runner::NameAccess(Opcode op, ScriptIdentifier* name, uint32_t skip, uint32_
     Push(this_value);
     return 0;
   }
-  ScopeNodeCell* holder = FindName(name, skip);
+  ScopeNodeCell* holder = c.FindInScope(name, skip);
   if (op == Opcode::PutName) {
     ScriptObjectCell* object = holder ? static_cast<ScriptObjectCell*>(holder->object) : GlobalOfScope(c.scope);
     if (object == nullptr) object = c.runtime;
@@ -1075,7 +1050,8 @@ int Runner::DoEval(uint32_t mode) {
 }
 
 int Runner::DoDebugEvent(uint32_t word) {
-  if (c.hook == nullptr) return 0;
+  ScriptEngineHook* hook = c.Hook();
+  if (hook == nullptr) return 0;
   static constexpr int EVENTS[8] = {0, 1, 2, 3, 4, 6, 9, 4};
   uint32_t kind = EventKindOperand(word);
   if (kind == 1 || kind == 5) c.last_value = *c.stack_top;
@@ -1089,7 +1065,7 @@ int Runner::DoDebugEvent(uint32_t word) {
       return Stay(RUN_ABORT);
     }
   }
-  if (c.hook->EngineEvent(EVENTS[kind], c.function->script_id, PositionOperand(word)) == 0) {
+  if (hook->EngineEvent(EVENTS[kind], c.function->script_id, PositionOperand(word)) == 0) {
     c.budget = 0;
     c.stop_flag = true;
     return RUN_STOPPED;

@@ -99,6 +99,8 @@ class ScriptEngineHook {
   virtual void RunEntered(DomRuntime*, ScriptContext*) {}
   virtual void RunLeft(DomRuntime*, ScriptContext*) {}
   virtual void ContextDeleted(DomRuntime*, ScriptContext*) {}
+  virtual void RuntimeDestroyed(DomRuntime*) {}
+  virtual void RuntimeCreated(DomRuntime*) {}
 };
 
 class ScriptInterpreter {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/script/objects/script_object.h"
@@ -85,6 +86,13 @@ class PageObject : public HostObject {
       return GET_SUSPEND;
     }
     if (text == u"secret") return GET_REFUSED;
+    if (text == u"broken") {
+      if (value != nullptr) {
+        value->type = ScriptValue::NUMBER;
+        value->number = 13;
+      }
+      return GET_EXCEPTION;
+    }
     return GET_ABSENT;
   }
   int32_t ResumeGetName(const char16_t*, ScriptValue* value, ScriptObjectCell*, DomRuntime*,
@@ -139,7 +147,8 @@ TEST(ObjectsProgramsTest, ScriptsReachHostObjects) {
 }
 
 // Through the run loop a refused host read is a ReferenceError that a
-// script catches; a suspended read continues when the host runs it again.
+// script catches, a host's exception is thrown as it gave it, and a
+// suspended read continues when the host runs it again.
 TEST(ObjectsProgramsTest, TheRunLoopMakesARefusedReadACatchableError) {
   const struct {
     const char* source;
@@ -149,6 +158,8 @@ TEST(ObjectsProgramsTest, TheRunLoopMakesARefusedReadACatchableError) {
        "ReferenceError|Security error: attempted to read protected variable"},
       {"var got; try { got = page.secret; } finally { got = 'left'; }", "round 3"},
       {"page.slow + 1", "43"},
+      // The host's exception value is what the script catches.
+      {"try { page.broken; } catch (e) { 'caught ' + e }", "caught 13"},
   };
   for (const auto& c : cases) {
     for (int32_t budget : {100000, 1}) {
@@ -159,6 +170,56 @@ TEST(ObjectsProgramsTest, TheRunLoopMakesARefusedReadACatchableError) {
       EXPECT_EQ(shell.RunLoop(c.source, budget), c.expected);
     }
   }
+}
+
+// A host function that waits: called with its arguments it suspends,
+// leaving a restart value; called again it gets count -1 and that value.
+class WaitingCall : public HostObject {
+ public:
+  int32_t Call(ScriptObjectCell*, ScriptValue* arguments, int32_t count, ScriptValue* result, DomRuntime*) override {
+    counts.push_back(count);
+    result->type = ScriptValue::NUMBER;
+    if (count >= 0) {
+      result->number = arguments[0].number * 10;
+      return CALL_SUSPEND;
+    }
+    restarts.push_back(result->number);
+    result->number += 1;
+    return CALL_VALUE;
+  }
+  std::vector<int32_t> counts;
+  std::vector<double> restarts;
+};
+
+// Through ScriptContext::Run a waiting host read or call answers 5; the
+// read's pending value is kept by the context for the object read, a
+// collection keeps it, and the next run hands it to the host's resume.
+TEST(ObjectsProgramsTest, AWaitingHostAccessSuspendsTheRunAndResumesWithItsValue) {
+  Shell shell;
+  ASSERT_TRUE(shell.ready);
+  HostObjectCell* page = ScriptObject::MakeHostObject(shell.g, new PageObject, nullptr, "Page");
+  shell.DefineGlobal("page", page);
+  auto* waiting = new WaitingCall;
+  shell.DefineGlobal("wait", ScriptObject::MakeHostFunction(shell.g, waiting, nullptr, "wait", "Function", nullptr));
+  CompiledFunctionCell* program = nullptr;
+  ASSERT_TRUE(RecoveryFrame::Run([&] {
+                program = shell.CompileText("var a = page.slow; var b = wait(4); a + ',' + b");
+                shell.context.PrepareProgram(program, nullptr, 0);
+              }).IsOk());
+  int32_t units = 100000;
+  ASSERT_EQ(shell.context.Run(&units, true, false), ROUND_SUSPENDED);
+  EXPECT_EQ(shell.context.pending_host_object, page);
+  EXPECT_EQ(shell.context.pending_host_value.ToNumber(), 40);
+  shell.g.heap.Collect(false);
+  units = 100000;
+  ASSERT_EQ(shell.context.Run(&units, true, false), ROUND_SUSPENDED);
+  EXPECT_EQ(shell.context.pending_host_object, nullptr);
+  EXPECT_EQ(waiting->counts, (std::vector<int32_t>{1}));
+  units = 100000;
+  ASSERT_EQ(shell.context.Run(&units, true, false), ROUND_FINISHED);
+  EXPECT_EQ(shell.Text(*shell.context.stack_top), "42,41");
+  EXPECT_EQ(waiting->counts, (std::vector<int32_t>{1, -1}));
+  EXPECT_EQ(waiting->restarts, (std::vector<double>{40}));
 }
 
 TEST(ObjectsProgramsTest, AnObjectThatLooksUndefinedIsFalseAndTypedUndefined) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/base/status/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/script/compile/script_compile_entry.h"
 #include "core/script/host/script_engine.h"
+#include "core/script/host/script_engine_service.h"
 #include "core/script/host/script_runtime.h"
 #include "core/script/interpreter/script_context.h"
 #include "core/script/interpreter/script_interpreter.h"
@@ -27,6 +30,8 @@ bool MakeRuntime(ScriptEngineGlobals& g, GlobalObjectCell** runtime) {
 
 struct EngineTest : ::testing::Test {
   void SetUp() override { ScriptEngine::SetLibraryInstaller(InstallTestLibraryCode); }
+  // A root slot until the engine shuts down, so it outlives each test's body.
+  GlobalObjectCell* runtime = nullptr;
   void TearDown() override {
     ScriptEngine::Shutdown();
     ScriptEngine::SetLibraryInstaller(nullptr);
@@ -51,7 +56,6 @@ TEST_F(EngineTest, StartMakesTheDefaultContextAndKeepsTheLibraryCode) {
   // The slots are roots: a collection keeps the helpers, and a context made
   // for a runtime runs conversions and accessors through them.
   g->heap.Collect(false);
-  GlobalObjectCell* runtime = nullptr;
   ASSERT_TRUE(MakeRuntime(*g, &runtime));
   Own<ScriptContext> context = ScriptRuntime::CreateContext(*g, *ScriptEngine::Objects(), runtime, nullptr, nullptr);
   ASSERT_NE(context, nullptr);
@@ -98,7 +102,6 @@ TEST_F(EngineTest, AStartThatFailsUndoesItself) {
 TEST_F(EngineTest, ThrowsContinueInTheEngineExceptionProgram) {
   ASSERT_EQ(ScriptEngine::Initialize(), STATUS_OK);
   ScriptEngineGlobals* g = ScriptEngine::Globals();
-  GlobalObjectCell* runtime = nullptr;
   ASSERT_TRUE(MakeRuntime(*g, &runtime));
   Own<ScriptContext> context = ScriptRuntime::CreateContext(*g, *ScriptEngine::Objects(), runtime, nullptr, nullptr);
   ASSERT_NE(context, nullptr);
@@ -126,6 +129,8 @@ class RecordingHook : public ScriptEngineHook {
   void RunEntered(DomRuntime*, ScriptContext*) override { seen += "entered; "; }
   void RunLeft(DomRuntime*, ScriptContext*) override { seen += "left; "; }
   void ContextDeleted(DomRuntime*, ScriptContext*) override { seen += "deleted; "; }
+  void RuntimeCreated(DomRuntime*) override { seen += "runtime created; "; }
+  void RuntimeDestroyed(DomRuntime*) override { seen += "runtime destroyed; "; }
   std::string seen;
 };
 
@@ -134,7 +139,6 @@ TEST_F(EngineTest, AHookSeesCompileContextRunAndEventCallsInOrder) {
   ScriptEngineGlobals* g = ScriptEngine::Globals();
   RecordingHook hook;
   g->hook = &hook;
-  GlobalObjectCell* runtime = nullptr;
   ASSERT_TRUE(MakeRuntime(*g, &runtime));
   const std::u16string text = u"var a = 1;\ntry { missing; } catch (e) { a = 2; }";
   ScriptSourceSegment segment{reinterpret_cast<const uni_char*>(text.data()), static_cast<uint32_t>(text.size())};
@@ -159,6 +163,127 @@ TEST_F(EngineTest, AHookSeesCompileContextRunAndEventCallsInOrder) {
                            "; created; entered; event 4 line 1; event 4 line 2; event 5 line 2; event 4 line 2; "
                            "left; deleted; ");
   g->hook = nullptr;
+}
+
+// A hook that answers 0 to the end of a collection stops the run before
+// its round: that run answers "not finished" with its budget unspent, and
+// the next run goes on.
+class StoppingCollectionHook : public ScriptEngineHook {
+ public:
+  int EngineEvent(int event, uint32_t, uint32_t) override {
+    if (event != 8) return 1;
+    ++collections;
+    return 0;
+  }
+  int collections = 0;
+};
+
+TEST_F(EngineTest, ACollectionHookThatAsksToStopStopsTheRunBeforeItsRound) {
+  ASSERT_EQ(ScriptEngine::Initialize(), STATUS_OK);
+  ScriptEngineGlobals* g = ScriptEngine::Globals();
+  StoppingCollectionHook hook;
+  g->hook = &hook;
+  ASSERT_TRUE(MakeRuntime(*g, &runtime));
+  const std::u16string text = u"var a = []; for (var i = 0; i < 6000; i++) a[i] = {n: i}; a.length";
+  ScriptSourceSegment segment{reinterpret_cast<const uni_char*>(text.data()), static_cast<uint32_t>(text.size())};
+  CompileSource source;
+  source.globals = g;
+  source.pieces = &segment;
+  source.piece_count = 1;
+  source.options.keep_completion = true;
+  Own<ProgramHolder> holder;
+  source.result_holder = &holder;
+  CompileRequest request;
+  ASSERT_EQ(ScriptRuntime::CompileScript(source, &request), 0);
+  Own<ScriptContext> context = ScriptRuntime::CreateContext(*g, *ScriptEngine::Objects(), runtime, nullptr, nullptr);
+  ASSERT_NE(context, nullptr);
+  ASSERT_EQ(RecoveryFrame::Run([&] { context->PrepareProgram(holder->Program(), nullptr, 0); }), STATUS_OK);
+  int unspent_stops = 0;
+  int answer = ROUND_CONTINUE;
+  for (int run = 0; run < 100000 && answer == ROUND_CONTINUE; ++run) {
+    const int before = hook.collections;
+    // One round a run: a stop before it leaves the whole budget.
+    int32_t budget = ScriptContext::ROUND_UNITS;
+    answer = context->Run(&budget, true, false);
+    if (hook.collections > before) {
+      EXPECT_EQ(answer, ROUND_CONTINUE);
+      if (budget == ScriptContext::ROUND_UNITS) ++unspent_stops;
+    }
+  }
+  EXPECT_EQ(answer, ROUND_FINISHED);
+  EXPECT_EQ(StringText(static_cast<StringCell*>(context->stack_top->AsCell())), u"6000");
+  EXPECT_GT(hook.collections, 0);
+  EXPECT_EQ(unspent_stops, hook.collections);
+  ScriptRuntime::DeleteContext(std::move(context));
+  g->hook = nullptr;
+}
+
+int g_registered = 0;
+void RegisterTestNatives(ScriptEngineGlobals&) { ++g_registered; }
+void FailingNatives(ScriptEngineGlobals&) { RaiseNoMemory(); }
+
+// Start registers the natives once; a registration that fails leaves no
+// engine. SetHook starts the engine, and the hook then hears runtimes come
+// and go, also in contexts made before it was installed.
+TEST_F(EngineTest, StartRegistersTheNativesAndSetHookStartsTheEngine) {
+  g_registered = 0;
+  ScriptEngine::SetNativeRegistrar(FailingNatives);
+  EXPECT_EQ(ScriptEngine::Start(), STATUS_NO_MEMORY);
+  EXPECT_EQ(ScriptEngine::Globals(), nullptr);
+
+  ScriptEngine::SetNativeRegistrar(RegisterTestNatives);
+  ScriptEngineService service;
+  service.RuntimeCreated(nullptr);  // no engine: nothing to tell
+  RecordingHook hook;
+  ASSERT_EQ(service.SetHook(&hook), STATUS_OK);
+  ASSERT_NE(ScriptEngine::Globals(), nullptr);
+  EXPECT_EQ(ScriptEngine::Start(), STATUS_OK);
+  EXPECT_EQ(g_registered, 1);
+  EXPECT_EQ(service.Engine(), ScriptEngine::Globals());
+
+  DomRuntime* const page = reinterpret_cast<DomRuntime*>(uintptr_t{0x2000});
+  service.RuntimeCreated(page);
+  service.RuntimeDestroyed(page);
+  EXPECT_EQ(hook.seen, "runtime created; runtime destroyed; ");
+  ASSERT_EQ(service.SetHook(nullptr), STATUS_OK);
+  service.RuntimeCreated(page);
+  EXPECT_EQ(hook.seen, "runtime created; runtime destroyed; ");
+  ScriptEngine::SetNativeRegistrar(nullptr);
+}
+
+// Installed after a context was made, a hook still hears that context.
+TEST_F(EngineTest, AHookInstalledLaterReachesContextsMadeBefore) {
+  ASSERT_EQ(ScriptEngine::Initialize(), STATUS_OK);
+  ScriptEngineGlobals* g = ScriptEngine::Globals();
+  ASSERT_TRUE(MakeRuntime(*g, &runtime));
+  Own<ScriptContext> context = ScriptRuntime::CreateContext(*g, *ScriptEngine::Objects(), runtime, nullptr, nullptr);
+  ASSERT_NE(context, nullptr);
+  ScriptEngineService service;
+  RecordingHook hook;
+  ASSERT_EQ(service.SetHook(&hook), STATUS_OK);
+  ASSERT_EQ(RecoveryFrame::Run([&] { context->Reset(nullptr, 0); }), STATUS_OK);
+  ScriptRuntime::DeleteContext(std::move(context));
+  EXPECT_EQ(hook.seen, "deleted; ");
+  ASSERT_EQ(service.SetHook(nullptr), STATUS_OK);
+}
+
+TEST(EngineConstantsTest, TheMathConstantsStandInTheLibrarysOrder) {
+  const double* math = ScriptEngineGlobals::MATH_CONSTANTS;
+  EXPECT_EQ(math[ScriptEngineGlobals::MATH_PI], 3.141592653589793);
+  EXPECT_EQ(math[ScriptEngineGlobals::MATH_E], 2.718281828459045);
+  EXPECT_EQ(math[ScriptEngineGlobals::MATH_LN10], 2.302585092994046);
+  EXPECT_EQ(math[ScriptEngineGlobals::MATH_LN2], 0.6931471805599453);
+  EXPECT_EQ(math[ScriptEngineGlobals::MATH_LOG2E], 1.4426950408889634);
+  EXPECT_EQ(math[ScriptEngineGlobals::MATH_LOG10E], 0.4342944819032518);
+  EXPECT_EQ(math[ScriptEngineGlobals::MATH_SQRT1_2], 0.7071067811865476);
+  EXPECT_EQ(math[ScriptEngineGlobals::MATH_SQRT2], 1.4142135623730951);
+  EXPECT_EQ(math[ScriptEngineGlobals::MATH_MAX_VALUE], 1.7976931348623157e308);
+  EXPECT_EQ(math[ScriptEngineGlobals::MATH_MIN_VALUE], 5e-324);
+  EXPECT_EQ(math[ScriptEngineGlobals::MATH_NEGATIVE_INFINITY], -math[ScriptEngineGlobals::MATH_POSITIVE_INFINITY]);
+  EXPECT_GT(math[ScriptEngineGlobals::MATH_POSITIVE_INFINITY], 1.7976931348623157e308);
+  EXPECT_EQ(math[ScriptEngineGlobals::MATH_NEGATIVE_ZERO], 0.0);
+  EXPECT_TRUE(std::signbit(math[ScriptEngineGlobals::MATH_NEGATIVE_ZERO]));
+  EXPECT_TRUE(std::isnan(math[ScriptEngineGlobals::MATH_NAN]));
 }
 
 }  // namespace
