@@ -7,6 +7,7 @@
 #include "core/script/interpreter/script_interpreter.h"
 #include "core/script/objects/engine_object_model.h"
 #include "core/script/script_engine_globals.h"
+#include "core/script/script_number.h"
 
 namespace {
 
@@ -79,6 +80,29 @@ Status ScriptEngine::Initialize() {
 void ScriptEngine::Shutdown() noexcept {
   Own<EngineState> state(g_engine);
   g_engine = nullptr;
+}
+
+void ScriptEngine::CollectNow() noexcept {
+  if (g_engine != nullptr) g_engine->globals.heap.RequestCollection(COLLECT_EXPLICIT);
+}
+
+void ScriptEngine::CollectIfDue() noexcept {
+  if (g_engine != nullptr) g_engine->globals.heap.CollectIfDue();
+}
+
+int32_t ScriptEngine::TextToNumber(std::u16string_view text, double* out) noexcept {
+  *out = StringToNumberValue(text, false, true);
+  return 0;
+}
+
+uint32_t ScriptEngine::NumberToText(double number, char16_t* buffer, uint32_t capacity) noexcept {
+  if (capacity == 0) return 0;
+  uni_char text[SCRIPT_NUMBER_BUFFER_SIZE];
+  uint32_t length = static_cast<uint32_t>(::NumberToText(number, text));
+  if (length > capacity - 1) length = capacity - 1;
+  for (uint32_t i = 0; i < length; ++i) buffer[i] = static_cast<char16_t>(text[i]);
+  buffer[length] = 0;
+  return length;
 }
 
 ScriptEngineGlobals* ScriptEngine::Globals() noexcept { return g_engine ? &g_engine->globals : nullptr; }

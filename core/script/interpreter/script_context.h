@@ -231,6 +231,14 @@ class ScriptContext : private RootHolder {
   void ReturnActivation(ValueVectorCell* record) noexcept;
   ChainedRecordCell* TakeChained(ScriptCell* next);
   void ReturnChained(ChainedRecordCell* record) noexcept;
+  // The context whose interpreter runs now (the innermost of nested runs), or null.
+  static ScriptContext* Running() noexcept;
+  // Bit 5 of the running program's flags, and whether a name that no object
+  // holds is being stored on the global object; a null context reads the
+  // one running now, and with none both are false.
+  static bool ProgramFlag5(const ScriptContext* context) noexcept;
+  static bool InScopeStore(const ScriptContext* context) noexcept;
+  bool in_scope_store = false;
   ScriptObjectCell* GetGlobalObject() const noexcept { return GlobalOfScope(scope); }
   // Past `skip` nodes of the scope chain, the first node whose object has
   // the name (hosts asked as any access asks them); null when none has.

@@ -124,7 +124,7 @@ void ScriptContext::Reset(CompiledFunctionCell* program, int32_t count) {
   this_object = given_this;
   call_state = CALL_STATE_IDLE;
   budget = 0;
-  suspend_flag = stop_flag = running = abort_reported = false;
+  suspend_flag = stop_flag = running = abort_reported = in_scope_store = false;
   pending_exception.SetUndefined();
   pending_host_value.SetUndefined();
   pending_host_object = nullptr;
@@ -245,6 +245,18 @@ int ScriptContext::AbortRound(std::u16string_view message) {
 
 bool ScriptContext::ThrowError(int32_t kind, int32_t message) {
   return Throw(EngineValue::Reference(TAG_OBJECT, ScriptErrors::MakeAtCurrentLine(*this, kind, message)));
+}
+
+ScriptContext* ScriptContext::Running() noexcept { return g_running_context; }
+
+bool ScriptContext::ProgramFlag5(const ScriptContext* context) noexcept {
+  if (context == nullptr) context = g_running_context;
+  return context != nullptr && context->function != nullptr && (context->function->flags & 0x20) != 0;
+}
+
+bool ScriptContext::InScopeStore(const ScriptContext* context) noexcept {
+  if (context == nullptr) context = g_running_context;
+  return context != nullptr && context->in_scope_store;
 }
 
 int ScriptContext::RunInterpreter(Status* raised) {

@@ -78,6 +78,20 @@ ScriptIdentifier* NameConstant(ScriptEngineGlobals& globals, const CompiledFunct
   return static_cast<ScriptIdentifier*>(cell);
 }
 
+// Sets the context's implicit-global marker for one put, also when the put raises.
+class ImplicitGlobalStore {
+ public:
+  ImplicitGlobalStore(ScriptContext& context, bool implicit) noexcept : context_(context) {
+    context_.in_scope_store = implicit;
+  }
+  ~ImplicitGlobalStore() { context_.in_scope_store = false; }
+  ImplicitGlobalStore(const ImplicitGlobalStore&) = delete;
+  ImplicitGlobalStore& operator=(const ImplicitGlobalStore&) = delete;
+
+ private:
+  ScriptContext& context_;
+};
+
 ScopeNodeCell* MakeObjectNode(ScriptHeap& heap, ScriptCell* object, ScriptCell* parent, uint32_t flags) {
   auto* node = static_cast<ScopeNodeCell*>(heap.AllocateCell(sizeof(ScopeNodeCell), KindBits(CELL_KIND_SCOPE_NODE) | flags));
   node->next = parent;
@@ -366,7 +380,7 @@ int Runner::NameAccess(Opcode op, ScriptIdentifier* name, uint32_t skip, uint32_
       node = ScopeParent(node);
     }
     auto* object = node ? static_cast<ScriptObjectCell*>(static_cast<ScopeNodeCell*>(node)->object) : c.runtime;
-    if (!model.HasOwnNamed(c, object, name)) {
+    if (!model.HasOwnNamed(c, object, name) && model.AllowsEngineProperty(c, object, name)) {
       uint8_t attributes = ((word >> 24) & 1 ? PROPERTY_DONT_ENUM : 0) | ((word >> 25) & 1 ? PROPERTY_DONT_DELETE : 0);
       model.DefineNamed(c, object, name, EngineValue::Undefined(), attributes);
     }
@@ -390,6 +404,8 @@ int Runner::NameAccess(Opcode op, ScriptIdentifier* name, uint32_t skip, uint32_
     if (object == nullptr) object = c.runtime;
     EngineValue value = Top(operands);
     EngineValue accessor;
+    // A host global can tell a store to a name nothing holds from any other.
+    ImplicitGlobalStore marker(c, holder == nullptr);
     int answer = model.PutNamed(c, object, name, value, &accessor);
     return PutAnswer(answer, accessor, ObjectValue(object), value, MESSAGE_NAME_SETTER, 1 + operands);
   }
@@ -918,7 +934,8 @@ int Runner::DefineAccessor(bool getter) {
   EngineValue accessor = KeyValue(object, key);
   if (!IsAccessor(accessor)) {
     int attributes = model.OwnAttributes(c, object, name, index);
-    if (attributes >= 0 && (attributes & (PROPERTY_READ_ONLY | PROPERTY_DONT_DELETE))) {
+    if ((attributes >= 0 && (attributes & (PROPERTY_READ_ONLY | PROPERTY_DONT_DELETE))) ||
+        (name != nullptr && !model.AllowsEngineProperty(c, object, name))) {
       c.stack_top += 2;
       return Raise(ERROR_KIND_TYPE, MESSAGE_NO_SETTER);
     }

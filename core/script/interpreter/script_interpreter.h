@@ -63,6 +63,8 @@ class ScriptObjectModel {
   // These raise when the heap is exhausted.
   virtual ScriptObjectCell* MakeObject(ScriptContext& context, ScriptObjectCell* prototype, uint32_t object_class) = 0;
   virtual FunctionObjectCell* MakeFunction(ScriptContext& context, CompiledFunctionCell* code, ScriptCell* scope) = 0;
+  // False when the object's host refuses an engine property of the name.
+  virtual bool AllowsEngineProperty(ScriptContext&, ScriptObjectCell*, ScriptIdentifier*) { return true; }
   // The argument signature of a host function, or null ("-").
   virtual const char* HostSignature(ScriptObjectCell* function) = 0;
   // The host context's notification (only event 1 reaches it); -2 is out of memory.

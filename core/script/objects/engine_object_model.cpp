@@ -3,6 +3,8 @@
 #include "core/script/interpreter/property_table.h"
 #include "core/script/interpreter/script_context.h"
 #include "core/script/script_engine_globals.h"
+#include "core/script/script_identifier.h"
+#include "core/script/script_string.h"
 
 ObjectAccess& EngineObjectModel::Bind(ScriptContext& context) noexcept {
   access_.context = &context;
@@ -107,6 +109,14 @@ FunctionObjectCell* EngineObjectModel::MakeFunction(ScriptContext& context, Comp
   return ScriptObject::MakeFunction(context.globals, context.runtime,
                                     static_cast<ScriptObjectCell*>(context.runtime->prototypes[1]), scope, code,
                                     nullptr);
+}
+
+bool EngineObjectModel::AllowsEngineProperty(ScriptContext&, ScriptObjectCell* object, ScriptIdentifier* name) {
+  HostObject* host = ScriptObject::HostOf(object);
+  if (host == nullptr) return true;
+  PrepareHostObject(host);
+  TempUniText text(name->Text());
+  return host->AllowsEngineProperty(text.Chars());
 }
 
 const char* EngineObjectModel::HostSignature(ScriptObjectCell* function) {

@@ -222,6 +222,31 @@ TEST(ObjectsProgramsTest, AWaitingHostAccessSuspendsTheRunAndResumesWithItsValue
   EXPECT_EQ(waiting->restarts, (std::vector<double>{40}));
 }
 
+// A host that refuses an engine property of a name keeps declarations of
+// that name off its object; other names are declared.
+class GuardedPage : public PageObject {
+ public:
+  bool AllowsEngineProperty(const char16_t* name) override { return std::u16string_view(name) != u"blocked"; }
+};
+
+TEST(ObjectsProgramsTest, AHostThatRefusesANameGetsNoDeclarationOfIt) {
+  Shell shell;
+  ASSERT_TRUE(shell.ready);
+  ScriptObjectCell* page = ScriptObject::MakeHostObject(shell.g, new GuardedPage, nullptr, "Page");
+  shell.DefineGlobal("page", page);
+  CompiledFunctionCell* program = nullptr;
+  ASSERT_TRUE(RecoveryFrame::Run([&] {
+                program = shell.CompileText("var blocked; var open; 1");
+                shell.context.PrepareProgram(program, &page, 1);
+              }).IsOk());
+  int32_t units = 100000;
+  ASSERT_EQ(shell.context.Run(&units, true, false), ROUND_FINISHED);
+  ScriptIdentifier* open = shell.g.identifiers.FindOrIntern(std::string_view("open"));
+  ScriptIdentifier* blocked = shell.g.identifiers.FindOrIntern(std::string_view("blocked"));
+  EXPECT_TRUE(ScriptObject::HasOwnNamed(page, open, false));
+  EXPECT_FALSE(ScriptObject::HasOwnNamed(page, blocked, false));
+}
+
 TEST(ObjectsProgramsTest, AnObjectThatLooksUndefinedIsFalseAndTypedUndefined) {
   Shell shell;
   ASSERT_TRUE(shell.ready);

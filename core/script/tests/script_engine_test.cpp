@@ -287,3 +287,31 @@ TEST(EngineConstantsTest, TheMathConstantsStandInTheLibrarysOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EngineNumberTextTest, TheHostsNumberTexts) {
+  double value = 0;
+  const struct {
+    const char16_t* text;
+    double number;
+  } reads[] = {{u" 12.5 ", 12.5}, {u"-1e3", -1000}, {u"Infinity", 1.0 / 0.0}};
+  for (const auto& read : reads) {
+    EXPECT_EQ(ScriptEngine::TextToNumber(read.text, &value), 0);
+    EXPECT_EQ(value, read.number);
+  }
+  // A field's number has nothing after it, no hexadecimal and is not empty.
+  for (const char16_t* text : {u"12px", u"0x10", u"", u"  "}) {
+    EXPECT_EQ(ScriptEngine::TextToNumber(text, &value), 0);
+    EXPECT_TRUE(std::isnan(value)) << std::string(text, text + std::u16string_view(text).size());
+  }
+  char16_t buffer[8];
+  EXPECT_EQ(ScriptEngine::NumberToText(1.5e-7, buffer, 8), 6u);
+  EXPECT_EQ(std::u16string_view(buffer), u"1.5e-7");
+  EXPECT_EQ(ScriptEngine::NumberToText(123456789, buffer, 5), 4u);
+  EXPECT_EQ(std::u16string_view(buffer), u"1234");
+  EXPECT_EQ(ScriptEngine::NumberToText(-0.0, buffer, 8), 1u);
+  EXPECT_EQ(std::u16string_view(buffer), u"0");
+}
+
+}  // namespace
