@@ -1562,12 +1562,19 @@ int Runner::Step() {
       EngineValue& object = Top();
       if (!object.IsObject()) return Raise(ERROR_KIND_TYPE, MESSAGE_NO_OBJECT);
       EngineValue current = KeyValue(ResolveHostProxy(ObjectOf(object)), key);
+      const bool getter = static_cast<Opcode>(InstructionOpcode(word)) == Opcode::LookupGetter;
       EngineValue result;
       if (IsAccessor(current)) {
-        const char* field = static_cast<Opcode>(InstructionOpcode(word)) == Opcode::LookupGetter ? "get" : "set";
-        if (model.GetNamed(c, ObjectOf(current), g.identifiers.FindOrIntern(std::string_view(field)), &result) !=
-            ScriptObjectModel::GET_FOUND) {
+        if (model.GetNamed(c, ObjectOf(current), g.identifiers.FindOrIntern(std::string_view(getter ? "get" : "set")),
+                           &result) != ScriptObjectModel::GET_FOUND) {
           result.SetUndefined();
+        }
+      }
+      // A host's property has a function of its own that reaches it.
+      if (result.IsUndefined() && ObjectOf(object)->IsHost() && IndexOfKey(key) == NOT_ARRAY_INDEX) {
+        ScriptIdentifier* name = InternKey(g, key.IsString() ? static_cast<StringCell*>(key.AsCell()) : key.ToString(g));
+        if (ScriptObjectCell* function = model.HostPropertyFunction(c, ObjectOf(object), name, !getter)) {
+          result = ObjectValue(function);
         }
       }
       object = result;

@@ -45,6 +45,8 @@ class EngineObjectModel : public ScriptObjectModel {
   ScriptObjectCell* MakeObject(ScriptContext& context, ScriptObjectCell* prototype, uint32_t object_class) override;
   FunctionObjectCell* MakeFunction(ScriptContext& context, CompiledFunctionCell* code, ScriptCell* scope) override;
   bool AllowsEngineProperty(ScriptContext& context, ScriptObjectCell* object, ScriptIdentifier* name) override;
+  ScriptObjectCell* HostPropertyFunction(ScriptContext& context, ScriptObjectCell* object, ScriptIdentifier* name,
+                                         bool setter) override;
   const char* HostSignature(ScriptObjectCell* function) override;
   int NotifyHost(DomRuntime* host, int event) override;
 

@@ -247,6 +247,46 @@ TEST(ObjectsProgramsTest, AHostThatRefusesANameGetsNoDeclarationOfIt) {
   EXPECT_FALSE(ScriptObject::HasOwnNamed(page, blocked, false));
 }
 
+// The functions that reach a host's own property: a getter a prototype
+// puts over the name hides the host's value from a read, not from them.
+TEST(ObjectsProgramsTest, HostPropertyFunctionsReachTheHostsOwnProperty) {
+  Shell shell;
+  ASSERT_TRUE(shell.ready);
+  auto* host = new PageObject;
+  HostObjectCell* page = ScriptObject::MakeHostObject(shell.g, host, nullptr, "Page");
+  shell.DefineGlobal("page", page);
+  ASSERT_EQ(shell.RunLoop("proto = { get title() { return 99; } }; 1", 100000), "1");
+  EngineValue proto;
+  ASSERT_EQ(ScriptObject::GetOwnNamed(shell.runtime, shell.g.identifiers.FindOrIntern(std::string_view("proto")), &proto),
+            OBJECT_FOUND);
+  ScriptObject::SetPrototype(page, static_cast<ScriptObjectCell*>(proto.AsCell()));
+  ScriptIdentifier* title = shell.g.identifiers.FindOrIntern(std::string_view("title"));
+  ScriptIdentifier* own = shell.g.identifiers.FindOrIntern(std::string_view("own"));
+  ScriptObject::PutOwnNamed(shell.g.heap, page, own, EngineValue::Int32(1), 0);
+  ScriptObjectCell* reader = nullptr;
+  ScriptObjectCell* writer = nullptr;
+  ScriptObjectCell* slow = nullptr;
+  ASSERT_TRUE(RecoveryFrame::Run([&] {
+                reader = shell.model.HostPropertyFunction(shell.context, page, title, false);
+                writer = shell.model.HostPropertyFunction(shell.context, page, title, true);
+                slow = shell.model.HostPropertyFunction(
+                    shell.context, page, shell.g.identifiers.FindOrIntern(std::string_view("slow")), false);
+                // Not for a name the engine object holds, nor for an object without a host.
+                EXPECT_EQ(shell.model.HostPropertyFunction(shell.context, page, own, false), nullptr);
+                EXPECT_EQ(shell.model.HostPropertyFunction(shell.context, shell.runtime, title, false), nullptr);
+              }).IsOk());
+  ASSERT_NE(reader, nullptr);
+  ASSERT_NE(writer, nullptr);
+  shell.DefineGlobal("reader", reader);
+  shell.DefineGlobal("writer", writer);
+  shell.DefineGlobal("slow", slow);
+  EXPECT_EQ(shell.RunLoop("page.r = reader; page.w = writer; page.w(5); page.title + ',' + page.r()", 100000), "99,7");
+  EXPECT_EQ(host->written, 5);
+  EXPECT_EQ(shell.RunLoop("try { reader(); } catch (e) { e.name }", 100000), "TypeError");
+  // A read the host makes wait resumes inside the function with its restart value.
+  EXPECT_EQ(shell.RunLoop("page.s = slow; page.s() + 1", 100000), "43");
+}
+
 TEST(ObjectsProgramsTest, AnObjectThatLooksUndefinedIsFalseAndTypedUndefined) {
   Shell shell;
   ASSERT_TRUE(shell.ready);
