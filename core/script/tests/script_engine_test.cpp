@@ -30,9 +30,34 @@ bool MakeRuntime(ScriptEngineGlobals& g, GlobalObjectCell** runtime) {
 
 struct EngineTest : ::testing::Test {
   void SetUp() override { ScriptEngine::SetLibraryInstaller(InstallTestLibraryCode); }
+  // Compiles the text through the host entry, then makes a context over the
+  // runtime prepared to run it; null when either fails.
+  Own<ScriptContext> PrepareScript(ScriptEngineGlobals& g, std::u16string_view text, bool keep_completion,
+                                   bool debug_info = false) {
+    ScriptSourceSegment segment{reinterpret_cast<const uni_char*>(text.data()), static_cast<uint32_t>(text.size())};
+    CompileSource source;
+    source.globals = &g;
+    source.pieces = &segment;
+    source.piece_count = 1;
+    source.keep_source = true;
+    source.options.keep_completion = keep_completion;
+    source.result_holder = &holder;
+    CompileRequest request;
+    request.switches.debug_info = debug_info;
+    if (ScriptRuntime::CompileScript(source, &request) != 0) return nullptr;
+    Own<ScriptContext> context = ScriptRuntime::CreateContext(g, *ScriptEngine::Objects(), runtime, nullptr, nullptr);
+    if (context == nullptr ||
+        RecoveryFrame::Run([&] { context->PrepareProgram(holder->Program(), nullptr, 0); }).IsError()) {
+      return nullptr;
+    }
+    return context;
+  }
+
   // A root slot until the engine shuts down, so it outlives each test's body.
   GlobalObjectCell* runtime = nullptr;
+  Own<ProgramHolder> holder;
   void TearDown() override {
+    holder = nullptr;
     ScriptEngine::Shutdown();
     ScriptEngine::SetLibraryInstaller(nullptr);
   }
@@ -57,22 +82,9 @@ TEST_F(EngineTest, StartMakesTheDefaultContextAndKeepsTheLibraryCode) {
   // for a runtime runs conversions and accessors through them.
   g->heap.Collect(false);
   ASSERT_TRUE(MakeRuntime(*g, &runtime));
-  Own<ScriptContext> context = ScriptRuntime::CreateContext(*g, *ScriptEngine::Objects(), runtime, nullptr, nullptr);
+  Own<ScriptContext> context =
+      PrepareScript(*g, u"var o = { get a() { return 4; }, valueOf: function () { return 10; } }; o * 3 + o.a", true);
   ASSERT_NE(context, nullptr);
-  const std::u16string text =
-      u"var o = { get a() { return 4; }, valueOf: function () { return 10; } }; o * 3 + o.a";
-  ScriptSourceSegment segment{reinterpret_cast<const uni_char*>(text.data()), static_cast<uint32_t>(text.size())};
-  CompileSource source;
-  source.globals = g;
-  source.pieces = &segment;
-  source.piece_count = 1;
-  source.options.keep_completion = true;
-  Own<ProgramHolder> holder;
-  source.result_holder = &holder;
-  CompileRequest request;
-  ASSERT_EQ(RecoveryFrame::Run([&] { CompileProgram(source, &request); }), STATUS_OK);
-  ASSERT_NE(holder, nullptr);
-  ASSERT_EQ(RecoveryFrame::Run([&] { context->PrepareProgram(holder->Program(), nullptr, 0); }), STATUS_OK);
   int32_t budget = 100000;
   EXPECT_EQ(context->Run(&budget, true, false), ROUND_FINISHED);
   EXPECT_EQ(StringText(static_cast<StringCell*>(context->stack_top->AsCell())), u"34");
@@ -141,20 +153,8 @@ TEST_F(EngineTest, AHookSeesCompileContextRunAndEventCallsInOrder) {
   g->hook = &hook;
   ASSERT_TRUE(MakeRuntime(*g, &runtime));
   const std::u16string text = u"var a = 1;\ntry { missing; } catch (e) { a = 2; }";
-  ScriptSourceSegment segment{reinterpret_cast<const uni_char*>(text.data()), static_cast<uint32_t>(text.size())};
-  CompileSource source;
-  source.globals = g;
-  source.pieces = &segment;
-  source.piece_count = 1;
-  source.keep_source = true;
-  Own<ProgramHolder> holder;
-  source.result_holder = &holder;
-  CompileRequest request;
-  request.switches.debug_info = true;
-  ASSERT_EQ(ScriptRuntime::CompileScript(source, &request), 0);
-  Own<ScriptContext> context = ScriptRuntime::CreateContext(*g, *ScriptEngine::Objects(), runtime, nullptr, nullptr);
+  Own<ScriptContext> context = PrepareScript(*g, text, false, true);
   ASSERT_NE(context, nullptr);
-  ASSERT_EQ(RecoveryFrame::Run([&] { context->PrepareProgram(holder->Program(), nullptr, 0); }), STATUS_OK);
   int32_t budget = 100000;
   EXPECT_EQ(context->Run(&budget, false, false), ROUND_FINISHED);
   ScriptRuntime::DeleteContext(std::move(context));
@@ -184,20 +184,9 @@ TEST_F(EngineTest, ACollectionHookThatAsksToStopStopsTheRunBeforeItsRound) {
   StoppingCollectionHook hook;
   g->hook = &hook;
   ASSERT_TRUE(MakeRuntime(*g, &runtime));
-  const std::u16string text = u"var a = []; for (var i = 0; i < 6000; i++) a[i] = {n: i}; a.length";
-  ScriptSourceSegment segment{reinterpret_cast<const uni_char*>(text.data()), static_cast<uint32_t>(text.size())};
-  CompileSource source;
-  source.globals = g;
-  source.pieces = &segment;
-  source.piece_count = 1;
-  source.options.keep_completion = true;
-  Own<ProgramHolder> holder;
-  source.result_holder = &holder;
-  CompileRequest request;
-  ASSERT_EQ(ScriptRuntime::CompileScript(source, &request), 0);
-  Own<ScriptContext> context = ScriptRuntime::CreateContext(*g, *ScriptEngine::Objects(), runtime, nullptr, nullptr);
+  Own<ScriptContext> context =
+      PrepareScript(*g, u"var a = []; for (var i = 0; i < 6000; i++) a[i] = {n: i}; a.length", true);
   ASSERT_NE(context, nullptr);
-  ASSERT_EQ(RecoveryFrame::Run([&] { context->PrepareProgram(holder->Program(), nullptr, 0); }), STATUS_OK);
   int unspent_stops = 0;
   int answer = ROUND_CONTINUE;
   for (int run = 0; run < 100000 && answer == ROUND_CONTINUE; ++run) {
