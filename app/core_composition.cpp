@@ -248,7 +248,7 @@ ScriptEngineService* CoreScriptEngineService() noexcept { return g_modules ? &g_
 Status StartCoreScriptEngine() {
   ScriptEngineService* service = CoreScriptEngineService();
   if (service == nullptr) return STATUS_ERROR;
-  RETURN_IF_ERROR(ScriptEngine::Initialize());
+  RETURN_IF_ERROR(ScriptEngine::Start());
   service->SetEngine(ScriptEngine::Globals());
   return STATUS_OK;
 }

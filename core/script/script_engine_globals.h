@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <numbers>
 
 #include "core/script/compiler/script_peephole_scratch.h"
 #include "core/script/script_heap.h"
@@ -83,6 +85,22 @@ struct ScriptEngineGlobals : private ScriptHeapClient {
   StringCell* CharString(char16_t code) const noexcept { return CommonString(FIRST_CHAR_STRING + code); }
   // "0" to "99".
   StringCell* NumberString(int value) const noexcept { return CommonString(FIRST_NUMBER_STRING + value); }
+
+  // The number constants and the Math constants in the library's order.
+  static constexpr double NAN_VALUE = std::numeric_limits<double>::quiet_NaN();
+  static constexpr double NEGATIVE_ZERO = -0.0;
+  static constexpr double MIN_VALUE = std::numeric_limits<double>::denorm_min();
+  static constexpr double INFINITY_VALUE = std::numeric_limits<double>::infinity();
+  enum MathConstant : int {
+    MATH_PI, MATH_E, MATH_LN10, MATH_LN2, MATH_LOG2E, MATH_LOG10E, MATH_SQRT1_2, MATH_SQRT2,
+    MATH_MAX_VALUE, MATH_MIN_VALUE, MATH_NEGATIVE_INFINITY, MATH_POSITIVE_INFINITY, MATH_NEGATIVE_ZERO, MATH_NAN,
+    MATH_CONSTANT_COUNT,
+  };
+  static constexpr double MATH_CONSTANTS[MATH_CONSTANT_COUNT] = {
+      std::numbers::pi, std::numbers::e, std::numbers::ln10, std::numbers::ln2, std::numbers::log2e,
+      std::numbers::log10e, std::numbers::sqrt2 / 2, std::numbers::sqrt2, std::numeric_limits<double>::max(),
+      MIN_VALUE, -INFINITY_VALUE, INFINITY_VALUE, NEGATIVE_ZERO, NAN_VALUE,
+  };
 
   ScriptHeap heap;
   IdentifierTable identifiers{heap};

@@ -679,13 +679,13 @@ int ScriptHeap::RequestCollection(int mode) {
   Collect(false);
   collecting_ = false;
   size_t live = stats_.live_bytes;
-  threshold_ = std::min(std::max(static_cast<size_t>(live * 1.5), INITIAL_THRESHOLD), live + THRESHOLD_HEADROOM);
+  threshold_ = std::min(std::max(static_cast<size_t>(static_cast<double>(live) * GROWTH_FACTOR), INITIAL_THRESHOLD), live + THRESHOLD_HEADROOM);
   no_context_suspended_ = false;
   return client_ && client_->CollectionEnded() == 0 ? 1 : 0;
 }
 
-void ScriptHeap::CollectIfDue() {
-  if (stats_.allocated_bytes > threshold_) RequestCollection(COLLECT_THRESHOLD);
+int ScriptHeap::CollectIfDue() {
+  return stats_.allocated_bytes > threshold_ ? RequestCollection(COLLECT_THRESHOLD) : 0;
 }
 
 CellArrayCell* MakeCellArray(ScriptHeap& heap, uint32_t capacity) {

@@ -131,6 +131,8 @@ class ScriptHeap {
   static constexpr size_t LIST_COUNT = SMALL_LIMIT / 8;
   static constexpr size_t INITIAL_THRESHOLD = 0x20000;
   static constexpr size_t THRESHOLD_HEADROOM = 0x80000;
+  // The threshold after a collection is this many times the live bytes.
+  static constexpr double GROWTH_FACTOR = 1.5;
   static constexpr size_t EXPLICIT_MINIMUM = 32768;
   static constexpr int SEGMENT_SLOTS = 50;
 
@@ -170,7 +172,9 @@ class ScriptHeap {
   void Collect(bool release_spares);
   // Answers 1 when the hook asked to stop the running context.
   int RequestCollection(int mode);
-  void CollectIfDue();
+  // A threshold collection when the allocated bytes are over the
+  // threshold; answers as RequestCollection (1: stop the running context).
+  int CollectIfDue();
 
   // The interpreter records the context it runs and counts its rounds;
   // neither runs a collection while set.

@@ -4,6 +4,8 @@
 
 #include "core/base/memory/doc_memory_budget.h"
 #include "core/base/messages/message_router.h"
+#include "core/script/host/script_engine.h"
+#include "core/script/interpreter/script_interpreter.h"
 #include "core/script/script_engine_globals.h"
 
 ScriptEngineService::~ScriptEngineService() { StopListening(); }
@@ -17,6 +19,21 @@ Status ScriptEngineService::Listen(MessageRouter* router) {
   RETURN_IF_ERROR(router->Subscribe(this, MSG_SCRIPT_COLLECT, 0));
   router_ = router;
   return STATUS_OK;
+}
+
+Status ScriptEngineService::SetHook(ScriptEngineHook* hook) {
+  RETURN_IF_ERROR(ScriptEngine::Start());
+  engine_ = ScriptEngine::Globals();
+  engine_->hook = hook;
+  return STATUS_OK;
+}
+
+void ScriptEngineService::RuntimeCreated(DomRuntime* runtime) {
+  if (engine_ != nullptr && engine_->hook != nullptr) engine_->hook->RuntimeCreated(runtime);
+}
+
+void ScriptEngineService::RuntimeDestroyed(DomRuntime* runtime) {
+  if (engine_ != nullptr && engine_->hook != nullptr) engine_->hook->RuntimeDestroyed(runtime);
 }
 
 void ScriptEngineService::HandleMessage(MessageId id, MessageParam first, MessageParam) {

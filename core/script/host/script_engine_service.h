@@ -11,6 +11,8 @@
 #include "core/base/status/status.h"
 
 class DocMemoryBudget;
+class DomRuntime;
+class ScriptEngineHook;
 class MessageRouter;
 struct ScriptEngineGlobals;
 
@@ -35,6 +37,12 @@ class ScriptEngineService : public MessageListener {
   // Null until the engine starts and after it stops.
   void SetEngine(ScriptEngineGlobals* engine) noexcept { engine_ = engine; }
   ScriptEngineGlobals* Engine() const noexcept { return engine_; }
+
+  // Starts the engine when needed, then installs the hook (null removes it).
+  Status SetHook(ScriptEngineHook* hook);
+  // A host runtime was made or went away: the hook, when there is one, hears it.
+  void RuntimeCreated(DomRuntime* runtime);
+  void RuntimeDestroyed(DomRuntime* runtime);
 
   // Hears MSG_SCRIPT_COLLECT with first parameter 0 on the router.
   Status Listen(MessageRouter* router);

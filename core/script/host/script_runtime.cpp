@@ -197,13 +197,13 @@ Own<ScriptContext> ScriptRuntime::CreateContext(ScriptEngineGlobals& globals, Sc
   Status status = RecoveryFrame::Run(
       [&] { context = ScriptContext::Create(globals, objects, runtime, host_context, this_object, helpers); });
   if (status.IsError()) return nullptr;
-  context->hook = globals.hook;
   if (globals.hook != nullptr) globals.hook->ContextCreated(host_context, context.get());
   return context;
 }
 
 void ScriptRuntime::DeleteContext(Own<ScriptContext> context) noexcept {
-  if (context != nullptr && context->hook != nullptr) context->hook->ContextDeleted(context->host_context, context.get());
+  if (context == nullptr) return;
+  if (ScriptEngineHook* hook = context->Hook(); hook != nullptr) hook->ContextDeleted(context->host_context, context.get());
 }
 
 int32_t ScriptRuntime::Protect(ScriptHeap& heap, ScriptObjectCell* object) noexcept {

@@ -29,49 +29,6 @@ ScriptIdentifier* ParameterName(const CompiledFunctionCell* record, uint32_t i) 
   return static_cast<ScriptIdentifier*>(names->Cells()[i]);
 }
 
-ValueVectorCell* MakeSlotNode(ScriptHeap& heap, uint32_t count, bool inline_values) {
-  size_t bytes = sizeof(ValueVectorCell) + (inline_values ? size_t{count} * sizeof(EngineValue) : 0);
-  auto* node = static_cast<ValueVectorCell*>(heap.AllocateCell(bytes, KindBits(CELL_KIND_VALUE_VECTOR)));
-  node->link = nullptr;
-  node->count = count;
-  node->values = inline_values ? node->InlineValues() : nullptr;
-  for (uint32_t i = 0; inline_values && i < count; ++i) new (&node->values[i]) EngineValue();
-  return node;
-}
-
-// A stack-slot node from the context's pool.
-ValueVectorCell* TakeSlotNode(ScriptContext& c) {
-  ValueVectorCell* node = c.slot_pool;
-  if (node == nullptr) return MakeSlotNode(c.globals.heap, 0, false);
-  c.slot_pool = static_cast<ValueVectorCell*>(node->link);
-  node->link = nullptr;
-  return node;
-}
-
-void ReturnSlotNode(ScriptContext& c, ValueVectorCell* node) {
-  node->count = 0;
-  node->values = nullptr;
-  node->link = c.slot_pool;
-  c.slot_pool = node;
-}
-
-ChainedRecordCell* TakeRecord(ScriptContext& c) {
-  ChainedRecordCell* record = c.record_pool;
-  if (record == nullptr) {
-    return static_cast<ChainedRecordCell*>(
-        c.globals.heap.AllocateCell(sizeof(ChainedRecordCell), KindBits(CELL_KIND_CHAINED_RECORD)));
-  }
-  c.record_pool = NextRecord(record);
-  return record;
-}
-
-void ReturnRecord(ScriptContext& c, ChainedRecordCell* record) {
-  record->words[0] = c.record_pool;
-  record->words[1] = nullptr;
-  record->words[2] = nullptr;
-  c.record_pool = record;
-}
-
 void SetFunctionArguments(ScriptContext& c, FunctionObjectCell* function, const EngineValue& value) {
   StoreOwnNamed(c.globals.heap, function->properties, c.globals.identifiers.FindOrIntern(std::string_view("arguments")),
                 value, PROPERTY_DONT_ENUM | PROPERTY_DONT_DELETE | PROPERTY_FORCE);
@@ -81,7 +38,7 @@ void SetFunctionArguments(ScriptContext& c, FunctionObjectCell* function, const 
 // arguments object is made at once.
 void RecordActivation(ScriptContext& c, FunctionObjectCell* function, CompiledFunctionCell* record, ScriptCell* storage,
                       uint32_t count) {
-  ChainedRecordCell* call = TakeRecord(c);
+  ChainedRecordCell* call = c.TakeChained(function->activation);
   call->header = KindBits(CELL_KIND_CHAINED_RECORD) | (call->header & CELL_MARK) | (count << COUNT_SHIFT);
   call->words[0] = function->activation;
   call->words[1] = record;
@@ -163,7 +120,7 @@ void ScriptActivation::Enter(ScriptContext& c, FunctionObjectCell* function, Com
     uint32_t count = locals + extra;
     ValueVectorCell* node;
     if (record->flags & COMPILED_STACK_SLOT_MODE) {
-      node = TakeSlotNode(c);
+      node = c.TakeActivation();
       // Room was made at the call: the slots follow the this slot.
       while (static_cast<uint32_t>(c.stack_top - arguments + 1) < count) *++c.stack_top = EngineValue::Undefined();
       if (extra > 0 && locals > p) {
@@ -173,7 +130,7 @@ void ScriptActivation::Enter(ScriptContext& c, FunctionObjectCell* function, Com
       node->values = arguments;
       node->count = count;
     } else {
-      node = MakeSlotNode(c.globals.heap, count, true);
+      node = MakeValueNode(c.globals.heap, count, true);
       for (uint32_t i = 0; i < (n < p ? n : p); ++i) node->values[i] = arguments[i];
       for (uint32_t i = 0; i < extra; ++i) node->values[locals + i] = arguments[p + i];
     }
@@ -219,7 +176,7 @@ void ScriptActivation::Leave(ScriptContext& c, FunctionObjectCell* function, Com
       AliasTarget target = TargetOf(c.globals, object);
       if (target.storage != nullptr && target.storage->Kind() == CELL_KIND_VALUE_VECTOR) {
         node = static_cast<ValueVectorCell*>(target.storage);
-        ValueVectorCell* copy = MakeSlotNode(c.globals.heap, node->count, true);
+        ValueVectorCell* copy = MakeValueNode(c.globals.heap, node->count, true);
         for (uint32_t i = 0; i < node->count; ++i) copy->values[i] = node->values[i];
         StoreOwnNamed(c.globals.heap, object->properties, HiddenName(c.globals, STORAGE_SLOT),
                       EngineValue::Reference(TAG_CELL, copy), PROPERTY_DONT_ENUM | PROPERTY_FORCE);
@@ -227,9 +184,9 @@ void ScriptActivation::Leave(ScriptContext& c, FunctionObjectCell* function, Com
     } else if (storage != nullptr && storage->Kind() == CELL_KIND_VALUE_VECTOR) {
       node = static_cast<ValueVectorCell*>(storage);
     }
-    if (node != nullptr) ReturnSlotNode(c, node);
+    if (node != nullptr) c.ReturnActivation(node);
   }
-  ReturnRecord(c, call);
+  c.ReturnChained(call);
   if (made) {
     auto* older = static_cast<ChainedRecordCell*>(function->activation);
     SetFunctionArguments(c, function, older && HoldsArguments(older) ? EngineValue::Reference(TAG_OBJECT, older->words[2])

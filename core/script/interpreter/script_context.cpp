@@ -177,12 +177,86 @@ void ScriptContext::MarkReferences(ScriptHeap& heap) {
   heap.Mark(given_this);
   heap.Mark(exception_program_);
   if (pending_exception.CarriesReference()) heap.Mark(pending_exception.AsCell());
+  if (pending_host_value.CarriesReference()) heap.Mark(pending_host_value.AsCell());
+  heap.Mark(pending_host_object);
   heap.Mark(record_pool);
   for (const EngineValue& value : request) {
     if (value.CarriesReference()) heap.Mark(value.AsCell());
   }
   for (ScriptObjectCell* helper : helpers) heap.Mark(helper);
   if (last_value.CarriesReference()) heap.Mark(last_value.AsCell());
+}
+
+ScriptCell* ScopeParent(const ScriptCell* node) noexcept {
+  if (node->Kind() == CELL_KIND_SCOPE_NODE) return static_cast<const ScopeNodeCell*>(node)->next;
+  return static_cast<const ValueVectorCell*>(node)->link;
+}
+
+ScriptObjectCell* GlobalOfScope(ScriptCell* node) noexcept {
+  ScriptObjectCell* global = nullptr;
+  for (; node != nullptr; node = ScopeParent(node)) {
+    if (node->Kind() == CELL_KIND_SCOPE_NODE) global = static_cast<ScriptObjectCell*>(static_cast<ScopeNodeCell*>(node)->object);
+  }
+  return global;
+}
+
+ScriptEngineHook* ScriptContext::Hook() const noexcept { return hook != nullptr ? hook : globals.hook; }
+
+ValueVectorCell* MakeValueNode(ScriptHeap& heap, uint32_t count, bool inline_values) {
+  size_t bytes = sizeof(ValueVectorCell) + (inline_values ? size_t{count} * sizeof(EngineValue) : 0);
+  auto* node = static_cast<ValueVectorCell*>(heap.AllocateCell(bytes, KindBits(CELL_KIND_VALUE_VECTOR)));
+  node->link = nullptr;
+  node->count = count;
+  node->values = inline_values ? node->InlineValues() : nullptr;
+  for (uint32_t i = 0; inline_values && i < count; ++i) new (&node->values[i]) EngineValue();
+  return node;
+}
+
+ValueVectorCell* ScriptContext::TakeActivation() {
+  ValueVectorCell* record = slot_pool;
+  if (record == nullptr) return MakeValueNode(globals.heap, 0, false);
+  slot_pool = static_cast<ValueVectorCell*>(record->link);
+  record->link = nullptr;
+  return record;
+}
+
+void ScriptContext::ReturnActivation(ValueVectorCell* record) noexcept {
+  record->count = 0;
+  record->values = nullptr;
+  record->link = slot_pool;
+  slot_pool = record;
+}
+
+ChainedRecordCell* ScriptContext::TakeChained(ScriptCell* next) {
+  ChainedRecordCell* record = record_pool;
+  if (record == nullptr) {
+    record = static_cast<ChainedRecordCell*>(
+        globals.heap.AllocateCell(sizeof(ChainedRecordCell), KindBits(CELL_KIND_CHAINED_RECORD)));
+  } else {
+    record_pool = static_cast<ChainedRecordCell*>(record->words[0]);
+  }
+  record->words[0] = next;
+  record->words[1] = nullptr;
+  record->words[2] = nullptr;
+  return record;
+}
+
+void ScriptContext::ReturnChained(ChainedRecordCell* record) noexcept {
+  record->words[0] = record_pool;
+  record->words[1] = nullptr;
+  record->words[2] = nullptr;
+  record_pool = record;
+}
+
+ScopeNodeCell* ScriptContext::FindInScope(ScriptIdentifier* name, uint32_t skip) {
+  ScriptCell* node = scope;
+  for (uint32_t i = 0; i < skip && node != nullptr; ++i) node = ScopeParent(node);
+  for (; node != nullptr; node = ScopeParent(node)) {
+    if (node->Kind() != CELL_KIND_SCOPE_NODE) continue;
+    auto* object_node = static_cast<ScopeNodeCell*>(node);
+    if (objects.HasNamed(*this, static_cast<ScriptObjectCell*>(object_node->object), name)) return object_node;
+  }
+  return nullptr;
 }
 
 // ---- Frames ----
@@ -307,10 +381,10 @@ StringCell* ScriptContext::BuildStackTrace() {
 }
 
 void ScriptContext::Abort(std::u16string_view message) {
-  if (hook != nullptr) {
+  if (ScriptEngineHook* observer = Hook(); observer != nullptr) {
     FrameLocation location;
     int32_t line = GetCurrentLine(&location);
-    hook->EngineEvent(7, function ? function->script_id : 0, line < 0 ? 0 : static_cast<uint32_t>(line));
+    observer->EngineEvent(7, function ? function->script_id : 0, line < 0 ? 0 : static_cast<uint32_t>(line));
   }
   ScriptErrors::ReportMessage(message, host_context);
   abort_reported = true;
@@ -373,5 +447,8 @@ bool ScriptContext::DeliverResult(const EngineValue& value) {
   ++pc;
   call_state = CALL_STATE_IDLE;
   suspend_flag = false;
+  // The delivered value stands for whatever the waiting access would have resumed with.
+  pending_host_value.SetUndefined();
+  pending_host_object = nullptr;
   return true;
 }

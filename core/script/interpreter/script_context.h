@@ -18,6 +18,7 @@ struct ScriptValue;
 class ScriptEvalCompiler;
 class ScriptEngineHook;
 struct CompiledFunctionCell;
+struct ScriptIdentifier;
 struct ScriptEngineGlobals;
 
 enum FrameKind : uint16_t {
@@ -125,6 +126,14 @@ struct NativeStepOut {
 };
 struct FrameLocation;
 class ScriptContext;
+
+// The walk of a scope chain: a node's parent, and the object of the
+// outermost node (null for an empty chain).
+ScriptCell* ScopeParent(const ScriptCell* node) noexcept;
+ScriptObjectCell* GlobalOfScope(ScriptCell* node) noexcept;
+// A value vector of `count` values held inline, or with none (its values
+// kept elsewhere). Raises -2.
+ValueVectorCell* MakeValueNode(ScriptHeap& heap, uint32_t count, bool inline_values);
 using NativeStepRoutine = int (*)(int state, ScriptContext* context, CompiledFunctionCell** function,
                                   NativeStepOut* out);
 
@@ -197,6 +206,43 @@ class ScriptContext : private RootHolder {
     suspend_flag = false;
     budget = 0;
   }
+  // A host access to the object that must wait: the value goes to the
+  // host's resume entry when the access runs again; the round ends and the
+  // run answers ROUND_SUSPENDED.
+  void SuspendForHost(const EngineValue& pending, ScriptObjectCell* object) noexcept {
+    pending_host_value = pending;
+    pending_host_object = object;
+    suspend_flag = true;
+    stop_flag = false;
+    budget = 0;
+  }
+  // The kept value, once, when the access resumed is one to that object.
+  bool TakePendingHostValue(const ScriptObjectCell* object, EngineValue* out) noexcept {
+    if (pending_host_object == nullptr || pending_host_object != object) return false;
+    *out = pending_host_value;
+    pending_host_value.SetUndefined();
+    pending_host_object = nullptr;
+    return true;
+  }
+  // The pools of reused cells: activation records (value vectors chained
+  // by their link) and chained records (chained by their first word). A
+  // take makes a new cell when its pool is empty and raises -2.
+  ValueVectorCell* TakeActivation();
+  void ReturnActivation(ValueVectorCell* record) noexcept;
+  ChainedRecordCell* TakeChained(ScriptCell* next);
+  void ReturnChained(ChainedRecordCell* record) noexcept;
+  // The context whose interpreter runs now (the innermost of nested runs), or null.
+  static ScriptContext* Running() noexcept;
+  // Bit 5 of the running program's flags, and whether a name that no object
+  // holds is being stored on the global object; a null context reads the
+  // one running now, and with none both are false.
+  static bool ProgramFlag5(const ScriptContext* context) noexcept;
+  static bool InScopeStore(const ScriptContext* context) noexcept;
+  bool in_scope_store = false;
+  ScriptObjectCell* GetGlobalObject() const noexcept { return GlobalOfScope(scope); }
+  // Past `skip` nodes of the scope chain, the first node whose object has
+  // the name (hosts asked as any access asks them); null when none has.
+  ScopeNodeCell* FindInScope(ScriptIdentifier* name, uint32_t skip);
   // Ends the run with a report: hook event 7 with the script and line of
   // the current position (0 when unknown), then the message sink.
   void Abort(std::u16string_view message);
@@ -242,7 +288,10 @@ class ScriptContext : private RootHolder {
   bool debugger_continue = false;
   // What the run reaches outside the object model.
   ScriptEvalCompiler* eval_compiler = nullptr;
+  // A hook of this context's own; without one the engine's hook, so that a
+  // hook installed or removed later reaches every context at once.
   ScriptEngineHook* hook = nullptr;
+  ScriptEngineHook* Hook() const noexcept;
   // Two code words of the native protocol: ReturnFromNative and NativeStep 1.
   uint32_t native_words[2];
 
@@ -328,6 +377,9 @@ class ScriptContext : private RootHolder {
   ScriptObjectCell* given_this = nullptr;
   // What a host failure left to be thrown.
   EngineValue pending_exception;
+  // What a suspended host access handed back, and the object it was made to.
+  EngineValue pending_host_value;
+  ScriptObjectCell* pending_host_object = nullptr;
   bool running = false;
 
   int ControlSegmentCount() const noexcept { return control_segments_; }

@@ -46,6 +46,11 @@ bool IsCallFrame(uint16_t kind) {
   return kind == FRAME_CALL || kind == FRAME_CONSTRUCT_RECORD || kind == FRAME_CONSTRUCT || kind == FRAME_REENTRY;
 }
 
+void SetRoundNesting(ScriptEngineGlobals& g, int32_t nesting) noexcept {
+  g.round_nesting = nesting;
+  g.heap.SetRoundsInProgress(static_cast<uint32_t>(nesting));
+}
+
 constexpr std::u16string_view ABORT_UNKNOWN = u"Abort (reason unknown).\r\nScript terminated.";
 constexpr std::u16string_view ABORT_CONTROL = u"Abort (control stack overflow).\r\nScript terminated.";
 constexpr std::u16string_view ABORT_STACK = u"Abort (evaluation stack overflow).\r\nScript terminated.";
@@ -119,8 +124,10 @@ void ScriptContext::Reset(CompiledFunctionCell* program, int32_t count) {
   this_object = given_this;
   call_state = CALL_STATE_IDLE;
   budget = 0;
-  suspend_flag = stop_flag = running = abort_reported = false;
+  suspend_flag = stop_flag = running = abort_reported = in_scope_store = false;
   pending_exception.SetUndefined();
+  pending_host_value.SetUndefined();
+  pending_host_object = nullptr;
   request_count = 0;
   if (program != nullptr && !ScriptInterpreter::EnsureRoom(*this, program, 0, 1, 2)) {
     RaiseFailure(Status(STATUS_NO_MEMORY));
@@ -240,6 +247,18 @@ bool ScriptContext::ThrowError(int32_t kind, int32_t message) {
   return Throw(EngineValue::Reference(TAG_OBJECT, ScriptErrors::MakeAtCurrentLine(*this, kind, message)));
 }
 
+ScriptContext* ScriptContext::Running() noexcept { return g_running_context; }
+
+bool ScriptContext::ProgramFlag5(const ScriptContext* context) noexcept {
+  if (context == nullptr) context = g_running_context;
+  return context != nullptr && context->function != nullptr && (context->function->flags & 0x20) != 0;
+}
+
+bool ScriptContext::InScopeStore(const ScriptContext* context) noexcept {
+  if (context == nullptr) context = g_running_context;
+  return context != nullptr && context->in_scope_store;
+}
+
 int ScriptContext::RunInterpreter(Status* raised) {
   int code = RUN_ABORT;
   running = true;
@@ -300,11 +319,11 @@ int ScriptContext::RunRound(int32_t* units, bool want_string, bool want_exceptio
             ScriptErrors::MakePending(*this, pending_error_kind, pending_error_message, pending_error_text);
         pending_error_text = nullptr;
         int answer = 1;
-        if (hook != nullptr) {
+        if (ScriptEngineHook* observer = Hook(); observer != nullptr) {
           FrameLocation location;
           int32_t line = GetCurrentLine(&location);
           debugger_continue = false;
-          answer = hook->EngineEvent(5, function ? function->script_id : 0, line < 0 ? 0 : static_cast<uint32_t>(line));
+          answer = observer->EngineEvent(5, function ? function->script_id : 0, line < 0 ? 0 : static_cast<uint32_t>(line));
           // A debugger that handled the error has the instruction run again.
           if (answer != 0 && debugger_continue) continue;
         }
@@ -373,19 +392,26 @@ int ScriptContext::Run(int32_t* budget_io, bool want_string, bool want_exception
     counted_suspended_ = false;
     --globals.suspended_contexts;
   }
-  if (hook != nullptr) hook->RunEntered(host_context, this);
+  if (ScriptEngineHook* observer = Hook(); observer != nullptr) observer->RunEntered(host_context, this);
   int32_t left = *budget_io > 0 ? *budget_io : 0;
   int result = ROUND_CONTINUE;
   Status raised(STATUS_OK);
   while (left > 0) {
     int32_t units = left < ROUND_UNITS ? left : ROUND_UNITS;
     const int32_t given = units;
-    ++globals.round_nesting;
-    raised = RecoveryFrame::Run([&] {
-      globals.heap.CollectIfDue();
-      result = RunRound(&units, want_string, want_exception);
-    });
-    --globals.round_nesting;
+    // The collector may run before the round counts: not inside a round
+    // of a run that a host call nests this one in.
+    int stop = 0;
+    raised = RecoveryFrame::Run([&] { stop = globals.heap.CollectIfDue(); });
+    if (raised.IsError()) break;
+    if (stop != 0) {
+      // The hook heard the collection end and asked to stop.
+      result = ROUND_STOPPED;
+      break;
+    }
+    SetRoundNesting(globals, globals.round_nesting + 1);
+    raised = RecoveryFrame::Run([&] { result = RunRound(&units, want_string, want_exception); });
+    SetRoundNesting(globals, globals.round_nesting - 1);
     if (raised.IsError()) break;
     const int32_t used = given - (units > 0 ? units : 0);
     left -= used;
@@ -394,7 +420,7 @@ int ScriptContext::Run(int32_t* budget_io, bool want_string, bool want_exception
   }
   *budget_io = left;
   if (result == ROUND_STOPPED) result = ROUND_CONTINUE;
-  if (hook != nullptr) hook->RunLeft(host_context, this);
+  if (ScriptEngineHook* observer = Hook(); observer != nullptr) observer->RunLeft(host_context, this);
   if (raised.IsError()) {
     const Status reset = RecoveryFrame::Run([&] { Reset(nullptr, 0); });
     return raised == STATUS_NO_MEMORY || reset == STATUS_NO_MEMORY ? ROUND_NO_MEMORY : ROUND_FAILED;

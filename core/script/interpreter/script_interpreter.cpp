@@ -78,18 +78,19 @@ ScriptIdentifier* NameConstant(ScriptEngineGlobals& globals, const CompiledFunct
   return static_cast<ScriptIdentifier*>(cell);
 }
 
-ScriptCell* ScopeParent(const ScriptCell* node) noexcept {
-  if (node->Kind() == CELL_KIND_SCOPE_NODE) return static_cast<const ScopeNodeCell*>(node)->next;
-  return static_cast<const ValueVectorCell*>(node)->link;
-}
-
-ScriptObjectCell* GlobalOfScope(ScriptCell* node) noexcept {
-  ScriptObjectCell* global = nullptr;
-  for (; node != nullptr; node = ScopeParent(node)) {
-    if (node->Kind() == CELL_KIND_SCOPE_NODE) global = static_cast<ScriptObjectCell*>(static_cast<ScopeNodeCell*>(node)->object);
+// Sets the context's implicit-global marker for one put, also when the put raises.
+class ImplicitGlobalStore {
+ public:
+  ImplicitGlobalStore(ScriptContext& context, bool implicit) noexcept : context_(context) {
+    context_.in_scope_store = implicit;
   }
-  return global;
-}
+  ~ImplicitGlobalStore() { context_.in_scope_store = false; }
+  ImplicitGlobalStore(const ImplicitGlobalStore&) = delete;
+  ImplicitGlobalStore& operator=(const ImplicitGlobalStore&) = delete;
+
+ private:
+  ScriptContext& context_;
+};
 
 ScopeNodeCell* MakeObjectNode(ScriptHeap& heap, ScriptCell* object, ScriptCell* parent, uint32_t flags) {
   auto* node = static_cast<ScopeNodeCell*>(heap.AllocateCell(sizeof(ScopeNodeCell), KindBits(CELL_KIND_SCOPE_NODE) | flags));
@@ -352,7 +353,6 @@ class Runner {
   int CallSetter(const EngineValue& accessor, const EngineValue& receiver, const EngineValue& value, int32_t message);
   int PutAnswer(int answer, const EngineValue& accessor, const EngineValue& receiver, const EngineValue& value,
                 int32_t setter_message, int pop);
-  ScopeNodeCell* FindName(ScriptIdentifier* name, uint32_t skip);
   int NameAccess(Opcode op, ScriptIdentifier* name, uint32_t skip, uint32_t word, int operands);
   int DoEval(uint32_t mode);
   int DoDebugEvent(uint32_t word);
@@ -369,17 +369,6 @@ class Runner {
   const uint32_t* at_ = nullptr;
 };
 
-ScopeNodeCell* Runner::FindName(ScriptIdentifier* name, uint32_t skip) {
-  ScriptCell* node = c.scope;
-  for (uint32_t i = 0; i < skip && node != nullptr; ++i) node = ScopeParent(node);
-  for (; node != nullptr; node = ScopeParent(node)) {
-    if (node->Kind() != CELL_KIND_SCOPE_NODE) continue;
-    auto* object_node = static_cast<ScopeNodeCell*>(node);
-    if (model.HasNamed(c, static_cast<ScriptObjectCell*>(object_node->object), name)) return object_node;
-  }
-  return nullptr;
-}
-
 // The name instructions; a dynamic form has its name index and skip count
 // (or, for DeclareVarDynamic, the index alone) in the `operands` topmost
 // slots, which stay until the instruction is done so that it can run again.
@@ -391,7 +380,7 @@ int Runner::NameAccess(Opcode op, ScriptIdentifier* name, uint32_t skip, uint32_
       node = ScopeParent(node);
     }
     auto* object = node ? static_cast<ScriptObjectCell*>(static_cast<ScopeNodeCell*>(node)->object) : c.runtime;
-    if (!model.HasOwnNamed(c, object, name)) {
+    if (!model.HasOwnNamed(c, object, name) && model.AllowsEngineProperty(c, object, name)) {
       uint8_t attributes = ((word >> 24) & 1 ? PROPERTY_DONT_ENUM : 0) | ((word >> 25) & 1 ? PROPERTY_DONT_DELETE : 0);
       model.DefineNamed(c, object, name, EngineValue::Undefined(), attributes);
     }
@@ -409,12 +398,14 @@ int Runner::NameAccess(Opcode op, ScriptIdentifier* name, uint32_t skip, uint32_
     Push(this_value);
     return 0;
   }
-  ScopeNodeCell* holder = FindName(name, skip);
+  ScopeNodeCell* holder = c.FindInScope(name, skip);
   if (op == Opcode::PutName) {
     ScriptObjectCell* object = holder ? static_cast<ScriptObjectCell*>(holder->object) : GlobalOfScope(c.scope);
     if (object == nullptr) object = c.runtime;
     EngineValue value = Top(operands);
     EngineValue accessor;
+    // A host global can tell a store to a name nothing holds from any other.
+    ImplicitGlobalStore marker(c, holder == nullptr);
     int answer = model.PutNamed(c, object, name, value, &accessor);
     return PutAnswer(answer, accessor, ObjectValue(object), value, MESSAGE_NAME_SETTER, 1 + operands);
   }
@@ -943,7 +934,8 @@ int Runner::DefineAccessor(bool getter) {
   EngineValue accessor = KeyValue(object, key);
   if (!IsAccessor(accessor)) {
     int attributes = model.OwnAttributes(c, object, name, index);
-    if (attributes >= 0 && (attributes & (PROPERTY_READ_ONLY | PROPERTY_DONT_DELETE))) {
+    if ((attributes >= 0 && (attributes & (PROPERTY_READ_ONLY | PROPERTY_DONT_DELETE))) ||
+        (name != nullptr && !model.AllowsEngineProperty(c, object, name))) {
       c.stack_top += 2;
       return Raise(ERROR_KIND_TYPE, MESSAGE_NO_SETTER);
     }
@@ -1075,7 +1067,8 @@ int Runner::DoEval(uint32_t mode) {
 }
 
 int Runner::DoDebugEvent(uint32_t word) {
-  if (c.hook == nullptr) return 0;
+  ScriptEngineHook* hook = c.Hook();
+  if (hook == nullptr) return 0;
   static constexpr int EVENTS[8] = {0, 1, 2, 3, 4, 6, 9, 4};
   uint32_t kind = EventKindOperand(word);
   if (kind == 1 || kind == 5) c.last_value = *c.stack_top;
@@ -1089,7 +1082,7 @@ int Runner::DoDebugEvent(uint32_t word) {
       return Stay(RUN_ABORT);
     }
   }
-  if (c.hook->EngineEvent(EVENTS[kind], c.function->script_id, PositionOperand(word)) == 0) {
+  if (hook->EngineEvent(EVENTS[kind], c.function->script_id, PositionOperand(word)) == 0) {
     c.budget = 0;
     c.stop_flag = true;
     return RUN_STOPPED;
@@ -1569,12 +1562,19 @@ int Runner::Step() {
       EngineValue& object = Top();
       if (!object.IsObject()) return Raise(ERROR_KIND_TYPE, MESSAGE_NO_OBJECT);
       EngineValue current = KeyValue(ResolveHostProxy(ObjectOf(object)), key);
+      const bool getter = static_cast<Opcode>(InstructionOpcode(word)) == Opcode::LookupGetter;
       EngineValue result;
       if (IsAccessor(current)) {
-        const char* field = static_cast<Opcode>(InstructionOpcode(word)) == Opcode::LookupGetter ? "get" : "set";
-        if (model.GetNamed(c, ObjectOf(current), g.identifiers.FindOrIntern(std::string_view(field)), &result) !=
-            ScriptObjectModel::GET_FOUND) {
+        if (model.GetNamed(c, ObjectOf(current), g.identifiers.FindOrIntern(std::string_view(getter ? "get" : "set")),
+                           &result) != ScriptObjectModel::GET_FOUND) {
           result.SetUndefined();
+        }
+      }
+      // A host's property has a function of its own that reaches it.
+      if (result.IsUndefined() && ObjectOf(object)->IsHost() && IndexOfKey(key) == NOT_ARRAY_INDEX) {
+        ScriptIdentifier* name = InternKey(g, key.IsString() ? static_cast<StringCell*>(key.AsCell()) : key.ToString(g));
+        if (ScriptObjectCell* function = model.HostPropertyFunction(c, ObjectOf(object), name, !getter)) {
+          result = ObjectValue(function);
         }
       }
       object = result;

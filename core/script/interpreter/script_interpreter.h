@@ -63,6 +63,15 @@ class ScriptObjectModel {
   // These raise when the heap is exhausted.
   virtual ScriptObjectCell* MakeObject(ScriptContext& context, ScriptObjectCell* prototype, uint32_t object_class) = 0;
   virtual FunctionObjectCell* MakeFunction(ScriptContext& context, CompiledFunctionCell* code, ScriptCell* scope) = 0;
+  // False when the object's host refuses an engine property of the name.
+  virtual bool AllowsEngineProperty(ScriptContext&, ScriptObjectCell*, ScriptIdentifier*) { return true; }
+  // For a host object whose engine object lacks the name: a function over
+  // the global scope that reads (or, as a setter, writes) the host's own
+  // property of the name on its this object, past any accessor a page
+  // defined; null for any other object.
+  virtual ScriptObjectCell* HostPropertyFunction(ScriptContext&, ScriptObjectCell*, ScriptIdentifier*, bool) {
+    return nullptr;
+  }
   // The argument signature of a host function, or null ("-").
   virtual const char* HostSignature(ScriptObjectCell* function) = 0;
   // The host context's notification (only event 1 reaches it); -2 is out of memory.
@@ -99,6 +108,8 @@ class ScriptEngineHook {
   virtual void RunEntered(DomRuntime*, ScriptContext*) {}
   virtual void RunLeft(DomRuntime*, ScriptContext*) {}
   virtual void ContextDeleted(DomRuntime*, ScriptContext*) {}
+  virtual void RuntimeDestroyed(DomRuntime*) {}
+  virtual void RuntimeCreated(DomRuntime*) {}
 };
 
 class ScriptInterpreter {

@@ -1,8 +1,11 @@
 #include "core/script/objects/engine_object_model.h"
 
+#include "core/script/interpreter/opcode.h"
 #include "core/script/interpreter/property_table.h"
 #include "core/script/interpreter/script_context.h"
 #include "core/script/script_engine_globals.h"
+#include "core/script/script_identifier.h"
+#include "core/script/script_string.h"
 
 ObjectAccess& EngineObjectModel::Bind(ScriptContext& context) noexcept {
   access_.context = &context;
@@ -107,6 +110,70 @@ FunctionObjectCell* EngineObjectModel::MakeFunction(ScriptContext& context, Comp
   return ScriptObject::MakeFunction(context.globals, context.runtime,
                                     static_cast<ScriptObjectCell*>(context.runtime->prototypes[1]), scope, code,
                                     nullptr);
+}
+
+bool EngineObjectModel::AllowsEngineProperty(ScriptContext&, ScriptObjectCell* object, ScriptIdentifier* name) {
+  HostObject* host = ScriptObject::HostOf(object);
+  if (host == nullptr) return true;
+  PrepareHostObject(host);
+  TempUniText text(name->Text());
+  return host->AllowsEngineProperty(text.Chars());
+}
+
+namespace {
+
+constexpr int32_t MESSAGE_NO_OBJECT = 52;
+constexpr uint16_t COMPILED_HIGHEST_TRUST = 0x300;
+
+// The native step of a host-property function (its record names the
+// property). State 0 checks this and continues at the record's own
+// NativeStep 1, so that a host that makes the access wait resumes it there.
+template <bool SETTER>
+int HostPropertyStep(int state, ScriptContext* context, CompiledFunctionCell** function, NativeStepOut* out) {
+  const EngineValue receiver = context->frame_base[1];
+  if (state == 0) {
+    if (!receiver.IsObject()) {
+      out->error_kind = ERROR_KIND_TYPE;
+      out->message = MESSAGE_NO_OBJECT;
+      return 6;
+    }
+    out->address = (*function)->code;
+    return 1;
+  }
+  auto* object = static_cast<ScriptObjectCell*>(receiver.AsCell());
+  auto* name = static_cast<ScriptIdentifier*>((*function)->name);
+  ObjectAccess access(context->globals, context->runtime);
+  access.context = context;
+  access.caller = context->host_context;
+  // The host's own property, whatever accessor a page put over the name.
+  access.accessor_call = true;
+  EngineValue value;
+  if (SETTER) {
+    EngineValue given = context->argument_count > 0 ? context->frame_base[2] : EngineValue::Undefined();
+    // A host that wants an object converted first takes nothing: no script runs inside the step.
+    if (ScriptObject::PutNamed(access, object, name, given, object, 0) == OBJECT_PUT_SUSPENDED) return 7;
+  } else if (ScriptObject::GetNamed(access, object, name, &value, object, 0) == OBJECT_SUSPENDED) {
+    return 7;
+  }
+  *++context->stack_top = value;
+  return 0;
+}
+
+}  // namespace
+
+ScriptObjectCell* EngineObjectModel::HostPropertyFunction(ScriptContext& context, ScriptObjectCell* object,
+                                                          ScriptIdentifier* name, bool setter) {
+  ScriptObjectCell* engine = ScriptObject::ResolveHostProxy(object);
+  if (ScriptObject::HostOf(engine) == nullptr && ScriptObject::HostOf(object) == nullptr) return nullptr;
+  if (ScriptObject::HasOwnNamed(engine, name, false)) return nullptr;
+  const uint32_t word = MakeInstruction(Opcode::NativeStep, 1);
+  CompiledFunctionCell* record = ScriptInterpreter::MakeCode(context.globals, &word, 1, 2);
+  record->flags = COMPILED_HIGHEST_TRUST;
+  record->name = name;
+  record->parameter_count = setter ? 1 : 0;
+  record->native_step = reinterpret_cast<uintptr_t>(setter ? &HostPropertyStep<true> : &HostPropertyStep<false>);
+  ScriptCell* scope = context.runtime ? ScriptObject::MakeScopeLink(context.globals.heap, context.runtime, 0) : nullptr;
+  return MakeFunction(context, record, scope);
 }
 
 const char* EngineObjectModel::HostSignature(ScriptObjectCell* function) {

@@ -44,6 +44,9 @@ class EngineObjectModel : public ScriptObjectModel {
   bool DeleteIndexed(ScriptContext& context, ScriptObjectCell* object, uint32_t index) override;
   ScriptObjectCell* MakeObject(ScriptContext& context, ScriptObjectCell* prototype, uint32_t object_class) override;
   FunctionObjectCell* MakeFunction(ScriptContext& context, CompiledFunctionCell* code, ScriptCell* scope) override;
+  bool AllowsEngineProperty(ScriptContext& context, ScriptObjectCell* object, ScriptIdentifier* name) override;
+  ScriptObjectCell* HostPropertyFunction(ScriptContext& context, ScriptObjectCell* object, ScriptIdentifier* name,
+                                         bool setter) override;
   const char* HostSignature(ScriptObjectCell* function) override;
   int NotifyHost(DomRuntime* host, int event) override;
 

@@ -85,11 +85,9 @@ class EvaluationState {
     call_state_ = context_->call_state;
   }
   void Restore() const noexcept {
-    if (context_ == nullptr) return;
     context_->stack_top = stack_top_;
     context_->pc = pc_;
     context_->call_state = call_state_;
-    context_->suspend_flag = true;
   }
 
  private:
@@ -101,19 +99,23 @@ class EvaluationState {
 
 // The pending value of a suspended access to this object, taken once.
 bool TakePending(ObjectAccess& access, ScriptObjectCell* object, ScriptValue* restart) {
-  if (!access.has_pending || access.pending_object != object) return false;
-  access.has_pending = false;
-  access.pending_object = nullptr;
-  ToHostValue(access.globals, access.pending_value, restart);
-  access.pending_value.SetUndefined();
+  EngineValue pending;
+  if (access.context == nullptr || !access.context->TakePendingHostValue(object, &pending)) return false;
+  ToHostValue(access.globals, pending, restart);
   return true;
 }
 
+// Only a running context can wait for the host: without one the
+// suspension is a host failure.
 void Suspend(ObjectAccess& access, ScriptObjectCell* object, const EngineValue& pending, const EvaluationState& state) {
-  access.has_pending = true;
-  access.pending_object = object;
-  access.pending_value = pending;
+  if (access.context == nullptr) RaiseFailure(STATUS_HOST_FAILURE);
   state.Restore();
+  access.context->SuspendForHost(pending, object);
+}
+
+// A host's exception goes where the run loop throws it from.
+void KeepHostException(ObjectAccess& access, const EngineValue& value) noexcept {
+  (access.context != nullptr ? access.context->pending_exception : access.pending_exception) = value;
 }
 
 // The one-character string at an index of a String object's value.
@@ -148,10 +150,9 @@ ObjectAccess::ObjectAccess(ScriptEngineGlobals& engine, GlobalObjectCell* global
     : RootHolder(engine.heap), globals(engine), runtime(global) {}
 
 void ObjectAccess::MarkReferences(ScriptHeap& heap) {
-  for (const EngineValue* value : {&found_accessor, &pending_exception, &pending_value}) {
+  for (const EngineValue* value : {&found_accessor, &pending_exception}) {
     if (value->CarriesReference()) heap.Mark(value->AsCell());
   }
-  heap.Mark(pending_object);
   heap.Mark(runtime);
 }
 
@@ -890,7 +891,7 @@ int HostGet(ObjectAccess& access, ScriptObjectCell* object, const PropertyKey& k
     case GET_NO_MEMORY:
       RaiseNoMemory();
     case GET_EXCEPTION:
-      access.pending_exception = FromHostValue(access.globals, record);
+      KeepHostException(access, FromHostValue(access.globals, record));
       RaiseFailure(STATUS_HOST_READ_EXCEPTION);
     default:
       CheckHostStatus(answer);
@@ -965,7 +966,7 @@ int HostPut(ObjectAccess& access, ScriptObjectCell* object, const PropertyKey& k
         Suspend(access, engine, current, state);
         return OBJECT_PUT_SUSPENDED;
       case PUT_EXCEPTION:
-        access.pending_exception = current;
+        KeepHostException(access, current);
         RaiseFailure(STATUS_HOST_WRITE_EXCEPTION);
       default:
         CheckHostStatus(answer);

@@ -74,12 +74,8 @@ class ObjectAccess : private RootHolder {
   bool accessor_call = false;
   // The holder a put found on the chain.
   EngineValue found_accessor;
+  // A host's exception when no context runs (with one, the context keeps it).
   EngineValue pending_exception;
-  // A host read or write that suspended: its pending value is handed to the
-  // host's resume entry when the same access runs again.
-  bool has_pending = false;
-  EngineValue pending_value;
-  ScriptObjectCell* pending_object = nullptr;
 
  private:
   void MarkReferences(ScriptHeap& heap) override;

@@ -133,6 +133,9 @@ class Shell {
   // Of the programs compiled from here on (0 to 3).
   uint8_t trust_level = 0;
 
+ CompiledFunctionCell* CompileText(std::string_view text) { return Compile(text); }
+  std::string Text(const EngineValue& value) { return ValueText(value); }
+
  private:
   CompiledFunctionCell* Compile(std::string_view text) {
     std::u16string source(text.begin(), text.end());

@@ -74,6 +74,8 @@ class TableObjectModel : public ScriptObjectModel {
   }
   int PutNamed(ScriptContext&, ScriptObjectCell* object, ScriptIdentifier* name, const EngineValue& value,
                EngineValue* accessor) override {
+    // Whether the running context marks this put as a store to a name nothing holds.
+    scope_stores += ScriptContext::InScopeStore(nullptr) ? '1' : '0';
     PropertyEntry entry;
     if (FindOnChain(object, name, &entry) && entry.Value().IsObject() &&
         (entry.Value().AsCell()->header & CELL_OWNER_BIT_14)) {
@@ -183,6 +185,7 @@ class TableObjectModel : public ScriptObjectModel {
   // A read by index that answers "wait" while this says so.
   std::function<bool(uint32_t index)> wait_on_index;
   std::function<bool(ScriptIdentifier* name)> wait_on_name;
+  std::string scope_stores;
 };
 
 // A host function that answers through a callback.

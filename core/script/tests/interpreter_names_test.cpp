@@ -109,3 +109,23 @@ TEST(InterpreterNamesTest, GettersOnTheScopeChain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only a store to a name that no object of the chain holds is marked, for
+// the one put it makes; outside a run nothing is.
+TEST(InterpreterNamesTest, OnlyAStoreToANameNothingHoldsIsMarked) {
+  Machine machine;
+  machine.InstallHelpers();
+  // The model reads the marker of the context running now.
+  EXPECT_EQ(machine.RunRounds("made = 1; var d; d = 2; var o = {}; o.p = 3; (function () { inner = 4; })(); made + inner",
+                              100000, true, false),
+            ROUND_FINISHED);
+  EXPECT_EQ(machine.ValueText(*machine.context.stack_top), "5");
+  EXPECT_EQ(machine.model.scope_stores, "10001");
+  EXPECT_FALSE(ScriptContext::InScopeStore(nullptr));
+  EXPECT_FALSE(machine.context.in_scope_store);
+  EXPECT_FALSE(ScriptContext::ProgramFlag5(nullptr));
+}
+
+}  // namespace

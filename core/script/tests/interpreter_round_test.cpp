@@ -91,6 +91,18 @@ TEST(InterpreterRoundTest, PrepareProgramPutsScopeObjectsInside) {
   machine.model.DefineNamed(machine.context, inner, machine.Name("v"), EngineValue::Int32(10), 0);
   ScriptObjectCell* const scopes[3] = {outer, nullptr, inner};
   machine.context.PrepareProgram(machine.Compile("v + w"), scopes, 3);
+  // The chain is inner, outer, global: a skip passes over nodes, and the
+  // global object is the outermost node's.
+  ScriptContext& context = machine.context;
+  ScopeNodeCell* found = context.FindInScope(machine.Name("v"), 0);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->object, inner);
+  found = context.FindInScope(machine.Name("v"), 1);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->object, outer);
+  EXPECT_EQ(context.FindInScope(machine.Name("v"), 3), nullptr);
+  EXPECT_EQ(context.FindInScope(machine.Name("nowhere"), 0), nullptr);
+  EXPECT_EQ(context.GetGlobalObject(), machine.runtime);
   EXPECT_EQ(machine.Continue(1000), ROUND_FINISHED);
   EXPECT_EQ(machine.Top(), "12");
 }
@@ -157,6 +169,19 @@ TEST_F(InterpreterRoundReportTest, UncaughtExceptionsAndAborts) {
       EXPECT_EQ(Messages(), std::vector<std::string>{c.report});
     }
   }
+}
+
+// The control stack holds 10,000 frames, the bottom one among them: 9,999
+// calls enter and the next one aborts the run.
+TEST_F(InterpreterRoundReportTest, TheControlStackHoldsTenThousandFrames) {
+  RoundMachine machine;
+  EXPECT_EQ(machine.Rounds("var depth = 0; function f() { depth = depth + 1; f(); } f()", 100000, false), ROUND_FAILED);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Abort (control stack overflow).\r\nScript terminated."});
+  EXPECT_EQ(machine.context.ControlSegmentCount(), ScriptContext::MAX_CONTROL_SEGMENTS);
+  PropertyEntry entry;
+  ASSERT_TRUE(PropertyTable::FindName(machine.runtime->properties,
+                                      machine.globals.identifiers.FindOrIntern(std::string_view("depth")), &entry));
+  EXPECT_EQ(entry.Value().ToNumber(), 9999);
 }
 
 // Host failures raised in a call become errors scripts catch; -4000 aborts.
@@ -309,6 +334,34 @@ TEST(InterpreterContextTest, DeletingAContextLeavesItsCalls) {
   context = nullptr;
   EXPECT_EQ(function->activation, nullptr);
   EXPECT_EQ(machine.Evaluate("f.arguments"), "null");
+}
+
+// A record given back is handed out again, cleared, and the pool keeps it
+// through a collection; an empty pool makes a new one.
+TEST(InterpreterContextTest, PooledRecordsComeBackClearedAndSurviveACollection) {
+  RoundMachine machine;
+  ScriptContext& context = machine.context;
+  ValueVectorCell* activation = context.TakeActivation();
+  activation->count = 2;
+  activation->values = activation->InlineValues();
+  context.ReturnActivation(activation);
+  ChainedRecordCell* chained = context.TakeChained(nullptr);
+  chained->words[1] = activation;
+  context.ReturnChained(chained);
+  machine.globals.heap.Collect(false);
+  // Had the collection freed the pooled cells, new cells would take their blocks.
+  for (int i = 0; i < 16; ++i) {
+    ScriptCell* made = MakeValueNode(machine.globals.heap, 0, false);
+    EXPECT_NE(made, activation);
+    EXPECT_NE(made, chained);
+  }
+  EXPECT_EQ(context.TakeActivation(), activation);
+  EXPECT_EQ(activation->count, 0u);
+  EXPECT_EQ(activation->values, nullptr);
+  EXPECT_EQ(context.TakeChained(activation), chained);
+  EXPECT_EQ(chained->words[0], activation);
+  EXPECT_EQ(chained->words[1], nullptr);
+  EXPECT_NE(context.TakeActivation(), activation);
 }
 
 TEST(InterpreterContextTest, CreateUnderEveryAllocationFailureLeaksNothing) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/script/objects/script_object.h"
@@ -85,6 +86,13 @@ class PageObject : public HostObject {
       return GET_SUSPEND;
     }
     if (text == u"secret") return GET_REFUSED;
+    if (text == u"broken") {
+      if (value != nullptr) {
+        value->type = ScriptValue::NUMBER;
+        value->number = 13;
+      }
+      return GET_EXCEPTION;
+    }
     return GET_ABSENT;
   }
   int32_t ResumeGetName(const char16_t*, ScriptValue* value, ScriptObjectCell*, DomRuntime*,
@@ -139,7 +147,8 @@ TEST(ObjectsProgramsTest, ScriptsReachHostObjects) {
 }
 
 // Through the run loop a refused host read is a ReferenceError that a
-// script catches; a suspended read continues when the host runs it again.
+// script catches, a host's exception is thrown as it gave it, and a
+// suspended read continues when the host runs it again.
 TEST(ObjectsProgramsTest, TheRunLoopMakesARefusedReadACatchableError) {
   const struct {
     const char* source;
@@ -149,6 +158,8 @@ TEST(ObjectsProgramsTest, TheRunLoopMakesARefusedReadACatchableError) {
        "ReferenceError|Security error: attempted to read protected variable"},
       {"var got; try { got = page.secret; } finally { got = 'left'; }", "round 3"},
       {"page.slow + 1", "43"},
+      // The host's exception value is what the script catches.
+      {"try { page.broken; } catch (e) { 'caught ' + e }", "caught 13"},
   };
   for (const auto& c : cases) {
     for (int32_t budget : {100000, 1}) {
@@ -159,6 +170,121 @@ TEST(ObjectsProgramsTest, TheRunLoopMakesARefusedReadACatchableError) {
       EXPECT_EQ(shell.RunLoop(c.source, budget), c.expected);
     }
   }
+}
+
+// A host function that waits: called with its arguments it suspends,
+// leaving a restart value; called again it gets count -1 and that value.
+class WaitingCall : public HostObject {
+ public:
+  int32_t Call(ScriptObjectCell*, ScriptValue* arguments, int32_t count, ScriptValue* result, DomRuntime*) override {
+    counts.push_back(count);
+    result->type = ScriptValue::NUMBER;
+    if (count >= 0) {
+      result->number = arguments[0].number * 10;
+      return CALL_SUSPEND;
+    }
+    restarts.push_back(result->number);
+    result->number += 1;
+    return CALL_VALUE;
+  }
+  std::vector<int32_t> counts;
+  std::vector<double> restarts;
+};
+
+// Through ScriptContext::Run a waiting host read or call answers 5; the
+// read's pending value is kept by the context for the object read, a
+// collection keeps it, and the next run hands it to the host's resume.
+TEST(ObjectsProgramsTest, AWaitingHostAccessSuspendsTheRunAndResumesWithItsValue) {
+  Shell shell;
+  ASSERT_TRUE(shell.ready);
+  HostObjectCell* page = ScriptObject::MakeHostObject(shell.g, new PageObject, nullptr, "Page");
+  shell.DefineGlobal("page", page);
+  auto* waiting = new WaitingCall;
+  shell.DefineGlobal("wait", ScriptObject::MakeHostFunction(shell.g, waiting, nullptr, "wait", "Function", nullptr));
+  CompiledFunctionCell* program = nullptr;
+  ASSERT_TRUE(RecoveryFrame::Run([&] {
+                program = shell.CompileText("var a = page.slow; var b = wait(4); a + ',' + b");
+                shell.context.PrepareProgram(program, nullptr, 0);
+              }).IsOk());
+  int32_t units = 100000;
+  ASSERT_EQ(shell.context.Run(&units, true, false), ROUND_SUSPENDED);
+  EXPECT_EQ(shell.context.pending_host_object, page);
+  EXPECT_EQ(shell.context.pending_host_value.ToNumber(), 40);
+  shell.g.heap.Collect(false);
+  units = 100000;
+  ASSERT_EQ(shell.context.Run(&units, true, false), ROUND_SUSPENDED);
+  EXPECT_EQ(shell.context.pending_host_object, nullptr);
+  EXPECT_EQ(waiting->counts, (std::vector<int32_t>{1}));
+  units = 100000;
+  ASSERT_EQ(shell.context.Run(&units, true, false), ROUND_FINISHED);
+  EXPECT_EQ(shell.Text(*shell.context.stack_top), "42,41");
+  EXPECT_EQ(waiting->counts, (std::vector<int32_t>{1, -1}));
+  EXPECT_EQ(waiting->restarts, (std::vector<double>{40}));
+}
+
+// A host that refuses an engine property of a name keeps declarations of
+// that name off its object; other names are declared.
+class GuardedPage : public PageObject {
+ public:
+  bool AllowsEngineProperty(const char16_t* name) override { return std::u16string_view(name) != u"blocked"; }
+};
+
+TEST(ObjectsProgramsTest, AHostThatRefusesANameGetsNoDeclarationOfIt) {
+  Shell shell;
+  ASSERT_TRUE(shell.ready);
+  ScriptObjectCell* page = ScriptObject::MakeHostObject(shell.g, new GuardedPage, nullptr, "Page");
+  shell.DefineGlobal("page", page);
+  CompiledFunctionCell* program = nullptr;
+  ASSERT_TRUE(RecoveryFrame::Run([&] {
+                program = shell.CompileText("var blocked; var open; 1");
+                shell.context.PrepareProgram(program, &page, 1);
+              }).IsOk());
+  int32_t units = 100000;
+  ASSERT_EQ(shell.context.Run(&units, true, false), ROUND_FINISHED);
+  ScriptIdentifier* open = shell.g.identifiers.FindOrIntern(std::string_view("open"));
+  ScriptIdentifier* blocked = shell.g.identifiers.FindOrIntern(std::string_view("blocked"));
+  EXPECT_TRUE(ScriptObject::HasOwnNamed(page, open, false));
+  EXPECT_FALSE(ScriptObject::HasOwnNamed(page, blocked, false));
+}
+
+// The functions that reach a host's own property: a getter a prototype
+// puts over the name hides the host's value from a read, not from them.
+TEST(ObjectsProgramsTest, HostPropertyFunctionsReachTheHostsOwnProperty) {
+  Shell shell;
+  ASSERT_TRUE(shell.ready);
+  auto* host = new PageObject;
+  HostObjectCell* page = ScriptObject::MakeHostObject(shell.g, host, nullptr, "Page");
+  shell.DefineGlobal("page", page);
+  ASSERT_EQ(shell.RunLoop("proto = { get title() { return 99; } }; 1", 100000), "1");
+  EngineValue proto;
+  ASSERT_EQ(ScriptObject::GetOwnNamed(shell.runtime, shell.g.identifiers.FindOrIntern(std::string_view("proto")), &proto),
+            OBJECT_FOUND);
+  ScriptObject::SetPrototype(page, static_cast<ScriptObjectCell*>(proto.AsCell()));
+  ScriptIdentifier* title = shell.g.identifiers.FindOrIntern(std::string_view("title"));
+  ScriptIdentifier* own = shell.g.identifiers.FindOrIntern(std::string_view("own"));
+  ScriptObject::PutOwnNamed(shell.g.heap, page, own, EngineValue::Int32(1), 0);
+  ScriptObjectCell* reader = nullptr;
+  ScriptObjectCell* writer = nullptr;
+  ScriptObjectCell* slow = nullptr;
+  ASSERT_TRUE(RecoveryFrame::Run([&] {
+                reader = shell.model.HostPropertyFunction(shell.context, page, title, false);
+                writer = shell.model.HostPropertyFunction(shell.context, page, title, true);
+                slow = shell.model.HostPropertyFunction(
+                    shell.context, page, shell.g.identifiers.FindOrIntern(std::string_view("slow")), false);
+                // Not for a name the engine object holds, nor for an object without a host.
+                EXPECT_EQ(shell.model.HostPropertyFunction(shell.context, page, own, false), nullptr);
+                EXPECT_EQ(shell.model.HostPropertyFunction(shell.context, shell.runtime, title, false), nullptr);
+              }).IsOk());
+  ASSERT_NE(reader, nullptr);
+  ASSERT_NE(writer, nullptr);
+  shell.DefineGlobal("reader", reader);
+  shell.DefineGlobal("writer", writer);
+  shell.DefineGlobal("slow", slow);
+  EXPECT_EQ(shell.RunLoop("page.r = reader; page.w = writer; page.w(5); page.title + ',' + page.r()", 100000), "99,7");
+  EXPECT_EQ(host->written, 5);
+  EXPECT_EQ(shell.RunLoop("try { reader(); } catch (e) { e.name }", 100000), "TypeError");
+  // A read the host makes wait resumes inside the function with its restart value.
+  EXPECT_EQ(shell.RunLoop("page.s = slow; page.s() + 1", 100000), "43");
 }
 
 TEST(ObjectsProgramsTest, AnObjectThatLooksUndefinedIsFalseAndTypedUndefined) {

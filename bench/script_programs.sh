@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The ES3 programs of bench/script/ under nimbo-js, duk and mujs: three
+# runs each, the median user+system seconds, and nimbo-js's time as a
+# fraction of each peer's (below 1 is faster). Each engine must print the
+# same as duk, or the row says so. Needs the release build (tools/bench)
+# and tools/setup's peers.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+nimbo_js=build/release/tools/nimbo-js/nimbo-js
+[ -x "$nimbo_js" ] || { echo "bench/script_programs.sh: build the release preset first" >&2; exit 2; }
+time_file=$(mktemp)
+out_file=$(mktemp)
+trap 'rm -f "$time_file" "$out_file"' EXIT
+
+# The median of three runs' user+system seconds; the output of the last run in $out_file.
+median_seconds() {
+  local times=()
+  for _ in 1 2 3; do
+    /usr/bin/time -f "%U %S" -o "$time_file" "$@" >"$out_file" 2>/dev/null || true
+    times+=("$(awk '{print $1 + $2}' "$time_file")")
+  done
+  printf '%s\n' "${times[@]}" | sort -g | sed -n 2p
+}
+
+printf '%-16s %9s %9s %9s %8s %8s\n' program nimbo-js duk mujs "/duk" "/mujs"
+status=0
+for program in bench/script/*.js; do
+  name=$(basename "$program" .js)
+  duk_s=$(median_seconds duk "$program")
+  expected=$(cat "$out_file")
+  mujs_s=$(median_seconds mujs "$program")
+  mujs_out=$(cat "$out_file")
+  ours=$(median_seconds "$nimbo_js" "$program")
+  ours_out=$(cat "$out_file")
+  note=""
+  [ "$ours_out" = "$expected" ] || { note=" nimbo-js prints otherwise"; status=1; }
+  [ "$mujs_out" = "$expected" ] || note="$note (mujs prints otherwise)"
+  awk -v n="$name" -v a="$ours" -v b="$duk_s" -v c="$mujs_s" -v note="$note" \
+    'BEGIN { printf "%-16s %9.2f %9.2f %9.2f %8.2f %8.2f%s\n", n, a, b, c, a / b, a / c, note }'
+done
+exit "$status"
