@@ -34,11 +34,17 @@
 #include "core/script/script_engine_globals.h"
 #include "core/security/security_module.h"
 #include "core/security/tls/tls_server_info.h"
+#include "core/security/tls/tls_settings.h"
 #include "core/url/auth/digest_auth.h"
 #include "core/url/cache/disk_cache.h"
+#include "core/url/cache/private_data.h"
 #include "core/url/content_codes.h"
 #include "core/url/url_attributes.h"
 #include "core/url/headers/name_value_list.h"
+#include "core/url/pages/feed_page.h"
+#include "core/url/pages/generated_page.h"
+#include "core/url/pages/internal_file_source.h"
+#include "core/url/pages/module_pages.h"
 #include "core/url/url_host.h"
 #include "core/url/url_module.h"
 #include "core/url/url_reader.h"
@@ -127,6 +133,51 @@ class ScriptEngineModule final : public CoreModule {
   ScriptEngineService service;
 };
 
+// An internal path answered from a source's file: the internal pages'
+// handler of that one name.
+struct SourceName {
+  explicit SourceName(UniString name) noexcept : name(std::move(name)) {}
+  UniString name;
+};
+class FileSourcePage final : SourceName, public InternalFileSourceLink, public InternalPageHandler {
+ public:
+  FileSourcePage(InternalFileSource* source, UniString name) noexcept
+      : SourceName(std::move(name)),
+        InternalPageHandler(std::u16string_view(SourceName::name.CStr(), static_cast<size_t>(SourceName::name.Length())),
+                            false),
+        source_(source) {}
+  Mode ModeFor(const UrlHandle&) override { return PROVIDE_FILE; }
+  void Provide(UniString* file_name, const UrlHandle& url, int* status) override {
+    const Status opened = source_->Open(url, file_name);
+    *status = opened.IsError() ? opened.Value() : 0;
+  }
+
+ private:
+  InternalFileSource* source_;
+};
+
+Status JoinFileSource(InternalFileSource* source) {
+  UniString name;
+  RETURN_IF_ERROR(name.SetFromUtf8(source->Name().data(), static_cast<int>(source->Name().size())));
+  Own<FileSourcePage> page = MakeOwn<FileSourcePage>(source, std::move(name));
+  if (!page) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(RegisterInternalPageHandler(page.get()));
+  source->Attach(std::move(page));
+  return STATUS_OK;
+}
+
+// The pages whose modules are not part of the program yet are written
+// with what there is: the feed reader without a feed store, the debug page
+// without a debugger connection.
+Status WriteFeedsPage(const UrlHandle& url, int) {
+  FeedPageFiles files;
+  RETURN_IF_ERROR(GetFeedPageFiles(&files));
+  GeneratedPage page(url, PAGE_FORM_XHTML_BASIC);
+  return WriteFeedPage(&page, files, FEED_PAGE_NO_FEED);
+}
+
+Status WriteDebuggerPage(const UrlHandle& url, int) { return WriteDebugPage(url, nullptr); }
+
 // Built on first use and kept until the process ends: a module's storage
 // outlives DestroyModules, as g_core's does.
 struct RealModules {
@@ -152,6 +203,7 @@ struct RealModules {
   ReaderDecoderMaker reader_decoders;
   TlsDigestCrypto digest_crypto;
   StoredContentSniffer sniffer;
+  ImageStyleSheetSource image_style_sheet;
 };
 
 // Never freed: modules must outlive every DestroyModules up to the process's end.
@@ -218,6 +270,10 @@ Status InstallCoreModules() {
   hooks.delete_server_info = &TlsDeleteHostServerInfo;
   SetUrlHostSecurityHooks(hooks);
   SetHttpServerVersionNotice(&TlsServerInfo::SetServerQuirks);
+  // Clearing authentication and security data reaches the security settings.
+  SetSecurityDataClearer([] {
+    if (TlsSettings* settings = TlsSettings::Global()) settings->ClearPrivateData();
+  });
   SetDigestCrypto(&modules.digest_crypto);
   SetHeaderValueDecoder(&DecodeHeaderParameterValue);
   SetMimeMessagePartMaker(&MakeMimeMessageReader);
@@ -230,7 +286,16 @@ Status InstallCoreModules() {
   SetUrlLoaderMaker(URL_TYPE_INTERNAL, &MakeInternalLoader);
   SetUrlLoaderMaker(URL_TYPE_TV, &MakeTvLoader);
   SetUrlContentSniffer(&modules.sniffer);
+  SetInternalFileSourceJoiner(&JoinFileSource);
+  SetInternalPageWriter(INTERNAL_PAGE_FEEDS, &WriteFeedsPage);
+  SetInternalPageWriter(INTERNAL_PAGE_DEBUG, &WriteDebuggerPage);
   return STATUS_OK;
+}
+
+Status RegisterCoreInternalSources() {
+  UrlModule* url = UrlModule::Current();
+  if (!g_modules || !url || !url->Facade()) return STATUS_ERROR;
+  return url->Facade()->RegisterInternalFileSource(&g_modules->image_style_sheet);
 }
 
 PortObjectsModule* CorePortObjects() noexcept { return g_modules ? &g_modules->port_objects : nullptr; }

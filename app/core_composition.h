@@ -15,6 +15,10 @@ struct ScriptMemorySettings;
 // when memory runs out.
 Status InstallCoreModules();
 
+// After InitModules: the internal paths the running core answers from
+// files ("nimbo:style/image.css"). STATUS_ERROR without the modules.
+Status RegisterCoreInternalSources();
+
 // The installed modules; null before InstallCoreModules.
 PortObjectsModule* CorePortObjects() noexcept;
 DevicePrefModule* CorePreferences() noexcept;

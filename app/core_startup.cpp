@@ -72,7 +72,8 @@ Status CoreStartup::InitCore() {
   // The preference module takes the file over as its Init begins; a start
   // that fails before it gets there leaves the file to us.
   if (status.IsOk() || g_core.InitIndex() >= PrefModule::SLOT) static_cast<void>(file.release());
-  return status;
+  RETURN_IF_ERROR(status);
+  return RegisterCoreInternalSources();
 }
 
 Status CoreStartup::ShutDown() {

@@ -30,6 +30,9 @@
 #include "core/net/http_info.h"
 #include "core/security/security_module.h"
 #include "core/security/tls/tls_server_info.h"
+#include "core/security/tls/tls_settings.h"
+#include "core/url/cache/private_data.h"
+#include "core/url/testing/url_data.h"
 #include "core/url/auth/digest_auth.h"
 #include "core/base/time/current_time.h"
 #include "core/url/headers/name_value_list.h"
@@ -342,6 +345,56 @@ TEST_F(CoreCompositionTest, TheUrlServiceKeepsTheSecureServersOfItsHostsTidy) {
   EXPECT_TRUE(host->ServerInfo()->IsEmpty());
   EXPECT_EQ(host->References(), 1);
   host->Release();
+}
+
+TEST_F(CoreCompositionTest, ClearingSecurityDataEmptiesTheSecuritySettingsPassword) {
+  ASSERT_EQ(Start(), STATUS_OK);
+  ASSERT_TRUE(TlsSettings::InitGlobal());
+  TlsSettings* settings = TlsSettings::Global();
+  ASSERT_NE(settings, nullptr);
+  const uint8_t typed[] = "pin";
+  ASSERT_EQ(settings->TypedPassword().Set(typed, 3), STATUS_OK);
+  settings->SetPasswordTime(99);
+  UrlFacade* facade = UrlModule::Current()->Facade();
+  ASSERT_EQ(facade->ClearPrivateData(CLEAR_PRIVATE_COOKIES), STATUS_OK);
+  EXPECT_EQ(settings->TypedPassword().Length(), 3u) << "other bits leave it";
+  ASSERT_EQ(facade->ClearPrivateData(CLEAR_PRIVATE_AUTH_SECURITY), STATUS_OK);
+  EXPECT_EQ(settings->TypedPassword().Length(), 0u);
+  EXPECT_EQ(settings->PasswordTime(), 0);
+}
+
+TEST_F(CoreCompositionTest, TheImageStyleSheetComesFromItsFileAndTheFeedAndDebugPagesAreWritten) {
+  WriteHostFile(std::string(PROFILE) + "styles/image.css", "img { margin: auto }");
+  ASSERT_EQ(Start(), STATUS_OK);
+  UrlFacade* facade = UrlModule::Current()->Facade();
+  MessageRouter router;
+  const auto load = [&](const char* name) {
+    UrlHandle url;
+    EXPECT_EQ(facade->GetUrlNarrow(&url, name), STATUS_OK);
+    int started = 0;
+    EXPECT_EQ(url.StartLoad(&router, UrlHandle(), &started), STATUS_OK);
+    RunDue();
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED) << name;
+    return url;
+  };
+  const UrlHandle css = load("nimbo:style/image.css");
+  EXPECT_EQ(UrlData(css), "img { margin: auto }");
+  EXPECT_EQ(css.GetIntAttribute(URL_INT_CONTENT_CODE), CONTENT_CSS);
+  ByteString charset;
+  ASSERT_EQ(css.CopyStringAttribute(URL_STR_CHARSET, &charset), STATUS_OK);
+  EXPECT_STREQ(charset.CStr(), "utf-8");
+
+  const auto page = [](const UrlHandle& url) {
+    const std::string bytes = UrlData(url);
+    std::string narrow;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) narrow += bytes[i];
+    return narrow;
+  };
+  const std::string feeds = page(load("nimbo:feeds"));
+  EXPECT_NE(feeds.find("feedsManager.previewedFeedId = Infinity;"), std::string::npos) << feeds;
+  EXPECT_NE(feeds.find("webfeed.css\" />"), std::string::npos) << "the style sheet of the file preference";
+  EXPECT_NE(feeds.find("common.js\"></script>"), std::string::npos);
+  EXPECT_NE(page(load("nimbo:debug")).find(">Not connected</p>"), std::string::npos);
 }
 
 TEST_F(CoreCompositionTest, ParameterValuesDecodeTheirEncodedWords) {

@@ -248,3 +248,6 @@ inline constexpr int DOCUMENT_LOAD_STARTED = 2;
 // answers STATUS_OUT_OF_RANGE's value.
 int LoadDocumentUrl(const UrlHandle& url, MessageRouter* router, const UrlHandle& referrer,
                     const DocumentLoadOptions& options);
+// A document's inline load (an image, a style sheet, a script) by the
+// inline cache mode; history: the document is shown again from the history.
+int LoadInlineUrl(const UrlHandle& url, MessageRouter* router, const UrlHandle& referrer, bool history);

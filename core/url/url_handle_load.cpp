@@ -222,4 +222,11 @@ int CheckExpiryCacheMode(bool history) {
   return mode;
 }
 
+int LoadInlineUrl(const UrlHandle& url, MessageRouter* router, const UrlHandle& referrer, bool history) {
+  DocumentLoadOptions options;
+  options.history = history;
+  options.cache_mode = CheckExpiryCacheMode(history);
+  return LoadDocumentUrl(url, router, referrer, options);
+}
+
 Status UrlHandle::FinishGeneratedData() const { return ::FinishGeneratedData(*this); }

@@ -29,15 +29,12 @@ inline constexpr int URL_PROGRESS_SECURITY_PAGE = 34;    // a URL: the page that
 inline constexpr int URL_PROGRESS_NONE = 36;
 
 // The windows of a URL's listeners, filled by the document layer: how a
-// report or a question reaches the window behind a router.
+// report reaches the window behind a router.
 class UrlWindowHook {
  public:
   virtual ~UrlWindowHook() = default;
   virtual void ReportProgress(MessageRouter* router, UrlRecord* record, int kind, int32_t number,
                               std::u16string_view text) = 0;
-  // The load error is put to the window as a question; the loader keeps
-  // its request meanwhile.
-  virtual void AskAboutLoadError(MessageRouter* router, UrlRecord* record, int error) = 0;
 };
 // The second parameter of a question's answer message (url_questions.h).
 inline constexpr int URL_ANSWER_YES = 6;

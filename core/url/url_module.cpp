@@ -4,8 +4,10 @@
 #include "core/base/status/raise.h"
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/utf_convert.h"
+#include "core/url/auth/url_questions.h"
 #include "core/url/cache/disk_cache_module.h"
 #include "core/url/pages/error_page.h"
+#include "core/url/typed_address.h"
 #include "core/url/url_handle.h"
 #include "core/url/visited/visited_module.h"
 #include "core/url/content_codes.h"
@@ -110,6 +112,18 @@ Status UrlFacade::NormalizeNarrow(std::string_view typed, int flags, UniString* 
   RETURN_IF_ERROR(WidenTyped(typed, &wide));
   return service_->NormalizeTypedAddress(std::u16string_view(wide.CStr(), static_cast<size_t>(wide.Length())),
                                          flags, out);
+}
+
+Status UrlFacade::MakeTypedUrl(UrlHandle* out, std::u16string_view typed) {
+  *out = UrlHandle();
+  UniString name;
+  RETURN_IF_ERROR(service_->NormalizeTypedAddress(typed, TYPED_ADDRESS_GUESS_SCHEME, &name));
+  UrlHandle url;
+  RETURN_IF_ERROR(service_->MakeUrl(&url, nullptr, std::u16string_view(name.CStr(), static_cast<size_t>(name.Length())),
+                                    false));
+  RETURN_IF_ERROR(AcceptUserName(url));
+  *out = url;
+  return STATUS_OK;
 }
 
 UrlHost* UrlFacade::GetHostNarrow(std::string_view name, bool create) {

@@ -57,6 +57,10 @@ class UrlFacade {
   bool NormalizeTypedAddressNarrow(std::string_view typed, UniString* out, int flags);
   bool NormalizeTypedAddressOrRaise(std::u16string_view typed, UniString* out, int flags);
   bool NormalizeTypedAddressNarrowOrRaise(std::string_view typed, UniString* out, int flags);
+  // The URL of an address the user typed (a scheme guessed for a bare
+  // host): its user name is accepted for its server without a question.
+  // STATUS_BAD_FORMAT for text that is not an address.
+  Status MakeTypedUrl(UrlHandle* out, std::u16string_view typed);
   // The host entry of a name (null when none, or on failure).
   UrlHost* GetHost(std::u16string_view name, bool create);
   UrlHost* GetHostNarrow(std::string_view name, bool create);
@@ -79,6 +83,7 @@ class UrlFacade {
   Status ListCookies(CookieStore::CookieList* out, const char* host, const char* path);
   // See pages/error_page.h (the provider is usually the service's).
   Status WriteErrorPage(const UrlHandle& url, int error, ErrorPageProvider* provider);
+  Status RegisterInternalFileSource(InternalFileSource* source) { return service_->RegisterInternalFileSource(source); }
   // The stores named by the CLEAR_PRIVATE_ bits (cache/private_data.h);
   // the first failure, after everything was tried.
   Status ClearPrivateData(uint32_t flags);  // cache/url_facade_private_data.cpp

@@ -115,8 +115,8 @@ class UrlResource final : public UrlAttributeRecord {
   void AbortLoad();
   // Ends the load with a loader's error. NETERR_NETWORK ends it as loaded
   // (cut short, integer 38) when data was stored; NETERR_NO_FINAL_ANSWER is
-  // put to the first listener's window as a question instead, unless the
-  // request is unattended (62) or nobody can be asked.
+  // told to the first listener's window instead (the loader keeps its
+  // request), unless the request is unattended (62) or nobody is told.
   void EndLoadWithError(int error);
   // The load continues on the redirect target: its listeners are told
   // (MSG_URL_MOVED) and load the target. A 307 answer to a POST or PUT

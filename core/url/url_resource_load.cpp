@@ -155,9 +155,8 @@ void UrlResource::ReportLoadedData() {
 
 void UrlResource::EndLoadWithError(int error) {
   MessageRouter* first = FirstListener();
-  UrlWindowHook* hook = GetUrlWindowHook();
-  if (error == NETERR_NO_FINAL_ANSWER && first && hook && GetIntAttribute(URL_INT_UNATTENDED) == 0) {
-    hook->AskAboutLoadError(first, record_, error);
+  if (error == NETERR_NO_FINAL_ANSWER && first && GetIntAttribute(URL_INT_UNATTENDED) == 0 &&
+      SendUrlFailureNotice(UrlHandle::OfRecord(record_), first)) {
     return;
   }
   const CacheContent* filled = pending_ ? pending_.get() : content_.get();

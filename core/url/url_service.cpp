@@ -12,6 +12,7 @@
 #include "core/base/time/current_time.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
+#include "core/url/pages/internal_file_source.h"
 #include "core/url/auth/url_auth_queue.h"
 #include "core/url/blocked_ports.h"
 #include "core/url/content_codes.h"
@@ -360,4 +361,21 @@ Status UrlService::ResumeAuthentication(AuthenticationRequest* request) {
   if (!store) return STATUS_ERROR;
   store->ResumeAuthentication(request);
   return STATUS_OK;
+}
+
+Status UrlService::RegisterInternalFileSource(InternalFileSource* source) {
+  if (!source) return STATUS_MISSING;
+  if (source->List() == &file_sources_) return STATUS_OK;
+  if (FindInternalFileSource(source->Name())) return STATUS_NOT_ALLOWED;
+  if (InternalFileSourceJoiner join = GetInternalFileSourceJoiner()) RETURN_IF_ERROR(join(source));
+  source->AppendTo(&file_sources_);
+  return STATUS_OK;
+}
+
+InternalFileSource* UrlService::FindInternalFileSource(std::string_view path) const noexcept {
+  for (ListItem* item = file_sources_.First(); item; item = item->Next()) {
+    auto* source = static_cast<InternalFileSource*>(item);
+    if (source->Name() == path) return source;
+  }
+  return nullptr;
 }

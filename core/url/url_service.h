@@ -31,6 +31,7 @@ class ConsoleUrlRefusalLog : public UrlRefusalLog {
 // expiry); each registers while it exists.
 class AuthenticationRequest;
 class ErrorPageProvider;
+class InternalFileSource;
 class UrlAuthQueue;
 
 class UrlHousekeeping {
@@ -166,6 +167,12 @@ class UrlService {
   void SetErrorPageProvider(ErrorPageProvider* provider) noexcept { error_pages_ = provider; }
   ErrorPageProvider* GetErrorPageProvider() const noexcept { return error_pages_; }
 
+  // Internal paths answered from a file (pages/internal_file_source.h);
+  // the sources stay their owners', who destroy them before the service.
+  // A second source for a known path is refused (STATUS_NOT_ALLOWED).
+  Status RegisterInternalFileSource(InternalFileSource* source);
+  InternalFileSource* FindInternalFileSource(std::string_view path) const noexcept;
+
  private:
   UrlSchemeTable schemes_;
   UrlTable table_;
@@ -178,6 +185,7 @@ class UrlService {
   PtrVector<UrlHousekeeping> housekeeping_;
   uint32_t internal_count_ = 0;
   ErrorPageProvider* error_pages_ = nullptr;
+  ListHead file_sources_;  // not owned
 };
 
 // 1 for mail links and the type that opens outside the page in place; never

@@ -64,6 +64,7 @@ TlsSettings::~TlsSettings() {
     item->Unlink();
     AsSuite(item)->Release();
   }
+  ocsp_results_.DeleteAll();
 }
 
 void TlsSettings::Release() {

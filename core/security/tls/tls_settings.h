@@ -11,6 +11,7 @@
 #include "core/base/containers/ptr_vector.h"
 #include "core/base/records/byte_array_record.h"
 #include "core/base/memory/own.h"
+#include "core/security/crypto/tls_cipher.h"
 #include "core/security/tls/tls_suites.h"
 #include "core/security/tls/tls_vector.h"
 
@@ -135,6 +136,27 @@ class TlsSettings {
     return FindInStore(STORE_INTERMEDIATE, subject, length, next);
   }
 
+  // The security password in memory (prompts and expiry are the password
+  // manager's): the typed password, the cached copy with its vector and
+  // the cipher that reads it back, when it was given (0: never), and how
+  // many holders use it now.
+  ByteArrayRecord& TypedPassword() { return typed_password_; }
+  ByteArrayRecord& CachedPassword() { return cached_password_; }
+  ByteArrayRecord& CachedPasswordIv() { return cached_password_iv_; }
+  void SetPasswordCipher(Own<TlsCipher> cipher);
+  bool HasPasswordCipher() const { return password_cipher_ != nullptr; }
+  int64_t PasswordTime() const { return password_time_; }
+  void SetPasswordTime(int64_t time) { password_time_ = time; }
+  void BeginPasswordUse() { ++password_uses_; }
+  void EndPasswordUse() { if (password_uses_ > 0) --password_uses_; }
+  // Answers of earlier certificate status checks (the list owns them).
+  ListHead& OcspResults() { return ocsp_results_; }
+  // Drops the cipher and empties the cached password and its vector.
+  void ForgetPassword();
+  // The user clears authentication and security data: the password goes
+  // unless it is in use; its time and the status answers always go.
+  void ClearPrivateData();
+
   // The module's instance: made when missing (true when one exists after).
   static bool InitGlobal();
   static void ReleaseGlobal();
@@ -164,4 +186,11 @@ class TlsSettings {
   bool rc4_available_ = true;
   OwningPtrVector<CertStoreEntry> authorities_;
   OwningPtrVector<CertStoreEntry> intermediates_;
+  ByteArrayRecord typed_password_;
+  ByteArrayRecord cached_password_;
+  ByteArrayRecord cached_password_iv_;
+  Own<TlsCipher> password_cipher_;
+  int64_t password_time_ = 0;
+  int password_uses_ = 0;
+  ListHead ocsp_results_;
 };

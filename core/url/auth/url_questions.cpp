@@ -124,3 +124,11 @@ bool AskRedirectQuestion(const UrlHandle& from, const UrlHandle& to, MessageRout
   g_listener->AskRedirect(View(from_name), View(to_name), std::move(question));
   return true;
 }
+
+bool SendUrlFailureNotice(const UrlHandle& url, MessageRouter* window) {
+  if (!g_listener || url.IsEmpty()) return false;
+  UniString shown;
+  if (url.CopyUniStringAttribute(URL_USTR_SHOWN, &shown).IsError()) return false;
+  g_listener->NotifyLoadFailure(window, View(shown));
+  return true;
+}

@@ -1,10 +1,10 @@
-// Questions the URL layer puts to the user about a load, through the
-// embedding's listener (its methods 45 and 46): whether to go on with a
-// user name the server was not given before, and whether to repeat a form
-// post at a 307 redirect. Both answers come back to the waiting resource
-// as messages on the main router (44 and 45), the URL's id first, so a
-// resource that went meanwhile is simply not told. (The notice of a load
-// without a final answer goes through the window hook of url_loader.h.)
+// What the URL layer puts to the user about a load, through the
+// embedding's listener (its methods 45 to 47): whether to go on with a
+// user name the server was not given before, whether to repeat a form
+// post at a 307 redirect, and the notice of a load that got no final
+// answer. Both answers come back to the waiting resource as messages on
+// the main router (44 and 45), the URL's id first, so a resource that went
+// meanwhile is simply not told; the notice has no answer.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +33,10 @@ class UrlQuestionListener {
                            Own<UrlQuestion> question) = 0;
   // Method 46: the post that was answered and where it would go again.
   virtual void AskRedirect(std::u16string_view from, std::u16string_view to, Own<UrlQuestion> question) = 0;
+  // Method 47: a load of the window behind the router got no final answer
+  // after an unasked "100 Continue"; the URL as shown to the user. The
+  // loader keeps its request.
+  virtual void NotifyLoadFailure(MessageRouter* window, std::u16string_view url) = 0;
 };
 void SetUrlQuestionListener(UrlQuestionListener* listener) noexcept;
 UrlQuestionListener* GetUrlQuestionListener() noexcept;
@@ -71,3 +75,7 @@ bool NeedsRedirectQuestion(int method, int status, int target_type) noexcept;
 // The answer comes to the router as MSG_URL_REDIRECT_ANSWER for the
 // answered URL's record.
 bool AskRedirectQuestion(const UrlHandle& from, const UrlHandle& to, MessageRouter* router);
+// The notice of a load of the window behind the router that ended with
+// NETERR_NO_FINAL_ANSWER. False without a listener, or when the text
+// cannot be made.
+bool SendUrlFailureNotice(const UrlHandle& url, MessageRouter* window);

@@ -4,6 +4,8 @@
 #include "core/base/strings/integer_text.h"
 #include "core/base/strings/uni_string.h"
 #include "core/url/cache/cache_errors.h"
+#include "core/url/content_codes.h"
+#include "core/url/net_errors.h"
 #include "core/url/pages/generated_page.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_authority.h"
@@ -57,4 +59,30 @@ Status WriteErrorPage(const UrlHandle& url, int error, ErrorPageProvider* provid
     target.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_FAILED).Ignore();
   }
   return written;
+}
+
+Status ShowLoadError(const UrlHandle& loading, int error, bool revalidating, ErrorPageProvider* provider,
+                     LoadErrorDisplay* shown, UrlHandle* target) {
+  *shown = LoadErrorDisplay::NOT_REPORTED;
+  *target = UrlHandle();
+  if (loading.IsEmpty() || revalidating || error == NETERR_NO_NETWORK || error == NETERR_DECLINED ||
+      error == NETERR_33049) {
+    return STATUS_OK;
+  }
+  const UrlHandle redirect = loading.GetUrlAttribute(URL_URL_REDIRECT);
+  *target = redirect.IsEmpty() ? loading : redirect;
+  if (provider && provider->HandlesErrorPage(*target, error)) {
+    *shown = LoadErrorDisplay::BY_PROVIDER;
+    return STATUS_OK;
+  }
+  const bool nothing_loaded = static_cast<int64_t>(target->GetOtherAttribute(URL_PTR_LOADED_BYTES)) <= 0;
+  const bool resent_trusted =
+      target->GetIntAttribute(URL_INT_RESEND_BODY) != 0 && target->GetIntAttribute(URL_INT_TRUSTED) != 0;
+  *shown = LoadErrorDisplay::LOADED_DATA;
+  if (!nothing_loaded && error != NETERR_SERVER_AUTH_FAILED && !resent_trusted) return STATUS_OK;
+  RETURN_IF_ERROR(target->SetIntAttribute(URL_INT_SET_CONTENT_CODE, CONTENT_HTML));
+  // The provider was asked already.
+  RETURN_IF_ERROR(WriteErrorPage(*target, error, nullptr));
+  *shown = LoadErrorDisplay::ERROR_PAGE;
+  return STATUS_OK;
 }

@@ -1,5 +1,5 @@
 // The embedding's question listener for tests: keeps what it was asked and
-// the questions, for the test to answer.
+// told, and the questions, for the test to answer.
 #pragma once
 
 #include <string>
@@ -18,8 +18,13 @@ class QuestionListenerDouble : public UrlQuestionListener {
     asked.push_back(std::u16string(from) + u"->" + std::u16string(to));
     questions.push_back(std::move(question));
   }
+  void NotifyLoadFailure(MessageRouter* window, std::u16string_view url) override {
+    notices.push_back(window);
+    asked.push_back(u"failed " + std::u16string(url));
+  }
   UrlQuestion* Last() const { return questions.empty() ? nullptr : questions.back().get(); }
 
   std::vector<std::u16string> asked;
   std::vector<Own<UrlQuestion>> questions;
+  std::vector<MessageRouter*> notices;
 };

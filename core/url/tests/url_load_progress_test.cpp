@@ -21,10 +21,6 @@ class WindowDouble : public UrlWindowHook {
   void ReportProgress(MessageRouter* router, UrlRecord*, int kind, int32_t number, std::u16string_view text) override {
     reports.push_back({router, kind, number, std::u16string(text)});
   }
-  void AskAboutLoadError(MessageRouter* router, UrlRecord*, int error) override {
-    asked.push_back(router);
-    errors.push_back(error);
-  }
   std::vector<int> Kinds() const {
     std::vector<int> kinds;
     for (const Report& report : reports) kinds.push_back(report.kind);
@@ -32,8 +28,6 @@ class WindowDouble : public UrlWindowHook {
   }
 
   std::vector<Report> reports;
-  std::vector<MessageRouter*> asked;
-  std::vector<int> errors;
 };
 
 // Waits for four bytes, then calls the data HTML.
@@ -171,11 +165,14 @@ TEST_F(UrlLoadProgressTest, LoadErrorsEndTheLoadByTheirCode) {
     int state;
     std::vector<MessageId> messages;
     bool asked;
+    bool listener = true;
   } cases[] = {
       {NETERR_NETWORK, "abc", 0, URL_LOAD_STATE_LOADED, {MSG_URL_HEADERS_READY, MSG_URL_DATA_ARRIVED}, false},
       {NETERR_NETWORK, "", 0, URL_LOAD_STATE_FAILED, {MSG_URL_LOAD_ERROR}, false},
       {NETERR_NO_FINAL_ANSWER, "", 0, URL_LOAD_STATE_LOADING, {}, true},
       {NETERR_NO_FINAL_ANSWER, "", 1, URL_LOAD_STATE_FAILED, {MSG_URL_LOAD_ERROR}, false},
+      // Nobody to tell: the load does not wait for ever.
+      {NETERR_NO_FINAL_ANSWER, "", 0, URL_LOAD_STATE_FAILED, {MSG_URL_LOAD_ERROR}, false, false},
       {NETERR_HOST_NOT_FOUND, "abc", 0, URL_LOAD_STATE_FAILED, {MSG_URL_LOAD_ERROR}, false},
   };
   int n = 0;
@@ -191,7 +188,9 @@ TEST_F(UrlLoadProgressTest, LoadErrorsEndTheLoadByTheirCode) {
     RunDue();
     other_recorder_.ids.clear();
     other_recorder_.seconds.clear();
-    windows_.asked.clear();
+    questions_.notices.clear();
+    questions_.asked.clear();
+    SetUrlQuestionListener(c.listener ? &questions_ : nullptr);
     resource->EndLoadWithError(c.error);
     RunDue();
     EXPECT_EQ(State(url_), c.state);
@@ -202,13 +201,18 @@ TEST_F(UrlLoadProgressTest, LoadErrorsEndTheLoadByTheirCode) {
     if (c.messages == std::vector<MessageId>{MSG_URL_LOAD_ERROR}) {
       EXPECT_EQ(other_recorder_.seconds, std::vector<MessageParam>{static_cast<MessageParam>(c.error)});
     }
-    EXPECT_EQ(windows_.asked, c.asked ? std::vector<MessageRouter*>{&router_} : std::vector<MessageRouter*>{});
+    // The first listener's window is told, with the URL as shown.
+    EXPECT_EQ(questions_.notices, c.asked ? std::vector<MessageRouter*>{&router_} : std::vector<MessageRouter*>{});
+    if (c.asked) {
+      EXPECT_EQ(questions_.asked, std::vector<std::u16string>{u"failed " + std::u16string(name.begin(), name.end())});
+    }
     EXPECT_EQ(loader->aborts, c.state == URL_LOAD_STATE_FAILED ? 1 : 0);
     EXPECT_EQ(url_.GetIntAttribute(URL_INT_DATA_INCOMPLETE), c.state == URL_LOAD_STATE_LOADED ? 1 : 0);
     if (c.state == URL_LOAD_STATE_LOADED) {
       EXPECT_EQ(Data(url_), c.data);
     }
     url_.AbortLoad(nullptr);
+    SetUrlQuestionListener(&questions_);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "core/url/net_errors.h"
 #include "core/url/testing/url_loader_double.h"
 #include "core/url/testing/url_question_double.h"
+#include "core/url/url_module.h"
 
 namespace {
 
@@ -102,6 +103,23 @@ TEST_F(UrlQuestionsTest, ALoadWithAnUnknownUserNameWaitsForTheAnswer) {
       EXPECT_TRUE(Needs(name.c_str()));
     }
   }
+}
+
+TEST_F(UrlQuestionsTest, ATypedAddressCarriesItsUserNameWithoutAQuestion) {
+  UrlFacade facade(&service_);
+  UrlHandle typed;
+  ASSERT_EQ(facade.MakeTypedUrl(&typed, u"  http://carol@typed.example/start "), STATUS_OK);
+  EXPECT_EQ(Start(typed), 1);
+  EXPECT_TRUE(listener_.asked.empty());
+  EXPECT_EQ(LoaderDouble::made.size(), 1u);
+  // A link with the same name goes on; another name on that server asks.
+  EXPECT_FALSE(Needs("http://carol@typed.example/other"));
+  EXPECT_TRUE(Needs("http://dave@typed.example/"));
+  EXPECT_EQ(facade.MakeTypedUrl(&typed, u"not an address"), STATUS_BAD_FORMAT);
+  EXPECT_TRUE(typed.IsEmpty());
+  // A document's link is not typed: it asks.
+  EXPECT_EQ(Start(Url("http://erin@typed.example/")), 1);
+  EXPECT_EQ(listener_.asked.size(), 1u);
 }
 
 TEST_F(UrlQuestionsTest, UnattendedLoadsAndLoadsNobodyCanAskStartAtOnce) {

@@ -12,6 +12,7 @@
 #include "core/url/net_errors.h"
 #include "core/url/pages/error_page.h"
 #include "core/url/pages/generated_text.h"
+#include "core/url/testing/http_info_double.h"
 #include "core/url/testing/url_loader_double.h"
 #include "core/url/testing/url_prefs_running.h"
 
@@ -25,6 +26,7 @@ class UrlSavedDataTest : public UrlLoadFixture, public DeviceFolder {
   }
   void TearDown() override {
     SetMimeMessagePartMaker(nullptr);
+    SetUrlHttpInfoFactory(nullptr);
     DeviceFolder::TearDown();
     UrlLoadFixture::TearDown();
   }
@@ -142,6 +144,88 @@ TEST_F(UrlSavedDataTest, AnErrorPageTakesThePlaceOfTheDataAndRunsNoScript) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(reader->Data()), n), "partial");
 }
 
+// The window's side of a failed load, as far as the URL layer decides it:
+// what the error message brings is shown through ShowLoadError.
+class NavigationDouble : public MessageListener {
+ public:
+  void HandleMessage(MessageId id, MessageParam, MessageParam second) override {
+    if (id != MSG_URL_LOAD_ERROR) return;
+    status = ShowLoadError(loading, static_cast<int>(second), revalidating, provider, &shown, &target);
+  }
+  UrlHandle loading;
+  bool revalidating = false;
+  ErrorPageProvider* provider = nullptr;
+  Status status = STATUS_ERROR;
+  LoadErrorDisplay shown = LoadErrorDisplay::NOT_REPORTED;
+  UrlHandle target;
+};
+
+TEST_F(UrlSavedDataTest, AFailedWindowLoadShowsAnErrorPageOnlyWhenNothingWorthShowingArrived) {
+  using D = LoadErrorDisplay;
+  const struct {
+    const char* data;
+    int error;
+    bool resend_trusted;  // integers 16 and 11
+    bool revalidating;
+    bool provider_shows;
+    bool redirected;
+    D shown;
+  } cases[] = {
+      {"", NETERR_TIMEOUT, false, false, false, false, D::ERROR_PAGE},
+      {"partial", NETERR_TIMEOUT, false, false, false, false, D::LOADED_DATA},
+      {"partial", NETERR_SERVER_AUTH_FAILED, false, false, false, false, D::ERROR_PAGE},
+      {"partial", NETERR_TIMEOUT, true, false, false, false, D::ERROR_PAGE},
+      {"", NETERR_TIMEOUT, false, false, false, true, D::ERROR_PAGE},
+      {"", NETERR_TIMEOUT, false, false, true, false, D::BY_PROVIDER},
+      {"", NETERR_TIMEOUT, false, true, false, false, D::NOT_REPORTED},
+      {"", NETERR_DECLINED, false, false, false, false, D::NOT_REPORTED},
+      {"", NETERR_NO_NETWORK, false, false, false, false, D::NOT_REPORTED},
+  };
+  NavigationDouble navigation;
+  ASSERT_EQ(router_.Subscribe(&navigation, MSG_URL_LOAD_ERROR, 0), STATUS_OK);
+  // The redirect target is kept in the URL's HTTP information.
+  SetUrlHttpInfoFactory(&HttpInfoDouble::Make);
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(n);
+    const std::string name = "http://h/window" + std::to_string(n++);
+    navigation.loading = Url(name.c_str());
+    UrlHandle failing = navigation.loading;
+    if (c.redirected) {
+      failing = Url((name + "/moved").c_str());
+      ASSERT_EQ(navigation.loading.EnsureResource()->SetUrlAttribute(URL_URL_REDIRECT, failing), STATUS_OK);
+    }
+    DeclaringProvider provider;
+    provider.handles = c.provider_shows;
+    navigation.provider = &provider;
+    navigation.revalidating = c.revalidating;
+    navigation.status = STATUS_ERROR;
+    ASSERT_EQ(Start(failing), 1);
+    if (c.resend_trusted) {
+      ASSERT_EQ(failing.SetIntAttribute(URL_INT_RESEND_BODY, 1), STATUS_OK);
+      ASSERT_EQ(failing.SetIntAttribute(URL_INT_TRUSTED, 1), STATUS_OK);
+    }
+    LoaderDouble::made.back()->bytes = c.data;
+    LoaderDouble::made.back()->OnDataReady();
+    LoaderDouble::made.back()->Post(MSG_NODE_FAILED, c.error);
+    RunDue();
+    EXPECT_EQ(navigation.status, STATUS_OK);
+    EXPECT_EQ(navigation.shown, c.shown);
+    if (c.shown == D::NOT_REPORTED) continue;
+    EXPECT_EQ(navigation.target.Record(), failing.Record());
+    if (c.shown == D::ERROR_PAGE) {
+      const std::u16string page = Text(failing);
+      const std::string code = std::to_string(c.error);
+      EXPECT_NE(page.find(u"<title>Error " + std::u16string(code.begin(), code.end())), std::u16string::npos);
+      EXPECT_EQ(State(failing), URL_LOAD_STATE_LOADED);
+      EXPECT_EQ(failing.GetIntAttribute(URL_INT_CONTENT_CODE), CONTENT_HTML);
+    } else {
+      EXPECT_EQ(Data(failing), c.data);
+      EXPECT_EQ(State(failing), URL_LOAD_STATE_FAILED);
+    }
+  }
+}
+
 TEST_F(UrlSavedDataTest, AnErrorPageThatRunsOutOfMemoryCanBeWrittenAgain) {
   url_ = LoadedOverHttp("http://h/old", "old data");
   const uint64_t failures = SweepAllocationFailures([&] {
@@ -207,6 +291,49 @@ TEST_F(CheckExpiryTest, ThePreferencesGiveTheInlineCacheModeAndNeverOneThatDrops
     prefs_.SetInt("Cache", "Check Expiry History", 0);
     EXPECT_EQ(CheckExpiryCacheMode(false), c.mode) << c.value;
     EXPECT_EQ(CheckExpiryCacheMode(true), DOCUMENT_CACHE_USE);
+  }
+}
+
+class InlineLoadTest : public UrlLoadFixture {
+ protected:
+  void SetUp() override {
+    UrlLoadFixture::SetUp();
+    prefs_.Start();
+  }
+  void TearDown() override {
+    prefs_.Stop();
+    UrlLoadFixture::TearDown();
+  }
+  UrlPrefsRunning prefs_;
+};
+
+TEST_F(InlineLoadTest, InlineLoadsKeepOrValidateTheDataByThePreferenceOfTheirKindOfShow) {
+  const struct {
+    int32_t load;
+    int32_t history;
+    bool from_history;
+    int answer;
+  } cases[] = {
+      {0, 3, false, DOCUMENT_LOAD_FROM_STORE},
+      {3, 0, false, DOCUMENT_LOAD_STARTED},
+      {3, 0, true, DOCUMENT_LOAD_FROM_STORE},
+      {0, 3, true, DOCUMENT_LOAD_STARTED},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(n);
+    const std::string name = "http://h/image" + std::to_string(n++) + ".png";
+    const UrlHandle image = LoadedOverHttp(name.c_str(), "png bytes");
+    prefs_.SetInt("Cache", "Check Expiry Load", c.load);
+    prefs_.SetInt("Cache", "Check Expiry History", c.history);
+    const size_t loaders = LoaderDouble::made.size();
+    EXPECT_EQ(LoadInlineUrl(image, &router_, UrlHandle(), c.from_history), c.answer);
+    // Validation asks the server; using the store starts nothing.
+    EXPECT_EQ(LoaderDouble::made.size(), loaders + (c.answer == DOCUMENT_LOAD_STARTED ? 1 : 0));
+    if (c.answer == DOCUMENT_LOAD_FROM_STORE) {
+      EXPECT_EQ(Data(image), "png bytes");
+    }
+    image.AbortLoad(nullptr);
   }
 }
 
