@@ -1,5 +1,6 @@
-// A 10 MB base64 part fed to a part reader in 8 KB pieces, against OpenSSL's
-// EVP base64 decoder over the same bytes in the same pieces.
+// A 10 MB base64 part fed to a part reader in 8 KB pieces, and to the shared
+// decoder alone, against OpenSSL's EVP base64 decoder over the same bytes in
+// the same pieces.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/encoding/base64_decode.h"
 #include "core/base/module/core.h"
 #include "core/base/time/core_clock.h"
 #include "core/encodings/mail/mime_part_factory.h"
@@ -73,6 +75,28 @@ void BM_PartReaderBase64(benchmark::State& state) {
   SetCoreClock(nullptr);
 }
 BENCHMARK(BM_PartReaderBase64)->Unit(benchmark::kMillisecond);
+
+// The shared decoder alone, carrying an unfinished group to the next piece
+// as its callers do.
+void BM_Base64DecodeBuffer(benchmark::State& state) {
+  const std::string& text = Encoded();
+  std::vector<uint8_t> out(PIECE);
+  std::string carry;
+  for (auto _ : state) {
+    size_t decoded = 0;
+    carry.clear();
+    for (size_t at = 0; at < text.size(); at += PIECE) {
+      carry.append(text, at, PIECE);
+      size_t used = 0;
+      bool error = false;
+      decoded += Base64DecodeBuffer(carry.data(), carry.size(), &used, out.data(), &error, out.size());
+      carry.erase(0, used);
+    }
+    benchmark::DoNotOptimize(decoded);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_Base64DecodeBuffer)->Unit(benchmark::kMillisecond);
 
 void BM_OpenSslBase64(benchmark::State& state) {
   const std::string& text = Encoded();

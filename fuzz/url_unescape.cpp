@@ -4,6 +4,7 @@
 // make a control character (other than ESC) out of an escape: that is what
 // keeps CR and LF out of protocol commands.
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -73,6 +74,19 @@ void RunBase64(const std::string& input, size_t output_size, bool with_spill) {
   if (output_size != 0 && written > output_size) __builtin_trap();
   size_t counted = Base64DecodeBuffer(input.data(), input.size(), nullptr, nullptr, nullptr);
   if (output_size == 0 && counted != written) __builtin_trap();
+  if (output_size != 0) return;
+  // Two calls, the second from where the first stopped, give what one gives.
+  const size_t split = input.empty() ? 0 : static_cast<unsigned char>(input[0]) % (input.size() + 1);
+  std::vector<uint8_t> parts(input.size() + 3);
+  size_t first_used = 0;
+  bool first_error = false;
+  size_t first = Base64DecodeBuffer(input.data(), split, &first_used, parts.data(), &first_error);
+  size_t rest_used = 0;
+  bool rest_error = false;
+  size_t rest = Base64DecodeBuffer(input.data() + first_used, input.size() - first_used, &rest_used,
+                                   parts.data() + first, &rest_error);
+  if (first + rest != written || std::memcmp(parts.data(), output.data(), written) != 0) __builtin_trap();
+  if ((first_error || rest_error) != error || first_used + rest_used != used) __builtin_trap();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "core/url/escapes.h"
 
 #include "core/base/strings/integer_text.h"
+#include "core/base/strings/uni_string.h"
 #include "core/base/strings/text_converter.h"
 
 namespace {
@@ -171,4 +172,27 @@ const void* BinarySearchTable(const void* key, const void* table, size_t count, 
     }
   }
   return nullptr;
+}
+
+Status EscapeListingName(UniString* out, std::u16string_view name, bool reserved, bool non_ascii) {
+  RETURN_IF_ERROR(out->Set(u""));
+  for (const uni_char c : name) {
+    bool escape = false;
+    if (c < 128) {
+      escape = c < 32 || c == 127 || c == u' ' || c == u'"' || c == u'<' || c == u'>' || c == u'\\' ||
+               c == u'`' || c == u'#' || c == u'%';
+      escape = escape || (reserved && (c == u'&' || c == u':' || c == u';' || c == u'?'));
+    } else {
+      escape = non_ascii;
+    }
+    if (!escape) {
+      RETURN_IF_ERROR(out->AppendChar(c));
+      continue;
+    }
+    const uint8_t low = static_cast<uint8_t>(c & 0xFF);
+    const uni_char escaped[3] = {u'%', static_cast<uni_char>(HexDigitChar(low >> 4)),
+                                 static_cast<uni_char>(HexDigitChar(low & 15))};
+    RETURN_IF_ERROR(out->Append(escaped, 3));
+  }
+  return STATUS_OK;
 }

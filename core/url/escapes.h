@@ -1,7 +1,7 @@
 // Which bytes of a URL are percent-escaped and how many, the characters a
-// form value escapes, URL text percent-encoded in a page's charset, the
-// page for a URL that cannot be parsed, and a binary search over sorted
-// tables of fixed-size records.
+// form value escapes, names escaped for links (listings, mail parts), URL
+// text percent-encoded in a page's charset, the page for a URL that cannot
+// be parsed, and a binary search over sorted tables of fixed-size records.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,8 @@
 #include "core/base/containers/list_item.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
+
+class UniString;
 
 // Tab, line feed, carriage return, space, '"', '<', '>', '\\', '`', the
 // other bytes below 0x20 and the bytes from 0x80; '#' and '%' only with
@@ -31,6 +33,11 @@ bool IsUnsafeFormChar(uni_char c) noexcept;
 int32_t CountUnsafeFormChars(const uni_char* text) noexcept;
 int32_t CountUnsafeFormChars8(std::string_view text) noexcept;
 int32_t CountUnsafeFormCharsN(std::u16string_view text) noexcept;
+
+// Percent-escapes a listing link: controls, space and '"', "<", ">", "\",
+// "`", "#", "%" always; with reserved also "&", ":", ";", "?"; with
+// non_ascii every character of 128 or above (its low byte).
+Status EscapeListingName(UniString* out, std::u16string_view name, bool reserved, bool non_ascii);
 
 // Each character encoded to bytes in the charset, a byte from 0x80 written
 // as '%' and two upper-case hexadecimal digits and any other as itself;

@@ -17,6 +17,18 @@ constexpr int8_t ClassOf(unsigned char c) {
   return NOT_BASE64;
 }
 
+struct ClassTable {
+  int8_t kind[256];
+};
+
+constexpr ClassTable MakeClassTable() {
+  ClassTable table{};
+  for (int c = 0; c < 256; ++c) table.kind[c] = ClassOf(static_cast<unsigned char>(c));
+  return table;
+}
+
+constexpr ClassTable CLASSES = MakeClassTable();
+
 struct Decoder {
   uint8_t* output;
   size_t output_size;
@@ -46,6 +58,62 @@ struct Decoder {
   }
 };
 
+// One table per place in a group: the sextet already shifted into its place,
+// or a bit above the 24 data bits for anything that is not a data character,
+// so four lookups and one test decide a whole group.
+constexpr uint32_t NOT_DATA = 1u << 24;
+
+struct GroupTables {
+  uint32_t place[4][256];
+};
+
+constexpr GroupTables MakeGroupTables() {
+  GroupTables tables{};
+  for (int c = 0; c < 256; ++c) {
+    const int8_t kind = CLASSES.kind[c];
+    for (int at = 0; at < 4; ++at) {
+      tables.place[at][c] = kind < 0 ? NOT_DATA : uint32_t(kind) << (18 - 6 * at);
+    }
+  }
+  return tables;
+}
+
+constexpr GroupTables GROUP_TABLES = MakeGroupTables();
+
+// Decodes whole groups of four data characters from input[*at] on while the
+// output has room for three more bytes; stops at the first group holding
+// anything else, which the careful path then reads.
+void DecodeWholeGroups(const unsigned char* input, size_t input_length, size_t* at,
+                       Decoder* decoder, size_t* used) {
+  size_t i = *at;
+  if (input_length - i < 4) return;
+  size_t groups = (input_length - i) / 4;
+  if (decoder->output_size != 0) {
+    const size_t room = (decoder->output_size - decoder->written) / 3;
+    if (room < groups) groups = room;
+  }
+  const uint32_t* p0 = GROUP_TABLES.place[0];
+  const uint32_t* p1 = GROUP_TABLES.place[1];
+  const uint32_t* p2 = GROUP_TABLES.place[2];
+  const uint32_t* p3 = GROUP_TABLES.place[3];
+  uint8_t* out = decoder->output ? decoder->output + decoder->written : nullptr;
+  size_t done = 0;
+  for (; done < groups; ++done, i += 4) {
+    const uint32_t bits = p0[input[i]] | p1[input[i + 1]] | p2[input[i + 2]] | p3[input[i + 3]];
+    if (bits & NOT_DATA) break;
+    if (out) {
+      out[0] = uint8_t(bits >> 16);
+      out[1] = uint8_t(bits >> 8);
+      out[2] = uint8_t(bits);
+      out += 3;
+    }
+  }
+  if (done == 0) return;
+  decoder->written += done * 3;
+  *at = i;
+  *used = i;
+}
+
 }  // namespace
 
 size_t Base64DecodeBuffer(const char* input, size_t input_length, size_t* input_used,
@@ -71,8 +139,18 @@ size_t Base64DecodeBuffer(const char* input, size_t input_length, size_t* input_
     padding = 0;
   };
 
+  const auto* bytes = reinterpret_cast<const unsigned char*>(input);
   for (size_t i = 0; i < input_length && !decoder.stopped; ++i) {
-    int8_t kind = ClassOf(static_cast<unsigned char>(input[i]));
+    if (count == 0) {
+      // At a group's start: whole groups go the quick way.
+      const size_t before = i;
+      DecodeWholeGroups(bytes, input_length, &i, &decoder, &used);
+      if (i != before) {
+        after_group = true;
+        if (i == input_length) break;
+      }
+    }
+    int8_t kind = CLASSES.kind[bytes[i]];
     if (kind == SPACE) {
       if (after_group) used = i + 1;
       continue;

@@ -102,6 +102,63 @@ TEST(Base64Test, StopsBeforeAGroupThatDoesNotFitOrSpillsIt) {
   EXPECT_EQ(Base64DecodeBuffer(text, 8, nullptr, nullptr, nullptr), 6u);
 }
 
+// Whole groups are decoded four characters at a time and everything else one
+// by one; an odd byte at every offset, every split of the input and every
+// small output size must give the same bytes either way.
+TEST(Base64Test, OddBytesSplitsAndOutputLimitsAtEveryOffset) {
+  std::string data;
+  for (int i = 0; i < 48; ++i) data.push_back(static_cast<char>(i * 37 + 5));
+  const std::string encoded = Encode(data, MIME_ENCODING_BASE64_PLAIN);
+  ASSERT_EQ(encoded.size(), 64u);
+
+  // Decodes by calls the way a caller carries unused input over.
+  auto decode_in_calls = [](const std::string& text, size_t output_size, bool* error) {
+    std::string bytes;
+    size_t at = 0;
+    *error = false;
+    while (at < text.size()) {
+      uint8_t out[64];
+      size_t used = 0;
+      bool bad = false;
+      size_t n = Base64DecodeBuffer(text.data() + at, text.size() - at, &used, out, &bad, output_size);
+      bytes.append(reinterpret_cast<char*>(out), n);
+      *error = *error || bad;
+      if (used == 0) break;
+      at += used;
+    }
+    return bytes;
+  };
+
+  const struct {
+    char byte;
+    bool bad;
+  } odd[] = {{' ', false}, {'\n', false}, {'!', true}, {'\x80', true}};
+  for (const auto& o : odd) {
+    for (size_t k = 0; k <= encoded.size(); ++k) {
+      const std::string text = encoded.substr(0, k) + o.byte + encoded.substr(k);
+      SCOPED_TRACE(testing::Message() << int(o.byte) << " at " << k);
+      Decoded whole = Decode(text);
+      EXPECT_EQ(whole.bytes, data);
+      EXPECT_EQ(whole.error, o.bad);
+      EXPECT_EQ(whole.used, o.bad && k == encoded.size() ? k : text.size());
+      for (size_t limit : {3, 4, 5, 31}) {
+        bool error = false;
+        EXPECT_EQ(decode_in_calls(text, limit, &error), data) << limit;
+      }
+      // Split into two calls; the second starts where the first stopped.
+      Decoded first = Decode(text.substr(0, k));
+      Decoded rest = Decode(text.substr(first.used));
+      EXPECT_EQ(first.bytes + rest.bytes, data);
+    }
+  }
+  // Padding at a group's start is skipped wherever the group falls.
+  for (size_t k = 0; k <= encoded.size(); k += 4) {
+    Decoded d = Decode(encoded.substr(0, k) + "=" + encoded.substr(k));
+    EXPECT_EQ(d.bytes, data) << k;
+    EXPECT_TRUE(d.error) << k;
+  }
+}
+
 TEST(MimeEncodeTest, QuotedPrintableHeaderWords) {
   EXPECT_EQ(Encode("a b=c?d_e\tf\x7f\xe9z", MIME_ENCODING_QP_HEADER_WORD),
             "a=20b=3Dc=3Fd=5Fe=09f=7F=E9z");

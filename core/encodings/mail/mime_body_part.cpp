@@ -5,6 +5,7 @@
 #include "core/encodings/mime/header_value_decode.h"
 #include "core/url/cache_content.h"
 #include "core/url/content_codes.h"
+#include "core/url/escapes.h"
 #include "core/url/mime_builtin_table.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_resource.h"
@@ -17,7 +18,6 @@ uint32_t g_attachment_counter = 0;
 constexpr int32_t HEADER_CONTENT_DISPOSITION = 7;
 constexpr int32_t HEADER_CONTENT_ID = 9;
 constexpr int32_t WORD_ATTACHMENT = 2;
-constexpr int32_t WORD_CHARSET = 6;
 constexpr int32_t WORD_FILENAME = 13;
 constexpr int32_t WORD_NAME = 27;
 
@@ -50,12 +50,6 @@ std::string_view ExtensionOfType(std::string_view mime_type) noexcept {
   std::string_view list(row->extensions);
   const size_t cut = list.find_first_of(",. \t");
   return cut == std::string_view::npos ? list : list.substr(0, cut);
-}
-
-bool IsReservedInSegment(uni_char c) noexcept {
-  if (c >= 0x80) return false;
-  if (c <= 0x20 || c == 0x7F) return true;
-  return std::u16string_view(u"\"#%&+/:;<=>?@[\\]^`{|}").find(c) != std::u16string_view::npos;
 }
 
 Status AppendUnsigned(uint32_t number, UniString* out) {
@@ -94,20 +88,6 @@ Status MakeCidUrl(UrlService* service, std::string_view content_id, UrlHandle* o
   return service->MakeUrlNarrow(out, nullptr, std::string_view(text.CStr(), text.Length()), false);
 }
 
-Status EscapePartFileName(std::u16string_view name, UniString* out) {
-  RETURN_IF_ERROR(out->Set(u""));
-  for (uni_char c : name) {
-    if (!IsReservedInSegment(c)) {
-      RETURN_IF_ERROR(out->AppendChar(c));
-      continue;
-    }
-    const uni_char escape[3] = {u'%', static_cast<uni_char>(HexDigitChar(c >> 4)),
-                                static_cast<uni_char>(HexDigitChar(c & 15))};
-    RETURN_IF_ERROR(out->Append(escape, 3));
-  }
-  return STATUS_OK;
-}
-
 Status CreateAttachmentUrl(UrlService* service, const AttachmentUrlRequest& request, UrlHandle* out,
                            UrlHandle* out_cid) {
   *out = UrlHandle();
@@ -139,7 +119,8 @@ Status CreateAttachmentUrl(UrlService* service, const AttachmentUrlRequest& requ
         RETURN_IF_ERROR(given.Append8(own.data(), static_cast<int>(own.size())));
       }
       UniString escaped;
-      RETURN_IF_ERROR(EscapePartFileName(std::u16string_view(given.CStr(), given.Length()), &escaped));
+      // Reserved characters escaped, non-ASCII ones kept.
+      RETURN_IF_ERROR(EscapeListingName(&escaped, std::u16string_view(given.CStr(), given.Length()), true, false));
       if (!escaped.IsEmpty()) name = std::move(escaped);
     }
     UniString text;
@@ -234,9 +215,8 @@ Status MimeBodyPart::SetPartMimeType() {
   ByteString type;
   ByteString charset;
   const std::string_view word = ContentTypeWord();
-  if (const NameValueItem* param = ContentTypeParameter(WORD_CHARSET)) {
-    RETURN_IF_ERROR(charset.Set(param->Value().data(), static_cast<int>(param->Value().size())));
-  }
+  const std::string_view own = PartCharset();
+  RETURN_IF_ERROR(charset.Set(own.data(), static_cast<int>(own.size())));
   if (charset.IsEmpty()) RETURN_IF_ERROR(charset.Set(Context()->ForcedCharset()));
   const bool autodetect = NameCompareNoCase(std::string_view(charset.CStr(), charset.Length()).substr(0, 11),
                                             "AUTODETECT-") == 0;

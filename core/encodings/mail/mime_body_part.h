@@ -16,10 +16,6 @@ uint32_t NextAttachmentNumber() noexcept;
 // else a bare one, at most 1000 bytes); empty when there is none.
 Status MakeCidUrl(UrlService* service, std::string_view content_id, UrlHandle* out);
 
-// Percent-escapes the characters a path segment reserves (non-ASCII ones
-// stay), for the file-name segment of a part URL.
-Status EscapePartFileName(std::u16string_view name, UniString* out);
-
 // The URL of a new part: its "cid:" URL when it has a usable Content-ID and
 // no file name, else "attachment:/n/name" (news and secure-news parts use
 // their own schemes) with the "cid:" URL made its alias. content_id and

@@ -48,7 +48,7 @@ Status MimeMessageView::Begin(const UrlHandle& document, CacheContent* content) 
     SetFlag(MIME_DISPLAYED);
     return STATUS_OK;
   }
-  const Status made = own->CreateReader(nullptr, false, false, nullptr, CONTENT_TEXT, 0, &reader_);
+  const Status made = own->CreateReader(nullptr, false, false, nullptr, CONTENT_TEXT, CharsetId(), &reader_);
   // Without charset decoding the text cannot be read: it stays a link.
   if (made == STATUS_NOT_SUPPORTED) return STATUS_OK;
   RETURN_IF_ERROR(made);

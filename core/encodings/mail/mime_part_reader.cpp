@@ -4,7 +4,9 @@
 
 #include "core/base/encoding/base64_decode.h"
 #include "core/base/module/core.h"
+#include "core/base/status/raise.h"
 #include "core/base/strings/integer_text.h"
+#include "core/encodings/charsets/charset_module.h"
 #include "core/encodings/mime/header_value_decode.h"
 #include "core/url/url_service.h"
 
@@ -193,7 +195,35 @@ UrlHandle MimeMessageContext::FindAlias(const UrlHandle& alias) const {
 MimePartReader::MimePartReader(MimeMessageContext* context, Own<NameValueList> headers) noexcept
     : context_(context), headers_(std::move(headers)) {}
 
-MimePartReader::~MimePartReader() = default;
+namespace {
+
+CharsetRegistry* PartCharsetRegistry() noexcept {
+  CharsetModule* module = CharsetModule::Current();
+  return module ? &module->Registry() : nullptr;
+}
+
+}  // namespace
+
+MimePartReader::~MimePartReader() { SetCharsetId(0); }
+
+void MimePartReader::SetCharsetId(int id) noexcept {
+  if (id == charset_id_) return;
+  CharsetRegistry* registry = PartCharsetRegistry();
+  if (registry) {
+    if (id > 0) registry->AddRef(static_cast<uint16_t>(id));
+    if (charset_id_ > 0) registry->Release(static_cast<uint16_t>(charset_id_));
+  }
+  charset_id_ = registry ? id : 0;
+}
+
+std::string_view MimePartReader::PartCharset() const noexcept {
+  if (CharsetRegistry* registry = PartCharsetRegistry()) {
+    const char* name = charset_id_ > 0 ? registry->NameOf(static_cast<uint16_t>(charset_id_)) : nullptr;
+    return name ? std::string_view(name) : std::string_view();
+  }
+  const NameValueItem* param = ContentTypeParameter(MIME_WORD_CHARSET);
+  return param ? param->Value() : std::string_view();
+}
 
 void MimePartReader::Adopt(MimePartReader* parent, const MimePartSettings& settings,
                            const UrlHandle& message) noexcept {
@@ -254,6 +284,16 @@ Status MimePartReader::ProcessContentType() {
   content_type_ = item;
   content_type_words_ = std::move(words);
   mime_code_ = MimeTypeCodeOf(TrimBlanks(content_type_words_->First()->Name()));
+  // The charset travels as a registry id, as documents and readers carry it.
+  const NameValueItem* charset = ContentTypeParameter(MIME_WORD_CHARSET);
+  CharsetRegistry* registry = PartCharsetRegistry();
+  if (charset && registry && !charset->Value().empty()) {
+    ByteString name;
+    RETURN_IF_ERROR(name.Set(charset->Value().data(), static_cast<int>(charset->Value().size())));
+    uint16_t id = 0;
+    RETURN_IF_ERROR(RecoveryFrame::Run([&] { id = registry->IdOf(name.CStr()); }));
+    SetCharsetId(id);
+  }
   return STATUS_OK;
 }
 

@@ -41,6 +41,9 @@ inline constexpr int MIME_TE_QUOTED_PRINTABLE = 5;
 inline constexpr int MIME_TE_BASE64 = 6;
 inline constexpr int MIME_TE_UUENCODE = 7;
 
+// The "charset" word of the parameter keyword table.
+inline constexpr int32_t MIME_WORD_CHARSET = 6;
+
 // MIME type codes (MimeTypeCodeOf).
 inline constexpr int MIME_CODE_OTHER = 0;
 inline constexpr int MIME_CODE_ALTERNATIVE = 1;
@@ -168,7 +171,9 @@ class MimePartReader : public ListItem {
   virtual bool NeedsAttachmentLink() const { return false; }
   virtual UrlHandle GetPartUrl() const { return UrlHandle(); }
   virtual void SetSecure(bool secure);
-  virtual void SetCharsetId(int id) noexcept { charset_id_ = id; }
+  // The part's charset as a registry id (0: none); the reader holds a
+  // reference to it.
+  virtual void SetCharsetId(int id) noexcept;
   virtual void ShowInline() noexcept {}
 
   // Writes the part's share of the page into the document URL: the page
@@ -196,6 +201,9 @@ class MimePartReader : public ListItem {
   const NameValueItem* ContentType() const noexcept { return content_type_; }
   const ByteString& HeaderCharset() const noexcept { return header_charset_; }
   int CharsetId() const noexcept { return charset_id_; }
+  // The charset the part's data is in: its id's name, else (without a
+  // charset registry) the Content-Type's charset parameter; empty for none.
+  std::string_view PartCharset() const noexcept;
   const UrlHandle& ContentLocation() const noexcept { return content_location_; }
   const UrlHandle& BaseUrl() const noexcept { return base_url_; }
   const MimePartSettings& Settings() const noexcept { return settings_; }

@@ -18,6 +18,7 @@
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
 #include "core/url/content_codes.h"
+#include "core/url/escapes.h"
 #include "core/url/net_errors.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_module_state.h"
@@ -152,28 +153,6 @@ void FailFileLoad(UrlResource* resource, int error) {
 }
 
 }  // namespace
-
-Status EscapeListingName(UniString* out, std::u16string_view name, bool reserved, bool non_ascii) {
-  RETURN_IF_ERROR(out->Set(u""));
-  for (const uni_char c : name) {
-    bool escape = false;
-    if (c < 128) {
-      escape = c < 32 || c == 127 || c == u' ' || c == u'"' || c == u'<' || c == u'>' || c == u'\\' ||
-               c == u'`' || c == u'#' || c == u'%';
-      escape = escape || (reserved && (c == u'&' || c == u':' || c == u';' || c == u'?'));
-    } else {
-      escape = non_ascii;
-    }
-    if (!escape) {
-      RETURN_IF_ERROR(out->AppendChar(c));
-      continue;
-    }
-    const uint8_t low = static_cast<uint8_t>(c & 0xFF);
-    const uni_char escaped[3] = {u'%', static_cast<uni_char>(HEX[low >> 4]), static_cast<uni_char>(HEX[low & 15])};
-    RETURN_IF_ERROR(out->Append(escaped, 3));
-  }
-  return STATUS_OK;
-}
 
 MessageParam NewLoaderNodeId() noexcept {
   if (UrlModuleState* state = UrlModuleState::Current()) return state->NextNodeId();

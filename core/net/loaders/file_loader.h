@@ -27,11 +27,6 @@ struct FileListEntry {
   uintptr_t spare = 0;
 };
 
-// Percent-escapes a listing link: controls, space and '"', "<", ">", "\",
-// "`", "#", "%" always; with reserved also "&", ":", ";", "?"; with
-// non_ascii every character of 128 or above (its low byte).
-Status EscapeListingName(UniString* out, std::u16string_view name, bool reserved, bool non_ascii);
-
 // Sends the headers and data messages, then lets the URL's listeners go.
 void CompleteUrlLoad(UrlResource* resource);
 void DetachUrlListeners(UrlResource* resource);

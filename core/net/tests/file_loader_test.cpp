@@ -171,26 +171,6 @@ TEST_F(FileLoaderTest, ListingsAreWrittenAtMost161RowsAPull) {
   EXPECT_EQ(slices, (std::vector<size_t>{161, 161, 78}));
 }
 
-TEST(EscapeListingNameTest, EscapesByFlags) {
-  const struct {
-    std::u16string name;
-    bool reserved, non_ascii;
-    std::u16string want;
-  } cases[] = {
-      {u"a b\"<>\\`#%", false, false, u"a%20b%22%3C%3E%5C%60%23%25"},
-      {u"a&b:c;d?e", false, false, u"a&b:c;d?e"},
-      {u"a&b:c;d?e", true, false, u"a%26b%3Ac%3Bd%3Fe"},
-      {u"\t\n\r\u007f", false, false, u"%09%0A%0D%7F"},
-      {u"caf\u00e9", false, false, u"caf\u00e9"},
-      {u"caf\u00e9", false, true, u"caf%E9"},
-  };
-  for (const auto& c : cases) {
-    UniString out;
-    ASSERT_EQ(EscapeListingName(&out, c.name, c.reserved, c.non_ascii), STATUS_OK);
-    EXPECT_EQ(std::u16string(out.CStr() ? out.CStr() : u""), c.want);
-  }
-}
-
 TEST_F(FileLoaderTest, FilesWithoutAKnownTypeAreSniffed) {
   const struct {
     std::u16string file;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/strings/uni_string.h"
 #include "core/encodings/charsets/tests/shipped_tables_fixture.h"
 #include "core/url/tests/escapes_charset_quotes.h"
 
@@ -188,6 +189,26 @@ TEST_F(CharsetPercentEncodingTest, CutsBetweenCharactersAtTheCapacity) {
   uni_char out[8];
   EXPECT_EQ(PercentEncodeInCharset(text, "no-such-charset", out, 8, &written), STATUS_NOT_SUPPORTED);
   EXPECT_EQ(written, 0);
+}
+
+TEST(EscapeListingNameTest, EscapesByFlags) {
+  const struct {
+    std::u16string name;
+    bool reserved, non_ascii;
+    std::u16string want;
+  } cases[] = {
+      {u"a b\"<>\\`#%", false, false, u"a%20b%22%3C%3E%5C%60%23%25"},
+      {u"a&b:c;d?e", false, false, u"a&b:c;d?e"},
+      {u"a&b:c;d?e", true, false, u"a%26b%3Ac%3Bd%3Fe"},
+      {u"\t\n\r\u007f", false, false, u"%09%0A%0D%7F"},
+      {u"caf\u00e9", false, false, u"caf\u00e9"},
+      {u"caf\u00e9", false, true, u"caf%E9"},
+  };
+  for (const auto& c : cases) {
+    UniString out;
+    ASSERT_EQ(EscapeListingName(&out, c.name, c.reserved, c.non_ascii), STATUS_OK);
+    EXPECT_EQ(std::u16string(out.CStr() ? out.CStr() : u""), c.want);
+  }
 }
 
 }  // namespace

@@ -9,14 +9,54 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/status/raise.h"
 #include "core/base/testing/core_fixture.h"
+#include "core/encodings/charsets/charset_module.h"
 #include "core/encodings/mail/mime_body_part.h"
 #include "core/encodings/mail/mime_part_factory.h"
 #include "core/encodings/mail/mime_part_list.h"
+#include "core/encodings/mime/charset_data_decoder.h"
+#include "core/encodings/mime/wbxml_decoder.h"
+#include "core/prefs/pref_module.h"
 #include "core/url/cache_content.h"
 #include "core/url/url_attributes.h"
+#include "core/url/url_reader.h"
 #include "core/url/url_resource.h"
 #include "core/url/url_service.h"
+
+// The reader side of the composition: WBXML and charset stages.
+class ReaderStages final : public UrlReaderHook {
+ public:
+  Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window*, Own<Data_Decoder>* out) override {
+    if (kind == DecoderKind::GZIP) return STATUS_NOT_SUPPORTED;
+    if (kind == DecoderKind::WBXML) {
+      *out = CreateWbxmlDecoder();
+    } else {
+      *out = MakeCharsetDataDecoder(reader, nullptr);
+    }
+    return *out ? STATUS_OK : STATUS_NO_MEMORY;
+  }
+  Status AddContentEncodingDecoders(UrlReader*, std::string_view) override { return STATUS_NOT_SUPPORTED; }
+};
+
+// Preferences and charsets running (converters without tables: ASCII,
+// Latin-1 and the Unicode forms need none) and readers with their stages;
+// installed into a g_core that exists.
+struct ReaderModules {
+  Status Install() {
+    RETURN_IF_ERROR(g_core.InstallModule(PrefModule::SLOT, &prefs));
+    RETURN_IF_ERROR(g_core.InstallModule(CharsetModule::SLOT, &charsets));
+    RETURN_IF_ERROR(RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }));
+    SetUrlReaderHook(&stages);
+    return STATUS_OK;
+  }
+  // Before g_core's modules go.
+  void Remove() noexcept { SetUrlReaderHook(nullptr); }
+
+  ReaderStages stages;
+  PrefModule prefs;
+  CharsetModule charsets;
+};
 
 struct Seen {
   std::string type;
@@ -24,7 +64,10 @@ struct Seen {
   const MimePartReader* part;
 };
 
-class MailFixture : public CoreFixture {
+// Base is a test class that makes g_core in its SetUp (CoreFixture, or one
+// that also installs modules).
+template <class Base>
+class MailFixtureOn : public Base {
  public:
   static std::string Data(const UrlHandle& url) {
     UrlResource* resource = url.IsEmpty() ? nullptr : url.EnsureResource();
@@ -37,14 +80,14 @@ class MailFixture : public CoreFixture {
 
  protected:
   void SetUp() override {
-    CoreFixture::SetUp();
+    Base::SetUp();
     ASSERT_EQ(service_.Init(), STATUS_OK);
     context_ = MakeOwn<MimeMessageContext>(&service_);
     ASSERT_TRUE(context_);
   }
   void TearDown() override {
     context_.reset();
-    CoreFixture::TearDown();
+    Base::TearDown();
   }
 
   // The header block is parsed, the body fed in pieces of chunk bytes, and
@@ -93,3 +136,5 @@ class MailFixture : public CoreFixture {
   UrlService service_;
   Own<MimeMessageContext> context_;
 };
+
+using MailFixture = MailFixtureOn<CoreFixture>;

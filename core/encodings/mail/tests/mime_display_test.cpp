@@ -203,43 +203,30 @@ TEST_F(MimeDisplayTest, OutOfMemoryWhileShowingFailsWithoutLeaks) {
 
 namespace {
 
-// The reader side of the composition: charset stages for text.
-class CharsetStages final : public UrlReaderHook {
- public:
-  Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window*, Own<Data_Decoder>* out) override {
-    if (kind != DecoderKind::CHARSET) return STATUS_NOT_SUPPORTED;
-    *out = MakeCharsetDataDecoder(reader, nullptr);
-    return *out ? STATUS_OK : STATUS_NO_MEMORY;
-  }
-  Status AddContentEncodingDecoders(UrlReader*, std::string_view) override { return STATUS_NOT_SUPPORTED; }
-};
-
 class MimePlainTextTest : public MimeDisplayTest {
  protected:
   void SetUp() override {
     MimeDisplayTest::SetUp();
-    // Charset converters without tables: ASCII, Latin-1 and UTF-8 need none.
-    ASSERT_EQ(g_core.InstallModule(PrefModule::SLOT, &prefs_), STATUS_OK);
-    ASSERT_EQ(g_core.InstallModule(CharsetModule::SLOT, &charsets_), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
-    SetUrlReaderHook(&stages_);
+    ASSERT_EQ(STATUS_OK, modules_.Install());
   }
   void TearDown() override {
-    SetUrlReaderHook(nullptr);
+    modules_.Remove();
     MimeDisplayTest::TearDown();
   }
   // The plain.xml document the page embeds.
   std::string PlainDocument(const std::string& page) {
     const size_t object = page.find("<div class=\"plainpart\"><object id=\"vmx_body_part_");
     if (object == std::string::npos) return "<no plain part>";
-    const size_t at = page.find("data=\"", object) + 6;
+    return Page(Data(UrlForData(page, object)));
+  }
+  // The URL of the first data attribute after at.
+  UrlHandle UrlForData(const std::string& page, size_t at) {
+    at = page.find("data=\"", at) + 6;
     UrlHandle url;
     EXPECT_EQ(STATUS_OK, service_.MakeUrlNarrow(&url, nullptr, page.substr(at, page.find('"', at) - at), false));
-    return Page(Data(url));
+    return url;
   }
-  CharsetStages stages_;
-  PrefModule prefs_;
-  CharsetModule charsets_;
+  ReaderModules modules_;
 };
 
 std::string Body(const std::string& xml) {
@@ -285,6 +272,32 @@ TEST_F(MimePlainTextTest, PlainTextKeepsQuotesParagraphsAndTheSignature) {
       if (ascii.find("utf-16") != std::string::npos) ascii.replace(ascii.find("utf-16"), 6, "ascii");
       EXPECT_EQ("", XmlProblem(ascii));
     }
+  }
+}
+
+TEST_F(MimePlainTextTest, EachTextPartIsReadInItsOwnCharsetById) {
+  Own<MimeMessageReader> reader;
+  const std::string page = Show("Content-Type: multipart/mixed; boundary=b\r\n",
+                                "--b\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\ncaf\xC3\xA9\r\n"
+                                "--b\r\nContent-Type: text/plain; charset=ISO-8859-1\r\n\r\ncaf\xE9\r\n--b--\r\n",
+                                5, &reader);
+  std::vector<Seen> parts;
+  Collect(reader->Top(), &parts);
+  ASSERT_EQ(2u, parts.size());
+  const CharsetRegistry& registry = modules_.charsets.Registry();
+  const char* names[] = {"UTF-8", "ISO-8859-1"};
+  for (size_t i = 0; i < parts.size(); ++i) {
+    ASSERT_NE(0, parts[i].part->CharsetId()) << i;
+    EXPECT_STREQ(names[i], registry.NameOf(static_cast<uint16_t>(parts[i].part->CharsetId())));
+  }
+  // Both plain.xml documents hold the same decoded word.
+  size_t from = 0;
+  for (int i = 0; i < 2; ++i) {
+    const size_t object = page.find("plainpart", from);
+    ASSERT_NE(std::string::npos, object) << page;
+    const std::string xml = Data(UrlForData(page, object));
+    EXPECT_NE(std::string::npos, xml.find(std::string("c\0a\0f\0\xE9\0", 8))) << i;
+    from = object + 1;
   }
 }
 

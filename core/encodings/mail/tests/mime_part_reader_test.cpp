@@ -142,11 +142,12 @@ TEST_F(MimePartReaderTest, PartUrlsAreNamedByContentIdFileNameOrCounter) {
 
   Own<MimePartReader> named;
   ASSERT_EQ(STATUS_OK, Read("Content-Type: application/pdf\r\nContent-ID: <doc@host>\r\n"
-                            "Content-Disposition: attachment; filename=\"/tmp/my report#1.pdf\"\r\n",
+                            "Content-Disposition: attachment; filename=\"/tmp/my report#1;v=2+x?.pdf\"\r\n",
                             "%PDF", 10, &named));
   const std::string name = Name(named->GetPartUrl());
   EXPECT_EQ(0u, name.find("attachment:/")) << name;
-  EXPECT_NE(std::string::npos, name.find("/my%20report%231.pdf")) << name;
+  // Reserved characters are escaped; others a path may hold stay.
+  EXPECT_NE(std::string::npos, name.find("/my%20report%231%3Bv=2+x%3F.pdf")) << name;
   const MimeBodyPart* body = static_cast<const MimeBodyPart*>(named.get());
   EXPECT_TRUE(body->IsAttachment());
   // The cid: URL leads to the attachment.

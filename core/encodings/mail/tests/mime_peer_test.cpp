@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/encodings/mail/tests/mail_fixture.h"
+#include "core/encodings/mime/header_value_decode.h"
+#include "core/encodings/mime/tests/charset_modules_fixture.h"
 
 namespace {
 
@@ -19,6 +21,7 @@ struct PeerPart {
 struct PeerMessage {
   std::string name;
   std::string bytes;
+  std::vector<std::pair<std::string, std::string>> headers;  // field, decoded UTF-8
   std::vector<PeerPart> parts;
 };
 
@@ -50,6 +53,13 @@ std::vector<PeerMessage> PeerMessages() {
       messages.push_back(message);
       continue;
     }
+    if (kind == "H") {
+      std::string field;
+      std::string hex;
+      lines >> field >> hex;
+      if (!messages.empty()) messages.back().headers.emplace_back(field, FromHex(hex));
+      continue;
+    }
     PeerPart part;
     std::string file_name;
     std::string qp;
@@ -73,11 +83,40 @@ std::string Narrow(const UniString& text) {
   return out;
 }
 
-using MimePeerTest = MailFixture;
+std::string Utf8(const UniString& text) {
+  std::string out;
+  const uni_char* c = text.CStr();
+  for (int i = 0; i < text.Length(); ++i) {
+    uint32_t code = c[i];
+    if (code >= 0xD800 && code < 0xDC00 && i + 1 < text.Length()) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (c[++i] - 0xDC00);
+    }
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (code >> 18));
+      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The shipped charset tables are loaded: encoded words name charsets of
+// other scripts.
+using MimePeerTest = MailFixtureOn<CharsetModulesTest>;
 
 TEST_F(MimePeerTest, PartsMatchWhatPythonsEmailPackageReads) {
   const std::vector<PeerMessage> messages = PeerMessages();
-  ASSERT_EQ(7u, messages.size());
+  ASSERT_EQ(9u, messages.size());
   for (const PeerMessage& message : messages) {
     const size_t split = message.bytes.find("\r\n\r\n");
     ASSERT_NE(std::string::npos, split) << message.name;
@@ -101,6 +140,15 @@ TEST_F(MimePeerTest, PartsMatchWhatPythonsEmailPackageReads) {
         if (want.content_id != "-" && want.file_name.empty()) {
           EXPECT_EQ("cid:" + want.content_id, Name(seen[i].part->GetPartUrl())) << i;
         }
+      }
+      // Header values decoded as the page's header list decodes them.
+      for (const auto& [field, want] : message.headers) {
+        const NameValueItem* item = top->Headers().FindByName(field);
+        ASSERT_NE(nullptr, item) << field;
+        UniString decoded;
+        const char* cursor = item->Value().data();
+        ASSERT_EQ(STATUS_OK, DecodeHeaderValue(&decoded, &cursor, item->Value().size(), true, false, nullptr, nullptr));
+        EXPECT_EQ(want, Utf8(decoded)) << field;
       }
       const std::string description = Describe(seen);
       if (first_description.empty()) first_description = description;

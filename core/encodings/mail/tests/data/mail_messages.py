@@ -1,6 +1,7 @@
 # Builds real-shaped messages with Python's email package and prints, for
 # each, the message bytes and the leaf parts the package reads from them:
 #   M <name> <message hex>
+#   H <Subject, From or To> <decoded value as UTF-8 hex>
 #   P <content type> <file name hex or -> <content id or -> <qp 0/1> <payload hex>
 # Where the reader's own rules decide otherwise, the expected parts are
 # written by this script too, with the reason beside them.
@@ -16,6 +17,7 @@ from email.mime.multipart import MIMEMultipart
 from email.mime.text import MIMEText
 import email.charset
 import email.encoders
+from email.header import Header
 
 POLICY = email.policy.SMTP
 PNG = b"\x89PNG\r\n\x1a\n" + bytes(range(256)) * 3
@@ -35,6 +37,10 @@ def leaves(message):
 
 def emit(name, data, parts):
     print("M", name, data.hex())
+    decoded = email.message_from_bytes(data, policy=email.policy.default)
+    for field in ("Subject", "From", "To"):
+        if decoded[field] is not None:
+            print("H", field, str(decoded[field]).encode("utf-8").hex())
     for ctype, filename, cid, qp, payload in parts:
         fname = filename.encode("utf-8").hex() if filename else "-"
         cid = cid.strip().strip("<>") if cid else "-"
@@ -91,7 +97,7 @@ outer.attach(MIMEMessage(inner))
 case("rfc822", outer)
 
 long_subject = EmailMessage()
-long_subject["Subject"] = "A subject that goes on " * 8
+long_subject["Subject"] = " ".join(["A subject that goes on"] * 8)
 long_subject["To"] = ", ".join("person%d@example.org" % i for i in range(12))
 binary = MIMEBase("application", "zip")
 binary.set_payload(bytes(range(256)) * 40)
@@ -124,3 +130,20 @@ with_boundary.attach(MIMEText("second", "plain"))
 good = with_boundary.as_bytes(policy=POLICY)
 broken = good.replace(b'; boundary="lost-boundary"', b"")
 emit("missing_boundary", broken, leaves(email.message_from_bytes(good, policy=POLICY)))
+
+# Encoded words in the charsets of other scripts.
+words = MIMEText("body", "plain", "utf-8")
+words["Subject"] = Header("\u4f1a\u8b70\u306e\u4e88\u5b9a", "iso-2022-jp").encode()
+words["From"] = Header("\u0418\u0432\u0430\u043d \u041f\u0435\u0442\u0440\u043e\u0432", "koi8-r").encode() + \
+    " <ivan@example.ru>"
+words["To"] = (Header("\u5f20\u4f1f", "gbk").encode() + " <zhang@example.cn>, " +
+               Header("M\u00fcller", "iso-8859-1").encode() + " <m@example.de>")
+case("encoded_words", words)
+
+# A multipart whose closing boundary never comes: both read the parts there are.
+unclosed = MIMEMultipart("mixed", boundary="never-closed")
+unclosed.attach(MIMEText("first", "plain"))
+unclosed.attach(MIMEText("second", "plain"))
+closed = unclosed.as_bytes(policy=POLICY)
+broken = closed[:closed.rindex(b"--never-closed--")]
+emit("unclosed_boundary", broken, leaves(email.message_from_bytes(broken, policy=POLICY)))
