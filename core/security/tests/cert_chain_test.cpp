@@ -39,16 +39,6 @@ void SignDh(const std::string& name, const std::string& request, const std::stri
       name + ".pem");
 }
 
-// Outside today's validity: the tool's own authority run, with fixed dates.
-void SignDated(const std::string& name, const std::string& issuer, const std::string& start, const std::string& end) {
-  std::ofstream(g_cert_dir + "/ca.cnf") << "[ca]\ndefault_ca = d\n[d]\ndatabase = index.txt\nnew_certs_dir = .\n"
-                                      "serial = serial\ndefault_md = sha256\npolicy = p\n"
-                                      "[p]\ncommonName = supplied\n[e]\nbasicConstraints = CA:FALSE\n";
-  RunTool("rm -f index.txt && touch index.txt && echo 1000 > serial && openssl ca -batch -config ca.cnf -notext "
-      "-extensions e -cert " + issuer + ".pem -keyfile " + issuer + ".key -in " + name + ".csr -startdate " +
-      start + " -enddate " + end + " -out " + name + ".pem");
-}
-
 Bytes SubjectOf(const Bytes& der) {
   const unsigned char* cursor = der.data();
   X509* certificate = d2i_X509(nullptr, &cursor, long(der.size()));

@@ -47,6 +47,17 @@ inline void Sign(const std::string& name, const std::string& issuer, const std::
       name + ".pem");
 }
 
+// Outside today's validity: the tool's own authority run, with fixed dates.
+inline void SignDated(const std::string& name, const std::string& issuer, const std::string& start,
+                      const std::string& end) {
+  std::ofstream(g_cert_dir + "/ca.cnf") << "[ca]\ndefault_ca = d\n[d]\ndatabase = index.txt\nnew_certs_dir = .\n"
+                                      "serial = serial\ndefault_md = sha256\npolicy = p\n"
+                                      "[p]\ncommonName = supplied\n[e]\nbasicConstraints = CA:FALSE\n";
+  RunTool("rm -f index.txt && touch index.txt && echo 1000 > serial && openssl ca -batch -config ca.cnf -notext "
+      "-extensions e -cert " + issuer + ".pem -keyfile " + issuer + ".key -in " + name + ".csr -startdate " +
+      start + " -enddate " + end + " -out " + name + ".pem");
+}
+
 inline Bytes Der(const std::string& name) {
   std::string pem = ReadFile(g_cert_dir + "/" + name + ".pem");
   ByteArrayRecord input;

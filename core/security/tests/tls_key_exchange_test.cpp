@@ -12,6 +12,7 @@
 #include <openssl/rsa.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@
 #include "core/security/tests/cert_tools.h"
 #include "core/security/tls/tls_connection_state.h"
 #include "core/security/tls/tls_key_messages.h"
+#include "core/security/tls/tls_messages.h"
+#include "core/security/tls/tls_server_info.h"
+#include "core/security/tls/tls_settings.h"
 
 namespace {
 
@@ -451,6 +455,244 @@ TEST_F(TlsKeyExchangeTest, SignedHashesSizesAndWellFormedParameters) {
       EXPECT_EQ(fields.Description(), ALERT_ILLEGAL_PARAMETER);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// An authority, an intermediate under it and servers under that, each on
+// an RSA key; the chains a server sends, checked against the stores.
+class TlsServerChainTest : public CoreFixture {
+ protected:
+  static void SetUpTestSuite() {
+    char folder[] = "/tmp/nimbo-server-chain-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    g_cert_dir = folder;
+    Request("root", "/CN=Root/O=Authority", RSA_KEY);
+    Sign("root", "", "basicConstraints = critical, CA:TRUE\nkeyUsage = keyCertSign, cRLSign");
+    Request("int", "/CN=Intermediate", RSA_KEY);
+    Sign("int", "root", "basicConstraints = critical, CA:TRUE, pathlen:0\nkeyUsage = keyCertSign, cRLSign");
+    Request("leaf", "/C=AA/ST=Region/O=Org/CN=Server", RSA_KEY);
+    Sign("leaf", "int", "basicConstraints = CA:FALSE\nauthorityInfoAccess = OCSP;URI:http://ocsp.example/");
+    Request("self", "/CN=Self", RSA_KEY);
+    Sign("self", "", "basicConstraints = CA:FALSE");
+    Request("expired", "/CN=Expired", RSA_KEY);
+    SignDated("expired", "int", "20000101000000Z", "20010101000000Z");
+  }
+  static void TearDownTestSuite() { ASSERT_EQ(std::system(("rm -rf " + g_cert_dir).c_str()), 0); }
+
+  void SetUp() override {
+    CoreFixture::SetUp();
+    ASSERT_EQ(g_core.InstallModule(SecurityModule::SLOT, &module_), STATUS_OK);
+    ASSERT_EQ(InitCore(), STATUS_OK);
+    TlsSettings::ReleaseGlobal();
+    ASSERT_TRUE(TlsSettings::InitGlobal());
+  }
+  void TearDown() override {
+    exchange_.reset();
+    state_.reset();
+    TlsSettings::ReleaseGlobal();
+    CoreFixture::TearDown();
+  }
+
+  static void Store(int store, const std::string& name, bool warn = false, bool deny = false) {
+    Own<CertStoreEntry> entry = MakeOwn<CertStoreEntry>();
+    const Bytes der = Der(name);
+    TlsCertChain chain;
+    ByteArrayRecord record, subject;
+    ASSERT_EQ(record.Set(der.data(), der.size()), STATUS_OK);
+    ASSERT_TRUE(chain.LoadCertificate(record));
+    ASSERT_EQ(chain.SubjectName(0, subject), STATUS_OK);
+    entry->certificate.CopyFrom(record);
+    entry->subject.CopyFrom(subject);
+    entry->warn = warn;
+    entry->deny = deny;
+    ASSERT_EQ(TlsSettings::Global()->AddStoreEntry(store, std::move(entry)), STATUS_OK);
+  }
+
+  // An RSA exchange for a connection whose server sent the certificates.
+  void Connect(const std::vector<std::string>& sent) {
+    state_ = MakeOwn<TlsConnectionState>(TlsCreateKeyExchange);
+    state_->NewSession();
+    auto& list = state_->Session()->ServerChain().Vector();
+    ASSERT_EQ(list.SetCount(sent.size()), STATUS_OK);
+    for (size_t i = 0; i < sent.size(); ++i) {
+      const Bytes der = Der(sent[i]);
+      ASSERT_EQ(list.At(i)->Set(der.data(), der.size()), STATUS_OK);
+    }
+    Status status = STATUS_ERROR;
+    exchange_ = TlsCreateKeyExchange(1, 1, &status);
+    ASSERT_TRUE(exchange_);
+    exchange_->Attach(state_.get());
+  }
+
+  std::vector<uint32_t> Problems() const {
+    uint32_t count = 0;
+    const CertProblemEntry* list = exchange_->ProblemList(&count);
+    std::vector<uint32_t> flags;
+    for (uint32_t i = 0; i < count; ++i) flags.push_back(list[i].flags);
+    return flags;
+  }
+
+  std::vector<std::u16string> Fields() const {
+    std::vector<std::u16string> texts;
+    auto& fields = state_->Session()->CertificateFields();
+    for (int32_t i = 0; i < fields.GetCount(); ++i) texts.push_back(fields.Get(i)->CStr());
+    return texts;
+  }
+
+  SecurityModule module_;
+  Own<TlsConnectionState> state_;
+  Own<TlsKeyExchange> exchange_;
+};
+
+TEST_F(TlsServerChainTest, EachChainGetsItsAnswerAndProblems) {
+  enum Anchor { NONE, PLAIN, WARNED, DENIED };
+  const struct {
+    const char* what;
+    std::vector<std::string> sent;
+    Anchor anchor;
+    bool untrusted_leaf;
+    int answer;
+    uint32_t description;  // of the exchange's error, or the verification's warning
+    std::vector<uint32_t> problems;
+    std::vector<std::u16string> fields;
+  } cases[] = {
+      {"good", {"leaf", "int"}, PLAIN, false, 2, 0, {0, 0, 0}, {u"Org, Region, AA", u"Intermediate", u"Authority"}},
+      {"warned root", {"leaf", "int"}, WARNED, false, 2, 0, {0, 0, 1}, {}},
+      {"denied root", {"leaf", "int"}, DENIED, false, 7, 49, {0, 0, 2}, {}},
+      {"distrusted leaf", {"leaf", "int"}, PLAIN, true, 7, 49, {}, {}},
+      {"expired", {"expired", "int"}, PLAIN, false, 8, 0, {CERT_PROBLEM_EXPIRED, 0, 0}, {}},
+      {"self-signed", {"self"}, NONE, false, 2, 0, {CERT_PROBLEM_ISSUER_UNKNOWN}, {u"Self", u"Self"}},
+      {"no root", {"leaf", "int"}, NONE, false, 2, 0, {0, CERT_PROBLEM_ISSUER_UNKNOWN}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TlsSettings::ReleaseGlobal();
+    ASSERT_TRUE(TlsSettings::InitGlobal());
+    if (c.anchor != NONE) Store(TlsSettings::STORE_AUTHORITIES, "root", c.anchor == WARNED, c.anchor == DENIED);
+    if (c.untrusted_leaf) Store(TlsSettings::STORE_UNTRUSTED, "leaf");
+    Connect(c.sent);
+    EXPECT_EQ(exchange_->VerifyServerCertificate(), c.answer);
+    EXPECT_EQ(exchange_->IsPending() ? exchange_->Error().Description() : 0u, c.description);
+    if (c.answer == 7) {
+      EXPECT_TRUE(state_->IsPending()) << "the connection hears it";
+    }
+    if (!c.problems.empty()) {
+      std::vector<uint32_t> problems = Problems();
+      problems.resize(c.problems.size());
+      EXPECT_EQ(problems, c.problems);
+    }
+    if (!c.fields.empty()) {
+      EXPECT_EQ(Fields(), c.fields);
+    }
+    // A verified chain gives the connection its server's key.
+    EXPECT_EQ(state_->ReadState()->Key() != nullptr, c.answer != 7);
+    if (c.answer != 7) {
+      EXPECT_EQ(state_->Session()->ValidatedChain().Vector().Count(), c.anchor == NONE ? c.sent.size() : 3u);
+    }
+    // The step runs once.
+    EXPECT_EQ(exchange_->VerifyServerCertificate(), 7);
+    EXPECT_EQ(exchange_->Error().Description(), ALERT_UNEXPECTED_MESSAGE);
+  }
+}
+
+TEST_F(TlsServerChainTest, ACertificateTheUserAcceptedNeedsNoAuthority) {
+  Connect({"self"});
+  TlsServerInfo server(nullptr, 443);
+  Own<AcceptedCertificate> accepted = MakeOwn<AcceptedCertificate>();
+  accepted->Certificate().CopyFrom(*state_->Session()->ServerChain().Vector().At(0));
+  ASSERT_EQ(accepted->Name().Set(u"Self"), STATUS_OK);
+  Own<UniString> field = MakeOwn<UniString>();
+  ASSERT_EQ(field->Set(u"Self field"), STATUS_OK);
+  ASSERT_EQ(accepted->Fields().Add(std::move(field)), STATUS_OK);
+  accepted->SetProblemFlags(CERT_PROBLEM_ISSUER_UNKNOWN);
+  server.AddAcceptedCertificate(std::move(accepted));
+  state_->SetServerInfo(&server);
+
+  ErrorFields status;
+  EXPECT_EQ(exchange_->VerifyServerChain(status), 1);
+  TlsSession& session = *state_->Session();
+  EXPECT_TRUE(session.UserAccepted());
+  EXPECT_EQ(session.SecurityLevel(), 1);
+  EXPECT_NE(session.Flags() & TlsSession::FLAG_USER_ACCEPTED, 0u);
+  EXPECT_EQ(session.VerificationFlags(), CERT_PROBLEM_ISSUER_UNKNOWN);
+  EXPECT_EQ(std::u16string(session.CertificateName().CStr()), u"Self");
+  EXPECT_EQ(Fields(), (std::vector<std::u16string>{u"Self field"}));
+  // Another certificate from the same server is checked as usual.
+  Connect({"leaf", "int"});
+  state_->SetServerInfo(&server);
+  EXPECT_EQ(exchange_->VerifyServerChain(status), 1);
+  EXPECT_FALSE(state_->Session()->UserAccepted());
+  EXPECT_EQ(status.Description(), 48u);
+  state_->SetServerInfo(nullptr);
+}
+
+TEST_F(TlsServerChainTest, AStapledAnswerIsCheckedAgainstTheChain) {
+  Store(TlsSettings::STORE_AUTHORITIES, "root");
+  RunTool("openssl x509 -in leaf.pem -noout -serial | sed 's/serial=//' > leaf.serial");
+  std::string serial = ReadFile(g_cert_dir + "/leaf.serial");
+  serial = serial.substr(0, serial.find('\n'));
+  RunTool("openssl ocsp -issuer int.pem -cert leaf.pem -no_nonce -reqout req.der");
+  const struct {
+    const char* what;
+    std::string index;  // of the responder; empty: no answer was stapled
+    bool promised;
+    int answer;
+    uint32_t description;
+  } cases[] = {
+      {"good", "V\t300101000000Z\t\t" + serial + "\tunknown\t/CN=Server\n", true, 2, 0},
+      {"revoked", "R\t300101000000Z\t200101000000Z,keyCompromise\t" + serial + "\tunknown\t/CN=Server\n", true, 7, 44},
+      {"none asked for", "", false, 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Connect({"leaf", "int"});
+    if (!c.index.empty()) {
+      std::ofstream(g_cert_dir + "/index.txt") << c.index;
+      RunTool("openssl ocsp -index index.txt -rsigner int.pem -rkey int.key -CA int.pem -reqin req.der "
+              "-respout resp.der -ndays 1");
+      const std::string response = ReadFile(g_cert_dir + "/resp.der");
+      ASSERT_EQ(state_->Session()->OcspResponse().Set(reinterpret_cast<const uint8_t*>(response.data()),
+                                                      response.size()),
+                STATUS_OK);
+    }
+    state_->Session()->SetOcspRequested(c.promised);
+    EXPECT_EQ(exchange_->VerifyServerCertificate(), c.answer);
+    EXPECT_EQ(exchange_->IsPending() ? exchange_->Error().Description() : 0u, c.description);
+  }
+}
+
+TEST_F(TlsServerChainTest, TheClientSendsNoCertificate) {
+  Connect({"leaf", "int"});
+  TlsServerInfo server(nullptr, 443);
+  state_->SetServerInfo(&server);
+  CertificateRequest request;
+  const struct {
+    int protocol_state;
+    bool no_interaction;
+    int answer;
+  } cases[] = {{0, false, 0}, {2, false, 4}, {0, true, 0}};
+  for (const auto& c : cases) {
+    Status status = STATUS_ERROR;
+    exchange_ = TlsCreateKeyExchange(1, 1, &status);
+    exchange_->Attach(state_.get());
+    server.protocol_state = c.protocol_state;
+    state_->SetNoInteraction(c.no_interaction);
+    EXPECT_EQ(exchange_->ClientCertificateStep(nullptr), 0);
+    EXPECT_EQ(exchange_->ClientCertificateStep(&request), c.answer) << c.protocol_state;
+  }
+  // Asked twice: out of order.
+  state_->SetNoInteraction(false);
+  server.protocol_state = 0;
+  Status status = STATUS_ERROR;
+  exchange_ = TlsCreateKeyExchange(1, 1, &status);
+  exchange_->Attach(state_.get());
+  EXPECT_EQ(exchange_->ClientCertificateStep(&request), 0);
+  EXPECT_EQ(exchange_->ClientCertificateStep(&request), 7);
+  EXPECT_EQ(exchange_->Error().Description(), ALERT_UNEXPECTED_MESSAGE);
+  state_->SetServerInfo(nullptr);
 }
 
 }  // namespace

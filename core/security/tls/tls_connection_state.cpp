@@ -156,6 +156,11 @@ int TlsConnectionState::MinimumSecurityLevel() const {
   return network ? network->GetInt(PREF_MINIMUM_SECURITY_LEVEL) : 0;
 }
 
+bool TlsConnectionState::OcspValidation() const {
+  const PrefGroup* network = network_ ? network_ : CurrentPrefGroup(PREF_GROUP_NETWORK);
+  return network ? network->GetInt(PREF_OCSP_VALIDATE) != 0 : true;
+}
+
 void TlsConnectionState::Describe(int server_key_bits) {
   if (session_ == nullptr || session_->Suite() == nullptr) return;
   int m = MinimumSecurityLevel();

@@ -31,6 +31,7 @@ class TlsConnectionState : public ErrorStatus {
   enum class Direction { READ, WRITE };
   // Network preference of the key size rules.
   static constexpr int32_t PREF_MINIMUM_SECURITY_LEVEL = 59;
+  static constexpr int32_t PREF_OCSP_VALIDATE = 60;
 
   // Versions 3.1, everything else empty.
   explicit TlsConnectionState(TlsKeyExchangeMaker maker);
@@ -106,6 +107,8 @@ class TlsConnectionState : public ErrorStatus {
 
   // The network preference "Minimum Security Level".
   int MinimumSecurityLevel() const;
+  // "OCSP Validate Certificates" (on without preferences).
+  bool OcspValidation() const;
 
  private:
   TlsSettings* Settings() const;

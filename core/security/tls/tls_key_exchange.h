@@ -12,6 +12,8 @@
 #include "core/base/records/error_status.h"
 
 class CertificateRequest;
+struct CertProblemEntry;
+class TlsCertChain;
 class ServerKeyExchange;
 class TlsConnectionState;
 class TlsPublicKey;
@@ -27,6 +29,12 @@ class TlsKeyExchange : public ErrorStatus {
   static constexpr int ANSWER_CHECKED = 2;
   static constexpr int ANSWER_NO_QUESTION = 4;
   static constexpr int ANSWER_ERROR = 7;
+  static constexpr int ANSWER_CHECKED_EXPIRED = 8;
+  static constexpr int ANSWER_WAIT_FOR_ISSUER = 16;
+  // Problem flags the verification adds to the chain's.
+  static constexpr uint32_t PROBLEM_WARNED = 0x1;
+  static constexpr uint32_t PROBLEM_DENIED = 0x2;
+  static constexpr uint32_t PROBLEM_SELF_SIGNED_ROOT = 0x20;
 
   ~TlsKeyExchange() override;
 
@@ -44,6 +52,21 @@ class TlsKeyExchange : public ErrorStatus {
   virtual void MakeExchangeKeys() = 0;
   // The pre-master secret into out; this exchange's copy is wiped.
   virtual void ComputePreMaster(ByteArrayRecord& out);
+
+  // The server's chain checked once: 2 verified (the outcome then says
+  // what the user is asked), 8 verified with an expired certificate in it,
+  // 7 with the error raised here, or 7 with (2, 10) when run again.
+  int VerifyServerCertificate();
+  // 1 when the session's server chain verifies against the stores (the
+  // problem list may hold warnings: (1, 48) in status without an anchor),
+  // or when the user accepted its first certificate for this server; else
+  // 0 with the reason in status. The chain becomes the connection's.
+  int VerifyServerChain(ErrorFields& status);
+  // A stapled status answer checked against the chain: 7 with its error
+  // raised here when it is refused; else the default answer.
+  int StartOcsp(int default_answer);
+  // The last verification's problems: one entry per certificate position.
+  const CertProblemEntry* ProblemList(uint32_t* count) const;
 
   // 0 without a message; 7 unless the step is ready ((2, 10)) or when the
   // parameters are refused; else 2 for a session below level 2, 0 above.
@@ -63,7 +86,14 @@ class TlsKeyExchange : public ErrorStatus {
  protected:
   TlsKeyExchange();
 
+  // The connection takes the key of the chain position with the smallest.
+  void DescribeSmallestKey(TlsCertChain& chain);
+  // Flags of the verified chain's authorities marked in the store.
+  bool MarkStoreFlags(TlsCertChain& verified, ErrorFields& status);
+
   TlsConnectionState* state_ = nullptr;
+  Own<CertProblemEntry[]> problems_;
+  uint32_t problem_count_ = 0;
   ByteArrayRecord pre_master_{2};
   ByteArrayRecord exchange_keys_{2};
   int steps_[3] = {STEP_READY, STEP_READY, STEP_READY};
