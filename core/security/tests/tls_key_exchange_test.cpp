@@ -363,14 +363,17 @@ TEST_F(TlsKeyExchangeTest, WeakGroupsAndOutsideValuesAreRefusedEveryTime) {
   const Bytes short_prime(96, 0xFF);  // 768 bits
   const struct {
     Bytes p;
+    Bytes g;
     Bytes ys;
     uint32_t description;
   } cases[] = {
-      {short_prime, Bytes{5}, 327},
-      {p, Bytes{1}, ALERT_ILLEGAL_PARAMETER},
-      {p, p_minus_one, ALERT_ILLEGAL_PARAMETER},
-      {p, p, ALERT_ILLEGAL_PARAMETER},
-      {p, ys, 0},
+      {short_prime, Bytes{2}, Bytes{5}, 327},
+      {p, Bytes{2}, Bytes{1}, ALERT_ILLEGAL_PARAMETER},
+      {p, Bytes{2}, p_minus_one, ALERT_ILLEGAL_PARAMETER},
+      {p, Bytes{2}, p, ALERT_ILLEGAL_PARAMETER},
+      {p, Bytes{1}, ys, ALERT_ILLEGAL_PARAMETER},
+      {p, p_minus_one, ys, ALERT_ILLEGAL_PARAMETER},
+      {p, Bytes{2}, ys, 0},
   };
   for (const auto& c : cases) {
     // Asked again, the server gets the same answer.
@@ -381,7 +384,7 @@ TEST_F(TlsKeyExchangeTest, WeakGroupsAndOutsideValuesAreRefusedEveryTime) {
       message.SetKind(6);
       Bytes bytes;
       PutVector(bytes, c.p);
-      PutVector(bytes, Bytes{2});
+      PutVector(bytes, c.g);
       PutVector(bytes, c.ys);
       MemoryRecordSource source(bytes.data(), bytes.size());
       ASSERT_EQ(message.ReadFrom(source), STATUS_OK);
@@ -415,6 +418,66 @@ TEST_F(TlsKeyExchangeTest, AnRsaSuiteTakesNoServerKeyExchange) {
   EXPECT_EQ(exchange->ServerKeyExchangeStep(&message), TlsKeyExchange::ANSWER_ERROR);
   EXPECT_EQ(exchange->Error().Level(), ALERT_LEVEL_FATAL);
   EXPECT_EQ(exchange->Error().Description(), ALERT_UNEXPECTED_MESSAGE);
+}
+
+// The client's CertificateVerify: the hashes signed with its private key,
+// as the library's public key recovers them.
+TEST_F(TlsKeyExchangeTest, HashesSignedWithAKeyVerifyUnderItsCertificate) {
+  RunTool("openssl pkey -in rsa.key -outform DER -out rsa.key.der");
+  const std::string der = ReadFile(g_cert_dir + "/rsa.key.der");
+  ByteArrayRecord key_bytes;
+  ASSERT_EQ(key_bytes.Set(reinterpret_cast<const uint8_t*>(der.data()), der.size()), STATUS_OK);
+  TlsPublicKey key(TlsPublicKey::RSA);
+  key.LoadFromDer(key_bytes);
+  ASSERT_FALSE(key.IsPending());
+  uint8_t md5[16], sha1[20];
+  for (int i = 0; i < 16; ++i) md5[i] = uint8_t(i);
+  for (int i = 0; i < 20; ++i) sha1[i] = uint8_t(0x80 + i);
+  SignedHashes signed_hashes(SignedHashes::KIND_RSA);
+  signed_hashes.SetKey(&key);
+  EXPECT_EQ(signed_hashes.SignatureLength(), 258u);
+  signed_hashes.SetHashValues(md5, sha1);
+  ASSERT_FALSE(signed_hashes.IsPending());
+  const Bytes signature = Of(signed_hashes.Signature());
+  ASSERT_EQ(signature.size(), 256u);
+
+  EVP_PKEY* server = PrivateKey("rsa");
+  EVP_PKEY_CTX* context = EVP_PKEY_CTX_new(server, nullptr);
+  ASSERT_EQ(EVP_PKEY_verify_recover_init(context), 1);
+  ASSERT_EQ(EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_PADDING), 1);
+  Bytes recovered(256);
+  size_t length = recovered.size();
+  ASSERT_EQ(EVP_PKEY_verify_recover(context, recovered.data(), &length, signature.data(), signature.size()), 1);
+  recovered.resize(length);
+  EVP_PKEY_CTX_free(context);
+  EVP_PKEY_free(server);
+  Bytes expected(md5, md5 + 16);
+  expected.insert(expected.end(), sha1, sha1 + 20);
+  EXPECT_EQ(recovered, expected);
+
+  // The same hashes computed again check out under the certificate's key.
+  Own<TlsKeyExchange> exchange = Exchange(1, 1, "rsa");
+  Own<TlsPublicKey> public_key = state_->Chain()->PublicKey(0);
+  ASSERT_TRUE(public_key);
+  SignedHashes computed(SignedHashes::KIND_RSA);
+  computed.SetHashValues(md5, sha1);
+  computed.SetKey(public_key.get());
+  EXPECT_TRUE(signed_hashes.Verify(computed, nullptr));
+  signed_hashes.Signature().MutableData()[100] ^= 4;
+  EXPECT_FALSE(signed_hashes.Verify(computed, nullptr));
+}
+
+TEST_F(TlsKeyExchangeTest, ACertificateRequestReadsItsTypes) {
+  CertificateRequest request;
+  const Bytes bytes = {2, 1, 2, 0, 4, 0, 2, 0x30, 0x00};
+  MemoryRecordSource source(bytes.data(), bytes.size());
+  ASSERT_EQ(request.ReadFrom(source), STATUS_OK);
+  EXPECT_EQ(request.Type(0), 1);
+  EXPECT_EQ(request.Type(1), 2);
+  EXPECT_EQ(request.Type(2), -1);
+  ASSERT_EQ(request.SetCounts(3, 1), STATUS_OK);
+  EXPECT_EQ(request.Authorities().Vector().Count(), 1u);
+  EXPECT_EQ(request.Type(2), 0);
 }
 
 TEST_F(TlsKeyExchangeTest, SignedHashesSizesAndWellFormedParameters) {

@@ -537,7 +537,9 @@ bool TlsDhKeyExchange::TakeServerParams(ServerKeyExchange* message) {
     RaiseError(ALERT_LEVEL_FATAL, ALERT_WEAK_GROUP);
     return true;
   }
-  if (!InGroup(params.Ys(), params.P())) {
+  // A generator or server value of 0, 1 or p - 1 (or beyond p) makes the
+  // secret one an onlooker can tell.
+  if (!InGroup(params.G(), params.P()) || !InGroup(params.Ys(), params.P())) {
     RaiseError(ALERT_LEVEL_FATAL, ALERT_ILLEGAL_PARAMETER);
     return true;
   }
@@ -560,9 +562,13 @@ void TlsDhKeyExchange::MakeExchangeKeys() {
   pre_master_.Fill(0);
   dh_key_->GetPrivateComponent(1, pre_master_);
   dh_key_->GetPublicComponent(2, exchange_keys_);
-  if (pre_master_.IsPending() || exchange_keys_.IsPending() || pre_master_.Length() == 0) {
+  if (pre_master_.IsPending() || exchange_keys_.IsPending()) {
     RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
     return;
+  }
+  // A group that is no group can give an empty secret or value.
+  if (pre_master_.Length() == 0 || exchange_keys_.Length() == 0) {
+    RaiseError(ALERT_LEVEL_FATAL, ALERT_ILLEGAL_PARAMETER);
   }
   if (state_) state_->Describe(dh_key_->KeyBits());
 }

@@ -127,8 +127,8 @@ class TlsDhKeyExchange final : public TlsKeyExchange {
   bool NeedsServerKeyExchange() override { return ephemeral_ || anonymous_; }
   bool IsAnonymous() const override { return anonymous_; }
   int TakeServerCertificate(TlsConnectionState* state) override;
-  // Short primes (2, 327) every time; a server value outside 1 < Ys < p-1
-  // (2, 47).
+  // Short primes (2, 327) every time; a generator or server value outside
+  // 1 < v < p-1 (2, 47).
   bool TakeServerParams(ServerKeyExchange* message) override;
   void MakeExchangeKeys() override;
 
