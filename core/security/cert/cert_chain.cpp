@@ -89,12 +89,6 @@ X509* DecodeCertificate(const ByteArray& der) {
   return der.Length() ? d2i_X509(nullptr, &cursor, long(der.Length())) : nullptr;
 }
 
-Status AppendUtf8(UniString& out, const char* text, int length) {
-  UniString part;
-  RETURN_IF_ERROR(part.SetFromUtf8(text, length));
-  return out.Append(part.CStr());
-}
-
 // The first non-empty of common name, organization and unit.
 Status DisplayName(const X509_NAME* name, UniString& out) {
   out.Free();
@@ -104,17 +98,6 @@ Status DisplayName(const X509_NAME* name, UniString& out) {
     if (!fields.Get(i)->IsEmpty()) return out.Set(fields.Get(i)->CStr());
   }
   return STATUS_OK;
-}
-
-Status TimeText(const ASN1_TIME* time, PortLocale& locale, UniString& out) {
-  out.Free();
-  if (time == nullptr) return STATUS_ERROR;
-  int type = ASN1_STRING_type(time);
-  std::string_view value(reinterpret_cast<const char*>(ASN1_STRING_get0_data(time)), size_t(ASN1_STRING_length(time)));
-  uni_char text[TLS_TIME_TEXT_SIZE];
-  bool read = TlsUtcTimeText(text, value, locale, type == V_ASN1_GENERALIZEDTIME);
-  RETURN_IF_ERROR(out.Set(text));
-  return read ? STATUS_OK : STATUS_ERROR;
 }
 
 // The label of a name field the library cannot name.
@@ -226,6 +209,23 @@ uint32_t RevocationText(int reason) {
 }
 
 }  // namespace
+
+Status TlsAppendUtf8(UniString& out, const char* text, int length) {
+  UniString part;
+  RETURN_IF_ERROR(part.SetFromUtf8(text, length));
+  return out.Append(part.CStr());
+}
+
+Status TlsTimeText(const ASN1_TIME* time, PortLocale& locale, UniString& out) {
+  out.Free();
+  if (time == nullptr) return STATUS_ERROR;
+  int type = ASN1_STRING_type(time);
+  std::string_view value(reinterpret_cast<const char*>(ASN1_STRING_get0_data(time)), size_t(ASN1_STRING_length(time)));
+  uni_char text[TLS_TIME_TEXT_SIZE];
+  bool read = TlsUtcTimeText(text, value, locale, type == V_ASN1_GENERALIZEDTIME);
+  RETURN_IF_ERROR(out.Set(text));
+  return read ? STATUS_OK : STATUS_ERROR;
+}
 
 void TlsFreeVerifierStore() {
   X509_STORE_free(g_store);
@@ -449,8 +449,8 @@ Status TlsCertChain::StoreVisited(X509_STORE_CTX* context, int depth, X509* curr
   RETURN_IF_ERROR(DisplayName(X509_get_issuer_name(current), entry.issuer_name));
   RETURN_IF_ERROR(DisplayName(X509_get_subject_name(current), entry.subject_name));
   if (!locale_) RETURN_IF_ERROR(PortLocale::Create(&locale_));
-  RETURN_IF_ERROR(TimeText(X509_get0_notAfter(current), *locale_, entry.valid_until));
-  return TimeText(X509_get0_notBefore(current), *locale_, entry.valid_from);
+  RETURN_IF_ERROR(TlsTimeText(X509_get0_notAfter(current), *locale_, entry.valid_until));
+  return TlsTimeText(X509_get0_notBefore(current), *locale_, entry.valid_from);
 }
 
 int TlsCertChain::OnVerify(int ok, X509_STORE_CTX* context) {
@@ -855,7 +855,7 @@ Status TlsAsn1Text(const ASN1_STRING* value, UniString& out) {
       }
       return STATUS_OK;
     case V_ASN1_UTF8STRING:
-      return AppendUtf8(out, reinterpret_cast<const char*>(bytes), int(length));
+      return TlsAppendUtf8(out, reinterpret_cast<const char*>(bytes), int(length));
     default:
       return TlsEscapeBytes(bytes, length, out);
   }
@@ -875,7 +875,7 @@ Status TlsObjectLabel(const ASN1_OBJECT* object, uint32_t label_id, UniString& o
   char label[8192];
   int length = OBJ_obj2txt(label, sizeof(label), object, 0);
   if (length < 0) length = 0;
-  return AppendUtf8(out, label, length < int(sizeof(label)) ? length : int(sizeof(label)) - 1);
+  return TlsAppendUtf8(out, label, length < int(sizeof(label)) ? length : int(sizeof(label)) - 1);
 }
 
 int TlsNameFields(const X509_NAME* name, TlsTextList& out) {

@@ -19,6 +19,7 @@
 #include "core/security/tls/tls_messages.h"
 
 class CertHostNames;
+class UrlHandle;
 class TlsPublicKey;
 class PortLocale;
 
@@ -79,7 +80,7 @@ class TlsCertChain : public ErrorStatus {
   ~TlsCertChain() override;
 
   // The methods below come in the order of the chain's slots after those of
-  // ErrorStatus; slot 15, the certificate display, belongs to the pages.
+  // ErrorStatus.
 
   // One certificate, as a Certificate message of one.
   virtual bool LoadCertificate(const ByteArray& der);
@@ -112,6 +113,11 @@ class TlsCertChain : public ErrorStatus {
   virtual Status IssuerName(uint32_t index, ByteArrayRecord& out);
   // The names the certificate is valid for, into the record's lists.
   virtual void CollectServerNames(uint32_t index, CertHostNames& names);
+  // The certificate at index written into the URL as a CertPageWriter of
+  // the kind (CERT_PAGE_*) does; an empty URL first becomes a new internal
+  // one. STATUS_NO_MEMORY (-2) when none can be had, STATUS_OUT_OF_RANGE
+  // (-4) past the count; else what the writer answers.
+  virtual Status WriteCertificatePage(uint32_t index, UrlHandle& url, uint32_t caption_id, int kind);
   // SHA-1 of the certificate's subject public key bits; empty past the
   // count.
   virtual Status PublicKeyHash(uint32_t index, ByteArrayRecord& out);
@@ -199,6 +205,12 @@ Status TlsEscapeBytes(const uint8_t* bytes, size_t length, UniString& out);
 // A name entry's value as text: BMPString and UTF8String decoded, any other
 // type byte by byte through TlsEscapeBytes.
 Status TlsAsn1Text(const ASN1_STRING* value, UniString& out);
+
+// The UTF-8 text appended to out.
+Status TlsAppendUtf8(UniString& out, const char* text, int length);
+// A validity time as the user's local date and time text; STATUS_ERROR
+// (with the refusal text in out) for a value that cannot be read.
+Status TlsTimeText(const ASN1_TIME* time, PortLocale& locale, UniString& out);
 
 // The verifier's issuer lookup over the global settings' stores.
 int TlsFindIssuer(X509** issuer, X509_STORE_CTX* context, X509* certificate);

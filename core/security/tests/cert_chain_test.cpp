@@ -24,30 +24,10 @@
 #include "core/security/cert/pem_decode.h"
 #include "core/security/crypto/tls_public_key.h"
 #include "core/security/security_module.h"
+#include "core/security/tests/cert_tools.h"
 #include "core/security/tls/tls_settings.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string g_dir;
-
-void RunTool(const std::string& command) {
-  ASSERT_EQ(std::system(("cd " + g_dir + " && (" + command + ") >/dev/null 2>&1").c_str()), 0) << command;
-}
-
-constexpr char EC_KEY[] = "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256";
-
-// A key and a certificate request for the subject.
-void Request(const std::string& name, const std::string& subject, const std::string& key = EC_KEY) {
-  RunTool(key + " -out " + name + ".key && "
-      "openssl req -new -key " + name + ".key -subj '" + subject + "' -out " + name + ".csr");
-}
 
 // A certificate for the Diffie-Hellman key of a named group, on the
 // request of another key, signed by the issuer with the digest.
@@ -57,36 +37,6 @@ void SignDh(const std::string& name, const std::string& request, const std::stri
       name + ".key -pubout -out " + name + ".pub && openssl x509 -req -in " + request + ".csr -CA " + issuer +
       ".pem -CAkey " + issuer + ".key -CAcreateserial -force_pubkey " + name + ".pub -" + digest + " -days 30 -out " +
       name + ".pem");
-}
-
-// Signed by the issuer's key with the extensions (one per line); an empty
-// issuer signs with the certificate's own key.
-void Sign(const std::string& name, const std::string& issuer, const std::string& extensions,
-          const std::string& dates = "-days 30") {
-  std::ofstream(g_dir + "/" + name + ".ext") << extensions << "\n";
-  std::string signer = issuer.empty() ? "-signkey " + name + ".key"
-                                      : "-CA " + issuer + ".pem -CAkey " + issuer + ".key -CAcreateserial";
-  RunTool("openssl x509 -req -in " + name + ".csr " + signer + " " + dates + " -extfile " + name + ".ext -out " +
-      name + ".pem");
-}
-
-// Outside today's validity: the tool's own authority run, with fixed dates.
-void SignDated(const std::string& name, const std::string& issuer, const std::string& start, const std::string& end) {
-  std::ofstream(g_dir + "/ca.cnf") << "[ca]\ndefault_ca = d\n[d]\ndatabase = index.txt\nnew_certs_dir = .\n"
-                                      "serial = serial\ndefault_md = sha256\npolicy = p\n"
-                                      "[p]\ncommonName = supplied\n[e]\nbasicConstraints = CA:FALSE\n";
-  RunTool("rm -f index.txt && touch index.txt && echo 1000 > serial && openssl ca -batch -config ca.cnf -notext "
-      "-extensions e -cert " + issuer + ".pem -keyfile " + issuer + ".key -in " + name + ".csr -startdate " +
-      start + " -enddate " + end + " -out " + name + ".pem");
-}
-
-Bytes Der(const std::string& name) {
-  std::string pem = ReadFile(g_dir + "/" + name + ".pem");
-  ByteArrayRecord input;
-  EXPECT_EQ(input.Set(reinterpret_cast<const uint8_t*>(pem.data()), pem.size()), STATUS_OK);
-  ByteArrayRecord output;
-  EXPECT_EQ(PemDecodeCertificate(input, output), 1) << name;
-  return Bytes(output.Data(), output.Data() + output.Length());
 }
 
 Bytes SubjectOf(const Bytes& der) {
@@ -128,7 +78,7 @@ class TlsCertChainTest : public CoreFixture {
   static void SetUpTestSuite() {
     char folder[] = "/tmp/nimbo-chain-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
-    g_dir = folder;
+    g_cert_dir = folder;
     Request("root", "/CN=Root/O=Authority");
     Sign("root", "", CA);
     Request("int", "/CN=Intermediate");
@@ -171,7 +121,7 @@ class TlsCertChainTest : public CoreFixture {
     Request("named", "/CN=Named");
     Sign("named", "int", "basicConstraints = CA:FALSE\nauthorityKeyIdentifier = none");
   }
-  static void TearDownTestSuite() { ASSERT_EQ(std::system(("rm -rf " + g_dir).c_str()), 0); }
+  static void TearDownTestSuite() { ASSERT_EQ(std::system(("rm -rf " + g_cert_dir).c_str()), 0); }
 
   void SetUp() override {
     CoreFixture::SetUp();
@@ -680,7 +630,7 @@ TEST_F(TlsCertChainTest, ACloneVerifiesAsTheOriginal) {
 }
 
 void WriteFile(const std::string& name, const ByteArray& bytes) {
-  std::ofstream(g_dir + "/" + name, std::ios::binary)
+  std::ofstream(g_cert_dir + "/" + name, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.Data()), std::streamsize(bytes.Length()));
 }
 
@@ -706,19 +656,19 @@ class TlsOcspTest : public TlsCertChainTest {
     ASSERT_EQ(urls.GetCount(), 1);
     EXPECT_EQ(Text(*urls.Get(0)), u"http://ocsp.example/");
     WriteFile("req.der", request);
-    std::string serial = ReadFile(g_dir + "/leaf.serial");
+    std::string serial = ReadFile(g_cert_dir + "/leaf.serial");
     if (serial.empty()) {
       RunTool("openssl x509 -in leaf.pem -noout -serial | sed 's/serial=//' > leaf.serial");
-      serial = ReadFile(g_dir + "/leaf.serial");
+      serial = ReadFile(g_cert_dir + "/leaf.serial");
     }
     serial_ = serial.substr(0, serial.find('\n'));
   }
 
   Own<ByteArrayRecord> Answer(const std::string& index, const std::string& signer) {
-    std::ofstream(g_dir + "/index.txt") << index;
+    std::ofstream(g_cert_dir + "/index.txt") << index;
     RunTool("openssl ocsp -index index.txt -rsigner " + signer + ".pem -rkey " + signer +
         ".key -CA int.pem -reqin req.der -respout resp.der -ndays 1");
-    return Record(ReadFile(g_dir + "/resp.der"));
+    return Record(ReadFile(g_cert_dir + "/resp.der"));
   }
 
   TlsCertChain chain_;
@@ -754,7 +704,7 @@ TEST_F(TlsOcspTest, AnswersOfTheResponder) {
 
 TEST_F(TlsOcspTest, AStaleOrFailedAnswer) {
   // Signed by the responder, but last updated 200 days ago.
-  BIO* key_file = BIO_new_file((g_dir + "/int.key").c_str(), "r");
+  BIO* key_file = BIO_new_file((g_cert_dir + "/int.key").c_str(), "r");
   EVP_PKEY* key = PEM_read_bio_PrivateKey(key_file, nullptr, nullptr, nullptr);
   BIO_free(key_file);
   Bytes leaf_der = Der("leaf"), int_der = Der("int");

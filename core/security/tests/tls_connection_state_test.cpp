@@ -16,6 +16,8 @@ namespace {
 class FixedKeyExchange : public TlsKeyExchange {
  public:
   bool NeedsServerKeyExchange() override { return false; }
+  int TakeServerCertificate(TlsConnectionState*) override { return 0; }
+  void MakeExchangeKeys() override {}
   void ComputePreMaster(ByteArrayRecord& out) override {
     uint8_t secret[48];
     for (size_t i = 0; i < sizeof(secret); ++i) secret[i] = uint8_t(0x30 + i);

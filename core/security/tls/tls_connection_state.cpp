@@ -2,6 +2,7 @@
 
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
+#include "core/security/cert/cert_chain.h"
 #include "core/security/crypto/tls_cipher.h"
 
 TlsConnectionState::TlsConnectionState(TlsKeyExchangeMaker maker) : maker_(maker) { Clear(); }
@@ -12,6 +13,7 @@ void TlsConnectionState::Clear() {
   ReleaseSession();
   protocol_.reset();
   key_exchange_.reset();
+  chain_.reset();
   needs_server_key_exchange_ = false;
   signature_kind_ = 0;
   no_interaction_ = false;
@@ -30,6 +32,8 @@ void TlsConnectionState::NewCipherState(Direction direction) {
   ForwardBothAndCheck(this, &state->Md5(), &state->Sha1());
   (direction == Direction::READ ? read_state_ : write_state_) = std::move(state);
 }
+
+void TlsConnectionState::SetChain(Own<TlsCertChain> chain) { chain_ = std::move(chain); }
 
 Own<TlsCipherState> TlsConnectionState::TakeState(Direction direction) {
   return std::move(direction == Direction::READ ? read_state_ : write_state_);
@@ -106,7 +110,7 @@ bool TlsConnectionState::SetupSuite() {
     RaiseStatus(status.IsError() ? status : STATUS_ERROR);
     return false;
   }
-  exchange->ForwardAndCheck(this);
+  exchange->Attach(this);
   key_exchange_ = std::move(exchange);
   needs_server_key_exchange_ = key_exchange_->NeedsServerKeyExchange();
   return !IsPending();
@@ -150,6 +154,11 @@ void TlsConnectionState::DeriveKeyBlock() {
 int TlsConnectionState::MinimumSecurityLevel() const {
   const PrefGroup* network = network_ ? network_ : CurrentPrefGroup(PREF_GROUP_NETWORK);
   return network ? network->GetInt(PREF_MINIMUM_SECURITY_LEVEL) : 0;
+}
+
+bool TlsConnectionState::OcspValidation() const {
+  const PrefGroup* network = network_ ? network_ : CurrentPrefGroup(PREF_GROUP_NETWORK);
+  return network ? network->GetInt(PREF_OCSP_VALIDATE) != 0 : true;
 }
 
 void TlsConnectionState::Describe(int server_key_bits) {
@@ -242,6 +251,7 @@ void TlsConnectionState::Release() {
   write_state_.reset();
   protocol_.reset();
   key_exchange_.reset();
+  chain_.reset();
   pre_master_.Free();
   ClearBufferedHashes();
 }

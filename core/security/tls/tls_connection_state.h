@@ -11,6 +11,7 @@
 #include "core/base/memory/own.h"
 #include "core/base/records/byte_array_record.h"
 #include "core/base/records/error_status.h"
+#include "core/security/tls/tls_key_exchange.h"
 #include "core/security/tls/tls_record.h"
 #include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_session.h"
@@ -18,15 +19,7 @@
 #include "core/security/tls/tls_version.h"
 
 class PrefGroup;
-
-// The key exchange of a suite, as the connection state drives it.
-class TlsKeyExchange : public ErrorStatus {
- public:
-  ~TlsKeyExchange() override = default;
-  virtual bool NeedsServerKeyExchange() = 0;
-  // The pre-master secret into out; failures are raised here.
-  virtual void ComputePreMaster(ByteArrayRecord& out) = 0;
-};
+class TlsCertChain;
 
 // Makes the key exchange for a suite's key exchange and signature kinds;
 // null with its failure in *status.
@@ -38,6 +31,7 @@ class TlsConnectionState : public ErrorStatus {
   enum class Direction { READ, WRITE };
   // Network preference of the key size rules.
   static constexpr int32_t PREF_MINIMUM_SECURITY_LEVEL = 59;
+  static constexpr int32_t PREF_OCSP_VALIDATE = 60;
 
   // Versions 3.1, everything else empty.
   explicit TlsConnectionState(TlsKeyExchangeMaker maker);
@@ -99,6 +93,10 @@ class TlsConnectionState : public ErrorStatus {
   ByteArrayRecord& PreMasterSecret() { return pre_master_; }
   bool NeedsServerKeyExchange() const { return needs_server_key_exchange_; }
   uint32_t SignatureKind() const { return signature_kind_; }
+  void SetSignatureKind(uint32_t kind) { signature_kind_ = kind; }
+  // The verifier of the server's certificates; none until one is given.
+  TlsCertChain* Chain() const { return chain_.get(); }
+  void SetChain(Own<TlsCertChain> chain);
   bool NoInteraction() const { return no_interaction_; }
   void SetNoInteraction(bool on) { no_interaction_ = on; }
 
@@ -107,9 +105,13 @@ class TlsConnectionState : public ErrorStatus {
   void SetSettings(TlsSettings* settings) { settings_ = settings; }
   void SetNetworkPrefs(const PrefGroup* network) { network_ = network; }
 
+  // The network preference "Minimum Security Level".
+  int MinimumSecurityLevel() const;
+  // "OCSP Validate Certificates" (on without preferences).
+  bool OcspValidation() const;
+
  private:
   TlsSettings* Settings() const;
-  int MinimumSecurityLevel() const;
   bool SetupCipherState(TlsCipherState& state, const TlsSuiteInfo& suite, bool decrypt);
 
   TlsKeyExchangeMaker maker_;
@@ -123,6 +125,7 @@ class TlsConnectionState : public ErrorStatus {
   OwningPtrVector<ByteArrayRecord> buffered_hashes_;
   Own<TlsVersion> protocol_;
   Own<TlsKeyExchange> key_exchange_;
+  Own<TlsCertChain> chain_;
   ProtocolVersion version_;
   ByteArrayRecord pre_master_{2};
   Own<TlsCipherState> read_state_;

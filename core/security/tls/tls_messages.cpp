@@ -194,6 +194,16 @@ CertificateRequest::CertificateRequest() {
   AddForwardingPart(&authorities_);
 }
 
+Status CertificateRequest::SetCounts(size_t types, size_t names) {
+  RETURN_IF_ERROR(types_.Vector().SetCount(types));
+  return authorities_.Vector().SetCount(names);
+}
+
+int CertificateRequest::Type(size_t index) const {
+  const ByteField* type = index < types_.Vector().Count() ? types_.Vector().At(index) : nullptr;
+  return type ? int(type->Value()) : -1;
+}
+
 ClientKeyExchange::ClientKeyExchange(const ProtocolVersion& version) {
   keys_.SetMaxLength(65535);
   if (version.Compare(3, 0) <= 0) keys_.SetRaw(true);

@@ -186,6 +186,10 @@ class CertificateMessage : public TlsStruct {
 class CertificateRequest : public TlsStruct {
  public:
   CertificateRequest();
+  // Room for the types and the authorities' names.
+  Status SetCounts(size_t types, size_t names);
+  // The certificate type at index; -1 past the list.
+  int Type(size_t index) const;
   ByteList& CertificateTypes() { return types_; }
   OpaqueList& Authorities() { return authorities_; }
 

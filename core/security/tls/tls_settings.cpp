@@ -227,6 +227,7 @@ TlsSettings* TlsSettings::Global() {
 Status TlsSettings::AddStoreEntry(int store, Own<CertStoreEntry>&& entry) {
   if (store == STORE_AUTHORITIES) return authorities_.Add(std::move(entry));
   if (store == STORE_INTERMEDIATE) return intermediates_.Add(std::move(entry));
+  if (store == STORE_UNTRUSTED) return untrusted_.Add(std::move(entry));
   return STATUS_ERROR;
 }
 
@@ -235,6 +236,7 @@ const CertStoreEntry* TlsSettings::FindInStore(int store, const uint8_t* subject
   const OwningPtrVector<CertStoreEntry>* list = nullptr;
   if (store == STORE_AUTHORITIES) list = &authorities_;
   if (store == STORE_INTERMEDIATE) list = &intermediates_;
+  if (store == STORE_UNTRUSTED) list = &untrusted_;
   if (list == nullptr) return nullptr;
   for (int32_t i = *next; i < list->GetCount(); ++i) {
     const CertStoreEntry* entry = list->Get(i);

@@ -63,6 +63,7 @@ class TlsSettings {
   // The stores issuers are looked for in.
   static constexpr int STORE_AUTHORITIES = 0;
   static constexpr int STORE_INTERMEDIATE = 3;
+  static constexpr int STORE_UNTRUSTED = 5;
 
   // Network preferences of the protocol switches.
   static constexpr int32_t PREF_ENABLE_SSL3 = 56;
@@ -124,7 +125,8 @@ class TlsSettings {
   // Whether RC4 suites may be offered (the library can run them).
   void SetRc4Available(bool available) { rc4_available_ = available; }
 
-  // Appends to the authority or intermediate store; nothing taken on failure.
+  // Appends to the authority, intermediate or untrusted store; nothing
+  // taken on failure.
   Status AddStoreEntry(int store, Own<CertStoreEntry>&& entry);
   // The entries of the store whose subject is the DER name, from position
   // *next on; *next moves past the one answered. Null after the last.
@@ -133,7 +135,7 @@ class TlsSettings {
     return FindInStore(STORE_AUTHORITIES, subject, length, next);
   }
   const CertStoreEntry* FindUntrusted(const uint8_t* subject, size_t length, int32_t* next) const {
-    return FindInStore(STORE_INTERMEDIATE, subject, length, next);
+    return FindInStore(STORE_UNTRUSTED, subject, length, next);
   }
 
   // The security password in memory (prompts and expiry are the password
@@ -193,4 +195,5 @@ class TlsSettings {
   int64_t password_time_ = 0;
   int password_uses_ = 0;
   ListHead ocsp_results_;
+  OwningPtrVector<CertStoreEntry> untrusted_;
 };

@@ -1,0 +1,69 @@
+// Certificates made by the crypto library's command-line tool in a
+// folder of the test run, read back as DER.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/base/records/byte_array_record.h"
+#include "core/security/cert/pem_decode.h"
+
+using Bytes = std::vector<uint8_t>;
+
+// The folder of the suite's files; set by the suite before the tools run.
+inline std::string g_cert_dir;
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void RunTool(const std::string& command) {
+  ASSERT_EQ(std::system(("cd " + g_cert_dir + " && (" + command + ") >/dev/null 2>&1").c_str()), 0) << command;
+}
+
+inline constexpr char EC_KEY_COMMAND[] = "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256";
+
+// A key and a certificate request for the subject.
+inline void Request(const std::string& name, const std::string& subject, const std::string& key = EC_KEY_COMMAND) {
+  RunTool(key + " -out " + name + ".key && "
+      "openssl req -new -key " + name + ".key -subj '" + subject + "' -out " + name + ".csr");
+}
+
+// Signed by the issuer's key with the extensions (one per line); an empty
+// issuer signs with the certificate's own key.
+inline void Sign(const std::string& name, const std::string& issuer, const std::string& extensions,
+                 const std::string& dates = "-days 30") {
+  std::ofstream(g_cert_dir + "/" + name + ".ext") << extensions << "\n";
+  std::string signer = issuer.empty() ? "-signkey " + name + ".key"
+                                      : "-CA " + issuer + ".pem -CAkey " + issuer + ".key -CAcreateserial";
+  RunTool("openssl x509 -req -in " + name + ".csr " + signer + " " + dates + " -extfile " + name + ".ext -out " +
+      name + ".pem");
+}
+
+// Outside today's validity: the tool's own authority run, with fixed dates.
+inline void SignDated(const std::string& name, const std::string& issuer, const std::string& start,
+                      const std::string& end) {
+  std::ofstream(g_cert_dir + "/ca.cnf") << "[ca]\ndefault_ca = d\n[d]\ndatabase = index.txt\nnew_certs_dir = .\n"
+                                      "serial = serial\ndefault_md = sha256\npolicy = p\n"
+                                      "[p]\ncommonName = supplied\n[e]\nbasicConstraints = CA:FALSE\n";
+  RunTool("rm -f index.txt && touch index.txt && echo 1000 > serial && openssl ca -batch -config ca.cnf -notext "
+      "-extensions e -cert " + issuer + ".pem -keyfile " + issuer + ".key -in " + name + ".csr -startdate " +
+      start + " -enddate " + end + " -out " + name + ".pem");
+}
+
+inline Bytes Der(const std::string& name) {
+  std::string pem = ReadFile(g_cert_dir + "/" + name + ".pem");
+  ByteArrayRecord input;
+  EXPECT_EQ(input.Set(reinterpret_cast<const uint8_t*>(pem.data()), pem.size()), STATUS_OK);
+  ByteArrayRecord output;
+  EXPECT_EQ(PemDecodeCertificate(input, output), 1) << name;
+  return Bytes(output.Data(), output.Data() + output.Length());
+}
+

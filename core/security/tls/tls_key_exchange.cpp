@@ -1,0 +1,587 @@
+#include "core/security/tls/tls_key_exchange.h"
+
+#include <openssl/bn.h>
+#include <openssl/x509.h>
+
+#include <cstring>
+#include <ctime>
+
+#include "core/security/cert/cert_chain.h"
+#include "core/security/crypto/random_pool.h"
+#include "core/security/crypto/tls_public_key.h"
+#include "core/security/tls/tls_connection_state.h"
+#include "core/security/tls/tls_key_messages.h"
+#include "core/security/tls/tls_settings.h"
+
+namespace {
+
+constexpr uint32_t ALERT_WEAK_GROUP = 327;
+
+struct Bignum {
+  explicit Bignum(const ByteArray& bytes) : value(BN_bin2bn(bytes.Data(), int(bytes.Length()), nullptr)) {}
+  ~Bignum() { BN_free(value); }
+  BIGNUM* value;
+};
+
+// 1 < value < p - 1.
+bool InGroup(const ByteArray& value, const ByteArray& prime) {
+  Bignum y(value);
+  Bignum p(prime);
+  if (!y.value || !p.value || !BN_sub_word(p.value, 1)) return false;
+  return BN_cmp(y.value, BN_value_one()) > 0 && BN_cmp(y.value, p.value) < 0;
+}
+
+// Descriptions of the verification.
+constexpr uint32_t DESC_UNTRUSTED = 49;
+constexpr uint32_t DESC_EXPIRED = 45;
+constexpr uint32_t DESC_NO_ANCHOR = 48;
+constexpr uint32_t DESC_ISSUER_DOWNLOAD = 304;
+
+bool SameBytes(const ByteArray& a, const ByteArray& b) {
+  return a.Length() == b.Length() && (a.Length() == 0 || std::memcmp(a.Data(), b.Data(), a.Length()) == 0);
+}
+
+// The stored certificate as a chain of one; null when it does not decode.
+Own<TlsCertChain> StoredChain(const CertStoreEntry& entry) {
+  Own<TlsCertChain> chain = MakeOwn<TlsCertChain>();
+  if (!chain || !chain->LoadCertificate(entry.certificate)) return nullptr;
+  return chain;
+}
+
+// The display text of a name: its organisation, else its common name.
+Status NameText(const TlsTextList& fields, UniString& out) {
+  const int32_t place = fields.GetCount() > 1 && !fields.Get(1)->IsEmpty() ? 1 : 0;
+  return out.Set(fields.GetCount() > place ? fields.Get(place)->CStr() : u"");
+}
+
+Status CopyTexts(const OwningPtrVector<UniString>& from, OwningPtrVector<UniString>& to) {
+  to.Destroy();
+  for (int32_t i = 0; i < from.GetCount(); ++i) {
+    Own<UniString> text = MakeOwn<UniString>();
+    if (!text) return STATUS_NO_MEMORY;
+    RETURN_IF_ERROR(text->Set(from.Get(i)->CStr()));
+    RETURN_IF_ERROR(to.Add(std::move(text)));
+  }
+  return STATUS_OK;
+}
+
+}  // namespace
+
+TlsKeyExchange::TlsKeyExchange() = default;
+
+TlsKeyExchange::~TlsKeyExchange() {
+  pre_master_.Fill(0);
+  exchange_keys_.Fill(0);
+}
+
+void TlsKeyExchange::Attach(TlsConnectionState* state) {
+  state_ = state;
+  if (state) ForwardAndCheck(state);
+}
+
+bool TlsKeyExchange::TakeServerParams(ServerKeyExchange*) { return false; }
+
+void TlsKeyExchange::ComputePreMaster(ByteArrayRecord& out) {
+  out.CopyFrom(pre_master_);
+  pre_master_.Fill(0);
+  pre_master_.Free();
+}
+
+int TlsKeyExchange::ServerKeyExchangeStep(ServerKeyExchange* message) {
+  if (message == nullptr) return ANSWER_CONTINUE;
+  if (steps_[1] != STEP_READY) {
+    RaiseError(ALERT_LEVEL_FATAL, ALERT_UNEXPECTED_MESSAGE);
+    return ANSWER_ERROR;
+  }
+  steps_[1] = STEP_DONE;
+  if (TakeServerParams(message) || IsPending()) return ANSWER_ERROR;
+  const TlsSession* session = state_ ? state_->Session() : nullptr;
+  return session && session->SecurityLevel() < 2 ? ANSWER_CHECKED : ANSWER_CONTINUE;
+}
+
+int TlsKeyExchange::ClientCertificateStep(CertificateRequest* request) {
+  if (request == nullptr) return ANSWER_CONTINUE;
+  if (steps_[2] != STEP_READY) {
+    RaiseError(ALERT_LEVEL_FATAL, ALERT_UNEXPECTED_MESSAGE);
+    return ANSWER_ERROR;
+  }
+  TlsVersion* protocol = state_ ? state_->Protocol() : nullptr;
+  const TlsServerInfo* server = state_ ? state_->ServerInfo() : nullptr;
+  const bool falling_back = server && server->protocol_state >= 1 && server->protocol_state <= 4;
+  // Client certificates are not offered: the handshake says none follows.
+  if (!falling_back && !(state_ && state_->NoInteraction())) steps_[2] = STEP_DONE;
+  if (protocol) protocol->Schedule(TlsScheduleKind::NO_CLIENT_CERTIFICATE);
+  if (IsPending()) return ANSWER_ERROR;
+  return falling_back ? ANSWER_NO_QUESTION : ANSWER_CONTINUE;
+}
+
+const CertProblemEntry* TlsKeyExchange::ProblemList(uint32_t* count) const {
+  *count = problems_ ? problem_count_ : 0;
+  return problems_.get();
+}
+
+void TlsKeyExchange::DescribeSmallestKey(TlsCertChain& chain) {
+  int smallest = 0;
+  for (uint32_t i = 0; i < chain.Count(); ++i) {
+    const int bits = chain.KeyBits(i);
+    if (bits > 0 && (smallest == 0 || bits < smallest)) smallest = bits;
+  }
+  state_->Describe(smallest);
+}
+
+int TlsKeyExchange::VerifyServerCertificate() {
+  if (steps_[0] != STEP_READY) {
+    RaiseError(ALERT_LEVEL_FATAL, ALERT_UNEXPECTED_MESSAGE);
+    return ANSWER_ERROR;
+  }
+  steps_[0] = STEP_DONE;
+  ErrorFields status;
+  if (VerifyServerChain(status) == 1) {
+    if (TakeServerCertificate(state_) != 0) return ANSWER_ERROR;
+    return StartOcsp(status.Description() == DESC_EXPIRED ? ANSWER_CHECKED_EXPIRED : ANSWER_CHECKED);
+  }
+  if (status.Description() == DESC_ISSUER_DOWNLOAD) {
+    steps_[0] = STEP_READY;
+    return ANSWER_WAIT_FOR_ISSUER;
+  }
+  RaiseFromInfo(status);
+  if (!IsPending()) RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+  return ANSWER_ERROR;
+}
+
+int TlsKeyExchange::VerifyServerChain(ErrorFields& status) {
+  TlsSession* session = state_ ? state_->Session() : nullptr;
+  if (session == nullptr || !TlsSettings::InitGlobal()) {
+    status.Set(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+    return 0;
+  }
+  const TlsSettings& settings = *TlsSettings::Global();
+  const time_t now = time(nullptr);
+  state_->SetChain(nullptr);
+  problems_.reset();
+  problem_count_ = 0;
+  Own<TlsCertChain> made = MakeOwn<TlsCertChain>();
+  CertificateMessage received;
+  if (!made || received.Certificates().Vector().CopyFrom(session->ServerChain().Vector()).IsError()) {
+    status.Set(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+    return 0;
+  }
+  if (made->IsPending() || !made->LoadMessage(received)) {
+    made->GetError(&status);
+    return 0;
+  }
+  TlsCertChain& chain = *made;
+  state_->SetChain(std::move(made));
+  if (session->ValidatedChain().Vector().SetCount(0).IsError()) return 0;
+  const ByteArrayRecord& first = *session->ServerChain().Vector().At(0);
+
+  // A certificate the user distrusts.
+  ByteArrayRecord name;
+  if (chain.SubjectName(0, name).IsError()) {
+    status.Set(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+    return 0;
+  }
+  int32_t next = 0;
+  while (const CertStoreEntry* entry = settings.FindUntrusted(name.Data(), name.Length(), &next)) {
+    if (SameBytes(entry->certificate, first)) {
+      status.Set(ALERT_LEVEL_FATAL, DESC_UNTRUSTED);
+      return 0;
+    }
+  }
+
+  // One the user accepted for this server.
+  TlsServerInfo* server = state_->ServerInfo();
+  if (const AcceptedCertificate* accepted = server ? server->FindAcceptedCertificate(first) : nullptr) {
+    AcceptedCertificate& record = *const_cast<AcceptedCertificate*>(accepted);
+    if (session->CertificateName().Set(record.Name().CStr()).IsError() ||
+        CopyTexts(record.Fields(), session->CertificateFields()).IsError()) {
+      status.Set(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+      return 0;
+    }
+    session->SetVerificationFlags(accepted->ProblemFlags());
+    session->SetUserAccepted(true);
+    session->SetSecurityLevel(1);
+    session->SetFlags(session->Flags() | TlsSession::FLAG_USER_ACCEPTED);
+    DescribeSmallestKey(chain);
+    return 1;
+  }
+
+  // A received authority out of its dates is replaced by a stored one with
+  // the same name and key that is within them.
+  for (uint32_t i = 1; i < chain.Count(); ++i) {
+    if (chain.CheckValidity(i, now) == 0) continue;
+    ByteArrayRecord subject, hash;
+    if (chain.SubjectName(i, subject).IsError() || chain.PublicKeyHash(i, hash).IsError()) continue;
+    int32_t at = 0;
+    while (const CertStoreEntry* entry = settings.FindIssuer(subject.Data(), subject.Length(), &at)) {
+      Own<TlsCertChain> stored = StoredChain(*entry);
+      ByteArrayRecord stored_subject, stored_hash;
+      if (!stored || stored->CheckValidity(0, now) != 0 || stored->PublicKeyHash(0, stored_hash).IsError() ||
+          stored->SubjectName(0, stored_subject).IsError() || !SameBytes(hash, stored_hash) ||
+          !SameBytes(subject, stored_subject)) {
+        continue;
+      }
+      chain.ReplaceCertificate(i, entry->certificate);
+      break;
+    }
+  }
+
+  if (chain.Verify(TLS_VERIFY_SSL_SERVER, &status) == 0) return 0;
+
+  // The stored authority that issued the top certificate.
+  const CertStoreEntry* anchor = nullptr;
+  if (chain.TopIssuerName(name).IsError()) {
+    status.Set(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+    return 0;
+  }
+  next = 0;
+  while (const CertStoreEntry* entry = settings.FindIssuer(name.Data(), name.Length(), &next)) {
+    ErrorFields ignored;
+    if (chain.CheckTopIssuer(entry->certificate, &ignored, false) == 1) {
+      anchor = entry;
+      break;
+    }
+  }
+  chain.Reset();
+
+  CertificateMessage verified_message;
+  if (chain.CopyVerifiedChain(verified_message).IsError() ||
+      session->ValidatedChain().Vector().CopyFrom(verified_message.Certificates().Vector()).IsError()) {
+    status.Set(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+    return 0;
+  }
+  TlsCertChain verified;
+  if (verified.IsPending() || !verified.LoadMessage(verified_message)) {
+    verified.GetError(&status);
+    return 0;
+  }
+  DescribeSmallestKey(verified);
+
+  // What the security display names: each certificate's organisation, the
+  // first with its region, and the issuer of a lone certificate.
+  OwningPtrVector<UniString>& display = session->CertificateFields();
+  display.Destroy();
+  TlsTextList fields;
+  for (uint32_t i = 0; i <= verified.Count(); ++i) {
+    const bool issuer = i == verified.Count();
+    if (issuer && verified.Count() != 1) break;
+    Own<UniString> text = MakeOwn<UniString>();
+    Status made_text = text ? STATUS_OK : STATUS_NO_MEMORY;
+    if (made_text.IsOk()) made_text = issuer ? verified.IssuerFields(0, fields) : verified.SubjectFields(i, fields);
+    if (made_text.IsOk()) made_text = NameText(fields, *text);
+    if (made_text.IsOk() && i == 0 && !issuer && fields.GetCount() > 4 && !fields.Get(4)->IsEmpty()) {
+      made_text = text->Append(u", ");
+      if (made_text.IsOk()) made_text = text->Append(fields.Get(4)->CStr());
+    }
+    if (made_text.IsOk()) made_text = display.Add(std::move(text));
+    if (made_text.IsError()) {
+      status.Set(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+      return 0;
+    }
+  }
+
+  problems_ = chain.ProblemList(&problem_count_, now);
+  if (!problems_) {
+    problem_count_ = 0;
+    status.Set(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+    return 0;
+  }
+  const uint32_t last_received = chain.Count() - 1;
+  if (anchor) {
+    Own<TlsCertChain> anchor_chain = StoredChain(*anchor);
+    if (!anchor_chain) {
+      status.Set(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+      return 0;
+    }
+    const uint32_t last = problem_count_ ? problem_count_ - 1 : 0;
+    if (anchor->deny) {
+      status.Set(ALERT_LEVEL_FATAL, DESC_UNTRUSTED);
+      const uint32_t place = chain.IsSelfIssued(last_received) && last > 0 ? last - 1 : last;
+      problems_[place].flags |= PROBLEM_DENIED;
+      return 0;
+    }
+    if (anchor->warn) problems_[last].flags |= PROBLEM_WARNED;
+  } else {
+    status.Set(ALERT_LEVEL_WARNING, DESC_NO_ANCHOR);
+    bool marked = false;
+    for (uint32_t i = 0; i < problem_count_; ++i) {
+      marked = marked || (problems_[i].flags & (CERT_PROBLEM_ISSUER_UNKNOWN | PROBLEM_SELF_SIGNED_ROOT)) != 0;
+    }
+    if (!marked) {
+      problems_[last_received].flags |=
+          chain.IsSelfIssued(last_received) ? PROBLEM_SELF_SIGNED_ROOT : CERT_PROBLEM_ISSUER_UNKNOWN;
+    }
+  }
+  if (!MarkStoreFlags(verified, status)) return 0;
+  for (uint32_t i = 0; i < problem_count_; ++i) {
+    if ((problems_[i].flags & 3) == PROBLEM_DENIED) {
+      status.Set(ALERT_LEVEL_FATAL, DESC_UNTRUSTED);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+bool TlsKeyExchange::MarkStoreFlags(TlsCertChain& verified, ErrorFields& status) {
+  const TlsSettings& settings = *TlsSettings::Global();
+  for (uint32_t i = verified.Count(); i-- > 0;) {
+    ByteArrayRecord subject, hash;
+    if (verified.SubjectName(i, subject).IsError() || verified.PublicKeyHash(i, hash).IsError()) {
+      status.Set(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+      return false;
+    }
+    int32_t next = 0;
+    while (const CertStoreEntry* entry = settings.FindIssuer(subject.Data(), subject.Length(), &next)) {
+      Own<TlsCertChain> stored = StoredChain(*entry);
+      ByteArrayRecord stored_hash;
+      if (!stored || stored->PublicKeyHash(0, stored_hash).IsError() || !SameBytes(hash, stored_hash)) continue;
+      if (i < problem_count_) {
+        if (entry->deny) {
+          problems_[i].flags |= PROBLEM_DENIED;
+        } else if (entry->warn) {
+          problems_[i].flags |= PROBLEM_WARNED;
+        }
+      }
+      break;
+    }
+  }
+  return true;
+}
+
+int TlsKeyExchange::StartOcsp(int default_answer) {
+  TlsCertChain* chain = state_ ? state_->Chain() : nullptr;
+  TlsSession* session = state_ ? state_->Session() : nullptr;
+  if (chain == nullptr || session == nullptr || !state_->OcspValidation()) return default_answer;
+  chain->Reset();
+  TlsTextList urls;
+  ByteArrayRecord request;
+  if (chain->MakeOcspRequest(urls, request, session->OcspRequest()) < 0) return default_answer;
+  // Without a request (no separate issuer) there is nothing to check an
+  // answer against.
+  if (request.Length() == 0) return default_answer;
+  if (session->OcspRequest().Length() > 0 || session->OcspRequested()) {
+    const int checked = chain->CheckOcspResponse(session->OcspResponse());
+    if (checked < 0 || chain->IsPending()) {
+      if (chain->IsPending()) {
+        RaiseFromInfo(chain->Error());
+      } else {
+        RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+      }
+      return ANSWER_ERROR;
+    }
+  }
+  return default_answer;
+}
+
+TlsRsaKeyExchange::TlsRsaKeyExchange() = default;
+TlsRsaKeyExchange::~TlsRsaKeyExchange() = default;
+
+int TlsRsaKeyExchange::TakeServerCertificate(TlsConnectionState* state) {
+  TlsCipherState* read = state ? state->ReadState() : nullptr;
+  if (read == nullptr || state->Chain() == nullptr) {
+    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+    return 1;
+  }
+  read->SetKey(nullptr);
+  server_key_ = state->Chain()->PublicKey(0);
+  if (!server_key_) {
+    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+    return 1;
+  }
+  if (server_key_->KeyType() != TlsPublicKey::RSA) {
+    server_key_.reset();
+    RaiseError(ALERT_LEVEL_FATAL, ALERT_ILLEGAL_PARAMETER);
+    return 1;
+  }
+  state->SetSignatureKind(1);
+  Own<TlsPublicKey> copy = server_key_->Clone();
+  if (!copy) {
+    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+    return 1;
+  }
+  read->SetKey(std::move(copy));
+  return 0;
+}
+
+bool TlsRsaKeyExchange::TakeServerParams(ServerKeyExchange*) {
+  RaiseError(ALERT_LEVEL_FATAL, ALERT_UNEXPECTED_MESSAGE);
+  return true;
+}
+
+void TlsRsaKeyExchange::MakePreMasterSecret(ByteArrayRecord& out) {
+  if (state_ == nullptr) {
+    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+    return;
+  }
+  RsaPreMasterSecret secret;
+  secret.Version().Assign(state_->OfferedVersion());
+  const Status made = Trapped([&] { RandomPool::Fill(secret.Random(), RsaPreMasterSecret::RANDOM_BYTES); });
+  if (made.IsError()) return;
+  pre_master_.Fill(0);
+  pre_master_.Free();
+  if (Status written = RecordElement::CopyFromSource(pre_master_, secret); written.IsError()) {
+    RaiseStatus(written);
+    return;
+  }
+  out.CopyFrom(pre_master_);
+}
+
+void TlsRsaKeyExchange::MakeExchangeKeys() {
+  if (steps_[0] != STEP_DONE && steps_[1] != STEP_READY) {
+    RaiseError(ALERT_LEVEL_FATAL, ALERT_HANDSHAKE_FAILURE);
+    return;
+  }
+  if (!server_key_) {
+    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+    return;
+  }
+  ByteArrayRecord secret;
+  MakePreMasterSecret(secret);
+  secret.Fill(0);
+  if (IsPending()) return;
+  exchange_keys_.ResizeTrapped(server_key_->OutputSize());
+  if (exchange_keys_.IsPending()) {
+    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+    return;
+  }
+  size_t produced = 0;
+  server_key_->SetPaddingMode(TlsPublicKey::PKCS1_PADDING);
+  server_key_->Encrypt(pre_master_.Data(), pre_master_.Length(), exchange_keys_.MutableData(), &produced,
+                       exchange_keys_.Length());
+  if (server_key_->IsPending()) {
+    RaiseFromInfo(server_key_->Error());
+    return;
+  }
+  exchange_keys_.ResizeTrapped(produced);
+  state_->Describe(server_key_->KeyBits());
+}
+
+TlsDhKeyExchange::TlsDhKeyExchange(bool ephemeral, bool anonymous, uint32_t signature)
+    : ephemeral_(ephemeral), anonymous_(anonymous), signature_(signature) {}
+
+TlsDhKeyExchange::~TlsDhKeyExchange() = default;
+
+int TlsDhKeyExchange::TakeServerCertificate(TlsConnectionState* state) {
+  TlsCipherState* read = state ? state->ReadState() : nullptr;
+  TlsCertChain* chain = state ? state->Chain() : nullptr;
+  if (read == nullptr || chain == nullptr) {
+    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+    return 1;
+  }
+  read->SetKey(nullptr);
+  Own<TlsPublicKey> taken;
+  bool fixed = false;
+  if (!anonymous_) {
+    const int type = chain->CertificateType(0);
+    if (ephemeral_ || (signature_ == 1 && type == 1) || (signature_ == 2 && type == 2)) {
+      taken = chain->PublicKey(0);
+      if (!taken) {
+        RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+        return 1;
+      }
+      if (taken->KeyType() != KeyTypeForSignatureKind(int(signature_))) {
+        RaiseError(ALERT_LEVEL_FATAL, ALERT_ILLEGAL_PARAMETER);
+        return 1;
+      }
+    } else if ((signature_ == 1 && type == 3) || (signature_ == 2 && type == 4)) {
+      fixed = true;
+    } else {
+      RaiseError(ALERT_LEVEL_FATAL, ALERT_ILLEGAL_PARAMETER);
+      return 1;
+    }
+  }
+  state->SetSignatureKind(signature_);
+  steps_[1] = fixed ? STEP_FIXED_DH : STEP_READY;
+  dh_key_.reset();
+  if (!fixed) {
+    read->SetKey(std::move(taken));
+    Status status = STATUS_OK;
+    dh_key_ = TlsCreatePublicKey(TlsPublicKey::DH, &status);
+  } else {
+    dh_key_ = chain->PublicKey(0);
+    if (dh_key_ && dh_key_->KeyType() != TlsPublicKey::DH) {
+      dh_key_.reset();
+      RaiseError(ALERT_LEVEL_FATAL, ALERT_ILLEGAL_PARAMETER);
+      return 1;
+    }
+    if (dh_key_) {
+      // The certificate's value is the server's side of the exchange.
+      ByteArrayRecord server_value;
+      dh_key_->GetPublicComponent(2, server_value);
+      dh_key_->SetPublicComponent(3, server_value);
+    }
+  }
+  if (!dh_key_) {
+    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+    return 1;
+  }
+  dh_key_->ForwardAndCheck(this);
+  return IsPending() ? 1 : 0;
+}
+
+bool TlsDhKeyExchange::TakeServerParams(ServerKeyExchange* message) {
+  if (message == nullptr || message->Dh() == nullptr || !dh_key_) {
+    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+    return true;
+  }
+  message->CopyDhParams(*dh_key_);
+  if (IsPending()) return true;
+  DhParams& params = *message->Dh();
+  const Bignum prime(params.P());
+  const int bits = prime.value ? BN_num_bits(prime.value) : 0;
+  const int level = state_ ? state_->MinimumSecurityLevel() : 0;
+  const int needed = level > 1 ? 100 * level + 900 : MINIMUM_PRIME_BITS;
+  // Refused every time: a server that offers a weak group never gets past
+  // it by being asked again.
+  if (bits < needed) {
+    RaiseError(ALERT_LEVEL_FATAL, ALERT_WEAK_GROUP);
+    return true;
+  }
+  // A generator or server value of 0, 1 or p - 1 (or beyond p) makes the
+  // secret one an onlooker can tell.
+  if (!InGroup(params.G(), params.P()) || !InGroup(params.Ys(), params.P())) {
+    RaiseError(ALERT_LEVEL_FATAL, ALERT_ILLEGAL_PARAMETER);
+    return true;
+  }
+  if (state_) state_->Describe(dh_key_->KeyBits());
+  return IsPending();
+}
+
+void TlsDhKeyExchange::MakeExchangeKeys() {
+  if (NeedsServerKeyExchange() && steps_[1] != STEP_DONE) {
+    RaiseError(ALERT_LEVEL_FATAL, ALERT_HANDSHAKE_FAILURE);
+    return;
+  }
+  if (!dh_key_) {
+    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+    return;
+  }
+  dh_key_->GenerateKeyPair();
+  if (!IsPending()) dh_key_->ComputeSharedSecret();
+  if (IsPending()) return;
+  pre_master_.Fill(0);
+  dh_key_->GetPrivateComponent(1, pre_master_);
+  dh_key_->GetPublicComponent(2, exchange_keys_);
+  if (pre_master_.IsPending() || exchange_keys_.IsPending()) {
+    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+    return;
+  }
+  // A group that is no group can give an empty secret or value.
+  if (pre_master_.Length() == 0 || exchange_keys_.Length() == 0) {
+    RaiseError(ALERT_LEVEL_FATAL, ALERT_ILLEGAL_PARAMETER);
+  }
+  if (state_) state_->Describe(dh_key_->KeyBits());
+}
+
+Own<TlsKeyExchange> TlsCreateKeyExchange(uint32_t key_exchange, uint32_t signature, Status* status) {
+  Own<TlsKeyExchange> made;
+  switch (key_exchange) {
+    case 1: made = MakeOwn<TlsRsaKeyExchange>(); break;
+    case 4: made = MakeOwn<TlsDhKeyExchange>(false, false, signature); break;
+    case 5: made = MakeOwn<TlsDhKeyExchange>(true, false, signature); break;
+    case 6: made = MakeOwn<TlsDhKeyExchange>(false, true, signature); break;
+    default: *status = STATUS_OUT_OF_RANGE; return nullptr;
+  }
+  *status = made ? STATUS_OK : STATUS_NO_MEMORY;
+  return made;
+}

@@ -1,0 +1,146 @@
+// The key exchange of a suite: the base the connection state drives (its
+// records, the step states of the certificate steps, the server key
+// exchange and client certificate steps), and the RSA and Diffie-Hellman
+// exchanges that take the server's key from its verified chain.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/base/memory/own.h"
+#include "core/base/records/byte_array_record.h"
+#include "core/base/records/error_status.h"
+
+class CertificateRequest;
+struct CertProblemEntry;
+class TlsCertChain;
+class ServerKeyExchange;
+class TlsConnectionState;
+class TlsPublicKey;
+
+class TlsKeyExchange : public ErrorStatus {
+ public:
+  // Step states.
+  static constexpr int STEP_READY = 4;
+  static constexpr int STEP_DONE = 6;
+  static constexpr int STEP_FIXED_DH = 2;
+  // Step answers.
+  static constexpr int ANSWER_CONTINUE = 0;
+  static constexpr int ANSWER_CHECKED = 2;
+  static constexpr int ANSWER_NO_QUESTION = 4;
+  static constexpr int ANSWER_ERROR = 7;
+  static constexpr int ANSWER_CHECKED_EXPIRED = 8;
+  static constexpr int ANSWER_WAIT_FOR_ISSUER = 16;
+  // Problem flags the verification adds to the chain's.
+  static constexpr uint32_t PROBLEM_WARNED = 0x1;
+  static constexpr uint32_t PROBLEM_DENIED = 0x2;
+  static constexpr uint32_t PROBLEM_SELF_SIGNED_ROOT = 0x20;
+
+  ~TlsKeyExchange() override;
+
+  // The connection it works for; the connection hears its errors.
+  void Attach(TlsConnectionState* state);
+  TlsConnectionState* Connection() const { return state_; }
+
+  virtual bool NeedsServerKeyExchange() = 0;
+  virtual bool IsAnonymous() const { return false; }
+  // The server's key from the connection's chain: 0, or 1 with an error.
+  virtual int TakeServerCertificate(TlsConnectionState* state) = 0;
+  // The ServerKeyExchange's parameters: true when an error was recorded.
+  virtual bool TakeServerParams(ServerKeyExchange* message);
+  // The pre-master secret and the exchange keys the client sends.
+  virtual void MakeExchangeKeys() = 0;
+  // The pre-master secret into out; this exchange's copy is wiped.
+  virtual void ComputePreMaster(ByteArrayRecord& out);
+
+  // The server's chain checked once: 2 verified (the outcome then says
+  // what the user is asked), 8 verified with an expired certificate in it,
+  // 7 with the error raised here, or 7 with (2, 10) when run again.
+  int VerifyServerCertificate();
+  // 1 when the session's server chain verifies against the stores (the
+  // problem list may hold warnings: (1, 48) in status without an anchor),
+  // or when the user accepted its first certificate for this server; else
+  // 0 with the reason in status. The chain becomes the connection's.
+  int VerifyServerChain(ErrorFields& status);
+  // A stapled status answer checked against the chain: 7 with its error
+  // raised here when it is refused; else the default answer.
+  int StartOcsp(int default_answer);
+  // The last verification's problems: one entry per certificate position.
+  const CertProblemEntry* ProblemList(uint32_t* count) const;
+
+  // 0 without a message; 7 unless the step is ready ((2, 10)) or when the
+  // parameters are refused; else 2 for a session below level 2, 0 above.
+  int ServerKeyExchangeStep(ServerKeyExchange* message);
+  // 0 without a request; 7 unless the step is ready ((2, 10)). No client
+  // certificate is sent: 4 while the server's protocol memory is in states
+  // 1 to 4, else 0; 7 with an error pending.
+  int ClientCertificateStep(CertificateRequest* request);
+
+  ByteArrayRecord& PreMasterSecret() { return pre_master_; }
+  ByteArrayRecord& ExchangeKeys() { return exchange_keys_; }
+  int ServerCertificateState() const { return steps_[0]; }
+  int ServerKeyExchangeState() const { return steps_[1]; }
+  int ClientCertificateState() const { return steps_[2]; }
+  void SetServerCertificateState(int state) { steps_[0] = state; }
+
+ protected:
+  TlsKeyExchange();
+
+  // The connection takes the key of the chain position with the smallest.
+  void DescribeSmallestKey(TlsCertChain& chain);
+  // Flags of the verified chain's authorities marked in the store.
+  bool MarkStoreFlags(TlsCertChain& verified, ErrorFields& status);
+
+  TlsConnectionState* state_ = nullptr;
+  Own<CertProblemEntry[]> problems_;
+  uint32_t problem_count_ = 0;
+  ByteArrayRecord pre_master_{2};
+  ByteArrayRecord exchange_keys_{2};
+  int steps_[3] = {STEP_READY, STEP_READY, STEP_READY};
+};
+
+class TlsRsaKeyExchange final : public TlsKeyExchange {
+ public:
+  TlsRsaKeyExchange();
+  ~TlsRsaKeyExchange() override;
+
+  bool NeedsServerKeyExchange() override { return false; }
+  int TakeServerCertificate(TlsConnectionState* state) override;
+  // An RSA suite takes no ServerKeyExchange: (2, 10).
+  bool TakeServerParams(ServerKeyExchange* message) override;
+  void MakeExchangeKeys() override;
+  // The offered hello version and 46 random bytes, into out as well.
+  void MakePreMasterSecret(ByteArrayRecord& out);
+
+ private:
+  Own<TlsPublicKey> server_key_;
+};
+
+class TlsDhKeyExchange final : public TlsKeyExchange {
+ public:
+  // Primes shorter than this are refused from any server.
+  static constexpr int MINIMUM_PRIME_BITS = 1024;
+
+  TlsDhKeyExchange(bool ephemeral, bool anonymous, uint32_t signature);
+  ~TlsDhKeyExchange() override;
+
+  bool NeedsServerKeyExchange() override { return ephemeral_ || anonymous_; }
+  bool IsAnonymous() const override { return anonymous_; }
+  int TakeServerCertificate(TlsConnectionState* state) override;
+  // Short primes (2, 327) every time; a generator or server value outside
+  // 1 < v < p-1 (2, 47).
+  bool TakeServerParams(ServerKeyExchange* message) override;
+  void MakeExchangeKeys() override;
+
+  TlsPublicKey* DhKey() const { return dh_key_.get(); }
+
+ private:
+  bool ephemeral_;
+  bool anonymous_;
+  uint32_t signature_;
+  Own<TlsPublicKey> dh_key_;
+};
+
+// Key exchange 1 RSA; 4 fixed, 5 ephemeral, 6 anonymous Diffie-Hellman;
+// null with STATUS_OUT_OF_RANGE for any other, STATUS_NO_MEMORY.
+Own<TlsKeyExchange> TlsCreateKeyExchange(uint32_t key_exchange, uint32_t signature, Status* status);
