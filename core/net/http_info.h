@@ -147,6 +147,7 @@ class UrlHttpInfo final : public UrlAttributeRecord {
   // One record per "Link" header, in order.
   Status AddLink(std::string_view value) noexcept;
   HttpLinkRecord* FirstLink() const noexcept { return static_cast<HttpLinkRecord*>(links_.First()); }
+  void DropLinks() noexcept { links_.DeleteAll(); }
 
   // False, leaving none, when memory runs out.
   bool EnsureAuthChallenge() noexcept;

@@ -49,7 +49,7 @@ class HttpLoaderFixture : public NetPortFixture {
     SetUrlLoaderMaker(URL_TYPE_HTTP, &MakeUrlHttpLoader);
     SetUrlHttpInfoFactory(&MakeUrlHttpInfo);
     for (MessageId id : {MSG_URL_HEADERS_READY, MSG_URL_DATA_ARRIVED, MSG_URL_LOAD_ERROR, MSG_URL_MOVED,
-                         MSG_URL_NOT_MODIFIED}) {
+                         MSG_URL_NOT_MODIFIED, MSG_URL_PART_ENDED}) {
       ASSERT_EQ(router_.Subscribe(&recorder_, id, 0), STATUS_OK);
     }
   }

@@ -144,6 +144,7 @@ TEST_F(HttpLoaderScriptedTest, APostWhoseBodyIsGoneEndsEmptyWithoutTraffic) {
   EXPECT_EQ(IdsOf(url), (std::vector<MessageId>{MSG_URL_HEADERS_READY, MSG_URL_DATA_ARRIVED}));
   EXPECT_EQ(UrlData(url), "<no data>");
   EXPECT_TRUE(Requests().empty());
+  EXPECT_EQ(url.EnsureResource()->Listeners(), 0);
 }
 
 TEST_F(HttpLoaderScriptedTest, ResponseHeadersBecomeUrlAttributes) {
