@@ -92,6 +92,9 @@ class UrlHttpLoader final : public NetUrlLoader {
   // The user's credentials: the request goes again with them.
   void ApplyCredentials(UrlAuthElement* element) override;
   bool IsWaitingForCredentials(const UrlAuthElement* element, bool proxy) override;
+  // The challenge's answer is a page saying so, with the refusal's error
+  // when credentials were sent and refused.
+  bool GiveUpCredentials(int reason) override;
 
   // 1 when the "Cookie" header is set or none is wanted, 4 while the
   // cookie store is still loading; raises otherwise.

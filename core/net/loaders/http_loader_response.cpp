@@ -26,6 +26,7 @@
 #include "core/url/content_codes.h"
 #include "core/url/cookies/cookie_manager.h"
 #include "core/url/net_errors.h"
+#include "core/url/pages/auth_failure_page.h"
 #include "core/url/pages/generated_page.h"
 #include "core/url/pages/generated_text.h"
 #include "core/url/url_attributes.h"
@@ -885,6 +886,36 @@ void UrlHttpLoader::ApplyCredentials(UrlAuthElement* element) {
   if (CacheContent* content = Resource() ? Resource()->Content() : nullptr) content->Empty();
   pending_credentials_ = element;
   if (Load() == 0) FailAuthentication(Record(), 4);
+}
+
+bool UrlHttpLoader::GiveUpCredentials(int reason) {
+  UrlResource* resource = Resource();
+  UrlHttpInfo* info = resource ? dynamic_cast<UrlHttpInfo*>(resource->HttpInfo()) : nullptr;
+  // Short of memory the URL side fails the load.
+  if (reason == 4 || reason == 5 || !challenged_ || !info) return false;
+  NetCallGuard guard(this);
+  const bool proxy = challenged_proxy_;
+  const bool refused = reason == 1 || reason == 2 || (proxy ? info->ProxyAuthState() : info->ServerAuthState()) == 2;
+  challenged_ = false;
+  DropTransaction();
+  info->SetServerAuthState(0);
+  info->SetProxyAuthState(0);
+  // What the challenge brought was never the document.
+  if (CacheContent* content = resource->Content()) content->Empty();
+  const UrlHandle url = Url();
+  Status status = resource->SetStringAttribute(URL_STR_MIME_TYPE, "text/html");
+  if (status.IsOk()) status = resource->SetIntAttribute(URL_INT_CONTENT_CODE, CONTENT_HTML);
+  if (status.IsOk()) {
+    GeneratedPage page(url, PAGE_FORM_HTML);
+    status = WriteAuthFailurePage(&page);
+  }
+  if (status.IsError()) {
+    if (status == STATUS_NO_MEMORY) RecordErrorCondition(status).Ignore();
+    return false;
+  }
+  if (refused) resource->NotifyAll(MSG_URL_LOAD_ERROR, proxy ? NETERR_PROXY_AUTH_FAILED : NETERR_SERVER_AUTH_FAILED);
+  PostFinished();
+  return true;
 }
 
 bool UrlHttpLoader::IsWaitingForCredentials(const UrlAuthElement* element, bool proxy) {

@@ -264,3 +264,54 @@ TEST_F(HttpLoaderScriptedTest, AScriptsHeadersGoWithOneRequestOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HttpLoaderScriptedTest, GivingUpShowsTheFailurePageAndARefusalItsError) {
+  const std::string challenge =
+      Response("401 Unauthorized", "WWW-Authenticate: Basic realm=\"vault\"\r\nContent-Type: text/html\r\n",
+               "challenge body");
+  ASSERT_TRUE(Serve({ServerScript().ReadRequest().Send(challenge), ServerScript().ReadRequest().Send(challenge),
+                     ServerScript().ReadRequest().Send(challenge)}))
+      << server_.Error();
+  AskedQuestions questions;
+  UrlAuthQueue* queue = UrlModule::Current()->AuthQueue();
+  queue->SetListener(&questions);
+  struct Row {
+    const char* path;
+    bool wrong_password_first;
+    int error;  // of MSG_URL_LOAD_ERROR, 0 for none
+  } rows[] = {
+      {"/vault/cancelled", false, 0},
+      {"/vault/refused", true, NETERR_SERVER_AUTH_FAILED},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    recorder_.Clear();
+    questions.asked.clear();
+    UrlHandle url = Url(row.path);
+    int started = 0;
+    ASSERT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+    ASSERT_TRUE(PumpUntil([&] { return !questions.asked.empty(); }));
+    if (row.wrong_password_first) {
+      ASSERT_EQ(queue->SupplyCredentials("Aladdin", "wrong", questions.asked[0]), STATUS_OK);
+      queue->ResumeAuthentication(questions.asked[0]);
+      ASSERT_TRUE(PumpUntil([&] { return questions.asked.size() == 2; }));
+      EXPECT_EQ(questions.asked[1]->Kind(), AUTH_REQUEST_SERVER_RETRY);
+    }
+    queue->CancelCredentials(questions.asked.back());
+    queue->ResumeAuthentication(questions.asked.back());
+    ASSERT_TRUE(PumpUntil([&] { return Ended(url) && recorder_.Has(MSG_URL_DATA_ARRIVED); }));
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+    const std::string page = AsciiOfUtf16(UrlData(url));
+    EXPECT_NE(page.find(row.path), std::string::npos) << page;
+    EXPECT_EQ(page.find("challenge body"), std::string::npos) << page;
+    int error = 0;
+    for (size_t i = 0; i < recorder_.ids.size(); ++i) {
+      if (recorder_.ids[i] == MSG_URL_LOAD_ERROR) error = static_cast<int>(recorder_.seconds[i]);
+    }
+    EXPECT_EQ(error, row.error);
+  }
+}
+
+}  // namespace
