@@ -319,7 +319,9 @@ int UrlHttpLoader::Start(UrlAuthElement* credentials) {
 
     if (method == HTTP_METHOD_POST || method == HTTP_METHOD_PUT) {
       const ByteString& body = info->BodyText();
-      if (resource->GetIntAttribute(URL_INT_RESEND_BODY) != 0 && body.Length() > 0) {
+      // A request answered with a challenge goes again with its body.
+      const bool resend = resource->GetIntAttribute(URL_INT_RESEND_BODY) != 0 || credentials;
+      if (resend && body.Length() > 0) {
         RaiseIfError(transaction->SetBodyText(View(body), false));
         ByteString body_type;
         RaiseIfError(resource->CopyStringAttribute(URL_STR_BODY_TYPE, &body_type));

@@ -315,3 +315,42 @@ TEST_F(HttpLoaderScriptedTest, GivingUpShowsTheFailurePageAndARefusalItsError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HttpLoaderScriptedTest, APostAnsweredWithAChallengeGoesAgainWithItsBody) {
+  const std::string challenge =
+      Response("401 Unauthorized", "WWW-Authenticate: Basic realm=\"forms\"\r\nContent-Type: text/html\r\n", "who?");
+  ASSERT_TRUE(Serve({ServerScript().ReadRequest().Send(challenge),
+                     ServerScript().ReadRequest().Send(Response("200 OK", "Content-Type: text/html\r\n", "stored"))}))
+      << server_.Error();
+  AskedQuestions questions;
+  UrlAuthQueue* queue = UrlModule::Current()->AuthQueue();
+  queue->SetListener(&questions);
+  UrlHandle url = Url("/forms/post");
+  UrlResource* resource = url.EnsureResource();
+  ASSERT_NE(resource, nullptr);
+  auto* info = dynamic_cast<UrlHttpInfo*>(resource->EnsureHttpInfo());
+  ASSERT_NE(info, nullptr);
+  ASSERT_EQ(info->SetBodyText("a=1&b=2"), STATUS_OK);
+  ASSERT_EQ(resource->SetStringAttribute(URL_STR_BODY_TYPE, "application/x-www-form-urlencoded"), STATUS_OK);
+  ASSERT_EQ(resource->SetIntAttribute(URL_INT_METHOD, HTTP_METHOD_POST), STATUS_OK);
+  ASSERT_EQ(resource->SetIntAttribute(URL_INT_RESEND_BODY, 1), STATUS_OK);
+  int started = 0;
+  ASSERT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] { return !questions.asked.empty(); }));
+  ASSERT_EQ(queue->SupplyCredentials("Aladdin", "open sesame", questions.asked[0]), STATUS_OK);
+  queue->ResumeAuthentication(questions.asked[0]);
+  ASSERT_TRUE(PumpUntil([&] { return Ended(url); }));
+  EXPECT_EQ(UrlData(url), "stored");
+  const std::vector<std::string> requests = Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  for (const std::string& request : requests) {
+    EXPECT_EQ(request.find("POST /forms/post HTTP/1.1\r\n"), 0u) << request;
+    EXPECT_NE(request.find("\r\nContent-Type: application/x-www-form-urlencoded\r\n"), std::string::npos) << request;
+    EXPECT_EQ(request.substr(request.size() - 7), "a=1&b=2") << request;
+  }
+  EXPECT_NE(requests[1].find("\r\nAuthorization: Basic "), std::string::npos) << requests[1];
+}
+
+}  // namespace
