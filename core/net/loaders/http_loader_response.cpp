@@ -206,6 +206,8 @@ void UrlHttpLoader::Stop(bool abort) {
   } else {
     transaction->Stop();
   }
+  // The URL keeps its body for a later request; this one is over.
+  ReturnBodyElement();
 }
 
 void UrlHttpLoader::ReportRequestStarts() {

@@ -8,6 +8,7 @@
 
 #include "core/base/strings/uni_string.h"
 #include "core/net/tests/http_loader_fixture.h"
+#include "core/net/post_part.h"
 #include "core/url/auth/url_auth_queue.h"
 #include "core/url/content_codes.h"
 #include "core/url/net_errors.h"
@@ -321,36 +322,52 @@ namespace {
 TEST_F(HttpLoaderScriptedTest, APostAnsweredWithAChallengeGoesAgainWithItsBody) {
   const std::string challenge =
       Response("401 Unauthorized", "WWW-Authenticate: Basic realm=\"forms\"\r\nContent-Type: text/html\r\n", "who?");
-  ASSERT_TRUE(Serve({ServerScript().ReadRequest().Send(challenge),
-                     ServerScript().ReadRequest().Send(Response("200 OK", "Content-Type: text/html\r\n", "stored"))}))
+  const std::string stored = Response("200 OK", "Content-Type: text/html\r\n", "stored");
+  ASSERT_TRUE(Serve({ServerScript().ReadRequest().Send(challenge), ServerScript().ReadRequest().Send(stored),
+                     ServerScript().ReadRequest().Send(challenge), ServerScript().ReadRequest().Send(stored)}))
       << server_.Error();
   AskedQuestions questions;
   UrlAuthQueue* queue = UrlModule::Current()->AuthQueue();
   queue->SetListener(&questions);
-  UrlHandle url = Url("/forms/post");
-  UrlResource* resource = url.EnsureResource();
-  ASSERT_NE(resource, nullptr);
-  auto* info = dynamic_cast<UrlHttpInfo*>(resource->EnsureHttpInfo());
-  ASSERT_NE(info, nullptr);
-  ASSERT_EQ(info->SetBodyText("a=1&b=2"), STATUS_OK);
-  ASSERT_EQ(resource->SetStringAttribute(URL_STR_BODY_TYPE, "application/x-www-form-urlencoded"), STATUS_OK);
-  ASSERT_EQ(resource->SetIntAttribute(URL_INT_METHOD, HTTP_METHOD_POST), STATUS_OK);
-  ASSERT_EQ(resource->SetIntAttribute(URL_INT_RESEND_BODY, 1), STATUS_OK);
-  int started = 0;
-  ASSERT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
-  ASSERT_TRUE(PumpUntil([&] { return !questions.asked.empty(); }));
-  ASSERT_EQ(queue->SupplyCredentials("Aladdin", "open sesame", questions.asked[0]), STATUS_OK);
-  queue->ResumeAuthentication(questions.asked[0]);
-  ASSERT_TRUE(PumpUntil([&] { return Ended(url); }));
-  EXPECT_EQ(UrlData(url), "stored");
-  const std::vector<std::string> requests = Requests();
-  ASSERT_EQ(requests.size(), 2u);
-  for (const std::string& request : requests) {
-    EXPECT_EQ(request.find("POST /forms/post HTTP/1.1\r\n"), 0u) << request;
-    EXPECT_NE(request.find("\r\nContent-Type: application/x-www-form-urlencoded\r\n"), std::string::npos) << request;
-    EXPECT_EQ(request.substr(request.size() - 7), "a=1&b=2") << request;
+  for (const bool element : {false, true}) {
+    SCOPED_TRACE(element ? "body element" : "body text");
+    questions.asked.clear();
+    UrlHandle url = Url(element ? "/element/post" : "/text/post");
+    UrlResource* resource = url.EnsureResource();
+    ASSERT_NE(resource, nullptr);
+    auto* info = dynamic_cast<UrlHttpInfo*>(resource->EnsureHttpInfo());
+    ASSERT_NE(info, nullptr);
+    if (element) {
+      auto part = MakeOwn<PostStringPart>();
+      ASSERT_EQ(part->SetText("a=1&b=2", "application/x-www-form-urlencoded", "", POST_ENCODING_NONE, nullptr),
+                STATUS_OK);
+      info->SetBodyElement(std::move(part));
+    } else {
+      ASSERT_EQ(info->SetBodyText("a=1&b=2"), STATUS_OK);
+      ASSERT_EQ(resource->SetStringAttribute(URL_STR_BODY_TYPE, "application/x-www-form-urlencoded"), STATUS_OK);
+    }
+    ASSERT_EQ(resource->SetIntAttribute(URL_INT_METHOD, HTTP_METHOD_POST), STATUS_OK);
+    ASSERT_EQ(resource->SetIntAttribute(URL_INT_RESEND_BODY, 1), STATUS_OK);
+    int started = 0;
+    ASSERT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+    ASSERT_TRUE(PumpUntil([&] { return !questions.asked.empty(); }));
+    ASSERT_EQ(queue->SupplyCredentials("Aladdin", "open sesame", questions.asked[0]), STATUS_OK);
+    queue->ResumeAuthentication(questions.asked[0]);
+    ASSERT_TRUE(PumpUntil([&] { return Ended(url); }));
+    EXPECT_EQ(UrlData(url), "stored");
+    // The URL keeps its element for a later request.
+    EXPECT_EQ(info->BodyElement() != nullptr, element);
   }
-  EXPECT_NE(requests[1].find("\r\nAuthorization: Basic "), std::string::npos) << requests[1];
+  const std::vector<std::string> requests = Requests();
+  ASSERT_EQ(requests.size(), 4u);
+  for (size_t i = 0; i < requests.size(); ++i) {
+    const std::string& request = requests[i];
+    EXPECT_EQ(request.find(i < 2 ? "POST /text/post HTTP/1.1\r\n" : "POST /element/post HTTP/1.1\r\n"), 0u) << request;
+    EXPECT_NE(request.find("\r\nContent-Type: application/x-www-form-urlencoded\r\n"), std::string::npos) << request;
+    EXPECT_NE(request.find("\r\nContent-Length: 7\r\n"), std::string::npos) << request;
+    EXPECT_EQ(request.substr(request.size() - 7), "a=1&b=2") << request;
+    EXPECT_EQ(request.find("\r\nAuthorization: Basic ") != std::string::npos, i % 2 == 1) << request;
+  }
 }
 
 }  // namespace
