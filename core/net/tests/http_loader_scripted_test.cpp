@@ -371,3 +371,34 @@ TEST_F(HttpLoaderScriptedTest, APostAnsweredWithAChallengeGoesAgainWithItsBody) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HttpLoaderScriptedTest, ASuggestedFileNameIsReadInTheCharsetTheAnswerSuggests) {
+  const struct {
+    const char* what;
+    std::string content_type;
+    std::string name;
+    std::u16string expected;
+  } cases[] = {
+      // Bytes that would be UTF-8 are read as the charset says.
+      {"the answer's charset", "text/plain; charset=ISO-8859-1", "\xc3\xa9t\xc3\xa9.txt", u"\u00c3\u00a9t\u00c3\u00a9.txt"},
+      {"UTF-8", "text/plain", "\xd0\x9f\xd1\x80\xd0\xb8.txt", u"\u041f\u0440\u0438.txt"},
+      {"bytes that are no UTF-8", "text/plain", "r\xe9sum\xe9.txt", u"r\u00e9sum\u00e9.txt"},
+  };
+  std::vector<ServerScript> scripts;
+  for (const auto& c : cases) {
+    scripts.push_back(ServerScript().ReadRequest().Send(Response(
+        "200 OK", "Content-Type: " + c.content_type + "\r\nContent-Disposition: attachment; filename=\"" + c.name + "\"\r\n",
+        "f")));
+  }
+  ASSERT_TRUE(Serve(scripts)) << server_.Error();
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const UrlHandle url = Load("/name" + std::to_string(i++));
+    EXPECT_EQ(Wide(url, URL_USTR_FILE_NAME), c.expected);
+  }
+}
+
+}  // namespace
