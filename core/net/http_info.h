@@ -139,6 +139,7 @@ class UrlHttpInfo final : public UrlAttributeRecord {
   const ByteString& BodyText() const noexcept { return body_text_; }
   void SetBodyElement(Own<PostPartBase> element) noexcept;
   PostPartBase* BodyElement() const noexcept { return body_element_.get(); }
+  Own<PostPartBase> TakeBodyElement() noexcept { return std::move(body_element_); }
 
   // The response headers as received (parsed with the header-name table).
   void SetResponseHeaders(Own<NameValueList> headers) noexcept { response_headers_ = std::move(headers); }
@@ -147,6 +148,7 @@ class UrlHttpInfo final : public UrlAttributeRecord {
   // One record per "Link" header, in order.
   Status AddLink(std::string_view value) noexcept;
   HttpLinkRecord* FirstLink() const noexcept { return static_cast<HttpLinkRecord*>(links_.First()); }
+  void DropLinks() noexcept { links_.DeleteAll(); }
 
   // False, leaving none, when memory runs out.
   bool EnsureAuthChallenge() noexcept;

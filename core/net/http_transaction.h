@@ -191,6 +191,7 @@ class HttpTransaction : public NetLayer, public PostPart, public ServerWaitingRe
   // The body is taken (made with MakeOwn), prepared; its header lines join
   // the request's.
   void SetBodyElement(Own<PostPart> body);
+  Own<PostPart> TakeBodyElement() noexcept { return std::move(body_); }
   Status SetBodyText(std::string_view text, bool includes_headers);
 
   void SetSplitPoint(uint64_t point) noexcept;
@@ -286,6 +287,11 @@ class HttpTransaction : public NetLayer, public PostPart, public ServerWaitingRe
   // Received body bytes for the "auth-int" checks of both records.
   void FeedDigestBody(const uint8_t* bytes, size_t length) noexcept;
   void ReleaseDigestSessions() noexcept;
+  // Ids of the credentials elements the request carries (0: none).
+  uint32_t ServerAuthId() const noexcept { return server_auth_id_; }
+  void SetServerAuthId(uint32_t id) noexcept { server_auth_id_ = id; }
+  uint32_t ProxyAuthId() const noexcept { return proxy_auth_id_; }
+  void SetProxyAuthId(uint32_t id) noexcept { proxy_auth_id_ = id; }
 
   // The body's own bytes, for the part's reader.
   size_t ReadRaw(char* buffer, size_t length, bool* more) noexcept override;
@@ -347,6 +353,8 @@ class HttpTransaction : public NetLayer, public PostPart, public ServerWaitingRe
   DigestExchange server_digest_;
   DigestExchange proxy_digest_;
   DigestSide digest_view_{this};
+  uint32_t server_auth_id_ = 0;
+  uint32_t proxy_auth_id_ = 0;
   int32_t send_count_ = 0;
   int32_t resend_count_ = 0;
   uint32_t flags_ = 0;

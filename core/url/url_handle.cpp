@@ -347,6 +347,7 @@ Status UrlHandle::GetReader(MessageRouter* router, bool follow, bool raw, bool d
   const UrlHandle target = follow ? GetFinalTarget() : *this;
   if (!target.record_) return STATUS_OK;
   const UrlResource* resource = dynamic_cast<const UrlResource*>(target.record_->Resource());
+  if (resource && resource->PartStore()) return resource->PartStore()->CreatePartReader(router, out);
   if (!resource || !resource->Content()) return STATUS_OK;
   return resource->Content()->CreateReader(router, raw, decode_encoding, window, content_code, charset_id, out);
 }

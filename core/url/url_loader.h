@@ -77,6 +77,9 @@ class UrlLoader {
   const UniString& LastReportText() const noexcept { return report_text_; }
   virtual void ApplyCredentials(UrlAuthElement* /*element*/) {}
   virtual bool IsWaitingForCredentials(const UrlAuthElement* /*element*/, bool /*proxy*/) { return true; }
+  // Authentication is given up for the reason (FailAuthentication's); true
+  // when the loader ended the load itself.
+  virtual bool GiveUpCredentials(int /*reason*/) { return false; }
   // Abort (the user or the URL layer) or, without abort, superseded.
   virtual void Stop(bool /*abort*/) {}
   // The data goes to a file of the user's; the URL leaves the URL table.

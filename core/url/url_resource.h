@@ -15,6 +15,7 @@
 #include "core/url/cache_content.h"
 #include "core/url/mime_message_process.h"
 #include "core/url/url_loader.h"
+#include "core/url/url_part_store.h"
 #include "core/url/url_attribute_record.h"
 #include "core/url/url_request_body.h"
 
@@ -160,6 +161,9 @@ class UrlResource final : public UrlAttributeRecord {
 
   // The stored data of the current load; null until data is stored.
   CacheContent* Content() const noexcept { return content_.get(); }
+  // A multipart response's parts, which readers take in place of the data.
+  UrlPartStore* PartStore() const noexcept { return parts_.get(); }
+  void SetPartStore(Own<UrlPartStore> parts) noexcept { parts_ = std::move(parts); }
   // The content, made when missing: STATUS_OK or STATUS_NO_MEMORY.
   Status EnsureContent(CacheContent** out);
   // The content a reload fills while the current one is still read; the
@@ -273,6 +277,7 @@ class UrlResource final : public UrlAttributeRecord {
   Own<CacheContent> old_;
   Own<CacheContent> pending_;
   Own<MimeDecodingContent> mime_;
+  Own<UrlPartStore> parts_;
   int32_t data_users_ = 0;
   Own<UrlResourceExtras> extras_;
   Own<UrlStoredTimeRecord> stored_time_;

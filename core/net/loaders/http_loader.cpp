@@ -9,6 +9,7 @@
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/net/http_info.h"
+#include "core/net/loaders/file_loader.h"
 #include "core/net/mime_header_set.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
@@ -210,6 +211,7 @@ UrlHttpLoader::~UrlHttpLoader() {
   LeaveAuthQueue();
   if (cookie_listener_ && Target()) Target()->UnsubscribeAll(this, MSG_COOKIES_READY);
   DropTransaction();
+  part_decoders_.DeleteAll();
   if (Target()) Target()->UnsubscribeListener(this);
   if (previous_loader_) previous_loader_->next_loader_ = next_loader_;
   if (next_loader_) next_loader_->previous_loader_ = previous_loader_;
@@ -221,17 +223,30 @@ UrlHttpInfo* UrlHttpLoader::Info() const {
   return resource ? dynamic_cast<UrlHttpInfo*>(resource->EnsureHttpInfo()) : nullptr;
 }
 
+void UrlHttpLoader::ReturnBodyElement() noexcept {
+  HttpTransaction* transaction = Transaction();
+  if (!body_lent_ || !transaction) return;
+  body_lent_ = false;
+  Own<PostPart> element = transaction->TakeBodyElement();
+  UrlResource* resource = Resource();
+  auto* info = resource ? dynamic_cast<UrlHttpInfo*>(resource->HttpInfo()) : nullptr;
+  if (info && element) info->SetBodyElement(std::move(element));
+}
+
 void UrlHttpLoader::DropTransaction() noexcept {
   HttpTransaction* transaction = Transaction();
   if (!transaction) return;
   if (Target()) Target()->UnsubscribeByFilter(this, transaction->Id());
   transaction->Stop();
+  ReturnBodyElement();
   SetSink(nullptr);
 }
 
 int UrlHttpLoader::Load() {
+  // A start that ends the load at once hands the loader back meanwhile.
+  NetCallGuard guard(this);
   int result = 0;
-  const UrlAuthElement* credentials = pending_credentials_;
+  UrlAuthElement* credentials = pending_credentials_;
   pending_credentials_ = nullptr;
   const Status status = RecoveryFrame::Run([&] { result = Start(credentials); });
   if (status != STATUS_OK) {
@@ -258,8 +273,8 @@ bool UrlHttpLoader::RefuseAddressKind(HttpTransaction* transaction, UrlHost* ori
   return true;
 }
 
-int UrlHttpLoader::Start(const UrlAuthElement* credentials) {
-  flags_ &= ~1u;
+int UrlHttpLoader::Start(UrlAuthElement* credentials) {
+  flags_ &= ~(1u | VERIFY_SERVER_INFO | VERIFY_PROXY_INFO);
   UrlResource* resource = Resource();
   if (!resource) return 0;
   const UrlHandle url = Url();
@@ -315,7 +330,19 @@ int UrlHttpLoader::Start(const UrlAuthElement* credentials) {
 
     if (method == HTTP_METHOD_POST || method == HTTP_METHOD_PUT) {
       const ByteString& body = info->BodyText();
-      if (resource->GetIntAttribute(URL_INT_RESEND_BODY) != 0 && body.Length() > 0) {
+      // A request answered with a challenge goes again with its body.
+      const bool resend = resource->GetIntAttribute(URL_INT_RESEND_BODY) != 0 || credentials;
+      if (resend && dynamic_cast<PostPart*>(info->BodyElement())) {
+        // The request borrows the URL's element until it goes.
+        Own<PostPart> element(static_cast<PostPart*>(info->TakeBodyElement().release()));
+        element->RewindRaw();
+        size_t prepared = 0;
+        const Status ready = element->Prepare(nullptr, POST_MODE_HTTP, &prepared);
+        transaction->SetBodyElement(std::move(element));
+        body_lent_ = true;
+        RaiseIfError(ready);
+        RaiseIfError(resource->SetIntAttribute(URL_INT_RESEND_BODY, 0));
+      } else if (resend && body.Length() > 0) {
         RaiseIfError(transaction->SetBodyText(View(body), false));
         ByteString body_type;
         RaiseIfError(resource->CopyStringAttribute(URL_STR_BODY_TYPE, &body_type));
@@ -328,7 +355,8 @@ int UrlHttpLoader::Start(const UrlAuthElement* credentials) {
         waiting_for_cookies_ = false;
         RaiseIfError(resource->SetIntAttribute(URL_INT_CONTENT_CODE, CONTENT_HTML));
         info->SetFlags(HTTP_INFO_REQUEST_IN_PROGRESS, false);
-        PostDuringStart(MSG_NODE_FINISHED, 0);
+        resource->FinishLoadAsLoaded();
+        CompleteUrlLoad(resource);
         return 1;
       }
     }
@@ -350,12 +378,9 @@ int UrlHttpLoader::Start(const UrlAuthElement* credentials) {
     info->SetServerAuthState(2);
   }
   if (credentials) {
-    const auto* element = dynamic_cast<const AuthElement*>(credentials);
+    auto* element = dynamic_cast<AuthElement*>(credentials);
     const bool proxy = (credentials->GetFlags() & URL_AUTH_PROXY) != 0;
-    if (element && element->MakeCredentialText(&authorization) == STATUS_OK && authorization.Length() > 0) {
-      RaiseIfError(transaction->Headers().ReplaceValue(proxy ? "Proxy-Authorization" : "Authorization",
-                                                       View(authorization)));
-      WipeText(&authorization);
+    if (element && SendCredentials(transaction, element, proxy)) {
       if (proxy) {
         info->SetProxyAuthState(2);
       } else {
@@ -428,22 +453,14 @@ bool UrlHttpLoader::PreAuthenticate(HttpTransaction* transaction, const HttpRequ
                                     UrlHost* server, uint16_t server_port, UrlHost* origin, uint16_t origin_port,
                                     const std::string& path) {
   const int type = Record()->Type();
-  ByteString text;
   if (plan.via_proxy) {
-    const auto* element =
-        dynamic_cast<const AuthElement*>(server->FindAuthElement(nullptr, server_port, nullptr, type, URL_AUTH_PROXY));
-    if (element) {
-      RaiseIfError(element->MakeCredentialText(&text));
-      RaiseIfError(transaction->Headers().ReplaceValue("Proxy-Authorization", View(text)));
-      WipeText(&text);
-      if (element->GetFlags() & AUTH_FLAG_DIGEST) flags_ |= VERIFY_PROXY_INFO;
-      info->SetProxyAuthState(2);
-    }
+    auto* element = dynamic_cast<AuthElement*>(server->FindAuthElement(nullptr, server_port, nullptr, type, URL_AUTH_PROXY));
+    if (element && SendCredentials(transaction, element, true)) info->SetProxyAuthState(2);
   }
   const bool names_user = !plan.user.empty() || !plan.password.empty();
   const std::string user(plan.user);
-  const auto* element = dynamic_cast<const AuthElement*>(
-      origin->FindAuthElement(nullptr, origin_port, path.empty() ? "/" : path.c_str(), type, 0));
+  auto* element =
+      dynamic_cast<AuthElement*>(origin->FindAuthElement(nullptr, origin_port, path.empty() ? "/" : path.c_str(), type, 0));
   if (!element) return true;
   if (names_user && user != element->GetUserName()) {
     // The stored credentials are another user's: the load goes on at the
@@ -461,12 +478,29 @@ bool UrlHttpLoader::PreAuthenticate(HttpTransaction* transaction, const HttpRequ
     PostDuringStart(MSG_NODE_FINISHED, 0);
     return false;
   }
-  RaiseIfError(element->MakeCredentialText(&text));
-  RaiseIfError(transaction->Headers().ReplaceValue("Authorization", View(text)));
-  WipeText(&text);
-  if (element->GetFlags() & AUTH_FLAG_DIGEST) flags_ |= VERIFY_SERVER_INFO;
+  if (!SendCredentials(transaction, element, false)) return true;
   RaiseIfError(Record()->SetIntAttribute(URL_INT_SENT_CREDENTIALS, 1));
   info->SetServerAuthState(2);
+  return true;
+}
+
+bool UrlHttpLoader::SendCredentials(HttpTransaction* transaction, AuthElement* element, bool proxy) {
+  ByteString text;
+  const Status made = element->MakeRequestCredentialText(&text, transaction->DigestView());
+  if (made.IsError() || text.Length() == 0) {
+    WipeText(&text);
+    if (made == STATUS_NO_MEMORY) RaiseIfError(made);
+    return false;
+  }
+  const Status set = transaction->Headers().ReplaceValue(proxy ? "Proxy-Authorization" : "Authorization", View(text));
+  WipeText(&text);
+  RaiseIfError(set);
+  if (proxy) {
+    transaction->SetProxyAuthId(element->Id());
+  } else {
+    transaction->SetServerAuthId(element->Id());
+  }
+  if (element->GetFlags() & AUTH_FLAG_DIGEST) flags_ |= proxy ? VERIFY_PROXY_INFO : VERIFY_SERVER_INFO;
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/containers/list_item.h"
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/byte_string.h"
@@ -16,6 +17,7 @@
 #include "core/net/loaders/loader_contract.h"
 
 class AuthElement;
+class HttpPartStore;
 class UrlHost;
 class UrlHttpInfo;
 class UrlResource;
@@ -90,6 +92,9 @@ class UrlHttpLoader final : public NetUrlLoader {
   // The user's credentials: the request goes again with them.
   void ApplyCredentials(UrlAuthElement* element) override;
   bool IsWaitingForCredentials(const UrlAuthElement* element, bool proxy) override;
+  // The challenge's answer is a page saying so, with the refusal's error
+  // when credentials were sent and refused.
+  bool GiveUpCredentials(int reason) override;
 
   // 1 when the "Cookie" header is set or none is wanted, 4 while the
   // cookie store is still loading; raises otherwise.
@@ -101,7 +106,11 @@ class UrlHttpLoader final : public NetUrlLoader {
   friend void DropEveryHttpLoaderRequest() noexcept;
 
   // The start; raises.
-  int Start(const UrlAuthElement* credentials);
+  int Start(UrlAuthElement* credentials);
+  // The element's text as the request's credentials (the proxy's for a
+  // proxy element) with its id; a Digest element's answer is to be
+  // verified. False when it gave no text; raises on memory.
+  bool SendCredentials(HttpTransaction* transaction, AuthElement* element, bool proxy);
   bool RefuseAddressKind(HttpTransaction* transaction, UrlHost* origin, bool https);
   void AddValidators(HttpTransaction* transaction, UrlResource* resource, UrlHttpInfo* info, bool http);
   // False when the load ended at once (a stored user other than the URL's).
@@ -109,10 +118,27 @@ class UrlHttpLoader final : public NetUrlLoader {
                        uint16_t server_port, UrlHost* origin, uint16_t origin_port, const std::string& path);
   void ContinueAfterCookies();
   void DropTransaction() noexcept;
+  // A body element the request borrowed from the URL goes back to it.
+  void ReturnBodyElement() noexcept;
   void LeaveAuthQueue();
 
   // Response side.
   void HeaderStep();
+  // The "Authentication-Info" checks the flag word asks for; a check that
+  // needs the whole body stays asked. False when one failed (the load then
+  // fails with its code).
+  bool VerifyAuthenticationAnswers(const NameValueList& headers, bool body_complete);
+  // A 417 to a request that asked to confirm its body: once, the request
+  // goes again without asking. False when it is not repeated.
+  bool RepeatWithoutContinue();
+  // A multipart response: its parts go to a new part store of the URL,
+  // through the decoders of its Content-Encoding. Raises on memory.
+  void SetUpParts(const NameValueList& headers, const NameValueItem* type_header, int code);
+  // The store this loader fills, while the URL still keeps it.
+  HttpPartStore* Parts() const noexcept;
+  // What the transaction has goes into the part store; ended: the body is
+  // complete and the decoders give what they hold.
+  void FeedParts(uint8_t* buffer, uint32_t capacity, bool ended);
   // False when the step ended the load.
   bool DecideStatus(HttpResponse* response, NameValueList& headers, int* status);
   bool TakeChallenge(NameValueList& headers, bool proxy, int* status);
@@ -136,7 +162,9 @@ class UrlHttpLoader final : public NetUrlLoader {
   bool waiting_for_cookies_ = false;
   bool cookie_listener_ = false;
   // The credentials the next start is to send (the user's answer).
-  const UrlAuthElement* pending_credentials_ = nullptr;
+  UrlAuthElement* pending_credentials_ = nullptr;
+  bool repeated_without_continue_ = false;
+  bool body_lent_ = false;
   // The challenge the URL waits on: server or proxy.
   bool challenged_ = false;
   bool challenged_proxy_ = false;
@@ -144,6 +172,18 @@ class UrlHttpLoader final : public NetUrlLoader {
   bool received_body_ = false;
   // The header step ran for the current response: the body may be read.
   bool headers_done_ = false;
+  // The body as the part decoders read it.
+  class BodyStream final : public DataDecoderStream {
+   public:
+    explicit BodyStream(UrlHttpLoader* owner) noexcept : owner_(owner) {}
+    size_t ReadBytes(uint8_t* buffer, size_t size) override;
+
+   private:
+    UrlHttpLoader* owner_;
+  };
+  HttpPartStore* parts_ = nullptr;  // the resource's
+  ListHead part_decoders_;
+  BodyStream body_stream_{this};
   UrlHttpLoader* next_loader_;
   UrlHttpLoader* previous_loader_ = nullptr;
 };

@@ -10,17 +10,25 @@
 #include "core/base/status/raise.h"
 #include "core/base/strings/integer_text.h"
 #include "core/base/time/current_time.h"
+#include "core/encodings/charsets/charset_guesser.h"
+#include "core/encodings/charsets/charset_registry.h"
+#include "core/encodings/mime/deflate_decoder.h"
 #include "core/net/http_info.h"
+#include "core/net/http_server_entry.h"
+#include "core/net/loaders/file_loader.h"
+#include "core/net/loaders/multipart_http_content.h"
 #include "core/net/loaders/http_loader.h"
 #include "core/net/loaders/http_loader_headers.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
 #include "core/url/auth/auth_element.h"
+#include "core/url/auth/digest_auth.h"
 #include "core/url/auth/url_auth_queue.h"
 #include "core/url/cache/cache_errors.h"
 #include "core/url/content_codes.h"
 #include "core/url/cookies/cookie_manager.h"
 #include "core/url/net_errors.h"
+#include "core/url/pages/auth_failure_page.h"
 #include "core/url/pages/generated_page.h"
 #include "core/url/pages/generated_text.h"
 #include "core/url/url_attributes.h"
@@ -102,6 +110,35 @@ void NoteRefusedRedirect(const UrlHandle& url, std::string_view location) {
   if (status.IsError()) RecordErrorCondition(status).Ignore();
 }
 
+// The charset of a suggested file name: the one the response's type
+// names, else the one the host's name and the bytes suggest, else UTF-8.
+class FileNameCharsetOfUrl final : public FileNameCharsetChooser {
+ public:
+  FileNameCharsetOfUrl(UrlResource* resource, const NameValueList& headers) noexcept
+      : resource_(resource), headers_(headers) {}
+  const char* Choose(std::string_view bytes) override {
+    if (const NameValueItem* type = LastNamed(headers_, "Content-Type")) {
+      NameValueList parsed(NV_TABLE_PARAMETER_WORDS);
+      const Status status = parsed.Parse(type->Value(), NV_PARSE_MIME_TYPE);
+      if (status == STATUS_NO_MEMORY) RaiseIfError(status);
+      if (const NameValueItem* named = status.IsOk() ? parsed.FindByName("charset") : nullptr) {
+        const std::string name(named->Value());
+        if (const char* canonical = CharsetRegistry::CanonicalNameOf(name.c_str())) return canonical;
+      }
+    }
+    const UrlHost* host = resource_->Record()->Host();
+    CharsetGuesser guesser(host ? host->Name().CStr() : nullptr, nullptr, nullptr, nullptr, GUESS_UTF8_SEQUENCES, false);
+    guesser.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (const char* guessed = guesser.Guess()) return guessed;
+    return nullptr;
+  }
+
+ private:
+  static constexpr int32_t GUESS_UTF8_SEQUENCES = 1;
+  UrlResource* resource_;
+  const NameValueList& headers_;
+};
+
 }  // namespace
 
 void UrlHttpLoader::HandleMessage(MessageId id, MessageParam first, MessageParam second) {
@@ -140,6 +177,11 @@ uint32_t UrlHttpLoader::ReadRaw(uint8_t* buffer, uint32_t capacity) {
     while (Transaction() && Transaction()->ReadBytes(buffer, capacity) > 0) {}
     return 0;
   }
+  if (parts_) {
+    // The parts are the URL's data; the resource stores nothing itself.
+    FeedParts(buffer, capacity, false);
+    return 0;
+  }
   const uint32_t read = transaction->ReadBytes(buffer, capacity);
   if (read > 0) {
     received_body_ = true;
@@ -168,6 +210,9 @@ void UrlHttpLoader::ReportProgress(int kind, int value, const char* text, void* 
       if (!resource || !info) return;
       const bool reported = (info->Flags() & HTTP_INFO_HEADERS_REPORTED) != 0;
       resource->SetContentAside();
+      // Parts stored from the answer that is replaced are not shown.
+      if (HttpPartStore* parts = Parts()) parts->Content()->Reset();
+      part_decoders_.DeleteAll();
       resource->SetIntAttribute(URL_INT_HEADERS_REPORTED, 0).Ignore();
       info->SetFlags(HTTP_INFO_HEADERS_REPORTED, false);
       headers_done_ = false;
@@ -192,6 +237,8 @@ void UrlHttpLoader::Stop(bool abort) {
   } else {
     transaction->Stop();
   }
+  // The URL keeps its body for a later request; this one is over.
+  ReturnBodyElement();
 }
 
 void UrlHttpLoader::ReportRequestStarts() {
@@ -296,6 +343,7 @@ void UrlHttpLoader::HeaderStep() {
     RaiseIfError(resource->SetIntAttribute(URL_INT_CONTENT_CODE, CONTENT_UNDETERMINED));
     resource->SetIntAttribute(URL_INT_REFRESH_DELAY, -1).Ignore();
     for (int id : FORGOTTEN_TEXTS) RaiseIfError(resource->SetStringAttribute(id, {}));
+    info->DropLinks();
   }
   for (const HeaderAttribute& row : HEADER_ATTRIBUTES) {
     const NameValueItem* item = headers.FindByName(row.name);
@@ -325,7 +373,8 @@ void UrlHttpLoader::HeaderStep() {
   }
 
   HttpResponseFacts facts;
-  ReadResponseHeaderFacts(headers, status, &facts);
+  FileNameCharsetOfUrl chooser(resource, headers);
+  ReadResponseHeaderFacts(headers, status, &facts, &chooser);
   if (facts.refresh_delay >= 0) resource->SetIntAttribute(URL_INT_REFRESH_DELAY, facts.refresh_delay).Ignore();
   if (facts.has_refresh_url) RaiseIfError(resource->SetStringAttribute(URL_STR_REFRESH_URL, facts.refresh_url));
 
@@ -343,10 +392,23 @@ void UrlHttpLoader::HeaderStep() {
   resource->SetIntAttribute(URL_INT_RANGES, facts.ranges).Ignore();
 
   if (!IsRedirect(status) && status != 305) RaiseIfError(resource->SetStringAttribute(URL_STR_LOCATION, {}));
+  if (!VerifyAuthenticationAnswers(headers, false)) return;
   if (!(flags_ & BODY_NOT_DOCUMENT) && status != 304) RaiseIfError(resource->SetIntAttribute(URL_INT_HTTP_STATUS, status));
 
   if (!DecideStatus(response, headers, &status)) return;
   SettleContent(response, headers, status);
+  bool multipart = false;
+  if (!(flags_ & BODY_NOT_DOCUMENT)) {
+    const int code = resource->GetIntAttribute(URL_INT_CONTENT_CODE);
+    multipart = code == CONTENT_MULTIPART && Record()->GetIntAttribute(URL_INT_KEEP_HEADERS) == 0;
+    if (multipart) {
+      SetUpParts(headers, LastNamed(headers, "Content-Type"), code);
+    } else if (resource->PartStore()) {
+      // The parts of an earlier answer are not this one's.
+      parts_ = nullptr;
+      resource->SetPartStore(nullptr);
+    }
+  }
   if (facts.file_name.Length() > 0) {
     RaiseIfError(info->SetUniStringAttribute(
         URL_USTR_FILE_NAME, std::u16string_view(facts.file_name.CStr(), static_cast<size_t>(facts.file_name.Length()))));
@@ -361,7 +423,9 @@ void UrlHttpLoader::HeaderStep() {
   }
   if (info->ServerAuthState() == 0 && info->ProxyAuthState() == 0) resource->SetIntAttribute(URL_INT_RESEND_BODY, 0).Ignore();
 
-  ReportHeadersIfDue(status, headers, false);
+  ReportHeadersIfDue(status, headers, multipart);
+  // The store reports each part's headers; the whole's are not reported.
+  if (multipart) RaiseIfError(resource->SetIntAttribute(URL_INT_HEADERS_REPORTED, 1));
   headers_done_ = true;
 
   ByteString location;
@@ -424,7 +488,11 @@ bool UrlHttpLoader::DecideStatus(HttpResponse* response, NameValueList& headers,
     info->SetServerAuthState(0);
     info->SetProxyAuthState(0);
     const bool confirming = code == 417 && Transaction()->ExpectState() != 0;
-    if (confirming) return true;
+    if (confirming) {
+      // The request goes again once this answer ends; it is no document.
+      flags_ |= BODY_NOT_DOCUMENT;
+      return true;
+    }
     // 205 ends as 204 does: the document stays.
     const bool always = code == 204 || code == 205 || code == 417 || code == 504;
     if (!always && ((code >= 100 && code <= 203) || (code >= 206 && code <= 399))) return true;
@@ -548,6 +616,7 @@ void UrlHttpLoader::EndWithStatus(int status) {
   } else {
     resource->FailLoad(text);
   }
+  DetachUrlListeners(resource);
 }
 
 int UrlHttpLoader::CredentialsStep(int status) {
@@ -597,7 +666,34 @@ void UrlHttpLoader::FinishStep() {
     return;
   }
   ReportRequestStarts();
-  const HttpResponse* response = transaction->CurrentResponse();
+  HttpResponse* response = transaction->CurrentResponse();
+  if (response && (flags_ & (VERIFY_SERVER_INFO | VERIFY_PROXY_INFO))) {
+    // The answer may have come as a trailer, and auth-int needs the body.
+    bool verified = false;
+    const Status checked = RecoveryFrame::Run([&] {
+      verified = VerifyAuthenticationAnswers(response->Headers(), true) &&
+                 VerifyAuthenticationAnswers(response->Trailers(), true);
+    });
+    if (checked.IsError()) {
+      RecordErrorCondition(checked).Ignore();
+      DropTransaction();
+      PostFailure(NETERR_NO_MEMORY);
+      return;
+    }
+    if (!verified) {
+      DropTransaction();
+      return;
+    }
+  }
+  if (parts_) {
+    uint8_t buffer[4096];
+    FeedParts(buffer, sizeof buffer, true);
+    HttpPartStore* parts = Parts();
+    // Without its store the load has ended already.
+    if (!parts) return;
+    parts->Content()->Finish();
+    if (!Resource()) return;
+  }
   const int response_status = response ? response->status : 0;
   const int status = (flags_ & BODY_NOT_DOCUMENT) ? response_status : resource->GetIntAttribute(URL_INT_HTTP_STATUS);
   if (IsRedirect(status) && !received_body_) {
@@ -616,6 +712,7 @@ void UrlHttpLoader::FinishStep() {
   if ((status == 401 && Record()->GetIntAttribute(URL_INT_RAW) == 0) || status == 407) {
     if (CredentialsStep(status) == 1) return;
   }
+  if (status == 417 && RepeatWithoutContinue()) return;
   info->SetFlags(HTTP_INFO_RESPONSE_FINISHED, true);
   if (resource->GetIntAttribute(URL_INT_HEADERS_REPORTED) == 0 &&
       resource->GetIntAttribute(URL_INT_CONTENT_CODE) != CONTENT_UNDETERMINED &&
@@ -628,6 +725,125 @@ void UrlHttpLoader::FinishStep() {
   } else {
     PostFinished();
   }
+}
+
+bool UrlHttpLoader::VerifyAuthenticationAnswers(const NameValueList& headers, bool body_complete) {
+  HttpTransaction* transaction = Transaction();
+  if (!transaction) return true;
+  for (const bool proxy : {false, true}) {
+    const uint32_t bit = proxy ? VERIFY_PROXY_INFO : VERIFY_SERVER_INFO;
+    if (!(flags_ & bit)) continue;
+    const NameValueItem* header = headers.FindByName(proxy ? "Proxy-Authentication-Info" : "Authentication-Info");
+    // Only a present answer that mismatches fails.
+    if (!header && !body_complete) continue;
+    NameValueList parameters(NV_TABLE_AUTHENTICATION_WORDS);
+    if (header) {
+      const Status parsed = parameters.Parse(header->Value(), NV_PARSE_FEATURES);
+      if (parsed == STATUS_NO_MEMORY) RaiseIfError(parsed);
+    }
+    const HttpRequestTarget* target = transaction->Target();
+    UrlHost* host = proxy ? target->Server() : target->Origin();
+    const uint32_t id = proxy ? transaction->ProxyAuthId() : transaction->ServerAuthId();
+    AuthElement* recorded = host && id != 0 ? host->FindAuthElementById(id) : nullptr;
+    int result = DIGEST_VERIFIED;
+    const Status status = DigestExchange::VerifyAuthenticationInfo(&result, header ? &parameters : nullptr, proxy,
+                                                                   body_complete, *transaction->DigestView(), recorded);
+    if (status == STATUS_NO_MEMORY) RaiseIfError(status);
+    if (result == DIGEST_AFTER_BODY) continue;
+    flags_ &= ~bit;
+    if (result == DIGEST_MISMATCH) {
+      PostFailure(proxy ? NETERR_PROXY_AUTH_INFO : NETERR_SERVER_AUTH_INFO);
+      return false;
+    }
+  }
+  return true;
+}
+
+void UrlHttpLoader::SetUpParts(const NameValueList& headers, const NameValueItem* type_header, int code) {
+  UrlResource* resource = Resource();
+  std::string_view boundary;
+  for (const NameValueItem* item = type_header ? headers.Next(type_header) : nullptr; item; item = headers.Next(item)) {
+    if (EqualsNoCase(item->Name(), "Boundary")) {
+      boundary = item->Value();
+      break;
+    }
+  }
+  Own<HttpPartStore> store =
+      HttpPartStore::Make(resource, code, type_header ? type_header->Value() : std::string_view(), boundary);
+  if (!store) RaiseNoMemory();
+  part_decoders_.DeleteAll();
+  ByteString encoding;
+  RaiseIfError(resource->CopyStringAttribute(URL_STR_CONTENT_ENCODING, &encoding));
+  if (encoding.Length() > 0) {
+    const Status added = AddContentEncodingDecoders(&part_decoders_, View(encoding));
+    if (added == STATUS_NO_MEMORY) RaiseIfError(added);
+  }
+  parts_ = store.get();
+  resource->SetPartStore(std::move(store));
+}
+
+HttpPartStore* UrlHttpLoader::Parts() const noexcept {
+  const UrlResource* resource = Resource();
+  return parts_ && resource && resource->PartStore() == parts_ ? parts_ : nullptr;
+}
+
+size_t UrlHttpLoader::BodyStream::ReadBytes(uint8_t* buffer, size_t size) {
+  HttpTransaction* transaction = owner_->Transaction();
+  return transaction ? transaction->ReadBytes(buffer, static_cast<uint32_t>(size)) : 0;
+}
+
+void UrlHttpLoader::FeedParts(uint8_t* buffer, uint32_t capacity, bool ended) {
+  for (HttpPartStore* parts = Parts(); parts; parts = Parts()) {
+    size_t read = 0;
+    if (auto* first = static_cast<Data_Decoder*>(part_decoders_.First())) {
+      bool reached = false;
+      // Once the body is complete the decoders see the end of their input.
+      read = first->ReadFromStream(buffer, capacity, ended ? nullptr : &body_stream_, &reached);
+      if (Data_Decoder::ChainFailed(first)) {
+        part_decoders_.DeleteAll();
+        DropTransaction();
+        PostFailure(HTTP_ERROR_UNDECODABLE);
+        return;
+      }
+    } else if (HttpTransaction* transaction = Transaction()) {
+      read = transaction->ReadBytes(buffer, capacity);
+    }
+    if (read == 0) return;
+    received_body_ = true;
+    NetUrlLoader::ReportProgress(URL_PROGRESS_BYTES_RECEIVED, static_cast<int>(read), nullptr, nullptr);
+    const Status written = parts->Content()->WriteRaw(buffer, read);
+    if (written.IsError()) {
+      // A store that refused the body has ended the load itself.
+      if (Parts()) {
+        if (written == STATUS_NO_MEMORY) RecordErrorCondition(written).Ignore();
+        DropTransaction();
+        PostFailure(NETERR_NO_MEMORY);
+      }
+      return;
+    }
+  }
+}
+
+bool UrlHttpLoader::RepeatWithoutContinue() {
+  HttpTransaction* transaction = Transaction();
+  HttpServerEntry* entry = transaction ? transaction->ServerEntry() : nullptr;
+  // Once: a server that refuses the plain request too has answered.
+  if (!entry || repeated_without_continue_) return false;
+  repeated_without_continue_ = true;
+  entry->SetFlags(HTTP_SERVER_EXPECT_OK | HTTP_SERVER_WANTS_100_CONTINUE, false);
+  if (UrlHttpInfo* info = Info()) info->SetFlags(HTTP_INFO_RESPONSE_FINISHED, true);
+  transaction->ResetResponse();
+  transaction->RewindRaw();
+  headers_done_ = false;
+  received_body_ = false;
+  flags_ &= ~BODY_NOT_DOCUMENT;
+  const Status prepared = RecoveryFrame::Run([transaction] { transaction->Prepare(); });
+  if (prepared.IsError() || transaction->Load() == 0) {
+    if (prepared == STATUS_NO_MEMORY) RecordErrorCondition(prepared).Ignore();
+    DropTransaction();
+    PostFailure(NETERR_NO_MEMORY);
+  }
+  return true;
 }
 
 void UrlHttpLoader::FailStep(int error) {
@@ -704,6 +920,36 @@ void UrlHttpLoader::ApplyCredentials(UrlAuthElement* element) {
   if (CacheContent* content = Resource() ? Resource()->Content() : nullptr) content->Empty();
   pending_credentials_ = element;
   if (Load() == 0) FailAuthentication(Record(), 4);
+}
+
+bool UrlHttpLoader::GiveUpCredentials(int reason) {
+  UrlResource* resource = Resource();
+  UrlHttpInfo* info = resource ? dynamic_cast<UrlHttpInfo*>(resource->HttpInfo()) : nullptr;
+  // Short of memory the URL side fails the load.
+  if (reason == 4 || reason == 5 || !challenged_ || !info) return false;
+  NetCallGuard guard(this);
+  const bool proxy = challenged_proxy_;
+  const bool refused = reason == 1 || reason == 2 || (proxy ? info->ProxyAuthState() : info->ServerAuthState()) == 2;
+  challenged_ = false;
+  DropTransaction();
+  info->SetServerAuthState(0);
+  info->SetProxyAuthState(0);
+  // What the challenge brought was never the document.
+  if (CacheContent* content = resource->Content()) content->Empty();
+  const UrlHandle url = Url();
+  Status status = resource->SetStringAttribute(URL_STR_MIME_TYPE, "text/html");
+  if (status.IsOk()) status = resource->SetIntAttribute(URL_INT_CONTENT_CODE, CONTENT_HTML);
+  if (status.IsOk()) {
+    GeneratedPage page(url, PAGE_FORM_HTML);
+    status = WriteAuthFailurePage(&page);
+  }
+  if (status.IsError()) {
+    if (status == STATUS_NO_MEMORY) RecordErrorCondition(status).Ignore();
+    return false;
+  }
+  if (refused) resource->NotifyAll(MSG_URL_LOAD_ERROR, proxy ? NETERR_PROXY_AUTH_FAILED : NETERR_SERVER_AUTH_FAILED);
+  PostFinished();
+  return true;
 }
 
 bool UrlHttpLoader::IsWaitingForCredentials(const UrlAuthElement* element, bool proxy) {

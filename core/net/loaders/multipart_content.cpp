@@ -187,6 +187,28 @@ Status MultipartContent::CreateReader(MessageRouter* handler, Own<UrlReader>* ou
   return content->CreateReader(handler, true, false, nullptr, content->ContentCode(), chosen->charset, out);
 }
 
+void MultipartContent::ByteCounts(uint64_t* stored, bool* complete) const noexcept {
+  const Part* part = reading_.empty() ? nullptr : reading_.back().get();
+  *stored = part ? part->content->BytesWritten() : 0;
+  *complete = part && part->finished;
+}
+
+void MultipartContent::Clear() noexcept {
+  current_ = nullptr;
+  queue_.clear();
+  reading_.clear();
+}
+
+void MultipartContent::Reset() noexcept {
+  Clear();
+  raw_.Consume(raw_.Length());
+  raw_.Compact();
+  parts_started_ = false;
+  reader_made_ = false;
+  finished_ = false;
+  report_state_ = MULTIPART_INITIAL;
+}
+
 const MultipartContent::Part* MultipartContent::ChoosePart() const noexcept {
   const Part* part = reading_.empty() ? nullptr : reading_.back().get();
   if ((!part || part->content->IsEmpty()) && !queue_.empty()) part = queue_.front().get();

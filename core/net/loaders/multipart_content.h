@@ -85,6 +85,15 @@ class MultipartContent {
   // The part's charset id (0: none named) as ContentCode chooses its part.
   int CharsetId() const noexcept;
   int ReportState() const noexcept { return report_state_; }
+  // The bytes stored of the last part being read (0 without one), and
+  // whether that part is complete.
+  void ByteCounts(uint64_t* stored, bool* complete) const noexcept;
+  // Every part goes, queued or being read (readers still open over one
+  // read nothing more).
+  void Clear() noexcept;
+  // The store starts again for a new body: no part, no raw data, nothing
+  // reported.
+  virtual void Reset() noexcept;
   // Moves the report state on by the event; event 5 catches up with what is
   // stored. Answers 0, or the content's finished word for a catch-up.
   int Advance(int event);

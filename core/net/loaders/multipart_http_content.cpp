@@ -11,6 +11,7 @@
 #include "core/url/net_errors.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_record.h"
+#include "core/url/url_resource.h"
 
 namespace {
 
@@ -87,6 +88,26 @@ Own<HttpMultipartContent> HttpMultipartContent::Make(UrlRecord* record, Multipar
   }
   if (content->boundary_.Set(boundary.data(), static_cast<int>(boundary.size())) != STATUS_OK) return nullptr;
   return content;
+}
+
+void HttpMultipartContent::Reset() noexcept {
+  MultipartContent::Reset();
+  state_ = PREAMBLE;
+  headers_.Consume(headers_.Length());
+  headers_.Compact();
+  encoding_ = TRANSFER_BINARY;
+  line_end_kept_ = false;
+  in_line_ = false;
+  soft_break_ = false;
+  base64_carried_ = 0;
+}
+
+Own<HttpPartStore> HttpPartStore::Make(UrlResource* resource, int code, std::string_view content_type,
+                                       std::string_view default_boundary) {
+  Own<HttpPartStore> store = MakeOwn<HttpPartStore>(resource);
+  if (!store) return nullptr;
+  store->content_ = HttpMultipartContent::Make(resource->Record(), &store->events_, code, content_type, default_boundary);
+  return store->content_ ? std::move(store) : nullptr;
 }
 
 bool HttpMultipartContent::IsBoundaryLine(std::string_view line, bool* closing) {

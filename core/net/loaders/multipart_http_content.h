@@ -8,6 +8,7 @@
 #include "core/base/records/byte_array.h"
 #include "core/base/strings/byte_string.h"
 #include "core/net/loaders/multipart_content.h"
+#include "core/url/url_part_store.h"
 
 inline constexpr int TRANSFER_7BIT = 2;
 inline constexpr int TRANSFER_8BIT = 3;
@@ -30,6 +31,9 @@ class HttpMultipartContent final : public MultipartContent {
   std::string_view Boundary() const noexcept {
     return std::string_view(boundary_.CStr() ? boundary_.CStr() : "", static_cast<size_t>(boundary_.Length()));
   }
+
+  // Parsing starts again at the preamble; the boundary stays.
+  void Reset() noexcept override;
 
  protected:
   void ParseRaw(bool ended) override;
@@ -57,4 +61,23 @@ class HttpMultipartContent final : public MultipartContent {
   // An unfinished base64 group.
   char base64_carry_[4] = {};
   size_t base64_carried_ = 0;
+};
+
+// A multipart HTTP response as its URL's part store: the parser, reporting
+// to the URL's resource, which owns the store.
+class HttpPartStore final : public UrlPartStore {
+ public:
+  // Null when memory runs out.
+  static Own<HttpPartStore> Make(UrlResource* resource, int code, std::string_view content_type,
+                                 std::string_view default_boundary);
+  explicit HttpPartStore(UrlResource* resource) noexcept : events_(resource) {}
+
+  Status CreatePartReader(MessageRouter* handler, Own<UrlReader>* out) override {
+    return content_->CreateReader(handler, out);
+  }
+  HttpMultipartContent* Content() const noexcept { return content_.get(); }
+
+ private:
+  UrlMultipartEvents events_;
+  Own<HttpMultipartContent> content_;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/messages/message_router.h"
+#include "core/encodings/charsets/charset_module.h"
 #include "core/net/http_info.h"
 #include "core/net/loaders/http_loader.h"
 #include "core/net/loaders/http_loader_module.h"
@@ -46,10 +47,12 @@ class HttpLoaderFixture : public NetPortFixture {
     NetPortFixture::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(RecoveryFrame::Run([this] { loaders_.Init(CoreStartupInfo()); }).IsOk());
+    // The converters of named charsets.
+    ASSERT_TRUE(RecoveryFrame::Run([this] { charsets_.Init(CoreStartupInfo()); }).IsOk());
     SetUrlLoaderMaker(URL_TYPE_HTTP, &MakeUrlHttpLoader);
     SetUrlHttpInfoFactory(&MakeUrlHttpInfo);
     for (MessageId id : {MSG_URL_HEADERS_READY, MSG_URL_DATA_ARRIVED, MSG_URL_LOAD_ERROR, MSG_URL_MOVED,
-                         MSG_URL_NOT_MODIFIED}) {
+                         MSG_URL_NOT_MODIFIED, MSG_URL_PART_ENDED}) {
       ASSERT_EQ(router_.Subscribe(&recorder_, id, 0), STATUS_OK);
     }
   }
@@ -61,6 +64,7 @@ class HttpLoaderFixture : public NetPortFixture {
       if (UrlModuleState* state = UrlModuleState::Current()) state->RunNetHousekeeping();
     }
     loaders_.Destroy();
+    charsets_.Destroy();
     CloseNetwork();
     NetPortFixture::TearDown();
   }
@@ -105,6 +109,7 @@ class HttpLoaderFixture : public NetPortFixture {
   }
 
   HttpLoaderModule loaders_;
+  CharsetModule charsets_;
   // The peer's port, for paths given without a scheme.
   int port_ = 0;
   MessageRouter router_;

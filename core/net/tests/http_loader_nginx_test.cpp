@@ -139,6 +139,8 @@ TEST_F(HttpLoaderNginxTest, NoContentAndResetEndAsLoadedWithTheirText) {
     const std::vector<MessageId> ids = IdsOf(url);
     ASSERT_EQ(ids, std::vector<MessageId>{MSG_URL_LOAD_ERROR});
     EXPECT_EQ(recorder_.seconds[0], static_cast<MessageParam>(HttpStatusToStringId(status)));
+    // The page that was shown stays, and no window hears this URL again.
+    EXPECT_EQ(url.EnsureResource()->Listeners(), 0);
   }
 }
 

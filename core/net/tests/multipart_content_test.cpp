@@ -212,3 +212,41 @@ TEST(TransferEncodingCodeTest, KnownWordsInAnyCase) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MultipartTest, AResetStoreTakesANewBodyAndCountsTheReadPart) {
+  const std::string body = PushBody();
+  Own<HttpMultipartContent> content = Make();
+  // Part of a body (into the second part), then the store starts again.
+  ASSERT_EQ(content->WriteRaw(reinterpret_cast<const uint8_t*>(body.data()), 190), STATUS_OK);
+  ASSERT_EQ(content->QueuedParts(), 2u);
+  content->Reset();
+  EXPECT_EQ(content->QueuedParts(), 0u);
+  EXPECT_EQ(content->ReportState(), MULTIPART_INITIAL);
+  EXPECT_EQ(content->ContentCode(), CONTENT_MULTIPART);
+  events_ = EventsDouble();
+  ASSERT_EQ(content->WriteRaw(reinterpret_cast<const uint8_t*>(body.data()), body.size()), STATUS_OK);
+  content->Finish();
+  EXPECT_EQ(content->QueuedParts(), 3u);
+  EXPECT_EQ(events_.ids, (std::vector<MessageId>{MSG_URL_HEADERS_READY, MSG_URL_DATA_ARRIVED, MSG_URL_PART_ENDED}));
+
+  uint64_t stored = 1;
+  bool complete = true;
+  content->ByteCounts(&stored, &complete);
+  EXPECT_EQ(stored, 0u);
+  EXPECT_FALSE(complete);
+  Own<UrlReader> reader;
+  ASSERT_EQ(content->CreateReader(nullptr, &reader), STATUS_OK);
+  ASSERT_NE(reader, nullptr);
+  content->ByteCounts(&stored, &complete);
+  EXPECT_EQ(stored, std::string("<p>first</p>").size());
+  EXPECT_TRUE(complete);
+  // Cleared, the parts go; the open reader reads nothing more.
+  content->Clear();
+  EXPECT_EQ(content->QueuedParts(), 0u);
+  bool more = false;
+  EXPECT_EQ(reader->FetchMore(&more), 0u);
+}
+
+}  // namespace

@@ -223,6 +223,7 @@ void FailAuthentication(UrlRecord* record, int reason) {
   UrlResource* resource = ResourceOf(record);
   if (!resource) return;
   if (reason == 4) RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
+  if (UrlLoader* loader = resource->Loader(); loader && loader->GiveUpCredentials(reason)) return;
   if (reason != 0) {
     resource->EndLoadWithError(LoadErrorOf(reason));
     return;

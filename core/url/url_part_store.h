@@ -1,0 +1,16 @@
+// A response kept as a sequence of parts (a multipart body): readers of
+// the URL take the parts one after another. The network layer fills it.
+#pragma once
+
+#include "core/base/memory/own.h"
+#include "core/base/status/status.h"
+
+class MessageRouter;
+class UrlReader;
+
+class UrlPartStore {
+ public:
+  virtual ~UrlPartStore() = default;
+  // A reader over the next part; *out stays empty when none waits.
+  virtual Status CreatePartReader(MessageRouter* handler, Own<UrlReader>* out) = 0;
+};
