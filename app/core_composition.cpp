@@ -49,6 +49,7 @@
 #include "core/url/url_module.h"
 #include "core/url/url_reader.h"
 #include "core/doctree/markup_module.h"
+#include "core/doctree/names/markup_names.h"
 #include "core/url/url_resource.h"
 #include "platforms/winmob/port/port_objects_module.h"
 #include "platforms/winmob/port/win_connection_manager.h"
@@ -286,6 +287,11 @@ Status InstallCoreModules() {
   SetUrlLoaderMaker(URL_TYPE_INTERNAL, &MakeInternalLoader);
   SetUrlLoaderMaker(URL_TYPE_TV, &MakeTvLoader);
   SetUrlContentSniffer(&modules.sniffer);
+  // Sniffing knows a tag by the markup layer's element table.
+  SetHtmlTagCodeLookup([](std::string_view name) -> int {
+    int32_t code = LookupHtmlTagCode(name);
+    return code == MARKUP_UNKNOWN_ELEMENT ? 0 : code;
+  });
   SetInternalFileSourceJoiner(&JoinFileSource);
   SetInternalPageWriter(INTERNAL_PAGE_FEEDS, &WriteFeedsPage);
   SetInternalPageWriter(INTERNAL_PAGE_DEBUG, &WriteDebuggerPage);
