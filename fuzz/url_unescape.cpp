@@ -85,7 +85,9 @@ void RunBase64(const std::string& input, size_t output_size, bool with_spill) {
   bool rest_error = false;
   size_t rest = Base64DecodeBuffer(input.data() + first_used, input.size() - first_used, &rest_used,
                                    parts.data() + first, &rest_error);
-  if (first + rest != written || std::memcmp(parts.data(), output.data(), written) != 0) __builtin_trap();
+  if (first + rest != written || (written != 0 && std::memcmp(parts.data(), output.data(), written) != 0)) {
+    __builtin_trap();
+  }
   if ((first_error || rest_error) != error || first_used + rest_used != used) __builtin_trap();
 }
 

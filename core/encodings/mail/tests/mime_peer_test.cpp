@@ -83,33 +83,6 @@ std::string Narrow(const UniString& text) {
   return out;
 }
 
-std::string Utf8(const UniString& text) {
-  std::string out;
-  const uni_char* c = text.CStr();
-  for (int i = 0; i < text.Length(); ++i) {
-    uint32_t code = c[i];
-    if (code >= 0xD800 && code < 0xDC00 && i + 1 < text.Length()) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (c[++i] - 0xDC00);
-    }
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-  return out;
-}
-
 // The shipped charset tables are loaded: encoded words name charsets of
 // other scripts.
 using MimePeerTest = MailFixtureOn<CharsetModulesTest>;
@@ -148,7 +121,10 @@ TEST_F(MimePeerTest, PartsMatchWhatPythonsEmailPackageReads) {
         UniString decoded;
         const char* cursor = item->Value().data();
         ASSERT_EQ(STATUS_OK, DecodeHeaderValue(&decoded, &cursor, item->Value().size(), true, false, nullptr, nullptr));
-        EXPECT_EQ(want, Utf8(decoded)) << field;
+        UniString expected;
+        ASSERT_EQ(STATUS_OK, expected.SetFromUtf8(want.data(), static_cast<int>(want.size())));
+        EXPECT_TRUE(std::u16string_view(expected.CStr()) == std::u16string_view(decoded.CStr()))
+            << field << ": " << want;
       }
       const std::string description = Describe(seen);
       if (first_description.empty()) first_description = description;

@@ -56,6 +56,7 @@ def qp_text(text, subtype="plain"):
     cs = email.charset.Charset("utf-8")
     cs.body_encoding = email.charset.QP
     part = MIMEText("", subtype)
+    del part["Content-Transfer-Encoding"]  # else the 7bit of the empty text stays
     part.set_payload(text, charset=cs)
     return part
 
