@@ -19,7 +19,7 @@ void HostDialogAnswer::Answer(int button) {
   question_.reset();
 }
 
-void EmbeddingUrlQuestions::Ask(int kind, std::u16string_view first, std::u16string_view joint,
+void EmbeddingUrlQuestions::Ask(MessageRouter* window, int kind, std::u16string_view first, std::u16string_view joint,
                                 std::u16string_view second, std::u16string_view further, int buttons,
                                 Own<UrlQuestion> question) {
   Own<HostDialogAnswer> answer = MakeOwn<HostDialogAnswer>(std::move(question));
@@ -33,16 +33,17 @@ void EmbeddingUrlQuestions::Ask(int kind, std::u16string_view first, std::u16str
   request.message = Utf8(first) + Utf8(joint) + Utf8(second);
   request.further = Utf8(further);
   request.buttons = buttons;
-  host_->Dialog(nullptr, request, std::move(answer));
+  host_->Dialog(window, request, std::move(answer));
 }
 
-void EmbeddingUrlQuestions::AskUserName(std::u16string_view url, std::u16string_view server,
+void EmbeddingUrlQuestions::AskUserName(MessageRouter* window, std::u16string_view url, std::u16string_view server,
                                         std::u16string_view user, Own<UrlQuestion> question) {
-  Ask(HOST_DIALOG_USER_NAME, url, u" @ ", server, user, HOST_BUTTONS_OK_CANCEL, std::move(question));
+  Ask(window, HOST_DIALOG_USER_NAME, url, u" @ ", server, user, HOST_BUTTONS_OK_CANCEL, std::move(question));
 }
 
-void EmbeddingUrlQuestions::AskRedirect(std::u16string_view from, std::u16string_view to, Own<UrlQuestion> question) {
-  Ask(HOST_DIALOG_REDIRECT, from, u" -> ", to, u"", HOST_BUTTONS_NAMED_OK_CANCEL, std::move(question));
+void EmbeddingUrlQuestions::AskRedirect(MessageRouter* window, std::u16string_view from, std::u16string_view to,
+                                        Own<UrlQuestion> question) {
+  Ask(window, HOST_DIALOG_REDIRECT, from, u" -> ", to, u"", HOST_BUTTONS_NAMED_OK_CANCEL, std::move(question));
 }
 
 void EmbeddingUrlQuestions::NotifyLoadFailure(MessageRouter* window, std::u16string_view url) {

@@ -51,13 +51,14 @@ class EmbeddingHost {
 class EmbeddingUrlQuestions final : public UrlQuestionListener {
  public:
   explicit EmbeddingUrlQuestions(EmbeddingHost* host) noexcept : host_(host) {}
-  void AskUserName(std::u16string_view url, std::u16string_view server, std::u16string_view user,
+  void AskUserName(MessageRouter* window, std::u16string_view url, std::u16string_view server,
+                   std::u16string_view user, Own<UrlQuestion> question) override;
+  void AskRedirect(MessageRouter* window, std::u16string_view from, std::u16string_view to,
                    Own<UrlQuestion> question) override;
-  void AskRedirect(std::u16string_view from, std::u16string_view to, Own<UrlQuestion> question) override;
   void NotifyLoadFailure(MessageRouter* window, std::u16string_view url) override;
 
  private:
-  void Ask(int kind, std::u16string_view first, std::u16string_view joint, std::u16string_view second,
+  void Ask(MessageRouter* window, int kind, std::u16string_view first, std::u16string_view joint, std::u16string_view second,
            std::u16string_view further, int buttons, Own<UrlQuestion> question);
 
   EmbeddingHost* host_;

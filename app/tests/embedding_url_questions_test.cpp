@@ -14,7 +14,8 @@ namespace {
 
 class HostDouble : public EmbeddingHost {
  public:
-  void Dialog(MessageRouter*, const HostDialogRequest& request, Own<HostDialogAnswer> answer) override {
+  void Dialog(MessageRouter* window, const HostDialogRequest& request, Own<HostDialogAnswer> answer) override {
+    dialog_windows.push_back(window);
     requests.push_back(request);
     answers.push_back(std::move(answer));
   }
@@ -25,6 +26,7 @@ class HostDouble : public EmbeddingHost {
   std::vector<HostDialogRequest> requests;
   std::vector<Own<HostDialogAnswer>> answers;
   std::vector<MessageRouter*> windows;
+  std::vector<MessageRouter*> dialog_windows;
   std::vector<std::string> failures;
 };
 
@@ -61,9 +63,11 @@ class EmbeddingUrlQuestionsTest : public testing::Test {
 };
 
 TEST_F(EmbeddingUrlQuestionsTest, QuestionsBecomeDialogRequestsInUtf8) {
-  questions_.AskUserName(u"http://b\u00f6b@h\u00e9.example/", u"h\u00e9.example", u"b\u00f6b",
+  MessageRouter window(&queue_);
+  questions_.AskUserName(&window, u"http://b\u00f6b@h\u00e9.example/", u"h\u00e9.example", u"b\u00f6b",
                          Question(MSG_URL_USERNAME_ANSWER, 5));
-  questions_.AskRedirect(u"http://h/form", u"http://h/to", Question(MSG_URL_REDIRECT_ANSWER, 6));
+  questions_.AskRedirect(&window, u"http://h/form", u"http://h/to", Question(MSG_URL_REDIRECT_ANSWER, 6));
+  EXPECT_EQ(host_.dialog_windows, (std::vector<MessageRouter*>{&window, &window}));
   ASSERT_EQ(host_.requests.size(), 2u);
   EXPECT_EQ(host_.requests[0].kind, HOST_DIALOG_USER_NAME);
   EXPECT_EQ(host_.requests[0].message, "http://b\xc3\xb6" "b@h\xc3\xa9.example/ @ h\xc3\xa9.example");
@@ -83,7 +87,7 @@ TEST_F(EmbeddingUrlQuestionsTest, TheHostsFirstButtonAnswersYesOrNoOnce) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.button);
     recorder_.got.clear();
-    questions_.AskUserName(u"u", u"s", u"n", Question(MSG_URL_USERNAME_ANSWER, target));
+    questions_.AskUserName(nullptr, u"u", u"s", u"n", Question(MSG_URL_USERNAME_ANSWER, target));
     host_.answers.back()->Answer(c.button);
     host_.answers.back()->Answer(1);
     RunAll();

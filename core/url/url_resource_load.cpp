@@ -440,7 +440,7 @@ Status UrlResource::AskAboutUserName(const UrlHandle& referrer) {
   asking_user_name_ = true;
   referrer_ = referrer;
   SetLoadState(URL_LOAD_STATE_LOADING);
-  if (!AskUserNameQuestion(UrlHandle::OfRecord(record_), g_core.MainRouter())) AnswerUserName(URL_ANSWER_NO);
+  if (!AskUserNameQuestion(UrlHandle::OfRecord(record_), FirstListener(), g_core.MainRouter())) AnswerUserName(URL_ANSWER_NO);
   return STATUS_OK;
 }
 
@@ -595,7 +595,7 @@ Status UrlResource::MoveToRedirectTarget() {
   }
   RETURN_IF_ERROR(ListenForAnswer(MSG_URL_REDIRECT_ANSWER));
   asking_redirect_ = true;
-  if (!AskRedirectQuestion(UrlHandle::OfRecord(record_), target, g_core.MainRouter())) AnswerRedirect(URL_ANSWER_NO);
+  if (!AskRedirectQuestion(UrlHandle::OfRecord(record_), target, FirstListener(), g_core.MainRouter())) AnswerRedirect(URL_ANSWER_NO);
   return STATUS_OK;
 }
 

@@ -88,7 +88,7 @@ Status AcceptUserName(const UrlHandle& url) {
   return STATUS_OK;
 }
 
-bool AskUserNameQuestion(const UrlHandle& url, MessageRouter* router) {
+bool AskUserNameQuestion(const UrlHandle& url, MessageRouter* window, MessageRouter* router) {
   if (!g_listener || url.IsEmpty()) return false;
   UniString name, server, user;
   ByteString narrow_user;
@@ -102,7 +102,7 @@ bool AskUserNameQuestion(const UrlHandle& url, MessageRouter* router) {
   Own<UrlQuestion> question =
       MakeOwn<UrlQuestion>(router, MSG_URL_USERNAME_ANSWER, reinterpret_cast<MessageParam>(url.Record()));
   if (!question) return false;
-  g_listener->AskUserName(View(name), View(server), View(user), std::move(question));
+  g_listener->AskUserName(window, View(name), View(server), View(user), std::move(question));
   return true;
 }
 
@@ -111,7 +111,7 @@ bool NeedsRedirectQuestion(int method, int status, int target_type) noexcept {
          (target_type == URL_TYPE_HTTP || target_type == URL_TYPE_HTTPS);
 }
 
-bool AskRedirectQuestion(const UrlHandle& from, const UrlHandle& to, MessageRouter* router) {
+bool AskRedirectQuestion(const UrlHandle& from, const UrlHandle& to, MessageRouter* window, MessageRouter* router) {
   if (!g_listener || from.IsEmpty() || to.IsEmpty()) return false;
   UniString from_name, to_name;
   if (from.CopyUniStringAttribute(URL_USTR_NAME, &from_name).IsError() ||
@@ -121,7 +121,7 @@ bool AskRedirectQuestion(const UrlHandle& from, const UrlHandle& to, MessageRout
   Own<UrlQuestion> question =
       MakeOwn<UrlQuestion>(router, MSG_URL_REDIRECT_ANSWER, reinterpret_cast<MessageParam>(from.Record()));
   if (!question) return false;
-  g_listener->AskRedirect(View(from_name), View(to_name), std::move(question));
+  g_listener->AskRedirect(window, View(from_name), View(to_name), std::move(question));
   return true;
 }
 

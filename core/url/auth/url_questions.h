@@ -28,11 +28,14 @@ inline constexpr int URL_ANSWER_OTHER = 2;
 class UrlQuestionListener {
  public:
   virtual ~UrlQuestionListener() = default;
+  // Each method names the window it is about: the router of the load's
+  // first listener.
   // Method 45: the URL, its server and the user name, escapes decoded.
-  virtual void AskUserName(std::u16string_view url, std::u16string_view server, std::u16string_view user,
-                           Own<UrlQuestion> question) = 0;
+  virtual void AskUserName(MessageRouter* window, std::u16string_view url, std::u16string_view server,
+                           std::u16string_view user, Own<UrlQuestion> question) = 0;
   // Method 46: the post that was answered and where it would go again.
-  virtual void AskRedirect(std::u16string_view from, std::u16string_view to, Own<UrlQuestion> question) = 0;
+  virtual void AskRedirect(MessageRouter* window, std::u16string_view from, std::u16string_view to,
+                           Own<UrlQuestion> question) = 0;
   // Method 47: a load of the window behind the router got no final answer
   // after an unasked "100 Continue"; the URL as shown to the user. The
   // loader keeps its request.
@@ -68,13 +71,13 @@ Status AcceptUserName(const UrlHandle& url);
 // Asks through the listener; the answer comes to the router as
 // MSG_URL_USERNAME_ANSWER for the URL's record. False without a listener
 // or when the question cannot be made.
-bool AskUserNameQuestion(const UrlHandle& url, MessageRouter* router);
+bool AskUserNameQuestion(const UrlHandle& url, MessageRouter* window, MessageRouter* router);
 // A 307 answer to a post (method 1) or put (4) that would go to an http or
 // https URL asks before the body is sent again.
 bool NeedsRedirectQuestion(int method, int status, int target_type) noexcept;
 // The answer comes to the router as MSG_URL_REDIRECT_ANSWER for the
 // answered URL's record.
-bool AskRedirectQuestion(const UrlHandle& from, const UrlHandle& to, MessageRouter* router);
+bool AskRedirectQuestion(const UrlHandle& from, const UrlHandle& to, MessageRouter* window, MessageRouter* router);
 // The notice of a load of the window behind the router that ended with
 // NETERR_NO_FINAL_ANSWER. False without a listener, or when the text
 // cannot be made.

@@ -9,12 +9,15 @@
 
 class QuestionListenerDouble : public UrlQuestionListener {
  public:
-  void AskUserName(std::u16string_view url, std::u16string_view server, std::u16string_view user,
-                   Own<UrlQuestion> question) override {
+  void AskUserName(MessageRouter* window, std::u16string_view url, std::u16string_view server,
+                   std::u16string_view user, Own<UrlQuestion> question) override {
+    windows.push_back(window);
     asked.push_back(std::u16string(url) + u"|" + std::u16string(server) + u"|" + std::u16string(user));
     questions.push_back(std::move(question));
   }
-  void AskRedirect(std::u16string_view from, std::u16string_view to, Own<UrlQuestion> question) override {
+  void AskRedirect(MessageRouter* window, std::u16string_view from, std::u16string_view to,
+                   Own<UrlQuestion> question) override {
+    windows.push_back(window);
     asked.push_back(std::u16string(from) + u"->" + std::u16string(to));
     questions.push_back(std::move(question));
   }
@@ -27,4 +30,5 @@ class QuestionListenerDouble : public UrlQuestionListener {
   std::vector<std::u16string> asked;
   std::vector<Own<UrlQuestion>> questions;
   std::vector<MessageRouter*> notices;
+  std::vector<MessageRouter*> windows;  // of the questions
 };

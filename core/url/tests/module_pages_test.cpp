@@ -3,9 +3,12 @@
 // only into the program's own URLs; and internal paths answered by files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/url/pages/feed_page.h"
 #include "core/url/pages/generated_page.h"
 #include "core/url/pages/internal_file_source.h"
@@ -70,6 +73,35 @@ TEST_F(ModulePagesTest, TheHistoryPageLinksEachVisitWithItsTitleEscaped) {
   const UrlHandle empty = Url("nimbo:history?none");
   ASSERT_EQ(WriteHistoryPage(empty, nullptr), STATUS_OK);
   EXPECT_NE(Page(empty).find(u"<ul>\n</ul>"), std::u16string::npos);
+}
+
+TEST_F(ModulePagesTest, AHistoryPageShortOfMemoryFailsAsSuchAndIsWholeOtherwise) {
+  HistoryDouble history;
+  history.entries = {{u"http://a.example/", u"A & B"}};
+  // Nothing but the page allocates inside the sweep.
+  std::vector<std::pair<UrlHandle, Status>> written;
+  written.reserve(2000);
+  int n = 0;
+  const uint64_t failures = SweepAllocationFailures([&] {
+    char name[32];
+    std::snprintf(name, sizeof name, "nimbo:history?%d", n++);
+    UrlHandle url;
+    if (service_.MakeUrlNarrow(&url, nullptr, name, false) != STATUS_OK || written.size() == written.capacity()) return;
+    const Status status = WriteHistoryPage(url, &history);
+    written.emplace_back(url, status);
+  });
+  EXPECT_GT(failures, 0u);
+  ASSERT_FALSE(written.empty());
+  EXPECT_EQ(written.back().second, STATUS_OK);
+  for (const auto& [url, status] : written) {
+    if (status == STATUS_OK) {
+      EXPECT_EQ(State(url), URL_LOAD_STATE_LOADED);
+      EXPECT_NE(Page(url).find(u">A &amp; B</a>"), std::u16string::npos);
+    } else {
+      EXPECT_EQ(status, STATUS_NO_MEMORY);
+      EXPECT_NE(State(url), URL_LOAD_STATE_LOADED);
+    }
+  }
 }
 
 class PluginsDouble : public PluginPageSource {

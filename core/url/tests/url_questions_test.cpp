@@ -71,6 +71,7 @@ TEST_F(UrlQuestionsTest, ALoadWithAnUnknownUserNameWaitsForTheAnswer) {
     EXPECT_EQ(Start(url_), 1);
     ASSERT_EQ(listener_.asked.size(), 1u);
     EXPECT_NE(listener_.asked[0].find(u".example|b\u00f6b x"), std::u16string::npos) << "escapes decoded";
+    EXPECT_EQ(listener_.windows.back(), &router_) << "the window of the first listener";
     EXPECT_TRUE(LoaderDouble::made.empty());
     EXPECT_EQ(State(url_), URL_LOAD_STATE_LOADING);
     // A second load joins the waiting one.
@@ -162,14 +163,14 @@ TEST_F(UrlQuestionsTest, APostRedirectedBy307AsksBeforeItIsSentAgain) {
   };
   for (const auto& c : cases) EXPECT_EQ(NeedsRedirectQuestion(c.method, c.status, c.type), c.ask) << c.method;
 
-  ASSERT_TRUE(AskRedirectQuestion(Url("http://a.example/form"), Url("https://b.example/"), &router_));
+  ASSERT_TRUE(AskRedirectQuestion(Url("http://a.example/form"), Url("https://b.example/"), &router_, &router_));
   EXPECT_EQ(listener_.asked.back(), u"http://a.example/form->https://b.example/");
   listener_.Last()->Answer(9);
   RunDue();
   ASSERT_EQ(recorder_.ids, (std::vector<MessageId>{MSG_URL_REDIRECT_ANSWER}));
   EXPECT_EQ(recorder_.seconds[0], static_cast<MessageParam>(URL_ANSWER_OTHER));
   SetUrlQuestionListener(nullptr);
-  EXPECT_FALSE(AskRedirectQuestion(Url("http://a.example/form"), Url("https://b.example/"), &router_));
+  EXPECT_FALSE(AskRedirectQuestion(Url("http://a.example/form"), Url("https://b.example/"), &router_, &router_));
 }
 
 }  // namespace
