@@ -28,6 +28,7 @@
 #include "app/device_pref_module.h"
 #include "core/modules/module_slots.h"
 #include "core/net/http_info.h"
+#include "core/net/loaders/sniff_content.h"
 #include "core/security/security_module.h"
 #include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_settings.h"
@@ -405,6 +406,18 @@ TEST_F(CoreCompositionTest, ParameterValuesDecodeTheirEncodedWords) {
   UniString out;
   ASSERT_EQ(item->GetDecodedValue(&out), STATUS_OK);
   EXPECT_EQ(std::u16string(out.CStr()), u"caf\u00e9.txt");
+}
+
+TEST_F(CoreCompositionTest, SniffingKnowsTagsByTheMarkupTable) {
+  PutLanguageFile();
+  ASSERT_EQ(Start(), STATUS_OK);
+  auto has_tag = [](std::string_view text) {
+    return ContainsHtmlTag(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  };
+  EXPECT_TRUE(has_tag("plain words <TABLE border=1>"));
+  EXPECT_TRUE(has_tag("<p>"));
+  EXPECT_FALSE(has_tag("a <nosuchtag> here"));
+  EXPECT_FALSE(has_tag("x < y"));
 }
 
 TEST_F(CoreCompositionTest, AStoredMessageIsShownAsAPageOfItsParts) {
