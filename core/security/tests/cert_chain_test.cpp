@@ -76,9 +76,7 @@ class LabelFileReader : public FileBytesReader {
 class TlsCertChainTest : public CoreFixture {
  protected:
   static void SetUpTestSuite() {
-    char folder[] = "/tmp/nimbo-chain-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    g_cert_dir = folder;
+    MakeCertFolder("nimbo-chain");
     Request("root", "/CN=Root/O=Authority");
     Sign("root", "", CA);
     Request("int", "/CN=Intermediate");
@@ -121,7 +119,7 @@ class TlsCertChainTest : public CoreFixture {
     Request("named", "/CN=Named");
     Sign("named", "int", "basicConstraints = CA:FALSE\nauthorityKeyIdentifier = none");
   }
-  static void TearDownTestSuite() { ASSERT_EQ(std::system(("rm -rf " + g_cert_dir).c_str()), 0); }
+  static void TearDownTestSuite() { RemoveCertFolder(); }
 
   void SetUp() override {
     CoreFixture::SetUp();

@@ -17,6 +17,7 @@
 
 #include "core/base/console/console_module.h"
 #include "core/base/language/language_module.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/testing/core_fixture.h"
 #include "core/port/port_locale.h"
 #include "core/security/cert/cert_chain.h"
@@ -74,9 +75,7 @@ std::u16string HexLines(std::string digits, std::u16string_view prefix) {
 class CertPageTest : public CoreFixture {
  protected:
   static void SetUpTestSuite() {
-    char folder[] = "/tmp/nimbo-page-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    g_cert_dir = folder;
+    MakeCertFolder("nimbo-page");
     Request("root", "/CN=Root <&>/O=Authority", RSA_1024);
     Sign("root", "", "basicConstraints = critical, CA:TRUE");
     Request("leaf", "/C=AA/ST=Region/L=Town/O=Org & Co/OU=One/OU=Two/CN=<Server>/emailAddress=a@example", RSA_1024);
@@ -100,7 +99,7 @@ class CertPageTest : public CoreFixture {
     Request("ec", "/CN=Ec");
     Sign("ec", "root", "basicConstraints = CA:FALSE");
   }
-  static void TearDownTestSuite() { ASSERT_EQ(std::system(("rm -rf " + g_cert_dir).c_str()), 0); }
+  static void TearDownTestSuite() { RemoveCertFolder(); }
 
   void SetUp() override {
     CoreFixture::SetUp();
@@ -434,6 +433,34 @@ TEST_F(CertPageTest, DumpsWidenTheirOffsetsAndShowTheirBytes) {
     EXPECT_EQ(page.substr(page.size() - c.end.size()), c.end) << c.length;
     const size_t lines = (c.length + c.per_line - 1) / c.per_line;
     EXPECT_EQ(size_t(std::count(page.begin(), page.end(), u'\n')), lines) << c.length;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CertPageTest, RunningOutOfMemoryWritesAWholePageOrNone) {
+  TlsCertChain chain;
+  Load(chain, {"leaf", "root"});
+  for (int kind : {CERT_PAGE_MARKUP, CERT_PAGE_TEXT}) {
+    const std::u16string whole = Written(chain, 0, kind, CAPTION);
+    // Read back once the sweep is over: reading allocates too.
+    std::vector<UrlHandle> written_urls;
+    written_urls.reserve(20000);
+    const uint64_t runs = SweepAllocationFailures([&] {
+      UrlHandle url;
+      const Status written = chain.WriteCertificatePage(0, url, CAPTION, kind);
+      if (written.IsError()) {
+        EXPECT_EQ(written, STATUS_NO_MEMORY);
+        return;
+      }
+      EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+      written_urls.push_back(url);
+    });
+    EXPECT_FALSE(written_urls.empty());
+    for (const UrlHandle& url : written_urls) EXPECT_EQ(Page(url), whole) << kind;
+    EXPECT_GT(runs, 20u);
   }
 }
 

@@ -19,6 +19,14 @@ using Bytes = std::vector<uint8_t>;
 // The folder of the suite's files; set by the suite before the tools run.
 inline std::string g_cert_dir;
 
+// A fresh folder for the suite's files, and its removal.
+inline void MakeCertFolder(const char* name) {
+  std::string pattern = "/tmp/" + std::string(name) + "-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  g_cert_dir = pattern;
+}
+inline void RemoveCertFolder() { ASSERT_EQ(std::system(("rm -rf " + g_cert_dir).c_str()), 0); }
+
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
