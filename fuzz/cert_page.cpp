@@ -21,6 +21,7 @@
 #include "core/url/url_attributes.h"
 #include "core/url/url_module.h"
 #include "core/url/url_reader.h"
+#include "core/url/url_resource.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
