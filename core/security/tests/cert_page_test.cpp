@@ -113,17 +113,6 @@ class CertPageTest : public CoreFixture {
     ASSERT_EQ(language_.Manager()->LoadFromBytes(texts.data(), texts.size()), STATUS_OK);
   }
 
-  void Load(TlsCertChain& chain, const std::vector<std::string>& names) {
-    CertificateMessage message;
-    auto& list = message.Certificates().Vector();
-    ASSERT_EQ(list.SetCount(names.size()), STATUS_OK);
-    for (size_t i = 0; i < names.size(); ++i) {
-      Bytes der = Der(names[i]);
-      ASSERT_EQ(list.At(i)->Set(der.data(), der.size()), STATUS_OK);
-    }
-    ASSERT_TRUE(chain.LoadMessage(message));
-  }
-
   // The URL's data as UTF-16 after its one byte order mark.
   static std::u16string Page(const UrlHandle& url) {
     const std::string bytes = UrlData(url);
@@ -180,7 +169,7 @@ class CertPageTest : public CoreFixture {
 
 TEST_F(CertPageTest, TheLeafReadsAsOneEscapedMarkupBlock) {
   TlsCertChain chain;
-  Load(chain, {"leaf", "root"});
+  LoadChain(chain, {"leaf", "root"});
   const std::u16string page = Written(chain, 0, CERT_PAGE_MARKUP, CAPTION);
   ExpectIn(page, u"<html xmlns=\"http://www.w3.org/1999/xhtml\" dir=\"ltr\">\n<head>\n<title></title>");
   ExpectIn(page, u"</head>\n<body>"
@@ -233,7 +222,7 @@ TEST_F(CertPageTest, TheLeafReadsAsOneEscapedMarkupBlock) {
 
 TEST_F(CertPageTest, PlainTextKindsWriteTheirPartsUnescaped) {
   TlsCertChain chain;
-  Load(chain, {"leaf", "root"});
+  LoadChain(chain, {"leaf", "root"});
   X509* leaf = chain.Leaf();
   const std::u16string subject =
       u"<Server>\r\nOrg & Co\r\nOne, Two\r\nTown\r\nRegion\r\nAA\r\nemailAddress: a@example\r\n";
@@ -308,7 +297,7 @@ TEST_F(CertPageTest, SerialNumbersAndKeysOfEachKind) {
   };
   for (const auto& c : cases) {
     TlsCertChain chain;
-    Load(chain, {c.name});
+    LoadChain(chain, {c.name});
     const std::u16string page = Written(chain, 0, CERT_PAGE_DETAILS);
     if (!c.serial.empty()) ExpectIn(page, c.serial);
     size_t at = 0;
@@ -326,7 +315,7 @@ TEST_F(CertPageTest, SerialNumbersAndKeysOfEachKind) {
 
 TEST_F(CertPageTest, APageBeingWrittenIsOnlyAppendedTo) {
   TlsCertChain chain;
-  Load(chain, {"leaf", "root"});
+  LoadChain(chain, {"leaf", "root"});
   UrlHandle url;
   ASSERT_EQ(urls_.Facade()->GetNewInternalUrl(&url), STATUS_OK);
   GeneratedPage page(url, PAGE_FORM_XHTML_BASIC);
@@ -349,7 +338,7 @@ TEST_F(CertPageTest, APageBeingWrittenIsOnlyAppendedTo) {
 
 TEST_F(CertPageTest, RefusalsAndFailuresStopTheWriter) {
   TlsCertChain chain;
-  Load(chain, {"leaf"});
+  LoadChain(chain, {"leaf"});
   UrlHandle url;
   EXPECT_EQ(chain.WriteCertificatePage(1, url, 0, CERT_PAGE_MARKUP), STATUS_OUT_OF_RANGE);
   EXPECT_EQ(chain.WriteCertificatePage(0, url, 0, 11), STATUS_OUT_OF_RANGE);
@@ -442,7 +431,7 @@ namespace {
 
 TEST_F(CertPageTest, RunningOutOfMemoryWritesAWholePageOrNone) {
   TlsCertChain chain;
-  Load(chain, {"leaf", "root"});
+  LoadChain(chain, {"leaf", "root"});
   for (int kind : {CERT_PAGE_MARKUP, CERT_PAGE_TEXT}) {
     const std::u16string whole = Written(chain, 0, kind, CAPTION);
     // Read back once the sweep is over: reading allocates too.

@@ -575,12 +575,7 @@ class TlsServerChainTest : public CoreFixture {
   void Connect(const std::vector<std::string>& sent) {
     state_ = MakeOwn<TlsConnectionState>(TlsCreateKeyExchange);
     state_->NewSession();
-    auto& list = state_->Session()->ServerChain().Vector();
-    ASSERT_EQ(list.SetCount(sent.size()), STATUS_OK);
-    for (size_t i = 0; i < sent.size(); ++i) {
-      const Bytes der = Der(sent[i]);
-      ASSERT_EQ(list.At(i)->Set(der.data(), der.size()), STATUS_OK);
-    }
+    FillCertificates(state_->Session()->ServerChain(), sent);
     Status status = STATUS_ERROR;
     exchange_ = TlsCreateKeyExchange(1, 1, &status);
     ASSERT_TRUE(exchange_);
