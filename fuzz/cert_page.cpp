@@ -17,9 +17,10 @@
 #include "core/security/cert/cert_chain.h"
 #include "core/security/cert/cert_page.h"
 #include "core/security/security_module.h"
+#include "core/url/content_codes.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_module.h"
-#include "core/url/url_record.h"
+#include "core/url/url_reader.h"
 #include "core/url/url_resource.h"
 #include "fuzz/fuzz_support.h"
 
@@ -61,20 +62,19 @@ bool SetUpCore() {
   return language.Manager()->LoadFromBytes(texts.data(), texts.size()).IsOk();
 }
 
+// The page as UTF-16, after its byte order mark.
 std::u16string Units(const UrlHandle& url) {
-  const auto* resource = static_cast<const UrlResource*>(url.Record()->Resource());
-  std::string bytes;
-  uint8_t chunk[4096];
-  for (uint64_t at = 0;;) {
-    const size_t n = resource->Content()->CopyAt(at, chunk, sizeof chunk);
-    if (n == 0) break;
-    bytes.append(reinterpret_cast<const char*>(chunk), n);
-    at += n;
+  Own<UrlReader> reader;
+  if (url.GetReader(nullptr, false, true, false, nullptr, CONTENT_UNDETERMINED, 0, &reader).IsError() || !reader) {
+    return {};
   }
-  std::u16string text;
-  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-    text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
-  return text;
+  std::string bytes;
+  bool more = false;
+  while (const size_t n = reader->FetchMore(&more)) {
+    bytes.append(reinterpret_cast<const char*>(reader->Data()), n);
+    reader->Discard(n);
+  }
+  return fuzz::Utf16FromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 2, true);
 }
 
 // Every element after the body's start is one of the writer's.

@@ -223,6 +223,8 @@ Status TlsTimeText(const ASN1_TIME* time, PortLocale& locale, UniString& out) {
   std::string_view value(reinterpret_cast<const char*>(ASN1_STRING_get0_data(time)), size_t(ASN1_STRING_length(time)));
   uni_char text[TLS_TIME_TEXT_SIZE];
   bool read = TlsUtcTimeText(text, value, locale, type == V_ASN1_GENERALIZEDTIME);
+  // A value read but not formatted: the locale ran out of memory.
+  if (read && text[0] == 0) return STATUS_NO_MEMORY;
   RETURN_IF_ERROR(out.Set(text));
   return read ? STATUS_OK : STATUS_ERROR;
 }

@@ -76,9 +76,7 @@ class LabelFileReader : public FileBytesReader {
 class TlsCertChainTest : public CoreFixture {
  protected:
   static void SetUpTestSuite() {
-    char folder[] = "/tmp/nimbo-chain-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    g_cert_dir = folder;
+    MakeCertFolder("nimbo-chain");
     Request("root", "/CN=Root/O=Authority");
     Sign("root", "", CA);
     Request("int", "/CN=Intermediate");
@@ -121,7 +119,7 @@ class TlsCertChainTest : public CoreFixture {
     Request("named", "/CN=Named");
     Sign("named", "int", "basicConstraints = CA:FALSE\nauthorityKeyIdentifier = none");
   }
-  static void TearDownTestSuite() { ASSERT_EQ(std::system(("rm -rf " + g_cert_dir).c_str()), 0); }
+  static void TearDownTestSuite() { RemoveCertFolder(); }
 
   void SetUp() override {
     CoreFixture::SetUp();
@@ -143,18 +141,6 @@ class TlsCertChainTest : public CoreFixture {
   }
 
   // The received certificates, leaf first.
-  static void Load(TlsCertChain& chain, const std::vector<std::string>& names) {
-    CertificateMessage message;
-    auto& list = message.Certificates().Vector();
-    ASSERT_EQ(list.SetCount(names.size()), STATUS_OK);
-    for (size_t i = 0; i < names.size(); ++i) {
-      Bytes der = Der(names[i]);
-      ASSERT_EQ(list.At(i)->Set(der.data(), der.size()), STATUS_OK);
-    }
-    ASSERT_TRUE(chain.LoadMessage(message));
-    ASSERT_EQ(chain.Count(), names.size());
-  }
-
   static std::vector<uint32_t> Flags(TlsCertChain& chain, uint32_t* filled) {
     Own<CertProblemEntry[]> list = chain.ProblemList(filled, time(nullptr));
     EXPECT_TRUE(list);
@@ -171,7 +157,7 @@ class TlsCertChainTest : public CoreFixture {
 TEST_F(TlsCertChainTest, AGoodChainVerifiesThroughTheStoresOnly) {
   Store(TlsSettings::STORE_AUTHORITIES, "root");
   TlsCertChain chain;
-  Load(chain, {"leaf", "int"});
+  LoadChain(chain, {"leaf", "int"});
   ErrorFields info;
   EXPECT_EQ(chain.Verify(TLS_VERIFY_SSL_SERVER, &info), 1);
   EXPECT_FALSE(chain.IsPending());
@@ -206,7 +192,7 @@ TEST_F(TlsCertChainTest, TheIntermediateStoreCompletesAChainButAnchorsNone) {
   Store(TlsSettings::STORE_AUTHORITIES, "root");
   {
     TlsCertChain chain;
-    Load(chain, {"leaf"});
+    LoadChain(chain, {"leaf"});
     ErrorFields info;
     EXPECT_EQ(chain.Verify(TLS_VERIFY_SSL_SERVER, &info), 1);
     uint32_t filled = 0;
@@ -221,7 +207,7 @@ TEST_F(TlsCertChainTest, TheIntermediateStoreCompletesAChainButAnchorsNone) {
   ASSERT_TRUE(TlsSettings::InitGlobal());
   Store(TlsSettings::STORE_INTERMEDIATE, "root");
   TlsCertChain chain;
-  Load(chain, {"leaf", "int"});
+  LoadChain(chain, {"leaf", "int"});
   ErrorFields info;
   chain.Verify(TLS_VERIFY_SSL_SERVER, &info);
   uint32_t filled = 0;
@@ -258,7 +244,7 @@ TEST_F(TlsCertChainTest, EachProblemMarksItsCertificate) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sent[0] + " purpose " + std::to_string(c.purpose));
     TlsCertChain chain;
-    Load(chain, c.sent);
+    LoadChain(chain, c.sent);
     ErrorFields info;
     EXPECT_EQ(chain.Verify(c.purpose, &info), c.answer);
     EXPECT_EQ(info.Level(), c.level);
@@ -317,7 +303,7 @@ TEST_F(TlsCertChainTest, NothingToVerifyAndUndecodableCertificates) {
 
 TEST_F(TlsCertChainTest, NamesAndDates) {
   TlsCertChain chain;
-  Load(chain, {"leaf", "int"});
+  LoadChain(chain, {"leaf", "int"});
   TlsTextList fields;
   ASSERT_EQ(chain.SubjectFields(0, fields), STATUS_OK);
   ASSERT_EQ(fields.GetCount(), 5);
@@ -337,11 +323,11 @@ TEST_F(TlsCertChainTest, NamesAndDates) {
 
   EXPECT_FALSE(chain.IsSelfIssued(0));
   TlsCertChain self;
-  Load(self, {"self"});
+  LoadChain(self, {"self"});
   EXPECT_TRUE(self.IsSelfIssued(0));
 
   TlsCertChain expired;
-  Load(expired, {"expired"});
+  LoadChain(expired, {"expired"});
   struct tm year{};
   year.tm_mday = 1;
   year.tm_year = 99;  // 1999
@@ -418,7 +404,7 @@ TEST(TlsNameTextTest, EscapesAndStringTypes) {
 
 TEST_F(TlsCertChainTest, ServerNamesOfTheCertificate) {
   TlsCertChain chain;
-  Load(chain, {"leaf"});
+  LoadChain(chain, {"leaf"});
   CertHostNames names(nullptr);
   chain.CollectServerNames(0, names);
   EXPECT_FALSE(names.IsPending());
@@ -454,7 +440,7 @@ TEST_F(TlsCertChainTest, EachKeyGivesItsKindSizeAndHash) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TlsCertChain chain;
-    Load(chain, {c.name, "int"});
+    LoadChain(chain, {c.name, "int"});
     EXPECT_EQ(chain.CertificateType(0), c.type);
     EXPECT_EQ(chain.KeyBits(0), c.bits);
     Own<TlsPublicKey> key = chain.PublicKey(0);
@@ -483,7 +469,7 @@ TEST_F(TlsCertChainTest, EachKeyGivesItsKindSizeAndHash) {
 
 TEST_F(TlsCertChainTest, AReplacedCertificateTakesEveryPlaceOfTheOld) {
   TlsCertChain chain;
-  Load(chain, {"client", "deep"});
+  LoadChain(chain, {"client", "deep"});
   ErrorFields info;
   chain.Verify(TLS_VERIFY_ANY, &info);
   ASSERT_EQ(chain.Top(), chain.Entry(0).certificate);
@@ -536,7 +522,7 @@ TEST_F(TlsCertChainTest, TheTopIssuerIsTheGivenCertificate) {
   ByteArrayRecord der;
   ASSERT_EQ(der.Set(intermediate.data(), intermediate.size()), STATUS_OK);
   // Not verified yet: no top.
-  Load(chain, {"named"});
+  LoadChain(chain, {"named"});
   EXPECT_EQ(chain.CheckTopIssuer(der, &info, true), 0);
   EXPECT_EQ(info.Description(), uint32_t(ALERT_ILLEGAL_PARAMETER));
   chain.Verify(TLS_VERIFY_ANY, &info);
@@ -614,7 +600,7 @@ TEST_F(TlsCertChainTest, RunningOutOfMemoryLeavesAConsistentChain) {
 TEST_F(TlsCertChainTest, ACloneVerifiesAsTheOriginal) {
   Store(TlsSettings::STORE_AUTHORITIES, "root");
   TlsCertChain chain;
-  Load(chain, {"expired", "int"});
+  LoadChain(chain, {"expired", "int"});
   Own<TlsCertChain> copy = chain.Clone();
   ASSERT_TRUE(copy);
   EXPECT_EQ(copy->Count(), 2u);
@@ -625,7 +611,7 @@ TEST_F(TlsCertChainTest, ACloneVerifiesAsTheOriginal) {
   TlsCleanupLibrary();
   ASSERT_EQ(TlsInitLibrary(), 1);
   TlsCertChain again;
-  Load(again, {"leaf", "int"});
+  LoadChain(again, {"leaf", "int"});
   EXPECT_EQ(again.Verify(TLS_VERIFY_SSL_SERVER, &info), 1);
 }
 
@@ -647,7 +633,7 @@ class TlsOcspTest : public TlsCertChainTest {
   void SetUp() override {
     TlsCertChainTest::SetUp();
     Store(TlsSettings::STORE_AUTHORITIES, "root");
-    Load(chain_, {"leaf", "int"});
+    LoadChain(chain_, {"leaf", "int"});
     ErrorFields info;
     ASSERT_EQ(chain_.Verify(TLS_VERIFY_SSL_SERVER, &info), 1);
     TlsTextList urls;
@@ -757,7 +743,7 @@ TEST_F(TlsOcspTest, AStaleOrFailedAnswer) {
 
 TEST_F(TlsCertChainTest, NoRequestWithoutASeparateIssuer) {
   TlsCertChain chain;
-  Load(chain, {"self"});
+  LoadChain(chain, {"self"});
   ErrorFields info;
   chain.Verify(TLS_VERIFY_SSL_SERVER, &info);
   TlsTextList urls;
@@ -769,7 +755,7 @@ TEST_F(TlsCertChainTest, NoRequestWithoutASeparateIssuer) {
   EXPECT_EQ(chain.CheckOcspResponse(*Record("\x30\x03\x0A\x01\x06")), -1);
 
   TlsCertChain leaf;
-  Load(leaf, {"leaf"});
+  LoadChain(leaf, {"leaf"});
   ASSERT_EQ(leaf.CaIssuerUrls(0, urls), 0);
   ASSERT_EQ(urls.GetCount(), 1);
   EXPECT_EQ(Text(*urls.Get(0)), u"http://ca.example/int.der");

@@ -17,6 +17,7 @@
 
 #include "core/base/console/console_module.h"
 #include "core/base/language/language_module.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/testing/core_fixture.h"
 #include "core/port/port_locale.h"
 #include "core/security/cert/cert_chain.h"
@@ -74,9 +75,7 @@ std::u16string HexLines(std::string digits, std::u16string_view prefix) {
 class CertPageTest : public CoreFixture {
  protected:
   static void SetUpTestSuite() {
-    char folder[] = "/tmp/nimbo-page-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    g_cert_dir = folder;
+    MakeCertFolder("nimbo-page");
     Request("root", "/CN=Root <&>/O=Authority", RSA_1024);
     Sign("root", "", "basicConstraints = critical, CA:TRUE");
     Request("leaf", "/C=AA/ST=Region/L=Town/O=Org & Co/OU=One/OU=Two/CN=<Server>/emailAddress=a@example", RSA_1024);
@@ -100,7 +99,7 @@ class CertPageTest : public CoreFixture {
     Request("ec", "/CN=Ec");
     Sign("ec", "root", "basicConstraints = CA:FALSE");
   }
-  static void TearDownTestSuite() { ASSERT_EQ(std::system(("rm -rf " + g_cert_dir).c_str()), 0); }
+  static void TearDownTestSuite() { RemoveCertFolder(); }
 
   void SetUp() override {
     CoreFixture::SetUp();
@@ -112,17 +111,6 @@ class CertPageTest : public CoreFixture {
     const std::string texts = ReadFile(std::string(NIMBO_SOURCE_DIR) + "/data/english.lng");
     ASSERT_FALSE(texts.empty());
     ASSERT_EQ(language_.Manager()->LoadFromBytes(texts.data(), texts.size()), STATUS_OK);
-  }
-
-  void Load(TlsCertChain& chain, const std::vector<std::string>& names) {
-    CertificateMessage message;
-    auto& list = message.Certificates().Vector();
-    ASSERT_EQ(list.SetCount(names.size()), STATUS_OK);
-    for (size_t i = 0; i < names.size(); ++i) {
-      Bytes der = Der(names[i]);
-      ASSERT_EQ(list.At(i)->Set(der.data(), der.size()), STATUS_OK);
-    }
-    ASSERT_TRUE(chain.LoadMessage(message));
   }
 
   // The URL's data as UTF-16 after its one byte order mark.
@@ -181,7 +169,7 @@ class CertPageTest : public CoreFixture {
 
 TEST_F(CertPageTest, TheLeafReadsAsOneEscapedMarkupBlock) {
   TlsCertChain chain;
-  Load(chain, {"leaf", "root"});
+  LoadChain(chain, {"leaf", "root"});
   const std::u16string page = Written(chain, 0, CERT_PAGE_MARKUP, CAPTION);
   ExpectIn(page, u"<html xmlns=\"http://www.w3.org/1999/xhtml\" dir=\"ltr\">\n<head>\n<title></title>");
   ExpectIn(page, u"</head>\n<body>"
@@ -234,7 +222,7 @@ TEST_F(CertPageTest, TheLeafReadsAsOneEscapedMarkupBlock) {
 
 TEST_F(CertPageTest, PlainTextKindsWriteTheirPartsUnescaped) {
   TlsCertChain chain;
-  Load(chain, {"leaf", "root"});
+  LoadChain(chain, {"leaf", "root"});
   X509* leaf = chain.Leaf();
   const std::u16string subject =
       u"<Server>\r\nOrg & Co\r\nOne, Two\r\nTown\r\nRegion\r\nAA\r\nemailAddress: a@example\r\n";
@@ -309,7 +297,7 @@ TEST_F(CertPageTest, SerialNumbersAndKeysOfEachKind) {
   };
   for (const auto& c : cases) {
     TlsCertChain chain;
-    Load(chain, {c.name});
+    LoadChain(chain, {c.name});
     const std::u16string page = Written(chain, 0, CERT_PAGE_DETAILS);
     if (!c.serial.empty()) ExpectIn(page, c.serial);
     size_t at = 0;
@@ -327,7 +315,7 @@ TEST_F(CertPageTest, SerialNumbersAndKeysOfEachKind) {
 
 TEST_F(CertPageTest, APageBeingWrittenIsOnlyAppendedTo) {
   TlsCertChain chain;
-  Load(chain, {"leaf", "root"});
+  LoadChain(chain, {"leaf", "root"});
   UrlHandle url;
   ASSERT_EQ(urls_.Facade()->GetNewInternalUrl(&url), STATUS_OK);
   GeneratedPage page(url, PAGE_FORM_XHTML_BASIC);
@@ -350,7 +338,7 @@ TEST_F(CertPageTest, APageBeingWrittenIsOnlyAppendedTo) {
 
 TEST_F(CertPageTest, RefusalsAndFailuresStopTheWriter) {
   TlsCertChain chain;
-  Load(chain, {"leaf"});
+  LoadChain(chain, {"leaf"});
   UrlHandle url;
   EXPECT_EQ(chain.WriteCertificatePage(1, url, 0, CERT_PAGE_MARKUP), STATUS_OUT_OF_RANGE);
   EXPECT_EQ(chain.WriteCertificatePage(0, url, 0, 11), STATUS_OUT_OF_RANGE);
@@ -434,6 +422,34 @@ TEST_F(CertPageTest, DumpsWidenTheirOffsetsAndShowTheirBytes) {
     EXPECT_EQ(page.substr(page.size() - c.end.size()), c.end) << c.length;
     const size_t lines = (c.length + c.per_line - 1) / c.per_line;
     EXPECT_EQ(size_t(std::count(page.begin(), page.end(), u'\n')), lines) << c.length;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CertPageTest, RunningOutOfMemoryWritesAWholePageOrNone) {
+  TlsCertChain chain;
+  LoadChain(chain, {"leaf", "root"});
+  for (int kind : {CERT_PAGE_MARKUP, CERT_PAGE_TEXT}) {
+    const std::u16string whole = Written(chain, 0, kind, CAPTION);
+    // Read back once the sweep is over: reading allocates too.
+    std::vector<UrlHandle> written_urls;
+    written_urls.reserve(20000);
+    const uint64_t runs = SweepAllocationFailures([&] {
+      UrlHandle url;
+      const Status written = chain.WriteCertificatePage(0, url, CAPTION, kind);
+      if (written.IsError()) {
+        EXPECT_EQ(written, STATUS_NO_MEMORY);
+        return;
+      }
+      EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+      written_urls.push_back(url);
+    });
+    EXPECT_FALSE(written_urls.empty());
+    for (const UrlHandle& url : written_urls) EXPECT_EQ(Page(url), whole) << kind;
+    EXPECT_GT(runs, 20u);
   }
 }
 

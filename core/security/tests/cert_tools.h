@@ -12,12 +12,22 @@
 #include <vector>
 
 #include "core/base/records/byte_array_record.h"
+#include "core/security/cert/cert_chain.h"
 #include "core/security/cert/pem_decode.h"
+#include "core/security/tls/tls_messages.h"
 
 using Bytes = std::vector<uint8_t>;
 
 // The folder of the suite's files; set by the suite before the tools run.
 inline std::string g_cert_dir;
+
+// A fresh folder for the suite's files, and its removal.
+inline void MakeCertFolder(const char* name) {
+  std::string pattern = "/tmp/" + std::string(name) + "-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  g_cert_dir = pattern;
+}
+inline void RemoveCertFolder() { ASSERT_EQ(std::system(("rm -rf " + g_cert_dir).c_str()), 0); }
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -67,3 +77,20 @@ inline Bytes Der(const std::string& name) {
   return Bytes(output.Data(), output.Data() + output.Length());
 }
 
+// The named certificates in order, as a server sends them.
+inline void FillCertificates(CertificateList& certificates, const std::vector<std::string>& names) {
+  auto& list = certificates.Vector();
+  ASSERT_EQ(list.SetCount(names.size()), STATUS_OK);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const Bytes der = Der(names[i]);
+    ASSERT_EQ(list.At(i)->Set(der.data(), der.size()), STATUS_OK);
+  }
+}
+
+// The chain of the named certificates, leaf first.
+inline void LoadChain(TlsCertChain& chain, const std::vector<std::string>& names) {
+  CertificateMessage message;
+  FillCertificates(message.Certificates(), names);
+  ASSERT_TRUE(chain.LoadMessage(message));
+  ASSERT_EQ(chain.Count(), names.size());
+}

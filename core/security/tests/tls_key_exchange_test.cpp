@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/testing/core_fixture.h"
 #include "core/security/cert/cert_chain.h"
 #include "core/security/crypto/tls_public_key.h"
@@ -39,6 +40,24 @@ EVP_PKEY* PrivateKey(const std::string& name) {
   std::fclose(file);
   EXPECT_NE(key, nullptr) << name;
   return key;
+}
+
+// The RSA server's private key on the bytes: decrypted, or with recover
+// the signed bytes taken back out of a signature.
+Bytes WithServerKey(const Bytes& input, bool recover) {
+  EVP_PKEY* server = PrivateKey("rsa");
+  EVP_PKEY_CTX* context = EVP_PKEY_CTX_new(server, nullptr);
+  EXPECT_EQ(recover ? EVP_PKEY_verify_recover_init(context) : EVP_PKEY_decrypt_init(context), 1);
+  EXPECT_EQ(EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_PADDING), 1);
+  Bytes output(input.size());
+  size_t length = output.size();
+  EXPECT_EQ(recover ? EVP_PKEY_verify_recover(context, output.data(), &length, input.data(), input.size())
+                    : EVP_PKEY_decrypt(context, output.data(), &length, input.data(), input.size()),
+            1);
+  output.resize(length);
+  EVP_PKEY_CTX_free(context);
+  EVP_PKEY_free(server);
+  return output;
 }
 
 Bytes Number(const EVP_PKEY* key, const char* name) {
@@ -121,9 +140,7 @@ Bytes Of(const ByteArray& record) { return Bytes(record.Data(), record.Data() + 
 class TlsKeyExchangeTest : public CoreFixture {
  protected:
   static void SetUpTestSuite() {
-    char folder[] = "/tmp/nimbo-exchange-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    g_cert_dir = folder;
+    MakeCertFolder("nimbo-exchange");
     Request("rsa", "/CN=Rsa", RSA_KEY);
     Sign("rsa", "", "basicConstraints = CA:TRUE");
     RunTool("openssl genpkey -genparam -algorithm DSA -pkeyopt dsa_paramgen_bits:2048 -out dsa.param");
@@ -138,7 +155,7 @@ class TlsKeyExchangeTest : public CoreFixture {
               ".key -CAcreateserial -force_pubkey dh.pub -sha1 -days 30 -out dh" + issuer + ".pem");
     }
   }
-  static void TearDownTestSuite() { ASSERT_EQ(std::system(("rm -rf " + g_cert_dir).c_str()), 0); }
+  static void TearDownTestSuite() { RemoveCertFolder(); }
 
   void SetUp() override {
     CoreFixture::SetUp();
@@ -246,16 +263,7 @@ TEST_F(TlsKeyExchangeTest, TheRsaSecretDecryptsToTheOfferedVersion) {
   const Bytes sent = Of(exchange->ExchangeKeys());
   ASSERT_EQ(sent.size(), 256u);
 
-  EVP_PKEY* server = PrivateKey("rsa");
-  EVP_PKEY_CTX* context = EVP_PKEY_CTX_new(server, nullptr);
-  ASSERT_EQ(EVP_PKEY_decrypt_init(context), 1);
-  ASSERT_EQ(EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_PADDING), 1);
-  Bytes secret(256);
-  size_t length = secret.size();
-  ASSERT_EQ(EVP_PKEY_decrypt(context, secret.data(), &length, sent.data(), sent.size()), 1);
-  secret.resize(length);
-  EVP_PKEY_CTX_free(context);
-  EVP_PKEY_free(server);
+  const Bytes secret = WithServerKey(sent, false);
   ASSERT_EQ(secret.size(), 48u);
   EXPECT_EQ(secret[0], 3);
   EXPECT_EQ(secret[1], 1);
@@ -441,16 +449,7 @@ TEST_F(TlsKeyExchangeTest, HashesSignedWithAKeyVerifyUnderItsCertificate) {
   const Bytes signature = Of(signed_hashes.Signature());
   ASSERT_EQ(signature.size(), 256u);
 
-  EVP_PKEY* server = PrivateKey("rsa");
-  EVP_PKEY_CTX* context = EVP_PKEY_CTX_new(server, nullptr);
-  ASSERT_EQ(EVP_PKEY_verify_recover_init(context), 1);
-  ASSERT_EQ(EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_PADDING), 1);
-  Bytes recovered(256);
-  size_t length = recovered.size();
-  ASSERT_EQ(EVP_PKEY_verify_recover(context, recovered.data(), &length, signature.data(), signature.size()), 1);
-  recovered.resize(length);
-  EVP_PKEY_CTX_free(context);
-  EVP_PKEY_free(server);
+  const Bytes recovered = WithServerKey(signature, true);
   Bytes expected(md5, md5 + 16);
   expected.insert(expected.end(), sha1, sha1 + 20);
   EXPECT_EQ(recovered, expected);
@@ -529,9 +528,7 @@ namespace {
 class TlsServerChainTest : public CoreFixture {
  protected:
   static void SetUpTestSuite() {
-    char folder[] = "/tmp/nimbo-server-chain-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    g_cert_dir = folder;
+    MakeCertFolder("nimbo-server-chain");
     Request("root", "/CN=Root/O=Authority", RSA_KEY);
     Sign("root", "", "basicConstraints = critical, CA:TRUE\nkeyUsage = keyCertSign, cRLSign");
     Request("int", "/CN=Intermediate", RSA_KEY);
@@ -543,7 +540,7 @@ class TlsServerChainTest : public CoreFixture {
     Request("expired", "/CN=Expired", RSA_KEY);
     SignDated("expired", "int", "20000101000000Z", "20010101000000Z");
   }
-  static void TearDownTestSuite() { ASSERT_EQ(std::system(("rm -rf " + g_cert_dir).c_str()), 0); }
+  static void TearDownTestSuite() { RemoveCertFolder(); }
 
   void SetUp() override {
     CoreFixture::SetUp();
@@ -578,12 +575,7 @@ class TlsServerChainTest : public CoreFixture {
   void Connect(const std::vector<std::string>& sent) {
     state_ = MakeOwn<TlsConnectionState>(TlsCreateKeyExchange);
     state_->NewSession();
-    auto& list = state_->Session()->ServerChain().Vector();
-    ASSERT_EQ(list.SetCount(sent.size()), STATUS_OK);
-    for (size_t i = 0; i < sent.size(); ++i) {
-      const Bytes der = Der(sent[i]);
-      ASSERT_EQ(list.At(i)->Set(der.data(), der.size()), STATUS_OK);
-    }
+    FillCertificates(state_->Session()->ServerChain(), sent);
     Status status = STATUS_ERROR;
     exchange_ = TlsCreateKeyExchange(1, 1, &status);
     ASSERT_TRUE(exchange_);
@@ -756,6 +748,33 @@ TEST_F(TlsServerChainTest, TheClientSendsNoCertificate) {
   EXPECT_EQ(exchange_->ClientCertificateStep(&request), 7);
   EXPECT_EQ(exchange_->Error().Description(), ALERT_UNEXPECTED_MESSAGE);
   state_->SetServerInfo(nullptr);
+}
+
+TEST_F(TlsServerChainTest, RunningOutOfMemoryFailsTheCheckCleanly) {
+  Store(TlsSettings::STORE_AUTHORITIES, "root");
+  std::vector<Bytes> sent = {Der("leaf"), Der("int")};
+  const uint64_t runs = SweepAllocationFailures([&] {
+    TlsConnectionState state(TlsCreateKeyExchange);
+    state.NewSession();
+    if (state.IsPending() || state.Session() == nullptr) return;
+    auto& list = state.Session()->ServerChain().Vector();
+    if (list.SetCount(sent.size()).IsError()) return;
+    for (size_t i = 0; i < sent.size(); ++i) {
+      if (list.At(i)->Set(sent[i].data(), sent[i].size()).IsError()) return;
+    }
+    Status status = STATUS_OK;
+    Own<TlsKeyExchange> exchange = TlsCreateKeyExchange(1, 1, &status);
+    if (!exchange) return;
+    exchange->Attach(&state);
+    const int answer = exchange->VerifyServerCertificate();
+    if (answer == TlsKeyExchange::ANSWER_ERROR) {
+      EXPECT_EQ(exchange->Error().Description(), ALERT_OUT_OF_MEMORY);
+      return;
+    }
+    EXPECT_EQ(answer, TlsKeyExchange::ANSWER_CHECKED);
+    EXPECT_EQ(state.Session()->ValidatedChain().Vector().Count(), 3u);
+  });
+  EXPECT_GT(runs, 20u);
 }
 
 }  // namespace

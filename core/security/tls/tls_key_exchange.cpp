@@ -41,11 +41,19 @@ bool SameBytes(const ByteArray& a, const ByteArray& b) {
   return a.Length() == b.Length() && (a.Length() == 0 || std::memcmp(a.Data(), b.Data(), a.Length()) == 0);
 }
 
-// The stored certificate as a chain of one; null when it does not decode.
-Own<TlsCertChain> StoredChain(const CertStoreEntry& entry) {
+// The stored certificate as a chain of one; null with *why
+// STATUS_NO_MEMORY, or STATUS_ERROR when it does not decode.
+Own<TlsCertChain> StoredChain(const CertStoreEntry& entry, Status* why) {
   Own<TlsCertChain> chain = MakeOwn<TlsCertChain>();
-  if (!chain || !chain->LoadCertificate(entry.certificate)) return nullptr;
-  return chain;
+  *why = STATUS_NO_MEMORY;
+  if (!chain || chain->IsPending()) return nullptr;
+  if (chain->LoadCertificate(entry.certificate)) return chain;
+  if (chain->Error().Description() != ALERT_OUT_OF_MEMORY) *why = STATUS_ERROR;
+  return nullptr;
+}
+
+void SetFailure(ErrorFields& status, Status why) {
+  status.Set(ALERT_LEVEL_UNSPECIFIED, why == STATUS_NO_MEMORY ? ALERT_OUT_OF_MEMORY : ALERT_INTERNAL_ERROR);
 }
 
 // The display text of a name: its organisation, else its common name.
@@ -69,10 +77,8 @@ Status CopyTexts(const OwningPtrVector<UniString>& from, OwningPtrVector<UniStri
 
 TlsKeyExchange::TlsKeyExchange() = default;
 
-TlsKeyExchange::~TlsKeyExchange() {
-  pre_master_.Fill(0);
-  exchange_keys_.Fill(0);
-}
+// The records wipe their bytes when they let them go.
+TlsKeyExchange::~TlsKeyExchange() = default;
 
 void TlsKeyExchange::Attach(TlsConnectionState* state) {
   state_ = state;
@@ -83,7 +89,6 @@ bool TlsKeyExchange::TakeServerParams(ServerKeyExchange*) { return false; }
 
 void TlsKeyExchange::ComputePreMaster(ByteArrayRecord& out) {
   out.CopyFrom(pre_master_);
-  pre_master_.Fill(0);
   pre_master_.Free();
 }
 
@@ -172,7 +177,10 @@ int TlsKeyExchange::VerifyServerChain(ErrorFields& status) {
   }
   TlsCertChain& chain = *made;
   state_->SetChain(std::move(made));
-  if (session->ValidatedChain().Vector().SetCount(0).IsError()) return 0;
+  if (session->ValidatedChain().Vector().SetCount(0).IsError()) {
+    status.Set(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+    return 0;
+  }
   const ByteArrayRecord& first = *session->ServerChain().Vector().At(0);
 
   // A certificate the user distrusts.
@@ -214,7 +222,8 @@ int TlsKeyExchange::VerifyServerChain(ErrorFields& status) {
     if (chain.SubjectName(i, subject).IsError() || chain.PublicKeyHash(i, hash).IsError()) continue;
     int32_t at = 0;
     while (const CertStoreEntry* entry = settings.FindIssuer(subject.Data(), subject.Length(), &at)) {
-      Own<TlsCertChain> stored = StoredChain(*entry);
+      Status why = STATUS_OK;
+      Own<TlsCertChain> stored = StoredChain(*entry, &why);
       ByteArrayRecord stored_subject, stored_hash;
       if (!stored || stored->CheckValidity(0, now) != 0 || stored->PublicKeyHash(0, stored_hash).IsError() ||
           stored->SubjectName(0, stored_subject).IsError() || !SameBytes(hash, stored_hash) ||
@@ -226,7 +235,9 @@ int TlsKeyExchange::VerifyServerChain(ErrorFields& status) {
     }
   }
 
-  if (chain.Verify(TLS_VERIFY_SSL_SERVER, &status) == 0) return 0;
+  // Out of memory on the way is no verdict on the chain, even where the
+  // library went on without an issuer.
+  if (chain.Verify(TLS_VERIFY_SSL_SERVER, &status) == 0 || status.Description() == ALERT_OUT_OF_MEMORY) return 0;
 
   // The stored authority that issued the top certificate.
   const CertStoreEntry* anchor = nullptr;
@@ -288,9 +299,9 @@ int TlsKeyExchange::VerifyServerChain(ErrorFields& status) {
   }
   const uint32_t last_received = chain.Count() - 1;
   if (anchor) {
-    Own<TlsCertChain> anchor_chain = StoredChain(*anchor);
-    if (!anchor_chain) {
-      status.Set(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+    Status why = STATUS_OK;
+    if (!StoredChain(*anchor, &why)) {
+      SetFailure(status, why);
       return 0;
     }
     const uint32_t last = problem_count_ ? problem_count_ - 1 : 0;
@@ -332,9 +343,19 @@ bool TlsKeyExchange::MarkStoreFlags(TlsCertChain& verified, ErrorFields& status)
     }
     int32_t next = 0;
     while (const CertStoreEntry* entry = settings.FindIssuer(subject.Data(), subject.Length(), &next)) {
-      Own<TlsCertChain> stored = StoredChain(*entry);
+      // A mark missed for want of memory would let a refused authority pass.
+      Status why = STATUS_OK;
+      Own<TlsCertChain> stored = StoredChain(*entry, &why);
       ByteArrayRecord stored_hash;
-      if (!stored || stored->PublicKeyHash(0, stored_hash).IsError() || !SameBytes(hash, stored_hash)) continue;
+      if (!stored && why == STATUS_NO_MEMORY) {
+        SetFailure(status, why);
+        return false;
+      }
+      if (stored && stored->PublicKeyHash(0, stored_hash).IsError()) {
+        SetFailure(status, STATUS_NO_MEMORY);
+        return false;
+      }
+      if (!stored || !SameBytes(hash, stored_hash)) continue;
       if (i < problem_count_) {
         if (entry->deny) {
           problems_[i].flags |= PROBLEM_DENIED;
@@ -417,7 +438,6 @@ void TlsRsaKeyExchange::MakePreMasterSecret(ByteArrayRecord& out) {
   secret.Version().Assign(state_->OfferedVersion());
   const Status made = Trapped([&] { RandomPool::Fill(secret.Random(), RsaPreMasterSecret::RANDOM_BYTES); });
   if (made.IsError()) return;
-  pre_master_.Fill(0);
   pre_master_.Free();
   if (Status written = RecordElement::CopyFromSource(pre_master_, secret); written.IsError()) {
     RaiseStatus(written);
@@ -437,7 +457,6 @@ void TlsRsaKeyExchange::MakeExchangeKeys() {
   }
   ByteArrayRecord secret;
   MakePreMasterSecret(secret);
-  secret.Fill(0);
   if (IsPending()) return;
   exchange_keys_.ResizeTrapped(server_key_->OutputSize());
   if (exchange_keys_.IsPending()) {
@@ -559,7 +578,6 @@ void TlsDhKeyExchange::MakeExchangeKeys() {
   dh_key_->GenerateKeyPair();
   if (!IsPending()) dh_key_->ComputeSharedSecret();
   if (IsPending()) return;
-  pre_master_.Fill(0);
   dh_key_->GetPrivateComponent(1, pre_master_);
   dh_key_->GetPublicComponent(2, exchange_keys_);
   if (pre_master_.IsPending() || exchange_keys_.IsPending()) {

@@ -255,4 +255,4 @@ RsaPreMasterSecret::RsaPreMasterSecret() {
   AddForwardingPart(&random_);
 }
 
-RsaPreMasterSecret::~RsaPreMasterSecret() { random_.Fill(0); }
+RsaPreMasterSecret::~RsaPreMasterSecret() = default;
