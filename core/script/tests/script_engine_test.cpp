@@ -207,6 +207,49 @@ TEST_F(EngineTest, ACollectionHookThatAsksToStopStopsTheRunBeforeItsRound) {
   g->hook = nullptr;
 }
 
+// A host function that waits once, then answers 2.
+class WaitOnce : public HostObject {
+ public:
+  int32_t Call(ScriptObjectCell*, ScriptValue*, int32_t count, ScriptValue* result, DomRuntime*) override {
+    if (count >= 0) return CALL_SUSPEND;
+    result->type = ScriptValue::NUMBER;
+    result->number = 2;
+    return CALL_VALUE;
+  }
+};
+
+// The engine tells the heap that a context waits: an explicit collection
+// then keeps the activations of the calls that context will go on with.
+TEST_F(EngineTest, AnExplicitCollectionKeepsTheCallsOfAWaitingContext) {
+  ASSERT_EQ(ScriptEngine::Initialize(), STATUS_OK);
+  ScriptEngineGlobals* g = ScriptEngine::Globals();
+  ASSERT_TRUE(MakeRuntime(*g, &runtime));
+  ASSERT_EQ(RecoveryFrame::Run([&] {
+              ScriptObject::PutByCName(*g, runtime, "wait",
+                                       EngineValue::Reference(TAG_OBJECT, ScriptObject::MakeHostFunction(
+                                                                              *g, new WaitOnce, nullptr, "wait",
+                                                                              "Function", nullptr)),
+                                       0);
+            }),
+            STATUS_OK);
+  Own<ScriptContext> context = PrepareScript(
+      *g,
+      u"function f(a) { var junk = []; for (var i = 0; i < 2000; i++) junk[i] = {k: i}; var r = wait(); "
+      u"return f.arguments[0] + r; } f(40)",
+      true);
+  ASSERT_NE(context, nullptr);
+  int32_t budget = 1000000;
+  ASSERT_EQ(context->Run(&budget, true, false), ROUND_SUSPENDED);
+  EXPECT_EQ(g->suspended_contexts, 1);
+  const uint64_t before = g->heap.Stats().collections;
+  ScriptEngine::CollectNow();
+  EXPECT_EQ(g->heap.Stats().collections, before + 1);
+  budget = 1000000;
+  ASSERT_EQ(context->Run(&budget, true, false), ROUND_FINISHED);
+  EXPECT_EQ(StringText(static_cast<StringCell*>(context->stack_top->AsCell())), u"42");
+  ScriptRuntime::DeleteContext(std::move(context));
+}
+
 int g_registered = 0;
 void RegisterTestNatives(ScriptEngineGlobals&) { ++g_registered; }
 void FailingNatives(ScriptEngineGlobals&) { RaiseNoMemory(); }
