@@ -39,6 +39,14 @@ class Recorder : public MessageListener {
     seconds.clear();
   }
   bool Has(MessageId id) const { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+  // The code of the last MSG_URL_LOAD_ERROR, 0 when none came.
+  int LoadError() const {
+    int error = 0;
+    for (size_t i = 0; i < ids.size(); ++i) {
+      if (ids[i] == MSG_URL_LOAD_ERROR) error = static_cast<int>(seconds[i]);
+    }
+    return error;
+  }
 };
 
 class HttpLoaderFixture : public NetPortFixture {

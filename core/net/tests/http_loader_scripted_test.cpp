@@ -307,11 +307,7 @@ TEST_F(HttpLoaderScriptedTest, GivingUpShowsTheFailurePageAndARefusalItsError) {
     const std::string page = AsciiOfUtf16(UrlData(url));
     EXPECT_NE(page.find(row.path), std::string::npos) << page;
     EXPECT_EQ(page.find("challenge body"), std::string::npos) << page;
-    int error = 0;
-    for (size_t i = 0; i < recorder_.ids.size(); ++i) {
-      if (recorder_.ids[i] == MSG_URL_LOAD_ERROR) error = static_cast<int>(recorder_.seconds[i]);
-    }
-    EXPECT_EQ(error, row.error);
+    EXPECT_EQ(recorder_.LoadError(), row.error);
   }
 }
 
