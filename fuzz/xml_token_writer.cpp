@@ -69,6 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Check(first->Feed(text.data(), static_cast<int32_t>(text.size()), false, &consumed) == STATUS_OK);
   if (!first->IsFinished()) return 0;
   fuzz::Check(second->IsFinished() && !second->IsFailed());
-  fuzz::Check(relayed.tokens == relay.tokens);
+  fuzz::Check(XmlTestWithoutDeclarationText(relayed.tokens) == XmlTestWithoutDeclarationText(relay.tokens));
   return 0;
 }

@@ -140,7 +140,7 @@ bool XmlScanner::IsAtDocumentLevel() const noexcept {
   return state_ == 0 && !(flags_ & (FLAG_IN_COMMENT | FLAG_IN_CDATA));
 }
 
-Status XmlScanner::Run(XmlInputSource* source) noexcept {
+Status XmlScanner::EnterSource(XmlInputSource* source) noexcept {
   if (ended_) return Status(RUN_ENDED);
   if (awaited_source_ && source != awaited_source_) return XML_STATUS_WRONG_SOURCE;
   awaited_source_ = nullptr;
@@ -157,11 +157,10 @@ Status XmlScanner::Run(XmlInputSource* source) noexcept {
   state_ = source->ScanState().state;
   sub_state_ = source->ScanState().sub_state;
   frames_->BindScanner(&text_, &pos_, &len_);
-  Status status = RecoveryFrame::Run([&] { RunStates(); });
-  while (status == XML_STATUS_YIELD && read_again_) {
-    read_again_ = false;
-    status = ReadSourceAgain(source);
-  }
+  return STATUS_OK;
+}
+
+Status XmlScanner::LeaveSourceText(XmlInputSource* source, Status status) noexcept {
   // Between runs the sources may move or drop their text.
   Status settled = RecoveryFrame::Run([&] {
     for (SourceFrames* entry = sources_.get(); entry; entry = entry->next.get()) entry->frames->Settle();
@@ -169,29 +168,25 @@ Status XmlScanner::Run(XmlInputSource* source) noexcept {
   if (settled != STATUS_OK && status != XML_STATUS_PARSE_ERROR) status = settled;
   source->ScanState().state = state_;
   source->ScanState().sub_state = sub_state_;
-  return EndRun(status);
+  return status;
+}
+
+Status XmlScanner::Run(XmlInputSource* source) noexcept {
+  Status entered = EnterSource(source);
+  if (entered != STATUS_OK) return entered;
+  Status status = RecoveryFrame::Run([&] { RunStates(); });
+  while (status == XML_STATUS_YIELD && read_again_) {
+    read_again_ = false;
+    status = ReadSourceAgain(source);
+  }
+  return EndRun(LeaveSourceText(source, status));
 }
 
 Status XmlScanner::FeedToken(XmlInputSource* source, const XmlToken& token, bool* accepted) noexcept {
   *accepted = false;
-  if (ended_) return Status(RUN_ENDED);
-  if (awaited_source_ && source != awaited_source_) return XML_STATUS_WRONG_SOURCE;
-  tokens_in_run_ = 0;
-  yielded_ = false;
-  suspended_ = false;
-  frames_ = FramesFor(source);
-  if (!frames_) {
-    Status started = Start(source);
-    if (started != STATUS_OK) return started;
-    frames_ = FramesFor(source);
-  }
-  source_ = source;
-  state_ = source->ScanState().state;
-  sub_state_ = source->ScanState().sub_state;
-  frames_->BindScanner(&text_, &pos_, &len_);
-  Status status = RecoveryFrame::Run([&] { FeedTokenOrRaise(token, accepted); });
-  Status settled = RecoveryFrame::Run([&] { frames_->Settle(); });
-  if (settled != STATUS_OK && status != XML_STATUS_PARSE_ERROR) status = settled;
+  Status entered = EnterSource(source);
+  if (entered != STATUS_OK) return entered;
+  Status status = LeaveSourceText(source, RecoveryFrame::Run([&] { FeedTokenOrRaise(token, accepted); }));
   yielded_ = false;
   if (status == XML_STATUS_YIELD || status == STATUS_OK) return STATUS_OK;
   *accepted = false;

@@ -181,6 +181,10 @@ class XmlScanner {
   };
 
   XmlInputFrames* FramesFor(XmlInputSource* source) const noexcept;
+  // The start and end of a run with the source: its frames, state and
+  // window; then settled text and the state kept in the source.
+  Status EnterSource(XmlInputSource* source) noexcept;
+  Status LeaveSourceText(XmlInputSource* source, Status status) noexcept;
   void RunStates();
   Status EndRun(Status status) noexcept;
   // on_one_line: the scanner saw every unit since the last commit and none

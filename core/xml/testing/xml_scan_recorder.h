@@ -98,6 +98,15 @@ class XmlRecordingSink : public XmlTokenSink {
   int32_t suspend_at = -1;
 };
 
+// The tokens with an XML declaration's text left out: written again from
+// its values, the declaration may quote them otherwise.
+inline std::vector<std::u16string> XmlTestWithoutDeclarationText(std::vector<std::u16string> tokens) {
+  for (std::u16string& token : tokens) {
+    if (token.rfind(u"X:", 0) == 0) token = u"X:";
+  }
+  return tokens;
+}
+
 // Records every token and hands it on to another reader, as a producer of
 // tokens would.
 class XmlRelaySink : public XmlRecordingSink {

@@ -95,6 +95,17 @@ class XmlReaderTest : public testing::Test {
     return reader;
   }
 
+  // A reader of its own URL with external loading on, run to its end.
+  Own<XmlReader> LoadWithExternals(const std::u16string& url, bool excerpt = false) {
+    XmlReaderOptions options;
+    options.external_entities = XmlReaderOptions::EXTERNAL_ALLOWED;
+    options.build_error_excerpt = excerpt;
+    Own<XmlReader> reader = MakeWith(url.c_str(), options);
+    EXPECT_EQ(reader->StartLoad(XmlUrl(), false), STATUS_OK);
+    Drain();
+    return reader;
+  }
+
   // Runs loads and posted messages until nothing is left; answers the
   // messages dispatched.
   int Drain() {
@@ -453,12 +464,7 @@ TEST_F(XmlReaderTest, AnErrorInAnExternalEntityStandsInTheEntitysText) {
     const std::u16string base = u"http://a.test/" + Utf16(std::to_string(++folder)) + u"/";
     urls_.ServeText(base + u"d.xml", "<!DOCTYPE r [<!ENTITY e SYSTEM 'e.xml'>]>\n<r>\n&e;</r>");
     urls_.ServeText(base + u"e.xml", test.entity);
-    XmlReaderOptions options;
-    options.external_entities = XmlReaderOptions::EXTERNAL_ALLOWED;
-    options.build_error_excerpt = true;
-    Own<XmlReader> reader = MakeWith((base + u"d.xml").c_str(), options);
-    ASSERT_EQ(reader->StartLoad(XmlUrl(), false), STATUS_OK);
-    Drain();
+    Own<XmlReader> reader = LoadWithExternals(base + u"d.xml", true);
     ASSERT_TRUE(reader->IsFailed());
     EXPECT_EQ(reader->GetCurrentSourceUrl(), base + u"e.xml");
     XmlRange range = reader->GetErrorRange();
@@ -474,11 +480,7 @@ TEST_F(XmlReaderTest, AnErrorInAnExternalEntityStandsInTheEntitysText) {
   // The document's own errors stay in its lines.
   urls_.ServeText(u"http://a.test/f.xml", "<!DOCTYPE r [<!ENTITY e SYSTEM 'g.xml'>]>\n<r>&e;\n</x>");
   urls_.ServeText(u"http://a.test/g.xml", "<a>\n</a>");
-  XmlReaderOptions options;
-  options.external_entities = XmlReaderOptions::EXTERNAL_ALLOWED;
-  Own<XmlReader> reader = MakeWith(u"http://a.test/f.xml", options);
-  ASSERT_EQ(reader->StartLoad(XmlUrl(), false), STATUS_OK);
-  Drain();
+  Own<XmlReader> reader = LoadWithExternals(u"http://a.test/f.xml");
   ASSERT_TRUE(reader->IsFailed());
   EXPECT_EQ(reader->GetCurrentSourceUrl(), u"http://a.test/f.xml");
   EXPECT_EQ(reader->GetErrorRange().start_line, 2);
@@ -520,12 +522,8 @@ TEST_F(XmlReaderTest, ATextDeclarationDecodesAnExternalPartAgain) {
     script.charset = test.charset;
     script.sniff_declaration = test.sniff;
     urls_.Script(base + u"p.xml", script);
-    XmlReaderOptions options;
-    options.external_entities = XmlReaderOptions::EXTERNAL_ALLOWED;
     handler_.tokens.clear();
-    Own<XmlReader> reader = MakeWith((base + u"d.xml").c_str(), options);
-    ASSERT_EQ(reader->StartLoad(XmlUrl(), false), STATUS_OK);
-    Drain();
+    Own<XmlReader> reader = LoadWithExternals(base + u"d.xml");
     EXPECT_TRUE(reader->IsFinished());
     EXPECT_FALSE(reader->IsFailed()) << reader->GetErrorRange().start_line;
     EXPECT_NE(std::find(handler_.tokens.begin(), handler_.tokens.end(), u"T:" + std::u16string(test.text)),

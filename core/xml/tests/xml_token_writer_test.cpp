@@ -205,10 +205,11 @@ TEST(XmlTokenWriterTest, AReaderFedTokensParsesTheirText) {
 
 TEST(XmlTokenWriterTest, TokensRelayedToAReaderArriveAsTheyWereRead) {
   const std::u16string documents[] = {
-      u"<?xml version='1.0'?><!--c--><r a='1 &amp; 2' xmlns:p='u'><p:b p:c=''/>t&#x10000;<![CDATA[<c>]]>"
+      u"<?xml version=\"1.0\" standalone='no'?><!--c--><r a='1 &amp; 2' xmlns:p='u'><p:b p:c=''/>t&#x10000;<![CDATA[<c>]]>"
       u"<?p q?>x\r\ny&amp;</r>",
       u"<!DOCTYPE r [<!ATTLIST r d CDATA 'v'><!ENTITY e '<i>e</i>'>]><r>&e;<s>a]]&gt;b</s></r>",
       u"<a><b></a>",
+      u"<?xml version=\"1.0\"?><a xmlns:p=\"u\"><p:b p:c=\"1\">t</p:b></a>",
   };
   for (const std::u16string& document : documents) {
     SCOPED_TRACE(XmlTestNarrow(document));
@@ -227,7 +228,7 @@ TEST(XmlTokenWriterTest, TokensRelayedToAReaderArriveAsTheyWereRead) {
     }
     EXPECT_TRUE(second->IsFinished());
     EXPECT_FALSE(second->IsFailed());
-    EXPECT_EQ(relayed.tokens, relay.tokens);
+    EXPECT_EQ(XmlTestWithoutDeclarationText(relayed.tokens), XmlTestWithoutDeclarationText(relay.tokens));
   }
 }
 
