@@ -193,6 +193,16 @@ void NoCharacters(void*, const xmlChar*, int) {}
 void NoComment(void*, const xmlChar*) {}
 void NoPi(void*, const xmlChar*, const xmlChar*) {}
 
+// Elements, text, comments and instructions go nowhere.
+void DropContent(xmlSAXHandler* handler) {
+  handler->startElementNs = NoStartNs;
+  handler->endElementNs = NoEndNs;
+  handler->characters = NoCharacters;
+  handler->cdataBlock = NoCharacters;
+  handler->comment = NoComment;
+  handler->processingInstruction = NoPi;
+}
+
 // In pieces of the benchmark's argument.
 void BM_ParseLibxml2Sax(benchmark::State& state) {
   const std::string& document = Document();
@@ -200,12 +210,7 @@ void BM_ParseLibxml2Sax(benchmark::State& state) {
   xmlSAXHandler handler;
   std::memset(&handler, 0, sizeof(handler));
   handler.initialized = XML_SAX2_MAGIC;
-  handler.startElementNs = NoStartNs;
-  handler.endElementNs = NoEndNs;
-  handler.characters = NoCharacters;
-  handler.cdataBlock = NoCharacters;
-  handler.comment = NoComment;
-  handler.processingInstruction = NoPi;
+  DropContent(&handler);
   for (auto _ : state) {
     xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr);
     xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_HUGE);
@@ -359,12 +364,7 @@ void BM_DtdHeavyLibxml2Sax(benchmark::State& state) {
   // The default handlers keep the declarations; the content goes nowhere.
   xmlSAXHandler handler;
   xmlSAXVersion(&handler, 2);
-  handler.startElementNs = NoStartNs;
-  handler.endElementNs = NoEndNs;
-  handler.characters = NoCharacters;
-  handler.cdataBlock = NoCharacters;
-  handler.comment = NoComment;
-  handler.processingInstruction = NoPi;
+  DropContent(&handler);
   for (auto _ : state) {
     xmlParserCtxtPtr context = xmlCreateFileParserCtxt(path.c_str());
     if (!context) {
