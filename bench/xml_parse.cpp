@@ -2,22 +2,43 @@
 // to 6 attributes, text, references, comments, CDATA sections) into a sink
 // that does nothing, against libxml2's SAX2 push parser and expat with
 // no-op handlers, all fed the same UTF-8 bytes in 64 KB pieces. Ours
-// decodes each piece to UTF-16 as it goes. Then a tag with one long value
-// and a tag with many attributes, each in 1460-byte pieces at 1, 4 and
-// 16 MB: the time per byte should stay flat (16 MB passes the length limit
-// and ends with its error after reading the limit).
+// decodes each piece to UTF-16 as it goes. The same document through the
+// reader's Feed in 1460-character pieces (decoded from 1460-byte pieces as
+// they come), the peers in 1460-byte pieces. A DTD-heavy document read from
+// files with external entities on: an external subset of 2,000 entity and
+// 1,000 attribute-list declarations with parameter entities and
+// conditional sections, and a 10 MB body using them (libxml2 loading the
+// subset, substituting entities and adding defaults; expat with parameter
+// entity parsing and a file-reading external entity handler). Then a tag
+// with one long value and a tag with many attributes, each in 1460-byte
+// pieces at 1, 4 and 16 MB: the time per byte should stay flat (16 MB
+// passes the length limit and ends with its error after reading the
+// limit).
 #include <benchmark/benchmark.h>
 #include <expat.h>
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
 
+#include "core/base/messages/message_queue.h"
+#include "core/base/messages/message_router.h"
 #include "core/base/strings/utf_convert.h"
+#include "core/base/time/core_clock.h"
+#include "core/xml/testing/xml_test_url.h"
+#include "core/xml/xml_reader.h"
 #include "core/xml/xml_reader_io.h"
 #include "core/xml/xml_scanner.h"
 #include "core/xml/xml_token.h"
@@ -26,6 +47,7 @@ namespace {
 
 constexpr size_t kDocumentBytes = 50u << 20;
 constexpr size_t kPiece = 64u << 10;
+constexpr size_t kNetworkPiece = 1460;
 
 void AppendName(std::mt19937& random, std::string* out) {
   static const char* const kNames[] = {"item", "title", "p", "section", "a", "span", "entry", "data", "x", "link"};
@@ -82,6 +104,13 @@ const std::string& Document() {
   return document;
 }
 
+// Where a piece of UTF-8 may end: before a lead byte, never inside one.
+size_t PieceEnd(const std::string& bytes, size_t at, size_t piece) {
+  size_t end = std::min(bytes.size(), at + piece);
+  while (end < bytes.size() && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) --end;
+  return end;
+}
+
 // UTF-8 bytes decoded a block at a time as the scanner asks for more text,
 // into one buffer that grows only when a construct is longer than it.
 class Utf8Source : public XmlInputSource {
@@ -103,9 +132,7 @@ class Utf8Source : public XmlInputSource {
  private:
   void DecodeNext() {
     size_t kept = length_ - offset_;
-    size_t end = std::min(bytes_.size(), read_ + piece_);
-    // Cut before a sequence's lead byte, never inside one.
-    while (end < bytes_.size() && (static_cast<unsigned char>(bytes_[end]) & 0xC0) == 0x80) --end;
+    size_t end = PieceEnd(bytes_, read_, piece_);
     size_t needed = kept + (end - read_);
     if (needed > capacity_) {
       size_t capacity = std::max(needed, 2 * capacity_);
@@ -166,23 +193,30 @@ void NoCharacters(void*, const xmlChar*, int) {}
 void NoComment(void*, const xmlChar*) {}
 void NoPi(void*, const xmlChar*, const xmlChar*) {}
 
+// Elements, text, comments and instructions go nowhere.
+void DropContent(xmlSAXHandler* handler) {
+  handler->startElementNs = NoStartNs;
+  handler->endElementNs = NoEndNs;
+  handler->characters = NoCharacters;
+  handler->cdataBlock = NoCharacters;
+  handler->comment = NoComment;
+  handler->processingInstruction = NoPi;
+}
+
+// In pieces of the benchmark's argument.
 void BM_ParseLibxml2Sax(benchmark::State& state) {
   const std::string& document = Document();
+  const size_t piece = static_cast<size_t>(state.range(0));
   xmlSAXHandler handler;
   std::memset(&handler, 0, sizeof(handler));
   handler.initialized = XML_SAX2_MAGIC;
-  handler.startElementNs = NoStartNs;
-  handler.endElementNs = NoEndNs;
-  handler.characters = NoCharacters;
-  handler.cdataBlock = NoCharacters;
-  handler.comment = NoComment;
-  handler.processingInstruction = NoPi;
+  DropContent(&handler);
   for (auto _ : state) {
     xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr);
     xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_HUGE);
     int failed = 0;
-    for (size_t at = 0; at < document.size() && !failed; at += kPiece) {
-      size_t n = std::min(kPiece, document.size() - at);
+    for (size_t at = 0; at < document.size() && !failed; at += piece) {
+      size_t n = std::min(piece, document.size() - at);
       failed = xmlParseChunk(context, document.data() + at, static_cast<int>(n), 0);
     }
     if (!failed) failed = xmlParseChunk(context, nullptr, 0, 1);
@@ -199,14 +233,15 @@ void XMLCALL ExpatComment(void*, const XML_Char*) {}
 
 void BM_ParseExpat(benchmark::State& state) {
   const std::string& document = Document();
+  const size_t piece = static_cast<size_t>(state.range(0));
   for (auto _ : state) {
     XML_Parser parser = XML_ParserCreateNS(nullptr, ' ');
     XML_SetElementHandler(parser, ExpatStart, ExpatEnd);
     XML_SetCharacterDataHandler(parser, ExpatText);
     XML_SetCommentHandler(parser, ExpatComment);
     bool ok = true;
-    for (size_t at = 0; at < document.size() && ok; at += kPiece) {
-      size_t n = std::min(kPiece, document.size() - at);
+    for (size_t at = 0; at < document.size() && ok; at += piece) {
+      size_t n = std::min(piece, document.size() - at);
       ok = XML_Parse(parser, document.data() + at, static_cast<int>(n), 0) == XML_STATUS_OK;
     }
     if (ok) ok = XML_Parse(parser, nullptr, 0, 1) == XML_STATUS_OK;
@@ -214,6 +249,175 @@ void BM_ParseExpat(benchmark::State& state) {
     XML_ParserFree(parser);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document.size()));
+}
+
+void BM_FeedOursInNetworkPieces(benchmark::State& state) {
+  const std::string& document = Document();
+  std::unique_ptr<uni_char[]> pending(new uni_char[64 << 10]);
+  for (auto _ : state) {
+    NullSink sink;
+    Own<XmlReader> reader;
+    if (XmlReader::Make(&reader, nullptr, nullptr, &sink, XmlUrl(), XmlReaderServices()) != STATUS_OK) {
+      state.SkipWithError("no reader");
+      break;
+    }
+    int32_t held = 0;
+    for (size_t at = 0; at < document.size() && !reader->IsFailed();) {
+      size_t end = PieceEnd(document, at, kNetworkPiece);
+      held += DecodeUtf8(document.data() + at, static_cast<int>(end - at), pending.get() + held);
+      at = end;
+      int32_t consumed = 0;
+      // What the reader did not take is offered again, in front of the next piece.
+      do {
+        (void)reader->Feed(pending.get(), held, at < document.size(), &consumed);
+        std::memmove(pending.get(), pending.get() + consumed, static_cast<size_t>(held - consumed) * sizeof(uni_char));
+        held -= consumed;
+      } while (reader->NeedsContinue());
+    }
+    if (!reader->IsFinished() || reader->IsFailed()) state.SkipWithError("the document did not parse");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document.size()));
+}
+
+// The DTD-heavy pair of files, written once into a fresh folder.
+struct DtdHeavyFiles {
+  std::string folder;
+  size_t bytes = 0;
+};
+
+const DtdHeavyFiles& DtdHeavy() {
+  static const DtdHeavyFiles files = [] {
+    DtdHeavyFiles made;
+    char pattern[] = "/tmp/nimbo-xml-bench-XXXXXX";
+    made.folder = mkdtemp(pattern) ? pattern : "/tmp";
+    std::string subset = "<?xml version='1.0' encoding='UTF-8'?>\n<!ENTITY % text 'CDATA'>\n"
+                         "<!ENTITY % on 'INCLUDE'>\n<!ENTITY % off 'IGNORE'>\n"
+                         "<!ENTITY % common 'id ID #IMPLIED kind (x|y|z) \"x\"'>\n";
+    for (int i = 0; i < 2000; ++i) {
+      const std::string n = std::to_string(i);
+      std::string declaration = "<!ENTITY e" + n + " 'entity " + n + " text, with &#233; and &amp;'>\n";
+      if (i % 4 == 0) declaration = "<![%on;[" + declaration + "]]>\n";
+      if (i % 10 == 0) subset += "<![%off;[<!ENTITY e" + n + " 'never'>]]>\n";
+      subset += declaration;
+    }
+    for (int i = 0; i < 1000; ++i) {
+      const std::string n = std::to_string(i);
+      subset += "<!ATTLIST el" + n + " %common; title %text; 'title " + n + "' lang NMTOKEN 'en'>\n";
+    }
+    std::mt19937 random(21);
+    std::string body = "<?xml version='1.0' encoding='UTF-8'?>\n<!DOCTYPE root SYSTEM 'heavy.dtd'>\n<root>\n";
+    while (body.size() < (10u << 20)) {
+      const std::string element = "el" + std::to_string(random() % 1000);
+      body += "<" + element + " kind='y'>text &e" + std::to_string(random() % 2000) + "; more &e" +
+              std::to_string(random() % 2000) + ";</" + element + ">\n";
+    }
+    body += "</root>\n";
+    std::ofstream(made.folder + "/heavy.dtd", std::ios::binary) << subset;
+    std::ofstream(made.folder + "/heavy.xml", std::ios::binary) << body;
+    made.bytes = subset.size() + body.size();
+    return made;
+  }();
+  return files;
+}
+
+class WatchingObserver : public XmlReaderObserver {
+ public:
+  void MoreTextWanted(XmlReader*, XmlInputSource*) override {}
+  void ParseFinished(XmlReader*) override {}
+  bool AllowRedirect(XmlReader*, MessageParam) override { return false; }
+};
+
+void BM_DtdHeavyOurs(benchmark::State& state) {
+  const DtdHeavyFiles& files = DtdHeavy();
+  XmlTestCharsets charsets;
+  for (auto _ : state) {
+    XmlTestUrlService urls;
+    urls.ServeFolder(u"file:///bench/", files.folder + "/");
+    ManualClock clock;
+    MessageQueue queue;
+    queue.SetClock(&clock);
+    MessageRouter router(&queue);
+    XmlReaderServices services;
+    services.urls = &urls;
+    WatchingObserver observer;
+    NullSink sink;
+    Own<XmlReader> reader;
+    if (XmlReader::Make(&reader, &observer, &router, &sink, urls.Get(u"file:///bench/heavy.xml"), services) !=
+        STATUS_OK) {
+      state.SkipWithError("no reader");
+      break;
+    }
+    XmlReaderOptions options;
+    options.external_entities = XmlReaderOptions::EXTERNAL_ALLOWED;
+    reader->SetOptions(options);
+    (void)reader->StartLoad(XmlUrl(), false);
+    while (queue.DispatchNext(clock.TickMs()) || urls.Step()) {
+    }
+    if (!reader->IsFinished() || reader->IsFailed()) state.SkipWithError("the document did not parse");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * files.bytes));
+}
+
+void BM_DtdHeavyLibxml2Sax(benchmark::State& state) {
+  const DtdHeavyFiles& files = DtdHeavy();
+  const std::string path = files.folder + "/heavy.xml";
+  // The default handlers keep the declarations; the content goes nowhere.
+  xmlSAXHandler handler;
+  xmlSAXVersion(&handler, 2);
+  DropContent(&handler);
+  for (auto _ : state) {
+    xmlParserCtxtPtr context = xmlCreateFileParserCtxt(path.c_str());
+    if (!context) {
+      state.SkipWithError("libxml2 cannot open the document");
+      break;
+    }
+    std::memcpy(context->sax, &handler, sizeof(handler));
+    xmlCtxtUseOptions(context, XML_PARSE_DTDLOAD | XML_PARSE_NOENT | XML_PARSE_DTDATTR | XML_PARSE_HUGE);
+    xmlParseDocument(context);
+    if (!context->wellFormed) state.SkipWithError("libxml2 refused the document");
+    if (context->myDoc) xmlFreeDoc(context->myDoc);
+    xmlFreeParserCtxt(context);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * files.bytes));
+}
+
+bool ExpatParseFile(XML_Parser parser, const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  bool ok = true;
+  char buffer[64 << 10];
+  for (size_t n; ok && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+    ok = XML_Parse(parser, buffer, static_cast<int>(n), 0) == XML_STATUS_OK;
+  }
+  std::fclose(file);
+  return ok && XML_Parse(parser, nullptr, 0, 1) == XML_STATUS_OK;
+}
+
+int XMLCALL ExpatExternalEntity(XML_Parser parser, const XML_Char* context, const XML_Char* base,
+                                const XML_Char* system_id, const XML_Char*) {
+  if (!system_id) return XML_STATUS_ERROR;
+  std::string path = system_id[0] == '/' ? system_id : std::string(base ? base : ".") + "/" + system_id;
+  XML_Parser entity = XML_ExternalEntityParserCreate(parser, context, nullptr);
+  if (!entity) return XML_STATUS_ERROR;
+  bool ok = ExpatParseFile(entity, path);
+  XML_ParserFree(entity);
+  return ok ? XML_STATUS_OK : XML_STATUS_ERROR;
+}
+
+void BM_DtdHeavyExpat(benchmark::State& state) {
+  const DtdHeavyFiles& files = DtdHeavy();
+  for (auto _ : state) {
+    XML_Parser parser = XML_ParserCreateNS(nullptr, ' ');
+    XML_SetBase(parser, files.folder.c_str());
+    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_ALWAYS);
+    XML_SetExternalEntityRefHandler(parser, ExpatExternalEntity);
+    XML_SetElementHandler(parser, ExpatStart, ExpatEnd);
+    XML_SetCharacterDataHandler(parser, ExpatText);
+    XML_SetCommentHandler(parser, ExpatComment);
+    if (!ExpatParseFile(parser, files.folder + "/heavy.xml")) state.SkipWithError("expat refused the document");
+    XML_ParserFree(parser);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * files.bytes));
 }
 
 std::string LongTag(size_t bytes) {
@@ -249,7 +453,11 @@ void BM_WideTagInPieces(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ParseOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseLibxml2Sax)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseExpat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseLibxml2Sax)->Arg(kPiece)->Arg(kNetworkPiece)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseExpat)->Arg(kPiece)->Arg(kNetworkPiece)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FeedOursInNetworkPieces)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DtdHeavyOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DtdHeavyLibxml2Sax)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DtdHeavyExpat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongTagInPieces)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WideTagInPieces)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,8 @@
 // Scans arbitrary text and writes every token back as XML text: when the
 // text was well-formed, scanning what was written gives the same tokens
-// (the doctype aside, which the scanner's tokens do not carry). The first
+// (the doctype aside, which the scanner's tokens do not carry), and a
+// reader fed the tokens themselves, as a producer would, ends with the
+// same tokens. The first
 // byte picks how the rest becomes UTF-16 (one unit per byte, or per byte
 // pair).
 #include <cstddef>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "core/xml/testing/xml_scan_recorder.h"
+#include "core/xml/xml_reader.h"
 #include "core/xml/xml_token_writer.h"
 #include "fuzz/fuzz_support.h"
 
@@ -54,5 +57,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   XmlScanOutcome again = XmlScanDocument(sink.buffer.CStr());
   fuzz::Check(again.status == Status(XmlScanner::RUN_ENDED));
   fuzz::Check(WithoutDoctype(again.tokens) == sink.tokens);
+
+  XmlRecordingSink relayed;
+  Own<XmlReader> second;
+  fuzz::Check(XmlReader::Make(&second, nullptr, nullptr, &relayed, XmlUrl(), XmlReaderServices()) == STATUS_OK);
+  XmlRelaySink relay;
+  relay.next = second.get();
+  Own<XmlReader> first;
+  fuzz::Check(XmlReader::Make(&first, nullptr, nullptr, &relay, XmlUrl(), XmlReaderServices()) == STATUS_OK);
+  int32_t consumed = 0;
+  fuzz::Check(first->Feed(text.data(), static_cast<int32_t>(text.size()), false, &consumed) == STATUS_OK);
+  if (!first->IsFinished()) return 0;
+  fuzz::Check(second->IsFinished() && !second->IsFailed());
+  fuzz::Check(XmlTestWithoutDeclarationText(relayed.tokens) == XmlTestWithoutDeclarationText(relay.tokens));
   return 0;
 }

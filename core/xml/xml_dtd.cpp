@@ -157,6 +157,7 @@ XmlEntityDecl::~XmlEntityDecl() {
   CoreFree(public_id_);
   CoreFree(system_id_);
   CoreFree(base_url_);
+  CoreFree(source_url_);
   CoreFree(notation_);
 }
 
@@ -171,6 +172,7 @@ void XmlEntityDecl::SetReplacementText(const uni_char* text, int32_t length) {
 void XmlEntityDecl::SetPublicId(const uni_char* text) { ReplaceText(&public_id_, text, -1); }
 void XmlEntityDecl::SetSystemId(const uni_char* text) { ReplaceText(&system_id_, text, -1); }
 void XmlEntityDecl::SetBaseUrl(const uni_char* text) { ReplaceText(&base_url_, text, -1); }
+void XmlEntityDecl::SetSourceUrl(const uni_char* text) { ReplaceText(&source_url_, text, -1); }
 void XmlEntityDecl::SetNotationName(const uni_char* text) { ReplaceText(&notation_, text, -1); }
 
 XmlNotationDecl::~XmlNotationDecl() {

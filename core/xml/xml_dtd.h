@@ -197,6 +197,8 @@ class XmlEntityDecl {
   // The URL of the source the declaration stood in; the system identifier
   // is resolved against it when the entity is opened.
   void SetBaseUrl(const uni_char* text);
+  // The URL an external entity's text was read from.
+  void SetSourceUrl(const uni_char* text);
   void SetNotationName(const uni_char* text);
 
   const XmlDtdName& Key() const noexcept { return name_; }
@@ -208,6 +210,8 @@ class XmlEntityDecl {
   const uni_char* PublicId() const noexcept { return public_id_; }
   const uni_char* SystemId() const noexcept { return system_id_; }
   const uni_char* BaseUrl() const noexcept { return base_url_; }
+  // Null unless the text was read from an external source.
+  const uni_char* SourceUrl() const noexcept { return source_url_; }
   const uni_char* NotationName() const noexcept { return notation_; }
 
   bool parameter = false;
@@ -222,6 +226,7 @@ class XmlEntityDecl {
   uni_char* public_id_ = nullptr;
   uni_char* system_id_ = nullptr;
   uni_char* base_url_ = nullptr;
+  uni_char* source_url_ = nullptr;
   uni_char* notation_ = nullptr;
 };
 

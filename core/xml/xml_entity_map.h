@@ -13,6 +13,7 @@
 class XmlEntityMap : public XmlEntityFiles {
  public:
   static constexpr const uni_char* FILE_NAME = u"xmlentities.ini";
+  static constexpr const char* FILE_NAME_ASCII = "xmlentities.ini";
   // Folder ids of the folder table.
   static constexpr int32_t FOLDER_PROFILE = 9;
   static constexpr int32_t FOLDER_PROGRAM = 4;

@@ -198,6 +198,7 @@ void XmlInputFrames::PushEntity(int32_t reference_length, XmlEntityDecl* entity)
   frame->enclosing = innermost_;
   frame->saved_line = line;
   frame->saved_column = column;
+  frame->reference_at = after - reference_length;
   innermost_ = frame;
   ++entity_depth_;
   Rebind(0);
@@ -226,8 +227,48 @@ bool XmlInputFrames::IsEntityOpen(const XmlEntityDecl* entity) const noexcept {
   return false;
 }
 
+XmlInputFrame* XmlInputFrames::ExternalFrame() const noexcept {
+  for (XmlInputFrame* frame = innermost_; frame != &base_; frame = frame->enclosing) {
+    if (frame->entity && frame->entity->SourceUrl()) return frame;
+  }
+  return nullptr;
+}
+
+const XmlEntityDecl* XmlInputFrames::ExternalEntity() const noexcept {
+  const XmlInputFrame* frame = InBase() ? nullptr : ExternalFrame();
+  return frame ? frame->entity : nullptr;
+}
+
+int32_t XmlInputFrames::ExternalEntityDepth() const noexcept {
+  int32_t depth = 0;
+  for (const XmlInputFrame* frame = innermost_; frame != &base_; frame = frame->enclosing) {
+    if (frame->entity && frame->entity->SourceUrl()) ++depth;
+  }
+  return depth;
+}
+
 void XmlInputFrames::PositionAt(int32_t offset, int32_t* line, int32_t* column) const noexcept {
   if (!InBase()) {
+    if (XmlInputFrame* external = ExternalFrame()) {
+      // In its own text, or where the reference to the inner one began.
+      int32_t to = innermost_->committed + offset;
+      for (const XmlInputFrame* inner = innermost_; inner != external; inner = inner->enclosing) {
+        to = inner->reference_at;
+      }
+      if (to > external->end) to = external->end;
+      if (to < external->counted_at) {
+        external->counted_at = 0;
+        external->counted_line = 0;
+        external->counted_column = 0;
+        external->counted_last = 0;
+      }
+      CountRange(external->text + external->counted_at, to - external->counted_at, &external->counted_line,
+                 &external->counted_column, &external->counted_last);
+      external->counted_at = to;
+      *line = external->counted_line;
+      *column = external->counted_column;
+      return;
+    }
     const XmlInputFrame* outer = innermost_;
     while (outer->enclosing != &base_) outer = outer->enclosing;
     *line = outer->saved_line;

@@ -69,6 +69,13 @@ struct XmlInputFrame {
   // Where the reference that pushed the frame began.
   int32_t saved_line = 0;
   int32_t saved_column = 0;
+  // The same as an offset into the enclosing frame's text.
+  int32_t reference_at = 0;
+  // Lines are counted in an external entity's text up to here.
+  int32_t counted_at = 0;
+  int32_t counted_line = 0;
+  int32_t counted_column = 0;
+  uni_char counted_last = 0;
 };
 
 class XmlInputFrames {
@@ -116,9 +123,15 @@ class XmlInputFrames {
   XmlEntityDecl* CurrentEntity() const noexcept { return innermost_->entity; }
   // Entity frames open now.
   int32_t EntityDepth() const noexcept { return entity_depth_; }
-  // Line (from 0) and column of an offset into the scanner's view; inside
-  // entity text, where the outermost reference began.
+  // Line (from 0) and column of an offset into the scanner's view. Inside
+  // the text of an external entity (read whole), the position in that text,
+  // or where the reference in it began; inside other entity text, where the
+  // outermost reference began.
   void PositionAt(int32_t offset, int32_t* line, int32_t* column) const noexcept;
+  // The innermost external entity (one whose text has a source URL) open
+  // now, and how many are open; null and 0 in the source's own text.
+  const XmlEntityDecl* ExternalEntity() const noexcept;
+  int32_t ExternalEntityDepth() const noexcept;
   void UseXml11LineEnds() noexcept { xml11_ = true; }
   // Receives every committed piece of the source's own text; null stops.
   void SetSubsetCopy(TextBuffer* buffer) noexcept { copy_target_ = buffer; }
@@ -170,6 +183,7 @@ class XmlInputFrames {
   static void CountRange(const uni_char* text, int32_t length, int32_t* line, int32_t* column,
                          uni_char* last) noexcept;
   void Rebind(int32_t position) noexcept;
+  XmlInputFrame* ExternalFrame() const noexcept;
   void RebaseOnSource() noexcept;
   bool InBase() const noexcept { return innermost_ == &base_; }
   void Charge(int64_t characters, bool read);

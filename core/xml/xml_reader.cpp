@@ -45,6 +45,7 @@ void AppendViewOrRaise(UniString* text, std::u16string_view view) {
 
 XmlReaderObserver::~XmlReaderObserver() = default;
 XmlReaderResume::~XmlReaderResume() = default;
+XmlDocumentTextProvider::~XmlDocumentTextProvider() = default;
 
 XmlEntityFiles* XmlCurrentEntityFiles() noexcept {
   if (!Core::Exists()) return nullptr;
@@ -236,6 +237,7 @@ int32_t XmlReader::RunPasses(const uni_char* text, int32_t length, bool more, bo
 Status XmlReader::FeedToken(const XmlToken& token) noexcept {
   needs_continue_ = false;
   if (suspended_ || in_feed_ || finish_notified_) return STATUS_OK;
+  if (FeedTokenStraight(token)) return out_of_memory_ ? STATUS_NO_MEMORY : STATUS_OK;
   if (!token_text_ && !(token_text_ = MakeTokenText())) {
     StopOutOfMemoryAndFinish();
     return STATUS_NO_MEMORY;
@@ -269,10 +271,60 @@ Status XmlReader::FeedToken(const XmlToken& token) noexcept {
   return STATUS_OK;
 }
 
+bool XmlReader::FeedTokenStraight(const XmlToken& token) noexcept {
+  const XmlTokenKind kind = token.Kind();
+  // The declarations set what the scanner reads by; held-back text and an
+  // entity's own load come first.
+  if (kind == XML_TOKEN_END || kind == XML_TOKEN_DOCTYPE || kind == XML_TOKEN_XML_DECL) return false;
+  XmlTextSource* document = stack_->Document();
+  if ((token_text_ && token_text_->Length() > 0) || stack_->Current() != document) return false;
+  if (!scanner_started_) {
+    if (scanner_->Start(document) != STATUS_OK) {
+      StopOutOfMemoryAndFinish();
+      return true;
+    }
+    scanner_started_ = true;
+  }
+  if (!scanner_->IsAtDocumentLevel()) return false;
+  bool accepted = false;
+  document->BeginWork();
+  in_feed_ = true;
+  Status fed = scanner_->FeedToken(document, token, &accepted);
+  in_feed_ = false;
+  stack_->EndWork(document);
+  if (fed == STATUS_NO_MEMORY) {
+    StopOutOfMemoryAndFinish();
+    return true;
+  }
+  if (fed == Status(XmlScanner::RUN_ENDED)) {
+    finished_ = true;
+    Finish();
+    return true;
+  }
+  if (fed != STATUS_OK) {
+    NoteFailure(document);
+    if (out_of_memory_) {
+      StopOutOfMemoryAndFinish();
+    } else {
+      Finish();
+    }
+    return true;
+  }
+  if (scanner_->Suspended()) {
+    suspended_ = true;
+    handler_->Suspended(this);
+  }
+  // A token the scanner did not take waits as text, also while suspended.
+  if (!accepted) return false;
+  needs_continue_ = !suspended_;
+  return true;
+}
+
 void XmlReader::NoteFailure(XmlTextSource* source) noexcept {
   failed_ = true;
-  if (source != stack_->Document()) {
-    std::u16string_view url = source->Url().Text();
+  const XmlEntityDecl* entity = scanner_->GetErrorEntity();
+  if (entity || source != stack_->Document()) {
+    std::u16string_view url = entity ? std::u16string_view(entity->SourceUrl()) : source->Url().Text();
     if (error_source_url_.Set(url.data(), static_cast<int>(url.size())) != STATUS_OK) out_of_memory_ = true;
   }
   if (!options_.build_error_excerpt) return;
@@ -281,7 +333,15 @@ void XmlReader::NoteFailure(XmlTextSource* source) noexcept {
     out_of_memory_ = true;
     return;
   }
-  Status built = scanner_->BuildErrorExcerpt(source, excerpt_.get(), options_.excerpt_lines);
+  Status built = STATUS_OK;
+  if (entity) {
+    // The lines of the entity's own text, where the range stands.
+    XmlTextSource text(stack_.get(), XmlTextSource::KIND_TEXT);
+    built = text.SetGivenText(entity->ReplacementText(), entity->ReplacementLength());
+    if (built == STATUS_OK) built = scanner_->BuildErrorExcerpt(&text, excerpt_.get(), options_.excerpt_lines);
+  } else {
+    built = scanner_->BuildErrorExcerpt(source, excerpt_.get(), options_.excerpt_lines);
+  }
   if (built == STATUS_NO_MEMORY) out_of_memory_ = true;
   if (built != STATUS_OK) excerpt_.reset();
 }
@@ -324,9 +384,11 @@ Status XmlReader::StartLoad(const XmlUrl& referrer, bool delete_when_done) noexc
     listens_to_page_ = true;
   } else {
     RETURN_IF_ERROR(router_->SubscribeMany(static_cast<MessageListener*>(this), url_.Id(), URL_MESSAGES, 3));
-    if (url_->LoadDocument(router_, referrer) != 1) {
+    const int32_t started = url_->LoadDocument(router_, referrer);
+    if (started != 1) {
       failed_ = true;
-      return STATUS_ERROR;
+      out_of_memory_ = started == XmlUrlRecord::LOAD_NO_MEMORY;
+      return out_of_memory_ ? STATUS_NO_MEMORY : STATUS_ERROR;
     }
   }
   RETURN_IF_ERROR(url_->PinData(&pin_));
@@ -540,6 +602,7 @@ std::u16string_view XmlReader::GetCurrentSourceUrl() const noexcept {
   if (failed_ && !error_source_url_.IsEmpty()) {
     return std::u16string_view(error_source_url_.CStr(), static_cast<size_t>(error_source_url_.Length()));
   }
+  if (const XmlEntityDecl* entity = scanner_->CurrentExternalEntity()) return entity->SourceUrl();
   const uni_char* url = stack_->Current() ? stack_->Current()->GetUrl() : nullptr;
   return url ? std::u16string_view(url) : std::u16string_view();
 }
@@ -588,7 +651,21 @@ void XmlReader::ReportToConsole(std::u16string_view message) noexcept {
 }
 
 bool XmlReader::ReadDocumentAgain(XmlTextSource* source) noexcept {
-  if (!loads_own_url_ || url_.IsEmpty()) return false;
+  if (loads_own_url_ && !url_.IsEmpty()) {
+    const XmlUrlLoadState state = url_->LoadState();
+    if (state == XML_URL_LOADED || state == XML_URL_LOADING) return ReadOwnUrlAgain(source);
+  }
+  if (!text_provider_ || !text_provider_->CanRead()) return false;
+  for (;;) {
+    const uni_char* text = nullptr;
+    int32_t length = 0;
+    if (text_provider_->Read(&text, &length) != STATUS_OK) return false;
+    if (length <= 0) return true;
+    if (source->AppendText(text, length, true, true) != STATUS_OK) return false;
+  }
+}
+
+bool XmlReader::ReadOwnUrlAgain(XmlTextSource* source) noexcept {
   Own<XmlUrlReader> reader;
   if (url_->GetReader(router_, &reader) != STATUS_OK || !reader) return false;
   Status read = RecoveryFrame::Run([&] {

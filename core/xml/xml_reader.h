@@ -45,6 +45,18 @@ class XmlReaderResume {
   virtual void Resume(int32_t code) = 0;
 };
 
+// The document's text as its owner holds it, so that a fed reader can
+// read it whole again (for the excerpt of an error).
+class XmlDocumentTextProvider {
+ public:
+  virtual ~XmlDocumentTextProvider();
+  // False while the whole text cannot be read again.
+  virtual bool CanRead() noexcept = 0;
+  // The next chunk of the text from its start, valid until the next call;
+  // length 0 at the end, and a read after that starts again.
+  virtual Status Read(const uni_char** text, int32_t* length) noexcept = 0;
+};
+
 // What a reader is built over; a null field takes the core's own (the
 // markup module's entity map, the user-interface preferences, the core
 // console).
@@ -92,10 +104,11 @@ class XmlReader : private XmlSourceStackOwner,
   // Parses a chunk (not copied); consumed is what the caller must not offer
   // again. more false: the text is complete. STATUS_OK or STATUS_NO_MEMORY.
   virtual Status Feed(const uni_char* text, int32_t length, bool more, int32_t* consumed) noexcept;
-  // Parses a token of a producer as if its text had been fed: it is written
-  // back as XML text (what the scanner does not take yet waits for the next
-  // token). STATUS_OK or STATUS_NO_MEMORY; a token that cannot be written
-  // fails the parse with error 2.
+  // Parses a token of a producer: straight into the scanner at document
+  // level, else written back as XML text (what the scanner does not take
+  // yet waits for the next token). STATUS_OK or STATUS_NO_MEMORY; a
+  // processing instruction whose data holds "?>" fails the parse with
+  // error 2.
   virtual Status FeedToken(const XmlToken& token) noexcept;
   virtual bool IsFinished() const noexcept { return finished_; }
   virtual bool IsFailed() const noexcept { return failed_; }
@@ -111,14 +124,18 @@ class XmlReader : private XmlSourceStackOwner,
   virtual int32_t GetErrorText(const uni_char** message, const uni_char** base, const uni_char** anchor) const noexcept;
   virtual const XmlErrorExcerpt* GetErrorExcerpt() const noexcept { return excerpt_.get(); }
   virtual Own<XmlErrorExcerpt> TakeErrorExcerpt() noexcept { return std::move(excerpt_); }
+  // Where a reader that does not load its own URL reads its document
+  // again; not owned, may be null.
+  virtual void SetTextProvider(XmlDocumentTextProvider* provider) noexcept { text_provider_ = provider; }
   // The URL of the source being read; where the error lay once failed.
   virtual std::u16string_view GetCurrentSourceUrl() const noexcept;
   // One console message of source XML in the reader's window with its URL.
   virtual void ReportErrorToConsole(int32_t severity, const XmlRange& range, std::u16string_view message) noexcept;
 
   bool LoadsOwnUrl() const noexcept { return loads_own_url_; }
-  // The sources open: 1 for the document, more inside external parts.
-  int32_t CountSources() const noexcept { return stack_->CountSources(); }
+  // The sources open: 1 for the document, more inside external parts
+  // (also those read whole, whose text is being read now).
+  int32_t CountSources() const noexcept { return stack_->CountSources() + scanner_->ExternalEntityDepth(); }
   // The policy now in force for external entities.
   bool ExternalEntitiesAllowed() const noexcept { return stack_->ExternalEntitiesAllowed(); }
 
@@ -134,6 +151,8 @@ class XmlReader : private XmlSourceStackOwner,
   bool AllowRedirectTo(const XmlUrl& target) noexcept;
   // The passes of one feed; want_more: the document needs text first.
   int32_t RunPasses(const uni_char* text, int32_t length, bool more, bool* yielded, bool* want_more) noexcept;
+  // True when the scanner took the token as it is (or the parse ended).
+  bool FeedTokenStraight(const XmlToken& token) noexcept;
   void NoteFailure(XmlTextSource* source) noexcept;
   void Suspend() noexcept;
   void Finish() noexcept;
@@ -155,6 +174,7 @@ class XmlReader : private XmlSourceStackOwner,
   void ReportToConsole(std::u16string_view message) noexcept override;
   void StopOutOfMemory() noexcept override { StopOutOfMemoryAndFinish(); }
   bool ReadDocumentAgain(XmlTextSource* source) noexcept override;
+  bool ReadOwnUrlAgain(XmlTextSource* source) noexcept;
   // The forwarding token handler.
   Result HandleToken(XmlToken* token) override;
   // InlineLoadListener.
@@ -174,6 +194,7 @@ class XmlReader : private XmlSourceStackOwner,
   uint32_t window_id_;
   MessageRouter* router_;
   XmlTokenSink* handler_;
+  XmlDocumentTextProvider* text_provider_ = nullptr;
   XmlReaderServices services_;
   XmlReaderOptions options_;
   XmlUrl url_;

@@ -8,7 +8,7 @@ const uni_char* XmlInputSource::GetDescription() const noexcept { return u"unkno
 
 const uni_char* XmlInputSource::GetUrl() const noexcept { return enclosing_ ? enclosing_->GetUrl() : nullptr; }
 
-int32_t XmlInputSource::SetEncoding(const uni_char*, int32_t) noexcept { return 1; }
+int32_t XmlInputSource::SetEncoding(const uni_char*, int32_t) noexcept { return ENCODING_KEPT; }
 
 XmlInputStack::~XmlInputStack() = default;
 

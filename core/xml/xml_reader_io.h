@@ -84,7 +84,11 @@ class XmlInputSource {
   virtual bool IsComplete() const noexcept = 0;
   // Reads the whole text again from its start, for an error excerpt.
   virtual RewindResult Rewind() = 0;
-  // The encoding named by a text declaration: accepted (1), no effect.
+  enum EncodingResult : int32_t { ENCODING_NO_MEMORY = -2, ENCODING_KEPT = 1, ENCODING_DECODED_AGAIN = 2 };
+  // The encoding named by a text declaration. ENCODING_DECODED_AGAIN: the
+  // source's text was replaced by the text decoded again from its start
+  // with that encoding, and is read again from there. The base keeps its
+  // text.
   virtual int32_t SetEncoding(const uni_char* name, int32_t length) noexcept;
 
   XmlInputSource* Enclosing() const noexcept { return enclosing_; }

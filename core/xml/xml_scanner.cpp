@@ -140,7 +140,7 @@ bool XmlScanner::IsAtDocumentLevel() const noexcept {
   return state_ == 0 && !(flags_ & (FLAG_IN_COMMENT | FLAG_IN_CDATA));
 }
 
-Status XmlScanner::Run(XmlInputSource* source) noexcept {
+Status XmlScanner::EnterSource(XmlInputSource* source) noexcept {
   if (ended_) return Status(RUN_ENDED);
   if (awaited_source_ && source != awaited_source_) return XML_STATUS_WRONG_SOURCE;
   awaited_source_ = nullptr;
@@ -157,7 +157,10 @@ Status XmlScanner::Run(XmlInputSource* source) noexcept {
   state_ = source->ScanState().state;
   sub_state_ = source->ScanState().sub_state;
   frames_->BindScanner(&text_, &pos_, &len_);
-  Status status = RecoveryFrame::Run([&] { RunStates(); });
+  return STATUS_OK;
+}
+
+Status XmlScanner::LeaveSourceText(XmlInputSource* source, Status status) noexcept {
   // Between runs the sources may move or drop their text.
   Status settled = RecoveryFrame::Run([&] {
     for (SourceFrames* entry = sources_.get(); entry; entry = entry->next.get()) entry->frames->Settle();
@@ -165,7 +168,113 @@ Status XmlScanner::Run(XmlInputSource* source) noexcept {
   if (settled != STATUS_OK && status != XML_STATUS_PARSE_ERROR) status = settled;
   source->ScanState().state = state_;
   source->ScanState().sub_state = sub_state_;
+  return status;
+}
+
+Status XmlScanner::Run(XmlInputSource* source) noexcept {
+  Status entered = EnterSource(source);
+  if (entered != STATUS_OK) return entered;
+  Status status = RecoveryFrame::Run([&] { RunStates(); });
+  while (status == XML_STATUS_YIELD && read_again_) {
+    read_again_ = false;
+    status = ReadSourceAgain(source);
+  }
+  return EndRun(LeaveSourceText(source, status));
+}
+
+Status XmlScanner::FeedToken(XmlInputSource* source, const XmlToken& token, bool* accepted) noexcept {
+  *accepted = false;
+  Status entered = EnterSource(source);
+  if (entered != STATUS_OK) return entered;
+  Status status = LeaveSourceText(source, RecoveryFrame::Run([&] { FeedTokenOrRaise(token, accepted); }));
+  yielded_ = false;
+  if (status == XML_STATUS_YIELD || status == STATUS_OK) return STATUS_OK;
+  *accepted = false;
   return EndRun(status);
+}
+
+bool XmlScanner::IsAllowedText(std::u16string_view text) const noexcept {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uni_char c = text[i];
+    if (IsHigh(c)) {
+      if (i + 1 == text.size() || !IsLow(text[i + 1])) return false;
+      ++i;
+    } else if (IsLow(c) || !IsAllowedChar(c)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void XmlScanner::FeedTokenOrRaise(const XmlToken& token, bool* accepted) {
+  if (!IsAtDocumentLevel()) return;
+  // Text not read yet comes before the token.
+  if (pos_ < len_ || frames_->Refill(false)) return;
+  const XmlTokenKind kind = token.Kind();
+  if (kind == XML_TOKEN_TEXT) {
+    XmlUseTokenText(token, [&](std::u16string_view text) {
+      if (!IsAllowedText(text)) return;
+      if (!(flags_ & FLAG_IN_TEXT)) {
+        NoteConstructStart();
+        token_.SetKind(XML_TOKEN_TEXT);
+        frames_->StartCollecting();
+        flags_ |= FLAG_IN_TEXT;
+      }
+      frames_->AppendText(text.data(), static_cast<int32_t>(text.size()));
+      *accepted = true;
+    });
+    return;
+  }
+  bool allowed = true;
+  if (kind == XML_TOKEN_COMMENT || kind == XML_TOKEN_CDATA) {
+    XmlUseTokenText(token, [&](std::u16string_view text) { allowed = IsAllowedText(text); });
+  } else if (kind == XML_TOKEN_PI) {
+    allowed = IsAllowedText(std::u16string_view(token.Data() ? token.Data() : u"", token.DataLength()));
+  }
+  for (int32_t i = 0; allowed && i < token.AttributeCount(); ++i) {
+    const XmlTokenAttribute* attribute = token.Attribute(i);
+    allowed = IsAllowedText(std::u16string_view(attribute->value ? attribute->value : u"", attribute->value_length));
+  }
+  if (!allowed) return;
+  if (flags_ & FLAG_IN_TEXT) {
+    frames_->StopCollecting();
+    flags_ &= ~FLAG_IN_TEXT;
+    token_.SetKind(XML_TOKEN_TEXT);
+    if (frames_->GetCollectedLength() > 0 && !EmitToken()) RaiseFailure(XML_STATUS_YIELD);
+  }
+  NoteConstructStart();
+  if (kind == XML_TOKEN_PI) {
+    std::u16string_view data(token.Data() ? token.Data() : u"", static_cast<size_t>(token.DataLength()));
+    // It would end the instruction early wherever it is written out.
+    if (data.find(u"?>") != std::u16string_view::npos) ReportError(2, pos_);
+  }
+  if (kind == XML_TOKEN_COMMENT || kind == XML_TOKEN_CDATA) {
+    frames_->StartCollecting();
+    XmlUseTokenText(token, [&](std::u16string_view text) {
+      frames_->AppendText(text.data(), static_cast<int32_t>(text.size()));
+    });
+    frames_->StopCollecting();
+  }
+  token_.Reset();
+  token_.SetKind(kind);
+  token_.Name() = token.Name();
+  token_.SetData(token.Data(), token.DataLength());
+  for (int32_t i = 0; i < token.AttributeCount(); ++i) {
+    XmlTokenAttribute* attribute = token_.AddAttribute();
+    *attribute = *token.Attribute(i);
+    // The producer keeps what it owns.
+    attribute->flags &= ~XmlTokenAttribute::FLAG_OWNED_VALUE;
+  }
+  // No attribute of this token has a place in the text.
+  pending_count_ = 0;
+  if (kind == XML_TOKEN_START_TAG) {
+    CheckDepth(element_depth_ + 1);
+    ++element_depth_;
+  } else if (kind == XML_TOKEN_END_TAG && element_depth_ > 0) {
+    --element_depth_;
+  }
+  *accepted = true;
+  EmitToken();
 }
 
 void XmlScanner::RunStates() {
@@ -247,6 +356,9 @@ void XmlScanner::ReadWholeEntity() {
   });
   if (!copied && frames_->GetPieceCount() > 1) text = frames_->GetCollectedText(true, &copied);
   entity->SetReplacementText(text, frames_->GetCollectedLength());
+  // Positions and errors in its text are told against its own URL.
+  const uni_char* url = frames_->Source()->GetUrl();
+  if (url && *url) entity->SetSourceUrl(url);
   if (copied) CoreFree(const_cast<uni_char*>(text));
   free_copy.Pop();
   state_ = 8;
@@ -281,17 +393,33 @@ void XmlScanner::LeaveSource() noexcept {
   XmlInputSource* enclosing = finished->Enclosing();
   stack_->Pop(finished);
   budget_.Leave();
-  for (Own<SourceFrames>* link = &sources_; *link; link = &(*link)->next) {
-    if ((*link)->source != finished) continue;
-    Own<SourceFrames> gone = std::move(*link);
-    *link = std::move(gone->next);
-    break;
-  }
+  DropFrames(finished);
   source_ = enclosing;
   frames_ = FramesFor(enclosing);
   state_ = enclosing->ScanState().state;
   sub_state_ = enclosing->ScanState().sub_state;
   frames_->BindScanner(&text_, &pos_, &len_);
+}
+
+void XmlScanner::DropFrames(XmlInputSource* source) noexcept {
+  for (Own<SourceFrames>* link = &sources_; *link; link = &(*link)->next) {
+    if ((*link)->source != source) continue;
+    Own<SourceFrames> gone = std::move(*link);
+    *link = std::move(gone->next);
+    return;
+  }
+}
+
+Status XmlScanner::ReadSourceAgain(XmlInputSource* source) noexcept {
+  // The source's text was replaced from its start: new frames read it, in
+  // the state that was reading its text declaration.
+  DropFrames(source);
+  frames_ = nullptr;
+  Status started = Start(source);
+  if (started != STATUS_OK) return started;
+  frames_ = FramesFor(source);
+  frames_->BindScanner(&text_, &pos_, &len_);
+  return RecoveryFrame::Run([&] { RunStates(); });
 }
 
 void XmlScanner::PopNestedSources() noexcept {
@@ -332,6 +460,7 @@ Status XmlScanner::EndRun(Status status) noexcept {
     int32_t column = 0;
     frames_->PositionAt(pos_, &line, &column);
     error_code_ = XML_ERROR_EXPANSION_LIMIT;
+    error_entity_ = frames_->ExternalEntity();
     error_range_ = XmlRange{line, column, -1, -1};
     flags_ |= FLAG_ERROR_RANGE;
   }
@@ -429,6 +558,7 @@ void XmlScanner::ReportErrorAt(int32_t code, int32_t line, int32_t column) {
 
 void XmlScanner::SetErrorRange(int32_t code, const XmlRange* range, const XmlRange* related) noexcept {
   error_code_ = code;
+  error_entity_ = frames_ ? frames_->ExternalEntity() : nullptr;
   if (range) {
     error_range_ = *range;
     flags_ |= FLAG_ERROR_RANGE;

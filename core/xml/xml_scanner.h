@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
@@ -104,6 +105,15 @@ class XmlScanner {
   // RUN_PAUSED, RUN_ENDED, STATUS_NO_MEMORY, XML_STATUS_PARSE_ERROR or
   // XML_STATUS_WRONG_SOURCE.
   Status Run(XmlInputSource* source) noexcept;
+  // A producer's token instead of text. accepted is false when the token
+  // must come as text instead: the scanner is not at document level, text
+  // is waiting to be read before it, its text holds a character that may
+  // not stand (read as text, the error stands where it is read), or
+  // delivering the open text token first ended the run. Text is appended
+  // to the open text token unscanned. STATUS_OK, RUN_ENDED,
+  // STATUS_NO_MEMORY or XML_STATUS_PARSE_ERROR; a processing instruction
+  // whose data holds "?>" is error 2.
+  Status FeedToken(XmlInputSource* source, const XmlToken& token, bool* accepted) noexcept;
   bool IsAtDocumentLevel() const noexcept;
   // Why the last paused run stopped: the token limit, or a suspension.
   bool Yielded() const noexcept { return yielded_; }
@@ -117,6 +127,15 @@ class XmlScanner {
   // anchor (null when it has none).
   int32_t GetErrorText(const uni_char** message, const uni_char** base, const uni_char** anchor) const noexcept;
   const XmlRange& GetRelatedRange() const noexcept { return related_range_; }
+  // The external entity read whole whose text held the error (its range
+  // stands in that text), or null.
+  const XmlEntityDecl* GetErrorEntity() const noexcept { return error_entity_; }
+  // The external entity whose text is being read now, and how many are
+  // open inside one another.
+  const XmlEntityDecl* CurrentExternalEntity() const noexcept {
+    return frames_ ? frames_->ExternalEntity() : nullptr;
+  }
+  int32_t ExternalEntityDepth() const noexcept { return frames_ ? frames_->ExternalEntityDepth() : 0; }
   // Reads the source again from its start; STATUS_ERROR when it cannot be
   // rewound (nothing is produced), STATUS_NO_MEMORY.
   Status BuildErrorExcerpt(XmlInputSource* source, XmlErrorExcerpt* excerpt, int32_t lines = 7) const noexcept;
@@ -162,11 +181,17 @@ class XmlScanner {
   };
 
   XmlInputFrames* FramesFor(XmlInputSource* source) const noexcept;
+  // The start and end of a run with the source: its frames, state and
+  // window; then settled text and the state kept in the source.
+  Status EnterSource(XmlInputSource* source) noexcept;
+  Status LeaveSourceText(XmlInputSource* source, Status status) noexcept;
   void RunStates();
   Status EndRun(Status status) noexcept;
   // on_one_line: the scanner saw every unit since the last commit and none
   // was a line end, so only columns need counting.
   void EmitOrRaise(bool on_one_line = false);
+  void FeedTokenOrRaise(const XmlToken& token, bool* accepted);
+  bool IsAllowedText(std::u16string_view text) const noexcept;
   bool EmitToken();
   XmlTokenSink::Result Deliver();
   Status DeliverFinalToken(XmlTokenKind kind) noexcept;
@@ -271,6 +296,8 @@ class XmlScanner {
   // Makes the enclosing source current again.
   void LeaveSource() noexcept;
   void PopNestedSources() noexcept;
+  void DropFrames(XmlInputSource* source) noexcept;
+  Status ReadSourceAgain(XmlInputSource* source) noexcept;
   void StartTextDeclarationState(int32_t next_state);
   // The external entity of this source becomes replacement text.
   void ReadWholeEntity();
@@ -323,6 +350,8 @@ class XmlScanner {
   bool yielded_ = false;
   bool ended_ = false;
   bool suspended_ = false;
+  // The source being read was decoded again from its start.
+  bool read_again_ = false;
   int32_t retry_length_ = 0;
   // A line end may have been skipped since a tag began.
   bool line_end_seen_ = false;
@@ -375,6 +404,7 @@ class XmlScanner {
   int32_t literal_column_ = 0;
 
   int32_t error_code_ = 0;
+  const XmlEntityDecl* error_entity_ = nullptr;
   XmlRange error_range_;
   XmlRange related_range_;
   int32_t construct_line_ = -1;

@@ -5,6 +5,7 @@
 
 #include "core/base/messages/message_router.h"
 #include "core/base/status/raise.h"
+#include "core/encodings/charsets/charset_registry.h"
 #include "core/xml/xml_known_doctypes.h"
 
 namespace {
@@ -137,6 +138,12 @@ Status XmlTextSource::AddChunk(const uni_char* text, int32_t length, bool copy) 
   return chunks_.Add(std::move(chunk));
 }
 
+Status XmlTextSource::SetGivenText(const uni_char* text, int32_t length) noexcept {
+  given_text_ = text;
+  given_length_ = length;
+  return AppendText(text, length, false, false);
+}
+
 Status XmlTextSource::AppendText(const uni_char* text, int32_t length, bool more, bool copy) noexcept {
   if (length > 0) {
     Chunk* last = chunks_.GetCount() ? chunks_.Get(chunks_.GetCount() - 1) : nullptr;
@@ -247,6 +254,29 @@ XmlInputSource::RewindResult XmlTextSource::Rewind() {
   }
   complete_ = true;
   return REWIND_DONE;
+}
+
+int32_t XmlTextSource::SetEncoding(const uni_char* name, int32_t length) noexcept {
+  constexpr int32_t LONGEST = 40;
+  if (kind_ != KIND_URL || !reader_ || decoded_again_ || reader_->CharsetSettled()) return ENCODING_KEPT;
+  if (length <= 0 || length > LONGEST) return ENCODING_KEPT;
+  char label[LONGEST + 1];
+  for (int32_t i = 0; i < length; ++i) {
+    if (name[i] >= 0x80) return ENCODING_KEPT;
+    label[i] = static_cast<char>(name[i]);
+  }
+  label[length] = 0;
+  const char* declared = CharsetRegistry::CanonicalNameOf(label);
+  const char* used = CharsetRegistry::CanonicalNameOf(reader_->Charset());
+  if (!declared || (used && strcmp(declared, used) == 0)) return ENCODING_KEPT;
+  if (!reader_->DecodeAgain(declared)) return ENCODING_KEPT;
+  decoded_again_ = true;
+  // Everything read so far goes; the text comes again from its start.
+  FreeChunks();
+  must_copy_ = false;
+  last_reader_chunk_ = 0;
+  complete_ = false;
+  return PullUrlData() == STATUS_OK ? ENCODING_DECODED_AGAIN : ENCODING_NO_MEMORY;
 }
 
 Status XmlTextSource::SetUrl(const XmlUrl& url) noexcept {
@@ -379,9 +409,7 @@ Status XmlSourceStack::PushText(XmlInputSource** result, const uni_char* text, i
   *result = nullptr;
   Own<XmlTextSource> source = MakeOwn<XmlTextSource>(this, XmlTextSource::KIND_TEXT);
   if (!source) return STATUS_NO_MEMORY;
-  source->given_text_ = text;
-  source->given_length_ = length;
-  RETURN_IF_ERROR(source->AppendText(text, length, false, false));
+  RETURN_IF_ERROR(source->SetGivenText(text, length));
   source->SetEnclosing(Current());
   XmlTextSource* pushed = source.get();
   RETURN_IF_ERROR(pushed_.Add(std::move(source)));
@@ -456,7 +484,9 @@ Status XmlSourceStack::Open(XmlInputSource** result, const uni_char* public_id, 
     } else if (MessageRouter* router = owner_->Router()) {
       source->router_ = router;
       RETURN_IF_ERROR(source->Subscribe(url));
-      if (url->LoadDocument(router, owner_->DocumentUrl()) != 1) {
+      const int32_t started = url->LoadDocument(router, owner_->DocumentUrl());
+      if (started == XmlUrlRecord::LOAD_NO_MEMORY) return STATUS_NO_MEMORY;
+      if (started != 1) {
         MarkRefused(url);
         return STATUS_OK;
       }

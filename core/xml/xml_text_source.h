@@ -91,7 +91,14 @@ class XmlTextSource : public XmlInputSource, private MessageListener, private In
   bool HasEnded() const noexcept override;
   bool IsComplete() const noexcept override { return complete_; }
   RewindResult Rewind() override;
+  // A source reading a URL whose charset the transport did not settle is
+  // decoded again from its start when the declared encoding is another
+  // (once).
+  int32_t SetEncoding(const uni_char* name, int32_t length) noexcept override;
 
+  // A source over text that stays the caller's, read again from its start
+  // on a rewind.
+  Status SetGivenText(const uni_char* text, int32_t length) noexcept;
   // Text for the scanner: with copy an owned copy, else the caller's text
   // until ReleaseCallerText. more false declares the text complete.
   Status AppendText(const uni_char* text, int32_t length, bool more, bool copy) noexcept;
@@ -166,6 +173,7 @@ class XmlTextSource : public XmlInputSource, private MessageListener, private In
   bool active_ = false;
   bool listed_ = false;
   bool must_copy_ = false;
+  bool decoded_again_ = false;
 };
 
 // The sources of one reader, the document source at the bottom.

@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+#include <string_view>
+
+#include "core/base/memory/core_alloc.h"
+#include "core/base/status/raise.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
 #include "core/xml/xml_names.h"
@@ -134,3 +138,24 @@ class XmlToken {
   XmlScanner* scanner_ = nullptr;
   XmlDeclInfo* decl_info_ = nullptr;
 };
+
+// Calls use with the whole text of a comment, CDATA or text token: read
+// through its scanner, or its data for a token built elsewhere. Raises
+// STATUS_NO_MEMORY.
+template <class Use>
+void XmlUseTokenText(const XmlToken& token, Use use) {
+  if (!token.Scanner()) {
+    use(std::u16string_view(token.Data() ? token.Data() : u"", static_cast<size_t>(token.DataLength())));
+    return;
+  }
+  const int32_t length = token.GetTextLength();
+  if (const uni_char* text = token.GetTextIfContiguous()) {
+    use(std::u16string_view(text, static_cast<size_t>(length)));
+    return;
+  }
+  uni_char* copy = token.CopyText();
+  if (!copy) RaiseNoMemory();
+  auto drop = OnRaise([copy] { CoreFree(copy); });
+  use(std::u16string_view(copy, static_cast<size_t>(length)));
+  CoreFree(copy);
+}

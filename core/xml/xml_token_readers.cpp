@@ -470,7 +470,13 @@ int32_t XmlScanner::ReadXmlDeclaration(bool is_xml_declaration) {
       CoreFree(encoding_);
       encoding_ = static_cast<uni_char*>(copy);
     } else {
-      frames_->Source()->SetEncoding(text_ + at, length);
+      const int32_t answer = frames_->Source()->SetEncoding(text_ + at, length);
+      if (answer == XmlInputSource::ENCODING_NO_MEMORY) RaiseNoMemory();
+      // The window's text is gone: the run reads the source again.
+      if (answer == XmlInputSource::ENCODING_DECODED_AGAIN) {
+        read_again_ = true;
+        RaiseFailure(XML_STATUS_YIELD);
+      }
     }
     space = SkipWhitespace();
   }

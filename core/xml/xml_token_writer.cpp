@@ -198,25 +198,6 @@ void WriteDoctype(TextBuffer* buffer, const XmlToken& token) {
   buffer->AppendCharOrRaise(u'>');
 }
 
-// The text of a comment, CDATA or text token: its scanner's, else its data.
-template <class Use>
-void WithTokenText(const XmlToken& token, Use use) {
-  if (!token.Scanner()) {
-    use(std::u16string_view(token.Data() ? token.Data() : u"", static_cast<size_t>(token.DataLength())));
-    return;
-  }
-  const int32_t length = token.GetTextLength();
-  if (const uni_char* text = token.GetTextIfContiguous()) {
-    use(std::u16string_view(text, static_cast<size_t>(length)));
-    return;
-  }
-  uni_char* copy = token.CopyText();
-  if (!copy) RaiseNoMemory();
-  auto drop = OnRaise([copy] { CoreFree(copy); });
-  use(std::u16string_view(copy, static_cast<size_t>(length)));
-  CoreFree(copy);
-}
-
 }  // namespace
 
 void XmlTokenWriter::WriteName(TextBuffer* buffer, const XmlQName& name) {
@@ -238,10 +219,10 @@ Status XmlTokenWriter::Write(int32_t version, TextBuffer* buffer, const XmlToken
         written = WritePi(buffer, token);
         break;
       case XML_TOKEN_COMMENT:
-        WithTokenText(token, [&](std::u16string_view text) { WriteComment(buffer, text); });
+        XmlUseTokenText(token, [&](std::u16string_view text) { WriteComment(buffer, text); });
         break;
       case XML_TOKEN_CDATA:
-        WithTokenText(token, [&](std::u16string_view text) { WriteCdata(buffer, text); });
+        XmlUseTokenText(token, [&](std::u16string_view text) { WriteCdata(buffer, text); });
         break;
       case XML_TOKEN_DOCTYPE:
         WriteDoctype(buffer, token);
@@ -259,7 +240,7 @@ Status XmlTokenWriter::Write(int32_t version, TextBuffer* buffer, const XmlToken
         buffer->AppendCharOrRaise(u'>');
         break;
       case XML_TOKEN_TEXT:
-        WithTokenText(token, [&](std::u16string_view text) { WriteText(buffer, text, version); });
+        XmlUseTokenText(token, [&](std::u16string_view text) { WriteText(buffer, text, version); });
         break;
       default:
         break;

@@ -59,6 +59,15 @@ class XmlUrlReader {
   virtual void Discard(int32_t characters) noexcept = 0;
   // No more characters will come.
   virtual bool IsFinished() const noexcept = 0;
+  // The charset the bytes are decoded with (a label; null before it is
+  // known), and whether it is settled: named by the transport or shown by
+  // a byte-order mark, so that a declaration in the text does not count.
+  virtual const char* Charset() const noexcept = 0;
+  virtual bool CharsetSettled() const noexcept = 0;
+  // Decodes again from the first byte with the charset: the next FetchMore
+  // holds the text from its start (what Data() holds stays until then).
+  // False, and nothing changes, when the charset has no decoder.
+  virtual bool DecodeAgain(const char* charset) noexcept = 0;
 };
 
 // Keeps a URL's loaded data while it lives.
@@ -98,7 +107,9 @@ class XmlUrlRecord {
   virtual Status MarkContentXml() noexcept = 0;
   // A document load with the referrer (may be empty): MSG_URL_DATA_ARRIVED,
   // MSG_URL_LOAD_ERROR and MSG_URL_REDIRECTED with Id() follow on the
-  // router. 1 when the load started or joins one running.
+  // router. 1 when the load started or joins one running, LOAD_NO_MEMORY
+  // when memory ran out (the load is not missing, the parse cannot go on).
+  static constexpr int32_t LOAD_NO_MEMORY = -2;
   virtual int32_t LoadDocument(MessageRouter* router, const XmlUrl& referrer) noexcept = 0;
   // A reader over the data, following redirects; null with STATUS_OK when
   // no data can be read yet.

@@ -12,6 +12,7 @@
 
 #include "core/base/memory/core_alloc.h"
 #include "core/xml/testing/xml_test_input_stack.h"
+#include "core/xml/xml_reader.h"
 #include "core/xml/xml_scanner.h"
 
 // ASCII for traces, "?" for the rest.
@@ -95,6 +96,26 @@ class XmlRecordingSink : public XmlTokenSink {
 
   std::vector<std::u16string> tokens;
   int32_t suspend_at = -1;
+};
+
+// The tokens with an XML declaration's text left out: written again from
+// its values, the declaration may quote them otherwise.
+inline std::vector<std::u16string> XmlTestWithoutDeclarationText(std::vector<std::u16string> tokens) {
+  for (std::u16string& token : tokens) {
+    if (token.rfind(u"X:", 0) == 0) token = u"X:";
+  }
+  return tokens;
+}
+
+// Records every token and hands it on to another reader, as a producer of
+// tokens would.
+class XmlRelaySink : public XmlRecordingSink {
+ public:
+  Result HandleToken(XmlToken* token) override {
+    XmlRecordingSink::HandleToken(token);
+    return next->FeedToken(*token) == STATUS_OK ? RESULT_CONTINUE : RESULT_NO_MEMORY;
+  }
+  XmlReader* next = nullptr;
 };
 
 struct XmlScanOutcome {

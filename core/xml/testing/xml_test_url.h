@@ -53,6 +53,11 @@ struct XmlTestUrlScript {
   bool fail = false;
   // Bytes per step; 0 for all at once.
   size_t chunk_bytes = 0;
+  // The charset the transport names; empty for none.
+  std::string charset;
+  // Without a transport charset or a byte-order mark: false decodes as
+  // UTF-8 without looking for a declaration.
+  bool sniff_declaration = true;
 
   static XmlTestUrlScript Chunked(size_t bytes) {
     XmlTestUrlScript script;
@@ -195,19 +200,32 @@ class XmlTestUrlReader : public XmlUrlReader {
   int32_t FetchMore(bool* more) override {
     const XmlTestUrl& source = static_cast<const XmlTestUrl&>(*url_.Get()).Source();
     const std::string& bytes = source.body_;
+    if (restart_) {
+      restart_ = false;
+      held_.clear();
+    }
     if (!decoder_) {
       const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
-      const char* charset = CharsetGuesser::CharsetFromBom(data, source.delivered_, false);
-      bool settled = charset || source.delivered_ == bytes.size() ||
-                     bytes.substr(0, source.delivered_).find('>') != std::string::npos;
-      if (!settled) {
+      const char* charset = source.script_.charset.empty() ? nullptr : source.script_.charset.c_str();
+      settled_ = charset != nullptr;
+      if (!charset) charset = CharsetGuesser::CharsetFromBom(data, source.delivered_, false);
+      if (!settled_ && charset) {
+        settled_ = true;
+        // The UTF-16 and UTF-32 decoders take their mark themselves.
+        if (std::string_view(charset) == "utf-8") decoded_ = 3;
+      }
+      bool known = settled_ || source.delivered_ == bytes.size() ||
+                   bytes.substr(0, source.delivered_).find('>') != std::string::npos;
+      if (!known) {
         *more = false;
         return static_cast<int32_t>(held_.size());
       }
-      // The UTF-16 and UTF-32 decoders take their mark themselves.
-      if (charset && std::string_view(charset) == "utf-8") decoded_ = 3;
-      if (!charset) charset = CharsetGuesser::CharsetFromXmlDeclaration(data, source.delivered_, false);
-      if (CharsetDecoder::CreateFromName(charset ? charset : "utf-8", &decoder_) != STATUS_OK) {
+      if (!charset && source.script_.sniff_declaration) {
+        charset = CharsetGuesser::CharsetFromXmlDeclaration(data, source.delivered_, false);
+      }
+      charset_ = charset ? charset : "utf-8";
+      if (CharsetDecoder::CreateFromName(charset_.c_str(), &decoder_) != STATUS_OK) {
+        charset_ = "utf-8";
         if (CharsetDecoder::CreateFromName("utf-8", &decoder_) != STATUS_OK) RaiseNoMemory();
       }
     }
@@ -238,13 +256,35 @@ class XmlTestUrlReader : public XmlUrlReader {
   void Discard(int32_t characters) noexcept override { held_.erase(0, static_cast<size_t>(characters)); }
   bool IsFinished() const noexcept override {
     const XmlTestUrl& source = static_cast<const XmlTestUrl&>(*url_.Get()).Source();
-    return url_->LoadState() != XML_URL_LOADING && decoded_ == source.delivered_ && waiting_.empty();
+    return !restart_ && url_->LoadState() != XML_URL_LOADING && decoded_ == source.delivered_ && waiting_.empty();
   }
+  const char* Charset() const noexcept override { return decoder_ ? charset_.c_str() : nullptr; }
+  bool CharsetSettled() const noexcept override { return settled_; }
+  bool DecodeAgain(const char* charset) noexcept override {
+    Own<CharsetDecoder> decoder;
+    if (CharsetDecoder::CreateFromName(charset, &decoder) != STATUS_OK || !decoder) return false;
+    try {
+      charset_ = charset;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    decoder_ = std::move(decoder);
+    decoded_ = 0;
+    waiting_.clear();
+    restart_ = true;
+    ++decoded_again_;
+    return true;
+  }
+  int32_t DecodedAgainCount() const noexcept { return decoded_again_; }
 
  private:
   XmlUrl url_;
   int32_t fetch_limit_;
   Own<CharsetDecoder> decoder_;
+  std::string charset_;
+  bool settled_ = false;
+  bool restart_ = false;
+  int32_t decoded_again_ = 0;
   size_t decoded_ = 0;
   std::u16string waiting_;
   std::u16string held_;
@@ -388,7 +428,16 @@ class XmlTestUrlService : public XmlUrlService {
     return false;
   }
 
-  bool StartLoad(XmlTestUrl* url) {
+  // 1 when the load started, 0 when the URL is not served, and
+  // LOAD_NO_MEMORY when memory ran out.
+  int32_t StartLoad(XmlTestUrl* url) noexcept {
+    try {
+      return StartLoadOrThrow(url) ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+      return XmlUrlRecord::LOAD_NO_MEMORY;
+    }
+  }
+  bool StartLoadOrThrow(XmlTestUrl* url) {
     requests_.emplace_back(url->text_);
     ++url->loads_;
     if (url->state_ == XML_URL_LOADED) url->notify_again_ = true;
@@ -410,7 +459,7 @@ class XmlTestUrlService : public XmlUrlService {
     if (!url->script_.redirect_to.empty() && url->redirect_.IsEmpty()) {
       XmlUrl target = Get(url->script_.redirect_to);
       auto* next = static_cast<XmlTestUrl*>(target.Get());
-      if (!StartLoad(next)) {
+      if (StartLoad(next) != 1) {
         url->state_ = XML_URL_FAILED;
         url->Dispatch(MSG_URL_LOAD_ERROR, -1);
         return;
@@ -439,8 +488,15 @@ class XmlTestUrlService : public XmlUrlService {
 };
 
 inline int32_t XmlTestUrl::LoadDocument(MessageRouter* router, const XmlUrl&) noexcept {
-  if (!service_->StartLoad(this)) return 0;
-  if (router && std::find(routers_.begin(), routers_.end(), router) == routers_.end()) routers_.push_back(router);
+  const int32_t started = service_->StartLoad(this);
+  if (started != 1) return started;
+  if (router && std::find(routers_.begin(), routers_.end(), router) == routers_.end()) {
+    try {
+      routers_.push_back(router);
+    } catch (const std::bad_alloc&) {
+      return LOAD_NO_MEMORY;
+    }
+  }
   return 1;
 }
 
@@ -458,9 +514,9 @@ inline Status XmlTestUrl::PinData(Own<XmlUrlDataPin>* pin) noexcept {
 
 inline void XmlTestUrl::Dispatch(MessageId message, MessageParam second) {
   XmlUrl self(this);
-  // Listeners may come and go while they are told.
-  std::vector<MessageRouter*> routers = routers_;
-  for (MessageRouter* router : routers) router->HandleMessage(message, id_, second);
+  // Routers are only ever added; page listeners may come and go while they
+  // are told.
+  for (size_t i = 0; i < routers_.size(); ++i) routers_[i]->HandleMessage(message, id_, second);
   std::vector<InlineLoadListener*> listeners = inline_listeners_;
   for (InlineLoadListener* listener : listeners) {
     if (std::find(inline_listeners_.begin(), inline_listeners_.end(), listener) == inline_listeners_.end()) continue;
@@ -491,7 +547,9 @@ class XmlTestPage : public XmlPage {
       return DATA_COMPLETE;
     }
     if (test_url->state_ == XML_URL_FAILED) return STATUS_INLINE_REFUSED;
-    if (!service_->StartLoad(test_url)) return STATUS_INLINE_NOT_LOADED;
+    const int32_t started = service_->StartLoad(test_url);
+    if (started == XmlUrlRecord::LOAD_NO_MEMORY) return STATUS_NO_MEMORY;
+    if (started != 1) return STATUS_INLINE_NOT_LOADED;
     test_url->inline_listeners_.push_back(listener);
     listeners_.emplace_back(url, listener);
     return LISTENER_ADDED;

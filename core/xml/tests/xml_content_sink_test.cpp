@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/xml/testing/xml_scan_recorder.h"
+#include "core/xml/testing/xml_test_entity_files.h"
 #include "core/xml/testing/xml_test_url.h"
 
 namespace {
@@ -85,7 +86,9 @@ class XmlContentSinkTest : public testing::Test {
     Own<XmlReader> reader;
     XmlReaderServices services;
     services.urls = &urls_;
-    EXPECT_EQ(XmlReader::Make(&reader, nullptr, nullptr, adapter.get(), urls_.Get(u"http://a.test/a/doc.xml"),
+    services.entity_files = &files_;
+    // Watched, so that the mapped files are read.
+    EXPECT_EQ(XmlReader::Make(&reader, &observer_, nullptr, adapter.get(), urls_.Get(u"http://a.test/a/doc.xml"),
                               services),
               STATUS_OK);
     int32_t consumed = 0;
@@ -94,7 +97,16 @@ class XmlContentSinkTest : public testing::Test {
     return sink.events;
   }
 
+  class Observer : public XmlReaderObserver {
+   public:
+    void MoreTextWanted(XmlReader*, XmlInputSource*) override {}
+    void ParseFinished(XmlReader*) override {}
+    bool AllowRedirect(XmlReader*, MessageParam) override { return false; }
+  };
+
   XmlTestUrlService urls_;
+  XmlTestEntityFiles files_;
+  Observer observer_;
 };
 
 TEST_F(XmlContentSinkTest, XmlAttributesHoldForTheElementAndItsDescendants) {
@@ -116,6 +128,32 @@ TEST_F(XmlContentSinkTest, XmlAttributesHoldForTheElementAndItsDescendants) {
       u"<d",
       u"  space=default lang=de base=http://a.test/a/doc.xml",
       u">  space=preserve base=http://a.test/a/doc.xml",
+      u">  space=default base=http://a.test/a/doc.xml",
+      u"end entity",
+  };
+  EXPECT_EQ(events, expected);
+}
+
+// An external entity read whole is an entity of its own for the sink,
+// with its URL as the base of what it holds.
+TEST_F(XmlContentSinkTest, AnExternalEntityStartsAndEndsInTheSink) {
+  files_.entries[u"http://a.test/a/sub/e.xml"] = u"e.xml";
+  files_.texts[u"e.xml"] = u"<i xml:base='x/'>t</i>";
+  const std::vector<std::u16string> events =
+      Parse(u"<!DOCTYPE r [<!ENTITY e SYSTEM 'sub/e.xml'>]><r>&e;<s/></r>");
+  const std::vector<std::u16string> expected = {
+      u"entity http://a.test/a/doc.xml",
+      u"<r target",
+      u"  space=default lang=- base=http://a.test/a/doc.xml",
+      u"entity http://a.test/a/sub/e.xml external",
+      u"<i",
+      u"  space=default lang=- base=http://a.test/a/sub/x/",
+      u"chars 0 t",
+      u">  space=default base=http://a.test/a/sub/e.xml",
+      u"end entity",
+      u"<s",
+      u"  space=default lang=- base=http://a.test/a/doc.xml",
+      u">  space=default base=http://a.test/a/doc.xml",
       u">  space=default base=http://a.test/a/doc.xml",
       u"end entity",
   };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -94,6 +95,17 @@ class XmlReaderTest : public testing::Test {
     return reader;
   }
 
+  // A reader of its own URL with external loading on, run to its end.
+  Own<XmlReader> LoadWithExternals(const std::u16string& url, bool excerpt = false) {
+    XmlReaderOptions options;
+    options.external_entities = XmlReaderOptions::EXTERNAL_ALLOWED;
+    options.build_error_excerpt = excerpt;
+    Own<XmlReader> reader = MakeWith(url.c_str(), options);
+    EXPECT_EQ(reader->StartLoad(XmlUrl(), false), STATUS_OK);
+    Drain();
+    return reader;
+  }
+
   // Runs loads and posted messages until nothing is left; answers the
   // messages dispatched.
   int Drain() {
@@ -170,6 +182,77 @@ TEST_F(XmlReaderTest, TextCutInsideATagIsOfferedAgainFromTheTagsStart) {
   ASSERT_EQ(reader->Feed(text.data(), static_cast<int32_t>(text.size()), false, &consumed), STATUS_OK);
   EXPECT_TRUE(reader->IsFinished());
   EXPECT_EQ(handler_.tokens, (std::vector<std::u16string>{u"<a>", u"T:text", u"<b x=1/>", u"</a>", u"EOF"}));
+}
+
+// The owner's copy of a fed document, handed out in small chunks.
+class TextProvider : public XmlDocumentTextProvider {
+ public:
+  explicit TextProvider(std::u16string text) : text_(std::move(text)) {}
+  bool CanRead() noexcept override { return can_read; }
+  Status Read(const uni_char** text, int32_t* length) noexcept override {
+    ++reads;
+    if (fail) return STATUS_ERROR;
+    const size_t take = std::min<size_t>(3, text_.size() - at_);
+    *text = text_.data() + at_;
+    *length = static_cast<int32_t>(take);
+    at_ = take ? at_ + take : 0;
+    return STATUS_OK;
+  }
+
+  bool can_read = true;
+  bool fail = false;
+  int reads = 0;
+
+ private:
+  std::u16string text_;
+  size_t at_ = 0;
+};
+
+// The excerpt's text as "line:text", one entry per line shown.
+std::vector<std::u16string> ExcerptLines(const XmlErrorExcerpt* excerpt) {
+  std::vector<std::u16string> lines;
+  int32_t last = -1;
+  for (int32_t i = 0; excerpt && i < excerpt->Count(); ++i) {
+    const XmlErrorExcerpt::Item& item = excerpt->Get(i);
+    if (item.kind != XmlErrorExcerpt::TEXT && item.kind != XmlErrorExcerpt::LINE_END) continue;
+    if (item.line != last) lines.push_back(Utf16(std::to_string(item.line)) + u":");
+    last = item.line;
+    lines.back().append(item.text ? item.text : u"", static_cast<size_t>(item.length));
+  }
+  return lines;
+}
+
+TEST_F(XmlReaderTest, AFedReaderReadsItsDocumentAgainThroughItsTextProvider) {
+  std::u16string document = u"<r>";
+  for (int i = 1; i <= 8; ++i) document += u"\n<e" + std::u16string(1, static_cast<char16_t>(u'0' + i)) + u"/>";
+  document += u"\n<a></b>\n</r>";
+  struct Case {
+    bool provided, can_read, fail;
+    std::vector<std::u16string> lines;
+  };
+  const Case cases[] = {
+      {true, true, false, {u"6:<e6/>", u"7:<e7/>", u"8:<e8/>", u"9:<a></b>", u"10:</r>"}},
+      {false, true, false, {}},
+      {true, false, false, {}},
+      {true, true, true, {}},
+  };
+  XmlReaderOptions options;
+  options.build_error_excerpt = true;
+  for (const Case& test : cases) {
+    TextProvider provider(document);
+    provider.can_read = test.can_read;
+    provider.fail = test.fail;
+    Own<XmlReader> reader = MakeWith(nullptr, options);
+    if (test.provided) reader->SetTextProvider(&provider);
+    // Fed in pieces: the reader keeps none of the document's text.
+    FeedInPieces(*reader, document, 4);
+    ASSERT_TRUE(reader->IsFailed());
+    EXPECT_FALSE(reader->IsOutOfMemory());
+    EXPECT_EQ(reader->GetErrorRange().start_line, 9);
+    EXPECT_EQ(reader->GetErrorExcerpt() != nullptr, !test.lines.empty());
+    EXPECT_EQ(ExcerptLines(reader->GetErrorExcerpt()), test.lines);
+    EXPECT_EQ(provider.reads > 0, test.provided && test.can_read);
+  }
 }
 
 TEST_F(XmlReaderTest, TheTokenLimitEndsASliceAndTheOwnerFeedsAgain) {
@@ -358,6 +441,94 @@ TEST_F(XmlReaderTest, ConsoleTextNamesTheExternalEntityAndTheRange) {
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->source, CONSOLE_SOURCE_XML);
   EXPECT_EQ(std::u16string(entry->url.CStr()), u"http://a.test/d.xml");
+}
+
+// An external entity read whole stands as a source of its own: errors in
+// its text are told in its lines, with its URL and its own excerpt.
+TEST_F(XmlReaderTest, AnErrorInAnExternalEntityStandsInTheEntitysText) {
+  struct Case {
+    const char* entity;
+    int32_t line, column;
+    const char16_t* context;
+    const char16_t* excerpt_line;
+  };
+  const Case cases[] = {
+      {"<a>\n<b>\n  x<c></b>\n</a>", 2, 6, u"External entity: http://a.test/1/e.xml; Tag at line 3, column 6",
+       u"2:  x<c></b>"},
+      {"<a>\n\n  <!BOGUS></a>", 2, 2, u"External entity: http://a.test/2/e.xml; Tag at line 3, column 2",
+       u"2:  <!BOGUS></a>"},
+  };
+  int folder = 0;
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.entity);
+    const std::u16string base = u"http://a.test/" + Utf16(std::to_string(++folder)) + u"/";
+    urls_.ServeText(base + u"d.xml", "<!DOCTYPE r [<!ENTITY e SYSTEM 'e.xml'>]>\n<r>\n&e;</r>");
+    urls_.ServeText(base + u"e.xml", test.entity);
+    Own<XmlReader> reader = LoadWithExternals(base + u"d.xml", true);
+    ASSERT_TRUE(reader->IsFailed());
+    EXPECT_EQ(reader->GetCurrentSourceUrl(), base + u"e.xml");
+    XmlRange range = reader->GetErrorRange();
+    EXPECT_EQ(range.start_line, test.line);
+    EXPECT_EQ(range.start_column, test.column);
+    range.end_line = -1;
+    reader->ReportErrorToConsole(CONSOLE_SEVERITY_ERROR, range, u"m");
+    EXPECT_EQ(LastConsoleContext(), test.context);
+    const std::vector<std::u16string> lines = ExcerptLines(reader->GetErrorExcerpt());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), test.excerpt_line), lines.end());
+    reader.reset();
+  }
+  // The document's own errors stay in its lines.
+  urls_.ServeText(u"http://a.test/f.xml", "<!DOCTYPE r [<!ENTITY e SYSTEM 'g.xml'>]>\n<r>&e;\n</x>");
+  urls_.ServeText(u"http://a.test/g.xml", "<a>\n</a>");
+  Own<XmlReader> reader = LoadWithExternals(u"http://a.test/f.xml");
+  ASSERT_TRUE(reader->IsFailed());
+  EXPECT_EQ(reader->GetCurrentSourceUrl(), u"http://a.test/f.xml");
+  EXPECT_EQ(reader->GetErrorRange().start_line, 2);
+}
+
+// Bytes of an external part decoded as UTF-8 because nothing told the
+// reader otherwise: its text declaration decodes them again, unless the
+// transport named the charset.
+TEST_F(XmlReaderTest, ATextDeclarationDecodesAnExternalPartAgain) {
+  struct Case {
+    const char* name;
+    const char* document;
+    const char* part;
+    std::string charset;
+    bool sniff;
+    size_t chunk;
+    const char16_t* text;
+  };
+  const Case cases[] = {
+      {"entity", "<!DOCTYPE r [<!ENTITY e SYSTEM 'p.xml'>]><r>&e;</r>", "<?xml encoding='iso-8859-1'?>caf\xe9!", "",
+       false, 0, u"caf\u00e9!"},
+      {"entity in pieces", "<!DOCTYPE r [<!ENTITY e SYSTEM 'p.xml'>]><r>&e;</r>",
+       "<?xml encoding='iso-8859-1'?>caf\xe9!", "", false, 7, u"caf\u00e9!"},
+      {"subset", "<!DOCTYPE r SYSTEM 'p.xml'><r>&x;</r>", "<?xml encoding='latin1'?><!ENTITY x 'caf\xe9!'>", "",
+       false, 0, u"caf\u00e9!"},
+      {"transport charset", "<!DOCTYPE r [<!ENTITY e SYSTEM 'p.xml'>]><r>&e;</r>",
+       "<?xml encoding='iso-8859-1'?>caf\xe9!", "utf-8", false, 0, u"caf\uFFFD!"},
+      {"declared as decoded", "<!DOCTYPE r [<!ENTITY e SYSTEM 'p.xml'>]><r>&e;</r>",
+       "<?xml encoding='UTF8'?>caf\xc3\xa9!", "", false, 0, u"caf\u00e9!"},
+      {"sniffed", "<!DOCTYPE r [<!ENTITY e SYSTEM 'p.xml'>]><r>&e;</r>", "<?xml encoding='iso-8859-1'?>caf\xe9!", "",
+       true, 0, u"caf\u00e9!"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const std::u16string base = u"http://a.test/" + Utf16(test.name) + u"/";
+    urls_.ServeText(base + u"d.xml", test.document);
+    urls_.ServeText(base + u"p.xml", test.part);
+    XmlTestUrlScript script = XmlTestUrlScript::Chunked(test.chunk);
+    script.charset = test.charset;
+    script.sniff_declaration = test.sniff;
+    urls_.Script(base + u"p.xml", script);
+    handler_.tokens.clear();
+    Own<XmlReader> reader = LoadWithExternals(base + u"d.xml");
+    EXPECT_TRUE(reader->IsFinished());
+    EXPECT_FALSE(reader->IsFailed()) << reader->GetErrorRange().start_line;
+    EXPECT_NE(std::find(handler_.tokens.begin(), handler_.tokens.end(), u"T:" + std::u16string(test.text)),
+              handler_.tokens.end());
+  }
 }
 
 TEST_F(XmlReaderTest, ExternalEntityPolicy) {
@@ -575,6 +746,50 @@ TEST_F(XmlReaderTest, FeedingSurvivesEveryAllocationFailure) {
     }
   });
   EXPECT_GT(failures, 10u);
+}
+
+// A reader of its own URL opening an external subset and an external
+// entity: whatever allocation fails, the parse ends once, and either as a
+// whole or failed, and leaves nothing behind.
+TEST_F(XmlReaderTest, OpeningExternalPartsSurvivesEveryAllocationFailure) {
+  urls_.ServeText(u"http://a.test/d.xml", "<!DOCTYPE r SYSTEM 'a.dtd' [<!ENTITY e SYSTEM 'e.xml'>]><r>&e;&x;</r>");
+  urls_.ServeText(u"http://a.test/a.dtd", "<!ENTITY % p 'x'><!ENTITY %p; 'y'>");
+  urls_.ServeText(u"http://a.test/e.xml", "<?xml encoding='utf-8'?><i>t</i>");
+  const std::vector<std::u16string> whole = {u"DOCTYPE", u"<r>", u"<i>", u"T:t", u"</i>", u"T:y", u"</r>", u"EOF"};
+  XmlReaderOptions options;
+  options.external_entities = XmlReaderOptions::EXTERNAL_ALLOWED;
+  uint64_t failures = SweepAllocationFailures([&] {
+    Handler handler;
+    Observer observer;
+    {
+      Own<XmlReader> reader;
+      Status status = XmlReader::Make(&reader, &observer, &router_, &handler, urls_.Get(u"http://a.test/d.xml"),
+                                      services_);
+      if (status != STATUS_OK) {
+        EXPECT_EQ(status, STATUS_NO_MEMORY);
+        return;
+      }
+      reader->SetOptions(options);
+      status = reader->StartLoad(XmlUrl(), false);
+      if (status == STATUS_OK) Drain();
+      if (reader->IsFinished() && !reader->IsFailed()) {
+        // The recording handler's own copy of a text may fail.
+        bool same = handler.tokens.size() == whole.size();
+        for (size_t i = 0; same && i < whole.size(); ++i) {
+          same = handler.tokens[i] == whole[i] || handler.tokens[i] == u"T:<no memory>";
+        }
+        EXPECT_TRUE(same) << handler.tokens.size();
+      } else if (status == STATUS_OK) {
+        EXPECT_TRUE(reader->IsFailed());
+        EXPECT_EQ(observer.finished, 1);
+      }
+    }
+    EXPECT_EQ(handler.ended, 1);
+    EXPECT_EQ(router_.RegistrationCount(), 0);
+    while (queue_.DispatchNext(clock_.TickMs())) {
+    }
+  });
+  EXPECT_GT(failures, 20u);
 }
 
 // Documents of tests/data/external with external subsets, parameter

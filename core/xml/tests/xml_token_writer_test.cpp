@@ -203,4 +203,98 @@ TEST(XmlTokenWriterTest, AReaderFedTokensParsesTheirText) {
   EXPECT_EQ(std::u16string(message), u"invalid processing instruction");
 }
 
+TEST(XmlTokenWriterTest, TokensRelayedToAReaderArriveAsTheyWereRead) {
+  const std::u16string documents[] = {
+      u"<?xml version=\"1.0\" standalone='no'?><!--c--><r a='1 &amp; 2' xmlns:p='u'><p:b p:c=''/>t&#x10000;<![CDATA[<c>]]>"
+      u"<?p q?>x\r\ny&amp;</r>",
+      u"<!DOCTYPE r [<!ATTLIST r d CDATA 'v'><!ENTITY e '<i>e</i>'>]><r>&e;<s>a]]&gt;b</s></r>",
+      u"<a><b></a>",
+      u"<?xml version=\"1.0\"?><a xmlns:p=\"u\"><p:b p:c=\"1\">t</p:b></a>",
+  };
+  for (const std::u16string& document : documents) {
+    SCOPED_TRACE(XmlTestNarrow(document));
+    XmlRecordingSink relayed;
+    Own<XmlReader> second;
+    ASSERT_EQ(XmlReader::Make(&second, nullptr, nullptr, &relayed, XmlUrl(), XmlReaderServices()), STATUS_OK);
+    XmlRelaySink relay;
+    relay.next = second.get();
+    Own<XmlReader> first;
+    ASSERT_EQ(XmlReader::Make(&first, nullptr, nullptr, &relay, XmlUrl(), XmlReaderServices()), STATUS_OK);
+    int32_t consumed = 0;
+    ASSERT_EQ(first->Feed(document.data(), static_cast<int32_t>(document.size()), false, &consumed), STATUS_OK);
+    if (first->IsFailed()) {
+      EXPECT_FALSE(second->IsFinished());
+      continue;
+    }
+    EXPECT_TRUE(second->IsFinished());
+    EXPECT_FALSE(second->IsFailed());
+    EXPECT_EQ(XmlTestWithoutDeclarationText(relayed.tokens), XmlTestWithoutDeclarationText(relay.tokens));
+  }
+}
+
+// Keeps where the first attribute value and the texts it was given stood.
+class PointerSink : public XmlRecordingSink {
+ public:
+  Result HandleToken(XmlToken* token) override {
+    if (token->AttributeCount() > 0 && !value) value = token->Attribute(0)->value;
+    if (token->Kind() == XML_TOKEN_PI) data = token->Data();
+    return XmlRecordingSink::HandleToken(token);
+  }
+  void Suspended(XmlReaderResume* given) override { resume = given; }
+
+  const uni_char* value = nullptr;
+  const uni_char* data = nullptr;
+  XmlReaderResume* resume = nullptr;
+};
+
+TEST(XmlTokenWriterTest, TokensAtDocumentLevelReachTheHandlerWithoutBeingWritten) {
+  PointerSink sink;
+  Own<XmlReader> reader;
+  ASSERT_EQ(XmlReader::Make(&reader, nullptr, nullptr, &sink, XmlUrl(), XmlReaderServices()), STATUS_OK);
+  XmlToken token;
+  MakeToken(&token, XML_TOKEN_START_TAG, u"a", u"", {{u"v", u"1"}});
+  const uni_char* given_value = token.Attribute(0)->value;
+  ASSERT_EQ(reader->FeedToken(token), STATUS_OK);
+  EXPECT_EQ(sink.value, given_value);
+  EXPECT_TRUE(reader->NeedsContinue());
+  const std::u16string data = u"d";
+  MakeToken(&token, XML_TOKEN_PI, u"p", data);
+  ASSERT_EQ(reader->FeedToken(token), STATUS_OK);
+  EXPECT_EQ(sink.data, data.data());
+  // Text stays open until the next token; held back by a suspension there,
+  // that token comes after the resume, before the one fed next.
+  MakeToken(&token, XML_TOKEN_TEXT, nullptr, u"x");
+  ASSERT_EQ(reader->FeedToken(token), STATUS_OK);
+  MakeToken(&token, XML_TOKEN_TEXT, nullptr, u"]]>");
+  ASSERT_EQ(reader->FeedToken(token), STATUS_OK);
+  sink.suspend_at = 3;
+  MakeToken(&token, XML_TOKEN_COMMENT, nullptr, u"c");
+  ASSERT_EQ(reader->FeedToken(token), STATUS_OK);
+  ASSERT_TRUE(reader->IsSuspended());
+  ASSERT_NE(sink.resume, nullptr);
+  EXPECT_EQ(sink.tokens, (std::vector<std::u16string>{u"<a v=1>", u"?p d", u"T:x]]>"}));
+  sink.resume->Resume(XmlReaderResume::RESUME_CONTINUE);
+  MakeToken(&token, XML_TOKEN_END_TAG, u"a", u"");
+  ASSERT_EQ(reader->FeedToken(token), STATUS_OK);
+  MakeToken(&token, XML_TOKEN_END, nullptr, u"");
+  ASSERT_EQ(reader->FeedToken(token), STATUS_OK);
+  EXPECT_TRUE(reader->IsFinished());
+  EXPECT_EQ(sink.tokens, (std::vector<std::u16string>{u"<a v=1>", u"?p d", u"T:x]]>", u"C:c", u"</a>", u"EOF"}));
+
+  // A character that may not stand is read as text: its error, not the
+  // token, reaches the handler.
+  for (const std::u16string& text : {std::u16string(u"a\u0001"), std::u16string(u"\xd800")}) {
+    PointerSink failed;
+    ASSERT_EQ(XmlReader::Make(&reader, nullptr, nullptr, &failed, XmlUrl(), XmlReaderServices()), STATUS_OK);
+    MakeToken(&token, XML_TOKEN_START_TAG, u"a", u"");
+    ASSERT_EQ(reader->FeedToken(token), STATUS_OK);
+    MakeToken(&token, XML_TOKEN_TEXT, nullptr, text);
+    ASSERT_EQ(reader->FeedToken(token), STATUS_OK);
+    MakeToken(&token, XML_TOKEN_END, nullptr, u"");
+    ASSERT_EQ(reader->FeedToken(token), STATUS_OK);
+    EXPECT_TRUE(reader->IsFailed());
+    EXPECT_EQ(failed.tokens, std::vector<std::u16string>{u"<a>"});
+  }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/base/file/core_file.h"
 #include "core/base/strings/uni_string.h"
 #include "core/encodings/charsets/charset_table_store.h"
+#include "core/xml/xml_entity_map.h"
 
 namespace {
 
@@ -93,5 +94,10 @@ Status InstallShippedFiles(const FolderTable& folders, const char* data_folder) 
   // The mail display's style sheet and attachment icon.
   RETURN_IF_ERROR(InstallFile(folders, FOLDER_STYLES, "mime.css", data_folder));
   RETURN_IF_ERROR(InstallFile(folders, FOLDER_IMAGES, "file.gif", data_folder));
+  // The XML entity map in the program's folder, and the files it names.
+  RETURN_IF_ERROR(InstallFile(folders, XmlEntityMap::FOLDER_PROGRAM, XmlEntityMap::FILE_NAME_ASCII, data_folder));
+  for (const char* name : SHIPPED_XML_ENTITY_FILES) {
+    RETURN_IF_ERROR(InstallFile(folders, XmlEntityMap::FOLDER_FILES, name, data_folder));
+  }
   return InstallFile(folders, FOLDER_PROFILE_ROOT, CharsetTableStore::FILE_NAME, data_folder);
 }

@@ -12,6 +12,9 @@
 
 #include "core/base/module/core.h"
 #include "core/base/strings/text_converter.h"
+#include "core/xml/testing/xml_scan_recorder.h"
+#include "core/xml/testing/xml_test_url.h"
+#include "core/xml/xml_reader.h"
 #include "platforms/winmob/port/win_connection_manager.h"
 #include "platforms/winmob/port/win_network.h"
 #include "platforms/winmob/tavik/shipped_files.h"
@@ -80,6 +83,46 @@ TEST_F(StartCoreTest, AFreshDeviceGetsTheCharsetTablesAndATableCharsetConverts) 
   ASSERT_EQ(encoder->Convert(CYRILLIC_TEXT, 12, bytes, sizeof(bytes), &consumed), 6);
   EXPECT_EQ(consumed, 12);
   EXPECT_EQ(std::string(bytes, 6), CYRILLIC_BYTES);
+}
+
+class WatchingObserver : public XmlReaderObserver {
+ public:
+  void MoreTextWanted(XmlReader*, XmlInputSource*) override {}
+  void ParseFinished(XmlReader*) override {}
+  bool AllowRedirect(XmlReader*, MessageParam) override { return false; }
+};
+
+// The core's entity map reads the device's copies: an XHTML page's named
+// entities work with external loading off, and nothing is loaded.
+TEST_F(StartCoreTest, AFreshDeviceGetsTheXmlEntityMapThatXhtmlPagesRead) {
+  ASSERT_EQ(Start(), STATUS_OK);
+  ExpectSameFile(ReadHostFile(std::string(PROFILE) + "xmlentities.ini"), DataFile("xmlentities.ini"));
+  for (const char* name : SHIPPED_XML_ENTITY_FILES) {
+    std::string shipped = DataFile(name);
+    EXPECT_FALSE(shipped.empty()) << name;
+    ExpectSameFile(ReadHostFile(std::string(PROFILE) + name), shipped);
+  }
+  XmlTestUrlService urls;
+  XmlReaderServices services;
+  services.urls = &urls;
+  WatchingObserver observer;
+  XmlRecordingSink sink;
+  Own<XmlReader> reader;
+  ASSERT_EQ(XmlReader::Make(&reader, &observer, nullptr, &sink, urls.Get(u"http://a.test/page.xhtml"), services),
+            STATUS_OK);
+  XmlReaderOptions options;
+  options.external_entities = XmlReaderOptions::EXTERNAL_NEVER;
+  reader->SetOptions(options);
+  const std::u16string page =
+      u"<!DOCTYPE html PUBLIC '-//W3C//DTD XHTML 1.0 Strict//EN' "
+      u"'http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd'><html xmlns='http://www.w3.org/1999/xhtml'>"
+      u"&nbsp;&euro;&alpha;</html>";
+  int32_t consumed = 0;
+  ASSERT_EQ(reader->Feed(page.data(), static_cast<int32_t>(page.size()), false, &consumed), STATUS_OK);
+  EXPECT_TRUE(reader->IsFinished());
+  EXPECT_FALSE(reader->IsFailed());
+  EXPECT_EQ(sink.tokens.at(2), u"T:\u00A0\u20AC\u03B1");
+  EXPECT_TRUE(urls.Requests().empty());
 }
 
 struct KeptCase {
