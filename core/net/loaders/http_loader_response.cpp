@@ -585,6 +585,30 @@ void UrlHttpLoader::EndWithStatus(int status) {
   DetachUrlListeners(resource);
 }
 
+namespace {
+
+// One kept challenge header as its words: the scheme first, then its
+// parameters. Null when the text does not read.
+Own<NameValueList> ChallengeWords(const NameValueItem& header) {
+  Own<NameValueList> words = NameValueList::ConstructVariant(NV_TABLE_AUTHENTICATION_WORDS);
+  if (!words) RaiseIfError(STATUS_NO_MEMORY);
+  if (words->Parse(header.Value(), NV_PARSE_PARAMETERS) != STATUS_OK || !words->First()) return nullptr;
+  return words;
+}
+
+// The kept Digest challenge, null when there is none.
+Own<NameValueList> DigestChallengeOf(const HttpAuthChallenge* challenge) {
+  const NameValueList* kept = challenge ? challenge->Parameters() : nullptr;
+  if (!kept) return nullptr;
+  for (const NameValueItem* item = kept->First(); item; item = kept->Next(item)) {
+    Own<NameValueList> words = ChallengeWords(*item);
+    if (words && EqualsNoCase(words->First()->Name(), "digest")) return words;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 int UrlHttpLoader::CredentialsStep(int status) {
   UrlHttpInfo* info = Info();
   HttpTransaction* transaction = Transaction();
@@ -602,9 +626,8 @@ int UrlHttpLoader::CredentialsStep(int status) {
   std::string realm;
   if (const NameValueList* kept = challenge ? challenge->Parameters() : nullptr) {
     for (const NameValueItem* item = kept->First(); item; item = kept->Next(item)) {
-      Own<NameValueList> words = NameValueList::ConstructVariant(NV_TABLE_AUTHENTICATION_WORDS);
-      if (!words) RaiseIfError(STATUS_NO_MEMORY);
-      if (words->Parse(item->Value(), NV_PARSE_PARAMETERS) != STATUS_OK || !words->First()) continue;
+      Own<NameValueList> words = ChallengeWords(*item);
+      if (!words) continue;
       const std::string_view scheme = words->First()->Name();
       uint32_t flag = 0;
       if (EqualsNoCase(scheme, "basic")) flag = AUTH_FLAG_BASIC;
@@ -615,10 +638,17 @@ int UrlHttpLoader::CredentialsStep(int status) {
     }
   }
   asked.realm = realm;
+  // A stale nonce refused nothing the user gave: the stored element
+  // answers again with the new nonce.
+  bool stale = false;
+  if (Own<NameValueList> digest = DigestChallengeOf(challenge)) {
+    const NameValueItem* named = digest->FindByName("stale");
+    stale = named && EqualsNoCase(named->Value(), "true");
+  }
   flags_ |= BODY_NOT_DOCUMENT;
   // The queue takes the load over: it answers, asks, or (short of memory)
   // has failed the URL already.
-  queue->Add(Url(), asked, state == 2);
+  queue->Add(Url(), asked, state == 2 && !stale);
   return 1;
 }
 
@@ -877,6 +907,21 @@ void UrlHttpLoader::WriteProxyRefusalPage() {
 void UrlHttpLoader::ApplyCredentials(UrlAuthElement* element) {
   if (!element) return;
   NetCallGuard guard(this);
+  // A Digest element answers the challenge it was offered for.
+  auto* stored = dynamic_cast<AuthElement*>(element);
+  if (auto* digest = stored ? dynamic_cast<DigestAuthElement*>(stored->GetRealElement()) : nullptr) {
+    Status parsed = STATUS_OK;
+    const Status status = RecoveryFrame::Run([&] {
+      UrlHttpInfo* info = Info();
+      if (Own<NameValueList> words = DigestChallengeOf(info ? info->AuthChallenge() : nullptr)) {
+        parsed = digest->ParseChallenge(*words);
+      }
+    });
+    if (status.IsError() || parsed.IsError()) {
+      FailAuthentication(Record(), status == STATUS_NO_MEMORY ? 4 : 3);
+      return;
+    }
+  }
   DropTransaction();
   challenged_ = false;
   received_body_ = false;
@@ -884,6 +929,11 @@ void UrlHttpLoader::ApplyCredentials(UrlAuthElement* element) {
   flags_ &= ~BODY_NOT_DOCUMENT;
   // What the challenge brought is not the document.
   if (CacheContent* content = Resource() ? Resource()->Content() : nullptr) content->Empty();
+  // The repeat carries the body the challenge refused; the start
+  // cleared the mark when it sent it.
+  if (UrlHttpInfo* info = Info(); info && info->BodyText().Length() > 0 && Resource()) {
+    Resource()->SetIntAttribute(URL_INT_RESEND_BODY, 1).Ignore();
+  }
   pending_credentials_ = element;
   if (Load() == 0) FailAuthentication(Record(), 4);
 }

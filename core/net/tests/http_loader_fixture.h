@@ -14,6 +14,7 @@
 #include "core/net/loaders/http_loader.h"
 #include "core/net/loaders/http_loader_module.h"
 #include "core/net/tests/net_port_fixture.h"
+#include "core/url/auth/url_auth_queue.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_module_state.h"
 #include "core/url/url_record.h"
@@ -38,6 +39,16 @@ class Recorder : public MessageListener {
     seconds.clear();
   }
   bool Has(MessageId id) const { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+};
+
+// Holds the questions the queue puts, for the test to answer.
+class AskedQuestions final : public AuthQuestionListener {
+ public:
+  Status AskCredentials(AuthenticationRequest* request) override {
+    asked.push_back(request);
+    return STATUS_OK;
+  }
+  std::vector<AuthenticationRequest*> asked;
 };
 
 class HttpLoaderFixture : public NetPortFixture {

@@ -34,16 +34,6 @@ std::string AsciiOfUtf16(const std::string& bytes) {
   return out;
 }
 
-// Holds the questions the queue puts, for the test to answer.
-class AskedQuestions final : public AuthQuestionListener {
- public:
-  Status AskCredentials(AuthenticationRequest* request) override {
-    asked.push_back(request);
-    return STATUS_OK;
-  }
-  std::vector<AuthenticationRequest*> asked;
-};
-
 class HttpLoaderScriptedTest : public HttpLoaderFixture {
  protected:
   void TearDown() override {
