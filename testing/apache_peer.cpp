@@ -4,13 +4,11 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 extern char** environ;
@@ -157,26 +155,19 @@ bool ApachePeer::Start(const Options& options) {
 
 std::vector<ApachePeer::Request> ApachePeer::Requests(size_t at_least, int timeout_ms) const {
   std::vector<Request> requests;
-  for (int waited = 0;; waited += 10) {
-    requests.clear();
-    std::ifstream in(peer_.Dir() + "/logs/requests.log");
-    std::string line;
-    while (std::getline(in, line)) {
-      std::istringstream fields(line);
-      Request request;
-      std::string field;
-      std::getline(fields, field, '\t');
-      request.connection = std::atoi(field.c_str());
-      std::getline(fields, field, '\t');
-      request.status = std::atoi(field.c_str());
-      std::getline(fields, request.user, '\t');
-      std::getline(fields, request.request_line);
-      requests.push_back(request);
-    }
-    if (requests.size() >= at_least || waited >= timeout_ms) return requests;
-    timespec pause{0, 10 * 1000000L};
-    nanosleep(&pause, nullptr);
+  for (const std::string& line : LogLines(peer_.Dir() + "/logs/requests.log", at_least, timeout_ms)) {
+    std::istringstream fields(line);
+    Request request;
+    std::string field;
+    std::getline(fields, field, '\t');
+    request.connection = std::atoi(field.c_str());
+    std::getline(fields, field, '\t');
+    request.status = std::atoi(field.c_str());
+    std::getline(fields, request.user, '\t');
+    std::getline(fields, request.request_line);
+    requests.push_back(request);
   }
+  return requests;
 }
 
 }  // namespace nimbo_testing

@@ -25,11 +25,6 @@ using digest_testing::Md5Hex;
 using nimbo_testing::ScriptedServer;
 using nimbo_testing::ServerScript;
 
-std::string Response(const std::string& status_line, const std::string& headers, const std::string& body) {
-  return "HTTP/1.1 " + status_line + "\r\n" + headers + "Content-Length: " + std::to_string(body.size()) +
-         "\r\nConnection: close\r\n\r\n" + body;
-}
-
 std::string Challenge(const std::string& parameters) {
   return Response("401 Unauthorized", "WWW-Authenticate: Digest realm=\"r\", " + parameters + "\r\n", "challenge");
 }
@@ -52,34 +47,14 @@ std::string Expected(const std::map<std::string, std::string>& f, const std::str
                 Md5Hex(a2));
 }
 
-class HttpDigestLoaderTest : public HttpLoaderFixture {
+class HttpDigestLoaderTest : public HttpAuthLoaderFixture {
  protected:
-  void SetUp() override {
-    HttpLoaderFixture::SetUp();
-    if (HasFatalFailure()) return;
-    SetDigestCrypto(&crypto_);
-    queue_ = UrlModule::Current()->AuthQueue();
-    queue_->SetListener(&questions_);
-  }
-  void TearDown() override {
-    if (queue_) queue_->SetListener(nullptr);
-    HttpLoaderFixture::TearDown();
-    SetDigestCrypto(nullptr);
-  }
   bool Serve(const std::vector<ServerScript>& scripts) {
     if (!server_.Start(scripts)) return false;
     port_ = server_.Port();
     return true;
   }
-  std::vector<std::string> Requests() const {
-    std::vector<std::string> out;
-    for (const ScriptedServer::Arrival& arrival : server_.Arrivals()) {
-      if (arrival.sent) continue;
-      if (out.size() <= static_cast<size_t>(arrival.connection)) out.resize(arrival.connection + 1);
-      out[arrival.connection] += arrival.bytes;
-    }
-    return out;
-  }
+  std::vector<std::string> Requests() const { return RequestsOf(server_); }
   // Loads the URL, answering a question with u/p when one comes.
   void LoadAnswering(UrlHandle& url) {
     const size_t before = questions_.asked.size();
@@ -87,15 +62,11 @@ class HttpDigestLoaderTest : public HttpLoaderFixture {
     ASSERT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
     ASSERT_TRUE(PumpUntil([&] { return questions_.asked.size() > before || Ended(url); }));
     if (questions_.asked.size() > before) {
-      ASSERT_EQ(queue_->SupplyCredentials("u", "p", questions_.asked.back()), STATUS_OK);
-      queue_->ResumeAuthentication(questions_.asked.back());
+      Answer("u", "p");
       ASSERT_TRUE(PumpUntil([&] { return Ended(url); }));
     }
   }
 
-  LibcryptoDigestCrypto crypto_;
-  UrlAuthQueue* queue_ = nullptr;
-  AskedQuestions questions_;
   ScriptedServer server_;
 };
 

@@ -12,7 +12,6 @@
 #include "core/url/auth/url_auth_queue.h"
 #include "core/url/net_errors.h"
 #include "core/url/testing/url_data.h"
-#include "core/url/tests/digest_test_doubles.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_module.h"
 #include "testing/apache_peer.h"
@@ -22,19 +21,8 @@ namespace {
 using namespace http_loader_testing;
 using nimbo_testing::ApachePeer;
 
-class HttpLoaderApacheTest : public HttpLoaderFixture {
+class HttpLoaderApacheTest : public HttpAuthLoaderFixture {
  protected:
-  void SetUp() override {
-    HttpLoaderFixture::SetUp();
-    SetDigestCrypto(&crypto_);
-    queue_ = UrlModule::Current()->AuthQueue();
-    queue_->SetListener(&questions_);
-  }
-  void TearDown() override {
-    queue_->SetListener(nullptr);
-    HttpLoaderFixture::TearDown();
-    SetDigestCrypto(nullptr);
-  }
   bool StartApache(const std::string& scheme) {
     ApachePeer::Options options;
     options.files = {{"vault/a.html", "page a"}, {"vault/b.html", "page b"}, {"vault/form.html", "form page"}};
@@ -50,12 +38,11 @@ class HttpLoaderApacheTest : public HttpLoaderFixture {
     if (url.StartLoad(&router_, UrlHandle(), &started) != STATUS_OK) return false;
     return PumpUntil([&] { return questions_.asked.size() >= asked || Ended(url); }) && questions_.asked.size() == asked;
   }
-  // Answers the newest question and waits for the load to end.
+  // Answers the newest question; waits for the load to end or ask again.
   void Answer(UrlHandle& url, const char* user, const char* password) {
-    AuthenticationRequest* request = questions_.asked.back();
-    ASSERT_EQ(queue_->SupplyCredentials(user, password, request), STATUS_OK);
-    queue_->ResumeAuthentication(request);
-    ASSERT_TRUE(PumpUntil([&] { return Ended(url) || questions_.asked.back() != request; }));
+    const size_t asked = questions_.asked.size();
+    HttpAuthLoaderFixture::Answer(user, password);
+    ASSERT_TRUE(PumpUntil([&] { return Ended(url) || questions_.asked.size() > asked; }));
   }
   // Status, user and request line of each logged request.
   std::vector<std::string> Log(size_t at_least) const {
@@ -66,9 +53,6 @@ class HttpLoaderApacheTest : public HttpLoaderFixture {
     return out;
   }
 
-  LibcryptoDigestCrypto crypto_;
-  UrlAuthQueue* queue_ = nullptr;
-  AskedQuestions questions_;
   ApachePeer apache_;
 };
 

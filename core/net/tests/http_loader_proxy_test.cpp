@@ -28,11 +28,6 @@ using digest_testing::Md5Hex;
 using nimbo_testing::ScriptedServer;
 using nimbo_testing::ServerScript;
 
-std::string Response(const std::string& status_line, const std::string& headers, const std::string& body) {
-  return "HTTP/1.1 " + status_line + "\r\n" + headers + "Content-Length: " + std::to_string(body.size()) +
-         "\r\nConnection: close\r\n\r\n" + body;
-}
-
 // The value of a header in a request's bytes, empty when absent.
 std::string HeaderOf(const std::string& request, const std::string& name) {
   const size_t at = request.find("\r\n" + name + ": ");
@@ -41,26 +36,22 @@ std::string HeaderOf(const std::string& request, const std::string& name) {
   return request.substr(start, request.find("\r\n", start) - start);
 }
 
-class HttpLoaderProxyTest : public HttpLoaderFixture {
+class HttpLoaderProxyTest : public HttpAuthLoaderFixture {
  protected:
   Status StartModules() override {
     const CoreStartupInfo info = prefs_.Install();
     return RecoveryFrame::Run([&] { g_core.InitModules(info); });
   }
   void SetUp() override {
-    HttpLoaderFixture::SetUp();
+    HttpAuthLoaderFixture::SetUp();
     if (HasFatalFailure()) return;
-    SetDigestCrypto(&crypto_);
-    UrlModule::Current()->AuthQueue()->SetListener(&questions_);
     SetUrlLoaderMaker(URL_TYPE_HTTPS, &MakeUrlHttpLoader);
     SetHttpTlsLinkMaker([](NetNode* bottom, UrlHost*, uint16_t) -> NetNode* { return new ClearTls(bottom); });
   }
   void TearDown() override {
     SetHttpTlsLinkMaker(nullptr);
     SetUrlLoaderMaker(URL_TYPE_HTTPS, nullptr);
-    if (UrlModule* module = UrlModule::Current()) module->AuthQueue()->SetListener(nullptr);
-    HttpLoaderFixture::TearDown();
-    SetDigestCrypto(nullptr);
+    HttpAuthLoaderFixture::TearDown();
     prefs_.RemoveFolder();
   }
   // Both schemes go through the proxy at the port.
@@ -72,19 +63,7 @@ class HttpLoaderProxyTest : public HttpLoaderFixture {
     prefs_.SetInt("Proxy", "Use HTTPS", 1);
     prefs_.SetString("Proxy", "HTTPS server", server.c_str());
   }
-  std::vector<std::string> Requests(const ScriptedServer& server) const {
-    std::vector<std::string> out;
-    for (const ScriptedServer::Arrival& arrival : server.Arrivals()) {
-      if (arrival.sent) continue;
-      if (out.size() <= static_cast<size_t>(arrival.connection)) out.resize(arrival.connection + 1);
-      out[arrival.connection] += arrival.bytes;
-    }
-    return out;
-  }
-
   UrlPrefsRunning prefs_;
-  LibcryptoDigestCrypto crypto_;
-  AskedQuestions questions_;
 };
 
 TEST_F(HttpLoaderProxyTest, ProxyChallengesAreAnsweredThroughTheQueue) {
@@ -121,13 +100,11 @@ TEST_F(HttpLoaderProxyTest, ProxyChallengesAreAnsweredThroughTheQueue) {
     EXPECT_TRUE(asked->IsProxy());
     EXPECT_STREQ(asked->Realm(), "gate");
     EXPECT_EQ(asked->SchemeFlags(), c.flag);
-    UrlAuthQueue* queue = UrlModule::Current()->AuthQueue();
-    ASSERT_EQ(queue->SupplyCredentials("keeper", "k3y", asked), STATUS_OK);
-    queue->ResumeAuthentication(asked);
+    Answer("keeper", "k3y");
     ASSERT_TRUE(PumpUntil([&] { return Ended(url); }));
     EXPECT_EQ(UrlData(url), "through the gate");
 
-    const std::vector<std::string> requests = Requests(proxy);
+    const std::vector<std::string> requests = RequestsOf(proxy);
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].find(c.request), 0u) << requests[0];
     EXPECT_EQ(requests[1].find(c.request), 0u) << requests[1];
@@ -161,7 +138,7 @@ TEST_F(HttpLoaderProxyTest, AnHttpsUrlTunnelsThroughTheProxy) {
   UseProxy(proxy.Port());
   const UrlHandle url = Load("https://secure.example/inner?q=1");
   EXPECT_EQ(UrlData(url), "inside");
-  const std::vector<std::string> requests = Requests(proxy);
+  const std::vector<std::string> requests = RequestsOf(proxy);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].find("CONNECT secure.example:443 HTTP/1."), 0u) << requests[0];
   // Inside the tunnel (the clear TLS double) the origin's request names only its path.
@@ -201,7 +178,7 @@ TEST_F(HttpLoaderProxyTest, AUseProxyAnswerNeverReachesItsProxy) {
     for (size_t zero = shown.find('\0'); zero != std::string::npos; zero = shown.find('\0')) shown.erase(zero, 1);
     EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
   }
-  EXPECT_EQ(Requests(origin).size(), 2u);
+  EXPECT_EQ(RequestsOf(origin).size(), 2u);
   EXPECT_TRUE(named.Arrivals().empty());
 }
 
