@@ -23,6 +23,7 @@
 #include "core/url/url_handle.h"
 #include "core/url/url_module.h"
 #include "core/url/url_module_state.h"
+#include "core/url/url_resource.h"
 #include "core/url/url_service.h"
 
 // Last: it brings Linux's socket headers, which come after the stand-in's.
@@ -32,6 +33,8 @@ namespace {
 
 using nginx_files::FILE_BYTES;
 using nginx_files::FILES;
+
+constexpr uint32_t WAIT_MS = 1;
 
 // The HTTP loaders over a running core, as the composition installs them.
 struct Loaders {
@@ -66,7 +69,9 @@ void LoadAll(int port, int round) {
   }
   for (const UrlHandle& url : urls) {
     while (!Ended(url)) {
-      loopback_bench::PumpOnce();
+      // A wait of 1 ms: the core's timed messages come due meanwhile and
+      // a fixed 100 ms pause would be timed as loading.
+      loopback_bench::PumpOnce(WAIT_MS);
       bool handled = false;
       while (g_core.RunSlice(&handled) == 0 && handled) {
       }
