@@ -929,11 +929,6 @@ void UrlHttpLoader::ApplyCredentials(UrlAuthElement* element) {
   flags_ &= ~BODY_NOT_DOCUMENT;
   // What the challenge brought is not the document.
   if (CacheContent* content = Resource() ? Resource()->Content() : nullptr) content->Empty();
-  // The repeat carries the body the challenge refused; the start
-  // cleared the mark when it sent it.
-  if (UrlHttpInfo* info = Info(); info && info->BodyText().Length() > 0 && Resource()) {
-    Resource()->SetIntAttribute(URL_INT_RESEND_BODY, 1).Ignore();
-  }
   pending_credentials_ = element;
   if (Load() == 0) FailAuthentication(Record(), 4);
 }
