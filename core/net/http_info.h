@@ -139,6 +139,7 @@ class UrlHttpInfo final : public UrlAttributeRecord {
   const ByteString& BodyText() const noexcept { return body_text_; }
   void SetBodyElement(Own<PostPartBase> element) noexcept;
   PostPartBase* BodyElement() const noexcept { return body_element_.get(); }
+  Own<PostPartBase> TakeBodyElement() noexcept { return std::move(body_element_); }
 
   // The response headers as received (parsed with the header-name table).
   void SetResponseHeaders(Own<NameValueList> headers) noexcept { response_headers_ = std::move(headers); }

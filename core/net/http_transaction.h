@@ -191,6 +191,7 @@ class HttpTransaction : public NetLayer, public PostPart, public ServerWaitingRe
   // The body is taken (made with MakeOwn), prepared; its header lines join
   // the request's.
   void SetBodyElement(Own<PostPart> body);
+  Own<PostPart> TakeBodyElement() noexcept { return std::move(body_); }
   Status SetBodyText(std::string_view text, bool includes_headers);
 
   void SetSplitPoint(uint64_t point) noexcept;

@@ -273,8 +273,16 @@ Own<UrlLoader> UrlFileLoader::LoadFile(UrlResource* resource, bool sniff_now) {
     FailFileLoad(resource, NETERR_FILE_UNREADABLE);
     return nullptr;
   }
+  const bool archive =
+      resource->GetIntAttribute(URL_INT_CONTENT_CODE) == CONTENT_MIME_ARCHIVE && record->GetIntAttribute(URL_INT_NO_SHARE) == 0;
+  // A stored message is shown through its display, made from the file.
+  if (archive) {
+    const Status decoded = resource->DecodeMimeArchive();
+    if (decoded == STATUS_NO_MEMORY) RecordErrorCondition(decoded).Ignore();
+    if (decoded.IsOk()) resource->SetIntAttribute(URL_INT_CONTENT_CODE, CONTENT_XML).Ignore();
+  }
   record->SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADED).Ignore();
-  if (sniff_now && resource->GetIntAttribute(URL_INT_CONTENT_CODE) == CONTENT_UNDETERMINED) {
+  if (!archive && sniff_now && resource->GetIntAttribute(URL_INT_CONTENT_CODE) == CONTENT_UNDETERMINED) {
     SettleContentType(resource).Ignore();
   }
   resource->SetOtherAttribute(URL_PTR_LOAD_TIME, GetCurrentTimeSeconds()).Ignore();

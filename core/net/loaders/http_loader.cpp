@@ -223,11 +223,22 @@ UrlHttpInfo* UrlHttpLoader::Info() const {
   return resource ? dynamic_cast<UrlHttpInfo*>(resource->EnsureHttpInfo()) : nullptr;
 }
 
+void UrlHttpLoader::ReturnBodyElement() noexcept {
+  HttpTransaction* transaction = Transaction();
+  if (!body_lent_ || !transaction) return;
+  body_lent_ = false;
+  Own<PostPart> element = transaction->TakeBodyElement();
+  UrlResource* resource = Resource();
+  auto* info = resource ? dynamic_cast<UrlHttpInfo*>(resource->HttpInfo()) : nullptr;
+  if (info && element) info->SetBodyElement(std::move(element));
+}
+
 void UrlHttpLoader::DropTransaction() noexcept {
   HttpTransaction* transaction = Transaction();
   if (!transaction) return;
   if (Target()) Target()->UnsubscribeByFilter(this, transaction->Id());
   transaction->Stop();
+  ReturnBodyElement();
   SetSink(nullptr);
 }
 
@@ -319,7 +330,19 @@ int UrlHttpLoader::Start(UrlAuthElement* credentials) {
 
     if (method == HTTP_METHOD_POST || method == HTTP_METHOD_PUT) {
       const ByteString& body = info->BodyText();
-      if (resource->GetIntAttribute(URL_INT_RESEND_BODY) != 0 && body.Length() > 0) {
+      // A request answered with a challenge goes again with its body.
+      const bool resend = resource->GetIntAttribute(URL_INT_RESEND_BODY) != 0 || credentials;
+      if (resend && dynamic_cast<PostPart*>(info->BodyElement())) {
+        // The request borrows the URL's element until it goes.
+        Own<PostPart> element(static_cast<PostPart*>(info->TakeBodyElement().release()));
+        element->RewindRaw();
+        size_t prepared = 0;
+        const Status ready = element->Prepare(nullptr, POST_MODE_HTTP, &prepared);
+        transaction->SetBodyElement(std::move(element));
+        body_lent_ = true;
+        RaiseIfError(ready);
+        RaiseIfError(resource->SetIntAttribute(URL_INT_RESEND_BODY, 0));
+      } else if (resend && body.Length() > 0) {
         RaiseIfError(transaction->SetBodyText(View(body), false));
         ByteString body_type;
         RaiseIfError(resource->CopyStringAttribute(URL_STR_BODY_TYPE, &body_type));

@@ -118,6 +118,8 @@ class UrlHttpLoader final : public NetUrlLoader {
                        uint16_t server_port, UrlHost* origin, uint16_t origin_port, const std::string& path);
   void ContinueAfterCookies();
   void DropTransaction() noexcept;
+  // A body element the request borrowed from the URL goes back to it.
+  void ReturnBodyElement() noexcept;
   void LeaveAuthQueue();
 
   // Response side.
@@ -162,6 +164,7 @@ class UrlHttpLoader final : public NetUrlLoader {
   // The credentials the next start is to send (the user's answer).
   UrlAuthElement* pending_credentials_ = nullptr;
   bool repeated_without_continue_ = false;
+  bool body_lent_ = false;
   // The challenge the URL waits on: server or proxy.
   bool challenged_ = false;
   bool challenged_proxy_ = false;

@@ -2,6 +2,7 @@
 
 #include "core/base/status/raise.h"
 #include "core/base/strings/integer_text.h"
+#include "core/base/strings/utf_convert.h"
 
 namespace {
 
@@ -17,6 +18,17 @@ bool ContainsNoCase(std::string_view text, std::string_view word) noexcept {
   return false;
 }
 
+bool IsUtf8(std::string_view bytes) noexcept {
+  for (size_t at = 0; at < bytes.size();) {
+    const Utf8Lead lead = ClassifyUtf8Lead(static_cast<unsigned char>(bytes[at++]));
+    if (lead.trail < 0 || bytes.size() - at < static_cast<size_t>(lead.trail)) return false;
+    for (int i = 0; i < lead.trail; ++i) {
+      if (!IsUtf8Trail(lead, i, static_cast<unsigned char>(bytes[at++]))) return false;
+    }
+  }
+  return true;
+}
+
 void Parse(NameValueList* list, std::string_view text, bool* parsed) {
   const Status status = list->Parse(text, NV_PARSE_PARAMETERS);
   if (status == STATUS_NO_MEMORY) RaiseIfError(status);
@@ -25,7 +37,8 @@ void Parse(NameValueList* list, std::string_view text, bool* parsed) {
 
 }  // namespace
 
-void ReadResponseHeaderFacts(const NameValueList& headers, int status, HttpResponseFacts* out) {
+void ReadResponseHeaderFacts(const NameValueList& headers, int status, HttpResponseFacts* out,
+                             FileNameCharsetChooser* chooser) {
   bool parsed = false;
   if (const NameValueItem* refresh = headers.FindByName("Refresh");
       refresh && refresh->Value().size() < HTTP_REFRESH_LIMIT) {
@@ -59,10 +72,17 @@ void ReadResponseHeaderFacts(const NameValueList& headers, int status, HttpRespo
     if (const NameValueItem* location = headers.FindByName("Content-Location")) name = std::string(location->Value());
   }
   if (!name.empty()) {
-    // Bytes that are no UTF-8 are taken one character each.
     UniString wide;
-    if (wide.SetFromUtf8(name.data(), static_cast<int>(name.size())) != STATUS_OK) {
-      RaiseIfError(wide.SetFrom8(name.data(), static_cast<int>(name.size())));
+    const char* charset = chooser ? chooser->Choose(name) : nullptr;
+    Status decoded = STATUS_ERROR;
+    if (charset) {
+      decoded = wide.SetDecodedByCharset(charset, name.data(), static_cast<int>(name.size()));
+      if (decoded == STATUS_NO_MEMORY) RaiseIfError(decoded);
+    }
+    // Bytes that are no UTF-8 are taken one character each.
+    if (decoded.IsError()) {
+      RaiseIfError(IsUtf8(name) ? wide.SetFromUtf8(name.data(), static_cast<int>(name.size()))
+                                : wide.SetFrom8(name.data(), static_cast<int>(name.size())));
     }
     std::u16string_view text(wide.CStr(), static_cast<size_t>(wide.Length()));
     const size_t cut = text.find_last_of(u":/\\");

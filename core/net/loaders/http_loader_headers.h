@@ -21,5 +21,15 @@ struct HttpResponseFacts {
 
 inline constexpr size_t HTTP_REFRESH_LIMIT = 4096;
 
-// Raises -2.
-void ReadResponseHeaderFacts(const NameValueList& headers, int status, HttpResponseFacts* out);
+// Names the charset of a suggested file name's bytes.
+class FileNameCharsetChooser {
+ public:
+  virtual ~FileNameCharsetChooser() = default;
+  // A charset name, or null for UTF-8.
+  virtual const char* Choose(std::string_view bytes) = 0;
+};
+
+// Without a chooser, or when its charset cannot decode the name, the name
+// is UTF-8, and bytes that are no UTF-8 one character each. Raises -2.
+void ReadResponseHeaderFacts(const NameValueList& headers, int status, HttpResponseFacts* out,
+                             FileNameCharsetChooser* chooser = nullptr);

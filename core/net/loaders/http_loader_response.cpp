@@ -10,13 +10,15 @@
 #include "core/base/status/raise.h"
 #include "core/base/strings/integer_text.h"
 #include "core/base/time/current_time.h"
+#include "core/encodings/charsets/charset_guesser.h"
+#include "core/encodings/charsets/charset_registry.h"
 #include "core/encodings/mime/deflate_decoder.h"
 #include "core/net/http_info.h"
 #include "core/net/http_server_entry.h"
 #include "core/net/loaders/file_loader.h"
-#include "core/net/loaders/multipart_http_content.h"
 #include "core/net/loaders/http_loader.h"
 #include "core/net/loaders/http_loader_headers.h"
+#include "core/net/loaders/multipart_http_content.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
 #include "core/url/auth/auth_element.h"
@@ -107,6 +109,35 @@ void NoteRefusedRedirect(const UrlHandle& url, std::string_view location) {
   });
   if (status.IsError()) RecordErrorCondition(status).Ignore();
 }
+
+// The charset of a suggested file name: the one the response's type
+// names, else the one the host's name and the bytes suggest, else UTF-8.
+class FileNameCharsetOfUrl final : public FileNameCharsetChooser {
+ public:
+  FileNameCharsetOfUrl(UrlResource* resource, const NameValueList& headers) noexcept
+      : resource_(resource), headers_(headers) {}
+  const char* Choose(std::string_view bytes) override {
+    if (const NameValueItem* type = LastNamed(headers_, "Content-Type")) {
+      NameValueList parsed(NV_TABLE_PARAMETER_WORDS);
+      const Status status = parsed.Parse(type->Value(), NV_PARSE_MIME_TYPE);
+      if (status == STATUS_NO_MEMORY) RaiseIfError(status);
+      if (const NameValueItem* named = status.IsOk() ? parsed.FindByName("charset") : nullptr) {
+        const std::string name(named->Value());
+        if (const char* canonical = CharsetRegistry::CanonicalNameOf(name.c_str())) return canonical;
+      }
+    }
+    const UrlHost* host = resource_->Record()->Host();
+    CharsetGuesser guesser(host ? host->Name().CStr() : nullptr, nullptr, nullptr, nullptr, GUESS_UTF8_SEQUENCES, false);
+    guesser.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (const char* guessed = guesser.Guess()) return guessed;
+    return nullptr;
+  }
+
+ private:
+  static constexpr int32_t GUESS_UTF8_SEQUENCES = 1;
+  UrlResource* resource_;
+  const NameValueList& headers_;
+};
 
 }  // namespace
 
@@ -206,6 +237,8 @@ void UrlHttpLoader::Stop(bool abort) {
   } else {
     transaction->Stop();
   }
+  // The URL keeps its body for a later request; this one is over.
+  ReturnBodyElement();
 }
 
 void UrlHttpLoader::ReportRequestStarts() {
@@ -340,7 +373,8 @@ void UrlHttpLoader::HeaderStep() {
   }
 
   HttpResponseFacts facts;
-  ReadResponseHeaderFacts(headers, status, &facts);
+  FileNameCharsetOfUrl chooser(resource, headers);
+  ReadResponseHeaderFacts(headers, status, &facts, &chooser);
   if (facts.refresh_delay >= 0) resource->SetIntAttribute(URL_INT_REFRESH_DELAY, facts.refresh_delay).Ignore();
   if (facts.has_refresh_url) RaiseIfError(resource->SetStringAttribute(URL_STR_REFRESH_URL, facts.refresh_url));
 

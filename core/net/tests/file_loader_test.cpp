@@ -9,7 +9,9 @@
 #include "core/net/loaders/file_loader.h"
 #include "core/net/loaders/sniff_content.h"
 #include "core/net/tests/local_load_fixture.h"
+#include "core/url/mime_message_process.h"
 #include "core/url/net_errors.h"
+#include "core/url/pages/generated_text.h"
 #include "core/url/testing/http_info_double.h"
 #include "core/url/testing/url_loader_double.h"
 #include "core/url/testing/url_prefs_running.h"
@@ -248,6 +250,60 @@ TEST(SniffBytesTest, TextPlainFromAServerIsOnlyTextOrBinary) {
   }
   SetHtmlTagCodeLookup(nullptr);
   SetImageTypeDetector(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The MIME layer's top part: shows the header block it was made from and
+// the body it was fed, once the message is complete.
+class EchoPart final : public MimeMessagePart {
+ public:
+  EchoPart(std::string_view header, const UrlHandle& message) : shown_(header), message_(message) {}
+  Status Feed(const uint8_t* data, size_t size) override {
+    return shown_.append("|").append(reinterpret_cast<const char*>(data), size), STATUS_OK;
+  }
+  Status Finish() override { return STATUS_OK; }
+  Status Display() override {
+    const Status written = AppendGeneratedTextNarrow(message_, GENERATED_RAW, shown_);
+    shown_.clear();
+    return written;
+  }
+
+ private:
+  std::string shown_;
+  UrlHandle message_;
+};
+
+Status MakeEchoPart(std::string_view header, const MimeMessageSettings&, const UrlHandle& message,
+                    Own<MimeMessagePart>* out) {
+  *out = MakeOwn<EchoPart>(header, message);
+  return *out ? STATUS_OK : STATUS_NO_MEMORY;
+}
+
+TEST_F(FileLoaderTest, AStoredMessageIsShownThroughItsDisplay) {
+  const std::string message = "Subject: hi\r\n\r\nbody text";
+  Folder().PutFile(u"\\Mail\\letter.mht", message);
+  for (const bool display : {true, false}) {
+    SCOPED_TRACE(display ? "with the MIME layer" : "without it");
+    SetMimeMessagePartMaker(display ? &MakeEchoPart : nullptr);
+    url_ = Url("file:///Mail/letter.mht");
+    url_.EnsureResource()->DropData();
+    ASSERT_EQ(Start(url_), 1);
+    EXPECT_EQ(State(url_), URL_LOAD_STATE_LOADED);
+    EXPECT_EQ(url_.GetIntAttribute(URL_INT_CONTENT_CODE), display ? CONTENT_XML : CONTENT_MIME_ARCHIVE);
+    if (display) {
+      EXPECT_NE(Narrow(Data(url_)).find("|body text"), std::string::npos) << Narrow(Data(url_));
+    } else {
+      EXPECT_EQ(Data(url_), message);
+    }
+    RunDue();
+    EXPECT_EQ(recorder_.ids, (std::vector<MessageId>{MSG_URL_HEADERS_READY, MSG_URL_DATA_ARRIVED}));
+    recorder_.ids.clear();
+    url_ = UrlHandle();
+  }
+  SetMimeMessagePartMaker(nullptr);
 }
 
 }  // namespace

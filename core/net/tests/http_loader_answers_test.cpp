@@ -134,11 +134,7 @@ TEST_F(HttpLoaderAnswersTest, ADigestServersAnswerIsVerifiedAndOnlyAWrongOneFail
     recorder_.Clear();
     const UrlHandle url = Load(row.path);
     EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), row.state);
-    int error = 0;
-    for (size_t i = 0; i < recorder_.ids.size(); ++i) {
-      if (recorder_.ids[i] == MSG_URL_LOAD_ERROR) error = static_cast<int>(recorder_.seconds[i]);
-    }
-    EXPECT_EQ(error, row.error);
+    EXPECT_EQ(recorder_.LoadError(), row.error);
     if (row.error == 0) {
       EXPECT_EQ(UrlData(url), "welcome");
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/messages/message_router.h"
+#include "core/encodings/charsets/charset_module.h"
 #include "core/net/http_info.h"
 #include "core/net/loaders/http_loader.h"
 #include "core/net/loaders/http_loader_module.h"
@@ -42,6 +43,14 @@ class Recorder : public MessageListener {
     seconds.clear();
   }
   bool Has(MessageId id) const { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+  // The code of the last MSG_URL_LOAD_ERROR, 0 when none came.
+  int LoadError() const {
+    int error = 0;
+    for (size_t i = 0; i < ids.size(); ++i) {
+      if (ids[i] == MSG_URL_LOAD_ERROR) error = static_cast<int>(seconds[i]);
+    }
+    return error;
+  }
 };
 
 // A whole answer that closes its connection.
@@ -76,6 +85,8 @@ class HttpLoaderFixture : public NetPortFixture {
     NetPortFixture::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(RecoveryFrame::Run([this] { loaders_.Init(CoreStartupInfo()); }).IsOk());
+    // The converters of named charsets.
+    ASSERT_TRUE(RecoveryFrame::Run([this] { charsets_.Init(CoreStartupInfo()); }).IsOk());
     SetUrlLoaderMaker(URL_TYPE_HTTP, &MakeUrlHttpLoader);
     SetUrlHttpInfoFactory(&MakeUrlHttpInfo);
     for (MessageId id : {MSG_URL_HEADERS_READY, MSG_URL_DATA_ARRIVED, MSG_URL_LOAD_ERROR, MSG_URL_MOVED,
@@ -91,6 +102,7 @@ class HttpLoaderFixture : public NetPortFixture {
       if (UrlModuleState* state = UrlModuleState::Current()) state->RunNetHousekeeping();
     }
     loaders_.Destroy();
+    charsets_.Destroy();
     CloseNetwork();
     NetPortFixture::TearDown();
   }
@@ -135,6 +147,7 @@ class HttpLoaderFixture : public NetPortFixture {
   }
 
   HttpLoaderModule loaders_;
+  CharsetModule charsets_;
   // The peer's port, for paths given without a scheme.
   int port_ = 0;
   MessageRouter router_;
