@@ -14,39 +14,22 @@
 #include <vector>
 
 #include "bench/network_core.h"
+#include "bench/nginx_files.h"
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/net/http_server_entry.h"
 #include "core/net/http_transaction.h"
 #include "core/url/url_host.h"
 #include "core/url/url_module.h"
-#include "testing/nginx_peer.h"
 
 // Last: it brings Linux's socket headers, which come after the stand-in's.
 #include "bench/loopback_bench.h"
 
 namespace {
 
-constexpr int FILES = 200;
-constexpr size_t FILE_BYTES = 2048;
-
-struct Network {
-  Network() {
-    nimbo_testing::NginxPeer::Options options;
-    for (int i = 0; i < FILES; ++i) {
-      std::string text(FILE_BYTES, static_cast<char>('a' + i % 26));
-      text.replace(0, 8, std::to_string(100000 + i).substr(0, 6) + "\r\n");
-      options.files["f" + std::to_string(i) + ".txt"] = text;
-    }
-    if (!nginx.Start(options)) {
-      std::fprintf(stderr, "nginx: %s\n", nginx.Error().c_str());
-      abort();
-    }
-  }
-  ~Network() { nginx.Stop(); }
-  NetworkCore core;
-  nimbo_testing::NginxPeer nginx;
-};
+using nginx_files::FILE_BYTES;
+using nginx_files::FILES;
+using Network = nginx_files::Network;
 
 Network& UseNetwork() {
   static Network network;
@@ -118,16 +101,7 @@ BENCHMARK(BM_ServerManager200Files)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 void BM_Curl200Files(benchmark::State& state) {
   Network& network = UseNetwork();
-  const std::string list = network.nginx.Dir() + "/urls.txt";
-  {
-    std::FILE* file = std::fopen(list.c_str(), "w");
-    if (!file) abort();
-    for (int i = 0; i < FILES; ++i) {
-      std::fprintf(file, "url = \"http://127.0.0.1:%d/f%d.txt\"\noutput = \"/dev/null\"\n", network.nginx.Port(), i);
-    }
-    std::fclose(file);
-  }
-  const std::string command = "curl -s --no-progress-meter --parallel --parallel-max 4 -K " + list + " 2>/dev/null";
+  const std::string command = nginx_files::CurlCommand(network);
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) abort();
   }

@@ -27,11 +27,12 @@ namespace loopback_bench {
 inline constexpr size_t TOTAL_BYTES = 100u << 20;
 inline constexpr size_t RECEIVE_BYTES = 8192;
 
-// Handles the core thread's messages, waiting for the next when none is there.
-inline void PumpOnce() {
+// Handles the core thread's messages, waiting up to wait_ms for the next
+// when none is there.
+inline void PumpOnce(uint32_t wait_ms = 100) {
   wince::MSG message;
   if (!wince::PeekMessageW(&message, nullptr, 0, 0, wince::PM_REMOVE)) {
-    wince::MsgWaitForMultipleObjects(0, nullptr, wince::FALSE, 100, wince::QS_ALLINPUT);
+    wince::MsgWaitForMultipleObjects(0, nullptr, wince::FALSE, wait_ms, wince::QS_ALLINPUT);
     return;
   }
   do {

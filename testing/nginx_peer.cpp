@@ -1,10 +1,8 @@
 #include "testing/nginx_peer.h"
 
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 namespace nimbo_testing {
@@ -73,27 +71,20 @@ bool NginxPeer::Start(const Options& options) {
 
 std::vector<NginxPeer::Request> NginxPeer::Requests(size_t at_least, int timeout_ms) const {
   std::vector<Request> requests;
-  for (int waited = 0;; waited += 10) {
-    requests.clear();
-    std::ifstream in(peer_.Dir() + "/logs/connections.log");
-    std::string line;
-    while (std::getline(in, line)) {
-      std::istringstream fields(line);
-      Request request;
-      std::string status;
-      std::getline(fields, status, '\t');
-      request.connection = std::atol(status.c_str());
-      std::getline(fields, status, '\t');
-      request.number = std::atol(status.c_str());
-      std::getline(fields, status, '\t');
-      request.status = std::atoi(status.c_str());
-      std::getline(fields, request.request_line);
-      requests.push_back(request);
-    }
-    if (requests.size() >= at_least || waited >= timeout_ms) return requests;
-    timespec pause{0, 10 * 1000000L};
-    nanosleep(&pause, nullptr);
+  for (const std::string& line : LogLines(peer_.Dir() + "/logs/connections.log", at_least, timeout_ms)) {
+    std::istringstream fields(line);
+    Request request;
+    std::string field;
+    std::getline(fields, field, '\t');
+    request.connection = std::atol(field.c_str());
+    std::getline(fields, field, '\t');
+    request.number = std::atol(field.c_str());
+    std::getline(fields, field, '\t');
+    request.status = std::atoi(field.c_str());
+    std::getline(fields, request.request_line);
+    requests.push_back(request);
   }
+  return requests;
 }
 
 }  // namespace nimbo_testing

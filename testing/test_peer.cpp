@@ -107,6 +107,17 @@ int FreeLoopbackPort() {
   return 0;
 }
 
+std::vector<std::string> LogLines(const std::string& path, size_t at_least, int timeout_ms) {
+  std::vector<std::string> lines;
+  for (int waited = 0;; waited += POLL_MS) {
+    lines.clear();
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    if (lines.size() >= at_least || waited >= timeout_ms) return lines;
+    SleepMs(POLL_MS);
+  }
+}
+
 TestPeer::~TestPeer() { Stop(); }
 
 bool TestPeer::Fail(const std::string& why) {

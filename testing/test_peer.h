@@ -77,4 +77,8 @@ class TestPeer {
 // none could be had.
 int FreeLoopbackPort();
 
+// The lines of a log a peer writes; waits up to timeout_ms for at least
+// `at_least` of them (servers log a request after its response).
+std::vector<std::string> LogLines(const std::string& path, size_t at_least, int timeout_ms);
+
 }  // namespace nimbo_testing

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/apache_peer.h"
 #include "testing/nginx_peer.h"
 #include "testing/scripted_server.h"
 
@@ -119,6 +120,56 @@ TEST(NginxPeerTest, EverythingItWritesStaysInItsFolder) {
   EXPECT_EQ(0, access((dir + "/logs/error.log").c_str(), F_OK));
   EXPECT_EQ(0, access((dir + "/temp/body").c_str(), F_OK));
   nginx.Stop();
+  EXPECT_NE(0, access(dir.c_str(), F_OK));
+}
+
+TEST(ApachePeerTest, GuardedFoldersChallengeAndTheLogNamesTheUser) {
+  ApachePeer apache;
+  ApachePeer::Options options;
+  options.files = {{"open.txt", "open"}, {"basic/a.txt", "basic"}, {"digest/a.txt", "digest"}};
+  options.guards = {{"/basic/", "Basic", "vault"}, {"/digest/", "Digest", "vault"}};
+  options.users = {{"Aladdin", "open sesame"}};
+  ASSERT_TRUE(apache.Start(options)) << apache.Error();
+  const std::string dir = apache.Dir();
+  // "Aladdin:open sesame"
+  const std::string requests[] = {
+      "GET /open.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+      "GET /basic/a.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+      "GET /basic/a.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n\r\n",
+      "GET /digest/a.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"};
+  int fd = Connect(apache.Port());
+  ASSERT_GE(fd, 0);
+  // Pipelined on one connection; the last one closes it.
+  for (const std::string& request : requests) SendAll(fd, request);
+  bool closed = false;
+  const std::string replies = ReadSome(fd, SIZE_MAX, 5000, &closed);
+  close(fd);
+  EXPECT_TRUE(closed);
+  EXPECT_NE(std::string::npos, replies.find("WWW-Authenticate: Basic realm=\"vault\"\r\n")) << replies;
+  EXPECT_NE(std::string::npos, replies.find("WWW-Authenticate: Digest realm=\"vault\"")) << replies;
+  EXPECT_NE(std::string::npos, replies.find("qop=\"auth\"")) << replies;
+  EXPECT_NE(std::string::npos, replies.find("\r\n\r\nbasic")) << replies;
+  const std::vector<ApachePeer::Request> log = apache.Requests(4);
+  ASSERT_EQ(4u, log.size());
+  const struct {
+    int status;
+    const char* user;
+    const char* line;
+  } expected[] = {{200, "-", "GET /open.txt HTTP/1.1"},
+                  {401, "-", "GET /basic/a.txt HTTP/1.1"},
+                  {200, "Aladdin", "GET /basic/a.txt HTTP/1.1"},
+                  {401, "-", "GET /digest/a.txt HTTP/1.1"}};
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    // All on the one connection.
+    EXPECT_NE(0, log[i].connection);
+    EXPECT_EQ(log[0].connection, log[i].connection);
+    EXPECT_EQ(expected[i].status, log[i].status);
+    EXPECT_EQ(expected[i].user, log[i].user);
+    EXPECT_EQ(expected[i].line, log[i].request_line);
+  }
+  EXPECT_EQ(0, access((dir + "/run/apache.pid").c_str(), F_OK));
+  apache.Stop();
   EXPECT_NE(0, access(dir.c_str(), F_OK));
 }
 

@@ -485,6 +485,9 @@ bool UrlHttpLoader::PreAuthenticate(HttpTransaction* transaction, const HttpRequ
 }
 
 bool UrlHttpLoader::SendCredentials(HttpTransaction* transaction, AuthElement* element, bool proxy) {
+  // Pre-authentication finds the element just applied: a second text
+  // would count a Digest nonce twice for one request.
+  if ((proxy ? transaction->ProxyAuthId() : transaction->ServerAuthId()) == element->Id()) return true;
   ByteString text;
   const Status made = element->MakeRequestCredentialText(&text, transaction->DigestView());
   if (made.IsError() || text.Length() == 0) {

@@ -619,6 +619,30 @@ void UrlHttpLoader::EndWithStatus(int status) {
   DetachUrlListeners(resource);
 }
 
+namespace {
+
+// One kept challenge header as its words: the scheme first, then its
+// parameters. Null when the text does not read.
+Own<NameValueList> ChallengeWords(const NameValueItem& header) {
+  Own<NameValueList> words = NameValueList::ConstructVariant(NV_TABLE_AUTHENTICATION_WORDS);
+  if (!words) RaiseIfError(STATUS_NO_MEMORY);
+  if (words->Parse(header.Value(), NV_PARSE_PARAMETERS) != STATUS_OK || !words->First()) return nullptr;
+  return words;
+}
+
+// The kept Digest challenge, null when there is none.
+Own<NameValueList> DigestChallengeOf(const HttpAuthChallenge* challenge) {
+  const NameValueList* kept = challenge ? challenge->Parameters() : nullptr;
+  if (!kept) return nullptr;
+  for (const NameValueItem* item = kept->First(); item; item = kept->Next(item)) {
+    Own<NameValueList> words = ChallengeWords(*item);
+    if (words && EqualsNoCase(words->First()->Name(), "digest")) return words;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 int UrlHttpLoader::CredentialsStep(int status) {
   UrlHttpInfo* info = Info();
   HttpTransaction* transaction = Transaction();
@@ -636,9 +660,8 @@ int UrlHttpLoader::CredentialsStep(int status) {
   std::string realm;
   if (const NameValueList* kept = challenge ? challenge->Parameters() : nullptr) {
     for (const NameValueItem* item = kept->First(); item; item = kept->Next(item)) {
-      Own<NameValueList> words = NameValueList::ConstructVariant(NV_TABLE_AUTHENTICATION_WORDS);
-      if (!words) RaiseIfError(STATUS_NO_MEMORY);
-      if (words->Parse(item->Value(), NV_PARSE_PARAMETERS) != STATUS_OK || !words->First()) continue;
+      Own<NameValueList> words = ChallengeWords(*item);
+      if (!words) continue;
       const std::string_view scheme = words->First()->Name();
       uint32_t flag = 0;
       if (EqualsNoCase(scheme, "basic")) flag = AUTH_FLAG_BASIC;
@@ -649,10 +672,17 @@ int UrlHttpLoader::CredentialsStep(int status) {
     }
   }
   asked.realm = realm;
+  // A stale nonce refused nothing the user gave: the stored element
+  // answers again with the new nonce.
+  bool stale = false;
+  if (Own<NameValueList> digest = DigestChallengeOf(challenge)) {
+    const NameValueItem* named = digest->FindByName("stale");
+    stale = named && EqualsNoCase(named->Value(), "true");
+  }
   flags_ |= BODY_NOT_DOCUMENT;
   // The queue takes the load over: it answers, asks, or (short of memory)
   // has failed the URL already.
-  queue->Add(Url(), asked, state == 2);
+  queue->Add(Url(), asked, state == 2 && !stale);
   return 1;
 }
 
@@ -911,6 +941,21 @@ void UrlHttpLoader::WriteProxyRefusalPage() {
 void UrlHttpLoader::ApplyCredentials(UrlAuthElement* element) {
   if (!element) return;
   NetCallGuard guard(this);
+  // A Digest element answers the challenge it was offered for.
+  auto* stored = dynamic_cast<AuthElement*>(element);
+  if (auto* digest = stored ? dynamic_cast<DigestAuthElement*>(stored->GetRealElement()) : nullptr) {
+    Status parsed = STATUS_OK;
+    const Status status = RecoveryFrame::Run([&] {
+      UrlHttpInfo* info = Info();
+      if (Own<NameValueList> words = DigestChallengeOf(info ? info->AuthChallenge() : nullptr)) {
+        parsed = digest->ParseChallenge(*words);
+      }
+    });
+    if (status.IsError() || parsed.IsError()) {
+      FailAuthentication(Record(), status == STATUS_NO_MEMORY ? 4 : 3);
+      return;
+    }
+  }
   DropTransaction();
   challenged_ = false;
   received_body_ = false;

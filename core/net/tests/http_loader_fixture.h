@@ -15,11 +15,15 @@
 #include "core/net/loaders/http_loader.h"
 #include "core/net/loaders/http_loader_module.h"
 #include "core/net/tests/net_port_fixture.h"
+#include "core/url/auth/url_auth_queue.h"
+#include "core/url/tests/digest_test_doubles.h"
 #include "core/url/url_attributes.h"
+#include "core/url/url_module.h"
 #include "core/url/url_module_state.h"
 #include "core/url/url_record.h"
 #include "core/url/url_resource.h"
 #include "core/url/url_service.h"
+#include "testing/scripted_server.h"
 
 namespace http_loader_testing {
 
@@ -47,6 +51,32 @@ class Recorder : public MessageListener {
     }
     return error;
   }
+};
+
+// A whole answer that closes its connection.
+inline std::string Response(const std::string& status_line, const std::string& headers, const std::string& body) {
+  return "HTTP/1.1 " + status_line + "\r\n" + headers + "Content-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// The request bytes each connection of a scripted server brought, in order.
+inline std::vector<std::string> RequestsOf(const nimbo_testing::ScriptedServer& server) {
+  std::vector<std::string> out;
+  for (const nimbo_testing::ScriptedServer::Arrival& arrival : server.Arrivals()) {
+    if (out.size() <= static_cast<size_t>(arrival.connection)) out.resize(arrival.connection + 1);
+    out[arrival.connection] += arrival.bytes;
+  }
+  return out;
+}
+
+// Holds the questions the queue puts, for the test to answer.
+class AskedQuestions final : public AuthQuestionListener {
+ public:
+  Status AskCredentials(AuthenticationRequest* request) override {
+    asked.push_back(request);
+    return STATUS_OK;
+  }
+  std::vector<AuthenticationRequest*> asked;
 };
 
 class HttpLoaderFixture : public NetPortFixture {
@@ -123,6 +153,34 @@ class HttpLoaderFixture : public NetPortFixture {
   MessageRouter router_;
   Recorder recorder_;
   std::vector<UrlHandle> urls_held_;
+};
+
+// Challenges answered through the queue: questions are held for the test,
+// Digest hashes over libcrypto.
+class HttpAuthLoaderFixture : public HttpLoaderFixture {
+ protected:
+  void SetUp() override {
+    HttpLoaderFixture::SetUp();
+    if (HasFatalFailure()) return;
+    SetDigestCrypto(&crypto_);
+    queue_ = UrlModule::Current()->AuthQueue();
+    queue_->SetListener(&questions_);
+  }
+  void TearDown() override {
+    if (queue_) queue_->SetListener(nullptr);
+    HttpLoaderFixture::TearDown();
+    SetDigestCrypto(nullptr);
+  }
+  // Answers the newest question.
+  void Answer(const char* user, const char* password) {
+    AuthenticationRequest* request = questions_.asked.back();
+    ASSERT_EQ(queue_->SupplyCredentials(user, password, request), STATUS_OK);
+    queue_->ResumeAuthentication(request);
+  }
+
+  LibcryptoDigestCrypto crypto_;
+  UrlAuthQueue* queue_ = nullptr;
+  AskedQuestions questions_;
 };
 
 }  // namespace http_loader_testing

@@ -23,27 +23,12 @@ using namespace http_loader_testing;
 using nimbo_testing::ScriptedServer;
 using nimbo_testing::ServerScript;
 
-std::string Response(const std::string& status_line, const std::string& headers, const std::string& body) {
-  return "HTTP/1.1 " + status_line + "\r\n" + headers + "Content-Length: " + std::to_string(body.size()) +
-         "\r\nConnection: close\r\n\r\n" + body;
-}
-
 // Generated pages are UTF-16 after a byte order mark; their ASCII is kept.
 std::string AsciiOfUtf16(const std::string& bytes) {
   std::string out;
   for (size_t i = 2; i + 1 < bytes.size(); i += 2) out += bytes[i + 1] == 0 ? bytes[i] : '?';
   return out;
 }
-
-// Holds the questions the queue puts, for the test to answer.
-class AskedQuestions final : public AuthQuestionListener {
- public:
-  Status AskCredentials(AuthenticationRequest* request) override {
-    asked.push_back(request);
-    return STATUS_OK;
-  }
-  std::vector<AuthenticationRequest*> asked;
-};
 
 class HttpLoaderScriptedTest : public HttpLoaderFixture {
  protected:
@@ -57,14 +42,7 @@ class HttpLoaderScriptedTest : public HttpLoaderFixture {
     return true;
   }
   // The request bytes each connection brought, in order.
-  std::vector<std::string> Requests() const {
-    std::vector<std::string> out;
-    for (const ScriptedServer::Arrival& arrival : server_.Arrivals()) {
-      if (out.size() <= static_cast<size_t>(arrival.connection)) out.resize(arrival.connection + 1);
-      out[arrival.connection] += arrival.bytes;
-    }
-    return out;
-  }
+  std::vector<std::string> Requests() const { return RequestsOf(server_); }
   std::u16string Wide(const UrlHandle& url, int id) {
     UniString text;
     EXPECT_EQ(url.CopyUniStringAttribute(id, &text), STATUS_OK);

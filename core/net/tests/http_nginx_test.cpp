@@ -20,6 +20,7 @@
 #include "core/net/http_transaction.h"
 #include "core/net/tests/gzip_text.h"
 #include "core/net/tests/net_port_fixture.h"
+#include "core/net/tests/proxy_tls_double.h"
 #include "core/prefs/tests/host_prefs_fixture.h"
 #include "core/url/headers/name_value_list.h"
 #include "core/url/tests/digest_test_doubles.h"
@@ -687,15 +688,6 @@ def handle(conn):
     conn.close()
 serve_tcp(handle)
 )";
-
-// Stands where the TLS link goes; passes bytes through unchanged.
-class ClearTls final : public NetLayer {
- public:
-  explicit ClearTls(NetNode* bottom) noexcept : NetLayer(nullptr, nullptr, bottom) {}
-  void HandleMessage(MessageId, MessageParam, MessageParam) override {}
-  int AtEnd() override { return Sink() ? Sink()->AtEnd() : 1; }
-  int IsClosed() override { return Sink() ? Sink()->IsClosed() : 1; }
-};
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

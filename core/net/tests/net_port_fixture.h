@@ -22,11 +22,14 @@ class NetPortFixture : public PortFixture {
     if (HasFatalFailure()) return;
     ASSERT_EQ(g_core.InstallModule(ConsoleModule::SLOT, &console_), STATUS_OK);
     ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
+    ASSERT_EQ(StartModules(), STATUS_OK);
     SetUrlSocketAddressFactory(&PortSocketAddress::Create);
     SetDataConnection(&data_);
     ASSERT_EQ(CreateNetworkWindow(), STATUS_OK);
   }
+
+  // Inits the installed modules; a fixture that needs more installs them first.
+  virtual Status StartModules() { return InitCore(); }
 
   // Undoes the network half of SetUp; the core goes in PortFixture::TearDown.
   void CloseNetwork() {

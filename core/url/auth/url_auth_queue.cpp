@@ -2,7 +2,9 @@
 
 #include "core/base/module/core.h"
 #include "core/url/auth/auth_element.h"
+#include "core/url/auth/digest_auth.h"
 #include "core/url/cache_content.h"
+#include "core/url/headers/name_value_list.h"
 #include "core/url/net_errors.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_host.h"
@@ -53,9 +55,16 @@ bool AuthenticationRequest::Matches(const AuthChallengeInfo& challenge) const no
          std::string_view(realm_.CStr(), static_cast<size_t>(realm_.Length())) == challenge.realm;
 }
 
-Own<AuthElement> BasicAuthElementFactory::Make(const AuthenticationRequest& request, std::string_view user,
-                                               std::string_view password) {
+Own<AuthElement> SchemeAuthElementFactory::Make(const AuthenticationRequest& request, std::string_view user,
+                                                std::string_view password) {
   const uint32_t scheme = request.SchemeFlags() & ~URL_AUTH_PROXY;
+  if (scheme == AUTH_FLAG_DIGEST) {
+    Own<DigestAuthElement> digest =
+        MakeOwn<DigestAuthElement>(request.Port(), scheme | KindFlags(request.IsProxy()), request.UrlType());
+    Own<NameValueList> none = NameValueList::ConstructVariant(NV_TABLE_AUTHENTICATION_WORDS);
+    if (!digest || !none || digest->SetCredentials(*none, request.Realm(), user, password).IsError()) return nullptr;
+    return digest;
+  }
   if (scheme != AUTH_FLAG_BASIC && scheme != AUTH_FLAG_RAW) return nullptr;
   Own<BasicAuthElement> element =
       MakeOwn<BasicAuthElement>(request.Port(), scheme | KindFlags(request.IsProxy()), request.UrlType());
@@ -150,7 +159,7 @@ void UrlAuthQueue::Remove(const UrlHandle& url) noexcept {
 Status UrlAuthQueue::SupplyCredentials(std::string_view user, std::string_view password,
                                        AuthenticationRequest* request) {
   if (IndexOf(request) < 0 || request->answer_ != AuthenticationRequest::Answer::NONE) return STATUS_OK;
-  AuthElementFactory* factory = factory_ ? factory_ : &basic_;
+  AuthElementFactory* factory = factory_ ? factory_ : &schemes_;
   Own<AuthElement> element = factory->Make(*request, user, password);
   Status status = element ? STATUS_OK : STATUS_NO_MEMORY;
   if (status.IsOk() && !request->host_) status = STATUS_ERROR;

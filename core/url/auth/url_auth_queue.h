@@ -95,8 +95,9 @@ class AuthElementFactory {
                                 std::string_view password) = 0;
 };
 
-// Basic elements for Basic and raw credentials; no other scheme.
-class BasicAuthElementFactory final : public AuthElementFactory {
+// Basic elements for Basic and raw credentials, Digest elements for
+// Digest (the loader gives them the challenge when it applies them).
+class SchemeAuthElementFactory final : public AuthElementFactory {
  public:
   Own<AuthElement> Make(const AuthenticationRequest& request, std::string_view user,
                         std::string_view password) override;
@@ -110,7 +111,7 @@ class UrlAuthQueue {
   ~UrlAuthQueue();
 
   // Neither is owned; without a listener nobody can be asked and a load
-  // without stored credentials is given up; without a factory the Basic
+  // without stored credentials is given up; without a factory the scheme
   // one serves.
   void SetListener(AuthQuestionListener* listener) noexcept { listener_ = listener; }
   void SetFactory(AuthElementFactory* factory) noexcept { factory_ = factory; }
@@ -140,7 +141,7 @@ class UrlAuthQueue {
   OwningPtrVector<AuthenticationRequest> requests_;
   AuthQuestionListener* listener_ = nullptr;
   AuthElementFactory* factory_ = nullptr;
-  BasicAuthElementFactory basic_;
+  SchemeAuthElementFactory schemes_;
 };
 
 // A URL's side of authentication. Offering hands the element to the

@@ -13,19 +13,23 @@
 class UrlPrefsRunning {
  public:
   // Installs the module (and any others installed before) and inits them.
-  void Start() {
+  void Start() { ASSERT_EQ(RecoveryFrame::Run([&] { g_core.InitModules(Install()); }), STATUS_OK); }
+  // Installs the module over the device folder and answers the startup
+  // information that names its folders, for whoever inits the core.
+  CoreStartupInfo Install() {
     folder_.SetUp();
-    ASSERT_EQ(g_core.InstallModule(PrefModule::SLOT, &prefs_), STATUS_OK);
-    FolderTable folders;
-    ASSERT_EQ(folders.SetDefaults(u"\\Profile"), STATUS_OK);
+    EXPECT_EQ(g_core.InstallModule(PrefModule::SLOT, &prefs_), STATUS_OK);
+    EXPECT_EQ(folders_.SetDefaults(u"\\Profile"), STATUS_OK);
     CoreStartupInfo info;
-    for (int id = 0; id < CoreStartupInfo::FOLDER_COUNT; ++id) info.folders[id] = folders.GetPath(id);
-    ASSERT_EQ(RecoveryFrame::Run([&] { g_core.InitModules(info); }), STATUS_OK);
+    for (int id = 0; id < CoreStartupInfo::FOLDER_COUNT; ++id) info.folders[id] = folders_.GetPath(id);
+    return info;
   }
   void Stop() {
     g_core.DestroyModules();
     folder_.TearDown();
   }
+  // After the core that used the module is gone.
+  void RemoveFolder() { folder_.TearDown(); }
   PrefGroup* Network() const { return CurrentPrefGroup(PREF_GROUP_NETWORK); }
   void SetInt(const char* section, const char* key, int32_t value) {
     const int32_t index = Network()->FindInt(section, key);
@@ -41,5 +45,6 @@ class UrlPrefsRunning {
 
  private:
   DeviceFolder folder_;
+  FolderTable folders_;
   PrefModule prefs_;
 };

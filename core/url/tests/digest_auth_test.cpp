@@ -20,27 +20,14 @@
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/url/headers/name_value_list.h"
 #include "core/url/tests/digest_test_doubles.h"
+#include "core/url/tests/digest_test_texts.h"
 
 namespace {
 
 using Request = DigestRequestDouble;
-
-Own<NameValueList> Parameters(const std::string& text) {
-  auto list = MakeOwn<NameValueList>(NV_TABLE_AUTHENTICATION_WORDS);
-  EXPECT_EQ(STATUS_OK, list->Parse(text, NV_PARSE_FEATURES));
-  return list;
-}
-
-// The fields of a "Digest ..." text.
-std::map<std::string, std::string> Fields(const std::string& text) {
-  EXPECT_EQ(0u, text.find("Digest ")) << text;
-  Own<NameValueList> list = Parameters(text.substr(7));
-  std::map<std::string, std::string> fields;
-  for (const NameValueItem* item = list->First(); item; item = list->Next(item)) {
-    fields[std::string(item->Name())] = std::string(item->Value());
-  }
-  return fields;
-}
+using digest_testing::Fields;
+using digest_testing::Md5Hex;
+using digest_testing::Parameters;
 
 std::string Text(DigestAuthElement& element, Request& request) {
   ByteString out;
@@ -323,16 +310,6 @@ TEST_F(DigestAuthTest, AProxyTunnelUsesHostAndPortAsItsUri) {
   ASSERT_EQ(2u, expected.size());
   EXPECT_EQ(expected[0], m.fields["response"]);
   EXPECT_EQ(expected[1], get.fields["response"]);
-}
-
-std::string Md5Hex(const std::string& text) {
-  LibcryptoMd5 hash;
-  hash.Update(text.data(), text.size());
-  uint8_t raw[DIGEST_MD5_BYTES];
-  hash.Finish(raw);
-  char hex[DIGEST_HEX_LENGTH + 1];
-  for (size_t i = 0; i < DIGEST_MD5_BYTES; ++i) std::snprintf(hex + 2 * i, 3, "%02x", raw[i]);
-  return hex;
 }
 
 // The rspauth a server computes: A2 without the method.

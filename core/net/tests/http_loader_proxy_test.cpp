@@ -1,0 +1,185 @@
+// The HTTP loader through a scripted proxy over real sockets: 407
+// challenges answered through the queue (Basic and Digest), an https URL
+// tunnelled over the clear TLS double, and a 305 whose proxy is never used
+// while 127.0.0.1 goes direct.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/net/http_server_entry.h"
+#include "core/net/tests/http_loader_fixture.h"
+#include "core/net/tests/proxy_tls_double.h"
+#include "core/url/auth/auth_element.h"
+#include "core/url/auth/url_auth_queue.h"
+#include "core/url/testing/url_data.h"
+#include "core/url/testing/url_prefs_running.h"
+#include "core/url/tests/digest_test_texts.h"
+#include "core/url/url_attributes.h"
+#include "core/url/url_module.h"
+#include "testing/scripted_server.h"
+
+namespace {
+
+using namespace http_loader_testing;
+using digest_testing::Fields;
+using digest_testing::Md5Hex;
+using nimbo_testing::ScriptedServer;
+using nimbo_testing::ServerScript;
+
+// The value of a header in a request's bytes, empty when absent.
+std::string HeaderOf(const std::string& request, const std::string& name) {
+  const size_t at = request.find("\r\n" + name + ": ");
+  if (at == std::string::npos) return "";
+  const size_t start = at + name.size() + 4;
+  return request.substr(start, request.find("\r\n", start) - start);
+}
+
+class HttpLoaderProxyTest : public HttpAuthLoaderFixture {
+ protected:
+  Status StartModules() override {
+    const CoreStartupInfo info = prefs_.Install();
+    return RecoveryFrame::Run([&] { g_core.InitModules(info); });
+  }
+  void SetUp() override {
+    HttpAuthLoaderFixture::SetUp();
+    if (HasFatalFailure()) return;
+    SetUrlLoaderMaker(URL_TYPE_HTTPS, &MakeUrlHttpLoader);
+    SetHttpTlsLinkMaker([](NetNode* bottom, UrlHost*, uint16_t) -> NetNode* { return new ClearTls(bottom); });
+  }
+  void TearDown() override {
+    SetHttpTlsLinkMaker(nullptr);
+    SetUrlLoaderMaker(URL_TYPE_HTTPS, nullptr);
+    HttpAuthLoaderFixture::TearDown();
+    prefs_.RemoveFolder();
+  }
+  // Both schemes go through the proxy at the port.
+  void UseProxy(int port) {
+    const std::string narrow = "127.0.0.1:" + std::to_string(port);
+    const std::u16string server(narrow.begin(), narrow.end());
+    prefs_.SetInt("Proxy", "Use HTTP", 1);
+    prefs_.SetString("Proxy", "HTTP server", server.c_str());
+    prefs_.SetInt("Proxy", "Use HTTPS", 1);
+    prefs_.SetString("Proxy", "HTTPS server", server.c_str());
+  }
+  UrlPrefsRunning prefs_;
+};
+
+TEST_F(HttpLoaderProxyTest, ProxyChallengesAreAnsweredThroughTheQueue) {
+  const std::string digest = "Digest realm=\"gate\", nonce=\"pn0nce\", qop=\"auth\", opaque=\"p0paque\"";
+  struct Case {
+    const char* what;
+    std::string url;
+    std::string challenge;
+    uint32_t flag;
+    // What both request lines start with, and the digest URI.
+    std::string request;
+    std::string uri;
+  } cases[] = {
+      {"Basic", "http://origin.example/basic", "Basic realm=\"gate\"", AUTH_FLAG_BASIC,
+       "GET http://origin.example/basic HTTP/1.", ""},
+      {"Digest", "http://origin.example/digest", digest, AUTH_FLAG_DIGEST, "GET http://origin.example/digest HTTP/1.",
+       "http://origin.example/digest"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    questions_.asked.clear();
+    const std::string refused = Response("407 Proxy Authentication Required", "Proxy-Authenticate: " + c.challenge + "\r\n", "no");
+    const std::string page = Response("200 OK", "Content-Type: text/html\r\n", "through the gate");
+    ScriptedServer proxy;
+    ASSERT_TRUE(proxy.Start({ServerScript().ReadRequest().Send(refused), ServerScript().ReadRequest().Send(page)}))
+        << proxy.Error();
+    UseProxy(proxy.Port());
+    UrlHandle url = Url(c.url);
+    int started = 0;
+    ASSERT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+    ASSERT_TRUE(PumpUntil([&] { return !questions_.asked.empty() || Ended(url); }));
+    ASSERT_EQ(questions_.asked.size(), 1u);
+    AuthenticationRequest* asked = questions_.asked[0];
+    EXPECT_TRUE(asked->IsProxy());
+    EXPECT_STREQ(asked->Realm(), "gate");
+    EXPECT_EQ(asked->SchemeFlags(), c.flag);
+    Answer("keeper", "k3y");
+    ASSERT_TRUE(PumpUntil([&] { return Ended(url); }));
+    EXPECT_EQ(UrlData(url), "through the gate");
+
+    const std::vector<std::string> requests = RequestsOf(proxy);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].find(c.request), 0u) << requests[0];
+    EXPECT_EQ(requests[1].find(c.request), 0u) << requests[1];
+    EXPECT_EQ(HeaderOf(requests[0], "Proxy-Authorization"), "");
+    const std::string answer = HeaderOf(requests[1], "Proxy-Authorization");
+    if (c.flag == AUTH_FLAG_BASIC) {
+      EXPECT_EQ(answer, "Basic a2VlcGVyOmszeQ==");  // "keeper:k3y"
+      continue;
+    }
+    std::map<std::string, std::string> fields = Fields(answer);
+    EXPECT_EQ(fields["username"], "keeper");
+    EXPECT_EQ(fields["realm"], "gate");
+    EXPECT_EQ(fields["uri"], c.uri);
+    EXPECT_EQ(fields["nonce"], "pn0nce");
+    EXPECT_EQ(fields["opaque"], "p0paque");
+    EXPECT_EQ(fields["qop"], "auth");
+    EXPECT_EQ(fields["nc"], "00000001");
+    EXPECT_EQ(fields["response"], Md5Hex(Md5Hex("keeper:gate:k3y") + ":pn0nce:00000001:" + fields["cnonce"] + ":auth:" +
+                                         Md5Hex("GET:" + c.uri)));
+  }
+}
+
+TEST_F(HttpLoaderProxyTest, AnHttpsUrlTunnelsThroughTheProxy) {
+  ScriptedServer proxy;
+  ASSERT_TRUE(proxy.Start({ServerScript()
+                               .ReadUntil("\r\n\r\n")
+                               .Send("HTTP/1.1 200 Connection established\r\n\r\n")
+                               .ReadRequest()
+                               .Send(Response("200 OK", "Content-Type: text/html\r\n", "inside"))}))
+      << proxy.Error();
+  UseProxy(proxy.Port());
+  const UrlHandle url = Load("https://secure.example/inner?q=1");
+  EXPECT_EQ(UrlData(url), "inside");
+  const std::vector<std::string> requests = RequestsOf(proxy);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].find("CONNECT secure.example:443 HTTP/1."), 0u) << requests[0];
+  // Inside the tunnel (the clear TLS double) the origin's request names only its path.
+  const size_t inner = requests[0].find("\r\n\r\n") + 4;
+  EXPECT_EQ(requests[0].find("GET /inner?q=1 HTTP/1.1\r\n", inner), inner) << requests[0];
+  EXPECT_NE(requests[0].find("\r\nHost: secure.example\r\n", inner), std::string::npos) << requests[0];
+}
+
+TEST_F(HttpLoaderProxyTest, AUseProxyAnswerNeverReachesItsProxy) {
+  // The proxy of the preferences and of every 305 below: nothing may come.
+  ScriptedServer named;
+  ASSERT_TRUE(named.Start({ServerScript().ReadRequest().Send(Response("200 OK", "", "proxied"))})) << named.Error();
+  UseProxy(named.Port());
+  const std::string location = "Location: http://127.0.0.1:" + std::to_string(named.Port()) + "/\r\n";
+  struct Case {
+    const char* what;
+    std::string answer;
+    std::string shown;
+  } cases[] = {
+      {"no body: the refusal page", Response("305 Use Proxy", location, ""), "alternative proxy"},
+      {"a body: shown as it is", Response("305 Use Proxy", location + "Content-Type: text/plain\r\n", "use the proxy"),
+       "use the proxy"},
+  };
+  std::vector<ServerScript> scripts;
+  for (const Case& c : cases) scripts.push_back(ServerScript().ReadRequest().Send(c.answer));
+  ScriptedServer origin;
+  ASSERT_TRUE(origin.Start(scripts)) << origin.Error();
+  port_ = origin.Port();
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // 127.0.0.1 is asked directly although a proxy is set.
+    const UrlHandle url = Load("/use" + std::to_string(i++));
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_HTTP_STATUS), 305);
+    std::string shown = UrlData(url);
+    for (size_t zero = shown.find('\0'); zero != std::string::npos; zero = shown.find('\0')) shown.erase(zero, 1);
+    EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+  }
+  EXPECT_EQ(RequestsOf(origin).size(), 2u);
+  EXPECT_TRUE(named.Arrivals().empty());
+}
+
+}  // namespace
