@@ -371,6 +371,8 @@ int32_t MarkupLexer::LexTag(const uni_char** position, const uni_char** text, in
       *position = end;
       return TOKEN_TEXT;
     }
+    // No attributes: nothing of an earlier tag may be read as this one's.
+    Terminate(&attributes[0]);
     *text = p;
     *length = Count(p, gt);
     *position = gt + 1;

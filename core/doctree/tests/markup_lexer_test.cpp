@@ -53,6 +53,7 @@ const std::vector<Row>& Rows() {
       {"<listing>\n\nx", {"348[]", "T:\\000ax"}},
       {"<pre>\n\rx", {"284[]", "T:\\000dx"}},
       {"</>", {"1279[]"}},
+      {"<a b=c></>", {"256[ b=c]{1:b=c}", "1279[]"}},  // no attributes left from the tag before
       {"<>", {"T:<>"}},
       {"</p foo=1>", {"1281[ foo=1]{1:foo=1}"}},
       {"<foo bar>", {"255[foo]{1:bar}{14:=<:foo}"}},
