@@ -257,6 +257,40 @@ TEST(MarkupLexerRaw, PlainTextComesInRunsOfTheLimit) {
   EXPECT_EQ(lexer.GetRawText(&position, &text, &length, end, false, false), TOKEN_END_OF_DATA);
 }
 
+// (source, id, more, answer, the element's source).
+TEST(MarkupLexerRaw, AnElementsSourceIsFoundByItsId) {
+  struct Case {
+    std::string source;
+    bool more;
+    int32_t answer;
+    std::string element;
+  };
+  const Case cases[] = {
+      {"<div><p id=x>a<b>c</b><br/></p></div>", false, HTML_ELEMENT_P, "<p id=x>a<b>c</b><br/></p>"},
+      {"<div ID='x'><p>t</p></div>", false, HTML_ELEMENT_DIV, "<div ID='x'><p>t</p></div>"},
+      {"<p id=X></p>", false, TOKEN_END_OF_DATA, ""},
+      {"<!-- <p id=x></p> --><?pi id=x?><![CDATA[<p id=x>]]><i id=x>t</i>", false, HTML_ELEMENT_I, "<i id=x>t</i>"},
+      {"<a><foo id=\"x\"/></a>", false, TOKEN_UNKNOWN_TAG, "<foo id=\"x\"/>"},
+      {"<p id=x>abc", true, TOKEN_NEED_MORE, ""},
+      {"<p id=x>abc", false, TOKEN_END_OF_DATA, ""},
+      {"<p id=\"x", true, TOKEN_NEED_MORE, ""},
+  };
+  for (const Case& c : cases) {
+    MarkupLexer lexer;
+    ASSERT_EQ(lexer.Init(), STATUS_OK);
+    const std::u16string source = Wide(c.source);
+    int32_t start = -1;
+    int32_t length = -1;
+    EXPECT_EQ(lexer.FindSourceById(u"x", source.data(), static_cast<int32_t>(source.size()), &start, &length, c.more),
+              c.answer)
+        << c.source;
+    if (!c.element.empty()) {
+      ASSERT_GE(start, 0);
+      EXPECT_EQ(Narrow(source.data() + start, length), c.element) << c.source;
+    }
+  }
+}
+
 TEST(MarkupLexerGraphemes, BoundariesFollowTheClusterRule) {
   struct Case {
     char16_t before;
