@@ -57,7 +57,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) noexcept {
 }
 
 void SetHtmlTagCodeLookup(HtmlTagCodeLookup lookup) noexcept { g_tag_lookup = lookup; }
-int LookupHtmlTagCode(std::string_view name) { return g_tag_lookup ? g_tag_lookup(name) : 0; }
+int LookupSniffedTagCode(std::string_view name) { return g_tag_lookup ? g_tag_lookup(name) : 0; }
 
 void SetImageTypeDetector(ImageTypeDetector detector) noexcept { g_image_detector = detector; }
 int DetectImageType(const uint8_t* bytes, size_t length) {
@@ -74,7 +74,7 @@ bool ContainsHtmlTag(const uint8_t* bytes, size_t length) {
     // A name cut by the end of the data may go on in bytes not seen yet.
     if (i == start || i >= length) continue;
     const std::string_view name(reinterpret_cast<const char*>(bytes + start), i - start);
-    if (LookupHtmlTagCode(name) > 0) return true;
+    if (LookupSniffedTagCode(name) > 0) return true;
   }
   return false;
 }

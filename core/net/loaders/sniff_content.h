@@ -16,7 +16,7 @@ class UrlResource;
 // element name (any case), else 0. Without it no tag is known.
 using HtmlTagCodeLookup = int (*)(std::string_view name);
 void SetHtmlTagCodeLookup(HtmlTagCodeLookup lookup) noexcept;
-int LookupHtmlTagCode(std::string_view name);
+int LookupSniffedTagCode(std::string_view name);
 
 // The image decoders' type check: the content code of the format the bytes
 // start with, or -1. Without it no image is recognised.
