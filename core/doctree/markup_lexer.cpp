@@ -116,7 +116,7 @@ bool MarkupLexer::FindSafeSplit(const uni_char* text_start, const uni_char** cut
   }
   if (!split_inside) {
     // Nothing follows the cut: a unit that may join the next one moves to
-    // the next piece, and no unit after the cut is read.
+    // the next text, and no unit after the cut is read.
     if (!MayJoinNext(at[-1])) {
       *cut = at;
       return true;

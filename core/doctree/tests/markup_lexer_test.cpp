@@ -149,9 +149,9 @@ TEST(MarkupLexerTokens, LongTextRunsAreCutWhereTheTextMaySplit) {
     const uni_char* position = text.data();
     const uni_char* end = text.data() + text.size();
     std::vector<int32_t> runs;
-    const uni_char* piece;
+    const uni_char* run;
     int32_t length;
-    while (lexer.GetNextToken(&position, &piece, &length, lexer.Attributes(), MarkupLexer::ATTRIBUTE_CAPACITY, end,
+    while (lexer.GetNextToken(&position, &run, &length, lexer.Attributes(), MarkupLexer::ATTRIBUTE_CAPACITY, end,
                               false, nullptr, false) == TOKEN_TEXT)
       runs.push_back(length);
     ASSERT_EQ(runs.size(), 2u);
@@ -325,7 +325,7 @@ TEST(MarkupLexerGraphemes, ASafeSplitMovesBackToAReferenceOrABoundary) {
       {u"a&bcdefghijkl", 12, true, 12, true},  // '&' more than 9 back
       {u"ab\u0301\u0301c", 3, true, 1, false},  // back to the second unit: after the first
       {u"ab\u0301\u0301c", 4, true, 4, true},
-      {u"ab\u0301", 3, false, 3, true},          // nothing follows: a mark may end the piece
+      {u"ab\u0301", 3, false, 3, true},          // nothing follows: a mark may end the text
       {u"ab\r", 3, false, 2, true},             // a CR waits for its LF
       {std::u16string{char16_t(0xD83D), char16_t(0xDE00), char16_t(0xD83D)}, 3, false, 2, true},
       {u"\u1100\u1100\u1161", 3, false, 1, false},
