@@ -116,7 +116,7 @@ bool MarkupLexer::FindSafeSplit(const uni_char* text_start, const uni_char** cut
   }
   if (!split_inside) {
     // Nothing follows the cut: a unit that may join the next one moves to
-    // the next piece, and no unit after the cut is read.
+    // the next text, and no unit after the cut is read.
     if (!MayJoinNext(at[-1])) {
       *cut = at;
       return true;
@@ -371,6 +371,8 @@ int32_t MarkupLexer::LexTag(const uni_char** position, const uni_char** text, in
       *position = end;
       return TOKEN_TEXT;
     }
+    // No attributes: nothing of an earlier tag may be read as this one's.
+    Terminate(&attributes[0]);
     *text = p;
     *length = Count(p, gt);
     *position = gt + 1;
@@ -797,4 +799,86 @@ int32_t MarkupLexer::GetRawTextUntilEndTag(MarkupDocState* state, int32_t kind, 
   *length = Count(start, stop);
   *position = unchecked && stop == unchecked ? unchecked : end;
   return TOKEN_END_OF_DATA;
+}
+
+namespace {
+
+// After the first occurrence of the marker at or past p, or null.
+const uni_char* PassMarker(const uni_char* p, const uni_char* end, const char* marker) noexcept {
+  const int32_t n = static_cast<int32_t>(strlen(marker));
+  for (; end - p >= n; ++p) {
+    int32_t i = 0;
+    while (i < n && p[i] == static_cast<uni_char>(marker[i])) ++i;
+    if (i == n) return p + n;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int32_t MarkupLexer::FindSourceById(std::u16string_view id, const uni_char* text, int32_t length, int32_t* start,
+                                    int32_t* source_length, bool more) {
+  const uni_char* end = text + length;
+  const uni_char* found = nullptr;
+  int32_t found_depth = -1;
+  int32_t found_type = 0;
+  int32_t depth = 0;
+  const uni_char* p = text;
+  auto answer = [&](const uni_char* after) {
+    *start = Count(text, found);
+    *source_length = Count(found, after);
+    return found_type;
+  };
+  while ((p = Find(p, end, '<')) < end) {
+    const uni_char* lt = p;
+    const char* skip_to = nullptr;
+    if (StartsWithNoCase(lt, end, "<!--"))
+      skip_to = "-->";
+    else if (StartsWithNoCase(lt, end, "<!["))
+      skip_to = "]]>";
+    else if (end - lt >= 2 && (lt[1] == '!' || lt[1] == '?'))
+      skip_to = ">";
+    if (skip_to) {
+      p = PassMarker(lt + 2, end, skip_to);
+      if (!p) break;
+      continue;
+    }
+    if (end - lt >= 2 && lt[1] == '/') {
+      const uni_char* gt = Find(lt, end, '>');
+      if (gt == end) break;
+      --depth;
+      if (found && depth == found_depth) return answer(gt + 1);
+      p = gt + 1;
+      continue;
+    }
+    const uni_char* name = lt + 1;
+    const uni_char* q = name;
+    while (q < end && IsTagNameChar(*q)) ++q;
+    if (q == name) {
+      p = lt + 1;
+      continue;
+    }
+    const uni_char* name_end = q;
+    bool matches = false;
+    TokenAttribute entry;
+    int32_t result;
+    do {
+      result = ParseAttribute(&q, end, &entry, true, nullptr, false);
+      if (entry.name_length == 2 && EqualsNoCase(entry.name, u"id", 2) && entry.value &&
+          std::u16string_view(entry.value, entry.value_length) == id)
+        matches = true;
+    } while (result == 0);
+    if (q == end) break;
+    const bool closed = q[-1] == '/';
+    if (matches && !found) {
+      found = lt;
+      found_depth = depth;
+      found_type = LookupHtmlTagCodeWide(std::u16string_view(name, name_end - name), false);
+      if (found_type == 0) found_type = TOKEN_UNKNOWN_TAG;
+      if (closed) return answer(q + 1);
+    }
+    if (!closed) ++depth;
+    p = q + 1;
+  }
+  return more ? TOKEN_NEED_MORE : TOKEN_END_OF_DATA;
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
@@ -90,6 +91,15 @@ class MarkupLexer {
   // its first colon. STATUS_NO_MEMORY keeps the old name.
   Status SetElementName(const uni_char* name, int32_t length, bool is_xml) noexcept;
   const XmlPrefixedName& ElementName() const noexcept { return element_name_; }
+
+  // The source of the element whose ID attribute (name without regard to
+  // case, value exactly) is id: *start and *source_length cover it from its
+  // '<' to after its end tag's '>', and its HTML element type is answered.
+  // Comments, sections and processing instructions are passed over. Without
+  // the element and its end: TOKEN_NEED_MORE when more data may come, else
+  // TOKEN_END_OF_DATA.
+  int32_t FindSourceById(std::u16string_view id, const uni_char* text, int32_t length, int32_t* start,
+                         int32_t* source_length, bool more_data_may_come);
 
   // Moves a proposed cut of a text back so that no character reference
   // and no grapheme cluster is split; true when it settled on a reference

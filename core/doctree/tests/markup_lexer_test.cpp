@@ -53,6 +53,7 @@ const std::vector<Row>& Rows() {
       {"<listing>\n\nx", {"348[]", "T:\\000ax"}},
       {"<pre>\n\rx", {"284[]", "T:\\000dx"}},
       {"</>", {"1279[]"}},
+      {"<a b=c></>", {"256[ b=c]{1:b=c}", "1279[]"}},  // no attributes left from the tag before
       {"<>", {"T:<>"}},
       {"</p foo=1>", {"1281[ foo=1]{1:foo=1}"}},
       {"<foo bar>", {"255[foo]{1:bar}{14:=<:foo}"}},
@@ -148,9 +149,9 @@ TEST(MarkupLexerTokens, LongTextRunsAreCutWhereTheTextMaySplit) {
     const uni_char* position = text.data();
     const uni_char* end = text.data() + text.size();
     std::vector<int32_t> runs;
-    const uni_char* piece;
+    const uni_char* run;
     int32_t length;
-    while (lexer.GetNextToken(&position, &piece, &length, lexer.Attributes(), MarkupLexer::ATTRIBUTE_CAPACITY, end,
+    while (lexer.GetNextToken(&position, &run, &length, lexer.Attributes(), MarkupLexer::ATTRIBUTE_CAPACITY, end,
                               false, nullptr, false) == TOKEN_TEXT)
       runs.push_back(length);
     ASSERT_EQ(runs.size(), 2u);
@@ -256,6 +257,40 @@ TEST(MarkupLexerRaw, PlainTextComesInRunsOfTheLimit) {
   EXPECT_EQ(lexer.GetRawText(&position, &text, &length, end, false, false), TOKEN_END_OF_DATA);
 }
 
+// (source, id, more, answer, the element's source).
+TEST(MarkupLexerRaw, AnElementsSourceIsFoundByItsId) {
+  struct Case {
+    std::string source;
+    bool more;
+    int32_t answer;
+    std::string element;
+  };
+  const Case cases[] = {
+      {"<div><p id=x>a<b>c</b><br/></p></div>", false, HTML_ELEMENT_P, "<p id=x>a<b>c</b><br/></p>"},
+      {"<div ID='x'><p>t</p></div>", false, HTML_ELEMENT_DIV, "<div ID='x'><p>t</p></div>"},
+      {"<p id=X></p>", false, TOKEN_END_OF_DATA, ""},
+      {"<!-- <p id=x></p> --><?pi id=x?><![CDATA[<p id=x>]]><i id=x>t</i>", false, HTML_ELEMENT_I, "<i id=x>t</i>"},
+      {"<a><foo id=\"x\"/></a>", false, TOKEN_UNKNOWN_TAG, "<foo id=\"x\"/>"},
+      {"<p id=x>abc", true, TOKEN_NEED_MORE, ""},
+      {"<p id=x>abc", false, TOKEN_END_OF_DATA, ""},
+      {"<p id=\"x", true, TOKEN_NEED_MORE, ""},
+  };
+  for (const Case& c : cases) {
+    MarkupLexer lexer;
+    ASSERT_EQ(lexer.Init(), STATUS_OK);
+    const std::u16string source = Wide(c.source);
+    int32_t start = -1;
+    int32_t length = -1;
+    EXPECT_EQ(lexer.FindSourceById(u"x", source.data(), static_cast<int32_t>(source.size()), &start, &length, c.more),
+              c.answer)
+        << c.source;
+    if (!c.element.empty()) {
+      ASSERT_GE(start, 0);
+      EXPECT_EQ(Narrow(source.data() + start, length), c.element) << c.source;
+    }
+  }
+}
+
 TEST(MarkupLexerGraphemes, BoundariesFollowTheClusterRule) {
   struct Case {
     char16_t before;
@@ -290,7 +325,7 @@ TEST(MarkupLexerGraphemes, ASafeSplitMovesBackToAReferenceOrABoundary) {
       {u"a&bcdefghijkl", 12, true, 12, true},  // '&' more than 9 back
       {u"ab\u0301\u0301c", 3, true, 1, false},  // back to the second unit: after the first
       {u"ab\u0301\u0301c", 4, true, 4, true},
-      {u"ab\u0301", 3, false, 3, true},          // nothing follows: a mark may end the piece
+      {u"ab\u0301", 3, false, 3, true},          // nothing follows: a mark may end the text
       {u"ab\r", 3, false, 2, true},             // a CR waits for its LF
       {std::u16string{char16_t(0xD83D), char16_t(0xDE00), char16_t(0xD83D)}, 3, false, 2, true},
       {u"\u1100\u1100\u1161", 3, false, 1, false},
