@@ -1,6 +1,6 @@
 // Byte-coded operations on a small pool of markup nodes: making elements and
 // text nodes, linking, unlinking, adopting children, setting and removing
-// attributes of every value form, deleting subtrees. After each step every
+// attributes of every value form, reading text content, deleting subtrees. After each step every
 // tree's links agree and every slot count fits its 8 bits; at the end every
 // node is freed and the namespace counts and the memory budget are back.
 #include <algorithm>
@@ -20,6 +20,8 @@
 #include "core/doctree/token_attribute.h"
 #include "core/doctree/markup_module.h"
 #include "core/doctree/markup_node.h"
+#include "core/doctree/text_content_source.h"
+#include "core/base/strings/text_buffer.h"
 #include "core/xml/xml_ns_registry.h"
 #include "fuzz/markup_fuzz.h"
 
@@ -28,6 +30,11 @@ namespace {
 using fuzz::Check;
 
 constexpr size_t kPoolLimit = 32;
+
+class EveryScriptExternal : public TextContentSource {
+ public:
+  bool HasExternalSource(const MarkupNode*) override { return true; }
+};
 
 class Reader {
  public:
@@ -128,10 +135,11 @@ void Run(Reader& reader) {
   int32_t custom_namespace = MarkupNode::FindOrAddNamespace(u"urn:fuzz", u"f");
 
   MarkupDocState state;
+  EveryScriptExternal every_script_external;
   std::vector<MarkupNode*> pool;
   auto pick = [&]() -> MarkupNode* { return pool.empty() ? nullptr : pool[reader.Byte() % pool.size()]; };
   while (!reader.AtEnd()) {
-    uint8_t op = reader.Byte() % 14;
+    uint8_t op = reader.Byte() % 15;
     MarkupNode* a = pick();
     MarkupNode* b = pick();
     switch (op) {
@@ -221,6 +229,14 @@ void Run(Reader& reader) {
           Check(a->SetText(&state, kChunk, reader.Byte() % 12, reader.Byte() & 1, false, false).IsOk());
           // Groups grow children the pool does not list; they go with the group.
           Check(static_cast<int32_t>(pool.size()) == before);
+        }
+        break;
+      case 13:
+        if (a) {
+          TextBuffer text;
+          Check(a->AppendTextContent(&every_script_external, &text).IsOk());
+          text.Clear();
+          Check(a->AppendTextContent(nullptr, &text).IsOk());
         }
         break;
       default:

@@ -17,3 +17,10 @@ inline constexpr int32_t STR_MAIL_HEADER_REPLY_TO = 36108;
 inline constexpr int32_t STR_MAIL_HEADER_RESENT_FROM = 36109;
 inline constexpr int32_t STR_MAIL_HEADER_SUBJECT = 36110;
 inline constexpr int32_t STR_MAIL_HEADER_TO = 36111;
+
+// The page shown for a URL that cannot be parsed.
+inline constexpr int32_t STR_ILLEGAL_URL_TITLE = 36200;
+inline constexpr int32_t STR_ILLEGAL_URL_HEADING = 36201;
+inline constexpr int32_t STR_ILLEGAL_URL_SENTENCE_START = 36202;
+inline constexpr int32_t STR_ILLEGAL_URL_SENTENCE_END = 36203;
+inline constexpr int32_t STR_ILLEGAL_URL_HINT = 36204;

@@ -20,6 +20,7 @@ class ListHead;
 class MarkupDocState;
 struct TokenAttribute;
 class TextBuffer;
+class TextContentSource;
 class ScriptObject;
 class XmlDeclInfo;
 struct TextNodeText;
@@ -55,6 +56,9 @@ inline constexpr int32_t ATTR_PRIVATE_OBJECT = 10;
 inline constexpr int32_t ATTR_PRIVATE_FONT_NUMBER = 11;
 inline constexpr int32_t ATTR_PRIVATE_OBJECT_NUMBER = 12;
 inline constexpr int32_t ATTR_PRIVATE_ELEMENT_NAME = 14;
+// The plug-in or scripted object of an object, embed or applet element,
+// which the element's destruction frees.
+inline constexpr int32_t ATTR_PRIVATE_PLUGIN_OBJECT = 28;
 inline constexpr int32_t ATTR_PRIVATE_FORM_VALUE = 34;
 inline constexpr int32_t ATTR_PRIVATE_PARAMS = 37;
 inline constexpr int32_t ATTR_PRIVATE_CDATA_GROUP = 39;
@@ -451,15 +455,27 @@ class MarkupNode : public TreeNode {
   // The list, or null.
   ListHead* GetSourceList() const noexcept;
 
+  // The text content of the subtree: a text node's text, a comment's or
+  // processing instruction's content, the loaded source pieces of a script
+  // the source says is external, an HTML option's normalized text, and for
+  // any other node its children's, in order. Without a source no script is
+  // external. Walks without recursion.
+  Status AppendTextContent(TextContentSource* source, TextBuffer* buffer) const noexcept;
+  // The children's text content with white-space runs as one space, none
+  // at either end, and each no-break space a space of its own.
+  Status GetNormalizedText(TextBuffer* buffer) const noexcept;
+
   // A new text (CoreFree it) with &, < and > written as references; null
   // when out of memory.
   static uni_char* EscapeMarkupText(const uni_char* text) noexcept;
   // The text between quotes: single ones when it holds a double quote and
   // no single one, else double ones with &quot; when it holds both. Raises.
   static void AppendQuotedAttributeValue(TextBuffer* buffer, const uni_char* text);
-  // The text escaped as markup, quoted as an attribute value when asked;
-  // nothing for null. Raises.
-  static void AppendEscapedText(TextBuffer* buffer, const uni_char* text, bool as_attribute_value);
+  // The text escaped as markup (with convert_all also quotation marks and
+  // control characters), quoted as an attribute value when asked; nothing
+  // for null. Raises.
+  static void AppendEscapedText(TextBuffer* buffer, bool convert_all, const uni_char* text,
+                                bool as_attribute_value);
 
  private:
   static constexpr uint32_t TYPE_END_TAG_CARRIER = 1u << 28;

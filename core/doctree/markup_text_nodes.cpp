@@ -14,6 +14,9 @@
 #include "core/xml/xml_decl_info.h"
 #include "core/doctree/markup_node.h"
 #include "core/doctree/names/markup_codes.h"
+#include "core/doctree/text_content_source.h"
+#include "core/base/unicode/uni_char_class.h"
+#include "core/doctree/text/plain_text_markup.h"
 #include "core/xml/xml_ns_registry.h"
 
 namespace {
@@ -127,6 +130,75 @@ Status MarkupNode::CollectSourceFromChildren() noexcept {
   return STATUS_OK;
 }
 
+TextContentSource::~TextContentSource() = default;
+
+namespace {
+
+// The text content of root's subtree; with normalize_options an HTML option
+// below root is its normalized text, else it is walked like any element, so
+// text content and normalized text never call each other more than once.
+Status AppendSubtreeText(const MarkupNode* root, TextContentSource* source, bool normalize_options,
+                         TextBuffer* buffer) noexcept {
+  const MarkupNode* node = root;
+  while (node) {
+    bool descend = false;
+    if (node->IsText()) {
+      if (const uni_char* text = node->GetTextData()) RETURN_IF_ERROR(buffer->Append(text, node->GetOwnTextLength()));
+    } else if (node->Type() == NODE_TYPE_COMMENT || node->Type() == NODE_TYPE_PROCESSING_INSTRUCTION) {
+      uintptr_t content = node->GetAttribute(HTML_ATTRIBUTE_CONTENT, ATTR_STRING, 0, XML_NS_INDEX_HTML, false);
+      if (content) RETURN_IF_ERROR(buffer->Append(reinterpret_cast<const uni_char*>(content)));
+    } else if (node->IsScriptElement() && source && source->HasExternalSource(node)) {
+      if (const ListHead* pieces = node->GetSourceList()) {
+        for (const ListItem* item = pieces->First(); item; item = item->Next()) {
+          const auto* piece = static_cast<const TextPiece*>(item);
+          RETURN_IF_ERROR(buffer->Append(piece->Text(), piece->Length()));
+        }
+      }
+    } else if (normalize_options && node != root && node->IsType(HTML_ELEMENT_OPTION, XML_NS_TYPE_HTML)) {
+      RETURN_IF_ERROR(node->GetNormalizedText(buffer));
+    } else {
+      descend = true;
+    }
+    const MarkupNode* next = descend ? node->FirstChildNode() : nullptr;
+    if (!next) {
+      while (node != root && !node->NextSiblingNode()) node = node->ParentNode();
+      next = node == root ? nullptr : node->NextSiblingNode();
+    }
+    node = next;
+  }
+  return STATUS_OK;
+}
+
+}  // namespace
+
+Status MarkupNode::AppendTextContent(TextContentSource* source, TextBuffer* buffer) const noexcept {
+  if (IsType(HTML_ELEMENT_OPTION, XML_NS_TYPE_HTML)) return GetNormalizedText(buffer);
+  return AppendSubtreeText(this, source, true, buffer);
+}
+
+Status MarkupNode::GetNormalizedText(TextBuffer* buffer) const noexcept {
+  TextBuffer content;
+  RETURN_IF_ERROR(content.Reserve(GetTextLength() + 1));
+  for (const MarkupNode* child = FirstChildNode(); child; child = child->NextSiblingNode()) {
+    RETURN_IF_ERROR(AppendSubtreeText(child, nullptr, false, &content));
+  }
+  RETURN_IF_ERROR(buffer->Reserve(buffer->Length() + content.Length() + 1));
+  bool space_pending = false;
+  bool written = false;
+  for (const uni_char* c = content.CStr(); c && *c; ++c) {
+    const int char_class = *c == 0xA0 ? 0 : UniCharClass(*c);
+    if (char_class >= UNI_CLASS_ZL && char_class <= UNI_CLASS_ZS) {
+      space_pending = true;
+      continue;
+    }
+    if (space_pending && written) RETURN_IF_ERROR(buffer->AppendChar(u' '));
+    space_pending = false;
+    RETURN_IF_ERROR(buffer->AppendChar(*c == 0xA0 ? u' ' : *c));
+    written = true;
+  }
+  return STATUS_OK;
+}
+
 uni_char* MarkupNode::EscapeMarkupText(const uni_char* text) noexcept {
   size_t length = 0;
   for (const uni_char* c = text; *c; ++c) {
@@ -181,12 +253,13 @@ Status MarkupNode::InitTextSimple(MarkupDocState*, const uni_char* text, int32_t
   return InitText(text, length, false, false);
 }
 
-void MarkupNode::AppendEscapedText(TextBuffer* buffer, const uni_char* text, bool as_attribute_value) {
+void MarkupNode::AppendEscapedText(TextBuffer* buffer, bool convert_all, const uni_char* text,
+                                   bool as_attribute_value) {
   if (!text) return;
   struct Freed {
     uni_char* text;
     ~Freed() { CoreFree(text); }
-  } escaped{EscapeMarkupText(text)};
+  } escaped{convert_all ? EscapeTextForXml(text) : EscapeMarkupText(text)};
   if (!escaped.text) RaiseNoMemory();
   if (as_attribute_value) {
     AppendQuotedAttributeValue(buffer, escaped.text);

@@ -23,6 +23,8 @@ constexpr uint32_t ERROR_CODE_IDS[] = {
     // the mail display's notice and header names
     36100, 36101, 36102, 36103, 36104, 36105, 36106, 36107,
     36108, 36109, 36110, 36111,
+    // the illegal-URL page
+    36200, 36201, 36202, 36203, 36204,
 };
 
 // Every other string id the program asks the language file for.

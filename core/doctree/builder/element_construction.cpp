@@ -383,8 +383,10 @@ Status MarkupNode::CopyAttributes(const MarkupNode* source) noexcept {
     int32_t code = entry.Code();
     if (code == 0) continue;
     bool special = entry.IsSpecial();
-    // The object number and the plug-in's record belong to the source.
-    if (special && entry.Namespace() == ATTR_GROUP_MARKUP && code == ATTR_PRIVATE_OBJECT_NUMBER)
+    // The object number, the plug-in object and the plug-in's record belong
+    // to the source: a copy holding the object would free it a second time.
+    if (special && entry.Namespace() == ATTR_GROUP_MARKUP &&
+        (code == ATTR_PRIVATE_OBJECT_NUMBER || code == ATTR_PRIVATE_PLUGIN_OBJECT))
       continue;
     if (special && entry.Namespace() == ATTR_GROUP_PLUGIN && code == ATTR_PRIVATE_PLUGIN_RECORD)
       continue;

@@ -1,5 +1,6 @@
 #include "core/doctree/names/markup_names.h"
 
+#include "core/base/strings/uni_cstring.h"
 #include "core/base/unicode/uni_char_class.h"
 #include "core/doctree/names/name_table.h"
 #include "core/xml/xml_ns_registry.h"
@@ -72,6 +73,20 @@ int32_t LookupWmlAttributeCode(std::u16string_view name) noexcept {
 
 const uni_char* GetWmlTagName(int32_t code) noexcept { return WmlTags.NameOf(code); }
 const uni_char* GetWmlAttributeName(int32_t code) noexcept { return WmlAttributes.NameOf(code); }
+
+int32_t WmlEventFromName(std::u16string_view name) noexcept {
+  static constexpr SmallName kEvents[] = {
+      {u"ONPICK", WML_EVENT_ONPICK},
+      {u"ONTIMER", WML_EVENT_ONTIMER},
+      {u"ONENTERFORWARD", WML_EVENT_ONENTERFORWARD},
+      {u"ONENTERBACKWARD", WML_EVENT_ONENTERBACKWARD},
+  };
+  for (const SmallName& row : kEvents) {
+    if (row.name.size() == name.size() && UniStrNCompareNoCaseAscii(row.name.data(), name.data(), name.size()) == 0)
+      return row.code;
+  }
+  return WML_EVENT_NONE;
+}
 
 int32_t LookupSvgTagCode(std::u16string_view name) noexcept {
   return Or(SvgTags.Find(name, Fold::EXACT), MARKUP_UNKNOWN_ELEMENT);

@@ -37,6 +37,15 @@ int32_t LookupWmlAttributeCode(std::u16string_view name) noexcept;
 const uni_char* GetWmlTagName(int32_t code) noexcept;
 const uni_char* GetWmlAttributeName(int32_t code) noexcept;
 
+// WML intrinsic events, without regard to ASCII case; 511 for no event (also the
+// value callers pass when none applies).
+inline constexpr int32_t WML_EVENT_ONPICK = 128;
+inline constexpr int32_t WML_EVENT_ONTIMER = 129;
+inline constexpr int32_t WML_EVENT_ONENTERFORWARD = 130;
+inline constexpr int32_t WML_EVENT_ONENTERBACKWARD = 131;
+inline constexpr int32_t WML_EVENT_NONE = 511;
+int32_t WmlEventFromName(std::u16string_view name) noexcept;
+
 // SVG: with case.
 int32_t LookupSvgTagCode(std::u16string_view name) noexcept;
 int32_t LookupSvgAttributeCode(std::u16string_view name) noexcept;

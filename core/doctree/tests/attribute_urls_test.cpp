@@ -13,10 +13,14 @@
 #include "core/doctree/markup_module.h"
 #include "core/doctree/markup_node.h"
 #include "core/doctree/names/markup_codes.h"
+#include "core/doctree/text/attribute_url.h"
 #include "core/doctree/tests/markup_environment_double.h"
 #include "core/doctree/token_attribute.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_module.h"
+#include "core/prefs/host/host_override_store.h"
+#include "core/prefs/ini_file.h"
+#include "core/prefs/pref_module.h"
 #include "core/xml/xml_ns_registry.h"
 
 namespace {
@@ -109,6 +113,66 @@ TEST_F(AttributeUrlsTest, LegacyPathsFollowTheUtf8EscapeFlag) {
   std::u16string full = Full(*utf8);
   EXPECT_NE(full.find(u"?x=%E9"), std::u16string::npos) << std::string(full.begin(), full.end());
   EXPECT_EQ(full.find(u"caf%E9"), std::u16string::npos);
+}
+
+// A core with the preference module, whose network group answers per host.
+class HostEscapeFlagTest : public AttributeUrlsTest {
+ protected:
+  void SetUp() override {
+    CoreFixture::SetUp();
+    for (auto [slot, module] : {std::pair<int, CoreModule*>{ConsoleModule::SLOT, &console_},
+                                {PrefModule::SLOT, &prefs_},
+                                {UrlModule::SLOT, &urls_},
+                                {MarkupModule::SLOT, &markup_}}) {
+      ASSERT_TRUE(g_core.InstallModule(slot, module).IsOk());
+    }
+    auto* file = new IniFile();
+    file->CreateParts();
+    auto* user = new MemoryIniSource();
+    file->SetFile(user);
+    ASSERT_EQ(user->Init("[Network]\nUTF8 Escape URLs=1\n"), STATUS_OK);
+    ASSERT_EQ(file->Load(), STATUS_OK);
+    CoreStartupInfo info;
+    info.preference_file = file;
+    ASSERT_TRUE(RecoveryFrame::Run([&] { g_core.InitModules(info); }).IsOk());
+    // Overrides are read from a user file, here one in memory.
+    auto* overrides = new MemoryIniSource();
+    ASSERT_EQ(overrides->Init(""), STATUS_OK);
+    prefs_.OverrideStore()->SetFile(overrides);
+    ASSERT_EQ(prefs_.OverrideStore()->Load(), STATUS_OK);
+    ByteString entry;
+    ASSERT_EQ(MakeOverrideEntryName("Network", "UTF8 Escape URLs", &entry), STATUS_OK);
+    ASSERT_EQ(prefs_.OverrideStore()->WriteOverride(u"legacy.example", entry.CStr(), "0", false), STATUS_OK);
+    ASSERT_EQ(prefs_.OverrideStore()->RefreshGroups(), STATUS_OK);
+    state_.SetStandardsMode(true);
+  }
+  PrefModule prefs_;
+};
+
+TEST_F(HostEscapeFlagTest, EachDocumentHostHasItsOwnFlag) {
+  CharsetFactory factory;
+  SetCharsetConverterFactory(&factory);
+  ASSERT_EQ(state_.SetCharacterSet("iso-8859-1"), STATUS_OK);
+  ASSERT_TRUE(Utf8EscapeUrls());
+  const struct {
+    const char16_t* document;
+    bool escaped_in_page_charset;
+  } kRows[] = {
+      {u"http://legacy.example/dir/page.html", true},
+      {u"http://other.example/dir/page.html", false},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(std::string(row.document, row.document + std::char_traits<char16_t>::length(row.document)));
+    const UrlHandle document = Url(row.document);
+    state_.SetBaseUrl(document);
+    AttributeUrlDocument cleaning;
+    state_.FillAttributeUrlDocument(&cleaning);
+    EXPECT_EQ(cleaning.utf8_escape_urls, !row.escaped_in_page_charset);
+    Own<UrlHandle> url = Resolve(u"caf\u00e9.html", &document);
+    ASSERT_TRUE(url);
+    EXPECT_EQ(Full(*url).find(u"caf%E9") != std::u16string::npos, row.escaped_in_page_charset);
+  }
+  SetCharsetConverterFactory(nullptr);
 }
 
 TEST_F(AttributeUrlsTest, ScriptUrlsAreUnique) {

@@ -330,6 +330,17 @@ TEST_F(BuilderConstructTest, CopiesDuplicateEveryCopyableValue) {
   EXPECT_EQ(copy->FindAttributeIndex(ATTR_PRIVATE_OBJECT_NUMBER, nullptr, ATTR_GROUP_MARKUP, false,
                                      true, false),
             -1);
+  // The plug-in object stays with the element that frees it.
+  static int plugin_object;
+  ASSERT_GE(source->SetAttribute(ATTR_PRIVATE_PLUGIN_OBJECT, ATTR_NUMBER, reinterpret_cast<uintptr_t>(&plugin_object),
+                                 false, ATTR_GROUP_MARKUP, true, false, false, false, false),
+            0);
+  MarkupNode* second = MarkupNode::Create();
+  ASSERT_EQ(second->ConstructCopy(&state_, source, false), STATUS_OK);
+  EXPECT_FALSE(second->HasAttribute(ATTR_PRIVATE_PLUGIN_OBJECT, ATTR_GROUP_MARKUP, true));
+  EXPECT_TRUE(source->HasAttribute(ATTR_PRIVATE_PLUGIN_OBJECT, ATTR_GROUP_MARKUP, true));
+  EXPECT_EQ(Text(second, HTML_ATTRIBUTE_SRC), Text(source, HTML_ATTRIBUTE_SRC));
+  MarkupNode::DeleteSubtree(second);
   MarkupNode* text = MarkupNode::CreateTextNode(&state_, u"hello", 5, false, false, false);
   MarkupNode* text_copy = MarkupNode::Create();
   ASSERT_EQ(text_copy->ConstructCopy(&state_, text, false), STATUS_OK);
@@ -413,10 +424,17 @@ TEST_F(BuilderConstructTest, ProcessingInstructionsAndDoctypes) {
 
 TEST_F(BuilderConstructTest, EscapedTextAndPlainText) {
   TextBuffer buffer;
-  MarkupNode::AppendEscapedText(&buffer, u"a<\"b\">&", true);
-  MarkupNode::AppendEscapedText(&buffer, nullptr, true);
-  MarkupNode::AppendEscapedText(&buffer, u" <i>", false);
+  MarkupNode::AppendEscapedText(&buffer, false, u"a<\"b\">&", true);
+  MarkupNode::AppendEscapedText(&buffer, false, nullptr, true);
+  MarkupNode::AppendEscapedText(&buffer, false, u" <i>", false);
   EXPECT_EQ(std::u16string(buffer.CStr()), u"'a&lt;\"b\"&gt;&amp;' &lt;i&gt;");
+  // Converting all: the quotation mark is a reference, so double quotes
+  // hold it, and control characters show as their code.
+  TextBuffer all;
+  MarkupNode::AppendEscapedText(&all, true, u"a\"b'\f\x7f", true);
+  MarkupNode::AppendEscapedText(&all, true, nullptr, false);
+  MarkupNode::AppendEscapedText(&all, true, u" <x\u00e9>", false);
+  EXPECT_EQ(std::u16string(all.CStr()), u"\"a&quot;b'\\0C\\7F\" &lt;x\u00e9&gt;");
   MarkupNode* node = MarkupNode::Create();
   ASSERT_EQ(node->InitTextSimple(&state_, u"a&amp;b", 7), STATUS_OK);
   EXPECT_EQ(Texts(node), std::vector<std::u16string>{u"a&amp;b"});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "core/base/memory/core_alloc.h"
@@ -8,6 +9,7 @@
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/attr_values.h"
 #include "core/doctree/markup_node.h"
+#include "core/doctree/text_content_source.h"
 #include "core/doctree/tests/doctree_fixture.h"
 
 namespace {
@@ -162,6 +164,96 @@ TEST_F(TextNodesTest, SourceTexts) {
   script->ClearSourcePieces();
   EXPECT_TRUE(script->GetSourceList()->IsEmpty());
   MarkupNode::DeleteSubtree(script);
+  ExpectAllReturned();
+}
+
+// Says a script is external when the test listed it.
+class ListedExternalScripts : public TextContentSource {
+ public:
+  bool HasExternalSource(const MarkupNode* script) override { return external.count(script) > 0; }
+  std::set<const MarkupNode*> external;
+};
+
+MarkupNode* WithContent(MarkupNode* node, const std::u16string& text) {
+  auto* block = static_cast<uni_char*>(CoreAlloc((text.size() + 1) * sizeof(uni_char)));
+  memcpy(block, text.c_str(), (text.size() + 1) * sizeof(uni_char));
+  EXPECT_GE(node->SetAttribute(HTML_ATTRIBUTE_CONTENT, ATTR_STRING, reinterpret_cast<uintptr_t>(block), true, 0,
+                               false, false, false, true, false),
+            0);
+  return node;
+}
+
+std::u16string TextContent(const MarkupNode* node, TextContentSource* source) {
+  TextBuffer buffer;
+  EXPECT_EQ(node->AppendTextContent(source, &buffer), STATUS_OK);
+  return buffer.CStr();
+}
+
+TEST_F(TextNodesTest, TextContentTakesEachKindOfNodeInOrder) {
+  MarkupNode* div = Element(HTML_ELEMENT_DIV, XML_NS_INDEX_HTML);
+  TextNode(u"a", false)->AppendTo(div);
+  WithContent(Element(NODE_TYPE_COMMENT, XML_NS_INDEX_HTML), u"c")->AppendTo(div);
+  MarkupNode* external = Element(HTML_ELEMENT_SCRIPT, XML_NS_INDEX_HTML);
+  external->AppendTo(div);
+  ASSERT_EQ(external->AllocateSlots(1), STATUS_OK);
+  ASSERT_EQ(external->CreateSourcePieceList(0, nullptr), STATUS_OK);
+  ASSERT_EQ(external->AppendSourcePiece(u"S1", 2), STATUS_OK);
+  ASSERT_EQ(external->AppendSourcePiece(u"S2", 2), STATUS_OK);
+  TextNode(u"inline", false)->AppendTo(external);
+  MarkupNode* option = Element(HTML_ELEMENT_OPTION, XML_NS_INDEX_HTML);
+  option->AppendTo(div);
+  TextNode(u"  x\u00a0 ", false)->AppendTo(option);
+  MarkupNode* bold = Element(HTML_ELEMENT_B, XML_NS_INDEX_HTML);
+  bold->AppendTo(option);
+  TextNode(u" y\n\t", false)->AppendTo(bold);
+  TextNode(u"\u2028 ", false)->AppendTo(option);
+  MarkupNode* span = Element(HTML_ELEMENT_SPAN, XML_NS_INDEX_HTML);
+  span->AppendTo(div);
+  TextNode(u"b", false)->AppendTo(span);
+  WithContent(Element(NODE_TYPE_PROCESSING_INSTRUCTION, XML_NS_INDEX_HTML), u"p")->AppendTo(div);
+  MarkupNode* group = MarkupNode::Create();
+  group->SetType(NODE_TYPE_TEXT_GROUP);
+  group->AppendTo(div);
+  TextNode(u"g1", false)->AppendTo(group);
+  TextNode(u"g2", false)->AppendTo(group);
+  MarkupNode* inline_script = Element(HTML_ELEMENT_SCRIPT, XML_NS_INDEX_HTML);
+  inline_script->AppendTo(div);
+  TextNode(u"i", false)->AppendTo(inline_script);
+
+  ListedExternalScripts source;
+  source.external.insert(external);
+  // An external script is its loaded source, not its inline text; the
+  // option's no-break space stays a space of its own.
+  EXPECT_EQ(TextContent(div, &source), u"acS1S2x  ybpg1g2i");
+  EXPECT_EQ(TextContent(div, nullptr), u"acinlinex  ybpg1g2i");
+  EXPECT_EQ(TextContent(option, &source), u"x  y");
+  EXPECT_EQ(TextContent(span, &source), u"b");
+  EXPECT_EQ(TextContent(external, &source), u"S1S2");
+
+  uint64_t failures = SweepAllocationFailures([&] {
+    TextBuffer buffer;
+    const Status status = div->AppendTextContent(&source, &buffer);
+    if (CoreAllocator::InjectedFailureHit()) {
+      EXPECT_EQ(status, STATUS_NO_MEMORY);
+    }
+  });
+  EXPECT_GT(failures, 0u);
+  MarkupNode::DeleteSubtree(div);
+  ExpectAllReturned();
+}
+
+TEST_F(TextNodesTest, TextContentOfADeepChainNeedsNoRecursion) {
+  MarkupNode* root = Element(HTML_ELEMENT_DIV, XML_NS_INDEX_HTML);
+  MarkupNode* deepest = root;
+  for (int i = 0; i < 100000; ++i) {
+    MarkupNode* child = Element(HTML_ELEMENT_SPAN, XML_NS_INDEX_HTML);
+    child->AppendTo(deepest);
+    deepest = child;
+  }
+  TextNode(u"end", false)->AppendTo(deepest);
+  TextNode(u"after", false)->AppendTo(root);
+  EXPECT_EQ(TextContent(root, nullptr), u"endafter");
+  MarkupNode::DeleteSubtree(root);
   ExpectAllReturned();
 }
 

@@ -112,6 +112,23 @@ TEST(MarkupNamesTest, CaseRulesAndLengthLimits) {
   for (const LookupCase& c : cases) EXPECT_EQ(c.got, c.want) << c.label;
 }
 
+TEST(MarkupNamesTest, WmlEventsByNameWithoutCase) {
+  const struct {
+    std::u16string_view name;
+    int32_t event;
+  } kRows[] = {
+      {u"ONPICK", 128}, {u"onTimer", 129}, {u"onenterforward", 130}, {u"ONENTERBACKWARD", 131},
+      {u"", 511}, {u"ONPIC", 511}, {u"ONPICKS", 511}, {u"onclick", 511},
+      // Only ASCII letters fold: a dotless i is not an I.
+      {u"onp\u0131ck", 511}, {std::u16string_view(u"ONPICK\0", 7), 511},
+  };
+  for (const auto& row : kRows) {
+    EXPECT_EQ(WmlEventFromName(row.name), row.event) << std::string(row.name.begin(), row.name.end());
+  }
+  // A name that is a longer one's start must not match it.
+  EXPECT_EQ(WmlEventFromName(std::u16string_view(u"ONENTERFORWARD").substr(0, 7)), 511);
+}
+
 TEST(MarkupNamesTest, DispatchByNamespaceType) {
   const LookupCase cases[] = {
       {"html tag", LookupTagCodeInNamespace(u"DIV", 1, false), 286},

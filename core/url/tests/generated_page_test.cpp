@@ -8,6 +8,8 @@
 #include "core/url/pages/directory_listing_page.h"
 #include "core/url/pages/generated_page.h"
 #include "core/url/pages/generated_text.h"
+#include "core/url/pages/illegal_url_page.h"
+#include "core/base/language/language_module.h"
 #include "core/url/testing/http_info_double.h"
 #include "core/url/testing/url_loader_double.h"
 
@@ -204,6 +206,38 @@ TEST_F(GeneratedPageTest, TheAuthenticationFailurePageLinksBackWithoutTheCredent
     EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
   }
   SetUrlHttpInfoFactory(nullptr);
+}
+
+TEST_F(GeneratedPageTest, TheIllegalUrlPageTakesItsTextsByIdAndShowsTheUrlAsText) {
+  const char16_t* kBadUrl = u"http://[x\"><script>alert('&')</script>";
+  const std::u16string kShownUrl = u"<cite>http://[x&quot;&gt;&lt;script&gt;alert(&#39;&amp;&#39;)&lt;/script&gt;</cite>";
+  {
+    const UrlHandle url = Listened("nimbo:illegal-english");
+    GeneratedPage page(url, PAGE_FORM_HTML);
+    ASSERT_EQ(WriteIllegalUrlPage(&page, kBadUrl), STATUS_OK);
+    const std::u16string text = Page(url);
+    EXPECT_NE(text.find(u"<title>Invalid address</title>"), std::u16string::npos);
+    EXPECT_NE(text.find(u"<p>The address " + kShownUrl + u" could not be understood.</p>\n<ul>\n <li>Check the"),
+              std::u16string::npos)
+        << std::string(text.begin(), text.end());
+    EXPECT_EQ(text.find(u"<script"), std::u16string::npos);
+    EXPECT_EQ(State(url), URL_LOAD_STATE_LOADED);
+  }
+  // Each text by its own id from the language file; an empty one is the English text.
+  LanguageModule module;
+  ASSERT_EQ(g_core.InstallModule(LanguageModule::SLOT, &module), STATUS_OK);
+  LanguageManager* language = module.Manager();
+  const std::string lng = "[Translation]\n36200=\"T\"\n36201=\"H\"\n36202=\"S\"\n36203=\"E\"\n36204=\"\"\n";
+  ASSERT_EQ(language->LoadFromBytes(lng.data(), lng.size()), STATUS_OK);
+  const UrlHandle url = Listened("nimbo:illegal-translated");
+  GeneratedPage page(url, PAGE_FORM_HTML);
+  ASSERT_EQ(WriteIllegalUrlPage(&page, u"a b"), STATUS_OK);
+  const std::u16string text = Page(url);
+  EXPECT_NE(text.find(u"<title>T</title>"), std::u16string::npos);
+  EXPECT_NE(text.find(u"<h1>H</h1>"), std::u16string::npos);
+  EXPECT_NE(text.find(u"<div>\n<p>S <cite>a b</cite> E</p>\n<ul>\n <li>Check the address"), std::u16string::npos)
+      << std::string(text.begin(), text.end());
+  ASSERT_EQ(g_core.InstallModule(LanguageModule::SLOT, nullptr), STATUS_OK);
 }
 
 }  // namespace
