@@ -268,9 +268,11 @@ void XmlScanner::ReadCollectedUntil(const char* terminator, int32_t error_code) 
       return;
     }
     pos_ = CheckChars(pos_, keep, false);
-    CommitHere();
+    // An entity's text is whole, so what it opens ends in it: its frame stays
+    // open here, or a piece taken at its end would go on after the reference.
+    frames_->Commit(true, XmlInputFrames::LINE_ENDS_ANY);
+    if (InEntity()) ReportError(53, 0);
     if (!frames_->Refill(false)) {
-      if (InEntity()) ReportError(53, 0);
       RaiseFailure(XML_STATUS_NEED_DATA);
     }
   }
