@@ -78,10 +78,13 @@ class RecordPool {
     return record;
   }
 
-  // After the matcher has marked its records. The pool that ran dry (`asked`)
-  // plans its growth: to 1.2 times the records in use, and one block at
-  // once when nothing came free.
-  void Sweep(bool asked) {
+  // After the matcher has marked its records; answers the records in use.
+  // The pool that ran dry (`asked`) plans its growth: a collection costs the
+  // records of both pools and the frames (`other_cost`), so the room it
+  // leaves is at least a fifth of that cost, which makes 1.2 times the
+  // records in use when the other costs are small. A collection that freed
+  // nothing adds a block at once.
+  int32_t Sweep(bool asked, int64_t other_cost) {
     free_ = nullptr;
     int32_t used = 0, freed = 0;
     for (Own<Block>& block : blocks_) {
@@ -97,11 +100,12 @@ class RecordPool {
         }
       }
     }
-    if (!asked) return;
-    int32_t total = static_cast<int32_t>(blocks_.size()) * kRecordsPerBlock;
-    int64_t wanted = (static_cast<int64_t>(used) * 12 + 9) / 10;
+    if (!asked) return used;
+    int64_t total = static_cast<int64_t>(blocks_.size()) * kRecordsPerBlock;
+    int64_t wanted = used + (used + other_cost + 4) / 5;
     if (total < wanted) pending_ += static_cast<int32_t>((wanted - total + kRecordsPerBlock - 1) / kRecordsPerBlock);
     if (freed == 0) AddBlock();
+    return used;
   }
 
   static void Handed(Record* record) noexcept { record->in_free_list_hint = false; }
@@ -246,8 +250,8 @@ RegExpCapture* RegExpMatcher::NewCapture(int32_t group, int32_t start, int32_t e
   if (record == nullptr) {
     MarkCaptures(next);
     Collect();
-    capture_pool_.Sweep(true);
-    continuation_pool_.Sweep(false);
+    int64_t others = continuation_pool_.Sweep(false, 0) + static_cast<int64_t>(frame_count_);
+    capture_pool_.Sweep(true, others);
     record = capture_pool_.TakeFree();
   }
   RecordPool<RegExpCapture>::Handed(record);
@@ -264,8 +268,8 @@ RegExpContinuation* RegExpMatcher::NewContinuation(int32_t kind, const RegExpNod
   if (record == nullptr) {
     MarkContinuations(next);
     Collect();
-    continuation_pool_.Sweep(true);
-    capture_pool_.Sweep(false);
+    int64_t others = capture_pool_.Sweep(false, 0) + static_cast<int64_t>(frame_count_);
+    continuation_pool_.Sweep(true, others);
     record = continuation_pool_.TakeFree();
   }
   RecordPool<RegExpContinuation>::Handed(record);
