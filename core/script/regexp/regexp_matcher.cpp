@@ -530,6 +530,8 @@ int32_t RegExpProgram::Match(std::u16string_view text, int32_t start, std::vecto
   const bool limited = resume != nullptr && budget > 0;
   Own<RegExpMatcher> owned;
   RegExpMatcher* matcher;
+  // A suspended match goes on only over a text of the length it began with.
+  if (resume != nullptr && resume->Suspended() && resume->length != static_cast<int32_t>(text.size())) resume->Clear();
   if (resume != nullptr && resume->Suspended()) {
     matcher = resume->matcher_.get();
     matcher->SetText(text);

@@ -188,6 +188,13 @@ TEST(RegExpMatch, BudgetAndResumeState) {
   RegExpTestProgram empty(u"$");
   EXPECT_EQ(empty.program->Match(text, 12, &pairs, nullptr, 0, false), 1);
   EXPECT_EQ(pairs, (std::vector<int32_t>{12, 11}));
+  // A suspended state offered a text of another length starts over on it.
+  EXPECT_EQ(compiled.program->Match(text, 0, &pairs, &resume, 1000, true), -1);
+  std::u16string shorter = u"aab";
+  do count = compiled.program->Match(shorter, 1, &pairs, &resume, 1000, true);
+  while (count < 0);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(pairs, (std::vector<int32_t>{1, 2, 1, 1}));
   // Dropping a suspended state frees its matcher.
   RegExpResumeState dropped;
   EXPECT_EQ(compiled.program->Match(text, 0, &pairs, &dropped, 2, true), -1);
