@@ -108,8 +108,6 @@ class RecordPool {
     return used;
   }
 
-  static void Handed(Record* record) noexcept { record->in_free_list_hint = false; }
-
  private:
   struct Block {
     Record records[kRecordsPerBlock];
@@ -174,6 +172,8 @@ class RegExpMatcher {
 
   RegExpCapture* NewCapture(int32_t group, int32_t start, int32_t end, RegExpCapture* next);
   RegExpContinuation* NewContinuation(int32_t kind, const RegExpNode* node, RegExpContinuation* next);
+  template <class Record, class Other>
+  Record* TakeRecord(RecordPool<Record>& pool, RecordPool<Other>& other);
   void Collect();
   static void MarkCaptures(RegExpCapture* capture);
   static void MarkContinuations(RegExpContinuation* continuation);
@@ -245,34 +245,28 @@ void RegExpMatcher::Collect() {
   }
 }
 
-RegExpCapture* RegExpMatcher::NewCapture(int32_t group, int32_t start, int32_t end, RegExpCapture* next) {
-  RegExpCapture* record = capture_pool_.TakeFree();
+// Every record a caller links is already reachable from the matcher's
+// state, so a collection here keeps it.
+template <class Record, class Other>
+Record* RegExpMatcher::TakeRecord(RecordPool<Record>& pool, RecordPool<Other>& other) {
+  Record* record = pool.TakeFree();
   if (record == nullptr) {
-    MarkCaptures(next);
     Collect();
-    int64_t others = continuation_pool_.Sweep(false, 0) + static_cast<int64_t>(frame_count_);
-    capture_pool_.Sweep(true, others);
-    record = capture_pool_.TakeFree();
+    int64_t others = other.Sweep(false, 0) + static_cast<int64_t>(frame_count_);
+    pool.Sweep(true, others);
+    record = pool.TakeFree();
   }
-  RecordPool<RegExpCapture>::Handed(record);
-  record->group = group;
-  record->start = start;
-  record->end = end;
-  record->next = next;
-  record->marked = false;
+  return record;
+}
+
+RegExpCapture* RegExpMatcher::NewCapture(int32_t group, int32_t start, int32_t end, RegExpCapture* next) {
+  RegExpCapture* record = TakeRecord(capture_pool_, continuation_pool_);
+  *record = {group, start, end, next, false, false};
   return record;
 }
 
 RegExpContinuation* RegExpMatcher::NewContinuation(int32_t kind, const RegExpNode* node, RegExpContinuation* next) {
-  RegExpContinuation* record = continuation_pool_.TakeFree();
-  if (record == nullptr) {
-    MarkContinuations(next);
-    Collect();
-    int64_t others = capture_pool_.Sweep(false, 0) + static_cast<int64_t>(frame_count_);
-    continuation_pool_.Sweep(true, others);
-    record = continuation_pool_.TakeFree();
-  }
-  RecordPool<RegExpContinuation>::Handed(record);
+  RegExpContinuation* record = TakeRecord(continuation_pool_, capture_pool_);
   *record = {kind, node, next, 0, 0, 0, 0, false, false};
   return record;
 }
