@@ -1,5 +1,5 @@
 // The rules of RegExp objects that stand apart from the object cells: the
-// flags, compiling and recompiling, `lastIndex` around a match, the pieces
+// flags, compiling and recompiling, `lastIndex` around a match, the substrings
 // of a match result and the constructor's static properties. The object
 // layer keeps a RegExpObjectState in the object and reaches `lastIndex`
 // through RegExpLastIndex.

@@ -130,7 +130,7 @@ TEST(RegExpObject, SuspendedMatchLeavesLastIndexAlone) {
   EXPECT_EQ(last.value, 17);
 }
 
-TEST(RegExpObject, CollectedPiecesStaticsAndNames) {
+TEST(RegExpObject, CollectedSubstringsStaticsAndNames) {
   RegExpObjectState regexp;
   ASSERT_EQ(regexp.Compile(u"(?P<x>a)(?P<y>b)?(c)?(?P=x)", nullptr), 1);
   LastIndex last(0);
@@ -158,7 +158,7 @@ TEST(RegExpObject, CollectedPiecesStaticsAndNames) {
   EXPECT_EQ(named[1].name, u"y");
   EXPECT_EQ(named[1].value, u"b");
 
-  // Fewer pieces when fewer are wanted; a group that took no part is absent.
+  // Fewer substrings when fewer are wanted; a group that took no part is absent.
   ASSERT_EQ(RegExpExecCollect(regexp, last, u"aca", 1, nullptr, &collected, nullptr), 4);
   EXPECT_EQ(collected.strings.size(), 1u);
   RegExpExecCollect(regexp, last, u"aca", 4, nullptr, &collected, nullptr);
