@@ -1,0 +1,553 @@
+#include "core/script/regexp/regexp_matcher.h"
+
+#include <vector>
+
+#include "core/base/status/raise.h"
+#include "core/script/regexp/regexp_program.h"
+
+namespace {
+
+// An end index is inclusive: an empty capture has end = start - 1; a group
+// reset for a new repetition has start and end -1.
+struct RegExpCapture {
+  int32_t group;  // 1-based
+  int32_t start, end;
+  RegExpCapture* next;
+  bool marked;
+  bool in_free_list_hint;
+};
+
+enum ContinuationKind : int32_t {
+  CONTINUE_NODE = 1,  // run `node`, then `next`
+  CONTINUE_REPEAT = 2,  // one more repetition of quantifier `node`
+  CONTINUE_GROUP_END = 3,  // record group `group` from `position`
+};
+
+// A null continuation is accept.
+struct RegExpContinuation {
+  int32_t kind;
+  const RegExpNode* node;
+  RegExpContinuation* next;
+  int32_t position, minimum, maximum, group;
+  bool marked;
+  bool in_free_list_hint;
+};
+
+enum FrameKind : int32_t {
+  FRAME_BOTTOM = 0,
+  FRAME_ALTERNATIVE = 1,
+  FRAME_LOOKAHEAD = 2,
+  FRAME_NEGATIVE_LOOKAHEAD = 3,
+  FRAME_LAZY_IN = 4,
+  FRAME_GREEDY_OUT = 5,
+};
+
+struct RegExpFrame {
+  int32_t kind;
+  RegExpCapture* captures;
+  int32_t position;
+  const RegExpNode* node;
+  RegExpContinuation* continuation;
+};
+
+constexpr size_t kFramesPerChunk = 50;
+constexpr int32_t kRecordsPerBlock = 32;
+
+struct FrameChunk {
+  RegExpFrame frames[kFramesPerChunk];
+};
+
+// Records in blocks of 32, recycled by marking what the matcher still
+// reaches and sweeping the rest onto the free list.
+template <class Record>
+class RecordPool {
+ public:
+  RecordPool() = default;
+  RecordPool(const RecordPool&) = delete;
+  RecordPool& operator=(const RecordPool&) = delete;
+
+  // Null when the free list is empty and no growth is pending.
+  Record* TakeFree() {
+    if (free_ == nullptr && pending_ > 0) {
+      --pending_;
+      AddBlock();
+    }
+    if (free_ == nullptr) return nullptr;
+    Record* record = free_;
+    free_ = record->next;
+    return record;
+  }
+
+  // After the matcher has marked its records; answers the records in use.
+  // The pool that ran dry (`asked`) plans its growth: a collection costs the
+  // records of both pools and the frames (`other_cost`), so the room it
+  // leaves is at least a fifth of that cost, which makes 1.2 times the
+  // records in use when the other costs are small. A collection that freed
+  // nothing adds a block at once.
+  int32_t Sweep(bool asked, int64_t other_cost) {
+    free_ = nullptr;
+    int32_t used = 0, freed = 0;
+    for (Own<Block>& block : blocks_) {
+      for (Record& record : block->records) {
+        if (record.marked) {
+          record.marked = false;
+          ++used;
+        } else {
+          if (!record.in_free_list_hint) ++freed;
+          record.in_free_list_hint = true;
+          record.next = free_;
+          free_ = &record;
+        }
+      }
+    }
+    if (!asked) return used;
+    int64_t total = static_cast<int64_t>(blocks_.size()) * kRecordsPerBlock;
+    int64_t wanted = used + (used + other_cost + 4) / 5;
+    if (total < wanted) pending_ += static_cast<int32_t>((wanted - total + kRecordsPerBlock - 1) / kRecordsPerBlock);
+    if (freed == 0) AddBlock();
+    return used;
+  }
+
+ private:
+  struct Block {
+    Record records[kRecordsPerBlock];
+  };
+
+  void AddBlock() {
+    Own<Block> block = MakeOwn<Block>();
+    if (block == nullptr) RaiseNoMemory();
+    for (Record& record : block->records) {
+      record.in_free_list_hint = true;
+      record.next = free_;
+      free_ = &record;
+    }
+    blocks_.push_back(std::move(block));
+  }
+
+  std::vector<Own<Block>> blocks_;
+  Record* free_ = nullptr;
+  int32_t pending_ = 1;
+};
+
+}  // namespace
+
+class RegExpMatcher {
+ public:
+  RegExpMatcher(const RegExpProgram* program, std::u16string_view text, int32_t start, bool search)
+      : program_(program), text_(text), search_(search), attempt_start_(start) {
+    Begin();
+  }
+
+  // 1 when the budget ran out (the state kept), 0 when finished.
+  int32_t Run(int32_t budget);
+  void SetText(std::u16string_view text) noexcept { text_ = text; }
+  void BuildPairs(std::vector<int32_t>* pairs) const;
+  bool Found() const noexcept { return result_end_ >= 0; }
+
+ private:
+  enum Mode { MODE_NODE, MODE_MATCHED, MODE_QUANTIFIER, MODE_UNWIND, MODE_DONE };
+
+  void Begin();
+  void Step();
+  void RunNode();
+  void Matched();
+  void Quantifier();
+  void Unwind();
+  void Consume(bool ok, int32_t length) {
+    if (ok) {
+      position_ += length;
+      mode_ = MODE_MATCHED;
+    } else {
+      Backtrack();
+    }
+  }
+  void Backtrack() {
+    result_end_ = -1;
+    mode_ = MODE_UNWIND;
+  }
+
+  RegExpFrame& FrameAt(size_t index) { return chunks_[index / kFramesPerChunk]->frames[index % kFramesPerChunk]; }
+  void Push(int32_t kind, RegExpCapture* captures, int32_t position, const RegExpNode* node,
+            RegExpContinuation* continuation);
+
+  RegExpCapture* NewCapture(int32_t group, int32_t start, int32_t end, RegExpCapture* next);
+  RegExpContinuation* NewContinuation(int32_t kind, const RegExpNode* node, RegExpContinuation* next);
+  template <class Record, class Other>
+  Record* TakeRecord(RecordPool<Record>& pool, RecordPool<Other>& other);
+  void Collect();
+  static void MarkCaptures(RegExpCapture* capture);
+  static void MarkContinuations(RegExpContinuation* continuation);
+  const RegExpCapture* Newest(const RegExpCapture* list, int32_t group) const;
+
+  uni_char Fold(uni_char c) const { return program_->CaseMode() != 0 ? RegExpFold(c) : c; }
+  int32_t Length() const noexcept { return static_cast<int32_t>(text_.size()); }
+
+  const RegExpProgram* program_;
+  std::u16string_view text_;
+  bool search_;
+  int32_t attempt_start_;
+
+  Mode mode_ = MODE_NODE;
+  const RegExpNode* node_ = nullptr;
+  int32_t position_ = 0;
+  RegExpCapture* captures_ = nullptr;
+  RegExpContinuation* continuation_ = nullptr;
+  int32_t minimum_ = 0, maximum_ = 0;  // the quantifier's remaining bounds
+  int32_t result_end_ = -1;
+  RegExpCapture* result_captures_ = nullptr;
+  RegExpCapture* temporary_ = nullptr;
+
+  std::vector<Own<FrameChunk>> chunks_;
+  size_t frame_count_ = 0;
+  RecordPool<RegExpCapture> capture_pool_;
+  RecordPool<RegExpContinuation> continuation_pool_;
+};
+
+void RegExpMatcher::Begin() {
+  mode_ = MODE_NODE;
+  node_ = program_->Root();
+  position_ = attempt_start_;
+  captures_ = nullptr;
+  continuation_ = nullptr;
+  result_end_ = -1;
+  result_captures_ = nullptr;
+  frame_count_ = 0;
+  Push(FRAME_BOTTOM, nullptr, attempt_start_, nullptr, nullptr);
+}
+
+void RegExpMatcher::Push(int32_t kind, RegExpCapture* captures, int32_t position, const RegExpNode* node,
+                         RegExpContinuation* continuation) {
+  if (frame_count_ == chunks_.size() * kFramesPerChunk) {
+    Own<FrameChunk> chunk = MakeOwn<FrameChunk>();
+    if (chunk == nullptr) RaiseNoMemory();
+    chunks_.push_back(std::move(chunk));
+  }
+  FrameAt(frame_count_++) = {kind, captures, position, node, continuation};
+}
+
+void RegExpMatcher::MarkCaptures(RegExpCapture* capture) {
+  for (; capture != nullptr && !capture->marked; capture = capture->next) capture->marked = true;
+}
+
+void RegExpMatcher::MarkContinuations(RegExpContinuation* continuation) {
+  for (; continuation != nullptr && !continuation->marked; continuation = continuation->next)
+    continuation->marked = true;
+}
+
+void RegExpMatcher::Collect() {
+  MarkCaptures(captures_);
+  MarkCaptures(result_captures_);
+  MarkCaptures(temporary_);
+  MarkContinuations(continuation_);
+  for (size_t i = 0; i < frame_count_; ++i) {
+    MarkCaptures(FrameAt(i).captures);
+    MarkContinuations(FrameAt(i).continuation);
+  }
+}
+
+// Every record a caller links is already reachable from the matcher's
+// state, so a collection here keeps it.
+template <class Record, class Other>
+Record* RegExpMatcher::TakeRecord(RecordPool<Record>& pool, RecordPool<Other>& other) {
+  Record* record = pool.TakeFree();
+  if (record == nullptr) {
+    Collect();
+    int64_t others = other.Sweep(false, 0) + static_cast<int64_t>(frame_count_);
+    pool.Sweep(true, others);
+    record = pool.TakeFree();
+  }
+  return record;
+}
+
+RegExpCapture* RegExpMatcher::NewCapture(int32_t group, int32_t start, int32_t end, RegExpCapture* next) {
+  RegExpCapture* record = TakeRecord(capture_pool_, continuation_pool_);
+  *record = {group, start, end, next, false, false};
+  return record;
+}
+
+RegExpContinuation* RegExpMatcher::NewContinuation(int32_t kind, const RegExpNode* node, RegExpContinuation* next) {
+  RegExpContinuation* record = TakeRecord(continuation_pool_, capture_pool_);
+  *record = {kind, node, next, 0, 0, 0, 0, false, false};
+  return record;
+}
+
+const RegExpCapture* RegExpMatcher::Newest(const RegExpCapture* list, int32_t group) const {
+  for (; list != nullptr; list = list->next)
+    if (list->group == group) return list;
+  return nullptr;
+}
+
+int32_t RegExpMatcher::Run(int32_t budget) {
+  int32_t count = budget;
+  bool stepped = false;
+  while (mode_ != MODE_DONE) {
+    // A budget of n allows n - 1 steps, and never fewer than one.
+    if (budget > 0 && --count <= 0 && stepped) return 1;
+    stepped = true;
+    Step();
+    if (mode_ == MODE_DONE && result_end_ < 0 && search_ && attempt_start_ < Length()) {
+      ++attempt_start_;
+      Begin();
+    }
+  }
+  return 0;
+}
+
+void RegExpMatcher::Step() {
+  switch (mode_) {
+    case MODE_NODE: RunNode(); break;
+    case MODE_MATCHED: Matched(); break;
+    case MODE_QUANTIFIER: Quantifier(); break;
+    case MODE_UNWIND: Unwind(); break;
+    case MODE_DONE: break;
+  }
+}
+
+void RegExpMatcher::RunNode() {
+  const RegExpNode* node = node_;
+  const int32_t length = Length();
+  const bool multiline = program_->Multiline() != 0;
+  switch (node->kind) {
+    case REGEXP_EMPTY:
+      mode_ = MODE_MATCHED;
+      return;
+    case REGEXP_LINE_START:
+      Consume(position_ == 0 || (multiline && RegExpIsLineTerminator(text_[position_ - 1])), 0);
+      return;
+    case REGEXP_LINE_END:
+      Consume(position_ == length || (multiline && RegExpIsLineTerminator(text_[position_])), 0);
+      return;
+    case REGEXP_WORD_BOUNDARY:
+    case REGEXP_NOT_WORD_BOUNDARY: {
+      bool before = position_ > 0 && RegExpIsWordCharacter(text_[position_ - 1]);
+      bool at = position_ < length && RegExpIsWordCharacter(text_[position_]);
+      Consume((before != at) == (node->kind == REGEXP_WORD_BOUNDARY), 0);
+      return;
+    }
+    case REGEXP_ANY:
+      Consume(position_ < length && !RegExpIsLineTerminator(text_[position_]), 1);
+      return;
+    case REGEXP_NOTHING:
+      Backtrack();
+      return;
+    case REGEXP_CHAR:
+    case REGEXP_CHAR_FOLDED:
+      Consume(position_ < length && Fold(text_[position_]) == node->character, 1);
+      return;
+    case REGEXP_RUN:
+    case REGEXP_RUN_FOLDED: {
+      bool ok = length - position_ >= node->length;
+      for (int32_t i = 0; ok && i < node->length; ++i) ok = Fold(text_[position_ + i]) == node->text[i];
+      Consume(ok, node->length);
+      return;
+    }
+    case REGEXP_CLASS: {
+      bool ok = position_ < length &&
+                RegExpClassContains(node->item, Fold(text_[position_]), program_->CaseMode() != 0) != node->flag;
+      Consume(ok, 1);
+      return;
+    }
+    case REGEXP_BACK_REFERENCE: {
+      int32_t group = node->name != nullptr ? node->name->group + 1 : node->group;
+      const RegExpCapture* capture = Newest(captures_, group);
+      if (capture == nullptr || capture->start < 0) {
+        mode_ = MODE_MATCHED;
+        return;
+      }
+      int32_t size = capture->end - capture->start + 1;
+      bool ok = length - position_ >= size;
+      for (int32_t i = 0; ok && i < size; ++i) ok = Fold(text_[position_ + i]) == Fold(text_[capture->start + i]);
+      Consume(ok, size);
+      return;
+    }
+    case REGEXP_ALTERNATION:
+      Push(FRAME_ALTERNATIVE, captures_, position_, node->right, continuation_);
+      node_ = node->left;
+      return;
+    case REGEXP_SEQUENCE:
+      continuation_ = NewContinuation(CONTINUE_NODE, node->right, continuation_);
+      node_ = node->left;
+      return;
+    case REGEXP_LOOKAHEAD:
+      Push(node->flag ? FRAME_LOOKAHEAD : FRAME_NEGATIVE_LOOKAHEAD, captures_, position_, node, continuation_);
+      continuation_ = nullptr;
+      node_ = node->left;
+      return;
+    case REGEXP_GROUP: {
+      RegExpContinuation* end = NewContinuation(CONTINUE_GROUP_END, nullptr, continuation_);
+      end->group = node->group;
+      end->position = position_;
+      continuation_ = end;
+      node_ = node->left;
+      return;
+    }
+    case REGEXP_QUANTIFIER:
+      minimum_ = node->minimum;
+      maximum_ = node->maximum;
+      mode_ = MODE_QUANTIFIER;
+      return;
+    default:
+      Backtrack();
+      return;
+  }
+}
+
+void RegExpMatcher::Quantifier() {
+  const RegExpNode* node = node_;
+  if (maximum_ == 0) {
+    mode_ = MODE_MATCHED;
+    return;
+  }
+  RegExpContinuation* outer = continuation_;
+  RegExpCapture* outer_captures = captures_;
+  RegExpContinuation* repeat = NewContinuation(CONTINUE_REPEAT, node, outer);
+  repeat->position = position_;
+  repeat->minimum = minimum_;
+  repeat->maximum = maximum_;
+  continuation_ = repeat;
+  temporary_ = outer_captures;
+  for (int32_t i = 1; i <= node->groups_inside; ++i)
+    temporary_ = NewCapture(node->groups_before + i, -1, -1, temporary_);
+  RegExpCapture* reset = temporary_;
+  temporary_ = nullptr;
+  if (minimum_ > 0) {
+    captures_ = reset;
+    node_ = node->left;
+    mode_ = MODE_NODE;
+  } else if (node->flag) {
+    Push(FRAME_GREEDY_OUT, outer_captures, position_, node, outer);
+    captures_ = reset;
+    node_ = node->left;
+    mode_ = MODE_NODE;
+  } else {
+    Push(FRAME_LAZY_IN, reset, position_, node->left, repeat);
+    continuation_ = outer;
+    captures_ = outer_captures;
+    mode_ = MODE_MATCHED;
+  }
+}
+
+void RegExpMatcher::Matched() {
+  RegExpContinuation* continuation = continuation_;
+  if (continuation == nullptr) {
+    result_end_ = position_;
+    result_captures_ = captures_;
+    mode_ = MODE_UNWIND;
+    return;
+  }
+  switch (continuation->kind) {
+    case CONTINUE_NODE:
+      node_ = continuation->node;
+      continuation_ = continuation->next;
+      mode_ = MODE_NODE;
+      return;
+    case CONTINUE_GROUP_END:
+      captures_ = NewCapture(continuation->group + 1, continuation->position, position_ - 1, captures_);
+      continuation_ = continuation->next;
+      return;
+    case CONTINUE_REPEAT:
+      // An empty repetition once the minimum is met would loop for ever.
+      if (continuation->minimum == 0 && position_ == continuation->position) {
+        Backtrack();
+        return;
+      }
+      minimum_ = continuation->minimum > 0 ? continuation->minimum - 1 : 0;
+      maximum_ = continuation->maximum == REGEXP_NO_MAXIMUM ? REGEXP_NO_MAXIMUM : continuation->maximum - 1;
+      node_ = continuation->node;
+      continuation_ = continuation->next;
+      mode_ = MODE_QUANTIFIER;
+      return;
+    default:
+      Backtrack();
+      return;
+  }
+}
+
+void RegExpMatcher::Unwind() {
+  RegExpFrame frame = FrameAt(--frame_count_);
+  node_ = frame.node;
+  position_ = frame.position;
+  captures_ = frame.captures;
+  continuation_ = frame.continuation;
+  const bool found = result_end_ >= 0;
+  switch (frame.kind) {
+    case FRAME_BOTTOM:
+      mode_ = MODE_DONE;
+      return;
+    case FRAME_ALTERNATIVE:
+    case FRAME_LAZY_IN:
+      if (!found) mode_ = MODE_NODE;
+      return;
+    case FRAME_GREEDY_OUT:
+      if (!found) mode_ = MODE_MATCHED;
+      return;
+    case FRAME_LOOKAHEAD:
+      if (found) {
+        captures_ = result_captures_;
+        result_captures_ = nullptr;
+        result_end_ = -1;
+        mode_ = MODE_MATCHED;
+      }
+      return;
+    case FRAME_NEGATIVE_LOOKAHEAD:
+      if (found) {
+        result_end_ = -1;
+        result_captures_ = nullptr;
+      } else {
+        mode_ = MODE_MATCHED;
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+void RegExpMatcher::BuildPairs(std::vector<int32_t>* pairs) const {
+  int32_t groups = program_->GroupCount();
+  pairs->assign(static_cast<size_t>(groups + 1) * 2, -1);
+  (*pairs)[0] = attempt_start_;
+  (*pairs)[1] = result_end_ - 1;
+  for (int32_t group = 1; group <= groups; ++group) {
+    const RegExpCapture* capture = Newest(result_captures_, group);
+    if (capture == nullptr || capture->start < 0) continue;
+    (*pairs)[static_cast<size_t>(group) * 2] = capture->start;
+    (*pairs)[static_cast<size_t>(group) * 2 + 1] = capture->end;
+  }
+}
+
+RegExpResumeState::RegExpResumeState() noexcept = default;
+RegExpResumeState::~RegExpResumeState() = default;
+void RegExpResumeState::Clear() noexcept { matcher_.reset(); }
+
+int32_t RegExpProgram::Match(std::u16string_view text, int32_t start, std::vector<int32_t>* pairs,
+                             RegExpResumeState* resume, int32_t budget, bool search) const {
+  const bool limited = resume != nullptr && budget > 0;
+  Own<RegExpMatcher> owned;
+  RegExpMatcher* matcher;
+  // A suspended match goes on only over a text of the length it began with.
+  if (resume != nullptr && resume->Suspended() && resume->length != static_cast<int32_t>(text.size())) resume->Clear();
+  if (resume != nullptr && resume->Suspended()) {
+    matcher = resume->matcher_.get();
+    matcher->SetText(text);
+  } else {
+    if (start < 0 || static_cast<size_t>(start) > text.size() || root_ == nullptr) return 0;
+    owned = MakeOwn<RegExpMatcher>(this, text, start, search);
+    if (owned == nullptr) RaiseNoMemory();
+    matcher = owned.get();
+  }
+  if (matcher->Run(limited ? budget : 0) != 0) {
+    if (owned != nullptr) {
+      resume->length = static_cast<int32_t>(text.size());
+      resume->start = start;
+      resume->matcher_ = std::move(owned);
+    }
+    return -1;
+  }
+  int32_t count = 0;
+  if (matcher->Found()) {
+    if (pairs != nullptr) matcher->BuildPairs(pairs);
+    count = GroupCount() + 1;
+  }
+  if (owned == nullptr && resume != nullptr) resume->Clear();
+  return count;
+}

@@ -1,0 +1,29 @@
+// A match in progress that a caller can suspend and finish later.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/memory/own.h"
+
+class RegExpMatcher;
+
+// Kept by the caller between slices of one match: RegExpProgram::Match
+// leaves a suspended matcher here and takes it up again on the next call
+// with the same text. Freeing the state frees the matcher and its pools.
+class RegExpResumeState {
+ public:
+  RegExpResumeState() noexcept;
+  ~RegExpResumeState();
+  RegExpResumeState(const RegExpResumeState&) = delete;
+  RegExpResumeState& operator=(const RegExpResumeState&) = delete;
+
+  bool Suspended() const noexcept { return matcher_ != nullptr; }
+  void Clear() noexcept;
+
+  int32_t length = 0;
+  int32_t start = 0;
+
+ private:
+  friend class RegExpProgram;
+  Own<RegExpMatcher> matcher_;
+};

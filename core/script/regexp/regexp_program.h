@@ -1,0 +1,165 @@
+// A compiled regular expression: a tree of match nodes in an arena, shared
+// by reference count between every holder made from the same pattern.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "core/base/strings/uni_char.h"
+#include "core/script/compiler/script_compile_arena.h"
+
+// Every node, class item and name of one program; freed with it in one go.
+using RegExpArena = ScriptCompileArena;
+
+enum RegExpNodeKind : int32_t {
+  REGEXP_ALTERNATION = 8,
+  REGEXP_SEQUENCE = 9,
+  REGEXP_EMPTY = 10,
+  REGEXP_LINE_START = 11,
+  REGEXP_LINE_END = 12,
+  REGEXP_WORD_BOUNDARY = 13,
+  REGEXP_NOT_WORD_BOUNDARY = 14,
+  REGEXP_ANY = 15,
+  REGEXP_NOTHING = 16,
+  REGEXP_CHAR = 17,
+  REGEXP_CHAR_FOLDED = 19,
+  REGEXP_RUN = 20,
+  REGEXP_RUN_FOLDED = 22,
+  REGEXP_CLASS = 23,
+  REGEXP_LOOKAHEAD = 24,
+  REGEXP_GROUP = 25,
+  REGEXP_BACK_REFERENCE = 26,
+  REGEXP_QUANTIFIER = 27,
+};
+
+enum RegExpError : int32_t {
+  REGEXP_OK = 0,
+  REGEXP_BAD_BACK_REFERENCE = 1,
+  REGEXP_CLASS_NOT_CLOSED = 3,
+  REGEXP_BAD_CONTROL_ESCAPE = 4,
+  REGEXP_TRAILING_BACKSLASH = 6,
+  REGEXP_GROUP_NOT_CLOSED = 7,
+  REGEXP_UNEXPECTED_CHARACTER = 9,
+  REGEXP_DIGITS_EXPECTED = 10,
+  REGEXP_MINIMUM_ABOVE_MAXIMUM = 11,
+  REGEXP_BAD_QUANTIFIER = 12,
+  REGEXP_NUMBER_TOO_LARGE = 13,
+  REGEXP_BAD_GROUP_FORM = 14,
+  REGEXP_BAD_RANGE = 15,
+  REGEXP_BAD_GROUP_NAME = 17,
+  REGEXP_NAME_DEFINED_TWICE = 18,
+  REGEXP_NAME_NEVER_DEFINED = 19,
+  // Groups, look-aheads and classes nested beyond REGEXP_MAX_NESTING.
+  REGEXP_NESTED_TOO_DEEP = 20,
+};
+
+inline constexpr int32_t REGEXP_NO_MAXIMUM = 2147483647;
+inline constexpr int32_t REGEXP_NAME_PLACEHOLDER = 65536;
+// The compiler descends once per group level; past this a pattern is refused
+// instead of running the thread's stack out.
+inline constexpr int32_t REGEXP_MAX_NESTING = 200;
+
+struct RegExpGroupName {
+  int32_t group;  // 0-based, or REGEXP_NAME_PLACEHOLDER while only referenced
+  const uni_char* name;  // NUL-terminated
+  int32_t length;
+  RegExpGroupName* next;
+  std::u16string_view Name() const noexcept { return {name, static_cast<size_t>(length)}; }
+};
+
+enum RegExpClassItemKind : int32_t {
+  REGEXP_ITEM_CHAR,
+  REGEXP_ITEM_RANGE,
+  REGEXP_ITEM_LIST,
+  REGEXP_ITEM_COMPLEMENT,
+  REGEXP_ITEM_UNION,
+};
+
+// Class members. With ignore case the compiler stores single characters
+// folded, and the matcher asks with the folded input character.
+struct RegExpClassItem {
+  int32_t kind;
+  uni_char first, last;  // char: first; range: first..last
+  bool fold_changes;  // folding changes some character of a char or range
+  const uni_char* list;  // list: `count` characters (folded with ignore case)
+  int32_t count;
+  const RegExpClassItem* left;  // complement: inner; union: both
+  const RegExpClassItem* right;
+};
+
+struct RegExpNode {
+  int32_t kind;
+  const RegExpNode* left;  // alternation, sequence; body of look-ahead, group, quantifier
+  const RegExpNode* right;
+  uni_char character;
+  int32_t length;  // runs
+  const uni_char* text;
+  const RegExpClassItem* item;
+  bool flag;  // class: negated; look-ahead: positive; quantifier: greedy
+  int32_t group;  // group: 0-based; back-reference: 1-based (0 with a name)
+  const RegExpGroupName* name;  // named back-reference
+  int32_t minimum, maximum;
+  int32_t groups_before, groups_inside;
+};
+
+struct RegExpCompileFlags {
+  int32_t case_mode;  // 1 ignore case, 0 exact
+  int32_t multiline;
+  int32_t extended;
+};
+
+class RegExpResumeState;
+
+class RegExpProgram {
+ public:
+  // A fresh program with reference count 1.
+  static RegExpProgram* Create();
+
+  // 0, or -1 with ErrorCode() set. Out of memory raises -2.
+  int32_t Compile(std::u16string_view pattern, RegExpCompileFlags flags);
+
+  // Matches text[0, length) from `start`; with `search` a failed attempt is
+  // repeated one position further up to and including the length. Answers
+  // 0 for no match, the pair count for a match (pairs: start, inclusive end,
+  // the whole match first, -1 -1 for unset groups), or -1 when the budget
+  // ran out: the matcher then waits in `resume`. Without both a resume state
+  // and a budget the match runs unlimited.
+  int32_t Match(std::u16string_view text, int32_t start, std::vector<int32_t>* pairs, RegExpResumeState* resume,
+                int32_t budget, bool search) const;
+
+  void AddReference() noexcept { ++references_; }
+  void Release() noexcept;
+  int32_t References() const noexcept { return references_; }
+
+  int32_t ErrorCode() const noexcept { return error_code_; }
+  const RegExpNode* Root() const noexcept { return root_; }
+  int32_t CaseMode() const noexcept { return case_mode_; }
+  int32_t Multiline() const noexcept { return multiline_; }
+  int32_t GroupCount() const noexcept { return group_count_; }
+
+  int32_t NamedGroupCount() const noexcept { return static_cast<int32_t>(names_.size()); }
+  // In order of first appearance; null past the end.
+  const RegExpGroupName* NamedGroupAt(int32_t index) const noexcept;
+
+ private:
+  RegExpProgram() = default;
+  ~RegExpProgram() = default;
+  friend class RegExpCompiler;
+
+  int32_t references_ = 1;
+  int32_t error_code_ = 0;
+  const RegExpNode* root_ = nullptr;
+  RegExpArena arena_;
+  std::vector<const RegExpGroupName*> names_;
+  int32_t case_mode_ = 0;
+  int32_t multiline_ = 0;
+  int32_t group_count_ = 0;
+};
+
+// Folding for case-insensitive comparison: upper case, except that a
+// character of 128 or above never folds below 128.
+uni_char RegExpFold(uni_char c);
+bool RegExpIsLineTerminator(uni_char c);
+bool RegExpIsWordCharacter(uni_char c);
+bool RegExpClassContains(const RegExpClassItem* item, uni_char c, bool ignore_case);

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/script/regexp/regexp_matcher.h"
+#include "core/script/regexp/regexp_program.h"
+#include "core/script/tests/peer_runner.h"
+#include "core/script/tests/regexp_test_support.h"
+
+namespace {
+
+struct MatchRow {
+  const char16_t* pattern;
+  const char* flags;  // i m x; y: no forward search
+  const char16_t* input;
+  int32_t start;
+  const char* expected;
+  bool peer;  // plain ES3: node must agree
+};
+
+const MatchRow kRows[] = {
+    {u"a*", "", u"aaa", 0, "0:aaa", true},
+    {u"a*", "", u"aaa", 3, "3:", true},
+    {u"a*", "", u"baaa", 0, "0:", true},
+    {u"(?P<x>a)(?P<y>b)(?P=x)", "", u"aba", 0, "0:aba|a|b", false},
+    {u"(?P<x>a)(?P<y>b)(?P=x)", "", u"abb", 0, "null", false},
+    {u"(?P=x)(?P<x>a)", "", u"a", 0, "0:a|a", false},
+    {u"(?P<x>a)(?P=x)", "i", u"aA", 0, "0:aA|a", false},
+    {u"\\1(a)", "", u"a", 0, "0:a|a", true},
+    {u"(a)\\2", "", u"a\u0002", 0, "0:a\\u0002|a", true},
+    {u"(a)(b)\\2\\1", "", u"xabba", 0, "1:abba|a|b", true},
+    {u"(a)\\1", "i", u"aA", 0, "0:aA|a", true},
+    {u"(a*)*", "", u"b", 0, "0:|~", true},
+    {u"(a*)+", "", u"b", 0, "0:|", true},
+    {u"(a|ab)(c|bcd)(d*)", "", u"abcd", 0, "0:abcd|a|bcd|", true},
+    {u"a{,2}", "", u"a{,2}", 0, "0:a{,2}", true},
+    {u"\\xZ", "", u"xZ", 0, "0:xZ", true},
+    {u"\\u00e9\\x41\\cJ", "", u"\u00e9A\n", 0, "0:\\u00e9A\\u000a", true},
+    {u"(a)|b", "", u"b", 0, "0:b|~", true},
+    {u"[]", "", u"a", 0, "0:a", false},
+    {u"[]", "", u"\n", 0, "null", false},
+    {u"[^]", "", u"a", 0, "null", false},
+    {u"[a-z]", "i", u"Q", 0, "0:Q", true},
+    {u"[^a-z]", "i", u"Q1", 0, "1:1", true},
+    {u"\\u212A", "i", u"k", 0, "null", true},
+    {u"[\\u00e0-\\u00ff]", "i", u"\u00c9", 0, "0:\\u00c9", true},
+    {u"abc", "i", u"xABC", 0, "1:ABC", true},
+    {u"(?=(a+))a*b\\1", "", u"baaabac", 0, "3:aba|a", true},
+    {u"(?!a)\\w", "", u"ab", 0, "1:b", true},
+    {u"(.*?)a(?!(a+)b\\2c)\\2(.*)", "", u"baaabaac", 0, "0:baaabaac|ba|~|abaac", true},
+    {u"(z)((a+)?(b+)?(c))*", "", u"zaacbbbcac", 0, "0:zaacbbbcac|z|ac|a|~|c", true},
+    {u"((a)|b)+", "", u"ab", 0, "0:ab|b|~", true},
+    {u"^b", "m", u"a\nb", 0, "2:b", true},
+    {u"^b", "", u"a\nb", 0, "null", true},
+    {u"a$", "m", u"a\u2028b", 0, "0:a", true},
+    {u"a$", "", u"a\nb", 0, "null", true},
+    {u"^$", "m", u"a\r\n", 0, "2:", true},
+    {u"a|", "", u"b", 0, "0:", true},
+    {u"(|a)b", "", u"ab", 0, "0:ab|a", true},
+    {u"a{2}", "", u"aaa", 0, "0:aa", true},
+    {u"a{2,}", "", u"aaaa", 0, "0:aaaa", true},
+    {u"a{1,2}?", "", u"aa", 0, "0:a", true},
+    {u"a{3}", "", u"aa", 0, "null", true},
+    {u"(ab){0}", "", u"ab", 0, "0:|~", true},
+    {u"(a){2,3}?b", "", u"aaab", 0, "0:aaab|a", true},
+    {u"a+?", "", u"aaa", 0, "0:a", true},
+    {u"a*?b", "", u"aab", 0, "0:aab", true},
+    {u"\\bfoo\\b", "", u"a foo b", 0, "2:foo", true},
+    {u"\\B", "", u"ab", 0, "1:", true},
+    {u"[\\d-a]+", "", u"x-9a", 0, "1:-9a", true},
+    {u"[^a-c]+", "", u"abcdef", 0, "3:def", true},
+    {u"\\s+", "", u"a \u3000\u00a0b", 0, "1: \\u3000\\u00a0", true},
+    {u"\\W\\D\\S", "", u"a!!!", 0, "1:!!!", true},
+    {u"[\\b]", "", u"a\u0008", 0, "1:\\u0008", true},
+    {u".+", "", u"ab\ncd", 0, "0:ab", true},
+    {u"a b # note\n c", "x", u"abc", 0, "0:abc", false},
+    {u"[a b]+", "x", u"ba b", 0, "0:ba", false},
+    {u"(?#comment)a", "", u"ba", 0, "1:a", false},
+    {u"a", "y", u"ba", 0, "null", false},
+    {u"a", "y", u"ba", 1, "1:a", false},
+    {u"(a+)+b", "", u"aaaaaaaaaaaaac", 0, "null", true},
+};
+
+TEST(RegExpMatch, TableInOneRunAndInOneStepSlices) {
+  for (const MatchRow& row : kRows) {
+    RegExpTestProgram compiled(row.pattern, row.flags);
+    std::string name = RegExpTestEscape(row.pattern) + " on " + RegExpTestEscape(row.input);
+    ASSERT_EQ(compiled.result, 0) << name;
+    bool search = std::string_view(row.flags).find('y') == std::string_view::npos;
+    RegExpTestRun whole = RegExpTestMatch(*compiled.program, row.input, row.start, search, 0);
+    EXPECT_EQ(whole.outcome, row.expected) << name;
+    RegExpTestRun sliced = RegExpTestMatch(*compiled.program, row.input, row.start, search, 1);
+    EXPECT_EQ(sliced.outcome, row.expected) << name;
+    EXPECT_GT(sliced.slices, 1) << name;
+  }
+}
+
+std::string JsonText(std::u16string_view text) {
+  std::string out = "\"";
+  for (char16_t c : text) {
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(c));
+      out += buffer;
+    }
+  }
+  return out + "\"";
+}
+
+TEST(RegExpMatch, PlainRowsAgreeWithNode) {
+  const char* program = R"(
+const lines = require('fs').readFileSync(process.argv[2], 'utf8').split('\n').filter(l => l.length);
+const esc = s => s.replace(/[^\x20-\x7e]/g, c => '\\u' + c.charCodeAt(0).toString(16).padStart(4, '0'));
+for (const line of lines) {
+  const [p, f, s, start] = JSON.parse(line);
+  const re = new RegExp(p, f + 'g');
+  re.lastIndex = start;
+  const r = re.exec(s);
+  console.log(r ? r.index + ':' + r.map(x => x === undefined ? '~' : esc(x)).join('|') : 'null');
+}
+)";
+  std::vector<std::string> input;
+  std::vector<const MatchRow*> asked;
+  for (const MatchRow& row : kRows) {
+    if (!row.peer) continue;
+    asked.push_back(&row);
+    input.push_back("[" + JsonText(row.pattern) + ",\"" + row.flags + "\"," + JsonText(row.input) + "," +
+                    std::to_string(row.start) + "]");
+  }
+  PeerRun run = RunPeer("node", program, input);
+  ASSERT_TRUE(run.ok) << (run.lines.empty() ? "" : run.lines[0]);
+  ASSERT_EQ(run.lines.size(), asked.size());
+  for (size_t i = 0; i < asked.size(); ++i)
+    EXPECT_EQ(run.lines[i], asked[i]->expected) << RegExpTestEscape(asked[i]->pattern);
+}
+
+TEST(RegExpMatch, CatastrophicPatternFinishesAcrossSlicesAlike) {
+  RegExpTestProgram compiled(u"(a|aa)+(b)");
+  ASSERT_EQ(compiled.result, 0);
+  std::u16string text(22, u'a');
+  RegExpTestRun whole = RegExpTestMatch(*compiled.program, text, 0, true, 0);
+  RegExpTestRun sliced = RegExpTestMatch(*compiled.program, text, 0, true, 1000);
+  EXPECT_EQ(whole.outcome, "null");
+  EXPECT_EQ(sliced.outcome, "null");
+  EXPECT_GT(sliced.slices, 1000);
+  text += u"b";
+  EXPECT_EQ(RegExpTestMatch(*compiled.program, text, 0, true, 1000).outcome,
+            RegExpTestMatch(*compiled.program, text, 0, true, 0).outcome);
+}
+
+TEST(RegExpMatch, LongInputNeedsNoDeepStack) {
+  // Every repetition pushes a frame and records captures: the frame chunks
+  // and the capture pool grow and recycle without recursion.
+  std::u16string text(200000, u'a');
+  text += u"b";
+  RegExpTestProgram compiled(u"(a)*b");
+  ASSERT_EQ(compiled.result, 0);
+  EXPECT_EQ(RegExpTestMatch(*compiled.program, text, 0, true, 0).outcome.substr(0, 2), "0:");
+  RegExpTestProgram lazy(u"(?:(a)|b)*?c");
+  ASSERT_EQ(lazy.result, 0);
+  EXPECT_EQ(RegExpTestMatch(*lazy.program, text, 0, false, 0).outcome, "null");
+}
+
+TEST(RegExpMatch, BudgetAndResumeState) {
+  RegExpTestProgram compiled(u"(a+)+b");
+  ASSERT_EQ(compiled.result, 0);
+  std::u16string text(12, u'a');
+  std::vector<int32_t> pairs;
+  RegExpResumeState resume;
+  // A budget of 1000 allows 999 steps a run; a suspended match waits in the
+  // state with the text's length and start.
+  EXPECT_EQ(compiled.program->Match(text, 2, &pairs, &resume, 1000, true), -1);
+  EXPECT_TRUE(resume.Suspended());
+  EXPECT_EQ(resume.length, 12);
+  EXPECT_EQ(resume.start, 2);
+  // Without a resume state the budget does not apply.
+  EXPECT_EQ(compiled.program->Match(text, 0, &pairs, nullptr, 1000, true), 0);
+  int32_t count;
+  do count = compiled.program->Match(text, 2, &pairs, &resume, 1000, true);
+  while (count < 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_FALSE(resume.Suspended());
+  // A start beyond the text finds nothing; one at its end may match empty.
+  EXPECT_EQ(compiled.program->Match(text, 13, &pairs, nullptr, 0, true), 0);
+  RegExpTestProgram empty(u"$");
+  EXPECT_EQ(empty.program->Match(text, 12, &pairs, nullptr, 0, false), 1);
+  EXPECT_EQ(pairs, (std::vector<int32_t>{12, 11}));
+  // A suspended state offered a text of another length starts over on it.
+  EXPECT_EQ(compiled.program->Match(text, 0, &pairs, &resume, 1000, true), -1);
+  std::u16string shorter = u"aab";
+  do count = compiled.program->Match(shorter, 1, &pairs, &resume, 1000, true);
+  while (count < 0);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(pairs, (std::vector<int32_t>{1, 2, 1, 1}));
+  // Dropping a suspended state frees its matcher.
+  RegExpResumeState dropped;
+  EXPECT_EQ(compiled.program->Match(text, 0, &pairs, &dropped, 2, true), -1);
+}
+
+}  // namespace
