@@ -1,6 +1,9 @@
 #include "core/security/tls/tls_handshake.h"
 
 #include <gtest/gtest.h>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/kdf.h>
 
 #include <cstring>
 #include <string>
@@ -55,11 +58,7 @@ class TlsHandshakeTest : public ::testing::Test {
     state_->NewCipherState(TlsConnectionState::Direction::READ);
     state_->NewCipherState(TlsConnectionState::Direction::WRITE);
     state_->OfferedVersion().Set(3, 1);
-    // Offered: AES128-SHA and AES256-SHA, null compression.
-    Bytes sent = {3, 1};
-    sent.insert(sent.end(), 32, 0xC1);
-    sent.insert(sent.end(), {0, 0, 4, 0x00, 0x2F, 0x00, 0x35, 1, 0});
-    Read(client_hello_, sent);
+    Offer({0x002F, 0x0035});
     facts_.ssl3 = false;
   }
   void TearDown() override {
@@ -68,10 +67,21 @@ class TlsHandshakeTest : public ::testing::Test {
     host_->Release();
   }
 
+  // A sent hello of these suites and null compression.
+  void Offer(const std::vector<uint16_t>& suites) {
+    Bytes sent = {3, 1};
+    sent.insert(sent.end(), 32, 0xC1);
+    sent.insert(sent.end(), {0, 0, uint8_t(suites.size() * 2)});
+    for (uint16_t suite : suites) sent.insert(sent.end(), {uint8_t(suite >> 8), uint8_t(suite)});
+    sent.insert(sent.end(), {1, 0});
+    client_hello_ = MakeOwn<ClientHello>();
+    Read(*client_hello_, sent);
+  }
+
   int Answer(const Bytes& body) {
     ServerHello hello;
     Read(hello, body);
-    return TlsProcessServerHello(hello, client_hello_, *state_, facts_, 5000);
+    return TlsProcessServerHello(hello, *client_hello_, *state_, facts_, 5000);
   }
 
   static SecurityModule module_;
@@ -79,7 +89,7 @@ class TlsHandshakeTest : public ::testing::Test {
   UrlHost* host_ = nullptr;
   TlsServerInfo* info_ = nullptr;
   Own<TlsConnectionState> state_;
-  ClientHello client_hello_;
+  Own<ClientHello> client_hello_;
   TlsProtocolFacts facts_;
 };
 
@@ -169,6 +179,106 @@ TEST_F(TlsHandshakeTest, TheCachedSessionIsResumedOrReplaced) {
   EXPECT_EQ(fresh->OcspResponse().Length(), 2u);
   EXPECT_TRUE(fresh->OcspRequested());
   EXPECT_EQ(info_->FindResumableSession(), fresh);
+}
+
+// The pseudo-random function as the crypto library computes it.
+Bytes Prf(const Bytes& secret, const std::string& label, const Bytes& seed, size_t length) {
+  EVP_KDF* kdf = EVP_KDF_fetch(nullptr, "TLS1-PRF", nullptr);
+  EVP_KDF_CTX* context = EVP_KDF_CTX_new(kdf);
+  Bytes full(label.begin(), label.end());
+  full.insert(full.end(), seed.begin(), seed.end());
+  char digest[] = "MD5-SHA1";
+  OSSL_PARAM params[] = {
+      OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
+      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SECRET, const_cast<uint8_t*>(secret.data()), secret.size()),
+      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SEED, full.data(), full.size()),
+      OSSL_PARAM_construct_end(),
+  };
+  Bytes out(length);
+  EXPECT_EQ(EVP_KDF_derive(context, out.data(), out.size(), params), 1);
+  EVP_KDF_CTX_free(context);
+  EVP_KDF_free(kdf);
+  return out;
+}
+
+Bytes Hash(const EVP_MD* md, const Bytes& data) {
+  Bytes out(EVP_MD_get_size(md));
+  unsigned int size = 0;
+  EXPECT_EQ(EVP_Digest(data.data(), data.size(), out.data(), &size, md, nullptr), 1);
+  return out;
+}
+
+TEST_F(TlsHandshakeTest, FinishedMessagesAreTheHandshakesVerifyData) {
+  state_->SetVersion(ProtocolVersion(3, 1));
+  TlsVersion* protocol = state_->Protocol();
+  ASSERT_NE(protocol, nullptr);
+  const Bytes master(48, 0x4D);
+  const Bytes messages = {1, 0, 0, 3, 'a', 'b', 'c', 2, 0, 0, 1, 'z'};
+  ByteArrayRecord bytes;
+  ASSERT_EQ(bytes.Set(master.data(), master.size()), STATUS_OK);
+  protocol->SetSecret(TlsVersion::MASTER_SECRET, bytes);
+  ASSERT_EQ(bytes.Set(messages.data(), messages.size()), STATUS_OK);
+  protocol->UpdateHandshakeHashes(bytes);
+  Bytes hashes = Hash(EVP_md5(), messages);
+  const Bytes sha1 = Hash(EVP_sha1(), messages);
+  hashes.insert(hashes.end(), sha1.begin(), sha1.end());
+
+  Finished mine;
+  TlsPrepareFinished(mine, *state_);
+  ASSERT_FALSE(state_->IsPending());
+  EXPECT_EQ(Bytes(mine.VerifyData().Data(), mine.VerifyData().Data() + mine.VerifyData().Length()),
+            Prf(master, "client finished", hashes, 12));
+
+  const Bytes good = Prf(master, "server finished", hashes, 12);
+  Bytes spoiled = good;
+  spoiled[11] ^= 1;
+  const struct {
+    Bytes data;
+    int step;
+  } cases[] = {{spoiled, TLS_NEXT_STOP}, {Bytes(good.begin(), good.end() - 1), TLS_NEXT_STOP}, {{}, TLS_NEXT_STOP},
+               {good, TLS_NEXT_NONE}};
+  for (const auto& c : cases) {
+    state_->Reset();
+    Finished theirs;
+    ASSERT_EQ(theirs.VerifyData().Set(c.data.data(), c.data.size()), STATUS_OK);
+    EXPECT_EQ(TlsProcessFinished(theirs, *state_), c.step);
+    EXPECT_EQ(state_->Error().Description(), c.step == TLS_NEXT_STOP ? ALERT_HANDSHAKE_FAILURE : ALERT_NO_DESCRIPTION);
+  }
+}
+
+TEST_F(TlsHandshakeTest, TheServersLaterMessagesNeedWhatCameBefore) {
+  // Nothing negotiated yet: internal errors, never a crash.
+  CertificateRequest request;
+  EXPECT_EQ(TlsProcessCertificateRequest(request, *state_), TLS_NEXT_STOP);
+  EXPECT_EQ(state_->Error().Description(), ALERT_INTERNAL_ERROR);
+  state_->Reset();
+  EXPECT_EQ(TlsProcessServerHelloDone(*state_), TLS_NEXT_STOP);
+  EXPECT_EQ(state_->Error().Description(), ALERT_INTERNAL_ERROR);
+
+  // An anonymous suite takes no certificate request.
+  state_->Reset();
+  Offer({0x001B});
+  ASSERT_EQ(Answer(HelloBody(1, {}, 0x001B, 0, {})), TLS_NEXT_NONE);
+  ASSERT_TRUE(state_->KeyExchange()->IsAnonymous());
+  EXPECT_EQ(TlsProcessCertificateRequest(request, *state_), TLS_NEXT_STOP);
+  EXPECT_EQ(state_->Error().Description(), ALERT_HANDSHAKE_FAILURE);
+  state_->Reset();
+  EXPECT_EQ(TlsProcessServerHelloDone(*state_), TLS_NEXT_SERVER_DONE);
+}
+
+TEST_F(TlsHandshakeTest, CertificatesWaitForAnExpectedStatus) {
+  ASSERT_EQ(Answer(HelloBody(1, {}, 0x002F, 0, {})), TLS_NEXT_NONE);
+  CertificateMessage message;
+  ASSERT_EQ(message.Certificates().Vector().SetCount(1), STATUS_OK);
+  const uint8_t junk[] = {0x30, 0x03, 1, 2, 3};
+  ASSERT_EQ(message.Certificates().Vector().At(0)->Set(junk, sizeof(junk)), STATUS_OK);
+  state_->Session()->SetOcspRequested(true);
+  EXPECT_EQ(TlsProcessCertificate(message, *state_), TLS_NEXT_NONE);
+  EXPECT_EQ(state_->Session()->ServerChain().Vector().Count(), 1u);
+  // Checked at once otherwise: a certificate that does not decode fails.
+  state_->Session()->SetOcspRequested(false);
+  EXPECT_EQ(TlsProcessCertificate(message, *state_), TlsKeyExchange::ANSWER_ERROR);
+  EXPECT_TRUE(state_->IsPending());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "core/security/tls/tls_handshake.h"
 
+#include <openssl/crypto.h>
+
 #include <cstring>
 
 #include "core/base/records/error_status.h"
@@ -132,4 +134,62 @@ int TlsProcessServerHello(ServerHello& hello, ClientHello& sent, TlsConnectionSt
                                                         : TlsScheduleKind::WITH_SERVER_CERTIFICATE);
   if (status_follows) protocol->Schedule(TlsScheduleKind::STATUS_ACCEPTED);
   return state.IsPending() ? TLS_NEXT_STOP : TLS_NEXT_NONE;
+}
+
+int TlsProcessCertificate(CertificateMessage& message, TlsConnectionState& state) {
+  TlsSession* session = state.Session();
+  TlsKeyExchange* exchange = state.KeyExchange();
+  if (session == nullptr || exchange == nullptr) return Stop(state, ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+  const Status copied = session->ServerChain().Vector().CopyFrom(message.Certificates().Vector());
+  if (copied.IsError()) state.RaiseStatus(copied);
+  if (state.IsPending()) return TLS_NEXT_STOP;
+  if (session->OcspResponse().Length() != 0 || session->OcspRequested()) return TLS_NEXT_NONE;
+  return exchange->VerifyServerCertificate();
+}
+
+int TlsProcessCertificateRequest(CertificateRequest& request, TlsConnectionState& state) {
+  TlsKeyExchange* exchange = state.KeyExchange();
+  if (exchange == nullptr) return Stop(state, ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+  if (exchange->IsAnonymous()) return Stop(state, ALERT_LEVEL_FATAL, ALERT_HANDSHAKE_FAILURE);
+  return exchange->ClientCertificateStep(&request);
+}
+
+int TlsProcessServerHelloDone(TlsConnectionState& state) {
+  TlsVersion* protocol = state.Protocol();
+  if (protocol == nullptr) return Stop(state, ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+  protocol->Schedule(TlsScheduleKind::SERVER_HELLO_DONE);
+  return state.IsPending() ? TLS_NEXT_STOP : TLS_NEXT_SERVER_DONE;
+}
+
+void TlsPrepareFinished(Finished& message, TlsConnectionState& state) {
+  TlsVersion* protocol = state.Protocol();
+  if (protocol == nullptr) {
+    state.RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+    return;
+  }
+  protocol->ComputeFinished(true, message.VerifyData());
+  if (message.VerifyData().Length() == 0) state.RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+}
+
+int TlsProcessFinished(Finished& message, TlsConnectionState& state) {
+  TlsVersion* protocol = state.Protocol();
+  if (protocol == nullptr) return Stop(state, ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+  ByteArrayRecord expected{2};
+  protocol->ComputeFinished(false, expected);
+  const ByteArrayRecord& got = message.VerifyData();
+  const bool same = expected.Length() != 0 && got.Length() == expected.Length() &&
+                    CRYPTO_memcmp(got.Data(), expected.Data(), expected.Length()) == 0;
+  if (!same) return Stop(state, ALERT_LEVEL_FATAL, ALERT_HANDSHAKE_FAILURE);
+  protocol->Schedule(TlsScheduleKind::SERVER_FINISHED);
+  return state.IsPending() ? TLS_NEXT_STOP : TLS_NEXT_NONE;
+}
+
+void TlsPrepareClientKeyExchange(ClientKeyExchange& message, TlsConnectionState& state) {
+  TlsKeyExchange* exchange = state.KeyExchange();
+  if (exchange == nullptr) {
+    state.RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+    return;
+  }
+  message.ExchangeKeys().SetFromElement(&exchange->ExchangeKeys());
+  state.TakeError(&message.ExchangeKeys());
 }
