@@ -243,12 +243,4 @@ TEST_F(TlsProtocolMemoryTest, TheOfferFollowsTheStateAndTheSwitches) {
   }
 }
 
-TEST(TlsProtocolStatesTest, OnlyNamesTakeTheServerNameExtension) {
-  EXPECT_TRUE(TlsIsDnsHostName("example.test"));
-  EXPECT_TRUE(TlsIsDnsHostName("1.2.3.4x"));
-  EXPECT_FALSE(TlsIsDnsHostName("10.0.0.1"));
-  EXPECT_FALSE(TlsIsDnsHostName("[::1]"));
-  EXPECT_FALSE(TlsIsDnsHostName(""));
-}
-
 }  // namespace

@@ -254,8 +254,3 @@ TlsHelloOffer TlsOfferFor(TlsServerInfo& info, bool ssl3, bool tls10, bool tls11
   offer.fallback = offer.hello_version != 0 && offer.hello_version < best;
   return offer;
 }
-
-bool TlsIsDnsHostName(std::string_view name) {
-  if (name.empty() || name.front() == '[') return false;
-  return name.find_first_not_of("0123456789.") != std::string_view::npos;
-}

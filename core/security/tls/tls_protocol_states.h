@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 class TlsServerInfo;
 
@@ -22,6 +21,7 @@ struct TlsProtocolFacts {
   bool ssl3 = false;
   bool tls10 = true;
   bool tls11 = true;
+  // The host is a name the server-name extension takes (ClientHello::NamesServer).
   bool dns_host = true;
   bool ssl_only = false;
   bool may_fall_back = false;
@@ -74,7 +74,3 @@ struct TlsHelloOffer {
 // only-SSL 3.0 mark without SSL 3.0 is cleared) and answers the versions to
 // offer. A session version other than 0 is offered in place of the state's.
 TlsHelloOffer TlsOfferFor(TlsServerInfo& info, bool ssl3, bool tls10, bool tls11, uint16_t session_version = 0);
-
-// Whether a host name may go in the server-name extension: not empty, not a
-// bracketed address, not only digits and dots.
-bool TlsIsDnsHostName(std::string_view name);
