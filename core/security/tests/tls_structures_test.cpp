@@ -270,12 +270,18 @@ Bytes ServerHelloBody(const Bytes& version, const Bytes& extensions) {
   return Cat({version, Bytes(32, 0x22), {1, 0x77, 0x00, 0x35, 0x00}, extensions});
 }
 
-TEST(ServerHelloTest, OnlyEmptyServerNameAndStatusRequestAreAccepted) {
+TEST(ServerHelloTest, OnlyEmptyServerNameStatusRequestAndRenegotiationInfoAreAccepted) {
   struct Case {
     const char* what;
     Bytes version, extensions;
     bool good, status_follows;
+    bool secure_renegotiation = false;
   } cases[] = {
+      {"empty renegotiation_info", {3, 1}, {0, 5, 0xFF, 0x01, 0, 1, 0}, true, false, true},
+      {"renegotiation_info and status", {3, 1}, {0, 9, 0, 5, 0, 0, 0xFF, 0x01, 0, 1, 0}, true, true, true},
+      {"renegotiation_info without its length", {3, 1}, {0, 4, 0xFF, 0x01, 0, 0}, false, false},
+      {"renegotiation_info with verify data", {3, 1}, {0, 6, 0xFF, 0x01, 0, 2, 1, 7}, false, false},
+      {"two renegotiation_info", {3, 1}, {0, 10, 0xFF, 0x01, 0, 1, 0, 0xFF, 0x01, 0, 1, 0}, false, false},
       {"none", {3, 1}, {}, true, false},
       {"empty list", {3, 1}, {0, 0}, true, false},
       {"server_name", {3, 1}, {0, 4, 0, 0, 0, 0}, true, false},
@@ -295,6 +301,7 @@ TEST(ServerHelloTest, OnlyEmptyServerNameAndStatusRequestAreAccepted) {
     bool follows = true;
     EXPECT_EQ(hello.CheckExtensions(&follows), c.good) << c.what;
     EXPECT_EQ(follows, c.status_follows) << c.what;
+    EXPECT_EQ(hello.ShowedSecureRenegotiation(), c.secure_renegotiation) << c.what;
     if (!c.good) {
       EXPECT_EQ(hello.Error().Level(), 2u);
       EXPECT_EQ(hello.Error().Description(), 50u);

@@ -144,6 +144,7 @@ ServerHello::ServerHello() {
 
 bool ServerHello::CheckExtensions(bool* status_follows) {
   *status_follows = false;
+  secure_renegotiation_ = false;
   if (version_.Compare(3, 1) < 0 || extensions_.Length() == 0) return true;
   ExtensionList list;
   MemoryRecordSource source(extensions_.Data(), extensions_.Length());
@@ -153,7 +154,11 @@ bool ServerHello::CheckExtensions(bool* status_follows) {
   const TlsVectorOf<TlsExtension>& vector = list.Vector();
   for (size_t i = 0; good && i < vector.Count(); ++i) {
     const TlsExtension& extension = *vector.At(i);
-    if (extension.Data().Length() != 0) {
+    if (extension.Type().Value() == TlsExtension::RENEGOTIATION_INFO) {
+      // No verify data yet: one zero length byte.
+      good = !secure_renegotiation_ && extension.Data().Length() == 1 && extension.Data().Data()[0] == 0;
+      secure_renegotiation_ = true;
+    } else if (extension.Data().Length() != 0) {
       good = false;
     } else if (extension.Type().Value() == TlsExtension::SERVER_NAME) {
       good = !named;
@@ -166,6 +171,7 @@ bool ServerHello::CheckExtensions(bool* status_follows) {
   }
   if (!good) {
     *status_follows = false;
+    secure_renegotiation_ = false;
     if (status == STATUS_NO_MEMORY) {
       RaiseStatus(status);
     } else {

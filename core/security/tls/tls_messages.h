@@ -33,6 +33,7 @@ class TlsExtension : public TlsStruct {
  public:
   static constexpr uint32_t SERVER_NAME = 0;
   static constexpr uint32_t STATUS_REQUEST = 5;
+  static constexpr uint32_t RENEGOTIATION_INFO = 0xFF01;
 
   TlsExtension();
   RecordIntField& Type() { return type_; }
@@ -159,9 +160,12 @@ class ServerHello : public TlsStruct {
 
   // From 3.1 on, the bytes after the compression method must read as an
   // extension list of empty server_name (at most once) and status_request
-  // entries; anything else raises (2, 50). *status_follows tells whether a
-  // certificate_status message will come.
+  // entries, and at most one renegotiation_info answering an initial hello
+  // (an empty renegotiated_connection); anything else raises (2, 50).
+  // *status_follows tells whether a certificate_status message will come.
   bool CheckExtensions(bool* status_follows);
+  // The server answered with renegotiation_info: it renegotiates securely.
+  bool ShowedSecureRenegotiation() const { return secure_renegotiation_; }
 
  private:
   ProtocolVersion version_;
@@ -170,6 +174,7 @@ class ServerHello : public TlsStruct {
   CipherSuiteId suite_;
   ByteField compression_;
   RestBytes extensions_;
+  bool secure_renegotiation_ = false;
 };
 
 // Body 11; an empty certificate raises (2, 47) when read.
