@@ -265,7 +265,7 @@ int32_t MarkupLexer::ParseAttribute(const uni_char** position, const uni_char* e
   entry->name = name;
   entry->name_length = Count(name, name_end);
   entry->code = LookupHtmlAttributeCode(std::u16string_view(name, name_end - name), false);
-  return entry->code == 0 && *p == '>' ? 1 : 0;
+  return entry->code == 0 && p < end && *p == '>' ? 1 : 0;
 }
 
 int32_t MarkupLexer::LexTextRun(const uni_char** position, const uni_char** text, int32_t* length,

@@ -1,6 +1,7 @@
 // Text nodes, the kinds of node that carry style and script source, and the
 // escaping of text written back as markup.
 #include <cstring>
+#include <string_view>
 
 #include "core/base/containers/list_item.h"
 #include "core/base/memory/core_alloc.h"
@@ -12,6 +13,8 @@
 #include "core/doctree/attr_values.h"
 #include "core/doctree/token_attribute.h"
 #include "core/xml/xml_decl_info.h"
+#include "core/doctree/markup_lexer.h"
+#include "core/doctree/markup_module.h"
 #include "core/doctree/markup_node.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/text_content_source.h"
@@ -268,19 +271,65 @@ void MarkupNode::AppendEscapedText(TextBuffer* buffer, bool convert_all, const u
   }
 }
 
+namespace {
+
+// Target, data, the six pseudo-attributes and the end entry.
+constexpr int32_t PI_TOKEN_ENTRIES = 9;
+constexpr int32_t PRIVATE_STYLESHEET_ALTERNATE = 38;
+
+// The pseudo-attributes an xml-stylesheet instruction keeps, each once;
+// anything else is overwritten by the next one read.
+void ReadStyleSheetPseudoAttributes(const uni_char* data, int32_t length, TokenAttribute* entries) {
+  MarkupModule* module = MarkupModule::Active();
+  MarkupLexer* lexer = module ? module->Lexer() : nullptr;
+  if (!lexer) return;
+  const uni_char* position = data;
+  const uni_char* end = data + length;
+  bool kept[6] = {};
+  int32_t count = 0;
+  while (count < 6) {
+    TokenAttribute& entry = entries[count];
+    if (lexer->ParseAttribute(&position, end, &entry, true, nullptr, false) != 0) break;
+    int32_t which = -1;
+    switch (entry.code) {
+      case HTML_ATTRIBUTE_HREF: which = 0; break;
+      case HTML_ATTRIBUTE_TYPE: which = 1; break;
+      case HTML_ATTRIBUTE_TITLE: which = 2; break;
+      case HTML_ATTRIBUTE_MEDIA: which = 3; break;
+      case HTML_ATTRIBUTE_CHARSET: which = 4; break;
+      default:
+        if (std::u16string_view(entry.name, static_cast<size_t>(entry.name_length)) == u"alternate") {
+          which = 5;
+          entry.code = PRIVATE_STYLESHEET_ALTERNATE;
+          entry.namespace_index = ATTR_GROUP_MARKUP;
+          entry.special = 1;
+        }
+        break;
+    }
+    if (which < 0 || kept[which] || !entry.value) continue;
+    kept[which] = true;
+    ++count;
+  }
+  entries[count] = TokenAttribute();
+}
+
+}  // namespace
+
 Status MarkupNode::CreateProcessingInstruction(MarkupNode** out, MarkupDocState* state,
                                                const uni_char* target, const uni_char* data) noexcept {
   *out = nullptr;
   if (!state) return STATUS_ERROR;
   MarkupNode* node = Create();
   if (!node) return STATUS_NO_MEMORY;
-  TokenAttribute tokens[3];
+  TokenAttribute tokens[PI_TOKEN_ENTRIES];
   tokens[0].code = HTML_ATTRIBUTE_TARGET;
   tokens[0].value = target;
   tokens[0].value_length = target ? static_cast<int32_t>(UniStrLen(target)) : 0;
   tokens[1].code = HTML_ATTRIBUTE_CONTENT;
   tokens[1].value = data;
   tokens[1].value_length = data ? static_cast<int32_t>(UniStrLen(data)) : 0;
+  if (target && data && std::u16string_view(target) == u"xml-stylesheet")
+    ReadStyleSheetPseudoAttributes(data, tokens[1].value_length, tokens + 2);
   Status status = node->Construct(state, XML_NS_INDEX_HTML, NODE_TYPE_PROCESSING_INSTRUCTION,
                                   tokens, NODE_ORIGIN_SCRIPT, false);
   if (status != STATUS_OK) {

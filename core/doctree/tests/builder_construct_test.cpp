@@ -403,9 +403,29 @@ TEST_F(BuilderConstructTest, ProcessingInstructionsAndDoctypes) {
   EXPECT_EQ(Text(pi, HTML_ATTRIBUTE_CONTENT), u"href=\"a.css\"");
   EXPECT_TRUE(pi->IsStyleSheetLink());
   EXPECT_NE(pi->GetSourceList(), nullptr);
+  EXPECT_EQ(Text(pi, HTML_ATTRIBUTE_HREF), u"a.css");
+  MarkupNode::DeleteSubtree(pi);
+
+  // The first of each of the six is kept; other names and repeats are not.
+  ASSERT_EQ(MarkupNode::CreateProcessingInstruction(
+                &pi, &state_, u"xml-stylesheet",
+                u"href=\"a.css\" type='text/css' rel=\"x\" href=\"b.css\" alternate=\"yes\" "
+                u"title=\"a > b\" media=\"print\" charset=\"utf-8\" alternate=\"no\""),
+            STATUS_OK);
+  EXPECT_EQ(Text(pi, HTML_ATTRIBUTE_HREF), u"a.css");
+  EXPECT_EQ(Text(pi, HTML_ATTRIBUTE_TYPE), u"text/css");
+  EXPECT_EQ(Text(pi, HTML_ATTRIBUTE_TITLE), u"a > b");
+  // The double's media object writes no text; it is there.
+  EXPECT_NE(Text(pi, HTML_ATTRIBUTE_MEDIA), u"<none>");
+  EXPECT_EQ(Text(pi, HTML_ATTRIBUTE_CHARSET), u"utf-8");
+  EXPECT_EQ(Text(pi, HTML_ATTRIBUTE_REL), u"<none>");
+  EXPECT_EQ(Private(pi, 38, ATTR_BOOL), 1u);
+
   MarkupNode* other = nullptr;
-  ASSERT_EQ(MarkupNode::CreateProcessingInstruction(&other, &state_, u"php", u"echo"), STATUS_OK);
+  ASSERT_EQ(MarkupNode::CreateProcessingInstruction(&other, &state_, u"php", u"href=\"a\""),
+            STATUS_OK);
   EXPECT_FALSE(other->IsStyleSheetLink());
+  EXPECT_EQ(Text(other, HTML_ATTRIBUTE_HREF), u"<none>");
 
   XmlDeclInfo info;
   ASSERT_EQ(info.SetDoctype(u"html", u"-//W3C//DTD XHTML 1.0 Strict//EN", nullptr, nullptr),

@@ -192,6 +192,21 @@ TEST(MarkupLexerTokens, PushedBackTokensAndEndMarkersComeFirst) {
   EXPECT_EQ(value, nullptr);
 }
 
+// The reader stops at the given end, whatever the text holds after it (a
+// nameless attribute looked one past it).
+TEST(MarkupLexerTokens, AnAttributeEndingAtTheEndOfTheTextLeavesMoreToRead) {
+  MarkupLexer lexer;
+  ASSERT_EQ(lexer.Init(), STATUS_OK);
+  const std::u16string text = u"=\"v\">";
+  const uni_char* position = text.data();
+  const uni_char* end = position + text.size() - 1;
+  TokenAttribute entry;
+  EXPECT_EQ(lexer.ParseAttribute(&position, end, &entry, true, nullptr, false), 0);
+  EXPECT_EQ(Narrow(entry.value, entry.value_length), "v");
+  EXPECT_EQ(lexer.ParseAttribute(&position, end, &entry, true, nullptr, false), 1);
+  EXPECT_EQ(position, end);
+}
+
 // Raw text of script-like elements: (kind, source, text, left over).
 TEST(MarkupLexerRaw, ScriptTextRunsToItsEndTag) {
   struct Case {
