@@ -199,9 +199,11 @@ UrlHttpLoader::UrlHttpLoader(UrlRecord* record, const HttpComposeContext& contex
 }
 
 void UrlHttpLoader::LeaveAuthQueue() {
+  // By record: a stop may come from the record's own deletion, where a
+  // handle made of it would delete it again.
   if (!challenged_ || !Resource()) return;
   challenged_ = false;
-  if (UrlModule* module = UrlModule::Current(); module && module->AuthQueue()) module->AuthQueue()->Remove(Url());
+  if (UrlModule* module = UrlModule::Current(); module && module->AuthQueue()) module->AuthQueue()->Remove(Record());
 }
 
 UrlHttpLoader::~UrlHttpLoader() {

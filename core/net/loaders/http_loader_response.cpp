@@ -202,6 +202,8 @@ void UrlHttpLoader::ReportProgress(int kind, int value, const char* text, void* 
       return;
     }
     case 25:
+      // The proxy refused the tunnel: its own answer is this request's.
+      if (HttpTransaction* transaction = Transaction()) transaction->SetFlags(HTTP_TX_TUNNEL_ANSWER, true);
       OnDataReady();
       return;
     case 27: {
@@ -264,7 +266,9 @@ void UrlHttpLoader::HeaderStep() {
   int status = response->status;
   RaiseIfError(resource->SetOtherAttribute(URL_PTR_LOAD_TIME, static_cast<uintptr_t>(response->request_time)));
 
-  if (transaction->Flags() & HTTP_TX_TUNNEL_ANSWER) {
+  // The answer of a proxy asked for a tunnel (read before the tunnel's
+  // end reports it as such): never the origin's.
+  if (response->method == HTTP_METHOD_CONNECT) {
     if (status == 407) {
       info->SetFlags(HTTP_INFO_TUNNEL_NEEDS_PROXY_AUTH, true);
     } else {

@@ -100,6 +100,11 @@ class HttpLoaderAnswersTest : public HttpLoaderFixture {
     EXPECT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
     return url;
   }
+  // The core clock stands still until the refusal's header is read, so the
+  // wait for "100 Continue" cannot run out before the refusal arrives.
+  void AwaitRefusalHoldingTheBody(const UrlHandle& url) {
+    EXPECT_TRUE(PumpUntil([&] { return url.GetIntAttribute(URL_INT_HTTP_STATUS) == 417 || Ended(url); }, 10000, 0));
+  }
   LibcryptoDigestCrypto crypto_;
   HttpServerEntry* entry_ = nullptr;
 };
@@ -152,6 +157,7 @@ TEST_F(HttpLoaderAnswersTest, A417ToAConfirmedBodyGoesAgainOnceWithoutAsking) {
       << server.Error();
   port_ = server.Port();
   const UrlHandle url = StartConfirmedPost("/upload", body);
+  AwaitRefusalHoldingTheBody(url);
   ASSERT_TRUE(PumpUntil([&] { return Ended(url); }));
   EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
   EXPECT_EQ(UrlData(url), "taken");
@@ -172,6 +178,7 @@ TEST_F(HttpLoaderAnswersTest, ASecondRefusalOfTheConfirmedBodyEndsTheLoad) {
       << server.Error();
   port_ = server.Port();
   const UrlHandle url = StartConfirmedPost("/never", "x=1");
+  AwaitRefusalHoldingTheBody(url);
   ASSERT_TRUE(PumpUntil([&] { return Ended(url); }));
   EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
   EXPECT_EQ(Requests(server).size(), 2u);

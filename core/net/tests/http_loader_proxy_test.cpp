@@ -4,6 +4,8 @@
 // while 127.0.0.1 goes direct.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -145,6 +147,152 @@ TEST_F(HttpLoaderProxyTest, AnHttpsUrlTunnelsThroughTheProxy) {
   const size_t inner = requests[0].find("\r\n\r\n") + 4;
   EXPECT_EQ(requests[0].find("GET /inner?q=1 HTTP/1.1\r\n", inner), inner) << requests[0];
   EXPECT_NE(requests[0].find("\r\nHost: secure.example\r\n", inner), std::string::npos) << requests[0];
+}
+
+TEST_F(HttpLoaderProxyTest, ATunnelRefusedWith407IsAnsweredThroughTheQueue) {
+  const std::string digest = "Digest realm=\"gate\", nonce=\"tn0nce\", qop=\"auth\", opaque=\"t0paque\"";
+  struct Case {
+    const char* what;
+    std::string challenge;
+    uint32_t flag;
+  } cases[] = {
+      {"Basic", "Basic realm=\"gate\"", AUTH_FLAG_BASIC},
+      {"Digest", digest, AUTH_FLAG_DIGEST},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    questions_.asked.clear();
+    // The first CONNECT is refused and its connection closed; the second opens the tunnel.
+    ScriptedServer proxy;
+    ASSERT_TRUE(proxy.Start(
+        {ServerScript().ReadUntil("\r\n\r\n").Send(Response("407 Proxy Authentication Required",
+                                                              "Proxy-Authenticate: " + c.challenge + "\r\n", "no")),
+         ServerScript()
+             .ReadUntil("\r\n\r\n")
+             .Send("HTTP/1.1 200 Connection established\r\n\r\n")
+             .ReadRequest()
+             .Send(Response("200 OK", "Content-Type: text/html\r\n", "inside"))}))
+        << proxy.Error();
+    UseProxy(proxy.Port());
+    const std::string host = "gated" + std::to_string(i++) + ".example";
+    UrlHandle url = Url("https://" + host + "/inner");
+    int started = 0;
+    ASSERT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+    ASSERT_TRUE(PumpUntil([&] { return !questions_.asked.empty() || Ended(url); }));
+    ASSERT_EQ(questions_.asked.size(), 1u);
+    EXPECT_TRUE(questions_.asked[0]->IsProxy());
+    EXPECT_STREQ(questions_.asked[0]->Realm(), "gate");
+    EXPECT_EQ(questions_.asked[0]->SchemeFlags(), c.flag);
+    Answer("keeper", "k3y");
+    ASSERT_TRUE(PumpUntil([&] { return Ended(url); }));
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+    EXPECT_EQ(UrlData(url), "inside");
+
+    const std::vector<std::string> requests = RequestsOf(proxy);
+    ASSERT_EQ(requests.size(), 2u);
+    const std::string connect = "CONNECT " + host + ":443 HTTP/1.";
+    EXPECT_EQ(requests[0].find(connect), 0u) << requests[0];
+    EXPECT_EQ(HeaderOf(requests[0], "Proxy-Authorization"), "");
+    EXPECT_EQ(requests[1].find(connect), 0u) << requests[1];
+    // The credentials go to the proxy only, never inside the tunnel.
+    const size_t inner = requests[1].find("\r\n\r\n") + 4;
+    EXPECT_EQ(requests[1].find("GET /inner HTTP/1.1\r\n", inner), inner) << requests[1];
+    EXPECT_EQ(requests[1].find("Proxy-Authorization", inner), std::string::npos) << requests[1];
+    const std::string answer = HeaderOf(requests[1].substr(0, inner), "Proxy-Authorization");
+    if (c.flag == AUTH_FLAG_BASIC) {
+      EXPECT_EQ(answer, "Basic a2VlcGVyOmszeQ==");  // "keeper:k3y"
+      continue;
+    }
+    std::map<std::string, std::string> fields = Fields(answer);
+    EXPECT_EQ(fields["username"], "keeper");
+    EXPECT_EQ(fields["uri"], host + ":443");
+    EXPECT_EQ(fields["nonce"], "tn0nce");
+    EXPECT_EQ(fields["opaque"], "t0paque");
+    EXPECT_EQ(fields["nc"], "00000001");
+    EXPECT_EQ(fields["response"], Md5Hex(Md5Hex("keeper:gate:k3y") + ":tn0nce:00000001:" + fields["cnonce"] +
+                                         ":auth:" + Md5Hex("CONNECT:" + fields["uri"])));
+  }
+}
+
+TEST_F(HttpLoaderProxyTest, TheProxysOwnAnswerToATunnelIsNeverTakenAsTheOrigins) {
+  // Where the proxy's redirect points: nothing may come.
+  ScriptedServer named;
+  ASSERT_TRUE(named.Start({ServerScript().ReadRequest().Send(Response("200 OK", "", "followed"))})) << named.Error();
+  const std::string location = "Location: http://127.0.0.1:" + std::to_string(named.Port()) + "/\r\n";
+  ScriptedServer proxy;
+  ASSERT_TRUE(proxy.Start({ServerScript().ReadUntil("\r\n\r\n").Send(
+      Response("302 Found", location + "Content-Type: text/html\r\n", "elsewhere"))}))
+      << proxy.Error();
+  UseProxy(proxy.Port());
+  UrlHandle url = Url("https://moved.example/");
+  int started = 0;
+  ASSERT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] { return Ended(url); }));
+  EXPECT_TRUE(url.GetUrlAttribute(URL_URL_REDIRECT).IsEmpty());
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_HTTP_STATUS), 502);
+  EXPECT_TRUE(named.Arrivals().empty());
+}
+
+// Whether the client closed the connection.
+bool ClientClosed(const ScriptedServer& server, int connection) {
+  for (const ScriptedServer::Arrival& arrival : server.Arrivals()) {
+    if (arrival.connection == connection && !arrival.sent && arrival.bytes.empty()) return true;
+  }
+  return false;
+}
+
+TEST_F(HttpLoaderProxyTest, ATunnelledLoadIsDroppedSoundlyInEveryState) {
+  const std::string refused =
+      Response("407 Proxy Authentication Required", "Proxy-Authenticate: Basic realm=\"gate\"\r\n", "no");
+  const std::string open = "HTTP/1.1 200 Connection established\r\n\r\n";
+  struct Case {
+    const char* what;
+    ServerScript script;
+    // The drop comes once the proxy made this many sends and the client
+    // had rounds to take them in, or once the URL shows the state.
+    int sends;
+    std::function<bool(const UrlHandle&)> reached;
+    // The proxy holds its connection open until the client closes it.
+    bool held;
+  } cases[] = {
+      {"the CONNECT unanswered", ServerScript().ReadUntil("\r\n\r\n").Stall(), 0, nullptr, true},
+      {"the 407 asked about", ServerScript().ReadUntil("\r\n\r\n").Send(refused), -1,
+       [this](const UrlHandle&) { return !questions_.asked.empty(); }, false},
+      {"the 407's body cut", ServerScript().ReadUntil("\r\n\r\n").Send(refused.substr(0, refused.size() - 1)).Stall(),
+       1, nullptr, true},
+      {"inside the body",
+       ServerScript().ReadUntil("\r\n\r\n").Send(open).ReadRequest().Send(
+           "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100\r\n\r\nhalf").Stall(),
+       -1, [](const UrlHandle& url) { return url.GetContentLoaded() > 0; }, true},
+  };
+  int i = 0;
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    questions_.asked.clear();
+    ScriptedServer proxy;
+    ASSERT_TRUE(proxy.Start({c.script})) << proxy.Error();
+    UseProxy(proxy.Port());
+    UrlHandle url = Url("https://dropped" + std::to_string(i++) + ".example/");
+    int started = 0;
+    ASSERT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+    int rounds = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+      if (c.reached) return c.reached(url);
+      const std::vector<ScriptedServer::Arrival> arrivals = proxy.Arrivals();
+      const auto sends = std::count_if(arrivals.begin(), arrivals.end(), [](const auto& a) { return a.sent; });
+      return !arrivals.empty() && sends >= c.sends && ++rounds > 20;
+    }));
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADING);
+    // The last handles go: the URL goes with them, but while its question
+    // waits the queue holds it and it goes with the core at the end.
+    urls_held_.clear();
+    url = UrlHandle();
+    // What was under way ends: the proxy's connection closes, nothing is asked again.
+    const size_t asked = questions_.asked.size();
+    if (c.held) EXPECT_TRUE(PumpUntil([&] { return ClientClosed(proxy, 0); }));
+    EXPECT_EQ(questions_.asked.size(), asked);
+  }
 }
 
 TEST_F(HttpLoaderProxyTest, AUseProxyAnswerNeverReachesItsProxy) {

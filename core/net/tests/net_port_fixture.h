@@ -39,15 +39,15 @@ class NetPortFixture : public PortFixture {
   }
 
   // Handles the network window's messages until done, the core clock
-  // stepping 10 ms a round (only to wait).
-  bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 10000) {
+  // stepping step_ms a round (only to wait; 0 holds every timed wait).
+  bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 10000, int step_ms = 10) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       wince::MsgWaitForMultipleObjects(0, nullptr, wince::FALSE, 10, wince::QS_ALLINPUT);
       wince::MSG message;
       while (wince::PeekMessageW(&message, nullptr, 0, 0, wince::PM_REMOVE)) wince::DispatchMessageW(&message);
-      clock_.Advance(10);
+      clock_.Advance(step_ms);
       RunDue();
     }
     return true;

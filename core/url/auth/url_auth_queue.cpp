@@ -147,12 +147,12 @@ int UrlAuthQueue::Add(const UrlHandle& url, const AuthChallengeInfo& challenge, 
   return 1;
 }
 
-void UrlAuthQueue::Remove(const UrlHandle& url) noexcept {
-  if (url.IsEmpty()) return;
+void UrlAuthQueue::Remove(const UrlRecord* record) noexcept {
+  if (!record) return;
   // The request itself stays until answered: the question may be showing.
   for (AuthenticationRequest* request : requests_) {
     for (int32_t i = request->waiting_.GetCount() - 1; i >= 0; --i)
-      if (request->waiting_.Get(i)->Record() == url.Record()) request->waiting_.Take(i);
+      if (request->waiting_.Get(i)->Record() == record) request->waiting_.Take(i);
   }
 }
 

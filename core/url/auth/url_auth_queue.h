@@ -120,8 +120,10 @@ class UrlAuthQueue {
   // shortage of memory. last_failed: the credentials the request carried
   // were refused. A URL already waiting stays with its request.
   int Add(const UrlHandle& url, const AuthChallengeInfo& challenge, bool last_failed);
-  // The URL waits no longer (its load stopped).
-  void Remove(const UrlHandle& url) noexcept;
+  // The URL waits no longer (its load stopped). By record too, for a load
+  // stopped while its record goes, when no handle of it may be made.
+  void Remove(const UrlHandle& url) noexcept { Remove(url.Record()); }
+  void Remove(const UrlRecord* record) noexcept;
   int32_t PendingCount() const noexcept { return requests_.GetCount(); }
   AuthenticationRequest* Pending(int32_t index) const noexcept { return requests_.Get(index); }
 
