@@ -131,6 +131,23 @@ inline int32_t XmlFindPrintableStop(const uni_char* text, int32_t from, int32_t 
   return to;
 }
 
+// The index of the first unit of text[from, to) equal to unit, or to.
+inline int32_t XmlFindUnit(const uni_char* text, int32_t from, int32_t to, uni_char unit) noexcept {
+  int32_t i = from;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi16(static_cast<short>(unit));
+  for (; i + 8 <= to; i += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted)));
+    if (mask) return i + std::countr_zero(mask) / 2;
+  }
+#endif
+  for (; i < to; ++i) {
+    if (text[i] == unit) return i;
+  }
+  return to;
+}
+
 // What a quoted literal's scan cannot step over (not XML_ASCII_PLAIN_UNQUOTED).
 inline int32_t XmlFindQuotedStop(const uni_char* text, int32_t from, int32_t to) noexcept {
   return XmlFindPrintableStop<u'"', u'\'', u'&', u'<'>(text, from, to);

@@ -174,7 +174,7 @@ Status XmlScanner::LeaveSourceText(XmlInputSource* source, Status status) noexce
 Status XmlScanner::Run(XmlInputSource* source) noexcept {
   Status entered = EnterSource(source);
   if (entered != STATUS_OK) return entered;
-  Status status = RecoveryFrame::Run([&] { RunStates(); });
+  Status status = RecoveryFrame::Run([&] { return RunStates(); });
   while (status == XML_STATUS_YIELD && read_again_) {
     read_again_ = false;
     status = ReadSourceAgain(source);
@@ -277,11 +277,13 @@ void XmlScanner::FeedTokenOrRaise(const XmlToken& token, bool* accepted) {
   EmitToken();
 }
 
-void XmlScanner::RunStates() {
+Status XmlScanner::RunStates() {
+  // The end of a feed is reached once per piece of text: it is answered, not
+  // raised.
   for (;;) {
     switch (state_) {
       case 0:
-        ReadContent();
+        if (!ReadContent()) return XML_STATUS_NEED_DATA;
         break;
       case 1:
         ResumeInternalSubset();
@@ -304,7 +306,7 @@ void XmlScanner::RunStates() {
         break;
       default:
         flags_ |= FLAG_MAY_END;
-        RaiseFailure(XML_STATUS_NEED_DATA);
+        return XML_STATUS_NEED_DATA;
     }
   }
 }
@@ -323,7 +325,7 @@ void XmlScanner::StartTextDeclarationState(int32_t next_state) {
         RaiseFailure(XML_STATUS_NEED_DATA);
       }
     }
-    RefillAtBoundary();
+    if (!RefillAtBoundary()) RaiseFailure(XML_STATUS_NEED_DATA);
   }
   flags_ &= ~FLAG_MAY_END;
   NoteConstructStart();
@@ -419,7 +421,7 @@ Status XmlScanner::ReadSourceAgain(XmlInputSource* source) noexcept {
   if (started != STATUS_OK) return started;
   frames_ = FramesFor(source);
   frames_->BindScanner(&text_, &pos_, &len_);
-  return RecoveryFrame::Run([&] { RunStates(); });
+  return RecoveryFrame::Run([&] { return RunStates(); });
 }
 
 void XmlScanner::PopNestedSources() noexcept {
@@ -678,10 +680,30 @@ bool XmlScanner::RefillAtBoundary() {
   while (len_ == 0) {
     if (!frames_->Refill(false)) {
       flags_ |= FLAG_MAY_END;
-      RaiseFailure(XML_STATUS_NEED_DATA);
+      return false;
     }
   }
   return true;
+}
+
+bool XmlScanner::HasMarkupEndNearWindowEnd(bool reference) {
+  if (InEntity()) return true;
+  // Every construct of content ends with a ">", a reference with a ";". One
+  // inside a value or comment only sends a cut construct the readers' way.
+  const uni_char end = reference ? ';' : '>';
+  for (;;) {
+    if (len_ - pos_ >= END_CHECK_WINDOW || XmlFindUnit(text_, pos_ + 1, len_, end) < len_) return true;
+    if (frames_->Refill(false)) {
+      ++refill_count_;
+      if (len_ > MAX_CONSTRUCT_LENGTH) ReportError(XML_ERROR_TOO_LONG, 0);
+      continue;
+    }
+    // Read now, the construct ends with the error or the end of text it
+    // has; cut, it is read whole once the rest has come.
+    if (frames_->Source()->IsComplete()) return true;
+    retry_length_ = len_;
+    return false;
+  }
 }
 
 bool XmlScanner::Ensure(int32_t count) {

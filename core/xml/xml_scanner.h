@@ -89,6 +89,8 @@ class XmlScanner {
   // A cut construct longer than this is scanned again only when the text
   // after its start has doubled (or is complete).
   static constexpr int32_t RESCAN_THRESHOLD = 4096;
+  // How much of the window's end HasMarkupEnd looks at.
+  static constexpr int32_t END_CHECK_WINDOW = 256;
 
   XmlScanner(XmlReader* reader, const XmlReaderOptions* options) noexcept;
   XmlScanner(const XmlScanner&) = delete;
@@ -185,7 +187,9 @@ class XmlScanner {
   // window; then settled text and the state kept in the source.
   Status EnterSource(XmlInputSource* source) noexcept;
   Status LeaveSourceText(XmlInputSource* source, Status status) noexcept;
-  void RunStates();
+  // XML_STATUS_NEED_DATA when the available text ended (the states raise
+  // the other ends of a run).
+  Status RunStates();
   Status EndRun(Status status) noexcept;
   // on_one_line: the scanner saw every unit since the last commit and none
   // was a line end, so only columns need counting.
@@ -201,7 +205,14 @@ class XmlScanner {
 
   // Window.
   bool Refill();
+  // Between constructs: false (with FLAG_MAY_END) when no text is left.
   bool RefillAtBoundary();
+  // At a "<" (or "&" when reference): false when no ">" (";") follows in
+  // the window, the window cannot grow now and more text will come, so the
+  // construct is read from its start when it has. Only a short rest of the
+  // window is looked at; any other cut is left to the readers.
+  bool HasMarkupEnd(bool reference) { return len_ - pos_ >= END_CHECK_WINDOW || HasMarkupEndNearWindowEnd(reference); }
+  bool HasMarkupEndNearWindowEnd(bool reference);
   bool Ensure(int32_t count);
   // The unit ahead of the position, or 0 when the text of this entity ends
   // before it.
@@ -266,14 +277,16 @@ class XmlScanner {
   void ValueAppendRun(const uni_char* text, int32_t length);
   void ValueAppendFolded(uni_char c, bool fold);
 
-  // Token readers.
-  void ReadContent();
-  bool ReadText(bool continuing);
+  // Token readers. Those answering bool answer false when the available
+  // text ends before the construct does and more will come.
+  bool ReadContent();
+  enum TextRead : int32_t { TEXT_EMPTY, TEXT_READ, TEXT_CUT };
+  TextRead ReadText(bool continuing);
   void ReadReferenceInContent();
-  void ReadComment(bool continuing);
-  void ReadCdata(bool continuing);
-  void ReadCollected(XmlTokenKind kind, uint32_t flag, bool continuing);
-  void ReadCollectedUntil(const char* terminator, int32_t error_code);
+  bool ReadComment(bool continuing);
+  bool ReadCdata(bool continuing);
+  bool ReadCollected(XmlTokenKind kind, uint32_t flag, bool continuing);
+  bool ReadCollectedUntil(const char* terminator, int32_t error_code);
   void ReadStartTag();
   void ReadEndTag();
   void ReadProcessingInstruction();
@@ -284,7 +297,7 @@ class XmlScanner {
   void ResolveAttributes(int32_t element_at, int32_t element_length, bool use_dtd);
   void GrowPending();
   void GrowForOneEntity(int32_t count);
-  void WaitForDoubledText();
+  bool WaitForDoubledText();
   // Emits a content construct; in the DTD only consumes it.
   void FinishConstruct();
   [[noreturn]] void ReportExpansionLimit(int32_t position);

@@ -34,23 +34,28 @@ bool IsAsciiLetter(uni_char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c
 
 }  // namespace
 
-void XmlScanner::ReadContent() {
+bool XmlScanner::ReadContent() {
   if (flags_ & FLAG_IN_TEXT) {
-    if (ReadText(true)) EmitOrRaise();
+    TextRead read = ReadText(true);
+    if (read == TEXT_CUT) return false;
+    if (read == TEXT_READ) EmitOrRaise();
   } else if (flags_ & FLAG_IN_COMMENT) {
-    ReadComment(true);
+    if (!ReadComment(true)) return false;
   } else if (flags_ & FLAG_IN_CDATA) {
-    ReadCdata(true);
+    if (!ReadCdata(true)) return false;
   }
   for (;;) {
-    if (pos_ >= len_) RefillAtBoundary();
+    if (pos_ >= len_ && !RefillAtBoundary()) return false;
     flags_ &= ~FLAG_MAY_END;
     NoteConstructStart();
-    if (retry_length_ > RESCAN_THRESHOLD) WaitForDoubledText();
+    if (retry_length_ > RESCAN_THRESHOLD && !WaitForDoubledText()) return false;
     if (text_[pos_] != '<') {
-      if (ReadText(false)) EmitOrRaise();
+      TextRead read = ReadText(false);
+      if (read == TEXT_CUT) return false;
+      if (read == TEXT_READ) EmitOrRaise();
       continue;
     }
+    if (!HasMarkupEnd(false)) return false;
     uni_char next = PeekUnit(1);
     if (next == '?') {
       ReadProcessingInstruction();
@@ -59,9 +64,9 @@ void XmlScanner::ReadContent() {
     } else if (next != '!') {
       ReadStartTag();
     } else if (Match("<!--")) {
-      ReadComment(false);
+      if (!ReadComment(false)) return false;
     } else if (Match("<![CDATA[")) {
-      ReadCdata(false);
+      if (!ReadCdata(false)) return false;
     } else if (Match("<!DOCTYPE")) {
       pos_ -= 9;
       if (!options_->doctype_allowed) ReportError(49, pos_, 9);
@@ -73,15 +78,16 @@ void XmlScanner::ReadContent() {
   }
 }
 
-void XmlScanner::WaitForDoubledText() {
+bool XmlScanner::WaitForDoubledText() {
   // Scanning a long cut construct again at every small piece would be
   // quadratic: wait until the text after its start has doubled.
   while (len_ < 2 * retry_length_ && !frames_->Source()->IsComplete()) {
-    if (!frames_->Refill(false)) RaiseFailure(XML_STATUS_NEED_DATA);
+    if (!frames_->Refill(false)) return false;
   }
+  return true;
 }
 
-bool XmlScanner::ReadText(bool continuing) {
+XmlScanner::TextRead XmlScanner::ReadText(bool continuing) {
   if (!continuing) {
     token_.SetKind(XML_TOKEN_TEXT);
     frames_->StartCollecting();
@@ -142,6 +148,7 @@ bool XmlScanner::ReadText(bool continuing) {
       if (c == '<') break;
       if (c == '&') {
         CommitHere(known());
+        if (!HasMarkupEnd(true)) return TEXT_CUT;
         ReadReferenceInContent();
         // It leaves the position at a commit.
         lines = normalised = false;
@@ -175,13 +182,13 @@ bool XmlScanner::ReadText(bool continuing) {
       at_end = false;
       continue;
     }
-    if (!InEntity() && !frames_->HasEnded()) RaiseFailure(XML_STATUS_NEED_DATA);
+    if (!InEntity() && !frames_->HasEnded()) return TEXT_CUT;
     at_end = true;
   }
   CommitHere(known());
   frames_->StopCollecting();
   flags_ &= ~FLAG_IN_TEXT;
-  return frames_->GetCollectedLength() > 0;
+  return frames_->GetCollectedLength() > 0 ? TEXT_READ : TEXT_EMPTY;
 }
 
 void XmlScanner::ReadReferenceInContent() {
@@ -216,28 +223,27 @@ void XmlScanner::ReadReferenceInContent() {
   }
 }
 
-void XmlScanner::ReadComment(bool continuing) { ReadCollected(XML_TOKEN_COMMENT, FLAG_IN_COMMENT, continuing); }
+bool XmlScanner::ReadComment(bool continuing) {
+  return ReadCollected(XML_TOKEN_COMMENT, FLAG_IN_COMMENT, continuing);
+}
 
-void XmlScanner::ReadCdata(bool continuing) { ReadCollected(XML_TOKEN_CDATA, FLAG_IN_CDATA, continuing); }
+bool XmlScanner::ReadCdata(bool continuing) { return ReadCollected(XML_TOKEN_CDATA, FLAG_IN_CDATA, continuing); }
 
-void XmlScanner::ReadCollected(XmlTokenKind kind, uint32_t flag, bool continuing) {
+bool XmlScanner::ReadCollected(XmlTokenKind kind, uint32_t flag, bool continuing) {
   if (!continuing) {
     CommitHere();
     frames_->StartCollecting();
     flags_ |= flag;
   }
-  if (kind == XML_TOKEN_COMMENT) {
-    ReadCollectedUntil("--", 69);
-  } else {
-    ReadCollectedUntil("]]>", 0);
-  }
+  if (!ReadCollectedUntil(kind == XML_TOKEN_COMMENT ? "--" : "]]>", kind == XML_TOKEN_COMMENT ? 69 : 0)) return false;
   flags_ &= ~flag;
   token_.SetKind(kind);
   // A comment in the DTD is no token; a CDATA section stands only in content.
   FinishConstruct();
+  return true;
 }
 
-void XmlScanner::ReadCollectedUntil(const char* terminator, int32_t error_code) {
+bool XmlScanner::ReadCollectedUntil(const char* terminator, int32_t error_code) {
   // For a comment the terminator is "--", which must be followed by ">".
   bool comment = terminator[0] == '-';
   // Both terminators are checked with the unit after their first two.
@@ -265,16 +271,14 @@ void XmlScanner::ReadCollectedUntil(const char* terminator, int32_t error_code) 
       CommitHere();
       frames_->StopCollecting();
       pos_ = 3;
-      return;
+      return true;
     }
     pos_ = CheckChars(pos_, keep, false);
     // An entity's text is whole, so what it opens ends in it: its frame stays
     // open here, or a piece taken at its end would go on after the reference.
     frames_->Commit(true, XmlInputFrames::LINE_ENDS_ANY);
     if (InEntity()) ReportError(53, 0);
-    if (!frames_->Refill(false)) {
-      RaiseFailure(XML_STATUS_NEED_DATA);
-    }
+    if (!frames_->Refill(false)) return false;
   }
 }
 
