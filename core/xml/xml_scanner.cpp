@@ -793,13 +793,15 @@ uint32_t XmlScanner::PeekCodePoint(int32_t at, int32_t* units) {
   return c;
 }
 
-bool XmlScanner::ScanName(int32_t* length) {
+bool XmlScanner::ScanName(int32_t* length, int32_t* colons) {
   int32_t start = pos_;
   if (!Ensure(1)) return false;
   int32_t units = 1;
   uni_char first = text_[start];
+  int32_t colons_seen = 0;
   if (first < 0x80) {
     if (!XmlScanAsciiIs(first, XML_ASCII_NAME_START)) return false;
+    if (first == ':') colons_seen = 1;
   } else {
     uint32_t c = PeekCodePoint(start, &units);
     if (!XmlIsNameStartChar(version_, c)) {
@@ -811,10 +813,16 @@ bool XmlScanner::ScanName(int32_t* length) {
   for (;;) {
     const uni_char* text = text_;
     const int32_t end = len_;
-    while (at < end && XmlScanAsciiIs(text[at], XML_ASCII_NAME)) ++at;
+    // Colons stop the run, so a qualified name is not read twice.
+    while (at < end && XmlScanAsciiIs(text[at], XML_ASCII_NAME_NO_COLON)) ++at;
     if (at - start > MAX_NAME_LENGTH) ReportError(XML_ERROR_TOO_LONG, start);
     if (at >= end) {
       if (!Ensure(at - start + 1)) break;
+      continue;
+    }
+    if (text[at] == ':') {
+      ++colons_seen;
+      ++at;
       continue;
     }
     if (text[at] < 0x80) break;
@@ -827,26 +835,25 @@ bool XmlScanner::ScanName(int32_t* length) {
   }
   pos_ = at;
   *length = at - start;
+  if (colons) *colons = colons_seen;
   return true;
 }
 
 bool XmlScanner::ScanNCName(int32_t* length) {
   int32_t start = pos_;
-  if (!ScanName(length)) return false;
-  for (int32_t i = 0; i < *length; ++i) {
-    if (text_[start + i] == ':') ReportError(72, start, *length);
-  }
+  int32_t colons = 0;
+  if (!ScanName(length, &colons)) return false;
+  if (colons > 0) ReportError(72, start, *length);
   return true;
 }
 
 bool XmlScanner::ScanQName(int32_t* length) {
   int32_t start = pos_;
-  if (!ScanName(length)) return false;
   int32_t colons = 0;
-  for (int32_t i = 0; i < *length; ++i) {
-    if (text_[start + i] == ':') ++colons;
+  if (!ScanName(length, &colons)) return false;
+  if (colons > 0 && (colons > 1 || text_[start] == ':' || text_[start + *length - 1] == ':')) {
+    ReportError(73, start, *length);
   }
-  if (colons > 1 || text_[start] == ':' || text_[start + *length - 1] == ':') ReportError(73, start, *length);
   return true;
 }
 
@@ -871,10 +878,11 @@ int32_t XmlScanner::CheckChars(int32_t from, int32_t to, bool final) {
   return to;
 }
 
-int32_t XmlScanner::ScanQuoted(int32_t* length, bool* plain) {
+int32_t XmlScanner::ScanQuoted(int32_t* length, bool* plain, bool* line_end) {
   uni_char quote = text_[pos_];
   int32_t start = ++pos_;
   bool all_plain = true;
+  bool line_end_seen = false;
   for (;;) {
     const uni_char* text = text_;
     int32_t at = pos_;
@@ -883,11 +891,15 @@ int32_t XmlScanner::ScanQuoted(int32_t* length, bool* plain) {
       uni_char c = text[at];
       if (c == quote) {
         *plain = all_plain;
+        if (line_end) *line_end = line_end_seen;
         *length = at - start;
         pos_ = at + 1;
         return start;
       }
-      if (!XmlScanAsciiIs(c, XML_ASCII_PLAIN)) all_plain = false;
+      if (!XmlScanAsciiIs(c, XML_ASCII_PLAIN)) {
+        all_plain = false;
+        if (c == '\n' || c == '\r') line_end_seen = true;
+      }
       ++at;
     }
     pos_ = at;

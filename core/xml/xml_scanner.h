@@ -248,7 +248,8 @@ class XmlScanner {
                                          uint32_t* value) noexcept;
   bool IsReferableChar(uint32_t value) const noexcept;
   uint32_t PeekCodePoint(int32_t at, int32_t* units);
-  bool ScanName(int32_t* length);
+  // colons, when given, counts the name's colons.
+  bool ScanName(int32_t* length, int32_t* colons = nullptr);
   bool ScanNCName(int32_t* length);
   bool ScanQName(int32_t* length);
   bool IsAllowedChar(uint32_t c) const noexcept;
@@ -256,8 +257,8 @@ class XmlScanner {
   // a range that is not final.
   int32_t CheckChars(int32_t from, int32_t to, bool final);
   // At a quote: the value's offset; the position ends after the closing
-  // quote.
-  int32_t ScanQuoted(int32_t* length, bool* plain);
+  // quote. line_end, when given, tells whether the value holds a CR or LF.
+  int32_t ScanQuoted(int32_t* length, bool* plain, bool* line_end = nullptr);
   // A literal of a declaration. In the external parts one that begins in a
   // parameter entity's text may go on past its end: it is gathered into the
   // literal buffer, and errors in it stand where the literal began. The

@@ -106,10 +106,13 @@ XmlScanner::TextRead XmlScanner::ReadText(bool continuing) {
   };
   for (;;) {
     bool entity = InEntity();
+    // Most text is XML 1.0 in the source's own text: one scan steps over
+    // line feeds and everything but the surrogates from U+007F.
+    const bool plain10 = fast && !entity;
     const uni_char* text = text_;
     int32_t at = pos_;
     const int32_t end = len_;
-    while ((at = XmlFindTextStop(text, at, end)) < end) {
+    while ((at = plain10 ? XmlFindText10Stop(text, at, end, &lines) : XmlFindTextStop(text, at, end)) < end) {
       uni_char c = text[at];
       if (XmlScanAsciiIs(c, XML_ASCII_TEXT_IN_LINE)) {
         ++at;
@@ -332,9 +335,9 @@ void XmlScanner::ReadAttributes(int32_t close_error) {
     if (c != '"' && c != '\'') ReportError(34, pos_);
     int32_t value_length = 0;
     bool plain = true;
-    int32_t value_at = ScanQuoted(&value_length, &plain);
-    // Only a plain value is known to hold no line end.
-    if (!plain) line_end_seen_ = true;
+    bool line_end = false;
+    int32_t value_at = ScanQuoted(&value_length, &plain, &line_end);
+    if (line_end) line_end_seen_ = true;
     GrowPending();
     pending_[pending_count_++] = PendingAttribute{name_at, name_length, value_at, value_length, plain};
   }
