@@ -58,6 +58,7 @@ XmlScanner::~XmlScanner() {
   CoreFree(literal_);
   CoreFree(attlist_element_);
   CoreFree(pending_);
+  CoreFree(tag_values_);
   CoreFree(group_separators_);
   ClearExternalId();
   token_.Reset();
@@ -878,11 +879,12 @@ int32_t XmlScanner::CheckChars(int32_t from, int32_t to, bool final) {
   return to;
 }
 
-int32_t XmlScanner::ScanQuoted(int32_t* length, bool* plain, bool* line_end) {
+int32_t XmlScanner::ScanQuoted(int32_t* length, bool* plain, bool* line_end, bool* printable) {
   uni_char quote = text_[pos_];
   int32_t start = ++pos_;
   bool all_plain = true;
   bool line_end_seen = false;
+  bool all_printable = true;
   for (;;) {
     const uni_char* text = text_;
     int32_t at = pos_;
@@ -892,6 +894,7 @@ int32_t XmlScanner::ScanQuoted(int32_t* length, bool* plain, bool* line_end) {
       if (c == quote) {
         *plain = all_plain;
         if (line_end) *line_end = line_end_seen;
+        if (printable) *printable = all_printable;
         *length = at - start;
         pos_ = at + 1;
         return start;
@@ -899,6 +902,7 @@ int32_t XmlScanner::ScanQuoted(int32_t* length, bool* plain, bool* line_end) {
       if (!XmlScanAsciiIs(c, XML_ASCII_PLAIN)) {
         all_plain = false;
         if (c == '\n' || c == '\r') line_end_seen = true;
+        if (c < 0x20 || c > 0x7E) all_printable = false;
       }
       ++at;
     }

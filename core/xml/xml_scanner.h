@@ -174,6 +174,10 @@ class XmlScanner {
     int32_t value_start;
     int32_t value_length;
     bool plain;
+    // Printable ASCII only: no character to check.
+    bool printable;
+    // Where its normalised value stands in tag_values_, or -1.
+    int32_t normalised_at;
   };
   struct ValueEntity {
     const uni_char* text;
@@ -257,8 +261,9 @@ class XmlScanner {
   // a range that is not final.
   int32_t CheckChars(int32_t from, int32_t to, bool final);
   // At a quote: the value's offset; the position ends after the closing
-  // quote. line_end, when given, tells whether the value holds a CR or LF.
-  int32_t ScanQuoted(int32_t* length, bool* plain, bool* line_end = nullptr);
+  // quote. line_end, when given, tells whether the value holds a CR or LF;
+  // printable whether it holds only U+0020 to U+007E.
+  int32_t ScanQuoted(int32_t* length, bool* plain, bool* line_end = nullptr, bool* printable = nullptr);
   // A literal of a declaration. In the external parts one that begins in a
   // parameter entity's text may go on past its end: it is gathered into the
   // literal buffer, and errors in it stand where the literal began. The
@@ -391,6 +396,9 @@ class XmlScanner {
   ValueEntity* value_entities_ = nullptr;
   int32_t value_entity_capacity_ = 0;
 
+  // The normalised values of the last tag, one after another.
+  uni_char* tag_values_ = nullptr;
+  int32_t tag_values_capacity_ = 0;
   PendingAttribute* pending_ = nullptr;
   int32_t pending_count_ = 0;
   int32_t pending_capacity_ = 0;

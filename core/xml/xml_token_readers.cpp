@@ -336,14 +336,19 @@ void XmlScanner::ReadAttributes(int32_t close_error) {
     int32_t value_length = 0;
     bool plain = true;
     bool line_end = false;
-    int32_t value_at = ScanQuoted(&value_length, &plain, &line_end);
+    bool printable = true;
+    int32_t value_at = ScanQuoted(&value_length, &plain, &line_end, &printable);
     if (line_end) line_end_seen_ = true;
     GrowPending();
-    pending_[pending_count_++] = PendingAttribute{name_at, name_length, value_at, value_length, plain};
+    pending_[pending_count_++] = PendingAttribute{name_at, name_length, value_at, value_length, plain, printable, -1};
   }
 }
 
 void XmlScanner::ResolveAttributes(int32_t element_at, int32_t element_length, bool use_dtd) {
+  // Normalised values are kept one after another until the next tag, each
+  // terminated; their pointers are set once none can move.
+  int32_t values_used = 0;
+  const int32_t first_entry = token_.AttributeCount();
   for (int32_t i = 0; i < pending_count_; ++i) {
     const PendingAttribute& pending = pending_[i];
     const uni_char* name = text_ + pending.name_start;
@@ -358,16 +363,25 @@ void XmlScanner::ResolveAttributes(int32_t element_at, int32_t element_length, b
     if (decl && decl->GetType() == XmlAttributeDecl::TYPE_ID) entry->flags |= XmlTokenAttribute::FLAG_ID;
     entry->value = text_ + pending.value_start;
     entry->value_length = pending.value_length;
-    if (!pending.plain) CheckChars(pending.value_start, pending.value_start + pending.value_length, true);
+    if (!pending.printable) CheckChars(pending.value_start, pending.value_start + pending.value_length, true);
     if (pending.plain && !fold) continue;
     if (!NormalizeValue(pending.value_start, pending.value_length, fold)) continue;
-    void* copy = CoreAlloc(static_cast<size_t>(value_length_ + 1) * sizeof(uni_char));
-    if (!copy) RaiseNoMemory();
-    std::memcpy(copy, value_, static_cast<size_t>(value_length_) * sizeof(uni_char));
-    static_cast<uni_char*>(copy)[value_length_] = 0;
-    entry->value = static_cast<uni_char*>(copy);
+    const int32_t needed = values_used + value_length_ + 1;
+    if (needed > tag_values_capacity_) {
+      const int32_t capacity = needed > 2 * tag_values_capacity_ ? needed : 2 * tag_values_capacity_;
+      void* grown = CoreRealloc(tag_values_, static_cast<size_t>(capacity) * sizeof(uni_char));
+      if (!grown) RaiseNoMemory();
+      tag_values_ = static_cast<uni_char*>(grown);
+      tag_values_capacity_ = capacity;
+    }
+    std::memcpy(tag_values_ + values_used, value_, static_cast<size_t>(value_length_) * sizeof(uni_char));
+    tag_values_[values_used + value_length_] = 0;
+    pending_[i].normalised_at = values_used;
     entry->value_length = value_length_;
-    entry->flags |= XmlTokenAttribute::FLAG_OWNED_VALUE;
+    values_used = needed;
+  }
+  for (int32_t i = 0; i < pending_count_ && values_used > 0; ++i) {
+    if (pending_[i].normalised_at >= 0) token_.Attribute(first_entry + i)->value = tag_values_ + pending_[i].normalised_at;
   }
 }
 

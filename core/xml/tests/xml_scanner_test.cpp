@@ -51,6 +51,8 @@ const TokenCase kTokenCases[] = {
      {u"?xml-stylesheet href='a.xsl' type='text/xsl' [href=a.xsl] [type=text/xsl]", u"<r/>", u"EOF"}},
     {u"<r>1&e;2&empty;3</r>", {u"<r>", u"T:1in ", u"<b>", u"T:e", u"</b>", u"T: F!23", u"</r>", u"EOF"}},
     {u"<r a='1&e2;'/>", {u"<r a=1<>/>", u"EOF"}},
+    {u"<r a='&amp;1' b='2' c='x&lt;y&#x33;' d='&#65;&#66;&#67;&#68;&#69;&#70;&#71;&#72;'/>",
+     {u"<r a=&1 b=2 c=x<y3 d=ABCDEFGH/>", u"EOF"}},
     {u"<\u00e9l\u00e8ve x\u00b7y='\u00e9'/>", {u"<\u00e9l\u00e8ve x\u00b7y=\u00e9/>", u"EOF"}},
     {u"<r\n  a = \"v\"\n/>", {u"<r a=v/>", u"EOF"}},
 };
