@@ -229,9 +229,7 @@ bool XmlScanner::IsSourceOpen(const XmlEntityDecl* entity) const noexcept {
 }
 
 void XmlScanner::ReadSubset() {
-  if (flags_ & FLAG_IN_COMMENT) {
-    ReadComment(true);
-  }
+  if ((flags_ & FLAG_IN_COMMENT) && !ReadComment(true)) RaiseFailure(XML_STATUS_NEED_DATA);
   for (;;) {
     if (ignore_depth_ > 0) SkipIgnoredSection();
     while (pos_ < len_ && XmlIsWhitespaceOrLineEnd(version_, text_[pos_])) ++pos_;
@@ -250,7 +248,7 @@ void XmlScanner::ReadSubset() {
     literal_anchored_ = false;
     CommitHere();
     NoteConstructStart();
-    if (retry_length_ > RESCAN_THRESHOLD) WaitForDoubledText();
+    if (retry_length_ > RESCAN_THRESHOLD && !WaitForDoubledText()) RaiseFailure(XML_STATUS_NEED_DATA);
     uni_char c = text_[pos_];
     if (c == ']') {
       if (state_ == 1) return;
@@ -269,7 +267,7 @@ void XmlScanner::ReadSubset() {
     if (PeekUnit(1) == '?') {
       ReadProcessingInstruction();
     } else if (Match("<!--")) {
-      ReadComment(false);
+      if (!ReadComment(false)) RaiseFailure(XML_STATUS_NEED_DATA);
     } else if (Match("<![")) {
       StartConditionalSection();
     } else if (Match("<!ELEMENT")) {

@@ -75,12 +75,6 @@ void XmlInputFrames::BindScanner(const uni_char** text, int32_t* position, int32
   Rebind(0);
 }
 
-void XmlInputFrames::Rebind(int32_t position) noexcept {
-  *view_text_ = innermost_->text ? innermost_->text + innermost_->committed : u"";
-  *view_position_ = position;
-  *view_length_ = innermost_->end - innermost_->committed;
-}
-
 void XmlInputFrames::RebaseOnSource() noexcept {
   base_.text = source_->GetData();
   base_.end = source_->GetAvailable();
@@ -122,7 +116,7 @@ void XmlInputFrames::CommitTo(int32_t position, int32_t collect_end, LineEnds kn
   Charge(position - from, base && !expansion_source_);
 }
 
-void XmlInputFrames::Commit(bool keep_entity_frames, LineEnds known) {
+void XmlInputFrames::CommitAny(bool keep_entity_frames, LineEnds known) {
   int32_t position = innermost_->committed + *view_position_;
   CommitTo(position, position, known);
   if (!keep_entity_frames) {

@@ -99,7 +99,14 @@ class XmlInputFrames {
   // Consumes the text up to the scanner's position: collects it when
   // collecting, copies it to the subset copy, counts lines (only columns
   // when there are none) and, unless kept, pops used-up entity frames.
-  void Commit(bool keep_entity_frames = false, LineEnds known = LINE_ENDS_ANY);
+  void Commit(bool keep_entity_frames = false, LineEnds known = LINE_ENDS_ANY) {
+    // Most tags: on one line of the source's own text, nothing collected.
+    if (known == LINE_ENDS_NONE && innermost_ == &base_ && !collecting_ && !copy_target_ && !expansion_source_) {
+      CommitBaseColumns();
+      return;
+    }
+    CommitAny(keep_entity_frames, known);
+  }
   // True when the window now holds more text. In an entity frame: false when
   // asked to stay or when a construct crosses the frame's end; otherwise the
   // used-up frames are left. In the source's text: the consumed text is
@@ -170,6 +177,20 @@ class XmlInputFrames {
 
  private:
   XmlInputFrame* NewFrame();
+  void CommitAny(bool keep_entity_frames, LineEnds known);
+  void CommitBaseColumns() noexcept {
+    const int32_t read = *view_position_;
+    if (read > 0) {
+      const int32_t position = base_.committed + read;
+      column_ += position - base_.counted;
+      last_counted_ = base_.text[position - 1];
+      base_.counted = position;
+      base_.committed = position;
+      if (base_.mark >= 0 && base_.mark < position) base_.mark = position;
+      budget_->CountRead(read);
+    }
+    Rebind(0);
+  }
   // Consumes the innermost frame up to position, collecting up to
   // collect_end.
   void CommitTo(int32_t position, int32_t collect_end, LineEnds known);
@@ -182,7 +203,11 @@ class XmlInputFrames {
   void CountLines(const uni_char* text, int32_t length) noexcept;
   static void CountRange(const uni_char* text, int32_t length, int32_t* line, int32_t* column,
                          uni_char* last) noexcept;
-  void Rebind(int32_t position) noexcept;
+  void Rebind(int32_t position) noexcept {
+    *view_text_ = innermost_->text ? innermost_->text + innermost_->committed : u"";
+    *view_position_ = position;
+    *view_length_ = innermost_->end - innermost_->committed;
+  }
   XmlInputFrame* ExternalFrame() const noexcept;
   void RebaseOnSource() noexcept;
   bool InBase() const noexcept { return innermost_ == &base_; }

@@ -27,6 +27,8 @@ enum XmlScanAsciiClass : uint8_t {
   XML_ASCII_PLAIN_UNQUOTED = 32,
   // XML_ASCII_TEXT but LF and CR: text on one line.
   XML_ASCII_TEXT_IN_LINE = 64,
+  // XML_ASCII_NAME but the colon.
+  XML_ASCII_NAME_NO_COLON = 128,
 };
 
 struct XmlScanAsciiTable {
@@ -39,6 +41,7 @@ struct XmlScanAsciiTable {
       uint8_t b = 0;
       if (start) b |= XML_ASCII_NAME_START;
       if (start || (c >= '0' && c <= '9') || c == '-' || c == '.') b |= XML_ASCII_NAME;
+      if ((b & XML_ASCII_NAME) && c != ':') b |= XML_ASCII_NAME_NO_COLON;
       if (c == '\t' || c == '\n' || c == '\r' || c == ' ') b |= XML_ASCII_SPACE;
       bool printable = c >= 0x20 && c < 0x7F;
       if ((printable && c != '<' && c != '&' && c != ']') || c == '\t' || c == '\n' || c == '\r') b |= XML_ASCII_TEXT;
@@ -131,9 +134,70 @@ inline int32_t XmlFindPrintableStop(const uni_char* text, int32_t from, int32_t 
   return to;
 }
 
+// The index of the first unit of text[from, to) equal to unit, or to.
+inline int32_t XmlFindUnit(const uni_char* text, int32_t from, int32_t to, uni_char unit) noexcept {
+  int32_t i = from;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi16(static_cast<short>(unit));
+  for (; i + 8 <= to; i += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted)));
+    if (mask) return i + std::countr_zero(mask) / 2;
+  }
+#endif
+  for (; i < to; ++i) {
+    if (text[i] == unit) return i;
+  }
+  return to;
+}
+
 // What a quoted literal's scan cannot step over (not XML_ASCII_PLAIN_UNQUOTED).
 inline int32_t XmlFindQuotedStop(const uni_char* text, int32_t from, int32_t to) noexcept {
   return XmlFindPrintableStop<u'"', u'\'', u'&', u'<'>(text, from, to);
+}
+
+// Where XML 1.0 character data outside entity text needs a closer look:
+// below U+0020 but tab and LF, "<", "&", "]", and from the surrogates up.
+// *lf is set when an LF lies before the answer.
+inline int32_t XmlFindText10Stop(const uni_char* text, int32_t from, int32_t to, bool* lf) noexcept {
+  int32_t i = from;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i space = _mm_set1_epi16(0x20);
+  const __m128i last_below_surrogates = _mm_set1_epi16(static_cast<short>(0xD7FF));
+  const __m128i tab = _mm_set1_epi16(0x09);
+  const __m128i line_feed = _mm_set1_epi16(0x0A);
+  __m128i feeds = zero;
+  for (; i + 8 <= to; i += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const __m128i in_range = _mm_and_si128(_mm_cmpeq_epi16(_mm_subs_epu16(space, units), zero),
+                                           _mm_cmpeq_epi16(_mm_subs_epu16(units, last_below_surrogates), zero));
+    __m128i special = _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'<')),
+                                   _mm_cmpeq_epi16(units, _mm_set1_epi16(u'&')));
+    special = _mm_or_si128(special, _mm_cmpeq_epi16(units, _mm_set1_epi16(u']')));
+    const __m128i is_feed = _mm_cmpeq_epi16(units, line_feed);
+    const __m128i plain = _mm_or_si128(_mm_andnot_si128(special, in_range),
+                                       _mm_or_si128(is_feed, _mm_cmpeq_epi16(units, tab)));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(plain)) ^ 0xFFFFu;
+    if (mask) {
+      const int bit = std::countr_zero(mask);
+      const unsigned before = static_cast<unsigned>(_mm_movemask_epi8(is_feed)) & ((1u << bit) - 1);
+      if (before || _mm_movemask_epi8(feeds)) *lf = true;
+      return i + bit / 2;
+    }
+    feeds = _mm_or_si128(feeds, is_feed);
+  }
+  if (_mm_movemask_epi8(feeds)) *lf = true;
+#endif
+  for (; i < to; ++i) {
+    const uni_char c = text[i];
+    if (c == 0x0A) {
+      *lf = true;
+    } else if (c != 0x09 && (c < 0x20 || c >= 0xD800 || c == u'<' || c == u'&' || c == u']')) {
+      return i;
+    }
+  }
+  return to;
 }
 
 // Where one-line character data needs a closer look: XML_ASCII_TEXT_IN_LINE

@@ -58,6 +58,7 @@ XmlScanner::~XmlScanner() {
   CoreFree(literal_);
   CoreFree(attlist_element_);
   CoreFree(pending_);
+  CoreFree(tag_values_);
   CoreFree(group_separators_);
   ClearExternalId();
   token_.Reset();
@@ -174,7 +175,7 @@ Status XmlScanner::LeaveSourceText(XmlInputSource* source, Status status) noexce
 Status XmlScanner::Run(XmlInputSource* source) noexcept {
   Status entered = EnterSource(source);
   if (entered != STATUS_OK) return entered;
-  Status status = RecoveryFrame::Run([&] { RunStates(); });
+  Status status = RecoveryFrame::Run([&] { return RunStates(); });
   while (status == XML_STATUS_YIELD && read_again_) {
     read_again_ = false;
     status = ReadSourceAgain(source);
@@ -277,11 +278,13 @@ void XmlScanner::FeedTokenOrRaise(const XmlToken& token, bool* accepted) {
   EmitToken();
 }
 
-void XmlScanner::RunStates() {
+Status XmlScanner::RunStates() {
+  // The end of a feed is reached once per piece of text: it is answered, not
+  // raised.
   for (;;) {
     switch (state_) {
       case 0:
-        ReadContent();
+        if (!ReadContent()) return XML_STATUS_NEED_DATA;
         break;
       case 1:
         ResumeInternalSubset();
@@ -304,7 +307,7 @@ void XmlScanner::RunStates() {
         break;
       default:
         flags_ |= FLAG_MAY_END;
-        RaiseFailure(XML_STATUS_NEED_DATA);
+        return XML_STATUS_NEED_DATA;
     }
   }
 }
@@ -323,7 +326,7 @@ void XmlScanner::StartTextDeclarationState(int32_t next_state) {
         RaiseFailure(XML_STATUS_NEED_DATA);
       }
     }
-    RefillAtBoundary();
+    if (!RefillAtBoundary()) RaiseFailure(XML_STATUS_NEED_DATA);
   }
   flags_ &= ~FLAG_MAY_END;
   NoteConstructStart();
@@ -419,7 +422,7 @@ Status XmlScanner::ReadSourceAgain(XmlInputSource* source) noexcept {
   if (started != STATUS_OK) return started;
   frames_ = FramesFor(source);
   frames_->BindScanner(&text_, &pos_, &len_);
-  return RecoveryFrame::Run([&] { RunStates(); });
+  return RecoveryFrame::Run([&] { return RunStates(); });
 }
 
 void XmlScanner::PopNestedSources() noexcept {
@@ -678,10 +681,30 @@ bool XmlScanner::RefillAtBoundary() {
   while (len_ == 0) {
     if (!frames_->Refill(false)) {
       flags_ |= FLAG_MAY_END;
-      RaiseFailure(XML_STATUS_NEED_DATA);
+      return false;
     }
   }
   return true;
+}
+
+bool XmlScanner::HasMarkupEndNearWindowEnd(bool reference) {
+  if (InEntity()) return true;
+  // Every construct of content ends with a ">", a reference with a ";". One
+  // inside a value or comment only sends a cut construct the readers' way.
+  const uni_char end = reference ? ';' : '>';
+  for (;;) {
+    if (len_ - pos_ >= END_CHECK_WINDOW || XmlFindUnit(text_, pos_ + 1, len_, end) < len_) return true;
+    if (frames_->Refill(false)) {
+      ++refill_count_;
+      if (len_ > MAX_CONSTRUCT_LENGTH) ReportError(XML_ERROR_TOO_LONG, 0);
+      continue;
+    }
+    // Read now, the construct ends with the error or the end of text it
+    // has; cut, it is read whole once the rest has come.
+    if (frames_->Source()->IsComplete()) return true;
+    retry_length_ = len_;
+    return false;
+  }
 }
 
 bool XmlScanner::Ensure(int32_t count) {
@@ -771,13 +794,15 @@ uint32_t XmlScanner::PeekCodePoint(int32_t at, int32_t* units) {
   return c;
 }
 
-bool XmlScanner::ScanName(int32_t* length) {
+bool XmlScanner::ScanName(int32_t* length, int32_t* colons) {
   int32_t start = pos_;
   if (!Ensure(1)) return false;
   int32_t units = 1;
   uni_char first = text_[start];
+  int32_t colons_seen = 0;
   if (first < 0x80) {
     if (!XmlScanAsciiIs(first, XML_ASCII_NAME_START)) return false;
+    if (first == ':') colons_seen = 1;
   } else {
     uint32_t c = PeekCodePoint(start, &units);
     if (!XmlIsNameStartChar(version_, c)) {
@@ -789,10 +814,16 @@ bool XmlScanner::ScanName(int32_t* length) {
   for (;;) {
     const uni_char* text = text_;
     const int32_t end = len_;
-    while (at < end && XmlScanAsciiIs(text[at], XML_ASCII_NAME)) ++at;
+    // Colons stop the run, so a qualified name is not read twice.
+    while (at < end && XmlScanAsciiIs(text[at], XML_ASCII_NAME_NO_COLON)) ++at;
     if (at - start > MAX_NAME_LENGTH) ReportError(XML_ERROR_TOO_LONG, start);
     if (at >= end) {
       if (!Ensure(at - start + 1)) break;
+      continue;
+    }
+    if (text[at] == ':') {
+      ++colons_seen;
+      ++at;
       continue;
     }
     if (text[at] < 0x80) break;
@@ -805,26 +836,25 @@ bool XmlScanner::ScanName(int32_t* length) {
   }
   pos_ = at;
   *length = at - start;
+  if (colons) *colons = colons_seen;
   return true;
 }
 
 bool XmlScanner::ScanNCName(int32_t* length) {
   int32_t start = pos_;
-  if (!ScanName(length)) return false;
-  for (int32_t i = 0; i < *length; ++i) {
-    if (text_[start + i] == ':') ReportError(72, start, *length);
-  }
+  int32_t colons = 0;
+  if (!ScanName(length, &colons)) return false;
+  if (colons > 0) ReportError(72, start, *length);
   return true;
 }
 
 bool XmlScanner::ScanQName(int32_t* length) {
   int32_t start = pos_;
-  if (!ScanName(length)) return false;
   int32_t colons = 0;
-  for (int32_t i = 0; i < *length; ++i) {
-    if (text_[start + i] == ':') ++colons;
+  if (!ScanName(length, &colons)) return false;
+  if (colons > 0 && (colons > 1 || text_[start] == ':' || text_[start + *length - 1] == ':')) {
+    ReportError(73, start, *length);
   }
-  if (colons > 1 || text_[start] == ':' || text_[start + *length - 1] == ':') ReportError(73, start, *length);
   return true;
 }
 
@@ -849,10 +879,12 @@ int32_t XmlScanner::CheckChars(int32_t from, int32_t to, bool final) {
   return to;
 }
 
-int32_t XmlScanner::ScanQuoted(int32_t* length, bool* plain) {
+int32_t XmlScanner::ScanQuoted(int32_t* length, bool* plain, bool* line_end, bool* printable) {
   uni_char quote = text_[pos_];
   int32_t start = ++pos_;
   bool all_plain = true;
+  bool line_end_seen = false;
+  bool all_printable = true;
   for (;;) {
     const uni_char* text = text_;
     int32_t at = pos_;
@@ -861,11 +893,17 @@ int32_t XmlScanner::ScanQuoted(int32_t* length, bool* plain) {
       uni_char c = text[at];
       if (c == quote) {
         *plain = all_plain;
+        if (line_end) *line_end = line_end_seen;
+        if (printable) *printable = all_printable;
         *length = at - start;
         pos_ = at + 1;
         return start;
       }
-      if (!XmlScanAsciiIs(c, XML_ASCII_PLAIN)) all_plain = false;
+      if (!XmlScanAsciiIs(c, XML_ASCII_PLAIN)) {
+        all_plain = false;
+        if (c == '\n' || c == '\r') line_end_seen = true;
+        if (c < 0x20 || c > 0x7E) all_printable = false;
+      }
       ++at;
     }
     pos_ = at;

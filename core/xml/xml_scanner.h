@@ -89,6 +89,8 @@ class XmlScanner {
   // A cut construct longer than this is scanned again only when the text
   // after its start has doubled (or is complete).
   static constexpr int32_t RESCAN_THRESHOLD = 4096;
+  // How much of the window's end HasMarkupEnd looks at.
+  static constexpr int32_t END_CHECK_WINDOW = 256;
 
   XmlScanner(XmlReader* reader, const XmlReaderOptions* options) noexcept;
   XmlScanner(const XmlScanner&) = delete;
@@ -172,6 +174,10 @@ class XmlScanner {
     int32_t value_start;
     int32_t value_length;
     bool plain;
+    // Printable ASCII only: no character to check.
+    bool printable;
+    // Where its normalised value stands in tag_values_, or -1.
+    int32_t normalised_at;
   };
   struct ValueEntity {
     const uni_char* text;
@@ -185,7 +191,9 @@ class XmlScanner {
   // window; then settled text and the state kept in the source.
   Status EnterSource(XmlInputSource* source) noexcept;
   Status LeaveSourceText(XmlInputSource* source, Status status) noexcept;
-  void RunStates();
+  // XML_STATUS_NEED_DATA when the available text ended (the states raise
+  // the other ends of a run).
+  Status RunStates();
   Status EndRun(Status status) noexcept;
   // on_one_line: the scanner saw every unit since the last commit and none
   // was a line end, so only columns need counting.
@@ -201,7 +209,14 @@ class XmlScanner {
 
   // Window.
   bool Refill();
+  // Between constructs: false (with FLAG_MAY_END) when no text is left.
   bool RefillAtBoundary();
+  // At a "<" (or "&" when reference): false when no ">" (";") follows in
+  // the window, the window cannot grow now and more text will come, so the
+  // construct is read from its start when it has. Only a short rest of the
+  // window is looked at; any other cut is left to the readers.
+  bool HasMarkupEnd(bool reference) { return len_ - pos_ >= END_CHECK_WINDOW || HasMarkupEndNearWindowEnd(reference); }
+  bool HasMarkupEndNearWindowEnd(bool reference);
   bool Ensure(int32_t count);
   // The unit ahead of the position, or 0 when the text of this entity ends
   // before it.
@@ -237,7 +252,8 @@ class XmlScanner {
                                          uint32_t* value) noexcept;
   bool IsReferableChar(uint32_t value) const noexcept;
   uint32_t PeekCodePoint(int32_t at, int32_t* units);
-  bool ScanName(int32_t* length);
+  // colons, when given, counts the name's colons.
+  bool ScanName(int32_t* length, int32_t* colons = nullptr);
   bool ScanNCName(int32_t* length);
   bool ScanQName(int32_t* length);
   bool IsAllowedChar(uint32_t c) const noexcept;
@@ -245,8 +261,9 @@ class XmlScanner {
   // a range that is not final.
   int32_t CheckChars(int32_t from, int32_t to, bool final);
   // At a quote: the value's offset; the position ends after the closing
-  // quote.
-  int32_t ScanQuoted(int32_t* length, bool* plain);
+  // quote. line_end, when given, tells whether the value holds a CR or LF;
+  // printable whether it holds only U+0020 to U+007E.
+  int32_t ScanQuoted(int32_t* length, bool* plain, bool* line_end = nullptr, bool* printable = nullptr);
   // A literal of a declaration. In the external parts one that begins in a
   // parameter entity's text may go on past its end: it is gathered into the
   // literal buffer, and errors in it stand where the literal began. The
@@ -266,14 +283,16 @@ class XmlScanner {
   void ValueAppendRun(const uni_char* text, int32_t length);
   void ValueAppendFolded(uni_char c, bool fold);
 
-  // Token readers.
-  void ReadContent();
-  bool ReadText(bool continuing);
+  // Token readers. Those answering bool answer false when the available
+  // text ends before the construct does and more will come.
+  bool ReadContent();
+  enum TextRead : int32_t { TEXT_EMPTY, TEXT_READ, TEXT_CUT };
+  TextRead ReadText(bool continuing);
   void ReadReferenceInContent();
-  void ReadComment(bool continuing);
-  void ReadCdata(bool continuing);
-  void ReadCollected(XmlTokenKind kind, uint32_t flag, bool continuing);
-  void ReadCollectedUntil(const char* terminator, int32_t error_code);
+  bool ReadComment(bool continuing);
+  bool ReadCdata(bool continuing);
+  bool ReadCollected(XmlTokenKind kind, uint32_t flag, bool continuing);
+  bool ReadCollectedUntil(const char* terminator, int32_t error_code);
   void ReadStartTag();
   void ReadEndTag();
   void ReadProcessingInstruction();
@@ -284,7 +303,7 @@ class XmlScanner {
   void ResolveAttributes(int32_t element_at, int32_t element_length, bool use_dtd);
   void GrowPending();
   void GrowForOneEntity(int32_t count);
-  void WaitForDoubledText();
+  bool WaitForDoubledText();
   // Emits a content construct; in the DTD only consumes it.
   void FinishConstruct();
   [[noreturn]] void ReportExpansionLimit(int32_t position);
@@ -377,6 +396,9 @@ class XmlScanner {
   ValueEntity* value_entities_ = nullptr;
   int32_t value_entity_capacity_ = 0;
 
+  // The normalised values of the last tag, one after another.
+  uni_char* tag_values_ = nullptr;
+  int32_t tag_values_capacity_ = 0;
   PendingAttribute* pending_ = nullptr;
   int32_t pending_count_ = 0;
   int32_t pending_capacity_ = 0;

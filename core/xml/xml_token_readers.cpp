@@ -34,23 +34,28 @@ bool IsAsciiLetter(uni_char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c
 
 }  // namespace
 
-void XmlScanner::ReadContent() {
+bool XmlScanner::ReadContent() {
   if (flags_ & FLAG_IN_TEXT) {
-    if (ReadText(true)) EmitOrRaise();
+    TextRead read = ReadText(true);
+    if (read == TEXT_CUT) return false;
+    if (read == TEXT_READ) EmitOrRaise();
   } else if (flags_ & FLAG_IN_COMMENT) {
-    ReadComment(true);
+    if (!ReadComment(true)) return false;
   } else if (flags_ & FLAG_IN_CDATA) {
-    ReadCdata(true);
+    if (!ReadCdata(true)) return false;
   }
   for (;;) {
-    if (pos_ >= len_) RefillAtBoundary();
+    if (pos_ >= len_ && !RefillAtBoundary()) return false;
     flags_ &= ~FLAG_MAY_END;
     NoteConstructStart();
-    if (retry_length_ > RESCAN_THRESHOLD) WaitForDoubledText();
+    if (retry_length_ > RESCAN_THRESHOLD && !WaitForDoubledText()) return false;
     if (text_[pos_] != '<') {
-      if (ReadText(false)) EmitOrRaise();
+      TextRead read = ReadText(false);
+      if (read == TEXT_CUT) return false;
+      if (read == TEXT_READ) EmitOrRaise();
       continue;
     }
+    if (!HasMarkupEnd(false)) return false;
     uni_char next = PeekUnit(1);
     if (next == '?') {
       ReadProcessingInstruction();
@@ -59,9 +64,9 @@ void XmlScanner::ReadContent() {
     } else if (next != '!') {
       ReadStartTag();
     } else if (Match("<!--")) {
-      ReadComment(false);
+      if (!ReadComment(false)) return false;
     } else if (Match("<![CDATA[")) {
-      ReadCdata(false);
+      if (!ReadCdata(false)) return false;
     } else if (Match("<!DOCTYPE")) {
       pos_ -= 9;
       if (!options_->doctype_allowed) ReportError(49, pos_, 9);
@@ -73,15 +78,16 @@ void XmlScanner::ReadContent() {
   }
 }
 
-void XmlScanner::WaitForDoubledText() {
+bool XmlScanner::WaitForDoubledText() {
   // Scanning a long cut construct again at every small piece would be
   // quadratic: wait until the text after its start has doubled.
   while (len_ < 2 * retry_length_ && !frames_->Source()->IsComplete()) {
-    if (!frames_->Refill(false)) RaiseFailure(XML_STATUS_NEED_DATA);
+    if (!frames_->Refill(false)) return false;
   }
+  return true;
 }
 
-bool XmlScanner::ReadText(bool continuing) {
+XmlScanner::TextRead XmlScanner::ReadText(bool continuing) {
   if (!continuing) {
     token_.SetKind(XML_TOKEN_TEXT);
     frames_->StartCollecting();
@@ -100,10 +106,13 @@ bool XmlScanner::ReadText(bool continuing) {
   };
   for (;;) {
     bool entity = InEntity();
+    // Most text is XML 1.0 in the source's own text: one scan steps over
+    // line feeds and everything but the surrogates from U+007F.
+    const bool plain10 = fast && !entity;
     const uni_char* text = text_;
     int32_t at = pos_;
     const int32_t end = len_;
-    while ((at = XmlFindTextStop(text, at, end)) < end) {
+    while ((at = plain10 ? XmlFindText10Stop(text, at, end, &lines) : XmlFindTextStop(text, at, end)) < end) {
       uni_char c = text[at];
       if (XmlScanAsciiIs(c, XML_ASCII_TEXT_IN_LINE)) {
         ++at;
@@ -142,6 +151,7 @@ bool XmlScanner::ReadText(bool continuing) {
       if (c == '<') break;
       if (c == '&') {
         CommitHere(known());
+        if (!HasMarkupEnd(true)) return TEXT_CUT;
         ReadReferenceInContent();
         // It leaves the position at a commit.
         lines = normalised = false;
@@ -175,13 +185,13 @@ bool XmlScanner::ReadText(bool continuing) {
       at_end = false;
       continue;
     }
-    if (!InEntity() && !frames_->HasEnded()) RaiseFailure(XML_STATUS_NEED_DATA);
+    if (!InEntity() && !frames_->HasEnded()) return TEXT_CUT;
     at_end = true;
   }
   CommitHere(known());
   frames_->StopCollecting();
   flags_ &= ~FLAG_IN_TEXT;
-  return frames_->GetCollectedLength() > 0;
+  return frames_->GetCollectedLength() > 0 ? TEXT_READ : TEXT_EMPTY;
 }
 
 void XmlScanner::ReadReferenceInContent() {
@@ -216,28 +226,27 @@ void XmlScanner::ReadReferenceInContent() {
   }
 }
 
-void XmlScanner::ReadComment(bool continuing) { ReadCollected(XML_TOKEN_COMMENT, FLAG_IN_COMMENT, continuing); }
+bool XmlScanner::ReadComment(bool continuing) {
+  return ReadCollected(XML_TOKEN_COMMENT, FLAG_IN_COMMENT, continuing);
+}
 
-void XmlScanner::ReadCdata(bool continuing) { ReadCollected(XML_TOKEN_CDATA, FLAG_IN_CDATA, continuing); }
+bool XmlScanner::ReadCdata(bool continuing) { return ReadCollected(XML_TOKEN_CDATA, FLAG_IN_CDATA, continuing); }
 
-void XmlScanner::ReadCollected(XmlTokenKind kind, uint32_t flag, bool continuing) {
+bool XmlScanner::ReadCollected(XmlTokenKind kind, uint32_t flag, bool continuing) {
   if (!continuing) {
     CommitHere();
     frames_->StartCollecting();
     flags_ |= flag;
   }
-  if (kind == XML_TOKEN_COMMENT) {
-    ReadCollectedUntil("--", 69);
-  } else {
-    ReadCollectedUntil("]]>", 0);
-  }
+  if (!ReadCollectedUntil(kind == XML_TOKEN_COMMENT ? "--" : "]]>", kind == XML_TOKEN_COMMENT ? 69 : 0)) return false;
   flags_ &= ~flag;
   token_.SetKind(kind);
   // A comment in the DTD is no token; a CDATA section stands only in content.
   FinishConstruct();
+  return true;
 }
 
-void XmlScanner::ReadCollectedUntil(const char* terminator, int32_t error_code) {
+bool XmlScanner::ReadCollectedUntil(const char* terminator, int32_t error_code) {
   // For a comment the terminator is "--", which must be followed by ">".
   bool comment = terminator[0] == '-';
   // Both terminators are checked with the unit after their first two.
@@ -265,16 +274,14 @@ void XmlScanner::ReadCollectedUntil(const char* terminator, int32_t error_code) 
       CommitHere();
       frames_->StopCollecting();
       pos_ = 3;
-      return;
+      return true;
     }
     pos_ = CheckChars(pos_, keep, false);
     // An entity's text is whole, so what it opens ends in it: its frame stays
     // open here, or a piece taken at its end would go on after the reference.
     frames_->Commit(true, XmlInputFrames::LINE_ENDS_ANY);
     if (InEntity()) ReportError(53, 0);
-    if (!frames_->Refill(false)) {
-      RaiseFailure(XML_STATUS_NEED_DATA);
-    }
+    if (!frames_->Refill(false)) return false;
   }
 }
 
@@ -328,15 +335,20 @@ void XmlScanner::ReadAttributes(int32_t close_error) {
     if (c != '"' && c != '\'') ReportError(34, pos_);
     int32_t value_length = 0;
     bool plain = true;
-    int32_t value_at = ScanQuoted(&value_length, &plain);
-    // Only a plain value is known to hold no line end.
-    if (!plain) line_end_seen_ = true;
+    bool line_end = false;
+    bool printable = true;
+    int32_t value_at = ScanQuoted(&value_length, &plain, &line_end, &printable);
+    if (line_end) line_end_seen_ = true;
     GrowPending();
-    pending_[pending_count_++] = PendingAttribute{name_at, name_length, value_at, value_length, plain};
+    pending_[pending_count_++] = PendingAttribute{name_at, name_length, value_at, value_length, plain, printable, -1};
   }
 }
 
 void XmlScanner::ResolveAttributes(int32_t element_at, int32_t element_length, bool use_dtd) {
+  // Normalised values are kept one after another until the next tag, each
+  // terminated; their pointers are set once none can move.
+  int32_t values_used = 0;
+  const int32_t first_entry = token_.AttributeCount();
   for (int32_t i = 0; i < pending_count_; ++i) {
     const PendingAttribute& pending = pending_[i];
     const uni_char* name = text_ + pending.name_start;
@@ -351,16 +363,25 @@ void XmlScanner::ResolveAttributes(int32_t element_at, int32_t element_length, b
     if (decl && decl->GetType() == XmlAttributeDecl::TYPE_ID) entry->flags |= XmlTokenAttribute::FLAG_ID;
     entry->value = text_ + pending.value_start;
     entry->value_length = pending.value_length;
-    if (!pending.plain) CheckChars(pending.value_start, pending.value_start + pending.value_length, true);
+    if (!pending.printable) CheckChars(pending.value_start, pending.value_start + pending.value_length, true);
     if (pending.plain && !fold) continue;
     if (!NormalizeValue(pending.value_start, pending.value_length, fold)) continue;
-    void* copy = CoreAlloc(static_cast<size_t>(value_length_ + 1) * sizeof(uni_char));
-    if (!copy) RaiseNoMemory();
-    std::memcpy(copy, value_, static_cast<size_t>(value_length_) * sizeof(uni_char));
-    static_cast<uni_char*>(copy)[value_length_] = 0;
-    entry->value = static_cast<uni_char*>(copy);
+    const int32_t needed = values_used + value_length_ + 1;
+    if (needed > tag_values_capacity_) {
+      const int32_t capacity = needed > 2 * tag_values_capacity_ ? needed : 2 * tag_values_capacity_;
+      void* grown = CoreRealloc(tag_values_, static_cast<size_t>(capacity) * sizeof(uni_char));
+      if (!grown) RaiseNoMemory();
+      tag_values_ = static_cast<uni_char*>(grown);
+      tag_values_capacity_ = capacity;
+    }
+    std::memcpy(tag_values_ + values_used, value_, static_cast<size_t>(value_length_) * sizeof(uni_char));
+    tag_values_[values_used + value_length_] = 0;
+    pending_[i].normalised_at = values_used;
     entry->value_length = value_length_;
-    entry->flags |= XmlTokenAttribute::FLAG_OWNED_VALUE;
+    values_used = needed;
+  }
+  for (int32_t i = 0; i < pending_count_ && values_used > 0; ++i) {
+    if (pending_[i].normalised_at >= 0) token_.Attribute(first_entry + i)->value = tag_values_ + pending_[i].normalised_at;
   }
 }
 

@@ -149,21 +149,38 @@ TEST(XmlCharClassesTest, NameValidity) {
 
 TEST(XmlCharClassesTest, QuotedAndTextStopsAreTheFirstUnitsTheScansCannotStepOver) {
   // One unit of each kind at every place in runs that end at, inside and past
-  // a vector's width, searched from the start and from one in.
-  for (uni_char unit : {u'a', u' ', u'~', u'\x1F', u'\x7F', u'\t', u'"', u'\'', u'&', u'<', u']', u'>', u'\x80',
-                        u'\u00E9', u'\xD800', u'\xFFFF', u'\x2020', u'\x3C00'}) {
+  // a vector's width, searched from the start and from one in; for XML 1.0
+  // text also with a line feed just before and just after it.
+  for (uni_char unit : {u'a', u' ', u'~', u'\x1F', u'\x7F', u'\t', u'\n', u'\r', u'"', u'\'', u'&', u'<', u']', u'>',
+                        u'\x80', u'\u00E9', u'\xD7FF', u'\xD800', u'\xE000', u'\xFFFF', u'\x2020', u'\x3C00'}) {
     bool stops = !XmlScanAsciiIs(unit, XML_ASCII_PLAIN_UNQUOTED);
     bool text_stops = unit == u'\t' || !XmlScanAsciiIs(unit, XML_ASCII_TEXT_IN_LINE);
+    bool text10_stops = (unit < 0x20 && unit != u'\t' && unit != u'\n') || unit == u'<' || unit == u'&' ||
+                        unit == u']' || unit >= 0xD800;
     for (int32_t length : {1, 7, 8, 9, 16, 17, 25}) {
       for (int32_t at = 0; at < length; ++at) {
         std::u16string text(static_cast<size_t>(length), u'x');
         text[static_cast<size_t>(at)] = unit;
         for (int32_t from : {0, 1}) {
           if (from > at) continue;
-          EXPECT_EQ(XmlFindQuotedStop(text.data(), from, length), stops ? at : length)
-              << "unit " << int(unit) << " at " << at << " of " << length << " from " << from;
-          EXPECT_EQ(XmlFindTextStop(text.data(), from, length), text_stops ? at : length)
-              << "unit " << int(unit) << " at " << at << " of " << length << " from " << from;
+          SCOPED_TRACE(testing::Message() << "unit " << int(unit) << " at " << at << " of " << length << " from " << from);
+          EXPECT_EQ(XmlFindQuotedStop(text.data(), from, length), stops ? at : length);
+          EXPECT_EQ(XmlFindTextStop(text.data(), from, length), text_stops ? at : length);
+          if (unit != u'x') {
+            EXPECT_EQ(XmlFindUnit(text.data(), from, length, unit), at);
+          }
+          for (int32_t feed : {at - 1, at + 1}) {
+            if (unit == u'\n' || feed < from || feed >= length) continue;
+            std::u16string fed = text;
+            fed[static_cast<size_t>(feed)] = u'\n';
+            bool lf = false;
+            const int32_t found = XmlFindText10Stop(fed.data(), from, length, &lf);
+            EXPECT_EQ(found, text10_stops ? at : length) << "feed at " << feed;
+            EXPECT_EQ(lf, feed < found) << "feed at " << feed;
+          }
+          bool lf = false;
+          EXPECT_EQ(XmlFindText10Stop(text.data(), from, length, &lf), text10_stops ? at : length);
+          EXPECT_EQ(lf, unit == u'\n');
         }
       }
     }

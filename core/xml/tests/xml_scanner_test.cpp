@@ -51,6 +51,8 @@ const TokenCase kTokenCases[] = {
      {u"?xml-stylesheet href='a.xsl' type='text/xsl' [href=a.xsl] [type=text/xsl]", u"<r/>", u"EOF"}},
     {u"<r>1&e;2&empty;3</r>", {u"<r>", u"T:1in ", u"<b>", u"T:e", u"</b>", u"T: F!23", u"</r>", u"EOF"}},
     {u"<r a='1&e2;'/>", {u"<r a=1<>/>", u"EOF"}},
+    {u"<r a='&amp;1' b='2' c='x&lt;y&#x33;' d='&#65;&#66;&#67;&#68;&#69;&#70;&#71;&#72;'/>",
+     {u"<r a=&1 b=2 c=x<y3 d=ABCDEFGH/>", u"EOF"}},
     {u"<\u00e9l\u00e8ve x\u00b7y='\u00e9'/>", {u"<\u00e9l\u00e8ve x\u00b7y=\u00e9/>", u"EOF"}},
     {u"<r\n  a = \"v\"\n/>", {u"<r a=v/>", u"EOF"}},
 };
@@ -91,6 +93,41 @@ TEST(XmlScannerTest, RandomSplitsGiveTheSameTokens) {
     }
     EXPECT_EQ(XmlScanDocument(document, splits).tokens, whole.tokens) << round;
   }
+}
+
+TEST(XmlScannerTest, ConstructsCutBeforeAnEndTheyHideAreReadAgainWhole) {
+  // A ">" or ";" inside a value, comment, instruction or text, and
+  // constructs longer than the stretch of the window's end that is looked
+  // at for their end: cut anywhere, each is read from its start again.
+  const std::u16string long_value(XmlScanner::END_CHECK_WINDOW + 40, u'v');
+  const std::u16string documents[] = {
+      u"<r a='>' b=\"x>y;\"><c d='1>2'/>a;b&amp;&#x41;<!-- > --><?p > ?><![CDATA[>]]></r>",
+      u"<r><c a='" + long_value + u"' b='2'/><!--" + long_value + u"--><?p " + long_value + u"?>&amp;</r>",
+      u"<r><a b='>' c=1/></r>",
+      u"<r><a b='" + long_value + u"' c=1/></r>",
+      u"<r>x&am p;y</r>",
+      u"<r><a b='>'\n c='2'",
+  };
+  for (const std::u16string& document : documents) {
+    SCOPED_TRACE(XmlTestNarrow(document.substr(0, 60)));
+    const XmlScanOutcome whole = XmlScanDocument(document);
+    const XmlScanOutcome pieces = XmlScanDocument(document, XmlTestEverySplit(document.size()));
+    EXPECT_EQ(pieces.tokens, whole.tokens);
+    EXPECT_EQ(pieces.status, whole.status);
+    EXPECT_EQ(pieces.error, whole.error);
+    EXPECT_EQ(pieces.range.start_line, whole.range.start_line);
+    EXPECT_EQ(pieces.range.start_column, whole.range.start_column);
+    EXPECT_EQ(pieces.range.end_line, whole.range.end_line);
+    EXPECT_EQ(pieces.range.end_column, whole.range.end_column);
+  }
+  // What the whole documents give.
+  EXPECT_EQ(XmlScanDocument(documents[0]).tokens,
+            (Tokens{u"<r a=> b=x>y;>", u"<c d=1>2/>", u"T:a;b&A", u"C: > ", u"?p > ", u"D:>", u"</r>", u"EOF"}));
+  EXPECT_EQ(XmlScanDocument(documents[1]).status, Status(XmlScanner::RUN_ENDED));
+  EXPECT_EQ(XmlScanDocument(documents[2]).error, 34);
+  EXPECT_EQ(XmlScanDocument(documents[3]).error, 34);
+  EXPECT_EQ(XmlScanDocument(documents[4]).error, 37);
+  EXPECT_EQ(XmlScanDocument(documents[5]).error, 40);
 }
 
 // A source that moves its unread text to a new buffer whenever it is asked
