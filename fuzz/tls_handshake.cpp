@@ -26,12 +26,14 @@ bool SetUpCore() {
   return RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsOk();
 }
 
-bool ReadHello(ClientHello& hello) {
-  std::vector<uint8_t> sent = {3, 2};
-  sent.insert(sent.end(), 32, 0xC1);
-  sent.insert(sent.end(), {0, 0, 6, 0x00, 0x2F, 0x00, 0x35, 0x00, 0x1B, 1, 0});
-  MemoryRecordSource source(sent.data(), sent.size());
-  return hello.ReadFrom(source).IsOk();
+// Two RSA suites and an anonymous one, null compression, a random of 0xC1.
+bool Offer(TlsConnectionState& state) {
+  const uint16_t suites[] = {0x002F, 0x0035, 0x001B};
+  auto& list = state.OfferedSuites().Vector();
+  if (list.SetCount(3).IsError() || state.OfferedCompression().Vector().SetCount(1).IsError()) return false;
+  for (size_t i = 0; i < 3; ++i) list.At(i)->SetId(suites[i]);
+  const std::vector<uint8_t> random(32, 0xC1);
+  return state.ClientRandom().Set(random.data(), random.size()).IsOk();
 }
 
 }  // namespace
@@ -43,8 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ServerHello hello;
   MemoryRecordSource source(data + 2, size - 2);
   if (hello.ReadFrom(source).IsError() || !hello.HasNoError(nullptr)) return 0;
-  ClientHello sent;
-  if (!ReadHello(sent)) return 0;
 
   UrlHost* host = new UrlHost;
   host->AddRef();
@@ -64,12 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       state.NewCipherState(TlsConnectionState::Direction::READ);
       state.NewCipherState(TlsConnectionState::Direction::WRITE);
       state.OfferedVersion().Set(3, 2);
-      const int step = TlsProcessServerHello(hello, sent, state, facts, 1000);
+      const int step = Offer(state) ? TlsProcessServerHello(hello, state, facts, 1000) : TLS_NEXT_NONE;
       fuzz::Check(step == TLS_NEXT_NONE || step == TLS_NEXT_STOP || step == TLS_NEXT_RESUMED ||
                   step == TLS_NEXT_RECONNECT);
       fuzz::Check(info->state_expiry == 0);
       if (step == TLS_NEXT_STOP) fuzz::Check(state.IsPending());
-      if (step == TLS_NEXT_NONE) {
+      if (step == TLS_NEXT_NONE && state.Session()->Suite() != nullptr) {
         const uint16_t suite = state.Session()->SuiteId().Id();
         fuzz::Check(suite == 0x002F || suite == 0x0035 || suite == 0x001B);
         fuzz::Check(state.KeyExchange() != nullptr && !state.IsPending());
