@@ -521,6 +521,10 @@ TEST_F(TlsHandshakeTest, ServerParametersAreCheckedBeforeTheExchangeTakesThem) {
   PutVector(rsa_params, Bytes(128, 0xC3));
   PutVector(rsa_params, {1, 0, 1});
   PutVector(rsa_params, Bytes(256, 0x11));
+  Bytes anonymous;
+  PutVector(anonymous, p);
+  PutVector(anonymous, {2});
+  PutVector(anonymous, ys);
   const struct {
     const char* name;
     uint16_t suite;
@@ -534,6 +538,7 @@ TEST_F(TlsHandshakeTest, ServerParametersAreCheckedBeforeTheExchangeTakesThem) {
       {"a 768-bit group", 0x0033, SignedDhParams(client, server, Bytes(96, 0xFF), {2}, {5}, signer), 327},
       {"a server value of 1", 0x0033, SignedDhParams(client, server, p, {2}, {1}, signer), ALERT_ILLEGAL_PARAMETER},
       {"in an RSA suite", 0x002F, rsa_params, ALERT_UNEXPECTED_MESSAGE},
+      {"anonymous, unsigned", 0x001B, anonymous, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -543,11 +548,13 @@ TEST_F(TlsHandshakeTest, ServerParametersAreCheckedBeforeTheExchangeTakesThem) {
     holder.Bind(state_.get());
     ASSERT_EQ(Receive(holder, Framed(2, HelloBody(1, {}, c.suite, 0, {}))), STATUS_OK);
     ASSERT_EQ(holder.Process(state_.get(), facts_, 5000), TLS_NEXT_NONE);
-    Own<TlsCertChain> chain = MakeOwn<TlsCertChain>();
-    LoadChain(*chain, {"rsa"});
-    state_->SetChain(std::move(chain));
     TlsKeyExchange* exchange = state_->KeyExchange();
-    ASSERT_EQ(exchange->TakeServerCertificate(state_.get()), 0);
+    if (!exchange->IsAnonymous()) {
+      Own<TlsCertChain> chain = MakeOwn<TlsCertChain>();
+      LoadChain(*chain, {"rsa"});
+      state_->SetChain(std::move(chain));
+      ASSERT_EQ(exchange->TakeServerCertificate(state_.get()), 0);
+    }
 
     ASSERT_EQ(Receive(holder, Framed(HandshakeMessage::SERVER_KEY_EXCHANGE, c.body)), STATUS_OK);
     const int step = holder.Process(state_.get(), facts_, 5000);
@@ -564,7 +571,7 @@ TEST_F(TlsHandshakeTest, ServerParametersAreCheckedBeforeTheExchangeTakesThem) {
     EXPECT_FALSE(exchange->IsPending());
     EXPECT_EQ(exchange->ExchangeKeys().Length(), p.size());
     // A second one is out of order.
-    ASSERT_EQ(Receive(holder, Framed(HandshakeMessage::SERVER_KEY_EXCHANGE, good)), STATUS_OK);
+    ASSERT_EQ(Receive(holder, Framed(HandshakeMessage::SERVER_KEY_EXCHANGE, c.body)), STATUS_OK);
     EXPECT_EQ(holder.Process(state_.get(), facts_, 5000), TLS_NEXT_STOP);
     EXPECT_EQ(state_->Error().Description(), ALERT_UNEXPECTED_MESSAGE);
   }

@@ -142,6 +142,12 @@ int TlsProcessServerKeyExchange(ServerKeyExchange& message, TlsConnectionState& 
     state.RaiseError(ALERT_LEVEL_FATAL, ALERT_UNEXPECTED_MESSAGE);
     return TLS_NEXT_STOP;
   }
+  // No certificate came before an anonymous server's parameters: the
+  // exchange gets ready for them here.
+  if (exchange->IsAnonymous() && exchange->ServerCertificateState() == TlsKeyExchange::STEP_READY) {
+    exchange->SetServerCertificateState(TlsKeyExchange::STEP_DONE);
+    if (exchange->TakeServerCertificate(&state) != 0 || state.IsPending()) return TLS_NEXT_STOP;
+  }
   message.SetVerifier(read->Key(), read->Md5(), read->Sha1());
   if (!message.VerifySignature(protocol->ClientRandom(), protocol->ServerRandom(), nullptr)) {
     state.TakeError(&message);
