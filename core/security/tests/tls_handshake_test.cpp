@@ -659,6 +659,43 @@ TEST_F(TlsHandshakeTest, RunningOutOfMemoryStopsTheHandshakeCleanly) {
     EXPECT_EQ(state->ClientRandom().Length(), 32u);
   });
   EXPECT_GT(prepare_runs, 5u);
+
+  EVP_PKEY* signer = PrivateKey("rsa");
+  EVP_PKEY* group = PrivateKey("dh");
+  const Bytes parameters = Framed(HandshakeMessage::SERVER_KEY_EXCHANGE,
+                                  SignedDhParams(Bytes(32, 0xC1), Bytes(32, 0x5A), Number(group, OSSL_PKEY_PARAM_FFC_P),
+                                                 {2}, Number(group, OSSL_PKEY_PARAM_PUB_KEY), signer));
+  EVP_PKEY_free(group);
+  EVP_PKEY_free(signer);
+  const Bytes dhe_hello = Framed(2, HelloBody(1, {}, 0x0033, 0, {}));
+  const Bytes der = Der("rsa");
+  const std::vector<uint16_t> DHE = {0x0033};
+  const uint64_t exchange_runs = SweepAllocationFailures([&] {
+    Own<TlsConnectionState> state = FreshState();
+    Own<TlsHandshake> holder = MakeOwn<TlsHandshake>();
+    Own<TlsCertChain> chain = MakeOwn<TlsCertChain>();
+    ByteArrayRecord certificate;
+    if (!state || !holder || !chain || Offer(*state, DHE).IsError() || certificate.Set(der.data(), der.size()).IsError() ||
+        !chain->LoadCertificate(certificate)) {
+      return;
+    }
+    holder->Bind(state.get());
+    state->SetChain(std::move(chain));
+    if (Receive(*holder, dhe_hello).IsError() || holder->Process(state.get(), facts_, 5000) != TLS_NEXT_NONE ||
+        state->KeyExchange()->TakeServerCertificate(state.get()) != 0) {
+      EXPECT_TRUE(state->IsPending());
+      return;
+    }
+    const bool read = Receive(*holder, parameters).IsOk();
+    const int step = read ? holder->Process(state.get(), facts_, 5000) : TLS_NEXT_STOP;
+    if (step == TLS_NEXT_STOP) {
+      EXPECT_TRUE(state->IsPending());
+    } else {
+      EXPECT_FALSE(state->IsPending());
+      EXPECT_EQ(state->KeyExchange()->ServerKeyExchangeState(), TlsKeyExchange::STEP_DONE);
+    }
+  });
+  EXPECT_GT(exchange_runs, 10u);
 }
 
 }  // namespace
