@@ -167,26 +167,15 @@ TlsHandshake::~TlsHandshake() {
 
 Own<TlsStruct> TlsHandshake::MakeMessage(int type) {
   switch (type) {
-    case CLIENT_HELLO:
-      return MakeOwn<ClientHello>();
-    case SERVER_HELLO:
-      return MakeOwn<ServerHello>();
-    case CERTIFICATE:
-      return MakeOwn<CertificateMessage>();
     case SERVER_KEY_EXCHANGE:
       return MakeOwn<ServerKeyExchange>();
-    case CERTIFICATE_REQUEST:
-      return MakeOwn<CertificateRequest>();
     case CERTIFICATE_VERIFY:
       return MakeOwn<SignedHashes>();
     case CLIENT_KEY_EXCHANGE:
       return MakeOwn<ClientKeyExchange>(state_ ? state_->Version() : ProtocolVersion());
-    case FINISHED:
-      return MakeOwn<Finished>();
-    case CERTIFICATE_STATUS:
-      return MakeOwn<CertificateStatus>();
     default:
-      return nullptr;
+      // The rest read alike whatever the suite.
+      return HasMessageObject(type) ? MakeBody(uint8_t(type)) : nullptr;
   }
 }
 
