@@ -347,6 +347,27 @@ TEST_F(TlsHandshakeTest, TheHolderReadsEachTypeIntoItsMessage) {
   EXPECT_FALSE(state_->IsPending());
 }
 
+TEST_F(TlsHandshakeTest, TheExchangeKeysHaveTheirLengthFromTls10On) {
+  facts_.ssl3 = true;
+  const struct {
+    uint8_t minor;
+    Bytes sent;
+  } cases[] = {{0, {16, 0, 0, 3, 7, 8, 9}}, {1, {16, 0, 0, 5, 0, 3, 7, 8, 9}}};
+  // One holder for both: the message object it keeps follows the version.
+  TlsHandshake holder;
+  for (const auto& c : cases) {
+    state_ = FreshState();
+    state_->OfferedVersion().Set(3, 1);
+    Offer({0x002F});
+    ASSERT_EQ(Answer(HelloBody(c.minor, {}, 0x002F, 0, {})), TLS_NEXT_NONE);
+    const uint8_t keys[] = {7, 8, 9};
+    ASSERT_EQ(state_->KeyExchange()->ExchangeKeys().Set(keys, sizeof keys), STATUS_OK);
+    ASSERT_NE(holder.Prepare(HandshakeMessage::CLIENT_KEY_EXCHANGE, state_.get()), nullptr);
+    EXPECT_EQ(Written(holder), c.sent) << int(c.minor);
+    EXPECT_FALSE(state_->IsPending());
+  }
+}
+
 TEST_F(TlsHandshakeTest, MessagesTheHolderCannotTakeAreRefused) {
   const struct {
     const char* name;

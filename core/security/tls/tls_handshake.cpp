@@ -191,5 +191,6 @@ void TlsPrepareClientKeyExchange(ClientKeyExchange& message, TlsConnectionState&
     return;
   }
   message.ExchangeKeys().SetFromElement(&exchange->ExchangeKeys());
+  message.ExchangeKeys().SetRaw(state.Version().Compare(3, 0) <= 0);
   state.TakeError(&message.ExchangeKeys());
 }

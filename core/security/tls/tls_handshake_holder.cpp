@@ -216,9 +216,8 @@ int TlsHandshake::SelectType(int type) {
 
 void TlsHandshake::Bind(TlsConnectionState* state) {
   state_ = state;
-  if (state == nullptr) return;
   ForwardAndCheck(state);
-  if (key_exchange_) key_exchange_->Attach(state);
+  if (key_exchange_ && state) key_exchange_->Attach(state);
 }
 
 Status TlsHandshake::SelectBody(uint8_t type) {
@@ -233,7 +232,7 @@ Status TlsHandshake::SelectBody(uint8_t type) {
 }
 
 TlsStruct* TlsHandshake::Prepare(int type, TlsConnectionState* state) {
-  if (state != state_) Bind(state);
+  Bind(state);
   if (type == CLIENT_HELLO && state && state->OfferedVersion().Major() <= 2) type = TYPE_SSL2_CLIENT_HELLO;
   if (SelectType(type) < 0) RaiseFailure(ToStatus());
   if (message_ == nullptr) return nullptr;
