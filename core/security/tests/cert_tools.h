@@ -3,8 +3,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <openssl/bn.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -93,4 +98,75 @@ inline void LoadChain(TlsCertChain& chain, const std::vector<std::string>& names
   FillCertificates(message.Certificates(), names);
   ASSERT_TRUE(chain.LoadMessage(message));
   ASSERT_EQ(chain.Count(), names.size());
+}
+
+// The suite's private key file, read by the library.
+inline EVP_PKEY* PrivateKey(const std::string& name) {
+  FILE* file = std::fopen((g_cert_dir + "/" + name + ".key").c_str(), "r");
+  EXPECT_NE(file, nullptr) << name;
+  if (!file) return nullptr;
+  EVP_PKEY* key = PEM_read_PrivateKey(file, nullptr, nullptr, nullptr);
+  std::fclose(file);
+  EXPECT_NE(key, nullptr) << name;
+  return key;
+}
+
+inline Bytes Number(const EVP_PKEY* key, const char* name) {
+  BIGNUM* value = nullptr;
+  EXPECT_EQ(EVP_PKEY_get_bn_param(key, name, &value), 1) << name;
+  Bytes bytes(size_t(BN_num_bytes(value)));
+  BN_bn2bin(value, bytes.data());
+  BN_free(value);
+  return bytes;
+}
+
+inline void PutVector(Bytes& out, const Bytes& value) {
+  out.push_back(uint8_t(value.size() >> 8));
+  out.push_back(uint8_t(value.size()));
+  out.insert(out.end(), value.begin(), value.end());
+}
+
+inline Bytes Digest(const EVP_MD* digest, const Bytes& data) {
+  Bytes out(size_t(EVP_MD_get_size(digest)));
+  unsigned int length = 0;
+  EXPECT_EQ(EVP_Digest(data.data(), data.size(), out.data(), &length, digest, nullptr), 1);
+  return out;
+}
+
+// The library's signature over the hashes: PKCS #1 type 1 without a
+// digest info for RSA, a DSA signature of the SHA-1 value.
+inline Bytes SignHashes(EVP_PKEY* key, const Bytes& hashes) {
+  EVP_PKEY_CTX* context = EVP_PKEY_CTX_new(key, nullptr);
+  EXPECT_EQ(EVP_PKEY_sign_init(context), 1);
+  if (EVP_PKEY_get_base_id(key) == EVP_PKEY_RSA) {
+    EXPECT_EQ(EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_PADDING), 1);
+  }
+  size_t length = 0;
+  EXPECT_EQ(EVP_PKEY_sign(context, nullptr, &length, hashes.data(), hashes.size()), 1);
+  Bytes signature(length);
+  EXPECT_EQ(EVP_PKEY_sign(context, signature.data(), &length, hashes.data(), hashes.size()), 1);
+  signature.resize(length);
+  EVP_PKEY_CTX_free(context);
+  return signature;
+}
+
+// A ServerKeyExchange body of an ephemeral group as a server signs it over
+// both randoms; spoil flips one bit of the signature.
+inline Bytes SignedDhParams(const Bytes& client_random, const Bytes& server_random, const Bytes& p, const Bytes& g,
+                            const Bytes& ys, EVP_PKEY* signer, bool spoil = false) {
+  Bytes params;
+  PutVector(params, p);
+  PutVector(params, g);
+  PutVector(params, ys);
+  Bytes signed_data = client_random;
+  signed_data.insert(signed_data.end(), server_random.begin(), server_random.end());
+  signed_data.insert(signed_data.end(), params.begin(), params.end());
+  Bytes hashes;
+  if (EVP_PKEY_get_base_id(signer) == EVP_PKEY_RSA) hashes = Digest(EVP_md5(), signed_data);
+  Bytes sha1 = Digest(EVP_sha1(), signed_data);
+  hashes.insert(hashes.end(), sha1.begin(), sha1.end());
+  Bytes signature = SignHashes(signer, hashes);
+  if (spoil) signature[signature.size() / 2] ^= 1;
+  PutVector(params, signature);
+  return params;
 }

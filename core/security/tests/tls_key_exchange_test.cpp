@@ -32,16 +32,6 @@ namespace {
 
 constexpr char RSA_KEY[] = "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048";
 
-EVP_PKEY* PrivateKey(const std::string& name) {
-  FILE* file = std::fopen((g_cert_dir + "/" + name + ".key").c_str(), "r");
-  EXPECT_NE(file, nullptr) << name;
-  if (!file) return nullptr;
-  EVP_PKEY* key = PEM_read_PrivateKey(file, nullptr, nullptr, nullptr);
-  std::fclose(file);
-  EXPECT_NE(key, nullptr) << name;
-  return key;
-}
-
 // The RSA server's private key on the bytes: decrypted, or with recover
 // the signed bytes taken back out of a signature.
 Bytes WithServerKey(const Bytes& input, bool recover) {
@@ -58,45 +48,6 @@ Bytes WithServerKey(const Bytes& input, bool recover) {
   EVP_PKEY_CTX_free(context);
   EVP_PKEY_free(server);
   return output;
-}
-
-Bytes Number(const EVP_PKEY* key, const char* name) {
-  BIGNUM* value = nullptr;
-  EXPECT_EQ(EVP_PKEY_get_bn_param(key, name, &value), 1) << name;
-  Bytes bytes(size_t(BN_num_bytes(value)));
-  BN_bn2bin(value, bytes.data());
-  BN_free(value);
-  return bytes;
-}
-
-void PutVector(Bytes& out, const Bytes& value) {
-  out.push_back(uint8_t(value.size() >> 8));
-  out.push_back(uint8_t(value.size()));
-  out.insert(out.end(), value.begin(), value.end());
-}
-
-Bytes Digest(const EVP_MD* digest, const Bytes& data) {
-  Bytes out(size_t(EVP_MD_get_size(digest)));
-  unsigned int length = 0;
-  EXPECT_EQ(EVP_Digest(data.data(), data.size(), out.data(), &length, digest, nullptr), 1);
-  return out;
-}
-
-// The library's signature over the hashes: PKCS #1 type 1 without a
-// digest info for RSA, a DSA signature of the SHA-1 value.
-Bytes SignHashes(EVP_PKEY* key, const Bytes& hashes) {
-  EVP_PKEY_CTX* context = EVP_PKEY_CTX_new(key, nullptr);
-  EXPECT_EQ(EVP_PKEY_sign_init(context), 1);
-  if (EVP_PKEY_get_base_id(key) == EVP_PKEY_RSA) {
-    EXPECT_EQ(EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_PADDING), 1);
-  }
-  size_t length = 0;
-  EXPECT_EQ(EVP_PKEY_sign(context, nullptr, &length, hashes.data(), hashes.size()), 1);
-  Bytes signature(length);
-  EXPECT_EQ(EVP_PKEY_sign(context, signature.data(), &length, hashes.data(), hashes.size()), 1);
-  signature.resize(length);
-  EVP_PKEY_CTX_free(context);
-  return signature;
 }
 
 // The shared secret the server derives with its private key from the
@@ -182,23 +133,9 @@ class TlsKeyExchangeTest : public CoreFixture {
     return exchange;
   }
 
-  // The ServerKeyExchange of an ephemeral suite, as a server signs it.
   static Bytes SignedParams(const Bytes& p, const Bytes& g, const Bytes& ys, EVP_PKEY* signer, bool spoil = false) {
-    Bytes params;
-    PutVector(params, p);
-    PutVector(params, g);
-    PutVector(params, ys);
-    Bytes signed_data(CLIENT_RANDOM, CLIENT_RANDOM + 32);
-    signed_data.insert(signed_data.end(), SERVER_RANDOM, SERVER_RANDOM + 32);
-    signed_data.insert(signed_data.end(), params.begin(), params.end());
-    Bytes hashes;
-    if (EVP_PKEY_get_base_id(signer) == EVP_PKEY_RSA) hashes = Digest(EVP_md5(), signed_data);
-    Bytes sha1 = Digest(EVP_sha1(), signed_data);
-    hashes.insert(hashes.end(), sha1.begin(), sha1.end());
-    Bytes signature = SignHashes(signer, hashes);
-    if (spoil) signature[signature.size() / 2] ^= 1;
-    PutVector(params, signature);
-    return params;
+    return SignedDhParams(Bytes(CLIENT_RANDOM, CLIENT_RANDOM + 32), Bytes(SERVER_RANDOM, SERVER_RANDOM + 32), p, g,
+                          ys, signer, spoil);
   }
 
   // The message read in the connection's suite, its signature checked.

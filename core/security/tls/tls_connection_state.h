@@ -90,6 +90,11 @@ class TlsConnectionState : public ErrorStatus {
   const ProtocolVersion& ReadVersion() const { return read_version_; }
   const ProtocolVersion& WriteVersion() const { return write_version_; }
   ProtocolVersion& OfferedVersion() { return offered_version_; }
+  // What the next ClientHello offers (the site's suites and compression
+  // methods, set by the link) and the client random it was sent with.
+  CipherSuiteList& OfferedSuites() { return offered_suites_; }
+  ByteList& OfferedCompression() { return offered_compression_; }
+  ByteArrayRecord& ClientRandom() { return client_random_; }
   ByteArrayRecord& PreMasterSecret() { return pre_master_; }
   bool NeedsServerKeyExchange() const { return needs_server_key_exchange_; }
   uint32_t SignatureKind() const { return signature_kind_; }
@@ -133,4 +138,7 @@ class TlsConnectionState : public ErrorStatus {
   Own<TlsCipherState> write_state_;
   ProtocolVersion write_version_;
   ProtocolVersion offered_version_;
+  CipherSuiteList offered_suites_;
+  ByteList offered_compression_;
+  ByteArrayRecord client_random_;
 };

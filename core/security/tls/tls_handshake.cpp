@@ -18,12 +18,12 @@ bool SameBytes(const ByteArrayRecord& a, const ByteArrayRecord& b) {
   return a.Length() == b.Length() && (a.Length() == 0 || std::memcmp(a.Data(), b.Data(), a.Length()) == 0);
 }
 
-bool Offered(ClientHello& sent, uint16_t suite, uint32_t compression) {
+bool Offered(TlsConnectionState& state, uint16_t suite, uint32_t compression) {
   bool suite_found = false;
-  auto& suites = sent.CipherSuites().Vector();
+  auto& suites = state.OfferedSuites().Vector();
   for (size_t i = 0; i < suites.Count() && !suite_found; ++i) suite_found = suites.At(i)->Id() == suite;
   bool method_found = false;
-  auto& methods = sent.CompressionMethods().Vector();
+  auto& methods = state.OfferedCompression().Vector();
   for (size_t i = 0; i < methods.Count() && !method_found; ++i) method_found = methods.At(i)->Value() == compression;
   return suite_found && method_found;
 }
@@ -46,8 +46,8 @@ int Stop(TlsConnectionState& state, uint32_t level, uint32_t description) {
 
 }  // namespace
 
-int TlsProcessServerHello(ServerHello& hello, ClientHello& sent, TlsConnectionState& state,
-                          TlsProtocolFacts facts, uint32_t now_seconds) {
+int TlsProcessServerHello(ServerHello& hello, TlsConnectionState& state, TlsProtocolFacts facts,
+                          uint32_t now_seconds) {
   TlsServerInfo* info = state.ServerInfo();
   TlsSession* session = state.Session();
   if (info == nullptr || session == nullptr) return Stop(state, ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
@@ -73,18 +73,18 @@ int TlsProcessServerHello(ServerHello& hello, ClientHello& sent, TlsConnectionSt
     session->OcspResponse().Reset();
     session->SetOcspRequested(false);
   }
-  if (hello.Random().Length() != 32 || sent.Random().Length() != 32) {
+  if (hello.Random().Length() != 32 || state.ClientRandom().Length() != 32) {
     return Stop(state, ALERT_LEVEL_FATAL, ALERT_ILLEGAL_PARAMETER);
   }
   const uint16_t suite = hello.CipherSuite().Id();
   const uint32_t compression = hello.CompressionMethod().Value();
-  if (!Offered(sent, suite, compression)) return Stop(state, ALERT_LEVEL_FATAL, ALERT_HANDSHAKE_FAILURE);
+  if (!Offered(state, suite, compression)) return Stop(state, ALERT_LEVEL_FATAL, ALERT_HANDSHAKE_FAILURE);
 
   state.SetVersion(hello.Version());
   TlsVersion* protocol = state.Protocol();
   if (state.IsPending() || protocol == nullptr) return TLS_NEXT_STOP;
   protocol->SetSecret(TlsVersion::SERVER_RANDOM, hello.Random());
-  protocol->SetSecret(TlsVersion::CLIENT_RANDOM, sent.Random());
+  protocol->SetSecret(TlsVersion::CLIENT_RANDOM, state.ClientRandom());
   if (state.IsPending()) return TLS_NEXT_STOP;
 
   const bool same_id = hello.SessionId().Length() != 0 && SameBytes(hello.SessionId(), session->SessionId());
@@ -191,5 +191,6 @@ void TlsPrepareClientKeyExchange(ClientKeyExchange& message, TlsConnectionState&
     return;
   }
   message.ExchangeKeys().SetFromElement(&exchange->ExchangeKeys());
+  message.ExchangeKeys().SetRaw(state.Version().Compare(3, 0) <= 0);
   state.TakeError(&message.ExchangeKeys());
 }

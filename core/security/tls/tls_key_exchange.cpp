@@ -483,7 +483,8 @@ TlsDhKeyExchange::~TlsDhKeyExchange() = default;
 int TlsDhKeyExchange::TakeServerCertificate(TlsConnectionState* state) {
   TlsCipherState* read = state ? state->ReadState() : nullptr;
   TlsCertChain* chain = state ? state->Chain() : nullptr;
-  if (read == nullptr || chain == nullptr) {
+  // An anonymous server sends no certificate, so it has no chain.
+  if (read == nullptr || (chain == nullptr && !anonymous_)) {
     RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
     return 1;
   }

@@ -260,6 +260,21 @@ void HandshakeMessage::DropBody() {
   owns_body_ = false;
 }
 
+Status HandshakeMessage::SelectBody(uint8_t type) {
+  Own<TlsStruct> body = MakeBody(type);
+  if (body == nullptr) return STATUS_NO_MEMORY;
+  SetTag(type);
+  UseBody(body.release(), true);
+  return STATUS_OK;
+}
+
+void HandshakeMessage::UseBody(TlsStruct* body, bool owned) {
+  DropBody();
+  body_ = body;
+  owns_body_ = owned;
+  if (body_) AddForwardingPart(body_);
+}
+
 void HandshakeMessage::RewindReading() {
   TlsStruct::RewindReading();
   state_ = ReadState::HEADER;
@@ -285,13 +300,7 @@ Status HandshakeMessage::ReadMessage(RecordSource& source) {
     RETURN_IF_ERROR(ReadExactly(source, header_, 4, &header_got_));
     left_ = uint64_t(header_[1]) << 16 | uint64_t(header_[2]) << 8 | header_[3];
     if (left_ > source.Remaining()) return STATUS_BAD_FORMAT;
-    DropBody();
-    Own<TlsStruct> body = MakeBody(header_[0]);
-    if (body == nullptr) return STATUS_NO_MEMORY;
-    SetTag(header_[0]);
-    body_ = body.release();
-    owns_body_ = true;
-    AddForwardingPart(body_);
+    RETURN_IF_ERROR(SelectBody(header_[0]));
     state_ = ReadState::BODY;
   }
   if (state_ == ReadState::BODY) {

@@ -275,6 +275,13 @@ class HandshakeMessage : public TlsStruct {
   // The body structure read for a type; null when out of memory.
   static Own<TlsStruct> MakeBody(uint8_t type);
 
+ protected:
+  // Picks the body of a received type and sets the tag; the default takes
+  // MakeBody's. A failure is raised here.
+  virtual Status SelectBody(uint8_t type);
+  // The body becomes this one (owned or not) in place of the old.
+  void UseBody(TlsStruct* body, bool owned);
+
  private:
   enum class ReadState { HEADER, BODY, SKIP, DONE };
 
