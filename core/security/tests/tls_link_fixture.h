@@ -37,7 +37,7 @@ class MemorySink final : public NetNode {
   uint32_t ReadRaw(uint8_t* buffer, uint32_t capacity) override {
     uint32_t n = uint32_t(incoming.size() - read);
     if (n > capacity) n = capacity;
-    std::memcpy(buffer, incoming.data() + read, n);
+    if (n) std::memcpy(buffer, incoming.data() + read, n);
     read += n;
     return n;
   }
@@ -159,28 +159,36 @@ class TlsLinkFixture : public PortFixture {
     ASSERT_NE(host_, nullptr);
   }
   void TearDown() override {
-    top_.reset();
+    chain_.reset();
     if (host_) TlsDeleteHostServerInfo(host_);
     settings_.reset();
     PortFixture::TearDown();
   }
 
-  // A link at version 3.1 under the layer, with the layer listening for
-  // its ends.
-  RecordingLink* MakeLink() {
-    Own<RecordingLink> link = MakeOwn<RecordingLink>(router_, host_, 443, settings_.get());
+  // The link between a new memory connection and a new layer of the kind,
+  // which listens for the link's ends.
+  template <class Layer, class Link>
+  Link* Stack(Own<Link> link, Layer** layer) {
     EXPECT_FALSE(link->IsPending());
     sink_ = new MemorySink(router_);
     link->SetSink(sink_);
-    RecordingLink* raw = link.get();
-    top_ = MakeOwn<ReadingLayer>(router_, link.release());
-    EXPECT_EQ(top_->AttachListener(top_.get(), top_.get()), STATUS_OK);
-    raw->Active()->SetVersion(ProtocolVersion(3, 1));
-    raw->Pending()->SetVersion(ProtocolVersion(3, 1));
+    Link* raw = link.get();
+    Own<Layer> made = MakeOwn<Layer>(router_, link.release());
+    *layer = made.get();
+    chain_ = std::move(made);
+    EXPECT_EQ(chain_->AttachListener(chain_.get(), chain_.get()), STATUS_OK);
+    return raw;
+  }
+
+  // A link at version 3.1 under a reading layer, told of the connection.
+  RecordingLink* MakeLink() {
+    RecordingLink* link = Stack(MakeOwn<RecordingLink>(router_, host_, 443, settings_.get()), &top_);
+    link->Active()->SetVersion(ProtocolVersion(3, 1));
+    link->Pending()->SetVersion(ProtocolVersion(3, 1));
     // The connection's notice walks up to the link, which takes it.
     EXPECT_EQ(static_cast<NetNode*>(sink_)->OnConnected(), 1);
-    EXPECT_TRUE(raw->LinkConnected());
-    return raw;
+    EXPECT_TRUE(link->LinkConnected());
+    return link;
   }
   // Fixed keys in the link's pending states; the far end gets the other
   // halves.
@@ -202,7 +210,8 @@ class TlsLinkFixture : public PortFixture {
   Own<TlsSettings> settings_;
   UrlHost* host_ = nullptr;
   MemorySink* sink_ = nullptr;
-  Own<ReadingLayer> top_;
+  Own<NetLayer> chain_;
+  ReadingLayer* top_ = nullptr;
   TlsCipherState far_write_;
   TlsCipherState far_read_;
 };

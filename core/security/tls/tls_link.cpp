@@ -157,6 +157,9 @@ void TlsLink::ResetBuffers() {
   buffer_.reset();
   buffer_used_ = 0;
   application_data_enabled_ = false;
+  // The link starts over with the fresh cipher states.
+  read_protection_ = 0;
+  write_protection_ = 0;
   buffer_ = MakeOwnArray<uint8_t>(buffer_capacity_ + 1);
   if (!buffer_) {
     buffer_capacity_ = 0;

@@ -150,7 +150,7 @@ class TlsLink : public NetLayer, public ErrorStatus {
   int PostSelf(MessageId id, MessageParam second, uint32_t delay_ms = 0);
   // The end of input when the sink closed: MSG_NODE_FAILED 32864 for a
   // record cut there, else MSG_NODE_FINISHED, once.
-  void ReportEndOfInput();
+  virtual void ReportEndOfInput();
   TlsSettings* Settings() const { return settings_; }
   bool SinkClosed();
 
