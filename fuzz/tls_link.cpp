@@ -1,12 +1,16 @@
-// Arbitrary bytes read by a TLS link in the state the first two bytes pick:
-// the record version in force, the read protection (none, a null cipher,
-// or keys the input cannot know), whether the link is connected, whether
-// the user is being asked, whether other record versions are accepted and
-// whether a change of cipher switches the read side; the rest arrives in
-// pieces of the size the second byte gives. A link never consumes more than
-// it is given, nothing is parsed while the user is asked or before the
-// connection, no record goes up after an error, and what reaches the layer
-// above is never more than came in.
+// Arbitrary bytes read by a TLS link in the state the first two bytes pick;
+// the rest arrives in pieces of the size the second byte's low bits give.
+// With the second byte's top bit clear the bare link reads them under the
+// first byte's choice of record version, read protection (none, a null
+// cipher, or keys the input cannot know), connection, open question to
+// the user, acceptance of other versions and switching at a change of
+// cipher: it never consumes more than it is given, parses nothing while
+// the user is asked or before the connection, hands no record on after an
+// error, and passes up no more than came in. With the top bit set a client
+// link reads them after its hello, after the server's hello, once open or
+// while closing (the holder a double with fixed keys): it only ever is in
+// one of its states, and nothing goes up before the handshake or after a
+// failure.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -14,8 +18,11 @@
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/security/security_module.h"
+#include "core/security/tests/tls_link_doubles.h"
+#include "core/security/tls/tls_client_link.h"
 #include "core/security/tls/tls_link.h"
 #include "core/security/tls/tls_version.h"
+#include "core/url/url_host.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -85,12 +92,85 @@ class FuzzLink final : public TlsLink {
   bool switched = false;
 };
 
+// The protocol link above the client link.
+class Top final : public NetLayer {
+ public:
+  Top(MessageRouter* target, TlsClientLink* link) : NetLayer(nullptr, target, link), link_(link) {}
+  void HandleMessage(MessageId, MessageParam, MessageParam) override {}
+  void OnDataReady(MessageParam) override {
+    uint8_t buffer[256];
+    while (uint32_t got = ReadBytes(buffer, sizeof(buffer))) {
+      fuzz::Check(link_->HandshakeDone() && !link_->Failed());
+      received += got;
+    }
+  }
+  size_t received = 0;
+
+ private:
+  TlsClientLink* link_;
+};
+
+bool KnownState(int state) {
+  for (int known : {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 13, 14, 16}) {
+    if (state == known) return true;
+  }
+  return false;
+}
+
+void RunClientLink(TlsSettings* settings, uint8_t stage, const uint8_t* rest, size_t left, size_t piece) {
+  MessageRouter* router = g_core.MainRouter();
+  UrlHost* host = new UrlHost;
+  host->AddRef();
+  {
+    Own<FixedKeyHandshake> handshake = MakeOwn<FixedKeyHandshake>();
+    FixedKeyHandshake* keys = handshake.get();
+    Own<TlsClientLink> made = MakeOwn<TlsClientLink>(router, host, 443, std::move(handshake), settings);
+    fuzz::Check(made && !made->IsPending());
+    TlsClientLink* link = made.get();
+    MemorySink* sink = new MemorySink(router);
+    link->SetSink(sink);
+    Top top(router, made.release());
+    fuzz::Check(top.AttachListener(&top, &top).IsOk());
+    static_cast<NetNode*>(sink)->OnConnected();
+    fuzz::Check(link->State() == TlsClientLink::STATE_WAIT_SERVER_HELLO);
+    if (stage >= 1) sink->Arrive(WireRecord(TLS_CONTENT_HANDSHAKE, Message(2, {3, 1})));
+    if (stage >= 2) {
+      Bytes wire = WireRecord(TLS_CONTENT_CHANGE_CIPHER_SPEC, {1});
+      const Bytes finished =
+          WireRecord(TLS_CONTENT_HANDSHAKE, Message(20, ToBytes(SERVER_FINISHED)), &keys->far_write);
+      wire.insert(wire.end(), finished.begin(), finished.end());
+      sink->Arrive(wire);
+      fuzz::Check(link->State() == TlsClientLink::STATE_OPEN);
+    }
+    if (stage >= 3) top.Stop();
+    while (left > 0) {
+      const size_t take = left < piece ? left : piece;
+      sink->Arrive(Bytes(rest, rest + take));
+      rest += take;
+      left -= take;
+      fuzz::Check(KnownState(link->State()));
+    }
+    fuzz::Check(top.received <= sink->incoming.size());
+  }
+  TlsDeleteHostServerInfo(host);
+  host->Release();
+  // Timers of links that are gone come due and find no one.
+  for (;;) {
+    bool handled = false;
+    if (g_core.RunSlice(&handled) != 0) break;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = SetUpCore();
   static Own<TlsSettings> settings = TlsSettings::Create(0, TlsSettings::PROFILE_FOLDER);
   if (!ready || !settings || size < 2) return 0;
+  if (data[1] & 0x80) {
+    RunClientLink(settings.get(), data[0] & 3, data + 2, size - 2, size_t(data[1] & 0x7F) + 1);
+    return 0;
+  }
   const uint8_t minor = uint8_t(data[0] % 3);
   const int protection = (data[0] >> 2) & 3;
   const bool connected = (data[0] & 0x10) == 0;

@@ -1,9 +1,6 @@
-// The client link and its driver over a memory connection. The handshake
-// holder is a double that runs the abbreviated handshake with fixed keys:
-// its ClientHello carries the offered version and the fallback mark, its
-// ServerHello names a version and installs the fixed keys, and the
-// Finished values are fixed texts. The far end is played with the record
-// layer under the same keys.
+// The client link and its driver over a memory connection, with the
+// handshake holder's double. The far end is played with the record layer
+// under the same fixed keys.
 #include "core/security/tls/tls_client_link.h"
 
 #include <gtest/gtest.h>
@@ -18,84 +15,6 @@
 #include "core/url/net_errors.h"
 
 namespace {
-
-const std::string SERVER_FINISHED = "server done!";
-const std::string CLIENT_FINISHED = "client done!";
-
-Bytes Message(uint8_t type, const Bytes& body) {
-  Bytes out = {type, 0, uint8_t(body.size() >> 8), uint8_t(body.size())};
-  out.insert(out.end(), body.begin(), body.end());
-  return out;
-}
-
-class FixedKeyHandshake final : public TlsHandshakeMessages {
- public:
-  void ForgetMessage() override {
-    received_.Free();
-    type_ = NO_MESSAGE;
-  }
-  void Bind(TlsConnectionState* state) override { state_ = state; }
-  void Offer(const TlsHelloOffer& offer) override { offer_ = offer; }
-  Status Read(RecordSource& source) override {
-    uint8_t byte = 0;
-    while (received_.Length() < 4 || received_.Length() < 4 + BodyLength()) {
-      if (source.Read(&byte, 1) == 0) return STATUS_NEED_DATA;
-      if (received_.Write(&byte, 1).IsError()) return STATUS_NO_MEMORY;
-    }
-    type_ = received_.Data()[0];
-    return STATUS_OK;
-  }
-  uint32_t Type() const override { return type_; }
-  const ByteArray& Received() const override { return received_; }
-  int Process(const TlsProtocolFacts&) override {
-    const uint8_t* body = received_.Data() + 4;
-    if (type_ == HandshakeMessage::SERVER_HELLO && BodyLength() == 2) {
-      state_->SetVersion(ProtocolVersion(body[0], body[1]));
-      state_->Session()->Version().Assign(ProtocolVersion(body[0], body[1]));
-      if (!PrepareKeys(*state_->WriteState(), far_read, body[1]) ||
-          !PrepareKeys(far_write, *state_->ReadState(), body[1])) {
-        state_->RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
-        return TLS_NEXT_STOP;
-      }
-      state_->Protocol()->Schedule(TlsScheduleKind::RESUMED);
-      return TLS_NEXT_NONE;
-    }
-    if (type_ == HandshakeMessage::FINISHED && std::string(reinterpret_cast<const char*>(body), BodyLength()) ==
-                                                   SERVER_FINISHED) {
-      state_->Protocol()->Schedule(TlsScheduleKind::SERVER_FINISHED);
-      return TLS_NEXT_NONE;
-    }
-    RaiseError(ALERT_LEVEL_FATAL, ALERT_HANDSHAKE_FAILURE);
-    return TLS_NEXT_STOP;
-  }
-  Status Prepare(uint32_t type, ByteArrayRecord& out) override {
-    Bytes message;
-    if (type == HandshakeMessage::CLIENT_HELLO) {
-      message = Message(1, {uint8_t(offer_.hello_version >> 8), uint8_t(offer_.hello_version), offer_.fallback});
-    } else if (type == HandshakeMessage::FINISHED) {
-      message = Message(20, ToBytes(CLIENT_FINISHED));
-    } else {
-      RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
-      return STATUS_ERROR;
-    }
-    return out.Set(message.data(), message.size());
-  }
-
-  // The far end's halves of the fixed keys.
-  TlsCipherState far_write;
-  TlsCipherState far_read;
-
- private:
-  size_t BodyLength() const {
-    const uint8_t* d = received_.Data();
-    return received_.Length() < 4 ? 0 : size_t(d[1]) << 16 | size_t(d[2]) << 8 | d[3];
-  }
-
-  ByteArrayRecord received_{2};
-  uint32_t type_ = NO_MESSAGE;
-  TlsConnectionState* state_ = nullptr;
-  TlsHelloOffer offer_;
-};
 
 // The HTTP link's part: it asks once connected, and records what it hears.
 class ClientTop final : public NetLayer {
@@ -278,6 +197,19 @@ TEST_F(TlsClientLinkTest, ASecondLinkWaitsForTheSessionTheFirstIsMaking) {
   RunDue();
   EXPECT_EQ(fourth.link->State(), TlsClientLink::STATE_WAIT_SERVER_HELLO);
   EXPECT_NE(fourth.link->Pending()->Session(), third.link->Pending()->Session());
+}
+
+TEST_F(TlsClientLinkTest, RecordsOfTheVersionTheServerAnswersInAreReadOnInOneRead) {
+  Side side = Connect();
+  Bytes wire = WireRecord(TLS_CONTENT_HANDSHAKE, Message(2, {3, 0}), nullptr, ProtocolVersion(3, 0));
+  const Bytes change = WireRecord(TLS_CONTENT_CHANGE_CIPHER_SPEC, {1}, nullptr, ProtocolVersion(3, 0));
+  wire.insert(wire.end(), change.begin(), change.end());
+  side.sink->Arrive(wire);
+  EXPECT_FALSE(side.link->IsPending());
+  EXPECT_EQ(side.link->State(), TlsClientLink::STATE_READING_SERVER);
+  EXPECT_EQ(side.link->Active()->ReadVersion().Minor(), 0);
+  EXPECT_EQ(side.link->ReadProtection(), 3);
+  EXPECT_EQ(side.link->BufferUsed(), 0u);
 }
 
 TEST_F(TlsClientLinkTest, RecordsAndAlertsOutOfPlaceEndTheLink) {

@@ -13,56 +13,11 @@
 #include "core/base/messages/message_router.h"
 #include "core/base/tests/records_test_support.h"
 #include "core/security/security_module.h"
-#include "core/security/tests/tls_fixed_keys.h"
+#include "core/security/tests/tls_link_doubles.h"
 #include "core/security/tls/tls_link.h"
 #include "core/security/tls/tls_version.h"
 #include "core/url/url_module.h"
 #include "platforms/winmob/port/tests/port_fixture.h"
-
-// The connection below: what the link sends is collected, what the test
-// lets arrive is read, and it can be closed by the far end.
-class MemorySink final : public NetNode {
- public:
-  explicit MemorySink(MessageRouter* target) : NetNode(nullptr, target) {}
-  void HandleMessage(MessageId, MessageParam, MessageParam) override {}
-  Status AttachListener(MessageListener* listener, NetNode* requester) override {
-    MessageListener* hearer = requester ? static_cast<MessageListener*>(requester) : listener;
-    static constexpr MessageId IDS[] = {MSG_NODE_FINISHED, MSG_NODE_FAILED};
-    return Target()->SubscribeMany(hearer, static_cast<MessageParam>(Id()), IDS, 2);
-  }
-  int Load() override { return 1; }
-  void SendBytes(Own<uint8_t[]> buffer, uint32_t length) override {
-    sent.insert(sent.end(), buffer.get(), buffer.get() + length);
-  }
-  uint32_t ReadRaw(uint8_t* buffer, uint32_t capacity) override {
-    uint32_t n = uint32_t(incoming.size() - read);
-    if (n > capacity) n = capacity;
-    if (n) std::memcpy(buffer, incoming.data() + read, n);
-    read += n;
-    return n;
-  }
-  void Close(int) override { closed = true; }
-  int IsConnected(int, int) override { return 1; }
-  int AtEnd() override { return closed ? 1 : 0; }
-  void SetNoRetry(int, int) override {}
-  int IsClosed() override { return closed ? 1 : 0; }
-
-  // Bytes arrive and the link is told.
-  void Arrive(const Bytes& bytes) {
-    incoming.insert(incoming.end(), bytes.begin(), bytes.end());
-    NetNode::OnDataReady(0);
-  }
-  // The far end closes: the connection's own end message.
-  void PeerCloses() {
-    closed = true;
-    Target()->Post(MSG_NODE_FINISHED, static_cast<MessageParam>(Id()), 0);
-  }
-
-  Bytes sent;
-  Bytes incoming;
-  size_t read = 0;
-  bool closed = false;
-};
 
 // The protocol link above: reads whatever it is told of.
 class ReadingLayer final : public NetLayer {
@@ -79,37 +34,6 @@ class ReadingLayer final : public NetLayer {
   std::vector<std::string> messages;
 };
 
-// Both ends of one protected direction.
-struct FixedKeys {
-  TlsCipherState write;
-  TlsCipherState read;
-};
-
-inline bool PrepareKeys(TlsCipherState& write, TlsCipherState& read, uint8_t minor) {
-  write.SetCipher(MakeCipher(TlsCipher::AES_128_CBC, false));
-  read.SetCipher(MakeCipher(TlsCipher::AES_128_CBC, true));
-  write.SetMacSpec(MakeMac(minor, TlsHash::SHA1));
-  read.SetMacSpec(MakeMac(minor, TlsHash::SHA1));
-  return write.Cipher() && read.Cipher() && write.MacSpec() && read.MacSpec();
-}
-
-inline Bytes ToBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
-
-// The wire form of a record, protected under the state when one is given.
-inline Bytes WireRecord(uint32_t type, const Bytes& payload, TlsCipherState* state = nullptr,
-                        ProtocolVersion version = ProtocolVersion(3, 1)) {
-  Own<TlsRecord> record = MakeOwn<TlsRecord>();
-  record->SetContentType(type);
-  record->SetVersion(version);
-  EXPECT_EQ(record->Set(payload.data(), payload.size()), STATUS_OK);
-  if (state) record = record->Protect(state);
-  EXPECT_TRUE(record);
-  VectorSink sink;
-  if (record) {
-    EXPECT_EQ(record->WriteTo(sink, RecordElement::WRITE_WHOLE), STATUS_OK);
-  }
-  return sink.data;
-}
 
 struct SeenRecord {
   uint32_t type;

@@ -57,6 +57,7 @@ TlsClientLink::TlsClientLink(MessageRouter* target, UrlHost* server, uint16_t po
 }
 
 TlsClientLink::~TlsClientLink() {
+  CancelWatchdog();
   if (MessageRouter* router = Router()) router->UnsubscribeListener(this);
   handshake_.reset();
 }
@@ -459,7 +460,8 @@ void TlsClientLink::HandleMessage(MessageId id, MessageParam first, MessageParam
       StartReconnect();
       return;
     }
-    ReleaseSessions(false);
+    // A session the handshake completed stays worth resuming.
+    ReleaseSessions(true);
     if (!Retrying()) {
       if (cut) {
         Report(MSG_NODE_FAILED, NETERR_NETWORK);

@@ -203,6 +203,10 @@ int TlsClientLink::ProcessHandshakeRecord() {
   int result = STATE_READING_SERVER;
   TlsRecord* record = CurrentRecordPayload();
   while (record && record->Length() > 0) {
+    if (!pending->Protocol()) {
+      RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+      return STATE_FAILED;
+    }
     handshake_->Bind(pending);
     const Status read = handshake_->Read(*record);
     if (IsPending()) return STATE_FAILED;

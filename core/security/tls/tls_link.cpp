@@ -378,13 +378,15 @@ bool TlsLink::HasPartialRecord() const { return reading_ && !record_complete_ &&
 
 size_t TlsLink::ParseInbound(const uint8_t* bytes, size_t length) {
   if (length == 0 || user_wait_count_ != 0) return 0;
-  TlsVersion* protocol = active_ ? active_->Protocol() : nullptr;
-  if (!protocol) {
+  if (!active_ || !active_->Protocol()) {
     RaiseError(ALERT_LEVEL_FATAL, ALERT_UNEXPECTED_MESSAGE);
     return 0;
   }
   LinkStream stream(bytes, length);
   while (!current_ && link_connected_ && !wait_for_cipher_change_ && !IsPending()) {
+    // Accepting another version makes a new protocol object.
+    TlsVersion* protocol = active_->Protocol();
+    if (!protocol) break;
     if (!reading_) {
       reading_ = protocol->NewRecord(uint32_t(read_protection_));
       if (!reading_) {
