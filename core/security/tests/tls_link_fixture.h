@@ -9,15 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "core/base/console/console_module.h"
 #include "core/base/messages/message_router.h"
 #include "core/base/tests/records_test_support.h"
+#include "core/net/tests/net_port_fixture.h"
 #include "core/security/security_module.h"
 #include "core/security/tests/tls_link_doubles.h"
 #include "core/security/tls/tls_link.h"
 #include "core/security/tls/tls_version.h"
-#include "core/url/url_module.h"
-#include "platforms/winmob/port/tests/port_fixture.h"
 
 // The protocol link above: reads whatever it is told of.
 class ReadingLayer final : public NetLayer {
@@ -67,15 +65,15 @@ class RecordingLink final : public TlsLink {
   bool switch_on_change = true;
 };
 
-class TlsLinkFixture : public PortFixture {
+class TlsLinkFixture : public NetPortFixture {
  protected:
+  Status StartModules() override {
+    RETURN_IF_ERROR(g_core.InstallModule(SecurityModule::SLOT, &security_));
+    return InitCore();
+  }
   void SetUp() override {
-    PortFixture::SetUp();
+    NetPortFixture::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_EQ(g_core.InstallModule(ConsoleModule::SLOT, &console_), STATUS_OK);
-    ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
-    ASSERT_EQ(g_core.InstallModule(SecurityModule::SLOT, &security_), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
     router_ = g_core.MainRouter();
     settings_ = TlsSettings::Create(0, TlsSettings::PROFILE_FOLDER);
     ASSERT_TRUE(settings_);
@@ -86,7 +84,8 @@ class TlsLinkFixture : public PortFixture {
     chain_.reset();
     if (host_) TlsDeleteHostServerInfo(host_);
     settings_.reset();
-    PortFixture::TearDown();
+    CloseNetwork();
+    NetPortFixture::TearDown();
   }
 
   // The link between a new memory connection and a new layer of the kind,
@@ -127,8 +126,6 @@ class TlsLinkFixture : public PortFixture {
     link->QueueOutgoing(TlsOutgoingItem::Copy(type, reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   }
 
-  ConsoleModule console_;
-  UrlModule urls_;
   SecurityModule security_;
   MessageRouter* router_ = nullptr;
   Own<TlsSettings> settings_;

@@ -300,10 +300,7 @@ int TlsClientLink::FailPending(int state, bool quiet) {
 int TlsClientLink::Fail(uint32_t level, uint32_t description, int state, bool /*quiet*/) {
   if ((state_ == STATE_WAIT_SERVER_HELLO || state_ == STATE_READING_SERVER || description == 327) &&
       TryFallback(TlsProtocolEvent::HANDSHAKE_FAILURE, description)) {
-    CancelWatchdog();
-    CloseLink(STATE_FAILED);
-    StartReconnect();
-    return STATE_RECONNECT_PENDING;
+    return FallBack();
   }
   // A warning from this side is no failure.
   if (level == ALERT_LEVEL_WARNING) {
@@ -366,9 +363,12 @@ void TlsClientLink::Report(MessageId id, int32_t code) {
   Post(id, static_cast<MessageParam>(code));
 }
 
-void TlsClientLink::StartReconnect() {
+int TlsClientLink::FallBack() {
+  CancelWatchdog();
+  CloseLink(STATE_FAILED);
   state_ = STATE_RECONNECT_PENDING;
   PostSelf(MSG_TLS_RECONNECT, 1);
+  return STATE_RECONNECT_PENDING;
 }
 
 void TlsClientLink::Reconnect(MessageParam parameter) {
@@ -456,8 +456,7 @@ void TlsClientLink::HandleMessage(MessageId id, MessageParam first, MessageParam
       fallback = TryFallback(TlsProtocolEvent::CONNECTION_LOST, 0);
     }
     if (fallback) {
-      CloseLink(STATE_FAILED);
-      StartReconnect();
+      state_ = FallBack();
       return;
     }
     // A session the handshake completed stays worth resuming.

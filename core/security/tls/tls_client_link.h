@@ -94,7 +94,8 @@ class TlsClientLink : public TlsLink {
   int FailPending(int state, bool quiet);
   bool TryFallback(TlsProtocolEvent event, uint32_t description);
   int CloseLink(int state);
-  void StartReconnect();
+  // Ends this attempt and reconnects with what the table chose.
+  int FallBack();
   void Reconnect(MessageParam parameter);
   void Report(MessageId id, int32_t code);
   void ReleaseSessions(bool keep_complete);

@@ -150,10 +150,7 @@ int TlsClientLink::AlertReceived() {
     const int table_state = TlsAlertNextState(state_, description);
     if (alert.Level() == ALERT_LEVEL_FATAL && !handshake_done_ && !failed_ &&
         TryFallback(TlsProtocolEvent::FATAL_ALERT, description)) {
-      CancelWatchdog();
-      CloseLink(STATE_FAILED);
-      StartReconnect();
-      return STATE_RECONNECT_PENDING;
+      return FallBack();
     }
     if (description == ALERT_CLOSE_NOTIFY) {
       alert_seen_ = true;
@@ -286,10 +283,7 @@ int TlsClientLink::KeyExchangeStep(int state, int step) {
         }
         ClearQueues(false);
         SetRetrying(true);
-        CancelWatchdog();
-        CloseLink(STATE_FAILED);
-        StartReconnect();
-        return STATE_RECONNECT_PENDING;
+        return FallBack();
       default:
         RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
         step = TLS_NEXT_STOP;
@@ -339,9 +333,7 @@ void TlsClientLink::CompleteHandshake(int* state) {
   if (step.matched && step.reconnect) {
     ReleaseSessions(false);
     SetRetrying(true);
-    CloseLink(STATE_FAILED);
-    StartReconnect();
-    *state = STATE_RECONNECT_PENDING;
+    *state = FallBack();
     return;
   }
   *state = state_ = STATE_OPEN;
