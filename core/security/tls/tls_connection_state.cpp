@@ -39,6 +39,12 @@ Own<TlsCipherState> TlsConnectionState::TakeState(Direction direction) {
   return std::move(direction == Direction::READ ? read_state_ : write_state_);
 }
 
+void TlsConnectionState::PutState(Direction direction, Own<TlsCipherState> state,
+                                  const ProtocolVersion& version) {
+  (direction == Direction::READ ? read_version_ : write_version_).Assign(version);
+  (direction == Direction::READ ? read_state_ : write_state_) = std::move(state);
+}
+
 void TlsConnectionState::SetVersion(const ProtocolVersion& version) {
   version_.Assign(version);
   write_version_.Assign(version);

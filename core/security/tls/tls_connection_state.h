@@ -86,6 +86,8 @@ class TlsConnectionState : public ErrorStatus {
   // Hands a direction's state over (the link moves them when the peers
   // switch to the new keys).
   Own<TlsCipherState> TakeState(Direction direction);
+  // Puts a direction's state in force with the record version it speaks.
+  void PutState(Direction direction, Own<TlsCipherState> state, const ProtocolVersion& version);
   const ProtocolVersion& Version() const { return version_; }
   const ProtocolVersion& ReadVersion() const { return read_version_; }
   const ProtocolVersion& WriteVersion() const { return write_version_; }

@@ -161,6 +161,8 @@ class TlsSettings {
 
   // The module's instance: made when missing (true when one exists after).
   static bool InitGlobal();
+  // InitGlobal, with the HTTP client's maker of TLS links filled first.
+  static bool EnsureGlobal();
   static void ReleaseGlobal();
   static TlsSettings* Global();
 

@@ -1,0 +1,346 @@
+// The client link and its driver over a memory connection, with the
+// handshake holder's double. The far end is played with the record layer
+// under the same fixed keys.
+#include "core/security/tls/tls_client_link.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/net/http_server_entry.h"
+#include "core/net/http_server_link.h"
+#include "core/security/tests/tls_link_fixture.h"
+#include "core/security/tls/tls_handshake.h"
+#include "core/url/net_errors.h"
+
+namespace {
+
+// The HTTP link's part: it asks once connected, and records what it hears.
+class ClientTop final : public NetLayer {
+ public:
+  ClientTop(MessageRouter* target, NetNode* sink) : NetLayer(nullptr, target, sink) {}
+  void HandleMessage(MessageId id, MessageParam, MessageParam second) override {
+    messages.push_back(std::to_string(id) + ":" + std::to_string(second));
+  }
+  int OnConnected() override {
+    ++connected;
+    const std::string request = "GET / HTTP/1.0\r\n\r\n";
+    Own<uint8_t[]> buffer = MakeOwnArray<uint8_t>(request.size());
+    std::memcpy(buffer.get(), request.data(), request.size());
+    SendBytes(std::move(buffer), uint32_t(request.size()));
+    return 1;
+  }
+  void OnDataReady(MessageParam) override {
+    uint8_t buffer[512];
+    while (uint32_t got = ReadBytes(buffer, sizeof(buffer))) received.append(reinterpret_cast<char*>(buffer), got);
+  }
+  void ReportProgress(int kind, int, const char* text, void* answer) override {
+    if (kind == TlsClientLink::PROGRESS_REPEAT && answer) *static_cast<int*>(answer) = allow_repeat;
+    progress.push_back(std::to_string(kind) + ":" + (text ? text : ""));
+  }
+  int allow_repeat = 1;
+  int connected = 0;
+  std::string received;
+  std::vector<std::string> messages;
+  std::vector<std::string> progress;
+};
+
+class TlsClientLinkTest : public TlsLinkFixture {
+ protected:
+  void SetUp() override {
+    TlsLinkFixture::SetUp();
+    if (HasFatalFailure()) return;
+    // Only TLS 1.0, so no fallback hides what is tested.
+    settings_->SetProtocolSwitches(false, true, false);
+  }
+
+  struct Side {
+    TlsClientLink* link;
+    ClientTop* top;
+    MemorySink* sink;
+    FixedKeyHandshake* handshake;
+  };
+
+  // A client link whose connection has just come up.
+  Side Connect(uint16_t port = 443) {
+    Own<FixedKeyHandshake> handshake = MakeOwn<FixedKeyHandshake>();
+    Side side{nullptr, nullptr, nullptr, handshake.get()};
+    side.link = Stack(MakeOwn<TlsClientLink>(router_, host_, port, std::move(handshake), settings_.get()), &side.top);
+    side.sink = sink_;
+    chains_.push_back(std::move(chain_));
+    EXPECT_EQ(static_cast<NetNode*>(side.sink)->OnConnected(), 1);
+    return side;
+  }
+
+  static void ServerHello(const Side& side, uint8_t minor = 1) {
+    side.sink->Arrive(WireRecord(TLS_CONTENT_HANDSHAKE, Message(2, {3, minor})));
+  }
+  // The server's change of cipher and Finished in one read.
+  static void ServerFinishes(const Side& side) {
+    Bytes wire = WireRecord(TLS_CONTENT_CHANGE_CIPHER_SPEC, {1});
+    const Bytes finished =
+        WireRecord(TLS_CONTENT_HANDSHAKE, Message(20, ToBytes(SERVER_FINISHED)), &side.handshake->far_write);
+    wire.insert(wire.end(), finished.begin(), finished.end());
+    side.sink->Arrive(wire);
+  }
+  static std::vector<std::string> Sent(const Side& side) {
+    std::vector<std::string> out;
+    for (const SeenRecord& r : SplitRecords(side.sink->sent, &side.handshake->far_read)) {
+      out.push_back(std::to_string(r.type) + ":" + r.payload);
+    }
+    return out;
+  }
+
+  void TearDown() override {
+    chains_.clear();
+    TlsLinkFixture::TearDown();
+  }
+
+  std::vector<Own<NetLayer>> chains_;
+};
+
+std::string Hello(uint16_t version, bool fallback) {
+  return "22:" + std::string(1, '\x01') + std::string("\0\0\x03", 3) +
+         std::string{char(version >> 8), char(version), char(fallback)};
+}
+
+TEST_F(TlsClientLinkTest, AHandshakeWithFixedKeysCarriesDataBothWaysAndEndsWithCloseNotify) {
+  Side side = Connect();
+  EXPECT_EQ(side.link->State(), TlsClientLink::STATE_WAIT_SERVER_HELLO);
+  EXPECT_EQ(Sent(side), (std::vector<std::string>{Hello(0x0301, false)}));
+  EXPECT_EQ(side.top->progress, (std::vector<std::string>{"5:server.test"}));
+
+  ServerHello(side);
+  EXPECT_EQ(side.link->State(), TlsClientLink::STATE_READING_SERVER);
+  EXPECT_EQ(side.top->connected, 0);
+  ServerFinishes(side);
+  ASSERT_EQ(side.link->State(), TlsClientLink::STATE_OPEN);
+  EXPECT_TRUE(side.link->HandshakeDone());
+  EXPECT_EQ(side.top->connected, 1);
+  EXPECT_EQ(Sent(side), (std::vector<std::string>{Hello(0x0301, false), "20:\x01", "22:" + std::string("\x14\0\0\x0c", 4) + CLIENT_FINISHED,
+                                                  "23:GET / HTTP/1.0\r\n\r\n"}));
+  // The completed handshake is what the server's memory keeps.
+  EXPECT_EQ(side.link->ServerInfo()->protocol_state, 9);
+  EXPECT_NE(side.link->ServerInfo()->state_expiry, 0u);
+  EXPECT_TRUE(side.link->Pending()->Session()->Complete());
+
+  side.sink->Arrive(WireRecord(TLS_CONTENT_APPLICATION_DATA, ToBytes("HTTP/1.0 200 OK\r\n\r\nhi"), &side.handshake->far_write));
+  EXPECT_EQ(side.top->received, "HTTP/1.0 200 OK\r\n\r\nhi");
+
+  // The layer above is done: close_notify goes out protected, and the end
+  // is reported once the server has closed too.
+  side.sink->sent.clear();
+  side.top->Stop();
+  MemoryRecordSource source(side.sink->sent.data(), side.sink->sent.size());
+  Own<TlsRecord> record = MakeOwn<TlsRecord>(TlsRecord::Form::PROTECTED);
+  ASSERT_EQ(record->ReadFrom(source), STATUS_OK);
+  Own<TlsRecord> alert = record->Unprotect(&side.handshake->far_read);
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->ContentType(), TLS_CONTENT_ALERT);
+  EXPECT_EQ(Bytes(alert->Data(), alert->Data() + alert->Length()), (Bytes{1, 0}));
+  side.sink->PeerCloses();
+  RunDue();
+  EXPECT_EQ(side.top->messages, (std::vector<std::string>{"12:0"}));
+}
+
+TEST_F(TlsClientLinkTest, NoServerHelloIn7000MsFailsTheLinkWithTheTimeOut) {
+  Side side = Connect();
+  clock_.Advance(6999);
+  RunDue();
+  EXPECT_TRUE(side.top->messages.empty());
+  clock_.Advance(1);
+  RunDue();
+  EXPECT_EQ(side.top->messages, (std::vector<std::string>{"11:" + std::to_string(NETERR_LOAD_TIMEOUT)}));
+  // What a time-out taught is not worth keeping.
+  EXPECT_EQ(side.link->ServerInfo()->state_expiry, 0u);
+
+  // The first record from the server stops the watchdog.
+  Side other = Connect();
+  clock_.Advance(6000);
+  ServerHello(other);
+  clock_.Advance(5000);
+  RunDue();
+  EXPECT_TRUE(other.top->messages.empty());
+  EXPECT_EQ(other.link->State(), TlsClientLink::STATE_READING_SERVER);
+}
+
+TEST_F(TlsClientLinkTest, ASecondLinkWaitsForTheSessionTheFirstIsMaking) {
+  Side first = Connect();
+  Side second = Connect();
+  EXPECT_EQ(second.link->State(), TlsClientLink::STATE_WAIT_SESSION);
+  EXPECT_TRUE(second.sink->sent.empty());
+  clock_.Advance(500);
+  RunDue();
+  EXPECT_EQ(second.link->State(), TlsClientLink::STATE_WAIT_SESSION);
+
+  ServerHello(first);
+  ServerFinishes(first);
+  ASSERT_EQ(first.link->State(), TlsClientLink::STATE_OPEN);
+  clock_.Advance(500);
+  RunDue();
+  EXPECT_EQ(second.link->State(), TlsClientLink::STATE_WAIT_SERVER_HELLO);
+  EXPECT_EQ(second.link->Pending()->Session(), first.link->Pending()->Session());
+  EXPECT_EQ(Sent(second), (std::vector<std::string>{Hello(0x0301, false)}));
+
+  // A session that never completes is waited for 40 times at most.
+  first.link->Pending()->Session()->SetResumable(false);
+  Side third = Connect();
+  Side fourth = Connect();
+  EXPECT_EQ(fourth.link->State(), TlsClientLink::STATE_WAIT_SESSION);
+  for (int i = 0; i < 40; ++i) {
+    clock_.Advance(500);
+    RunDue();
+  }
+  EXPECT_EQ(fourth.link->State(), TlsClientLink::STATE_WAIT_SESSION);
+  clock_.Advance(500);
+  RunDue();
+  EXPECT_EQ(fourth.link->State(), TlsClientLink::STATE_WAIT_SERVER_HELLO);
+  EXPECT_NE(fourth.link->Pending()->Session(), third.link->Pending()->Session());
+}
+
+TEST_F(TlsClientLinkTest, RecordsOfTheVersionTheServerAnswersInAreReadOnInOneRead) {
+  Side side = Connect();
+  Bytes wire = WireRecord(TLS_CONTENT_HANDSHAKE, Message(2, {3, 0}), nullptr, ProtocolVersion(3, 0));
+  const Bytes change = WireRecord(TLS_CONTENT_CHANGE_CIPHER_SPEC, {1}, nullptr, ProtocolVersion(3, 0));
+  wire.insert(wire.end(), change.begin(), change.end());
+  side.sink->Arrive(wire);
+  EXPECT_FALSE(side.link->IsPending());
+  EXPECT_EQ(side.link->State(), TlsClientLink::STATE_READING_SERVER);
+  EXPECT_EQ(side.link->Active()->ReadVersion().Minor(), 0);
+  EXPECT_EQ(side.link->ReadProtection(), 3);
+  EXPECT_EQ(side.link->BufferUsed(), 0u);
+}
+
+TEST_F(TlsClientLinkTest, RecordsAndAlertsOutOfPlaceEndTheLink) {
+  const std::string failed = "11:" + std::to_string(NETERR_NO_NETWORK);
+  struct Case {
+    const char* name;
+    bool after_hello;  // the ServerHello came first
+    Bytes record;
+    std::string alert_sent;  // empty: none
+    const char* message;
+  };
+  const Case cases[] = {
+      {"data before the hello", false, WireRecord(TLS_CONTENT_APPLICATION_DATA, ToBytes("x")), "21:\x02\x0a",
+       failed.c_str()},
+      {"a change of cipher of two bytes", true, WireRecord(TLS_CONTENT_CHANGE_CIPHER_SPEC, {1, 1}),
+       "21:\x02\x0a", failed.c_str()},
+      {"a change of cipher too early", false, WireRecord(TLS_CONTENT_CHANGE_CIPHER_SPEC, {1}), "21:\x02\x0a",
+       failed.c_str()},
+      {"the server's fatal alert", true, WireRecord(TLS_CONTENT_ALERT, {2, 40}), "", failed.c_str()},
+      {"an alert cut short", true, WireRecord(TLS_CONTENT_ALERT, {2}), "21:\x02\x2f", failed.c_str()},
+  };
+  for (const Case& c : cases) {
+    Side side = Connect();
+    if (c.after_hello) ServerHello(side);
+    side.sink->sent.clear();
+    side.sink->Arrive(c.record);
+    RunDue();
+    std::vector<std::string> sent = Sent(side);
+    EXPECT_EQ(sent, c.alert_sent.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.alert_sent})
+        << c.name;
+    EXPECT_EQ(side.top->messages, (std::vector<std::string>{c.message})) << c.name;
+    EXPECT_TRUE(side.link->Failed()) << c.name;
+    EXPECT_FALSE(side.link->Pending()->Session()->Resumable()) << c.name;
+  }
+
+  // A close_notify once open is no failure.
+  Side side = Connect();
+  ServerHello(side);
+  ServerFinishes(side);
+  side.sink->Arrive(WireRecord(TLS_CONTENT_ALERT, {1, 0}, &side.handshake->far_write));
+  EXPECT_FALSE(side.link->Failed());
+  EXPECT_EQ(side.link->State(), TlsClientLink::STATE_CLOSING_OPEN);
+  side.sink->PeerCloses();
+  RunDue();
+  EXPECT_EQ(side.top->messages, (std::vector<std::string>{"12:0"}));
+}
+
+TEST_F(TlsClientLinkTest, TheProtocolTableDecidesWhenToReconnectAndWhatToOfferThen) {
+  const std::string refused = "11:" + std::to_string(HTTP_ERROR_TLS_ABORTED);
+  struct Case {
+    const char* name;
+    bool ssl3, tls11;
+    int stored_state;
+    bool lose_connection;  // else the handshake completes
+    int allow_repeat;
+    int state_after;
+    std::string next_hello;  // empty: refused
+    uint8_t record_minor;
+  };
+  const Case cases[] = {
+      // A completed TLS 1.0 probe with extensions tries TLS 1.1 next.
+      {"1.0 probe completed", false, true, 3, false, 1, 4, Hello(0x0302, false), 1},
+      // A server that drops a TLS hello gets it again in 3.0 records.
+      {"hello dropped", true, false, 1, true, 1, 5, Hello(0x0301, false), 0},
+      {"repeat refused", true, false, 1, true, 0, 5, "", 0},
+  };
+  uint16_t port = 8000;
+  for (const Case& c : cases) {
+    // A server of its own for each case.
+    ++port;
+    settings_->SetProtocolSwitches(c.ssl3, true, c.tls11);
+    TlsServerInfo::FindOrCreate(host_, port)->protocol_state = c.stored_state;
+    Side side = Connect(port);
+    side.top->allow_repeat = c.allow_repeat;
+    ASSERT_EQ(router_->Subscribe(side.top, MSG_TLS_RECONNECT_REFUSED, MessageParam(side.link->Id())), STATUS_OK);
+    if (c.lose_connection) {
+      side.sink->PeerCloses();
+    } else {
+      ServerHello(side);
+      ServerFinishes(side);
+    }
+    RunDue();
+    EXPECT_EQ(side.link->ServerInfo()->protocol_state, c.state_after) << c.name;
+    EXPECT_EQ(side.top->connected, 0) << c.name;
+    if (c.next_hello.empty()) {
+      EXPECT_EQ(side.top->messages, (std::vector<std::string>{"155:0", refused})) << c.name;
+      continue;
+    }
+    EXPECT_EQ(side.link->State(), TlsClientLink::STATE_RECONNECTING) << c.name;
+    EXPECT_TRUE(side.top->messages.empty()) << c.name;
+    // The new connection comes up.
+    side.sink->closed = false;
+    side.sink->sent.clear();
+    EXPECT_EQ(static_cast<NetNode*>(side.sink)->OnConnected(), 1);
+    EXPECT_EQ(Sent(side), (std::vector<std::string>{c.next_hello})) << c.name;
+    ASSERT_GT(side.sink->sent.size(), 3u);
+    EXPECT_EQ(side.sink->sent[2], c.record_minor) << c.name;
+  }
+}
+
+TEST_F(TlsClientLinkTest, CreateAnswersALinkOnlyWhenOneCanRun) {
+  ASSERT_TRUE(TlsSettings::EnsureGlobal());
+  TlsSettings* global = TlsSettings::Global();
+  ASSERT_TRUE(TlsSettings::EnsureGlobal());
+  EXPECT_EQ(TlsSettings::Global(), global);
+
+  // Without a handshake holder nothing could be said to the server.
+  SetTlsHandshakeMaker(nullptr);
+  EXPECT_EQ(TlsClientLink::Create(router_, host_, 0), nullptr);
+
+  SetTlsHandshakeMaker([]() -> Own<TlsHandshakeMessages> { return MakeOwn<FixedKeyHandshake>(); });
+  struct Case {
+    uint16_t port;
+    bool tls10;
+    uint16_t link_port;  // 0: no link
+  };
+  for (const Case& c : {Case{0, true, 443}, Case{8443, true, 8443}, Case{443, false, 0}}) {
+    global->SetProtocolSwitches(false, c.tls10, false);
+    Own<TlsClientLink> link(TlsClientLink::Create(router_, host_, c.port));
+    EXPECT_EQ(link ? link->Port() : 0, c.link_port) << c.port;
+    EXPECT_FALSE(link && link->IsPending()) << c.port;
+  }
+
+  // The HTTP client's maker puts the link over the bottom it is given.
+  global->SetProtocolSwitches(false, true, false);
+  MemorySink* bottom = new MemorySink(router_);
+  Own<NetNode> made(TlsMakeHttpLink(bottom, host_, 443));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->Sink(), bottom);
+  SetTlsHandshakeMaker(nullptr);
+  SetHttpTlsLinkMaker(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// TlsClientLink: the TLS link of one connection to one server. It offers
+// what the server's memory says, starts the handshake when the connection
+// is up, waits for another link completing the session it would resume,
+// drives the handshake record by record, falls back or reconnects by the
+// protocol table, closes with close_notify and reports to the layer above
+// through the node slots and MSG_NODE_FAILED / MSG_NODE_FINISHED.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/memory/own.h"
+#include "core/security/tls/tls_driver.h"
+#include "core/security/tls/tls_link.h"
+#include "core/security/tls/tls_messages.h"
+
+class TlsClientLink : public TlsLink {
+ public:
+  // Link states.
+  static constexpr int STATE_IDLE = 0;
+  static constexpr int STATE_STARTED = 1;
+  static constexpr int STATE_WAIT_SESSION = 2;
+  static constexpr int STATE_WAIT_SERVER_HELLO = 3;
+  static constexpr int STATE_READING_SERVER = 4;
+  static constexpr int STATE_OPEN = 5;
+  static constexpr int STATE_FAILED = 6;
+  static constexpr int STATE_CLOSING_OPEN = 7;
+  static constexpr int STATE_CLOSING = 8;
+  static constexpr int STATE_RECONNECTING = 10;
+  static constexpr int STATE_RECONNECT_PENDING = 13;
+  static constexpr int STATE_NO_HELLO = 14;
+  static constexpr int STATE_RECORD_FAILED = 16;
+
+  static constexpr uint32_t WATCHDOG_MS = 7000;
+  static constexpr MessageParam WATCHDOG = 0x8292;
+  static constexpr uint32_t RETRY_HELLO_MS = 500;
+  static constexpr int MAX_HELLO_RETRIES = 40;
+  static constexpr uint32_t FINISH_CLOSE_DRAINED_MS = 512;
+  static constexpr uint32_t FINISH_CLOSE_MS = 128;
+  static constexpr int PROGRESS_HELLO = 5;
+  static constexpr int PROGRESS_DONE = 8;
+  static constexpr int PROGRESS_SECURITY = 18;
+  static constexpr int PROGRESS_REPEAT = 27;
+  static constexpr int PHASE_HELLO = 5;
+  static constexpr int PHASE_DONE = 36;
+
+  // Null when it cannot be made or refused to be (no settings, the library
+  // failed, no version enabled, no handshake holder); a port of 0 is 443.
+  // Only out of memory marks the low-memory condition.
+  static TlsClientLink* Create(MessageRouter* target, UrlHost* server, uint16_t port);
+
+  // The holder may be null, then the installed maker's is used.
+  TlsClientLink(MessageRouter* target, UrlHost* server, uint16_t port, Own<TlsHandshakeMessages> handshake = nullptr,
+                TlsSettings* settings = nullptr, const PrefGroup* network = nullptr);
+  ~TlsClientLink() override;
+
+  void HandleMessage(MessageId id, MessageParam first, MessageParam second) override;
+  int OnConnected() override;
+  void SendBytes(Own<uint8_t[]> buffer, uint32_t length) override;
+  void Stop() override;
+  int IsIdle(int first, int second) override;
+  int HasId(uint32_t id, int argument) override;
+  void ReportSecurity() override;
+  int SecurityLevel() override;
+  void RecordReceived(uint32_t type, TlsRecord& record) override;
+  bool AcceptServerVersion(const ProtocolVersion& version) override;
+  void ReportEndOfInput() override;
+
+  int State() const { return state_; }
+  bool HandshakeDone() const { return handshake_done_; }
+  bool Failed() const { return failed_; }
+  bool MayFallBack() const { return may_fall_back_; }
+  // What the protocol table needs to know now.
+  TlsProtocolFacts Facts() const;
+
+ private:
+  // Start.
+  int StartHandshake();
+  int SendClientHello(int next_state, int retries);
+  void CancelWatchdog();
+  void FeedHandshakeHash(const uint8_t* bytes, size_t length);
+  bool SendMessage(uint32_t type, const ByteArrayRecord& message, bool hash);
+  void SendChangeCipherSpec();
+  void SendAlert(uint32_t level, uint32_t description);
+  // Driver.
+  int AlertReceived();
+  int ChangeCipherSpecReceived(int state);
+  int ProcessHandshakeRecord();
+  int RunSchedule(int state);
+  int KeyExchangeStep(int state, int step);
+  int Renegotiate(int state);
+  void CompleteHandshake(int* state);
+  // Ends.
+  int Fail(uint32_t level, uint32_t description, int state, bool quiet);
+  int FailPending(int state, bool quiet);
+  bool TryFallback(TlsProtocolEvent event, uint32_t description);
+  int CloseLink(int state);
+  // Ends this attempt and reconnects with what the table chose.
+  int FallBack();
+  void Reconnect(MessageParam parameter);
+  void Report(MessageId id, int32_t code);
+  void ReleaseSessions(bool keep_complete);
+  bool SessionComplete() const;
+  uint16_t Offered() const;
+  uint16_t Negotiated() const;
+
+  Own<TlsHandshakeMessages> handshake_;
+  Own<ChangeCipherSpec> change_reader_;
+  Own<ErrorInfo> alert_reader_;
+  int state_ = STATE_IDLE;
+  bool closing_ = false;
+  bool failed_ = false;
+  bool failed_after_warning_ = false;
+  bool may_fall_back_ = true;
+  bool in_close_ = false;
+  bool handshake_done_ = false;
+  bool reconnect_after_handshake_ = false;
+  bool alert_seen_ = false;
+  bool reported_ = false;
+  bool watchdog_set_ = false;
+};
+
+// The HTTP client's maker of TLS links: a client link for the origin over
+// the bottom of the chain (which it then owns), or null.
+NetNode* TlsMakeHttpLink(NetNode* bottom, UrlHost* origin, uint16_t origin_port);

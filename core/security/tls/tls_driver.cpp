@@ -1,0 +1,354 @@
+#include "core/security/tls/tls_driver.h"
+
+#include <iterator>
+
+#include "core/base/time/current_time.h"
+#include "core/security/tls/tls_client_link.h"
+#include "core/security/tls/tls_handshake.h"
+#include "core/security/tls/tls_record.h"
+#include "core/security/tls/tls_version.h"
+#include "core/url/url_host.h"
+
+namespace {
+
+TlsHandshakeMaker g_handshake_maker = nullptr;
+
+constexpr int ANY = 11;
+constexpr int LAST = 12;
+
+constexpr TlsDispatchRow DISPATCH[] = {
+    {1, TLS_CONTENT_ALERT, TLS_DISPATCH_ALERT, 1},
+    {1, TLS_CONTENT_HANDSHAKE, TLS_DISPATCH_HANDSHAKE, 1},
+    {2, TLS_CONTENT_ALERT, TLS_DISPATCH_ALERT, 1},
+    {2, TLS_CONTENT_HANDSHAKE, TLS_DISPATCH_HANDSHAKE, 1},
+    {3, TLS_CONTENT_ALERT, TLS_DISPATCH_ALERT, 3},
+    {3, TLS_CONTENT_HANDSHAKE, TLS_DISPATCH_HANDSHAKE, 3},
+    {3, TLS_CONTENT_SSL2, TLS_DISPATCH_HANDSHAKE_HELD, 3},
+    {3, TLS_CONTENT_APPLICATION_DATA, TLS_DISPATCH_UNEXPECTED, 7},
+    {4, TLS_CONTENT_CHANGE_CIPHER_SPEC, TLS_DISPATCH_CHANGE_CIPHER, 4},
+    {4, TLS_CONTENT_ALERT, TLS_DISPATCH_ALERT, 4},
+    {4, TLS_CONTENT_HANDSHAKE, TLS_DISPATCH_HANDSHAKE, 4},
+    {4, TLS_CONTENT_SSL2, TLS_DISPATCH_HANDSHAKE_HELD, 4},
+    {4, TLS_CONTENT_APPLICATION_DATA, TLS_DISPATCH_UNEXPECTED, 7},
+    {5, TLS_CONTENT_CHANGE_CIPHER_SPEC, TLS_DISPATCH_UNEXPECTED, 7},
+    {5, TLS_CONTENT_ALERT, TLS_DISPATCH_ALERT, 5},
+    {5, TLS_CONTENT_HANDSHAKE, TLS_DISPATCH_HANDSHAKE, 1},
+    {5, TLS_CONTENT_APPLICATION_DATA, TLS_DISPATCH_DATA, 5},
+    {5, TLS_CONTENT_SSL2, TLS_DISPATCH_DATA, 5},
+    {7, TLS_CONTENT_ALERT, TLS_DISPATCH_ALERT, 7},
+    {7, TLS_CONTENT_HANDSHAKE, TLS_DISPATCH_IGNORE, 7},
+    {7, TLS_CONTENT_APPLICATION_DATA, TLS_DISPATCH_DATA, 7},
+    {7, TLS_CONTENT_SSL2, TLS_DISPATCH_OLD_DATA, 7},
+    {8, TLS_CONTENT_ALERT, TLS_DISPATCH_ALERT, 8},
+    {8, TLS_CONTENT_HANDSHAKE, TLS_DISPATCH_IGNORE, 8},
+    {8, TLS_CONTENT_APPLICATION_DATA, TLS_DISPATCH_DATA, 8},
+    {8, TLS_CONTENT_SSL2, TLS_DISPATCH_OLD_DATA, 8},
+    {ANY, TLS_CONTENT_LINK, TLS_DISPATCH_IGNORE, ANY},
+    {0, TLS_CONTENT_APPLICATION_DATA, TLS_DISPATCH_DATA, 0},
+    {0, TLS_CONTENT_ALERT, TLS_DISPATCH_ALERT, 0},
+    {LAST, TLS_CONTENT_APPLICATION_DATA, TLS_DISPATCH_UNEXPECTED, 7},
+};
+
+struct AlertRow {
+  int state;
+  uint32_t description;  // 511: any other
+  int next_state;
+};
+
+constexpr AlertRow ALERTS[] = {
+    {ANY, 80, 7},  {ANY, 47, 7}, {ANY, 10, 7},  {ANY, 0, 7},  {ANY, 30, 7}, {ANY, 20, 7},
+    {1, 40, 7},    {3, 40, 7},   {4, 42, 7},    {4, 43, 7},   {4, 44, 7},   {4, 45, 7},
+    {4, 317, 7},   {4, 46, 7},   {4, 40, 7},    {4, 41, 4},   {LAST, 511, 7},
+};
+
+}  // namespace
+
+void SetTlsHandshakeMaker(TlsHandshakeMaker maker) noexcept { g_handshake_maker = maker; }
+
+TlsHandshakeMaker CurrentTlsHandshakeMaker() noexcept { return g_handshake_maker; }
+
+const TlsDispatchRow& TlsDispatchFor(int state, uint32_t content_type) {
+  for (const TlsDispatchRow& row : DISPATCH) {
+    if ((row.state == state || row.state == ANY) && row.content_type == content_type) return row;
+  }
+  return DISPATCH[std::size(DISPATCH) - 1];
+}
+
+int TlsAlertNextState(int state, uint32_t description) {
+  for (const AlertRow& row : ALERTS) {
+    if ((row.state == state || row.state == ANY) && row.description == description) return row.next_state;
+  }
+  return ALERTS[std::size(ALERTS) - 1].next_state;
+}
+
+// The client link's reactions to records, in the link's own terms.
+
+void TlsClientLink::RecordReceived(uint32_t type, TlsRecord& /*record*/) {
+  if (UserWaitCount() != 0) return;
+  if (type != TLS_CONTENT_CHANGE_CIPHER_SPEC && type != TLS_CONTENT_ALERT && type != TLS_CONTENT_HANDSHAKE &&
+      type != TLS_CONTENT_APPLICATION_DATA && type != TLS_CONTENT_SSL2 && type != TLS_CONTENT_LINK) {
+    DiscardCurrentRecord();
+    return;
+  }
+  if (state_ == STATE_WAIT_SERVER_HELLO) CancelWatchdog();
+  const TlsDispatchRow& row = TlsDispatchFor(state_, type);
+  int next = row.next_state;
+  switch (row.action) {
+    case TLS_DISPATCH_IGNORE:
+      next = state_;
+      break;
+    case TLS_DISPATCH_ALERT:
+      next = AlertReceived();
+      break;
+    case TLS_DISPATCH_HANDSHAKE:
+      next = ProcessHandshakeRecord();
+      break;
+    case TLS_DISPATCH_HANDSHAKE_HELD:
+      HoldOutput(1, false);
+      next = ProcessHandshakeRecord();
+      HoldOutput(0, false);
+      break;
+    case TLS_DISPATCH_CHANGE_CIPHER:
+      next = ChangeCipherSpecReceived(row.next_state);
+      break;
+    case TLS_DISPATCH_DATA:
+    case TLS_DISPATCH_OLD_DATA:
+      if (handshake_done_) {
+        DeliverApplicationData();
+      } else {
+        RaiseError(ALERT_LEVEL_FATAL, ALERT_UNEXPECTED_MESSAGE);
+      }
+      break;
+    case TLS_DISPATCH_UNEXPECTED:
+      if (!failed_) RaiseError(ALERT_LEVEL_FATAL, ALERT_UNEXPECTED_MESSAGE);
+      break;
+    default:
+      break;
+  }
+  if (IsPending() && UserWaitCount() == 0) next = FailPending(next, false);
+  state_ = next;
+  if (UserWaitCount() == 0) DiscardCurrentRecord();
+}
+
+int TlsClientLink::AlertReceived() {
+  int next = state_;
+  TlsRecord* record = CurrentRecordPayload();
+  while (record && record->Length() > 0) {
+    if (record->Length() < 2) {
+      RaiseError(ALERT_LEVEL_FATAL, ALERT_ILLEGAL_PARAMETER);
+      return STATE_FAILED;
+    }
+    ErrorInfo alert(record->Data()[0], record->Data()[1]);
+    const bool well_formed = record->Data()[0] == alert.Level() && record->Data()[1] == alert.Description() &&
+                             alert.Level() != ALERT_LEVEL_NONE;
+    record->Consume(2);
+    if (!well_formed) {
+      RaiseError(ALERT_LEVEL_FATAL, ALERT_ILLEGAL_PARAMETER);
+      return STATE_FAILED;
+    }
+    const uint32_t description = alert.Description();
+    const int table_state = TlsAlertNextState(state_, description);
+    if (alert.Level() == ALERT_LEVEL_FATAL && !handshake_done_ && !failed_ &&
+        TryFallback(TlsProtocolEvent::FATAL_ALERT, description)) {
+      return FallBack();
+    }
+    if (description == ALERT_CLOSE_NOTIFY) {
+      alert_seen_ = true;
+      SetLinkConnected(false);
+      return CloseLink(table_state);
+    }
+    // Warnings other than the close leave the link as it is.
+    if (alert.Level() == ALERT_LEVEL_WARNING) continue;
+    if (!Retrying()) failed_ = true;
+    ReleaseSessions(false);
+    CancelWatchdog();
+    next = CloseLink(table_state);
+    break;
+  }
+  return next;
+}
+
+int TlsClientLink::ChangeCipherSpecReceived(int state) {
+  TlsRecord* record = CurrentRecordPayload();
+  if (!record || record->Length() == 0) return state;
+  const uint8_t value = record->Data()[0];
+  record->Consume(1);
+  if (value != 1) {
+    RaiseError(ALERT_LEVEL_FATAL, ALERT_ILLEGAL_PARAMETER);
+    return STATE_FAILED;
+  }
+  TlsVersion* protocol = Pending()->Protocol();
+  if (!protocol || !protocol->AcceptChangeCipherSpec()) {
+    RaiseError(ALERT_LEVEL_FATAL, ALERT_UNEXPECTED_MESSAGE);
+    return STATE_FAILED;
+  }
+  if (record->Length() != 0) {
+    RaiseError(ALERT_LEVEL_FATAL, ALERT_UNEXPECTED_MESSAGE);
+    return STATE_FAILED;
+  }
+  ActivatePendingCipher(TlsConnectionState::Direction::READ);
+  protocol->Schedule(TlsScheduleKind::CHANGE_CIPHER_SPEC);
+  return state;
+}
+
+int TlsClientLink::ProcessHandshakeRecord() {
+  TlsConnectionState* pending = Pending();
+  if (!pending->Protocol()) {
+    pending->SetVersion(Active()->Version());
+    if (IsPending()) return STATE_FAILED;
+  }
+  int result = STATE_READING_SERVER;
+  TlsRecord* record = CurrentRecordPayload();
+  while (record && record->Length() > 0) {
+    if (!pending->Protocol()) {
+      RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+      return STATE_FAILED;
+    }
+    handshake_->Bind(pending);
+    const Status read = handshake_->Read(*record);
+    if (IsPending()) return STATE_FAILED;
+    if (read == STATUS_NEED_DATA) break;
+    if (read.IsError()) {
+      RaiseError(ALERT_LEVEL_FATAL, ALERT_ILLEGAL_PARAMETER);
+      return STATE_FAILED;
+    }
+    const uint32_t type = handshake_->Type();
+    // The hello makes the protocol object the hashes run in, and the
+    // server's Finished is checked against the hashes before it: both are
+    // hashed once processed.
+    const bool hash_after = type == HandshakeMessage::SERVER_HELLO || type == HandshakeMessage::FINISHED;
+    const ByteArray& received = handshake_->Received();
+    if (!hash_after) FeedHandshakeHash(received.Data(), received.Length());
+    const uint32_t answer = pending->Protocol()->CheckIncoming(type);
+    if (answer == TLS_ACTION_HANDLE) {
+      const int step = handshake_->Process(Facts());
+      if (hash_after && step != TLS_NEXT_RECONNECT && pending->Protocol()) {
+        FeedHandshakeHash(received.Data(), received.Length());
+      }
+      result = KeyExchangeStep(result, step);
+    } else if (answer == TLS_ACTION_RENEGOTIATE) {
+      result = Renegotiate(state_);
+    } else if (answer == TLS_ACTION_UNEXPECTED) {
+      handshake_->ForgetMessage();
+      return STATE_FAILED;
+    }
+    handshake_->ForgetMessage();
+    if (UserWaitCount() != 0 || IsPending() || result == STATE_FAILED || result == STATE_RECONNECT_PENDING ||
+        result == STATE_OPEN) {
+      break;
+    }
+  }
+  return result;
+}
+
+int TlsClientLink::KeyExchangeStep(int state, int step) {
+  TlsConnectionState* pending = Pending();
+  for (;;) {
+    if (IsPending() && step != TLS_NEXT_NONE && step != 9) step = TLS_NEXT_STOP;
+    switch (step) {
+      case TLS_NEXT_NONE:
+        return RunSchedule(state);
+      case 9:
+        return state;
+      case 4:
+        reconnect_after_handshake_ = true;
+        step = TLS_NEXT_NONE;
+        break;
+      case TLS_NEXT_STOP:
+        if (IsPending()) return STATE_FAILED;
+        step = TLS_NEXT_NONE;
+        break;
+      case TLS_NEXT_RESUMED:
+        step = pending->ComputeKeys() ? 13 : TLS_NEXT_STOP;
+        break;
+      case TLS_NEXT_SERVER_DONE:
+        pending->MakeMasterSecret();
+        step = 12;
+        break;
+      case 12:
+        pending->DeriveKeyBlock();
+        step = 13;
+        break;
+      case 13:
+        Active()->UseSession(pending->Session());
+        step = TLS_NEXT_NONE;
+        break;
+      case TLS_NEXT_RECONNECT:
+        // The table asked for another hello on a new connection.
+        for (TlsConnectionState* each : {Active(), pending}) {
+          if (TlsSession* session = each->Session()) {
+            session->SetComplete(true);
+            session->SetResumable(false);
+          }
+        }
+        ClearQueues(false);
+        SetRetrying(true);
+        return FallBack();
+      default:
+        RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+        step = TLS_NEXT_STOP;
+        break;
+    }
+  }
+}
+
+int TlsClientLink::RunSchedule(int state) {
+  TlsVersion* protocol = Pending()->Protocol();
+  while (protocol && !IsPending()) {
+    uint32_t type = TLS_STEP_NO_MESSAGE;
+    const uint32_t action = protocol->NextOutgoing(&type);
+    if (action == TLS_ACTION_NONE) break;
+    if (action == TLS_ACTION_NO_CLIENT_CERTIFICATE) {
+      const uint16_t negotiated = Negotiated();
+      if (negotiated < 0x0301 || (negotiated == 0x0301 && ServerInfo()->quirk_no_certificate_alert)) {
+        SendAlert(ALERT_LEVEL_WARNING, 41);
+        continue;
+      }
+      type = HandshakeMessage::CERTIFICATE;
+    }
+    if (action == TLS_ACTION_SEND || action == TLS_ACTION_NO_CLIENT_CERTIFICATE) {
+      ByteArrayRecord message(2);
+      handshake_->Bind(Pending());
+      const Status prepared = handshake_->Prepare(type, message);
+      if (prepared.IsError() || IsPending()) {
+        if (!IsPending()) RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+        return STATE_FAILED;
+      }
+      if (!SendMessage(TLS_CONTENT_HANDSHAKE, message, true)) return STATE_FAILED;
+    } else if (action == TLS_ACTION_SEND_CHANGE_CIPHER_SPEC) {
+      SendChangeCipherSpec();
+    } else if (action == TLS_ACTION_COMPLETE) {
+      CompleteHandshake(&state);
+      return state;
+    }
+  }
+  return state;
+}
+
+void TlsClientLink::CompleteHandshake(int* state) {
+  TlsServerInfo* info = ServerInfo();
+  const TlsProtocolStep step = TlsProtocolTransition(info->protocol_state, TlsProtocolEvent::HANDSHAKE_COMPLETED, Facts());
+  if (step.matched) TlsApplyProtocolStep(*info, step, GetCurrentTimeSeconds());
+  if (TlsSession* session = Pending()->Session()) session->SetComplete(true);
+  if (step.matched && step.reconnect) {
+    ReleaseSessions(false);
+    SetRetrying(true);
+    *state = FallBack();
+    return;
+  }
+  *state = state_ = STATE_OPEN;
+  handshake_done_ = true;
+  ReportSecurity();
+  ReportProgress(PROGRESS_DONE, 0, Server() ? Server()->Name().CStr() : "", nullptr);
+  if (Sink()) Sink()->SetConnectedKind(PHASE_DONE, 0);
+  EnableApplicationData();
+  NetNode::OnConnected();
+  NetNode::OnSendReady();
+}
+
+int TlsClientLink::Renegotiate(int state) {
+  // Renegotiation needs the verify data of the secure form in the hello;
+  // until that is offered every request is declined.
+  SendAlert(ALERT_LEVEL_WARNING, 100);
+  return state;
+}
