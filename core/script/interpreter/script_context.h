@@ -242,7 +242,10 @@ class ScriptContext : private RootHolder {
   ScriptObjectCell* GetGlobalObject() const noexcept { return GlobalOfScope(scope); }
   // Past `skip` nodes of the scope chain, the first node whose object has
   // the name (hosts asked as any access asks them); null when none has.
-  ScopeNodeCell* FindInScope(ScriptIdentifier* name, uint32_t skip);
+  // With `value`, *value_known tells whether the look-up gave the value a
+  // get on the node's object would give, and *value holds it.
+  ScopeNodeCell* FindInScope(ScriptIdentifier* name, uint32_t skip, EngineValue* value = nullptr,
+                             bool* value_known = nullptr);
   // Ends the run with a report: hook event 7 with the script and line of
   // the current position (0 when unknown), then the message sink.
   void Abort(std::u16string_view message);

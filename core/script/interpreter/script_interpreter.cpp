@@ -399,7 +399,9 @@ int Runner::NameAccess(Opcode op, ScriptIdentifier* name, uint32_t skip, uint32_
     Push(this_value);
     return 0;
   }
-  ScopeNodeCell* holder = c.FindInScope(name, skip);
+  EngineValue found;
+  bool found_known = false;
+  ScopeNodeCell* holder = c.FindInScope(name, skip, &found, &found_known);
   if (op == Opcode::PutName) {
     ScriptObjectCell* object = holder ? static_cast<ScriptObjectCell*>(holder->object) : GlobalOfScope(c.scope);
     if (object == nullptr) object = c.runtime;
@@ -428,8 +430,8 @@ int Runner::NameAccess(Opcode op, ScriptIdentifier* name, uint32_t skip, uint32_
     return Raise(ERROR_KIND_REFERENCE, MESSAGE_UNDEFINED_VARIABLE, MakeStringFromIdentifier(g, name));
   }
   auto* object = static_cast<ScriptObjectCell*>(holder->object);
-  EngineValue value;
-  int answer = model.GetNamed(c, object, name, &value);
+  EngineValue value = found;
+  int answer = found_known ? ScriptObjectModel::GET_FOUND : model.GetNamed(c, object, name, &value);
   if (answer == ScriptObjectModel::GET_WAIT) return Stay(RUN_STOPPED);
   if (answer != ScriptObjectModel::GET_FOUND) value.SetUndefined();
   if (op == Opcode::GetNameWithThis) {

@@ -142,8 +142,19 @@ const Case STRING_PATHS[] = {
      "5,3,3,undefined"},
 };
 
-TEST(InterpreterRunTest, NumberAndStringPathsInOneRunInSlicesAndWithCollections) {
-  for (const auto& table : {std::pair{NUMBER_PATHS, std::size(NUMBER_PATHS)}, {STRING_PATHS, std::size(STRING_PATHS)}}) {
+// Names read from scope objects: an own property's value comes with the
+// look-up, anything else takes the full get.
+const Case NAME_PATHS[] = {
+    {"function f(n) { var c = 0; try { c = n; } catch (e) {} return c + n; } f(4)", "8"},
+    {"function f() { try { throw 2; } catch (e) { return e * 5; } } f()", "10"},
+    {"function P() {} P.prototype.k = 7; var o = new P(); var r; with (o) { r = k; } r", "7"},
+    {"var o = { get v() { return 3; } }; var r; with (o) { r = v; } r", "3"},
+    {"function f() { return 1; } f.w = 6; var r; with (f) { r = w; } r", "6"},
+};
+
+TEST(InterpreterRunTest, NumberStringAndNamePathsInOneRunInSlicesAndWithCollections) {
+  for (const auto& table : {std::pair{NUMBER_PATHS, std::size(NUMBER_PATHS)}, {STRING_PATHS, std::size(STRING_PATHS)},
+                            {NAME_PATHS, std::size(NAME_PATHS)}}) {
     RunTable(table.first, table.second);
     RunTable(table.first, table.second, 1);
     RunTable(table.first, table.second, 3, true);
