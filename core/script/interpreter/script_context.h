@@ -10,6 +10,7 @@
 
 #include "core/base/memory/own.h"
 #include "core/script/interpreter/engine_value.h"
+#include "core/script/regexp/regexp_matcher.h"
 #include "core/script/script_heap.h"
 
 class DomRuntime;
@@ -385,6 +386,19 @@ class ScriptContext : private RootHolder {
   ScriptObjectCell* pending_host_object = nullptr;
   bool running = false;
 
+  // The regular-expression match suspended for lack of budget. The one for
+  // a regexp and a text drops a suspended match of any other pair first;
+  // the pair is only compared, never followed.
+  RegExpResumeState& GetMatchState() noexcept { return match_state_; }
+  RegExpResumeState& MatchStateFor(const ScriptCell* regexp, const ScriptCell* text) noexcept {
+    if (match_regexp_ != regexp || match_text_ != text) {
+      match_state_.Clear();
+      match_regexp_ = regexp;
+      match_text_ = text;
+    }
+    return match_state_;
+  }
+
   int ControlSegmentCount() const noexcept { return control_segments_; }
   StackSegment* FirstStackSegment() const noexcept { return first_stack_; }
 
@@ -398,6 +412,9 @@ class ScriptContext : private RootHolder {
 
   CompiledFunctionCell* exception_program_ = nullptr;
   bool counted_suspended_ = false;
+  RegExpResumeState match_state_;
+  const ScriptCell* match_regexp_ = nullptr;
+  const ScriptCell* match_text_ = nullptr;
 
   FrameLocation* backtrace_ = nullptr;
   uint32_t backtrace_capacity_ = 0;

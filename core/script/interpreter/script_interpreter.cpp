@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/base/memory/core_alloc.h"
 #include "core/base/memory/own.h"
 #include "core/base/status/raise.h"
 #include "core/base/time/calendar.h"
@@ -16,6 +17,7 @@
 #include "core/script/interpreter/script_errors.h"
 #include "core/script/interpreter/script_intrinsics.h"
 #include "core/script/interpreter/script_values.h"
+#include "core/script/objects/script_regexp_object.h"
 #include "core/script/script_char_class.h"
 #include "core/script/script_date.h"
 #include "core/script/script_engine_globals.h"
@@ -43,6 +45,7 @@ constexpr uint32_t MAX_LIST_ARGUMENTS = 0xffff;
 constexpr int32_t MESSAGE_FIXED_DIGITS = 37;
 constexpr int32_t MESSAGE_EXPONENTIAL_DIGITS = 39;
 constexpr int32_t MESSAGE_PRECISION_DIGITS = 41;
+constexpr int32_t MESSAGE_REGEXP_SYNTAX = 7;
 
 constexpr uint32_t SCOPE_VARIABLE_OBJECT = CELL_OWNER_BIT;
 constexpr uint32_t ACCESSOR_FLAG = CELL_OWNER_BIT_14;
@@ -356,6 +359,16 @@ class Runner {
   int NameAccess(Opcode op, ScriptIdentifier* name, uint32_t skip, uint32_t word, int operands);
   int DoEval(uint32_t mode);
   int DoDebugEvent(uint32_t word);
+  int DoRegExpLiteral(uint32_t index);
+  int DoNewRegExp();
+  int DoRegExpMatch(uint32_t mode);
+  int DoRegExpCompile();
+  // The text of a pattern or of the flags, which are the top operand
+  // (undefined flags: none, *text then null). Flags that are an object are
+  // converted by the driver first; a pattern that is an object other than
+  // a RegExp is a TypeError. 0 to go on.
+  int RegExpText(const EngineValue& value, bool flags, std::u16string* out, const std::u16string_view** text,
+                 std::u16string_view* view);
   // One instruction with the registers in the context.
   [[gnu::noinline]] int Step();
   bool HasKey(ScriptObjectCell* object, const EngineValue& key, bool own, bool enumerable_only);
@@ -1069,6 +1082,126 @@ int Runner::DoEval(uint32_t mode) {
   return 0;
 }
 
+// ---- Regular expressions ----
+
+int Runner::RegExpText(const EngineValue& value, bool flags, std::u16string* out, const std::u16string_view** text,
+                       std::u16string_view* view) {
+  *text = nullptr;
+  if (flags && value.IsUndefined()) return 0;
+  if (value.IsObject()) {
+    // A pattern RegExp gives its source; any other object is converted first.
+    if (!flags && RegExpObject::StateOf(ObjectOf(value)) != nullptr) {
+      out->assign(RegExpObject::StateOf(ObjectOf(value))->Source());
+    } else if (flags) {
+      return Stay(RUN_CONVERT_STRING);
+    } else {
+      return Raise(ERROR_KIND_TYPE, MESSAGE_NO_OBJECT);
+    }
+  } else {
+    out->assign(StringText(value.IsString() ? static_cast<StringCell*>(value.AsCell()) : value.ToString(g)));
+  }
+  *view = *out;
+  *text = view;
+  return 0;
+}
+
+int Runner::DoRegExpLiteral(uint32_t index) {
+  ScriptCell* literal = Constant(c.function, index);
+  if (literal == nullptr || (literal->Kind() != CELL_KIND_STRING && literal->Kind() != CELL_KIND_IDENTIFIER)) {
+    return Stay(RUN_ABORT);
+  }
+  // One object per literal and runtime, made on first use.
+  for (CachedPairNode* node = c.runtime->cached_pairs; node != nullptr; node = node->next) {
+    if (node->first == literal) {
+      Push(ObjectValue(node->second));
+      return 0;
+    }
+  }
+  auto* text = literal->Kind() == CELL_KIND_STRING ? static_cast<StringCell*>(literal)
+                                                    : MakeStringFromIdentifier(g, static_cast<ScriptIdentifier*>(literal));
+  std::u16string_view pattern, flags;
+  ScriptObjectCell* regexp = nullptr;
+  if (SplitRegExpLiteral(StringText(text), &pattern, &flags)) {
+    regexp = RegExpObject::Create(g, static_cast<ScriptObjectCell*>(c.runtime->prototypes[BUILTIN_REGEXP]), pattern,
+                                  &flags);
+  }
+  if (regexp == nullptr) return Raise(ERROR_KIND_SYNTAX, MESSAGE_REGEXP_SYNTAX, text);
+  auto* node = static_cast<CachedPairNode*>(AllocateOrRaise(sizeof(CachedPairNode)));
+  *node = CachedPairNode{literal, regexp, c.runtime->cached_pairs};
+  c.runtime->cached_pairs = node;
+  Push(ObjectValue(regexp));
+  return 0;
+}
+
+int Runner::DoNewRegExp() {
+  std::u16string pattern_text, flags_text;
+  std::u16string_view pattern_view, flags_view;
+  const std::u16string_view* pattern = nullptr;
+  const std::u16string_view* flags = nullptr;
+  if (int code = RegExpText(Top(), true, &flags_text, &flags, &flags_view); code != 0) return code;
+  auto* prototype = static_cast<ScriptObjectCell*>(c.runtime->prototypes[BUILTIN_REGEXP]);
+  ScriptObjectCell* regexp;
+  if (Top(1).IsObject() && RegExpObject::StateOf(ObjectOf(Top(1))) != nullptr) {
+    regexp = RegExpObject::Copy(g, prototype, ObjectOf(Top(1)), flags);
+  } else {
+    if (int code = RegExpText(Top(1), false, &pattern_text, &pattern, &pattern_view); code != 0) return code;
+    regexp = RegExpObject::Create(g, prototype, *pattern, flags);
+  }
+  if (regexp == nullptr) return Raise(ERROR_KIND_SYNTAX, MESSAGE_REGEXP_SYNTAX);
+  --c.stack_top;
+  Top() = ObjectValue(regexp);
+  return 0;
+}
+
+int Runner::DoRegExpCompile() {
+  if (!Top(2).IsObject() || RegExpObject::StateOf(ObjectOf(Top(2))) == nullptr) {
+    return Raise(ERROR_KIND_TYPE, MESSAGE_NO_OBJECT);
+  }
+  std::u16string pattern_text, flags_text;
+  std::u16string_view pattern_view, flags_view;
+  const std::u16string_view* pattern = nullptr;
+  const std::u16string_view* flags = nullptr;
+  if (int code = RegExpText(Top(), true, &flags_text, &flags, &flags_view); code != 0) return code;
+  if (int code = RegExpText(Top(1), false, &pattern_text, &pattern, &pattern_view); code != 0) return code;
+  if (RegExpObject::Recompile(g, ObjectOf(Top(2)), *pattern, flags) == 0) {
+    return Raise(ERROR_KIND_SYNTAX, MESSAGE_REGEXP_SYNTAX);
+  }
+  c.stack_top -= 2;
+  return 0;
+}
+
+// Mode 2 the exec result, 0 the match's start, 1 the matched text; null for
+// no match. A match out of steps spends the slice and runs again here.
+int Runner::DoRegExpMatch(uint32_t mode) {
+  if (!Top(1).IsObject() || RegExpObject::StateOf(ObjectOf(Top(1))) == nullptr) {
+    return Raise(ERROR_KIND_TYPE, MESSAGE_NO_OBJECT);
+  }
+  if (Top().IsObject()) return Stay(RUN_CONVERT_STRING);
+  if (!Top().IsString()) Top() = StringValue(Top().ToString(g));
+  ScriptObjectCell* regexp = ObjectOf(Top(1));
+  auto* text = static_cast<StringCell*>(Top().AsCell());
+  EngineValue result = EngineValue::Null();
+  int32_t count;
+  if (mode == 2) {
+    ScriptObjectCell* array = RegExpObject::ExecToArray(g, &c, regexp, c.runtime, text, &count);
+    if (array != nullptr) result = ObjectValue(array);
+  } else {
+    RegExpCollected collected;
+    count = RegExpObject::ExecCollect(g, &c, regexp, c.runtime, text, 1, &collected);
+    if (count > 0) {
+      result = mode == 0 ? EngineValue::Int32(collected.match_start)
+                         : StringValue(MakeString(g, collected.strings[0].value_or(std::u16string())));
+    }
+  }
+  if (count < 0) {
+    c.budget = 0;
+    return Stay(RUN_BUDGET_SPENT);
+  }
+  --c.stack_top;
+  Top() = result;
+  return 0;
+}
+
 int Runner::DoDebugEvent(uint32_t word) {
   ScriptEngineHook* hook = c.Hook();
   if (hook == nullptr) return 0;
@@ -1694,6 +1827,14 @@ int Runner::Step() {
       }
       return 0;
     }
+    case Opcode::PushRegExpLiteral:
+      return DoRegExpLiteral(UnsignedOperand(word));
+    case Opcode::NewRegExp:
+      return DoNewRegExp();
+    case Opcode::RegExpMatch:
+      return DoRegExpMatch(UnsignedOperand(word) & 3);
+    case Opcode::RegExpCompile:
+      return DoRegExpCompile();
     case Opcode::DefineGetter:
     case Opcode::DefineSetter:
       return DefineAccessor(static_cast<Opcode>(InstructionOpcode(word)) == Opcode::DefineGetter);
