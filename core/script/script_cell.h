@@ -56,6 +56,7 @@ inline constexpr uint32_t OBJECT_CLASS_NUMBER = 6;
 inline constexpr int BUILTIN_NUMBER = 2;
 inline constexpr int BUILTIN_BOOLEAN = 3;
 inline constexpr int BUILTIN_STRING = 5;
+inline constexpr int BUILTIN_REGEXP = 7;
 
 inline constexpr uint32_t KindBits(uint32_t kind) noexcept { return kind << CELL_KIND_SHIFT; }
 inline constexpr uint32_t ClassBits(uint32_t object_class) noexcept {

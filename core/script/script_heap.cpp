@@ -8,6 +8,7 @@
 #include "core/base/status/raise.h"
 #include "core/base/time/core_clock.h"
 #include "core/script/host_object.h"
+#include "core/script/objects/script_regexp_object.h"
 #include "core/script/script_identifier.h"
 
 namespace {
@@ -569,7 +570,12 @@ void ScriptHeap::KeepYoung() {
 // ---- Sweeping ----
 
 void ScriptHeap::Finalise(ScriptCell* cell) noexcept {
-  if (!cell->IsObject() || !cell->IsHost()) return;
+  if (!cell->IsObject()) return;
+  if (!cell->IsHost()) {
+    auto* object = static_cast<ScriptObjectCell*>(cell);
+    if (object->ObjectClass() == OBJECT_CLASS_REGEXP && object->word != 0) RegExpObject::Finalise(object);
+    return;
+  }
   HostObjectCell* host = static_cast<HostObjectCell*>(cell);
   delete std::exchange(host->host, nullptr);
   if (host->Kind() == OBJECT_FLAGS_GLOBAL) {

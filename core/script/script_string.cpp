@@ -143,6 +143,12 @@ void AppendString(ScriptHeap& heap, StringCell* string, const StringCell* other,
   Grew(string, text.size());
 }
 
+StringCell* MakeJoinedString(ScriptEngineGlobals& globals, const StringCell* left, const StringCell* right) {
+  StringCell* joined = NewStringCell(globals.heap, left->buffer, StringStart(left), left->length);
+  AppendString(globals.heap, joined, right);
+  return joined;
+}
+
 void AppendChar(ScriptHeap& heap, StringCell* string, char16_t code) {
   char16_t* to = MakeRoom(heap, string, 1);
   *to = code;

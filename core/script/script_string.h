@@ -35,6 +35,10 @@ StringCell* MakeSubstring(ScriptEngineGlobals& globals, StringCell* string, uint
 StringCell* MakeStringFromIdentifier(ScriptEngineGlobals& globals, const ScriptIdentifier* identifier);
 StringCell* CopyString(ScriptEngineGlobals& globals, const StringCell* string);
 StringCell* CopyStringView(ScriptEngineGlobals& globals, const StringCell* string);
+// A new string of left then right. When left reaches the end of its buffer
+// the buffer grows in place (left's text stays as it is), so a text built
+// by repeated joins is copied a bounded number of times per character.
+StringCell* MakeJoinedString(ScriptEngineGlobals& globals, const StringCell* left, const StringCell* right);
 
 // The first differing code unit decides (a - b); else the shorter is smaller.
 int CompareStrings(const StringCell* a, const StringCell* b) noexcept;

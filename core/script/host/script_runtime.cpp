@@ -10,6 +10,7 @@
 #include "core/script/interpreter/script_interpreter.h"
 #include "core/script/objects/script_object.h"
 #include "core/script/script_engine_globals.h"
+#include "core/script/script_identifier.h"
 #include "core/script/script_string.h"
 
 namespace {
@@ -44,6 +45,24 @@ ScriptObjectCell* ScriptRuntime::GetPrototype(GlobalObjectCell* runtime, int kin
   static constexpr int SLOTS[8] = {0, 1, BUILTIN_NUMBER, BUILTIN_STRING, BUILTIN_BOOLEAN, 4, 6, 8};
   int slot = kind >= 0 && kind < 8 ? SLOTS[kind] : 0;
   return static_cast<ScriptObjectCell*>(runtime->prototypes[slot]);
+}
+
+void ScriptRuntime::SetRegExpStatics(ScriptEngineGlobals& globals, GlobalObjectCell* runtime,
+                                     const std::u16string_view* texts, int count, const std::u16string_view* left,
+                                     const std::u16string_view* right) {
+  auto* constructor = static_cast<ScriptObjectCell*>(runtime->constructors[BUILTIN_REGEXP]);
+  if (constructor == nullptr) return;
+  auto store = [&](std::string_view name, std::u16string_view text) {
+    StoreOwnNamed(globals.heap, constructor->properties, globals.identifiers.FindOrIntern(name),
+                  EngineValue::Reference(TAG_STRING, MakeString(globals, text)), 0);
+  };
+  char name[3] = {'$', '1', 0};
+  for (int i = 0; i < 9; ++i) {
+    name[1] = static_cast<char>('1' + i);
+    store(std::string_view(name, 2), i < count ? texts[i] : std::u16string_view());
+  }
+  if (left != nullptr) store("leftContext", *left);
+  if (right != nullptr) store("rightContext", *right);
 }
 
 // ---- Values ----

@@ -50,6 +50,13 @@ class ScriptRuntime {
   static void SetHostObject(GlobalObjectCell* runtime, HostObject* host) noexcept;
   // Any other kind is the Object prototype.
   static ScriptObjectCell* GetPrototype(GlobalObjectCell* runtime, int kind) noexcept;
+  // After a match, on the runtime's RegExp constructor: "$1" to "$9" from
+  // the first `count` texts (the rest, missing captures, the empty string)
+  // and, when given, leftContext and rightContext, stored with attribute
+  // value 0 so that the properties keep the attributes they have. Nothing
+  // without a constructor. Raises -2.
+  static void SetRegExpStatics(ScriptEngineGlobals& globals, GlobalObjectCell* runtime, const std::u16string_view* texts,
+                               int count, const std::u16string_view* left, const std::u16string_view* right);
 
   // ---- Values ----
   // An unknown type leaves the target untouched; raises -2.

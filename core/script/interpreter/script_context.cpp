@@ -248,13 +248,20 @@ void ScriptContext::ReturnChained(ChainedRecordCell* record) noexcept {
   record_pool = record;
 }
 
-ScopeNodeCell* ScriptContext::FindInScope(ScriptIdentifier* name, uint32_t skip) {
+ScopeNodeCell* ScriptContext::FindInScope(ScriptIdentifier* name, uint32_t skip, EngineValue* value,
+                                          bool* value_known) {
   ScriptCell* node = scope;
   for (uint32_t i = 0; i < skip && node != nullptr; ++i) node = ScopeParent(node);
+  EngineValue ignored;
   for (; node != nullptr; node = ScopeParent(node)) {
     if (node->Kind() != CELL_KIND_SCOPE_NODE) continue;
     auto* object_node = static_cast<ScopeNodeCell*>(node);
-    if (objects.HasNamed(*this, static_cast<ScriptObjectCell*>(object_node->object), name)) return object_node;
+    int answer = objects.HasNamedWithValue(*this, static_cast<ScriptObjectCell*>(object_node->object), name,
+                                           value ? value : &ignored);
+    if (answer != 0) {
+      if (value_known) *value_known = answer == 2;
+      return object_node;
+    }
   }
   return nullptr;
 }

@@ -10,6 +10,7 @@
 
 #include "core/base/memory/own.h"
 #include "core/script/interpreter/engine_value.h"
+#include "core/script/regexp/regexp_matcher.h"
 #include "core/script/script_heap.h"
 
 class DomRuntime;
@@ -242,7 +243,10 @@ class ScriptContext : private RootHolder {
   ScriptObjectCell* GetGlobalObject() const noexcept { return GlobalOfScope(scope); }
   // Past `skip` nodes of the scope chain, the first node whose object has
   // the name (hosts asked as any access asks them); null when none has.
-  ScopeNodeCell* FindInScope(ScriptIdentifier* name, uint32_t skip);
+  // With `value`, *value_known tells whether the look-up gave the value a
+  // get on the node's object would give, and *value holds it.
+  ScopeNodeCell* FindInScope(ScriptIdentifier* name, uint32_t skip, EngineValue* value = nullptr,
+                             bool* value_known = nullptr);
   // Ends the run with a report: hook event 7 with the script and line of
   // the current position (0 when unknown), then the message sink.
   void Abort(std::u16string_view message);
@@ -382,6 +386,19 @@ class ScriptContext : private RootHolder {
   ScriptObjectCell* pending_host_object = nullptr;
   bool running = false;
 
+  // The regular-expression match suspended for lack of budget. The one for
+  // a regexp and a text drops a suspended match of any other pair first;
+  // the pair is only compared, never followed.
+  RegExpResumeState& GetMatchState() noexcept { return match_state_; }
+  RegExpResumeState& MatchStateFor(const ScriptCell* regexp, const ScriptCell* text) noexcept {
+    if (match_regexp_ != regexp || match_text_ != text) {
+      match_state_.Clear();
+      match_regexp_ = regexp;
+      match_text_ = text;
+    }
+    return match_state_;
+  }
+
   int ControlSegmentCount() const noexcept { return control_segments_; }
   StackSegment* FirstStackSegment() const noexcept { return first_stack_; }
 
@@ -395,6 +412,9 @@ class ScriptContext : private RootHolder {
 
   CompiledFunctionCell* exception_program_ = nullptr;
   bool counted_suspended_ = false;
+  RegExpResumeState match_state_;
+  const ScriptCell* match_regexp_ = nullptr;
+  const ScriptCell* match_text_ = nullptr;
 
   FrameLocation* backtrace_ = nullptr;
   uint32_t backtrace_capacity_ = 0;

@@ -125,6 +125,7 @@ void ScriptContext::Reset(CompiledFunctionCell* program, int32_t count) {
   call_state = CALL_STATE_IDLE;
   budget = 0;
   suspend_flag = stop_flag = running = abort_reported = in_scope_store = false;
+  MatchStateFor(nullptr, nullptr).Clear();
   pending_exception.SetUndefined();
   pending_host_value.SetUndefined();
   pending_host_object = nullptr;

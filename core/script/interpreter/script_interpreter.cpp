@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/base/memory/core_alloc.h"
 #include "core/base/memory/own.h"
 #include "core/base/status/raise.h"
 #include "core/base/time/calendar.h"
@@ -16,6 +17,7 @@
 #include "core/script/interpreter/script_errors.h"
 #include "core/script/interpreter/script_intrinsics.h"
 #include "core/script/interpreter/script_values.h"
+#include "core/script/objects/script_regexp_object.h"
 #include "core/script/script_char_class.h"
 #include "core/script/script_date.h"
 #include "core/script/script_engine_globals.h"
@@ -43,6 +45,7 @@ constexpr uint32_t MAX_LIST_ARGUMENTS = 0xffff;
 constexpr int32_t MESSAGE_FIXED_DIGITS = 37;
 constexpr int32_t MESSAGE_EXPONENTIAL_DIGITS = 39;
 constexpr int32_t MESSAGE_PRECISION_DIGITS = 41;
+constexpr int32_t MESSAGE_REGEXP_SYNTAX = 7;
 
 constexpr uint32_t SCOPE_VARIABLE_OBJECT = CELL_OWNER_BIT;
 constexpr uint32_t ACCESSOR_FLAG = CELL_OWNER_BIT_14;
@@ -356,7 +359,18 @@ class Runner {
   int NameAccess(Opcode op, ScriptIdentifier* name, uint32_t skip, uint32_t word, int operands);
   int DoEval(uint32_t mode);
   int DoDebugEvent(uint32_t word);
-  int Step();
+  int DoRegExpLiteral(uint32_t index);
+  int DoNewRegExp();
+  int DoRegExpMatch(uint32_t mode);
+  int DoRegExpCompile();
+  // The text of a pattern or of the flags, which are the top operand
+  // (undefined flags: none, *text then null). Flags that are an object are
+  // converted by the driver first; a pattern that is an object other than
+  // a RegExp is a TypeError. 0 to go on.
+  int RegExpText(const EngineValue& value, bool flags, std::u16string* out, const std::u16string_view** text,
+                 std::u16string_view* view);
+  // One instruction with the registers in the context.
+  [[gnu::noinline]] int Step();
   bool HasKey(ScriptObjectCell* object, const EngineValue& key, bool own, bool enumerable_only);
   EngineValue KeyValue(ScriptObjectCell* object, const EngineValue& key);
   int DefineAccessor(bool getter);
@@ -398,7 +412,9 @@ int Runner::NameAccess(Opcode op, ScriptIdentifier* name, uint32_t skip, uint32_
     Push(this_value);
     return 0;
   }
-  ScopeNodeCell* holder = c.FindInScope(name, skip);
+  EngineValue found;
+  bool found_known = false;
+  ScopeNodeCell* holder = c.FindInScope(name, skip, &found, &found_known);
   if (op == Opcode::PutName) {
     ScriptObjectCell* object = holder ? static_cast<ScriptObjectCell*>(holder->object) : GlobalOfScope(c.scope);
     if (object == nullptr) object = c.runtime;
@@ -427,8 +443,8 @@ int Runner::NameAccess(Opcode op, ScriptIdentifier* name, uint32_t skip, uint32_
     return Raise(ERROR_KIND_REFERENCE, MESSAGE_UNDEFINED_VARIABLE, MakeStringFromIdentifier(g, name));
   }
   auto* object = static_cast<ScriptObjectCell*>(holder->object);
-  EngineValue value;
-  int answer = model.GetNamed(c, object, name, &value);
+  EngineValue value = found;
+  int answer = found_known ? ScriptObjectModel::GET_FOUND : model.GetNamed(c, object, name, &value);
   if (answer == ScriptObjectModel::GET_WAIT) return Stay(RUN_STOPPED);
   if (answer != ScriptObjectModel::GET_FOUND) value.SetUndefined();
   if (op == Opcode::GetNameWithThis) {
@@ -1066,6 +1082,126 @@ int Runner::DoEval(uint32_t mode) {
   return 0;
 }
 
+// ---- Regular expressions ----
+
+int Runner::RegExpText(const EngineValue& value, bool flags, std::u16string* out, const std::u16string_view** text,
+                       std::u16string_view* view) {
+  *text = nullptr;
+  if (flags && value.IsUndefined()) return 0;
+  if (value.IsObject()) {
+    // A pattern RegExp gives its source; any other object is converted first.
+    if (!flags && RegExpObject::StateOf(ObjectOf(value)) != nullptr) {
+      out->assign(RegExpObject::StateOf(ObjectOf(value))->Source());
+    } else if (flags) {
+      return Stay(RUN_CONVERT_STRING);
+    } else {
+      return Raise(ERROR_KIND_TYPE, MESSAGE_NO_OBJECT);
+    }
+  } else {
+    out->assign(StringText(value.IsString() ? static_cast<StringCell*>(value.AsCell()) : value.ToString(g)));
+  }
+  *view = *out;
+  *text = view;
+  return 0;
+}
+
+int Runner::DoRegExpLiteral(uint32_t index) {
+  ScriptCell* literal = Constant(c.function, index);
+  if (literal == nullptr || (literal->Kind() != CELL_KIND_STRING && literal->Kind() != CELL_KIND_IDENTIFIER)) {
+    return Stay(RUN_ABORT);
+  }
+  // One object per literal and runtime, made on first use.
+  for (CachedPairNode* node = c.runtime->cached_pairs; node != nullptr; node = node->next) {
+    if (node->first == literal) {
+      Push(ObjectValue(node->second));
+      return 0;
+    }
+  }
+  auto* text = literal->Kind() == CELL_KIND_STRING ? static_cast<StringCell*>(literal)
+                                                    : MakeStringFromIdentifier(g, static_cast<ScriptIdentifier*>(literal));
+  std::u16string_view pattern, flags;
+  ScriptObjectCell* regexp = nullptr;
+  if (SplitRegExpLiteral(StringText(text), &pattern, &flags)) {
+    regexp = RegExpObject::Create(g, static_cast<ScriptObjectCell*>(c.runtime->prototypes[BUILTIN_REGEXP]), pattern,
+                                  &flags);
+  }
+  if (regexp == nullptr) return Raise(ERROR_KIND_SYNTAX, MESSAGE_REGEXP_SYNTAX, text);
+  auto* node = static_cast<CachedPairNode*>(AllocateOrRaise(sizeof(CachedPairNode)));
+  *node = CachedPairNode{literal, regexp, c.runtime->cached_pairs};
+  c.runtime->cached_pairs = node;
+  Push(ObjectValue(regexp));
+  return 0;
+}
+
+int Runner::DoNewRegExp() {
+  std::u16string pattern_text, flags_text;
+  std::u16string_view pattern_view, flags_view;
+  const std::u16string_view* pattern = nullptr;
+  const std::u16string_view* flags = nullptr;
+  if (int code = RegExpText(Top(), true, &flags_text, &flags, &flags_view); code != 0) return code;
+  auto* prototype = static_cast<ScriptObjectCell*>(c.runtime->prototypes[BUILTIN_REGEXP]);
+  ScriptObjectCell* regexp;
+  if (Top(1).IsObject() && RegExpObject::StateOf(ObjectOf(Top(1))) != nullptr) {
+    regexp = RegExpObject::Copy(g, prototype, ObjectOf(Top(1)), flags);
+  } else {
+    if (int code = RegExpText(Top(1), false, &pattern_text, &pattern, &pattern_view); code != 0) return code;
+    regexp = RegExpObject::Create(g, prototype, *pattern, flags);
+  }
+  if (regexp == nullptr) return Raise(ERROR_KIND_SYNTAX, MESSAGE_REGEXP_SYNTAX);
+  --c.stack_top;
+  Top() = ObjectValue(regexp);
+  return 0;
+}
+
+int Runner::DoRegExpCompile() {
+  if (!Top(2).IsObject() || RegExpObject::StateOf(ObjectOf(Top(2))) == nullptr) {
+    return Raise(ERROR_KIND_TYPE, MESSAGE_NO_OBJECT);
+  }
+  std::u16string pattern_text, flags_text;
+  std::u16string_view pattern_view, flags_view;
+  const std::u16string_view* pattern = nullptr;
+  const std::u16string_view* flags = nullptr;
+  if (int code = RegExpText(Top(), true, &flags_text, &flags, &flags_view); code != 0) return code;
+  if (int code = RegExpText(Top(1), false, &pattern_text, &pattern, &pattern_view); code != 0) return code;
+  if (RegExpObject::Recompile(g, ObjectOf(Top(2)), *pattern, flags) == 0) {
+    return Raise(ERROR_KIND_SYNTAX, MESSAGE_REGEXP_SYNTAX);
+  }
+  c.stack_top -= 2;
+  return 0;
+}
+
+// Mode 2 the exec result, 0 the match's start, 1 the matched text; null for
+// no match. A match out of steps spends the slice and runs again here.
+int Runner::DoRegExpMatch(uint32_t mode) {
+  if (!Top(1).IsObject() || RegExpObject::StateOf(ObjectOf(Top(1))) == nullptr) {
+    return Raise(ERROR_KIND_TYPE, MESSAGE_NO_OBJECT);
+  }
+  if (Top().IsObject()) return Stay(RUN_CONVERT_STRING);
+  if (!Top().IsString()) Top() = StringValue(Top().ToString(g));
+  ScriptObjectCell* regexp = ObjectOf(Top(1));
+  auto* text = static_cast<StringCell*>(Top().AsCell());
+  EngineValue result = EngineValue::Null();
+  int32_t count;
+  if (mode == 2) {
+    ScriptObjectCell* array = RegExpObject::ExecToArray(g, &c, regexp, c.runtime, text, &count);
+    if (array != nullptr) result = ObjectValue(array);
+  } else {
+    RegExpCollected collected;
+    count = RegExpObject::ExecCollect(g, &c, regexp, c.runtime, text, 1, &collected);
+    if (count > 0) {
+      result = mode == 0 ? EngineValue::Int32(collected.match_start)
+                         : StringValue(MakeString(g, collected.strings[0].value_or(std::u16string())));
+    }
+  }
+  if (count < 0) {
+    c.budget = 0;
+    return Stay(RUN_BUDGET_SPENT);
+  }
+  --c.stack_top;
+  Top() = result;
+  return 0;
+}
+
 int Runner::DoDebugEvent(uint32_t word) {
   ScriptEngineHook* hook = c.Hook();
   if (hook == nullptr) return 0;
@@ -1090,12 +1226,193 @@ int Runner::DoDebugEvent(uint32_t word) {
   return 0;
 }
 
+// The instructions the loop in Run finishes itself, each with its own
+// dispatch jump; slot 0 of the loop's table is the way out to Step.
+#define FAST_OPCODES(X)                                                                                        \
+  X(Nop) X(DebugEvent) X(JumpIfFalse) X(JumpIfTrue) X(Jump) X(JumpBack) X(JumpBackIfFalse) X(JumpBackIfTrue)   \
+  X(Dup) X(Pop) X(Swap) X(PushUndefined) X(PushNull) X(PushBoolean) X(PushInt) X(PushDouble) X(GetLocal)       \
+  X(GetScopedVar) X(PutScopedVar) X(ToPrimitiveHint) X(ToPrimitiveNumber) X(ToPrimitiveString) X(ToBoolean)    \
+  X(Not) X(AddInt) X(Add) X(Subtract) X(Multiply) X(Divide) X(Modulo) X(BitAnd) X(BitOr) X(BitXor)              \
+  X(ShiftLeft) X(ShiftRight) X(ShiftRightUnsigned) X(Less) X(LessOrEqual) X(Greater) X(GreaterOrEqual)         \
+  X(StrictEquals) X(StrictNotEquals) X(Equals) X(NotEquals)
+
+struct FastSlots {
+  uint8_t slot[256] = {};
+};
+constexpr FastSlots MakeFastSlots() {
+  FastSlots slots;
+  uint8_t next = 1;
+#define FAST_SLOT(name) slots.slot[static_cast<uint8_t>(Opcode::name)] = next++;
+  FAST_OPCODES(FAST_SLOT)
+#undef FAST_SLOT
+  return slots;
+}
+constexpr FastSlots FAST_SLOTS = MakeFastSlots();
+
+// The instructions that finish with nothing outside the loop looking at the
+// registers run here, the program counter and stack top in locals; every
+// other word, and any of these whose operands need more, is left to Step
+// with both written back. Nothing here allocates, so no collection can see
+// a stale stack top.
 int Runner::Run() {
+#define FAST_LABEL(name) &&fast_##name,
+  static const void* const HANDLERS[] = {&&slow, FAST_OPCODES(FAST_LABEL)};
+#undef FAST_LABEL
   for (;;) {
+    const uint32_t* pc = c.pc;
+    EngineValue* sp = c.stack_top;
+    uint32_t word;
+#define DISPATCH()     \
+  word = *pc;          \
+  goto* HANDLERS[FAST_SLOTS.slot[InstructionOpcode(word)]];
+#define NEXT(words) \
+  pc += (words);    \
+  DISPATCH()
+#define FAST_BINARY(name, test, expression) \
+  fast_##name : {                           \
+    EngineValue& a = sp[-1];                \
+    const EngineValue& b = sp[0];           \
+    if (!(test)) goto slow;                 \
+    a = (expression);                       \
+    --sp;                                   \
+    NEXT(1)                     \
+  }
+#define NUMBERS (a.IsNumber() && b.IsNumber())
+#define INTEGERS (a.IsInt32() && b.IsInt32())
+    DISPATCH()
+  fast_Nop:
+    NEXT(1)
+  fast_DebugEvent:
+    // Without an observer an event costs nothing.
+    if (c.hook != nullptr || g.hook != nullptr) goto slow;
+    NEXT(1)
+  fast_JumpIfFalse:
+    NEXT(1 + ((sp--)->PayloadWord() == 0 ? UnsignedOperand(word) : 0))
+  fast_JumpIfTrue:
+    NEXT(1 + ((sp--)->PayloadWord() == 1 ? UnsignedOperand(word) : 0))
+  fast_Jump:
+    NEXT(1 + UnsignedOperand(word))
+  fast_JumpBack:
+    if (c.budget <= 0) goto slow;
+    --c.budget;
+    NEXT(1 - static_cast<ptrdiff_t>(UnsignedOperand(word)))
+  fast_JumpBackIfFalse:
+    if (c.budget <= 0) goto slow;
+    --c.budget;
+    NEXT(1 - ((sp--)->PayloadWord() == 0 ? static_cast<ptrdiff_t>(UnsignedOperand(word)) : 0))
+  fast_JumpBackIfTrue:
+    if (c.budget <= 0) goto slow;
+    --c.budget;
+    NEXT(1 - ((sp--)->PayloadWord() == 1 ? static_cast<ptrdiff_t>(UnsignedOperand(word)) : 0))
+  fast_Dup:
+    sp[1] = sp[0];
+    ++sp;
+    NEXT(1)
+  fast_Pop:
+    --sp;
+    NEXT(1)
+  fast_Swap:
+    std::swap(sp[0], sp[-1]);
+    NEXT(1)
+  fast_PushUndefined:
+    *++sp = EngineValue::Undefined();
+    NEXT(1)
+  fast_PushNull:
+    *++sp = EngineValue::Null();
+    NEXT(1)
+  fast_PushBoolean:
+    *++sp = EngineValue::Boolean(UnsignedOperand(word) != 0);
+    NEXT(1)
+  fast_PushInt:
+    *++sp = EngineValue::Int32(SignedOperand(word));
+    NEXT(1)
+  fast_PushDouble : {
+    // The double's 64 bits spread over the operand and two payload words.
+    uint64_t high = ((word >> 8) << 8) | (pc[1] >> 24);
+    uint64_t low = (((pc[1] >> 12) & 0xfff) << 20) | (pc[2] >> 12);
+    uint64_t bits = (high << 32) | low;
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    (++sp)->SetDouble(value);
+    NEXT(3)
+  }
+  fast_GetLocal : {
+    ScriptCell* scope = c.scope;
+    if (scope == nullptr || scope->Kind() != CELL_KIND_VALUE_VECTOR) goto slow;
+    auto* vector = static_cast<ValueVectorCell*>(scope);
+    uint32_t slot = HighIndexOperand(word);
+    if (slot >= vector->count) goto slow;
+    *++sp = vector->values[slot];
+    NEXT(1)
+  }
+  fast_GetScopedVar:
+  fast_PutScopedVar : {
+    ScriptCell* node = c.scope;
+    for (uint32_t hops = OperandCount(word); hops > 0 && node != nullptr; --hops) node = ScopeParent(node);
+    if (node == nullptr || node->Kind() != CELL_KIND_VALUE_VECTOR) goto slow;
+    auto* vector = static_cast<ValueVectorCell*>(node);
+    uint32_t slot = OperandIndex(word);
+    if (slot >= vector->count) goto slow;
+    if (static_cast<Opcode>(InstructionOpcode(word)) == Opcode::PutScopedVar) {
+      vector->values[slot] = *sp--;
+    } else {
+      *++sp = vector->values[slot];
+    }
+    NEXT(1)
+  }
+  fast_ToPrimitiveHint:
+    if (sp->IsObject()) goto slow;
+    NEXT(1)
+  fast_ToPrimitiveNumber:
+    if (!sp->IsNumber() && (sp->IsObject() || UnsignedOperand(word) == 0)) goto slow;
+    NEXT(1)
+  fast_ToPrimitiveString:
+    if (!sp->IsString() && (sp->IsObject() || UnsignedOperand(word) == 0)) goto slow;
+    NEXT(1)
+  fast_ToBoolean:
+    *sp = EngineValue::Boolean(sp->ToBoolean());
+    NEXT(1)
+  fast_Not:
+    *sp = EngineValue::Boolean(!sp->ToBoolean());
+    NEXT(1)
+  fast_AddInt:
+    if (!sp->IsNumber()) goto slow;
+    *sp = NumberAddInt(*sp, SignedOperand(word));
+    NEXT(1)
+    FAST_BINARY(Add, NUMBERS, NumberAdd(a, b))
+    FAST_BINARY(Subtract, NUMBERS, NumberSubtract(a, b))
+    FAST_BINARY(Multiply, NUMBERS, NumberMultiply(a, b))
+    FAST_BINARY(Divide, NUMBERS, NumberDivide(a, b))
+    FAST_BINARY(Modulo, NUMBERS, NumberModulo(a, b))
+    FAST_BINARY(BitAnd, INTEGERS, EngineValue::Int32(a.AsInt32() & b.AsInt32()))
+    FAST_BINARY(BitOr, INTEGERS, EngineValue::Int32(a.AsInt32() | b.AsInt32()))
+    FAST_BINARY(BitXor, INTEGERS, EngineValue::Int32(a.AsInt32() ^ b.AsInt32()))
+    FAST_BINARY(ShiftLeft, INTEGERS, ScriptShiftLeft(a, b))
+    FAST_BINARY(ShiftRight, INTEGERS, ScriptShiftRight(a, b))
+    FAST_BINARY(ShiftRightUnsigned, INTEGERS, ScriptShiftRightUnsigned(a, b))
+    FAST_BINARY(Less, NUMBERS, EngineValue::Boolean(NumberCompare(RELATION_LESS, a, b)))
+    FAST_BINARY(LessOrEqual, NUMBERS, EngineValue::Boolean(NumberCompare(RELATION_LESS_OR_EQUAL, a, b)))
+    FAST_BINARY(Greater, NUMBERS, EngineValue::Boolean(NumberCompare(RELATION_GREATER, a, b)))
+    FAST_BINARY(GreaterOrEqual, NUMBERS, EngineValue::Boolean(NumberCompare(RELATION_GREATER_OR_EQUAL, a, b)))
+    FAST_BINARY(StrictEquals, NUMBERS, EngineValue::Boolean(NumberStrictEquals(a, b)))
+    FAST_BINARY(StrictNotEquals, NUMBERS, EngineValue::Boolean(!NumberStrictEquals(a, b)))
+    // A converted operand coming back (call state 1 or 2) is Step's.
+    FAST_BINARY(Equals, NUMBERS && c.call_state == CALL_STATE_IDLE, EngineValue::Boolean(NumberStrictEquals(a, b)))
+    FAST_BINARY(NotEquals, NUMBERS && c.call_state == CALL_STATE_IDLE,
+                EngineValue::Boolean(!NumberStrictEquals(a, b)))
+#undef INTEGERS
+#undef NUMBERS
+#undef FAST_BINARY
+#undef NEXT
+#undef DISPATCH
+  slow:
+    c.pc = pc;
+    c.stack_top = sp;
     int code = Step();
     if (code != 0) return code == BUDGET_STOP ? RUN_BUDGET_SPENT : code;
   }
 }
+#undef FAST_OPCODES
 
 #define BINARY(expression)       \
   {                              \
@@ -1120,24 +1437,15 @@ int Runner::Run() {
     return 0;               \
   }
 
+// The words the loop in Run does not finish itself.
 int Runner::Step() {
   at_ = c.pc;
   uint32_t word = *c.pc++;
   switch (static_cast<Opcode>(InstructionOpcode(word))) {
-    case Opcode::Nop:
     case Opcode::Nop13:
     case Opcode::Nop196:
     case Opcode::Nop197:
     case Opcode::Nop198:
-      return 0;
-    case Opcode::JumpIfFalse:
-      if (Pop().PayloadWord() == 0) c.pc += UnsignedOperand(word);
-      return 0;
-    case Opcode::JumpIfTrue:
-      if (Pop().PayloadWord() == 1) c.pc += UnsignedOperand(word);
-      return 0;
-    case Opcode::Jump:
-      c.pc += UnsignedOperand(word);
       return 0;
     case Opcode::JumpBackIfFalse:
     case Opcode::JumpBackIfTrue:
@@ -1231,21 +1539,12 @@ int Runner::Step() {
       if (c.scope == nullptr) return Stay(RUN_ABORT);
       c.scope = ScopeParent(c.scope);
       return 0;
-    case Opcode::Dup:
-      Push(Top());
-      return 0;
     case Opcode::Dup2: {
       EngineValue a = Top(1), b = Top();
       Push(a);
       Push(b);
       return 0;
     }
-    case Opcode::Pop:
-      --c.stack_top;
-      return 0;
-    case Opcode::Swap:
-      std::swap(Top(), Top(1));
-      return 0;
     case Opcode::SinkTop3: {
       EngineValue a = Top(2), b = Top(1), cc = Top();
       Top(2) = cc, Top(1) = a, Top() = b;
@@ -1271,31 +1570,6 @@ int Runner::Step() {
         cell = MakeStringFromIdentifier(g, static_cast<ScriptIdentifier*>(cell));
       }
       Push(StringValue(cell));
-      return 0;
-    }
-    case Opcode::PushUndefined:
-      Push(EngineValue::Undefined());
-      return 0;
-    case Opcode::PushNull:
-      Push(EngineValue::Null());
-      return 0;
-    case Opcode::PushBoolean:
-      Push(EngineValue::Boolean(UnsignedOperand(word) != 0));
-      return 0;
-    case Opcode::PushInt:
-      Push(EngineValue::Int32(SignedOperand(word)));
-      return 0;
-    case Opcode::PushDouble: {
-      uint32_t first = *c.pc++;
-      uint32_t second = *c.pc++;
-      uint64_t high = ((word >> 8) << 8) | (first >> 24);
-      uint64_t low = (((first >> 12) & 0xfff) << 20) | (second >> 12);
-      uint64_t bits = (high << 32) | low;
-      double value;
-      std::memcpy(&value, &bits, sizeof value);
-      EngineValue v;
-      v.SetDouble(value);
-      Push(v);
       return 0;
     }
     case Opcode::PushNumberConstant: {
@@ -1553,6 +1827,14 @@ int Runner::Step() {
       }
       return 0;
     }
+    case Opcode::PushRegExpLiteral:
+      return DoRegExpLiteral(UnsignedOperand(word));
+    case Opcode::NewRegExp:
+      return DoNewRegExp();
+    case Opcode::RegExpMatch:
+      return DoRegExpMatch(UnsignedOperand(word) & 3);
+    case Opcode::RegExpCompile:
+      return DoRegExpCompile();
     case Opcode::DefineGetter:
     case Opcode::DefineSetter:
       return DefineAccessor(static_cast<Opcode>(InstructionOpcode(word)) == Opcode::DefineGetter);
@@ -1622,9 +1904,15 @@ int Runner::Step() {
       if (Top().IsObject()) return Stay(RUN_CONVERT_STRING);
       Top() = Top().ToPropertyKey(g);
       return 0;
-    case Opcode::ToBoolean:
-      UNARY(EngineValue::Boolean(a.ToBoolean()))
     case Opcode::ToObject: {
+      // A string's length is the wrapper's own, unchangeable property, so
+      // reading it needs no wrapper.
+      if (Top().IsString() && InstructionOpcode(*c.pc) == static_cast<unsigned>(Opcode::GetProperty) &&
+          NameConstant(g, c.function, UnsignedOperand(*c.pc)) == g.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH)) {
+        Top() = EngineValue::Int32(static_cast<int32_t>(static_cast<StringCell*>(Top().AsCell())->length));
+        ++c.pc;
+        return 0;
+      }
       ScriptObjectCell* object = Top().ToObject(g, c.runtime);
       if (object == nullptr) return Raise(ERROR_KIND_TYPE, MESSAGE_NO_OBJECT);
       Top() = ObjectValue(object);
@@ -1648,8 +1936,6 @@ int Runner::Step() {
     }
     case Opcode::TypeOf:
       UNARY(StringValue(ScriptTypeOf(g, a)))
-    case Opcode::Not:
-      UNARY(EngineValue::Boolean(!a.ToBoolean()))
     case Opcode::Negate:
       UNARY(ScriptNegate(a))
     case Opcode::AddInt:

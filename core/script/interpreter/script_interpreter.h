@@ -42,6 +42,12 @@ class ScriptObjectModel {
                          EngineValue* accessor) = 0;
   virtual bool HasNamed(ScriptContext& context, ScriptObjectCell* object, ScriptIdentifier* name) = 0;
   virtual bool HasIndexed(ScriptContext& context, ScriptObjectCell* object, uint32_t index) = 0;
+  // As HasNamed, answered 0 or 1; 2 when the look-up also gave the value a
+  // get would give, then in *value.
+  virtual int HasNamedWithValue(ScriptContext& context, ScriptObjectCell* object, ScriptIdentifier* name,
+                                EngineValue*) {
+    return HasNamed(context, object, name) ? 1 : 0;
+  }
   // The attributes of an own property by name (or by index when the name
   // is null), or -1 when there is none.
   virtual int OwnAttributes(ScriptContext& context, ScriptObjectCell* object, ScriptIdentifier* name,

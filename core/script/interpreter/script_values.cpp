@@ -54,8 +54,6 @@ ScriptObjectCell* AsObject(const EngineValue& value) noexcept {
   return reinterpret_cast<ScriptObjectCell*>(value.AsCell());
 }
 
-bool FitsSmallFactor(int32_t value) noexcept { return value >= -32768 && value <= 32767; }
-
 }  // namespace
 
 // ---- Conversions ----
@@ -210,70 +208,33 @@ ScriptObjectCell* ResolveHostProxy(ScriptObjectCell* object) {
 // ---- Arithmetic ----
 
 EngineValue ScriptAdd(ScriptEngineGlobals& globals, const EngineValue& a, const EngineValue& b) {
-  if (a.IsInt32() && b.IsInt32()) {
-    int32_t sum;
-    if (!__builtin_add_overflow(a.AsInt32(), b.AsInt32(), &sum)) return EngineValue::Int32(sum);
-  }
+  if (a.IsNumber() && b.IsNumber()) return NumberAdd(a, b);
   if (a.IsString() || b.IsString()) {
     StringCell* left = a.ToString(globals);
     StringCell* right = b.ToString(globals);
-    StringCell* joined = MakeStringOfLength(globals, 0);
-    AppendString(globals.heap, joined, left);
-    AppendString(globals.heap, joined, right);
-    return EngineValue::Reference(TAG_STRING, joined);
+    return EngineValue::Reference(TAG_STRING, MakeJoinedString(globals, left, right));
   }
   return NumberValue(a.ToNumber() + b.ToNumber());
 }
 
 EngineValue ScriptAddInt(const EngineValue& a, int32_t b) noexcept {
-  if (a.IsInt32()) {
-    int32_t sum;
-    if (!__builtin_add_overflow(a.AsInt32(), b, &sum)) return EngineValue::Int32(sum);
-  }
+  if (a.IsNumber()) return NumberAddInt(a, b);
   return NumberValue(a.ToNumber() + b);
 }
 
+// Anything but a number is made one first; then the number forms.
 EngineValue ScriptSubtract(const EngineValue& a, const EngineValue& b) noexcept {
-  if (a.IsInt32() && b.IsInt32()) {
-    int32_t difference;
-    if (!__builtin_sub_overflow(a.AsInt32(), b.AsInt32(), &difference)) return EngineValue::Int32(difference);
-  }
-  return NumberValue(a.ToNumber() - b.ToNumber());
+  return NumberSubtract(NumberValue(a.ToNumber()), NumberValue(b.ToNumber()));
 }
-
 EngineValue ScriptMultiply(const EngineValue& a, const EngineValue& b) noexcept {
-  if (a.IsInt32() && b.IsInt32() && FitsSmallFactor(a.AsInt32()) && FitsSmallFactor(b.AsInt32())) {
-    int32_t x = a.AsInt32();
-    int32_t y = b.AsInt32();
-    bool negative_zero = (x == 0 && y < 0) || (y == 0 && x < 0);
-    if (!negative_zero) return EngineValue::Int32(x * y);
-  }
-  return NumberValue(a.ToNumber() * b.ToNumber());
+  return NumberMultiply(NumberValue(a.ToNumber()), NumberValue(b.ToNumber()));
 }
-
 EngineValue ScriptDivide(const EngineValue& a, const EngineValue& b) noexcept {
-  if (a.IsInt32() && b.IsInt32()) {
-    int32_t x = a.AsInt32();
-    int32_t y = b.AsInt32();
-    bool int_path = y != 0 && !(x == INT32_MIN && y == -1) && x % y == 0 && !(x == 0 && y < 0);
-    if (int_path) return EngineValue::Int32(x / y);
-  }
-  return NumberValue(a.ToNumber() / b.ToNumber());
+  return NumberDivide(NumberValue(a.ToNumber()), NumberValue(b.ToNumber()));
 }
-
 EngineValue ScriptModulo(const EngineValue& a, const EngineValue& b) noexcept {
-  if (a.IsInt32() && b.IsInt32()) {
-    int32_t x = a.AsInt32();
-    int32_t y = b.AsInt32();
-    if (y != 0) {
-      int32_t remainder = y == -1 ? 0 : x % y;
-      if (!(remainder == 0 && x < 0)) return EngineValue::Int32(remainder);
-    }
-  }
-  double x = a.ToNumber();
-  double y = b.ToNumber();
-  if (std::isinf(y) && std::isfinite(x)) return NumberValue(x);
-  return NumberValue(std::fmod(x, y));
+  if (a.IsNumber() && b.IsNumber()) return NumberModulo(a, b);
+  return DoubleModulo(a.ToNumber(), b.ToNumber());
 }
 
 EngineValue ScriptNegate(const EngineValue& a) noexcept {
@@ -308,28 +269,9 @@ EngineValue ScriptShiftRightUnsigned(const EngineValue& a, const EngineValue& b)
 // ---- Relations and equality ----
 
 bool ScriptCompare(RelationalOperator op, const EngineValue& a, const EngineValue& b) noexcept {
-  int order;
-  if (a.IsInt32() && b.IsInt32()) {
-    order = (a.AsInt32() > b.AsInt32()) - (a.AsInt32() < b.AsInt32());
-  } else if (a.IsString() && b.IsString()) {
-    order = CompareStrings(AsString(a), AsString(b));
-  } else {
-    double x = a.ToNumber();
-    double y = b.ToNumber();
-    if (std::isnan(x) || std::isnan(y)) return false;
-    order = (x > y) - (x < y);
-  }
-  switch (op) {
-    case RELATION_LESS:
-      return order < 0;
-    case RELATION_LESS_OR_EQUAL:
-      return order <= 0;
-    case RELATION_GREATER:
-      return order > 0;
-    case RELATION_GREATER_OR_EQUAL:
-      return order >= 0;
-  }
-  return false;
+  if (a.IsInt32() && b.IsInt32()) return NumberCompare(op, a, b);
+  if (a.IsString() && b.IsString()) return RelationHolds(op, CompareStrings(AsString(a), AsString(b)));
+  return DoubleCompare(op, a.ToNumber(), b.ToNumber());
 }
 
 bool ScriptStrictEquals(const EngineValue& a, const EngineValue& b) {

@@ -5,6 +5,8 @@
 // reach a primitive through the run driver's conversion first.
 #pragma once
 
+#include <climits>
+#include <cmath>
 #include <cstdint>
 
 #include "core/script/interpreter/engine_value.h"
@@ -75,3 +77,81 @@ double ScriptMakeDayChecked(double year, double month, double date) noexcept;
 double ScriptMakeTimeChecked(double hours, double minutes, double seconds, double ms) noexcept;
 double ScriptLocalTime(double time) noexcept;
 double ScriptUtcTime(double time) noexcept;
+
+// The number forms of the operators above, inline so that the dispatch loop
+// runs them without leaving it; both operands are numbers.
+inline bool FitsSmallFactor(int32_t value) noexcept { return value >= -32768 && value <= 32767; }
+
+inline EngineValue NumberAdd(const EngineValue& a, const EngineValue& b) noexcept {
+  int32_t sum;
+  if (a.IsInt32() && b.IsInt32() && !__builtin_add_overflow(a.AsInt32(), b.AsInt32(), &sum)) {
+    return EngineValue::Int32(sum);
+  }
+  return EngineValue::Number(a.AsNumber() + b.AsNumber());
+}
+inline EngineValue NumberAddInt(const EngineValue& a, int32_t b) noexcept {
+  int32_t sum;
+  if (a.IsInt32() && !__builtin_add_overflow(a.AsInt32(), b, &sum)) return EngineValue::Int32(sum);
+  return EngineValue::Number(a.AsNumber() + b);
+}
+inline EngineValue NumberSubtract(const EngineValue& a, const EngineValue& b) noexcept {
+  int32_t difference;
+  if (a.IsInt32() && b.IsInt32() && !__builtin_sub_overflow(a.AsInt32(), b.AsInt32(), &difference)) {
+    return EngineValue::Int32(difference);
+  }
+  return EngineValue::Number(a.AsNumber() - b.AsNumber());
+}
+inline EngineValue NumberMultiply(const EngineValue& a, const EngineValue& b) noexcept {
+  if (a.IsInt32() && b.IsInt32() && FitsSmallFactor(a.AsInt32()) && FitsSmallFactor(b.AsInt32())) {
+    int32_t x = a.AsInt32();
+    int32_t y = b.AsInt32();
+    bool negative_zero = (x == 0 && y < 0) || (y == 0 && x < 0);
+    if (!negative_zero) return EngineValue::Int32(x * y);
+  }
+  return EngineValue::Number(a.AsNumber() * b.AsNumber());
+}
+inline EngineValue NumberDivide(const EngineValue& a, const EngineValue& b) noexcept {
+  if (a.IsInt32() && b.IsInt32()) {
+    int32_t x = a.AsInt32();
+    int32_t y = b.AsInt32();
+    if (y != 0 && !(x == INT32_MIN && y == -1) && x % y == 0 && !(x == 0 && y < 0)) return EngineValue::Int32(x / y);
+  }
+  return EngineValue::Number(a.AsNumber() / b.AsNumber());
+}
+inline EngineValue DoubleModulo(double x, double y) noexcept {
+  if (std::isinf(y) && std::isfinite(x)) return EngineValue::Number(x);
+  return EngineValue::Number(std::fmod(x, y));
+}
+inline EngineValue NumberModulo(const EngineValue& a, const EngineValue& b) noexcept {
+  if (a.IsInt32() && b.IsInt32()) {
+    int32_t x = a.AsInt32();
+    int32_t y = b.AsInt32();
+    if (y != 0) {
+      int32_t remainder = y == -1 ? 0 : x % y;
+      if (!(remainder == 0 && x < 0)) return EngineValue::Int32(remainder);
+    }
+  }
+  return DoubleModulo(a.AsNumber(), b.AsNumber());
+}
+inline bool RelationHolds(RelationalOperator op, int order) noexcept {
+  switch (op) {
+    case RELATION_LESS: return order < 0;
+    case RELATION_LESS_OR_EQUAL: return order <= 0;
+    case RELATION_GREATER: return order > 0;
+    case RELATION_GREATER_OR_EQUAL: return order >= 0;
+  }
+  return false;
+}
+// NaN on either side answers false.
+inline bool DoubleCompare(RelationalOperator op, double x, double y) noexcept {
+  if (std::isnan(x) || std::isnan(y)) return false;
+  return RelationHolds(op, (x > y) - (x < y));
+}
+inline bool NumberCompare(RelationalOperator op, const EngineValue& a, const EngineValue& b) noexcept {
+  if (a.IsInt32() && b.IsInt32()) return RelationHolds(op, (a.AsInt32() > b.AsInt32()) - (a.AsInt32() < b.AsInt32()));
+  return DoubleCompare(op, a.AsNumber(), b.AsNumber());
+}
+inline bool NumberStrictEquals(const EngineValue& a, const EngineValue& b) noexcept {
+  if (a.IsInt32() && b.IsInt32()) return a.AsInt32() == b.AsInt32();
+  return a.AsNumber() == b.AsNumber();
+}

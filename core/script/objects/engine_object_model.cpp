@@ -50,6 +50,20 @@ bool EngineObjectModel::HasNamed(ScriptContext& context, ScriptObjectCell* objec
   return ScriptObject::HasNamed(Bind(context), object, name, object, nullptr);
 }
 
+int EngineObjectModel::HasNamedWithValue(ScriptContext& context, ScriptObjectCell* object, ScriptIdentifier* name,
+                                         EngineValue* value) {
+  // An engine object's own property is what a get finds first; a function's
+  // "arguments" and anything of a host take the full way.
+  if (!object->IsHost() && object->ObjectClass() != OBJECT_CLASS_FUNCTION) {
+    PropertyEntry entry;
+    if (PropertyTable::FindName(object->properties, name, &entry)) {
+      *value = entry.Value();
+      return 2;
+    }
+  }
+  return HasNamed(context, object, name) ? 1 : 0;
+}
+
 bool EngineObjectModel::HasIndexed(ScriptContext& context, ScriptObjectCell* object, uint32_t index) {
   return ScriptObject::HasIndexed(Bind(context), object, index, object, nullptr);
 }

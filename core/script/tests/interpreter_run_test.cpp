@@ -101,4 +101,64 @@ TEST(InterpreterRunTest, ProgramsGiveTheSameValuesWithACollectionBeforeEveryRoun
   RunTable(LANGUAGE, std::size(LANGUAGE), 3, true);
 }
 
+// The number paths the dispatch loop finishes itself, at their edges (the
+// operands come from variables so that nothing is folded beforehand), and
+// the operands it leaves to the full instruction.
+const Case NUMBER_PATHS[] = {
+    {"var a = 2147483647, b = 1; a + b", "2147483648"},
+    {"var a = -2147483648, b = 1; a - b", "-2147483649"},
+    {"var i = 2147483647; i++; i", "2147483648"},
+    {"var a = 0, b = -1; 1 / (a * b)", "-Infinity"},
+    {"var a = 40000, b = 40000; a * b", "1600000000"},
+    {"var a = 65536, b = 65536; a * b", "4294967296"},
+    {"var a = -4, b = 2; 1 / (a % b)", "-Infinity"},
+    {"var a = -2147483648, b = -1; (a / b) + ',' + 1 / (a % b)", "2147483648,-Infinity"},
+    {"var a = 5.5, b = 2, c = Infinity; (a % b) + ',' + (b % c) + ',' + (b % 0)", "1.5,2,NaN"},
+    {"var a = 1, b = 0, c = 6, d = 4; (a / b) + ',' + (b / b) + ',' + (c / d) + ',' + (b / -a)", "Infinity,NaN,1.5,0"},
+    {"var x = 0.1, y = 0.2; x + y", "0.30000000000000004"},
+    {"var n = NaN; (n < 1) + ',' + (n >= 1) + ',' + (n == n) + ',' + (n !== n)", "false,false,false,true"},
+    {"var a = 1, b = 1.5, c = 1.0; (a < b) + ',' + (b <= a) + ',' + (a === c) + ',' + (b > a) + ',' + (c >= a)",
+     "true,false,true,true,true"},
+    {"var a = 6, b = 3, m = -1, z = 0, s = 33; (a & b) + ',' + (a | b) + ',' + (a ^ b) + ',' + (m >>> z) + ',' + "
+     "(a << s) + ',' + (m >> b)",
+     "2,7,5,4294967295,12,-1"},
+    {"var t = 0; for (var i = 0; i < 10; i++) { if (i % 2 === 0) continue; t += i; } t", "25"},
+    {"var a = '5', b = 2; (a * b) + ',' + (a + b) + ',' + (a - b) + ',' + (a == 5) + ',' + (a < b)",
+     "10,52,3,true,false"},
+    {"var a = 1, b = true, u; (a == b) + ',' + (a === b) + ',' + (u + a)", "true,false,NaN"},
+    {"var d = 1e308, e = 10; d * e", "Infinity"},
+};
+
+// A join may grow its left text's buffer in place; every text keeps its own
+// characters. A string's length needs no wrapper object.
+const Case STRING_PATHS[] = {
+    {"var a = 'ab'; var b = a + 'c'; var c = a + 'd'; a + ',' + b + ',' + c", "ab,abc,abd"},
+    {"var s = 'ab'; var t = s + 'c'; var u = t + 'd'; var v = t + 'e'; u + v + t", "abcdabceabc"},
+    {"var k = 'x'; var a = k + 'y'; var b = k + 'z'; a + b + k", "xyxzx"},
+    {"var e = ''; var a = e + 'q'; var b = e + 'r'; a + b + e.length", "qr0"},
+    {"var s = ''; for (var i = 0; i < 300; i++) s += 'ab'; var t = s; s += 'c'; t.length + ',' + s.length",
+     "600,601"},
+    {"var s = 'hello', o = {length: 3}, n = 5; s.length + ',' + 'abc'.length + ',' + o.length + ',' + n.length",
+     "5,3,3,undefined"},
+};
+
+// Names read from scope objects: an own property's value comes with the
+// look-up, anything else takes the full get.
+const Case NAME_PATHS[] = {
+    {"function f(n) { var c = 0; try { c = n; } catch (e) {} return c + n; } f(4)", "8"},
+    {"function f() { try { throw 2; } catch (e) { return e * 5; } } f()", "10"},
+    {"function P() {} P.prototype.k = 7; var o = new P(); var r; with (o) { r = k; } r", "7"},
+    {"var o = { get v() { return 3; } }; var r; with (o) { r = v; } r", "3"},
+    {"function f() { return 1; } f.w = 6; var r; with (f) { r = w; } r", "6"},
+};
+
+TEST(InterpreterRunTest, NumberStringAndNamePathsInOneRunInSlicesAndWithCollections) {
+  for (const auto& table : {std::pair{NUMBER_PATHS, std::size(NUMBER_PATHS)}, {STRING_PATHS, std::size(STRING_PATHS)},
+                            {NAME_PATHS, std::size(NAME_PATHS)}}) {
+    RunTable(table.first, table.second);
+    RunTable(table.first, table.second, 1);
+    RunTable(table.first, table.second, 3, true);
+  }
+}
+
 }  // namespace

@@ -247,6 +247,50 @@ TEST(ObjectsProgramsTest, AHostThatRefusesANameGetsNoDeclarationOfIt) {
   EXPECT_FALSE(ScriptObject::HasOwnNamed(page, blocked, false));
 }
 
+// The library's __defineGetter__ and __defineSetter__ come down to these
+// words over their three arguments.
+void DefineAccessorFunction(Shell& shell, std::string_view name, Opcode op) {
+  const uint32_t words[] = {MakeInstruction(Opcode::EnsureStack, 6),
+                            MakeSignedInstruction(Opcode::PushInt, 0), MakeInstruction(Opcode::GetArgument),
+                            MakeSignedInstruction(Opcode::PushInt, 1), MakeInstruction(Opcode::GetArgument),
+                            MakeSignedInstruction(Opcode::PushInt, 2), MakeInstruction(Opcode::GetArgument),
+                            MakeInstruction(op),
+                            MakeInstruction(Opcode::Return)};
+  CompiledFunctionCell* code = MakeCodeRecord(shell.g, words, static_cast<uint32_t>(std::size(words)), nullptr, 0, 6);
+  ScriptCell* scope = ScriptObject::MakeScopeLink(shell.g.heap, shell.runtime, CELL_OWNER_BIT);
+  shell.DefineGlobal(name, shell.model.MakeFunction(shell.context, code, scope));
+}
+
+// A name the host refuses gets no accessor: a TypeError, and nothing defined.
+TEST(ObjectsProgramsTest, AHostThatRefusesANameGetsNoAccessorOfIt) {
+  const struct {
+    const char* text;
+    const char* expected;
+    const char* defined;
+  } CASES[] = {
+      {"defineGetter(page, 'blocked', function () { return 1; }); 0", "error 5 58", nullptr},
+      {"defineSetter(page, 'blocked', function (v) {}); 0", "error 5 58", nullptr},
+      {"defineGetter(page, 'open', function () { return 5; }); page.open", "5", "open"},
+      {"defineSetter(page, 'open', function (v) { last = v; }); page.open = 4; last", "4", "open"},
+  };
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(c.text);
+    Shell shell;
+    ASSERT_TRUE(shell.ready);
+    ScriptObjectCell* page = ScriptObject::MakeHostObject(shell.g, new GuardedPage, nullptr, "Page");
+    shell.DefineGlobal("page", page);
+    ASSERT_TRUE(RecoveryFrame::Run([&] {
+                  DefineAccessorFunction(shell, "defineGetter", Opcode::DefineGetter);
+                  DefineAccessorFunction(shell, "defineSetter", Opcode::DefineSetter);
+                }).IsOk());
+    EXPECT_EQ(shell.Evaluate(c.text, 100000, true), c.expected);
+    EXPECT_FALSE(ScriptObject::HasOwnNamed(page, shell.g.identifiers.FindOrIntern(std::string_view("blocked")), false));
+    if (c.defined != nullptr) {
+      EXPECT_TRUE(ScriptObject::HasOwnNamed(page, shell.g.identifiers.FindOrIntern(std::string_view(c.defined)), false));
+    }
+  }
+}
+
 // The functions that reach a host's own property: a getter a prototype
 // puts over the name hides the host's value from a read, not from them.
 TEST(ObjectsProgramsTest, HostPropertyFunctionsReachTheHostsOwnProperty) {

@@ -1,0 +1,155 @@
+#include "core/script/objects/script_regexp_object.h"
+
+#include <string>
+
+#include "core/base/memory/own.h"
+#include "core/base/status/raise.h"
+#include "core/script/host/script_runtime.h"
+#include "core/script/interpreter/property_table.h"
+#include "core/script/interpreter/script_context.h"
+#include "core/script/objects/script_object.h"
+#include "core/script/script_engine_globals.h"
+#include "core/script/script_identifier.h"
+#include "core/script/script_number.h"
+#include "core/script/script_string.h"
+
+namespace {
+
+constexpr int BUILTIN_ARRAY = 4;
+
+ScriptIdentifier* Name(ScriptEngineGlobals& globals, std::string_view name) {
+  return globals.identifiers.FindOrIntern(name);
+}
+
+EngineValue TextValue(ScriptEngineGlobals& globals, std::u16string_view text) {
+  return EngineValue::Reference(TAG_STRING, MakeString(globals, text));
+}
+
+// source, global, ignoreCase, multiline, extended and noSearch from the state.
+void SetFlagProperties(ScriptEngineGlobals& globals, ScriptObjectCell* object, const RegExpObjectState& state) {
+  static constexpr struct {
+    const char* name;
+    uint32_t bit;
+  } FLAGS[] = {{"global", REGEXP_FLAG_GLOBAL},       {"ignoreCase", REGEXP_FLAG_IGNORE_CASE},
+               {"multiline", REGEXP_FLAG_MULTILINE}, {"extended", REGEXP_FLAG_EXTENDED},
+               {"noSearch", REGEXP_FLAG_NO_SEARCH}};
+  const auto attributes = static_cast<uint8_t>(REGEXP_FLAG_PROPERTY_ATTRIBUTES);
+  StoreOwnNamed(globals.heap, object->properties, Name(globals, "source"), TextValue(globals, state.Source()),
+                attributes);
+  for (const auto& flag : FLAGS) {
+    StoreOwnNamed(globals.heap, object->properties, Name(globals, flag.name),
+                  EngineValue::Boolean((state.Flags() & flag.bit) != 0), attributes);
+  }
+}
+
+ScriptObjectCell* MakeRegExpCell(ScriptEngineGlobals& globals, ScriptObjectCell* prototype,
+                                 Own<RegExpObjectState> state) {
+  ScriptObjectCell* object = ScriptObject::Make(globals, prototype, OBJECT_CLASS_REGEXP);
+  object->word = reinterpret_cast<uintptr_t>(state.release());
+  SetFlagProperties(globals, object, *RegExpObject::StateOf(object));
+  StoreOwnNamed(globals.heap, object->properties, Name(globals, "lastIndex"), EngineValue::Int32(0),
+                static_cast<uint8_t>(REGEXP_LAST_INDEX_ATTRIBUTES | PROPERTY_FORCE));
+  return object;
+}
+
+Own<RegExpObjectState> NewState() {
+  Own<RegExpObjectState> state = MakeOwn<RegExpObjectState>();
+  if (state == nullptr) RaiseFailure(Status(STATUS_NO_MEMORY));
+  return state;
+}
+
+// `lastIndex` as the object holds it: read with ToNumber and ToInt32, written
+// as an int32 unless the page made it read-only.
+class ObjectLastIndex : public RegExpLastIndex {
+ public:
+  ObjectLastIndex(ScriptEngineGlobals& globals, ScriptObjectCell* object)
+      : globals_(globals), object_(object), name_(Name(globals, "lastIndex")) {}
+  int32_t Read() override {
+    EngineValue value;
+    ScriptObject::GetOwnNamed(object_, name_, &value);
+    return value.IsInt32() ? value.AsInt32() : ScriptToInt32(value.ToNumber());
+  }
+  void Write(int32_t value) override {
+    StoreOwnNamed(globals_.heap, object_->properties, name_, EngineValue::Int32(value), 0);
+  }
+
+ private:
+  ScriptEngineGlobals& globals_;
+  ScriptObjectCell* object_;
+  ScriptIdentifier* name_;
+};
+
+}  // namespace
+
+RegExpObjectState* RegExpObject::StateOf(const ScriptObjectCell* object) noexcept {
+  if (object == nullptr || object->IsHost() || object->ObjectClass() != OBJECT_CLASS_REGEXP) return nullptr;
+  return reinterpret_cast<RegExpObjectState*>(object->word);
+}
+
+ScriptObjectCell* RegExpObject::Create(ScriptEngineGlobals& globals, ScriptObjectCell* prototype,
+                                       std::u16string_view pattern, const std::u16string_view* flags) {
+  Own<RegExpObjectState> state = NewState();
+  if (state->Compile(pattern, flags) == 0) return nullptr;
+  return MakeRegExpCell(globals, prototype, std::move(state));
+}
+
+ScriptObjectCell* RegExpObject::Copy(ScriptEngineGlobals& globals, ScriptObjectCell* prototype,
+                                     ScriptObjectCell* regexp, const std::u16string_view* flags) {
+  Own<RegExpObjectState> state = NewState();
+  state->CopyFrom(*StateOf(regexp), flags);
+  return MakeRegExpCell(globals, prototype, std::move(state));
+}
+
+int32_t RegExpObject::Recompile(ScriptEngineGlobals& globals, ScriptObjectCell* regexp, std::u16string_view pattern,
+                                const std::u16string_view* flags) {
+  RegExpObjectState* state = StateOf(regexp);
+  if (state->Compile(pattern, flags) == 0) return 0;
+  SetFlagProperties(globals, regexp, *state);
+  return 1;
+}
+
+int32_t RegExpObject::ExecCollect(ScriptEngineGlobals& globals, ScriptContext* context, ScriptObjectCell* regexp,
+                                  GlobalObjectCell* runtime, StringCell* text, int32_t wanted,
+                                  RegExpCollected* collected) {
+  ObjectLastIndex last_index(globals, regexp);
+  RegExpStatics statics;
+  RegExpResumeState* resume = context != nullptr ? &context->MatchStateFor(regexp, text) : nullptr;
+  int32_t count = RegExpExecCollect(*StateOf(regexp), last_index, StringText(text), wanted, resume, collected,
+                                    runtime != nullptr ? &statics : nullptr);
+  if (count > 0 && runtime != nullptr) {
+    std::u16string_view groups[9];
+    for (int i = 0; i < 9; ++i) groups[i] = statics.groups[i];
+    std::u16string_view left = statics.left_context, right = statics.right_context;
+    ScriptRuntime::SetRegExpStatics(globals, runtime, groups, 9, &left, &right);
+  }
+  return count;
+}
+
+ScriptObjectCell* RegExpObject::ExecToArray(ScriptEngineGlobals& globals, ScriptContext* context,
+                                            ScriptObjectCell* regexp, GlobalObjectCell* runtime, StringCell* text,
+                                            int32_t* count) {
+  RegExpCollected collected;
+  *count = ExecCollect(globals, context, regexp, runtime, text, INT32_MAX, &collected);
+  if (*count <= 0) return nullptr;
+  ArrayObjectCell* result = ScriptArray::Create(
+      globals, static_cast<ScriptObjectCell*>(runtime != nullptr ? runtime->prototypes[BUILTIN_ARRAY] : nullptr));
+  for (size_t i = 0; i < collected.strings.size(); ++i) {
+    if (!collected.strings[i].has_value()) continue;
+    ScriptArray::PutIndex(globals, result, static_cast<uint32_t>(i), TextValue(globals, *collected.strings[i]), 0);
+  }
+  // Unset groups at the end still count.
+  ScriptArray::PutName(globals, result, globals.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH),
+                       EngineValue::Int32(static_cast<int32_t>(collected.strings.size())), 0);
+  StoreOwnNamed(globals.heap, result->properties, Name(globals, "index"), EngineValue::Int32(collected.match_start), 0);
+  StoreOwnNamed(globals.heap, result->properties, Name(globals, "input"), EngineValue::Reference(TAG_STRING, text), 0);
+  for (const RegExpNamedResult& named : RegExpNamedResults(*StateOf(regexp)->Program(), collected)) {
+    EngineValue value = named.value ? TextValue(globals, *named.value) : EngineValue::Undefined();
+    StoreOwnNamed(globals.heap, result->properties, globals.identifiers.FindOrIntern(named.name), value, 0);
+  }
+  return result;
+}
+
+void RegExpObject::Finalise(ScriptObjectCell* object) noexcept {
+  Own<RegExpObjectState> state(StateOf(object));
+  object->word = 0;
+}
