@@ -22,10 +22,11 @@ function RegExp$127(pattern, flags) {
 }
 
 // Without arguments the pattern is this RegExp's own text.
-function RegExp_compile$128(pattern, flags) {
+function RegExp_compile$128(pattern) {
   if (!%TestType(1, this)) throw %NewError(5, 6);
   var p = %PushArgCount() == 0 ? this : pattern;
   p = p === void 0 ? "" : %ToPrimitiveString(0, p);
+  var flags = %GetArgument(1);
   var f = flags === void 0 ? "" : %ToPrimitiveString(0, flags);
   %RegExpCompile(this, p, f);
   return this;
