@@ -27,6 +27,9 @@ struct ScriptCompileOptions {
 
 struct CompileRequest {
   ScriptCompileOptions options;
+  // The built-in library's own sources, which may name intrinsics; only
+  // the library's generator sets it.
+  bool library_build = false;
   // The text is the body of a function with these parameters.
   bool function_body = false;
   const std::u16string_view* parameter_names = nullptr;

@@ -105,6 +105,14 @@ void ScriptParser::GenExpression(ScriptNode* node) {
     case NODE_THIS: unit->Emit(Opcode::PushThis); return;
     case NODE_FUNCTION: unit->Emit(Opcode::NewClosure, node->scope->constant_index); return;
     case NODE_HIDDEN_READ: unit->Emit(Opcode::GetActivationVar, node->index); return;
+    case NODE_INTRINSIC: {
+      uint32_t count = 0;
+      GenArguments(node->list, &count);
+      unit->Buffer()->Append(node->index);
+      // Every expression leaves one value.
+      if (node->has_hole) unit->Emit(Opcode::PushUndefined);
+      return;
+    }
     case NODE_COMMA:
       GenExpression(node->a);
       unit->Emit(Opcode::Pop);

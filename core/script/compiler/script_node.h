@@ -46,6 +46,8 @@ enum : uint32_t {
   NODE_FUNCTION = 896,
   NODE_THIS = 912,
   NODE_HIDDEN_READ = 928,
+  // A library intrinsic: index holds its instruction word, list its values.
+  NODE_INTRINSIC = 944,
 };
 
 // Operator numbers the generator tests.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/base/status/raise.h"
+#include "core/script/compiler/script_intrinsic_names.h"
 #include "core/script/compiler/script_node.h"
 #include "core/script/script_number.h"
 
@@ -1136,6 +1137,9 @@ ScriptNode* ScriptParser::ParseUnary() {
                                                         : NODE_CLASS_UNARY;
       return NewNode((op << 4) | node_class, ParseUnary());
     }
+    case TOKEN_MODULO:
+      if (request_->library_build) return ParseIntrinsic();
+      break;
     default: break;
   }
   ScriptNode* node = ParsePrimary(false);
@@ -1144,6 +1148,49 @@ ScriptNode* ScriptParser::ParseUnary() {
     Consume();
     node = NewNode((op << 4) | NODE_CLASS_POSTFIX, node);
   }
+  return node;
+}
+
+ScriptNode* ScriptParser::ParseIntrinsic() {
+  Consume();
+  if (!Is(TOKEN_IDENTIFIER)) Fail(PARSE_ERROR_IDENTIFIER);
+  const ScriptIntrinsic* intrinsic = FindScriptIntrinsic(strings_->StringText(value_));
+  if (intrinsic == nullptr) Fail(PARSE_ERROR_EXPRESSION);
+  Consume();
+  if (!Is(TOKEN_LEFT_PAREN)) Expect(TOKEN_LEFT_PAREN);
+  ScriptNodeList* values = ParseArguments();
+  uint32_t literal[2] = {0, 0};
+  for (uint32_t i = 0; i < intrinsic->literals; ++i) {
+    if (values == nullptr || values->node->kind != NODE_NUMBER) Fail(PARSE_ERROR_EXPRESSION);
+    double number = values->node->value.AsNumber();
+    if (!(number >= 0 && number <= 0xffff) || number != static_cast<uint32_t>(number)) Fail(PARSE_ERROR_EXPRESSION);
+    literal[i] = static_cast<uint32_t>(number);
+    values = values->next;
+  }
+  uint32_t count = 0;
+  for (ScriptNodeList* cell = values; cell != nullptr; cell = cell->next) ++count;
+  const OpcodeInfo* info = FindOpcodeInfo(static_cast<unsigned>(intrinsic->op));
+  int results = 1;
+  if (intrinsic->arguments == INTRINSIC_VARIADIC) {
+    if (count < 2) Fail(PARSE_ERROR_EXPRESSION);
+  } else {
+    results = static_cast<int>(count) + info->stack;
+    if (count != static_cast<uint32_t>(intrinsic->arguments) || results < 0 || results > 1) {
+      Fail(PARSE_ERROR_EXPRESSION);
+    }
+  }
+  ScriptNode* node = NewNode(NODE_INTRINSIC);
+  node->list = values;
+  node->has_hole = results == 0;
+  if (intrinsic->arguments == INTRINSIC_VARIADIC) {
+    node->index = MakeIndexCountInstruction(intrinsic->op, count - 2, 0);
+  } else if (intrinsic->literals == 2) {
+    node->index = MakeIndexCountInstruction(intrinsic->op, literal[1], literal[0]);
+  } else {
+    node->index = MakeInstruction(intrinsic->op, literal[0]);
+  }
+  // The text it evaluates may name the function's variables.
+  if (intrinsic->op == Opcode::Eval) S()->flags |= SCOPE_USES_EVAL;
   return node;
 }
 
@@ -1232,7 +1279,13 @@ ScriptNode* ScriptParser::ParsePrimary(bool no_call) {
     if (Is(TOKEN_DOT)) {
       Consume();
       ScriptNode* member = NewNode(NODE_MEMBER_NAME, node);
-      member->value = ExpectIdentifier();
+      if (request_->library_build && Is(TOKEN_STRING)) {
+        // The library names private slots, whose names are digits, this way.
+        member->value = strings_->InternName(strings_->StringText(value_));
+        Consume();
+      } else {
+        member->value = ExpectIdentifier();
+      }
       node = member;
     } else if (Is(TOKEN_LEFT_BRACKET)) {
       Consume();

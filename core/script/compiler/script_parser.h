@@ -128,6 +128,8 @@ class ScriptParser {
   ScriptNode* ParseConditional(bool no_in);
   ScriptNode* ParseBinary(uint32_t minimum, bool no_in);
   ScriptNode* ParseUnary();
+  // %Name(literals..., values...) of a library build.
+  ScriptNode* ParseIntrinsic();
   ScriptNode* ParsePrimary(bool no_call);
   ScriptNode* ParseArrayLiteral();
   ScriptNode* ParseObjectLiteral();

@@ -34,7 +34,7 @@ struct EngineState : ScriptCollectionObserver {
 };
 
 EngineState* g_engine = nullptr;
-ScriptEngine::LibraryInstaller g_library_installer = nullptr;
+ScriptEngine::LibraryInstaller g_library_installer = &ScriptEngine::FillLibraryCodes;
 ScriptEngine::NativeRegistrar g_native_registrar = nullptr;
 
 void StartState(EngineState& state) {

@@ -18,6 +18,9 @@ class ScriptEngine {
   // helper programs); raises on failure.
   using LibraryInstaller = void (*)(ScriptEngineGlobals& globals);
   static void SetLibraryInstaller(LibraryInstaller installer) noexcept;
+  // The installer of the built-in library's records, the one a start uses
+  // unless another is set.
+  static void FillLibraryCodes(ScriptEngineGlobals& globals);
 
   // Registers the native functions of the program's own script object in
   // a started engine; raises on failure.

@@ -21,6 +21,7 @@ struct GlobalObjectCell;
 struct HostFunctionCell;
 struct HostObjectCell;
 struct ScriptEngineGlobals;
+struct ScriptIdentifier;
 class ScriptHeap;
 
 // Kinds of GetPrototype and CreateWrapper.
@@ -42,6 +43,11 @@ class ScriptRuntime {
   // The one installer every new runtime gets; null installs nothing.
   static void SetInstaller(Installer installer) noexcept;
   static Installer CurrentInstaller() noexcept;
+  // The built-in classes over the library's records (core/script/library).
+  static void InstallBuiltins(ScriptEngineGlobals& globals, GlobalObjectCell* runtime);
+  static FunctionObjectCell* MakeBuiltinFunction(ScriptEngineGlobals& globals, GlobalObjectCell* runtime, int code);
+  static FunctionObjectCell* MakeBuiltinConstructor(ScriptEngineGlobals& globals, GlobalObjectCell* runtime,
+                                                    int class_number, int call, int construct, ScriptIdentifier* name);
 
   // A new global object with the class name (not owned), its built-ins
   // installed; null when the heap or the installer fails. The caller keeps
