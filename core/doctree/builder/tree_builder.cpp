@@ -935,7 +935,12 @@ int32_t BuildElement(Run& run, Level& level, int32_t type, int32_t origin, Sourc
     state->SetOutOfMemory();
     return inserted;
   }
-  if (inserted != INSERT_DONE && inserted != INSERT_NO_CONTENT) return inserted;
+  if (inserted != INSERT_DONE && inserted != INSERT_NO_CONTENT) {
+    // A parse the document stopped goes on, when it is resumed, after the
+    // element that stopped it.
+    state->SetCurrentCascadeNode(level.cascade);
+    return inserted;
+  }
   if (inserted == INSERT_NO_CONTENT) return 0;
   CascadeNode* own = level.cascade->Next();
   if (own && own->Element() != node) own = nullptr;

@@ -5,8 +5,8 @@
 // document order), attributes and text.
 #pragma once
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,6 +45,13 @@ inline std::string Narrow(const uni_char* text, int32_t length) {
 }
 
 inline std::string NodeText(const MarkupNode* node) {
+  // Text is read by its length: it may hold a NUL.
+  if (node->IsText()) return Narrow(node->GetTextData(), node->GetOwnTextLength());
+  if (node->Type() == NODE_TYPE_TEXT_GROUP) {
+    std::string out;
+    for (const MarkupNode* part = node->FirstChildNode(); part; part = part->NextSiblingNode()) out += NodeText(part);
+    return out;
+  }
   TextBuffer buffer;
   if (node->AppendTextContent(nullptr, &buffer) != STATUS_OK) return "<no memory>";
   return Narrow(buffer.CStr(), buffer.Length());
