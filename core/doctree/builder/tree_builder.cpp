@@ -29,6 +29,9 @@ constexpr int32_t PASS_TABLES_BIT = 8192;
 constexpr int32_t TYPE_MASK = 1023;
 constexpr int32_t RAW_END_OF_DATA = -3;
 constexpr int32_t TITLE_TEXT_LIMIT = 120;
+// Style and script text is taken before its end tag once more than this
+// is waiting.
+constexpr int32_t RAW_PIECE_MINIMUM = 2000;
 // The noscript element shows its content (set at insertion).
 constexpr int32_t ATTR_PRIVATE_SHOWN_NOSCRIPT = 50;
 constexpr int32_t MAX_PENDING = 8;
@@ -326,13 +329,59 @@ int32_t AppendRawText(Run& run, Level& level, const uni_char* text, int32_t leng
 
 // Raw content up to the element's end tag: the end tag's kind, TOKEN_NEED_MORE
 // or RAW_END_OF_DATA; with keep the text is inserted.
+// Where the waiting content of a style or script may be cut now: before the
+// first text that may begin its end tag, else at its last '<', and never
+// inside a comment that is still open (an end tag in one does not count).
+const uni_char* RawCut(const uni_char* start, const uni_char* end, const char* name) noexcept {
+  const uni_char* last = nullptr;
+  for (const uni_char* p = start; p < end; ++p) {
+    if (*p != '<') continue;
+    if (end - p >= 4 && p[1] == '!' && p[2] == '-' && p[3] == '-') {
+      const uni_char* q = p + 4;
+      while (end - q >= 3 && !(q[0] == '-' && q[1] == '-' && q[2] == '>')) ++q;
+      if (end - q < 3) return p;
+      p = q + 2;
+      continue;
+    }
+    if (end - p >= 2 && p[1] == '/') {
+      bool may_be_end_tag = true;
+      for (int32_t i = 0; name[i] && p + 2 + i < end; ++i) {
+        uni_char c = p[2 + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<uni_char>(c + 32);
+        if (c != static_cast<uni_char>(name[i])) {
+          may_be_end_tag = false;
+          break;
+        }
+      }
+      if (may_be_end_tag) return p;
+    }
+    last = p;
+  }
+  return last ? last : end;
+}
+
 int32_t ReadRaw(Run& run, Level& level, bool keep, bool decode) noexcept {
   const int32_t end_kind = TOKEN_END_TAG + level.element->Type();
   const uni_char* text = nullptr;
   int32_t length = 0;
   const int32_t kind = run.lexer->GetRawTextUntilEndTag(run.state, end_kind, run.position, &text, &length, run.end,
                                                         run.more);
-  if (kind == TOKEN_NEED_MORE) return kind;
+  if (kind == TOKEN_NEED_MORE) {
+    // Style and script text waits for its end tag only while there is
+    // little of it; a longer one is taken in pieces.
+    const bool pieces = IsHtml(level.element, HTML_ELEMENT_STYLE) || IsHtml(level.element, HTML_ELEMENT_SCRIPT);
+    if (keep && pieces && run.end - *run.position > RAW_PIECE_MINIMUM) {
+      const uni_char* cut =
+          RawCut(*run.position, run.end, IsHtml(level.element, HTML_ELEMENT_STYLE) ? "style" : "script");
+      if (cut > *run.position) {
+        const int32_t inserted = AppendRawText(run, level, *run.position, static_cast<int32_t>(cut - *run.position),
+                                               false);
+        if (inserted < 0) return inserted;
+        *run.position = cut;
+      }
+    }
+    return kind;
+  }
   if (keep && text) {
     const int32_t inserted = AppendRawText(run, level, text, length, decode);
     if (inserted < 0) return inserted;
@@ -1370,10 +1419,7 @@ int32_t MarkupNode::LayOutInsertedNode(MarkupDocState* state, CascadeNode* paren
   if (!layout) return 0;
   CascadeNode* node = parent_cascade->PushChild(this);
   if (!node) return STATUS_NO_MEMORY.Value();
-  if (!layout->IsLayoutSuspended() && !HasState(STATE_STYLE_COMPUTED)) {
-    layout->ApplyPseudoClassState(this);
-    SetState(STATE_STYLE_COMPUTED, true);
-  }
+  if (!layout->IsLayoutSuspended() && !HasState(STATE_STYLE_COMPUTED)) layout->ApplyPseudoClassState(this);
   if (!layout->ComputeStyle(parent_cascade, node, box_keeps_style)) return STATUS_NO_MEMORY.Value();
   const int32_t kind = GeneratedKind();
   if ((kind == GENERATED_BEFORE || kind == GENERATED_AFTER) && !layout->GivesContent(node)) {

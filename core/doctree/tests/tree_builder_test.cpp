@@ -195,6 +195,48 @@ TEST_F(TreeBuilderTest, ABlockingScriptSuspendsTheParseWhichResumesAfterIt) {
   ExpectAllReturned();
 }
 
+TEST_F(TreeBuilderTest, StyleTextWaitsForItsEndTagWhileAtMost2000CharactersWait) {
+  struct Row {
+    std::string content;
+    // Chunks fed before the first text is taken.
+    size_t waits;
+  } rows[] = {
+      {std::string(5000, 'a'), 4},
+      {[] {
+         std::string text;
+         while (text.size() < 5000) text += "p{}<b ";
+         return text;
+       }(),
+       4},
+      // The end tag inside a comment does not count, nor does text taken
+      // into a comment still open.
+      {"<!-- </style> " + std::string(3000, 'a') + " -->" + std::string(1000, 'b'), 6},
+  };
+  for (const Row& row : rows) {
+    TreeFeeder feeder;
+    const std::u16string text = Wide("<style>" + row.content + "</style>x");
+    feeder.Feed(text.substr(0, 7), true);
+    MarkupNode* style = ElementsOfType(feeder.Root(), HTML_ELEMENT_STYLE).at(0);
+    size_t fed = 7;
+    for (size_t chunk = 1; fed < text.size(); ++chunk) {
+      const std::u16string piece = text.substr(fed, 500);
+      fed += piece.size();
+      feeder.Feed(piece, fed < text.size());
+      const size_t taken = style->FirstChild() ? NodeText(style->FirstChildNode()).size() : 0;
+      if (chunk <= row.waits) {
+        EXPECT_EQ(taken, 0u) << row.content.substr(0, 20) << " chunk " << chunk;
+      } else if (fed < 7 + row.content.size()) {
+        EXPECT_GT(taken, 0u) << row.content.substr(0, 20) << " chunk " << chunk;
+        EXPECT_LE(feeder.Pending().size(), 2000u + 500u);
+      }
+    }
+    ASSERT_TRUE(feeder.Finished());
+    EXPECT_EQ(NodeText(style->FirstChildNode()), row.content);
+    EXPECT_EQ(NodeText(static_cast<MarkupNode*>(feeder.State().BodyElement()->FirstChild())), "x");
+  }
+  ExpectAllReturned();
+}
+
 TEST_F(TreeBuilderTest, ASecondHtmlOrBodyTagAddsTheAttributesTheElementLacks) {
   HostDouble host;
   FeedOptions options;
