@@ -717,6 +717,79 @@ inline constexpr TagSoupRow TAG_SOUP_ROWS[] = {
          "      \"a\"\n"
          "    <pre>\n"
          "      \"b\"\n"},
+    {"<map>a</map>b",
+         "<html> o1 c\n"
+         "  <body> o1 c\n"
+         "    <map> c\n"
+         "      \"a\"\n"
+         "    \"b\"\n"},
+    {"<html><map><b>a</b></map>c",
+         "<html>\n"
+         "  <body> o1 c\n"
+         "    <map> c\n"
+         "      <b> c\n"
+         "        \"a\"\n"
+         "    \"c\"\n"},
+    {"<table><tr><td>a<b>b</td>c</table>d",
+         "<html> o1 c\n"
+         "  <head> o1 c\n"
+         "  <body> o1 c\n"
+         "    <table> c\n"
+         "      <tbody> o1 c\n"
+         "        <tr>\n"
+         "          <td> c\n"
+         "            \"a\"\n"
+         "            <b>\n"
+         "              \"b\"\n"
+         "          <caption> o7 c\n"
+         "            \"c\"\n"
+         "    \"d\"\n"},
+    {"<div><b>a</div>b</b>c",
+         "<html> o1 c\n"
+         "  <head> o1 c\n"
+         "  <body> o1 c\n"
+         "    <div> e#6\n"
+         "      <b> c\n"
+         "        \"a\" *\n"
+         "        \"b\"\n"
+         "    \"c\"\n"},
+    {"<h1>a<h2>b</h2>c",
+         "<html> o1 c\n"
+         "  <head> o1 c\n"
+         "  <body> o1 c\n"
+         "    <h1>\n"
+         "      \"a\"\n"
+         "      <h2> c\n"
+         "        \"b\"\n"
+         "      \"c\"\n"},
+    {"<dl><dd>a<p>b<dt>c</dl>",
+         "<html> o1 c\n"
+         "  <head> o1 c\n"
+         "  <body> o1 c\n"
+         "    <dl> c\n"
+         "      <dd>\n"
+         "        \"a\"\n"
+         "        <p>\n"
+         "          \"b\"\n"
+         "      <dt>\n"
+         "        \"c\"\n"},
+    {"<textarea></textarea>",
+         "<html> o1 c\n"
+         "  <head> o1 c\n"
+         "  <body> o1 c\n"
+         "    <textarea> c\n"},
+    {"<p>a<table><tr><td>b</table>c",
+         "<html> o1 c\n"
+         "  <head> o1 c\n"
+         "  <body> o1 c\n"
+         "    <p>\n"
+         "      \"a\"\n"
+         "      <table> c\n"
+         "        <tbody> o1 c\n"
+         "          <tr>\n"
+         "            <td>\n"
+         "              \"b\"\n"
+         "      \"c\"\n"},
 };
 
 }  // namespace tree_builder_test
