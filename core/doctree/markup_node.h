@@ -495,6 +495,9 @@ class MarkupNode : public TreeNode {
   // (type 0) holds it.
   using TreeNode::AppendTo;
   bool IsInDocument() const noexcept;
+  // The deepest last descendant (the node itself without children), a
+  // text group standing for its records.
+  MarkupNode* LastDescendantNode() const noexcept;
   // Links the node as the parent's last child, then InsertIntoDocument.
   Status AppendTo(const DocumentContext& context, MarkupNode* parent, bool relayout) noexcept;
   // The document element, the body, the marking and the page's notice of a

@@ -893,7 +893,7 @@ bool EndTagMatches(const Run& run, const MarkupNode* node, int32_t type) noexcep
 // The node after which an element that ends while the current element is
 // open ends: the current element's deepest last descendant.
 void SetEndTagNode(MarkupNode* element, MarkupNode* current) noexcept {
-  MarkupNode* last = static_cast<MarkupNode*>(current->LastDescendant());
+  MarkupNode* last = current->LastDescendantNode();
   element->SetEndTagNode(last);
   last->SetCarriesEndTag(true);
 }
@@ -1165,7 +1165,7 @@ int32_t HandleEndTag(Run& run, Level& level, bool* ended) noexcept {
     if (allowed && (type == HTML_ELEMENT_DIV || IsHeading(type)) && current->HasOpenElementInScope(HTML_ELEMENT_SPAN))
       allowed = false;
     if (allowed) {
-      MarkupNode* last = static_cast<MarkupNode*>(current->LastDescendant());
+      MarkupNode* last = current->LastDescendantNode();
       if (a->Type() != TOKEN_UNKNOWN_TAG) SetEndTagNode(a, current);
       if (!a_inline) {
         for (MarkupNode* up = current->ParentNode(); up && up != a; up = up->ParentNode()) {

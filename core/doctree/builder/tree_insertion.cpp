@@ -139,6 +139,12 @@ void MarkupNode::ClearSelectorDependencies(uint32_t flags) noexcept {
   if (flags & 0x80) SetState(STATE_BEFORE_RULE, false);
 }
 
+MarkupNode* MarkupNode::LastDescendantNode() const noexcept {
+  MarkupNode* last = static_cast<MarkupNode*>(LastDescendant());
+  MarkupNode* parent = last->ParentNode();
+  return parent && parent->Type() == NODE_TYPE_TEXT_GROUP ? parent : last;
+}
+
 bool MarkupNode::IsInDocument() const noexcept {
   const MarkupNode* top = this;
   while (top->ParentNode()) top = top->ParentNode();
@@ -214,7 +220,7 @@ bool MarkupNode::DetachFromParent(const DocumentContext& context, MarkupNode* st
     end->SetCarriesEndTag(false);
     MarkupNode* replacement = nullptr;
     if (MarkupNode* previous = PrevSiblingNode())
-      replacement = static_cast<MarkupNode*>(previous->LastDescendant());
+      replacement = previous->LastDescendantNode();
     else if (up != parent)
       replacement = parent;
     up->SetEndTagNode(replacement);

@@ -103,7 +103,10 @@ inline std::string Attributes(const MarkupNode* node, bool sorted) {
 inline std::string Dump(const MarkupNode* root) {
   std::map<const TreeNode*, int> numbers;
   int n = 0;
-  for (const TreeNode* walk = root->FirstChild(); walk; walk = walk->Next()) numbers[walk] = ++n;
+  for (const TreeNode* walk = root->FirstChild(); walk; walk = walk->Next()) {
+    numbers[walk] = ++n;
+    if (static_cast<const MarkupNode*>(walk)->Type() == NODE_TYPE_TEXT_GROUP) walk = walk->LastDescendant();
+  }
   std::string out;
   for (const TreeNode* walk = root->FirstChild(); walk; walk = walk->Next()) {
     const MarkupNode* node = static_cast<const MarkupNode*>(walk);

@@ -351,6 +351,19 @@ TEST_F(TreeBuilderTest, RemovingAnEndTagNodeMovesItBeforeTheSubtree) {
   ExpectAllReturned();
 }
 
+TEST_F(TreeBuilderTest, AnEndTagNodeIsATextGroupNotOneOfItsRecords) {
+  {
+    TreeFeeder feeder;
+    feeder.Feed(Wide("<b><i>" + std::string(40000, 'x') + "</b>y"), false);
+    MarkupNode* b = ElementsOfType(feeder.Root(), HTML_ELEMENT_B).at(0);
+    MarkupNode* end = b->GetEndTagNode(false);
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->Type(), NODE_TYPE_TEXT_GROUP);
+    EXPECT_TRUE(end->CarriesEndTag());
+  }
+  ExpectAllReturned();
+}
+
 TEST_F(TreeBuilderTest, OutOfMemoryIsReportedAndLeavesAConsistentTree) {
   const std::u16string text =
       u"<!DOCTYPE html><title>t</title><p class=a>x<b>y<table><td>z</table><div>q</p>"
