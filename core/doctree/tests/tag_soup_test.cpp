@@ -2,6 +2,7 @@
 // the same markup split at every offset giving the same tree.
 #include "core/doctree/tests/doctree_fixture.h"
 #include "core/doctree/tests/tag_soup_rows.h"
+#include "core/doctree/tests/tree_builder_doubles.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
 
 namespace tree_builder_test {
@@ -19,6 +20,18 @@ FeedOptions OptionsOf(const TagSoupRow& row) {
 TEST_F(TagSoupTest, EachRowBuildsItsTree) {
   for (const TagSoupRow& row : TAG_SOUP_ROWS) {
     EXPECT_EQ(DumpOf(row.markup, OptionsOf(row)), row.dump) << row.markup;
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(TagSoupTest, ALayoutThatBoxesEveryNodeChangesNoTree) {
+  for (const TagSoupRow& row : TAG_SOUP_ROWS) {
+    LayoutDouble layout;
+    PageDouble page;
+    FeedOptions options = OptionsOf(row);
+    options.layout = &layout;
+    options.page = &page;
+    EXPECT_EQ(DumpOf(row.markup, options), row.dump) << row.markup;
   }
   ExpectAllReturned();
 }
