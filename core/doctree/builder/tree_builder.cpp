@@ -105,9 +105,14 @@ struct Run {
   TreeBuilderHost* host;
   ElementInsertionHooks* hooks;
   MarkupNode* root;
-  // Tokens the builder made or gave back without text, last in first out;
-  // they come before the lexer's own pushed-back token.
-  int32_t pending[MAX_PENDING];
+  // Tokens the builder made, and text and end tags it gave back, last in
+  // first out; they come before the lexer's own pushed-back token.
+  struct Pending {
+    int32_t kind;
+    const uni_char* text;
+    int32_t length;
+  };
+  Pending pending[MAX_PENDING];
   int32_t pending_count = 0;
   // The token being handled.
   int32_t kind = 0;
@@ -118,6 +123,8 @@ struct Run {
   TokenAttribute* tag_attributes = nullptr;
   // Reads since one that consumed text.
   int32_t stalled = 0;
+  // The token came from the lexer's tokenizer, not a raw reader.
+  bool lexed = false;
 
   bool Scripting() const noexcept { return state->RunScripts(); }
   bool Preference(int32_t which) const noexcept { return host && host->DisplayPreference(which); }
@@ -132,16 +139,19 @@ struct Level {
 
 int32_t LoadLevel(Run& run, MarkupNode* element, int32_t depth, MarkupNode* resume, CascadeNode* cascade);
 
-void Push(Run& run, int32_t kind) noexcept {
-  if (run.pending_count < MAX_PENDING) run.pending[run.pending_count++] = kind;
+void Push(Run& run, int32_t kind, const uni_char* text = nullptr, int32_t length = 0) noexcept {
+  if (run.pending_count < MAX_PENDING) run.pending[run.pending_count++] = Run::Pending{kind, text, length};
 }
 
-// The token is given back: one with text or attributes to the lexer.
+// The token is given back: a tag or declaration with its attributes to the
+// lexer, anything else to the builder's own list.
 void GiveBack(Run& run) noexcept {
-  if ((run.kind & IMPLIED_BIT) || run.text == nullptr)
-    Push(run, run.kind);
-  else
+  const bool has_attributes = run.tag_attributes && run.text && !(run.kind & IMPLIED_BIT) &&
+                              run.kind != TOKEN_TEXT && run.kind != TOKEN_CDATA;
+  if (has_attributes)
     run.lexer->PushBack(run.kind, run.text, run.length);
+  else
+    Push(run, run.kind, run.text, run.length);
 }
 
 void GiveBackAndClose(Run& run, int32_t type, int32_t extra_bits = 0) noexcept {
@@ -151,10 +161,12 @@ void GiveBackAndClose(Run& run, int32_t type, int32_t extra_bits = 0) noexcept {
 
 bool TakePending(Run& run) noexcept {
   if (run.pending_count == 0) return false;
-  run.kind = run.pending[--run.pending_count];
-  run.text = nullptr;
-  run.length = 0;
+  const Run::Pending& taken = run.pending[--run.pending_count];
+  run.kind = taken.kind;
+  run.text = taken.text;
+  run.length = taken.length;
   run.tag_attributes = nullptr;
+  run.lexed = false;
   return true;
 }
 
@@ -438,6 +450,7 @@ int32_t ReadToken(Run& run, Level& level) noexcept {
   run.text = nullptr;
   run.length = 0;
   run.tag_attributes = run.attributes;
+  run.lexed = false;
   if (IsHtmlElement(element)) {
     switch (element->Type()) {
       case HTML_ELEMENT_XMP:
@@ -475,9 +488,36 @@ int32_t ReadToken(Run& run, Level& level) noexcept {
         break;
     }
   }
+  run.lexed = true;
   return run.kind = run.lexer->GetNextToken(run.position, &run.text, &run.length, run.attributes,
                                             MarkupLexer::ATTRIBUTE_CAPACITY, run.end, run.more, run.state,
                                             run.host && run.host->IsOpenedByScript());
+}
+
+// The lexer may cut one text into several runs, where the cut falls
+// depending on the data at hand; the rules tell blank text apart, so a
+// blank run takes the runs right after it. False when the text may go on
+// past the data and must be read again with what follows.
+bool JoinBlankText(Run& run, const uni_char* start) noexcept {
+  while (IsBlankText(run.text, run.length)) {
+    const uni_char* text;
+    int32_t length;
+    const int32_t next = run.lexer->GetNextToken(run.position, &text, &length, run.attributes,
+                                                 MarkupLexer::ATTRIBUTE_CAPACITY, run.end, run.more, run.state,
+                                                 run.host && run.host->IsOpenedByScript());
+    if (next == TOKEN_TEXT && text == run.text + run.length) {
+      run.length += length;
+      continue;
+    }
+    if (next == TOKEN_NEED_MORE || (next == TOKEN_END_OF_DATA && run.more)) {
+      *run.position = start;
+      return false;
+    }
+    if (next != TOKEN_END_OF_DATA) run.lexer->PushBack(next, text, length);
+    break;
+  }
+  run.tag_attributes = nullptr;
+  return true;
 }
 
 bool TokenImpliesBody(const Run& run, int32_t kind) noexcept {
@@ -1091,7 +1131,7 @@ int32_t HandleEndTag(Run& run, Level& level, bool* ended) noexcept {
   const bool current_cell = IsHtml(current, HTML_ELEMENT_TD) || IsHtml(current, HTML_ELEMENT_TH);
   if (type == HTML_ELEMENT_TR && !implied && current_cell && current->Origin() != NODE_ORIGIN_LAYOUT) return 0;
   if (type == HTML_ELEMENT_BR && !implied) {
-    Push(run, HTML_ELEMENT_BR);
+    Push(run, HTML_ELEMENT_BR, nullptr, 0);
     return 0;
   }
   if (implied && (IsOneOf(current->Origin(), {NODE_ORIGIN_IMPLIED, NODE_ORIGIN_LAYOUT, NODE_ORIGIN_IMPLIED_CAPTION}) ||
@@ -1267,8 +1307,9 @@ int32_t LoadLevel(Run& run, MarkupNode* element, int32_t depth, MarkupNode* resu
   for (;;) {
     state->CountTreeStep();
     const uni_char* before = *run.position;
-    const int32_t kind = ReadToken(run, level);
+    int32_t kind = ReadToken(run, level);
     run.stalled = *run.position != before ? 0 : run.stalled + 1;
+    if (kind == TOKEN_TEXT && run.lexed && run.text && !JoinBlankText(run, before)) kind = TOKEN_NEED_MORE;
     if (run.stalled > MAX_STALLED_READS && kind >= 0) {
       run.stalled = 0;
       continue;
