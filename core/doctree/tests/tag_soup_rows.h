@@ -790,6 +790,20 @@ inline constexpr TagSoupRow TAG_SOUP_ROWS[] = {
          "            <td>\n"
          "              \"b\"\n"
          "      \"c\"\n"},
+    {"  x",
+         "<html> o1 c\n"
+         "  <head> o1 c\n"
+         "  <body> o1 c\n"
+         "    \"  x\"\n"},
+    {"<table>  x<tr> </table>",
+         "<html> o1 c\n"
+         "  <head> o1 c\n"
+         "  <body> o1 c\n"
+         "    <table> c\n"
+         "      <caption> o7 c\n"
+         "        \"  x\"\n"
+         "      <tbody> o1 c\n"
+         "        <tr>\n"},
 };
 
 }  // namespace tree_builder_test
