@@ -790,18 +790,18 @@ inline constexpr TagSoupRow TAG_SOUP_ROWS[] = {
          "            <td>\n"
          "              \"b\"\n"
          "      \"c\"\n"},
-    {"  x",
+    {"  < x",
          "<html> o1 c\n"
          "  <head> o1 c\n"
          "  <body> o1 c\n"
-         "    \"  x\"\n"},
-    {"<table>  x<tr> </table>",
+         "    \"  < x\"\n"},
+    {"<table>  < x<tr> </table>",
          "<html> o1 c\n"
          "  <head> o1 c\n"
          "  <body> o1 c\n"
          "    <table> c\n"
          "      <caption> o7 c\n"
-         "        \"  x\"\n"
+         "        \"  < x\"\n"
          "      <tbody> o1 c\n"
          "        <tr>\n"},
 };
