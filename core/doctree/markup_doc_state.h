@@ -14,7 +14,10 @@
 #include "core/xml/xml_decl_info.h"
 
 class CascadeNode;
+class ElementInsertionHooks;
 class MarkupEnvironment;
+class PageDocumentView;
+class TreeBuilderHost;
 struct AttributeUrlDocument;
 struct MarkupComment;
 
@@ -196,6 +199,32 @@ class MarkupDocState {
     refresh_delay_ = static_cast<int16_t>(delay < -1 ? -1 : delay > INT16_MAX ? INT16_MAX : delay);
   }
 
+  // Not owned: the document element and the body (or frameset).
+  MarkupNode* DocumentElement() const noexcept { return document_element_; }
+  void SetDocumentElement(MarkupNode* element) noexcept { document_element_ = element; }
+  MarkupNode* BodyElement() const noexcept { return body_element_; }
+  void SetBodyElement(MarkupNode* body) noexcept { body_element_ = body; }
+  // A script failed to run: noscript content is shown.
+  bool NoscriptShown() const noexcept { return noscript_shown_; }
+  void SetNoscriptShown(bool shown) noexcept { noscript_shown_ = shown; }
+  // What the tree builder asks above the tree and the hooks it inserts
+  // through; not owned, null for none.
+  TreeBuilderHost* BuilderHost() const noexcept { return builder_host_; }
+  void SetBuilderHost(TreeBuilderHost* host) noexcept { builder_host_ = host; }
+  ElementInsertionHooks* InsertionHooks() const noexcept { return insertion_hooks_; }
+  void SetInsertionHooks(ElementInsertionHooks* hooks) noexcept { insertion_hooks_ = hooks; }
+  // The page view the builder's insertions tell; not owned.
+  PageDocumentView* PageView() const noexcept { return page_view_; }
+  void SetPageView(PageDocumentView* page) noexcept { page_view_ = page; }
+
+  // The element at whose level the builder last turned an unmatched p end
+  // tag into a p; not owned.
+  MarkupNode* ParagraphConversion() const noexcept { return p_conversion_; }
+  void SetParagraphConversion(MarkupNode* element) noexcept { p_conversion_ = element; }
+  // Token-loop steps of the tree builder, for its bounds.
+  int64_t TreeSteps() const noexcept { return tree_steps_; }
+  void CountTreeStep() noexcept { ++tree_steps_; }
+
   // Not owned: where the parse stands in the cascade chain.
   CascadeNode* CurrentCascadeNode() const noexcept { return cascade_node_; }
   void SetCurrentCascadeNode(CascadeNode* node) noexcept { cascade_node_ = node; }
@@ -245,6 +274,8 @@ class MarkupDocState {
   int32_t form_control_count_ = 0;
   int32_t object_count_ = 0;
   MarkupNode* current_form_ = nullptr;
+  MarkupNode* document_element_ = nullptr;
+  MarkupNode* body_element_ = nullptr;
   bool has_content_ = false;
   bool frameset_document_ = false;
   bool incremental_layout_ = false;
@@ -258,6 +289,7 @@ class MarkupDocState {
   CascadeNode* cascade_node_ = nullptr;
   bool inside_link_ = false;
   bool end_of_data_ = false;
+  bool noscript_shown_ = false;
   Own<uni_char[]> description_;
   Own<uni_char[]> doctype_name_;
   Own<uni_char[]> doctype_public_;
@@ -279,4 +311,9 @@ class MarkupDocState {
   bool shown_ = false;
   MarkupEnvironment* environment_ = nullptr;
   DocumentModeHost* mode_host_ = nullptr;
+  TreeBuilderHost* builder_host_ = nullptr;
+  ElementInsertionHooks* insertion_hooks_ = nullptr;
+  PageDocumentView* page_view_ = nullptr;
+  int64_t tree_steps_ = 0;
+  MarkupNode* p_conversion_ = nullptr;
 };

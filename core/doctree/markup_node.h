@@ -15,8 +15,12 @@
 #include "core/doctree/attr_entry.h"
 #include "core/doctree/tree_node.h"
 
+class CascadeNode;
 class LayoutBox;
+class LayoutContext;
 class ListHead;
+class PageDocumentView;
+struct DocumentContext;
 class MarkupDocState;
 struct TokenAttribute;
 class TextBuffer;
@@ -476,6 +480,65 @@ class MarkupNode : public TreeNode {
   // for null. Raises.
   static void AppendEscapedText(TextBuffer* buffer, bool convert_all, const uni_char* text,
                                 bool as_attribute_value);
+
+  // Dirty marking; without a page view box and structure marking do
+  // nothing. count is a number of following siblings (INT_MAX: all).
+  void MarkPropsDirty(PageDocumentView* page, int32_t count, bool include_self) noexcept;
+  void MarkBoxDirty(PageDocumentView* page, bool box_too, bool mark_origin) noexcept;
+  void MarkStructureDirty(PageDocumentView* page, int32_t count) noexcept;
+  // Selector-matching flags: 0x10 first-line, 0x20 first-letter, 0x40
+  // ::after, 0x80 ::before, 0x30F and 0x1FFF000 dynamic pseudo-classes.
+  void NoteSelectorDependencies(uint32_t flags) noexcept;
+  void ClearSelectorDependencies(uint32_t flags) noexcept;
+
+  // Tree insertion and removal. A node is in the document when a root
+  // (type 0) holds it.
+  using TreeNode::AppendTo;
+  bool IsInDocument() const noexcept;
+  // The deepest last descendant (the node itself without children), a
+  // text group standing for its records.
+  MarkupNode* LastDescendantNode() const noexcept;
+  // Links the node as the parent's last child, then InsertIntoDocument.
+  Status AppendTo(const DocumentContext& context, MarkupNode* parent, bool relayout) noexcept;
+  // The document element, the body, the marking and the page's notice of a
+  // node just linked.
+  Status InsertIntoDocument(const DocumentContext& context, bool relayout) noexcept;
+  // End-tag nodes inside the subtree move out of it (up to the stop
+  // element, excluded), the page forgets the node, it is unlinked; true
+  // when nothing else refers to the subtree and it may be deleted.
+  bool DetachFromParent(const DocumentContext& context, MarkupNode* stop) noexcept;
+  bool ReleaseReferences(const DocumentContext& context, bool keep) noexcept;
+  void RemoveFromDocument(const DocumentContext& context, bool keep) noexcept;
+
+  // The HTML tree builder: reads tokens from *position up to end and builds
+  // this element's content, one call (one level deeper) for each child that
+  // can hold content. Answers a LOAD_* result, STATUS_NO_MEMORY's value, or
+  // an insertion result that stops the parse.
+  int32_t LoadMarkup(MarkupDocState* state, const uni_char** position, const uni_char* end,
+                     bool more_data_may_come, int32_t depth, MarkupNode* resume_target,
+                     CascadeNode* cascade, LayoutContext* layout) noexcept;
+  // Builds a body (origin 1) under this html element (or root) and moves
+  // the element that needed it into the body; LOAD_RESTART or
+  // STATUS_NO_MEMORY's value.
+  int32_t CreateImpliedBody(MarkupDocState* state, CascadeNode* cascade, LayoutContext* layout) noexcept;
+  // On the root: the chain is built down to the saved resume element again;
+  // 0 or STATUS_NO_MEMORY's value.
+  int32_t PrepareResume(MarkupDocState* state, CascadeNode* cascade, LayoutContext* layout) noexcept;
+  // Styles the node just inserted under the parent's cascade node and, with
+  // make_box, makes its box: INSERT_DONE, INSERT_REFUSED_HERE (with move the
+  // node and its following siblings now follow the parent), INSERT_STOP,
+  // INSERT_NOT_NOW or STATUS_NO_MEMORY's value. Without layout 0.
+  int32_t LayOutInsertedNode(MarkupDocState* state, CascadeNode* parent_cascade, LayoutContext* layout,
+                             bool reflow, bool move, bool box_keeps_style, bool make_box) noexcept;
+  // Each child of origin 4 is replaced by its children.
+  void UnwrapGeneratedWrappers(const DocumentContext& context) noexcept;
+  // Tag-soup tests of the builder.
+  bool IsEmptyElement(const MarkupDocState* state) const noexcept;
+  bool HasOpenElementInScope(int32_t type) const noexcept;
+  bool HasOpenTableAncestor() const noexcept;
+  bool IsInsideOpenForm() const noexcept;
+  // Open: without an end-tag node.
+  bool IsOpenElement() const noexcept { return GetEndTagNode(false) == nullptr; }
 
  private:
   static constexpr uint32_t TYPE_END_TAG_CARRIER = 1u << 28;

@@ -1,0 +1,41 @@
+// What tree insertion, removal and dirty marking tell the page document that
+// shows the tree (its layout state, window, listeners and script wrappers).
+// Without one (a null view) only the tree and its flags change.
+#pragma once
+
+#include <cstdint>
+
+class MarkupDocState;
+class MarkupNode;
+
+class PageDocumentView {
+ public:
+  virtual ~PageDocumentView();
+  virtual bool IsShown() = 0;
+  // Posts nothing while a reflow message is pending.
+  virtual void PostReflowMessage() = 0;
+  virtual void RequestFullLayout() = 0;
+  // The document view's two remembered layout positions.
+  virtual void ClearRememberedPositions() = 0;
+  // A frameset or frame change; true when the page handled it.
+  virtual bool HandleFrameChange(MarkupNode* element) = 0;
+  virtual void RequestFrameLayout() = 0;
+  // An SVG foreignObject's layout change goes to the SVG service.
+  virtual void SvgLayoutChange(MarkupNode* foreign_object) = 0;
+  // The element's layout box is told it is dirty.
+  virtual void TellBoxDirty(MarkupNode* element) = 0;
+  // Tree listeners and the script environment: a node entered the document.
+  virtual void NodeInserted(MarkupNode* node) = 0;
+  // The page forgets the node (index, focus, hover, selection) and the
+  // script environment is told.
+  virtual void NodeRemoved(MarkupNode* node) = 0;
+  // The node's box and what the page keeps about it go.
+  virtual void ReleaseNode(MarkupNode* node) = 0;
+  // A script object still refers to the node.
+  virtual bool HasScriptWrapper(MarkupNode* node) = 0;
+};
+
+struct DocumentContext {
+  PageDocumentView* page = nullptr;
+  MarkupDocState* state = nullptr;
+};

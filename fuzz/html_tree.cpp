@@ -1,0 +1,80 @@
+// The tree builder over arbitrary text, read as UTF-16 or as Latin-1, in
+// quirks or standards mode, with or without scripts, and with a layout that
+// refuses, stops or cannot yet box one element type: the text cut at up to
+// three seams gives the whole parse's tree; the tree's links agree, no
+// level is deeper than the limit, every end-tag node lies in the tree and
+// carries its flag, the steps are bounded by the text, and freeing the tree
+// gives every namespace count and the budget back.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/doctree/tests/tree_builder_doubles.h"
+#include "core/doctree/tests/tree_builder_feeder.h"
+#include "fuzz/markup_fuzz.h"
+
+namespace {
+
+using fuzz::Check;
+using namespace tree_builder_test;
+
+struct Segment {
+  const char16_t* start;
+  uint32_t length;
+};
+
+void CheckTree(const MarkupNode* root) {
+  for (const TreeNode* walk = root; walk; walk = walk->Next()) {
+    const MarkupNode* node = static_cast<const MarkupNode*>(walk);
+    Check(node->Depth() <= LOAD_DEPTH_LIMIT + 2);
+    const TreeNode* previous = nullptr;
+    for (const TreeNode* child = walk->FirstChild(); child; child = child->NextSibling()) {
+      Check(child->Parent() == walk);
+      Check(child->PrevSibling() == previous);
+      previous = child;
+    }
+    Check(walk->LastChild() == previous);
+    if (const MarkupNode* end = node->GetEndTagNode(false)) {
+      Check(root->IsAncestorOf(end));
+      Check(end->CarriesEndTag());
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 4) return 0;
+  fuzz::WithMarkupCore([&] {
+    fuzz::MarkupBalance balance(MarkupModule::ActiveRegistry());
+    const std::u16string text = fuzz::SeamTestText(data, size);
+    LayoutDouble layout;
+    static constexpr int32_t ANSWERS[] = {INSERT_REFUSED_HERE, INSERT_STOP, INSERT_NOT_NOW, 0};
+    layout.answers = {{256 + data[1] % 109, 0, ANSWERS[(data[0] >> 4) & 3]}};
+    FeedOptions options;
+    options.standards = data[0] & 2;
+    options.scripting = !(data[0] & 4);
+    if (data[0] & 8) options.layout = &layout;
+    std::string whole;
+    {
+      TreeFeeder feeder(options);
+      Check(feeder.Root() != nullptr);
+      feeder.Feed(text, false);
+      Check(feeder.Finished() || feeder.Last() == INSERT_STOP);
+      CheckTree(feeder.Root());
+      Check(feeder.State().TreeSteps() <= static_cast<int64_t>(text.size() + 2) * (LOAD_DEPTH_LIMIT + 1) * 4);
+      whole = Dump(feeder.Root());
+    }
+    std::vector<std::u16string> chunks;
+    for (const Segment& segment : fuzz::CutAtSeams<Segment>(text, data))
+      chunks.emplace_back(segment.start, segment.length);
+    {
+      TreeFeeder feeder(options);
+      feeder.FeedChunks(chunks);
+      CheckTree(feeder.Root());
+      if (feeder.Finished()) Check(Dump(feeder.Root()) == whole);
+    }
+    balance.CheckBack();
+  });
+  return 0;
+}
