@@ -256,9 +256,9 @@ Status MarkupDocState::RestartParse(MarkupNode* element, const PendingScriptValu
   }
   // The script that ran stays; what was parsed after it while it was
   // pending goes.
-  MarkupNode* script = values.element && element->IsAncestorOf(values.element) ? values.element : element;
+  MarkupNode* script = values.element ? values.element : element;
   MarkupNode* after_script = static_cast<MarkupNode*>(script->NextAfterSubtree());
-  if (script != element && script->Origin() == NODE_ORIGIN_DEFERRED_EVENTS &&
+  if (script->Origin() == NODE_ORIGIN_DEFERRED_EVENTS &&
       CommitProvisional(script, after_script) == STATUS_NO_MEMORY)
     out_of_memory_ = true;
   for (MarkupNode* node = after_script; node;) {

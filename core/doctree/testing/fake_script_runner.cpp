@@ -250,7 +250,14 @@ MarkupNode* FakeScriptDocument::NewNode(int32_t type) {
 void FakeScriptDocument::AddText(std::u16string_view text) {
   if (text.empty()) return;
   MarkupNode* node = NewNode(NODE_TYPE_TEXT);
-  if (node) node->InitText(text.data(), static_cast<int32_t>(text.size()), false, false).Ignore();
+  if (!node) return;
+  const int32_t origin = node->Origin();
+  if (node->InitText(text.data(), static_cast<int32_t>(text.size()), false, false).IsError()) {
+    node->Detach();
+    MarkupNode::DeleteSubtree(node);
+    return;
+  }
+  node->SetOrigin(origin);
 }
 
 bool FakeScriptDocument::HasEntry(const MarkupNode* element) const {
