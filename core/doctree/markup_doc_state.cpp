@@ -18,7 +18,11 @@ DocumentModeHost::~DocumentModeHost() = default;
 
 MarkupDocState::MarkupDocState() noexcept { ApplyCompatOverride(false); }
 
-MarkupDocState::~MarkupDocState() = default;
+MarkupDocState::~MarkupDocState() {
+  script_load_queue_.DeleteAll();
+  pending_scripts_.DeleteAll();
+  link_records_.DeleteAll();
+}
 
 MarkupComment* MarkupDocState::StartComment() noexcept {
   comment_ = MakeOwn<MarkupComment>();

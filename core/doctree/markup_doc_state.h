@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/base/containers/list_item.h"
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
+#include "core/doctree/script_load_queue.h"
+#include "core/doctree/script_queue.h"
 #include "core/encodings/charsets/script_families.h"
 #include "core/base/strings/uni_char.h"
 #include "core/url/url_handle.h"
@@ -113,6 +116,10 @@ class MarkupDocState {
   // Not owned.
   MarkupNode* CurrentForm() const noexcept { return current_form_; }
   void SetCurrentForm(MarkupNode* form) noexcept { current_form_ = form; }
+  int32_t LastFormNumber() const noexcept { return form_number_; }
+  void SetLastFormNumber(int32_t number) noexcept { form_number_ = number; }
+  bool CurrentFormClosed() const noexcept { return form_closed_; }
+  void SetCurrentFormClosed(bool closed) noexcept { form_closed_ = closed; }
 
   bool HasContent() const noexcept { return has_content_; }
   void SetHasContent() noexcept { has_content_ = true; }
@@ -251,6 +258,54 @@ class MarkupDocState {
   int32_t RootViewportOverflow() const noexcept { return root_viewport_overflow_; }
   int32_t BodyViewportOverflow() const noexcept { return body_viewport_overflow_; }
 
+  // The link records (LinkRecord items), owned.
+  ListHead* LinkRecords() noexcept { return &link_records_; }
+
+  // The order of the document's scripts and the text they write.
+  ScriptLoadQueue* GetScriptLoadQueue() noexcept { return &script_load_queue_; }
+  const ScriptLoadQueue* GetScriptLoadQueue() const noexcept { return &script_load_queue_; }
+
+  // The script queue (script_queue.cpp). Not owned; null detaches.
+  void SetScriptQueueHost(ScriptQueueHost* host) noexcept { script_queue_host_ = host; }
+  bool ShowNoscript() const noexcept { return show_noscript_; }
+  void SetShowNoscript(bool show) noexcept { show_noscript_ = show; }
+  bool DelayScripts() const noexcept { return delay_scripts_; }
+  // "Delayed Script Execution", as the page document reads it.
+  void SetDelayScripts(bool delay) noexcept { delay_scripts_ = delay; }
+  bool IsScriptQueued() const noexcept { return script_queued_; }
+  bool IsQueueRunning() const noexcept { return queue_running_; }
+  bool IsStopRequested() const noexcept { return stop_requested_; }
+  MarkupNode* StopElement() const noexcept { return stop_element_; }
+  // The tree builder marks what it makes provisional while this holds.
+  bool HasPendingScripts() const noexcept { return !pending_scripts_.IsEmpty(); }
+  PendingScript* FirstPendingScript() const noexcept {
+    return static_cast<PendingScript*>(pending_scripts_.First());
+  }
+  // Nothing when the element is queued already; STATUS_NO_MEMORY.
+  Status EnqueueScript(MarkupNode* element, int32_t source_offset, bool ready) noexcept;
+  Status ScriptLoaded(MarkupNode* element) noexcept;
+  // STATUS_ERROR when the element is not queued.
+  Status ScriptCancelled(MarkupNode* element) noexcept;
+  Status RunDelayedScripts() noexcept;
+  Status RunQueue() noexcept;
+  // The head script has run.
+  Status ScriptFinished() noexcept;
+  // Parses what the head script wrote in its place; answers 1.
+  Status ResumeAfterScript(bool more) noexcept;
+  // Rolls the parse back to just after the element, with the record's
+  // form and content values.
+  Status RestartParse(MarkupNode* element, const PendingScriptValues& values) noexcept;
+  Status RestartIfAffected(MarkupNode* element) noexcept;
+  // Provisional nodes in [from, until) (until null: to the end) become
+  // source nodes and fire the events they owe; nodes are indexed by name.
+  Status CommitProvisional(MarkupNode* from, MarkupNode* until) noexcept;
+  void DropQueue() noexcept;
+  // The tree builder ends its parse call at the element.
+  void RequestStop(MarkupNode* element) noexcept {
+    stop_requested_ = true;
+    stop_element_ = element;
+  }
+
   // What the document above gives attribute parsing; not owned, null when
   // there is none.
   MarkupEnvironment* Environment() const noexcept { return environment_; }
@@ -260,6 +315,13 @@ class MarkupDocState {
   void FillAttributeUrlDocument(AttributeUrlDocument* document) const noexcept;
 
  private:
+  // The record of the element, or null.
+  PendingScript* FindPendingScript(const MarkupNode* element) const noexcept;
+  // Empties the queue, delaying and running off.
+  void ClearQueue() noexcept;
+  // The head script has run: its record goes, and what was parsed after it
+  // is committed (then, when asked, the queue runs on) or parsed again.
+  Status FinishHead(bool run_queue, bool* restarted) noexcept;
   // Holds a copy of the text, null for an empty one; false when it could
   // not be made (which marks the state out of memory).
   bool StoreText(Own<uni_char[]>* slot, const uni_char* text, int32_t length) noexcept;
@@ -276,6 +338,8 @@ class MarkupDocState {
   MarkupNode* current_form_ = nullptr;
   MarkupNode* document_element_ = nullptr;
   MarkupNode* body_element_ = nullptr;
+  int32_t form_number_ = 0;
+  bool form_closed_ = false;
   bool has_content_ = false;
   bool frameset_document_ = false;
   bool incremental_layout_ = false;
@@ -286,6 +350,17 @@ class MarkupDocState {
   int32_t body_viewport_overflow_ = 12;
   bool xhtml_ = false;
   int32_t media_flags_ = 0;
+  ListHead link_records_;
+  ScriptLoadQueue script_load_queue_{this};
+  bool show_noscript_ = false;
+  bool delay_scripts_ = false;
+  bool script_queued_ = false;
+  bool queue_running_ = false;
+  bool started_synchronously_ = false;
+  bool stop_requested_ = false;
+  MarkupNode* stop_element_ = nullptr;
+  ListHead pending_scripts_;
+  ScriptQueueHost* script_queue_host_ = nullptr;
   CascadeNode* cascade_node_ = nullptr;
   bool inside_link_ = false;
   bool end_of_data_ = false;

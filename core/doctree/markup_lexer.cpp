@@ -587,6 +587,8 @@ int32_t MarkupLexer::ScanComment(MarkupComment* comment, const uni_char** positi
                                  int32_t* length, TokenAttribute* attributes, int32_t /*capacity*/,
                                  const uni_char* end, bool more, MarkupDocState* state) {
   const bool quirks = IsQuirks(state);
+  // Not while a queued script runs: its written text is no end of the data.
+  const bool fallback = quirks && !(state && state->IsQueueRunning());
   const uni_char* start = *position;
   const uni_char* scan_end = more ? end - 1 : end;
   const int32_t held = comment->length;
@@ -658,8 +660,12 @@ int32_t MarkupLexer::ScanComment(MarkupComment* comment, const uni_char** positi
       return TOKEN_NEED_MORE;
     }
     const uni_char* origin;
-    if (!whole(probe_from, &origin)) return fail();
-    return finish(origin, comment->first_gt, probe_from);
+    if (fallback) {
+      if (!whole(probe_from, &origin)) return fail();
+      return finish(origin, comment->first_gt, probe_from);
+    }
+    if (!whole(end, &origin)) return fail();
+    return finish(origin, comment->length ? comment->length : Count(start, end), end);
   }
   if (more) {
     if (comment->nested) return TOKEN_NEED_MORE;
@@ -670,7 +676,7 @@ int32_t MarkupLexer::ScanComment(MarkupComment* comment, const uni_char** positi
   // The data ended for good inside the comment.
   const uni_char* origin;
   if (!whole(end, &origin)) return fail();
-  if (quirks) {
+  if (fallback) {
     comment->state = MarkupComment::STATE_DONE;
     *text = origin;
     *length = comment->length ? comment->length : Count(start, end);

@@ -1,0 +1,349 @@
+#include "core/doctree/script_queue.h"
+
+#include <utility>
+
+#include "core/base/memory/own.h"
+#include "core/doctree/markup_doc_state.h"
+#include "core/doctree/markup_node.h"
+#include "core/doctree/names/markup_codes.h"
+
+ScriptQueueHost::~ScriptQueueHost() = default;
+
+namespace {
+
+// The parent a script's content goes under, passing over generated nodes.
+MarkupNode* ScriptParent(const MarkupNode* element) noexcept { return element->ParentNonGenerated(); }
+
+bool IsFormControl(const MarkupNode* node) noexcept {
+  if (node->GetNamespaceType() != 1) return false;
+  switch (node->Type()) {
+    case HTML_ELEMENT_FORM:
+    case HTML_ELEMENT_INPUT:
+    case HTML_ELEMENT_SELECT:
+    case HTML_ELEMENT_KEYGEN:
+    case HTML_ELEMENT_TEXTAREA:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool SetPrivateFlag(MarkupNode* element, int32_t code) noexcept {
+  return element->SetAttribute(code, ATTR_BOOL, 1, false, ATTR_GROUP_MARKUP, true, false, false, false, false) >= 0;
+}
+
+}  // namespace
+
+bool DeferProvisionalEvent(MarkupNode* element, int32_t event_type) noexcept {
+  if (event_type != EVENT_TYPE_LOAD && event_type != EVENT_TYPE_ERROR) return false;
+  SetPrivateFlag(element, ATTR_PRIVATE_EVENT_RAISED);
+  if (element->Origin() != NODE_ORIGIN_DEFERRED_EVENTS) return false;
+  return SetPrivateFlag(element, event_type == EVENT_TYPE_LOAD ? ATTR_PRIVATE_OWES_LOAD : ATTR_PRIVATE_OWES_ERROR);
+}
+
+PendingScript* MarkupDocState::FindPendingScript(const MarkupNode* element) const noexcept {
+  for (PendingScript* r = FirstPendingScript(); r; r = r->NextScript())
+    if (r->element == element) return r;
+  return nullptr;
+}
+
+Status MarkupDocState::EnqueueScript(MarkupNode* element, int32_t source_offset, bool ready) noexcept {
+  if (FindPendingScript(element)) return STATUS_OK;
+  Own<PendingScript> record = MakeOwn<PendingScript>();
+  if (!record) return STATUS_NO_MEMORY;
+  record->element = element;
+  record->source_offset = source_offset;
+  record->ready = ready;
+  record->form_number = form_number_;
+  record->form_closed = form_closed_;
+  record->no_current_form = current_form_ == nullptr;
+  record->has_content = has_content_;
+  record.release()->AppendTo(&pending_scripts_);
+  script_queued_ = true;
+  return STATUS_OK;
+}
+
+Status MarkupDocState::ScriptLoaded(MarkupNode* element) noexcept {
+  PendingScript* record = FindPendingScript(element);
+  if (!record) {
+    // Not queued: its script runs at once.
+    if (!script_queue_host_) return STATUS_OK;
+    const Status ran = script_queue_host_->RunQueuedScript(element, true);
+    return ran.IsError() ? ran : STATUS_OK;
+  }
+  if (record->ready) return STATUS_OK;
+  record->ready = true;
+  if (!delay_scripts_ && record == FirstPendingScript()) return RunQueue();
+  return STATUS_OK;
+}
+
+Status MarkupDocState::ScriptCancelled(MarkupNode* element) noexcept {
+  PendingScript* record = FindPendingScript(element);
+  if (!record) return STATUS_ERROR;
+  const bool head = record == FirstPendingScript();
+  PendingScript* next = record->NextScript();
+  Own<PendingScript> gone(record);
+  gone->Unlink();
+  if (!head) return STATUS_OK;
+  RETURN_IF_ERROR(CommitProvisional(element, next ? next->element : nullptr));
+  if (!delay_scripts_ && !started_synchronously_) return RunQueue();
+  return STATUS_OK;
+}
+
+Status MarkupDocState::RunDelayedScripts() noexcept {
+  if (!script_queued_) return STATUS_OK;
+  script_queued_ = false;
+  delay_scripts_ = false;
+  return RunQueue();
+}
+
+void MarkupDocState::ClearQueue() noexcept {
+  pending_scripts_.DeleteAll();
+  delay_scripts_ = false;
+  script_queued_ = false;
+  queue_running_ = false;
+  started_synchronously_ = false;
+}
+
+void MarkupDocState::DropQueue() noexcept {
+  if (PendingScript* head = FirstPendingScript()) {
+    if (CommitProvisional(head->element, nullptr) == STATUS_NO_MEMORY) out_of_memory_ = true;
+  }
+  ClearQueue();
+}
+
+Status MarkupDocState::RunQueue() noexcept {
+  if (queue_running_ || !script_queue_host_) return STATUS_OK;
+  ScriptQueueHost* host = script_queue_host_;
+  for (;;) {
+    PendingScript* head = FirstPendingScript();
+    if (!head) {
+      queue_running_ = false;
+      started_synchronously_ = false;
+      if (host->SetUpPresentation() == STATUS_NO_MEMORY) out_of_memory_ = true;
+      return host->PostDataArrived();
+    }
+    if (!head->ready) return STATUS_OK;
+    queue_running_ = true;
+    started_synchronously_ = true;
+    MarkupNode* element = head->element;
+    const bool external = host->HasExternalSource(element);
+    Status answer = script_load_queue_.AddScriptElement(element, external, nullptr);
+    if (!answer.IsError()) answer = host->RunQueuedScript(element, external);
+    if (answer == SCRIPT_NOTHING_RUNS || answer == STATUS_ERROR) {
+      // Done at once: its record goes as ScriptFinished would take it.
+      PendingScript* record = FirstPendingScript();
+      if (record && record->element == element) {
+        bool restarted = false;
+        const Status finished = FinishHead(false, &restarted);
+        if (restarted || finished.IsError()) {
+          queue_running_ = false;
+          started_synchronously_ = false;
+          return finished;
+        }
+        queue_running_ = true;
+      }
+      continue;
+    }
+    if (answer == SCRIPT_QUEUED) {
+      if (PendingScript* record = FindPendingScript(element)) {
+        record->resume_parent = ScriptParent(element);
+        if (record->no_current_form) current_form_ = nullptr;
+        if (!record->form_closed) form_closed_ = false;
+      }
+      started_synchronously_ = false;
+      return STATUS_OK;
+    }
+    if (!answer.IsError()) {
+      queue_running_ = false;
+      started_synchronously_ = false;
+      return answer;
+    }
+    // A failing script: nothing may stay provisional.
+    const Status committed = CommitProvisional(element, nullptr);
+    ClearQueue();
+    host->PostDataArrived().Ignore();
+    return committed == STATUS_NO_MEMORY ? committed : answer;
+  }
+}
+
+Status MarkupDocState::ScriptFinished() noexcept {
+  if (!queue_running_) return STATUS_OK;
+  bool restarted = false;
+  return FinishHead(true, &restarted);
+}
+
+Status MarkupDocState::FinishHead(bool run_queue, bool* restarted) noexcept {
+  queue_running_ = false;
+  PendingScript* head = FirstPendingScript();
+  if (!head) return STATUS_OK;
+  MarkupNode* element = head->element;
+  PendingScript* next = head->NextScript();
+  MarkupNode* until = next ? next->element : nullptr;
+  bool controls_found = false;
+  if (head->form_moved) {
+    for (MarkupNode* node = static_cast<MarkupNode*>(element->Next()); node && node != until;
+         node = static_cast<MarkupNode*>(node->Next())) {
+      if (node->Origin() == NODE_ORIGIN_DEFERRED_EVENTS && IsFormControl(node)) {
+        controls_found = true;
+        break;
+      }
+    }
+    head->form_number = current_form_ ? form_number_ : head->form_number;
+    head->no_current_form = current_form_ == nullptr;
+    if (!controls_found) {
+      for (PendingScript* r = next; r; r = r->NextScript()) {
+        r->form_number = head->form_number;
+        r->no_current_form = head->no_current_form;
+      }
+    }
+  }
+  const PendingScriptValues values = *head;
+  MarkupNode* resume = head->resume_parent;
+  Own<PendingScript> gone(head);
+  gone->Unlink();
+  // A script whose written text was parsed in its place puts that text
+  // before what was parsed provisionally after it: the parse starts again
+  // after the script.
+  if (controls_found || values.wrote || (resume && resume != ScriptParent(element))) {
+    *restarted = true;
+    MarkupNode* at = resume ? resume : ScriptParent(element);
+    return at ? RestartParse(at, values) : STATUS_OK;
+  }
+  const Status committed = CommitProvisional(element, until);
+  if (!run_queue) return committed;
+  const Status ran = RunQueue();
+  return committed == STATUS_NO_MEMORY || ran == STATUS_NO_MEMORY ? STATUS_NO_MEMORY : STATUS_OK;
+}
+
+Status MarkupDocState::CommitProvisional(MarkupNode* from, MarkupNode* until) noexcept {
+  ScriptQueueHost* host = script_queue_host_;
+  Status kept = host && host->HasScriptEnvironment() ? STATUS_OK : STATUS_ERROR;
+  for (MarkupNode* node = from; node && node != until; node = static_cast<MarkupNode*>(node->Next())) {
+    if (node->Origin() == NODE_ORIGIN_DEFERRED_EVENTS) {
+      Status answer = STATUS_OK;
+      if (node->HasAttribute(ATTR_PRIVATE_OWES_LOAD, ATTR_GROUP_MARKUP, true) && kept != STATUS_NO_MEMORY) {
+        if (host) answer = host->HandleEvent(node, EVENT_TYPE_LOAD);
+        node->RemoveAttribute(ATTR_PRIVATE_OWES_LOAD, ATTR_GROUP_MARKUP, true);
+      }
+      if (answer != STATUS_NO_MEMORY && node->HasAttribute(ATTR_PRIVATE_OWES_ERROR, ATTR_GROUP_MARKUP, true)) {
+        if (host) answer = host->HandleEvent(node, EVENT_TYPE_ERROR);
+        node->RemoveAttribute(ATTR_PRIVATE_OWES_ERROR, ATTR_GROUP_MARKUP, true);
+      }
+      node->SetOrigin(NODE_ORIGIN_SOURCE);
+      if (answer.IsError()) kept = answer;
+    }
+    if (!kept.IsError() && host) kept = host->AddToNamedIndex(node);
+  }
+  return kept == STATUS_NO_MEMORY ? STATUS_NO_MEMORY : STATUS_OK;
+}
+
+Status MarkupDocState::RestartParse(MarkupNode* element, const PendingScriptValues& values) noexcept {
+  ScriptQueueHost* host = script_queue_host_;
+  if (!host) return STATUS_ERROR;
+  RETURN_IF_ERROR(host->ReopenAt(values.source_offset));
+  RETURN_IF_ERROR(host->RebuildCascadeChain(element));
+  form_number_ = values.form_number;
+  form_closed_ = values.form_closed;
+  current_form_ = nullptr;
+  if (!values.no_current_form) {
+    for (MarkupNode* node = element; node; node = static_cast<MarkupNode*>(node->Prev())) {
+      if (node->Type() == HTML_ELEMENT_FORM && node->GetNamespaceType() == 1) {
+        current_form_ = node;
+        break;
+      }
+    }
+  }
+  // The script that ran stays; what was parsed after it while it was
+  // pending goes.
+  MarkupNode* script = values.element ? values.element : element;
+  MarkupNode* after_script = static_cast<MarkupNode*>(script->NextAfterSubtree());
+  if (script->Origin() == NODE_ORIGIN_DEFERRED_EVENTS &&
+      CommitProvisional(script, after_script) == STATUS_NO_MEMORY)
+    out_of_memory_ = true;
+  for (MarkupNode* node = after_script; node;) {
+    if (node->Origin() == NODE_ORIGIN_DEFERRED_EVENTS) {
+      MarkupNode* after = static_cast<MarkupNode*>(node->NextAfterSubtree());
+      if (MarkupNode* parent = node->ParentNode()) parent->SetState(MarkupNode::STATE_STRUCTURE_DIRTY, true);
+      host->RemoveSubtree(node);
+      node = after;
+    } else {
+      node = static_cast<MarkupNode*>(node->Next());
+    }
+  }
+  ClearQueue();
+  has_content_ = values.has_content;
+  return host->PostDataArrived();
+}
+
+Status MarkupDocState::RestartIfAffected(MarkupNode* element) noexcept {
+  PendingScript* head = FirstPendingScript();
+  if (!head) return STATUS_OK;
+  for (PendingScript* r = head; r; r = r->NextScript()) {
+    if (element->IsAncestorOf(r->element) || (r->resume_parent && element->IsAncestorOf(r->resume_parent))) {
+      const PendingScriptValues values = *head;
+      MarkupNode* at = head->resume_parent ? head->resume_parent : head->element;
+      // The element leaves the tree: the parse restarts where it stood.
+      if (element->IsAncestorOf(at)) at = element->ParentNode();
+      return at ? RestartParse(at, values) : STATUS_OK;
+    }
+  }
+  return STATUS_OK;
+}
+
+Status MarkupDocState::ResumeAfterScript(bool more) noexcept {
+  ScriptQueueHost* host = script_queue_host_;
+  PendingScript* head = FirstPendingScript();
+  if (!host || !head) return Status{1};
+  MarkupNode* script = head->element;
+  MarkupNode* parent = ScriptParent(script);
+  if (!parent) return Status{1};
+  parent->SetState(MarkupNode::STATE_STRUCTURE_DIRTY, true);
+  const int32_t saved_form_number = form_number_;
+  form_number_ = head->form_number;
+  form_closed_ = head->form_closed;
+  const bool had_content = has_content_;
+  ScriptLoadQueue* queue = &script_load_queue_;
+  MarkupNode* resume = parent;
+  bool restart = false;
+  while (queue->HasWrittenText()) {
+    if (queue->IsHeadWaiting() && !more) break;
+    int32_t length = 0;
+    bool text_more = false;
+    const uni_char* text = queue->GetWrittenText(&length, &text_more);
+    stop_requested_ = false;
+    stop_element_ = nullptr;
+    int32_t consumed = 0;
+    MarkupNode* stands_in = nullptr;
+    const Status answer = host->ParseWrittenText(parent, text, length, text_more || more, &consumed, &stands_in);
+    if (answer == STATUS_NO_MEMORY) out_of_memory_ = true;
+    resume = stop_requested_ ? stop_element_ : stands_in;
+    bool need_more = false;
+    if (queue->ConsumeWrittenText(consumed, &need_more) == STATUS_NO_MEMORY) out_of_memory_ = true;
+    head->wrote = true;
+    if (stop_requested_ || !resume || (resume != parent && resume->IsAncestorOf(parent))) {
+      restart = true;
+      break;
+    }
+    if (consumed < length &&
+        (answer == STATUS_OK || (more && answer == Status{-4092} && !text_more))) {
+      restart = true;
+      break;
+    }
+    // Nothing taken: the rest waits for the next call.
+    if (more || consumed == 0) break;
+  }
+  if (current_form_ && head->no_current_form) head->form_moved = true;
+  head->form_number = form_number_;
+  head->no_current_form = current_form_ == nullptr;
+  head->form_closed = form_closed_;
+  head->has_content = !had_content && has_content_;
+  if (resume) head->resume_parent = resume;
+  form_number_ = saved_form_number;
+  if (restart) {
+    const PendingScriptValues values = *head;
+    const Status restarted = RestartParse(resume ? resume : parent, values);
+    if (restarted == STATUS_NO_MEMORY) out_of_memory_ = true;
+  }
+  return Status{1};
+}
