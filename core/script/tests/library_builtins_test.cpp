@@ -19,6 +19,7 @@ namespace {
 class LibraryBuiltinsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ScriptEngine::SetLibraryInstaller(ScriptEngine::FillLibraryCodes);
     ASSERT_TRUE(ScriptEngine::Start().IsOk());
     g = ScriptEngine::Globals();
     ScriptRuntime::SetInstaller(ScriptRuntime::InstallBuiltins);

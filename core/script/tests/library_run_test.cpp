@@ -130,6 +130,8 @@ TEST(LibraryRunTest, SortKeepsHolesAtTheEnd) {
       {"[10, 9, 1].sort() + ':' + [10, 9, 1].sort(function (a, b) { return a - b; })", "1,10,9:1,9,10"},
       {"var a = [3, , 1, , 2]; a.sort(); a.length + ':' + a + ':' + (3 in a) + (4 in a) + (2 in a)",
        "5:1,2,3,,:falsefalsetrue"},
+      // A hole moved in from the end is still a hole.
+      {"var a = [, 8, , , 3]; a.sort(); a.length + ':' + a + ':' + (2 in a)", "5:3,8,,,:false"},
       {"var a = []; for (var i = 0; i < 40; i++) a[i] = (i * 7919) % 41; a.sort(function (x, y) { return y - x; });"
        " var ok = true; for (i = 1; i < 40; i++) ok = ok && a[i - 1] > a[i]; ok + ':' + a[0] + ':' + a[39]",
        "true:40:0"},
@@ -153,6 +155,11 @@ TEST(LibraryRunTest, ObjectAndFunctionMethods) {
        " o.__defineSetter__('z', function (v) { this.y = v; }); o.z = 10; o.x + ':' + typeof o.__lookupGetter__('x')",
        "20:function"},
       {Caught("({}).__defineGetter__('x', 1)").c_str(), "SyntaxError: Lvalue required in assignment"},
+      // Accessors are called directly, whatever Function.prototype.call becomes.
+      {"var o = {}; o.__defineGetter__('x', function () { return 1; }); var v = [];"
+       " o.__defineSetter__('y', function (w) { v.push(w); }); Function.prototype.call = function () { return 9; };"
+       " o.y = 2; o.x + ':' + v",
+       "1:2"},
       {"Function('a', 'b', 'return a + b')(1, 2) + ',' + Function('return 7')() + ',' + (function () {}).toString()",
        "3,7,[ecmascript code]"},
       {"function f(a, b) { return this.k + a + b; } f.apply({k: 1}, [2, 3]) + ',' + f.call({k: 'x'}, 'y', 'z')",
