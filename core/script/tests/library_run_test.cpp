@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/time/core_clock.h"
 #include "core/script/tests/library_test_support.h"
 
 namespace {
@@ -197,6 +198,23 @@ TEST(LibraryRunTest, ErrorsAndDates) {
       {"Date.UTC(2020, 0, 1) == new Date(Date.UTC(2020, 0, 1)).setUTCHours(0, 0, 0, 0)", "true"},
       {Caught("Date.prototype.setTime.call({}, 1)").c_str(), "TypeError: Date.[[set]] requires a Date object"},
   });
+}
+
+TEST(LibraryRunTest, LocalDatesAreInTheClocksZone) {
+  // 2006-03-15 12:00 UTC in a zone an hour east of UTC.
+  ManualClock clock(0, 1142424000000.0);
+  clock.SetTimeZoneBiasSeconds(-3600);
+  SetCoreClock(&clock);
+  RunRows({
+      {"new Date().setUTCMilliseconds(0) + ',' + Date.parse('Thu, 01 Jan 1970 00:00:00 GMT')", "1142424000000,0"},
+      {"new Date(0).setHours(0) + ',' + new Date(0).setUTCHours(0)", "-3600000,0"},
+      {"Date.UTC(2000, 0, 1) - new Date(2000, 0, 1).setMilliseconds(0)", "3600000"},
+      {"new Date(0).setYear(98) == Date.UTC(1998, 0, 1)", "true"},
+      // A NaN time value counts as +0 local time, not converted.
+      {"Date.UTC(2000, 0, 1) - new Date(0 / 0).setFullYear(2000)", "3600000"},
+      {"new Date(0 / 0).setYear(99) == Date.UTC(1999, 0, 1) - 3600000", "true"},
+  });
+  SetCoreClock(nullptr);
 }
 
 }  // namespace
