@@ -1,5 +1,5 @@
 // The library's functions run through the interpreter, from the generated
-// records, over the test bootstrap and its stand-ins for the classes.
+// records, with the built-in classes InstallBuiltins makes from them.
 #include <gtest/gtest.h>
 
 #include <string>
