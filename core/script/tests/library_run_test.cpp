@@ -168,6 +168,11 @@ TEST(LibraryRunTest, ObjectAndFunctionMethods) {
       {Caught("(function () {}).apply(null, 5)").c_str(),
        "TypeError: Function.prototype.apply was called with a second argument of the wrong type"},
       {"typeof Object(1) + typeof Object(null) + (new Object('s') instanceof String)", "objectobjecttrue"},
+      {Caught("Function.prototype.toString.call({})").c_str(),
+       "TypeError: Function.prototype.toString was called on an object that was not a Function"},
+      {Caught("Number.prototype.toFixed.call('1', 2)").c_str(),
+       "TypeError: Number.prototype.toFixed requires a Number object"},
+      {"[1, [2, [3]], null].toString() + '|' + [1, 'a'].toLocaleString() + '|' + [].toLocaleString()", "1,2,3,|1,a|"},
   });
 }
 
