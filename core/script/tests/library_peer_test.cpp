@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/base/time/core_clock.h"
 #include "core/script/tests/library_test_support.h"
 #include "core/script/tests/peer_runner.h"
 
@@ -53,9 +52,10 @@ constexpr const char* kRows[] = {
     "new TypeError('m').message + new RangeError().name + (new URIError() instanceof Error) + eval('1 + 2')",
 };
 
-TEST(LibraryPeerTest, ExpressionsGiveWhatNodeGives) {
-  std::vector<std::string> input(std::begin(kRows), std::end(kRows));
-  PeerRun node = RunPeer("TZ=UTC node", R"(
+// Each line's String() under node (with the zone of the command) and
+// under the library in a zone of the same bias.
+void ExpectNodeAgrees(const char* node_command, int32_t bias_seconds, const std::vector<std::string>& input) {
+  PeerRun node = RunPeer(node_command, R"(
 const fs = require("fs");
 for (const line of fs.readFileSync(process.argv[2], "utf8").split("\n")) {
   if (line === "") continue;
@@ -65,14 +65,27 @@ for (const line of fs.readFileSync(process.argv[2], "utf8").split("\n")) {
                          input);
   ASSERT_TRUE(node.ok);
   ASSERT_EQ(node.lines.size(), input.size());
-  ManualClock clock(0, 1142424000000.0);
-  SetCoreClock(&clock);
+  library_testing::ZoneClock clock(bias_seconds);
   for (size_t i = 0; i < input.size(); ++i) {
     library_testing::LibraryShell shell;
     ASSERT_TRUE(shell.ready);
     EXPECT_EQ(shell.Evaluate(input[i], 1000000, false), node.lines[i]) << input[i];
   }
-  SetCoreClock(nullptr);
+}
+
+TEST(LibraryPeerTest, ExpressionsGiveWhatNodeGives) {
+  ExpectNodeAgrees("TZ=UTC node", 0, std::vector<std::string>(std::begin(kRows), std::end(kRows)));
+}
+
+TEST(LibraryPeerTest, LocalDateSettersGiveWhatNodeGivesAnHourEastOfUtc) {
+  const std::vector<std::string> input = {
+      "new Date(2000, 0, 1, 12, 30).setMilliseconds(0) + ',' + new Date(0).setHours(0, 0, 0, 0)",
+      "new Date(0).setMinutes(5, 6, 7) + ',' + new Date(0).setSeconds(30, 500)",
+      "new Date(99, 11, 31).setDate(32) + ',' + new Date(0).setMonth(5, 15)",
+      "new Date(0).setFullYear(2001, 1, 3) + ',' + new Date(0).setYear(98) + ',' + new Date(0).setYear(2005)",
+      "new Date(2004, 1, 29, 23, 59, 59, 999).setUTCDate(1) + ',' + new Date(100, 0).setMilliseconds(1)",
+  };
+  ExpectNodeAgrees("TZ=Etc/GMT-1 node", -3600, input);
 }
 
 }  // namespace

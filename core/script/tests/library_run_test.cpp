@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "core/base/time/core_clock.h"
 #include "core/script/tests/library_test_support.h"
 
 namespace {
@@ -207,9 +206,7 @@ TEST(LibraryRunTest, ErrorsAndDates) {
 
 TEST(LibraryRunTest, LocalDatesAreInTheClocksZone) {
   // 2006-03-15 12:00 UTC in a zone an hour east of UTC.
-  ManualClock clock(0, 1142424000000.0);
-  clock.SetTimeZoneBiasSeconds(-3600);
-  SetCoreClock(&clock);
+  library_testing::ZoneClock clock(-3600);
   RunRows({
       {"new Date().setUTCMilliseconds(0) + ',' + Date.parse('Thu, 01 Jan 1970 00:00:00 GMT')", "1142424000000,0"},
       {"new Date(0).setHours(0) + ',' + new Date(0).setUTCHours(0)", "-3600000,0"},
@@ -219,7 +216,6 @@ TEST(LibraryRunTest, LocalDatesAreInTheClocksZone) {
       {"Date.UTC(2000, 0, 1) - new Date(0 / 0).setFullYear(2000)", "3600000"},
       {"new Date(0 / 0).setYear(99) == Date.UTC(1999, 0, 1) - 3600000", "true"},
   });
-  SetCoreClock(nullptr);
 }
 
 }  // namespace

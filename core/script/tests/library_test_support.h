@@ -3,6 +3,7 @@
 // the three service functions as the context's helpers.
 #pragma once
 
+#include "core/base/time/core_clock.h"
 #include "core/script/compile/script_eval_compiler.h"
 #include "core/script/host/script_engine.h"
 #include "core/script/host/script_runtime.h"
@@ -31,6 +32,22 @@ class LibraryShell : public script_testing::Shell {
 
  private:
   ScriptProgramEvalCompiler eval_compiler_;
+};
+
+// The core's clock while it lives: 2006-03-15 12:00 UTC, in a zone of the
+// given bias (seconds west of UTC).
+class ZoneClock {
+ public:
+  explicit ZoneClock(int32_t bias_seconds) : clock_(0, 1142424000000.0) {
+    clock_.SetTimeZoneBiasSeconds(bias_seconds);
+    SetCoreClock(&clock_);
+  }
+  ~ZoneClock() { SetCoreClock(nullptr); }
+  ZoneClock(const ZoneClock&) = delete;
+  ZoneClock& operator=(const ZoneClock&) = delete;
+
+ private:
+  ManualClock clock_;
 };
 
 }  // namespace library_testing
