@@ -15,7 +15,7 @@
 
 namespace {
 
-ScriptRuntime::Installer g_installer = nullptr;
+ScriptRuntime::Installer g_installer = &ScriptRuntime::InstallBuiltins;
 constexpr uint32_t DATE_CLASS = 3;
 
 }  // namespace

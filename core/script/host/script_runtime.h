@@ -43,7 +43,8 @@ class ScriptRuntime {
   // The one installer every new runtime gets; null installs nothing.
   static void SetInstaller(Installer installer) noexcept;
   static Installer CurrentInstaller() noexcept;
-  // The built-in classes over the library's records (core/script/library).
+  // The built-in classes over the library's records (core/script/library);
+  // the installer unless another is set. Nothing without the records.
   static void InstallBuiltins(ScriptEngineGlobals& globals, GlobalObjectCell* runtime);
   static FunctionObjectCell* MakeBuiltinFunction(ScriptEngineGlobals& globals, GlobalObjectCell* runtime, int code);
   static FunctionObjectCell* MakeBuiltinConstructor(ScriptEngineGlobals& globals, GlobalObjectCell* runtime,

@@ -265,6 +265,8 @@ class BuiltinInstaller {
 }  // namespace
 
 void ScriptRuntime::InstallBuiltins(ScriptEngineGlobals& globals, GlobalObjectCell* runtime) {
+  // Globals whose library was never built (no engine start) make bare runtimes.
+  if (globals.library_code[CODE_EMPTY_FUNCTION] == nullptr) return;
   BuiltinInstaller(globals, runtime).Run();
 }
 

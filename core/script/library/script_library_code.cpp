@@ -1892,7 +1892,7 @@ const uint32_t CODE_142_1[] = {
 const LibraryWord TOKENS_142_1[] = {
     6, 13, 65535, 0, W("callable"), 1146, 1141, 0, W("k"), 0, W("position"), 0, W("subject"), 0,
     W("replaceValue"), 0, W("replacement"), 0, W("n"), 4, 0, W("count"), 0, W("out"), 0, W("from"), 0, W("i"),
-    0, W("c"), 0, W("next"), 0, W("piece"), 2, W("$"), 0, W("size"), 0, W("number"), 0, W("d"), 8,
+    0, W("c"), 0, W("next"), 0, W("insert"), 2, W("$"), 0, W("size"), 0, W("number"), 0, W("d"), 8,
 };
 CompiledFunctionCell* Build_142_1(ScriptEngineGlobals& globals) {
   return ScriptFunctionCode::BuildFromTokens(globals, nullptr, 5, 2, CODE_142_1, 297, 21, 4, TOKENS_142_1);

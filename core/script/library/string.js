@@ -95,15 +95,15 @@ function String_replace$142(searchValue, replaceValue) {
       }
       var c = %CharCodeAt(replacement, i + 1);
       var next = i + 2;
-      var piece = null;
+      var insert = null;
       if (c == 36) {
-        piece = "$";
+        insert = "$";
       } else if (c == 38) {
-        piece = match[0];
+        insert = match[0];
       } else if (c == 96) {
-        piece = %Substring(subject, 0, position);
+        insert = %Substring(subject, 0, position);
       } else if (c == 39) {
-        piece = %Substring(subject, position + %StringLength(match[0]), size);
+        insert = %Substring(subject, position + %StringLength(match[0]), size);
       } else if (c >= 49 && c <= 57 && c - 48 < count) {
         var number = c - 48;
         while (next < n) {
@@ -112,14 +112,14 @@ function String_replace$142(searchValue, replaceValue) {
           number = number * 10 + d;
           next++;
         }
-        piece = match[number];
-        if (piece === void 0) piece = "";
+        insert = match[number];
+        if (insert === void 0) insert = "";
       }
-      if (piece === null) {
+      if (insert === null) {
         i++;
         continue;
       }
-      out += %Substring(replacement, from, i) + piece;
+      out += %Substring(replacement, from, i) + insert;
       i = next;
       from = next;
     }

@@ -85,11 +85,21 @@ TEST(LibraryBuildTest, APageCompileReachesNoIntrinsic) {
   EXPECT_EQ(plain.error, 0);
   EXPECT_EQ(plain.code.find("StringLength;"), std::string::npos) << plain.code;
   // Run as a page script, the name is looked up and is not there
-  // (ReferenceError, message 57).
-  library_testing::LibraryShell shell;
-  ASSERT_TRUE(shell.ready);
-  EXPECT_EQ(shell.Evaluate("StringLength('ab')", 100000, false), "error 3 57");
-  EXPECT_EQ(shell.Evaluate("%StringLength('ab')", 100000, false), "compile error");
+  // (ReferenceError, message 57); text that library code evaluates is a
+  // page's text (SyntaxError 47). Each run ends in its error, so each has
+  // a shell of its own.
+  const std::pair<const char*, const char*> runs[] = {
+      {"StringLength('ab')", "error 3 57"},
+      {"%StringLength('ab')", "compile error"},
+      {"eval(\"%StringLength('ab')\")", "error 4 47"},
+      {"Function(\"return %StringLength('ab')\")", "error 4 47"},
+      {"Function('o', 'return o.\"65538\"')", "error 4 47"},
+  };
+  for (const auto& [script, expected] : runs) {
+    library_testing::LibraryShell shell;
+    ASSERT_TRUE(shell.ready);
+    EXPECT_EQ(shell.Evaluate(script, 100000, false), expected) << script;
+  }
 }
 
 TEST(LibraryBuildTest, AMisshapenIntrinsicIsASyntaxError) {

@@ -19,6 +19,7 @@ namespace {
 class LibraryBuiltinsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ScriptEngine::SetLibraryInstaller(ScriptEngine::FillLibraryCodes);
     ASSERT_TRUE(ScriptEngine::Start().IsOk());
     g = ScriptEngine::Globals();
     ScriptRuntime::SetInstaller(ScriptRuntime::InstallBuiltins);
@@ -101,6 +102,8 @@ TEST_F(LibraryBuiltinsTest, ClassesMethodsAndAttributesStandAsInstalled) {
       {"Function.prototype() === undefined && isNaN.length == 1",
        "true"},
       {"new Date(99, 0).toString().indexOf('1999') >= 0 && Date.UTC(2000, 0) == 946684800000", "true"},
+      // The time value's private slot is not enumerated.
+      {"var n = ''; for (var k in new Date(0)) n += k; for (k in new Boolean(true)) n += k; n", ""},
       {"[5, 1, 4].sort().join() + String.fromCharCode(72, 105) + Math.pow(2, 8) + escape('a b')", "1,4,5Hi256a%20b"},
   };
   for (const Row& row : rows) EXPECT_EQ(Run(row.script), row.expected) << row.script;

@@ -148,7 +148,9 @@ TEST_F(LibraryCodeTest, EverySlotInScriptHasTheShapeOfItsTable) {
   }
   // The natives and the bridge are not held in script.
   for (int slot = 0; slot < SCRIPT_LIBRARY_SLOTS; ++slot) {
-    if (!in_script.count(slot)) EXPECT_EQ(g.library_code[slot], nullptr) << slot;
+    if (!in_script.count(slot)) {
+      EXPECT_EQ(g.library_code[slot], nullptr) << slot;
+    }
   }
   auto flags = [&](int slot) { return static_cast<CompiledFunctionCell*>(g.library_code[slot])->flags & 0xff; };
   EXPECT_EQ(flags(74), 2);   // Function
@@ -167,6 +169,7 @@ TEST_F(LibraryCodeTest, EverySlotInScriptHasTheShapeOfItsTable) {
   EXPECT_EQ(construct->code[1], 0x0000000Cu);
 }
 
+// The installer an engine start has unless a test sets another.
 TEST(LibraryEngineTest, AStartedEngineHoldsTheLibraryAndItsServiceFunctions) {
   ASSERT_TRUE(ScriptEngine::Start().IsOk());
   ScriptEngineGlobals* globals = ScriptEngine::Globals();

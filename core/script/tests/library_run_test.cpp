@@ -1,5 +1,5 @@
 // The library's functions run through the interpreter, from the generated
-// records, over the test bootstrap and its stand-ins for the classes.
+// records, with the built-in classes InstallBuiltins makes from them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -130,6 +130,8 @@ TEST(LibraryRunTest, SortKeepsHolesAtTheEnd) {
       {"[10, 9, 1].sort() + ':' + [10, 9, 1].sort(function (a, b) { return a - b; })", "1,10,9:1,9,10"},
       {"var a = [3, , 1, , 2]; a.sort(); a.length + ':' + a + ':' + (3 in a) + (4 in a) + (2 in a)",
        "5:1,2,3,,:falsefalsetrue"},
+      // A hole moved in from the end is still a hole.
+      {"var a = [, 8, , , 3]; a.sort(); a.length + ':' + a + ':' + (2 in a)", "5:3,8,,,:false"},
       {"var a = []; for (var i = 0; i < 40; i++) a[i] = (i * 7919) % 41; a.sort(function (x, y) { return y - x; });"
        " var ok = true; for (i = 1; i < 40; i++) ok = ok && a[i - 1] > a[i]; ok + ':' + a[0] + ':' + a[39]",
        "true:40:0"},
@@ -153,6 +155,11 @@ TEST(LibraryRunTest, ObjectAndFunctionMethods) {
        " o.__defineSetter__('z', function (v) { this.y = v; }); o.z = 10; o.x + ':' + typeof o.__lookupGetter__('x')",
        "20:function"},
       {Caught("({}).__defineGetter__('x', 1)").c_str(), "SyntaxError: Lvalue required in assignment"},
+      // Accessors are called directly, whatever Function.prototype.call becomes.
+      {"var o = {}; o.__defineGetter__('x', function () { return 1; }); var v = [];"
+       " o.__defineSetter__('y', function (w) { v.push(w); }); Function.prototype.call = function () { return 9; };"
+       " o.y = 2; o.x + ':' + v",
+       "1:2"},
       {"Function('a', 'b', 'return a + b')(1, 2) + ',' + Function('return 7')() + ',' + (function () {}).toString()",
        "3,7,[ecmascript code]"},
       {"function f(a, b) { return this.k + a + b; } f.apply({k: 1}, [2, 3]) + ',' + f.call({k: 'x'}, 'y', 'z')",
@@ -160,6 +167,11 @@ TEST(LibraryRunTest, ObjectAndFunctionMethods) {
       {Caught("(function () {}).apply(null, 5)").c_str(),
        "TypeError: Function.prototype.apply was called with a second argument of the wrong type"},
       {"typeof Object(1) + typeof Object(null) + (new Object('s') instanceof String)", "objectobjecttrue"},
+      {Caught("Function.prototype.toString.call({})").c_str(),
+       "TypeError: Function.prototype.toString was called on an object that was not a Function"},
+      {Caught("Number.prototype.toFixed.call('1', 2)").c_str(),
+       "TypeError: Number.prototype.toFixed requires a Number object"},
+      {"[1, [2, [3]], null].toString() + '|' + [1, 'a'].toLocaleString() + '|' + [].toLocaleString()", "1,2,3,|1,a|"},
   });
 }
 
@@ -189,6 +201,20 @@ TEST(LibraryRunTest, ErrorsAndDates) {
       {"var d = new Date(0 / 0); d.setUTCFullYear(2001) + ',' + new Date(0).setTime('5')", "978307200000,5"},
       {"Date.UTC(2020, 0, 1) == new Date(Date.UTC(2020, 0, 1)).setUTCHours(0, 0, 0, 0)", "true"},
       {Caught("Date.prototype.setTime.call({}, 1)").c_str(), "TypeError: Date.[[set]] requires a Date object"},
+  });
+}
+
+TEST(LibraryRunTest, LocalDatesAreInTheClocksZone) {
+  // 2006-03-15 12:00 UTC in a zone an hour east of UTC.
+  library_testing::ZoneClock clock(-3600);
+  RunRows({
+      {"new Date().setUTCMilliseconds(0) + ',' + Date.parse('Thu, 01 Jan 1970 00:00:00 GMT')", "1142424000000,0"},
+      {"new Date(0).setHours(0) + ',' + new Date(0).setUTCHours(0)", "-3600000,0"},
+      {"Date.UTC(2000, 0, 1) - new Date(2000, 0, 1).setMilliseconds(0)", "3600000"},
+      {"new Date(0).setYear(98) == Date.UTC(1998, 0, 1)", "true"},
+      // A NaN time value counts as +0 local time, not converted.
+      {"Date.UTC(2000, 0, 1) - new Date(0 / 0).setFullYear(2000)", "3600000"},
+      {"new Date(0 / 0).setYear(99) == Date.UTC(1999, 0, 1) - 3600000", "true"},
   });
 }
 
