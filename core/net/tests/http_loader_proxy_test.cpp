@@ -290,7 +290,9 @@ TEST_F(HttpLoaderProxyTest, ATunnelledLoadIsDroppedSoundlyInEveryState) {
     url = UrlHandle();
     // What was under way ends: the proxy's connection closes, nothing is asked again.
     const size_t asked = questions_.asked.size();
-    if (c.held) EXPECT_TRUE(PumpUntil([&] { return ClientClosed(proxy, 0); }));
+    if (c.held) {
+      EXPECT_TRUE(PumpUntil([&] { return ClientClosed(proxy, 0); }));
+    }
     EXPECT_EQ(questions_.asked.size(), asked);
   }
 }
