@@ -2,9 +2,11 @@
 // loader (the loader module's server entries, "Max Connections Server" 4),
 // against one curl command fetching the same files in the same run; and
 // the same load as a whole command of ours (this program started again
-// with --load-from=PORT: core start, 200 URLs, shut-down).
+// with --load-from=PORT: core start, 200 URLs, shut-down). --serve keeps
+// the files served for whole commands timed from outside.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -127,6 +129,16 @@ int main(int argc, char** argv) {
   constexpr std::string_view LOAD_FROM = "--load-from=";
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
+    if (argument == "--serve") {
+      // The files stay served until standard input ends, for whole
+      // commands paired from outside: ours with --load-from, and curl's.
+      nginx_files::Network files;
+      std::printf("port %d\ncurl %s\n", files.nginx.Port(), nginx_files::CurlCommand(files).c_str());
+      std::fflush(stdout);
+      while (std::getchar() != EOF) {
+      }
+      return 0;
+    }
     if (argument.starts_with(LOAD_FROM)) {
       NetworkCore core;
       {

@@ -554,6 +554,7 @@ void HttpServerLink::FreePending() noexcept {
   pending_.reset();
   pending_position_ = 0;
   pending_length_ = 0;
+  pending_capacity_ = 0;
 }
 
 void HttpServerLink::ConsumePending(size_t count) noexcept {
@@ -571,17 +572,27 @@ void HttpServerLink::SetPending(const uint8_t* bytes, size_t length) {
   FreePending();
   pending_ = std::move(buffer);
   pending_length_ = length + rest;
+  pending_capacity_ = pending_length_;
 }
 
 bool HttpServerLink::AppendPending(const uint8_t* bytes, size_t length) {
+  if (pending_ && pending_capacity_ - pending_length_ >= length) {
+    std::memcpy(pending_.get() + pending_length_, bytes, length);
+    pending_length_ += length;
+    return true;
+  }
+  // Bytes that pile up while the reader is behind get room for as much
+  // again, so they are not all copied again at every read.
   const size_t rest = PendingSize();
-  Own<uint8_t[]> buffer = MakeOwnArray<uint8_t>(length + rest);
+  const size_t capacity = rest > 0 ? 2 * (rest + length) : length;
+  Own<uint8_t[]> buffer = MakeOwnArray<uint8_t>(capacity);
   if (!buffer) return false;
   if (rest) std::memcpy(buffer.get(), PendingData(), rest);
   std::memcpy(buffer.get() + rest, bytes, length);
   FreePending();
   pending_ = std::move(buffer);
   pending_length_ = length + rest;
+  pending_capacity_ = capacity;
   return true;
 }
 
@@ -593,16 +604,25 @@ bool HttpServerLink::CollectHeader() {
   if (!buffer) RaiseNoMemory();
   const size_t room = std::min(size - 1, UrlModuleState::NetworkBufferBytes());
   size_t length = 0;
+  // Input read from the pending bytes stays pending until the header has
+  // taken its part, so what follows a header is never copied again (a
+  // read holding many pipelined answers would be copied once for each).
+  size_t from_pending = 0;
+  auto take_pending = [&] {
+    ConsumePending(from_pending);
+    from_pending = 0;
+  };
   if (PendingSize() > 0) {
     length = std::min(room, PendingSize());
     std::memcpy(buffer, PendingData(), length);
-    ConsumePending(length);
+    from_pending = length;
   } else if (!Has(HTTP_LINK_READ_ONCE)) {
     length = ReadSink(buffer, static_cast<uint32_t>(room));
   }
   buffer[length] = 0;
   const char* input = reinterpret_cast<const char*>(buffer);
   if (header_.IsEmpty() && length >= 5 && !CheckHttpStart(input, length)) {
+    take_pending();
     NotHttpAnswer(input, length);
     return false;
   }
@@ -614,6 +634,7 @@ bool HttpServerLink::CollectHeader() {
     std::memcpy(joined.get(), header_.Text().data(), held);
     std::memcpy(joined.get() + held, input, length);
     if (!CheckHttpStart(joined.get(), held + length)) {
+      take_pending();
       header_.Clear();
       NotHttpAnswer(joined.get(), held + length);
       WipeBytes(joined.get(), held + length);
@@ -626,7 +647,12 @@ bool HttpServerLink::CollectHeader() {
   if (length == 0 && header_.IsEmpty()) return false;
   size_t consumed = 0;
   const HttpHeaderCollector::Result result = header_.Add(input, length, at_end, &consumed);
-  if (consumed < length) SetPending(buffer + consumed, length - consumed);
+  if (from_pending > 0) {
+    from_pending = consumed;
+    take_pending();
+  } else if (consumed < length) {
+    SetPending(buffer + consumed, length - consumed);
+  }
   switch (result) {
     case HttpHeaderCollector::Result::kMore:
       return false;

@@ -197,6 +197,7 @@ class HttpServerLink final : public NetLayer, public HttpEntryLink {
   Own<uint8_t[]> pending_;
   size_t pending_position_ = 0;
   size_t pending_length_ = 0;
+  size_t pending_capacity_ = 0;
   uint64_t body_length_ = 0;
   uint64_t body_delivered_ = 0;
   HttpChunkDecoder chunks_;

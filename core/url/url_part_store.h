@@ -13,4 +13,7 @@ class UrlPartStore {
   virtual ~UrlPartStore() = default;
   // A reader over the next part; *out stays empty when none waits.
   virtual Status CreatePartReader(MessageRouter* handler, Own<UrlReader>* out) = 0;
+  // Parts still wait for readers: the store marks the URL loaded when the
+  // last of them is taken, so the end of the transfer leaves that to it.
+  virtual bool PartsWaiting() const noexcept = 0;
 };

@@ -133,7 +133,8 @@ void UrlResource::FinishLoadAsLoaded() {
   // The data the load filled is what the URL shows from now on.
   if (pending_) AdoptPendingCache(true);
   if (mime_ && !mime_->IsDone()) CatchUpMimeDecoding(true);
-  SetLoadState(URL_LOAD_STATE_LOADED);
+  // Loaded, unless the data still waits to be handed out.
+  if (!parts_ || !parts_->PartsWaiting()) SetLoadState(URL_LOAD_STATE_LOADED);
   for (int id : {URL_INT_RESUME, URL_INT_VALIDATING, URL_INT_EXPANSION_PROBE}) SetIntAttribute(id, 0).Ignore();
   record_->SetIntAttribute(URL_INT_FOLLOW_REDIRECTS, 0).Ignore();
   if (content_) content_->Finish();

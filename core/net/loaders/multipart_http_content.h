@@ -75,6 +75,7 @@ class HttpPartStore final : public UrlPartStore {
   Status CreatePartReader(MessageRouter* handler, Own<UrlReader>* out) override {
     return content_->CreateReader(handler, out);
   }
+  bool PartsWaiting() const noexcept override { return content_ && content_->QueuedParts() > 0; }
   HttpMultipartContent* Content() const noexcept { return content_.get(); }
 
  private:

@@ -224,13 +224,17 @@ TEST_F(HttpLoaderAnswersTest, AMultipartAnswerIsReadPartByPartWhateverItsContent
         << server.Error();
     port_ = server.Port();
     recorder_.Clear();
-    const UrlHandle url = Load(gzip ? "/push.gz" : "/push");
-    EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+    const UrlHandle url = Url(gzip ? "/push.gz" : "/push");
+    int started = 0;
+    ASSERT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
     // The first part is told in full; the end catches up with the second.
-    EXPECT_EQ(IdsOf(url), (std::vector<MessageId>{MSG_URL_HEADERS_READY, MSG_URL_DATA_ARRIVED, MSG_URL_PART_ENDED,
-                                                  MSG_URL_DATA_ARRIVED}));
+    const std::vector<MessageId> told{MSG_URL_HEADERS_READY, MSG_URL_DATA_ARRIVED, MSG_URL_PART_ENDED,
+                                      MSG_URL_DATA_ARRIVED};
+    ASSERT_TRUE(PumpUntil([&] { return IdsOf(url) == told; })) << IdsOf(url).size();
     std::vector<std::pair<int, std::string>> parts;
     for (int i = 0; i < 2; ++i) {
+      // The whole body is in, but the URL is loaded only with its last part taken.
+      EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADING) << i;
       Own<UrlReader> reader;
       ASSERT_EQ(url.GetReader(nullptr, false, false, false, nullptr, 0, 0, &reader), STATUS_OK);
       ASSERT_NE(reader, nullptr);
@@ -243,6 +247,7 @@ TEST_F(HttpLoaderAnswersTest, AMultipartAnswerIsReadPartByPartWhateverItsContent
       parts.emplace_back(reader->ContentCode(), data);
     }
     EXPECT_EQ(parts, (std::vector<std::pair<int, std::string>>{{CONTENT_HTML, "<p>one</p>"}, {CONTENT_TEXT, "two"}}));
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
   }
 }
 

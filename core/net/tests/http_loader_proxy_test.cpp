@@ -38,6 +38,16 @@ std::string HeaderOf(const std::string& request, const std::string& name) {
   return request.substr(start, request.find("\r\n", start) - start);
 }
 
+// A proxy connection that opens the tunnel and answers the request inside
+// with an HTML page of the body.
+ServerScript TunnelTo(const std::string& body) {
+  return ServerScript()
+      .ReadUntil("\r\n\r\n")
+      .Send("HTTP/1.1 200 Connection established\r\n\r\n")
+      .ReadRequest()
+      .Send(Response("200 OK", "Content-Type: text/html\r\n", body));
+}
+
 class HttpLoaderProxyTest : public HttpAuthLoaderFixture {
  protected:
   Status StartModules() override {
@@ -131,12 +141,7 @@ TEST_F(HttpLoaderProxyTest, ProxyChallengesAreAnsweredThroughTheQueue) {
 
 TEST_F(HttpLoaderProxyTest, AnHttpsUrlTunnelsThroughTheProxy) {
   ScriptedServer proxy;
-  ASSERT_TRUE(proxy.Start({ServerScript()
-                               .ReadUntil("\r\n\r\n")
-                               .Send("HTTP/1.1 200 Connection established\r\n\r\n")
-                               .ReadRequest()
-                               .Send(Response("200 OK", "Content-Type: text/html\r\n", "inside"))}))
-      << proxy.Error();
+  ASSERT_TRUE(proxy.Start({TunnelTo("inside")})) << proxy.Error();
   UseProxy(proxy.Port());
   const UrlHandle url = Load("https://secure.example/inner?q=1");
   EXPECT_EQ(UrlData(url), "inside");
@@ -168,11 +173,7 @@ TEST_F(HttpLoaderProxyTest, ATunnelRefusedWith407IsAnsweredThroughTheQueue) {
     ASSERT_TRUE(proxy.Start(
         {ServerScript().ReadUntil("\r\n\r\n").Send(Response("407 Proxy Authentication Required",
                                                               "Proxy-Authenticate: " + c.challenge + "\r\n", "no")),
-         ServerScript()
-             .ReadUntil("\r\n\r\n")
-             .Send("HTTP/1.1 200 Connection established\r\n\r\n")
-             .ReadRequest()
-             .Send(Response("200 OK", "Content-Type: text/html\r\n", "inside"))}))
+         TunnelTo("inside")}))
         << proxy.Error();
     UseProxy(proxy.Port());
     const std::string host = "gated" + std::to_string(i++) + ".example";
@@ -290,7 +291,9 @@ TEST_F(HttpLoaderProxyTest, ATunnelledLoadIsDroppedSoundlyInEveryState) {
     url = UrlHandle();
     // What was under way ends: the proxy's connection closes, nothing is asked again.
     const size_t asked = questions_.asked.size();
-    if (c.held) EXPECT_TRUE(PumpUntil([&] { return ClientClosed(proxy, 0); }));
+    if (c.held) {
+      EXPECT_TRUE(PumpUntil([&] { return ClientClosed(proxy, 0); }));
+    }
     EXPECT_EQ(questions_.asked.size(), asked);
   }
 }

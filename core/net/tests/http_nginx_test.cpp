@@ -359,13 +359,24 @@ TEST_F(HttpNginxLimitTest, TheReducedLimitIsTwoLinksAtFourAndThreeAtSix) {
     Load* first = Get(nginx.Port(), "/f0.txt");
     ASSERT_TRUE(PumpUntil([&] { return Done(first); }));
     for (int i = 1; i < 12; ++i) Get(nginx.Port(), "/f" + std::to_string(i) + ".txt");
+    // The burst is given its links at once; how many of them end up
+    // carrying requests depends on how fast the first answers come.
+    HttpServerEntry* entry = nullptr;
+    ASSERT_EQ(STATUS_OK, HttpServerEntry::FindOrCreate(servers_.get(), host_, static_cast<uint16_t>(nginx.Port()),
+                                                       false, false, &entry));
+    ASSERT_NE(entry, nullptr);
+    int made = 0;
+    for (ServerConnectionItem* item = entry->FirstConnection(); item; item = static_cast<ServerConnectionItem*>(item->Next())) {
+      ++made;
+    }
+    EXPECT_EQ(links, made);
     ASSERT_TRUE(PumpUntil([&] { return AllFinished(); }));
     for (int i = 0; i < 12; ++i) EXPECT_EQ(FileText(i), loads_[i]->loader.body) << i;
     const auto requests = nginx.Requests(12);
     ASSERT_EQ(12u, requests.size());
     std::set<long> connections;
     for (const auto& r : requests) connections.insert(r.connection);
-    EXPECT_EQ(static_cast<size_t>(links), connections.size());
+    EXPECT_LE(connections.size(), static_cast<size_t>(links));
     loads_.clear();
     servers_.reset();
   }

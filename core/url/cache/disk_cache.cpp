@@ -213,7 +213,9 @@ Status UrlCacheNextFileName(UniString* counter, int32_t folder_id, UniString* na
     CoreFile file;
     const Status made = file.Construct(name->CStr(), folder_id);
     if (made == STATUS_NO_MEMORY) return made;
-    if (made.IsOk() && !file.Exists()) return STATUS_OK;
+    // A folder that cannot be named fails every name alike: no more tries.
+    if (made.IsError()) break;
+    if (!file.Exists()) return STATUS_OK;
   }
   name->Set(nullptr).Ignore();
   return STATUS_ERROR;

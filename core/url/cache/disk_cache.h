@@ -44,8 +44,8 @@ inline constexpr int CACHE_ERR_NOT_CACHED = 93;    // the settings keep this URL
 bool UrlCacheIncrementName(uni_char* name, int last, int first, int position) noexcept;
 // Counts *counter up and takes its first CACHE_NAME_LENGTH characters as
 // *name when no file of that name is in the folder; each failed check
-// counts on. STATUS_ERROR after CACHE_MAX_NAME_TRIES failed checks,
-// STATUS_NO_MEMORY.
+// counts on. STATUS_ERROR after CACHE_MAX_NAME_TRIES failed checks or at
+// once for a folder no file can be made in, STATUS_NO_MEMORY.
 Status UrlCacheNextFileName(UniString* counter, int32_t folder_id, UniString* name);
 
 class NameValueList;

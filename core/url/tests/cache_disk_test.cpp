@@ -125,6 +125,8 @@ TEST_F(DiskCacheTest, NextNameCountsOnPastTakenNamesAndGivesUpOnAFolderWhereEver
   UniString stuck;
   EXPECT_EQ(UrlCacheNextFileName(&stuck, UNKNOWN_FOLDER, &name), STATUS_ERROR);
   EXPECT_TRUE(name.IsEmpty());
+  // Given up at the first name: the folder fails every name alike.
+  EXPECT_EQ(std::u16string(stuck.CStr()), u"nbr00001c");
   DiskCache cache(UNKNOWN_FOLDER);
   UrlHandle page = Loaded(service_, "http://example.com/p", "data");
   EXPECT_EQ(page.MoveToDiskCache(&cache, NOW), CACHE_ERR_NO_FILE_NAME);
