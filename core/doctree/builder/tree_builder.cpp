@@ -11,6 +11,7 @@
 #include "core/doctree/builder/tree_builder.h"
 #include "core/doctree/markup_doc_state.h"
 #include "core/doctree/markup_lexer.h"
+#include "core/doctree/markup_lexer_comment.h"
 #include "core/doctree/markup_module.h"
 #include "core/doctree/markup_node.h"
 #include "core/doctree/names/markup_codes.h"
@@ -510,6 +511,10 @@ bool JoinBlankText(Run& run, const uni_char* start) noexcept {
       continue;
     }
     if (next == TOKEN_NEED_MORE || (next == TOKEN_END_OF_DATA && run.more)) {
+      // A comment the lexer began keeps its place in the state: the text
+      // before it is whole.
+      const MarkupComment* comment = run.state->Comment();
+      if (comment && comment->state != MarkupComment::STATE_DONE) break;
       *run.position = start;
       return false;
     }

@@ -165,32 +165,39 @@ TEST_F(TreeBuilderTest, ContentModesFollowPreferencesAndScripting) {
 }
 
 TEST_F(TreeBuilderTest, ABlockingScriptSuspendsTheParseWhichResumesAfterIt) {
-  HostDouble host;
-  host.block_scripts = true;
-  FeedOptions options;
-  options.host = &host;
-  {
-  TreeFeeder feeder(options);
-  const std::u16string text = u"<p>a<script>run()</script>b<style>s</style>";
-  const uni_char* start = text.data();
-  const uni_char* position = start;
-  EXPECT_EQ(feeder.Root()->LoadMarkup(&feeder.State(), &position, start + text.size(), false, 0, nullptr,
-                                      &feeder.Chain(), nullptr),
-            LOAD_SUSPENDED);
-  ASSERT_EQ(host.ran.size(), 1u);
-  MarkupNode* script = host.ran[0];
-  EXPECT_TRUE(script->IsClosed());
-  EXPECT_EQ(feeder.State().CurrentCascadeNode()->Element(), script->ParentNode());
-  host.block_scripts = false;
-  host.blocked = false;
-  EXPECT_EQ(feeder.Root()->LoadMarkup(&feeder.State(), &position, start + text.size(), false, 0,
-                                      feeder.State().CurrentCascadeNode()->Element(), &feeder.Chain(), nullptr),
-            LOAD_ELEMENT_ENDED);
-  EXPECT_EQ(position, start + text.size());
-  EXPECT_EQ(host.styles, 1);
-  EXPECT_EQ(Dump(feeder.Root()),
-            "<html> o1 c\n  <head> o1 c\n  <body> o1 c\n    <p>\n      \"a\"\n      <script> c\n        \"run()\"\n"
-            "      \"b\"\n      <style> c\n        \"s\"\n");
+  // Resumed from the root, which climbs down the chain, or on the element
+  // that held the script, at its depth.
+  for (const bool from_root : {true, false}) {
+    HostDouble host;
+    host.block_scripts = true;
+    FeedOptions options;
+    options.host = &host;
+    TreeFeeder feeder(options);
+    const std::u16string text = u"<p>a<script>run()</script>b<style>s</style>";
+    const uni_char* start = text.data();
+    const uni_char* position = start;
+    EXPECT_EQ(feeder.Root()->LoadMarkup(&feeder.State(), &position, start + text.size(), false, 0, nullptr,
+                                        &feeder.Chain(), nullptr),
+              LOAD_SUSPENDED);
+    ASSERT_EQ(host.ran.size(), 1u);
+    MarkupNode* script = host.ran[0];
+    EXPECT_TRUE(script->IsClosed());
+    CascadeNode* point = feeder.State().CurrentCascadeNode();
+    ASSERT_EQ(point->Element(), script->ParentNode());
+    host.block_scripts = false;
+    host.blocked = false;
+    MarkupNode* held = point->Element();
+    const int32_t resumed =
+        from_root ? feeder.Root()->LoadMarkup(&feeder.State(), &position, start + text.size(), false, 0, held,
+                                              &feeder.Chain(), nullptr)
+                  : held->LoadMarkup(&feeder.State(), &position, start + text.size(), false,
+                                     held->Depth() - 1, held, point, nullptr);
+    EXPECT_EQ(resumed, LOAD_ELEMENT_ENDED);
+    EXPECT_EQ(position, start + text.size());
+    EXPECT_EQ(host.styles, 1);
+    EXPECT_EQ(Dump(feeder.Root()),
+              "<html> o1 c\n  <head> o1 c\n  <body> o1 c\n    <p>\n      \"a\"\n      <script> c\n        \"run()\"\n"
+              "      \"b\"\n      <style> c\n        \"s\"\n");
   }
   ExpectAllReturned();
 }
@@ -245,6 +252,31 @@ TEST_F(TreeBuilderTest, ASecondHtmlOrBodyTagAddsTheAttributesTheElementLacks) {
             "<html> o1 c\n  <head> o1 c\n  <body> id=\"a\" class=\"c\"\n    \"x\"\n");
   EXPECT_EQ(host.added, std::vector<int32_t>{HTML_ATTRIBUTE_CLASS});
   EXPECT_EQ(host.root_reflows, 1);
+  ExpectAllReturned();
+}
+
+TEST_F(TreeBuilderTest, ScriptOutputReplacesABodyInsertedWhileEventsWereDeferred) {
+  {
+    HostDouble host;
+    FeedOptions options;
+    options.host = &host;
+    TreeFeeder feeder(options);
+    feeder.Feed(u"<body id=a>x", true);
+    MarkupNode* old_body = feeder.State().BodyElement();
+    ASSERT_NE(old_body, nullptr);
+    // Without script output a second body tag only adds attributes.
+    feeder.Feed(u"<body class=c>", true);
+    EXPECT_EQ(feeder.State().BodyElement(), old_body);
+    EXPECT_FALSE(feeder.State().DocumentRewritten());
+    old_body->SetOrigin(NODE_ORIGIN_DEFERRED_EVENTS);
+    host.script_output = true;
+    feeder.Feed(u"<body id=b>y", false);
+    EXPECT_TRUE(feeder.State().DocumentRewritten());
+    MarkupNode* new_body = feeder.State().BodyElement();
+    ASSERT_NE(new_body, nullptr);
+    EXPECT_NE(new_body, old_body);
+    EXPECT_EQ(NodeText(new_body->FirstChildNode()), "y");
+  }
   ExpectAllReturned();
 }
 
