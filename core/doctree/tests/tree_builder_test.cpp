@@ -396,6 +396,19 @@ TEST_F(TreeBuilderTest, AnEndTagNodeIsATextGroupNotOneOfItsRecords) {
   ExpectAllReturned();
 }
 
+TEST_F(TreeBuilderTest, TextJoinedToAnOpenReferenceKeepsWhatFollowsANul) {
+  // A split parse appends a text run to one whose reference was cut; the
+  // whole parse has the same text in one run.
+  MarkupDocState state;
+  MarkupNode* node = MarkupNode::CreateTextNode(&state, u"x&am", 4, true, false, false);
+  ASSERT_NE(node, nullptr);
+  const std::u16string rest(u"p;\0y", 4);
+  ASSERT_EQ(node->SetText(&state, rest.data(), 4, true, false, false), STATUS_OK);
+  EXPECT_EQ(NodeText(node), "x&\\0000y");
+  MarkupNode::DeleteSubtree(node);
+  ExpectAllReturned();
+}
+
 TEST_F(TreeBuilderTest, OutOfMemoryIsReportedAndLeavesAConsistentTree) {
   const std::u16string text =
       u"<!DOCTYPE html><title>t</title><p class=a>x<b>y<table><td>z</table><div>q</p>"
