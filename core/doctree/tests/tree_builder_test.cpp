@@ -480,6 +480,8 @@ class WellFormedGenerator {
   }
   void Blocks(std::string* out, int depth) {
     for (int n = 1 + Pick(3); n > 0; --n) {
+      // White space between blocks stays text, as the peer keeps it.
+      if (Pick(2)) *out += Pick(2) ? "\n" : "\n  ";
       switch (depth > 3 ? 0 : Pick(6)) {
         case 0:
           *out += "<p>";
@@ -541,13 +543,14 @@ std::vector<std::string> PeerTrees(const std::vector<std::string>& documents) {
   fclose(file);
   const std::string command = std::string("/usr/bin/python3 -c '\n"
                                           "import sys, html5lib\n"
+                                          "def q(t): return t.replace(\"\\n\", \"\\\\n\")\n"
                                           "def walk(e, d, out):\n"
                                           "    a = \"\".join(\" %s=\\\"%s\\\"\" % kv for kv in sorted(e.attrib.items()))\n"
                                           "    out.append(\"%d <%s%s>\" % (d, e.tag, a))\n"
-                                          "    if e.text: out.append(\"%d \\\"%s\\\"\" % (d + 1, e.text))\n"
+                                          "    if e.text: out.append(\"%d \\\"%s\\\"\" % (d + 1, q(e.text)))\n"
                                           "    for c in e:\n"
                                           "        walk(c, d + 1, out)\n"
-                                          "        if c.tail: out.append(\"%d \\\"%s\\\"\" % (d + 1, c.tail))\n"
+                                          "        if c.tail: out.append(\"%d \\\"%s\\\"\" % (d + 1, q(c.tail)))\n"
                                           "for doc in open(sys.argv[1]).read().split(\"\\x01\")[:-1]:\n"
                                           "    out = []\n"
                                           "    walk(html5lib.parse(doc, namespaceHTMLElements=False), 0, out)\n"
