@@ -472,17 +472,48 @@ class WellFormedGenerator {
         *out += Words() + " ";
         continue;
       }
-      static const char* const tags[] = {"", "b", "i", "span", "em"};
+      if (Pick(4) == 0) {
+        static const char* const voids[] = {"<br>", "<img src=\"i.png\" alt=\"i\">", "<input name=\"n\">", "<wbr>"};
+        *out += voids[Pick(4)];
+        continue;
+      }
+      static const char* const tags[] = {"", "b", "i", "span", "a href=\"/x?a=1&amp;b=2\""};
       *out += std::string("<") + tags[kind] + (Pick(3) == 0 ? " class=\"c" + std::to_string(Pick(9)) + "\"" : "") + ">";
-      Inline(out, depth + 1);
-      *out += std::string("</") + tags[kind] + ">";
+      Inline(out, kind == 4 ? 9 : depth + 1);
+      *out += std::string("</") + std::string(tags[kind]).substr(0, std::string(tags[kind]).find(' ')) + ">";
     }
   }
   void Blocks(std::string* out, int depth) {
     for (int n = 1 + Pick(3); n > 0; --n) {
       // White space between blocks stays text, as the peer keeps it.
       if (Pick(2)) *out += Pick(2) ? "\n" : "\n  ";
-      switch (depth > 3 ? 0 : Pick(6)) {
+      switch (depth > 3 ? 0 : Pick(9)) {
+        case 6:
+          *out += "<dl>";
+          for (int i = 1 + Pick(2); i > 0; --i) {
+            *out += "<dt>";
+            Inline(out, 2);
+            *out += "</dt><dd>";
+            Inline(out, 2);
+            *out += "</dd>";
+          }
+          *out += "</dl>";
+          break;
+        case 7:
+          *out += "<ol>";
+          for (int i = 1 + Pick(3); i > 0; --i) {
+            *out += "<li>";
+            Blocks(out, depth + 2);
+            *out += "</li>";
+          }
+          *out += "</ol>";
+          break;
+        case 8:
+          *out += "<form action=\"/f\"><fieldset><legend>";
+          Inline(out, 3);
+          *out += "</legend><input type=\"text\" name=\"q\"><select name=\"s\"><option value=\"1\">one</option>"
+                  "<option>two</option></select><textarea name=\"t\">some &lt;text&gt;</textarea></fieldset></form>";
+          break;
         case 0:
           *out += "<p>";
           Inline(out, 0);
