@@ -28,16 +28,3 @@ void CascadeNode::ClearFollowing() noexcept {
     node->flags_ = 0;
   }
 }
-
-CascadeNode* CascadeNode::FindFollowing(const MarkupNode* element) const noexcept {
-  for (CascadeNode* node = next_.get(); node && node->element_; node = node->next_.get()) {
-    if (node->element_ == element) return node;
-  }
-  return nullptr;
-}
-
-int32_t CascadeNode::FollowingLength() const noexcept {
-  int32_t length = 0;
-  for (CascadeNode* node = next_.get(); node && node->element_; node = node->next_.get()) ++length;
-  return length;
-}

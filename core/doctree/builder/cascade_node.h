@@ -29,13 +29,7 @@ class CascadeNode {
   CascadeNode* PushChild(MarkupNode* element) noexcept;
   // Every node after this one forgets its element and style.
   void ClearFollowing() noexcept;
-  // The node after this one holding the element, or null.
-  CascadeNode* FindFollowing(const MarkupNode* element) const noexcept;
-  // Nodes after this one holding an element.
-  int32_t FollowingLength() const noexcept;
-
-  // Flags the builder reads: the element's box keeps its style.
-  static constexpr uint32_t FLAG_RESTYLE = 1;
+  // The cascade's flags and style, which the builder carries and never reads.
   uint32_t Flags() const noexcept { return flags_; }
   void SetFlags(uint32_t flags) noexcept { flags_ = flags; }
   void* Style() const noexcept { return style_; }

@@ -6,6 +6,7 @@
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/memory/doc_memory_budget.h"
+#include "core/base/memory/own.h"
 #include "core/base/strings/uni_string.h"
 #include "core/doctree/attr_values.h"
 #include "core/doctree/markup_doc_state.h"
@@ -122,20 +123,25 @@ Status MarkupNode::SetTextChunks(MarkupDocState* state, const uni_char* text, in
   if (!IsText() && Type() != NODE_TYPE_TEXT_GROUP) return STATUS_ERROR;
   std::u16string_view input(text ? text : u"", text && length > 0 ? static_cast<size_t>(length) : 0);
 
-  // A reference the last call left unfinished joins the new text.
-  UniString joined;
+  // A reference the last call left unfinished joins the new text, copied by
+  // length: the text may hold a NUL.
+  Own<uni_char[]> joined;
   MarkupNode* last = LastTextNode();
   if (decode_references && last && last->HasPendingReference()) {
     const uni_char* tail = last->GetTextData();
-    RETURN_IF_ERROR(joined.Set(tail ? tail : u"", last->GetOwnTextLength()));
-    RETURN_IF_ERROR(joined.Append(input.data(), static_cast<int>(input.size())));
+    const size_t tail_length = tail ? static_cast<size_t>(last->GetOwnTextLength()) : 0;
+    joined = MakeOwnArray<uni_char>(tail_length + input.size() + 1);
+    if (!joined) return STATUS_NO_MEMORY;
+    if (tail_length) memcpy(joined.get(), tail, tail_length * sizeof(uni_char));
+    if (!input.empty()) memcpy(joined.get() + tail_length, input.data(), input.size() * sizeof(uni_char));
+    joined[tail_length + input.size()] = 0;
     if (last == this) {
       DropTextRecord();
     } else {
       last->Detach();
       MarkupNode::DeleteSubtree(last);
     }
-    input = std::u16string_view(joined.CStr(), static_cast<size_t>(joined.Length()));
+    input = std::u16string_view(joined.get(), tail_length + input.size());
   }
 
   UniString substituted;

@@ -11,6 +11,7 @@
 #include "core/doctree/builder/tree_builder.h"
 #include "core/doctree/markup_doc_state.h"
 #include "core/doctree/markup_lexer.h"
+#include "core/doctree/markup_lexer_comment.h"
 #include "core/doctree/markup_module.h"
 #include "core/doctree/markup_node.h"
 #include "core/doctree/names/markup_codes.h"
@@ -510,6 +511,10 @@ bool JoinBlankText(Run& run, const uni_char* start) noexcept {
       continue;
     }
     if (next == TOKEN_NEED_MORE || (next == TOKEN_END_OF_DATA && run.more)) {
+      // A comment the lexer began keeps its place in the state: the text
+      // before it is whole.
+      const MarkupComment* comment = run.state->Comment();
+      if (comment && comment->state != MarkupComment::STATE_DONE) break;
       *run.position = start;
       return false;
     }
@@ -1309,7 +1314,9 @@ int32_t LoadLevel(Run& run, MarkupNode* element, int32_t depth, MarkupNode* resu
     const uni_char* before = *run.position;
     int32_t kind = ReadToken(run, level);
     run.stalled = *run.position != before ? 0 : run.stalled + 1;
-    if (kind == TOKEN_TEXT && run.lexed && run.text && !JoinBlankText(run, before)) kind = TOKEN_NEED_MORE;
+    // Only text lexed by this read can be read again from where it began.
+    if (kind == TOKEN_TEXT && run.lexed && run.text && *run.position != before && !JoinBlankText(run, before))
+      kind = TOKEN_NEED_MORE;
     if (run.stalled > MAX_STALLED_READS && kind >= 0) {
       run.stalled = 0;
       continue;

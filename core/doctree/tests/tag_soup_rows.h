@@ -804,6 +804,13 @@ inline constexpr TagSoupRow TAG_SOUP_ROWS[] = {
          "        \"  < x\"\n"
          "      <tbody> o1 c\n"
          "        <tr>\n"},
+    {"<table> <!-- b > c --> </table>x",
+         "<html> o1 c\n"
+         "  <head> o1 c\n"
+         "  <body> o1 c\n"
+         "    <table> c\n"
+         "      <!-- b > c -->\n"
+         "    \"x\"\n"},
 };
 
 }  // namespace tree_builder_test

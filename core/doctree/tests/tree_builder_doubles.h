@@ -78,7 +78,7 @@ class HostDouble : public TreeBuilderHost {
   bool DisplayPreference(int32_t which) override { return preferences.count(which) != 0; }
   bool IsOpenedByScript() override { return false; }
   bool IsAtEnd() override { return !blocked; }
-  bool IsParsingScriptOutput() override { return false; }
+  bool IsParsingScriptOutput() override { return script_output; }
   int32_t RunScriptElement(MarkupNode* script) override {
     ran.push_back(script);
     blocked = block_scripts;
@@ -93,6 +93,7 @@ class HostDouble : public TreeBuilderHost {
 
   std::map<int32_t, bool> preferences;
   bool block_scripts = false;
+  bool script_output = false;
   // A script that blocked has not run to its end yet.
   bool blocked = false;
   std::vector<MarkupNode*> ran;

@@ -165,32 +165,39 @@ TEST_F(TreeBuilderTest, ContentModesFollowPreferencesAndScripting) {
 }
 
 TEST_F(TreeBuilderTest, ABlockingScriptSuspendsTheParseWhichResumesAfterIt) {
-  HostDouble host;
-  host.block_scripts = true;
-  FeedOptions options;
-  options.host = &host;
-  {
-  TreeFeeder feeder(options);
-  const std::u16string text = u"<p>a<script>run()</script>b<style>s</style>";
-  const uni_char* start = text.data();
-  const uni_char* position = start;
-  EXPECT_EQ(feeder.Root()->LoadMarkup(&feeder.State(), &position, start + text.size(), false, 0, nullptr,
-                                      &feeder.Chain(), nullptr),
-            LOAD_SUSPENDED);
-  ASSERT_EQ(host.ran.size(), 1u);
-  MarkupNode* script = host.ran[0];
-  EXPECT_TRUE(script->IsClosed());
-  EXPECT_EQ(feeder.State().CurrentCascadeNode()->Element(), script->ParentNode());
-  host.block_scripts = false;
-  host.blocked = false;
-  EXPECT_EQ(feeder.Root()->LoadMarkup(&feeder.State(), &position, start + text.size(), false, 0,
-                                      feeder.State().CurrentCascadeNode()->Element(), &feeder.Chain(), nullptr),
-            LOAD_ELEMENT_ENDED);
-  EXPECT_EQ(position, start + text.size());
-  EXPECT_EQ(host.styles, 1);
-  EXPECT_EQ(Dump(feeder.Root()),
-            "<html> o1 c\n  <head> o1 c\n  <body> o1 c\n    <p>\n      \"a\"\n      <script> c\n        \"run()\"\n"
-            "      \"b\"\n      <style> c\n        \"s\"\n");
+  // Resumed from the root, which climbs down the chain, or on the element
+  // that held the script, at its depth.
+  for (const bool from_root : {true, false}) {
+    HostDouble host;
+    host.block_scripts = true;
+    FeedOptions options;
+    options.host = &host;
+    TreeFeeder feeder(options);
+    const std::u16string text = u"<p>a<script>run()</script>b<style>s</style>";
+    const uni_char* start = text.data();
+    const uni_char* position = start;
+    EXPECT_EQ(feeder.Root()->LoadMarkup(&feeder.State(), &position, start + text.size(), false, 0, nullptr,
+                                        &feeder.Chain(), nullptr),
+              LOAD_SUSPENDED);
+    ASSERT_EQ(host.ran.size(), 1u);
+    MarkupNode* script = host.ran[0];
+    EXPECT_TRUE(script->IsClosed());
+    CascadeNode* point = feeder.State().CurrentCascadeNode();
+    ASSERT_EQ(point->Element(), script->ParentNode());
+    host.block_scripts = false;
+    host.blocked = false;
+    MarkupNode* held = point->Element();
+    const int32_t resumed =
+        from_root ? feeder.Root()->LoadMarkup(&feeder.State(), &position, start + text.size(), false, 0, held,
+                                              &feeder.Chain(), nullptr)
+                  : held->LoadMarkup(&feeder.State(), &position, start + text.size(), false,
+                                     held->Depth() - 1, held, point, nullptr);
+    EXPECT_EQ(resumed, LOAD_ELEMENT_ENDED);
+    EXPECT_EQ(position, start + text.size());
+    EXPECT_EQ(host.styles, 1);
+    EXPECT_EQ(Dump(feeder.Root()),
+              "<html> o1 c\n  <head> o1 c\n  <body> o1 c\n    <p>\n      \"a\"\n      <script> c\n        \"run()\"\n"
+              "      \"b\"\n      <style> c\n        \"s\"\n");
   }
   ExpectAllReturned();
 }
@@ -245,6 +252,31 @@ TEST_F(TreeBuilderTest, ASecondHtmlOrBodyTagAddsTheAttributesTheElementLacks) {
             "<html> o1 c\n  <head> o1 c\n  <body> id=\"a\" class=\"c\"\n    \"x\"\n");
   EXPECT_EQ(host.added, std::vector<int32_t>{HTML_ATTRIBUTE_CLASS});
   EXPECT_EQ(host.root_reflows, 1);
+  ExpectAllReturned();
+}
+
+TEST_F(TreeBuilderTest, ScriptOutputReplacesABodyInsertedWhileEventsWereDeferred) {
+  {
+    HostDouble host;
+    FeedOptions options;
+    options.host = &host;
+    TreeFeeder feeder(options);
+    feeder.Feed(u"<body id=a>x", true);
+    MarkupNode* old_body = feeder.State().BodyElement();
+    ASSERT_NE(old_body, nullptr);
+    // Without script output a second body tag only adds attributes.
+    feeder.Feed(u"<body class=c>", true);
+    EXPECT_EQ(feeder.State().BodyElement(), old_body);
+    EXPECT_FALSE(feeder.State().DocumentRewritten());
+    old_body->SetOrigin(NODE_ORIGIN_DEFERRED_EVENTS);
+    host.script_output = true;
+    feeder.Feed(u"<body id=b>y", false);
+    EXPECT_TRUE(feeder.State().DocumentRewritten());
+    MarkupNode* new_body = feeder.State().BodyElement();
+    ASSERT_NE(new_body, nullptr);
+    EXPECT_NE(new_body, old_body);
+    EXPECT_EQ(NodeText(new_body->FirstChildNode()), "y");
+  }
   ExpectAllReturned();
 }
 
@@ -364,6 +396,19 @@ TEST_F(TreeBuilderTest, AnEndTagNodeIsATextGroupNotOneOfItsRecords) {
   ExpectAllReturned();
 }
 
+TEST_F(TreeBuilderTest, TextJoinedToAnOpenReferenceKeepsWhatFollowsANul) {
+  // A split parse appends a text run to one whose reference was cut; the
+  // whole parse has the same text in one run.
+  MarkupDocState state;
+  MarkupNode* node = MarkupNode::CreateTextNode(&state, u"x&am", 4, true, false, false);
+  ASSERT_NE(node, nullptr);
+  const std::u16string rest(u"p;\0y", 4);
+  ASSERT_EQ(node->SetText(&state, rest.data(), 4, true, false, false), STATUS_OK);
+  EXPECT_EQ(NodeText(node), "x&\\0000y");
+  MarkupNode::DeleteSubtree(node);
+  ExpectAllReturned();
+}
+
 TEST_F(TreeBuilderTest, OutOfMemoryIsReportedAndLeavesAConsistentTree) {
   const std::u16string text =
       u"<!DOCTYPE html><title>t</title><p class=a>x<b>y<table><td>z</table><div>q</p>"
@@ -427,15 +472,48 @@ class WellFormedGenerator {
         *out += Words() + " ";
         continue;
       }
-      static const char* const tags[] = {"", "b", "i", "span", "em"};
+      if (Pick(4) == 0) {
+        static const char* const voids[] = {"<br>", "<img src=\"i.png\" alt=\"i\">", "<input name=\"n\">", "<wbr>"};
+        *out += voids[Pick(4)];
+        continue;
+      }
+      static const char* const tags[] = {"", "b", "i", "span", "a href=\"/x?a=1&amp;b=2\""};
       *out += std::string("<") + tags[kind] + (Pick(3) == 0 ? " class=\"c" + std::to_string(Pick(9)) + "\"" : "") + ">";
-      Inline(out, depth + 1);
-      *out += std::string("</") + tags[kind] + ">";
+      Inline(out, kind == 4 ? 9 : depth + 1);
+      *out += std::string("</") + std::string(tags[kind]).substr(0, std::string(tags[kind]).find(' ')) + ">";
     }
   }
   void Blocks(std::string* out, int depth) {
     for (int n = 1 + Pick(3); n > 0; --n) {
-      switch (depth > 3 ? 0 : Pick(6)) {
+      // White space between blocks stays text, as the peer keeps it.
+      if (Pick(2)) *out += Pick(2) ? "\n" : "\n  ";
+      switch (depth > 3 ? 0 : Pick(9)) {
+        case 6:
+          *out += "<dl>";
+          for (int i = 1 + Pick(2); i > 0; --i) {
+            *out += "<dt>";
+            Inline(out, 2);
+            *out += "</dt><dd>";
+            Inline(out, 2);
+            *out += "</dd>";
+          }
+          *out += "</dl>";
+          break;
+        case 7:
+          *out += "<ol>";
+          for (int i = 1 + Pick(3); i > 0; --i) {
+            *out += "<li>";
+            Blocks(out, depth + 2);
+            *out += "</li>";
+          }
+          *out += "</ol>";
+          break;
+        case 8:
+          *out += "<form action=\"/f\"><fieldset><legend>";
+          Inline(out, 3);
+          *out += "</legend><input type=\"text\" name=\"q\"><select name=\"s\"><option value=\"1\">one</option>"
+                  "<option>two</option></select><textarea name=\"t\">some &lt;text&gt;</textarea></fieldset></form>";
+          break;
         case 0:
           *out += "<p>";
           Inline(out, 0);
@@ -496,13 +574,14 @@ std::vector<std::string> PeerTrees(const std::vector<std::string>& documents) {
   fclose(file);
   const std::string command = std::string("/usr/bin/python3 -c '\n"
                                           "import sys, html5lib\n"
+                                          "def q(t): return t.replace(\"\\n\", \"\\\\n\")\n"
                                           "def walk(e, d, out):\n"
                                           "    a = \"\".join(\" %s=\\\"%s\\\"\" % kv for kv in sorted(e.attrib.items()))\n"
                                           "    out.append(\"%d <%s%s>\" % (d, e.tag, a))\n"
-                                          "    if e.text: out.append(\"%d \\\"%s\\\"\" % (d + 1, e.text))\n"
+                                          "    if e.text: out.append(\"%d \\\"%s\\\"\" % (d + 1, q(e.text)))\n"
                                           "    for c in e:\n"
                                           "        walk(c, d + 1, out)\n"
-                                          "        if c.tail: out.append(\"%d \\\"%s\\\"\" % (d + 1, c.tail))\n"
+                                          "        if c.tail: out.append(\"%d \\\"%s\\\"\" % (d + 1, q(c.tail)))\n"
                                           "for doc in open(sys.argv[1]).read().split(\"\\x01\")[:-1]:\n"
                                           "    out = []\n"
                                           "    walk(html5lib.parse(doc, namespaceHTMLElements=False), 0, out)\n"
