@@ -1020,8 +1020,8 @@ bool XmlScanner::NormalizeText(const uni_char* text, int32_t start, int32_t leng
     uni_char c = top.text[top.position];
     if (XmlScanAsciiIs(c, XML_ASCII_PLAIN) && !(fold && c == ' ')) {
       // A run that stays as it is.
-      int32_t run = top.position + 1;
-      while (run < top.end && XmlScanAsciiIs(top.text[run], XML_ASCII_PLAIN) && !(fold && top.text[run] == ' ')) ++run;
+      const int32_t run = fold ? XmlFindPrintableStop<u'&', u'<', u' ', u'&'>(top.text, top.position + 1, top.end)
+                               : XmlFindPrintableStop<u'&', u'<', u'&', u'<'>(top.text, top.position + 1, top.end);
       ValueAppendRun(top.text + top.position, run - top.position);
       top.position = run;
       continue;

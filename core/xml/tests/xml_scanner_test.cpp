@@ -198,17 +198,31 @@ TEST(XmlScannerTest, CollectedTextSurvivesTheSourceMovingItsText) {
   }
 }
 
+struct ErrorCase {
+  std::u16string document;
+  int32_t code;
+  int32_t line;
+  int32_t column;
+};
+
 TEST(XmlScannerTest, LinesAreCountedThroughTextTagsAndValues) {
-  // Line ends in text, between attributes, in a value and in an end tag.
-  const std::u16string document = u"<a>\n<b c='1'\n d='2'/>x\ny<c/>\t<d e='\n'/> </a\n>&#0;";
-  for (bool split : {false, true}) {
-    SCOPED_TRACE(split);
-    XmlScanOutcome outcome =
-        XmlScanDocument(document, split ? XmlTestEverySplit(document.size()) : std::vector<int32_t>{});
-    EXPECT_EQ(outcome.error, 36);
-    EXPECT_EQ(outcome.range.start_line, 5);
-    EXPECT_EQ(outcome.range.start_column, 1);
-    EXPECT_EQ(outcome.range.end_column, 5);
+  // Line ends in text, between attributes, in a value and in an end tag; CR
+  // LF pairs (cut between the two too), lone CRs and LFs around references.
+  const ErrorCase documents[] = {
+      {u"<a>\n<b c='1'\n d='2'/>x\ny<c/>\t<d e='\n'/> </a\n>&#0;", 36, 5, 1},
+      {u"<a>x\r\ny\r\n\nz&amp;\r\n&lt;\n\rw\r&#0;", 36, 7, 0},
+      {u"<a b='&amp;\n'>\n\u00e9\n&#65;\n\n  <c\n/></a>\n  \n&#0;", 36, 8, 0},
+  };
+  for (const ErrorCase& c : documents) {
+    for (bool split : {false, true}) {
+      SCOPED_TRACE(testing::Message() << XmlTestNarrow(c.document) << " split " << split);
+      XmlScanOutcome outcome =
+          XmlScanDocument(c.document, split ? XmlTestEverySplit(c.document.size()) : std::vector<int32_t>{});
+      EXPECT_EQ(outcome.error, c.code);
+      EXPECT_EQ(outcome.range.start_line, c.line);
+      EXPECT_EQ(outcome.range.start_column, c.column);
+      EXPECT_EQ(outcome.range.end_column, c.column + 4);
+    }
   }
   // A start tag's range, on one line and over two, as the unclosed
   // element's related range.
@@ -242,13 +256,6 @@ TEST(XmlScannerTest, LinesAreCountedThroughTextTagsAndValues) {
     }
   }
 }
-
-struct ErrorCase {
-  std::u16string document;
-  int32_t code;
-  int32_t line;
-  int32_t column;
-};
 
 TEST(XmlScannerTest, EachErrorWithItsSmallestFixtureAndPosition) {
   const ErrorCase cases[] = {
