@@ -103,7 +103,9 @@ class XmlInputFrames {
   void Commit(bool keep_entity_frames = false, LineEnds known = LINE_ENDS_ANY, int32_t feeds = 0,
               int32_t last_feed = -1) {
     // Most tags: on one line of the source's own text, nothing collected.
-    if (known == LINE_ENDS_NONE && innermost_ == &base_ && !collecting_ && !copy_target_ && !expansion_source_) {
+    // Text is committed already when its token is delivered.
+    if (innermost_ == &base_ && (*view_position_ == 0 || (known == LINE_ENDS_NONE && !collecting_ &&
+                                                          !copy_target_ && !expansion_source_))) {
       CommitBaseColumns();
       return;
     }
