@@ -179,11 +179,11 @@ inline int32_t XmlFindText10Stop(const uni_char* text, int32_t from, int32_t to,
     const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
     const __m128i in_range = _mm_and_si128(_mm_cmpeq_epi16(_mm_subs_epu16(space, units), zero),
                                            _mm_cmpeq_epi16(_mm_subs_epu16(units, last_below_surrogates), zero));
-    __m128i special = _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'<')),
+    __m128i markup = _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'<')),
                                    _mm_cmpeq_epi16(units, _mm_set1_epi16(u'&')));
-    special = _mm_or_si128(special, _mm_cmpeq_epi16(units, _mm_set1_epi16(u']')));
+    markup = _mm_or_si128(markup, _mm_cmpeq_epi16(units, _mm_set1_epi16(u']')));
     const __m128i is_feed = _mm_cmpeq_epi16(units, line_feed);
-    const __m128i plain = _mm_or_si128(_mm_andnot_si128(special, in_range),
+    const __m128i plain = _mm_or_si128(_mm_andnot_si128(markup, in_range),
                                        _mm_or_si128(is_feed, _mm_cmpeq_epi16(units, tab)));
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(plain)) ^ 0xFFFFu;
     const unsigned feed_mask = static_cast<unsigned>(_mm_movemask_epi8(is_feed));

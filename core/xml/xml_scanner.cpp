@@ -279,8 +279,8 @@ void XmlScanner::FeedTokenOrRaise(const XmlToken& token, bool* accepted) {
 }
 
 Status XmlScanner::RunStates() {
-  // The end of a feed is reached once per piece of text: it is answered, not
-  // raised.
+  // The end of the available text is reached at every feed: it is answered,
+  // not raised.
   for (;;) {
     switch (state_) {
       case 0:

@@ -111,14 +111,14 @@ TEST(XmlScannerTest, ConstructsCutBeforeAnEndTheyHideAreReadAgainWhole) {
   for (const std::u16string& document : documents) {
     SCOPED_TRACE(XmlTestNarrow(document.substr(0, 60)));
     const XmlScanOutcome whole = XmlScanDocument(document);
-    const XmlScanOutcome pieces = XmlScanDocument(document, XmlTestEverySplit(document.size()));
-    EXPECT_EQ(pieces.tokens, whole.tokens);
-    EXPECT_EQ(pieces.status, whole.status);
-    EXPECT_EQ(pieces.error, whole.error);
-    EXPECT_EQ(pieces.range.start_line, whole.range.start_line);
-    EXPECT_EQ(pieces.range.start_column, whole.range.start_column);
-    EXPECT_EQ(pieces.range.end_line, whole.range.end_line);
-    EXPECT_EQ(pieces.range.end_column, whole.range.end_column);
+    const XmlScanOutcome cut = XmlScanDocument(document, XmlTestEverySplit(document.size()));
+    EXPECT_EQ(cut.tokens, whole.tokens);
+    EXPECT_EQ(cut.status, whole.status);
+    EXPECT_EQ(cut.error, whole.error);
+    EXPECT_EQ(cut.range.start_line, whole.range.start_line);
+    EXPECT_EQ(cut.range.start_column, whole.range.start_column);
+    EXPECT_EQ(cut.range.end_line, whole.range.end_line);
+    EXPECT_EQ(cut.range.end_column, whole.range.end_column);
   }
   // What the whole documents give.
   EXPECT_EQ(XmlScanDocument(documents[0]).tokens,
