@@ -186,11 +186,12 @@ XmlScanner::TextRead XmlScanner::ReadText(bool continuing) {
           continue;
         }
       }
-    } else if (at_end) {
+    } else if (at_end && !InEntity()) {
       break;
     }
     // At the end of the window, or before what may be "]]>" or a
-    // surrogate pair cut by it.
+    // surrogate pair cut by it. An entity's text that ended in "]" is used
+    // up now: the text goes on after its reference.
     int32_t depth = frames_->EntityDepth();
     commit();
     if (frames_->EntityDepth() != depth && len_ > 0) {

@@ -50,6 +50,7 @@ const TokenCase kTokenCases[] = {
     {u"<?xml-stylesheet href='a.xsl' type='text/xsl'?><r/>",
      {u"?xml-stylesheet href='a.xsl' type='text/xsl' [href=a.xsl] [type=text/xsl]", u"<r/>", u"EOF"}},
     {u"<r>1&e;2&empty;3</r>", {u"<r>", u"T:1in ", u"<b>", u"T:e", u"</b>", u"T: F!23", u"</r>", u"EOF"}},
+    {u"<r>1&rb;2&rb;]></r>", {u"<r>", u"T:1x]2x]]>", u"</r>", u"EOF"}},
     {u"<r a='1&e2;'/>", {u"<r a=1<>/>", u"EOF"}},
     {u"<r a='&amp;1' b='2' c='x&lt;y&#x33;' d='&#65;&#66;&#67;&#68;&#69;&#70;&#71;&#72;'/>",
      {u"<r a=&1 b=2 c=x<y3 d=ABCDEFGH/>", u"EOF"}},
@@ -60,7 +61,7 @@ const TokenCase kTokenCases[] = {
 TEST(XmlScannerTest, SameTokensWholeAndAtEverySplit) {
   auto setup = [](XmlScanner& scanner) {
     WithEntities(scanner);
-    DeclareEntities(scanner, {{u"e2", u"&lt;&#62;"}});
+    DeclareEntities(scanner, {{u"e2", u"&lt;&#62;"}, {u"rb", u"x]"}});
   };
   for (const TokenCase& c : kTokenCases) {
     SCOPED_TRACE(XmlTestNarrow(c.document));
