@@ -22,7 +22,8 @@ class WritingSink : public XmlRecordingSink {
   WritingSink() { buffer.Init(); }
   Result HandleToken(XmlToken* token) override {
     if (token->Kind() != XML_TOKEN_DOCTYPE) tokens.push_back(Describe(*token));
-    if (XmlTokenWriter::Write(0, &buffer, *token) != STATUS_OK) failed = true;
+    const int32_t version = token->Scanner() ? token->Scanner()->Version() : 0;
+    if (XmlTokenWriter::Write(version, &buffer, *token) != STATUS_OK) failed = true;
     return RESULT_CONTINUE;
   }
   TextBuffer buffer;

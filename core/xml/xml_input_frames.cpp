@@ -106,6 +106,13 @@ void XmlInputFrames::CommitTo(int32_t position, int32_t collect_end, LineEnds kn
     if (known == LINE_ENDS_NONE) {
       column_ += position - frame->counted;
       last_counted_ = frame->text[position - 1];
+    } else if (known == LINE_ENDS_COUNTED && frame->counted == from) {
+      // An LF just after a CR that ended the text before ends no line.
+      int32_t lines = feeds_;
+      if (lines > 0 && last_counted_ == kCr && frame->text[from] == kLf) --lines;
+      line_ += lines;
+      column_ = last_feed_ >= 0 ? position - (from + last_feed_ + 1) : column_ + (position - from);
+      last_counted_ = frame->text[position - 1];
     } else {
       CountLines(frame->text + frame->counted, position - frame->counted);
     }

@@ -94,17 +94,23 @@ class XmlInputFrames {
   void BindScanner(const uni_char** text, int32_t* position, int32_t* length) noexcept;
 
   // What the scanner knows of the line ends in the text since the last
-  // commit, having seen all of it.
-  enum LineEnds : int32_t { LINE_ENDS_ANY, LINE_ENDS_BUT_CR, LINE_ENDS_NONE };
+  // commit, having seen all of it. COUNTED: no CR, and the scanner counted
+  // the LFs (feeds, the last at last_feed, an offset into its view).
+  enum LineEnds : int32_t { LINE_ENDS_ANY, LINE_ENDS_BUT_CR, LINE_ENDS_NONE, LINE_ENDS_COUNTED };
   // Consumes the text up to the scanner's position: collects it when
   // collecting, copies it to the subset copy, counts lines (only columns
   // when there are none) and, unless kept, pops used-up entity frames.
-  void Commit(bool keep_entity_frames = false, LineEnds known = LINE_ENDS_ANY) {
+  void Commit(bool keep_entity_frames = false, LineEnds known = LINE_ENDS_ANY, int32_t feeds = 0,
+              int32_t last_feed = -1) {
     // Most tags: on one line of the source's own text, nothing collected.
-    if (known == LINE_ENDS_NONE && innermost_ == &base_ && !collecting_ && !copy_target_ && !expansion_source_) {
+    // Text is committed already when its token is delivered.
+    if (innermost_ == &base_ && (*view_position_ == 0 || (known == LINE_ENDS_NONE && !collecting_ &&
+                                                          !copy_target_ && !expansion_source_))) {
       CommitBaseColumns();
       return;
     }
+    feeds_ = feeds;
+    last_feed_ = last_feed;
     CommitAny(keep_entity_frames, known);
   }
   // True when the window now holds more text. In an entity frame: false when
@@ -248,6 +254,9 @@ class XmlInputFrames {
   int32_t line_ = 0;
   int32_t column_ = 0;
   uni_char last_counted_ = 0;
+  // The scanner's count for a LINE_ENDS_COUNTED commit.
+  int32_t feeds_ = 0;
+  int32_t last_feed_ = -1;
   // The last position answered in the base frame, at an offset into its text.
   mutable int32_t cached_at_ = -1;
   mutable int32_t cached_line_ = 0;

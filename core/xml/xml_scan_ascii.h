@@ -158,8 +158,10 @@ inline int32_t XmlFindQuotedStop(const uni_char* text, int32_t from, int32_t to)
 
 // Where XML 1.0 character data outside entity text needs a closer look:
 // below U+0020 but tab and LF, "<", "&", "]", and from the surrogates up.
-// *lf is set when an LF lies before the answer.
-inline int32_t XmlFindText10Stop(const uni_char* text, int32_t from, int32_t to, bool* lf) noexcept {
+// The LFs before the answer are added to *feeds, and *last_feed becomes the
+// index of the last of them.
+inline int32_t XmlFindText10Stop(const uni_char* text, int32_t from, int32_t to, int32_t* feeds,
+                                 int32_t* last_feed) noexcept {
   int32_t i = from;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
@@ -167,32 +169,37 @@ inline int32_t XmlFindText10Stop(const uni_char* text, int32_t from, int32_t to,
   const __m128i last_below_surrogates = _mm_set1_epi16(static_cast<short>(0xD7FF));
   const __m128i tab = _mm_set1_epi16(0x09);
   const __m128i line_feed = _mm_set1_epi16(0x0A);
-  __m128i feeds = zero;
+  // Two mask bits a unit.
+  auto count_feeds = [&](unsigned mask) {
+    if (!mask) return;
+    *feeds += std::popcount(mask) / 2;
+    *last_feed = i + (31 - std::countl_zero(mask)) / 2;
+  };
   for (; i + 8 <= to; i += 8) {
     const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
     const __m128i in_range = _mm_and_si128(_mm_cmpeq_epi16(_mm_subs_epu16(space, units), zero),
                                            _mm_cmpeq_epi16(_mm_subs_epu16(units, last_below_surrogates), zero));
-    __m128i special = _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'<')),
+    __m128i markup = _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'<')),
                                    _mm_cmpeq_epi16(units, _mm_set1_epi16(u'&')));
-    special = _mm_or_si128(special, _mm_cmpeq_epi16(units, _mm_set1_epi16(u']')));
+    markup = _mm_or_si128(markup, _mm_cmpeq_epi16(units, _mm_set1_epi16(u']')));
     const __m128i is_feed = _mm_cmpeq_epi16(units, line_feed);
-    const __m128i plain = _mm_or_si128(_mm_andnot_si128(special, in_range),
+    const __m128i plain = _mm_or_si128(_mm_andnot_si128(markup, in_range),
                                        _mm_or_si128(is_feed, _mm_cmpeq_epi16(units, tab)));
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(plain)) ^ 0xFFFFu;
+    const unsigned feed_mask = static_cast<unsigned>(_mm_movemask_epi8(is_feed));
     if (mask) {
       const int bit = std::countr_zero(mask);
-      const unsigned before = static_cast<unsigned>(_mm_movemask_epi8(is_feed)) & ((1u << bit) - 1);
-      if (before || _mm_movemask_epi8(feeds)) *lf = true;
+      count_feeds(feed_mask & ((1u << bit) - 1));
       return i + bit / 2;
     }
-    feeds = _mm_or_si128(feeds, is_feed);
+    count_feeds(feed_mask);
   }
-  if (_mm_movemask_epi8(feeds)) *lf = true;
 #endif
   for (; i < to; ++i) {
     const uni_char c = text[i];
     if (c == 0x0A) {
-      *lf = true;
+      ++*feeds;
+      *last_feed = i;
     } else if (c != 0x09 && (c < 0x20 || c >= 0xD800 || c == u'<' || c == u'&' || c == u']')) {
       return i;
     }

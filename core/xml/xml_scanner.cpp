@@ -279,8 +279,8 @@ void XmlScanner::FeedTokenOrRaise(const XmlToken& token, bool* accepted) {
 }
 
 Status XmlScanner::RunStates() {
-  // The end of a feed is reached once per piece of text: it is answered, not
-  // raised.
+  // The end of the available text is reached at every feed: it is answered,
+  // not raised.
   for (;;) {
     switch (state_) {
       case 0:
@@ -1020,8 +1020,8 @@ bool XmlScanner::NormalizeText(const uni_char* text, int32_t start, int32_t leng
     uni_char c = top.text[top.position];
     if (XmlScanAsciiIs(c, XML_ASCII_PLAIN) && !(fold && c == ' ')) {
       // A run that stays as it is.
-      int32_t run = top.position + 1;
-      while (run < top.end && XmlScanAsciiIs(top.text[run], XML_ASCII_PLAIN) && !(fold && top.text[run] == ' ')) ++run;
+      const int32_t run = fold ? XmlFindPrintableStop<u'&', u'<', u' ', u'&'>(top.text, top.position + 1, top.end)
+                               : XmlFindPrintableStop<u'&', u'<', u'&', u'<'>(top.text, top.position + 1, top.end);
       ValueAppendRun(top.text + top.position, run - top.position);
       top.position = run;
       continue;

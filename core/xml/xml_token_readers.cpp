@@ -100,19 +100,37 @@ XmlScanner::TextRead XmlScanner::ReadText(bool continuing) {
   // commit and the position.
   bool lines = pos_ != 0;
   bool normalised = lines;
-  auto known = [&] {
-    if (!lines) return XmlInputFrames::LINE_ENDS_NONE;
-    return normalised ? XmlInputFrames::LINE_ENDS_ANY : XmlInputFrames::LINE_ENDS_BUT_CR;
+  // In XML 1.0 in the source's own text the scan counts the LFs since the
+  // commit (when it saw every unit since), so the commit need not.
+  bool all_seen = !lines;
+  int32_t feeds = 0;
+  int32_t last_feed = -1;
+  bool plain10 = false;
+  auto commit = [&] {
+    if (!lines && feeds == 0) {
+      CommitHere(XmlInputFrames::LINE_ENDS_NONE);
+    } else if (normalised) {
+      CommitHere(XmlInputFrames::LINE_ENDS_ANY);
+    } else if (plain10 && all_seen) {
+      frames_->Commit(false, XmlInputFrames::LINE_ENDS_COUNTED, feeds, last_feed);
+    } else {
+      CommitHere(XmlInputFrames::LINE_ENDS_BUT_CR);
+    }
+    lines = normalised = false;
+    all_seen = true;
+    feeds = 0;
+    last_feed = -1;
   };
   for (;;) {
     bool entity = InEntity();
     // Most text is XML 1.0 in the source's own text: one scan steps over
     // line feeds and everything but the surrogates from U+007F.
-    const bool plain10 = fast && !entity;
+    plain10 = fast && !entity;
     const uni_char* text = text_;
     int32_t at = pos_;
     const int32_t end = len_;
-    while ((at = plain10 ? XmlFindText10Stop(text, at, end, &lines) : XmlFindTextStop(text, at, end)) < end) {
+    while ((at = plain10 ? XmlFindText10Stop(text, at, end, &feeds, &last_feed) : XmlFindTextStop(text, at, end)) <
+           end) {
       uni_char c = text[at];
       if (XmlScanAsciiIs(c, XML_ASCII_TEXT_IN_LINE)) {
         ++at;
@@ -150,11 +168,10 @@ XmlScanner::TextRead XmlScanner::ReadText(bool continuing) {
       uni_char c = text_[pos_];
       if (c == '<') break;
       if (c == '&') {
-        CommitHere(known());
+        commit();
         if (!HasMarkupEnd(true)) return TEXT_CUT;
         ReadReferenceInContent();
         // It leaves the position at a commit.
-        lines = normalised = false;
         at_end = false;
         continue;
       }
@@ -169,14 +186,14 @@ XmlScanner::TextRead XmlScanner::ReadText(bool continuing) {
           continue;
         }
       }
-    } else if (at_end) {
+    } else if (at_end && !InEntity()) {
       break;
     }
     // At the end of the window, or before what may be "]]>" or a
-    // surrogate pair cut by it.
+    // surrogate pair cut by it. An entity's text that ended in "]" is used
+    // up now: the text goes on after its reference.
     int32_t depth = frames_->EntityDepth();
-    CommitHere(known());
-    lines = normalised = false;
+    commit();
     if (frames_->EntityDepth() != depth && len_ > 0) {
       at_end = false;
       continue;
@@ -188,7 +205,7 @@ XmlScanner::TextRead XmlScanner::ReadText(bool continuing) {
     if (!InEntity() && !frames_->HasEnded()) return TEXT_CUT;
     at_end = true;
   }
-  CommitHere(known());
+  commit();
   frames_->StopCollecting();
   flags_ &= ~FLAG_IN_TEXT;
   return frames_->GetCollectedLength() > 0 ? TEXT_READ : TEXT_EMPTY;

@@ -4,6 +4,7 @@
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
+#include "core/xml/xml_char_classes.h"
 #include "core/xml/xml_decl_info.h"
 
 namespace {
@@ -26,8 +27,10 @@ void AppendHexReference(TextBuffer* buffer, uni_char c) {
   buffer->AppendCharOrRaise(u';');
 }
 
+// XML 1.1's restricted characters stand in its text only as references.
 bool IsEscapedSpace(uni_char c, int32_t version) noexcept {
-  return c == 0 || c == u'\t' || c == u'\n' || c == u'\r' || (version == 1 && (c == 0x85 || c == 0x2028));
+  return c == 0 || c == u'\t' || c == u'\n' || c == u'\r' ||
+         (version == 1 && (c == 0x85 || c == 0x2028 || XmlIsRestrictedChar(c)));
 }
 
 void WriteValue(TextBuffer* buffer, const uni_char* value, int32_t length, int32_t version) {
@@ -64,10 +67,10 @@ void WriteAttributes(TextBuffer* buffer, const XmlToken& token, int32_t version)
 }
 
 // Character data: "&" and "<" always, ">" after "]]"; the line ends that
-// reading would turn into a line feed, and U+0000 (it reads back as the
-// error it is), as references.
+// reading would turn into a line feed, XML 1.1's restricted characters, and
+// U+0000 (it reads back as the error it is), as references.
 bool IsEscapedInText(uni_char c, int32_t version) noexcept {
-  return c == 0 || c == u'\r' || (version == 1 && (c == 0x85 || c == 0x2028));
+  return c == 0 || c == u'\r' || (version == 1 && (c == 0x85 || c == 0x2028 || XmlIsRestrictedChar(c)));
 }
 
 void WriteText(TextBuffer* buffer, std::u16string_view text, int32_t version) {

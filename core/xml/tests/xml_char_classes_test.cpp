@@ -169,18 +169,32 @@ TEST(XmlCharClassesTest, QuotedAndTextStopsAreTheFirstUnitsTheScansCannotStepOve
           if (unit != u'x') {
             EXPECT_EQ(XmlFindUnit(text.data(), from, length, unit), at);
           }
+          // Line feeds just before and after it, and at the start: those
+          // before the answer are counted, the last one's place kept.
           for (int32_t feed : {at - 1, at + 1}) {
             if (unit == u'\n' || feed < from || feed >= length) continue;
             std::u16string fed = text;
             fed[static_cast<size_t>(feed)] = u'\n';
-            bool lf = false;
-            const int32_t found = XmlFindText10Stop(fed.data(), from, length, &lf);
+            fed[static_cast<size_t>(from)] = from == at ? unit : u'\n';
+            int32_t feeds = 0;
+            int32_t last_feed = -1;
+            const int32_t found = XmlFindText10Stop(fed.data(), from, length, &feeds, &last_feed);
             EXPECT_EQ(found, text10_stops ? at : length) << "feed at " << feed;
-            EXPECT_EQ(lf, feed < found) << "feed at " << feed;
+            int32_t expected = 0;
+            int32_t expected_last = -1;
+            for (int32_t i = from; i < found; ++i) {
+              if (fed[static_cast<size_t>(i)] != u'\n') continue;
+              ++expected;
+              expected_last = i;
+            }
+            EXPECT_EQ(feeds, expected) << "feed at " << feed;
+            EXPECT_EQ(last_feed, expected_last) << "feed at " << feed;
           }
-          bool lf = false;
-          EXPECT_EQ(XmlFindText10Stop(text.data(), from, length, &lf), text10_stops ? at : length);
-          EXPECT_EQ(lf, unit == u'\n');
+          int32_t feeds = 0;
+          int32_t last_feed = -1;
+          EXPECT_EQ(XmlFindText10Stop(text.data(), from, length, &feeds, &last_feed), text10_stops ? at : length);
+          EXPECT_EQ(feeds, unit == u'\n' ? 1 : 0);
+          EXPECT_EQ(last_feed, unit == u'\n' ? at : -1);
         }
       }
     }

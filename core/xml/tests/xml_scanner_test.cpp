@@ -50,6 +50,7 @@ const TokenCase kTokenCases[] = {
     {u"<?xml-stylesheet href='a.xsl' type='text/xsl'?><r/>",
      {u"?xml-stylesheet href='a.xsl' type='text/xsl' [href=a.xsl] [type=text/xsl]", u"<r/>", u"EOF"}},
     {u"<r>1&e;2&empty;3</r>", {u"<r>", u"T:1in ", u"<b>", u"T:e", u"</b>", u"T: F!23", u"</r>", u"EOF"}},
+    {u"<r>1&rb;2&rb;]></r>", {u"<r>", u"T:1x]2x]]>", u"</r>", u"EOF"}},
     {u"<r a='1&e2;'/>", {u"<r a=1<>/>", u"EOF"}},
     {u"<r a='&amp;1' b='2' c='x&lt;y&#x33;' d='&#65;&#66;&#67;&#68;&#69;&#70;&#71;&#72;'/>",
      {u"<r a=&1 b=2 c=x<y3 d=ABCDEFGH/>", u"EOF"}},
@@ -60,7 +61,7 @@ const TokenCase kTokenCases[] = {
 TEST(XmlScannerTest, SameTokensWholeAndAtEverySplit) {
   auto setup = [](XmlScanner& scanner) {
     WithEntities(scanner);
-    DeclareEntities(scanner, {{u"e2", u"&lt;&#62;"}});
+    DeclareEntities(scanner, {{u"e2", u"&lt;&#62;"}, {u"rb", u"x]"}});
   };
   for (const TokenCase& c : kTokenCases) {
     SCOPED_TRACE(XmlTestNarrow(c.document));
@@ -111,14 +112,14 @@ TEST(XmlScannerTest, ConstructsCutBeforeAnEndTheyHideAreReadAgainWhole) {
   for (const std::u16string& document : documents) {
     SCOPED_TRACE(XmlTestNarrow(document.substr(0, 60)));
     const XmlScanOutcome whole = XmlScanDocument(document);
-    const XmlScanOutcome pieces = XmlScanDocument(document, XmlTestEverySplit(document.size()));
-    EXPECT_EQ(pieces.tokens, whole.tokens);
-    EXPECT_EQ(pieces.status, whole.status);
-    EXPECT_EQ(pieces.error, whole.error);
-    EXPECT_EQ(pieces.range.start_line, whole.range.start_line);
-    EXPECT_EQ(pieces.range.start_column, whole.range.start_column);
-    EXPECT_EQ(pieces.range.end_line, whole.range.end_line);
-    EXPECT_EQ(pieces.range.end_column, whole.range.end_column);
+    const XmlScanOutcome cut = XmlScanDocument(document, XmlTestEverySplit(document.size()));
+    EXPECT_EQ(cut.tokens, whole.tokens);
+    EXPECT_EQ(cut.status, whole.status);
+    EXPECT_EQ(cut.error, whole.error);
+    EXPECT_EQ(cut.range.start_line, whole.range.start_line);
+    EXPECT_EQ(cut.range.start_column, whole.range.start_column);
+    EXPECT_EQ(cut.range.end_line, whole.range.end_line);
+    EXPECT_EQ(cut.range.end_column, whole.range.end_column);
   }
   // What the whole documents give.
   EXPECT_EQ(XmlScanDocument(documents[0]).tokens,
@@ -198,17 +199,31 @@ TEST(XmlScannerTest, CollectedTextSurvivesTheSourceMovingItsText) {
   }
 }
 
+struct ErrorCase {
+  std::u16string document;
+  int32_t code;
+  int32_t line;
+  int32_t column;
+};
+
 TEST(XmlScannerTest, LinesAreCountedThroughTextTagsAndValues) {
-  // Line ends in text, between attributes, in a value and in an end tag.
-  const std::u16string document = u"<a>\n<b c='1'\n d='2'/>x\ny<c/>\t<d e='\n'/> </a\n>&#0;";
-  for (bool split : {false, true}) {
-    SCOPED_TRACE(split);
-    XmlScanOutcome outcome =
-        XmlScanDocument(document, split ? XmlTestEverySplit(document.size()) : std::vector<int32_t>{});
-    EXPECT_EQ(outcome.error, 36);
-    EXPECT_EQ(outcome.range.start_line, 5);
-    EXPECT_EQ(outcome.range.start_column, 1);
-    EXPECT_EQ(outcome.range.end_column, 5);
+  // Line ends in text, between attributes, in a value and in an end tag; CR
+  // LF pairs (cut between the two too), lone CRs and LFs around references.
+  const ErrorCase documents[] = {
+      {u"<a>\n<b c='1'\n d='2'/>x\ny<c/>\t<d e='\n'/> </a\n>&#0;", 36, 5, 1},
+      {u"<a>x\r\ny\r\n\nz&amp;\r\n&lt;\n\rw\r&#0;", 36, 7, 0},
+      {u"<a b='&amp;\n'>\n\u00e9\n&#65;\n\n  <c\n/></a>\n  \n&#0;", 36, 8, 0},
+  };
+  for (const ErrorCase& c : documents) {
+    for (bool split : {false, true}) {
+      SCOPED_TRACE(testing::Message() << XmlTestNarrow(c.document) << " split " << split);
+      XmlScanOutcome outcome =
+          XmlScanDocument(c.document, split ? XmlTestEverySplit(c.document.size()) : std::vector<int32_t>{});
+      EXPECT_EQ(outcome.error, c.code);
+      EXPECT_EQ(outcome.range.start_line, c.line);
+      EXPECT_EQ(outcome.range.start_column, c.column);
+      EXPECT_EQ(outcome.range.end_column, c.column + 4);
+    }
   }
   // A start tag's range, on one line and over two, as the unclosed
   // element's related range.
@@ -242,13 +257,6 @@ TEST(XmlScannerTest, LinesAreCountedThroughTextTagsAndValues) {
     }
   }
 }
-
-struct ErrorCase {
-  std::u16string document;
-  int32_t code;
-  int32_t line;
-  int32_t column;
-};
 
 TEST(XmlScannerTest, EachErrorWithItsSmallestFixtureAndPosition) {
   const ErrorCase cases[] = {

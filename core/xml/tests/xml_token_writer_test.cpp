@@ -85,15 +85,21 @@ TEST(XmlTokenWriterTest, EachKindIsWrittenSoThatItReadsBackAsItself) {
   }
 }
 
-TEST(XmlTokenWriterTest, VersionOneOneEscapesItsLineEnds) {
+TEST(XmlTokenWriterTest, VersionOneOneEscapesItsLineEndsAndRestrictedCharacters) {
+  // Its restricted characters stand in its text only as references.
   XmlToken token;
-  const std::u16string value = u"a\u0085b\u2028c";
+  const std::u16string value = u"a\u0085b\u2028c\u0006d\u007Fe\u0086";
   MakeToken(&token, XML_TOKEN_EMPTY_TAG, u"e", u"", {{u"v", value}});
   EXPECT_EQ(Written(token, 0), u"<e v=\"" + value + u"\"/>");
-  EXPECT_EQ(Written(token, 1), u"<e v=\"a&#x85;b&#x2028;c\"/>");
+  EXPECT_EQ(Written(token, 1), u"<e v=\"a&#x85;b&#x2028;c&#x6;d&#x7f;e&#x86;\"/>");
   MakeToken(&token, XML_TOKEN_TEXT, nullptr, value);
   EXPECT_EQ(Written(token, 0), value);
-  EXPECT_EQ(Written(token, 1), u"a&#x85;b&#x2028;c");
+  EXPECT_EQ(Written(token, 1), u"a&#x85;b&#x2028;c&#x6;d&#x7f;e&#x86;");
+  // Read back as XML 1.1, the text is what was written.
+  const std::u16string document = u"<?xml version='1.1'?><r>" + Written(token, 1) + u"</r>";
+  const XmlScanOutcome read = XmlScanDocument(document);
+  ASSERT_EQ(read.status, Status(XmlScanner::RUN_ENDED)) << read.error;
+  EXPECT_EQ(read.tokens[2], u"T:" + value);
 }
 
 TEST(XmlTokenWriterTest, DeclarationAndDoctypeComeFromTheirRecord) {
