@@ -84,6 +84,21 @@ class TlsClientLinkTest : public TlsLinkFixture {
     wire.insert(wire.end(), finished.begin(), finished.end());
     side.sink->Arrive(wire);
   }
+  // What the link sent under its keys since the last look, which it clears.
+  static std::vector<std::string> SentSealed(const Side& side) {
+    std::vector<std::string> out;
+    MemoryRecordSource source(side.sink->sent.data(), side.sink->sent.size());
+    while (source.Remaining() > 0) {
+      Own<TlsRecord> record = MakeOwn<TlsRecord>(TlsRecord::Form::PROTECTED);
+      if (record->ReadFrom(source) != STATUS_OK) break;
+      Own<TlsRecord> plain = record->Unprotect(&side.handshake->far_read);
+      if (!plain) break;
+      out.push_back(std::to_string(plain->ContentType()) + ":" +
+                    std::string(reinterpret_cast<const char*>(plain->Data()), plain->Length()));
+    }
+    side.sink->sent.clear();
+    return out;
+  }
   static std::vector<std::string> Sent(const Side& side) {
     std::vector<std::string> out;
     for (const SeenRecord& r : SplitRecords(side.sink->sent, &side.handshake->far_read)) {
@@ -120,6 +135,7 @@ TEST_F(TlsClientLinkTest, AHandshakeWithFixedKeysCarriesDataBothWaysAndEndsWithC
   EXPECT_EQ(side.top->connected, 1);
   EXPECT_EQ(Sent(side), (std::vector<std::string>{Hello(0x0301, false), "20:\x01", "22:" + std::string("\x14\0\0\x0c", 4) + CLIENT_FINISHED,
                                                   "23:GET / HTTP/1.0\r\n\r\n"}));
+  side.sink->sent.clear();
   // The completed handshake is what the server's memory keeps.
   EXPECT_EQ(side.link->ServerInfo()->protocol_state, 9);
   EXPECT_NE(side.link->ServerInfo()->state_expiry, 0u);
@@ -128,20 +144,21 @@ TEST_F(TlsClientLinkTest, AHandshakeWithFixedKeysCarriesDataBothWaysAndEndsWithC
   side.sink->Arrive(WireRecord(TLS_CONTENT_APPLICATION_DATA, ToBytes("HTTP/1.0 200 OK\r\n\r\nhi"), &side.handshake->far_write));
   EXPECT_EQ(side.top->received, "HTTP/1.0 200 OK\r\n\r\nhi");
 
+  // A request to renegotiate is declined with a warning; data goes on.
+  side.sink->Arrive(WireRecord(TLS_CONTENT_HANDSHAKE, Message(0, {}), &side.handshake->far_write));
+  EXPECT_EQ(side.link->State(), TlsClientLink::STATE_OPEN);
+  EXPECT_EQ(SentSealed(side), (std::vector<std::string>{"21:\x01\x64"}));
+
   // The layer above is done: close_notify goes out protected, and the end
   // is reported once the server has closed too.
-  side.sink->sent.clear();
   side.top->Stop();
-  MemoryRecordSource source(side.sink->sent.data(), side.sink->sent.size());
-  Own<TlsRecord> record = MakeOwn<TlsRecord>(TlsRecord::Form::PROTECTED);
-  ASSERT_EQ(record->ReadFrom(source), STATUS_OK);
-  Own<TlsRecord> alert = record->Unprotect(&side.handshake->far_read);
-  ASSERT_TRUE(alert);
-  EXPECT_EQ(alert->ContentType(), TLS_CONTENT_ALERT);
-  EXPECT_EQ(Bytes(alert->Data(), alert->Data() + alert->Length()), (Bytes{1, 0}));
+  EXPECT_EQ(SentSealed(side), (std::vector<std::string>{std::string("21:\x01\x00", 5)}));
   side.sink->PeerCloses();
   RunDue();
   EXPECT_EQ(side.top->messages, (std::vector<std::string>{"12:0"}));
+  // The end of the connection leaves the completed session to resume.
+  EXPECT_TRUE(side.link->Pending()->Session()->Resumable());
+  EXPECT_EQ(side.link->ServerInfo()->FindResumableSession(), side.link->Pending()->Session());
 }
 
 TEST_F(TlsClientLinkTest, NoServerHelloIn7000MsFailsTheLinkWithTheTimeOut) {

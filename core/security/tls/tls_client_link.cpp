@@ -129,6 +129,9 @@ int TlsClientLink::StartHandshake() {
   Pending()->Clear();
   Active()->Clear();
   if (IsPending()) return FailPending(STATE_IDLE, true);
+  // The chain may have become unattended since the link was made.
+  Pending()->SetNoInteraction(NetNode::IsUnattended(this) != 0);
+  Active()->SetNoInteraction(NetNode::IsUnattended(this) != 0);
   if (TlsSession* cached = ServerInfo()->FindResumableSession()) {
     Pending()->UseSession(cached);
     may_fall_back_ = ServerInfo()->ssl_only == 0;
