@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/net/http_server_entry.h"
 #include "core/net/http_server_link.h"
 #include "core/security/tests/tls_link_fixture.h"
@@ -358,6 +361,75 @@ TEST_F(TlsClientLinkTest, CreateAnswersALinkOnlyWhenOneCanRun) {
   EXPECT_EQ(made->Sink(), bottom);
   SetTlsHandshakeMaker(nullptr);
   SetHttpTlsLinkMaker(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The layer above with fixed storage: it asks once connected and keeps
+// what it reads and the last end it hears.
+class FixedTop final : public NetLayer {
+ public:
+  FixedTop(MessageRouter* target, NetNode* sink) : NetLayer(nullptr, target, sink) {}
+  void HandleMessage(MessageId id, MessageParam, MessageParam) override { last_end = int(id); }
+  int OnConnected() override {
+    Own<uint8_t[]> request = MakeOwnArray<uint8_t>(3);
+    if (request) {
+      std::memcpy(request.get(), "GET", 3);
+      SendBytes(std::move(request), 3);
+    }
+    return 1;
+  }
+  void OnDataReady(MessageParam) override {
+    while (uint32_t got = ReadBytes(received + length, uint32_t(sizeof(received) - length))) length += got;
+  }
+  uint8_t received[64] = {};
+  size_t length = 0;
+  int last_end = 0;
+};
+
+TEST_F(TlsClientLinkTest, RunningOutOfMemoryFailsTheLinkOrLeavesTheHandshakeWhole) {
+  TlsCipherState far_write, spare_read;
+  ASSERT_TRUE(PrepareKeys(far_write, spare_read, 1));
+  Bytes incoming = WireRecord(TLS_CONTENT_HANDSHAKE, Message(2, {3, 1}));
+  for (const Bytes& record : {WireRecord(TLS_CONTENT_CHANGE_CIPHER_SPEC, {1}),
+                              WireRecord(TLS_CONTENT_HANDSHAKE, Message(20, ToBytes(SERVER_FINISHED)), &far_write),
+                              WireRecord(TLS_CONTENT_APPLICATION_DATA, ToBytes("the body"), &far_write)}) {
+    incoming.insert(incoming.end(), record.begin(), record.end());
+  }
+  uint16_t port = 9000;
+  const uint64_t runs = SweepAllocationFailures([&] {
+    // A server of its own each run: no session is left to resume.
+    ++port;
+    Own<FixedKeyHandshake> handshake = MakeOwn<FixedKeyHandshake>();
+    if (!handshake) return;
+    Own<TlsClientLink> made = MakeOwn<TlsClientLink>(router_, host_, port, std::move(handshake), settings_.get());
+    if (!made) return;
+    if (made->IsPending()) {
+      EXPECT_EQ(made->Error().Description(), ALERT_OUT_OF_MEMORY);
+      return;
+    }
+    TlsClientLink* link = made.get();
+    auto* sink = new (std::nothrow) FixedSink(incoming);
+    if (!sink) return;
+    link->SetSink(sink);
+    Own<FixedTop> top(new (std::nothrow) FixedTop(router_, made.release()));
+    if (!top) return;
+    if (top->AttachListener(top.get(), top.get()).IsError()) return;
+    static_cast<NetNode*>(sink)->OnConnected();
+    static_cast<NetNode*>(sink)->OnDataReady(0);
+    RunDue();
+    if (link->Failed() || link->IsPending()) {
+      EXPECT_NE(link->State(), TlsClientLink::STATE_OPEN);
+      return;
+    }
+    // Not failed: the handshake went through whole, or was never begun.
+    if (link->State() == TlsClientLink::STATE_IDLE) return;
+    EXPECT_EQ(link->State(), TlsClientLink::STATE_OPEN);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(top->received), top->length), "the body");
+  });
+  EXPECT_GT(runs, 100u);
 }
 
 }  // namespace

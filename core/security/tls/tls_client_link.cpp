@@ -239,8 +239,16 @@ bool TlsClientLink::SendMessage(uint32_t type, const ByteArrayRecord& message, b
 
 void TlsClientLink::SendChangeCipherSpec() {
   static const uint8_t ONE = 1;
-  QueueOutgoing(TlsOutgoingItem::Copy(TLS_CONTENT_CHANGE_CIPHER_SPEC, &ONE, 1));
-  QueueOutgoing(TlsOutgoingItem::Copy(CONTENT_SWITCH_WRITE, nullptr, 0));
+  // Both or neither: a change announced and never made would send the
+  // rest unprotected.
+  Own<TlsOutgoingItem> change = TlsOutgoingItem::Copy(TLS_CONTENT_CHANGE_CIPHER_SPEC, &ONE, 1);
+  Own<TlsOutgoingItem> marker = TlsOutgoingItem::Copy(CONTENT_SWITCH_WRITE, nullptr, 0);
+  if (!change || !marker) {
+    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+    return;
+  }
+  QueueOutgoing(std::move(change));
+  QueueOutgoing(std::move(marker));
 }
 
 void TlsClientLink::SendAlert(uint32_t level, uint32_t description) {
