@@ -16,6 +16,15 @@
 #include "core/security/tls/tls_messages.h"
 #include "core/security/tls/tls_version.h"
 
+// The next bytes of what arrived, up to the capacity.
+inline uint32_t TakeBytes(const Bytes& from, size_t* read, uint8_t* buffer, uint32_t capacity) {
+  uint32_t n = uint32_t(from.size() - *read);
+  if (n > capacity) n = capacity;
+  if (n) std::memcpy(buffer, from.data() + *read, n);
+  *read += n;
+  return n;
+}
+
 // The connection below: what the link sends is collected, what the test
 // lets arrive is read, and it can be closed by the far end.
 class MemorySink final : public NetNode {
@@ -31,13 +40,7 @@ class MemorySink final : public NetNode {
   void SendBytes(Own<uint8_t[]> buffer, uint32_t length) override {
     sent.insert(sent.end(), buffer.get(), buffer.get() + length);
   }
-  uint32_t ReadRaw(uint8_t* buffer, uint32_t capacity) override {
-    uint32_t n = uint32_t(incoming.size() - read);
-    if (n > capacity) n = capacity;
-    if (n) std::memcpy(buffer, incoming.data() + read, n);
-    read += n;
-    return n;
-  }
+  uint32_t ReadRaw(uint8_t* buffer, uint32_t capacity) override { return TakeBytes(incoming, &read, buffer, capacity); }
   void Close(int) override { closed = true; }
   int IsConnected(int, int) override { return 1; }
   int AtEnd() override { return closed ? 1 : 0; }
@@ -74,13 +77,7 @@ class FixedSink final : public NetNode {
     std::memcpy(sent + used, buffer.get(), length);
     used += length;
   }
-  uint32_t ReadRaw(uint8_t* buffer, uint32_t capacity) override {
-    uint32_t n = uint32_t(incoming_.size() - read_);
-    if (n > capacity) n = capacity;
-    if (n) std::memcpy(buffer, incoming_.data() + read_, n);
-    read_ += n;
-    return n;
-  }
+  uint32_t ReadRaw(uint8_t* buffer, uint32_t capacity) override { return TakeBytes(incoming_, &read_, buffer, capacity); }
   void Close(int) override {}
   int IsConnected(int, int) override { return 1; }
   int AtEnd() override { return 0; }
