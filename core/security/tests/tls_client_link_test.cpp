@@ -232,6 +232,26 @@ TEST_F(TlsClientLinkTest, RecordsOfTheVersionTheServerAnswersInAreReadOnInOneRea
   EXPECT_EQ(side.link->BufferUsed(), 0u);
 }
 
+TEST_F(TlsClientLinkTest, ASpoiledRecordIsBadRecordMacToThePeerAndAFailureAbove) {
+  for (size_t at : {size_t(0), size_t(31)}) {  // the first block garbles data, the last the padding
+    Side side = Connect();
+    ServerHello(side);
+    ServerFinishes(side);
+    ASSERT_EQ(side.link->State(), TlsClientLink::STATE_OPEN);
+    // The far end reads the handshake.
+    ASSERT_EQ(Sent(side).size(), 4u);
+    side.sink->sent.clear();
+    Bytes spoiled = WireRecord(TLS_CONTENT_APPLICATION_DATA, ToBytes("secret"), &side.handshake->far_write);
+    spoiled[TlsRecord::HEADER_SIZE + at] ^= 0x40;
+    side.sink->Arrive(spoiled);
+    RunDue();
+    // The cause, and no close_notify after it.
+    EXPECT_EQ(SentSealed(side), (std::vector<std::string>{"21:\x02\x14"})) << at;
+    EXPECT_EQ(side.top->messages, (std::vector<std::string>{"11:" + std::to_string(NETERR_NO_NETWORK)})) << at;
+    EXPECT_TRUE(side.top->received.empty()) << at;
+  }
+}
+
 TEST_F(TlsClientLinkTest, RecordsAndAlertsOutOfPlaceEndTheLink) {
   const std::string failed = "11:" + std::to_string(NETERR_NO_NETWORK);
   struct Case {

@@ -336,7 +336,8 @@ int TlsClientLink::CloseLink(int state) {
   in_close_ = true;
   if (!closing_) {
     DisableApplicationData();
-    if (!SinkClosed() && handshake_done_) {
+    // A failure's fatal alert is the last word.
+    if (!SinkClosed() && handshake_done_ && !failed_) {
       HoldOutput(0, true);
       SendAlert(ALERT_LEVEL_WARNING, ALERT_CLOSE_NOTIFY);
       Flush();
