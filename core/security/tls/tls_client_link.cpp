@@ -44,16 +44,12 @@ TlsClientLink::TlsClientLink(MessageRouter* target, UrlHost* server, uint16_t po
     TlsHandshakeMaker maker = CurrentTlsHandshakeMaker();
     if (maker) handshake_ = maker();
   }
-  change_reader_ = MakeOwn<ChangeCipherSpec>();
-  alert_reader_ = MakeOwn<ErrorInfo>();
-  if (!handshake_ || !change_reader_ || !alert_reader_) {
+  if (!handshake_) {
     // Without a holder there is no handshake to run.
-    if (!IsPending()) RaiseError(ALERT_LEVEL_UNSPECIFIED, handshake_ ? ALERT_OUT_OF_MEMORY : ALERT_INTERNAL_ERROR);
+    if (!IsPending()) RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
     return;
   }
   handshake_->ForwardAndCheck(this);
-  change_reader_->ForwardAndCheck(this);
-  alert_reader_->ForwardAndCheck(this);
 }
 
 TlsClientLink::~TlsClientLink() {
@@ -237,7 +233,7 @@ bool TlsClientLink::SendMessage(uint32_t type, const ByteArrayRecord& message, b
   return true;
 }
 
-void TlsClientLink::SendChangeCipherSpec() {
+void TlsClientLink::SendCipherChange() {
   static const uint8_t ONE = 1;
   // Both or neither: a change announced and never made would send the
   // rest unprotected.
