@@ -17,6 +17,7 @@
 #include "app/device_pref_module.h"
 #include "core/modules/module_slots.h"
 #include "core/net/http_info.h"
+#include "core/net/http_server_entry.h"
 #include "core/net/http_server_link.h"
 #include "core/net/loaders/http_loader.h"
 #include "core/net/loaders/http_loader_module.h"
@@ -33,6 +34,7 @@
 #include "core/script/host/script_engine_service.h"
 #include "core/script/script_engine_globals.h"
 #include "core/security/security_module.h"
+#include "core/security/tls/tls_client_link.h"
 #include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_settings.h"
 #include "core/url/auth/digest_auth.h"
@@ -271,6 +273,7 @@ Status InstallCoreModules() {
   hooks.delete_server_info = &TlsDeleteHostServerInfo;
   SetUrlHostSecurityHooks(hooks);
   SetHttpServerVersionNotice(&TlsServerInfo::SetServerQuirks);
+  SetHttpTlsLinkMaker(&TlsMakeHttpLink);
   // Clearing authentication and security data reaches the security settings.
   SetSecurityDataClearer([] {
     if (TlsSettings* settings = TlsSettings::Global()) settings->ClearPrivateData();

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/net/http_server_entry.h"
 #include "core/net/http_server_link.h"
 #include "core/security/tests/tls_link_fixture.h"
@@ -84,6 +87,21 @@ class TlsClientLinkTest : public TlsLinkFixture {
     wire.insert(wire.end(), finished.begin(), finished.end());
     side.sink->Arrive(wire);
   }
+  // What the link sent under its keys since the last look, which it clears.
+  static std::vector<std::string> SentSealed(const Side& side) {
+    std::vector<std::string> out;
+    MemoryRecordSource source(side.sink->sent.data(), side.sink->sent.size());
+    while (source.Remaining() > 0) {
+      Own<TlsRecord> record = MakeOwn<TlsRecord>(TlsRecord::Form::PROTECTED);
+      if (record->ReadFrom(source) != STATUS_OK) break;
+      Own<TlsRecord> plain = record->Unprotect(&side.handshake->far_read);
+      if (!plain) break;
+      out.push_back(std::to_string(plain->ContentType()) + ":" +
+                    std::string(reinterpret_cast<const char*>(plain->Data()), plain->Length()));
+    }
+    side.sink->sent.clear();
+    return out;
+  }
   static std::vector<std::string> Sent(const Side& side) {
     std::vector<std::string> out;
     for (const SeenRecord& r : SplitRecords(side.sink->sent, &side.handshake->far_read)) {
@@ -120,6 +138,7 @@ TEST_F(TlsClientLinkTest, AHandshakeWithFixedKeysCarriesDataBothWaysAndEndsWithC
   EXPECT_EQ(side.top->connected, 1);
   EXPECT_EQ(Sent(side), (std::vector<std::string>{Hello(0x0301, false), "20:\x01", "22:" + std::string("\x14\0\0\x0c", 4) + CLIENT_FINISHED,
                                                   "23:GET / HTTP/1.0\r\n\r\n"}));
+  side.sink->sent.clear();
   // The completed handshake is what the server's memory keeps.
   EXPECT_EQ(side.link->ServerInfo()->protocol_state, 9);
   EXPECT_NE(side.link->ServerInfo()->state_expiry, 0u);
@@ -128,20 +147,21 @@ TEST_F(TlsClientLinkTest, AHandshakeWithFixedKeysCarriesDataBothWaysAndEndsWithC
   side.sink->Arrive(WireRecord(TLS_CONTENT_APPLICATION_DATA, ToBytes("HTTP/1.0 200 OK\r\n\r\nhi"), &side.handshake->far_write));
   EXPECT_EQ(side.top->received, "HTTP/1.0 200 OK\r\n\r\nhi");
 
+  // A request to renegotiate is declined with a warning; data goes on.
+  side.sink->Arrive(WireRecord(TLS_CONTENT_HANDSHAKE, Message(0, {}), &side.handshake->far_write));
+  EXPECT_EQ(side.link->State(), TlsClientLink::STATE_OPEN);
+  EXPECT_EQ(SentSealed(side), (std::vector<std::string>{"21:\x01\x64"}));
+
   // The layer above is done: close_notify goes out protected, and the end
   // is reported once the server has closed too.
-  side.sink->sent.clear();
   side.top->Stop();
-  MemoryRecordSource source(side.sink->sent.data(), side.sink->sent.size());
-  Own<TlsRecord> record = MakeOwn<TlsRecord>(TlsRecord::Form::PROTECTED);
-  ASSERT_EQ(record->ReadFrom(source), STATUS_OK);
-  Own<TlsRecord> alert = record->Unprotect(&side.handshake->far_read);
-  ASSERT_TRUE(alert);
-  EXPECT_EQ(alert->ContentType(), TLS_CONTENT_ALERT);
-  EXPECT_EQ(Bytes(alert->Data(), alert->Data() + alert->Length()), (Bytes{1, 0}));
+  EXPECT_EQ(SentSealed(side), (std::vector<std::string>{std::string("21:\x01\x00", 5)}));
   side.sink->PeerCloses();
   RunDue();
   EXPECT_EQ(side.top->messages, (std::vector<std::string>{"12:0"}));
+  // The end of the connection leaves the completed session to resume.
+  EXPECT_TRUE(side.link->Pending()->Session()->Resumable());
+  EXPECT_EQ(side.link->ServerInfo()->FindResumableSession(), side.link->Pending()->Session());
 }
 
 TEST_F(TlsClientLinkTest, NoServerHelloIn7000MsFailsTheLinkWithTheTimeOut) {
@@ -210,6 +230,26 @@ TEST_F(TlsClientLinkTest, RecordsOfTheVersionTheServerAnswersInAreReadOnInOneRea
   EXPECT_EQ(side.link->Active()->ReadVersion().Minor(), 0);
   EXPECT_EQ(side.link->ReadProtection(), 3);
   EXPECT_EQ(side.link->BufferUsed(), 0u);
+}
+
+TEST_F(TlsClientLinkTest, ASpoiledRecordIsBadRecordMacToThePeerAndAFailureAbove) {
+  for (size_t at : {size_t(0), size_t(31)}) {  // the first block garbles data, the last the padding
+    Side side = Connect();
+    ServerHello(side);
+    ServerFinishes(side);
+    ASSERT_EQ(side.link->State(), TlsClientLink::STATE_OPEN);
+    // The far end reads the handshake.
+    ASSERT_EQ(Sent(side).size(), 4u);
+    side.sink->sent.clear();
+    Bytes spoiled = WireRecord(TLS_CONTENT_APPLICATION_DATA, ToBytes("secret"), &side.handshake->far_write);
+    spoiled[TlsRecord::HEADER_SIZE + at] ^= 0x40;
+    side.sink->Arrive(spoiled);
+    RunDue();
+    // The cause, and no close_notify after it.
+    EXPECT_EQ(SentSealed(side), (std::vector<std::string>{"21:\x02\x14"})) << at;
+    EXPECT_EQ(side.top->messages, (std::vector<std::string>{"11:" + std::to_string(NETERR_NO_NETWORK)})) << at;
+    EXPECT_TRUE(side.top->received.empty()) << at;
+  }
 }
 
 TEST_F(TlsClientLinkTest, RecordsAndAlertsOutOfPlaceEndTheLink) {
@@ -341,6 +381,75 @@ TEST_F(TlsClientLinkTest, CreateAnswersALinkOnlyWhenOneCanRun) {
   EXPECT_EQ(made->Sink(), bottom);
   SetTlsHandshakeMaker(nullptr);
   SetHttpTlsLinkMaker(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The layer above with fixed storage: it asks once connected and keeps
+// what it reads and the last end it hears.
+class FixedTop final : public NetLayer {
+ public:
+  FixedTop(MessageRouter* target, NetNode* sink) : NetLayer(nullptr, target, sink) {}
+  void HandleMessage(MessageId id, MessageParam, MessageParam) override { last_end = int(id); }
+  int OnConnected() override {
+    Own<uint8_t[]> request = MakeOwnArray<uint8_t>(3);
+    if (request) {
+      std::memcpy(request.get(), "GET", 3);
+      SendBytes(std::move(request), 3);
+    }
+    return 1;
+  }
+  void OnDataReady(MessageParam) override {
+    while (uint32_t got = ReadBytes(received + length, uint32_t(sizeof(received) - length))) length += got;
+  }
+  uint8_t received[64] = {};
+  size_t length = 0;
+  int last_end = 0;
+};
+
+TEST_F(TlsClientLinkTest, RunningOutOfMemoryFailsTheLinkOrLeavesTheHandshakeWhole) {
+  TlsCipherState far_write, spare_read;
+  ASSERT_TRUE(PrepareKeys(far_write, spare_read, 1));
+  Bytes incoming = WireRecord(TLS_CONTENT_HANDSHAKE, Message(2, {3, 1}));
+  for (const Bytes& record : {WireRecord(TLS_CONTENT_CHANGE_CIPHER_SPEC, {1}),
+                              WireRecord(TLS_CONTENT_HANDSHAKE, Message(20, ToBytes(SERVER_FINISHED)), &far_write),
+                              WireRecord(TLS_CONTENT_APPLICATION_DATA, ToBytes("the body"), &far_write)}) {
+    incoming.insert(incoming.end(), record.begin(), record.end());
+  }
+  uint16_t port = 9000;
+  const uint64_t runs = SweepAllocationFailures([&] {
+    // A server of its own each run: no session is left to resume.
+    ++port;
+    Own<FixedKeyHandshake> handshake = MakeOwn<FixedKeyHandshake>();
+    if (!handshake) return;
+    Own<TlsClientLink> made = MakeOwn<TlsClientLink>(router_, host_, port, std::move(handshake), settings_.get());
+    if (!made) return;
+    if (made->IsPending()) {
+      EXPECT_EQ(made->Error().Description(), ALERT_OUT_OF_MEMORY);
+      return;
+    }
+    TlsClientLink* link = made.get();
+    auto* sink = new (std::nothrow) FixedSink(incoming);
+    if (!sink) return;
+    link->SetSink(sink);
+    Own<FixedTop> top(new (std::nothrow) FixedTop(router_, made.release()));
+    if (!top) return;
+    if (top->AttachListener(top.get(), top.get()).IsError()) return;
+    static_cast<NetNode*>(sink)->OnConnected();
+    static_cast<NetNode*>(sink)->OnDataReady(0);
+    RunDue();
+    if (link->Failed() || link->IsPending()) {
+      EXPECT_NE(link->State(), TlsClientLink::STATE_OPEN);
+      return;
+    }
+    // Not failed: the handshake went through whole, or was never begun.
+    if (link->State() == TlsClientLink::STATE_IDLE) return;
+    EXPECT_EQ(link->State(), TlsClientLink::STATE_OPEN);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(top->received), top->length), "the body");
+  });
+  EXPECT_GT(runs, 100u);
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ inline Own<TlsCipher> MakeCipher(int id, bool decrypt) {
   cipher->SetDirection(decrypt);
   cipher->SetKey(KEY_BYTES);
   cipher->SetIv(KEY_BYTES + 32);
+  // Null when memory ran out on the way.
+  if (cipher->IsPending()) return nullptr;
   return cipher;
 }
 
@@ -31,5 +33,7 @@ inline Own<TlsMacSpec> MakeMac(uint8_t minor, uint32_t hash) {
   if (!mac_algo) return mac_algo;
   mac_algo->SelectHash(hash);
   mac_algo->SetSecret(KEY_BYTES + 8, mac_algo->MacSize());
+  // A hash that could not be made would check nothing.
+  if (mac_algo->IsPending() || mac_algo->MacSize() == 0) return nullptr;
   return mac_algo;
 }

@@ -16,6 +16,15 @@
 #include "core/security/tls/tls_messages.h"
 #include "core/security/tls/tls_version.h"
 
+// The next bytes of what arrived, up to the capacity.
+inline uint32_t TakeBytes(const Bytes& from, size_t* read, uint8_t* buffer, uint32_t capacity) {
+  uint32_t n = uint32_t(from.size() - *read);
+  if (n > capacity) n = capacity;
+  if (n) std::memcpy(buffer, from.data() + *read, n);
+  *read += n;
+  return n;
+}
+
 // The connection below: what the link sends is collected, what the test
 // lets arrive is read, and it can be closed by the far end.
 class MemorySink final : public NetNode {
@@ -31,13 +40,7 @@ class MemorySink final : public NetNode {
   void SendBytes(Own<uint8_t[]> buffer, uint32_t length) override {
     sent.insert(sent.end(), buffer.get(), buffer.get() + length);
   }
-  uint32_t ReadRaw(uint8_t* buffer, uint32_t capacity) override {
-    uint32_t n = uint32_t(incoming.size() - read);
-    if (n > capacity) n = capacity;
-    if (n) std::memcpy(buffer, incoming.data() + read, n);
-    read += n;
-    return n;
-  }
+  uint32_t ReadRaw(uint8_t* buffer, uint32_t capacity) override { return TakeBytes(incoming, &read, buffer, capacity); }
   void Close(int) override { closed = true; }
   int IsConnected(int, int) override { return 1; }
   int AtEnd() override { return closed ? 1 : 0; }
@@ -59,6 +62,34 @@ class MemorySink final : public NetNode {
   Bytes incoming;
   size_t read = 0;
   bool closed = false;
+};
+
+// A connection below with fixed storage, so that running out of memory
+// touches only the link.
+class FixedSink final : public NetNode {
+ public:
+  explicit FixedSink(const Bytes& incoming) : NetNode(nullptr, nullptr), incoming_(incoming) {}
+  void HandleMessage(MessageId, MessageParam, MessageParam) override {}
+  Status AttachListener(MessageListener*, NetNode*) override { return STATUS_OK; }
+  int Load() override { return 1; }
+  void SendBytes(Own<uint8_t[]> buffer, uint32_t length) override {
+    if (length > sizeof(sent) - used) return;
+    std::memcpy(sent + used, buffer.get(), length);
+    used += length;
+  }
+  uint32_t ReadRaw(uint8_t* buffer, uint32_t capacity) override { return TakeBytes(incoming_, &read_, buffer, capacity); }
+  void Close(int) override {}
+  int IsConnected(int, int) override { return 1; }
+  int AtEnd() override { return 0; }
+  void SetNoRetry(int, int) override {}
+  int IsClosed() override { return 0; }
+
+  uint8_t sent[4096] = {};
+  size_t used = 0;
+
+ private:
+  const Bytes& incoming_;
+  size_t read_ = 0;
 };
 
 // Both ends of one protected direction under the fixed keys.
@@ -142,16 +173,22 @@ class FixedKeyHandshake final : public TlsHandshakeMessages {
     return TLS_NEXT_STOP;
   }
   Status Prepare(uint32_t type, ByteArrayRecord& out) override {
-    Bytes message;
+    // Built in place: the holder takes no memory of its own.
+    uint8_t message[4 + 12] = {uint8_t(type), 0, 0, 0};
+    size_t length = 4;
     if (type == HandshakeMessage::CLIENT_HELLO) {
-      message = Message(1, {uint8_t(offer_.hello_version >> 8), uint8_t(offer_.hello_version), offer_.fallback});
+      const uint8_t body[3] = {uint8_t(offer_.hello_version >> 8), uint8_t(offer_.hello_version), offer_.fallback};
+      std::memcpy(message + 4, body, 3);
+      length += 3;
     } else if (type == HandshakeMessage::FINISHED) {
-      message = Message(20, ToBytes(CLIENT_FINISHED));
+      std::memcpy(message + 4, CLIENT_FINISHED.data(), 12);
+      length += 12;
     } else {
       RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
       return STATUS_ERROR;
     }
-    return out.Set(message.data(), message.size());
+    message[3] = uint8_t(length - 4);
+    return out.Set(message, length);
   }
 
   // The far end's halves of the fixed keys.

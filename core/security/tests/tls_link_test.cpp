@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/security/tests/tls_link_fixture.h"
 #include "core/url/net_errors.h"
 
@@ -219,6 +222,77 @@ TEST_F(TlsLinkTest, SettingsThatAllowNoConnectionRefuseTheLink) {
     EXPECT_EQ(link.IsPending() ? link.Error().Description() : ALERT_NO_DESCRIPTION, c.error);
     EXPECT_EQ(link.Active() != nullptr, c.error == ALERT_NO_DESCRIPTION);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Counts what it is handed; switches at a change of cipher.
+class CountingLink final : public TlsLink {
+ public:
+  using TlsLink::TlsLink;
+  void RecordReceived(uint32_t type, TlsRecord&) override {
+    if (type == TLS_CONTENT_APPLICATION_DATA) {
+      DeliverApplicationData();
+      return;
+    }
+    ++control_records;
+    DiscardCurrentRecord();
+    if (type == TLS_CONTENT_CHANGE_CIPHER_SPEC) ActivatePendingCipher(TlsConnectionState::Direction::READ);
+  }
+  int control_records = 0;
+};
+
+TEST_F(TlsLinkTest, RunningOutOfMemoryLeavesTheErrorOrTheWholeExchange) {
+  TlsCipherState far_write, far_read, spare_write, spare_read;
+  ASSERT_TRUE(PrepareKeys(far_write, spare_read, 1));
+  ASSERT_TRUE(PrepareKeys(spare_write, far_read, 1));
+  Bytes incoming = WireRecord(TLS_CONTENT_CHANGE_CIPHER_SPEC, {1});
+  for (const Bytes& record : {WireRecord(TLS_CONTENT_HANDSHAKE, ToBytes("server finished"), &far_write),
+                              WireRecord(TLS_CONTENT_APPLICATION_DATA, ToBytes("the body"), &far_write)}) {
+    incoming.insert(incoming.end(), record.begin(), record.end());
+  }
+  const uint64_t runs = SweepAllocationFailures([&] {
+    Own<CountingLink> link = MakeOwn<CountingLink>(router_, host_, 443, settings_.get());
+    if (!link) return;
+    if (link->IsPending()) {
+      EXPECT_EQ(link->Error().Description(), ALERT_OUT_OF_MEMORY);
+      return;
+    }
+    auto* sink = new (std::nothrow) FixedSink(incoming);
+    if (!sink) return;
+    link->SetSink(sink);
+    link->Active()->SetVersion(ProtocolVersion(3, 1));
+    link->Pending()->SetVersion(ProtocolVersion(3, 1));
+    TlsCipherState* write = link->Pending()->WriteState();
+    TlsCipherState* read = link->Pending()->ReadState();
+    TlsCipherState peer_write, peer_read;
+    if (!write || !read || !PrepareKeys(*write, peer_read, 1) || !PrepareKeys(peer_write, *read, 1)) return;
+    link->SetLinkConnected(true);
+    link->EnableApplicationData();
+    static const uint8_t ONE = 1;
+    Own<TlsOutgoingItem> items[] = {
+        TlsOutgoingItem::Copy(TLS_CONTENT_CHANGE_CIPHER_SPEC, &ONE, 1),
+        TlsOutgoingItem::Copy(TlsLink::CONTENT_SWITCH_WRITE, nullptr, 0),
+        TlsOutgoingItem::Copy(TLS_CONTENT_APPLICATION_DATA, reinterpret_cast<const uint8_t*>("GET"), 3)};
+    for (const Own<TlsOutgoingItem>& item : items) {
+      if (!item) return;
+    }
+    for (Own<TlsOutgoingItem>& item : items) link->QueueOutgoing(std::move(item));
+    link->OnDataReady(0);
+    uint8_t body[32];
+    const uint32_t got = link->ReadRaw(body, sizeof(body));
+    if (link->IsPending()) {
+      EXPECT_EQ(link->Error().Description(), ALERT_OUT_OF_MEMORY);
+      return;
+    }
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(body), got), "the body");
+    EXPECT_EQ(link->control_records, 2);
+    EXPECT_EQ(link->WriteProtection(), 3);
+    EXPECT_EQ(link->ReadProtection(), 3);
+  });
+  EXPECT_GT(runs, 50u);
 }
 
 }  // namespace

@@ -44,16 +44,12 @@ TlsClientLink::TlsClientLink(MessageRouter* target, UrlHost* server, uint16_t po
     TlsHandshakeMaker maker = CurrentTlsHandshakeMaker();
     if (maker) handshake_ = maker();
   }
-  change_reader_ = MakeOwn<ChangeCipherSpec>();
-  alert_reader_ = MakeOwn<ErrorInfo>();
-  if (!handshake_ || !change_reader_ || !alert_reader_) {
+  if (!handshake_) {
     // Without a holder there is no handshake to run.
-    if (!IsPending()) RaiseError(ALERT_LEVEL_UNSPECIFIED, handshake_ ? ALERT_OUT_OF_MEMORY : ALERT_INTERNAL_ERROR);
+    if (!IsPending()) RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
     return;
   }
   handshake_->ForwardAndCheck(this);
-  change_reader_->ForwardAndCheck(this);
-  alert_reader_->ForwardAndCheck(this);
 }
 
 TlsClientLink::~TlsClientLink() {
@@ -129,6 +125,9 @@ int TlsClientLink::StartHandshake() {
   Pending()->Clear();
   Active()->Clear();
   if (IsPending()) return FailPending(STATE_IDLE, true);
+  // The chain may have become unattended since the link was made.
+  Pending()->SetNoInteraction(NetNode::IsUnattended(this) != 0);
+  Active()->SetNoInteraction(NetNode::IsUnattended(this) != 0);
   if (TlsSession* cached = ServerInfo()->FindResumableSession()) {
     Pending()->UseSession(cached);
     may_fall_back_ = ServerInfo()->ssl_only == 0;
@@ -234,10 +233,18 @@ bool TlsClientLink::SendMessage(uint32_t type, const ByteArrayRecord& message, b
   return true;
 }
 
-void TlsClientLink::SendChangeCipherSpec() {
+void TlsClientLink::SendCipherChange() {
   static const uint8_t ONE = 1;
-  QueueOutgoing(TlsOutgoingItem::Copy(TLS_CONTENT_CHANGE_CIPHER_SPEC, &ONE, 1));
-  QueueOutgoing(TlsOutgoingItem::Copy(CONTENT_SWITCH_WRITE, nullptr, 0));
+  // Both or neither: a change announced and never made would send the
+  // rest unprotected.
+  Own<TlsOutgoingItem> change = TlsOutgoingItem::Copy(TLS_CONTENT_CHANGE_CIPHER_SPEC, &ONE, 1);
+  Own<TlsOutgoingItem> marker = TlsOutgoingItem::Copy(CONTENT_SWITCH_WRITE, nullptr, 0);
+  if (!change || !marker) {
+    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+    return;
+  }
+  QueueOutgoing(std::move(change));
+  QueueOutgoing(std::move(marker));
 }
 
 void TlsClientLink::SendAlert(uint32_t level, uint32_t description) {
@@ -325,7 +332,8 @@ int TlsClientLink::CloseLink(int state) {
   in_close_ = true;
   if (!closing_) {
     DisableApplicationData();
-    if (!SinkClosed() && handshake_done_) {
+    // A failure's fatal alert is the last word.
+    if (!SinkClosed() && handshake_done_ && !failed_) {
       HoldOutput(0, true);
       SendAlert(ALERT_LEVEL_WARNING, ALERT_CLOSE_NOTIFY);
       Flush();

@@ -79,11 +79,11 @@ class TlsClientLink : public TlsLink {
   void CancelWatchdog();
   void FeedHandshakeHash(const uint8_t* bytes, size_t length);
   bool SendMessage(uint32_t type, const ByteArrayRecord& message, bool hash);
-  void SendChangeCipherSpec();
+  void SendCipherChange();
   void SendAlert(uint32_t level, uint32_t description);
   // Driver.
   int AlertReceived();
-  int ChangeCipherSpecReceived(int state);
+  int CipherChangeReceived(int state);
   int ProcessHandshakeRecord();
   int RunSchedule(int state);
   int KeyExchangeStep(int state, int step);
@@ -104,8 +104,6 @@ class TlsClientLink : public TlsLink {
   uint16_t Negotiated() const;
 
   Own<TlsHandshakeMessages> handshake_;
-  Own<ChangeCipherSpec> change_reader_;
-  Own<ErrorInfo> alert_reader_;
   int state_ = STATE_IDLE;
   bool closing_ = false;
   bool failed_ = false;

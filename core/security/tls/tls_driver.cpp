@@ -109,7 +109,7 @@ void TlsClientLink::RecordReceived(uint32_t type, TlsRecord& /*record*/) {
       HoldOutput(0, false);
       break;
     case TLS_DISPATCH_CHANGE_CIPHER:
-      next = ChangeCipherSpecReceived(row.next_state);
+      next = CipherChangeReceived(row.next_state);
       break;
     case TLS_DISPATCH_DATA:
     case TLS_DISPATCH_OLD_DATA:
@@ -168,7 +168,7 @@ int TlsClientLink::AlertReceived() {
   return next;
 }
 
-int TlsClientLink::ChangeCipherSpecReceived(int state) {
+int TlsClientLink::CipherChangeReceived(int state) {
   TlsRecord* record = CurrentRecordPayload();
   if (!record || record->Length() == 0) return state;
   const uint8_t value = record->Data()[0];
@@ -316,7 +316,7 @@ int TlsClientLink::RunSchedule(int state) {
       }
       if (!SendMessage(TLS_CONTENT_HANDSHAKE, message, true)) return STATE_FAILED;
     } else if (action == TLS_ACTION_SEND_CHANGE_CIPHER_SPEC) {
-      SendChangeCipherSpec();
+      SendCipherChange();
     } else if (action == TLS_ACTION_COMPLETE) {
       CompleteHandshake(&state);
       return state;

@@ -109,21 +109,21 @@ void TlsLink::Setup() {
   if (IsPending()) return;
   if (!settings_) {
     if (!TlsSettings::InitGlobal()) {
-      RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+      RaiseFirst(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
       return;
     }
     settings_ = TlsSettings::Global();
   }
   if (!settings_) {
-    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+    RaiseFirst(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
     return;
   }
   if (settings_->LibraryFailed()) {
-    RaiseError(ALERT_LEVEL_UNSPECIFIED, 848);
+    RaiseFirst(ALERT_LEVEL_UNSPECIFIED, 848);
     return;
   }
   if (!settings_->Ssl3() && !settings_->Tls10() && !settings_->Tls11()) {
-    RaiseError(ALERT_LEVEL_UNSPECIFIED, 1104);
+    RaiseFirst(ALERT_LEVEL_UNSPECIFIED, 1104);
     return;
   }
   MakeConnectionState(active_);
@@ -132,7 +132,7 @@ void TlsLink::Setup() {
   static constexpr MessageId IDS[] = {MSG_TLS_PUMP, MSG_TLS_MORE_DATA};
   MessageRouter* router = Router();
   if (!router || router->SubscribeMany(this, static_cast<MessageParam>(Id()), IDS, 2).IsError()) {
-    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+    RaiseFirst(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
   }
 }
 
@@ -163,14 +163,14 @@ void TlsLink::ResetBuffers() {
   buffer_ = MakeOwnArray<uint8_t>(buffer_capacity_ + 1);
   if (!buffer_) {
     buffer_capacity_ = 0;
-    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+    RaiseFirst(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
   }
 }
 
 void TlsLink::MakeConnectionState(Own<TlsConnectionState>& slot) {
   Own<TlsConnectionState> state = MakeOwn<TlsConnectionState>(&TlsCreateKeyExchange);
   if (!state) {
-    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+    RaiseFirst(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
     return;
   }
   state->ForwardAndCheck(this);
@@ -180,6 +180,11 @@ void TlsLink::MakeConnectionState(Own<TlsConnectionState>& slot) {
   state->SetNetworkPrefs(network_);
   state->SetNoInteraction(NetNode::IsUnattended(this) != 0);
   slot = std::move(state);
+}
+
+void TlsLink::RaiseFirst(uint32_t level, uint32_t description) {
+  // The first error is the cause; what follows from it must not hide it.
+  if (!IsPending()) RaiseError(level, description);
 }
 
 int TlsLink::ProtectionOf(const TlsCipherState* state) {
@@ -273,19 +278,19 @@ Own<TlsRecord> TlsLink::TakeRecord(TlsOutgoingItem* first) {
     DeleteItem(first);
     Own<TlsRecord> marker = MakeOwn<TlsRecord>();
     if (!marker) {
-      RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+      RaiseFirst(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
       return nullptr;
     }
     marker->SetContentType(CONTENT_SWITCH_WRITE);
     return marker;
   }
   if (!protocol) {
-    RaiseError(ALERT_LEVEL_FATAL, ALERT_UNEXPECTED_MESSAGE);
+    RaiseFirst(ALERT_LEVEL_FATAL, ALERT_UNEXPECTED_MESSAGE);
     return nullptr;
   }
   Own<TlsRecord> record = protocol->NewRecord(0);
   if (!record) {
-    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+    RaiseFirst(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
     return nullptr;
   }
   record->ForwardAndCheck(this);
@@ -301,7 +306,7 @@ Own<TlsRecord> TlsLink::TakeRecord(TlsOutgoingItem* first) {
     size_t take = outgoing->Unread();
     if (take > limit - record->Length()) take = limit - record->Length();
     if (take && record->Write(outgoing->Next(), take).IsError()) {
-      RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+      RaiseFirst(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
       break;
     }
     outgoing->Consume(take);
@@ -322,7 +327,7 @@ void TlsLink::SendCurrent() {
   const size_t size = size_t(sending_->Size(0));
   Own<uint8_t[]> buffer = MakeOwnArray<uint8_t>(size);
   if (!buffer) {
-    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+    RaiseFirst(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
     return;
   }
   BufferSink sink(buffer.get(), size);
@@ -379,7 +384,7 @@ bool TlsLink::HasPartialRecord() const { return reading_ && !record_complete_ &&
 size_t TlsLink::ParseInbound(const uint8_t* bytes, size_t length) {
   if (length == 0 || user_wait_count_ != 0) return 0;
   if (!active_ || !active_->Protocol()) {
-    RaiseError(ALERT_LEVEL_FATAL, ALERT_UNEXPECTED_MESSAGE);
+    RaiseFirst(ALERT_LEVEL_FATAL, ALERT_UNEXPECTED_MESSAGE);
     return 0;
   }
   LinkStream stream(bytes, length);
@@ -390,7 +395,7 @@ size_t TlsLink::ParseInbound(const uint8_t* bytes, size_t length) {
     if (!reading_) {
       reading_ = protocol->NewRecord(uint32_t(read_protection_));
       if (!reading_) {
-        RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+        RaiseFirst(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
         break;
       }
       reading_->ForwardAndCheck(this);
@@ -413,14 +418,14 @@ size_t TlsLink::ParseInbound(const uint8_t* bytes, size_t length) {
     const ProtocolVersion& version = reading_->Version();
     // A record of the older format is refused and never handed on.
     if (version.Major() <= 2) {
-      RaiseError(ALERT_LEVEL_FATAL, ALERT_ILLEGAL_PARAMETER);
+      RaiseFirst(ALERT_LEVEL_FATAL, ALERT_ILLEGAL_PARAMETER);
       reading_.reset();
       break;
     }
     if (server_info_) server_info_->speaks_ssl3 = 1;
     const ProtocolVersion& read_version = active_->ReadVersion();
     if (version.Compare(read_version.Major(), read_version.Minor()) != 0 && !AcceptServerVersion(version)) {
-      RaiseError(ALERT_LEVEL_FATAL, ALERT_ILLEGAL_PARAMETER);
+      RaiseFirst(ALERT_LEVEL_FATAL, ALERT_ILLEGAL_PARAMETER);
       reading_.reset();
       break;
     }
@@ -428,7 +433,7 @@ size_t TlsLink::ParseInbound(const uint8_t* bytes, size_t length) {
     if (read_protection_ != 0) {
       Own<TlsQueuedRecord> queued = MakeOwn<TlsQueuedRecord>(std::move(reading_));
       if (!queued) {
-        RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+        RaiseFirst(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
         break;
       }
       queued.release()->AppendTo(&inbound_);
@@ -460,7 +465,7 @@ void TlsLink::DecryptInbound() {
     if (plain) plain->ForwardAndCheck(this);
     if (!IsPending() && sealed->IsPending()) TakeError(sealed.get());
     if (!IsPending() && plain && plain->IsPending()) TakeError(plain.get());
-    if (!IsPending() && !plain) RaiseError(ALERT_LEVEL_FATAL, ALERT_BAD_RECORD_MAC);
+    if (!IsPending() && !plain) RaiseFirst(ALERT_LEVEL_FATAL, ALERT_BAD_RECORD_MAC);
     sealed.reset();
     if (IsPending()) {
       if (Error().Level() != ALERT_LEVEL_WARNING) inbound_.DeleteAll();
@@ -515,7 +520,7 @@ void TlsLink::ActivatePendingCipher(TlsConnectionState::Direction direction) {
   const ProtocolVersion version(read ? pending_->ReadVersion() : pending_->WriteVersion());
   Own<TlsCipherState> moved = pending_->TakeState(direction);
   if (!moved) {
-    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+    RaiseFirst(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
     return;
   }
   pending_->NewCipherState(direction);
@@ -542,7 +547,7 @@ void TlsLink::DeliverApplicationData() {
     if (current_->Length() > 0) {
       Own<TlsQueuedRecord> queued = MakeOwn<TlsQueuedRecord>(std::move(current_));
       if (!queued) {
-        RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+        RaiseFirst(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
         return;
       }
       queued.release()->AppendTo(&delivered_);

@@ -153,6 +153,8 @@ class TlsLink : public NetLayer, public ErrorStatus {
   virtual void ReportEndOfInput();
   TlsSettings* Settings() const { return settings_; }
   bool SinkClosed();
+  // Raises unless an error is pending already.
+  void RaiseFirst(uint32_t level, uint32_t description);
 
  private:
   void Setup();
