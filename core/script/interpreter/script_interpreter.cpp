@@ -1011,13 +1011,13 @@ EngineValue Runner::BuildForInList(ScriptObjectCell* object) {
       return count;
     }
   }
-  auto* list = static_cast<ArrayObjectCell*>(
-      model.MakeObject(c, static_cast<ScriptObjectCell*>(c.runtime->prototypes[4]), OBJECT_CLASS_ARRAY));
+  // The list is the loop's own: its elements are stored, never put, so no
+  // setter a page gave Array.prototype runs.
+  ArrayObjectCell* list = ScriptArray::Create(g, static_cast<ScriptObjectCell*>(c.runtime->prototypes[4]));
   EngineValue list_value = ObjectValue(list);
   uint32_t length = 0;
   std::vector<uint32_t> seen_indexes;
   std::vector<ScriptIdentifier*> seen_names;
-  EngineValue ignored;
   for (ScriptObjectCell* at = object; at != nullptr; at = at->prototype) {
     uint32_t count_names = 0, count_indexes = 0;
     model.CountOwn(c, at, &count_names, &count_indexes);
@@ -1029,7 +1029,7 @@ EngineValue Runner::BuildForInList(ScriptObjectCell* object) {
       seen_indexes.push_back(index);
       EngineValue key;
       key.SetUnsigned(index);
-      model.PutIndexed(c, list, length++, key, &ignored);
+      ScriptArray::PutIndex(g, list, length++, key, 0);
     }
     for (uint32_t i = 0; i < count_names; ++i) {
       uint8_t attributes = 0;
@@ -1037,7 +1037,7 @@ EngineValue Runner::BuildForInList(ScriptObjectCell* object) {
       if (name == nullptr || (attributes & PROPERTY_DONT_ENUM)) continue;
       if (std::find(seen_names.begin(), seen_names.end(), name) != seen_names.end()) continue;
       seen_names.push_back(name);
-      model.PutIndexed(c, list, length++, StringValue(MakeStringFromIdentifier(g, name)), &ignored);
+      ScriptArray::PutIndex(g, list, length++, StringValue(MakeStringFromIdentifier(g, name)), 0);
     }
   }
   return list_value;
@@ -1809,13 +1809,15 @@ int Runner::Step() {
       uint32_t at = index.IsInt32() && index.AsInt32() >= 0 ? static_cast<uint32_t>(index.AsInt32())
                                                             : static_cast<uint32_t>(index.ToNumber());
       if (list.IsObject()) {
-        EngineValue length, name;
-        model.GetNamed(c, ObjectOf(list), g.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH), &length);
-        if (at >= static_cast<uint32_t>(length.AsNumber()) ||
-            model.GetIndexed(c, ObjectOf(list), at, &name) != ScriptObjectModel::GET_FOUND) {
+        // The list ForInStart made holds every element itself.
+        auto* array = static_cast<ArrayObjectCell*>(ObjectOf(list));
+        PropertyEntry entry;
+        uint32_t position;
+        if (array->ObjectClass() != OBJECT_CLASS_ARRAY || array->IsHost() || at >= array->length ||
+            !PropertyTable::FindIndex(array->properties, at, &entry, &position)) {
           list = EngineValue::Boolean(false);
         } else {
-          list = name;
+          list = entry.Value();
         }
       } else {
         uint32_t count = static_cast<uint32_t>(list.AsNumber());

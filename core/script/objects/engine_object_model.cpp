@@ -52,11 +52,11 @@ bool EngineObjectModel::HasNamed(ScriptContext& context, ScriptObjectCell* objec
 
 int EngineObjectModel::HasNamedWithValue(ScriptContext& context, ScriptObjectCell* object, ScriptIdentifier* name,
                                          EngineValue* value) {
-  // Along a chain of engine objects the first holder's entry is what a get
-  // finds; a host on the chain, or a function's own "arguments", takes the
-  // full way.
+  // Along a chain of objects no host takes part in, the first holder's
+  // entry is what a get finds; a host object on the chain, or a function's
+  // own "arguments", takes the full way.
   for (ScriptObjectCell* at = object; at != nullptr; at = at->prototype) {
-    if (at->IsHost() || (at == object && at->ObjectClass() == OBJECT_CLASS_FUNCTION)) {
+    if (ScriptObject::HostOf(at) != nullptr || (at == object && at->ObjectClass() == OBJECT_CLASS_FUNCTION)) {
       return HasNamed(context, object, name) ? 1 : 0;
     }
     PropertyEntry entry;
