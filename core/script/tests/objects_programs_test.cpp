@@ -291,6 +291,18 @@ TEST(ObjectsProgramsTest, AHostThatRefusesANameGetsNoAccessorOfIt) {
   }
 }
 
+// The for-in list is the loop's own: an index setter a page put on the
+// Array prototype neither runs nor takes the place of a name.
+TEST(ObjectsProgramsTest, ForInListsStayClearOfArrayPrototypeSetters) {
+  Shell shell;
+  ASSERT_TRUE(shell.ready);
+  ASSERT_TRUE(RecoveryFrame::Run([&] { DefineAccessorFunction(shell, "defineSetter", Opcode::DefineSetter); }).IsOk());
+  EXPECT_EQ(shell.Evaluate("var hits = 0; defineSetter(Array.prototype, 0, function (v) { hits++; });"
+                           "var o = {a: 1, b: 2}; var s = ''; for (var k in o) s += k; s + hits",
+                           100000, true),
+            "ab0");
+}
+
 // The functions that reach a host's own property: a getter a prototype
 // puts over the name hides the host's value from a read, not from them.
 TEST(ObjectsProgramsTest, HostPropertyFunctionsReachTheHostsOwnProperty) {
