@@ -12,6 +12,7 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/script/testing/script_test_shell.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/script_heap_limit.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint64_t failing = data[1] < 128 ? 0 : 50 + (data[1] - 128) * 37;
   uint32_t seed = data[2];
   std::string source(reinterpret_cast<const char*>(data) + 3, size - 3);
+  fuzz::ScriptHeapLimit limit;
   {
     script_testing::Shell shell;
     if (!shell.ready) return 0;

@@ -13,12 +13,14 @@
 #include "core/base/status/raise.h"
 #include "core/script/tests/interpreter_machine.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/script_heap_limit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2 || size > 4096) return 0;
   int32_t budget = 1 + data[0] % 16;
   uint64_t failing = data[1] < 128 ? 0 : 100 + (data[1] - 128) * 37;
   std::string source(reinterpret_cast<const char*>(data) + 2, size - 2);
+  fuzz::ScriptHeapLimit limit;
   {
     interpreter_test::Machine machine;
     if (!machine.ready) return 0;

@@ -344,19 +344,19 @@ class Runner {
   }
 
   void SaveRegisters(ControlFrame* frame, const uint32_t* address) const { c.SaveRegisters(frame, address); }
-  int DoCall(uint32_t n, uint32_t kind);
+  [[gnu::noinline]] int DoCall(uint32_t n, uint32_t kind);
   int DoCallWithArrayArgs();
   int CallHost(ScriptObjectCell* callee, uint32_t n, uint32_t kind, bool resumed);
   int FinishHost(int32_t flags, const ScriptValue& result, uint32_t kind);
-  int DoReturn(bool store_value);
+  [[gnu::noinline]] int DoReturn(bool store_value);
   int DoThrow();
-  int DoEnsureStack(uint32_t n);
+  [[gnu::noinline]] int DoEnsureStack(uint32_t n);
   int DoNativeStep(int state);
   int CallGetter(const EngineValue& accessor, const EngineValue& receiver, EngineValue* value, bool* called);
   int CallSetter(const EngineValue& accessor, const EngineValue& receiver, const EngineValue& value, int32_t message);
   int PutAnswer(int answer, const EngineValue& accessor, const EngineValue& receiver, const EngineValue& value,
                 int32_t setter_message, int pop);
-  int NameAccess(Opcode op, ScriptIdentifier* name, uint32_t skip, uint32_t word, int operands);
+  [[gnu::noinline]] int NameAccess(Opcode op, ScriptIdentifier* name, uint32_t skip, uint32_t word, int operands);
   int DoEval(uint32_t mode);
   int DoDebugEvent(uint32_t word);
   int DoRegExpLiteral(uint32_t index);
@@ -1011,13 +1011,13 @@ EngineValue Runner::BuildForInList(ScriptObjectCell* object) {
       return count;
     }
   }
-  auto* list = static_cast<ArrayObjectCell*>(
-      model.MakeObject(c, static_cast<ScriptObjectCell*>(c.runtime->prototypes[4]), OBJECT_CLASS_ARRAY));
+  // The list is the loop's own: its elements are stored, never put, so no
+  // setter a page gave Array.prototype runs.
+  ArrayObjectCell* list = ScriptArray::Create(g, static_cast<ScriptObjectCell*>(c.runtime->prototypes[4]));
   EngineValue list_value = ObjectValue(list);
   uint32_t length = 0;
   std::vector<uint32_t> seen_indexes;
   std::vector<ScriptIdentifier*> seen_names;
-  EngineValue ignored;
   for (ScriptObjectCell* at = object; at != nullptr; at = at->prototype) {
     uint32_t count_names = 0, count_indexes = 0;
     model.CountOwn(c, at, &count_names, &count_indexes);
@@ -1029,7 +1029,7 @@ EngineValue Runner::BuildForInList(ScriptObjectCell* object) {
       seen_indexes.push_back(index);
       EngineValue key;
       key.SetUnsigned(index);
-      model.PutIndexed(c, list, length++, key, &ignored);
+      ScriptArray::PutIndex(g, list, length++, key, 0);
     }
     for (uint32_t i = 0; i < count_names; ++i) {
       uint8_t attributes = 0;
@@ -1037,7 +1037,7 @@ EngineValue Runner::BuildForInList(ScriptObjectCell* object) {
       if (name == nullptr || (attributes & PROPERTY_DONT_ENUM)) continue;
       if (std::find(seen_names.begin(), seen_names.end(), name) != seen_names.end()) continue;
       seen_names.push_back(name);
-      model.PutIndexed(c, list, length++, StringValue(MakeStringFromIdentifier(g, name)), &ignored);
+      ScriptArray::PutIndex(g, list, length++, StringValue(MakeStringFromIdentifier(g, name)), 0);
     }
   }
   return list_value;
@@ -1234,7 +1234,8 @@ int Runner::DoDebugEvent(uint32_t word) {
   X(GetScopedVar) X(PutScopedVar) X(ToPrimitiveHint) X(ToPrimitiveNumber) X(ToPrimitiveString) X(ToBoolean)    \
   X(Not) X(AddInt) X(Add) X(Subtract) X(Multiply) X(Divide) X(Modulo) X(BitAnd) X(BitOr) X(BitXor)              \
   X(ShiftLeft) X(ShiftRight) X(ShiftRightUnsigned) X(Less) X(LessOrEqual) X(Greater) X(GreaterOrEqual)         \
-  X(StrictEquals) X(StrictNotEquals) X(Equals) X(NotEquals)
+  X(StrictEquals) X(StrictNotEquals) X(Equals) X(NotEquals) X(Call) X(Return) X(EnsureStack) X(GetName)          \
+  X(GetNameOrUndefined) X(GetNameWithThis) X(PutName)
 
 struct FastSlots {
   uint8_t slot[256] = {};
@@ -1276,6 +1277,19 @@ int Runner::Run() {
     a = (expression);                       \
     --sp;                                   \
     NEXT(1)                     \
+  }
+// A word whose work lies outside the loop, with the registers written back
+// as Step would have them.
+#define LEAVE_LOOP(call)                                                   \
+  {                                                                        \
+    at_ = pc;                                                              \
+    c.pc = pc + 1;                                                         \
+    c.stack_top = sp;                                                      \
+    int code = (call);                                                     \
+    if (code != 0) return code == BUDGET_STOP ? RUN_BUDGET_SPENT : code;   \
+    pc = c.pc;                                                             \
+    sp = c.stack_top;                                                      \
+    DISPATCH()                                                             \
   }
 #define NUMBERS (a.IsNumber() && b.IsNumber())
 #define INTEGERS (a.IsInt32() && b.IsInt32())
@@ -1400,6 +1414,19 @@ int Runner::Run() {
     FAST_BINARY(Equals, NUMBERS && c.call_state == CALL_STATE_IDLE, EngineValue::Boolean(NumberStrictEquals(a, b)))
     FAST_BINARY(NotEquals, NUMBERS && c.call_state == CALL_STATE_IDLE,
                 EngineValue::Boolean(!NumberStrictEquals(a, b)))
+  fast_Call:
+    LEAVE_LOOP(DoCall(OperandIndex(word), OperandCount(word)))
+  fast_Return:
+    LEAVE_LOOP(DoReturn(true))
+  fast_EnsureStack:
+    LEAVE_LOOP(DoEnsureStack(UnsignedOperand(word)))
+  fast_GetName:
+  fast_GetNameOrUndefined:
+  fast_GetNameWithThis:
+  fast_PutName:
+    LEAVE_LOOP(NameAccess(static_cast<Opcode>(InstructionOpcode(word)), NameConstant(g, c.function, OperandIndex(word)),
+                          OperandCount(word), word, 0))
+#undef LEAVE_LOOP
 #undef INTEGERS
 #undef NUMBERS
 #undef FAST_BINARY
@@ -1465,16 +1492,12 @@ int Runner::Step() {
       if (jump) c.pc = FarTarget(UnsignedOperand(word));
       return 0;
     }
-    case Opcode::Call:
-      return DoCall(OperandIndex(word), OperandCount(word));
     case Opcode::CallWithArrayArgs:
       return DoCallWithArrayArgs();
     case Opcode::NewError:
       Push(ObjectValue(ScriptErrors::MakeFromTable(c, static_cast<int32_t>(OperandCount(word)),
                                                    static_cast<int32_t>(OperandIndex(word)), -1)));
       return 0;
-    case Opcode::Return:
-      return DoReturn(true);
     case Opcode::ReturnFromNative:
       return DoReturn(true);
     case Opcode::NativeStep:
@@ -1639,12 +1662,8 @@ int Runner::Step() {
       if (op == Opcode::GetScopedVarWithThis) Push(EngineValue::Null());
       return 0;
     }
-    case Opcode::GetName:
-    case Opcode::GetNameOrUndefined:
-    case Opcode::GetNameWithThis:
     case Opcode::FindNameBase:
     case Opcode::DeleteName:
-    case Opcode::PutName:
     case Opcode::DeclareVar:
       return NameAccess(static_cast<Opcode>(InstructionOpcode(word)), NameConstant(g, c.function, OperandIndex(word)),
                         OperandCount(word), word, 0);
@@ -1809,13 +1828,15 @@ int Runner::Step() {
       uint32_t at = index.IsInt32() && index.AsInt32() >= 0 ? static_cast<uint32_t>(index.AsInt32())
                                                             : static_cast<uint32_t>(index.ToNumber());
       if (list.IsObject()) {
-        EngineValue length, name;
-        model.GetNamed(c, ObjectOf(list), g.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH), &length);
-        if (at >= static_cast<uint32_t>(length.AsNumber()) ||
-            model.GetIndexed(c, ObjectOf(list), at, &name) != ScriptObjectModel::GET_FOUND) {
+        // The list ForInStart made holds every element itself.
+        auto* array = static_cast<ArrayObjectCell*>(ObjectOf(list));
+        PropertyEntry entry;
+        uint32_t position;
+        if (array->ObjectClass() != OBJECT_CLASS_ARRAY || array->IsHost() || at >= array->length ||
+            !PropertyTable::FindIndex(array->properties, at, &entry, &position)) {
           list = EngineValue::Boolean(false);
         } else {
-          list = name;
+          list = entry.Value();
         }
       } else {
         uint32_t count = static_cast<uint32_t>(list.AsNumber());
@@ -2043,8 +2064,6 @@ int Runner::Step() {
       return DoEval(UnsignedOperand(word));
     case Opcode::DebugEvent:
       return DoDebugEvent(word);
-    case Opcode::EnsureStack:
-      return DoEnsureStack(UnsignedOperand(word));
     case Opcode::HostNotify:
       if (c.host_context != nullptr && UnsignedOperand(word) == 1) {
         if (model.NotifyHost(c.host_context, 1) == -2) RaiseFailure(Status(STATUS_NO_MEMORY));

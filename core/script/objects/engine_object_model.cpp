@@ -52,16 +52,20 @@ bool EngineObjectModel::HasNamed(ScriptContext& context, ScriptObjectCell* objec
 
 int EngineObjectModel::HasNamedWithValue(ScriptContext& context, ScriptObjectCell* object, ScriptIdentifier* name,
                                          EngineValue* value) {
-  // An engine object's own property is what a get finds first; a function's
-  // "arguments" and anything of a host take the full way.
-  if (!object->IsHost() && object->ObjectClass() != OBJECT_CLASS_FUNCTION) {
+  // Along a chain of objects no host takes part in, the first holder's
+  // entry is what a get finds; a host object on the chain, or a function's
+  // own "arguments", takes the full way.
+  for (ScriptObjectCell* at = object; at != nullptr; at = at->prototype) {
+    if (ScriptObject::HostOf(at) != nullptr || (at == object && at->ObjectClass() == OBJECT_CLASS_FUNCTION)) {
+      return HasNamed(context, object, name) ? 1 : 0;
+    }
     PropertyEntry entry;
-    if (PropertyTable::FindName(object->properties, name, &entry)) {
+    if (PropertyTable::FindName(at->properties, name, &entry)) {
       *value = entry.Value();
       return 2;
     }
   }
-  return HasNamed(context, object, name) ? 1 : 0;
+  return 0;
 }
 
 bool EngineObjectModel::HasIndexed(ScriptContext& context, ScriptObjectCell* object, uint32_t index) {

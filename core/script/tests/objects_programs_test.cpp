@@ -291,6 +291,18 @@ TEST(ObjectsProgramsTest, AHostThatRefusesANameGetsNoAccessorOfIt) {
   }
 }
 
+// The for-in list is the loop's own: an index setter a page put on the
+// Array prototype neither runs nor takes the place of a name.
+TEST(ObjectsProgramsTest, ForInListsStayClearOfArrayPrototypeSetters) {
+  Shell shell;
+  ASSERT_TRUE(shell.ready);
+  ASSERT_TRUE(RecoveryFrame::Run([&] { DefineAccessorFunction(shell, "defineSetter", Opcode::DefineSetter); }).IsOk());
+  EXPECT_EQ(shell.Evaluate("var hits = 0; defineSetter(Array.prototype, 0, function (v) { hits++; });"
+                           "var o = {a: 1, b: 2}; var s = ''; for (var k in o) s += k; s + hits",
+                           100000, true),
+            "ab0");
+}
+
 // The functions that reach a host's own property: a getter a prototype
 // puts over the name hides the host's value from a read, not from them.
 TEST(ObjectsProgramsTest, HostPropertyFunctionsReachTheHostsOwnProperty) {
@@ -347,7 +359,7 @@ TEST(ObjectsProgramsTest, AnyAllocationFailingEndsTheRunWithNoMemoryAndLeaksNoth
   const char* fixture =
       "function P(x) { this.x = x; } P.prototype.k = 'k'; var a = [], s = '';"
       "for (var i = 0; i < 200; i++) { a[i] = new P(i); s += a[i].k + page.title; }"
-      "var o = { get g() { return s.length; } }; for (var n in a[3]) s += n; o.g + a.length";
+      "var o = { get g() { return s.length; } }; for (var n in a[3]) s += n; o.g + a.length + /a(b)?/g.source.length";
   uint64_t failures = SweepAllocationFailures([fixture] {
     // The test's own texts allocate too: a failure there ends the run the same way.
     std::string result = "not run";
@@ -358,7 +370,7 @@ TEST(ObjectsProgramsTest, AnyAllocationFailingEndsTheRunWithNoMemoryAndLeaksNoth
       result = shell.Evaluate(fixture, 7, true);
     });
     EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY);
-    EXPECT_TRUE(result == "602" || result == "raised -2" || result == "compile error" || result == "not run")
+    EXPECT_TRUE(result == "607" || result == "raised -2" || result == "compile error" || result == "not run")
         << result;
   });
   EXPECT_GT(failures, 0u);
