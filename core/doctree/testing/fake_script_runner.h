@@ -189,7 +189,11 @@ class FakeScriptDocument : public ScriptLoadHost, public ScriptQueueHost, public
   void PostContinue() override { continue_posted_ = true; }
   void PostNavigationDataArrived() override { continue_posted_ = true; }
   Status DispatchLoadEvent(MarkupNode* element, ScriptTask* task) override;
-  void StopLoading() override { stop_loading_ = true; }
+  // The load ends at the next continue.
+  void StopLoading() override {
+    stop_loading_ = true;
+    continue_posted_ = true;
+  }
   void CheckLoadEnded() override {}
   void EndScriptOpenedPhase() override {}
 
@@ -251,6 +255,8 @@ class FakeScriptDocument : public ScriptLoadHost, public ScriptQueueHost, public
   // Where the page parse stands for a script met now.
   size_t parse_offset_ = 0;
   bool parsing_page_ = false;
+  bool in_page_parse_ = false;
+  int32_t resume_depth_ = 0;
   std::vector<MarkupNode*> indexed_;
 };
 

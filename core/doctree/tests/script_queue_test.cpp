@@ -64,6 +64,46 @@ TEST_F(ScriptQueueTest, ProvisionalNodesAreCommittedOrParsedAgain) {
   }
 }
 
+// Faults the script_write fuzz target found, each a page with sources b
+// and c: scripts written while a chain holds an external script stay in
+// place, a nested empty write parses nothing twice, a head done at once
+// does not leave the queue marked running, and a stop asked for from a
+// queued script is carried out once the queue has run empty.
+TEST_F(ScriptQueueTest, WrittenTextStaysInPlaceAcrossExternalScripts) {
+  const struct {
+    const char* page;
+    const char* b;
+    const char* dump;
+  } rows[] = {
+      {"<x:b>", "w(<x:c>A)", "[x][x]X<d>YA</d>"},
+      {"<x:b>", "w(<s>x(w(<x:c>A))</s>B)", "[x][s][x]X<d>YAB</d>"},
+      {"<s>x(w(<s>w(<x:c>A)</s>B))</s>C", "", "[s][s][x]X<d>YABC</d>"},
+      {"<d><x:b>Z", "w(</d><s>w(Q)</s>)", "<d>[x]</d>[s]QZ"},
+      {"<x:b>", "w(<s>w()</s>Q)", "[x][s]Q"},
+      {"<x:c>P<x:b>Q", "w(W)", "[x]X<d>YP[x]WQ</d>"},
+      {"<x:a>P<x:b>Q", "w(W)", "[x]P[x]WQ"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.page);
+    FakeScriptDocument document;
+    document.SetSource("a", u"q(");
+    document.SetSource("b", Wide(row.b));
+    document.SetSource("c", u"w(X<d>);w(Y)");
+    document.HoldSources(true);
+    document.Load(Wide(row.page));
+    // One round of loads for each level of external scripts.
+    for (int32_t round = 0; round < 4; ++round) document.LoadSources();
+    EXPECT_EQ(document.Dump(), row.dump);
+    EXPECT_TRUE(document.Finished());
+    EXPECT_EQ(document.CountProvisional(), 0);
+  }
+  FakeScriptDocument document;
+  document.SetSource("a", u"x(s)");
+  document.Load(u"<x:a>P<x:a>");
+  EXPECT_TRUE(document.StopLoadingCalled());
+  EXPECT_FALSE(document.Queue()->IsStopPending());
+}
+
 TEST_F(ScriptQueueTest, ACommitMakesIdsFindableAndFiresTheDeferredEvents) {
   FakeScriptDocument document;
   document.SetSource("a", u"");
