@@ -205,7 +205,11 @@ void ScriptLoadQueue::UnlinkAndDelete(ScriptLoadEntry* entry) noexcept {
 }
 
 void ScriptLoadQueue::DeleteAll() noexcept {
+  // Teardown carries out nothing that is pending.
+  const bool cancelling = cancelling_;
+  cancelling_ = true;
   while (ScriptLoadEntry* first = FirstEntry()) UnlinkAndDelete(first);
+  cancelling_ = cancelling;
 }
 
 ScriptLoadEntry* ScriptLoadQueue::FindElementEntry(const MarkupNode* element) const noexcept {

@@ -188,6 +188,23 @@ TEST_F(ScriptLoadQueueTest, AForeignWriterComesAfterTheDocumentsOwnEntries) {
   EXPECT_EQ(document.Dump(), "[s]bcFd");
 }
 
+// document.close ends a document a script opened; without one it does
+// nothing.
+TEST_F(ScriptLoadQueueTest, CloseEndsTheScriptOpenedPhase) {
+  FakeScriptDocument document;
+  document.Queue()->SetOpenedByScript();
+  EXPECT_TRUE(document.Queue()->IsOpenedAndEmpty());
+  EXPECT_FALSE(document.Queue()->IsIdle());
+  document.Load(u"<s>w(a);c;w(b)</s>d");
+  EXPECT_FALSE(document.Queue()->IsOpenedByScript());
+  EXPECT_EQ(document.Dump(), "[s]abd");
+  EXPECT_TRUE(document.Finished());
+  // A second close, after parsing finished, changes nothing.
+  doctree_testing::FakeTask late(nullptr);
+  EXPECT_EQ(document.Queue()->Close(&late), STATUS_OK);
+  EXPECT_EQ(document.Queue()->FirstEntry(), nullptr);
+}
+
 TEST_F(ScriptLoadQueueTest, CancelAllDeletesEntriesWithoutThreadsAndCancelsTheRest) {
   FakeScriptDocument document;
   MarkupNode* root = document.Root();
