@@ -6,6 +6,7 @@
 #include "core/doctree/markup_doc_state.h"
 #include "core/doctree/markup_node.h"
 #include "core/doctree/names/markup_codes.h"
+#include "core/xml/xml_ns_registry.h"
 
 ScriptQueueHost::~ScriptQueueHost() = default;
 
@@ -15,7 +16,7 @@ namespace {
 MarkupNode* ScriptParent(const MarkupNode* element) noexcept { return element->ParentNonGenerated(); }
 
 bool IsFormControl(const MarkupNode* node) noexcept {
-  if (node->GetNamespaceType() != 1) return false;
+  if (node->GetNamespaceType() != XML_NS_TYPE_HTML) return false;
   switch (node->Type()) {
     case HTML_ELEMENT_FORM:
     case HTML_ELEMENT_INPUT:
@@ -256,7 +257,7 @@ Status MarkupDocState::RestartParse(MarkupNode* element, const PendingScriptValu
   current_form_ = nullptr;
   if (!values.no_current_form) {
     for (MarkupNode* node = element; node; node = static_cast<MarkupNode*>(node->Prev())) {
-      if (node->Type() == HTML_ELEMENT_FORM && node->GetNamespaceType() == 1) {
+      if (node->IsType(HTML_ELEMENT_FORM, XML_NS_TYPE_HTML)) {
         current_form_ = node;
         break;
       }

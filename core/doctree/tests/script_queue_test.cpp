@@ -15,7 +15,15 @@ namespace {
 
 using doctree_testing::FakeScriptDocument;
 
-class ScriptQueueTest : public DoctreeFixture {};
+class ScriptQueueTest : public DoctreeFixture {
+ protected:
+  // The page loaded with a's source held back.
+  static void LoadHeld(FakeScriptDocument* document, std::u16string_view source, std::u16string_view page) {
+    document->SetSource("a", source);
+    document->HoldSources(true);
+    document->Load(page);
+  }
+};
 
 std::u16string Wide(std::string_view text) { return std::u16string(text.begin(), text.end()); }
 
@@ -106,9 +114,7 @@ TEST_F(ScriptQueueTest, WrittenTextStaysInPlaceAcrossExternalScripts) {
 
 TEST_F(ScriptQueueTest, ACommitMakesIdsFindableAndFiresTheDeferredEvents) {
   FakeScriptDocument document;
-  document.SetSource("a", u"");
-  document.HoldSources(true);
-  document.Load(u"<x:a><d>c</d>");
+  LoadHeld(&document, u"", u"<x:a><d>c</d>");
   MarkupNode* script = document.Root()->FirstChildNode();
   MarkupNode* element = script->NextSiblingNode();
   ASSERT_EQ(element->Origin(), NODE_ORIGIN_DEFERRED_EVENTS);
@@ -147,9 +153,7 @@ TEST_F(ScriptQueueTest, DelayedScriptsRunOnlyWhenAskedFor) {
 
 TEST_F(ScriptQueueTest, ACancelledHeadCommitsUpToTheNextScript) {
   FakeScriptDocument document;
-  document.SetSource("a", u"");
-  document.HoldSources(true);
-  document.Load(u"<x:a>b<x:a>c");
+  LoadHeld(&document, u"", u"<x:a>b<x:a>c");
   MarkupNode* first = document.Root()->FirstChildNode();
   EXPECT_EQ(document.State()->ScriptCancelled(document.Root()), STATUS_ERROR);
   ASSERT_EQ(document.State()->ScriptCancelled(first), STATUS_OK);
@@ -161,9 +165,7 @@ TEST_F(ScriptQueueTest, ACancelledHeadCommitsUpToTheNextScript) {
 
 TEST_F(ScriptQueueTest, DroppingTheQueueLeavesNothingProvisional) {
   FakeScriptDocument document;
-  document.SetSource("a", u"w(W)");
-  document.HoldSources(true);
-  document.Load(u"<x:a>b<d>c</d>");
+  LoadHeld(&document, u"w(W)", u"<x:a>b<d>c</d>");
   EXPECT_GT(document.CountProvisional(), 0);
   document.State()->DropQueue();
   EXPECT_EQ(document.CountProvisional(), 0);
@@ -173,9 +175,7 @@ TEST_F(ScriptQueueTest, DroppingTheQueueLeavesNothingProvisional) {
 
 TEST_F(ScriptQueueTest, RemovingAnElementThatHoldsAQueuedScriptRestartsThere) {
   FakeScriptDocument document;
-  document.SetSource("a", u"");
-  document.HoldSources(true);
-  document.Load(u"b<d><x:a>c</d>e");
+  LoadHeld(&document, u"", u"b<d><x:a>c</d>e");
   MarkupNode* holder = document.Root()->FirstChildNode()->NextSiblingNode();
   ASSERT_EQ(holder->Type(), HTML_ELEMENT_DIV);
   MarkupNode* outside = document.Root()->FirstChildNode();
@@ -207,9 +207,7 @@ TEST_F(ScriptQueueTest, TheCommentFallbackWaitsWhileAQueuedScriptRuns) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
     FakeScriptDocument document;
-    document.SetSource("a", u"");
-    document.HoldSources(true);
-    document.Load(u"<x:a>");
+    LoadHeld(&document, u"", u"<x:a>");
     ASSERT_FALSE(document.State()->StandardsMode());
     if (row.running) {
       ASSERT_EQ(document.State()->ScriptLoaded(document.Root()->FirstChildNode()), STATUS_OK);
