@@ -381,16 +381,11 @@ void FakeScriptDocument::Continue() {
       if (state_.ResumeAfterScript(false).IsError()) break;
       if (queue->HasWrittenText()) break;
     } else if (queue->HasWrittenText()) {
-      int32_t length = 0;
       bool more = false;
-      const uni_char* text = queue->GetWrittenText(&length, &more);
-      const std::u16string copy(text, static_cast<size_t>(length));
-      queue->SetSourceKind(ScriptLoadQueue::SOURCE_INLINE);
       size_t consumed = 0;
-      const Step step = Parse(copy, more, &consumed);
-      bool need_more = false;
-      if (queue->ConsumeWrittenText(static_cast<int32_t>(consumed), &need_more) == STATUS_NO_MEMORY)
-        state_.SetOutOfMemory();
+      Status given_back;
+      const Step step = ParseQueueText(ScriptLoadQueue::SOURCE_INLINE, false, &more, &consumed, &given_back);
+      if (given_back == STATUS_NO_MEMORY) state_.SetOutOfMemory();
       if (step == Step::kBlocked) break;
       if (consumed == 0 && !more) break;
     } else {
@@ -463,17 +458,26 @@ void FakeScriptDocument::Pump() {
 
 Status FakeScriptDocument::ParseWrittenTextNow() {
   if (state_.IsQueueRunning()) return state_.ResumeAfterScript(false).IsError() ? STATUS_ERROR : STATUS_OK;
-  ScriptLoadQueue* queue = Queue();
-  if (!queue->HasWrittenText()) return STATUS_OK;
-  int32_t length = 0;
+  if (!Queue()->HasWrittenText()) return STATUS_OK;
   bool more = false;
-  const uni_char* text = queue->GetWrittenText(&length, &more);
-  const std::u16string copy(text, static_cast<size_t>(length));
-  queue->SetSourceKind(ScriptLoadQueue::SOURCE_GENERATED);
   size_t consumed = 0;
-  Parse(copy, true, &consumed);
+  Status given_back;
+  ParseQueueText(ScriptLoadQueue::SOURCE_GENERATED, true, &more, &consumed, &given_back);
+  return given_back;
+}
+
+FakeScriptDocument::Step FakeScriptDocument::ParseQueueText(int32_t source_kind, bool always_more, bool* more,
+                                                            size_t* consumed, Status* given_back) {
+  ScriptLoadQueue* queue = Queue();
+  int32_t length = 0;
+  const uni_char* text = queue->GetWrittenText(&length, more);
+  // A copy: scripts the parse runs may write into the same buffer.
+  const std::u16string copy(text ? text : u"", text ? static_cast<size_t>(length) : 0);
+  queue->SetSourceKind(source_kind);
+  const Step step = Parse(copy, always_more || *more, consumed);
   bool need_more = false;
-  return queue->ConsumeWrittenText(static_cast<int32_t>(consumed), &need_more);
+  *given_back = queue->ConsumeWrittenText(static_cast<int32_t>(*consumed), &need_more);
+  return step;
 }
 
 Status FakeScriptDocument::ParseWrittenText(MarkupNode* parent, const uni_char* text, int32_t length, bool more,

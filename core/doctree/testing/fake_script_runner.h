@@ -225,6 +225,8 @@ class FakeScriptDocument : public ScriptLoadHost, public ScriptQueueHost, public
   // (consumed then ends after it).
   Step Parse(std::u16string_view text, bool more, size_t* consumed);
   Step MeetScript(MarkupNode* element, std::u16string_view source, bool external);
+  // Takes the queue's written text, parses it, gives back what it took.
+  Step ParseQueueText(int32_t source_kind, bool always_more, bool* more, size_t* consumed, Status* given_back);
   MarkupNode* NewNode(int32_t type);
   void AddText(std::u16string_view text);
   bool HasEntry(const MarkupNode* element) const;
