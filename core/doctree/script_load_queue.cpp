@@ -675,6 +675,7 @@ void ScriptLoadQueue::OnParsingFinished() noexcept {
   }
   if (host_) host_->EndScriptOpenedPhase();
   parsing_finished_ = true;
+  if (stop_pending_ && entries_.IsEmpty()) StopNow();
 }
 
 void ScriptLoadQueue::RequestStop(ScriptTask* thread) noexcept {
@@ -705,6 +706,7 @@ Status ScriptLoadQueue::CancelAll() noexcept {
     }
   }
   cancelling_ = false;
+  if (stop_pending_) StopNow();
   return result;
 }
 
