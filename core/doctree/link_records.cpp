@@ -8,6 +8,7 @@
 #include "core/doctree/markup_doc_state.h"
 #include "core/doctree/markup_node.h"
 #include "core/doctree/names/markup_codes.h"
+#include "core/xml/xml_ns_registry.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ int32_t LookUpRelation(std::u16string_view word) noexcept {
   return -1;
 }
 
-bool IsHtml(const MarkupNode* node, int32_t type) noexcept { return node->IsType(type, 1); }
+bool IsHtml(const MarkupNode* node, int32_t type) noexcept { return node->IsType(type, XML_NS_TYPE_HTML); }
 
 const uni_char* HtmlAttribute(const MarkupNode* node, int32_t code, TextBuffer* buffer) noexcept {
   return node->GetAttributeAsString(code, 0, false, false, buffer);

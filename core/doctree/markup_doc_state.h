@@ -360,6 +360,8 @@ class MarkupDocState {
   bool stop_requested_ = false;
   MarkupNode* stop_element_ = nullptr;
   ListHead pending_scripts_;
+  // Counts records leaving the queue, so a caller sees its record go.
+  uint32_t queue_changes_ = 0;
   ScriptQueueHost* script_queue_host_ = nullptr;
   CascadeNode* cascade_node_ = nullptr;
   bool inside_link_ = false;

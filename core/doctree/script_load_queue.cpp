@@ -198,10 +198,18 @@ void ScriptLoadQueue::UnlinkAndDelete(ScriptLoadEntry* entry) noexcept {
   if (current_ == entry) current_ = nullptr;
   Unlink(entry);
   Own<ScriptLoadEntry> gone(entry);
+  gone.reset();
+  // However the queue ran empty, a stop asked for by a queued script is
+  // carried out now.
+  if (stop_pending_ && entries_.IsEmpty() && !cancelling_) StopNow();
 }
 
 void ScriptLoadQueue::DeleteAll() noexcept {
+  // Teardown carries out nothing that is pending.
+  const bool cancelling = cancelling_;
+  cancelling_ = true;
   while (ScriptLoadEntry* first = FirstEntry()) UnlinkAndDelete(first);
+  cancelling_ = cancelling;
 }
 
 ScriptLoadEntry* ScriptLoadQueue::FindElementEntry(const MarkupNode* element) const noexcept {
@@ -313,12 +321,17 @@ Status ScriptLoadQueue::AddScriptElement(MarkupNode* element, bool external, Scr
   entry->element_ = element;
   entry->external_ = external;
   entry->state_ = external ? E::STATE_EXTERNAL_LOADING : E::STATE_INLINE_ELEMENT;
+  // A script element met in written text runs where it stands, before the
+  // rest of that text.
+  bool written = false;
   if (!creating) {
     const E* first = FirstEntry();
     ScriptTaskQueue* scheduler = DocumentScheduler();
     if (first && first->state_ == E::STATE_WROTE_TEXT && first->thread_ && scheduler &&
-        first->thread_->Scheduler() == scheduler)
+        first->thread_->Scheduler() == scheduler) {
       creating = first->thread_;
+      written = true;
+    }
   }
   bool before_parent = false;
   Status result = STATUS_OK;
@@ -331,7 +344,7 @@ Status ScriptLoadQueue::AddScriptElement(MarkupNode* element, bool external, Scr
     // external script: the first external one still makes it wait.
     const bool chain_had_external = top->chain_has_external_;
     if (external) top->chain_has_external_ = true;
-    if (!chain_had_external) {
+    if (!chain_had_external || written) {
       before_parent = true;
       if (parent->state_ == E::STATE_RUNNING) {
         parent->state_ = E::STATE_WAITS_FOR_INSERTED;
@@ -568,8 +581,9 @@ Status ScriptLoadQueue::Write(ScriptTask* thread, std::u16string_view text, bool
 const uni_char* ScriptLoadQueue::GetWrittenText(int32_t* length, bool* more_follows) noexcept {
   *length = 0;
   *more_follows = false;
-  if (!current_ || !current_->HasText()) {
-    current_ = nullptr;
+  // A current entry is read even when empty: the text of another entry
+  // belongs to the parse this one interrupted.
+  if (!current_) {
     for (ScriptLoadEntry* e = FirstEntry(); e; e = e->NextEntry()) {
       if (e->HasText()) {
         current_ = e;
@@ -661,6 +675,7 @@ void ScriptLoadQueue::OnParsingFinished() noexcept {
   }
   if (host_) host_->EndScriptOpenedPhase();
   parsing_finished_ = true;
+  if (stop_pending_ && entries_.IsEmpty()) StopNow();
 }
 
 void ScriptLoadQueue::RequestStop(ScriptTask* thread) noexcept {
@@ -691,6 +706,7 @@ Status ScriptLoadQueue::CancelAll() noexcept {
     }
   }
   cancelling_ = false;
+  if (stop_pending_) StopNow();
   return result;
 }
 

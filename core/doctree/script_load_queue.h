@@ -158,6 +158,8 @@ class ScriptLoadQueue {
   void SetHost(ScriptLoadHost* host) noexcept { host_ = host; }
   ScriptLoadHost* Host() const noexcept { return host_; }
 
+  // Entries unprotect their elements in the environment they were run in:
+  // the document deletes them while that environment lives.
   void DeleteAll() noexcept;
   Status CancelAll() noexcept;
 

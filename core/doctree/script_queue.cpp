@@ -6,6 +6,7 @@
 #include "core/doctree/markup_doc_state.h"
 #include "core/doctree/markup_node.h"
 #include "core/doctree/names/markup_codes.h"
+#include "core/xml/xml_ns_registry.h"
 
 ScriptQueueHost::~ScriptQueueHost() = default;
 
@@ -15,7 +16,7 @@ namespace {
 MarkupNode* ScriptParent(const MarkupNode* element) noexcept { return element->ParentNonGenerated(); }
 
 bool IsFormControl(const MarkupNode* node) noexcept {
-  if (node->GetNamespaceType() != 1) return false;
+  if (node->GetNamespaceType() != XML_NS_TYPE_HTML) return false;
   switch (node->Type()) {
     case HTML_ELEMENT_FORM:
     case HTML_ELEMENT_INPUT:
@@ -82,6 +83,7 @@ Status MarkupDocState::ScriptCancelled(MarkupNode* element) noexcept {
   if (!record) return STATUS_ERROR;
   const bool head = record == FirstPendingScript();
   PendingScript* next = record->NextScript();
+  ++queue_changes_;
   Own<PendingScript> gone(record);
   gone->Unlink();
   if (!head) return STATUS_OK;
@@ -98,6 +100,7 @@ Status MarkupDocState::RunDelayedScripts() noexcept {
 }
 
 void MarkupDocState::ClearQueue() noexcept {
+  ++queue_changes_;
   pending_scripts_.DeleteAll();
   delay_scripts_ = false;
   script_queued_ = false;
@@ -123,7 +126,12 @@ Status MarkupDocState::RunQueue() noexcept {
       if (host->SetUpPresentation() == STATUS_NO_MEMORY) out_of_memory_ = true;
       return host->PostDataArrived();
     }
-    if (!head->ready) return STATUS_OK;
+    // A head still loading leaves the queue idle, so that its load runs it.
+    if (!head->ready) {
+      queue_running_ = false;
+      started_synchronously_ = false;
+      return STATUS_OK;
+    }
     queue_running_ = true;
     started_synchronously_ = true;
     MarkupNode* element = head->element;
@@ -200,6 +208,7 @@ Status MarkupDocState::FinishHead(bool run_queue, bool* restarted) noexcept {
   }
   const PendingScriptValues values = *head;
   MarkupNode* resume = head->resume_parent;
+  ++queue_changes_;
   Own<PendingScript> gone(head);
   gone->Unlink();
   // A script whose written text was parsed in its place puts that text
@@ -248,7 +257,7 @@ Status MarkupDocState::RestartParse(MarkupNode* element, const PendingScriptValu
   current_form_ = nullptr;
   if (!values.no_current_form) {
     for (MarkupNode* node = element; node; node = static_cast<MarkupNode*>(node->Prev())) {
-      if (node->Type() == HTML_ELEMENT_FORM && node->GetNamespaceType() == 1) {
+      if (node->IsType(HTML_ELEMENT_FORM, XML_NS_TYPE_HTML)) {
         current_form_ = node;
         break;
       }
@@ -295,15 +304,17 @@ Status MarkupDocState::ResumeAfterScript(bool more) noexcept {
   ScriptQueueHost* host = script_queue_host_;
   PendingScript* head = FirstPendingScript();
   if (!host || !head) return Status{1};
-  MarkupNode* script = head->element;
-  MarkupNode* parent = ScriptParent(script);
-  if (!parent) return Status{1};
-  parent->SetState(MarkupNode::STATE_STRUCTURE_DIRTY, true);
+  MarkupNode* script_parent = ScriptParent(head->element);
+  if (!script_parent) return Status{1};
+  script_parent->SetState(MarkupNode::STATE_STRUCTURE_DIRTY, true);
+  // Each call goes on where the text written before left the parse.
+  MarkupNode* parent = head->resume_parent ? head->resume_parent : script_parent;
   const int32_t saved_form_number = form_number_;
   form_number_ = head->form_number;
   form_closed_ = head->form_closed;
   const bool had_content = has_content_;
   ScriptLoadQueue* queue = &script_load_queue_;
+  const uint32_t changes = queue_changes_;
   MarkupNode* resume = parent;
   bool restart = false;
   while (queue->HasWrittenText()) {
@@ -311,6 +322,7 @@ Status MarkupDocState::ResumeAfterScript(bool more) noexcept {
     int32_t length = 0;
     bool text_more = false;
     const uni_char* text = queue->GetWrittenText(&length, &text_more);
+    if (!text) break;
     stop_requested_ = false;
     stop_element_ = nullptr;
     int32_t consumed = 0;
@@ -320,8 +332,13 @@ Status MarkupDocState::ResumeAfterScript(bool more) noexcept {
     resume = stop_requested_ ? stop_element_ : stands_in;
     bool need_more = false;
     if (queue->ConsumeWrittenText(consumed, &need_more) == STATUS_NO_MEMORY) out_of_memory_ = true;
+    // The parse finished or restarted the queue: the record is gone.
+    if (queue_changes_ != changes) {
+      form_number_ = saved_form_number;
+      return Status{1};
+    }
     head->wrote = true;
-    if (stop_requested_ || !resume || (resume != parent && resume->IsAncestorOf(parent))) {
+    if (stop_requested_ || !resume || (resume != script_parent && resume->IsAncestorOf(script_parent))) {
       restart = true;
       break;
     }
@@ -330,8 +347,9 @@ Status MarkupDocState::ResumeAfterScript(bool more) noexcept {
       restart = true;
       break;
     }
-    // Nothing taken: the rest waits for the next call.
-    if (more || consumed == 0) break;
+    // Nothing taken: the rest waits for the next call. A write parsed at
+    // once takes only its own text; the rest is the interrupted parse's.
+    if (more || consumed == 0 || queue->WriteNesting() > 0) break;
   }
   if (current_form_ && head->no_current_form) head->form_moved = true;
   head->form_number = form_number_;
@@ -342,7 +360,7 @@ Status MarkupDocState::ResumeAfterScript(bool more) noexcept {
   form_number_ = saved_form_number;
   if (restart) {
     const PendingScriptValues values = *head;
-    const Status restarted = RestartParse(resume ? resume : parent, values);
+    const Status restarted = RestartParse(resume ? resume : script_parent, values);
     if (restarted == STATUS_NO_MEMORY) out_of_memory_ = true;
   }
   return Status{1};

@@ -269,13 +269,20 @@ bool FakeScriptDocument::HasEntry(const MarkupNode* element) const {
 FakeScriptDocument::Step FakeScriptDocument::MeetScript(MarkupNode* element, std::u16string_view source,
                                                         bool external) {
   script_text_[element] = std::u16string(source);
-  const bool queueing = state_.HasPendingScripts() && !state_.IsQueueRunning();
-  if (external || queueing) {
+  // Only page text can be parsed again from an offset: scripts in written
+  // text load and run through the script-load queue, holding the parse.
+  const bool page = in_page_parse_;
+  const bool queueing = page && state_.HasPendingScripts() && !state_.IsQueueRunning();
+  if ((external && page) || queueing) {
     state_.EnqueueScript(element, static_cast<int32_t>(parse_offset_), !external).Ignore();
     if (external) loads_.push_back(element);
     return Step::kGoOn;
   }
-  Queue()->AddScriptElement(element, false, nullptr).Ignore();
+  Queue()->AddScriptElement(element, external, nullptr).Ignore();
+  if (external) {
+    loads_.push_back(element);
+    return HasEntry(element) ? Step::kBlocked : Step::kGoOn;
+  }
   const Status ran = Queue()->RunInlineScript(element, source, true);
   return ran == SCRIPT_QUEUED && HasEntry(element) ? Step::kBlocked : Step::kGoOn;
 }
@@ -283,6 +290,8 @@ FakeScriptDocument::Step FakeScriptDocument::MeetScript(MarkupNode* element, std
 FakeScriptDocument::Step FakeScriptDocument::Parse(std::u16string_view text, bool more, size_t* consumed) {
   const bool page = parsing_page_;
   parsing_page_ = false;
+  const bool outer_page = in_page_parse_;
+  in_page_parse_ = page;
   const size_t base = page_position_;
   const int32_t generation = restarts_;
   size_t i = 0;
@@ -345,8 +354,10 @@ FakeScriptDocument::Step FakeScriptDocument::Parse(std::u16string_view text, boo
     AddText(text.substr(i, end - i));
     i = end;
   }
-  // A restart inside the parse moved the page position on its own.
-  *consumed = restarts_ == generation ? i : 0;
+  in_page_parse_ = outer_page;
+  // After a restart inside the parse the caller stops: the page parse
+  // starts again where the restart put it.
+  *consumed = i;
   return restarts_ == generation ? step : Step::kBlocked;
 }
 
@@ -365,17 +376,16 @@ void FakeScriptDocument::Continue() {
     page_position_ = page_.size();
   }
   while (!queue->IsHeadWaiting() && (queue->HasWrittenText() || page_position_ < page_.size())) {
-    if (queue->HasWrittenText()) {
-      int32_t length = 0;
+    if (queue->HasWrittenText() && state_.IsQueueRunning()) {
+      // What the running queue's scripts wrote goes where they stand.
+      if (state_.ResumeAfterScript(false).IsError()) break;
+      if (queue->HasWrittenText()) break;
+    } else if (queue->HasWrittenText()) {
       bool more = false;
-      const uni_char* text = queue->GetWrittenText(&length, &more);
-      const std::u16string copy(text, static_cast<size_t>(length));
-      queue->SetSourceKind(ScriptLoadQueue::SOURCE_INLINE);
       size_t consumed = 0;
-      const Step step = Parse(copy, more, &consumed);
-      bool need_more = false;
-      if (queue->ConsumeWrittenText(static_cast<int32_t>(consumed), &need_more) == STATUS_NO_MEMORY)
-        state_.SetOutOfMemory();
+      Status given_back;
+      const Step step = ParseQueueText(ScriptLoadQueue::SOURCE_INLINE, false, &more, &consumed, &given_back);
+      if (given_back == STATUS_NO_MEMORY) state_.SetOutOfMemory();
       if (step == Step::kBlocked) break;
       if (consumed == 0 && !more) break;
     } else {
@@ -402,11 +412,13 @@ void FakeScriptDocument::Finish() {
 }
 
 void FakeScriptDocument::LoadOne(MarkupNode* element) {
-  if (external_name_.count(element)) {
+  if (external_name_.count(element) && !HasEntry(element)) {
     if (state_.ScriptLoaded(element) == STATUS_NO_MEMORY) state_.SetOutOfMemory();
   } else if (HasEntry(element)) {
-    // An inserted script: its source runs as it loaded.
-    Queue()->RunInlineScript(element, script_text_[element], false).Ignore();
+    // Registered with the script-load queue: its source runs as loaded.
+    const bool parsed = external_name_.count(element) != 0;
+    const std::u16string source = parsed ? sources_[external_name_[element]] : script_text_[element];
+    Queue()->RunInlineScript(element, source, parsed).Ignore();
   }
 }
 
@@ -446,31 +458,48 @@ void FakeScriptDocument::Pump() {
 
 Status FakeScriptDocument::ParseWrittenTextNow() {
   if (state_.IsQueueRunning()) return state_.ResumeAfterScript(false).IsError() ? STATUS_ERROR : STATUS_OK;
-  ScriptLoadQueue* queue = Queue();
-  if (!queue->HasWrittenText()) return STATUS_OK;
-  int32_t length = 0;
+  if (!Queue()->HasWrittenText()) return STATUS_OK;
   bool more = false;
-  const uni_char* text = queue->GetWrittenText(&length, &more);
-  const std::u16string copy(text, static_cast<size_t>(length));
-  queue->SetSourceKind(ScriptLoadQueue::SOURCE_GENERATED);
   size_t consumed = 0;
-  Parse(copy, true, &consumed);
+  Status given_back;
+  ParseQueueText(ScriptLoadQueue::SOURCE_GENERATED, true, &more, &consumed, &given_back);
+  return given_back;
+}
+
+FakeScriptDocument::Step FakeScriptDocument::ParseQueueText(int32_t source_kind, bool always_more, bool* more,
+                                                            size_t* consumed, Status* given_back) {
+  ScriptLoadQueue* queue = Queue();
+  int32_t length = 0;
+  const uni_char* text = queue->GetWrittenText(&length, more);
+  // A copy: scripts the parse runs may write into the same buffer.
+  const std::u16string copy(text ? text : u"", text ? static_cast<size_t>(length) : 0);
+  queue->SetSourceKind(source_kind);
+  const Step step = Parse(copy, always_more || *more, consumed);
   bool need_more = false;
-  return queue->ConsumeWrittenText(static_cast<int32_t>(consumed), &need_more);
+  *given_back = queue->ConsumeWrittenText(static_cast<int32_t>(*consumed), &need_more);
+  return step;
 }
 
 Status FakeScriptDocument::ParseWrittenText(MarkupNode* parent, const uni_char* text, int32_t length, bool more,
                                             int32_t* consumed, MarkupNode** stands_in) {
-  std::vector<MarkupNode*> saved = std::move(open_);
-  open_.clear();
-  for (MarkupNode* node = parent; node; node = node->ParentNode()) open_.insert(open_.begin(), node);
+  // The outermost call builds the chain down to the parent; text written
+  // while it parses goes on where that parse stands.
+  std::vector<MarkupNode*> saved;
+  const bool outermost = resume_depth_ == 0;
+  if (outermost) {
+    saved = std::move(open_);
+    open_.clear();
+    for (MarkupNode* node = parent; node; node = node->ParentNode()) open_.insert(open_.begin(), node);
+  }
   const std::u16string copy(text, static_cast<size_t>(length));
   size_t taken = 0;
   const int32_t generation = restarts_;
+  ++resume_depth_;
   const Step step = Parse(copy, more, &taken);
+  --resume_depth_;
   *consumed = static_cast<int32_t>(taken);
   *stands_in = open_.empty() ? nullptr : open_.back();
-  if (restarts_ == generation) open_ = std::move(saved);
+  if (outermost && restarts_ == generation) open_ = std::move(saved);
   return step == Step::kBlocked ? Status{-4092} : STATUS_OK;
 }
 

@@ -189,7 +189,11 @@ class FakeScriptDocument : public ScriptLoadHost, public ScriptQueueHost, public
   void PostContinue() override { continue_posted_ = true; }
   void PostNavigationDataArrived() override { continue_posted_ = true; }
   Status DispatchLoadEvent(MarkupNode* element, ScriptTask* task) override;
-  void StopLoading() override { stop_loading_ = true; }
+  // The load ends at the next continue.
+  void StopLoading() override {
+    stop_loading_ = true;
+    continue_posted_ = true;
+  }
   void CheckLoadEnded() override {}
   void EndScriptOpenedPhase() override {}
 
@@ -221,6 +225,8 @@ class FakeScriptDocument : public ScriptLoadHost, public ScriptQueueHost, public
   // (consumed then ends after it).
   Step Parse(std::u16string_view text, bool more, size_t* consumed);
   Step MeetScript(MarkupNode* element, std::u16string_view source, bool external);
+  // Takes the queue's written text, parses it, gives back what it took.
+  Step ParseQueueText(int32_t source_kind, bool always_more, bool* more, size_t* consumed, Status* given_back);
   MarkupNode* NewNode(int32_t type);
   void AddText(std::u16string_view text);
   bool HasEntry(const MarkupNode* element) const;
@@ -251,6 +257,8 @@ class FakeScriptDocument : public ScriptLoadHost, public ScriptQueueHost, public
   // Where the page parse stands for a script met now.
   size_t parse_offset_ = 0;
   bool parsing_page_ = false;
+  bool in_page_parse_ = false;
+  int32_t resume_depth_ = 0;
   std::vector<MarkupNode*> indexed_;
 };
 

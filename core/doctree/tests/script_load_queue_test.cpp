@@ -165,27 +165,59 @@ TEST_F(ScriptLoadQueueTest, StopFromAQueuedScriptWaitsForTheQueueToEmpty) {
   EXPECT_FALSE(other.Queue()->IsStopPending());
 }
 
-TEST_F(ScriptLoadQueueTest, AForeignWriterComesAfterTheDocumentsOwnEntries) {
+// Two writers while a script ahead of them loads: their texts are parsed
+// in queue order, each writer held (reason 2) until the entries ahead of
+// it are done.
+TEST_F(ScriptLoadQueueTest, ForeignWritersComeAfterTheDocumentsOwnEntriesInOrder) {
   FakeScriptDocument document;
   document.HoldSources(true);
   document.Load(u"<s>x(w(b));w(c)</s>d");
-  // A thread of another document's scheduler writes while this one waits.
+  // Threads of another document's scheduler write while this one waits.
   doctree_testing::FakeDomEnv other_env(nullptr);
-  Own<ScriptTask> foreign = MakeOwn<doctree_testing::FakeTask>(MakeOwn<doctree_testing::FakeProgram>());
-  ScriptTask* thread = foreign.get();
-  ASSERT_EQ(other_env.Scheduler()->AddTask(&foreign, nullptr), SCRIPT_QUEUED);
-  ASSERT_EQ(document.Queue()->Write(thread, u"F", false), STATUS_OK);
-  ASSERT_NE(document.Queue()->FirstEntry(), nullptr);
+  ScriptTask* writers[2];
+  for (ScriptTask*& writer : writers) {
+    Own<ScriptTask> task = MakeOwn<doctree_testing::FakeTask>(MakeOwn<doctree_testing::FakeProgram>());
+    writer = task.get();
+    ASSERT_EQ(other_env.Scheduler()->AddTask(&task, nullptr), SCRIPT_QUEUED);
+  }
+  ASSERT_EQ(document.Queue()->Write(writers[0], u"F", false), STATUS_OK);
+  ASSERT_EQ(document.Queue()->Write(writers[1], u"G", false), STATUS_OK);
+  ASSERT_EQ(document.Queue()->Write(writers[0], u"H", false), STATUS_OK);
   const ScriptLoadEntry* last = document.Queue()->FirstEntry();
   while (last->NextEntry()) last = last->NextEntry();
   EXPECT_TRUE(last->IsForeign());
   EXPECT_EQ(document.Dump(), "[s]");
+  EXPECT_TRUE(writers[0]->IsBlocked());
+  EXPECT_TRUE(writers[1]->IsBlocked());
+  EXPECT_EQ(writers[1]->BlockReason(), SCRIPT_BLOCK_WRITTEN_TEXT);
   document.LoadSources();
-  EXPECT_EQ(document.Dump(), "[s]bcF");
-  // The page goes on once the foreign thread has ended.
+  // The first writer's texts; the second waits until it has ended.
+  EXPECT_EQ(document.Dump(), "[s]bcFH");
+  EXPECT_TRUE(writers[1]->IsBlocked());
   other_env.Tasks()->RunReady();
   document.Pump();
-  EXPECT_EQ(document.Dump(), "[s]bcFd");
+  EXPECT_EQ(document.Dump(), "[s]bcFHG");
+  // The page goes on once the second has ended too.
+  other_env.Tasks()->RunReady();
+  document.Pump();
+  EXPECT_EQ(document.Dump(), "[s]bcFHGd");
+}
+
+// document.close ends a document a script opened; without one it does
+// nothing.
+TEST_F(ScriptLoadQueueTest, CloseEndsTheScriptOpenedPhase) {
+  FakeScriptDocument document;
+  document.Queue()->SetOpenedByScript();
+  EXPECT_TRUE(document.Queue()->IsOpenedAndEmpty());
+  EXPECT_FALSE(document.Queue()->IsIdle());
+  document.Load(u"<s>w(a);c;w(b)</s>d");
+  EXPECT_FALSE(document.Queue()->IsOpenedByScript());
+  EXPECT_EQ(document.Dump(), "[s]abd");
+  EXPECT_TRUE(document.Finished());
+  // A second close, after parsing finished, changes nothing.
+  doctree_testing::FakeTask late(nullptr);
+  EXPECT_EQ(document.Queue()->Close(&late), STATUS_OK);
+  EXPECT_EQ(document.Queue()->FirstEntry(), nullptr);
 }
 
 TEST_F(ScriptLoadQueueTest, CancelAllDeletesEntriesWithoutThreadsAndCancelsTheRest) {

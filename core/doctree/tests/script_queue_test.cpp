@@ -15,7 +15,15 @@ namespace {
 
 using doctree_testing::FakeScriptDocument;
 
-class ScriptQueueTest : public DoctreeFixture {};
+class ScriptQueueTest : public DoctreeFixture {
+ protected:
+  // The page loaded with a's source held back.
+  static void LoadHeld(FakeScriptDocument* document, std::u16string_view source, std::u16string_view page) {
+    document->SetSource("a", source);
+    document->HoldSources(true);
+    document->Load(page);
+  }
+};
 
 std::u16string Wide(std::string_view text) { return std::u16string(text.begin(), text.end()); }
 
@@ -64,11 +72,49 @@ TEST_F(ScriptQueueTest, ProvisionalNodesAreCommittedOrParsedAgain) {
   }
 }
 
+// Faults the script_write fuzz target found, each a page with sources b
+// and c: scripts written while a chain holds an external script stay in
+// place, a nested empty write parses nothing twice, a head done at once
+// does not leave the queue marked running, and a stop asked for from a
+// queued script is carried out once the queue has run empty.
+TEST_F(ScriptQueueTest, WrittenTextStaysInPlaceAcrossExternalScripts) {
+  const struct {
+    const char* page;
+    const char* b;
+    const char* dump;
+  } rows[] = {
+      {"<x:b>", "w(<x:c>A)", "[x][x]X<d>YA</d>"},
+      {"<x:b>", "w(<s>x(w(<x:c>A))</s>B)", "[x][s][x]X<d>YAB</d>"},
+      {"<s>x(w(<s>w(<x:c>A)</s>B))</s>C", "", "[s][s][x]X<d>YABC</d>"},
+      {"<d><x:b>Z", "w(</d><s>w(Q)</s>)", "<d>[x]</d>[s]QZ"},
+      {"<x:b>", "w(<s>w()</s>Q)", "[x][s]Q"},
+      {"<x:c>P<x:b>Q", "w(W)", "[x]X<d>YP[x]WQ</d>"},
+      {"<x:a>P<x:b>Q", "w(W)", "[x]P[x]WQ"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.page);
+    FakeScriptDocument document;
+    document.SetSource("a", u"q(");
+    document.SetSource("b", Wide(row.b));
+    document.SetSource("c", u"w(X<d>);w(Y)");
+    document.HoldSources(true);
+    document.Load(Wide(row.page));
+    // One round of loads for each level of external scripts.
+    for (int32_t round = 0; round < 4; ++round) document.LoadSources();
+    EXPECT_EQ(document.Dump(), row.dump);
+    EXPECT_TRUE(document.Finished());
+    EXPECT_EQ(document.CountProvisional(), 0);
+  }
+  FakeScriptDocument document;
+  document.SetSource("a", u"x(s)");
+  document.Load(u"<x:a>P<x:a>");
+  EXPECT_TRUE(document.StopLoadingCalled());
+  EXPECT_FALSE(document.Queue()->IsStopPending());
+}
+
 TEST_F(ScriptQueueTest, ACommitMakesIdsFindableAndFiresTheDeferredEvents) {
   FakeScriptDocument document;
-  document.SetSource("a", u"");
-  document.HoldSources(true);
-  document.Load(u"<x:a><d>c</d>");
+  LoadHeld(&document, u"", u"<x:a><d>c</d>");
   MarkupNode* script = document.Root()->FirstChildNode();
   MarkupNode* element = script->NextSiblingNode();
   ASSERT_EQ(element->Origin(), NODE_ORIGIN_DEFERRED_EVENTS);
@@ -107,9 +153,7 @@ TEST_F(ScriptQueueTest, DelayedScriptsRunOnlyWhenAskedFor) {
 
 TEST_F(ScriptQueueTest, ACancelledHeadCommitsUpToTheNextScript) {
   FakeScriptDocument document;
-  document.SetSource("a", u"");
-  document.HoldSources(true);
-  document.Load(u"<x:a>b<x:a>c");
+  LoadHeld(&document, u"", u"<x:a>b<x:a>c");
   MarkupNode* first = document.Root()->FirstChildNode();
   EXPECT_EQ(document.State()->ScriptCancelled(document.Root()), STATUS_ERROR);
   ASSERT_EQ(document.State()->ScriptCancelled(first), STATUS_OK);
@@ -121,9 +165,7 @@ TEST_F(ScriptQueueTest, ACancelledHeadCommitsUpToTheNextScript) {
 
 TEST_F(ScriptQueueTest, DroppingTheQueueLeavesNothingProvisional) {
   FakeScriptDocument document;
-  document.SetSource("a", u"w(W)");
-  document.HoldSources(true);
-  document.Load(u"<x:a>b<d>c</d>");
+  LoadHeld(&document, u"w(W)", u"<x:a>b<d>c</d>");
   EXPECT_GT(document.CountProvisional(), 0);
   document.State()->DropQueue();
   EXPECT_EQ(document.CountProvisional(), 0);
@@ -133,9 +175,7 @@ TEST_F(ScriptQueueTest, DroppingTheQueueLeavesNothingProvisional) {
 
 TEST_F(ScriptQueueTest, RemovingAnElementThatHoldsAQueuedScriptRestartsThere) {
   FakeScriptDocument document;
-  document.SetSource("a", u"");
-  document.HoldSources(true);
-  document.Load(u"b<d><x:a>c</d>e");
+  LoadHeld(&document, u"", u"b<d><x:a>c</d>e");
   MarkupNode* holder = document.Root()->FirstChildNode()->NextSiblingNode();
   ASSERT_EQ(holder->Type(), HTML_ELEMENT_DIV);
   MarkupNode* outside = document.Root()->FirstChildNode();
@@ -167,9 +207,7 @@ TEST_F(ScriptQueueTest, TheCommentFallbackWaitsWhileAQueuedScriptRuns) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
     FakeScriptDocument document;
-    document.SetSource("a", u"");
-    document.HoldSources(true);
-    document.Load(u"<x:a>");
+    LoadHeld(&document, u"", u"<x:a>");
     ASSERT_FALSE(document.State()->StandardsMode());
     if (row.running) {
       ASSERT_EQ(document.State()->ScriptLoaded(document.Root()->FirstChildNode()), STATUS_OK);
