@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,7 @@ class FetchingLayer final : public NetLayer {
 };
 
 struct ServerCase {
-  const char* version_flag;
+  const char* version_flags;
   const char* cipher;
   uint16_t suite;
   uint8_t minor;
@@ -102,9 +103,12 @@ class TlsServerPeerFixture : public NetPortFixture {
 
   bool StartServer(TestPeer& server, const ServerCase& c, const std::vector<std::string>& extra,
                    const std::map<std::string, std::string>& more_files = {}) {
-    std::vector<std::string> argv = {"openssl", "s_server", c.version_flag, "-cipher",
+    std::vector<std::string> argv = {"openssl", "s_server"};
+    std::istringstream flags(c.version_flags);
+    for (std::string flag; flags >> flag;) argv.push_back(flag);
+    argv.insert(argv.end(), {"-cipher",
                                      std::string(c.cipher) + ":@SECLEVEL=0", "-no_ticket", "-accept",
-                                     "127.0.0.1:{port}", "-cert", "cert.pem", "-key", "key.pem"};
+                                     "127.0.0.1:{port}", "-cert", "cert.pem", "-key", "key.pem"});
     argv.insert(argv.end(), extra.begin(), extra.end());
     std::map<std::string, std::string> files = {{"cert.pem", ReadFile(g_cert_dir + "/leaf.pem")},
                                                 {"key.pem", ReadFile(g_cert_dir + "/leaf.key")}};
@@ -178,7 +182,10 @@ INSTANTIATE_TEST_SUITE_P(Suites, TlsServerPeerTest,
                          ::testing::Values(ServerCase{"-tls1", "AES128-SHA", 0x002F, 1},
                                            ServerCase{"-tls1", "AES256-SHA", 0x0035, 1},
                                            ServerCase{"-tls1", "DHE-RSA-AES128-SHA", 0x0033, 1},
-                                           ServerCase{"-tls1", "DHE-RSA-AES256-SHA", 0x0039, 1}),
+                                           ServerCase{"-tls1", "DHE-RSA-AES256-SHA", 0x0039, 1},
+                                           // A first contact offers 1.0; 1.1 comes with the next connection.
+                                           ServerCase{"-min_protocol TLSv1 -max_protocol TLSv1.1", "AES128-SHA", 0x002F, 2},
+                                           ServerCase{"-min_protocol TLSv1 -max_protocol TLSv1.1", "DHE-RSA-AES256-SHA", 0x0039, 2}),
                          CaseName);
 
 using TlsServerSessionTest = TlsServerPeerFixture;
