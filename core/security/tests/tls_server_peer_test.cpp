@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,6 +69,8 @@ struct ServerCase {
   uint16_t suite;
   uint8_t minor;
 };
+
+void PrintTo(const ServerCase& c, std::ostream* out) { *out << c.cipher << " " << c.version_flags; }
 
 class TlsServerPeerFixture : public NetPortFixture {
  protected:
