@@ -193,6 +193,21 @@ INSTANTIATE_TEST_SUITE_P(Suites, TlsServerPeerTest,
 
 using TlsServerSessionTest = TlsServerPeerFixture;
 
+TEST_F(TlsServerSessionTest, AServerAskingForACertificateHearsThereIsNone) {
+  const ServerCase c{"-tls1", "AES128-SHA", 0x002F, 1};
+  Switches(c);
+  TestPeer server;
+  ASSERT_TRUE(StartServer(server, c, {"-WWW", "-verify", "1", "-msg"}, {{"small.txt", "small file"}})) << server.Error();
+  FetchingLayer* top = Connect(server.Port(), "GET /small.txt HTTP/1.0\r\n\r\n");
+  ASSERT_NE(top, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return !top->ends.empty(); }, 30000)) << ReadFile(server.Dir() + "/peer.log");
+  EXPECT_EQ(top->ends, std::vector<std::string>{"12:0"}) << ReadFile(server.Dir() + "/peer.log");
+  EXPECT_NE(top->received.find("small file"), std::string::npos);
+  // The answer is a Certificate message with an empty list.
+  const std::string log = ReadFile(server.Dir() + "/peer.log");
+  EXPECT_NE(log.find("<<< TLS 1.0, Handshake [length 0007], Certificate"), std::string::npos) << log;
+}
+
 TEST_F(TlsServerSessionTest, TheNextConnectionResumesAndEachCloseSendsCloseNotify) {
   const ServerCase c{"-tls1", "AES128-SHA", 0x002F, 1};
   Switches(c);
