@@ -121,7 +121,9 @@ class TlsServerPeerFixture : public NetPortFixture {
 
   // A client link to the server over a new connection, under a layer that
   // sends the request and hears the link's end.
-  FetchingLayer* Connect(int port, const std::string& request) {
+  FetchingLayer* Connect(int port, const std::string& request) { return Connect(host_, port, request); }
+  FetchingLayer* Connect(UrlHost* host, int port, const std::string& request) {
+    host_ = host;
     NetConnection* connection = NetConnection::Create(router_, host_, uint16_t(port), 0).release();
     EXPECT_NE(connection, nullptr);
     TlsClientLink* link = TlsClientLink::Create(router_, host_, uint16_t(port));
@@ -192,6 +194,25 @@ INSTANTIATE_TEST_SUITE_P(Suites, TlsServerPeerTest,
                          CaseName);
 
 using TlsServerSessionTest = TlsServerPeerFixture;
+
+TEST_F(TlsServerSessionTest, AChainThatWouldNeedAQuestionFailsUnasked) {
+  const ServerCase c{"-tls1", "AES128-SHA", 0x002F, 1};
+  Switches(c);
+  TestPeer server;
+  ASSERT_TRUE(StartServer(server, c, {"-WWW"}, {{"small.txt", "small file"}})) << server.Error();
+  // The certificate names "localhost", not the address.
+  UrlHost* address = urls_.Facade()->GetHostNarrow("127.0.0.1", true);
+  ASSERT_NE(address, nullptr);
+  FetchingLayer* top = Connect(address, server.Port(), "GET /small.txt HTTP/1.0\r\n\r\n");
+  ASSERT_NE(top, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return !top->ends.empty(); }, 30000));
+  EXPECT_EQ(top->ends, std::vector<std::string>{"11:33366"});
+  EXPECT_EQ(top->connected, 0);
+  EXPECT_EQ(top->received, "");
+  // The server heard why: access_denied.
+  EXPECT_NE(ReadFile(server.Dir() + "/peer.log").find("alert access denied"), std::string::npos)
+      << ReadFile(server.Dir() + "/peer.log");
+}
 
 TEST_F(TlsServerSessionTest, AServerAskingForACertificateHearsThereIsNone) {
   const ServerCase c{"-tls1", "AES128-SHA", 0x002F, 1};
