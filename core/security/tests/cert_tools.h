@@ -20,6 +20,7 @@
 #include "core/security/cert/cert_chain.h"
 #include "core/security/cert/pem_decode.h"
 #include "core/security/tls/tls_messages.h"
+#include "core/security/tls/tls_settings.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -80,6 +81,22 @@ inline Bytes Der(const std::string& name) {
   ByteArrayRecord output;
   EXPECT_EQ(PemDecodeCertificate(input, output), 1) << name;
   return Bytes(output.Data(), output.Data() + output.Length());
+}
+
+// The named certificate into a store of the global settings.
+inline void StoreCertificate(int store, const std::string& name, bool warn = false, bool deny = false) {
+  Own<CertStoreEntry> entry = MakeOwn<CertStoreEntry>();
+  const Bytes der = Der(name);
+  TlsCertChain chain;
+  ByteArrayRecord record, subject;
+  ASSERT_EQ(record.Set(der.data(), der.size()), STATUS_OK);
+  ASSERT_TRUE(chain.LoadCertificate(record));
+  ASSERT_EQ(chain.SubjectName(0, subject), STATUS_OK);
+  entry->certificate.CopyFrom(record);
+  entry->subject.CopyFrom(subject);
+  entry->warn = warn;
+  entry->deny = deny;
+  ASSERT_EQ(TlsSettings::Global()->AddStoreEntry(store, std::move(entry)), STATUS_OK);
 }
 
 // The named certificates in order, as a server sends them.

@@ -277,8 +277,10 @@ TEST_F(TlsHandshakeTest, TheServersLaterMessagesNeedWhatCameBefore) {
   ASSERT_TRUE(state_->KeyExchange()->IsAnonymous());
   EXPECT_EQ(TlsProcessCertificateRequest(request, *state_), TLS_NEXT_STOP);
   EXPECT_EQ(state_->Error().Description(), ALERT_HANDSHAKE_FAILURE);
+  // Its flight ends before any parameters came: no keys can be made.
   state_->Reset();
-  EXPECT_EQ(TlsProcessServerHelloDone(*state_), TLS_NEXT_SERVER_DONE);
+  EXPECT_EQ(TlsProcessServerHelloDone(*state_), TLS_NEXT_STOP);
+  EXPECT_EQ(state_->Error().Description(), ALERT_HANDSHAKE_FAILURE);
 }
 
 TEST_F(TlsHandshakeTest, CertificatesWaitForAnExpectedStatus) {
@@ -337,7 +339,10 @@ TEST_F(TlsHandshakeTest, TheHolderReadsEachTypeIntoItsMessage) {
   ASSERT_EQ(Receive(holder, Framed(HandshakeMessage::SERVER_HELLO_DONE, {})), STATUS_OK);
   EXPECT_EQ(holder.Message(), nullptr);
   EXPECT_EQ(holder.KeyExchangeMessage(), nullptr);
-  EXPECT_EQ(holder.Process(state_.get(), facts_, 5000), TLS_NEXT_SERVER_DONE);
+  // The flight ends without the parameters taken: no keys to make.
+  EXPECT_EQ(holder.Process(state_.get(), facts_, 5000), TLS_NEXT_STOP);
+  EXPECT_EQ(state_->Error().Description(), ALERT_HANDSHAKE_FAILURE);
+  state_->Reset();
   ASSERT_EQ(Receive(holder, Framed(HandshakeMessage::HELLO_REQUEST, {})), STATUS_OK);
   EXPECT_EQ(holder.Process(state_.get(), facts_, 5000), TLS_NEXT_NONE);
 

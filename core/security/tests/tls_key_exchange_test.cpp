@@ -494,18 +494,7 @@ class TlsServerChainTest : public CoreFixture {
   }
 
   static void Store(int store, const std::string& name, bool warn = false, bool deny = false) {
-    Own<CertStoreEntry> entry = MakeOwn<CertStoreEntry>();
-    const Bytes der = Der(name);
-    TlsCertChain chain;
-    ByteArrayRecord record, subject;
-    ASSERT_EQ(record.Set(der.data(), der.size()), STATUS_OK);
-    ASSERT_TRUE(chain.LoadCertificate(record));
-    ASSERT_EQ(chain.SubjectName(0, subject), STATUS_OK);
-    entry->certificate.CopyFrom(record);
-    entry->subject.CopyFrom(subject);
-    entry->warn = warn;
-    entry->deny = deny;
-    ASSERT_EQ(TlsSettings::Global()->AddStoreEntry(store, std::move(entry)), STATUS_OK);
+    StoreCertificate(store, name, warn, deny);
   }
 
   // An RSA exchange for a connection whose server sent the certificates.

@@ -212,16 +212,19 @@ TEST_F(TlsProtocolMemoryTest, TheOfferFollowsTheStateAndTheSwitches) {
     bool extensions, fallback;
   };
   const Row rows[] = {
-      {0, false, true, true, false, 0, 1, 0x0301, 0x0301, false, true},
+      // Probes of a first contact are no fallbacks, even below the best.
+      {0, false, true, true, false, 0, 1, 0x0301, 0x0301, false, false},
+      {3, false, true, true, false, 0, 3, 0x0301, 0x0301, true, false},
+      {9, false, true, true, false, 0, 9, 0x0301, 0x0301, false, true},
       {7, false, false, true, false, 0, 2, 0x0302, 0x0301, false, false},
-      {99, false, true, true, false, 0, 1, 0x0301, 0x0301, false, true},
+      {99, false, true, true, false, 0, 1, 0x0301, 0x0301, false, false},
       {12, false, true, false, false, 0, 11, 0x0301, 0x0301, true, false},
       {10, false, true, false, false, 0, 9, 0x0301, 0x0301, false, false},
       {12, false, true, true, false, 0, 12, 0x0302, 0x0302, true, false},
       {4, false, true, true, false, 0, 4, 0x0302, 0x0301, true, false},
       {5, true, true, true, false, 0, 5, 0x0301, 0x0300, false, true},
       {9, false, false, true, false, 0, 10, 0x0302, 0x0302, false, false},
-      {8, false, true, true, true, 0, 1, 0x0301, 0x0301, false, true},
+      {8, false, true, true, true, 0, 1, 0x0301, 0x0301, false, false},
       {8, true, true, true, true, 0, 8, 0x0300, 0x0300, false, true},
       {9, true, false, false, false, 0, 9, 0x0300, 0x0300, false, false},
       {9, false, false, false, false, 0, 9, 0, 0, false, false},

@@ -111,6 +111,7 @@ class TlsConnectionState : public ErrorStatus {
   // network preferences read (the current ones when not set).
   void SetSettings(TlsSettings* settings) { settings_ = settings; }
   void SetNetworkPrefs(const PrefGroup* network) { network_ = network; }
+  TlsSettings* Settings() const;
 
   // The network preference "Minimum Security Level".
   int MinimumSecurityLevel() const;
@@ -118,7 +119,6 @@ class TlsConnectionState : public ErrorStatus {
   bool OcspValidation() const;
 
  private:
-  TlsSettings* Settings() const;
   bool SetupCipherState(TlsCipherState& state, const TlsSuiteInfo& suite, bool decrypt);
 
   TlsKeyExchangeMaker maker_;

@@ -5,6 +5,7 @@
 #include "core/base/time/current_time.h"
 #include "core/security/tls/tls_client_link.h"
 #include "core/security/tls/tls_handshake.h"
+#include "core/security/tls/tls_handshake_messages.h"
 #include "core/security/tls/tls_record.h"
 #include "core/security/tls/tls_version.h"
 #include "core/url/url_host.h"
@@ -91,6 +92,11 @@ void TlsClientLink::RecordReceived(uint32_t type, TlsRecord& /*record*/) {
     return;
   }
   if (state_ == STATE_WAIT_SERVER_HELLO) CancelWatchdog();
+  // The rest of an abandoned connection's flight is no fault of the next.
+  if (state_ == STATE_RECONNECT_PENDING) {
+    DiscardCurrentRecord();
+    return;
+  }
   const TlsDispatchRow& row = TlsDispatchFor(state_, type);
   int next = row.next_state;
   switch (row.action) {
@@ -250,6 +256,11 @@ int TlsClientLink::KeyExchangeStep(int state, int step) {
         return RunSchedule(state);
       case 9:
         return state;
+      case 2:
+      case 8:
+        // No question can be put yet: only a chain that needs none goes on.
+        step = TlsAcceptServerChain(*pending, Server()) ? TLS_NEXT_NONE : TLS_NEXT_STOP;
+        break;
       case 4:
         reconnect_after_handshake_ = true;
         step = TLS_NEXT_NONE;

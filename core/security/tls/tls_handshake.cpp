@@ -158,6 +158,11 @@ int TlsProcessServerHelloDone(TlsConnectionState& state) {
   TlsVersion* protocol = state.Protocol();
   if (protocol == nullptr) return Stop(state, ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
   protocol->Schedule(TlsScheduleKind::SERVER_HELLO_DONE);
+  // The server's flight is whole: the exchange can make the client's keys,
+  // which the master secret and the ClientKeyExchange take.
+  TlsKeyExchange* exchange = state.KeyExchange();
+  if (exchange == nullptr) return Stop(state, ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+  if (!state.IsPending()) exchange->MakeExchangeKeys();
   return state.IsPending() ? TLS_NEXT_STOP : TLS_NEXT_SERVER_DONE;
 }
 

@@ -251,6 +251,9 @@ TlsHelloOffer TlsOfferFor(TlsServerInfo& info, bool ssl3, bool tls10, bool tls11
   if (session_version != 0 && offer.hello_version != 0) offer.hello_version = session_version;
   if (offer.record_version > offer.hello_version) offer.record_version = offer.hello_version;
   const uint16_t best = tls11 ? TLS11 : tls10 ? TLS10 : ssl3 ? SSL30 : 0;
-  offer.fallback = offer.hello_version != 0 && offer.hello_version < best;
+  // A probe is a first contact, not a retry after a failure: a server
+  // that could do better would refuse it as a fallback.
+  const bool probe = info.protocol_state >= 1 && info.protocol_state <= 4 && !info.ssl_only;
+  offer.fallback = !probe && offer.hello_version != 0 && offer.hello_version < best;
   return offer;
 }

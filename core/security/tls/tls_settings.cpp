@@ -7,6 +7,7 @@
 #include "core/security/cert/cert_library.h"
 #include "core/security/crypto/tls_cipher.h"
 #include "core/security/security_module.h"
+#include "core/security/tls/tls_handshake_messages.h"
 
 namespace {
 
@@ -207,6 +208,7 @@ bool TlsSettings::InitGlobal() {
   settings->SetLibraryFailed(!module->Initialised() || TlsInitLibrary() == 0);
   settings->ReadProtocolSwitches(CurrentPrefGroup(PREF_GROUP_NETWORK));
   if (settings->SetDefaultSuites().IsError()) return false;
+  SetTlsHandshakeMaker(&TlsMakeHolderMessages);
   module->SetSettings(settings.release());
   return true;
 }
