@@ -2,11 +2,15 @@
 
 #include <initializer_list>
 
+#include "core/base/memory/own.h"
+#include "core/base/strings/text_buffer.h"
 #include "core/doctree/builder/page_document_view.h"
+#include "core/doctree/link_records.h"
 #include "core/doctree/markup_doc_state.h"
 #include "core/doctree/markup_node.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/script_queue.h"
+#include "core/url/url_handle.h"
 #include "core/xml/xml_ns_registry.h"
 
 ElementHooksHost::~ElementHooksHost() = default;
@@ -56,6 +60,18 @@ void MarkSubtreeProvisional(MarkupNode* node) noexcept {
     MarkupNode* each = static_cast<MarkupNode*>(walk);
     if (each->Origin() == NODE_ORIGIN_SOURCE) each->SetOrigin(NODE_ORIGIN_DEFERRED_EVENTS);
   }
+}
+
+// No type, or "text/css" in any case followed by nothing or a parameter.
+bool IsCssType(const uni_char* type) noexcept {
+  if (!type) return true;
+  static constexpr char16_t CSS[] = u"text/css";
+  for (int32_t i = 0; i < 8; ++i) {
+    uni_char c = type[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<uni_char>(c + 32);
+    if (c != CSS[i]) return false;
+  }
+  return type[8] == 0 || type[8] == ';';
 }
 
 }  // namespace
@@ -134,6 +150,14 @@ int32_t ElementHooks::HandleInserted(MarkupNode* parent, MarkupNode* node) noexc
     case HTML_ELEMENT_A:
       state_->SetInsideLink(true);
       break;
+    case HTML_ELEMENT_LINK: {
+      const int32_t linked = HandleStyleSheetLink(node);
+      if (linked == STATUS_NO_MEMORY.Value()) {
+        state_->SetOutOfMemory();
+        return linked;
+      }
+      break;
+    }
     case HTML_ELEMENT_IMG:
       SetControlForm(node);
       return HandleImage(node);
@@ -309,4 +333,90 @@ void ElementHooks::NormalizeValueWhitespace(MarkupNode* input) noexcept {
     *out++ = IsValueSpace(c) && c != 0x3000 ? u' ' : c;
   }
   *out = 0;
+}
+
+int32_t ElementHooks::LoadStyleSheet(MarkupNode* element, const UrlHandle& url) noexcept {
+  if (url.IsEmpty() || !host_) return 0;
+  return host_->LoadInlineResource(element, url, INLINE_KIND_STYLE_SHEET);
+}
+
+int32_t ElementHooks::HandleStyleSheetLink(MarkupNode* element) noexcept {
+  Own<LinkRecord> made;
+  if (LinkRecord::CreateFor(element, &made) != STATUS_OK) return STATUS_NO_MEMORY.Value();
+  if (!made) return 0;
+  LinkRecord* record = made.release();
+  record->AppendTo(state_->LinkRecords());
+  element->SetHasDocumentReferences(true);
+  if (record->Relation() == LINK_REL_ICON) return host_ ? host_->LoadWindowIcon(element) : 0;
+  if (!LinkRecord::IsStyleSheet(*record)) return 0;
+  TextBuffer buffer;
+  if (IsCssType(record->GetType(&buffer)) && host_) {
+    const StyleSheetWindow window = host_->GetStyleSheetWindow();
+    const bool small_window = window.window_mode == 1 || window.window_mode == 2;
+    const bool handheld = (state_->MediaFlags() & MEDIA_HANDHELD) != 0;
+    const int32_t media = record->GetMediaTypes();
+    bool load = false;
+    if (handheld && window.document_mode == 1 && small_window) {
+      load = true;
+    } else if (window.window_mode != 1 && window.author_style) {
+      load = true;
+    } else if (IsOneOf(window.window_kind, {0, 2, 3, 4, 14})) {
+      if (small_window && !handheld && window.document_mode == 1 && (media & MEDIA_HANDHELD)) {
+        state_->AddModeFlags(MEDIA_HANDHELD);
+        if (TreeBuilderHost* builder = state_->BuilderHost()) builder->ReflowRoot();
+        return ReloadStyleSheets();
+      }
+      if (window.window_mode != 1) host_->DisableAuthorStyle();
+      state_->AddModeFlags(media);
+    } else {
+      load = true;
+    }
+    if (load) {
+      Own<UrlHandle> url = record->GetUrl(state_);
+      if (!url) return STATUS_NO_MEMORY.Value();
+      const int32_t loaded = LoadStyleSheet(element, *url);
+      if (loaded == STATUS_NO_MEMORY.Value()) return loaded;
+      state_->AddModeFlags(media);
+    }
+  }
+  if (record->Relation() == LINK_REL_ALTERNATE_STYLESHEET) {
+    MarkupNode* parent = element->ParentNode();
+    const bool parent_off =
+        parent && parent->HasAttribute(ATTR_PRIVATE_INHERITED_SHEET, ATTR_GROUP_MARKUP, true) &&
+        parent->GetAttribute(ATTR_PRIVATE_INHERITED_SHEET, ATTR_NUMBER, 0, ATTR_GROUP_MARKUP,
+                             true) == 0;
+    if (!parent_off) SetPrivateNumber(element, ATTR_PRIVATE_INHERITED_SHEET, 1);
+  }
+  return 0;
+}
+
+int32_t ElementHooks::ReloadStyleSheets() noexcept {
+  for (ListItem* item = state_->LinkRecords()->First(); item; item = item->Next()) {
+    auto* record = static_cast<LinkRecord*>(item);
+    if (!LinkRecord::IsStyleSheet(*record)) continue;
+    Own<UrlHandle> url = record->GetUrl(state_);
+    if (!url) return STATUS_NO_MEMORY.Value();
+    const int32_t loaded = LoadStyleSheet(record->Element(), *url);
+    if (loaded == STATUS_NO_MEMORY.Value()) return loaded;
+  }
+  if (host_) host_->RecollectStyleSheets();
+  return 0;
+}
+
+void ElementHooks::RemoveLinkRecords(MarkupNode* element) noexcept {
+  for (ListItem* item = state_->LinkRecords()->First(); item;) {
+    ListItem* next = item->Next();
+    if (static_cast<LinkRecord*>(item)->IsFor(element))
+      Own<LinkRecord> gone(static_cast<LinkRecord*>(item->Unlink()));
+    item = next;
+  }
+}
+
+void ElementHooks::RemoveElement(MarkupNode* element) noexcept {
+  if (host_ && host_->RemoveSheetOfElement(element)) {
+    if (TreeBuilderHost* builder = state_->BuilderHost()) builder->ReflowRoot();
+  }
+  RemoveLinkRecords(element);
+  if (state_->BodyElement() == element) state_->SetBodyElement(nullptr);
+  if (state_->CurrentForm() == element) state_->SetCurrentForm(nullptr);
 }

@@ -11,6 +11,7 @@
 #include "core/doctree/builder/tree_builder.h"
 
 class CascadeNode;
+class UrlHandle;
 class MarkupDocState;
 class MarkupNode;
 
@@ -18,10 +19,24 @@ class MarkupNode;
 inline constexpr int32_t ATTR_PRIVATE_FORM_NUMBER = 12;
 inline constexpr int32_t ATTR_PRIVATE_CONTROL_FORM = 13;
 inline constexpr int32_t ATTR_PRIVATE_FORM_CONTROLS = 33;
+inline constexpr int32_t ATTR_PRIVATE_INHERITED_SHEET = 49;
 inline constexpr int32_t ATTR_PRIVATE_SHOW_NOSCRIPT = 50;
 
 inline constexpr int32_t IFRAME_DEFAULT_WIDTH = 300;
 inline constexpr int32_t IFRAME_DEFAULT_HEIGHT = 150;
+// The inline-resource kind of a linked style sheet.
+inline constexpr int32_t INLINE_KIND_STYLE_SHEET = 64;
+
+// What decides whether a linked style sheet is loaded: the window's layout
+// mode (1 and 2 the small-screen modes) and kind, the document's layout
+// mode, and the author-style preference of the document's display mode for
+// its URL.
+struct StyleSheetWindow {
+  int32_t window_mode = 0;
+  int32_t window_kind = 0;
+  int32_t document_mode = 0;
+  bool author_style = true;
+};
 
 // The page document and its window, as the hooks call them; not owned.
 class ElementHooksHost {
@@ -44,6 +59,17 @@ class ElementHooksHost {
   virtual void TitleChanged() = 0;
   // The page document's form-data handling of a form, select or datalist.
   virtual void FormDataInserted(MarkupNode* element) = 0;
+  virtual StyleSheetWindow GetStyleSheetWindow() = 0;
+  // 0, or a negative answer (STATUS_NO_MEMORY's value when out of memory).
+  virtual int32_t LoadInlineResource(MarkupNode* element, const UrlHandle& url, int32_t kind) = 0;
+  // An icon link may become the window's icon; 0 or a negative answer.
+  virtual int32_t LoadWindowIcon(MarkupNode* link) = 0;
+  virtual void DisableAuthorStyle() = 0;
+  // The root collects its style sheets again.
+  virtual void RecollectStyleSheets() = 0;
+  // The style sheet set forgets the element's sheet: true when that
+  // changed the document's style.
+  virtual bool RemoveSheetOfElement(MarkupNode* element) = 0;
 };
 
 class ElementHooks : public ElementInsertionHooks {
@@ -67,12 +93,23 @@ class ElementHooks : public ElementInsertionHooks {
   // spaces (U+3000 kept; a text input loses CR and LF instead).
   void NormalizeValueWhitespace(MarkupNode* input) noexcept;
 
+  // A link element was inserted: its link record, the window icon, and a
+  // style sheet loaded or not. 0 or a negative answer.
+  int32_t HandleStyleSheetLink(MarkupNode* element) noexcept;
+  // Every style-sheet link's sheet requested again; 0 or a negative answer.
+  int32_t ReloadStyleSheets() noexcept;
+  void RemoveLinkRecords(MarkupNode* element) noexcept;
+  // The element leaves the document: its sheet, link records and the
+  // document's references to it go.
+  void RemoveElement(MarkupNode* element) noexcept;
+
  private:
   // The per-element handling of an inserted node: INSERT_DONE, INSERT_STOP
   // or STATUS_NO_MEMORY's value.
   int32_t HandleInserted(MarkupNode* parent, MarkupNode* node) noexcept;
   int32_t HandleImage(MarkupNode* img) noexcept;
   void HandleFrameset(MarkupNode* parent, MarkupNode* frameset) noexcept;
+  int32_t LoadStyleSheet(MarkupNode* element, const UrlHandle& url) noexcept;
   bool Preference(int32_t which) const noexcept;
 
   MarkupDocState* state_;

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "core/base/console/console_module.h"
 #include "core/doctree/markup_doc_state.h"
 #include "core/doctree/script_queue.h"
 #include "core/doctree/tests/doctree_fixture.h"
 #include "core/doctree/tests/tag_soup_rows.h"
 #include "core/doctree/tests/tree_builder_doubles.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
+#include "core/url/url_module.h"
 
 namespace tree_builder_test {
 namespace {
@@ -35,12 +37,30 @@ class HooksHostDouble : public ElementHooksHost {
   void SetBaseFromElement(MarkupNode*) override { ++bases; }
   void TitleChanged() override { ++titles; }
   void FormDataInserted(MarkupNode* element) override { form_data += NodeName(element); }
+  StyleSheetWindow GetStyleSheetWindow() override { return window; }
+  int32_t LoadInlineResource(MarkupNode*, const UrlHandle&, int32_t kind) override {
+    resources.push_back(kind);
+    return 0;
+  }
+  int32_t LoadWindowIcon(MarkupNode*) override {
+    ++icons;
+    return 0;
+  }
+  void DisableAuthorStyle() override { ++author_style_off; }
+  void RecollectStyleSheets() override { ++recollected; }
+  bool RemoveSheetOfElement(MarkupNode*) override {
+    ++sheets_removed;
+    return true;
+  }
 
   bool images = false;
   int32_t image_answer = 0;
   bool frames = true;
   bool accept_frames = true;
   int32_t frame_answer = 0;
+  StyleSheetWindow window;
+  std::vector<int32_t> resources;
+  int icons = 0, author_style_off = 0, recollected = 0, sheets_removed = 0;
   int image_loads = 0, bases = 0, titles = 0;
   std::vector<std::string> events;
   std::vector<std::string> inline_frames;
@@ -365,6 +385,97 @@ TEST_F(ElementHooksTest, ValuesOfTextLikeControlsHaveTheirWhiteSpaceMadeSpaces) 
     EXPECT_NE(dump.find(row.dumped), std::string::npos) << row.markup << "\n" << dump;
   }
   ExpectAllReturned();
+}
+
+int CountLinkRecords(MarkupDocState& state) {
+  int count = 0;
+  for (ListItem* item = state.LinkRecords()->First(); item; item = item->Next()) ++count;
+  return count;
+}
+
+// Link URLs resolve against a document URL, which needs the URL service.
+class ElementHooksLinkTest : public CoreFixture {
+ protected:
+  void SetUp() override {
+    CoreFixture::SetUp();
+    ASSERT_EQ(g_core.InstallModule(ConsoleModule::SLOT, &console_), STATUS_OK);
+    ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
+    ASSERT_EQ(g_core.InstallModule(MarkupModule::SLOT, &markup_), STATUS_OK);
+    ASSERT_EQ(InitCore(), STATUS_OK);
+    ASSERT_EQ(urls_.Facade()->GetUrl(&base_, u"http://example.com/dir/page.html"), STATUS_OK);
+    used_before_ = DocMemoryBudget::Current()->Used();
+  }
+  void ExpectBudgetBack() { EXPECT_EQ(DocMemoryBudget::Current()->Used(), used_before_); }
+
+  ConsoleModule console_;
+  UrlModule urls_;
+  MarkupModule markup_;
+  UrlHandle base_;
+  int32_t used_before_ = 0;
+};
+
+TEST_F(ElementHooksLinkTest, LinkedStyleSheetsLoadByTheirTypeAndTheWindow) {
+  struct Row {
+    std::string_view markup;
+    StyleSheetWindow window;
+    bool handheld;
+    size_t loads;
+    int author_style_off;
+    int records = 1;
+  } rows[] = {
+      {"<link rel=stylesheet href=a.css>", {}, false, 1, 0},
+      {"<link rel=stylesheet type=\"text/css; charset=utf-8\" href=a.css>", {}, false, 1, 0},
+      {"<link rel=stylesheet type=TEXT/CSS href=a.css>", {}, false, 1, 0},
+      {"<link rel=stylesheet type=text/cssx href=a.css>", {}, false, 0, 0},
+      {"<link rel=stylesheet type=text/xsl href=a.css>", {}, false, 0, 0},
+      {"<link rel=stylesheet>", {}, false, 0, 0, 0},  // no URL, no record
+      {"<link rel=stylesheet href=\"\">", {}, false, 0, 0},
+      {"<link rel=\"alternate stylesheet\" href=a.css>", {}, false, 0, 0},  // untitled
+      {"<link rel=next href=a.css>", {}, false, 0, 0},
+      // Small-screen windows of kinds 0, 2, 3, 4 and 14 drop author style.
+      {"<link rel=stylesheet href=a.css>", {1, 0, 0, true}, false, 0, 0},
+      {"<link rel=stylesheet href=a.css>", {2, 3, 0, false}, false, 0, 1},
+      {"<link rel=stylesheet href=a.css>", {1, 5, 0, true}, false, 1, 0},
+      // A handheld document in handheld layout keeps its sheets.
+      {"<link rel=stylesheet href=a.css>", {1, 0, 1, true}, true, 1, 0},
+  };
+  for (const Row& row : rows) {
+    HooksHostDouble host;
+    host.window = row.window;
+    HookedParse parse({}, &host);
+    parse.State().SetBaseUrl(base_);
+    if (row.handheld) parse.State().AddModeFlags(MEDIA_HANDHELD);
+    parse.Feed(row.markup);
+    EXPECT_EQ(host.resources.size(), row.loads) << row.markup;
+    if (!host.resources.empty()) {
+      EXPECT_EQ(host.resources[0], INLINE_KIND_STYLE_SHEET);
+    }
+    EXPECT_EQ(host.author_style_off, row.author_style_off) << row.markup;
+    EXPECT_EQ(CountLinkRecords(parse.State()), row.records) << row.markup;
+  }
+
+  {
+    HooksHostDouble host;
+    HookedParse parse({}, &host);
+    parse.State().SetBaseUrl(base_);
+    parse.Feed(
+        "<link rel=icon href=i.ico><link rel=\"alternate stylesheet\" title=t href=b.css>"
+        "<link rel=stylesheet href=a.css>");
+    EXPECT_EQ(host.icons, 1);
+    EXPECT_EQ(host.resources.size(), 2u);
+    MarkupNode* alternate = FirstOfType(parse.Root(), HTML_ELEMENT_LINK)->NextSiblingNode();
+    EXPECT_EQ(HookedParse::Private(alternate, ATTR_PRIVATE_INHERITED_SHEET), 1);
+    EXPECT_TRUE(alternate->HasDocumentReferences());
+
+    EXPECT_EQ(parse.State().DocumentHooks().ReloadStyleSheets(), 0);
+    EXPECT_EQ(host.resources.size(), 4u);
+    EXPECT_EQ(host.recollected, 1);
+
+    parse.State().DocumentHooks().RemoveElement(alternate);
+    EXPECT_EQ(host.sheets_removed, 1);
+    EXPECT_EQ(CountLinkRecords(parse.State()), 2);
+  }
+  ExpectBudgetBack();
 }
 
 TEST_F(ElementHooksTest, WithoutParentOrNodeNothingIsInserted) {
