@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/base/console/console_module.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/markup_doc_state.h"
 #include "core/doctree/script_queue.h"
 #include "core/doctree/tests/doctree_fixture.h"
@@ -475,6 +476,44 @@ TEST_F(ElementHooksLinkTest, LinkedStyleSheetsLoadByTheirTypeAndTheWindow) {
     EXPECT_EQ(host.sheets_removed, 1);
     EXPECT_EQ(CountLinkRecords(parse.State()), 2);
   }
+  ExpectBudgetBack();
+}
+
+TEST_F(ElementHooksLinkTest, OutOfMemoryIsRecordedAndLeavesAConsistentTree) {
+  const std::u16string text = Wide(
+      "<link rel=stylesheet href=a.css><form><input value=\"a b\"><img src=i onload=f()></form>"
+      "<iframe src=f></iframe><noscript>n</noscript><p>text");
+  // The double's own containers are made before the sweep.
+  HooksHostDouble host;
+  host.resources.reserve(1 << 12);
+  host.inline_frames.reserve(1 << 12);
+  host.events.reserve(1 << 12);
+  host.form_data.reserve(1 << 16);
+  const uint64_t runs = SweepAllocationFailures([&] {
+    MarkupDocState state;
+    state.SetBaseUrl(base_);
+    state.DocumentHooks().SetHost(&host);
+    MarkupNode* root = MarkupNode::Create();
+    if (!root) return;
+    CascadeNode chain;
+    chain.SetElement(root);
+    const uni_char* position = text.data();
+    const int32_t result = root->LoadMarkup(&state, &position, text.data() + text.size(), false, 0,
+                                            nullptr, &chain, nullptr);
+    EXPECT_EQ(result == STATUS_NO_MEMORY.Value(), result != LOAD_ELEMENT_ENDED);
+    EXPECT_TRUE(result == LOAD_ELEMENT_ENDED || state.OutOfMemory());
+    // Each child's parent link and each parent's last-child link agree.
+    for (TreeNode* walk = root; walk; walk = walk->Next()) {
+      TreeNode* last = nullptr;
+      for (TreeNode* child = walk->FirstChild(); child; child = child->NextSibling()) {
+        EXPECT_EQ(child->Parent(), walk);
+        last = child;
+      }
+      EXPECT_EQ(walk->LastChild(), last);
+    }
+    MarkupNode::DeleteSubtree(root);
+  });
+  EXPECT_GT(runs, 20u);
   ExpectBudgetBack();
 }
 
