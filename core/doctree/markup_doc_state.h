@@ -9,6 +9,7 @@
 #include "core/base/containers/list_item.h"
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
+#include "core/doctree/element_hooks.h"
 #include "core/doctree/script_load_queue.h"
 #include "core/doctree/script_queue.h"
 #include "core/encodings/charsets/script_families.h"
@@ -220,6 +221,8 @@ class MarkupDocState {
   void SetBuilderHost(TreeBuilderHost* host) noexcept { builder_host_ = host; }
   ElementInsertionHooks* InsertionHooks() const noexcept { return insertion_hooks_; }
   void SetInsertionHooks(ElementInsertionHooks* hooks) noexcept { insertion_hooks_ = hooks; }
+  // The document's own hooks, installed until others are set.
+  ElementHooks& DocumentHooks() noexcept { return element_hooks_; }
   // The page view the builder's insertions tell; not owned.
   PageDocumentView* PageView() const noexcept { return page_view_; }
   void SetPageView(PageDocumentView* page) noexcept { page_view_ = page; }
@@ -389,7 +392,8 @@ class MarkupDocState {
   MarkupEnvironment* environment_ = nullptr;
   DocumentModeHost* mode_host_ = nullptr;
   TreeBuilderHost* builder_host_ = nullptr;
-  ElementInsertionHooks* insertion_hooks_ = nullptr;
+  ElementHooks element_hooks_{this};
+  ElementInsertionHooks* insertion_hooks_ = &element_hooks_;
   PageDocumentView* page_view_ = nullptr;
   int64_t tree_steps_ = 0;
   MarkupNode* p_conversion_ = nullptr;

@@ -1,0 +1,422 @@
+#include "core/doctree/element_hooks.h"
+
+#include <initializer_list>
+
+#include "core/base/memory/own.h"
+#include "core/base/strings/text_buffer.h"
+#include "core/doctree/builder/page_document_view.h"
+#include "core/doctree/link_records.h"
+#include "core/doctree/markup_doc_state.h"
+#include "core/doctree/markup_node.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/script_queue.h"
+#include "core/url/url_handle.h"
+#include "core/xml/xml_ns_registry.h"
+
+ElementHooksHost::~ElementHooksHost() = default;
+
+namespace {
+
+bool IsHtml(const MarkupNode* node, int32_t type) noexcept {
+  return node && node->IsType(type, XML_NS_TYPE_HTML);
+}
+
+bool IsOneOf(int32_t value, std::initializer_list<int32_t> values) noexcept {
+  for (int32_t v : values)
+    if (v == value) return true;
+  return false;
+}
+
+void SetPrivateNumber(MarkupNode* element, int32_t code, int32_t number) noexcept {
+  element->SetAttribute(code, ATTR_NUMBER, static_cast<uintptr_t>(static_cast<intptr_t>(number)),
+                        false, ATTR_GROUP_MARKUP, true, false, false, false, false);
+}
+
+// White space as a field value knows it.
+bool IsValueSpace(uni_char c) noexcept {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+// Text under these elements is no content of the page.
+bool HidesText(const MarkupDocState* state, const MarkupNode* parent) noexcept {
+  if (!parent || parent->GetNamespaceType() != XML_NS_TYPE_HTML) return false;
+  switch (parent->Type()) {
+    case HTML_ELEMENT_TITLE:
+    case HTML_ELEMENT_STYLE:
+    case HTML_ELEMENT_SCRIPT:
+      return true;
+    case HTML_ELEMENT_NOSCRIPT:
+      return !(state->IsFramesetDocument() || !state->RunScripts() || state->ShowNoscript());
+    default:
+      return false;
+  }
+}
+
+void MarkSubtreeProvisional(MarkupNode* node) noexcept {
+  const TreeNode* end = node->NextAfterSubtree();
+  for (TreeNode* walk = node; walk && walk != end; walk = walk->Next()) {
+    MarkupNode* each = static_cast<MarkupNode*>(walk);
+    if (each->Origin() == NODE_ORIGIN_SOURCE) each->SetOrigin(NODE_ORIGIN_DEFERRED_EVENTS);
+  }
+}
+
+// No type, or "text/css" in any case followed by nothing or a parameter.
+bool IsCssType(const uni_char* type) noexcept {
+  if (!type) return true;
+  static constexpr char16_t CSS[] = u"text/css";
+  for (int32_t i = 0; i < 8; ++i) {
+    uni_char c = type[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<uni_char>(c + 32);
+    if (c != CSS[i]) return false;
+  }
+  return type[8] == 0 || type[8] == ';';
+}
+
+}  // namespace
+
+bool IsProvisionalSubtree(const MarkupNode* node) noexcept {
+  const int32_t origin = node->Origin();
+  if (origin == NODE_ORIGIN_DEFERRED_EVENTS) return true;
+  if (origin != NODE_ORIGIN_IMPLIED && origin != NODE_ORIGIN_LAYOUT &&
+      origin != NODE_ORIGIN_IMPLIED_CAPTION)
+    return false;
+  // A generated container without children holds nothing provisional.
+  const MarkupNode* child = node->FirstChildNode();
+  if (!child) return false;
+  for (; child; child = child->NextSiblingNode())
+    if (!IsProvisionalSubtree(child)) return false;
+  return true;
+}
+
+MarkupNode* NextProvisionalNode(MarkupNode* node) noexcept {
+  for (TreeNode* walk = node; walk; walk = walk->Next()) {
+    MarkupNode* each = static_cast<MarkupNode*>(walk);
+    if (each->Origin() == NODE_ORIGIN_DEFERRED_EVENTS) return each;
+  }
+  return nullptr;
+}
+
+bool ElementHooks::Preference(int32_t which) const noexcept {
+  TreeBuilderHost* host = state_->BuilderHost();
+  return host && host->DisplayPreference(which);
+}
+
+int32_t ElementHooks::InsertNode(MarkupNode* parent, MarkupNode* node,
+                                 CascadeNode* parent_cascade) {
+  if (!parent || !node) return -1;
+  const DocumentContext context{state_->PageView(), state_};
+  // Before a generated ::after node that ends the parent's children.
+  MarkupNode* before = parent->LastChildNode();
+  if (!before || before->GeneratedKind() != MarkupNode::GENERATED_AFTER) before = nullptr;
+  if (state_->IsQueueRunning()) {
+    // What the running script inserts goes before what was parsed after it.
+    MarkupNode* sibling = before ? before->PrevSiblingNode() : parent->LastChildNode();
+    for (; sibling && IsProvisionalSubtree(sibling); sibling = sibling->PrevSiblingNode())
+      before = sibling;
+  } else if (state_->HasPendingScripts() && !state_->IsXmlDocument()) {
+    MarkSubtreeProvisional(node);
+  }
+  if (!node->ParentNode()) {
+    if (before) {
+      node->InsertBefore(before);
+      if (node->InsertIntoDocument(context, true) != STATUS_OK) return STATUS_NO_MEMORY.Value();
+    } else if (node->AppendTo(context, parent, true) != STATUS_OK) {
+      return STATUS_NO_MEMORY.Value();
+    }
+  }
+  if (state_->IsNestedParse()) {
+    node->LayOutInsertedNode(state_, parent_cascade, layout_, false, false, false, false);
+    return state_->OutOfMemory() ? STATUS_NO_MEMORY.Value() : INSERT_DONE;
+  }
+  const int32_t handled = HandleInserted(parent, node);
+  if (handled != INSERT_DONE) return handled;
+  if (state_->IsQueueRunning() && state_->IsStopRequested()) return INSERT_STOP;
+  int32_t result =
+      node->LayOutInsertedNode(state_, parent_cascade, layout_, true, false, false, true);
+  if (result == INSERT_NOT_NOW) result = INSERT_DONE;
+  if (result == INSERT_DONE && !node->IsElement()) result = INSERT_NO_CONTENT;
+  return result;
+}
+
+int32_t ElementHooks::HandleInserted(MarkupNode* parent, MarkupNode* node) noexcept {
+  if (node->IsText() || node->Type() == NODE_TYPE_TEXT_GROUP) {
+    if (!HidesText(state_, parent) && !node->IsWhitespaceOnly()) state_->SetHasContent();
+    return INSERT_DONE;
+  }
+  if (!node->IsElement() || node->GetNamespaceType() != XML_NS_TYPE_HTML) return INSERT_DONE;
+  switch (node->Type()) {
+    case HTML_ELEMENT_A:
+      state_->SetInsideLink(true);
+      break;
+    case HTML_ELEMENT_LINK: {
+      const int32_t linked = HandleStyleSheetLink(node);
+      if (linked == STATUS_NO_MEMORY.Value()) {
+        state_->SetOutOfMemory();
+        return linked;
+      }
+      break;
+    }
+    case HTML_ELEMENT_IMG:
+      SetControlForm(node);
+      return HandleImage(node);
+    case HTML_ELEMENT_FORM:
+      StartForm(node);
+      if (host_) host_->FormDataInserted(node);
+      break;
+    case HTML_ELEMENT_DATALIST:
+      if (host_) host_->FormDataInserted(node);
+      break;
+    case HTML_ELEMENT_BODY:
+      if (!state_->BodyElement()) state_->SetBodyElement(node);
+      break;
+    case HTML_ELEMENT_BASE:
+      if (host_) host_->SetBaseFromElement(node);
+      break;
+    case HTML_ELEMENT_HTML:
+      if (!state_->DocumentElement()) state_->SetDocumentElement(node);
+      break;
+    case HTML_ELEMENT_INPUT:
+    case HTML_ELEMENT_BUTTON:
+      NormalizeValueWhitespace(node);
+      NumberControl(node);
+      SetControlForm(node);
+      break;
+    case HTML_ELEMENT_SELECT:
+      if (host_) host_->FormDataInserted(node);
+      NumberControl(node);
+      SetControlForm(node);
+      break;
+    case HTML_ELEMENT_KEYGEN:
+    case HTML_ELEMENT_TEXTAREA:
+      NumberControl(node);
+      SetControlForm(node);
+      break;
+    case HTML_ELEMENT_EMBED:
+    case HTML_ELEMENT_LABEL:
+    case HTML_ELEMENT_OBJECT:
+    case HTML_ELEMENT_LEGEND:
+    case HTML_ELEMENT_OUTPUT:
+    case HTML_ELEMENT_FIELDSET:
+      SetControlForm(node);
+      break;
+    case HTML_ELEMENT_IFRAME:
+      if (!state_->IsFramesetDocument() && host_ && host_->CanShowFrames() &&
+          node->IsInDocument() && host_->AcceptsFrameSource(node)) {
+        const auto width = static_cast<int32_t>(node->GetAttribute(
+            HTML_ATTRIBUTE_WIDTH, ATTR_NUMBER, IFRAME_DEFAULT_WIDTH, XML_NS_INDEX_HTML, false));
+        const auto height = static_cast<int32_t>(node->GetAttribute(
+            HTML_ATTRIBUTE_HEIGHT, ATTR_NUMBER, IFRAME_DEFAULT_HEIGHT, XML_NS_INDEX_HTML, false));
+        if (host_->AddInlineFrame(node, width, height) == STATUS_NO_MEMORY.Value()) {
+          state_->SetOutOfMemory();
+          return STATUS_NO_MEMORY.Value();
+        }
+        state_->SetHasContent();
+      }
+      break;
+    case HTML_ELEMENT_FRAMESET:
+      HandleFrameset(parent, node);
+      break;
+    case HTML_ELEMENT_NOSCRIPT:
+      if (state_->IsFramesetDocument() || !state_->RunScripts() || state_->ShowNoscript())
+        SetPrivateNumber(node, ATTR_PRIVATE_SHOW_NOSCRIPT, 1);
+      break;
+    default:
+      break;
+  }
+  return INSERT_DONE;
+}
+
+int32_t ElementHooks::HandleImage(MarkupNode* img) noexcept {
+  const bool wants_events = img->HasAttribute(HTML_ATTRIBUTE_ONLOAD, XML_NS_INDEX_HTML, false) ||
+                            img->HasAttribute(HTML_ATTRIBUTE_ONERROR, XML_NS_INDEX_HTML, false);
+  if (!wants_events || img->HasAttribute(HTML_ATTRIBUTE_DATA, XML_NS_INDEX_HTML, false))
+    return INSERT_DONE;
+  // Without image loading the load counts as failed.
+  const int32_t started = host_ && host_->LoadsImages() ? host_->LoadInlineImage(img) : -1;
+  if (started == STATUS_NO_MEMORY.Value()) {
+    state_->SetOutOfMemory();
+    return started;
+  }
+  if (started < 0 && !DeferProvisionalEvent(img, EVENT_TYPE_LOAD) && host_) {
+    if (host_->SendEvent(img, EVENT_TYPE_LOAD) == STATUS_NO_MEMORY.Value()) {
+      state_->SetOutOfMemory();
+      return STATUS_NO_MEMORY.Value();
+    }
+  }
+  return INSERT_DONE;
+}
+
+void ElementHooks::HandleFrameset(MarkupNode* parent, MarkupNode* frameset) noexcept {
+  if (state_->IsQueueRunning()) {
+    MarkupNode* body = state_->BodyElement();
+    if (!body || IsProvisionalSubtree(body)) {
+      state_->SetFramesetDocument(true);
+      state_->RequestStop(frameset);
+    }
+  } else if (!state_->HasContent() && Preference(DISPLAY_FRAMES)) {
+    const bool under_source_body =
+        IsHtml(parent, HTML_ELEMENT_BODY) && parent->Origin() != NODE_ORIGIN_IMPLIED;
+    if (!under_source_body && !IsHtml(parent, HTML_ELEMENT_FRAMESET))
+      state_->SetFramesetDocument(true);
+  }
+  // The tree builder asks the body for where content goes; a frameset
+  // document's frameset stands for it.
+  if (!state_->BodyElement()) state_->SetBodyElement(frameset);
+}
+
+void ElementHooks::EndElement(MarkupNode* element, CascadeNode* /*cascade*/) {
+  if (element->HasState(MarkupNode::STATE_PSEUDO_CHANGES_PENDING) && layout_)
+    layout_->ApplyPseudoClassState(element);
+  if (element->GetNamespaceType() != XML_NS_TYPE_HTML) return;
+  switch (element->Type()) {
+    case HTML_ELEMENT_A:
+      state_->SetInsideLink(false);
+      break;
+    case HTML_ELEMENT_FORM:
+      if (element == state_->CurrentForm()) state_->SetCurrentFormClosed(true);
+      break;
+    case HTML_ELEMENT_TITLE:
+      if (!title_told_ && host_) {
+        title_told_ = true;
+        host_->TitleChanged();
+      }
+      break;
+    case HTML_ELEMENT_TEXTAREA:
+      if (TreeBuilderHost* builder = state_->BuilderHost()) builder->InitTextareaValue(element);
+      break;
+    default:
+      break;
+  }
+}
+
+void ElementHooks::StartForm(MarkupNode* form) noexcept {
+  if (form->Origin() == NODE_ORIGIN_LAYOUT) return;
+  MarkupNode* current = state_->CurrentForm();
+  if (current && state_->FormControlCount() > 0)
+    SetPrivateNumber(current, ATTR_PRIVATE_FORM_CONTROLS, state_->FormControlCount());
+  if (current && !state_->CurrentFormClosed()) return;
+  state_->SetCurrentFormClosed(false);
+  state_->SetFormControlCount(0);
+  state_->SetLastFormNumber(state_->LastFormNumber() + 1);
+  SetPrivateNumber(form, ATTR_PRIVATE_FORM_NUMBER, state_->LastFormNumber());
+  SetCurrentForm(form);
+}
+
+void ElementHooks::NumberControl(MarkupNode* control) noexcept {
+  state_->SetFormControlCount(state_->FormControlCount() + 1);
+  SetPrivateNumber(control, ATTR_PRIVATE_FORM_NUMBER, state_->FormControlCount());
+}
+
+void ElementHooks::SetControlForm(MarkupNode* control) noexcept {
+  const bool none = control->Origin() == NODE_ORIGIN_SCRIPT || !state_->CurrentForm() ||
+                    state_->CurrentFormClosed();
+  SetPrivateNumber(control, ATTR_PRIVATE_CONTROL_FORM, none ? -1 : state_->LastFormNumber());
+}
+
+void ElementHooks::SetCurrentForm(MarkupNode* form) noexcept {
+  state_->SetCurrentForm(form);
+  if (form) form->SetHasDocumentReferences(true);
+}
+
+void ElementHooks::NormalizeValueWhitespace(MarkupNode* input) noexcept {
+  const int32_t type = input->GetInputType();
+  if (!(IsOneOf(type, {1, 4, 5, 9, 10}) || (type >= 12 && type <= 25))) return;
+  auto* value = reinterpret_cast<uni_char*>(
+      input->GetAttribute(HTML_ATTRIBUTE_VALUE, ATTR_STRING, 0, XML_NS_INDEX_HTML, false));
+  if (!value) return;
+  uni_char* out = value;
+  for (const uni_char* in = value; *in; ++in) {
+    const uni_char c = *in;
+    if (type == 1 && (c == '\r' || c == '\n')) continue;
+    *out++ = IsValueSpace(c) && c != 0x3000 ? u' ' : c;
+  }
+  *out = 0;
+}
+
+int32_t ElementHooks::LoadStyleSheet(MarkupNode* element, const UrlHandle& url) noexcept {
+  if (url.IsEmpty() || !host_) return 0;
+  return host_->LoadInlineResource(element, url, INLINE_KIND_STYLE_SHEET);
+}
+
+int32_t ElementHooks::HandleStyleSheetLink(MarkupNode* element) noexcept {
+  Own<LinkRecord> made;
+  if (LinkRecord::CreateFor(element, &made) != STATUS_OK) return STATUS_NO_MEMORY.Value();
+  if (!made) return 0;
+  LinkRecord* record = made.release();
+  record->AppendTo(state_->LinkRecords());
+  element->SetHasDocumentReferences(true);
+  if (record->Relation() == LINK_REL_ICON) return host_ ? host_->LoadWindowIcon(element) : 0;
+  if (!LinkRecord::IsStyleSheet(*record)) return 0;
+  TextBuffer buffer;
+  if (IsCssType(record->GetType(&buffer)) && host_) {
+    const StyleSheetWindow window = host_->GetStyleSheetWindow();
+    const bool small_window = window.window_mode == 1 || window.window_mode == 2;
+    const bool handheld = (state_->MediaFlags() & MEDIA_HANDHELD) != 0;
+    const int32_t media = record->GetMediaTypes();
+    bool load = false;
+    if (handheld && window.document_mode == 1 && small_window) {
+      load = true;
+    } else if (window.window_mode != 1 && window.author_style) {
+      load = true;
+    } else if (IsOneOf(window.window_kind, {0, 2, 3, 4, 14})) {
+      if (small_window && !handheld && window.document_mode == 1 && (media & MEDIA_HANDHELD)) {
+        state_->AddModeFlags(MEDIA_HANDHELD);
+        if (TreeBuilderHost* builder = state_->BuilderHost()) builder->ReflowRoot();
+        return ReloadStyleSheets();
+      }
+      if (window.window_mode != 1) host_->DisableAuthorStyle();
+      state_->AddModeFlags(media);
+    } else {
+      load = true;
+    }
+    if (load) {
+      Own<UrlHandle> url = record->GetUrl(state_);
+      if (!url) return STATUS_NO_MEMORY.Value();
+      const int32_t loaded = LoadStyleSheet(element, *url);
+      if (loaded == STATUS_NO_MEMORY.Value()) return loaded;
+      state_->AddModeFlags(media);
+    }
+  }
+  if (record->Relation() == LINK_REL_ALTERNATE_STYLESHEET) {
+    MarkupNode* parent = element->ParentNode();
+    const bool parent_off =
+        parent && parent->HasAttribute(ATTR_PRIVATE_INHERITED_SHEET, ATTR_GROUP_MARKUP, true) &&
+        parent->GetAttribute(ATTR_PRIVATE_INHERITED_SHEET, ATTR_NUMBER, 0, ATTR_GROUP_MARKUP,
+                             true) == 0;
+    if (!parent_off) SetPrivateNumber(element, ATTR_PRIVATE_INHERITED_SHEET, 1);
+  }
+  return 0;
+}
+
+int32_t ElementHooks::ReloadStyleSheets() noexcept {
+  for (ListItem* item = state_->LinkRecords()->First(); item; item = item->Next()) {
+    auto* record = static_cast<LinkRecord*>(item);
+    if (!LinkRecord::IsStyleSheet(*record)) continue;
+    Own<UrlHandle> url = record->GetUrl(state_);
+    if (!url) return STATUS_NO_MEMORY.Value();
+    const int32_t loaded = LoadStyleSheet(record->Element(), *url);
+    if (loaded == STATUS_NO_MEMORY.Value()) return loaded;
+  }
+  if (host_) host_->RecollectStyleSheets();
+  return 0;
+}
+
+void ElementHooks::RemoveLinkRecords(MarkupNode* element) noexcept {
+  for (ListItem* item = state_->LinkRecords()->First(); item;) {
+    ListItem* next = item->Next();
+    if (static_cast<LinkRecord*>(item)->IsFor(element))
+      Own<LinkRecord> gone(static_cast<LinkRecord*>(item->Unlink()));
+    item = next;
+  }
+}
+
+void ElementHooks::RemoveElement(MarkupNode* element) noexcept {
+  if (host_ && host_->RemoveSheetOfElement(element)) {
+    if (TreeBuilderHost* builder = state_->BuilderHost()) builder->ReflowRoot();
+  }
+  RemoveLinkRecords(element);
+  if (state_->BodyElement() == element) state_->SetBodyElement(nullptr);
+  if (state_->CurrentForm() == element) state_->SetCurrentForm(nullptr);
+}
