@@ -122,10 +122,10 @@ class TlsDigestCrypto final : public DigestCrypto {
 };
 
 // Program files are digested with the security layer's MD5.
-bool ScriptProgramMd5(const ScriptBytePiece* pieces, size_t count, uint8_t out[SCRIPT_MD5_BYTES]) {
+bool ScriptProgramMd5(const ScriptByteSpan* spans, size_t count, uint8_t out[SCRIPT_MD5_BYTES]) {
   TlsDigest digest(TlsHash::MD5);
   if (digest.Hash().DigestSize() != SCRIPT_MD5_BYTES) return false;
-  for (size_t i = 0; i < count; ++i) digest.Hash().Update(pieces[i].bytes, pieces[i].length);
+  for (size_t i = 0; i < count; ++i) digest.Hash().Update(spans[i].bytes, spans[i].length);
   uint8_t raw[TlsHash::MAX_DIGEST_SIZE] = {};
   digest.Hash().Final(raw);
   std::memcpy(out, raw, SCRIPT_MD5_BYTES);

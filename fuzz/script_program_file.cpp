@@ -13,22 +13,13 @@
 #include "core/script/compile/script_compile_entry.h"
 #include "core/script/compile/script_program_file.h"
 #include "core/script/testing/script_test_shell.h"
-#include "core/security/crypto/tls_hash.h"
+#include "core/script/tests/program_file_writer.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
 
 using fuzz::Check;
-
-bool Md5(const ScriptBytePiece* pieces, size_t count, uint8_t out[SCRIPT_MD5_BYTES]) {
-  TlsDigest digest(TlsHash::MD5);
-  if (digest.Hash().DigestSize() != SCRIPT_MD5_BYTES) return false;
-  for (size_t i = 0; i < count; ++i) digest.Hash().Update(pieces[i].bytes, pieces[i].length);
-  uint8_t raw[TlsHash::MAX_DIGEST_SIZE] = {};
-  digest.Hash().Final(raw);
-  std::memcpy(out, raw, SCRIPT_MD5_BYTES);
-  return true;
-}
+using program_file_testing::EvpMd5;
 
 }  // namespace
 
@@ -38,22 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings.enabled = true;
   settings.has_key = true;
   for (size_t i = 0; i < SCRIPT_PROGRAM_KEY_BYTES; ++i) settings.key[i] = static_cast<uint8_t>(i * 13 + 1);
-  ScriptProgramFile::SetMd5(&Md5);
+  ScriptProgramFile::SetMd5(&EvpMd5);
 
   std::string file;
   if (data[0] & 1) file = "NIMBO-VMX/0.2/0.0\n";
   file.append(reinterpret_cast<const char*>(data) + 1, size - 1);
   if (data[0] & 2) file += "\nNIMBO\n";
   if (file.size() % 2 != 0) file.push_back('\0');
-  ScriptBytePiece pieces[2] = {{settings.key, SCRIPT_PROGRAM_KEY_BYTES},
-                               {reinterpret_cast<const uint8_t*>(file.data()), file.size()}};
-  uint8_t digest[SCRIPT_MD5_BYTES];
-  Check(Md5(pieces, 2, digest));
-  static const char HEX[] = "0123456789abcdef";
-  for (uint8_t b : digest) {
-    file.push_back(HEX[b >> 4]);
-    file.push_back(HEX[b & 15]);
-  }
+  file += program_file_testing::Writer::DigestText(settings, file);
 
   script_testing::Shell shell;
   if (!shell.ready) return 0;

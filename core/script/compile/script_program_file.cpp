@@ -368,17 +368,17 @@ void HexDigits(const uint8_t* digest, char* out) {
 
 // The key, then the bytes before the digest text, through the composition's MD5.
 bool DigestMatches(const ScriptProgramFileSettings& settings, const ChunkedBuffer& buffer, size_t end) {
-  std::vector<ScriptBytePiece> pieces{{settings.key, SCRIPT_PROGRAM_KEY_BYTES}};
+  std::vector<ScriptByteSpan> spans{{settings.key, SCRIPT_PROGRAM_KEY_BYTES}};
   size_t left = end;
   for (size_t i = 0; i < buffer.PartCount() && left > 0; ++i) {
     size_t length = 0;
     const uint8_t* part = buffer.Part(i, &length);
     if (length > left) length = left;
-    pieces.push_back({part, length});
+    spans.push_back({part, length});
     left -= length;
   }
   uint8_t digest[SCRIPT_MD5_BYTES];
-  if (left != 0 || !g_md5(pieces.data(), pieces.size(), digest)) return false;
+  if (left != 0 || !g_md5(spans.data(), spans.size(), digest)) return false;
   char expected[DIGEST_TEXT_BYTES];
   HexDigits(digest, expected);
   uint8_t given[DIGEST_TEXT_BYTES];

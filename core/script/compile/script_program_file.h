@@ -14,7 +14,7 @@ class ChunkedBuffer;
 class ProgramHolder;
 struct ScriptEngineGlobals;
 
-struct ScriptBytePiece {
+struct ScriptByteSpan {
   const uint8_t* bytes;
   size_t length;
 };
@@ -22,8 +22,8 @@ struct ScriptBytePiece {
 inline constexpr size_t SCRIPT_MD5_BYTES = 16;
 inline constexpr size_t SCRIPT_PROGRAM_KEY_BYTES = 32;
 
-// MD5 of the pieces in order; false when no digest could be made.
-using ScriptMd5Function = bool (*)(const ScriptBytePiece* pieces, size_t count, uint8_t out[SCRIPT_MD5_BYTES]);
+// MD5 of the spans in order; false when no digest could be made.
+using ScriptMd5Function = bool (*)(const ScriptByteSpan* spans, size_t count, uint8_t out[SCRIPT_MD5_BYTES]);
 
 // The deployment's settings; the defaults refuse every file.
 struct ScriptProgramFileSettings {

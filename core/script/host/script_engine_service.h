@@ -63,8 +63,8 @@ class ScriptEngineService : public MessageListener {
   // then the budget frees cached documents by a sixth of the memory they
   // use. Answers true when it collected. A check inside a check does nothing.
   bool CheckMemory(const ScriptMemorySettings& settings, DocMemoryBudget* budget);
-  // The VBScript pieces as one call of the library's bridge function.
-  static Status WrapVbScript(const ScriptSourceSegment* pieces, int count, TextBuffer* buffer);
+  // The VBScript segments as one call of the library's bridge function.
+  static Status WrapVbScript(const ScriptSourceSegment* segments, int count, TextBuffer* buffer);
 
  private:
   ScriptEngineGlobals* engine_ = nullptr;

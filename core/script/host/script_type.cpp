@@ -170,12 +170,12 @@ const uni_char* ParseScriptVersion(std::u16string_view text, int* major, int* mi
   return text.data() + pos;
 }
 
-Status ScriptEngineService::WrapVbScript(const ScriptSourceSegment* pieces, int count, TextBuffer* buffer) {
+Status ScriptEngineService::WrapVbScript(const ScriptSourceSegment* segments, int count, TextBuffer* buffer) {
   buffer->Clear();
   buffer->SetDoublingGrowth(true);
   return RecoveryFrame::Run([&] {
     buffer->AppendNarrowOrRaise("__Nimbo_Internal_NHVBS(\"NHVBS::BEGIN\\n");
-    for (int i = 0; i < count; ++i) AppendEscaped(buffer, pieces[i].characters, pieces[i].count);
+    for (int i = 0; i < count; ++i) AppendEscaped(buffer, segments[i].characters, segments[i].count);
     buffer->AppendNarrowOrRaise("\\nNHVBS::END\");");
   });
 }

@@ -16,10 +16,10 @@
 
 namespace program_file_testing {
 
-inline bool EvpMd5(const ScriptBytePiece* pieces, size_t count, uint8_t out[SCRIPT_MD5_BYTES]) {
+inline bool EvpMd5(const ScriptByteSpan* spans, size_t count, uint8_t out[SCRIPT_MD5_BYTES]) {
   EVP_MD_CTX* context = EVP_MD_CTX_new();
   bool ok = context != nullptr && EVP_DigestInit_ex(context, EVP_md5(), nullptr) == 1;
-  for (size_t i = 0; ok && i < count; ++i) ok = EVP_DigestUpdate(context, pieces[i].bytes, pieces[i].length) == 1;
+  for (size_t i = 0; ok && i < count; ++i) ok = EVP_DigestUpdate(context, spans[i].bytes, spans[i].length) == 1;
   unsigned int length = 0;
   ok = ok && EVP_DigestFinal_ex(context, out, &length) == 1 && length == SCRIPT_MD5_BYTES;
   EVP_MD_CTX_free(context);
@@ -118,10 +118,10 @@ class Writer {
   }
 
   static std::string DigestText(const ScriptProgramFileSettings& settings, std::string_view data) {
-    ScriptBytePiece pieces[2] = {{settings.key, SCRIPT_PROGRAM_KEY_BYTES},
+    ScriptByteSpan spans[2] = {{settings.key, SCRIPT_PROGRAM_KEY_BYTES},
                                  {reinterpret_cast<const uint8_t*>(data.data()), data.size()}};
     uint8_t digest[SCRIPT_MD5_BYTES];
-    EvpMd5(pieces, 2, digest);
+    EvpMd5(spans, 2, digest);
     static const char HEX[] = "0123456789abcdef";
     std::string text;
     for (uint8_t b : digest) {

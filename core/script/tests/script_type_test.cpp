@@ -111,9 +111,9 @@ TEST(ScriptTypeTest, VersionsEndAtASemicolonOrTheEnd) {
   EXPECT_EQ(ParseScriptVersion(u"3.1", &major, nullptr), nullptr);
 }
 
-std::u16string Wrap(std::initializer_list<std::u16string_view> pieces) {
+std::u16string Wrap(std::initializer_list<std::u16string_view> spans) {
   std::vector<ScriptSourceSegment> segments;
-  for (std::u16string_view piece : pieces) segments.push_back({piece.data(), static_cast<uint32_t>(piece.size())});
+  for (std::u16string_view span : spans) segments.push_back({span.data(), static_cast<uint32_t>(span.size())});
   TextBuffer buffer;
   EXPECT_TRUE(ScriptEngineService::WrapVbScript(segments.data(), static_cast<int>(segments.size()), &buffer).IsOk());
   return std::u16string(buffer.CStr(), buffer.Length());
