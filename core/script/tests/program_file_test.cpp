@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/base/records/chunked_buffer.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/script/compile/script_compile_entry.h"
 #include "core/script/compile/script_program_file.h"
 #include "core/script/interpreter/opcode.h"

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/base/strings/text_buffer.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/script/compiler/script_lexer.h"
 #include "core/script/host/script_engine_service.h"
 #include "core/script/host/script_type.h"
