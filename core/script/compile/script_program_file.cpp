@@ -156,6 +156,66 @@ bool NamedConstant(InstructionWord word, uint32_t* index, uint8_t* kinds) {
   }
 }
 
+// How many values an instruction reads from the stack: the net effect
+// alone undercounts those that leave a result or only rearrange values.
+int32_t ValuesRead(Opcode op, int effect) {
+  switch (op) {
+    case Opcode::Dup: return 1;
+    case Opcode::Dup2:
+    case Opcode::Swap: return 2;
+    case Opcode::SinkTop3:
+    case Opcode::RaiseThird: return 3;
+    case Opcode::SinkTop4: return 4;
+    // Those that only consume.
+    case Opcode::Pop:
+    case Opcode::Return:
+    case Opcode::Throw:
+    case Opcode::JumpIfFalse:
+    case Opcode::JumpIfTrue:
+    case Opcode::JumpBackIfFalse:
+    case Opcode::JumpBackIfTrue:
+    case Opcode::JumpFarIfFalse:
+    case Opcode::JumpFarIfTrue:
+    case Opcode::PutActivationVar:
+    case Opcode::PutScopedVar:
+    case Opcode::PushWithScope:
+    case Opcode::ForInNext:
+    case Opcode::PutName:
+    case Opcode::PutNameDynamic:
+    case Opcode::PutProperty:
+    case Opcode::PutElement:
+    case Opcode::PutIndex:
+    case Opcode::SetObjectMeta:
+    case Opcode::DeclareVarDynamic:
+      return -effect;
+    // Those that read nothing.
+    case Opcode::Nop:
+    case Opcode::Jump:
+    case Opcode::JumpBack:
+    case Opcode::JumpFar:
+    case Opcode::EnterTry:
+    case Opcode::EnterTryFar:
+    case Opcode::LeaveTry:
+    case Opcode::CallFinally:
+    case Opcode::CallFinallyBack:
+    case Opcode::CallFinallyFar:
+    case Opcode::ReturnFromFinally:
+    case Opcode::DropFinallyFrame:
+    case Opcode::PopScope:
+    case Opcode::DeclareVar:
+    case Opcode::EnsureStack:
+    case Opcode::DebugEvent:
+    case Opcode::HostNotify:
+    case Opcode::DeleteActivationVar:
+    case Opcode::Nop196:
+    case Opcode::Nop198:
+      return 0;
+    default:
+      // Anything else may read one value more than it removes.
+      return effect < 0 ? 1 - effect : (effect == 0 ? 1 : 0);
+  }
+}
+
 // The depth of the evaluation stack at an instruction start and the depth
 // the last EnsureStack on the way made room for; -1 before it is reached.
 struct DepthState {
@@ -216,7 +276,10 @@ void Verify(const uint32_t* code, uint32_t length, const std::vector<uint8_t>& k
       room = states[i].depth + static_cast<int32_t>(UnsignedOperand(word));
     }
     const int32_t depth = states[i].depth + effect;
-    if (depth < 0 || depth > room) Refuse();
+    if (states[i].depth < ValuesRead(static_cast<Opcode>(InstructionOpcode(word)), effect) || depth < 0 ||
+        depth > room) {
+      Refuse();
+    }
     const uint32_t next = i + ((info->flags & OPCODE_THREE_WORD) ? 3 : 1);
     if (info->form == OPERAND_FORWARD) reach(int64_t{next} + UnsignedOperand(word), depth, room);
     if (info->form == OPERAND_BACKWARD) reach(int64_t{next} - UnsignedOperand(word), depth, room);
