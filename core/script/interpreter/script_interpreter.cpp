@@ -1811,15 +1811,16 @@ int Runner::Step() {
       if (list.IsObject()) {
         EngineValue length, name;
         model.GetNamed(c, ObjectOf(list), g.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH), &length);
-        if (at >= static_cast<uint32_t>(length.AsNumber()) ||
+        const double known = length.AsNumber();
+        if (!(known > at) ||
             model.GetIndexed(c, ObjectOf(list), at, &name) != ScriptObjectModel::GET_FOUND) {
           list = EngineValue::Boolean(false);
         } else {
           list = name;
         }
       } else {
-        uint32_t count = static_cast<uint32_t>(list.AsNumber());
-        if (at >= count) {
+        // Only ForInStart makes this state; anything else stops the loop.
+        if (!(list.AsNumber() > at)) {
           list = EngineValue::Boolean(false);
         } else {
           list.SetUnsigned(at);
