@@ -30,6 +30,7 @@
 #include "core/security/crypto/random_pool.h"
 #include "core/security/crypto/tls_hash.h"
 #include "core/prefs/pref_module.h"
+#include "core/script/compile/script_program_file.h"
 #include "core/script/host/script_engine.h"
 #include "core/script/host/script_engine_service.h"
 #include "core/script/script_engine_globals.h"
@@ -121,6 +122,17 @@ class TlsDigestCrypto final : public DigestCrypto {
     return RandomPool::TryBytes(buffer, length);
   }
 };
+
+// Program files are digested with the security layer's MD5.
+bool ScriptProgramMd5(const ScriptByteSpan* spans, size_t count, uint8_t out[SCRIPT_MD5_BYTES]) {
+  TlsDigest digest(TlsHash::MD5);
+  if (digest.Hash().DigestSize() != SCRIPT_MD5_BYTES) return false;
+  for (size_t i = 0; i < count; ++i) digest.Hash().Update(spans[i].bytes, spans[i].length);
+  uint8_t raw[TlsHash::MAX_DIGEST_SIZE] = {};
+  digest.Hash().Final(raw);
+  std::memcpy(out, raw, SCRIPT_MD5_BYTES);
+  return true;
+}
 
 // Module slot 23: the script engine's service listens for the collect
 // message from the start; the engine itself starts on first use and ends
@@ -279,6 +291,7 @@ Status InstallCoreModules() {
     if (TlsSettings* settings = TlsSettings::Global()) settings->ClearPrivateData();
   });
   SetDigestCrypto(&modules.digest_crypto);
+  ScriptProgramFile::SetMd5(&ScriptProgramMd5);
   SetHeaderValueDecoder(&DecodeHeaderParameterValue);
   SetMimeMessagePartMaker(&MakeMimeMessageReader);
   SetUrlReaderHook(&modules.reader_decoders);

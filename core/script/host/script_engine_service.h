@@ -14,6 +14,8 @@ class DocMemoryBudget;
 class DomRuntime;
 class ScriptEngineHook;
 class MessageRouter;
+class TextBuffer;
+struct ScriptSourceSegment;
 struct ScriptEngineGlobals;
 
 // The two preferences of the memory check, read by whoever holds them: the
@@ -61,6 +63,8 @@ class ScriptEngineService : public MessageListener {
   // then the budget frees cached documents by a sixth of the memory they
   // use. Answers true when it collected. A check inside a check does nothing.
   bool CheckMemory(const ScriptMemorySettings& settings, DocMemoryBudget* budget);
+  // The VBScript segments as one call of the library's bridge function.
+  static Status WrapVbScript(const ScriptSourceSegment* segments, int count, TextBuffer* buffer);
 
  private:
   ScriptEngineGlobals* engine_ = nullptr;

@@ -1839,8 +1839,8 @@ int Runner::Step() {
           list = entry.Value();
         }
       } else {
-        uint32_t count = static_cast<uint32_t>(list.AsNumber());
-        if (at >= count) {
+        // Only ForInStart makes this state; anything else stops the loop.
+        if (!(list.AsNumber() > at)) {
           list = EngineValue::Boolean(false);
         } else {
           list.SetUnsigned(at);

@@ -53,7 +53,9 @@ class Shell {
   // Compiles, prepares and runs in rounds of the budget; the completion
   // value as text, or what ended the run ("raised N" for a raise).
   std::string Evaluate(std::string_view text, int32_t budget, bool collect, int max_rounds = 10000000) {
-    CompiledFunctionCell* program = Compile(text);
+    return EvaluateProgram(Compile(text), budget, collect, max_rounds);
+  }
+  std::string EvaluateProgram(CompiledFunctionCell* program, int32_t budget, bool collect, int max_rounds = 10000000) {
     if (program == nullptr) return "compile error";
     if (!RecoveryFrame::Run([&] { Prepare(program); }).IsOk()) return "no frame";
     for (int round = 0; round < max_rounds; ++round) {
