@@ -56,6 +56,23 @@ class ZoneClock {
   ManualClock clock_;
 };
 
+struct Row {
+  const char* script;
+  const char* expected;
+};
+
+// Each row once in one long run, once a step at a time with a collection
+// before every step.
+inline void RunRows(const std::vector<Row>& rows) {
+  for (const Row& row : rows) {
+    for (int32_t budget : {1000000, 1}) {
+      LibraryShell shell;
+      ASSERT_TRUE(shell.ready);
+      EXPECT_EQ(shell.Evaluate(row.script, budget, budget == 1), row.expected) << row.script << " budget " << budget;
+    }
+  }
+}
+
 // Each line's String() under node (with the zone of the command) and
 // under the library in a zone of the same bias.
 inline void ExpectNodeAgrees(const char* node_command, int32_t bias_seconds, const std::vector<std::string>& input) {

@@ -12,26 +12,14 @@
 namespace {
 
 using library_testing::ExpectNodeAgrees;
-using library_testing::LibraryShell;
 using library_testing::ZoneClock;
-
-struct Row {
-  const char* script;
-  const char* expected;
-};
 
 // An hour east of UTC, so that local and UTC getters differ.
 constexpr int32_t EAST_BIAS = -3600;
 
-void RunRows(const std::vector<Row>& rows) {
+void RunRows(const std::vector<library_testing::Row>& rows) {
   ZoneClock clock(EAST_BIAS);
-  for (const Row& row : rows) {
-    for (int32_t budget : {1000000, 1}) {
-      LibraryShell shell;
-      ASSERT_TRUE(shell.ready);
-      EXPECT_EQ(shell.Evaluate(row.script, budget, budget == 1), row.expected) << row.script << " budget " << budget;
-    }
-  }
+  library_testing::RunRows(rows);
 }
 
 TEST(NativeLibraryTest, MaxAndMinScanFromTheLastArgumentAndStopAtNaN) {
