@@ -10,6 +10,7 @@
 #include "core/base/time/calendar.h"
 #include "core/base/unicode/uni_case.h"
 #include "core/script/interpreter/script_values.h"
+#include "core/script/library/script_uri_text.h"
 #include "core/script/script_date.h"
 #include "core/script/script_number.h"
 #include "core/script/script_string.h"
@@ -49,22 +50,6 @@ int64_t UnitIndex(const EngineValue& index, size_t length) noexcept {
 
 bool IsAsciiLetterOrDigit(char16_t c) noexcept {
   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
-}
-
-void AppendEscape(std::u16string* out, uint32_t byte) {
-  static constexpr char DIGITS[] = "0123456789ABCDEF";
-  out->push_back(u'%');
-  out->push_back(static_cast<char16_t>(DIGITS[byte >> 4]));
-  out->push_back(static_cast<char16_t>(DIGITS[byte & 15]));
-}
-
-// The byte of "%HH" at i, or -1.
-int EscapedByte(std::u16string_view text, size_t i) noexcept {
-  if (i + 2 >= text.size() || text[i] != u'%') return -1;
-  int high = UniDigitValue(text[i + 1]);
-  int low = UniDigitValue(text[i + 2]);
-  if (high < 0 || high > 15 || low < 0 || low > 15) return -1;
-  return high * 16 + low;
 }
 
 struct LocalFields {
@@ -189,77 +174,12 @@ EngineValue IntrinsicParseFloat(ScriptEngineGlobals& g, const EngineValue& s) {
 
 StringCell* ScriptUriEncode(ScriptEngineGlobals& g, std::u16string_view text, std::u16string_view keep) {
   std::u16string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char16_t unit = text[i];
-    if (IsAsciiLetterOrDigit(unit) || keep.find(unit) != std::u16string_view::npos) {
-      out.push_back(unit);
-      continue;
-    }
-    uint32_t code = unit;
-    if (unit >= 0xdc00 && unit <= 0xdfff) return nullptr;
-    if (unit >= 0xd800 && unit <= 0xdbff) {
-      if (i + 1 >= text.size() || text[i + 1] < 0xdc00 || text[i + 1] > 0xdfff) return nullptr;
-      code = 0x10000 + ((code - 0xd800) << 10) + (text[++i] - 0xdc00);
-    }
-    if (code < 0x80) {
-      AppendEscape(&out, code);
-    } else if (code < 0x800) {
-      AppendEscape(&out, 0xc0 | (code >> 6));
-      AppendEscape(&out, 0x80 | (code & 0x3f));
-    } else if (code < 0x10000) {
-      AppendEscape(&out, 0xe0 | (code >> 12));
-      AppendEscape(&out, 0x80 | ((code >> 6) & 0x3f));
-      AppendEscape(&out, 0x80 | (code & 0x3f));
-    } else {
-      AppendEscape(&out, 0xf0 | (code >> 18));
-      AppendEscape(&out, 0x80 | ((code >> 12) & 0x3f));
-      AppendEscape(&out, 0x80 | ((code >> 6) & 0x3f));
-      AppendEscape(&out, 0x80 | (code & 0x3f));
-    }
-  }
-  return MakeString(g, out);
+  return EncodeUriText(text, keep, &out) ? MakeString(g, out) : nullptr;
 }
 
 StringCell* ScriptUriDecode(ScriptEngineGlobals& g, std::u16string_view text, std::u16string_view reserved) {
   std::u16string out;
-  for (size_t i = 0; i < text.size();) {
-    if (text[i] != u'%') {
-      out.push_back(text[i++]);
-      continue;
-    }
-    int lead = EscapedByte(text, i);
-    if (lead < 0) return nullptr;
-    size_t start = i;
-    i += 3;
-    if (lead < 0x80) {
-      char16_t unit = static_cast<char16_t>(lead);
-      if (reserved.find(unit) != std::u16string_view::npos) {
-        out.append(text.substr(start, 3));
-      } else {
-        out.push_back(unit);
-      }
-      continue;
-    }
-    if (lead < 0xc0 || lead >= 0xf8) return nullptr;
-    int more = lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2 : 1;
-    uint32_t code = static_cast<uint32_t>(lead) & (0x3f >> more);
-    for (int k = 0; k < more; ++k, i += 3) {
-      int byte = EscapedByte(text, i);
-      if (byte < 0x80 || byte > 0xbf) return nullptr;
-      code = (code << 6) | (static_cast<uint32_t>(byte) & 0x3f);
-    }
-    if (code > 0x10ffff) return nullptr;
-    if (code > 0xffff) {
-      code -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xd800 + (code >> 10)));
-      out.push_back(static_cast<char16_t>(0xdc00 + (code & 0x3ff)));
-    } else if (reserved.find(static_cast<char16_t>(code)) != std::u16string_view::npos) {
-      out.append(text.substr(start, i - start));
-    } else {
-      out.push_back(static_cast<char16_t>(code));
-    }
-  }
-  return MakeString(g, out);
+  return DecodeUriText(text, reserved, &out) ? MakeString(g, out) : nullptr;
 }
 
 StringCell* IntrinsicNumberText(ScriptEngineGlobals& g, NumberTextForm form, const EngineValue& x,

@@ -26,8 +26,7 @@ EngineValue IntrinsicChangeCase(ScriptEngineGlobals& globals, const EngineValue&
 EngineValue IntrinsicParseInt(ScriptEngineGlobals& globals, const EngineValue& s, const EngineValue& radix);
 EngineValue IntrinsicParseFloat(ScriptEngineGlobals& globals, const EngineValue& s);
 
-// Null when the text is malformed: a lone surrogate for encoding; a bad
-// escape, a bad sequence or a code point past U+10FFFF for decoding.
+// Null when the text is malformed (EncodeUriText, DecodeUriText).
 StringCell* ScriptUriEncode(ScriptEngineGlobals& globals, std::u16string_view text, std::u16string_view keep);
 StringCell* ScriptUriDecode(ScriptEngineGlobals& globals, std::u16string_view text, std::u16string_view reserved);
 

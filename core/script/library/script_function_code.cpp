@@ -6,6 +6,7 @@
 #include "core/base/status/raise.h"
 #include "core/script/host/script_engine.h"
 #include "core/script/interpreter/opcode.h"
+#include "core/script/library/script_natives.h"
 #include "core/script/script_engine_globals.h"
 #include "core/script/script_identifier.h"
 #include "core/script/script_string.h"
@@ -107,4 +108,5 @@ void ScriptEngine::FillLibraryCodes(ScriptEngineGlobals& globals) {
       globals, nullptr, ORDINARY_FUNCTION, 0, FUNCTION_PROTOTYPE_CODE, 2, 0, 1, NO_SLOTS);
   globals.library_code[CONSTRUCT_SLOT] =
       ScriptFunctionCode::BuildFromTokens(globals, nullptr, ORDINARY_FUNCTION, 0, CONSTRUCT_CODE, 2, 0, 1, NO_SLOTS);
+  FillNativeLibraryCodes(globals);
 }

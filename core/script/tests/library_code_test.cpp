@@ -146,10 +146,17 @@ TEST_F(LibraryCodeTest, EverySlotInScriptHasTheShapeOfItsTable) {
       for (uint32_t i = 0; i < constants->count; ++i) EXPECT_NE(constants->Cells()[i], nullptr) << slot;
     }
   }
-  // The natives and the bridge are not held in script.
+  // The natives hold a step routine in a record of flag word 64; the
+  // bridge and split are not held yet.
   for (int slot = 0; slot < SCRIPT_LIBRARY_SLOTS; ++slot) {
-    if (!in_script.count(slot)) {
-      EXPECT_EQ(g.library_code[slot], nullptr) << slot;
+    if (in_script.count(slot)) continue;
+    auto* record = static_cast<CompiledFunctionCell*>(g.library_code[slot]);
+    if ((slot >= 34 && slot <= 52) || slot == 99 || slot == 100 || slot == 146) {
+      ASSERT_NE(record, nullptr) << slot;
+      EXPECT_EQ(record->flags & 0xff, 64) << slot;
+      EXPECT_NE(record->native_step, 0u) << slot;
+    } else {
+      EXPECT_EQ(record, nullptr) << slot;
     }
   }
   auto flags = [&](int slot) { return static_cast<CompiledFunctionCell*>(g.library_code[slot])->flags & 0xff; };

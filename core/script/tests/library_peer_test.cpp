@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "core/script/tests/library_test_support.h"
-#include "core/script/tests/peer_runner.h"
 
 namespace {
+
+using library_testing::ExpectNodeAgrees;
 
 constexpr const char* kRows[] = {
     "'abc'.replace('b', '[$&]') + 'abc'.replace('b', \"[$'$$]\") + 'abc'.replace('b', '[$`]')",
@@ -51,27 +52,6 @@ constexpr const char* kRows[] = {
     "Date.parse('Thu, 01 Jan 1970 00:00:00 GMT') + ',' + Date.parse('x')",
     "new TypeError('m').message + new RangeError().name + (new URIError() instanceof Error) + eval('1 + 2')",
 };
-
-// Each line's String() under node (with the zone of the command) and
-// under the library in a zone of the same bias.
-void ExpectNodeAgrees(const char* node_command, int32_t bias_seconds, const std::vector<std::string>& input) {
-  PeerRun node = RunPeer(node_command, R"(
-const fs = require("fs");
-for (const line of fs.readFileSync(process.argv[2], "utf8").split("\n")) {
-  if (line === "") continue;
-  console.log(String((0, eval)(line)));
-}
-)",
-                         input);
-  ASSERT_TRUE(node.ok);
-  ASSERT_EQ(node.lines.size(), input.size());
-  library_testing::ZoneClock clock(bias_seconds);
-  for (size_t i = 0; i < input.size(); ++i) {
-    library_testing::LibraryShell shell;
-    ASSERT_TRUE(shell.ready);
-    EXPECT_EQ(shell.Evaluate(input[i], 1000000, false), node.lines[i]) << input[i];
-  }
-}
 
 TEST(LibraryPeerTest, ExpressionsGiveWhatNodeGives) {
   ExpectNodeAgrees("TZ=UTC node", 0, std::vector<std::string>(std::begin(kRows), std::end(kRows)));

@@ -11,26 +11,11 @@ namespace {
 
 using library_testing::LibraryShell;
 
-struct Row {
-  const char* script;
-  const char* expected;
-};
+using library_testing::RunRows;
 
 // The text of what the statements throw: name and message.
 std::string Caught(const std::string& statements) {
   return "try { " + statements + "; 'no error' } catch (e) { e.name + ': ' + e.message }";
-}
-
-void RunRows(const std::vector<Row>& rows) {
-  for (const Row& row : rows) {
-    // Once in one long run, once a step at a time with a collection
-    // before every step.
-    for (int32_t budget : {1000000, 1}) {
-      LibraryShell shell;
-      ASSERT_TRUE(shell.ready);
-      EXPECT_EQ(shell.Evaluate(row.script, budget, budget == 1), row.expected) << row.script << " budget " << budget;
-    }
-  }
 }
 
 TEST(LibraryRunTest, ReplaceSubstitutesInTheReplacementText) {

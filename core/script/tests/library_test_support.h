@@ -3,12 +3,18 @@
 // the three service functions as the context's helpers.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
 #include "core/base/time/core_clock.h"
 #include "core/script/compile/script_eval_compiler.h"
 #include "core/script/host/script_engine.h"
 #include "core/script/host/script_runtime.h"
 #include "core/script/library/script_function_code.h"
 #include "core/script/testing/script_test_shell.h"
+#include "core/script/tests/peer_runner.h"
 
 namespace library_testing {
 
@@ -49,5 +55,43 @@ class ZoneClock {
  private:
   ManualClock clock_;
 };
+
+struct Row {
+  const char* script;
+  const char* expected;
+};
+
+// Each row once in one long run, once a step at a time with a collection
+// before every step.
+inline void RunRows(const std::vector<Row>& rows) {
+  for (const Row& row : rows) {
+    for (int32_t budget : {1000000, 1}) {
+      LibraryShell shell;
+      ASSERT_TRUE(shell.ready);
+      EXPECT_EQ(shell.Evaluate(row.script, budget, budget == 1), row.expected) << row.script << " budget " << budget;
+    }
+  }
+}
+
+// Each line's String() under node (with the zone of the command) and
+// under the library in a zone of the same bias.
+inline void ExpectNodeAgrees(const char* node_command, int32_t bias_seconds, const std::vector<std::string>& input) {
+  PeerRun node = RunPeer(node_command, R"(
+const fs = require("fs");
+for (const line of fs.readFileSync(process.argv[2], "utf8").split("\n")) {
+  if (line === "") continue;
+  console.log(String((0, eval)(line)));
+}
+)",
+                         input);
+  ASSERT_TRUE(node.ok);
+  ASSERT_EQ(node.lines.size(), input.size());
+  ZoneClock clock(bias_seconds);
+  for (size_t i = 0; i < input.size(); ++i) {
+    LibraryShell shell;
+    ASSERT_TRUE(shell.ready);
+    EXPECT_EQ(shell.Evaluate(input[i], 1000000, false), node.lines[i]) << input[i];
+  }
+}
 
 }  // namespace library_testing
