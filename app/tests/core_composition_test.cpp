@@ -15,6 +15,7 @@
 #include <wince/testing/device_fixture.h>
 #include <wince/window.h>
 
+#include "core/script/compile/script_program_file.h"
 #include "core/base/file/error_log_console_module.h"
 #include "core/base/file/error_log_settings_watcher.h"
 #include "core/base/console/message_console.h"
@@ -418,6 +419,22 @@ TEST_F(CoreCompositionTest, SniffingKnowsTagsByTheMarkupTable) {
   EXPECT_TRUE(has_tag("<p>"));
   EXPECT_FALSE(has_tag("a <nosuchtag> here"));
   EXPECT_FALSE(has_tag("x < y"));
+}
+
+// Program files are digested over spans: the digest of the parts is the
+// digest of the whole.
+TEST_F(CoreCompositionTest, ProgramFilesAreDigestedWithMd5) {
+  PutLanguageFile();
+  ASSERT_EQ(Start(), STATUS_OK);
+  ScriptMd5Function md5 = ScriptProgramFile::Md5();
+  ASSERT_NE(md5, nullptr);
+  const uint8_t* text = reinterpret_cast<const uint8_t*>("message digest");
+  const ScriptByteSpan spans[] = {{text, 3}, {text + 3, 0}, {text + 3, 11}};
+  uint8_t out[SCRIPT_MD5_BYTES] = {};
+  ASSERT_TRUE(md5(spans, 3, out));
+  static const uint8_t expected[SCRIPT_MD5_BYTES] = {0xf9, 0x6b, 0x69, 0x7d, 0x7c, 0xb7, 0x93, 0x8d,
+                                                     0x52, 0x5a, 0x2f, 0x31, 0xaa, 0xf1, 0x61, 0xd0};
+  EXPECT_EQ(std::memcmp(out, expected, SCRIPT_MD5_BYTES), 0);
 }
 
 TEST_F(CoreCompositionTest, AStoredMessageIsShownAsAPageOfItsParts) {

@@ -454,6 +454,7 @@ bool DigestMatches(const ScriptProgramFileSettings& settings, const ChunkedBuffe
 }  // namespace
 
 void ScriptProgramFile::SetMd5(ScriptMd5Function md5) noexcept { g_md5 = md5; }
+ScriptMd5Function ScriptProgramFile::Md5() noexcept { return g_md5; }
 
 int ScriptProgramFile::Load(ScriptEngineGlobals& globals, const ScriptProgramFileSettings& settings,
                             ChunkedBuffer* buffer, Own<ProgramHolder>* result) {

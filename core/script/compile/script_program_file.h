@@ -44,6 +44,7 @@ class ScriptProgramFile {
 
   // The composition's digest; without one every file is refused.
   static void SetMd5(ScriptMd5Function md5) noexcept;
+  static ScriptMd5Function Md5() noexcept;
 
   // LOADED with the program held in result, REFUSED, or NO_MEMORY. The
   // buffer's length is cut to the start of the digest text.
