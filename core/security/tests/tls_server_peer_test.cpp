@@ -209,8 +209,10 @@ TEST_F(TlsServerSessionTest, AChainThatWouldNeedAQuestionFailsUnasked) {
   EXPECT_EQ(top->ends, std::vector<std::string>{"11:33366"});
   EXPECT_EQ(top->connected, 0);
   EXPECT_EQ(top->received, "");
-  // The server heard why: access_denied.
-  EXPECT_NE(ReadFile(server.Dir() + "/peer.log").find("alert access denied"), std::string::npos)
+  // The server heard why: access_denied (its log line may come after our end).
+  EXPECT_TRUE(PumpUntil(
+      [&] { return ReadFile(server.Dir() + "/peer.log").find("alert access denied") != std::string::npos; },
+      10000))
       << ReadFile(server.Dir() + "/peer.log");
 }
 

@@ -87,6 +87,7 @@ class TlsHandshake final : public HandshakeMessage {
   TlsStruct* Prepare(int type, TlsConnectionState* state);
   // The received message acts on the state: the client's next step.
   int Process(TlsConnectionState* state, const TlsProtocolFacts& facts, uint32_t now_seconds);
+  using HandshakeMessage::Process;
 
   // What the link knows before a hello: the offer for the server's state,
   // and the connection's side the status extension and messages need.
