@@ -11,6 +11,7 @@
 #include "core/base/status/raise.h"
 #include "core/script/host/script_runtime.h"
 #include "core/script/interpreter/property_table.h"
+#include "core/script/interpreter/script_error_classes.h"
 #include "core/script/library/script_function_code.h"
 #include "core/script/objects/script_object.h"
 #include "core/script/script_engine_globals.h"
@@ -114,20 +115,6 @@ constexpr ConstructorEntry CONSTRUCTORS[] = {
     {CLASS_DATE, "Date", 25, 24},
 };
 
-struct ErrorClass {
-  const char* name;
-  const char* message;
-};
-constexpr ErrorClass ERROR_CLASSES[] = {
-    {"Error", "Generic error"},
-    {"EvalError", "Use of eval as a value"},
-    {"RangeError", "Illegal manipulation of array or string length"},
-    {"ReferenceError", "Undefined variable or property"},
-    {"SyntaxError", "Mis-constructed program text"},
-    {"TypeError", "Incorrect value to a primitive operation"},
-    {"URIError", "Generic error in a URI"},
-    {"MemoryError", "Object too large"},
-};
 constexpr int ERROR_CONSTRUCTOR_CODE = 70;
 
 // The global object's constructors, by class number, in their order; -1 is
@@ -164,7 +151,7 @@ class BuiltinInstaller {
     }
     for (int i = 0; i < 8; ++i) {
       runtime_->constructors[CLASS_ERROR + i] = ScriptRuntime::MakeBuiltinConstructor(
-          g_, runtime_, CLASS_ERROR + i, ERROR_CONSTRUCTOR_CODE, ERROR_CONSTRUCTOR_CODE, Name(ERROR_CLASSES[i].name));
+          g_, runtime_, CLASS_ERROR + i, ERROR_CONSTRUCTOR_CODE, ERROR_CONSTRUCTOR_CODE, Name(SCRIPT_ERROR_CLASSES[i].name));
     }
     // 5: the prototype methods, each list with its constructor.
     Methods(CLASS_OBJECT, OBJECT_METHODS);
@@ -178,8 +165,8 @@ class BuiltinInstaller {
     for (int i = 0; i < 8; ++i) {
       ScriptObjectCell* prototype = Prototype(CLASS_ERROR + i);
       Own(prototype, "constructor", ObjectValue(runtime_->constructors[CLASS_ERROR + i]), PROPERTY_DONT_ENUM);
-      Own(prototype, "name", String(ERROR_CLASSES[i].name), PROPERTY_DONT_ENUM);
-      Own(prototype, "message", String(ERROR_CLASSES[i].message), PROPERTY_DONT_ENUM);
+      Own(prototype, "name", String(SCRIPT_ERROR_CLASSES[i].name), PROPERTY_DONT_ENUM);
+      Own(prototype, "message", String(SCRIPT_ERROR_CLASSES[i].message), PROPERTY_DONT_ENUM);
       if (i == 0) Function(prototype, "toString", CODE_ERROR_TO_STRING, PROPERTY_DONT_ENUM);
     }
     // 7: the constructors' constants and statics.
@@ -250,7 +237,7 @@ class BuiltinInstaller {
         Own(runtime_, "Math", ObjectValue(math), PROPERTY_DONT_ENUM);
         continue;
       }
-      const char* name = class_number >= CLASS_ERROR ? ERROR_CLASSES[class_number - CLASS_ERROR].name : nullptr;
+      const char* name = class_number >= CLASS_ERROR ? SCRIPT_ERROR_CLASSES[class_number - CLASS_ERROR].name : nullptr;
       for (const ConstructorEntry& entry : CONSTRUCTORS) {
         if (entry.class_number == class_number) name = entry.name;
       }

@@ -4,6 +4,7 @@
 
 #include "core/script/interpreter/opcode.h"
 #include "core/script/interpreter/property_table.h"
+#include "core/script/interpreter/script_error_classes.h"
 #include "core/script/interpreter/script_interpreter.h"
 #include "core/script/objects/script_object.h"
 #include "core/script/script_engine_globals.h"
@@ -15,20 +16,7 @@ constexpr int PROTOTYPE_OBJECT = 0;
 constexpr int PROTOTYPE_FUNCTION = 1;
 constexpr int PROTOTYPE_ARRAY = 4;
 
-struct ErrorClass {
-  const char* name;
-  const char* message;
-};
-constexpr ErrorClass ERROR_CLASSES[BOOTSTRAP_ERROR_CLASSES] = {
-    {"Error", "Generic error"},
-    {"EvalError", "Use of eval as a value"},
-    {"RangeError", "Illegal manipulation of array or string length"},
-    {"ReferenceError", "Undefined variable or property"},
-    {"SyntaxError", "Mis-constructed program text"},
-    {"TypeError", "Incorrect value to a primitive operation"},
-    {"URIError", "Generic error in a URI"},
-    {"MemoryError", "Object too large"},
-};
+static_assert(sizeof(SCRIPT_ERROR_CLASSES) / sizeof(SCRIPT_ERROR_CLASSES[0]) == BOOTSTRAP_ERROR_CLASSES);
 
 EngineValue ObjectValue(ScriptCell* object) { return EngineValue::Reference(TAG_OBJECT, object); }
 
@@ -111,10 +99,10 @@ void InstallTestBootstrap(ScriptEngineGlobals& globals, GlobalObjectCell* runtim
         globals, i == 0 ? object_prototype : Prototype(runtime, BOOTSTRAP_FIRST_ERROR_PROTOTYPE),
         OBJECT_CLASS_OBJECT);
     runtime->prototypes[BOOTSTRAP_FIRST_ERROR_PROTOTYPE + i] = prototype;
-    Put(globals, prototype, "name", EngineValue::Reference(TAG_STRING, MakeString8(globals, ERROR_CLASSES[i].name)),
+    Put(globals, prototype, "name", EngineValue::Reference(TAG_STRING, MakeString8(globals, SCRIPT_ERROR_CLASSES[i].name)),
         PROPERTY_DONT_ENUM);
     Put(globals, prototype, "message",
-        EngineValue::Reference(TAG_STRING, MakeString8(globals, ERROR_CLASSES[i].message)), PROPERTY_DONT_ENUM);
+        EngineValue::Reference(TAG_STRING, MakeString8(globals, SCRIPT_ERROR_CLASSES[i].message)), PROPERTY_DONT_ENUM);
   }
   // The true eval (header bit 0) over the global scope; the interpreter
   // runs a direct call itself, an indirect call answers undefined.
