@@ -1825,8 +1825,13 @@ int Runner::Step() {
     case Opcode::ForInNext: {
       EngineValue index = Pop();
       EngineValue& list = Top();
-      uint32_t at = index.IsInt32() && index.AsInt32() >= 0 ? static_cast<uint32_t>(index.AsInt32())
-                                                            : static_cast<uint32_t>(index.ToNumber());
+      const double number = index.IsInt32() ? index.AsInt32() : index.ToNumber();
+      // Only ForInStart's counts stand here; any other index ends the loop.
+      if (!(number >= 0 && number < 4294967296.0)) {
+        list = EngineValue::Boolean(false);
+        return 0;
+      }
+      const uint32_t at = static_cast<uint32_t>(number);
       if (list.IsObject()) {
         // The list ForInStart made holds every element itself.
         auto* array = static_cast<ArrayObjectCell*>(ObjectOf(list));
