@@ -1,11 +1,17 @@
 #include "core/script/library/script_natives.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
+#include <vector>
+
+#include "core/base/status/raise.h"
 
 #include "core/script/interpreter/engine_value.h"
 #include "core/script/interpreter/opcode.h"
+#include "core/script/interpreter/property_table.h"
+#include "core/script/interpreter/script_activation.h"
 #include "core/script/interpreter/script_context.h"
 #include "core/script/interpreter/script_interpreter.h"
 #include "core/script/interpreter/script_values.h"
@@ -25,17 +31,39 @@ constexpr int SLOT_LAST_DATE_GETTER = 52;
 constexpr int SLOT_MAX = 99;
 constexpr int SLOT_MIN = 100;
 constexpr int SLOT_SUBSTRING = 146;
+constexpr int SLOT_ARRAY_TO_STRING = 1;
+constexpr int SLOT_CONCAT = 3;
+constexpr int SLOT_JOIN = 4;
+constexpr int SLOT_REVERSE = 7;
+constexpr int SLOT_SLICE = 9;
+constexpr int SLOT_SPLICE = 11;
+constexpr int SLOT_UNSHIFT = 12;
+constexpr int SLOT_CALL = 77;
+constexpr int SLOT_POW = 101;
+constexpr int PROTOTYPE_ARRAY = 4;
+constexpr int32_t MESSAGE_NOT_FUNCTION = 5;
+constexpr int32_t MESSAGE_BAD_LENGTH = 23;
+constexpr double MAX_ARRAY_LENGTH = 4294967295.0;
+// The longest text a string buffer grows to.
+constexpr size_t MAX_TEXT = UINT32_MAX / 2 - 1001;
 
 // Stubs: one conversion, then the routine again in state 1 with its result.
 constexpr uint32_t TO_NUMBER_STUB[2] = {MakeInstruction(Opcode::ToPrimitiveNumber, 0),
                                         MakeInstruction(Opcode::NativeStep, 1)};
 constexpr uint32_t TO_STRING_STUB[2] = {MakeInstruction(Opcode::ToPrimitiveString, 0),
                                         MakeInstruction(Opcode::NativeStep, 1)};
+// An element's text, with the routine again in state 2.
+constexpr uint32_t ELEMENT_TEXT_STUB[2] = {MakeInstruction(Opcode::ToPrimitiveString, 0),
+                                           MakeInstruction(Opcode::NativeStep, 2)};
+constexpr uint32_t TO_OBJECT_STUB[2] = {MakeInstruction(Opcode::ToObject), MakeInstruction(Opcode::NativeStep, 1)};
+// Where a call made by the routine returns: the routine again in state 2.
+constexpr uint32_t AFTER_CALL[1] = {MakeInstruction(Opcode::NativeStep, 2)};
 // The word a native record's code points at; a step routine never reaches it.
 constexpr uint32_t NATIVE_CODE[1] = {MakeInstruction(Opcode::ReturnFromNative)};
 constexpr LibraryWord NO_SLOTS[] = {LIBRARY_TOKEN_SLOTS, 0, 0xffff, LIBRARY_TOKEN_END};
 
 ScriptObjectCell* ObjectOf(const EngineValue& value) { return static_cast<ScriptObjectCell*>(value.AsCell()); }
+EngineValue ObjectValue(ScriptObjectCell* object) { return EngineValue::Reference(TAG_OBJECT, object); }
 EngineValue& This(ScriptContext* c) { return c->frame_base[1]; }
 // Argument i, or undefined past the count.
 EngineValue Argument(ScriptContext* c, int32_t i) {
@@ -192,12 +220,356 @@ int SubstringStep(int state, ScriptContext* c, CompiledFunctionCell**, NativeSte
   return Finish(c, EngineValue::Reference(TAG_STRING, piece));
 }
 
+
+// ---- The array natives ----
+
+int RangeError(NativeStepOut* out) {
+  out->error_kind = ERROR_KIND_RANGE;
+  out->message = MESSAGE_BAD_LENGTH;
+  return 6;
+}
+
+int HandOver(ScriptContext* c) {
+  c->stack_top = c->frame_base + 1 + c->argument_count;
+  return 3;
+}
+
+// The work done, taken from the run's budget when the routine finishes.
+void Charge(ScriptContext* c, double count) {
+  c->budget = count >= c->budget ? 0 : c->budget - static_cast<int32_t>(count);
+}
+
+// An engine array whose elements are all plain values in its own table:
+// no host object on the chain, no element defined by an accessor in the
+// runtime and none inherited, so holes read as undefined.
+ArrayObjectCell* PlainArray(ScriptContext* c, const EngineValue& value) {
+  if (!value.IsObject()) return nullptr;
+  ScriptObjectCell* object = ObjectOf(value);
+  if (object->ObjectClass() != OBJECT_CLASS_ARRAY || object->IsHost() || (c->runtime->flags & 1) != 0) return nullptr;
+  for (ScriptObjectCell* p = object->prototype; p != nullptr; p = p->prototype) {
+    if (p->IsHost() || PropertyTable::Count(p->properties).indexes != 0) return nullptr;
+  }
+  return static_cast<ArrayObjectCell*>(object);
+}
+
+struct Element {
+  uint32_t index;
+  EngineValue value;
+};
+
+// The own elements from index `first` below `end`, in order.
+std::vector<Element> ElementsIn(ArrayObjectCell* array, uint32_t first, double end) {
+  std::vector<Element> elements;
+  PropertyEntry entry;
+  uint32_t position = 0;
+  PropertyTable::FindIndex(array->properties, first, &entry, &position);
+  while (PropertyTable::IndexAt(array->properties, position++, &entry) && entry.Key() < end) {
+    elements.push_back({static_cast<uint32_t>(entry.Key()), entry.Value()});
+  }
+  return elements;
+}
+
+ArrayObjectCell* NewArray(ScriptContext* c) {
+  return ScriptArray::Create(c->globals, static_cast<ScriptObjectCell*>(c->runtime->prototypes[PROTOTYPE_ARRAY]));
+}
+
+void SetLength(ScriptContext* c, ArrayObjectCell* array, double length) {
+  ScriptArray::PutName(c->globals, array, c->globals.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH),
+                       EngineValue::Number(length), 0);
+}
+
+// Objects among the first `count` arguments become primitive values in
+// their own slots, so that a hand-over converts nothing twice. Scratch [0]
+// is the argument the stub converts, [1] the length read before them.
+// Answers 1 for a stub, else 0.
+int ConvertArguments(int state, ScriptContext* c, int32_t count, NativeStepOut* out) {
+  EngineValue* scratch = Scratch(c);
+  int32_t next = 0;
+  if (state == 0) {
+    scratch[0] = EngineValue::Int32(0);
+    c->stack_top = scratch + 1;
+  } else {
+    next = scratch[0].AsInt32();
+    c->frame_base[2 + next] = *c->stack_top--;
+    ++next;
+  }
+  for (; next < count && next < c->argument_count; ++next) {
+    EngineValue a = c->frame_base[2 + next];
+    if (a.IsObject()) {
+      scratch[0] = EngineValue::Int32(next);
+      return Stub(c, TO_NUMBER_STUB, a, out);
+    }
+  }
+  c->stack_top = scratch - 1;
+  return 0;
+}
+
+double RelativeIndex(const EngineValue& value, double length) {
+  double n = value.ToNumber();
+  n = std::isnan(n) ? 0 : std::trunc(n);
+  return n < 0 ? std::max(length + n, 0.0) : std::min(n, length);
+}
+
+void Append(ScriptContext* c, StringCell* text, const StringCell* piece, double times = 1) {
+  if (times <= 0 || piece->length == 0) return;
+  if (text->length + piece->length * times > MAX_TEXT) RaiseFailure(STATUS_OBJECT_TOO_LARGE);
+  for (double i = 0; i < times; ++i) AppendString(c->globals.heap, text, piece);
+}
+
+// toString and join. Scratch: [0] the text so far, [1] the next index,
+// [2] the separator, [3] the length.
+int JoinStep(int state, ScriptContext* c, CompiledFunctionCell** function, NativeStepOut* out) {
+  EngineValue* scratch = Scratch(c);
+  ArrayObjectCell* array = nullptr;
+  if (state == 0) {
+    array = PlainArray(c, This(c));
+    if (array == nullptr) return HandOver(c);
+    scratch[0] = EngineValue::Reference(TAG_STRING, MakeStringOfLength(c->globals, 0));
+    scratch[1] = EngineValue::Int32(0);
+    scratch[2] = EngineValue::Undefined();
+    scratch[3] = EngineValue::Number(array->length);
+    c->stack_top = scratch + 3;
+    EngineValue separator = (*function)->native_selector == SLOT_JOIN ? Argument(c, 0) : EngineValue::Undefined();
+    if (separator.IsObject()) return Stub(c, TO_STRING_STUB, separator, out);
+    scratch[2] = EngineValue::Reference(TAG_STRING, separator.IsUndefined() ? MakeString8(c->globals, ",")
+                                                    : separator.IsString() ? separator.AsCell()
+                                                                           : separator.ToString(c->globals));
+  } else if (state == 1) {
+    scratch[2] = *c->stack_top--;
+  } else {
+    Append(c, static_cast<StringCell*>(scratch[0].AsCell()), static_cast<StringCell*>(c->stack_top->AsCell()));
+    --c->stack_top;
+    scratch[1] = EngineValue::Number(scratch[1].ToNumber() + 1);
+  }
+  // An element's conversion may have changed the array: read it again.
+  array = static_cast<ArrayObjectCell*>(ObjectOf(This(c)));
+  auto* text = static_cast<StringCell*>(scratch[0].AsCell());
+  auto* separator = static_cast<StringCell*>(scratch[2].AsCell());
+  double length = scratch[3].ToNumber();
+  double next = scratch[1].ToNumber();
+  PropertyEntry entry;
+  uint32_t position = 0;
+  if (next < length) PropertyTable::FindIndex(array->properties, static_cast<uint32_t>(next), &entry, &position);
+  while (next < length) {
+    bool present = PropertyTable::IndexAt(array->properties, position++, &entry) && entry.Key() < length;
+    double index = present ? static_cast<double>(entry.Key()) : length;
+    // A separator before every index past 0 up to this one.
+    Append(c, text, separator, index - next + (next == 0 ? 0 : 1) - (index == length ? 1 : 0));
+    if (!present) break;
+    EngineValue e = entry.Value();
+    scratch[1] = EngineValue::Number(index);
+    if (e.IsObject()) return Stub(c, ELEMENT_TEXT_STUB, e, out);
+    if (!e.IsUndefined() && !e.IsNull()) {
+      Append(c, text, e.IsString() ? static_cast<StringCell*>(e.AsCell()) : e.ToString(c->globals));
+    }
+    next = index + 1;
+  }
+  c->stack_top = scratch - 1;
+  Charge(c, length);
+  return Finish(c, scratch[0]);
+}
+
+// Arrays among this and the arguments are spread; anything else is one element.
+int ConcatStep(int, ScriptContext* c, CompiledFunctionCell**, NativeStepOut* out) {
+  double total = 0;
+  for (int32_t i = -1; i < c->argument_count; ++i) {
+    const EngineValue& e = c->frame_base[2 + i];
+    ArrayObjectCell* array = PlainArray(c, e);
+    if (i < 0 && array == nullptr) return HandOver(c);
+    // An arguments object or an array a script reads differently.
+    if (array == nullptr && e.IsObject() && (ObjectOf(e)->ObjectClass() == OBJECT_CLASS_ARRAY ||
+                                             ObjectOf(e)->ObjectClass() == OBJECT_CLASS_ARGUMENTS)) {
+      return HandOver(c);
+    }
+    total += array != nullptr ? array->length : 1;
+  }
+  if (total > MAX_ARRAY_LENGTH) return RangeError(out);
+  ArrayObjectCell* result = NewArray(c);
+  *++c->stack_top = ObjectValue(result);
+  double n = 0;
+  for (int32_t i = -1; i < c->argument_count; ++i) {
+    const EngineValue& e = c->frame_base[2 + i];
+    ArrayObjectCell* array = PlainArray(c, e);
+    if (array == nullptr) {
+      ScriptArray::PutIndex(c->globals, result, static_cast<uint32_t>(n++), e, 0);
+      continue;
+    }
+    for (const Element& element : ElementsIn(array, 0, array->length)) {
+      ScriptArray::PutIndex(c->globals, result, static_cast<uint32_t>(n + element.index), element.value, 0);
+    }
+    n += array->length;
+  }
+  SetLength(c, result, n);
+  Charge(c, n);
+  return 0;
+}
+
+// An element equal to undefined counts as missing: where it would go is deleted.
+int ReverseStep(int, ScriptContext* c, CompiledFunctionCell**, NativeStepOut*) {
+  ArrayObjectCell* array = PlainArray(c, This(c));
+  if (array == nullptr) return HandOver(c);
+  double length = array->length;
+  std::vector<Element> elements = ElementsIn(array, 0, length);
+  // The middle one of an odd length stays as it is.
+  double middle = std::floor(length / 2);
+  bool odd = std::fmod(length, 2) == 1;
+  PropertyTable::RemoveIndexesFrom(array->properties, 0);
+  for (auto e = elements.rbegin(); e != elements.rend(); ++e) {
+    if (odd && e->index == middle) {
+      ScriptArray::PutIndex(c->globals, array, e->index, e->value, 0);
+    } else if (!e->value.IsUndefined()) {
+      ScriptArray::PutIndex(c->globals, array, static_cast<uint32_t>(length - 1 - e->index), e->value, 0);
+    }
+  }
+  Charge(c, length > 0 ? std::floor((length - 1) / 2) : 0);
+  return Finish(c, This(c));
+}
+
+// The length as it was before the arguments' conversions, which may run
+// script; a receiver no longer plain after them goes to the script version.
+ArrayObjectCell* PlainAfterConversions(int state, ScriptContext* c, NativeStepOut* out, double* length, int* answer) {
+  if (state == 0) {
+    ArrayObjectCell* array = PlainArray(c, This(c));
+    if (array == nullptr) {
+      *answer = HandOver(c);
+      return nullptr;
+    }
+    Scratch(c)[1] = EngineValue::Number(array->length);
+  }
+  *length = Scratch(c)[1].ToNumber();
+  *answer = ConvertArguments(state, c, 2, out);
+  if (*answer != 0) return nullptr;
+  ArrayObjectCell* array = PlainArray(c, This(c));
+  if (array == nullptr) *answer = HandOver(c);
+  return array;
+}
+
+int SliceStep(int state, ScriptContext* c, CompiledFunctionCell**, NativeStepOut* out) {
+  double length = 0;
+  int answer = 0;
+  ArrayObjectCell* array = PlainAfterConversions(state, c, out, &length, &answer);
+  if (array == nullptr) return answer;
+  double from = RelativeIndex(Argument(c, 0), length);
+  double to = Argument(c, 1).IsUndefined() ? length : RelativeIndex(Argument(c, 1), length);
+  ArrayObjectCell* result = NewArray(c);
+  *++c->stack_top = ObjectValue(result);
+  double copied = 0;
+  if (from < to) {
+    for (const Element& e : ElementsIn(array, static_cast<uint32_t>(from), to)) {
+      ScriptArray::PutIndex(c->globals, result, static_cast<uint32_t>(e.index - from), e.value, 0);
+      ++copied;
+    }
+  }
+  SetLength(c, result, std::max(to - from, 0.0));
+  Charge(c, copied);
+  return 0;
+}
+
+// Fewer than two arguments change nothing; an undefined deleteCount deletes nothing.
+int SpliceStep(int state, ScriptContext* c, CompiledFunctionCell**, NativeStepOut* out) {
+  if (state == 0 && c->argument_count < 2) return Finish(c, ObjectValue(NewArray(c)));
+  double length = 0;
+  int answer = 0;
+  ArrayObjectCell* array = PlainAfterConversions(state, c, out, &length, &answer);
+  if (array == nullptr) return answer;
+  // Moving elements of a length a conversion changed is the script's work.
+  if (array->length != length) return HandOver(c);
+  double from = RelativeIndex(Argument(c, 0), length);
+  double removed = 0;
+  if (!Argument(c, 1).IsUndefined()) {
+    double n = Argument(c, 1).ToNumber();
+    removed = std::min(std::max(std::isnan(n) ? 0 : std::trunc(n), 0.0), length - from);
+  }
+  double items = c->argument_count - 2;
+  double new_length = length - removed + items;
+  if (new_length > MAX_ARRAY_LENGTH) return RangeError(out);
+  ArrayObjectCell* result = NewArray(c);
+  *++c->stack_top = ObjectValue(result);
+  std::vector<Element> tail = ElementsIn(array, static_cast<uint32_t>(from), length);
+  PropertyTable::RemoveIndexesFrom(array->properties, static_cast<uint32_t>(from));
+  for (const Element& e : tail) {
+    if (e.index < from + removed) {
+      ScriptArray::PutIndex(c->globals, result, static_cast<uint32_t>(e.index - from), e.value, 0);
+    } else {
+      ScriptArray::PutIndex(c->globals, array, static_cast<uint32_t>(e.index - removed + items), e.value, 0);
+    }
+  }
+  for (int32_t k = 0; k < items; ++k) {
+    ScriptArray::PutIndex(c->globals, array, static_cast<uint32_t>(from + k), c->frame_base[4 + k], 0);
+  }
+  SetLength(c, result, removed);
+  SetLength(c, array, new_length);
+  Charge(c, std::max(removed, items));
+  return 0;
+}
+
+// An element equal to undefined counts as missing.
+int UnshiftStep(int, ScriptContext* c, CompiledFunctionCell**, NativeStepOut* out) {
+  ArrayObjectCell* array = PlainArray(c, This(c));
+  if (array == nullptr) return HandOver(c);
+  double length = array->length;
+  double count = c->argument_count;
+  if (length + count > MAX_ARRAY_LENGTH) return RangeError(out);
+  std::vector<Element> elements = ElementsIn(array, 0, length);
+  PropertyTable::RemoveIndexesFrom(array->properties, 0);
+  for (const Element& e : elements) {
+    if (!e.value.IsUndefined()) {
+      ScriptArray::PutIndex(c->globals, array, static_cast<uint32_t>(e.index + count), e.value, 0);
+    }
+  }
+  for (int32_t k = 0; k < c->argument_count; ++k) ScriptArray::PutIndex(c->globals, array, k, c->frame_base[2 + k], 0);
+  SetLength(c, array, length + count);
+  Charge(c, length + count);
+  return Finish(c, EngineValue::Number(length + count));
+}
+
+// ---- Function.prototype.call and Math.pow ----
+
+// The target is called with the first argument as this, the rest as its
+// arguments, where they stand.
+int CallStep(int state, ScriptContext* c, CompiledFunctionCell**, NativeStepOut* out) {
+  if (state == 2) return Finish(c, *c->stack_top);
+  EngineValue target = This(c);
+  if (state == 0) {
+    if (!target.IsObject()) {
+      out->error_kind = ERROR_KIND_TYPE;
+      out->message = MESSAGE_NOT_FUNCTION;
+      return 6;
+    }
+    if (ObjectOf(target)->ObjectClass() != OBJECT_CLASS_FUNCTION || ObjectOf(target)->IsHost()) return HandOver(c);
+    if (c->argument_count == 0) {
+      c->frame_base[2] = EngineValue::Null();
+      c->argument_count = 1;
+      c->stack_top = c->frame_base + 2;
+    }
+    EngineValue self = c->frame_base[2];
+    if (self.IsUndefined()) c->frame_base[2] = EngineValue::Null();
+    if (!self.IsObject() && !self.IsNull() && !self.IsUndefined()) return Stub(c, TO_OBJECT_STUB, self, out);
+  } else {
+    c->frame_base[2] = *c->stack_top--;
+  }
+  out->address = AFTER_CALL;
+  out->instruction = MakeIndexCountInstruction(Opcode::Call, static_cast<uint32_t>(c->argument_count - 1), 1);
+  return 2;
+}
+
+int PowStep(int, ScriptContext* c, CompiledFunctionCell**, NativeStepOut*) {
+  EngineValue x = Argument(c, 0);
+  EngineValue y = Argument(c, 1);
+  if (!x.IsNumber() || !y.IsNumber()) return HandOver(c);
+  double base = x.ToNumber();
+  double exponent = y.ToNumber();
+  if (!std::isfinite(base) || base < 0 || !std::isfinite(exponent)) return HandOver(c);
+  return Finish(c, ScriptPow(x, y));
+}
+
 CompiledFunctionCell* MakeNative(ScriptEngineGlobals& globals, NativeStepRoutine routine, uint32_t parameter_count,
-                                 uint32_t scratch_slots, uintptr_t selector) {
+                                 uint32_t scratch_slots, uintptr_t selector, ScriptCell* script = nullptr) {
   CompiledFunctionCell* record = ScriptFunctionCode::BuildFromTokens(globals, nullptr, NATIVE_FLAGS, parameter_count,
                                                                      NATIVE_CODE, 1, 0, scratch_slots + 2, NO_SLOTS);
   record->native_step = reinterpret_cast<uintptr_t>(routine);
   record->native_selector = selector;
+  record->native_script = script;
   return record;
 }
 
@@ -210,4 +582,20 @@ void FillNativeLibraryCodes(ScriptEngineGlobals& globals) {
   globals.library_code[SLOT_MAX] = MakeNative(globals, MinMaxStep, 2, 2, SLOT_MAX);
   globals.library_code[SLOT_MIN] = MakeNative(globals, MinMaxStep, 2, 2, SLOT_MIN);
   globals.library_code[SLOT_SUBSTRING] = MakeNative(globals, SubstringStep, 2, 4, SLOT_SUBSTRING);
+  // These run their script version for what they do not handle.
+  struct HandingOver {
+    int slot;
+    NativeStepRoutine routine;
+    uint32_t scratch_slots;
+  };
+  constexpr HandingOver HANDING_OVER[] = {
+      {SLOT_ARRAY_TO_STRING, JoinStep, 4}, {SLOT_CONCAT, ConcatStep, 1}, {SLOT_JOIN, JoinStep, 4},
+      {SLOT_REVERSE, ReverseStep, 0},      {SLOT_SLICE, SliceStep, 2},   {SLOT_SPLICE, SpliceStep, 2},
+      {SLOT_UNSHIFT, UnshiftStep, 0},      {SLOT_CALL, CallStep, 1},     {SLOT_POW, PowStep, 0},
+  };
+  for (const HandingOver& h : HANDING_OVER) {
+    auto* script = static_cast<CompiledFunctionCell*>(globals.library_code[h.slot]);
+    globals.library_code[h.slot] =
+        MakeNative(globals, h.routine, script->parameter_count, h.scratch_slots, static_cast<uintptr_t>(h.slot), script);
+  }
 }

@@ -136,6 +136,12 @@ TEST_F(LibraryCodeTest, EverySlotInScriptHasTheShapeOfItsTable) {
       in_script.insert(slot);
       auto* record = static_cast<CompiledFunctionCell*>(g.library_code[slot]);
       ASSERT_NE(record, nullptr) << slot;
+      // A native that hands over: its script version has the shape.
+      if ((record->flags & 0xff) == 64) {
+        EXPECT_EQ(record->parameter_count, shape.parameters) << slot;
+        record = static_cast<CompiledFunctionCell*>(record->native_script);
+        ASSERT_NE(record, nullptr) << slot;
+      }
       EXPECT_EQ(record->parameter_count, shape.parameters) << slot;
       EXPECT_EQ(record->flags & LIBRARY_RECORD_TRUST, LIBRARY_RECORD_TRUST) << slot;
       uint32_t flags = record->flags & ~uint32_t{LIBRARY_RECORD_TRUST};

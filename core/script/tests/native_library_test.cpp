@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/script/tests/library_test_support.h"
+#include "core/script/tests/native_test_support.h"
 
 namespace {
 
@@ -65,9 +66,20 @@ TEST(NativeLibraryTest, DateGettersReadTheTimeValueInLocalTimeOrUtc) {
        " new Date(1899, 11, 31, 23).getYear()",
        "NaN,99,2005,1899"},
       {"new Date(5).valueOf() + new Date(5).getTime() + ',' + new Date(NaN).getUTCHours()", "10,NaN"},
-      // TypeError 26 for a receiver that is no Date.
-      {"Date.prototype.getTime.call({})", "error 5 26"},
-      {"Date.prototype.getUTCDay.call(5)", "error 5 26"},
+  });
+}
+
+// TypeError 26 for a receiver that is no Date, caught by the page.
+TEST(NativeLibraryTest, AGetterOnAnotherReceiverRaisesACatchableTypeError) {
+  ZoneClock clock(EAST_BIAS);
+  native_testing::RunRowsInRounds({
+      {"try { Date.prototype.getTime.call({}) } catch (e) {"
+       " (e instanceof TypeError) + ':' + e.message.indexOf('on line 1: Date.[[get]] requires a Date object') }",
+       "true:10"},
+      {"function f() { try { return Date.prototype.getUTCDay.call(5); } catch (e) { return 'in'; } } f() + f()", "inin"},
+      {"var n = 0; for (var i = 0; i < 300; i++) { try { new Date().getDay.call(null); } catch (e) { n++; } } n", "300"},
+      {"var s = ''; try { try { Date.prototype.getYear.call([]); } finally { s += 'f'; } } catch (e) { s += 'c'; } s",
+       "fc"},
   });
 }
 
