@@ -18,7 +18,9 @@
 #include "core/script/library/script_function_code.h"
 #include "core/script/script_cell.h"
 #include "core/script/script_date.h"
+#include "core/script/objects/script_regexp_object.h"
 #include "core/script/script_engine_globals.h"
+#include "core/script/script_number.h"
 #include "core/script/script_string.h"
 
 namespace {
@@ -31,6 +33,7 @@ constexpr int SLOT_LAST_DATE_GETTER = 52;
 constexpr int SLOT_MAX = 99;
 constexpr int SLOT_MIN = 100;
 constexpr int SLOT_SUBSTRING = 146;
+constexpr int SLOT_SPLIT = 145;
 constexpr int SLOT_ARRAY_TO_STRING = 1;
 constexpr int SLOT_CONCAT = 3;
 constexpr int SLOT_JOIN = 4;
@@ -55,6 +58,9 @@ constexpr uint32_t TO_STRING_STUB[2] = {MakeInstruction(Opcode::ToPrimitiveStrin
 // An element's text, with the routine again in state 2.
 constexpr uint32_t ELEMENT_TEXT_STUB[2] = {MakeInstruction(Opcode::ToPrimitiveString, 0),
                                            MakeInstruction(Opcode::NativeStep, 2)};
+// split's global copy of a RegExp separator, then one exec step.
+constexpr uint32_t NEW_REGEXP_STUB[2] = {MakeInstruction(Opcode::NewRegExp), MakeInstruction(Opcode::NativeStep, 3)};
+constexpr uint32_t EXEC_STUB[2] = {MakeInstruction(Opcode::RegExpMatch, 2), MakeInstruction(Opcode::NativeStep, 4)};
 constexpr uint32_t TO_OBJECT_STUB[2] = {MakeInstruction(Opcode::ToObject), MakeInstruction(Opcode::NativeStep, 1)};
 // Where a call made by the routine returns: the routine again in state 2.
 constexpr uint32_t AFTER_CALL[1] = {MakeInstruction(Opcode::NativeStep, 2)};
@@ -563,6 +569,163 @@ int PowStep(int, ScriptContext* c, CompiledFunctionCell**, NativeStepOut*) {
   return Finish(c, ScriptPow(x, y));
 }
 
+// ---- String.prototype.split ----
+
+enum SplitScratch { SPLIT_TEXT, SPLIT_RESULT, SPLIT_LIMIT, SPLIT_SEPARATOR, SPLIT_P, SPLIT_Q, SPLIT_PHASE, SPLIT_SLOTS };
+// Phases: the three conversions, then the loop over a RegExp separator's
+// matches, or the one match that decides an empty text.
+enum SplitPhase { PHASE_TEXT, PHASE_LIMIT, PHASE_SEPARATOR, PHASE_MATCHES, PHASE_EMPTY_TEXT };
+
+ScriptIdentifier* Name(ScriptContext* c, std::string_view text) { return c->globals.identifiers.FindOrIntern(text); }
+
+// Answers true when the result has reached the limit.
+bool Push(ScriptContext* c, EngineValue* scratch, const EngineValue& value) {
+  auto* result = static_cast<ArrayObjectCell*>(ObjectOf(scratch[SPLIT_RESULT]));
+  ScriptArray::PutIndex(c->globals, result, result->length, value, 0);
+  return result->length >= scratch[SPLIT_LIMIT].ToNumber();
+}
+
+EngineValue Piece(ScriptContext* c, EngineValue* scratch, uint32_t from, uint32_t to) {
+  return EngineValue::Reference(TAG_STRING, MakeSubstring(c->globals, static_cast<StringCell*>(scratch[SPLIT_TEXT].AsCell()),
+                                                          from, to - from));
+}
+
+int FinishSplit(ScriptContext* c, EngineValue* scratch, bool rest) {
+  auto* text = static_cast<StringCell*>(scratch[SPLIT_TEXT].AsCell());
+  if (rest) Push(c, scratch, Piece(c, scratch, static_cast<uint32_t>(scratch[SPLIT_P].ToNumber()), text->length));
+  c->stack_top = scratch - 1;
+  return Finish(c, scratch[SPLIT_RESULT]);
+}
+
+// The search for a string separator, in place over the characters.
+int SplitByText(ScriptContext* c, EngineValue* scratch) {
+  std::u16string_view text = StringText(static_cast<StringCell*>(scratch[SPLIT_TEXT].AsCell()));
+  std::u16string_view separator = StringText(static_cast<StringCell*>(scratch[SPLIT_SEPARATOR].AsCell()));
+  size_t p = 0;
+  size_t q = 0;
+  while (q < text.size()) {
+    size_t at = text.find(separator, q);
+    if (at == std::u16string_view::npos || at >= text.size()) break;
+    size_t end = at + separator.size();
+    if (end == p) {
+      q = at + 1;
+      continue;
+    }
+    if (Push(c, scratch, Piece(c, scratch, static_cast<uint32_t>(p), static_cast<uint32_t>(at)))) {
+      return FinishSplit(c, scratch, false);
+    }
+    p = q = end;
+  }
+  scratch[SPLIT_P] = EngineValue::Number(static_cast<double>(p));
+  return FinishSplit(c, scratch, true);
+}
+
+// The next exec over the RegExp copy from q.
+int Exec(ScriptContext* c, EngineValue* scratch, double q, NativeStepOut* out) {
+  ScriptObjectCell* regexp = ObjectOf(scratch[SPLIT_SEPARATOR]);
+  StoreOwnNamed(c->globals.heap, regexp->properties, Name(c, "lastIndex"), EngineValue::Number(q), 0);
+  *++c->stack_top = scratch[SPLIT_SEPARATOR];
+  *++c->stack_top = scratch[SPLIT_TEXT];
+  out->address = EXEC_STUB;
+  return 1;
+}
+
+double NumberProperty(ScriptContext* c, ScriptObjectCell* object, std::string_view name) {
+  EngineValue value;
+  if (c->objects.GetNamed(*c, object, Name(c, name), &value) != ScriptObjectModel::GET_FOUND) return std::nan("");
+  return value.ToNumber();
+}
+
+// An exec result: its text before the match and its captures, then on
+// from lastIndex.
+int SplitMatched(ScriptContext* c, EngineValue* scratch, const EngineValue& match, NativeStepOut* out) {
+  auto* text = static_cast<StringCell*>(scratch[SPLIT_TEXT].AsCell());
+  double p = scratch[SPLIT_P].ToNumber();
+  if (!match.IsObject()) return FinishSplit(c, scratch, true);
+  auto* found = static_cast<ArrayObjectCell*>(ObjectOf(match));
+  double index = NumberProperty(c, found, "index");
+  // A match at the end is never one (the search stops before it).
+  if (!(index < text->length)) return FinishSplit(c, scratch, true);
+  double last = NumberProperty(c, ObjectOf(scratch[SPLIT_SEPARATOR]), "lastIndex");
+  double q;
+  if (last == p) {
+    q = index + 1;
+  } else {
+    if (Push(c, scratch, Piece(c, scratch, static_cast<uint32_t>(p), static_cast<uint32_t>(index)))) {
+      return FinishSplit(c, scratch, false);
+    }
+    for (uint32_t i = 1; i < found->length; ++i) {
+      PropertyEntry entry;
+      uint32_t position;
+      bool present = PropertyTable::FindIndex(found->properties, i, &entry, &position);
+      if (Push(c, scratch, present ? entry.Value() : EngineValue::Undefined())) return FinishSplit(c, scratch, false);
+    }
+    scratch[SPLIT_P] = EngineValue::Number(last);
+    q = last;
+  }
+  if (!(q < text->length)) return FinishSplit(c, scratch, true);
+  scratch[SPLIT_Q] = EngineValue::Number(q);
+  return Exec(c, scratch, q, out);
+}
+
+// Scratch as SplitScratch; this, the limit and the separator converted in
+// that order, objects through stubs.
+int SplitStep(int state, ScriptContext* c, CompiledFunctionCell**, NativeStepOut* out) {
+  EngineValue* scratch = Scratch(c);
+  int32_t phase = PHASE_TEXT;
+  EngineValue converted;
+  bool have_converted = false;
+  if (state == 0) {
+    for (int i = 0; i < SPLIT_SLOTS; ++i) scratch[i] = EngineValue::Undefined();
+    c->stack_top = scratch + SPLIT_SLOTS - 1;
+  } else {
+    phase = scratch[SPLIT_PHASE].AsInt32();
+    converted = *c->stack_top--;
+    have_converted = true;
+  }
+  if (phase == PHASE_MATCHES) return SplitMatched(c, scratch, converted, out);
+  if (phase == PHASE_EMPTY_TEXT) return FinishSplit(c, scratch, !converted.IsObject());
+  for (; phase <= PHASE_SEPARATOR; ++phase) {
+    EngineValue a = have_converted ? converted : phase == PHASE_TEXT ? This(c) : Argument(c, phase == PHASE_LIMIT ? 1 : 0);
+    have_converted = false;
+    scratch[SPLIT_PHASE] = EngineValue::Int32(phase);
+    if (phase == PHASE_SEPARATOR && state != 3 && a.IsObject() && RegExpObject::StateOf(ObjectOf(a)) != nullptr) {
+      *++c->stack_top = a;
+      *++c->stack_top = EngineValue::Reference(TAG_STRING, MakeString8(c->globals, "g"));
+      out->address = NEW_REGEXP_STUB;
+      return 1;
+    }
+    if (a.IsObject() && !(phase == PHASE_SEPARATOR && state == 3)) {
+      return Stub(c, phase == PHASE_LIMIT ? TO_NUMBER_STUB : TO_STRING_STUB, a, out);
+    }
+    if (phase == PHASE_LIMIT) {
+      scratch[SPLIT_LIMIT] = EngineValue::Number(a.IsUndefined() ? MAX_ARRAY_LENGTH : ScriptToUint32(a.ToNumber()));
+    } else if (a.IsObject() || a.IsUndefined()) {
+      scratch[phase == PHASE_TEXT ? SPLIT_TEXT : SPLIT_SEPARATOR] = a;
+    } else {
+      scratch[phase == PHASE_TEXT ? SPLIT_TEXT : SPLIT_SEPARATOR] =
+          EngineValue::Reference(TAG_STRING, a.IsString() ? a.AsCell() : a.ToString(c->globals));
+    }
+  }
+  scratch[SPLIT_RESULT] = ObjectValue(NewArray(c));
+  scratch[SPLIT_P] = EngineValue::Int32(0);
+  if (scratch[SPLIT_LIMIT].ToNumber() == 0) return FinishSplit(c, scratch, false);
+  if (scratch[SPLIT_SEPARATOR].IsUndefined()) {
+    Push(c, scratch, scratch[SPLIT_TEXT]);
+    return FinishSplit(c, scratch, false);
+  }
+  bool by_regexp = scratch[SPLIT_SEPARATOR].IsObject();
+  if (static_cast<StringCell*>(scratch[SPLIT_TEXT].AsCell())->length == 0) {
+    if (!by_regexp) return FinishSplit(c, scratch, static_cast<StringCell*>(scratch[SPLIT_SEPARATOR].AsCell())->length != 0);
+    scratch[SPLIT_PHASE] = EngineValue::Int32(PHASE_EMPTY_TEXT);
+    return Exec(c, scratch, 0, out);
+  }
+  if (!by_regexp) return SplitByText(c, scratch);
+  scratch[SPLIT_PHASE] = EngineValue::Int32(PHASE_MATCHES);
+  scratch[SPLIT_Q] = EngineValue::Int32(0);
+  return Exec(c, scratch, 0, out);
+}
+
 CompiledFunctionCell* MakeNative(ScriptEngineGlobals& globals, NativeStepRoutine routine, uint32_t parameter_count,
                                  uint32_t scratch_slots, uintptr_t selector, ScriptCell* script = nullptr) {
   CompiledFunctionCell* record = ScriptFunctionCode::BuildFromTokens(globals, nullptr, NATIVE_FLAGS, parameter_count,
@@ -582,6 +745,7 @@ void FillNativeLibraryCodes(ScriptEngineGlobals& globals) {
   globals.library_code[SLOT_MAX] = MakeNative(globals, MinMaxStep, 2, 2, SLOT_MAX);
   globals.library_code[SLOT_MIN] = MakeNative(globals, MinMaxStep, 2, 2, SLOT_MIN);
   globals.library_code[SLOT_SUBSTRING] = MakeNative(globals, SubstringStep, 2, 4, SLOT_SUBSTRING);
+  globals.library_code[SLOT_SPLIT] = MakeNative(globals, SplitStep, 2, SPLIT_SLOTS, SLOT_SPLIT);
   // These run their script version for what they do not handle.
   struct HandingOver {
     int slot;

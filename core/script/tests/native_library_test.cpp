@@ -51,6 +51,25 @@ TEST(NativeLibraryTest, SubstringClampsOrdersAndConvertsThroughStubs) {
   });
 }
 
+TEST(NativeLibraryTest, SplitGivesWhatNodeGives) {
+  native_testing::ExpectNodeAgreesInRounds({
+      "'a,b,c'.split(',').join('|') + ' ' + 'a,b,c'.split(',', 2).join('|') + ' ' + 'abc'.split('').join('|') + ' ' +"
+      " 'abc'.split().length + ' ' + 'abc'.split(undefined, 0).length",
+      "''.split(',').length + ' ' + ''.split('').length + ' ' + 'a,,b,'.split(',').length + ' ' +"
+      " ',a'.split(',').join('|') + ' ' + 'abab'.split('ab').length + ' ' + 'aXbXXc'.split('XX').join('|')",
+      "'a1b2c3'.split(/\\d/).join('|') + ' ' + 'a1b'.split(/(\\d)/).join('|') + ' ' + 'ab'.split(/(?:)/).join('|') +"
+      " ' ' + ''.split(/x/).length + ' ' + ''.split(/(?:)/).length + ' ' + 'aaa'.split(/a*/).length",
+      "'A<B>bold</B>and<CODE>coded</CODE>'.split(/<(\\/)?([^<>]+)>/).join('|') + ' ' +"
+      " String('a1b'.split(/(x)?1/)[1])",
+      "'a b  c'.split(/ +/, 2).join('|') + ' ' + 'abc'.split(/B/gi).join('|') + ' ' +"
+      " (function () { var r = /x/; 'axb'.split(r); return r.lastIndex + String(r.global); })()",
+      "String.prototype.split.call(12345, 3).join('|') + ' ' + 'a-b'.split({toString: function () { return '-'; }}).join('|') +"
+      " ' ' + 'a-b-c'.split('-', {valueOf: function () { return 2; }}).join('|') + ' ' + 'a-b'.split('-', -1).length",
+      "var s = ''; 'a'.split({toString: function () { s += 's'; return ','; }}, {valueOf: function () { s += 'l'; return 5; }}); s",
+      "try { 'a'.split({toString: function () { throw 'e'; }}) } catch (e) { e }",
+  });
+}
+
 TEST(NativeLibraryTest, DateGettersReadTheTimeValueInLocalTimeOrUtc) {
   RunRows({
       {"var d = new Date(Date.UTC(1999, 5, 1, 23, 4, 5, 6)); [d.getUTCFullYear(), d.getUTCMonth(), d.getUTCDate(),"
