@@ -34,6 +34,7 @@ constexpr int SLOT_MAX = 99;
 constexpr int SLOT_MIN = 100;
 constexpr int SLOT_SUBSTRING = 146;
 constexpr int SLOT_SPLIT = 145;
+constexpr int SLOT_SORT = 10;
 constexpr int SLOT_ARRAY_TO_STRING = 1;
 constexpr int SLOT_CONCAT = 3;
 constexpr int SLOT_JOIN = 4;
@@ -61,6 +62,16 @@ constexpr uint32_t ELEMENT_TEXT_STUB[2] = {MakeInstruction(Opcode::ToPrimitiveSt
 // split's global copy of a RegExp separator, then one exec step.
 constexpr uint32_t NEW_REGEXP_STUB[2] = {MakeInstruction(Opcode::NewRegExp), MakeInstruction(Opcode::NativeStep, 3)};
 constexpr uint32_t EXEC_STUB[2] = {MakeInstruction(Opcode::RegExpMatch, 2), MakeInstruction(Opcode::NativeStep, 4)};
+// A unit of the budget taken (the run stops here at 0), then the routine again.
+constexpr uint32_t UNIT_STUB[2] = {MakeInstruction(Opcode::JumpBackIfTrue, 0), MakeInstruction(Opcode::NativeStep, 9)};
+constexpr uint32_t FIRST_TEXT_STUB[2] = {MakeInstruction(Opcode::ToPrimitiveString, 0),
+                                         MakeInstruction(Opcode::NativeStep, 5)};
+constexpr uint32_t SECOND_TEXT_STUB[2] = {MakeInstruction(Opcode::ToPrimitiveString, 0),
+                                          MakeInstruction(Opcode::NativeStep, 6)};
+constexpr uint32_t COMPARE_CALL_STUB[2] = {MakeIndexCountInstruction(Opcode::Call, 2, 0),
+                                           MakeInstruction(Opcode::NativeStep, 7)};
+constexpr uint32_t COMPARE_NUMBER_STUB[2] = {MakeInstruction(Opcode::ToPrimitiveNumber, 0),
+                                             MakeInstruction(Opcode::NativeStep, 8)};
 constexpr uint32_t TO_OBJECT_STUB[2] = {MakeInstruction(Opcode::ToObject), MakeInstruction(Opcode::NativeStep, 1)};
 // Where a call made by the routine returns: the routine again in state 2.
 constexpr uint32_t AFTER_CALL[1] = {MakeInstruction(Opcode::NativeStep, 2)};
@@ -726,6 +737,290 @@ int SplitStep(int state, ScriptContext* c, CompiledFunctionCell**, NativeStepOut
   return Exec(c, scratch, 0, out);
 }
 
+// ---- The sort ----
+
+enum SortScratch {
+  SORT_PHASE,
+  SORT_BEGIN,
+  SORT_END,
+  SORT_I,
+  SORT_J,
+  SORT_STORE,
+  SORT_TOP,
+  SORT_PENDING,
+  SORT_PIVOT,
+  SORT_FIRST,   // the compared values in the order they are converted or passed
+  SORT_SECOND,
+  SORT_TEXT,    // the first one's text
+  SORT_COMPARE, // the compare function, or undefined
+  SORT_SLOTS
+};
+enum SortPhase { SORT_INSERT_OUTER, SORT_INSERT_INNER, SORT_RANGE, SORT_PARTITION, SORT_INSERT_COMPARE, SORT_PARTITION_COMPARE };
+
+double Slot(const EngineValue* scratch, int i) { return scratch[i].ToNumber(); }
+void SetSlot(EngineValue* scratch, int i, double value) { scratch[i] = EngineValue::Number(value); }
+
+EngineValue ReadElement(ScriptContext* c, double index) {
+  EngineValue value;
+  if (c->objects.GetIndexed(*c, ObjectOf(This(c)), static_cast<uint32_t>(index), &value) !=
+      ScriptObjectModel::GET_FOUND) {
+    value.SetUndefined();
+  }
+  return value;
+}
+
+void WriteElement(ScriptContext* c, double index, const EngineValue& value) {
+  EngineValue ignored;
+  c->objects.PutIndexed(*c, ObjectOf(This(c)), static_cast<uint32_t>(index), value, &ignored);
+}
+
+bool HasElement(ScriptContext* c, double index) {
+  return c->objects.HasIndexed(*c, ObjectOf(This(c)), static_cast<uint32_t>(index));
+}
+
+// Holes go to the end and are deleted, as the script version moves them;
+// answers the length of the range to sort.
+double MoveHolesToTheEnd(ScriptContext* c, double length) {
+  double holes = 0;
+  double end = length;
+  double i = 0;
+  for (;;) {
+    while (end > i && ReadElement(c, end - 1).IsUndefined()) {
+      if (!HasElement(c, end - 1)) ++holes;
+      --end;
+    }
+    if (i >= end) break;
+    if (!ReadElement(c, i).IsUndefined()) {
+      ++i;
+      continue;
+    }
+    if (!HasElement(c, i)) ++holes;
+    WriteElement(c, i, ReadElement(c, end - 1));
+    WriteElement(c, end - 1, EngineValue::Undefined());
+    --end;
+  }
+  for (double k = length - holes; k < length; ++k) {
+    c->objects.DeleteIndexed(*c, ObjectOf(This(c)), static_cast<uint32_t>(k));
+  }
+  return length - holes;
+}
+
+// The outcome of a comparison started by StartComparison: for the
+// insertion, whether the right one moves left; for the partition, whether
+// the value goes below the pivot.
+bool Outcome(const EngineValue* scratch, int phase, double compared) {
+  bool raw = scratch[SORT_COMPARE].IsUndefined();
+  if (phase == SORT_INSERT_COMPARE) return raw ? compared > 0 : compared < 0;
+  return compared <= 0;
+}
+
+StringCell* TextOf(ScriptContext* c, const EngineValue& value) {
+  return static_cast<StringCell*>(value.IsString() ? value.AsCell() : value.ToString(c->globals));
+}
+
+// The second text of a comparison without a compare function: 1 for a
+// stub, else 0 with the texts compared in *compared.
+int SecondText(ScriptContext* c, EngineValue* scratch, StringCell* first, NativeStepOut* out, double* compared) {
+  scratch[SORT_TEXT] = EngineValue::Reference(TAG_STRING, first);
+  if (scratch[SORT_SECOND].IsObject()) return Stub(c, SECOND_TEXT_STUB, scratch[SORT_SECOND], out);
+  *compared = CompareStrings(first, TextOf(c, scratch[SORT_SECOND]));
+  return 0;
+}
+
+int FirstText(ScriptContext* c, EngineValue* scratch, NativeStepOut* out, double* compared) {
+  if (scratch[SORT_FIRST].IsObject()) return Stub(c, FIRST_TEXT_STUB, scratch[SORT_FIRST], out);
+  return SecondText(c, scratch, TextOf(c, scratch[SORT_FIRST]), out, compared);
+}
+
+// One unit a comparison; a compare function's call takes its own. As
+// SecondText.
+int StartComparison(int phase, ScriptContext* c, EngineValue* scratch, const EngineValue& first,
+                    const EngineValue& second, NativeStepOut* out, double* compared) {
+  scratch[SORT_PHASE] = EngineValue::Int32(phase);
+  scratch[SORT_FIRST] = first;
+  scratch[SORT_SECOND] = second;
+  if (!scratch[SORT_COMPARE].IsUndefined()) {
+    *++c->stack_top = scratch[SORT_COMPARE];
+    *++c->stack_top = EngineValue::Null();
+    *++c->stack_top = first;
+    *++c->stack_top = second;
+    out->address = COMPARE_CALL_STUB;
+    return 1;
+  }
+  if (c->budget <= 0) {
+    *++c->stack_top = EngineValue::Boolean(false);
+    out->address = UNIT_STUB;
+    return 1;
+  }
+  --c->budget;
+  return FirstText(c, scratch, out, compared);
+}
+
+// The quick sort of the script version, step for step, over the elements
+// as they stand after every stub. Scratch as SortScratch.
+int SortStep(int state, ScriptContext* c, CompiledFunctionCell**, NativeStepOut* out) {
+  EngineValue* scratch = Scratch(c);
+  double compared = 0;
+  bool have_outcome = false;
+  int32_t phase;
+  if (state == 0) {
+    ArrayObjectCell* array = PlainArray(c, This(c));
+    EngineValue compare = Argument(c, 0);
+    // A sparse array's holes are the script version's (budgeted) work.
+    if (array == nullptr || array->length > 2.0 * PropertyTable::Count(array->properties).indexes + 64) {
+      return HandOver(c);
+    }
+    for (int i = 0; i < SORT_SLOTS; ++i) scratch[i] = EngineValue::Undefined();
+    c->stack_top = scratch + SORT_SLOTS - 1;
+    scratch[SORT_COMPARE] = compare;
+    scratch[SORT_PENDING] = ObjectValue(NewArray(c));
+    SetSlot(scratch, SORT_TOP, 0);
+    SetSlot(scratch, SORT_BEGIN, 0);
+    SetSlot(scratch, SORT_END, MoveHolesToTheEnd(c, array->length));
+    phase = SORT_RANGE;
+  } else {
+    phase = scratch[SORT_PHASE].AsInt32();
+    // The unit stub leaves nothing; every other one its result.
+    EngineValue result = state == 9 ? EngineValue::Undefined() : *c->stack_top--;
+    int answer = 0;
+    switch (state) {
+      case 9: answer = FirstText(c, scratch, out, &compared); break;
+      case 5: answer = SecondText(c, scratch, TextOf(c, result), out, &compared); break;
+      case 6: compared = CompareStrings(static_cast<StringCell*>(scratch[SORT_TEXT].AsCell()), TextOf(c, result)); break;
+      case 7:
+        if (result.IsObject()) return Stub(c, COMPARE_NUMBER_STUB, result, out);
+        compared = result.ToNumber();
+        break;
+      default: compared = result.ToNumber(); break;
+    }
+    if (answer != 0) return answer;
+    have_outcome = true;
+  }
+  for (;;) {
+    double begin = Slot(scratch, SORT_BEGIN);
+    double end = Slot(scratch, SORT_END);
+    if (have_outcome) {
+      have_outcome = false;
+      bool yes = Outcome(scratch, phase, compared);
+      if (phase == SORT_INSERT_COMPARE) {
+        bool raw = scratch[SORT_COMPARE].IsUndefined();
+        double j = Slot(scratch, SORT_J);
+        if (yes) {
+          // The values as read before the comparison.
+          WriteElement(c, j - 1, scratch[raw ? SORT_SECOND : SORT_FIRST]);
+          WriteElement(c, j, scratch[raw ? SORT_FIRST : SORT_SECOND]);
+          SetSlot(scratch, SORT_J, j - 1);
+          phase = SORT_INSERT_INNER;
+        } else {
+          SetSlot(scratch, SORT_I, Slot(scratch, SORT_I) + 1);
+          phase = SORT_INSERT_OUTER;
+        }
+      } else {
+        double i = Slot(scratch, SORT_I);
+        if (yes) {
+          double store = Slot(scratch, SORT_STORE);
+          WriteElement(c, i, ReadElement(c, store));
+          WriteElement(c, store, scratch[SORT_FIRST]);
+          SetSlot(scratch, SORT_STORE, store + 1);
+        }
+        SetSlot(scratch, SORT_I, i + 1);
+        phase = SORT_PARTITION;
+      }
+      continue;
+    }
+    int answer = -1;
+    switch (phase) {
+      case SORT_RANGE: {
+        if (end - begin <= 7) {
+          SetSlot(scratch, SORT_I, begin);
+          phase = SORT_INSERT_OUTER;
+          break;
+        }
+        double middle = begin + std::floor((end - begin) / 2);
+        EngineValue pivot = ReadElement(c, middle);
+        WriteElement(c, middle, ReadElement(c, end - 1));
+        WriteElement(c, end - 1, pivot);
+        scratch[SORT_PIVOT] = pivot;
+        SetSlot(scratch, SORT_STORE, begin);
+        SetSlot(scratch, SORT_I, begin);
+        phase = SORT_PARTITION;
+        break;
+      }
+      case SORT_INSERT_OUTER: {
+        double i = Slot(scratch, SORT_I);
+        if (i + 1 < end) {
+          SetSlot(scratch, SORT_J, i + 1);
+          phase = SORT_INSERT_INNER;
+          break;
+        }
+        double top = Slot(scratch, SORT_TOP);
+        if (top == 0) {
+          c->stack_top = scratch - 1;
+          return Finish(c, This(c));
+        }
+        auto* pending = static_cast<ArrayObjectCell*>(ObjectOf(scratch[SORT_PENDING]));
+        PropertyEntry entry;
+        uint32_t position;
+        PropertyTable::FindIndex(pending->properties, static_cast<uint32_t>(top - 2), &entry, &position);
+        SetSlot(scratch, SORT_BEGIN, entry.Value().ToNumber());
+        PropertyTable::FindIndex(pending->properties, static_cast<uint32_t>(top - 1), &entry, &position);
+        SetSlot(scratch, SORT_END, entry.Value().ToNumber());
+        SetSlot(scratch, SORT_TOP, top - 2);
+        phase = SORT_RANGE;
+        break;
+      }
+      case SORT_INSERT_INNER: {
+        double j = Slot(scratch, SORT_J);
+        if (j > begin) {
+          EngineValue left = ReadElement(c, j - 1);
+          EngineValue right = ReadElement(c, j);
+          bool raw = scratch[SORT_COMPARE].IsUndefined();
+          answer = StartComparison(SORT_INSERT_COMPARE, c, scratch, raw ? left : right, raw ? right : left, out,
+                                   &compared);
+        } else {
+          SetSlot(scratch, SORT_I, Slot(scratch, SORT_I) + 1);
+          phase = SORT_INSERT_OUTER;
+        }
+        break;
+      }
+      default: {  // SORT_PARTITION
+        double i = Slot(scratch, SORT_I);
+        if (i < end - 1) {
+          answer = StartComparison(SORT_PARTITION_COMPARE, c, scratch, ReadElement(c, i), scratch[SORT_PIVOT], out,
+                                   &compared);
+          break;
+        }
+        double store = Slot(scratch, SORT_STORE);
+        EngineValue v = ReadElement(c, store);
+        WriteElement(c, store, ReadElement(c, end - 1));
+        WriteElement(c, end - 1, v);
+        // The larger part waits; the smaller is sorted next.
+        auto* pending = static_cast<ArrayObjectCell*>(ObjectOf(scratch[SORT_PENDING]));
+        double top = Slot(scratch, SORT_TOP);
+        bool lower_larger = store - begin > end - store - 1;
+        ScriptArray::PutIndex(c->globals, pending, static_cast<uint32_t>(top),
+                              EngineValue::Number(lower_larger ? begin : store + 1), 0);
+        ScriptArray::PutIndex(c->globals, pending, static_cast<uint32_t>(top + 1),
+                              EngineValue::Number(lower_larger ? store : end), 0);
+        SetSlot(scratch, SORT_TOP, top + 2);
+        if (lower_larger) {
+          SetSlot(scratch, SORT_BEGIN, store + 1);
+        } else {
+          SetSlot(scratch, SORT_END, store);
+        }
+        phase = SORT_RANGE;
+        break;
+      }
+    }
+    if (answer > 0) return answer;
+    if (answer == 0) {
+      // Both texts were at hand.
+      phase = scratch[SORT_PHASE].AsInt32();
+      have_outcome = true;
+    }
+  }
+}
+
 CompiledFunctionCell* MakeNative(ScriptEngineGlobals& globals, NativeStepRoutine routine, uint32_t parameter_count,
                                  uint32_t scratch_slots, uintptr_t selector, ScriptCell* script = nullptr) {
   CompiledFunctionCell* record = ScriptFunctionCode::BuildFromTokens(globals, nullptr, NATIVE_FLAGS, parameter_count,
@@ -756,6 +1051,7 @@ void FillNativeLibraryCodes(ScriptEngineGlobals& globals) {
       {SLOT_ARRAY_TO_STRING, JoinStep, 4}, {SLOT_CONCAT, ConcatStep, 1}, {SLOT_JOIN, JoinStep, 4},
       {SLOT_REVERSE, ReverseStep, 0},      {SLOT_SLICE, SliceStep, 2},   {SLOT_SPLICE, SpliceStep, 2},
       {SLOT_UNSHIFT, UnshiftStep, 0},      {SLOT_CALL, CallStep, 1},     {SLOT_POW, PowStep, 0},
+      {SLOT_SORT, SortStep, SORT_SLOTS},
   };
   for (const HandingOver& h : HANDING_OVER) {
     auto* script = static_cast<CompiledFunctionCell*>(globals.library_code[h.slot]);
