@@ -153,11 +153,11 @@ TEST_F(LibraryCodeTest, EverySlotInScriptHasTheShapeOfItsTable) {
     }
   }
   // The natives hold a step routine in a record of flag word 64; the
-  // bridge and split are not held yet.
+  // bridge is not held yet.
   for (int slot = 0; slot < SCRIPT_LIBRARY_SLOTS; ++slot) {
     if (in_script.count(slot)) continue;
     auto* record = static_cast<CompiledFunctionCell*>(g.library_code[slot]);
-    if ((slot >= 34 && slot <= 52) || slot == 99 || slot == 100 || slot == 146) {
+    if ((slot >= 34 && slot <= 52) || slot == 99 || slot == 100 || slot == 145 || slot == 146) {
       ASSERT_NE(record, nullptr) << slot;
       EXPECT_EQ(record->flags & 0xff, 64) << slot;
       EXPECT_NE(record->native_step, 0u) << slot;
