@@ -73,17 +73,21 @@ inline void RunRows(const std::vector<Row>& rows) {
   }
 }
 
-// Each line's String() under node (with the zone of the command) and
-// under the library in a zone of the same bias.
-inline void ExpectNodeAgrees(const char* node_command, int32_t bias_seconds, const std::vector<std::string>& input) {
-  PeerRun node = RunPeer(node_command, R"(
+// Each line's String() under node (with the zone of the command).
+inline PeerRun NodeLines(const char* node_command, const std::vector<std::string>& input) {
+  return RunPeer(node_command, R"(
 const fs = require("fs");
 for (const line of fs.readFileSync(process.argv[2], "utf8").split("\n")) {
   if (line === "") continue;
   console.log(String((0, eval)(line)));
 }
 )",
-                         input);
+                 input);
+}
+
+// Each line under node and under the library in a zone of the same bias.
+inline void ExpectNodeAgrees(const char* node_command, int32_t bias_seconds, const std::vector<std::string>& input) {
+  PeerRun node = NodeLines(node_command, input);
   ASSERT_TRUE(node.ok);
   ASSERT_EQ(node.lines.size(), input.size());
   ZoneClock clock(bias_seconds);

@@ -47,14 +47,7 @@ inline void RunRowsInRounds(const std::vector<library_testing::Row>& rows) {
 // Each expression's String() under node, then the same text from the
 // library in one long run and a unit at a time.
 inline void ExpectNodeAgreesInRounds(const std::vector<std::string>& input) {
-  PeerRun node = RunPeer("TZ=UTC node", R"(
-const fs = require("fs");
-for (const line of fs.readFileSync(process.argv[2], "utf8").split("\n")) {
-  if (line === "") continue;
-  console.log(String((0, eval)(line)));
-}
-)",
-                         input);
+  PeerRun node = library_testing::NodeLines("TZ=UTC node", input);
   ASSERT_TRUE(node.ok);
   ASSERT_EQ(node.lines.size(), input.size());
   for (size_t i = 0; i < input.size(); ++i) {
