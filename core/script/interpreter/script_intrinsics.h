@@ -1,7 +1,8 @@
 // The intrinsic instructions the built-in library is written with: string
 // pieces, parseInt and parseFloat, URI coding, number text and the date
-// pieces and texts. Each reads its operands, which stay on the evaluation
-// stack (and so stay alive) until it has made its result.
+// pieces (the date and radix texts are in core/script/library). Each reads
+// its operands, which stay on the evaluation stack (and so stay alive)
+// until it has made its result.
 #pragma once
 
 #include <cstdint>
