@@ -126,6 +126,19 @@ TEST(DateTextTest, NanTimesAndOtherReceivers) {
   });
 }
 
+// The texts, an hour east, read back through Date.parse to their second.
+TEST(DateTextTest, TheTextsReadBackThroughDateParse) {
+  ZoneClock clock(-3600);
+  RunRows({
+      {"var t = 951782400000; [Date.parse(new Date(t).toString()) - t, Date.parse(new Date(t).toUTCString()) - t]"
+       ".join()",
+       "0,0"},
+      {"var t = -30610310399001; [Date.parse(new Date(t).toString()) - t, Date.parse(new Date(t).toGMTString()) - t]"
+       ".join()",
+       "-999,-999"},
+  });
+}
+
 // A hook double: kind 2 written by the hook, kind 1 out of memory, kind 0
 // declined; it keeps the fields it was handed.
 DateFields seen_fields{};
