@@ -339,57 +339,54 @@ void ScriptEngineService::DebugQuery(ScriptDebugRequest* request) {
   }
 }
 
-bool ScriptEngineService::SupplyResult(ScriptContext* context, const ScriptValue& value) {
+namespace {
+
+ScriptDebugRequest Request(int32_t kind, void* first_input, void* second_input = nullptr, uint32_t number = 0,
+                           void* first_output = nullptr) {
   ScriptDebugRequest request;
-  request.kind = DEBUG_SUPPLY_RESULT;
-  request.first_input = context;
-  request.second_input = const_cast<ScriptValue*>(&value);
+  request.kind = kind;
+  request.first_input = first_input;
+  request.second_input = second_input;
+  request.number_input = number;
+  request.first_output = first_output;
+  return request;
+}
+
+}  // namespace
+
+bool ScriptEngineService::SupplyResult(ScriptContext* context, const ScriptValue& value) {
+  ScriptDebugRequest request = Request(DEBUG_SUPPLY_RESULT, context, const_cast<ScriptValue*>(&value));
   DebugQuery(&request);
   return request.number_output != 0;
 }
 
 uint32_t ScriptEngineService::GetScopeChain(ScriptContext* context, uint32_t frame, ScriptObjectCell*** objects) {
-  ScriptDebugRequest request;
-  request.kind = DEBUG_SCOPE_CHAIN;
-  request.first_input = context;
-  request.number_input = frame;
+  ScriptDebugRequest request = Request(DEBUG_SCOPE_CHAIN, context, nullptr, frame);
   DebugQuery(&request);
   *objects = static_cast<ScriptObjectCell**>(request.first_output);
   return request.number_output;
 }
 
 uint32_t ScriptEngineService::GetBacktrace(ScriptContext* context, uint32_t limit, BacktraceEntry** entries) {
-  ScriptDebugRequest request;
-  request.kind = DEBUG_BACKTRACE;
-  request.first_input = context;
-  request.number_input = limit;
+  ScriptDebugRequest request = Request(DEBUG_BACKTRACE, context, nullptr, limit);
   DebugQuery(&request);
   *entries = static_cast<BacktraceEntry*>(request.first_output);
   return request.number_output;
 }
 
 void ScriptEngineService::GetException(ScriptContext* context, ScriptValue* out) {
-  ScriptDebugRequest request;
-  request.kind = DEBUG_EXCEPTION;
-  request.first_input = context;
-  request.first_output = out;
+  ScriptDebugRequest request = Request(DEBUG_EXCEPTION, context, nullptr, 0, out);
   DebugQuery(&request);
 }
 
 void ScriptEngineService::GetCellRegister(ScriptContext* context, ScriptValue* out) {
-  ScriptDebugRequest request;
-  request.kind = DEBUG_CELL_REGISTER;
-  request.first_input = context;
-  request.first_output = out;
+  ScriptDebugRequest request = Request(DEBUG_CELL_REGISTER, context, nullptr, 0, out);
   DebugQuery(&request);
 }
 
 bool ScriptEngineService::GetProperties(ScriptContext* context, ScriptObjectCell* object, char16_t*** names,
                                         ScriptValue** values) {
-  ScriptDebugRequest request;
-  request.kind = DEBUG_PROPERTIES;
-  request.first_input = context;
-  request.second_input = object;
+  ScriptDebugRequest request = Request(DEBUG_PROPERTIES, context, object);
   DebugQuery(&request);
   *names = static_cast<char16_t**>(request.first_output);
   *values = static_cast<ScriptValue*>(request.second_output);
@@ -397,16 +394,11 @@ bool ScriptEngineService::GetProperties(ScriptContext* context, ScriptObjectCell
 }
 
 void ScriptEngineService::DescribeObject(ScriptObjectCell* object, ObjectDescription* out) {
-  ScriptDebugRequest request;
-  request.kind = DEBUG_DESCRIBE_OBJECT;
-  request.first_input = object;
-  request.first_output = out;
+  ScriptDebugRequest request = Request(DEBUG_DESCRIBE_OBJECT, object, nullptr, 0, out);
   DebugQuery(&request);
 }
 
 void ScriptEngineService::GetStatistics(ScriptEngineStatistics* out) {
-  ScriptDebugRequest request;
-  request.kind = DEBUG_STATISTICS;
-  request.first_output = out;
+  ScriptDebugRequest request = Request(DEBUG_STATISTICS, nullptr, nullptr, 0, out);
   DebugQuery(&request);
 }
