@@ -257,6 +257,15 @@ TEST(DebugQueryTest, DescriptionsStatisticsAndTheOtherKinds) {
   EXPECT_EQ(plain.sort, OBJECT_SORT_SCRIPT_FUNCTION);  // Function.prototype is itself a function
   EXPECT_EQ(global.sort, OBJECT_SORT_HOST_OBJECT);
   EXPECT_EQ(global.prototype, d.Global()->prototype);
+  ObjectDescription host;
+  ASSERT_TRUE(RecoveryFrame::Run([&] {
+                d.service.DescribeObject(
+                    ScriptObject::MakeHostFunction(d.shell.g, new HostObject, nullptr, "probe", "Function", "ab"),
+                    &host);
+              }).IsOk());
+  EXPECT_EQ(host.sort, OBJECT_SORT_HOST_FUNCTION);
+  EXPECT_EQ(host.number, 2u);
+  EXPECT_EQ(std::string(host.name, host.name + host.name_length), "probe");
 
   d.shell.g.heap.Collect(false);
   ScriptEngineStatistics statistics;
