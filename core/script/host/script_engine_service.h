@@ -9,11 +9,13 @@
 
 #include "core/base/messages/message_listener.h"
 #include "core/base/status/status.h"
+#include "core/script/host/script_debug.h"
 
 class DocMemoryBudget;
 class DomRuntime;
 class ScriptEngineHook;
 class MessageRouter;
+class ScriptContext;
 class TextBuffer;
 struct ScriptSourceSegment;
 struct ScriptEngineGlobals;
@@ -66,7 +68,24 @@ class ScriptEngineService : public MessageListener {
   // The VBScript segments as one call of the library's bridge function.
   static Status WrapVbScript(const ScriptSourceSegment* segments, int count, TextBuffer* buffer);
 
+  // The debugger's queries on a context that is not running; the adaptors
+  // fill and read the record. Allocation failures give empty answers; the
+  // reads of the property query may raise.
+  void DebugQuery(ScriptDebugRequest* request);
+  bool SupplyResult(ScriptContext* context, const ScriptValue& value);
+  // Outermost first; frame counts script frames from the outermost.
+  uint32_t GetScopeChain(ScriptContext* context, uint32_t frame, ScriptObjectCell*** objects);
+  uint32_t GetBacktrace(ScriptContext* context, uint32_t limit, BacktraceEntry** entries);
+  void GetException(ScriptContext* context, ScriptValue* out);
+  void GetCellRegister(ScriptContext* context, ScriptValue* out);
+  // False with nothing given when the arrays cannot be had; the caller
+  // frees them with FreeDebugProperties.
+  bool GetProperties(ScriptContext* context, ScriptObjectCell* object, char16_t*** names, ScriptValue** values);
+  void DescribeObject(ScriptObjectCell* object, ObjectDescription* out);
+  void GetStatistics(ScriptEngineStatistics* out);
+
  private:
+  ScriptDebugBuffers debug_buffers_;
   ScriptEngineGlobals* engine_ = nullptr;
   MessageRouter* router_ = nullptr;
   bool checking_ = false;

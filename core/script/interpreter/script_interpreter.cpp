@@ -17,6 +17,8 @@
 #include "core/script/interpreter/script_errors.h"
 #include "core/script/interpreter/script_intrinsics.h"
 #include "core/script/interpreter/script_values.h"
+#include "core/script/library/script_date_text.h"
+#include "core/script/library/script_number_text.h"
 #include "core/script/objects/script_regexp_object.h"
 #include "core/script/script_char_class.h"
 #include "core/script/script_date.h"
@@ -2236,7 +2238,7 @@ int Runner::Step() {
       double time = TimeOf(Top());
       auto form = static_cast<DateTextForm>(InstructionOpcode(word) - static_cast<unsigned>(Opcode::DateToString));
       // Callers answer "NaN" for no time; the same stands here.
-      Top() = StringValue(std::isfinite(time) ? DateText(g, form, time) : MakeString8(g, "NaN"));
+      Top() = StringValue(std::isfinite(time) ? DateText::OfForm(g, form, time) : MakeString8(g, "NaN"));
       return 0;
     }
     default:

@@ -1,17 +1,13 @@
 #include "core/script/interpreter/script_intrinsics.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
 
 #include "core/base/format/uni_integer.h"
-#include "core/base/status/raise.h"
-#include "core/base/time/calendar.h"
 #include "core/base/unicode/uni_case.h"
 #include "core/script/interpreter/script_values.h"
 #include "core/script/library/script_uri_text.h"
-#include "core/script/script_date.h"
 #include "core/script/script_number.h"
 #include "core/script/script_string.h"
 
@@ -51,34 +47,6 @@ int64_t UnitIndex(const EngineValue& index, size_t length) noexcept {
 bool IsAsciiLetterOrDigit(char16_t c) noexcept {
   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
 }
-
-struct LocalFields {
-  int32_t year, month, weekday, day, hours, minutes, seconds, offset;
-};
-
-// The offset printed as hours and minutes under "%+05d".
-int32_t PrintedOffset(double time, double local) noexcept {
-  int32_t minutes = ScriptToInt32((local - time) * (1.0 / 60000.0));
-  return minutes + (minutes / 60) * 40;
-}
-
-LocalFields FieldsOf(double time, bool local) noexcept {
-  double at = local ? LocalTime(time) : time;
-  LocalFields f;
-  f.year = static_cast<int32_t>(ScriptYearFromTime(at));
-  f.month = static_cast<int32_t>(MonthFromTime(at));
-  f.weekday = static_cast<int32_t>(WeekDay(at));
-  f.day = static_cast<int32_t>(DateFromTime(at));
-  f.hours = ScriptHourFromTime(at);
-  f.minutes = ScriptMinFromTime(at);
-  f.seconds = ScriptSecFromTime(at);
-  f.offset = PrintedOffset(time, at);
-  return f;
-}
-
-constexpr const char* WEEKDAY_NAMES[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-constexpr const char* MONTH_NAMES[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                         "July",    "August",   "September", "October", "November", "December"};
 
 }  // namespace
 
@@ -199,67 +167,3 @@ StringCell* IntrinsicNumberText(ScriptEngineGlobals& g, NumberTextForm form, con
   return text == nullptr ? nullptr : MakeString8(g, text);
 }
 
-StringCell* NumberToRadixText(ScriptEngineGlobals& g, double value, int radix) {
-  if (radix < 2 || radix > 36 || radix == 10 || !std::isfinite(value)) {
-    EngineValue number;
-    number.SetDouble(value);
-    return number.ToString(g);
-  }
-  static constexpr char DIGITS[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  bool negative = value < 0;
-  double magnitude = negative ? -value : value;
-  char reversed[1100];
-  int count = 0;
-  if (magnitude < 2147483647.0) {
-    auto rest = static_cast<uint32_t>(ScriptToInt32(magnitude));
-    while (rest != 0) {
-      reversed[count++] = DIGITS[rest % static_cast<uint32_t>(radix)];
-      rest /= static_cast<uint32_t>(radix);
-    }
-  } else {
-    double reciprocal = 1.0 / radix;
-    while (magnitude >= 1 && count < static_cast<int>(sizeof reversed)) {
-      reversed[count++] = DIGITS[ScriptToInt32(std::fmod(magnitude, radix))];
-      magnitude = std::floor(magnitude * reciprocal);
-    }
-  }
-  std::string text;
-  if (count == 0) text = "0";
-  if (negative && count > 0) text.push_back('-');
-  while (count > 0) text.push_back(reversed[--count]);
-  return MakeString8(g, text);
-}
-
-StringCell* DateText(ScriptEngineGlobals& g, DateTextForm form, double time) {
-  LocalFields f = FieldsOf(time, form != DATE_TEXT_UTC);
-  const char* weekday = WEEKDAY_NAMES[f.weekday >= 0 && f.weekday < 7 ? f.weekday : 0];
-  const char* month = MONTH_NAMES[f.month >= 0 && f.month < 12 ? f.month : 0];
-  char buffer[128];
-  int written = -1;
-  switch (form) {
-    case DATE_TEXT_FULL:
-      written = std::snprintf(buffer, sizeof buffer, "%.3s, %02d %.3s %04d %02d:%02d:%02d GMT%+05d", weekday, f.day,
-                              month, f.year, f.hours, f.minutes, f.seconds, f.offset);
-      break;
-    case DATE_TEXT_UTC:
-      written = std::snprintf(buffer, sizeof buffer, "%.3s, %02d %.3s %04d %02d:%02d:%02d GMT", weekday, f.day, month,
-                              f.year, f.hours, f.minutes, f.seconds);
-      break;
-    case DATE_TEXT_DATE:
-      written = std::snprintf(buffer, sizeof buffer, "%.3s, %02d %.3s %04d", weekday, f.day, month, f.year);
-      break;
-    case DATE_TEXT_TIME:
-    case DATE_TEXT_LOCALE_TIME:
-      written = std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d GMT%+05d", f.hours, f.minutes, f.seconds, f.offset);
-      break;
-    case DATE_TEXT_LOCALE:
-      written = std::snprintf(buffer, sizeof buffer, "%s %s %02d, %02d:%02d:%02d GMT%+05d %04d", weekday, month, f.day,
-                              f.hours, f.minutes, f.seconds, f.offset, f.year);
-      break;
-    case DATE_TEXT_LOCALE_DATE:
-      written = std::snprintf(buffer, sizeof buffer, "%3s %3s %02d, %04d", weekday, month, f.day, f.year);
-      break;
-  }
-  if (written < 0) RaiseFailure(Status(STATUS_NO_MEMORY));
-  return MakeString8(g, buffer);
-}

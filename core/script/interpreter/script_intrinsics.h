@@ -1,7 +1,8 @@
 // The intrinsic instructions the built-in library is written with: string
 // pieces, parseInt and parseFloat, URI coding, number text and the date
-// pieces and texts. Each reads its operands, which stay on the evaluation
-// stack (and so stay alive) until it has made its result.
+// pieces (the date and radix texts are in core/script/library). Each reads
+// its operands, which stay on the evaluation stack (and so stay alive)
+// until it has made its result.
 #pragma once
 
 #include <cstdint>
@@ -35,17 +36,3 @@ StringCell* ScriptUriDecode(ScriptEngineGlobals& globals, std::u16string_view te
 enum NumberTextForm { NUMBER_TEXT_PRECISION = 0, NUMBER_TEXT_FIXED = 1, NUMBER_TEXT_EXPONENTIAL = 2 };
 StringCell* IntrinsicNumberText(ScriptEngineGlobals& globals, NumberTextForm form, const EngineValue& x,
                                 const EngineValue& digits);
-// Integral digits in a radix of 2 to 36 (any other radix gives decimal text).
-StringCell* NumberToRadixText(ScriptEngineGlobals& globals, double value, int radix);
-
-// Date texts of a finite time value.
-enum DateTextForm {
-  DATE_TEXT_FULL = 0,
-  DATE_TEXT_UTC = 1,
-  DATE_TEXT_DATE = 2,
-  DATE_TEXT_TIME = 3,
-  DATE_TEXT_LOCALE = 4,
-  DATE_TEXT_LOCALE_DATE = 5,
-  DATE_TEXT_LOCALE_TIME = 6,
-};
-StringCell* DateText(ScriptEngineGlobals& globals, DateTextForm form, double time);
