@@ -174,7 +174,8 @@ TEST(CalendarTest, DayWithinYear) {
   EXPECT_EQ(DayWithinYear(-8.64e15), 109);
   EXPECT_TRUE(std::isnan(DayWithinYear(NaN)));
   EXPECT_TRUE(std::isnan(DayWithinYear(INF)));
-  EXPECT_TRUE(std::isnan(DayWithinYear(8.64e15 + 1)));
+  EXPECT_EQ(DayWithinYear(8.64e15 + 3600000), 256);  // 13 September 275760, an hour east
+  EXPECT_TRUE(std::isnan(DayWithinYear(8.64e15 + 86400001)));
   EXPECT_TRUE(std::isnan(DayWithinYear(-1e300)));
 }
 

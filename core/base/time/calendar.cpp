@@ -117,7 +117,10 @@ double WeekDay(double time) noexcept {
 }
 
 double DayWithinYear(double time) noexcept {
-  if (!std::isfinite(time) || std::fabs(time) > MAX_TIME_VALUE) return std::numeric_limits<double>::quiet_NaN();
+  // A local time may lie past the last time value by its zone's offset.
+  if (!std::isfinite(time) || std::fabs(time) > MAX_TIME_VALUE + MS_PER_DAY) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
   const auto days = static_cast<int64_t>(std::floor(time / MS_PER_DAY));
   int64_t year = 0;
   int32_t month = 0;

@@ -85,6 +85,9 @@ TEST(NativeLibraryTest, DateGettersReadTheTimeValueInLocalTimeOrUtc) {
        " new Date(1899, 11, 31, 23).getYear()",
        "NaN,99,2005,1899"},
       {"new Date(5).valueOf() + new Date(5).getTime() + ',' + new Date(NaN).getUTCHours()", "10,NaN"},
+      // Local time runs past the last time value by the zone's offset.
+      {"var d = new Date(8.64e15); [d.getFullYear(), d.getMonth(), d.getDate(), d.getDay(), d.getHours()].join()",
+       "275760,8,13,6,1"},
   });
 }
 
