@@ -376,6 +376,7 @@ class Runner {
   bool HasKey(ScriptObjectCell* object, const EngineValue& key, bool own, bool enumerable_only);
   EngineValue KeyValue(ScriptObjectCell* object, const EngineValue& key);
   int DefineAccessor(bool getter);
+  uint32_t KeyIndex(const EngineValue& key, StringCell** text);
   StringCell* ClassName(ScriptObjectCell* object);
   EngineValue BuildForInList(ScriptObjectCell* object);
 
@@ -904,20 +905,14 @@ int Runner::DoNativeStep(int state) {
   }
 }
 
-
-// The key is an index when it is a number or a canonical array index text.
 bool Runner::HasKey(ScriptObjectCell* object, const EngineValue& key, bool own, bool enumerable_only) {
-  uint32_t index = IndexOfKey(key);
+  StringCell* text = nullptr;
+  uint32_t index = KeyIndex(key, &text);
   ScriptIdentifier* name = nullptr;
   if (index == NOT_ARRAY_INDEX) {
-    StringCell* text = key.IsString() ? static_cast<StringCell*>(key.AsCell()) : key.ToString(g);
-    std::u16string_view chars = StringText(text);
-    index = ParseArrayIndex(chars.data(), chars.data() + chars.size());
-    if (index == NOT_ARRAY_INDEX) {
-      // No engine table holds a name never interned, but a host object may.
-      name = own ? g.identifiers.Find(chars) : InternKey(g, text);
-      if (name == nullptr) return false;
-    }
+    // No engine table holds a name never interned, but a host object may.
+    name = own ? g.identifiers.Find(StringText(text)) : InternKey(g, text);
+    if (name == nullptr) return false;
   }
   if (own) {
     int attributes = model.OwnAttributes(c, object, name, index);
@@ -926,14 +921,24 @@ bool Runner::HasKey(ScriptObjectCell* object, const EngineValue& key, bool own, 
   return name ? model.HasNamed(c, object, name) : model.HasIndexed(c, object, index);
 }
 
+// The key is an index when it is a number or a canonical array index text
+// ("1", as __defineGetter__ passes it); else *text is its text.
+uint32_t Runner::KeyIndex(const EngineValue& key, StringCell** text) {
+  uint32_t index = IndexOfKey(key);
+  if (index != NOT_ARRAY_INDEX) return index;
+  *text = key.IsString() ? static_cast<StringCell*>(key.AsCell()) : key.ToString(g);
+  std::u16string_view chars = StringText(*text);
+  return ParseArrayIndex(chars.data(), chars.data() + chars.size());
+}
+
 EngineValue Runner::KeyValue(ScriptObjectCell* object, const EngineValue& key) {
   EngineValue value;
-  uint32_t index = IndexOfKey(key);
+  StringCell* text = nullptr;
+  uint32_t index = KeyIndex(key, &text);
   int answer;
   if (index != NOT_ARRAY_INDEX) {
     answer = model.GetIndexed(c, object, index, &value);
   } else {
-    StringCell* text = key.IsString() ? static_cast<StringCell*>(key.AsCell()) : key.ToString(g);
     answer = model.GetNamed(c, object, InternKey(g, text), &value);
   }
   if (answer != ScriptObjectModel::GET_FOUND) value.SetUndefined();
@@ -946,9 +951,9 @@ int Runner::DefineAccessor(bool getter) {
   if (!Top().IsObject()) return Raise(ERROR_KIND_TYPE, MESSAGE_NO_OBJECT);
   ScriptObjectCell* object = ResolveHostProxy(ObjectOf(Top()));
   Top() = ObjectValue(object);
-  uint32_t index = IndexOfKey(key);
-  ScriptIdentifier* name = nullptr;
-  if (index == NOT_ARRAY_INDEX) name = InternKey(g, key.IsString() ? static_cast<StringCell*>(key.AsCell()) : key.ToString(g));
+  StringCell* text = nullptr;
+  uint32_t index = KeyIndex(key, &text);
+  ScriptIdentifier* name = index == NOT_ARRAY_INDEX ? InternKey(g, text) : nullptr;
   EngineValue accessor = KeyValue(object, key);
   if (!IsAccessor(accessor)) {
     int attributes = model.OwnAttributes(c, object, name, index);

@@ -140,6 +140,11 @@ TEST(LibraryRunTest, ObjectAndFunctionMethods) {
        " o.__defineSetter__('z', function (v) { this.y = v; }); o.z = 10; o.x + ':' + typeof o.__lookupGetter__('x')",
        "20:function"},
       {Caught("({}).__defineGetter__('x', 1)").c_str(), "SyntaxError: Lvalue required in assignment"},
+      // An index given as text names the same property as the number.
+      {"var a = [1, 2, 3]; a.__defineGetter__(1, function () { return 42; }); var o = {};"
+       " o.__defineGetter__('7', function () { return 43; }); o.__defineSetter__(8, function (v) { this.w = v; });"
+       " o[8] = 5; a[1] + ',' + o[7] + ',' + o['7'] + ',' + o.w + ',' + typeof o.__lookupGetter__(7)",
+       "42,43,43,5,function"},
       // Accessors are called directly, whatever Function.prototype.call becomes.
       {"var o = {}; o.__defineGetter__('x', function () { return 1; }); var v = [];"
        " o.__defineSetter__('y', function (w) { v.push(w); }); Function.prototype.call = function () { return 9; };"
