@@ -13,6 +13,7 @@
 #include "core/net/http_server_entry.h"
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/security/security_module.h"
+#include "core/security/testing/tls_https_setup.h"
 #include "core/security/tests/cert_tools.h"
 #include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_session.h"
@@ -51,7 +52,7 @@ class TlsHttpsFixture : public http_loader_testing::HttpLoaderFixture {
     if (HasFatalFailure()) return;
     SetUrlLoaderMaker(URL_TYPE_HTTPS, &MakeUrlHttpLoader);
     ASSERT_TRUE(TlsSettings::EnsureGlobal());
-    StoreCertificate(TlsSettings::STORE_AUTHORITIES, "ca");
+    ASSERT_EQ(TlsTrustAuthority(*TlsSettings::Global(), ReadFile(g_cert_dir + "/ca.pem")), STATUS_OK);
     host_ = urls_.Facade()->GetHostNarrow("localhost", true);
     ASSERT_NE(host_, nullptr);
   }
@@ -64,15 +65,7 @@ class TlsHttpsFixture : public http_loader_testing::HttpLoaderFixture {
 
   // The user's choice of suites, and so the offer, is these alone.
   static void EnableOnly(std::initializer_list<uint16_t> ids) {
-    TlsSuitePreferences* preferences = TlsSettings::Global()->GetSuitePreferences();
-    ASSERT_NE(preferences, nullptr);
-    auto& enabled = preferences->Enabled().Vector();
-    enabled.Clear();
-    ASSERT_EQ(enabled.SetCount(ids.size()), STATUS_OK);
-    size_t at = 0;
-    for (uint16_t id : ids) enabled.At(at++)->SetId(id);
-    ASSERT_EQ(TlsSettings::Global()->UpdateOfferedSuites(), STATUS_OK);
-    ASSERT_EQ(preferences->Offered().Vector().Count(), ids.size());
+    ASSERT_EQ(TlsEnableOnlySuites(*TlsSettings::Global(), ids), STATUS_OK);
   }
 
   // The URL of the path on the server's port, loaded to its end.
