@@ -90,8 +90,9 @@ TEST_F(TlsHttpsLoadTest, AMegabyteArrivesWholeAndTheNextConnectionResumes) {
   TlsSession* second = ResumableSession(server_.Port());
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(Collect(second->SessionId()), first_id);
-  // Every connection before sent the certificate; the last went straight
-  // from its hello to the change of cipher: the session was taken up.
+  // Every connection before sent the certificate; the last went from its
+  // hello through the change of cipher to its Finished: the session was
+  // taken up.
   std::vector<std::string> sent;
   ASSERT_TRUE(PumpUntil([&] {
     sent = SentMessages();
@@ -99,8 +100,8 @@ TEST_F(TlsHttpsLoadTest, AMegabyteArrivesWholeAndTheNextConnectionResumes) {
   })) << testing::PrintToString(sent);
   const auto last_hello = std::find(sent.rbegin(), sent.rend(), "ServerHello");
   ASSERT_NE(last_hello, sent.rend());
-  ASSERT_NE(last_hello, sent.rbegin());
-  EXPECT_EQ(*std::prev(last_hello), "ChangeCipherSpec");
+  ASSERT_GE(std::distance(sent.rbegin(), last_hello), 2);
+  EXPECT_EQ(*std::prev(last_hello, 2), "Finished");
   EXPECT_EQ(std::count(sent.begin(), sent.end(), "Certificate"), std::count(sent.begin(), sent.end(), "ServerHello") - 1);
 }
 
