@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdlib>
+#include <initializer_list>
+#include <utility>
 
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
@@ -11,8 +13,12 @@
 #include "platforms/winmob/port/win_network.h"
 
 struct NetworkCore {
-  NetworkCore() {
+  // The modules of the slots go in too, before the core starts them.
+  explicit NetworkCore(std::initializer_list<std::pair<int, CoreModule*>> more = {}) {
     if (Core::Create().IsError() || g_core.InstallModule(UrlModule::SLOT, &urls).IsError()) abort();
+    for (const auto& [slot, module] : more) {
+      if (g_core.InstallModule(slot, module).IsError()) abort();
+    }
     if (RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsError()) abort();
     SetUrlSocketAddressFactory(&PortSocketAddress::Create);
     if (CreateNetworkWindow().IsError()) abort();

@@ -1542,8 +1542,9 @@ void HttpServerLink::ReportProgress(int kind, int value, const char* text, void*
       OnDisconnected(0, 0);
       return;
     }
+    // Written again once the new connection's handshake is through: a
+    // request still marked started would stop every later queue walk.
     c->ResetResponse();
-    c->SetFlags(HTTP_TX_WRITING, true);
     *static_cast<int*>(answer) = 1;
     return;
   }

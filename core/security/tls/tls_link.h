@@ -84,6 +84,8 @@ class TlsLink : public NetLayer, public ErrorStatus {
   uint32_t ReadRaw(uint8_t* buffer, uint32_t capacity) override;
   void OnDataReady(MessageParam argument) override;
   int IsClosed() override;
+  // No more data can come only once the closed sink's records are all read.
+  int AtEnd() override { return IsClosed(); }
 
   // The plain record now handed to the handshake layer.
   virtual void RecordReceived(uint32_t type, TlsRecord& record);

@@ -1,0 +1,320 @@
+// TlsClientLink over NetConnection against the crypto library's command
+// clients on the same loopback server, in one run: 100 MB from a server's
+// file mode (AES128-SHA and AES256-SHA from the crypto library's server
+// beside its client; RC4-MD5 and DES-CBC3-SHA from the other library's
+// server, ours alone), and full and resumed RSA-2048 AES128-SHA handshakes
+// a second beside the crypto library's connection timer. The clients are
+// timed as whole processes, wall clock, as ours is in process.
+#include <benchmark/benchmark.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/network_core.h"
+#include "core/base/module/core.h"
+#include "core/base/status/raise.h"
+#include "core/net/net_connection.h"
+#include "core/security/security_module.h"
+#include "core/security/testing/tls_https_setup.h"
+#include "core/security/tls/tls_client_link.h"
+#include "core/security/tls/tls_server_info.h"
+#include "core/url/url_host.h"
+#include "core/url/url_module.h"
+#include "testing/test_peer.h"
+
+// Last: it brings Linux's socket headers, which come after the stand-in's.
+#include "bench/loopback_bench.h"
+
+namespace {
+
+using nimbo_testing::TestPeer;
+
+constexpr long long FILE_BYTES = 100LL << 20;
+constexpr uint32_t WAIT_MS = 1;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// An authority and a "localhost" leaf it signed, both RSA-2048, in a folder
+// of their own.
+struct Certificates {
+  Certificates() {
+    char pattern[] = "/tmp/nimbo-bench-tls-XXXXXX";
+    if (!mkdtemp(pattern)) abort();
+    dir = pattern;
+    const std::string script =
+        "cd " + dir + " && printf 'basicConstraints=critical,CA:TRUE\\nkeyUsage=keyCertSign\\n' > ca.ext && "
+        "printf 'subjectAltName=DNS:localhost\\nextendedKeyUsage=serverAuth\\n' > leaf.ext && "
+        "openssl req -new -newkey rsa:2048 -nodes -subj /CN=Bench-Authority -keyout ca.key -out ca.csr && "
+        "openssl x509 -req -in ca.csr -signkey ca.key -days 2 -extfile ca.ext -out ca.pem && "
+        "openssl req -new -newkey rsa:2048 -nodes -subj /CN=localhost -keyout key.pem -out leaf.csr && "
+        "openssl x509 -req -in leaf.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile leaf.ext "
+        "-out cert.pem";
+    if (std::system(("(" + script + ") >/dev/null 2>&1").c_str()) != 0) abort();
+  }
+  ~Certificates() { (void)std::system(("rm -rf " + dir).c_str()); }
+  std::map<std::string, std::string> Files() const {
+    return {{"cert.pem", ReadAll(dir + "/cert.pem")}, {"key.pem", ReadAll(dir + "/key.pem")}};
+  }
+  std::string dir;
+};
+
+// The core with the security module, the global settings trusting the
+// authority, and the server's host.
+struct TlsCore {
+  TlsCore() : network({{SecurityModule::SLOT, &security}}) {
+    if (!TlsSettings::EnsureGlobal()) abort();
+    if (TlsTrustAuthority(*TlsSettings::Global(), ReadAll(certificates.dir + "/ca.pem")).IsError()) abort();
+    host = network.urls.Facade()->GetHostNarrow("localhost", true);
+    if (!host) abort();
+  }
+  ~TlsCore() { TlsDeleteHostServerInfo(host); }
+  SecurityModule security;
+  NetworkCore network;
+  Certificates certificates;
+  UrlHost* host = nullptr;
+};
+
+TlsCore& UseCore() {
+  static TlsCore core;
+  return core;
+}
+
+void PumpCore() {
+  loopback_bench::PumpOnce(WAIT_MS);
+  bool handled = false;
+  while (g_core.RunSlice(&handled) == 0 && handled) {
+  }
+}
+
+// The layer above the link: sends its request once the handshake is
+// through, counts what comes back and hears the end.
+class CountingLayer final : public NetLayer {
+ public:
+  CountingLayer(NetNode* sink, std::string request)
+      : NetLayer(nullptr, g_core.MainRouter(), sink), request_(std::move(request)) {}
+  void HandleMessage(MessageId, MessageParam, MessageParam second) override {
+    ended = true;
+    end_code = second;
+  }
+  int OnConnected() override {
+    connected = true;
+    if (request_.empty()) return 1;
+    Own<uint8_t[]> buffer = MakeOwnArray<uint8_t>(request_.size());
+    if (!buffer) return 0;
+    std::copy(request_.begin(), request_.end(), buffer.get());
+    SendBytes(std::move(buffer), uint32_t(request_.size()));
+    return 1;
+  }
+  void OnDataReady(MessageParam) override {
+    while (uint32_t got = ReadBytes(buffer_, sizeof(buffer_))) received += got;
+  }
+  // The link may make its hello again on a new connection (a probe).
+  void ReportProgress(int kind, int, const char*, void* answer) override {
+    if (kind == TlsClientLink::PROGRESS_REPEAT && answer) *static_cast<int*>(answer) = 1;
+  }
+  bool connected = false;
+  bool ended = false;
+  MessageParam end_code = 0;
+  long long received = 0;
+
+ private:
+  std::string request_;
+  uint8_t buffer_[16384];
+};
+
+// A client link to the port over a new connection, loading.
+Own<CountingLayer> Connect(int port, const std::string& request) {
+  TlsCore& core = UseCore();
+  Own<NetConnection> connection = NetConnection::Create(g_core.MainRouter(), core.host, uint16_t(port), 0);
+  TlsClientLink* link = TlsClientLink::Create(g_core.MainRouter(), core.host, uint16_t(port));
+  if (!connection || !link) abort();
+  link->SetSink(connection.release());
+  Own<CountingLayer> top = MakeOwn<CountingLayer>(link, request);
+  if (!top || top->AttachListener(top.get(), top.get()).IsError() || top->Load() != 1) abort();
+  return top;
+}
+
+// A peer client, timed whole: its input stays open until it ends by itself.
+double RunClient(const std::vector<std::string>& argv, const std::string& input, const std::string& output) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) abort();
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipe_fds[0], 0);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    FILE* out = std::freopen(output.c_str(), "w", stdout);
+    if (!out || !std::freopen("/dev/null", "w", stderr)) _exit(126);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(pipe_fds[0]);
+  if (write(pipe_fds[1], input.data(), input.size()) != ssize_t(input.size())) abort();
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(pipe_fds[1]);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) >= 126) abort();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Transfer {
+  const char* name;
+  uint16_t suite;
+  bool other_library;
+  const char* openssl_cipher;
+  const char* priority;  // the other library's, for server and client
+};
+
+// Indexed by the benchmarks' first argument.
+const Transfer TRANSFERS[] = {
+    {"AES128-SHA", 0x002F, false, "AES128-SHA", nullptr},
+    {"AES256-SHA", 0x0035, false, "AES256-SHA", nullptr},
+    {"RC4-MD5", 0x0004, true, nullptr, "NONE:+VERS-TLS1.0:+RSA:+ARCFOUR-128:+MD5:+COMP-NULL:+SIGN-ALL"},
+    {"DES-CBC3-SHA", 0x000A, true, nullptr, "NONE:+VERS-TLS1.0:+RSA:+3DES-CBC:+SHA1:+COMP-NULL:+SIGN-ALL"},
+};
+
+const std::string REQUEST = "GET /big.bin HTTP/1.0\r\n\r\n";
+
+// One server per row, serving 100 MB of zeros, for the whole run.
+TestPeer& Server(int row) {
+  static std::map<int, std::unique_ptr<TestPeer>> servers;
+  std::unique_ptr<TestPeer>& server = servers[row];
+  if (server) return *server;
+  server = std::make_unique<TestPeer>();
+  const Transfer& t = TRANSFERS[row];
+  std::string command = "head -c " + std::to_string(FILE_BYTES) + " /dev/zero > big.bin && exec ";
+  if (t.other_library) {
+    command += "gnutls-serv --http --httpdata=big.bin --noticket -p {port} --x509certfile cert.pem "
+               "--x509keyfile key.pem --priority '" + std::string(t.priority) + "'";
+  } else {
+    command += "openssl s_server -tls1 -cipher '" + std::string(t.openssl_cipher) +
+               ":@SECLEVEL=0' -no_ticket -quiet -WWW -accept 127.0.0.1:{port} -cert cert.pem -key key.pem";
+  }
+  if (!server->Start({"sh", "-c", command}, UseCore().certificates.Files(), TestPeer::Ready::TCP_LISTEN, 60000)) {
+    std::fprintf(stderr, "%s\n", server->Error().c_str());
+    abort();
+  }
+  return *server;
+}
+
+void BM_TlsClientLink100MB(benchmark::State& state) {
+  const Transfer& t = TRANSFERS[state.range(0)];
+  const int port = Server(int(state.range(0))).Port();
+  TlsSettings::Global()->SetProtocolSwitches(false, true, false);
+  if (TlsEnableOnlySuites(*TlsSettings::Global(), {t.suite}).IsError()) abort();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    Own<CountingLayer> top = Connect(port, REQUEST);
+    while (!top->ended) PumpCore();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (top->received < FILE_BYTES || top->end_code != 0) {
+      state.SkipWithError("the file did not arrive whole");
+      break;
+    }
+  }
+  state.SetLabel(t.name);
+  state.SetBytesProcessed(state.iterations() * FILE_BYTES);
+}
+
+void BM_PeerClient100MB(benchmark::State& state) {
+  const Transfer& t = TRANSFERS[state.range(0)];
+  const std::string port = std::to_string(Server(int(state.range(0))).Port());
+  const std::string output = UseCore().certificates.dir + "/client.out";
+  const std::vector<std::string> argv = {"openssl", "s_client", "-tls1", "-quiet", "-no_ticket", "-cipher",
+                                         std::string(t.openssl_cipher) + ":@SECLEVEL=0", "-connect",
+                                         "127.0.0.1:" + port};
+  // Once into a file to see that it reads the file whole; timed into
+  // nothing, as ours only counts.
+  RunClient(argv, REQUEST, output);
+  if (std::ifstream(output, std::ios::binary | std::ios::ate).tellg() < FILE_BYTES) {
+    state.SkipWithError("the peer client did not read the file whole");
+    return;
+  }
+  for (auto _ : state) state.SetIterationTime(RunClient(argv, REQUEST, "/dev/null"));
+  state.SetLabel(t.name);
+  state.SetBytesProcessed(state.iterations() * FILE_BYTES);
+}
+
+BENCHMARK(BM_TlsClientLink100MB)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+// The other library's client writes every byte it reads with a write call
+// of its own, and the crypto library's client here has neither RC4 nor
+// 3DES: the last two rows have no peer client to be timed beside.
+BENCHMARK(BM_PeerClient100MB)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// The handshake server: AES128-SHA, RSA-2048, sessions by id.
+int HandshakePort() { return Server(0).Port(); }
+
+// Argument 0: every handshake full (the sessions forgotten first); 1: each
+// resumes the session of the one before.
+void BM_TlsClientLinkHandshakes(benchmark::State& state) {
+  const bool resume = state.range(0) == 1;
+  const int port = HandshakePort();
+  TlsSettings::Global()->SetProtocolSwitches(false, true, false);
+  if (TlsEnableOnlySuites(*TlsSettings::Global(), {0x002F}).IsError()) abort();
+  auto handshake = [&] {
+    Own<CountingLayer> top = Connect(port, "");
+    while (!top->connected && !top->ended) PumpCore();
+    const bool done = top->connected;
+    top->Stop();
+    top.reset();
+    return done;
+  };
+  // The server's memory settles first (the first contact's probe).
+  if (!handshake() || !handshake()) abort();
+  for (auto _ : state) {
+    if (!resume) TlsForgetHostSessions(UseCore().host);
+    if (!handshake()) {
+      state.SkipWithError("a handshake failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TlsClientLinkHandshakes)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(3.0);
+
+// The crypto library's connection timer for 3 s: connections made a second
+// of its whole run.
+void BM_STimeHandshakes(benchmark::State& state) {
+  const std::string port = std::to_string(HandshakePort());
+  const std::string output = UseCore().certificates.dir + "/s_time.out";
+  long long connections = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    seconds += RunClient({"openssl", "s_time", "-connect", "127.0.0.1:" + port, "-tls1", "-cipher",
+                          "AES128-SHA:@SECLEVEL=0", state.range(0) == 1 ? "-reuse" : "-new", "-time", "3"},
+                         "", output);
+    std::istringstream text(ReadAll(output));
+    long long last = -1;
+    for (std::string line; std::getline(text, line);) {
+      long long count = 0;
+      if (std::sscanf(line.c_str(), "%lld connections in", &count) == 1) last = count;
+    }
+    if (last < 0) {
+      state.SkipWithError("no count from the timer");
+      break;
+    }
+    connections += last;
+  }
+  state.counters["handshakes_per_s"] = double(connections) / seconds;
+}
+BENCHMARK(BM_STimeHandshakes)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
+
+}  // namespace

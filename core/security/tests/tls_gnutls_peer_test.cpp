@@ -1,0 +1,78 @@
+// https URLs through the HTTP loader against the other TLS library's
+// server, for the suites the crypto library's own tools no longer offer:
+// RC4, 3DES, DHE with a DSA leaf, and anonymous Diffie-Hellman. The server
+// has every one of them on; the client offers only the row's suite.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "core/security/tests/tls_https_fixture.h"
+#include "testing/test_peer.h"
+
+namespace {
+
+using nimbo_testing::TestPeer;
+
+struct GnutlsRow {
+  const char* name;
+  uint16_t suite;
+};
+
+void PrintTo(const GnutlsRow& row, std::ostream* out) { *out << row.name; }
+
+class TlsGnutlsPeerTest : public TlsHttpsFixture, public ::testing::WithParamInterface<GnutlsRow> {};
+
+// The server has every suite of the rows and both leaves.
+bool StartServer(TestPeer& server, const std::string& file) {
+  std::map<std::string, std::string> files = LeafFiles("rsa");
+  files["dsa.pem"] = ReadFile(g_cert_dir + "/dsa.pem");
+  files["dsa.key"] = ReadFile(g_cert_dir + "/dsa.key");
+  files["file.bin"] = file;
+  return server.Start({"gnutls-serv", "--http", "--httpdata=file.bin", "--noticket", "-p", "{port}", "--x509certfile",
+                       "cert.pem", "--x509keyfile", "key.pem", "--x509certfile", "dsa.pem", "--x509keyfile", "dsa.key",
+                       "--priority", "NORMAL:+VERS-TLS1.0:+ARCFOUR-128:+3DES-CBC:+DHE-DSS:+ANON-DH:+MD5"},
+                      files);
+}
+
+TEST_P(TlsGnutlsPeerTest, TheSuiteCarriesAFileWhole) {
+  const GnutlsRow& row = GetParam();
+  TlsSettings::Global()->SetProtocolSwitches(false, true, false);
+  EnableOnly({row.suite});
+  const std::string file = NumberedLines(200000);
+  TestPeer server;
+  ASSERT_TRUE(StartServer(server, file)) << server.Error();
+  const UrlHandle url = LoadHttps(server.Port(), "/");
+  ExpectWhole(url, file, server.Port(), row.suite, 1, ReadFile(server.Dir() + "/peer.log"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, TlsGnutlsPeerTest,
+                         ::testing::Values(GnutlsRow{"RC4_MD5", 0x0004}, GnutlsRow{"RC4_SHA", 0x0005},
+                                           GnutlsRow{"DES_CBC3_SHA", 0x000A},
+                                           GnutlsRow{"DHE_DSS_DES_CBC3_SHA", 0x0013},
+                                           GnutlsRow{"DHE_RSA_DES_CBC3_SHA", 0x0016}),
+                         [](const ::testing::TestParamInfo<GnutlsRow>& info) { return std::string(info.param.name); });
+
+using TlsGnutlsWeakSuiteTest = TlsHttpsFixture;
+
+// Enabled, an anonymous suite still needs the user's word, and no one can
+// be asked here: the load fails, the server hears a fatal alert, and
+// nothing is kept to resume.
+TEST_F(TlsGnutlsWeakSuiteTest, AnEnabledAnonymousSuiteGoesNoFurtherWithNoOneToAsk) {
+  TlsSettings::Global()->SetProtocolSwitches(false, true, false);
+  for (uint16_t suite : {0x0018, 0x001B}) {
+    SCOPED_TRACE(suite);
+    EnableOnly({suite});
+    TestPeer server;
+    ASSERT_TRUE(StartServer(server, "never sent")) << server.Error();
+    const UrlHandle url = LoadHttps(server.Port(), "/");
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
+    EXPECT_EQ(ResumableSession(server.Port()), nullptr);
+    EXPECT_TRUE(PumpUntil([&] {
+      return ReadFile(server.Dir() + "/peer.log").find("A TLS fatal alert has been received") != std::string::npos;
+    })) << ReadFile(server.Dir() + "/peer.log");
+  }
+}
+
+}  // namespace

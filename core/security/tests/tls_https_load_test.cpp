@@ -1,0 +1,151 @@
+// https URLs through the HTTP loader, its server entries and the TLS link
+// they make, against the crypto library's own server in its file-serving
+// mode: a large file whole, the next connection resumed, and the suites of
+// the table it has, DSA leaves and the NULL suites among them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/base/tests/records_test_support.h"
+#include "core/security/tests/tls_https_fixture.h"
+#include "testing/test_peer.h"
+
+namespace {
+
+using nimbo_testing::TestPeer;
+
+struct ServerRow {
+  const char* leaf;
+  const char* cipher;
+  uint16_t suite;
+  const char* version_flags;
+  uint8_t minor;
+};
+
+void PrintTo(const ServerRow& row, std::ostream* out) { *out << row.cipher << " " << row.version_flags; }
+
+class TlsHttpsLoadTest : public TlsHttpsFixture {
+ protected:
+  // Every handshake message is logged; sessions go by id, not tickets.
+  bool StartServer(const ServerRow& row, const std::map<std::string, std::string>& served) {
+    std::vector<std::string> argv = {"openssl", "s_server"};
+    std::istringstream flags(row.version_flags);
+    for (std::string flag; flags >> flag;) argv.push_back(flag);
+    argv.insert(argv.end(), {"-cipher", std::string(row.cipher) + ":@SECLEVEL=0", "-no_ticket", "-WWW", "-msg",
+                             "-accept", "127.0.0.1:{port}", "-cert", "cert.pem", "-key", "key.pem"});
+    std::map<std::string, std::string> files = LeafFiles(row.leaf);
+    files.insert(served.begin(), served.end());
+    return server_.Start(argv, files);
+  }
+  std::string ServerLog() const { return ReadFile(server_.Dir() + "/peer.log"); }
+  // The records the server logged sending, by their message's name.
+  std::vector<std::string> SentMessages() const {
+    std::istringstream lines(ServerLog());
+    std::vector<std::string> names;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind(">>> ", 0) != 0 || line.find("RecordHeader") != std::string::npos) continue;
+      std::istringstream words(line.substr(line.rfind(", ") + 2));
+      std::string name;
+      words >> name;
+      names.push_back(name);
+    }
+    return names;
+  }
+  void Enable(const ServerRow& row) {
+    TlsSettings::Global()->SetProtocolSwitches(false, true, row.minor >= 2);
+    EnableOnly({row.suite});
+  }
+  void ExpectLoaded(const UrlHandle& url, const std::string& body, const ServerRow& row) {
+    ExpectWhole(url, body, server_.Port(), row.suite, row.minor, ServerLog());
+  }
+
+  TestPeer server_;
+};
+
+TEST_F(TlsHttpsLoadTest, AMegabyteArrivesWholeAndTheNextConnectionResumes) {
+  const ServerRow row{"rsa", "AES128-SHA", 0x002F, "-tls1", 1};
+  Enable(row);
+  const std::string file = NumberedLines(1 << 20);
+  ASSERT_TRUE(StartServer(row, {{"file.txt", file}, {"small.txt", "a small file"}})) << server_.Error();
+  const UrlHandle large = LoadHttps(server_.Port(), "/file.txt");
+  ExpectLoaded(large, file, row);
+  EXPECT_EQ(Text(large, URL_STR_MIME_TYPE), "text/plain");
+  const int level = large.GetIntAttribute(URL_INT_SECURITY_LEVEL);
+  EXPECT_NE(level, 0);
+  EXPECT_NE(level, 10);
+  TlsSession* first = ResumableSession(server_.Port());
+  ASSERT_NE(first, nullptr);
+  const Bytes first_id = Collect(first->SessionId());
+  EXPECT_EQ(first_id.size(), 32u);
+
+  // The server closes after each file: the next load is a new connection.
+  const UrlHandle small = LoadHttps(server_.Port(), "/small.txt");
+  ExpectLoaded(small, "a small file", row);
+  TlsSession* second = ResumableSession(server_.Port());
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(Collect(second->SessionId()), first_id);
+  // Every connection before sent the certificate; the last went from its
+  // hello through the change of cipher to its Finished: the session was
+  // taken up.
+  std::vector<std::string> sent;
+  ASSERT_TRUE(PumpUntil([&] {
+    sent = SentMessages();
+    return std::count(sent.begin(), sent.end(), "Finished") >= 2;
+  })) << testing::PrintToString(sent);
+  const auto last_hello = std::find(sent.rbegin(), sent.rend(), "ServerHello");
+  ASSERT_NE(last_hello, sent.rend());
+  ASSERT_GE(std::distance(sent.rbegin(), last_hello), 2);
+  EXPECT_EQ(*std::prev(last_hello, 2), "Finished");
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "Certificate"), std::count(sent.begin(), sent.end(), "ServerHello") - 1);
+}
+
+class TlsHttpsSuiteTest : public TlsHttpsLoadTest, public ::testing::WithParamInterface<ServerRow> {};
+
+TEST_P(TlsHttpsSuiteTest, TheSuiteCarriesAFileWhole) {
+  const ServerRow& row = GetParam();
+  Enable(row);
+  const std::string file = NumberedLines(200000);
+  ASSERT_TRUE(StartServer(row, {{"file.txt", file}})) << server_.Error();
+  ExpectLoaded(LoadHttps(server_.Port(), "/file.txt"), file, row);
+}
+
+std::string RowName(const ::testing::TestParamInfo<ServerRow>& info) {
+  std::string name = std::string(info.param.cipher) + (info.param.minor == 1 ? "_tls10" : "_tls11");
+  for (char& ch : name) ch = ch == '-' ? '_' : ch;
+  return name;
+}
+
+// A server of 1.0 and 1.1 is first met at 1.0, then at 1.1 on the reconnect.
+INSTANTIATE_TEST_SUITE_P(
+    Server, TlsHttpsSuiteTest,
+    ::testing::Values(ServerRow{"dsa", "DHE-DSS-AES128-SHA", 0x0032, "-tls1", 1},
+                      ServerRow{"dsa", "DHE-DSS-AES256-SHA", 0x0038, "-tls1", 1},
+                      ServerRow{"dsa", "DHE-DSS-AES256-SHA", 0x0038, "-min_protocol TLSv1 -max_protocol TLSv1.1", 2}),
+    RowName);
+
+// Enabled, a suite without encryption still needs the user's word, and no
+// one can be asked here: the load fails, the server hears why, and nothing
+// is kept to resume.
+TEST_F(TlsHttpsLoadTest, AnEnabledNullSuiteGoesNoFurtherWithNoOneToAsk) {
+  for (const ServerRow& row : {ServerRow{"rsa", "NULL-MD5", 0x0001, "-tls1", 1},
+                               ServerRow{"rsa", "NULL-SHA", 0x0002, "-tls1", 1}}) {
+    SCOPED_TRACE(row.cipher);
+    Enable(row);
+    ASSERT_TRUE(StartServer(row, {{"file.txt", "never sent"}})) << server_.Error();
+    const UrlHandle url = LoadHttps(server_.Port(), "/file.txt");
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_HTTP_STATUS), 0);
+    EXPECT_EQ(ResumableSession(server_.Port()), nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return ServerLog().find("<<< TLS 1.0, Alert [length 0002], fatal") != std::string::npos; }))
+        << ServerLog();
+    server_.Stop();
+  }
+}
+
+}  // namespace
