@@ -66,6 +66,7 @@ class Shell {
       if (!status.IsOk()) return "raised " + std::to_string(status.Value());
       switch (code) {
         case RUN_BUDGET_SPENT:
+          ++rounds;
           continue;
         case RUN_STOPPED:
           suspensions += context.suspend_flag ? 1 : 0;
@@ -105,14 +106,16 @@ class Shell {
     return "endless";
   }
 
-  // Through the context's own run loop in runs of the budget, a suspended
-  // run run again; the result as text, or "round N" for another answer.
-  std::string RunLoop(std::string_view text, int32_t budget) {
+  // Through the context's own run loop in runs of the budget (with a
+  // collection before each when asked), a suspended run run again; the
+  // result as text, or "round N" for another answer.
+  std::string RunLoop(std::string_view text, int32_t budget, bool collect = false) {
     CompiledFunctionCell* program = Compile(text);
     if (program == nullptr) return "compile error";
     if (!RecoveryFrame::Run([&] { context.PrepareProgram(program, nullptr, 0); }).IsOk()) return "no frame";
     int answer = ROUND_CONTINUE;
     while (answer == ROUND_CONTINUE || answer == ROUND_SUSPENDED) {
+      if (collect) g.heap.Collect(false);
       int32_t units = budget;
       answer = context.Run(&units, true, false);
     }
@@ -132,6 +135,8 @@ class Shell {
   GlobalObjectCell* runtime = nullptr;
   Own<ProgramHolder> holder;
   int suspensions = 0;
+  // Runs that ended with the budget spent.
+  int rounds = 0;
   // Of the programs compiled from here on (0 to 3).
   uint8_t trust_level = 0;
 
