@@ -1,7 +1,8 @@
-// Test support: a runtime with the test bootstrap, a context over the
-// engine's object layer with the run loop's helpers, and a small run driver
-// that names what ended a run (the instruction's error, a raised status)
-// where the run loop would turn it into an exception.
+// Test support: a runtime with the built-in library's classes, a context
+// over the engine's object layer with the library's service functions and
+// the full compiler behind eval, and a small run driver that names what
+// ended a run (the instruction's error, a raised status) where the run loop
+// would turn it into an exception.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "core/base/status/raise.h"
 #include "core/script/compile/script_compile_entry.h"
+#include "core/script/compile/script_eval_compiler.h"
 #include "core/script/host/script_runtime.h"
 #include "core/script/interpreter/opcode.h"
 #include "core/script/interpreter/script_context.h"
@@ -17,8 +19,7 @@
 #include "core/script/objects/engine_object_model.h"
 #include "core/script/script_engine_globals.h"
 #include "core/script/script_string.h"
-#include "core/script/testing/script_bootstrap.h"
-#include "core/script/testing/script_helper_programs.h"
+#include "core/script/testing/script_test_runtime.h"
 
 namespace script_testing {
 
@@ -29,23 +30,18 @@ inline std::string Narrow(std::u16string_view text) { return std::string(text.be
 
 class Shell {
  public:
-  Shell() : model(g), context(g, model), helper_programs(g) {
-    ready = g.Init().IsOk();
+  Shell() : model(g), context(g, model) {
+    ready = g.Init().IsOk() && RecoveryFrame::Run([&] { FillLibrary(g); }).IsOk() && MakeBuiltinRuntime(g, &runtime);
     if (!ready) return;
-    ScriptRuntime::SetInstaller(InstallTestBootstrap);
-    runtime = ScriptRuntime::Create(g, "Global");
-    ScriptRuntime::SetInstaller(nullptr);
-    ready = runtime != nullptr;
-    if (!ready) return;
-    g.heap.AddRootSlot(reinterpret_cast<ScriptCell**>(&runtime));
     ready = context.Init(runtime).IsOk();
     context.host_context = PAGE;
+    context.eval_compiler = &eval_compiler_;
     if (!ready) return;
     ready = RecoveryFrame::Run([&] {
-              helper_programs.Build();
+              ScriptCell* scope = ScriptObject::MakeScopeLink(g.heap, runtime, CELL_OWNER_BIT);
               for (int i = 0; i < 3; ++i) {
-                ScriptCell* scope = ScriptObject::MakeScopeLink(g.heap, runtime, CELL_OWNER_BIT);
-                context.helpers[i] = model.MakeFunction(context, helper_programs.Programs()[i], scope);
+                auto* code = static_cast<CompiledFunctionCell*>(g.library_code[ScriptEngineGlobals::FIRST_HELPER_CODE + i]);
+                context.helpers[i] = model.MakeFunction(context, code, scope);
               }
             }).IsOk();
   }
@@ -131,7 +127,6 @@ class Shell {
   ScriptEngineGlobals g;
   EngineObjectModel model;
   ScriptContext context;
-  ScriptHelperPrograms helper_programs;
   GlobalObjectCell* runtime = nullptr;
   Own<ProgramHolder> holder;
   int suspensions = 0;
@@ -144,6 +139,8 @@ class Shell {
   std::string Text(const EngineValue& value) { return ValueText(value); }
 
  private:
+  ScriptProgramEvalCompiler eval_compiler_;
+
   CompiledFunctionCell* Compile(std::string_view text) {
     std::u16string source(text.begin(), text.end());
     ScriptSourceSegment segment{reinterpret_cast<const uni_char*>(source.data()),
