@@ -103,15 +103,16 @@ class Shell {
   }
 
   // Through the context's own run loop in runs of the budget (with a
-  // collection before each when asked), a suspended run run again; the
-  // result as text, or "round N" for another answer.
-  std::string RunLoop(std::string_view text, int32_t budget, bool collect = false) {
+  // collection before every collect_every-th), a suspended run run again;
+  // the result as text, "round N" for another answer, or "endless".
+  std::string RunLoop(std::string_view text, int32_t budget, int collect_every = 0, int max_rounds = 10000000) {
     CompiledFunctionCell* program = Compile(text);
     if (program == nullptr) return "compile error";
     if (!RecoveryFrame::Run([&] { context.PrepareProgram(program, nullptr, 0); }).IsOk()) return "no frame";
     int answer = ROUND_CONTINUE;
-    while (answer == ROUND_CONTINUE || answer == ROUND_SUSPENDED) {
-      if (collect) g.heap.Collect(false);
+    for (int round = 0; answer == ROUND_CONTINUE || answer == ROUND_SUSPENDED; ++round) {
+      if (round == max_rounds) return "endless";
+      if (collect_every > 0 && round % collect_every == 0) g.heap.Collect(false);
       int32_t units = budget;
       answer = context.Run(&units, true, false);
     }

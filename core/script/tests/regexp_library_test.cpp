@@ -97,6 +97,10 @@ TEST(RegExpLibraryTest, TheClassesOwnRules) {
        "true,truetruetrue,false"},
       {"var r = /a/; r.compile(); r.source + ',' + r.compile(undefined, 'g').source + r.global", "/a/,true"},
       {"/a/.exec() + ',' + /^$/.exec().length + ',' + /undefined/.test(undefined)", "null,1,true"},
+      {"var n = ''; for (var k in RegExp.prototype) n += k; n + RegExp.prototype.hasOwnProperty('exec') + "
+       "RegExp.prototype.propertyIsEnumerable('exec') + this.propertyIsEnumerable('RegExp') + "
+       "(RegExp.prototype.test === /a/.test)",
+       "truefalsefalsetrue"},
       // The statics: enumerable and writable, but never deleted.
       {"(delete RegExp.$1) + ',' + RegExp.$1.length + ',' + (RegExp.$1 = 'q') + RegExp.$1 + ',' + "
        "(/(z)/.exec('z') && RegExp.$1) + ',' + RegExp.hasOwnProperty('$9') + RegExp.propertyIsEnumerable('$9')",
@@ -146,7 +150,7 @@ TEST(RegExpLibraryTest, ErrorsReachThePagesCatch) {
     for (int32_t budget : {1000000, 1}) {
       LibraryShell shell;
       ASSERT_TRUE(shell.ready);
-      EXPECT_EQ(shell.RunLoop(script, budget, budget == 1), expected) << script << " budget " << budget;
+      EXPECT_EQ(shell.RunLoop(script, budget, budget == 1 ? 1 : 0), expected) << script << " budget " << budget;
     }
   }
 }
