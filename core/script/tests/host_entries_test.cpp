@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/base/status/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/script/host/script_runtime.h"
 #include "core/script/interpreter/property_table.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/status/raise.h"
 #include "core/script/compile/script_compile_entry.h"
 #include "core/script/host/script_engine.h"
 #include "core/script/host/script_runtime.h"
