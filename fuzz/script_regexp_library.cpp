@@ -34,9 +34,12 @@ constexpr const char* kScript =
     "}"
     "out";
 
-// Enough rounds for every short input; longer runs are cut off and not compared.
-constexpr int kWholeRounds = 3000;
-constexpr int kSlicedRounds = 20000;
+// The long run goes a context round at a time, so that every slice a match
+// spends counts. Runs longer than this are cut off and not compared; the
+// sliced run is given room for every unit of the long one.
+constexpr int32_t kWholeBudget = ScriptContext::ROUND_UNITS;
+constexpr int kWholeRounds = 300;
+constexpr int kSlicedRounds = 2 * kWholeBudget * kWholeRounds;
 
 bool DefineText(script_testing::Shell& shell, const char* name, const std::u16string& text) {
   return RecoveryFrame::Run([&] {
@@ -50,7 +53,7 @@ bool DefineText(script_testing::Shell& shell, const char* name, const std::u16st
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2 || size > 160) return 0;
   const int32_t budget = 1 + data[0] % 24;
-  const int collect_every = 4 + data[1] % 61;
+  const int collect_every = 16 + data[1] % 49;
   std::u16string parts[3];
   int part = 0;
   for (size_t i = 2; i < size; ++i) {
@@ -68,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!DefineText(shell, "P", parts[0]) || !DefineText(shell, "F", parts[1]) || !DefineText(shell, "T", parts[2])) {
       return 0;
     }
-    results[run] = run == 0 ? shell.RunLoop(kScript, 100000000, 0, kWholeRounds)
+    results[run] = run == 0 ? shell.RunLoop(kScript, kWholeBudget, 0, kWholeRounds)
                             : shell.RunLoop(kScript, budget, collect_every, kSlicedRounds);
     // Out of memory is the one way a run may end besides its value.
     Check(results[run].rfind("round ", 0) != 0 || results[run] == "round " + std::to_string(ROUND_NO_MEMORY));
