@@ -78,6 +78,14 @@ TEST(RegExpLibraryTest, ExpressionsGiveWhatNodeGives) {
   ExpectNodeAgrees("TZ=UTC node", 0, std::vector<std::string>(std::begin(kNodeRows), std::end(kNodeRows)));
 }
 
+TEST(RegExpLibraryTest, ExpressionsGiveTheSameAStepAtATimeWithACollectionBeforeEach) {
+  for (const char* row : kNodeRows) {
+    LibraryShell whole, sliced;
+    ASSERT_TRUE(whole.ready && sliced.ready);
+    EXPECT_EQ(sliced.Evaluate(row, 1, true), whole.Evaluate(row, 1000000, false)) << row;
+  }
+}
+
 // The rows where the library keeps ES3's or its own rules.
 TEST(RegExpLibraryTest, TheClassesOwnRules) {
   RunRows({
