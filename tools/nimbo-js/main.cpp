@@ -1,6 +1,6 @@
-// nimbo-js: runs script files with the engine (a host function `print`, the
-// test bootstrap in place of the library), or compiles one file and prints
-// its records (--disassemble) or only answers whether it compiles (--check).
+// nimbo-js: runs script files with the engine (the built-in library and a
+// host function `print`), or compiles one file and prints its records
+// (--disassemble) or only answers whether it compiles (--check).
 // An uncaught exception, an abort or a compile error ends with status 1.
 #include <cstdio>
 #include <cstdlib>
@@ -24,8 +24,6 @@
 #include "core/script/objects/script_object.h"
 #include "core/script/script_engine_globals.h"
 #include "core/script/script_number.h"
-#include "core/script/testing/script_bootstrap.h"
-#include "core/script/testing/script_helper_programs.h"
 
 namespace {
 
@@ -160,7 +158,6 @@ class ScriptRunner {
   ~ScriptRunner() {
     context_ = nullptr;
     ScriptEngine::Shutdown();
-    ScriptEngine::SetLibraryInstaller(nullptr);
     ScriptErrors::SetMessageConsole(nullptr);
   }
 
@@ -168,12 +165,9 @@ class ScriptRunner {
     static_cast<void>(console_.Construct(MessageConsole::DEFAULT_CAPACITY));
     if (console_.Capacity() == 0) return false;
     ScriptErrors::SetMessageConsole(&console_);
-    ScriptEngine::SetLibraryInstaller(InstallTestLibraryCode);
     if (ScriptEngine::Initialize().IsError()) return false;
     globals_ = ScriptEngine::Globals();
-    ScriptRuntime::SetInstaller(InstallTestBootstrap);
     runtime_ = ScriptRuntime::Create(*globals_, "Global");
-    ScriptRuntime::SetInstaller(nullptr);
     if (runtime_ == nullptr) return false;
     globals_->heap.AddRootSlot(reinterpret_cast<ScriptCell**>(&runtime_));
     context_ = ScriptRuntime::CreateContext(*globals_, *ScriptEngine::Objects(), runtime_, nullptr, nullptr);

@@ -19,6 +19,7 @@
 #include "core/script/interpreter/script_values.h"
 #include "core/script/library/script_date_text.h"
 #include "core/script/library/script_number_text.h"
+#include "core/script/library/script_regexp_natives.h"
 #include "core/script/objects/script_regexp_object.h"
 #include "core/script/script_char_class.h"
 #include "core/script/script_date.h"
@@ -1188,19 +1189,19 @@ int Runner::DoRegExpMatch(uint32_t mode) {
   ScriptObjectCell* regexp = ObjectOf(Top(1));
   auto* text = static_cast<StringCell*>(Top().AsCell());
   EngineValue result = EngineValue::Null();
-  int32_t count;
-  if (mode == 2) {
-    ScriptObjectCell* array = RegExpObject::ExecToArray(g, &c, regexp, c.runtime, text, &count);
-    if (array != nullptr) result = ObjectValue(array);
-  } else {
+  bool suspended;
+  if (mode == 1) {
     RegExpCollected collected;
-    count = RegExpObject::ExecCollect(g, &c, regexp, c.runtime, text, 1, &collected);
-    if (count > 0) {
-      result = mode == 0 ? EngineValue::Int32(collected.match_start)
-                         : StringValue(MakeString(g, collected.strings[0].value_or(std::u16string())));
-    }
+    int32_t count = RegExpObject::ExecCollect(g, &c, regexp, c.runtime, text, 1, &collected);
+    if (count > 0) result = StringValue(MakeString(g, collected.strings[0].value_or(std::u16string())));
+    suspended = count < 0;
+  } else {
+    ScriptObjectCell* array = nullptr;
+    int32_t index = RegExpExecToArray(g, &c, c.runtime, regexp, text, mode == 2 ? &array : nullptr);
+    if (index >= 0) result = mode == 2 ? ObjectValue(array) : EngineValue::Int32(index);
+    suspended = index <= REGEXP_EXEC_SUSPENDED;
   }
-  if (count < 0) {
+  if (suspended) {
     c.budget = 0;
     return Stay(RUN_BUDGET_SPENT);
   }

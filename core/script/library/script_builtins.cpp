@@ -1,9 +1,8 @@
 // The built-in classes of a new runtime over the library's records: the
 // prototypes and constructors by class number, their methods, the error
 // classes, the constructors' constants and statics, Math and the global
-// object. Slots not held in script yet (the natives, the VBScript bridge)
-// and the RegExp class, whose objects need their matcher's cell, are left
-// out until they exist.
+// object. Slots the library does not hold yet (the VBScript bridge's) are
+// left out until they exist.
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -14,6 +13,7 @@
 #include "core/script/interpreter/script_error_classes.h"
 #include "core/script/library/script_function_code.h"
 #include "core/script/objects/script_object.h"
+#include "core/script/objects/script_regexp_object.h"
 #include "core/script/script_engine_globals.h"
 #include "core/script/script_identifier.h"
 #include "core/script/script_string.h"
@@ -28,6 +28,7 @@ enum BuiltinClass : int {
   CLASS_ARRAY = 4,
   CLASS_STRING = 5,
   CLASS_DATE = 6,
+  CLASS_REGEXP = 7,
   CLASS_ERROR = 8,
   CLASS_COUNT = 16,
 };
@@ -64,6 +65,7 @@ constexpr Method STRING_METHODS[] = {
     {"bold", 153}, {"fixed", 154}, {"italics", 155}, {"small", 156}, {"strike", 157}, {"sub", 158}, {"sup", 159},
     {"anchor", 160}, {"fontcolor", 161}, {"fontsize", 162}, {"link", 163},
 };
+constexpr Method REGEXP_METHODS[] = {{"compile", 128}, {"exec", 129}, {"test", 130}, {"toString", 131}};
 constexpr Method DATE_METHODS[] = {
     {"toString", 28}, {"toUTCString", 69}, {"toGMTString", 69}, {"toDateString", 29}, {"toTimeString", 30},
     {"toLocaleString", 31}, {"toLocaleDateString", 32}, {"toLocaleTimeString", 33}, {"valueOf", 34},
@@ -112,7 +114,7 @@ struct ConstructorEntry {
 constexpr ConstructorEntry CONSTRUCTORS[] = {
     {CLASS_OBJECT, "Object", 115, 114}, {CLASS_FUNCTION, "Function", 74, 74}, {CLASS_NUMBER, "Number", 108, 107},
     {CLASS_BOOLEAN, "Boolean", 21, 20}, {CLASS_STRING, "String", 133, 132}, {CLASS_ARRAY, "Array", 0, 0},
-    {CLASS_DATE, "Date", 25, 24},
+    {CLASS_DATE, "Date", 25, 24},   {CLASS_REGEXP, "RegExp", 127, 126},
 };
 
 constexpr int ERROR_CONSTRUCTOR_CODE = 70;
@@ -120,7 +122,7 @@ constexpr int ERROR_CONSTRUCTOR_CODE = 70;
 // The global object's constructors, by class number, in their order; -1 is
 // the Math object.
 constexpr int GLOBAL_ORDER[] = {CLASS_OBJECT, CLASS_FUNCTION, CLASS_STRING, CLASS_BOOLEAN, CLASS_ARRAY, CLASS_NUMBER,
-                                -1, CLASS_DATE, 8, 9, 10, 11, 12, 13, 14, 15};
+                                -1, CLASS_DATE, CLASS_REGEXP, 8, 9, 10, 11, 12, 13, 14, 15};
 
 class BuiltinInstaller {
  public:
@@ -141,6 +143,7 @@ class BuiltinInstaller {
     ScriptObjectCell* string = Wrapper(OBJECT_CLASS_STRING, String(""));
     Own(string, "length", EngineValue::Int32(0), PROPERTY_ATTRIBUTES);
     runtime_->prototypes[CLASS_STRING] = string;
+    runtime_->prototypes[CLASS_REGEXP] = RegExpPrototype();
     ScriptObjectCell* error = ScriptObject::Make(g_, object, KIND_ERROR);
     runtime_->prototypes[CLASS_ERROR] = error;
     for (int i = 1; i < 8; ++i) runtime_->prototypes[CLASS_ERROR + i] = ScriptObject::Make(g_, error, KIND_ERROR);
@@ -159,6 +162,7 @@ class BuiltinInstaller {
     Methods(CLASS_BOOLEAN, BOOLEAN_METHODS);
     Methods(CLASS_NUMBER, NUMBER_METHODS);
     Methods(CLASS_STRING, STRING_METHODS);
+    Methods(CLASS_REGEXP, REGEXP_METHODS);
     Methods(CLASS_DATE, DATE_METHODS);
     Methods(CLASS_ARRAY, ARRAY_METHODS);
     // 6: the error classes.
@@ -181,6 +185,12 @@ class BuiltinInstaller {
     auto* date = static_cast<ScriptObjectCell*>(runtime_->constructors[CLASS_DATE]);
     Function(date, "parse", 26, PROPERTY_DONT_ENUM);
     Function(date, "UTC", 27, PROPERTY_DONT_ENUM);
+    auto* regexp = static_cast<ScriptObjectCell*>(runtime_->constructors[CLASS_REGEXP]);
+    char group[3] = {'$', '1', 0};
+    for (char digit = '1'; digit <= '9'; ++digit) {
+      group[1] = digit;
+      Own(regexp, group, String(""), PROPERTY_DONT_DELETE);
+    }
     // 8: the global object.
     Globals();
   }
@@ -213,6 +223,13 @@ class BuiltinInstaller {
     ScriptObjectCell* prototype = Prototype(class_number);
     Own(prototype, "constructor", ObjectValue(runtime_->constructors[class_number]), PROPERTY_DONT_ENUM);
     for (const Method& method : methods) Function(prototype, method.name, method.code, PROPERTY_DONT_ENUM);
+  }
+
+  // "/(?:)/": a RegExp object over the Object prototype.
+  ScriptObjectCell* RegExpPrototype() {
+    ScriptObjectCell* made = RegExpObject::Create(g_, Prototype(CLASS_OBJECT), u"(?:)", nullptr);
+    if (made == nullptr) RaiseFailure(Status(STATUS_NO_MEMORY));
+    return made;
   }
 
   void Globals() {

@@ -1,7 +1,8 @@
-// Test support: a runtime with the test bootstrap, a context over the
-// engine's object layer with the run loop's helpers, and a small run driver
-// that names what ended a run (the instruction's error, a raised status)
-// where the run loop would turn it into an exception.
+// Test support: a runtime with the built-in library's classes, a context
+// over the engine's object layer with the library's service functions and
+// the full compiler behind eval, and a small run driver that names what
+// ended a run (the instruction's error, a raised status) where the run loop
+// would turn it into an exception.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "core/base/status/raise.h"
 #include "core/script/compile/script_compile_entry.h"
+#include "core/script/compile/script_eval_compiler.h"
 #include "core/script/host/script_runtime.h"
 #include "core/script/interpreter/opcode.h"
 #include "core/script/interpreter/script_context.h"
@@ -17,8 +19,7 @@
 #include "core/script/objects/engine_object_model.h"
 #include "core/script/script_engine_globals.h"
 #include "core/script/script_string.h"
-#include "core/script/testing/script_bootstrap.h"
-#include "core/script/testing/script_helper_programs.h"
+#include "core/script/testing/script_test_runtime.h"
 
 namespace script_testing {
 
@@ -29,23 +30,18 @@ inline std::string Narrow(std::u16string_view text) { return std::string(text.be
 
 class Shell {
  public:
-  Shell() : model(g), context(g, model), helper_programs(g) {
-    ready = g.Init().IsOk();
+  Shell() : model(g), context(g, model) {
+    ready = g.Init().IsOk() && RecoveryFrame::Run([&] { FillLibrary(g); }).IsOk() && MakeBuiltinRuntime(g, &runtime);
     if (!ready) return;
-    ScriptRuntime::SetInstaller(InstallTestBootstrap);
-    runtime = ScriptRuntime::Create(g, "Global");
-    ScriptRuntime::SetInstaller(nullptr);
-    ready = runtime != nullptr;
-    if (!ready) return;
-    g.heap.AddRootSlot(reinterpret_cast<ScriptCell**>(&runtime));
     ready = context.Init(runtime).IsOk();
     context.host_context = PAGE;
+    context.eval_compiler = &eval_compiler_;
     if (!ready) return;
     ready = RecoveryFrame::Run([&] {
-              helper_programs.Build();
+              ScriptCell* scope = ScriptObject::MakeScopeLink(g.heap, runtime, CELL_OWNER_BIT);
               for (int i = 0; i < 3; ++i) {
-                ScriptCell* scope = ScriptObject::MakeScopeLink(g.heap, runtime, CELL_OWNER_BIT);
-                context.helpers[i] = model.MakeFunction(context, helper_programs.Programs()[i], scope);
+                auto* code = static_cast<CompiledFunctionCell*>(g.library_code[ScriptEngineGlobals::FIRST_HELPER_CODE + i]);
+                context.helpers[i] = model.MakeFunction(context, code, scope);
               }
             }).IsOk();
   }
@@ -66,6 +62,7 @@ class Shell {
       if (!status.IsOk()) return "raised " + std::to_string(status.Value());
       switch (code) {
         case RUN_BUDGET_SPENT:
+          ++rounds;
           continue;
         case RUN_STOPPED:
           suspensions += context.suspend_flag ? 1 : 0;
@@ -105,14 +102,17 @@ class Shell {
     return "endless";
   }
 
-  // Through the context's own run loop in runs of the budget, a suspended
-  // run run again; the result as text, or "round N" for another answer.
-  std::string RunLoop(std::string_view text, int32_t budget) {
+  // Through the context's own run loop in runs of the budget (with a
+  // collection before every collect_every-th), a suspended run run again;
+  // the result as text, "round N" for another answer, or "endless".
+  std::string RunLoop(std::string_view text, int32_t budget, int collect_every = 0, int max_rounds = 10000000) {
     CompiledFunctionCell* program = Compile(text);
     if (program == nullptr) return "compile error";
     if (!RecoveryFrame::Run([&] { context.PrepareProgram(program, nullptr, 0); }).IsOk()) return "no frame";
     int answer = ROUND_CONTINUE;
-    while (answer == ROUND_CONTINUE || answer == ROUND_SUSPENDED) {
+    for (int round = 0; answer == ROUND_CONTINUE || answer == ROUND_SUSPENDED; ++round) {
+      if (round == max_rounds) return "endless";
+      if (collect_every > 0 && round % collect_every == 0) g.heap.Collect(false);
       int32_t units = budget;
       answer = context.Run(&units, true, false);
     }
@@ -128,10 +128,11 @@ class Shell {
   ScriptEngineGlobals g;
   EngineObjectModel model;
   ScriptContext context;
-  ScriptHelperPrograms helper_programs;
   GlobalObjectCell* runtime = nullptr;
   Own<ProgramHolder> holder;
   int suspensions = 0;
+  // Runs that ended with the budget spent.
+  int rounds = 0;
   // Of the programs compiled from here on (0 to 3).
   uint8_t trust_level = 0;
 
@@ -139,6 +140,8 @@ class Shell {
   std::string Text(const EngineValue& value) { return ValueText(value); }
 
  private:
+  ScriptProgramEvalCompiler eval_compiler_;
+
   CompiledFunctionCell* Compile(std::string_view text) {
     std::u16string source(text.begin(), text.end());
     ScriptSourceSegment segment{reinterpret_cast<const uni_char*>(source.data()),

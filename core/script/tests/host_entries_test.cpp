@@ -4,15 +4,19 @@
 #include <cstring>
 #include <limits>
 
+#include "core/base/status/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/script/host/script_runtime.h"
 #include "core/script/interpreter/property_table.h"
 #include "core/script/objects/script_object.h"
 #include "core/script/script_engine_globals.h"
 #include "core/script/script_string.h"
-#include "core/script/testing/script_bootstrap.h"
+#include "core/script/testing/script_test_runtime.h"
 
 namespace {
+
+// The Error prototype's slot among a runtime's prototypes.
+constexpr int ERROR_PROTOTYPE = 8;
 
 // A host object that records every name it is asked for.
 class AskedHost : public HostObject {
@@ -46,11 +50,8 @@ class HostEntriesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(g.Init().IsOk());
-    ScriptRuntime::SetInstaller(InstallTestBootstrap);
-    runtime = ScriptRuntime::Create(g, "Global");
-    ScriptRuntime::SetInstaller(nullptr);
-    ASSERT_NE(runtime, nullptr);
-    g.heap.AddRootSlot(reinterpret_cast<ScriptCell**>(&runtime));
+    ASSERT_TRUE(RecoveryFrame::Run([&] { script_testing::FillLibrary(g); }).IsOk());
+    ASSERT_TRUE(script_testing::MakeBuiltinRuntime(g, &runtime));
   }
   ScriptIdentifier* Id(std::string_view name) { return g.identifiers.FindOrIntern(name); }
   int Attributes(ScriptObjectCell* object, std::string_view name) {
@@ -243,7 +244,7 @@ TEST_F(HostEntriesTest, CreationEntries) {
   // Prototype kinds outside the numbering are the Object prototype.
   EXPECT_EQ(ScriptRuntime::GetPrototype(runtime, 0), runtime->prototypes[0]);
   EXPECT_EQ(ScriptRuntime::GetPrototype(runtime, 99), runtime->prototypes[0]);
-  EXPECT_EQ(ScriptRuntime::GetPrototype(runtime, RUNTIME_ERROR), runtime->prototypes[BOOTSTRAP_FIRST_ERROR_PROTOTYPE]);
+  EXPECT_EQ(ScriptRuntime::GetPrototype(runtime, RUNTIME_ERROR), runtime->prototypes[ERROR_PROTOTYPE]);
 }
 
 TEST_F(HostEntriesTest, AProgramBecomesAFunctionOverTheGlobalScope) {
@@ -276,11 +277,9 @@ TEST_F(HostEntriesTest, CreatorsAnswerNullOrNoMemoryWhenAllocationsFail) {
   uint64_t failures = SweepAllocationFailures([&] {
     ScriptEngineGlobals globals;
     if (!globals.Init().IsOk()) return;
-    ScriptRuntime::SetInstaller(InstallTestBootstrap);
-    GlobalObjectCell* made = ScriptRuntime::Create(globals, "Global");
-    ScriptRuntime::SetInstaller(nullptr);
-    if (made == nullptr) return;
-    globals.heap.AddRootSlot(reinterpret_cast<ScriptCell**>(&made));
+    if (!RecoveryFrame::Run([&] { script_testing::FillLibrary(globals); }).IsOk()) return;
+    GlobalObjectCell* made = nullptr;
+    if (!script_testing::MakeBuiltinRuntime(globals, &made)) return;
     ScriptObjectCell* wrapper = nullptr;
     int32_t answer = ScriptRuntime::CreateWrapper(globals, made, Text(u"text"), RUNTIME_STRING, &wrapper);
     EXPECT_TRUE(answer == 0 || answer == STATUS_NO_MEMORY.Value());

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/status/raise.h"
 #include "core/script/compile/script_compile_entry.h"
 #include "core/script/host/script_engine.h"
 #include "core/script/host/script_runtime.h"
@@ -13,6 +14,7 @@
 #include "core/script/script_engine_globals.h"
 #include "core/script/script_identifier.h"
 #include "core/script/script_string.h"
+#include "core/script/testing/script_test_runtime.h"
 
 namespace {
 
@@ -22,11 +24,7 @@ class LibraryBuiltinsTest : public ::testing::Test {
     ScriptEngine::SetLibraryInstaller(ScriptEngine::FillLibraryCodes);
     ASSERT_TRUE(ScriptEngine::Start().IsOk());
     g = ScriptEngine::Globals();
-    ScriptRuntime::SetInstaller(ScriptRuntime::InstallBuiltins);
-    runtime = ScriptRuntime::Create(*g, "Global");
-    ScriptRuntime::SetInstaller(nullptr);
-    ASSERT_NE(runtime, nullptr);
-    g->heap.AddRootSlot(reinterpret_cast<ScriptCell**>(&runtime));
+    ASSERT_TRUE(script_testing::MakeBuiltinRuntime(*g, &runtime));
     context = ScriptRuntime::CreateContext(*g, *ScriptEngine::Objects(), runtime, nullptr, nullptr);
     ASSERT_NE(context, nullptr);
   }

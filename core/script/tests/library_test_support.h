@@ -1,6 +1,5 @@
-// Test support: the test shell with the built-in library's records, the
-// built-in classes installed from them, the full compiler behind eval and
-// the three service functions as the context's helpers.
+// Test support: the library's rows run through the test shell, and rows
+// compared with node.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,36 +8,13 @@
 #include <vector>
 
 #include "core/base/time/core_clock.h"
-#include "core/script/compile/script_eval_compiler.h"
-#include "core/script/host/script_engine.h"
-#include "core/script/host/script_runtime.h"
-#include "core/script/library/script_function_code.h"
 #include "core/script/testing/script_test_shell.h"
 #include "core/script/tests/peer_runner.h"
 
 namespace library_testing {
 
-class LibraryShell : public script_testing::Shell {
- public:
-  LibraryShell() {
-    if (!ready) return;
-    for (ScriptCell*& slot : g.library_code) g.heap.AddRootSlot(&slot);
-    context.eval_compiler = &eval_compiler_;
-    ready = RecoveryFrame::Run([&] {
-              ScriptEngine::FillLibraryCodes(g);
-              // Over the bootstrap's runtime, whose objects it replaces.
-              ScriptRuntime::InstallBuiltins(g, runtime);
-              ScriptCell* scope = ScriptObject::MakeScopeLink(g.heap, runtime, CELL_OWNER_BIT);
-              for (int i = 0; i < 3; ++i) {
-                auto* code = static_cast<CompiledFunctionCell*>(g.library_code[ScriptEngineGlobals::FIRST_HELPER_CODE + i]);
-                context.helpers[i] = model.MakeFunction(context, code, scope);
-              }
-            }).IsOk();
-  }
-
- private:
-  ScriptProgramEvalCompiler eval_compiler_;
-};
+// The test shell has the library's records and built-in classes.
+using LibraryShell = script_testing::Shell;
 
 // The core's clock while it lives: 2006-03-15 12:00 UTC, in a zone of the
 // given bias (seconds west of UTC).

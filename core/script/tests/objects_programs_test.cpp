@@ -1,5 +1,5 @@
 // Compiled programs run by the interpreter over the engine's object layer
-// and the test bootstrap.
+// and the built-in classes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +7,7 @@
 
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/script/objects/script_object.h"
+#include "core/script/testing/script_helper_programs.h"
 #include "core/script/testing/script_test_shell.h"
 
 namespace {
@@ -47,7 +48,7 @@ const Case PROGRAMS[] = {
     // String objects answer their characters by index.
     {"'abc'[1] + 'abc'[2]", "bc"},
     {"'abc'[3]", "undefined"},
-    // The bootstrap's constructors and prototypes.
+    // The built-in constructors and prototypes.
     {"typeof Object + typeof Array", "functionfunction"},
     {"new Object() instanceof Object && [] instanceof Array && [] instanceof Object", "true"},
     {"({}).constructor === Object && [].constructor === Array", "true"},

@@ -16,7 +16,7 @@
 #include "core/script/objects/script_object.h"
 #include "core/script/script_engine_globals.h"
 #include "core/script/script_string.h"
-#include "core/script/testing/script_bootstrap.h"
+#include "core/script/testing/script_test_runtime.h"
 
 namespace {
 
@@ -107,13 +107,10 @@ class ObjectsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(g.Init().IsOk());
-    ScriptRuntime::SetInstaller(InstallTestBootstrap);
-    runtime = ScriptRuntime::Create(g, "Global");
-    ASSERT_NE(runtime, nullptr);
-    g.heap.AddRootSlot(reinterpret_cast<ScriptCell**>(&runtime));
+    ASSERT_TRUE(RecoveryFrame::Run([&] { script_testing::FillLibrary(g); }).IsOk());
+    ASSERT_TRUE(script_testing::MakeBuiltinRuntime(g, &runtime));
     access = std::make_unique<ObjectAccess>(g, runtime);
   }
-  void TearDown() override { ScriptRuntime::SetInstaller(nullptr); }
 
   ScriptIdentifier* Id(std::string_view name) { return g.identifiers.FindOrIntern(name); }
   ScriptObjectCell* NewObject(ScriptObjectCell* prototype = nullptr) {

@@ -13,23 +13,15 @@
 #include "core/script/objects/script_object.h"
 #include "core/script/script_engine_globals.h"
 #include "core/script/script_string.h"
-#include "core/script/testing/script_bootstrap.h"
-#include "core/script/testing/script_helper_programs.h"
+#include "core/script/testing/script_test_runtime.h"
 
 namespace {
 
-// A runtime with the test bootstrap, rooted in *runtime.
-bool MakeRuntime(ScriptEngineGlobals& g, GlobalObjectCell** runtime) {
-  ScriptRuntime::SetInstaller(InstallTestBootstrap);
-  *runtime = ScriptRuntime::Create(g, "Global");
-  ScriptRuntime::SetInstaller(nullptr);
-  if (*runtime == nullptr) return false;
-  g.heap.AddRootSlot(reinterpret_cast<ScriptCell**>(runtime));
-  return true;
-}
+using script_testing::MakeBuiltinRuntime;
 
 struct EngineTest : ::testing::Test {
-  void SetUp() override { ScriptEngine::SetLibraryInstaller(InstallTestLibraryCode); }
+  // The engine's own library installer, whatever an earlier test set.
+  void SetUp() override { ScriptEngine::SetLibraryInstaller(&ScriptEngine::FillLibraryCodes); }
   // Compiles the text through the host entry, then makes a context over the
   // runtime prepared to run it; null when either fails.
   Own<ScriptContext> PrepareScript(ScriptEngineGlobals& g, std::u16string_view text, bool keep_completion,
@@ -59,7 +51,6 @@ struct EngineTest : ::testing::Test {
   void TearDown() override {
     holder = nullptr;
     ScriptEngine::Shutdown();
-    ScriptEngine::SetLibraryInstaller(nullptr);
   }
 };
 
@@ -81,7 +72,7 @@ TEST_F(EngineTest, StartMakesTheDefaultContextAndKeepsTheLibraryCode) {
   // The slots are roots: a collection keeps the helpers, and a context made
   // for a runtime runs conversions and accessors through them.
   g->heap.Collect(false);
-  ASSERT_TRUE(MakeRuntime(*g, &runtime));
+  ASSERT_TRUE(MakeBuiltinRuntime(*g, &runtime));
   Own<ScriptContext> context =
       PrepareScript(*g, u"var o = { get a() { return 4; }, valueOf: function () { return 10; } }; o * 3 + o.a", true);
   ASSERT_NE(context, nullptr);
@@ -114,7 +105,7 @@ TEST_F(EngineTest, AStartThatFailsUndoesItself) {
 TEST_F(EngineTest, ThrowsContinueInTheEngineExceptionProgram) {
   ASSERT_EQ(ScriptEngine::Initialize(), STATUS_OK);
   ScriptEngineGlobals* g = ScriptEngine::Globals();
-  ASSERT_TRUE(MakeRuntime(*g, &runtime));
+  ASSERT_TRUE(MakeBuiltinRuntime(*g, &runtime));
   Own<ScriptContext> context = ScriptRuntime::CreateContext(*g, *ScriptEngine::Objects(), runtime, nullptr, nullptr);
   ASSERT_NE(context, nullptr);
   ASSERT_EQ(RecoveryFrame::Run([&] { context->Reset(nullptr, 0); }), STATUS_OK);
@@ -151,7 +142,7 @@ TEST_F(EngineTest, AHookSeesCompileContextRunAndEventCallsInOrder) {
   ScriptEngineGlobals* g = ScriptEngine::Globals();
   RecordingHook hook;
   g->hook = &hook;
-  ASSERT_TRUE(MakeRuntime(*g, &runtime));
+  ASSERT_TRUE(MakeBuiltinRuntime(*g, &runtime));
   const std::u16string text = u"var a = 1;\ntry { missing; } catch (e) { a = 2; }";
   Own<ScriptContext> context = PrepareScript(*g, text, false, true);
   ASSERT_NE(context, nullptr);
@@ -183,7 +174,7 @@ TEST_F(EngineTest, ACollectionHookThatAsksToStopStopsTheRunBeforeItsRound) {
   ScriptEngineGlobals* g = ScriptEngine::Globals();
   StoppingCollectionHook hook;
   g->hook = &hook;
-  ASSERT_TRUE(MakeRuntime(*g, &runtime));
+  ASSERT_TRUE(MakeBuiltinRuntime(*g, &runtime));
   Own<ScriptContext> context =
       PrepareScript(*g, u"var a = []; for (var i = 0; i < 6000; i++) a[i] = {n: i}; a.length", true);
   ASSERT_NE(context, nullptr);
@@ -223,7 +214,7 @@ class WaitOnce : public HostObject {
 TEST_F(EngineTest, AnExplicitCollectionKeepsTheCallsOfAWaitingContext) {
   ASSERT_EQ(ScriptEngine::Initialize(), STATUS_OK);
   ScriptEngineGlobals* g = ScriptEngine::Globals();
-  ASSERT_TRUE(MakeRuntime(*g, &runtime));
+  ASSERT_TRUE(MakeBuiltinRuntime(*g, &runtime));
   ASSERT_EQ(RecoveryFrame::Run([&] {
               ScriptObject::PutByCName(*g, runtime, "wait",
                                        EngineValue::Reference(TAG_OBJECT, ScriptObject::MakeHostFunction(
@@ -287,7 +278,7 @@ TEST_F(EngineTest, StartRegistersTheNativesAndSetHookStartsTheEngine) {
 TEST_F(EngineTest, AHookInstalledLaterReachesContextsMadeBefore) {
   ASSERT_EQ(ScriptEngine::Initialize(), STATUS_OK);
   ScriptEngineGlobals* g = ScriptEngine::Globals();
-  ASSERT_TRUE(MakeRuntime(*g, &runtime));
+  ASSERT_TRUE(MakeBuiltinRuntime(*g, &runtime));
   Own<ScriptContext> context = ScriptRuntime::CreateContext(*g, *ScriptEngine::Objects(), runtime, nullptr, nullptr);
   ASSERT_NE(context, nullptr);
   ScriptEngineService service;

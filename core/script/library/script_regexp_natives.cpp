@@ -1,0 +1,25 @@
+#include "core/script/library/script_regexp_natives.h"
+
+#include "core/script/objects/script_object.h"
+#include "core/script/objects/script_regexp_object.h"
+#include "core/script/script_engine_globals.h"
+
+int32_t RegExpExecToArray(ScriptEngineGlobals& globals, ScriptContext* context, GlobalObjectCell* runtime,
+                          ScriptObjectCell* regexp, StringCell* input, ScriptObjectCell** result) {
+  int32_t count;
+  int32_t index = REGEXP_EXEC_NO_MATCH;
+  if (result != nullptr) {
+    *result = RegExpObject::ExecToArray(globals, context, regexp, runtime, input, &count);
+    // The array's own `index`, as it was just stored.
+    EngineValue start;
+    if (*result != nullptr) {
+      ScriptObject::GetOwnNamed(*result, globals.identifiers.FindOrIntern("index"), &start);
+      if (start.IsInt32()) index = start.AsInt32();
+    }
+  } else {
+    RegExpCollected collected;
+    count = RegExpObject::ExecCollect(globals, context, regexp, runtime, input, 1, &collected);
+    if (count > 0) index = collected.match_start;
+  }
+  return count < 0 ? REGEXP_EXEC_SUSPENDED : index;
+}
