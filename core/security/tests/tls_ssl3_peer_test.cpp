@@ -9,6 +9,7 @@ using nimbo_testing::TestPeer;
 struct SuiteCase {
   uint16_t suite;
   Leaf leaf;
+  bool encrypted_secret;  // the pre-master goes to the server's RSA key
 };
 
 void PrintTo(const SuiteCase& c, std::ostream* out) { *out << std::hex << c.suite; }
@@ -27,6 +28,9 @@ TEST_P(TlsSsl3SuiteTest, TheBodyArrivesWholeAndTheServerClosesWithCloseNotify) {
   EXPECT_TRUE(top->body == ExpectedBody()) << top->body.size();
   EXPECT_EQ(Hellos(lines), "0300");
   EXPECT_EQ(Events(lines, "finished"), std::vector<std::string>{"ok"});
+  // The secret names the offered version.
+  EXPECT_EQ(Events(lines, "premaster"),
+            c.encrypted_secret ? std::vector<std::string>{"0300 ok"} : std::vector<std::string>{});
   // The server's close_notify was answered with one.
   EXPECT_EQ(Events(lines, "alert"), std::vector<std::string>{"1 0"});
   // Nothing went wrong on the server's side.
@@ -45,13 +49,15 @@ std::string SuiteName(const ::testing::TestParamInfo<SuiteCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ssl3, TlsSsl3SuiteTest,
-                         ::testing::Values(SuiteCase{0x002F, Leaf::RSA}, SuiteCase{0x0035, Leaf::RSA},
-                                           SuiteCase{0x000A, Leaf::RSA}, SuiteCase{0x0004, Leaf::RSA},
-                                           SuiteCase{0x0005, Leaf::RSA}, SuiteCase{0x0033, Leaf::RSA},
-                                           SuiteCase{0x0039, Leaf::RSA}, SuiteCase{0x0016, Leaf::RSA},
-                                           SuiteCase{0x0031, Leaf::DH_BY_RSA}, SuiteCase{0x0037, Leaf::DH_BY_RSA},
-                                           SuiteCase{0x0010, Leaf::DH_BY_RSA}, SuiteCase{0x0030, Leaf::DH_BY_DSA},
-                                           SuiteCase{0x000D, Leaf::DH_BY_DSA}),
+                         ::testing::Values(SuiteCase{0x002F, Leaf::RSA, true}, SuiteCase{0x0035, Leaf::RSA, true},
+                                           SuiteCase{0x000A, Leaf::RSA, true}, SuiteCase{0x0004, Leaf::RSA, true},
+                                           SuiteCase{0x0005, Leaf::RSA, true}, SuiteCase{0x0033, Leaf::RSA, false},
+                                           SuiteCase{0x0039, Leaf::RSA, false}, SuiteCase{0x0016, Leaf::RSA, false},
+                                           SuiteCase{0x0031, Leaf::DH_BY_RSA, false},
+                                           SuiteCase{0x0037, Leaf::DH_BY_RSA, false},
+                                           SuiteCase{0x0010, Leaf::DH_BY_RSA, false},
+                                           SuiteCase{0x0030, Leaf::DH_BY_DSA, false},
+                                           SuiteCase{0x000D, Leaf::DH_BY_DSA, false}),
                          SuiteName);
 
 }  // namespace

@@ -6,7 +6,8 @@
 # connection is logged to DIR/ssl3.log as lines "<conn> <event> ...":
 #   hello <version> <suites in hex, comma separated> <extension types>
 #   alert <level> <description>   (what the client sent)
-#   finished ok|bad, served <bytes>, closed, end
+#   premaster <version> ok|bad (the RSA secret's version against the hello's)
+#   finished ok|bad, request <bytes>, served <bytes>, badmac, error <kind>, end
 # MODE scripts a fault:
 #   normal       the handshake, the body, close_notify
 #   tls_close    closes the connection on every hello above 3.0
@@ -293,7 +294,9 @@ def serve(sock, index):
     if EXCHANGE == "RSA":
         # In 3.0 the encrypted secret fills the message, with no length.
         pre_master = key.decrypt(exchange, padding.PKCS1v15())
-        note(index, "premaster", "%04x" % struct.unpack(">H", pre_master[:2])[0])
+        # The secret names the version the hello offered, against rollback.
+        named = struct.unpack(">H", pre_master[:2])[0]
+        note(index, "premaster", "%04x" % named, "ok" if named == client_version else "bad")
     else:
         client_value = int.from_bytes(exchange[2:2 + struct.unpack(">H", exchange[:2])[0]], "big")
         if EXCHANGE == "DH":
