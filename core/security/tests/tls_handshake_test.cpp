@@ -352,23 +352,27 @@ TEST_F(TlsHandshakeTest, TheHolderReadsEachTypeIntoItsMessage) {
   EXPECT_FALSE(state_->IsPending());
 }
 
-TEST_F(TlsHandshakeTest, TheExchangeKeysHaveTheirLengthFromTls10On) {
+TEST_F(TlsHandshakeTest, OnlyAnEncryptedSecretIn30GoesWithoutItsLength) {
   facts_.ssl3 = true;
   const struct {
     uint8_t minor;
+    uint16_t suite;
     Bytes sent;
-  } cases[] = {{0, {16, 0, 0, 3, 7, 8, 9}}, {1, {16, 0, 0, 5, 0, 3, 7, 8, 9}}};
+  } cases[] = {{0, 0x002F, {16, 0, 0, 3, 7, 8, 9}},
+               {1, 0x002F, {16, 0, 0, 5, 0, 3, 7, 8, 9}},
+               {0, 0x0033, {16, 0, 0, 5, 0, 3, 7, 8, 9}},
+               {0, 0x0031, {16, 0, 0, 5, 0, 3, 7, 8, 9}}};
   // One holder for both: the message object it keeps follows the version.
   TlsHandshake holder;
   for (const auto& c : cases) {
     state_ = FreshState();
     state_->OfferedVersion().Set(3, 1);
-    Offer({0x002F});
-    ASSERT_EQ(Answer(HelloBody(c.minor, {}, 0x002F, 0, {})), TLS_NEXT_NONE);
+    Offer({c.suite});
+    ASSERT_EQ(Answer(HelloBody(c.minor, {}, c.suite, 0, {})), TLS_NEXT_NONE);
     const uint8_t keys[] = {7, 8, 9};
     ASSERT_EQ(state_->KeyExchange()->ExchangeKeys().Set(keys, sizeof keys), STATUS_OK);
     ASSERT_NE(holder.Prepare(HandshakeMessage::CLIENT_KEY_EXCHANGE, state_.get()), nullptr);
-    EXPECT_EQ(Written(holder), c.sent) << int(c.minor);
+    EXPECT_EQ(Written(holder), c.sent) << int(c.minor) << " " << c.suite;
     EXPECT_FALSE(state_->IsPending());
   }
 }
@@ -564,6 +568,7 @@ TEST_F(TlsHandshakeTest, ServerParametersAreCheckedBeforeTheExchangeTakesThem) {
       {"a 768-bit group", 0x0033, SignedDhParams(client, server, Bytes(96, 0xFF), {2}, {5}, signer), 327},
       {"a server value of 1", 0x0033, SignedDhParams(client, server, p, {2}, {1}, signer), ALERT_ILLEGAL_PARAMETER},
       {"in an RSA suite", 0x002F, rsa_params, ALERT_UNEXPECTED_MESSAGE},
+      {"a group in an RSA suite", 0x002F, good, ALERT_UNEXPECTED_MESSAGE},
       {"anonymous, unsigned", 0x001B, anonymous, 0},
   };
   for (const auto& c : cases) {
@@ -582,7 +587,9 @@ TEST_F(TlsHandshakeTest, ServerParametersAreCheckedBeforeTheExchangeTakesThem) {
       ASSERT_EQ(exchange->TakeServerCertificate(state_.get()), 0);
     }
 
-    ASSERT_EQ(Receive(holder, Framed(HandshakeMessage::SERVER_KEY_EXCHANGE, c.body)), STATUS_OK);
+    // A suite that takes no parameters refuses them unread.
+    const bool read = Receive(holder, Framed(HandshakeMessage::SERVER_KEY_EXCHANGE, c.body)) == STATUS_OK;
+    EXPECT_EQ(read, exchange->NeedsServerKeyExchange());
     const int step = holder.Process(state_.get(), facts_, 5000);
     if (c.description != 0) {
       EXPECT_EQ(step, TLS_NEXT_STOP);

@@ -189,6 +189,9 @@ TEST_F(TlsRecordTest, DamagedRecordsFailWithTheirAlerts) {
       {"arbitrary padding 3.0", 0, 8, odd_pad, true, 0, true},
       {"arbitrary padding 3.1", 1, 8, odd_pad, true, ALERT_BAD_RECORD_MAC, true},
       {"arbitrary padding 3.2", 2, 8, odd_pad, true, ALERT_BAD_RECORD_MAC, true},
+      // 20 bytes of padding: more than the 16-byte block, which only 3.0 forbids.
+      {"a block of padding 3.0", 0, 8, Bytes(20, 19), true, ALERT_BAD_RECORD_MAC, true},
+      {"a block of padding 3.1", 1, 8, Bytes(20, 19), true, 0, true},
       // 32 bytes ending in 40: padding longer than the record.
       {"padding too long", 1, 12, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40}, false, ALERT_BAD_RECORD_MAC, true},
       // 16 bytes: fewer than the MAC once the padding is gone.

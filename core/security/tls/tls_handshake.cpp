@@ -196,6 +196,7 @@ void TlsPrepareClientKeyExchange(ClientKeyExchange& message, TlsConnectionState&
     return;
   }
   message.ExchangeKeys().SetFromElement(&exchange->ExchangeKeys());
-  message.ExchangeKeys().SetRaw(state.Version().Compare(3, 0) <= 0);
+  // A Diffie-Hellman value keeps its length in 3.0 as well.
+  message.ExchangeKeys().SetRaw(state.Version().Compare(3, 0) <= 0 && exchange->EncryptsSecret());
   state.TakeError(&message.ExchangeKeys());
 }

@@ -5,6 +5,7 @@
 #include "core/security/crypto/random_pool.h"
 #include "core/security/tls/tls_connection_state.h"
 #include "core/security/tls/tls_handshake.h"
+#include "core/security/tls/tls_key_exchange.h"
 #include "core/security/tls/tls_key_messages.h"
 #include "core/url/url_host.h"
 
@@ -221,6 +222,13 @@ void TlsHandshake::Bind(TlsConnectionState* state) {
 }
 
 Status TlsHandshake::SelectBody(uint8_t type) {
+  // Parameters in a suite that takes none are out of place whatever they
+  // hold, so they are not read as the suite's form.
+  TlsKeyExchange* exchange = state_ ? state_->KeyExchange() : nullptr;
+  if (type == SERVER_KEY_EXCHANGE && exchange && !exchange->NeedsServerKeyExchange()) {
+    RaiseError(ALERT_LEVEL_FATAL, ALERT_UNEXPECTED_MESSAGE);
+    return STATUS_BAD_FORMAT;
+  }
   // A received message always starts from a fresh object.
   if (type == type_) {
     UseBody(&empty_, false);

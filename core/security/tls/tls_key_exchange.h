@@ -44,6 +44,9 @@ class TlsKeyExchange : public ErrorStatus {
 
   virtual bool NeedsServerKeyExchange() = 0;
   virtual bool IsAnonymous() const { return false; }
+  // Whether the exchange keys are a secret encrypted to the server's key,
+  // which 3.0 sends without a length.
+  virtual bool EncryptsSecret() const { return false; }
   // The server's key from the connection's chain: 0, or 1 with an error.
   virtual int TakeServerCertificate(TlsConnectionState* state) = 0;
   // The ServerKeyExchange's parameters: true when an error was recorded.
@@ -105,6 +108,7 @@ class TlsRsaKeyExchange final : public TlsKeyExchange {
   ~TlsRsaKeyExchange() override;
 
   bool NeedsServerKeyExchange() override { return false; }
+  bool EncryptsSecret() const override { return true; }
   int TakeServerCertificate(TlsConnectionState* state) override;
   // An RSA suite takes no ServerKeyExchange: (2, 10).
   bool TakeServerParams(ServerKeyExchange* message) override;

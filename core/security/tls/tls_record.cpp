@@ -168,6 +168,9 @@ Own<TlsRecord> TlsRecord::Unprotect(TlsCipherState* state) {
         uint8_t differ = 0;
         for (size_t i = n - d; i < n; ++i) differ |= uint8_t(q[i] ^ last);
         if (differ != 0) bad = true;
+      } else if (q[n - 1] >= b) {
+        // 3.0 pads only up to the next block.
+        bad = true;
       }
     } else {
       bad = true;
