@@ -323,6 +323,7 @@ int TlsClientLink::Fail(uint32_t level, uint32_t description, int state, bool /*
   }
   ReleaseSessions(false);
   failed_ = true;
+  if (warning_shown_) failed_after_warning_ = true;
   CancelWatchdog();
   return CloseLink(state);
 }
@@ -407,6 +408,14 @@ void TlsClientLink::Reconnect(MessageParam parameter) {
 void TlsClientLink::Stop() {
   NetCallGuard guard(this);
   const int was = state_;
+  if (question_) {
+    // Nobody will hear the answer now.
+    question_.reset();
+    if (MessageRouter* router = Router()) {
+      router->Unsubscribe(this, MSG_TLS_CERT_ANSWER, static_cast<MessageParam>(Id()));
+    }
+    LowerUserWait();
+  }
   ReleaseSessions(true);
   CancelWatchdog();
   if (was != STATE_IDLE && !closing_) state_ = CloseLink(was);
@@ -441,6 +450,16 @@ void TlsClientLink::ReportSecurity() {
 void TlsClientLink::HandleMessage(MessageId id, MessageParam first, MessageParam second) {
   const bool own = first == static_cast<MessageParam>(Id());
   if (UserWaitCount() != 0) {
+    if (own && id == MSG_TLS_CERT_ANSWER) {
+      LowerUserWait();
+      if (MessageRouter* router = Router()) router->Unsubscribe(this, MSG_TLS_CERT_ANSWER, first);
+      if (UserWaitCount() == 0) {
+        NetCallGuard guard(this);
+        state_ = Answered(int64_t(second));
+        if (IsPending() && UserWaitCount() == 0) state_ = FailPending(state_, false);
+      }
+      return;
+    }
     if (own && (id == MSG_TLS_RECONNECT || id == MSG_TLS_RETRY_HELLO || id == MSG_TLS_FINISH_CLOSE)) {
       if (MessageRouter* router = Router()) router->Post(id, first, second, USER_WAIT_DELAY_MS);
       return;

@@ -6,6 +6,8 @@
 #include "core/security/tls/tls_client_link.h"
 #include "core/security/tls/tls_handshake.h"
 #include "core/security/tls/tls_handshake_messages.h"
+#include "core/security/tls/tls_key_exchange.h"
+#include "core/security/tls/tls_outcome.h"
 #include "core/security/tls/tls_record.h"
 #include "core/security/tls/tls_version.h"
 #include "core/url/url_host.h"
@@ -163,9 +165,12 @@ int TlsClientLink::AlertReceived() {
       SetLinkConnected(false);
       return CloseLink(table_state);
     }
-    // Warnings other than the close leave the link as it is.
-    if (alert.Level() == ALERT_LEVEL_WARNING) continue;
+    if (alert.Level() == ALERT_LEVEL_WARNING) {
+      if (TlsWarningAcceptable(alert.Level(), description)) continue;
+      ReportWarning(alert.Level(), description, true);
+    }
     if (!Retrying()) failed_ = true;
+    if (failed_ && warning_shown_) failed_after_warning_ = true;
     ReleaseSessions(false);
     CancelWatchdog();
     next = CloseLink(table_state);
@@ -258,9 +263,39 @@ int TlsClientLink::KeyExchangeStep(int state, int step) {
         return state;
       case 2:
       case 8:
-        // No question can be put yet: only a chain that needs none goes on.
-        step = TlsAcceptServerChain(*pending, Server()) ? TLS_NEXT_NONE : TLS_NEXT_STOP;
+      // No status fetch can be started: the chain's outcome now.
+      case 5: {
+        RaiseUserWait();
+        bool answered = true;
+        const int outcome = VerificationOutcome(&answered);
+        LowerUserWait();
+        if (outcome != OUTCOME_GOES_ON || IsPending()) {
+          if (!IsPending()) RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+          step = TLS_NEXT_STOP;
+          break;
+        }
+        if (UserWaitCount() != 0) return STATE_ASKED_CERTIFICATE;
+        step = Negotiated() < 0x0300 ? TLS_NEXT_SERVER_DONE : TLS_NEXT_NONE;
         break;
+      }
+      case 3:
+        // No client certificate is remembered or offered: the handshake
+        // says none follows.
+        if (TlsVersion* protocol = pending->Protocol()) protocol->Schedule(TlsScheduleKind::NO_CLIENT_CERTIFICATE);
+        step = TLS_NEXT_NONE;
+        break;
+      case 16: {
+        // No issuer can be fetched: the key exchange goes on with what it
+        // has, and a chain still waiting for its issuer has none.
+        TlsKeyExchange* exchange = pending->KeyExchange();
+        step = exchange ? exchange->VerifyServerCertificate() : TLS_NEXT_STOP;
+        if (!exchange) RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+        if (step == 16) {
+          RaiseError(ALERT_LEVEL_FATAL, 48);
+          step = TLS_NEXT_STOP;
+        }
+        break;
+      }
       case 4:
         reconnect_after_handshake_ = true;
         step = TLS_NEXT_NONE;
