@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <map>
 #include <ostream>
@@ -467,6 +470,80 @@ TEST_F(TlsServerSessionTest, TheNextConnectionResumesAndEachCloseSendsCloseNotif
     EXPECT_EQ(id, first_id) << round;
     top->Stop();
     ASSERT_TRUE(PumpUntil([&] { return closes_logged() == size_t(round + 1); }, 30000)) << ReadFile(log);
+  }
+}
+
+// Lines of the server's log that start with the direction and hold the text.
+size_t LoggedLines(const std::string& log, const std::string& direction, const std::string& text) {
+  std::istringstream lines(log);
+  size_t count = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(direction, 0) == 0 && line.find(text) != std::string::npos) ++count;
+  }
+  return count;
+}
+
+// What the test types on the server's input.
+bool Type(const TestPeer& server, const std::string& text) {
+  const int fd = open((server.Dir() + "/in").c_str(), O_WRONLY | O_NONBLOCK);
+  if (fd < 0) return false;
+  const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
+  close(fd);
+  return written;
+}
+
+// "r" on the server's input asks for a new handshake over the open
+// connection: the link follows it (the server, which insists on the secure
+// form, would refuse a hello without our verify data, and we refuse an
+// answer without both sides'), and data goes on under the new keys. A
+// server without a session cache makes it a whole handshake with its
+// certificate again.
+TEST_F(TlsServerSessionTest, TheServersRequestForANewHandshakeIsFollowedSecurely) {
+  struct Case {
+    const char* name;
+    const char* flags;
+    size_t certificates;  // sent again
+  } cases[] = {{"whole", " -no_cache", 1}, {"resumed", "", 0}};
+  const ServerCase c{"-tls1", "AES128-SHA", 0x002F, 1};
+  Switches(c);
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    TestPeer server;
+    // The input is a named pipe the test writes to; held open both ways so
+    // that it never ends.
+    const std::string command =
+        "mkfifo in && exec 3<>in && exec openssl s_server -tls1 -cipher AES128-SHA:@SECLEVEL=0 -no_ticket "
+        "-accept 127.0.0.1:{port} -cert cert.pem -key key.pem -msg" +
+        std::string(row.flags) + " <&3";
+    ASSERT_TRUE(server.Start({"sh", "-c", command},
+                             {{"cert.pem", ReadFile(g_cert_dir + "/leaf.pem")},
+                              {"key.pem", ReadFile(g_cert_dir + "/leaf.key")}}))
+        << server.Error();
+    const std::string log = server.Dir() + "/peer.log";
+    layers_.clear();
+    TlsDeleteHostServerInfo(host_);
+    FetchingLayer* top = Connect(server.Port(), "hello\n");
+    ASSERT_NE(top, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return ReadFile(log).find("hello") != std::string::npos; }, 30000))
+        << ReadFile(log);
+    const std::string before = ReadFile(log);
+    ASSERT_TRUE(Type(server, "r\n"));
+    ASSERT_TRUE(PumpUntil([&] { return top->Link()->Renegotiations() == 1 || !top->ends.empty(); }, 30000))
+        << ReadFile(log);
+    ASSERT_TRUE(Type(server, "after\n"));
+    ASSERT_TRUE(PumpUntil([&] { return top->received.find("after\n") != std::string::npos || !top->ends.empty(); },
+                          30000))
+        << ReadFile(log);
+    EXPECT_EQ(top->ends, std::vector<std::string>{});
+    EXPECT_EQ(top->connected, 1);
+    EXPECT_EQ(top->Link()->State(), TlsClientLink::STATE_OPEN);
+    const std::string text = ReadFile(log);
+    EXPECT_EQ(LoggedLines(text, "<<<", "ClientHello"), LoggedLines(before, "<<<", "ClientHello") + 1) << text;
+    EXPECT_EQ(LoggedLines(text, ">>>", "], Certificate"),
+              LoggedLines(before, ">>>", "], Certificate") + row.certificates)
+        << text;
+    EXPECT_EQ(LoggedLines(text, "<<<", "no renegotiation"), 0u) << text;
+    top->Stop();
   }
 }
 

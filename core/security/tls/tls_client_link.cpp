@@ -117,6 +117,10 @@ int TlsClientLink::StartHandshake() {
   closing_ = failed_ = failed_after_warning_ = alert_seen_ = false;
   handshake_done_ = false;
   reported_ = false;
+  renegotiating_ = false;
+  client_verify_.Free();
+  server_verify_.Free();
+  first_leaf_.Free();
   static constexpr MessageId IDS[] = {MSG_TLS_RETRY_HELLO, MSG_TLS_FINISH_CLOSE, MSG_TLS_RECONNECT};
   MessageRouter* router = Router();
   if (!router || router->SubscribeMany(this, static_cast<MessageParam>(Id()), IDS, 3).IsError()) {
@@ -174,7 +178,8 @@ int TlsClientLink::SendClientHello(int next_state, int retries) {
     if (IsPending() || !Pending()->Session()) return STATE_NO_HELLO;
     Pending()->CacheSession(Pending()->Session());
   }
-  Active()->SetVersion(Unpacked(offer.record_version));
+  // A renegotiation keeps the records of the connection it runs over.
+  if (!renegotiating_) Active()->SetVersion(Unpacked(offer.record_version));
   if (IsPending()) return STATE_NO_HELLO;
   Pending()->OfferedVersion().Assign(Unpacked(offer.hello_version));
   handshake_->Bind(Pending());
@@ -184,7 +189,7 @@ int TlsClientLink::SendClientHello(int next_state, int retries) {
     if (!IsPending()) RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
     return STATE_NO_HELLO;
   }
-  if (info->protocol_state >= 1 && info->protocol_state <= 6) {
+  if (info->protocol_state >= 1 && info->protocol_state <= 6 && !renegotiating_) {
     // Only this link hears its watchdog: the layer above hears the
     // failure it turns into, if any.
     MessageRouter* router = Router();

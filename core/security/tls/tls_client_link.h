@@ -86,6 +86,8 @@ class TlsClientLink : public TlsLink {
   bool Failed() const { return failed_; }
   bool MayFallBack() const { return may_fall_back_; }
   bool WarningShown() const { return warning_shown_; }
+  // Handshakes completed again over the connection at the server's request.
+  int Renegotiations() const { return renegotiations_; }
   bool CertificateAccepted() const { return certificate_accepted_; }
   // The open question, or null.
   const TlsQuestion* Question() const { return question_.get(); }
@@ -120,6 +122,9 @@ class TlsClientLink : public TlsLink {
   bool RememberAcceptance();
   void ReportWarning(uint32_t level, uint32_t description, bool from_peer);
   Status CurrentUrl(UniString& out);
+  // In a renegotiation the server keeps the certificate it began with.
+  bool SameServerCertificate();
+  void KeepVerifyData(ByteArrayRecord& kept, const ByteArray& message);
   // Ends.
   int Fail(uint32_t level, uint32_t description, int state, bool quiet);
   int FailPending(int state, bool quiet);
@@ -149,6 +154,13 @@ class TlsClientLink : public TlsLink {
   bool warning_shown_ = false;
   bool certificate_accepted_ = false;
   Own<TlsQuestion> question_;
+  // What a secure renegotiation needs: the verify data of the last
+  // handshake each way, and the first handshake's server certificate.
+  ByteArrayRecord client_verify_;
+  ByteArrayRecord server_verify_;
+  ByteArrayRecord first_leaf_;
+  bool renegotiating_ = false;
+  int renegotiations_ = 0;
 };
 
 // The HTTP client's maker of TLS links: a client link for the origin over
