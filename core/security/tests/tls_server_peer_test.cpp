@@ -547,4 +547,37 @@ TEST_F(TlsServerSessionTest, TheServersRequestForANewHandshakeIsFollowedSecurely
   }
 }
 
+// A server that answers the new handshake with another certificate is
+// refused: it is not the server the connection was opened to. The server
+// switches certificates by the name the renegotiating hello carries.
+TEST_F(TlsServerSessionTest, ANewHandshakeWithAnotherCertificateIsRefused) {
+  const ServerCase c{"-tls1", "AES128-SHA", 0x002F, 1};
+  Switches(c);
+  TestPeer server;
+  const std::string command =
+      "mkfifo in && exec 3<>in && exec openssl s_server -tls1 -cipher AES128-SHA:@SECLEVEL=0 -no_ticket -no_cache "
+      "-accept 127.0.0.1:{port} -cert cert.pem -key key.pem -servername localhost -cert2 other.pem -key2 other.key "
+      "-msg <&3";
+  ASSERT_TRUE(server.Start({"sh", "-c", command},
+                           {{"cert.pem", ReadFile(g_cert_dir + "/leaf.pem")},
+                            {"key.pem", ReadFile(g_cert_dir + "/leaf.key")},
+                            {"other.pem", ReadFile(g_cert_dir + "/self.pem")},
+                            {"other.key", ReadFile(g_cert_dir + "/self.key")}}))
+      << server.Error();
+  const std::string log = server.Dir() + "/peer.log";
+  // The first handshake names no server, the next one does.
+  TlsServerInfo::FindOrCreate(host_, uint16_t(server.Port()))->protocol_state = 9;
+  FetchingLayer* top = Connect(server.Port(), "hello\n");
+  ASSERT_NE(top, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return ReadFile(log).find("hello") != std::string::npos; }, 30000)) << ReadFile(log);
+  TlsServerInfo::FindOrCreate(host_, uint16_t(server.Port()))->protocol_state = 11;
+  ASSERT_TRUE(Type(server, "r\n"));
+  ASSERT_TRUE(PumpUntil([&] { return !top->ends.empty(); }, 30000)) << ReadFile(log);
+  EXPECT_EQ(top->ends, std::vector<std::string>{"11:33366"});
+  EXPECT_EQ(top->Link()->Renegotiations(), 0);
+  EXPECT_TRUE(user_.asked.empty());
+  EXPECT_TRUE(PumpUntil([&] { return ReadFile(log).find("handshake failure") != std::string::npos; }, 10000))
+      << ReadFile(log);
+}
+
 }  // namespace
