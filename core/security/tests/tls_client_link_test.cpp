@@ -254,6 +254,7 @@ TEST_F(TlsClientLinkTest, ASpoiledRecordIsBadRecordMacToThePeerAndAFailureAbove)
 
 TEST_F(TlsClientLinkTest, RecordsAndAlertsOutOfPlaceEndTheLink) {
   const std::string failed = "11:" + std::to_string(NETERR_NO_NETWORK);
+  const std::string warned = "11:" + std::to_string(MessageParam(HTTP_ERROR_TLS_FAILED));
   struct Case {
     const char* name;
     bool after_hello;  // the ServerHello came first
@@ -270,6 +271,8 @@ TEST_F(TlsClientLinkTest, RecordsAndAlertsOutOfPlaceEndTheLink) {
        failed.c_str()},
       {"the server's fatal alert", true, WireRecord(TLS_CONTENT_ALERT, {2, 40}), "", failed.c_str()},
       {"an alert cut short", true, WireRecord(TLS_CONTENT_ALERT, {2}), "21:\x02\x2f", failed.c_str()},
+      // A warning that needs action is shown, and the failure says so.
+      {"the server's warning bad_certificate", true, WireRecord(TLS_CONTENT_ALERT, {1, 42}), "", warned.c_str()},
   };
   for (const Case& c : cases) {
     Side side = Connect();

@@ -75,6 +75,13 @@ TEST(TlsProtocolStatesTest, EachEventMovesTheMemoryByItsRows) {
       {"alert on a 1.1 probe without 1.0", 2, E::FATAL_ALERT, With([](auto& f) { f.tls10 = false; }), true, 10, false,
        0, false},
       {"alert in SSL 3.0 records", 5, E::FATAL_ALERT, Open(), true, 8, true, 0, true},
+      // A server of a later version only: up once, whether SSL 3.0 is on or not.
+      {"protocol_version to a 1.0 probe offers 1.1", 1, E::FATAL_ALERT,
+       With([](auto& f) { f.description = 70, f.offered_version = 0x0301; }), true, 2, true, 0, false},
+      {"the same with SSL 3.0 off", 1, E::FATAL_ALERT,
+       With([](auto& f) { f.description = 70, f.offered_version = 0x0301, f.ssl3 = false; }), true, 2, true, 0, false},
+      {"protocol_version to an extension probe", 3, E::FATAL_ALERT,
+       With([](auto& f) { f.description = 70, f.offered_version = 0x0301, f.ssl3 = false; }), true, 4, true, 0, false},
       {"alert on a settled state at 3.0 retries", 9, E::FATAL_ALERT,
        With([](auto& f) { f.negotiated_version = 0x0300; }), true, 9, true, 0, false},
 
@@ -135,6 +142,14 @@ TEST(TlsProtocolStatesTest, FallbacksGoOnlyWhereTheyMay) {
        With([](auto& f) { f.connection_closed = false; }), 0},
       {"lost without SSL 3.0", 1, E::CONNECTION_LOST, With([](auto& f) { f.ssl3 = false; }), 0},
       {"1.1 probe lost with 1.0 off", 2, E::CONNECTION_LOST, With([](auto& f) { f.tls10 = false; }), 40},
+      {"protocol_version to the best version", 2, E::FATAL_ALERT,
+       With([](auto& f) { f.description = 70, f.ssl3 = false; }), 0},
+      {"protocol_version with 1.1 off", 1, E::FATAL_ALERT,
+       With([](auto& f) { f.description = 70, f.offered_version = 0x0301, f.tls11 = false, f.ssl3 = false; }), 0},
+      {"protocol_version after the link failed", 1, E::FATAL_ALERT,
+       With([](auto& f) { f.description = 70, f.offered_version = 0x0301, f.link_failed = true; }), 0},
+      {"protocol_version to a settled 1.0 state", 9, E::FATAL_ALERT,
+       With([](auto& f) { f.description = 70, f.offered_version = 0x0301, f.ssl3 = false; }), 0},
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.name);

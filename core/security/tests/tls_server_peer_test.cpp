@@ -2,6 +2,10 @@
 // crypto library's own server, with certificates made for the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <map>
 #include <ostream>
@@ -9,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/language/language_module.h"
 #include "core/base/memory/core_alloc.h"
 #include "core/base/messages/message_router.h"
 #include "core/base/tests/records_test_support.h"
@@ -16,7 +21,9 @@
 #include "core/net/tests/net_port_fixture.h"
 #include "core/security/security_module.h"
 #include "core/security/tests/cert_tools.h"
+#include "core/net/http_server_link.h"
 #include "core/security/tls/tls_client_link.h"
+#include "core/security/tls/tls_question.h"
 #include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_session.h"
 #include "testing/test_peer.h"
@@ -47,13 +54,15 @@ class FetchingLayer final : public NetLayer {
     while (uint32_t got = ReadBytes(buffer, sizeof(buffer))) received.append(reinterpret_cast<char*>(buffer), got);
   }
   // A repeat on a new connection is allowed, as the HTTP client allows it.
-  void ReportProgress(int kind, int, const char*, void* answer) override {
+  void ReportProgress(int kind, int, const char* text, void* answer) override {
     progress.push_back(kind);
     if (kind == TlsClientLink::PROGRESS_REPEAT && answer) *static_cast<int*>(answer) = 1;
+    if (kind == TlsClientLink::PROGRESS_WARNING && text) warnings.push_back(text);
   }
   TlsClientLink* Link() { return static_cast<TlsClientLink*>(Sink()); }
 
   std::vector<int> progress;
+  std::vector<std::string> warnings;
 
   int connected = 0;
   std::string received;
@@ -72,6 +81,38 @@ struct ServerCase {
 
 void PrintTo(const ServerCase& c, std::ostream* out) { *out << c.cipher << " " << c.version_flags; }
 
+// The user, as the embedding's default listener: notes each question and
+// answers it on the core's main router.
+class AnsweringUser final : public TlsQuestionWindows, public TlsQuestionListener {
+ public:
+  struct Seen {
+    int kind;
+    uint32_t description;
+    std::vector<uint32_t> lines;
+    std::u16string host;
+    uint16_t port;
+    uint32_t choices;
+  };
+  TlsQuestionListener* WindowListener(uint32_t) override { return nullptr; }
+  TlsQuestionListener* DefaultListener() override { return this; }
+  bool AskSecurityQuestion(TlsQuestion& question, uint32_t choices) override {
+    Seen seen{question.kind, question.error_description, {}, question.host.CStr(), question.port, choices};
+    for (const TlsWarningLine* line : question.lines) seen.lines.push_back(line->text_id);
+    asked.push_back(seen);
+    lines.clear();
+    for (const TlsWarningLine* line : question.lines) {
+      lines.push_back(std::u16string(line->first.CStr()) + u"|" + line->second.CStr());
+    }
+    g_core.MainRouter()->Post(question.answer_message, MessageParam(question.link_id), answer);
+    return true;
+  }
+
+  MessageParam answer = 1;
+  std::vector<Seen> asked;
+  // The texts of the last question's lines.
+  std::vector<std::u16string> lines;
+};
+
 class TlsServerPeerFixture : public NetPortFixture {
  protected:
   static void SetUpTestSuite() {
@@ -79,13 +120,41 @@ class TlsServerPeerFixture : public NetPortFixture {
     MakeCertFolder("nimbo-server-peer");
     Request("ca", "/CN=Peer Authority", "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048");
     Sign("ca", "", "basicConstraints = critical, CA:TRUE\nkeyUsage = keyCertSign, cRLSign");
-    Request("leaf", "/CN=localhost", "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048");
+    Request("leaf", "/CN=localhost", RSA);
     Sign("leaf", "ca", "subjectAltName = DNS:localhost\nextendedKeyUsage = serverAuth");
+    // What a question is about: out of its dates, its own issuer, an
+    // issuer nobody stored.
+    Request("expired", "/CN=localhost", RSA);
+    SignDated("expired", "ca", "20200101000000Z", "20210101000000Z");
+    Request("self", "/CN=localhost", RSA);
+    Sign("self", "", "subjectAltName = DNS:localhost");
+    Request("other_ca", "/CN=Other Authority");
+    Sign("other_ca", "", AUTHORITY);
+    Request("stranger", "/CN=localhost", RSA);
+    Sign("stranger", "other_ca", "subjectAltName = DNS:localhost");
+    // What is never asked about: an issuer that is no authority, one whose
+    // key may not sign certificates, one below a root allowing none.
+    Request("not_ca", "/CN=Not An Authority");
+    Sign("not_ca", "ca", "basicConstraints = critical, CA:FALSE");
+    Request("no_signing", "/CN=No Certificate Signing");
+    Sign("no_signing", "ca", "basicConstraints = critical, CA:TRUE\nkeyUsage = digitalSignature");
+    Request("short_root", "/CN=Short Root");
+    Sign("short_root", "", "basicConstraints = critical, CA:TRUE, pathlen:0\nkeyUsage = keyCertSign");
+    Request("too_deep", "/CN=Too Deep");
+    Sign("too_deep", "short_root", AUTHORITY);
+    for (const char* issuer : {"not_ca", "no_signing", "too_deep"}) {
+      const std::string leaf = std::string("under_") + issuer;
+      Request(leaf, "/CN=localhost", RSA);
+      Sign(leaf, issuer, "subjectAltName = DNS:localhost");
+    }
   }
+  static constexpr char RSA[] = "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048";
+  static constexpr char AUTHORITY[] = "basicConstraints = critical, CA:TRUE\nkeyUsage = keyCertSign, cRLSign";
   static void TearDownTestSuite() { RemoveCertFolder(); }
 
   Status StartModules() override {
     RETURN_IF_ERROR(g_core.InstallModule(SecurityModule::SLOT, &security_));
+    RETURN_IF_ERROR(g_core.InstallModule(LanguageModule::SLOT, &language_));
     return InitCore();
   }
   void SetUp() override {
@@ -94,10 +163,15 @@ class TlsServerPeerFixture : public NetPortFixture {
     router_ = g_core.MainRouter();
     ASSERT_TRUE(TlsSettings::EnsureGlobal());
     StoreCertificate(TlsSettings::STORE_AUTHORITIES, "ca");
+    StoreCertificate(TlsSettings::STORE_AUTHORITIES, "short_root");
     host_ = urls_.Facade()->GetHostNarrow("localhost", true);
     ASSERT_NE(host_, nullptr);
+    const std::string texts = ReadFile(std::string(NIMBO_SOURCE_DIR) + "/data/english.lng");
+    ASSERT_EQ(language_.Manager()->LoadFromBytes(texts.data(), texts.size()), STATUS_OK);
+    SetTlsQuestionWindows(&user_);
   }
   void TearDown() override {
+    SetTlsQuestionWindows(nullptr);
     layers_.clear();
     if (host_) TlsDeleteHostServerInfo(host_);
     CloseNetwork();
@@ -113,8 +187,8 @@ class TlsServerPeerFixture : public NetPortFixture {
                                      std::string(c.cipher) + ":@SECLEVEL=0", "-no_ticket", "-accept",
                                      "127.0.0.1:{port}", "-cert", "cert.pem", "-key", "key.pem"});
     argv.insert(argv.end(), extra.begin(), extra.end());
-    std::map<std::string, std::string> files = {{"cert.pem", ReadFile(g_cert_dir + "/leaf.pem")},
-                                                {"key.pem", ReadFile(g_cert_dir + "/leaf.key")}};
+    std::map<std::string, std::string> files = {{"cert.pem", ReadFile(g_cert_dir + "/" + cert_ + ".pem")},
+                                                {"key.pem", ReadFile(g_cert_dir + "/" + cert_ + ".key")}};
     files.insert(more_files.begin(), more_files.end());
     return server.Start(argv, files);
   }
@@ -140,6 +214,10 @@ class TlsServerPeerFixture : public NetPortFixture {
   void Switches(const ServerCase& c) { TlsSettings::Global()->SetProtocolSwitches(false, true, c.minor >= 2); }
 
   SecurityModule security_;
+  LanguageModule language_;
+  AnsweringUser user_;
+  // The server's certificate.
+  std::string cert_ = "leaf";
   MessageRouter* router_ = nullptr;
   UrlHost* host_ = nullptr;
   std::vector<Own<FetchingLayer>> layers_;
@@ -175,10 +253,15 @@ TEST_P(TlsServerPeerTest, AFileArrivesWholeThroughTheLink) {
   ASSERT_NE(session, nullptr);
   EXPECT_EQ(session->SuiteId().Id(), c.suite);
   EXPECT_EQ(session->Version().Minor(), c.minor);
+  // A good chain is nothing to ask about; the layer above hears the level.
+  EXPECT_TRUE(user_.asked.empty());
+  EXPECT_NE(std::find(top->progress.begin(), top->progress.end(), TlsClientLink::PROGRESS_SECURITY),
+            top->progress.end());
 }
 
 std::string CaseName(const ::testing::TestParamInfo<ServerCase>& info) {
   std::string name = std::string(info.param.cipher) + (info.param.minor == 1 ? "_tls10" : "_tls11");
+  if (std::string(info.param.version_flags) == "-tls1_1") name += "_only";
   for (char& ch : name) ch = ch == '-' ? '_' : ch;
   return name;
 }
@@ -190,30 +273,153 @@ INSTANTIATE_TEST_SUITE_P(Suites, TlsServerPeerTest,
                                            ServerCase{"-tls1", "DHE-RSA-AES256-SHA", 0x0039, 1},
                                            // A first contact offers 1.0; 1.1 comes with the next connection.
                                            ServerCase{"-min_protocol TLSv1 -max_protocol TLSv1.1", "AES128-SHA", 0x002F, 2},
-                                           ServerCase{"-min_protocol TLSv1 -max_protocol TLSv1.1", "DHE-RSA-AES256-SHA", 0x0039, 2}),
+                                           ServerCase{"-min_protocol TLSv1 -max_protocol TLSv1.1", "DHE-RSA-AES256-SHA", 0x0039, 2},
+                                           // The 1.0 probe hears protocol_version; 1.1 is offered next.
+                                           ServerCase{"-tls1_1", "AES128-SHA", 0x002F, 2}),
                          CaseName);
 
 using TlsServerSessionTest = TlsServerPeerFixture;
 
-TEST_F(TlsServerSessionTest, AChainThatWouldNeedAQuestionFailsUnasked) {
+std::string FailedAfterWarning() { return "11:" + std::to_string(MessageParam(HTTP_ERROR_TLS_FAILED)); }
+
+// Each kind of chain against the user: asked or not, and what the answer
+// makes of the connection.
+TEST_F(TlsServerSessionTest, TheChainsProblemsAreAskedAboutOrRefused) {
+  struct Case {
+    const char* name;
+    const char* cert;
+    const char* issuer_sent;  // an intermediate the server sends too, or ""
+    bool by_address;
+    bool unattended;
+    MessageParam answer;
+    int kind;  // 0: no question
+    uint32_t description;
+    std::vector<uint32_t> lines;
+    std::string end;
+    const char* server_heard;  // in the server's log, or ""
+  };
+  const std::string refused = FailedAfterWarning();
+  const Case cases[] = {
+      {"expired, accepted", "expired", "", false, false, 1, 10, 45, {0xF2D39AAA}, "12:0", ""},
+      {"expired, nobody to ask", "expired", "", false, true, 1, 0, 0, {}, "11:33366", "certificate expired"},
+      // No listener takes the question (answer 0 marks the row).
+      {"expired, no listener", "expired", "", false, false, 0, 0, 0, {}, "11:33366", "internal error"},
+      {"wrong host, refused", "leaf", "", true, false, 2, 5, 49, {0xDAB09FF1}, refused, "access denied"},
+      {"wrong host, accepted as 6", "leaf", "", true, false, 6, 5, 49, {0xDAB09FF1}, "12:0", ""},
+      // The library names a lone self-signed certificate's issuer unknown.
+      {"self-signed, refused", "self", "", false, false, 0, 7, 48, {0x88DBA7B7}, refused, "unknown ca"},
+      {"unknown issuer, accepted", "stranger", "", false, false, 1, 7, 48, {0x88DBA7B7}, "12:0", ""},
+      {"issuer not an authority", "under_not_ca", "not_ca", false, false, 1, 0, 0, {}, "11:33366", "bad certificate"},
+      {"issuer may not sign certificates", "under_no_signing", "no_signing", false, false, 1, 0, 0, {}, "11:33366",
+       "bad certificate"},
+      {"below a root allowing no more", "under_too_deep", "too_deep", false, false, 1, 0, 0, {}, "11:33366",
+       "bad certificate"},
+  };
+  UrlHost* address = urls_.Facade()->GetHostNarrow("127.0.0.1", true);
+  ASSERT_NE(address, nullptr);
+  UrlHost* name = host_;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    user_.asked.clear();
+    user_.answer = c.answer;
+    const bool listened = c.kind != 0 || c.answer != 0;
+    SetTlsQuestionWindows(listened ? &user_ : nullptr);
+    cert_ = c.cert;
+    const ServerCase server_case{"-tls1", "AES128-SHA", 0x002F, 1};
+    Switches(server_case);
+    TestPeer server;
+    std::vector<std::string> extra = {"-WWW"};
+    std::map<std::string, std::string> files = {{"small.txt", "small file"}};
+    if (*c.issuer_sent) {
+      extra.insert(extra.end(), {"-cert_chain", "chain.pem"});
+      files["chain.pem"] = ReadFile(g_cert_dir + "/" + c.issuer_sent + ".pem");
+    }
+    ASSERT_TRUE(StartServer(server, server_case, extra, files)) << server.Error();
+    UrlHost* host = c.by_address ? address : name;
+    layers_.clear();
+    TlsDeleteHostServerInfo(address);
+    TlsDeleteHostServerInfo(name);
+    FetchingLayer* top = Connect(host, server.Port(), "GET /small.txt HTTP/1.0\r\n\r\n");
+    ASSERT_NE(top, nullptr);
+    // An unattended chain is one nobody may be asked for.
+    top->SetUnattended(c.unattended);
+    ASSERT_TRUE(PumpUntil([&] { return !top->ends.empty(); }, 30000)) << ReadFile(server.Dir() + "/peer.log");
+    EXPECT_EQ(top->ends, std::vector<std::string>{c.end}) << ReadFile(server.Dir() + "/peer.log");
+    if (c.kind == 0) {
+      EXPECT_TRUE(user_.asked.empty());
+    } else {
+      ASSERT_EQ(user_.asked.size(), 1u);
+      const AnsweringUser::Seen& seen = user_.asked[0];
+      EXPECT_EQ(seen.kind, c.kind);
+      EXPECT_EQ(seen.description, c.description);
+      EXPECT_EQ(seen.lines, c.lines);
+      EXPECT_EQ(seen.port, server.Port());
+      EXPECT_EQ(seen.choices, TlsQuestion::CHOICE_ACCEPT | TlsQuestion::CHOICE_REFUSE);
+    }
+    const bool delivered = top->received.find("small file") != std::string::npos;
+    EXPECT_EQ(delivered, c.end == "12:0");
+    if (c.end == refused) {
+      // The user is told why, once.
+      ASSERT_EQ(top->warnings.size(), 1u);
+      EXPECT_EQ(top->warnings[0].rfind("A problem was found in the secure connection (error " +
+                                           std::to_string(c.description) + ")",
+                                       0),
+                0u)
+          << top->warnings[0];
+    }
+    if (*c.server_heard) {
+      EXPECT_TRUE(PumpUntil(
+          [&] { return ReadFile(server.Dir() + "/peer.log").find(c.server_heard) != std::string::npos; }, 10000))
+          << ReadFile(server.Dir() + "/peer.log");
+    }
+  }
+  layers_.clear();
+  TlsDeleteHostServerInfo(address);
+}
+
+// The wrong-host line names both sides: the host, and what the certificate names.
+TEST_F(TlsServerSessionTest, TheWrongHostLineNamesTheServerAndTheCertificate) {
   const ServerCase c{"-tls1", "AES128-SHA", 0x002F, 1};
   Switches(c);
   TestPeer server;
   ASSERT_TRUE(StartServer(server, c, {"-WWW"}, {{"small.txt", "small file"}})) << server.Error();
-  // The certificate names "localhost", not the address.
   UrlHost* address = urls_.Facade()->GetHostNarrow("127.0.0.1", true);
   ASSERT_NE(address, nullptr);
+  user_.answer = 2;
   FetchingLayer* top = Connect(address, server.Port(), "GET /small.txt HTTP/1.0\r\n\r\n");
   ASSERT_NE(top, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return !top->ends.empty(); }, 30000));
-  EXPECT_EQ(top->ends, std::vector<std::string>{"11:33366"});
-  EXPECT_EQ(top->connected, 0);
-  EXPECT_EQ(top->received, "");
-  // The server heard why: access_denied (its log line may come after our end).
-  EXPECT_TRUE(PumpUntil(
-      [&] { return ReadFile(server.Dir() + "/peer.log").find("alert access denied") != std::string::npos; },
-      10000))
-      << ReadFile(server.Dir() + "/peer.log");
+  ASSERT_EQ(user_.asked.size(), 1u);
+  EXPECT_EQ(user_.asked[0].host, u"127.0.0.1");
+  EXPECT_EQ(user_.lines, std::vector<std::u16string>{u"127.0.0.1|localhost"});
+}
+
+// An acceptance covers one leaf on one host and port: the next connection
+// there goes on unasked, one to another port is asked again.
+TEST_F(TlsServerSessionTest, AnAcceptedCertificateIsNotQuestionedAgainOnThatHostAndPort) {
+  const ServerCase c{"-tls1", "AES128-SHA", 0x002F, 1};
+  Switches(c);
+  cert_ = "expired";
+  TestPeer first;
+  TestPeer second;
+  ASSERT_TRUE(StartServer(first, c, {"-WWW", "-no_cache"}, {{"small.txt", "small file"}})) << first.Error();
+  ASSERT_TRUE(StartServer(second, c, {"-WWW", "-no_cache"}, {{"small.txt", "small file"}})) << second.Error();
+  auto fetch = [&](int port) {
+    FetchingLayer* top = Connect(port, "GET /small.txt HTTP/1.0\r\n\r\n");
+    EXPECT_NE(top, nullptr);
+    if (!top) return std::string();
+    EXPECT_TRUE(PumpUntil([&] { return !top->ends.empty(); }, 30000));
+    EXPECT_NE(top->received.find("small file"), std::string::npos);
+    TlsSession* session = top->Link()->Active()->Session();
+    EXPECT_TRUE(session && session->UserAccepted() && top->Link()->SecurityLevel() == 1);
+    return top->ends.empty() ? std::string() : top->ends[0];
+  };
+  EXPECT_EQ(fetch(first.Port()), "12:0");
+  EXPECT_EQ(user_.asked.size(), 1u);
+  EXPECT_EQ(fetch(first.Port()), "12:0");
+  EXPECT_EQ(user_.asked.size(), 1u);
+  EXPECT_EQ(fetch(second.Port()), "12:0");
+  EXPECT_EQ(user_.asked.size(), 2u);
 }
 
 TEST_F(TlsServerSessionTest, AServerAskingForACertificateHearsThereIsNone) {
@@ -265,6 +471,113 @@ TEST_F(TlsServerSessionTest, TheNextConnectionResumesAndEachCloseSendsCloseNotif
     top->Stop();
     ASSERT_TRUE(PumpUntil([&] { return closes_logged() == size_t(round + 1); }, 30000)) << ReadFile(log);
   }
+}
+
+// Lines of the server's log that start with the direction and hold the text.
+size_t LoggedLines(const std::string& log, const std::string& direction, const std::string& text) {
+  std::istringstream lines(log);
+  size_t count = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(direction, 0) == 0 && line.find(text) != std::string::npos) ++count;
+  }
+  return count;
+}
+
+// What the test types on the server's input.
+bool Type(const TestPeer& server, const std::string& text) {
+  const int fd = open((server.Dir() + "/in").c_str(), O_WRONLY | O_NONBLOCK);
+  if (fd < 0) return false;
+  const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
+  close(fd);
+  return written;
+}
+
+// "r" on the server's input asks for a new handshake over the open
+// connection: the link follows it (the server, which insists on the secure
+// form, would refuse a hello without our verify data, and we refuse an
+// answer without both sides'), and data goes on under the new keys. A
+// server without a session cache makes it a whole handshake with its
+// certificate again.
+TEST_F(TlsServerSessionTest, TheServersRequestForANewHandshakeIsFollowedSecurely) {
+  struct Case {
+    const char* name;
+    const char* flags;
+    size_t certificates;  // sent again
+  } cases[] = {{"whole", " -no_cache", 1}, {"resumed", "", 0}};
+  const ServerCase c{"-tls1", "AES128-SHA", 0x002F, 1};
+  Switches(c);
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    TestPeer server;
+    // The input is a named pipe the test writes to; held open both ways so
+    // that it never ends.
+    const std::string command =
+        "mkfifo in && exec 3<>in && exec openssl s_server -tls1 -cipher AES128-SHA:@SECLEVEL=0 -no_ticket "
+        "-accept 127.0.0.1:{port} -cert cert.pem -key key.pem -msg" +
+        std::string(row.flags) + " <&3";
+    ASSERT_TRUE(server.Start({"sh", "-c", command},
+                             {{"cert.pem", ReadFile(g_cert_dir + "/leaf.pem")},
+                              {"key.pem", ReadFile(g_cert_dir + "/leaf.key")}}))
+        << server.Error();
+    const std::string log = server.Dir() + "/peer.log";
+    layers_.clear();
+    TlsDeleteHostServerInfo(host_);
+    FetchingLayer* top = Connect(server.Port(), "hello\n");
+    ASSERT_NE(top, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return ReadFile(log).find("hello") != std::string::npos; }, 30000))
+        << ReadFile(log);
+    const std::string before = ReadFile(log);
+    ASSERT_TRUE(Type(server, "r\n"));
+    ASSERT_TRUE(PumpUntil([&] { return top->Link()->Renegotiations() == 1 || !top->ends.empty(); }, 30000))
+        << ReadFile(log);
+    ASSERT_TRUE(Type(server, "after\n"));
+    ASSERT_TRUE(PumpUntil([&] { return top->received.find("after\n") != std::string::npos || !top->ends.empty(); },
+                          30000))
+        << ReadFile(log);
+    EXPECT_EQ(top->ends, std::vector<std::string>{});
+    EXPECT_EQ(top->connected, 1);
+    EXPECT_EQ(top->Link()->State(), TlsClientLink::STATE_OPEN);
+    const std::string text = ReadFile(log);
+    EXPECT_EQ(LoggedLines(text, "<<<", "ClientHello"), LoggedLines(before, "<<<", "ClientHello") + 1) << text;
+    EXPECT_EQ(LoggedLines(text, ">>>", "], Certificate"),
+              LoggedLines(before, ">>>", "], Certificate") + row.certificates)
+        << text;
+    EXPECT_EQ(LoggedLines(text, "<<<", "no renegotiation"), 0u) << text;
+    top->Stop();
+  }
+}
+
+// A server that answers the new handshake with another certificate is
+// refused: it is not the server the connection was opened to. The server
+// switches certificates by the name the renegotiating hello carries.
+TEST_F(TlsServerSessionTest, ANewHandshakeWithAnotherCertificateIsRefused) {
+  const ServerCase c{"-tls1", "AES128-SHA", 0x002F, 1};
+  Switches(c);
+  TestPeer server;
+  const std::string command =
+      "mkfifo in && exec 3<>in && exec openssl s_server -tls1 -cipher AES128-SHA:@SECLEVEL=0 -no_ticket -no_cache "
+      "-accept 127.0.0.1:{port} -cert cert.pem -key key.pem -servername localhost -cert2 other.pem -key2 other.key "
+      "-msg <&3";
+  ASSERT_TRUE(server.Start({"sh", "-c", command},
+                           {{"cert.pem", ReadFile(g_cert_dir + "/leaf.pem")},
+                            {"key.pem", ReadFile(g_cert_dir + "/leaf.key")},
+                            {"other.pem", ReadFile(g_cert_dir + "/self.pem")},
+                            {"other.key", ReadFile(g_cert_dir + "/self.key")}}))
+      << server.Error();
+  const std::string log = server.Dir() + "/peer.log";
+  // The first handshake names no server, the next one does.
+  TlsServerInfo::FindOrCreate(host_, uint16_t(server.Port()))->protocol_state = 9;
+  FetchingLayer* top = Connect(server.Port(), "hello\n");
+  ASSERT_NE(top, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return ReadFile(log).find("hello") != std::string::npos; }, 30000)) << ReadFile(log);
+  TlsServerInfo::FindOrCreate(host_, uint16_t(server.Port()))->protocol_state = 11;
+  ASSERT_TRUE(Type(server, "r\n"));
+  ASSERT_TRUE(PumpUntil([&] { return !top->ends.empty(); }, 30000)) << ReadFile(log);
+  EXPECT_EQ(top->ends, std::vector<std::string>{"11:33366"});
+  EXPECT_EQ(top->Link()->Renegotiations(), 0);
+  EXPECT_TRUE(user_.asked.empty());
+  EXPECT_TRUE(PumpUntil([&] { return ReadFile(log).find("handshake failure") != std::string::npos; }, 10000))
+      << ReadFile(log);
 }
 
 }  // namespace

@@ -117,6 +117,10 @@ int TlsClientLink::StartHandshake() {
   closing_ = failed_ = failed_after_warning_ = alert_seen_ = false;
   handshake_done_ = false;
   reported_ = false;
+  renegotiating_ = false;
+  client_verify_.Free();
+  server_verify_.Free();
+  first_leaf_.Free();
   static constexpr MessageId IDS[] = {MSG_TLS_RETRY_HELLO, MSG_TLS_FINISH_CLOSE, MSG_TLS_RECONNECT};
   MessageRouter* router = Router();
   if (!router || router->SubscribeMany(this, static_cast<MessageParam>(Id()), IDS, 3).IsError()) {
@@ -174,7 +178,8 @@ int TlsClientLink::SendClientHello(int next_state, int retries) {
     if (IsPending() || !Pending()->Session()) return STATE_NO_HELLO;
     Pending()->CacheSession(Pending()->Session());
   }
-  Active()->SetVersion(Unpacked(offer.record_version));
+  // A renegotiation keeps the records of the connection it runs over.
+  if (!renegotiating_) Active()->SetVersion(Unpacked(offer.record_version));
   if (IsPending()) return STATE_NO_HELLO;
   Pending()->OfferedVersion().Assign(Unpacked(offer.hello_version));
   handshake_->Bind(Pending());
@@ -184,7 +189,7 @@ int TlsClientLink::SendClientHello(int next_state, int retries) {
     if (!IsPending()) RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
     return STATE_NO_HELLO;
   }
-  if (info->protocol_state >= 1 && info->protocol_state <= 6) {
+  if (info->protocol_state >= 1 && info->protocol_state <= 6 && !renegotiating_) {
     // Only this link hears its watchdog: the layer above hears the
     // failure it turns into, if any.
     MessageRouter* router = Router();
@@ -323,6 +328,7 @@ int TlsClientLink::Fail(uint32_t level, uint32_t description, int state, bool /*
   }
   ReleaseSessions(false);
   failed_ = true;
+  if (warning_shown_) failed_after_warning_ = true;
   CancelWatchdog();
   return CloseLink(state);
 }
@@ -407,6 +413,14 @@ void TlsClientLink::Reconnect(MessageParam parameter) {
 void TlsClientLink::Stop() {
   NetCallGuard guard(this);
   const int was = state_;
+  if (question_) {
+    // Nobody will hear the answer now.
+    question_.reset();
+    if (MessageRouter* router = Router()) {
+      router->Unsubscribe(this, MSG_TLS_CERT_ANSWER, static_cast<MessageParam>(Id()));
+    }
+    LowerUserWait();
+  }
   ReleaseSessions(true);
   CancelWatchdog();
   if (was != STATE_IDLE && !closing_) state_ = CloseLink(was);
@@ -441,6 +455,16 @@ void TlsClientLink::ReportSecurity() {
 void TlsClientLink::HandleMessage(MessageId id, MessageParam first, MessageParam second) {
   const bool own = first == static_cast<MessageParam>(Id());
   if (UserWaitCount() != 0) {
+    if (own && id == MSG_TLS_CERT_ANSWER) {
+      LowerUserWait();
+      if (MessageRouter* router = Router()) router->Unsubscribe(this, MSG_TLS_CERT_ANSWER, first);
+      if (UserWaitCount() == 0) {
+        NetCallGuard guard(this);
+        state_ = Answered(int64_t(second));
+        if (IsPending() && UserWaitCount() == 0) state_ = FailPending(state_, false);
+      }
+      return;
+    }
     if (own && (id == MSG_TLS_RECONNECT || id == MSG_TLS_RETRY_HELLO || id == MSG_TLS_FINISH_CLOSE)) {
       if (MessageRouter* router = Router()) router->Post(id, first, second, USER_WAIT_DELAY_MS);
       return;

@@ -12,6 +12,7 @@
 #include "core/security/tls/tls_driver.h"
 #include "core/security/tls/tls_link.h"
 #include "core/security/tls/tls_messages.h"
+#include "core/security/tls/tls_question.h"
 
 class TlsClientLink : public TlsLink {
  public:
@@ -29,6 +30,13 @@ class TlsClientLink : public TlsLink {
   static constexpr int STATE_RECONNECT_PENDING = 13;
   static constexpr int STATE_NO_HELLO = 14;
   static constexpr int STATE_RECORD_FAILED = 16;
+  // Waiting for the user's answer to a certificate question.
+  static constexpr int STATE_ASKED_CERTIFICATE = 17;
+  static constexpr int STATE_ASKED_CLIENT_CERTIFICATE = 18;
+  // Waiting for a status fetch, or for another wait.
+  static constexpr int STATE_WAIT_STATUS = 21;
+  static constexpr int STATE_WAIT_STATUS_AGAIN = 24;
+  static constexpr int STATE_WAIT_OTHER = 26;
 
   static constexpr uint32_t WATCHDOG_MS = 7000;
   static constexpr MessageParam WATCHDOG = 0x8292;
@@ -40,6 +48,14 @@ class TlsClientLink : public TlsLink {
   static constexpr int PROGRESS_DONE = 8;
   static constexpr int PROGRESS_SECURITY = 18;
   static constexpr int PROGRESS_REPEAT = 27;
+  // Out: the layer above's `const UrlHandle*`.
+  static constexpr int PROGRESS_URL = 29;
+  static constexpr int PROGRESS_WARNING = 30;
+  // Out: the window (uint32_t) a question is asked in.
+  static constexpr int PROGRESS_WINDOW = 35;
+  // What the verification outcome answers.
+  static constexpr int OUTCOME_GOES_ON = 2;
+  static constexpr int OUTCOME_NOT_SHOWN = 3;
   static constexpr int PHASE_HELLO = 5;
   static constexpr int PHASE_DONE = 36;
 
@@ -69,6 +85,12 @@ class TlsClientLink : public TlsLink {
   bool HandshakeDone() const { return handshake_done_; }
   bool Failed() const { return failed_; }
   bool MayFallBack() const { return may_fall_back_; }
+  bool WarningShown() const { return warning_shown_; }
+  // Handshakes completed again over the connection at the server's request.
+  int Renegotiations() const { return renegotiations_; }
+  bool CertificateAccepted() const { return certificate_accepted_; }
+  // The open question, or null.
+  const TlsQuestion* Question() const { return question_.get(); }
   // What the protocol table needs to know now.
   TlsProtocolFacts Facts() const;
 
@@ -89,6 +111,20 @@ class TlsClientLink : public TlsLink {
   int KeyExchangeStep(int state, int step);
   int Renegotiate(int state);
   void CompleteHandshake(int* state);
+  // The chain's problems and the suite's: go on (2, `answered` when no
+  // question is open; an error raised when nobody may be asked), or the
+  // question could not be shown (3, raised).
+  int VerificationOutcome(bool* answered);
+  // The user's answer to the open question.
+  int Answered(int64_t answer);
+  // The rest of the record a wait stopped in, then parsing again.
+  int ContinueAfterStep(int state);
+  bool RememberAcceptance();
+  void ReportWarning(uint32_t level, uint32_t description, bool from_peer);
+  Status CurrentUrl(UniString& out);
+  // In a renegotiation the server keeps the certificate it began with.
+  bool SameServerCertificate();
+  void KeepVerifyData(ByteArrayRecord& kept, const ByteArray& message);
   // Ends.
   int Fail(uint32_t level, uint32_t description, int state, bool quiet);
   int FailPending(int state, bool quiet);
@@ -115,6 +151,16 @@ class TlsClientLink : public TlsLink {
   bool alert_seen_ = false;
   bool reported_ = false;
   bool watchdog_set_ = false;
+  bool warning_shown_ = false;
+  bool certificate_accepted_ = false;
+  Own<TlsQuestion> question_;
+  // What a secure renegotiation needs: the verify data of the last
+  // handshake each way, and the first handshake's server certificate.
+  ByteArrayRecord client_verify_;
+  ByteArrayRecord server_verify_;
+  ByteArrayRecord first_leaf_;
+  bool renegotiating_ = false;
+  int renegotiations_ = 0;
 };
 
 // The HTTP client's maker of TLS links: a client link for the origin over

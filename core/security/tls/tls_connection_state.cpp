@@ -17,6 +17,9 @@ void TlsConnectionState::Clear() {
   needs_server_key_exchange_ = false;
   signature_kind_ = 0;
   no_interaction_ = false;
+  secure_renegotiation_ = false;
+  renegotiated_client_.Free();
+  renegotiated_server_.Free();
   pre_master_.Free();
   ClearBufferedHashes();
   NewCipherState(Direction::READ);

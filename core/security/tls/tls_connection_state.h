@@ -106,6 +106,14 @@ class TlsConnectionState : public ErrorStatus {
   void SetChain(Own<TlsCertChain> chain);
   bool NoInteraction() const { return no_interaction_; }
   void SetNoInteraction(bool on) { no_interaction_ = on; }
+  // The server's hello carried renegotiation_info.
+  bool SecureRenegotiation() const { return secure_renegotiation_; }
+  void SetSecureRenegotiation(bool on) { secure_renegotiation_ = on; }
+  // The verify data of the handshake being renegotiated, which its hellos
+  // carry; empty in a first handshake.
+  ByteArrayRecord& RenegotiatedClientData() { return renegotiated_client_; }
+  ByteArrayRecord& RenegotiatedServerData() { return renegotiated_server_; }
+  bool Renegotiating() const { return renegotiated_client_.Length() != 0; }
 
   // Where suites are looked up (the global settings when not set) and the
   // network preferences read (the current ones when not set).
@@ -127,6 +135,9 @@ class TlsConnectionState : public ErrorStatus {
   bool needs_server_key_exchange_ = false;
   uint32_t signature_kind_ = 0;
   bool no_interaction_ = false;
+  bool secure_renegotiation_ = false;
+  ByteArrayRecord renegotiated_client_;
+  ByteArrayRecord renegotiated_server_;
   TlsSession* session_ = nullptr;
   TlsServerInfo* server_info_ = nullptr;
   OwningPtrVector<ByteArrayRecord> buffered_hashes_;

@@ -1,11 +1,14 @@
 #include "core/security/tls/tls_driver.h"
 
+#include <cstring>
 #include <iterator>
 
 #include "core/base/time/current_time.h"
 #include "core/security/tls/tls_client_link.h"
 #include "core/security/tls/tls_handshake.h"
 #include "core/security/tls/tls_handshake_messages.h"
+#include "core/security/tls/tls_key_exchange.h"
+#include "core/security/tls/tls_outcome.h"
 #include "core/security/tls/tls_record.h"
 #include "core/security/tls/tls_version.h"
 #include "core/url/url_host.h"
@@ -163,9 +166,12 @@ int TlsClientLink::AlertReceived() {
       SetLinkConnected(false);
       return CloseLink(table_state);
     }
-    // Warnings other than the close leave the link as it is.
-    if (alert.Level() == ALERT_LEVEL_WARNING) continue;
+    if (alert.Level() == ALERT_LEVEL_WARNING) {
+      if (TlsWarningAcceptable(alert.Level(), description)) continue;
+      ReportWarning(alert.Level(), description, true);
+    }
     if (!Retrying()) failed_ = true;
+    if (failed_ && warning_shown_) failed_after_warning_ = true;
     ReleaseSessions(false);
     CancelWatchdog();
     next = CloseLink(table_state);
@@ -231,6 +237,9 @@ int TlsClientLink::ProcessHandshakeRecord() {
       if (hash_after && step != TLS_NEXT_RECONNECT && pending->Protocol()) {
         FeedHandshakeHash(received.Data(), received.Length());
       }
+      if (type == HandshakeMessage::FINISHED && step != TLS_NEXT_STOP && !IsPending()) {
+        KeepVerifyData(server_verify_, received);
+      }
       result = KeyExchangeStep(result, step);
     } else if (answer == TLS_ACTION_RENEGOTIATE) {
       result = Renegotiate(state_);
@@ -258,9 +267,44 @@ int TlsClientLink::KeyExchangeStep(int state, int step) {
         return state;
       case 2:
       case 8:
-        // No question can be put yet: only a chain that needs none goes on.
-        step = TlsAcceptServerChain(*pending, Server()) ? TLS_NEXT_NONE : TLS_NEXT_STOP;
+      // No status fetch can be started: the chain's outcome now.
+      case 5: {
+        if (renegotiating_ && !SameServerCertificate()) {
+          if (!IsPending()) RaiseError(ALERT_LEVEL_FATAL, ALERT_HANDSHAKE_FAILURE);
+          step = TLS_NEXT_STOP;
+          break;
+        }
+        RaiseUserWait();
+        bool answered = true;
+        const int outcome = VerificationOutcome(&answered);
+        LowerUserWait();
+        if (outcome != OUTCOME_GOES_ON || IsPending()) {
+          if (!IsPending()) RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+          step = TLS_NEXT_STOP;
+          break;
+        }
+        if (UserWaitCount() != 0) return STATE_ASKED_CERTIFICATE;
+        step = Negotiated() < 0x0300 ? TLS_NEXT_SERVER_DONE : TLS_NEXT_NONE;
         break;
+      }
+      case 3:
+        // No client certificate is remembered or offered: the handshake
+        // says none follows.
+        if (TlsVersion* protocol = pending->Protocol()) protocol->Schedule(TlsScheduleKind::NO_CLIENT_CERTIFICATE);
+        step = TLS_NEXT_NONE;
+        break;
+      case 16: {
+        // No issuer can be fetched: the key exchange goes on with what it
+        // has, and a chain still waiting for its issuer has none.
+        TlsKeyExchange* exchange = pending->KeyExchange();
+        step = exchange ? exchange->VerifyServerCertificate() : TLS_NEXT_STOP;
+        if (!exchange) RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+        if (step == 16) {
+          RaiseError(ALERT_LEVEL_FATAL, 48);
+          step = TLS_NEXT_STOP;
+        }
+        break;
+      }
       case 4:
         reconnect_after_handshake_ = true;
         step = TLS_NEXT_NONE;
@@ -325,6 +369,7 @@ int TlsClientLink::RunSchedule(int state) {
         if (!IsPending()) RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
         return STATE_FAILED;
       }
+      if (type == HandshakeMessage::FINISHED) KeepVerifyData(client_verify_, message);
       if (!SendMessage(TLS_CONTENT_HANDSHAKE, message, true)) return STATE_FAILED;
     } else if (action == TLS_ACTION_SEND_CHANGE_CIPHER_SPEC) {
       SendCipherChange();
@@ -337,6 +382,18 @@ int TlsClientLink::RunSchedule(int state) {
 }
 
 void TlsClientLink::CompleteHandshake(int* state) {
+  if (renegotiating_) {
+    // The same connection goes on under the new keys; the layer above has
+    // heard of it already.
+    renegotiating_ = false;
+    ++renegotiations_;
+    if (TlsSession* session = Pending()->Session()) session->SetComplete(true);
+    *state = state_ = STATE_OPEN;
+    ReportSecurity();
+    EnableApplicationData();
+    NetNode::OnSendReady();
+    return;
+  }
   TlsServerInfo* info = ServerInfo();
   const TlsProtocolStep step = TlsProtocolTransition(info->protocol_state, TlsProtocolEvent::HANDSHAKE_COMPLETED, Facts());
   if (step.matched) TlsApplyProtocolStep(*info, step, GetCurrentTimeSeconds());
@@ -349,6 +406,10 @@ void TlsClientLink::CompleteHandshake(int* state) {
   }
   *state = state_ = STATE_OPEN;
   handshake_done_ = true;
+  if (TlsSession* session = Active()->Session()) {
+    const auto& chain = session->ServerChain().Vector();
+    if (chain.Count() != 0) first_leaf_.CopyFrom(*chain.At(0));
+  }
   ReportSecurity();
   ReportProgress(PROGRESS_DONE, 0, Server() ? Server()->Name().CStr() : "", nullptr);
   if (Sink()) Sink()->SetConnectedKind(PHASE_DONE, 0);
@@ -358,8 +419,40 @@ void TlsClientLink::CompleteHandshake(int* state) {
 }
 
 int TlsClientLink::Renegotiate(int state) {
-  // Renegotiation needs the verify data of the secure form in the hello;
-  // until that is offered every request is declined.
-  SendAlert(ALERT_LEVEL_WARNING, 100);
-  return state;
+  // A request in the middle of a handshake is no request.
+  if (renegotiating_ || !handshake_done_ || state_ != STATE_OPEN) return state;
+  TlsConnectionState* pending = Pending();
+  // Only a server that showed it renegotiates securely is followed: the
+  // hellos then tie the new handshake to the old one.
+  if (!pending->SecureRenegotiation() || client_verify_.Length() == 0 || server_verify_.Length() == 0) {
+    SendAlert(ALERT_LEVEL_WARNING, 100);
+    return state;
+  }
+  const bool unattended = pending->NoInteraction();
+  pending->Clear();
+  pending->SetNoInteraction(unattended);
+  pending->RenegotiatedClientData().CopyFrom(client_verify_);
+  pending->RenegotiatedServerData().CopyFrom(server_verify_);
+  if (IsPending()) return STATE_FAILED;
+  DisableApplicationData();
+  if (TlsSession* cached = ServerInfo()->FindResumableSession()) pending->UseSession(cached);
+  renegotiating_ = true;
+  may_fall_back_ = false;
+  return SendClientHello(STATE_STARTED, 0);
+}
+
+bool TlsClientLink::SameServerCertificate() {
+  TlsSession* session = Pending()->Session();
+  if (session == nullptr || session->ServerChain().Vector().Count() == 0) return false;
+  const ByteArrayRecord& leaf = *session->ServerChain().Vector().At(0);
+  return leaf.Length() == first_leaf_.Length() &&
+         std::memcmp(leaf.Data(), first_leaf_.Data(), leaf.Length()) == 0;
+}
+
+void TlsClientLink::KeepVerifyData(ByteArrayRecord& kept, const ByteArray& message) {
+  // The message after its four-byte header.
+  kept.Free();
+  if (message.Length() > 4 && kept.Set(message.Data() + 4, message.Length() - 4).IsError()) {
+    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+  }
 }

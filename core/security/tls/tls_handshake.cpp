@@ -65,10 +65,21 @@ int TlsProcessServerHello(ServerHello& hello, TlsConnectionState& state, TlsProt
   if (step.reconnect) return TLS_NEXT_RECONNECT;
 
   bool status_follows = false;
-  if (!hello.CheckExtensions(&status_follows)) {
+  // A renegotiation's answer must carry both sides' verify data.
+  ByteArrayRecord renegotiated;
+  if (state.Renegotiating()) {
+    if (renegotiated.Concatenate(state.RenegotiatedClientData(), state.RenegotiatedServerData()).IsError()) {
+      return Stop(state, ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+    }
+  }
+  if (!hello.CheckExtensions(&status_follows, state.Renegotiating() ? &renegotiated : nullptr)) {
     state.TakeError(&hello);
     return TLS_NEXT_STOP;
   }
+  if (state.Renegotiating() && !hello.ShowedSecureRenegotiation()) {
+    return Stop(state, ALERT_LEVEL_FATAL, ALERT_HANDSHAKE_FAILURE);
+  }
+  state.SetSecureRenegotiation(hello.ShowedSecureRenegotiation());
   if (!status_follows) {
     session->OcspResponse().Reset();
     session->SetOcspRequested(false);

@@ -79,12 +79,16 @@ void TlsPrepareClientHello(ClientHello& hello, TlsConnectionState& state, const 
   if (TlsSession* session = state.Session()) MoveToFront(offered, session->SuiteId().Id());
   TlsVectorOf<CipherSuiteId>& suites = hello.CipherSuites().Vector();
   if (Failed(state, suites.CopyFrom(offered))) return;
-  // The signalling values: this client renegotiates only securely, and a
-  // fallback hello says so, so a server that could do better refuses it.
+  // The signalling values of a first hello: this client renegotiates only
+  // securely, and a fallback hello says so, so a server that could do
+  // better refuses it. A renegotiation carries its verify data instead.
+  const bool renegotiating = state.Renegotiating();
   const size_t count = suites.Count();
-  if (Failed(state, suites.SetCount(count + (offer.fallback ? 2 : 1)))) return;
-  suites.At(count)->SetId(TLS_EMPTY_RENEGOTIATION_INFO_SCSV);
-  if (offer.fallback) suites.At(count + 1)->SetId(TLS_FALLBACK_SCSV);
+  const size_t signals = renegotiating ? 0 : offer.fallback ? 2 : 1;
+  if (Failed(state, suites.SetCount(count + signals))) return;
+  if (signals > 0) suites.At(count)->SetId(TLS_EMPTY_RENEGOTIATION_INFO_SCSV);
+  if (signals > 1) suites.At(count + 1)->SetId(TLS_FALLBACK_SCSV);
+  const ByteArray* renegotiated = renegotiating ? &state.RenegotiatedClientData() : nullptr;
 
   if (Failed(state, hello.CompressionMethods().Vector().CopyFrom(state.OfferedCompression().Vector()))) return;
   TlsSession* session = state.Session();
@@ -93,13 +97,13 @@ void TlsPrepareClientHello(ClientHello& hello, TlsConnectionState& state, const 
     return;
   }
   if (!offer.extensions) {
-    Failed(state, hello.SetExtensions({}, nullptr));
+    Failed(state, hello.SetExtensions({}, nullptr, renegotiated));
     return;
   }
   CertificateStatusRequest request;
   request.PrepareOcsp(context);
   state.TakeError(&request);
-  if (!state.IsPending()) Failed(state, hello.SetExtensions(HostName(state), &request));
+  if (!state.IsPending()) Failed(state, hello.SetExtensions(HostName(state), &request, renegotiated));
 }
 
 void TlsPrepareCertificate(CertificateMessage& message, TlsConnectionState&) {

@@ -1,42 +1,14 @@
 #include "core/security/tls/tls_handshake_messages.h"
 
 #include "core/base/records/record_element.h"
-#include "core/security/cert/cert_chain.h"
-#include "core/security/cert/cert_host_names.h"
 #include "core/base/time/current_time.h"
 #include "core/security/tls/tls_connection_state.h"
 #include "core/security/tls/tls_session.h"
 #include "core/security/tls/tls_settings.h"
-#include "core/url/url_module.h"
 
 namespace {
 
 constexpr size_t HEADER_SIZE = 4;
-
-constexpr uint32_t DESC_INSUFFICIENT_SECURITY = 71;
-constexpr uint32_t DESC_UNKNOWN_CA = 48;
-constexpr uint32_t DESC_CERTIFICATE_EXPIRED = 45;
-constexpr uint32_t DESC_WRONG_HOST = 49;
-
-// The worst problem of the suite and the chain, as an alert description;
-// 0 for none.
-uint32_t WorstProblem(const TlsSession& session, const TlsKeyExchange& exchange) {
-  uint32_t chain = 0;
-  uint32_t count = 0;
-  const CertProblemEntry* entries = exchange.ProblemList(&count);
-  for (uint32_t i = 0; entries && i < count; ++i) {
-    if (!(entries[i].flags & CERT_PROBLEM_IGNORED)) chain |= entries[i].flags;
-  }
-  const bool weak = session.SecurityLevel() <= 1;
-  const TlsSuiteInfo* suite = session.Suite();
-  if (weak && exchange.IsAnonymous()) return DESC_INSUFFICIENT_SECURITY;
-  if (chain & (0x10 | 0x20 | CERT_PROBLEM_INVALID_AUTHORITY)) return DESC_UNKNOWN_CA;
-  if (chain & (0x4 | 0x8)) return DESC_CERTIFICATE_EXPIRED;
-  if ((chain & 3) == 1) return DESC_WRONG_HOST;
-  if (weak && (suite == nullptr || suite->KeyLength() == 0)) return ALERT_NO_ENCRYPTION;
-  if (weak) return DESC_INSUFFICIENT_SECURITY;
-  return 0;
-}
 
 }  // namespace
 
@@ -169,35 +141,6 @@ Status TlsHolderMessages::Prepare(uint32_t type, ByteArrayRecord& out) {
   const Status written = holder_.WriteTo(out, RecordElement::WRITE_WHOLE);
   if (written.IsError()) RaiseStatus(written);
   return written;
-}
-
-bool TlsAcceptServerChain(TlsConnectionState& state, UrlHost* host) {
-  TlsSession* session = state.Session();
-  TlsKeyExchange* exchange = state.KeyExchange();
-  if (session == nullptr || exchange == nullptr) {
-    state.RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
-    return false;
-  }
-  if (session->UserAccepted()) return true;
-  uint32_t problem = WorstProblem(*session, *exchange);
-  if (problem == 0) {
-    TlsCertChain* chain = state.Chain();
-    UrlModule* urls = UrlModule::Current();
-    CertHostNames names(urls ? urls->Service() : nullptr);
-    if (chain == nullptr || host == nullptr) {
-      problem = DESC_WRONG_HOST;
-    } else {
-      chain->CollectServerNames(0, names);
-      if (names.IsPending() || chain->IsPending()) {
-        state.RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
-        return false;
-      }
-      if (!names.MatchHost(host)) problem = DESC_WRONG_HOST;
-    }
-  }
-  if (problem == 0) return true;
-  state.RaiseError(ALERT_LEVEL_FATAL, problem);
-  return false;
 }
 
 Own<TlsHandshakeMessages> TlsMakeHolderMessages() { return MakeOwn<TlsHolderMessages>(); }

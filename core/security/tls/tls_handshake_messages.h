@@ -64,12 +64,3 @@ Own<TlsHandshakeMessages> TlsMakeHolderMessages();
 // A state that offers no suites yet takes the site's offered suites, and one
 // without compression methods the site's methods.
 Status TlsFillHelloOffer(TlsConnectionState& state);
-
-class UrlHost;
-
-// What the link makes of a checked server chain while no question can be
-// put to the user: a certificate the user accepted for the server, or a
-// chain without problems that names the host in a suite that protects,
-// goes on (true); anything else raises the worst problem's error on the
-// state, as when no one may be asked (false).
-bool TlsAcceptServerChain(TlsConnectionState& state, UrlHost* host);

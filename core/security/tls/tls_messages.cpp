@@ -1,5 +1,7 @@
 #include "core/security/tls/tls_messages.h"
 
+#include <openssl/crypto.h>
+
 #include <utility>
 
 TlsExtension::TlsExtension() {
@@ -104,8 +106,8 @@ bool ClientHello::NamesServer(std::string_view host) {
   return host.find_first_not_of("0123456789.") != std::string_view::npos;
 }
 
-Status ClientHello::SetExtensions(std::string_view host,
-                                  const CertificateStatusRequest* status_request) {
+Status ClientHello::SetExtensions(std::string_view host, const CertificateStatusRequest* status_request,
+                                  const ByteArray* renegotiated) {
   extensions_.Free();
   ExtensionList list;
   TlsVector& vector = list.Vector();
@@ -126,6 +128,15 @@ Status ClientHello::SetExtensions(std::string_view host,
     extension->Type().SetValue(TlsExtension::STATUS_REQUEST);
     RETURN_IF_ERROR(status_request->WriteTo(extension->Data(), WRITE_WHOLE));
   }
+  if (renegotiated && renegotiated->Length() != 0) {
+    if (renegotiated->Length() > 255) return STATUS_ERROR;
+    RETURN_IF_ERROR(vector.SetCount(vector.Count() + 1));
+    TlsExtension* extension = list.Vector().At(vector.Count() - 1);
+    extension->Type().SetValue(TlsExtension::RENEGOTIATION_INFO);
+    const uint8_t length = uint8_t(renegotiated->Length());
+    RETURN_IF_ERROR(extension->Data().Set(&length, 1));
+    RETURN_IF_ERROR(extension->Data().Write(renegotiated->Data(), renegotiated->Length()));
+  }
   RETURN_IF_ERROR(list.ToStatus());
   if (vector.Count() == 0) return STATUS_OK;
   SecureByteArray encoded;
@@ -142,7 +153,7 @@ ServerHello::ServerHello() {
   AddForwardingPart(&extensions_);
 }
 
-bool ServerHello::CheckExtensions(bool* status_follows) {
+bool ServerHello::CheckExtensions(bool* status_follows, const ByteArray* renegotiated) {
   *status_follows = false;
   secure_renegotiation_ = false;
   if (version_.Compare(3, 1) < 0 || extensions_.Length() == 0) return true;
@@ -155,8 +166,12 @@ bool ServerHello::CheckExtensions(bool* status_follows) {
   for (size_t i = 0; good && i < vector.Count(); ++i) {
     const TlsExtension& extension = *vector.At(i);
     if (extension.Type().Value() == TlsExtension::RENEGOTIATION_INFO) {
-      // No verify data yet: one zero length byte.
-      good = !secure_renegotiation_ && extension.Data().Length() == 1 && extension.Data().Data()[0] == 0;
+      // The length byte, then the verify data renegotiated (none in a first
+      // handshake).
+      const size_t expected = renegotiated ? renegotiated->Length() : 0;
+      const ByteArray& data = extension.Data();
+      good = !secure_renegotiation_ && data.Length() == expected + 1 && data.Data()[0] == expected &&
+             (expected == 0 || CRYPTO_memcmp(data.Data() + 1, renegotiated->Data(), expected) == 0);
       secure_renegotiation_ = true;
     } else if (extension.Data().Length() != 0) {
       good = false;

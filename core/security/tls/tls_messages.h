@@ -134,7 +134,10 @@ class ClientHello : public TlsStruct {
   // The server_name extension for a host name (not an IPv4 literal nor a
   // bracketed address), then status_request when a prepared request is
   // given; the list is written only when it holds one.
-  Status SetExtensions(std::string_view host, const CertificateStatusRequest* status_request);
+  // A renegotiation's hello also carries the client's verify data of the
+  // handshake it renegotiates.
+  Status SetExtensions(std::string_view host, const CertificateStatusRequest* status_request,
+                       const ByteArray* renegotiated = nullptr);
   // Whether a host is named by the server_name extension.
   static bool NamesServer(std::string_view host);
 
@@ -161,9 +164,10 @@ class ServerHello : public TlsStruct {
   // From 3.1 on, the bytes after the compression method must read as an
   // extension list of empty server_name (at most once) and status_request
   // entries, and at most one renegotiation_info answering an initial hello
-  // (an empty renegotiated_connection); anything else raises (2, 50).
+  // (an empty renegotiated_connection) or, in a renegotiation, carrying
+  // exactly the renegotiated verify data; anything else raises (2, 50).
   // *status_follows tells whether a certificate_status message will come.
-  bool CheckExtensions(bool* status_follows);
+  bool CheckExtensions(bool* status_follows, const ByteArray* renegotiated = nullptr);
   // The server answered with renegotiation_info: it renegotiates securely.
   bool ShowedSecureRenegotiation() const { return secure_renegotiation_; }
 

@@ -11,6 +11,7 @@ constexpr uint16_t TLS11 = 0x0302;
 constexpr uint32_t ALERT_INAPPROPRIATE_FALLBACK = 86;
 constexpr uint32_t ALERT_WEAK_GROUP = 327;
 constexpr uint32_t ALERT_NO_SSL3_ANSWER = 552;
+constexpr uint32_t ALERT_PROTOCOL_VERSION = 70;
 
 enum Condition : uint8_t {
   ALWAYS,
@@ -25,6 +26,8 @@ enum Condition : uint8_t {
   WAITING_HELLO,
   WEAK_GROUP,
   REPEAT_ALLOWED,
+  // protocol_version to a hello below the best enabled version.
+  VERSION_REFUSED_BELOW_BEST,
 };
 
 enum Reconnect : uint8_t { NO, YES, IF_ASKED };
@@ -71,6 +74,10 @@ constexpr Row ROWS[] = {
     {E::HANDSHAKE_COMPLETED, S(4), NEGOTIATED_BELOW_TLS11, ALWAYS, 11, IF_ASKED, 0, 0},
     {E::HANDSHAKE_COMPLETED, S(4), ALWAYS, ALWAYS, 12, IF_ASKED, 0, 0},
 
+    // A server that speaks only a later version is offered it, once: the
+    // probe states move up and never come back to these rows.
+    {E::FATAL_ALERT, S(1), VERSION_REFUSED_BELOW_BEST, ALWAYS, 2, YES, 0, 0},
+    {E::FATAL_ALERT, S(3), VERSION_REFUSED_BELOW_BEST, ALWAYS, 4, YES, 0, 0},
     {E::FATAL_ALERT, S(1), NEGOTIATED_BELOW_TLS, ALWAYS, 8, YES, 0, SSL_ONLY},
     {E::FATAL_ALERT, S(1), ALWAYS, ALWAYS, 9, NO, 0, 0},
     {E::FATAL_ALERT, S(2), TLS10_ON, ALWAYS, 9, YES, 0, 0},
@@ -107,6 +114,13 @@ constexpr Row ROWS[] = {
     {E::LOST_AFTER_CERTIFICATE_REQUEST, ANY, ALWAYS, ALWAYS, KEEP, NO, ALERT_HANDSHAKE_FAILURE, 0},
 };
 
+uint16_t BestEnabled(const TlsProtocolFacts& f) { return f.tls11 ? TLS11 : f.tls10 ? TLS10 : f.ssl3 ? SSL30 : 0; }
+
+bool VersionRefusedBelowBest(const TlsProtocolFacts& f) {
+  return f.description == ALERT_PROTOCOL_VERSION && !f.link_failed && f.offered_version != 0 &&
+         f.offered_version < BestEnabled(f);
+}
+
 bool Holds(Condition condition, const TlsProtocolFacts& f) {
   switch (condition) {
     case ALWAYS: return true;
@@ -121,6 +135,7 @@ bool Holds(Condition condition, const TlsProtocolFacts& f) {
     case WAITING_HELLO: return f.waiting_server_hello;
     case WEAK_GROUP: return f.description == ALERT_WEAK_GROUP;
     case REPEAT_ALLOWED: return f.repeat_allowed;
+    case VERSION_REFUSED_BELOW_BEST: return VersionRefusedBelowBest(f);
   }
   return false;
 }
@@ -161,10 +176,14 @@ bool Offerable(int32_t state, const TlsProtocolFacts& f) {
 
 TlsProtocolStep TlsProtocolTransition(int32_t state, TlsProtocolEvent event, const TlsProtocolFacts& facts) {
   TlsProtocolStep step;
-  if (!Admits(event, facts)) return step;
+  // Going up needs none of the conditions of falling back.
+  const bool admitted = Admits(event, facts);
+  const bool up = event == E::FATAL_ALERT && VersionRefusedBelowBest(facts);
+  if (!admitted && !up) return step;
   const uint16_t bit = state >= 0 && state < 16 ? S(state) : S(15);
   for (const Row& row : ROWS) {
     if (row.event != event || (row.states & bit) == 0) continue;
+    if (!admitted && row.first != VERSION_REFUSED_BELOW_BEST) continue;
     if (!Holds(row.first, facts) || !Holds(row.second, facts)) continue;
     step.matched = true;
     step.state = row.to == KEEP ? state : row.to;
