@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "core/base/messages/message_router.h"
+#include "core/base/module/core.h"
 #include "core/base/tests/records_test_support.h"
 #include "core/security/tests/tls_https_fixture.h"
+#include "core/security/tls/tls_question.h"
 #include "testing/test_peer.h"
 
 namespace {
@@ -146,6 +149,40 @@ TEST_F(TlsHttpsLoadTest, AnEnabledNullSuiteGoesNoFurtherWithNoOneToAsk) {
         << ServerLog();
     server_.Stop();
   }
+}
+
+// A user who accepts, and what each question said.
+class AcceptingUser final : public TlsQuestionWindows, public TlsQuestionListener {
+ public:
+  TlsQuestionListener* WindowListener(MessageRouter*) override { return nullptr; }
+  TlsQuestionListener* DefaultListener() override { return this; }
+  bool AskSecurityQuestion(TlsQuestion& question, uint32_t) override {
+    urls.push_back(question.url.CStr());
+    g_core.MainRouter()->Post(question.answer_message, MessageParam(question.link_id), 1);
+    return true;
+  }
+  std::vector<std::u16string> urls;
+};
+
+// Accepted, the same suites carry the file; the question names the URL the
+// layer above is loading.
+TEST_F(TlsHttpsLoadTest, AnAcceptedNullSuiteCarriesTheFileAndTheQuestionNamesTheUrl) {
+  AcceptingUser user;
+  SetTlsQuestionWindows(&user);
+  for (const ServerRow& row : {ServerRow{"rsa", "NULL-MD5", 0x0001, "-tls1", 1},
+                               ServerRow{"rsa", "NULL-SHA", 0x0002, "-tls1", 1}}) {
+    SCOPED_TRACE(row.cipher);
+    user.urls.clear();
+    Enable(row);
+    const std::string file = NumberedLines(100000);
+    ASSERT_TRUE(StartServer(row, {{"file.txt", file}})) << server_.Error();
+    ExpectLoaded(LoadHttps(server_.Port(), "/file.txt"), file, row);
+    ASSERT_EQ(user.urls.size(), 1u);
+    const std::string port = std::to_string(server_.Port());
+    EXPECT_EQ(user.urls[0], u"https://localhost:" + std::u16string(port.begin(), port.end()) + u"/file.txt");
+    server_.Stop();
+  }
+  SetTlsQuestionWindows(nullptr);
 }
 
 }  // namespace

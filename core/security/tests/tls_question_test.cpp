@@ -21,7 +21,7 @@ namespace {
 // The user, who answers once the test lets the core's router run.
 class LaterUser final : public TlsQuestionWindows, public TlsQuestionListener {
  public:
-  TlsQuestionListener* WindowListener(uint32_t) override { return nullptr; }
+  TlsQuestionListener* WindowListener(MessageRouter*) override { return nullptr; }
   TlsQuestionListener* DefaultListener() override { return this; }
   bool AskSecurityQuestion(TlsQuestion& question, uint32_t) override {
     kinds.push_back(question.kind);

@@ -93,7 +93,7 @@ class AnsweringUser final : public TlsQuestionWindows, public TlsQuestionListene
     uint16_t port;
     uint32_t choices;
   };
-  TlsQuestionListener* WindowListener(uint32_t) override { return nullptr; }
+  TlsQuestionListener* WindowListener(MessageRouter*) override { return nullptr; }
   TlsQuestionListener* DefaultListener() override { return this; }
   bool AskSecurityQuestion(TlsQuestion& question, uint32_t choices) override {
     Seen seen{question.kind, question.error_description, {}, question.host.CStr(), question.port, choices};

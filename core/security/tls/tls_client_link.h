@@ -48,10 +48,10 @@ class TlsClientLink : public TlsLink {
   static constexpr int PROGRESS_DONE = 8;
   static constexpr int PROGRESS_SECURITY = 18;
   static constexpr int PROGRESS_REPEAT = 27;
-  // Out: the layer above's `const UrlHandle*`.
+  // Out: the layer above's `UrlHandle`.
   static constexpr int PROGRESS_URL = 29;
   static constexpr int PROGRESS_WARNING = 30;
-  // Out: the window (uint32_t) a question is asked in.
+  // Out: the window (`MessageRouter*`) a question is asked in.
   static constexpr int PROGRESS_WINDOW = 35;
   // What the verification outcome answers.
   static constexpr int OUTCOME_GOES_ON = 2;

@@ -238,9 +238,10 @@ Status TlsComposeWarning(uint32_t description, bool from_peer, const uni_char* u
 
 Status TlsClientLink::CurrentUrl(UniString& out) {
   out.Delete(0);
-  const UrlHandle* url = nullptr;
+  // The layer above answers with the URL itself; none answers leaves it empty.
+  UrlHandle url;
   ReportProgress(PROGRESS_URL, 0, nullptr, &url);
-  return url ? url->BuildUniName(URL_STR_NAME, false, &out) : STATUS_OK;
+  return url.IsEmpty() ? STATUS_OK : url.BuildUniName(URL_STR_NAME, false, &out);
 }
 
 int TlsClientLink::VerificationOutcome(bool* answered) {

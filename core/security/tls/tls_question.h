@@ -13,6 +13,8 @@
 #include "core/base/strings/uni_string.h"
 #include "core/security/tls/tls_vector.h"
 
+class MessageRouter;
+
 // One line of a question: a UI string and up to two texts it shows.
 struct TlsWarningLine {
   uint32_t text_id = 0;
@@ -47,7 +49,8 @@ class TlsQuestion {
   uint32_t error_level = 0;
   uint32_t error_description = 0;
   OwningPtrVector<TlsWarningLine> lines;
-  uint32_t window = 0;
+  // The window asked in, as the layer above names it; null when none.
+  MessageRouter* window = nullptr;
   MessageId answer_message = MSG_TLS_CERT_ANSWER;
   uint32_t link_id = 0;
   bool may_accept = false;
@@ -70,8 +73,8 @@ class TlsQuestionListener {
 class TlsQuestionWindows {
  public:
   virtual ~TlsQuestionWindows() = default;
-  // Null when no window has the id.
-  virtual TlsQuestionListener* WindowListener(uint32_t window) = 0;
+  // Null when the window has no listener.
+  virtual TlsQuestionListener* WindowListener(MessageRouter* window) = 0;
   // Null when it cannot be made.
   virtual TlsQuestionListener* DefaultListener() = 0;
 };
