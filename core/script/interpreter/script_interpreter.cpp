@@ -17,6 +17,7 @@
 #include "core/script/interpreter/script_errors.h"
 #include "core/script/interpreter/script_intrinsics.h"
 #include "core/script/interpreter/script_values.h"
+#include "core/script/objects/script_object.h"
 #include "core/script/objects/script_regexp_object.h"
 #include "core/script/script_char_class.h"
 #include "core/script/script_date.h"
@@ -1011,36 +1012,46 @@ EngineValue Runner::BuildForInList(ScriptObjectCell* object) {
       return count;
     }
   }
-  // The list is the loop's own: its elements are stored, never put, so no
-  // setter a page gave Array.prototype runs.
-  ArrayObjectCell* list = ScriptArray::Create(g, static_cast<ScriptObjectCell*>(c.runtime->prototypes[4]));
-  EngineValue list_value = ObjectValue(list);
-  uint32_t length = 0;
-  std::vector<uint32_t> seen_indexes;
-  std::vector<ScriptIdentifier*> seen_names;
+  // The list is the loop's own, never seen by the page: one vector of the
+  // keys, read in place by ForInNext, with no setter of Array.prototype
+  // running and no table to grow. A key is listed once: a prototype's key
+  // is left out when an object before it on the chain has it enumerable.
+  uint64_t most = 0;
   for (ScriptObjectCell* at = object; at != nullptr; at = at->prototype) {
     uint32_t count_names = 0, count_indexes = 0;
     model.CountOwn(c, at, &count_names, &count_indexes);
-    for (uint32_t i = 0; i < count_indexes; ++i) {
+    most += uint64_t{count_names} + count_indexes;
+  }
+  if (most > UINT32_MAX / sizeof(EngineValue)) RaiseIfError(STATUS_OBJECT_TOO_LARGE);
+  ValueVectorCell* list = ScriptObject::MakeValueVector(g.heap, static_cast<uint32_t>(most));
+  uint32_t length = 0;
+  auto listed_before = [&](ScriptObjectCell* at, ScriptIdentifier* name, uint32_t index) {
+    for (ScriptObjectCell* before = object; before != at; before = before->prototype) {
+      const int attributes = model.OwnAttributes(c, before, name, index);
+      if (attributes >= 0 && !(attributes & PROPERTY_DONT_ENUM)) return true;
+    }
+    return false;
+  };
+  for (ScriptObjectCell* at = object; at != nullptr; at = at->prototype) {
+    uint32_t count_names = 0, count_indexes = 0;
+    model.CountOwn(c, at, &count_names, &count_indexes);
+    for (uint32_t i = 0; i < count_indexes && length < list->count; ++i) {
       uint8_t attributes = 0;
       uint32_t index = model.OwnIndexAt(c, at, i, &attributes);
       if (index == NOT_ARRAY_INDEX || (attributes & PROPERTY_DONT_ENUM)) continue;
-      if (at != object && std::find(seen_indexes.begin(), seen_indexes.end(), index) != seen_indexes.end()) continue;
-      seen_indexes.push_back(index);
-      EngineValue key;
-      key.SetUnsigned(index);
-      ScriptArray::PutIndex(g, list, length++, key, 0);
+      if (at != object && listed_before(at, nullptr, index)) continue;
+      list->values[length++].SetUnsigned(index);
     }
-    for (uint32_t i = 0; i < count_names; ++i) {
+    for (uint32_t i = 0; i < count_names && length < list->count; ++i) {
       uint8_t attributes = 0;
       ScriptIdentifier* name = model.OwnNameAt(c, at, i, &attributes);
       if (name == nullptr || (attributes & PROPERTY_DONT_ENUM)) continue;
-      if (std::find(seen_names.begin(), seen_names.end(), name) != seen_names.end()) continue;
-      seen_names.push_back(name);
-      ScriptArray::PutIndex(g, list, length++, StringValue(MakeStringFromIdentifier(g, name)), 0);
+      if (at != object && listed_before(at, name, NOT_ARRAY_INDEX)) continue;
+      list->values[length++] = StringValue(MakeStringFromIdentifier(g, name));
     }
   }
-  return list_value;
+  list->count = length;
+  return EngineValue::Reference(TAG_CELL, list);
 }
 
 int Runner::DoEval(uint32_t mode) {
@@ -1832,7 +1843,14 @@ int Runner::Step() {
         return 0;
       }
       const uint32_t at = static_cast<uint32_t>(number);
-      if (list.IsObject()) {
+      if (list.Tag() == TAG_CELL) {
+        ScriptCell* cell = list.AsCell();
+        if (cell->Kind() != CELL_KIND_VALUE_VECTOR || at >= static_cast<ValueVectorCell*>(cell)->count) {
+          list = EngineValue::Boolean(false);
+        } else {
+          list = static_cast<ValueVectorCell*>(cell)->values[at];
+        }
+      } else if (list.IsObject()) {
         // The list ForInStart made holds every element itself.
         auto* array = static_cast<ArrayObjectCell*>(ObjectOf(list));
         PropertyEntry entry;
