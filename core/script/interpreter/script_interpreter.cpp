@@ -60,6 +60,14 @@ inline ScriptObjectCell* ObjectOf(const EngineValue& value) noexcept {
 inline EngineValue ObjectValue(ScriptCell* object) noexcept { return EngineValue::Reference(TAG_OBJECT, object); }
 inline EngineValue StringValue(ScriptCell* string) noexcept { return EngineValue::Reference(TAG_STRING, string); }
 
+// The key at `at` of a for-in list, false past its end or for a cell that
+// is no list.
+inline EngineValue ForInVectorNext(ScriptCell* list, uint32_t at) noexcept {
+  if (list->Kind() != CELL_KIND_VALUE_VECTOR) return EngineValue::Boolean(false);
+  auto* keys = static_cast<ValueVectorCell*>(list);
+  return at < keys->count ? keys->values[at] : EngineValue::Boolean(false);
+}
+
 inline bool IsFunctionObject(const ScriptObjectCell* object) noexcept {
   return object->ObjectClass() == OBJECT_CLASS_FUNCTION;
 }
@@ -1246,7 +1254,7 @@ int Runner::DoDebugEvent(uint32_t word) {
   X(Not) X(AddInt) X(Add) X(Subtract) X(Multiply) X(Divide) X(Modulo) X(BitAnd) X(BitOr) X(BitXor)              \
   X(ShiftLeft) X(ShiftRight) X(ShiftRightUnsigned) X(Less) X(LessOrEqual) X(Greater) X(GreaterOrEqual)         \
   X(StrictEquals) X(StrictNotEquals) X(Equals) X(NotEquals) X(Call) X(Return) X(EnsureStack) X(GetName)          \
-  X(GetNameOrUndefined) X(GetNameWithThis) X(PutName)
+  X(GetNameOrUndefined) X(GetNameWithThis) X(PutName) X(ForInNext)
 
 struct FastSlots {
   uint8_t slot[256] = {};
@@ -1304,6 +1312,7 @@ int Runner::Run() {
   }
 #define NUMBERS (a.IsNumber() && b.IsNumber())
 #define INTEGERS (a.IsInt32() && b.IsInt32())
+#define NO_OBJECTS (!a.IsObject() && !b.IsObject())
     DISPATCH()
   fast_Nop:
     NEXT(1)
@@ -1419,12 +1428,21 @@ int Runner::Run() {
     FAST_BINARY(LessOrEqual, NUMBERS, EngineValue::Boolean(NumberCompare(RELATION_LESS_OR_EQUAL, a, b)))
     FAST_BINARY(Greater, NUMBERS, EngineValue::Boolean(NumberCompare(RELATION_GREATER, a, b)))
     FAST_BINARY(GreaterOrEqual, NUMBERS, EngineValue::Boolean(NumberCompare(RELATION_GREATER_OR_EQUAL, a, b)))
-    FAST_BINARY(StrictEquals, NUMBERS, EngineValue::Boolean(NumberStrictEquals(a, b)))
-    FAST_BINARY(StrictNotEquals, NUMBERS, EngineValue::Boolean(!NumberStrictEquals(a, b)))
+    // Objects may stand for others (host proxies): those are Step's.
+    FAST_BINARY(StrictEquals, NUMBERS || NO_OBJECTS,
+                EngineValue::Boolean(NUMBERS ? NumberStrictEquals(a, b) : ScriptStrictEquals(a, b)))
+    FAST_BINARY(StrictNotEquals, NUMBERS || NO_OBJECTS,
+                EngineValue::Boolean(NUMBERS ? !NumberStrictEquals(a, b) : !ScriptStrictEquals(a, b)))
     // A converted operand coming back (call state 1 or 2) is Step's.
     FAST_BINARY(Equals, NUMBERS && c.call_state == CALL_STATE_IDLE, EngineValue::Boolean(NumberStrictEquals(a, b)))
     FAST_BINARY(NotEquals, NUMBERS && c.call_state == CALL_STATE_IDLE,
                 EngineValue::Boolean(!NumberStrictEquals(a, b)))
+  fast_ForInNext:
+    // A list ForInStart made and an index the loop counted.
+    if (sp[-1].Tag() != TAG_CELL || !sp[0].IsInt32() || sp[0].AsInt32() < 0) goto slow;
+    sp[-1] = ForInVectorNext(sp[-1].AsCell(), static_cast<uint32_t>(sp[0].AsInt32()));
+    --sp;
+    NEXT(1)
   fast_Call:
     LEAVE_LOOP(DoCall(OperandIndex(word), OperandCount(word)))
   fast_Return:
@@ -1844,12 +1862,7 @@ int Runner::Step() {
       }
       const uint32_t at = static_cast<uint32_t>(number);
       if (list.Tag() == TAG_CELL) {
-        ScriptCell* cell = list.AsCell();
-        if (cell->Kind() != CELL_KIND_VALUE_VECTOR || at >= static_cast<ValueVectorCell*>(cell)->count) {
-          list = EngineValue::Boolean(false);
-        } else {
-          list = static_cast<ValueVectorCell*>(cell)->values[at];
-        }
+        list = ForInVectorNext(list.AsCell(), at);
       } else if (list.IsObject()) {
         // The list ForInStart made holds every element itself.
         auto* array = static_cast<ArrayObjectCell*>(ObjectOf(list));
