@@ -50,4 +50,25 @@ TEST(ForInListTest, KeysInOrderOnceEachAndOnlyWhileTheyStand) {
   }
 }
 
+// The loop's end test is a strict comparison with false; the same word
+// compares every other kind of value, objects by identity.
+TEST(ForInListTest, StrictEqualityOverEveryKindOfValue) {
+  const char* source =
+      "var o = {}, p = {}, x = 'ab', y = 'a'; y += 'b';"
+      "var pairs = [[x, y], ['', false], [undefined, null], [null, null], [undefined, undefined], [true, true],"
+      "  [true, 1], [false, false], ['0', 0], [0 / 0, 0 / 0], [0, -0], [2, 4 / 2], [0.5, 1 / 2], [o, o], [o, p],"
+      "  [o, '[object]'], [x, 'ab'], ['a', 'b'], [false, 0]];"
+      "var s = '';"
+      "for (var i = 0; i < pairs.length; i++) s += (pairs[i][0] === pairs[i][1] ? 1 : 0) +"
+      "  '' + (pairs[i][0] !== pairs[i][1] ? 1 : 0);"
+      "s";
+  // Each pair gives "10" (same) or "01" (not).
+  const char* expected = "10" "01" "01" "10" "10" "10" "01" "10" "01" "01" "10" "10" "10" "10" "01" "01" "10" "01" "01";
+  for (int32_t budget : {1000000, 1}) {
+    interpreter_test::Machine machine;
+    ASSERT_TRUE(machine.ready);
+    EXPECT_EQ(machine.Evaluate(source, budget), expected) << "budget " << budget;
+  }
+}
+
 }  // namespace
