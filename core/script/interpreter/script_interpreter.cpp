@@ -1282,6 +1282,18 @@ int Runner::Run() {
     const uint32_t* pc = c.pc;
     EngineValue* sp = c.stack_top;
     uint32_t word;
+    // The innermost scope's slots, when it has them: no word finished here
+    // changes the scope, and every way out of the loop reads them again.
+    EngineValue* slots = nullptr;
+    uint32_t slot_count = 0;
+#define LOAD_SLOTS()                                                       \
+  if (c.scope != nullptr && c.scope->Kind() == CELL_KIND_VALUE_VECTOR) {   \
+    slots = static_cast<ValueVectorCell*>(c.scope)->values;                \
+    slot_count = static_cast<ValueVectorCell*>(c.scope)->count;            \
+  } else {                                                                 \
+    slot_count = 0;                                                        \
+  }
+    LOAD_SLOTS()
 #define DISPATCH()     \
   word = *pc;          \
   goto* HANDLERS[FAST_SLOTS.slot[InstructionOpcode(word)]];
@@ -1308,6 +1320,7 @@ int Runner::Run() {
     if (code != 0) return code == BUDGET_STOP ? RUN_BUDGET_SPENT : code;   \
     pc = c.pc;                                                             \
     sp = c.stack_top;                                                      \
+    LOAD_SLOTS()                                                           \
     DISPATCH()                                                             \
   }
 #define NUMBERS (a.IsNumber() && b.IsNumber())
@@ -1371,16 +1384,19 @@ int Runner::Run() {
     NEXT(3)
   }
   fast_GetLocal : {
-    ScriptCell* scope = c.scope;
-    if (scope == nullptr || scope->Kind() != CELL_KIND_VALUE_VECTOR) goto slow;
-    auto* vector = static_cast<ValueVectorCell*>(scope);
-    uint32_t slot = HighIndexOperand(word);
-    if (slot >= vector->count) goto slow;
-    *++sp = vector->values[slot];
+    const uint32_t slot = HighIndexOperand(word);
+    if (slot >= slot_count) goto slow;
+    *++sp = slots[slot];
     NEXT(1)
   }
+  fast_PutScopedVar:
+    if (OperandCount(word) == 0 && OperandIndex(word) < slot_count) {
+      slots[OperandIndex(word)] = *sp--;
+      NEXT(1)
+    }
+    goto scoped;
   fast_GetScopedVar:
-  fast_PutScopedVar : {
+  scoped : {
     ScriptCell* node = c.scope;
     for (uint32_t hops = OperandCount(word); hops > 0 && node != nullptr; --hops) node = ScopeParent(node);
     if (node == nullptr || node->Kind() != CELL_KIND_VALUE_VECTOR) goto slow;
@@ -1469,6 +1485,7 @@ int Runner::Run() {
   }
 }
 #undef FAST_OPCODES
+#undef LOAD_SLOTS
 
 #define BINARY(expression)       \
   {                              \
