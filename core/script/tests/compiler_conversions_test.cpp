@@ -66,6 +66,40 @@ TEST(CompilerConversionsTest, OperandsKnownToBeNumbersOrPrimitivesGetNoConversio
   for (const Row& row : rows) EXPECT_EQ(Generated(row.expression), row.code) << row.expression;
 }
 
+// The code of f after the optimisation pass, in slot mode.
+std::string Optimised(const std::string& function) {
+  Options options;
+  options.optimise = true;
+  Compilation compiled = Compile(function, options);
+  EXPECT_EQ(compiled.status, STATUS_OK) << function << " error " << compiled.error;
+  return compiled.functions.size() > 1 ? compiled.functions[1] : "";
+}
+
+TEST(CompilerConversionsTest, VariablesOnlyEverGivenPrimitivesAreReadWithoutAHint) {
+  const Row rows[] = {
+      // i is stored 0 and i + 1; the parameter n may be anything.
+      {"function f(n) { for (var i = 0; i < n; i++); }",
+       "PushInt 0; PutScopedVar 1; GetLocal 1; GetLocal 0; ToPrimitiveHint 2; Less; JumpIfTrue 2; PushUndefined; "
+       "Return; GetLocal 1; ToPrimitiveNumber 0; AddInt 1; PutScopedVar 1; JumpBack 12"},
+      // Never stored: undefined, a primitive.
+      {"function f() { var u; return u < 1; }", "GetLocal 0; PushInt 1; Less; Return"},
+      // An object, a call's result and a value from another block keep it.
+      {"function f() { var o = {}, p = 'x'; return o < p; }",
+       "NewObject; PutScopedVar 0; PushStringConstant 0; PutScopedVar 1; GetLocal 0; ToPrimitiveHint 2; GetLocal 1; "
+       "Less; Return"},
+      {"function f(g) { var c = g(); return c + 1; }",
+       "GetScopedVarWithThis 0; Call 0; PutScopedVar 1; GetLocal 1; ToPrimitiveHint 0; PushInt 1; Add; Return"},
+      {"function f(a) { var x = a ? 1 : 2; return x < 3; }",
+       "GetLocal 0; ToBoolean; JumpIfFalse 7; PushInt 1; PutScopedVar 1; GetLocal 1; ToPrimitiveHint 2; PushInt 3; "
+       "Less; Return; PushInt 2; JumpBack 8"},
+      // A closure or arguments could store anything.
+      {"function f() { var i = 0; function h() { i = {}; } h(); return i < 1; }",
+       "NewClosure 1; PutScopedVar 1; PushInt 0; PutScopedVar 0; GetScopedVarWithThis 1; Call 0; Pop; GetLocal 0; "
+       "ToPrimitiveHint 2; PushInt 1; Less; Return"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(Optimised(row.expression), row.code) << row.expression;
+}
+
 // The values these operators give, so that a conversion left out where it
 // mattered shows as a wrong result, in one long run and a unit at a time.
 TEST(CompilerConversionsTest, TheShortenedOperatorsGiveTheSameValues) {
@@ -84,6 +118,10 @@ TEST(CompilerConversionsTest, TheShortenedOperatorsGiveTheSameValues) {
       {"~'1' * +'2.5' + (null + 1)", "-4"},
       {"'10' < 9 == false", "true"},
       {"function f(n) { return n * 0.5 + -n + typeof n; } f('4')", "-2string"},
+      {"function f(n) { var s = 0, t = ''; for (var i = 0; i < n; i++) { s = (s + i * 7) % 11; t += i; } "
+       "var u; return s + t + (u < 1) + (u + 1); } f('5')",
+       "401234falseNaN"},
+      {"function f(o) { var x = o; var y = 2; return (x < y) + ',' + (y < x); } f({ valueOf: 3 })", "false,true"},
   };
   for (const Row& row : rows) {
     for (int32_t budget : {1000000, 1}) {
