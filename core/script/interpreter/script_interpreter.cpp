@@ -1466,7 +1466,27 @@ int Runner::Run() {
   fast_EnsureStack:
     LEAVE_LOOP(DoEnsureStack(UnsignedOperand(word)))
   fast_GetName:
-  fast_GetNameOrUndefined:
+  fast_GetNameOrUndefined : {
+    // A name the innermost scope object holds itself, that object no host
+    // and no function (whose "arguments" is made on demand), is read here.
+    ScriptCell* constant = Constant(c.function, OperandIndex(word));
+    ScriptCell* node = c.scope;
+    if (OperandCount(word) == 0 && constant != nullptr && !constant->IsObject() &&
+        constant->Kind() == CELL_KIND_IDENTIFIER && node != nullptr && node->Kind() == CELL_KIND_SCOPE_NODE) {
+      auto* object = static_cast<ScriptObjectCell*>(static_cast<ScopeNodeCell*>(node)->object);
+      if (object != nullptr && !object->IsHost() && object->ObjectClass() != OBJECT_CLASS_FUNCTION) {
+        at_ = pc;
+        c.pc = pc + 1;
+        c.stack_top = sp;
+        EngineValue value;
+        if (model.HasNamedWithValue(c, object, static_cast<ScriptIdentifier*>(constant), &value) == 2 &&
+            !IsAccessor(value)) {
+          *++sp = value;
+          NEXT(1)
+        }
+      }
+    }
+  }
   fast_GetNameWithThis:
   fast_PutName:
     LEAVE_LOOP(NameAccess(static_cast<Opcode>(InstructionOpcode(word)), NameConstant(g, c.function, OperandIndex(word)),
