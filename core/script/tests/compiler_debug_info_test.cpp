@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/base/memory/core_alloc.h"
+#include "core/base/status/raise.h"
 #include "core/base/strings/byte_string.h"
 #include "core/script/compile/script_compile_entry.h"
 #include "core/script/compile/script_stack_trace.h"
