@@ -201,7 +201,6 @@ class ScriptRunner {
     Own<ProgramHolder> holder;
     source.result_holder = &holder;
     CompileRequest request;
-    request.switches.debug_info = true;
     Status status = RecoveryFrame::Run([&] { CompileProgram(source, &request); });
     if (status.IsError()) return OutOfMemory();
     if (holder == nullptr) {

@@ -123,9 +123,15 @@ CompiledFunctionCell* CompileProgram(const CompileSource& source, CompileRequest
   // object's serial are the same value.
   request->script_id = ++globals.script_serial;
   request->options = source.options;
+  // An attached debugger gets its events and the source of what it steps through.
+  request->debugger_present = globals.hook != nullptr && !source.opt_out;
+  if (request->debugger_present) {
+    request->switches.keep_source = true;
+    request->switches.debug_info = true;
+  }
   CellRoot info_root(globals.heap);
   request->script_info = EngineValue();
-  if (source.keep_source && !source.opt_out) {
+  if ((source.keep_source || request->debugger_present) && !source.opt_out) {
     // Without memory for it the program simply carries no information.
     ScriptObjectCell* info = nullptr;
     if (RecoveryFrame::Run([&] { info = MakeScriptInfo(globals, source, *request, &info_root); }).IsOk()) {

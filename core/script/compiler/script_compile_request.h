@@ -34,9 +34,12 @@ struct CompileRequest {
   bool function_body = false;
   const std::u16string_view* parameter_names = nullptr;
   uint32_t parameter_count = 0;
-  // Keep source and debug info; a debug-marker comment may clear them.
-  LexerSwitches switches;
+  // Line events by default, debugger events only when asked (the compile
+  // entry asks when a debugger is attached); a debug-marker comment clears
+  // both.
+  LexerSwitches switches{.keep_source = true, .debug_info = false};
   uint32_t script_id = 0;
+  // No function is put in slot mode while a debugger watches.
   bool debugger_present = false;
   // The source information object of the compilation, once made.
   EngineValue script_info;

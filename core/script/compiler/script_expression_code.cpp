@@ -52,6 +52,58 @@ constexpr BinaryCode kBinary[] = {
 
 const BinaryCode& BinaryRow(uint32_t op) { return kBinary[op - OP_ADD]; }
 
+// What the generator knows of an expression's value, weakest first: a
+// primitive never leaves the loop for a conversion, a number is also what
+// the number conversion would make of it.
+enum KnownValue : uint32_t { KNOWN_NOTHING, KNOWN_PRIMITIVE, KNOWN_NUMBER };
+
+// Chains of assignments and conditionals are looked into this far.
+constexpr int kKnownValueDepth = 8;
+
+KnownValue Weaker(KnownValue a, KnownValue b) { return a < b ? a : b; }
+
+// Binary operator numbers 4 to 13 (- * / % and the bit and shift
+// operators) always give numbers; the rest (+, comparisons, in,
+// instanceof) primitives.
+KnownValue BinaryResult(uint32_t op) {
+  return op > OP_ADD && op < OP_LOGICAL_OR ? KNOWN_NUMBER : KNOWN_PRIMITIVE;
+}
+
+KnownValue KnownValueOf(const ScriptNode* node, int depth = 0) {
+  if (node == nullptr || depth > kKnownValueDepth) return KNOWN_NOTHING;
+  switch (node->kind) {
+    case NODE_NUMBER: return KNOWN_NUMBER;
+    case NODE_STRING:
+    case NODE_NULL:
+    case NODE_TRUE:
+    case NODE_FALSE: return KNOWN_PRIMITIVE;
+    case NODE_COMMA: return KnownValueOf(node->b, depth + 1);
+    case NODE_CONDITIONAL: return Weaker(KnownValueOf(node->b, depth + 1), KnownValueOf(node->c, depth + 1));
+    default: break;
+  }
+  const uint32_t op = node->SubKind();
+  switch (node->Class()) {
+    case NODE_CLASS_BINARY: return BinaryResult(op);
+    case NODE_CLASS_LOGICAL:
+      if (op == OP_INSTANCEOF) return KNOWN_PRIMITIVE;
+      return Weaker(KnownValueOf(node->a, depth + 1), KnownValueOf(node->b, depth + 1));
+    case NODE_CLASS_UNARY: return op == OP_NOT ? KNOWN_PRIMITIVE : KNOWN_NUMBER;
+    case NODE_CLASS_WORD_UNARY: return KNOWN_PRIMITIVE;
+    case NODE_CLASS_PREFIX:
+    case NODE_CLASS_POSTFIX: return KNOWN_NUMBER;
+    case NODE_CLASS_ASSIGN: return op == OP_ASSIGN ? KnownValueOf(node->b, depth + 1) : BinaryResult(op);
+    default: return KNOWN_NOTHING;
+  }
+}
+
+// A conversion that would leave the value as it is.
+bool ConversionDoesNothing(Opcode conversion, uint32_t operand, const ScriptNode* value) {
+  const KnownValue known = KnownValueOf(value);
+  if (conversion == Opcode::ToPrimitiveHint) return known >= KNOWN_PRIMITIVE;
+  if (conversion == Opcode::ToPrimitiveNumber) return known >= (operand == 0 ? KNOWN_NUMBER : KNOWN_PRIMITIVE);
+  return false;
+}
+
 bool IsAccessor(uint32_t kind) {
   return kind == NODE_GETTER_NAME || kind == NODE_GETTER_INDEX || kind == NODE_SETTER_NAME ||
          kind == NODE_SETTER_INDEX;
@@ -62,12 +114,16 @@ bool IsIndexed(uint32_t kind) {
 
 }  // namespace
 
-void ScriptParser::GenBinaryWord(uint32_t op, bool after_right) {
+void ScriptParser::GenConversion(Opcode conversion, uint32_t operand, const ScriptNode* value) {
+  if (!ConversionDoesNothing(conversion, operand, value)) U()->Emit(conversion, operand);
+}
+
+void ScriptParser::GenBinaryWord(uint32_t op, bool after_right, const ScriptNode* operand) {
   const BinaryCode& row = BinaryRow(op);
   if (after_right) {
-    U()->Emit(row.after_right, row.right_operand);
+    GenConversion(row.after_right, row.right_operand, operand);
   } else {
-    U()->Emit(row.after_left, row.left_operand);
+    GenConversion(row.after_left, row.left_operand, operand);
   }
 }
 
@@ -143,17 +199,17 @@ void ScriptParser::GenExpression(ScriptNode* node) {
   switch (node->Class()) {
     case NODE_CLASS_BINARY:
       GenExpression(node->a);
-      GenBinaryWord(op, false);
+      GenBinaryWord(op, false, node->a);
       GenExpression(node->b);
-      GenBinaryWord(op, true);
+      GenBinaryWord(op, true, node->b);
       GenBinaryOperation(op);
       return;
     case NODE_CLASS_LOGICAL: {
       if (op == OP_INSTANCEOF) {
         GenExpression(node->a);
-        GenBinaryWord(op, false);
+        GenBinaryWord(op, false, node->a);
         GenExpression(node->b);
-        GenBinaryWord(op, true);
+        GenBinaryWord(op, true, node->b);
         GenBinaryOperation(op);
         return;
       }
@@ -175,7 +231,7 @@ void ScriptParser::GenExpression(ScriptNode* node) {
       GenExpression(node->a);
       switch (op) {
         case OP_BIT_NOT:
-          unit->Emit(Opcode::ToPrimitiveNumber, 0);
+          GenConversion(Opcode::ToPrimitiveNumber, 0, node->a);
           unit->Emit(Opcode::BitNot);
           break;
         case OP_NOT:
@@ -183,11 +239,11 @@ void ScriptParser::GenExpression(ScriptNode* node) {
           unit->Emit(Opcode::Not);
           break;
         case OP_PLUS:
-          unit->Emit(Opcode::ToPrimitiveNumber, 0);
+          GenConversion(Opcode::ToPrimitiveNumber, 0, node->a);
           unit->Emit(Opcode::Nop);
           break;
         default:
-          unit->Emit(Opcode::ToPrimitiveNumber, 0);
+          GenConversion(Opcode::ToPrimitiveNumber, 0, node->a);
           unit->Emit(Opcode::Negate);
           break;
       }
@@ -271,9 +327,9 @@ void ScriptParser::GenAssignment(ScriptNode* node) {
     GenExpression(node->b);
   } else {
     GenTargetValue(target);
-    GenBinaryWord(op, false);
+    GenBinaryWord(op, false, nullptr);
     GenExpression(node->b);
-    GenBinaryWord(op, true);
+    GenBinaryWord(op, true, node->b);
     GenBinaryOperation(op);
   }
   unit->Emit(Opcode::Dup);

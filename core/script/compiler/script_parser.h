@@ -156,7 +156,10 @@ class ScriptParser {
   void GenArrayLiteral(ScriptNode* node);
   void GenDeclarators(ScriptNode* node);
   void GenInvalidTarget(ScriptNode* target, ScriptNode* value, uint32_t message);
-  void GenBinaryWord(uint32_t op, bool after_right);
+  // The operator's conversion of an operand, left out when the operand's
+  // expression (null when unknown) already gives what it would make.
+  void GenBinaryWord(uint32_t op, bool after_right, const ScriptNode* operand);
+  void GenConversion(Opcode conversion, uint32_t operand, const ScriptNode* value);
   void GenBinaryOperation(uint32_t op);
   void EmitLine(int line);
   void EmitDebug(uint32_t kind, int line);

@@ -14,6 +14,111 @@ InstructionWord SlotInstruction(Opcode op, uint32_t slot, uint32_t hops) {
 
 InstructionWord Local(uint32_t slot) { return static_cast<uint32_t>(Opcode::GetLocal) | (slot << 16); }
 
+bool Is(InstructionWord word, Opcode op) { return InstructionOpcode(word) == static_cast<unsigned>(op); }
+
+// Words whose result is never an object.
+bool MakesPrimitive(InstructionWord word) {
+  switch (static_cast<Opcode>(InstructionOpcode(word))) {
+    case Opcode::PushInt:
+    case Opcode::PushDouble:
+    case Opcode::PushNumberConstant:
+    case Opcode::PushBoolean:
+    case Opcode::PushNull:
+    case Opcode::PushUndefined:
+    case Opcode::PushStringConstant:
+    case Opcode::AddInt:
+    case Opcode::Add:
+    case Opcode::Subtract:
+    case Opcode::Multiply:
+    case Opcode::Divide:
+    case Opcode::Modulo:
+    case Opcode::BitAnd:
+    case Opcode::BitOr:
+    case Opcode::BitXor:
+    case Opcode::ShiftLeft:
+    case Opcode::ShiftRight:
+    case Opcode::ShiftRightUnsigned:
+    case Opcode::Negate:
+    case Opcode::BitNot:
+    case Opcode::Less:
+    case Opcode::LessOrEqual:
+    case Opcode::Greater:
+    case Opcode::GreaterOrEqual:
+    case Opcode::StrictEquals:
+    case Opcode::StrictNotEquals:
+    case Opcode::Equals:
+    case Opcode::NotEquals:
+    case Opcode::Not:
+    case Opcode::ToBoolean:
+    case Opcode::TypeOf: return true;
+    case Opcode::ToPrimitiveNumber:
+    case Opcode::ToPrimitiveString: return UnsignedOperand(word) == 0;
+    default: return false;
+  }
+}
+
+// Every instruction of a block in order, a three-word one once.
+template <typename Visit>
+void ForEachInstruction(ScriptCodeBuffer* buffer, uint32_t number, Visit visit) {
+  uint32_t skip = 0;
+  for (ScriptCodeChunk* chunk = buffer->Block(number)->first; chunk != nullptr; chunk = chunk->next) {
+    for (uint32_t i = 0; i < chunk->used; ++i) {
+      if (skip > 0) {
+        --skip;
+        continue;
+      }
+      if (IsThreeWord(chunk->words[i])) skip = 2;
+      visit(chunk->words[i]);
+    }
+  }
+}
+
+// In a function that makes no closures, uses neither arguments nor eval,
+// only its own code writes its variables, which start undefined. A
+// variable every store of which is a primitive is always one, and the
+// hint conversion after reading it does nothing: it becomes a Nop, which
+// the layout drops.
+void DropHintsAfterPrimitiveLocals(ScriptScope* scope) {
+  if ((scope->flags & SCOPE_NO_CLOSURES) == 0 || (scope->flags & (SCOPE_USES_ARGUMENTS | SCOPE_USES_EVAL)) != 0) {
+    return;
+  }
+  uint32_t parameters = 0;
+  for (ScriptNameEntry* entry = scope->names; entry != nullptr; entry = entry->next) {
+    if (entry->kind == NAME_PARAMETER) ++parameters;
+  }
+  constexpr uint32_t kTracked = 64;
+  uint64_t primitive = 0;
+  for (ScriptNameEntry* entry = scope->names; entry != nullptr; entry = entry->next) {
+    if (entry->kind == NAME_VARIABLE && entry->slot >= parameters && entry->slot < kTracked) {
+      primitive |= uint64_t{1} << entry->slot;
+    }
+  }
+  ScriptCodeBuffer* buffer = scope->unit->Buffer();
+  // A store's value is the instruction before it, or before the Dup that
+  // keeps it as the expression's value; a block's first store has its
+  // value from elsewhere.
+  for (uint32_t number = 0; number < buffer->BlockCount() && primitive != 0; ++number) {
+    InstructionWord before = MakeInstruction(Opcode::EnsureStack);
+    InstructionWord last = MakeInstruction(Opcode::EnsureStack);
+    ForEachInstruction(buffer, number, [&](InstructionWord word) {
+      if (Is(word, Opcode::PutScopedVar) && OperandCount(word) == 0 && OperandIndex(word) < kTracked) {
+        const InstructionWord value = Is(last, Opcode::Dup) ? before : last;
+        if (!MakesPrimitive(value)) primitive &= ~(uint64_t{1} << OperandIndex(word));
+      }
+      before = last;
+      last = word;
+    });
+  }
+  for (uint32_t number = 0; number < buffer->BlockCount() && primitive != 0; ++number) {
+    bool after_primitive = false;
+    ForEachInstruction(buffer, number, [&](InstructionWord& word) {
+      if (after_primitive && Is(word, Opcode::ToPrimitiveHint)) word = MakeInstruction(Opcode::Nop);
+      after_primitive = Is(word, Opcode::GetLocal) && HighIndexOperand(word) < kTracked &&
+                        (primitive >> HighIndexOperand(word)) & 1;
+    });
+  }
+}
+
 }  // namespace
 
 void ScriptCompiler::UseSlots(ScriptScope* scope) {
@@ -72,4 +177,5 @@ void ScriptCompiler::UseSlots(ScriptScope* scope) {
     }
   }
   scope->flags = (scope->flags & ~SCOPE_HIDDEN_VARIABLES) | SCOPE_SLOTS_USED;
+  DropHintsAfterPrimitiveLocals(scope);
 }

@@ -20,6 +20,7 @@
 #include "core/script/library/script_date_text.h"
 #include "core/script/library/script_number_text.h"
 #include "core/script/library/script_regexp_natives.h"
+#include "core/script/objects/script_object.h"
 #include "core/script/objects/script_regexp_object.h"
 #include "core/script/script_char_class.h"
 #include "core/script/script_date.h"
@@ -61,6 +62,14 @@ inline ScriptObjectCell* ObjectOf(const EngineValue& value) noexcept {
 }
 inline EngineValue ObjectValue(ScriptCell* object) noexcept { return EngineValue::Reference(TAG_OBJECT, object); }
 inline EngineValue StringValue(ScriptCell* string) noexcept { return EngineValue::Reference(TAG_STRING, string); }
+
+// The key at `at` of a for-in list, false past its end or for a cell that
+// is no list.
+inline EngineValue ForInVectorNext(ScriptCell* list, uint32_t at) noexcept {
+  if (list->Kind() != CELL_KIND_VALUE_VECTOR) return EngineValue::Boolean(false);
+  auto* keys = static_cast<ValueVectorCell*>(list);
+  return at < keys->count ? keys->values[at] : EngineValue::Boolean(false);
+}
 
 inline bool IsFunctionObject(const ScriptObjectCell* object) noexcept {
   return object->ObjectClass() == OBJECT_CLASS_FUNCTION;
@@ -1019,36 +1028,46 @@ EngineValue Runner::BuildForInList(ScriptObjectCell* object) {
       return count;
     }
   }
-  // The list is the loop's own: its elements are stored, never put, so no
-  // setter a page gave Array.prototype runs.
-  ArrayObjectCell* list = ScriptArray::Create(g, static_cast<ScriptObjectCell*>(c.runtime->prototypes[4]));
-  EngineValue list_value = ObjectValue(list);
-  uint32_t length = 0;
-  std::vector<uint32_t> seen_indexes;
-  std::vector<ScriptIdentifier*> seen_names;
+  // The list is the loop's own, never seen by the page: one vector of the
+  // keys, read in place by ForInNext, with no setter of Array.prototype
+  // running and no table to grow. A key is listed once: a prototype's key
+  // is left out when an object before it on the chain has it enumerable.
+  uint64_t most = 0;
   for (ScriptObjectCell* at = object; at != nullptr; at = at->prototype) {
     uint32_t count_names = 0, count_indexes = 0;
     model.CountOwn(c, at, &count_names, &count_indexes);
-    for (uint32_t i = 0; i < count_indexes; ++i) {
+    most += uint64_t{count_names} + count_indexes;
+  }
+  if (most > UINT32_MAX / sizeof(EngineValue)) RaiseIfError(STATUS_OBJECT_TOO_LARGE);
+  ValueVectorCell* list = ScriptObject::MakeValueVector(g.heap, static_cast<uint32_t>(most));
+  uint32_t length = 0;
+  auto listed_before = [&](ScriptObjectCell* at, ScriptIdentifier* name, uint32_t index) {
+    for (ScriptObjectCell* before = object; before != at; before = before->prototype) {
+      const int attributes = model.OwnAttributes(c, before, name, index);
+      if (attributes >= 0 && !(attributes & PROPERTY_DONT_ENUM)) return true;
+    }
+    return false;
+  };
+  for (ScriptObjectCell* at = object; at != nullptr; at = at->prototype) {
+    uint32_t count_names = 0, count_indexes = 0;
+    model.CountOwn(c, at, &count_names, &count_indexes);
+    for (uint32_t i = 0; i < count_indexes && length < list->count; ++i) {
       uint8_t attributes = 0;
       uint32_t index = model.OwnIndexAt(c, at, i, &attributes);
       if (index == NOT_ARRAY_INDEX || (attributes & PROPERTY_DONT_ENUM)) continue;
-      if (at != object && std::find(seen_indexes.begin(), seen_indexes.end(), index) != seen_indexes.end()) continue;
-      seen_indexes.push_back(index);
-      EngineValue key;
-      key.SetUnsigned(index);
-      ScriptArray::PutIndex(g, list, length++, key, 0);
+      if (at != object && listed_before(at, nullptr, index)) continue;
+      list->values[length++].SetUnsigned(index);
     }
-    for (uint32_t i = 0; i < count_names; ++i) {
+    for (uint32_t i = 0; i < count_names && length < list->count; ++i) {
       uint8_t attributes = 0;
       ScriptIdentifier* name = model.OwnNameAt(c, at, i, &attributes);
       if (name == nullptr || (attributes & PROPERTY_DONT_ENUM)) continue;
-      if (std::find(seen_names.begin(), seen_names.end(), name) != seen_names.end()) continue;
-      seen_names.push_back(name);
-      ScriptArray::PutIndex(g, list, length++, StringValue(MakeStringFromIdentifier(g, name)), 0);
+      if (at != object && listed_before(at, name, NOT_ARRAY_INDEX)) continue;
+      list->values[length++] = StringValue(MakeStringFromIdentifier(g, name));
     }
   }
-  return list_value;
+  list->count = length;
+  return EngineValue::Reference(TAG_CELL, list);
 }
 
 int Runner::DoEval(uint32_t mode) {
@@ -1243,7 +1262,7 @@ int Runner::DoDebugEvent(uint32_t word) {
   X(Not) X(AddInt) X(Add) X(Subtract) X(Multiply) X(Divide) X(Modulo) X(BitAnd) X(BitOr) X(BitXor)              \
   X(ShiftLeft) X(ShiftRight) X(ShiftRightUnsigned) X(Less) X(LessOrEqual) X(Greater) X(GreaterOrEqual)         \
   X(StrictEquals) X(StrictNotEquals) X(Equals) X(NotEquals) X(Call) X(Return) X(EnsureStack) X(GetName)          \
-  X(GetNameOrUndefined) X(GetNameWithThis) X(PutName)
+  X(GetNameOrUndefined) X(GetNameWithThis) X(PutName) X(ForInNext)
 
 struct FastSlots {
   uint8_t slot[256] = {};
@@ -1271,6 +1290,18 @@ int Runner::Run() {
     const uint32_t* pc = c.pc;
     EngineValue* sp = c.stack_top;
     uint32_t word;
+    // The innermost scope's slots, when it has them: no word finished here
+    // changes the scope, and every way out of the loop reads them again.
+    EngineValue* slots = nullptr;
+    uint32_t slot_count = 0;
+#define LOAD_SLOTS()                                                       \
+  if (c.scope != nullptr && c.scope->Kind() == CELL_KIND_VALUE_VECTOR) {   \
+    slots = static_cast<ValueVectorCell*>(c.scope)->values;                \
+    slot_count = static_cast<ValueVectorCell*>(c.scope)->count;            \
+  } else {                                                                 \
+    slot_count = 0;                                                        \
+  }
+    LOAD_SLOTS()
 #define DISPATCH()     \
   word = *pc;          \
   goto* HANDLERS[FAST_SLOTS.slot[InstructionOpcode(word)]];
@@ -1297,10 +1328,12 @@ int Runner::Run() {
     if (code != 0) return code == BUDGET_STOP ? RUN_BUDGET_SPENT : code;   \
     pc = c.pc;                                                             \
     sp = c.stack_top;                                                      \
+    LOAD_SLOTS()                                                           \
     DISPATCH()                                                             \
   }
 #define NUMBERS (a.IsNumber() && b.IsNumber())
 #define INTEGERS (a.IsInt32() && b.IsInt32())
+#define NO_OBJECTS (!a.IsObject() && !b.IsObject())
     DISPATCH()
   fast_Nop:
     NEXT(1)
@@ -1359,16 +1392,19 @@ int Runner::Run() {
     NEXT(3)
   }
   fast_GetLocal : {
-    ScriptCell* scope = c.scope;
-    if (scope == nullptr || scope->Kind() != CELL_KIND_VALUE_VECTOR) goto slow;
-    auto* vector = static_cast<ValueVectorCell*>(scope);
-    uint32_t slot = HighIndexOperand(word);
-    if (slot >= vector->count) goto slow;
-    *++sp = vector->values[slot];
+    const uint32_t slot = HighIndexOperand(word);
+    if (slot >= slot_count) goto slow;
+    *++sp = slots[slot];
     NEXT(1)
   }
+  fast_PutScopedVar:
+    if (OperandCount(word) == 0 && OperandIndex(word) < slot_count) {
+      slots[OperandIndex(word)] = *sp--;
+      NEXT(1)
+    }
+    goto scoped;
   fast_GetScopedVar:
-  fast_PutScopedVar : {
+  scoped : {
     ScriptCell* node = c.scope;
     for (uint32_t hops = OperandCount(word); hops > 0 && node != nullptr; --hops) node = ScopeParent(node);
     if (node == nullptr || node->Kind() != CELL_KIND_VALUE_VECTOR) goto slow;
@@ -1416,12 +1452,21 @@ int Runner::Run() {
     FAST_BINARY(LessOrEqual, NUMBERS, EngineValue::Boolean(NumberCompare(RELATION_LESS_OR_EQUAL, a, b)))
     FAST_BINARY(Greater, NUMBERS, EngineValue::Boolean(NumberCompare(RELATION_GREATER, a, b)))
     FAST_BINARY(GreaterOrEqual, NUMBERS, EngineValue::Boolean(NumberCompare(RELATION_GREATER_OR_EQUAL, a, b)))
-    FAST_BINARY(StrictEquals, NUMBERS, EngineValue::Boolean(NumberStrictEquals(a, b)))
-    FAST_BINARY(StrictNotEquals, NUMBERS, EngineValue::Boolean(!NumberStrictEquals(a, b)))
+    // Objects may stand for others (host proxies): those are Step's.
+    FAST_BINARY(StrictEquals, NUMBERS || NO_OBJECTS,
+                EngineValue::Boolean(NUMBERS ? NumberStrictEquals(a, b) : ScriptStrictEquals(a, b)))
+    FAST_BINARY(StrictNotEquals, NUMBERS || NO_OBJECTS,
+                EngineValue::Boolean(NUMBERS ? !NumberStrictEquals(a, b) : !ScriptStrictEquals(a, b)))
     // A converted operand coming back (call state 1 or 2) is Step's.
     FAST_BINARY(Equals, NUMBERS && c.call_state == CALL_STATE_IDLE, EngineValue::Boolean(NumberStrictEquals(a, b)))
     FAST_BINARY(NotEquals, NUMBERS && c.call_state == CALL_STATE_IDLE,
                 EngineValue::Boolean(!NumberStrictEquals(a, b)))
+  fast_ForInNext:
+    // A list ForInStart made and an index the loop counted.
+    if (sp[-1].Tag() != TAG_CELL || !sp[0].IsInt32() || sp[0].AsInt32() < 0) goto slow;
+    sp[-1] = ForInVectorNext(sp[-1].AsCell(), static_cast<uint32_t>(sp[0].AsInt32()));
+    --sp;
+    NEXT(1)
   fast_Call:
     LEAVE_LOOP(DoCall(OperandIndex(word), OperandCount(word)))
   fast_Return:
@@ -1429,7 +1474,27 @@ int Runner::Run() {
   fast_EnsureStack:
     LEAVE_LOOP(DoEnsureStack(UnsignedOperand(word)))
   fast_GetName:
-  fast_GetNameOrUndefined:
+  fast_GetNameOrUndefined : {
+    // A name the innermost scope object holds itself, that object no host
+    // and no function (whose "arguments" is made on demand), is read here.
+    ScriptCell* constant = Constant(c.function, OperandIndex(word));
+    ScriptCell* node = c.scope;
+    if (OperandCount(word) == 0 && constant != nullptr && !constant->IsObject() &&
+        constant->Kind() == CELL_KIND_IDENTIFIER && node != nullptr && node->Kind() == CELL_KIND_SCOPE_NODE) {
+      auto* object = static_cast<ScriptObjectCell*>(static_cast<ScopeNodeCell*>(node)->object);
+      if (object != nullptr && !object->IsHost() && object->ObjectClass() != OBJECT_CLASS_FUNCTION) {
+        at_ = pc;
+        c.pc = pc + 1;
+        c.stack_top = sp;
+        EngineValue value;
+        if (model.HasNamedWithValue(c, object, static_cast<ScriptIdentifier*>(constant), &value) == 2 &&
+            !IsAccessor(value)) {
+          *++sp = value;
+          NEXT(1)
+        }
+      }
+    }
+  }
   fast_GetNameWithThis:
   fast_PutName:
     LEAVE_LOOP(NameAccess(static_cast<Opcode>(InstructionOpcode(word)), NameConstant(g, c.function, OperandIndex(word)),
@@ -1448,6 +1513,7 @@ int Runner::Run() {
   }
 }
 #undef FAST_OPCODES
+#undef LOAD_SLOTS
 
 #define BINARY(expression)       \
   {                              \
@@ -1840,7 +1906,9 @@ int Runner::Step() {
         return 0;
       }
       const uint32_t at = static_cast<uint32_t>(number);
-      if (list.IsObject()) {
+      if (list.Tag() == TAG_CELL) {
+        list = ForInVectorNext(list.AsCell(), at);
+      } else if (list.IsObject()) {
         // The list ForInStart made holds every element itself.
         auto* array = static_cast<ArrayObjectCell*>(ObjectOf(list));
         PropertyEntry entry;

@@ -29,9 +29,9 @@ TEST(ScriptParserTest, ExpressionStatementsCompileToTheirSequences) {
                  "PushUndefined; Return"},
       {"a = b = 1;", "HostNotify 1; PushInt 1; Dup; PutName 0; Dup; PutName 1; Pop; PushUndefined; Return"},
       {"o.x += 1;", "HostNotify 1; GetName 0; ToObject; Dup; GetProperty 1; ToPrimitiveHint 0; PushInt 1; "
-                    "ToPrimitiveHint 0; Add; Dup; SinkTop3; PutProperty 1; Pop; PushUndefined; Return"},
+                    "Add; Dup; SinkTop3; PutProperty 1; Pop; PushUndefined; Return"},
       {"o[k] -= 2;", "HostNotify 1; GetName 0; ToObject; GetName 1; ToPropertyKey; Dup2; GetElement; "
-                     "ToPrimitiveNumber 0; PushInt 2; ToPrimitiveNumber 0; Subtract; Dup; SinkTop4; PutElement; Pop; "
+                     "ToPrimitiveNumber 0; PushInt 2; Subtract; Dup; SinkTop4; PutElement; Pop; "
                      "PushUndefined; Return"},
       {"o.n++;", "HostNotify 1; GetName 0; ToObject; Dup; GetProperty 1; ToPrimitiveNumber 0; Dup; SinkTop3; "
                  "AddInt 1; PutProperty 1; Pop; PushUndefined; Return"},
@@ -41,17 +41,17 @@ TEST(ScriptParserTest, ExpressionStatementsCompileToTheirSequences) {
       {"delete 5;", "HostNotify 1; PushInt 5; Pop; PushBoolean 1; Pop; PushUndefined; Return"},
       {"delete x;", "HostNotify 1; DeleteName 0; Pop; PushUndefined; Return"},
       {"void 0;", "HostNotify 1; PushInt 0; Pop; PushUndefined; Pop; PushUndefined; Return"},
-      {"-a * ~b;", "HostNotify 1; GetName 0; ToPrimitiveNumber 0; Negate; ToPrimitiveNumber 0; GetName 1; "
-                   "ToPrimitiveNumber 0; BitNot; ToPrimitiveNumber 0; Multiply; Pop; PushUndefined; Return"},
+      {"-a * ~b;", "HostNotify 1; GetName 0; ToPrimitiveNumber 0; Negate; GetName 1; "
+                   "ToPrimitiveNumber 0; BitNot; Multiply; Pop; PushUndefined; Return"},
       {"a == b;", "HostNotify 1; GetName 0; GetName 1; Equals; Pop; PushUndefined; Return"},
       {"a < b, c;", "HostNotify 1; GetName 0; ToPrimitiveHint 2; GetName 1; ToPrimitiveHint 2; Less; Pop; GetName 2; "
                     "Pop; PushUndefined; Return"},
       {"a instanceof b;", "HostNotify 1; GetName 0; GetName 1; CheckType 0; InstanceOf; Pop; PushUndefined; Return"},
       {"k in o;", "HostNotify 1; GetName 0; ToPropertyKey; GetName 1; CheckType 0; In; Pop; PushUndefined; Return"},
       {"a - b - c;", "HostNotify 1; GetName 0; ToPrimitiveNumber 0; GetName 1; ToPrimitiveNumber 0; Subtract; "
-                     "ToPrimitiveNumber 0; GetName 2; ToPrimitiveNumber 0; Subtract; Pop; PushUndefined; Return"},
+                     "GetName 2; ToPrimitiveNumber 0; Subtract; Pop; PushUndefined; Return"},
       {"a + b * c;", "HostNotify 1; GetName 0; ToPrimitiveHint 0; GetName 1; ToPrimitiveNumber 0; GetName 2; "
-                     "ToPrimitiveNumber 0; Multiply; ToPrimitiveHint 0; Add; Pop; PushUndefined; Return"},
+                     "ToPrimitiveNumber 0; Multiply; Add; Pop; PushUndefined; Return"},
       {"[1 2];", "HostNotify 1; NewArray; Dup; PushInt 1; PutIndex 0; Dup; PushInt 2; PutIndex 1; Pop; PushUndefined; "
                  "Return"},
       {"[1,,2];", "HostNotify 1; NewArray; Dup; PushInt 1; PutIndex 0; Dup; PushInt 2; PutIndex 2; Dup; PushInt 3; "
