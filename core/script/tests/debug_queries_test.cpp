@@ -33,12 +33,16 @@ class QueryingHook : public ScriptEngineHook {
   std::vector<DomRuntime*> destroyed;
 };
 
-// A shell with the hook on its context and a service over its engine.
+// A shell with the hook on its engine, as an attached debugger sets it (so
+// programs compile with their debug events), and on its context, with a
+// service over the engine.
 struct DebugShell {
   DebugShell() {
+    shell.g.hook = &hook;
     shell.context.hook = &hook;
     service.SetEngine(&shell.g);
   }
+  ~DebugShell() { shell.g.hook = nullptr; }
   std::string Run(const char* script) { return shell.Evaluate(script, 1000000, false); }
   ScriptObjectCell* Global() { return shell.runtime; }
 
