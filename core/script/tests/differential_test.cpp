@@ -12,46 +12,28 @@
 
 #include "core/base/strings/utf_convert.h"
 #include "core/script/host_object.h"
-#include "core/script/script_number.h"
 #include "core/script/tests/native_test_support.h"
 
 namespace {
 
-// print: its arguments joined by one space, a line each call. Objects are
-// printed by the scripts through String(), so the host sees primitives.
+// print: one text a line (the prelude's line() hands it the whole line).
 class PrintHost : public HostObject {
  public:
   explicit PrintHost(std::string* out) : out_(out) {}
   bool AllowsAccess(DomRuntime*) override { return true; }
   int32_t Call(ScriptObjectCell*, ScriptValue* arguments, int32_t count, ScriptValue*, DomRuntime*) override {
-    for (int32_t i = 0; i < count; ++i) {
-      if (i > 0) *out_ += ' ';
-      *out_ += Text(arguments[i]);
+    if (count != 1 || arguments[0].type != ScriptValue::STRING) {
+      *out_ += "print takes one text\n";
+      return CALL_NO_VALUE;
     }
-    *out_ += '\n';
+    const int size = Utf8LengthOfUtf16(arguments[0].string, -1);
+    std::string text(size < 0 ? 0 : size, '\0');
+    EncodeUtf8(arguments[0].string, -1, text.data());
+    *out_ += text + '\n';
     return CALL_NO_VALUE;
   }
 
  private:
-  static std::string Text(const ScriptValue& value) {
-    switch (value.type) {
-      case ScriptValue::UNDEFINED: return "undefined";
-      case ScriptValue::NULL_VALUE: return "null";
-      case ScriptValue::BOOLEAN: return value.boolean ? "true" : "false";
-      case ScriptValue::NUMBER: {
-        char buffer[40];
-        return ScriptNumberToString(buffer, value.number);
-      }
-      case ScriptValue::STRING: {
-        const int size = Utf8LengthOfUtf16(value.string, -1);
-        std::string text(size < 0 ? 0 : size, '\0');
-        EncodeUtf8(value.string, -1, text.data());
-        return text;
-      }
-      default: return "[object]";
-    }
-  }
-
   std::string* out_;
 };
 
