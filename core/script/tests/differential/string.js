@@ -8,7 +8,7 @@ line("substring", function () { return s.substring(7) + "|" + s.substring(5, 0) 
 line("substr", function () { return s.substr(7, 3) + "|" + s.substr(-5) + "|" + s.substr(2, -1) + "|" + s.substr(20); });
 line("slice", function () { return s.slice(-5, -1) + "|" + s.slice(3) + "|" + s.slice(8, 2); });
 line("case", function () { return s.toUpperCase() + " " + s.toLowerCase(); });
-line("special casing", function () { return "\u00e9\u00df".toUpperCase().length; });
+line("upper case growth", function () { return "\u00e9\u00df".toUpperCase().length; });
 line("concat", function () { return "a".concat(1, null, undefined, [2, 3]); });
 line("split", function () { return "a,b,,c".split(",").length + " " + "a,b,,c".split(",", 2) + " " + "".split(",").length + " " + "".split("").length + " " + "abc".split("").join("-"); });
 line("split undefined", function () { return "a b".split(undefined).length + " " + "a b".split(" ", 0).length; });
