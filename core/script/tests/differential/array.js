@@ -1,0 +1,40 @@
+// Arrays, holes and sort.
+function show(a) {
+  var out = [];
+  for (var i = 0; i < a.length; i++) out.push(i in a ? String(a[i]) : "_");
+  return "[" + out.join(",") + "] " + a.length;
+}
+line("join", function () { return [1, null, undefined, 2].join("-") + " " + [].join() + " " + [1, 2].join(undefined) + " " + new Array(4).join("ab"); });
+line("toString", function () { return [1, [2, [3]]].toString() + " " + String([,]); });
+line("push pop", function () { return [1, 2].push(3, 4) + " " + [].pop() + " " + show([1, , 3].concat([4, , 6])); });
+line("shift unshift", function () { return [5, 6].shift() + " " + [1, 2].unshift(0, 0.5) + " " + [].shift(); });
+var r = [1, , 3, , 5];
+r.reverse();
+line("reverse holes", function () { return show(r); });
+line("slice", function () { return show([1, 2, 3, 4].slice(1, -1)) + " " + show([1, 2, 3].slice(-2)) + " " + show([1, , 3].slice(0, 2)); });
+var sp = [1, 2, 3, 4, 5];
+var removed = sp.splice(1, 2, "a", "b", "c");
+line("splice", function () { return show(sp) + " removed " + show(removed); });
+var sp2 = [1, 2, 3];
+line("splice negative", function () { return show(sp2.splice(-1, 5)) + " " + show(sp2); });
+line("length set", function () { return (function () { var a = [1, 2, 3, 4]; a.length = 2; a[5] = 6; return show(a); })(); });
+line("sort default", function () { return show([10, 9, 1, 100, 25].sort()); });
+line("sort numbers", function () { return show([10, 9, 1, 100, 25, -3].sort(function (a, b) { return a - b; })); });
+line("sort holes", function () { return show([3, , 1, undefined, , 2].sort()); });
+line("sort holes compare", function () { return show([, 8, , , 3, undefined].sort(function (a, b) { return b - a; })); });
+line("sort strings", function () { return show(["b", "a", "B", "10", "9", ""].sort()); });
+var objs = [];
+for (var i = 0; i < 30; i++) objs.push({ k: (i * 7) % 10, i: i });
+objs.sort(function (a, b) { return a.k - b.k || a.i - b.i; });
+var keys = [];
+for (var j = 0; j < objs.length; j++) keys.push(objs[j].k + "." + objs[j].i);
+line("sort objects", function () { return keys.join(" "); });
+line("sort returns", function () { return ([2, 1].sort() instanceof Array); });
+var generic = { length: 3, 0: "c", 1: "a", 2: "b" };
+Array.prototype.sort.call(generic);
+line("sort generic", function () { return generic[0] + generic[1] + generic[2]; });
+line("constructor", function () { return new Array(3).length + " " + new Array("3").length + " " + show(new Array(1, 2)) + " " + Array(2).length; });
+var sparse = [];
+sparse[100] = 1;
+line("sparse", function () { return sparse.length + " " + sparse.join("").length + " " + (50 in sparse); });
+line("index names", function () { return (function () { var a = []; a["2"] = "x"; a["02"] = "y"; return a.length + " " + a[2]; })(); });

@@ -1,0 +1,33 @@
+// Regular expressions.
+function m(re, s) {
+  var r = re.exec(s);
+  if (r === null) return "null";
+  var parts = [];
+  for (var i = 0; i < r.length; i++) parts.push(r[i] === undefined ? "u" : r[i]);
+  return parts.join("|") + "@" + r.index;
+}
+line("exec", function () { return m(/a(b)?c/, "xxac") + " " + m(/(\d+)-(\d+)/, "tel 12-345") + " " + m(/x/, "abc"); });
+line("classes", function () { return m(/[^a-c]+/, "abcdef") + " " + m(/\w+\s\W/, "hi !") + " " + m(/[\d.]+/, "v1.25z") + " " + m(/[a-]+/, "--a-b"); });
+line("anchors", function () { return m(/^b/m, "a\nb") + " " + m(/c$/, "c\nd") + " " + m(/\bfoo\b/, "a foo b") + " " + m(/\Boo/, "foo"); });
+line("quantifiers", function () { return m(/a{2,3}/, "aaaa") + " " + m(/a+?/, "aaa") + " " + m(/a{2,}?b/, "aaab") + " " + m(/(a|ab)(c|bcd)(d*)/, "abcd"); });
+line("backreference", function () { return m(/(a)\1/, "xaa") + " " + m(/(a)|\1b/, "b") + " " + m(/\1(a)/, "aa"); });
+line("lookahead", function () { return m(/a(?=b)/, "acab") + " " + m(/a(?!b)/, "abac") + " " + m(/(?=(a+))a*b\1/, "baaabac"); });
+line("case", function () { return m(/ABC/i, "xabc") + " " + m(/[a-z]+/i, "HeLLo1"); });
+line("groups reset", function () { return m(/(z)((a+)?(b+)?(c))*/, "zaacbbbcac"); });
+line("global", function () {
+  var g = /o/g, found = [];
+  while (g.exec("foo boo") !== null) found.push(g.lastIndex);
+  return found.join(",") + " " + g.lastIndex;
+});
+line("test", function () { return /a/.test("cat") + " " + /^\d+$/.test("12a"); });
+line("source", function () { return /a\/b[/]/g.source + " " + /x/gim.global + /x/gim.ignoreCase + /x/gim.multiline + " " + String(/a|b/i); });
+line("replace", function () { return "aaa".replace(/a*/g, "x") + " " + "abc".replace(/(b)/, "[$1$2$$]") + " " + "a-b-c".replace(/-/g, "+") + " " + "john smith".replace(/(\w+)\s(\w+)/, "$2, $1"); });
+line("replace fn", function () { return "a1b22".replace(/\d+/g, function (s, i) { return "<" + s.length + ":" + i + ">"; }); });
+line("split", function () { return "a1b2c".split(/\d/).join(",") + " " + "a1b".split(/(\d)/).join(",") + " " + "abc".split(/(?:)/).length + " " + "".split(/x/).length; });
+line("match", function () { return "a1b22c333".match(/\d+/g).join(",") + " " + "abc".match(/(b)(c)/).join(",") + " " + ("abc".match(/z/g) === null); });
+line("search", function () { return "hello".search(/l+/) + " " + "hello".search(/z/); });
+line("statics", function () { return (function () { /(\d)(\d)/.exec("a12"); return RegExp.$1 + RegExp.$2; })(); });
+line("constructor", function () { return new RegExp("a+", "g").source + " " + RegExp(/x/).source + " " + new RegExp("").source.length; });
+line("bad pattern", function () { return (function () { try { new RegExp("("); return "no error"; } catch (e) { return e.name; } })(); });
+line("bad flags", function () { return (function () { try { new RegExp("a", "q"); return "no error"; } catch (e) { return e.name; } })(); });
+line("catastrophic", function () { return /^(a+)+$/.test("aaaaaaaaaaaaaaaaaaaab"); });

@@ -1,0 +1,219 @@
+// The differential corpus: each script of differential/ runs through the
+// library with the real built-ins and through node, and every printed line
+// must agree, except the known differences below (each with its reason).
+// Where node follows a later edition, the reason names the peers (duk, mujs) that agree with us.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/base/strings/utf_convert.h"
+#include "core/script/host_object.h"
+#include "core/script/tests/native_test_support.h"
+
+namespace {
+
+// print: one text a line (the prelude's line() hands it the whole line).
+class PrintHost : public HostObject {
+ public:
+  explicit PrintHost(std::string* out) : out_(out) {}
+  bool AllowsAccess(DomRuntime*) override { return true; }
+  int32_t Call(ScriptObjectCell*, ScriptValue* arguments, int32_t count, ScriptValue*, DomRuntime*) override {
+    if (count != 1 || arguments[0].type != ScriptValue::STRING) {
+      *out_ += "print takes one text\n";
+      return CALL_NO_VALUE;
+    }
+    const int size = Utf8LengthOfUtf16(arguments[0].string, -1);
+    std::string text(size < 0 ? 0 : size, '\0');
+    EncodeUtf8(arguments[0].string, -1, text.data());
+    *out_ += text + '\n';
+    return CALL_NO_VALUE;
+  }
+
+ private:
+  std::string* out_;
+};
+
+enum class Kind {
+  // Our intended answer; node's differs.
+  kChoice,
+  // Our fault, kept as recorded until the engine is mended; node's is right.
+  kFault,
+};
+
+struct KnownDifference {
+  const char* script;
+  const char* zone;  // "" for every zone
+  const char* label;
+  Kind kind;
+  const char* ours;  // the text after "label: "
+  const char* reason;
+};
+
+const char kRegExpNotInstalled[] =
+    "fault: the RegExp constructor and prototype methods are not installed with the built-ins yet";
+
+const KnownDifference kKnown[] = {
+    // The library's own rules.
+    {"errors.js", "", "function text", Kind::kChoice, "[ecmascript code]", "a function's source text is not kept"},
+    {"errors.js", "", "native text", Kind::kChoice, "[ecmascript code]", "library functions are script functions"},
+    {"errors.js", "", "error text", Kind::kChoice, "[Error:/name: Error/message: boom/]",
+     "Error.prototype.toString lists the class, name and message on lines of their own"},
+    {"errors.js", "", "custom text", Kind::kChoice, "[Error:/name: Custom/message: m/] [Object:/name: N/message: M/]",
+     "Error.prototype.toString lists the class, name and message on lines of their own"},
+    {"errors.js", "", "default message", Kind::kChoice, "Generic error|Incorrect value to a primitive operation",
+     "each error prototype holds a default message"},
+    {"errors.js", "", "undefined message", Kind::kChoice, "true",
+     "the error constructor sets the message whenever an argument is given"},
+    {"errors.js", "", "radix out of range", Kind::kChoice, "1 1", "a radix outside 2 to 36 reads as 10"},
+    {"number.js", "", "radix half", Kind::kChoice, "0.5", "a fraction in another radix is written in decimal"},
+    {"number.js", "", "Number inf", Kind::kChoice, "Infinity", "\"inf\" reads as Infinity"},
+    {"date.js", "UTC", "parse dotted", Kind::kChoice, "-2048544000000", "\"1.2.05\" reads as 2 January 1905"},
+    {"date.js", "+01:00", "parse dotted", Kind::kChoice, "-2048547600000", "\"1.2.05\" reads as 2 January 1905"},
+    {"date.js", "UTC", "text", Kind::kChoice, "Thu, 01 Jan 1970 00:00:00 GMT+0000", "the library's date text form"},
+    {"date.js", "+01:00", "text", Kind::kChoice, "Thu, 01 Jan 1970 01:00:00 GMT+0100", "the library's date text form"},
+    {"date.js", "UTC", "date text", Kind::kChoice, "Thu, 01 Jan 1970 | 00:00:00 GMT+0000",
+     "the library's date and time text forms"},
+    {"date.js", "+01:00", "date text", Kind::kChoice, "Thu, 01 Jan 1970 | 01:00:00 GMT+0100",
+     "the library's date and time text forms"},
+    {"date.js", "", "invalid", Kind::kChoice, "NaN NaN true", "a date of NaN time reads as \"NaN\""},
+    {"date.js", "", "utc one argument", Kind::kChoice, "threw TypeError", "Date.UTC needs a year and a month"},
+    {"number.js", "", "prefixed text", Kind::kChoice, "NaN NaN 31",
+     "no binary or octal prefixes (a later edition's; mujs agrees with us, duk with node)"},
+    // Our faults, for the engine's owners.
+    {"string.js", "", "substr", Kind::kFault, "Wor|World|e|", "fault: substr with a negative length gives a character"},
+    {"string.js", "", "upper case growth", Kind::kFault, "2",
+     "fault: toUpperCase maps one unit to one unit (\u00df gives \"SS\" under node and duk)"},
+    {"array.js", "", "sort holes compare", Kind::kFault, "[8,3,_,_,_,_] 6",
+     "fault: a sort with a compare function turns a present undefined into a hole"},
+    {"regexp.js", "", "exec", Kind::kFault, "threw TypeError", kRegExpNotInstalled},
+    {"regexp.js", "", "classes", Kind::kFault, "threw TypeError", kRegExpNotInstalled},
+    {"regexp.js", "", "anchors", Kind::kFault, "threw TypeError", kRegExpNotInstalled},
+    {"regexp.js", "", "quantifiers", Kind::kFault, "threw TypeError", kRegExpNotInstalled},
+    {"regexp.js", "", "backreference", Kind::kFault, "threw TypeError", kRegExpNotInstalled},
+    {"regexp.js", "", "lookahead", Kind::kFault, "threw TypeError", kRegExpNotInstalled},
+    {"regexp.js", "", "case", Kind::kFault, "threw TypeError", kRegExpNotInstalled},
+    {"regexp.js", "", "groups reset", Kind::kFault, "threw TypeError", kRegExpNotInstalled},
+    {"regexp.js", "", "global", Kind::kFault, "threw TypeError", kRegExpNotInstalled},
+    {"regexp.js", "", "test", Kind::kFault, "threw TypeError", kRegExpNotInstalled},
+    {"regexp.js", "", "source", Kind::kFault, "threw TypeError", kRegExpNotInstalled},
+    {"regexp.js", "", "statics", Kind::kFault, "threw TypeError", kRegExpNotInstalled},
+    {"regexp.js", "", "catastrophic", Kind::kFault, "threw TypeError", kRegExpNotInstalled},
+    {"regexp.js", "", "constructor", Kind::kFault, "threw ReferenceError", kRegExpNotInstalled},
+    {"regexp.js", "", "bad pattern", Kind::kFault, "ReferenceError", kRegExpNotInstalled},
+    {"regexp.js", "", "bad flags", Kind::kFault, "ReferenceError", kRegExpNotInstalled},
+};
+
+struct Zone {
+  const char* name;
+  const char* tz;
+  int32_t bias_seconds;
+};
+
+const Zone kUtc{"UTC", "UTC", 0};
+const Zone kEast{"+01:00", "Etc/GMT-1", -3600};
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream in(std::string(NIMBO_SOURCE_DIR) + "/core/script/tests/differential/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The shared prelude and the script.
+std::string ReadScript(const std::string& name) {
+  const std::string script = ReadFile(name);
+  return script.empty() ? script : ReadFile("prelude.js") + script;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Label(const std::string& line) { return line.substr(0, line.find(": ")); }
+
+// Our lines, or a last line naming how the run ended when it did not finish.
+std::vector<std::string> OurLines(const std::string& text, const Zone& zone, int32_t budget) {
+  library_testing::ZoneClock clock(zone.bias_seconds);
+  library_testing::LibraryShell shell;
+  if (!shell.ready) return {"shell not ready"};
+  std::string printed;
+  shell.DefineGlobal("print", ScriptObject::MakeHostFunction(shell.g, new PrintHost(&printed), nullptr, "print",
+                                                              nullptr, nullptr));
+  const std::string end = native_testing::RunInRounds(shell, text, budget);
+  std::vector<std::string> lines = Lines(printed);
+  if (end.rfind("round", 0) == 0 || end == "compile error" || end == "no frame" || end == "endless") {
+    lines.push_back("ended with " + end);
+  }
+  return lines;
+}
+
+// Node's lines, with print as console.log of its arguments' texts.
+std::vector<std::string> NodeLines(const Zone& zone, const std::string& text) {
+  PeerRun run = RunPeer(std::string("TZ=") + zone.tz + " node",
+                        "var print = function () { console.log(Array.prototype.map.call(arguments, String).join(\" \")); };\n" +
+                            text,
+                        {});
+  EXPECT_TRUE(run.ok) << "node failed on the script";
+  return run.lines;
+}
+
+const KnownDifference* FindKnown(const std::string& script, const Zone& zone, const std::string& label) {
+  for (const KnownDifference& known : kKnown) {
+    if (script == known.script && label == known.label && (*known.zone == '\0' || std::string(zone.name) == known.zone)) {
+      return &known;
+    }
+  }
+  return nullptr;
+}
+
+void ExpectAgrees(const std::string& script, const Zone& zone) {
+  const std::string text = ReadScript(script);
+  ASSERT_FALSE(text.empty()) << script;
+  const std::vector<std::string> node = NodeLines(zone, text);
+  for (int32_t budget : {1000000, 1}) {
+    const std::vector<std::string> ours = OurLines(text, zone, budget);
+    const std::string where = script + " in " + zone.name + " budget " + std::to_string(budget);
+    EXPECT_EQ(ours.size(), node.size()) << where << ", our last line: " << (ours.empty() ? "none" : ours.back());
+    for (size_t i = 0; i < ours.size() && i < node.size(); ++i) {
+      const std::string label = Label(node[i]);
+      const KnownDifference* known = FindKnown(script, zone, label);
+      if (known == nullptr) {
+        EXPECT_EQ(ours[i], node[i]) << where;
+        continue;
+      }
+      EXPECT_NE(node[i], ours[i]) << where << ": a known difference node no longer shows: " << known->reason;
+      EXPECT_EQ(ours[i], label + ": " + known->ours) << where << ": " << known->reason;
+    }
+  }
+}
+
+class DifferentialTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DifferentialTest, PrintsWhatNodePrintsInUtc) { ExpectAgrees(GetParam(), kUtc); }
+
+INSTANTIATE_TEST_SUITE_P(Corpus, DifferentialTest,
+                         ::testing::Values("string.js", "array.js", "number.js", "date.js", "regexp.js", "uri.js",
+                                           "errors.js"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           return name.substr(0, name.find('.'));
+                         });
+
+TEST(DifferentialDateTest, PrintsWhatNodePrintsAnHourEast) { ExpectAgrees("date.js", kEast); }
+
+// A known difference whose line is gone would never be checked again.
+TEST(DifferentialTableTest, EveryKnownDifferenceNamesALineOfItsScript) {
+  for (const KnownDifference& known : kKnown) {
+    EXPECT_NE(ReadFile(known.script).find(std::string("line(\"") + known.label + "\""), std::string::npos)
+        << known.script << ": " << known.label;
+  }
+}
+
+}  // namespace
