@@ -53,11 +53,11 @@ struct KnownDifference {
   const char* reason;
 };
 
-const char kRegExpNotInstalled[] =
-    "fault: the RegExp constructor and prototype methods are not installed with the built-ins yet";
 
 const KnownDifference kKnown[] = {
     // The library's own rules.
+    {"regexp.js", "", "constructor", Kind::kChoice, "a+ x 0",
+     "an empty pattern's source is the empty text, as the third edition has it (node writes \"(?:)\")"},
     {"errors.js", "", "function text", Kind::kChoice, "[ecmascript code]", "a function's source text is not kept"},
     {"errors.js", "", "native text", Kind::kChoice, "[ecmascript code]", "library functions are script functions"},
     {"errors.js", "", "error text", Kind::kChoice, "[Error:/name: Error/message: boom/]",
@@ -89,22 +89,6 @@ const KnownDifference kKnown[] = {
      "fault: toUpperCase maps one unit to one unit (\u00df gives \"SS\" under node and duk)"},
     {"array.js", "", "sort holes compare", Kind::kFault, "[8,3,_,_,_,_] 6",
      "fault: a sort with a compare function turns a present undefined into a hole"},
-    {"regexp.js", "", "exec", Kind::kFault, "threw TypeError", kRegExpNotInstalled},
-    {"regexp.js", "", "classes", Kind::kFault, "threw TypeError", kRegExpNotInstalled},
-    {"regexp.js", "", "anchors", Kind::kFault, "threw TypeError", kRegExpNotInstalled},
-    {"regexp.js", "", "quantifiers", Kind::kFault, "threw TypeError", kRegExpNotInstalled},
-    {"regexp.js", "", "backreference", Kind::kFault, "threw TypeError", kRegExpNotInstalled},
-    {"regexp.js", "", "lookahead", Kind::kFault, "threw TypeError", kRegExpNotInstalled},
-    {"regexp.js", "", "case", Kind::kFault, "threw TypeError", kRegExpNotInstalled},
-    {"regexp.js", "", "groups reset", Kind::kFault, "threw TypeError", kRegExpNotInstalled},
-    {"regexp.js", "", "global", Kind::kFault, "threw TypeError", kRegExpNotInstalled},
-    {"regexp.js", "", "test", Kind::kFault, "threw TypeError", kRegExpNotInstalled},
-    {"regexp.js", "", "source", Kind::kFault, "threw TypeError", kRegExpNotInstalled},
-    {"regexp.js", "", "statics", Kind::kFault, "threw TypeError", kRegExpNotInstalled},
-    {"regexp.js", "", "catastrophic", Kind::kFault, "threw TypeError", kRegExpNotInstalled},
-    {"regexp.js", "", "constructor", Kind::kFault, "threw ReferenceError", kRegExpNotInstalled},
-    {"regexp.js", "", "bad pattern", Kind::kFault, "ReferenceError", kRegExpNotInstalled},
-    {"regexp.js", "", "bad flags", Kind::kFault, "ReferenceError", kRegExpNotInstalled},
 };
 
 struct Zone {
