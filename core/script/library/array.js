@@ -162,7 +162,12 @@ function Array_sort$10(comparefn) {
     this[end - 1] = void 0;
     end--;
   }
-  for (var k = length - holes; k < length; k++) delete this[k];
+  // A hole left in the sorted range stands for a present undefined moved
+  // past it, which is deleted: make it present, so no element is lost.
+  for (var k = end; k < length - holes; k++) {
+    if (!(k in this)) this[k] = void 0;
+  }
+  for (k = length - holes; k < length; k++) delete this[k];
   var pending = %NewObjectOfClass(7);
   var top = 0;
   var begin = 0;

@@ -799,6 +799,11 @@ double MoveHolesToTheEnd(ScriptContext* c, double length) {
     WriteElement(c, end - 1, EngineValue::Undefined());
     --end;
   }
+  // A hole left in the sorted range stands for a present undefined moved
+  // past it, which is deleted: make it present, so no element is lost.
+  for (double k = end; k < length - holes; ++k) {
+    if (!HasElement(c, k)) WriteElement(c, k, EngineValue::Undefined());
+  }
   for (double k = length - holes; k < length; ++k) {
     c->objects.DeleteIndexed(*c, ObjectOf(This(c)), static_cast<uint32_t>(k));
   }

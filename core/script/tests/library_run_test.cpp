@@ -117,6 +117,10 @@ TEST(LibraryRunTest, SortKeepsHolesAtTheEnd) {
        "5:1,2,3,,:falsefalsetrue"},
       // A hole moved in from the end is still a hole.
       {"var a = [, 8, , , 3]; a.sort(); a.length + ':' + a + ':' + (2 in a)", "5:3,8,,,:false"},
+      // A present undefined stays present, whichever hole it is counted for.
+      {"var a = [, 8, , , 3, undefined]; a.sort(function (x, y) { return y - x; }); var n = 0;"
+       " for (var k in a) n++; a.length + ':' + a + ':' + n + (2 in a) + (3 in a)",
+       "6:8,3,,,,:3truefalse"},
       {"var a = []; for (var i = 0; i < 40; i++) a[i] = (i * 7919) % 41; a.sort(function (x, y) { return y - x; });"
        " var ok = true; for (i = 1; i < 40; i++) ok = ok && a[i - 1] > a[i]; ok + ':' + a[0] + ':' + a[39]",
        "true:40:0"},
