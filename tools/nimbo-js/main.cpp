@@ -13,6 +13,7 @@
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/integer_text.h"
 #include "core/base/strings/utf_convert.h"
+#include "core/base/time/core_clock.h"
 #include "core/base/status/raise.h"
 #include "core/script/compile/script_compile_entry.h"
 #include "core/script/compile/script_eval_compiler.h"
@@ -34,7 +35,7 @@ constexpr int32_t DEFAULT_BUDGET = 100000;
 
 int Usage() {
   std::fputs(
-      "usage: nimbo-js [--budget N] [--gc-stress] FILE...\n"
+      "usage: nimbo-js [--budget N] [--gc-stress] [--tz-offset MINUTES] FILE...\n"
       "       nimbo-js [--no-optimise] [--debug-info] (--disassemble | --check) FILE\n",
       stderr);
   return EXIT_USAGE;
@@ -149,6 +150,20 @@ struct RunOptions {
   int32_t budget = DEFAULT_BUDGET;
   bool gc_stress = false;
 };
+
+// The process's clock with the zone given by --tz-offset: UTC = local +
+// MINUTES, as getTimezoneOffset answers it.
+class ZoneClock final : public SystemClock {
+ public:
+  explicit ZoneClock(int32_t bias_seconds) : bias_seconds_(bias_seconds) {}
+  int32_t TimeZoneBiasSeconds() override { return bias_seconds_; }
+
+ private:
+  int32_t bias_seconds_;
+};
+
+// A day either way is more than any zone needs.
+constexpr int32_t MAX_TZ_OFFSET_MINUTES = 24 * 60;
 
 // The engine for the files: one runtime, one context, the files run in
 // order in it; stops at the first that fails.
@@ -299,6 +314,8 @@ int main(int argc, char** argv) {
   bool optimise = true;
   bool debug_info = false;
   RunOptions run;
+  bool zoned = false;
+  int32_t tz_offset_minutes = 0;
   std::vector<const char*> paths;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -316,6 +333,12 @@ int main(int argc, char** argv) {
       int32_t units = 0;
       if (i + 1 >= argc || !ParseDecimal(argv[++i], &units) || units < 1) return Usage();
       run.budget = units;
+    } else if (arg == "--tz-offset") {
+      if (i + 1 >= argc || !ParseDecimal(argv[++i], &tz_offset_minutes) ||
+          tz_offset_minutes < -MAX_TZ_OFFSET_MINUTES || tz_offset_minutes > MAX_TZ_OFFSET_MINUTES) {
+        return Usage();
+      }
+      zoned = true;
     } else if (!arg.empty() && arg[0] == '-') {
       return Usage();
     } else {
@@ -328,7 +351,10 @@ int main(int argc, char** argv) {
     return CompileOnly(paths[0], disassemble, optimise, debug_info);
   }
   if (!optimise || debug_info) return Usage();
+  ZoneClock clock(tz_offset_minutes * 60);
+  if (zoned) SetCoreClock(&clock);
   const int status = RunScripts(run, paths);
+  SetCoreClock(nullptr);
   std::fflush(stdout);
   return status;
 }
