@@ -203,6 +203,7 @@ int32_t MarkupDocument::ParseText(const uni_char** position, const uni_char* end
   CascadeNode* point = state_.CurrentCascadeNode();
   MarkupNode* resume = point ? point->Element() : nullptr;
   const uni_char* const* outer = parse_position_;
+  if (!outer) nested_text_waiting_ = false;
   parse_position_ = position;
   const int32_t result = root_->LoadMarkup(&state_, position, end, more, 0, resume, chain_.Next(), layout_);
   parse_position_ = outer;
@@ -265,7 +266,7 @@ int32_t MarkupDocument::ParseMarkup(const uni_char* text, int32_t length, bool m
   while (!queue->IsHeadWaiting() && (queue->HasWrittenText() || page < page_end || (is_xml_ && !more))) {
     if (queue->HasWrittenText() && state_.IsQueueRunning()) {
       // What the running queue's scripts wrote goes where they stand.
-      if (state_.ResumeAfterScript(more).IsError() || queue->HasWrittenText()) break;
+      if (state_.ResumeAfterScript(true).IsError() || queue->HasWrittenText()) break;
       continue;
     }
     if (queue->HasWrittenText()) {
@@ -298,7 +299,10 @@ int32_t MarkupDocument::ParseMarkup(const uni_char* text, int32_t length, bool m
         page = page_end;
         continue;
       }
-      if (consumed == 0) break;
+      if (consumed == 0) {
+        if (queue->ReleaseWriter() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+        break;
+      }
       continue;
     }
     queue->SetSourceKind(ScriptLoadQueue::SOURCE_INLINE);
@@ -441,23 +445,33 @@ Status MarkupDocument::LoadFromReader(Utf16Source* source, int32_t content_kind)
 }
 
 int32_t MarkupDocument::ContinueWrittenText() noexcept {
-  if (state_.IsQueueRunning()) return state_.ResumeAfterScript(false).Value() == 1 ? 1 : 0;
+  if (state_.IsQueueRunning()) return state_.ResumeAfterScript(true).Value() == 1 ? 1 : 0;
   ScriptLoadQueue* queue = state_.GetScriptLoadQueue();
-  if (!root_ || !state_.CurrentCascadeNode() || is_xml_ || text_document_ || !queue->HasWrittenText()) return 1;
-  // A parse on the stack holds the builder: the text waits for it.
-  if (parse_position_) return 1;
-  int32_t length = 0;
-  bool follows = false;
-  const uni_char* text = queue->GetWrittenText(&length, &follows);
-  queue->SetSourceKind(ScriptLoadQueue::SOURCE_GENERATED);
-  const uni_char* position = text;
-  ++parsing_written_;
-  const int32_t result = ParseText(&position, text + length, true);
-  --parsing_written_;
-  if (result == STATUS_NO_MEMORY.Value()) state_.SetOutOfMemory();
-  const int32_t consumed = static_cast<int32_t>(position - text);
-  if (queue->ConsumeWrittenText(consumed, nullptr) == STATUS_NO_MEMORY) state_.SetOutOfMemory();
-  return follows && consumed > 0 ? 0 : 1;
+  if (!root_ || !state_.CurrentCascadeNode() || is_xml_ || text_document_) return 1;
+  int32_t answer = 1;
+  // Text a script wrote while this parse ran comes next, before the rest.
+  for (int32_t round = 0; queue->HasWrittenText() && !parse_position_ && round < 1000; ++round) {
+    int32_t length = 0;
+    bool follows = false;
+    const uni_char* text = queue->GetWrittenText(&length, &follows);
+    if (!text) break;
+    queue->SetSourceKind(ScriptLoadQueue::SOURCE_GENERATED);
+    const uni_char* position = text;
+    ++parsing_written_;
+    const int32_t result = ParseText(&position, text + length, true);
+    --parsing_written_;
+    if (result == STATUS_NO_MEMORY.Value()) state_.SetOutOfMemory();
+    const int32_t consumed = static_cast<int32_t>(position - text);
+    if (queue->ConsumeWrittenText(consumed, nullptr) == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+    answer = follows && consumed > 0 ? 0 : 1;
+    if (consumed == 0 && !follows && !nested_text_waiting_) {
+      if (queue->ReleaseWriter() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+      break;
+    }
+    if (state_.OutOfMemory()) break;
+    if (!state_.CurrentCascadeNode()) break;
+  }
+  return answer;
 }
 
 // ---------------------------------------------------------------------------

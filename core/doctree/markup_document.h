@@ -209,6 +209,8 @@ class MarkupDocument : public MarkupDocStateOwner,
   void DeleteRoot() noexcept;
   // The page-text offset a script met now restarts at.
   int32_t SourceOffset() const noexcept;
+  // The page document loads the script's source: 0 or a negative answer.
+  int32_t StartScriptLoad(MarkupNode* script, const UrlHandle& url) noexcept;
   // The script's text as it runs: its loaded source or its content.
   Status RunScriptText(MarkupNode* script, bool external) noexcept;
 
@@ -243,6 +245,8 @@ class MarkupDocument : public MarkupDocStateOwner,
   const uni_char* const* parse_position_ = nullptr;
   bool parsing_page_ = false;
   int32_t parsing_written_ = 0;
+  // A script run inside a parse wrote text that waits for it to return.
+  bool nested_text_waiting_ = false;
   uint32_t restarts_ = 0;
   // Loaded sources of external scripts, one record each.
 };

@@ -64,6 +64,13 @@ Status MarkupDocument::RunScriptText(MarkupNode* script, bool external) noexcept
       script, std::u16string_view(text ? text : u"", text ? static_cast<size_t>(source.Length()) : 0), true);
 }
 
+int32_t MarkupDocument::StartScriptLoad(MarkupNode* script, const UrlHandle& url) noexcept {
+  const int32_t started = page_ ? page_->LoadInline(script, url, INLINE_KIND_SCRIPT) : -1;
+  // A source that cannot load is named on the console; the page goes on.
+  if (started < 0 && started != STATUS_NO_MEMORY.Value()) PostUrlConsoleMessage(url, STRING_SCRIPT_NOT_LOADED, 7, 1);
+  return started;
+}
+
 int32_t MarkupDocument::RunScriptElement(MarkupNode* script) {
   ScriptLoadQueue* queue = state_.GetScriptLoadQueue();
   const bool external = HasSource(script);
@@ -77,25 +84,25 @@ int32_t MarkupDocument::RunScriptElement(MarkupNode* script) {
   // so does any script met while one waits.
   const bool page = parsing_page_ && parsing_written_ == 0;
   const bool queueing = page && state_.HasPendingScripts() && !state_.IsQueueRunning();
-  if ((external && page && state_.DelayScripts()) || queueing) {
+  if ((external && page) || queueing) {
     if (state_.EnqueueScript(script, SourceOffset(), !external) == STATUS_NO_MEMORY) return STATUS_NO_MEMORY.Value();
-    if (external && page_ && page_->LoadInline(script, *url, INLINE_KIND_SCRIPT) == STATUS_NO_MEMORY.Value())
+    if (!external) return 0;
+    const int32_t started = StartScriptLoad(script, *url);
+    if (started < 0 && started != STATUS_NO_MEMORY.Value() && state_.ScriptCancelled(script) == STATUS_NO_MEMORY)
       return STATUS_NO_MEMORY.Value();
-    return 0;
+    return started == STATUS_NO_MEMORY.Value() ? started : 0;
   }
   if (queue->AddScriptElement(script, external, nullptr) == STATUS_NO_MEMORY) return STATUS_NO_MEMORY.Value();
   if (external) {
-    const int32_t started = page_ ? page_->LoadInline(script, *url, INLINE_KIND_SCRIPT) : -1;
+    const int32_t started = StartScriptLoad(script, *url);
     if (started == STATUS_NO_MEMORY.Value()) return started;
-    if (started < 0) {
-      // A source that cannot load counts as done.
-      PostUrlConsoleMessage(*url, STRING_SCRIPT_NOT_LOADED, 7, 1);
-      if (queue->ScriptElementDone(script) == STATUS_NO_MEMORY) return STATUS_NO_MEMORY.Value();
-    }
+    if (started < 0 && queue->ScriptElementDone(script) == STATUS_NO_MEMORY) return STATUS_NO_MEMORY.Value();
     return HasEntry(queue, script) ? 3 : 0;
   }
   const Status ran = RunScriptText(script, false);
   if (ran == STATUS_NO_MEMORY) return ran.Value();
+  // What it wrote waits: the parse stops here so that it comes first.
+  if (nested_text_waiting_) return 3;
   return ran == SCRIPT_QUEUED && HasEntry(queue, script) ? 3 : 0;
 }
 
@@ -108,7 +115,9 @@ Status MarkupDocument::ExternalScriptLoaded(MarkupNode* script, std::u16string_v
   return ran.IsError() ? ran : STATUS_OK;
 }
 
-bool MarkupDocument::IsHeadWaiting() { return state_.GetScriptLoadQueue()->IsHeadWaiting(); }
+bool MarkupDocument::IsHeadWaiting() {
+  return nested_text_waiting_ || state_.GetScriptLoadQueue()->IsHeadWaiting();
+}
 
 void MarkupDocument::ScriptSkipped(MarkupNode* /*script*/) {}
 
@@ -255,6 +264,12 @@ bool MarkupDocument::HasScriptWrapper(MarkupNode* node) { return view_ && view_-
 DomEnv* MarkupDocument::ScriptEnvironment() noexcept { return page_ ? page_->ScriptEnvironment() : nullptr; }
 
 Status MarkupDocument::ParseWrittenTextNow() {
+  // A parse on the stack holds the builder: the writer waits for the text
+  // to be parsed when that parse has returned.
+  if (parse_position_) {
+    nested_text_waiting_ = true;
+    return STATUS_ERROR;
+  }
   ContinueWrittenText();
   if (state_.OutOfMemory()) return STATUS_NO_MEMORY;
   return STATUS_OK;

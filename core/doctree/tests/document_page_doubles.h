@@ -129,7 +129,7 @@ class PageLoad {
       if (!hold_) acted = LoadSources() || acted;
       if (page_->posted) {
         page_->posted = false;
-        Offer(at_, 0);
+        Offer(received_, 0);
         acted = true;
       }
       if (!acted) break;
@@ -153,18 +153,26 @@ class PageLoad {
   const std::u16string& Tail() const { return tail_; }
 
  private:
+  // The URL's data is read again from the offset the document asked for.
+  bool ApplyReopen() {
+    if (page_->reopen < 0) return false;
+    at_ = static_cast<size_t>(page_->reopen);
+    page_->reopen = -1;
+    tail_.clear();
+    return true;
+  }
   void Offer(size_t to, int32_t error) {
+    ApplyReopen();
+    to = std::max(to, at_);
     std::u16string chunk = tail_ + text_.substr(at_, to - at_);
     at_ = to;
+    received_ = std::max(received_, to);
     bool needs_more = false;
     ++calls_;
     const int32_t left = document_->LoadData(url_, chunk.data(), static_cast<int32_t>(chunk.size()), &needs_more,
                                              !(last_ && at_ == text_.size()), error);
     needs_more_seen_ = needs_more_seen_ || needs_more;
-    if (page_->reopen >= 0) {
-      at_ = static_cast<size_t>(page_->reopen);
-      page_->reopen = -1;
-      tail_.clear();
+    if (ApplyReopen()) {
       page_->posted = true;
       return;
     }
@@ -178,6 +186,8 @@ class PageLoad {
   std::u16string text_;
   std::u16string tail_;
   size_t at_ = 0;
+  // How far the data has arrived: a reopened URL is read again up to here.
+  size_t received_ = 0;
   bool last_ = false;
   bool hold_ = false;
   size_t loaded_ = 0;

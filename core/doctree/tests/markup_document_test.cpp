@@ -71,5 +71,90 @@ TEST_F(MarkupDocumentTest, EveryTagSoupRowLoadsToItsTreeWholeAndInEveryTwoChunks
   ExpectAllReturned();
 }
 
+// The body's content as markup: elements by name, text as it stands,
+// scripts as [s] without their text.
+std::string Outline(const MarkupNode* node) {
+  std::string out;
+  for (const MarkupNode* child = node->FirstChildNode(); child; child = child->NextSiblingNode()) {
+    if (child->IsText() || child->Type() == NODE_TYPE_TEXT_GROUP) {
+      out += tree_builder_test::NodeText(child);
+    } else if (child->IsType(HTML_ELEMENT_SCRIPT, XML_NS_TYPE_HTML)) {
+      out += child->Origin() == NODE_ORIGIN_DEFERRED_EVENTS ? "?[s]" : "[s]";
+    } else if (child->IsElement()) {
+      const std::string name = tree_builder_test::NodeName(child);
+      out += (child->Origin() == NODE_ORIGIN_DEFERRED_EVENTS ? "?" : "") + name + Outline(child) + "</" +
+             name.substr(1);
+    }
+  }
+  return out;
+}
+
+// A document with the fake script runner.
+struct ScriptedPage {
+  ScriptedPage() {
+    sink.document = &document;
+    page.env = &env;
+  }
+  DocumentSink sink;
+  FakeDomEnv env{&sink};
+  PageHost page;
+  MarkupDocument document{&page, nullptr, nullptr, nullptr};
+  std::string Body() {
+    MarkupNode* body = document.State()->BodyElement();
+    return body ? Outline(body) : "<no body>";
+  }
+};
+
+struct ScriptRow {
+  const char* markup;
+  const char* body;
+  // External sources of "e.js", and whether they wait in the script queue.
+  const char16_t* source = u"";
+  bool delayed = false;
+};
+
+// Written text lands where its script stands, split anywhere.
+TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
+  const ScriptRow rows[] = {
+      {"a<script>w(<b>B</b>)</script>c", "a[s]<b>B</b>c"},
+      {"<p>1<script>w(<i>2);w(3</i>)</script>4", "<p>1[s]<i>23</i>4</p>"},
+      {"a<script>l(x);w(<p>y)</script>z", R"(a[s]x\n<p>yz</p>)"},
+      // A script that writes a script.
+      {"a<script>w(<script>w(X)</scr);w(ipt>)</script>b", "a[s][s]Xb"},
+      // Failing and uncompilable scripts write nothing more.
+      {"a<script>w(1);f;w(2)</script>b", "a[s]1b"},
+      {"a<script>)(</script>b", "a[s]b"},
+      // Text written inside a tag the page has not finished.
+      {"a<script>w(<b)</script>>c", "a[s]<b>c</b>"},
+      // An external script in page text waits in the script queue: the
+      // page goes on provisionally and is parsed again after what the
+      // script wrote, or committed when it wrote nothing.
+      {"a<script src=e.js></script>b<i>c</i>", "a[s]Eb<i>c</i>", u"w(E)"},
+      {"a<script src=e.js></script>b", "a[s]b", u""},
+      {"a<script src=e.js></script>b<i>c</i>", "a[s]Eb<i>c</i>", u"w(E)", true},
+      // One in written text holds the parse until it has run.
+      {"a<script>w(<script src=e.js></scr);w(ipt>)</script>b", "a[s][s]Eb", u"w(E)"},
+  };
+  for (const ScriptRow& row : rows) {
+    const std::u16string text = Wide(row.markup);
+    for (size_t cut = 0; cut < text.size(); ++cut) {
+      ScriptedPage scripted;
+      scripted.document.State()->SetDelayScripts(row.delayed);
+      PageLoad load(&scripted.document, &scripted.page, &scripted.env);
+      load.SetSource(u"e.js", row.source);
+      load.Run(text, cut ? std::vector<size_t>{cut} : std::vector<size_t>{});
+      if (row.delayed) {
+        EXPECT_FALSE(scripted.document.IsComplete());
+        EXPECT_EQ(scripted.document.State()->RunDelayedScripts(), STATUS_OK);
+        load.Pump();
+      }
+      ASSERT_EQ(scripted.Body(), row.body) << row.markup << " cut at " << cut;
+      ASSERT_TRUE(scripted.document.IsComplete()) << row.markup << " cut at " << cut;
+      EXPECT_EQ(scripted.env.Tasks()->LiveCount(), 0);
+    }
+  }
+  ExpectAllReturned();
+}
+
 }  // namespace
 }  // namespace document_test
