@@ -369,13 +369,7 @@ int32_t MarkupDocument::LoadData(const UrlHandle& url, const uni_char* text, int
 }
 
 void MarkupDocument::Complete(bool more, bool all_consumed, bool error_given) noexcept {
-  // Reported once; what is recorded later is a later call's report.
   const bool out_of_memory = state_.OutOfMemory();
-  if (out_of_memory) {
-    RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
-    ++memory_reports_;
-    state_.ClearOutOfMemory();
-  }
   ScriptLoadQueue* queue = state_.GetScriptLoadQueue();
   bool complete = xml_done_ && !state_.HasPendingScripts() && queue->IsIdle() && !queue->HasWrittenText() &&
                   !more && all_consumed;
@@ -397,6 +391,12 @@ void MarkupDocument::Complete(bool more, bool all_consumed, bool error_given) no
   } else if ((queue->IsOpenedByScript() && !queue->IsHeadBlocking()) ||
              (state_.HasPendingScripts() && !more && all_consumed)) {
     if (SetUpPresentation() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+  }
+  // Reported once a call, also what the end of the load ran out of.
+  if (state_.OutOfMemory()) {
+    RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
+    ++memory_reports_;
+    state_.ClearOutOfMemory();
   }
 }
 
@@ -529,6 +529,10 @@ Status MarkupDocument::ShowXmlError() noexcept {
 }
 
 void MarkupDocument::RemoveRootChildren() noexcept {
+  // Neither queue may keep an element of the tree that goes.
+  state_.DropQueue();
+  if (state_.GetScriptLoadQueue()->CancelAll() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+  state_.GetScriptLoadQueue()->DeleteAll();
   while (MarkupNode* child = root_->LastChildNode()) {
     if (child->DetachFromParent(Context(), nullptr)) {
       MarkupNode::DeleteSubtree(child);

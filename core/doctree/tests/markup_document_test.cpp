@@ -156,5 +156,274 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
   ExpectAllReturned();
 }
 
+std::u16string Repeat(char16_t c, size_t n) { return std::u16string(n, c); }
+
+TEST_F(MarkupDocumentTest, PlainTextGoesIntoAPreUnderHtmlAndBody) {
+  for (const int32_t kind : {CONTENT_TEXT, CONTENT_SCRIPT, CONTENT_CSS}) {
+    for (const std::vector<size_t>& cuts : {std::vector<size_t>{}, std::vector<size_t>{2, 5}}) {
+      PageHost page;
+      MarkupDocument document(&page, nullptr, nullptr, nullptr);
+      DocumentLoadInfo info;
+      info.content_kind = kind;
+      document.SetLoadInfo(info);
+      PageLoad load(&document, &page);
+      load.Run(u"a<b>\n&amp;", cuts);
+      EXPECT_TRUE(document.IsTextDocument());
+      std::string text;
+      MarkupNode* pre = document.State()->BodyElement()->FirstChildNode();
+      ASSERT_TRUE(pre && pre->IsType(HTML_ELEMENT_PRE, XML_NS_TYPE_HTML));
+      EXPECT_EQ(Outline(pre), R"(a<b>\n&amp;)");
+      EXPECT_EQ(Outline(document.Root()), R"(<html><head></head><body><pre>a<b>\n&amp;</pre></body></html>)");
+      // Every character is taken: nothing is offered again.
+      EXPECT_TRUE(load.Tail().empty());
+    }
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(MarkupDocumentTest, ALoadErrorEndsTheBodyWithARuleAndTheMessage) {
+  struct Row {
+    const char* markup;
+    std::vector<size_t> cuts;
+    std::u16string message;
+    const char* body;
+  } rows[] = {
+      {"<p>x", {}, u"Load failed", "<p>x</p><hr></hr><h2>Load failed</h2>"},
+      // The error comes with an empty last chunk.
+      {"<p>x", {4}, u"Load failed", "<p>x</p><hr></hr><h2>Load failed</h2>"},
+      // Inside a table the message still lands in the body.
+      {"<table><tr><td>x", {9}, u"Load failed", "<table><tbody><tr><td>x</td></tr></tbody></table><hr></hr><h2>Load failed</h2>"},
+      // The message is text whatever it holds.
+      {"y", {}, u"<b>&", "y<hr></hr><h2><b>&</h2>"},
+      // The language file has none: the built-in text.
+      {"y", {}, u"", "y<hr></hr><h2>The page could not be loaded.</h2>"},
+  };
+  for (const Row& row : rows) {
+    PageHost page;
+    page.message = row.message;
+    MarkupDocument document(&page, nullptr, nullptr, nullptr);
+    PageLoad load(&document, &page);
+    load.Run(Wide(row.markup), row.cuts, -100);
+    EXPECT_EQ(document.LoadError(), -100);
+    EXPECT_TRUE(document.IsComplete());
+    MarkupNode* body = document.State()->BodyElement();
+    ASSERT_TRUE(body) << row.markup;
+    EXPECT_EQ(Outline(body), row.body) << row.markup;
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(MarkupDocumentTest, XmlDataGoesToTheXmlParserAndAFatalErrorShowsItsPage) {
+  {
+    // White space alone gives the parser nothing until other text comes.
+    PageHost page;
+    XmlMakerDouble maker;
+    MarkupDocument document(&page, nullptr, nullptr, nullptr);
+    document.SetXmlParserMaker(&maker);
+    DocumentLoadInfo info;
+    info.content_kind = CONTENT_XML;
+    document.SetLoadInfo(info);
+    PageLoad load(&document, &page);
+    load.Run(u"  \n <r>a</r>", {2, 4});
+    EXPECT_EQ(maker.made, 1);
+    EXPECT_TRUE(document.IsXmlDocument());
+    EXPECT_EQ(maker.seen, u"<r>a</r>");
+    EXPECT_TRUE(document.IsComplete());
+    // Neither head nor body is made for an XML document.
+    EXPECT_EQ(document.Root()->FirstChild(), nullptr);
+    EXPECT_EQ(document.GetLoadState(), 1);
+  }
+  {
+    PageHost page;
+    XmlMakerDouble maker;
+    MarkupDocument document(&page, nullptr, nullptr, nullptr);
+    document.SetXmlParserMaker(&maker);
+    DocumentLoadInfo info;
+    info.content_kind = CONTENT_XML;
+    document.SetLoadInfo(info);
+    PageLoad load(&document, &page);
+    load.Run(u"<r><!bad></r>more", {9});
+    EXPECT_EQ(maker.seen, u"<r><!bad>");
+    EXPECT_EQ(page.aborts, 1);
+    EXPECT_TRUE(document.IsComplete());
+    EXPECT_EQ(Outline(document.State()->BodyElement()), "<p>XML error</p>");
+  }
+  {
+    // Forced HTML never makes a parser.
+    PageHost page;
+    XmlMakerDouble maker;
+    MarkupDocument document(&page, nullptr, nullptr, nullptr);
+    document.SetXmlParserMaker(&maker);
+    DocumentLoadInfo info;
+    info.content_kind = CONTENT_XML;
+    info.force_html = true;
+    document.SetLoadInfo(info);
+    PageLoad load(&document, &page);
+    load.Run(u"<r>a</r>", {});
+    EXPECT_EQ(maker.made, 0);
+    EXPECT_EQ(Outline(document.State()->BodyElement()), "<r>a</r>");
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(MarkupDocumentTest, ReplacedContentIsParsedWholeAndMeasuredWhenAsked) {
+  {
+  PageHost page;
+  MarkupDocument document(&page, nullptr, nullptr, nullptr);
+  PageLoad load(&document, &page);
+  load.Run(u"<p>old<script src=x.js></script>", {3});
+  const std::u16string text = u"<title>t</title><p>new<b>b";
+  ASSERT_EQ(document.ReplaceContent(text.c_str(), -1), STATUS_OK);
+  EXPECT_EQ(Outline(document.Root()), "<html><head><title>t</title></head><body><p>new<b>b</b></p></body></html>");
+  EXPECT_TRUE(document.IsRootReady());
+  // A length takes only what it names.
+  ASSERT_EQ(document.ReplaceContent(text.c_str(), 19), STATUS_OK);
+  EXPECT_EQ(Outline(document.State()->BodyElement()), "<p></p>");
+  // Nothing at all still gives html, head and body, closed.
+  ASSERT_EQ(document.ReplaceContent(u"", 0), STATUS_OK);
+  EXPECT_EQ(Dump(document.Root()), "<html> o1 c\n  <head> o1 c\n  <body> o1 c\n");
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(MarkupDocumentTest, LinkHeaderValuesBecomeLinkElementsUnderTheRoot) {
+  {
+  PageHost page;
+  page.links.push_back({u"a.css", u"stylesheet", u"", u"", u"text/css", u"", u""});
+  page.links.push_back({u"b", u"next", u"prev", u"utf-8", u"", u"print", u"B"});
+  MarkupDocument document(&page, nullptr, nullptr, nullptr);
+  PageLoad load(&document, &page);
+  load.Run(u"<p>x", {});
+  const std::string links =
+      "<link> href=\"a.css\" rel=\"stylesheet\" type=\"text/css\" o5\n"
+      "<link> href=\"b\" rel=\"next\" rev=\"prev\" charset=\"utf-8\" media=\"print\" title=\"B\" o5\n";
+  EXPECT_EQ(Dump(document.Root()).substr(0, links.size()), links);
+  EXPECT_EQ(Outline(document.State()->BodyElement()), "<p>x</p>");
+  // Each has its link record.
+  int records = 0;
+  for (const ListItem* item = document.State()->LinkRecords()->First(); item; item = item->Next()) ++records;
+  EXPECT_EQ(records, 2);
+  }
+  ExpectAllReturned();
+}
+
+// A source that gives its text in reads of a fixed size.
+class ReadsOf : public Utf16Source {
+ public:
+  ReadsOf(std::u16string text, size_t size) : text_(std::move(text)), size_(size) {}
+  bool HasMoreData() override { return at_ < text_.size(); }
+  bool HasDataReady() override { return true; }
+  int32_t Read(uni_char* out, int32_t max) override {
+    const size_t n = std::min({size_, static_cast<size_t>(max), text_.size() - at_});
+    std::copy(text_.begin() + static_cast<std::ptrdiff_t>(at_), text_.begin() + static_cast<std::ptrdiff_t>(at_ + n),
+              out);
+    at_ += n;
+    ++reads;
+    return static_cast<int32_t>(n);
+  }
+  int reads = 0;
+
+ private:
+  std::u16string text_;
+  size_t size_;
+  size_t at_ = 0;
+};
+
+TEST_F(MarkupDocumentTest, AReaderFeedsTheDocumentAndAConstructLongerThanTheBufferCompletes) {
+  // A 100000-character attribute and a 40000-character text run in reads
+  // of 6000.
+  const std::u16string value = Repeat(u'v', 100000);
+  const std::u16string run = Repeat(u'r', 40000);
+  const std::u16string text = u"<p title=\"" + value + u"\">" + run + u"<b>e</b>";
+  {
+  ReadsOf source(text, 6000);
+  PageHost page;
+  MarkupDocument document(&page, nullptr, nullptr, nullptr);
+  ASSERT_EQ(document.LoadFromReader(&source, CONTENT_HTML), STATUS_OK);
+  EXPECT_TRUE(document.IsComplete());
+  MarkupNode* p = document.State()->BodyElement()->FirstChildNode();
+  ASSERT_TRUE(p);
+  TextBuffer buffer;
+  const uni_char* title = p->GetAttributeAsString(HTML_ATTRIBUTE_TITLE, 0, false, false, &buffer);
+  ASSERT_TRUE(title);
+  EXPECT_EQ(std::u16string_view(title).size(), value.size());
+  EXPECT_EQ(Outline(p), tree_builder_test::Narrow(run.data(), static_cast<int32_t>(run.size())) + "<b>e</b>");
+  // Each character is read once.
+  EXPECT_LE(source.reads, static_cast<int>(text.size() / 6000 + 2));
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(MarkupDocumentTest, CountsAndLoadStates) {
+  {
+  PageHost page;
+  MarkupDocument document(&page, nullptr, nullptr, nullptr);
+  EXPECT_EQ(document.GetLoadState(), 0);
+  for (const int32_t kind : {10, 11, 11, 12, 12, 12, 5}) document.CountElement(kind);
+  document.UncountElement(12);
+  document.UncountElement(5);
+  int32_t count = -1;
+  const std::pair<int32_t, int32_t> expected[] = {{10, 1}, {11, 2}, {12, 2}};
+  for (const auto& [kind, n] : expected) {
+    EXPECT_TRUE(document.GetElementCount(kind, &count));
+    EXPECT_EQ(count, n) << kind;
+  }
+  EXPECT_FALSE(document.GetElementCount(5, &count));
+  EXPECT_EQ(count, 0);
+  PageLoad load(&document, &page);
+  load.Run(u"<p>x", {});
+  EXPECT_TRUE(document.IsRootReady());
+  EXPECT_EQ(document.GetLoadState(), 1);
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(MarkupDocumentTest, OutOfMemoryIsReportedOnceAndLeavesAConsistentTree) {
+  const std::u16string text =
+      u"<html><head><title>t</title><link rel=stylesheet href=s.css></head><body><form><input value=\"a b\">"
+      u"<p>x<b>y</table></form>z";
+  // The test's own lists have room made first; chunks are read in place,
+  // the tail a call left being the start of the next chunk.
+  const size_t cuts[] = {30, 61, text.size()};
+  PageHost page;
+  page.loads.reserve(64);
+  page.events.reserve(64);
+  page.links.push_back({u"h.css", u"stylesheet", u"", u"", u"", u"", u""});
+  const uint64_t runs = SweepAllocationFailures([&] {
+    page.loads.clear();
+    page.events.clear();
+    MarkupDocument document(&page, nullptr, nullptr, nullptr);
+    UrlHandle url;
+    size_t from = 0;
+    int32_t calls = 0;
+    for (const size_t cut : cuts) {
+      const bool last = cut == text.size();
+      const int32_t left = document.LoadData(url, text.data() + from, static_cast<int32_t>(cut - from), nullptr,
+                                             !last, last ? -5 : 0);
+      ++calls;
+      ASSERT_GE(left, 0);
+      ASSERT_LE(static_cast<size_t>(left), cut - from);
+      from = cut - static_cast<size_t>(left);
+    }
+    // A shortage is reported, once a call at most, and none is left
+    // recorded.
+    EXPECT_LE(document.OutOfMemoryReports(), calls);
+    EXPECT_FALSE(document.State()->OutOfMemory());
+    if (CoreAllocator::InjectedFailureHit()) EXPECT_GT(document.OutOfMemoryReports(), 0);
+    if (MarkupNode* root = document.Root()) {
+      for (TreeNode* walk = root; walk; walk = walk->Next()) {
+        TreeNode* last = nullptr;
+        for (TreeNode* child = walk->FirstChild(); child; child = child->NextSibling()) {
+          EXPECT_EQ(child->Parent(), walk);
+          last = child;
+        }
+        EXPECT_EQ(walk->LastChild(), last);
+      }
+    }
+  });
+  EXPECT_GT(runs, 50u);
+  ExpectAllReturned();
+}
+
 }  // namespace
 }  // namespace document_test
