@@ -2,9 +2,10 @@
 // document's own hooks and hosts installed, scripts of the fake runner in
 // script elements (their text a command list), an external source that
 // writes, text or HTML content, quirks or standards, a load error or none.
-// The text cut at up to three seams gives the whole load's tree; the load
-// completes, nothing stays provisional, no thread is left, the tree's links
-// agree, and freeing the document gives every count and the budget back.
+// The text cut at up to three seams gives the whole load's tree (without a
+// load error); the load completes, nothing stays provisional, no thread is
+// left, the tree's links agree, and freeing the document gives every count
+// and the budget back.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -81,7 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       at += segment.length;
       if (at < text.size()) cuts.push_back(at);
     }
-    Check(Load(text, cuts, data[0]) == whole);
+    const std::string split = Load(text, cuts, data[0]);
+    // A load error ends the parse where it stands, which is where the
+    // scripts have brought it by then.
+    if (!(data[0] & 16)) Check(split == whole);
     balance.CheckBack();
   });
   return 0;

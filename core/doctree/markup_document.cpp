@@ -51,8 +51,13 @@ MarkupDocument::MarkupDocument(PageDocumentHost* page, ElementHooksHost* window,
 }
 
 MarkupDocument::~MarkupDocument() {
+  // Nothing above is told of what goes with the document.
+  state_.SetScriptQueueHost(nullptr);
+  state_.SetPageView(nullptr);
+  state_.DocumentHooks().SetHost(nullptr);
   // Entries unprotect their elements while the environment lives.
   state_.GetScriptLoadQueue()->DeleteAll();
+  state_.GetScriptLoadQueue()->SetHost(nullptr);
   state_.DropQueue();
   xml_.reset();
   DeleteRoot();

@@ -95,6 +95,9 @@ class MarkupDocument : public MarkupDocStateOwner,
 
   // An external script's source arrived: it runs in its turn.
   Status ExternalScriptLoaded(MarkupNode* script, std::u16string_view source) noexcept;
+  // Its source could not be loaded: it is named on the console and the page
+  // goes on without it.
+  Status ExternalScriptFailed(MarkupNode* script) noexcept;
 
   // Element counts by kind (the event types 10, 11 and 12); other kinds
   // are not counted.

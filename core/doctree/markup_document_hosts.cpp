@@ -115,6 +115,14 @@ Status MarkupDocument::ExternalScriptLoaded(MarkupNode* script, std::u16string_v
   return ran.IsError() ? ran : STATUS_OK;
 }
 
+Status MarkupDocument::ExternalScriptFailed(MarkupNode* script) noexcept {
+  if (Own<UrlHandle> url = SourceUrl(script, &state_)) PostUrlConsoleMessage(*url, STRING_SCRIPT_NOT_LOADED, 7, 1);
+  for (const PendingScript* p = state_.FirstPendingScript(); p; p = p->NextScript())
+    if (p->element == script) return state_.ScriptCancelled(script);
+  if (!HasEntry(state_.GetScriptLoadQueue(), script)) return STATUS_ERROR;
+  return state_.GetScriptLoadQueue()->ScriptElementDone(script);
+}
+
 bool MarkupDocument::IsHeadWaiting() {
   return nested_text_waiting_ || state_.GetScriptLoadQueue()->IsHeadWaiting();
 }

@@ -142,8 +142,14 @@ class PageLoad {
       MarkupNode* element = page_->loads[loaded_++].element;
       TextBuffer buffer;
       const uni_char* src = element->GetAttributeAsString(HTML_ATTRIBUTE_SRC, 0, false, false, &buffer);
-      for (const auto& [name, source] : sources_)
-        if (src && name == src) document_->ExternalScriptLoaded(element, source).Ignore();
+      bool found = false;
+      for (const auto& [name, source] : sources_) {
+        if (src && name == src && !found) {
+          document_->ExternalScriptLoaded(element, source).Ignore();
+          found = true;
+        }
+      }
+      if (!found) document_->ExternalScriptFailed(element).Ignore();
       any = true;
     }
     return any;

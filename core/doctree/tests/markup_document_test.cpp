@@ -1,6 +1,7 @@
 // The markup document fed as the page document feeds it: chunks, tails
 // offered again, scripts run between the calls.
 #include "core/doctree/markup_document.h"
+#include "core/doctree/markup_document_xml.h"
 
 #include <gtest/gtest.h>
 
@@ -131,12 +132,18 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       // script wrote, or committed when it wrote nothing.
       {"a<script src=e.js></script>b<i>c</i>", "a[s]Eb<i>c</i>", u"w(E)"},
       {"a<script src=e.js></script>b", "a[s]b", u""},
+      // Text runs the lexer cut while a script waits join as they would
+      // without it.
+      {"a<script src=e.js></script>b<i>c</i>d</sc", "a[s]b<i>c</i>d</sc", u""},
+      // A source that cannot be had counts as a script that ran.
+      {"a<script src=gone.js></script>b<script>w(c)</script>", "a[s]b[s]c"},
       {"a<script src=e.js></script>b<i>c</i>", "a[s]Eb<i>c</i>", u"w(E)", true},
       // One in written text holds the parse until it has run.
       {"a<script>w(<script src=e.js></scr);w(ipt>)</script>b", "a[s][s]Eb", u"w(E)"},
   };
   for (const ScriptRow& row : rows) {
     const std::u16string text = Wide(row.markup);
+    std::string whole;
     for (size_t cut = 0; cut < text.size(); ++cut) {
       ScriptedPage scripted;
       scripted.document.State()->SetDelayScripts(row.delayed);
@@ -150,6 +157,9 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       }
       ASSERT_EQ(scripted.Body(), row.body) << row.markup << " cut at " << cut;
       ASSERT_TRUE(scripted.document.IsComplete()) << row.markup << " cut at " << cut;
+      // Node for node the tree of the whole load.
+      if (cut == 0) whole = Dump(scripted.document.Root());
+      ASSERT_EQ(Dump(scripted.document.Root()), whole) << row.markup << " cut at " << cut;
       EXPECT_EQ(scripted.env.Tasks()->LiveCount(), 0);
     }
   }
@@ -266,6 +276,56 @@ TEST_F(MarkupDocumentTest, XmlDataGoesToTheXmlParserAndAFatalErrorShowsItsPage) 
   ExpectAllReturned();
 }
 
+// What the XML tree builder will take from the reader: start tags by name.
+class TagRecorder : public XmlTokenSink {
+ public:
+  Result HandleToken(XmlToken* token) override {
+    if (token->Kind() == XML_TOKEN_START_TAG || token->Kind() == XML_TOKEN_EMPTY_TAG) {
+      const XmlQName& name = token->Name();
+      tags += "<" + tree_builder_test::Narrow(name.local, name.local_length) + ">";
+    }
+    return RESULT_CONTINUE;
+  }
+  std::string tags;
+};
+
+TEST_F(MarkupDocumentTest, TheXmlReaderParsesAnXmlDocumentAndItsErrorReplacesTheContent) {
+  {
+    for (const std::vector<size_t>& cuts : {std::vector<size_t>{}, std::vector<size_t>{1, 5, 9}}) {
+      TagRecorder recorder;
+      XmlReaderParserMaker maker(&recorder);
+      PageHost page;
+      MarkupDocument document(&page, nullptr, nullptr, nullptr);
+      document.SetXmlParserMaker(&maker);
+      DocumentLoadInfo info;
+      info.content_kind = CONTENT_XML;
+      document.SetLoadInfo(info);
+      PageLoad load(&document, &page);
+      load.Run(u" <r><a x='1'/>t<b></b></r>", cuts);
+      EXPECT_EQ(recorder.tags, "<r><a><b>");
+      EXPECT_TRUE(document.IsComplete());
+      EXPECT_EQ(page.aborts, 0);
+    }
+    TagRecorder recorder;
+    XmlReaderParserMaker maker(&recorder);
+    PageHost page;
+    MarkupDocument document(&page, nullptr, nullptr, nullptr);
+    document.SetXmlParserMaker(&maker);
+    DocumentLoadInfo info;
+    info.content_kind = CONTENT_XML;
+    document.SetLoadInfo(info);
+    PageLoad load(&document, &page);
+    load.Run(u"<r><a></r><c/>", {});
+    EXPECT_EQ(page.aborts, 1);
+    EXPECT_TRUE(document.IsComplete());
+    const std::string body = Outline(document.State()->BodyElement());
+    EXPECT_EQ(body.rfind("<h1>XML parsing failed</h1><p>", 0), 0u) << body;
+    EXPECT_GT(body.size(), 40u) << body;
+    EXPECT_EQ(recorder.tags.find("<c>"), std::string::npos);
+  }
+  ExpectAllReturned();
+}
+
 TEST_F(MarkupDocumentTest, ReplacedContentIsParsedWholeAndMeasuredWhenAsked) {
   {
   PageHost page;
@@ -350,6 +410,27 @@ TEST_F(MarkupDocumentTest, AReaderFeedsTheDocumentAndAConstructLongerThanTheBuff
   EXPECT_EQ(Outline(p), tree_builder_test::Narrow(run.data(), static_cast<int32_t>(run.size())) + "<b>e</b>");
   // Each character is read once.
   EXPECT_LE(source.reads, static_cast<int>(text.size() / 6000 + 2));
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(MarkupDocumentTest, AChunkCutInsideATagIsCountedAsNotConsumed) {
+  {
+    MarkupDocument document(nullptr, nullptr, nullptr, nullptr);
+    const std::u16string first = u"<p>a<b cl";
+    bool needs_more = false;
+    EXPECT_EQ(document.LoadData(UrlHandle(), first.data(), static_cast<int32_t>(first.size()), &needs_more, true, 0),
+              5);
+    EXPECT_TRUE(needs_more);
+    const std::u16string second = u"<b class=x>c";
+    EXPECT_EQ(document.LoadData(UrlHandle(), second.data(), static_cast<int32_t>(second.size()), &needs_more, false, 0),
+              0);
+    EXPECT_FALSE(needs_more);
+    EXPECT_EQ(Outline(document.State()->BodyElement()), "<p>a<b>c</b></p>");
+    // Once complete, later data is taken and not parsed.
+    EXPECT_EQ(document.LoadData(UrlHandle(), second.data(), static_cast<int32_t>(second.size()), &needs_more, false, 0),
+              0);
+    EXPECT_EQ(Outline(document.State()->BodyElement()), "<p>a<b>c</b></p>");
   }
   ExpectAllReturned();
 }
