@@ -378,6 +378,8 @@ TEST_F(ElementHooksTest, ValuesOfTextLikeControlsHaveTheirWhiteSpaceMadeSpaces) 
       {"<input type=hidden value=\"a&#10;b\">", "value=\"a\\nb\""},
       {"<input type=password value=\"a&#9;b\">", "value=\"a\\0009b\""},
       {"<input type=checkbox value=\"a&#9;b\">", "value=\"a\\0009b\""},
+      // An empty value is left alone.
+      {"<input value><input value=\"\">", "value=\"\""},
   };
   for (const Row& row : rows) {
     HookedParse parse;
