@@ -135,6 +135,8 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       // Text runs the lexer cut while a script waits join as they would
       // without it.
       {"a<script src=e.js></script>b<i>c</i>d</sc", "a[s]b<i>c</i>d</sc", u""},
+      // A script parsed while another waited writes after itself.
+      {"a<script src=gone.js></script>b<script src=e.js></script>c", "a[s]b[s]<b>E</b>c", u"w(<b>E</b>)"},
       // A source that cannot be had counts as a script that ran.
       {"a<script src=gone.js></script>b<script>w(c)</script>", "a[s]b[s]c"},
       {"a<script src=e.js></script>b<i>c</i>", "a[s]Eb<i>c</i>", u"w(E)", true},
