@@ -212,6 +212,8 @@ class MarkupDocument : public MarkupDocStateOwner,
   void DeleteRoot() noexcept;
   // The page-text offset a script met now restarts at.
   int32_t SourceOffset() const noexcept;
+  // What was parsed provisionally after the script leaves the tree.
+  void RemoveProvisionalAfter(MarkupNode* script) noexcept;
   // The page document loads the script's source: 0 or a negative answer.
   int32_t StartScriptLoad(MarkupNode* script, const UrlHandle& url) noexcept;
   // The script's text as it runs: its loaded source or its content.

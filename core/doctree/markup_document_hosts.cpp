@@ -351,6 +351,27 @@ Status MarkupDocument::RebuildCascadeChain(MarkupNode* element) {
   return STATUS_OK;
 }
 
+void MarkupDocument::RemoveProvisionalAfter(MarkupNode* script) noexcept {
+  // Implied containers made after the script that held only provisional
+  // nodes go with them; an inner one emptied first empties its parent.
+  for (bool removed = true; removed;) {
+    removed = false;
+    for (MarkupNode* node = static_cast<MarkupNode*>(script->NextAfterSubtree()); node;) {
+      const bool goes = node->Origin() == NODE_ORIGIN_DEFERRED_EVENTS ||
+                        (node->Origin() == NODE_ORIGIN_IMPLIED && node->IsElement() && !node->FirstChild());
+      if (!goes) {
+        node = static_cast<MarkupNode*>(node->Next());
+        continue;
+      }
+      MarkupNode* after = static_cast<MarkupNode*>(node->NextAfterSubtree());
+      if (MarkupNode* above = node->ParentNode()) above->SetState(MarkupNode::STATE_STRUCTURE_DIRTY, true);
+      RemoveSubtree(node);
+      removed = true;
+      node = after;
+    }
+  }
+}
+
 Status MarkupDocument::ParseWrittenText(MarkupNode* parent, const uni_char* text, int32_t length, bool more,
                                         int32_t* consumed, MarkupNode** stands_in) {
   *consumed = 0;
@@ -360,6 +381,12 @@ Status MarkupDocument::ParseWrittenText(MarkupNode* parent, const uni_char* text
     *stands_in = parent;
     return Status{-4092};
   }
+  // The script that wrote will restart the parse after itself: what was
+  // parsed provisionally after it goes now, so that the text lands in the
+  // tree as it stood at the script (an implied body made meanwhile holds
+  // nothing of it).
+  if (const PendingScript* head = state_.FirstPendingScript(); head && state_.IsQueueRunning())
+    RemoveProvisionalAfter(head->element);
   RETURN_IF_ERROR(RebuildCascadeChain(parent));
   const uni_char* position = text;
   ++parsing_written_;

@@ -135,6 +135,9 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       // Text runs the lexer cut while a script waits join as they would
       // without it.
       {"a<script src=e.js></script>b<i>c</i>d</sc", "a[s]b<i>c</i>d</sc", u""},
+      // A script in the head that writes once the page went on into the
+      // body: the body comes from what it wrote.
+      {"<script src=e.js></script><p>b", "<b>E</b><p>b</p>", u"w(<b>E</b>)"},
       // A script parsed while another waited writes after itself.
       {"a<script src=gone.js></script>b<script src=e.js></script>c", "a[s]b[s]<b>E</b>c", u"w(<b>E</b>)"},
       // A source that cannot be had counts as a script that ran.
