@@ -27,13 +27,7 @@ void CheckTree(const MarkupNode* root) {
   for (const TreeNode* walk = root; walk; walk = walk->Next()) {
     const MarkupNode* node = static_cast<const MarkupNode*>(walk);
     Check(node->Depth() <= LOAD_DEPTH_LIMIT + 2);
-    const TreeNode* previous = nullptr;
-    for (const TreeNode* child = walk->FirstChild(); child; child = child->NextSibling()) {
-      Check(child->Parent() == walk);
-      Check(child->PrevSibling() == previous);
-      previous = child;
-    }
-    Check(walk->LastChild() == previous);
+    fuzz::CheckChildLinks(walk);
     if (const MarkupNode* end = node->GetEndTagNode(false)) {
       Check(root->IsAncestorOf(end));
       Check(end->CarriesEndTag());

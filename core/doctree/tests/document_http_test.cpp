@@ -18,7 +18,6 @@
 namespace {
 
 using document_test::PageHost;
-using document_test::PageLoad;
 
 // The reader's bytes as UTF-16 (the fixture pages are ASCII), at most the
 // room the document offers.
@@ -75,14 +74,9 @@ const std::map<std::string, std::string> SITE = {
 };
 
 std::string DirectDump(const std::string& text, int32_t content_kind) {
-  PageHost page;
-  MarkupDocument document(&page, nullptr, nullptr, nullptr);
-  DocumentLoadInfo info;
-  info.content_kind = content_kind;
-  document.SetLoadInfo(info);
-  PageLoad load(&document, &page);
-  load.Run(tree_builder_test::Wide(text), {});
-  return tree_builder_test::Dump(document.Root());
+  document_test::KindPage direct(content_kind);
+  direct.Load(tree_builder_test::Wide(text), {});
+  return tree_builder_test::Dump(direct.document.Root());
 }
 
 TEST_F(DocumentHttpTest, PagesLoadedThroughTheUrlReaderGiveTheTreesOfTheirFiles) {

@@ -72,23 +72,12 @@ class PageHost : public PageDocumentHost {
   std::vector<LinkHeaderValue> links;
 };
 
-// The fake scripts' commands on the document's script-load queue.
+// The fake scripts' commands on the document's script-load queue (no
+// script inserts scripts).
 class DocumentSink : public FakeCommandSink {
  public:
   bool Execute(FakeTask* task, const FakeCommand& command) override {
-    ScriptLoadQueue* queue = document->State()->GetScriptLoadQueue();
-    switch (command.op) {
-      case 'w':
-      case 'l':
-        return queue->Write(task, command.argument, command.op == 'l') != STATUS_NO_MEMORY;
-      case 'c':
-        return queue->Close(task) != STATUS_NO_MEMORY;
-      case 's':
-        queue->RequestStop(task);
-        return true;
-      default:
-        return false;
-    }
+    return doctree_testing::RunQueueCommand(document->State()->GetScriptLoadQueue(), task, command);
   }
   MarkupDocument* document = nullptr;
 };
@@ -200,6 +189,23 @@ class PageLoad {
   int32_t calls_ = 0;
   bool needs_more_seen_ = false;
   std::vector<std::pair<std::u16string, std::u16string>> sources_;
+};
+
+// A document of a content kind, its XML parser (if any) made by the maker,
+// loaded as a page.
+struct KindPage {
+  explicit KindPage(int32_t kind, XmlDocumentParserMaker* maker = nullptr, bool force_html = false) {
+    DocumentLoadInfo info;
+    info.content_kind = kind;
+    info.force_html = force_html;
+    document.SetLoadInfo(info);
+    document.SetXmlParserMaker(maker);
+  }
+  void Load(const std::u16string& text, std::vector<size_t> cuts, int32_t error = 0) {
+    PageLoad(&document, &page).Run(text, std::move(cuts), error);
+  }
+  PageHost page;
+  MarkupDocument document{&page, nullptr, nullptr, nullptr};
 };
 
 // An XML parser that keeps what it is given: finished by the last piece,

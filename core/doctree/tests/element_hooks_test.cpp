@@ -504,15 +504,7 @@ TEST_F(ElementHooksLinkTest, OutOfMemoryIsRecordedAndLeavesAConsistentTree) {
                                             nullptr, &chain, nullptr);
     EXPECT_EQ(result == STATUS_NO_MEMORY.Value(), result != LOAD_ELEMENT_ENDED);
     EXPECT_TRUE(result == LOAD_ELEMENT_ENDED || state.OutOfMemory());
-    // Each child's parent link and each parent's last-child link agree.
-    for (TreeNode* walk = root; walk; walk = walk->Next()) {
-      TreeNode* last = nullptr;
-      for (TreeNode* child = walk->FirstChild(); child; child = child->NextSibling()) {
-        EXPECT_EQ(child->Parent(), walk);
-        last = child;
-      }
-      EXPECT_EQ(walk->LastChild(), last);
-    }
+    doctree_test::ExpectLinksAgree(root);
     MarkupNode::DeleteSubtree(root);
   });
   EXPECT_GT(runs, 20u);

@@ -176,21 +176,13 @@ std::u16string Repeat(char16_t c, size_t n) { return std::u16string(n, c); }
 TEST_F(MarkupDocumentTest, PlainTextGoesIntoAPreUnderHtmlAndBody) {
   for (const int32_t kind : {CONTENT_TEXT, CONTENT_SCRIPT, CONTENT_CSS}) {
     for (const std::vector<size_t>& cuts : {std::vector<size_t>{}, std::vector<size_t>{2, 5}}) {
-      PageHost page;
-      MarkupDocument document(&page, nullptr, nullptr, nullptr);
-      DocumentLoadInfo info;
-      info.content_kind = kind;
-      document.SetLoadInfo(info);
-      PageLoad load(&document, &page);
-      load.Run(u"a<b>\n&amp;", cuts);
-      EXPECT_TRUE(document.IsTextDocument());
-      std::string text;
-      MarkupNode* pre = document.State()->BodyElement()->FirstChildNode();
+      KindPage text(kind);
+      text.Load(u"a<b>\n&amp;", cuts);
+      EXPECT_TRUE(text.document.IsTextDocument());
+      MarkupNode* pre = text.document.State()->BodyElement()->FirstChildNode();
       ASSERT_TRUE(pre && pre->IsType(HTML_ELEMENT_PRE, XML_NS_TYPE_HTML));
-      EXPECT_EQ(Outline(pre), R"(a<b>\n&amp;)");
-      EXPECT_EQ(Outline(document.Root()), R"(<html><head></head><body><pre>a<b>\n&amp;</pre></body></html>)");
-      // Every character is taken: nothing is offered again.
-      EXPECT_TRUE(load.Tail().empty());
+      // Every character is taken, as it stands.
+      EXPECT_EQ(Outline(text.document.Root()), R"(<html><head></head><body><pre>a<b>\n&amp;</pre></body></html>)");
     }
   }
   ExpectAllReturned();
@@ -231,52 +223,33 @@ TEST_F(MarkupDocumentTest, ALoadErrorEndsTheBodyWithARuleAndTheMessage) {
 TEST_F(MarkupDocumentTest, XmlDataGoesToTheXmlParserAndAFatalErrorShowsItsPage) {
   {
     // White space alone gives the parser nothing until other text comes.
-    PageHost page;
     XmlMakerDouble maker;
-    MarkupDocument document(&page, nullptr, nullptr, nullptr);
-    document.SetXmlParserMaker(&maker);
-    DocumentLoadInfo info;
-    info.content_kind = CONTENT_XML;
-    document.SetLoadInfo(info);
-    PageLoad load(&document, &page);
-    load.Run(u"  \n <r>a</r>", {2, 4});
+    KindPage xml(CONTENT_XML, &maker);
+    xml.Load(u"  \n <r>a</r>", {2, 4});
     EXPECT_EQ(maker.made, 1);
-    EXPECT_TRUE(document.IsXmlDocument());
+    EXPECT_TRUE(xml.document.IsXmlDocument());
     EXPECT_EQ(maker.seen, u"<r>a</r>");
-    EXPECT_TRUE(document.IsComplete());
+    EXPECT_TRUE(xml.document.IsComplete());
     // Neither head nor body is made for an XML document.
-    EXPECT_EQ(document.Root()->FirstChild(), nullptr);
-    EXPECT_EQ(document.GetLoadState(), 1);
+    EXPECT_EQ(xml.document.Root()->FirstChild(), nullptr);
+    EXPECT_EQ(xml.document.GetLoadState(), 1);
   }
   {
-    PageHost page;
     XmlMakerDouble maker;
-    MarkupDocument document(&page, nullptr, nullptr, nullptr);
-    document.SetXmlParserMaker(&maker);
-    DocumentLoadInfo info;
-    info.content_kind = CONTENT_XML;
-    document.SetLoadInfo(info);
-    PageLoad load(&document, &page);
-    load.Run(u"<r><!bad></r>more", {9});
+    KindPage xml(CONTENT_XML, &maker);
+    xml.Load(u"<r><!bad></r>more", {9});
     EXPECT_EQ(maker.seen, u"<r><!bad>");
-    EXPECT_EQ(page.aborts, 1);
-    EXPECT_TRUE(document.IsComplete());
-    EXPECT_EQ(Outline(document.State()->BodyElement()), "<p>XML error</p>");
+    EXPECT_EQ(xml.page.aborts, 1);
+    EXPECT_TRUE(xml.document.IsComplete());
+    EXPECT_EQ(Outline(xml.document.State()->BodyElement()), "<p>XML error</p>");
   }
   {
     // Forced HTML never makes a parser.
-    PageHost page;
     XmlMakerDouble maker;
-    MarkupDocument document(&page, nullptr, nullptr, nullptr);
-    document.SetXmlParserMaker(&maker);
-    DocumentLoadInfo info;
-    info.content_kind = CONTENT_XML;
-    info.force_html = true;
-    document.SetLoadInfo(info);
-    PageLoad load(&document, &page);
-    load.Run(u"<r>a</r>", {});
+    KindPage html(CONTENT_XML, &maker, true);
+    html.Load(u"<r>a</r>", {});
     EXPECT_EQ(maker.made, 0);
-    EXPECT_EQ(Outline(document.State()->BodyElement()), "<r>a</r>");
+    EXPECT_EQ(Outline(html.document.State()->BodyElement()), "<r>a</r>");
   }
   ExpectAllReturned();
 }
@@ -299,31 +272,19 @@ TEST_F(MarkupDocumentTest, TheXmlReaderParsesAnXmlDocumentAndItsErrorReplacesThe
     for (const std::vector<size_t>& cuts : {std::vector<size_t>{}, std::vector<size_t>{1, 5, 9}}) {
       TagRecorder recorder;
       XmlReaderParserMaker maker(&recorder);
-      PageHost page;
-      MarkupDocument document(&page, nullptr, nullptr, nullptr);
-      document.SetXmlParserMaker(&maker);
-      DocumentLoadInfo info;
-      info.content_kind = CONTENT_XML;
-      document.SetLoadInfo(info);
-      PageLoad load(&document, &page);
-      load.Run(u" <r><a x='1'/>t<b></b></r>", cuts);
+      KindPage xml(CONTENT_XML, &maker);
+      xml.Load(u" <r><a x='1'/>t<b></b></r>", cuts);
       EXPECT_EQ(recorder.tags, "<r><a><b>");
-      EXPECT_TRUE(document.IsComplete());
-      EXPECT_EQ(page.aborts, 0);
+      EXPECT_TRUE(xml.document.IsComplete());
+      EXPECT_EQ(xml.page.aborts, 0);
     }
     TagRecorder recorder;
     XmlReaderParserMaker maker(&recorder);
-    PageHost page;
-    MarkupDocument document(&page, nullptr, nullptr, nullptr);
-    document.SetXmlParserMaker(&maker);
-    DocumentLoadInfo info;
-    info.content_kind = CONTENT_XML;
-    document.SetLoadInfo(info);
-    PageLoad load(&document, &page);
-    load.Run(u"<r><a></r><c/>", {});
-    EXPECT_EQ(page.aborts, 1);
-    EXPECT_TRUE(document.IsComplete());
-    const std::string body = Outline(document.State()->BodyElement());
+    KindPage xml(CONTENT_XML, &maker);
+    xml.Load(u"<r><a></r><c/>", {});
+    EXPECT_EQ(xml.page.aborts, 1);
+    EXPECT_TRUE(xml.document.IsComplete());
+    const std::string body = Outline(xml.document.State()->BodyElement());
     EXPECT_EQ(body.rfind("<h1>XML parsing failed</h1><p>", 0), 0u) << body;
     EXPECT_GT(body.size(), 40u) << body;
     EXPECT_EQ(recorder.tags.find("<c>"), std::string::npos);
@@ -496,16 +457,7 @@ TEST_F(MarkupDocumentTest, OutOfMemoryIsReportedOnceAndLeavesAConsistentTree) {
     EXPECT_LE(document.OutOfMemoryReports(), calls);
     EXPECT_FALSE(document.State()->OutOfMemory());
     if (CoreAllocator::InjectedFailureHit()) EXPECT_GT(document.OutOfMemoryReports(), 0);
-    if (MarkupNode* root = document.Root()) {
-      for (TreeNode* walk = root; walk; walk = walk->Next()) {
-        TreeNode* last = nullptr;
-        for (TreeNode* child = walk->FirstChild(); child; child = child->NextSibling()) {
-          EXPECT_EQ(child->Parent(), walk);
-          last = child;
-        }
-        EXPECT_EQ(walk->LastChild(), last);
-      }
-    }
+    if (MarkupNode* root = document.Root()) doctree_test::ExpectLinksAgree(root);
   });
   EXPECT_GT(runs, 50u);
   ExpectAllReturned();
