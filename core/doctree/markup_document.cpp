@@ -268,7 +268,9 @@ int32_t MarkupDocument::ParseMarkup(const uni_char* text, int32_t length, bool m
   const uni_char* const page_end = text + length;
   page_position_ = &page;
   const uint32_t restarts = restarts_;
-  while (!queue->IsHeadWaiting() && (queue->HasWrittenText() || page < page_end || (is_xml_ && !more))) {
+  // A head held for the text it wrote waits for this parse.
+  while ((!queue->IsHeadWaiting() || queue->IsHeadHeldForText()) &&
+         (queue->HasWrittenText() || page < page_end || (is_xml_ && !more))) {
     if (queue->HasWrittenText() && state_.IsQueueRunning()) {
       // What the running queue's scripts wrote goes where they stand.
       if (state_.ResumeAfterScript(true).IsError() || queue->HasWrittenText()) break;

@@ -736,6 +736,11 @@ bool ScriptLoadQueue::IsHeadWaiting() const noexcept {
                    first->state_ == ScriptLoadEntry::STATE_RUNNING);
 }
 
+bool ScriptLoadQueue::IsHeadHeldForText() const noexcept {
+  const ScriptLoadEntry* first = FirstEntry();
+  return first && first->thread_ && first->thread_->BlockReason() == SCRIPT_BLOCK_WRITTEN_TEXT && first->HasText();
+}
+
 bool ScriptLoadQueue::IsHeadBlocking() const noexcept {
   const ScriptLoadEntry* first = FirstEntry();
   if (!first) return false;

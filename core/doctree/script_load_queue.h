@@ -190,6 +190,8 @@ class ScriptLoadQueue {
   bool IsOpenedByScript() const noexcept { return opened_by_script_; }
   bool IsOpenedAndEmpty() const noexcept { return opened_by_script_ && entries_.IsEmpty(); }
   bool IsHeadWaiting() const noexcept;
+  // The head's writer is held until the parser takes the text it wrote.
+  bool IsHeadHeldForText() const noexcept;
   bool IsHeadBlocking() const noexcept;
   bool IsBusy() const noexcept { return opened_by_script_ || IsHeadBlocking(); }
   bool HasWrittenText() const noexcept;

@@ -138,6 +138,9 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       // A script in the head that writes once the page went on into the
       // body: the body comes from what it wrote.
       {"<script src=e.js></script><p>b", "<b>E</b><p>b</p>", u"w(<b>E</b>)"},
+      // A queued script writes a script that writes: the inner text waits
+      // for the parse it was written in and comes next.
+      {"a<script src=e.js></script>b", "a[s][s]Xb", u"w(<script>w(X)</scr);w(ipt>)"},
       // A script parsed while another waited writes after itself.
       {"a<script src=gone.js></script>b<script src=e.js></script>c", "a[s]b[s]<b>E</b>c", u"w(<b>E</b>)"},
       // A source that cannot be had counts as a script that ran.
