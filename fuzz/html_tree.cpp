@@ -18,11 +18,6 @@ namespace {
 using fuzz::Check;
 using namespace tree_builder_test;
 
-struct Segment {
-  const char16_t* start;
-  uint32_t length;
-};
-
 void CheckTree(const MarkupNode* root) {
   for (const TreeNode* walk = root; walk; walk = walk->Next()) {
     const MarkupNode* node = static_cast<const MarkupNode*>(walk);
@@ -60,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       whole = Dump(feeder.Root());
     }
     std::vector<std::u16string> chunks;
-    for (const Segment& segment : fuzz::CutAtSeams<Segment>(text, data))
+    for (const fuzz::TextSegment& segment : fuzz::CutAtSeams<fuzz::TextSegment>(text, data))
       chunks.emplace_back(segment.start, segment.length);
     {
       TreeFeeder feeder(options);

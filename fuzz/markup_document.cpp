@@ -20,11 +20,6 @@ namespace {
 using fuzz::Check;
 using namespace document_test;
 
-struct Segment {
-  const char16_t* start;
-  uint32_t length;
-};
-
 void CheckLinks(const MarkupNode* root) {
   for (const TreeNode* walk = root; walk; walk = walk->Next()) {
     fuzz::CheckChildLinks(walk);
@@ -72,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string whole = Load(text, {}, data[0]);
     std::vector<size_t> cuts;
     size_t at = 0;
-    for (const Segment& segment : fuzz::CutAtSeams<Segment>(text, data)) {
+    for (const fuzz::TextSegment& segment : fuzz::CutAtSeams<fuzz::TextSegment>(text, data)) {
       at += segment.length;
       if (at < text.size()) cuts.push_back(at);
     }

@@ -32,6 +32,12 @@ void WithMarkupCore(Body&& body) {
   SetCoreClock(nullptr);
 }
 
+// A piece of a text cut at seams (CutAtSeams).
+struct TextSegment {
+  const char16_t* start;
+  uint32_t length;
+};
+
 // The node's children link back to it and to each other, the last one its
 // last child.
 inline void CheckChildLinks(const TreeNode* node) {
