@@ -32,7 +32,7 @@ void WithMarkupCore(Body&& body) {
   SetCoreClock(nullptr);
 }
 
-// A piece of a text cut at seams (CutAtSeams).
+// A part of a text cut at seams (CutAtSeams).
 struct TextSegment {
   const char16_t* start;
   uint32_t length;

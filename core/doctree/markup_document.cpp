@@ -237,7 +237,7 @@ void MarkupDocument::LoadTextDocument(const uni_char* text, int32_t length) noex
   if (written && queue->ConsumeWrittenText(length, nullptr) == STATUS_NO_MEMORY) state_.SetOutOfMemory();
 }
 
-void MarkupDocument::ParseXmlPiece(const uni_char** position, const uni_char* end, bool more) noexcept {
+void MarkupDocument::ParseXmlText(const uni_char** position, const uni_char* end, bool more) noexcept {
   if (load_error_) xml_done_ = true;
   if (xml_stopped_ || !xml_ || xml_->IsFailed() || xml_done_) {
     *position = end;
@@ -277,20 +277,20 @@ int32_t MarkupDocument::ParseMarkup(const uni_char* text, int32_t length, bool m
       continue;
     }
     if (queue->HasWrittenText()) {
-      int32_t piece_length = 0;
+      int32_t written_length = 0;
       bool follows = false;
-      const uni_char* piece = queue->GetWrittenText(&piece_length, &follows);
-      const bool piece_more = follows || more || page < page_end || queue->IsBusy();
+      const uni_char* written = queue->GetWrittenText(&written_length, &follows);
+      const bool written_more = follows || more || page < page_end || queue->IsBusy();
       queue->SetSourceKind(ScriptLoadQueue::SOURCE_INLINE);
-      const uni_char* position = piece;
+      const uni_char* position = written;
       ++parsing_written_;
-      const int32_t result = ParseText(&position, piece + piece_length, piece_more);
+      const int32_t result = ParseText(&position, written + written_length, written_more);
       --parsing_written_;
       if (restarts_ != restarts) break;
       if (result == LOAD_NEED_DATA) *needs_more = true;
       if (result == STATUS_NO_MEMORY.Value()) state_.SetOutOfMemory();
       if (state_.OutOfMemory()) break;
-      const int32_t consumed = static_cast<int32_t>(position - piece);
+      const int32_t consumed = static_cast<int32_t>(position - written);
       bool used_up = false;
       if (queue->ConsumeWrittenText(consumed, &used_up) == STATUS_NO_MEMORY) {
         state_.SetOutOfMemory();
@@ -314,7 +314,7 @@ int32_t MarkupDocument::ParseMarkup(const uni_char* text, int32_t length, bool m
     }
     queue->SetSourceKind(ScriptLoadQueue::SOURCE_INLINE);
     if (is_xml_) {
-      ParseXmlPiece(&page, page_end, more);
+      ParseXmlText(&page, page_end, more);
     } else {
       // A stop by an insertion leaves the rest to be parsed at once.
       for (;;) {

@@ -197,7 +197,7 @@ class MarkupDocument : public MarkupDocStateOwner,
   int32_t ParseText(const uni_char** position, const uni_char* end, bool more) noexcept;
   // The markup loop of LoadData over the page text; what was consumed.
   int32_t ParseMarkup(const uni_char* text, int32_t length, bool more, bool* needs_more) noexcept;
-  void ParseXmlPiece(const uni_char** position, const uni_char* end, bool more) noexcept;
+  void ParseXmlText(const uni_char** position, const uni_char* end, bool more) noexcept;
   void LoadTextDocument(const uni_char* text, int32_t length) noexcept;
   // The end of LoadData; whether the document is complete.
   void Complete(bool more, bool all_consumed, bool error_given) noexcept;

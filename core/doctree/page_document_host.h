@@ -72,7 +72,7 @@ class PageDocumentHost {
 class XmlDocumentParser {
  public:
   virtual ~XmlDocumentParser();
-  // Parses a piece; *consumed is what must not be offered again.
+  // Parses a chunk; *consumed is what must not be offered again.
   // STATUS_OK or STATUS_NO_MEMORY.
   virtual Status Parse(const uni_char* text, int32_t length, bool more, int32_t* consumed) = 0;
   virtual bool IsOutOfMemory() const = 0;

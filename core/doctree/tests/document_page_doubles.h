@@ -208,7 +208,7 @@ struct KindPage {
   MarkupDocument document{&page, nullptr, nullptr, nullptr};
 };
 
-// An XML parser that keeps what it is given: finished by the last piece,
+// An XML parser that keeps what it is given: finished by the last chunk,
 // failed by "<!bad", its error page naming what it got.
 class XmlParserDouble : public XmlDocumentParser {
  public:

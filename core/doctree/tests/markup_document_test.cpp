@@ -459,7 +459,9 @@ TEST_F(MarkupDocumentTest, OutOfMemoryIsReportedOnceAndLeavesAConsistentTree) {
     // recorded.
     EXPECT_LE(document.OutOfMemoryReports(), calls);
     EXPECT_FALSE(document.State()->OutOfMemory());
-    if (CoreAllocator::InjectedFailureHit()) EXPECT_GT(document.OutOfMemoryReports(), 0);
+    if (CoreAllocator::InjectedFailureHit()) {
+      EXPECT_GT(document.OutOfMemoryReports(), 0);
+    }
     if (MarkupNode* root = document.Root()) doctree_test::ExpectLinksAgree(root);
   });
   EXPECT_GT(runs, 50u);
