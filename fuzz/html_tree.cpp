@@ -18,22 +18,11 @@ namespace {
 using fuzz::Check;
 using namespace tree_builder_test;
 
-struct Segment {
-  const char16_t* start;
-  uint32_t length;
-};
-
 void CheckTree(const MarkupNode* root) {
   for (const TreeNode* walk = root; walk; walk = walk->Next()) {
     const MarkupNode* node = static_cast<const MarkupNode*>(walk);
     Check(node->Depth() <= LOAD_DEPTH_LIMIT + 2);
-    const TreeNode* previous = nullptr;
-    for (const TreeNode* child = walk->FirstChild(); child; child = child->NextSibling()) {
-      Check(child->Parent() == walk);
-      Check(child->PrevSibling() == previous);
-      previous = child;
-    }
-    Check(walk->LastChild() == previous);
+    fuzz::CheckChildLinks(walk);
     if (const MarkupNode* end = node->GetEndTagNode(false)) {
       Check(root->IsAncestorOf(end));
       Check(end->CarriesEndTag());
@@ -66,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       whole = Dump(feeder.Root());
     }
     std::vector<std::u16string> chunks;
-    for (const Segment& segment : fuzz::CutAtSeams<Segment>(text, data))
+    for (const fuzz::TextSegment& segment : fuzz::CutAtSeams<fuzz::TextSegment>(text, data))
       chunks.emplace_back(segment.start, segment.length);
     {
       TreeFeeder feeder(options);

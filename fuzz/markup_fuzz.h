@@ -11,6 +11,7 @@
 #include "core/base/status/raise.h"
 #include "core/base/time/core_clock.h"
 #include "core/doctree/markup_module.h"
+#include "core/doctree/tree_node.h"
 #include "core/xml/xml_ns_registry.h"
 #include "fuzz/fuzz_support.h"
 
@@ -29,6 +30,24 @@ void WithMarkupCore(Body&& body) {
   g_core.DestroyModules();
   Core::Delete();
   SetCoreClock(nullptr);
+}
+
+// A part of a text cut at seams (CutAtSeams).
+struct TextSegment {
+  const char16_t* start;
+  uint32_t length;
+};
+
+// The node's children link back to it and to each other, the last one its
+// last child.
+inline void CheckChildLinks(const TreeNode* node) {
+  const TreeNode* previous = nullptr;
+  for (const TreeNode* child = node->FirstChild(); child; child = child->NextSibling()) {
+    Check(child->Parent() == node);
+    Check(child->PrevSibling() == previous);
+    previous = child;
+  }
+  Check(node->LastChild() == previous);
 }
 
 class MarkupBalance {

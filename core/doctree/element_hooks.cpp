@@ -325,7 +325,8 @@ void ElementHooks::NormalizeValueWhitespace(MarkupNode* input) noexcept {
   if (!(IsOneOf(type, {1, 4, 5, 9, 10}) || (type >= 12 && type <= 25))) return;
   auto* value = reinterpret_cast<uni_char*>(
       input->GetAttribute(HTML_ATTRIBUTE_VALUE, ATTR_STRING, 0, XML_NS_INDEX_HTML, false));
-  if (!value) return;
+  // An empty value may be the shared empty text: nothing to write.
+  if (!value || !*value) return;
   uni_char* out = value;
   for (const uni_char* in = value; *in; ++in) {
     const uni_char c = *in;

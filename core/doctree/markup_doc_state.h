@@ -82,6 +82,8 @@ class MarkupDocState {
 
   bool OutOfMemory() const noexcept { return out_of_memory_; }
   void SetOutOfMemory() noexcept { out_of_memory_ = true; }
+  // The document reported it.
+  void ClearOutOfMemory() noexcept { out_of_memory_ = false; }
 
   // The URL that URL attributes resolve against: the base element's when
   // set, else the document's.

@@ -636,6 +636,20 @@ Status ScriptLoadQueue::DeferPageText(const uni_char* text, int32_t length) noex
   return appended;
 }
 
+Status ScriptLoadQueue::ReleaseWriter() noexcept {
+  if (current_) return STATUS_OK;
+  int32_t length = 0;
+  bool more = false;
+  GetWrittenText(&length, &more);
+  ScriptLoadEntry* entry = current_;
+  current_ = nullptr;
+  if (!entry || !entry->thread_ || entry->thread_->BlockReason() != SCRIPT_BLOCK_WRITTEN_TEXT ||
+      HasBlockingPredecessor(entry))
+    return STATUS_OK;
+  entry->state_ = ScriptLoadEntry::STATE_RUNNING;
+  return Unblock(entry->thread_, SCRIPT_BLOCK_WRITTEN_TEXT);
+}
+
 Status ScriptLoadQueue::Close(ScriptTask* thread) noexcept {
   if (!(opened_by_script_ && !parsing_finished_) || closed_) return STATUS_OK;
   ScriptLoadEntry* entry = FindEntry(thread, true, false);
@@ -720,6 +734,11 @@ bool ScriptLoadQueue::IsHeadWaiting() const noexcept {
   return first && (first->state_ == ScriptLoadEntry::STATE_INLINE_ELEMENT ||
                    first->state_ == ScriptLoadEntry::STATE_EXTERNAL_LOADING ||
                    first->state_ == ScriptLoadEntry::STATE_RUNNING);
+}
+
+bool ScriptLoadQueue::IsHeadHeldForText() const noexcept {
+  const ScriptLoadEntry* first = FirstEntry();
+  return first && first->thread_ && first->thread_->BlockReason() == SCRIPT_BLOCK_WRITTEN_TEXT && first->HasText();
 }
 
 bool ScriptLoadQueue::IsHeadBlocking() const noexcept {

@@ -178,6 +178,9 @@ class ScriptLoadQueue {
   const uni_char* GetWrittenText(int32_t* length, bool* more_follows) noexcept;
   Status ConsumeWrittenText(int32_t count, bool* need_more) noexcept;
   Status DeferPageText(const uni_char* text, int32_t length) noexcept;
+  // The parser took what it could of the next written text: a writer held
+  // until its text was parsed runs on (what it writes joins the rest).
+  Status ReleaseWriter() noexcept;
   void OnParsingFinished() noexcept;
   void RequestStop(ScriptTask* thread) noexcept;
   // The thread's listener was signalled with an end code.
@@ -187,6 +190,8 @@ class ScriptLoadQueue {
   bool IsOpenedByScript() const noexcept { return opened_by_script_; }
   bool IsOpenedAndEmpty() const noexcept { return opened_by_script_ && entries_.IsEmpty(); }
   bool IsHeadWaiting() const noexcept;
+  // The head's writer is held until the parser takes the text it wrote.
+  bool IsHeadHeldForText() const noexcept;
   bool IsHeadBlocking() const noexcept;
   bool IsBusy() const noexcept { return opened_by_script_ || IsHeadBlocking(); }
   bool HasWrittenText() const noexcept;

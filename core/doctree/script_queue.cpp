@@ -135,6 +135,12 @@ Status MarkupDocState::RunQueue() noexcept {
     queue_running_ = true;
     started_synchronously_ = true;
     MarkupNode* element = head->element;
+    // A script parsed while another waited runs as a committed element, so
+    // that what it writes goes after it, not before it with the rest that
+    // is provisional.
+    if (element->Origin() == NODE_ORIGIN_DEFERRED_EVENTS &&
+        CommitProvisional(element, static_cast<MarkupNode*>(element->NextAfterSubtree())) == STATUS_NO_MEMORY)
+      out_of_memory_ = true;
     const bool external = host->HasExternalSource(element);
     Status answer = script_load_queue_.AddScriptElement(element, external, nullptr);
     if (!answer.IsError()) answer = host->RunQueuedScript(element, external);

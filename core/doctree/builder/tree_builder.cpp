@@ -300,7 +300,12 @@ int32_t InsertText(Run& run, MarkupNode* parent, CascadeNode* parent_cascade, co
                    bool decode, bool cdata) noexcept {
   if (IsHtml(parent, HTML_ELEMENT_TITLE) && length > TITLE_TEXT_LIMIT) length = TITLE_TEXT_LIMIT;
   MarkupNode* last = parent->LastChildNode();
-  if (run.state->LastTokenWasText() && last && last->Origin() == NODE_ORIGIN_SOURCE &&
+  // Text made while a script is queued is provisional, and joins text that
+  // is provisional too, as it would once committed.
+  const bool joins = last && (last->Origin() == NODE_ORIGIN_SOURCE ||
+                              (last->Origin() == NODE_ORIGIN_DEFERRED_EVENTS && run.state->HasPendingScripts() &&
+                               !run.state->IsXmlDocument()));
+  if (run.state->LastTokenWasText() && joins &&
       (last->Type() == NODE_TYPE_TEXT || last->Type() == NODE_TYPE_TEXT_GROUP)) {
     if (last->SetText(run.state, text, length, decode, cdata, false) != STATUS_OK) {
       run.state->SetOutOfMemory();

@@ -560,8 +560,7 @@ void FakeScriptDocument::RemoveSubtree(MarkupNode* node) {
   MarkupNode::DeleteSubtree(node);
 }
 
-bool FakeScriptDocument::Execute(FakeTask* task, const FakeCommand& command) {
-  ScriptLoadQueue* queue = Queue();
+bool RunQueueCommand(ScriptLoadQueue* queue, FakeTask* task, const FakeCommand& command) {
   switch (command.op) {
     case 'w':
     case 'l':
@@ -571,8 +570,14 @@ bool FakeScriptDocument::Execute(FakeTask* task, const FakeCommand& command) {
     case 's':
       queue->RequestStop(task);
       return true;
-    case 'f':
+    default:
       return false;
+  }
+}
+
+bool FakeScriptDocument::Execute(FakeTask* task, const FakeCommand& command) {
+  ScriptLoadQueue* queue = Queue();
+  switch (command.op) {
     case 'i':
     case 'x': {
       // Inserted scripts go at the end of the document, made by a script.
@@ -593,7 +598,7 @@ bool FakeScriptDocument::Execute(FakeTask* task, const FakeCommand& command) {
       return !queue->RunInlineScript(element, command.argument, false).IsError();
     }
     default:
-      return false;
+      return RunQueueCommand(queue, task, command);
   }
 }
 

@@ -44,6 +44,12 @@ struct FakeCommand {
 // Null (and false) when the text is no command list.
 bool ParseFakeCommands(std::u16string_view text, std::vector<FakeCommand>* out);
 
+class FakeTask;
+
+// The commands on the script-load queue alone (w, l, c, s; f fails): false
+// when the script fails, and for every other command.
+bool RunQueueCommand(ScriptLoadQueue* queue, FakeTask* task, const FakeCommand& command);
+
 class FakeProgram : public ScriptProgram {
  public:
   std::vector<FakeCommand> commands;

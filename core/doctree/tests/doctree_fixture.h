@@ -18,6 +18,19 @@
 
 namespace doctree_test {
 
+// Each child's parent link and each parent's last-child link agree, all
+// through the tree.
+inline void ExpectLinksAgree(TreeNode* root) {
+  for (TreeNode* walk = root; walk; walk = walk->Next()) {
+    TreeNode* last = nullptr;
+    for (TreeNode* child = walk->FirstChild(); child; child = child->NextSibling()) {
+      EXPECT_EQ(child->Parent(), walk);
+      last = child;
+    }
+    EXPECT_EQ(walk->LastChild(), last);
+  }
+}
+
 class DoctreeFixture : public CoreFixture {
  protected:
   void SetUp() override {

@@ -378,6 +378,8 @@ TEST_F(ElementHooksTest, ValuesOfTextLikeControlsHaveTheirWhiteSpaceMadeSpaces) 
       {"<input type=hidden value=\"a&#10;b\">", "value=\"a\\nb\""},
       {"<input type=password value=\"a&#9;b\">", "value=\"a\\0009b\""},
       {"<input type=checkbox value=\"a&#9;b\">", "value=\"a\\0009b\""},
+      // An empty value is left alone.
+      {"<input value><input value=\"\">", "value=\"\""},
   };
   for (const Row& row : rows) {
     HookedParse parse;
@@ -502,15 +504,7 @@ TEST_F(ElementHooksLinkTest, OutOfMemoryIsRecordedAndLeavesAConsistentTree) {
                                             nullptr, &chain, nullptr);
     EXPECT_EQ(result == STATUS_NO_MEMORY.Value(), result != LOAD_ELEMENT_ENDED);
     EXPECT_TRUE(result == LOAD_ELEMENT_ENDED || state.OutOfMemory());
-    // Each child's parent link and each parent's last-child link agree.
-    for (TreeNode* walk = root; walk; walk = walk->Next()) {
-      TreeNode* last = nullptr;
-      for (TreeNode* child = walk->FirstChild(); child; child = child->NextSibling()) {
-        EXPECT_EQ(child->Parent(), walk);
-        last = child;
-      }
-      EXPECT_EQ(walk->LastChild(), last);
-    }
+    doctree_test::ExpectLinksAgree(root);
     MarkupNode::DeleteSubtree(root);
   });
   EXPECT_GT(runs, 20u);

@@ -1,0 +1,681 @@
+#include "core/doctree/markup_document.h"
+
+#include "core/base/module/core.h"
+#include "core/base/strings/text_buffer.h"
+#include "core/doctree/attribute_urls.h"
+#include "core/doctree/markup_lexer_comment.h"
+#include "core/doctree/markup_node.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/script_elements.h"
+#include "core/doctree/token_attribute.h"
+#include "core/url/content_codes.h"
+#include "core/xml/xml_ns_registry.h"
+
+PageDocumentHost::~PageDocumentHost() = default;
+XmlDocumentParser::~XmlDocumentParser() = default;
+XmlDocumentParserMaker::~XmlDocumentParserMaker() = default;
+Utf16Source::~Utf16Source() = default;
+
+namespace {
+
+bool IsHtmlElement(const MarkupNode* node, int32_t type) {
+  return node && node->IsType(type, XML_NS_TYPE_HTML);
+}
+
+bool IsXmlSpace(uni_char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool EqualsNoCase(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 32) : text[i];
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
+
+// The counted kinds are the event types 10, 11 and 12.
+int32_t CountSlot(int32_t kind) { return kind >= 10 && kind <= 12 ? kind - 10 : -1; }
+
+}  // namespace
+
+MarkupDocument::MarkupDocument(PageDocumentHost* page, ElementHooksHost* window, PageDocumentView* view,
+                               LayoutContext* layout) noexcept
+    : page_(page), window_(window), view_(view), layout_(layout) {
+  state_.SetOwner(this);
+  state_.SetBuilderHost(this);
+  state_.SetPageView(this);
+  state_.SetScriptQueueHost(this);
+  state_.GetScriptLoadQueue()->SetHost(this);
+  state_.DocumentHooks().SetHost(this);
+  state_.DocumentHooks().SetLayout(layout);
+}
+
+MarkupDocument::~MarkupDocument() {
+  // Nothing above is told of what goes with the document.
+  state_.SetScriptQueueHost(nullptr);
+  state_.SetPageView(nullptr);
+  state_.DocumentHooks().SetHost(nullptr);
+  // Entries unprotect their elements while the environment lives.
+  state_.GetScriptLoadQueue()->DeleteAll();
+  state_.GetScriptLoadQueue()->SetHost(nullptr);
+  state_.DropQueue();
+  xml_.reset();
+  DeleteRoot();
+  state_.SetOwner(nullptr);
+}
+
+void MarkupDocument::DeleteRoot() noexcept {
+  state_.SetCurrentCascadeNode(nullptr);
+  chain_.ClearFollowing();
+  if (!root_) return;
+  MarkupNode* root = root_;
+  root_ = nullptr;
+  state_.SetDocumentElement(nullptr);
+  state_.SetBodyElement(nullptr);
+  state_.SetCurrentForm(nullptr);
+  MarkupNode::DeleteSubtree(root);
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+int32_t MarkupDocument::CreateRoot(const UrlHandle& url) noexcept {
+  if (EqualsNoCase(load_info_.content_type, "APPLICATION/VND.WAP.XHTML+XML")) state_.AddModeFlags(MEDIA_HANDHELD);
+  const int32_t kind = load_info_.content_kind;
+  if (!load_info_.force_html && !load_info_.source_view) {
+    if (kind == CONTENT_XML || kind == CONTENT_SVG || kind == CONTENT_WML) {
+      is_xml_ = true;
+      xml_done_ = false;
+      state_.ApplyCompatOverride(true);
+      if (kind == CONTENT_WML) {
+        is_wml_ = true;
+        state_.AddModeFlags(MEDIA_HANDHELD);
+      }
+    } else if (kind == CONTENT_TEXT || kind == CONTENT_SCRIPT || kind == CONTENT_CSS) {
+      text_document_ = true;
+    }
+  }
+  if (!state_.HasBaseHref()) state_.SetBaseUrl(url);
+  MarkupNode* root = MarkupNode::Create();
+  if (!root) return 1;
+  if (root->Construct(&state_, 0, NODE_TYPE_ROOT, nullptr, NODE_ORIGIN_IMPLIED, false) != STATUS_OK) {
+    MarkupNode::DeleteSubtree(root);
+    return 1;
+  }
+  root_ = root;
+  CascadeNode* node = chain_.PushChild(root_);
+  bool failed = !node || (layout_ && !layout_->ComputeStyle(&chain_, node, false));
+  if (!failed && page_) {
+    const int32_t count = page_->LinkHeaderCount();
+    for (int32_t i = 0; i < count && !failed; ++i) {
+      const LinkHeaderValue value = page_->LinkHeader(i);
+      failed = AddLinkHeaders(&value, 1) != STATUS_OK;
+    }
+  }
+  if (!failed && is_xml_) {
+    failed = !xml_maker_ || xml_maker_->Make(url, root_, &xml_) != STATUS_OK || !xml_;
+  }
+  if (!failed) {
+    state_.SetCurrentCascadeNode(node);
+    if (text_document_) failed = BuildTextView() != STATUS_OK;
+  }
+  if (failed) {
+    xml_.reset();
+    DeleteRoot();
+    return 1;
+  }
+  return 0;
+}
+
+Status MarkupDocument::AddLinkHeaders(const LinkHeaderValue* values, int32_t count) noexcept {
+  for (int32_t i = 0; i < count; ++i) {
+    const LinkHeaderValue& value = values[i];
+    const struct {
+      int32_t code;
+      std::u16string_view text;
+    } parts[] = {{HTML_ATTRIBUTE_HREF, value.url},    {HTML_ATTRIBUTE_REL, value.rel},
+                 {HTML_ATTRIBUTE_REV, value.rev},     {HTML_ATTRIBUTE_CHARSET, value.charset},
+                 {HTML_ATTRIBUTE_TYPE, value.type},   {HTML_ATTRIBUTE_MEDIA, value.media},
+                 {HTML_ATTRIBUTE_TITLE, value.title}};
+    TokenAttribute tokens[8];
+    int32_t n = 0;
+    for (const auto& part : parts) {
+      if (part.text.empty() && part.code != HTML_ATTRIBUTE_HREF) continue;
+      tokens[n].code = part.code;
+      tokens[n].value = part.text.data();
+      tokens[n].value_length = static_cast<int32_t>(part.text.size());
+      ++n;
+    }
+    tokens[n].code = 0;
+    MarkupNode* link = MarkupNode::Create();
+    if (!link) return STATUS_NO_MEMORY;
+    const Status made = link->Construct(&state_, XML_NS_INDEX_HTML, HTML_ELEMENT_LINK, tokens,
+                                        NODE_ORIGIN_SYSTEM_LINK, false);
+    if (made != STATUS_OK) {
+      MarkupNode::DeleteSubtree(link);
+      return made;
+    }
+    link->AppendTo(root_);
+    const int32_t handled = state_.DocumentHooks().HandleStyleSheetLink(link);
+    if (handled == STATUS_NO_MEMORY.Value()) return STATUS_NO_MEMORY;
+  }
+  return STATUS_OK;
+}
+
+MarkupNode* MarkupDocument::AppendElement(MarkupNode* parent, int32_t type, int32_t origin,
+                                          TokenAttribute* tokens) noexcept {
+  MarkupNode* element = MarkupNode::Create();
+  if (!element) return nullptr;
+  if (element->Construct(&state_, XML_NS_INDEX_HTML, type, tokens, origin, false) != STATUS_OK ||
+      element->AppendTo(Context(), parent, false) != STATUS_OK) {
+    if (element->ParentNode()) element->Detach();
+    MarkupNode::DeleteSubtree(element);
+    return nullptr;
+  }
+  return element;
+}
+
+Status MarkupDocument::BuildTextView() noexcept {
+  CascadeNode* node = chain_.Next();
+  MarkupNode* parent = root_;
+  MarkupNode* html = nullptr;
+  bool failed = !node || !parent;
+  for (const int32_t type : {HTML_ELEMENT_HTML, HTML_ELEMENT_BODY, HTML_ELEMENT_PRE}) {
+    if (failed) break;
+    MarkupNode* element = AppendElement(parent, type, NODE_ORIGIN_SOURCE, nullptr);
+    CascadeNode* next = element ? node->PushChild(element) : nullptr;
+    failed = !next || (layout_ && !layout_->ComputeStyle(node, next, false));
+    if (element && !html) html = element;
+    if (element) parent = element;
+    node = next;
+  }
+  if (failed) {
+    chain_.ClearFollowing();
+    if (html) {
+      html->DetachFromParent(Context(), nullptr);
+      MarkupNode::DeleteSubtree(html);
+    }
+    state_.SetDocumentElement(nullptr);
+    state_.SetBodyElement(nullptr);
+    state_.SetOutOfMemory();
+    return STATUS_NO_MEMORY;
+  }
+  state_.SetCurrentCascadeNode(node);
+  return STATUS_OK;
+}
+
+int32_t MarkupDocument::ParseText(const uni_char** position, const uni_char* end, bool more) noexcept {
+  CascadeNode* point = state_.CurrentCascadeNode();
+  MarkupNode* resume = point ? point->Element() : nullptr;
+  const uni_char* const* outer = parse_position_;
+  if (!outer) nested_text_waiting_ = false;
+  parse_position_ = position;
+  const int32_t result = root_->LoadMarkup(&state_, position, end, more, 0, resume, chain_.Next(), layout_);
+  parse_position_ = outer;
+  if (SetUpPresentation() == STATUS_NO_MEMORY) return STATUS_NO_MEMORY.Value();
+  return result;
+}
+
+void MarkupDocument::LoadTextDocument(const uni_char* text, int32_t length) noexcept {
+  CascadeNode* point = state_.CurrentCascadeNode();
+  MarkupNode* pre = point ? point->Element() : nullptr;
+  if (!pre) return;
+  state_.SetHasContent();
+  ScriptLoadQueue* queue = state_.GetScriptLoadQueue();
+  const bool written = queue->IsOpenedByScript() && queue->HasWrittenText();
+  bool more_follows = false;
+  if (written) text = queue->GetWrittenText(&length, &more_follows);
+  if (text && length > 0) {
+    MarkupNode* node = MarkupNode::CreateTextNode(&state_, text, length, false, false, false);
+    if (!node) {
+      state_.SetOutOfMemory();
+    } else if (node->AppendTo(Context(), pre, true) != STATUS_OK || SetUpPresentation() == STATUS_NO_MEMORY) {
+      if (node->ParentNode() && node->DetachFromParent(Context(), nullptr)) MarkupNode::DeleteSubtree(node);
+      state_.SetOutOfMemory();
+    }
+  }
+  if (written && queue->ConsumeWrittenText(length, nullptr) == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+}
+
+void MarkupDocument::ParseXmlText(const uni_char** position, const uni_char* end, bool more) noexcept {
+  if (load_error_) xml_done_ = true;
+  if (xml_stopped_ || !xml_ || xml_->IsFailed() || xml_done_) {
+    *position = end;
+    return;
+  }
+  // Nothing is given to the reader until it has seen other than white space.
+  if (!content_seen_) {
+    while (*position < end && IsXmlSpace(**position)) ++*position;
+    if (*position == end && more) return;
+    content_seen_ = true;
+  }
+  int32_t consumed = 0;
+  const Status parsed = xml_->Parse(*position, static_cast<int32_t>(end - *position), more, &consumed);
+  if (parsed == STATUS_NO_MEMORY || xml_->IsOutOfMemory()) state_.SetOutOfMemory();
+  if (xml_->IsFailed())
+    xml_stopped_ = true;
+  else if (xml_->IsFinished())
+    xml_done_ = true;
+  else if (consumed > 0 && page_)
+    page_->PostDataArrived();
+  *position += consumed;
+  if (SetUpPresentation() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+}
+
+int32_t MarkupDocument::ParseMarkup(const uni_char* text, int32_t length, bool more, bool* needs_more) noexcept {
+  ScriptLoadQueue* queue = state_.GetScriptLoadQueue();
+  const uni_char* page = text;
+  const uni_char* const page_end = text + length;
+  page_position_ = &page;
+  const uint32_t restarts = restarts_;
+  // A head held for the text it wrote waits for this parse.
+  while ((!queue->IsHeadWaiting() || queue->IsHeadHeldForText()) &&
+         (queue->HasWrittenText() || page < page_end || (is_xml_ && !more))) {
+    if (queue->HasWrittenText() && state_.IsQueueRunning()) {
+      // What the running queue's scripts wrote goes where they stand.
+      if (state_.ResumeAfterScript(true).IsError() || queue->HasWrittenText()) break;
+      continue;
+    }
+    if (queue->HasWrittenText()) {
+      int32_t written_length = 0;
+      bool follows = false;
+      const uni_char* written = queue->GetWrittenText(&written_length, &follows);
+      const bool written_more = follows || more || page < page_end || queue->IsBusy();
+      queue->SetSourceKind(ScriptLoadQueue::SOURCE_INLINE);
+      const uni_char* position = written;
+      ++parsing_written_;
+      const int32_t result = ParseText(&position, written + written_length, written_more);
+      --parsing_written_;
+      if (restarts_ != restarts) break;
+      if (result == LOAD_NEED_DATA) *needs_more = true;
+      if (result == STATUS_NO_MEMORY.Value()) state_.SetOutOfMemory();
+      if (state_.OutOfMemory()) break;
+      const int32_t consumed = static_cast<int32_t>(position - written);
+      bool used_up = false;
+      if (queue->ConsumeWrittenText(consumed, &used_up) == STATUS_NO_MEMORY) {
+        state_.SetOutOfMemory();
+        break;
+      }
+      if (used_up) {
+        // A cut tail of written text joins the page text after it.
+        if (page >= page_end) break;
+        if (queue->DeferPageText(page, static_cast<int32_t>(page_end - page)) == STATUS_NO_MEMORY) {
+          state_.SetOutOfMemory();
+          break;
+        }
+        page = page_end;
+        continue;
+      }
+      if (consumed == 0) {
+        if (queue->ReleaseWriter() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+        break;
+      }
+      continue;
+    }
+    queue->SetSourceKind(ScriptLoadQueue::SOURCE_INLINE);
+    if (is_xml_) {
+      ParseXmlText(&page, page_end, more);
+    } else {
+      // A stop by an insertion leaves the rest to be parsed at once.
+      for (;;) {
+        const uni_char* before = page;
+        parsing_page_ = true;
+        const int32_t result = ParseText(&page, page_end, more);
+        parsing_page_ = false;
+        if (restarts_ != restarts) break;
+        if (result == LOAD_NEED_DATA) *needs_more = true;
+        if (result == STATUS_NO_MEMORY.Value()) state_.SetOutOfMemory();
+        if (result != LOAD_SUSPENDED || page == before || page >= page_end || queue->IsHeadWaiting() ||
+            state_.OutOfMemory())
+          break;
+      }
+    }
+    if (page_ && page_->IsStopRequested()) {
+      if (queue->CancelAll() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+      break;
+    }
+    break;
+  }
+  page_position_ = nullptr;
+  // After a restart the page offers its data again from the offset.
+  if (restarts_ != restarts) return length;
+  return static_cast<int32_t>(page - text);
+}
+
+int32_t MarkupDocument::LoadData(const UrlHandle& url, const uni_char* text, int32_t length, bool* needs_more,
+                                 bool more, int32_t load_error) noexcept {
+  if (needs_more) *needs_more = false;
+  bool ignored_needs_more = false;
+  if (!needs_more) needs_more = &ignored_needs_more;
+  if (url_.IsEmpty()) url_ = url;
+  const bool error_given = !more && load_error != 0;
+  if (error_given) load_error_ = load_error;
+  if (xml_stopped_ || !text) length = 0;
+  if (root_ && !state_.CurrentCascadeNode()) return 0;
+  if (!root_ && CreateRoot(url) != 0) {
+    state_.SetOutOfMemory();
+    more = false;
+  }
+  ScriptLoadQueue* queue = state_.GetScriptLoadQueue();
+  const bool nothing = length == 0 && !queue->HasWrittenText() && queue->IsIdle() && !state_.HasPendingScripts() &&
+                       xml_done_;
+  int32_t consumed = 0;
+  if (root_ && !((nothing || state_.OutOfMemory()) && !(is_xml_ && !more) && !error_given)) {
+    call_text_ = text;
+    if (text_document_) {
+      LoadTextDocument(text, length);
+      consumed = length;
+    } else {
+      consumed = ParseMarkup(text, length, more, needs_more);
+    }
+    call_text_ = nullptr;
+  }
+  if (consumed > 0) page_offset_ += consumed;
+  Complete(more, consumed == length, error_given);
+  return length - consumed;
+}
+
+void MarkupDocument::Complete(bool more, bool all_consumed, bool error_given) noexcept {
+  const bool out_of_memory = state_.OutOfMemory();
+  ScriptLoadQueue* queue = state_.GetScriptLoadQueue();
+  bool complete = xml_done_ && !state_.HasPendingScripts() && queue->IsIdle() && !queue->HasWrittenText() &&
+                  !more && all_consumed;
+  if (out_of_memory || error_given || complete) state_.SetCurrentCascadeNode(nullptr);
+  if (!out_of_memory && load_error_ && !error_shown_ && root_ && (complete || error_given)) {
+    error_shown_ = true;
+    ShowLoadError().Ignore();
+    complete = true;
+  } else if (xml_stopped_ && xml_ && xml_->IsFailed()) {
+    ShowXmlError().Ignore();
+    if (page_) page_->AbortLoading();
+    complete = true;
+  }
+  if (out_of_memory && !more) complete = true;
+  if (complete && root_ && !complete_) {
+    complete_ = true;
+    Finish();
+    if (SetUpPresentation() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+  } else if ((queue->IsOpenedByScript() && !queue->IsHeadBlocking()) ||
+             (state_.HasPendingScripts() && !more && all_consumed)) {
+    if (SetUpPresentation() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+  }
+  // Reported once a call, also what the end of the load ran out of.
+  if (state_.OutOfMemory()) {
+    RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
+    ++memory_reports_;
+    state_.ClearOutOfMemory();
+  }
+}
+
+Status MarkupDocument::LoadFromReader(Utf16Source* source, int32_t content_kind) noexcept {
+  Own<uni_char[]> buffer = MakeOwnArray<uni_char>(READER_BUFFER_CHARACTERS);
+  if (!buffer) return STATUS_NO_MEMORY;
+  if (!root_) load_info_.content_kind = content_kind;
+  UrlHandle url;
+  int32_t capacity = READER_BUFFER_CHARACTERS;
+  int32_t held = 0;
+  // A tail the last call did not consume is offered again only once more
+  // text followed it, so a long construct is lexed in linear time.
+  int32_t offered = -1;
+  for (;;) {
+    const bool more = source->HasMoreData();
+    if (more && !source->HasDataReady()) break;
+    if (held == capacity) {
+      // A construct longer than the buffer: the buffer grows.
+      const int32_t grown = capacity * 2;
+      Own<uni_char[]> bigger = MakeOwnArray<uni_char>(static_cast<size_t>(grown));
+      if (!bigger) {
+        state_.SetOutOfMemory();
+        break;
+      }
+      for (int32_t i = 0; i < held; ++i) bigger[i] = buffer[i];
+      buffer = std::move(bigger);
+      capacity = grown;
+    }
+    const int32_t read = more ? source->Read(buffer.get() + held, capacity - held) : 0;
+    held += read;
+    const bool last = !source->HasMoreData();
+    if (!last && read == 0) break;
+    if (!last && held <= 2 * offered && held < capacity) continue;
+    bool needs_more = false;
+    const int32_t left = LoadData(url, buffer.get(), held, &needs_more, !last, 0);
+    const int32_t kept = left < 0 ? 0 : left > held ? held : left;
+    for (int32_t i = 0; i < kept; ++i) buffer[i] = buffer[held - kept + i];
+    offered = kept > 4096 ? kept : -1;
+    held = kept;
+    if (last) {
+      state_.SetCurrentCascadeNode(nullptr);
+      break;
+    }
+  }
+  return memory_reports_ > 0 || state_.OutOfMemory() ? STATUS_NO_MEMORY : STATUS_OK;
+}
+
+int32_t MarkupDocument::ContinueWrittenText() noexcept {
+  if (state_.IsQueueRunning()) return state_.ResumeAfterScript(true).Value() == 1 ? 1 : 0;
+  ScriptLoadQueue* queue = state_.GetScriptLoadQueue();
+  if (!root_ || !state_.CurrentCascadeNode() || is_xml_ || text_document_) return 1;
+  int32_t answer = 1;
+  // Text a script wrote while this parse ran comes next, before the rest.
+  for (int32_t round = 0; queue->HasWrittenText() && !parse_position_ && round < 1000; ++round) {
+    int32_t length = 0;
+    bool follows = false;
+    const uni_char* text = queue->GetWrittenText(&length, &follows);
+    if (!text) break;
+    queue->SetSourceKind(ScriptLoadQueue::SOURCE_GENERATED);
+    const uni_char* position = text;
+    ++parsing_written_;
+    const int32_t result = ParseText(&position, text + length, true);
+    --parsing_written_;
+    if (result == STATUS_NO_MEMORY.Value()) state_.SetOutOfMemory();
+    const int32_t consumed = static_cast<int32_t>(position - text);
+    if (queue->ConsumeWrittenText(consumed, nullptr) == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+    answer = follows && consumed > 0 ? 0 : 1;
+    if (consumed == 0 && !follows && !nested_text_waiting_) {
+      if (queue->ReleaseWriter() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+      break;
+    }
+    if (state_.OutOfMemory()) break;
+    if (!state_.CurrentCascadeNode()) break;
+  }
+  return answer;
+}
+
+// ---------------------------------------------------------------------------
+// Ends and replacements
+
+CascadeNode* MarkupDocument::FindCascadeNode(const MarkupNode* element) const noexcept {
+  for (CascadeNode* node = chain_.Next(); node && node->Element(); node = node->Next())
+    if (node->Element() == element) return node;
+  return nullptr;
+}
+
+Status MarkupDocument::ShowLoadError() noexcept {
+  MarkupNode* target = state_.BodyElement();
+  if (!target && is_xml_) target = root_;
+  if (!target && root_ && IsHtmlElement(root_->LastChildNode(), HTML_ELEMENT_BODY)) target = root_->LastChildNode();
+  if (!target) return STATUS_OK;
+  CascadeNode* node = FindCascadeNode(target);
+  if (!node) return STATUS_OK;
+  std::u16string_view message = page_ ? page_->LanguageString(STRING_LOAD_ERROR) : std::u16string_view();
+  if (message.empty()) message = u"The page could not be loaded.";
+  TextBuffer markup;
+  Status status = markup.Append(u"<hr/><h2>");
+  // The message is text, whatever it holds.
+  for (size_t i = 0; i < message.size() && status == STATUS_OK; ++i) {
+    const uni_char c = message[i];
+    status = c == '<' ? markup.Append(u"&lt;") : c == '&' ? markup.Append(u"&amp;") : markup.AppendChar(c);
+  }
+  if (status == STATUS_OK) status = markup.Append(u"</h2>");
+  if (status != STATUS_OK) {
+    state_.SetOutOfMemory();
+    return STATUS_NO_MEMORY;
+  }
+  node->ClearFollowing();
+  state_.SetCurrentCascadeNode(node);
+  const uni_char* position = markup.CStr();
+  const int32_t result = target->LoadMarkup(&state_, &position, position + markup.Length(), false,
+                                            target->Depth() - 1, target, node, layout_);
+  state_.SetCurrentCascadeNode(nullptr);
+  if (result == STATUS_NO_MEMORY.Value() || state_.OutOfMemory()) return STATUS_NO_MEMORY;
+  return STATUS_OK;
+}
+
+Status MarkupDocument::ShowXmlError() noexcept {
+  if (!xml_) return STATUS_OK;
+  TextBuffer page;
+  if (xml_->WriteErrorPage(&page) != STATUS_OK) {
+    state_.SetOutOfMemory();
+    return STATUS_NO_MEMORY;
+  }
+  // The error page is markup, parsed as HTML.
+  xml_.reset();
+  is_xml_ = false;
+  xml_done_ = true;
+  return ReplaceContent(page.CStr() ? page.CStr() : u"", page.Length());
+}
+
+void MarkupDocument::RemoveRootChildren() noexcept {
+  // Neither queue may keep an element of the tree that goes.
+  state_.DropQueue();
+  if (state_.GetScriptLoadQueue()->CancelAll() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+  state_.GetScriptLoadQueue()->DeleteAll();
+  while (MarkupNode* child = root_->LastChildNode()) {
+    if (child->DetachFromParent(Context(), nullptr)) {
+      MarkupNode::DeleteSubtree(child);
+    } else if (child->ParentNode()) {
+      // Still referred to: it leaves the tree all the same.
+      child->Detach();
+    }
+  }
+}
+
+Status MarkupDocument::ReplaceContent(const uni_char* text, int32_t length) noexcept {
+  if (length < 0) length = text ? static_cast<int32_t>(std::u16string_view(text).size()) : 0;
+  if (root_) {
+    RemoveRootChildren();
+  } else {
+    root_ = MarkupNode::Create();
+    if (!root_ || root_->Construct(&state_, 0, NODE_TYPE_ROOT, nullptr, NODE_ORIGIN_SOURCE, false) != STATUS_OK) {
+      if (root_) MarkupNode::DeleteSubtree(root_);
+      root_ = nullptr;
+      state_.SetOutOfMemory();
+      return STATUS_NO_MEMORY;
+    }
+  }
+  state_.SetDocumentElement(nullptr);
+  state_.SetBodyElement(nullptr);
+  state_.SetCurrentForm(nullptr);
+  CascadeNode* node = chain_.PushChild(root_);
+  if (!node || (layout_ && !layout_->ComputeStyle(&chain_, node, false))) {
+    state_.SetOutOfMemory();
+    return STATUS_NO_MEMORY;
+  }
+  state_.SetCurrentCascadeNode(node);
+  const uni_char* position = text;
+  const int32_t result = length > 0 ? ParseText(&position, text + length, false) : 0;
+  root_->SetState(MarkupNode::STATE_STRUCTURE_DIRTY, true);
+  complete_ = true;
+  Finish();
+  const Status presented = SetUpPresentation();
+  if (result == STATUS_NO_MEMORY.Value() || presented == STATUS_NO_MEMORY || state_.OutOfMemory())
+    return STATUS_NO_MEMORY;
+  return result < 0 ? Status{result} : STATUS_OK;
+}
+
+void MarkupDocument::Finish() noexcept {
+  state_.SetCurrentCascadeNode(nullptr);
+  state_.DropQueue();
+  state_.GetScriptLoadQueue()->OnParsingFinished();
+  if (root_) {
+    // Open elements end, innermost first.
+    for (MarkupNode* node = root_->LastDescendantNode(); node && node != root_; node = node->ParentNode()) {
+      if (!node->IsElement() || node->IsEmptyElement(&state_)) continue;
+      const bool implied_top = node->Origin() == NODE_ORIGIN_IMPLIED &&
+                               (IsHtmlElement(node, HTML_ELEMENT_BODY) || IsHtmlElement(node, HTML_ELEMENT_HTML));
+      if (!node->IsClosed() || implied_top) state_.DocumentHooks().EndElement(node, nullptr);
+    }
+  }
+  if (EnsureHtmlHeadBody() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+  xml_.reset();
+  state_.FreeComment();
+}
+
+Status MarkupDocument::EnsureHtmlHeadBody() noexcept {
+  if (!root_ || is_xml_ || state_.IsFramesetDocument()) return STATUS_OK;
+  MarkupNode* html = state_.DocumentElement();
+  if (!html) {
+    html = AppendElement(root_, HTML_ELEMENT_HTML, NODE_ORIGIN_IMPLIED, nullptr);
+    if (!html) return STATUS_NO_MEMORY;
+    state_.SetDocumentElement(html);
+  }
+  if (!IsHtmlElement(html, HTML_ELEMENT_HTML)) return STATUS_OK;
+  html->SetClosed(true);
+  MarkupNode* head = nullptr;
+  MarkupNode* body = nullptr;
+  for (MarkupNode* child = html->FirstChildNode(); child; child = child->NextSiblingNode()) {
+    if (child->Origin() >= NODE_ORIGIN_DEFERRED_EVENTS && child->Origin() != NODE_ORIGIN_SYSTEM_LINK) continue;
+    if (!head && IsHtmlElement(child, HTML_ELEMENT_HEAD)) head = child;
+    if (!body && (IsHtmlElement(child, HTML_ELEMENT_BODY) || IsHtmlElement(child, HTML_ELEMENT_FRAMESET)))
+      body = child;
+  }
+  if (!head) {
+    head = MarkupNode::Create();
+    if (!head) return STATUS_NO_MEMORY;
+    if (head->Construct(&state_, XML_NS_INDEX_HTML, HTML_ELEMENT_HEAD, nullptr, NODE_ORIGIN_IMPLIED, false) !=
+        STATUS_OK) {
+      MarkupNode::DeleteSubtree(head);
+      return STATUS_NO_MEMORY;
+    }
+    if (body)
+      head->InsertBefore(body);
+    else
+      head->AppendTo(html);
+    if (head->InsertIntoDocument(Context(), false) != STATUS_OK) return STATUS_NO_MEMORY;
+  }
+  head->SetClosed(true);
+  if (!body) {
+    body = AppendElement(html, HTML_ELEMENT_BODY, NODE_ORIGIN_IMPLIED, nullptr);
+    if (!body) return STATUS_NO_MEMORY;
+    if (!state_.BodyElement()) state_.SetBodyElement(body);
+  }
+  body->SetClosed(true);
+  return STATUS_OK;
+}
+
+void MarkupDocument::StopXml(bool taking_over, MarkupNode* other_root) noexcept {
+  if (!is_xml_ && xml_ && !taking_over) {
+    int32_t consumed = 0;
+    xml_->Parse(u"", 0, false, &consumed).Ignore();
+  }
+  xml_done_ = true;
+  xml_.reset();
+  if (!other_root || !root_) return;
+  RemoveRootChildren();
+  root_->SetState(MarkupNode::STATE_STRUCTURE_DIRTY, true);
+  state_.SetDocumentElement(nullptr);
+  state_.SetBodyElement(nullptr);
+  while (MarkupNode* child = other_root->FirstChildNode()) {
+    child->Detach();
+    if (child->AppendTo(Context(), root_, true) != STATUS_OK) state_.SetOutOfMemory();
+  }
+}
+
+int32_t MarkupDocument::GetLoadState() const noexcept {
+  if (state_.IsFramesetDocument()) return 2;
+  return state_.HasContent() || IsRootReady() || is_xml_ || is_wml_ ? 1 : 0;
+}
+
+void MarkupDocument::CountElement(int32_t kind) noexcept {
+  if (const int32_t slot = CountSlot(kind); slot >= 0) ++counts_[slot];
+}
+
+void MarkupDocument::UncountElement(int32_t kind) noexcept {
+  if (const int32_t slot = CountSlot(kind); slot >= 0 && counts_[slot] > 0) --counts_[slot];
+}
+
+bool MarkupDocument::GetElementCount(int32_t kind, int32_t* out) const noexcept {
+  const int32_t slot = CountSlot(kind);
+  *out = slot >= 0 ? counts_[slot] : 0;
+  return slot >= 0;
+}

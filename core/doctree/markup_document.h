@@ -1,0 +1,257 @@
+// MarkupDocument: the document tree of one loaded page. The page document
+// hands it the decoded text chunk by chunk; it decides per chunk whether the
+// text goes to the HTML tree builder, to the XML parser or as plain text
+// into a pre element, creates the root on the first data, interleaves what
+// scripts wrote, answers how much text it did not consume, and finishes the
+// document at the end of the data. It is also the host the tree builder,
+// the element hooks, the script queues and tree insertion call: what lies
+// above it is PageDocumentHost, ElementHooksHost, PageDocumentView and
+// LayoutContext, none owned.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/base/memory/own.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_char.h"
+#include "core/doctree/builder/cascade_node.h"
+#include "core/doctree/builder/page_document_view.h"
+#include "core/doctree/builder/tree_builder.h"
+#include "core/doctree/element_hooks.h"
+#include "core/doctree/markup_doc_state.h"
+#include "core/doctree/page_document_host.h"
+#include "core/doctree/script_load_queue_host.h"
+#include "core/doctree/script_queue.h"
+#include "core/url/url_handle.h"
+
+class MarkupNode;
+struct TokenAttribute;
+
+// The language file's "the page could not be loaded" text.
+inline constexpr int32_t STRING_LOAD_ERROR = 0x2B7C7E35;
+// LoadFromReader's buffer, in characters.
+inline constexpr int32_t READER_BUFFER_CHARACTERS = 16383;
+
+// What the page document says of the load before the first data.
+struct DocumentLoadInfo {
+  // A content code (core/url/content_codes.h).
+  int32_t content_kind = 0;
+  // The MIME type as sent; may be empty.
+  std::string_view content_type;
+  // Never parse as XML.
+  bool force_html = false;
+  bool source_view = false;
+};
+
+class MarkupDocument : public MarkupDocStateOwner,
+                       public TreeBuilderHost,
+                       public ElementHooksHost,
+                       public PageDocumentView,
+                       public ScriptLoadHost,
+                       public ScriptQueueHost {
+ public:
+  // Each may be null.
+  MarkupDocument(PageDocumentHost* page, ElementHooksHost* window, PageDocumentView* view,
+                 LayoutContext* layout) noexcept;
+  ~MarkupDocument() override;
+  MarkupDocument(const MarkupDocument&) = delete;
+  MarkupDocument& operator=(const MarkupDocument&) = delete;
+
+  void SetLoadInfo(const DocumentLoadInfo& info) noexcept { load_info_ = info; }
+  void SetXmlParserMaker(XmlDocumentParserMaker* maker) noexcept { xml_maker_ = maker; }
+
+  // Parses a chunk: the number of characters at its end not consumed, which
+  // the caller offers again in front of the next chunk. needs_more is set
+  // when the tree builder stopped in a construct cut at the end; more clear
+  // marks the last chunk; a load error given with it is shown in the page.
+  int32_t LoadData(const UrlHandle& url, const uni_char* text, int32_t length, bool* needs_more, bool more,
+                   int32_t load_error) noexcept;
+  // Feeds the document from a source in rounds of at most 16383
+  // characters; STATUS_NO_MEMORY when out of memory was recorded.
+  Status LoadFromReader(Utf16Source* source, int32_t content_kind) noexcept;
+  // Parses what scripts wrote outside LoadData: 0 when more follows and
+  // some was consumed, else 1.
+  int32_t ContinueWrittenText() noexcept;
+  // Makes the root, decides HTML, XML or text; 0, or 1 on failure.
+  int32_t CreateRoot(const UrlHandle& url) noexcept;
+  // Link elements (origin 5) under the root from the values; the first
+  // failure's status.
+  Status AddLinkHeaders(const LinkHeaderValue* values, int32_t count) noexcept;
+  // html > body > pre for a text document; STATUS_NO_MEMORY undoes it.
+  Status BuildTextView() noexcept;
+  // "<hr/><h2>" and the translated message parsed at the end of the body.
+  Status ShowLoadError() noexcept;
+  // The XML parser's error page in place of the content.
+  Status ShowXmlError() noexcept;
+  // The whole tree replaced by the markup (length -1: up to a NUL).
+  Status ReplaceContent(const uni_char* text, int32_t length) noexcept;
+  // Ends the parse: open elements end, html, head and body are made sure.
+  void Finish() noexcept;
+  Status EnsureHtmlHeadBody() noexcept;
+  // Ends the XML parse; with another root its children take this root's
+  // place.
+  void StopXml(bool taking_over, MarkupNode* other_root) noexcept;
+
+  // An external script's source arrived: it runs in its turn.
+  Status ExternalScriptLoaded(MarkupNode* script, std::u16string_view source) noexcept;
+  // Its source could not be loaded: it is named on the console and the page
+  // goes on without it.
+  Status ExternalScriptFailed(MarkupNode* script) noexcept;
+
+  // Element counts by kind (the event types 10, 11 and 12); other kinds
+  // are not counted.
+  void CountElement(int32_t kind) noexcept;
+  void UncountElement(int32_t kind) noexcept;
+  bool GetElementCount(int32_t kind, int32_t* out) const noexcept;
+
+  bool IsRootReady() const noexcept { return root_ && !state_.CurrentCascadeNode(); }
+  // 2 frameset document, 1 content or root ready or XML/WML, else 0.
+  int32_t GetLoadState() const noexcept;
+  MarkupNode* Root() const noexcept { return root_; }
+  MarkupDocState* State() noexcept { return &state_; }
+  bool IsTextDocument() const noexcept { return text_document_; }
+  int32_t LoadError() const noexcept { return load_error_; }
+  // Times LoadData reported out of memory to the core.
+  int32_t OutOfMemoryReports() const noexcept { return memory_reports_; }
+  bool IsComplete() const noexcept { return complete_; }
+
+  // MarkupDocStateOwner
+  const UrlHandle& GetUrl() const override { return url_; }
+  bool IsXmlDocument() const override { return is_xml_; }
+  bool IsWmlDocument() const override { return is_wml_; }
+
+  // TreeBuilderHost
+  bool IsSourceAllowed(std::u16string_view src) override;
+  bool DisplayPreference(int32_t which) override;
+  bool IsOpenedByScript() override;
+  bool IsAtEnd() override;
+  bool IsParsingScriptOutput() override { return parsing_written_ > 0; }
+  int32_t RunScriptElement(MarkupNode* script) override;
+  bool IsHeadWaiting() override;
+  void ScriptSkipped(MarkupNode* script) override;
+  void OnStyleElementComplete(MarkupNode* style) override;
+  void InitTextareaValue(MarkupNode* textarea) override;
+  void AttributeAdded(MarkupNode* element, int32_t code) override;
+  void ReflowRoot() override;
+
+  // ElementHooksHost
+  bool LoadsImages() override;
+  int32_t LoadInlineImage(MarkupNode* img) override;
+  int32_t SendEvent(MarkupNode* element, int32_t event_type) override;
+  bool CanShowFrames() override;
+  bool AcceptsFrameSource(MarkupNode* iframe) override;
+  int32_t AddInlineFrame(MarkupNode* iframe, int32_t width, int32_t height) override;
+  void SetBaseFromElement(MarkupNode* base) override;
+  void TitleChanged() override;
+  void FormDataInserted(MarkupNode* element) override;
+  StyleSheetWindow GetStyleSheetWindow() override;
+  int32_t LoadInlineResource(MarkupNode* element, const UrlHandle& url, int32_t kind) override;
+  int32_t LoadWindowIcon(MarkupNode* link) override;
+  void DisableAuthorStyle() override;
+  void RecollectStyleSheets() override;
+  bool RemoveSheetOfElement(MarkupNode* element) override;
+
+  // PageDocumentView
+  bool IsShown() override;
+  void PostReflowMessage() override;
+  void RequestFullLayout() override;
+  void ClearRememberedPositions() override;
+  bool HandleFrameChange(MarkupNode* element) override;
+  void RequestFrameLayout() override;
+  void SvgLayoutChange(MarkupNode* foreign_object) override;
+  void TellBoxDirty(MarkupNode* element) override;
+  void NodeInserted(MarkupNode* node) override;
+  void NodeRemoved(MarkupNode* node) override;
+  void ReleaseNode(MarkupNode* node) override;
+  bool HasScriptWrapper(MarkupNode* node) override;
+
+  // ScriptLoadHost
+  DomEnv* ScriptEnvironment() noexcept override;
+  Status ParseWrittenTextNow() override;
+  void PostContinue() override;
+  void PostNavigationDataArrived() override;
+  Status DispatchLoadEvent(MarkupNode* element, ScriptTask* task) override;
+  void StopLoading() override;
+  void CheckLoadEnded() override {}
+  void EndScriptOpenedPhase() override {}
+
+  // ScriptQueueHost
+  Status RunQueuedScript(MarkupNode* element, bool external) override;
+  bool HasExternalSource(MarkupNode* element) override;
+  Status SetUpPresentation() override;
+  Status PostDataArrived() override;
+  Status HandleEvent(MarkupNode* node, int32_t event_type) override;
+  bool HasScriptEnvironment() override;
+  Status AddToNamedIndex(MarkupNode* node) override;
+  Status ReopenAt(int32_t source_offset) override;
+  Status RebuildCascadeChain(MarkupNode* element) override;
+  Status ParseWrittenText(MarkupNode* parent, const uni_char* text, int32_t length, bool more, int32_t* consumed,
+                          MarkupNode** stands_in) override;
+  void DiscardInteractiveDocument() override {}
+  void RemoveSubtree(MarkupNode* node) override;
+
+ private:
+  // The tree builder once over the text under the root, resuming where the
+  // parse stands; its status.
+  int32_t ParseText(const uni_char** position, const uni_char* end, bool more) noexcept;
+  // The markup loop of LoadData over the page text; what was consumed.
+  int32_t ParseMarkup(const uni_char* text, int32_t length, bool more, bool* needs_more) noexcept;
+  void ParseXmlText(const uni_char** position, const uni_char* end, bool more) noexcept;
+  void LoadTextDocument(const uni_char* text, int32_t length) noexcept;
+  // The end of LoadData; whether the document is complete.
+  void Complete(bool more, bool all_consumed, bool error_given) noexcept;
+  DocumentContext Context() noexcept { return DocumentContext{this, &state_}; }
+  // A new element of the type in the HTML namespace appended under the
+  // parent; null when out of memory.
+  MarkupNode* AppendElement(MarkupNode* parent, int32_t type, int32_t origin, TokenAttribute* tokens) noexcept;
+  // The cascade node holding the element, or null.
+  CascadeNode* FindCascadeNode(const MarkupNode* element) const noexcept;
+  // Every child of the root leaves the tree.
+  void RemoveRootChildren() noexcept;
+  void DeleteRoot() noexcept;
+  // The page-text offset a script met now restarts at.
+  int32_t SourceOffset() const noexcept;
+  // What was parsed provisionally after the script leaves the tree.
+  void RemoveProvisionalAfter(MarkupNode* script) noexcept;
+  // The page document loads the script's source: 0 or a negative answer.
+  int32_t StartScriptLoad(MarkupNode* script, const UrlHandle& url) noexcept;
+  // The script's text as it runs: its loaded source or its content.
+  Status RunScriptText(MarkupNode* script, bool external) noexcept;
+
+  PageDocumentHost* page_;
+  ElementHooksHost* window_;
+  PageDocumentView* view_;
+  LayoutContext* layout_;
+  XmlDocumentParserMaker* xml_maker_ = nullptr;
+  DocumentLoadInfo load_info_;
+  // The first node holds the initial style; the root's follows it.
+  CascadeNode chain_;
+  UrlHandle url_;
+  MarkupNode* root_ = nullptr;
+  MarkupDocState state_;
+  Own<XmlDocumentParser> xml_;
+  bool is_xml_ = false;
+  bool xml_done_ = true;
+  bool xml_stopped_ = false;
+  bool content_seen_ = false;
+  bool is_wml_ = false;
+  bool text_document_ = false;
+  bool complete_ = false;
+  bool error_shown_ = false;
+  int32_t load_error_ = 0;
+  int32_t counts_[3] = {0, 0, 0};
+  int32_t memory_reports_ = 0;
+  // Page-text characters consumed before the present LoadData call.
+  int32_t page_offset_ = 0;
+  // The present call's page text and where its parse stands.
+  const uni_char* call_text_ = nullptr;
+  const uni_char* const* page_position_ = nullptr;
+  const uni_char* const* parse_position_ = nullptr;
+  bool parsing_page_ = false;
+  int32_t parsing_written_ = 0;
+  // A script run inside a parse wrote text that waits for it to return.
+  bool nested_text_waiting_ = false;
+  uint32_t restarts_ = 0;
+  // Loaded sources of external scripts, one record each.
+};

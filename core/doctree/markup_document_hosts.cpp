@@ -1,0 +1,404 @@
+// The markup document as the host of the tree builder, the element hooks,
+// tree insertion and the two script queues.
+#include <cstring>
+
+#include "core/base/strings/text_buffer.h"
+#include "core/doctree/attribute_urls.h"
+#include "core/doctree/markup_document.h"
+#include "core/doctree/markup_node.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/script_elements.h"
+
+namespace {
+
+bool HasEntry(const ScriptLoadQueue* queue, const MarkupNode* element) {
+  for (const ScriptLoadEntry* e = queue->FirstEntry(); e; e = e->NextEntry())
+    if (e->Element() == element) return true;
+  return false;
+}
+
+// The element's resolved src, or null (also when out of memory).
+Own<UrlHandle> SourceUrl(const MarkupNode* element, const MarkupDocState* state) {
+  TextBuffer buffer;
+  const uni_char* src = element->GetAttributeAsString(HTML_ATTRIBUTE_SRC, 0, false, false, &buffer);
+  if (!src || !*src) return nullptr;
+  return ResolveAttributeUrl(src, static_cast<int32_t>(std::u16string_view(src).size()), &state->GetBaseUrl(),
+                             state, false);
+}
+
+bool HasSource(const MarkupNode* element) {
+  TextBuffer buffer;
+  const uni_char* src = element->GetAttributeAsString(HTML_ATTRIBUTE_SRC, 0, false, false, &buffer);
+  return src && *src;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TreeBuilderHost
+
+bool MarkupDocument::IsSourceAllowed(std::u16string_view src) { return !page_ || page_->IsSourceAllowed(src); }
+
+bool MarkupDocument::DisplayPreference(int32_t which) { return page_ && page_->DisplayPreference(which); }
+
+bool MarkupDocument::IsOpenedByScript() { return state_.GetScriptLoadQueue()->IsOpenedByScript(); }
+
+bool MarkupDocument::IsAtEnd() {
+  const ScriptLoadQueue* queue = state_.GetScriptLoadQueue();
+  return !queue->HasWrittenText() && !queue->IsHeadWaiting();
+}
+
+int32_t MarkupDocument::SourceOffset() const noexcept {
+  if (parsing_page_ && parse_position_ && call_text_)
+    return page_offset_ + static_cast<int32_t>(*parse_position_ - call_text_);
+  if (page_position_ && call_text_) return page_offset_ + static_cast<int32_t>(*page_position_ - call_text_);
+  return page_offset_;
+}
+
+Status MarkupDocument::RunScriptText(MarkupNode* script, bool external) noexcept {
+  TextBuffer source;
+  const Status got = GetScriptSource(script, external, &source);
+  if (got == STATUS_NO_MEMORY) return got;
+  const uni_char* text = source.CStr();
+  return state_.GetScriptLoadQueue()->RunInlineScript(
+      script, std::u16string_view(text ? text : u"", text ? static_cast<size_t>(source.Length()) : 0), true);
+}
+
+int32_t MarkupDocument::StartScriptLoad(MarkupNode* script, const UrlHandle& url) noexcept {
+  const int32_t started = page_ ? page_->LoadInline(script, url, INLINE_KIND_SCRIPT) : -1;
+  // A source that cannot load is named on the console; the page goes on.
+  if (started < 0 && started != STATUS_NO_MEMORY.Value()) PostUrlConsoleMessage(url, STRING_SCRIPT_NOT_LOADED, 7, 1);
+  return started;
+}
+
+int32_t MarkupDocument::RunScriptElement(MarkupNode* script) {
+  ScriptLoadQueue* queue = state_.GetScriptLoadQueue();
+  const bool external = HasSource(script);
+  Own<UrlHandle> url;
+  if (external) {
+    url = SourceUrl(script, &state_);
+    if (!url) return STATUS_NO_MEMORY.Value();
+  }
+  // Page text can be parsed again from an offset: there an external script
+  // waits in the script queue while the parse goes on provisionally, and
+  // so does any script met while one waits.
+  const bool page = parsing_page_ && parsing_written_ == 0;
+  const bool queueing = page && state_.HasPendingScripts() && !state_.IsQueueRunning();
+  if ((external && page) || queueing) {
+    if (state_.EnqueueScript(script, SourceOffset(), !external) == STATUS_NO_MEMORY) return STATUS_NO_MEMORY.Value();
+    if (!external) return 0;
+    const int32_t started = StartScriptLoad(script, *url);
+    if (started < 0 && started != STATUS_NO_MEMORY.Value() && state_.ScriptCancelled(script) == STATUS_NO_MEMORY)
+      return STATUS_NO_MEMORY.Value();
+    return started == STATUS_NO_MEMORY.Value() ? started : 0;
+  }
+  if (queue->AddScriptElement(script, external, nullptr) == STATUS_NO_MEMORY) return STATUS_NO_MEMORY.Value();
+  if (external) {
+    const int32_t started = StartScriptLoad(script, *url);
+    if (started == STATUS_NO_MEMORY.Value()) return started;
+    if (started < 0 && queue->ScriptElementDone(script) == STATUS_NO_MEMORY) return STATUS_NO_MEMORY.Value();
+    return HasEntry(queue, script) ? 3 : 0;
+  }
+  const Status ran = RunScriptText(script, false);
+  if (ran == STATUS_NO_MEMORY) return ran.Value();
+  // What it wrote waits: the parse stops here so that it comes first.
+  if (nested_text_waiting_) return 3;
+  return ran == SCRIPT_QUEUED && HasEntry(queue, script) ? 3 : 0;
+}
+
+Status MarkupDocument::ExternalScriptLoaded(MarkupNode* script, std::u16string_view source) noexcept {
+  RETURN_IF_ERROR(script->AppendSourcePiece(source.data(), static_cast<int32_t>(source.size())));
+  for (const PendingScript* p = state_.FirstPendingScript(); p; p = p->NextScript())
+    if (p->element == script) return state_.ScriptLoaded(script);
+  if (!HasEntry(state_.GetScriptLoadQueue(), script)) return STATUS_ERROR;
+  const Status ran = RunScriptText(script, true);
+  return ran.IsError() ? ran : STATUS_OK;
+}
+
+Status MarkupDocument::ExternalScriptFailed(MarkupNode* script) noexcept {
+  if (Own<UrlHandle> url = SourceUrl(script, &state_)) PostUrlConsoleMessage(*url, STRING_SCRIPT_NOT_LOADED, 7, 1);
+  for (const PendingScript* p = state_.FirstPendingScript(); p; p = p->NextScript())
+    if (p->element == script) return state_.ScriptCancelled(script);
+  if (!HasEntry(state_.GetScriptLoadQueue(), script)) return STATUS_ERROR;
+  return state_.GetScriptLoadQueue()->ScriptElementDone(script);
+}
+
+bool MarkupDocument::IsHeadWaiting() {
+  return nested_text_waiting_ || state_.GetScriptLoadQueue()->IsHeadWaiting();
+}
+
+void MarkupDocument::ScriptSkipped(MarkupNode* /*script*/) {}
+
+void MarkupDocument::OnStyleElementComplete(MarkupNode* /*style*/) {
+  if (window_) window_->RecollectStyleSheets();
+}
+
+void MarkupDocument::InitTextareaValue(MarkupNode* textarea) {
+  if (window_) window_->FormDataInserted(textarea);
+}
+
+void MarkupDocument::AttributeAdded(MarkupNode* element, int32_t /*code*/) {
+  element->SetState(MarkupNode::STATE_STRUCTURE_DIRTY, true);
+}
+
+void MarkupDocument::ReflowRoot() {
+  if (root_) root_->SetState(MarkupNode::STATE_STRUCTURE_DIRTY, true);
+  PostReflowMessage();
+}
+
+// ---------------------------------------------------------------------------
+// ElementHooksHost: images, frames and style sheets belong to the window.
+
+bool MarkupDocument::LoadsImages() { return window_ && window_->LoadsImages(); }
+
+int32_t MarkupDocument::LoadInlineImage(MarkupNode* img) { return window_ ? window_->LoadInlineImage(img) : -1; }
+
+int32_t MarkupDocument::SendEvent(MarkupNode* element, int32_t event_type) {
+  if (!page_) return 0;
+  const Status handled = page_->HandleEvent(element, event_type);
+  return handled.IsError() ? handled.Value() : 0;
+}
+
+bool MarkupDocument::CanShowFrames() { return window_ && window_->CanShowFrames(); }
+
+bool MarkupDocument::AcceptsFrameSource(MarkupNode* iframe) {
+  return window_ && window_->AcceptsFrameSource(iframe);
+}
+
+int32_t MarkupDocument::AddInlineFrame(MarkupNode* iframe, int32_t width, int32_t height) {
+  return window_ ? window_->AddInlineFrame(iframe, width, height) : 0;
+}
+
+void MarkupDocument::SetBaseFromElement(MarkupNode* base) {
+  TextBuffer buffer;
+  const uni_char* href = base->GetAttributeAsString(HTML_ATTRIBUTE_HREF, 0, false, false, &buffer);
+  if (!href) return;
+  // The base resolves against the document's own URL, not an earlier base.
+  Own<UrlHandle> url =
+      ResolveAttributeUrl(href, static_cast<int32_t>(std::u16string_view(href).size()), &url_, &state_, false);
+  if (!url) {
+    state_.SetOutOfMemory();
+    return;
+  }
+  if (!url->IsEmpty()) state_.SetBaseHref(*url);
+  if (window_) window_->SetBaseFromElement(base);
+}
+
+void MarkupDocument::TitleChanged() {
+  if (window_) window_->TitleChanged();
+}
+
+void MarkupDocument::FormDataInserted(MarkupNode* element) {
+  if (window_) window_->FormDataInserted(element);
+}
+
+StyleSheetWindow MarkupDocument::GetStyleSheetWindow() {
+  return window_ ? window_->GetStyleSheetWindow() : StyleSheetWindow{};
+}
+
+int32_t MarkupDocument::LoadInlineResource(MarkupNode* element, const UrlHandle& url, int32_t kind) {
+  return page_ ? page_->LoadInline(element, url, kind) : -1;
+}
+
+int32_t MarkupDocument::LoadWindowIcon(MarkupNode* link) { return window_ ? window_->LoadWindowIcon(link) : 0; }
+
+void MarkupDocument::DisableAuthorStyle() {
+  if (window_) window_->DisableAuthorStyle();
+}
+
+void MarkupDocument::RecollectStyleSheets() {
+  if (window_) window_->RecollectStyleSheets();
+}
+
+bool MarkupDocument::RemoveSheetOfElement(MarkupNode* element) {
+  return window_ && window_->RemoveSheetOfElement(element);
+}
+
+// ---------------------------------------------------------------------------
+// PageDocumentView: layout's notices go to the view above.
+
+bool MarkupDocument::IsShown() { return view_ && view_->IsShown(); }
+
+void MarkupDocument::PostReflowMessage() {
+  if (page_) page_->PostReflowMessage();
+}
+
+void MarkupDocument::RequestFullLayout() {
+  if (view_) view_->RequestFullLayout();
+}
+
+void MarkupDocument::ClearRememberedPositions() {
+  if (view_) view_->ClearRememberedPositions();
+}
+
+bool MarkupDocument::HandleFrameChange(MarkupNode* element) { return view_ && view_->HandleFrameChange(element); }
+
+void MarkupDocument::RequestFrameLayout() {
+  if (view_) view_->RequestFrameLayout();
+}
+
+void MarkupDocument::SvgLayoutChange(MarkupNode* foreign_object) {
+  if (view_) view_->SvgLayoutChange(foreign_object);
+}
+
+void MarkupDocument::TellBoxDirty(MarkupNode* element) {
+  if (view_) view_->TellBoxDirty(element);
+}
+
+void MarkupDocument::NodeInserted(MarkupNode* node) {
+  if (view_) view_->NodeInserted(node);
+}
+
+void MarkupDocument::NodeRemoved(MarkupNode* node) {
+  // The document's own references to the subtree go first.
+  const TreeNode* stop = node->NextAfterSubtree();
+  for (TreeNode* walk = node; walk && walk != stop; walk = walk->Next()) {
+    MarkupNode* element = static_cast<MarkupNode*>(walk);
+    if (element->IsElement()) state_.DocumentHooks().RemoveElement(element);
+    if (element == state_.DocumentElement()) state_.SetDocumentElement(nullptr);
+  }
+  if (view_) view_->NodeRemoved(node);
+}
+
+void MarkupDocument::ReleaseNode(MarkupNode* node) {
+  if (view_) view_->ReleaseNode(node);
+}
+
+bool MarkupDocument::HasScriptWrapper(MarkupNode* node) { return view_ && view_->HasScriptWrapper(node); }
+
+// ---------------------------------------------------------------------------
+// ScriptLoadHost
+
+DomEnv* MarkupDocument::ScriptEnvironment() noexcept { return page_ ? page_->ScriptEnvironment() : nullptr; }
+
+Status MarkupDocument::ParseWrittenTextNow() {
+  // A parse on the stack holds the builder: the writer waits for the text
+  // to be parsed when that parse has returned.
+  if (parse_position_) {
+    nested_text_waiting_ = true;
+    return STATUS_ERROR;
+  }
+  ContinueWrittenText();
+  if (state_.OutOfMemory()) return STATUS_NO_MEMORY;
+  return STATUS_OK;
+}
+
+void MarkupDocument::PostContinue() {
+  if (page_) page_->PostDataArrived();
+}
+
+void MarkupDocument::PostNavigationDataArrived() { PostContinue(); }
+
+Status MarkupDocument::DispatchLoadEvent(MarkupNode* element, ScriptTask* /*task*/) {
+  if (DeferProvisionalEvent(element, EVENT_TYPE_LOAD)) return STATUS_OK;
+  return HandleEvent(element, EVENT_TYPE_LOAD);
+}
+
+void MarkupDocument::StopLoading() {
+  if (page_) page_->StopLoading();
+}
+
+// ---------------------------------------------------------------------------
+// ScriptQueueHost
+
+Status MarkupDocument::RunQueuedScript(MarkupNode* element, bool external) {
+  const Status ran = RunScriptText(element, external);
+  if (ran.IsError()) return ran;
+  return ran == SCRIPT_QUEUED && HasEntry(state_.GetScriptLoadQueue(), element) ? SCRIPT_QUEUED
+                                                                                : SCRIPT_NOTHING_RUNS;
+}
+
+bool MarkupDocument::HasExternalSource(MarkupNode* element) { return HasSource(element); }
+
+Status MarkupDocument::SetUpPresentation() { return page_ ? page_->SetUpPresentation() : STATUS_OK; }
+
+Status MarkupDocument::PostDataArrived() {
+  PostContinue();
+  return STATUS_OK;
+}
+
+Status MarkupDocument::HandleEvent(MarkupNode* node, int32_t event_type) {
+  return page_ ? page_->HandleEvent(node, event_type) : STATUS_OK;
+}
+
+bool MarkupDocument::HasScriptEnvironment() { return ScriptEnvironment() != nullptr; }
+
+Status MarkupDocument::AddToNamedIndex(MarkupNode* /*node*/) { return STATUS_OK; }
+
+Status MarkupDocument::ReopenAt(int32_t source_offset) {
+  ++restarts_;
+  page_offset_ = source_offset;
+  return page_ ? page_->ReopenAt(source_offset) : STATUS_OK;
+}
+
+Status MarkupDocument::RebuildCascadeChain(MarkupNode* element) {
+  CascadeNode* node = chain_.Next();
+  if (!node || !root_) return STATUS_ERROR;
+  node->ClearFollowing();
+  const int32_t depth = element && root_->IsAncestorOf(element) ? element->Depth() : 1;
+  // Down from the root, one ancestor a level.
+  for (int32_t level = 2; level <= depth; ++level) {
+    MarkupNode* ancestor = element;
+    for (int32_t d = depth; d > level; --d) ancestor = ancestor->ParentNode();
+    CascadeNode* next = node->PushChild(ancestor);
+    if (!next || (layout_ && !layout_->ComputeStyle(node, next, false))) {
+      state_.SetOutOfMemory();
+      return STATUS_NO_MEMORY;
+    }
+    node = next;
+  }
+  state_.SetCurrentCascadeNode(node);
+  return STATUS_OK;
+}
+
+void MarkupDocument::RemoveProvisionalAfter(MarkupNode* script) noexcept {
+  // Implied containers made after the script that held only provisional
+  // nodes go with them; an inner one emptied first empties its parent.
+  for (bool removed = true; removed;) {
+    removed = false;
+    for (MarkupNode* node = static_cast<MarkupNode*>(script->NextAfterSubtree()); node;) {
+      const bool goes = node->Origin() == NODE_ORIGIN_DEFERRED_EVENTS ||
+                        (node->Origin() == NODE_ORIGIN_IMPLIED && node->IsElement() && !node->FirstChild());
+      if (!goes) {
+        node = static_cast<MarkupNode*>(node->Next());
+        continue;
+      }
+      MarkupNode* after = static_cast<MarkupNode*>(node->NextAfterSubtree());
+      if (MarkupNode* above = node->ParentNode()) above->SetState(MarkupNode::STATE_STRUCTURE_DIRTY, true);
+      RemoveSubtree(node);
+      removed = true;
+      node = after;
+    }
+  }
+}
+
+Status MarkupDocument::ParseWrittenText(MarkupNode* parent, const uni_char* text, int32_t length, bool more,
+                                        int32_t* consumed, MarkupNode** stands_in) {
+  *consumed = 0;
+  *stands_in = nullptr;
+  // A parse on the stack holds the builder: the text waits in the queue.
+  if (parse_position_) {
+    *stands_in = parent;
+    return Status{-4092};
+  }
+  // The script that wrote will restart the parse after itself: what was
+  // parsed provisionally after it goes now, so that the text lands in the
+  // tree as it stood at the script (an implied body made meanwhile holds
+  // nothing of it).
+  if (const PendingScript* head = state_.FirstPendingScript(); head && state_.IsQueueRunning())
+    RemoveProvisionalAfter(head->element);
+  RETURN_IF_ERROR(RebuildCascadeChain(parent));
+  const uni_char* position = text;
+  ++parsing_written_;
+  const int32_t result = ParseText(&position, text + length, more);
+  --parsing_written_;
+  *consumed = static_cast<int32_t>(position - text);
+  CascadeNode* point = state_.CurrentCascadeNode();
+  *stands_in = point ? point->Element() : nullptr;
+  if (result == STATUS_NO_MEMORY.Value()) return STATUS_NO_MEMORY;
+  return result == LOAD_NEED_DATA ? Status{-4092} : STATUS_OK;
+}
+
+void MarkupDocument::RemoveSubtree(MarkupNode* node) {
+  if (node->ParentNode() && node->DetachFromParent(Context(), nullptr)) MarkupNode::DeleteSubtree(node);
+}

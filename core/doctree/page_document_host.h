@@ -1,0 +1,105 @@
+// What the markup document asks of the page document and its window that
+// shows it: inline loads, the presentation, events, reflow and loading
+// messages, the URL data reopened for a restarted parse, the script
+// environment, preferences and the language file. Not owned by the
+// document; a test double stands in until the page document exists.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/base/memory/own.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_char.h"
+
+class DomEnv;
+class MarkupNode;
+class TextBuffer;
+class UrlHandle;
+
+// Inline-load kinds of the page document.
+inline constexpr int32_t INLINE_KIND_SCRIPT = 32;
+
+// One value of the HTTP Link header: its URL and the parameters present
+// (empty when absent).
+struct LinkHeaderValue {
+  std::u16string_view url;
+  std::u16string_view rel;
+  std::u16string_view rev;
+  std::u16string_view charset;
+  std::u16string_view type;
+  std::u16string_view media;
+  std::u16string_view title;
+};
+
+class PageDocumentHost {
+ public:
+  virtual ~PageDocumentHost();
+  // Starts loading the element's resource at the URL: 0, or a negative
+  // answer (STATUS_NO_MEMORY's value when out of memory).
+  virtual int32_t LoadInline(MarkupNode* element, const UrlHandle& url, int32_t kind) = 0;
+  virtual Status SetUpPresentation() = 0;
+  virtual Status HandleEvent(MarkupNode* node, int32_t event_type) = 0;
+  // Posts nothing while a reflow message is pending.
+  virtual void PostReflowMessage() = 0;
+  // Message 128 with the document URL's id: more data is to be offered.
+  virtual void PostDataArrived() = 0;
+  // The URL data reopened with the first characters skipped: what the
+  // page offered and was not consumed is dropped, and the next call of
+  // LoadData starts at the offset.
+  virtual Status ReopenAt(int32_t source_offset) = 0;
+  // Null without scripting.
+  virtual DomEnv* ScriptEnvironment() = 0;
+  virtual bool DisplayPreference(int32_t which) = 0;
+  // The page document's inclusion check for a tag's src text.
+  virtual bool IsSourceAllowed(std::u16string_view src) = 0;
+  // The window asked to stop loading.
+  virtual bool IsStopRequested() = 0;
+  // The frame's navigation stops loading as the user would.
+  virtual void StopLoading() = 0;
+  // Loading of the document URL ends as aborted.
+  virtual void AbortLoading() = 0;
+  // The translated text of the string id; empty when the language file has
+  // none.
+  virtual std::u16string_view LanguageString(int32_t id) = 0;
+  // The HTTP Link header values of the document URL.
+  virtual int32_t LinkHeaderCount() = 0;
+  virtual LinkHeaderValue LinkHeader(int32_t index) = 0;
+};
+
+// The XML reader with the token handler that builds the document's tree,
+// as the markup document drives it.
+class XmlDocumentParser {
+ public:
+  virtual ~XmlDocumentParser();
+  // Parses a chunk; *consumed is what must not be offered again.
+  // STATUS_OK or STATUS_NO_MEMORY.
+  virtual Status Parse(const uni_char* text, int32_t length, bool more, int32_t* consumed) = 0;
+  virtual bool IsOutOfMemory() const = 0;
+  // A fatal error ended the parse.
+  virtual bool IsFailed() const = 0;
+  // Everything the parse can take has been taken.
+  virtual bool IsFinished() const = 0;
+  // The error page of a failed parse as markup, written into out.
+  virtual Status WriteErrorPage(TextBuffer* out) = 0;
+};
+
+// Makes the XML parser of a document for its URL; STATUS_NO_MEMORY leaves
+// *out null.
+class XmlDocumentParserMaker {
+ public:
+  virtual ~XmlDocumentParserMaker();
+  virtual Status Make(const UrlHandle& url, MarkupNode* root, Own<XmlDocumentParser>* out) = 0;
+};
+
+// The text of a load, as a data source gives it.
+class Utf16Source {
+ public:
+  virtual ~Utf16Source();
+  // More data will come (now or later).
+  virtual bool HasMoreData() = 0;
+  // Data can be read now.
+  virtual bool HasDataReady() = 0;
+  // Copies up to max characters into out; the count copied.
+  virtual int32_t Read(uni_char* out, int32_t max) = 0;
+};

@@ -1,0 +1,245 @@
+// Doubles of what lies above the markup document: the page document with
+// its inline loads and loading messages, a page that offers the text in
+// chunks as the page document does (the tail a call left offered again,
+// a reopened URL read again from the offset) and runs the fake scripts
+// between the calls, and an XML parser.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/base/strings/text_buffer.h"
+#include "core/doctree/markup_document.h"
+#include "core/doctree/markup_node.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/testing/fake_script_runner.h"
+
+namespace document_test {
+
+using doctree_testing::FakeCommand;
+using doctree_testing::FakeCommandSink;
+using doctree_testing::FakeDomEnv;
+using doctree_testing::FakeTask;
+
+class PageHost : public PageDocumentHost {
+ public:
+  int32_t LoadInline(MarkupNode* element, const UrlHandle&, int32_t kind) override {
+    loads.push_back({element, kind});
+    return load_answer;
+  }
+  Status SetUpPresentation() override {
+    ++presentations;
+    return STATUS_OK;
+  }
+  Status HandleEvent(MarkupNode*, int32_t event_type) override {
+    events.push_back(event_type);
+    return STATUS_OK;
+  }
+  void PostReflowMessage() override { ++reflows; }
+  void PostDataArrived() override { posted = true; }
+  Status ReopenAt(int32_t offset) override {
+    reopened.push_back(offset);
+    reopen = offset;
+    return STATUS_OK;
+  }
+  DomEnv* ScriptEnvironment() override { return env; }
+  bool DisplayPreference(int32_t) override { return false; }
+  bool IsSourceAllowed(std::u16string_view) override { return true; }
+  bool IsStopRequested() override { return stop; }
+  void StopLoading() override { stop = true; }
+  void AbortLoading() override { ++aborts; }
+  std::u16string_view LanguageString(int32_t id) override {
+    return id == STRING_LOAD_ERROR ? message : std::u16string_view();
+  }
+  int32_t LinkHeaderCount() override { return static_cast<int32_t>(links.size()); }
+  LinkHeaderValue LinkHeader(int32_t index) override { return links[static_cast<size_t>(index)]; }
+
+  struct Load {
+    MarkupNode* element;
+    int32_t kind;
+  };
+  std::vector<Load> loads;
+  int32_t load_answer = 0;
+  int presentations = 0, reflows = 0, aborts = 0;
+  std::vector<int32_t> events;
+  std::vector<int32_t> reopened;
+  int32_t reopen = -1;
+  bool posted = false;
+  bool stop = false;
+  DomEnv* env = nullptr;
+  std::u16string message = u"Load failed";
+  std::vector<LinkHeaderValue> links;
+};
+
+// The fake scripts' commands on the document's script-load queue (no
+// script inserts scripts).
+class DocumentSink : public FakeCommandSink {
+ public:
+  bool Execute(FakeTask* task, const FakeCommand& command) override {
+    return doctree_testing::RunQueueCommand(document->State()->GetScriptLoadQueue(), task, command);
+  }
+  MarkupDocument* document = nullptr;
+};
+
+// A page document: the text offered in chunks ending at the cuts, the
+// scripts run and the external sources loaded between the calls.
+class PageLoad {
+ public:
+  PageLoad(MarkupDocument* document, PageHost* page, FakeDomEnv* env = nullptr)
+      : document_(document), page_(page), env_(env) {}
+
+  // External script sources by their src text, loaded when pumped.
+  void SetSource(const std::u16string& src, const std::u16string& source) { sources_.push_back({src, source}); }
+  void HoldSources(bool hold) { hold_ = hold; }
+
+  void Run(const std::u16string& text, std::vector<size_t> cuts, int32_t error = 0) {
+    text_ = text;
+    cuts.push_back(text.size());
+    for (size_t i = 0; i < cuts.size(); ++i) {
+      last_ = i + 1 == cuts.size();
+      Offer(std::max(cuts[i], at_), last_ ? error : 0);
+      Pump();
+    }
+  }
+  void Pump() {
+    for (int round = 0; round < 100000; ++round) {
+      bool acted = env_ && env_->Tasks()->RunReady();
+      if (env_ && !env_->Finished().empty()) {
+        std::vector<MarkupNode*> finished = std::move(env_->Finished());
+        env_->Finished().clear();
+        MarkupDocState* state = document_->State();
+        for (MarkupNode* element : finished) {
+          PendingScript* head = state->FirstPendingScript();
+          if (state->IsQueueRunning() && head && head->element == element) state->ScriptFinished().Ignore();
+        }
+        acted = true;
+      }
+      if (!hold_) acted = LoadSources() || acted;
+      if (page_->posted) {
+        page_->posted = false;
+        Offer(received_, 0);
+        acted = true;
+      }
+      if (!acted) break;
+    }
+  }
+  // Every requested source arrives; true when one did.
+  bool LoadSources() {
+    bool any = false;
+    while (loaded_ < page_->loads.size()) {
+      MarkupNode* element = page_->loads[loaded_++].element;
+      TextBuffer buffer;
+      const uni_char* src = element->GetAttributeAsString(HTML_ATTRIBUTE_SRC, 0, false, false, &buffer);
+      bool found = false;
+      for (const auto& [name, source] : sources_) {
+        if (src && name == src && !found) {
+          document_->ExternalScriptLoaded(element, source).Ignore();
+          found = true;
+        }
+      }
+      if (!found) document_->ExternalScriptFailed(element).Ignore();
+      any = true;
+    }
+    return any;
+  }
+  int32_t Calls() const { return calls_; }
+  bool NeedsMoreSeen() const { return needs_more_seen_; }
+  const std::u16string& Tail() const { return tail_; }
+
+ private:
+  // The URL's data is read again from the offset the document asked for.
+  bool ApplyReopen() {
+    if (page_->reopen < 0) return false;
+    at_ = static_cast<size_t>(page_->reopen);
+    page_->reopen = -1;
+    tail_.clear();
+    return true;
+  }
+  void Offer(size_t to, int32_t error) {
+    ApplyReopen();
+    to = std::max(to, at_);
+    std::u16string chunk = tail_ + text_.substr(at_, to - at_);
+    at_ = to;
+    received_ = std::max(received_, to);
+    bool needs_more = false;
+    ++calls_;
+    const int32_t left = document_->LoadData(url_, chunk.data(), static_cast<int32_t>(chunk.size()), &needs_more,
+                                             !(last_ && at_ == text_.size()), error);
+    needs_more_seen_ = needs_more_seen_ || needs_more;
+    if (ApplyReopen()) {
+      page_->posted = true;
+      return;
+    }
+    tail_ = chunk.substr(chunk.size() - static_cast<size_t>(left));
+  }
+
+  MarkupDocument* document_;
+  PageHost* page_;
+  FakeDomEnv* env_;
+  UrlHandle url_;
+  std::u16string text_;
+  std::u16string tail_;
+  size_t at_ = 0;
+  // How far the data has arrived: a reopened URL is read again up to here.
+  size_t received_ = 0;
+  bool last_ = false;
+  bool hold_ = false;
+  size_t loaded_ = 0;
+  int32_t calls_ = 0;
+  bool needs_more_seen_ = false;
+  std::vector<std::pair<std::u16string, std::u16string>> sources_;
+};
+
+// A document of a content kind, its XML parser (if any) made by the maker,
+// loaded as a page.
+struct KindPage {
+  explicit KindPage(int32_t kind, XmlDocumentParserMaker* maker = nullptr, bool force_html = false) {
+    DocumentLoadInfo info;
+    info.content_kind = kind;
+    info.force_html = force_html;
+    document.SetLoadInfo(info);
+    document.SetXmlParserMaker(maker);
+  }
+  void Load(const std::u16string& text, std::vector<size_t> cuts, int32_t error = 0) {
+    PageLoad(&document, &page).Run(text, std::move(cuts), error);
+  }
+  PageHost page;
+  MarkupDocument document{&page, nullptr, nullptr, nullptr};
+};
+
+// An XML parser that keeps what it is given: finished by the last chunk,
+// failed by "<!bad", its error page naming what it got.
+class XmlParserDouble : public XmlDocumentParser {
+ public:
+  explicit XmlParserDouble(std::u16string* seen) : seen_(seen) {}
+  Status Parse(const uni_char* text, int32_t length, bool more, int32_t* consumed) override {
+    seen_->append(text, static_cast<size_t>(length));
+    *consumed = length;
+    if (seen_->find(u"<!bad") != std::u16string::npos) failed_ = true;
+    if (!more) finished_ = true;
+    return STATUS_OK;
+  }
+  bool IsOutOfMemory() const override { return false; }
+  bool IsFailed() const override { return failed_; }
+  bool IsFinished() const override { return finished_; }
+  Status WriteErrorPage(TextBuffer* out) override { return out->Append(u"<p>XML error</p>"); }
+
+ private:
+  std::u16string* seen_;
+  bool failed_ = false;
+  bool finished_ = false;
+};
+
+class XmlMakerDouble : public XmlDocumentParserMaker {
+ public:
+  Status Make(const UrlHandle&, MarkupNode*, Own<XmlDocumentParser>* out) override {
+    ++made;
+    *out = MakeOwn<XmlParserDouble>(&seen);
+    return *out ? STATUS_OK : STATUS_NO_MEMORY;
+  }
+  std::u16string seen;
+  int made = 0;
+};
+
+}  // namespace document_test
