@@ -252,6 +252,9 @@ class ScriptHeap {
   FreeBlock* lists_[LIST_COUNT] = {};
   FreeBlock* large_ = nullptr;
   Chunk* chunks_ = nullptr;
+  // The highest chunk, so that a chunk the allocator gives above it joins
+  // the sorted list without a walk.
+  Chunk* last_chunk_ = nullptr;
 
   MarkSegment* segment_ = nullptr;
   MarkSegment* spares_ = nullptr;
