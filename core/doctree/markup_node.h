@@ -22,6 +22,8 @@ class ListHead;
 class PageDocumentView;
 struct DocumentContext;
 class MarkupDocState;
+class FieldValueAccess;
+class ScriptEnvironmentView;
 struct TokenAttribute;
 class TextBuffer;
 class TextContentSource;
@@ -270,6 +272,10 @@ class MarkupNode : public TreeNode {
   int32_t CountAttributes() const noexcept;
   int32_t CountElementAttributes() const noexcept { return IsElement() ? CountAttributes() : 0; }
   AttrInfo GetAttributeInfoAt(int32_t n) const noexcept;
+  // The same as a script sees it through its environment's page document:
+  // without an environment the node's own reading, with one that has no
+  // page document none.
+  AttrInfo GetAttributeInfoAtForScript(ScriptEnvironmentView* script, int32_t n) const noexcept;
   const uni_char* GetAttributeName(int32_t index) const noexcept;
   // The kind and value a tag token's attribute is stored with on this
   // element (kind 0: not stored). The token's code may become 1 and its ID
@@ -297,6 +303,28 @@ class MarkupNode : public TreeNode {
   // what cannot be copied is left out), or a text node's text. With
   // as_html an element of another vocabulary is rebuilt as HTML by name.
   Status ConstructCopy(MarkupDocState* state, const MarkupNode* source, bool as_html) noexcept;
+  // Forms' records on the element: the control's form value, or null.
+  FieldValueAccess* GetFieldValue() const noexcept;
+  // The per-document serial; -1 when it is 0 or absent.
+  int32_t GetRepetitionSerial() const noexcept;
+  // A repetition template's index counter, 0 when absent.
+  int32_t GetRepetitionTemplate() const noexcept;
+  // STATUS_NO_MEMORY when the array cannot grow.
+  Status SetRepetitionTemplate(int32_t counter) noexcept;
+  // Every string-like attribute value (not private) holding the old text,
+  // or beginning with the template marker U+FEFF, gets the old text
+  // replaced by the new (a marked value drops its marker); strings store
+  // the text, other kinds parse it again with references decoded. Each
+  // change is asked of and told to the script side when there is one; a
+  // refused change keeps its value. An empty old text matches nothing.
+  Status ReplaceInAttributeValues(MarkupDocState* state, ScriptEnvironmentView* script,
+                                  std::u16string_view old_text,
+                                  std::u16string_view new_text) noexcept;
+  // The same over the element and its whole subtree in document order,
+  // stopping at the first failure.
+  Status SubstituteInSubtree(MarkupDocState* state, ScriptEnvironmentView* script,
+                             std::u16string_view placeholder,
+                             std::u16string_view replacement) noexcept;
   // A text node, or a text group for a text too long for one; null when
   // out of memory.
   static MarkupNode* CreateTextNode(MarkupDocState* state, const uni_char* text, int32_t length,
