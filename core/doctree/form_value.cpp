@@ -22,8 +22,8 @@ namespace {
 constexpr uni_char kTemplateMarker = 0xFEFF;
 
 // The text with every occurrence of old replaced; false when out of memory.
-bool Replaced(std::u16string_view text, std::u16string_view old_text,
-              std::u16string_view new_text, UniString* out) {
+bool Replaced(std::u16string_view text, std::u16string_view old_text, std::u16string_view new_text,
+              UniString* out) {
   if (out->Set(u"", 0) != STATUS_OK) return false;
   size_t at = 0;
   while (true) {
@@ -47,9 +47,11 @@ Status MakeValue(MarkupNode* element, MarkupDocState* state, const AttrEntry& en
     *owns = true;
     if (entry.Code() == MARKUP_UNKNOWN_ATTRIBUTE) {
       const uni_char* name = NamedTextBlock::Name(entry.value);
-      *value = NamedTextBlock::Create(name, static_cast<int32_t>(UniStrLen(name)), text.CStr(), length);
+      *value =
+          NamedTextBlock::Create(name, static_cast<int32_t>(UniStrLen(name)), text.CStr(), length);
     } else {
-      auto* copy = static_cast<uni_char*>(CoreAlloc((static_cast<size_t>(length) + 1) * sizeof(uni_char)));
+      auto* copy =
+          static_cast<uni_char*>(CoreAlloc((static_cast<size_t>(length) + 1) * sizeof(uni_char)));
       if (copy) {
         memcpy(copy, text.CStr(), (static_cast<size_t>(length) + 1) * sizeof(uni_char));
         *value = reinterpret_cast<uintptr_t>(copy);
@@ -57,7 +59,8 @@ Status MakeValue(MarkupNode* element, MarkupDocState* state, const AttrEntry& en
     }
     return *value ? STATUS_OK : STATUS_NO_MEMORY;
   }
-  auto* decoded = static_cast<uni_char*>(CoreAlloc((static_cast<size_t>(length) + 1) * sizeof(uni_char)));
+  auto* decoded =
+      static_cast<uni_char*>(CoreAlloc((static_cast<size_t>(length) + 1) * sizeof(uni_char)));
   if (!decoded) return STATUS_NO_MEMORY;
   memcpy(decoded, text.CStr(), (static_cast<size_t>(length) + 1) * sizeof(uni_char));
   const int32_t decoded_length = DecodeCharacterReferences(decoded, length);
@@ -90,8 +93,8 @@ int32_t MarkupNode::GetRepetitionSerial() const noexcept {
 }
 
 int32_t MarkupNode::GetRepetitionTemplate() const noexcept {
-  return static_cast<int32_t>(static_cast<intptr_t>(
-      GetAttribute(ATTR_FORM_PRIVATE_TEMPLATE_COUNTER, ATTR_NUMBER, 0, ATTR_GROUP_FORM_STATE, true)));
+  return static_cast<int32_t>(static_cast<intptr_t>(GetAttribute(
+      ATTR_FORM_PRIVATE_TEMPLATE_COUNTER, ATTR_NUMBER, 0, ATTR_GROUP_FORM_STATE, true)));
 }
 
 Status MarkupNode::SetRepetitionTemplate(int32_t counter) noexcept {
@@ -133,7 +136,8 @@ Status MarkupNode::ReplaceInAttributeValues(MarkupDocState* state, ScriptEnviron
     TextBuffer written;
     const uni_char* text = nullptr;
     if (kind == ATTR_VALUE_OBJECT) {
-      RETURN_IF_ERROR(fail(reinterpret_cast<const AttrValueObject*>(entry.value)->AppendText(&written)));
+      RETURN_IF_ERROR(
+          fail(reinterpret_cast<const AttrValueObject*>(entry.value)->AppendText(&written)));
       text = written.CStr();
     } else {
       text = GetAttributeAsStringAt(i, entry.Code(), false, nullptr);
@@ -156,11 +160,13 @@ Status MarkupNode::ReplaceInAttributeValues(MarkupDocState* state, ScriptEnviron
     uint32_t new_kind = 0;
     bool owns = false;
     bool handler = false;
-    RETURN_IF_ERROR(fail(MakeValue(this, state, entry, changed, &value, &new_kind, &owns, &handler)));
+    RETURN_IF_ERROR(
+        fail(MakeValue(this, state, entry, changed, &value, &new_kind, &owns, &handler)));
     if (new_kind == 0) continue;
     SetAttributeAt(i, entry.Code(), new_kind, value, namespace_index, owns, false, entry.IsId(),
                    entry.IsSpecified(), handler);
-    if (script) RETURN_IF_ERROR(fail(script->AttributeChanged(this, entry.Code(), namespace_index)));
+    if (script)
+      RETURN_IF_ERROR(fail(script->AttributeChanged(this, entry.Code(), namespace_index)));
   }
   return STATUS_OK;
 }
@@ -170,7 +176,7 @@ Status MarkupNode::SubstituteInSubtree(MarkupDocState* state, ScriptEnvironmentV
                                        std::u16string_view replacement) noexcept {
   const TreeNode* end = NextAfterSubtree();
   for (TreeNode* walk = this; walk && walk != end; walk = walk->Next())
-    RETURN_IF_ERROR(static_cast<MarkupNode*>(walk)->ReplaceInAttributeValues(state, script, placeholder,
-                                                                             replacement));
+    RETURN_IF_ERROR(static_cast<MarkupNode*>(walk)->ReplaceInAttributeValues(
+        state, script, placeholder, replacement));
   return STATUS_OK;
 }

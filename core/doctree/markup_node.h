@@ -522,6 +522,8 @@ class MarkupNode : public TreeNode {
   // Tree insertion and removal. A node is in the document when a root
   // (type 0) holds it.
   using TreeNode::AppendTo;
+  using TreeNode::InsertAfter;
+  using TreeNode::InsertBefore;
   bool IsInDocument() const noexcept;
   // The deepest last descendant (the node itself without children), a
   // text group standing for its records.
@@ -536,6 +538,39 @@ class MarkupNode : public TreeNode {
   // when nothing else refers to the subtree and it may be deleted.
   bool DetachFromParent(const DocumentContext& context, MarkupNode* stop) noexcept;
   bool ReleaseReferences(const DocumentContext& context, bool keep) noexcept;
+  // Link before or after the sibling, then InsertIntoDocument.
+  Status InsertBefore(const DocumentContext& context, MarkupNode* sibling, bool relayout) noexcept;
+  Status InsertAfter(const DocumentContext& context, MarkupNode* sibling, bool relayout) noexcept;
+  // A detached node and its subtree get origin 2 and go before the sibling
+  // (a child of the parent) or last; STATUS_ERROR for a node with a
+  // parent, a sibling elsewhere, or a parent inside the node.
+  static Status InsertScriptNode(MarkupNode* parent, const DocumentContext& context, MarkupNode* node,
+                                 MarkupNode* sibling) noexcept;
+  // The reactions of the subtree's elements, in document order, after it
+  // entered or left the document under the parent; every node is visited
+  // and the first failure answered.
+  static Status OnSubtreeInsertedOrRemoved(const DocumentContext& context, MarkupNode* parent,
+                                           MarkupNode* root, bool inserted) noexcept;
+  // A whole node leaves the tree: select boxes and marking, then
+  // DetachFromParent.
+  bool OnRemovedFromTree(const DocumentContext& context) noexcept;
+  // The DOM's removal of this child; the node stays for the script, which
+  // may delete it when *may_delete (optional) says nothing else holds it.
+  Status RemoveChildFromScript(const DocumentContext& context, bool* may_delete) noexcept;
+  // Every child goes, non-generated first; each is deleted when nothing
+  // refers to it.
+  Status RemoveAllChildrenFromScript(const DocumentContext& context) noexcept;
+  // The nodes after a recorded end-tag node move out to follow this
+  // element, in order, and the record is cleared.
+  Status ResolveMisnesting(const DocumentContext& context) noexcept;
+  // Appends a deep copy of the source's non-generated children (origin 2,
+  // each with its source's complete flag); STATUS_NO_MEMORY adds none.
+  static Status CopyChildren(MarkupNode* copy, MarkupDocState* state, const MarkupNode* source,
+                             bool as_html) noexcept;
+  // A complete copy of the source for the environment's target document:
+  // STATUS_ERROR without one, STATUS_NO_MEMORY with nothing kept.
+  static Status CloneForDocument(MarkupNode** out, ScriptEnvironmentView* script,
+                                 const MarkupNode* source, bool deep) noexcept;
   void RemoveFromDocument(const DocumentContext& context, bool keep) noexcept;
 
   // The HTML tree builder: reads tokens from *position up to end and builds

@@ -20,7 +20,8 @@ class ScriptEnvironmentView {
   virtual MarkupDocState* PageDocumentState() = 0;
   // STATUS_OK allows the change; STATUS_NO_MEMORY fails it; any other
   // answer refuses it and the value stays.
-  virtual Status AllowAttributeChange(MarkupNode* element, int32_t code, int32_t namespace_index) = 0;
+  virtual Status AllowAttributeChange(MarkupNode* element, int32_t code,
+                                      int32_t namespace_index) = 0;
   // The attribute's reactions and the DOM's notice, once its value changed.
   virtual Status AttributeChanged(MarkupNode* element, int32_t code, int32_t namespace_index) = 0;
   // The environment runs this inserted script itself.

@@ -1,3 +1,5 @@
+#include "core/doctree/form_value.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 #include "core/base/strings/text_buffer.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/attr_entry.h"
-#include "core/doctree/form_value.h"
 #include "core/doctree/markup_doc_state.h"
 #include "core/doctree/names/markup_names.h"
 #include "core/doctree/tests/doctree_fixture.h"
@@ -45,7 +46,8 @@ class FieldValueDouble : public FieldValueAccess {
 class FieldValueEnvironment : public RecordingEnvironment {
  public:
   Status CreateFormValue(MarkupNode* element, Own<AttrValueObject>* out) override {
-    *out = MakeOwn<FieldValueDouble>(element->IsType(HTML_ELEMENT_INPUT, XML_NS_TYPE_HTML) && on_off);
+    *out =
+        MakeOwn<FieldValueDouble>(element->IsType(HTML_ELEMENT_INPUT, XML_NS_TYPE_HTML) && on_off);
     return *out ? STATUS_OK : STATUS_NO_MEMORY;
   }
   // The next controls hold an on/off state.
@@ -140,8 +142,8 @@ TEST_F(FormValueTest, RepetitionRecordsAreFormsOwnCodes) {
   EXPECT_EQ(block->GetRepetitionSerial(), -1);
   EXPECT_EQ(block->GetRepetitionTemplate(), 0);
   auto set = [&](int32_t code, int32_t group, int32_t number) {
-    block->SetAttribute(code, ATTR_NUMBER, static_cast<uintptr_t>(number), false, group, true, false,
-                        false, false, false);
+    block->SetAttribute(code, ATTR_NUMBER, static_cast<uintptr_t>(number), false, group, true,
+                        false, false, false, false);
   };
   // The same code in another private group is not the serial.
   set(ATTR_FORM_PRIVATE_SERIAL, ATTR_GROUP_MARKUP, 9);
@@ -174,7 +176,8 @@ class SubstitutionTest : public FormValueTest {
     tree->div = Html(HTML_ELEMENT_DIV, {{HTML_ATTRIBUTE_TITLE, u"\uFEFFrow [t]"}});
     tree->input = Html(HTML_ELEMENT_INPUT,
                        {{HTML_ATTRIBUTE_NAME, u"row[t]"}, {HTML_ATTRIBUTE_VALUE, u"[t]-[t]"}});
-    tree->link = Html(HTML_ELEMENT_A, {{HTML_ATTRIBUTE_HREF, u"p[t].html"}, {HTML_ATTRIBUTE_CLASS, u"k"}});
+    tree->link =
+        Html(HTML_ELEMENT_A, {{HTML_ATTRIBUTE_HREF, u"p[t].html"}, {HTML_ATTRIBUTE_CLASS, u"k"}});
     tree->span = Html(HTML_ELEMENT_SPAN, {{HTML_ATTRIBUTE_ID, u"s[t]"}});
     if (!tree->div || !tree->input || !tree->link || !tree->span) {
       for (MarkupNode* node : {tree->div, tree->input, tree->link, tree->span})
@@ -191,8 +194,10 @@ class SubstitutionTest : public FormValueTest {
 TEST_F(SubstitutionTest, PlaceholdersInTheWholeSubtreeBecomeTheReplacement) {
   TemplateTree tree;
   ASSERT_TRUE(Build(&tree));
-  const uint32_t href_kind = tree.link->Slots()[tree.link->FindAttributeIndex(
-      HTML_ATTRIBUTE_HREF, nullptr, 0, false, false, false)].Kind();
+  const uint32_t href_kind = tree.link
+                                 ->Slots()[tree.link->FindAttributeIndex(
+                                     HTML_ATTRIBUTE_HREF, nullptr, 0, false, false, false)]
+                                 .Kind();
   ScriptEnvironmentDouble script;
   script.refused_code = HTML_ATTRIBUTE_VALUE;
   ASSERT_EQ(tree.div->SubstituteInSubtree(&state_, &script, u"[t]", u"12"), STATUS_OK);
@@ -209,8 +214,9 @@ TEST_F(SubstitutionTest, PlaceholdersInTheWholeSubtreeBecomeTheReplacement) {
       {tree.span, HTML_ATTRIBUTE_ID, u"s12"},
   };
   for (const Row& row : rows) EXPECT_EQ(Text(row.node, row.code), row.text) << row.code;
-  EXPECT_EQ(tree.link->Slots()[tree.link->FindAttributeIndex(HTML_ATTRIBUTE_HREF, nullptr, 0, false,
-                                                             false, false)]
+  EXPECT_EQ(tree.link
+                ->Slots()[tree.link->FindAttributeIndex(HTML_ATTRIBUTE_HREF, nullptr, 0, false,
+                                                        false, false)]
                 .Kind(),
             href_kind);
   // Told of each change it allowed, in document order.

@@ -30,7 +30,8 @@ TEST_F(ScriptAttrTest, AttributeInfoGoesThroughTheEnvironmentsPageDocument) {
   }
   MarkupDocState state;
   MarkupNode* link = MarkupNode::Create();
-  ASSERT_EQ(link->Construct(&state, XML_NS_INDEX_HTML, HTML_ELEMENT_LINK, tokens, 0, false), STATUS_OK);
+  ASSERT_EQ(link->Construct(&state, XML_NS_INDEX_HTML, HTML_ELEMENT_LINK, tokens, 0, false),
+            STATUS_OK);
   ASSERT_NE(link->Slots()[0].Code(), 0);
   ASSERT_TRUE(link->Slots()[link->SlotCount() - 1].IsSpecial());
 
@@ -41,8 +42,8 @@ TEST_F(ScriptAttrTest, AttributeInfoGoesThroughTheEnvironmentsPageDocument) {
     int32_t n;
     const char16_t* name;
   } rows[] = {
-      {nullptr, 0, u"id"},    {nullptr, 1, u"data-x"},   {nullptr, 2, u"class"},
-      {nullptr, 3, nullptr},  {&with_page, 1, u"data-x"}, {&with_page, 3, nullptr},
+      {nullptr, 0, u"id"},       {nullptr, 1, u"data-x"},    {nullptr, 2, u"class"},
+      {nullptr, 3, nullptr},     {&with_page, 1, u"data-x"}, {&with_page, 3, nullptr},
       {&with_page, -1, nullptr},  // not the first one, {&without_page, 0, nullptr},
   };
   for (const Row& row : rows) {
