@@ -18,16 +18,16 @@ namespace {
 class ReactionLog : public SubtreeReactions {
  public:
   ReactionLog() { lines.reserve(64); }
-  Status RunInsertedScript(MarkupNode* s) override { return Note("run", s); }
+  Status RunInsertedScript(MarkupNode* s) override { return Note(count_only ? "" : "run", s); }
   void ScriptRemoved(MarkupNode* s) override { Tell("script gone", s); }
   Status BuildStyleSheet(MarkupNode* s) override { return Note("sheet", s); }
   void RemoveStyleSheet(MarkupNode* s) override { Tell("sheet gone", s); }
   Status LinkInserted(MarkupNode* l) override { return Note("link", l); }
   void LinkRemoved(MarkupNode* l) override { Tell("link gone", l); }
-  void ReflowRoot() override { lines.push_back("reflow"); }
+  void ReflowRoot() override { Tell("reflow", nullptr); }
   Status BaseChanged(MarkupNode* b) override { return Note("base", b); }
   Status RebuildRadioGroups(MarkupNode* const* inputs, int32_t count) override {
-    lines.push_back("radios " + std::to_string(count));
+    if (!count_only) lines.push_back("radios " + std::to_string(count));
     for (int32_t i = 0; i < count; ++i) Tell("radio", inputs[i]);
     return STATUS_OK;
   }
@@ -54,16 +54,20 @@ class ReactionLog : public SubtreeReactions {
   }
 
   bool frames = true;
+  bool count_only = false;
+  int count = 0;
   Status failure = STATUS_OK;
   std::vector<std::string> lines;
 
  private:
   Status Note(const std::string& what, MarkupNode* node) {
-    lines.push_back(what + " " + NodeName(node));
+    Tell(what, node);
     return failure;
   }
+  // Counting only allocates nothing, for the sweeps.
   void Tell(const std::string& what, MarkupNode* node) {
-    lines.push_back(what + " " + NodeName(node));
+    ++count;
+    if (!count_only) lines.push_back(node ? what + " " + NodeName(node) : what);
   }
 };
 
@@ -245,6 +249,111 @@ TEST_F(TreeInsertionTest, ResolvingMisnestingMovesWhatFollowedTheEndTagOut) {
     }
     EXPECT_EQ(dump, row.dump) << row.markup;
   }
+}
+
+// The subtree's dump with origins dropped, for comparing copies.
+std::string WithoutOrigins(const MarkupNode* root) {
+  std::string dump = Dump(root);
+  for (const char* origin : {" o1", " o2"}) {
+    for (size_t at; (at = dump.find(origin)) != std::string::npos;) dump.erase(at, 3);
+  }
+  return dump;
+}
+
+TEST_F(TreeInsertionTest, CopiesAreDeepCompleteAndWholeOrNothing) {
+  TreeFeeder document;
+  document.Feed(u"<div id=a><p>x<b>y</b></p><ul><li>1<li>2</ul>z</div><i>after</i>", false);
+  MarkupNode* div = First(document.Root(), HTML_ELEMENT_DIV);
+  MarkupNode* copy = MarkupNode::Create();
+  ASSERT_EQ(copy->ConstructCopy(&document.State(), div, false), STATUS_OK);
+  copy->SetClosed(div->IsClosed());
+  ASSERT_EQ(MarkupNode::CopyChildren(copy, &document.State(), div, false), STATUS_OK);
+  for (TreeNode* walk = copy->FirstChild(); walk; walk = walk->Next())
+    EXPECT_EQ(static_cast<MarkupNode*>(walk)->Origin(), NODE_ORIGIN_SCRIPT);
+  // In place of the source, the document reads the same.
+  const std::string expected = WithoutOrigins(document.Root());
+  MarkupNode* body = div->ParentNode();
+  copy->TreeNode::InsertBefore(div);
+  div->TreeNode::Detach();
+  EXPECT_EQ(WithoutOrigins(document.Root()), expected);
+  div->TreeNode::InsertAfter(copy);
+  copy->TreeNode::Detach();
+  MarkupNode::DeleteSubtree(copy);
+  EXPECT_EQ(div->ParentNode(), body);
+
+  // For a script's document: none without one; shallow or deep, complete.
+  MarkupNode* clone = nullptr;
+  EXPECT_EQ(MarkupNode::CloneForDocument(&clone, &script_, div, true), STATUS_ERROR);
+  EXPECT_EQ(MarkupNode::CloneForDocument(&clone, nullptr, div, true), STATUS_ERROR);
+  EXPECT_EQ(clone, nullptr);
+  MarkupDocState target;
+  script_.target = &target;
+  for (const bool deep : {false, true}) {
+    ASSERT_EQ(MarkupNode::CloneForDocument(&clone, &script_, div, deep), STATUS_OK);
+    EXPECT_TRUE(clone->IsClosed());
+    EXPECT_EQ(clone->FirstChild() != nullptr, deep);
+    MarkupNode::DeleteSubtree(clone);
+  }
+
+  // Out of memory adds no child and keeps what the copy had.
+  uint64_t failures = SweepAllocationFailures([&] {
+    MarkupNode* made = MarkupNode::Create();
+    if (!made) return;
+    MarkupNode* first = MarkupNode::Create();
+    if (!first) {
+      MarkupNode::DeleteSubtree(made);
+      return;
+    }
+    first->AppendTo(made);
+    Status status = MarkupNode::CopyChildren(made, nullptr, div, false);
+    if (status == STATUS_OK) {
+      EXPECT_NE(first->NextSibling(), nullptr);
+    } else {
+      EXPECT_EQ(status, STATUS_NO_MEMORY);
+      EXPECT_EQ(made->FirstChild(), first);
+      EXPECT_EQ(first->NextSibling(), nullptr);
+    }
+    MarkupNode* cloned = nullptr;
+    status = MarkupNode::CloneForDocument(&cloned, &script_, div, true);
+    EXPECT_EQ(status == STATUS_OK, cloned != nullptr);
+    if (cloned) MarkupNode::DeleteSubtree(cloned);
+    MarkupNode::DeleteSubtree(made);
+  });
+  EXPECT_GT(failures, 10u);
+}
+
+TEST_F(TreeInsertionTest, OutOfMemoryInTheReactionsLeavesTheTreeChangeMade) {
+  // Nine radio inputs make the collected list grow.
+  std::string markup = "<form>";
+  for (int i = 0; i < 9; ++i) markup += "<input type=radio name=r><script>s()</script>";
+  markup += "</form>";
+  reactions_.count_only = true;
+  uint64_t run = 0;
+  uint64_t failures = SweepAllocationFailures([&] {
+    // The documents are made with no failure injected; then the nth
+    // allocation of the insertion fails.
+    const uint64_t nth = ++run;
+    CoreAllocator::FailNthAllocation(0);
+    TreeFeeder document;
+    document.Feed(u"<p>x</p>", false);
+    TreeFeeder source;
+    source.Feed(Wide(markup), false);
+    MarkupNode* body = document.State().BodyElement();
+    MarkupNode* form = First(source.Root(), HTML_ELEMENT_FORM);
+    form->DetachFromParent(DocumentContext{nullptr, &source.State()}, nullptr);
+    reactions_.count = 0;
+    CoreAllocator::FailNthAllocation(nth);
+    Status status = MarkupNode::InsertScriptNode(body, Context(&document), form, nullptr);
+    EXPECT_EQ(form->ParentNode(), body);
+    if (status == STATUS_OK) {
+      // Nine scripts, the radio rebuild with its nine inputs, the parent.
+      EXPECT_EQ(reactions_.count, 9 + 9 + 1);
+    } else {
+      EXPECT_EQ(status, STATUS_NO_MEMORY);
+    }
+  });
+  EXPECT_GT(failures, 0u);
+  ExpectAllReturned();
 }
 
 }  // namespace
