@@ -571,7 +571,8 @@ Status MarkupNode::CopyChildren(MarkupNode* copy, MarkupDocState* state, const M
         from = next;
         break;
       }
-      from = from->ParentNode();
+      // Up past the wrappers the walk looked through, as the copy has none.
+      from = from->ParentNonGenerated();
       if (from == source)
         from = nullptr;
       else

@@ -281,6 +281,20 @@ TEST_F(TreeInsertionTest, CopiesAreDeepCompleteAndWholeOrNothing) {
   MarkupNode::DeleteSubtree(copy);
   EXPECT_EQ(div->ParentNode(), body);
 
+  // The implied caption is a wrapper the walks look through: its text is
+  // copied in its place, and what follows the table stays at its level.
+  TreeFeeder table;
+  table.Feed(u"<table><tr><td>a</td>c</table>x<p>y</p>", false);
+  MarkupNode* table_body = table.State().BodyElement();
+  MarkupNode* body_copy = MarkupNode::Create();
+  ASSERT_EQ(body_copy->ConstructCopy(&table.State(), table_body, false), STATUS_OK);
+  ASSERT_EQ(MarkupNode::CopyChildren(body_copy, &table.State(), table_body, false), STATUS_OK);
+  EXPECT_EQ(NodeText(body_copy), "acxy");
+  ASSERT_NE(body_copy->LastChildNode(), nullptr);
+  EXPECT_EQ(body_copy->LastChildNode()->Type(), HTML_ELEMENT_P);
+  EXPECT_EQ(First(body_copy, HTML_ELEMENT_CAPTION), nullptr);
+  MarkupNode::DeleteSubtree(body_copy);
+
   // For a script's document: none without one; shallow or deep, complete.
   MarkupNode* clone = nullptr;
   EXPECT_EQ(MarkupNode::CloneForDocument(&clone, &script_, div, true), STATUS_ERROR);
