@@ -10,6 +10,7 @@
 #include "core/doctree/attr_values.h"
 #include "core/doctree/markup_module.h"
 #include "core/doctree/names/markup_names.h"
+#include "core/doctree/script_environment_view.h"
 #include "core/xml/xml_ns_registry.h"
 
 namespace {
@@ -376,6 +377,7 @@ int32_t MarkupNode::CountAttributes() const noexcept {
 AttrInfo MarkupNode::GetAttributeInfoAt(int32_t n) const noexcept {
   AttrInfo info;
   AttrEntry* slots = Slots();
+  if (n < 0) return info;
   for (int32_t i = 0; slots && i < SlotCount(); ++i) {
     const AttrEntry& entry = slots[i];
     if (entry.IsSpecial() || entry.Code() == 0) continue;
@@ -387,6 +389,12 @@ AttrInfo MarkupNode::GetAttributeInfoAt(int32_t n) const noexcept {
     break;
   }
   return info;
+}
+
+AttrInfo MarkupNode::GetAttributeInfoAtForScript(ScriptEnvironmentView* script,
+                                                 int32_t n) const noexcept {
+  if (script && !script->PageDocumentState()) return AttrInfo{};
+  return GetAttributeInfoAt(n);
 }
 
 const uni_char* MarkupNode::GetAttributeName(int32_t index) const noexcept {

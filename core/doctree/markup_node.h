@@ -22,6 +22,8 @@ class ListHead;
 class PageDocumentView;
 struct DocumentContext;
 class MarkupDocState;
+class FieldValueAccess;
+class ScriptEnvironmentView;
 struct TokenAttribute;
 class TextBuffer;
 class TextContentSource;
@@ -270,6 +272,10 @@ class MarkupNode : public TreeNode {
   int32_t CountAttributes() const noexcept;
   int32_t CountElementAttributes() const noexcept { return IsElement() ? CountAttributes() : 0; }
   AttrInfo GetAttributeInfoAt(int32_t n) const noexcept;
+  // The same as a script sees it through its environment's page document:
+  // without an environment the node's own reading, with one that has no
+  // page document none.
+  AttrInfo GetAttributeInfoAtForScript(ScriptEnvironmentView* script, int32_t n) const noexcept;
   const uni_char* GetAttributeName(int32_t index) const noexcept;
   // The kind and value a tag token's attribute is stored with on this
   // element (kind 0: not stored). The token's code may become 1 and its ID
@@ -297,6 +303,28 @@ class MarkupNode : public TreeNode {
   // what cannot be copied is left out), or a text node's text. With
   // as_html an element of another vocabulary is rebuilt as HTML by name.
   Status ConstructCopy(MarkupDocState* state, const MarkupNode* source, bool as_html) noexcept;
+  // Forms' records on the element: the control's form value, or null.
+  FieldValueAccess* GetFieldValue() const noexcept;
+  // The per-document serial; -1 when it is 0 or absent.
+  int32_t GetRepetitionSerial() const noexcept;
+  // A repetition template's index counter, 0 when absent.
+  int32_t GetRepetitionTemplate() const noexcept;
+  // STATUS_NO_MEMORY when the array cannot grow.
+  Status SetRepetitionTemplate(int32_t counter) noexcept;
+  // Every string-like attribute value (not private) holding the old text,
+  // or beginning with the template marker U+FEFF, gets the old text
+  // replaced by the new (a marked value drops its marker); strings store
+  // the text, other kinds parse it again with references decoded. Each
+  // change is asked of and told to the script side when there is one; a
+  // refused change keeps its value. An empty old text matches nothing.
+  Status ReplaceInAttributeValues(MarkupDocState* state, ScriptEnvironmentView* script,
+                                  std::u16string_view old_text,
+                                  std::u16string_view new_text) noexcept;
+  // The same over the element and its whole subtree in document order,
+  // stopping at the first failure.
+  Status SubstituteInSubtree(MarkupDocState* state, ScriptEnvironmentView* script,
+                             std::u16string_view placeholder,
+                             std::u16string_view replacement) noexcept;
   // A text node, or a text group for a text too long for one; null when
   // out of memory.
   static MarkupNode* CreateTextNode(MarkupDocState* state, const uni_char* text, int32_t length,
@@ -494,6 +522,8 @@ class MarkupNode : public TreeNode {
   // Tree insertion and removal. A node is in the document when a root
   // (type 0) holds it.
   using TreeNode::AppendTo;
+  using TreeNode::InsertAfter;
+  using TreeNode::InsertBefore;
   bool IsInDocument() const noexcept;
   // The deepest last descendant (the node itself without children), a
   // text group standing for its records.
@@ -508,6 +538,39 @@ class MarkupNode : public TreeNode {
   // when nothing else refers to the subtree and it may be deleted.
   bool DetachFromParent(const DocumentContext& context, MarkupNode* stop) noexcept;
   bool ReleaseReferences(const DocumentContext& context, bool keep) noexcept;
+  // Link before or after the sibling, then InsertIntoDocument.
+  Status InsertBefore(const DocumentContext& context, MarkupNode* sibling, bool relayout) noexcept;
+  Status InsertAfter(const DocumentContext& context, MarkupNode* sibling, bool relayout) noexcept;
+  // A detached node and its subtree get origin 2 and go before the sibling
+  // (a child of the parent) or last; STATUS_ERROR for a node with a
+  // parent, a sibling elsewhere, or a parent inside the node.
+  static Status InsertScriptNode(MarkupNode* parent, const DocumentContext& context, MarkupNode* node,
+                                 MarkupNode* sibling) noexcept;
+  // The reactions of the subtree's elements, in document order, after it
+  // entered or left the document under the parent; every node is visited
+  // and the first failure answered.
+  static Status OnSubtreeInsertedOrRemoved(const DocumentContext& context, MarkupNode* parent,
+                                           MarkupNode* root, bool inserted) noexcept;
+  // A whole node leaves the tree: select boxes and marking, then
+  // DetachFromParent.
+  bool OnRemovedFromTree(const DocumentContext& context) noexcept;
+  // The DOM's removal of this child; the node stays for the script, which
+  // may delete it when *may_delete (optional) says nothing else holds it.
+  Status RemoveChildFromScript(const DocumentContext& context, bool* may_delete) noexcept;
+  // Every child goes, non-generated first; each is deleted when nothing
+  // refers to it.
+  Status RemoveAllChildrenFromScript(const DocumentContext& context) noexcept;
+  // The nodes after a recorded end-tag node move out to follow this
+  // element, in order, and the record is cleared.
+  Status ResolveMisnesting(const DocumentContext& context) noexcept;
+  // Appends a deep copy of the source's non-generated children (origin 2,
+  // each with its source's complete flag); STATUS_NO_MEMORY adds none.
+  static Status CopyChildren(MarkupNode* copy, MarkupDocState* state, const MarkupNode* source,
+                             bool as_html) noexcept;
+  // A complete copy of the source for the environment's target document:
+  // STATUS_ERROR without one, STATUS_NO_MEMORY with nothing kept.
+  static Status CloneForDocument(MarkupNode** out, ScriptEnvironmentView* script,
+                                 const MarkupNode* source, bool deep) noexcept;
   void RemoveFromDocument(const DocumentContext& context, bool keep) noexcept;
 
   // The HTML tree builder: reads tokens from *position up to end and builds

@@ -12,6 +12,7 @@
 #include "core/doctree/attr_value_object.h"
 #include "core/doctree/attr_values.h"
 #include "core/doctree/attribute_urls.h"
+#include "core/doctree/form_value.h"
 #include "core/doctree/markup_doc_state.h"
 #include "core/doctree/markup_environment.h"
 #include "core/doctree/markup_module.h"
@@ -458,9 +459,11 @@ Status MarkupNode::CopyAttributes(const MarkupNode* source) noexcept {
       }
       case ATTR_VALUE_OBJECT: {
         Own<AttrValueObject> copy;
-        Status status = reinterpret_cast<const AttrValueObject*>(entry.value)->Copy(&copy);
+        const auto* object = reinterpret_cast<const AttrValueObject*>(entry.value);
+        Status status = object->Copy(&copy);
         if (status == STATUS_NOT_SUPPORTED) continue;
         RETURN_IF_ERROR(status);
+        RETURN_IF_ERROR(TakeCurrentFieldValue(*object, copy.get()));
         value = reinterpret_cast<uintptr_t>(copy.release());
         break;
       }

@@ -7,6 +7,8 @@
 
 class MarkupDocState;
 class MarkupNode;
+class ScriptEnvironmentView;
+class SubtreeReactions;
 
 class PageDocumentView {
  public:
@@ -35,7 +37,11 @@ class PageDocumentView {
   virtual bool HasScriptWrapper(MarkupNode* node) = 0;
 };
 
+// A script's change brings its environment and the subtree reactions; the
+// tree builder's carries neither.
 struct DocumentContext {
   PageDocumentView* page = nullptr;
   MarkupDocState* state = nullptr;
+  ScriptEnvironmentView* script = nullptr;
+  SubtreeReactions* reactions = nullptr;
 };
