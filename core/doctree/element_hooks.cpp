@@ -133,6 +133,12 @@ int32_t ElementHooks::InsertNode(MarkupNode* parent, MarkupNode* node,
   }
   const int32_t handled = HandleInserted(parent, node);
   if (handled != INSERT_DONE) return handled;
+  if (NamedElementIndex* index = state_->NamedElements()) {
+    if (index->AddNames(node, false, false) == STATUS_NO_MEMORY) {
+      state_->SetOutOfMemory();
+      return STATUS_NO_MEMORY.Value();
+    }
+  }
   if (state_->IsQueueRunning() && state_->IsStopRequested()) return INSERT_STOP;
   int32_t result =
       node->LayOutInsertedNode(state_, parent_cascade, layout_, true, false, false, true);
@@ -438,6 +444,10 @@ void ElementHooks::RemoveElement(MarkupNode* element) noexcept {
   }
   RemoveLinkRecords(element);
   state_->RemoveAccessKeysOf(element, false);
+  if (NamedElementIndex* index = state_->NamedElements()) {
+    // A failure deletes the index, which the next query builds again.
+    (void)index->RemoveNames(element, false);
+  }
   if (state_->BodyElement() == element) state_->SetBodyElement(nullptr);
   if (state_->CurrentForm() == element) state_->SetCurrentForm(nullptr);
 }

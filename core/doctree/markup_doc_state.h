@@ -11,6 +11,7 @@
 #include "core/base/status/status.h"
 #include "core/doctree/access_keys.h"
 #include "core/doctree/element_hooks.h"
+#include "core/doctree/named_elements.h"
 #include "core/doctree/script_load_queue.h"
 #include "core/doctree/script_queue.h"
 #include "core/encodings/charsets/script_families.h"
@@ -266,6 +267,11 @@ class MarkupDocState {
   // The link records (LinkRecord items), owned.
   ListHead* LinkRecords() noexcept { return &link_records_; }
 
+  // The document's index of elements by id and name, told of insertions
+  // and removals; not owned, null for none.
+  NamedElementIndex* NamedElements() const noexcept { return named_elements_; }
+  void SetNamedElements(NamedElementIndex* index) noexcept { named_elements_ = index; }
+
   // Access keys (access_keys.cpp). A record for the key unless one exists,
   // the element marked referenced; the listener is told the key in every
   // case. STATUS_NO_MEMORY.
@@ -379,6 +385,7 @@ class MarkupDocState {
   int32_t media_flags_ = 0;
   ListHead link_records_;
   AccessKeyList access_keys_;
+  NamedElementIndex* named_elements_ = nullptr;
   AccessKeyListener* access_key_listener_ = nullptr;
   AccessKeyFieldValues* access_key_values_ = nullptr;
   ScriptLoadQueue script_load_queue_{this};
