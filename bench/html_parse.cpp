@@ -25,6 +25,7 @@
 #include "core/doctree/markup_module.h"
 #include "core/doctree/markup_node.h"
 #include "core/encodings/charsets/utf8_converters.h"
+#include "bench/html_parse_core.h"
 
 namespace {
 
@@ -64,21 +65,7 @@ int64_t TotalBytes() {
   return total;
 }
 
-class CoreSession {
- public:
-  CoreSession() {
-    static ManualClock clock{1000, 1.6e12};
-    SetCoreClock(&clock);
-    if (::Core::Create().IsError()) std::abort();
-    if (g_core.InstallModule(MarkupModule::SLOT, &module_).IsError()) std::abort();
-    if (RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsError()) std::abort();
-  }
-
- private:
-  MarkupModule module_;
-};
-
-void EnsureCore() { static CoreSession session; }
+using bench_markup::EnsureCore;
 
 // One page as the page document parses it: decoded a chunk at a time, what
 // the builder left of a chunk offered again before the next one.

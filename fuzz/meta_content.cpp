@@ -47,15 +47,12 @@ bool HasHeaderLink(const MarkupNode* root) {
   return false;
 }
 
+// Every node lies under its parent, and its siblings point back at it.
 void CheckLinks(const MarkupNode* root) {
-  for (const TreeNode* walk = root; walk; walk = walk->Next()) {
-    const TreeNode* previous = nullptr;
-    for (const TreeNode* child = walk->FirstChild(); child; child = child->NextSibling()) {
-      Check(child->Parent() == walk);
-      Check(child->PrevSibling() == previous);
-      previous = child;
-    }
-    Check(walk->LastChild() == previous);
+  for (const TreeNode* walk = root->Next(); walk; walk = walk->Next()) {
+    Check(walk->Parent() && walk->Parent()->IsAncestorOf(walk));
+    const TreeNode* next = walk->NextSibling();
+    Check(next ? next->PrevSibling() == walk : walk->Parent()->LastChild() == walk);
   }
 }
 

@@ -5,10 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/base/console/console_module.h"
-#include "core/base/testing/core_fixture.h"
 #include "core/doctree/markup_doc_state.h"
-#include "core/doctree/markup_module.h"
+#include "core/doctree/tests/meta_url_fixture.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
 #include "core/url/url_module.h"
 
@@ -28,14 +26,10 @@ class FieldValuesDouble : public AccessKeyFieldValues {
   bool GetFieldValue(const MarkupNode*, UniString* out) override { return out->Set(u"Field") == STATUS_OK; }
 };
 
-class AccessKeysTest : public CoreFixture {
+class AccessKeysTest : public MarkupUrlFixture {
  protected:
   void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_EQ(g_core.InstallModule(ConsoleModule::SLOT, &console_), STATUS_OK);
-    ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
-    ASSERT_EQ(g_core.InstallModule(MarkupModule::SLOT, &markup_), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
+    MarkupUrlFixture::SetUp();
     ASSERT_EQ(urls_.Facade()->GetUrl(&url_, u"http://example.com/dir/page.html"), STATUS_OK);
   }
   void Parse(TreeFeeder* feeder, std::string_view markup) {
@@ -59,9 +53,6 @@ class AccessKeysTest : public CoreFixture {
     return out;
   }
 
-  ConsoleModule console_;
-  UrlModule urls_;
-  MarkupModule markup_;
   UrlHandle url_;
   ListenerDouble listener_;
   FieldValuesDouble values_;

@@ -5,12 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/base/console/console_module.h"
 #include "core/base/strings/byte_string.h"
 #include "core/base/testing/alloc_failure_sweep.h"
-#include "core/base/testing/core_fixture.h"
 #include "core/doctree/markup_doc_state.h"
-#include "core/doctree/markup_module.h"
+#include "core/doctree/tests/meta_url_fixture.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_authority.h"
@@ -53,14 +51,10 @@ std::string StringAttribute(const UrlHandle& url, int id) {
   return text.CStr();
 }
 
-class MetaElementsTest : public CoreFixture {
+class MetaElementsTest : public MarkupUrlFixture {
  protected:
   void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_EQ(g_core.InstallModule(ConsoleModule::SLOT, &console_), STATUS_OK);
-    ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
-    ASSERT_EQ(g_core.InstallModule(MarkupModule::SLOT, &markup_), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
+    MarkupUrlFixture::SetUp();
     NewPage();
   }
   // Each page its own URL, so that no attribute carries over.
@@ -79,9 +73,6 @@ class MetaElementsTest : public CoreFixture {
     return feeder->Feed(Wide(markup), false);
   }
 
-  ConsoleModule console_;
-  UrlModule urls_;
-  MarkupModule markup_;
   UrlHandle url_;
   int pages_ = 0;
 };
@@ -348,14 +339,7 @@ TEST_F(MetaElementsTest, OutOfMemoryIsRecordedAndLeavesAConsistentTree) {
     const int32_t result =
         root->LoadMarkup(&state, &position, text.data() + text.size(), false, 0, nullptr, &chain, nullptr);
     EXPECT_TRUE(result == LOAD_ELEMENT_ENDED || state.OutOfMemory());
-    for (TreeNode* walk = root; walk; walk = walk->Next()) {
-      TreeNode* last = nullptr;
-      for (TreeNode* child = walk->FirstChild(); child; child = child->NextSibling()) {
-        EXPECT_EQ(child->Parent(), walk);
-        last = child;
-      }
-      EXPECT_EQ(walk->LastChild(), last);
-    }
+    ExpectTreeLinksAgree(root);
     RemoveHeaderLinks(root, &state);
     MarkupNode::DeleteSubtree(root);
   });
