@@ -23,6 +23,7 @@
 #include "core/doctree/markup_module.h"
 #include "core/doctree/markup_node.h"
 #include "core/xml/xml_ns_registry.h"
+#include "bench/html_parse_core.h"
 
 namespace {
 
@@ -71,22 +72,7 @@ int Length(const Char* text) {
   return length;
 }
 
-class CoreSession {
- public:
-  CoreSession() {
-    static ManualClock clock{1000, 1.6e12};
-    SetCoreClock(&clock);
-    if (::Core::Create().IsError()) std::abort();
-    if (g_core.InstallModule(MarkupModule::SLOT, &module_).IsError()) std::abort();
-    if (RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsError()) std::abort();
-  }
-
- private:
-  MarkupModule module_;
-};
-
-// One core with the markup module for the whole program.
-void EnsureCore() { static CoreSession session; }
+using bench_markup::EnsureCore;
 
 uintptr_t CopyText(const uni_char* text) {
   int length = Length(text);

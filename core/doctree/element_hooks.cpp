@@ -8,6 +8,7 @@
 #include "core/doctree/link_records.h"
 #include "core/doctree/markup_doc_state.h"
 #include "core/doctree/markup_node.h"
+#include "core/doctree/meta_elements.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/script_queue.h"
 #include "core/url/url_handle.h"
@@ -132,6 +133,12 @@ int32_t ElementHooks::InsertNode(MarkupNode* parent, MarkupNode* node,
   }
   const int32_t handled = HandleInserted(parent, node);
   if (handled != INSERT_DONE) return handled;
+  if (NamedElementIndex* index = state_->NamedElements()) {
+    if (index->AddNames(node, false, false) == STATUS_NO_MEMORY) {
+      state_->SetOutOfMemory();
+      return STATUS_NO_MEMORY.Value();
+    }
+  }
   if (state_->IsQueueRunning() && state_->IsStopRequested()) return INSERT_STOP;
   int32_t result =
       node->LayOutInsertedNode(state_, parent_cascade, layout_, true, false, false, true);
@@ -155,6 +162,17 @@ int32_t ElementHooks::HandleInserted(MarkupNode* parent, MarkupNode* node) noexc
       if (linked == STATUS_NO_MEMORY.Value()) {
         state_->SetOutOfMemory();
         return linked;
+      }
+      break;
+    }
+    case HTML_ELEMENT_META: {
+      const bool short_before = state_->OutOfMemory();
+      const int32_t meta = HandleMetaElement(node, state_, parent, meta_host_);
+      if (!short_before && state_->OutOfMemory()) return STATUS_NO_MEMORY.Value();
+      if (meta == 0) {
+        // Another charset: this parse ends, and the page is decoded again.
+        if (meta_host_) meta_host_->DecodeStoredDataAgain();
+        return INSERT_STOP;
       }
       break;
     }
@@ -225,6 +243,12 @@ int32_t ElementHooks::HandleInserted(MarkupNode* parent, MarkupNode* node) noexc
     default:
       break;
   }
+  if (node->HasAttribute(HTML_ATTRIBUTE_ACCESSKEY, XML_NS_INDEX_HTML, false)) {
+    TextBuffer buffer;
+    const uni_char* key =
+        node->GetAttributeAsString(HTML_ATTRIBUTE_ACCESSKEY, XML_NS_INDEX_HTML, false, false, &buffer);
+    if (key && state_->RegisterAccessKey(key, node) == STATUS_NO_MEMORY) return STATUS_NO_MEMORY.Value();
+  }
   return INSERT_DONE;
 }
 
@@ -273,6 +297,8 @@ void ElementHooks::EndElement(MarkupNode* element, CascadeNode* /*cascade*/) {
   switch (element->Type()) {
     case HTML_ELEMENT_A:
       state_->SetInsideLink(false);
+      // Its key's label may be the link's text, parsed only now.
+      if (state_->ComputeAccessKeyLabels(element) == STATUS_NO_MEMORY) state_->SetOutOfMemory();
       break;
     case HTML_ELEMENT_FORM:
       if (element == state_->CurrentForm()) state_->SetCurrentFormClosed(true);
@@ -418,6 +444,11 @@ void ElementHooks::RemoveElement(MarkupNode* element) noexcept {
     if (TreeBuilderHost* builder = state_->BuilderHost()) builder->ReflowRoot();
   }
   RemoveLinkRecords(element);
+  state_->RemoveAccessKeysOf(element, false);
+  if (NamedElementIndex* index = state_->NamedElements()) {
+    // A failure deletes the index, which the next query builds again.
+    (void)index->RemoveNames(element, false);
+  }
   if (state_->BodyElement() == element) state_->SetBodyElement(nullptr);
   if (state_->CurrentForm() == element) state_->SetCurrentForm(nullptr);
 }

@@ -14,6 +14,7 @@ class CascadeNode;
 class UrlHandle;
 class MarkupDocState;
 class MarkupNode;
+class MetaHost;
 
 // Private attributes (group 23) the hooks set.
 inline constexpr int32_t ATTR_PRIVATE_FORM_NUMBER = 12;
@@ -78,6 +79,7 @@ class ElementHooks : public ElementInsertionHooks {
 
   // Not owned; null for none.
   void SetHost(ElementHooksHost* host) noexcept { host_ = host; }
+  void SetMetaHost(MetaHost* host) noexcept { meta_host_ = host; }
   void SetLayout(LayoutContext* layout) noexcept { layout_ = layout; }
 
   // -1 without a parent or node; otherwise as ElementInsertionHooks.
@@ -114,6 +116,7 @@ class ElementHooks : public ElementInsertionHooks {
 
   MarkupDocState* state_;
   ElementHooksHost* host_ = nullptr;
+  MetaHost* meta_host_ = nullptr;
   LayoutContext* layout_ = nullptr;
   bool title_told_ = false;
 };

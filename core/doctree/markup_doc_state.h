@@ -9,7 +9,9 @@
 #include "core/base/containers/list_item.h"
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
+#include "core/doctree/access_keys.h"
 #include "core/doctree/element_hooks.h"
+#include "core/doctree/named_elements.h"
 #include "core/doctree/script_load_queue.h"
 #include "core/doctree/script_queue.h"
 #include "core/encodings/charsets/script_families.h"
@@ -135,6 +137,7 @@ class MarkupDocState {
   // Keeps a copy and its script family; "iso-8859-8" (exactly) clears the
   // page layout's flag. STATUS_NO_MEMORY also marks the state out of memory.
   Status SetCharacterSet(std::string_view name);
+  void ClearCharacterSet() noexcept { charset_.reset(); }
   // The writing-system family of the charset, unless it has none.
   void SetScriptFamily(const char* charset) noexcept;
   // SCRIPT_FAMILY_OTHER until a charset with a family is set.
@@ -266,6 +269,32 @@ class MarkupDocState {
   // The link records (LinkRecord items), owned.
   ListHead* LinkRecords() noexcept { return &link_records_; }
 
+  // The document's index of elements by id and name, told of insertions
+  // and removals; not owned, null for none.
+  NamedElementIndex* NamedElements() const noexcept { return named_elements_; }
+  void SetNamedElements(NamedElementIndex* index) noexcept { named_elements_ = index; }
+
+  // Access keys (access_keys.cpp). A record for the key unless one exists,
+  // the element marked referenced; the listener is told the key in every
+  // case. STATUS_NO_MEMORY.
+  Status RegisterAccessKey(std::u16string_view text, MarkupNode* element) noexcept;
+  // Only a key other than 0 and not yet registered; refused otherwise.
+  Status RegisterAccessKeyChecked(std::u16string_view text, MarkupNode* element, bool* refused) noexcept;
+  void UnregisterAccessKey(std::u16string_view text) noexcept;
+  // The element's records (with only_flagged those the checked form made)
+  // go, the listener told of each.
+  void RemoveAccessKeysOf(const MarkupNode* element, bool only_flagged) noexcept;
+  AccessKeyRecord* FindAccessKey(uni_char key) const noexcept { return access_keys_.Find(key); }
+  // The labels and URLs of the element's records made again.
+  Status ComputeAccessKeyLabels(const MarkupNode* element) noexcept;
+  // The records move to the front, pointing at the element, their labels
+  // computed again and each key told. STATUS_NO_MEMORY.
+  Status AdoptAccessKeys(AccessKeyList* records, MarkupNode* element) noexcept;
+  const AccessKeyList& AccessKeys() const noexcept { return access_keys_; }
+  // Not owned; null detaches.
+  void SetAccessKeyListener(AccessKeyListener* listener) noexcept { access_key_listener_ = listener; }
+  void SetAccessKeyFieldValues(AccessKeyFieldValues* values) noexcept { access_key_values_ = values; }
+
   // The order of the document's scripts and the text they write.
   ScriptLoadQueue* GetScriptLoadQueue() noexcept { return &script_load_queue_; }
   const ScriptLoadQueue* GetScriptLoadQueue() const noexcept { return &script_load_queue_; }
@@ -327,6 +356,7 @@ class MarkupDocState {
   // The head script has run: its record goes, and what was parsed after it
   // is committed (then, when asked, the queue runs on) or parsed again.
   Status FinishHead(bool run_queue, bool* restarted) noexcept;
+  Status AddAccessKey(uni_char key, MarkupNode* element, bool by_attribute) noexcept;
   // Holds a copy of the text, null for an empty one; false when it could
   // not be made (which marks the state out of memory).
   bool StoreText(Own<uni_char[]>* slot, const uni_char* text, int32_t length) noexcept;
@@ -356,6 +386,10 @@ class MarkupDocState {
   bool xhtml_ = false;
   int32_t media_flags_ = 0;
   ListHead link_records_;
+  AccessKeyList access_keys_;
+  NamedElementIndex* named_elements_ = nullptr;
+  AccessKeyListener* access_key_listener_ = nullptr;
+  AccessKeyFieldValues* access_key_values_ = nullptr;
   ScriptLoadQueue script_load_queue_{this};
   bool show_noscript_ = false;
   bool delay_scripts_ = false;

@@ -1,0 +1,108 @@
+// The index of elements by id and by name that scripts ask many times:
+// built on first use over the tree, kept up to date as nodes are inserted,
+// committed, renamed and removed. Each key's elements are in document order.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/base/containers/string_key_table.h"
+#include "core/base/memory/own.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_char.h"
+
+class MarkupNode;
+
+class NamedElementEntry {
+ public:
+  NamedElementEntry() noexcept = default;
+  NamedElementEntry(const NamedElementEntry&) = delete;
+  NamedElementEntry& operator=(const NamedElementEntry&) = delete;
+
+  const uni_char* Key() const noexcept { return key_.get(); }
+  int32_t Count() const noexcept { return count_; }
+  MarkupNode* At(int32_t index) const noexcept { return items_ ? items_[index] : single_; }
+  // A copy of the text as the key; false when out of memory.
+  bool SetKey(std::u16string_view text) noexcept;
+  // In document order; created_now puts it at the end. False when out of
+  // memory (the entry unchanged).
+  bool Add(MarkupNode* element, bool created_now) noexcept;
+  // Nothing when the element is not in the entry; false when a smaller
+  // array could not be made (the entry still right).
+  bool Remove(const MarkupNode* element) noexcept;
+  bool Contains(const MarkupNode* element) const noexcept;
+
+ private:
+  // Grows to twice the count when the count is a power of two.
+  bool GrowForOneMore() noexcept;
+
+  Own<uni_char[]> key_;
+  // With one element and no array it stands alone.
+  MarkupNode* single_ = nullptr;
+  Own<MarkupNode*[]> items_;
+  int32_t count_ = 0;
+};
+
+class NamedElementTable : public StringKeyTable {
+ public:
+  NamedElementTable() noexcept : StringKeyTable(true, &DeleteHashData<NamedElementEntry>) {}
+  ~NamedElementTable() override;
+  NamedElementEntry* Find(const uni_char* key) const noexcept;
+};
+
+class NamedElementIterator {
+ public:
+  void Init(const NamedElementEntry* entry, const MarkupNode* ancestor, bool match_id, bool match_name) noexcept;
+  void Clear() noexcept { entry_ = nullptr; }
+  void Reset() noexcept { position_ = 0; }
+  // The next element inside the ancestor whose id or name (as asked) is
+  // the key; null at the end.
+  MarkupNode* Next() noexcept;
+
+ private:
+  const NamedElementEntry* entry_ = nullptr;
+  const MarkupNode* ancestor_ = nullptr;
+  bool match_id_ = true;
+  bool match_name_ = true;
+  int32_t position_ = 0;
+};
+
+// A document's index. The document holds it and its tree's root.
+class NamedElementIndex {
+ public:
+  explicit NamedElementIndex(const MarkupNode* root = nullptr) noexcept : root_(root) {}
+  void SetRoot(const MarkupNode* root) noexcept {
+    root_ = root;
+    table_.reset();
+  }
+  bool Exists() const noexcept { return table_ != nullptr; }
+
+  // The node (or every non-generated node of its subtree) under its id and
+  // name; without an index nothing unless create. STATUS_NO_MEMORY deletes
+  // the index (the next query builds it again).
+  Status AddNames(MarkupNode* node, bool whole_subtree, bool create) noexcept;
+  // The node (or its subtree) out of the entries of its id and name; an
+  // emptied entry goes. Nothing without an index or for a provisional node.
+  Status RemoveNames(MarkupNode* node, bool whole_subtree) noexcept;
+  // After a rename: the element out of the entries of its old id and name
+  // (null: unchanged), then under its present ones.
+  Status UpdateNamedElement(MarkupNode* element, const uni_char* old_id, const uni_char* old_name) noexcept;
+  // Builds the index when there is none (failure: -1); 0 when the text is
+  // no key; else the number of elements the iterator will deliver.
+  int32_t FindNamedElements(NamedElementIterator* out, const MarkupNode* ancestor, const uni_char* text,
+                            bool match_id, bool match_name) noexcept;
+
+ private:
+  Status AddOne(MarkupNode* element, bool created_now) noexcept;
+  void RemoveFrom(const uni_char* key, const MarkupNode* element) noexcept;
+  Status Build() noexcept;
+
+  const MarkupNode* root_;
+  Own<NamedElementTable> table_;
+};
+
+class TextBuffer;
+// The element's id text and its name attribute's text (the buffer may hold
+// them); null without one.
+const uni_char* ElementId(const MarkupNode* element, TextBuffer* buffer) noexcept;
+const uni_char* ElementName(const MarkupNode* element, TextBuffer* buffer) noexcept;
