@@ -132,7 +132,11 @@ TEST_F(TlsClientLinkTest, AHandshakeWithFixedKeysCarriesDataBothWaysAndEndsWithC
   ServerHello(side);
   EXPECT_EQ(side.link->State(), TlsClientLink::STATE_READING_SERVER);
   EXPECT_EQ(side.top->connected, 0);
+  const size_t sends = side.sink->sends;
   ServerFinishes(side);
+  // The flight, with the data the layer above sent once connected, is one
+  // send: a small last record would wait for the server's acknowledgement.
+  EXPECT_EQ(side.sink->sends - sends, 1u);
   ASSERT_EQ(side.link->State(), TlsClientLink::STATE_OPEN);
   EXPECT_TRUE(side.link->HandshakeDone());
   EXPECT_EQ(side.top->connected, 1);
@@ -220,6 +224,7 @@ TEST_F(TlsClientLinkTest, ASecondLinkWaitsForTheSessionTheFirstIsMaking) {
 }
 
 TEST_F(TlsClientLinkTest, RecordsOfTheVersionTheServerAnswersInAreReadOnInOneRead) {
+  settings_->SetProtocolSwitches(true, true, false);
   Side side = Connect();
   Bytes wire = WireRecord(TLS_CONTENT_HANDSHAKE, Message(2, {3, 0}), nullptr, ProtocolVersion(3, 0));
   const Bytes change = WireRecord(TLS_CONTENT_CHANGE_CIPHER_SPEC, {1}, nullptr, ProtocolVersion(3, 0));
@@ -230,6 +235,16 @@ TEST_F(TlsClientLinkTest, RecordsOfTheVersionTheServerAnswersInAreReadOnInOneRea
   EXPECT_EQ(side.link->Active()->ReadVersion().Minor(), 0);
   EXPECT_EQ(side.link->ReadProtection(), 3);
   EXPECT_EQ(side.link->BufferUsed(), 0u);
+
+  // With 3.0 off the same answer is protocol_version in the offered
+  // version's terms, and no version is switched to.
+  settings_->SetProtocolSwitches(false, true, false);
+  Side off = Connect(8443);
+  off.sink->sent.clear();
+  off.sink->Arrive(wire);
+  RunDue();
+  EXPECT_EQ(Sent(off), (std::vector<std::string>{"21:\x02\x46"}));
+  EXPECT_EQ(off.link->Active()->ReadVersion().Minor(), 1);
 }
 
 TEST_F(TlsClientLinkTest, ASpoiledRecordIsBadRecordMacToThePeerAndAFailureAbove) {

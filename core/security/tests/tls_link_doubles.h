@@ -39,6 +39,7 @@ class MemorySink final : public NetNode {
   int Load() override { return 1; }
   void SendBytes(Own<uint8_t[]> buffer, uint32_t length) override {
     sent.insert(sent.end(), buffer.get(), buffer.get() + length);
+    ++sends;
   }
   uint32_t ReadRaw(uint8_t* buffer, uint32_t capacity) override { return TakeBytes(incoming, &read, buffer, capacity); }
   void Close(int) override { closed = true; }
@@ -59,6 +60,8 @@ class MemorySink final : public NetNode {
   }
 
   Bytes sent;
+  // Calls of SendBytes.
+  size_t sends = 0;
   Bytes incoming;
   size_t read = 0;
   bool closed = false;

@@ -47,6 +47,7 @@ TEST_F(TlsLinkTest, QueuedItemsShareRecordsAndFatalAlertsGoFirst) {
   link->HoldOutput(0, false);
   EXPECT_EQ(Describe(SplitRecords(sink_->sent)),
             (std::vector<std::string>{"21:\x02\x28", "22:hello-world", "21:\x01\x2a"}));
+  EXPECT_EQ(sink_->sends, 1u);
 
   // Data waits for the handshake, then goes in records no larger than the
   // receive buffer.
@@ -59,6 +60,8 @@ TEST_F(TlsLinkTest, QueuedItemsShareRecordsAndFatalAlertsGoFirst) {
   EXPECT_EQ(records[0].payload, "early" + std::string(8187, 'd'));
   EXPECT_EQ(records[1].payload.size(), 8192u);
   EXPECT_EQ(records[2].payload.size(), 3621u);
+  // Records of the buffer's size go one a send.
+  EXPECT_EQ(sink_->sends, 4u);
   EXPECT_EQ(link->DataCount(), 0);
 
   // Purging keeps only fatal alerts.

@@ -132,6 +132,11 @@ TEST(TlsProtocolStatesTest, FallbacksGoOnlyWhereTheyMay) {
       {"alert when only SSL 3.0 was offered", 6, E::FATAL_ALERT, With([](auto& f) { f.offered_version = 0x0300; }),
        0},
       {"alert without SSL 3.0", 2, E::FATAL_ALERT, With([](auto& f) { f.ssl3 = false; }), 0},
+      // A wrong answer is refused, never fallen back from.
+      {"protocol_version raised for the answer", 2, E::HANDSHAKE_FAILURE, With([](auto& f) { f.description = 70; }),
+       0},
+      {"decode_error raised for an answer at 3.0", 1, E::HANDSHAKE_FAILURE,
+       With([](auto& f) { f.description = 50, f.negotiated_version = 0x0300; }), 0},
       {"failure after the first flight", 2, E::HANDSHAKE_FAILURE,
        With([](auto& f) { f.reading_first_flight = false; }), 0},
       {"failure when already only SSL 3.0", 2, E::HANDSHAKE_FAILURE, With([](auto& f) { f.ssl_only = true; }), 0},

@@ -91,6 +91,14 @@ const FaultCase FAULTS[] = {
      "0301 0301 0300+fallback"},
     {"TlsHellosRefusedWithSsl3Off", "tls_close", 0x002F, {false, true, false}, false, LINK_FAILED.c_str(), false, "",
      "0301"},
+    // With 3.0 off, a 3.0 answer is refused in the offered version's terms.
+    {"A30AnswerWithSsl3Off", "normal", 0x002F, {false, true, false}, false, LINK_FAILED.c_str(), false, "2 70",
+     "0301"},
+    // A wrong answer from a TLS server is refused, never a way down to 3.0.
+    {"VersionAboveTheOffered31", "high_version", 0x002F, {true, true, false}, false, LINK_FAILED.c_str(), false,
+     "2 70", "0301"},
+    {"UnaskedExtension", "unknown_ext", 0x002F, {true, true, false}, false, LINK_FAILED.c_str(), false, "2 50",
+     "0301"},
     {"SpoiledMac", "bad_mac", 0x002F, {true, false, false}, false, LINK_FAILED.c_str(), false, "2 20", "0300"},
     {"PaddingOfAWholeBlock", "bad_padding", 0x002F, {true, false, false}, false, LINK_FAILED.c_str(), false, "2 20",
      "0300"},

@@ -275,6 +275,12 @@ void TlsClientLink::SendBytes(Own<uint8_t[]> buffer, uint32_t length) {
 
 bool TlsClientLink::AcceptServerVersion(const ProtocolVersion& version) {
   if (state_ != STATE_WAIT_SERVER_HELLO) return false;
+  // Refused in the offered version's terms: the records never switch to a
+  // version that was not offered.
+  if (!TlsServerVersionAcceptable(Packed(version), Facts())) {
+    RaiseFirst(ALERT_LEVEL_FATAL, ALERT_PROTOCOL_VERSION);
+    return false;
+  }
   Active()->SetVersion(version);
   if (Active()->IsPending()) {
     state_ = STATE_FAILED;
@@ -322,7 +328,14 @@ int TlsClientLink::Fail(uint32_t level, uint32_t description, int state, bool /*
   // The peer hears why, unless the link was already closing.
   if (state_ != STATE_IDLE && state_ != STATE_CLOSING_OPEN && state_ != STATE_CLOSING && Active()->Protocol()) {
     ErrorInfo alert(level, description);
-    Active()->Protocol()->MapAlert(alert, false);
+    // Until the server's answer is taken, the records' version may be an
+    // older one kept for servers that choke on more: the alert speaks the
+    // version offered.
+    if (state_ == STATE_WAIT_SERVER_HELLO) {
+      TlsMapAlert(Pending()->OfferedVersion(), alert, false);
+    } else {
+      Active()->Protocol()->MapAlert(alert, false);
+    }
     const uint32_t sent = alert.Level();
     if (sent == ALERT_LEVEL_WARNING || sent == ALERT_LEVEL_FATAL) SendAlert(sent, alert.Description());
   }
@@ -460,6 +473,7 @@ void TlsClientLink::HandleMessage(MessageId id, MessageParam first, MessageParam
       if (MessageRouter* router = Router()) router->Unsubscribe(this, MSG_TLS_CERT_ANSWER, first);
       if (UserWaitCount() == 0) {
         NetCallGuard guard(this);
+        OutputBatch batch(*this);
         state_ = Answered(int64_t(second));
         if (IsPending() && UserWaitCount() == 0) state_ = FailPending(state_, false);
       }

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint32_t ALERT_PROTOCOL_VERSION = 70;
 
 uint16_t Packed(const ProtocolVersion& version) { return uint16_t(version.Major() << 8 | version.Minor()); }
 
@@ -26,17 +25,6 @@ bool Offered(TlsConnectionState& state, uint16_t suite, uint32_t compression) {
   auto& methods = state.OfferedCompression().Vector();
   for (size_t i = 0; i < methods.Count() && !method_found; ++i) method_found = methods.At(i)->Value() == compression;
   return suite_found && method_found;
-}
-
-// Only an answer at or below what was offered, of a version switched on.
-bool Acceptable(uint16_t version, uint16_t offered, const TlsProtocolFacts& facts) {
-  if (version > offered) return false;
-  switch (version) {
-    case 0x0300: return facts.ssl3;
-    case 0x0301: return facts.tls10;
-    case 0x0302: return facts.tls11;
-    default: return false;
-  }
 }
 
 int Stop(TlsConnectionState& state, uint32_t level, uint32_t description) {
@@ -55,15 +43,12 @@ int TlsProcessServerHello(ServerHello& hello, TlsConnectionState& state, TlsProt
   facts.server_version = version;
   facts.negotiated_version = version;
   facts.offered_version = Packed(state.OfferedVersion());
-  if (!Acceptable(version, facts.offered_version, facts)) {
+  if (!TlsServerVersionAcceptable(version, facts)) {
     return Stop(state, ALERT_LEVEL_FATAL, ALERT_PROTOCOL_VERSION);
   }
 
   info->speaks_ssl3 = 1;
-  const TlsProtocolStep step = TlsProtocolTransition(info->protocol_state, TlsProtocolEvent::SERVER_HELLO, facts);
-  TlsApplyProtocolStep(*info, step, now_seconds);
-  if (step.reconnect) return TLS_NEXT_RECONNECT;
-
+  // A malformed answer is refused before it can move what is offered next.
   bool status_follows = false;
   // A renegotiation's answer must carry both sides' verify data.
   ByteArrayRecord renegotiated;
@@ -80,6 +65,9 @@ int TlsProcessServerHello(ServerHello& hello, TlsConnectionState& state, TlsProt
     return Stop(state, ALERT_LEVEL_FATAL, ALERT_HANDSHAKE_FAILURE);
   }
   state.SetSecureRenegotiation(hello.ShowedSecureRenegotiation());
+  const TlsProtocolStep step = TlsProtocolTransition(info->protocol_state, TlsProtocolEvent::SERVER_HELLO, facts);
+  TlsApplyProtocolStep(*info, step, now_seconds);
+  if (step.reconnect) return TLS_NEXT_RECONNECT;
   if (!status_follows) {
     session->OcspResponse().Reset();
     session->SetOcspRequested(false);

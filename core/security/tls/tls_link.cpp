@@ -147,6 +147,8 @@ void TlsLink::ResetBuffers() {
   current_.reset();
   next_protected_.reset();
   sending_.reset();
+  serialised_.reset();
+  serialised_used_ = 0;
   int32_t kilobytes = DEFAULT_BUFFER_KILOBYTES;
   const PrefGroup* network = network_ ? network_ : CurrentPrefGroup(PREF_GROUP_NETWORK);
   if (network) {
@@ -218,7 +220,11 @@ void TlsLink::QueueOutgoing(Own<TlsOutgoingItem> item) {
     // Anything else, the older record format included, is never sent.
     return;
   }
-  if (!pump_posted_) Pump();
+  if (!pump_posted_ && batching_ == 0) Pump();
+}
+
+TlsLink::OutputBatch::~OutputBatch() {
+  if (--link_.batching_ == 0 && !link_.pump_posted_ && link_.AnythingWaiting()) link_.Pump();
 }
 
 bool TlsLink::AnythingWaiting() const {
@@ -235,6 +241,7 @@ void TlsLink::Pump() {
   if (sending_) SendCurrent();
   if (write_protection_ != 0 && !sending_) sending_ = std::move(next_protected_);
   if (output_held_ != 0) {
+    SendSerialised();
     pump_posted_ = false;
     in_pump_ = false;
     return;
@@ -264,6 +271,7 @@ void TlsLink::Pump() {
     if (sending_) SendCurrent();
   }
   if (sending_) SendCurrent();
+  SendSerialised();
   pump_posted_ = false;
   if (AnythingWaiting() && !IsPending() && !SinkClosed()) {
     if (PostSelf(MSG_TLS_PUMP, 0) != 0) pump_posted_ = true;
@@ -322,21 +330,38 @@ void TlsLink::SendCurrent() {
   if (!sending_) return;
   if (SinkClosed()) {
     sending_.reset();
+    serialised_.reset();
+    serialised_used_ = 0;
     return;
   }
   const size_t size = size_t(sending_->Size(0));
-  Own<uint8_t[]> buffer = MakeOwnArray<uint8_t>(size);
+  // Records join the bytes before them up to the buffer's size; a larger
+  // one goes alone.
+  const size_t limit = buffer_capacity_ != 0 ? buffer_capacity_ : size_t(DEFAULT_BUFFER_KILOBYTES) * 1024;
+  if (serialised_used_ != 0 && serialised_used_ + size > limit) SendSerialised();
+  Own<uint8_t[]> buffer = MakeOwnArray<uint8_t>(serialised_used_ + size);
   if (!buffer) {
     RaiseFirst(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
     return;
   }
-  BufferSink sink(buffer.get(), size);
+  if (serialised_used_ != 0) std::memcpy(buffer.get(), serialised_.get(), serialised_used_);
+  BufferSink sink(buffer.get() + serialised_used_, size);
   Status written = sending_->WriteTo(sink, RecordElement::WRITE_WHOLE);
   if (written.IsError()) {
     RaiseStatus(written);
     return;
   }
   sending_.reset();
+  serialised_ = std::move(buffer);
+  serialised_used_ += size;
+}
+
+void TlsLink::SendSerialised() {
+  if (serialised_used_ == 0) return;
+  Own<uint8_t[]> buffer = std::move(serialised_);
+  const size_t size = serialised_used_;
+  serialised_used_ = 0;
+  if (SinkClosed()) return;
   NetCallGuard guard(this);
   Sink()->SendBytes(std::move(buffer), uint32_t(size));
 }
@@ -355,6 +380,7 @@ void TlsLink::OnSendReady() {
   }
   if (!sending_) return;
   SendCurrent();
+  SendSerialised();
   if (!sending_ && !pump_posted_) Pump();
 }
 
@@ -363,6 +389,7 @@ void TlsLink::OnDataReady(MessageParam /*argument*/) {
   in_data_available_ = true;
   {
     NetCallGuard guard(this);
+    OutputBatch batch(*this);
     if (buffer_ && buffer_used_ < buffer_capacity_ && !SinkClosed()) {
       buffer_used_ += Sink()->ReadBytes(buffer_.get() + buffer_used_, buffer_capacity_ - buffer_used_);
     }
@@ -562,7 +589,7 @@ void TlsLink::DeliverApplicationData() {
 
 void TlsLink::EnableApplicationData() {
   application_data_enabled_ = true;
-  if (!pump_posted_) Pump();
+  if (!pump_posted_ && batching_ == 0) Pump();
 }
 
 void TlsLink::HoldOutput(int value, bool purge) {
@@ -575,7 +602,7 @@ void TlsLink::HoldOutput(int value, bool purge) {
     }
   }
   output_held_ = value;
-  if (value == 0 && !pump_posted_) Pump();
+  if (value == 0 && !pump_posted_ && batching_ == 0) Pump();
 }
 
 void TlsLink::Flush() {

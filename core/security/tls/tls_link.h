@@ -158,11 +158,28 @@ class TlsLink : public NetLayer, public ErrorStatus {
   // Raises unless an error is pending already.
   void RaiseFirst(uint32_t level, uint32_t description);
 
+  // Records queued while one lives go out together when the outermost one
+  // ends: a flight is one send, never one per record (a small last record
+  // would wait for the peer's delayed acknowledgement).
+  class OutputBatch {
+   public:
+    explicit OutputBatch(TlsLink& link) : link_(link) { ++link_.batching_; }
+    ~OutputBatch();
+    OutputBatch(const OutputBatch&) = delete;
+    OutputBatch& operator=(const OutputBatch&) = delete;
+
+   private:
+    TlsLink& link_;
+  };
+
  private:
   void Setup();
   void MakeConnectionState(Own<TlsConnectionState>& slot);
   Own<TlsRecord> TakeRecord(TlsOutgoingItem* first);
+  // Serialises the record being sent after the bytes not yet given to the
+  // sink; SendSerialised gives them to it in one buffer.
   void SendCurrent();
+  void SendSerialised();
   void Announce();
   bool AnythingWaiting() const;
 
@@ -193,6 +210,9 @@ class TlsLink : public NetLayer, public ErrorStatus {
   Own<TlsRecord> current_;
   Own<TlsRecord> next_protected_;
   Own<TlsRecord> sending_;
+  Own<uint8_t[]> serialised_;
+  size_t serialised_used_ = 0;
+  int32_t batching_ = 0;
   int32_t user_wait_count_ = 0;
   int32_t message_depth_ = 0;
   UrlHost* server_;

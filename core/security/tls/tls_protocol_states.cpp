@@ -11,7 +11,6 @@ constexpr uint16_t TLS11 = 0x0302;
 constexpr uint32_t ALERT_INAPPROPRIATE_FALLBACK = 86;
 constexpr uint32_t ALERT_WEAK_GROUP = 327;
 constexpr uint32_t ALERT_NO_SSL3_ANSWER = 552;
-constexpr uint32_t ALERT_PROTOCOL_VERSION = 70;
 
 enum Condition : uint8_t {
   ALWAYS,
@@ -151,6 +150,9 @@ bool Admits(TlsProtocolEvent event, const TlsProtocolFacts& f) {
       return f.offered_version > SSL30 && f.ssl3 && !f.link_failed &&
              f.description != ALERT_INAPPROPRIATE_FALLBACK;
     case E::HANDSHAKE_FAILURE:
+      // A wrong answer from a server is refused, never fallen back from:
+      // whoever made it would choose our version.
+      if (f.description == ALERT_PROTOCOL_VERSION || f.description == ALERT_DECODE_ERROR) return false;
       return (f.reading_first_flight || f.description == ALERT_WEAK_GROUP) && f.may_fall_back && !f.ssl_only &&
              f.offered_version > SSL30;
     case E::CONNECTION_LOST:
@@ -173,6 +175,16 @@ bool Offerable(int32_t state, const TlsProtocolFacts& f) {
 }
 
 }  // namespace
+
+bool TlsServerVersionAcceptable(uint16_t version, const TlsProtocolFacts& facts) {
+  if (version > facts.offered_version) return false;
+  switch (version) {
+    case SSL30: return facts.ssl3;
+    case TLS10: return facts.tls10;
+    case TLS11: return facts.tls11;
+    default: return false;
+  }
+}
 
 TlsProtocolStep TlsProtocolTransition(int32_t state, TlsProtocolEvent event, const TlsProtocolFacts& facts) {
   TlsProtocolStep step;

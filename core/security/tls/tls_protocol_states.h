@@ -54,6 +54,11 @@ struct TlsProtocolStep {
 
 TlsProtocolStep TlsProtocolTransition(int32_t state, TlsProtocolEvent event, const TlsProtocolFacts& facts);
 
+inline constexpr uint32_t ALERT_PROTOCOL_VERSION = 70;
+
+// A server version is taken only at or below the offered one and switched on.
+bool TlsServerVersionAcceptable(uint16_t version, const TlsProtocolFacts& facts);
+
 // Puts a matched step into the server's memory: the state, its flags, and
 // the expiry (now plus 28 days when remembered, else none, so that what a
 // lost connection or an alert taught is never saved).

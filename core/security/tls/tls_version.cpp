@@ -419,6 +419,11 @@ void TlsVersion::InstallKeysWith(const ByteArray& master, TlsCipherState& write,
   CutKeyBlock(block, write, read, label == nullptr);
 }
 
+bool TlsMapAlert(const ProtocolVersion& version, ErrorInfo& alert, bool continued) {
+  return version.Compare(3, 1) >= 0 ? MapWith(TLS_ALERTS, alert, continued, true)
+                                    : MapWith(SSL3_ALERTS, alert, continued, false);
+}
+
 bool TlsVersion::MapAlert(ErrorInfo& alert, bool continued) {
   return MapWith(SSL3_ALERTS, alert, continued, false);
 }

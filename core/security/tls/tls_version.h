@@ -22,6 +22,9 @@ bool TlsPrf(ByteArrayRecord& out, size_t length, const ByteArray& secret, const 
 // The 3.0 derivation; true when out has no error.
 bool Ssl3Kdf(ByteArrayRecord& out, size_t length, const ByteArray& secret, const ByteArray& seed);
 
+// MapAlert in the terms of the given version (3.0's table below 3.1).
+bool TlsMapAlert(const ProtocolVersion& version, ErrorInfo& alert, bool continued);
+
 // Events that add handshake steps.
 enum class TlsScheduleKind : uint32_t {
   RESUMED = 1,
