@@ -52,13 +52,7 @@ void CheckTree(const MarkupNode* root) {
   for (const TreeNode* node = root; node; node = node->Next()) {
     if (node != root && !root->IsAncestorOf(node)) break;
     Check((node->FirstChild() == nullptr) == (node->LastChild() == nullptr));
-    const TreeNode* previous = nullptr;
-    for (const TreeNode* child = node->FirstChild(); child; child = child->NextSibling()) {
-      Check(child->Parent() == node);
-      Check(child->PrevSibling() == previous);
-      previous = child;
-    }
-    Check(node->LastChild() == previous);
+    fuzz::CheckChildLinks(node);
     const auto* markup = static_cast<const MarkupNode*>(node);
     Check(markup->SlotCount() <= MarkupNode::MAX_SLOTS);
     Check(markup->CountAttributes() <= markup->SlotCount());

@@ -10,6 +10,7 @@
 #include "core/doctree/markup_doc_state.h"
 #include "core/doctree/script_queue.h"
 #include "core/doctree/tests/doctree_fixture.h"
+#include "core/doctree/tests/meta_url_fixture.h"
 #include "core/doctree/tests/tag_soup_rows.h"
 #include "core/doctree/tests/tree_builder_doubles.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
@@ -397,22 +398,15 @@ int CountLinkRecords(MarkupDocState& state) {
 }
 
 // Link URLs resolve against a document URL, which needs the URL service.
-class ElementHooksLinkTest : public CoreFixture {
+class ElementHooksLinkTest : public tree_builder_test::MarkupUrlFixture {
  protected:
   void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_EQ(g_core.InstallModule(ConsoleModule::SLOT, &console_), STATUS_OK);
-    ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
-    ASSERT_EQ(g_core.InstallModule(MarkupModule::SLOT, &markup_), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
+    MarkupUrlFixture::SetUp();
     ASSERT_EQ(urls_.Facade()->GetUrl(&base_, u"http://example.com/dir/page.html"), STATUS_OK);
     used_before_ = DocMemoryBudget::Current()->Used();
   }
   void ExpectBudgetBack() { EXPECT_EQ(DocMemoryBudget::Current()->Used(), used_before_); }
 
-  ConsoleModule console_;
-  UrlModule urls_;
-  MarkupModule markup_;
   UrlHandle base_;
   int32_t used_before_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "core/base/strings/byte_string.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/markup_doc_state.h"
+#include "core/doctree/tests/doctree_fixture.h"
 #include "core/doctree/tests/meta_url_fixture.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
 #include "core/url/url_attributes.h"
@@ -339,7 +340,7 @@ TEST_F(MetaElementsTest, OutOfMemoryIsRecordedAndLeavesAConsistentTree) {
     const int32_t result =
         root->LoadMarkup(&state, &position, text.data() + text.size(), false, 0, nullptr, &chain, nullptr);
     EXPECT_TRUE(result == LOAD_ELEMENT_ENDED || state.OutOfMemory());
-    ExpectTreeLinksAgree(root);
+    doctree_test::ExpectLinksAgree(root);
     RemoveHeaderLinks(root, &state);
     MarkupNode::DeleteSubtree(root);
   });

@@ -1,5 +1,5 @@
 // A core with the console, URL and markup modules, for parses whose URLs
-// resolve; and the check that a tree's links agree.
+// resolve.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,7 +7,6 @@
 #include "core/base/console/console_module.h"
 #include "core/base/testing/core_fixture.h"
 #include "core/doctree/markup_module.h"
-#include "core/doctree/tree_node.h"
 #include "core/url/url_module.h"
 
 namespace tree_builder_test {
@@ -26,17 +25,5 @@ class MarkupUrlFixture : public CoreFixture {
   UrlModule urls_;
   MarkupModule markup_;
 };
-
-// Each child's parent link and each parent's last-child link agree.
-inline void ExpectTreeLinksAgree(TreeNode* root) {
-  for (TreeNode* walk = root; walk; walk = walk->Next()) {
-    TreeNode* last = nullptr;
-    for (TreeNode* child = walk->FirstChild(); child; child = child->NextSibling()) {
-      EXPECT_EQ(child->Parent(), walk);
-      last = child;
-    }
-    EXPECT_EQ(walk->LastChild(), last);
-  }
-}
 
 }  // namespace tree_builder_test
