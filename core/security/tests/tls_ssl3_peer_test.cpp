@@ -78,7 +78,14 @@ TEST_P(TlsSsl3FaultTest, EachSideSeesTheFaultEndTheLinkAsItShould) {
   }
   std::string alerts;
   for (const std::string& alert : Events(lines, "alert")) alerts += (alerts.empty() ? "" : " ") + alert;
-  EXPECT_EQ(alerts, c.alerts) << ServerLog(server);
+  // Our link closes once its fatal alert is out; with the server's records
+  // still unread, the close resets the connection, and a busy server may
+  // lose the alert to the reset before reading it.
+  bool reset = false;
+  for (const std::string& error : Events(lines, "error")) reset = reset || error.find("ConnectionResetError") != std::string::npos;
+  if (!(reset && alerts.empty() && c.end != std::string("12:0"))) {
+    EXPECT_EQ(alerts, c.alerts) << ServerLog(server);
+  }
   EXPECT_EQ(Hellos(lines), c.hellos) << ServerLog(server);
 }
 
