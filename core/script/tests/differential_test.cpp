@@ -37,18 +37,11 @@ class PrintHost : public HostObject {
   std::string* out_;
 };
 
-enum class Kind {
-  // Our intended answer; node's differs.
-  kChoice,
-  // Our fault, kept as recorded until the engine is mended; node's is right.
-  kFault,
-};
-
+// Our intended answer where node's differs.
 struct KnownDifference {
   const char* script;
   const char* zone;  // "" for every zone
   const char* label;
-  Kind kind;
   const char* ours;  // the text after "label: "
   const char* reason;
 };
@@ -56,36 +49,36 @@ struct KnownDifference {
 
 const KnownDifference kKnown[] = {
     // The library's own rules.
-    {"regexp.js", "", "constructor", Kind::kChoice, "a+ x 0",
+    {"regexp.js", "", "constructor", "a+ x 0",
      "an empty pattern's source is the empty text, as the third edition has it (node writes \"(?:)\")"},
-    {"errors.js", "", "function text", Kind::kChoice, "[ecmascript code]", "a function's source text is not kept"},
-    {"errors.js", "", "native text", Kind::kChoice, "[ecmascript code]", "library functions are script functions"},
-    {"errors.js", "", "error text", Kind::kChoice, "[Error:/name: Error/message: boom/]",
+    {"errors.js", "", "function text", "[ecmascript code]", "a function's source text is not kept"},
+    {"errors.js", "", "native text", "[ecmascript code]", "library functions are script functions"},
+    {"errors.js", "", "error text", "[Error:/name: Error/message: boom/]",
      "Error.prototype.toString lists the class, name and message on lines of their own"},
-    {"errors.js", "", "custom text", Kind::kChoice, "[Error:/name: Custom/message: m/] [Object:/name: N/message: M/]",
+    {"errors.js", "", "custom text", "[Error:/name: Custom/message: m/] [Object:/name: N/message: M/]",
      "Error.prototype.toString lists the class, name and message on lines of their own"},
-    {"errors.js", "", "default message", Kind::kChoice, "Generic error|Incorrect value to a primitive operation",
+    {"errors.js", "", "default message", "Generic error|Incorrect value to a primitive operation",
      "each error prototype holds a default message"},
-    {"errors.js", "", "undefined message", Kind::kChoice, "true",
+    {"errors.js", "", "undefined message", "true",
      "the error constructor sets the message whenever an argument is given"},
-    {"errors.js", "", "radix out of range", Kind::kChoice, "1 1", "a radix outside 2 to 36 reads as 10"},
-    {"number.js", "", "radix half", Kind::kChoice, "0.5", "a fraction in another radix is written in decimal"},
-    {"number.js", "", "Number inf", Kind::kChoice, "Infinity", "\"inf\" reads as Infinity"},
-    {"date.js", "UTC", "parse dotted", Kind::kChoice, "-2048544000000", "\"1.2.05\" reads as 2 January 1905"},
-    {"date.js", "+01:00", "parse dotted", Kind::kChoice, "-2048547600000", "\"1.2.05\" reads as 2 January 1905"},
-    {"date.js", "UTC", "text", Kind::kChoice, "Thu, 01 Jan 1970 00:00:00 GMT+0000", "the library's date text form"},
-    {"date.js", "+01:00", "text", Kind::kChoice, "Thu, 01 Jan 1970 01:00:00 GMT+0100", "the library's date text form"},
-    {"date.js", "UTC", "date text", Kind::kChoice, "Thu, 01 Jan 1970 | 00:00:00 GMT+0000",
+    {"errors.js", "", "radix out of range", "1 1", "a radix outside 2 to 36 reads as 10"},
+    {"number.js", "", "radix half", "0.5", "a fraction in another radix is written in decimal"},
+    {"number.js", "", "Number inf", "Infinity", "\"inf\" reads as Infinity"},
+    {"date.js", "UTC", "parse dotted", "-2048544000000", "\"1.2.05\" reads as 2 January 1905"},
+    {"date.js", "+01:00", "parse dotted", "-2048547600000", "\"1.2.05\" reads as 2 January 1905"},
+    {"date.js", "UTC", "text", "Thu, 01 Jan 1970 00:00:00 GMT+0000", "the library's date text form"},
+    {"date.js", "+01:00", "text", "Thu, 01 Jan 1970 01:00:00 GMT+0100", "the library's date text form"},
+    {"date.js", "UTC", "date text", "Thu, 01 Jan 1970 | 00:00:00 GMT+0000",
      "the library's date and time text forms"},
-    {"date.js", "+01:00", "date text", Kind::kChoice, "Thu, 01 Jan 1970 | 01:00:00 GMT+0100",
+    {"date.js", "+01:00", "date text", "Thu, 01 Jan 1970 | 01:00:00 GMT+0100",
      "the library's date and time text forms"},
-    {"date.js", "", "invalid", Kind::kChoice, "NaN NaN true", "a date of NaN time reads as \"NaN\""},
-    {"date.js", "", "utc one argument", Kind::kChoice, "threw TypeError", "Date.UTC needs a year and a month"},
-    {"number.js", "", "prefixed text", Kind::kChoice, "NaN NaN 31",
+    {"date.js", "", "invalid", "NaN NaN true", "a date of NaN time reads as \"NaN\""},
+    {"date.js", "", "utc one argument", "threw TypeError", "Date.UTC needs a year and a month"},
+    {"number.js", "", "prefixed text", "NaN NaN 31",
      "no binary or octal prefixes (a later edition's; mujs agrees with us, duk with node)"},
-    {"string.js", "", "substr", Kind::kChoice, "Wor|World|e|",
+    {"string.js", "", "substr", "Wor|World|e|",
      "substr with a negative length takes the characters before its start"},
-    {"string.js", "", "upper case growth", Kind::kChoice, "2",
+    {"string.js", "", "upper case growth", "2",
      "toUpperCase makes a copy of the same length, one unit for one (\u00df gives \"SS\" under node and duk)"},
 };
 
