@@ -80,9 +80,11 @@ TEST_P(TlsSsl3FaultTest, EachSideSeesTheFaultEndTheLinkAsItShould) {
   for (const std::string& alert : Events(lines, "alert")) alerts += (alerts.empty() ? "" : " ") + alert;
   // Our link closes once its fatal alert is out; with the server's records
   // still unread, the close resets the connection, and a busy server may
-  // lose the alert to the reset before reading it.
+  // lose the alert to the reset (on its next read or write) before reading it.
   bool reset = false;
-  for (const std::string& error : Events(lines, "error")) reset = reset || error.find("ConnectionResetError") != std::string::npos;
+  for (const std::string& error : Events(lines, "error")) {
+    reset = reset || error == "ConnectionResetError" || error == "BrokenPipeError";
+  }
   if (!(reset && alerts.empty() && c.end != std::string("12:0"))) {
     EXPECT_EQ(alerts, c.alerts) << ServerLog(server);
   }
