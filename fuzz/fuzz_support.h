@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,8 +28,11 @@
 
 namespace fuzz {
 
-inline void Check(bool condition) {
-  if (!condition) std::abort();
+// Says which check failed: a crash report alone shows only the target.
+inline void Check(bool condition, std::source_location where = std::source_location::current()) {
+  if (condition) return;
+  std::fprintf(stderr, "check failed: %s:%u\n", where.file_name(), static_cast<unsigned>(where.line()));
+  std::abort();
 }
 
 // The first `split` bytes, then the rest once ArriveAll is called.
