@@ -298,6 +298,10 @@ class MarkupDocState {
   // The order of the document's scripts and the text they write.
   ScriptLoadQueue* GetScriptLoadQueue() noexcept { return &script_load_queue_; }
   const ScriptLoadQueue* GetScriptLoadQueue() const noexcept { return &script_load_queue_; }
+  // Page text of an HTML document being parsed, not opened by a script.
+  bool IsSimpleHtmlLoad() const noexcept {
+    return !script_load_queue_.IsOpenedByScript() && cascade_node_ && !IsXmlDocument();
+  }
 
   // The script queue (script_queue.cpp). Not owned; null detaches.
   void SetScriptQueueHost(ScriptQueueHost* host) noexcept { script_queue_host_ = host; }

@@ -48,6 +48,8 @@ MarkupDocument::MarkupDocument(PageDocumentHost* page, ElementHooksHost* window,
   state_.GetScriptLoadQueue()->SetHost(this);
   state_.DocumentHooks().SetHost(this);
   state_.DocumentHooks().SetLayout(layout);
+  state_.DocumentHooks().SetMetaHost(this);
+  state_.SetNamedElements(&named_elements_);
 }
 
 MarkupDocument::~MarkupDocument() {
@@ -55,12 +57,14 @@ MarkupDocument::~MarkupDocument() {
   state_.SetScriptQueueHost(nullptr);
   state_.SetPageView(nullptr);
   state_.DocumentHooks().SetHost(nullptr);
+  state_.DocumentHooks().SetMetaHost(nullptr);
   // Entries unprotect their elements while the environment lives.
   state_.GetScriptLoadQueue()->DeleteAll();
   state_.GetScriptLoadQueue()->SetHost(nullptr);
   state_.DropQueue();
   xml_.reset();
   DeleteRoot();
+  state_.SetNamedElements(nullptr);
   state_.SetOwner(nullptr);
 }
 
@@ -70,6 +74,7 @@ void MarkupDocument::DeleteRoot() noexcept {
   if (!root_) return;
   MarkupNode* root = root_;
   root_ = nullptr;
+  named_elements_.SetRoot(nullptr);
   state_.SetDocumentElement(nullptr);
   state_.SetBodyElement(nullptr);
   state_.SetCurrentForm(nullptr);
@@ -103,6 +108,7 @@ int32_t MarkupDocument::CreateRoot(const UrlHandle& url) noexcept {
     return 1;
   }
   root_ = root;
+  named_elements_.SetRoot(root_);
   CascadeNode* node = chain_.PushChild(root_);
   bool failed = !node || (layout_ && !layout_->ComputeStyle(&chain_, node, false));
   if (!failed && page_) {
@@ -269,7 +275,7 @@ int32_t MarkupDocument::ParseMarkup(const uni_char* text, int32_t length, bool m
   page_position_ = &page;
   const uint32_t restarts = restarts_;
   // A head held for the text it wrote waits for this parse.
-  while ((!queue->IsHeadWaiting() || queue->IsHeadHeldForText()) &&
+  while (!decoding_again_ && (!queue->IsHeadWaiting() || queue->IsHeadHeldForText()) &&
          (queue->HasWrittenText() || page < page_end || (is_xml_ && !more))) {
     if (queue->HasWrittenText() && state_.IsQueueRunning()) {
       // What the running queue's scripts wrote goes where they stand.
@@ -326,7 +332,7 @@ int32_t MarkupDocument::ParseMarkup(const uni_char* text, int32_t length, bool m
         if (result == LOAD_NEED_DATA) *needs_more = true;
         if (result == STATUS_NO_MEMORY.Value()) state_.SetOutOfMemory();
         if (result != LOAD_SUSPENDED || page == before || page >= page_end || queue->IsHeadWaiting() ||
-            state_.OutOfMemory())
+            state_.OutOfMemory() || decoding_again_)
           break;
       }
     }
@@ -337,8 +343,9 @@ int32_t MarkupDocument::ParseMarkup(const uni_char* text, int32_t length, bool m
     break;
   }
   page_position_ = nullptr;
-  // After a restart the page offers its data again from the offset.
-  if (restarts_ != restarts) return length;
+  // After a restart the page offers its data again from the offset; after
+  // a charset restart it decodes it again for another document.
+  if (restarts_ != restarts || decoding_again_) return length;
   return static_cast<int32_t>(page - text);
 }
 
@@ -350,7 +357,7 @@ int32_t MarkupDocument::LoadData(const UrlHandle& url, const uni_char* text, int
   if (url_.IsEmpty()) url_ = url;
   const bool error_given = !more && load_error != 0;
   if (error_given) load_error_ = load_error;
-  if (xml_stopped_ || !text) length = 0;
+  if (xml_stopped_ || decoding_again_ || !text) length = 0;
   if (root_ && !state_.CurrentCascadeNode()) return 0;
   if (!root_ && CreateRoot(url) != 0) {
     state_.SetOutOfMemory();
@@ -548,6 +555,8 @@ void MarkupDocument::RemoveRootChildren() noexcept {
       child->Detach();
     }
   }
+  // The next query indexes the tree that follows.
+  named_elements_.SetRoot(root_);
 }
 
 Status MarkupDocument::ReplaceContent(const uni_char* text, int32_t length) noexcept {
@@ -562,6 +571,7 @@ Status MarkupDocument::ReplaceContent(const uni_char* text, int32_t length) noex
       state_.SetOutOfMemory();
       return STATUS_NO_MEMORY;
     }
+    named_elements_.SetRoot(root_);
   }
   state_.SetDocumentElement(nullptr);
   state_.SetBodyElement(nullptr);

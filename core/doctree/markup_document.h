@@ -20,12 +20,15 @@
 #include "core/doctree/builder/tree_builder.h"
 #include "core/doctree/element_hooks.h"
 #include "core/doctree/markup_doc_state.h"
+#include "core/doctree/meta_elements.h"
+#include "core/doctree/named_elements.h"
 #include "core/doctree/page_document_host.h"
 #include "core/doctree/script_load_queue_host.h"
 #include "core/doctree/script_queue.h"
 #include "core/url/url_handle.h"
 
 class MarkupNode;
+class TextBuffer;
 struct TokenAttribute;
 
 // The language file's "the page could not be loaded" text.
@@ -49,7 +52,8 @@ class MarkupDocument : public MarkupDocStateOwner,
                        public ElementHooksHost,
                        public PageDocumentView,
                        public ScriptLoadHost,
-                       public ScriptQueueHost {
+                       public ScriptQueueHost,
+                       public MetaHost {
  public:
   // Each may be null.
   MarkupDocument(PageDocumentHost* page, ElementHooksHost* window, PageDocumentView* view,
@@ -115,6 +119,45 @@ class MarkupDocument : public MarkupDocStateOwner,
   // Times LoadData reported out of memory to the core.
   int32_t OutOfMemoryReports() const noexcept { return memory_reports_; }
   bool IsComplete() const noexcept { return complete_; }
+  // A meta charset had the page decode its data again: this document takes
+  // no more text.
+  bool IsDecodingAgain() const noexcept { return decoding_again_; }
+
+  // The body (or frameset) the parse recorded; for a text document without
+  // one the document element.
+  MarkupNode* GetBodyElement() const noexcept;
+
+  // The index of elements by id and name (named_elements.h), built on
+  // first use.
+  Status AddNames(MarkupNode* node, bool whole_subtree, bool create) noexcept {
+    return named_elements_.AddNames(node, whole_subtree, create);
+  }
+  Status RemoveNames(MarkupNode* node, bool whole_subtree) noexcept {
+    return named_elements_.RemoveNames(node, whole_subtree);
+  }
+  int32_t FindNamedElements(NamedElementIterator* out, const MarkupNode* ancestor, const uni_char* text,
+                            bool match_id, bool match_name) noexcept {
+    return named_elements_.FindNamedElements(out, ancestor, text, match_id, match_name);
+  }
+
+  // Look-ups (element_lookups.cpp); null without a root. Provisional
+  // elements are found once committed.
+  // The first a whose name, or map whose name, or element whose id is the
+  // text, in document order.
+  MarkupNode* FindFragmentTarget(const uni_char* text) noexcept;
+  // The first element in document order whose id is the text.
+  MarkupNode* FindById(const uni_char* text) noexcept;
+  // The first HTML element of the type, depth first from the root.
+  MarkupNode* FindHtmlElement(int32_t type) const noexcept;
+  // The 1-based position of the node among the non-generated nodes from
+  // the root (the root is 1); 0 when not there.
+  int32_t GetElementIndex(const MarkupNode* node) const noexcept;
+  MarkupNode* GetElementAtIndex(int32_t index) const noexcept;
+  // The first HTML title, or SVG title under an SVG svg, depth first.
+  // Without a buffer its first non-generated child's text; with one its
+  // whole text, white space trimmed and collapsed. *title is null without
+  // a title. STATUS_NO_MEMORY.
+  Status GetTitle(TextBuffer* buffer, const uni_char** title) const noexcept;
 
   // MarkupDocStateOwner
   const UrlHandle& GetUrl() const override { return url_; }
@@ -191,7 +234,19 @@ class MarkupDocument : public MarkupDocStateOwner,
   void DiscardInteractiveDocument() override {}
   void RemoveSubtree(MarkupNode* node) override;
 
+  // MetaHost: the page document's, none without one.
+  const char* DecoderCharset() override;
+  void StopCharsetDetection() override;
+  std::string_view ForcedEncoding() override;
+  int32_t WindowType() override;
+  void SetViewportMeta(std::u16string_view content) override;
+  Status SetCookie(const UrlHandle& url, std::string_view text) override;
+  void DecodeStoredDataAgain() override;
+
  private:
+  // The first element named by the text as FindById (or with fragment as
+  // FindFragmentTarget) finds it.
+  MarkupNode* FindFirstNamed(const uni_char* text, bool fragment) noexcept;
   // The tree builder once over the text under the root, resuming where the
   // parse stands; its status.
   int32_t ParseText(const uni_char** position, const uni_char* end, bool more) noexcept;
@@ -230,6 +285,7 @@ class MarkupDocument : public MarkupDocStateOwner,
   UrlHandle url_;
   MarkupNode* root_ = nullptr;
   MarkupDocState state_;
+  NamedElementIndex named_elements_;
   Own<XmlDocumentParser> xml_;
   bool is_xml_ = false;
   bool xml_done_ = true;
@@ -239,6 +295,7 @@ class MarkupDocument : public MarkupDocStateOwner,
   bool text_document_ = false;
   bool complete_ = false;
   bool error_shown_ = false;
+  bool decoding_again_ = false;
   int32_t load_error_ = 0;
   int32_t counts_[3] = {0, 0, 0};
   int32_t memory_reports_ = 0;

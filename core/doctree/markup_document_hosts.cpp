@@ -323,7 +323,7 @@ Status MarkupDocument::HandleEvent(MarkupNode* node, int32_t event_type) {
 
 bool MarkupDocument::HasScriptEnvironment() { return ScriptEnvironment() != nullptr; }
 
-Status MarkupDocument::AddToNamedIndex(MarkupNode* /*node*/) { return STATUS_OK; }
+Status MarkupDocument::AddToNamedIndex(MarkupNode* node) { return named_elements_.AddNames(node, false, false); }
 
 Status MarkupDocument::ReopenAt(int32_t source_offset) {
   ++restarts_;
@@ -401,4 +401,32 @@ Status MarkupDocument::ParseWrittenText(MarkupNode* parent, const uni_char* text
 
 void MarkupDocument::RemoveSubtree(MarkupNode* node) {
   if (node->ParentNode() && node->DetachFromParent(Context(), nullptr)) MarkupNode::DeleteSubtree(node);
+}
+
+// ---------------------------------------------------------------------------
+// MetaHost
+
+const char* MarkupDocument::DecoderCharset() { return page_ ? page_->DecoderCharset() : nullptr; }
+
+void MarkupDocument::StopCharsetDetection() {
+  if (page_) page_->StopCharsetDetection();
+}
+
+std::string_view MarkupDocument::ForcedEncoding() { return page_ ? page_->ForcedEncoding() : std::string_view(); }
+
+int32_t MarkupDocument::WindowType() { return page_ ? page_->WindowType() : 0; }
+
+void MarkupDocument::SetViewportMeta(std::u16string_view content) {
+  if (page_) page_->SetViewportMeta(content);
+}
+
+Status MarkupDocument::SetCookie(const UrlHandle& url, std::string_view text) {
+  return page_ ? page_->SetCookie(url, text) : STATUS_OK;
+}
+
+void MarkupDocument::DecodeStoredDataAgain() {
+  // What follows was decoded with the wrong charset: none of it is parsed,
+  // and no script of it runs.
+  decoding_again_ = true;
+  if (page_) page_->DecodeStoredDataAgain();
 }

@@ -65,6 +65,21 @@ class PageDocumentHost {
   // The HTTP Link header values of the document URL.
   virtual int32_t LinkHeaderCount() = 0;
   virtual LinkHeaderValue LinkHeader(int32_t index) = 0;
+
+  // What meta elements tell the page while it loads.
+  // The charset the page's decoder reads with; null without a decoder.
+  virtual const char* DecoderCharset() = 0;
+  virtual void StopCharsetDetection() = 0;
+  // The "Force Encoding" display preference; empty when unset.
+  virtual std::string_view ForcedEncoding() = 0;
+  virtual int32_t WindowType() = 0;
+  // The page layout state takes a viewport meta element's content.
+  virtual void SetViewportMeta(std::u16string_view content) = 0;
+  // The cookie store takes the text for the URL; what it raises is answered.
+  virtual Status SetCookie(const UrlHandle& url, std::string_view text) = 0;
+  // The page decodes the data it has stored again with the URL's new
+  // charset, into a new document; the request is never sent again.
+  virtual void DecodeStoredDataAgain() = 0;
 };
 
 // The XML reader with the token handler that builds the document's tree,

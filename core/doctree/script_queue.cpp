@@ -233,7 +233,9 @@ Status MarkupDocState::FinishHead(bool run_queue, bool* restarted) noexcept {
 
 Status MarkupDocState::CommitProvisional(MarkupNode* from, MarkupNode* until) noexcept {
   ScriptQueueHost* host = script_queue_host_;
-  Status kept = host && host->HasScriptEnvironment() ? STATUS_OK : STATUS_ERROR;
+  // Every committed node is indexed: an index a look-up built meanwhile
+  // would otherwise never find it. Only out of memory is kept.
+  Status kept = STATUS_OK;
   for (MarkupNode* node = from; node && node != until; node = static_cast<MarkupNode*>(node->Next())) {
     if (node->Origin() == NODE_ORIGIN_DEFERRED_EVENTS) {
       Status answer = STATUS_OK;
@@ -246,9 +248,9 @@ Status MarkupDocState::CommitProvisional(MarkupNode* from, MarkupNode* until) no
         node->RemoveAttribute(ATTR_PRIVATE_OWES_ERROR, ATTR_GROUP_MARKUP, true);
       }
       node->SetOrigin(NODE_ORIGIN_SOURCE);
-      if (answer.IsError()) kept = answer;
+      if (answer == STATUS_NO_MEMORY) kept = answer;
     }
-    if (!kept.IsError() && host) kept = host->AddToNamedIndex(node);
+    if (host && host->AddToNamedIndex(node) == STATUS_NO_MEMORY) kept = STATUS_NO_MEMORY;
   }
   return kept == STATUS_NO_MEMORY ? STATUS_NO_MEMORY : STATUS_OK;
 }

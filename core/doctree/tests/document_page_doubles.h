@@ -54,6 +54,16 @@ class PageHost : public PageDocumentHost {
   }
   int32_t LinkHeaderCount() override { return static_cast<int32_t>(links.size()); }
   LinkHeaderValue LinkHeader(int32_t index) override { return links[static_cast<size_t>(index)]; }
+  const char* DecoderCharset() override { return decoder.empty() ? nullptr : decoder.c_str(); }
+  void StopCharsetDetection() override { ++detection_stops; }
+  std::string_view ForcedEncoding() override { return forced_encoding; }
+  int32_t WindowType() override { return window_type; }
+  void SetViewportMeta(std::u16string_view content) override { viewport = content; }
+  Status SetCookie(const UrlHandle&, std::string_view text) override {
+    cookies.emplace_back(text);
+    return STATUS_OK;
+  }
+  void DecodeStoredDataAgain() override { ++decoded_again; }
 
   struct Load {
     MarkupNode* element;
@@ -70,6 +80,11 @@ class PageHost : public PageDocumentHost {
   DomEnv* env = nullptr;
   std::u16string message = u"Load failed";
   std::vector<LinkHeaderValue> links;
+  std::string decoder, forced_encoding;
+  int32_t window_type = 0;
+  int detection_stops = 0, decoded_again = 0;
+  std::u16string viewport;
+  std::vector<std::string> cookies;
 };
 
 // The fake scripts' commands on the document's script-load queue (no
