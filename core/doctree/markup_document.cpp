@@ -1,6 +1,8 @@
 #include "core/doctree/markup_document.h"
 
 #include "core/base/module/core.h"
+#include "core/base/status/raise.h"
+#include "core/base/strings/byte_string.h"
 #include "core/base/strings/text_buffer.h"
 #include "core/doctree/attribute_urls.h"
 #include "core/doctree/markup_lexer_comment.h"
@@ -9,9 +11,13 @@
 #include "core/doctree/script_elements.h"
 #include "core/doctree/token_attribute.h"
 #include "core/url/content_codes.h"
+#include "core/url/url_attributes.h"
+#include "core/url/url_module.h"
+#include "core/url/url_resource.h"
 #include "core/xml/xml_ns_registry.h"
 
 PageDocumentHost::~PageDocumentHost() = default;
+ScriptElementCounts::~ScriptElementCounts() = default;
 XmlDocumentParser::~XmlDocumentParser() = default;
 XmlDocumentParserMaker::~XmlDocumentParserMaker() = default;
 Utf16Source::~Utf16Source() = default;
@@ -101,6 +107,7 @@ int32_t MarkupDocument::CreateRoot(const UrlHandle& url) noexcept {
     }
   }
   if (!state_.HasBaseHref()) state_.SetBaseUrl(url);
+  TakeUrlRefresh(url);
   MarkupNode* root = MarkupNode::Create();
   if (!root) return 1;
   if (root->Construct(&state_, 0, NODE_TYPE_ROOT, nullptr, NODE_ORIGIN_IMPLIED, false) != STATUS_OK) {
@@ -131,6 +138,29 @@ int32_t MarkupDocument::CreateRoot(const UrlHandle& url) noexcept {
     return 1;
   }
   return 0;
+}
+
+void MarkupDocument::TakeUrlRefresh(const UrlHandle& url) noexcept {
+  if (url.IsEmpty() || state_.RefreshDelay() >= 0) return;
+  // Only a response says so: without one the delay reads 0, which would
+  // refresh every other page at once for ever.
+  const UrlResource* resource = url.EnsureResource();
+  if (!resource || !resource->HttpInfo()) return;
+  const int32_t delay = url.GetIntAttribute(URL_INT_REFRESH_DELAY);
+  if (delay < 0) return;
+  ByteString target_name;
+  url.GetStringAttribute(URL_STR_REFRESH_URL, &target_name);
+  UrlHandle target = url;
+  UrlModule* urls = UrlModule::Current();
+  if (!target_name.IsEmpty() && urls) {
+    const Status made = RecoveryFrame::Run(
+        [&] { return urls->Facade()->GetUrlRelativeNarrow(&target, url, target_name.CStr(), false); });
+    if (made != STATUS_OK) {
+      if (made == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+      return;
+    }
+  }
+  state_.SetRefresh(target, delay);
 }
 
 Status MarkupDocument::AddLinkHeaders(const LinkHeaderValue* values, int32_t count) noexcept {
@@ -677,14 +707,17 @@ int32_t MarkupDocument::GetLoadState() const noexcept {
 }
 
 void MarkupDocument::CountElement(int32_t kind) noexcept {
+  if (ScriptElementCounts* counts = ScriptCounts()) return counts->CountElement(kind);
   if (const int32_t slot = CountSlot(kind); slot >= 0) ++counts_[slot];
 }
 
 void MarkupDocument::UncountElement(int32_t kind) noexcept {
+  if (ScriptElementCounts* counts = ScriptCounts()) return counts->UncountElement(kind);
   if (const int32_t slot = CountSlot(kind); slot >= 0 && counts_[slot] > 0) --counts_[slot];
 }
 
 bool MarkupDocument::GetElementCount(int32_t kind, int32_t* out) const noexcept {
+  if (ScriptElementCounts* counts = ScriptCounts()) return counts->GetElementCount(kind, out);
   const int32_t slot = CountSlot(kind);
   *out = slot >= 0 ? counts_[slot] : 0;
   return slot >= 0;

@@ -103,8 +103,9 @@ class MarkupDocument : public MarkupDocStateOwner,
   // goes on without it.
   Status ExternalScriptFailed(MarkupNode* script) noexcept;
 
-  // Element counts by kind (the event types 10, 11 and 12); other kinds
-  // are not counted.
+  // Element counts by kind (the event types 10, 11 and 12): the script
+  // environment's when the page has one, else the document's, where other
+  // kinds are not counted.
   void CountElement(int32_t kind) noexcept;
   void UncountElement(int32_t kind) noexcept;
   bool GetElementCount(int32_t kind, int32_t* out) const noexcept;
@@ -247,6 +248,9 @@ class MarkupDocument : public MarkupDocStateOwner,
   // The first element named by the text as FindById (or with fragment as
   // FindFragmentTarget) finds it.
   MarkupNode* FindFirstNamed(const uni_char* text, bool fragment) noexcept;
+  // The refresh an HTTP response gave the URL, unless one is held.
+  void TakeUrlRefresh(const UrlHandle& url) noexcept;
+  ScriptElementCounts* ScriptCounts() const noexcept { return page_ ? page_->ScriptCounts() : nullptr; }
   // The tree builder once over the text under the root, resuming where the
   // parse stands; its status.
   int32_t ParseText(const uni_char** position, const uni_char* end, bool more) noexcept;

@@ -30,8 +30,8 @@ class MetaHost {
   // The cookie store takes the text for the URL; what it raises is answered.
   virtual Status SetCookie(const UrlHandle& url, std::string_view text) = 0;
   // A meta charset differs from the decoder's: the page is decoded again
-  // from the data it has stored, with the URL's new charset. The request is
-  // never sent again (a POST would be repeated).
+  // from the data it has stored, with the URL's new charset, into a new
+  // document. The request is never sent again (a POST would be repeated).
   virtual void DecodeStoredDataAgain() = 0;
 };
 

@@ -1,8 +1,9 @@
 // What the markup document asks of the page document and its window that
 // shows it: inline loads, the presentation, events, reflow and loading
 // messages, the URL data reopened for a restarted parse, the script
-// environment, preferences and the language file. Not owned by the
-// document; a test double stands in until the page document exists.
+// environment and its element counts, preferences, the language file and
+// what meta elements say. Not owned by the document; a test double stands
+// in until the page document exists.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
+#include "core/doctree/meta_elements.h"
 
 class DomEnv;
 class MarkupNode;
@@ -32,9 +34,20 @@ struct LinkHeaderValue {
   std::u16string_view title;
 };
 
-class PageDocumentHost {
+// The element counts a script environment keeps (the event types 10, 11
+// and 12).
+class ScriptElementCounts {
  public:
-  virtual ~PageDocumentHost();
+  virtual ~ScriptElementCounts();
+  virtual void CountElement(int32_t kind) = 0;
+  virtual void UncountElement(int32_t kind) = 0;
+  // False for a kind it does not count (*out 0).
+  virtual bool GetElementCount(int32_t kind, int32_t* out) = 0;
+};
+
+class PageDocumentHost : public MetaHost {
+ public:
+  ~PageDocumentHost() override;
   // Starts loading the element's resource at the URL: 0, or a negative
   // answer (STATUS_NO_MEMORY's value when out of memory).
   virtual int32_t LoadInline(MarkupNode* element, const UrlHandle& url, int32_t kind) = 0;
@@ -50,6 +63,8 @@ class PageDocumentHost {
   virtual Status ReopenAt(int32_t source_offset) = 0;
   // Null without scripting.
   virtual DomEnv* ScriptEnvironment() = 0;
+  // The script environment's element counts; null without one.
+  virtual ScriptElementCounts* ScriptCounts() = 0;
   virtual bool DisplayPreference(int32_t which) = 0;
   // The page document's inclusion check for a tag's src text.
   virtual bool IsSourceAllowed(std::u16string_view src) = 0;
@@ -65,21 +80,6 @@ class PageDocumentHost {
   // The HTTP Link header values of the document URL.
   virtual int32_t LinkHeaderCount() = 0;
   virtual LinkHeaderValue LinkHeader(int32_t index) = 0;
-
-  // What meta elements tell the page while it loads.
-  // The charset the page's decoder reads with; null without a decoder.
-  virtual const char* DecoderCharset() = 0;
-  virtual void StopCharsetDetection() = 0;
-  // The "Force Encoding" display preference; empty when unset.
-  virtual std::string_view ForcedEncoding() = 0;
-  virtual int32_t WindowType() = 0;
-  // The page layout state takes a viewport meta element's content.
-  virtual void SetViewportMeta(std::u16string_view content) = 0;
-  // The cookie store takes the text for the URL; what it raises is answered.
-  virtual Status SetCookie(const UrlHandle& url, std::string_view text) = 0;
-  // The page decodes the data it has stored again with the URL's new
-  // charset, into a new document; the request is never sent again.
-  virtual void DecodeStoredDataAgain() = 0;
 };
 
 // The XML reader with the token handler that builds the document's tree,

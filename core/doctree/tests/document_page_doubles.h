@@ -44,6 +44,7 @@ class PageHost : public PageDocumentHost {
     return STATUS_OK;
   }
   DomEnv* ScriptEnvironment() override { return env; }
+  ScriptElementCounts* ScriptCounts() override { return counts; }
   bool DisplayPreference(int32_t) override { return false; }
   bool IsSourceAllowed(std::u16string_view) override { return true; }
   bool IsStopRequested() override { return stop; }
@@ -78,6 +79,7 @@ class PageHost : public PageDocumentHost {
   bool posted = false;
   bool stop = false;
   DomEnv* env = nullptr;
+  ScriptElementCounts* counts = nullptr;
   std::u16string message = u"Load failed";
   std::vector<LinkHeaderValue> links;
   std::string decoder, forced_encoding;

@@ -1,6 +1,7 @@
 // What the markup document answers of itself and hands the page document:
 // meta elements through the page, the index it owns as the tree changes,
-// the body and whether a load is a simple one.
+// the body, whether a load is a simple one, a response's refresh and the
+// element counts.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,12 +9,15 @@
 
 #include "core/base/strings/text_buffer.h"
 #include "core/doctree/markup_document.h"
-#include "core/doctree/tests/doctree_fixture.h"
 #include "core/doctree/tests/document_page_doubles.h"
 #include "core/doctree/tests/meta_url_fixture.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
 #include "core/doctree/token_attribute.h"
+#include "core/net/http_info.h"
 #include "core/url/content_codes.h"
+#include "core/url/url_attributes.h"
+#include "core/url/url_authority.h"
+#include "core/url/url_resource.h"
 
 namespace document_test {
 namespace {
@@ -222,6 +226,90 @@ TEST_F(DocumentQueriesTest, TheBodyAndWhetherALoadIsSimple) {
   xml.document.LoadData(url_, text.data(), 3, &needs_more, true, 0);
   ASSERT_NE(xml.document.State()->CurrentCascadeNode(), nullptr);
   EXPECT_FALSE(xml.document.State()->IsSimpleHtmlLoad());
+}
+
+std::string NameOf(const UrlHandle& url) {
+  ByteString name;
+  if (url.IsEmpty() || url.BuildName(URL_FORM_MASKED, true, &name) != STATUS_OK) return "";
+  return name.CStr();
+}
+
+TEST_F(DocumentQueriesTest, AResponsesRefreshIsTakenWithTheRootAndWinsOverAMetaRefresh) {
+  SetUrlHttpInfoFactory(&MakeUrlHttpInfo);
+  struct Row {
+    bool response;
+    int32_t delay;
+    const char* target;
+    const char* markup;
+    int32_t held_delay;
+    const char* held_target;  // relative to the page's directory; "=" the page
+  } rows[] = {
+      {true, 5, "next.html", "", 5, "next.html"},
+      {true, 0, "", "", 0, "="},
+      {true, 2, "http://other.example/x", "", 2, "http://other.example/x"},
+      {true, -1, "", "", -1, nullptr},
+      // Without a response the delay reads 0: that is no refresh.
+      {false, 0, "", "", -1, nullptr},
+      {true, 3, "a", "<meta http-equiv=refresh content=\"1;url=b\">", 3, "a"},
+      {true, -1, "", "<meta http-equiv=refresh content=\"1;url=b\">", 1, "b"},
+  };
+  for (const Row& row : rows) {
+    NewPage();
+    if (row.response) {
+      ASSERT_NE(url_.EnsureResource()->EnsureHttpInfo(), nullptr);
+      ASSERT_EQ(url_.SetIntAttribute(URL_INT_REFRESH_DELAY, row.delay), STATUS_OK);
+      ASSERT_EQ(url_.SetStringAttribute(URL_STR_REFRESH_URL, row.target), STATUS_OK);
+    }
+    MarkupDocument document(nullptr, nullptr, nullptr, nullptr);
+    LoadWhole(&document, row.markup);
+    const MarkupDocState* state = document.State();
+    EXPECT_EQ(state->RefreshDelay(), row.held_delay) << row.target << " " << row.markup;
+    std::string expected;
+    if (row.held_target)
+      expected = row.held_target == std::string("=") ? NameOf(url_)
+                 : std::string_view(row.held_target).find(':') != std::string_view::npos
+                     ? row.held_target
+                     : "http://example.com/dir/" + std::string(row.held_target);
+    EXPECT_EQ(NameOf(state->RefreshUrl()), expected) << row.target << " " << row.markup;
+  }
+  SetUrlHttpInfoFactory(nullptr);
+}
+
+class CountsDouble : public ScriptElementCounts {
+ public:
+  void CountElement(int32_t kind) override { calls += "+" + std::to_string(kind) + " "; }
+  void UncountElement(int32_t kind) override { calls += "-" + std::to_string(kind) + " "; }
+  bool GetElementCount(int32_t kind, int32_t* out) override {
+    *out = kind * 100;
+    return true;
+  }
+  std::string calls;
+};
+
+TEST_F(DocumentQueriesTest, ElementCountsAreTheScriptEnvironmentsWhenThePageHasOne) {
+  CountsDouble environment;
+  for (const bool scripting : {false, true}) {
+    PageHost page;
+    page.counts = scripting ? &environment : nullptr;
+    MarkupDocument document(&page, nullptr, nullptr, nullptr);
+    for (const int32_t kind : {10, 10, 11, 13}) document.CountElement(kind);
+    for (const int32_t kind : {12, 10}) document.UncountElement(kind);
+    int32_t count = -1;
+    if (scripting) {
+      EXPECT_EQ(environment.calls, "+10 +10 +11 +13 -12 -10 ");
+      EXPECT_TRUE(document.GetElementCount(13, &count));
+      EXPECT_EQ(count, 1300);
+      // Nothing was counted in the document meanwhile.
+      page.counts = nullptr;
+    }
+    const int32_t expected[] = {scripting ? 0 : 1, scripting ? 0 : 1, 0};
+    for (int32_t kind = 10; kind <= 12; ++kind) {
+      EXPECT_TRUE(document.GetElementCount(kind, &count));
+      EXPECT_EQ(count, expected[kind - 10]) << kind << " " << scripting;
+    }
+    EXPECT_FALSE(document.GetElementCount(13, &count));
+    EXPECT_EQ(count, 0);
+  }
 }
 
 }  // namespace
