@@ -179,11 +179,27 @@ constexpr uint16_t kSvgAttributesCodes[] = {
     274, 275, 276, 277, 278, 279, 280, 281, 282, 283, 284, 285, 286, 287, 288,
 };
 
+// Made at compile time from the names.
+constexpr auto kHtmlTagsSlots = MakeNameSlots(kHtmlTagsNames);
+constexpr auto kHtmlAttributesSlots = MakeNameSlots(kHtmlAttributesNames);
+constexpr auto kWmlTagsSlots = MakeNameSlots(kWmlTagsNames);
+constexpr auto kWmlAttributesSlots = MakeNameSlots(kWmlAttributesNames);
+constexpr auto kSvgTagsSlots = MakeNameSlots(kSvgTagsNames);
+constexpr auto kSvgAttributesSlots = MakeNameSlots(kSvgAttributesNames);
+static_assert(kHtmlTagsSlots.ascii && kHtmlAttributesSlots.ascii && kWmlTagsSlots.ascii &&
+              kWmlAttributesSlots.ascii && kSvgTagsSlots.ascii && kSvgAttributesSlots.ascii);
+
 }  // namespace
 
-const NameTable HtmlTags = {kHtmlTagsNames, kHtmlTagsBuckets, kHtmlTagsCodes, 256, 109, 12};
-const NameTable HtmlAttributes = {kHtmlAttributesNames, kHtmlAttributesBuckets, kHtmlAttributesCodes, 8, 170, 21};
-const NameTable WmlTags = {kWmlTagsNames, kWmlTagsBuckets, kWmlTagsCodes, 256, 15, 9};
-const NameTable WmlAttributes = {kWmlAttributesNames, kWmlAttributesBuckets, kWmlAttributesCodes, 8, 34, 15};
-const NameTable SvgTags = {kSvgTagsNames, kSvgTagsBuckets, kSvgTagsCodes, 256, 87, 19};
-const NameTable SvgAttributes = {kSvgAttributesNames, kSvgAttributesBuckets, kSvgAttributesCodes, 8, 281, 28};
+const NameTable HtmlTags = {kHtmlTagsNames, kHtmlTagsBuckets, kHtmlTagsCodes, 256, 109, 12,
+                            kHtmlTagsSlots.slots, kHtmlTagsSlots.kSize - 1};
+const NameTable HtmlAttributes = {kHtmlAttributesNames, kHtmlAttributesBuckets, kHtmlAttributesCodes, 8, 170, 21,
+                                  kHtmlAttributesSlots.slots, kHtmlAttributesSlots.kSize - 1};
+const NameTable WmlTags = {kWmlTagsNames, kWmlTagsBuckets, kWmlTagsCodes, 256, 15, 9,
+                           kWmlTagsSlots.slots, kWmlTagsSlots.kSize - 1};
+const NameTable WmlAttributes = {kWmlAttributesNames, kWmlAttributesBuckets, kWmlAttributesCodes, 8, 34, 15,
+                                 kWmlAttributesSlots.slots, kWmlAttributesSlots.kSize - 1};
+const NameTable SvgTags = {kSvgTagsNames, kSvgTagsBuckets, kSvgTagsCodes, 256, 87, 19,
+                           kSvgTagsSlots.slots, kSvgTagsSlots.kSize - 1};
+const NameTable SvgAttributes = {kSvgAttributesNames, kSvgAttributesBuckets, kSvgAttributesCodes, 8, 281, 28,
+                                 kSvgAttributesSlots.slots, kSvgAttributesSlots.kSize - 1};
