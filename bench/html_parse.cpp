@@ -23,8 +23,7 @@
 #include "core/base/time/core_clock.h"
 #include "core/doctree/markup_document.h"
 #include "core/doctree/markup_module.h"
-#include "core/doctree/page_document_host.h"
-#include "core/encodings/charsets/utf8_converters.h"
+#include "core/doctree/testing/utf8_page_load.h"
 #include "bench/html_parse_core.h"
 
 namespace {
@@ -67,60 +66,19 @@ int64_t TotalBytes() {
 
 using bench_markup::EnsureCore;
 
-// The page document with nothing above it: no scripts, no inline loads,
-// no presentation.
-class QuietPage : public PageDocumentHost {
- public:
-  int32_t LoadInline(MarkupNode*, const UrlHandle&, int32_t) override { return 0; }
-  Status SetUpPresentation() override { return STATUS_OK; }
-  Status HandleEvent(MarkupNode*, int32_t) override { return STATUS_OK; }
-  void PostReflowMessage() override {}
-  void PostDataArrived() override {}
-  Status ReopenAt(int32_t) override { return STATUS_OK; }
-  DomEnv* ScriptEnvironment() override { return nullptr; }
-  bool DisplayPreference(int32_t) override { return false; }
-  bool IsSourceAllowed(std::u16string_view) override { return true; }
-  bool IsStopRequested() override { return false; }
-  void StopLoading() override {}
-  void AbortLoading() override {}
-  std::u16string_view LanguageString(int32_t) override { return {}; }
-  int32_t LinkHeaderCount() override { return 0; }
-  LinkHeaderValue LinkHeader(int32_t) override { return {}; }
-};
-
-// One page: decoded a chunk at a time, what LoadData left of a chunk
-// offered again in front of the next one; the elements the tree holds.
-int64_t ParseOurs(const std::string& bytes, Utf8Decoder* decoder, std::u16string* pending) {
-  QuietPage page;
+// One page; the builder's step count keeps the work from the optimizer.
+int64_t ParseOurs(const std::string& bytes, doctree_testing::Utf8PageLoader* loader) {
+  doctree_testing::QuietPage page;
   MarkupDocument document(&page, nullptr, nullptr, nullptr);
-  document.State()->SetRunScripts(false);
-  const UrlHandle url;
-  decoder->Reset();
-  pending->clear();
-  uni_char chunk[kChunkChars];
-  size_t at = 0;
-  for (bool more = true; more;) {
-    int consumed = 0;
-    const int written = decoder->Convert(bytes.data() + at, static_cast<int>(bytes.size() - at), chunk,
-                                         static_cast<int>(sizeof chunk), &consumed);
-    at += static_cast<size_t>(consumed);
-    more = at < bytes.size();
-    pending->append(chunk, static_cast<size_t>(written) / sizeof(uni_char));
-    const int32_t left = document.LoadData(url, pending->data(), static_cast<int32_t>(pending->size()), nullptr,
-                                           more, 0);
-    pending->erase(0, pending->size() - static_cast<size_t>(left));
-  }
-  if (!document.IsComplete()) std::abort();
+  if (!loader->Load(&document, bytes)) std::abort();
   return document.State()->TreeSteps();
 }
 
 void BM_Ours(benchmark::State& run) {
   EnsureCore();
-  Utf8Decoder decoder;
-  std::u16string pending;
-  pending.reserve(1 << 16);
+  doctree_testing::Utf8PageLoader loader(kChunkChars);
   for (auto _ : run)
-    for (const std::string& page : Pages()) benchmark::DoNotOptimize(ParseOurs(page, &decoder, &pending));
+    for (const std::string& page : Pages()) benchmark::DoNotOptimize(ParseOurs(page, &loader));
   run.SetBytesProcessed(run.iterations() * TotalBytes());
 }
 
