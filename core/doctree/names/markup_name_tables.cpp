@@ -189,17 +189,25 @@ constexpr auto kSvgAttributesSlots = MakeNameSlots(kSvgAttributesNames);
 static_assert(kHtmlTagsSlots.ascii && kHtmlAttributesSlots.ascii && kWmlTagsSlots.ascii &&
               kWmlAttributesSlots.ascii && kSvgTagsSlots.ascii && kSvgAttributesSlots.ascii);
 
+// The count and the longest length follow from the arrays.
+template <size_t N, size_t B>
+constexpr NameTable MakeNameTable(const uni_char* const (&names)[N], const uint16_t (&buckets)[B],
+                                  const uint16_t* codes, uint16_t first_code,
+                                  const NameSlots<N>& slots) {
+  return {names, buckets, codes, first_code, N, B - 2, slots.slots, NameSlots<N>::kSize - 1};
+}
+
 }  // namespace
 
-const NameTable HtmlTags = {kHtmlTagsNames, kHtmlTagsBuckets, kHtmlTagsCodes, 256, 109, 12,
-                            kHtmlTagsSlots.slots, kHtmlTagsSlots.kSize - 1};
-const NameTable HtmlAttributes = {kHtmlAttributesNames, kHtmlAttributesBuckets, kHtmlAttributesCodes, 8, 170, 21,
-                                  kHtmlAttributesSlots.slots, kHtmlAttributesSlots.kSize - 1};
-const NameTable WmlTags = {kWmlTagsNames, kWmlTagsBuckets, kWmlTagsCodes, 256, 15, 9,
-                           kWmlTagsSlots.slots, kWmlTagsSlots.kSize - 1};
-const NameTable WmlAttributes = {kWmlAttributesNames, kWmlAttributesBuckets, kWmlAttributesCodes, 8, 34, 15,
-                                 kWmlAttributesSlots.slots, kWmlAttributesSlots.kSize - 1};
-const NameTable SvgTags = {kSvgTagsNames, kSvgTagsBuckets, kSvgTagsCodes, 256, 87, 19,
-                           kSvgTagsSlots.slots, kSvgTagsSlots.kSize - 1};
-const NameTable SvgAttributes = {kSvgAttributesNames, kSvgAttributesBuckets, kSvgAttributesCodes, 8, 281, 28,
-                                 kSvgAttributesSlots.slots, kSvgAttributesSlots.kSize - 1};
+const NameTable HtmlTags =
+    MakeNameTable(kHtmlTagsNames, kHtmlTagsBuckets, kHtmlTagsCodes, 256, kHtmlTagsSlots);
+const NameTable HtmlAttributes = MakeNameTable(kHtmlAttributesNames, kHtmlAttributesBuckets,
+                                               kHtmlAttributesCodes, 8, kHtmlAttributesSlots);
+const NameTable WmlTags =
+    MakeNameTable(kWmlTagsNames, kWmlTagsBuckets, kWmlTagsCodes, 256, kWmlTagsSlots);
+const NameTable WmlAttributes = MakeNameTable(kWmlAttributesNames, kWmlAttributesBuckets,
+                                              kWmlAttributesCodes, 8, kWmlAttributesSlots);
+const NameTable SvgTags =
+    MakeNameTable(kSvgTagsNames, kSvgTagsBuckets, kSvgTagsCodes, 256, kSvgTagsSlots);
+const NameTable SvgAttributes = MakeNameTable(kSvgAttributesNames, kSvgAttributesBuckets,
+                                              kSvgAttributesCodes, 8, kSvgAttributesSlots);

@@ -51,13 +51,14 @@ class Utf8PageLoader {
     size_t at = 0;
     for (bool more = true; more;) {
       int consumed = 0;
-      const int written = decoder_.Convert(bytes.data() + at, static_cast<int>(bytes.size() - at), chunk_.data(),
-                                           static_cast<int>(chunk_.size() * sizeof(uni_char)), &consumed);
+      const int written =
+          decoder_.Convert(bytes.data() + at, static_cast<int>(bytes.size() - at), chunk_.data(),
+                           static_cast<int>(chunk_.size() * sizeof(uni_char)), &consumed);
       at += static_cast<size_t>(consumed);
       more = at < bytes.size();
       pending_.append(chunk_.data(), static_cast<size_t>(written) / sizeof(uni_char));
-      const int32_t left = document->LoadData(url, pending_.data(), static_cast<int32_t>(pending_.size()), nullptr,
-                                              more, 0);
+      const int32_t left = document->LoadData(
+          url, pending_.data(), static_cast<int32_t>(pending_.size()), nullptr, more, 0);
       pending_.erase(0, pending_.size() - static_cast<size_t>(left));
     }
     return document->IsComplete();

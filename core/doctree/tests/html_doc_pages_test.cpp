@@ -40,7 +40,8 @@ std::vector<std::string> PageNames() {
 // xmllint's element count of each page, in the order given; empty when it
 // did not run.
 std::vector<long> XmllintCounts(const std::vector<std::string>& names) {
-  std::string command = std::string("cd ") + kPages + " && /usr/bin/xmllint --html --xpath 'count(//*)'";
+  std::string command =
+      std::string("cd ") + kPages + " && /usr/bin/xmllint --html --xpath 'count(//*)'";
   for (const std::string& name : names) command += " '" + name + "'";
   command += " 2>/dev/null";
   std::vector<long> counts;
@@ -66,9 +67,11 @@ class HtmlDocPagesTest : public doctree_test::DoctreeFixture {};
 
 TEST_F(HtmlDocPagesTest, ElementCountsAgreeWithXmllint) {
   const std::vector<std::string> names = PageNames();
-  ASSERT_GE(names.size(), 500u) << kPages << " holds too few pages (tools/setup installs python3.11-doc)";
+  ASSERT_GE(names.size(), 500u) << kPages
+                                << " holds too few pages (tools/setup installs python3.11-doc)";
   const std::vector<long> theirs = XmllintCounts(names);
-  ASSERT_EQ(theirs.size(), names.size()) << "xmllint --html did not run (tools/setup installs libxml2-utils)";
+  ASSERT_EQ(theirs.size(), names.size())
+      << "xmllint --html did not run (tools/setup installs libxml2-utils)";
   doctree_testing::Utf8PageLoader loader(6144);
   long total_ours = 0, total_theirs = 0;
   std::string off;
@@ -84,9 +87,11 @@ TEST_F(HtmlDocPagesTest, ElementCountsAgreeWithXmllint) {
     total_ours += ours;
     total_theirs += theirs[i];
     if (std::labs(ours - theirs[i]) * 20 > theirs[i])
-      off += names[i] + " ours " + std::to_string(ours) + " xmllint " + std::to_string(theirs[i]) + "\n";
+      off += names[i] + " ours " + std::to_string(ours) + " xmllint " + std::to_string(theirs[i]) +
+             "\n";
   }
-  EXPECT_LE(std::labs(total_ours - total_theirs) * 100, total_theirs) << total_ours << " against " << total_theirs;
+  EXPECT_LE(std::labs(total_ours - total_theirs) * 100, total_theirs)
+      << total_ours << " against " << total_theirs;
   EXPECT_EQ(off, "");
   ExpectAllReturned();
 }
