@@ -1,8 +1,10 @@
 // 10 MB of real pages (the python3.11-doc HTML files, in name order) parsed
-// page by page: ours decodes the UTF-8 bytes with the page decoder and hands
-// the tree builder 6144-character chunks as the page document does, layout
-// and scripts off; libxml2's htmlReadMemory (RECOVER, NOERROR, NONET) and
-// gumbo_parse take the same bytes. Each run builds and frees every tree.
+// page by page as the page document does it: the UTF-8 bytes decoded by the
+// page decoder into 6144-character chunks, each handed to a markup document's
+// LoadData with what the previous call left in front of it, layout and
+// scripts off, the document finished by the last chunk. libxml2's
+// htmlReadMemory (RECOVER, NOERROR, NONET) and gumbo_parse take the same
+// bytes. Each run builds and frees every tree.
 #include <benchmark/benchmark.h>
 #include <gumbo.h>
 #include <libxml/HTMLparser.h>
@@ -19,12 +21,9 @@
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/base/time/core_clock.h"
-#include "core/doctree/builder/cascade_node.h"
-#include "core/doctree/builder/tree_builder.h"
-#include "core/doctree/markup_doc_state.h"
+#include "core/doctree/markup_document.h"
 #include "core/doctree/markup_module.h"
-#include "core/doctree/markup_node.h"
-#include "core/encodings/charsets/utf8_converters.h"
+#include "core/doctree/testing/utf8_page_load.h"
 #include "bench/html_parse_core.h"
 
 namespace {
@@ -67,49 +66,19 @@ int64_t TotalBytes() {
 
 using bench_markup::EnsureCore;
 
-// One page as the page document parses it: decoded a chunk at a time, what
-// the builder left of a chunk offered again before the next one.
-int64_t ParseOurs(const std::string& bytes, Utf8Decoder* decoder, std::u16string* pending) {
-  MarkupDocState state;
-  state.SetRunScripts(false);
-  MarkupNode* root = MarkupNode::Create();
-  CascadeNode chain;
-  chain.SetElement(root);
-  decoder->Reset();
-  pending->clear();
-  uni_char chunk[kChunkChars];
-  size_t at = 0;
-  int64_t steps = 0;
-  for (bool more = true; more;) {
-    int consumed = 0;
-    const int written = decoder->Convert(bytes.data() + at, static_cast<int>(bytes.size() - at), chunk,
-                                         static_cast<int>(sizeof chunk), &consumed);
-    at += static_cast<size_t>(consumed);
-    more = at < bytes.size();
-    pending->append(chunk, static_cast<size_t>(written) / sizeof(uni_char));
-    for (;;) {
-      const uni_char* start = pending->data();
-      const uni_char* position = start;
-      CascadeNode* point = state.CurrentCascadeNode();
-      const int32_t result = root->LoadMarkup(&state, &position, start + pending->size(), more, 0,
-                                              point ? point->Element() : nullptr, &chain, nullptr);
-      const size_t used = static_cast<size_t>(position - start);
-      pending->erase(0, used);
-      if (result != LOAD_SUSPENDED || used == 0 || pending->empty()) break;
-    }
-  }
-  steps = state.TreeSteps();
-  MarkupNode::DeleteSubtree(root);
-  return steps;
+// One page; the builder's step count keeps the work from the optimizer.
+int64_t ParseOurs(const std::string& bytes, doctree_testing::Utf8PageLoader* loader) {
+  doctree_testing::QuietPage page;
+  MarkupDocument document(&page, nullptr, nullptr, nullptr);
+  if (!loader->Load(&document, bytes)) std::abort();
+  return document.State()->TreeSteps();
 }
 
 void BM_Ours(benchmark::State& run) {
   EnsureCore();
-  Utf8Decoder decoder;
-  std::u16string pending;
-  pending.reserve(1 << 16);
+  doctree_testing::Utf8PageLoader loader(kChunkChars);
   for (auto _ : run)
-    for (const std::string& page : Pages()) benchmark::DoNotOptimize(ParseOurs(page, &decoder, &pending));
+    for (const std::string& page : Pages()) benchmark::DoNotOptimize(ParseOurs(page, &loader));
   run.SetBytesProcessed(run.iterations() * TotalBytes());
 }
 

@@ -18,27 +18,54 @@ constexpr int32_t ATTRIBUTE_NAMESPACE_HTML = 1;
 constexpr int32_t CUT_TAG_TAIL = 23;
 constexpr int32_t URL_LOAD_STATE_LOADING = 3;
 
-bool IsSpace(uni_char c) noexcept { return UniCharClass(c) >= UNI_CLASS_ZL; }
 bool IsLetter(int32_t cls) noexcept { return cls >= UNI_CLASS_LL && cls <= UNI_CLASS_LU; }
 bool IsNumber(int32_t cls) noexcept { return cls >= UNI_CLASS_ND && cls <= UNI_CLASS_NO; }
 bool IsAsciiLetter(uni_char c) noexcept { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 bool IsHighSurrogate(uni_char c) noexcept { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(uni_char c) noexcept { return c >= 0xDC00 && c <= 0xDFFF; }
 
-bool IsTagNameChar(uni_char c) noexcept {
+bool ClassIsSpace(uni_char c) noexcept { return UniCharClass(c) >= UNI_CLASS_ZL; }
+
+bool ClassIsTagNameChar(uni_char c) noexcept {
   const int32_t cls = UniCharClass(c);
   return IsLetter(cls) || IsNumber(cls) || c == '-' || c == '_' || c == ':' || c == '"';
 }
 
-bool IsRawNameChar(uni_char c) noexcept {
+bool ClassIsRawNameChar(uni_char c) noexcept {
   const int32_t cls = UniCharClass(c);
   return IsLetter(cls) || IsNumber(cls) || c == '-' || c == ':';
 }
 
-bool IsTargetChar(uni_char c) noexcept {
+bool ClassIsTargetChar(uni_char c) noexcept {
   const int32_t cls = UniCharClass(c);
   return IsLetter(cls) || cls == UNI_CLASS_NL || c == '-' || c == ':';
 }
+
+// The four tests of ASCII characters, read from the character classes
+// once: markup is mostly ASCII and each character meets several tests.
+enum : uint8_t { ASCII_SPACE = 1, ASCII_TAG_NAME = 2, ASCII_RAW_NAME = 4, ASCII_TARGET = 8 };
+
+struct AsciiFlags {
+  AsciiFlags() noexcept {
+    for (uni_char c = 0; c < 128; ++c) {
+      flags[c] = static_cast<uint8_t>((ClassIsSpace(c) ? ASCII_SPACE : 0) | (ClassIsTagNameChar(c) ? ASCII_TAG_NAME : 0) |
+                                      (ClassIsRawNameChar(c) ? ASCII_RAW_NAME : 0) |
+                                      (ClassIsTargetChar(c) ? ASCII_TARGET : 0));
+    }
+  }
+  uint8_t flags[128];
+};
+
+const AsciiFlags kAscii;
+
+bool IsSpace(uni_char c) noexcept { return c < 128 ? (kAscii.flags[c] & ASCII_SPACE) != 0 : ClassIsSpace(c); }
+bool IsTagNameChar(uni_char c) noexcept {
+  return c < 128 ? (kAscii.flags[c] & ASCII_TAG_NAME) != 0 : ClassIsTagNameChar(c);
+}
+bool IsRawNameChar(uni_char c) noexcept {
+  return c < 128 ? (kAscii.flags[c] & ASCII_RAW_NAME) != 0 : ClassIsRawNameChar(c);
+}
+bool IsTargetChar(uni_char c) noexcept { return c < 128 ? (kAscii.flags[c] & ASCII_TARGET) != 0 : ClassIsTargetChar(c); }
 
 bool EqualsNoCase(const uni_char* text, const uni_char* word, int32_t length) noexcept {
   for (int32_t i = 0; i < length; ++i) {

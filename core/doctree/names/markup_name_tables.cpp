@@ -179,11 +179,35 @@ constexpr uint16_t kSvgAttributesCodes[] = {
     274, 275, 276, 277, 278, 279, 280, 281, 282, 283, 284, 285, 286, 287, 288,
 };
 
+// Made at compile time from the names.
+constexpr auto kHtmlTagsSlots = MakeNameSlots(kHtmlTagsNames);
+constexpr auto kHtmlAttributesSlots = MakeNameSlots(kHtmlAttributesNames);
+constexpr auto kWmlTagsSlots = MakeNameSlots(kWmlTagsNames);
+constexpr auto kWmlAttributesSlots = MakeNameSlots(kWmlAttributesNames);
+constexpr auto kSvgTagsSlots = MakeNameSlots(kSvgTagsNames);
+constexpr auto kSvgAttributesSlots = MakeNameSlots(kSvgAttributesNames);
+static_assert(kHtmlTagsSlots.ascii && kHtmlAttributesSlots.ascii && kWmlTagsSlots.ascii &&
+              kWmlAttributesSlots.ascii && kSvgTagsSlots.ascii && kSvgAttributesSlots.ascii);
+
+// The count and the longest length follow from the arrays.
+template <size_t N, size_t B>
+constexpr NameTable MakeNameTable(const uni_char* const (&names)[N], const uint16_t (&buckets)[B],
+                                  const uint16_t* codes, uint16_t first_code,
+                                  const NameSlots<N>& slots) {
+  return {names, buckets, codes, first_code, N, B - 2, slots.slots, NameSlots<N>::kSize - 1};
+}
+
 }  // namespace
 
-const NameTable HtmlTags = {kHtmlTagsNames, kHtmlTagsBuckets, kHtmlTagsCodes, 256, 109, 12};
-const NameTable HtmlAttributes = {kHtmlAttributesNames, kHtmlAttributesBuckets, kHtmlAttributesCodes, 8, 170, 21};
-const NameTable WmlTags = {kWmlTagsNames, kWmlTagsBuckets, kWmlTagsCodes, 256, 15, 9};
-const NameTable WmlAttributes = {kWmlAttributesNames, kWmlAttributesBuckets, kWmlAttributesCodes, 8, 34, 15};
-const NameTable SvgTags = {kSvgTagsNames, kSvgTagsBuckets, kSvgTagsCodes, 256, 87, 19};
-const NameTable SvgAttributes = {kSvgAttributesNames, kSvgAttributesBuckets, kSvgAttributesCodes, 8, 281, 28};
+const NameTable HtmlTags =
+    MakeNameTable(kHtmlTagsNames, kHtmlTagsBuckets, kHtmlTagsCodes, 256, kHtmlTagsSlots);
+const NameTable HtmlAttributes = MakeNameTable(kHtmlAttributesNames, kHtmlAttributesBuckets,
+                                               kHtmlAttributesCodes, 8, kHtmlAttributesSlots);
+const NameTable WmlTags =
+    MakeNameTable(kWmlTagsNames, kWmlTagsBuckets, kWmlTagsCodes, 256, kWmlTagsSlots);
+const NameTable WmlAttributes = MakeNameTable(kWmlAttributesNames, kWmlAttributesBuckets,
+                                              kWmlAttributesCodes, 8, kWmlAttributesSlots);
+const NameTable SvgTags =
+    MakeNameTable(kSvgTagsNames, kSvgTagsBuckets, kSvgTagsCodes, 256, kSvgTagsSlots);
+const NameTable SvgAttributes = MakeNameTable(kSvgAttributesNames, kSvgAttributesBuckets,
+                                              kSvgAttributesCodes, 8, kSvgAttributesSlots);

@@ -58,6 +58,34 @@ TEST(MarkupNamesTest, EveryCodeMapsToItsNameAndBack) {
   }
 }
 
+// Every name found again in upper case and with one letter changed, by
+// the folds of the look-ups: found where the fold allows, else unknown.
+TEST(MarkupNamesTest, EveryNameInOtherCasesAndNearMisses) {
+  for (const TableUnderTest& t : kTables) {
+    SCOPED_TRACE(t.label);
+    for (int32_t code = t.first; code <= t.last; ++code) {
+      std::u16string name(t.name_of(code));
+      const int32_t want = t.lookup(name);
+      std::u16string upper = name;
+      for (uni_char& c : upper) c = c >= u'a' && c <= u'z' ? c - 32 : c;
+      const bool folds = &t.table != &SvgTags && &t.table != &SvgAttributes;
+      int32_t got = &t.table == &HtmlTags ? LookupHtmlTagCodeWide(upper, false) : t.lookup(upper);
+      if (folds || upper == name) {
+        EXPECT_EQ(got, want) << code;
+      } else {
+        EXPECT_NE(got, want) << code;
+      }
+      std::u16string miss = name;
+      miss.back() = miss.back() == u'q' ? u'j' : u'q';
+      got = t.lookup(miss);
+      const int32_t unknown = &t.table == &HtmlTags || &t.table == &WmlTags || &t.table == &SvgTags ? 255 : 1;
+      if (got != unknown) {
+        EXPECT_EQ(std::u16string(t.name_of(got)), miss) << code;
+      }
+    }
+  }
+}
+
 TEST(MarkupNamesTest, AliasesLookUpAsTheirTargetAndKeepTheirNames) {
   for (std::string_view name : {"img", "IMG", "Img", "image", "IMAGE"}) {
     EXPECT_EQ(LookupHtmlTagCode(name), 283) << name;
@@ -92,6 +120,9 @@ TEST(MarkupNamesTest, CaseRulesAndLengthLimits) {
       {"wide tag folded", LookupHtmlTagCodeWide(u"TABLE", false), 317},
       // Only A-Z fold in a wide tag: the Kelvin sign is not a k.
       {"kelvin sign tag", LookupHtmlTagCodeWide(u"\u212Aeygen", false), 255},
+      // An attribute folds by the full case map: the Kelvin sign is a k.
+      {"kelvin sign attribute", LookupHtmlAttributeCode(u"lin\u212A", false), 25},
+      {"latin-1 byte in a tag", LookupHtmlTagCode("t\xc4" "ble"), 255},
       {"longest attribute", LookupHtmlAttributeCode(u"Repeat-Template", false), 177},
       {"wml tag any case", LookupWmlTagCode(u"PostField"), 270},
       {"wml attribute lower", LookupWmlAttributeCode(u"onenterbackward"), 41},

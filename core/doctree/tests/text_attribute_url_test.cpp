@@ -155,6 +155,39 @@ TEST_F(AttributeUrlTest, CopiesAreCutTo4094Characters) {
   EXPECT_EQ(CoreAllocator::BytesInUse(), before);
 }
 
+// A copy answers what cleaning in place in the copy's 4095 units answers,
+// for values that come through as they are and values next to them that
+// do not.
+TEST_F(AttributeUrlTest, CopiesAgreeWithCleaningInPlace) {
+  AttributeUrlDocument documents[4];
+  documents[1].charset = "ISO-8859-1";
+  documents[2].charset = "utf-16";
+  documents[3].charset = "iso-2022-jp";
+  const std::u16string values[] = {
+      u"library/os.html#os.path",
+      u"http://h/a%20b?c=d",
+      u"news:x?%41&%42",
+      u"mailto:a@b?subject=%E9",
+      u"news:x%41?b",
+      u"javascript:f(%41)?%41",
+      u"a b",
+      u"a\tb",
+      u"x\u007f",
+      u"caf\u00e9",
+      u"",
+      u"?",
+      std::u16string(4094, u'b'),
+      std::u16string(4095, u'b'),
+  };
+  for (const AttributeUrlDocument& document : documents) {
+    for (const std::u16string& value : values) {
+      Own<uni_char[]> copy = CleanAttributeUrlCopy(value, &document);
+      ASSERT_NE(copy, nullptr);
+      EXPECT_EQ(std::u16string(copy.get()), Clean(value, &document, 4095)) << document.charset << " " << value.size();
+    }
+  }
+}
+
 TEST_F(AttributeUrlTest, OutOfMemoryLeavesTheValueAsCleanedSoFar) {
   AttributeUrlDocument latin1;
   latin1.charset = "iso-8859-1";

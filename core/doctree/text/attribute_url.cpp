@@ -141,6 +141,22 @@ bool SameCharset(const char* a, const char* b) noexcept {
   return *a == *b;
 }
 
+// Whether cleaning leaves the text as it is, so that a copy needs no work
+// buffer: printable ASCII that fits, in a charset whose bytes for ASCII are
+// ASCII, with no escape in a query that could be read back.
+bool CleansToItself(std::u16string_view text, const AttributeUrlDocument* document, int32_t room) noexcept {
+  if (static_cast<int32_t>(text.size()) > room) return false;
+  const char* charset = document && document->charset ? document->charset : "UTF-8";
+  if (!SameCharset(charset, "utf-8") && !SameCharset(charset, "iso-8859-1") && !SameCharset(charset, "windows-1252"))
+    return false;
+  bool query = false;
+  for (const uni_char c : text) {
+    if (c <= u' ' || c >= 0x7F || (c == u'%' && query)) return false;
+    query = query || c == u'?';
+  }
+  return true;
+}
+
 }  // namespace
 
 uni_char* CleanAttributeUrl(uni_char* text, int32_t* length, int32_t capacity, const AttributeUrlDocument* document) {
@@ -217,6 +233,13 @@ uni_char* CleanAttributeUrl(uni_char* text, int32_t* length, int32_t capacity, c
 
 Own<uni_char[]> CleanAttributeUrlCopy(std::u16string_view text, const AttributeUrlDocument* document) {
   constexpr int32_t CAPACITY = 4095;
+  if (CleansToItself(text, document, CAPACITY - 1)) {
+    Own<uni_char[]> copy = MakeOwnArray<uni_char>(text.size() + 1);
+    if (!copy) return copy;
+    std::copy(text.begin(), text.end(), copy.get());
+    copy[text.size()] = 0;
+    return copy;
+  }
   Own<uni_char[]> work = MakeOwnArray<uni_char>(CAPACITY);
   if (!work) return work;
   int32_t length = static_cast<int32_t>(std::min(text.size(), static_cast<size_t>(CAPACITY)));

@@ -1,0 +1,73 @@
+// A page loaded as the page document loads it, with nothing above the
+// document: its UTF-8 bytes decoded by the page decoder a chunk at a time,
+// each chunk handed to LoadData with what the previous call left in front
+// of it, the document finished by the last chunk. Scripts, inline loads and
+// the presentation are off. For tests, fuzz targets and benchmarks.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/doctree/markup_document.h"
+#include "core/doctree/page_document_host.h"
+#include "core/encodings/charsets/utf8_converters.h"
+#include "core/url/url_handle.h"
+
+namespace doctree_testing {
+
+class QuietPage : public PageDocumentHost {
+ public:
+  int32_t LoadInline(MarkupNode*, const UrlHandle&, int32_t) override { return 0; }
+  Status SetUpPresentation() override { return STATUS_OK; }
+  Status HandleEvent(MarkupNode*, int32_t) override { return STATUS_OK; }
+  void PostReflowMessage() override {}
+  void PostDataArrived() override {}
+  Status ReopenAt(int32_t) override { return STATUS_OK; }
+  DomEnv* ScriptEnvironment() override { return nullptr; }
+  bool DisplayPreference(int32_t) override { return false; }
+  bool IsSourceAllowed(std::u16string_view) override { return true; }
+  bool IsStopRequested() override { return false; }
+  void StopLoading() override {}
+  void AbortLoading() override {}
+  std::u16string_view LanguageString(int32_t) override { return {}; }
+  int32_t LinkHeaderCount() override { return 0; }
+  LinkHeaderValue LinkHeader(int32_t) override { return {}; }
+};
+
+// Loads pages one after another; the buffers are kept between pages.
+class Utf8PageLoader {
+ public:
+  explicit Utf8PageLoader(int chunk_characters) : chunk_(static_cast<size_t>(chunk_characters)) {
+    pending_.reserve(4 * chunk_.size());
+  }
+
+  // Whether the document completed.
+  bool Load(MarkupDocument* document, std::string_view bytes) {
+    document->State()->SetRunScripts(false);
+    decoder_.Reset();
+    pending_.clear();
+    const UrlHandle url;
+    size_t at = 0;
+    for (bool more = true; more;) {
+      int consumed = 0;
+      const int written =
+          decoder_.Convert(bytes.data() + at, static_cast<int>(bytes.size() - at), chunk_.data(),
+                           static_cast<int>(chunk_.size() * sizeof(uni_char)), &consumed);
+      at += static_cast<size_t>(consumed);
+      more = at < bytes.size();
+      pending_.append(chunk_.data(), static_cast<size_t>(written) / sizeof(uni_char));
+      const int32_t left = document->LoadData(
+          url, pending_.data(), static_cast<int32_t>(pending_.size()), nullptr, more, 0);
+      pending_.erase(0, pending_.size() - static_cast<size_t>(left));
+    }
+    return document->IsComplete();
+  }
+
+ private:
+  Utf8Decoder decoder_;
+  std::vector<uni_char> chunk_;
+  std::u16string pending_;
+};
+
+}  // namespace doctree_testing
