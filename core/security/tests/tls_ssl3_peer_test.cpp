@@ -21,11 +21,11 @@ TEST_P(TlsSsl3SuiteTest, TheBodyArrivesWholeAndTheServerClosesWithCloseNotify) {
   Configure({true, false, false}, c.suite, true);
   TestPeer server;
   ASSERT_TRUE(StartServer(server, c.suite, "normal", c.leaf)) << server.Error();
-  BodyLayer* top = Connect(server.Port());
+  TlsRequestLayer* top = Connect(server.Port());
   ASSERT_NE(top, nullptr);
   const std::vector<std::string> lines = RunToTheEnd(server, top);
   EXPECT_EQ(top->ends, std::vector<std::string>{"12:0"}) << ServerLog(server);
-  EXPECT_TRUE(top->body == ExpectedBody()) << top->body.size();
+  EXPECT_TRUE(top->received == ExpectedBody()) << top->received.size();
   EXPECT_EQ(Hellos(lines), "0300");
   EXPECT_EQ(Events(lines, "finished"), std::vector<std::string>{"ok"});
   // The secret names the offered version.
@@ -67,14 +67,14 @@ TEST_P(TlsSsl3FaultTest, EachSideSeesTheFaultEndTheLinkAsItShould) {
   Configure(c.versions, c.suite, c.rc4);
   TestPeer server;
   ASSERT_TRUE(StartServer(server, c.suite, c.mode, Leaf::RSA)) << server.Error();
-  BodyLayer* top = Connect(server.Port());
+  TlsRequestLayer* top = Connect(server.Port());
   ASSERT_NE(top, nullptr);
   const std::vector<std::string> lines = RunToTheEnd(server, top);
   EXPECT_EQ(top->ends, std::vector<std::string>{c.end}) << ServerLog(server);
   if (c.body_whole) {
-    EXPECT_TRUE(top->body == ExpectedBody()) << top->body.size();
+    EXPECT_TRUE(top->received == ExpectedBody()) << top->received.size();
   } else {
-    EXPECT_EQ(top->body.size(), 0u);
+    EXPECT_EQ(top->received.size(), 0u);
   }
   std::string alerts;
   for (const std::string& alert : Events(lines, "alert")) alerts += (alerts.empty() ? "" : " ") + alert;
