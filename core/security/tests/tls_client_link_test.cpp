@@ -35,6 +35,7 @@ class ClientTop final : public NetLayer {
     return 1;
   }
   void OnDataReady(MessageParam) override {
+    if (holding) return;
     uint8_t buffer[512];
     while (uint32_t got = ReadBytes(buffer, sizeof(buffer))) received.append(reinterpret_cast<char*>(buffer), got);
   }
@@ -43,6 +44,8 @@ class ClientTop final : public NetLayer {
     progress.push_back(std::to_string(kind) + ":" + (text ? text : ""));
   }
   int allow_repeat = 1;
+  // Reads nothing while set, as a layer busy elsewhere.
+  bool holding = false;
   int connected = 0;
   std::string received;
   std::vector<std::string> messages;
@@ -166,6 +169,41 @@ TEST_F(TlsClientLinkTest, AHandshakeWithFixedKeysCarriesDataBothWaysAndEndsWithC
   // The end of the connection leaves the completed session to resume.
   EXPECT_TRUE(side.link->Pending()->Session()->Resumable());
   EXPECT_EQ(side.link->ServerInfo()->FindResumableSession(), side.link->Pending()->Session());
+}
+
+// No data follows the server's close_notify: once it is answered and the
+// layer above has read what came before it, the link ends its connection
+// itself, without waiting for the server to close, and reports the end.
+TEST_F(TlsClientLinkTest, TheServersCloseNotifyEndsTheLinkOnceTheLayerAboveHasReadAll) {
+  Side side = Connect();
+  ServerHello(side);
+  ServerFinishes(side);
+  ASSERT_EQ(side.link->State(), TlsClientLink::STATE_OPEN);
+  // The far end reads the flight and the request.
+  Sent(side);
+  side.sink->sent.clear();
+  side.top->holding = true;
+  Bytes wire = WireRecord(TLS_CONTENT_APPLICATION_DATA, ToBytes("the last data"), &side.handshake->far_write);
+  const Bytes close = WireRecord(TLS_CONTENT_ALERT, {1, 0}, &side.handshake->far_write);
+  wire.insert(wire.end(), close.begin(), close.end());
+  side.sink->Arrive(wire);
+  EXPECT_EQ(SentSealed(side), (std::vector<std::string>{std::string("21:\x01\x00", 5)}));
+  // While the data waits unread the connection stays.
+  clock_.Advance(5000);
+  RunDue();
+  EXPECT_EQ(side.top->received, "");
+  EXPECT_EQ(side.top->messages, std::vector<std::string>{});
+  EXPECT_EQ(side.sink->stops, 0u);
+  side.top->holding = false;
+  for (int round = 0; round < 10 && side.top->messages.empty(); ++round) {
+    clock_.Advance(TlsClientLink::FINISH_CLOSE_DRAINED_MS);
+    RunDue();
+  }
+  EXPECT_EQ(side.top->received, "the last data");
+  EXPECT_EQ(side.top->messages, (std::vector<std::string>{"12:0"}));
+  EXPECT_GE(side.sink->stops, 1u);
+  EXPECT_EQ(side.link->State(), TlsClientLink::STATE_IDLE);
+  EXPECT_TRUE(side.link->Pending()->Session()->Resumable());
 }
 
 TEST_F(TlsClientLinkTest, NoServerHelloIn7000MsFailsTheLinkWithTheTimeOut) {

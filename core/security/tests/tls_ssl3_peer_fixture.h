@@ -98,12 +98,17 @@ class TlsSsl3Fixture : public TlsFixtureBase<> {
   // A client link to the server over a new connection, asking for the body.
   TlsRequestLayer* Connect(int port) { return TlsFixtureBase::Connect(host_, port, REQUEST); }
 
-  // Runs until the link has ended, then stops it and waits for the server
-  // to end the connections it took; the server's log lines.
+  // Runs until the link has ended, then stops it; the server's log lines
+  // once it ended the connections it took.
   std::vector<std::string> RunToTheEnd(nimbo_testing::TestPeer& server, TlsRequestLayer* top) {
     EXPECT_TRUE(PumpUntil([&] { return !top->ends.empty(); }, 60000)) << ServerLog(server);
     // As the HTTP client does once the response is whole.
     top->Stop();
+    return ServerEnded(server);
+  }
+
+  // The server's log lines once every connection it took has ended.
+  std::vector<std::string> ServerEnded(nimbo_testing::TestPeer& server) {
     std::vector<std::string> lines;
     auto all_ended = [&] {
       lines.clear();
