@@ -298,6 +298,9 @@ TEST_F(TlsClientLinkTest, ASpoiledRecordIsBadRecordMacToThePeerAndAFailureAbove)
     spoiled[TlsRecord::HEADER_SIZE + at] ^= 0x40;
     side.sink->Arrive(spoiled);
     RunDue();
+    // The cause is written before the connection is stopped.
+    EXPECT_GE(side.sink->stops, 1u) << at;
+    EXPECT_EQ(side.sink->sent_at_first_stop, side.sink->sent.size()) << at;
     // The cause, and no close_notify after it.
     EXPECT_EQ(SentSealed(side), (std::vector<std::string>{"21:\x02\x14"})) << at;
     EXPECT_EQ(side.top->messages, (std::vector<std::string>{"11:" + std::to_string(NETERR_NO_NETWORK)})) << at;

@@ -98,12 +98,13 @@ TEST_P(TlsSsl3FaultTest, EachSideSeesTheFaultEndTheLinkAsItShould) {
   }
   std::string alerts;
   for (const std::string& alert : Events(lines, "alert")) alerts += (alerts.empty() ? "" : " ") + alert;
-  // Our link closes once its fatal alert is out; with the server's records
-  // still unread, the close resets the connection, and a busy server may
-  // lose the alert to the reset (on its next read or write) before reading it.
+  // Our link closes at once after its fatal alert; with the server's records
+  // still unread that close is a reset, and a server still writing meets it
+  // on a send before it reads the alert. A read always has the alert first:
+  // a reset met there means the alert never went out.
   bool reset = false;
   for (const std::string& error : Events(lines, "error")) {
-    reset = reset || error == "ConnectionResetError" || error == "BrokenPipeError";
+    reset = reset || error == "ConnectionResetError send" || error == "BrokenPipeError send";
   }
   if (!(reset && alerts.empty() && c.end != std::string("12:0"))) {
     EXPECT_EQ(alerts, c.alerts) << ServerLog(server);

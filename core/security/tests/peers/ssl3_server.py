@@ -7,7 +7,8 @@
 #   hello <version> <suites in hex, comma separated> <extension types>
 #   alert <level> <description>   (what the client sent)
 #   premaster <version> ok|bad (the RSA secret's version against the hello's)
-#   finished ok|bad, request <bytes>, served <bytes>, badmac, error <kind>,
+#   finished ok|bad, request <bytes>, served <bytes>, badmac,
+#   error <kind> send|recv (what the connection was doing),
 #   eof (the client ended the connection after both close_notify alerts), end
 # MODE scripts a fault:
 #   normal       the handshake, the body, close_notify; then the client's
@@ -158,9 +159,12 @@ class Connection:
         self.read, self.write = Direction(), Direction()
         self.handshake_held, self.transcript = b"", b""
         self.version = 0x0300
+        # What the connection did last, for an error's line.
+        self.doing = "recv"
 
     def take(self, n):
         while len(self.held) < n:
+            self.doing = "recv"
             data = self.sock.recv(65536)
             if not data:
                 raise Ended()
@@ -199,6 +203,7 @@ class Connection:
                 plain += os.urandom(fill) + bytes([fill])
             data = self.write.cipher.update(plain)
             self.write.sequence += 1
+        self.doing = "send"
         self.sock.sendall(struct.pack(">BHH", content_type, self.version, len(data)) + data)
 
     def send_handshake(self, kind, body):
@@ -247,8 +252,7 @@ def rsa_sign_raw(digest):
     return value.to_bytes(size, "big")
 
 
-def serve(sock, index):
-    conn = Connection(sock, index)
+def serve(conn, index):
     kind, hello = conn.message()
     if kind != CLIENT_HELLO:
         return
@@ -372,12 +376,13 @@ def serve(sock, index):
 
 
 def run(sock, index):
+    conn = Connection(sock, index)
     try:
         sock.settimeout(20)
-        serve(sock, index)
+        serve(conn, index)
     except (Closed, OSError, ValueError) as error:
         if not isinstance(error, Closed):
-            note(index, "error", type(error).__name__)
+            note(index, "error", type(error).__name__, conn.doing)
     finally:
         note(index, "end")
         sock.close()
