@@ -354,6 +354,19 @@ TEST_F(TlsClientLinkTest, RecordsAndAlertsOutOfPlaceEndTheLink) {
   side.sink->PeerCloses();
   RunDue();
   EXPECT_EQ(side.top->messages, (std::vector<std::string>{"12:0"}));
+
+  // One before the handshake is through is no clean end.
+  Side early = Connect();
+  ServerHello(early);
+  early.sink->Arrive(WireRecord(TLS_CONTENT_ALERT, {1, 0}));
+  for (int round = 0; round < 10; ++round) {
+    clock_.Advance(TlsClientLink::FINISH_CLOSE_DRAINED_MS);
+    RunDue();
+  }
+  EXPECT_EQ(early.top->messages, std::vector<std::string>{});
+  early.sink->PeerCloses();
+  RunDue();
+  EXPECT_EQ(early.top->messages, (std::vector<std::string>{failed}));
 }
 
 TEST_F(TlsClientLinkTest, TheProtocolTableDecidesWhenToReconnectAndWhatToOfferThen) {

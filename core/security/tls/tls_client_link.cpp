@@ -362,7 +362,7 @@ int TlsClientLink::CloseLink(int state) {
     closing_ = true;
     // After the peer's close_notify the link ends from its own message,
     // outside the connection's call, where stopping the connection closes it.
-    if (!failed_ && (alert_seen_ || !DrainedForClose()) && Target()) {
+    if (!failed_ && (DataEndedByPeer() || !DrainedForClose()) && Target()) {
       PostSelf(MSG_TLS_FINISH_CLOSE, 2);
       in_close_ = false;
       return state == STATE_OPEN || state == STATE_CLOSING_OPEN ? STATE_CLOSING_OPEN : STATE_CLOSING;
@@ -389,7 +389,7 @@ int TlsClientLink::CloseLink(int state) {
 bool TlsClientLink::DrainedForClose() {
   if (IsDrained(false)) return true;
   // No data may follow close_notify: the connection need not end first.
-  return alert_seen_ && !Retrying() && UserWaitCount() == 0 && AllRead();
+  return DataEndedByPeer() && !Retrying() && UserWaitCount() == 0 && AllRead();
 }
 
 void TlsClientLink::Report(MessageId id, int32_t code) {

@@ -133,6 +133,9 @@ class TlsClientLink : public TlsLink {
   // Drained, or the peer ended its data with close_notify and the layer
   // above has read all that came before it.
   bool DrainedForClose();
+  // The peer's close_notify ended the data of a completed handshake; one
+  // before that is no clean end.
+  bool DataEndedByPeer() const { return alert_seen_ && handshake_done_; }
   // Ends this attempt and reconnects with what the table chose.
   int FallBack();
   void Reconnect(MessageParam parameter);
