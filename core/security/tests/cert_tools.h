@@ -45,6 +45,8 @@ inline void RunTool(const std::string& command) {
 }
 
 inline constexpr char EC_KEY_COMMAND[] = "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256";
+inline constexpr char RSA_KEY_COMMAND[] = "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048";
+inline constexpr char AUTHORITY_EXTENSIONS[] = "basicConstraints = critical, CA:TRUE\nkeyUsage = keyCertSign, cRLSign";
 
 // A key and a certificate request for the subject.
 inline void Request(const std::string& name, const std::string& subject, const std::string& key = EC_KEY_COMMAND) {

@@ -35,6 +35,7 @@ class ClientTop final : public NetLayer {
     return 1;
   }
   void OnDataReady(MessageParam) override {
+    if (holding) return;
     uint8_t buffer[512];
     while (uint32_t got = ReadBytes(buffer, sizeof(buffer))) received.append(reinterpret_cast<char*>(buffer), got);
   }
@@ -43,6 +44,8 @@ class ClientTop final : public NetLayer {
     progress.push_back(std::to_string(kind) + ":" + (text ? text : ""));
   }
   int allow_repeat = 1;
+  // Reads nothing while set, as a layer busy elsewhere.
+  bool holding = false;
   int connected = 0;
   std::string received;
   std::vector<std::string> messages;
@@ -168,6 +171,41 @@ TEST_F(TlsClientLinkTest, AHandshakeWithFixedKeysCarriesDataBothWaysAndEndsWithC
   EXPECT_EQ(side.link->ServerInfo()->FindResumableSession(), side.link->Pending()->Session());
 }
 
+// No data follows the server's close_notify: once it is answered and the
+// layer above has read what came before it, the link ends its connection
+// itself, without waiting for the server to close, and reports the end.
+TEST_F(TlsClientLinkTest, TheServersCloseNotifyEndsTheLinkOnceTheLayerAboveHasReadAll) {
+  Side side = Connect();
+  ServerHello(side);
+  ServerFinishes(side);
+  ASSERT_EQ(side.link->State(), TlsClientLink::STATE_OPEN);
+  // The far end reads the flight and the request.
+  Sent(side);
+  side.sink->sent.clear();
+  side.top->holding = true;
+  Bytes wire = WireRecord(TLS_CONTENT_APPLICATION_DATA, ToBytes("the last data"), &side.handshake->far_write);
+  const Bytes close = WireRecord(TLS_CONTENT_ALERT, {1, 0}, &side.handshake->far_write);
+  wire.insert(wire.end(), close.begin(), close.end());
+  side.sink->Arrive(wire);
+  EXPECT_EQ(SentSealed(side), (std::vector<std::string>{std::string("21:\x01\x00", 5)}));
+  // While the data waits unread the connection stays.
+  clock_.Advance(5000);
+  RunDue();
+  EXPECT_EQ(side.top->received, "");
+  EXPECT_EQ(side.top->messages, std::vector<std::string>{});
+  EXPECT_EQ(side.sink->stops, 0u);
+  side.top->holding = false;
+  for (int round = 0; round < 10 && side.top->messages.empty(); ++round) {
+    clock_.Advance(TlsClientLink::FINISH_CLOSE_DRAINED_MS);
+    RunDue();
+  }
+  EXPECT_EQ(side.top->received, "the last data");
+  EXPECT_EQ(side.top->messages, (std::vector<std::string>{"12:0"}));
+  EXPECT_GE(side.sink->stops, 1u);
+  EXPECT_EQ(side.link->State(), TlsClientLink::STATE_IDLE);
+  EXPECT_TRUE(side.link->Pending()->Session()->Resumable());
+}
+
 TEST_F(TlsClientLinkTest, NoServerHelloIn7000MsFailsTheLinkWithTheTimeOut) {
   Side side = Connect();
   clock_.Advance(6999);
@@ -260,6 +298,9 @@ TEST_F(TlsClientLinkTest, ASpoiledRecordIsBadRecordMacToThePeerAndAFailureAbove)
     spoiled[TlsRecord::HEADER_SIZE + at] ^= 0x40;
     side.sink->Arrive(spoiled);
     RunDue();
+    // The cause is written before the connection is stopped.
+    EXPECT_GE(side.sink->stops, 1u) << at;
+    EXPECT_EQ(side.sink->sent_at_first_stop, side.sink->sent.size()) << at;
     // The cause, and no close_notify after it.
     EXPECT_EQ(SentSealed(side), (std::vector<std::string>{"21:\x02\x14"})) << at;
     EXPECT_EQ(side.top->messages, (std::vector<std::string>{"11:" + std::to_string(NETERR_NO_NETWORK)})) << at;
@@ -313,6 +354,19 @@ TEST_F(TlsClientLinkTest, RecordsAndAlertsOutOfPlaceEndTheLink) {
   side.sink->PeerCloses();
   RunDue();
   EXPECT_EQ(side.top->messages, (std::vector<std::string>{"12:0"}));
+
+  // One before the handshake is through is no clean end.
+  Side early = Connect();
+  ServerHello(early);
+  early.sink->Arrive(WireRecord(TLS_CONTENT_ALERT, {1, 0}));
+  for (int round = 0; round < 10; ++round) {
+    clock_.Advance(TlsClientLink::FINISH_CLOSE_DRAINED_MS);
+    RunDue();
+  }
+  EXPECT_EQ(early.top->messages, std::vector<std::string>{});
+  early.sink->PeerCloses();
+  RunDue();
+  EXPECT_EQ(early.top->messages, (std::vector<std::string>{failed}));
 }
 
 TEST_F(TlsClientLinkTest, TheProtocolTableDecidesWhenToReconnectAndWhatToOfferThen) {

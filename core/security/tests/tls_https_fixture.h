@@ -12,9 +12,9 @@
 
 #include "core/net/http_server_entry.h"
 #include "core/net/tests/http_loader_fixture.h"
-#include "core/security/security_module.h"
 #include "core/security/testing/tls_https_setup.h"
 #include "core/security/tests/cert_tools.h"
+#include "core/security/tests/tls_fixture_base.h"
 #include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_session.h"
 #include "core/security/tls/tls_settings.h"
@@ -27,40 +27,26 @@ inline std::map<std::string, std::string> LeafFiles(const std::string& leaf) {
           {"key.pem", ReadFile(g_cert_dir + "/" + leaf + ".key")}};
 }
 
-class TlsHttpsFixture : public http_loader_testing::HttpLoaderFixture {
+class TlsHttpsFixture : public TlsFixtureBase<http_loader_testing::HttpLoaderFixture> {
  protected:
   static void SetUpTestSuite() {
-    MakeCertFolder("nimbo-https");
-    Request("ca", "/CN=Https Authority", "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048");
-    Sign("ca", "", "basicConstraints = critical, CA:TRUE\nkeyUsage = keyCertSign, cRLSign");
-    const char* leaf = "subjectAltName = DNS:localhost\nextendedKeyUsage = serverAuth";
-    Request("rsa", "/CN=localhost", "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048");
-    Sign("rsa", "ca", leaf);
+    MakeAuthorityAndServer("nimbo-https", "/CN=Https Authority", "rsa");
     Request("dsa", "/CN=localhost",
             "openssl genpkey -genparam -algorithm DSA -pkeyopt dsa_paramgen_bits:2048 -out dsa.param && "
             "openssl genpkey -paramfile dsa.param");
-    Sign("dsa", "ca", leaf);
+    Sign("dsa", "ca", "subjectAltName = DNS:localhost\nextendedKeyUsage = serverAuth");
   }
   static void TearDownTestSuite() { RemoveCertFolder(); }
 
-  Status StartModules() override {
-    RETURN_IF_ERROR(g_core.InstallModule(SecurityModule::SLOT, &security_));
-    return InitCore();
-  }
   void SetUp() override {
-    HttpLoaderFixture::SetUp();
+    TlsFixtureBase::SetUp();
     if (HasFatalFailure()) return;
     SetUrlLoaderMaker(URL_TYPE_HTTPS, &MakeUrlHttpLoader);
-    ASSERT_TRUE(TlsSettings::EnsureGlobal());
-    ASSERT_EQ(TlsTrustAuthority(*TlsSettings::Global(), ReadFile(g_cert_dir + "/ca.pem")), STATUS_OK);
-    host_ = urls_.Facade()->GetHostNarrow("localhost", true);
-    ASSERT_NE(host_, nullptr);
+    UseGlobalSettings({"ca"});
   }
   void TearDown() override {
-    if (host_) TlsDeleteHostServerInfo(host_);
-    SetHttpTlsLinkMaker(nullptr);
     SetUrlLoaderMaker(URL_TYPE_HTTPS, nullptr);
-    HttpLoaderFixture::TearDown();
+    TlsFixtureBase::TearDown();
   }
 
   // The user's choice of suites, and so the offer, is these alone.
@@ -95,9 +81,6 @@ class TlsHttpsFixture : public http_loader_testing::HttpLoaderFixture {
     EXPECT_EQ(session->SuiteId().Id(), suite);
     EXPECT_EQ(session->Version().Minor(), minor);
   }
-
-  SecurityModule security_;
-  UrlHost* host_ = nullptr;
 };
 
 // Numbered lines of 16 bytes up to the size, so a lost, repeated or

@@ -47,6 +47,10 @@ class MemorySink final : public NetNode {
   int AtEnd() override { return closed ? 1 : 0; }
   void SetNoRetry(int, int) override {}
   int IsClosed() override { return closed ? 1 : 0; }
+  void Stop() override {
+    if (stops++ == 0) sent_at_first_stop = sent.size();
+    NetNode::Stop();
+  }
 
   // Bytes arrive and the link is told.
   void Arrive(const Bytes& bytes) {
@@ -65,6 +69,10 @@ class MemorySink final : public NetNode {
   Bytes incoming;
   size_t read = 0;
   bool closed = false;
+  // Calls of Stop: the link ending its connection; what had been sent by
+  // the first.
+  size_t stops = 0;
+  size_t sent_at_first_stop = 0;
 };
 
 // A connection below with fixed storage, so that running out of memory

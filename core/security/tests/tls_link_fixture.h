@@ -11,8 +11,7 @@
 
 #include "core/base/messages/message_router.h"
 #include "core/base/tests/records_test_support.h"
-#include "core/net/tests/net_port_fixture.h"
-#include "core/security/security_module.h"
+#include "core/security/tests/tls_fixture_base.h"
 #include "core/security/tests/tls_link_doubles.h"
 #include "core/security/tls/tls_link.h"
 #include "core/security/tls/tls_version.h"
@@ -65,27 +64,19 @@ class RecordingLink final : public TlsLink {
   bool switch_on_change = true;
 };
 
-class TlsLinkFixture : public NetPortFixture {
+class TlsLinkFixture : public TlsFixtureBase<> {
  protected:
-  Status StartModules() override {
-    RETURN_IF_ERROR(g_core.InstallModule(SecurityModule::SLOT, &security_));
-    return InitCore();
-  }
+  TlsLinkFixture() { host_name_ = "server.test"; }
   void SetUp() override {
-    NetPortFixture::SetUp();
+    TlsFixtureBase::SetUp();
     if (HasFatalFailure()) return;
     router_ = g_core.MainRouter();
     settings_ = TlsSettings::Create(0, TlsSettings::PROFILE_FOLDER);
     ASSERT_TRUE(settings_);
-    host_ = urls_.Facade()->GetHostNarrow("server.test", true);
-    ASSERT_NE(host_, nullptr);
   }
   void TearDown() override {
     chain_.reset();
-    if (host_) TlsDeleteHostServerInfo(host_);
-    settings_.reset();
-    CloseNetwork();
-    NetPortFixture::TearDown();
+    TlsFixtureBase::TearDown();
   }
 
   // The link between a new memory connection and a new layer of the kind,
@@ -126,10 +117,7 @@ class TlsLinkFixture : public NetPortFixture {
     link->QueueOutgoing(TlsOutgoingItem::Copy(type, reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   }
 
-  SecurityModule security_;
   MessageRouter* router_ = nullptr;
-  Own<TlsSettings> settings_;
-  UrlHost* host_ = nullptr;
   MemorySink* sink_ = nullptr;
   Own<NetLayer> chain_;
   ReadingLayer* top_ = nullptr;

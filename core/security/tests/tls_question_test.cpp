@@ -38,7 +38,7 @@ class TlsQuestionTest : public TlsLinkFixture {
   static void SetUpTestSuite() {
     // Its own issuer: a question of kind 7.
     MakeCertFolder("nimbo-question");
-    Request("leaf", "/CN=server.test", "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048");
+    Request("leaf", "/CN=server.test", RSA_KEY_COMMAND);
     Sign("leaf", "", "subjectAltName = DNS:server.test");
   }
   static void TearDownTestSuite() { RemoveCertFolder(); }

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -14,14 +13,11 @@
 #include <vector>
 
 #include "core/base/language/language_module.h"
-#include "core/base/memory/core_alloc.h"
 #include "core/base/messages/message_router.h"
 #include "core/base/tests/records_test_support.h"
-#include "core/net/net_connection.h"
-#include "core/net/tests/net_port_fixture.h"
-#include "core/security/security_module.h"
-#include "core/security/tests/cert_tools.h"
 #include "core/net/http_server_link.h"
+#include "core/security/tests/cert_tools.h"
+#include "core/security/tests/tls_fixture_base.h"
 #include "core/security/tls/tls_client_link.h"
 #include "core/security/tls/tls_question.h"
 #include "core/security/tls/tls_server_info.h"
@@ -31,46 +27,6 @@
 namespace {
 
 using nimbo_testing::TestPeer;
-
-// The protocol layer above the link: sends its request once the link is
-// through the handshake and keeps whatever comes back.
-class FetchingLayer final : public NetLayer {
- public:
-  FetchingLayer(MessageRouter* target, NetNode* sink, std::string request)
-      : NetLayer(nullptr, target, sink), request_(std::move(request)) {}
-  void HandleMessage(MessageId id, MessageParam, MessageParam second) override {
-    ends.push_back(std::to_string(id) + ":" + std::to_string(second));
-  }
-  int OnConnected() override {
-    ++connected;
-    Own<uint8_t[]> buffer = MakeOwnArray<uint8_t>(request_.size());
-    if (!buffer) return 0;
-    std::memcpy(buffer.get(), request_.data(), request_.size());
-    SendBytes(std::move(buffer), uint32_t(request_.size()));
-    return 1;
-  }
-  void OnDataReady(MessageParam) override {
-    uint8_t buffer[8192];
-    while (uint32_t got = ReadBytes(buffer, sizeof(buffer))) received.append(reinterpret_cast<char*>(buffer), got);
-  }
-  // A repeat on a new connection is allowed, as the HTTP client allows it.
-  void ReportProgress(int kind, int, const char* text, void* answer) override {
-    progress.push_back(kind);
-    if (kind == TlsClientLink::PROGRESS_REPEAT && answer) *static_cast<int*>(answer) = 1;
-    if (kind == TlsClientLink::PROGRESS_WARNING && text) warnings.push_back(text);
-  }
-  TlsClientLink* Link() { return static_cast<TlsClientLink*>(Sink()); }
-
-  std::vector<int> progress;
-  std::vector<std::string> warnings;
-
-  int connected = 0;
-  std::string received;
-  std::vector<std::string> ends;
-
- private:
-  std::string request_;
-};
 
 struct ServerCase {
   const char* version_flags;
@@ -113,24 +69,20 @@ class AnsweringUser final : public TlsQuestionWindows, public TlsQuestionListene
   std::vector<std::u16string> lines;
 };
 
-class TlsServerPeerFixture : public NetPortFixture {
+class TlsServerPeerFixture : public TlsFixtureBase<> {
  protected:
   static void SetUpTestSuite() {
     // An authority and a server certificate for "localhost" it signed.
-    MakeCertFolder("nimbo-server-peer");
-    Request("ca", "/CN=Peer Authority", "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048");
-    Sign("ca", "", "basicConstraints = critical, CA:TRUE\nkeyUsage = keyCertSign, cRLSign");
-    Request("leaf", "/CN=localhost", RSA);
-    Sign("leaf", "ca", "subjectAltName = DNS:localhost\nextendedKeyUsage = serverAuth");
+    MakeAuthorityAndServer("nimbo-server-peer", "/CN=Peer Authority", "leaf");
     // What a question is about: out of its dates, its own issuer, an
     // issuer nobody stored.
-    Request("expired", "/CN=localhost", RSA);
+    Request("expired", "/CN=localhost", RSA_KEY_COMMAND);
     SignDated("expired", "ca", "20200101000000Z", "20210101000000Z");
-    Request("self", "/CN=localhost", RSA);
+    Request("self", "/CN=localhost", RSA_KEY_COMMAND);
     Sign("self", "", "subjectAltName = DNS:localhost");
     Request("other_ca", "/CN=Other Authority");
-    Sign("other_ca", "", AUTHORITY);
-    Request("stranger", "/CN=localhost", RSA);
+    Sign("other_ca", "", AUTHORITY_EXTENSIONS);
+    Request("stranger", "/CN=localhost", RSA_KEY_COMMAND);
     Sign("stranger", "other_ca", "subjectAltName = DNS:localhost");
     // What is never asked about: an issuer that is no authority, one whose
     // key may not sign certificates, one below a root allowing none.
@@ -141,41 +93,30 @@ class TlsServerPeerFixture : public NetPortFixture {
     Request("short_root", "/CN=Short Root");
     Sign("short_root", "", "basicConstraints = critical, CA:TRUE, pathlen:0\nkeyUsage = keyCertSign");
     Request("too_deep", "/CN=Too Deep");
-    Sign("too_deep", "short_root", AUTHORITY);
+    Sign("too_deep", "short_root", AUTHORITY_EXTENSIONS);
     for (const char* issuer : {"not_ca", "no_signing", "too_deep"}) {
       const std::string leaf = std::string("under_") + issuer;
-      Request(leaf, "/CN=localhost", RSA);
+      Request(leaf, "/CN=localhost", RSA_KEY_COMMAND);
       Sign(leaf, issuer, "subjectAltName = DNS:localhost");
     }
   }
-  static constexpr char RSA[] = "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048";
-  static constexpr char AUTHORITY[] = "basicConstraints = critical, CA:TRUE\nkeyUsage = keyCertSign, cRLSign";
   static void TearDownTestSuite() { RemoveCertFolder(); }
 
   Status StartModules() override {
-    RETURN_IF_ERROR(g_core.InstallModule(SecurityModule::SLOT, &security_));
     RETURN_IF_ERROR(g_core.InstallModule(LanguageModule::SLOT, &language_));
-    return InitCore();
+    return TlsFixtureBase::StartModules();
   }
   void SetUp() override {
-    NetPortFixture::SetUp();
+    TlsFixtureBase::SetUp();
     if (HasFatalFailure()) return;
-    router_ = g_core.MainRouter();
-    ASSERT_TRUE(TlsSettings::EnsureGlobal());
-    StoreCertificate(TlsSettings::STORE_AUTHORITIES, "ca");
-    StoreCertificate(TlsSettings::STORE_AUTHORITIES, "short_root");
-    host_ = urls_.Facade()->GetHostNarrow("localhost", true);
-    ASSERT_NE(host_, nullptr);
+    UseGlobalSettings({"ca", "short_root"});
     const std::string texts = ReadFile(std::string(NIMBO_SOURCE_DIR) + "/data/english.lng");
     ASSERT_EQ(language_.Manager()->LoadFromBytes(texts.data(), texts.size()), STATUS_OK);
     SetTlsQuestionWindows(&user_);
   }
   void TearDown() override {
     SetTlsQuestionWindows(nullptr);
-    layers_.clear();
-    if (host_) TlsDeleteHostServerInfo(host_);
-    CloseNetwork();
-    NetPortFixture::TearDown();
+    TlsFixtureBase::TearDown();
   }
 
   bool StartServer(TestPeer& server, const ServerCase& c, const std::vector<std::string>& extra,
@@ -193,34 +134,16 @@ class TlsServerPeerFixture : public NetPortFixture {
     return server.Start(argv, files);
   }
 
-  // A client link to the server over a new connection, under a layer that
-  // sends the request and hears the link's end.
-  FetchingLayer* Connect(int port, const std::string& request) { return Connect(host_, port, request); }
-  FetchingLayer* Connect(UrlHost* host, int port, const std::string& request) {
-    host_ = host;
-    NetConnection* connection = NetConnection::Create(router_, host_, uint16_t(port), 0).release();
-    EXPECT_NE(connection, nullptr);
-    TlsClientLink* link = TlsClientLink::Create(router_, host_, uint16_t(port));
-    EXPECT_NE(link, nullptr);
-    if (!connection || !link) return nullptr;
-    link->SetSink(connection);
-    layers_.push_back(MakeOwn<FetchingLayer>(router_, link, request));
-    FetchingLayer* top = layers_.back().get();
-    EXPECT_EQ(top->AttachListener(top, top), STATUS_OK);
-    EXPECT_EQ(top->Load(), 1);
-    return top;
-  }
+  // A client link to the server over a new connection.
+  TlsRequestLayer* Connect(int port, const std::string& request) { return Connect(host_, port, request); }
+  using TlsFixtureBase::Connect;
 
   void Switches(const ServerCase& c) { TlsSettings::Global()->SetProtocolSwitches(false, true, c.minor >= 2); }
 
-  SecurityModule security_;
   LanguageModule language_;
   AnsweringUser user_;
   // The server's certificate.
   std::string cert_ = "leaf";
-  MessageRouter* router_ = nullptr;
-  UrlHost* host_ = nullptr;
-  std::vector<Own<FetchingLayer>> layers_;
 };
 
 class TlsServerPeerTest : public TlsServerPeerFixture, public ::testing::WithParamInterface<ServerCase> {};
@@ -237,7 +160,7 @@ TEST_P(TlsServerPeerTest, AFileArrivesWholeThroughTheLink) {
   const std::string file = Pattern(1 << 20);
   TestPeer server;
   ASSERT_TRUE(StartServer(server, c, {"-WWW"}, {{"file.txt", file}})) << server.Error();
-  FetchingLayer* top = Connect(server.Port(), "GET /file.txt HTTP/1.0\r\n\r\n");
+  TlsRequestLayer* top = Connect(server.Port(), "GET /file.txt HTTP/1.0\r\n\r\n");
   ASSERT_NE(top, nullptr);
   const std::string head = "HTTP/1.0 200 ok\r\nContent-type: text/plain\r\n\r\n";
   // The core clock stands still through the handshake and the transfer,
@@ -339,7 +262,7 @@ TEST_F(TlsServerSessionTest, TheChainsProblemsAreAskedAboutOrRefused) {
     layers_.clear();
     TlsDeleteHostServerInfo(address);
     TlsDeleteHostServerInfo(name);
-    FetchingLayer* top = Connect(host, server.Port(), "GET /small.txt HTTP/1.0\r\n\r\n");
+    TlsRequestLayer* top = Connect(host, server.Port(), "GET /small.txt HTTP/1.0\r\n\r\n");
     ASSERT_NE(top, nullptr);
     // An unattended chain is one nobody may be asked for.
     top->SetUnattended(c.unattended);
@@ -386,7 +309,7 @@ TEST_F(TlsServerSessionTest, TheWrongHostLineNamesTheServerAndTheCertificate) {
   UrlHost* address = urls_.Facade()->GetHostNarrow("127.0.0.1", true);
   ASSERT_NE(address, nullptr);
   user_.answer = 2;
-  FetchingLayer* top = Connect(address, server.Port(), "GET /small.txt HTTP/1.0\r\n\r\n");
+  TlsRequestLayer* top = Connect(address, server.Port(), "GET /small.txt HTTP/1.0\r\n\r\n");
   ASSERT_NE(top, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return !top->ends.empty(); }, 30000));
   ASSERT_EQ(user_.asked.size(), 1u);
@@ -405,7 +328,7 @@ TEST_F(TlsServerSessionTest, AnAcceptedCertificateIsNotQuestionedAgainOnThatHost
   ASSERT_TRUE(StartServer(first, c, {"-WWW", "-no_cache"}, {{"small.txt", "small file"}})) << first.Error();
   ASSERT_TRUE(StartServer(second, c, {"-WWW", "-no_cache"}, {{"small.txt", "small file"}})) << second.Error();
   auto fetch = [&](int port) {
-    FetchingLayer* top = Connect(port, "GET /small.txt HTTP/1.0\r\n\r\n");
+    TlsRequestLayer* top = Connect(port, "GET /small.txt HTTP/1.0\r\n\r\n");
     EXPECT_NE(top, nullptr);
     if (!top) return std::string();
     EXPECT_TRUE(PumpUntil([&] { return !top->ends.empty(); }, 30000));
@@ -427,7 +350,7 @@ TEST_F(TlsServerSessionTest, AServerAskingForACertificateHearsThereIsNone) {
   Switches(c);
   TestPeer server;
   ASSERT_TRUE(StartServer(server, c, {"-WWW", "-verify", "1", "-msg"}, {{"small.txt", "small file"}})) << server.Error();
-  FetchingLayer* top = Connect(server.Port(), "GET /small.txt HTTP/1.0\r\n\r\n");
+  TlsRequestLayer* top = Connect(server.Port(), "GET /small.txt HTTP/1.0\r\n\r\n");
   ASSERT_NE(top, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return !top->ends.empty(); }, 30000)) << ReadFile(server.Dir() + "/peer.log");
   EXPECT_EQ(top->ends, std::vector<std::string>{"12:0"}) << ReadFile(server.Dir() + "/peer.log");
@@ -456,7 +379,7 @@ TEST_F(TlsServerSessionTest, TheNextConnectionResumesAndEachCloseSendsCloseNotif
   };
   Bytes first_id;
   for (int round = 0; round < 2; ++round) {
-    FetchingLayer* top = Connect(server.Port(), "hello\n");
+    TlsRequestLayer* top = Connect(server.Port(), "hello\n");
     ASSERT_NE(top, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return top->received.size() >= 6 || !top->ends.empty(); }, 30000, 0)) << round;
     EXPECT_EQ(top->received, "olleh\n") << round;
@@ -522,7 +445,7 @@ TEST_F(TlsServerSessionTest, TheServersRequestForANewHandshakeIsFollowedSecurely
     const std::string log = server.Dir() + "/peer.log";
     layers_.clear();
     TlsDeleteHostServerInfo(host_);
-    FetchingLayer* top = Connect(server.Port(), "hello\n");
+    TlsRequestLayer* top = Connect(server.Port(), "hello\n");
     ASSERT_NE(top, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return ReadFile(log).find("hello") != std::string::npos; }, 30000))
         << ReadFile(log);
@@ -567,7 +490,7 @@ TEST_F(TlsServerSessionTest, ANewHandshakeWithAnotherCertificateIsRefused) {
   const std::string log = server.Dir() + "/peer.log";
   // The first handshake names no server, the next one does.
   TlsServerInfo::FindOrCreate(host_, uint16_t(server.Port()))->protocol_state = 9;
-  FetchingLayer* top = Connect(server.Port(), "hello\n");
+  TlsRequestLayer* top = Connect(server.Port(), "hello\n");
   ASSERT_NE(top, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return ReadFile(log).find("hello") != std::string::npos; }, 30000)) << ReadFile(log);
   TlsServerInfo::FindOrCreate(host_, uint16_t(server.Port()))->protocol_state = 11;

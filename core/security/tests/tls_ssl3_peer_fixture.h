@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <ostream>
@@ -15,13 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "core/base/messages/message_router.h"
-#include "core/net/net_connection.h"
-#include "core/net/tests/net_port_fixture.h"
-#include "core/security/security_module.h"
 #include "core/security/tests/cert_tools.h"
+#include "core/security/tests/tls_fixture_base.h"
 #include "core/security/tls/tls_client_link.h"
-#include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_session.h"
 #include "core/url/net_errors.h"
 #include "testing/test_peer.h"
@@ -38,34 +33,6 @@ inline std::string ExpectedBody() {
   return text;
 }
 
-// Above the link: asks for the body once the handshake is through and
-// keeps what comes and how the link ended.
-class BodyLayer final : public NetLayer {
- public:
-  BodyLayer(MessageRouter* target, NetNode* sink) : NetLayer(nullptr, target, sink) {}
-  void HandleMessage(MessageId id, MessageParam, MessageParam second) override {
-    ends.push_back(std::to_string(id) + ":" + std::to_string(second));
-  }
-  int OnConnected() override {
-    Own<uint8_t[]> buffer = MakeOwnArray<uint8_t>(REQUEST.size());
-    if (!buffer) return 0;
-    std::memcpy(buffer.get(), REQUEST.data(), REQUEST.size());
-    SendBytes(std::move(buffer), uint32_t(REQUEST.size()));
-    return 1;
-  }
-  void OnDataReady(MessageParam) override {
-    uint8_t buffer[16384];
-    while (uint32_t got = ReadBytes(buffer, sizeof(buffer))) body.append(reinterpret_cast<char*>(buffer), got);
-  }
-  void ReportProgress(int kind, int, const char*, void* answer) override {
-    if (kind == TlsClientLink::PROGRESS_REPEAT && answer) *static_cast<int*>(answer) = 1;
-  }
-  TlsClientLink* Link() { return static_cast<TlsClientLink*>(Sink()); }
-
-  std::string body;
-  std::vector<std::string> ends;
-};
-
 // The certificate and key a suite's server shows.
 enum class Leaf { RSA, DH_BY_RSA, DH_BY_DSA };
 
@@ -73,18 +40,14 @@ struct Versions {
   bool ssl3, tls10, tls11;
 };
 
-class TlsSsl3Fixture : public NetPortFixture {
+class TlsSsl3Fixture : public TlsFixtureBase<> {
  protected:
   static void SetUpTestSuite() {
-    MakeCertFolder("nimbo-ssl3-peer");
-    Request("ca", "/CN=Ssl3 Authority", "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048");
-    Sign("ca", "", "basicConstraints = critical, CA:TRUE\nkeyUsage = keyCertSign, cRLSign");
-    Request("leaf", "/CN=localhost", "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048");
-    Sign("leaf", "ca", "subjectAltName = DNS:localhost\nextendedKeyUsage = serverAuth");
+    MakeAuthorityAndServer("nimbo-ssl3-peer", "/CN=Ssl3 Authority", "leaf");
     Request("dsaca", "/CN=Ssl3 DSA Authority",
             "openssl genpkey -genparam -algorithm DSA -pkeyopt dsa_paramgen_bits:2048 -out dsa.param && "
             "openssl genpkey -paramfile dsa.param");
-    Sign("dsaca", "", "basicConstraints = critical, CA:TRUE\nkeyUsage = keyCertSign, cRLSign");
+    Sign("dsaca", "", AUTHORITY_EXTENSIONS);
     // A named group for the ephemeral suites, and a key of it that the
     // fixed-DH certificates carry in place of their request's key.
     RunTool("openssl genpkey -genparam -algorithm DH -pkeyopt group:ffdhe2048 -out dhparam.pem && "
@@ -99,25 +62,10 @@ class TlsSsl3Fixture : public NetPortFixture {
   }
   static void TearDownTestSuite() { RemoveCertFolder(); }
 
-  Status StartModules() override {
-    RETURN_IF_ERROR(g_core.InstallModule(SecurityModule::SLOT, &security_));
-    return InitCore();
-  }
   void SetUp() override {
-    NetPortFixture::SetUp();
+    TlsFixtureBase::SetUp();
     if (HasFatalFailure()) return;
-    router_ = g_core.MainRouter();
-    ASSERT_TRUE(TlsSettings::EnsureGlobal());
-    StoreCertificate(TlsSettings::STORE_AUTHORITIES, "ca");
-    StoreCertificate(TlsSettings::STORE_AUTHORITIES, "dsaca");
-    host_ = urls_.Facade()->GetHostNarrow("localhost", true);
-    ASSERT_NE(host_, nullptr);
-  }
-  void TearDown() override {
-    layer_.reset();
-    if (host_) TlsDeleteHostServerInfo(host_);
-    CloseNetwork();
-    NetPortFixture::TearDown();
+    UseGlobalSettings({"ca", "dsaca"});
   }
 
   // The versions switched on, and the one suite enabled (with RC4 when it
@@ -147,26 +95,20 @@ class TlsSsl3Fixture : public NetPortFixture {
                         files, nimbo_testing::TestPeer::Ready::READY_FILE);
   }
 
-  // A client link to the server over a new connection, under a body layer.
-  BodyLayer* Connect(int port) {
-    NetConnection* connection = NetConnection::Create(router_, host_, uint16_t(port), 0).release();
-    EXPECT_NE(connection, nullptr);
-    TlsClientLink* link = TlsClientLink::Create(router_, host_, uint16_t(port));
-    EXPECT_NE(link, nullptr);
-    if (!connection || !link) return nullptr;
-    link->SetSink(connection);
-    layer_ = MakeOwn<BodyLayer>(router_, link);
-    EXPECT_EQ(layer_->AttachListener(layer_.get(), layer_.get()), STATUS_OK);
-    EXPECT_EQ(layer_->Load(), 1);
-    return layer_.get();
-  }
+  // A client link to the server over a new connection, asking for the body.
+  TlsRequestLayer* Connect(int port) { return TlsFixtureBase::Connect(host_, port, REQUEST); }
 
-  // Runs until the link has ended, then stops it and waits for the server
-  // to end the connections it took; the server's log lines.
-  std::vector<std::string> RunToTheEnd(nimbo_testing::TestPeer& server, BodyLayer* top) {
+  // Runs until the link has ended, then stops it; the server's log lines
+  // once it ended the connections it took.
+  std::vector<std::string> RunToTheEnd(nimbo_testing::TestPeer& server, TlsRequestLayer* top) {
     EXPECT_TRUE(PumpUntil([&] { return !top->ends.empty(); }, 60000)) << ServerLog(server);
     // As the HTTP client does once the response is whole.
     top->Stop();
+    return ServerEnded(server);
+  }
+
+  // The server's log lines once every connection it took has ended.
+  std::vector<std::string> ServerEnded(nimbo_testing::TestPeer& server) {
     std::vector<std::string> lines;
     auto all_ended = [&] {
       lines.clear();
@@ -184,11 +126,6 @@ class TlsSsl3Fixture : public NetPortFixture {
   }
 
   static std::string ServerLog(nimbo_testing::TestPeer& server) { return ReadFile(server.Dir() + "/ssl3.log"); }
-
-  SecurityModule security_;
-  MessageRouter* router_ = nullptr;
-  UrlHost* host_ = nullptr;
-  Own<BodyLayer> layer_;
 };
 
 // The words after "<conn> <event> " of each line with the event, in order.

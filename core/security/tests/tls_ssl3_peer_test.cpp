@@ -16,23 +16,25 @@ void PrintTo(const SuiteCase& c, std::ostream* out) { *out << std::hex << c.suit
 
 class TlsSsl3SuiteTest : public TlsSsl3Fixture, public ::testing::WithParamInterface<SuiteCase> {};
 
-TEST_P(TlsSsl3SuiteTest, TheBodyArrivesWholeAndTheServerClosesWithCloseNotify) {
+TEST_P(TlsSsl3SuiteTest, TheBodyArrivesWholeAndBothCloseNotifyAlertsEndTheConnection) {
   const SuiteCase& c = GetParam();
   Configure({true, false, false}, c.suite, true);
   TestPeer server;
   ASSERT_TRUE(StartServer(server, c.suite, "normal", c.leaf)) << server.Error();
-  BodyLayer* top = Connect(server.Port());
+  TlsRequestLayer* top = Connect(server.Port());
   ASSERT_NE(top, nullptr);
   const std::vector<std::string> lines = RunToTheEnd(server, top);
   EXPECT_EQ(top->ends, std::vector<std::string>{"12:0"}) << ServerLog(server);
-  EXPECT_TRUE(top->body == ExpectedBody()) << top->body.size();
+  EXPECT_TRUE(top->received == ExpectedBody()) << top->received.size();
   EXPECT_EQ(Hellos(lines), "0300");
   EXPECT_EQ(Events(lines, "finished"), std::vector<std::string>{"ok"});
   // The secret names the offered version.
   EXPECT_EQ(Events(lines, "premaster"),
             c.encrypted_secret ? std::vector<std::string>{"0300 ok"} : std::vector<std::string>{});
-  // The server's close_notify was answered with one.
+  // The server's close_notify was answered with one, and the connection
+  // ended from this side without waiting for the server's end.
   EXPECT_EQ(Events(lines, "alert"), std::vector<std::string>{"1 0"});
+  EXPECT_EQ(Events(lines, "eof"), std::vector<std::string>{""});
   // Nothing went wrong on the server's side.
   EXPECT_EQ(Events(lines, "badmac"), std::vector<std::string>{});
   EXPECT_EQ(Events(lines, "error"), std::vector<std::string>{}) << ServerLog(server);
@@ -40,6 +42,24 @@ TEST_P(TlsSsl3SuiteTest, TheBodyArrivesWholeAndTheServerClosesWithCloseNotify) {
   ASSERT_NE(session, nullptr);
   EXPECT_EQ(session->SuiteId().Id(), c.suite);
   EXPECT_EQ(session->Version().Minor(), 0);
+}
+
+// The client closes first, as the HTTP client stops a response read to its
+// length: close_notify, then the end of the connection the server awaits.
+TEST_F(TlsSsl3Fixture, TheClientsStopSaysCloseNotifyAndEndsTheConnection) {
+  Configure({true, false, false}, 0x002F, false);
+  TestPeer server;
+  ASSERT_TRUE(StartServer(server, 0x002F, "client_closes", Leaf::RSA)) << server.Error();
+  TlsRequestLayer* top = Connect(server.Port());
+  ASSERT_NE(top, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return top->received.size() >= BODY_BYTES || !top->ends.empty(); }, 60000));
+  EXPECT_TRUE(top->received == ExpectedBody()) << top->received.size();
+  EXPECT_EQ(top->ends, std::vector<std::string>{});
+  top->Stop();
+  const std::vector<std::string> lines = ServerEnded(server);
+  EXPECT_EQ(Events(lines, "alert"), std::vector<std::string>{"1 0"});
+  EXPECT_EQ(Events(lines, "eof"), std::vector<std::string>{""}) << ServerLog(server);
+  EXPECT_EQ(Events(lines, "error"), std::vector<std::string>{}) << ServerLog(server);
 }
 
 std::string SuiteName(const ::testing::TestParamInfo<SuiteCase>& info) {
@@ -67,23 +87,24 @@ TEST_P(TlsSsl3FaultTest, EachSideSeesTheFaultEndTheLinkAsItShould) {
   Configure(c.versions, c.suite, c.rc4);
   TestPeer server;
   ASSERT_TRUE(StartServer(server, c.suite, c.mode, Leaf::RSA)) << server.Error();
-  BodyLayer* top = Connect(server.Port());
+  TlsRequestLayer* top = Connect(server.Port());
   ASSERT_NE(top, nullptr);
   const std::vector<std::string> lines = RunToTheEnd(server, top);
   EXPECT_EQ(top->ends, std::vector<std::string>{c.end}) << ServerLog(server);
   if (c.body_whole) {
-    EXPECT_TRUE(top->body == ExpectedBody()) << top->body.size();
+    EXPECT_TRUE(top->received == ExpectedBody()) << top->received.size();
   } else {
-    EXPECT_EQ(top->body.size(), 0u);
+    EXPECT_EQ(top->received.size(), 0u);
   }
   std::string alerts;
   for (const std::string& alert : Events(lines, "alert")) alerts += (alerts.empty() ? "" : " ") + alert;
-  // Our link closes once its fatal alert is out; with the server's records
-  // still unread, the close resets the connection, and a busy server may
-  // lose the alert to the reset (on its next read or write) before reading it.
+  // Our link closes at once after its fatal alert; with the server's records
+  // still unread that close is a reset, and a server still writing meets it
+  // on a send before it reads the alert. A read always has the alert first:
+  // a reset met there means the alert never went out.
   bool reset = false;
   for (const std::string& error : Events(lines, "error")) {
-    reset = reset || error == "ConnectionResetError" || error == "BrokenPipeError";
+    reset = reset || error == "ConnectionResetError send" || error == "BrokenPipeError send";
   }
   if (!(reset && alerts.empty() && c.end != std::string("12:0"))) {
     EXPECT_EQ(alerts, c.alerts) << ServerLog(server);
@@ -132,3 +153,4 @@ INSTANTIATE_TEST_SUITE_P(Ssl3, TlsSsl3FaultTest, ::testing::ValuesIn(FAULTS),
                          [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 }  // namespace
+

@@ -360,12 +360,14 @@ int TlsClientLink::CloseLink(int state) {
       Flush();
     }
     closing_ = true;
-    if (!failed_ && !IsDrained(false) && Target()) {
+    // After the peer's close_notify the link ends from its own message,
+    // outside the connection's call, where stopping the connection closes it.
+    if (!failed_ && (DataEndedByPeer() || !DrainedForClose()) && Target()) {
       PostSelf(MSG_TLS_FINISH_CLOSE, 2);
       in_close_ = false;
       return state == STATE_OPEN || state == STATE_CLOSING_OPEN ? STATE_CLOSING_OPEN : STATE_CLOSING;
     }
-  } else if (!failed_ && !IsDrained(false)) {
+  } else if (!failed_ && !DrainedForClose()) {
     in_close_ = false;
     return state == STATE_CLOSING_OPEN ? STATE_CLOSING_OPEN : state != STATE_IDLE ? STATE_CLOSING : STATE_IDLE;
   }
@@ -382,6 +384,12 @@ int TlsClientLink::CloseLink(int state) {
   }
   in_close_ = false;
   return state;
+}
+
+bool TlsClientLink::DrainedForClose() {
+  if (IsDrained(false)) return true;
+  // No data may follow close_notify: the connection need not end first.
+  return DataEndedByPeer() && !Retrying() && UserWaitCount() == 0 && AllRead();
 }
 
 void TlsClientLink::Report(MessageId id, int32_t code) {
@@ -529,8 +537,8 @@ void TlsClientLink::HandleMessage(MessageId id, MessageParam first, MessageParam
         state_ = CloseLink(state_);
       } else {
         NetNode::OnDataReady(0);
-        const bool drained = IsDrained(false);
-        PostSelf(MSG_TLS_FINISH_CLOSE, 1, drained ? FINISH_CLOSE_DRAINED_MS : FINISH_CLOSE_MS);
+        const bool drained = DrainedForClose();
+        PostSelf(MSG_TLS_FINISH_CLOSE, drained ? 1 : 0, drained ? FINISH_CLOSE_DRAINED_MS : FINISH_CLOSE_MS);
       }
     }
   } else if (own && id == MSG_TLS_RECONNECT) {

@@ -130,6 +130,12 @@ class TlsClientLink : public TlsLink {
   int FailPending(int state, bool quiet);
   bool TryFallback(TlsProtocolEvent event, uint32_t description);
   int CloseLink(int state);
+  // Drained, or the peer ended its data with close_notify and the layer
+  // above has read all that came before it.
+  bool DrainedForClose();
+  // The peer's close_notify ended the data of a completed handshake; one
+  // before that is no clean end.
+  bool DataEndedByPeer() const { return alert_seen_ && handshake_done_; }
   // Ends this attempt and reconnects with what the table chose.
   int FallBack();
   void Reconnect(MessageParam parameter);
@@ -148,6 +154,7 @@ class TlsClientLink : public TlsLink {
   bool in_close_ = false;
   bool handshake_done_ = false;
   bool reconnect_after_handshake_ = false;
+  // The peer's close_notify came.
   bool alert_seen_ = false;
   bool reported_ = false;
   bool watchdog_set_ = false;

@@ -629,9 +629,11 @@ void TlsLink::ClearQueues(bool all) {
   }
 }
 
+bool TlsLink::AllRead() const { return delivered_.IsEmpty() && inbound_.IsEmpty() && !current_; }
+
 bool TlsLink::IsDrained(bool ignore_partial) {
   if (retrying_ || user_wait_count_ != 0 || !SinkClosed()) return false;
-  if (!delivered_.IsEmpty() || !inbound_.IsEmpty() || current_) return false;
+  if (!AllRead()) return false;
   if (!ignore_partial && HasPartialRecord() && buffer_used_ > 0) return false;
   return true;
 }

@@ -110,6 +110,8 @@ class TlsLink : public NetLayer, public ErrorStatus {
   void Flush();
   void ClearQueues(bool all);
   bool IsDrained(bool ignore_partial);
+  // Every record taken from the peer has been read by the layer above.
+  bool AllRead() const;
   bool QueuesEmpty() const;
   // Empties the records and makes a fresh receive buffer; STATUS_NO_MEMORY
   // (raised) leaves none.

@@ -7,9 +7,13 @@
 #   hello <version> <suites in hex, comma separated> <extension types>
 #   alert <level> <description>   (what the client sent)
 #   premaster <version> ok|bad (the RSA secret's version against the hello's)
-#   finished ok|bad, request <bytes>, served <bytes>, badmac, error <kind>, end
+#   finished ok|bad, request <bytes>, served <bytes>, badmac,
+#   error <kind> send|recv (what the connection was doing),
+#   eof (the client ended the connection after both close_notify alerts), end
 # MODE scripts a fault:
-#   normal       the handshake, the body, close_notify
+#   normal       the handshake, the body, close_notify; then the client's
+#                close_notify and the end of its connection are awaited
+#   client_closes the same without close_notify: the client says it first
 #   tls_close    closes the connection on every hello above 3.0
 #   bad_mac      the first data record carries a spoiled MAC
 #   bad_padding  the first data record's padding is as long as a block
@@ -145,18 +149,25 @@ class Closed(Exception):
     pass
 
 
+class Ended(Closed):
+    """The client ended its connection."""
+
+
 class Connection:
     def __init__(self, sock, index):
         self.sock, self.index, self.held = sock, index, b""
         self.read, self.write = Direction(), Direction()
         self.handshake_held, self.transcript = b"", b""
         self.version = 0x0300
+        # What the connection did last, for an error's line.
+        self.doing = "recv"
 
     def take(self, n):
         while len(self.held) < n:
+            self.doing = "recv"
             data = self.sock.recv(65536)
             if not data:
-                raise Closed()
+                raise Ended()
             self.held += data
         got, self.held = self.held[:n], self.held[n:]
         return got
@@ -192,6 +203,7 @@ class Connection:
                 plain += os.urandom(fill) + bytes([fill])
             data = self.write.cipher.update(plain)
             self.write.sequence += 1
+        self.doing = "send"
         self.sock.sendall(struct.pack(">BHH", content_type, self.version, len(data)) + data)
 
     def send_handshake(self, kind, body):
@@ -240,8 +252,7 @@ def rsa_sign_raw(digest):
     return value.to_bytes(size, "big")
 
 
-def serve(sock, index):
-    conn = Connection(sock, index)
+def serve(conn, index):
     kind, hello = conn.message()
     if kind != CLIENT_HELLO:
         return
@@ -351,19 +362,27 @@ def serve(sock, index):
     if mode == "cut":
         conn.sock.sendall(struct.pack(">BHH", DATA, 0x0300, 64) + b"\x00" * 20)
         return
-    # Both sides have said close_notify: the connection is done.
-    conn.send(ALERT, b"\x01\x00")
+    if mode != "client_closes":
+        conn.send(ALERT, b"\x01\x00")
     while conn.record() != (ALERT, b"\x01\x00"):
         pass
+    # Both sides have said close_notify: the client ends the connection,
+    # which this side only waits for.
+    try:
+        while True:
+            conn.record()
+    except Ended:
+        note(index, "eof")
 
 
 def run(sock, index):
+    conn = Connection(sock, index)
     try:
         sock.settimeout(20)
-        serve(sock, index)
+        serve(conn, index)
     except (Closed, OSError, ValueError) as error:
         if not isinstance(error, Closed):
-            note(index, "error", type(error).__name__)
+            note(index, "error", type(error).__name__, conn.doing)
     finally:
         note(index, "end")
         sock.close()
