@@ -129,6 +129,8 @@ void ScriptContext::Reset(CompiledFunctionCell* program, int32_t count) {
   pending_exception.SetUndefined();
   pending_host_value.SetUndefined();
   pending_host_object = nullptr;
+  for_in_object = nullptr;
+  for_in_list = for_in_keys = nullptr;
   request_count = 0;
   if (program != nullptr && !ScriptInterpreter::EnsureRoom(*this, program, 0, 1, 2)) {
     RaiseFailure(Status(STATUS_NO_MEMORY));

@@ -71,6 +71,66 @@ inline EngineValue ForInVectorNext(ScriptCell* list, uint32_t at) noexcept {
   return at < keys->count ? keys->values[at] : EngineValue::Boolean(false);
 }
 
+// The keys a for-in list is made from along a chain without hosts: each
+// object, its entry count, then each entry's key and flags, as the tables
+// keep them. The walk either writes them into a vector of the right length
+// or compares them with one written before.
+struct ForInKeyWalk {
+  ValueVectorCell* keys;
+  bool write;
+  uint32_t at = 0;
+  bool same = true;
+
+  bool Take(const EngineValue& value) noexcept {
+    if (at >= keys->count) return same = false;
+    EngineValue& kept = keys->values[at++];
+    if (write) {
+      kept = value;
+    } else if (kept.Tag() != value.Tag() || kept.AsCell() != value.AsCell()) {
+      same = false;
+    }
+    return same;
+  }
+  static bool TakeEntry(void* data, uintptr_t key, uint8_t flags) noexcept {
+    auto& walk = *static_cast<ForInKeyWalk*>(data);
+    EngineValue word;
+    if (flags & PROPERTY_INDEX_KEY) {
+      word.SetUnsigned(static_cast<uint32_t>(key));
+    } else {
+      word.SetReference(TAG_CELL, reinterpret_cast<ScriptCell*>(key));
+    }
+    return walk.Take(word) && walk.Take(EngineValue::Int32(flags));
+  }
+  // True when the whole chain was taken and, compared, was the same.
+  bool Walk(ScriptObjectCell* object) noexcept {
+    for (ScriptObjectCell* at_object = object; at_object != nullptr; at_object = at_object->prototype) {
+      const PropertyCounts counts = PropertyTable::Count(at_object->properties);
+      if (!Take(EngineValue::Reference(TAG_OBJECT, at_object)) ||
+          !Take(EngineValue::Int32(static_cast<int32_t>(counts.names + counts.indexes)))) {
+        return false;
+      }
+      PropertyTable::VisitKeys(at_object->properties, TakeEntry, this);
+      if (!same) return false;
+    }
+    return at == keys->count;
+  }
+  static uint64_t Length(ScriptObjectCell* object) noexcept {
+    uint64_t length = 0;
+    for (ScriptObjectCell* at_object = object; at_object != nullptr; at_object = at_object->prototype) {
+      const PropertyCounts counts = PropertyTable::Count(at_object->properties);
+      length += 2 + 2 * (uint64_t{counts.names} + counts.indexes);
+    }
+    return length;
+  }
+};
+
+bool ChainHasHost(const ScriptObjectCell* object) noexcept {
+  for (; object != nullptr; object = object->prototype) {
+    if (object->IsHost()) return true;
+  }
+  return false;
+}
+
 inline bool IsFunctionObject(const ScriptObjectCell* object) noexcept {
   return object->ObjectClass() == OBJECT_CLASS_FUNCTION;
 }
@@ -427,8 +487,20 @@ int Runner::NameAccess(Opcode op, ScriptIdentifier* name, uint32_t skip, uint32_
   }
   EngineValue found;
   bool found_known = false;
-  ScopeNodeCell* holder = c.FindInScope(name, skip, &found, &found_known);
+  PropertyEntry own;
+  ScopeNodeCell* holder = c.FindInScope(name, skip, &found, &found_known, op == Opcode::PutName ? &own : nullptr);
   if (op == Opcode::PutName) {
+    // The search's own entry of a plain engine object takes the value in
+    // place, as the guarded put would store it: read-only entries keep
+    // theirs; accessors, arrays and hosts take the guarded put.
+    if (own.block != nullptr) {
+      auto* object = static_cast<ScriptObjectCell*>(holder->object);
+      if (!object->IsHost() && object->ObjectClass() != OBJECT_CLASS_ARRAY && !IsAccessor(own.Value())) {
+        OverwriteEntry(own, Top(operands), 0);
+        c.stack_top -= 1 + operands;
+        return 0;
+      }
+    }
     ScriptObjectCell* object = holder ? static_cast<ScriptObjectCell*>(holder->object) : GlobalOfScope(c.scope);
     if (object == nullptr) object = c.runtime;
     EngineValue value = Top(operands);
@@ -1002,6 +1074,14 @@ StringCell* Runner::ClassName(ScriptObjectCell* object) {
 }
 
 EngineValue Runner::BuildForInList(ScriptObjectCell* object) {
+  // A list is the keys of the chain at the start; while every table of the
+  // chain keeps the same keys in the same order with the same flags, the
+  // list made last time is that list.
+  const bool keepable = !ChainHasHost(object);
+  if (keepable && c.for_in_object == object && c.for_in_list != nullptr) {
+    ForInKeyWalk compare{static_cast<ValueVectorCell*>(c.for_in_keys), false};
+    if (compare.Walk(object)) return EngineValue::Reference(TAG_CELL, c.for_in_list);
+  }
   uint32_t names = 0, indexes = 0;
   model.CountOwn(c, object, &names, &indexes);
   auto enumerable_names = [&](ScriptObjectCell* at) {
@@ -1067,6 +1147,14 @@ EngineValue Runner::BuildForInList(ScriptObjectCell* object) {
     }
   }
   list->count = length;
+  const uint64_t key_words = ForInKeyWalk::Length(object);
+  if (keepable && key_words <= UINT32_MAX / sizeof(EngineValue)) {
+    ForInKeyWalk record{ScriptObject::MakeValueVector(g.heap, static_cast<uint32_t>(key_words)), true};
+    record.Walk(object);
+    c.for_in_object = object;
+    c.for_in_list = list;
+    c.for_in_keys = record.keys;
+  }
   return EngineValue::Reference(TAG_CELL, list);
 }
 
