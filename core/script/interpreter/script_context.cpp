@@ -177,6 +177,7 @@ void ScriptContext::MarkReferences(ScriptHeap& heap) {
   heap.Mark(given_this);
   heap.Mark(exception_program_);
   if (pending_exception.CarriesReference()) heap.Mark(pending_exception.AsCell());
+  if (exception_value.CarriesReference()) heap.Mark(exception_value.AsCell());
   heap.Mark(for_in_object);
   heap.Mark(for_in_list);
   heap.Mark(for_in_keys);

@@ -383,6 +383,10 @@ class ScriptContext : private RootHolder {
   ScriptObjectCell* given_this = nullptr;
   // What a host failure left to be thrown.
   EngineValue pending_exception;
+  // The runtime error the hook was last told of (event 5), kept apart from
+  // the host's pending one so that neither can be thrown for the other;
+  // the debugger's exception queries answer it.
+  EngineValue exception_value;
   // The last for-in list made over a chain of objects without hosts, the
   // object it was made for and the keys of its chain then (each object,
   // its entry count, each entry's key and flags): a start over the same
