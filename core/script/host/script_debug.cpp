@@ -310,7 +310,7 @@ void ScriptEngineService::DebugQuery(ScriptDebugRequest* request) {
     }
     case DEBUG_EXCEPTION:
     case DEBUG_EXCEPTION_AGAIN:
-      ToHostValue(context->globals, context->pending_exception, static_cast<ScriptValue*>(request->first_output));
+      ToHostValue(context->globals, context->exception_value, static_cast<ScriptValue*>(request->first_output));
       return;
     case DEBUG_CELL_REGISTER:
       ToHostValue(context->globals, context->last_value, static_cast<ScriptValue*>(request->first_output));

@@ -96,12 +96,17 @@ class EngineValue {
   // An integral value in the int32 range other than -0 becomes an int32;
   // anything else is stored as a double.
   void SetNumber(double value) noexcept {
-    if (value >= -2147483648.0 && value <= 2147483647.0) {
+    // One test of the magnitude lets every value that can be an int32
+    // through but -2147483648 itself, which the double side catches.
+    if (std::fabs(value) < 2147483648.0) {
       int32_t integer = static_cast<int32_t>(value);
       if (integer == value && !(integer == 0 && std::signbit(value))) {
         SetInt32(integer);
         return;
       }
+    } else if (value == -2147483648.0) {
+      SetInt32(INT32_MIN);
+      return;
     }
     SetDouble(value);
   }

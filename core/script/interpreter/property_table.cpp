@@ -470,6 +470,29 @@ PropertyCounts PropertyTable::Count(const PropertyBlock& table) noexcept {
   return counts;
 }
 
+void PropertyTable::VisitKeys(PropertyBlock& table, KeyVisit visit, void* data) noexcept {
+  if (IsIndexed(table)) {
+    const uint32_t indexes = IndexedIndexCount(table);
+    CellArrayCell* blocks = ArrayOf(table, BLOCK_ARRAY);
+    for (uint32_t n = 0; n < indexes; ++n) {
+      PropertyBlock& block = reinterpret_cast<PropertyBlockCell*>(blocks->Cells()[n / 4])->block;
+      if (!visit(data, block.keys[n % 4], block.flags[n % 4])) return;
+    }
+    const uint32_t names = IndexedNameCount(table);
+    PropertyBlock* block = ChainOf(table, NAMED_CHAIN);
+    for (uint32_t n = 0; n < names && block != nullptr; ++n) {
+      if (!visit(data, block->keys[n % 4], block->flags[n % 4])) return;
+      if (n % 4 == 3) block = Next(block);
+    }
+    return;
+  }
+  for (PropertyBlock* block = &table; block; block = Next(block)) {
+    for (int i = 0; i < 4 && !IsEmpty(block, i); ++i) {
+      if (!visit(data, block->keys[i], block->flags[i])) return;
+    }
+  }
+}
+
 bool PropertyTable::NameAt(PropertyBlock& table, uint32_t n, PropertyEntry* entry) noexcept {
   if (IsIndexed(table)) {
     if (n >= IndexedNameCount(table)) return false;

@@ -76,6 +76,11 @@ class PropertyTable {
 
   // Every own entry, enumerable or not.
   static PropertyCounts Count(const PropertyBlock& table) noexcept;
+  // The key and flags of every entry as the table keeps them, the order
+  // NameAt and IndexAt follow; equal sequences give equal enumerations.
+  // The walk stops where visit answers false.
+  using KeyVisit = bool (*)(void* data, uintptr_t key, uint8_t flags);
+  static void VisitKeys(PropertyBlock& table, KeyVisit visit, void* data) noexcept;
   static bool NameAt(PropertyBlock& table, uint32_t n, PropertyEntry* entry) noexcept;
   static bool IndexAt(PropertyBlock& table, uint32_t n, PropertyEntry* entry) noexcept;
 

@@ -177,6 +177,10 @@ void ScriptContext::MarkReferences(ScriptHeap& heap) {
   heap.Mark(given_this);
   heap.Mark(exception_program_);
   if (pending_exception.CarriesReference()) heap.Mark(pending_exception.AsCell());
+  if (exception_value.CarriesReference()) heap.Mark(exception_value.AsCell());
+  heap.Mark(for_in_object);
+  heap.Mark(for_in_list);
+  heap.Mark(for_in_keys);
   if (pending_host_value.CarriesReference()) heap.Mark(pending_host_value.AsCell());
   heap.Mark(pending_host_object);
   heap.Mark(record_pool);
@@ -249,7 +253,7 @@ void ScriptContext::ReturnChained(ChainedRecordCell* record) noexcept {
 }
 
 ScopeNodeCell* ScriptContext::FindInScope(ScriptIdentifier* name, uint32_t skip, EngineValue* value,
-                                          bool* value_known) {
+                                          bool* value_known, PropertyEntry* own) {
   ScriptCell* node = scope;
   for (uint32_t i = 0; i < skip && node != nullptr; ++i) node = ScopeParent(node);
   EngineValue ignored;
@@ -257,7 +261,7 @@ ScopeNodeCell* ScriptContext::FindInScope(ScriptIdentifier* name, uint32_t skip,
     if (node->Kind() != CELL_KIND_SCOPE_NODE) continue;
     auto* object_node = static_cast<ScopeNodeCell*>(node);
     int answer = objects.HasNamedWithValue(*this, static_cast<ScriptObjectCell*>(object_node->object), name,
-                                           value ? value : &ignored);
+                                           value ? value : &ignored, own);
     if (answer != 0) {
       if (value_known) *value_known = answer == 2;
       return object_node;

@@ -15,6 +15,7 @@
 
 class DomRuntime;
 class ScriptObjectModel;
+struct PropertyEntry;
 struct ScriptValue;
 class ScriptEvalCompiler;
 class ScriptEngineHook;
@@ -244,9 +245,10 @@ class ScriptContext : private RootHolder {
   // Past `skip` nodes of the scope chain, the first node whose object has
   // the name (hosts asked as any access asks them); null when none has.
   // With `value`, *value_known tells whether the look-up gave the value a
-  // get on the node's object would give, and *value holds it.
+  // get on the node's object would give, and *value holds it; with `own`,
+  // the entry that holds it when it is the object's own.
   ScopeNodeCell* FindInScope(ScriptIdentifier* name, uint32_t skip, EngineValue* value = nullptr,
-                             bool* value_known = nullptr);
+                             bool* value_known = nullptr, PropertyEntry* own = nullptr);
   // Ends the run with a report: hook event 7 with the script and line of
   // the current position (0 when unknown), then the message sink.
   void Abort(std::u16string_view message);
@@ -381,6 +383,17 @@ class ScriptContext : private RootHolder {
   ScriptObjectCell* given_this = nullptr;
   // What a host failure left to be thrown.
   EngineValue pending_exception;
+  // The runtime error the hook was last told of (event 5), kept apart from
+  // the host's pending one so that neither can be thrown for the other;
+  // the debugger's exception queries answer it.
+  EngineValue exception_value;
+  // The last for-in list made over a chain of objects without hosts, the
+  // object it was made for and the keys of its chain then (each object,
+  // its entry count, each entry's key and flags): a start over the same
+  // keys takes the same list.
+  ScriptObjectCell* for_in_object = nullptr;
+  ScriptCell* for_in_list = nullptr;
+  ScriptCell* for_in_keys = nullptr;
   // What a suspended host access handed back, and the object it was made to.
   EngineValue pending_host_value;
   ScriptObjectCell* pending_host_object = nullptr;

@@ -127,8 +127,11 @@ void ScriptContext::Reset(CompiledFunctionCell* program, int32_t count) {
   suspend_flag = stop_flag = running = abort_reported = in_scope_store = false;
   MatchStateFor(nullptr, nullptr).Clear();
   pending_exception.SetUndefined();
+  exception_value.SetUndefined();
   pending_host_value.SetUndefined();
   pending_host_object = nullptr;
+  for_in_object = nullptr;
+  for_in_list = for_in_keys = nullptr;
   request_count = 0;
   if (program != nullptr && !ScriptInterpreter::EnsureRoom(*this, program, 0, 1, 2)) {
     RaiseFailure(Status(STATUS_NO_MEMORY));
@@ -323,6 +326,8 @@ int ScriptContext::RunRound(int32_t* units, bool want_string, bool want_exceptio
         if (ScriptEngineHook* observer = Hook(); observer != nullptr) {
           FrameLocation location;
           int32_t line = GetCurrentLine(&location);
+          // The hook may ask what is about to be thrown.
+          exception_value = EngineValue::Reference(TAG_OBJECT, error);
           debugger_continue = false;
           answer = observer->EngineEvent(5, function ? function->script_id : 0, line < 0 ? 0 : static_cast<uint32_t>(line));
           // A debugger that handled the error has the instruction run again.

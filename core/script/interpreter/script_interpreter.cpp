@@ -71,6 +71,66 @@ inline EngineValue ForInVectorNext(ScriptCell* list, uint32_t at) noexcept {
   return at < keys->count ? keys->values[at] : EngineValue::Boolean(false);
 }
 
+// The keys a for-in list is made from along a chain without hosts: each
+// object, its entry count, then each entry's key and flags, as the tables
+// keep them. The walk either writes them into a vector of the right length
+// or compares them with one written before.
+struct ForInKeyWalk {
+  ValueVectorCell* keys;
+  bool write;
+  uint32_t at = 0;
+  bool same = true;
+
+  bool Take(const EngineValue& value) noexcept {
+    if (at >= keys->count) return same = false;
+    EngineValue& kept = keys->values[at++];
+    if (write) {
+      kept = value;
+    } else if (kept.Tag() != value.Tag() || kept.AsCell() != value.AsCell()) {
+      same = false;
+    }
+    return same;
+  }
+  static bool TakeEntry(void* data, uintptr_t key, uint8_t flags) noexcept {
+    auto& walk = *static_cast<ForInKeyWalk*>(data);
+    EngineValue word;
+    if (flags & PROPERTY_INDEX_KEY) {
+      word.SetUnsigned(static_cast<uint32_t>(key));
+    } else {
+      word.SetReference(TAG_CELL, reinterpret_cast<ScriptCell*>(key));
+    }
+    return walk.Take(word) && walk.Take(EngineValue::Int32(flags));
+  }
+  // True when the whole chain was taken and, compared, was the same.
+  bool Walk(ScriptObjectCell* object) noexcept {
+    for (ScriptObjectCell* at_object = object; at_object != nullptr; at_object = at_object->prototype) {
+      const PropertyCounts counts = PropertyTable::Count(at_object->properties);
+      if (!Take(EngineValue::Reference(TAG_OBJECT, at_object)) ||
+          !Take(EngineValue::Int32(static_cast<int32_t>(counts.names + counts.indexes)))) {
+        return false;
+      }
+      PropertyTable::VisitKeys(at_object->properties, TakeEntry, this);
+      if (!same) return false;
+    }
+    return at == keys->count;
+  }
+  static uint64_t Length(ScriptObjectCell* object) noexcept {
+    uint64_t length = 0;
+    for (ScriptObjectCell* at_object = object; at_object != nullptr; at_object = at_object->prototype) {
+      const PropertyCounts counts = PropertyTable::Count(at_object->properties);
+      length += 2 + 2 * (uint64_t{counts.names} + counts.indexes);
+    }
+    return length;
+  }
+};
+
+bool ChainHasHost(const ScriptObjectCell* object) noexcept {
+  for (; object != nullptr; object = object->prototype) {
+    if (object->IsHost()) return true;
+  }
+  return false;
+}
+
 inline bool IsFunctionObject(const ScriptObjectCell* object) noexcept {
   return object->ObjectClass() == OBJECT_CLASS_FUNCTION;
 }
@@ -427,8 +487,20 @@ int Runner::NameAccess(Opcode op, ScriptIdentifier* name, uint32_t skip, uint32_
   }
   EngineValue found;
   bool found_known = false;
-  ScopeNodeCell* holder = c.FindInScope(name, skip, &found, &found_known);
+  PropertyEntry own;
+  ScopeNodeCell* holder = c.FindInScope(name, skip, &found, &found_known, op == Opcode::PutName ? &own : nullptr);
   if (op == Opcode::PutName) {
+    // The search's own entry of a plain engine object takes the value in
+    // place, as the guarded put would store it: read-only entries keep
+    // theirs; accessors, arrays and hosts take the guarded put.
+    if (own.block != nullptr) {
+      auto* object = static_cast<ScriptObjectCell*>(holder->object);
+      if (!object->IsHost() && object->ObjectClass() != OBJECT_CLASS_ARRAY && !IsAccessor(own.Value())) {
+        OverwriteEntry(own, Top(operands), 0);
+        c.stack_top -= 1 + operands;
+        return 0;
+      }
+    }
     ScriptObjectCell* object = holder ? static_cast<ScriptObjectCell*>(holder->object) : GlobalOfScope(c.scope);
     if (object == nullptr) object = c.runtime;
     EngineValue value = Top(operands);
@@ -1002,6 +1074,14 @@ StringCell* Runner::ClassName(ScriptObjectCell* object) {
 }
 
 EngineValue Runner::BuildForInList(ScriptObjectCell* object) {
+  // A list is the keys of the chain at the start; while every table of the
+  // chain keeps the same keys in the same order with the same flags, the
+  // list made last time is that list.
+  const bool keepable = !ChainHasHost(object);
+  if (keepable && c.for_in_object == object && c.for_in_list != nullptr) {
+    ForInKeyWalk compare{static_cast<ValueVectorCell*>(c.for_in_keys), false};
+    if (compare.Walk(object)) return EngineValue::Reference(TAG_CELL, c.for_in_list);
+  }
   uint32_t names = 0, indexes = 0;
   model.CountOwn(c, object, &names, &indexes);
   auto enumerable_names = [&](ScriptObjectCell* at) {
@@ -1067,6 +1147,14 @@ EngineValue Runner::BuildForInList(ScriptObjectCell* object) {
     }
   }
   list->count = length;
+  const uint64_t key_words = ForInKeyWalk::Length(object);
+  if (keepable && key_words <= UINT32_MAX / sizeof(EngineValue)) {
+    ForInKeyWalk record{ScriptObject::MakeValueVector(g.heap, static_cast<uint32_t>(key_words)), true};
+    record.Walk(object);
+    c.for_in_object = object;
+    c.for_in_list = list;
+    c.for_in_keys = record.keys;
+  }
   return EngineValue::Reference(TAG_CELL, list);
 }
 
@@ -1264,6 +1352,12 @@ int Runner::DoDebugEvent(uint32_t word) {
   X(StrictEquals) X(StrictNotEquals) X(Equals) X(NotEquals) X(Call) X(Return) X(EnsureStack) X(GetName)          \
   X(GetNameOrUndefined) X(GetNameWithThis) X(PutName) X(ForInNext)
 
+// The arithmetic words whose number form a constant operand can go to.
+constexpr bool IsNumberArithmetic(Opcode op) {
+  return op == Opcode::Add || op == Opcode::Subtract || op == Opcode::Multiply || op == Opcode::Divide ||
+         op == Opcode::Modulo;
+}
+
 struct FastSlots {
   uint8_t slot[256] = {};
 };
@@ -1286,9 +1380,21 @@ int Runner::Run() {
 #define FAST_LABEL(name) &&fast_##name,
   static const void* const HANDLERS[] = {&&slow, FAST_OPCODES(FAST_LABEL)};
 #undef FAST_LABEL
+  // One look-up a word: every opcode straight to its handler.
+  struct DispatchTable {
+    const void* handler[256];
+  };
+  static const DispatchTable TABLE = [] {
+    DispatchTable table;
+    for (int op = 0; op < 256; ++op) table.handler[op] = HANDLERS[FAST_SLOTS.slot[op]];
+    return table;
+  }();
   for (;;) {
     const uint32_t* pc = c.pc;
     EngineValue* sp = c.stack_top;
+    // The budget is the loop's own while it runs, the context's again
+    // whenever the loop hands over.
+    int32_t budget = c.budget;
     uint32_t word;
     // The innermost scope's slots, when it has them: no word finished here
     // changes the scope, and every way out of the loop reads them again.
@@ -1304,7 +1410,7 @@ int Runner::Run() {
     LOAD_SLOTS()
 #define DISPATCH()     \
   word = *pc;          \
-  goto* HANDLERS[FAST_SLOTS.slot[InstructionOpcode(word)]];
+  goto* TABLE.handler[InstructionOpcode(word)];
 #define NEXT(words) \
   pc += (words);    \
   DISPATCH()
@@ -1315,7 +1421,91 @@ int Runner::Run() {
     if (!(test)) goto slow;                 \
     a = (expression);                       \
     --sp;                                   \
-    NEXT(1)                     \
+    NEXT(1)                                 \
+  }
+// Two doubles go straight to the double operation, with none of the int32
+// tests the general number form makes.
+#define FAST_ARITHMETIC(name, number_form, double_form) \
+  fast_##name : {                                       \
+    const EngineValue& a = sp[-1];                      \
+    const EngineValue& b = sp[0];                       \
+    EngineValue result;                                 \
+    double x;                                           \
+    double y;                                           \
+    if (a.IsDouble() && b.IsDouble()) {                 \
+      x = a.AsDouble();                                 \
+      y = b.AsDouble();                                 \
+    } else if (INTEGERS) {                              \
+      result = number_form(a, b);                       \
+      goto name##_done;                                 \
+    } else if (NUMBERS) {                               \
+      x = a.AsNumber();                                 \
+      y = b.AsNumber();                                 \
+    } else {                                            \
+      goto slow;                                        \
+    }                                                   \
+    double_form;                                        \
+  name##_done:                                          \
+    STORE_OR_PUSH(result, 2)                            \
+  }
+// A result that the next word stores into a slot of the innermost scope
+// goes there at once; otherwise it takes the place of the operands.
+#define STORE_OR_PUSH(result, operands)                                                                       \
+  {                                                                                                         \
+    const uint32_t store = pc[1];                                                                           \
+    if (InstructionOpcode(store) == static_cast<unsigned>(Opcode::PutScopedVar) && OperandCount(store) == 0 && \
+        OperandIndex(store) < slot_count) {                                                                 \
+      slots[OperandIndex(store)] = (result);                                                                \
+      sp -= (operands);                                                                                     \
+      NEXT(2)                                                                                               \
+    }                                                                                                       \
+    sp -= (operands) - 1;                                                                                   \
+    *sp = (result);                                                                                         \
+    NEXT(1)                                                                                                 \
+  }
+// An int32 constant that is the right operand of the arithmetic word after
+// it, with a number below it, is never pushed.
+#define CONSTANT_OPERAND(constant, words)                                     \
+  {                                                                           \
+    const Opcode after = static_cast<Opcode>(InstructionOpcode(pc[words]));   \
+    if (sp->IsNumber() && IsNumberArithmetic(after)) {                        \
+      EngineValue result;                                                     \
+      if (after == Opcode::Multiply) {                                        \
+        result = NumberMultiply(*sp, constant);                               \
+      } else if (after == Opcode::Add) {                                      \
+        result = NumberAdd(*sp, constant);                                    \
+      } else if (after == Opcode::Subtract) {                                 \
+        result = NumberSubtract(*sp, constant);                               \
+      } else if (after == Opcode::Divide) {                                   \
+        result = NumberDivide(*sp, constant);                                 \
+      } else {                                                                \
+        result = NumberModulo(*sp, constant);                                 \
+      }                                                                       \
+      pc += (words);                                                          \
+      ++sp;                                                                   \
+      STORE_OR_PUSH(result, 2)                                                \
+    }                                                                         \
+    *++sp = (constant);                                                       \
+    NEXT(words)                                                               \
+  }
+// A comparison a forward conditional jump tests at once pushes no truth
+// value: the jump is taken or passed here.
+#define FAST_COMPARE(name, test, holds)                                                               \
+  fast_##name : {                                                                                     \
+    EngineValue& a = sp[-1];                                                                          \
+    const EngineValue& b = sp[0];                                                                     \
+    if (!(test)) goto slow;                                                                           \
+    const bool result = (holds);                                                                      \
+    const uint32_t jump = pc[1];                                                                      \
+    const unsigned jump_op = InstructionOpcode(jump);                                                 \
+    if (jump_op == static_cast<unsigned>(Opcode::JumpIfTrue) ||                                       \
+        jump_op == static_cast<unsigned>(Opcode::JumpIfFalse)) {                                      \
+      sp -= 2;                                                                                        \
+      NEXT(2 + (result == (jump_op == static_cast<unsigned>(Opcode::JumpIfTrue)) ? UnsignedOperand(jump) : 0)) \
+    }                                                                                                 \
+    a = EngineValue::Boolean(result);                                                                 \
+    --sp;                                                                                             \
+    NEXT(1)                                                                                           \
   }
 // A word whose work lies outside the loop, with the registers written back
 // as Step would have them.
@@ -1324,10 +1514,12 @@ int Runner::Run() {
     at_ = pc;                                                              \
     c.pc = pc + 1;                                                         \
     c.stack_top = sp;                                                      \
+    c.budget = budget;                                                     \
     int code = (call);                                                     \
     if (code != 0) return code == BUDGET_STOP ? RUN_BUDGET_SPENT : code;   \
     pc = c.pc;                                                             \
     sp = c.stack_top;                                                      \
+    budget = c.budget;                                                     \
     LOAD_SLOTS()                                                           \
     DISPATCH()                                                             \
   }
@@ -1348,16 +1540,16 @@ int Runner::Run() {
   fast_Jump:
     NEXT(1 + UnsignedOperand(word))
   fast_JumpBack:
-    if (c.budget <= 0) goto slow;
-    --c.budget;
+    if (budget <= 0) goto slow;
+    --budget;
     NEXT(1 - static_cast<ptrdiff_t>(UnsignedOperand(word)))
   fast_JumpBackIfFalse:
-    if (c.budget <= 0) goto slow;
-    --c.budget;
+    if (budget <= 0) goto slow;
+    --budget;
     NEXT(1 - ((sp--)->PayloadWord() == 0 ? static_cast<ptrdiff_t>(UnsignedOperand(word)) : 0))
   fast_JumpBackIfTrue:
-    if (c.budget <= 0) goto slow;
-    --c.budget;
+    if (budget <= 0) goto slow;
+    --budget;
     NEXT(1 - ((sp--)->PayloadWord() == 1 ? static_cast<ptrdiff_t>(UnsignedOperand(word)) : 0))
   fast_Dup:
     sp[1] = sp[0];
@@ -1378,9 +1570,10 @@ int Runner::Run() {
   fast_PushBoolean:
     *++sp = EngineValue::Boolean(UnsignedOperand(word) != 0);
     NEXT(1)
-  fast_PushInt:
-    *++sp = EngineValue::Int32(SignedOperand(word));
-    NEXT(1)
+  fast_PushInt : {
+    const EngineValue constant = EngineValue::Int32(SignedOperand(word));
+    CONSTANT_OPERAND(constant, 1)
+  }
   fast_PushDouble : {
     // The double's 64 bits spread over the operand and two payload words.
     uint64_t high = ((word >> 8) << 8) | (pc[1] >> 24);
@@ -1395,6 +1588,13 @@ int Runner::Run() {
     const uint32_t slot = HighIndexOperand(word);
     if (slot >= slot_count) goto slow;
     *++sp = slots[slot];
+    // The conversion after a read is passed over when it would leave the
+    // value as it is: a number for a number, any primitive for a hint.
+    const unsigned after = InstructionOpcode(pc[1]);
+    if ((after == static_cast<unsigned>(Opcode::ToPrimitiveNumber) && sp->IsNumber()) ||
+        (after == static_cast<unsigned>(Opcode::ToPrimitiveHint) && !sp->IsObject())) {
+      NEXT(2)
+    }
     NEXT(1)
   }
   fast_PutScopedVar:
@@ -1435,12 +1635,14 @@ int Runner::Run() {
     NEXT(1)
   fast_AddInt:
     if (!sp->IsNumber()) goto slow;
-    *sp = NumberAddInt(*sp, SignedOperand(word));
-    NEXT(1)
-    FAST_BINARY(Add, NUMBERS, NumberAdd(a, b))
-    FAST_BINARY(Subtract, NUMBERS, NumberSubtract(a, b))
-    FAST_BINARY(Multiply, NUMBERS, NumberMultiply(a, b))
-    FAST_BINARY(Divide, NUMBERS, NumberDivide(a, b))
+    {
+      const EngineValue result = NumberAddInt(*sp, SignedOperand(word));
+      STORE_OR_PUSH(result, 1)
+    }
+    FAST_ARITHMETIC(Add, NumberAdd, result.SetNumber(x + y))
+    FAST_ARITHMETIC(Subtract, NumberSubtract, result.SetNumber(x - y))
+    FAST_ARITHMETIC(Multiply, NumberMultiply, result.SetNumber(x * y))
+    FAST_ARITHMETIC(Divide, NumberDivide, result.SetDouble(x / y))
     FAST_BINARY(Modulo, NUMBERS, NumberModulo(a, b))
     FAST_BINARY(BitAnd, INTEGERS, EngineValue::Int32(a.AsInt32() & b.AsInt32()))
     FAST_BINARY(BitOr, INTEGERS, EngineValue::Int32(a.AsInt32() | b.AsInt32()))
@@ -1448,19 +1650,17 @@ int Runner::Run() {
     FAST_BINARY(ShiftLeft, INTEGERS, ScriptShiftLeft(a, b))
     FAST_BINARY(ShiftRight, INTEGERS, ScriptShiftRight(a, b))
     FAST_BINARY(ShiftRightUnsigned, INTEGERS, ScriptShiftRightUnsigned(a, b))
-    FAST_BINARY(Less, NUMBERS, EngineValue::Boolean(NumberCompare(RELATION_LESS, a, b)))
-    FAST_BINARY(LessOrEqual, NUMBERS, EngineValue::Boolean(NumberCompare(RELATION_LESS_OR_EQUAL, a, b)))
-    FAST_BINARY(Greater, NUMBERS, EngineValue::Boolean(NumberCompare(RELATION_GREATER, a, b)))
-    FAST_BINARY(GreaterOrEqual, NUMBERS, EngineValue::Boolean(NumberCompare(RELATION_GREATER_OR_EQUAL, a, b)))
+    FAST_COMPARE(Less, NUMBERS, NumberCompare(RELATION_LESS, a, b))
+    FAST_COMPARE(LessOrEqual, NUMBERS, NumberCompare(RELATION_LESS_OR_EQUAL, a, b))
+    FAST_COMPARE(Greater, NUMBERS, NumberCompare(RELATION_GREATER, a, b))
+    FAST_COMPARE(GreaterOrEqual, NUMBERS, NumberCompare(RELATION_GREATER_OR_EQUAL, a, b))
     // Objects may stand for others (host proxies): those are Step's.
-    FAST_BINARY(StrictEquals, NUMBERS || NO_OBJECTS,
-                EngineValue::Boolean(NUMBERS ? NumberStrictEquals(a, b) : ScriptStrictEquals(a, b)))
-    FAST_BINARY(StrictNotEquals, NUMBERS || NO_OBJECTS,
-                EngineValue::Boolean(NUMBERS ? !NumberStrictEquals(a, b) : !ScriptStrictEquals(a, b)))
+    FAST_COMPARE(StrictEquals, NUMBERS || NO_OBJECTS, NUMBERS ? NumberStrictEquals(a, b) : ScriptStrictEquals(a, b))
+    FAST_COMPARE(StrictNotEquals, NUMBERS || NO_OBJECTS,
+                 NUMBERS ? !NumberStrictEquals(a, b) : !ScriptStrictEquals(a, b))
     // A converted operand coming back (call state 1 or 2) is Step's.
-    FAST_BINARY(Equals, NUMBERS && c.call_state == CALL_STATE_IDLE, EngineValue::Boolean(NumberStrictEquals(a, b)))
-    FAST_BINARY(NotEquals, NUMBERS && c.call_state == CALL_STATE_IDLE,
-                EngineValue::Boolean(!NumberStrictEquals(a, b)))
+    FAST_COMPARE(Equals, NUMBERS && c.call_state == CALL_STATE_IDLE, NumberStrictEquals(a, b))
+    FAST_COMPARE(NotEquals, NUMBERS && c.call_state == CALL_STATE_IDLE, !NumberStrictEquals(a, b))
   fast_ForInNext:
     // A list ForInStart made and an index the loop counted.
     if (sp[-1].Tag() != TAG_CELL || !sp[0].IsInt32() || sp[0].AsInt32() < 0) goto slow;
@@ -1486,6 +1686,7 @@ int Runner::Run() {
         at_ = pc;
         c.pc = pc + 1;
         c.stack_top = sp;
+        c.budget = budget;
         EngineValue value;
         if (model.HasNamedWithValue(c, object, static_cast<ScriptIdentifier*>(constant), &value) == 2 &&
             !IsAccessor(value)) {
@@ -1502,12 +1703,17 @@ int Runner::Run() {
 #undef LEAVE_LOOP
 #undef INTEGERS
 #undef NUMBERS
+#undef FAST_ARITHMETIC
+#undef FAST_COMPARE
+#undef STORE_OR_PUSH
+#undef CONSTANT_OPERAND
 #undef FAST_BINARY
 #undef NEXT
 #undef DISPATCH
   slow:
     c.pc = pc;
     c.stack_top = sp;
+    c.budget = budget;
     int code = Step();
     if (code != 0) return code == BUDGET_STOP ? RUN_BUDGET_SPENT : code;
   }

@@ -43,9 +43,10 @@ class ScriptObjectModel {
   virtual bool HasNamed(ScriptContext& context, ScriptObjectCell* object, ScriptIdentifier* name) = 0;
   virtual bool HasIndexed(ScriptContext& context, ScriptObjectCell* object, uint32_t index) = 0;
   // As HasNamed, answered 0 or 1; 2 when the look-up also gave the value a
-  // get would give, then in *value.
+  // get would give, then in *value; with `own`, also the entry that holds
+  // it when that entry is the object's own (else own->block stays null).
   virtual int HasNamedWithValue(ScriptContext& context, ScriptObjectCell* object, ScriptIdentifier* name,
-                                EngineValue*) {
+                                EngineValue*, PropertyEntry* /*own*/ = nullptr) {
     return HasNamed(context, object, name) ? 1 : 0;
   }
   // The attributes of an own property by name (or by index when the name

@@ -116,7 +116,10 @@ inline EngineValue NumberDivide(const EngineValue& a, const EngineValue& b) noex
     int32_t y = b.AsInt32();
     if (y != 0 && !(x == INT32_MIN && y == -1) && x % y == 0 && !(x == 0 && y < 0)) return EngineValue::Int32(x / y);
   }
-  return EngineValue::Number(a.AsNumber() / b.AsNumber());
+  // A double quotient stays a double, integral or not.
+  EngineValue quotient;
+  quotient.SetDouble(a.AsNumber() / b.AsNumber());
+  return quotient;
 }
 inline EngineValue DoubleModulo(double x, double y) noexcept {
   if (std::isinf(y) && std::isfinite(x)) return EngineValue::Number(x);

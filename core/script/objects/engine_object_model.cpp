@@ -51,7 +51,7 @@ bool EngineObjectModel::HasNamed(ScriptContext& context, ScriptObjectCell* objec
 }
 
 int EngineObjectModel::HasNamedWithValue(ScriptContext& context, ScriptObjectCell* object, ScriptIdentifier* name,
-                                         EngineValue* value) {
+                                         EngineValue* value, PropertyEntry* own) {
   // Along a chain of objects no host takes part in, the first holder's
   // entry is what a get finds; a host object on the chain, or a function's
   // own "arguments", takes the full way.
@@ -62,6 +62,7 @@ int EngineObjectModel::HasNamedWithValue(ScriptContext& context, ScriptObjectCel
     PropertyEntry entry;
     if (PropertyTable::FindName(at->properties, name, &entry)) {
       *value = entry.Value();
+      if (own != nullptr && at == object) *own = entry;
       return 2;
     }
   }

@@ -33,7 +33,7 @@ class EngineObjectModel : public ScriptObjectModel {
   bool HasNamed(ScriptContext& context, ScriptObjectCell* object, ScriptIdentifier* name) override;
   bool HasIndexed(ScriptContext& context, ScriptObjectCell* object, uint32_t index) override;
   int HasNamedWithValue(ScriptContext& context, ScriptObjectCell* object, ScriptIdentifier* name,
-                        EngineValue* value) override;
+                        EngineValue* value, PropertyEntry* own = nullptr) override;
   int OwnAttributes(ScriptContext& context, ScriptObjectCell* object, ScriptIdentifier* name,
                     uint32_t index) override;
   void CountOwn(ScriptContext& context, ScriptObjectCell* object, uint32_t* names, uint32_t* indexes) override;

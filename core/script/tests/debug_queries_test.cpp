@@ -10,6 +10,7 @@
 #include "core/script/host/script_debug.h"
 #include "core/script/host/script_engine_service.h"
 #include "core/script/host_object.h"
+#include "core/script/interpreter/property_table.h"
 #include "core/script/tests/library_test_support.h"
 
 namespace {
@@ -18,6 +19,7 @@ using library_testing::LibraryShell;
 
 constexpr int EVENT_FUNCTION_LEFT = 1;
 constexpr int EVENT_BEFORE_CALL = 2;
+constexpr int EVENT_RUNTIME_ERROR = 5;
 constexpr int EVENT_THROW = 6;
 constexpr int EVENT_DEBUGGER = 9;
 
@@ -293,6 +295,81 @@ TEST(DebugQueryTest, DescriptionsStatisticsAndTheOtherKinds) {
   d.service.DebugQuery(&request);
   EXPECT_EQ(request.number_output, 77u);
   d.shell.g.hook = nullptr;
+}
+
+// At a runtime error's event the error about to be thrown is the context's
+// exception, for kind 4 and kind 5 alike; it is the value the script catches.
+TEST(DebugQueryTest, TheExceptionKindsAnswerTheRuntimeErrorAtItsEvent) {
+  DebugShell d;
+  ASSERT_TRUE(d.shell.ready);
+  ScriptValue before;
+  d.service.GetException(&d.shell.context, &before);
+  EXPECT_EQ(before.type, ScriptValue::UNDEFINED);
+  ScriptObjectCell* seen[2] = {};
+  std::string listing;
+  d.hook.wanted = EVENT_RUNTIME_ERROR;
+  d.hook.on_event = [&] {
+    ScriptValue first;
+    d.service.GetException(&d.shell.context, &first);
+    ScriptValue again;
+    ScriptDebugRequest request;
+    request.kind = DEBUG_EXCEPTION_AGAIN;
+    request.first_input = &d.shell.context;
+    request.first_output = &again;
+    d.service.DebugQuery(&request);
+    ASSERT_EQ(first.type, ScriptValue::OBJECT);
+    ASSERT_EQ(again.type, ScriptValue::OBJECT);
+    seen[0] = first.object;
+    seen[1] = again.object;
+    listing = PropertiesOf(d, first.object);
+    d.hook.wanted = EVENT_THROW;
+    d.hook.on_event = [&] {
+      ScriptValue rethrown;
+      d.service.GetCellRegister(&d.shell.context, &rethrown);
+      EXPECT_EQ(rethrown.type, ScriptValue::OBJECT);
+      EXPECT_EQ(rethrown.object, seen[0]);
+    };
+  };
+  EXPECT_EQ(d.shell.RunLoop("var r = 'none';\ntry { nosuch; } catch (e) { try { throw e; } catch (f) { r = f.name; } }\nr",
+                            1000000),
+            "ReferenceError");
+  ASSERT_NE(seen[0], nullptr);
+  EXPECT_EQ(seen[1], seen[0]);
+  EXPECT_NE(listing.find("Undefined variable: nosuch"), std::string::npos) << listing;
+  // A query after the run still answers it.
+  ScriptValue after;
+  d.service.GetException(&d.shell.context, &after);
+  EXPECT_EQ(after.type, ScriptValue::OBJECT);
+  EXPECT_EQ(after.object, seen[0]);
+}
+
+// The error kept for the debugger is never what a later host failure
+// throws: a host read exception that left no value of its own is Error's
+// "Implementation error", with a debugger attached as without one.
+TEST(DebugQueryTest, AHostFailureAfterAnErrorEventThrowsItsOwnError) {
+  class FailingHost : public HostObject {
+   public:
+    int32_t Call(ScriptObjectCell*, ScriptValue*, int32_t, ScriptValue*, DomRuntime*) override {
+      RaiseFailure(STATUS_HOST_READ_EXCEPTION);
+    }
+  };
+  for (bool attached : {true, false}) {
+    DebugShell d;
+    ASSERT_TRUE(d.shell.ready);
+    if (!attached) d.shell.context.hook = d.shell.g.hook = nullptr;
+    ASSERT_TRUE(RecoveryFrame::Run([&] {
+                  HostFunctionCell* fail = ScriptObject::MakeHostFunction(d.shell.g, new FailingHost, nullptr, "fail",
+                                                                          "Function", "");
+                  StoreOwnNamed(d.shell.g.heap, d.Global()->properties,
+                                d.shell.g.identifiers.FindOrIntern(std::string_view("fail")),
+                                EngineValue::Reference(TAG_OBJECT, fail), 0);
+                }).IsOk());
+    EXPECT_EQ(d.shell.RunLoop("var r = '';\ntry { nosuch; } catch (e) { r = e.name; }\n"
+                              "try { fail(); } catch (e) { r += ',' + e.message; }\nr",
+                              1000000),
+              "ReferenceError,Implementation error")
+        << attached;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/script/tests/interpreter_machine.h"
+#include "core/script/tests/library_test_support.h"
+
+namespace {
+
+// Functions run with their variables in slots, where the loop finishes
+// arithmetic on two doubles, a constant right operand, a result stored
+// straight into its slot, a comparison tested by the jump after it and a
+// conversion passed over after a read. Each value is node's.
+const std::vector<library_testing::Row> NUMBER_FORMS = {
+    // Every comparison before a conditional jump and as a value, over
+    // numbers, NaN, -0, strings and undefined.
+    {"function f(a, b) { var r = ''; if (a < b) r += 'l'; if (a <= b) r += 'le'; if (a > b) r += 'g'; "
+     "if (a >= b) r += 'ge'; if (a == b) r += 'e'; if (a != b) r += 'n'; if (a === b) r += 's'; "
+     "if (a !== b) r += 't'; return r + (a < b) + (a === b) + ';'; } "
+     "f(1, 2) + f(2, 2) + f(0 / 0, 1) + f(0.5, 0.25) + f('a', 'b') + f(1, 1.5 - 0.5) + f(-0, 0) + f(null, undefined)",
+     "llenttruefalse;legeesfalsetrue;ntfalsefalse;ggentfalsefalse;llenttruefalse;legeesfalsetrue;legeesfalsetrue;"
+     "etfalsefalse;"},
+    {"function f(n) { var i = 0, s = 0; while (i < n) { s += i; i++; } for (var j = n; j > 0; j--) s += j * 100; "
+     "do { s++; } while (s % 7 != 0); return s; } f(10)",
+     "5551"},
+    // Constant right operands: overflow, -0, a zero divisor, a double and a string on the left.
+    {"function f(x) { var a = x * 7, b = x % 3, c = x / 2, d = x - 1, e = x + 1, g = x * 40000, h = x % 0, "
+     "k = x * -1; return [a, b, c, d, e, g, h, 1 / k].join(','); } "
+     "f(60000) + '|' + f(0) + '|' + f(-5) + '|' + f(2.5) + '|' + f('6')",
+     "420000,0,30000,59999,60001,2400000000,NaN,-0.000016666666666666667|0,0,0,-1,1,0,NaN,-Infinity|"
+     "-35,-2,-2.5,-6,-4,-200000,NaN,0.2|17.5,2.5,1.25,1.5,3.5,100000,NaN,-0.4|42,0,3,5,61,240000,NaN,"
+     "-0.16666666666666666"},
+    {"function f(x) { var a = x % -1; return (1 / a) + ',' + (1 / (x * 0)); } f(-4) + ',' + f(4)",
+     "-Infinity,-Infinity,Infinity,Infinity"},
+    // Two doubles: integral products and quotients index arrays and equal int32s.
+    {"function f() { var x = 0.5, y = 7, z = 3.5; var a = [10, 11, 12, 13]; var p = x * 4, q = y / z, r = -x * 0, "
+     "s = 1e308 * 10; return [p, q, a[p], a[q], q === 2, p + q, 1 / r, s - s, 0.1 + 0.2, typeof q].join(','); } f()",
+     "2,2,12,12,true,4,-Infinity,NaN,0.30000000000000004,number"},
+    // Around the ends of the int32 range.
+    {"function f(x) { var d = x * 2, e = d - 1, g = d | 0; return [d, e, g, d === -2147483648, (x * 2.0) / 2]"
+     ".join(','); } f(-1073741824) + '|' + f(-1073741824.25) + '|' + f(1073741824)",
+     "-2147483648,-2147483649,-2147483648,true,-1073741824|-2147483648.5,-2147483649.5,-2147483648,false,"
+     "-1073741824.25|2147483648,2147483647,-2147483648,false,1073741824"},
+    // Objects and strings read from slots are still converted, in order.
+    {"function f() { var log = ''; var o = { valueOf: function () { log += 'o'; return 3; } }; "
+     "var p = { valueOf: function () { log += 'p'; return 4; } }; var s = '6'; "
+     "var r = [o * 2, o * p, p - o, s * 2, s - 1, o < p, o + 1, o / 2, o % 2].join(','); return r + ' ' + log; } f()",
+     "6,12,1,12,5,true,4,1.5,1 ooppoopooo"},
+    // A result kept as the expression's value as well as stored.
+    {"function f(n) { var x = 1, y, z; for (var i = 0; i < n; i++) { x = x * 1.5 + i; y = (z = x + 1); } "
+     "return x + ',' + y + ',' + z; } f(20)",
+     "16582.283650398254,16583.283650398254,16583.283650398254"},
+    // A variable a closure shares is not in a slot of the innermost scope.
+    {"function f(n) { var t = 0; function g() { return t; } for (var i = 0; i < n; i++) t = t + i; return g(); } "
+     "f(100)",
+     "4950"},
+};
+
+// Each in one long run and a unit at a time with a collection before each.
+TEST(InterpreterNumberFormsTest, GiveNodesValuesInOneRunAndInSlices) { library_testing::RunRows(NUMBER_FORMS); }
+
+// Each pass of a loop spends one unit at its backward jump and one for each
+// call it starts, however the loop keeps its count.
+TEST(InterpreterNumberFormsTest, EachPassSpendsAUnitForItsJumpAndOneForEachCall) {
+  struct Loop {
+    const char* source;  // N stands for the number of passes
+    int per_pass;
+  };
+  const Loop loops[] = {
+      {"function f(n) { var s = 0; for (var i = 0; i < n; i++) s = s + i * 2; return s; } f(N)", 1},
+      {"function g(x) { return x; } function f(n) { var s = 0; for (var i = 0; i < n; i++) s = s + g(i); return s; } "
+       "f(N)",
+       2},
+      {"function f(n) { var k = 0; while (k < n) k = k + 1; return k; } f(N)", 1},
+  };
+  for (const Loop& loop : loops) {
+    int32_t spent[2] = {};
+    int runs[2] = {};
+    for (int which = 0; which < 2; ++which) {
+      std::string source = loop.source;
+      source.replace(source.find('N'), 1, which == 0 ? "20" : "40");
+      interpreter_test::Machine whole;
+      ASSERT_TRUE(whole.ready);
+      ASSERT_NE(whole.Evaluate(source), "") << source;
+      EXPECT_EQ(whole.runs, 1) << source;
+      spent[which] = 1000000 - whole.context.budget;
+      interpreter_test::Machine sliced;
+      ASSERT_TRUE(sliced.ready);
+      EXPECT_EQ(sliced.Evaluate(source, 1), whole.result) << source;
+      runs[which] = sliced.runs;
+    }
+    EXPECT_EQ(spent[1] - spent[0], 20 * loop.per_pass) << loop.source;
+    EXPECT_EQ(runs[1] - runs[0], 20 * loop.per_pass) << loop.source;
+  }
+}
+
+}  // namespace
