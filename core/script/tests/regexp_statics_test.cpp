@@ -45,11 +45,7 @@ TEST(RegExpStaticsTest, ContextsAndGroupsGiveWhatNodeGives) {
 // The views keep the matched text alive on their own: a collection before
 // every step must leave every static as one long run leaves it.
 TEST(RegExpStaticsTest, TheStaticsOutliveTheirInputThroughCollections) {
-  for (const char* row : kRows) {
-    LibraryShell whole, sliced;
-    ASSERT_TRUE(whole.ready && sliced.ready);
-    EXPECT_EQ(sliced.Evaluate(row, 1, true), whole.Evaluate(row, 1000000, false)) << row;
-  }
+  library_testing::ExpectSlicedRunsAgree(kRows);
   LibraryShell shell;
   ASSERT_TRUE(shell.ready);
   EXPECT_EQ(shell.Evaluate("(function () { var s = 'left' + 'MIDDLE' + 'right'; /MIDDLE/.exec(s); })(); "
