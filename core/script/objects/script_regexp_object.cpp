@@ -80,19 +80,24 @@ class ObjectLastIndex : public RegExpLastIndex {
   ScriptIdentifier* name_;
 };
 
-// The statics as views over the matched text: no characters are copied
-// (a view whose start lies past 24 bits is the one exception), so a global
-// replace or split costs what its matches cost, not the text's length each.
+// Group n of a match as a view over the matched text, or null when the
+// group took no part. No characters are copied (a view whose start lies
+// past 24 bits is the one exception).
+StringCell* GroupText(ScriptEngineGlobals& globals, StringCell* text, const RegExpCollected& collected, size_t n) {
+  const std::optional<std::u16string>& substring = collected.strings[n];
+  if (!substring.has_value()) return nullptr;
+  return MakeSubstring(globals, text, static_cast<uint32_t>(collected.starts[n]),
+                       static_cast<uint32_t>(substring->size()));
+}
+
+// The statics as views, so a global replace or split costs what its
+// matches cost, not the text's length each.
 void SetStaticsFromMatch(ScriptEngineGlobals& globals, GlobalObjectCell* runtime, StringCell* text,
                          const RegExpCollected& collected) {
   StringCell* groups[REGEXP_STATIC_GROUPS];
   int count = 0;
   for (size_t group = 1; group < collected.strings.size() && count < REGEXP_STATIC_GROUPS; ++group) {
-    const std::optional<std::u16string>& substring = collected.strings[group];
-    groups[count++] = substring.has_value()
-                          ? MakeSubstring(globals, text, static_cast<uint32_t>(collected.starts[group]),
-                                          static_cast<uint32_t>(substring->size()))
-                          : nullptr;
+    groups[count++] = GroupText(globals, text, collected, group);
   }
   const auto start = static_cast<uint32_t>(collected.match_start);
   const auto end = start + static_cast<uint32_t>(collected.strings[0]->size());
@@ -156,8 +161,9 @@ ScriptObjectCell* RegExpObject::ExecToArray(ScriptEngineGlobals& globals, Script
   ArrayObjectCell* result = ScriptArray::Create(
       globals, static_cast<ScriptObjectCell*>(runtime != nullptr ? runtime->prototypes[BUILTIN_ARRAY] : nullptr));
   for (size_t i = 0; i < collected.strings.size(); ++i) {
-    if (!collected.strings[i].has_value()) continue;
-    ScriptArray::PutIndex(globals, result, static_cast<uint32_t>(i), TextValue(globals, *collected.strings[i]), 0);
+    if (StringCell* group = GroupText(globals, text, collected, i)) {
+      ScriptArray::PutIndex(globals, result, static_cast<uint32_t>(i), EngineValue::Reference(TAG_STRING, group), 0);
+    }
   }
   // Unset groups at the end still count.
   ScriptArray::PutName(globals, result, globals.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH),
