@@ -188,7 +188,6 @@ ScriptHeap::~ScriptHeap() {
     }
     CoreFree(chunk);
   }
-  last_chunk_ = nullptr;
   for (RootHolder* holder = holders_.next_; holder != &holders_;) {
     RootHolder* next = holder->next_;
     holder->previous_ = holder->next_ = holder;
@@ -313,11 +312,8 @@ bool ScriptHeap::AddChunk(size_t usable) noexcept {
   uintptr_t begin = (reinterpret_cast<uintptr_t>(chunk + 1) + 7) & ~uintptr_t{7};
   chunk->begin = reinterpret_cast<char*>(begin);
   chunk->end = chunk->begin + usable;
-  Chunk** link = last_chunk_ != nullptr && last_chunk_ < chunk ? &last_chunk_->next : &chunks_;
-  while (*link && *link < chunk) link = &(*link)->next;
-  chunk->next = *link;
-  *link = chunk;
-  if (chunk->next == nullptr) last_chunk_ = chunk;
+  chunk->next = chunks_;
+  chunks_ = chunk;
   stats_.chunk_bytes += usable;
   stats_.chunk_peak = std::max(++stats_.chunk_count, stats_.chunk_peak);
   PushFree(reinterpret_cast<ScriptCell*>(chunk->begin), usable);
@@ -594,7 +590,6 @@ void ScriptHeap::Sweep() {
   large_ = nullptr;
   stats_.live_bytes = 0;
   stats_.freed_bytes = 0;
-  last_chunk_ = nullptr;
   for (Chunk** link = &chunks_; *link;) {
     Chunk* chunk = *link;
     char* run = nullptr;
@@ -633,7 +628,6 @@ void ScriptHeap::Sweep() {
       PushFree(reinterpret_cast<ScriptCell*>(run), run_size);
       stats_.freed_bytes += run_size;
     }
-    last_chunk_ = chunk;
     link = &chunk->next;
   }
   stats_.allocated_bytes = stats_.live_bytes;

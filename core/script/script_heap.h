@@ -188,7 +188,7 @@ class ScriptHeap {
   // suspended: function objects then drop their current activation.
   bool NoContextSuspended() const noexcept { return no_context_suspended_; }
 
-  // Walks every block of every chunk in address order.
+  // Walks every block of every chunk, newest chunk first.
   template <class Visit>
   void ForEachBlock(Visit&& visit) {
     for (Chunk* chunk = chunks_; chunk; chunk = chunk->next) {
@@ -251,10 +251,10 @@ class ScriptHeap {
 
   FreeBlock* lists_[LIST_COUNT] = {};
   FreeBlock* large_ = nullptr;
+  // Newest first, in no address order: the sweep and the rescans visit
+  // every chunk once and nothing looks a chunk up, so a new chunk joins in
+  // constant time.
   Chunk* chunks_ = nullptr;
-  // The highest chunk, so that a chunk the allocator gives above it joins
-  // the sorted list without a walk.
-  Chunk* last_chunk_ = nullptr;
 
   MarkSegment* segment_ = nullptr;
   MarkSegment* spares_ = nullptr;

@@ -17,6 +17,11 @@ namespace {
 
 ScriptRuntime::Installer g_installer = &ScriptRuntime::InstallBuiltins;
 constexpr uint32_t DATE_CLASS = 3;
+// Predefined names by list position: "$1" to "$9" in a row, then the two
+// contexts.
+constexpr int PREDEFINED_DOLLAR_1 = 81;
+constexpr int PREDEFINED_LEFT_CONTEXT = 139;
+constexpr int PREDEFINED_RIGHT_CONTEXT = 180;
 
 }  // namespace
 
@@ -48,21 +53,18 @@ ScriptObjectCell* ScriptRuntime::GetPrototype(GlobalObjectCell* runtime, int kin
 }
 
 void ScriptRuntime::SetRegExpStatics(ScriptEngineGlobals& globals, GlobalObjectCell* runtime,
-                                     const std::u16string_view* texts, int count, const std::u16string_view* left,
-                                     const std::u16string_view* right) {
+                                     StringCell* const* groups, int count, StringCell* left, StringCell* right) {
   auto* constructor = static_cast<ScriptObjectCell*>(runtime->constructors[BUILTIN_REGEXP]);
   if (constructor == nullptr) return;
-  auto store = [&](std::string_view name, std::u16string_view text) {
-    StoreOwnNamed(globals.heap, constructor->properties, globals.identifiers.FindOrIntern(name),
-                  EngineValue::Reference(TAG_STRING, MakeString(globals, text)), 0);
+  StringCell* empty = nullptr;
+  auto store = [&](int predefined, StringCell* text) {
+    if (text == nullptr) text = empty != nullptr ? empty : (empty = MakeString(globals, std::u16string_view()));
+    StoreOwnNamed(globals.heap, constructor->properties, globals.Predefined(predefined),
+                  EngineValue::Reference(TAG_STRING, text), 0);
   };
-  char name[3] = {'$', '1', 0};
-  for (int i = 0; i < 9; ++i) {
-    name[1] = static_cast<char>('1' + i);
-    store(std::string_view(name, 2), i < count ? texts[i] : std::u16string_view());
-  }
-  if (left != nullptr) store("leftContext", *left);
-  if (right != nullptr) store("rightContext", *right);
+  for (int i = 0; i < REGEXP_STATIC_GROUPS; ++i) store(PREDEFINED_DOLLAR_1 + i, i < count ? groups[i] : nullptr);
+  if (left != nullptr) store(PREDEFINED_LEFT_CONTEXT, left);
+  if (right != nullptr) store(PREDEFINED_RIGHT_CONTEXT, right);
 }
 
 // ---- Values ----

@@ -22,6 +22,7 @@ struct HostFunctionCell;
 struct HostObjectCell;
 struct ScriptEngineGlobals;
 struct ScriptIdentifier;
+struct StringCell;
 class ScriptHeap;
 
 // Kinds of GetPrototype and CreateWrapper.
@@ -34,6 +35,9 @@ enum RuntimePrototypeKind : int {
   RUNTIME_DATE = 6,
   RUNTIME_ERROR = 7,
 };
+
+// The captures a match leaves on the RegExp constructor: "$1" to "$9".
+inline constexpr int REGEXP_STATIC_GROUPS = 9;
 
 class ScriptRuntime {
  public:
@@ -58,12 +62,12 @@ class ScriptRuntime {
   // Any other kind is the Object prototype.
   static ScriptObjectCell* GetPrototype(GlobalObjectCell* runtime, int kind) noexcept;
   // After a match, on the runtime's RegExp constructor: "$1" to "$9" from
-  // the first `count` texts (the rest, missing captures, the empty string)
-  // and, when given, leftContext and rightContext, stored with attribute
-  // value 0 so that the properties keep the attributes they have. Nothing
-  // without a constructor. Raises -2.
-  static void SetRegExpStatics(ScriptEngineGlobals& globals, GlobalObjectCell* runtime, const std::u16string_view* texts,
-                               int count, const std::u16string_view* left, const std::u16string_view* right);
+  // the first `count` strings (the rest, and null ones for missing
+  // captures, the empty string) and, when given, leftContext and
+  // rightContext, stored with attribute value 0 so that the properties keep
+  // the attributes they have. Nothing without a constructor. Raises -2.
+  static void SetRegExpStatics(ScriptEngineGlobals& globals, GlobalObjectCell* runtime, StringCell* const* groups,
+                               int count, StringCell* left, StringCell* right);
 
   // ---- Values ----
   // An unknown type leaves the target untouched; raises -2.

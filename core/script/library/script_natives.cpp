@@ -18,6 +18,7 @@
 #include "core/script/library/script_function_code.h"
 #include "core/script/script_cell.h"
 #include "core/script/script_date.h"
+#include "core/script/objects/script_object.h"
 #include "core/script/objects/script_regexp_object.h"
 #include "core/script/script_engine_globals.h"
 #include "core/script/script_number.h"
@@ -760,8 +761,21 @@ enum SortPhase { SORT_INSERT_OUTER, SORT_INSERT_INNER, SORT_RANGE, SORT_PARTITIO
 double Slot(const EngineValue* scratch, int i) { return scratch[i].ToNumber(); }
 void SetSlot(EngineValue* scratch, int i, double value) { scratch[i] = EngineValue::Number(value); }
 
+// The sorted array's own entry for the index, found by its position: in a
+// dense array element n is the nth index entry, so most look-ups need no
+// search. The sort runs only over plain engine arrays, where an own data
+// entry is all a read or a write through the object model would reach.
+bool OwnElement(ScriptContext* c, uint32_t index, PropertyEntry* entry) {
+  ScriptObjectCell* array = ObjectOf(This(c));
+  if (PropertyTable::IndexAt(array->properties, index, entry) && entry->Key() == index) return true;
+  uint32_t position;
+  return PropertyTable::FindIndex(array->properties, index, entry, &position);
+}
+
 EngineValue ReadElement(ScriptContext* c, double index) {
+  PropertyEntry entry;
   EngineValue value;
+  if (OwnElement(c, static_cast<uint32_t>(index), &entry)) return entry.Value();
   if (c->objects.GetIndexed(*c, ObjectOf(This(c)), static_cast<uint32_t>(index), &value) !=
       ScriptObjectModel::GET_FOUND) {
     value.SetUndefined();
@@ -770,6 +784,14 @@ EngineValue ReadElement(ScriptContext* c, double index) {
 }
 
 void WriteElement(ScriptContext* c, double index, const EngineValue& value) {
+  PropertyEntry entry;
+  // Accessors defined by index anywhere, and read-only entries, take the
+  // object model's way.
+  if ((c->runtime->flags & 1) == 0 && OwnElement(c, static_cast<uint32_t>(index), &entry) &&
+      (entry.Flags() & PROPERTY_READ_ONLY) == 0 && !ScriptObject::IsAccessorHolder(entry.Value())) {
+    entry.Value() = value;
+    return;
+  }
   EngineValue ignored;
   c->objects.PutIndexed(*c, ObjectOf(This(c)), static_cast<uint32_t>(index), value, &ignored);
 }

@@ -1,5 +1,6 @@
 #include "core/script/objects/script_regexp_object.h"
 
+#include <optional>
 #include <string>
 
 #include "core/base/memory/own.h"
@@ -79,6 +80,32 @@ class ObjectLastIndex : public RegExpLastIndex {
   ScriptIdentifier* name_;
 };
 
+// Group n of a match as a view over the matched text, or null when the
+// group took no part. No characters are copied (a view whose start lies
+// past 24 bits is the one exception).
+StringCell* GroupText(ScriptEngineGlobals& globals, StringCell* text, const RegExpCollected& collected, size_t n) {
+  const std::optional<std::u16string>& substring = collected.strings[n];
+  if (!substring.has_value()) return nullptr;
+  return MakeSubstring(globals, text, static_cast<uint32_t>(collected.starts[n]),
+                       static_cast<uint32_t>(substring->size()));
+}
+
+// The statics as views, so a global replace or split costs what its
+// matches cost, not the text's length each.
+void SetStaticsFromMatch(ScriptEngineGlobals& globals, GlobalObjectCell* runtime, StringCell* text,
+                         const RegExpCollected& collected) {
+  StringCell* groups[REGEXP_STATIC_GROUPS];
+  int count = 0;
+  for (size_t group = 1; group < collected.strings.size() && count < REGEXP_STATIC_GROUPS; ++group) {
+    groups[count++] = GroupText(globals, text, collected, group);
+  }
+  const auto start = static_cast<uint32_t>(collected.match_start);
+  const auto end = start + static_cast<uint32_t>(collected.strings[0]->size());
+  StringCell* left = MakeSubstring(globals, text, 0, start);
+  StringCell* right = MakeSubstring(globals, text, end, text->length - end);
+  ScriptRuntime::SetRegExpStatics(globals, runtime, groups, count, left, right);
+}
+
 }  // namespace
 
 RegExpObjectState* RegExpObject::StateOf(const ScriptObjectCell* object) noexcept {
@@ -112,15 +139,15 @@ int32_t RegExpObject::ExecCollect(ScriptEngineGlobals& globals, ScriptContext* c
                                   GlobalObjectCell* runtime, StringCell* text, int32_t wanted,
                                   RegExpCollected* collected) {
   ObjectLastIndex last_index(globals, regexp);
-  RegExpStatics statics;
   RegExpResumeState* resume = context != nullptr ? &context->MatchStateFor(regexp, text) : nullptr;
-  int32_t count = RegExpExecCollect(*StateOf(regexp), last_index, StringText(text), wanted, resume, collected,
-                                    runtime != nullptr ? &statics : nullptr);
-  if (count > 0 && runtime != nullptr) {
-    std::u16string_view groups[9];
-    for (int i = 0; i < 9; ++i) groups[i] = statics.groups[i];
-    std::u16string_view left = statics.left_context, right = statics.right_context;
-    ScriptRuntime::SetRegExpStatics(globals, runtime, groups, 9, &left, &right);
+  // The statics need groups 1 to 9 whatever the caller wants.
+  const int32_t asked = runtime != nullptr && wanted < REGEXP_STATIC_GROUPS + 1 ? REGEXP_STATIC_GROUPS + 1 : wanted;
+  int32_t count =
+      RegExpExecCollect(*StateOf(regexp), last_index, StringText(text), asked, resume, collected, nullptr);
+  if (count > 0 && runtime != nullptr) SetStaticsFromMatch(globals, runtime, text, *collected);
+  if (count > 0 && collected->strings.size() > static_cast<size_t>(wanted)) {
+    collected->strings.resize(static_cast<size_t>(wanted));
+    collected->starts.resize(static_cast<size_t>(wanted));
   }
   return count;
 }
@@ -134,8 +161,9 @@ ScriptObjectCell* RegExpObject::ExecToArray(ScriptEngineGlobals& globals, Script
   ArrayObjectCell* result = ScriptArray::Create(
       globals, static_cast<ScriptObjectCell*>(runtime != nullptr ? runtime->prototypes[BUILTIN_ARRAY] : nullptr));
   for (size_t i = 0; i < collected.strings.size(); ++i) {
-    if (!collected.strings[i].has_value()) continue;
-    ScriptArray::PutIndex(globals, result, static_cast<uint32_t>(i), TextValue(globals, *collected.strings[i]), 0);
+    if (StringCell* group = GroupText(globals, text, collected, i)) {
+      ScriptArray::PutIndex(globals, result, static_cast<uint32_t>(i), EngineValue::Reference(TAG_STRING, group), 0);
+    }
   }
   // Unset groups at the end still count.
   ScriptArray::PutName(globals, result, globals.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH),

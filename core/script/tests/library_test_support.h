@@ -49,6 +49,17 @@ inline void RunRows(const std::vector<Row>& rows) {
   }
 }
 
+// Each row a step at a time with a collection before every step gives what
+// one long run gives.
+template <class Rows>
+void ExpectSlicedRunsAgree(const Rows& rows) {
+  for (const char* row : rows) {
+    LibraryShell whole, sliced;
+    ASSERT_TRUE(whole.ready && sliced.ready);
+    EXPECT_EQ(sliced.Evaluate(row, 1, true), whole.Evaluate(row, 1000000, false)) << row;
+  }
+}
+
 // Each line's String() under node (with the zone of the command).
 inline PeerRun NodeLines(const char* node_command, const std::vector<std::string>& input) {
   return RunPeer(node_command, R"(

@@ -79,11 +79,7 @@ TEST(RegExpLibraryTest, ExpressionsGiveWhatNodeGives) {
 }
 
 TEST(RegExpLibraryTest, ExpressionsGiveTheSameAStepAtATimeWithACollectionBeforeEach) {
-  for (const char* row : kNodeRows) {
-    LibraryShell whole, sliced;
-    ASSERT_TRUE(whole.ready && sliced.ready);
-    EXPECT_EQ(sliced.Evaluate(row, 1, true), whole.Evaluate(row, 1000000, false)) << row;
-  }
+  library_testing::ExpectSlicedRunsAgree(kNodeRows);
 }
 
 // The rows where the library keeps ES3's or its own rules.
