@@ -9,6 +9,7 @@
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
+#include <climits>
 #include <cstring>
 #include <string_view>
 
@@ -84,10 +85,54 @@ void ReplaceRecord(OwningPtrVector<ByteArrayRecord>& list, int32_t index, Own<By
   }
 }
 
-X509* DecodeCertificate(const ByteArray& der) {
-  const unsigned char* cursor = der.Data();
-  return der.Length() ? d2i_X509(nullptr, &cursor, long(der.Length())) : nullptr;
+// Certificates decoded lately, by their whole encoding: a handshake decodes
+// its chain and the stored authorities several times over, and the library
+// takes several times longer to decode a certificate than to check its
+// signature. Nothing here changes a decoded certificate, so one may be shared.
+struct DecodedCertificate {
+  unsigned char* der = nullptr;
+  size_t length = 0;
+  X509* certificate = nullptr;
+};
+
+constexpr int DECODED_CERTIFICATES = 16;
+DecodedCertificate g_decoded[DECODED_CERTIFICATES];
+int g_next_decoded = 0;
+
+void ForgetDecoded(DecodedCertificate& kept) {
+  X509_free(kept.certificate);
+  OPENSSL_free(kept.der);
+  kept = DecodedCertificate{};
 }
+
+// A reference of the caller's own to the certificate the bytes encode, or
+// null when they encode none.
+X509* DecodeCertificate(const uint8_t* der, size_t length) {
+  if (length == 0 || length > size_t(LONG_MAX)) return nullptr;
+  for (const DecodedCertificate& kept : g_decoded) {
+    if (kept.certificate && kept.length == length && std::memcmp(kept.der, der, length) == 0) {
+      X509_up_ref(kept.certificate);
+      return kept.certificate;
+    }
+  }
+  const unsigned char* cursor = der;
+  X509* certificate = d2i_X509(nullptr, &cursor, long(length));
+  if (certificate == nullptr) return nullptr;
+  // Kept only when there is room to copy the bytes; the answer stands either
+  // way, and a failed copy leaves nothing in the library's queue.
+  ERR_set_mark();
+  auto* copy = static_cast<unsigned char*>(OPENSSL_memdup(der, length));
+  ERR_pop_to_mark();
+  if (copy == nullptr) return certificate;
+  DecodedCertificate& slot = g_decoded[g_next_decoded];
+  g_next_decoded = (g_next_decoded + 1) % DECODED_CERTIFICATES;
+  ForgetDecoded(slot);
+  X509_up_ref(certificate);
+  slot = DecodedCertificate{copy, length, certificate};
+  return certificate;
+}
+
+X509* DecodeCertificate(const ByteArray& der) { return DecodeCertificate(der.Data(), der.Length()); }
 
 // The first non-empty of common name, organization and unit.
 Status DisplayName(const X509_NAME* name, UniString& out) {
@@ -230,6 +275,8 @@ Status TlsTimeText(const ASN1_TIME* time, PortLocale& locale, UniString& out) {
 }
 
 void TlsFreeVerifierStore() {
+  for (DecodedCertificate& kept : g_decoded) ForgetDecoded(kept);
+  g_next_decoded = 0;
   X509_STORE_free(g_store);
   g_store = nullptr;
   X509_LOOKUP_meth_free(g_lookup);
@@ -313,8 +360,7 @@ bool TlsCertChain::LoadMessage(CertificateMessage& message) {
   bool ok = true;
   for (uint32_t i = 0; ok && i < count_; ++i) {
     const Opaque3* der = list.At(i);
-    const unsigned char* cursor = der->Data();
-    X509* certificate = der->Length() ? d2i_X509(nullptr, &cursor, long(der->Length())) : nullptr;
+    X509* certificate = DecodeCertificate(der->Data(), der->Length());
     ok = certificate != nullptr && AddReceived(i, certificate);
   }
   TlsCheckCryptoErrors(*this);
@@ -540,8 +586,7 @@ int TlsFindIssuer(X509** issuer, X509_STORE_CTX* context, X509* certificate) {
   for (int store : {TlsSettings::STORE_AUTHORITIES, TlsSettings::STORE_INTERMEDIATE}) {
     int32_t next = 0;
     while (const CertStoreEntry* entry = settings->FindInStore(store, name.Data(), name.Length(), &next)) {
-      const unsigned char* cursor = entry->certificate.Data();
-      X509* candidate = d2i_X509(nullptr, &cursor, long(entry->certificate.Length()));
+      X509* candidate = DecodeCertificate(entry->certificate);
       if (candidate == nullptr) {
         ERR_clear_error();
         continue;

@@ -283,6 +283,51 @@ TEST_F(TlsCertChainTest, ABrokenSignatureIsRefused) {
   EXPECT_TRUE(chain.Entry(0).rejected);
 }
 
+// Decoded certificates are kept and shared: each chain must still hold the
+// certificate of its own bytes while later ones push the kept ones out, and
+// after the whole set is let go.
+TEST_F(TlsCertChainTest, EveryChainKeepsTheCertificateOfItsOwnBytes) {
+  Store(TlsSettings::STORE_AUTHORITIES, "root");
+  const std::vector<std::string> names = {"root", "int",  "leaf",   "self",   "expired", "future", "notca",
+                                          "undernotca", "deep", "underdeep", "client", "signer", "rsa",
+                                          "dsa", "dhrsa", "dhdsa", "dhnew", "twin", "named"};
+  std::vector<Own<TlsCertChain>> chains;
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& name : names) {
+      Bytes der = Der(name);
+      ByteArrayRecord record;
+      ASSERT_EQ(record.Set(der.data(), der.size()), STATUS_OK);
+      chains.push_back(MakeOwn<TlsCertChain>());
+      ASSERT_TRUE(chains.back()->LoadCertificate(record)) << name;
+    }
+    if (round == 0) TlsFreeVerifierStore();
+  }
+  for (size_t i = 0; i < chains.size(); ++i) {
+    ByteArrayRecord subject;
+    ASSERT_EQ(chains[i]->SubjectName(0, subject), STATUS_OK);
+    EXPECT_EQ(Bytes(subject.Data(), subject.Data() + subject.Length()), SubjectOf(Der(names[i % names.size()])))
+        << names[i % names.size()];
+  }
+  // The leaf with one byte of its signature changed is a certificate of its
+  // own, refused, while the kept one still verifies, in either order.
+  Bytes intermediate_der = Der("int");
+  ByteArrayRecord intermediate;
+  ASSERT_EQ(intermediate.Set(intermediate_der.data(), intermediate_der.size()), STATUS_OK);
+  for (bool broken_first : {true, false}) {
+    for (bool broken : {broken_first, !broken_first}) {
+      Bytes der = Der("leaf");
+      if (broken) der[der.size() - 5] ^= 0x55;
+      ByteArrayRecord record;
+      ASSERT_EQ(record.Set(der.data(), der.size()), STATUS_OK);
+      TlsCertChain chain;
+      ASSERT_TRUE(chain.LoadCertificate(record));
+      ASSERT_TRUE(chain.AddIntermediate(intermediate));
+      ErrorFields info;
+      EXPECT_EQ(chain.Verify(TLS_VERIFY_SSL_SERVER, &info), broken ? 0 : 1) << broken_first << broken;
+    }
+  }
+}
+
 TEST_F(TlsCertChainTest, NothingToVerifyAndUndecodableCertificates) {
   TlsCertChain empty;
   ErrorFields info;

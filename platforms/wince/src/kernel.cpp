@@ -237,6 +237,7 @@ struct ThreadObject : KernelObject {
   DWORD exit_code = STILL_ACTIVE;
   int priority = THREAD_PRIORITY_NORMAL;
   DWORD stack_request = 0;
+  size_t host_stack = 0;
   pid_t system_id = 0;
   LPTHREAD_START_ROUTINE start = nullptr;
   void* parameter = nullptr;
@@ -268,11 +269,12 @@ void ApplyPriority(pid_t system_id, int priority) {
 
 HANDLE const CURRENT_THREAD = reinterpret_cast<HANDLE>(intptr_t{-2});
 
-void* ThreadEntry(void* argument) noexcept {
-  auto* holder = static_cast<std::shared_ptr<ThreadObject>*>(argument);
+// Runs one device thread to its end on the calling host thread.
+void RunDeviceThread(std::shared_ptr<ThreadObject>* holder) noexcept {
   std::shared_ptr<ThreadObject> self = std::move(*holder);
-  delete holder;  // came through pthread_create as a bare pointer
+  delete holder;  // came through pthread_create or the pool as a bare pointer
   t_thread_id = self->id;
+  t_last_error = 0;
   {
     std::unique_lock<std::mutex> lock(KernelLock());
     self->system_id = gettid();
@@ -288,6 +290,78 @@ void* ThreadEntry(void* argument) noexcept {
   self->finished = true;
   self->exit_code = code;
   WakeAll();
+}
+
+// A host thread whose device thread has ended waits here for the next one:
+// starting a host thread costs the host far more than a device thread costs
+// the device, and a connection starts one each.
+struct IdleHost {
+  std::condition_variable wake;
+  std::shared_ptr<ThreadObject>* next = nullptr;
+  size_t stack = 0;
+};
+
+constexpr int IDLE_HOSTS = 8;
+
+struct HostPool {
+  std::mutex lock;
+  IdleHost* idle[IDLE_HOSTS] = {};
+};
+
+// Never destroyed: parked host threads still wait on it while the process
+// ends.
+HostPool& Pool() {
+  alignas(HostPool) static unsigned char storage[sizeof(HostPool)];
+  static HostPool* pool = new (storage) HostPool;
+  return *pool;
+}
+
+// Hands the device thread to a parked host thread with a stack of at least
+// the size; false when none waits.
+bool HandToIdleHost(std::shared_ptr<ThreadObject>* holder, size_t stack) {
+  HostPool& pool = Pool();
+  std::lock_guard<std::mutex> guard(pool.lock);
+  for (IdleHost*& slot : pool.idle) {
+    if (!slot || slot->stack < stack) continue;
+    slot->next = holder;
+    slot->wake.notify_one();
+    slot = nullptr;
+    return true;
+  }
+  return false;
+}
+
+// The next device thread for this host thread, or null when it should end:
+// the pool is full, or its scheduling priority was changed (lowering it
+// again needs a privilege the host may not give).
+std::shared_ptr<ThreadObject>* AwaitNextDeviceThread(size_t stack) {
+  if (t_priority != THREAD_PRIORITY_NORMAL || getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())) != 0) {
+    return nullptr;
+  }
+  HostPool& pool = Pool();
+  IdleHost self;
+  self.stack = stack;
+  std::unique_lock<std::mutex> lock(pool.lock);
+  IdleHost** place = nullptr;
+  for (IdleHost*& slot : pool.idle) {
+    if (!slot) {
+      place = &slot;
+      break;
+    }
+  }
+  if (!place) return nullptr;
+  *place = &self;
+  self.wake.wait(lock, [&] { return self.next != nullptr; });
+  return self.next;
+}
+
+void* HostThreadMain(void* argument) noexcept {
+  auto* holder = static_cast<std::shared_ptr<ThreadObject>*>(argument);
+  const size_t stack = (*holder)->host_stack;
+  while (holder) {
+    RunDeviceThread(holder);
+    holder = AwaitNextDeviceThread(stack);
+  }
   return nullptr;
 }
 
@@ -388,19 +462,21 @@ HANDLE CreateThread(void*, DWORD stack_size, LPTHREAD_START_ROUTINE start, void*
     }
     // The device's 16 KB reservations are far too small for sanitizer builds,
     // so the request is recorded and a sane floor is used.
-    size_t stack = stack_size < 256 * 1024 ? 256 * 1024 : stack_size;
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, stack);
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    pthread_t native;
-    int error = pthread_create(&native, &attributes, ThreadEntry, holder.get());
-    pthread_attr_destroy(&attributes);
-    if (error != 0) {
-      std::lock_guard<std::mutex> guard(KernelLock());
-      RemoveHandle(handle);
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return nullptr;
+    thread->host_stack = stack_size < 256 * 1024 ? 256 * 1024 : stack_size;
+    if (!HandToIdleHost(holder.get(), thread->host_stack)) {
+      pthread_attr_t attributes;
+      pthread_attr_init(&attributes);
+      pthread_attr_setstacksize(&attributes, thread->host_stack);
+      pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+      pthread_t native;
+      int error = pthread_create(&native, &attributes, HostThreadMain, holder.get());
+      pthread_attr_destroy(&attributes);
+      if (error != 0) {
+        std::lock_guard<std::mutex> guard(KernelLock());
+        RemoveHandle(handle);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+      }
     }
     holder.release();  // the new thread's now
     if (thread_id) *thread_id = thread->id;
@@ -677,6 +753,14 @@ DWORD ThreadStackRequestOf(HANDLE handle) {
   return thread ? thread->stack_request : 0;
 }
 
+int IdleHostCount() {
+  HostPool& pool = Pool();
+  std::lock_guard<std::mutex> guard(pool.lock);
+  int count = 0;
+  for (IdleHost* slot : pool.idle) count += slot ? 1 : 0;
+  return count;
+}
+
 // Clock control.
 void StandIn::UseManualClock(uint64_t tick_ms, int64_t wall_ms_since_1970) {
   std::lock_guard<std::mutex> guard(KernelLock());
@@ -721,5 +805,7 @@ void StandIn::InjectFault(Fault point, DWORD error, int count, int skip) {
 void StandIn::ClearFaults() { ClearAllFaults(); }
 
 DWORD StandIn::ThreadStackRequest(HANDLE thread) { return ThreadStackRequestOf(thread); }
+
+int StandIn::IdleHostThreads() { return IdleHostCount(); }
 
 }  // namespace wince

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
 
 #include "core/base/memory/core_alloc.h"
@@ -60,6 +64,99 @@ TEST_F(KernelTest, ThreadCreationOutOfMemoryAnswersNullAndLeaksNothing) {
     CloseHandle(thread);
   });
   EXPECT_GT(failures, 1u);
+}
+
+// What a device thread saw of itself at its start.
+struct FirstLook {
+  HANDLE go = nullptr;
+  DWORD last_error = 1;
+  DWORD id = 0;
+  int priority = -1;
+  int host_nice = -1;
+  pid_t host_id = 0;
+};
+
+DWORD LookThenDirty(void* parameter) {
+  auto* look = static_cast<FirstLook*>(parameter);
+  look->last_error = GetLastError();
+  look->id = GetCurrentThreadId();
+  look->priority = GetThreadPriority(GetCurrentThread());
+  look->host_nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  look->host_id = gettid();
+  if (look->go) WaitForSingleObject(look->go, INFINITE);
+  SetLastError(77);
+  return 0;
+}
+
+// Parked host threads, counted from another thread, come only after the
+// device thread's end is seen: wait for the count rather than a time.
+bool AwaitIdleHosts(int count) {
+  for (int i = 0; i < 100000 && StandIn::IdleHostThreads() < count; ++i) sched_yield();
+  return StandIn::IdleHostThreads() >= count;
+}
+
+TEST_F(KernelTest, AThreadOnAParkedHostThreadStartsAfresh) {
+  FirstLook first;
+  DWORD first_id = 0;
+  HANDLE thread = CreateThread(nullptr, 0, &LookThenDirty, &first, 0, &first_id);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+  CloseHandle(thread);
+  ASSERT_TRUE(AwaitIdleHosts(1));
+  EXPECT_EQ(first.id, first_id);
+
+  // The next thread takes a parked host thread (the count falls while it
+  // runs) and none of the last one's state.
+  const int idle = StandIn::IdleHostThreads();
+  FirstLook second;
+  second.go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  DWORD second_id = 0;
+  thread = CreateThread(nullptr, 0, &LookThenDirty, &second, 0, &second_id);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_EQ(StandIn::IdleHostThreads(), idle - 1);
+  SetEvent(second.go);
+  ASSERT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+  CloseHandle(thread);
+  CloseHandle(second.go);
+  EXPECT_EQ(second.id, second_id);
+  EXPECT_NE(second_id, first_id);
+  EXPECT_EQ(second.last_error, 0u);
+  EXPECT_EQ(second.priority, THREAD_PRIORITY_NORMAL);
+  EXPECT_EQ(second.host_nice, 0);
+
+  // A thread whose priority was lowered ends with its host thread: the host
+  // may not let its priority be raised again.
+  ASSERT_TRUE(AwaitIdleHosts(idle));
+  FirstLook lowered;
+  lowered.go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  thread = CreateThread(nullptr, 0, &LookThenDirty, &lowered, CREATE_SUSPENDED, nullptr);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_TRUE(SetThreadPriority(thread, THREAD_PRIORITY_IDLE));
+  ResumeThread(thread);
+  SetEvent(lowered.go);
+  ASSERT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+  CloseHandle(thread);
+  CloseHandle(lowered.go);
+  EXPECT_EQ(lowered.priority, THREAD_PRIORITY_IDLE);
+  EXPECT_GT(lowered.host_nice, 0);
+  // Every host thread that waits (at most eight) runs the next ones at the
+  // normal priority.
+  HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  FirstLook probes[9];
+  HANDLE probe_threads[9];
+  for (int i = 0; i < 9; ++i) {
+    probes[i].go = go;
+    probe_threads[i] = CreateThread(nullptr, 0, &LookThenDirty, &probes[i], 0, nullptr);
+    ASSERT_NE(probe_threads[i], nullptr);
+  }
+  SetEvent(go);
+  for (int i = 0; i < 9; ++i) {
+    ASSERT_EQ(WaitForSingleObject(probe_threads[i], INFINITE), WAIT_OBJECT_0);
+    CloseHandle(probe_threads[i]);
+    EXPECT_EQ(probes[i].host_nice, 0) << i;
+    EXPECT_EQ(probes[i].last_error, 0u) << i;
+  }
+  CloseHandle(go);
 }
 
 TEST_F(KernelTest, EventsResetAutomaticallyOrByHand) {

@@ -91,6 +91,9 @@ class StandIn {
 
   // The stack reservation asked for the thread, and the priority last set.
   static DWORD ThreadStackRequest(HANDLE thread);
+  // Host threads parked after their device thread ended, each waiting to
+  // run the next one made.
+  static int IdleHostThreads();
 
   // Winsock. Look-ups read only this table (and dotted text) unless system
   // look-ups are switched on, so no test look-up leaves the machine. An empty
