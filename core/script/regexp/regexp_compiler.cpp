@@ -188,7 +188,19 @@ class RegExpCompiler {
     return node;
   }
 
-  // Alternatives chain to the right; read in a loop, joined from the end.
+  // Joins the parts from the end into nodes of `kind` chained to the right.
+  const RegExpNode* ChainRight(const std::vector<const RegExpNode*>& parts, int32_t kind) {
+    const RegExpNode* chain = parts.back();
+    for (size_t i = parts.size() - 1; i-- > 0;) {
+      RegExpNode* node = NewNode(kind);
+      node->left = parts[i];
+      node->right = chain;
+      chain = node;
+    }
+    return chain;
+  }
+
+  // Alternatives chain to the right, read in a loop.
   const RegExpNode* Alternatives() {
     const RegExpNode* first = Sequence();
     if (AtEnd() || Peek() != '|') return first;
@@ -198,17 +210,10 @@ class RegExpCompiler {
       ++cursor_;
       rest.push_back(Sequence());
     }
-    const RegExpNode* node = rest.back();
-    for (size_t i = rest.size() - 1; i-- > 0;) {
-      RegExpNode* alternation = NewNode(REGEXP_ALTERNATION);
-      alternation->left = rest[i];
-      alternation->right = node;
-      node = alternation;
-    }
-    return node;
+    return ChainRight(rest, REGEXP_ALTERNATION);
   }
 
-  // Terms chain to the right, so the matcher meets the first term of a
+  // Terms chain to the right too, so the matcher meets the first term of a
   // sequence as its left side and can test a simple one in place.
   const RegExpNode* Sequence() {
     const RegExpNode* first = Term();
@@ -216,14 +221,7 @@ class RegExpCompiler {
     std::vector<const RegExpNode*> terms;
     terms.push_back(first);
     while (const RegExpNode* term = Term()) terms.push_back(term);
-    const RegExpNode* chain = terms.back();
-    for (size_t i = terms.size() - 1; i-- > 0;) {
-      RegExpNode* sequence = NewNode(REGEXP_SEQUENCE);
-      sequence->left = terms[i];
-      sequence->right = chain;
-      chain = sequence;
-    }
-    return chain;
+    return ChainRight(terms, REGEXP_SEQUENCE);
   }
 
   void SkipExtended() {
