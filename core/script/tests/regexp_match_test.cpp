@@ -103,7 +103,9 @@ TEST(RegExpMatch, TableInOneRunAndInOneStepSlices) {
     RegExpTestRun sliced = RegExpTestMatch(*compiled.program, row.input, row.start, search, 1);
     EXPECT_EQ(sliced.outcome, row.expected) << name;
     // A search may see at once that no position can begin a match.
-    if (std::string_view(row.expected) != "null") EXPECT_GT(sliced.slices, 1) << name;
+    if (std::string_view(row.expected) != "null") {
+      EXPECT_GT(sliced.slices, 1) << name;
+    }
   }
 }
 
