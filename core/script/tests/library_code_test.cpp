@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "core/base/status/raise.h"
 #include "core/script/host/script_engine.h"
 #include "core/script/interpreter/opcode.h"
 #include "core/script/library/script_function_code.h"
