@@ -769,28 +769,22 @@ FirstSet FirstOf(const RegExpNode* node, bool ignore_case) {
       if (node->maximum > 0) set = FirstOf(node->left, ignore_case);
       set.nullable = set.nullable || node->minimum == 0;
       break;
-    case REGEXP_SEQUENCE: {
-      const RegExpNode* rest = node;
-      for (;;) {
-        const bool last = rest->kind != REGEXP_SEQUENCE;
-        FirstSet term = FirstOf(last ? rest : rest->left, ignore_case);
-        set.Join(term);
-        if (!term.nullable) return set;
-        if (last) break;
-        rest = rest->right;
-      }
-      set.nullable = true;
-      break;
-    }
+    case REGEXP_SEQUENCE:
     case REGEXP_ALTERNATION: {
-      const RegExpNode* rest = node;
-      for (;;) {
-        const bool last = rest->kind != REGEXP_ALTERNATION;
-        FirstSet alternative = FirstOf(last ? rest : rest->left, ignore_case);
-        set.Join(alternative);
-        set.nullable = set.nullable || alternative.nullable;
+      // Both chain to the right. A sequence ends at its first term that
+      // cannot match empty text; an alternation joins every alternative.
+      const bool sequence = node->kind == REGEXP_SEQUENCE;
+      set.nullable = sequence;
+      for (const RegExpNode* rest = node;; rest = rest->right) {
+        const bool last = rest->kind != node->kind;
+        FirstSet part = FirstOf(last ? rest : rest->left, ignore_case);
+        set.Join(part);
+        if (sequence && !part.nullable) {
+          set.nullable = false;
+          break;
+        }
+        if (!sequence) set.nullable = set.nullable || part.nullable;
         if (last) break;
-        rest = rest->right;
       }
       break;
     }
