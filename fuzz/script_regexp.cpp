@@ -1,7 +1,8 @@
 // Compiles an arbitrary pattern and matches it against an arbitrary text:
 // the compile ends with a program or an error code, and a match run in
 // slices of a few steps, resumed from its kept state, gives the same pairs
-// as one unlimited run; SimpleRegExp agrees with both. The first byte holds
+// as one unlimited run, and a search finds what anchored attempts at each
+// position find first; SimpleRegExp agrees with all. The first byte holds
 // the flags (bit 0 i, 1 m, 2 x, 3 y) and whether the rest becomes UTF-16 a
 // byte pair at a time (bit 4); the second the budget, the third the start.
 // The pattern ends at the first unit 1, the text follows it.
@@ -80,6 +81,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const int32_t whole = program->Match(text, start, &whole_pairs, nullptr, 0, search);
       Check(whole == sliced);
       if (whole > 0) Check(whole_pairs == sliced_pairs);
+      if (search && text.size() <= 64) {
+        // The search skips positions where no match can begin: it must
+        // find what the first anchored attempt that matches finds.
+        std::vector<int32_t> attempt_pairs;
+        int32_t found = 0;
+        bool bounded = true;
+        for (int32_t at = start; at <= static_cast<int32_t>(text.size()) && found == 0 && bounded; ++at) {
+          RegExpResumeState attempt;
+          int32_t got = -1;
+          for (int64_t slice = 0; slice < slice_limit && got < 0; ++slice)
+            got = program->Match(text, at, &attempt_pairs, &attempt, budget, false);
+          bounded = got >= 0;
+          found = bounded ? got : 0;
+        }
+        if (bounded) {
+          Check(found == sliced);
+          if (found > 0) Check(attempt_pairs == sliced_pairs);
+        }
+      }
       if (start == 0 && search) {
         SimpleRegExpResult result;
         Check(simple.Match(text, &result) == STATUS_OK);

@@ -42,6 +42,7 @@ constexpr int CODE_EMPTY_FUNCTION = 72;
 constexpr int CODE_CONSTRUCT_REFUSAL = 73;
 constexpr int CODE_ERROR_TO_STRING = 71;
 constexpr int CODE_EVAL = 78;
+constexpr int CODE_VBSCRIPT_BRIDGE = 164;
 
 struct Method {
   const char* name;
@@ -242,6 +243,7 @@ class BuiltinInstaller {
       // The interpreter knows the one true eval by this bit.
       if (made != nullptr && function.code == CODE_EVAL) made->header |= CELL_OWNER_BIT;
     }
+    Function(runtime_, "__Nimbo_Internal_NHVBS", CODE_VBSCRIPT_BRIDGE, PROPERTY_ATTRIBUTES);
     ScriptObjectCell* math = ScriptObject::Make(g_, Prototype(CLASS_OBJECT), KIND_MATH);
     for (const MathConstant& constant : MATH_CONSTANTS) {
       double value;

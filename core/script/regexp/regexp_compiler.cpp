@@ -188,7 +188,19 @@ class RegExpCompiler {
     return node;
   }
 
-  // Alternatives chain to the right; read in a loop, joined from the end.
+  // Joins the parts from the end into nodes of `kind` chained to the right.
+  const RegExpNode* ChainRight(const std::vector<const RegExpNode*>& parts, int32_t kind) {
+    const RegExpNode* chain = parts.back();
+    for (size_t i = parts.size() - 1; i-- > 0;) {
+      RegExpNode* node = NewNode(kind);
+      node->left = parts[i];
+      node->right = chain;
+      chain = node;
+    }
+    return chain;
+  }
+
+  // Alternatives chain to the right, read in a loop.
   const RegExpNode* Alternatives() {
     const RegExpNode* first = Sequence();
     if (AtEnd() || Peek() != '|') return first;
@@ -198,29 +210,18 @@ class RegExpCompiler {
       ++cursor_;
       rest.push_back(Sequence());
     }
-    const RegExpNode* node = rest.back();
-    for (size_t i = rest.size() - 1; i-- > 0;) {
-      RegExpNode* alternation = NewNode(REGEXP_ALTERNATION);
-      alternation->left = rest[i];
-      alternation->right = node;
-      node = alternation;
-    }
-    return node;
+    return ChainRight(rest, REGEXP_ALTERNATION);
   }
 
+  // Terms chain to the right too, so the matcher meets the first term of a
+  // sequence as its left side and can test a simple one in place.
   const RegExpNode* Sequence() {
-    const RegExpNode* chain = nullptr;
-    while (const RegExpNode* term = Term()) {
-      if (chain == nullptr) {
-        chain = term;
-      } else {
-        RegExpNode* sequence = NewNode(REGEXP_SEQUENCE);
-        sequence->left = chain;
-        sequence->right = term;
-        chain = sequence;
-      }
-    }
-    return chain != nullptr ? chain : NewNode(REGEXP_EMPTY);
+    const RegExpNode* first = Term();
+    if (first == nullptr) return NewNode(REGEXP_EMPTY);
+    std::vector<const RegExpNode*> terms;
+    terms.push_back(first);
+    while (const RegExpNode* term = Term()) terms.push_back(term);
+    return ChainRight(terms, REGEXP_SEQUENCE);
   }
 
   void SkipExtended() {
@@ -701,6 +702,102 @@ class RegExpCompiler {
   const RegExpClassItem* shared_[6] = {};
 };
 
+namespace {
+
+// The characters that can begin a match of a node, and whether it can
+// match empty text. Sequences and alternatives chain to the right and are
+// walked in a loop; the descent into left sides is bounded by the nesting
+// limit of groups.
+struct FirstSet {
+  RegExpFirstChars chars;
+  bool nullable = false;
+
+  void Add(uni_char c) {
+    if (c < 256) {
+      chars.low[c >> 6] |= uint64_t{1} << (c & 63);
+    } else {
+      chars.high = true;
+    }
+  }
+  void AddAll() {
+    for (uint64_t& word : chars.low) word = ~uint64_t{0};
+    chars.high = true;
+  }
+  void Join(const FirstSet& other) {
+    for (int i = 0; i < 4; ++i) chars.low[i] |= other.chars.low[i];
+    chars.high = chars.high || other.chars.high;
+  }
+};
+
+FirstSet FirstOf(const RegExpNode* node, bool ignore_case) {
+  FirstSet set;
+  switch (node->kind) {
+    case REGEXP_EMPTY:
+    case REGEXP_LINE_START:
+    case REGEXP_LINE_END:
+    case REGEXP_WORD_BOUNDARY:
+    case REGEXP_NOT_WORD_BOUNDARY:
+    case REGEXP_LOOKAHEAD:  // takes no text: what follows begins the match
+      set.nullable = true;
+      break;
+    case REGEXP_NOTHING:
+      break;
+    case REGEXP_ANY:
+      set.AddAll();
+      break;
+    case REGEXP_CHAR:
+    case REGEXP_CHAR_FOLDED:
+      set.Add(node->character);
+      break;
+    case REGEXP_RUN:
+    case REGEXP_RUN_FOLDED:
+      set.Add(node->text[0]);
+      break;
+    case REGEXP_CLASS:
+      for (uni_char c = 0; c < 256; ++c)
+        if (RegExpClassContains(node->item, c, ignore_case) != node->flag) set.Add(c);
+      set.chars.high = true;
+      break;
+    case REGEXP_BACK_REFERENCE:
+      set.AddAll();
+      set.nullable = true;
+      break;
+    case REGEXP_GROUP:
+      set = FirstOf(node->left, ignore_case);
+      break;
+    case REGEXP_QUANTIFIER:
+      if (node->maximum > 0) set = FirstOf(node->left, ignore_case);
+      set.nullable = set.nullable || node->minimum == 0;
+      break;
+    case REGEXP_SEQUENCE:
+    case REGEXP_ALTERNATION: {
+      // Both chain to the right. A sequence ends at its first term that
+      // cannot match empty text; an alternation joins every alternative.
+      const bool sequence = node->kind == REGEXP_SEQUENCE;
+      set.nullable = sequence;
+      for (const RegExpNode* rest = node;; rest = rest->right) {
+        const bool last = rest->kind != node->kind;
+        FirstSet part = FirstOf(last ? rest : rest->left, ignore_case);
+        set.Join(part);
+        if (sequence && !part.nullable) {
+          set.nullable = false;
+          break;
+        }
+        if (!sequence) set.nullable = set.nullable || part.nullable;
+        if (last) break;
+      }
+      break;
+    }
+    default:
+      set.AddAll();
+      set.nullable = true;
+      break;
+  }
+  return set;
+}
+
+}  // namespace
+
 RegExpProgram* RegExpProgram::Create() { return new RegExpProgram(); }
 
 int32_t RegExpProgram::Compile(std::u16string_view pattern, RegExpCompileFlags flags) {
@@ -708,6 +805,7 @@ int32_t RegExpProgram::Compile(std::u16string_view pattern, RegExpCompileFlags f
   names_.clear();
   root_ = nullptr;
   group_count_ = 0;
+  first_chars_ = RegExpFirstChars();
   case_mode_ = flags.case_mode != 0 ? 1 : 0;
   multiline_ = flags.multiline != 0 ? 1 : 0;
   RegExpCompiler compiler(this, pattern, flags);
@@ -719,6 +817,9 @@ int32_t RegExpProgram::Compile(std::u16string_view pattern, RegExpCompileFlags f
   if (status == STATUS_OK) {
     root_ = root;
     group_count_ = compiler.group_count();
+    FirstSet first = FirstOf(root, case_mode_ != 0);
+    first_chars_ = first.chars;
+    first_chars_.usable = !first.nullable;
     error_code_ = 0;
     return 0;
   }

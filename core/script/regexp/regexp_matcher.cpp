@@ -1,5 +1,6 @@
 #include "core/script/regexp/regexp_matcher.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/base/status/raise.h"
@@ -40,6 +41,9 @@ enum FrameKind : int32_t {
   FRAME_NEGATIVE_LOOKAHEAD = 3,
   FRAME_LAZY_IN = 4,
   FRAME_GREEDY_OUT = 5,
+  // A greedy run of one-character matches: each backtrack gives back one
+  // character, down to `limit`.
+  FRAME_GREEDY_CHARS = 6,
 };
 
 struct RegExpFrame {
@@ -48,6 +52,7 @@ struct RegExpFrame {
   int32_t position;
   const RegExpNode* node;
   RegExpContinuation* continuation;
+  int32_t limit;
 };
 
 constexpr size_t kFramesPerChunk = 50;
@@ -129,12 +134,35 @@ class RecordPool {
   int32_t pending_ = 1;
 };
 
+bool IsSimpleNode(int32_t kind) {
+  switch (kind) {
+    case REGEXP_EMPTY:
+    case REGEXP_LINE_START:
+    case REGEXP_LINE_END:
+    case REGEXP_WORD_BOUNDARY:
+    case REGEXP_NOT_WORD_BOUNDARY:
+    case REGEXP_ANY:
+    case REGEXP_CHAR:
+    case REGEXP_CHAR_FOLDED:
+    case REGEXP_RUN:
+    case REGEXP_RUN_FOLDED:
+    case REGEXP_CLASS:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 class RegExpMatcher {
  public:
   RegExpMatcher(const RegExpProgram* program, std::u16string_view text, int32_t start, bool search)
       : program_(program), text_(text), search_(search), attempt_start_(start) {
+    if (search_ && !Seek(start)) {
+      mode_ = MODE_DONE;
+      return;
+    }
     Begin();
   }
 
@@ -148,6 +176,7 @@ class RegExpMatcher {
   enum Mode { MODE_NODE, MODE_MATCHED, MODE_QUANTIFIER, MODE_UNWIND, MODE_DONE };
 
   void Begin();
+  bool Seek(int32_t from);
   void Step();
   void RunNode();
   void Matched();
@@ -168,7 +197,10 @@ class RegExpMatcher {
 
   RegExpFrame& FrameAt(size_t index) { return chunks_[index / kFramesPerChunk]->frames[index % kFramesPerChunk]; }
   void Push(int32_t kind, RegExpCapture* captures, int32_t position, const RegExpNode* node,
-            RegExpContinuation* continuation);
+            RegExpContinuation* continuation, int32_t limit = 0);
+  bool SimpleMatches(const RegExpNode* node, int32_t* width) const;
+  bool GreedyChars(const RegExpNode* node);
+  static const uni_char* LeadingCharacter(const RegExpContinuation* continuation);
 
   RegExpCapture* NewCapture(int32_t group, int32_t start, int32_t end, RegExpCapture* next);
   RegExpContinuation* NewContinuation(int32_t kind, const RegExpNode* node, RegExpContinuation* next);
@@ -215,14 +247,28 @@ void RegExpMatcher::Begin() {
   Push(FRAME_BOTTOM, nullptr, attempt_start_, nullptr, nullptr);
 }
 
+// The first position from `from` where a match can begin; false when none
+// can. Without a set of first characters every position up to the end is one.
+bool RegExpMatcher::Seek(int32_t from) {
+  const RegExpFirstChars& first = program_->FirstChars();
+  const int32_t length = Length();
+  if (from > length) return false;
+  if (first.usable) {
+    while (from < length && !first.MayStartWith(Fold(text_[from]))) ++from;
+    if (from == length) return false;
+  }
+  attempt_start_ = from;
+  return true;
+}
+
 void RegExpMatcher::Push(int32_t kind, RegExpCapture* captures, int32_t position, const RegExpNode* node,
-                         RegExpContinuation* continuation) {
+                         RegExpContinuation* continuation, int32_t limit) {
   if (frame_count_ == chunks_.size() * kFramesPerChunk) {
     Own<FrameChunk> chunk = MakeOwn<FrameChunk>();
     if (chunk == nullptr) RaiseNoMemory();
     chunks_.push_back(std::move(chunk));
   }
-  FrameAt(frame_count_++) = {kind, captures, position, node, continuation};
+  FrameAt(frame_count_++) = {kind, captures, position, node, continuation, limit};
 }
 
 void RegExpMatcher::MarkCaptures(RegExpCapture* capture) {
@@ -285,10 +331,7 @@ int32_t RegExpMatcher::Run(int32_t budget) {
     if (budget > 0 && --count <= 0 && stepped) return 1;
     stepped = true;
     Step();
-    if (mode_ == MODE_DONE && result_end_ < 0 && search_ && attempt_start_ < Length()) {
-      ++attempt_start_;
-      Begin();
-    }
+    if (mode_ == MODE_DONE && result_end_ < 0 && search_ && Seek(attempt_start_ + 1)) Begin();
   }
   return 0;
 }
@@ -303,50 +346,98 @@ void RegExpMatcher::Step() {
   }
 }
 
-void RegExpMatcher::RunNode() {
-  const RegExpNode* node = node_;
+// The nodes that match in one step without a choice: assertions, single
+// characters, runs and classes. Sets the width they take.
+bool RegExpMatcher::SimpleMatches(const RegExpNode* node, int32_t* width) const {
   const int32_t length = Length();
   const bool multiline = program_->Multiline() != 0;
+  *width = 0;
   switch (node->kind) {
     case REGEXP_EMPTY:
-      mode_ = MODE_MATCHED;
-      return;
+      return true;
     case REGEXP_LINE_START:
-      Consume(position_ == 0 || (multiline && RegExpIsLineTerminator(text_[position_ - 1])), 0);
-      return;
+      return position_ == 0 || (multiline && RegExpIsLineTerminator(text_[position_ - 1]));
     case REGEXP_LINE_END:
-      Consume(position_ == length || (multiline && RegExpIsLineTerminator(text_[position_])), 0);
-      return;
+      return position_ == length || (multiline && RegExpIsLineTerminator(text_[position_]));
     case REGEXP_WORD_BOUNDARY:
     case REGEXP_NOT_WORD_BOUNDARY: {
       bool before = position_ > 0 && RegExpIsWordCharacter(text_[position_ - 1]);
       bool at = position_ < length && RegExpIsWordCharacter(text_[position_]);
-      Consume((before != at) == (node->kind == REGEXP_WORD_BOUNDARY), 0);
-      return;
+      return (before != at) == (node->kind == REGEXP_WORD_BOUNDARY);
     }
     case REGEXP_ANY:
-      Consume(position_ < length && !RegExpIsLineTerminator(text_[position_]), 1);
-      return;
-    case REGEXP_NOTHING:
-      Backtrack();
-      return;
+      *width = 1;
+      return position_ < length && !RegExpIsLineTerminator(text_[position_]);
     case REGEXP_CHAR:
     case REGEXP_CHAR_FOLDED:
-      Consume(position_ < length && Fold(text_[position_]) == node->character, 1);
-      return;
+      *width = 1;
+      return position_ < length && Fold(text_[position_]) == node->character;
     case REGEXP_RUN:
     case REGEXP_RUN_FOLDED: {
+      *width = node->length;
       bool ok = length - position_ >= node->length;
       for (int32_t i = 0; ok && i < node->length; ++i) ok = Fold(text_[position_ + i]) == node->text[i];
-      Consume(ok, node->length);
-      return;
+      return ok;
     }
-    case REGEXP_CLASS: {
-      bool ok = position_ < length &&
-                RegExpClassContains(node->item, Fold(text_[position_]), program_->CaseMode() != 0) != node->flag;
-      Consume(ok, 1);
-      return;
-    }
+    case REGEXP_CLASS:
+      *width = 1;
+      return position_ < length &&
+             RegExpClassContains(node->item, Fold(text_[position_]), program_->CaseMode() != 0) != node->flag;
+    default:
+      return false;
+  }
+}
+
+// The character that what a continuation runs next must begin with, when
+// that is a plain character or run; null otherwise.
+const uni_char* RegExpMatcher::LeadingCharacter(const RegExpContinuation* continuation) {
+  if (continuation == nullptr || continuation->kind != CONTINUE_NODE) return nullptr;
+  const RegExpNode* node = continuation->node;
+  if (node->kind == REGEXP_SEQUENCE) node = node->left;
+  switch (node->kind) {
+    case REGEXP_CHAR:
+    case REGEXP_CHAR_FOLDED:
+      return &node->character;
+    case REGEXP_RUN:
+    case REGEXP_RUN_FOLDED:
+      return node->text;
+    default:
+      return nullptr;
+  }
+}
+
+// A greedy quantifier over one character, one class or `.`: takes as many
+// characters as it may in one step and leaves one frame to give them back.
+bool RegExpMatcher::GreedyChars(const RegExpNode* node) {
+  const RegExpNode* body = node->left;
+  if (!node->flag || node->groups_inside != 0 || node->maximum == 0) return false;
+  if (body->kind != REGEXP_ANY && body->kind != REGEXP_CHAR && body->kind != REGEXP_CHAR_FOLDED &&
+      body->kind != REGEXP_CLASS)
+    return false;
+  const int32_t start = position_;
+  const int64_t most = std::min<int64_t>(node->maximum, Length() - start);
+  int32_t width = 0;
+  while (position_ - start < most && SimpleMatches(body, &width)) ++position_;
+  const int32_t taken = position_ - start;
+  if (taken < node->minimum) {
+    Backtrack();
+    return true;
+  }
+  if (taken > node->minimum) Push(FRAME_GREEDY_CHARS, captures_, position_, node, continuation_, start + node->minimum);
+  mode_ = MODE_MATCHED;
+  return true;
+}
+
+void RegExpMatcher::RunNode() {
+  const RegExpNode* node = node_;
+  int32_t width = 0;
+  if (IsSimpleNode(node->kind)) {
+    const bool ok = SimpleMatches(node, &width);
+    Consume(ok, width);
+    return;
+  }
+  const int32_t length = Length();
+  switch (node->kind) {
     case REGEXP_BACK_REFERENCE: {
       int32_t group = node->name != nullptr ? node->name->group + 1 : node->group;
       const RegExpCapture* capture = Newest(captures_, group);
@@ -365,6 +456,16 @@ void RegExpMatcher::RunNode() {
       node_ = node->left;
       return;
     case REGEXP_SEQUENCE:
+      // A simple first term is tested in place: no continuation to come back to.
+      if (IsSimpleNode(node->left->kind)) {
+        if (SimpleMatches(node->left, &width)) {
+          position_ += width;
+          node_ = node->right;
+        } else {
+          Backtrack();
+        }
+        return;
+      }
       continuation_ = NewContinuation(CONTINUE_NODE, node->right, continuation_);
       node_ = node->left;
       return;
@@ -382,6 +483,7 @@ void RegExpMatcher::RunNode() {
       return;
     }
     case REGEXP_QUANTIFIER:
+      if (GreedyChars(node)) return;
       minimum_ = node->minimum;
       maximum_ = node->maximum;
       mode_ = MODE_QUANTIFIER;
@@ -464,12 +566,27 @@ void RegExpMatcher::Matched() {
 }
 
 void RegExpMatcher::Unwind() {
+  const bool found = result_end_ >= 0;
+  RegExpFrame& top = FrameAt(frame_count_ - 1);
+  if (top.kind == FRAME_GREEDY_CHARS && !found) {
+    // Give back one character, or as many as cannot begin what follows; the
+    // frame goes when none is left to give.
+    --top.position;
+    if (const uni_char* next = LeadingCharacter(top.continuation)) {
+      while (top.position > top.limit && Fold(text_[top.position]) != *next) --top.position;
+    }
+    position_ = top.position;
+    captures_ = top.captures;
+    continuation_ = top.continuation;
+    if (top.position == top.limit) --frame_count_;
+    mode_ = MODE_MATCHED;
+    return;
+  }
   RegExpFrame frame = FrameAt(--frame_count_);
   node_ = frame.node;
   position_ = frame.position;
   captures_ = frame.captures;
   continuation_ = frame.continuation;
-  const bool found = result_end_ >= 0;
   switch (frame.kind) {
     case FRAME_BOTTOM:
       mode_ = MODE_DONE;

@@ -109,6 +109,21 @@ struct RegExpCompileFlags {
   int32_t extended;
 };
 
+// The characters that can begin a match, as the matcher compares them
+// (folded with ignore case): a search skips the positions where none can.
+// Characters from 256 up are known only as a whole (`high`). Worked out
+// only for a pattern that cannot match empty text; otherwise every position
+// stays a candidate.
+struct RegExpFirstChars {
+  uint64_t low[4] = {};
+  bool high = false;
+  bool usable = false;
+
+  bool MayStartWith(uni_char c) const noexcept {
+    return c < 256 ? (low[c >> 6] >> (c & 63) & 1) != 0 : high;
+  }
+};
+
 class RegExpResumeState;
 
 class RegExpProgram {
@@ -137,6 +152,7 @@ class RegExpProgram {
   int32_t CaseMode() const noexcept { return case_mode_; }
   int32_t Multiline() const noexcept { return multiline_; }
   int32_t GroupCount() const noexcept { return group_count_; }
+  const RegExpFirstChars& FirstChars() const noexcept { return first_chars_; }
 
   int32_t NamedGroupCount() const noexcept { return static_cast<int32_t>(names_.size()); }
   // In order of first appearance; null past the end.
@@ -155,6 +171,7 @@ class RegExpProgram {
   int32_t case_mode_ = 0;
   int32_t multiline_ = 0;
   int32_t group_count_ = 0;
+  RegExpFirstChars first_chars_;
 };
 
 // Folding for case-insensitive comparison: upper case, except that a

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "core/base/status/raise.h"
 #include "core/script/host/script_engine.h"
 #include "core/script/interpreter/opcode.h"
 #include "core/script/library/script_function_code.h"
@@ -121,7 +122,7 @@ constexpr Shape SHAPES[] = {
     {70, 70, 1}, {71, 75, 0}, {76, 76, 2}, {77, 78, 1}, {79, 79, 2}, {80, 92, 1}, {93, 93, 2}, {94, 98, 1},
     {101, 102, 2}, {103, 112, 1}, {113, 113, 0}, {114, 115, 1}, {116, 118, 0}, {119, 121, 1}, {122, 123, 2},
     {124, 125, 1}, {126, 127, 2}, {128, 130, 1}, {131, 131, 0}, {132, 133, 1}, {134, 134, 0}, {135, 141, 1}, {142, 142, 2}, {143, 143, 1},
-    {144, 144, 2}, {147, 148, 0}, {149, 149, 1}, {150, 150, 2}, {151, 159, 0}, {160, 163, 1}, {165, 166, 2},
+    {144, 144, 2}, {147, 148, 0}, {149, 149, 1}, {150, 150, 2}, {151, 159, 0}, {160, 164, 1}, {165, 166, 2},
     {167, 167, 3},
 };
 
@@ -152,8 +153,7 @@ TEST_F(LibraryCodeTest, EverySlotInScriptHasTheShapeOfItsTable) {
       for (uint32_t i = 0; i < constants->count; ++i) EXPECT_NE(constants->Cells()[i], nullptr) << slot;
     }
   }
-  // The natives hold a step routine in a record of flag word 64; the
-  // bridge is not held yet.
+  // The natives hold a step routine in a record of flag word 64.
   for (int slot = 0; slot < SCRIPT_LIBRARY_SLOTS; ++slot) {
     if (in_script.count(slot)) continue;
     auto* record = static_cast<CompiledFunctionCell*>(g.library_code[slot]);
@@ -170,6 +170,7 @@ TEST_F(LibraryCodeTest, EverySlotInScriptHasTheShapeOfItsTable) {
   EXPECT_EQ(flags(78), 2);   // eval
   EXPECT_EQ(flags(70), 7);   // the error constructor
   EXPECT_EQ(flags(142), 1);  // replace, with its nested function
+  EXPECT_EQ(flags(164), 1);  // the VBScript bridge, with its recognisers
   // setYear and setFullYear are two functions.
   EXPECT_NE(g.library_code[66], g.library_code[67]);
   // Function.prototype answers undefined; the construct behaviour throws

@@ -80,6 +80,16 @@ const MatchRow kRows[] = {
     {u"a", "y", u"ba", 0, "null", false},
     {u"a", "y", u"ba", 1, "1:a", false},
     {u"(a+)+b", "", u"aaaaaaaaaaaaac", 0, "null", true},
+    // Repetitions of one character, class or `.` give back what they took.
+    {u"a{2,4}ab", "", u"aaaaab", 0, "0:aaaaab", true},
+    {u"a{2,4}ab", "", u"aab", 0, "null", true},
+    {u"[a-c]*c", "", u"abcabd", 0, "0:abc", true},
+    {u"x.*y", "", u"axbyc\ny", 0, "1:xby", true},
+    {u"(a)b*\\1", "", u"abbba", 0, "0:abbba|a", true},
+    {u"[^x]+x", "i", u"abcX", 0, "0:abcX", true},
+    {u"a*a*a*a*b", "", u"aaaaaaaaaaaaaaaa", 0, "null", true},
+    {u"\\s*$", "", u"ab  ", 0, "2:  ", true},
+    {u"(?:b.+){2}", "", u"bxbbyb", 0, "0:bxbbyb", true},
 };
 
 TEST(RegExpMatch, TableInOneRunAndInOneStepSlices) {
@@ -92,7 +102,10 @@ TEST(RegExpMatch, TableInOneRunAndInOneStepSlices) {
     EXPECT_EQ(whole.outcome, row.expected) << name;
     RegExpTestRun sliced = RegExpTestMatch(*compiled.program, row.input, row.start, search, 1);
     EXPECT_EQ(sliced.outcome, row.expected) << name;
-    EXPECT_GT(sliced.slices, 1) << name;
+    // A search may see at once that no position can begin a match.
+    if (std::string_view(row.expected) != "null") {
+      EXPECT_GT(sliced.slices, 1) << name;
+    }
   }
 }
 
@@ -135,6 +148,46 @@ for (const line of lines) {
   ASSERT_EQ(run.lines.size(), asked.size());
   for (size_t i = 0; i < asked.size(); ++i)
     EXPECT_EQ(run.lines[i], asked[i]->expected) << RegExpTestEscape(asked[i]->pattern);
+}
+
+// A search skips positions where no match can begin; it must find what an
+// anchored attempt at each position finds first.
+TEST(RegExpMatch, SearchFindsWhatAttemptsAtEachPositionFind) {
+  static const struct {
+    const char16_t* pattern;
+    const char* flags;
+    const char16_t* input;
+  } kSearches[] = {
+      {u"abc", "i", u"xxaBC"},
+      {u"\u00b5", "i", u"a\u00b5"},  // folds to U+039C, above the table
+      {u"\u0178", "i", u"a\u00ff"},
+      {u"[\u0100-\u0200]", "", u"ab\u0150"},
+      {u"[^a]", "", u"aab"},
+      {u"[^a]", "i", u"AAb"},
+      {u"\\1(a)|b", "", u"xxb"},
+      {u"(?=b)\\w", "", u"abc"},
+      {u"(?!a)\\w", "", u"aab"},
+      {u"a*b", "", u"xxaab"},
+      {u"x|y*", "", u"abc"},
+      {u"\\bfoo", "", u"afoo foo"},
+      {u"^a", "m", u"b\na"},
+      {u"$", "", u"ab"},
+      {u"(ab|cd)+e", "", u"abcdcdabe"},
+      {u"[a-z]+\\d", "", u"ABab1"},
+      {u"(?:)", "", u""},
+      {u"q", "", u"abc"},
+  };
+  for (const auto& row : kSearches) {
+    RegExpTestProgram compiled(row.pattern, row.flags);
+    ASSERT_EQ(compiled.result, 0);
+    std::u16string_view text = row.input;
+    std::string expected = "null";
+    for (int32_t start = 0; start <= static_cast<int32_t>(text.size()) && expected == "null"; ++start)
+      expected = RegExpTestMatch(*compiled.program, text, start, false, 0).outcome;
+    std::string name = RegExpTestEscape(row.pattern) + " on " + RegExpTestEscape(text);
+    EXPECT_EQ(RegExpTestMatch(*compiled.program, text, 0, true, 0).outcome, expected) << name;
+    EXPECT_EQ(RegExpTestMatch(*compiled.program, text, 0, true, 1).outcome, expected) << name;
+  }
 }
 
 TEST(RegExpMatch, CatastrophicPatternFinishesAcrossSlicesAlike) {

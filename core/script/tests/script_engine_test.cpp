@@ -232,6 +232,9 @@ TEST_F(EngineTest, AnExplicitCollectionKeepsTheCallsOfAWaitingContext) {
   int32_t budget = 1000000;
   ASSERT_EQ(context->Run(&budget, true, false), ROUND_SUSPENDED);
   EXPECT_EQ(g->suspended_contexts, 1);
+  // An explicit collection waits for enough garbage since the last one.
+  while (g->heap.Stats().allocated_bytes - g->heap.Stats().live_bytes < ScriptHeap::EXPLICIT_MINIMUM)
+    ASSERT_EQ(RecoveryFrame::Run([&] { MakeString(*g, u"garbage"); }), STATUS_OK);
   const uint64_t before = g->heap.Stats().collections;
   ScriptEngine::CollectNow();
   EXPECT_EQ(g->heap.Stats().collections, before + 1);

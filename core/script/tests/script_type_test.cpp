@@ -135,7 +135,10 @@ TEST(ScriptTypeTest, VbScriptBecomesOneStringForTheBridge) {
   script_testing::Shell shell;
   ASSERT_TRUE(shell.ready);
   const std::u16string wrapped = Wrap({Wide(source.substr(0, 5)), Wide(source.substr(5))});
-  const std::string program = "function __Nimbo_Internal_NHVBS(t) { return t; }\n" + script_testing::Narrow(wrapped);
+  // The bridge itself is a fixed global; a stand-in takes its call here.
+  std::string program = script_testing::Narrow(wrapped);
+  program.replace(0, std::string_view("__Nimbo_Internal_NHVBS").size(), "echo");
+  program = "function echo(t) { return t; }\n" + program;
   EXPECT_EQ(shell.Evaluate(program, 1000000, false), "NHVBS::BEGIN\n" + source + "\nNHVBS::END");
 }
 
