@@ -33,6 +33,15 @@ class QuietPage : public PageDocumentHost {
   std::u16string_view LanguageString(int32_t) override { return {}; }
   int32_t LinkHeaderCount() override { return 0; }
   LinkHeaderValue LinkHeader(int32_t) override { return {}; }
+  ScriptElementCounts* ScriptCounts() override { return nullptr; }
+  // The loader below decodes UTF-8, so a meta naming it restarts nothing.
+  const char* DecoderCharset() override { return "utf-8"; }
+  void StopCharsetDetection() override {}
+  std::string_view ForcedEncoding() override { return {}; }
+  int32_t WindowType() override { return 0; }
+  void SetViewportMeta(std::u16string_view) override {}
+  Status SetCookie(const UrlHandle&, std::string_view) override { return STATUS_OK; }
+  void DecodeStoredDataAgain() override {}
 };
 
 // Loads pages one after another; the buffers are kept between pages.
