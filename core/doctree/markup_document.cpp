@@ -271,6 +271,9 @@ int32_t MarkupDocument::ParseMarkup(const uni_char* text, int32_t length, bool m
   // A head held for the text it wrote waits for this parse.
   while ((!queue->IsHeadWaiting() || queue->IsHeadHeldForText()) &&
          (queue->HasWrittenText() || page < page_end || (is_xml_ && !more))) {
+    // A stop asked for since the last parse ends the load where the parse
+    // stands, however the rest of the page was cut into chunks.
+    if (StopIfAsked()) break;
     if (queue->HasWrittenText() && state_.IsQueueRunning()) {
       // What the running queue's scripts wrote goes where they stand.
       if (state_.ResumeAfterScript(true).IsError() || queue->HasWrittenText()) break;
@@ -330,16 +333,21 @@ int32_t MarkupDocument::ParseMarkup(const uni_char* text, int32_t length, bool m
           break;
       }
     }
-    if (page_ && page_->IsStopRequested()) {
-      if (queue->CancelAll() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
-      break;
-    }
+    StopIfAsked();
     break;
   }
   page_position_ = nullptr;
   // After a restart the page offers its data again from the offset.
   if (restarts_ != restarts) return length;
   return static_cast<int32_t>(page - text);
+}
+
+bool MarkupDocument::StopIfAsked() noexcept {
+  if (!stopped_ && page_ && page_->IsStopRequested()) {
+    stopped_ = true;
+    if (state_.GetScriptLoadQueue()->CancelAll() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+  }
+  return stopped_;
 }
 
 int32_t MarkupDocument::LoadData(const UrlHandle& url, const uni_char* text, int32_t length, bool* needs_more,
@@ -367,6 +375,8 @@ int32_t MarkupDocument::LoadData(const UrlHandle& url, const uni_char* text, int
       consumed = length;
     } else {
       consumed = ParseMarkup(text, length, more, needs_more);
+      // The rest of a stopped load is never parsed.
+      if (stopped_) consumed = length;
     }
     call_text_ = nullptr;
   }
@@ -378,8 +388,8 @@ int32_t MarkupDocument::LoadData(const UrlHandle& url, const uni_char* text, int
 void MarkupDocument::Complete(bool more, bool all_consumed, bool error_given) noexcept {
   const bool out_of_memory = state_.OutOfMemory();
   ScriptLoadQueue* queue = state_.GetScriptLoadQueue();
-  bool complete = xml_done_ && !state_.HasPendingScripts() && queue->IsIdle() && !queue->HasWrittenText() &&
-                  !more && all_consumed;
+  bool complete = stopped_ || (xml_done_ && !state_.HasPendingScripts() && queue->IsIdle() &&
+                               !queue->HasWrittenText() && !more && all_consumed);
   if (out_of_memory || error_given || complete) state_.SetCurrentCascadeNode(nullptr);
   if (!out_of_memory && load_error_ && !error_shown_ && root_ && (complete || error_given)) {
     error_shown_ = true;

@@ -295,7 +295,10 @@ Status MarkupDocument::DispatchLoadEvent(MarkupNode* element, ScriptTask* /*task
 }
 
 void MarkupDocument::StopLoading() {
-  if (page_) page_->StopLoading();
+  if (!page_) return;
+  page_->StopLoading();
+  // The next call ends the load, also when nothing else would come.
+  page_->PostDataArrived();
 }
 
 // ---------------------------------------------------------------------------

@@ -148,6 +148,10 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       {"a<script src=e.js></script>b<i>c</i>", "a[s]Eb<i>c</i>", u"w(E)", true},
       // One in written text holds the parse until it has run.
       {"a<script>w(<script src=e.js></scr);w(ipt>)</script>b", "a[s][s]Eb", u"w(E)"},
+      // The window's stop ends the load where its script stands, what the
+      // script wrote before it included, however the rest was cut.
+      {"a<script>s</script>b<script></script>c", "a[s]"},
+      {"a<script>w(<i>b</i>);s</script>c<script></script>d", "a[s]<i>b</i>"},
   };
   for (const ScriptRow& row : rows) {
     const std::u16string text = Wide(row.markup);
