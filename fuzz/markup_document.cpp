@@ -3,9 +3,9 @@
 // script elements (their text a command list), an external source that
 // writes, text or HTML content, quirks or standards, a load error or none.
 // The text cut at up to three seams gives the whole load's tree (without a
-// load error or an external script); the load completes, nothing stays
-// provisional, no thread is left, the tree's links agree, and freeing the
-// document gives every count and the budget back.
+// load error); the load completes, nothing stays provisional, no thread is
+// left, the tree's links agree, and freeing the document gives every count
+// and the budget back.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -73,10 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string split = Load(text, cuts, data[0]);
     // A load error ends the parse where it stands, which is where the
-    // scripts have brought it by then. A queued external script that
-    // writes twice may restart the parse between its writes, which places
-    // its second write by when its source came (not yet held equal).
-    if (!(data[0] & 16) && text.find(u"src") == std::u16string::npos) Check(split == whole);
+    // scripts have brought it by then.
+    if (!(data[0] & 16)) Check(split == whole);
     balance.CheckBack();
   });
   return 0;

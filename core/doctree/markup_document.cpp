@@ -466,8 +466,13 @@ int32_t MarkupDocument::ContinueWrittenText() noexcept {
   ScriptLoadQueue* queue = state_.GetScriptLoadQueue();
   if (!root_ || !state_.CurrentCascadeNode() || is_xml_ || text_document_) return 1;
   int32_t answer = 1;
-  // Text a script wrote while this parse ran comes next, before the rest.
-  for (int32_t round = 0; queue->HasWrittenText() && !parse_position_ && round < 1000; ++round) {
+  // A write has its own text parsed, and what scripts that text ran wrote
+  // meanwhile (their entries come before it); text after the writer's
+  // entry belongs after the writer.
+  const ScriptLoadEntry* writer = queue->CurrentEntry();
+  for (int32_t round = 0;
+       (writer ? queue->HasWrittenTextThrough(writer) : queue->HasWrittenText()) && !parse_position_ && round < 1000;
+       ++round) {
     int32_t length = 0;
     bool follows = false;
     const uni_char* text = queue->GetWrittenText(&length, &follows);

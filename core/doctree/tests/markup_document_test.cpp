@@ -148,6 +148,10 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       {"a<script src=e.js></script>b<i>c</i>", "a[s]Eb<i>c</i>", u"w(E)", true},
       // One in written text holds the parse until it has run.
       {"a<script>w(<script src=e.js></scr);w(ipt>)</script>b", "a[s][s]Eb", u"w(E)"},
+      // A queued script's second script writes twice while the text after
+      // it waits behind the first one's output: its second write comes
+      // before that text.
+      {"<script src=e.js></script><script src=e.js></script><t>", "<b>x</b>y[s]<b>x</b>y<t></t>", u"w(<b>x</b>);w(y)"},
       // The window's stop ends the load where its script stands, what the
       // script wrote before it included, however the rest was cut.
       {"a<script>s</script>b<script></script>c", "a[s]"},
