@@ -346,6 +346,10 @@ bool MarkupDocument::StopIfAsked() noexcept {
   if (!stopped_ && page_ && page_->IsStopRequested()) {
     stopped_ = true;
     if (state_.GetScriptLoadQueue()->CancelAll() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+    // No queued script runs after the stop, and what the parse made ahead
+    // of the scripts goes with them.
+    state_.AbandonQueue();
+    if (root_) state_.RemoveProvisionalFrom(root_);
   }
   return stopped_;
 }
@@ -364,6 +368,7 @@ int32_t MarkupDocument::LoadData(const UrlHandle& url, const uni_char* text, int
     state_.SetOutOfMemory();
     more = false;
   }
+  if (root_ && !text_document_) StopIfAsked();
   ScriptLoadQueue* queue = state_.GetScriptLoadQueue();
   const bool nothing = length == 0 && !queue->HasWrittenText() && queue->IsIdle() && !state_.HasPendingScripts() &&
                        xml_done_;
@@ -374,7 +379,7 @@ int32_t MarkupDocument::LoadData(const UrlHandle& url, const uni_char* text, int
       LoadTextDocument(text, length);
       consumed = length;
     } else {
-      consumed = ParseMarkup(text, length, more, needs_more);
+      consumed = stopped_ ? length : ParseMarkup(text, length, more, needs_more);
       // The rest of a stopped load is never parsed.
       if (stopped_) consumed = length;
     }

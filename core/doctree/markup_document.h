@@ -201,8 +201,8 @@ class MarkupDocument : public MarkupDocStateOwner,
   void LoadTextDocument(const uni_char* text, int32_t length) noexcept;
   // The end of LoadData; whether the document is complete.
   void Complete(bool more, bool all_consumed, bool error_given) noexcept;
-  // Whether the window asked to stop; the first time the script-load queue
-  // is cancelled.
+  // Whether the window asked to stop; the first time both queues let go of
+  // their scripts and the provisional nodes leave the tree.
   bool StopIfAsked() noexcept;
   DocumentContext Context() noexcept { return DocumentContext{this, &state_}; }
   // A new element of the type in the HTML namespace appended under the

@@ -295,6 +295,8 @@ Status MarkupDocument::DispatchLoadEvent(MarkupNode* element, ScriptTask* /*task
 }
 
 void MarkupDocument::StopLoading() {
+  // The load ends where the script that stopped it stands.
+  state_.AbandonQueue();
   if (!page_) return;
   page_->StopLoading();
   // The next call ends the load, also when nothing else would come.

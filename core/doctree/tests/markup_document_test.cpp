@@ -156,6 +156,9 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       // script wrote before it included, however the rest was cut.
       {"a<script>s</script>b<script></script>c", "a[s]"},
       {"a<script>w(<i>b</i>);s</script>c<script></script>d", "a[s]<i>b</i>"},
+      // So does a stop from a script the script queue ran: what was parsed
+      // ahead of it goes, and the scripts queued after it never run.
+      {"a<script src=gone.js></script>b<script>s</script><script></script>c", "a[s]b[s]"},
   };
   for (const ScriptRow& row : rows) {
     const std::u16string text = Wide(row.markup);
