@@ -152,6 +152,9 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       // it waits behind the first one's output: its second write comes
       // before that text.
       {"<script src=e.js></script><script src=e.js></script><t>", "<b>x</b>y[s]<b>x</b>y<t></t>", u"w(<b>x</b>);w(y)"},
+      // Written text in a table lands where the caption made for the page
+      // text after the script stood; that caption, left empty, goes.
+      {"<table><script src=e.js></script>a", "<table>[s]<caption>Ea</caption></table>", u"w(E)"},
       // The window's stop ends the load where its script stands, what the
       // script wrote before it included, however the rest was cut.
       {"a<script>s</script>b<script></script>c", "a[s]"},
