@@ -252,8 +252,8 @@ class MarkupDocState {
   // A fragment parsed outside the document, under its context element.
   bool IsDetachedFragment() const noexcept { return detached_fragment_; }
   MarkupNode* FragmentContext() const noexcept { return fragment_context_; }
-  void SetDetachedFragment(MarkupNode* context) noexcept {
-    detached_fragment_ = context != nullptr;
+  void SetDetachedFragment(bool detached, MarkupNode* context) noexcept {
+    detached_fragment_ = detached;
     fragment_context_ = context;
   }
   bool PluginsDisabled() const noexcept { return plugins_disabled_; }
