@@ -669,6 +669,8 @@ Decision RuleByToken(Run& run, Level& level) noexcept {
                                                          : state->BodyElement();
       if (existing && !IsHtmlElement(existing)) existing = nullptr;
       if (existing && existing->Type() != kind) return Ignore();
+      // A fragment outside the document gives nothing to the document's own.
+      if (existing && state->IsDetachedFragment() && !run.root->IsAncestorOf(existing)) return Ignore();
       if (existing) {
         if (run.host && run.host->IsParsingScriptOutput() && !state->IsDetachedFragment() &&
             existing->Origin() == NODE_ORIGIN_DEFERRED_EVENTS) {

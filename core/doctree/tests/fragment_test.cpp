@@ -51,6 +51,8 @@ TEST_F(FragmentTest, MarkupTakesTheRulesOfItsContext) {
       // caller's), and a body tag gives its attribute to the document's.
       {"<p>a</p>b", HTML_ELEMENT_DIV, true, "<div> c\n  \"y\"\n  <p> c\n    \"a\"\n  \"b\"\n"},
       {"<body class=k>z", HTML_ELEMENT_DIV, true, "<div> c\n  \"y\"\n  \"z\"\n"},
+      // Outside the document it gives the document's body nothing.
+      {"<body class=k>z", HTML_ELEMENT_DIV, false, "\"z\"\n"},
   };
   for (const FragmentRow& row : rows) {
     TreeFeeder page;
