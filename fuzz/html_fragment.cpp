@@ -16,14 +16,6 @@ namespace {
 using fuzz::Check;
 using namespace tree_builder_test;
 
-void CheckTree(const MarkupNode* root) {
-  for (const TreeNode* walk = root; walk; walk = walk->Next()) {
-    const MarkupNode* node = static_cast<const MarkupNode*>(walk);
-    fuzz::CheckChildLinks(walk);
-    if (const MarkupNode* end = node->GetEndTagNode(false)) Check(root->IsAncestorOf(end));
-  }
-}
-
 MarkupNode* FindFirst(MarkupNode* root, int32_t type) {
   for (TreeNode* walk = root; walk; walk = walk->Next()) {
     MarkupNode* node = static_cast<MarkupNode*>(walk);
@@ -48,10 +40,7 @@ constexpr int32_t CONTEXTS[] = {0,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 4) return 0;
-  fuzz::WithMarkupCore([&] {
-    fuzz::MarkupBalance balance(MarkupModule::ActiveRegistry());
-    const std::u16string text = fuzz::SeamTestText(data, size);
+  return fuzz::RunMarkupInput(data, size, [&](const std::u16string& text) {
     FeedOptions options;
     options.standards = data[0] & 2;
     options.scripting = !(data[0] & 4);
@@ -77,13 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(state.DocumentElement() == html);
     Check(state.BodyElement() == body);
     Check(!state.IsDetachedFragment() && !state.StructureChange() && !state.OutOfMemory());
-    CheckTree(page.Root());
+    fuzz::CheckMarkupTree(page.Root());
     if (!into_page) {
       Check(target->Type() == NODE_TYPE_ROOT && target->NamespaceIndex() == 0);
-      CheckTree(target);
+      fuzz::CheckMarkupTree(target);
       Check(Dump(page.Root()) == page_dump);
       MarkupNode::DeleteSubtree(target);
     }
   });
-  return 0;
 }

@@ -60,10 +60,7 @@ std::string Load(const std::u16string& text, const std::vector<size_t>& cuts, ui
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 4) return 0;
-  fuzz::WithMarkupCore([&] {
-    fuzz::MarkupBalance balance(MarkupModule::ActiveRegistry());
-    const std::u16string text = fuzz::SeamTestText(data, size);
+  return fuzz::RunMarkupInput(data, size, [&](const std::u16string& text) {
     const std::string whole = Load(text, {}, data[0]);
     std::vector<size_t> cuts;
     size_t at = 0;
@@ -79,7 +76,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // an_element_ended_ahead_of_a_script kept), so seams are held equal
     // only without one.
     if (!(data[0] & 16) && text.find(u"src") == std::u16string::npos) Check(split == whole);
-    balance.CheckBack();
   });
-  return 0;
 }

@@ -379,7 +379,7 @@ int32_t MarkupDocument::LoadData(const UrlHandle& url, const uni_char* text, int
       LoadTextDocument(text, length);
       consumed = length;
     } else {
-      consumed = stopped_ ? length : ParseMarkup(text, length, more, needs_more);
+      if (!stopped_) consumed = ParseMarkup(text, length, more, needs_more);
       // The rest of a stopped load is never parsed.
       if (stopped_) consumed = length;
     }
