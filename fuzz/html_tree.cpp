@@ -18,25 +18,10 @@ namespace {
 using fuzz::Check;
 using namespace tree_builder_test;
 
-void CheckTree(const MarkupNode* root) {
-  for (const TreeNode* walk = root; walk; walk = walk->Next()) {
-    const MarkupNode* node = static_cast<const MarkupNode*>(walk);
-    Check(node->Depth() <= LOAD_DEPTH_LIMIT + 2);
-    fuzz::CheckChildLinks(walk);
-    if (const MarkupNode* end = node->GetEndTagNode(false)) {
-      Check(root->IsAncestorOf(end));
-      Check(end->CarriesEndTag());
-    }
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 4) return 0;
-  fuzz::WithMarkupCore([&] {
-    fuzz::MarkupBalance balance(MarkupModule::ActiveRegistry());
-    const std::u16string text = fuzz::SeamTestText(data, size);
+  return fuzz::RunMarkupInput(data, size, [&](const std::u16string& text) {
     LayoutDouble layout;
     static constexpr int32_t ANSWERS[] = {INSERT_REFUSED_HERE, INSERT_STOP, INSERT_NOT_NOW, 0};
     layout.answers = {{256 + data[1] % 109, 0, ANSWERS[(data[0] >> 4) & 3]}};
@@ -50,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(feeder.Root() != nullptr);
       feeder.Feed(text, false);
       Check(feeder.Finished() || feeder.Last() == INSERT_STOP);
-      CheckTree(feeder.Root());
+      fuzz::CheckMarkupTree(feeder.Root());
       Check(feeder.State().TreeSteps() <= static_cast<int64_t>(text.size() + 2) * (LOAD_DEPTH_LIMIT + 1) * 4);
       whole = Dump(feeder.Root());
     }
@@ -60,10 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
       TreeFeeder feeder(options);
       feeder.FeedChunks(chunks);
-      CheckTree(feeder.Root());
+      fuzz::CheckMarkupTree(feeder.Root());
       if (feeder.Finished()) Check(Dump(feeder.Root()) == whole);
     }
-    balance.CheckBack();
   });
-  return 0;
 }

@@ -27,9 +27,8 @@ void CheckLinks(const MarkupNode* root) {
   }
 }
 
-// The dump of the text loaded in chunks ending at the cuts; `complete` says
-// whether the load completed.
-std::string Load(const std::u16string& text, const std::vector<size_t>& cuts, uint8_t flags, bool* complete) {
+// The dump of the text loaded in chunks ending at the cuts.
+std::string Load(const std::u16string& text, const std::vector<size_t>& cuts, uint8_t flags) {
   DocumentSink sink;
   FakeDomEnv env(&sink);
   PageHost page;
@@ -43,15 +42,9 @@ std::string Load(const std::u16string& text, const std::vector<size_t>& cuts, ui
   PageLoad load(&document, &page, &env);
   load.SetSource(u"e.js", u"w(<b>E</b>);l(<i>)");
   load.Run(text, cuts, flags & 16 ? -1 : 0);
-  // Some loads with inline scripts never complete (a known fault, inputs
-  // a_load_that_never_completes and a_load_that_stops_short kept): until it
-  // is mended, what completion leaves is checked only for loads that
-  // complete, and only those are held to the same tree.
-  *complete = document.IsComplete();
-  if (*complete) {
-    Check(env.Tasks()->LiveCount() == 0);
-    Check(!document.State()->HasPendingScripts());
-  }
+  Check(document.IsComplete());
+  Check(env.Tasks()->LiveCount() == 0);
+  Check(!document.State()->HasPendingScripts());
   Check(document.Root() != nullptr);
   CheckLinks(document.Root());
   if (!document.IsTextDocument()) return tree_builder_test::Dump(document.Root());
@@ -67,27 +60,21 @@ std::string Load(const std::u16string& text, const std::vector<size_t>& cuts, ui
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 4) return 0;
-  fuzz::WithMarkupCore([&] {
-    fuzz::MarkupBalance balance(MarkupModule::ActiveRegistry());
-    const std::u16string text = fuzz::SeamTestText(data, size);
-    bool whole_complete = false;
-    const std::string whole = Load(text, {}, data[0], &whole_complete);
+  return fuzz::RunMarkupInput(data, size, [&](const std::u16string& text) {
+    const std::string whole = Load(text, {}, data[0]);
     std::vector<size_t> cuts;
     size_t at = 0;
     for (const fuzz::TextSegment& segment : fuzz::CutAtSeams<fuzz::TextSegment>(text, data)) {
       at += segment.length;
       if (at < text.size()) cuts.push_back(at);
     }
-    bool split_complete = false;
-    const std::string split = Load(text, cuts, data[0], &split_complete);
+    const std::string split = Load(text, cuts, data[0]);
     // A load error ends the parse where it stands, which is where the
-    // scripts have brought it by then. A queued external script that
-    // writes twice may restart the parse between its writes, which places
-    // its second write by when its source came (not yet held equal).
-    if (!(data[0] & 16) && text.find(u"src") == std::u16string::npos && whole_complete && split_complete)
-      Check(split == whole);
-    balance.CheckBack();
+    // scripts have brought it by then. Where an external script's output
+    // lands may still depend on how far the page was parsed ahead of it
+    // (an element the parse ahead ended stays ended; input
+    // an_element_ended_ahead_of_a_script kept), so seams are held equal
+    // only without one.
+    if (!(data[0] & 16) && text.find(u"src") == std::u16string::npos) Check(split == whole);
   });
-  return 0;
 }

@@ -10,7 +10,9 @@
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/base/time/core_clock.h"
+#include "core/doctree/builder/tree_builder.h"
 #include "core/doctree/markup_module.h"
+#include "core/doctree/markup_node.h"
 #include "core/doctree/tree_node.h"
 #include "core/xml/xml_ns_registry.h"
 #include "fuzz/fuzz_support.h"
@@ -50,6 +52,20 @@ inline void CheckChildLinks(const TreeNode* node) {
   Check(node->LastChild() == previous);
 }
 
+// The tree's links agree, no node lies deeper than the builder's limit
+// allows, and every end-tag node lies in the tree and carries its flag.
+inline void CheckMarkupTree(const MarkupNode* root) {
+  for (const TreeNode* walk = root; walk; walk = walk->Next()) {
+    const MarkupNode* node = static_cast<const MarkupNode*>(walk);
+    Check(node->Depth() <= LOAD_DEPTH_LIMIT + 2);
+    CheckChildLinks(walk);
+    if (const MarkupNode* end = node->GetEndTagNode(false)) {
+      Check(root->IsAncestorOf(end));
+      Check(end->CarriesEndTag());
+    }
+  }
+}
+
 class MarkupBalance {
  public:
   explicit MarkupBalance(XmlNsRegistry* registry) : registry_(registry), used_(DocMemoryBudget::Current()->Used()) {
@@ -67,5 +83,19 @@ class MarkupBalance {
   std::vector<int32_t> counts_;
   int32_t used_;
 };
+
+// An input of at least four bytes (flags, then the text SeamTestText reads)
+// through body(text) in a fresh markup core; whatever the body made is to
+// give every namespace count and the budget back.
+template <class Body>
+int RunMarkupInput(const uint8_t* data, size_t size, Body&& body) {
+  if (size < 4) return 0;
+  WithMarkupCore([&] {
+    MarkupBalance balance(MarkupModule::ActiveRegistry());
+    body(SeamTestText(data, size));
+    balance.CheckBack();
+  });
+  return 0;
+}
 
 }  // namespace fuzz

@@ -252,8 +252,8 @@ class MarkupDocState {
   // A fragment parsed outside the document, under its context element.
   bool IsDetachedFragment() const noexcept { return detached_fragment_; }
   MarkupNode* FragmentContext() const noexcept { return fragment_context_; }
-  void SetDetachedFragment(MarkupNode* context) noexcept {
-    detached_fragment_ = context != nullptr;
+  void SetDetachedFragment(bool detached, MarkupNode* context) noexcept {
+    detached_fragment_ = detached;
     fragment_context_ = context;
   }
   bool PluginsDisabled() const noexcept { return plugins_disabled_; }
@@ -338,6 +338,12 @@ class MarkupDocState {
   // source nodes and fire the events they owe; nodes are indexed by name.
   Status CommitProvisional(MarkupNode* from, MarkupNode* until) noexcept;
   void DropQueue() noexcept;
+  // The load stopped: the queue empties and commits nothing, so that no
+  // queued script runs after the one that stopped it.
+  void AbandonQueue() noexcept { ClearQueue(); }
+  // Every provisional subtree from the node on in document order leaves
+  // the tree.
+  void RemoveProvisionalFrom(MarkupNode* from) noexcept;
   // The tree builder ends its parse call at the element.
   void RequestStop(MarkupNode* element) noexcept {
     stop_requested_ = true;

@@ -307,6 +307,9 @@ int32_t MarkupDocument::ParseMarkup(const uni_char* text, int32_t length, bool m
   // A head held for the text it wrote waits for this parse.
   while (!decoding_again_ && (!queue->IsHeadWaiting() || queue->IsHeadHeldForText()) &&
          (queue->HasWrittenText() || page < page_end || (is_xml_ && !more))) {
+    // A stop asked for since the last parse ends the load where the parse
+    // stands, however the rest of the page was cut into chunks.
+    if (StopIfAsked()) break;
     if (queue->HasWrittenText() && state_.IsQueueRunning()) {
       // What the running queue's scripts wrote goes where they stand.
       if (state_.ResumeAfterScript(true).IsError() || queue->HasWrittenText()) break;
@@ -366,10 +369,7 @@ int32_t MarkupDocument::ParseMarkup(const uni_char* text, int32_t length, bool m
           break;
       }
     }
-    if (page_ && page_->IsStopRequested()) {
-      if (queue->CancelAll() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
-      break;
-    }
+    StopIfAsked();
     break;
   }
   page_position_ = nullptr;
@@ -377,6 +377,18 @@ int32_t MarkupDocument::ParseMarkup(const uni_char* text, int32_t length, bool m
   // a charset restart it decodes it again for another document.
   if (restarts_ != restarts || decoding_again_) return length;
   return static_cast<int32_t>(page - text);
+}
+
+bool MarkupDocument::StopIfAsked() noexcept {
+  if (!stopped_ && page_ && page_->IsStopRequested()) {
+    stopped_ = true;
+    if (state_.GetScriptLoadQueue()->CancelAll() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+    // No queued script runs after the stop, and what the parse made ahead
+    // of the scripts goes with them.
+    state_.AbandonQueue();
+    if (root_) state_.RemoveProvisionalFrom(root_);
+  }
+  return stopped_;
 }
 
 int32_t MarkupDocument::LoadData(const UrlHandle& url, const uni_char* text, int32_t length, bool* needs_more,
@@ -393,6 +405,7 @@ int32_t MarkupDocument::LoadData(const UrlHandle& url, const uni_char* text, int
     state_.SetOutOfMemory();
     more = false;
   }
+  if (root_ && !text_document_) StopIfAsked();
   ScriptLoadQueue* queue = state_.GetScriptLoadQueue();
   const bool nothing = length == 0 && !queue->HasWrittenText() && queue->IsIdle() && !state_.HasPendingScripts() &&
                        xml_done_;
@@ -403,7 +416,9 @@ int32_t MarkupDocument::LoadData(const UrlHandle& url, const uni_char* text, int
       LoadTextDocument(text, length);
       consumed = length;
     } else {
-      consumed = ParseMarkup(text, length, more, needs_more);
+      if (!stopped_) consumed = ParseMarkup(text, length, more, needs_more);
+      // The rest of a stopped load is never parsed.
+      if (stopped_) consumed = length;
     }
     call_text_ = nullptr;
   }
@@ -415,8 +430,8 @@ int32_t MarkupDocument::LoadData(const UrlHandle& url, const uni_char* text, int
 void MarkupDocument::Complete(bool more, bool all_consumed, bool error_given) noexcept {
   const bool out_of_memory = state_.OutOfMemory();
   ScriptLoadQueue* queue = state_.GetScriptLoadQueue();
-  bool complete = xml_done_ && !state_.HasPendingScripts() && queue->IsIdle() && !queue->HasWrittenText() &&
-                  !more && all_consumed;
+  bool complete = stopped_ || (xml_done_ && !state_.HasPendingScripts() && queue->IsIdle() &&
+                               !queue->HasWrittenText() && !more && all_consumed);
   if (out_of_memory || error_given || complete) state_.SetCurrentCascadeNode(nullptr);
   if (!out_of_memory && load_error_ && !error_shown_ && root_ && (complete || error_given)) {
     error_shown_ = true;
@@ -493,8 +508,13 @@ int32_t MarkupDocument::ContinueWrittenText() noexcept {
   ScriptLoadQueue* queue = state_.GetScriptLoadQueue();
   if (!root_ || !state_.CurrentCascadeNode() || is_xml_ || text_document_) return 1;
   int32_t answer = 1;
-  // Text a script wrote while this parse ran comes next, before the rest.
-  for (int32_t round = 0; queue->HasWrittenText() && !parse_position_ && round < 1000; ++round) {
+  // A write has its own text parsed, and what scripts that text ran wrote
+  // meanwhile (their entries come before it); text after the writer's
+  // entry belongs after the writer.
+  const ScriptLoadEntry* writer = queue->CurrentEntry();
+  for (int32_t round = 0;
+       (writer ? queue->HasWrittenTextThrough(writer) : queue->HasWrittenText()) && !parse_position_ && round < 1000;
+       ++round) {
     int32_t length = 0;
     bool follows = false;
     const uni_char* text = queue->GetWrittenText(&length, &follows);

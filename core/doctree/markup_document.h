@@ -260,6 +260,9 @@ class MarkupDocument : public MarkupDocStateOwner,
   void LoadTextDocument(const uni_char* text, int32_t length) noexcept;
   // The end of LoadData; whether the document is complete.
   void Complete(bool more, bool all_consumed, bool error_given) noexcept;
+  // Whether the window asked to stop; the first time both queues let go of
+  // their scripts and the provisional nodes leave the tree.
+  bool StopIfAsked() noexcept;
   DocumentContext Context() noexcept { return DocumentContext{this, &state_}; }
   // A new element of the type in the HTML namespace appended under the
   // parent; null when out of memory.
@@ -300,6 +303,8 @@ class MarkupDocument : public MarkupDocStateOwner,
   bool complete_ = false;
   bool error_shown_ = false;
   bool decoding_again_ = false;
+  // The window stopped the load: nothing more is parsed.
+  bool stopped_ = false;
   int32_t load_error_ = 0;
   int32_t counts_[3] = {0, 0, 0};
   int32_t memory_reports_ = 0;

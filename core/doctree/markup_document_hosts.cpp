@@ -295,7 +295,12 @@ Status MarkupDocument::DispatchLoadEvent(MarkupNode* element, ScriptTask* /*task
 }
 
 void MarkupDocument::StopLoading() {
-  if (page_) page_->StopLoading();
+  // The load ends where the script that stopped it stands.
+  state_.AbandonQueue();
+  if (!page_) return;
+  page_->StopLoading();
+  // The next call ends the load, also when nothing else would come.
+  page_->PostDataArrived();
 }
 
 // ---------------------------------------------------------------------------
@@ -353,12 +358,14 @@ Status MarkupDocument::RebuildCascadeChain(MarkupNode* element) {
 
 void MarkupDocument::RemoveProvisionalAfter(MarkupNode* script) noexcept {
   // Implied containers made after the script that held only provisional
-  // nodes go with them; an inner one emptied first empties its parent.
+  // nodes go with them (a caption made for misplaced table content too); an
+  // inner one emptied first empties its parent.
   for (bool removed = true; removed;) {
     removed = false;
     for (MarkupNode* node = static_cast<MarkupNode*>(script->NextAfterSubtree()); node;) {
+      const bool implied = node->Origin() == NODE_ORIGIN_IMPLIED || node->Origin() == NODE_ORIGIN_IMPLIED_CAPTION;
       const bool goes = node->Origin() == NODE_ORIGIN_DEFERRED_EVENTS ||
-                        (node->Origin() == NODE_ORIGIN_IMPLIED && node->IsElement() && !node->FirstChild());
+                        (implied && node->IsElement() && !node->FirstChild());
       if (!goes) {
         node = static_cast<MarkupNode*>(node->Next());
         continue;

@@ -753,3 +753,11 @@ bool ScriptLoadQueue::HasWrittenText() const noexcept {
     if (e->HasText()) return true;
   return false;
 }
+
+bool ScriptLoadQueue::HasWrittenTextThrough(const ScriptLoadEntry* last) const noexcept {
+  for (const ScriptLoadEntry* e = FirstEntry(); e; e = e->NextEntry()) {
+    if (e->HasText()) return true;
+    if (e == last) return false;
+  }
+  return false;
+}

@@ -195,6 +195,11 @@ class ScriptLoadQueue {
   bool IsHeadBlocking() const noexcept;
   bool IsBusy() const noexcept { return opened_by_script_ || IsHeadBlocking(); }
   bool HasWrittenText() const noexcept;
+  // Written text in the entries up to the given one, which is included;
+  // false when that entry has left the queue.
+  bool HasWrittenTextThrough(const ScriptLoadEntry* last) const noexcept;
+  // The entry a write has made current, or null.
+  const ScriptLoadEntry* CurrentEntry() const noexcept { return current_; }
   int32_t GetSourceKind() const noexcept { return source_kind_; }
   void SetSourceKind(int32_t kind) noexcept { source_kind_ = kind; }
   bool IsStopPending() const noexcept { return stop_pending_; }

@@ -278,7 +278,16 @@ Status MarkupDocState::RestartParse(MarkupNode* element, const PendingScriptValu
   if (script->Origin() == NODE_ORIGIN_DEFERRED_EVENTS &&
       CommitProvisional(script, after_script) == STATUS_NO_MEMORY)
     out_of_memory_ = true;
-  for (MarkupNode* node = after_script; node;) {
+  RemoveProvisionalFrom(after_script);
+  ClearQueue();
+  has_content_ = values.has_content;
+  return host->PostDataArrived();
+}
+
+void MarkupDocState::RemoveProvisionalFrom(MarkupNode* from) noexcept {
+  ScriptQueueHost* host = script_queue_host_;
+  if (!host) return;
+  for (MarkupNode* node = from; node;) {
     if (node->Origin() == NODE_ORIGIN_DEFERRED_EVENTS) {
       MarkupNode* after = static_cast<MarkupNode*>(node->NextAfterSubtree());
       if (MarkupNode* parent = node->ParentNode()) parent->SetState(MarkupNode::STATE_STRUCTURE_DIRTY, true);
@@ -288,9 +297,6 @@ Status MarkupDocState::RestartParse(MarkupNode* element, const PendingScriptValu
       node = static_cast<MarkupNode*>(node->Next());
     }
   }
-  ClearQueue();
-  has_content_ = values.has_content;
-  return host->PostDataArrived();
 }
 
 Status MarkupDocState::RestartIfAffected(MarkupNode* element) noexcept {

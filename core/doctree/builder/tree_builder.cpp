@@ -669,6 +669,8 @@ Decision RuleByToken(Run& run, Level& level) noexcept {
                                                          : state->BodyElement();
       if (existing && !IsHtmlElement(existing)) existing = nullptr;
       if (existing && existing->Type() != kind) return Ignore();
+      // A fragment outside the document gives nothing to the document's own.
+      if (existing && state->IsDetachedFragment() && !run.root->IsAncestorOf(existing)) return Ignore();
       if (existing) {
         if (run.host && run.host->IsParsingScriptOutput() && !state->IsDetachedFragment() &&
             existing->Origin() == NODE_ORIGIN_DEFERRED_EVENTS) {
@@ -890,7 +892,8 @@ Decision RuleImpliedBody(Run& run, Level& level, bool* build_body) noexcept {
   MarkupDocState* state = run.state;
   MarkupNode* current = level.element;
   MarkupNode* html = state->DocumentElement();
-  if (!html || !IsHtml(html, HTML_ELEMENT_HTML)) return Decision{};
+  // A fragment outside the document has no html of its own to build under.
+  if (!html || !IsHtml(html, HTML_ELEMENT_HTML) || !run.root->IsAncestorOf(html)) return Decision{};
   const bool at_html = current == html;
   const int32_t kind = RuleKind(run);
   const bool blank = kind == TOKEN_TEXT && IsBlankText(run.text, run.length);
@@ -1564,4 +1567,176 @@ bool MarkupNode::IsInsideOpenForm() const noexcept {
     if (IsTableBarrier(up)) return false;
   }
   return false;
+}
+
+namespace {
+
+// The element type a fragment root stands in with for a context whose
+// content is raw: no content mode and no context rules apply.
+constexpr int32_t NO_ELEMENT_TYPE = 365;
+
+bool HasRawContent(const MarkupNode* context) noexcept {
+  return IsHtmlElement(context) &&
+         IsOneOf(context->Type(), {HTML_ELEMENT_XMP, HTML_ELEMENT_TITLE, HTML_ELEMENT_STYLE, HTML_ELEMENT_CANVAS,
+                                   HTML_ELEMENT_SCRIPT, HTML_ELEMENT_IFRAME, HTML_ELEMENT_NOEMBED,
+                                   HTML_ELEMENT_TEXTAREA, HTML_ELEMENT_NOFRAMES, HTML_ELEMENT_NOSCRIPT});
+}
+
+// The document's host as a fragment sees it: the text is whole, nothing
+// waits, and script elements are kept without running (the script that
+// set the markup is itself running).
+class FragmentHost : public TreeBuilderHost {
+ public:
+  explicit FragmentHost(TreeBuilderHost* host) noexcept : host_(host) {}
+  bool IsSourceAllowed(std::u16string_view src) override { return !host_ || host_->IsSourceAllowed(src); }
+  bool DisplayPreference(int32_t which) override { return host_ && host_->DisplayPreference(which); }
+  bool IsOpenedByScript() override { return false; }
+  bool IsAtEnd() override { return true; }
+  bool IsParsingScriptOutput() override { return false; }
+  int32_t RunScriptElement(MarkupNode* script) override {
+    ScriptSkipped(script);
+    return 0;
+  }
+  bool IsHeadWaiting() override { return false; }
+  void ScriptSkipped(MarkupNode* script) override {
+    if (host_) host_->ScriptSkipped(script);
+  }
+  void OnStyleElementComplete(MarkupNode* style) override {
+    if (host_) host_->OnStyleElementComplete(style);
+  }
+  void InitTextareaValue(MarkupNode* textarea) override {
+    if (host_) host_->InitTextareaValue(textarea);
+  }
+  void AttributeAdded(MarkupNode* element, int32_t code) override {
+    if (host_) host_->AttributeAdded(element, code);
+  }
+  void ReflowRoot() override {
+    if (host_) host_->ReflowRoot();
+  }
+
+ private:
+  TreeBuilderHost* host_;
+};
+
+// Whether the element lies in the state's document (a fragment's own root
+// is a root too, but not that document's).
+bool IsInStateDocument(const MarkupDocState* state, const MarkupNode* element) noexcept {
+  const MarkupNode* html = state->DocumentElement();
+  if (!html) return element->IsInDocument();
+  const MarkupNode* top = element;
+  while (top->ParentNode()) top = top->ParentNode();
+  return top == DocumentRoot(const_cast<MarkupNode*>(html));
+}
+
+// What a fragment parse changes in the state, put back when it ends.
+class FragmentScope {
+ public:
+  FragmentScope(MarkupDocState* state, MarkupNode* element, MarkupNode* context, bool in_document,
+                FragmentHost* host) noexcept
+      : state_(state),
+        element_(element),
+        host_(state->BuilderHost()),
+        resume_(state->CurrentCascadeNode()),
+        html_(state->DocumentElement()),
+        body_(state->BodyElement()),
+        structure_change_(state->StructureChange()),
+        detached_(state->IsDetachedFragment()),
+        context_(state->FragmentContext()),
+        type_(element->Type()),
+        namespace_index_(element->NamespaceIndex()) {
+    // The nearest html and body above the context stand for the document's.
+    MarkupNode* html = nullptr;
+    MarkupNode* body = nullptr;
+    for (MarkupNode* up = context; up; up = up->ParentNode()) {
+      if (!html && IsHtml(up, HTML_ELEMENT_HTML)) html = up;
+      if (!body && IsHtml(up, HTML_ELEMENT_BODY)) body = up;
+    }
+    state->SetDocumentElement(html);
+    state->SetBodyElement(body);
+    state->BeginStructureChange(true);
+    state->SetDetachedFragment(!in_document, context);
+    state->SetBuilderHost(host);
+    if (element->Type() == NODE_TYPE_ROOT && context) {
+      const bool raw = HasRawContent(context);
+      element->SetType(raw ? NO_ELEMENT_TYPE : context->Type());
+      if (!raw) element->SetNamespaceIndex(context->NamespaceIndex());
+    }
+  }
+  ~FragmentScope() {
+    if (element_->Type() != type_) {
+      element_->SetType(type_);
+      element_->SetNamespaceIndex(namespace_index_);
+    }
+    state_->SetBuilderHost(host_);
+    state_->SetDetachedFragment(detached_, context_);
+    state_->BeginStructureChange(structure_change_);
+    // A body the fragment built is not the document's.
+    state_->SetDocumentElement(html_);
+    state_->SetBodyElement(body_);
+    state_->SetCurrentCascadeNode(resume_);
+  }
+  FragmentScope(const FragmentScope&) = delete;
+  FragmentScope& operator=(const FragmentScope&) = delete;
+
+ private:
+  MarkupDocState* state_;
+  MarkupNode* element_;
+  TreeBuilderHost* host_;
+  CascadeNode* resume_;
+  MarkupNode* html_;
+  MarkupNode* body_;
+  bool structure_change_;
+  bool detached_;
+  MarkupNode* context_;
+  int32_t type_;
+  int32_t namespace_index_;
+};
+
+}  // namespace
+
+int32_t ParseMarkupInto(MarkupNode* element, MarkupDocState* state, const uni_char* text, int32_t length,
+                        MarkupNode* context, LayoutContext* layout) noexcept {
+  if (!state || !element) return -1;
+  // The document's own parse still builds inside the element.
+  const CascadeNode* resume = state->CurrentCascadeNode();
+  const MarkupNode* at = resume ? resume->Element() : nullptr;
+  if (at && at != element && element->IsAncestorOf(at)) return -1;
+  if (length < 0) length = text ? static_cast<int32_t>(std::u16string_view(text).size()) : 0;
+  const bool in_document = IsInStateDocument(state, element);
+  const bool out_of_memory = state->OutOfMemory();
+  state->ClearOutOfMemory();
+  int32_t result = 0;
+  {
+    FragmentHost host(state->BuilderHost());
+    FragmentScope scope(state, element, context, in_document, &host);
+    // The chain from the top of the element's tree down to it.
+    MarkupNode* top = element;
+    while (top->ParentNode()) top = top->ParentNode();
+    CascadeNode chain;
+    CascadeNode* own = chain.PushChild(top);
+    if (own && top != element) own = BuildChainTo(own, top, element);
+    if (!own) {
+      state->SetOutOfMemory();
+    } else {
+      const int32_t depth = element->Depth() + 1;
+      const uni_char* position = text;
+      const uni_char* const end = text + length;
+      while (position < end) {
+        const uni_char* before = position;
+        CascadeNode* point = state->CurrentCascadeNode();
+        MarkupNode* resume_target = point && point->Element() != element ? point->Element() : nullptr;
+        if (resume_target && !element->IsAncestorOf(resume_target)) resume_target = nullptr;
+        state->SetCurrentCascadeNode(nullptr);
+        result = element->LoadMarkup(state, &position, end, false, depth, resume_target, own, layout);
+        if (result < 0 || position == before || state->OutOfMemory()) break;
+      }
+    }
+  }
+  if (in_document) element->SetState(MarkupNode::STATE_STRUCTURE_DIRTY, true);
+  // A shortage the document met before stays recorded; only this parse's
+  // own answers -2.
+  const bool failed = state->OutOfMemory();
+  if (out_of_memory) state->SetOutOfMemory();
+  if (failed) return STATUS_NO_MEMORY.Value();
+  return result < 0 ? result : 0;
 }

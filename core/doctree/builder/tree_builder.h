@@ -98,3 +98,14 @@ class ElementInsertionHooks {
   virtual int32_t InsertNode(MarkupNode* parent, MarkupNode* node, CascadeNode* parent_cascade) = 0;
   virtual void EndElement(MarkupNode* element, CascadeNode* cascade) = 0;
 };
+
+class MarkupDocState;
+
+// Markup set from a script: the text parsed whole as the element's content
+// under the rules of the context element (none when null), inside the
+// document or outside it. Scripts in it do not run. 0, -1 when there is no
+// state or the document's own parse still builds inside the element,
+// STATUS_NO_MEMORY's value, or another negative result of the builder.
+// length -1 measures the text.
+int32_t ParseMarkupInto(MarkupNode* element, MarkupDocState* state, const uni_char* text, int32_t length,
+                        MarkupNode* context, LayoutContext* layout) noexcept;

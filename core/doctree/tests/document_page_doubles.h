@@ -113,7 +113,7 @@ class PageLoad {
   void Run(const std::u16string& text, std::vector<size_t> cuts, int32_t error = 0) {
     text_ = text;
     cuts.push_back(text.size());
-    for (size_t i = 0; i < cuts.size(); ++i) {
+    for (size_t i = 0; i < cuts.size() && !page_->stop; ++i) {
       last_ = i + 1 == cuts.size();
       Offer(std::max(cuts[i], at_), last_ ? error : 0);
       Pump();
@@ -133,8 +133,10 @@ class PageLoad {
         acted = true;
       }
       if (!hold_) acted = LoadSources() || acted;
-      if (page_->posted) {
+      if (page_->posted && !stopped_) {
         page_->posted = false;
+        // A stopped page offers what it holds once more, as its last data.
+        stopped_ = page_->stop;
         Offer(received_, 0);
         acted = true;
       }
@@ -182,7 +184,7 @@ class PageLoad {
     bool needs_more = false;
     ++calls_;
     const int32_t left = document_->LoadData(url_, chunk.data(), static_cast<int32_t>(chunk.size()), &needs_more,
-                                             !(last_ && at_ == text_.size()), error);
+                                             !stopped_ && !(last_ && at_ == text_.size()), error);
     needs_more_seen_ = needs_more_seen_ || needs_more;
     if (ApplyReopen()) {
       page_->posted = true;
@@ -201,6 +203,7 @@ class PageLoad {
   // How far the data has arrived: a reopened URL is read again up to here.
   size_t received_ = 0;
   bool last_ = false;
+  bool stopped_ = false;
   bool hold_ = false;
   size_t loaded_ = 0;
   int32_t calls_ = 0;

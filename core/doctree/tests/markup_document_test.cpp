@@ -148,6 +148,20 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       {"a<script src=e.js></script>b<i>c</i>", "a[s]Eb<i>c</i>", u"w(E)", true},
       // One in written text holds the parse until it has run.
       {"a<script>w(<script src=e.js></scr);w(ipt>)</script>b", "a[s][s]Eb", u"w(E)"},
+      // A queued script's second script writes twice while the text after
+      // it waits behind the first one's output: its second write comes
+      // before that text.
+      {"<script src=e.js></script><script src=e.js></script><t>", "<b>x</b>y[s]<b>x</b>y<t></t>", u"w(<b>x</b>);w(y)"},
+      // Written text in a table lands where the caption made for the page
+      // text after the script stood; that caption, left empty, goes.
+      {"<table><script src=e.js></script>a", "<table>[s]<caption>Ea</caption></table>", u"w(E)"},
+      // The window's stop ends the load where its script stands, what the
+      // script wrote before it included, however the rest was cut.
+      {"a<script>s</script>b<script></script>c", "a[s]"},
+      {"a<script>w(<i>b</i>);s</script>c<script></script>d", "a[s]<i>b</i>"},
+      // So does a stop from a script the script queue ran: what was parsed
+      // ahead of it goes, and the scripts queued after it never run.
+      {"a<script src=gone.js></script>b<script>s</script><script></script>c", "a[s]b[s]"},
   };
   for (const ScriptRow& row : rows) {
     const std::u16string text = Wide(row.markup);
