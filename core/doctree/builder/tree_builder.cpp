@@ -511,7 +511,11 @@ bool JoinBlankText(Run& run, const uni_char* start) noexcept {
     const int32_t next = run.lexer->GetNextToken(run.position, &text, &length, run.attributes,
                                                  MarkupLexer::ATTRIBUTE_CAPACITY, run.end, run.more, run.state,
                                                  run.host && run.host->IsOpenedByScript());
-    if (next == TOKEN_TEXT && text == run.text + run.length) {
+    // A comment left open at the end of the data comes back as text from
+    // its "<!--": the blank text before it was whole, as it is when the
+    // data came cut inside the comment.
+    const bool open_comment = length >= 4 && text[0] == '<' && text[1] == '!' && text[2] == '-' && text[3] == '-';
+    if (next == TOKEN_TEXT && text == run.text + run.length && !open_comment) {
       run.length += length;
       continue;
     }

@@ -427,6 +427,13 @@ inline constexpr TagSoupRow TAG_SOUP_ROWS[] = {
          "    <foo>\n"
          "      \"a\"\n"
          "      \"b\"\n"},
+    // A comment left open at the end is text from its "<!--"; the blank
+    // text before it is whole, wherever the data is cut.
+    {"\t<!--\t<!--x",
+         "<html> o1 c\n"
+         "  <head> o1 c\n"
+         "  <body> o1 c\n"
+         "    \"<!--\\0009<!--x\"\n"},
     {"<!-- a --><?pi x?><!x><p>y<!-- z -->",
          "<!-- a -->\n"
          "<? x>\n"
