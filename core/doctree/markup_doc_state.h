@@ -182,6 +182,7 @@ class MarkupDocState {
   bool IsFramesetDocument() const noexcept { return frameset_document_; }
   void SetFramesetDocument(bool frameset) noexcept { frameset_document_ = frameset; }
   bool IncrementalLayout() const noexcept { return incremental_layout_; }
+  void SetIncrementalLayout(bool on) noexcept { incremental_layout_ = on; }
   bool LastTokenWasText() const noexcept { return last_token_text_; }
   void SetLastTokenWasText(bool text) noexcept { last_token_text_ = text; }
   bool InsideLink() const noexcept { return inside_link_; }
