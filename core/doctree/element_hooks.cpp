@@ -386,8 +386,20 @@ int32_t ElementHooks::HandleInserted(MarkupNode* parent, MarkupNode* node) noexc
         state_->SetHasContent();
       }
       break;
+    case HTML_ELEMENT_BGSOUND:
+      if (SetBackgroundSound(node) == STATUS_NO_MEMORY.Value()) {
+        state_->SetOutOfMemory();
+        return STATUS_NO_MEMORY.Value();
+      }
+      break;
     case HTML_ELEMENT_FRAMESET:
       HandleFrameset(parent, node);
+      [[fallthrough]];
+    case HTML_ELEMENT_FRAME:
+      if (AttachFrame(node) == STATUS_NO_MEMORY.Value()) {
+        state_->SetOutOfMemory();
+        return STATUS_NO_MEMORY.Value();
+      }
       break;
     case HTML_ELEMENT_NOSCRIPT:
       if (state_->IsFramesetDocument() || !state_->RunScripts() || state_->ShowNoscript())
@@ -495,6 +507,37 @@ void ElementHooks::EndElement(MarkupNode* element, CascadeNode* cascade) {
     default:
       break;
   }
+}
+
+int32_t ElementHooks::AttachFrame(MarkupNode* frame) noexcept {
+  if (!host_) return 0;
+  Own<AttrValueObject> reference;
+  if (host_->TakeFrameElement(frame, &reference) == STATUS_NO_MEMORY.Value()) return STATUS_NO_MEMORY.Value();
+  if (!reference) return 0;
+  // Without the slot the reference goes, and with it the frame node's hold
+  // on the element.
+  if (frame->SetAttribute(ATTR_PRIVATE_FRAME_REFERENCE, ATTR_VALUE_OBJECT, reinterpret_cast<uintptr_t>(reference.get()),
+                          true, ATTR_GROUP_MARKUP, true, false, false, false, false) < 0)
+    return STATUS_NO_MEMORY.Value();
+  (void)reference.release();
+  return 0;
+}
+
+int32_t ElementHooks::SetBackgroundSound(MarkupNode* bgsound) noexcept {
+  if (state_->BackgroundSound()) return 0;
+  state_->SetBackgroundSoundElement(bgsound);
+  bgsound->SetHasDocumentReferences(true);
+  if (!host_ || host_->GetStyleSheetWindow().document_mode != 1 || !host_->PlaysBackgroundSound()) return 0;
+  TextBuffer buffer;
+  const uni_char* src = bgsound->GetAttributeAsString(HTML_ATTRIBUTE_SRC, XML_NS_INDEX_HTML, false, false, &buffer);
+  if (!src) return 0;
+  Own<UrlHandle> url =
+      ResolveAttributeUrl(src, static_cast<int32_t>(std::u16string_view(src).size()), &state_->GetBaseUrl(), state_, false);
+  if (!url) return STATUS_NO_MEMORY.Value();
+  if (url->IsEmpty()) return 0;
+  return host_->LoadInlineResource(bgsound, *url, INLINE_KIND_BACKGROUND_SOUND) == STATUS_NO_MEMORY.Value()
+             ? STATUS_NO_MEMORY.Value()
+             : 0;
 }
 
 void ElementHooks::StartForm(MarkupNode* form) noexcept {
@@ -743,4 +786,5 @@ void ElementHooks::RemoveElement(MarkupNode* element) noexcept {
   }
   if (state_->BodyElement() == element) state_->SetBodyElement(nullptr);
   if (state_->CurrentForm() == element) state_->SetCurrentForm(nullptr);
+  if (state_->BackgroundSound() == element) state_->SetBackgroundSoundElement(nullptr);
 }

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "core/base/memory/own.h"
+#include "core/doctree/attr_value_object.h"
 #include "core/doctree/builder/tree_builder.h"
 
 class CascadeNode;
@@ -18,6 +20,7 @@ class MetaHost;
 class UniString;
 
 // Private attributes (group 23) the hooks set.
+inline constexpr int32_t ATTR_PRIVATE_FRAME_REFERENCE = 9;
 inline constexpr int32_t ATTR_PRIVATE_FORM_NUMBER = 12;
 inline constexpr int32_t ATTR_PRIVATE_CONTROL_FORM = 13;
 inline constexpr int32_t ATTR_PRIVATE_FORM_CONTROLS = 33;
@@ -30,6 +33,7 @@ inline constexpr int32_t IFRAME_DEFAULT_WIDTH = 300;
 inline constexpr int32_t IFRAME_DEFAULT_HEIGHT = 150;
 // The inline-resource kind of a linked style sheet.
 inline constexpr int32_t INLINE_KIND_STYLE_SHEET = 64;
+inline constexpr int32_t INLINE_KIND_BACKGROUND_SOUND = 4;
 // Style text is added to its element in pieces of at most this many
 // characters (65470 bytes).
 inline constexpr int32_t STYLE_TEXT_PIECE = 32735;
@@ -97,6 +101,14 @@ class ElementHooksHost {
   virtual int32_t ReadLoadedStyleSheet(const UrlHandle& url, UniString* text) = 0;
   // The element's style text parsed as its sheet: 0, or a negative answer.
   virtual int32_t ParseStyleSheet(MarkupNode* element, bool disabled) = 0;
+  // The user plays background sounds ("Play Background Sound" and sounds
+  // enabled).
+  virtual bool PlaysBackgroundSound() = 0;
+  // With a frame tree, its first frame node without an element takes this
+  // frame or frameset and gives the element's reference to it in
+  // *reference (none without a tree or a free node); 0, or
+  // STATUS_NO_MEMORY's value.
+  virtual int32_t TakeFrameElement(MarkupNode* frame, Own<AttrValueObject>* reference) = 0;
 };
 
 class ElementHooks : public ElementInsertionHooks {
@@ -127,6 +139,9 @@ class ElementHooks : public ElementInsertionHooks {
   // The value of a text-like input or button with its white space made
   // spaces (U+3000 kept; a text input loses CR and LF instead).
   void NormalizeValueWhitespace(MarkupNode* input) noexcept;
+  // The first bgsound is the document's, and plays in a small-screen
+  // layout when the user wants sounds: 0 or STATUS_NO_MEMORY's value.
+  int32_t SetBackgroundSound(MarkupNode* bgsound) noexcept;
 
   // A link element was inserted: its link record, the window icon, and a
   // style sheet loaded or not. 0 or a negative answer.
@@ -158,6 +173,7 @@ class ElementHooks : public ElementInsertionHooks {
   bool SuppressesSource(const TokenAttribute* attributes) noexcept;
   int32_t HandleImage(MarkupNode* img) noexcept;
   void EndObject(MarkupNode* object, CascadeNode* cascade) noexcept;
+  int32_t AttachFrame(MarkupNode* frame) noexcept;
   void HandleFrameset(MarkupNode* parent, MarkupNode* frameset) noexcept;
   int32_t LoadStyleSheet(MarkupNode* element, const UrlHandle& url) noexcept;
   bool Preference(int32_t which) const noexcept;

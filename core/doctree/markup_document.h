@@ -202,6 +202,8 @@ class MarkupDocument : public MarkupDocStateOwner,
   int32_t AddStyleSheet(MarkupNode* element, bool disabled) override;
   int32_t ReadLoadedStyleSheet(const UrlHandle& url, UniString* text) override;
   int32_t ParseStyleSheet(MarkupNode* element, bool disabled) override;
+  bool PlaysBackgroundSound() override;
+  int32_t TakeFrameElement(MarkupNode* frame, Own<AttrValueObject>* reference) override;
 
   // PageDocumentView
   bool IsShown() override;

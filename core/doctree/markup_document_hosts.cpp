@@ -240,6 +240,12 @@ int32_t MarkupDocument::ParseStyleSheet(MarkupNode* element, bool disabled) {
   return window_ ? window_->ParseStyleSheet(element, disabled) : -1;
 }
 
+bool MarkupDocument::PlaysBackgroundSound() { return window_ && window_->PlaysBackgroundSound(); }
+
+int32_t MarkupDocument::TakeFrameElement(MarkupNode* frame, Own<AttrValueObject>* reference) {
+  return window_ ? window_->TakeFrameElement(frame, reference) : 0;
+}
+
 bool MarkupDocument::SuppressesSource(const UrlHandle& url) {
   if (!page_) return false;
   UniString name;

@@ -27,6 +27,16 @@ intptr_t FormNumberOf(const MarkupNode* form) {
   return static_cast<intptr_t>(form->GetAttribute(ATTR_PRIVATE_FORM_NUMBER, ATTR_NUMBER, 0, ATTR_GROUP_MARKUP, true));
 }
 
+// A frame node's hold on its element, as the page's frame tree gives it.
+class FrameReferenceDouble : public AttrValueObject {
+ public:
+  explicit FrameReferenceDouble(int* released) : released_(released) {}
+  ~FrameReferenceDouble() override { ++*released_; }
+
+ private:
+  int* released_;
+};
+
 class HooksHostDouble : public ElementHooksHost {
  public:
   bool LoadsImages() override { return images; }
@@ -48,9 +58,26 @@ class HooksHostDouble : public ElementHooksHost {
   void TitleChanged() override { ++titles; }
   void FormDataInserted(MarkupNode* element) override { form_data += NodeName(element); }
   StyleSheetWindow GetStyleSheetWindow() override { return window; }
-  int32_t LoadInlineResource(MarkupNode*, const UrlHandle&, int32_t kind) override {
+  int32_t LoadInlineResource(MarkupNode*, const UrlHandle& url, int32_t kind) override {
     resources.push_back(kind);
-    return 0;
+    if (record_sources) {
+      UniString name;
+      if (url.CopyUniStringAttribute(URL_USTR_FULL, &name) == STATUS_OK) {
+        std::string narrow;
+        for (uni_char c : std::u16string_view(name.CStr())) narrow += static_cast<char>(c < 128 ? c : '?');
+        resource_urls.push_back(narrow);
+      }
+    }
+    return resource_answer;
+  }
+  bool PlaysBackgroundSound() override { return sounds; }
+  int32_t TakeFrameElement(MarkupNode* frame, Own<AttrValueObject>* reference) override {
+    if (frame_answer_taken != 0) return frame_answer_taken;
+    if (free_frame_nodes == 0) return 0;
+    --free_frame_nodes;
+    framed += NodeName(frame);
+    *reference = MakeOwn<FrameReferenceDouble>(&frame_references_released);
+    return *reference ? 0 : STATUS_NO_MEMORY.Value();
   }
   int32_t LoadWindowIcon(MarkupNode*) override {
     ++icons;
@@ -123,6 +150,13 @@ class HooksHostDouble : public ElementHooksHost {
   std::vector<std::string> inline_frames;
   std::string form_data;
   std::vector<std::string> sources;
+  int free_frame_nodes = 0;
+  int32_t frame_answer_taken = 0;
+  int frame_references_released = 0;
+  std::string framed;
+  std::vector<std::string> resource_urls;
+  int32_t resource_answer = 0;
+  bool sounds = false;
   bool record_sources = true;
   std::string options_complete;
   std::string radios;
@@ -687,6 +721,49 @@ TEST_F(ElementHooksLinkTest, ASheetFromTheCacheBecomesStyleTextInPiecesAndIsPars
   ExpectBudgetBack();
 }
 
+TEST_F(ElementHooksLinkTest, TheFirstBackgroundSoundPlaysInASmallScreenLayoutWhenSoundsAreOn) {
+  struct Row {
+    std::string_view markup;
+    int32_t document_mode;
+    bool sounds;
+    std::string_view loaded;
+  } rows[] = {
+      {"<bgsound src=a.wav><bgsound src=b.wav>", 1, true, "http://example.com/dir/a.wav"},
+      {"<bgsound src=a.wav>", 0, true, ""},
+      {"<bgsound src=a.wav>", 1, false, ""},
+      {"<bgsound><bgsound src=b.wav>", 1, true, ""},  // the first one, without a source
+  };
+  for (const Row& row : rows) {
+    HooksHostDouble host;
+    host.window.document_mode = row.document_mode;
+    host.sounds = row.sounds;
+    HookedParse parse({}, &host);
+    parse.State().SetBaseUrl(base_);
+    parse.Feed(row.markup);
+    MarkupNode* first = FirstOfType(parse.Root(), HTML_ELEMENT_BGSOUND);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(parse.State().BackgroundSound(), first) << row.markup;
+    EXPECT_TRUE(first->HasDocumentReferences());
+    const std::string loaded = host.resource_urls.empty() ? "" : host.resource_urls[0];
+    EXPECT_EQ(loaded, row.loaded) << row.markup;
+    EXPECT_EQ(host.resources, row.loaded.empty() ? std::vector<int32_t>{}
+                                                  : std::vector<int32_t>{INLINE_KIND_BACKGROUND_SOUND});
+    parse.State().DocumentHooks().RemoveElement(first);
+    EXPECT_EQ(parse.State().BackgroundSound(), nullptr);
+  }
+  {
+    HooksHostDouble host;
+    host.window.document_mode = 1;
+    host.sounds = true;
+    host.resource_answer = STATUS_NO_MEMORY.Value();
+    HookedParse parse({}, &host);
+    parse.State().SetBaseUrl(base_);
+    parse.Feed("<bgsound src=a.wav>");
+    EXPECT_TRUE(parse.State().OutOfMemory());
+  }
+  ExpectBudgetBack();
+}
+
 TEST_F(ElementHooksLinkTest, OutOfMemoryIsRecordedAndLeavesAConsistentTree) {
   const std::u16string text = Wide(
       "<link rel=stylesheet href=a.css><form><input value=\"a b\"><img src=i onload=f()></form>"
@@ -924,6 +1001,44 @@ TEST_F(ElementHooksTest, APresentationalChangeReflowsTheRootOnlyWhenTheStyleChan
     parse.State().DocumentHooks().PresentationalChanged(FirstOfType(parse.Root(), HTML_ELEMENT_P));
     EXPECT_EQ(host.presentational, 1);
     EXPECT_EQ(builder.root_reflows - before, changes ? 1 : 0);
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(ElementHooksTest, FramesAndFramesetsTakeTheFreeNodesOfTheFrameTree) {
+  struct Row {
+    int free_nodes;
+    int32_t answer;
+    std::string_view framed;
+  } rows[] = {
+      {3, 0, "<frameset><frame><frame>"},
+      {2, 0, "<frameset><frame>"},  // the last frame finds no free node
+      {0, 0, ""},                   // no frame tree
+      {3, STATUS_NO_MEMORY.Value(), ""},
+  };
+  for (const Row& row : rows) {
+    HooksHostDouble host;
+    host.free_frame_nodes = row.free_nodes;
+    host.frame_answer_taken = row.answer;
+    {
+      HostDouble builder;
+      builder.preferences[DISPLAY_FRAMES] = true;
+      FeedOptions options;
+      options.host = &builder;
+      HookedParse parse(options, &host);
+      parse.Feed("<frameset><frame src=a><frame src=b></frameset>");
+      EXPECT_EQ(host.framed, row.framed);
+      EXPECT_EQ(parse.State().OutOfMemory(), row.answer != 0);
+      int held = 0;
+      for (TreeNode* walk = parse.Root()->FirstChild(); walk; walk = walk->Next()) {
+        auto* node = static_cast<MarkupNode*>(walk);
+        if (node->HasAttribute(ATTR_PRIVATE_FRAME_REFERENCE, ATTR_GROUP_MARKUP, true)) ++held;
+      }
+      EXPECT_EQ(held, row.free_nodes - host.free_frame_nodes);
+      EXPECT_EQ(host.frame_references_released, 0);
+    }
+    // The elements own their references.
+    EXPECT_EQ(host.frame_references_released, row.free_nodes - host.free_frame_nodes);
   }
   ExpectAllReturned();
 }
