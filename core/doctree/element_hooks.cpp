@@ -297,6 +297,13 @@ int32_t ElementHooks::HandleInserted(MarkupNode* parent, MarkupNode* node) noexc
     if (!HidesText(state_, parent) && !node->IsWhitespaceOnly()) state_->SetHasContent();
     return INSERT_DONE;
   }
+  if (node->Type() == NODE_TYPE_PROCESSING_INSTRUCTION) {
+    if (node->IsStyleSheetLink() && HandleStyleSheetLink(node) == STATUS_NO_MEMORY.Value()) {
+      state_->SetOutOfMemory();
+      return STATUS_NO_MEMORY.Value();
+    }
+    return INSERT_DONE;
+  }
   if (!node->IsElement() || node->GetNamespaceType() != XML_NS_TYPE_HTML) return INSERT_DONE;
   switch (node->Type()) {
     case HTML_ELEMENT_A:

@@ -764,6 +764,28 @@ TEST_F(ElementHooksLinkTest, TheFirstBackgroundSoundPlaysInASmallScreenLayoutWhe
   ExpectBudgetBack();
 }
 
+TEST_F(ElementHooksLinkTest, XmlStylesheetInstructionsLoadTheirSheets) {
+  struct Row {
+    std::string_view markup;
+    std::vector<std::string> loaded;
+    int records;
+  } rows[] = {
+      {"<?xml-stylesheet href=\"a.css\" type=\"text/css\"?><p>x", {"http://example.com/dir/a.css"}, 1},
+      {"<?xml-stylesheet href=\"a.xsl\" type=\"text/xsl\"?><p>x", {}, 1},
+      {"<?xml-stylesheet type=\"text/css\"?><p>x", {}, 1},  // nothing to load
+      {"<?other href=\"a.css\"?><p>x", {}, 0},
+  };
+  for (const Row& row : rows) {
+    HooksHostDouble host;
+    HookedParse parse({}, &host);
+    parse.State().SetBaseUrl(base_);
+    parse.Feed(row.markup);
+    EXPECT_EQ(host.resource_urls, row.loaded) << row.markup;
+    EXPECT_EQ(CountLinkRecords(parse.State()), row.records) << row.markup;
+  }
+  ExpectBudgetBack();
+}
+
 TEST_F(ElementHooksLinkTest, OutOfMemoryIsRecordedAndLeavesAConsistentTree) {
   const std::u16string text = Wide(
       "<link rel=stylesheet href=a.css><form><input value=\"a b\"><img src=i onload=f()></form>"
