@@ -92,14 +92,15 @@ class HooksHostDouble : public ElementHooksHost {
   void OptionsComplete(MarkupNode* element) override { options_complete += NodeName(element); }
   int32_t ReadLoadedStyleSheet(const UrlHandle& url, UniString* text) override {
     UniString name;
-    EXPECT_EQ(url.CopyUniStringAttribute(URL_USTR_FULL, &name), STATUS_OK);
+    if (url.CopyUniStringAttribute(URL_USTR_FULL, &name) != STATUS_OK) return STATUS_NO_MEMORY.Value();
     EXPECT_EQ(url.GetAnchor(), nullptr);
     ++sheet_reads;
-    auto found = loaded_sheets.find(std::u16string(name.CStr()));
-    if (found == loaded_sheets.end()) return -1;
-    return text->Set(found->second.data(), static_cast<int>(found->second.size())) == STATUS_OK
-               ? 0
-               : STATUS_NO_MEMORY.Value();
+    // Looked up without allocating, for the allocation sweep.
+    for (const auto& [loaded_url, sheet] : loaded_sheets) {
+      if (std::u16string_view(loaded_url) != std::u16string_view(name.CStr())) continue;
+      return text->Set(sheet.data(), static_cast<int>(sheet.size())) == STATUS_OK ? 0 : STATUS_NO_MEMORY.Value();
+    }
+    return -1;
   }
   int32_t ParseStyleSheet(MarkupNode*, bool disabled) override {
     parsed_sheets.push_back(disabled);
@@ -788,8 +789,9 @@ TEST_F(ElementHooksLinkTest, XmlStylesheetInstructionsLoadTheirSheets) {
 
 TEST_F(ElementHooksLinkTest, OutOfMemoryIsRecordedAndLeavesAConsistentTree) {
   const std::u16string text = Wide(
-      "<link rel=stylesheet href=a.css><form><input value=\"a b\"><img src=i onload=f()></form>"
-      "<iframe src=f></iframe><noscript>n</noscript><p>text");
+      "<link rel=stylesheet href=a.css><form><input value=\"a b\"><img src=\"i&amp;j\" onload=f()>"
+      "<input type=radio name=r></form><iframe src=f></iframe><noscript>n</noscript><p>text<bgsound src=s.wav>"
+      "<object data=o></object>");
   // The double's own containers are made before the sweep.
   HooksHostDouble host;
   host.resources.reserve(1 << 12);
@@ -797,6 +799,10 @@ TEST_F(ElementHooksLinkTest, OutOfMemoryIsRecordedAndLeavesAConsistentTree) {
   host.events.reserve(1 << 12);
   host.form_data.reserve(1 << 16);
   host.record_sources = false;
+  host.parsed_sheets.reserve(1 << 12);
+  host.sounds = true;
+  host.window.document_mode = 1;
+  host.loaded_sheets[u"http://example.com/dir/a.css"] = std::u16string(STYLE_TEXT_PIECE + 10, u'p');
   const uint64_t runs = SweepAllocationFailures([&] {
     MarkupDocState state;
     state.SetBaseUrl(base_);
@@ -810,6 +816,14 @@ TEST_F(ElementHooksLinkTest, OutOfMemoryIsRecordedAndLeavesAConsistentTree) {
                                             nullptr, &chain, nullptr);
     EXPECT_EQ(result == STATUS_NO_MEMORY.Value(), result != LOAD_ELEMENT_ENDED);
     EXPECT_TRUE(result == LOAD_ELEMENT_ENDED || state.OutOfMemory());
+    // The sheet from the cache, in two pieces, or out of memory recorded.
+    for (TreeNode* walk = root->FirstChild(); walk; walk = walk->Next()) {
+      auto* link = static_cast<MarkupNode*>(walk);
+      if (!link->IsType(HTML_ELEMENT_LINK, XML_NS_TYPE_HTML)) continue;
+      const bool parsed = state.DocumentHooks().LoadStyleSheetFromCache(link);
+      EXPECT_TRUE(parsed || state.OutOfMemory());
+      break;
+    }
     doctree_test::ExpectLinksAgree(root);
     MarkupNode::DeleteSubtree(root);
   });
