@@ -1,16 +1,25 @@
 #include "core/doctree/element_hooks.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "core/base/memory/own.h"
+#include "core/base/strings/integer_text.h"
 #include "core/base/strings/text_buffer.h"
+#include "core/base/strings/uni_string.h"
+#include "core/doctree/attribute_urls.h"
+#include "core/doctree/builder/cascade_node.h"
 #include "core/doctree/builder/page_document_view.h"
+#include "core/doctree/layout_box.h"
 #include "core/doctree/link_records.h"
 #include "core/doctree/markup_doc_state.h"
+#include "core/doctree/markup_lexer.h"
 #include "core/doctree/markup_node.h"
 #include "core/doctree/meta_elements.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/script_queue.h"
+#include "core/doctree/text/document_text.h"
+#include "core/doctree/token_attribute.h"
 #include "core/url/url_handle.h"
 #include "core/xml/xml_ns_registry.h"
 
@@ -77,6 +86,48 @@ bool IsCssType(const uni_char* type) noexcept {
 
 }  // namespace
 
+namespace {
+
+bool IsOutsideBodyContent(const MarkupNode* node) noexcept {
+  if (!node->IsElement() || node->GetNamespaceType() != XML_NS_TYPE_HTML) return false;
+  return IsOneOf(node->Type(), {HTML_ELEMENT_META, HTML_ELEMENT_HEAD, HTML_ELEMENT_BASE, HTML_ELEMENT_TITLE,
+                                HTML_ELEMENT_STYLE, HTML_ELEMENT_SCRIPT, HTML_ELEMENT_ISINDEX});
+}
+
+bool IsVisibleNode(const MarkupNode* node) noexcept {
+  if (node->IsText()) return !node->IsWhitespaceOnly();
+  return node->IsElement() && node->GetNamespaceType() == XML_NS_TYPE_HTML &&
+         IsOneOf(node->Type(), {HTML_ELEMENT_HR, HTML_ELEMENT_IMG, HTML_ELEMENT_INPUT, HTML_ELEMENT_EMBED,
+                                HTML_ELEMENT_SELECT, HTML_ELEMENT_KEYGEN, HTML_ELEMENT_TEXTAREA});
+}
+
+// Walked without recursion: a tree from scripts may be deeper than parsing
+// makes it.
+bool HasVisibleContent(const MarkupNode* node) noexcept {
+  const TreeNode* end = node->NextAfterSubtree();
+  for (const TreeNode* walk = node; walk && walk != end;) {
+    const auto* each = static_cast<const MarkupNode*>(walk);
+    if (each != node && IsOutsideBodyContent(each)) {
+      walk = walk->NextAfterSubtree();
+      continue;
+    }
+    if (IsVisibleNode(each)) return true;
+    walk = walk->Next();
+  }
+  return false;
+}
+
+}  // namespace
+
+int32_t BodyContentKind(const MarkupNode* element) noexcept {
+  for (const MarkupNode* child = element->FirstChildNode(); child; child = child->NextSiblingNode()) {
+    if (IsOutsideBodyContent(child)) continue;
+    if (IsHtml(child, HTML_ELEMENT_FRAMESET)) return BODY_HOLDS_FRAMESET;
+    if (HasVisibleContent(child)) return BODY_HOLDS_CONTENT;
+  }
+  return BODY_HOLDS_NOTHING;
+}
+
 bool IsProvisionalSubtree(const MarkupNode* node) noexcept {
   const int32_t origin = node->Origin();
   if (origin == NODE_ORIGIN_DEFERRED_EVENTS) return true;
@@ -108,17 +159,9 @@ int32_t ElementHooks::InsertNode(MarkupNode* parent, MarkupNode* node,
                                  CascadeNode* parent_cascade) {
   if (!parent || !node) return -1;
   const DocumentContext context{state_->PageView(), state_};
-  // Before a generated ::after node that ends the parent's children.
-  MarkupNode* before = parent->LastChildNode();
-  if (!before || before->GeneratedKind() != MarkupNode::GENERATED_AFTER) before = nullptr;
-  if (state_->IsQueueRunning()) {
-    // What the running script inserts goes before what was parsed after it.
-    MarkupNode* sibling = before ? before->PrevSiblingNode() : parent->LastChildNode();
-    for (; sibling && IsProvisionalSubtree(sibling); sibling = sibling->PrevSiblingNode())
-      before = sibling;
-  } else if (state_->HasPendingScripts() && !state_->IsXmlDocument()) {
+  MarkupNode* before = InsertionPoint(parent);
+  if (!state_->IsQueueRunning() && state_->HasPendingScripts() && !state_->IsXmlDocument())
     MarkSubtreeProvisional(node);
-  }
   if (!node->ParentNode()) {
     if (before) {
       node->InsertBefore(before);
@@ -147,9 +190,118 @@ int32_t ElementHooks::InsertNode(MarkupNode* parent, MarkupNode* node,
   return result;
 }
 
+MarkupNode* ElementHooks::InsertionPoint(MarkupNode* parent) const noexcept {
+  // Before a generated ::after node that ends the parent's children.
+  MarkupNode* before = parent->LastChildNode();
+  if (!before || before->GeneratedKind() != MarkupNode::GENERATED_AFTER) before = nullptr;
+  if (state_->IsQueueRunning()) {
+    // What the running script inserts goes before what was parsed after it.
+    MarkupNode* sibling = before ? before->PrevSiblingNode() : parent->LastChildNode();
+    for (; sibling && IsProvisionalSubtree(sibling); sibling = sibling->PrevSiblingNode())
+      before = sibling;
+  }
+  return before;
+}
+
+int32_t ElementHooks::InsertText(MarkupNode* parent, CascadeNode* parent_cascade, const uni_char* text,
+                                 int32_t length, bool decode_references, bool cdata) {
+  if (!parent || !text) return -1;
+  MarkupNode* before = InsertionPoint(parent);
+  MarkupNode* previous = before ? before->PrevSiblingNode() : parent->LastChildNode();
+  // Text made while a script is queued is provisional, and joins text that
+  // is provisional too, as it would once committed.
+  const bool provisional = !state_->IsQueueRunning() && state_->HasPendingScripts() && !state_->IsXmlDocument();
+  const bool joins =
+      previous && (previous->Type() == NODE_TYPE_TEXT || previous->Type() == NODE_TYPE_TEXT_GROUP) &&
+      (previous->Origin() == NODE_ORIGIN_SOURCE ||
+       (provisional && previous->Origin() == NODE_ORIGIN_DEFERRED_EVENTS));
+  if (state_->LastTokenWasText() && joins) {
+    if (previous->SetText(state_, text, length, decode_references, cdata, false) != STATUS_OK) {
+      state_->SetOutOfMemory();
+      return STATUS_NO_MEMORY.Value();
+    }
+    return INSERT_NO_CONTENT;
+  }
+  MarkupNode* node = MarkupNode::CreateTextNode(state_, text, length, decode_references, cdata, false);
+  if (!node) {
+    state_->SetOutOfMemory();
+    return STATUS_NO_MEMORY.Value();
+  }
+  const int32_t result = InsertNode(parent, node, parent_cascade);
+  if (result == INSERT_REFUSED_HERE || result == STATUS_NO_MEMORY.Value()) {
+    if (node->DetachFromParent(DocumentContext{state_->PageView(), state_}, nullptr))
+      MarkupNode::DeleteSubtree(node);
+    if (result == STATUS_NO_MEMORY.Value()) state_->SetOutOfMemory();
+    return result;
+  }
+  state_->SetLastTokenWasText(true);
+  return result == INSERT_DONE ? INSERT_NO_CONTENT : result;
+}
+
+bool ElementHooks::SuppressesSource(const TokenAttribute* attributes) noexcept {
+  const uni_char* src;
+  int32_t length;
+  if (!host_ || !MarkupLexer::FindTokenAttribute(HTML_ATTRIBUTE_SRC, attributes, &src, &length)) return false;
+  Own<uni_char[]> copy = MakeOwnArray<uni_char>(static_cast<size_t>(length) + 1);
+  if (!copy) {
+    state_->SetOutOfMemory();
+    return false;
+  }
+  std::copy(src, src + length, copy.get());
+  copy[static_cast<size_t>(length)] = 0;
+  const int32_t decoded = DecodeCharacterReferencesZ(copy.get());
+  Own<UrlHandle> url = ResolveAttributeUrl(copy.get(), decoded, &state_->GetBaseUrl(), state_, false);
+  if (!url) {
+    state_->SetOutOfMemory();
+    return false;
+  }
+  return !url->IsEmpty() && host_->SuppressesSource(*url);
+}
+
+int32_t ElementHooks::CheckStartTag(MarkupNode* parent, int32_t element_type, const TokenAttribute* attributes,
+                                    bool* suppressed) {
+  *suppressed = false;
+  switch (element_type) {
+    case HTML_ELEMENT_IMG:
+    case HTML_ELEMENT_INPUT:
+    case HTML_ELEMENT_FRAME:
+    case HTML_ELEMENT_EMBED:
+    case HTML_ELEMENT_OBJECT:
+    case HTML_ELEMENT_APPLET:
+    case HTML_ELEMENT_SCRIPT:
+    case HTML_ELEMENT_BGSOUND:
+      *suppressed = SuppressesSource(attributes);
+      break;
+    case HTML_ELEMENT_BUTTON:
+      // Buttons do not nest: the open one ends first.
+      for (MarkupNode* up = parent; up; up = up->ParentNode())
+        if (IsHtml(up, HTML_ELEMENT_BUTTON) && up->Origin() <= NODE_ORIGIN_SCRIPT) return INSERT_REFUSED_HERE;
+      break;
+    case HTML_ELEMENT_BASEFONT: {
+      const uni_char* size;
+      int32_t length;
+      int32_t value = 0;
+      if (MarkupLexer::FindTokenAttribute(HTML_ATTRIBUTE_SIZE, attributes, &size, &length) &&
+          ParseDecimal(std::u16string_view(size, static_cast<size_t>(length)), &value))
+        state_->SetBasefontSize(value);
+      break;
+    }
+    default:
+      break;
+  }
+  return 0;
+}
+
 int32_t ElementHooks::HandleInserted(MarkupNode* parent, MarkupNode* node) noexcept {
   if (node->IsText() || node->Type() == NODE_TYPE_TEXT_GROUP) {
     if (!HidesText(state_, parent) && !node->IsWhitespaceOnly()) state_->SetHasContent();
+    return INSERT_DONE;
+  }
+  if (node->Type() == NODE_TYPE_PROCESSING_INSTRUCTION) {
+    if (node->IsStyleSheetLink() && HandleStyleSheetLink(node) == STATUS_NO_MEMORY.Value()) {
+      state_->SetOutOfMemory();
+      return STATUS_NO_MEMORY.Value();
+    }
     return INSERT_DONE;
   }
   if (!node->IsElement() || node->GetNamespaceType() != XML_NS_TYPE_HTML) return INSERT_DONE;
@@ -196,6 +348,14 @@ int32_t ElementHooks::HandleInserted(MarkupNode* parent, MarkupNode* node) noexc
       if (!state_->DocumentElement()) state_->SetDocumentElement(node);
       break;
     case HTML_ELEMENT_INPUT:
+      if (node->GetInputType() == INPUT_TYPE_RADIO_BUTTON && host_) {
+        MarkupNode* form = state_->CurrentFormClosed() ? nullptr : state_->CurrentForm();
+        if (host_->JoinRadioGroup(node, form) == STATUS_NO_MEMORY.Value()) {
+          state_->SetOutOfMemory();
+          return STATUS_NO_MEMORY.Value();
+        }
+      }
+      [[fallthrough]];
     case HTML_ELEMENT_BUTTON:
       NormalizeValueWhitespace(node);
       NumberControl(node);
@@ -233,8 +393,20 @@ int32_t ElementHooks::HandleInserted(MarkupNode* parent, MarkupNode* node) noexc
         state_->SetHasContent();
       }
       break;
+    case HTML_ELEMENT_BGSOUND:
+      if (SetBackgroundSound(node) == STATUS_NO_MEMORY.Value()) {
+        state_->SetOutOfMemory();
+        return STATUS_NO_MEMORY.Value();
+      }
+      break;
     case HTML_ELEMENT_FRAMESET:
       HandleFrameset(parent, node);
+      [[fallthrough]];
+    case HTML_ELEMENT_FRAME:
+      if (AttachFrame(node) == STATUS_NO_MEMORY.Value()) {
+        state_->SetOutOfMemory();
+        return STATUS_NO_MEMORY.Value();
+      }
       break;
     case HTML_ELEMENT_NOSCRIPT:
       if (state_->IsFramesetDocument() || !state_->RunScripts() || state_->ShowNoscript())
@@ -290,7 +462,24 @@ void ElementHooks::HandleFrameset(MarkupNode* parent, MarkupNode* frameset) noex
   if (!state_->BodyElement()) state_->SetBodyElement(frameset);
 }
 
-void ElementHooks::EndElement(MarkupNode* element, CascadeNode* /*cascade*/) {
+void ElementHooks::EndObject(MarkupNode* object, CascadeNode* cascade) noexcept {
+  if (LayoutBox* box = object->GetLayoutBox()) {
+    if (box->IsPlaceholder()) box->NotifyContentChanged();
+    return;
+  }
+  if (state_->IncrementalLayout()) return;
+  if (!cascade || !layout_) {
+    object->MarkBoxDirty(state_->PageView(), false, false);
+    return;
+  }
+  // Its box is made now, with the object seen as closed.
+  const bool was_closed = object->IsClosed();
+  object->SetClosed(true);
+  if (layout_->CreateLayoutBox(cascade) == STATUS_NO_MEMORY.Value()) state_->SetOutOfMemory();
+  object->SetClosed(was_closed);
+}
+
+void ElementHooks::EndElement(MarkupNode* element, CascadeNode* cascade) {
   if (element->HasState(MarkupNode::STATE_PSEUDO_CHANGES_PENDING) && layout_)
     layout_->ApplyPseudoClassState(element);
   if (element->GetNamespaceType() != XML_NS_TYPE_HTML) return;
@@ -309,12 +498,53 @@ void ElementHooks::EndElement(MarkupNode* element, CascadeNode* /*cascade*/) {
         host_->TitleChanged();
       }
       break;
+    case HTML_ELEMENT_OBJECT:
+      EndObject(element, cascade);
+      break;
+    case HTML_ELEMENT_APPLET:
+      if (LayoutBox* box = element->GetLayoutBox()) box->NotifyContentChanged();
+      break;
+    case HTML_ELEMENT_SELECT:
+    case HTML_ELEMENT_DATALIST:
+      if (host_) host_->OptionsComplete(element);
+      break;
     case HTML_ELEMENT_TEXTAREA:
       if (TreeBuilderHost* builder = state_->BuilderHost()) builder->InitTextareaValue(element);
       break;
     default:
       break;
   }
+}
+
+int32_t ElementHooks::AttachFrame(MarkupNode* frame) noexcept {
+  if (!host_) return 0;
+  Own<AttrValueObject> reference;
+  if (host_->TakeFrameElement(frame, &reference) == STATUS_NO_MEMORY.Value()) return STATUS_NO_MEMORY.Value();
+  if (!reference) return 0;
+  // Without the slot the reference goes, and with it the frame node's hold
+  // on the element.
+  if (frame->SetAttribute(ATTR_PRIVATE_FRAME_REFERENCE, ATTR_VALUE_OBJECT, reinterpret_cast<uintptr_t>(reference.get()),
+                          true, ATTR_GROUP_MARKUP, true, false, false, false, false) < 0)
+    return STATUS_NO_MEMORY.Value();
+  (void)reference.release();
+  return 0;
+}
+
+int32_t ElementHooks::SetBackgroundSound(MarkupNode* bgsound) noexcept {
+  if (state_->BackgroundSound()) return 0;
+  state_->SetBackgroundSoundElement(bgsound);
+  bgsound->SetHasDocumentReferences(true);
+  if (!host_ || host_->GetStyleSheetWindow().document_mode != 1 || !host_->PlaysBackgroundSound()) return 0;
+  TextBuffer buffer;
+  const uni_char* src = bgsound->GetAttributeAsString(HTML_ATTRIBUTE_SRC, XML_NS_INDEX_HTML, false, false, &buffer);
+  if (!src) return 0;
+  Own<UrlHandle> url =
+      ResolveAttributeUrl(src, static_cast<int32_t>(std::u16string_view(src).size()), &state_->GetBaseUrl(), state_, false);
+  if (!url) return STATUS_NO_MEMORY.Value();
+  if (url->IsEmpty()) return 0;
+  return host_->LoadInlineResource(bgsound, *url, INLINE_KIND_BACKGROUND_SOUND) == STATUS_NO_MEMORY.Value()
+             ? STATUS_NO_MEMORY.Value()
+             : 0;
 }
 
 void ElementHooks::StartForm(MarkupNode* form) noexcept {
@@ -430,6 +660,118 @@ int32_t ElementHooks::ReloadStyleSheets() noexcept {
   return 0;
 }
 
+namespace {
+
+// Whether two titles are the same text; null is no title.
+bool SameTitle(const uni_char* a, const uni_char* b) noexcept {
+  return a && b && std::u16string_view(a) == std::u16string_view(b);
+}
+
+}  // namespace
+
+int32_t ElementHooks::StyleSheetLoaded(MarkupNode* element) noexcept {
+  if (!host_) return 0;
+  bool disabled = false;
+  if (IsHtml(element, HTML_ELEMENT_LINK)) {
+    TextBuffer preferred_buffer, own_buffer;
+    const uni_char* preferred = nullptr;
+    for (ListItem* item = state_->LinkRecords()->First(); item; item = item->Next()) {
+      auto* record = static_cast<LinkRecord*>(item);
+      if (record->Relation() != LINK_REL_STYLESHEET) continue;
+      if (record->IsFor(element)) {
+        // An untitled sheet is persistent: no preference turns it off.
+        const uni_char* own = record->GetTitle(&own_buffer);
+        disabled = preferred && own && *own && !SameTitle(own, preferred);
+        break;
+      }
+      if (!preferred) {
+        const uni_char* title = record->GetTitle(&preferred_buffer);
+        if (title && *title) preferred = title;
+      }
+    }
+  }
+  return host_->AddStyleSheet(element, disabled);
+}
+
+namespace {
+
+// The element's href resolved; null when out of memory.
+Own<UrlHandle> ResolvedHref(MarkupNode* element, MarkupDocState* state) noexcept {
+  TextBuffer buffer;
+  const uni_char* href = element->GetAttributeAsString(HTML_ATTRIBUTE_HREF, XML_NS_INDEX_HTML, false, false, &buffer);
+  if (!href) return MakeOwn<UrlHandle>();
+  return ResolveAttributeUrl(href, static_cast<int32_t>(std::u16string_view(href).size()), &state->GetBaseUrl(),
+                             state, false);
+}
+
+bool IsImportedSheetLink(const MarkupNode* node) noexcept {
+  const MarkupNode* parent = node->ParentNode();
+  return node->Origin() == NODE_ORIGIN_SYSTEM_LINK && parent &&
+         (parent->IsStyleElement() || parent->IsStyleSheetLink());
+}
+
+int32_t InheritedSheetFlag(const MarkupNode* node) noexcept {
+  return static_cast<int32_t>(
+      node->GetAttribute(ATTR_PRIVATE_INHERITED_SHEET, ATTR_NUMBER, 0, ATTR_GROUP_MARKUP, true));
+}
+
+}  // namespace
+
+bool ElementHooks::LoadStyleSheetFromCache(MarkupNode* link) noexcept {
+  if (!host_) return false;
+  Own<UrlHandle> url = ResolvedHref(link, state_);
+  if (!url) {
+    state_->SetOutOfMemory();
+    return false;
+  }
+  if (url->IsEmpty()) return false;
+  // Compared and read by their records, fragments aside.
+  for (MarkupNode* node = link; IsImportedSheetLink(node); node = node->ParentNode()) {
+    Own<UrlHandle> above = ResolvedHref(node->ParentNode(), state_);
+    if (!above) {
+      state_->SetOutOfMemory();
+      return false;
+    }
+    if (above->Record() == url->Record()) return false;
+  }
+  UniString text;
+  const int32_t read = host_->ReadLoadedStyleSheet(UrlHandle::OfRecord(url->Record()), &text);
+  if (read == STATUS_NO_MEMORY.Value()) state_->SetOutOfMemory();
+  if (read < 0) return false;
+  const DocumentContext context{state_->PageView(), state_};
+  const uni_char* at = text.CStr();
+  for (int32_t left = text.Length(); left > 0;) {
+    int32_t piece = left < STYLE_TEXT_PIECE ? left : STYLE_TEXT_PIECE;
+    // A surrogate pair stays in one piece.
+    if (piece < left && at[piece - 1] >= 0xD800 && at[piece - 1] <= 0xDBFF) --piece;
+    MarkupNode* node = MarkupNode::CreateTextNode(state_, at, piece, false, false, false);
+    if (!node) {
+      state_->SetOutOfMemory();
+      return false;
+    }
+    node->SetOrigin(NODE_ORIGIN_SYSTEM_LINK);
+    if (node->AppendTo(context, link, false) != STATUS_OK) {
+      state_->SetOutOfMemory();
+      return false;
+    }
+    at += piece;
+    left -= piece;
+  }
+  MarkupNode* parent = link->ParentNode();
+  const bool parent_has =
+      parent && parent->HasAttribute(ATTR_PRIVATE_INHERITED_SHEET, ATTR_GROUP_MARKUP, true);
+  const bool disabled = InheritedSheetFlag(parent_has ? parent : link) != 0;
+  const int32_t parsed = host_->ParseStyleSheet(link, disabled);
+  if (parsed == STATUS_NO_MEMORY.Value()) state_->SetOutOfMemory();
+  return parsed >= 0;
+}
+
+void ElementHooks::PresentationalChanged(MarkupNode* element) noexcept {
+  if (host_ && host_->NotePresentationalChange(element)) {
+    if (TreeBuilderHost* builder = state_->BuilderHost()) builder->ReflowRoot();
+  }
+}
+
 void ElementHooks::RemoveLinkRecords(MarkupNode* element) noexcept {
   for (ListItem* item = state_->LinkRecords()->First(); item;) {
     ListItem* next = item->Next();
@@ -451,4 +793,5 @@ void ElementHooks::RemoveElement(MarkupNode* element) noexcept {
   }
   if (state_->BodyElement() == element) state_->SetBodyElement(nullptr);
   if (state_->CurrentForm() == element) state_->SetCurrentForm(nullptr);
+  if (state_->BackgroundSound() == element) state_->SetBackgroundSoundElement(nullptr);
 }

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "core/base/memory/own.h"
+#include "core/doctree/attr_value_object.h"
 #include "core/doctree/builder/tree_builder.h"
 
 class CascadeNode;
@@ -15,18 +17,26 @@ class UrlHandle;
 class MarkupDocState;
 class MarkupNode;
 class MetaHost;
+class UniString;
 
 // Private attributes (group 23) the hooks set.
+inline constexpr int32_t ATTR_PRIVATE_FRAME_REFERENCE = 9;
 inline constexpr int32_t ATTR_PRIVATE_FORM_NUMBER = 12;
 inline constexpr int32_t ATTR_PRIVATE_CONTROL_FORM = 13;
 inline constexpr int32_t ATTR_PRIVATE_FORM_CONTROLS = 33;
 inline constexpr int32_t ATTR_PRIVATE_INHERITED_SHEET = 49;
 inline constexpr int32_t ATTR_PRIVATE_SHOW_NOSCRIPT = 50;
 
+inline constexpr int32_t INPUT_TYPE_RADIO_BUTTON = 3;
+
 inline constexpr int32_t IFRAME_DEFAULT_WIDTH = 300;
 inline constexpr int32_t IFRAME_DEFAULT_HEIGHT = 150;
 // The inline-resource kind of a linked style sheet.
 inline constexpr int32_t INLINE_KIND_STYLE_SHEET = 64;
+inline constexpr int32_t INLINE_KIND_BACKGROUND_SOUND = 4;
+// Style text is added to its element in pieces of at most this many
+// characters (65470 bytes).
+inline constexpr int32_t STYLE_TEXT_PIECE = 32735;
 
 // What decides whether a linked style sheet is loaded: the window's layout
 // mode (1 and 2 the small-screen modes) and kind, the document's layout
@@ -71,6 +81,34 @@ class ElementHooksHost {
   // The style sheet set forgets the element's sheet: true when that
   // changed the document's style.
   virtual bool RemoveSheetOfElement(MarkupNode* element) = 0;
+  // The page refuses a tag's resolved source (the external-embeds rule).
+  virtual bool SuppressesSource(const UrlHandle& url) = 0;
+  // A select's or datalist's options are all parsed: a select's field
+  // value takes them, and the page document collects them.
+  virtual void OptionsComplete(MarkupNode* element) = 0;
+  // A radio button joins its group in the form (null: the document's); 0,
+  // or STATUS_NO_MEMORY's value.
+  virtual int32_t JoinRadioGroup(MarkupNode* radio, MarkupNode* form) = 0;
+  // The style sheet set notes a change of the element's presentational
+  // attributes: true when that changed the document's style.
+  virtual bool NotePresentationalChange(MarkupNode* element) = 0;
+  // The element's loaded sheet goes to the style sheet set, which places
+  // it in document order at once when the page document says so; 0 or a
+  // negative answer.
+  virtual int32_t AddStyleSheet(MarkupNode* element, bool disabled) = 0;
+  // The URL's loaded data read as text/css into *text: 0, STATUS_NO_MEMORY's
+  // value, or another negative answer when nothing is loaded.
+  virtual int32_t ReadLoadedStyleSheet(const UrlHandle& url, UniString* text) = 0;
+  // The element's style text parsed as its sheet: 0, or a negative answer.
+  virtual int32_t ParseStyleSheet(MarkupNode* element, bool disabled) = 0;
+  // The user plays background sounds ("Play Background Sound" and sounds
+  // enabled).
+  virtual bool PlaysBackgroundSound() = 0;
+  // With a frame tree, its first frame node without an element takes this
+  // frame or frameset and gives the element's reference to it in
+  // *reference (none without a tree or a free node); 0, or
+  // STATUS_NO_MEMORY's value.
+  virtual int32_t TakeFrameElement(MarkupNode* frame, Own<AttrValueObject>* reference) = 0;
 };
 
 class ElementHooks : public ElementInsertionHooks {
@@ -84,6 +122,13 @@ class ElementHooks : public ElementInsertionHooks {
 
   // -1 without a parent or node; otherwise as ElementInsertionHooks.
   int32_t InsertNode(MarkupNode* parent, MarkupNode* node, CascadeNode* parent_cascade) override;
+  // Also STATUS_NO_MEMORY's value; -1 without a parent or text.
+  int32_t InsertText(MarkupNode* parent, CascadeNode* parent_cascade, const uni_char* text, int32_t length,
+                     bool decode_references, bool cdata) override;
+  // Only HTML tags are checked; out of memory is recorded and checks
+  // nothing.
+  int32_t CheckStartTag(MarkupNode* parent, int32_t element_type, const TokenAttribute* attributes,
+                        bool* suppressed) override;
   void EndElement(MarkupNode* element, CascadeNode* cascade) override;
 
   // Form numbering.
@@ -94,6 +139,9 @@ class ElementHooks : public ElementInsertionHooks {
   // The value of a text-like input or button with its white space made
   // spaces (U+3000 kept; a text input loses CR and LF instead).
   void NormalizeValueWhitespace(MarkupNode* input) noexcept;
+  // The first bgsound is the document's, and plays in a small-screen
+  // layout when the user wants sounds: 0 or STATUS_NO_MEMORY's value.
+  int32_t SetBackgroundSound(MarkupNode* bgsound) noexcept;
 
   // A link element was inserted: its link record, the window icon, and a
   // style sheet loaded or not. 0 or a negative answer.
@@ -101,6 +149,17 @@ class ElementHooks : public ElementInsertionHooks {
   // Every style-sheet link's sheet requested again; 0 or a negative answer.
   int32_t ReloadStyleSheets() noexcept;
   void RemoveLinkRecords(MarkupNode* element) noexcept;
+  // The element's sheet has loaded: it joins the document's style, disabled
+  // when a titled sheet before it is the preferred one and its own title
+  // differs. 0 or a negative answer.
+  int32_t StyleSheetLoaded(MarkupNode* element) noexcept;
+  // The style sheet set reported a change for the element: the root is
+  // reflowed.
+  void PresentationalChanged(MarkupNode* element) noexcept;
+  // The link's sheet, already loaded, added as its style text and parsed
+  // now: true when parsed. A sheet importing itself through its ancestors
+  // is not read again.
+  bool LoadStyleSheetFromCache(MarkupNode* link) noexcept;
   // The element leaves the document: its sheet, link records and the
   // document's references to it go.
   void RemoveElement(MarkupNode* element) noexcept;
@@ -109,7 +168,12 @@ class ElementHooks : public ElementInsertionHooks {
   // The per-element handling of an inserted node: INSERT_DONE, INSERT_STOP
   // or STATUS_NO_MEMORY's value.
   int32_t HandleInserted(MarkupNode* parent, MarkupNode* node) noexcept;
+  // Where a node goes under the parent: before this child, or at the end.
+  MarkupNode* InsertionPoint(MarkupNode* parent) const noexcept;
+  bool SuppressesSource(const TokenAttribute* attributes) noexcept;
   int32_t HandleImage(MarkupNode* img) noexcept;
+  void EndObject(MarkupNode* object, CascadeNode* cascade) noexcept;
+  int32_t AttachFrame(MarkupNode* frame) noexcept;
   void HandleFrameset(MarkupNode* parent, MarkupNode* frameset) noexcept;
   int32_t LoadStyleSheet(MarkupNode* element, const UrlHandle& url) noexcept;
   bool Preference(int32_t which) const noexcept;
@@ -120,6 +184,14 @@ class ElementHooks : public ElementInsertionHooks {
   LayoutContext* layout_ = nullptr;
   bool title_told_ = false;
 };
+
+// What a body (or html) element holds: BODY_HOLDS_FRAMESET for a frameset
+// child, BODY_HOLDS_CONTENT for visible content before it, else
+// BODY_HOLDS_NOTHING. Head-like elements, scripts and styles do not count.
+inline constexpr int32_t BODY_HOLDS_NOTHING = 0;
+inline constexpr int32_t BODY_HOLDS_CONTENT = 1;
+inline constexpr int32_t BODY_HOLDS_FRAMESET = 2;
+int32_t BodyContentKind(const MarkupNode* element) noexcept;
 
 // A node of origin 3, or a generated container (1, 4, 7) whose children are
 // all provisional.

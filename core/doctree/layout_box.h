@@ -18,4 +18,8 @@ class LayoutBox {
   virtual bool IsContainingBlock() const noexcept { return false; }
   virtual bool IsPositioned() const noexcept { return false; }
   virtual bool IsBlockContainer() const noexcept { return false; }
+  // A box standing in for content still to come (an object's).
+  virtual bool IsPlaceholder() const noexcept { return false; }
+  // The element's content is complete; a box that shows none ignores it.
+  virtual void NotifyContentChanged() noexcept {}
 };

@@ -182,6 +182,7 @@ class MarkupDocState {
   bool IsFramesetDocument() const noexcept { return frameset_document_; }
   void SetFramesetDocument(bool frameset) noexcept { frameset_document_ = frameset; }
   bool IncrementalLayout() const noexcept { return incremental_layout_; }
+  void SetIncrementalLayout(bool on) noexcept { incremental_layout_ = on; }
   bool LastTokenWasText() const noexcept { return last_token_text_; }
   void SetLastTokenWasText(bool text) noexcept { last_token_text_ = text; }
   bool InsideLink() const noexcept { return inside_link_; }
@@ -217,6 +218,8 @@ class MarkupDocState {
   void SetDocumentElement(MarkupNode* element) noexcept { document_element_ = element; }
   MarkupNode* BodyElement() const noexcept { return body_element_; }
   void SetBodyElement(MarkupNode* body) noexcept { body_element_ = body; }
+  MarkupNode* BackgroundSound() const noexcept { return background_sound_; }
+  void SetBackgroundSoundElement(MarkupNode* element) noexcept { background_sound_ = element; }
   // A script failed to run: noscript content is shown.
   bool NoscriptShown() const noexcept { return noscript_shown_; }
   void SetNoscriptShown(bool shown) noexcept { noscript_shown_ = shown; }
@@ -383,6 +386,7 @@ class MarkupDocState {
   MarkupNode* current_form_ = nullptr;
   MarkupNode* document_element_ = nullptr;
   MarkupNode* body_element_ = nullptr;
+  MarkupNode* background_sound_ = nullptr;
   int32_t form_number_ = 0;
   bool form_closed_ = false;
   bool has_content_ = false;

@@ -195,6 +195,15 @@ class MarkupDocument : public MarkupDocStateOwner,
   void DisableAuthorStyle() override;
   void RecollectStyleSheets() override;
   bool RemoveSheetOfElement(MarkupNode* element) override;
+  bool SuppressesSource(const UrlHandle& url) override;
+  void OptionsComplete(MarkupNode* element) override;
+  int32_t JoinRadioGroup(MarkupNode* radio, MarkupNode* form) override;
+  bool NotePresentationalChange(MarkupNode* element) override;
+  int32_t AddStyleSheet(MarkupNode* element, bool disabled) override;
+  int32_t ReadLoadedStyleSheet(const UrlHandle& url, UniString* text) override;
+  int32_t ParseStyleSheet(MarkupNode* element, bool disabled) override;
+  bool PlaysBackgroundSound() override;
+  int32_t TakeFrameElement(MarkupNode* frame, Own<AttrValueObject>* reference) override;
 
   // PageDocumentView
   bool IsShown() override;

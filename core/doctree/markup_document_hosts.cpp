@@ -3,11 +3,13 @@
 #include <cstring>
 
 #include "core/base/strings/text_buffer.h"
+#include "core/base/strings/uni_string.h"
 #include "core/doctree/attribute_urls.h"
 #include "core/doctree/markup_document.h"
 #include "core/doctree/markup_node.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/script_elements.h"
+#include "core/url/url_attributes.h"
 
 namespace {
 
@@ -212,6 +214,46 @@ void MarkupDocument::RecollectStyleSheets() {
 
 bool MarkupDocument::RemoveSheetOfElement(MarkupNode* element) {
   return window_ && window_->RemoveSheetOfElement(element);
+}
+
+void MarkupDocument::OptionsComplete(MarkupNode* element) {
+  if (window_) window_->OptionsComplete(element);
+}
+
+int32_t MarkupDocument::JoinRadioGroup(MarkupNode* radio, MarkupNode* form) {
+  return window_ ? window_->JoinRadioGroup(radio, form) : 0;
+}
+
+bool MarkupDocument::NotePresentationalChange(MarkupNode* element) {
+  return window_ && window_->NotePresentationalChange(element);
+}
+
+int32_t MarkupDocument::AddStyleSheet(MarkupNode* element, bool disabled) {
+  return window_ ? window_->AddStyleSheet(element, disabled) : 0;
+}
+
+int32_t MarkupDocument::ReadLoadedStyleSheet(const UrlHandle& url, UniString* text) {
+  return window_ ? window_->ReadLoadedStyleSheet(url, text) : -1;
+}
+
+int32_t MarkupDocument::ParseStyleSheet(MarkupNode* element, bool disabled) {
+  return window_ ? window_->ParseStyleSheet(element, disabled) : -1;
+}
+
+bool MarkupDocument::PlaysBackgroundSound() { return window_ && window_->PlaysBackgroundSound(); }
+
+int32_t MarkupDocument::TakeFrameElement(MarkupNode* frame, Own<AttrValueObject>* reference) {
+  return window_ ? window_->TakeFrameElement(frame, reference) : 0;
+}
+
+bool MarkupDocument::SuppressesSource(const UrlHandle& url) {
+  if (!page_) return false;
+  UniString name;
+  if (url.CopyUniStringAttribute(URL_USTR_FULL, &name) != STATUS_OK) {
+    state_.SetOutOfMemory();
+    return false;
+  }
+  return !page_->IsSourceAllowed(name.CStr() ? std::u16string_view(name.CStr()) : std::u16string_view());
 }
 
 // ---------------------------------------------------------------------------

@@ -66,7 +66,8 @@ class PageDocumentHost : public MetaHost {
   // The script environment's element counts; null without one.
   virtual ScriptElementCounts* ScriptCounts() = 0;
   virtual bool DisplayPreference(int32_t which) = 0;
-  // The page document's inclusion check for a tag's src text.
+  // The page document's inclusion check for a tag's src text (through the
+  // hooks, the source resolved against the base URL).
   virtual bool IsSourceAllowed(std::u16string_view src) = 0;
   // The window asked to stop loading.
   virtual bool IsStopRequested() = 0;

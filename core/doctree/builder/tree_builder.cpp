@@ -299,6 +299,7 @@ void RemoveNode(Run& run, MarkupNode* node) noexcept {
 int32_t InsertText(Run& run, MarkupNode* parent, CascadeNode* parent_cascade, const uni_char* text, int32_t length,
                    bool decode, bool cdata) noexcept {
   if (IsHtml(parent, HTML_ELEMENT_TITLE) && length > TITLE_TEXT_LIMIT) length = TITLE_TEXT_LIMIT;
+  if (run.hooks) return run.hooks->InsertText(parent, parent_cascade, text, length, decode, cdata);
   MarkupNode* last = parent->LastChildNode();
   // Text made while a script is queued is provisional, and joins text that
   // is provisional too, as it would once committed.
@@ -573,6 +574,14 @@ Decision Ignore() noexcept { return Decision{Rule::IGNORE}; }
 // Group 1: the document's checks of a start tag.
 Decision CheckStartTag(Run& run, Level& level) noexcept {
   const int32_t kind = RuleKind(run);
+  if (run.hooks) {
+    bool suppressed = false;
+    if (run.hooks->CheckStartTag(level.element, kind, run.tag_attributes, &suppressed) == INSERT_REFUSED_HERE) {
+      GiveBack(run);
+      return Decision{Rule::RETURN, LOAD_ELEMENT_ENDED};
+    }
+    return suppressed ? Ignore() : Decision{};
+  }
   if (IsOneOf(kind, {HTML_ELEMENT_IMG, HTML_ELEMENT_INPUT, HTML_ELEMENT_FRAME, HTML_ELEMENT_EMBED,
                      HTML_ELEMENT_OBJECT, HTML_ELEMENT_APPLET, HTML_ELEMENT_SCRIPT, HTML_ELEMENT_BGSOUND}) &&
       run.host) {

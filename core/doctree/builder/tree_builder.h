@@ -13,6 +13,7 @@
 
 class CascadeNode;
 class MarkupNode;
+struct TokenAttribute;
 
 // Results of MarkupNode::LoadMarkup.
 inline constexpr int32_t LOAD_ELEMENT_ENDED = 0;
@@ -96,6 +97,15 @@ class ElementInsertionHooks {
   // INSERT_DONE, INSERT_REFUSED_HERE, INSERT_STOP, INSERT_NO_CONTENT, or
   // STATUS_NO_MEMORY's value.
   virtual int32_t InsertNode(MarkupNode* parent, MarkupNode* node, CascadeNode* parent_cascade) = 0;
+  // Text under the parent, joined to the text before it when the last
+  // token was text: as InsertNode, INSERT_NO_CONTENT for text.
+  virtual int32_t InsertText(MarkupNode* parent, CascadeNode* parent_cascade, const uni_char* text,
+                             int32_t length, bool decode_references, bool cdata) = 0;
+  // Before a start tag becomes an element under the parent: 0, or
+  // INSERT_REFUSED_HERE when the open element must end first; *suppressed
+  // when the page refuses the tag's source.
+  virtual int32_t CheckStartTag(MarkupNode* parent, int32_t element_type, const TokenAttribute* attributes,
+                                bool* suppressed) = 0;
   virtual void EndElement(MarkupNode* element, CascadeNode* cascade) = 0;
 };
 

@@ -2,11 +2,13 @@
 // over real markup.
 #include "core/doctree/element_hooks.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "core/base/console/console_module.h"
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/doctree/layout_box.h"
 #include "core/doctree/markup_doc_state.h"
 #include "core/doctree/script_queue.h"
 #include "core/doctree/tests/doctree_fixture.h"
@@ -14,10 +16,26 @@
 #include "core/doctree/tests/tag_soup_rows.h"
 #include "core/doctree/tests/tree_builder_doubles.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
+#include "core/base/strings/uni_string.h"
+#include "core/url/url_attributes.h"
 #include "core/url/url_module.h"
 
 namespace tree_builder_test {
 namespace {
+
+intptr_t FormNumberOf(const MarkupNode* form) {
+  return static_cast<intptr_t>(form->GetAttribute(ATTR_PRIVATE_FORM_NUMBER, ATTR_NUMBER, 0, ATTR_GROUP_MARKUP, true));
+}
+
+// A frame node's hold on its element, as the page's frame tree gives it.
+class FrameReferenceDouble : public AttrValueObject {
+ public:
+  explicit FrameReferenceDouble(int* released) : released_(released) {}
+  ~FrameReferenceDouble() override { ++*released_; }
+
+ private:
+  int* released_;
+};
 
 class HooksHostDouble : public ElementHooksHost {
  public:
@@ -40,9 +58,26 @@ class HooksHostDouble : public ElementHooksHost {
   void TitleChanged() override { ++titles; }
   void FormDataInserted(MarkupNode* element) override { form_data += NodeName(element); }
   StyleSheetWindow GetStyleSheetWindow() override { return window; }
-  int32_t LoadInlineResource(MarkupNode*, const UrlHandle&, int32_t kind) override {
+  int32_t LoadInlineResource(MarkupNode*, const UrlHandle& url, int32_t kind) override {
     resources.push_back(kind);
-    return 0;
+    if (record_sources) {
+      UniString name;
+      if (url.CopyUniStringAttribute(URL_USTR_FULL, &name) == STATUS_OK) {
+        std::string narrow;
+        for (uni_char c : std::u16string_view(name.CStr())) narrow += static_cast<char>(c < 128 ? c : '?');
+        resource_urls.push_back(narrow);
+      }
+    }
+    return resource_answer;
+  }
+  bool PlaysBackgroundSound() override { return sounds; }
+  int32_t TakeFrameElement(MarkupNode* frame, Own<AttrValueObject>* reference) override {
+    if (frame_answer_taken != 0) return frame_answer_taken;
+    if (free_frame_nodes == 0) return 0;
+    --free_frame_nodes;
+    framed += NodeName(frame);
+    *reference = MakeOwn<FrameReferenceDouble>(&frame_references_released);
+    return *reference ? 0 : STATUS_NO_MEMORY.Value();
   }
   int32_t LoadWindowIcon(MarkupNode*) override {
     ++icons;
@@ -53,6 +88,54 @@ class HooksHostDouble : public ElementHooksHost {
   bool RemoveSheetOfElement(MarkupNode*) override {
     ++sheets_removed;
     return true;
+  }
+  void OptionsComplete(MarkupNode* element) override { options_complete += NodeName(element); }
+  int32_t ReadLoadedStyleSheet(const UrlHandle& url, UniString* text) override {
+    UniString name;
+    if (url.CopyUniStringAttribute(URL_USTR_FULL, &name) != STATUS_OK) return STATUS_NO_MEMORY.Value();
+    EXPECT_EQ(url.GetAnchor(), nullptr);
+    ++sheet_reads;
+    // Looked up without allocating, for the allocation sweep.
+    for (const auto& [loaded_url, sheet] : loaded_sheets) {
+      if (std::u16string_view(loaded_url) != std::u16string_view(name.CStr())) continue;
+      return text->Set(sheet.data(), static_cast<int>(sheet.size())) == STATUS_OK ? 0 : STATUS_NO_MEMORY.Value();
+    }
+    return -1;
+  }
+  int32_t ParseStyleSheet(MarkupNode*, bool disabled) override {
+    parsed_sheets.push_back(disabled);
+    return 0;
+  }
+  bool NotePresentationalChange(MarkupNode*) override {
+    ++presentational;
+    return presentational_changes;
+  }
+  int32_t AddStyleSheet(MarkupNode* element, bool disabled) override {
+    TextBuffer buffer;
+    const uni_char* href = element->GetAttributeAsString(HTML_ATTRIBUTE_HREF, XML_NS_INDEX_HTML, false, false, &buffer);
+    for (; href && *href; ++href) sheets += static_cast<char>(*href);
+    sheets += disabled ? "- " : "+ ";
+    return 0;
+  }
+  int32_t JoinRadioGroup(MarkupNode* radio, MarkupNode* form) override {
+    TextBuffer name;
+    const uni_char* text = radio->GetAttributeAsString(HTML_ATTRIBUTE_NAME, XML_NS_INDEX_HTML, false, false, &name);
+    std::string group;
+    for (; text && *text; ++text) group += static_cast<char>(*text);
+    radios += group + "@" + (form ? std::to_string(FormNumberOf(form)) : "none") + " ";
+    return radio_answer;
+  }
+  bool SuppressesSource(const UrlHandle& url) override {
+    UniString name;
+    // Under an allocation sweep a name that cannot be copied is allowed.
+    if (url.CopyUniStringAttribute(URL_USTR_FULL, &name) != STATUS_OK) return false;
+    const std::u16string_view text(name.CStr());
+    if (record_sources) {
+      std::string narrow;
+      for (uni_char c : text) narrow += static_cast<char>(c < 128 ? c : '?');
+      sources.push_back(narrow);
+    }
+    return text.find(u"refused") != std::u16string_view::npos;
   }
 
   bool images = false;
@@ -67,6 +150,24 @@ class HooksHostDouble : public ElementHooksHost {
   std::vector<std::string> events;
   std::vector<std::string> inline_frames;
   std::string form_data;
+  std::vector<std::string> sources;
+  int free_frame_nodes = 0;
+  int32_t frame_answer_taken = 0;
+  int frame_references_released = 0;
+  std::string framed;
+  std::vector<std::string> resource_urls;
+  int32_t resource_answer = 0;
+  bool sounds = false;
+  bool record_sources = true;
+  std::string options_complete;
+  std::string radios;
+  std::map<std::u16string, std::u16string> loaded_sheets;
+  int sheet_reads = 0;
+  std::vector<bool> parsed_sheets;
+  std::string sheets;
+  int presentational = 0;
+  bool presentational_changes = false;
+  int32_t radio_answer = 0;
 };
 
 // A parse whose state's own hooks are installed.
@@ -79,8 +180,8 @@ class HookedParse {
     state.DocumentHooks().SetHost(host);
     state.DocumentHooks().SetLayout(options.layout);
   }
-  HookedParse& Feed(std::string_view markup) {
-    feeder_.Feed(Wide(markup), false);
+  HookedParse& Feed(std::string_view markup, bool more = false) {
+    feeder_.Feed(Wide(markup), more);
     return *this;
   }
   MarkupDocState& State() { return feeder_.State(); }
@@ -475,16 +576,233 @@ TEST_F(ElementHooksLinkTest, LinkedStyleSheetsLoadByTheirTypeAndTheWindow) {
   ExpectBudgetBack();
 }
 
+TEST_F(ElementHooksLinkTest, TagsWhoseResolvedSourceThePageRefusesAreNotBuilt) {
+  struct Row {
+    std::string_view markup;
+    int32_t type;
+    std::string_view asked;  // the URL the page was asked about
+    bool built;
+  } rows[] = {
+      {"<img src=\"refused.png\">", HTML_ELEMENT_IMG, "http://example.com/dir/refused.png", false},
+      // References are decoded before the URL is resolved against the base.
+      {"<img src=\"a&#46;png\">", HTML_ELEMENT_IMG, "http://example.com/dir/a.png", true},
+      {"<embed src=\"x&amp;y\">", HTML_ELEMENT_EMBED, "http://example.com/dir/x&y", true},
+      {"<script src=\"../refused.js\"></script>", HTML_ELEMENT_SCRIPT, "http://example.com/refused.js", false},
+      {"<p><bgsound src=refused>", HTML_ELEMENT_BGSOUND, "http://example.com/dir/refused", false},
+      {"<input src=refused>", HTML_ELEMENT_INPUT, "http://example.com/dir/refused", false},
+      {"<object src=refused></object>", HTML_ELEMENT_OBJECT, "http://example.com/dir/refused", false},
+      // Other tags, and tags without a source, ask nothing.
+      {"<iframe src=refused></iframe>", HTML_ELEMENT_IFRAME, "", true},
+      {"<img alt=refused>", HTML_ELEMENT_IMG, "", true},
+      {"<img src=\"\">", HTML_ELEMENT_IMG, "", true},
+  };
+  for (const Row& row : rows) {
+    HooksHostDouble host;
+    host.frames = false;
+    HookedParse parse({}, &host);
+    parse.State().SetBaseUrl(base_);
+    parse.Feed(row.markup);
+    // The builder checks a tag again at each level it passes through.
+    EXPECT_EQ(host.sources.empty(), row.asked.empty()) << row.markup;
+    for (const std::string& asked : host.sources) EXPECT_EQ(asked, row.asked) << row.markup;
+    EXPECT_EQ(FirstOfType(parse.Root(), row.type) != nullptr, row.built) << row.markup;
+  }
+  ExpectBudgetBack();
+}
+
+// Of the titled sheets the first one's title is preferred; an untitled
+// sheet always applies.
+TEST_F(ElementHooksLinkTest, LoadedSheetsAfterThePreferredTitleAreDisabledUnlessTheyShareIt) {
+  struct Row {
+    std::string_view markup;
+    std::string_view sheets;
+  } rows[] = {
+      {"<link rel=stylesheet href=a><link rel=stylesheet title=T href=b><link rel=stylesheet title=T href=c>"
+       "<link rel=stylesheet title=U href=d><link rel=stylesheet href=e>",
+       "a+ b+ c+ d- e+ "},
+      {"<link rel=stylesheet title=\"\" href=a><link rel=stylesheet title=U href=b><link rel=stylesheet title=V "
+       "href=c>",
+       "a+ b+ c- "},
+      // Alternate sheets and style elements are not chosen among here.
+      {"<link rel=stylesheet title=T href=a><link rel=\"alternate stylesheet\" title=U href=b><style></style>",
+       "a+ b+ + "},
+  };
+  for (const Row& row : rows) {
+    HooksHostDouble host;
+    HookedParse parse({}, &host);
+    parse.State().SetBaseUrl(base_);
+    parse.Feed(row.markup);
+    for (TreeNode* walk = parse.Root()->FirstChild(); walk; walk = walk->Next()) {
+      auto* node = static_cast<MarkupNode*>(walk);
+      if (node->IsType(HTML_ELEMENT_LINK, XML_NS_TYPE_HTML) || node->IsType(HTML_ELEMENT_STYLE, XML_NS_TYPE_HTML)) {
+        EXPECT_EQ(parse.State().DocumentHooks().StyleSheetLoaded(node), 0);
+      }
+    }
+    EXPECT_EQ(host.sheets, row.sheets) << row.markup;
+  }
+  ExpectBudgetBack();
+}
+
+// The style text children of an element, by their lengths.
+std::vector<int32_t> StyleTextPieces(const MarkupNode* element) {
+  std::vector<int32_t> pieces;
+  for (const MarkupNode* child = element->FirstChildNode(); child; child = child->NextSiblingNode()) {
+    EXPECT_TRUE(child->IsStyleSheetText());
+    pieces.push_back(child->GetTextLength());
+  }
+  return pieces;
+}
+
+TEST_F(ElementHooksLinkTest, ASheetFromTheCacheBecomesStyleTextInPiecesAndIsParsed) {
+  std::u16string long_sheet(70000, u'a');
+  // A surrogate pair across the first piece's end stays whole.
+  std::u16string paired(STYLE_TEXT_PIECE - 1, u'b');
+  paired += u"\U0001F600c";
+  struct Row {
+    std::string_view markup;
+    std::u16string loaded;
+    bool parsed;
+    std::vector<int32_t> pieces;
+    bool disabled;
+  } rows[] = {
+      {"<link rel=stylesheet href=a.css>", u"p{color:red}", true, {12}, false},
+      {"<link rel=stylesheet href=\"a.css#part\">", u"p{}", true, {3}, false},
+      {"<link rel=stylesheet href=a.css>", long_sheet, true, {STYLE_TEXT_PIECE, STYLE_TEXT_PIECE, 4530}, false},
+      {"<link rel=stylesheet href=a.css>", paired, true, {STYLE_TEXT_PIECE - 1, 3}, false},
+      {"<link rel=\"alternate stylesheet\" title=t href=a.css>", u"p{}", true, {3}, true},
+      {"<link rel=stylesheet href=b.css>", u"", false, {}, false},  // nothing loaded
+  };
+  for (const Row& row : rows) {
+    HooksHostDouble host;
+    host.loaded_sheets[u"http://example.com/dir/a.css"] = row.loaded;
+    HookedParse parse({}, &host);
+    parse.State().SetBaseUrl(base_);
+    parse.Feed(row.markup);
+    MarkupNode* link = FirstOfType(parse.Root(), HTML_ELEMENT_LINK);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(parse.State().DocumentHooks().LoadStyleSheetFromCache(link), row.parsed) << row.markup;
+    EXPECT_EQ(StyleTextPieces(link), row.pieces) << row.markup;
+    EXPECT_EQ(host.parsed_sheets, row.parsed ? std::vector<bool>{row.disabled} : std::vector<bool>{})
+        << row.markup;
+    EXPECT_FALSE(parse.State().OutOfMemory());
+  }
+
+  // A sheet imported by itself, through the links above it, is not read.
+  {
+  HooksHostDouble host;
+  host.loaded_sheets[u"http://example.com/dir/a.css"] = u"@import 'b.css';";
+  host.loaded_sheets[u"http://example.com/dir/b.css"] = u"@import 'a.css';";
+  HookedParse parse({}, &host);
+  parse.State().SetBaseUrl(base_);
+  parse.Feed("<link rel=stylesheet href=a.css>");
+  MarkupNode* top = FirstOfType(parse.Root(), HTML_ELEMENT_LINK);
+  auto import_under = [&](MarkupNode* parent, std::u16string_view href) {
+    TokenAttribute tokens[3];
+    tokens[0].code = HTML_ATTRIBUTE_REL;
+    tokens[0].value = u"stylesheet";
+    tokens[0].value_length = 10;
+    tokens[1].code = HTML_ATTRIBUTE_HREF;
+    tokens[1].value = href.data();
+    tokens[1].value_length = static_cast<int32_t>(href.size());
+    MarkupNode* link = MarkupNode::Create();
+    EXPECT_EQ(link->Construct(&parse.State(), XML_NS_INDEX_HTML, HTML_ELEMENT_LINK, tokens,
+                              NODE_ORIGIN_SYSTEM_LINK, false),
+              STATUS_OK);
+    EXPECT_EQ(link->AppendTo(DocumentContext{nullptr, &parse.State()}, parent, false), STATUS_OK);
+    return link;
+  };
+  MarkupNode* b = import_under(top, u"b.css");
+  MarkupNode* again = import_under(b, u"a.css#x");
+  EXPECT_TRUE(parse.State().DocumentHooks().LoadStyleSheetFromCache(b));
+  const int reads = host.sheet_reads;
+  EXPECT_FALSE(parse.State().DocumentHooks().LoadStyleSheetFromCache(again));
+  EXPECT_EQ(host.sheet_reads, reads);
+  EXPECT_EQ(again->FirstChildNode(), nullptr);
+  }
+  ExpectBudgetBack();
+}
+
+TEST_F(ElementHooksLinkTest, TheFirstBackgroundSoundPlaysInASmallScreenLayoutWhenSoundsAreOn) {
+  struct Row {
+    std::string_view markup;
+    int32_t document_mode;
+    bool sounds;
+    std::string_view loaded;
+  } rows[] = {
+      {"<bgsound src=a.wav><bgsound src=b.wav>", 1, true, "http://example.com/dir/a.wav"},
+      {"<bgsound src=a.wav>", 0, true, ""},
+      {"<bgsound src=a.wav>", 1, false, ""},
+      {"<bgsound><bgsound src=b.wav>", 1, true, ""},  // the first one, without a source
+  };
+  for (const Row& row : rows) {
+    HooksHostDouble host;
+    host.window.document_mode = row.document_mode;
+    host.sounds = row.sounds;
+    HookedParse parse({}, &host);
+    parse.State().SetBaseUrl(base_);
+    parse.Feed(row.markup);
+    MarkupNode* first = FirstOfType(parse.Root(), HTML_ELEMENT_BGSOUND);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(parse.State().BackgroundSound(), first) << row.markup;
+    EXPECT_TRUE(first->HasDocumentReferences());
+    const std::string loaded = host.resource_urls.empty() ? "" : host.resource_urls[0];
+    EXPECT_EQ(loaded, row.loaded) << row.markup;
+    EXPECT_EQ(host.resources, row.loaded.empty() ? std::vector<int32_t>{}
+                                                  : std::vector<int32_t>{INLINE_KIND_BACKGROUND_SOUND});
+    parse.State().DocumentHooks().RemoveElement(first);
+    EXPECT_EQ(parse.State().BackgroundSound(), nullptr);
+  }
+  {
+    HooksHostDouble host;
+    host.window.document_mode = 1;
+    host.sounds = true;
+    host.resource_answer = STATUS_NO_MEMORY.Value();
+    HookedParse parse({}, &host);
+    parse.State().SetBaseUrl(base_);
+    parse.Feed("<bgsound src=a.wav>");
+    EXPECT_TRUE(parse.State().OutOfMemory());
+  }
+  ExpectBudgetBack();
+}
+
+TEST_F(ElementHooksLinkTest, XmlStylesheetInstructionsLoadTheirSheets) {
+  struct Row {
+    std::string_view markup;
+    std::vector<std::string> loaded;
+    int records;
+  } rows[] = {
+      {"<?xml-stylesheet href=\"a.css\" type=\"text/css\"?><p>x", {"http://example.com/dir/a.css"}, 1},
+      {"<?xml-stylesheet href=\"a.xsl\" type=\"text/xsl\"?><p>x", {}, 1},
+      {"<?xml-stylesheet type=\"text/css\"?><p>x", {}, 1},  // nothing to load
+      {"<?other href=\"a.css\"?><p>x", {}, 0},
+  };
+  for (const Row& row : rows) {
+    HooksHostDouble host;
+    HookedParse parse({}, &host);
+    parse.State().SetBaseUrl(base_);
+    parse.Feed(row.markup);
+    EXPECT_EQ(host.resource_urls, row.loaded) << row.markup;
+    EXPECT_EQ(CountLinkRecords(parse.State()), row.records) << row.markup;
+  }
+  ExpectBudgetBack();
+}
+
 TEST_F(ElementHooksLinkTest, OutOfMemoryIsRecordedAndLeavesAConsistentTree) {
   const std::u16string text = Wide(
-      "<link rel=stylesheet href=a.css><form><input value=\"a b\"><img src=i onload=f()></form>"
-      "<iframe src=f></iframe><noscript>n</noscript><p>text");
+      "<link rel=stylesheet href=a.css><form><input value=\"a b\"><img src=\"i&amp;j\" onload=f()>"
+      "<input type=radio name=r></form><iframe src=f></iframe><noscript>n</noscript><p>text<bgsound src=s.wav>"
+      "<object data=o></object>");
   // The double's own containers are made before the sweep.
   HooksHostDouble host;
   host.resources.reserve(1 << 12);
   host.inline_frames.reserve(1 << 12);
   host.events.reserve(1 << 12);
   host.form_data.reserve(1 << 16);
+  host.record_sources = false;
+  host.parsed_sheets.reserve(1 << 12);
+  host.sounds = true;
+  host.window.document_mode = 1;
+  host.loaded_sheets[u"http://example.com/dir/a.css"] = std::u16string(STYLE_TEXT_PIECE + 10, u'p');
   const uint64_t runs = SweepAllocationFailures([&] {
     MarkupDocState state;
     state.SetBaseUrl(base_);
@@ -498,11 +816,267 @@ TEST_F(ElementHooksLinkTest, OutOfMemoryIsRecordedAndLeavesAConsistentTree) {
                                             nullptr, &chain, nullptr);
     EXPECT_EQ(result == STATUS_NO_MEMORY.Value(), result != LOAD_ELEMENT_ENDED);
     EXPECT_TRUE(result == LOAD_ELEMENT_ENDED || state.OutOfMemory());
+    // The sheet from the cache, in two pieces, or out of memory recorded.
+    for (TreeNode* walk = root->FirstChild(); walk; walk = walk->Next()) {
+      auto* link = static_cast<MarkupNode*>(walk);
+      if (!link->IsType(HTML_ELEMENT_LINK, XML_NS_TYPE_HTML)) continue;
+      const bool parsed = state.DocumentHooks().LoadStyleSheetFromCache(link);
+      EXPECT_TRUE(parsed || state.OutOfMemory());
+      break;
+    }
     doctree_test::ExpectLinksAgree(root);
     MarkupNode::DeleteSubtree(root);
   });
   EXPECT_GT(runs, 20u);
   ExpectBudgetBack();
+}
+
+TEST_F(ElementHooksTest, ABasefontSizeIsClampedTo1To7) {
+  struct Row {
+    std::string_view markup;
+    int32_t size;
+  } rows[] = {
+      {"<basefont size=5>", 5}, {"<basefont size=9>", 7}, {"<basefont size=0>", 1},
+      {"<basefont size=x>", MarkupDocState::DEFAULT_BASEFONT_SIZE}, {"<basefont>", MarkupDocState::DEFAULT_BASEFONT_SIZE},
+  };
+  for (const Row& row : rows) {
+    HookedParse parse;
+    parse.Feed(row.markup);
+    EXPECT_EQ(parse.State().BasefontSize(), row.size) << row.markup;
+  }
+  ExpectAllReturned();
+}
+
+// Text goes where a node would: before a generated ::after node, joining
+// the source text in front of it when the last token was text.
+TEST_F(ElementHooksTest, TextJoinsTheTextBeforeItsInsertionPoint) {
+  {
+  HookedParse parse;
+  parse.Feed("<p>a");
+  MarkupNode* p = FirstOfType(parse.Root(), HTML_ELEMENT_P);
+  ASSERT_NE(p, nullptr);
+  MarkupNode* after = MarkupNode::Create();
+  ASSERT_NE(after, nullptr);
+  after->SetGeneratedKind(MarkupNode::GENERATED_AFTER);
+  after->SetOrigin(NODE_ORIGIN_LAYOUT);
+  after->AppendTo(p);
+  ElementHooks& hooks = parse.State().DocumentHooks();
+
+  parse.State().SetLastTokenWasText(true);
+  EXPECT_EQ(hooks.InsertText(p, nullptr, u"b", 1, false, false), INSERT_NO_CONTENT);
+  ASSERT_EQ(p->FirstChildNode()->NextSiblingNode(), after) << Dump(parse.Root());
+  EXPECT_EQ(NodeName(p->FirstChildNode()), "\"ab\"");
+
+  // After a tag the text is a node of its own, still before ::after, and
+  // with a script queued it is provisional and later text joins it.
+  parse.State().SetLastTokenWasText(false);
+  MarkupNode* script = MarkupNode::Create();
+  ASSERT_EQ(parse.State().EnqueueScript(script, 0, false), STATUS_OK);
+  EXPECT_EQ(hooks.InsertText(p, nullptr, u"c&amp;", 6, true, false), INSERT_NO_CONTENT);
+  EXPECT_EQ(hooks.InsertText(p, nullptr, u"d", 1, false, false), INSERT_NO_CONTENT);
+  MarkupNode* second = p->FirstChildNode()->NextSiblingNode();
+  ASSERT_NE(second, after);
+  EXPECT_EQ(second->NextSiblingNode(), after);
+  EXPECT_EQ(second->Origin(), NODE_ORIGIN_DEFERRED_EVENTS);
+  EXPECT_EQ(NodeName(second), "\"c&d\"");
+  parse.State().DropQueue();
+  MarkupNode::DeleteSubtree(script);
+
+  EXPECT_EQ(hooks.InsertText(nullptr, nullptr, u"x", 1, false, false), -1);
+  EXPECT_EQ(hooks.InsertText(p, nullptr, nullptr, 0, false, false), -1);
+  }
+  ExpectAllReturned();
+}
+
+// A box as layout would give an object or applet: a placeholder or not,
+// counting the notices of its content.
+class BoxDouble : public LayoutBox {
+ public:
+  explicit BoxDouble(bool placeholder) : placeholder_(placeholder) {}
+  bool IsPlaceholder() const noexcept override { return placeholder_; }
+  void NotifyContentChanged() noexcept override { ++changes; }
+  int changes = 0;
+
+ private:
+  bool placeholder_;
+};
+
+// Which objects got a box made while closed.
+class ObjectLayoutDouble : public LayoutDouble {
+ public:
+  int32_t CreateLayoutBox(CascadeNode* node) override {
+    if (node->Element()->Type() == HTML_ELEMENT_OBJECT && node->Element()->IsClosed()) ++closed_object_boxes;
+    return LayoutDouble::CreateLayoutBox(node);
+  }
+  int closed_object_boxes = 0;
+};
+
+TEST_F(ElementHooksTest, ObjectsAppletsAndSelectsAreFinishedAtTheirEnd) {
+  struct Row {
+    std::string_view name;
+    bool layout;
+    bool incremental;
+    int closed_object_boxes;
+    bool box_dirty;
+  } rows[] = {
+      {"with layout the object's box is made at its end", true, false, 1, false},
+      {"incremental layout leaves it", true, true, 0, false},
+      {"without a cascade the object is marked", false, false, 0, true},
+  };
+  for (const Row& row : rows) {
+    ObjectLayoutDouble layout;
+    PageDouble page;
+    FeedOptions options;
+    options.layout = row.layout ? &layout : nullptr;
+    // Marking reaches a page view only; layout's own marking stays out.
+    options.page = row.layout ? nullptr : &page;
+    HookedParse parse(options);
+    parse.State().SetIncrementalLayout(row.incremental);
+    parse.Feed("<object data=a><param name=p value=v></object><p>after");
+    MarkupNode* object = FirstOfType(parse.Root(), HTML_ELEMENT_OBJECT);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(layout.closed_object_boxes, row.closed_object_boxes) << row.name;
+    EXPECT_EQ(object->HasState(MarkupNode::STATE_BOX_DIRTY), row.box_dirty) << row.name;
+    EXPECT_TRUE(object->IsClosed()) << row.name;
+  }
+
+  // A box already there is told of the content only when it is a
+  // placeholder (an applet's always); no second box is made.
+  for (bool placeholder : {true, false}) {
+    ObjectLayoutDouble layout;
+    HooksHostDouble host;
+    FeedOptions options;
+    options.layout = &layout;
+    HookedParse parse(options, &host);
+    parse.Feed("<object data=a><applet code=c><select><option>o", true);
+    BoxDouble object_box(placeholder), applet_box(false);
+    FirstOfType(parse.Root(), HTML_ELEMENT_OBJECT)->SetLayoutBox(&object_box);
+    FirstOfType(parse.Root(), HTML_ELEMENT_APPLET)->SetLayoutBox(&applet_box);
+    parse.Feed("</select><datalist></datalist></applet></object>");
+    EXPECT_EQ(object_box.changes, placeholder ? 1 : 0);
+    EXPECT_EQ(applet_box.changes, 1);
+    EXPECT_EQ(layout.closed_object_boxes, 0);
+    EXPECT_EQ(host.options_complete, "<select><datalist>");
+    FirstOfType(parse.Root(), HTML_ELEMENT_OBJECT)->SetLayoutBox(nullptr);
+    FirstOfType(parse.Root(), HTML_ELEMENT_APPLET)->SetLayoutBox(nullptr);
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(ElementHooksTest, RadioButtonsJoinTheGroupOfTheirOpenForm) {
+  struct Row {
+    std::string_view markup;
+    std::string_view radios;
+  } rows[] = {
+      {"<input type=radio name=a><form><input type=radio name=b><input type=checkbox name=c>"
+       "<input type=RADIO name=d></form><input type=radio name=e>",
+       "a@none b@1 d@1 e@none "},
+      {"<form><input type=radio name=a></form><form><input type=radio name=b>", "a@1 b@2 "},
+      {"<form><button type=radio name=a><input name=b></form>", ""},
+  };
+  for (const Row& row : rows) {
+    HooksHostDouble host;
+    HookedParse parse({}, &host);
+    parse.Feed(row.markup);
+    EXPECT_EQ(host.radios, row.radios) << row.markup;
+  }
+  {
+    HooksHostDouble host;
+    host.radio_answer = STATUS_NO_MEMORY.Value();
+    HookedParse parse({}, &host);
+    parse.Feed("<input type=radio name=a>");
+    EXPECT_TRUE(parse.State().OutOfMemory());
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(ElementHooksTest, ABodyHoldsVisibleContentOrAFrameset) {
+  struct Row {
+    std::string_view markup;
+    int32_t of;  // the element asked
+    int32_t kind;
+  } rows[] = {
+      {"<body>", HTML_ELEMENT_BODY, BODY_HOLDS_NOTHING},
+      {"<body> \n\t <p> </p>", HTML_ELEMENT_BODY, BODY_HOLDS_NOTHING},
+      {"<body><p>x", HTML_ELEMENT_BODY, BODY_HOLDS_CONTENT},
+      {"<body>&nbsp;", HTML_ELEMENT_BODY, BODY_HOLDS_CONTENT},  // no white space here
+      {"<body><div><span><hr></span></div>", HTML_ELEMENT_BODY, BODY_HOLDS_CONTENT},
+      {"<body><p><input type=hidden>", HTML_ELEMENT_BODY, BODY_HOLDS_CONTENT},
+      // Scripts, styles and head elements are no content, however deep.
+      {"<body><script>w()</script><style>p{}</style><div><script>x</script></div>", HTML_ELEMENT_BODY,
+       BODY_HOLDS_NOTHING},
+      {"<body><p><a name=x></a></p>", HTML_ELEMENT_BODY, BODY_HOLDS_NOTHING},
+      {"<head><title>t</title></head><frameset><frame src=a></frameset>", HTML_ELEMENT_HTML, BODY_HOLDS_FRAMESET},
+      {"<head><title>t</title></head><body>x", HTML_ELEMENT_HTML, BODY_HOLDS_CONTENT},
+  };
+  for (const Row& row : rows) {
+    HooksHostDouble host;
+    FeedOptions options;
+    HostDouble builder;
+    builder.preferences[DISPLAY_FRAMES] = true;
+    options.host = &builder;
+    HookedParse parse(options, &host);
+    parse.Feed(row.markup);
+    MarkupNode* element = FirstOfType(parse.Root(), row.of);
+    ASSERT_NE(element, nullptr) << row.markup;
+    EXPECT_EQ(BodyContentKind(element), row.kind) << row.markup;
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(ElementHooksTest, APresentationalChangeReflowsTheRootOnlyWhenTheStyleChanged) {
+  for (bool changes : {false, true}) {
+    HooksHostDouble host;
+    host.presentational_changes = changes;
+    HostDouble builder;
+    FeedOptions options;
+    options.host = &builder;
+    HookedParse parse(options, &host);
+    parse.Feed("<p align=center>x");
+    const int before = builder.root_reflows;
+    parse.State().DocumentHooks().PresentationalChanged(FirstOfType(parse.Root(), HTML_ELEMENT_P));
+    EXPECT_EQ(host.presentational, 1);
+    EXPECT_EQ(builder.root_reflows - before, changes ? 1 : 0);
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(ElementHooksTest, FramesAndFramesetsTakeTheFreeNodesOfTheFrameTree) {
+  struct Row {
+    int free_nodes;
+    int32_t answer;
+    std::string_view framed;
+  } rows[] = {
+      {3, 0, "<frameset><frame><frame>"},
+      {2, 0, "<frameset><frame>"},  // the last frame finds no free node
+      {0, 0, ""},                   // no frame tree
+      {3, STATUS_NO_MEMORY.Value(), ""},
+  };
+  for (const Row& row : rows) {
+    HooksHostDouble host;
+    host.free_frame_nodes = row.free_nodes;
+    host.frame_answer_taken = row.answer;
+    {
+      HostDouble builder;
+      builder.preferences[DISPLAY_FRAMES] = true;
+      FeedOptions options;
+      options.host = &builder;
+      HookedParse parse(options, &host);
+      parse.Feed("<frameset><frame src=a><frame src=b></frameset>");
+      EXPECT_EQ(host.framed, row.framed);
+      EXPECT_EQ(parse.State().OutOfMemory(), row.answer != 0);
+      int held = 0;
+      for (TreeNode* walk = parse.Root()->FirstChild(); walk; walk = walk->Next()) {
+        auto* node = static_cast<MarkupNode*>(walk);
+        if (node->HasAttribute(ATTR_PRIVATE_FRAME_REFERENCE, ATTR_GROUP_MARKUP, true)) ++held;
+      }
+      EXPECT_EQ(held, row.free_nodes - host.free_frame_nodes);
+      EXPECT_EQ(host.frame_references_released, 0);
+    }
+    // The elements own their references.
+    EXPECT_EQ(host.frame_references_released, row.free_nodes - host.free_frame_nodes);
+  }
+  ExpectAllReturned();
 }
 
 TEST_F(ElementHooksTest, WithoutParentOrNodeNothingIsInserted) {
