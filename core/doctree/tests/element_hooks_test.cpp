@@ -800,10 +800,15 @@ TEST_F(ElementHooksLinkTest, OutOfMemoryIsRecordedAndLeavesAConsistentTree) {
   host.form_data.reserve(1 << 16);
   host.record_sources = false;
   host.parsed_sheets.reserve(1 << 12);
+  host.radios.reserve(1 << 8);
+  host.sheets.reserve(1 << 8);
   host.sounds = true;
   host.window.document_mode = 1;
   host.loaded_sheets[u"http://example.com/dir/a.css"] = std::u16string(STYLE_TEXT_PIECE + 10, u'p');
   const uint64_t runs = SweepAllocationFailures([&] {
+    // The logs are cleared each run, so they never grow under the sweep.
+    host.radios.clear();
+    host.sheets.clear();
     MarkupDocState state;
     state.SetBaseUrl(base_);
     state.DocumentHooks().SetHost(&host);
