@@ -560,9 +560,13 @@ bool PropertyTable::NameAt(PropertyBlock& table, uint32_t n, PropertyEntry* entr
 
 bool PropertyTable::IndexAt(PropertyBlock& table, uint32_t n, PropertyEntry* entry) noexcept {
   if (IsIndexed(table)) {
-    if (n >= IndexedIndexCount(table)) return false;
-    auto* block = reinterpret_cast<PropertyBlockCell*>(ArrayOf(table, BLOCK_ARRAY)->Cells()[n / 4]);
-    *entry = {&block->block, static_cast<int>(n % 4)};
+    CellArrayCell* blocks = ArrayOf(table, BLOCK_ARRAY);
+    if (!blocks || n / 4 >= blocks->count) return false;
+    // Every block but the last is full: only the last needs reading here.
+    PropertyBlock* block = BlockOfCell(blocks->Cells()[n / 4]);
+    int i = static_cast<int>(n % 4);
+    if (n / 4 + 1 == blocks->count && IsEmpty(block, i)) return false;
+    *entry = {block, i};
     return true;
   }
   uint32_t position = LinearIndexPosition(table, n);
