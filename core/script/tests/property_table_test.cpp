@@ -219,8 +219,14 @@ TEST_F(PropertyTableTest, IndexChainKeepsItsOrderAndBlockArrayThroughAppendsAndR
     EXPECT_EQ(block, nullptr);
     EXPECT_EQ(ValueOf("keep"), 1);
   };
-  for (uint32_t i = 0; i < 40; ++i) put(i);
+  put(0);
+  put(1);
+  for (uint32_t position : {2u, 9u}) PropertyTable::RemoveIndexAt(Table(), position);  // past the end: nothing goes
+  check("linear");
+  EXPECT_EQ(NamesInOrder(), (std::vector<std::u16string>{u"keep"}));
+  for (uint32_t i = 2; i < 40; ++i) put(i);
   ASSERT_TRUE(PropertyTable::IsIndexed(Table()));
+  PropertyTable::RemoveIndexAt(Table(), 40);
   check("dense");
   put(1000000000);
   put(40);  // below the last: an insert, not an append
