@@ -78,15 +78,31 @@ uint32_t PositionOf(PropertyBlock* first, const PropertyEntry& entry) noexcept {
 // Whether inserting into a chain of this length needs one more block.
 bool NeedsBlock(uint32_t length) noexcept { return length > 0 && length % 4 == 0; }
 
-// Puts the slot at `position`, moving every later entry one place on; the
-// spare block, given when the chain is full, goes at its end.
-void InsertAt(PropertyBlock* first, uint32_t length, uint32_t position, Slot slot, PropertyBlockCell* spare) noexcept {
-  if (spare) {
+PropertyBlock* BlockOfCell(ScriptCell* cell) noexcept { return &reinterpret_cast<PropertyBlockCell*>(cell)->block; }
+
+// A chain's blocks, walked from its first or, for the index chain of the
+// indexed layout, read from the block array that lists every one in order.
+struct Chain {
+  PropertyBlock* first = nullptr;
+  CellArrayCell* blocks = nullptr;
+
+  PropertyBlock* Block(uint32_t n) const noexcept { return blocks ? BlockOfCell(blocks->Cells()[n]) : BlockAt(first, n); }
+  PropertyBlock* Last() const noexcept {
+    if (blocks) return BlockOfCell(blocks->Cells()[blocks->count - 1]);
     PropertyBlock* last = first;
     while (last->next) last = Next(last);
-    last->next = spare;
+    return last;
   }
-  PropertyBlock* block = BlockAt(first, position / 4);
+};
+
+// Puts the slot at `position`, moving every later entry one place on; the
+// spare block, given when the chain is full, goes at its end. Answers the
+// block the slot went into.
+PropertyBlock* InsertAt(const Chain& chain, uint32_t length, uint32_t position, Slot slot,
+                        PropertyBlockCell* spare) noexcept {
+  if (spare) chain.Last()->next = spare;
+  PropertyBlock* block = spare && position == length ? &spare->block : chain.Block(position / 4);
+  PropertyBlock* written = block;
   int i = static_cast<int>(position % 4);
   for (uint32_t at = position; at <= length; ++at) {
     Slot moved = Get(block, i);
@@ -97,20 +113,34 @@ void InsertAt(PropertyBlock* first, uint32_t length, uint32_t position, Slot slo
       block = Next(block);
     }
   }
+  return written;
 }
 
-// Removes the entry at `position`, moving every later one back; blocks left
-// empty after the first are unlinked.
-void RemoveAt(PropertyBlock* first, uint32_t length, uint32_t position) noexcept {
+// Removes the entry at `position`, moving every later one back in one walk;
+// a block left empty after the first is unlinked.
+void RemoveAt(const Chain& chain, uint32_t length, uint32_t position) noexcept {
+  if (position >= length) return;
+  PropertyBlock* block = chain.Block(position / 4);
+  PropertyBlock* previous = nullptr;
+  int i = static_cast<int>(position % 4);
   for (uint32_t at = position; at + 1 < length; ++at) {
-    PropertyEntry to = EntryAt(first, at);
-    PropertyEntry from = EntryAt(first, at + 1);
-    Set(to.block, to.position, Get(from.block, from.position));
+    PropertyBlock* from = block;
+    int j = i + 1;
+    if (j == 4) {
+      previous = block;
+      from = Next(block);
+      j = 0;
+    }
+    Set(block, i, Get(from, j));
+    block = from;
+    i = j;
   }
-  PropertyEntry last = EntryAt(first, length - 1);
-  Clear(last.block, last.position);
-  uint32_t blocks = std::max<uint32_t>(1, (length - 1 + 3) / 4);
-  BlockAt(first, blocks - 1)->next = nullptr;
+  Clear(block, i);
+  // The last entry was the only one of its block, which is not the first.
+  if (i == 0 && length > 1) {
+    if (!previous) previous = chain.Block((length - 1) / 4 - 1);
+    previous->next = nullptr;
+  }
 }
 
 // ---- The indexed layout's structure ----
@@ -242,7 +272,25 @@ bool PropertyTable::FindIndex(PropertyBlock& table, uint32_t index, PropertyEntr
   CellArrayCell* blocks = ArrayOf(table, BLOCK_ARRAY);
   *count = 0;
   if (!blocks || blocks->count == 0) return false;
-  auto first_of = [&](uint32_t k) { return reinterpret_cast<PropertyBlockCell*>(blocks->Cells()[k])->block.keys[0]; };
+  // Keys ascend, so a key equal to its position has exactly that many
+  // below it: a dense array finds every element without a search.
+  if (index / 4 < blocks->count) {
+    PropertyBlock* block = BlockOfCell(blocks->Cells()[index / 4]);
+    int i = static_cast<int>(index % 4);
+    if (!IsEmpty(block, i) && block->keys[i] == index) {
+      *count = index;
+      *entry = {block, i};
+      return true;
+    }
+  }
+  // Past the last entry: an append.
+  PropertyBlock* last = BlockOfCell(blocks->Cells()[blocks->count - 1]);
+  uint32_t in_last = ChainLength(last);
+  if (in_last > 0 && last->keys[in_last - 1] < index) {
+    *count = 4 * (blocks->count - 1) + in_last;
+    return false;
+  }
+  auto first_of = [&](uint32_t k) { return BlockOfCell(blocks->Cells()[k])->keys[0]; };
   // The last block whose first index is not above the wanted one.
   uint32_t low = 0;
   uint32_t high = blocks->count;
@@ -286,7 +334,7 @@ void PropertyTable::AddName(ScriptHeap& heap, PropertyBlock& table, ScriptCell* 
       return;
     }
     PropertyBlockCell* spare = NeedsBlock(length) ? NewBlock(heap) : nullptr;
-    InsertAt(&table, length, length, slot, spare);
+    InsertAt({&table}, length, length, slot, spare);
     return;
   }
   CellArrayCell* index = ArrayOf(table, NAME_INDEX);
@@ -311,8 +359,7 @@ void PropertyTable::AddName(ScriptHeap& heap, PropertyBlock& table, ScriptCell* 
     SetStructure(table, NAME_INDEX, new_index);
     index = new_index;
   }
-  InsertAt(chain, length, length, slot, spare);
-  InsertPair(index, name, BlockAt(chain, length / 4));
+  InsertPair(index, name, InsertAt({chain}, length, length, slot, spare));
 }
 
 void PropertyTable::InsertIndex(ScriptHeap& heap, PropertyBlock& table, uint32_t position, uint32_t index,
@@ -326,7 +373,7 @@ void PropertyTable::InsertIndex(ScriptHeap& heap, PropertyBlock& table, uint32_t
       return;
     }
     PropertyBlockCell* spare = NeedsBlock(length) ? NewBlock(heap) : nullptr;
-    InsertAt(&table, length, LinearIndexPosition(table, position), slot, spare);
+    InsertAt({&table}, length, LinearIndexPosition(table, position), slot, spare);
     return;
   }
   CellArrayCell* blocks = ArrayOf(table, BLOCK_ARRAY);
@@ -351,7 +398,7 @@ void PropertyTable::InsertIndex(ScriptHeap& heap, PropertyBlock& table, uint32_t
     SetStructure(table, BLOCK_ARRAY, new_blocks);
     blocks = new_blocks;
   }
-  InsertAt(ChainOf(table, INDEX_CHAIN), length, position, slot, spare);
+  InsertAt({ChainOf(table, INDEX_CHAIN), blocks}, length, position, slot, spare);
   if (spare) blocks->Cells()[blocks->count++] = spare;
 }
 
@@ -408,7 +455,7 @@ void PropertyTable::ConvertToIndexed(ScriptHeap& heap, PropertyBlock& table) {
 
 void PropertyTable::RemoveEntry(PropertyBlock& table, const PropertyEntry& entry) noexcept {
   if (!IsIndexed(table)) {
-    RemoveAt(&table, ChainLength(&table), PositionOf(&table, entry));
+    RemoveAt({&table}, ChainLength(&table), PositionOf(&table, entry));
     return;
   }
   CellArrayCell* index = ArrayOf(table, NAME_INDEX);
@@ -416,11 +463,11 @@ void PropertyTable::RemoveEntry(PropertyBlock& table, const PropertyEntry& entry
   uint32_t length = index->count / 2;
   uint32_t position = PositionOf(chain, entry);
   uintptr_t name = entry.Key();
-  RemoveAt(chain, length, position);
+  RemoveAt({chain}, length, position);
   // The first entry of each later block moved into the block before.
-  for (uint32_t moved = (position / 4 + 1) * 4 - 1; moved + 1 < length; moved += 4) {
-    PropertyEntry now = EntryAt(chain, moved);
-    if (ScriptCell** pair = FindPair(index, now.Key())) pair[1] = CellOfBlock(now.block);
+  PropertyBlock* block = entry.block;
+  for (uint32_t moved = (position / 4 + 1) * 4 - 1; moved + 1 < length; moved += 4, block = Next(block)) {
+    if (ScriptCell** pair = FindPair(index, block->keys[3])) pair[1] = CellOfBlock(block);
   }
   if (ScriptCell** pair = FindPair(index, name)) {
     ScriptCell** end = index->Cells() + index->count;
@@ -431,7 +478,7 @@ void PropertyTable::RemoveEntry(PropertyBlock& table, const PropertyEntry& entry
 
 void PropertyTable::RemoveIndexAt(PropertyBlock& table, uint32_t position) noexcept {
   if (!IsIndexed(table)) {
-    RemoveAt(&table, ChainLength(&table), LinearIndexPosition(table, position));
+    RemoveAt({&table}, ChainLength(&table), LinearIndexPosition(table, position));
     return;
   }
   uint32_t length = IndexedIndexCount(table);
@@ -442,7 +489,7 @@ void PropertyTable::RemoveIndexAt(PropertyBlock& table, uint32_t position) noexc
     SetStructure(table, INDEX_CHAIN, nullptr);
     return;
   }
-  RemoveAt(ChainOf(table, INDEX_CHAIN), length, position);
+  RemoveAt({ChainOf(table, INDEX_CHAIN), blocks}, length, position);
   blocks->count = (length - 1 + 3) / 4;
 }
 
@@ -513,9 +560,13 @@ bool PropertyTable::NameAt(PropertyBlock& table, uint32_t n, PropertyEntry* entr
 
 bool PropertyTable::IndexAt(PropertyBlock& table, uint32_t n, PropertyEntry* entry) noexcept {
   if (IsIndexed(table)) {
-    if (n >= IndexedIndexCount(table)) return false;
-    auto* block = reinterpret_cast<PropertyBlockCell*>(ArrayOf(table, BLOCK_ARRAY)->Cells()[n / 4]);
-    *entry = {&block->block, static_cast<int>(n % 4)};
+    CellArrayCell* blocks = ArrayOf(table, BLOCK_ARRAY);
+    if (!blocks || n / 4 >= blocks->count) return false;
+    // Every block but the last is full: only the last needs reading here.
+    PropertyBlock* block = BlockOfCell(blocks->Cells()[n / 4]);
+    int i = static_cast<int>(n % 4);
+    if (n / 4 + 1 == blocks->count && IsEmpty(block, i)) return false;
+    *entry = {block, i};
     return true;
   }
   uint32_t position = LinearIndexPosition(table, n);

@@ -15,11 +15,12 @@ namespace {
 
 constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 
-// A copy, so that making the result cannot take the text away.
-std::u16string TextOf(ScriptEngineGlobals& g, const EngineValue& value) {
-  StringCell* string = value.IsString() ? static_cast<StringCell*>(value.AsCell()) : value.ToString(g);
-  return std::u16string(StringText(string));
+// Allocation never collects and never moves characters, so a string's
+// text can be read in place while the result is made.
+StringCell* StringOf(ScriptEngineGlobals& g, const EngineValue& value) {
+  return value.IsString() ? static_cast<StringCell*>(value.AsCell()) : value.ToString(g);
 }
+std::u16string_view TextOf(ScriptEngineGlobals& g, const EngineValue& value) { return StringText(StringOf(g, value)); }
 
 double NumberOf(const EngineValue& value) noexcept { return value.IsNumber() ? value.AsNumber() : value.ToNumber(); }
 
@@ -51,14 +52,14 @@ bool IsAsciiLetterOrDigit(char16_t c) noexcept {
 }  // namespace
 
 EngineValue IntrinsicCharAt(ScriptEngineGlobals& g, const EngineValue& s, const EngineValue& index) {
-  std::u16string text = TextOf(g, s);
+  std::u16string_view text = TextOf(g, s);
   int64_t at = UnitIndex(index, text.size());
   if (at < 0) return StringResult(g, u"");
-  return StringResult(g, std::u16string_view(text).substr(static_cast<size_t>(at), 1));
+  return StringResult(g, text.substr(static_cast<size_t>(at), 1));
 }
 
 EngineValue IntrinsicCharCodeAt(ScriptEngineGlobals& g, const EngineValue& s, const EngineValue& index) {
-  std::u16string text = TextOf(g, s);
+  std::u16string_view text = TextOf(g, s);
   int64_t at = UnitIndex(index, text.size());
   if (at < 0) return EngineValue::Number(NOT_A_NUMBER);
   return EngineValue::Int32(text[static_cast<size_t>(at)]);
@@ -66,22 +67,24 @@ EngineValue IntrinsicCharCodeAt(ScriptEngineGlobals& g, const EngineValue& s, co
 
 EngineValue IntrinsicIndexOf(ScriptEngineGlobals& g, const EngineValue& s, const EngineValue& search,
                              const EngineValue& start, bool last) {
-  std::u16string text = TextOf(g, s);
-  std::u16string wanted = TextOf(g, search);
+  std::u16string_view text = TextOf(g, s);
+  std::u16string_view wanted = TextOf(g, search);
   uint32_t length = static_cast<uint32_t>(text.size());
   uint32_t from = last && std::isnan(NumberOf(start)) ? length : ClampedPosition(start, length);
   size_t found = last ? text.rfind(wanted, from) : text.find(wanted, from);
-  return EngineValue::Int32(found == std::u16string::npos ? -1 : static_cast<int32_t>(found));
+  return EngineValue::Int32(found == std::u16string_view::npos ? -1 : static_cast<int32_t>(found));
 }
 
 EngineValue IntrinsicSubstring(ScriptEngineGlobals& g, const EngineValue& s, const EngineValue& start,
                                const EngineValue& end) {
-  std::u16string text = TextOf(g, s);
-  uint32_t length = static_cast<uint32_t>(text.size());
-  uint32_t a = ClampedPosition(start, length);
-  uint32_t b = ClampedPosition(end, length);
+  StringCell* string = StringOf(g, s);
+  uint32_t a = ClampedPosition(start, string->length);
+  uint32_t b = ClampedPosition(end, string->length);
   if (a > b) std::swap(a, b);
-  return StringResult(g, std::u16string_view(text).substr(a, b - a));
+  // A view over the same characters costs the same at any length; an
+  // empty piece keeps no text alive.
+  if (a == b) return StringResult(g, u"");
+  return EngineValue::Reference(TAG_STRING, MakeSubstring(g, string, a, b - a));
 }
 
 EngineValue IntrinsicFromCharCode(ScriptEngineGlobals& g, const EngineValue& code) {
@@ -91,8 +94,8 @@ EngineValue IntrinsicFromCharCode(ScriptEngineGlobals& g, const EngineValue& cod
 }
 
 EngineValue IntrinsicCompareSubstrings(ScriptEngineGlobals& g, const EngineValue* operands) {
-  std::u16string first = TextOf(g, operands[0]);
-  std::u16string second = TextOf(g, operands[2]);
+  std::u16string_view first = TextOf(g, operands[0]);
+  std::u16string_view second = TextOf(g, operands[2]);
   uint32_t i1 = ScriptToUint32(NumberOf(operands[1]));
   uint32_t i2 = ScriptToUint32(NumberOf(operands[3]));
   uint32_t n = ScriptToUint32(NumberOf(operands[4]));
@@ -118,13 +121,13 @@ bool IsEscapeSafe(uint32_t code) noexcept {
 }
 
 EngineValue IntrinsicChangeCase(ScriptEngineGlobals& g, const EngineValue& s, bool upper) {
-  std::u16string text = TextOf(g, s);
+  std::u16string text(TextOf(g, s));
   for (char16_t& unit : text) unit = upper ? UniToUpper(unit) : UniToLower(unit);
   return StringResult(g, text);
 }
 
 EngineValue IntrinsicParseInt(ScriptEngineGlobals& g, const EngineValue& s, const EngineValue& radix) {
-  std::u16string text = TextOf(g, s);
+  std::u16string_view text = TextOf(g, s);
   int32_t r = ScriptToInt32(NumberOf(radix));
   if (r == 0) r = 10;
   if (r < 2 || r > 36) return EngineValue::Number(NOT_A_NUMBER);
@@ -134,7 +137,7 @@ EngineValue IntrinsicParseInt(ScriptEngineGlobals& g, const EngineValue& s, cons
 }
 
 EngineValue IntrinsicParseFloat(ScriptEngineGlobals& g, const EngineValue& s) {
-  std::u16string text = TextOf(g, s);
+  std::u16string_view text = TextOf(g, s);
   EngineValue result;
   result.SetNumber(StringToNumberValue(text, true, true));
   return result;

@@ -171,6 +171,115 @@ TEST_F(PropertyTableTest, RemovalsCompactAndCutFromAnIndex) {
   }
 }
 
+// The index chain of the indexed layout, through appends, sparse stores far
+// past the end, inserts, removals at either end and cuts: its entries, the
+// counts of every look-up, and the chain's links against its block array.
+TEST_F(PropertyTableTest, IndexChainKeepsItsOrderAndBlockArrayThroughAppendsAndRemovals) {
+  std::map<uint32_t, int32_t> model;
+  AddName("keep", 1);
+  auto put = [&](uint32_t index) {
+    PutIndex(index, EngineValue::Int32(static_cast<int32_t>(index % 100000)));
+    model[index] = static_cast<int32_t>(index % 100000);
+  };
+  auto remove_at = [&](uint32_t position) {
+    PropertyTable::RemoveIndexAt(Table(), position);
+    model.erase(std::next(model.begin(), position));
+  };
+  auto check = [&](const std::string& step) {
+    SCOPED_TRACE(step);
+    std::vector<uint32_t> keys;
+    for (auto& [index, value] : model) keys.push_back(index);
+    ASSERT_EQ(IndexesInOrder(), keys);
+    // Every key, and the one past it when that is absent, with its count.
+    uint32_t rank = 0;
+    for (auto& [index, value] : model) {
+      PropertyEntry entry;
+      uint32_t below = 99;
+      ASSERT_TRUE(PropertyTable::FindIndex(Table(), index, &entry, &below)) << index;
+      EXPECT_EQ(below, rank) << index;
+      EXPECT_EQ(entry.Value().AsInt32(), value) << index;
+      ++rank;
+      if (index < UINT32_MAX && !model.count(index + 1)) {
+        EXPECT_FALSE(PropertyTable::FindIndex(Table(), index + 1, &entry, &below)) << index + 1;
+        EXPECT_EQ(below, rank) << index + 1;
+      }
+    }
+    uint32_t below = 99;
+    PropertyEntry entry;
+    EXPECT_EQ(PropertyTable::FindIndex(Table(), 0, &entry, &below), model.count(0) == 1);
+    EXPECT_EQ(below, 0u);
+    if (!PropertyTable::IsIndexed(Table()) || model.empty()) return;
+    // The chain holds exactly the listed blocks, in order.
+    auto* blocks = reinterpret_cast<CellArrayCell*>(Table().values[PropertyTable::BLOCK_ARRAY].AsCell());
+    auto* block = reinterpret_cast<PropertyBlockCell*>(Table().values[PropertyTable::INDEX_CHAIN].AsCell());
+    ASSERT_EQ(blocks->count, (model.size() + 3) / 4);
+    for (uint32_t k = 0; k < blocks->count; ++k, block = block->block.next) {
+      ASSERT_EQ(static_cast<ScriptCell*>(block), blocks->Cells()[k]) << k;
+    }
+    EXPECT_EQ(block, nullptr);
+    EXPECT_EQ(ValueOf("keep"), 1);
+  };
+  put(0);
+  put(1);
+  for (uint32_t position : {2u, 9u}) PropertyTable::RemoveIndexAt(Table(), position);  // past the end: nothing goes
+  check("linear");
+  EXPECT_EQ(NamesInOrder(), (std::vector<std::u16string>{u"keep"}));
+  for (uint32_t i = 2; i < 40; ++i) put(i);
+  ASSERT_TRUE(PropertyTable::IsIndexed(Table()));
+  PropertyTable::RemoveIndexAt(Table(), 40);
+  check("dense");
+  put(1000000000);
+  put(40);  // below the last: an insert, not an append
+  check("sparse far past the end");
+  remove_at(0);
+  remove_at(0);
+  put(41);
+  put(42);
+  check("appends after removals at the front");
+  while (model.size() % 4 != 1) remove_at(static_cast<uint32_t>(model.size() - 2));
+  remove_at(static_cast<uint32_t>(model.size() - 1));
+  check("the last block emptied");
+  put(4294967294u);
+  put(43);
+  put(0);
+  check("a new last block, then an insert at the front");
+  PropertyTable::RemoveIndexesFrom(Table(), 20);
+  model.erase(model.lower_bound(20), model.end());
+  put(20);
+  check("cut, then an append");
+  while (model.size() > 1) remove_at(static_cast<uint32_t>(model.size() / 2));
+  check("one left");
+  remove_at(0);
+  put(7);
+  put(8);
+  check("emptied and begun again");
+}
+
+// Names removed from an indexed table: every later block's first entry moves
+// back, and the name index must follow each one.
+TEST_F(PropertyTableTest, IndexedNameRemovalsKeepEveryNameFound) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 30; ++i) {
+    names.push_back("n" + std::to_string(i));
+    AddName(names.back(), i);
+  }
+  ASSERT_TRUE(PropertyTable::IsIndexed(Table()));
+  for (size_t victim : {size_t{0}, size_t{5}, size_t{26}, size_t{13}, size_t{0}}) {
+    PropertyEntry entry;
+    ASSERT_TRUE(PropertyTable::FindName(Table(), g_.identifiers.FindNarrow(names[victim]), &entry));
+    PropertyTable::RemoveEntry(Table(), entry);
+    names.erase(names.begin() + static_cast<long>(victim));
+    std::vector<std::u16string> expected;
+    for (const std::string& name : names) {
+      expected.emplace_back(name.begin(), name.end());
+      EXPECT_EQ(ValueOf(name), std::stoi(name.substr(1))) << name << " after removing " << victim;
+    }
+    EXPECT_EQ(NamesInOrder(), expected);
+  }
+  AddName("late", 99);
+  EXPECT_EQ(ValueOf("late"), 99);
+}
+
 TEST_F(PropertyTableTest, MatchesAModelThroughCollections) {
   // Random adds, stores and removals of names and indexes, with collections
   // between them; every value is a string cell only the table keeps.
