@@ -7,6 +7,7 @@
 #include <openssl/x509_vfy.h>
 
 #include "core/security/cert/cert_chain.h"
+#include "core/security/crypto/crypto_algorithms.h"
 #include "core/security/security_module.h"
 
 namespace {
@@ -69,6 +70,7 @@ int TlsInitLibrary() {
 
 void TlsCleanupLibrary() {
   TlsFreeVerifierStore();
+  TlsFreeCryptoAlgorithms();
   X509_PURPOSE_cleanup();
   g_code_signing = 0;
   g_initialised = false;

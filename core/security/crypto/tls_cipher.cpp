@@ -5,6 +5,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include "core/security/crypto/crypto_algorithms.h"
 #include "core/security/crypto/crypto_errors.h"
 #include "core/security/crypto/tls_hash.h"
 
@@ -12,15 +13,22 @@ namespace {
 
 struct CipherRow {
   int cipher_id;
-  const EVP_CIPHER* (*description)();
+  const char* name;  // the library's name of the cipher
 };
 
 const CipherRow CIPHER_TABLE[] = {
-    {TlsCipher::RC4_128, EVP_rc4},
-    {TlsCipher::AES_128_CBC, EVP_aes_128_cbc},
-    {TlsCipher::AES_256_CBC, EVP_aes_256_cbc},
-    {TlsCipher::TRIPLE_DES_CBC, EVP_des_ede3_cbc},
+    {TlsCipher::RC4_128, "RC4"},
+    {TlsCipher::AES_128_CBC, "AES-128-CBC"},
+    {TlsCipher::AES_256_CBC, "AES-256-CBC"},
+    {TlsCipher::TRIPLE_DES_CBC, "DES-EDE3-CBC"},
 };
+
+const CipherRow* CipherLookup(int cipher_id) {
+  for (const CipherRow& row : CIPHER_TABLE) {
+    if (row.cipher_id == cipher_id) return &row;
+  }
+  return nullptr;
+}
 
 size_t BlockSizeOf(const EVP_CIPHER* cipher) {
   if (cipher == nullptr) return 1;
@@ -31,12 +39,13 @@ size_t BlockSizeOf(const EVP_CIPHER* cipher) {
 
 class TlsEvpCipher : public TlsCipher {
  public:
-  TlsEvpCipher(int cipher_id, const EVP_CIPHER* cipher)
+  // Takes a reference of its own: the kept one may be let go while this lives.
+  TlsEvpCipher(int cipher_id, EVP_CIPHER* cipher)
       : TlsCipher(cipher_id, BlockSizeOf(cipher) > 1, BlockSizeOf(cipher),
                   cipher ? size_t(EVP_CIPHER_get_key_length(cipher)) : 0,
                   cipher ? size_t(EVP_CIPHER_get_iv_length(cipher)) : 0),
-        cipher_(cipher) {
-    context_ = cipher ? EVP_CIPHER_CTX_new() : nullptr;
+        cipher_(cipher && EVP_CIPHER_up_ref(cipher) == 1 ? cipher : nullptr) {
+    context_ = cipher_ ? EVP_CIPHER_CTX_new() : nullptr;
     if (context_ == nullptr) {
       RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
       return;
@@ -46,7 +55,10 @@ class TlsEvpCipher : public TlsCipher {
     TlsCheckCryptoErrors(*this);
   }
   // The library wipes the context and its key schedule when it frees it.
-  ~TlsEvpCipher() override { EVP_CIPHER_CTX_free(context_); }
+  ~TlsEvpCipher() override {
+    EVP_CIPHER_CTX_free(context_);
+    EVP_CIPHER_free(cipher_);
+  }
 
   void BeginEncrypt() override {
     if (context_) EVP_CIPHER_CTX_set_padding(context_, GetPaddingMode() != CALLER_PADS);
@@ -137,7 +149,7 @@ class TlsEvpCipher : public TlsCipher {
     TlsCheckCryptoErrors(*this);
   }
 
-  const EVP_CIPHER* cipher_;
+  EVP_CIPHER* cipher_;
   EVP_CIPHER_CTX* context_ = nullptr;
   // An update that left a partial block in the library.
   bool uneven_ = false;
@@ -165,10 +177,8 @@ uint8_t* TlsNullCipher::FinishEncrypt(uint8_t* out, size_t* out_length) {
 }
 
 const EVP_CIPHER* TlsCipherDescription(int cipher_id) {
-  for (const CipherRow& row : CIPHER_TABLE) {
-    if (row.cipher_id == cipher_id) return row.description();
-  }
-  return nullptr;
+  const CipherRow* row = CipherLookup(cipher_id);
+  return row ? TlsKeptCipher(row->name) : nullptr;
 }
 
 Own<TlsCipher> TlsCreateCipher(int cipher_id, Status* status) {
@@ -178,12 +188,13 @@ Own<TlsCipher> TlsCreateCipher(int cipher_id, Status* status) {
     if (cipher == nullptr) *status = STATUS_NO_MEMORY;
     return cipher;
   }
-  const EVP_CIPHER* description = TlsCipherDescription(cipher_id);
-  if (description == nullptr) {
+  const CipherRow* row = CipherLookup(cipher_id);
+  if (row == nullptr) {
     *status = STATUS_OUT_OF_RANGE;
     return nullptr;
   }
-  Own<TlsCipher> cipher = MakeOwn<TlsEvpCipher>(cipher_id, description);
+  // A cipher the loaded providers lack fails in the new object.
+  Own<TlsCipher> cipher = MakeOwn<TlsEvpCipher>(cipher_id, TlsKeptCipher(row->name));
   if (cipher == nullptr) {
     *status = STATUS_NO_MEMORY;
     return nullptr;

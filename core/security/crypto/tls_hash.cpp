@@ -1,9 +1,8 @@
 #include "core/security/crypto/tls_hash.h"
 
-#include <openssl/core_names.h>
 #include <openssl/evp.h>
-#include <openssl/params.h>
 
+#include "core/security/crypto/crypto_algorithms.h"
 #include "core/security/crypto/crypto_errors.h"
 
 namespace {
@@ -17,17 +16,7 @@ const TlsHashRow HASH_TABLE[] = {
     {TlsHash::HMAC_SHA256, true, "SHA256", 32},
 };
 
-const EVP_MD* DigestOf(const TlsHashRow& row) {
-  if (row.digest_size == 16) return EVP_md5();
-  if (row.digest_size == 20) return EVP_sha1();
-  return EVP_sha256();
-}
-
-// Fetched once for the process; the library keeps it until exit.
-EVP_MAC* HmacAlgorithm() {
-  static EVP_MAC* const mac = EVP_MAC_fetch(nullptr, OSSL_MAC_NAME_HMAC, nullptr);
-  return mac;
-}
+EVP_MD* DigestOf(const TlsHashRow& row) { return TlsKeptDigest(row.digest_name); }
 
 // The empty HMAC key.
 const uint8_t EMPTY_KEY[1] = {0};
@@ -36,6 +25,8 @@ class TlsEvpHash : public TlsHash {
  public:
   explicit TlsEvpHash(const TlsHashRow& row)
       : TlsHash(row.hash_id, row.digest_size), row_(row), digest_(DigestOf(row)) {
+    // Its own reference: the kept one may be let go while this lives.
+    if (digest_ && EVP_MD_up_ref(digest_) != 1) digest_ = nullptr;
     context_ = EVP_MD_CTX_new();
     scratch_ = EVP_MD_CTX_new();
     if (context_ == nullptr || scratch_ == nullptr) RaiseStatus(STATUS_NO_MEMORY);
@@ -43,6 +34,7 @@ class TlsEvpHash : public TlsHash {
   ~TlsEvpHash() override {
     EVP_MD_CTX_free(context_);
     EVP_MD_CTX_free(scratch_);
+    EVP_MD_free(digest_);
   }
 
   void ResetHash() override {
@@ -90,17 +82,24 @@ class TlsEvpHash : public TlsHash {
 
  private:
   const TlsHashRow& row_;
-  const EVP_MD* digest_;
+  EVP_MD* digest_;
   EVP_MD_CTX* context_ = nullptr;
   EVP_MD_CTX* scratch_ = nullptr;
 };
 
 class TlsHmacHash : public TlsHash {
  public:
+  // A copy of the kept context of the digest: keyed with the empty key, and
+  // holding its own references to the MAC and the digest.
   explicit TlsHmacHash(const TlsHashRow& row) : TlsHash(row.hash_id, row.digest_size), row_(row) {
-    EVP_MAC* mac = HmacAlgorithm();
-    context_ = mac ? EVP_MAC_CTX_new(mac) : nullptr;
-    if (context_ == nullptr) RaiseError(ALERT_LEVEL_UNSPECIFIED, mac ? ALERT_OUT_OF_MEMORY : ALERT_INTERNAL_ERROR);
+    const EVP_MAC_CTX* kept = TlsKeptHmacContext(row.digest_name);
+    context_ = kept ? EVP_MAC_CTX_dup(kept) : nullptr;
+    if (context_ == nullptr) {
+      TlsClearCryptoErrors();
+      RaiseError(ALERT_LEVEL_UNSPECIFIED, kept ? ALERT_OUT_OF_MEMORY : ALERT_INTERNAL_ERROR);
+      return;
+    }
+    keyed_ = true;
   }
   ~TlsHmacHash() override { EVP_MAC_CTX_free(context_); }
 
@@ -164,12 +163,10 @@ class TlsHmacHash : public TlsHash {
   }
 
  private:
+  // The digest came with the copied context; naming it again would fetch it.
   void Init(const uint8_t* key, size_t length) {
-    OSSL_PARAM params[] = {
-        OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, const_cast<char*>(row_.digest_name), 0),
-        OSSL_PARAM_construct_end()};
     TlsClearCryptoErrors();
-    if (EVP_MAC_init(context_, key, length, params) == 1) keyed_ = true;
+    if (EVP_MAC_init(context_, key, length, nullptr) == 1) keyed_ = true;
     TlsCheckCryptoErrors(*this);
   }
 

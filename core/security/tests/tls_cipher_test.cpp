@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/base/records/byte_array_record.h"
+#include "core/security/crypto/crypto_algorithms.h"
 #include "core/security/crypto/tls_cipher.h"
 #include "core/security/crypto/tls_hash.h"
 #include "core/security/security_module.h"
@@ -209,6 +210,48 @@ TEST_F(TlsCipherTest, TheModuleLoadsTheLegacyCiphers) {
   EXPECT_TRUE(module_.HasLegacyCiphers());
   module_.Init(CoreStartupInfo());  // once only: a second Init changes nothing
   EXPECT_TRUE(module_.HasLegacyCiphers());
+}
+
+// The algorithms are fetched once and let go at the library's end; what was
+// made before goes on with its own references, and what is made after
+// fetches again. ASan watches the references.
+TEST_F(TlsCipherTest, ObjectsMadeBeforeTheAlgorithmsAreLetGoKeepWorking) {
+  const Bytes key = FromHex("2b7e151628aed2a6abf7158809cf4f3c"), iv = FromHex("000102030405060708090a0b0c0d0e0f");
+  const Bytes plain = FromHex("6bc1bee22e409f96e93d7e117393172a");
+  const std::string aes = "7649abac8119b246cee98e9b12e9197d";
+  // RFC 2202 case 1 and the SHA-256 of "abc".
+  const Bytes mac_key(20, 0x0b);
+  const std::string text = "Hi There";
+  const std::string hmac = "b617318655057264e28bc0b6fb378c8ef146be00";
+  const std::string sha = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+  auto digest = [](TlsHash& hash, const std::string& data) {
+    hash.ResetHash();
+    hash.Update(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    Bytes out(hash.DigestSize());
+    hash.FinalAndEnd(out.data());
+    return ToHex(out);
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Own<TlsCipher> cipher = Make(TlsCipher::AES_128_CBC);
+    Status status;
+    Own<TlsHash> keyed = TlsCreateHash(TlsHash::HMAC_SHA1, &status);
+    Own<TlsHash> plain_hash = TlsCreateHash(TlsHash::SHA256, &status);
+    ASSERT_TRUE(cipher && keyed && plain_hash);
+    keyed->SetHashKey(mac_key.data(), mac_key.size());
+    cipher->SetKey(key.data());
+    cipher->SetIv(iv.data());
+    TlsFreeCryptoAlgorithms();
+    EXPECT_EQ(ToHex(Run(*cipher, plain)), aes);
+    EXPECT_EQ(digest(*keyed, text), hmac);
+    EXPECT_EQ(digest(*keyed, text), hmac);  // a restart keeps the key
+    EXPECT_EQ(digest(*plain_hash, "abc"), sha);
+    Own<TlsHash> copy = keyed->Clone();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(digest(*copy, text), hmac);
+    EXPECT_EQ(TlsHashDigest(TlsHash::SHA256), TlsHashDigest(TlsHash::SHA256));
+    EXPECT_FALSE(cipher->IsPending() || keyed->IsPending() || plain_hash->IsPending());
+  }
 }
 
 }  // namespace

@@ -11,45 +11,38 @@ constexpr size_t SHA1_SIZE = 20;
 constexpr size_t HASHES_SIZE = MD5_SIZE + SHA1_SIZE;
 constexpr size_t TLS_FINISHED_SIZE = 12;
 
-void FeedCString(TlsMacSpec& mac_algo, const char* text) {
-  if (text) mac_algo.Feed(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
-}
-
-// One half of the PRF: P_hash over the keyed digest of the hash.
+// One half of the PRF: P_hash over the keyed digest of the hash. Every
+// value ends its computation: the next step starts again from the key.
 bool TlsPHash(ByteArrayRecord& out, size_t length, const uint8_t* secret, size_t secret_length,
-              const char* label, const ByteArray& seed, uint32_t hash) {
-  Own<TlsHmacSpec> mac_algo = MakeOwn<TlsHmacSpec>();
-  if (!mac_algo) {
-    out.RaiseStatus(STATUS_NO_MEMORY);
-    return false;
-  }
-  mac_algo->SelectHash(hash);
-  size_t s = mac_algo->MacSize();
-  if (s == 0 || !mac_algo->Validate(nullptr)) return false;
+              const char* label, const ByteArray& seed, int keyed_hash) {
+  TlsDigest holder(keyed_hash);
+  TlsHash& mac = holder.Hash();
+  size_t s = mac.DigestSize();
+  if (s == 0 || !holder.HasNoError(nullptr)) return false;
   out.ResizeTrapped(length + s);
   uint8_t* bytes = out.Length() == length + s ? out.MutableData() : nullptr;
   if (out.IsPending() || bytes == nullptr) return false;
-  mac_algo->SetSecret(secret, secret_length);
+  mac.SetHashKey(secret, secret_length);
   uint8_t a[TlsHash::MAX_DIGEST_SIZE];
-  mac_algo->Start();
-  FeedCString(*mac_algo, label);
-  mac_algo->Feed(seed.Data(), seed.Length());
-  mac_algo->Finish(a);
+  mac.ResetHash();
+  TlsDigest::UpdateString(mac, label);
+  TlsHashUpdateRecord(mac, seed);
+  mac.FinalAndEnd(a);
   for (size_t produced = 0; produced < length; produced += s) {
     if (produced != 0) {
-      mac_algo->Start();
-      mac_algo->Feed(a, s);
-      mac_algo->Finish(a);
+      mac.ResetHash();
+      mac.Update(a, s);
+      mac.FinalAndEnd(a);
     }
-    mac_algo->Start();
-    mac_algo->Feed(a, s);
-    FeedCString(*mac_algo, label);
-    mac_algo->Feed(seed.Data(), seed.Length());
-    mac_algo->Finish(bytes + produced);
+    mac.ResetHash();
+    mac.Update(a, s);
+    TlsDigest::UpdateString(mac, label);
+    TlsHashUpdateRecord(mac, seed);
+    mac.FinalAndEnd(bytes + produced);
   }
   WipeBytes(a, sizeof(a));
   out.ResizeTrapped(length);
-  return mac_algo->Validate(nullptr) && !out.IsPending();
+  return holder.HasNoError(nullptr) && !out.IsPending();
 }
 
 // The pseudo-random function under the label, or for none the 3.0 derivation.
@@ -179,8 +172,8 @@ bool TlsPrf(ByteArrayRecord& out, size_t length, const ByteArray& secret, const 
   const uint8_t* s2 = secret.Data() ? secret.Data() + (secret.Length() - half) : nullptr;
   ByteArrayRecord other(2);
   other.ForwardAndCheck(&out);
-  bool made = TlsPHash(out, length, s1, half, label, seed, TlsHash::MD5) &&
-              TlsPHash(other, length, s2, half, label, seed, TlsHash::SHA1);
+  bool made = TlsPHash(out, length, s1, half, label, seed, TlsHash::HMAC_MD5) &&
+              TlsPHash(other, length, s2, half, label, seed, TlsHash::HMAC_SHA1);
   uint8_t* bytes = made ? out.MutableData() : nullptr;
   if (bytes == nullptr || other.Length() != length || out.Length() != length) {
     out.Free();
