@@ -5,7 +5,9 @@
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/text_buffer.h"
 #include "core/doctree/attribute_urls.h"
+#include "core/doctree/markup_lexer.h"
 #include "core/doctree/markup_lexer_comment.h"
+#include "core/doctree/markup_module.h"
 #include "core/doctree/markup_node.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/script_elements.h"
@@ -246,7 +248,13 @@ int32_t MarkupDocument::ParseText(const uni_char** position, const uni_char* end
   const uni_char* const* outer = parse_position_;
   if (!outer) nested_text_waiting_ = false;
   parse_position_ = position;
-  const int32_t result = root_->LoadMarkup(&state_, position, end, more, 0, resume, chain_.Next(), layout_);
+  int32_t result;
+  {
+    // A parse this one runs inside (a host call from its scripts) keeps its
+    // own pushed-back token.
+    PushedBackHold hold(MarkupModule::ActiveLexer());
+    result = root_->LoadMarkup(&state_, position, end, more, 0, resume, chain_.Next(), layout_);
+  }
   parse_position_ = outer;
   if (SetUpPresentation() == STATUS_NO_MEMORY) return STATUS_NO_MEMORY.Value();
   return result;

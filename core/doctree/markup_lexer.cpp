@@ -190,6 +190,21 @@ void MarkupLexer::PushBack(int32_t kind, const uni_char* text, int32_t length) n
   pushed_kind_ = kind;
 }
 
+MarkupLexer::PushedBack MarkupLexer::TakePushedBack() noexcept {
+  const PushedBack saved{pushed_text_, pushed_length_, pushed_kind_, end_marker_, end_marker_kind_};
+  pushed_text_ = nullptr;
+  end_marker_ = false;
+  return saved;
+}
+
+void MarkupLexer::RestorePushedBack(const PushedBack& saved) noexcept {
+  pushed_text_ = saved.text;
+  pushed_length_ = saved.length;
+  pushed_kind_ = saved.kind;
+  end_marker_ = saved.end_marker;
+  end_marker_kind_ = saved.end_marker_kind;
+}
+
 bool MarkupLexer::FindTokenAttribute(int32_t code, const TokenAttribute* attributes, const uni_char** value,
                                      int32_t* length) noexcept {
   for (const TokenAttribute* entry = attributes; entry && entry->code != 0; ++entry) {

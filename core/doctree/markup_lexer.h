@@ -84,6 +84,19 @@ class MarkupLexer {
   // its kind with an empty text instead.
   void PushBack(int32_t kind, const uni_char* text, int32_t length) noexcept;
 
+  // Both pushed-back slots. Their text points into the caller's text, so a
+  // parse run inside another one takes them first and gives them back after.
+  struct PushedBack {
+    const uni_char* text = nullptr;
+    int32_t length = 0;
+    int32_t kind = 0;
+    bool end_marker = false;
+    int32_t end_marker_kind = 0;
+  };
+  // Leaves both slots empty.
+  PushedBack TakePushedBack() noexcept;
+  void RestorePushedBack(const PushedBack& saved) noexcept;
+
   // The first entry with the code, or false (null and 0).
   static bool FindTokenAttribute(int32_t code, const TokenAttribute* attributes, const uni_char** value,
                                  int32_t* length) noexcept;
@@ -132,4 +145,22 @@ class MarkupLexer {
   // The name entry's value: two characters, then the name.
   Own<uni_char[]> name_text_;
   int32_t name_text_length_ = 0;
+};
+
+// Holds the pushed-back slots aside while a parse runs nested inside
+// another, so that neither takes the other's token.
+class PushedBackHold {
+ public:
+  explicit PushedBackHold(MarkupLexer* lexer) noexcept : lexer_(lexer) {
+    if (lexer_) saved_ = lexer_->TakePushedBack();
+  }
+  ~PushedBackHold() {
+    if (lexer_) lexer_->RestorePushedBack(saved_);
+  }
+  PushedBackHold(const PushedBackHold&) = delete;
+  PushedBackHold& operator=(const PushedBackHold&) = delete;
+
+ private:
+  MarkupLexer* lexer_;
+  MarkupLexer::PushedBack saved_;
 };

@@ -39,6 +39,7 @@ class MarkupModule : public CoreModule, public XmlNsRegistrySource, public XmlEn
   static XmlNsRegistry* ActiveRegistry() noexcept {
     return active_ ? active_->Registry() : nullptr;
   }
+  static MarkupLexer* ActiveLexer() noexcept { return active_ ? active_->Lexer() : nullptr; }
 
   // Asked at Init for the object that resolves system colours, which is
   // installed from Init to Destroy. Without a getter system colours are black.

@@ -1703,6 +1703,8 @@ class FragmentScope {
   MarkupNode* context_;
   int32_t type_;
   int32_t namespace_index_;
+  // The document's parse may hold a token pushed back into its own text.
+  PushedBackHold pushed_{MarkupModule::ActiveLexer()};
 };
 
 }  // namespace

@@ -132,6 +132,81 @@ TEST_F(FragmentTest, ScriptsAreKeptUnrunAndAParseBuildingInsideRefuses) {
   ExpectAllReturned();
 }
 
+// Plain insertion; armed, it parses markup into a fragment of its own when
+// the given text node goes in, under the body's rules, as a script run from
+// there would.
+class NestingHooks : public ElementInsertionHooks {
+ public:
+  int32_t InsertNode(MarkupNode* parent, MarkupNode* node, CascadeNode*) override {
+    if (node->AppendTo(DocumentContext{nullptr, state}, parent, true) != STATUS_OK)
+      return STATUS_NO_MEMORY.Value();
+    if (node->IsText() && --text_nodes_before == 0)
+      result = ParseMarkupInto(fragment, state, markup.data(), -1, state->BodyElement(), nullptr);
+    return INSERT_DONE;
+  }
+  void EndElement(MarkupNode*, CascadeNode*) override {}
+
+  MarkupDocState* state = nullptr;
+  int32_t text_nodes_before = 0;
+  MarkupNode* fragment = nullptr;
+  std::u16string markup;
+  int32_t result = 1;
+};
+
+TEST_F(FragmentTest, AParseNestedInThePagesKeepsEachTokenToItsOwnText) {
+  struct Row {
+    const char* page;
+    // The text node, counted from 1, whose insertion runs the fragment parse.
+    int32_t at_text;
+    const char* fragment;
+  };
+  // Each page's blank text is joined before the tag after it, which waits
+  // pushed back while the blank text goes in.
+  const Row rows[] = {
+      {"<body><div>a</div> <p>b</p>c", 2, "<i>x</i>"},
+      {"<body><div>a<b>q</b> </div>z", 3, "<i>x</i>"},
+      // The fragment's own blank text pushes back a tag of its text.
+      {"<body><div>a</div> <p>b</p>c", 2, " <u>y</u> <s>w"},
+  };
+  for (const Row& row : rows) {
+    NestingHooks plain;
+    FeedOptions options;
+    options.hooks = &plain;
+    std::string page_alone;
+    std::string fragment_alone;
+    {
+      TreeFeeder page(options);
+      plain.state = &page.State();
+      page.Feed(Wide(row.page), false);
+      page_alone = Dump(page.Root());
+      MarkupNode* fragment = MarkupNode::Create();
+      ASSERT_TRUE(fragment);
+      const std::u16string text = Wide(row.fragment);
+      ASSERT_EQ(ParseMarkupInto(fragment, &page.State(), text.data(), -1, page.State().BodyElement(), nullptr), 0);
+      fragment_alone = Dump(fragment);
+      MarkupNode::DeleteSubtree(fragment);
+    }
+
+    NestingHooks nesting;
+    nesting.text_nodes_before = row.at_text;
+    nesting.markup = Wide(row.fragment);
+    nesting.fragment = MarkupNode::Create();
+    ASSERT_TRUE(nesting.fragment);
+    options.hooks = &nesting;
+    {
+      TreeFeeder page(options);
+      nesting.state = &page.State();
+      page.Feed(Wide(row.page), false);
+      EXPECT_EQ(nesting.result, 0) << row.page;
+      EXPECT_EQ(Dump(page.Root()), page_alone) << row.page;
+      EXPECT_EQ(Dump(nesting.fragment), fragment_alone) << row.page;
+      nesting.state = nullptr;
+    }
+    MarkupNode::DeleteSubtree(nesting.fragment);
+  }
+  ExpectAllReturned();
+}
+
 TEST_F(FragmentTest, OutOfMemoryLeavesTheFragmentConsistentAndTheStateRestored) {
   const std::u16string text = u"<table><tr><td>a<p>b</table><ul><li>c";
   {
