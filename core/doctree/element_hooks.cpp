@@ -208,34 +208,11 @@ int32_t ElementHooks::InsertText(MarkupNode* parent, CascadeNode* parent_cascade
   if (!parent || !text) return -1;
   MarkupNode* before = InsertionPoint(parent);
   MarkupNode* previous = before ? before->PrevSiblingNode() : parent->LastChildNode();
-  // Text made while a script is queued is provisional, and joins text that
-  // is provisional too, as it would once committed.
-  const bool provisional = !state_->IsQueueRunning() && state_->HasPendingScripts() && !state_->IsXmlDocument();
-  const bool joins =
-      previous && (previous->Type() == NODE_TYPE_TEXT || previous->Type() == NODE_TYPE_TEXT_GROUP) &&
-      (previous->Origin() == NODE_ORIGIN_SOURCE ||
-       (provisional && previous->Origin() == NODE_ORIGIN_DEFERRED_EVENTS));
-  if (state_->LastTokenWasText() && joins) {
-    if (previous->SetText(state_, text, length, decode_references, cdata, false) != STATUS_OK) {
-      state_->SetOutOfMemory();
-      return STATUS_NO_MEMORY.Value();
-    }
-    return INSERT_NO_CONTENT;
-  }
-  MarkupNode* node = MarkupNode::CreateTextNode(state_, text, length, decode_references, cdata, false);
-  if (!node) {
-    state_->SetOutOfMemory();
-    return STATUS_NO_MEMORY.Value();
-  }
-  const int32_t result = InsertNode(parent, node, parent_cascade);
-  if (result == INSERT_REFUSED_HERE || result == STATUS_NO_MEMORY.Value()) {
-    if (node->DetachFromParent(DocumentContext{state_->PageView(), state_}, nullptr))
-      MarkupNode::DeleteSubtree(node);
-    if (result == STATUS_NO_MEMORY.Value()) state_->SetOutOfMemory();
-    return result;
-  }
-  state_->SetLastTokenWasText(true);
-  return result == INSERT_DONE ? INSERT_NO_CONTENT : result;
+  auto insert = [](void* inserter, MarkupNode* under, MarkupNode* node, CascadeNode* cascade) noexcept {
+    return static_cast<ElementHooks*>(inserter)->InsertNode(under, node, cascade);
+  };
+  return InsertParsedText(state_, parent, previous, parent_cascade, text, length, decode_references, cdata, insert,
+                          this);
 }
 
 bool ElementHooks::SuppressesSource(const TokenAttribute* attributes) noexcept {
@@ -259,7 +236,7 @@ bool ElementHooks::SuppressesSource(const TokenAttribute* attributes) noexcept {
 }
 
 int32_t ElementHooks::CheckStartTag(MarkupNode* parent, int32_t element_type, const TokenAttribute* attributes,
-                                    bool* suppressed) {
+                                    bool check_source, bool* suppressed) {
   *suppressed = false;
   switch (element_type) {
     case HTML_ELEMENT_IMG:
@@ -270,7 +247,7 @@ int32_t ElementHooks::CheckStartTag(MarkupNode* parent, int32_t element_type, co
     case HTML_ELEMENT_APPLET:
     case HTML_ELEMENT_SCRIPT:
     case HTML_ELEMENT_BGSOUND:
-      *suppressed = SuppressesSource(attributes);
+      if (check_source) *suppressed = SuppressesSource(attributes);
       break;
     case HTML_ELEMENT_BUTTON:
       // Buttons do not nest: the open one ends first.

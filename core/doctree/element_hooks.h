@@ -128,7 +128,7 @@ class ElementHooks : public ElementInsertionHooks {
   // Only HTML tags are checked; out of memory is recorded and checks
   // nothing.
   int32_t CheckStartTag(MarkupNode* parent, int32_t element_type, const TokenAttribute* attributes,
-                        bool* suppressed) override;
+                        bool check_source, bool* suppressed) override;
   void EndElement(MarkupNode* element, CascadeNode* cascade) override;
 
   // Form numbering.

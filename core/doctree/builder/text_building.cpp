@@ -9,6 +9,8 @@
 #include "core/base/memory/own.h"
 #include "core/base/strings/uni_string.h"
 #include "core/doctree/attr_values.h"
+#include "core/doctree/builder/page_document_view.h"
+#include "core/doctree/builder/tree_builder.h"
 #include "core/doctree/markup_doc_state.h"
 #include "core/doctree/markup_environment.h"
 #include "core/doctree/markup_node.h"
@@ -204,4 +206,36 @@ MarkupNode* MarkupNode::CreateTextNode(MarkupDocState* state, const uni_char* te
     return nullptr;
   }
   return node;
+}
+
+int32_t InsertParsedText(MarkupDocState* state, MarkupNode* parent, MarkupNode* previous,
+                         CascadeNode* parent_cascade, const uni_char* text, int32_t length, bool decode_references,
+                         bool cdata, TextNodeInsert insert, void* inserter) noexcept {
+  // Text made while a script is queued is provisional, and joins text that
+  // is provisional too, as it would once committed.
+  const bool provisional = !state->IsQueueRunning() && state->HasPendingScripts() && !state->IsXmlDocument();
+  const bool joins =
+      previous && (previous->Type() == NODE_TYPE_TEXT || previous->Type() == NODE_TYPE_TEXT_GROUP) &&
+      (previous->Origin() == NODE_ORIGIN_SOURCE ||
+       (provisional && previous->Origin() == NODE_ORIGIN_DEFERRED_EVENTS));
+  if (state->LastTokenWasText() && joins) {
+    if (previous->SetText(state, text, length, decode_references, cdata, false) != STATUS_OK) {
+      state->SetOutOfMemory();
+      return STATUS_NO_MEMORY.Value();
+    }
+    return INSERT_NO_CONTENT;
+  }
+  MarkupNode* node = MarkupNode::CreateTextNode(state, text, length, decode_references, cdata, false);
+  if (!node) {
+    state->SetOutOfMemory();
+    return STATUS_NO_MEMORY.Value();
+  }
+  const int32_t result = insert(inserter, parent, node, parent_cascade);
+  if (result == INSERT_REFUSED_HERE || result == STATUS_NO_MEMORY.Value()) {
+    if (node->DetachFromParent(DocumentContext{state->PageView(), state}, nullptr)) MarkupNode::DeleteSubtree(node);
+    if (result == STATUS_NO_MEMORY.Value()) state->SetOutOfMemory();
+    return result;
+  }
+  state->SetLastTokenWasText(true);
+  return result == INSERT_DONE ? INSERT_NO_CONTENT : result;
 }

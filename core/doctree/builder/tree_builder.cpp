@@ -126,6 +126,11 @@ struct Run {
   int32_t stalled = 0;
   // The token came from the lexer's tokenizer, not a raw reader.
   bool lexed = false;
+  // The last tag whose source was checked, and the answer: a tag given back
+  // to the level above is not checked again there.
+  const uni_char* source_checked_text = nullptr;
+  int32_t source_checked_kind = 0;
+  bool source_suppressed = false;
 
   bool Scripting() const noexcept { return state->RunScripts(); }
   bool Preference(int32_t which) const noexcept { return host && host->DisplayPreference(which); }
@@ -300,34 +305,11 @@ int32_t InsertText(Run& run, MarkupNode* parent, CascadeNode* parent_cascade, co
                    bool decode, bool cdata) noexcept {
   if (IsHtml(parent, HTML_ELEMENT_TITLE) && length > TITLE_TEXT_LIMIT) length = TITLE_TEXT_LIMIT;
   if (run.hooks) return run.hooks->InsertText(parent, parent_cascade, text, length, decode, cdata);
-  MarkupNode* last = parent->LastChildNode();
-  // Text made while a script is queued is provisional, and joins text that
-  // is provisional too, as it would once committed.
-  const bool joins = last && (last->Origin() == NODE_ORIGIN_SOURCE ||
-                              (last->Origin() == NODE_ORIGIN_DEFERRED_EVENTS && run.state->HasPendingScripts() &&
-                               !run.state->IsXmlDocument()));
-  if (run.state->LastTokenWasText() && joins &&
-      (last->Type() == NODE_TYPE_TEXT || last->Type() == NODE_TYPE_TEXT_GROUP)) {
-    if (last->SetText(run.state, text, length, decode, cdata, false) != STATUS_OK) {
-      run.state->SetOutOfMemory();
-      return STATUS_NO_MEMORY.Value();
-    }
-    run.state->SetLastTokenWasText(true);
-    return INSERT_NO_CONTENT;
-  }
-  MarkupNode* node = MarkupNode::CreateTextNode(run.state, text, length, decode, cdata, false);
-  if (!node) {
-    run.state->SetOutOfMemory();
-    return STATUS_NO_MEMORY.Value();
-  }
-  const int32_t result = InsertNode(run, parent, node, parent_cascade);
-  if (result == INSERT_REFUSED_HERE || result == STATUS_NO_MEMORY.Value()) {
-    RemoveNode(run, node);
-    if (result == STATUS_NO_MEMORY.Value()) run.state->SetOutOfMemory();
-    return result;
-  }
-  run.state->SetLastTokenWasText(true);
-  return result == INSERT_DONE ? INSERT_NO_CONTENT : result;
+  auto insert = [](void* inserter, MarkupNode* under, MarkupNode* node, CascadeNode* cascade) noexcept {
+    return InsertNode(*static_cast<Run*>(inserter), under, node, cascade);
+  };
+  return InsertParsedText(run.state, parent, parent->LastChildNode(), parent_cascade, text, length, decode, cdata,
+                          insert, &run);
 }
 
 // Appends raw content to the element's first child text, or as new text.
@@ -571,32 +553,24 @@ Decision Closing(Run& run, int32_t type, int32_t extra_bits = 0) noexcept {
 
 Decision Ignore() noexcept { return Decision{Rule::IGNORE}; }
 
-// Group 1: the document's checks of a start tag.
-Decision CheckStartTag(Run& run, Level& level) noexcept {
-  const int32_t kind = RuleKind(run);
-  if (run.hooks) {
-    bool suppressed = false;
-    if (run.hooks->CheckStartTag(level.element, kind, run.tag_attributes, &suppressed) == INSERT_REFUSED_HERE) {
-      GiveBack(run);
-      return Decision{Rule::RETURN, LOAD_ELEMENT_ENDED};
-    }
-    return suppressed ? Ignore() : Decision{};
-  }
-  if (IsOneOf(kind, {HTML_ELEMENT_IMG, HTML_ELEMENT_INPUT, HTML_ELEMENT_FRAME, HTML_ELEMENT_EMBED,
-                     HTML_ELEMENT_OBJECT, HTML_ELEMENT_APPLET, HTML_ELEMENT_SCRIPT, HTML_ELEMENT_BGSOUND}) &&
-      run.host) {
-    const uni_char* src;
-    int32_t length;
-    if (MarkupLexer::FindTokenAttribute(HTML_ATTRIBUTE_SRC, run.tag_attributes, &src, &length) &&
-        !run.host->IsSourceAllowed(std::u16string_view(src, static_cast<size_t>(length))))
-      return Ignore();
-  }
+// The host's inclusion check of the tag's source, without hooks.
+bool HostRefusesSource(Run& run, int32_t kind) noexcept {
+  if (!run.host || !IsOneOf(kind, {HTML_ELEMENT_IMG, HTML_ELEMENT_INPUT, HTML_ELEMENT_FRAME, HTML_ELEMENT_EMBED,
+                                   HTML_ELEMENT_OBJECT, HTML_ELEMENT_APPLET, HTML_ELEMENT_SCRIPT,
+                                   HTML_ELEMENT_BGSOUND}))
+    return false;
+  const uni_char* src;
+  int32_t length;
+  return MarkupLexer::FindTokenAttribute(HTML_ATTRIBUTE_SRC, run.tag_attributes, &src, &length) &&
+         !run.host->IsSourceAllowed(std::u16string_view(src, static_cast<size_t>(length)));
+}
+
+// The builder's own checks without hooks: true when the open element must
+// end first (a button in a button).
+bool RefusesStartTagHere(Run& run, Level& level, int32_t kind) noexcept {
   if (kind == HTML_ELEMENT_BUTTON) {
     for (MarkupNode* up = level.element; up; up = up->ParentNode()) {
-      if (IsHtml(up, HTML_ELEMENT_BUTTON) && up->Origin() <= NODE_ORIGIN_SCRIPT) {
-        GiveBack(run);
-        return Decision{Rule::RETURN, LOAD_ELEMENT_ENDED};
-      }
+      if (IsHtml(up, HTML_ELEMENT_BUTTON) && up->Origin() <= NODE_ORIGIN_SCRIPT) return true;
     }
   }
   if (kind == HTML_ELEMENT_BASEFONT) {
@@ -607,7 +581,36 @@ Decision CheckStartTag(Run& run, Level& level) noexcept {
         ParseDecimal(std::u16string_view(size, static_cast<size_t>(length)), &value))
       run.state->SetBasefontSize(value);
   }
-  return Decision{};
+  return false;
+}
+
+// Group 1: the document's checks of a start tag. A tag given back to the
+// level above keeps the answer its source got: checking it resolves a URL.
+Decision CheckStartTag(Run& run, Level& level) noexcept {
+  const int32_t kind = RuleKind(run);
+  const bool keyed = run.tag_attributes && run.text;
+  const bool source_known = keyed && run.text == run.source_checked_text && kind == run.source_checked_kind;
+  bool suppressed = source_known && run.source_suppressed;
+  bool refused;
+  if (run.hooks) {
+    bool asked = false;
+    refused = run.hooks->CheckStartTag(level.element, kind, run.tag_attributes, !source_known, &asked) ==
+              INSERT_REFUSED_HERE;
+    if (!source_known) suppressed = asked;
+  } else {
+    if (!source_known) suppressed = HostRefusesSource(run, kind);
+    refused = RefusesStartTagHere(run, level, kind);
+  }
+  if (keyed) {
+    run.source_checked_text = run.text;
+    run.source_checked_kind = kind;
+    run.source_suppressed = suppressed;
+  }
+  if (refused) {
+    GiveBack(run);
+    return Decision{Rule::RETURN, LOAD_ELEMENT_ENDED};
+  }
+  return suppressed ? Ignore() : Decision{};
 }
 
 bool IsHandlerlessAnchor(const MarkupNode* a) noexcept {

@@ -102,14 +102,28 @@ class ElementInsertionHooks {
   virtual int32_t InsertText(MarkupNode* parent, CascadeNode* parent_cascade, const uni_char* text,
                              int32_t length, bool decode_references, bool cdata) = 0;
   // Before a start tag becomes an element under the parent: 0, or
-  // INSERT_REFUSED_HERE when the open element must end first; *suppressed
-  // when the page refuses the tag's source.
+  // INSERT_REFUSED_HERE when the open element must end first; with
+  // check_source, *suppressed when the page refuses the tag's source (a tag
+  // given back from the level below was checked there).
   virtual int32_t CheckStartTag(MarkupNode* parent, int32_t element_type, const TokenAttribute* attributes,
-                                bool* suppressed) = 0;
+                                bool check_source, bool* suppressed) = 0;
   virtual void EndElement(MarkupNode* element, CascadeNode* cascade) = 0;
 };
 
 class MarkupDocState;
+
+// Links a new text node as ElementInsertionHooks::InsertNode does.
+using TextNodeInsert = int32_t (*)(void* inserter, MarkupNode* parent, MarkupNode* node,
+                                   CascadeNode* parent_cascade) noexcept;
+
+// Parsed text under the parent: joined to previous (the node before the
+// text's place) when the last token was text and previous is parsed text, or
+// provisional text while text is made provisional; else a new text node
+// given to insert, and deleted when refused. INSERT_NO_CONTENT, or insert's
+// answer when not INSERT_DONE; out of memory is recorded.
+int32_t InsertParsedText(MarkupDocState* state, MarkupNode* parent, MarkupNode* previous,
+                         CascadeNode* parent_cascade, const uni_char* text, int32_t length, bool decode_references,
+                         bool cdata, TextNodeInsert insert, void* inserter) noexcept;
 
 // Markup set from a script: the text parsed whole as the element's content
 // under the rules of the context element (none when null), inside the

@@ -602,9 +602,9 @@ TEST_F(ElementHooksLinkTest, TagsWhoseResolvedSourceThePageRefusesAreNotBuilt) {
     HookedParse parse({}, &host);
     parse.State().SetBaseUrl(base_);
     parse.Feed(row.markup);
-    // The builder checks a tag again at each level it passes through.
-    EXPECT_EQ(host.sources.empty(), row.asked.empty()) << row.markup;
-    for (const std::string& asked : host.sources) EXPECT_EQ(asked, row.asked) << row.markup;
+    EXPECT_EQ(host.sources, row.asked.empty() ? std::vector<std::string>{}
+                                              : std::vector<std::string>{std::string(row.asked)})
+        << row.markup;
     EXPECT_EQ(FirstOfType(parse.Root(), row.type) != nullptr, row.built) << row.markup;
   }
   ExpectBudgetBack();
@@ -1092,6 +1092,32 @@ TEST_F(ElementHooksTest, WithoutParentOrNodeNothingIsInserted) {
   EXPECT_EQ(root->FirstChild(), nullptr);
   MarkupNode::DeleteSubtree(root);
   ExpectAllReturned();
+}
+
+// A tag given back through several levels (implied html and body, closed
+// paragraphs and table parts) has its source resolved once, by the level
+// that first saw it.
+TEST_F(ElementHooksLinkTest, EachStartTagsSourceIsCheckedOnce) {
+  struct Row {
+    std::string_view markup;
+    std::vector<std::string> asked;
+  } rows[] = {
+      {"<img src=a>", {"a"}},
+      {"<html><head><title>t</title></head><img src=a><img src=b>", {"a", "b"}},
+      {"<p><b><i>x<embed src=a></i></b><table><img src=b><tr><td><input src=c>", {"a", "b", "c"}},
+      {"<table><tbody><tr><td>x</table><script src=a></script><img src=a>", {"a", "a"}},
+      {"<ul><li><object src=a></object><li><img src=refused><img src=b>", {"a", "refused", "b"}},
+  };
+  for (const Row& row : rows) {
+    HooksHostDouble host;
+    HookedParse parse({}, &host);
+    parse.State().SetBaseUrl(base_);
+    parse.Feed(row.markup);
+    std::vector<std::string> expected;
+    for (const std::string& name : row.asked) expected.push_back("http://example.com/dir/" + name);
+    EXPECT_EQ(host.sources, expected) << row.markup;
+  }
+  ExpectBudgetBack();
 }
 
 }  // namespace

@@ -144,21 +144,15 @@ class NestingHooks : public ElementInsertionHooks {
       result = ParseMarkupInto(fragment, state, markup.data(), -1, state->BodyElement(), nullptr);
     return INSERT_DONE;
   }
-  // Text as the builder makes it without hooks: joined to the text before
-  // it when the last token was text, else a node of its own.
   int32_t InsertText(MarkupNode* parent, CascadeNode* cascade, const uni_char* text, int32_t length, bool decode,
                      bool cdata) override {
-    MarkupNode* last = parent->LastChildNode();
-    if (state->LastTokenWasText() && last && last->IsText() && last->Origin() == NODE_ORIGIN_SOURCE)
-      return last->SetText(state, text, length, decode, cdata, false) == STATUS_OK ? INSERT_NO_CONTENT
-                                                                                  : STATUS_NO_MEMORY.Value();
-    MarkupNode* node = MarkupNode::CreateTextNode(state, text, length, decode, cdata, false);
-    if (!node) return STATUS_NO_MEMORY.Value();
-    const int32_t inserted = InsertNode(parent, node, cascade);
-    state->SetLastTokenWasText(true);
-    return inserted == INSERT_DONE ? INSERT_NO_CONTENT : inserted;
+    auto insert = [](void* inserter, MarkupNode* under, MarkupNode* node, CascadeNode* at) noexcept {
+      return static_cast<NestingHooks*>(inserter)->InsertNode(under, node, at);
+    };
+    return InsertParsedText(state, parent, parent->LastChildNode(), cascade, text, length, decode, cdata, insert,
+                            this);
   }
-  int32_t CheckStartTag(MarkupNode*, int32_t, const TokenAttribute*, bool* suppressed) override {
+  int32_t CheckStartTag(MarkupNode*, int32_t, const TokenAttribute*, bool, bool* suppressed) override {
     *suppressed = false;
     return 0;
   }
