@@ -37,7 +37,7 @@ class MarkupModule : public CoreModule, public XmlNsRegistrySource, public XmlEn
   // the node code asks for the registry on every slot it stores.
   static MarkupModule* Active() noexcept { return active_; }
   static XmlNsRegistry* ActiveRegistry() noexcept {
-    return active_ ? active_->Registry() : nullptr;
+    return active_ ? active_->registry_.get() : nullptr;
   }
   static MarkupLexer* ActiveLexer() noexcept { return active_ ? active_->Lexer() : nullptr; }
 

@@ -58,6 +58,8 @@ XmlNsRegistry::~XmlNsRegistry() { Destroy(); }
 
 void XmlNsRegistry::Init(int32_t capacity) {
   if (capacity <= 0) return;
+  // Nodes hold an 8-bit index: no entry past CAPACITY could be named.
+  if (capacity > CAPACITY) capacity = CAPACITY;
   entries_ = MakeOwnArray<Own<XmlNsEntry>>(static_cast<size_t>(capacity));
   if (!entries_) RaiseNoMemory();
   capacity_ = capacity;
@@ -89,6 +91,7 @@ void XmlNsRegistry::AddFixed(uint32_t type, const uni_char* uri, const uni_char*
   entry->type = type;
   entry->reference_count = 1;
   last_fixed_index_ = count_;
+  types_[count_] = type;
   entries_[count_++] = std::move(entry);
 }
 
@@ -103,6 +106,7 @@ int32_t XmlNsRegistry::Add(uint32_t type, const uni_char* uri, int32_t uri_lengt
   Own<XmlNsEntry> entry = MakeOwn<XmlNsEntry>();
   if (!entry || entry->SetStrings(uri, uri_length, prefix, prefix_length).IsError()) return -1;
   entry->type = type == 0 ? XML_NS_TYPE_UNKNOWN : type;
+  types_[count_] = entry->type;
   entries_[count_] = std::move(entry);
   return count_++;
 }
@@ -166,18 +170,6 @@ bool XmlNsRegistry::IsSameType(int32_t a, int32_t b) const noexcept {
 
 const XmlNsEntry* XmlNsRegistry::GetEntry(int32_t index) const noexcept {
   return index >= 0 && index < count_ ? entries_[index].get() : nullptr;
-}
-
-uint32_t XmlNsRegistry::GetType(int32_t index) const noexcept {
-  const XmlNsEntry* entry = GetEntry(index);
-  return entry ? entry->type : 0;
-}
-
-void XmlNsRegistry::AddReference(int32_t index, int32_t delta) noexcept {
-  if (index < 0 || index >= count_) return;
-  XmlNsEntry& entry = *entries_[index];
-  entry.reference_count += delta;
-  if (entry.reference_count < 0) entry.reference_count = 0;
 }
 
 XmlNsRegistry* XmlNsRegistry::Current() noexcept {

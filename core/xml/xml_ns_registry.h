@@ -110,9 +110,18 @@ class XmlNsRegistry {
 
   // Null for an index out of range.
   const XmlNsEntry* GetEntry(int32_t index) const noexcept;
-  uint32_t GetType(int32_t index) const noexcept;
-  // Adds delta to an entry's count, never below 0.
-  void AddReference(int32_t index, int32_t delta) noexcept;
+  // Read for every node the builder looks at: from a flat table.
+  uint32_t GetType(int32_t index) const noexcept {
+    return index >= 0 && index < count_ ? types_[index] : 0;
+  }
+  // Adds delta to an entry's count, never below 0. Every node made or
+  // freed calls it.
+  void AddReference(int32_t index, int32_t delta) noexcept {
+    if (index < 0 || index >= count_) return;
+    XmlNsEntry& entry = *entries_[index];
+    entry.reference_count += delta;
+    if (entry.reference_count < 0) entry.reference_count = 0;
+  }
 
   int32_t GetCount() const noexcept { return count_; }
   int32_t GetLastFixedIndex() const noexcept { return last_fixed_index_; }
@@ -126,6 +135,8 @@ class XmlNsRegistry {
   int32_t last_fixed_index_ = 0;
   int32_t capacity_ = 0;
   Own<Own<XmlNsEntry>[]> entries_;
+  // The entries' types again, by index.
+  uint32_t types_[CAPACITY] = {};
 };
 
 // What the module in g_core's markup slot offers: the registry it owns, null

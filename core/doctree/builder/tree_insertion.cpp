@@ -201,6 +201,8 @@ void MarkupNode::MarkStructureDirty(PageDocumentView* page, int32_t count) noexc
       if (page->IsShown()) page->PostReflowMessage();
     }
   }
+  // Most calls mark no sibling: the walk to the next one climbs the tree.
+  if (count <= 0) return;
   for (MarkupNode* sibling = NextSiblingNonGenerated(); sibling && count > 0;
        sibling = sibling->NextSiblingNonGenerated()) {
     if (IsTextLike(sibling)) continue;
