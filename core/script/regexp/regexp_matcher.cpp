@@ -113,6 +113,8 @@ class RecordPool {
     return used;
   }
 
+  size_t Bytes() const noexcept { return blocks_.size() * sizeof(Block); }
+
  private:
   struct Block {
     Record records[kRecordsPerBlock];
@@ -157,13 +159,29 @@ bool IsSimpleNode(int32_t kind) {
 
 class RegExpMatcher {
  public:
-  RegExpMatcher(const RegExpProgram* program, std::u16string_view text, int32_t start, bool search)
-      : program_(program), text_(text), search_(search), attempt_start_(start) {
+  RegExpMatcher(const RegExpProgram* program, std::u16string_view text, int32_t start, bool search) {
+    Restart(program, text, start, search);
+  }
+
+  // A new match with the frames and records of the last one. Those records
+  // are unreachable once the state is reset, so the pools' next collection
+  // takes them back.
+  void Restart(const RegExpProgram* program, std::u16string_view text, int32_t start, bool search) {
+    program_ = program;
+    text_ = text;
+    search_ = search;
+    attempt_start_ = start;
+    temporary_ = nullptr;
     if (search_ && !Seek(start)) {
       mode_ = MODE_DONE;
+      result_end_ = -1;
+      result_captures_ = nullptr;
       return;
     }
     Begin();
+  }
+  size_t RetainedBytes() const noexcept {
+    return chunks_.size() * sizeof(FrameChunk) + capture_pool_.Bytes() + continuation_pool_.Bytes();
   }
 
   // 1 when the budget ran out (the state kept), 0 when finished.
@@ -212,12 +230,17 @@ class RegExpMatcher {
   const RegExpCapture* Newest(const RegExpCapture* list, int32_t group) const;
 
   uni_char Fold(uni_char c) const { return program_->CaseMode() != 0 ? RegExpFold(c) : c; }
+  bool ClassAccepts(const RegExpNode* node, uni_char c) const {
+    c = Fold(c);
+    if (c < 256) return node->low_chars->Has(c);
+    return RegExpClassContains(node->item, c, program_->CaseMode() != 0) != node->flag;
+  }
   int32_t Length() const noexcept { return static_cast<int32_t>(text_.size()); }
 
-  const RegExpProgram* program_;
+  const RegExpProgram* program_ = nullptr;
   std::u16string_view text_;
-  bool search_;
-  int32_t attempt_start_;
+  bool search_ = false;
+  int32_t attempt_start_ = 0;
 
   Mode mode_ = MODE_NODE;
   const RegExpNode* node_ = nullptr;
@@ -381,8 +404,7 @@ bool RegExpMatcher::SimpleMatches(const RegExpNode* node, int32_t* width) const 
     }
     case REGEXP_CLASS:
       *width = 1;
-      return position_ < length &&
-             RegExpClassContains(node->item, Fold(text_[position_]), program_->CaseMode() != 0) != node->flag;
+      return position_ < length && ClassAccepts(node, text_[position_]);
     default:
       return false;
   }
@@ -415,9 +437,21 @@ bool RegExpMatcher::GreedyChars(const RegExpNode* node) {
       body->kind != REGEXP_CLASS)
     return false;
   const int32_t start = position_;
-  const int64_t most = std::min<int64_t>(node->maximum, Length() - start);
-  int32_t width = 0;
-  while (position_ - start < most && SimpleMatches(body, &width)) ++position_;
+  const int32_t end = static_cast<int32_t>(start + std::min<int64_t>(node->maximum, Length() - start));
+  const uni_char* text = text_.data();
+  int32_t at = start;
+  switch (body->kind) {
+    case REGEXP_ANY:
+      while (at < end && !RegExpIsLineTerminator(text[at])) ++at;
+      break;
+    case REGEXP_CLASS:
+      while (at < end && ClassAccepts(body, text[at])) ++at;
+      break;
+    default:
+      while (at < end && Fold(text[at]) == body->character) ++at;
+      break;
+  }
+  position_ = at;
   const int32_t taken = position_ - start;
   if (taken < node->minimum) {
     Backtrack();
@@ -451,10 +485,23 @@ void RegExpMatcher::RunNode() {
       Consume(ok, size);
       return;
     }
-    case REGEXP_ALTERNATION:
-      Push(FRAME_ALTERNATIVE, captures_, position_, node->right, continuation_);
-      node_ = node->left;
+    case REGEXP_ALTERNATION: {
+      // A side that must begin with a character it cannot begin with here
+      // would only fail: it is passed over.
+      const bool more = position_ < length;
+      const uni_char c = more ? Fold(text_[position_]) : 0;
+      auto may_begin = [&](const RegExpFirstChars& first) { return !first.usable || (more && first.MayStartWith(c)); };
+      const bool left = may_begin(node->first[0]), right = may_begin(node->first[1]);
+      if (left && right) Push(FRAME_ALTERNATIVE, captures_, position_, node->right, continuation_);
+      if (left) {
+        node_ = node->left;
+      } else if (right) {
+        node_ = node->right;
+      } else {
+        Backtrack();
+      }
       return;
+    }
     case REGEXP_SEQUENCE:
       // A simple first term is tested in place: no continuation to come back to.
       if (IsSimpleNode(node->left->kind)) {
@@ -634,7 +681,12 @@ void RegExpMatcher::BuildPairs(std::vector<int32_t>* pairs) const {
 
 RegExpResumeState::RegExpResumeState() noexcept = default;
 RegExpResumeState::~RegExpResumeState() = default;
-void RegExpResumeState::Clear() noexcept { matcher_.reset(); }
+
+namespace {
+// What a finished matcher may keep for the next match; one that grew past
+// this on a hard match gives its memory back.
+constexpr size_t kKeptMatcherBytes = 64 * 1024;
+}  // namespace
 
 int32_t RegExpProgram::Match(std::u16string_view text, int32_t start, std::vector<int32_t>* pairs,
                              RegExpResumeState* resume, int32_t budget, bool search) const {
@@ -648,16 +700,25 @@ int32_t RegExpProgram::Match(std::u16string_view text, int32_t start, std::vecto
     matcher->SetText(text);
   } else {
     if (start < 0 || static_cast<size_t>(start) > text.size() || root_ == nullptr) return 0;
-    owned = MakeOwn<RegExpMatcher>(this, text, start, search);
-    if (owned == nullptr) RaiseNoMemory();
-    matcher = owned.get();
-  }
-  if (matcher->Run(limited ? budget : 0) != 0) {
-    if (owned != nullptr) {
+    if (resume != nullptr && resume->matcher_ != nullptr) {
+      matcher = resume->matcher_.get();
+      matcher->Restart(this, text, start, search);
+    } else {
+      owned = MakeOwn<RegExpMatcher>(this, text, start, search);
+      if (owned == nullptr) RaiseNoMemory();
+      matcher = owned.get();
+    }
+    if (resume != nullptr) {
       resume->length = static_cast<int32_t>(text.size());
       resume->start = start;
-      resume->matcher_ = std::move(owned);
     }
+  }
+  // A match that raises part-way is given up, never taken up again.
+  if (resume != nullptr) resume->suspended_ = false;
+  const int32_t suspended = matcher->Run(limited ? budget : 0);
+  if (resume != nullptr && owned != nullptr) resume->matcher_ = std::move(owned);
+  if (suspended != 0) {
+    resume->suspended_ = true;
     return -1;
   }
   int32_t count = 0;
@@ -665,6 +726,6 @@ int32_t RegExpProgram::Match(std::u16string_view text, int32_t start, std::vecto
     if (pairs != nullptr) matcher->BuildPairs(pairs);
     count = GroupCount() + 1;
   }
-  if (owned == nullptr && resume != nullptr) resume->Clear();
+  if (resume != nullptr && matcher->RetainedBytes() > kKeptMatcherBytes) resume->matcher_.reset();
   return count;
 }

@@ -9,7 +9,9 @@ class RegExpMatcher;
 
 // Kept by the caller between slices of one match: RegExpProgram::Match
 // leaves a suspended matcher here and takes it up again on the next call
-// with the same text. Freeing the state frees the matcher and its pools.
+// with the same text. A finished matcher stays for the next match, so a
+// loop of matches sets up its frames and records once. Freeing the state
+// frees the matcher and its pools.
 class RegExpResumeState {
  public:
   RegExpResumeState() noexcept;
@@ -17,8 +19,9 @@ class RegExpResumeState {
   RegExpResumeState(const RegExpResumeState&) = delete;
   RegExpResumeState& operator=(const RegExpResumeState&) = delete;
 
-  bool Suspended() const noexcept { return matcher_ != nullptr; }
-  void Clear() noexcept;
+  bool Suspended() const noexcept { return suspended_; }
+  // Drops the suspended match; the matcher stays for the next one.
+  void Clear() noexcept { suspended_ = false; }
 
   int32_t length = 0;
   int32_t start = 0;
@@ -26,4 +29,5 @@ class RegExpResumeState {
  private:
   friend class RegExpProgram;
   Own<RegExpMatcher> matcher_;
+  bool suspended_ = false;
 };

@@ -88,27 +88,6 @@ struct RegExpClassItem {
   const RegExpClassItem* right;
 };
 
-struct RegExpNode {
-  int32_t kind;
-  const RegExpNode* left;  // alternation, sequence; body of look-ahead, group, quantifier
-  const RegExpNode* right;
-  uni_char character;
-  int32_t length;  // runs
-  const uni_char* text;
-  const RegExpClassItem* item;
-  bool flag;  // class: negated; look-ahead: positive; quantifier: greedy
-  int32_t group;  // group: 0-based; back-reference: 1-based (0 with a name)
-  const RegExpGroupName* name;  // named back-reference
-  int32_t minimum, maximum;
-  int32_t groups_before, groups_inside;
-};
-
-struct RegExpCompileFlags {
-  int32_t case_mode;  // 1 ignore case, 0 exact
-  int32_t multiline;
-  int32_t extended;
-};
-
 // The characters that can begin a match, as the matcher compares them
 // (folded with ignore case): a search skips the positions where none can.
 // Characters from 256 up are known only as a whole (`high`). Worked out
@@ -122,6 +101,36 @@ struct RegExpFirstChars {
   bool MayStartWith(uni_char c) const noexcept {
     return c < 256 ? (low[c >> 6] >> (c & 63) & 1) != 0 : high;
   }
+};
+
+// The characters below 256 a class accepts, as the matcher compares them
+// (folded with ignore case, negation applied), so most tests are one bit.
+struct RegExpLowChars {
+  uint64_t bits[4];
+  bool Has(uni_char c) const noexcept { return (bits[c >> 6] >> (c & 63) & 1) != 0; }
+};
+
+struct RegExpNode {
+  int32_t kind;
+  const RegExpNode* left;  // alternation, sequence; body of look-ahead, group, quantifier
+  const RegExpNode* right;
+  uni_char character;
+  int32_t length;  // runs
+  const uni_char* text;
+  const RegExpClassItem* item;
+  const RegExpLowChars* low_chars;  // class
+  const RegExpFirstChars* first;  // alternation: what can begin left and right
+  bool flag;  // class: negated; look-ahead: positive; quantifier: greedy
+  int32_t group;  // group: 0-based; back-reference: 1-based (0 with a name)
+  const RegExpGroupName* name;  // named back-reference
+  int32_t minimum, maximum;
+  int32_t groups_before, groups_inside;
+};
+
+struct RegExpCompileFlags {
+  int32_t case_mode;  // 1 ignore case, 0 exact
+  int32_t multiline;
+  int32_t extended;
 };
 
 class RegExpResumeState;

@@ -90,6 +90,21 @@ const MatchRow kRows[] = {
     {u"a*a*a*a*b", "", u"aaaaaaaaaaaaaaaa", 0, "null", true},
     {u"\\s*$", "", u"ab  ", 0, "2:  ", true},
     {u"(?:b.+){2}", "", u"bxbbyb", 0, "0:bxbbyb", true},
+    // Alternatives that cannot begin where the matcher stands are passed over.
+    {u"ab|ac|ad", "", u"xad", 0, "1:ad", true},
+    {u"(a|b|)c", "", u"c", 0, "0:c|", true},
+    {u"x(?:a|b)|x", "", u"xc", 0, "0:x", true},
+    {u"(?:a|(?=b))b", "", u"b", 0, "0:b", true},
+    {u"(?:ab|cd)$|c", "", u"abc", 0, "2:c", true},
+    {u"a(?:b|c)", "", u"a", 0, "null", true},
+    {u"(a)|(b)|(\\1c)", "", u"c", 0, "0:c|~|~|c", true},
+    {u"(?:mu|nu)x", "i", u"MUX NUX", 0, "0:MUX", true},
+    {u"\u00b5|z", "i", u"\u039c", 0, "0:\\u039c", true},
+    {u"x(?:\u0150|b)", "", u"x\u0150", 0, "0:x\\u0150", true},
+    // Classes answer from a table below 256 and by their items above.
+    {u"[\u00b5]", "i", u"\u039c", 0, "0:\\u039c", true},
+    {u"[\u00ff]", "i", u"\u0178", 0, "0:\\u0178", true},
+    {u"[^\\W]+", "i", u"  Ab_9!", 0, "2:Ab_9", true},
 };
 
 TEST(RegExpMatch, TableInOneRunAndInOneStepSlices) {
@@ -202,6 +217,38 @@ TEST(RegExpMatch, CatastrophicPatternFinishesAcrossSlicesAlike) {
   text += u"b";
   EXPECT_EQ(RegExpTestMatch(*compiled.program, text, 0, true, 1000).outcome,
             RegExpTestMatch(*compiled.program, text, 0, true, 0).outcome);
+}
+
+// One state serves match after match, as a script's context keeps it: a
+// matcher left by any earlier match, finished, dropped while suspended or
+// grown on a long input, gives what a fresh one gives.
+TEST(RegExpMatch, OneStateCarriesMatchAfterMatch) {
+  RegExpTestProgram hard(u"(a|aa)+b");
+  RegExpTestProgram long_run(u"(a)*b");
+  ASSERT_EQ(hard.result, 0);
+  ASSERT_EQ(long_run.result, 0);
+  const std::u16string as(22, u'a');
+  std::u16string long_text(100000, u'a');
+  long_text += u"b";
+  std::vector<int32_t> pairs;
+  RegExpResumeState state;
+  for (int round = 0; round < 3; ++round) {
+    for (const MatchRow& row : kRows) {
+      if (round == 1) {
+        ASSERT_EQ(hard.program->Match(as, 0, &pairs, &state, 1000, true), -1);
+        state.Clear();
+      } else if (round == 2 && &row == &kRows[0]) {
+        EXPECT_EQ(RegExpTestMatch(*long_run.program, long_text, 0, true, 1000, &state).outcome.substr(0, 2), "0:");
+      }
+      RegExpTestProgram compiled(row.pattern, row.flags);
+      ASSERT_EQ(compiled.result, 0);
+      bool search = std::string_view(row.flags).find('y') == std::string_view::npos;
+      EXPECT_EQ(RegExpTestMatch(*compiled.program, row.input, row.start, search, round == 0 ? 1 : 1000, &state).outcome,
+                row.expected)
+          << RegExpTestEscape(row.pattern) << " in round " << round;
+      EXPECT_FALSE(state.Suspended());
+    }
+  }
 }
 
 TEST(RegExpMatch, LongInputNeedsNoDeepStack) {
