@@ -155,6 +155,10 @@ bool IsSimpleNode(int32_t kind) {
   }
 }
 
+bool IsSimpleGroup(const RegExpNode* node) {
+  return node->kind == REGEXP_GROUP && IsSimpleNode(node->left->kind);
+}
+
 }  // namespace
 
 class RegExpMatcher {
@@ -217,8 +221,10 @@ class RegExpMatcher {
   void Push(int32_t kind, RegExpCapture* captures, int32_t position, const RegExpNode* node,
             RegExpContinuation* continuation, int32_t limit = 0);
   bool SimpleMatches(const RegExpNode* node, int32_t* width) const;
+  bool SimpleTermMatches(const RegExpNode* node);
   bool GreedyChars(const RegExpNode* node);
-  static const uni_char* LeadingCharacter(const RegExpContinuation* continuation);
+  static const RegExpNode* LeadingTerm(const RegExpContinuation* continuation);
+  bool MayBegin(const RegExpNode* term, uni_char c) const;
 
   RegExpCapture* NewCapture(int32_t group, int32_t start, int32_t end, RegExpCapture* next);
   RegExpContinuation* NewContinuation(int32_t kind, const RegExpNode* node, RegExpContinuation* next);
@@ -410,22 +416,46 @@ bool RegExpMatcher::SimpleMatches(const RegExpNode* node, int32_t* width) const 
   }
 }
 
-// The character that what a continuation runs next must begin with, when
-// that is a plain character or run; null otherwise.
-const uni_char* RegExpMatcher::LeadingCharacter(const RegExpContinuation* continuation) {
+// What a continuation runs next when that takes one character first: a
+// plain character, run or class; null otherwise.
+const RegExpNode* RegExpMatcher::LeadingTerm(const RegExpContinuation* continuation) {
   if (continuation == nullptr || continuation->kind != CONTINUE_NODE) return nullptr;
   const RegExpNode* node = continuation->node;
   if (node->kind == REGEXP_SEQUENCE) node = node->left;
   switch (node->kind) {
     case REGEXP_CHAR:
     case REGEXP_CHAR_FOLDED:
-      return &node->character;
     case REGEXP_RUN:
     case REGEXP_RUN_FOLDED:
-      return node->text;
+    case REGEXP_CLASS:
+      return node;
     default:
       return nullptr;
   }
+}
+
+bool RegExpMatcher::MayBegin(const RegExpNode* term, uni_char c) const {
+  switch (term->kind) {
+    case REGEXP_CHAR:
+    case REGEXP_CHAR_FOLDED:
+      return Fold(c) == term->character;
+    case REGEXP_RUN:
+    case REGEXP_RUN_FOLDED:
+      return Fold(c) == term->text[0];
+    default:
+      return ClassAccepts(term, c);
+  }
+}
+
+// Matches a simple node or a group around one at the position and moves
+// past it, recording the group.
+bool RegExpMatcher::SimpleTermMatches(const RegExpNode* node) {
+  const bool group = node->kind == REGEXP_GROUP;
+  int32_t width = 0;
+  if (!SimpleMatches(group ? node->left : node, &width)) return false;
+  if (group) captures_ = NewCapture(node->group + 1, position_, position_ + width - 1, captures_);
+  position_ += width;
+  return true;
 }
 
 // A greedy quantifier over one character, one class or `.`: takes as many
@@ -503,10 +533,10 @@ void RegExpMatcher::RunNode() {
       return;
     }
     case REGEXP_SEQUENCE:
-      // A simple first term is tested in place: no continuation to come back to.
-      if (IsSimpleNode(node->left->kind)) {
-        if (SimpleMatches(node->left, &width)) {
-          position_ += width;
+      // A simple first term, or a group around one, is tested in place: no
+      // continuation to come back to.
+      if (IsSimpleNode(node->left->kind) || IsSimpleGroup(node->left)) {
+        if (SimpleTermMatches(node->left)) {
           node_ = node->right;
         } else {
           Backtrack();
@@ -522,6 +552,14 @@ void RegExpMatcher::RunNode() {
       node_ = node->left;
       return;
     case REGEXP_GROUP: {
+      if (IsSimpleGroup(node)) {
+        if (SimpleTermMatches(node)) {
+          mode_ = MODE_MATCHED;
+        } else {
+          Backtrack();
+        }
+        return;
+      }
       RegExpContinuation* end = NewContinuation(CONTINUE_GROUP_END, nullptr, continuation_);
       end->group = node->group;
       end->position = position_;
@@ -619,8 +657,8 @@ void RegExpMatcher::Unwind() {
     // Give back one character, or as many as cannot begin what follows; the
     // frame goes when none is left to give.
     --top.position;
-    if (const uni_char* next = LeadingCharacter(top.continuation)) {
-      while (top.position > top.limit && Fold(text_[top.position]) != *next) --top.position;
+    if (const RegExpNode* next = LeadingTerm(top.continuation)) {
+      while (top.position > top.limit && !MayBegin(next, text_[top.position])) --top.position;
     }
     position_ = top.position;
     captures_ = top.captures;

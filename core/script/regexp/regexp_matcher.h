@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/base/memory/own.h"
 
@@ -25,6 +26,8 @@ class RegExpResumeState {
 
   int32_t length = 0;
   int32_t start = 0;
+  // Room for a caller's match pairs, so a loop of matches allocates it once.
+  std::vector<int32_t> pairs;
 
  private:
   friend class RegExpProgram;

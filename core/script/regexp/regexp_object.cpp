@@ -112,8 +112,9 @@ int32_t RegExpExecCollect(const RegExpObjectState& regexp, RegExpLastIndex& last
                           int32_t wanted, RegExpResumeState* resume, RegExpCollected* collected,
                           RegExpStatics* statics) {
   RegExpResumeState local;
-  std::vector<int32_t> pairs;
-  int32_t count = RegExpExec(regexp, last_index, text, &pairs, resume != nullptr ? resume : &local);
+  RegExpResumeState& state = resume != nullptr ? *resume : local;
+  std::vector<int32_t>& pairs = state.pairs;
+  int32_t count = RegExpExec(regexp, last_index, text, &pairs, &state);
   // Without a context to keep it in, a match cannot pause.
   while (count < 0 && resume == nullptr) count = RegExpExec(regexp, last_index, text, &pairs, &local);
   if (count <= 0) return count;

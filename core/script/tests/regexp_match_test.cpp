@@ -105,6 +105,19 @@ const MatchRow kRows[] = {
     {u"[\u00b5]", "i", u"\u039c", 0, "0:\\u039c", true},
     {u"[\u00ff]", "i", u"\u0178", 0, "0:\\u0178", true},
     {u"[^\\W]+", "i", u"  Ab_9!", 0, "2:Ab_9", true},
+    // Groups around one simple term record in place.
+    {u"(\\w)\\1", "", u"abccd", 0, "2:cc|c", true},
+    {u"((a))b", "", u"ab", 0, "0:ab|a|a", true},
+    {u"()a", "", u"a", 0, "0:a|", true},
+    {u"(.)+", "", u"abc", 0, "0:abc|c", true},
+    {u"(\\b)a", "", u" a", 0, "1:a|", true},
+    {u"(a)|(b)", "", u"b", 0, "0:b|~|b", true},
+    // A greedy repeat gives back straight to where a class can begin.
+    {u"[\\w]+[,.]", "", u"ab cd, ef", 0, "3:cd,", true},
+    {u"\\w+[^\\w\\s]", "", u"abc de!", 0, "4:de!", true},
+    {u"[a-z]+[A]", "i", u"bcaX", 0, "0:bca", true},
+    {u"[a-z]+ab", "", u"xabab", 0, "0:xabab", true},
+    {u"x*[\u0150]", "", u"xx\u0150", 0, "0:xx\\u0150", true},
 };
 
 TEST(RegExpMatch, TableInOneRunAndInOneStepSlices) {
