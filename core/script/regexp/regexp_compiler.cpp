@@ -830,6 +830,46 @@ class RegExpCompiler {
   const RegExpClassItem* shared_[6] = {};
 };
 
+namespace {
+
+// Walks the terms every match must take, left to right, and keeps the last
+// plain character met after a term of varying length: before such a term
+// the first characters already narrow the search. Alternatives, optional
+// repeats and look-aheads are not taken by every match, so they are passed
+// over; groups and repeats taken at least once are walked into.
+void FindRequiredChar(const RegExpNode* node, bool* varying, int32_t* required) {
+  switch (node->kind) {
+    case REGEXP_CHAR:
+    case REGEXP_CHAR_FOLDED:
+      if (*varying) *required = node->character;
+      break;
+    case REGEXP_RUN:
+    case REGEXP_RUN_FOLDED:
+      if (*varying) *required = node->text[node->length - 1];
+      break;
+    case REGEXP_SEQUENCE: {
+      const RegExpNode* rest = node;
+      for (; rest->kind == REGEXP_SEQUENCE; rest = rest->right) FindRequiredChar(rest->left, varying, required);
+      FindRequiredChar(rest, varying, required);
+      break;
+    }
+    case REGEXP_GROUP:
+      FindRequiredChar(node->left, varying, required);
+      break;
+    case REGEXP_QUANTIFIER:
+      if (node->minimum > 0) FindRequiredChar(node->left, varying, required);
+      *varying = true;
+      break;
+    case REGEXP_ALTERNATION:
+    case REGEXP_BACK_REFERENCE:
+      *varying = true;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
 
 RegExpProgram* RegExpProgram::Create() { return new RegExpProgram(); }
 
@@ -839,6 +879,7 @@ int32_t RegExpProgram::Compile(std::u16string_view pattern, RegExpCompileFlags f
   root_ = nullptr;
   group_count_ = 0;
   first_chars_ = RegExpFirstChars();
+  required_char_ = -1;
   case_mode_ = flags.case_mode != 0 ? 1 : 0;
   multiline_ = flags.multiline != 0 ? 1 : 0;
   RegExpCompiler compiler(this, pattern, flags);
@@ -853,6 +894,8 @@ int32_t RegExpProgram::Compile(std::u16string_view pattern, RegExpCompileFlags f
     FirstSet first = FirstOf(root);
     first_chars_ = first.chars;
     first_chars_.usable = !first.nullable;
+    bool varying = false;
+    FindRequiredChar(root, &varying, &required_char_);
     error_code_ = 0;
     return 0;
   }

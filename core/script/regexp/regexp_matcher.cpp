@@ -176,7 +176,8 @@ class RegExpMatcher {
     search_ = search;
     attempt_start_ = start;
     temporary_ = nullptr;
-    if (search_ && !Seek(start)) {
+    required_at_ = -1;
+    if (search_ ? !Seek(start) : !RequiredAhead(start)) {
       mode_ = MODE_DONE;
       result_end_ = -1;
       result_captures_ = nullptr;
@@ -199,6 +200,7 @@ class RegExpMatcher {
 
   void Begin();
   bool Seek(int32_t from);
+  bool RequiredAhead(int32_t from);
   void Step();
   void RunNode();
   void Matched();
@@ -247,6 +249,7 @@ class RegExpMatcher {
   std::u16string_view text_;
   bool search_ = false;
   int32_t attempt_start_ = 0;
+  int32_t required_at_ = -1;  // where the required character was last found
 
   Mode mode_ = MODE_NODE;
   const RegExpNode* node_ = nullptr;
@@ -286,7 +289,22 @@ bool RegExpMatcher::Seek(int32_t from) {
     while (from < length && !first.MayStartWith(Fold(text_[from]))) ++from;
     if (from == length) return false;
   }
+  if (!RequiredAhead(from)) return false;
   attempt_start_ = from;
+  return true;
+}
+
+// Whether the program's required character stands at `from` or later. The
+// place found is kept: attempts move forward, and a match that holds the
+// character ends past it, so each character is looked at once.
+bool RegExpMatcher::RequiredAhead(int32_t from) {
+  const int32_t required = program_->RequiredChar();
+  if (required < 0 || required_at_ >= from) return true;
+  const int32_t length = Length();
+  int32_t at = from;
+  while (at < length && Fold(text_[at]) != required) ++at;
+  if (at == length) return false;
+  required_at_ = at;
   return true;
 }
 

@@ -162,6 +162,10 @@ class RegExpProgram {
   int32_t Multiline() const noexcept { return multiline_; }
   int32_t GroupCount() const noexcept { return group_count_; }
   const RegExpFirstChars& FirstChars() const noexcept { return first_chars_; }
+  // A character (folded with ignore case) every match holds after a part of
+  // varying length, so an attempt from where none is left cannot match;
+  // -1 when there is none worth looking for.
+  int32_t RequiredChar() const noexcept { return required_char_; }
 
   int32_t NamedGroupCount() const noexcept { return static_cast<int32_t>(names_.size()); }
   // In order of first appearance; null past the end.
@@ -181,6 +185,7 @@ class RegExpProgram {
   int32_t multiline_ = 0;
   int32_t group_count_ = 0;
   RegExpFirstChars first_chars_;
+  int32_t required_char_ = -1;
 };
 
 // Folding for case-insensitive comparison: upper case, except that a

@@ -118,6 +118,22 @@ const MatchRow kRows[] = {
     {u"[a-z]+[A]", "i", u"bcaX", 0, "0:bca", true},
     {u"[a-z]+ab", "", u"xabab", 0, "0:xabab", true},
     {u"x*[\u0150]", "", u"xx\u0150", 0, "0:xx\\u0150", true},
+    // A character every match holds after a varying part must be ahead of
+    // an attempt; alternatives, optional parts and look-aheads hold none.
+    {u"(a|aa)+b", "", u"aaaaab", 0, "0:aaaaab|a", true},
+    {u"a+b", "", u"ab aab", 2, "3:aab", true},
+    {u"a+b", "", u"ab aa", 1, "null", true},
+    {u"a+B", "i", u"AAb", 0, "0:AAb", true},
+    {u"x*\u00e9", "i", u"X\u00c9", 0, "0:X\\u00c9", true},
+    {u"(?:a+c)+", "", u"aacac", 0, "0:aacac", true},
+    {u"a+bcd", "", u"aabc aabcd", 0, "5:aabcd", true},
+    {u"(a)+\\1b", "", u"aab", 0, "0:aab|a", true},
+    {u"a+(?:b|c)", "", u"aac", 0, "0:aac", true},
+    {u"a+b?", "", u"aa", 0, "0:aa", true},
+    {u"a+(?=b)", "", u"aab", 0, "0:aa", true},
+    {u"a+(?!b)c", "", u"aac", 0, "0:aac", true},
+    {u"a+b", "y", u"aab", 0, "0:aab", false},
+    {u"a+b", "y", u"aa", 0, "null", false},
 };
 
 TEST(RegExpMatch, TableInOneRunAndInOneStepSlices) {
@@ -221,7 +237,8 @@ TEST(RegExpMatch, SearchFindsWhatAttemptsAtEachPositionFind) {
 TEST(RegExpMatch, CatastrophicPatternFinishesAcrossSlicesAlike) {
   RegExpTestProgram compiled(u"(a|aa)+(b)");
   ASSERT_EQ(compiled.result, 0);
-  std::u16string text(22, u'a');
+  // The "b" every match needs stands after the run, so each attempt runs.
+  std::u16string text = std::u16string(22, u'a') + u"cb";
   RegExpTestRun whole = RegExpTestMatch(*compiled.program, text, 0, true, 0);
   RegExpTestRun sliced = RegExpTestMatch(*compiled.program, text, 0, true, 1000);
   EXPECT_EQ(whole.outcome, "null");
@@ -230,6 +247,10 @@ TEST(RegExpMatch, CatastrophicPatternFinishesAcrossSlicesAlike) {
   text += u"b";
   EXPECT_EQ(RegExpTestMatch(*compiled.program, text, 0, true, 1000).outcome,
             RegExpTestMatch(*compiled.program, text, 0, true, 0).outcome);
+  // With no "b" after the attempt's start none can match, and none runs.
+  RegExpTestRun cut = RegExpTestMatch(*compiled.program, u"b" + std::u16string(40, u'a'), 0, true, 1000);
+  EXPECT_EQ(cut.outcome, "null");
+  EXPECT_EQ(cut.slices, 1);
 }
 
 // One state serves match after match, as a script's context keeps it: a
@@ -240,7 +261,7 @@ TEST(RegExpMatch, OneStateCarriesMatchAfterMatch) {
   RegExpTestProgram long_run(u"(a)*b");
   ASSERT_EQ(hard.result, 0);
   ASSERT_EQ(long_run.result, 0);
-  const std::u16string as(22, u'a');
+  const std::u16string as = std::u16string(22, u'a') + u"cb";
   std::u16string long_text(100000, u'a');
   long_text += u"b";
   std::vector<int32_t> pairs;
@@ -280,7 +301,8 @@ TEST(RegExpMatch, LongInputNeedsNoDeepStack) {
 TEST(RegExpMatch, BudgetAndResumeState) {
   RegExpTestProgram compiled(u"(a+)+b");
   ASSERT_EQ(compiled.result, 0);
-  std::u16string text(12, u'a');
+  // The "b" stands where no match can end on it, so every attempt runs.
+  const std::u16string text = std::u16string(10, u'a') + u"cb";
   std::vector<int32_t> pairs;
   RegExpResumeState resume;
   // A budget of 1000 allows 999 steps a run; a suspended match waits in the
