@@ -42,7 +42,8 @@ enum FrameKind : int32_t {
   FRAME_LAZY_IN = 4,
   FRAME_GREEDY_OUT = 5,
   // A greedy run of one-character matches: each backtrack gives back one
-  // character, down to `limit`.
+  // character, down to `limit`, and runs `node` next (null: the
+  // continuation).
   FRAME_GREEDY_CHARS = 6,
 };
 
@@ -224,8 +225,8 @@ class RegExpMatcher {
             RegExpContinuation* continuation, int32_t limit = 0);
   bool SimpleMatches(const RegExpNode* node, int32_t* width) const;
   bool SimpleTermMatches(const RegExpNode* node);
-  bool GreedyChars(const RegExpNode* node);
-  static const RegExpNode* LeadingTerm(const RegExpContinuation* continuation);
+  bool GreedyChars(const RegExpNode* node, const RegExpNode* next);
+  static const RegExpNode* LeadingTerm(const RegExpNode* next, const RegExpContinuation* continuation);
   bool MayBegin(const RegExpNode* term, uni_char c) const;
 
   RegExpCapture* NewCapture(int32_t group, int32_t start, int32_t end, RegExpCapture* next);
@@ -436,9 +437,9 @@ bool RegExpMatcher::SimpleMatches(const RegExpNode* node, int32_t* width) const 
 
 // What a continuation runs next when that takes one character first: a
 // plain character, run or class; null otherwise.
-const RegExpNode* RegExpMatcher::LeadingTerm(const RegExpContinuation* continuation) {
-  if (continuation == nullptr || continuation->kind != CONTINUE_NODE) return nullptr;
-  const RegExpNode* node = continuation->node;
+const RegExpNode* RegExpMatcher::LeadingTerm(const RegExpNode* next, const RegExpContinuation* continuation) {
+  if (next == nullptr && (continuation == nullptr || continuation->kind != CONTINUE_NODE)) return nullptr;
+  const RegExpNode* node = next != nullptr ? next : continuation->node;
   if (node->kind == REGEXP_SEQUENCE) node = node->left;
   switch (node->kind) {
     case REGEXP_CHAR:
@@ -478,7 +479,9 @@ bool RegExpMatcher::SimpleTermMatches(const RegExpNode* node) {
 
 // A greedy quantifier over one character, one class or `.`: takes as many
 // characters as it may in one step and leaves one frame to give them back.
-bool RegExpMatcher::GreedyChars(const RegExpNode* node) {
+// With `next`, the rest of its sequence runs straight after, without a
+// continuation to come back through.
+bool RegExpMatcher::GreedyChars(const RegExpNode* node, const RegExpNode* next) {
   const RegExpNode* body = node->left;
   if (!node->flag || node->groups_inside != 0 || node->maximum == 0) return false;
   if (body->kind != REGEXP_ANY && body->kind != REGEXP_CHAR && body->kind != REGEXP_CHAR_FOLDED &&
@@ -505,8 +508,13 @@ bool RegExpMatcher::GreedyChars(const RegExpNode* node) {
     Backtrack();
     return true;
   }
-  if (taken > node->minimum) Push(FRAME_GREEDY_CHARS, captures_, position_, node, continuation_, start + node->minimum);
-  mode_ = MODE_MATCHED;
+  if (taken > node->minimum) Push(FRAME_GREEDY_CHARS, captures_, position_, next, continuation_, start + node->minimum);
+  if (next != nullptr) {
+    node_ = next;
+    mode_ = MODE_NODE;
+  } else {
+    mode_ = MODE_MATCHED;
+  }
   return true;
 }
 
@@ -561,6 +569,7 @@ void RegExpMatcher::RunNode() {
         }
         return;
       }
+      if (node->left->kind == REGEXP_QUANTIFIER && GreedyChars(node->left, node->right)) return;
       continuation_ = NewContinuation(CONTINUE_NODE, node->right, continuation_);
       node_ = node->left;
       return;
@@ -586,7 +595,7 @@ void RegExpMatcher::RunNode() {
       return;
     }
     case REGEXP_QUANTIFIER:
-      if (GreedyChars(node)) return;
+      if (GreedyChars(node, nullptr)) return;
       minimum_ = node->minimum;
       maximum_ = node->maximum;
       mode_ = MODE_QUANTIFIER;
@@ -675,14 +684,15 @@ void RegExpMatcher::Unwind() {
     // Give back one character, or as many as cannot begin what follows; the
     // frame goes when none is left to give.
     --top.position;
-    if (const RegExpNode* next = LeadingTerm(top.continuation)) {
+    if (const RegExpNode* next = LeadingTerm(top.node, top.continuation)) {
       while (top.position > top.limit && !MayBegin(next, text_[top.position])) --top.position;
     }
     position_ = top.position;
     captures_ = top.captures;
     continuation_ = top.continuation;
+    node_ = top.node;
+    mode_ = top.node != nullptr ? MODE_NODE : MODE_MATCHED;
     if (top.position == top.limit) --frame_count_;
-    mode_ = MODE_MATCHED;
     return;
   }
   RegExpFrame frame = FrameAt(--frame_count_);
