@@ -284,6 +284,7 @@ class RegExpCompiler {
   RegExpNode* NewNode(int32_t kind) {
     RegExpNode* node = arena_.New<RegExpNode>();
     node->kind = kind;
+    if (kind == REGEXP_BACK_REFERENCE) ++references_made_;
     return node;
   }
 
@@ -389,9 +390,12 @@ class RegExpCompiler {
         break;
     }
     int32_t groups_before = group_count_;
+    int32_t references_before = references_made_;
     const RegExpNode* atom = Atom();
     if (atom == nullptr || !QuantifierFollows()) return atom;
-    return Quantifier(atom, groups_before);
+    RegExpNode* node = Quantifier(atom, groups_before);
+    node->body_group_unread = atom->kind == REGEXP_GROUP && references_made_ == references_before;
+    return node;
   }
 
   int32_t Number() {
@@ -405,7 +409,7 @@ class RegExpCompiler {
     return static_cast<int32_t>(value);
   }
 
-  const RegExpNode* Quantifier(const RegExpNode* atom, int32_t groups_before) {
+  RegExpNode* Quantifier(const RegExpNode* atom, int32_t groups_before) {
     int32_t minimum = 0, maximum = REGEXP_NO_MAXIMUM;
     uni_char c = Peek();
     ++cursor_;
@@ -822,6 +826,7 @@ class RegExpCompiler {
   size_t cursor_ = 0;
   int32_t group_count_ = 0;
   int32_t largest_reference_ = 0;
+  int32_t references_made_ = 0;
   int32_t known_groups_ = -1;  // the second pass's group count
   int32_t depth_ = 0;
   int32_t error_ = 0;

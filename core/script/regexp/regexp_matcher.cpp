@@ -58,6 +58,7 @@ struct RegExpFrame {
 
 constexpr size_t kFramesPerChunk = 50;
 constexpr int32_t kRecordsPerBlock = 32;
+constexpr int64_t kMinimumRoom = 8 * kRecordsPerBlock;
 
 struct FrameChunk {
   RegExpFrame frames[kFramesPerChunk];
@@ -88,8 +89,9 @@ class RecordPool {
   // The pool that ran dry (`asked`) plans its growth: a collection costs the
   // records of both pools and the frames (`other_cost`), so the room it
   // leaves is at least a fifth of that cost, which makes 1.2 times the
-  // records in use when the other costs are small. A collection that freed
-  // nothing adds a block at once.
+  // records in use when the other costs are small, and never less than
+  // kMinimumRoom, so a small match does not collect every few records. A
+  // collection that freed nothing adds a block at once.
   int32_t Sweep(bool asked, int64_t other_cost) {
     free_ = nullptr;
     int32_t used = 0, freed = 0;
@@ -108,7 +110,7 @@ class RecordPool {
     }
     if (!asked) return used;
     int64_t total = static_cast<int64_t>(blocks_.size()) * kRecordsPerBlock;
-    int64_t wanted = used + (used + other_cost + 4) / 5;
+    int64_t wanted = used + std::max<int64_t>((used + other_cost + 4) / 5, kMinimumRoom);
     if (total < wanted) pending_ += static_cast<int32_t>((wanted - total + kRecordsPerBlock - 1) / kRecordsPerBlock);
     if (freed == 0) AddBlock();
     return used;
@@ -620,7 +622,7 @@ void RegExpMatcher::Quantifier() {
   repeat->maximum = maximum_;
   continuation_ = repeat;
   temporary_ = outer_captures;
-  for (int32_t i = 1; i <= node->groups_inside; ++i)
+  for (int32_t i = node->body_group_unread ? 2 : 1; i <= node->groups_inside; ++i)
     temporary_ = NewCapture(node->groups_before + i, -1, -1, temporary_);
   RegExpCapture* reset = temporary_;
   temporary_ = nullptr;

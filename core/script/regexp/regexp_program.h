@@ -125,6 +125,10 @@ struct RegExpNode {
   const RegExpGroupName* name;  // named back-reference
   int32_t minimum, maximum;
   int32_t groups_before, groups_inside;
+  // Quantifier: the body is a group that no back-reference inside it reads,
+  // so its own capture needs no reset before a repetition: the repetition
+  // records it anew or is given up.
+  bool body_group_unread;
 };
 
 struct RegExpCompileFlags {
