@@ -289,7 +289,12 @@ bool RegExpMatcher::Seek(int32_t from) {
   const int32_t length = Length();
   if (from > length) return false;
   if (first.usable) {
-    while (from < length && !first.MayStartWith(Fold(text_[from]))) ++from;
+    const uni_char* text = text_.data();
+    if (program_->CaseMode() == 0) {
+      while (from < length && !first.MayStartWith(text[from])) ++from;
+    } else {
+      while (from < length && !first.MayStartWith(RegExpFold(text[from]))) ++from;
+    }
     if (from == length) return false;
   }
   if (!RequiredAhead(from)) return false;
@@ -498,7 +503,13 @@ bool RegExpMatcher::GreedyChars(const RegExpNode* node, const RegExpNode* next) 
       while (at < end && !RegExpIsLineTerminator(text[at])) ++at;
       break;
     case REGEXP_CLASS:
-      while (at < end && ClassAccepts(body, text[at])) ++at;
+      if (program_->CaseMode() == 0) {
+        // Without folding, the table answers below 256 with no call.
+        const RegExpLowChars& low = *body->low_chars;
+        while (at < end && (text[at] < 256 ? low.Has(text[at]) : ClassAccepts(body, text[at]))) ++at;
+      } else {
+        while (at < end && ClassAccepts(body, text[at])) ++at;
+      }
       break;
     default:
       while (at < end && Fold(text[at]) == body->character) ++at;
