@@ -443,9 +443,13 @@ bool RegExpMatcher::SimpleMatches(const RegExpNode* node, int32_t* width) const 
 }
 
 // What a continuation runs next when that takes one character first: a
-// plain character, run or class; null otherwise.
+// plain character, run or class; null otherwise. Group ends on the way
+// only record, so the term after them is the one that decides.
 const RegExpNode* RegExpMatcher::LeadingTerm(const RegExpNode* next, const RegExpContinuation* continuation) {
-  if (next == nullptr && (continuation == nullptr || continuation->kind != CONTINUE_NODE)) return nullptr;
+  if (next == nullptr) {
+    while (continuation != nullptr && continuation->kind == CONTINUE_GROUP_END) continuation = continuation->next;
+    if (continuation == nullptr || continuation->kind != CONTINUE_NODE) return nullptr;
+  }
   const RegExpNode* node = next != nullptr ? next : continuation->node;
   if (node->kind == REGEXP_SEQUENCE) node = node->left;
   switch (node->kind) {

@@ -118,6 +118,8 @@ const MatchRow kRows[] = {
     {u"[a-z]+[A]", "i", u"bcaX", 0, "0:bca", true},
     {u"[a-z]+ab", "", u"xabab", 0, "0:xabab", true},
     {u"x*[\u0150]", "", u"xx\u0150", 0, "0:xx\\u0150", true},
+    {u"\\b(\\w+) \\1\\b", "", u"ab abc bc bc", 0, "7:bc bc|bc", true},
+    {u"(a+)(b*)c", "", u"aabbc", 0, "0:aabbc|aa|bb", true},
     // A character every match holds after a varying part must be ahead of
     // an attempt; alternatives, optional parts and look-aheads hold none.
     {u"(a|aa)+b", "", u"aaaaab", 0, "0:aaaaab|a", true},
