@@ -288,11 +288,11 @@ class RegExpCompiler {
     return node;
   }
 
-  // Joins the parts from the end into nodes of `kind` chained to the right.
-  const RegExpNode* ChainRight(const std::vector<const RegExpNode*>& parts, int32_t kind) {
+  // Joins the terms from the end into sequence nodes chained to the right.
+  const RegExpNode* ChainRight(const std::vector<const RegExpNode*>& parts) {
     const RegExpNode* chain = parts.back();
     for (size_t i = parts.size() - 1; i-- > 0;) {
-      RegExpNode* node = NewNode(kind);
+      RegExpNode* node = NewNode(REGEXP_SEQUENCE);
       node->left = parts[i];
       node->right = chain;
       chain = node;
@@ -346,7 +346,7 @@ class RegExpCompiler {
     std::vector<const RegExpNode*> terms;
     terms.push_back(first);
     while (const RegExpNode* term = Term()) terms.push_back(term);
-    return ChainRight(terms, REGEXP_SEQUENCE);
+    return ChainRight(terms);
   }
 
   void SkipExtended() {
