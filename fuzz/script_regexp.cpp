@@ -83,15 +83,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (whole > 0) Check(whole_pairs == sliced_pairs);
       if (search && text.size() <= 64) {
         // The search skips positions where no match can begin: it must
-        // find what the first anchored attempt that matches finds.
+        // find what the first anchored attempt that matches finds. The
+        // attempts share the search's state, as a script's matches do.
         std::vector<int32_t> attempt_pairs;
         int32_t found = 0;
         bool bounded = true;
         for (int32_t at = start; at <= static_cast<int32_t>(text.size()) && found == 0 && bounded; ++at) {
-          RegExpResumeState attempt;
           int32_t got = -1;
           for (int64_t slice = 0; slice < slice_limit && got < 0; ++slice)
-            got = program->Match(text, at, &attempt_pairs, &attempt, budget, false);
+            got = program->Match(text, at, &attempt_pairs, &resume, budget, false);
+          if (got < 0) resume.Clear();
           bounded = got >= 0;
           found = bounded ? got : 0;
         }

@@ -84,7 +84,7 @@ class ObjectLastIndex : public RegExpLastIndex {
 // group took no part. No characters are copied (a view whose start lies
 // past 24 bits is the one exception).
 StringCell* GroupText(ScriptEngineGlobals& globals, StringCell* text, const RegExpCollected& collected, size_t n) {
-  const std::optional<std::u16string>& substring = collected.strings[n];
+  const std::optional<std::u16string_view>& substring = collected.strings[n];
   if (!substring.has_value()) return nullptr;
   return MakeSubstring(globals, text, static_cast<uint32_t>(collected.starts[n]),
                        static_cast<uint32_t>(substring->size()));

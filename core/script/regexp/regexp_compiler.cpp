@@ -137,6 +137,105 @@ bool RegExpClassContains(const RegExpClassItem* item, uni_char c, bool ignore_ca
   return found != inverted;
 }
 
+namespace {
+
+// The characters that can begin a match of a node, and whether it can
+// match empty text. Sequences and alternatives chain to the right and are
+// walked in a loop; the descent into left sides is bounded by the nesting
+// limit of groups.
+struct FirstSet {
+  RegExpFirstChars chars;
+  bool nullable = false;
+
+  void Add(uni_char c) {
+    if (c < 256) {
+      chars.low[c >> 6] |= uint64_t{1} << (c & 63);
+    } else {
+      chars.high = true;
+    }
+  }
+  void AddAll() {
+    for (uint64_t& word : chars.low) word = ~uint64_t{0};
+    chars.high = true;
+  }
+  void Join(const FirstSet& other) {
+    for (int i = 0; i < 4; ++i) chars.low[i] |= other.chars.low[i];
+    chars.high = chars.high || other.chars.high;
+  }
+};
+
+FirstSet FirstOf(const RegExpNode* node) {
+  FirstSet set;
+  switch (node->kind) {
+    case REGEXP_EMPTY:
+    case REGEXP_LINE_START:
+    case REGEXP_LINE_END:
+    case REGEXP_WORD_BOUNDARY:
+    case REGEXP_NOT_WORD_BOUNDARY:
+    case REGEXP_LOOKAHEAD:  // takes no text: what follows begins the match
+      set.nullable = true;
+      break;
+    case REGEXP_NOTHING:
+      break;
+    case REGEXP_ANY:
+      set.AddAll();
+      break;
+    case REGEXP_CHAR:
+    case REGEXP_CHAR_FOLDED:
+      set.Add(node->character);
+      break;
+    case REGEXP_RUN:
+    case REGEXP_RUN_FOLDED:
+      set.Add(node->text[0]);
+      break;
+    case REGEXP_CLASS:
+      for (int i = 0; i < 4; ++i) set.chars.low[i] |= node->low_chars->bits[i];
+      set.chars.high = true;
+      break;
+    case REGEXP_BACK_REFERENCE:
+      set.AddAll();
+      set.nullable = true;
+      break;
+    case REGEXP_GROUP:
+      set = FirstOf(node->left);
+      break;
+    case REGEXP_QUANTIFIER:
+      if (node->maximum > 0) set = FirstOf(node->left);
+      set.nullable = set.nullable || node->minimum == 0;
+      break;
+    case REGEXP_ALTERNATION:
+      // Worked out when the alternation was made.
+      set.chars = node->first[0];
+      set.Join({node->first[1], false});
+      set.nullable = !node->first[0].usable || !node->first[1].usable;
+      set.chars.usable = false;
+      break;
+    case REGEXP_SEQUENCE: {
+      // Chained to the right; ends at its first term that cannot match
+      // empty text.
+      set.nullable = true;
+      for (const RegExpNode* rest = node;; rest = rest->right) {
+        const bool last = rest->kind != REGEXP_SEQUENCE;
+        FirstSet part = FirstOf(last ? rest : rest->left);
+        set.Join(part);
+        if (!part.nullable) {
+          set.nullable = false;
+          break;
+        }
+        if (last) break;
+      }
+      break;
+    }
+    default:
+      set.AddAll();
+      set.nullable = true;
+      break;
+  }
+  return set;
+}
+
+}  // namespace
+
 class RegExpCompiler {
  public:
   RegExpCompiler(RegExpProgram* program, std::u16string_view pattern, RegExpCompileFlags flags)
@@ -185,14 +284,15 @@ class RegExpCompiler {
   RegExpNode* NewNode(int32_t kind) {
     RegExpNode* node = arena_.New<RegExpNode>();
     node->kind = kind;
+    if (kind == REGEXP_BACK_REFERENCE) ++references_made_;
     return node;
   }
 
-  // Joins the parts from the end into nodes of `kind` chained to the right.
-  const RegExpNode* ChainRight(const std::vector<const RegExpNode*>& parts, int32_t kind) {
+  // Joins the terms from the end into sequence nodes chained to the right.
+  const RegExpNode* ChainRight(const std::vector<const RegExpNode*>& parts) {
     const RegExpNode* chain = parts.back();
     for (size_t i = parts.size() - 1; i-- > 0;) {
-      RegExpNode* node = NewNode(kind);
+      RegExpNode* node = NewNode(REGEXP_SEQUENCE);
       node->left = parts[i];
       node->right = chain;
       chain = node;
@@ -210,7 +310,32 @@ class RegExpCompiler {
       ++cursor_;
       rest.push_back(Sequence());
     }
-    return ChainRight(rest, REGEXP_ALTERNATION);
+    return Alternation(rest);
+  }
+
+  // Each alternation keeps what can begin its left side and the rest of the
+  // chain, so the matcher passes over an alternative that cannot start
+  // where it stands. Built from the end, each set is worked out once.
+  const RegExpNode* Alternation(const std::vector<const RegExpNode*>& parts) {
+    const RegExpNode* chain = parts.back();
+    FirstSet right = FirstOf(chain);
+    for (size_t i = parts.size() - 1; i-- > 0;) {
+      RegExpNode* node = NewNode(REGEXP_ALTERNATION);
+      node->left = parts[i];
+      node->right = chain;
+      RegExpFirstChars* first = arena_.NewArray<RegExpFirstChars>(2);
+      FirstSet left = FirstOf(parts[i]);
+      first[0] = left.chars;
+      first[0].usable = !left.nullable;
+      first[1] = right.chars;
+      first[1].usable = !right.nullable;
+      node->first = first;
+      left.Join(right);
+      left.nullable = left.nullable || right.nullable;
+      right = left;
+      chain = node;
+    }
+    return chain;
   }
 
   // Terms chain to the right too, so the matcher meets the first term of a
@@ -221,7 +346,7 @@ class RegExpCompiler {
     std::vector<const RegExpNode*> terms;
     terms.push_back(first);
     while (const RegExpNode* term = Term()) terms.push_back(term);
-    return ChainRight(terms, REGEXP_SEQUENCE);
+    return ChainRight(terms);
   }
 
   void SkipExtended() {
@@ -265,9 +390,12 @@ class RegExpCompiler {
         break;
     }
     int32_t groups_before = group_count_;
+    int32_t references_before = references_made_;
     const RegExpNode* atom = Atom();
     if (atom == nullptr || !QuantifierFollows()) return atom;
-    return Quantifier(atom, groups_before);
+    RegExpNode* node = Quantifier(atom, groups_before);
+    node->body_group_unread = atom->kind == REGEXP_GROUP && references_made_ == references_before;
+    return node;
   }
 
   int32_t Number() {
@@ -281,7 +409,7 @@ class RegExpCompiler {
     return static_cast<int32_t>(value);
   }
 
-  const RegExpNode* Quantifier(const RegExpNode* atom, int32_t groups_before) {
+  RegExpNode* Quantifier(const RegExpNode* atom, int32_t groups_before) {
     int32_t minimum = 0, maximum = REGEXP_NO_MAXIMUM;
     uni_char c = Peek();
     ++cursor_;
@@ -524,6 +652,10 @@ class RegExpCompiler {
     RegExpNode* node = NewNode(REGEXP_CLASS);
     node->item = item;
     node->flag = negated;
+    RegExpLowChars* low = arena_.New<RegExpLowChars>();
+    for (uni_char c = 0; c < 256; ++c)
+      if (RegExpClassContains(item, c, Ignoring()) != negated) low->bits[c >> 6] |= uint64_t{1} << (c & 63);
+    node->low_chars = low;
     return node;
   }
 
@@ -694,6 +826,7 @@ class RegExpCompiler {
   size_t cursor_ = 0;
   int32_t group_count_ = 0;
   int32_t largest_reference_ = 0;
+  int32_t references_made_ = 0;
   int32_t known_groups_ = -1;  // the second pass's group count
   int32_t depth_ = 0;
   int32_t error_ = 0;
@@ -704,96 +837,41 @@ class RegExpCompiler {
 
 namespace {
 
-// The characters that can begin a match of a node, and whether it can
-// match empty text. Sequences and alternatives chain to the right and are
-// walked in a loop; the descent into left sides is bounded by the nesting
-// limit of groups.
-struct FirstSet {
-  RegExpFirstChars chars;
-  bool nullable = false;
-
-  void Add(uni_char c) {
-    if (c < 256) {
-      chars.low[c >> 6] |= uint64_t{1} << (c & 63);
-    } else {
-      chars.high = true;
-    }
-  }
-  void AddAll() {
-    for (uint64_t& word : chars.low) word = ~uint64_t{0};
-    chars.high = true;
-  }
-  void Join(const FirstSet& other) {
-    for (int i = 0; i < 4; ++i) chars.low[i] |= other.chars.low[i];
-    chars.high = chars.high || other.chars.high;
-  }
-};
-
-FirstSet FirstOf(const RegExpNode* node, bool ignore_case) {
-  FirstSet set;
+// Walks the terms every match must take, left to right, and keeps the last
+// plain character met after a term of varying length: before such a term
+// the first characters already narrow the search. Alternatives, optional
+// repeats and look-aheads are not taken by every match, so they are passed
+// over; groups and repeats taken at least once are walked into.
+void FindRequiredChar(const RegExpNode* node, bool* varying, int32_t* required) {
   switch (node->kind) {
-    case REGEXP_EMPTY:
-    case REGEXP_LINE_START:
-    case REGEXP_LINE_END:
-    case REGEXP_WORD_BOUNDARY:
-    case REGEXP_NOT_WORD_BOUNDARY:
-    case REGEXP_LOOKAHEAD:  // takes no text: what follows begins the match
-      set.nullable = true;
-      break;
-    case REGEXP_NOTHING:
-      break;
-    case REGEXP_ANY:
-      set.AddAll();
-      break;
     case REGEXP_CHAR:
     case REGEXP_CHAR_FOLDED:
-      set.Add(node->character);
+      if (*varying) *required = node->character;
       break;
     case REGEXP_RUN:
     case REGEXP_RUN_FOLDED:
-      set.Add(node->text[0]);
+      if (*varying) *required = node->text[node->length - 1];
       break;
-    case REGEXP_CLASS:
-      for (uni_char c = 0; c < 256; ++c)
-        if (RegExpClassContains(node->item, c, ignore_case) != node->flag) set.Add(c);
-      set.chars.high = true;
-      break;
-    case REGEXP_BACK_REFERENCE:
-      set.AddAll();
-      set.nullable = true;
-      break;
-    case REGEXP_GROUP:
-      set = FirstOf(node->left, ignore_case);
-      break;
-    case REGEXP_QUANTIFIER:
-      if (node->maximum > 0) set = FirstOf(node->left, ignore_case);
-      set.nullable = set.nullable || node->minimum == 0;
-      break;
-    case REGEXP_SEQUENCE:
-    case REGEXP_ALTERNATION: {
-      // Both chain to the right. A sequence ends at its first term that
-      // cannot match empty text; an alternation joins every alternative.
-      const bool sequence = node->kind == REGEXP_SEQUENCE;
-      set.nullable = sequence;
-      for (const RegExpNode* rest = node;; rest = rest->right) {
-        const bool last = rest->kind != node->kind;
-        FirstSet part = FirstOf(last ? rest : rest->left, ignore_case);
-        set.Join(part);
-        if (sequence && !part.nullable) {
-          set.nullable = false;
-          break;
-        }
-        if (!sequence) set.nullable = set.nullable || part.nullable;
-        if (last) break;
-      }
+    case REGEXP_SEQUENCE: {
+      const RegExpNode* rest = node;
+      for (; rest->kind == REGEXP_SEQUENCE; rest = rest->right) FindRequiredChar(rest->left, varying, required);
+      FindRequiredChar(rest, varying, required);
       break;
     }
+    case REGEXP_GROUP:
+      FindRequiredChar(node->left, varying, required);
+      break;
+    case REGEXP_QUANTIFIER:
+      if (node->minimum > 0) FindRequiredChar(node->left, varying, required);
+      *varying = true;
+      break;
+    case REGEXP_ALTERNATION:
+    case REGEXP_BACK_REFERENCE:
+      *varying = true;
+      break;
     default:
-      set.AddAll();
-      set.nullable = true;
       break;
   }
-  return set;
 }
 
 }  // namespace
@@ -806,6 +884,7 @@ int32_t RegExpProgram::Compile(std::u16string_view pattern, RegExpCompileFlags f
   root_ = nullptr;
   group_count_ = 0;
   first_chars_ = RegExpFirstChars();
+  required_char_ = -1;
   case_mode_ = flags.case_mode != 0 ? 1 : 0;
   multiline_ = flags.multiline != 0 ? 1 : 0;
   RegExpCompiler compiler(this, pattern, flags);
@@ -817,9 +896,11 @@ int32_t RegExpProgram::Compile(std::u16string_view pattern, RegExpCompileFlags f
   if (status == STATUS_OK) {
     root_ = root;
     group_count_ = compiler.group_count();
-    FirstSet first = FirstOf(root, case_mode_ != 0);
+    FirstSet first = FirstOf(root);
     first_chars_ = first.chars;
     first_chars_.usable = !first.nullable;
+    bool varying = false;
+    FindRequiredChar(root, &varying, &required_char_);
     error_code_ = 0;
     return 0;
   }

@@ -42,7 +42,8 @@ enum FrameKind : int32_t {
   FRAME_LAZY_IN = 4,
   FRAME_GREEDY_OUT = 5,
   // A greedy run of one-character matches: each backtrack gives back one
-  // character, down to `limit`.
+  // character, down to `limit`, and runs `node` next (null: the
+  // continuation).
   FRAME_GREEDY_CHARS = 6,
 };
 
@@ -57,6 +58,7 @@ struct RegExpFrame {
 
 constexpr size_t kFramesPerChunk = 50;
 constexpr int32_t kRecordsPerBlock = 32;
+constexpr int64_t kMinimumRoom = 8 * kRecordsPerBlock;
 
 struct FrameChunk {
   RegExpFrame frames[kFramesPerChunk];
@@ -87,8 +89,9 @@ class RecordPool {
   // The pool that ran dry (`asked`) plans its growth: a collection costs the
   // records of both pools and the frames (`other_cost`), so the room it
   // leaves is at least a fifth of that cost, which makes 1.2 times the
-  // records in use when the other costs are small. A collection that freed
-  // nothing adds a block at once.
+  // records in use when the other costs are small, and never less than
+  // kMinimumRoom, so a small match does not collect every few records. A
+  // collection that freed nothing adds a block at once.
   int32_t Sweep(bool asked, int64_t other_cost) {
     free_ = nullptr;
     int32_t used = 0, freed = 0;
@@ -107,11 +110,13 @@ class RecordPool {
     }
     if (!asked) return used;
     int64_t total = static_cast<int64_t>(blocks_.size()) * kRecordsPerBlock;
-    int64_t wanted = used + (used + other_cost + 4) / 5;
+    int64_t wanted = used + std::max<int64_t>((used + other_cost + 4) / 5, kMinimumRoom);
     if (total < wanted) pending_ += static_cast<int32_t>((wanted - total + kRecordsPerBlock - 1) / kRecordsPerBlock);
     if (freed == 0) AddBlock();
     return used;
   }
+
+  size_t Bytes() const noexcept { return blocks_.size() * sizeof(Block); }
 
  private:
   struct Block {
@@ -153,17 +158,38 @@ bool IsSimpleNode(int32_t kind) {
   }
 }
 
+bool IsSimpleGroup(const RegExpNode* node) {
+  return node->kind == REGEXP_GROUP && IsSimpleNode(node->left->kind);
+}
+
 }  // namespace
 
 class RegExpMatcher {
  public:
-  RegExpMatcher(const RegExpProgram* program, std::u16string_view text, int32_t start, bool search)
-      : program_(program), text_(text), search_(search), attempt_start_(start) {
-    if (search_ && !Seek(start)) {
+  RegExpMatcher(const RegExpProgram* program, std::u16string_view text, int32_t start, bool search) {
+    Restart(program, text, start, search);
+  }
+
+  // A new match with the frames and records of the last one. Those records
+  // are unreachable once the state is reset, so the pools' next collection
+  // takes them back.
+  void Restart(const RegExpProgram* program, std::u16string_view text, int32_t start, bool search) {
+    program_ = program;
+    text_ = text;
+    search_ = search;
+    attempt_start_ = start;
+    temporary_ = nullptr;
+    required_at_ = -1;
+    if (search_ ? !Seek(start) : !RequiredAhead(start)) {
       mode_ = MODE_DONE;
+      result_end_ = -1;
+      result_captures_ = nullptr;
       return;
     }
     Begin();
+  }
+  size_t RetainedBytes() const noexcept {
+    return chunks_.size() * sizeof(FrameChunk) + capture_pool_.Bytes() + continuation_pool_.Bytes();
   }
 
   // 1 when the budget ran out (the state kept), 0 when finished.
@@ -177,6 +203,7 @@ class RegExpMatcher {
 
   void Begin();
   bool Seek(int32_t from);
+  bool RequiredAhead(int32_t from);
   void Step();
   void RunNode();
   void Matched();
@@ -199,8 +226,10 @@ class RegExpMatcher {
   void Push(int32_t kind, RegExpCapture* captures, int32_t position, const RegExpNode* node,
             RegExpContinuation* continuation, int32_t limit = 0);
   bool SimpleMatches(const RegExpNode* node, int32_t* width) const;
-  bool GreedyChars(const RegExpNode* node);
-  static const uni_char* LeadingCharacter(const RegExpContinuation* continuation);
+  bool SimpleTermMatches(const RegExpNode* node);
+  bool GreedyChars(const RegExpNode* node, const RegExpNode* next);
+  static const RegExpNode* LeadingTerm(const RegExpNode* next, const RegExpContinuation* continuation);
+  bool MayBegin(const RegExpNode* term, uni_char c) const;
 
   RegExpCapture* NewCapture(int32_t group, int32_t start, int32_t end, RegExpCapture* next);
   RegExpContinuation* NewContinuation(int32_t kind, const RegExpNode* node, RegExpContinuation* next);
@@ -212,12 +241,18 @@ class RegExpMatcher {
   const RegExpCapture* Newest(const RegExpCapture* list, int32_t group) const;
 
   uni_char Fold(uni_char c) const { return program_->CaseMode() != 0 ? RegExpFold(c) : c; }
+  bool ClassAccepts(const RegExpNode* node, uni_char c) const {
+    c = Fold(c);
+    if (c < 256) return node->low_chars->Has(c);
+    return RegExpClassContains(node->item, c, program_->CaseMode() != 0) != node->flag;
+  }
   int32_t Length() const noexcept { return static_cast<int32_t>(text_.size()); }
 
-  const RegExpProgram* program_;
+  const RegExpProgram* program_ = nullptr;
   std::u16string_view text_;
-  bool search_;
-  int32_t attempt_start_;
+  bool search_ = false;
+  int32_t attempt_start_ = 0;
+  int32_t required_at_ = -1;  // where the required character was last found
 
   Mode mode_ = MODE_NODE;
   const RegExpNode* node_ = nullptr;
@@ -254,10 +289,30 @@ bool RegExpMatcher::Seek(int32_t from) {
   const int32_t length = Length();
   if (from > length) return false;
   if (first.usable) {
-    while (from < length && !first.MayStartWith(Fold(text_[from]))) ++from;
+    const uni_char* text = text_.data();
+    if (program_->CaseMode() == 0) {
+      while (from < length && !first.MayStartWith(text[from])) ++from;
+    } else {
+      while (from < length && !first.MayStartWith(RegExpFold(text[from]))) ++from;
+    }
     if (from == length) return false;
   }
+  if (!RequiredAhead(from)) return false;
   attempt_start_ = from;
+  return true;
+}
+
+// Whether the program's required character stands at `from` or later. The
+// place found is kept: attempts move forward, and a match that holds the
+// character ends past it, so each character is looked at once.
+bool RegExpMatcher::RequiredAhead(int32_t from) {
+  const int32_t required = program_->RequiredChar();
+  if (required < 0 || required_at_ >= from) return true;
+  const int32_t length = Length();
+  int32_t at = from;
+  while (at < length && Fold(text_[at]) != required) ++at;
+  if (at == length) return false;
+  required_at_ = at;
   return true;
 }
 
@@ -381,50 +436,102 @@ bool RegExpMatcher::SimpleMatches(const RegExpNode* node, int32_t* width) const 
     }
     case REGEXP_CLASS:
       *width = 1;
-      return position_ < length &&
-             RegExpClassContains(node->item, Fold(text_[position_]), program_->CaseMode() != 0) != node->flag;
+      return position_ < length && ClassAccepts(node, text_[position_]);
     default:
       return false;
   }
 }
 
-// The character that what a continuation runs next must begin with, when
-// that is a plain character or run; null otherwise.
-const uni_char* RegExpMatcher::LeadingCharacter(const RegExpContinuation* continuation) {
-  if (continuation == nullptr || continuation->kind != CONTINUE_NODE) return nullptr;
-  const RegExpNode* node = continuation->node;
+// What a continuation runs next when that takes one character first: a
+// plain character, run or class; null otherwise. Group ends on the way
+// only record, so the term after them is the one that decides.
+const RegExpNode* RegExpMatcher::LeadingTerm(const RegExpNode* next, const RegExpContinuation* continuation) {
+  if (next == nullptr) {
+    while (continuation != nullptr && continuation->kind == CONTINUE_GROUP_END) continuation = continuation->next;
+    if (continuation == nullptr || continuation->kind != CONTINUE_NODE) return nullptr;
+  }
+  const RegExpNode* node = next != nullptr ? next : continuation->node;
   if (node->kind == REGEXP_SEQUENCE) node = node->left;
   switch (node->kind) {
     case REGEXP_CHAR:
     case REGEXP_CHAR_FOLDED:
-      return &node->character;
     case REGEXP_RUN:
     case REGEXP_RUN_FOLDED:
-      return node->text;
+    case REGEXP_CLASS:
+      return node;
     default:
       return nullptr;
   }
 }
 
+bool RegExpMatcher::MayBegin(const RegExpNode* term, uni_char c) const {
+  switch (term->kind) {
+    case REGEXP_CHAR:
+    case REGEXP_CHAR_FOLDED:
+      return Fold(c) == term->character;
+    case REGEXP_RUN:
+    case REGEXP_RUN_FOLDED:
+      return Fold(c) == term->text[0];
+    default:
+      return ClassAccepts(term, c);
+  }
+}
+
+// Matches a simple node or a group around one at the position and moves
+// past it, recording the group.
+bool RegExpMatcher::SimpleTermMatches(const RegExpNode* node) {
+  const bool group = node->kind == REGEXP_GROUP;
+  int32_t width = 0;
+  if (!SimpleMatches(group ? node->left : node, &width)) return false;
+  if (group) captures_ = NewCapture(node->group + 1, position_, position_ + width - 1, captures_);
+  position_ += width;
+  return true;
+}
+
 // A greedy quantifier over one character, one class or `.`: takes as many
 // characters as it may in one step and leaves one frame to give them back.
-bool RegExpMatcher::GreedyChars(const RegExpNode* node) {
+// With `next`, the rest of its sequence runs straight after, without a
+// continuation to come back through.
+bool RegExpMatcher::GreedyChars(const RegExpNode* node, const RegExpNode* next) {
   const RegExpNode* body = node->left;
   if (!node->flag || node->groups_inside != 0 || node->maximum == 0) return false;
   if (body->kind != REGEXP_ANY && body->kind != REGEXP_CHAR && body->kind != REGEXP_CHAR_FOLDED &&
       body->kind != REGEXP_CLASS)
     return false;
   const int32_t start = position_;
-  const int64_t most = std::min<int64_t>(node->maximum, Length() - start);
-  int32_t width = 0;
-  while (position_ - start < most && SimpleMatches(body, &width)) ++position_;
+  const int32_t end = static_cast<int32_t>(start + std::min<int64_t>(node->maximum, Length() - start));
+  const uni_char* text = text_.data();
+  int32_t at = start;
+  switch (body->kind) {
+    case REGEXP_ANY:
+      while (at < end && !RegExpIsLineTerminator(text[at])) ++at;
+      break;
+    case REGEXP_CLASS:
+      if (program_->CaseMode() == 0) {
+        // Without folding, the table answers below 256 with no call.
+        const RegExpLowChars& low = *body->low_chars;
+        while (at < end && (text[at] < 256 ? low.Has(text[at]) : ClassAccepts(body, text[at]))) ++at;
+      } else {
+        while (at < end && ClassAccepts(body, text[at])) ++at;
+      }
+      break;
+    default:
+      while (at < end && Fold(text[at]) == body->character) ++at;
+      break;
+  }
+  position_ = at;
   const int32_t taken = position_ - start;
   if (taken < node->minimum) {
     Backtrack();
     return true;
   }
-  if (taken > node->minimum) Push(FRAME_GREEDY_CHARS, captures_, position_, node, continuation_, start + node->minimum);
-  mode_ = MODE_MATCHED;
+  if (taken > node->minimum) Push(FRAME_GREEDY_CHARS, captures_, position_, next, continuation_, start + node->minimum);
+  if (next != nullptr) {
+    node_ = next;
+    mode_ = MODE_NODE;
+  } else {
+    mode_ = MODE_MATCHED;
+  }
   return true;
 }
 
@@ -451,21 +558,35 @@ void RegExpMatcher::RunNode() {
       Consume(ok, size);
       return;
     }
-    case REGEXP_ALTERNATION:
-      Push(FRAME_ALTERNATIVE, captures_, position_, node->right, continuation_);
-      node_ = node->left;
+    case REGEXP_ALTERNATION: {
+      // A side that must begin with a character it cannot begin with here
+      // would only fail: it is passed over.
+      const bool more = position_ < length;
+      const uni_char c = more ? Fold(text_[position_]) : 0;
+      auto may_begin = [&](const RegExpFirstChars& first) { return !first.usable || (more && first.MayStartWith(c)); };
+      const bool left = may_begin(node->first[0]), right = may_begin(node->first[1]);
+      if (left && right) Push(FRAME_ALTERNATIVE, captures_, position_, node->right, continuation_);
+      if (left) {
+        node_ = node->left;
+      } else if (right) {
+        node_ = node->right;
+      } else {
+        Backtrack();
+      }
       return;
+    }
     case REGEXP_SEQUENCE:
-      // A simple first term is tested in place: no continuation to come back to.
-      if (IsSimpleNode(node->left->kind)) {
-        if (SimpleMatches(node->left, &width)) {
-          position_ += width;
+      // A simple first term, or a group around one, is tested in place: no
+      // continuation to come back to.
+      if (IsSimpleNode(node->left->kind) || IsSimpleGroup(node->left)) {
+        if (SimpleTermMatches(node->left)) {
           node_ = node->right;
         } else {
           Backtrack();
         }
         return;
       }
+      if (node->left->kind == REGEXP_QUANTIFIER && GreedyChars(node->left, node->right)) return;
       continuation_ = NewContinuation(CONTINUE_NODE, node->right, continuation_);
       node_ = node->left;
       return;
@@ -475,6 +596,14 @@ void RegExpMatcher::RunNode() {
       node_ = node->left;
       return;
     case REGEXP_GROUP: {
+      if (IsSimpleGroup(node)) {
+        if (SimpleTermMatches(node)) {
+          mode_ = MODE_MATCHED;
+        } else {
+          Backtrack();
+        }
+        return;
+      }
       RegExpContinuation* end = NewContinuation(CONTINUE_GROUP_END, nullptr, continuation_);
       end->group = node->group;
       end->position = position_;
@@ -483,7 +612,7 @@ void RegExpMatcher::RunNode() {
       return;
     }
     case REGEXP_QUANTIFIER:
-      if (GreedyChars(node)) return;
+      if (GreedyChars(node, nullptr)) return;
       minimum_ = node->minimum;
       maximum_ = node->maximum;
       mode_ = MODE_QUANTIFIER;
@@ -508,7 +637,7 @@ void RegExpMatcher::Quantifier() {
   repeat->maximum = maximum_;
   continuation_ = repeat;
   temporary_ = outer_captures;
-  for (int32_t i = 1; i <= node->groups_inside; ++i)
+  for (int32_t i = node->body_group_unread ? 2 : 1; i <= node->groups_inside; ++i)
     temporary_ = NewCapture(node->groups_before + i, -1, -1, temporary_);
   RegExpCapture* reset = temporary_;
   temporary_ = nullptr;
@@ -572,14 +701,15 @@ void RegExpMatcher::Unwind() {
     // Give back one character, or as many as cannot begin what follows; the
     // frame goes when none is left to give.
     --top.position;
-    if (const uni_char* next = LeadingCharacter(top.continuation)) {
-      while (top.position > top.limit && Fold(text_[top.position]) != *next) --top.position;
+    if (const RegExpNode* next = LeadingTerm(top.node, top.continuation)) {
+      while (top.position > top.limit && !MayBegin(next, text_[top.position])) --top.position;
     }
     position_ = top.position;
     captures_ = top.captures;
     continuation_ = top.continuation;
+    node_ = top.node;
+    mode_ = top.node != nullptr ? MODE_NODE : MODE_MATCHED;
     if (top.position == top.limit) --frame_count_;
-    mode_ = MODE_MATCHED;
     return;
   }
   RegExpFrame frame = FrameAt(--frame_count_);
@@ -634,7 +764,12 @@ void RegExpMatcher::BuildPairs(std::vector<int32_t>* pairs) const {
 
 RegExpResumeState::RegExpResumeState() noexcept = default;
 RegExpResumeState::~RegExpResumeState() = default;
-void RegExpResumeState::Clear() noexcept { matcher_.reset(); }
+
+namespace {
+// What a finished matcher may keep for the next match; one that grew past
+// this on a hard match gives its memory back.
+constexpr size_t kKeptMatcherBytes = 64 * 1024;
+}  // namespace
 
 int32_t RegExpProgram::Match(std::u16string_view text, int32_t start, std::vector<int32_t>* pairs,
                              RegExpResumeState* resume, int32_t budget, bool search) const {
@@ -648,16 +783,25 @@ int32_t RegExpProgram::Match(std::u16string_view text, int32_t start, std::vecto
     matcher->SetText(text);
   } else {
     if (start < 0 || static_cast<size_t>(start) > text.size() || root_ == nullptr) return 0;
-    owned = MakeOwn<RegExpMatcher>(this, text, start, search);
-    if (owned == nullptr) RaiseNoMemory();
-    matcher = owned.get();
-  }
-  if (matcher->Run(limited ? budget : 0) != 0) {
-    if (owned != nullptr) {
+    if (resume != nullptr && resume->matcher_ != nullptr) {
+      matcher = resume->matcher_.get();
+      matcher->Restart(this, text, start, search);
+    } else {
+      owned = MakeOwn<RegExpMatcher>(this, text, start, search);
+      if (owned == nullptr) RaiseNoMemory();
+      matcher = owned.get();
+    }
+    if (resume != nullptr) {
       resume->length = static_cast<int32_t>(text.size());
       resume->start = start;
-      resume->matcher_ = std::move(owned);
     }
+  }
+  // A match that raises part-way is given up, never taken up again.
+  if (resume != nullptr) resume->suspended_ = false;
+  const int32_t suspended = matcher->Run(limited ? budget : 0);
+  if (resume != nullptr && owned != nullptr) resume->matcher_ = std::move(owned);
+  if (suspended != 0) {
+    resume->suspended_ = true;
     return -1;
   }
   int32_t count = 0;
@@ -665,6 +809,6 @@ int32_t RegExpProgram::Match(std::u16string_view text, int32_t start, std::vecto
     if (pairs != nullptr) matcher->BuildPairs(pairs);
     count = GroupCount() + 1;
   }
-  if (owned == nullptr && resume != nullptr) resume->Clear();
+  if (resume != nullptr && matcher->RetainedBytes() > kKeptMatcherBytes) resume->matcher_.reset();
   return count;
 }

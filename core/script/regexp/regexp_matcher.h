@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/base/memory/own.h"
 
@@ -9,7 +10,9 @@ class RegExpMatcher;
 
 // Kept by the caller between slices of one match: RegExpProgram::Match
 // leaves a suspended matcher here and takes it up again on the next call
-// with the same text. Freeing the state frees the matcher and its pools.
+// with the same text. A finished matcher stays for the next match, so a
+// loop of matches sets up its frames and records once. Freeing the state
+// frees the matcher and its pools.
 class RegExpResumeState {
  public:
   RegExpResumeState() noexcept;
@@ -17,13 +20,17 @@ class RegExpResumeState {
   RegExpResumeState(const RegExpResumeState&) = delete;
   RegExpResumeState& operator=(const RegExpResumeState&) = delete;
 
-  bool Suspended() const noexcept { return matcher_ != nullptr; }
-  void Clear() noexcept;
+  bool Suspended() const noexcept { return suspended_; }
+  // Drops the suspended match; the matcher stays for the next one.
+  void Clear() noexcept { suspended_ = false; }
 
   int32_t length = 0;
   int32_t start = 0;
+  // Room for a caller's match pairs, so a loop of matches allocates it once.
+  std::vector<int32_t> pairs;
 
  private:
   friend class RegExpProgram;
   Own<RegExpMatcher> matcher_;
+  bool suspended_ = false;
 };

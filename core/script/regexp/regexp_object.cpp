@@ -112,19 +112,22 @@ int32_t RegExpExecCollect(const RegExpObjectState& regexp, RegExpLastIndex& last
                           int32_t wanted, RegExpResumeState* resume, RegExpCollected* collected,
                           RegExpStatics* statics) {
   RegExpResumeState local;
-  std::vector<int32_t> pairs;
-  int32_t count = RegExpExec(regexp, last_index, text, &pairs, resume != nullptr ? resume : &local);
+  RegExpResumeState& state = resume != nullptr ? *resume : local;
+  std::vector<int32_t>& pairs = state.pairs;
+  int32_t count = RegExpExec(regexp, last_index, text, &pairs, &state);
   // Without a context to keep it in, a match cannot pause.
   while (count < 0 && resume == nullptr) count = RegExpExec(regexp, last_index, text, &pairs, &local);
   if (count <= 0) return count;
   int32_t kept = wanted < count ? wanted : count;
   collected->strings.clear();
   collected->starts.clear();
-  auto substring = [&](int32_t pair) -> std::optional<std::u16string> {
+  auto substring = [&](int32_t pair) -> std::optional<std::u16string_view> {
     int32_t start = pairs[static_cast<size_t>(pair) * 2], end = pairs[static_cast<size_t>(pair) * 2 + 1];
     if (start < 0) return std::nullopt;
-    return std::u16string(text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start + 1)));
+    return text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start + 1));
   };
+  collected->strings.reserve(static_cast<size_t>(kept));
+  collected->starts.reserve(static_cast<size_t>(kept));
   for (int32_t i = 0; i < kept; ++i) {
     collected->strings.push_back(substring(i));
     collected->starts.push_back(pairs[static_cast<size_t>(i) * 2]);
@@ -132,7 +135,7 @@ int32_t RegExpExecCollect(const RegExpObjectState& regexp, RegExpLastIndex& last
   collected->match_start = pairs[0];
   if (statics != nullptr) {
     for (int32_t group = 1; group <= 9; ++group)
-      statics->groups[group - 1] = group < count ? substring(group).value_or(std::u16string()) : std::u16string();
+      statics->groups[group - 1] = group < count ? substring(group).value_or(std::u16string_view()) : std::u16string_view();
     statics->left_context.assign(text.substr(0, static_cast<size_t>(pairs[0])));
     statics->right_context.assign(text.substr(static_cast<size_t>(pairs[1] + 1)));
   }

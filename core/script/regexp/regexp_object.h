@@ -76,8 +76,9 @@ class RegExpLastIndex {
 int32_t RegExpExec(const RegExpObjectState& regexp, RegExpLastIndex& last_index, std::u16string_view text,
                    std::vector<int32_t>* pairs, RegExpResumeState* resume);
 
+// The substrings are views over the matched text.
 struct RegExpCollected {
-  std::vector<std::optional<std::u16string>> strings;  // absent for unset groups
+  std::vector<std::optional<std::u16string_view>> strings;  // absent for unset groups
   std::vector<int32_t> starts;  // -1 for unset groups
   int32_t match_start = -1;
 };
@@ -99,6 +100,6 @@ int32_t RegExpExecCollect(const RegExpObjectState& regexp, RegExpLastIndex& last
 // when the group took no part in the match.
 struct RegExpNamedResult {
   std::u16string_view name;
-  std::optional<std::u16string> value;
+  std::optional<std::u16string_view> value;
 };
 std::vector<RegExpNamedResult> RegExpNamedResults(const RegExpProgram& program, const RegExpCollected& collected);

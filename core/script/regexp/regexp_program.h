@@ -88,27 +88,6 @@ struct RegExpClassItem {
   const RegExpClassItem* right;
 };
 
-struct RegExpNode {
-  int32_t kind;
-  const RegExpNode* left;  // alternation, sequence; body of look-ahead, group, quantifier
-  const RegExpNode* right;
-  uni_char character;
-  int32_t length;  // runs
-  const uni_char* text;
-  const RegExpClassItem* item;
-  bool flag;  // class: negated; look-ahead: positive; quantifier: greedy
-  int32_t group;  // group: 0-based; back-reference: 1-based (0 with a name)
-  const RegExpGroupName* name;  // named back-reference
-  int32_t minimum, maximum;
-  int32_t groups_before, groups_inside;
-};
-
-struct RegExpCompileFlags {
-  int32_t case_mode;  // 1 ignore case, 0 exact
-  int32_t multiline;
-  int32_t extended;
-};
-
 // The characters that can begin a match, as the matcher compares them
 // (folded with ignore case): a search skips the positions where none can.
 // Characters from 256 up are known only as a whole (`high`). Worked out
@@ -122,6 +101,40 @@ struct RegExpFirstChars {
   bool MayStartWith(uni_char c) const noexcept {
     return c < 256 ? (low[c >> 6] >> (c & 63) & 1) != 0 : high;
   }
+};
+
+// The characters below 256 a class accepts, as the matcher compares them
+// (folded with ignore case, negation applied), so most tests are one bit.
+struct RegExpLowChars {
+  uint64_t bits[4];
+  bool Has(uni_char c) const noexcept { return (bits[c >> 6] >> (c & 63) & 1) != 0; }
+};
+
+struct RegExpNode {
+  int32_t kind;
+  const RegExpNode* left;  // alternation, sequence; body of look-ahead, group, quantifier
+  const RegExpNode* right;
+  uni_char character;
+  int32_t length;  // runs
+  const uni_char* text;
+  const RegExpClassItem* item;
+  const RegExpLowChars* low_chars;  // class
+  const RegExpFirstChars* first;  // alternation: what can begin left and right
+  bool flag;  // class: negated; look-ahead: positive; quantifier: greedy
+  int32_t group;  // group: 0-based; back-reference: 1-based (0 with a name)
+  const RegExpGroupName* name;  // named back-reference
+  int32_t minimum, maximum;
+  int32_t groups_before, groups_inside;
+  // Quantifier: the body is a group that no back-reference inside it reads,
+  // so its own capture needs no reset before a repetition: the repetition
+  // records it anew or is given up.
+  bool body_group_unread;
+};
+
+struct RegExpCompileFlags {
+  int32_t case_mode;  // 1 ignore case, 0 exact
+  int32_t multiline;
+  int32_t extended;
 };
 
 class RegExpResumeState;
@@ -153,6 +166,10 @@ class RegExpProgram {
   int32_t Multiline() const noexcept { return multiline_; }
   int32_t GroupCount() const noexcept { return group_count_; }
   const RegExpFirstChars& FirstChars() const noexcept { return first_chars_; }
+  // A character (folded with ignore case) every match holds after a part of
+  // varying length, so an attempt from where none is left cannot match;
+  // -1 when there is none worth looking for.
+  int32_t RequiredChar() const noexcept { return required_char_; }
 
   int32_t NamedGroupCount() const noexcept { return static_cast<int32_t>(names_.size()); }
   // In order of first appearance; null past the end.
@@ -172,6 +189,7 @@ class RegExpProgram {
   int32_t multiline_ = 0;
   int32_t group_count_ = 0;
   RegExpFirstChars first_chars_;
+  int32_t required_char_ = -1;
 };
 
 // Folding for case-insensitive comparison: upper case, except that a

@@ -130,7 +130,7 @@ TEST(RegExpEngine, AFailedRecompileKeepsTheProgramFlagsAndProperties) {
 // instruction spends the slice, stays, and resumes the suspended match.
 TEST(RegExpEngine, AMatchOutOfStepsResumesInTheNextSlice) {
   const std::string source = "var t = ''; for (var i = 0; i < 18; i++) t += 'a'; "
-                             "show(exec(/(a|aa)+(b)/, t + 'c')) + ',' + show(exec(/(a|aa)+(c)/, t + 'c'))";
+                             "show(exec(/(a|aa)+(b)/, t + 'cb')) + ',' + show(exec(/(a|aa)+(c)/, t + 'c'))";
   RegExpMachine machine;
   ASSERT_TRUE(machine.ready);
   EXPECT_EQ(machine.Evaluate(std::string(SHOW) + source), "null,3:aaaaaaaaaaaaaaaaaac;a;c;0");
@@ -149,7 +149,7 @@ TEST(RegExpEngine, TheContextsMatchStateBelongsToOneRegExpAndText) {
   ASSERT_TRUE(machine.ready);
   ScriptObjectCell* regexp = RegExpObject::Create(machine.globals, nullptr, u"(a|aa)+b", nullptr);
   ASSERT_NE(regexp, nullptr);
-  StringCell* text = MakeString8(machine.globals, "aaaaaaaaaaaaaaaaaaaac");
+  StringCell* text = MakeString8(machine.globals, "aaaaaaaaaaaaaaaaaaaacb");
   RegExpCollected collected;
   EXPECT_EQ(RegExpObject::ExecCollect(machine.globals, &machine.context, regexp, nullptr, text, 1, &collected), -1);
   EXPECT_TRUE(machine.context.GetMatchState().Suspended());

@@ -165,7 +165,7 @@ TEST(RegExpLibraryTest, ErrorsReachThePagesCatch) {
 TEST(RegExpLibraryTest, ACatastrophicPatternCompletesAcrossManySlices) {
   const std::string script =
       "var s = ''; for (var i = 0; i < 20; i++) s += 'a'; var r = /(a|aa)+(b)/; "
-      "var m = r.exec(s); var n = (s + 'b').replace(r, '[$2]'); m + ',' + n + ',' + RegExp.$2";
+      "var m = r.exec(s + 'cb'); var n = (s + 'b').replace(r, '[$2]'); m + ',' + n + ',' + RegExp.$2";
   LibraryShell whole;
   ASSERT_TRUE(whole.ready);
   const std::string expected = whole.Evaluate(script, 100000000, false);

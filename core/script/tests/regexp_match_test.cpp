@@ -90,6 +90,52 @@ const MatchRow kRows[] = {
     {u"a*a*a*a*b", "", u"aaaaaaaaaaaaaaaa", 0, "null", true},
     {u"\\s*$", "", u"ab  ", 0, "2:  ", true},
     {u"(?:b.+){2}", "", u"bxbbyb", 0, "0:bxbbyb", true},
+    // Alternatives that cannot begin where the matcher stands are passed over.
+    {u"ab|ac|ad", "", u"xad", 0, "1:ad", true},
+    {u"(a|b|)c", "", u"c", 0, "0:c|", true},
+    {u"x(?:a|b)|x", "", u"xc", 0, "0:x", true},
+    {u"(?:a|(?=b))b", "", u"b", 0, "0:b", true},
+    {u"(?:ab|cd)$|c", "", u"abc", 0, "2:c", true},
+    {u"a(?:b|c)", "", u"a", 0, "null", true},
+    {u"(a)|(b)|(\\1c)", "", u"c", 0, "0:c|~|~|c", true},
+    {u"(?:mu|nu)x", "i", u"MUX NUX", 0, "0:MUX", true},
+    {u"\u00b5|z", "i", u"\u039c", 0, "0:\\u039c", true},
+    {u"x(?:\u0150|b)", "", u"x\u0150", 0, "0:x\\u0150", true},
+    // Classes answer from a table below 256 and by their items above.
+    {u"[\u00b5]", "i", u"\u039c", 0, "0:\\u039c", true},
+    {u"[\u00ff]", "i", u"\u0178", 0, "0:\\u0178", true},
+    {u"[^\\W]+", "i", u"  Ab_9!", 0, "2:Ab_9", true},
+    // Groups around one simple term record in place.
+    {u"(\\w)\\1", "", u"abccd", 0, "2:cc|c", true},
+    {u"((a))b", "", u"ab", 0, "0:ab|a|a", true},
+    {u"()a", "", u"a", 0, "0:a|", true},
+    {u"(.)+", "", u"abc", 0, "0:abc|c", true},
+    {u"(\\b)a", "", u" a", 0, "1:a|", true},
+    {u"(a)|(b)", "", u"b", 0, "0:b|~|b", true},
+    // A greedy repeat gives back straight to where a class can begin.
+    {u"[\\w]+[,.]", "", u"ab cd, ef", 0, "3:cd,", true},
+    {u"\\w+[^\\w\\s]", "", u"abc de!", 0, "4:de!", true},
+    {u"[a-z]+[A]", "i", u"bcaX", 0, "0:bca", true},
+    {u"[a-z]+ab", "", u"xabab", 0, "0:xabab", true},
+    {u"x*[\u0150]", "", u"xx\u0150", 0, "0:xx\\u0150", true},
+    {u"\\b(\\w+) \\1\\b", "", u"ab abc bc bc", 0, "7:bc bc|bc", true},
+    {u"(a+)(b*)c", "", u"aabbc", 0, "0:aabbc|aa|bb", true},
+    // A character every match holds after a varying part must be ahead of
+    // an attempt; alternatives, optional parts and look-aheads hold none.
+    {u"(a|aa)+b", "", u"aaaaab", 0, "0:aaaaab|a", true},
+    {u"a+b", "", u"ab aab", 2, "3:aab", true},
+    {u"a+b", "", u"ab aa", 1, "null", true},
+    {u"a+B", "i", u"AAb", 0, "0:AAb", true},
+    {u"x*\u00e9", "i", u"X\u00c9", 0, "0:X\\u00c9", true},
+    {u"(?:a+c)+", "", u"aacac", 0, "0:aacac", true},
+    {u"a+bcd", "", u"aabc aabcd", 0, "5:aabcd", true},
+    {u"(a)+\\1b", "", u"aab", 0, "0:aab|a", true},
+    {u"a+(?:b|c)", "", u"aac", 0, "0:aac", true},
+    {u"a+b?", "", u"aa", 0, "0:aa", true},
+    {u"a+(?=b)", "", u"aab", 0, "0:aa", true},
+    {u"a+(?!b)c", "", u"aac", 0, "0:aac", true},
+    {u"a+b", "y", u"aab", 0, "0:aab", false},
+    {u"a+b", "y", u"aa", 0, "null", false},
 };
 
 TEST(RegExpMatch, TableInOneRunAndInOneStepSlices) {
@@ -193,7 +239,8 @@ TEST(RegExpMatch, SearchFindsWhatAttemptsAtEachPositionFind) {
 TEST(RegExpMatch, CatastrophicPatternFinishesAcrossSlicesAlike) {
   RegExpTestProgram compiled(u"(a|aa)+(b)");
   ASSERT_EQ(compiled.result, 0);
-  std::u16string text(22, u'a');
+  // The "b" every match needs stands after the run, so each attempt runs.
+  std::u16string text = std::u16string(22, u'a') + u"cb";
   RegExpTestRun whole = RegExpTestMatch(*compiled.program, text, 0, true, 0);
   RegExpTestRun sliced = RegExpTestMatch(*compiled.program, text, 0, true, 1000);
   EXPECT_EQ(whole.outcome, "null");
@@ -202,6 +249,42 @@ TEST(RegExpMatch, CatastrophicPatternFinishesAcrossSlicesAlike) {
   text += u"b";
   EXPECT_EQ(RegExpTestMatch(*compiled.program, text, 0, true, 1000).outcome,
             RegExpTestMatch(*compiled.program, text, 0, true, 0).outcome);
+  // With no "b" after the attempt's start none can match, and none runs.
+  RegExpTestRun cut = RegExpTestMatch(*compiled.program, u"b" + std::u16string(40, u'a'), 0, true, 1000);
+  EXPECT_EQ(cut.outcome, "null");
+  EXPECT_EQ(cut.slices, 1);
+}
+
+// One state serves match after match, as a script's context keeps it: a
+// matcher left by any earlier match, finished, dropped while suspended or
+// grown on a long input, gives what a fresh one gives.
+TEST(RegExpMatch, OneStateCarriesMatchAfterMatch) {
+  RegExpTestProgram hard(u"(a|aa)+b");
+  RegExpTestProgram long_run(u"(a)*b");
+  ASSERT_EQ(hard.result, 0);
+  ASSERT_EQ(long_run.result, 0);
+  const std::u16string as = std::u16string(22, u'a') + u"cb";
+  std::u16string long_text(100000, u'a');
+  long_text += u"b";
+  std::vector<int32_t> pairs;
+  RegExpResumeState state;
+  for (int round = 0; round < 3; ++round) {
+    for (const MatchRow& row : kRows) {
+      if (round == 1) {
+        ASSERT_EQ(hard.program->Match(as, 0, &pairs, &state, 1000, true), -1);
+        state.Clear();
+      } else if (round == 2 && &row == &kRows[0]) {
+        EXPECT_EQ(RegExpTestMatch(*long_run.program, long_text, 0, true, 1000, &state).outcome.substr(0, 2), "0:");
+      }
+      RegExpTestProgram compiled(row.pattern, row.flags);
+      ASSERT_EQ(compiled.result, 0);
+      bool search = std::string_view(row.flags).find('y') == std::string_view::npos;
+      EXPECT_EQ(RegExpTestMatch(*compiled.program, row.input, row.start, search, round == 0 ? 1 : 1000, &state).outcome,
+                row.expected)
+          << RegExpTestEscape(row.pattern) << " in round " << round;
+      EXPECT_FALSE(state.Suspended());
+    }
+  }
 }
 
 TEST(RegExpMatch, LongInputNeedsNoDeepStack) {
@@ -220,7 +303,8 @@ TEST(RegExpMatch, LongInputNeedsNoDeepStack) {
 TEST(RegExpMatch, BudgetAndResumeState) {
   RegExpTestProgram compiled(u"(a+)+b");
   ASSERT_EQ(compiled.result, 0);
-  std::u16string text(12, u'a');
+  // The "b" stands where no match can end on it, so every attempt runs.
+  const std::u16string text = std::u16string(10, u'a') + u"cb";
   std::vector<int32_t> pairs;
   RegExpResumeState resume;
   // A budget of 1000 allows 999 steps a run; a suspended match waits in the

@@ -42,12 +42,13 @@ struct RegExpTestRun {
 };
 
 // budget 0: one unlimited run; otherwise slices of `budget` steps resumed
-// until the match finishes.
+// until the match finishes, in `state` when given.
 inline RegExpTestRun RegExpTestMatch(const RegExpProgram& program, std::u16string_view text, int32_t start, bool search,
-                                     int32_t budget) {
+                                     int32_t budget, RegExpResumeState* state = nullptr) {
   RegExpTestRun run;
   std::vector<int32_t> pairs;
-  RegExpResumeState resume;
+  RegExpResumeState local;
+  RegExpResumeState& resume = state != nullptr ? *state : local;
   int32_t count;
   do {
     ++run.slices;

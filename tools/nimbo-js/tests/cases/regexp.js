@@ -2,9 +2,10 @@
 // peer: node
 var s = '';
 for (var i = 0; i < 21; i++) s += 'a';
-// Fails only after backtracking through every split of the a's.
+// Fails only after backtracking through every split of the a's: the b it
+// needs stands after a c.
 var slow = /(a|aa)+(b)/;
-print(slow.exec(s), slow.exec(s + 'b')[2], RegExp.$1);
+print(slow.exec(s + 'cb'), slow.exec(s + 'b')[2], RegExp.$1);
 print('2006-03-15'.replace(/(\d+)-(\d+)-(\d+)/, '$3.$2.$1'), 'x1y22'.replace(/\d+/g, function (m) { return '<' + m + '>'; }));
 var words = 'The quick brown fox'.match(/\b\w/g);
 print(words.join(''), words.length, 'abcabc'.search(/c/), /o+/.exec('foo').index);
