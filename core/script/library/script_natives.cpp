@@ -758,7 +758,7 @@ enum SortScratch {
 };
 enum SortPhase { SORT_INSERT_OUTER, SORT_INSERT_INNER, SORT_RANGE, SORT_PARTITION, SORT_INSERT_COMPARE, SORT_PARTITION_COMPARE };
 
-double Slot(const EngineValue* scratch, int i) { return scratch[i].ToNumber(); }
+double Slot(const EngineValue* scratch, int i) { return scratch[i].IsNumber() ? scratch[i].AsNumber() : scratch[i].ToNumber(); }
 void SetSlot(EngineValue* scratch, int i, double value) { scratch[i] = EngineValue::Number(value); }
 
 // The sorted array's own entry for the index, found by its position: in a
@@ -767,7 +767,7 @@ void SetSlot(EngineValue* scratch, int i, double value) { scratch[i] = EngineVal
 // entry is all a read or a write through the object model would reach.
 bool OwnElement(ScriptContext* c, uint32_t index, PropertyEntry* entry) {
   ScriptObjectCell* array = ObjectOf(This(c));
-  if (PropertyTable::IndexAt(array->properties, index, entry) && entry->Key() == index) return true;
+  if (PropertyTable::FindDenseIndex(array->properties, index, entry)) return true;
   uint32_t position;
   return PropertyTable::FindIndex(array->properties, index, entry, &position);
 }
