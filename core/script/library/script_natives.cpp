@@ -796,6 +796,17 @@ void WriteElement(ScriptContext* c, double index, const EngineValue& value) {
   c->objects.PutIndexed(*c, ObjectOf(This(c)), static_cast<uint32_t>(index), value, &ignored);
 }
 
+// Whether writing the value to the element would leave everything as it
+// is: a writable own data element already holding it. A swap of an element
+// with itself then has nothing to do; with many equal keys most are such.
+bool HoldsAsWritable(ScriptContext* c, double index, const EngineValue& value) {
+  PropertyEntry entry;
+  if ((c->runtime->flags & 1) != 0 || !OwnElement(c, static_cast<uint32_t>(index), &entry)) return false;
+  const EngineValue& held = entry.Value();
+  return (entry.Flags() & PROPERTY_READ_ONLY) == 0 && !ScriptObject::IsAccessorHolder(held) &&
+         held.Tag() == value.Tag() && held.AsCell() == value.AsCell();
+}
+
 bool HasElement(ScriptContext* c, double index) {
   return c->objects.HasIndexed(*c, ObjectOf(This(c)), static_cast<uint32_t>(index));
 }
@@ -946,8 +957,10 @@ int SortStep(int state, ScriptContext* c, CompiledFunctionCell**, NativeStepOut*
         double i = Slot(scratch, SORT_I);
         if (yes) {
           double store = Slot(scratch, SORT_STORE);
-          WriteElement(c, i, ReadElement(c, store));
-          WriteElement(c, store, scratch[SORT_FIRST]);
+          if (store != i || !HoldsAsWritable(c, i, scratch[SORT_FIRST])) {
+            WriteElement(c, i, ReadElement(c, store));
+            WriteElement(c, store, scratch[SORT_FIRST]);
+          }
           SetSlot(scratch, SORT_STORE, store + 1);
         }
         SetSlot(scratch, SORT_I, i + 1);
