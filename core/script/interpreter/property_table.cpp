@@ -80,15 +80,24 @@ bool NeedsBlock(uint32_t length) noexcept { return length > 0 && length % 4 == 0
 
 PropertyBlock* BlockOfCell(ScriptCell* cell) noexcept { return &reinterpret_cast<PropertyBlockCell*>(cell)->block; }
 
-// A chain's blocks, walked from its first or, for the index chain of the
-// indexed layout, read from the block array that lists every one in order.
+// A chain's blocks: walked from its first, or, in the indexed layout, read
+// from a list. The index chain's list is the block array, first to last;
+// the named chain's is kept in the name index's cells past its pairs, from
+// the last cell backwards, starting with the chain's second block.
 struct Chain {
   PropertyBlock* first = nullptr;
-  CellArrayCell* blocks = nullptr;
+  ScriptCell** blocks = nullptr;  // the list's entry for block `base`
+  uint32_t base = 0;
+  int step = 1;
+  uint32_t count = 0;  // blocks in the chain, when listed
 
-  PropertyBlock* Block(uint32_t n) const noexcept { return blocks ? BlockOfCell(blocks->Cells()[n]) : BlockAt(first, n); }
+  PropertyBlock* Block(uint32_t n) const noexcept {
+    if (!blocks) return BlockAt(first, n);
+    if (n < base) return first;
+    return BlockOfCell(blocks[step * static_cast<long>(n - base)]);
+  }
   PropertyBlock* Last() const noexcept {
-    if (blocks) return BlockOfCell(blocks->Cells()[blocks->count - 1]);
+    if (blocks) return Block(count - 1);
     PropertyBlock* last = first;
     while (last->next) last = Next(last);
     return last;
@@ -209,6 +218,36 @@ uint32_t IndexedIndexCount(const PropertyBlock& table) noexcept {
 uint32_t IndexedNameCount(const PropertyBlock& table) noexcept {
   CellArrayCell* index = ArrayOf(table, PropertyTable::NAME_INDEX);
   return index ? index->count / 2 : 0;
+}
+
+// Blocks of a named chain of this length: the first stays when emptied.
+uint32_t NamedBlocks(uint32_t length) noexcept { return length == 0 ? 1 : (length + 3) / 4; }
+
+// Cells of a name index with room for this many names and their blocks.
+uint32_t NameIndexCells(uint32_t names) noexcept { return 2 * names + NamedBlocks(names) - 1; }
+
+Chain NamedChain(const PropertyBlock& table, CellArrayCell* index) noexcept {
+  return {ChainOf(table, PropertyTable::NAMED_CHAIN), index->Cells() + index->capacity - 1, 1, -1,
+          NamedBlocks(index->count / 2)};
+}
+
+// The named chain's block `ordinal` (from 1) goes into its list.
+void ListNamedBlock(CellArrayCell* index, uint32_t ordinal, PropertyBlockCell* block) noexcept {
+  index->Cells()[index->capacity - ordinal] = block;
+}
+
+// Twice the room, the pairs and the block list each copied to its end.
+CellArrayCell* GrownNameIndex(ScriptHeap& heap, CellArrayCell* index) {
+  CellArrayCell* grown = MakeCellArray(heap, index->capacity * 2);
+  std::copy_n(index->Cells(), index->count, grown->Cells());
+  uint32_t listed = NamedBlocks(index->count / 2) - 1;
+  std::copy_n(index->Cells() + index->capacity - listed, listed, grown->Cells() + grown->capacity - listed);
+  grown->count = index->count;
+  return grown;
+}
+
+Chain IndexChain(const PropertyBlock& table, CellArrayCell* blocks) noexcept {
+  return {ChainOf(table, PropertyTable::INDEX_CHAIN), blocks->Cells(), 0, 1, blocks->count};
 }
 
 void SetStructure(PropertyBlock& table, int which, ScriptCell* cell) noexcept {
@@ -338,28 +377,26 @@ void PropertyTable::AddName(ScriptHeap& heap, PropertyBlock& table, ScriptCell* 
     return;
   }
   CellArrayCell* index = ArrayOf(table, NAME_INDEX);
-  PropertyBlock* chain = ChainOf(table, NAMED_CHAIN);
   uint32_t length = index ? index->count / 2 : 0;
   // Everything that can fail comes first.
   CellArrayCell* new_index = nullptr;
   PropertyBlockCell* first = nullptr;
   PropertyBlockCell* spare = nullptr;
   if (!index) {
-    new_index = MakeCellArray(heap, 2 * 4);
+    new_index = MakeCellArray(heap, NameIndexCells(4));
     first = NewBlock(heap);
   } else {
-    if (index->count == index->capacity) new_index = Grown(heap, index);
+    if (index->count + 2 + NamedBlocks(length + 1) - 1 > index->capacity) new_index = GrownNameIndex(heap, index);
     if (NeedsBlock(length)) spare = NewBlock(heap);
   }
-  if (first) {
-    SetStructure(table, NAMED_CHAIN, first);
-    chain = &first->block;
-  }
+  if (first) SetStructure(table, NAMED_CHAIN, first);
   if (new_index) {
     SetStructure(table, NAME_INDEX, new_index);
     index = new_index;
   }
-  InsertPair(index, name, InsertAt({chain}, length, length, slot, spare));
+  PropertyBlock* written = InsertAt(NamedChain(table, index), length, length, slot, spare);
+  if (spare) ListNamedBlock(index, length / 4, spare);
+  InsertPair(index, name, written);
 }
 
 void PropertyTable::InsertIndex(ScriptHeap& heap, PropertyBlock& table, uint32_t position, uint32_t index,
@@ -398,7 +435,7 @@ void PropertyTable::InsertIndex(ScriptHeap& heap, PropertyBlock& table, uint32_t
     SetStructure(table, BLOCK_ARRAY, new_blocks);
     blocks = new_blocks;
   }
-  InsertAt({ChainOf(table, INDEX_CHAIN), blocks}, length, position, slot, spare);
+  InsertAt(IndexChain(table, blocks), length, position, slot, spare);
   if (spare) blocks->Cells()[blocks->count++] = spare;
 }
 
@@ -420,7 +457,7 @@ void PropertyTable::ConvertToIndexed(ScriptHeap& heap, PropertyBlock& table) {
   };
   PropertyBlockCell* named_chain = make_chain(named);
   PropertyBlockCell* index_chain = make_chain(indexed);
-  CellArrayCell* name_index = named ? MakeCellArray(heap, 2 * (named + 3)) : nullptr;
+  CellArrayCell* name_index = named ? MakeCellArray(heap, NameIndexCells(named + 3)) : nullptr;
   uint32_t index_blocks = (indexed + 3) / 4;
   CellArrayCell* block_array = indexed ? MakeCellArray(heap, index_blocks + 3) : nullptr;
 
@@ -439,6 +476,11 @@ void PropertyTable::ConvertToIndexed(ScriptHeap& heap, PropertyBlock& table) {
         InsertPair(name_index, reinterpret_cast<ScriptCell*>(slot.key), to.block);
       }
     }
+  }
+  uint32_t ordinal = 0;
+  for (PropertyBlockCell* block = named_chain; block; block = block->block.next) {
+    if (ordinal > 0) ListNamedBlock(name_index, ordinal, block);
+    ++ordinal;
   }
   for (PropertyBlockCell* block = index_chain; block; block = block->block.next) {
     block_array->Cells()[block_array->count++] = block;
@@ -459,11 +501,14 @@ void PropertyTable::RemoveEntry(PropertyBlock& table, const PropertyEntry& entry
     return;
   }
   CellArrayCell* index = ArrayOf(table, NAME_INDEX);
-  PropertyBlock* chain = ChainOf(table, NAMED_CHAIN);
   uint32_t length = index->count / 2;
-  uint32_t position = PositionOf(chain, entry);
+  Chain chain = NamedChain(table, index);
+  // Searched from the end: compaction passes every later block anyway.
+  uint32_t ordinal = chain.count - 1;
+  while (ordinal > 0 && chain.Block(ordinal) != entry.block) --ordinal;
+  uint32_t position = 4 * ordinal + static_cast<uint32_t>(entry.position);
   uintptr_t name = entry.Key();
-  RemoveAt({chain}, length, position);
+  RemoveAt(chain, length, position);
   // The first entry of each later block moved into the block before.
   PropertyBlock* block = entry.block;
   for (uint32_t moved = (position / 4 + 1) * 4 - 1; moved + 1 < length; moved += 4, block = Next(block)) {
@@ -489,7 +534,7 @@ void PropertyTable::RemoveIndexAt(PropertyBlock& table, uint32_t position) noexc
     SetStructure(table, INDEX_CHAIN, nullptr);
     return;
   }
-  RemoveAt({ChainOf(table, INDEX_CHAIN), blocks}, length, position);
+  RemoveAt(IndexChain(table, blocks), length, position);
   blocks->count = (length - 1 + 3) / 4;
 }
 
@@ -543,7 +588,7 @@ void PropertyTable::VisitKeys(PropertyBlock& table, KeyVisit visit, void* data) 
 bool PropertyTable::NameAt(PropertyBlock& table, uint32_t n, PropertyEntry* entry) noexcept {
   if (IsIndexed(table)) {
     if (n >= IndexedNameCount(table)) return false;
-    *entry = EntryAt(ChainOf(table, NAMED_CHAIN), n);
+    *entry = {NamedChain(table, ArrayOf(table, NAME_INDEX)).Block(n / 4), static_cast<int>(n % 4)};
     return true;
   }
   uint32_t seen = 0;

@@ -61,6 +61,20 @@ class PropertyTable {
       block = &block->next->block;
     }
   }
+  // The entry of element `index` when it stands at position `index` of an
+  // indexed table, as in a dense array: no search, and inline for the
+  // natives that read and write elements in loops.
+  static bool FindDenseIndex(PropertyBlock& table, uint32_t index, PropertyEntry* entry) noexcept {
+    const EngineValue& array = table.values[BLOCK_ARRAY];
+    if (!IsIndexed(table) || array.IsUndefined()) return false;
+    auto* blocks = reinterpret_cast<CellArrayCell*>(array.AsCell());
+    if (index / 4 >= blocks->count) return false;
+    PropertyBlock* block = &reinterpret_cast<PropertyBlockCell*>(blocks->Cells()[index / 4])->block;
+    int i = static_cast<int>(index % 4);
+    if (!(block->flags[i] & PROPERTY_INDEX_KEY) || block->keys[i] != index) return false;
+    *entry = {block, i};
+    return true;
+  }
   // *count is the number of index entries below `index`: where it goes.
   static bool FindIndex(PropertyBlock& table, uint32_t index, PropertyEntry* entry, uint32_t* count) noexcept;
 

@@ -758,7 +758,7 @@ enum SortScratch {
 };
 enum SortPhase { SORT_INSERT_OUTER, SORT_INSERT_INNER, SORT_RANGE, SORT_PARTITION, SORT_INSERT_COMPARE, SORT_PARTITION_COMPARE };
 
-double Slot(const EngineValue* scratch, int i) { return scratch[i].ToNumber(); }
+double Slot(const EngineValue* scratch, int i) { return scratch[i].IsNumber() ? scratch[i].AsNumber() : scratch[i].ToNumber(); }
 void SetSlot(EngineValue* scratch, int i, double value) { scratch[i] = EngineValue::Number(value); }
 
 // The sorted array's own entry for the index, found by its position: in a
@@ -767,7 +767,7 @@ void SetSlot(EngineValue* scratch, int i, double value) { scratch[i] = EngineVal
 // entry is all a read or a write through the object model would reach.
 bool OwnElement(ScriptContext* c, uint32_t index, PropertyEntry* entry) {
   ScriptObjectCell* array = ObjectOf(This(c));
-  if (PropertyTable::IndexAt(array->properties, index, entry) && entry->Key() == index) return true;
+  if (PropertyTable::FindDenseIndex(array->properties, index, entry)) return true;
   uint32_t position;
   return PropertyTable::FindIndex(array->properties, index, entry, &position);
 }
@@ -794,6 +794,17 @@ void WriteElement(ScriptContext* c, double index, const EngineValue& value) {
   }
   EngineValue ignored;
   c->objects.PutIndexed(*c, ObjectOf(This(c)), static_cast<uint32_t>(index), value, &ignored);
+}
+
+// Whether writing the value to the element would leave everything as it
+// is: a writable own data element already holding it. A swap of an element
+// with itself then has nothing to do; with many equal keys most are such.
+bool HoldsAsWritable(ScriptContext* c, double index, const EngineValue& value) {
+  PropertyEntry entry;
+  if ((c->runtime->flags & 1) != 0 || !OwnElement(c, static_cast<uint32_t>(index), &entry)) return false;
+  const EngineValue& held = entry.Value();
+  return (entry.Flags() & PROPERTY_READ_ONLY) == 0 && !ScriptObject::IsAccessorHolder(held) &&
+         held.Tag() == value.Tag() && held.AsCell() == value.AsCell();
 }
 
 bool HasElement(ScriptContext* c, double index) {
@@ -946,8 +957,10 @@ int SortStep(int state, ScriptContext* c, CompiledFunctionCell**, NativeStepOut*
         double i = Slot(scratch, SORT_I);
         if (yes) {
           double store = Slot(scratch, SORT_STORE);
-          WriteElement(c, i, ReadElement(c, store));
-          WriteElement(c, store, scratch[SORT_FIRST]);
+          if (store != i || !HoldsAsWritable(c, i, scratch[SORT_FIRST])) {
+            WriteElement(c, i, ReadElement(c, store));
+            WriteElement(c, store, scratch[SORT_FIRST]);
+          }
           SetSlot(scratch, SORT_STORE, store + 1);
         }
         SetSlot(scratch, SORT_I, i + 1);

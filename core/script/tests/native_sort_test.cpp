@@ -34,6 +34,7 @@ std::string BothWays(const Sort& sort) {
 
 TEST(NativeSortTest, TheQuickSortDoesWhatItsScriptVersionDoes) {
   const char* const many = "(function () { var a = []; for (var i = 0; i < 120; i++) a.push((i * 7919) % 211); return a; })()";
+  const char* const equal = "(function () { var a = []; for (var i = 0; i < 40; i++) a.push((i * 13) % 40); return a; })()";
   const Sort sorts[] = {
       {"[5, 1, 4, 2, 3]", "void 0"},
       {"[10, 9, 1, 100, 25, 3, 8, 7, 6, 5, 4, 2, 0, 11, 12]", "void 0"},
@@ -55,6 +56,13 @@ TEST(NativeSortTest, TheQuickSortDoesWhatItsScriptVersionDoes) {
       {"[o('b'), o('a')]", "function (x, y) { return x < y ? -1 : 1; }"},
       {many, "void 0"},
       {many, "function (x, y) { return x - y; }"},
+      // Equal keys, where most swaps are of an element with itself: also
+      // when the compare function writes that element, with another value
+      // or the same.
+      {equal, "function (x, y) { return (x >> 3) - (y >> 3); }"},
+      {equal, "function (x, y) { var k = target.indexOf(x); if (k >= 0) target[k] = k % 2 ? x : x + 100; return 0; }"},
+      {equal, "function (x, y) { var k = target.indexOf(x); if (k % 3 == 1) target[k] = -x; return (x >> 4) - (y >> 4); }"},
+      {equal, "function (x, y) { log += 'c'; target[log.length % 40] = log.length % 3 ? x : y; return 0; }"},
   };
   for (const Sort& sort : sorts) {
     for (int32_t budget : {1000000, 1}) {

@@ -280,6 +280,63 @@ TEST_F(PropertyTableTest, IndexedNameRemovalsKeepEveryNameFound) {
   EXPECT_EQ(ValueOf("late"), 99);
 }
 
+// The named chain of the indexed layout is read by position without a
+// walk: after every add and removal, entry n must still be entry n mod 4 of
+// the chain's block n / 4, and every name found where it is.
+TEST_F(PropertyTableTest, IndexedNamesStayReachableByPositionThroughGrowthAndRemovals) {
+  std::vector<std::string> model;
+  int made = 0;
+  auto add = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      model.push_back("m" + std::to_string(made));
+      AddName(model.back(), made++);
+    }
+  };
+  auto remove_at = [&](size_t victim) {
+    PropertyEntry entry;
+    ASSERT_TRUE(PropertyTable::FindName(Table(), g_.identifiers.FindNarrow(model[victim]), &entry));
+    PropertyTable::RemoveEntry(Table(), entry);
+    model.erase(model.begin() + static_cast<long>(victim));
+  };
+  auto check = [&](const char* label) {
+    SCOPED_TRACE(label);
+    ASSERT_TRUE(PropertyTable::IsIndexed(Table()));
+    ASSERT_EQ(PropertyTable::Count(Table()).names, model.size());
+    auto* block = &reinterpret_cast<PropertyBlockCell*>(Table().values[PropertyTable::NAMED_CHAIN].AsCell())->block;
+    for (uint32_t n = 0; n < model.size(); ++n) {
+      if (n > 0 && n % 4 == 0) block = &block->next->block;
+      PropertyEntry entry;
+      ASSERT_TRUE(PropertyTable::NameAt(Table(), n, &entry)) << n;
+      ASSERT_EQ(entry.block, block) << n;
+      ASSERT_EQ(entry.position, static_cast<int>(n % 4)) << n;
+      EXPECT_EQ(reinterpret_cast<ScriptIdentifier*>(entry.Key())->Text(), std::u16string(model[n].begin(), model[n].end()));
+      EXPECT_EQ(ValueOf(model[n]), std::stoi(model[n].substr(1)));
+    }
+    PropertyEntry entry;
+    EXPECT_FALSE(PropertyTable::NameAt(Table(), static_cast<uint32_t>(model.size()), &entry));
+    EXPECT_EQ(block->next, nullptr);
+  };
+  add(13);
+  check("converted");
+  add(300);
+  check("grown past several index sizes");
+  remove_at(0);
+  remove_at(150);
+  remove_at(model.size() - 1);
+  remove_at(4);  // a block's first entry
+  check("removed at the front, middle and end");
+  while (model.size() % 4 != 1) remove_at(model.size() - 2);
+  remove_at(model.size() - 1);
+  check("the last block emptied");
+  add(9);
+  check("blocks added after the removals");
+  while (model.size() > 3) remove_at(model.size() / 3);
+  check("a few left");
+  while (!model.empty()) remove_at(0);
+  add(70);
+  check("emptied and filled again");
+}
+
 TEST_F(PropertyTableTest, MatchesAModelThroughCollections) {
   // Random adds, stores and removals of names and indexes, with collections
   // between them; every value is a string cell only the table keeps.
