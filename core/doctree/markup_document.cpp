@@ -313,7 +313,7 @@ int32_t MarkupDocument::ParseMarkup(const uni_char* text, int32_t length, bool m
   page_position_ = &page;
   const uint32_t restarts = restarts_;
   // A head held for the text it wrote waits for this parse.
-  while (!decoding_again_ && (!queue->IsHeadWaiting() || queue->IsHeadHeldForText()) &&
+  while (!IsStopped() && (!queue->IsHeadWaiting() || queue->IsHeadHeldForText()) &&
          (queue->HasWrittenText() || page < page_end || (is_xml_ && !more))) {
     // A stop asked for since the last parse ends the load where the parse
     // stands, however the rest of the page was cut into chunks.
@@ -373,7 +373,7 @@ int32_t MarkupDocument::ParseMarkup(const uni_char* text, int32_t length, bool m
         if (result == LOAD_NEED_DATA) *needs_more = true;
         if (result == STATUS_NO_MEMORY.Value()) state_.SetOutOfMemory();
         if (result != LOAD_SUSPENDED || page == before || page >= page_end || queue->IsHeadWaiting() ||
-            state_.OutOfMemory() || decoding_again_)
+            state_.OutOfMemory() || IsStopped())
           break;
       }
     }
@@ -382,21 +382,22 @@ int32_t MarkupDocument::ParseMarkup(const uni_char* text, int32_t length, bool m
   }
   page_position_ = nullptr;
   // After a restart the page offers its data again from the offset; after
-  // a charset restart it decodes it again for another document.
-  if (restarts_ != restarts || decoding_again_) return length;
+  // a charset restart it decodes it again for another document; the rest
+  // of a stopped load is never parsed.
+  if (restarts_ != restarts || IsStopped()) return length;
   return static_cast<int32_t>(page - text);
 }
 
 bool MarkupDocument::StopIfAsked() noexcept {
-  if (!stopped_ && page_ && page_->IsStopRequested()) {
-    stopped_ = true;
+  if (stop_ == ParseStop::NONE && page_ && page_->IsStopRequested()) {
+    stop_ = ParseStop::WINDOW_STOP;
     if (state_.GetScriptLoadQueue()->CancelAll() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
     // No queued script runs after the stop, and what the parse made ahead
     // of the scripts goes with them.
     state_.AbandonQueue();
     if (root_) state_.RemoveProvisionalFrom(root_);
   }
-  return stopped_;
+  return IsStopped();
 }
 
 int32_t MarkupDocument::LoadData(const UrlHandle& url, const uni_char* text, int32_t length, bool* needs_more,
@@ -407,13 +408,13 @@ int32_t MarkupDocument::LoadData(const UrlHandle& url, const uni_char* text, int
   if (url_.IsEmpty()) url_ = url;
   const bool error_given = !more && load_error != 0;
   if (error_given) load_error_ = load_error;
-  if (xml_stopped_ || decoding_again_ || !text) length = 0;
   if (root_ && !state_.CurrentCascadeNode()) return 0;
   if (!root_ && CreateRoot(url) != 0) {
     state_.SetOutOfMemory();
     more = false;
   }
   if (root_ && !text_document_) StopIfAsked();
+  if (xml_stopped_ || IsStopped() || !text) length = 0;
   ScriptLoadQueue* queue = state_.GetScriptLoadQueue();
   const bool nothing = length == 0 && !queue->HasWrittenText() && queue->IsIdle() && !state_.HasPendingScripts() &&
                        xml_done_;
@@ -424,9 +425,7 @@ int32_t MarkupDocument::LoadData(const UrlHandle& url, const uni_char* text, int
       LoadTextDocument(text, length);
       consumed = length;
     } else {
-      if (!stopped_) consumed = ParseMarkup(text, length, more, needs_more);
-      // The rest of a stopped load is never parsed.
-      if (stopped_) consumed = length;
+      if (!IsStopped()) consumed = ParseMarkup(text, length, more, needs_more);
     }
     call_text_ = nullptr;
   }
@@ -438,7 +437,7 @@ int32_t MarkupDocument::LoadData(const UrlHandle& url, const uni_char* text, int
 void MarkupDocument::Complete(bool more, bool all_consumed, bool error_given) noexcept {
   const bool out_of_memory = state_.OutOfMemory();
   ScriptLoadQueue* queue = state_.GetScriptLoadQueue();
-  bool complete = stopped_ || (xml_done_ && !state_.HasPendingScripts() && queue->IsIdle() &&
+  bool complete = stop_ == ParseStop::WINDOW_STOP || (xml_done_ && !state_.HasPendingScripts() && queue->IsIdle() &&
                                !queue->HasWrittenText() && !more && all_consumed);
   if (out_of_memory || error_given || complete) state_.SetCurrentCascadeNode(nullptr);
   if (!out_of_memory && load_error_ && !error_shown_ && root_ && (complete || error_given)) {

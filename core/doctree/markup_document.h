@@ -122,7 +122,17 @@ class MarkupDocument : public MarkupDocStateOwner,
   bool IsComplete() const noexcept { return complete_; }
   // A meta charset had the page decode its data again: this document takes
   // no more text.
-  bool IsDecodingAgain() const noexcept { return decoding_again_; }
+  bool IsDecodingAgain() const noexcept { return stop_ == ParseStop::DECODING_AGAIN; }
+
+  // Why the document parses no more text; the first reason holds.
+  enum class ParseStop : uint8_t {
+    NONE,
+    // A meta charset had the page decode its data again.
+    DECODING_AGAIN,
+    // The window stopped the load: it ends where its script stands.
+    WINDOW_STOP,
+  };
+  ParseStop StopReason() const noexcept { return stop_; }
 
   // The body (or frameset) the parse recorded; for a text document without
   // one the document element.
@@ -269,9 +279,11 @@ class MarkupDocument : public MarkupDocStateOwner,
   void LoadTextDocument(const uni_char* text, int32_t length) noexcept;
   // The end of LoadData; whether the document is complete.
   void Complete(bool more, bool all_consumed, bool error_given) noexcept;
-  // Whether the window asked to stop; the first time both queues let go of
-  // their scripts and the provisional nodes leave the tree.
+  // Whether the parse has stopped, for any reason; when the window asks to
+  // stop, the first time both queues let go of their scripts and the
+  // provisional nodes leave the tree.
   bool StopIfAsked() noexcept;
+  bool IsStopped() const noexcept { return stop_ != ParseStop::NONE; }
   DocumentContext Context() noexcept { return DocumentContext{this, &state_}; }
   // A new element of the type in the HTML namespace appended under the
   // parent; null when out of memory.
@@ -311,9 +323,7 @@ class MarkupDocument : public MarkupDocStateOwner,
   bool text_document_ = false;
   bool complete_ = false;
   bool error_shown_ = false;
-  bool decoding_again_ = false;
-  // The window stopped the load: nothing more is parsed.
-  bool stopped_ = false;
+  ParseStop stop_ = ParseStop::NONE;
   int32_t load_error_ = 0;
   int32_t counts_[3] = {0, 0, 0};
   int32_t memory_reports_ = 0;

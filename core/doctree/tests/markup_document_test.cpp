@@ -179,6 +179,8 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       }
       ASSERT_EQ(scripted.Body(), row.body) << row.markup << " cut at " << cut;
       ASSERT_TRUE(scripted.document.IsComplete()) << row.markup << " cut at " << cut;
+      // A stop is recorded as the window's.
+      EXPECT_EQ(scripted.document.StopReason() == MarkupDocument::ParseStop::WINDOW_STOP, scripted.page.stop);
       // Node for node the tree of the whole load.
       if (cut == 0) whole = Dump(scripted.document.Root());
       ASSERT_EQ(Dump(scripted.document.Root()), whole) << row.markup << " cut at " << cut;
