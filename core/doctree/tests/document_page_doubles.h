@@ -11,6 +11,8 @@
 
 #include "core/base/strings/text_buffer.h"
 #include "core/doctree/markup_document.h"
+#include "core/doctree/markup_lexer.h"
+#include "core/doctree/markup_module.h"
 #include "core/doctree/markup_node.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/testing/fake_script_runner.h"
@@ -89,14 +91,73 @@ class PageHost : public PageDocumentHost {
   std::vector<std::string> cookies;
 };
 
-// The fake scripts' commands on the document's script-load queue (no
-// script inserts scripts).
+// The fake scripts' commands on the document's script-load queue, and the
+// replacement of its content (no script inserts scripts).
 class DocumentSink : public FakeCommandSink {
  public:
   bool Execute(FakeTask* task, const FakeCommand& command) override {
+    if (command.op == 'r') {
+      replaced = document->ReplaceContent(command.argument.c_str(), -1);
+      return replaced == STATUS_OK;
+    }
     return doctree_testing::RunQueueCommand(document->State()->GetScriptLoadQueue(), task, command);
   }
   MarkupDocument* document = nullptr;
+  Status replaced = STATUS_OK;
+};
+
+// The page's tree listener: at the nth node inserted it runs a script at
+// once, as a mutation listener would, and the script keeps the nodes it
+// removes from the tree (their wrappers), deleted by Release.
+class ListenerView : public PageDocumentView {
+ public:
+  ListenerView(DocumentSink* sink, int32_t at, std::u16string_view commands) : sink_(sink), at_(at) {
+    ran_ = doctree_testing::ParseFakeCommands(commands, &commands_);
+  }
+  ~ListenerView() override { Release(); }
+  void Release() {
+    for (MarkupNode* node : kept_) MarkupNode::DeleteSubtree(node);
+    kept_.clear();
+  }
+  bool IsShown() override { return false; }
+  void PostReflowMessage() override {}
+  void RequestFullLayout() override {}
+  void ClearRememberedPositions() override {}
+  bool HandleFrameChange(MarkupNode*) override { return false; }
+  void RequestFrameLayout() override {}
+  void SvgLayoutChange(MarkupNode*) override {}
+  void TellBoxDirty(MarkupNode*) override {}
+  void NodeInserted(MarkupNode*) override {
+    if (++inserted_ != at_) return;
+    MarkupLexer* lexer = MarkupModule::ActiveLexer();
+    const MarkupLexer::PushedBack waiting = lexer->TakePushedBack();
+    lexer->RestorePushedBack(waiting);
+    token_waited_ = waiting.text != nullptr;
+    running_ = true;
+    for (const FakeCommand& command : commands_) ran_ = ran_ && sink_->Execute(nullptr, command);
+    running_ = false;
+  }
+  void NodeRemoved(MarkupNode* node) override {
+    if (running_ && node->ParentNode() && node->ParentNode()->Type() == NODE_TYPE_ROOT) kept_.push_back(node);
+  }
+  void ReleaseNode(MarkupNode*) override {}
+  bool HasScriptWrapper(MarkupNode*) override { return running_; }
+
+  // The script ran at a node inserted while a token waited pushed back.
+  bool TokenWaited() const { return token_waited_; }
+  bool Ran() const { return ran_; }
+  // The top nodes the script removed.
+  const std::vector<MarkupNode*>& Kept() const { return kept_; }
+
+ private:
+  DocumentSink* sink_;
+  int32_t at_;
+  std::vector<FakeCommand> commands_;
+  int32_t inserted_ = 0;
+  bool ran_ = false;
+  bool running_ = false;
+  bool token_waited_ = false;
+  std::vector<MarkupNode*> kept_;
 };
 
 // A page document: the text offered in chunks ending at the cuts, the

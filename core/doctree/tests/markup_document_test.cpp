@@ -484,5 +484,50 @@ TEST_F(MarkupDocumentTest, OutOfMemoryIsReportedOnceAndLeavesAConsistentTree) {
   ExpectAllReturned();
 }
 
+// A tree listener's script replaces the content while the page's parse
+// holds a token pushed back into the page text: each parse keeps to its
+// own text, the replacement and the rest of the page alike.
+TEST_F(MarkupDocumentTest, ContentReplacedWhileAPageTokenWaitsKeepsEachParseToItsText) {
+  const struct {
+    const char* page;
+    // The node inserted, counted from 1, whose listener runs the script.
+    int32_t at;
+    const char* markup;
+    // The html the script removed, as the page's parse left it.
+    const char* kept;
+  } rows[] = {
+      // Blank text goes in while the tag after it waits.
+      {"<div>a</div> <p>b</p>c", 6, "<i>x</i>", "<head></head><body><div>a</div> <p>b</p>c</body>"},
+      // So do the implied html and body; a parse at the root ends with the
+      // html it made.
+      {"<p>b</p>c", 1, "<i>x</i>", ""},
+      {"<p>b</p>c", 3, "<i>x</i> <u>y</u>", "<head></head><body><p>b</p>c</body>"},
+  };
+  for (const auto& row : rows) {
+    const std::u16string markup = Wide(row.markup);
+    const std::u16string page_text = Wide(row.page);
+    std::string replaced_alone;
+    {
+      MarkupDocument document(nullptr, nullptr, nullptr, nullptr);
+      ASSERT_EQ(document.ReplaceContent(markup.c_str(), -1), STATUS_OK);
+      replaced_alone = Dump(document.Root());
+    }
+    DocumentSink sink;
+    ListenerView view(&sink, row.at, u"r(" + markup + u")");
+    PageHost page;
+    MarkupDocument document(&page, nullptr, &view, nullptr);
+    sink.document = &document;
+    PageLoad(&document, &page).Run(page_text, {});
+    EXPECT_TRUE(view.TokenWaited()) << row.page;
+    EXPECT_TRUE(view.Ran()) << row.page;
+    EXPECT_EQ(Dump(document.Root()), replaced_alone) << row.page;
+    // The page's parse went on in the tree the script kept, with its token.
+    ASSERT_EQ(view.Kept().size(), 1u) << row.page;
+    EXPECT_EQ(Outline(view.Kept()[0]), row.kept) << row.page;
+    view.Release();
+  }
+  ExpectAllReturned();
+}
+
 }  // namespace
 }  // namespace document_test
