@@ -23,6 +23,7 @@ ScriptElementCounts::~ScriptElementCounts() = default;
 XmlDocumentParser::~XmlDocumentParser() = default;
 XmlDocumentParserMaker::~XmlDocumentParserMaker() = default;
 Utf16Source::~Utf16Source() = default;
+PageLayoutState::~PageLayoutState() = default;
 
 namespace {
 
@@ -76,6 +77,32 @@ MarkupDocument::~MarkupDocument() {
   state_.SetOwner(nullptr);
 }
 
+MarkupDocument* MarkupDocument::OfRoot(const MarkupNode* root) noexcept {
+  if (!root || root->Type() != NODE_TYPE_ROOT) return nullptr;
+  auto* value = reinterpret_cast<AttrValueObject*>(
+      root->GetAttribute(ATTR_PRIVATE_DOCUMENT, ATTR_VALUE_OBJECT, 0, ATTR_GROUP_MARKUP, true));
+  return value && value->IsType(ATTR_VALUE_TYPE_DOCUMENT) ? static_cast<MarkupDocument*>(value) : nullptr;
+}
+
+Status MarkupDocument::Copy(Own<AttrValueObject>* out) const noexcept {
+  out->reset();
+  return STATUS_NOT_SUPPORTED;
+}
+
+Status MarkupDocument::HoldDocumentInRoot() noexcept {
+  const uintptr_t value = reinterpret_cast<uintptr_t>(static_cast<AttrValueObject*>(this));
+  const int32_t index = root_->FindAttributeIndex(ATTR_PRIVATE_DOCUMENT, nullptr, ATTR_GROUP_MARKUP, false, true, false);
+  if (index >= 0) {
+    root_->SetAttributeAtNoCopy(index, ATTR_PRIVATE_DOCUMENT, ATTR_VALUE_OBJECT, value, ATTR_GROUP_MARKUP, false, true,
+                                false, false, false);
+    return STATUS_OK;
+  }
+  return root_->SetAttribute(ATTR_PRIVATE_DOCUMENT, ATTR_VALUE_OBJECT, value, false, ATTR_GROUP_MARKUP, true, false,
+                             false, false, false) < 0
+             ? STATUS_NO_MEMORY
+             : STATUS_OK;
+}
+
 void MarkupDocument::DeleteRoot() noexcept {
   state_.SetCurrentCascadeNode(nullptr);
   chain_.ClearFollowing();
@@ -119,7 +146,7 @@ int32_t MarkupDocument::CreateRoot(const UrlHandle& url) noexcept {
   root_ = root;
   named_elements_.SetRoot(root_);
   CascadeNode* node = chain_.PushChild(root_);
-  bool failed = !node || (layout_ && !layout_->ComputeStyle(&chain_, node, false));
+  bool failed = HoldDocumentInRoot() != STATUS_OK || !node || (layout_ && !layout_->ComputeStyle(&chain_, node, false));
   if (!failed && page_) {
     const int32_t count = page_->LinkHeaderCount();
     for (int32_t i = 0; i < count && !failed; ++i) {
@@ -622,7 +649,8 @@ Status MarkupDocument::ReplaceContent(const uni_char* text, int32_t length) noex
     RemoveRootChildren();
   } else {
     root_ = MarkupNode::Create();
-    if (!root_ || root_->Construct(&state_, 0, NODE_TYPE_ROOT, nullptr, NODE_ORIGIN_SOURCE, false) != STATUS_OK) {
+    if (!root_ || root_->Construct(&state_, 0, NODE_TYPE_ROOT, nullptr, NODE_ORIGIN_SOURCE, false) != STATUS_OK ||
+        HoldDocumentInRoot() != STATUS_OK) {
       if (root_) MarkupNode::DeleteSubtree(root_);
       root_ = nullptr;
       state_.SetOutOfMemory();
@@ -748,4 +776,40 @@ bool MarkupDocument::GetElementCount(int32_t kind, int32_t* out) const noexcept 
   const int32_t slot = CountSlot(kind);
   *out = slot >= 0 ? counts_[slot] : 0;
   return slot >= 0;
+}
+
+// ---------------------------------------------------------------------------
+// Updates and layout
+
+void MarkupDocument::RequestUpdate(bool force, bool defer) noexcept {
+  if (defer || state_.HasPendingScripts()) return;
+  constexpr uint32_t NEEDS_LAYOUT =
+      MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY | MarkupNode::STATE_BOX_TOLD;
+  if (!force && ((root_ && root_->HasState(NEEDS_LAYOUT)) || state_.CurrentCascadeNode())) return;
+  update_requested_ = true;
+}
+
+Status MarkupDocument::RecomputeCascade() noexcept {
+  CascadeNode* root_node = chain_.Next();
+  if (!layout_state_ || !root_node || !root_node->Element()) return STATUS_OK;
+  return layout_state_->RecomputeCascade(root_node);
+}
+
+void MarkupDocument::Reflow() noexcept {
+  if (layout_state_) layout_state_->Reflow();
+}
+
+void MarkupDocument::ResetRootForRestyle() noexcept {
+  if (!root_) return;
+  // Without the state in the context the tree keeps its body and document
+  // element: only boxes and what the page keeps of the nodes go.
+  root_->ReleaseReferences(DocumentContext{this, nullptr}, true);
+  root_->SetState(MarkupNode::STATE_STRUCTURE_DIRTY | MarkupNode::STATE_STYLE_STALE, true);
+}
+
+int32_t MarkupDocument::GetRootWidthHint() noexcept {
+  LayoutBox* box = root_ ? root_->GetLayoutBox() : nullptr;
+  if (!box || !layout_state_) return 0;
+  CascadeNode initial;
+  return layout_state_->GetPositionedWidthHint(box, &initial);
 }

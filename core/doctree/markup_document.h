@@ -15,6 +15,7 @@
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
+#include "core/doctree/attr_value_object.h"
 #include "core/doctree/builder/cascade_node.h"
 #include "core/doctree/builder/page_document_view.h"
 #include "core/doctree/builder/tree_builder.h"
@@ -33,6 +34,8 @@ struct TokenAttribute;
 
 // The language file's "the page could not be loaded" text.
 inline constexpr int32_t STRING_LOAD_ERROR = 0x2B7C7E35;
+// The document's type as the value object the root holds.
+inline constexpr int32_t ATTR_VALUE_TYPE_DOCUMENT = 1;
 // LoadFromReader's buffer, in characters.
 inline constexpr int32_t READER_BUFFER_CHARACTERS = 16383;
 
@@ -47,7 +50,10 @@ struct DocumentLoadInfo {
   bool source_view = false;
 };
 
-class MarkupDocument : public MarkupDocStateOwner,
+// The root holds the document as its private attribute 40, not owned: the
+// document owns the root.
+class MarkupDocument : public AttrValueObject,
+                       public MarkupDocStateOwner,
                        public TreeBuilderHost,
                        public ElementHooksHost,
                        public PageDocumentView,
@@ -62,7 +68,19 @@ class MarkupDocument : public MarkupDocStateOwner,
   MarkupDocument(const MarkupDocument&) = delete;
   MarkupDocument& operator=(const MarkupDocument&) = delete;
 
+  // The document a root belongs to, or null.
+  static MarkupDocument* OfRoot(const MarkupNode* root) noexcept;
+
+  // AttrValueObject: a document is of its own type and the base's, and is
+  // never copied (STATUS_NOT_SUPPORTED).
+  bool IsType(int32_t type) const noexcept override {
+    return type == ATTR_VALUE_TYPE_BASE || type == ATTR_VALUE_TYPE_DOCUMENT;
+  }
+  Status Copy(Own<AttrValueObject>* out) const noexcept override;
+
   void SetLoadInfo(const DocumentLoadInfo& info) noexcept { load_info_ = info; }
+  // Null without layout; not owned.
+  void SetLayoutState(PageLayoutState* layout_state) noexcept { layout_state_ = layout_state; }
   void SetXmlParserMaker(XmlDocumentParserMaker* maker) noexcept { xml_maker_ = maker; }
 
   // Parses a chunk: the number of characters at its end not consumed, which
@@ -109,6 +127,22 @@ class MarkupDocument : public MarkupDocStateOwner,
   void CountElement(int32_t kind) noexcept;
   void UncountElement(int32_t kind) noexcept;
   bool GetElementCount(int32_t kind, int32_t* out) const noexcept;
+
+  // An update is asked for unless deferred, scripts are queued, or, not
+  // forced, the root needs layout or the parse is pending.
+  void RequestUpdate(bool force, bool defer) noexcept;
+  bool IsUpdateRequested() const noexcept { return update_requested_; }
+  void ClearUpdateRequest() noexcept { update_requested_ = false; }
+  // The cascade chain computed again from the root's node, when there is
+  // one; STATUS_NO_MEMORY.
+  Status RecomputeCascade() noexcept;
+  // An incremental layout step while the document is parsed.
+  void Reflow() noexcept;
+  // The tree lets go of its boxes and what the page keeps of it, and the
+  // root is styled and laid out again.
+  void ResetRootForRestyle() noexcept;
+  // The root box's width hint; 0 without a box or layout.
+  int32_t GetRootWidthHint() noexcept;
 
   bool IsRootReady() const noexcept { return root_ && !state_.CurrentCascadeNode(); }
   // 2 frameset document, 1 content or root ready or XML/WML, else 0.
@@ -293,6 +327,9 @@ class MarkupDocument : public MarkupDocStateOwner,
   // Every child of the root leaves the tree.
   void RemoveRootChildren() noexcept;
   void DeleteRoot() noexcept;
+  // The root made holds the document (private 40) in place of the
+  // parse state's owner; STATUS_NO_MEMORY.
+  Status HoldDocumentInRoot() noexcept;
   // The page-text offset a script met now restarts at.
   int32_t SourceOffset() const noexcept;
   // What was parsed provisionally after the script leaves the tree.
@@ -308,6 +345,7 @@ class MarkupDocument : public MarkupDocStateOwner,
   LayoutContext* layout_;
   XmlDocumentParserMaker* xml_maker_ = nullptr;
   DocumentLoadInfo load_info_;
+  PageLayoutState* layout_state_ = nullptr;
   // The first node holds the initial style; the root's follows it.
   CascadeNode chain_;
   UrlHandle url_;
@@ -323,6 +361,7 @@ class MarkupDocument : public MarkupDocStateOwner,
   bool text_document_ = false;
   bool complete_ = false;
   bool error_shown_ = false;
+  bool update_requested_ = false;
   ParseStop stop_ = ParseStop::NONE;
   int32_t load_error_ = 0;
   int32_t counts_[3] = {0, 0, 0};

@@ -14,7 +14,9 @@
 #include "core/base/strings/uni_char.h"
 #include "core/doctree/meta_elements.h"
 
+class CascadeNode;
 class DomEnv;
+class LayoutBox;
 class MarkupNode;
 class TextBuffer;
 class UrlHandle;
@@ -118,4 +120,19 @@ class Utf16Source {
   virtual bool HasDataReady() = 0;
   // Copies up to max characters into out; the count copied.
   virtual int32_t Read(uni_char* out, int32_t max) = 0;
+};
+
+// The page layout state of the document, as the document calls it; layout
+// above implements it.
+class PageLayoutState {
+ public:
+  virtual ~PageLayoutState();
+  // An incremental layout step while the document is parsed.
+  virtual void Reflow() = 0;
+  // The cascade chain computed again from the node on, with a new layout
+  // context; STATUS_NO_MEMORY.
+  virtual Status RecomputeCascade(CascadeNode* from) = 0;
+  // The box's width hint for positioned content, from a cascade node with
+  // the initial style.
+  virtual int32_t GetPositionedWidthHint(LayoutBox* box, CascadeNode* initial) = 0;
 };

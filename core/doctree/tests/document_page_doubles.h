@@ -323,4 +323,31 @@ class XmlMakerDouble : public XmlDocumentParserMaker {
   int made = 0;
 };
 
+// The page layout state: what the document asked of it.
+class LayoutStateDouble : public PageLayoutState {
+ public:
+  void Reflow() override { ++reflows; }
+  Status RecomputeCascade(CascadeNode* from) override {
+    recomputed.push_back(from);
+    return STATUS_OK;
+  }
+  int32_t GetPositionedWidthHint(LayoutBox* box, CascadeNode* initial) override {
+    hinted = box;
+    initial_clean = initial && !initial->Element() && !initial->Style();
+    return 321;
+  }
+  int reflows = 0;
+  std::vector<CascadeNode*> recomputed;
+  LayoutBox* hinted = nullptr;
+  bool initial_clean = false;
+};
+
+// A view that counts the nodes whose boxes and records it let go.
+class ReleasingView : public ListenerView {
+ public:
+  ReleasingView() : ListenerView(nullptr, 0, u"") {}
+  void ReleaseNode(MarkupNode*) override { ++released; }
+  int released = 0;
+};
+
 }  // namespace document_test

@@ -3,6 +3,8 @@
 #include "core/doctree/markup_document.h"
 #include "core/doctree/markup_document_xml.h"
 
+#include "core/doctree/layout_box.h"
+
 #include <gtest/gtest.h>
 
 #include "core/base/testing/alloc_failure_sweep.h"
@@ -525,6 +527,120 @@ TEST_F(MarkupDocumentTest, ContentReplacedWhileAPageTokenWaitsKeepsEachParseToIt
     ASSERT_EQ(view.Kept().size(), 1u) << row.page;
     EXPECT_EQ(Outline(view.Kept()[0]), row.kept) << row.page;
     view.Release();
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(MarkupDocumentTest, TheRootHoldsItsDocumentWithoutOwningIt) {
+  {
+    MarkupDocument document(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(MarkupDocument::OfRoot(document.Root()), nullptr);
+    const std::u16string text = u"<p>x";
+    document.LoadData(UrlHandle(), text.data(), static_cast<int32_t>(text.size()), nullptr, false, 0);
+    EXPECT_EQ(MarkupDocument::OfRoot(document.Root()), &document);
+    // Of the document's type and the base's only.
+    for (const auto& [type, is] : {std::pair{ATTR_VALUE_TYPE_BASE, true}, std::pair{ATTR_VALUE_TYPE_DOCUMENT, true},
+                                   std::pair{ATTR_VALUE_TYPE_QUALIFIED_NAME, false}, std::pair{2, false}})
+      EXPECT_EQ(document.IsType(type), is) << type;
+    Own<AttrValueObject> copy = MakeOwn<AttrValueObject>();
+    EXPECT_EQ(document.Copy(&copy), STATUS_NOT_SUPPORTED);
+    EXPECT_EQ(copy, nullptr);
+    // Nor is an element or another document's root taken for one.
+    EXPECT_EQ(MarkupDocument::OfRoot(document.State()->BodyElement()), nullptr);
+    MarkupDocument replaced(nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(replaced.ReplaceContent(u"<b>y", -1), STATUS_OK);
+    EXPECT_EQ(MarkupDocument::OfRoot(replaced.Root()), &replaced);
+    // Each document deletes its root here: were the root to own its
+    // document, that would free a document on the stack.
+  }
+  ExpectAllReturned();
+}
+
+// A box double.
+class RootBox : public LayoutBox {};
+
+TEST_F(MarkupDocumentTest, UpdatesAndLayoutGoThroughTheLayoutState) {
+  {
+    // An update is asked for unless deferred, with scripts queued, or (not
+    // forced) while the root needs layout or the parse is pending.
+    struct Row {
+      const char* markup;
+      bool more;
+      uint32_t root_bits;
+      bool force, defer, requested;
+    } rows[] = {
+        {"<p>x", false, 0, false, false, true},
+        {"<p>x", false, 0, false, true, false},
+        {"<p>x", true, 0, false, false, false},
+        {"<p>x", true, 0, true, false, true},
+        {"<p>x", false, MarkupNode::STATE_BOX_DIRTY, false, false, false},
+        {"<p>x", false, MarkupNode::STATE_STRUCTURE_DIRTY, false, false, false},
+        {"<p>x", false, MarkupNode::STATE_BOX_TOLD, false, false, false},
+        {"<p>x", false, MarkupNode::STATE_BOX_TOLD, true, false, true},
+        {"<p>x", false, MarkupNode::STATE_STYLE_STALE, false, false, true},
+        {"<script src=a.js></script><p>x", true, 0, true, false, false},
+    };
+    for (const Row& row : rows) {
+      PageHost page;
+      MarkupDocument document(&page, nullptr, nullptr, nullptr);
+      const std::u16string text = Wide(row.markup);
+      document.LoadData(UrlHandle(), text.data(), static_cast<int32_t>(text.size()), nullptr, row.more, 0);
+      const uint32_t all = MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY |
+                           MarkupNode::STATE_BOX_TOLD | MarkupNode::STATE_STYLE_STALE;
+      document.Root()->SetState(all, false);
+      document.Root()->SetState(row.root_bits, true);
+      document.RequestUpdate(row.force, row.defer);
+      EXPECT_EQ(document.IsUpdateRequested(), row.requested) << row.markup << " " << row.root_bits;
+    }
+  }
+  {
+    LayoutStateDouble layout;
+    ReleasingView view;
+    PageHost page;
+    MarkupDocument document(&page, nullptr, &view, nullptr);
+    // Without a root nothing is asked.
+    ASSERT_EQ(document.RecomputeCascade(), STATUS_OK);
+    document.SetLayoutState(&layout);
+    EXPECT_EQ(document.GetRootWidthHint(), 0);
+    document.ResetRootForRestyle();
+    ASSERT_EQ(document.RecomputeCascade(), STATUS_OK);
+    EXPECT_TRUE(layout.recomputed.empty());
+    const std::u16string text = u"<p>x";
+    document.LoadData(UrlHandle(), text.data(), static_cast<int32_t>(text.size()), nullptr, true, 0);
+    // While parsed the chain is recomputed from the root's node.
+    ASSERT_EQ(document.RecomputeCascade(), STATUS_OK);
+    ASSERT_EQ(layout.recomputed.size(), 1u);
+    EXPECT_EQ(layout.recomputed[0]->Element(), document.Root());
+    document.Reflow();
+    EXPECT_EQ(layout.reflows, 1);
+    // No box, no hint.
+    EXPECT_EQ(document.GetRootWidthHint(), 0);
+    EXPECT_EQ(layout.hinted, nullptr);
+    RootBox root_box;
+    RootBox body_box;
+    document.Root()->SetLayoutBox(&root_box);
+    MarkupNode* body = document.State()->BodyElement();
+    body->SetLayoutBox(&body_box);
+    EXPECT_EQ(document.GetRootWidthHint(), 321);
+    EXPECT_EQ(layout.hinted, &root_box);
+    EXPECT_TRUE(layout.initial_clean);
+    // A restyle lets go of every box and record, keeps the tree and marks
+    // the root.
+    const int32_t nodes = [&] {
+      int32_t n = 0;
+      for (TreeNode* walk = document.Root(); walk; walk = walk->Next()) ++n;
+      return n;
+    }();
+    const std::string tree = Dump(document.Root());
+    document.Root()->SetState(MarkupNode::STATE_STRUCTURE_DIRTY | MarkupNode::STATE_STYLE_STALE, false);
+    document.ResetRootForRestyle();
+    EXPECT_EQ(view.released, nodes);
+    EXPECT_EQ(document.Root()->GetLayoutBox(), nullptr);
+    EXPECT_EQ(body->GetLayoutBox(), nullptr);
+    EXPECT_EQ(document.State()->BodyElement(), body);
+    EXPECT_TRUE(document.Root()->HasState(MarkupNode::STATE_STRUCTURE_DIRTY));
+    EXPECT_TRUE(document.Root()->HasState(MarkupNode::STATE_STYLE_STALE));
+    EXPECT_EQ(Dump(document.Root()), tree);
   }
   ExpectAllReturned();
 }
