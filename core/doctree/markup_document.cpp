@@ -14,7 +14,9 @@
 #include "core/doctree/token_attribute.h"
 #include "core/url/content_codes.h"
 #include "core/url/url_attributes.h"
+#include "core/url/pages/generated_page.h"
 #include "core/url/url_module.h"
+#include "core/url/url_reader.h"
 #include "core/url/url_resource.h"
 #include "core/xml/xml_ns_registry.h"
 
@@ -612,18 +614,68 @@ Status MarkupDocument::ShowLoadError() noexcept {
   return STATUS_OK;
 }
 
+namespace {
+
+// The generated page's data as UTF-16, after its byte order mark; raises.
+Status ReadGeneratedPage(const UrlHandle& url, TextBuffer* out) {
+  Own<UrlReader> reader;
+  RETURN_IF_ERROR(url.GetReader(nullptr, false, true, false, nullptr, CONTENT_UNDETERMINED, 0, &reader));
+  // The page was just written: without a reader memory ran out.
+  if (!reader) return STATUS_NO_MEMORY;
+  bool odd = false;
+  uint8_t low = 0;
+  bool first = true;
+  for (;;) {
+    // Raises when memory runs out (FetchMore would answer what it holds).
+    const size_t n = reader->FetchMoreOrRaise();
+    if (n == 0) return STATUS_OK;
+    const uint8_t* data = reader->Data();
+    for (size_t i = 0; i < n; ++i) {
+      if (!odd) {
+        low = data[i];
+        odd = true;
+        continue;
+      }
+      odd = false;
+      const uni_char c = static_cast<uni_char>(low | data[i] << 8);
+      if (first && c == 0xFEFF) {
+        first = false;
+        continue;
+      }
+      first = false;
+      RETURN_IF_ERROR(out->AppendChar(c));
+    }
+    reader->Discard(n);
+  }
+}
+
+}  // namespace
+
 Status MarkupDocument::ShowXmlError() noexcept {
   if (!xml_) return STATUS_OK;
+  UrlModule* urls = UrlModule::Current();
+  if (!urls) return STATUS_ERROR;
+  UrlHandle url;
   TextBuffer page;
-  if (xml_->WriteErrorPage(&page) != STATUS_OK) {
-    state_.SetOutOfMemory();
-    return STATUS_NO_MEMORY;
+  Status status = urls->Facade() ? urls->Facade()->GetNewInternalUrl(&url) : STATUS_ERROR;
+  if (status == STATUS_OK) {
+    GeneratedPage writer(url, PAGE_FORM_HTML);
+    status = xml_->WriteErrorPage(&writer);
+  }
+  if (status == STATUS_OK) status = RecoveryFrame::Run([&] { return ReadGeneratedPage(url, &page); });
+  if (!url.IsEmpty()) url.DropResource();
+  if (status != STATUS_OK) {
+    if (status == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+    return status;
   }
   // The error page is markup, parsed as HTML.
   xml_.reset();
   is_xml_ = false;
   xml_done_ = true;
-  return ReplaceContent(page.CStr() ? page.CStr() : u"", page.Length());
+  const Status replaced = ReplaceContent(page.CStr() ? page.CStr() : u"", page.Length());
+  // Reported by the load that showed the page.
+  if (replaced == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+  return replaced;
 }
 
 void MarkupDocument::RemoveRootChildren() noexcept {

@@ -16,6 +16,7 @@
 
 class CascadeNode;
 class DomEnv;
+class GeneratedPage;
 class LayoutBox;
 class MarkupNode;
 class TextBuffer;
@@ -98,8 +99,8 @@ class XmlDocumentParser {
   virtual bool IsFailed() const = 0;
   // Everything the parse can take has been taken.
   virtual bool IsFinished() const = 0;
-  // The error page of a failed parse as markup, written into out.
-  virtual Status WriteErrorPage(TextBuffer* out) = 0;
+  // The error page of a failed parse, written whole (to its end).
+  virtual Status WriteErrorPage(GeneratedPage* page) = 0;
 };
 
 // Makes the XML parser of a document for its URL; STATUS_NO_MEMORY leaves

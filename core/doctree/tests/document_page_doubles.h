@@ -16,6 +16,7 @@
 #include "core/doctree/markup_node.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/testing/fake_script_runner.h"
+#include "core/url/pages/generated_page.h"
 
 namespace document_test {
 
@@ -304,7 +305,12 @@ class XmlParserDouble : public XmlDocumentParser {
   bool IsOutOfMemory() const override { return false; }
   bool IsFailed() const override { return failed_; }
   bool IsFinished() const override { return finished_; }
-  Status WriteErrorPage(TextBuffer* out) override { return out->Append(u"<p>XML error</p>"); }
+  Status WriteErrorPage(GeneratedPage* page) override {
+    RETURN_IF_ERROR(page->WriteHead(u"XML"));
+    RETURN_IF_ERROR(page->WriteBodyStart(u""));
+    RETURN_IF_ERROR(page->Append(u"<p>XML error</p>"));
+    return page->WriteEnd();
+  }
 
  private:
   std::u16string* seen_;

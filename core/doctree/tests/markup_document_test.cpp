@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/console/console_module.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/tests/document_page_doubles.h"
 #include "core/doctree/tests/doctree_fixture.h"
@@ -14,6 +15,7 @@
 #include "core/doctree/tests/tree_builder_doubles.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
 #include "core/url/content_codes.h"
+#include "core/url/url_module.h"
 
 namespace document_test {
 namespace {
@@ -24,6 +26,24 @@ using tree_builder_test::TagSoupRow;
 using tree_builder_test::Wide;
 
 class MarkupDocumentTest : public doctree_test::DoctreeFixture {};
+
+// With the URL module too, for the pages the document generates.
+class MarkupDocumentUrlTest : public doctree_test::DoctreeFixture {
+ protected:
+  void SetUp() override {
+    CoreFixture::SetUp();
+    ASSERT_EQ(g_core.InstallModule(ConsoleModule::SLOT, &console_), STATUS_OK);
+    ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
+    ASSERT_EQ(g_core.InstallModule(MarkupModule::SLOT, &module_), STATUS_OK);
+    ASSERT_EQ(InitCore(), STATUS_OK);
+    registry_ = XmlNsRegistry::Current();
+    ASSERT_NE(registry_, nullptr);
+    used_before_ = DocMemoryBudget::Current()->Used();
+    counts_before_ = Counts();
+  }
+  ConsoleModule console_;
+  UrlModule urls_;
+};
 
 // The dump of the markup loaded in chunks ending at the cuts.
 std::string LoadedDump(const TagSoupRow& row, const std::vector<size_t>& cuts) {
@@ -241,7 +261,7 @@ TEST_F(MarkupDocumentTest, ALoadErrorEndsTheBodyWithARuleAndTheMessage) {
   ExpectAllReturned();
 }
 
-TEST_F(MarkupDocumentTest, XmlDataGoesToTheXmlParserAndAFatalErrorShowsItsPage) {
+TEST_F(MarkupDocumentUrlTest, XmlDataGoesToTheXmlParserAndAFatalErrorShowsItsPage) {
   {
     // White space alone gives the parser nothing until other text comes.
     XmlMakerDouble maker;
@@ -288,7 +308,17 @@ class TagRecorder : public XmlTokenSink {
   std::string tags;
 };
 
-TEST_F(MarkupDocumentTest, TheXmlReaderParsesAnXmlDocumentAndItsErrorReplacesTheContent) {
+// Start tags counted, with no allocation of its own.
+class TagCounter : public XmlTokenSink {
+ public:
+  Result HandleToken(XmlToken* token) override {
+    if (token->Kind() == XML_TOKEN_START_TAG) ++tags;
+    return RESULT_CONTINUE;
+  }
+  int tags = 0;
+};
+
+TEST_F(MarkupDocumentUrlTest, TheXmlReaderParsesAnXmlDocumentAndItsErrorReplacesTheContent) {
   {
     for (const std::vector<size_t>& cuts : {std::vector<size_t>{}, std::vector<size_t>{1, 5, 9}}) {
       TagRecorder recorder;
@@ -305,10 +335,32 @@ TEST_F(MarkupDocumentTest, TheXmlReaderParsesAnXmlDocumentAndItsErrorReplacesThe
     xml.Load(u"<r><a></r><c/>", {});
     EXPECT_EQ(xml.page.aborts, 1);
     EXPECT_TRUE(xml.document.IsComplete());
+    // The page generated for the error, with its head and title.
     const std::string body = Outline(xml.document.State()->BodyElement());
-    EXPECT_EQ(body.rfind("<h1>XML parsing failed</h1><p>", 0), 0u) << body;
-    EXPECT_GT(body.size(), 40u) << body;
+    EXPECT_EQ(body, R"(\n<h1>XML parsing failed</h1>\n<p>mismatched end-tag</p>)");
+    TextBuffer buffer;
+    const uni_char* title = nullptr;
+    ASSERT_EQ(xml.document.GetTitle(&buffer, &title), STATUS_OK);
+    EXPECT_EQ(std::u16string_view(title ? title : u""), u"XML parsing failed");
     EXPECT_EQ(recorder.tags.find("<c>"), std::string::npos);
+  }
+  {
+    // Out of memory on the way to the error page is reported, the load
+    // ends and nothing of the page or its URL is left over.
+    TagCounter counter;
+    XmlReaderParserMaker maker(&counter);
+    static constexpr std::u16string_view text = u"<r><a></r><c/>";
+    const uint64_t runs = SweepAllocationFailures([&] {
+      MarkupDocument document(nullptr, nullptr, nullptr, nullptr);
+      DocumentLoadInfo info;
+      info.content_kind = CONTENT_XML;
+      document.SetLoadInfo(info);
+      document.SetXmlParserMaker(&maker);
+      document.LoadData(UrlHandle(), text.data(), static_cast<int32_t>(text.size()), nullptr, false, 0);
+      if (CoreAllocator::InjectedFailureHit()) EXPECT_GT(document.OutOfMemoryReports(), 0);
+      if (document.Root()) doctree_test::ExpectLinksAgree(document.Root());
+    });
+    EXPECT_GT(runs, 20u);
   }
   ExpectAllReturned();
 }
