@@ -303,6 +303,7 @@ void MarkupDocument::LoadTextDocument(const uni_char* text, int32_t length) noex
     if (!node) {
       state_.SetOutOfMemory();
     } else if (node->AppendTo(Context(), pre, true) != STATUS_OK || SetUpPresentation() == STATUS_NO_MEMORY) {
+      RepairAfterRemoval(node, true, true);
       if (node->ParentNode() && node->DetachFromParent(Context(), nullptr)) MarkupNode::DeleteSubtree(node);
       state_.SetOutOfMemory();
     }
@@ -864,4 +865,29 @@ int32_t MarkupDocument::GetRootWidthHint() noexcept {
   if (!box || !layout_state_) return 0;
   CascadeNode initial;
   return layout_state_->GetPositionedWidthHint(box, &initial);
+}
+
+void MarkupDocument::RepairAfterRemoval(MarkupNode* element, bool delete_node, bool keep_following) noexcept {
+  if (state_.RestartIfAffected(element) == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+  CascadeNode* current = state_.CurrentCascadeNode();
+  if (!current || !element) return;
+  // The parse stands inside the element when its node comes before the
+  // current one.
+  CascadeNode* node = chain_.Next();
+  bool inside = true;
+  for (; node && node->Element() != element; node = node->Next())
+    if (node == current) inside = false;
+  if (!node) return;
+  inside = inside && node != current;
+  CascadeNode* reset_after = node;
+  if (!delete_node) {
+    if (inside && current->Element()) state_.SetCurrentCascadeNode(node);
+  } else {
+    if (node == current || (keep_following && inside)) state_.SetCurrentCascadeNode(node->Previous());
+    // Taking the node out of the chain and resetting it leave the same
+    // chain: its nodes are reused, and all after the one before are reset.
+    reset_after = node->Previous();
+  }
+  if (layout_) layout_->ClearFollowing(reset_after);
+  reset_after->ClearFollowing();
 }

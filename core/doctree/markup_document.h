@@ -136,6 +136,12 @@ class MarkupDocument : public AttrValueObject,
   // The cascade chain computed again from the root's node, when there is
   // one; STATUS_NO_MEMORY.
   Status RecomputeCascade() noexcept;
+  // An element left the tree: a queued script's parse restarts when it
+  // stood inside, and the cascade chain lets go of it. With delete_node
+  // the parse steps out of the element's node when it stood there, or,
+  // with keep_following, anywhere inside; the element's node and those
+  // after it forget their elements.
+  void RepairAfterRemoval(MarkupNode* element, bool delete_node, bool keep_following) noexcept;
   // An incremental layout step while the document is parsed.
   void Reflow() noexcept;
   // The tree lets go of its boxes and what the page keeps of it, and the

@@ -697,5 +697,75 @@ TEST_F(MarkupDocumentTest, UpdatesAndLayoutGoThroughTheLayoutState) {
   ExpectAllReturned();
 }
 
+// The cascade chain from the root's node up to the first node without an
+// element: element names, the current node marked with '*'.
+std::string Chain(MarkupDocument* document) {
+  CascadeNode* current = document->State()->CurrentCascadeNode();
+  CascadeNode* node = current;
+  while (node && node->Previous() && node->Previous()->Previous()) node = node->Previous();
+  std::string out;
+  for (; node; node = node->Next()) {
+    if (!node->Element()) break;
+    out += (node == current ? "*" : "") + tree_builder_test::NodeName(node->Element());
+  }
+  return out;
+}
+
+TEST_F(MarkupDocumentTest, AnElementLeavingTheTreeLeavesTheCascadeChain) {
+  {
+    struct Row {
+      int32_t element;
+      bool delete_node, keep_following;
+      const char* chain;
+      // What the rest of the page gives once the element is gone.
+      const char* body;
+    } rows[] = {
+        // The parse inside the element goes on in it.
+        {HTML_ELEMENT_P, false, false, "<><html><body><div>*<p>", "<div><p><b></b>z</p></div>"},
+        {HTML_ELEMENT_B, false, false, "<><html><body><div><p>*<b>", "<div><p><b></b>z</p></div>"},
+        // A deleted element's node goes; the parse steps out of it when it
+        // stood there, or anywhere inside with the nodes after kept.
+        {HTML_ELEMENT_P, true, true, "<><html><body>*<div>", "<div>z</div>"},
+        {HTML_ELEMENT_B, true, false, "<><html><body><div>*<p>", "<div><p>z</p></div>"},
+        {HTML_ELEMENT_B, true, true, "<><html><body><div>*<p>", "<div><p>z</p></div>"},
+        // Not in the chain: nothing changes.
+        {HTML_ELEMENT_HEAD, true, false, "<><html><body><div><p>*<b>", "<div><p><b></b>z</p></div>"},
+    };
+    for (const Row& row : rows) {
+      MarkupDocument document(nullptr, nullptr, nullptr, nullptr);
+      const std::u16string first = u"<div><p><b>";
+      document.LoadData(UrlHandle(), first.data(), static_cast<int32_t>(first.size()), nullptr, true, 0);
+      ASSERT_EQ(Chain(&document), "<><html><body><div><p>*<b>");
+      MarkupNode* element = document.FindHtmlElement(row.element);
+      ASSERT_TRUE(element) << row.element;
+      const bool deleted = row.delete_node && row.element != HTML_ELEMENT_HEAD;
+      if (deleted) ASSERT_TRUE(element->DetachFromParent(DocumentContext{&document, document.State()}, nullptr));
+      document.RepairAfterRemoval(element, row.delete_node, row.keep_following);
+      if (deleted) MarkupNode::DeleteSubtree(element);
+      EXPECT_EQ(Chain(&document), row.chain) << row.element << " " << row.delete_node << row.keep_following;
+      if (!deleted) {
+        // A kept element stays in the tree; what follows goes where the
+        // chain now stands.
+        const std::u16string rest = u"</b>z";
+        document.LoadData(UrlHandle(), rest.data(), static_cast<int32_t>(rest.size()), nullptr, false, 0);
+      } else {
+        const std::u16string rest = u"z";
+        document.LoadData(UrlHandle(), rest.data(), static_cast<int32_t>(rest.size()), nullptr, false, 0);
+      }
+      EXPECT_EQ(Outline(document.State()->BodyElement()), row.body) << row.element;
+      doctree_test::ExpectLinksAgree(document.Root());
+    }
+  }
+  {
+    // Without a parse pending only the script queue is asked.
+    MarkupDocument document(nullptr, nullptr, nullptr, nullptr);
+    const std::u16string text = u"<p>x";
+    document.LoadData(UrlHandle(), text.data(), static_cast<int32_t>(text.size()), nullptr, false, 0);
+    document.RepairAfterRemoval(document.State()->BodyElement(), true, false);
+    EXPECT_EQ(document.State()->CurrentCascadeNode(), nullptr);
+  }
+  ExpectAllReturned();
+}
+
 }  // namespace
 }  // namespace document_test
