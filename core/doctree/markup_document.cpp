@@ -268,10 +268,15 @@ Status MarkupDocument::BuildTextView() noexcept {
     return STATUS_NO_MEMORY;
   }
   state_.SetCurrentCascadeNode(node);
+  if (layout_state_) layout_state_->RefreshResumeOffset();
   return STATUS_OK;
 }
 
 int32_t MarkupDocument::ParseText(const uni_char** position, const uni_char* end, bool more) noexcept {
+  if (layout_state_) {
+    const Status ended = layout_state_->EndIncrementalStep();
+    if (ended.IsError()) return ended.Value();
+  }
   CascadeNode* point = state_.CurrentCascadeNode();
   MarkupNode* resume = point ? point->Element() : nullptr;
   const uni_char* const* outer = parse_position_;
@@ -482,11 +487,16 @@ void MarkupDocument::Complete(bool more, bool all_consumed, bool error_given) no
   if (out_of_memory && !more) complete = true;
   if (complete && root_ && !complete_) {
     complete_ = true;
+    if (layout_state_) layout_state_->RefreshResumeOffset();
     Finish();
     if (SetUpPresentation() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
-  } else if ((queue->IsOpenedByScript() && !queue->IsHeadBlocking()) ||
-             (state_.HasPendingScripts() && !more && all_consumed)) {
-    if (SetUpPresentation() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+  } else {
+    if ((queue->IsOpenedByScript() && !queue->IsHeadBlocking()) ||
+        (state_.HasPendingScripts() && !more && all_consumed)) {
+      if (SetUpPresentation() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+      if (layout_state_ && layout_state_->IncrementalStep(layout_) == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+    }
+    if (layout_state_) layout_state_->FinishCascadeAfterPass(layout_);
   }
   // Reported once a call, also what the end of the load ran out of.
   if (state_.OutOfMemory()) {
@@ -735,6 +745,7 @@ void MarkupDocument::Finish() noexcept {
   state_.SetCurrentCascadeNode(nullptr);
   state_.DropQueue();
   state_.GetScriptLoadQueue()->OnParsingFinished();
+  if (layout_state_) layout_state_->FinishCascadeAfterPass(layout_);
   if (root_) {
     // Open elements end, innermost first.
     for (MarkupNode* node = root_->LastDescendantNode(); node && node != root_; node = node->ParentNode()) {

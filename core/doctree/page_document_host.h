@@ -18,6 +18,7 @@ class CascadeNode;
 class DomEnv;
 class GeneratedPage;
 class LayoutBox;
+class LayoutContext;
 class MarkupNode;
 class TextBuffer;
 class UrlHandle;
@@ -136,4 +137,13 @@ class PageLayoutState {
   // The box's width hint for positioned content, from a cascade node with
   // the initial style.
   virtual int32_t GetPositionedWidthHint(LayoutBox* box, CascadeNode* initial) = 0;
+  // Before each parse: a step asked to run again starts incremental layout;
+  // a failure is the parse's.
+  virtual Status EndIncrementalStep() = 0;
+  // The content where the parse stands lays itself out; STATUS_NO_MEMORY.
+  virtual Status IncrementalStep(LayoutContext* context) = 0;
+  // After a pass: the cascade chain lets go of what the parse has left.
+  virtual void FinishCascadeAfterPass(LayoutContext* context) = 0;
+  // The view's resume translation follows the parse.
+  virtual void RefreshResumeOffset() = 0;
 };

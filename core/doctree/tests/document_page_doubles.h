@@ -342,6 +342,20 @@ class LayoutStateDouble : public PageLayoutState {
     initial_clean = initial && !initial->Element() && !initial->Style();
     return 321;
   }
+  Status EndIncrementalStep() override {
+    log += 'E';
+    return end_step;
+  }
+  Status IncrementalStep(LayoutContext*) override {
+    log += 'I';
+    return STATUS_OK;
+  }
+  void FinishCascadeAfterPass(LayoutContext*) override { log += 'F'; }
+  void RefreshResumeOffset() override { log += 'R'; }
+  // E end of a step, I a step, F the cascade finished, R the offset
+  // refreshed; Reflow and the rest are counted apart.
+  std::string log;
+  Status end_step = STATUS_OK;
   int reflows = 0;
   std::vector<CascadeNode*> recomputed;
   LayoutBox* hinted = nullptr;

@@ -767,5 +767,61 @@ TEST_F(MarkupDocumentTest, AnElementLeavingTheTreeLeavesTheCascadeChain) {
   ExpectAllReturned();
 }
 
+TEST_F(MarkupDocumentTest, EachParseAndTheEndOfEachCallTellTheLayoutState) {
+  {
+    const struct {
+      int32_t kind;
+      const char* markup;
+      std::vector<size_t> cuts;
+      // Per call: each parse ends a step first; a call that leaves the
+      // document incomplete finishes the pass, a queued script at the end
+      // of the data lays out what stands; the last call refreshes the
+      // offset and finishes.
+      const char* log;
+    } rows[] = {
+        {CONTENT_HTML, "<p>a<b>c", {}, "ERF"},
+        {CONTENT_HTML, "<p>a<b>c", {4}, "EF|ERF"},
+        {CONTENT_HTML, "<script src=a.js></script>x", {}, "EIF"},
+        // A text document refreshes the offset when its pre is made.
+        {CONTENT_TEXT, "a<b>", {2}, "RF|RF"},
+    };
+    for (const auto& row : rows) {
+      LayoutStateDouble layout;
+      PageHost page;
+      MarkupDocument document(&page, nullptr, nullptr, nullptr);
+      DocumentLoadInfo info;
+      info.content_kind = row.kind;
+      document.SetLoadInfo(info);
+      document.SetLayoutState(&layout);
+      const std::u16string text = Wide(row.markup);
+      std::string log;
+      size_t from = 0;
+      std::vector<size_t> ends = row.cuts;
+      ends.push_back(text.size());
+      for (const size_t end : ends) {
+        if (!log.empty()) log += "|";
+        layout.log.clear();
+        const bool last = end == text.size();
+        from = end - static_cast<size_t>(document.LoadData(UrlHandle(), text.data() + from,
+                                                           static_cast<int32_t>(end - from), nullptr, !last, 0));
+        log += layout.log;
+      }
+      EXPECT_EQ(log, row.log) << row.markup;
+    }
+  }
+  {
+    // A step's failure is the parse's: out of memory is reported.
+    LayoutStateDouble layout;
+    layout.end_step = STATUS_NO_MEMORY;
+    MarkupDocument document(nullptr, nullptr, nullptr, nullptr);
+    document.SetLayoutState(&layout);
+    const std::u16string text = u"<p>a";
+    document.LoadData(UrlHandle(), text.data(), static_cast<int32_t>(text.size()), nullptr, false, 0);
+    EXPECT_EQ(document.OutOfMemoryReports(), 1);
+    EXPECT_TRUE(document.IsComplete());
+  }
+  ExpectAllReturned();
+}
+
 }  // namespace
 }  // namespace document_test
