@@ -902,3 +902,21 @@ void MarkupDocument::RepairAfterRemoval(MarkupNode* element, bool delete_node, b
   if (layout_) layout_->ClearFollowing(reset_after);
   reset_after->ClearFollowing();
 }
+
+Status MarkupDocument::CreateLayoutState() noexcept {
+  if (!page_) return STATUS_OK;
+  // The names come from the preferences and the window, which may raise.
+  const Status read = RecoveryFrame::Run([&] {
+    if (const char* name = page_->DefaultCharsetName()) state_.SetScriptFamily(name);
+    const std::string_view window = page_->ForcedEncoding();
+    if (!window.empty()) {
+      ByteString name;
+      RETURN_IF_ERROR(name.Set(window.data(), static_cast<int32_t>(window.size())));
+      state_.SetScriptFamily(name.CStr());
+    }
+    return STATUS_OK;
+  });
+  if (read == STATUS_NO_MEMORY) return read;
+  if (const char* reader = page_->DecoderCharset()) return state_.SetCharacterSet(reader);
+  return STATUS_OK;
+}

@@ -81,6 +81,10 @@ class MarkupDocument : public AttrValueObject,
   void SetLoadInfo(const DocumentLoadInfo& info) noexcept { load_info_ = info; }
   // Null without layout; not owned.
   void SetLayoutState(PageLayoutState* layout_state) noexcept { layout_state_ = layout_state; }
+  // The page's character sets, as the layout state is made (layout gives
+  // the state itself): the default's and then the window's script family,
+  // and the reader's charset as the document's. STATUS_NO_MEMORY.
+  Status CreateLayoutState() noexcept;
   void SetXmlParserMaker(XmlDocumentParserMaker* maker) noexcept { xml_maker_ = maker; }
 
   // Parses a chunk: the number of characters at its end not consumed, which

@@ -82,6 +82,8 @@ class PageDocumentHost : public MetaHost {
   // The translated text of the string id; empty when the language file has
   // none.
   virtual std::u16string_view LanguageString(int32_t id) = 0;
+  // The preferences' default character set name; null for none.
+  virtual const char* DefaultCharsetName() = 0;
   // The HTTP Link header values of the document URL.
   virtual int32_t LinkHeaderCount() = 0;
   virtual LinkHeaderValue LinkHeader(int32_t index) = 0;

@@ -31,6 +31,7 @@ class QuietPage : public PageDocumentHost {
   void StopLoading() override {}
   void AbortLoading() override {}
   std::u16string_view LanguageString(int32_t) override { return {}; }
+  const char* DefaultCharsetName() override { return nullptr; }
   int32_t LinkHeaderCount() override { return 0; }
   LinkHeaderValue LinkHeader(int32_t) override { return {}; }
   ScriptElementCounts* ScriptCounts() override { return nullptr; }

@@ -56,6 +56,7 @@ class PageHost : public PageDocumentHost {
   std::u16string_view LanguageString(int32_t id) override {
     return id == STRING_LOAD_ERROR ? message : std::u16string_view();
   }
+  const char* DefaultCharsetName() override { return default_charset.empty() ? nullptr : default_charset.c_str(); }
   int32_t LinkHeaderCount() override { return static_cast<int32_t>(links.size()); }
   LinkHeaderValue LinkHeader(int32_t index) override { return links[static_cast<size_t>(index)]; }
   const char* DecoderCharset() override { return decoder.empty() ? nullptr : decoder.c_str(); }
@@ -85,7 +86,7 @@ class PageHost : public PageDocumentHost {
   ScriptElementCounts* counts = nullptr;
   std::u16string message = u"Load failed";
   std::vector<LinkHeaderValue> links;
-  std::string decoder, forced_encoding;
+  std::string decoder, forced_encoding, default_charset;
   int32_t window_type = 0;
   int detection_stops = 0, decoded_again = 0;
   std::u16string viewport;

@@ -4,6 +4,7 @@
 #include "core/doctree/markup_document_xml.h"
 
 #include "core/doctree/layout_box.h"
+#include "core/encodings/charsets/script_families.h"
 
 #include <gtest/gtest.h>
 
@@ -819,6 +820,39 @@ TEST_F(MarkupDocumentTest, EachParseAndTheEndOfEachCallTellTheLayoutState) {
     document.LoadData(UrlHandle(), text.data(), static_cast<int32_t>(text.size()), nullptr, false, 0);
     EXPECT_EQ(document.OutOfMemoryReports(), 1);
     EXPECT_TRUE(document.IsComplete());
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(MarkupDocumentTest, TheLayoutStateTakesThePagesCharacterSets) {
+  {
+    const struct {
+      const char* default_charset;
+      const char* window;
+      const char* reader;
+      int32_t family;
+      const char* charset;
+    } rows[] = {
+        {"", "", "", SCRIPT_FAMILY_OTHER, nullptr},
+        {"shift_jis", "", "", SCRIPT_FAMILY_JAPANESE, nullptr},
+        // The window's charset comes after the default's; one without a
+        // family keeps the one before.
+        {"shift_jis", "big5", "", SCRIPT_FAMILY_CHINESE_TRADITIONAL, nullptr},
+        {"shift_jis", "utf-8", "", SCRIPT_FAMILY_JAPANESE, nullptr},
+        // The reader's charset becomes the document's, with its family.
+        {"", "", "euc-kr", SCRIPT_FAMILY_KOREAN, "euc-kr"},
+    };
+    for (const auto& row : rows) {
+      PageHost page;
+      page.default_charset = row.default_charset;
+      page.forced_encoding = row.window;
+      page.decoder = row.reader;
+      MarkupDocument document(&page, nullptr, nullptr, nullptr);
+      ASSERT_EQ(document.CreateLayoutState(), STATUS_OK);
+      EXPECT_EQ(document.State()->ScriptFamily(), row.family) << row.default_charset << row.window << row.reader;
+      const char* charset = document.State()->CharacterSet();
+      EXPECT_EQ(std::string(charset ? charset : "-"), std::string(row.charset ? row.charset : "-"));
+    }
   }
   ExpectAllReturned();
 }
