@@ -5,8 +5,8 @@
 // scripts wrote, answers how much text it did not consume, and finishes the
 // document at the end of the data. It is also the host the tree builder,
 // the element hooks, the script queues and tree insertion call: what lies
-// above it is PageDocumentHost, ElementHooksHost, PageDocumentView and
-// LayoutContext, none owned.
+// above it is PageDocumentHost, ElementHooksHost, PageDocumentView,
+// LayoutContext and PageLayoutState, none owned.
 #pragma once
 
 #include <cstdint>
@@ -149,7 +149,7 @@ class MarkupDocument : public AttrValueObject,
   // An incremental layout step while the document is parsed.
   void Reflow() noexcept;
   // The tree lets go of its boxes and what the page keeps of it, and the
-  // root is styled and laid out again.
+  // root is marked to be styled and laid out again.
   void ResetRootForRestyle() noexcept;
   // The root box's width hint; 0 without a box or layout.
   int32_t GetRootWidthHint() noexcept;

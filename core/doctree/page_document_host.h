@@ -2,8 +2,9 @@
 // shows it: inline loads, the presentation, events, reflow and loading
 // messages, the URL data reopened for a restarted parse, the script
 // environment and its element counts, preferences, the language file and
-// what meta elements say. Not owned by the document; a test double stands
-// in until the page document exists.
+// what meta elements say; and the XML parser, the data source and the page
+// layout state it drives. Not owned by the document; test doubles stand in
+// until the page document and layout exist.
 #pragma once
 
 #include <cstdint>
