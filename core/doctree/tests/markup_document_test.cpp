@@ -358,7 +358,9 @@ TEST_F(MarkupDocumentUrlTest, TheXmlReaderParsesAnXmlDocumentAndItsErrorReplaces
       document.SetLoadInfo(info);
       document.SetXmlParserMaker(&maker);
       document.LoadData(UrlHandle(), text.data(), static_cast<int32_t>(text.size()), nullptr, false, 0);
-      if (CoreAllocator::InjectedFailureHit()) EXPECT_GT(document.OutOfMemoryReports(), 0);
+      if (CoreAllocator::InjectedFailureHit()) {
+        EXPECT_GT(document.OutOfMemoryReports(), 0);
+      }
       if (document.Root()) doctree_test::ExpectLinksAgree(document.Root());
     });
     EXPECT_GT(runs, 20u);
@@ -740,7 +742,9 @@ TEST_F(MarkupDocumentTest, AnElementLeavingTheTreeLeavesTheCascadeChain) {
       MarkupNode* element = document.FindHtmlElement(row.element);
       ASSERT_TRUE(element) << row.element;
       const bool deleted = row.delete_node && row.element != HTML_ELEMENT_HEAD;
-      if (deleted) ASSERT_TRUE(element->DetachFromParent(DocumentContext{&document, document.State()}, nullptr));
+      if (deleted) {
+        ASSERT_TRUE(element->DetachFromParent(DocumentContext{&document, document.State()}, nullptr));
+      }
       document.RepairAfterRemoval(element, row.delete_node, row.keep_following);
       if (deleted) MarkupNode::DeleteSubtree(element);
       EXPECT_EQ(Chain(&document), row.chain) << row.element << " " << row.delete_node << row.keep_following;
