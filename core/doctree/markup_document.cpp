@@ -453,8 +453,11 @@ int32_t MarkupDocument::LoadData(const UrlHandle& url, const uni_char* text, int
   ScriptLoadQueue* queue = state_.GetScriptLoadQueue();
   const bool nothing = length == 0 && !queue->HasWrittenText() && queue->IsIdle() && !state_.HasPendingScripts() &&
                        xml_done_;
+  const int32_t width = page_ ? page_->GetWidth() : 0;
+  const int32_t height = page_ ? page_->GetHeight() : 0;
   int32_t consumed = 0;
-  if (root_ && !((nothing || state_.OutOfMemory()) && !(is_xml_ && !more) && !error_given)) {
+  const bool parses = root_ && !((nothing || state_.OutOfMemory()) && !(is_xml_ && !more) && !error_given);
+  if (parses) {
     call_text_ = text;
     if (text_document_) {
       LoadTextDocument(text, length);
@@ -466,7 +469,23 @@ int32_t MarkupDocument::LoadData(const UrlHandle& url, const uni_char* text, int
   }
   if (consumed > 0) page_offset_ += consumed;
   Complete(more, consumed == length, error_given);
+  if (parses) {
+    CheckFrameLayout(width, height);
+  } else if (page_ && page_->FramesMode() == 1 && !state_.IsFramesetDocument()) {
+    // Nothing parsed: the frames follow the page as it stands.
+    page_->RefreshViewOwnerFrames(false);
+  }
   return length - consumed;
+}
+
+void MarkupDocument::CheckFrameLayout(int32_t width, int32_t height) noexcept {
+  if (!page_ || !page_->IsInFrame() || state_.IsFramesetDocument()) return;
+  const int32_t mode = page_->FramesMode();
+  const bool any = width < 0 || height < 0;
+  const bool taller = any || page_->GetHeight() != height;
+  const bool resized = taller || page_->GetWidth() != width;
+  if (mode == 1 && taller) page_->RefreshViewOwnerFrames(false);
+  if (mode == 2 && resized) page_->RefreshViewOwnerFrames(true);
 }
 
 void MarkupDocument::Complete(bool more, bool all_consumed, bool error_given) noexcept {
@@ -572,6 +591,7 @@ int32_t MarkupDocument::ContinueWrittenText() noexcept {
     const int32_t result = ParseText(&position, text + length, true);
     --parsing_written_;
     if (result == STATUS_NO_MEMORY.Value()) state_.SetOutOfMemory();
+    CheckFrameLayout(-1, -1);
     const int32_t consumed = static_cast<int32_t>(position - text);
     if (queue->ConsumeWrittenText(consumed, nullptr) == STATUS_NO_MEMORY) state_.SetOutOfMemory();
     answer = follows && consumed > 0 ? 0 : 1;

@@ -321,6 +321,10 @@ class MarkupDocument : public AttrValueObject,
   int32_t ParseMarkup(const uni_char* text, int32_t length, bool more, bool* needs_more) noexcept;
   void ParseXmlText(const uni_char** position, const uni_char* end, bool more) noexcept;
   void LoadTextDocument(const uni_char* text, int32_t length) noexcept;
+  // The frames of the document owning the page's view follow a size the
+  // call changed (the page's size before it given), or follow the page
+  // whatever its size when the sizes are negative.
+  void CheckFrameLayout(int32_t width, int32_t height) noexcept;
   // The end of LoadData; whether the document is complete.
   void Complete(bool more, bool all_consumed, bool error_given) noexcept;
   // Whether the parse has stopped, for any reason; when the window asks to

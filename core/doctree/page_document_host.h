@@ -83,6 +83,17 @@ class PageDocumentHost : public MetaHost {
   // The translated text of the string id; empty when the language file has
   // none.
   virtual std::u16string_view LanguageString(int32_t id) = 0;
+  // The page document's size, in its view's units.
+  virtual int32_t GetWidth() = 0;
+  virtual int32_t GetHeight() = 0;
+  // How frames are laid out: 1 the frames grow to their documents'
+  // heights, 2 to their sizes; any other value neither.
+  virtual int32_t FramesMode() = 0;
+  // The page document is shown in a frame of another.
+  virtual bool IsInFrame() = 0;
+  // The document that owns the page's view lays its frames out again; with
+  // frameset_first its frameset root is laid out before.
+  virtual void RefreshViewOwnerFrames(bool frameset_first) = 0;
   // The preferences' default character set name; null for none.
   virtual const char* DefaultCharsetName() = 0;
   // The HTTP Link header values of the document URL.

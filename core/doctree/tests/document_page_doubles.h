@@ -33,8 +33,16 @@ class PageHost : public PageDocumentHost {
   }
   Status SetUpPresentation() override {
     ++presentations;
+    // Laid out, the page grows.
+    width += grow_width;
+    height += grow_height;
     return STATUS_OK;
   }
+  int32_t GetWidth() override { return width; }
+  int32_t GetHeight() override { return height; }
+  int32_t FramesMode() override { return frames_mode; }
+  bool IsInFrame() override { return in_frame; }
+  void RefreshViewOwnerFrames(bool frameset_first) override { frame_refreshes += frameset_first ? "S" : "R"; }
   Status HandleEvent(MarkupNode*, int32_t event_type) override {
     events.push_back(event_type);
     return STATUS_OK;
@@ -77,6 +85,10 @@ class PageHost : public PageDocumentHost {
   std::vector<Load> loads;
   int32_t load_answer = 0;
   int presentations = 0, reflows = 0, aborts = 0;
+  int32_t width = 0, height = 0, grow_width = 0, grow_height = 0, frames_mode = 0;
+  bool in_frame = false;
+  // R the owner's frames laid out again, S with its frameset root first.
+  std::string frame_refreshes;
   std::vector<int32_t> events;
   std::vector<int32_t> reopened;
   int32_t reopen = -1;

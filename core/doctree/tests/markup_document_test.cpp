@@ -861,5 +861,78 @@ TEST_F(MarkupDocumentTest, TheLayoutStateTakesThePagesCharacterSets) {
   ExpectAllReturned();
 }
 
+TEST_F(MarkupDocumentTest, APageInAFrameHasTheOwnersFramesFollowItsSize) {
+  {
+    const struct {
+      const char* markup;
+      bool in_frame;
+      int32_t mode;
+      int32_t grow_width, grow_height;
+      bool frameset;
+      // Per call of a load in two chunks and an empty last one: R the
+      // owner's frames laid out again, S with its frameset root first.
+      // The empty call parses nothing and refreshes in mode 1 whatever
+      // the size.
+      const char* refreshes;
+    } rows[] = {
+        {"<p>a</p><p>b", true, 1, 0, 10, false, "R|R|R"},
+        // Mode 1 follows the height only, mode 2 the width too.
+        {"<p>a</p><p>b", true, 1, 10, 0, false, "||R"},
+        {"<p>a</p><p>b", true, 2, 10, 0, false, "S|S|"},
+        {"<p>a</p><p>b", true, 0, 10, 10, false, "||"},
+        // Not in a frame, or a frameset of its own: nothing.
+        {"<p>a</p><p>b", false, 2, 10, 10, false, "||"},
+        {"<p>a</p><p>b", true, 1, 0, 10, true, "||"},
+    };
+    for (const auto& row : rows) {
+      PageHost page;
+      page.in_frame = row.in_frame;
+      page.frames_mode = row.mode;
+      page.grow_width = row.grow_width;
+      page.grow_height = row.grow_height;
+      MarkupDocument document(&page, nullptr, nullptr, nullptr);
+      document.State()->SetFramesetDocument(row.frameset);
+      const std::u16string text = Wide(row.markup);
+      const size_t cut = 8;
+      std::string refreshes;
+      document.LoadData(UrlHandle(), text.data(), static_cast<int32_t>(cut), nullptr, true, 0);
+      refreshes += page.frame_refreshes + "|";
+      page.frame_refreshes.clear();
+      document.LoadData(UrlHandle(), text.data() + cut, static_cast<int32_t>(text.size() - cut), nullptr, true, 0);
+      refreshes += page.frame_refreshes + "|";
+      page.frame_refreshes.clear();
+      document.LoadData(UrlHandle(), text.data(), 0, nullptr, false, 0);
+      refreshes += page.frame_refreshes;
+      EXPECT_EQ(refreshes, row.refreshes) << row.markup << " " << row.mode;
+    }
+  }
+  {
+    // A call with nothing to parse has the frames follow the page in mode
+    // 1, in a frame or not.
+    PageHost page;
+    page.frames_mode = 1;
+    MarkupDocument document(&page, nullptr, nullptr, nullptr);
+    const std::u16string text = u"<p>a";
+    document.LoadData(UrlHandle(), text.data(), static_cast<int32_t>(text.size()), nullptr, true, 0);
+    EXPECT_EQ(page.frame_refreshes, "");
+    document.LoadData(UrlHandle(), text.data(), 0, nullptr, true, 0);
+    EXPECT_EQ(page.frame_refreshes, "R");
+  }
+  {
+    // Text scripts write between the calls has the frames follow the page
+    // whatever its size (the calls themselves see no size change).
+    ScriptedPage scripted;
+    scripted.page.in_frame = true;
+    scripted.page.frames_mode = 2;
+    PageLoad load(&scripted.document, &scripted.page, &scripted.env);
+    load.SetSource(u"e.js", u"w(E)");
+    load.Run(u"a<script>w(<script src=e.js></scr);w(ipt>)</script>b", {});
+    EXPECT_EQ(scripted.Body(), "a[s][s]Eb");
+    EXPECT_FALSE(scripted.page.frame_refreshes.empty());
+    EXPECT_EQ(scripted.page.frame_refreshes, std::string(scripted.page.frame_refreshes.size(), 'S'));
+  }
+  ExpectAllReturned();
+}
+
 }  // namespace
 }  // namespace document_test
