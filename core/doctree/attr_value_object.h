@@ -14,9 +14,10 @@
 class MarkupDocument;
 class TextBuffer;
 
-// Type numbers of the value objects made here; the base is 0.
+// Type numbers of the value objects made here; the base is 0, the markup
+// document 1, a form field value 2.
 inline constexpr int32_t ATTR_VALUE_TYPE_BASE = 0;
-inline constexpr int32_t ATTR_VALUE_TYPE_QUALIFIED_NAME = 1;
+inline constexpr int32_t ATTR_VALUE_TYPE_QUALIFIED_NAME = 3;
 
 class AttrValueObject {
  public:

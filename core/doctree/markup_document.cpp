@@ -14,7 +14,9 @@
 #include "core/doctree/token_attribute.h"
 #include "core/url/content_codes.h"
 #include "core/url/url_attributes.h"
+#include "core/url/pages/generated_page.h"
 #include "core/url/url_module.h"
+#include "core/url/url_reader.h"
 #include "core/url/url_resource.h"
 #include "core/xml/xml_ns_registry.h"
 
@@ -23,6 +25,7 @@ ScriptElementCounts::~ScriptElementCounts() = default;
 XmlDocumentParser::~XmlDocumentParser() = default;
 XmlDocumentParserMaker::~XmlDocumentParserMaker() = default;
 Utf16Source::~Utf16Source() = default;
+PageLayoutState::~PageLayoutState() = default;
 
 namespace {
 
@@ -76,6 +79,32 @@ MarkupDocument::~MarkupDocument() {
   state_.SetOwner(nullptr);
 }
 
+MarkupDocument* MarkupDocument::OfRoot(const MarkupNode* root) noexcept {
+  if (!root || root->Type() != NODE_TYPE_ROOT) return nullptr;
+  auto* value = reinterpret_cast<AttrValueObject*>(
+      root->GetAttribute(ATTR_PRIVATE_DOCUMENT, ATTR_VALUE_OBJECT, 0, ATTR_GROUP_MARKUP, true));
+  return value && value->IsType(ATTR_VALUE_TYPE_DOCUMENT) ? static_cast<MarkupDocument*>(value) : nullptr;
+}
+
+Status MarkupDocument::Copy(Own<AttrValueObject>* out) const noexcept {
+  out->reset();
+  return STATUS_NOT_SUPPORTED;
+}
+
+Status MarkupDocument::HoldDocumentInRoot() noexcept {
+  const uintptr_t value = reinterpret_cast<uintptr_t>(static_cast<AttrValueObject*>(this));
+  const int32_t index = root_->FindAttributeIndex(ATTR_PRIVATE_DOCUMENT, nullptr, ATTR_GROUP_MARKUP, false, true, false);
+  if (index >= 0) {
+    root_->SetAttributeAtNoCopy(index, ATTR_PRIVATE_DOCUMENT, ATTR_VALUE_OBJECT, value, ATTR_GROUP_MARKUP, false, true,
+                                false, false, false);
+    return STATUS_OK;
+  }
+  return root_->SetAttribute(ATTR_PRIVATE_DOCUMENT, ATTR_VALUE_OBJECT, value, false, ATTR_GROUP_MARKUP, true, false,
+                             false, false, false) < 0
+             ? STATUS_NO_MEMORY
+             : STATUS_OK;
+}
+
 void MarkupDocument::DeleteRoot() noexcept {
   state_.SetCurrentCascadeNode(nullptr);
   chain_.ClearFollowing();
@@ -119,7 +148,7 @@ int32_t MarkupDocument::CreateRoot(const UrlHandle& url) noexcept {
   root_ = root;
   named_elements_.SetRoot(root_);
   CascadeNode* node = chain_.PushChild(root_);
-  bool failed = !node || (layout_ && !layout_->ComputeStyle(&chain_, node, false));
+  bool failed = HoldDocumentInRoot() != STATUS_OK || !node || (layout_ && !layout_->ComputeStyle(&chain_, node, false));
   if (!failed && page_) {
     const int32_t count = page_->LinkHeaderCount();
     for (int32_t i = 0; i < count && !failed; ++i) {
@@ -239,10 +268,15 @@ Status MarkupDocument::BuildTextView() noexcept {
     return STATUS_NO_MEMORY;
   }
   state_.SetCurrentCascadeNode(node);
+  if (layout_state_) layout_state_->RefreshResumeOffset();
   return STATUS_OK;
 }
 
 int32_t MarkupDocument::ParseText(const uni_char** position, const uni_char* end, bool more) noexcept {
+  if (layout_state_) {
+    const Status ended = layout_state_->EndIncrementalStep();
+    if (ended.IsError()) return ended.Value();
+  }
   CascadeNode* point = state_.CurrentCascadeNode();
   MarkupNode* resume = point ? point->Element() : nullptr;
   const uni_char* const* outer = parse_position_;
@@ -274,6 +308,7 @@ void MarkupDocument::LoadTextDocument(const uni_char* text, int32_t length) noex
     if (!node) {
       state_.SetOutOfMemory();
     } else if (node->AppendTo(Context(), pre, true) != STATUS_OK || SetUpPresentation() == STATUS_NO_MEMORY) {
+      RepairAfterRemoval(node, true, true);
       if (node->ParentNode() && node->DetachFromParent(Context(), nullptr)) MarkupNode::DeleteSubtree(node);
       state_.SetOutOfMemory();
     }
@@ -313,7 +348,7 @@ int32_t MarkupDocument::ParseMarkup(const uni_char* text, int32_t length, bool m
   page_position_ = &page;
   const uint32_t restarts = restarts_;
   // A head held for the text it wrote waits for this parse.
-  while (!decoding_again_ && (!queue->IsHeadWaiting() || queue->IsHeadHeldForText()) &&
+  while (!IsStopped() && (!queue->IsHeadWaiting() || queue->IsHeadHeldForText()) &&
          (queue->HasWrittenText() || page < page_end || (is_xml_ && !more))) {
     // A stop asked for since the last parse ends the load where the parse
     // stands, however the rest of the page was cut into chunks.
@@ -373,7 +408,7 @@ int32_t MarkupDocument::ParseMarkup(const uni_char* text, int32_t length, bool m
         if (result == LOAD_NEED_DATA) *needs_more = true;
         if (result == STATUS_NO_MEMORY.Value()) state_.SetOutOfMemory();
         if (result != LOAD_SUSPENDED || page == before || page >= page_end || queue->IsHeadWaiting() ||
-            state_.OutOfMemory() || decoding_again_)
+            state_.OutOfMemory() || IsStopped())
           break;
       }
     }
@@ -382,21 +417,22 @@ int32_t MarkupDocument::ParseMarkup(const uni_char* text, int32_t length, bool m
   }
   page_position_ = nullptr;
   // After a restart the page offers its data again from the offset; after
-  // a charset restart it decodes it again for another document.
-  if (restarts_ != restarts || decoding_again_) return length;
+  // a charset restart it decodes it again for another document; the rest
+  // of a stopped load is never parsed.
+  if (restarts_ != restarts || IsStopped()) return length;
   return static_cast<int32_t>(page - text);
 }
 
 bool MarkupDocument::StopIfAsked() noexcept {
-  if (!stopped_ && page_ && page_->IsStopRequested()) {
-    stopped_ = true;
+  if (stop_ == ParseStop::NONE && page_ && page_->IsStopRequested()) {
+    stop_ = ParseStop::WINDOW_STOP;
     if (state_.GetScriptLoadQueue()->CancelAll() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
     // No queued script runs after the stop, and what the parse made ahead
     // of the scripts goes with them.
     state_.AbandonQueue();
     if (root_) state_.RemoveProvisionalFrom(root_);
   }
-  return stopped_;
+  return IsStopped();
 }
 
 int32_t MarkupDocument::LoadData(const UrlHandle& url, const uni_char* text, int32_t length, bool* needs_more,
@@ -407,38 +443,55 @@ int32_t MarkupDocument::LoadData(const UrlHandle& url, const uni_char* text, int
   if (url_.IsEmpty()) url_ = url;
   const bool error_given = !more && load_error != 0;
   if (error_given) load_error_ = load_error;
-  if (xml_stopped_ || decoding_again_ || !text) length = 0;
   if (root_ && !state_.CurrentCascadeNode()) return 0;
   if (!root_ && CreateRoot(url) != 0) {
     state_.SetOutOfMemory();
     more = false;
   }
   if (root_ && !text_document_) StopIfAsked();
+  if (xml_stopped_ || IsStopped() || !text) length = 0;
   ScriptLoadQueue* queue = state_.GetScriptLoadQueue();
   const bool nothing = length == 0 && !queue->HasWrittenText() && queue->IsIdle() && !state_.HasPendingScripts() &&
                        xml_done_;
+  const int32_t width = page_ ? page_->GetWidth() : 0;
+  const int32_t height = page_ ? page_->GetHeight() : 0;
   int32_t consumed = 0;
-  if (root_ && !((nothing || state_.OutOfMemory()) && !(is_xml_ && !more) && !error_given)) {
+  const bool parses = root_ && !((nothing || state_.OutOfMemory()) && !(is_xml_ && !more) && !error_given);
+  if (parses) {
     call_text_ = text;
     if (text_document_) {
       LoadTextDocument(text, length);
       consumed = length;
     } else {
-      if (!stopped_) consumed = ParseMarkup(text, length, more, needs_more);
-      // The rest of a stopped load is never parsed.
-      if (stopped_) consumed = length;
+      if (!IsStopped()) consumed = ParseMarkup(text, length, more, needs_more);
     }
     call_text_ = nullptr;
   }
   if (consumed > 0) page_offset_ += consumed;
   Complete(more, consumed == length, error_given);
+  if (parses) {
+    CheckFrameLayout(width, height);
+  } else if (page_ && page_->FramesMode() == 1 && !state_.IsFramesetDocument()) {
+    // Nothing parsed: the frames follow the page as it stands.
+    page_->RefreshViewOwnerFrames(false);
+  }
   return length - consumed;
+}
+
+void MarkupDocument::CheckFrameLayout(int32_t width, int32_t height) noexcept {
+  if (!page_ || !page_->IsInFrame() || state_.IsFramesetDocument()) return;
+  const int32_t mode = page_->FramesMode();
+  const bool any = width < 0 || height < 0;
+  const bool taller = any || page_->GetHeight() != height;
+  const bool resized = taller || page_->GetWidth() != width;
+  if (mode == 1 && taller) page_->RefreshViewOwnerFrames(false);
+  if (mode == 2 && resized) page_->RefreshViewOwnerFrames(true);
 }
 
 void MarkupDocument::Complete(bool more, bool all_consumed, bool error_given) noexcept {
   const bool out_of_memory = state_.OutOfMemory();
   ScriptLoadQueue* queue = state_.GetScriptLoadQueue();
-  bool complete = stopped_ || (xml_done_ && !state_.HasPendingScripts() && queue->IsIdle() &&
+  bool complete = stop_ == ParseStop::WINDOW_STOP || (xml_done_ && !state_.HasPendingScripts() && queue->IsIdle() &&
                                !queue->HasWrittenText() && !more && all_consumed);
   if (out_of_memory || error_given || complete) state_.SetCurrentCascadeNode(nullptr);
   if (!out_of_memory && load_error_ && !error_shown_ && root_ && (complete || error_given)) {
@@ -453,11 +506,16 @@ void MarkupDocument::Complete(bool more, bool all_consumed, bool error_given) no
   if (out_of_memory && !more) complete = true;
   if (complete && root_ && !complete_) {
     complete_ = true;
+    if (layout_state_) layout_state_->RefreshResumeOffset();
     Finish();
     if (SetUpPresentation() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
-  } else if ((queue->IsOpenedByScript() && !queue->IsHeadBlocking()) ||
-             (state_.HasPendingScripts() && !more && all_consumed)) {
-    if (SetUpPresentation() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+  } else {
+    if ((queue->IsOpenedByScript() && !queue->IsHeadBlocking()) ||
+        (state_.HasPendingScripts() && !more && all_consumed)) {
+      if (SetUpPresentation() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+      if (layout_state_ && layout_state_->IncrementalStep(layout_) == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+    }
+    if (layout_state_) layout_state_->FinishCascadeAfterPass(layout_);
   }
   // Reported once a call, also what the end of the load ran out of.
   if (state_.OutOfMemory()) {
@@ -533,6 +591,7 @@ int32_t MarkupDocument::ContinueWrittenText() noexcept {
     const int32_t result = ParseText(&position, text + length, true);
     --parsing_written_;
     if (result == STATUS_NO_MEMORY.Value()) state_.SetOutOfMemory();
+    CheckFrameLayout(-1, -1);
     const int32_t consumed = static_cast<int32_t>(position - text);
     if (queue->ConsumeWrittenText(consumed, nullptr) == STATUS_NO_MEMORY) state_.SetOutOfMemory();
     answer = follows && consumed > 0 ? 0 : 1;
@@ -586,18 +645,68 @@ Status MarkupDocument::ShowLoadError() noexcept {
   return STATUS_OK;
 }
 
+namespace {
+
+// The generated page's data as UTF-16, after its byte order mark; raises.
+Status ReadGeneratedPage(const UrlHandle& url, TextBuffer* out) {
+  Own<UrlReader> reader;
+  RETURN_IF_ERROR(url.GetReader(nullptr, false, true, false, nullptr, CONTENT_UNDETERMINED, 0, &reader));
+  // The page was just written: without a reader memory ran out.
+  if (!reader) return STATUS_NO_MEMORY;
+  bool odd = false;
+  uint8_t low = 0;
+  bool first = true;
+  for (;;) {
+    // Raises when memory runs out (FetchMore would answer what it holds).
+    const size_t n = reader->FetchMoreOrRaise();
+    if (n == 0) return STATUS_OK;
+    const uint8_t* data = reader->Data();
+    for (size_t i = 0; i < n; ++i) {
+      if (!odd) {
+        low = data[i];
+        odd = true;
+        continue;
+      }
+      odd = false;
+      const uni_char c = static_cast<uni_char>(low | data[i] << 8);
+      if (first && c == 0xFEFF) {
+        first = false;
+        continue;
+      }
+      first = false;
+      RETURN_IF_ERROR(out->AppendChar(c));
+    }
+    reader->Discard(n);
+  }
+}
+
+}  // namespace
+
 Status MarkupDocument::ShowXmlError() noexcept {
   if (!xml_) return STATUS_OK;
+  UrlModule* urls = UrlModule::Current();
+  if (!urls) return STATUS_ERROR;
+  UrlHandle url;
   TextBuffer page;
-  if (xml_->WriteErrorPage(&page) != STATUS_OK) {
-    state_.SetOutOfMemory();
-    return STATUS_NO_MEMORY;
+  Status status = urls->Facade() ? urls->Facade()->GetNewInternalUrl(&url) : STATUS_ERROR;
+  if (status == STATUS_OK) {
+    GeneratedPage writer(url, PAGE_FORM_HTML);
+    status = xml_->WriteErrorPage(&writer);
+  }
+  if (status == STATUS_OK) status = RecoveryFrame::Run([&] { return ReadGeneratedPage(url, &page); });
+  if (!url.IsEmpty()) url.DropResource();
+  if (status != STATUS_OK) {
+    if (status == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+    return status;
   }
   // The error page is markup, parsed as HTML.
   xml_.reset();
   is_xml_ = false;
   xml_done_ = true;
-  return ReplaceContent(page.CStr() ? page.CStr() : u"", page.Length());
+  const Status replaced = ReplaceContent(page.CStr() ? page.CStr() : u"", page.Length());
+  // Reported by the load that showed the page.
+  if (replaced == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+  return replaced;
 }
 
 void MarkupDocument::RemoveRootChildren() noexcept {
@@ -623,7 +732,8 @@ Status MarkupDocument::ReplaceContent(const uni_char* text, int32_t length) noex
     RemoveRootChildren();
   } else {
     root_ = MarkupNode::Create();
-    if (!root_ || root_->Construct(&state_, 0, NODE_TYPE_ROOT, nullptr, NODE_ORIGIN_SOURCE, false) != STATUS_OK) {
+    if (!root_ || root_->Construct(&state_, 0, NODE_TYPE_ROOT, nullptr, NODE_ORIGIN_SOURCE, false) != STATUS_OK ||
+        HoldDocumentInRoot() != STATUS_OK) {
       if (root_) MarkupNode::DeleteSubtree(root_);
       root_ = nullptr;
       state_.SetOutOfMemory();
@@ -655,6 +765,7 @@ void MarkupDocument::Finish() noexcept {
   state_.SetCurrentCascadeNode(nullptr);
   state_.DropQueue();
   state_.GetScriptLoadQueue()->OnParsingFinished();
+  if (layout_state_) layout_state_->FinishCascadeAfterPass(layout_);
   if (root_) {
     // Open elements end, innermost first.
     for (MarkupNode* node = root_->LastDescendantNode(); node && node != root_; node = node->ParentNode()) {
@@ -749,4 +860,83 @@ bool MarkupDocument::GetElementCount(int32_t kind, int32_t* out) const noexcept 
   const int32_t slot = CountSlot(kind);
   *out = slot >= 0 ? counts_[slot] : 0;
   return slot >= 0;
+}
+
+// ---------------------------------------------------------------------------
+// Updates and layout
+
+void MarkupDocument::RequestUpdate(bool force, bool defer) noexcept {
+  if (defer || state_.HasPendingScripts()) return;
+  constexpr uint32_t NEEDS_LAYOUT =
+      MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY | MarkupNode::STATE_BOX_TOLD;
+  if (!force && ((root_ && root_->HasState(NEEDS_LAYOUT)) || state_.CurrentCascadeNode())) return;
+  update_requested_ = true;
+}
+
+Status MarkupDocument::RecomputeCascade() noexcept {
+  CascadeNode* root_node = chain_.Next();
+  if (!layout_state_ || !root_node || !root_node->Element()) return STATUS_OK;
+  return layout_state_->RecomputeCascade(root_node);
+}
+
+void MarkupDocument::Reflow() noexcept {
+  if (layout_state_) layout_state_->Reflow();
+}
+
+void MarkupDocument::ResetRootForRestyle() noexcept {
+  if (!root_) return;
+  // Without the state in the context the tree keeps its body and document
+  // element: only boxes and what the page keeps of the nodes go.
+  root_->ReleaseReferences(DocumentContext{this, nullptr}, true);
+  root_->SetState(MarkupNode::STATE_STRUCTURE_DIRTY | MarkupNode::STATE_STYLE_STALE, true);
+}
+
+int32_t MarkupDocument::GetRootWidthHint() noexcept {
+  LayoutBox* box = root_ ? root_->GetLayoutBox() : nullptr;
+  if (!box || !layout_state_) return 0;
+  CascadeNode initial;
+  return layout_state_->GetPositionedWidthHint(box, &initial);
+}
+
+void MarkupDocument::RepairAfterRemoval(MarkupNode* element, bool delete_node, bool keep_following) noexcept {
+  if (state_.RestartIfAffected(element) == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+  CascadeNode* current = state_.CurrentCascadeNode();
+  if (!current || !element) return;
+  // The parse stands inside the element when its node comes before the
+  // current one.
+  CascadeNode* node = chain_.Next();
+  bool inside = true;
+  for (; node && node->Element() != element; node = node->Next())
+    if (node == current) inside = false;
+  if (!node) return;
+  inside = inside && node != current;
+  CascadeNode* reset_after = node;
+  if (!delete_node) {
+    if (inside && current->Element()) state_.SetCurrentCascadeNode(node);
+  } else {
+    if (node == current || (keep_following && inside)) state_.SetCurrentCascadeNode(node->Previous());
+    // Taking the node out of the chain and resetting it leave the same
+    // chain: its nodes are reused, and all after the one before are reset.
+    reset_after = node->Previous();
+  }
+  if (layout_) layout_->ClearFollowing(reset_after);
+  reset_after->ClearFollowing();
+}
+
+Status MarkupDocument::CreateLayoutState() noexcept {
+  if (!page_) return STATUS_OK;
+  // The names come from the preferences and the window, which may raise.
+  const Status read = RecoveryFrame::Run([&] {
+    if (const char* name = page_->DefaultCharsetName()) state_.SetScriptFamily(name);
+    const std::string_view window = page_->ForcedEncoding();
+    if (!window.empty()) {
+      ByteString name;
+      RETURN_IF_ERROR(name.Set(window.data(), static_cast<int32_t>(window.size())));
+      state_.SetScriptFamily(name.CStr());
+    }
+    return STATUS_OK;
+  });
+  if (read == STATUS_NO_MEMORY) return read;
+  if (const char* reader = page_->DecoderCharset()) return state_.SetCharacterSet(reader);
+  return STATUS_OK;
 }

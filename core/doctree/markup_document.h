@@ -5,8 +5,8 @@
 // scripts wrote, answers how much text it did not consume, and finishes the
 // document at the end of the data. It is also the host the tree builder,
 // the element hooks, the script queues and tree insertion call: what lies
-// above it is PageDocumentHost, ElementHooksHost, PageDocumentView and
-// LayoutContext, none owned.
+// above it is PageDocumentHost, ElementHooksHost, PageDocumentView,
+// LayoutContext and PageLayoutState, none owned.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
+#include "core/doctree/attr_value_object.h"
 #include "core/doctree/builder/cascade_node.h"
 #include "core/doctree/builder/page_document_view.h"
 #include "core/doctree/builder/tree_builder.h"
@@ -33,6 +34,8 @@ struct TokenAttribute;
 
 // The language file's "the page could not be loaded" text.
 inline constexpr int32_t STRING_LOAD_ERROR = 0x2B7C7E35;
+// The document's type as the value object the root holds.
+inline constexpr int32_t ATTR_VALUE_TYPE_DOCUMENT = 1;
 // LoadFromReader's buffer, in characters.
 inline constexpr int32_t READER_BUFFER_CHARACTERS = 16383;
 
@@ -47,7 +50,10 @@ struct DocumentLoadInfo {
   bool source_view = false;
 };
 
-class MarkupDocument : public MarkupDocStateOwner,
+// The root holds the document as its private attribute 40, not owned: the
+// document owns the root.
+class MarkupDocument : public AttrValueObject,
+                       public MarkupDocStateOwner,
                        public TreeBuilderHost,
                        public ElementHooksHost,
                        public PageDocumentView,
@@ -62,7 +68,23 @@ class MarkupDocument : public MarkupDocStateOwner,
   MarkupDocument(const MarkupDocument&) = delete;
   MarkupDocument& operator=(const MarkupDocument&) = delete;
 
+  // The document a root belongs to, or null.
+  static MarkupDocument* OfRoot(const MarkupNode* root) noexcept;
+
+  // AttrValueObject: a document is of its own type and the base's, and is
+  // never copied (STATUS_NOT_SUPPORTED).
+  bool IsType(int32_t type) const noexcept override {
+    return type == ATTR_VALUE_TYPE_BASE || type == ATTR_VALUE_TYPE_DOCUMENT;
+  }
+  Status Copy(Own<AttrValueObject>* out) const noexcept override;
+
   void SetLoadInfo(const DocumentLoadInfo& info) noexcept { load_info_ = info; }
+  // Null without layout; not owned.
+  void SetLayoutState(PageLayoutState* layout_state) noexcept { layout_state_ = layout_state; }
+  // The page's character sets, as the layout state is made (layout gives
+  // the state itself): the default's and then the window's script family,
+  // and the reader's charset as the document's. STATUS_NO_MEMORY.
+  Status CreateLayoutState() noexcept;
   void SetXmlParserMaker(XmlDocumentParserMaker* maker) noexcept { xml_maker_ = maker; }
 
   // Parses a chunk: the number of characters at its end not consumed, which
@@ -110,6 +132,28 @@ class MarkupDocument : public MarkupDocStateOwner,
   void UncountElement(int32_t kind) noexcept;
   bool GetElementCount(int32_t kind, int32_t* out) const noexcept;
 
+  // An update is asked for unless deferred, scripts are queued, or, not
+  // forced, the root needs layout or the parse is pending.
+  void RequestUpdate(bool force, bool defer) noexcept;
+  bool IsUpdateRequested() const noexcept { return update_requested_; }
+  void ClearUpdateRequest() noexcept { update_requested_ = false; }
+  // The cascade chain computed again from the root's node, when there is
+  // one; STATUS_NO_MEMORY.
+  Status RecomputeCascade() noexcept;
+  // An element left the tree: a queued script's parse restarts when it
+  // stood inside, and the cascade chain lets go of it. With delete_node
+  // the parse steps out of the element's node when it stood there, or,
+  // with keep_following, anywhere inside; the element's node and those
+  // after it forget their elements.
+  void RepairAfterRemoval(MarkupNode* element, bool delete_node, bool keep_following) noexcept;
+  // An incremental layout step while the document is parsed.
+  void Reflow() noexcept;
+  // The tree lets go of its boxes and what the page keeps of it, and the
+  // root is marked to be styled and laid out again.
+  void ResetRootForRestyle() noexcept;
+  // The root box's width hint; 0 without a box or layout.
+  int32_t GetRootWidthHint() noexcept;
+
   bool IsRootReady() const noexcept { return root_ && !state_.CurrentCascadeNode(); }
   // 2 frameset document, 1 content or root ready or XML/WML, else 0.
   int32_t GetLoadState() const noexcept;
@@ -122,7 +166,17 @@ class MarkupDocument : public MarkupDocStateOwner,
   bool IsComplete() const noexcept { return complete_; }
   // A meta charset had the page decode its data again: this document takes
   // no more text.
-  bool IsDecodingAgain() const noexcept { return decoding_again_; }
+  bool IsDecodingAgain() const noexcept { return stop_ == ParseStop::DECODING_AGAIN; }
+
+  // Why the document parses no more text; the first reason holds.
+  enum class ParseStop : uint8_t {
+    NONE,
+    // A meta charset had the page decode its data again.
+    DECODING_AGAIN,
+    // The window stopped the load: it ends where its script stands.
+    WINDOW_STOP,
+  };
+  ParseStop StopReason() const noexcept { return stop_; }
 
   // The body (or frameset) the parse recorded; for a text document without
   // one the document element.
@@ -267,11 +321,17 @@ class MarkupDocument : public MarkupDocStateOwner,
   int32_t ParseMarkup(const uni_char* text, int32_t length, bool more, bool* needs_more) noexcept;
   void ParseXmlText(const uni_char** position, const uni_char* end, bool more) noexcept;
   void LoadTextDocument(const uni_char* text, int32_t length) noexcept;
+  // The frames of the document owning the page's view follow a size the
+  // call changed (the page's size before it given), or follow the page
+  // whatever its size when the sizes are negative.
+  void CheckFrameLayout(int32_t width, int32_t height) noexcept;
   // The end of LoadData; whether the document is complete.
   void Complete(bool more, bool all_consumed, bool error_given) noexcept;
-  // Whether the window asked to stop; the first time both queues let go of
-  // their scripts and the provisional nodes leave the tree.
+  // Whether the parse has stopped, for any reason; when the window asks to
+  // stop, the first time both queues let go of their scripts and the
+  // provisional nodes leave the tree.
   bool StopIfAsked() noexcept;
+  bool IsStopped() const noexcept { return stop_ != ParseStop::NONE; }
   DocumentContext Context() noexcept { return DocumentContext{this, &state_}; }
   // A new element of the type in the HTML namespace appended under the
   // parent; null when out of memory.
@@ -281,6 +341,9 @@ class MarkupDocument : public MarkupDocStateOwner,
   // Every child of the root leaves the tree.
   void RemoveRootChildren() noexcept;
   void DeleteRoot() noexcept;
+  // The root made holds the document (private 40) in place of the
+  // parse state's owner; STATUS_NO_MEMORY.
+  Status HoldDocumentInRoot() noexcept;
   // The page-text offset a script met now restarts at.
   int32_t SourceOffset() const noexcept;
   // What was parsed provisionally after the script leaves the tree.
@@ -296,6 +359,7 @@ class MarkupDocument : public MarkupDocStateOwner,
   LayoutContext* layout_;
   XmlDocumentParserMaker* xml_maker_ = nullptr;
   DocumentLoadInfo load_info_;
+  PageLayoutState* layout_state_ = nullptr;
   // The first node holds the initial style; the root's follows it.
   CascadeNode chain_;
   UrlHandle url_;
@@ -311,9 +375,8 @@ class MarkupDocument : public MarkupDocStateOwner,
   bool text_document_ = false;
   bool complete_ = false;
   bool error_shown_ = false;
-  bool decoding_again_ = false;
-  // The window stopped the load: nothing more is parsed.
-  bool stopped_ = false;
+  bool update_requested_ = false;
+  ParseStop stop_ = ParseStop::NONE;
   int32_t load_error_ = 0;
   int32_t counts_[3] = {0, 0, 0};
   int32_t memory_reports_ = 0;

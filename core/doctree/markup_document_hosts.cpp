@@ -476,6 +476,6 @@ Status MarkupDocument::SetCookie(const UrlHandle& url, std::string_view text) {
 void MarkupDocument::DecodeStoredDataAgain() {
   // What follows was decoded with the wrong charset: none of it is parsed,
   // and no script of it runs.
-  decoding_again_ = true;
+  if (stop_ == ParseStop::NONE) stop_ = ParseStop::DECODING_AGAIN;
   if (page_) page_->DecodeStoredDataAgain();
 }

@@ -1,6 +1,6 @@
 #include "core/doctree/markup_document_xml.h"
 
-#include "core/base/strings/text_buffer.h"
+#include "core/url/pages/generated_page.h"
 
 Status XmlReaderDocumentParser::Parse(const uni_char* text, int32_t length, bool more, int32_t* consumed) {
   *consumed = 0;
@@ -11,18 +11,17 @@ Status XmlReaderDocumentParser::Parse(const uni_char* text, int32_t length, bool
   return reader_->Feed(text, length, more, consumed);
 }
 
-Status XmlReaderDocumentParser::WriteErrorPage(TextBuffer* out) {
+Status XmlReaderDocumentParser::WriteErrorPage(GeneratedPage* page) {
   const uni_char* message = nullptr;
   const uni_char* base = nullptr;
   const uni_char* anchor = nullptr;
   const int32_t length = reader_->GetErrorText(&message, &base, &anchor);
-  RETURN_IF_ERROR(out->Append(u"<h1>XML parsing failed</h1><p>"));
-  // The message is text, whatever it holds.
-  for (int32_t i = 0; message && i < length; ++i) {
-    const uni_char c = message[i];
-    RETURN_IF_ERROR(c == '<' ? out->Append(u"&lt;") : c == '&' ? out->Append(u"&amp;") : out->AppendChar(c));
-  }
-  return out->Append(u"</p>");
+  RETURN_IF_ERROR(page->WriteHead(u"XML parsing failed"));
+  RETURN_IF_ERROR(page->WriteBodyStart(u"XML parsing failed"));
+  RETURN_IF_ERROR(page->Append(u"<p>"));
+  RETURN_IF_ERROR(page->AppendText(std::u16string_view(message ? message : u"", message ? static_cast<size_t>(length) : 0)));
+  RETURN_IF_ERROR(page->Append(u"</p>"));
+  return page->WriteEnd();
 }
 
 Status XmlReaderParserMaker::Make(const UrlHandle& /*url*/, MarkupNode* /*root*/, Own<XmlDocumentParser>* out) {

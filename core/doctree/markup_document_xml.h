@@ -15,7 +15,7 @@ class XmlReaderDocumentParser : public XmlDocumentParser {
   bool IsFailed() const override { return reader_->IsFailed(); }
   bool IsFinished() const override { return reader_->IsFinished(); }
   // A heading and the reader's message, as text.
-  Status WriteErrorPage(TextBuffer* out) override;
+  Status WriteErrorPage(GeneratedPage* page) override;
 
  private:
   Own<XmlReader> reader_;

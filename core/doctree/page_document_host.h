@@ -2,8 +2,9 @@
 // shows it: inline loads, the presentation, events, reflow and loading
 // messages, the URL data reopened for a restarted parse, the script
 // environment and its element counts, preferences, the language file and
-// what meta elements say. Not owned by the document; a test double stands
-// in until the page document exists.
+// what meta elements say; and the XML parser, the data source and the page
+// layout state it drives. Not owned by the document; test doubles stand in
+// until the page document and layout exist.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,11 @@
 #include "core/base/strings/uni_char.h"
 #include "core/doctree/meta_elements.h"
 
+class CascadeNode;
 class DomEnv;
+class GeneratedPage;
+class LayoutBox;
+class LayoutContext;
 class MarkupNode;
 class TextBuffer;
 class UrlHandle;
@@ -78,6 +83,19 @@ class PageDocumentHost : public MetaHost {
   // The translated text of the string id; empty when the language file has
   // none.
   virtual std::u16string_view LanguageString(int32_t id) = 0;
+  // The page document's size, in its view's units.
+  virtual int32_t GetWidth() = 0;
+  virtual int32_t GetHeight() = 0;
+  // How frames are laid out: 1 the frames grow to their documents'
+  // heights, 2 to their sizes; any other value neither.
+  virtual int32_t FramesMode() = 0;
+  // The page document is shown in a frame of another.
+  virtual bool IsInFrame() = 0;
+  // The document that owns the page's view lays its frames out again; with
+  // frameset_first its frameset root is laid out before.
+  virtual void RefreshViewOwnerFrames(bool frameset_first) = 0;
+  // The preferences' default character set name; null for none.
+  virtual const char* DefaultCharsetName() = 0;
   // The HTTP Link header values of the document URL.
   virtual int32_t LinkHeaderCount() = 0;
   virtual LinkHeaderValue LinkHeader(int32_t index) = 0;
@@ -96,8 +114,8 @@ class XmlDocumentParser {
   virtual bool IsFailed() const = 0;
   // Everything the parse can take has been taken.
   virtual bool IsFinished() const = 0;
-  // The error page of a failed parse as markup, written into out.
-  virtual Status WriteErrorPage(TextBuffer* out) = 0;
+  // The error page of a failed parse, written whole (to its end).
+  virtual Status WriteErrorPage(GeneratedPage* page) = 0;
 };
 
 // Makes the XML parser of a document for its URL; STATUS_NO_MEMORY leaves
@@ -118,4 +136,28 @@ class Utf16Source {
   virtual bool HasDataReady() = 0;
   // Copies up to max characters into out; the count copied.
   virtual int32_t Read(uni_char* out, int32_t max) = 0;
+};
+
+// The page layout state of the document, as the document calls it; layout
+// above implements it.
+class PageLayoutState {
+ public:
+  virtual ~PageLayoutState();
+  // An incremental layout step while the document is parsed.
+  virtual void Reflow() = 0;
+  // The cascade chain computed again from the node on, with a new layout
+  // context; STATUS_NO_MEMORY.
+  virtual Status RecomputeCascade(CascadeNode* from) = 0;
+  // The box's width hint for positioned content, from a cascade node with
+  // the initial style.
+  virtual int32_t GetPositionedWidthHint(LayoutBox* box, CascadeNode* initial) = 0;
+  // Before each parse: a step asked to run again starts incremental layout;
+  // a failure is the parse's.
+  virtual Status EndIncrementalStep() = 0;
+  // The content where the parse stands lays itself out; STATUS_NO_MEMORY.
+  virtual Status IncrementalStep(LayoutContext* context) = 0;
+  // After a pass: the cascade chain lets go of what the parse has left.
+  virtual void FinishCascadeAfterPass(LayoutContext* context) = 0;
+  // The view's resume translation follows the parse.
+  virtual void RefreshResumeOffset() = 0;
 };

@@ -62,7 +62,8 @@ bool ParseFakeCommands(std::u16string_view text, std::vector<FakeCommand>* out) 
       case 'w':
       case 'l':
       case 'i':
-      case 'x': {
+      case 'x':
+      case 'r': {
         if (i + 1 >= text.size() || text[i + 1] != '(') return false;
         const size_t close = MatchParenthesis(text, i + 2);
         if (close == std::u16string_view::npos) return false;

@@ -8,6 +8,8 @@
 //   i(cmds)  inserts an inline script element with those commands
 //   x(cmds)  inserts an external script element; its source loads when
 //            the document is pumped
+//   r(text)  the document's content replaced by the markup (a sink that
+//            has a markup document; others fail the script)
 // Text in parentheses must be balanced. A list that does not parse is a
 // compile error.
 //

@@ -31,6 +31,12 @@ class QuietPage : public PageDocumentHost {
   void StopLoading() override {}
   void AbortLoading() override {}
   std::u16string_view LanguageString(int32_t) override { return {}; }
+  const char* DefaultCharsetName() override { return nullptr; }
+  int32_t GetWidth() override { return 0; }
+  int32_t GetHeight() override { return 0; }
+  int32_t FramesMode() override { return 0; }
+  bool IsInFrame() override { return false; }
+  void RefreshViewOwnerFrames(bool) override {}
   int32_t LinkHeaderCount() override { return 0; }
   LinkHeaderValue LinkHeader(int32_t) override { return {}; }
   ScriptElementCounts* ScriptCounts() override { return nullptr; }

@@ -11,9 +11,12 @@
 
 #include "core/base/strings/text_buffer.h"
 #include "core/doctree/markup_document.h"
+#include "core/doctree/markup_lexer.h"
+#include "core/doctree/markup_module.h"
 #include "core/doctree/markup_node.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/testing/fake_script_runner.h"
+#include "core/url/pages/generated_page.h"
 
 namespace document_test {
 
@@ -30,8 +33,16 @@ class PageHost : public PageDocumentHost {
   }
   Status SetUpPresentation() override {
     ++presentations;
+    // Laid out, the page grows.
+    width += grow_width;
+    height += grow_height;
     return STATUS_OK;
   }
+  int32_t GetWidth() override { return width; }
+  int32_t GetHeight() override { return height; }
+  int32_t FramesMode() override { return frames_mode; }
+  bool IsInFrame() override { return in_frame; }
+  void RefreshViewOwnerFrames(bool frameset_first) override { frame_refreshes += frameset_first ? "S" : "R"; }
   Status HandleEvent(MarkupNode*, int32_t event_type) override {
     events.push_back(event_type);
     return STATUS_OK;
@@ -53,6 +64,7 @@ class PageHost : public PageDocumentHost {
   std::u16string_view LanguageString(int32_t id) override {
     return id == STRING_LOAD_ERROR ? message : std::u16string_view();
   }
+  const char* DefaultCharsetName() override { return default_charset.empty() ? nullptr : default_charset.c_str(); }
   int32_t LinkHeaderCount() override { return static_cast<int32_t>(links.size()); }
   LinkHeaderValue LinkHeader(int32_t index) override { return links[static_cast<size_t>(index)]; }
   const char* DecoderCharset() override { return decoder.empty() ? nullptr : decoder.c_str(); }
@@ -73,6 +85,10 @@ class PageHost : public PageDocumentHost {
   std::vector<Load> loads;
   int32_t load_answer = 0;
   int presentations = 0, reflows = 0, aborts = 0;
+  int32_t width = 0, height = 0, grow_width = 0, grow_height = 0, frames_mode = 0;
+  bool in_frame = false;
+  // R the owner's frames laid out again, S with its frameset root first.
+  std::string frame_refreshes;
   std::vector<int32_t> events;
   std::vector<int32_t> reopened;
   int32_t reopen = -1;
@@ -82,21 +98,80 @@ class PageHost : public PageDocumentHost {
   ScriptElementCounts* counts = nullptr;
   std::u16string message = u"Load failed";
   std::vector<LinkHeaderValue> links;
-  std::string decoder, forced_encoding;
+  std::string decoder, forced_encoding, default_charset;
   int32_t window_type = 0;
   int detection_stops = 0, decoded_again = 0;
   std::u16string viewport;
   std::vector<std::string> cookies;
 };
 
-// The fake scripts' commands on the document's script-load queue (no
-// script inserts scripts).
+// The fake scripts' commands on the document's script-load queue, and the
+// replacement of its content (no script inserts scripts).
 class DocumentSink : public FakeCommandSink {
  public:
   bool Execute(FakeTask* task, const FakeCommand& command) override {
+    if (command.op == 'r') {
+      replaced = document->ReplaceContent(command.argument.c_str(), -1);
+      return replaced == STATUS_OK;
+    }
     return doctree_testing::RunQueueCommand(document->State()->GetScriptLoadQueue(), task, command);
   }
   MarkupDocument* document = nullptr;
+  Status replaced = STATUS_OK;
+};
+
+// The page's tree listener: at the nth node inserted it runs a script at
+// once, as a mutation listener would, and the script keeps the nodes it
+// removes from the tree (their wrappers), deleted by Release.
+class ListenerView : public PageDocumentView {
+ public:
+  ListenerView(DocumentSink* sink, int32_t at, std::u16string_view commands) : sink_(sink), at_(at) {
+    ran_ = doctree_testing::ParseFakeCommands(commands, &commands_);
+  }
+  ~ListenerView() override { Release(); }
+  void Release() {
+    for (MarkupNode* node : kept_) MarkupNode::DeleteSubtree(node);
+    kept_.clear();
+  }
+  bool IsShown() override { return false; }
+  void PostReflowMessage() override {}
+  void RequestFullLayout() override {}
+  void ClearRememberedPositions() override {}
+  bool HandleFrameChange(MarkupNode*) override { return false; }
+  void RequestFrameLayout() override {}
+  void SvgLayoutChange(MarkupNode*) override {}
+  void TellBoxDirty(MarkupNode*) override {}
+  void NodeInserted(MarkupNode*) override {
+    if (++inserted_ != at_) return;
+    MarkupLexer* lexer = MarkupModule::ActiveLexer();
+    const MarkupLexer::PushedBack waiting = lexer->TakePushedBack();
+    lexer->RestorePushedBack(waiting);
+    token_waited_ = waiting.text != nullptr;
+    running_ = true;
+    for (const FakeCommand& command : commands_) ran_ = ran_ && sink_->Execute(nullptr, command);
+    running_ = false;
+  }
+  void NodeRemoved(MarkupNode* node) override {
+    if (running_ && node->ParentNode() && node->ParentNode()->Type() == NODE_TYPE_ROOT) kept_.push_back(node);
+  }
+  void ReleaseNode(MarkupNode*) override {}
+  bool HasScriptWrapper(MarkupNode*) override { return running_; }
+
+  // The script ran at a node inserted while a token waited pushed back.
+  bool TokenWaited() const { return token_waited_; }
+  bool Ran() const { return ran_; }
+  // The top nodes the script removed.
+  const std::vector<MarkupNode*>& Kept() const { return kept_; }
+
+ private:
+  DocumentSink* sink_;
+  int32_t at_;
+  std::vector<FakeCommand> commands_;
+  int32_t inserted_ = 0;
+  bool ran_ = false;
+  bool running_ = false;
+  bool token_waited_ = false;
+  std::vector<MarkupNode*> kept_;
 };
 
 // A page document: the text offered in chunks ending at the cuts, the
@@ -243,7 +318,12 @@ class XmlParserDouble : public XmlDocumentParser {
   bool IsOutOfMemory() const override { return false; }
   bool IsFailed() const override { return failed_; }
   bool IsFinished() const override { return finished_; }
-  Status WriteErrorPage(TextBuffer* out) override { return out->Append(u"<p>XML error</p>"); }
+  Status WriteErrorPage(GeneratedPage* page) override {
+    RETURN_IF_ERROR(page->WriteHead(u"XML"));
+    RETURN_IF_ERROR(page->WriteBodyStart(u""));
+    RETURN_IF_ERROR(page->Append(u"<p>XML error</p>"));
+    return page->WriteEnd();
+  }
 
  private:
   std::u16string* seen_;
@@ -260,6 +340,47 @@ class XmlMakerDouble : public XmlDocumentParserMaker {
   }
   std::u16string seen;
   int made = 0;
+};
+
+// The page layout state: what the document asked of it.
+class LayoutStateDouble : public PageLayoutState {
+ public:
+  void Reflow() override { ++reflows; }
+  Status RecomputeCascade(CascadeNode* from) override {
+    recomputed.push_back(from);
+    return STATUS_OK;
+  }
+  int32_t GetPositionedWidthHint(LayoutBox* box, CascadeNode* initial) override {
+    hinted = box;
+    initial_clean = initial && !initial->Element() && !initial->Style();
+    return 321;
+  }
+  Status EndIncrementalStep() override {
+    log += 'E';
+    return end_step;
+  }
+  Status IncrementalStep(LayoutContext*) override {
+    log += 'I';
+    return STATUS_OK;
+  }
+  void FinishCascadeAfterPass(LayoutContext*) override { log += 'F'; }
+  void RefreshResumeOffset() override { log += 'R'; }
+  // E end of a step, I a step, F the cascade finished, R the offset
+  // refreshed; Reflow and the rest are counted apart.
+  std::string log;
+  Status end_step = STATUS_OK;
+  int reflows = 0;
+  std::vector<CascadeNode*> recomputed;
+  LayoutBox* hinted = nullptr;
+  bool initial_clean = false;
+};
+
+// A view that counts the nodes whose boxes and records it let go.
+class ReleasingView : public ListenerView {
+ public:
+  ReleasingView() : ListenerView(nullptr, 0, u"") {}
+  void ReleaseNode(MarkupNode*) override { ++released; }
+  int released = 0;
 };
 
 }  // namespace document_test

@@ -3,8 +3,12 @@
 #include "core/doctree/markup_document.h"
 #include "core/doctree/markup_document_xml.h"
 
+#include "core/doctree/layout_box.h"
+#include "core/encodings/charsets/script_families.h"
+
 #include <gtest/gtest.h>
 
+#include "core/base/console/console_module.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/tests/document_page_doubles.h"
 #include "core/doctree/tests/doctree_fixture.h"
@@ -12,6 +16,7 @@
 #include "core/doctree/tests/tree_builder_doubles.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
 #include "core/url/content_codes.h"
+#include "core/url/url_module.h"
 
 namespace document_test {
 namespace {
@@ -22,6 +27,24 @@ using tree_builder_test::TagSoupRow;
 using tree_builder_test::Wide;
 
 class MarkupDocumentTest : public doctree_test::DoctreeFixture {};
+
+// With the URL module too, for the pages the document generates.
+class MarkupDocumentUrlTest : public doctree_test::DoctreeFixture {
+ protected:
+  void SetUp() override {
+    CoreFixture::SetUp();
+    ASSERT_EQ(g_core.InstallModule(ConsoleModule::SLOT, &console_), STATUS_OK);
+    ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
+    ASSERT_EQ(g_core.InstallModule(MarkupModule::SLOT, &module_), STATUS_OK);
+    ASSERT_EQ(InitCore(), STATUS_OK);
+    registry_ = XmlNsRegistry::Current();
+    ASSERT_NE(registry_, nullptr);
+    used_before_ = DocMemoryBudget::Current()->Used();
+    counts_before_ = Counts();
+  }
+  ConsoleModule console_;
+  UrlModule urls_;
+};
 
 // The dump of the markup loaded in chunks ending at the cuts.
 std::string LoadedDump(const TagSoupRow& row, const std::vector<size_t>& cuts) {
@@ -179,6 +202,8 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       }
       ASSERT_EQ(scripted.Body(), row.body) << row.markup << " cut at " << cut;
       ASSERT_TRUE(scripted.document.IsComplete()) << row.markup << " cut at " << cut;
+      // A stop is recorded as the window's.
+      EXPECT_EQ(scripted.document.StopReason() == MarkupDocument::ParseStop::WINDOW_STOP, scripted.page.stop);
       // Node for node the tree of the whole load.
       if (cut == 0) whole = Dump(scripted.document.Root());
       ASSERT_EQ(Dump(scripted.document.Root()), whole) << row.markup << " cut at " << cut;
@@ -237,7 +262,7 @@ TEST_F(MarkupDocumentTest, ALoadErrorEndsTheBodyWithARuleAndTheMessage) {
   ExpectAllReturned();
 }
 
-TEST_F(MarkupDocumentTest, XmlDataGoesToTheXmlParserAndAFatalErrorShowsItsPage) {
+TEST_F(MarkupDocumentUrlTest, XmlDataGoesToTheXmlParserAndAFatalErrorShowsItsPage) {
   {
     // White space alone gives the parser nothing until other text comes.
     XmlMakerDouble maker;
@@ -284,7 +309,17 @@ class TagRecorder : public XmlTokenSink {
   std::string tags;
 };
 
-TEST_F(MarkupDocumentTest, TheXmlReaderParsesAnXmlDocumentAndItsErrorReplacesTheContent) {
+// Start tags counted, with no allocation of its own.
+class TagCounter : public XmlTokenSink {
+ public:
+  Result HandleToken(XmlToken* token) override {
+    if (token->Kind() == XML_TOKEN_START_TAG) ++tags;
+    return RESULT_CONTINUE;
+  }
+  int tags = 0;
+};
+
+TEST_F(MarkupDocumentUrlTest, TheXmlReaderParsesAnXmlDocumentAndItsErrorReplacesTheContent) {
   {
     for (const std::vector<size_t>& cuts : {std::vector<size_t>{}, std::vector<size_t>{1, 5, 9}}) {
       TagRecorder recorder;
@@ -301,10 +336,34 @@ TEST_F(MarkupDocumentTest, TheXmlReaderParsesAnXmlDocumentAndItsErrorReplacesThe
     xml.Load(u"<r><a></r><c/>", {});
     EXPECT_EQ(xml.page.aborts, 1);
     EXPECT_TRUE(xml.document.IsComplete());
+    // The page generated for the error, with its head and title.
     const std::string body = Outline(xml.document.State()->BodyElement());
-    EXPECT_EQ(body.rfind("<h1>XML parsing failed</h1><p>", 0), 0u) << body;
-    EXPECT_GT(body.size(), 40u) << body;
+    EXPECT_EQ(body, R"(\n<h1>XML parsing failed</h1>\n<p>mismatched end-tag</p>)");
+    TextBuffer buffer;
+    const uni_char* title = nullptr;
+    ASSERT_EQ(xml.document.GetTitle(&buffer, &title), STATUS_OK);
+    EXPECT_EQ(std::u16string_view(title ? title : u""), u"XML parsing failed");
     EXPECT_EQ(recorder.tags.find("<c>"), std::string::npos);
+  }
+  {
+    // Out of memory on the way to the error page is reported, the load
+    // ends and nothing of the page or its URL is left over.
+    TagCounter counter;
+    XmlReaderParserMaker maker(&counter);
+    static constexpr std::u16string_view text = u"<r><a></r><c/>";
+    const uint64_t runs = SweepAllocationFailures([&] {
+      MarkupDocument document(nullptr, nullptr, nullptr, nullptr);
+      DocumentLoadInfo info;
+      info.content_kind = CONTENT_XML;
+      document.SetLoadInfo(info);
+      document.SetXmlParserMaker(&maker);
+      document.LoadData(UrlHandle(), text.data(), static_cast<int32_t>(text.size()), nullptr, false, 0);
+      if (CoreAllocator::InjectedFailureHit()) {
+        EXPECT_GT(document.OutOfMemoryReports(), 0);
+      }
+      if (document.Root()) doctree_test::ExpectLinksAgree(document.Root());
+    });
+    EXPECT_GT(runs, 20u);
   }
   ExpectAllReturned();
 }
@@ -479,6 +538,399 @@ TEST_F(MarkupDocumentTest, OutOfMemoryIsReportedOnceAndLeavesAConsistentTree) {
     if (MarkupNode* root = document.Root()) doctree_test::ExpectLinksAgree(root);
   });
   EXPECT_GT(runs, 50u);
+  ExpectAllReturned();
+}
+
+// A tree listener's script replaces the content while the page's parse
+// holds a token pushed back into the page text: each parse keeps to its
+// own text, the replacement and the rest of the page alike.
+TEST_F(MarkupDocumentTest, ContentReplacedWhileAPageTokenWaitsKeepsEachParseToItsText) {
+  const struct {
+    const char* page;
+    // The node inserted, counted from 1, whose listener runs the script.
+    int32_t at;
+    const char* markup;
+    // The html the script removed, as the page's parse left it.
+    const char* kept;
+  } rows[] = {
+      // Blank text goes in while the tag after it waits.
+      {"<div>a</div> <p>b</p>c", 6, "<i>x</i>", "<head></head><body><div>a</div> <p>b</p>c</body>"},
+      // So do the implied html and body; a parse at the root ends with the
+      // html it made.
+      {"<p>b</p>c", 1, "<i>x</i>", ""},
+      {"<p>b</p>c", 3, "<i>x</i> <u>y</u>", "<head></head><body><p>b</p>c</body>"},
+  };
+  for (const auto& row : rows) {
+    const std::u16string markup = Wide(row.markup);
+    const std::u16string page_text = Wide(row.page);
+    std::string replaced_alone;
+    {
+      MarkupDocument document(nullptr, nullptr, nullptr, nullptr);
+      ASSERT_EQ(document.ReplaceContent(markup.c_str(), -1), STATUS_OK);
+      replaced_alone = Dump(document.Root());
+    }
+    DocumentSink sink;
+    ListenerView view(&sink, row.at, u"r(" + markup + u")");
+    PageHost page;
+    MarkupDocument document(&page, nullptr, &view, nullptr);
+    sink.document = &document;
+    PageLoad(&document, &page).Run(page_text, {});
+    EXPECT_TRUE(view.TokenWaited()) << row.page;
+    EXPECT_TRUE(view.Ran()) << row.page;
+    EXPECT_EQ(Dump(document.Root()), replaced_alone) << row.page;
+    // The page's parse went on in the tree the script kept, with its token.
+    ASSERT_EQ(view.Kept().size(), 1u) << row.page;
+    EXPECT_EQ(Outline(view.Kept()[0]), row.kept) << row.page;
+    view.Release();
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(MarkupDocumentTest, TheRootHoldsItsDocumentWithoutOwningIt) {
+  {
+    MarkupDocument document(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(MarkupDocument::OfRoot(document.Root()), nullptr);
+    const std::u16string text = u"<p>x";
+    document.LoadData(UrlHandle(), text.data(), static_cast<int32_t>(text.size()), nullptr, false, 0);
+    EXPECT_EQ(MarkupDocument::OfRoot(document.Root()), &document);
+    // Of the document's type and the base's only.
+    for (const auto& [type, is] : {std::pair{ATTR_VALUE_TYPE_BASE, true}, std::pair{ATTR_VALUE_TYPE_DOCUMENT, true},
+                                   std::pair{ATTR_VALUE_TYPE_QUALIFIED_NAME, false}, std::pair{2, false}})
+      EXPECT_EQ(document.IsType(type), is) << type;
+    Own<AttrValueObject> copy = MakeOwn<AttrValueObject>();
+    EXPECT_EQ(document.Copy(&copy), STATUS_NOT_SUPPORTED);
+    EXPECT_EQ(copy, nullptr);
+    // Nor is an element or another document's root taken for one.
+    EXPECT_EQ(MarkupDocument::OfRoot(document.State()->BodyElement()), nullptr);
+    MarkupDocument replaced(nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(replaced.ReplaceContent(u"<b>y", -1), STATUS_OK);
+    EXPECT_EQ(MarkupDocument::OfRoot(replaced.Root()), &replaced);
+    // Each document deletes its root here: were the root to own its
+    // document, that would free a document on the stack.
+  }
+  ExpectAllReturned();
+}
+
+// A box double.
+class RootBox : public LayoutBox {};
+
+TEST_F(MarkupDocumentTest, UpdatesAndLayoutGoThroughTheLayoutState) {
+  {
+    // An update is asked for unless deferred, with scripts queued, or (not
+    // forced) while the root needs layout or the parse is pending.
+    struct Row {
+      const char* markup;
+      bool more;
+      uint32_t root_bits;
+      bool force, defer, requested;
+    } rows[] = {
+        {"<p>x", false, 0, false, false, true},
+        {"<p>x", false, 0, false, true, false},
+        {"<p>x", true, 0, false, false, false},
+        {"<p>x", true, 0, true, false, true},
+        {"<p>x", false, MarkupNode::STATE_BOX_DIRTY, false, false, false},
+        {"<p>x", false, MarkupNode::STATE_STRUCTURE_DIRTY, false, false, false},
+        {"<p>x", false, MarkupNode::STATE_BOX_TOLD, false, false, false},
+        {"<p>x", false, MarkupNode::STATE_BOX_TOLD, true, false, true},
+        {"<p>x", false, MarkupNode::STATE_STYLE_STALE, false, false, true},
+        {"<script src=a.js></script><p>x", true, 0, true, false, false},
+    };
+    for (const Row& row : rows) {
+      PageHost page;
+      MarkupDocument document(&page, nullptr, nullptr, nullptr);
+      const std::u16string text = Wide(row.markup);
+      document.LoadData(UrlHandle(), text.data(), static_cast<int32_t>(text.size()), nullptr, row.more, 0);
+      const uint32_t all = MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY |
+                           MarkupNode::STATE_BOX_TOLD | MarkupNode::STATE_STYLE_STALE;
+      document.Root()->SetState(all, false);
+      document.Root()->SetState(row.root_bits, true);
+      document.RequestUpdate(row.force, row.defer);
+      EXPECT_EQ(document.IsUpdateRequested(), row.requested) << row.markup << " " << row.root_bits;
+    }
+  }
+  {
+    LayoutStateDouble layout;
+    ReleasingView view;
+    PageHost page;
+    MarkupDocument document(&page, nullptr, &view, nullptr);
+    // Without a root nothing is asked.
+    ASSERT_EQ(document.RecomputeCascade(), STATUS_OK);
+    document.SetLayoutState(&layout);
+    EXPECT_EQ(document.GetRootWidthHint(), 0);
+    document.ResetRootForRestyle();
+    ASSERT_EQ(document.RecomputeCascade(), STATUS_OK);
+    EXPECT_TRUE(layout.recomputed.empty());
+    const std::u16string text = u"<p>x";
+    document.LoadData(UrlHandle(), text.data(), static_cast<int32_t>(text.size()), nullptr, true, 0);
+    // While parsed the chain is recomputed from the root's node.
+    ASSERT_EQ(document.RecomputeCascade(), STATUS_OK);
+    ASSERT_EQ(layout.recomputed.size(), 1u);
+    EXPECT_EQ(layout.recomputed[0]->Element(), document.Root());
+    document.Reflow();
+    EXPECT_EQ(layout.reflows, 1);
+    // No box, no hint.
+    EXPECT_EQ(document.GetRootWidthHint(), 0);
+    EXPECT_EQ(layout.hinted, nullptr);
+    RootBox root_box;
+    RootBox body_box;
+    document.Root()->SetLayoutBox(&root_box);
+    MarkupNode* body = document.State()->BodyElement();
+    body->SetLayoutBox(&body_box);
+    EXPECT_EQ(document.GetRootWidthHint(), 321);
+    EXPECT_EQ(layout.hinted, &root_box);
+    EXPECT_TRUE(layout.initial_clean);
+    // A restyle lets go of every box and record, keeps the tree and marks
+    // the root.
+    const int32_t nodes = [&] {
+      int32_t n = 0;
+      for (TreeNode* walk = document.Root(); walk; walk = walk->Next()) ++n;
+      return n;
+    }();
+    const std::string tree = Dump(document.Root());
+    document.Root()->SetState(MarkupNode::STATE_STRUCTURE_DIRTY | MarkupNode::STATE_STYLE_STALE, false);
+    document.ResetRootForRestyle();
+    EXPECT_EQ(view.released, nodes);
+    EXPECT_EQ(document.Root()->GetLayoutBox(), nullptr);
+    EXPECT_EQ(body->GetLayoutBox(), nullptr);
+    EXPECT_EQ(document.State()->BodyElement(), body);
+    EXPECT_TRUE(document.Root()->HasState(MarkupNode::STATE_STRUCTURE_DIRTY));
+    EXPECT_TRUE(document.Root()->HasState(MarkupNode::STATE_STYLE_STALE));
+    EXPECT_EQ(Dump(document.Root()), tree);
+  }
+  ExpectAllReturned();
+}
+
+// The cascade chain from the root's node up to the first node without an
+// element: element names, the current node marked with '*'.
+std::string Chain(MarkupDocument* document) {
+  CascadeNode* current = document->State()->CurrentCascadeNode();
+  CascadeNode* node = current;
+  while (node && node->Previous() && node->Previous()->Previous()) node = node->Previous();
+  std::string out;
+  for (; node; node = node->Next()) {
+    if (!node->Element()) break;
+    out += (node == current ? "*" : "") + tree_builder_test::NodeName(node->Element());
+  }
+  return out;
+}
+
+TEST_F(MarkupDocumentTest, AnElementLeavingTheTreeLeavesTheCascadeChain) {
+  {
+    struct Row {
+      int32_t element;
+      bool delete_node, keep_following;
+      const char* chain;
+      // What the rest of the page gives once the element is gone.
+      const char* body;
+    } rows[] = {
+        // The parse inside the element goes on in it.
+        {HTML_ELEMENT_P, false, false, "<><html><body><div>*<p>", "<div><p><b></b>z</p></div>"},
+        {HTML_ELEMENT_B, false, false, "<><html><body><div><p>*<b>", "<div><p><b></b>z</p></div>"},
+        // A deleted element's node goes; the parse steps out of it when it
+        // stood there, or anywhere inside with the nodes after kept.
+        {HTML_ELEMENT_P, true, true, "<><html><body>*<div>", "<div>z</div>"},
+        {HTML_ELEMENT_B, true, false, "<><html><body><div>*<p>", "<div><p>z</p></div>"},
+        {HTML_ELEMENT_B, true, true, "<><html><body><div>*<p>", "<div><p>z</p></div>"},
+        // Not in the chain: nothing changes.
+        {HTML_ELEMENT_HEAD, true, false, "<><html><body><div><p>*<b>", "<div><p><b></b>z</p></div>"},
+    };
+    for (const Row& row : rows) {
+      MarkupDocument document(nullptr, nullptr, nullptr, nullptr);
+      const std::u16string first = u"<div><p><b>";
+      document.LoadData(UrlHandle(), first.data(), static_cast<int32_t>(first.size()), nullptr, true, 0);
+      ASSERT_EQ(Chain(&document), "<><html><body><div><p>*<b>");
+      MarkupNode* element = document.FindHtmlElement(row.element);
+      ASSERT_TRUE(element) << row.element;
+      const bool deleted = row.delete_node && row.element != HTML_ELEMENT_HEAD;
+      if (deleted) {
+        ASSERT_TRUE(element->DetachFromParent(DocumentContext{&document, document.State()}, nullptr));
+      }
+      document.RepairAfterRemoval(element, row.delete_node, row.keep_following);
+      if (deleted) MarkupNode::DeleteSubtree(element);
+      EXPECT_EQ(Chain(&document), row.chain) << row.element << " " << row.delete_node << row.keep_following;
+      if (!deleted) {
+        // A kept element stays in the tree; what follows goes where the
+        // chain now stands.
+        const std::u16string rest = u"</b>z";
+        document.LoadData(UrlHandle(), rest.data(), static_cast<int32_t>(rest.size()), nullptr, false, 0);
+      } else {
+        const std::u16string rest = u"z";
+        document.LoadData(UrlHandle(), rest.data(), static_cast<int32_t>(rest.size()), nullptr, false, 0);
+      }
+      EXPECT_EQ(Outline(document.State()->BodyElement()), row.body) << row.element;
+      doctree_test::ExpectLinksAgree(document.Root());
+    }
+  }
+  {
+    // Without a parse pending only the script queue is asked.
+    MarkupDocument document(nullptr, nullptr, nullptr, nullptr);
+    const std::u16string text = u"<p>x";
+    document.LoadData(UrlHandle(), text.data(), static_cast<int32_t>(text.size()), nullptr, false, 0);
+    document.RepairAfterRemoval(document.State()->BodyElement(), true, false);
+    EXPECT_EQ(document.State()->CurrentCascadeNode(), nullptr);
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(MarkupDocumentTest, EachParseAndTheEndOfEachCallTellTheLayoutState) {
+  {
+    const struct {
+      int32_t kind;
+      const char* markup;
+      std::vector<size_t> cuts;
+      // Per call: each parse ends a step first; a call that leaves the
+      // document incomplete finishes the pass, a queued script at the end
+      // of the data lays out what stands; the last call refreshes the
+      // offset and finishes.
+      const char* log;
+    } rows[] = {
+        {CONTENT_HTML, "<p>a<b>c", {}, "ERF"},
+        {CONTENT_HTML, "<p>a<b>c", {4}, "EF|ERF"},
+        {CONTENT_HTML, "<script src=a.js></script>x", {}, "EIF"},
+        // A text document refreshes the offset when its pre is made.
+        {CONTENT_TEXT, "a<b>", {2}, "RF|RF"},
+    };
+    for (const auto& row : rows) {
+      LayoutStateDouble layout;
+      PageHost page;
+      MarkupDocument document(&page, nullptr, nullptr, nullptr);
+      DocumentLoadInfo info;
+      info.content_kind = row.kind;
+      document.SetLoadInfo(info);
+      document.SetLayoutState(&layout);
+      const std::u16string text = Wide(row.markup);
+      std::string log;
+      size_t from = 0;
+      std::vector<size_t> ends = row.cuts;
+      ends.push_back(text.size());
+      for (const size_t end : ends) {
+        if (!log.empty()) log += "|";
+        layout.log.clear();
+        const bool last = end == text.size();
+        from = end - static_cast<size_t>(document.LoadData(UrlHandle(), text.data() + from,
+                                                           static_cast<int32_t>(end - from), nullptr, !last, 0));
+        log += layout.log;
+      }
+      EXPECT_EQ(log, row.log) << row.markup;
+    }
+  }
+  {
+    // A step's failure is the parse's: out of memory is reported.
+    LayoutStateDouble layout;
+    layout.end_step = STATUS_NO_MEMORY;
+    MarkupDocument document(nullptr, nullptr, nullptr, nullptr);
+    document.SetLayoutState(&layout);
+    const std::u16string text = u"<p>a";
+    document.LoadData(UrlHandle(), text.data(), static_cast<int32_t>(text.size()), nullptr, false, 0);
+    EXPECT_EQ(document.OutOfMemoryReports(), 1);
+    EXPECT_TRUE(document.IsComplete());
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(MarkupDocumentTest, TheLayoutStateTakesThePagesCharacterSets) {
+  {
+    const struct {
+      const char* default_charset;
+      const char* window;
+      const char* reader;
+      int32_t family;
+      const char* charset;
+    } rows[] = {
+        {"", "", "", SCRIPT_FAMILY_OTHER, nullptr},
+        {"shift_jis", "", "", SCRIPT_FAMILY_JAPANESE, nullptr},
+        // The window's charset comes after the default's; one without a
+        // family keeps the one before.
+        {"shift_jis", "big5", "", SCRIPT_FAMILY_CHINESE_TRADITIONAL, nullptr},
+        {"shift_jis", "utf-8", "", SCRIPT_FAMILY_JAPANESE, nullptr},
+        // The reader's charset becomes the document's, with its family.
+        {"", "", "euc-kr", SCRIPT_FAMILY_KOREAN, "euc-kr"},
+    };
+    for (const auto& row : rows) {
+      PageHost page;
+      page.default_charset = row.default_charset;
+      page.forced_encoding = row.window;
+      page.decoder = row.reader;
+      MarkupDocument document(&page, nullptr, nullptr, nullptr);
+      ASSERT_EQ(document.CreateLayoutState(), STATUS_OK);
+      EXPECT_EQ(document.State()->ScriptFamily(), row.family) << row.default_charset << row.window << row.reader;
+      const char* charset = document.State()->CharacterSet();
+      EXPECT_EQ(std::string(charset ? charset : "-"), std::string(row.charset ? row.charset : "-"));
+    }
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(MarkupDocumentTest, APageInAFrameHasTheOwnersFramesFollowItsSize) {
+  {
+    const struct {
+      const char* markup;
+      bool in_frame;
+      int32_t mode;
+      int32_t grow_width, grow_height;
+      bool frameset;
+      // Per call of a load in two chunks and an empty last one: R the
+      // owner's frames laid out again, S with its frameset root first.
+      // The empty call parses nothing and refreshes in mode 1 whatever
+      // the size.
+      const char* refreshes;
+    } rows[] = {
+        {"<p>a</p><p>b", true, 1, 0, 10, false, "R|R|R"},
+        // Mode 1 follows the height only, mode 2 the width too.
+        {"<p>a</p><p>b", true, 1, 10, 0, false, "||R"},
+        {"<p>a</p><p>b", true, 2, 10, 0, false, "S|S|"},
+        {"<p>a</p><p>b", true, 0, 10, 10, false, "||"},
+        // Not in a frame, or a frameset of its own: nothing.
+        {"<p>a</p><p>b", false, 2, 10, 10, false, "||"},
+        {"<p>a</p><p>b", true, 1, 0, 10, true, "||"},
+    };
+    for (const auto& row : rows) {
+      PageHost page;
+      page.in_frame = row.in_frame;
+      page.frames_mode = row.mode;
+      page.grow_width = row.grow_width;
+      page.grow_height = row.grow_height;
+      MarkupDocument document(&page, nullptr, nullptr, nullptr);
+      document.State()->SetFramesetDocument(row.frameset);
+      const std::u16string text = Wide(row.markup);
+      const size_t cut = 8;
+      std::string refreshes;
+      document.LoadData(UrlHandle(), text.data(), static_cast<int32_t>(cut), nullptr, true, 0);
+      refreshes += page.frame_refreshes + "|";
+      page.frame_refreshes.clear();
+      document.LoadData(UrlHandle(), text.data() + cut, static_cast<int32_t>(text.size() - cut), nullptr, true, 0);
+      refreshes += page.frame_refreshes + "|";
+      page.frame_refreshes.clear();
+      document.LoadData(UrlHandle(), text.data(), 0, nullptr, false, 0);
+      refreshes += page.frame_refreshes;
+      EXPECT_EQ(refreshes, row.refreshes) << row.markup << " " << row.mode;
+    }
+  }
+  {
+    // A call with nothing to parse has the frames follow the page in mode
+    // 1, in a frame or not.
+    PageHost page;
+    page.frames_mode = 1;
+    MarkupDocument document(&page, nullptr, nullptr, nullptr);
+    const std::u16string text = u"<p>a";
+    document.LoadData(UrlHandle(), text.data(), static_cast<int32_t>(text.size()), nullptr, true, 0);
+    EXPECT_EQ(page.frame_refreshes, "");
+    document.LoadData(UrlHandle(), text.data(), 0, nullptr, true, 0);
+    EXPECT_EQ(page.frame_refreshes, "R");
+  }
+  {
+    // Text scripts write between the calls has the frames follow the page
+    // whatever its size (the calls themselves see no size change).
+    ScriptedPage scripted;
+    scripted.page.in_frame = true;
+    scripted.page.frames_mode = 2;
+    PageLoad load(&scripted.document, &scripted.page, &scripted.env);
+    load.SetSource(u"e.js", u"w(E)");
+    load.Run(u"a<script>w(<script src=e.js></scr);w(ipt>)</script>b", {});
+    EXPECT_EQ(scripted.Body(), "a[s][s]Eb");
+    EXPECT_FALSE(scripted.page.frame_refreshes.empty());
+    EXPECT_EQ(scripted.page.frame_refreshes, std::string(scripted.page.frame_refreshes.size(), 'S'));
+  }
   ExpectAllReturned();
 }
 
