@@ -11,6 +11,7 @@
 #include "core/doctree/markup_node.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/text_content_source.h"
+#include "core/url/content_codes.h"
 #include "core/url/url_module.h"
 #include "core/xml/xml_ns_registry.h"
 
@@ -159,5 +160,5 @@ void MarkupNode::ForgetResolvedUrls() noexcept {
 bool DocumentTextContentSource::HasExternalSource(const MarkupNode* script) {
   if (!script->IsType(HTML_ELEMENT_SCRIPT, XML_NS_TYPE_HTML)) return false;
   const UrlHandle* url = script->GetResolvedUrlAttribute(HTML_ATTRIBUTE_SRC, 0, false, state_);
-  return url && !url->IsEmpty();
+  return url && url->Type() != URL_TYPE_NONE;
 }

@@ -13,7 +13,7 @@ class TextContentSource {
 };
 
 // The document's answer: an HTML script's src resolved against its base
-// (out of memory reads as no source). A null state resolves without one.
+// to a URL with a name (out of memory reads as no source). A null state resolves without one.
 class DocumentTextContentSource : public TextContentSource {
  public:
   explicit DocumentTextContentSource(const MarkupDocState* state) noexcept : state_(state) {}
