@@ -121,6 +121,8 @@ Status UrlAttrValue::SetUrl(const UrlHandle& url) noexcept {
   return STATUS_OK;
 }
 
+void UrlAttrValue::ForgetUrl() noexcept { url_.reset(); }
+
 void UrlAttrValue::Free() noexcept {
   url_.reset();
   if (text_) {

@@ -60,6 +60,8 @@ class UrlAttrValue {
   // STATUS_NO_MEMORY leaves the value without text. Drops the cached URL.
   Status SetText(const uni_char* new_text, int32_t length) noexcept;
   Status SetUrl(const UrlHandle& url) noexcept;
+  // The text stays; the URL is resolved again on next use.
+  void ForgetUrl() noexcept;
   void Free() noexcept;
 
   const uni_char* Text() const noexcept { return text_; }

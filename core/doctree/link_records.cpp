@@ -4,7 +4,6 @@
 
 #include "core/base/memory/doc_memory_budget.h"
 #include "core/base/strings/text_buffer.h"
-#include "core/doctree/attribute_urls.h"
 #include "core/doctree/markup_doc_state.h"
 #include "core/doctree/markup_node.h"
 #include "core/doctree/names/markup_codes.h"
@@ -173,11 +172,9 @@ const uni_char* LinkRecord::GetTitle(TextBuffer* buffer) const noexcept {
 }
 
 Own<UrlHandle> LinkRecord::GetUrl(const MarkupDocState* state) const noexcept {
-  TextBuffer buffer;
-  const uni_char* href = HtmlAttribute(element_, HTML_ATTRIBUTE_HREF, &buffer);
-  if (!href) return MakeOwn<UrlHandle>();
-  const UrlHandle* base = state ? &state->GetBaseUrl() : nullptr;
-  return ResolveAttributeUrl(href, static_cast<int32_t>(std::u16string_view(href).size()), base, state, false);
+  if (!HasHtmlAttribute(element_, HTML_ATTRIBUTE_HREF)) return MakeOwn<UrlHandle>();
+  const UrlHandle* url = element_->GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false, state);
+  return url ? MakeOwn<UrlHandle>(*url) : nullptr;
 }
 
 bool LinkRecord::IsStyleSheet(const LinkRecord& record) noexcept {

@@ -27,6 +27,7 @@ class ScriptEnvironmentView;
 struct TokenAttribute;
 class TextBuffer;
 class TextContentSource;
+class UrlHandle;
 class ScriptObject;
 class XmlDeclInfo;
 struct TextNodeText;
@@ -493,6 +494,28 @@ class MarkupNode : public TreeNode {
   // any other node its children's, in order. Without a source no script is
   // external. Walks without recursion.
   Status AppendTextContent(TextContentSource* source, TextBuffer* buffer) const noexcept;
+
+  // URLs of attributes. The state stands for the markup document: null
+  // when the tree has none.
+  //
+  // The attribute's URL resolved against the element's base, cached in the
+  // value until ForgetResolvedUrls (a text value becomes a URL value in
+  // place). Null when absent, when the value is not text or when out of
+  // memory; an empty handle when the text makes no URL.
+  const UrlHandle* GetResolvedUrlAttribute(int32_t code, int32_t namespace_index, bool is_private,
+                                           const MarkupDocState* state) const noexcept;
+  // The document's base, then each xml:base from the top of the tree down
+  // to this element resolved against the one above it.
+  Status GetBaseUrl(UrlHandle* out, const MarkupDocState* state) const noexcept;
+  // The text of attribute code resolved against the element's base (an
+  // object's data against its codebase, a usemap against the document);
+  // a link's own document without a fragment is no URL. Failures other
+  // than out of memory give the empty URL.
+  Status ResolveUrl(UrlHandle* out, const uni_char* text, const MarkupDocState* state,
+                    int32_t code) const noexcept;
+  // The node and its subtree drop their resolved URLs, to be resolved
+  // again against a new base.
+  void ForgetResolvedUrls() noexcept;
   // The children's text content with white-space runs as one space, none
   // at either end, and each no-break space a space of its own.
   Status GetNormalizedText(TextBuffer* buffer) const noexcept;

@@ -1,0 +1,164 @@
+// URL-valued attributes of elements: the base an element's URLs resolve
+// against, the resolution of one text, and the resolved URL each value
+// keeps until the base changes.
+#include <string_view>
+
+#include "core/base/memory/own.h"
+#include "core/base/strings/text_buffer.h"
+#include "core/doctree/attr_values.h"
+#include "core/doctree/attribute_urls.h"
+#include "core/doctree/markup_doc_state.h"
+#include "core/doctree/markup_node.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/text_content_source.h"
+#include "core/url/content_codes.h"
+#include "core/url/url_module.h"
+#include "core/xml/xml_ns_registry.h"
+
+namespace {
+
+// xml:base in the XML namespace.
+constexpr int32_t XML_ATTRIBUTE_BASE = 10;
+
+// Plug-in download folders pages name as an object's codebase: resolving
+// the data against them would fetch it from the plug-in's maker.
+constexpr std::u16string_view kPluginDownloadLocations[] = {
+    u"download.macromedia.com/pub/shockwave/cabs/",
+    u"java.sun.com/products/plugin/autodl/",
+    u"activex.microsoft.com/activex/controls/",
+};
+
+uni_char Upper(uni_char c) noexcept { return c >= u'a' && c <= u'z' ? static_cast<uni_char>(c - 32) : c; }
+
+bool ContainsNoCase(std::u16string_view text, std::u16string_view part) noexcept {
+  if (part.size() > text.size()) return false;
+  for (size_t at = 0; at + part.size() <= text.size(); ++at) {
+    size_t i = 0;
+    while (i < part.size() && Upper(text[at + i]) == Upper(part[i])) ++i;
+    if (i == part.size()) return true;
+  }
+  return false;
+}
+
+bool IsPluginDownloadLocation(std::u16string_view codebase) noexcept {
+  for (std::u16string_view location : kPluginDownloadLocations)
+    if (ContainsNoCase(codebase, location)) return true;
+  return false;
+}
+
+const uni_char* XmlBase(const MarkupNode* node, TextBuffer* buffer) noexcept {
+  if (node->IsText()) return nullptr;
+  return node->GetAttributeAsString(XML_ATTRIBUTE_BASE, XML_NS_INDEX_XML, false, false, buffer);
+}
+
+Status Resolved(Own<UrlHandle> url, UrlHandle* out) noexcept {
+  if (!url) return STATUS_NO_MEMORY;
+  *out = *url;
+  return STATUS_OK;
+}
+
+}  // namespace
+
+Status MarkupNode::GetBaseUrl(UrlHandle* out, const MarkupDocState* state) const noexcept {
+  *out = state ? state->GetBaseUrl() : UrlHandle();
+  UrlFacade* facade = UrlModule::Current() ? UrlModule::Current()->Facade() : nullptr;
+  if (!facade) return STATUS_OK;
+  // Top down: each pass applies the highest xml:base below the last one.
+  const MarkupNode* applied = nullptr;
+  for (;;) {
+    const MarkupNode* next = nullptr;
+    for (const MarkupNode* walk = this; walk && walk != applied;
+         walk = static_cast<const MarkupNode*>(walk->Parent())) {
+      TextBuffer probe;
+      if (XmlBase(walk, &probe)) next = walk;
+    }
+    if (!next) return STATUS_OK;
+    TextBuffer buffer;
+    const uni_char* text = XmlBase(next, &buffer);
+    UrlHandle resolved;
+    const std::u16string_view name(text ? text : u"");
+    const Status status =
+        out->IsEmpty() ? facade->GetUrl(&resolved, name) : facade->GetUrlRelative(&resolved, *out, name, false);
+    if (status == STATUS_NO_MEMORY) return status;
+    *out = resolved;
+    applied = next;
+  }
+}
+
+Status MarkupNode::ResolveUrl(UrlHandle* out, const uni_char* text, const MarkupDocState* state,
+                              int32_t code) const noexcept {
+  *out = UrlHandle();
+  if (!text) return STATUS_OK;
+  const int32_t length = static_cast<int32_t>(std::u16string_view(text).size());
+  UrlHandle base;
+  RETURN_IF_ERROR(GetBaseUrl(&base, state));
+  if (!state) return Resolved(ResolveAttributeUrl(text, length, nullptr, nullptr, false), out);
+
+  const UrlHandle& document_url = state->GetDocumentUrl().IsEmpty() ? base : state->GetDocumentUrl();
+  const bool html = GetNamespaceType() == XML_NS_TYPE_HTML;
+  if (html && code == HTML_ATTRIBUTE_DATA && Type() == HTML_ELEMENT_OBJECT) {
+    TextBuffer buffer;
+    const uni_char* codebase = GetAttributeAsString(HTML_ATTRIBUTE_CODEBASE, 0, false, false, &buffer);
+    if (codebase && !IsPluginDownloadLocation(codebase)) {
+      Own<UrlHandle> own = ResolveAttributeUrl(
+          codebase, static_cast<int32_t>(std::u16string_view(codebase).size()), &base, state, false);
+      if (!own) return STATUS_NO_MEMORY;
+      // An empty codebase leaves the base as it was.
+      if (!own->IsEmpty()) base = *own;
+    }
+  } else if (code == HTML_ATTRIBUTE_USEMAP) {
+    base = document_url;
+  }
+
+  Own<UrlHandle> url = ResolveAttributeUrl(text, length, &base, state, false);
+  if (!url) return STATUS_NO_MEMORY;
+  if (html && Type() == HTML_ELEMENT_LINK && !url->IsEmpty() && url->Record() == document_url.Record() &&
+      !url->GetAnchor() && !document_url.GetAnchor())
+    return STATUS_OK;
+  *out = *url;
+  return STATUS_OK;
+}
+
+const UrlHandle* MarkupNode::GetResolvedUrlAttribute(int32_t code, int32_t namespace_index, bool is_private,
+                                                     const MarkupDocState* state) const noexcept {
+  const int32_t index = FindAttributeIndex(code, nullptr, namespace_index, false, is_private, false);
+  if (index < 0) return nullptr;
+  AttrEntry& entry = Slots()[index];
+  if (entry.Kind() == ATTR_URL) return reinterpret_cast<const UrlHandle*>(entry.value);
+  if (entry.Kind() == ATTR_STRING && entry.Code() != 1) {
+    // The cache lives in the value: the text becomes a URL value in its
+    // slot, which keeps its code, namespace and flags.
+    Own<UrlAttrValue> value;
+    if (UrlAttrValue::Create(reinterpret_cast<const uni_char*>(entry.value), &value).IsError()) return nullptr;
+    const_cast<MarkupNode*>(this)->SetAttributeAt(index, entry.Code(), ATTR_URL_TEXT,
+                                                  reinterpret_cast<uintptr_t>(value.release()),
+                                                  entry.Namespace(), true, entry.IsSpecial(), entry.IsId(),
+                                                  entry.IsSpecified(), entry.IsEventHandler());
+  }
+  if (entry.Kind() != ATTR_URL_TEXT || !entry.value) return nullptr;
+  auto* value = reinterpret_cast<UrlAttrValue*>(entry.value);
+  if (value->Url()) return value->Url();
+  UrlHandle url;
+  if (ResolveUrl(&url, value->Text() ? value->Text() : u"", state, code).IsError()) return nullptr;
+  if (value->SetUrl(url).IsError()) return nullptr;
+  return value->Url();
+}
+
+void MarkupNode::ForgetResolvedUrls() noexcept {
+  const TreeNode* end = NextAfterSubtree();
+  for (TreeNode* walk = this; walk && walk != end; walk = walk->Next()) {
+    auto* node = static_cast<MarkupNode*>(walk);
+    AttrEntry* slots = node->Slots();
+    if (!slots) continue;
+    for (int32_t i = 0; i < node->SlotCount(); ++i) {
+      if (slots[i].Kind() == ATTR_URL_TEXT && slots[i].value)
+        reinterpret_cast<UrlAttrValue*>(slots[i].value)->ForgetUrl();
+    }
+  }
+}
+
+bool DocumentTextContentSource::HasExternalSource(const MarkupNode* script) {
+  if (!script->IsType(HTML_ELEMENT_SCRIPT, XML_NS_TYPE_HTML)) return false;
+  const UrlHandle* url = script->GetResolvedUrlAttribute(HTML_ATTRIBUTE_SRC, 0, false, state_);
+  return url && url->Type() != URL_TYPE_NONE;
+}
