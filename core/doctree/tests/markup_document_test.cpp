@@ -61,7 +61,7 @@ std::string WithoutFinish(std::string_view dump) {
 TEST_F(MarkupDocumentTest, EveryTagSoupRowLoadsToItsTreeWholeAndInEveryTwoChunks) {
   for (const TagSoupRow& row : TAG_SOUP_ROWS) {
     const std::string whole = LoadedDump(row, {});
-    EXPECT_EQ(WithoutFinish(whole), WithoutFinish(row.dump)) << row.markup;
+    EXPECT_EQ(WithoutFinish(whole), WithoutFinish(row.HookedDump())) << row.markup;
     std::vector<size_t> units;
     for (size_t cut = 1; cut < row.markup.size(); ++cut) {
       ASSERT_EQ(LoadedDump(row, {cut}), whole) << row.markup << " cut at " << cut;
