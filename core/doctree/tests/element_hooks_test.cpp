@@ -792,7 +792,7 @@ TEST_F(ElementHooksLinkTest, OutOfMemoryIsRecordedAndLeavesAConsistentTree) {
   const std::u16string text = Wide(
       "<link rel=stylesheet href=a.css><form><input value=\"a b\"><img src=\"i&amp;j\" onload=f()>"
       "<input type=radio name=r></form><iframe src=f></iframe><noscript>n</noscript><p>text<bgsound src=s.wav>"
-      "<object data=o></object>");
+      "<object data=o></object><isindex prompt=q>");
   // The double's own containers are made before the sweep.
   HooksHostDouble host;
   host.resources.reserve(1 << 12);
