@@ -39,6 +39,19 @@ TEST_F(FragmentTest, MarkupTakesTheRulesOfItsContext) {
   const FragmentRow rows[] = {
       // A row's context: cells are built, other content is wrapped.
       {"<td>a</td>b", HTML_ELEMENT_TR, false, "<td> c\n  \"a\"\n<caption> o7\n  \"b\"\n"},
+      // The row stands in its table: a cell ends at the next, and a row
+      // start tag there has nowhere to go.
+      {"<td>a<td>b", HTML_ELEMENT_TR, false, "<td>\n  \"a\"\n<td>\n  \"b\"\n"},
+      {"<tr><td>a", HTML_ELEMENT_TR, false, "<td>\n  \"a\"\n"},
+      // A cell's context: another cell there has nowhere to go either, and
+      // a table inside is its own.
+      {"<td>x</td>y", HTML_ELEMENT_TD, false, "\"x\"\n\"y\"\n"},
+      {"<table><td>x</table>y", HTML_ELEMENT_TD, false,
+       "<table> c\n  <tbody> o1 c\n    <tr> o1 c\n      <td>\n        \"x\"\n\"y\"\n"},
+      // A head's context takes what a head holds; body content has no
+      // body to go to.
+      {"<title>t</title><meta name=a><p>x", HTML_ELEMENT_HEAD, false, "<title> c\n  \"t\"\n<meta> name=\"a\"\n"},
+      {"<p>a</p>b", HTML_ELEMENT_HEAD, true, "<head> c\n  <title> c\n    \"t\"\n"},
       // A div's context: blocks as in the body; outside the document a
       // cell is kept as it stands.
       {"<p>a<p>b", HTML_ELEMENT_DIV, false, "<p>\n  \"a\"\n<p>\n  \"b\"\n"},
