@@ -15,6 +15,7 @@
 #include "core/doctree/markup_module.h"
 #include "core/doctree/markup_node.h"
 #include "core/doctree/names/markup_codes.h"
+#include "core/doctree/script_environment_view.h"
 #include "core/doctree/text/document_text.h"
 #include "core/xml/xml_ns_registry.h"
 
@@ -1777,4 +1778,12 @@ int32_t ParseMarkupInto(MarkupNode* element, MarkupDocState* state, const uni_ch
   if (out_of_memory) state->SetOutOfMemory();
   if (failed) return STATUS_NO_MEMORY.Value();
   return result < 0 ? result : 0;
+}
+
+int32_t SetInnerMarkup(MarkupNode* element, ScriptEnvironmentView* environment, const uni_char* text,
+                       MarkupNode* context) noexcept {
+  MarkupDocState* state = environment ? environment->PageDocumentState() : nullptr;
+  if (!state) return -1;
+  // No boxes are made for the fragment: the element is marked dirty after.
+  return ParseMarkupInto(element, state, text, -1, context, nullptr);
 }

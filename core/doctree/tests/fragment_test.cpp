@@ -5,6 +5,7 @@
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/builder/tree_builder.h"
 #include "core/doctree/tests/doctree_fixture.h"
+#include "core/doctree/tests/script_attr_double.h"
 #include "core/doctree/tests/tree_builder_doubles.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
 
@@ -109,6 +110,27 @@ TEST_F(FragmentTest, MarkupTakesTheRulesOfItsContext) {
       MarkupNode::DeleteSubtree(target);
     }
     doctree_test::ExpectLinksAgree(page.Root());
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(FragmentTest, InnerMarkupGoesThroughTheEnvironmentsPageDocument) {
+  {
+    TreeFeeder page;
+    page.Feed(Wide(PAGE), false);
+    MarkupNode* tr = FindFirst(page.Root(), HTML_ELEMENT_TR);
+    ASSERT_TRUE(tr);
+    const std::u16string text = u"<td>n</td>";
+    // Without a page document nothing is parsed.
+    doctree_test::ScriptEnvironmentDouble gone;
+    EXPECT_EQ(SetInnerMarkup(tr, &gone, text.data(), tr), -1);
+    EXPECT_EQ(SetInnerMarkup(tr, nullptr, text.data(), tr), -1);
+    doctree_test::ScriptEnvironmentDouble environment(&page.State());
+    EXPECT_EQ(SetInnerMarkup(tr, &environment, text.data(), tr), 0);
+    EXPECT_EQ(Dump(page.Root()), DumpOf("<html><head><title>t</title></head><body><table><tr><td>x</td><td>n</td>"
+                                        "</tr></table><div>y</div></body></html>",
+                                        {}));
+    EXPECT_TRUE(tr->HasState(MarkupNode::STATE_STRUCTURE_DIRTY));
   }
   ExpectAllReturned();
 }
