@@ -143,6 +143,11 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       {"a<script src=e.js></script>b", "a[s][s]Xb", u"w(<script>w(X)</scr);w(ipt>)"},
       // A script parsed while another waited writes after itself.
       {"a<script src=gone.js></script>b<script src=e.js></script>c", "a[s]b[s]<b>E</b>c", u"w(<b>E</b>)"},
+      // The parse ahead of the script ended the p at the span; what the
+      // script wrote lands in the p, and the span after it, as when the
+      // page text came only after the script ran.
+      {"<p>a<script src=e.js></script>c<span><p>b</span>d", "<p>a[s]<b>E</b>c<span><p>bd</p></span></p>",
+       u"w(<b>E</b>)"},
       // A source that cannot be had counts as a script that ran.
       {"a<script src=gone.js></script>b<script>w(c)</script>", "a[s]b[s]c"},
       {"a<script src=e.js></script>b<i>c</i>", "a[s]Eb<i>c</i>", u"w(E)", true},
