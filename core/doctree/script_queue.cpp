@@ -260,6 +260,12 @@ Status MarkupDocState::RestartParse(MarkupNode* element, const PendingScriptValu
   if (!host) return STATUS_ERROR;
   RETURN_IF_ERROR(host->ReopenAt(values.source_offset));
   RETURN_IF_ERROR(host->RebuildCascadeChain(element));
+  // The end tags the parse ahead completed around the resume point are read
+  // again; only html and body can have been complete before the script.
+  for (MarkupNode* up = element; up && up->Type() != NODE_TYPE_ROOT; up = up->ParentNode()) {
+    if (!up->IsType(HTML_ELEMENT_HTML, XML_NS_TYPE_HTML) && !up->IsType(HTML_ELEMENT_BODY, XML_NS_TYPE_HTML))
+      up->SetClosed(false);
+  }
   form_number_ = values.form_number;
   form_closed_ = values.form_closed;
   current_form_ = nullptr;

@@ -148,6 +148,9 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       // page text came only after the script ran.
       {"<p>a<script src=e.js></script>c<span><p>b</span>d", "<p>a[s]<b>E</b>c<span><p>bd</p></span></p>",
        u"w(<b>E</b>)"},
+      // Nor does the parse ahead complete the b around the script: the b
+      // end tag comes inside what the script wrote.
+      {"<b>a<script src=e.js></script>b</b>c", R"(<b>a[s]<b>E</b><i>\nbc</i></b>)", u"w(<b>E</b>);l(<i>)"},
       // A source that cannot be had counts as a script that ran.
       {"a<script src=gone.js></script>b<script>w(c)</script>", "a[s]b[s]c"},
       {"a<script src=e.js></script>b<i>c</i>", "a[s]Eb<i>c</i>", u"w(E)", true},
