@@ -225,6 +225,8 @@ void ElementHooks::NotePendingElement(MarkupNode* node) noexcept {
 }
 
 int32_t ElementHooks::NoteDocumentElement(MarkupNode* parent, MarkupNode* node) noexcept {
+  // A fragment outside the document has a root of its own.
+  if (state_->IsDetachedFragment()) return 0;
   if (parent->Type() != NODE_TYPE_ROOT) {
     state_->TellWindowNotHandheld();
     return 0;

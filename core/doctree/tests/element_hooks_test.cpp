@@ -1142,6 +1142,14 @@ TEST_F(ElementHooksTest, TheDocumentElementIsAnnouncedAndTheWindowToldOnceOutsid
     EXPECT_EQ(window.told, row.told) << row.markup;
     EXPECT_EQ(parse.State().OutOfMemory(), row.out_of_memory) << row.markup;
     doctree_test::ExpectLinksAgree(parse.Root());
+    if (row.out_of_memory) continue;
+    // A fragment outside the document has its html to itself.
+    MarkupNode* fragment = MarkupNode::Create();
+    ASSERT_TRUE(fragment);
+    const std::u16string text = u"<p>f";
+    EXPECT_EQ(ParseMarkupInto(fragment, &parse.State(), text.data(), -1, nullptr, nullptr), 0);
+    EXPECT_EQ(environment.elements, row.elements) << row.markup;
+    MarkupNode::DeleteSubtree(fragment);
   }
 
   // An svg straight under the root is the document element, in almost
