@@ -258,6 +258,8 @@ int32_t ElementHooks::StyleInserted(MarkupNode* parent, MarkupNode* node, Cascad
         state_->SetOutOfMemory();
         return STATUS_NO_MEMORY.Value();
       }
+      // A generated box without content lets its style go.
+      if (!cascade->Next()) break;
       cascade = cascade->Next();
     }
   }
