@@ -1,5 +1,6 @@
 #include "core/doctree/script_queue.h"
 
+#include <initializer_list>
 #include <utility>
 
 #include "core/base/memory/own.h"
@@ -260,12 +261,6 @@ Status MarkupDocState::RestartParse(MarkupNode* element, const PendingScriptValu
   if (!host) return STATUS_ERROR;
   RETURN_IF_ERROR(host->ReopenAt(values.source_offset));
   RETURN_IF_ERROR(host->RebuildCascadeChain(element));
-  // The end tags the parse ahead completed around the resume point are read
-  // again; only html and body can have been complete before the script.
-  for (MarkupNode* up = element; up && up->Type() != NODE_TYPE_ROOT; up = up->ParentNode()) {
-    if (!up->IsType(HTML_ELEMENT_HTML, XML_NS_TYPE_HTML) && !up->IsType(HTML_ELEMENT_BODY, XML_NS_TYPE_HTML))
-      up->SetClosed(false);
-  }
   form_number_ = values.form_number;
   form_closed_ = values.form_closed;
   current_form_ = nullptr;
@@ -280,6 +275,15 @@ Status MarkupDocState::RestartParse(MarkupNode* element, const PendingScriptValu
   // The script that ran stays; what was parsed after it while it was
   // pending goes.
   MarkupNode* script = values.element ? values.element : element;
+  // So do the ends the parse ahead gave the elements around the script and
+  // the resume point: they were open at the script, as only html and body
+  // can be complete and still take content.
+  for (MarkupNode* from : {script->ParentNode(), element}) {
+    for (MarkupNode* up = from; up && up->Type() != NODE_TYPE_ROOT; up = up->ParentNode()) {
+      if (!up->IsType(HTML_ELEMENT_HTML, XML_NS_TYPE_HTML) && !up->IsType(HTML_ELEMENT_BODY, XML_NS_TYPE_HTML))
+        up->SetClosed(false);
+    }
+  }
   MarkupNode* after_script = static_cast<MarkupNode*>(script->NextAfterSubtree());
   if (script->Origin() == NODE_ORIGIN_DEFERRED_EVENTS &&
       CommitProvisional(script, after_script) == STATUS_NO_MEMORY)

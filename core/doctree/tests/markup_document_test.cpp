@@ -151,6 +151,10 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       // Nor does the parse ahead complete the b around the script: the b
       // end tag comes inside what the script wrote.
       {"<b>a<script src=e.js></script>b</b>c", R"(<b>a[s]<b>E</b><i>\nbc</i></b>)", u"w(<b>E</b>);l(<i>)"},
+      // Nor the caption that held the script, ended by the row after it.
+      {"<table>x<script src=e.js></script><tr>",
+       R"(<table><caption>x[s]</caption><caption><b>E</b><i>\n</i></caption><tbody><tr></tr></tbody></table>)",
+       u"w(<b>E</b>);l(<i>)"},
       // A source that cannot be had counts as a script that ran.
       {"a<script src=gone.js></script>b<script>w(c)</script>", "a[s]b[s]c"},
       {"a<script src=e.js></script>b<i>c</i>", "a[s]Eb<i>c</i>", u"w(E)", true},
