@@ -284,6 +284,10 @@ Status MarkupDocState::RestartParse(MarkupNode* element, const PendingScriptValu
         up->SetClosed(false);
     }
   }
+  // An a the parse ahead ended is open again around the resume point.
+  inside_link_ = false;
+  for (MarkupNode* up = element; up; up = up->ParentNode())
+    if (up->IsType(HTML_ELEMENT_A, XML_NS_TYPE_HTML) && up->IsOpenElement()) inside_link_ = true;
   MarkupNode* after_script = static_cast<MarkupNode*>(script->NextAfterSubtree());
   if (script->Origin() == NODE_ORIGIN_DEFERRED_EVENTS &&
       CommitProvisional(script, after_script) == STATUS_NO_MEMORY)

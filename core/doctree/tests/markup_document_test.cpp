@@ -155,6 +155,8 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       {"<table>x<script src=e.js></script><tr>",
        R"(<table><caption>x[s]</caption><caption><b>E</b><i>\n</i></caption><tbody><tr></tr></tbody></table>)",
        u"w(<b>E</b>);l(<i>)"},
+      // Nor the a it stands in: the p after it still ends the a.
+      {"<a>x<script src=e.js></script><p>y", R"(<a>x[s]<b>E</b><i>\n</i></a><p>y</p>)", u"w(<b>E</b>);l(<i>)"},
       // A source that cannot be had counts as a script that ran.
       {"a<script src=gone.js></script>b<script>w(c)</script>", "a[s]b[s]c"},
       {"a<script src=e.js></script>b<i>c</i>", "a[s]Eb<i>c</i>", u"w(E)", true},
