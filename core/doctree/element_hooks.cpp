@@ -24,6 +24,7 @@
 #include "core/xml/xml_ns_registry.h"
 
 ElementHooksHost::~ElementHooksHost() = default;
+InsertionEnvironment::~InsertionEnvironment() = default;
 
 namespace {
 
@@ -62,6 +63,17 @@ bool HidesText(const MarkupDocState* state, const MarkupNode* parent) noexcept {
     default:
       return false;
   }
+}
+
+// Comments, instructions, declarations and the other nodes that are
+// neither elements nor text.
+constexpr int32_t LAST_NON_ELEMENT_TYPE = 253;
+
+// The child of the ancestor on the way down to the node; null when the
+// node is not below it.
+MarkupNode* ChildToward(MarkupNode* ancestor, MarkupNode* node) noexcept {
+  while (node && node->ParentNode() != ancestor) node = node->ParentNode();
+  return node;
 }
 
 void MarkSubtreeProvisional(MarkupNode* node) noexcept {
@@ -170,21 +182,88 @@ int32_t ElementHooks::InsertNode(MarkupNode* parent, MarkupNode* node,
       return STATUS_NO_MEMORY.Value();
     }
   }
+  if (replacement_) NotePendingElement(node);
   if (state_->IsNestedParse()) {
     node->LayOutInsertedNode(state_, parent_cascade, layout_, false, false, false, false);
     return state_->OutOfMemory() ? STATUS_NO_MEMORY.Value() : INSERT_DONE;
   }
-  const int32_t handled = HandleInserted(parent, node);
-  if (handled != INSERT_DONE) return handled;
+  const int32_t type = node->Type();
+  const bool styled = type < NODE_TYPE_COMMENT || type > LAST_NON_ELEMENT_TYPE;
+  const int32_t noted = NoteDocumentElement(parent, node);
+  if (noted < 0) return noted;
   if (NamedElementIndex* index = state_->NamedElements()) {
     if (index->AddNames(node, false, false) == STATUS_NO_MEMORY) {
       state_->SetOutOfMemory();
       return STATUS_NO_MEMORY.Value();
     }
   }
+  const int32_t handled = HandleInserted(parent, node);
+  if (handled != INSERT_DONE) return handled;
+  if (environment_ && node->GetFieldValue()) environment_->SetFormValueFlags(node);
   if (state_->IsQueueRunning() && state_->IsStopRequested()) return INSERT_STOP;
-  int32_t result =
-      node->LayOutInsertedNode(state_, parent_cascade, layout_, true, false, false, true);
+  if (!styled) return INSERT_NO_CONTENT;
+  return StyleInserted(parent, node, parent_cascade);
+}
+
+void ElementHooks::NotePendingElement(MarkupNode* node) noexcept {
+  if (!node->IsElement() || node->GetNamespaceType() != XML_NS_TYPE_HTML) return;
+  MarkupNode** pending = nullptr;
+  switch (node->Type()) {
+    case HTML_ELEMENT_HTML:
+      pending = &replacement_->html;
+      break;
+    case HTML_ELEMENT_HEAD:
+      pending = &replacement_->head;
+      break;
+    case HTML_ELEMENT_BODY:
+      pending = &replacement_->body;
+      break;
+    default:
+      return;
+  }
+  if (!*pending) *pending = node;
+}
+
+int32_t ElementHooks::NoteDocumentElement(MarkupNode* parent, MarkupNode* node) noexcept {
+  // A fragment outside the document has a root of its own.
+  if (state_->IsDetachedFragment()) return 0;
+  if (parent->Type() != NODE_TYPE_ROOT) {
+    state_->TellWindowNotHandheld();
+    return 0;
+  }
+  if (!node->IsElement()) return 0;
+  state_->SetDocumentElement(node);
+  if (node->IsType(SVG_ELEMENT_SVG, XML_NS_TYPE_SVG)) state_->SetAlmostStandards();
+  if (!environment_) return 0;
+  const int32_t told = environment_->DocumentElementChanged(node);
+  if (told == STATUS_NO_MEMORY.Value()) state_->SetOutOfMemory();
+  return told < 0 ? told : 0;
+}
+
+int32_t ElementHooks::StyleInserted(MarkupNode* parent, MarkupNode* node, CascadeNode* parent_cascade) noexcept {
+  if (state_->IncrementalLayout() || state_->IsFramesetDocument()) {
+    // Its box comes with the next layout, from the structure mark.
+    if (node->IsText() && node->ParentNode() != parent) return INSERT_NO_CONTENT;
+    const int32_t styled = node->LayOutInsertedNode(state_, parent_cascade, layout_, true, false, false, false);
+    if (styled == STATUS_NO_MEMORY.Value()) state_->SetOutOfMemory();
+    if (styled < 0 && styled != INSERT_NOT_NOW) return styled;
+    return node->IsElement() ? INSERT_DONE : INSERT_NO_CONTENT;
+  }
+  // Layout may have put the node inside generated boxes under the parent:
+  // each gets its style first, outermost first.
+  CascadeNode* cascade = parent_cascade;
+  if (layout_) {
+    for (MarkupNode* step = ChildToward(parent, node); step && step != node; step = ChildToward(step, node)) {
+      if (step->LayOutInsertedNode(state_, cascade, layout_, false, false, false, false) < 0) {
+        state_->SetOutOfMemory();
+        return STATUS_NO_MEMORY.Value();
+      }
+      // A generated box without content lets its style go.
+      if (!cascade->Next()) break;
+      cascade = cascade->Next();
+    }
+  }
+  int32_t result = node->LayOutInsertedNode(state_, cascade, layout_, true, false, false, true);
   if (result == INSERT_NOT_NOW) result = INSERT_DONE;
   if (result == INSERT_DONE && !node->IsElement()) result = INSERT_NO_CONTENT;
   return result;
@@ -370,6 +449,9 @@ int32_t ElementHooks::HandleInserted(MarkupNode* parent, MarkupNode* node) noexc
         state_->SetHasContent();
       }
       break;
+    case HTML_ELEMENT_ISINDEX:
+      if (ExpandIsindex(node) == STATUS_NO_MEMORY.Value()) return STATUS_NO_MEMORY.Value();
+      break;
     case HTML_ELEMENT_BGSOUND:
       if (SetBackgroundSound(node) == STATUS_NO_MEMORY.Value()) {
         state_->SetOutOfMemory();
@@ -487,9 +569,28 @@ void ElementHooks::EndElement(MarkupNode* element, CascadeNode* cascade) {
       break;
     case HTML_ELEMENT_TEXTAREA:
       if (TreeBuilderHost* builder = state_->BuilderHost()) builder->InitTextareaValue(element);
+      UpdateFollowingPseudoClasses(element);
       break;
     default:
       break;
+  }
+}
+
+int32_t ElementHooks::ExpandIsindex(MarkupNode* isindex) noexcept {
+  TextBuffer buffer;
+  const uni_char* prompt =
+      isindex->GetAttributeAsString(HTML_ATTRIBUTE_PROMPT, XML_NS_INDEX_HTML, false, false, &buffer);
+  const bool short_before = state_->OutOfMemory();
+  isindex->ExpandIsindex(state_, prompt);
+  return !short_before && state_->OutOfMemory() ? STATUS_NO_MEMORY.Value() : 0;
+}
+
+void ElementHooks::UpdateFollowingPseudoClasses(MarkupNode* textarea) noexcept {
+  if (!layout_) return;
+  // Its default text may change what the form's other controls match.
+  for (TreeNode* walk = textarea->NextAfterSubtree(); walk; walk = walk->Next()) {
+    auto* each = static_cast<MarkupNode*>(walk);
+    if (each->IsElement()) layout_->ApplyPseudoClassState(each);
   }
 }
 

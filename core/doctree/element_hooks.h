@@ -111,6 +111,28 @@ class ElementHooksHost {
   virtual int32_t TakeFrameElement(MarkupNode* frame, Own<AttrValueObject>* reference) = 0;
 };
 
+// What insertion tells the page document beyond ElementHooksHost: its
+// script environment and the forms' field values; not owned. Without one
+// there is no environment to tell and no field value has flags.
+class InsertionEnvironment {
+ public:
+  virtual ~InsertionEnvironment();
+  // The script environment hears of the new document element, made first
+  // when missing: 0, or a negative answer (STATUS_NO_MEMORY's value when
+  // out of memory).
+  virtual int32_t DocumentElementChanged(MarkupNode* element) = 0;
+  // A control's field value gets its form-value flags for the page.
+  virtual void SetFormValueFlags(MarkupNode* control) = 0;
+};
+
+// The first html, head and body of a replacement tree while it is built;
+// not owned by the hooks.
+struct ReplacementTree {
+  MarkupNode* html = nullptr;
+  MarkupNode* head = nullptr;
+  MarkupNode* body = nullptr;
+};
+
 class ElementHooks : public ElementInsertionHooks {
  public:
   explicit ElementHooks(MarkupDocState* state) noexcept : state_(state) {}
@@ -119,6 +141,9 @@ class ElementHooks : public ElementInsertionHooks {
   void SetHost(ElementHooksHost* host) noexcept { host_ = host; }
   void SetMetaHost(MetaHost* host) noexcept { meta_host_ = host; }
   void SetLayout(LayoutContext* layout) noexcept { layout_ = layout; }
+  void SetEnvironment(InsertionEnvironment* environment) noexcept { environment_ = environment; }
+  // Set while a replacement tree is built, null after.
+  void SetReplacementTree(ReplacementTree* tree) noexcept { replacement_ = tree; }
 
   // -1 without a parent or node; otherwise as ElementInsertionHooks.
   int32_t InsertNode(MarkupNode* parent, MarkupNode* node, CascadeNode* parent_cascade) override;
@@ -170,6 +195,15 @@ class ElementHooks : public ElementInsertionHooks {
   int32_t HandleInserted(MarkupNode* parent, MarkupNode* node) noexcept;
   // Where a node goes under the parent: before this child, or at the end.
   MarkupNode* InsertionPoint(MarkupNode* parent) const noexcept;
+  void NotePendingElement(MarkupNode* node) noexcept;
+  // The document element and the window's notice: 0 or a negative answer.
+  int32_t NoteDocumentElement(MarkupNode* parent, MarkupNode* node) noexcept;
+  // The node's style into the cascade chain (with the ancestors below the
+  // parent when it went deeper): as InsertNode.
+  int32_t StyleInserted(MarkupNode* parent, MarkupNode* node, CascadeNode* parent_cascade) noexcept;
+  int32_t ExpandIsindex(MarkupNode* isindex) noexcept;
+  // The elements after a finished textarea update their pseudo-classes.
+  void UpdateFollowingPseudoClasses(MarkupNode* textarea) noexcept;
   bool SuppressesSource(const TokenAttribute* attributes) noexcept;
   int32_t HandleImage(MarkupNode* img) noexcept;
   void EndObject(MarkupNode* object, CascadeNode* cascade) noexcept;
@@ -182,6 +216,8 @@ class ElementHooks : public ElementInsertionHooks {
   ElementHooksHost* host_ = nullptr;
   MetaHost* meta_host_ = nullptr;
   LayoutContext* layout_ = nullptr;
+  InsertionEnvironment* environment_ = nullptr;
+  ReplacementTree* replacement_ = nullptr;
   bool title_told_ = false;
 };
 

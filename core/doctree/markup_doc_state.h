@@ -149,6 +149,7 @@ class MarkupDocState {
   bool StandardsMode() const noexcept { return standards_mode_; }
   void SetStandardsMode(bool standards) noexcept { standards_mode_ = standards; }
   bool AlmostStandards() const noexcept { return almost_standards_; }
+  void SetAlmostStandards() noexcept { almost_standards_ = true; }
 
   // With the global "CompatMode Override" set, standards mode follows it
   // and its value is answered; otherwise standards mode becomes value and
@@ -171,6 +172,13 @@ class MarkupDocState {
   const uni_char* DoctypePublicId() const noexcept { return doctype_public_.get(); }
   const uni_char* DoctypeSystemId() const noexcept { return doctype_system_.get(); }
   bool WindowTold() const noexcept { return window_told_; }
+  // Content came before any doctype made the document handheld: outside
+  // frames the window hears it is not, once.
+  void TellWindowNotHandheld() noexcept {
+    if (window_told_ || !mode_host_ || mode_host_->IsInFrame()) return;
+    mode_host_->TellWindowHandheld(false);
+    window_told_ = true;
+  }
 
   // Not owned; null detaches.
   void SetModeHost(DocumentModeHost* host) noexcept { mode_host_ = host; }

@@ -1,5 +1,6 @@
 #include "core/doctree/script_queue.h"
 
+#include <initializer_list>
 #include <utility>
 
 #include "core/base/memory/own.h"
@@ -274,6 +275,19 @@ Status MarkupDocState::RestartParse(MarkupNode* element, const PendingScriptValu
   // The script that ran stays; what was parsed after it while it was
   // pending goes.
   MarkupNode* script = values.element ? values.element : element;
+  // So do the ends the parse ahead gave the elements around the script and
+  // the resume point: they were open at the script, as only html and body
+  // can be complete and still take content.
+  for (MarkupNode* from : {script->ParentNode(), element}) {
+    for (MarkupNode* up = from; up && up->Type() != NODE_TYPE_ROOT; up = up->ParentNode()) {
+      if (!up->IsType(HTML_ELEMENT_HTML, XML_NS_TYPE_HTML) && !up->IsType(HTML_ELEMENT_BODY, XML_NS_TYPE_HTML))
+        up->SetClosed(false);
+    }
+  }
+  // An a the parse ahead ended is open again around the resume point.
+  inside_link_ = false;
+  for (MarkupNode* up = element; up; up = up->ParentNode())
+    if (up->IsType(HTML_ELEMENT_A, XML_NS_TYPE_HTML) && up->IsOpenElement()) inside_link_ = true;
   MarkupNode* after_script = static_cast<MarkupNode*>(script->NextAfterSubtree());
   if (script->Origin() == NODE_ORIGIN_DEFERRED_EVENTS &&
       CommitProvisional(script, after_script) == STATUS_NO_MEMORY)

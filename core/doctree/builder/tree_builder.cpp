@@ -15,6 +15,7 @@
 #include "core/doctree/markup_module.h"
 #include "core/doctree/markup_node.h"
 #include "core/doctree/names/markup_codes.h"
+#include "core/doctree/script_environment_view.h"
 #include "core/doctree/text/document_text.h"
 #include "core/xml/xml_ns_registry.h"
 
@@ -1562,8 +1563,26 @@ bool MarkupNode::IsEmptyElement(const MarkupDocState* state) const noexcept {
   return false;
 }
 
+namespace {
+
+// A fragment root standing in for its context element: the rules' walks go
+// on from the context's parent, so the markup is read as it will stand.
+// Core thread only; a nested fragment parse saves and restores it.
+struct FragmentStandIn {
+  const MarkupNode* root = nullptr;
+  const MarkupNode* context = nullptr;
+};
+FragmentStandIn g_stand_in;
+
+const MarkupNode* RuleParent(const MarkupNode* node) noexcept {
+  if (node == g_stand_in.root) return g_stand_in.context->ParentNode();
+  return node->ParentNode();
+}
+
+}  // namespace
+
 bool MarkupNode::HasOpenElementInScope(int32_t type) const noexcept {
-  for (const MarkupNode* up = this; up && up->Type() != NODE_TYPE_ROOT; up = up->ParentNode()) {
+  for (const MarkupNode* up = this; up && up->Type() != NODE_TYPE_ROOT; up = RuleParent(up)) {
     if (IsHtml(up, type) && up->IsOpenElement()) return true;
     if (IsTableBarrier(up)) return false;
   }
@@ -1571,14 +1590,14 @@ bool MarkupNode::HasOpenElementInScope(int32_t type) const noexcept {
 }
 
 bool MarkupNode::HasOpenTableAncestor() const noexcept {
-  for (const MarkupNode* up = ParentNode(); up; up = up->ParentNode()) {
+  for (const MarkupNode* up = RuleParent(this); up; up = RuleParent(up)) {
     if (IsHtml(up, HTML_ELEMENT_TABLE) && up->IsOpenElement()) return true;
   }
   return false;
 }
 
 bool MarkupNode::IsInsideOpenForm() const noexcept {
-  for (const MarkupNode* up = this; up && up->Type() != NODE_TYPE_ROOT; up = up->ParentNode()) {
+  for (const MarkupNode* up = this; up && up->Type() != NODE_TYPE_ROOT; up = RuleParent(up)) {
     if (IsHtml(up, HTML_ELEMENT_FORM) && up->IsOpenElement() && !up->IsClosed()) return true;
     if (IsTableBarrier(up)) return false;
   }
@@ -1675,10 +1694,14 @@ class FragmentScope {
     if (element->Type() == NODE_TYPE_ROOT && context) {
       const bool raw = HasRawContent(context);
       element->SetType(raw ? NO_ELEMENT_TYPE : context->Type());
-      if (!raw) element->SetNamespaceIndex(context->NamespaceIndex());
+      if (!raw) {
+        element->SetNamespaceIndex(context->NamespaceIndex());
+        g_stand_in = FragmentStandIn{element, context};
+      }
     }
   }
   ~FragmentScope() {
+    g_stand_in = stand_in_;
     if (element_->Type() != type_) {
       element_->SetType(type_);
       element_->SetNamespaceIndex(namespace_index_);
@@ -1706,6 +1729,7 @@ class FragmentScope {
   MarkupNode* context_;
   int32_t type_;
   int32_t namespace_index_;
+  FragmentStandIn stand_in_ = g_stand_in;
   // The document's parse may hold a token pushed back into its own text.
   PushedBackHold pushed_{MarkupModule::ActiveLexer()};
 };
@@ -1757,4 +1781,12 @@ int32_t ParseMarkupInto(MarkupNode* element, MarkupDocState* state, const uni_ch
   if (out_of_memory) state->SetOutOfMemory();
   if (failed) return STATUS_NO_MEMORY.Value();
   return result < 0 ? result : 0;
+}
+
+int32_t SetInnerMarkup(MarkupNode* element, ScriptEnvironmentView* environment, const uni_char* text,
+                       MarkupNode* context) noexcept {
+  MarkupDocState* state = environment ? environment->PageDocumentState() : nullptr;
+  if (!state) return -1;
+  // No boxes are made for the fragment: the element is marked dirty after.
+  return ParseMarkupInto(element, state, text, -1, context, nullptr);
 }

@@ -133,3 +133,11 @@ int32_t InsertParsedText(MarkupDocState* state, MarkupNode* parent, MarkupNode* 
 // length -1 measures the text.
 int32_t ParseMarkupInto(MarkupNode* element, MarkupDocState* state, const uni_char* text, int32_t length,
                         MarkupNode* context, LayoutContext* layout) noexcept;
+
+class ScriptEnvironmentView;
+
+// A script's inner markup, parsed into the element for the page document of
+// its environment; removing the old children is the caller's. As
+// ParseMarkupInto; -1 without an environment or page document.
+int32_t SetInnerMarkup(MarkupNode* element, ScriptEnvironmentView* environment, const uni_char* text,
+                       MarkupNode* context) noexcept;

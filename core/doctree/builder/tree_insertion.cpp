@@ -315,6 +315,12 @@ bool MarkupNode::DetachFromParent(const DocumentContext& context, MarkupNode* st
     MarkupNode* end = static_cast<MarkupNode*>(up->end_tag_);
     if (!end || !IsAncestorOf(end) || IsSvg(up)) continue;
     end->SetCarriesEndTag(false);
+    // An end the parse ahead of a queued script recorded goes with what it
+    // parsed: the parse after the script decides it again.
+    if (Origin() == NODE_ORIGIN_DEFERRED_EVENTS && up->Origin() != NODE_ORIGIN_DEFERRED_EVENTS) {
+      up->SetEndTagNode(nullptr);
+      continue;
+    }
     MarkupNode* replacement = nullptr;
     if (MarkupNode* previous = PrevSiblingNode())
       replacement = previous->LastDescendantNode();

@@ -8,6 +8,7 @@
 
 #include "core/base/console/console_module.h"
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/doctree/form_value.h"
 #include "core/doctree/layout_box.h"
 #include "core/doctree/markup_doc_state.h"
 #include "core/doctree/script_queue.h"
@@ -235,7 +236,7 @@ MarkupNode* FirstOfType(MarkupNode* root, int32_t type) {
 
 class ElementHooksTest : public doctree_test::DoctreeFixture {};
 
-TEST_F(ElementHooksTest, TheHooksLeaveEveryTagSoupTreeAsItWas) {
+TEST_F(ElementHooksTest, EveryTagSoupRowGivesItsTreeWithTheHooks) {
   for (const TagSoupRow& row : TAG_SOUP_ROWS) {
     FeedOptions options;
     options.standards = row.standards;
@@ -247,7 +248,7 @@ TEST_F(ElementHooksTest, TheHooksLeaveEveryTagSoupTreeAsItWas) {
     HooksHostDouble host;
     HookedParse parse(options, &host);
     parse.Feed(row.markup);
-    EXPECT_EQ(Dump(parse.Root()), row.dump) << row.markup;
+    EXPECT_EQ(Dump(parse.Root()), row.HookedDump()) << row.markup;
     EXPECT_TRUE(parse.Feeder().Finished()) << row.markup;
   }
   ExpectAllReturned();
@@ -791,7 +792,7 @@ TEST_F(ElementHooksLinkTest, OutOfMemoryIsRecordedAndLeavesAConsistentTree) {
   const std::u16string text = Wide(
       "<link rel=stylesheet href=a.css><form><input value=\"a b\"><img src=\"i&amp;j\" onload=f()>"
       "<input type=radio name=r></form><iframe src=f></iframe><noscript>n</noscript><p>text<bgsound src=s.wav>"
-      "<object data=o></object>");
+      "<object data=o></object><isindex prompt=q>");
   // The double's own containers are made before the sweep.
   HooksHostDouble host;
   host.resources.reserve(1 << 12);
@@ -1080,6 +1081,193 @@ TEST_F(ElementHooksTest, FramesAndFramesetsTakeTheFreeNodesOfTheFrameTree) {
     }
     // The elements own their references.
     EXPECT_EQ(host.frame_references_released, row.free_nodes - host.free_frame_nodes);
+  }
+  ExpectAllReturned();
+}
+
+// The page document's script environment and field values.
+class EnvironmentDouble : public InsertionEnvironment {
+ public:
+  int32_t DocumentElementChanged(MarkupNode* element) override {
+    elements += NodeName(element);
+    return answer;
+  }
+  void SetFormValueFlags(MarkupNode* control) override { flagged += NodeName(control); }
+
+  std::string elements;
+  std::string flagged;
+  int32_t answer = 0;
+};
+
+class WindowModeDouble : public DocumentModeHost {
+ public:
+  void SetHandheldLayout() override {}
+  bool HasViewportSettings() const override { return true; }
+  void ApplyViewportMeta(std::u16string_view) override {}
+  bool IsInFrame() const override { return in_frame; }
+  void TellWindowHandheld(bool handheld) override { told += handheld ? "1" : "0"; }
+  void Reformat() override {}
+
+  bool in_frame = false;
+  std::string told;
+};
+
+TEST_F(ElementHooksTest, TheDocumentElementIsAnnouncedAndTheWindowToldOnceOutsideFrames) {
+  struct Row {
+    const char* markup;
+    bool in_frame;
+    int32_t answer;
+    const char* elements;
+    const char* told;
+    bool out_of_memory;
+  } rows[] = {
+      {"<p>a<p>b", false, 0, "<html>", "0", false},
+      {"<p>a", true, 0, "<html>", "", false},
+      // A handheld doctype told the window first.
+      {"<!DOCTYPE html PUBLIC \"-//WAPFORUM//DTD XHTML Mobile 1.0//EN\" \"x\"><p>a", false, 0, "<html>", "1",
+       false},
+      // An environment that cannot be made fails the insertion.
+      {"<p>a", false, STATUS_NO_MEMORY.Value(), "<html>", "", true},
+  };
+  for (const Row& row : rows) {
+    EnvironmentDouble environment;
+    environment.answer = row.answer;
+    WindowModeDouble window;
+    window.in_frame = row.in_frame;
+    HookedParse parse;
+    parse.State().SetModeHost(&window);
+    parse.State().DocumentHooks().SetEnvironment(&environment);
+    parse.Feed(row.markup);
+    EXPECT_EQ(environment.elements, row.elements) << row.markup;
+    EXPECT_EQ(window.told, row.told) << row.markup;
+    EXPECT_EQ(parse.State().OutOfMemory(), row.out_of_memory) << row.markup;
+    doctree_test::ExpectLinksAgree(parse.Root());
+    if (row.out_of_memory) continue;
+    // A fragment outside the document has its html to itself.
+    MarkupNode* fragment = MarkupNode::Create();
+    ASSERT_TRUE(fragment);
+    const std::u16string text = u"<p>f";
+    EXPECT_EQ(ParseMarkupInto(fragment, &parse.State(), text.data(), -1, nullptr, nullptr), 0);
+    EXPECT_EQ(environment.elements, row.elements) << row.markup;
+    MarkupNode::DeleteSubtree(fragment);
+  }
+
+  // An svg straight under the root is the document element, in almost
+  // standards mode.
+  {
+    HookedParse parse;
+    MarkupNode* root = MarkupNode::Create();
+    MarkupNode* svg = MarkupNode::Create();
+    ASSERT_TRUE(root && svg);
+    ASSERT_EQ(svg->Construct(&parse.State(), XML_NS_INDEX_SVG, SVG_ELEMENT_SVG, nullptr, 0, false), STATUS_OK);
+    EXPECT_EQ(parse.State().DocumentHooks().InsertNode(root, svg, nullptr), INSERT_DONE);
+    EXPECT_EQ(parse.State().DocumentElement(), svg);
+    EXPECT_TRUE(parse.State().AlmostStandards());
+    parse.State().SetDocumentElement(nullptr);
+    MarkupNode::DeleteSubtree(root);
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(ElementHooksTest, AReplacementTreeTakesItsFirstHtmlHeadAndBody) {
+  {
+    HookedParse parse;
+    ReplacementTree tree;
+    parse.State().DocumentHooks().SetReplacementTree(&tree);
+    parse.Feed("<p>a</p><body class=x><html lang=y><p>b");
+    EXPECT_EQ(tree.html, FirstOfType(parse.Root(), HTML_ELEMENT_HTML));
+    EXPECT_EQ(tree.head, FirstOfType(parse.Root(), HTML_ELEMENT_HEAD));
+    EXPECT_EQ(tree.body, FirstOfType(parse.Root(), HTML_ELEMENT_BODY));
+    EXPECT_NE(tree.body, nullptr);
+    parse.State().DocumentHooks().SetReplacementTree(nullptr);
+  }
+  ExpectAllReturned();
+}
+
+class FieldValueDouble : public FieldValueAccess {
+ public:
+  bool HoldsOnOffState() const noexcept override { return false; }
+  bool IsOn() const noexcept override { return false; }
+  void SetOn(bool) noexcept override {}
+  Status GetCurrentText(UniString*) const noexcept override { return STATUS_OK; }
+  Status SetCurrentText(std::u16string_view) noexcept override { return STATUS_OK; }
+};
+
+TEST_F(ElementHooksTest, AControlWithAFieldValueGetsItsFormValueFlags) {
+  {
+    EnvironmentDouble environment;
+    HookedParse parse;
+    parse.State().DocumentHooks().SetEnvironment(&environment);
+    parse.Feed("<form><input name=a>", true);
+    // Only a control holding a field value.
+    EXPECT_EQ(environment.flagged, "");
+    MarkupNode* body = parse.State().BodyElement();
+    MarkupNode* input = MarkupNode::Create();
+    ASSERT_TRUE(input);
+    ASSERT_EQ(input->Construct(&parse.State(), XML_NS_INDEX_HTML, HTML_ELEMENT_INPUT, nullptr, 0, false), STATUS_OK);
+    Own<FieldValueDouble> value = MakeOwn<FieldValueDouble>();
+    ASSERT_TRUE(value);
+    ASSERT_GE(input->SetAttribute(ATTR_PRIVATE_FORM_VALUE, ATTR_VALUE_OBJECT, reinterpret_cast<uintptr_t>(value.get()),
+                                  true, ATTR_GROUP_MARKUP, true, false, false, false, false),
+              0);
+    (void)value.release();
+    EXPECT_EQ(parse.State().DocumentHooks().InsertNode(body, input, nullptr), INSERT_DONE);
+    EXPECT_EQ(environment.flagged, "<input>");
+    parse.Feed("");
+  }
+  ExpectAllReturned();
+}
+
+// Which elements had their pseudo-classes applied, in order.
+class PseudoClassLayout : public LayoutDouble {
+ public:
+  void ApplyPseudoClassState(MarkupNode* element) override {
+    LayoutDouble::ApplyPseudoClassState(element);
+    applied += NodeName(element);
+  }
+  std::string applied;
+};
+
+TEST_F(ElementHooksTest, NodesAreStyledByTheLayoutModeAndAFinishedTextareaUpdatesWhatFollows) {
+  // Comments are not styled; incremental layout and frameset documents
+  // style into the chain and leave the boxes to the next layout.
+  struct Row {
+    bool incremental;
+    bool frameset;
+    bool boxes;
+  } rows[] = {{false, false, true}, {true, false, false}, {false, true, false}};
+  for (const Row& row : rows) {
+    int styles[2] = {};
+    for (bool comment : {false, true}) {
+      LayoutDouble layout;
+      FeedOptions options;
+      options.layout = &layout;
+      HookedParse parse(options);
+      parse.State().SetIncrementalLayout(row.incremental);
+      parse.State().SetFramesetDocument(row.frameset);
+      parse.Feed(comment ? "<p>a<!--c--><b>x</b>" : "<p>a<b>x</b>");
+      styles[comment] = layout.styles;
+      EXPECT_EQ(layout.boxes > 0, row.boxes) << row.incremental << row.frameset;
+      EXPECT_GT(layout.styles, 0);
+    }
+    EXPECT_EQ(styles[0], styles[1]) << row.incremental << row.frameset;
+  }
+
+  {
+    // A textarea whose end is parsed before other elements.
+    PseudoClassLayout layout;
+    FeedOptions options;
+    options.layout = &layout;
+    HookedParse parse(options);
+    parse.Feed("<div></div><p><input name=a>");
+    MarkupNode* div = FirstOfType(parse.Root(), HTML_ELEMENT_DIV);
+    ASSERT_NE(div, nullptr);
+    layout.applied.clear();
+    const std::u16string markup = u"<textarea>t</textarea>";
+    ASSERT_EQ(ParseMarkupInto(div, &parse.State(), markup.data(), -1, div, nullptr), 0);
+    const size_t after = layout.applied.find("<p><input>");
+    EXPECT_NE(after, std::string::npos) << layout.applied;
+    EXPECT_LT(layout.applied.find("<textarea>"), after) << layout.applied;
   }
   ExpectAllReturned();
 }

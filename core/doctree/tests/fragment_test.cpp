@@ -5,6 +5,7 @@
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/builder/tree_builder.h"
 #include "core/doctree/tests/doctree_fixture.h"
+#include "core/doctree/tests/script_attr_double.h"
 #include "core/doctree/tests/tree_builder_doubles.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
 
@@ -39,6 +40,19 @@ TEST_F(FragmentTest, MarkupTakesTheRulesOfItsContext) {
   const FragmentRow rows[] = {
       // A row's context: cells are built, other content is wrapped.
       {"<td>a</td>b", HTML_ELEMENT_TR, false, "<td> c\n  \"a\"\n<caption> o7\n  \"b\"\n"},
+      // The row stands in its table: a cell ends at the next, and a row
+      // start tag there has nowhere to go.
+      {"<td>a<td>b", HTML_ELEMENT_TR, false, "<td>\n  \"a\"\n<td>\n  \"b\"\n"},
+      {"<tr><td>a", HTML_ELEMENT_TR, false, "<td>\n  \"a\"\n"},
+      // A cell's context: another cell there has nowhere to go either, and
+      // a table inside is its own.
+      {"<td>x</td>y", HTML_ELEMENT_TD, false, "\"x\"\n\"y\"\n"},
+      {"<table><td>x</table>y", HTML_ELEMENT_TD, false,
+       "<table> c\n  <tbody> o1 c\n    <tr> o1 c\n      <td>\n        \"x\"\n\"y\"\n"},
+      // A head's context takes what a head holds; body content has no
+      // body to go to.
+      {"<title>t</title><meta name=a><p>x", HTML_ELEMENT_HEAD, false, "<title> c\n  \"t\"\n<meta> name=\"a\"\n"},
+      {"<p>a</p>b", HTML_ELEMENT_HEAD, true, "<head> c\n  <title> c\n    \"t\"\n"},
       // A div's context: blocks as in the body; outside the document a
       // cell is kept as it stands.
       {"<p>a<p>b", HTML_ELEMENT_DIV, false, "<p>\n  \"a\"\n<p>\n  \"b\"\n"},
@@ -96,6 +110,27 @@ TEST_F(FragmentTest, MarkupTakesTheRulesOfItsContext) {
       MarkupNode::DeleteSubtree(target);
     }
     doctree_test::ExpectLinksAgree(page.Root());
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(FragmentTest, InnerMarkupGoesThroughTheEnvironmentsPageDocument) {
+  {
+    TreeFeeder page;
+    page.Feed(Wide(PAGE), false);
+    MarkupNode* tr = FindFirst(page.Root(), HTML_ELEMENT_TR);
+    ASSERT_TRUE(tr);
+    const std::u16string text = u"<td>n</td>";
+    // Without a page document nothing is parsed.
+    doctree_test::ScriptEnvironmentDouble gone;
+    EXPECT_EQ(SetInnerMarkup(tr, &gone, text.data(), tr), -1);
+    EXPECT_EQ(SetInnerMarkup(tr, nullptr, text.data(), tr), -1);
+    doctree_test::ScriptEnvironmentDouble environment(&page.State());
+    EXPECT_EQ(SetInnerMarkup(tr, &environment, text.data(), tr), 0);
+    EXPECT_EQ(Dump(page.Root()), DumpOf("<html><head><title>t</title></head><body><table><tr><td>x</td><td>n</td>"
+                                        "</tr></table><div>y</div></body></html>",
+                                        {}));
+    EXPECT_TRUE(tr->HasState(MarkupNode::STATE_STRUCTURE_DIRTY));
   }
   ExpectAllReturned();
 }

@@ -84,7 +84,7 @@ std::string WithoutFinish(std::string_view dump) {
 TEST_F(MarkupDocumentTest, EveryTagSoupRowLoadsToItsTreeWholeAndInEveryTwoChunks) {
   for (const TagSoupRow& row : TAG_SOUP_ROWS) {
     const std::string whole = LoadedDump(row, {});
-    EXPECT_EQ(WithoutFinish(whole), WithoutFinish(row.dump)) << row.markup;
+    EXPECT_EQ(WithoutFinish(whole), WithoutFinish(row.HookedDump())) << row.markup;
     std::vector<size_t> units;
     for (size_t cut = 1; cut < row.markup.size(); ++cut) {
       ASSERT_EQ(LoadedDump(row, {cut}), whole) << row.markup << " cut at " << cut;
@@ -166,6 +166,20 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       {"a<script src=e.js></script>b", "a[s][s]Xb", u"w(<script>w(X)</scr);w(ipt>)"},
       // A script parsed while another waited writes after itself.
       {"a<script src=gone.js></script>b<script src=e.js></script>c", "a[s]b[s]<b>E</b>c", u"w(<b>E</b>)"},
+      // The parse ahead of the script ended the p at the span; what the
+      // script wrote lands in the p, and the span after it, as when the
+      // page text came only after the script ran.
+      {"<p>a<script src=e.js></script>c<span><p>b</span>d", "<p>a[s]<b>E</b>c<span><p>bd</p></span></p>",
+       u"w(<b>E</b>)"},
+      // Nor does the parse ahead complete the b around the script: the b
+      // end tag comes inside what the script wrote.
+      {"<b>a<script src=e.js></script>b</b>c", R"(<b>a[s]<b>E</b><i>\nbc</i></b>)", u"w(<b>E</b>);l(<i>)"},
+      // Nor the caption that held the script, ended by the row after it.
+      {"<table>x<script src=e.js></script><tr>",
+       R"(<table><caption>x[s]</caption><caption><b>E</b><i>\n</i></caption><tbody><tr></tr></tbody></table>)",
+       u"w(<b>E</b>);l(<i>)"},
+      // Nor the a it stands in: the p after it still ends the a.
+      {"<a>x<script src=e.js></script><p>y", R"(<a>x[s]<b>E</b><i>\n</i></a><p>y</p>)", u"w(<b>E</b>);l(<i>)"},
       // A source that cannot be had counts as a script that ran.
       {"a<script src=gone.js></script>b<script>w(c)</script>", "a[s]b[s]c"},
       {"a<script src=e.js></script>b<i>c</i>", "a[s]Eb<i>c</i>", u"w(E)", true},

@@ -10,6 +10,11 @@ struct TagSoupRow {
   std::string_view dump;
   bool standards = false;
   bool no_scripts = false;
+  // The tree with the document's insertion hooks, where they add to it;
+  // empty when it is the same.
+  std::string_view hooked_dump = {};
+
+  std::string_view HookedDump() const { return hooked_dump.empty() ? dump : hooked_dump; }
 };
 
 inline constexpr TagSoupRow TAG_SOUP_ROWS[] = {
@@ -661,7 +666,37 @@ inline constexpr TagSoupRow TAG_SOUP_ROWS[] = {
          "<html> o1 c\n"
          "  <head> o1 c\n"
          "  <body> o1 c\n"
-         "    <isindex>\n"},
+         "    <isindex>\n",
+         false, false,
+         // Its content is made from the prompt, here the missing default.
+         "<html> o1 c\n"
+         "  <head> o1 c\n"
+         "  <body> o1 c\n"
+         "    <isindex>\n"
+         "      <hr>\n"
+         "      \"\"\n"
+         "      <br>\n"
+         "      <input> type=\"text\" size=\"20\"\n"
+         "      <hr>\n"},
+    {"<p><isindex prompt=\"Find &amp; go\">x",
+         "<html> o1 c\n"
+         "  <head> o1 c\n"
+         "  <body> o1 c\n"
+         "    <p>\n"
+         "      <isindex> prompt=\"Find & go\"\n"
+         "      \"x\"\n",
+         false, false,
+         "<html> o1 c\n"
+         "  <head> o1 c\n"
+         "  <body> o1 c\n"
+         "    <p>\n"
+         "      <isindex> prompt=\"Find & go\"\n"
+         "        <hr>\n"
+         "        \"Find & go\"\n"
+         "        <br>\n"
+         "        <input> type=\"text\" size=\"20\"\n"
+         "        <hr>\n"
+         "      \"x\"\n"},
     {"<img src=a alt=b>",
          "<html> o1 c\n"
          "  <head> o1 c\n"

@@ -221,6 +221,31 @@ TEST_F(TreeInsertionTest, RemovalTellsSelectsBodiesAndDeletesWhatNobodyHolds) {
   MarkupNode::DeleteSubtree(select);
 }
 
+TEST_F(TreeInsertionTest, RemovingWhatWasParsedAheadOfAScriptReopensTheElementsItEnded) {
+  // The b ends inside the i; the i goes. Removed as page content, the b's
+  // end moves to the text before; removed as the parse ahead of a queued
+  // script, the b is open again.
+  for (const bool provisional : {false, true}) {
+    TreeFeeder document;
+    document.Feed(u"<b>1<i>2</b>3", false);
+    MarkupNode* b = First(document.Root(), HTML_ELEMENT_B);
+    MarkupNode* i = First(document.Root(), HTML_ELEMENT_I);
+    ASSERT_TRUE(b && i && b->GetEndTagNode(false));
+    if (provisional) {
+      for (TreeNode* walk = i; walk && walk != i->NextAfterSubtree(); walk = walk->Next())
+        static_cast<MarkupNode*>(walk)->SetOrigin(NODE_ORIGIN_DEFERRED_EVENTS);
+    }
+    EXPECT_TRUE(i->DetachFromParent(Context(&document), nullptr));
+    MarkupNode::DeleteSubtree(i);
+    MarkupNode* end = b->GetEndTagNode(false);
+    EXPECT_EQ(end, provisional ? nullptr : b->FirstChildNode()) << provisional;
+    int carriers = 0;
+    for (TreeNode* walk = document.Root(); walk; walk = walk->Next())
+      carriers += static_cast<MarkupNode*>(walk)->CarriesEndTag() ? 1 : 0;
+    EXPECT_EQ(carriers, provisional ? 0 : 1) << provisional;
+  }
+}
+
 TEST_F(TreeInsertionTest, ResolvingMisnestingMovesWhatFollowedTheEndTagOut) {
   struct Row {
     const char* markup;
