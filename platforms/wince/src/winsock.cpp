@@ -398,6 +398,12 @@ int WSAConnect(SOCKET s, const sockaddr* name, int name_length, void*, void*, vo
     record->connect_code = 0;
   } else if (error == WSAEINPROGRESS || error == WSAEWOULDBLOCK) {
     record->connecting = true;
+    // A loopback connect is mostly through already: its outcome is taken
+    // here rather than after a round through the poller's thread.
+    if (unsigned bits = host::WritableNow(record->fd)) {
+      OnReady(ws, *record, bits);
+      return Fail(WSAEWOULDBLOCK);
+    }
   } else {
     record->connect_due = true;
     record->connect_code = error;
