@@ -148,6 +148,12 @@ void Settle(Winsock& ws, SocketRecord& record) {
     Record(record, FD_CLOSE_BIT, record.close_code);
   }
   bool open = record.connected || record.datagram;
+  if (open && record.write_armed && (record.mask & FD_WRITE) && (host::WritableNow(record.fd) & host::READY_OUT)) {
+    // Room to write is mostly there already: recorded now rather than
+    // after a round through the poller's thread.
+    record.write_armed = false;
+    Record(record, FD_WRITE_BIT, 0);
+  }
   unsigned interest = 0;
   if (open && record.read_armed && (record.mask & (FD_READ | FD_CLOSE))) {
     interest |= host::READY_IN | host::READY_RDHUP;
