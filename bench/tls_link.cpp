@@ -262,26 +262,33 @@ BENCHMARK(BM_PeerClient100MB)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->
 // The handshake server: AES128-SHA, RSA-2048, sessions by id.
 int HandshakePort() { return Server(0).Port(); }
 
-// Argument 0: every handshake full (the sessions forgotten first); 1: each
-// resumes the session of the one before.
+// One handshake over a new connection, ended at once; false when it failed.
+// With resume the session of the one before is taken up, else forgotten.
+bool OneHandshake(int port, bool resume) {
+  if (!resume) TlsForgetHostSessions(UseCore().host);
+  Own<CountingLayer> top = Connect(port, "");
+  while (!top->connected && !top->ended) PumpCore();
+  const bool done = top->connected;
+  top->Stop();
+  top.reset();
+  return done;
+}
+
+// The server's memory settles first (the first contact's probe).
+void PrepareHandshakes(int port) {
+  TlsSettings::Global()->SetProtocolSwitches(false, true, false);
+  if (TlsEnableOnlySuites(*TlsSettings::Global(), {0x002F}).IsError()) abort();
+  if (!OneHandshake(port, true) || !OneHandshake(port, true)) abort();
+}
+
+// Argument 0: every handshake full; 1: each resumes the session of the one
+// before.
 void BM_TlsClientLinkHandshakes(benchmark::State& state) {
   const bool resume = state.range(0) == 1;
   const int port = HandshakePort();
-  TlsSettings::Global()->SetProtocolSwitches(false, true, false);
-  if (TlsEnableOnlySuites(*TlsSettings::Global(), {0x002F}).IsError()) abort();
-  auto handshake = [&] {
-    Own<CountingLayer> top = Connect(port, "");
-    while (!top->connected && !top->ended) PumpCore();
-    const bool done = top->connected;
-    top->Stop();
-    top.reset();
-    return done;
-  };
-  // The server's memory settles first (the first contact's probe).
-  if (!handshake() || !handshake()) abort();
+  PrepareHandshakes(port);
   for (auto _ : state) {
-    if (!resume) TlsForgetHostSessions(UseCore().host);
-    if (!handshake()) {
+    if (!OneHandshake(port, resume)) {
       state.SkipWithError("a handshake failed");
       break;
     }
@@ -290,31 +297,69 @@ void BM_TlsClientLinkHandshakes(benchmark::State& state) {
 }
 BENCHMARK(BM_TlsClientLinkHandshakes)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(3.0);
 
-// The crypto library's connection timer for 3 s: connections made a second
-// of its whole run.
-void BM_STimeHandshakes(benchmark::State& state) {
+// The crypto library's connection timer for the seconds: adds its count
+// and its whole run's wall time; false when it gave no count.
+bool RunSTime(bool resume, int run_seconds, long long* connections, double* seconds) {
   const std::string port = std::to_string(HandshakePort());
   const std::string output = UseCore().certificates.dir + "/s_time.out";
+  *seconds += RunClient({"openssl", "s_time", "-connect", "127.0.0.1:" + port, "-tls1", "-cipher",
+                         "AES128-SHA:@SECLEVEL=0", resume ? "-reuse" : "-new", "-time", std::to_string(run_seconds)},
+                        "", output);
+  std::istringstream text(ReadAll(output));
+  long long last = -1;
+  for (std::string line; std::getline(text, line);) {
+    long long count = 0;
+    if (std::sscanf(line.c_str(), "%lld connections in", &count) == 1) last = count;
+  }
+  if (last < 0) return false;
+  *connections += last;
+  return true;
+}
+
+// The timer for 3 s: connections made a second of its whole run.
+void BM_STimeHandshakes(benchmark::State& state) {
   long long connections = 0;
   double seconds = 0;
   for (auto _ : state) {
-    seconds += RunClient({"openssl", "s_time", "-connect", "127.0.0.1:" + port, "-tls1", "-cipher",
-                          "AES128-SHA:@SECLEVEL=0", state.range(0) == 1 ? "-reuse" : "-new", "-time", "3"},
-                         "", output);
-    std::istringstream text(ReadAll(output));
-    long long last = -1;
-    for (std::string line; std::getline(text, line);) {
-      long long count = 0;
-      if (std::sscanf(line.c_str(), "%lld connections in", &count) == 1) last = count;
-    }
-    if (last < 0) {
+    if (!RunSTime(state.range(0) == 1, 3, &connections, &seconds)) {
       state.SkipWithError("no count from the timer");
       break;
     }
-    connections += last;
   }
   state.counters["handshakes_per_s"] = double(connections) / seconds;
 }
 BENCHMARK(BM_STimeHandshakes)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
+
+// Ours and the timer by turns, 2 s each, so that both see the same load on
+// a shared machine: both rates and ours as a share of the timer's.
+void BM_HandshakesByTurns(benchmark::State& state) {
+  const bool resume = state.range(0) == 1;
+  const int port = HandshakePort();
+  PrepareHandshakes(port);
+  long long ours = 0, theirs = 0;
+  double our_seconds = 0, their_seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < end) {
+      if (!OneHandshake(port, resume)) {
+        state.SkipWithError("a handshake failed");
+        return;
+      }
+      ++ours;
+    }
+    our_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!RunSTime(resume, 2, &theirs, &their_seconds)) {
+      state.SkipWithError("no count from the timer");
+      return;
+    }
+  }
+  const double our_rate = double(ours) / our_seconds;
+  const double their_rate = double(theirs) / their_seconds;
+  state.counters["ours_per_s"] = our_rate;
+  state.counters["timer_per_s"] = their_rate;
+  state.counters["share"] = our_rate / their_rate;
+}
+BENCHMARK(BM_HandshakesByTurns)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(4);
 
 }  // namespace

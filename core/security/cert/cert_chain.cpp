@@ -20,6 +20,7 @@
 #include "core/port/port_locale.h"
 #include "core/security/cert/cert_host_names.h"
 #include "core/security/cert/cert_library.h"
+#include "core/security/crypto/crypto_algorithms.h"
 #include "core/security/crypto/crypto_errors.h"
 #include "core/security/crypto/tls_public_key.h"
 #include "core/security/tls/tls_settings.h"
@@ -57,6 +58,10 @@ Status EncodeDer(const T* object, Encode encode, ByteArrayRecord& out) {
   uint8_t* cursor = out.MutableData();
   return encode(object, &cursor) == length ? STATUS_OK : STATUS_ERROR;
 }
+
+// Fetched once: the library's legacy names fetch at every use.
+const EVP_MD* Md5() { return TlsKeptDigest("MD5"); }
+const EVP_MD* Sha1() { return TlsKeptDigest("SHA1"); }
 
 int EncodeName(const X509_NAME* name, unsigned char** out) { return i2d_X509_NAME(name, out); }
 int EncodeCert(const X509* certificate, unsigned char** out) { return i2d_X509(certificate, out); }
@@ -341,8 +346,8 @@ bool TlsCertChain::ResetTo(uint32_t count) {
 bool TlsCertChain::AddReceived(uint32_t index, X509* certificate) {
   ByteArrayRecord der;
   Status status = EncodeDer(certificate, EncodeCert, der);
-  if (status.IsOk()) status = Fingerprint(EVP_md5(), der.Data(), der.Length(), md5_);
-  if (status.IsOk()) status = Fingerprint(EVP_sha1(), der.Data(), der.Length(), sha1_);
+  if (status.IsOk()) status = Fingerprint(Md5(), der.Data(), der.Length(), md5_);
+  if (status.IsOk()) status = Fingerprint(Sha1(), der.Data(), der.Length(), sha1_);
   if (status.IsOk() && sk_X509_push(untrusted_, certificate) <= 0) status = STATUS_NO_MEMORY;
   if (status.IsError()) {
     X509_free(certificate);
@@ -715,8 +720,8 @@ bool TlsCertChain::ReplaceCertificate(uint32_t index, const ByteArray& der) {
   Own<ByteArrayRecord> md5;
   Own<ByteArrayRecord> sha1;
   Status status = certificate ? EncodeDer(certificate, EncodeCert, encoded) : STATUS_ERROR;
-  if (status.IsOk()) status = MakeFingerprint(EVP_md5(), encoded.Data(), encoded.Length(), md5);
-  if (status.IsOk()) status = MakeFingerprint(EVP_sha1(), encoded.Data(), encoded.Length(), sha1);
+  if (status.IsOk()) status = MakeFingerprint(Md5(), encoded.Data(), encoded.Length(), md5);
+  if (status.IsOk()) status = MakeFingerprint(Sha1(), encoded.Data(), encoded.Length(), sha1);
   int position = status.IsOk() ? sk_X509_find(untrusted_, old) : -1;
   if (status.IsOk() && position < 0) status = STATUS_ERROR;
   if (status.IsError()) {
@@ -780,7 +785,7 @@ Status TlsCertChain::PublicKeyHash(uint32_t index, ByteArrayRecord& out) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   if (bits == nullptr ||
-      EVP_Digest(ASN1_STRING_get0_data(bits), size_t(ASN1_STRING_length(bits)), digest, &size, EVP_sha1(), nullptr) != 1) {
+      EVP_Digest(ASN1_STRING_get0_data(bits), size_t(ASN1_STRING_length(bits)), digest, &size, Sha1(), nullptr) != 1) {
     TlsCheckCryptoErrors(*this);
     return STATUS_ERROR;
   }
@@ -989,7 +994,7 @@ int TlsCertChain::MakeOcspRequest(TlsTextList& urls, ByteArrayRecord& request, c
   if (result < 0) return result;
   DropOcspRequest();
   OCSP_REQUEST* made = OCSP_REQUEST_new();
-  OCSP_CERTID* id = OCSP_cert_to_id(EVP_sha1(), leaf_, leaf_issuer_);
+  OCSP_CERTID* id = OCSP_cert_to_id(Sha1(), leaf_, leaf_issuer_);
   OCSP_CERTID* kept = id ? OCSP_CERTID_dup(id) : nullptr;
   if (made == nullptr || kept == nullptr || OCSP_request_add0_id(made, id) == nullptr) {
     OCSP_CERTID_free(id);

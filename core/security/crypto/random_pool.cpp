@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include "core/base/file/core_file.h"
@@ -46,10 +47,43 @@ void SeedLibrary(const void* bytes, size_t length) {
   }
 }
 
-Status LibraryBytes(uint8_t* buffer, size_t length) {
+}  // namespace
+
+// The clock values a draw mixes in, handed to the generator with the draw
+// itself: each seed call reseeds the library's primary generator from the
+// system, several times the cost of the draw.
+class DrawInput {
+ public:
+  void Add(const void* bytes, size_t length) {
+    if (g_seed_observer) g_seed_observer(bytes, length);
+    if (length > sizeof(bytes_) - length_) length = sizeof(bytes_) - length_;
+    std::memcpy(bytes_ + length_, bytes, length);
+    length_ += length;
+  }
+  const uint8_t* Bytes() const { return bytes_; }
+  size_t Length() const { return length_; }
+
+ private:
+  uint8_t bytes_[32] = {};
+  size_t length_ = 0;
+};
+
+namespace {
+
+Status LibraryBytes(uint8_t* buffer, size_t length, const DrawInput* input = nullptr) {
   if (length == 0) return STATUS_OK;
   bool ok = RAND_status() == 1;
-  for (size_t done = 0; ok && done < length;) {
+  EVP_RAND_CTX* generator = nullptr;
+  if (ok && input && input->Length()) {
+    // Without the generator the input goes in as a seed first.
+    generator = RAND_get0_public(nullptr);
+    if (!generator) RAND_seed(input->Bytes(), int(input->Length()));
+  }
+  if (ok && generator) {
+    // The generator takes any length in steps of its own.
+    ok = EVP_RAND_generate(generator, buffer, length, 0, 0, input->Bytes(), input->Length()) == 1;
+  }
+  for (size_t done = 0; ok && !generator && done < length;) {
     int step = length - done > size_t(INT32_MAX) ? INT32_MAX : int(length - done);
     ok = RAND_bytes(buffer + done, step) == 1;
     done += size_t(step);
@@ -120,14 +154,24 @@ void RandomPool::Seed(const void* bytes, size_t length) {
 }
 
 Status RandomPool::Draw(uint8_t* buffer, size_t length) {
+  DrawInput input;
+  return Draw(buffer, length, input);
+}
+
+Status RandomPool::Draw(uint8_t* buffer, size_t length, DrawInput& input) {
   LoadSeed().Ignore();
   FlushEvents();
   uint32_t now = GetCurrentTimeSeconds();
-  SeedLibrary(&now, sizeof(now));
-  return LibraryBytes(buffer, length);
+  input.Add(&now, sizeof(now));
+  return LibraryBytes(buffer, length, &input);
 }
 
 void RandomPool::FillRecord(ByteArrayRecord& record, size_t length) {
+  DrawInput input;
+  FillRecord(record, length, input);
+}
+
+void RandomPool::FillRecord(ByteArrayRecord& record, size_t length, DrawInput& input) {
   if (length != 0) record.ResizeTrapped(length);
   if (record.IsPending() || record.Length() == 0) return;
   uint8_t* bytes = record.MutableData();
@@ -135,16 +179,19 @@ void RandomPool::FillRecord(ByteArrayRecord& record, size_t length) {
     record.RaiseStatus(STATUS_NO_MEMORY);
     return;
   }
-  if (Draw(bytes, record.Length()).IsError()) {
+  if (Draw(bytes, record.Length(), input).IsError()) {
     record.RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
   }
 }
 
 void RandomPool::FillTlsRandom(ByteArrayRecord& record, bool time_stamped) {
+  LoadSeed().Ignore();
+  DrawInput input;
   double clock_ms = GetCurrentTimeMs();
-  Seed(&clock_ms, sizeof(clock_ms));
   uint32_t now = GetCurrentTimeSeconds();
-  FillRecord(record, 0);
+  input.Add(&now, sizeof(now));
+  input.Add(&clock_ms, sizeof(clock_ms));
+  FillRecord(record, 0, input);
   if (!time_stamped || record.IsPending() || record.Length() < 4) return;
   uint8_t* bytes = record.MutableData();
   for (int i = 0; i < 4; ++i) bytes[i] = uint8_t(now >> (24 - 8 * i));

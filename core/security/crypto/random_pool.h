@@ -11,6 +11,8 @@
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
 
+class DrawInput;
+
 class RandomPool {
  public:
   static constexpr size_t SEED_FILE_SIZE = 8192;
@@ -38,7 +40,7 @@ class RandomPool {
   // Resizes the record when length is not 0, then fills all of it; a
   // failure is recorded there, (511, 80) for the library's.
   void FillRecord(ByteArrayRecord& record, size_t length);
-  // A hello random: the clock in, the payload filled, and with time_stamped
+  // A hello random: the clock in with the draw, the payload filled, and with time_stamped
   // its first four bytes the time in seconds, most significant first.
   void FillTlsRandom(ByteArrayRecord& record, bool time_stamped);
   // Saves the seed and stops collecting; answers the save.
@@ -65,6 +67,9 @@ class RandomPool {
 
  private:
   void FreeEvents();
+  // The draw's clock values go to the generator with it.
+  Status Draw(uint8_t* buffer, size_t length, DrawInput& input);
+  void FillRecord(ByteArrayRecord& record, size_t length, DrawInput& input);
 
   bool initialised_ = false;
   uint32_t* event_buffer_ = nullptr;

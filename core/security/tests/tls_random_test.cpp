@@ -129,11 +129,20 @@ TEST_F(RandomPoolTest, RecordsAndHelloRandoms) {
   pool.FillRecord(other, 48);
   EXPECT_FALSE(record.Equals(other));
 
+  // Beyond one step of the generator: filled to the end.
+  ByteArrayRecord large(2);
+  pool.FillRecord(large, 150000);
+  ASSERT_EQ(large.Length(), 150000u);
+  EXPECT_NE(std::string(reinterpret_cast<const char*>(large.Data()) + 150000 - 64, 64), std::string(64, '\0'));
+
   ByteArrayRecord hello(2);
   hello.ResizeTrapped(32);
+  g_blocks.clear();
   uint32_t before = GetCurrentTimeSeconds();
   pool.FillTlsRandom(hello, true);
   uint32_t after = GetCurrentTimeSeconds();
+  // The time, the clock in milliseconds, the time again with the draw.
+  EXPECT_EQ(g_blocks, (std::vector<size_t>{4, 8, 4}));
   const uint8_t* b = hello.Data();
   uint32_t stamped = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
   EXPECT_GE(stamped, before);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -162,6 +163,16 @@ int WaitReady(int poller, Ready* ready, int capacity) {
     ready[i] = Ready{events[i].data.u64, bits};
   }
   return n;
+}
+
+unsigned WritableNow(int fd) {
+  pollfd entry{fd, POLLOUT, 0};
+  if (poll(&entry, 1, 0) != 1) return 0;
+  unsigned bits = 0;
+  if (entry.revents & POLLOUT) bits |= READY_OUT;
+  if (entry.revents & POLLHUP) bits |= READY_HUP;
+  if (entry.revents & POLLERR) bits |= READY_ERR;
+  return bits;
 }
 
 int LookUp(const char* name, std::vector<uint32_t>* addresses) {

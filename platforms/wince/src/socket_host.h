@@ -45,6 +45,9 @@ void Drain(int waker);
 // Adds, changes or (with interest 0) removes the descriptor's registration.
 void Watch(int poller, int fd, bool watched, unsigned interest, uint64_t key);
 int WaitReady(int poller, Ready* ready, int capacity);
+// Whether the descriptor can be written now: READY_OUT, or with a failed
+// connect READY_ERR or READY_HUP as well; 0 when not yet.
+unsigned WritableNow(int fd);
 
 // IPv4 addresses (network byte order) of a name, or a Winsock code.
 int LookUp(const char* name, std::vector<uint32_t>* addresses);

@@ -148,6 +148,12 @@ void Settle(Winsock& ws, SocketRecord& record) {
     Record(record, FD_CLOSE_BIT, record.close_code);
   }
   bool open = record.connected || record.datagram;
+  if (open && record.write_armed && (record.mask & FD_WRITE) && (host::WritableNow(record.fd) & host::READY_OUT)) {
+    // Room to write is mostly there already: recorded now rather than
+    // after a round through the poller's thread.
+    record.write_armed = false;
+    Record(record, FD_WRITE_BIT, 0);
+  }
   unsigned interest = 0;
   if (open && record.read_armed && (record.mask & (FD_READ | FD_CLOSE))) {
     interest |= host::READY_IN | host::READY_RDHUP;
@@ -398,6 +404,12 @@ int WSAConnect(SOCKET s, const sockaddr* name, int name_length, void*, void*, vo
     record->connect_code = 0;
   } else if (error == WSAEINPROGRESS || error == WSAEWOULDBLOCK) {
     record->connecting = true;
+    // A loopback connect is mostly through already: its outcome is taken
+    // here rather than after a round through the poller's thread.
+    if (unsigned bits = host::WritableNow(record->fd)) {
+      OnReady(ws, *record, bits);
+      return Fail(WSAEWOULDBLOCK);
+    }
   } else {
     record->connect_due = true;
     record->connect_code = error;
