@@ -18,10 +18,6 @@ constexpr uint32_t LOOKUP_THREAD_STACK = 16 * 1024;
 constexpr long CONNECTED_EVENTS = wince::FD_READ | wince::FD_WRITE | wince::FD_CLOSE;
 // Receives one read event may lead to while bytes keep waiting.
 constexpr int READS_PER_EVENT = 64;
-// Looks at the connect-started event this often before sleeping on it: the
-// connect thread sets it within microseconds of running, while a sleeping
-// core thread, once woken, may wait far longer for a processor.
-constexpr int CONNECT_START_POLLS = 2000;
 
 WinPortSocket* g_sockets = nullptr;
 WinPortResolver* g_resolvers = nullptr;
@@ -249,9 +245,7 @@ void WinPortSocket::StartConnect(bool available) {
     if (start.started) thread = wince::CreateThread(nullptr, 0, &ConnectThreadMain, &start, 0, nullptr);
     ready = thread != nullptr;
     if (ready) {
-      int polls = 0;
-      while (polls < CONNECT_START_POLLS && wince::WaitForSingleObject(start.started, 0) == wince::WAIT_TIMEOUT) ++polls;
-      if (polls == CONNECT_START_POLLS) wince::WaitForSingleObject(start.started, wince::INFINITE);
+      wince::WaitForSingleObject(start.started, wince::INFINITE);
       // A datagram socket has no connect event to wait for: until its
       // connect has run a send would go nowhere, and that connect never blocks.
       if (datagram_) wince::WaitForSingleObject(thread, wince::INFINITE);
