@@ -27,6 +27,31 @@ namespace {
 constexpr int POLL_MS = 10;
 constexpr int STOP_GRACE_MS = 2000;
 
+// The peer's own TLS library settings, written into its folder: both are
+// empty, so each library runs on its built-in defaults.
+constexpr const char* PEER_OPENSSL_CONF = ".peer-openssl.cnf";
+constexpr const char* PEER_GNUTLS_PRIORITIES = ".peer-gnutls-priorities";
+
+// This process's environment with the TLS settings pointed into `dir`.
+std::vector<std::string> PeerEnvironment(const std::string& dir) {
+  const std::string overrides[] = {
+      std::string("OPENSSL_CONF=") + dir + "/" + PEER_OPENSSL_CONF,
+      std::string("GNUTLS_SYSTEM_PRIORITY_FILE=") + dir + "/" + PEER_GNUTLS_PRIORITIES,
+  };
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry) {
+    std::string text = *entry;
+    bool replaced = false;
+    for (const std::string& override_entry : overrides) {
+      const size_t name_end = override_entry.find('=') + 1;
+      if (text.compare(0, name_end, override_entry, 0, name_end) == 0) replaced = true;
+    }
+    if (!replaced) environment.push_back(std::move(text));
+  }
+  for (const std::string& override_entry : overrides) environment.push_back(override_entry);
+  return environment;
+}
+
 void SleepMs(int ms) {
   timespec pause{ms / 1000, (ms % 1000) * 1000000L};
   nanosleep(&pause, nullptr);
@@ -155,6 +180,12 @@ bool TestPeer::Start(const std::vector<std::string>& argv, const std::map<std::s
     if (shared_) chmod((dir_ + "/" + name).c_str(), 0644);
   }
 
+  for (const char* name : {PEER_OPENSSL_CONF, PEER_GNUTLS_PRIORITIES}) {
+    std::ofstream settings(dir_ + "/" + name, std::ios::binary);
+    if (!settings) return Fail(std::string("cannot write ") + name);
+    if (shared_) chmod((dir_ + "/" + name).c_str(), 0644);
+  }
+
   std::vector<std::string> args;
   for (const std::string& arg : argv) {
     args.push_back(Replace(Replace(arg, "{port}", std::to_string(port_)), "{dir}", dir_));
@@ -170,8 +201,12 @@ bool TestPeer::Start(const std::vector<std::string>& argv, const std::map<std::s
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+  std::vector<std::string> environment = PeerEnvironment(dir_);
+  std::vector<char*> raw_environment;
+  for (std::string& entry : environment) raw_environment.push_back(entry.data());
+  raw_environment.push_back(nullptr);
   pid_t pid;
-  int spawned = posix_spawnp(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+  int spawned = posix_spawnp(&pid, raw[0], &actions, nullptr, raw.data(), raw_environment.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return Fail("cannot start " + args[0] + ": " + strerror(spawned));
   pid_ = pid;

@@ -2,6 +2,11 @@
 // files go into a temporary folder of its own, it gets a port that was free,
 // and it is stopped by its pid when the test ends. A peer that cannot start
 // is a test failure: Start answers false and Error says why.
+//
+// A peer reads the TLS library settings of its own folder, never the
+// machine's: a machine-wide policy (suites, groups or signatures turned off)
+// would change what the peer speaks and so what a test checks. The tests set
+// what they need on the peer's command line.
 #pragma once
 
 #include <sys/types.h>
