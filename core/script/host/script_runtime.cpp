@@ -58,9 +58,21 @@ void ScriptRuntime::SetRegExpStatics(ScriptEngineGlobals& globals, GlobalObjectC
   if (constructor == nullptr) return;
   StringCell* empty = nullptr;
   auto store = [&](int predefined, StringCell* text) {
-    if (text == nullptr) text = empty != nullptr ? empty : (empty = MakeString(globals, std::u16string_view()));
-    StoreOwnNamed(globals.heap, constructor->properties, globals.Predefined(predefined),
-                  EngineValue::Reference(TAG_STRING, text), 0);
+    ScriptIdentifier* name = globals.Predefined(predefined);
+    PropertyEntry entry;
+    if (!PropertyTable::FindName(constructor->properties, name, &entry)) {
+      if (text == nullptr) text = empty != nullptr ? empty : (empty = MakeString(globals, std::u16string_view()));
+      PropertyTable::AddName(globals.heap, constructor->properties, name, 0, EngineValue::Reference(TAG_STRING, text));
+      return;
+    }
+    if (text == nullptr) {
+      // An empty string already there is as good as a new one, and most
+      // matches leave most groups unset.
+      const EngineValue& held = entry.Value();
+      if (held.IsString() && static_cast<StringCell*>(held.AsCell())->length == 0) return;
+      text = empty != nullptr ? empty : (empty = MakeString(globals, std::u16string_view()));
+    }
+    OverwriteEntry(entry, EngineValue::Reference(TAG_STRING, text), 0);
   };
   for (int i = 0; i < REGEXP_STATIC_GROUPS; ++i) store(PREDEFINED_DOLLAR_1 + i, i < count ? groups[i] : nullptr);
   if (left != nullptr) store(PREDEFINED_LEFT_CONTEXT, left);
