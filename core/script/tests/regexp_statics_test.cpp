@@ -28,6 +28,8 @@ constexpr const char* kRows[] = {
     "'a,b;c'.split(/[,;]/); RegExp.leftContext + '|' + RegExp.rightContext",
     // Groups past the ninth, and callers that want only the match.
     "/(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)/.exec('abcdefghij'); RegExp.$9 + RegExp.$1 + RegExp.$5",
+    "var m = /(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l)(m)(n)?(o)/.exec('-abcdefghijklmo-'); "
+    "m.length + m.join('') + m.index + m[14] + RegExp.$9 + RegExp.rightContext",
     "/(x)(y)/.test('axyz'); RegExp.$2 + RegExp.$1 + RegExp.leftContext + RegExp.rightContext + "
     "'axyz'.search(/(z)/) + RegExp.$1 + RegExp.$2.length",
     "/(a)|(b)/.exec('cb'); '[' + RegExp.$1 + '][' + RegExp.$2 + '][' + RegExp.leftContext + ']'",
