@@ -189,13 +189,16 @@ ScriptObjectCell* RegExpObject::ExecToArray(ScriptEngineGlobals& globals, Script
   // Unset groups at the end still count.
   ScriptArray::PutName(globals, result, globals.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH),
                        EngineValue::Int32(static_cast<int32_t>(collected.strings.size())), 0);
-  StoreOwnNamed(globals.heap, result->properties, Name(globals, NAME_INDEX), EngineValue::Int32(collected.match_start), 0);
-  StoreOwnNamed(globals.heap, result->properties, Name(globals, NAME_INPUT), EngineValue::Reference(TAG_STRING, text), 0);
+  StoreOwnNamed(globals.heap, result->properties, Name(globals, NAME_INDEX), EngineValue::Int32(collected.match_start),
+                0);
+  StoreOwnNamed(globals.heap, result->properties, Name(globals, NAME_INPUT), EngineValue::Reference(TAG_STRING, text),
+                0);
   for (const RegExpNamedResult& named : RegExpNamedResults(*StateOf(regexp)->Program(), collected)) {
     EngineValue value = EngineValue::Undefined();
     if (named.value) {
       const auto start = static_cast<uint32_t>(named.value->data() - StringText(text).data());
-      value = EngineValue::Reference(TAG_STRING, MakeSubstring(globals, text, start, static_cast<uint32_t>(named.value->size())));
+      value = EngineValue::Reference(TAG_STRING,
+                                     MakeSubstring(globals, text, start, static_cast<uint32_t>(named.value->size())));
     }
     StoreOwnNamed(globals.heap, result->properties, globals.identifiers.FindOrIntern(named.name), value, 0);
   }

@@ -85,7 +85,8 @@ TEST(RegExpStaticsTest, EveryMatchFindsTheStaticsWhereverThePageLeftThem) {
        "xqq[][a]truefalse"},
       // Many properties of the page's, some deleted between matches, so the
       // statics sit at other places in a larger table each time.
-      {"for (var i = 0; i < 40; i++) RegExp['p' + i] = i; /(a)(b)/.exec('1ab2'); var s = RegExp.$2 + RegExp.leftContext; "
+      {"for (var i = 0; i < 40; i++) RegExp['p' + i] = i; /(a)(b)/.exec('1ab2'); "
+       "var s = RegExp.$2 + RegExp.leftContext; "
        "for (var i = 0; i < 40; i += 3) delete RegExp['p' + i]; delete RegExp.rightContext; "
        "/(c)/.exec('3c4'); for (var i = 40; i < 60; i++) RegExp['p' + i] = i; /(d)(e)(f)/.exec('5def6'); "
        "s + RegExp.$1 + RegExp.$3 + RegExp.$2 + RegExp.leftContext + RegExp.rightContext + RegExp.p41 + RegExp.p59 + "
