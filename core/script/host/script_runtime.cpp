@@ -52,15 +52,52 @@ ScriptObjectCell* ScriptRuntime::GetPrototype(GlobalObjectCell* runtime, int kin
   return static_cast<ScriptObjectCell*>(runtime->prototypes[slot]);
 }
 
+namespace {
+
+bool HoldsName(const PropertyEntry& entry, const ScriptIdentifier* name) noexcept {
+  return entry.Key() == reinterpret_cast<uintptr_t>(name) && !(entry.Flags() & PROPERTY_INDEX_KEY);
+}
+
+// The entry after this one in its chain; false at the chain's end.
+bool NextEntry(PropertyEntry* entry) noexcept {
+  if (++entry->position < 4) return true;
+  if (entry->block->next == nullptr) return false;
+  *entry = {&entry->block->next->block, 0};
+  return true;
+}
+
+}  // namespace
+
 void ScriptRuntime::SetRegExpStatics(ScriptEngineGlobals& globals, GlobalObjectCell* runtime,
                                      StringCell* const* groups, int count, StringCell* left, StringCell* right) {
   auto* constructor = static_cast<ScriptObjectCell*>(runtime->constructors[BUILTIN_REGEXP]);
   if (constructor == nullptr) return;
+  PropertyBlock& table = constructor->properties;
   StringCell* empty = nullptr;
+  auto empty_string = [&] { return empty != nullptr ? empty : (empty = MakeString(globals, std::u16string_view())); };
+  // The statics were made one after another, so each is most likely the
+  // entry after the one before: a look at the next slot, checked, saves a
+  // search of the table for all but the first. `entry` is where the last
+  // name stood, or empty when it had to be added.
+  PropertyEntry entry;
   auto store = [&](int predefined, StringCell* text) {
-    if (text == nullptr) text = empty != nullptr ? empty : (empty = MakeString(globals, std::u16string_view()));
-    StoreOwnNamed(globals.heap, constructor->properties, globals.Predefined(predefined),
-                  EngineValue::Reference(TAG_STRING, text), 0);
+    ScriptIdentifier* name = globals.Predefined(predefined);
+    bool found = entry.block != nullptr && NextEntry(&entry) && HoldsName(entry, name);
+    if (!found) found = PropertyTable::FindName(table, name, &entry);
+    if (!found) {
+      entry = {};
+      PropertyTable::AddName(globals.heap, table, name, 0,
+                             EngineValue::Reference(TAG_STRING, text != nullptr ? text : empty_string()));
+      return;
+    }
+    if (text == nullptr) {
+      // An empty string already there is as good as a new one, and most
+      // matches leave most groups unset.
+      const EngineValue& held = entry.Value();
+      if (held.IsString() && static_cast<StringCell*>(held.AsCell())->length == 0) return;
+      text = empty_string();
+    }
+    OverwriteEntry(entry, EngineValue::Reference(TAG_STRING, text), 0);
   };
   for (int i = 0; i < REGEXP_STATIC_GROUPS; ++i) store(PREDEFINED_DOLLAR_1 + i, i < count ? groups[i] : nullptr);
   if (left != nullptr) store(PREDEFINED_LEFT_CONTEXT, left);

@@ -1300,7 +1300,10 @@ int Runner::DoRegExpMatch(uint32_t mode) {
   if (mode == 1) {
     RegExpCollected collected;
     int32_t count = RegExpObject::ExecCollect(g, &c, regexp, c.runtime, text, 1, &collected);
-    if (count > 0) result = StringValue(MakeString(g, collected.strings[0].value_or(std::u16string())));
+    if (count > 0) {
+      result = StringValue(MakeSubstring(g, text, static_cast<uint32_t>(collected.starts[0]),
+                                         static_cast<uint32_t>(collected.strings[0]->size())));
+    }
     suspended = count < 0;
   } else {
     ScriptObjectCell* array = nullptr;

@@ -1,6 +1,5 @@
 #include "core/script/library/script_regexp_natives.h"
 
-#include "core/script/objects/script_object.h"
 #include "core/script/objects/script_regexp_object.h"
 #include "core/script/script_engine_globals.h"
 
@@ -9,13 +8,9 @@ int32_t RegExpExecToArray(ScriptEngineGlobals& globals, ScriptContext* context, 
   int32_t count;
   int32_t index = REGEXP_EXEC_NO_MATCH;
   if (result != nullptr) {
-    *result = RegExpObject::ExecToArray(globals, context, regexp, runtime, input, &count);
-    // The array's own `index`, as it was just stored.
-    EngineValue start;
-    if (*result != nullptr) {
-      ScriptObject::GetOwnNamed(*result, globals.identifiers.FindOrIntern("index"), &start);
-      if (start.IsInt32()) index = start.AsInt32();
-    }
+    int32_t start = REGEXP_EXEC_NO_MATCH;
+    *result = RegExpObject::ExecToArray(globals, context, regexp, runtime, input, &count, &start);
+    if (*result != nullptr) index = start;
   } else {
     RegExpCollected collected;
     count = RegExpObject::ExecCollect(globals, context, regexp, runtime, input, 1, &collected);

@@ -18,9 +18,20 @@ namespace {
 
 constexpr int BUILTIN_ARRAY = 4;
 
-ScriptIdentifier* Name(ScriptEngineGlobals& globals, std::string_view name) {
-  return globals.identifiers.FindOrIntern(name);
-}
+// Predefined names by list position: no lookup of the text on every exec.
+enum RegExpName : int {
+  NAME_EXTENDED = 97,
+  NAME_GLOBAL = 125,
+  NAME_IGNORE_CASE = 127,
+  NAME_INDEX = 128,
+  NAME_INPUT = 130,
+  NAME_LAST_INDEX = 137,
+  NAME_MULTILINE = 149,
+  NAME_NO_SEARCH = 151,
+  NAME_SOURCE = 206,
+};
+
+ScriptIdentifier* Name(ScriptEngineGlobals& globals, RegExpName name) { return globals.Predefined(name); }
 
 EngineValue TextValue(ScriptEngineGlobals& globals, std::u16string_view text) {
   return EngineValue::Reference(TAG_STRING, MakeString(globals, text));
@@ -29,13 +40,13 @@ EngineValue TextValue(ScriptEngineGlobals& globals, std::u16string_view text) {
 // source, global, ignoreCase, multiline, extended and noSearch from the state.
 void SetFlagProperties(ScriptEngineGlobals& globals, ScriptObjectCell* object, const RegExpObjectState& state) {
   static constexpr struct {
-    const char* name;
+    RegExpName name;
     uint32_t bit;
-  } FLAGS[] = {{"global", REGEXP_FLAG_GLOBAL},       {"ignoreCase", REGEXP_FLAG_IGNORE_CASE},
-               {"multiline", REGEXP_FLAG_MULTILINE}, {"extended", REGEXP_FLAG_EXTENDED},
-               {"noSearch", REGEXP_FLAG_NO_SEARCH}};
+  } FLAGS[] = {{NAME_GLOBAL, REGEXP_FLAG_GLOBAL},       {NAME_IGNORE_CASE, REGEXP_FLAG_IGNORE_CASE},
+               {NAME_MULTILINE, REGEXP_FLAG_MULTILINE}, {NAME_EXTENDED, REGEXP_FLAG_EXTENDED},
+               {NAME_NO_SEARCH, REGEXP_FLAG_NO_SEARCH}};
   const auto attributes = static_cast<uint8_t>(REGEXP_FLAG_PROPERTY_ATTRIBUTES);
-  StoreOwnNamed(globals.heap, object->properties, Name(globals, "source"), TextValue(globals, state.Source()),
+  StoreOwnNamed(globals.heap, object->properties, Name(globals, NAME_SOURCE), TextValue(globals, state.Source()),
                 attributes);
   for (const auto& flag : FLAGS) {
     StoreOwnNamed(globals.heap, object->properties, Name(globals, flag.name),
@@ -48,7 +59,7 @@ ScriptObjectCell* MakeRegExpCell(ScriptEngineGlobals& globals, ScriptObjectCell*
   ScriptObjectCell* object = ScriptObject::Make(globals, prototype, OBJECT_CLASS_REGEXP);
   object->word = reinterpret_cast<uintptr_t>(state.release());
   SetFlagProperties(globals, object, *RegExpObject::StateOf(object));
-  StoreOwnNamed(globals.heap, object->properties, Name(globals, "lastIndex"), EngineValue::Int32(0),
+  StoreOwnNamed(globals.heap, object->properties, Name(globals, NAME_LAST_INDEX), EngineValue::Int32(0),
                 static_cast<uint8_t>(REGEXP_LAST_INDEX_ATTRIBUTES | PROPERTY_FORCE));
   return object;
 }
@@ -60,24 +71,33 @@ Own<RegExpObjectState> NewState() {
 }
 
 // `lastIndex` as the object holds it: read with ToNumber and ToInt32, written
-// as an int32 unless the page made it read-only.
+// as an int32 unless the page made it read-only. No script runs between a
+// read and the write of the same call, so the entry read is the one written.
 class ObjectLastIndex : public RegExpLastIndex {
  public:
   ObjectLastIndex(ScriptEngineGlobals& globals, ScriptObjectCell* object)
-      : globals_(globals), object_(object), name_(Name(globals, "lastIndex")) {}
+      : globals_(globals), object_(object), name_(Name(globals, NAME_LAST_INDEX)) {}
   int32_t Read() override {
-    EngineValue value;
-    ScriptObject::GetOwnNamed(object_, name_, &value);
+    if (!PropertyTable::FindName(object_->properties, name_, &entry_)) {
+      entry_ = {};
+      return 0;
+    }
+    const EngineValue& value = entry_.Value();
     return value.IsInt32() ? value.AsInt32() : ScriptToInt32(value.ToNumber());
   }
   void Write(int32_t value) override {
-    StoreOwnNamed(globals_.heap, object_->properties, name_, EngineValue::Int32(value), 0);
+    if (entry_.block != nullptr) {
+      OverwriteEntry(entry_, EngineValue::Int32(value), 0);
+    } else {
+      StoreOwnNamed(globals_.heap, object_->properties, name_, EngineValue::Int32(value), 0);
+    }
   }
 
  private:
   ScriptEngineGlobals& globals_;
   ScriptObjectCell* object_;
   ScriptIdentifier* name_;
+  PropertyEntry entry_;
 };
 
 // Group n of a match as a view over the matched text, or null when the
@@ -154,10 +174,11 @@ int32_t RegExpObject::ExecCollect(ScriptEngineGlobals& globals, ScriptContext* c
 
 ScriptObjectCell* RegExpObject::ExecToArray(ScriptEngineGlobals& globals, ScriptContext* context,
                                             ScriptObjectCell* regexp, GlobalObjectCell* runtime, StringCell* text,
-                                            int32_t* count) {
+                                            int32_t* count, int32_t* match_start) {
   RegExpCollected collected;
   *count = ExecCollect(globals, context, regexp, runtime, text, INT32_MAX, &collected);
   if (*count <= 0) return nullptr;
+  if (match_start != nullptr) *match_start = collected.match_start;
   ArrayObjectCell* result = ScriptArray::Create(
       globals, static_cast<ScriptObjectCell*>(runtime != nullptr ? runtime->prototypes[BUILTIN_ARRAY] : nullptr));
   for (size_t i = 0; i < collected.strings.size(); ++i) {
@@ -168,10 +189,17 @@ ScriptObjectCell* RegExpObject::ExecToArray(ScriptEngineGlobals& globals, Script
   // Unset groups at the end still count.
   ScriptArray::PutName(globals, result, globals.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH),
                        EngineValue::Int32(static_cast<int32_t>(collected.strings.size())), 0);
-  StoreOwnNamed(globals.heap, result->properties, Name(globals, "index"), EngineValue::Int32(collected.match_start), 0);
-  StoreOwnNamed(globals.heap, result->properties, Name(globals, "input"), EngineValue::Reference(TAG_STRING, text), 0);
+  StoreOwnNamed(globals.heap, result->properties, Name(globals, NAME_INDEX), EngineValue::Int32(collected.match_start),
+                0);
+  StoreOwnNamed(globals.heap, result->properties, Name(globals, NAME_INPUT), EngineValue::Reference(TAG_STRING, text),
+                0);
   for (const RegExpNamedResult& named : RegExpNamedResults(*StateOf(regexp)->Program(), collected)) {
-    EngineValue value = named.value ? TextValue(globals, *named.value) : EngineValue::Undefined();
+    EngineValue value = EngineValue::Undefined();
+    if (named.value) {
+      const auto start = static_cast<uint32_t>(named.value->data() - StringText(text).data());
+      value = EngineValue::Reference(TAG_STRING,
+                                     MakeSubstring(globals, text, start, static_cast<uint32_t>(named.value->size())));
+    }
     StoreOwnNamed(globals.heap, result->properties, globals.identifiers.FindOrIntern(named.name), value, 0);
   }
   return result;

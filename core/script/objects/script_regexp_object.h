@@ -37,10 +37,11 @@ class RegExpObject {
                              GlobalObjectCell* runtime, StringCell* text, int32_t wanted, RegExpCollected* collected);
   // The exec result: an Array of the substrings (unset groups absent) with
   // `index`, `input` and a property per named group; null for no match, or
-  // -1 through *count while the match waits for more budget. Raises -2.
+  // -1 through *count while the match waits for more budget; a match's
+  // start through *match_start when given. Raises -2.
   static ScriptObjectCell* ExecToArray(ScriptEngineGlobals& globals, ScriptContext* context,
                                        ScriptObjectCell* regexp, GlobalObjectCell* runtime, StringCell* text,
-                                       int32_t* count);
+                                       int32_t* count, int32_t* match_start = nullptr);
   // What the collector does with a dead RegExp object.
   static void Finalise(ScriptObjectCell* object) noexcept;
 };

@@ -5,6 +5,8 @@
 // through RegExpLastIndex.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -76,10 +78,54 @@ class RegExpLastIndex {
 int32_t RegExpExec(const RegExpObjectState& regexp, RegExpLastIndex& last_index, std::u16string_view text,
                    std::vector<int32_t>* pairs, RegExpResumeState* resume);
 
+// A list that keeps its first few entries in place: most matches have a
+// handful of groups, and an exec should not cost two heap blocks for them.
+template <typename T, size_t N>
+class RegExpGroupList {
+ public:
+  size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  T& operator[](size_t i) noexcept { return Data()[i]; }
+  const T& operator[](size_t i) const noexcept { return Data()[i]; }
+  const T* begin() const noexcept { return Data(); }
+  const T* end() const noexcept { return Data() + size_; }
+  void clear() noexcept { size_ = 0; }
+  void reserve(size_t count) {
+    if (count > N && count > heap_.size()) Spill(count);
+  }
+  void resize(size_t count) {
+    reserve(count);
+    for (size_t i = size_; i < count; ++i) Data()[i] = T();
+    size_ = count;
+  }
+  void push_back(const T& value) {
+    if (size_ == Capacity()) Spill(2 * Capacity());
+    Data()[size_++] = value;
+  }
+  friend bool operator==(const RegExpGroupList& list, const std::vector<T>& other) {
+    return std::equal(list.begin(), list.end(), other.begin(), other.end());
+  }
+
+ private:
+  size_t Capacity() const noexcept { return heap_.empty() ? N : heap_.size(); }
+  T* Data() noexcept { return heap_.empty() ? inline_ : heap_.data(); }
+  const T* Data() const noexcept { return heap_.empty() ? inline_ : heap_.data(); }
+  void Spill(size_t capacity) {
+    std::vector<T> grown(capacity);
+    std::copy(Data(), Data() + size_, grown.begin());
+    heap_ = std::move(grown);
+  }
+
+  T inline_[N] = {};
+  std::vector<T> heap_;
+  size_t size_ = 0;
+};
+
 // The substrings are views over the matched text.
 struct RegExpCollected {
-  std::vector<std::optional<std::u16string_view>> strings;  // absent for unset groups
-  std::vector<int32_t> starts;  // -1 for unset groups
+  static constexpr size_t KEPT_IN_PLACE = 12;
+  RegExpGroupList<std::optional<std::u16string_view>, KEPT_IN_PLACE> strings;  // absent for unset groups
+  RegExpGroupList<int32_t, KEPT_IN_PLACE> starts;  // -1 for unset groups
   int32_t match_start = -1;
 };
 

@@ -28,6 +28,8 @@ constexpr const char* kRows[] = {
     "'a,b;c'.split(/[,;]/); RegExp.leftContext + '|' + RegExp.rightContext",
     // Groups past the ninth, and callers that want only the match.
     "/(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)/.exec('abcdefghij'); RegExp.$9 + RegExp.$1 + RegExp.$5",
+    "var m = /(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l)(m)(n)?(o)/.exec('-abcdefghijklmo-'); "
+    "m.length + m.join('') + m.index + m[14] + RegExp.$9 + RegExp.rightContext",
     "/(x)(y)/.test('axyz'); RegExp.$2 + RegExp.$1 + RegExp.leftContext + RegExp.rightContext + "
     "'axyz'.search(/(z)/) + RegExp.$1 + RegExp.$2.length",
     "/(a)|(b)/.exec('cb'); '[' + RegExp.$1 + '][' + RegExp.$2 + '][' + RegExp.leftContext + ']'",
@@ -52,6 +54,46 @@ TEST(RegExpStaticsTest, TheStaticsOutliveTheirInputThroughCollections) {
                            "'x'.replace(/y/, ''); RegExp.leftContext + '|' + RegExp.rightContext",
                            1, true),
             "left|right");
+}
+
+}  // namespace
+
+namespace {
+
+using library_testing::Row;
+
+// The statics are the constructor's own properties: a match finds them
+// wherever the page's own additions and deletions have left them, and
+// leaves their order, attributes and the page's properties alone.
+TEST(RegExpStaticsTest, EveryMatchFindsTheStaticsWhereverThePageLeftThem) {
+#define NAMES "var names = function () { var n = ''; for (var k in RegExp) n += k + ','; return n; }; "
+  library_testing::RunRows({
+      {NAMES "var a = names(); /(b)/.exec('abc'); a + '|' + names()",
+       "$1,$2,$3,$4,$5,$6,$7,$8,$9,|$1,$2,$3,$4,$5,$6,$7,$8,$9,leftContext,rightContext,"},
+      // A context deleted comes back last; the page's property stays between.
+      {NAMES "/b/.exec('abc'); RegExp.foo = 1; var d = delete RegExp.leftContext; "
+                            "/(c)/.exec('abcd'); d + names() + RegExp.leftContext + RegExp.$1 + RegExp.foo",
+       "true$1,$2,$3,$4,$5,$6,$7,$8,$9,rightContext,foo,leftContext,abc1"},
+      {NAMES "RegExp.first = 'f'; /(x)(y)/.exec('-xy+'); names() + RegExp.leftContext + "
+                            "RegExp.rightContext + RegExp.$2 + RegExp.first",
+       "$1,$2,$3,$4,$5,$6,$7,$8,$9,first,leftContext,rightContext,-+yf"},
+      // A page's value on a static lasts until the next match, also where
+      // the match leaves that group unset.
+      {"RegExp.$3 = 'x'; RegExp.$1 = 'q'; var a = RegExp.$3 + RegExp.$1; /z/.exec('a'); a += RegExp.$1; "
+       "/(a)/.exec('a'); a + '[' + RegExp.$3 + '][' + RegExp.$1 + ']' + RegExp.propertyIsEnumerable('$3') + "
+       "(delete RegExp.$3)",
+       "xqq[][a]truefalse"},
+      // Many properties of the page's, some deleted between matches, so the
+      // statics sit at other places in a larger table each time.
+      {"for (var i = 0; i < 40; i++) RegExp['p' + i] = i; /(a)(b)/.exec('1ab2'); "
+       "var s = RegExp.$2 + RegExp.leftContext; "
+       "for (var i = 0; i < 40; i += 3) delete RegExp['p' + i]; delete RegExp.rightContext; "
+       "/(c)/.exec('3c4'); for (var i = 40; i < 60; i++) RegExp['p' + i] = i; /(d)(e)(f)/.exec('5def6'); "
+       "s + RegExp.$1 + RegExp.$3 + RegExp.$2 + RegExp.leftContext + RegExp.rightContext + RegExp.p41 + RegExp.p59 + "
+       "RegExp.$4.length",
+       "b1dfe56" "4159" "0"},
+  });
+#undef NAMES
 }
 
 }  // namespace
