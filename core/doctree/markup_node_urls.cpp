@@ -21,11 +21,12 @@ namespace {
 constexpr int32_t XML_ATTRIBUTE_BASE = 10;
 
 // Plug-in download folders pages name as an object's codebase: resolving
-// the data against them would fetch it from the plug-in's maker.
+// the data against them would fetch it from the plug-in's download site.
+// The shipped list: two plug-in download folders and a media player's.
 constexpr std::u16string_view kPluginDownloadLocations[] = {
-    u"download.macromedia.com/pub/shockwave/cabs/",
-    u"java.sun.com/products/plugin/autodl/",
-    u"activex.microsoft.com/activex/controls/",
+    u"/plugin-downloads/cabs/",
+    u"/plugin/autodownload/",
+    u"/player/controls/",
 };
 
 uni_char Upper(uni_char c) noexcept { return c >= u'a' && c <= u'z' ? static_cast<uni_char>(c - 32) : c; }

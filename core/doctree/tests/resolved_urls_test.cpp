@@ -120,7 +120,7 @@ TEST_F(ResolvedUrlsTest, AttributesResolveAgainstTheElementsBase) {
        nullptr, nullptr, u"http://example.com/media/m.swf"},
       {"plug-in download codebase", HTML_ELEMENT_OBJECT,
        {{HTML_ATTRIBUTE_DATA, u"m.swf"},
-        {HTML_ATTRIBUTE_CODEBASE, u"http://DOWNLOAD.macromedia.com/pub/shockwave/cabs/flash/swflash.cab"}},
+        {HTML_ATTRIBUTE_CODEBASE, u"http://downloads.example.com/PLUGIN-DOWNLOADS/cabs/viewer.cab"}},
        HTML_ATTRIBUTE_DATA, nullptr, nullptr, nullptr, u"http://example.com/dir/m.swf"},
       {"data of one space", HTML_ELEMENT_OBJECT, {{HTML_ATTRIBUTE_DATA, u" "}}, HTML_ATTRIBUTE_DATA, nullptr,
        nullptr, nullptr, u""},
