@@ -105,6 +105,7 @@ struct LaidOutPage {
   LaidOutPage() {
     load.Run(Wide(PAGE), {});
     document.SetElementLayoutHost(&layout);
+    document.SetLayoutState(&layout_state);
     Place(u"outer", &outer);
     Place(u"inner", &inner);
     Place(u"deep", &deep);
@@ -126,6 +127,7 @@ struct LaidOutPage {
   MarkupDocument document{&page, nullptr, nullptr, nullptr};
   PageLoad load{&document, &page};
   LayoutDouble layout;
+  LayoutStateDouble layout_state;
   RectBox outer{{{10, 20, 310, 220}}};
   RectBox inner{{{5, 5, 105, 55}}};
   // Two lines; the second overflows the page to the right.
@@ -161,6 +163,22 @@ TEST_F(ElementBoundsTest, BoundsAreTheUnionOfAnElementsBoxesAndWhatTheyHold) {
     EXPECT_EQ(rect, row.rect);
   }
   EXPECT_EQ(page.layout.reflows, 6);
+  EXPECT_EQ(page.layout_state.reflows, 6);
+}
+
+TEST_F(ElementBoundsTest, RectTraversalModesTakeContentBorderOrAllThatIsPainted) {
+  const std::pair<int32_t, LayoutRect> rows[] = {
+      {ELEMENT_RECT_CONTENT, {17, 27, 113, 73}},
+      {ELEMENT_RECT_BORDER, {15, 25, 115, 75}},
+      {ELEMENT_RECT_EXTENT, {15, 25, 415, 95}},
+  };
+  LaidOutPage page;
+  for (const auto& [mode, rect] : rows) {
+    ElementRectTraversal traversal(&page.layout, page.Element("inner"), mode);
+    ASSERT_EQ(traversal.TraverseDocument(page.document.Root()), STATUS_OK);
+    EXPECT_TRUE(traversal.IsFound());
+    EXPECT_EQ(traversal.Rect(), rect) << mode;
+  }
 }
 
 TEST_F(ElementBoundsTest, VisibleRectanglesAreCutToTheView) {
@@ -280,6 +298,17 @@ TEST_F(ElementBoundsTest, TreeViewsAreRootedAtTheTreeTheElementIsIn) {
   EXPECT_EQ(document.CreateTreeView(&view, &node, nullptr, nullptr, nullptr), STATUS_NOT_SUPPORTED);
   EXPECT_EQ(node, 0u);
   document.SetTreeViewMaker(&maker);
+  MarkupDocument unloaded(nullptr, nullptr, nullptr, nullptr);
+  unloaded.SetTreeViewMaker(&maker);
+  EXPECT_EQ(unloaded.CreateTreeView(&view, &node, nullptr, nullptr, nullptr), STATUS_MISSING);
+
+  // Without a doctype node the parse's declaration is the default.
+  Own<XmlDeclInfo> parsed = MakeOwn<XmlDeclInfo>();
+  ASSERT_NE(parsed, nullptr);
+  const XmlDeclInfo* parsed_info = parsed.get();
+  document.State()->SetDoctypeInfo(std::move(parsed));
+  ASSERT_EQ(document.CreateTreeView(&view, &node, nullptr, nullptr, nullptr), STATUS_OK);
+  EXPECT_EQ(maker.info, parsed_info);
 
   // A doctype node under the root gives the default declaration.
   XmlDeclInfo declared;
