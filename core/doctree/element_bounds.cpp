@@ -1,17 +1,13 @@
-// The document's element rectangles over the page's layout, and the tree
-// view over its tree.
+// The document's element rectangles over the page's layout.
 #include "core/doctree/element_bounds.h"
 
 #include <algorithm>
 
-#include "core/doctree/doc_tree_xml_view.h"
 #include "core/doctree/markup_document.h"
 #include "core/doctree/markup_node.h"
 
 ElementLayoutHost::~ElementLayoutHost() = default;
 BoxTraversal::~BoxTraversal() = default;
-XmlTreeView::~XmlTreeView() = default;
-DocTreeXmlViewMaker::~DocTreeXmlViewMaker() = default;
 
 namespace {
 
@@ -20,11 +16,6 @@ LayoutRect Intersection(const LayoutRect& a, const LayoutRect& b) noexcept {
                  std::min(a.bottom, b.bottom)};
   if (out.right <= out.left || out.bottom <= out.top) return LayoutRect{};
   return out;
-}
-
-MarkupNode* TopOf(MarkupNode* node) noexcept {
-  while (MarkupNode* parent = node->ParentNode()) node = parent;
-  return node;
 }
 
 }  // namespace
@@ -115,25 +106,4 @@ bool MarkupDocument::IsElementShown(MarkupNode* element) noexcept {
   if (!element || !root_ || !element_layout_ || !element->GetLayoutBox()) return false;
   ElementRectTraversal bounds(element_layout_, element, ELEMENT_RECT_EXTENT);
   return bounds.TraverseDocument(root_) == STATUS_OK && bounds.IsFound() && bounds.IsShown();
-}
-
-Status MarkupDocument::CreateTreeView(Own<XmlTreeView>* view, XmlTreeNode* node, MarkupNode* element,
-                                      const UrlHandle* url, const XmlDeclInfo* info) noexcept {
-  view->reset();
-  *node = 0;
-  if (!tree_views_) return STATUS_NOT_SUPPORTED;
-  MarkupNode* top = element ? TopOf(element) : root_;
-  if (!top) return STATUS_MISSING;
-  if (!info && root_) {
-    info = state_.DoctypeInfo();
-    if (!is_xml_)
-      for (MarkupNode* child = root_->FirstChildNode(); child; child = child->NextSiblingNode())
-        if (child->Type() == NODE_TYPE_DOCTYPE) {
-          info = child->GetDoctypeInfo();
-          break;
-        }
-  }
-  RETURN_IF_ERROR(tree_views_->Create(this, view, top, url ? *url : url_, info));
-  *node = DocTreeXmlView::NodeFor(element ? element : top);
-  return STATUS_OK;
 }

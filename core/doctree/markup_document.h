@@ -395,7 +395,8 @@ class MarkupDocument : public AttrValueObject,
   uint32_t restarts_ = 0;
   // Loaded sources of external scripts, one record each.
 
-  // Element rectangles and tree views (element_bounds.cpp).
+  // Element rectangles (element_bounds.cpp) and tree views
+  // (element_lookups.cpp).
  public:
   // Each may be null; not owned.
   void SetElementLayoutHost(ElementLayoutHost* layout) noexcept { element_layout_ = layout; }
