@@ -5,6 +5,26 @@
 
 #include <cstdint>
 
+class PageDocumentHost;
+
+// A rectangle in document coordinates.
+struct LayoutRect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+
+  bool operator==(const LayoutRect&) const noexcept = default;
+};
+
+// Kinds of LayoutBox::GetRect.
+inline constexpr int32_t BOX_RECT_BOUNDING = 0;
+inline constexpr int32_t BOX_RECT_CLIENT = 2;
+inline constexpr int32_t BOX_RECT_CONTENT = 3;
+inline constexpr int32_t BOX_RECT_OFFSET = 4;
+inline constexpr int32_t BOX_RECT_SCROLL = 5;
+inline constexpr int32_t BOX_RECT_BORDER = 6;
+
 class LayoutBox {
  public:
   LayoutBox() noexcept = default;
@@ -22,4 +42,11 @@ class LayoutBox {
   virtual bool IsPlaceholder() const noexcept { return false; }
   // The element's content is complete; a box that shows none ignores it.
   virtual void NotifyContentChanged() noexcept {}
+  // The rectangle of the kind for the part of the element from first to
+  // second (0 and -1: all of it); false leaves it all zero.
+  virtual bool GetRect(PageDocumentHost* /*document*/, int32_t /*kind*/, LayoutRect* out, int32_t /*first*/,
+                       int32_t /*second*/) noexcept {
+    *out = LayoutRect{};
+    return false;
+  }
 };

@@ -19,6 +19,8 @@
 #include "core/doctree/builder/cascade_node.h"
 #include "core/doctree/builder/page_document_view.h"
 #include "core/doctree/builder/tree_builder.h"
+#include "core/doctree/doc_tree_xml_view.h"
+#include "core/doctree/element_bounds.h"
 #include "core/doctree/element_hooks.h"
 #include "core/doctree/markup_doc_state.h"
 #include "core/doctree/meta_elements.h"
@@ -392,4 +394,37 @@ class MarkupDocument : public AttrValueObject,
   bool nested_text_waiting_ = false;
   uint32_t restarts_ = 0;
   // Loaded sources of external scripts, one record each.
+
+  // Element rectangles (element_bounds.cpp) and tree views
+  // (element_lookups.cpp).
+ public:
+  // Each may be null; not owned.
+  void SetElementLayoutHost(ElementLayoutHost* layout) noexcept { element_layout_ = layout; }
+  void SetTreeViewMaker(DocTreeXmlViewMaker* maker) noexcept { tree_views_ = maker; }
+  // After layout is brought up to date, the element box's rectangle of the
+  // kind (LayoutBox::GetRect); false without a box, root or page document.
+  bool GetElementBoxRect(MarkupNode* element, int32_t kind, LayoutRect* out) noexcept;
+  // After the same, the union of the element's boxes; false without any.
+  bool GetElementBounds(MarkupNode* element, LayoutRect* out) noexcept;
+  // The element's rectangle in document coordinates within the view's
+  // visible area (empty when it lies outside); false while the page
+  // parses, when layout cannot be brought up to date, or without a box.
+  bool GetElementVisibleRect(MarkupNode* element, LayoutRect* out) noexcept;
+  // The element has a box and it is painted.
+  bool IsElementShown(MarkupNode* element) noexcept;
+  // A view rooted at the root, or for an element outside the document at
+  // the top of its own tree; *node is the element's (or the root's). The
+  // URL defaults to the document's, the declaration to the doctype's.
+  // STATUS_NO_MEMORY; STATUS_MISSING with nothing to root it at;
+  // STATUS_NOT_SUPPORTED without tree views.
+  Status CreateTreeView(Own<XmlTreeView>* view, XmlTreeNode* node, MarkupNode* element, const UrlHandle* url,
+                        const XmlDeclInfo* info) noexcept;
+
+ private:
+  // The page's layout state and page document reflow; out of memory is
+  // told to the window.
+  Status UpdateLayout() noexcept;
+
+  ElementLayoutHost* element_layout_ = nullptr;
+  DocTreeXmlViewMaker* tree_views_ = nullptr;
 };
