@@ -53,11 +53,15 @@ inline void CheckChildLinks(const TreeNode* node) {
 }
 
 // The tree's links agree, no node lies deeper than the builder's limit
-// allows, and every end-tag node lies in the tree and carries its flag.
+// allows (text held in a text group one level more: the group stands in
+// for one text node), and every end-tag node lies in the tree and carries
+// its flag.
 inline void CheckMarkupTree(const MarkupNode* root) {
   for (const TreeNode* walk = root; walk; walk = walk->Next()) {
     const MarkupNode* node = static_cast<const MarkupNode*>(walk);
-    Check(node->Depth() <= LOAD_DEPTH_LIMIT + 2);
+    const MarkupNode* parent = static_cast<const MarkupNode*>(node->Parent());
+    const bool grouped = parent && parent->Type() == NODE_TYPE_TEXT_GROUP;
+    Check(node->Depth() <= LOAD_DEPTH_LIMIT + 2 + (grouped ? 1 : 0));
     CheckChildLinks(walk);
     if (const MarkupNode* end = node->GetEndTagNode(false)) {
       Check(root->IsAncestorOf(end));
