@@ -1744,15 +1744,21 @@ int Runner::Run() {
   fast_EnsureStack:
     LEAVE_LOOP(DoEnsureStack(UnsignedOperand(word)))
   fast_GetName:
-  fast_GetNameOrUndefined : {
-    // A name the innermost scope object holds itself, that object no host
-    // and no function (whose "arguments" is made on demand), is read here.
+  fast_GetNameOrUndefined:
+  fast_GetNameWithThis : {
+    // A name the first scope object searched holds itself, past the scopes
+    // the word skips, that object with no host and no function (whose
+    // "arguments" is made on demand), is read here. A function read for a
+    // call has the this of a variable or global object, null.
     ScriptCell* constant = Constant(c.function, OperandIndex(word));
     ScriptCell* node = c.scope;
-    if (OperandCount(word) == 0 && constant != nullptr && !constant->IsObject() &&
-        constant->Kind() == CELL_KIND_IDENTIFIER && node != nullptr && node->Kind() == CELL_KIND_SCOPE_NODE) {
+    for (uint32_t hops = OperandCount(word); hops > 0 && node != nullptr; --hops) node = ScopeParent(node);
+    const bool with_this = static_cast<Opcode>(InstructionOpcode(word)) == Opcode::GetNameWithThis;
+    if (constant != nullptr && !constant->IsObject() && constant->Kind() == CELL_KIND_IDENTIFIER &&
+        node != nullptr && node->Kind() == CELL_KIND_SCOPE_NODE && !(with_this && c.call_state != CALL_STATE_IDLE)) {
       auto* object = static_cast<ScriptObjectCell*>(static_cast<ScopeNodeCell*>(node)->object);
-      if (object != nullptr && !object->IsHost() && object->ObjectClass() != OBJECT_CLASS_FUNCTION) {
+      if (object != nullptr && ScriptObject::HostOf(object) == nullptr &&
+          object->ObjectClass() != OBJECT_CLASS_FUNCTION) {
         at_ = pc;
         c.pc = pc + 1;
         c.stack_top = sp;
@@ -1760,13 +1766,21 @@ int Runner::Run() {
         EngineValue value;
         if (model.HasNamedWithValue(c, object, static_cast<ScriptIdentifier*>(constant), &value) == 2 &&
             !IsAccessor(value)) {
-          *++sp = value;
-          NEXT(1)
+          if (!with_this) {
+            *++sp = value;
+            NEXT(1)
+          }
+          if (value.IsObject()) {
+            const bool plain = (node->header & SCOPE_VARIABLE_OBJECT) || object->Kind() == OBJECT_FLAGS_GLOBAL;
+            sp[1] = value;
+            sp[2] = plain ? EngineValue::Null() : ObjectValue(object);
+            sp += 2;
+            NEXT(1)
+          }
         }
       }
     }
   }
-  fast_GetNameWithThis:
   fast_PutName:
     LEAVE_LOOP(NameAccess(static_cast<Opcode>(InstructionOpcode(word)), NameConstant(g, c.function, OperandIndex(word)),
                           OperandCount(word), word, 0))

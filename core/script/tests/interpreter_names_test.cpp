@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/script/tests/interpreter_machine.h"
+#include "core/script/tests/library_test_support.h"
 
 namespace {
 
@@ -106,6 +107,32 @@ TEST(InterpreterNamesTest, GettersOnTheScopeChain) {
       EXPECT_EQ(machine.Evaluate(c.source, stress ? 1 : 1000000), c.expected);
     }
   }
+}
+
+// A name read past the scopes its word skips, from a slot function: the
+// this of a function found on a variable or global object (its prototypes
+// too) is the global's, of one found on a with object that object; getters,
+// non-functions and missing names take the general way.
+TEST(InterpreterNamesTest, NamesReadPastSkippedScopes) {
+  library_testing::RunRows({
+      {"var g = this; function who() { return this === g; } function f() { return who(); } f()", "true"},
+      {"var o = { v: 7, m: function () { return this.v; } }; function f() { with (o) { return m() + v; } } f()",
+       "14"},
+      {"var g = this; Object.prototype.zz = function () { return this === g; }; function f() { return zz(); } f()",
+       "true"},
+      {"function f() { try { throw function () { return typeof this; }; } catch (e) { return e(); } } f()", "object"},
+      {"function outer() { var k = 5; function inner() { return add(k); } return inner(); } "
+       "function add(v) { return v + 1; } outer()",
+       "6"},
+      // The test shell reports a runtime error as it is raised.
+      {"var x = 3; function f() { return x(); } f()", "error 5 53"},
+      {"function f() { return missing_name; } f()", "error 3 57"},
+      {"function f() { return typeof missing_name; } f()", "undefined"},
+      {"function f() { var o = { v: 2, get m() { return function () { return this.v; }; } }; with (o) return m(); } "
+       "f()",
+       "2"},
+      {"var n = 0; var o = { get k() { return ++n; } }; function f() { with (o) return k + k; } f()", "3"},
+  });
 }
 
 }  // namespace
