@@ -1350,7 +1350,8 @@ int Runner::DoDebugEvent(uint32_t word) {
   X(Not) X(AddInt) X(Add) X(Subtract) X(Multiply) X(Divide) X(Modulo) X(BitAnd) X(BitOr) X(BitXor)              \
   X(ShiftLeft) X(ShiftRight) X(ShiftRightUnsigned) X(Less) X(LessOrEqual) X(Greater) X(GreaterOrEqual)         \
   X(StrictEquals) X(StrictNotEquals) X(Equals) X(NotEquals) X(Call) X(Return) X(EnsureStack) X(GetName)          \
-  X(GetNameOrUndefined) X(GetNameWithThis) X(PutName) X(ForInNext)
+  X(GetNameOrUndefined) X(GetNameWithThis) X(PutName) X(ForInNext) X(PushThis) X(ToObject) X(CheckType)       \
+  X(GetProperty)
 
 // The arithmetic words whose number form a constant operand can go to.
 constexpr bool IsNumberArithmetic(Opcode op) {
@@ -1743,6 +1744,36 @@ int Runner::Run() {
     LEAVE_LOOP(DoReturn(true))
   fast_EnsureStack:
     LEAVE_LOOP(DoEnsureStack(UnsignedOperand(word)))
+  fast_PushThis:
+    *++sp = ObjectValue(c.this_object ? c.this_object : c.runtime);
+    NEXT(1)
+  fast_ToObject:
+    if (!sp->IsObject()) goto slow;
+    NEXT(1)
+  fast_CheckType:
+    if (UnsignedOperand(word) != 0 || !sp->IsObject()) goto slow;
+    NEXT(1)
+  fast_GetProperty : {
+    // A named property of a plain object, found along a chain with no host
+    // and no getter, is read here; anything else is Step's.
+    ScriptCell* constant = Constant(c.function, UnsignedOperand(word));
+    if (!sp->IsObject() || constant == nullptr || constant->IsObject() || constant->Kind() != CELL_KIND_IDENTIFIER) {
+      goto slow;
+    }
+    ScriptObjectCell* object = ObjectOf(*sp);
+    if (object->ObjectClass() != OBJECT_CLASS_OBJECT || ScriptObject::HostOf(object) != nullptr) goto slow;
+    at_ = pc;
+    c.pc = pc + 1;
+    c.stack_top = sp;
+    c.budget = budget;
+    EngineValue value;
+    if (model.HasNamedWithValue(c, object, static_cast<ScriptIdentifier*>(constant), &value) != 2 ||
+        IsAccessor(value)) {
+      goto slow;
+    }
+    *sp = value;
+    NEXT(1)
+  }
   fast_GetName:
   fast_GetNameOrUndefined:
   fast_GetNameWithThis : {
@@ -1781,6 +1812,7 @@ int Runner::Run() {
       }
     }
   }
+  // The name words above that cannot finish here go on to NameAccess.
   fast_PutName:
     LEAVE_LOOP(NameAccess(static_cast<Opcode>(InstructionOpcode(word)), NameConstant(g, c.function, OperandIndex(word)),
                           OperandCount(word), word, 0))
