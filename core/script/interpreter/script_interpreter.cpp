@@ -1777,43 +1777,48 @@ int Runner::Run() {
   fast_GetName:
   fast_GetNameOrUndefined:
   fast_GetNameWithThis : {
-    // A name the first scope object searched holds itself, past the scopes
-    // the word skips, that object with no host and no function (whose
-    // "arguments" is made on demand), is read here. A function read for a
-    // call has the this of a variable or global object, null.
+    // A name is searched for here along the scopes past those the word
+    // skips, as far as every object met has no host and is no function
+    // (whose "arguments" is made on demand); a getter, a missing name or
+    // anything else is NameAccess's, which searches again. A function read
+    // for a call has the this of a variable or global object, null.
     ScriptCell* constant = Constant(c.function, OperandIndex(word));
+    const bool with_this = static_cast<Opcode>(InstructionOpcode(word)) == Opcode::GetNameWithThis;
+    if (constant == nullptr || constant->IsObject() || constant->Kind() != CELL_KIND_IDENTIFIER ||
+        (with_this && c.call_state != CALL_STATE_IDLE)) {
+      goto name_access;
+    }
     ScriptCell* node = c.scope;
     for (uint32_t hops = OperandCount(word); hops > 0 && node != nullptr; --hops) node = ScopeParent(node);
-    const bool with_this = static_cast<Opcode>(InstructionOpcode(word)) == Opcode::GetNameWithThis;
-    if (constant != nullptr && !constant->IsObject() && constant->Kind() == CELL_KIND_IDENTIFIER &&
-        node != nullptr && node->Kind() == CELL_KIND_SCOPE_NODE && !(with_this && c.call_state != CALL_STATE_IDLE)) {
+    at_ = pc;
+    c.pc = pc + 1;
+    c.stack_top = sp;
+    c.budget = budget;
+    for (; node != nullptr; node = ScopeParent(node)) {
+      if (node->Kind() != CELL_KIND_SCOPE_NODE) continue;
       auto* object = static_cast<ScriptObjectCell*>(static_cast<ScopeNodeCell*>(node)->object);
-      if (object != nullptr && ScriptObject::HostOf(object) == nullptr &&
-          object->ObjectClass() != OBJECT_CLASS_FUNCTION) {
-        at_ = pc;
-        c.pc = pc + 1;
-        c.stack_top = sp;
-        c.budget = budget;
-        EngineValue value;
-        if (model.HasNamedWithValue(c, object, static_cast<ScriptIdentifier*>(constant), &value) == 2 &&
-            !IsAccessor(value)) {
-          if (!with_this) {
-            *++sp = value;
-            NEXT(1)
-          }
-          if (value.IsObject()) {
-            const bool plain = (node->header & SCOPE_VARIABLE_OBJECT) || object->Kind() == OBJECT_FLAGS_GLOBAL;
-            sp[1] = value;
-            sp[2] = plain ? EngineValue::Null() : ObjectValue(object);
-            sp += 2;
-            NEXT(1)
-          }
-        }
+      if (object == nullptr || ScriptObject::HostOf(object) != nullptr || object->ObjectClass() == OBJECT_CLASS_FUNCTION) {
+        goto name_access;
       }
+      EngineValue value;
+      const int answer = model.HasNamedWithValue(c, object, static_cast<ScriptIdentifier*>(constant), &value);
+      if (answer == 0) continue;
+      if (answer != 2 || IsAccessor(value)) goto name_access;
+      if (!with_this) {
+        *++sp = value;
+        NEXT(1)
+      }
+      if (!value.IsObject()) goto name_access;
+      const bool plain = (node->header & SCOPE_VARIABLE_OBJECT) || object->Kind() == OBJECT_FLAGS_GLOBAL;
+      sp[1] = value;
+      sp[2] = plain ? EngineValue::Null() : ObjectValue(object);
+      sp += 2;
+      NEXT(1)
     }
   }
   // The name words above that cannot finish here go on to NameAccess.
   fast_PutName:
+  name_access:
     LEAVE_LOOP(NameAccess(static_cast<Opcode>(InstructionOpcode(word)), NameConstant(g, c.function, OperandIndex(word)),
                           OperandCount(word), word, 0))
 #undef LEAVE_LOOP

@@ -109,9 +109,9 @@ TEST(InterpreterNamesTest, GettersOnTheScopeChain) {
   }
 }
 
-// A name read past the scopes its word skips, from a slot function: the
-// this of a function found on a variable or global object (its prototypes
-// too) is the global's, of one found on a with object that object; getters,
+// A name searched for past the scopes its word skips: the this of a
+// function found on a variable or global object (its prototypes too) is the
+// global's, of one found on a with object that object; getters,
 // non-functions and missing names take the general way.
 TEST(InterpreterNamesTest, NamesReadPastSkippedScopes) {
   library_testing::RunRows({
@@ -124,6 +124,19 @@ TEST(InterpreterNamesTest, NamesReadPastSkippedScopes) {
       {"function outer() { var k = 5; function inner() { return add(k); } return inner(); } "
        "function add(v) { return v + 1; } outer()",
        "6"},
+      // Names found further along: past a catch scope, nested with objects
+      // that lack them, an inner function's own scope; a method added to a
+      // with object takes over a global of its name.
+      {"function f() { var a = 1, s = ''; try { throw 2; } catch (e) { s += a + e; } var o = { b: 3 }, p = { c: 4 }; "
+       "with (o) { with (p) { s += a + b + c; } } return s; } f()",
+       "38"},
+      {"var g = this; function h() { return this === g; } function f() { var o = { m: function () { return this === o; "
+       "} }; var r = ''; with (o) { r += m() + ',' + h(); o.h = function () { return this === o; }; r += ',' + h(); } "
+       "return r; } f()",
+       "true,true,true"},
+      {"function f() { var k = 1; function inner() { var o = {}; with (o) { return k + typeof zz; } } "
+       "return inner(); } f()",
+       "1undefined"},
       // The test shell reports a runtime error as it is raised.
       {"var x = 3; function f() { return x(); } f()", "error 5 53"},
       {"function f() { return missing_name; } f()", "error 3 57"},
