@@ -67,7 +67,12 @@ class EngineValue {
   int32_t AsInt32() const noexcept { return static_cast<int32_t>(PayloadWord()); }
   bool AsBoolean() const noexcept { return PayloadWord() != 0; }
   double AsDouble() const noexcept {
-    uint64_t bits = (static_cast<uint64_t>(static_cast<uint32_t>(tag_)) << 32) | PayloadWord();
+    uint64_t bits;
+    if constexpr (WIDE_PAYLOAD) {
+      bits = payload_;
+    } else {
+      bits = (static_cast<uint64_t>(static_cast<uint32_t>(tag_)) << 32) | PayloadWord();
+    }
     double value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
@@ -124,8 +129,20 @@ class EngineValue {
   void SetDouble(double value) noexcept {
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
+    SetDoubleBits(bits);
+  }
+  void SetDoubleBits(uint64_t bits) noexcept {
     int32_t high = static_cast<int32_t>(static_cast<uint32_t>(bits >> 32));
-    Set(high > DOUBLE_TAG_MAX ? DOUBLE_TAG_MAX : high, static_cast<uint32_t>(bits));
+    if (high > DOUBLE_TAG_MAX) {
+      high = DOUBLE_TAG_MAX;
+      bits = (uint64_t{static_cast<uint32_t>(DOUBLE_TAG_MAX)} << 32) | static_cast<uint32_t>(bits);
+    }
+    tag_ = high;
+    if constexpr (WIDE_PAYLOAD) {
+      payload_ = static_cast<uintptr_t>(bits);
+    } else {
+      payload_ = static_cast<uint32_t>(bits);
+    }
   }
   void SetReference(int32_t tag, ScriptCell* cell) noexcept {
     tag_ = tag;
@@ -133,6 +150,9 @@ class EngineValue {
   }
 
  private:
+  // Where the payload has room, a double keeps all 64 bits there (its high
+  // word also in the tag), so reading one is a single load.
+  static constexpr bool WIDE_PAYLOAD = sizeof(uintptr_t) >= sizeof(uint64_t);
   EngineValue(int32_t tag, uint32_t word) noexcept : payload_(word), tag_(tag) {}
   void Set(int32_t tag, uint32_t word) noexcept {
     tag_ = tag;

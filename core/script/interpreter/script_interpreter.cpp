@@ -1353,12 +1353,35 @@ int Runner::DoDebugEvent(uint32_t word) {
   X(Not) X(AddInt) X(Add) X(Subtract) X(Multiply) X(Divide) X(Modulo) X(BitAnd) X(BitOr) X(BitXor)              \
   X(ShiftLeft) X(ShiftRight) X(ShiftRightUnsigned) X(Less) X(LessOrEqual) X(Greater) X(GreaterOrEqual)         \
   X(StrictEquals) X(StrictNotEquals) X(Equals) X(NotEquals) X(Call) X(Return) X(EnsureStack) X(GetName)          \
-  X(GetNameOrUndefined) X(GetNameWithThis) X(PutName) X(ForInNext)
+  X(GetNameOrUndefined) X(GetNameWithThis) X(PutName) X(ForInNext) X(PushThis) X(ToObject) X(CheckType)       \
+  X(GetProperty)
 
 // The arithmetic words whose number form a constant operand can go to.
 constexpr bool IsNumberArithmetic(Opcode op) {
   return op == Opcode::Add || op == Opcode::Subtract || op == Opcode::Multiply || op == Opcode::Divide ||
          op == Opcode::Modulo;
+}
+
+// The int32 result of an arithmetic word on two int32s; false where it is
+// no int32 (an overflow, a fraction, -0, a zero divisor).
+inline bool IntArithmetic(Opcode op, int32_t x, int32_t y, int32_t* value) noexcept {
+  switch (op) {
+    case Opcode::Add: return !__builtin_add_overflow(x, y, value);
+    case Opcode::Subtract: return !__builtin_sub_overflow(x, y, value);
+    case Opcode::Multiply: {
+      const int64_t product = int64_t{x} * y;
+      *value = static_cast<int32_t>(product);
+      return product == *value && !(product == 0 && (x | y) < 0);
+    }
+    case Opcode::Divide:
+      if (y == 0 || (x == INT32_MIN && y == -1) || x % y != 0 || (x == 0 && y < 0)) return false;
+      *value = x / y;
+      return true;
+    default:
+      if (y == 0) return false;
+      *value = y == -1 ? 0 : x % y;
+      return !(*value == 0 && x < 0);
+  }
 }
 
 struct FastSlots {
@@ -1427,8 +1450,8 @@ int Runner::Run() {
     NEXT(1)                                 \
   }
 // Two doubles go straight to the double operation, with none of the int32
-// tests the general number form makes.
-#define FAST_ARITHMETIC(name, number_form, double_form) \
+// tests the general number form makes, and their result stays a double.
+#define FAST_ARITHMETIC(name, number_form, OP, double_form) \
   fast_##name : {                                       \
     const EngineValue& a = sp[-1];                      \
     const EngineValue& b = sp[0];                       \
@@ -1436,9 +1459,11 @@ int Runner::Run() {
     double x;                                           \
     double y;                                           \
     if (a.IsDouble() && b.IsDouble()) {                 \
-      x = a.AsDouble();                                 \
-      y = b.AsDouble();                                 \
+      result.SetDouble(a.AsDouble() OP b.AsDouble());   \
+      goto name##_done;                                 \
     } else if (INTEGERS) {                              \
+      int32_t value;                                    \
+      if (IntArithmetic(Opcode::name, a.AsInt32(), b.AsInt32(), &value)) STORE_INT(value, 2) \
       result = number_form(a, b);                       \
       goto name##_done;                                 \
     } else if (NUMBERS) {                               \
@@ -1466,11 +1491,34 @@ int Runner::Run() {
     *sp = (result);                                                                                         \
     NEXT(1)                                                                                                 \
   }
+// An int32 result is written straight where it goes, with no value made on
+// the way.
+#define STORE_INT(value, operands)                                                                            \
+  {                                                                                                         \
+    const uint32_t store = pc[1];                                                                           \
+    if (InstructionOpcode(store) == static_cast<unsigned>(Opcode::PutScopedVar) && OperandCount(store) == 0 && \
+        OperandIndex(store) < slot_count) {                                                                 \
+      slots[OperandIndex(store)].SetInt32(value);                                                           \
+      sp -= (operands);                                                                                     \
+      NEXT(2)                                                                                               \
+    }                                                                                                       \
+    sp -= (operands) - 1;                                                                                   \
+    sp->SetInt32(value);                                                                                    \
+    NEXT(1)                                                                                                 \
+  }
 // An int32 constant that is the right operand of the arithmetic word after
 // it, with a number below it, is never pushed.
 #define CONSTANT_OPERAND(constant, words)                                     \
   {                                                                           \
     const Opcode after = static_cast<Opcode>(InstructionOpcode(pc[words]));   \
+    if (sp->IsInt32() && IsNumberArithmetic(after)) {                         \
+      int32_t value;                                                          \
+      if (IntArithmetic(after, sp->AsInt32(), (constant).AsInt32(), &value)) { \
+        pc += (words);                                                        \
+        ++sp;                                                                 \
+        STORE_INT(value, 2)                                                   \
+      }                                                                       \
+    }                                                                         \
     if (sp->IsNumber() && IsNumberArithmetic(after)) {                        \
       EngineValue result;                                                     \
       if (after == Opcode::Multiply) {                                        \
@@ -1493,11 +1541,8 @@ int Runner::Run() {
   }
 // A comparison a forward conditional jump tests at once pushes no truth
 // value: the jump is taken or passed here.
-#define FAST_COMPARE(name, test, holds)                                                               \
-  fast_##name : {                                                                                     \
-    EngineValue& a = sp[-1];                                                                          \
-    const EngineValue& b = sp[0];                                                                     \
-    if (!(test)) goto slow;                                                                           \
+#define COMPARE_RESULT(holds)                                                                         \
+  {                                                                                                   \
     const bool result = (holds);                                                                      \
     const uint32_t jump = pc[1];                                                                      \
     const unsigned jump_op = InstructionOpcode(jump);                                                 \
@@ -1506,9 +1551,26 @@ int Runner::Run() {
       sp -= 2;                                                                                        \
       NEXT(2 + (result == (jump_op == static_cast<unsigned>(Opcode::JumpIfTrue)) ? UnsignedOperand(jump) : 0)) \
     }                                                                                                 \
-    a = EngineValue::Boolean(result);                                                                 \
+    sp[-1] = EngineValue::Boolean(result);                                                            \
     --sp;                                                                                             \
     NEXT(1)                                                                                           \
+  }
+#define FAST_COMPARE(name, test, holds)  \
+  fast_##name : {                        \
+    const EngineValue& a = sp[-1];       \
+    const EngineValue& b = sp[0];        \
+    if (!(test)) goto slow;              \
+    COMPARE_RESULT(holds)                \
+  }
+// A NaN on either side fails each of these operators, as the relation
+// rules want.
+#define FAST_RELATION(name, OP)                                \
+  fast_##name : {                                              \
+    const EngineValue& a = sp[-1];                             \
+    const EngineValue& b = sp[0];                              \
+    if (INTEGERS) COMPARE_RESULT(a.AsInt32() OP b.AsInt32())   \
+    if (!NUMBERS) goto slow;                                   \
+    COMPARE_RESULT(a.AsNumber() OP b.AsNumber())               \
   }
 // A word whose work lies outside the loop, with the registers written back
 // as Step would have them.
@@ -1579,12 +1641,8 @@ int Runner::Run() {
   }
   fast_PushDouble : {
     // The double's 64 bits spread over the operand and two payload words.
-    uint64_t high = ((word >> 8) << 8) | (pc[1] >> 24);
-    uint64_t low = (((pc[1] >> 12) & 0xfff) << 20) | (pc[2] >> 12);
-    uint64_t bits = (high << 32) | low;
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    (++sp)->SetDouble(value);
+    (++sp)->SetDoubleBits((uint64_t{(word & 0xffffff00u) | (pc[1] >> 24)} << 32) | ((pc[1] << 8) & 0xfff00000u) |
+                          (pc[2] >> 12));
     NEXT(3)
   }
   fast_GetLocal : {
@@ -1636,16 +1694,29 @@ int Runner::Run() {
   fast_Not:
     *sp = EngineValue::Boolean(!sp->ToBoolean());
     NEXT(1)
-  fast_AddInt:
-    if (!sp->IsNumber()) goto slow;
-    {
-      const EngineValue result = NumberAddInt(*sp, SignedOperand(word));
-      STORE_OR_PUSH(result, 1)
+  fast_AddInt : {
+    // An int32 sum is written straight where it goes, with no value made
+    // on the way.
+    int32_t sum;
+    if (sp->IsInt32() && !__builtin_add_overflow(sp->AsInt32(), SignedOperand(word), &sum)) {
+      const uint32_t store = pc[1];
+      if (InstructionOpcode(store) == static_cast<unsigned>(Opcode::PutScopedVar) && OperandCount(store) == 0 &&
+          OperandIndex(store) < slot_count) {
+        slots[OperandIndex(store)].SetInt32(sum);
+        --sp;
+        NEXT(2)
+      }
+      sp->SetInt32(sum);
+      NEXT(1)
     }
-    FAST_ARITHMETIC(Add, NumberAdd, result.SetNumber(x + y))
-    FAST_ARITHMETIC(Subtract, NumberSubtract, result.SetNumber(x - y))
-    FAST_ARITHMETIC(Multiply, NumberMultiply, result.SetNumber(x * y))
-    FAST_ARITHMETIC(Divide, NumberDivide, result.SetDouble(x / y))
+    if (!sp->IsNumber()) goto slow;
+    const EngineValue result = NumberAddInt(*sp, SignedOperand(word));
+    STORE_OR_PUSH(result, 1)
+  }
+    FAST_ARITHMETIC(Add, NumberAdd, +, result.SetNumber(x + y))
+    FAST_ARITHMETIC(Subtract, NumberSubtract, -, result.SetNumber(x - y))
+    FAST_ARITHMETIC(Multiply, NumberMultiply, *, result.SetNumber(x * y))
+    FAST_ARITHMETIC(Divide, NumberDivide, /, result.SetDouble(x / y))
     FAST_BINARY(Modulo, NUMBERS, NumberModulo(a, b))
     FAST_BINARY(BitAnd, INTEGERS, EngineValue::Int32(a.AsInt32() & b.AsInt32()))
     FAST_BINARY(BitOr, INTEGERS, EngineValue::Int32(a.AsInt32() | b.AsInt32()))
@@ -1653,10 +1724,10 @@ int Runner::Run() {
     FAST_BINARY(ShiftLeft, INTEGERS, ScriptShiftLeft(a, b))
     FAST_BINARY(ShiftRight, INTEGERS, ScriptShiftRight(a, b))
     FAST_BINARY(ShiftRightUnsigned, INTEGERS, ScriptShiftRightUnsigned(a, b))
-    FAST_COMPARE(Less, NUMBERS, NumberCompare(RELATION_LESS, a, b))
-    FAST_COMPARE(LessOrEqual, NUMBERS, NumberCompare(RELATION_LESS_OR_EQUAL, a, b))
-    FAST_COMPARE(Greater, NUMBERS, NumberCompare(RELATION_GREATER, a, b))
-    FAST_COMPARE(GreaterOrEqual, NUMBERS, NumberCompare(RELATION_GREATER_OR_EQUAL, a, b))
+    FAST_RELATION(Less, <)
+    FAST_RELATION(LessOrEqual, <=)
+    FAST_RELATION(Greater, >)
+    FAST_RELATION(GreaterOrEqual, >=)
     // Objects may stand for others (host proxies): those are Step's.
     FAST_COMPARE(StrictEquals, NUMBERS || NO_OBJECTS, NUMBERS ? NumberStrictEquals(a, b) : ScriptStrictEquals(a, b))
     FAST_COMPARE(StrictNotEquals, NUMBERS || NO_OBJECTS,
@@ -1676,31 +1747,81 @@ int Runner::Run() {
     LEAVE_LOOP(DoReturn(true))
   fast_EnsureStack:
     LEAVE_LOOP(DoEnsureStack(UnsignedOperand(word)))
+  fast_PushThis:
+    *++sp = ObjectValue(c.this_object ? c.this_object : c.runtime);
+    NEXT(1)
+  fast_ToObject:
+    if (!sp->IsObject()) goto slow;
+    NEXT(1)
+  fast_CheckType:
+    if (UnsignedOperand(word) != 0 || !sp->IsObject()) goto slow;
+    NEXT(1)
+  fast_GetProperty : {
+    // A named property of a plain object, found along a chain with no host
+    // and no getter, is read here; anything else is Step's.
+    ScriptCell* constant = Constant(c.function, UnsignedOperand(word));
+    if (!sp->IsObject() || constant == nullptr || constant->IsObject() || constant->Kind() != CELL_KIND_IDENTIFIER) {
+      goto slow;
+    }
+    ScriptObjectCell* object = ObjectOf(*sp);
+    if (object->ObjectClass() != OBJECT_CLASS_OBJECT || ScriptObject::HostOf(object) != nullptr) goto slow;
+    at_ = pc;
+    c.pc = pc + 1;
+    c.stack_top = sp;
+    c.budget = budget;
+    EngineValue value;
+    if (model.HasNamedWithValue(c, object, static_cast<ScriptIdentifier*>(constant), &value) != 2 ||
+        IsAccessor(value)) {
+      goto slow;
+    }
+    *sp = value;
+    NEXT(1)
+  }
   fast_GetName:
-  fast_GetNameOrUndefined : {
-    // A name the innermost scope object holds itself, that object no host
-    // and no function (whose "arguments" is made on demand), is read here.
+  fast_GetNameOrUndefined:
+  fast_GetNameWithThis : {
+    // A name is searched for here along the scopes past those the word
+    // skips, as far as every object met has no host and is no function
+    // (whose "arguments" is made on demand); a getter, a missing name or
+    // anything else is NameAccess's, which searches again. A function read
+    // for a call has the this of a variable or global object, null.
     ScriptCell* constant = Constant(c.function, OperandIndex(word));
+    const bool with_this = static_cast<Opcode>(InstructionOpcode(word)) == Opcode::GetNameWithThis;
+    if (constant == nullptr || constant->IsObject() || constant->Kind() != CELL_KIND_IDENTIFIER ||
+        (with_this && c.call_state != CALL_STATE_IDLE)) {
+      goto name_access;
+    }
     ScriptCell* node = c.scope;
-    if (OperandCount(word) == 0 && constant != nullptr && !constant->IsObject() &&
-        constant->Kind() == CELL_KIND_IDENTIFIER && node != nullptr && node->Kind() == CELL_KIND_SCOPE_NODE) {
+    for (uint32_t hops = OperandCount(word); hops > 0 && node != nullptr; --hops) node = ScopeParent(node);
+    at_ = pc;
+    c.pc = pc + 1;
+    c.stack_top = sp;
+    c.budget = budget;
+    for (; node != nullptr; node = ScopeParent(node)) {
+      if (node->Kind() != CELL_KIND_SCOPE_NODE) continue;
       auto* object = static_cast<ScriptObjectCell*>(static_cast<ScopeNodeCell*>(node)->object);
-      if (object != nullptr && !object->IsHost() && object->ObjectClass() != OBJECT_CLASS_FUNCTION) {
-        at_ = pc;
-        c.pc = pc + 1;
-        c.stack_top = sp;
-        c.budget = budget;
-        EngineValue value;
-        if (model.HasNamedWithValue(c, object, static_cast<ScriptIdentifier*>(constant), &value) == 2 &&
-            !IsAccessor(value)) {
-          *++sp = value;
-          NEXT(1)
-        }
+      if (object == nullptr || ScriptObject::HostOf(object) != nullptr || object->ObjectClass() == OBJECT_CLASS_FUNCTION) {
+        goto name_access;
       }
+      EngineValue value;
+      const int answer = model.HasNamedWithValue(c, object, static_cast<ScriptIdentifier*>(constant), &value);
+      if (answer == 0) continue;
+      if (answer != 2 || IsAccessor(value)) goto name_access;
+      if (!with_this) {
+        *++sp = value;
+        NEXT(1)
+      }
+      if (!value.IsObject()) goto name_access;
+      const bool plain = (node->header & SCOPE_VARIABLE_OBJECT) || object->Kind() == OBJECT_FLAGS_GLOBAL;
+      sp[1] = value;
+      sp[2] = plain ? EngineValue::Null() : ObjectValue(object);
+      sp += 2;
+      NEXT(1)
     }
   }
-  fast_GetNameWithThis:
+  // The name words above that cannot finish here go on to NameAccess.
   fast_PutName:
+  name_access:
     LEAVE_LOOP(NameAccess(static_cast<Opcode>(InstructionOpcode(word)), NameConstant(g, c.function, OperandIndex(word)),
                           OperandCount(word), word, 0))
 #undef LEAVE_LOOP
@@ -1708,8 +1829,11 @@ int Runner::Run() {
 #undef NUMBERS
 #undef FAST_ARITHMETIC
 #undef FAST_COMPARE
+#undef FAST_RELATION
+#undef COMPARE_RESULT
 #undef STORE_OR_PUSH
 #undef CONSTANT_OPERAND
+#undef STORE_INT
 #undef FAST_BINARY
 #undef NEXT
 #undef DISPATCH

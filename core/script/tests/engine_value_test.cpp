@@ -43,6 +43,13 @@ TEST(EngineValue, NumbersChooseInt32OrDoubleWords) {
     EXPECT_EQ(v.Tag(), c.tag) << c.value;
     EXPECT_EQ(v.PayloadWord(), c.payload) << c.value;
     EXPECT_TRUE(v.IsNumber());
+    // The double read back is the one the two words spell, clamped NaNs too.
+    if (v.IsDouble()) {
+      const double read = v.AsDouble();
+      uint64_t bits;
+      std::memcpy(&bits, &read, sizeof bits);
+      EXPECT_EQ(bits, (uint64_t{static_cast<uint32_t>(c.tag)} << 32) | c.payload) << c.value;
+    }
     if (std::isnan(c.value)) {
       EXPECT_TRUE(std::isnan(v.AsNumber()));
     } else {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/script/tests/interpreter_machine.h"
+#include "core/script/tests/library_test_support.h"
 
 namespace {
 
@@ -106,6 +107,45 @@ TEST(InterpreterNamesTest, GettersOnTheScopeChain) {
       EXPECT_EQ(machine.Evaluate(c.source, stress ? 1 : 1000000), c.expected);
     }
   }
+}
+
+// A name searched for past the scopes its word skips: the this of a
+// function found on a variable or global object (its prototypes too) is the
+// global's, of one found on a with object that object; getters,
+// non-functions and missing names take the general way.
+TEST(InterpreterNamesTest, NamesReadPastSkippedScopes) {
+  library_testing::RunRows({
+      {"var g = this; function who() { return this === g; } function f() { return who(); } f()", "true"},
+      {"var o = { v: 7, m: function () { return this.v; } }; function f() { with (o) { return m() + v; } } f()",
+       "14"},
+      {"var g = this; Object.prototype.zz = function () { return this === g; }; function f() { return zz(); } f()",
+       "true"},
+      {"function f() { try { throw function () { return typeof this; }; } catch (e) { return e(); } } f()", "object"},
+      {"function outer() { var k = 5; function inner() { return add(k); } return inner(); } "
+       "function add(v) { return v + 1; } outer()",
+       "6"},
+      // Names found further along: past a catch scope, nested with objects
+      // that lack them, an inner function's own scope; a method added to a
+      // with object takes over a global of its name.
+      {"function f() { var a = 1, s = ''; try { throw 2; } catch (e) { s += a + e; } var o = { b: 3 }, p = { c: 4 }; "
+       "with (o) { with (p) { s += a + b + c; } } return s; } f()",
+       "38"},
+      {"var g = this; function h() { return this === g; } function f() { var o = { m: function () { return this === o; "
+       "} }; var r = ''; with (o) { r += m() + ',' + h(); o.h = function () { return this === o; }; r += ',' + h(); } "
+       "return r; } f()",
+       "true,true,true"},
+      {"function f() { var k = 1; function inner() { var o = {}; with (o) { return k + typeof zz; } } "
+       "return inner(); } f()",
+       "1undefined"},
+      // The test shell reports a runtime error as it is raised.
+      {"var x = 3; function f() { return x(); } f()", "error 5 53"},
+      {"function f() { return missing_name; } f()", "error 3 57"},
+      {"function f() { return typeof missing_name; } f()", "undefined"},
+      {"function f() { var o = { v: 2, get m() { return function () { return this.v; }; } }; with (o) return m(); } "
+       "f()",
+       "2"},
+      {"var n = 0; var o = { get k() { return ++n; } }; function f() { with (o) return k + k; } f()", "3"},
+  });
 }
 
 }  // namespace

@@ -51,6 +51,30 @@ const std::vector<library_testing::Row> NUMBER_FORMS = {
     {"function f(n) { var x = 1, y, z; for (var i = 0; i < n; i++) { x = x * 1.5 + i; y = (z = x + 1); } "
      "return x + ',' + y + ',' + z; } f(20)",
      "16582.283650398254,16583.283650398254,16583.283650398254"},
+    // Two int32s written straight into their slots: at the ends of the
+    // range, -0, a fraction, a zero divisor, and the ++ and -- forms.
+    {"function f(x, y) { var a = x + y, b = x - y, c = x * y, d = x / y, e = x % y, g = x, h = y; g++; "
+     "h--; return [a, b, c, d, e, 1 / c, 1 / e, g, h].join(','); } [f(2147483647, 1), f(-2147483648, 1), "
+     "f(65536, 65536), f(-46341, 46341), f(0, -5), f(-4, 2), f(-2147483648, -1), f(7, 2), f(6, -3), f(5, "
+     "0), f(0, -3)].join('|')",
+     "2147483648,2147483646,2147483647,2147483647,0,4.656612875245797e-10,Infinity,2147483648,0|"
+     "-2147483647,-2147483649,-2147483648,-2147483648,0,-4.656612873077393e-10,-Infinity,-2147483647,0|"
+     "131072,0,4294967296,1,0,2.3283064365386963e-10,Infinity,65537,65535|0,-92682,-2147488281,-1,0,"
+     "-4.656602826881736e-10,-Infinity,-46340,46340|-5,5,0,0,0,-Infinity,Infinity,1,-6|-2,-6,-8,-2,0,"
+     "-0.125,-Infinity,-3,1|-2147483649,-2147483647,2147483648,2147483648,0,4.656612873077393e-10,"
+     "-Infinity,-2147483647,-2|9,5,14,3.5,1,0.07142857142857142,1,8,1|3,9,-18,-2,0,-0.05555555555555555,"
+     "Infinity,7,-4|5,5,0,Infinity,NaN,Infinity,NaN,6,-1|-3,3,0,0,0,-Infinity,Infinity,1,-4"},
+    // An int32 constant on the right, into a slot.
+    {"function f(x) { var a = x * 65536, b = x % -1, c = x + 2147483647, d = x - 3, e = x / 4; return [a, "
+     "b, 1 / b, c, d, e].join(','); } [f(65536), f(-8), f(0), f(12)].join('|')",
+     "4294967296,0,Infinity,2147549183,65533,16384|-524288,0,-Infinity,2147483639,-11,-2|0,0,Infinity,"
+     "2147483647,-3,0|786432,0,Infinity,2147483659,9,3"},
+    // A result of two doubles stays a double, and is still the integer it
+    // equals: as a key, a case, a count, an index and in text.
+    {"function f() { var x = 0.5 + 0.5, y = 1.5 * 2, z = 4.5 - 0.5, r = ''; var a = ['a', 'b', 'c', 'd', "
+     "'e']; var o = {}; o[x] = 'k'; switch (y) { case 3: r += 's'; } for (var i = x; i < y; i++) r += "
+     "a[i]; return [x, y, z, x === 1, a[z], o['1'], r, String(z), y.toFixed(1), -z * 0.5].join(','); } f()",
+     "1,3,4,true,e,k,sbc,4,3.0,-2"},
     // A variable a closure shares is not in a slot of the innermost scope.
     {"function f(n) { var t = 0; function g() { return t; } for (var i = 0; i < n; i++) t = t + i; return g(); } "
      "f(100)",
