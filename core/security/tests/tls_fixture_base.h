@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -24,6 +25,25 @@
 #include "core/security/tls/tls_client_link.h"
 #include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_settings.h"
+#include "testing/test_peer.h"
+
+// The other TLS library's server with every suite the crypto library's own
+// server lacks here, at 1.0 and 1.1.
+inline constexpr const char* GNUTLS_EVERY_SUITE =
+    "NORMAL:+VERS-TLS1.0:+VERS-TLS1.1:+ARCFOUR-128:+3DES-CBC:+DHE-DSS:+ANON-DH:+MD5";
+
+// The other TLS library's server in its file-serving mode: any path answers
+// the file "file.bin" whole, then close_notify. The files hold its leaf as
+// cert.pem and key.pem, and a second (DSA) leaf as dsa.pem and dsa.key where
+// given.
+inline bool StartGnutlsHttpServer(nimbo_testing::TestPeer& server, const std::map<std::string, std::string>& files,
+                                  const std::string& priority = GNUTLS_EVERY_SUITE) {
+  std::vector<std::string> argv = {"gnutls-serv", "--http", "--httpdata=file.bin", "--noticket", "-p", "{port}",
+                                   "--x509certfile", "cert.pem", "--x509keyfile", "key.pem"};
+  if (files.count("dsa.pem")) argv.insert(argv.end(), {"--x509certfile", "dsa.pem", "--x509keyfile", "dsa.key"});
+  argv.insert(argv.end(), {"--priority", priority});
+  return server.Start(argv, files);
+}
 
 // The protocol layer above a client link: sends its request once the link
 // is through the handshake, keeps whatever comes back and how the link

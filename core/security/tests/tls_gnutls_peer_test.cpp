@@ -1,7 +1,8 @@
 // https URLs through the HTTP loader against the other TLS library's
 // server, for the suites the crypto library's own tools no longer offer:
-// RC4, 3DES, DHE with a DSA leaf, and anonymous Diffie-Hellman. The server
-// has every one of them on; the client offers only the row's suite.
+// RC4, 3DES, finite-field DHE (with DSA leaves too), and anonymous
+// Diffie-Hellman. The server has every one of them on; the client offers
+// only the row's suite.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -18,6 +19,7 @@ using nimbo_testing::TestPeer;
 struct GnutlsRow {
   const char* name;
   uint16_t suite;
+  uint8_t minor = 1;  // 2: 1.1 on too, which the next connection offers
 };
 
 void PrintTo(const GnutlsRow& row, std::ostream* out) { *out << row.name; }
@@ -30,28 +32,28 @@ bool StartServer(TestPeer& server, const std::string& file) {
   files["dsa.pem"] = ReadFile(g_cert_dir + "/dsa.pem");
   files["dsa.key"] = ReadFile(g_cert_dir + "/dsa.key");
   files["file.bin"] = file;
-  return server.Start({"gnutls-serv", "--http", "--httpdata=file.bin", "--noticket", "-p", "{port}", "--x509certfile",
-                       "cert.pem", "--x509keyfile", "key.pem", "--x509certfile", "dsa.pem", "--x509keyfile", "dsa.key",
-                       "--priority", "NORMAL:+VERS-TLS1.0:+ARCFOUR-128:+3DES-CBC:+DHE-DSS:+ANON-DH:+MD5"},
-                      files);
+  return StartGnutlsHttpServer(server, files);
 }
 
 TEST_P(TlsGnutlsPeerTest, TheSuiteCarriesAFileWhole) {
   const GnutlsRow& row = GetParam();
-  TlsSettings::Global()->SetProtocolSwitches(false, true, false);
+  TlsSettings::Global()->SetProtocolSwitches(false, true, row.minor >= 2);
   EnableOnly({row.suite});
   const std::string file = NumberedLines(200000);
   TestPeer server;
   ASSERT_TRUE(StartServer(server, file)) << server.Error();
   const UrlHandle url = LoadHttps(server.Port(), "/");
-  ExpectWhole(url, file, server.Port(), row.suite, 1, ReadFile(server.Dir() + "/peer.log"));
+  ExpectWhole(url, file, server.Port(), row.suite, row.minor, ReadFile(server.Dir() + "/peer.log"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, TlsGnutlsPeerTest,
                          ::testing::Values(GnutlsRow{"RC4_MD5", 0x0004}, GnutlsRow{"RC4_SHA", 0x0005},
                                            GnutlsRow{"DES_CBC3_SHA", 0x000A},
                                            GnutlsRow{"DHE_DSS_DES_CBC3_SHA", 0x0013},
-                                           GnutlsRow{"DHE_RSA_DES_CBC3_SHA", 0x0016}),
+                                           GnutlsRow{"DHE_RSA_DES_CBC3_SHA", 0x0016},
+                                           GnutlsRow{"DHE_DSS_AES128_SHA_tls10", 0x0032},
+                                           GnutlsRow{"DHE_DSS_AES256_SHA_tls10", 0x0038},
+                                           GnutlsRow{"DHE_DSS_AES256_SHA_tls11", 0x0038, 2}),
                          [](const ::testing::TestParamInfo<GnutlsRow>& info) { return std::string(info.param.name); });
 
 using TlsGnutlsWeakSuiteTest = TlsHttpsFixture;

@@ -1,7 +1,8 @@
 // https URLs through the HTTP loader, its server entries and the TLS link
 // they make, against the crypto library's own server in its file-serving
-// mode: a large file whole, the next connection resumed, and the suites of
-// the table it has, DSA leaves and the NULL suites among them.
+// mode: a large file whole, the next connection resumed, and the NULL
+// suites. This library's server has no finite-field DH suites here; the
+// other library's carries them (tls_gnutls_peer_test.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,30 +108,6 @@ TEST_F(TlsHttpsLoadTest, AMegabyteArrivesWholeAndTheNextConnectionResumes) {
   EXPECT_EQ(*std::prev(last_hello, 2), "Finished");
   EXPECT_EQ(std::count(sent.begin(), sent.end(), "Certificate"), std::count(sent.begin(), sent.end(), "ServerHello") - 1);
 }
-
-class TlsHttpsSuiteTest : public TlsHttpsLoadTest, public ::testing::WithParamInterface<ServerRow> {};
-
-TEST_P(TlsHttpsSuiteTest, TheSuiteCarriesAFileWhole) {
-  const ServerRow& row = GetParam();
-  Enable(row);
-  const std::string file = NumberedLines(200000);
-  ASSERT_TRUE(StartServer(row, {{"file.txt", file}})) << server_.Error();
-  ExpectLoaded(LoadHttps(server_.Port(), "/file.txt"), file, row);
-}
-
-std::string RowName(const ::testing::TestParamInfo<ServerRow>& info) {
-  std::string name = std::string(info.param.cipher) + (info.param.minor == 1 ? "_tls10" : "_tls11");
-  for (char& ch : name) ch = ch == '-' ? '_' : ch;
-  return name;
-}
-
-// A server of 1.0 and 1.1 is first met at 1.0, then at 1.1 on the reconnect.
-INSTANTIATE_TEST_SUITE_P(
-    Server, TlsHttpsSuiteTest,
-    ::testing::Values(ServerRow{"dsa", "DHE-DSS-AES128-SHA", 0x0032, "-tls1", 1},
-                      ServerRow{"dsa", "DHE-DSS-AES256-SHA", 0x0038, "-tls1", 1},
-                      ServerRow{"dsa", "DHE-DSS-AES256-SHA", 0x0038, "-min_protocol TLSv1 -max_protocol TLSv1.1", 2}),
-    RowName);
 
 // Enabled, a suite without encryption still needs the user's word, and no
 // one can be asked here: the load fails, the server hears why, and nothing

@@ -1,5 +1,5 @@
 // Records of real peers: the command-line client and server of the crypto
-// library (or, for the ciphers its tools no longer offer, of the other TLS
+// library (or, for the suites its tools no longer offer, of the other TLS
 // library) talk through a relay here; from the master secret the client
 // logs, the record layer decrypts every captured record both ways and the
 // Finished values are computed over the captured handshake.
@@ -106,7 +106,7 @@ struct Peer {
   uint8_t minor;
   int cipher_id;
   uint32_t hash;
-  bool gnutls = false;  // the ciphers the library's own tools no longer offer
+  bool gnutls = false;  // the suites the library's own tools no longer offer
 };
 
 // The server makes its own key and certificate in its folder first.
@@ -307,14 +307,16 @@ INSTANTIATE_TEST_SUITE_P(
     Suites, TlsPeerTest,
     ::testing::Values(Peer{"AES128-SHA", "-tls1", 1, TlsCipher::AES_128_CBC, TlsHash::SHA1},
                       Peer{"AES256-SHA", "-tls1_1", 2, TlsCipher::AES_256_CBC, TlsHash::SHA1},
-                      Peer{"DHE-RSA-AES256-SHA", "-tls1", 1, TlsCipher::AES_256_CBC, TlsHash::SHA1},
                       Peer{"NULL-SHA", "-tls1_1", 2, TlsCipher::NULL_CIPHER, TlsHash::SHA1},
                       Peer{"NONE:+VERS-TLS1.0:+RSA:+ARCFOUR-128:+MD5:+COMP-NULL:+SIGN-ALL:%NO_ETM", "RC4-MD5", 1,
                            TlsCipher::RC4_128, TlsHash::MD5, true},
                       Peer{"NONE:+VERS-TLS1.1:+RSA:+ARCFOUR-128:+SHA1:+COMP-NULL:+SIGN-ALL:%NO_ETM", "RC4-SHA", 2,
                            TlsCipher::RC4_128, TlsHash::SHA1, true},
                       Peer{"NONE:+VERS-TLS1.0:+RSA:+3DES-CBC:+SHA1:+COMP-NULL:+SIGN-ALL:%NO_ETM", "DES-CBC3-SHA", 1,
-                           TlsCipher::TRIPLE_DES_CBC, TlsHash::SHA1, true}),
+                           TlsCipher::TRIPLE_DES_CBC, TlsHash::SHA1, true},
+                      // Finite-field groups need one named, or the server has no DH values.
+                      Peer{"NONE:+VERS-TLS1.0:+DHE-RSA:+AES-256-CBC:+SHA1:+COMP-NULL:+SIGN-ALL:%NO_ETM:+GROUP-FFDHE2048",
+                           "DHE-RSA-AES256-SHA", 1, TlsCipher::AES_256_CBC, TlsHash::SHA1, true}),
     [](const ::testing::TestParamInfo<Peer>& info) {
       std::string name = info.param.gnutls ? std::string(info.param.version_flag) + "_other_peer"
                                            : std::string(info.param.cipher) + "_" + info.param.version_flag;

@@ -1,5 +1,6 @@
 // Whole handshakes of the client link over a real connection against the
-// crypto library's own server, with certificates made for the test.
+// crypto library's own server (the other library's for finite-field DH),
+// with certificates made for the test.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +34,9 @@ struct ServerCase {
   const char* cipher;
   uint16_t suite;
   uint8_t minor;
+  // The other library's server with this priority, for the suites the
+  // crypto library's own server has none of here (finite-field DH).
+  const char* gnutls = nullptr;
 };
 
 void PrintTo(const ServerCase& c, std::ostream* out) { *out << c.cipher << " " << c.version_flags; }
@@ -128,10 +132,14 @@ class TlsServerPeerFixture : public TlsFixtureBase<> {
                                      std::string(c.cipher) + ":@SECLEVEL=0", "-no_ticket", "-accept",
                                      "127.0.0.1:{port}", "-cert", "cert.pem", "-key", "key.pem"});
     argv.insert(argv.end(), extra.begin(), extra.end());
-    std::map<std::string, std::string> files = {{"cert.pem", ReadFile(g_cert_dir + "/" + cert_ + ".pem")},
-                                                {"key.pem", ReadFile(g_cert_dir + "/" + cert_ + ".key")}};
+    std::map<std::string, std::string> files = ServerFiles();
     files.insert(more_files.begin(), more_files.end());
     return server.Start(argv, files);
+  }
+  // The server's certificate and key.
+  std::map<std::string, std::string> ServerFiles() const {
+    return {{"cert.pem", ReadFile(g_cert_dir + "/" + cert_ + ".pem")},
+            {"key.pem", ReadFile(g_cert_dir + "/" + cert_ + ".key")}};
   }
 
   // A client link to the server over a new connection.
@@ -159,10 +167,18 @@ TEST_P(TlsServerPeerTest, AFileArrivesWholeThroughTheLink) {
   Switches(c);
   const std::string file = Pattern(1 << 20);
   TestPeer server;
-  ASSERT_TRUE(StartServer(server, c, {"-WWW"}, {{"file.txt", file}})) << server.Error();
+  std::string head = "HTTP/1.0 200 ok\r\nContent-type: text/plain\r\n\r\n";
+  if (c.gnutls) {
+    std::map<std::string, std::string> files = ServerFiles();
+    files["file.bin"] = file;
+    ASSERT_TRUE(StartGnutlsHttpServer(server, files, c.gnutls)) << server.Error();
+    head = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+           std::to_string(file.size()) + "\r\n\r\n";
+  } else {
+    ASSERT_TRUE(StartServer(server, c, {"-WWW"}, {{"file.txt", file}})) << server.Error();
+  }
   TlsRequestLayer* top = Connect(server.Port(), "GET /file.txt HTTP/1.0\r\n\r\n");
   ASSERT_NE(top, nullptr);
-  const std::string head = "HTTP/1.0 200 ok\r\nContent-type: text/plain\r\n\r\n";
   // The core clock stands still through the handshake and the transfer,
   // then moves for the close.
   PumpUntil([&] { return top->received.size() >= head.size() + file.size() || !top->ends.empty(); }, 30000, 0);
@@ -182,6 +198,14 @@ TEST_P(TlsServerPeerTest, AFileArrivesWholeThroughTheLink) {
             top->progress.end());
 }
 
+// Finite-field groups need one named, or the server has no DH values.
+constexpr const char* GNUTLS_DHE_RSA_AES128_TLS10 =
+    "NONE:+VERS-TLS1.0:+DHE-RSA:+AES-128-CBC:+SHA1:+COMP-NULL:+SIGN-ALL:+GROUP-FFDHE2048";
+constexpr const char* GNUTLS_DHE_RSA_AES256_TLS10 =
+    "NONE:+VERS-TLS1.0:+DHE-RSA:+AES-256-CBC:+SHA1:+COMP-NULL:+SIGN-ALL:+GROUP-FFDHE2048";
+constexpr const char* GNUTLS_DHE_RSA_AES256_TLS11 =
+    "NONE:+VERS-TLS1.0:+VERS-TLS1.1:+DHE-RSA:+AES-256-CBC:+SHA1:+COMP-NULL:+SIGN-ALL:+GROUP-FFDHE2048";
+
 std::string CaseName(const ::testing::TestParamInfo<ServerCase>& info) {
   std::string name = std::string(info.param.cipher) + (info.param.minor == 1 ? "_tls10" : "_tls11");
   if (std::string(info.param.version_flags) == "-tls1_1") name += "_only";
@@ -192,11 +216,11 @@ std::string CaseName(const ::testing::TestParamInfo<ServerCase>& info) {
 INSTANTIATE_TEST_SUITE_P(Suites, TlsServerPeerTest,
                          ::testing::Values(ServerCase{"-tls1", "AES128-SHA", 0x002F, 1},
                                            ServerCase{"-tls1", "AES256-SHA", 0x0035, 1},
-                                           ServerCase{"-tls1", "DHE-RSA-AES128-SHA", 0x0033, 1},
-                                           ServerCase{"-tls1", "DHE-RSA-AES256-SHA", 0x0039, 1},
+                                           ServerCase{"", "DHE-RSA-AES128-SHA", 0x0033, 1, GNUTLS_DHE_RSA_AES128_TLS10},
+                                           ServerCase{"", "DHE-RSA-AES256-SHA", 0x0039, 1, GNUTLS_DHE_RSA_AES256_TLS10},
                                            // A first contact offers 1.0; 1.1 comes with the next connection.
                                            ServerCase{"-min_protocol TLSv1 -max_protocol TLSv1.1", "AES128-SHA", 0x002F, 2},
-                                           ServerCase{"-min_protocol TLSv1 -max_protocol TLSv1.1", "DHE-RSA-AES256-SHA", 0x0039, 2},
+                                           ServerCase{"", "DHE-RSA-AES256-SHA", 0x0039, 2, GNUTLS_DHE_RSA_AES256_TLS11},
                                            // The 1.0 probe hears protocol_version; 1.1 is offered next.
                                            ServerCase{"-tls1_1", "AES128-SHA", 0x002F, 2}),
                          CaseName);
