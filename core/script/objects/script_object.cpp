@@ -279,7 +279,7 @@ int ScriptObject::GetNamed(ObjectAccess& access, ScriptObjectCell* object, Scrip
                            EngineValue* value, ScriptObjectCell* this_object, uint32_t flags) {
   // A script function's "arguments" is its newest activation's arguments object.
   if (access.context != nullptr && object->ObjectClass() == OBJECT_CLASS_FUNCTION && !object->IsHost() &&
-      name == Name(access.globals, "arguments")) {
+      name->Text() == u"arguments") {  // one text per interned name: no look-up needed
     ScriptActivation::MaterializeArguments(*access.context, static_cast<FunctionObjectCell*>(object));
   }
   bool ask_host_after = false;
