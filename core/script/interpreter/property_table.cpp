@@ -687,7 +687,7 @@ void StoreOwnIndexed(ScriptHeap& heap, PropertyBlock& table, uint32_t index, con
                      uint8_t attributes) {
   PropertyEntry entry;
   uint32_t position;
-  if (PropertyTable::FindIndex(table, index, &entry, &position)) {
+  if (PropertyTable::FindDenseIndex(table, index, &entry) || PropertyTable::FindIndex(table, index, &entry, &position)) {
     OverwriteEntry(entry, value, attributes);
   } else {
     PropertyTable::InsertIndex(heap, table, position, index, attributes, value);

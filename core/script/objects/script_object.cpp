@@ -323,7 +323,9 @@ int ScriptObject::GetIndexed(ObjectAccess& access, ScriptObjectCell* object, uin
     if (HostTakesPart(access, at)) return HostGet(access, at, {nullptr, index}, value, this_object, 0);
     PropertyEntry entry;
     uint32_t position;
-    if (PropertyTable::FindIndex(at->properties, index, &entry, &position)) {
+    // A dense array's element is found inline; anything else searches.
+    if (PropertyTable::FindDenseIndex(at->properties, index, &entry) ||
+        PropertyTable::FindIndex(at->properties, index, &entry, &position)) {
       *value = entry.Value();
       if (value->IsAliasMarker()) ReadArgumentAlias(access, at, index, value);
       return OBJECT_FOUND;
