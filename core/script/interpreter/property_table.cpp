@@ -514,11 +514,14 @@ void RepointMovedNames(const Chain& chain, CellArrayCell* index, uint32_t ordina
     block->next = CellOfBlock(chain.Block(k - 1));
   }
   ScriptCell** cells = index->Cells();
+  // The blocks are read a few pairs ahead, and every pair written, as
+  // which ones move cannot be foreseen.
+  constexpr uint32_t AHEAD = 2 * 16;
   for (uint32_t n = 0; n < index->count; n += 2) {
+    if (n + AHEAD < index->count) __builtin_prefetch(cells[n + AHEAD + 1]);
     PropertyBlock* block = BlockOfCell(cells[n + 1]);
-    if ((block->flags[0] & MOVING_FIRST) && block->keys[0] == reinterpret_cast<uintptr_t>(cells[n])) {
-      cells[n + 1] = block->next;
-    }
+    bool moved = (block->flags[0] & MOVING_FIRST) && block->keys[0] == reinterpret_cast<uintptr_t>(cells[n]);
+    cells[n + 1] = moved ? block->next : cells[n + 1];
   }
   for (uint32_t k = ordinal + 1; k <= last; ++k) {
     PropertyBlock* block = chain.Block(k);
