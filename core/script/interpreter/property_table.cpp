@@ -113,6 +113,11 @@ PropertyBlock* InsertAt(const Chain& chain, uint32_t length, uint32_t position, 
   PropertyBlock* block = spare && position == length ? &spare->block : chain.Block(position / 4);
   PropertyBlock* written = block;
   int i = static_cast<int>(position % 4);
+  // An append, as most are, moves nothing.
+  if (position == length) {
+    Set(block, i, slot);
+    return written;
+  }
   for (uint32_t at = position; at <= length; ++at) {
     Slot moved = Get(block, i);
     Set(block, i, slot);
