@@ -113,6 +113,11 @@ PropertyBlock* InsertAt(const Chain& chain, uint32_t length, uint32_t position, 
   PropertyBlock* block = spare && position == length ? &spare->block : chain.Block(position / 4);
   PropertyBlock* written = block;
   int i = static_cast<int>(position % 4);
+  // An append, as most are, moves nothing.
+  if (position == length) {
+    Set(block, i, slot);
+    return written;
+  }
   for (uint32_t at = position; at <= length; ++at) {
     Slot moved = Get(block, i);
     Set(block, i, slot);
@@ -125,28 +130,32 @@ PropertyBlock* InsertAt(const Chain& chain, uint32_t length, uint32_t position, 
   return written;
 }
 
-// Removes the entry at `position`, moving every later one back in one walk;
-// a block left empty after the first is unlinked.
+// Removes the entry at `position`, moving every later one back in one walk,
+// a block at a time; a block left empty after the first is unlinked.
 void RemoveAt(const Chain& chain, uint32_t length, uint32_t position) noexcept {
   if (position >= length) return;
-  PropertyBlock* block = chain.Block(position / 4);
+  uint32_t ordinal = position / 4;
+  PropertyBlock* block = chain.Block(ordinal);
   PropertyBlock* previous = nullptr;
   int i = static_cast<int>(position % 4);
-  for (uint32_t at = position; at + 1 < length; ++at) {
-    PropertyBlock* from = block;
-    int j = i + 1;
-    if (j == 4) {
-      previous = block;
-      from = Next(block);
-      j = 0;
+  uint32_t base = position - static_cast<uint32_t>(i);
+  for (;;) {
+    int used = static_cast<int>(std::min<uint32_t>(4, length - base));
+    for (int j = i; j + 1 < used; ++j) Set(block, j, Get(block, j + 1));
+    if (base + 4 >= length) {
+      Clear(block, used - 1);
+      break;
     }
-    Set(block, i, Get(from, j));
-    block = from;
-    i = j;
+    // A listed chain's blocks are read from its list: no chase of links.
+    PropertyBlock* next = chain.blocks ? chain.Block(++ordinal) : Next(block);
+    Set(block, 3, Get(next, 0));
+    previous = block;
+    block = next;
+    i = 0;
+    base += 4;
   }
-  Clear(block, i);
   // The last entry was the only one of its block, which is not the first.
-  if (i == 0 && length > 1) {
+  if ((length - 1) % 4 == 0 && length > 1) {
     if (!previous) previous = chain.Block((length - 1) / 4 - 1);
     previous->next = nullptr;
   }
@@ -495,6 +504,40 @@ void PropertyTable::ConvertToIndexed(ScriptHeap& heap, PropertyBlock& table) {
 
 // ---- Removing ----
 
+namespace {
+
+// Marks a block whose first entry is about to move into the block before.
+constexpr uint8_t MOVING_FIRST = 0x40;
+
+// Gives the first name of each block after `ordinal` up to `last` the block
+// before, ahead of the compaction: for that pass each marked block's next
+// link points back to the block before, and both are put right after.
+void RepointMovedNames(const Chain& chain, CellArrayCell* index, uint32_t ordinal, uint32_t last) noexcept {
+  for (uint32_t k = ordinal + 1; k <= last; ++k) {
+    PropertyBlock* block = chain.Block(k);
+    block->flags[0] |= MOVING_FIRST;
+    block->next = CellOfBlock(chain.Block(k - 1));
+  }
+  ScriptCell** cells = index->Cells();
+  // The blocks are read a few pairs ahead, and every pair written, as
+  // which ones move cannot be foreseen.
+  constexpr uint32_t AHEAD = 2 * 16;
+  for (uint32_t n = 0; n < index->count; n += 2) {
+    if (n + AHEAD < index->count) __builtin_prefetch(cells[n + AHEAD + 1]);
+    PropertyBlock* block = BlockOfCell(cells[n + 1]);
+    bool moved = (block->flags[0] & MOVING_FIRST) && block->keys[0] == reinterpret_cast<uintptr_t>(cells[n]);
+    cells[n + 1] = moved ? block->next : cells[n + 1];
+  }
+  for (uint32_t k = ordinal + 1; k <= last; ++k) {
+    PropertyBlock* block = chain.Block(k);
+    block->flags[0] &= static_cast<uint8_t>(~MOVING_FIRST);
+    block->next = k < last ? CellOfBlock(chain.Block(k + 1)) : nullptr;
+  }
+}
+
+}  // namespace
+
+
 void PropertyTable::RemoveEntry(PropertyBlock& table, const PropertyEntry& entry) noexcept {
   if (!IsIndexed(table)) {
     RemoveAt({&table}, ChainLength(&table), PositionOf(&table, entry));
@@ -508,11 +551,17 @@ void PropertyTable::RemoveEntry(PropertyBlock& table, const PropertyEntry& entry
   while (ordinal > 0 && chain.Block(ordinal) != entry.block) --ordinal;
   uint32_t position = 4 * ordinal + static_cast<uint32_t>(entry.position);
   uintptr_t name = entry.Key();
+  uint32_t last = (length - 1) / 4;
+  uint32_t moving = last - ordinal;
+  // The first entry of each later block moves into the block before. Few
+  // such names are found by search; many, in one pass over every pair.
+  if (moving > 0 && moving * 16 >= length) RepointMovedNames(chain, index, ordinal, last);
   RemoveAt(chain, length, position);
-  // The first entry of each later block moved into the block before.
-  PropertyBlock* block = entry.block;
-  for (uint32_t moved = (position / 4 + 1) * 4 - 1; moved + 1 < length; moved += 4, block = Next(block)) {
-    if (ScriptCell** pair = FindPair(index, block->keys[3])) pair[1] = CellOfBlock(block);
+  if (moving > 0 && moving * 16 < length) {
+    PropertyBlock* block = entry.block;
+    for (uint32_t k = ordinal; k < last; ++k, block = Next(block)) {
+      if (ScriptCell** pair = FindPair(index, block->keys[3])) pair[1] = CellOfBlock(block);
+    }
   }
   if (ScriptCell** pair = FindPair(index, name)) {
     ScriptCell** end = index->Cells() + index->count;
@@ -646,7 +695,7 @@ void StoreOwnIndexed(ScriptHeap& heap, PropertyBlock& table, uint32_t index, con
                      uint8_t attributes) {
   PropertyEntry entry;
   uint32_t position;
-  if (PropertyTable::FindIndex(table, index, &entry, &position)) {
+  if (PropertyTable::FindDenseIndex(table, index, &entry) || PropertyTable::FindIndex(table, index, &entry, &position)) {
     OverwriteEntry(entry, value, attributes);
   } else {
     PropertyTable::InsertIndex(heap, table, position, index, attributes, value);
@@ -663,6 +712,15 @@ void InitObject(ScriptObjectCell* object, ScriptObjectCell* prototype, size_t by
 
 void SetLength(ScriptEngineGlobals& globals, ArrayObjectCell* array, uint32_t length) noexcept {
   array->length = length;
+  // "length" is the array's first named entry and cannot be deleted, so it
+  // stays first in either layout: looked at there before any search.
+  const auto name = reinterpret_cast<uintptr_t>(globals.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH));
+  PropertyBlock& table = array->properties;
+  PropertyBlock* first = PropertyTable::IsIndexed(table) ? ChainOf(table, PropertyTable::NAMED_CHAIN) : &table;
+  if (first && first->keys[0] == name && !IsIndexEntry(first, 0)) {
+    first->values[0].SetUnsigned(length);
+    return;
+  }
   PropertyEntry entry;
   if (PropertyTable::FindName(array->properties, globals.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH), &entry)) {
     entry.Value().SetUnsigned(length);

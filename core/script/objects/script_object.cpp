@@ -279,7 +279,7 @@ int ScriptObject::GetNamed(ObjectAccess& access, ScriptObjectCell* object, Scrip
                            EngineValue* value, ScriptObjectCell* this_object, uint32_t flags) {
   // A script function's "arguments" is its newest activation's arguments object.
   if (access.context != nullptr && object->ObjectClass() == OBJECT_CLASS_FUNCTION && !object->IsHost() &&
-      name == Name(access.globals, "arguments")) {
+      name->Text() == u"arguments") {  // one text per interned name: no look-up needed
     ScriptActivation::MaterializeArguments(*access.context, static_cast<FunctionObjectCell*>(object));
   }
   bool ask_host_after = false;
@@ -323,7 +323,9 @@ int ScriptObject::GetIndexed(ObjectAccess& access, ScriptObjectCell* object, uin
     if (HostTakesPart(access, at)) return HostGet(access, at, {nullptr, index}, value, this_object, 0);
     PropertyEntry entry;
     uint32_t position;
-    if (PropertyTable::FindIndex(at->properties, index, &entry, &position)) {
+    // A dense array's element is found inline; anything else searches.
+    if (PropertyTable::FindDenseIndex(at->properties, index, &entry) ||
+        PropertyTable::FindIndex(at->properties, index, &entry, &position)) {
       *value = entry.Value();
       if (value->IsAliasMarker()) ReadArgumentAlias(access, at, index, value);
       return OBJECT_FOUND;

@@ -309,6 +309,7 @@ TEST_F(PropertyTableTest, IndexedNamesStayReachableByPositionThroughGrowthAndRem
       ASSERT_TRUE(PropertyTable::NameAt(Table(), n, &entry)) << n;
       ASSERT_EQ(entry.block, block) << n;
       ASSERT_EQ(entry.position, static_cast<int>(n % 4)) << n;
+      EXPECT_EQ(entry.Flags(), 0) << n;  // added without attributes, and no mark left by a removal
       EXPECT_EQ(reinterpret_cast<ScriptIdentifier*>(entry.Key())->Text(), std::u16string(model[n].begin(), model[n].end()));
       EXPECT_EQ(ValueOf(model[n]), std::stoi(model[n].substr(1)));
     }
