@@ -703,9 +703,11 @@ Decision RuleByToken(Run& run, Level& level) noexcept {
         return Ignore();
       }
       if (kind == HTML_ELEMENT_BODY) {
-        // A detached fragment takes a body only where it lacks one.
+        // A detached fragment takes a body only at root level without html
+        // or in an html without one (the head implied for this tag may
+        // stand before it).
         if (state->IsDetachedFragment() && state->IsBuildingReplacement() && !state->NeedsReplacementHtml() &&
-            !state->NeedsReplacementHeadOrBody())
+            !state->NeedsReplacementHeadOrBody() && !(state->ReplacementHtml() && !state->HasReplacementBody()))
           return Ignore();
         for (MarkupNode* up = current; up; up = up->ParentNode()) {
           if (IsHtml(up, HTML_ELEMENT_HEAD) || (IsHtml(up, HTML_ELEMENT_HTML) && up != current))
