@@ -727,9 +727,7 @@ bool MarkupDocument::RemoveRootChildren() noexcept {
     }
   }
   // Neither queue may keep an element of the tree that goes.
-  state_.DropQueue();
-  if (state_.GetScriptLoadQueue()->CancelAll() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
-  state_.GetScriptLoadQueue()->DeleteAll();
+  DropQueues();
   while (MarkupNode* child = root_->LastChildNode()) {
     if (child->DetachFromParent(Context(), nullptr)) {
       if (retired_)
@@ -746,6 +744,12 @@ bool MarkupDocument::RemoveRootChildren() noexcept {
   return true;
 }
 
+void MarkupDocument::DropQueues() noexcept {
+  state_.DropQueue();
+  if (state_.GetScriptLoadQueue()->CancelAll() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+  state_.GetScriptLoadQueue()->DeleteAll();
+}
+
 void MarkupDocument::LeaveBuilder() noexcept {
   if (--builder_runs_ == 0 && retired_) DeleteRetired();
 }
@@ -755,9 +759,7 @@ void MarkupDocument::DeleteRetired() noexcept {
   retired_ = nullptr;
   // The builder went on in the old tree after it left: what it queued and
   // recorded there goes with it.
-  state_.DropQueue();
-  if (state_.GetScriptLoadQueue()->CancelAll() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
-  state_.GetScriptLoadQueue()->DeleteAll();
+  DropQueues();
   // Nor may the chain or the resume point keep one of its elements.
   CascadeNode* current = state_.CurrentCascadeNode();
   if (current && current->Element() && retired->IsAncestorOf(current->Element())) state_.SetCurrentCascadeNode(nullptr);
@@ -833,11 +835,21 @@ void MarkupDocument::Finish() noexcept {
 }
 
 Status MarkupDocument::EnsureHtmlHeadBody() noexcept {
+  // A listener told of an element made here may replace the content: the
+  // old tree stays until this returns, and nothing more is made in it.
+  EnterBuilder();
+  const Status status = MakeHtmlHeadBody();
+  LeaveBuilder();
+  return status;
+}
+
+Status MarkupDocument::MakeHtmlHeadBody() noexcept {
   if (!root_ || is_xml_ || state_.IsFramesetDocument()) return STATUS_OK;
   MarkupNode* html = state_.DocumentElement();
   if (!html) {
     html = AppendElement(root_, HTML_ELEMENT_HTML, NODE_ORIGIN_IMPLIED, nullptr);
     if (!html) return STATUS_NO_MEMORY;
+    if (html->ParentNode() != root_) return STATUS_OK;
     state_.SetDocumentElement(html);
   }
   if (!IsHtmlElement(html, HTML_ELEMENT_HTML)) return STATUS_OK;
@@ -863,11 +875,13 @@ Status MarkupDocument::EnsureHtmlHeadBody() noexcept {
     else
       head->AppendTo(html);
     if (head->InsertIntoDocument(Context(), false) != STATUS_OK) return STATUS_NO_MEMORY;
+    if (html->ParentNode() != root_) return STATUS_OK;
   }
   head->SetClosed(true);
   if (!body) {
     body = AppendElement(html, HTML_ELEMENT_BODY, NODE_ORIGIN_IMPLIED, nullptr);
     if (!body) return STATUS_NO_MEMORY;
+    if (html->ParentNode() != root_) return STATUS_OK;
     if (!state_.BodyElement()) state_.SetBodyElement(body);
   }
   body->SetClosed(true);

@@ -348,6 +348,9 @@ class MarkupDocument : public AttrValueObject,
   void EnterBuilder() noexcept { ++builder_runs_; }
   void LeaveBuilder() noexcept;
   void DeleteRetired() noexcept;
+  // Both script queues let go of every element.
+  void DropQueues() noexcept;
+  Status MakeHtmlHeadBody() noexcept;
   void DeleteRoot() noexcept;
   // The root made holds the document (private 40) in place of the
   // parse state's owner; STATUS_NO_MEMORY.

@@ -949,6 +949,9 @@ TEST_F(MarkupDocumentTest, ContentReplacedFromAListenerDuringTheParseLeavesNothi
       // the replacement in the old tree.
       {"<p id=a>b</p><script>w(<b id=c>B</b>)</script><a accesskey=k id=d href=u>c</a>", 3, "<i id=x>x</i>"},
       {"<table><tr><td id=a>1<td>2</table><p>3", 5, "<i id=x>x</i>"},
+      // The html, head and body the end of the load makes.
+      {"<!--c-->", 2, "<i id=x>x</i>"},
+      {"<!--c-->", 3, "<i id=x>x</i>"},
   };
   for (const auto& row : rows) {
     const std::u16string markup = Wide(row.markup);
@@ -973,6 +976,26 @@ TEST_F(MarkupDocumentTest, ContentReplacedFromAListenerDuringTheParseLeavesNothi
       EXPECT_EQ(document.State()->FindAccessKey('k'), nullptr) << row.page;
     }
   }
+  // Out of memory anywhere, the holder of the old tree too, leaves a tree
+  // whose links agree and nothing behind (the doubles are made first).
+  const std::u16string page_text = Wide(rows[3].page);
+  uint64_t runs = 0;
+  for (bool hit = true; hit; ++runs) {
+    DocumentSink sink;
+    ListenerView view(&sink, 3, u"r(<i id=x>x</i>)", false);
+    PageHost page;
+    page.loads.reserve(64);
+    page.events.reserve(64);
+    MarkupDocument document(&page, nullptr, &view, nullptr);
+    sink.document = &document;
+    CoreAllocator::FailNthAllocation(runs + 1);
+    document.LoadData(UrlHandle(), page_text.data(), static_cast<int32_t>(page_text.size()), nullptr, false, 0);
+    hit = CoreAllocator::InjectedFailureHit();
+    CoreAllocator::FailNthAllocation(0);
+    EXPECT_FALSE(document.State()->OutOfMemory());
+    if (MarkupNode* root = document.Root()) doctree_test::ExpectLinksAgree(root);
+  }
+  EXPECT_GT(runs, 20u);
   ExpectAllReturned();
 }
 
