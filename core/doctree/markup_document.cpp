@@ -757,14 +757,16 @@ void MarkupDocument::LeaveBuilder() noexcept {
 void MarkupDocument::DeleteRetired() noexcept {
   MarkupNode* retired = retired_;
   retired_ = nullptr;
-  // The builder went on in the old tree after it left: what it queued and
-  // recorded there goes with it.
+  // The builder went on in the old tree after it left (a script may keep
+  // it): what it queued and recorded there goes.
   DropQueues();
-  // Nor may the chain or the resume point keep one of its elements.
+  // Nor may the chain or the resume point keep one of its elements, nor
+  // of those a script kept.
+  auto outside = [this](const MarkupNode* element) { return element && !(root_ && root_->IsAncestorOf(element)); };
   CascadeNode* current = state_.CurrentCascadeNode();
-  if (current && current->Element() && retired->IsAncestorOf(current->Element())) state_.SetCurrentCascadeNode(nullptr);
+  if (current && outside(current->Element())) state_.SetCurrentCascadeNode(nullptr);
   for (CascadeNode* node = chain_.Next(); node; node = node->Next()) {
-    if (node->Element() && retired->IsAncestorOf(node->Element())) {
+    if (outside(node->Element())) {
       node->Previous()->ClearFollowing();
       break;
     }
