@@ -117,6 +117,7 @@ Status MarkupDocument::GetTitle(TextBuffer* buffer, const uni_char** title) cons
 }
 
 MarkupNode* MarkupDocument::GetBodyElement() const noexcept {
+  if (state_.IsBuildingReplacement()) return state_.ReplacementBody();
   MarkupNode* body = state_.BodyElement();
   if (!body && text_document_) body = state_.DocumentElement();
   return body;

@@ -4,6 +4,8 @@
 
 #include "core/doctree/markup_environment.h"
 #include "core/doctree/markup_lexer_comment.h"
+#include "core/doctree/markup_node.h"
+#include "core/doctree/names/markup_codes.h"
 #include "core/doctree/text/attribute_url.h"
 #include "core/base/encoding/url_unescape.h"
 #include "core/base/strings/uni_string.h"
@@ -12,8 +14,10 @@
 #include "core/prefs/pref_store.h"
 #include "core/url/content_codes.h"
 #include "core/url/url_attributes.h"
+#include "core/xml/xml_ns_registry.h"
 
 MarkupDocStateOwner::~MarkupDocStateOwner() = default;
+MarkupNode* MarkupDocStateOwner::GetRoot() const { return nullptr; }
 DocumentModeHost::~DocumentModeHost() = default;
 
 MarkupDocState::MarkupDocState() noexcept { ApplyCompatOverride(false); }
@@ -84,4 +88,70 @@ void MarkupDocState::FillAttributeUrlDocument(AttributeUrlDocument* document) co
   document->url_is_file = url.Type() == URL_TYPE_FILE;
   // The core-wide flag stands in without a preference store.
   document->utf8_escape_urls = ReadHostPrefInt(PREF_GROUP_NETWORK, NETWORK_UTF8_ESCAPE_URLS, &url, Utf8EscapeUrls()) != 0;
+}
+
+namespace {
+
+bool IsHtmlOfType(const MarkupNode* node, int32_t type) noexcept {
+  return node && node->IsType(type, XML_NS_TYPE_HTML);
+}
+
+}  // namespace
+
+void MarkupDocState::SetReplacementTree(MarkupNode* root, MarkupNode* html, MarkupNode* head, MarkupNode* body,
+                                        MarkupNode* first) noexcept {
+  replacing_ = root != nullptr;
+  pending_root_ = root;
+  pending_html_ = root ? html : nullptr;
+  pending_head_ = root ? head : nullptr;
+  pending_body_ = root ? body : nullptr;
+  pending_first_ = root ? first : nullptr;
+}
+
+bool MarkupDocState::NeedsReplacementHtml() const noexcept {
+  return replacing_ && pending_root_ && !pending_html_ &&
+         (!pending_first_ || pending_first_->Type() == NODE_TYPE_ROOT);
+}
+
+bool MarkupDocState::NeedsReplacementHeadOrBody() const noexcept {
+  return replacing_ && pending_html_ && !pending_head_ && !pending_body_;
+}
+
+void MarkupDocState::NoteReplacementElement(MarkupNode* element) noexcept {
+  if (!replacing_ || !pending_root_ || !element || !pending_root_->IsAncestorOf(element)) return;
+  if (!pending_html_ && IsHtmlOfType(element, HTML_ELEMENT_HTML)) {
+    pending_html_ = element;
+  } else if (pending_html_ && element->ParentNode() == pending_html_) {
+    if (!pending_head_ && IsHtmlOfType(element, HTML_ELEMENT_HEAD)) pending_head_ = element;
+    if (!pending_body_ && (IsHtmlOfType(element, HTML_ELEMENT_BODY) || IsHtmlOfType(element, HTML_ELEMENT_FRAMESET)))
+      pending_body_ = element;
+  }
+}
+
+void MarkupDocState::ForgetReplacementElementsIn(const MarkupNode* subtree) noexcept {
+  if (!replacing_ || !subtree) return;
+  for (MarkupNode** slot : {&pending_html_, &pending_head_, &pending_body_, &pending_first_}) {
+    if (subtree->IsAncestorOf(*slot)) *slot = nullptr;
+  }
+  if (subtree->IsAncestorOf(pending_root_)) SetReplacementTree(nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+MarkupNode* MarkupDocState::GetRootElement() const noexcept {
+  if (replacing_) return pending_root_;
+  return document_ ? document_->GetRoot() : nullptr;
+}
+
+MarkupNode* MarkupDocState::GetHeadElement() const noexcept {
+  if (replacing_) return pending_head_;
+  if (!IsHtmlOfType(document_element_, HTML_ELEMENT_HTML)) return nullptr;
+  for (MarkupNode* child = document_element_->FirstChildNode(); child; child = child->NextSiblingNode()) {
+    if (IsHtmlOfType(child, HTML_ELEMENT_HEAD)) return child;
+  }
+  return nullptr;
+}
+
+void MarkupDocState::SetLayoutMode(int32_t mode) noexcept {
+  if (mode == layout_mode_) return;
+  layout_mode_ = mode;
+  if (MarkupNode* root = GetRootElement()) root->MarkPropsDirty(page_view_, 0, false);
 }

@@ -42,6 +42,8 @@ class MarkupDocStateOwner {
   virtual const UrlHandle& GetUrl() const = 0;
   virtual bool IsXmlDocument() const = 0;
   virtual bool IsWmlDocument() const = 0;
+  // The document's root node; null until it has one.
+  virtual MarkupNode* GetRoot() const;
 };
 
 // What the handheld decision tells the page layout state and the window of
@@ -226,6 +228,40 @@ class MarkupDocState {
   void SetDocumentElement(MarkupNode* element) noexcept { document_element_ = element; }
   MarkupNode* BodyElement() const noexcept { return body_element_; }
   void SetBodyElement(MarkupNode* body) noexcept { body_element_ = body; }
+  // The replacement tree: a tree built apart from the document's, whose
+  // pending root, html, head and body stand for the document's while it is
+  // built. A null root ends it.
+  void SetReplacementTree(MarkupNode* root, MarkupNode* html, MarkupNode* head, MarkupNode* body,
+                          MarkupNode* first) noexcept;
+  bool IsBuildingReplacement() const noexcept { return replacing_; }
+  MarkupNode* ReplacementRoot() const noexcept { return replacing_ ? pending_root_ : nullptr; }
+  MarkupNode* ReplacementHtml() const noexcept { return replacing_ ? pending_html_ : nullptr; }
+  MarkupNode* ReplacementHead() const noexcept { return replacing_ ? pending_head_ : nullptr; }
+  MarkupNode* ReplacementBody() const noexcept { return replacing_ ? pending_body_ : nullptr; }
+  MarkupNode* ReplacementFirst() const noexcept { return replacing_ ? pending_first_ : nullptr; }
+  // A root without html, its first element (if any) a root.
+  bool NeedsReplacementHtml() const noexcept;
+  // An html without head and body.
+  bool NeedsReplacementHeadOrBody() const noexcept;
+  bool HasReplacementBody() const noexcept { return replacing_ && pending_body_; }
+  // An html, head or body just inserted under the replacement tree's
+  // elements becomes its own (the first of each kind).
+  void NoteReplacementElement(MarkupNode* element) noexcept;
+  // Pointers into a subtree that leaves the tree are dropped.
+  void ForgetReplacementElementsIn(const MarkupNode* subtree) noexcept;
+  // The pending ones while a replacement tree is built, else the
+  // document's.
+  MarkupNode* GetRootElement() const noexcept;
+  MarkupNode* GetDocumentElement() const noexcept { return replacing_ ? pending_html_ : document_element_; }
+  // The pending head, else the head child of the document element when
+  // that is an html.
+  MarkupNode* GetHeadElement() const noexcept;
+
+  // The window's layout mode for the document (1 until set).
+  int32_t LayoutMode() const noexcept { return layout_mode_; }
+  // A new mode makes the root's computed style stale.
+  void SetLayoutMode(int32_t mode) noexcept;
+
   MarkupNode* BackgroundSound() const noexcept { return background_sound_; }
   void SetBackgroundSoundElement(MarkupNode* element) noexcept { background_sound_ = element; }
   // A script failed to run: noscript content is shown.
@@ -407,6 +443,7 @@ class MarkupDocState {
   int32_t body_viewport_overflow_ = 12;
   bool xhtml_ = false;
   int32_t media_flags_ = 0;
+  int32_t layout_mode_ = 1;
   ListHead link_records_;
   AccessKeyList access_keys_;
   NamedElementIndex* named_elements_ = nullptr;
@@ -424,6 +461,12 @@ class MarkupDocState {
   // Counts records leaving the queue, so a caller sees its record go.
   uint32_t queue_changes_ = 0;
   ScriptQueueHost* script_queue_host_ = nullptr;
+  bool replacing_ = false;
+  MarkupNode* pending_root_ = nullptr;
+  MarkupNode* pending_html_ = nullptr;
+  MarkupNode* pending_head_ = nullptr;
+  MarkupNode* pending_body_ = nullptr;
+  MarkupNode* pending_first_ = nullptr;
   CascadeNode* cascade_node_ = nullptr;
   bool inside_link_ = false;
   bool end_of_data_ = false;

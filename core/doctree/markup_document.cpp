@@ -74,6 +74,7 @@ MarkupDocument::~MarkupDocument() {
   state_.GetScriptLoadQueue()->SetHost(nullptr);
   state_.DropQueue();
   xml_.reset();
+  if (retired_) DeleteRetired();
   DeleteRoot();
   state_.SetNamedElements(nullptr);
   state_.SetOwner(nullptr);
@@ -287,7 +288,9 @@ int32_t MarkupDocument::ParseText(const uni_char** position, const uni_char* end
     // A parse this one runs inside (a host call from its scripts) keeps its
     // own pushed-back token.
     PushedBackHold hold(MarkupModule::ActiveLexer());
+    EnterBuilder();
     result = root_->LoadMarkup(&state_, position, end, more, 0, resume, chain_.Next(), layout_);
+    LeaveBuilder();
   }
   parse_position_ = outer;
   if (SetUpPresentation() == STATUS_NO_MEMORY) return STATUS_NO_MEMORY.Value();
@@ -615,7 +618,7 @@ CascadeNode* MarkupDocument::FindCascadeNode(const MarkupNode* element) const no
 }
 
 Status MarkupDocument::ShowLoadError() noexcept {
-  MarkupNode* target = state_.BodyElement();
+  MarkupNode* target = state_.IsBuildingReplacement() ? state_.ReplacementBody() : state_.BodyElement();
   if (!target && is_xml_) target = root_;
   if (!target && root_ && IsHtmlElement(root_->LastChildNode(), HTML_ELEMENT_BODY)) target = root_->LastChildNode();
   if (!target) return STATUS_OK;
@@ -638,8 +641,10 @@ Status MarkupDocument::ShowLoadError() noexcept {
   node->ClearFollowing();
   state_.SetCurrentCascadeNode(node);
   const uni_char* position = markup.CStr();
+  EnterBuilder();
   const int32_t result = target->LoadMarkup(&state_, &position, position + markup.Length(), false,
                                             target->Depth() - 1, target, node, layout_);
+  LeaveBuilder();
   state_.SetCurrentCascadeNode(nullptr);
   if (result == STATUS_NO_MEMORY.Value() || state_.OutOfMemory()) return STATUS_NO_MEMORY;
   return STATUS_OK;
@@ -709,14 +714,26 @@ Status MarkupDocument::ShowXmlError() noexcept {
   return replaced;
 }
 
-void MarkupDocument::RemoveRootChildren() noexcept {
+bool MarkupDocument::RemoveRootChildren() noexcept {
+  // A running builder (a listener of its insertions replaced the content)
+  // still stands in the old tree: it goes when the builder returns.
+  if (builder_runs_ > 0 && !retired_) {
+    retired_ = MarkupNode::Create();
+    if (!retired_ || retired_->Construct(&state_, 0, NODE_TYPE_ROOT, nullptr, NODE_ORIGIN_SOURCE, false) != STATUS_OK) {
+      if (retired_) MarkupNode::DeleteSubtree(retired_);
+      retired_ = nullptr;
+      state_.SetOutOfMemory();
+      return false;
+    }
+  }
   // Neither queue may keep an element of the tree that goes.
-  state_.DropQueue();
-  if (state_.GetScriptLoadQueue()->CancelAll() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
-  state_.GetScriptLoadQueue()->DeleteAll();
+  DropQueues();
   while (MarkupNode* child = root_->LastChildNode()) {
     if (child->DetachFromParent(Context(), nullptr)) {
-      MarkupNode::DeleteSubtree(child);
+      if (retired_)
+        child->TreeNode::AppendTo(retired_);
+      else
+        MarkupNode::DeleteSubtree(child);
     } else if (child->ParentNode()) {
       // Still referred to: it leaves the tree all the same.
       child->Detach();
@@ -724,12 +741,51 @@ void MarkupDocument::RemoveRootChildren() noexcept {
   }
   // The next query indexes the tree that follows.
   named_elements_.SetRoot(root_);
+  return true;
+}
+
+void MarkupDocument::DropQueues() noexcept {
+  state_.DropQueue();
+  if (state_.GetScriptLoadQueue()->CancelAll() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+  state_.GetScriptLoadQueue()->DeleteAll();
+}
+
+void MarkupDocument::LeaveBuilder() noexcept {
+  if (--builder_runs_ == 0 && retired_) DeleteRetired();
+}
+
+void MarkupDocument::DeleteRetired() noexcept {
+  MarkupNode* retired = retired_;
+  retired_ = nullptr;
+  // The builder went on in the old tree after it left (a script may keep
+  // it): what it queued and recorded there goes.
+  DropQueues();
+  // Nor may the chain or the resume point keep one of its elements, nor
+  // of those a script kept.
+  auto outside = [this](const MarkupNode* element) { return element && !(root_ && root_->IsAncestorOf(element)); };
+  CascadeNode* current = state_.CurrentCascadeNode();
+  if (current && outside(current->Element())) state_.SetCurrentCascadeNode(nullptr);
+  for (CascadeNode* node = chain_.Next(); node; node = node->Next()) {
+    if (outside(node->Element())) {
+      node->Previous()->ClearFollowing();
+      break;
+    }
+  }
+  while (MarkupNode* child = retired->LastChildNode()) {
+    if (child->DetachFromParent(Context(), nullptr)) {
+      MarkupNode::DeleteSubtree(child);
+    } else if (child->ParentNode()) {
+      child->Detach();
+    }
+  }
+  MarkupNode::DeleteSubtree(retired);
+  named_elements_.SetRoot(root_);
 }
 
 Status MarkupDocument::ReplaceContent(const uni_char* text, int32_t length) noexcept {
   if (length < 0) length = text ? static_cast<int32_t>(std::u16string_view(text).size()) : 0;
   if (root_) {
-    RemoveRootChildren();
+    if (!RemoveRootChildren()) return STATUS_NO_MEMORY;
   } else {
     root_ = MarkupNode::Create();
     if (!root_ || root_->Construct(&state_, 0, NODE_TYPE_ROOT, nullptr, NODE_ORIGIN_SOURCE, false) != STATUS_OK ||
@@ -781,11 +837,21 @@ void MarkupDocument::Finish() noexcept {
 }
 
 Status MarkupDocument::EnsureHtmlHeadBody() noexcept {
+  // A listener told of an element made here may replace the content: the
+  // old tree stays until this returns, and nothing more is made in it.
+  EnterBuilder();
+  const Status status = MakeHtmlHeadBody();
+  LeaveBuilder();
+  return status;
+}
+
+Status MarkupDocument::MakeHtmlHeadBody() noexcept {
   if (!root_ || is_xml_ || state_.IsFramesetDocument()) return STATUS_OK;
   MarkupNode* html = state_.DocumentElement();
   if (!html) {
     html = AppendElement(root_, HTML_ELEMENT_HTML, NODE_ORIGIN_IMPLIED, nullptr);
     if (!html) return STATUS_NO_MEMORY;
+    if (html->ParentNode() != root_) return STATUS_OK;
     state_.SetDocumentElement(html);
   }
   if (!IsHtmlElement(html, HTML_ELEMENT_HTML)) return STATUS_OK;
@@ -811,11 +877,13 @@ Status MarkupDocument::EnsureHtmlHeadBody() noexcept {
     else
       head->AppendTo(html);
     if (head->InsertIntoDocument(Context(), false) != STATUS_OK) return STATUS_NO_MEMORY;
+    if (html->ParentNode() != root_) return STATUS_OK;
   }
   head->SetClosed(true);
   if (!body) {
     body = AppendElement(html, HTML_ELEMENT_BODY, NODE_ORIGIN_IMPLIED, nullptr);
     if (!body) return STATUS_NO_MEMORY;
+    if (html->ParentNode() != root_) return STATUS_OK;
     if (!state_.BodyElement()) state_.SetBodyElement(body);
   }
   body->SetClosed(true);

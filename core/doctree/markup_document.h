@@ -180,8 +180,9 @@ class MarkupDocument : public AttrValueObject,
   };
   ParseStop StopReason() const noexcept { return stop_; }
 
-  // The body (or frameset) the parse recorded; for a text document without
-  // one the document element.
+  // The body (or frameset) the parse recorded, the pending one while a
+  // replacement tree is built; for a text document without one the
+  // document element.
   MarkupNode* GetBodyElement() const noexcept;
 
   // The index of elements by id and name (named_elements.h), built on
@@ -220,6 +221,7 @@ class MarkupDocument : public AttrValueObject,
   const UrlHandle& GetUrl() const override { return url_; }
   bool IsXmlDocument() const override { return is_xml_; }
   bool IsWmlDocument() const override { return is_wml_; }
+  MarkupNode* GetRoot() const override { return root_; }
 
   // TreeBuilderHost
   bool IsSourceAllowed(std::u16string_view src) override;
@@ -340,8 +342,17 @@ class MarkupDocument : public AttrValueObject,
   MarkupNode* AppendElement(MarkupNode* parent, int32_t type, int32_t origin, TokenAttribute* tokens) noexcept;
   // The cascade node holding the element, or null.
   CascadeNode* FindCascadeNode(const MarkupNode* element) const noexcept;
-  // Every child of the root leaves the tree.
-  void RemoveRootChildren() noexcept;
+  // Every child of the root leaves the tree; false (out of memory, nothing
+  // removed) when a running builder needs them kept and they cannot be.
+  bool RemoveRootChildren() noexcept;
+  // A builder run of the document's over its tree: what leaves the tree
+  // meanwhile is deleted once the outermost run returns.
+  void EnterBuilder() noexcept { ++builder_runs_; }
+  void LeaveBuilder() noexcept;
+  void DeleteRetired() noexcept;
+  // Both script queues let go of every element.
+  void DropQueues() noexcept;
+  Status MakeHtmlHeadBody() noexcept;
   void DeleteRoot() noexcept;
   // The root made holds the document (private 40) in place of the
   // parse state's owner; STATUS_NO_MEMORY.
@@ -388,6 +399,9 @@ class MarkupDocument : public AttrValueObject,
   const uni_char* call_text_ = nullptr;
   const uni_char* const* page_position_ = nullptr;
   const uni_char* const* parse_position_ = nullptr;
+  int32_t builder_runs_ = 0;
+  // A root holding what was taken out of the tree while a builder ran.
+  MarkupNode* retired_ = nullptr;
   bool parsing_page_ = false;
   int32_t parsing_written_ = 0;
   // A script run inside a parse wrote text that waits for it to return.

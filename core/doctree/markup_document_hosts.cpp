@@ -288,6 +288,7 @@ void MarkupDocument::TellBoxDirty(MarkupNode* element) {
 }
 
 void MarkupDocument::NodeInserted(MarkupNode* node) {
+  state_.NoteReplacementElement(node);
   if (view_) view_->NodeInserted(node);
 }
 
@@ -299,6 +300,7 @@ void MarkupDocument::NodeRemoved(MarkupNode* node) {
     if (element->IsElement()) state_.DocumentHooks().RemoveElement(element);
     if (element == state_.DocumentElement()) state_.SetDocumentElement(nullptr);
   }
+  state_.ForgetReplacementElementsIn(node);
   if (view_) view_->NodeRemoved(node);
 }
 

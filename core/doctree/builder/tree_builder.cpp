@@ -669,7 +669,11 @@ Decision RuleByToken(Run& run, Level& level) noexcept {
   const int32_t current_type = IsHtmlElement(current) ? current->Type() : -1;
   const bool layout_made = current->Origin() == NODE_ORIGIN_LAYOUT;
   if (kind == TOKEN_TEXT) {
-    if (!state->BodyElement() && !state->IsDetachedFragment()) {
+    if (!state->BodyElement() && !state->HasReplacementBody() && state->IsDetachedFragment()) {
+      // A fragment at root level without html, or holding html without
+      // head and body, has nowhere for text to go.
+      if (state->NeedsReplacementHtml() || state->NeedsReplacementHeadOrBody()) return Ignore();
+    } else if (!state->BodyElement() && !state->HasReplacementBody()) {
       for (MarkupNode* up = current; up; up = up->ParentNode()) {
         if (IsHtml(up, HTML_ELEMENT_HEAD)) return Decision{};
       }
@@ -683,7 +687,8 @@ Decision RuleByToken(Run& run, Level& level) noexcept {
     case HTML_ELEMENT_BODY: {
       MarkupNode* existing = kind == HTML_ELEMENT_HTML   ? state->DocumentElement()
                              : kind == HTML_ELEMENT_HEAD ? FindHead(state)
-                                                         : state->BodyElement();
+                             : state->HasReplacementBody() ? state->ReplacementBody()
+                                                           : state->BodyElement();
       if (existing && !IsHtmlElement(existing)) existing = nullptr;
       if (existing && existing->Type() != kind) return Ignore();
       // A fragment outside the document gives nothing to the document's own.
@@ -699,6 +704,12 @@ Decision RuleByToken(Run& run, Level& level) noexcept {
         return Ignore();
       }
       if (kind == HTML_ELEMENT_BODY) {
+        // A detached fragment takes a body only at root level without html
+        // or in an html without one (the head implied for this tag may
+        // stand before it).
+        if (state->IsDetachedFragment() && state->IsBuildingReplacement() && !state->NeedsReplacementHtml() &&
+            !state->NeedsReplacementHeadOrBody() && !(state->ReplacementHtml() && !state->HasReplacementBody()))
+          return Ignore();
         for (MarkupNode* up = current; up; up = up->ParentNode()) {
           if (IsHtml(up, HTML_ELEMENT_HEAD) || (IsHtml(up, HTML_ELEMENT_HTML) && up != current))
             return Closing(run, current->Type());
@@ -915,7 +926,8 @@ Decision RuleImpliedBody(Run& run, Level& level, bool* build_body) noexcept {
   const int32_t kind = RuleKind(run);
   const bool blank = kind == TOKEN_TEXT && IsBlankText(run.text, run.length);
   bool body_start = kind == HTML_ELEMENT_BODY;
-  if (!state->BodyElement() && !state->IsFramesetDocument() && TokenImpliesBody(run, kind) && !blank) {
+  if (!state->BodyElement() && !state->HasReplacementBody() && !state->IsFramesetDocument() &&
+      TokenImpliesBody(run, kind) && !blank) {
     if (!at_html) {
       GiveBack(run);
       state->SetCurrentCascadeNode(level.cascade);
@@ -924,7 +936,7 @@ Decision RuleImpliedBody(Run& run, Level& level, bool* build_body) noexcept {
     body_start = true;
     *build_body = true;
   }
-  if (at_html && !FindHead(state) && (IsHeadElementType(kind) || body_start)) {
+  if (at_html && !FindHead(state) && !state->HasReplacementBody() && (IsHeadElementType(kind) || body_start)) {
     GiveBack(run);
     *build_body = false;
     return Decision{Rule::BUILD, 0, HTML_ELEMENT_HEAD, body_start ? -1 : NODE_ORIGIN_IMPLIED};
@@ -1154,7 +1166,9 @@ int32_t HandleEndTag(Run& run, Level& level, bool* ended) noexcept {
   const bool p_converted = state->ParagraphConversion() == current;
   if (p_converted) state->SetParagraphConversion(nullptr);
   if (!implied && (type == HTML_ELEMENT_BODY || type == HTML_ELEMENT_HTML)) {
-    MarkupNode* target = type == HTML_ELEMENT_BODY ? state->BodyElement() : state->DocumentElement();
+    MarkupNode* target = type != HTML_ELEMENT_BODY       ? state->DocumentElement()
+                         : state->HasReplacementBody() ? state->ReplacementBody()
+                                                       : state->BodyElement();
     if (target && IsHtml(target, type)) Complete(run, target);
     return 0;
   }

@@ -122,10 +122,12 @@ class DocumentSink : public FakeCommandSink {
 
 // The page's tree listener: at the nth node inserted it runs a script at
 // once, as a mutation listener would, and the script keeps the nodes it
-// removes from the tree (their wrappers), deleted by Release.
+// removes from the tree (their wrappers), deleted by Release, unless it is
+// told to keep none.
 class ListenerView : public PageDocumentView {
  public:
-  ListenerView(DocumentSink* sink, int32_t at, std::u16string_view commands) : sink_(sink), at_(at) {
+  ListenerView(DocumentSink* sink, int32_t at, std::u16string_view commands, bool keep = true)
+      : sink_(sink), at_(at), keep_(keep) {
     ran_ = doctree_testing::ParseFakeCommands(commands, &commands_);
   }
   ~ListenerView() override { Release(); }
@@ -152,10 +154,10 @@ class ListenerView : public PageDocumentView {
     running_ = false;
   }
   void NodeRemoved(MarkupNode* node) override {
-    if (running_ && node->ParentNode() && node->ParentNode()->Type() == NODE_TYPE_ROOT) kept_.push_back(node);
+    if (keep_ && running_ && node->ParentNode() && node->ParentNode()->Type() == NODE_TYPE_ROOT) kept_.push_back(node);
   }
   void ReleaseNode(MarkupNode*) override {}
-  bool HasScriptWrapper(MarkupNode*) override { return running_; }
+  bool HasScriptWrapper(MarkupNode*) override { return keep_ && running_; }
 
   // The script ran at a node inserted while a token waited pushed back.
   bool TokenWaited() const { return token_waited_; }
@@ -166,6 +168,7 @@ class ListenerView : public PageDocumentView {
  private:
   DocumentSink* sink_;
   int32_t at_;
+  bool keep_;
   std::vector<FakeCommand> commands_;
   int32_t inserted_ = 0;
   bool ran_ = false;

@@ -948,5 +948,196 @@ TEST_F(MarkupDocumentTest, APageInAFrameHasTheOwnersFramesFollowItsSize) {
   ExpectAllReturned();
 }
 
+TEST_F(MarkupDocumentTest, ContentReplacedFromAListenerDuringTheParseLeavesNothingBehind) {
+  // The script keeps none of the nodes it removes: the tree the page's parse
+  // stands in goes once that parse returns, with what it added there.
+  const struct {
+    const char* page;
+    int32_t at;
+    const char* markup;
+  } rows[] = {
+      {"<div>a</div> <p>b</p>c", 6, "<i id=x>x</i>"},
+      {"<p>b</p>c", 1, "<i id=x>x</i>"},
+      {"<p>b</p>c", 3, "<i id=x>x</i> <u>y</u>"},
+      // Named elements, an access key and a script that writes, all after
+      // the replacement in the old tree.
+      {"<p id=a>b</p><script>w(<b id=c>B</b>)</script><a accesskey=k id=d href=u>c</a>", 3, "<i id=x>x</i>"},
+      {"<table><tr><td id=a>1<td>2</table><p>3", 5, "<i id=x>x</i>"},
+      // The html, head and body the end of the load makes.
+      {"<!--c-->", 2, "<i id=x>x</i>"},
+      {"<!--c-->", 3, "<i id=x>x</i>"},
+  };
+  for (const auto& row : rows) {
+    const std::u16string markup = Wide(row.markup);
+    std::string replaced_alone;
+    {
+      MarkupDocument document(nullptr, nullptr, nullptr, nullptr);
+      ASSERT_EQ(document.ReplaceContent(markup.c_str(), -1), STATUS_OK);
+      replaced_alone = Dump(document.Root());
+    }
+    for (const std::vector<size_t>& cuts : {std::vector<size_t>{}, std::vector<size_t>{4}}) {
+      DocumentSink sink;
+      ListenerView view(&sink, row.at, u"r(" + markup + u")", false);
+      PageHost page;
+      MarkupDocument document(&page, nullptr, &view, nullptr);
+      sink.document = &document;
+      PageLoad(&document, &page).Run(Wide(row.page), cuts);
+      EXPECT_TRUE(view.Ran()) << row.page;
+      EXPECT_TRUE(view.Kept().empty()) << row.page;
+      EXPECT_EQ(Dump(document.Root()), replaced_alone) << row.page;
+      EXPECT_NE(document.FindById(u"x"), nullptr) << row.page;
+      for (const char16_t* id : {u"a", u"c", u"d"}) EXPECT_EQ(document.FindById(id), nullptr) << row.page;
+      EXPECT_EQ(document.State()->FindAccessKey('k'), nullptr) << row.page;
+    }
+  }
+  // Out of memory anywhere, the holder of the old tree too, leaves a tree
+  // whose links agree and nothing behind (the doubles are made first).
+  const std::u16string page_text = Wide(rows[3].page);
+  uint64_t runs = 0;
+  for (bool hit = true; hit; ++runs) {
+    DocumentSink sink;
+    ListenerView view(&sink, 3, u"r(<i id=x>x</i>)", false);
+    PageHost page;
+    page.loads.reserve(64);
+    page.events.reserve(64);
+    MarkupDocument document(&page, nullptr, &view, nullptr);
+    sink.document = &document;
+    CoreAllocator::FailNthAllocation(runs + 1);
+    document.LoadData(UrlHandle(), page_text.data(), static_cast<int32_t>(page_text.size()), nullptr, false, 0);
+    hit = CoreAllocator::InjectedFailureHit();
+    CoreAllocator::FailNthAllocation(0);
+    EXPECT_FALSE(document.State()->OutOfMemory());
+    if (MarkupNode* root = document.Root()) doctree_test::ExpectLinksAgree(root);
+  }
+  EXPECT_GT(runs, 20u);
+  ExpectAllReturned();
+}
+
+TEST_F(MarkupDocumentTest, AReplacementTreeAnswersForTheDocumentsElementsWhileBuilt) {
+  MarkupDocument document(nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(document.ReplaceContent(u"<head></head><body>page</body>", -1), STATUS_OK);
+  MarkupDocState* state = document.State();
+  MarkupNode* const html = state->DocumentElement();
+  MarkupNode* const head = state->GetHeadElement();
+  MarkupNode* const body = document.GetBodyElement();
+  ASSERT_TRUE(html && head && body);
+  ASSERT_EQ(head->ParentNode(), html);
+  // Pending elements of another tree.
+  MarkupDocument other(nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(other.ReplaceContent(u"<head></head><body><p>x</body>", -1), STATUS_OK);
+  MarkupNode* const root = other.Root();
+  MarkupNode* const p_html = other.State()->DocumentElement();
+  MarkupNode* const p_head = other.State()->GetHeadElement();
+  MarkupNode* const p_body = other.GetBodyElement();
+  MarkupNode* const p = p_body->FirstChildNode();
+  ASSERT_TRUE(p_html && p_head && p_body && p);
+  const struct Row {
+    const char* name;
+    MarkupNode *root, *html, *head, *body, *first;
+    bool needs_html, needs_head_or_body, has_body;
+  } rows[] = {
+      {"none", nullptr, nullptr, nullptr, nullptr, nullptr, false, false, false},
+      {"a root alone", root, nullptr, nullptr, nullptr, nullptr, true, false, false},
+      {"a root at root level", root, nullptr, nullptr, nullptr, root, true, false, false},
+      {"a root inside an element", root, nullptr, nullptr, nullptr, p, false, false, false},
+      {"html only", root, p_html, nullptr, nullptr, root, false, true, false},
+      {"html and head", root, p_html, p_head, nullptr, root, false, false, false},
+      {"html and body", root, p_html, nullptr, p_body, root, false, false, true},
+      {"all", root, p_html, p_head, p_body, p, false, false, true},
+      // No root is no replacement tree, whatever else is given.
+      {"no root", nullptr, p_html, p_head, p_body, p, false, false, false},
+  };
+  for (const Row& row : rows) {
+    state->SetReplacementTree(row.root, row.html, row.head, row.body, row.first);
+    EXPECT_EQ(state->IsBuildingReplacement(), row.root != nullptr) << row.name;
+    EXPECT_EQ(state->NeedsReplacementHtml(), row.needs_html) << row.name;
+    EXPECT_EQ(state->NeedsReplacementHeadOrBody(), row.needs_head_or_body) << row.name;
+    EXPECT_EQ(state->HasReplacementBody(), row.has_body) << row.name;
+    const bool pending = row.root != nullptr;
+    EXPECT_EQ(state->GetRootElement(), pending ? row.root : document.Root()) << row.name;
+    EXPECT_EQ(state->GetDocumentElement(), pending ? row.html : html) << row.name;
+    EXPECT_EQ(state->GetHeadElement(), pending ? row.head : head) << row.name;
+    EXPECT_EQ(document.GetBodyElement(), pending ? row.body : body) << row.name;
+    // The parse's own record stands apart.
+    EXPECT_EQ(state->BodyElement(), body) << row.name;
+  }
+  // A layout mode changed makes the root (the pending one) restyle.
+  state->SetReplacementTree(root, p_html, p_head, p_body, p);
+  for (const auto& [mode, stale] : {std::pair{1, false}, std::pair{2, true}, std::pair{2, false}}) {
+    root->SetState(MarkupNode::STATE_STYLE_COMPUTED, true);
+    document.Root()->SetState(MarkupNode::STATE_STYLE_COMPUTED, true);
+    state->SetLayoutMode(mode);
+    EXPECT_EQ(state->LayoutMode(), mode);
+    EXPECT_EQ(!root->HasState(MarkupNode::STATE_STYLE_COMPUTED), stale) << mode;
+    EXPECT_TRUE(document.Root()->HasState(MarkupNode::STATE_STYLE_COMPUTED)) << mode;
+  }
+  // Pending elements that leave their tree are forgotten; the root takes
+  // the whole tree with it.
+  p_body->Detach();
+  state->ForgetReplacementElementsIn(p_body);
+  EXPECT_FALSE(state->HasReplacementBody());
+  EXPECT_EQ(state->ReplacementFirst(), nullptr);
+  EXPECT_EQ(state->ReplacementHtml(), p_html);
+  MarkupNode::DeleteSubtree(p_body);
+  state->ForgetReplacementElementsIn(root);
+  EXPECT_FALSE(state->IsBuildingReplacement());
+  EXPECT_EQ(state->GetRootElement(), document.Root());
+}
+
+TEST_F(MarkupDocumentTest, AFragmentBuiltAsAReplacementTreeTakesOnlyWhatItsTreeLacks) {
+  // Markup parsed outside the document with a replacement tree of the
+  // fragment's root: pending html and body are recorded as they are built.
+  enum First { NO_TREE, NONE, ROOT, ELEMENT };
+  const struct Row {
+    const char* markup;
+    First first;
+    const char* dump;
+  } rows[] = {
+      // Without a tree, text goes in as it stands.
+      {"x<b>y</b>", NO_TREE, "<html> o1 c\n  <head> o1 c\n  <body> o1 c\n    \"x\"\n    <b> c\n      \"y\"\n"},
+      // With one, text before a body has nowhere to go: at root level
+      // without html, or (below an element) in the html implied for it.
+      {"x<b>y</b>", ROOT, "<html> o1 c\n  <head> o1 c\n  <body> o1 c\n    <b> c\n      \"y\"\n"},
+      {"x<b>y</b>", NONE, "<html> o1 c\n  <head> o1 c\n  <body> o1 c\n    <b> c\n      \"y\"\n"},
+      {"x<b>y</b>", ELEMENT, "<html> o1 c\n  <head> o1 c\n  <body> o1 c\n    <b> c\n      \"y\"\n"},
+      // An html without head and body takes the body tag, after the head
+      // implied for it, with its attributes.
+      {"<html>x<body>y</body></html>", ROOT, "<html> c\n  <head> o1 c\n  <body> c\n    \"y\"\n"},
+      {"<html><body class=k>y</html>", ROOT, "<html> c\n  <head> o1 c\n  <body> class=\"k\"\n    \"y\"\n"},
+      // A second body tag gives the pending body its attributes.
+      {"<html><body>y</body><body class=k>z</html>", ROOT,
+       "<html> c\n  <head> o1 c\n  <body> class=\"k\" c\n    \"y\"\n    \"z\"\n"},
+  };
+  MarkupDocument document(nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(document.ReplaceContent(u"<p>page</p>", -1), STATUS_OK);
+  MarkupDocState* state = document.State();
+  MarkupNode* const body = state->BodyElement();
+  MarkupNode* const p = body->FirstChildNode();
+  for (const Row& row : rows) {
+    MarkupNode* fragment = MarkupNode::Create();
+    ASSERT_TRUE(fragment);
+    if (row.first != NO_TREE)
+      state->SetReplacementTree(fragment, nullptr, nullptr, nullptr,
+                                row.first == ROOT ? fragment : row.first == ELEMENT ? p : nullptr);
+    const std::u16string text = Wide(row.markup);
+    EXPECT_EQ(ParseMarkupInto(fragment, state, text.data(), -1, nullptr, nullptr), 0) << row.markup;
+    const std::string dump = Dump(fragment);
+    EXPECT_EQ(dump, row.dump) << row.markup;
+    if (row.first != NO_TREE) {
+      // What the tree built is its own, and the document's body answers
+      // for it until the tree ends.
+      MarkupNode* html = fragment->FirstChildNode();
+      const bool built = html && html->IsType(HTML_ELEMENT_HTML, XML_NS_TYPE_HTML);
+      EXPECT_EQ(state->ReplacementHtml(), built ? html : nullptr) << row.markup;
+      MarkupNode* pending_body = state->ReplacementBody();
+      EXPECT_EQ(pending_body != nullptr, built) << row.markup;
+      EXPECT_EQ(document.GetBodyElement(), pending_body) << row.markup;
+      state->SetReplacementTree(nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    EXPECT_EQ(document.GetBodyElement(), body) << row.markup;
+    MarkupNode::DeleteSubtree(fragment);
+  }
+}
+
 }  // namespace
 }  // namespace document_test
