@@ -57,6 +57,15 @@ std::string Load(const std::u16string& text, const std::vector<size_t>& cuts, ui
   return text_view;
 }
 
+// Whether the text names a source attribute in any letter case, as the
+// lexer reads attribute names.
+bool NamesSource(const std::u16string& text) {
+  for (size_t at = 0; at + 3 <= text.size(); ++at) {
+    if ((text[at] | 0x20) == u's' && (text[at + 1] | 0x20) == u'r' && (text[at + 2] | 0x20) == u'c') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -75,6 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // (an element the parse ahead ended stays ended; input
     // an_element_ended_ahead_of_a_script kept), so seams are held equal
     // only without one.
-    if (!(data[0] & 16) && text.find(u"src") == std::u16string::npos) Check(split == whole);
+    if (!(data[0] & 16) && !NamesSource(text)) Check(split == whole);
   });
 }

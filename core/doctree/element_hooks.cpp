@@ -182,7 +182,9 @@ int32_t ElementHooks::InsertNode(MarkupNode* parent, MarkupNode* node,
       return STATUS_NO_MEMORY.Value();
     }
   }
-  if (replacement_) NotePendingElement(node);
+  // While a replacement tree is built its first html, head and body stand
+  // for the document's.
+  state_->NoteReplacementElement(node);
   if (state_->IsNestedParse()) {
     node->LayOutInsertedNode(state_, parent_cascade, layout_, false, false, false, false);
     return state_->OutOfMemory() ? STATUS_NO_MEMORY.Value() : INSERT_DONE;
@@ -203,25 +205,6 @@ int32_t ElementHooks::InsertNode(MarkupNode* parent, MarkupNode* node,
   if (state_->IsQueueRunning() && state_->IsStopRequested()) return INSERT_STOP;
   if (!styled) return INSERT_NO_CONTENT;
   return StyleInserted(parent, node, parent_cascade);
-}
-
-void ElementHooks::NotePendingElement(MarkupNode* node) noexcept {
-  if (!node->IsElement() || node->GetNamespaceType() != XML_NS_TYPE_HTML) return;
-  MarkupNode** pending = nullptr;
-  switch (node->Type()) {
-    case HTML_ELEMENT_HTML:
-      pending = &replacement_->html;
-      break;
-    case HTML_ELEMENT_HEAD:
-      pending = &replacement_->head;
-      break;
-    case HTML_ELEMENT_BODY:
-      pending = &replacement_->body;
-      break;
-    default:
-      return;
-  }
-  if (!*pending) *pending = node;
 }
 
 int32_t ElementHooks::NoteDocumentElement(MarkupNode* parent, MarkupNode* node) noexcept {

@@ -125,14 +125,6 @@ class InsertionEnvironment {
   virtual void SetFormValueFlags(MarkupNode* control) = 0;
 };
 
-// The first html, head and body of a replacement tree while it is built;
-// not owned by the hooks.
-struct ReplacementTree {
-  MarkupNode* html = nullptr;
-  MarkupNode* head = nullptr;
-  MarkupNode* body = nullptr;
-};
-
 class ElementHooks : public ElementInsertionHooks {
  public:
   explicit ElementHooks(MarkupDocState* state) noexcept : state_(state) {}
@@ -142,8 +134,6 @@ class ElementHooks : public ElementInsertionHooks {
   void SetMetaHost(MetaHost* host) noexcept { meta_host_ = host; }
   void SetLayout(LayoutContext* layout) noexcept { layout_ = layout; }
   void SetEnvironment(InsertionEnvironment* environment) noexcept { environment_ = environment; }
-  // Set while a replacement tree is built, null after.
-  void SetReplacementTree(ReplacementTree* tree) noexcept { replacement_ = tree; }
 
   // -1 without a parent or node; otherwise as ElementInsertionHooks.
   int32_t InsertNode(MarkupNode* parent, MarkupNode* node, CascadeNode* parent_cascade) override;
@@ -195,7 +185,6 @@ class ElementHooks : public ElementInsertionHooks {
   int32_t HandleInserted(MarkupNode* parent, MarkupNode* node) noexcept;
   // Where a node goes under the parent: before this child, or at the end.
   MarkupNode* InsertionPoint(MarkupNode* parent) const noexcept;
-  void NotePendingElement(MarkupNode* node) noexcept;
   // The document element and the window's notice: 0 or a negative answer.
   int32_t NoteDocumentElement(MarkupNode* parent, MarkupNode* node) noexcept;
   // The node's style into the cascade chain (with the ancestors below the
@@ -217,7 +206,6 @@ class ElementHooks : public ElementInsertionHooks {
   MetaHost* meta_host_ = nullptr;
   LayoutContext* layout_ = nullptr;
   InsertionEnvironment* environment_ = nullptr;
-  ReplacementTree* replacement_ = nullptr;
   bool title_told_ = false;
 };
 

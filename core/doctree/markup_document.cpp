@@ -780,6 +780,7 @@ void MarkupDocument::DeleteRetired() noexcept {
   }
   MarkupNode::DeleteSubtree(retired);
   named_elements_.SetRoot(root_);
+  if (stop_ == ParseStop::NONE) stop_ = ParseStop::CONTENT_REPLACED;
 }
 
 Status MarkupDocument::ReplaceContent(const uni_char* text, int32_t length) noexcept {

@@ -177,6 +177,9 @@ class MarkupDocument : public AttrValueObject,
     DECODING_AGAIN,
     // The window stopped the load: it ends where its script stands.
     WINDOW_STOP,
+    // The content was replaced while the page's parse ran: the rest of the
+    // page's text would land in the new tree.
+    CONTENT_REPLACED,
   };
   ParseStop StopReason() const noexcept { return stop_; }
 

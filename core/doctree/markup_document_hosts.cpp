@@ -288,7 +288,6 @@ void MarkupDocument::TellBoxDirty(MarkupNode* element) {
 }
 
 void MarkupDocument::NodeInserted(MarkupNode* node) {
-  state_.NoteReplacementElement(node);
   if (view_) view_->NodeInserted(node);
 }
 

@@ -1172,14 +1172,13 @@ TEST_F(ElementHooksTest, TheDocumentElementIsAnnouncedAndTheWindowToldOnceOutsid
 TEST_F(ElementHooksTest, AReplacementTreeTakesItsFirstHtmlHeadAndBody) {
   {
     HookedParse parse;
-    ReplacementTree tree;
-    parse.State().DocumentHooks().SetReplacementTree(&tree);
+    parse.State().SetReplacementTree(parse.Root(), nullptr, nullptr, nullptr, nullptr);
     parse.Feed("<p>a</p><body class=x><html lang=y><p>b");
-    EXPECT_EQ(tree.html, FirstOfType(parse.Root(), HTML_ELEMENT_HTML));
-    EXPECT_EQ(tree.head, FirstOfType(parse.Root(), HTML_ELEMENT_HEAD));
-    EXPECT_EQ(tree.body, FirstOfType(parse.Root(), HTML_ELEMENT_BODY));
-    EXPECT_NE(tree.body, nullptr);
-    parse.State().DocumentHooks().SetReplacementTree(nullptr);
+    EXPECT_EQ(parse.State().ReplacementHtml(), FirstOfType(parse.Root(), HTML_ELEMENT_HTML));
+    EXPECT_EQ(parse.State().ReplacementHead(), FirstOfType(parse.Root(), HTML_ELEMENT_HEAD));
+    EXPECT_EQ(parse.State().ReplacementBody(), FirstOfType(parse.Root(), HTML_ELEMENT_BODY));
+    EXPECT_NE(parse.State().ReplacementBody(), nullptr);
+    parse.State().SetReplacementTree(nullptr, nullptr, nullptr, nullptr, nullptr);
   }
   ExpectAllReturned();
 }

@@ -985,6 +985,7 @@ TEST_F(MarkupDocumentTest, ContentReplacedFromAListenerDuringTheParseLeavesNothi
       EXPECT_TRUE(view.Ran()) << row.page;
       EXPECT_TRUE(view.Kept().empty()) << row.page;
       EXPECT_EQ(Dump(document.Root()), replaced_alone) << row.page;
+      EXPECT_EQ(document.StopReason(), MarkupDocument::ParseStop::CONTENT_REPLACED) << row.page;
       EXPECT_NE(document.FindById(u"x"), nullptr) << row.page;
       for (const char16_t* id : {u"a", u"c", u"d"}) EXPECT_EQ(document.FindById(id), nullptr) << row.page;
       EXPECT_EQ(document.State()->FindAccessKey('k'), nullptr) << row.page;
