@@ -182,7 +182,11 @@ void MarkupDocument::SetBaseFromElement(MarkupNode* base) {
     state_.SetOutOfMemory();
     return;
   }
-  if (!url->IsEmpty()) state_.SetBaseHref(*url);
+  if (!url->IsEmpty()) {
+    state_.SetBaseHref(*url);
+    // URLs resolved before against the old base are resolved again when next used.
+    if (root_) root_->ForgetResolvedUrls();
+  }
   if (window_) window_->SetBaseFromElement(base);
 }
 

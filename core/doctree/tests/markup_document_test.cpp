@@ -16,6 +16,7 @@
 #include "core/doctree/tests/tree_builder_doubles.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
 #include "core/url/content_codes.h"
+#include "core/url/url_attributes.h"
 #include "core/url/url_module.h"
 
 namespace document_test {
@@ -306,6 +307,38 @@ TEST_F(MarkupDocumentUrlTest, XmlDataGoesToTheXmlParserAndAFatalErrorShowsItsPag
     html.Load(u"<r>a</r>", {});
     EXPECT_EQ(maker.made, 0);
     EXPECT_EQ(Outline(html.document.State()->BodyElement()), "<r>a</r>");
+  }
+  ExpectAllReturned();
+}
+
+// A base element met during the parse changes every URL already resolved.
+TEST_F(MarkupDocumentUrlTest, ABaseElementMakesEarlierResolvedUrlsResolveAgain) {
+  {
+    UrlHandle page_url;
+    ASSERT_EQ(urls_.Facade()->GetUrl(&page_url, u"http://example.com/dir/page.html"), STATUS_OK);
+    PageHost page;
+    MarkupDocument document(&page, nullptr, nullptr, nullptr);
+    auto full = [](const UrlHandle* url) {
+      UniString name;
+      if (!url || url->CopyUniStringAttribute(URL_USTR_FULL, &name) != STATUS_OK) return std::u16string(u"<none>");
+      return std::u16string(name.CStr());
+    };
+    auto link = [&]() -> MarkupNode* {
+      for (TreeNode* walk = document.Root(); walk; walk = walk->Next()) {
+        MarkupNode* node = static_cast<MarkupNode*>(walk);
+        if (node->IsElement() && node->Type() == HTML_ELEMENT_LINK) return node;
+      }
+      return nullptr;
+    };
+    const std::u16string first = u"<head><link rel=next href=n.html><title>t</title>";
+    document.LoadData(page_url, first.data(), static_cast<int32_t>(first.size()), nullptr, true, 0);
+    ASSERT_NE(link(), nullptr);
+    EXPECT_EQ(full(link()->GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false, document.State())),
+              u"http://example.com/dir/n.html");
+    const std::u16string second = u"<base href=http://other.example/d/></head><p>x";
+    document.LoadData(page_url, second.data(), static_cast<int32_t>(second.size()), nullptr, false, 0);
+    EXPECT_EQ(full(link()->GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false, document.State())),
+              u"http://other.example/d/n.html");
   }
   ExpectAllReturned();
 }
