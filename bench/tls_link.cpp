@@ -29,6 +29,7 @@
 #include "core/security/testing/tls_https_setup.h"
 #include "core/security/tls/tls_client_link.h"
 #include "core/security/tls/tls_server_info.h"
+#include "core/security/tls/tls_version.h"
 #include "core/url/url_host.h"
 #include "core/url/url_module.h"
 #include "testing/test_peer.h"
@@ -361,5 +362,24 @@ void BM_HandshakesByTurns(benchmark::State& state) {
   state.counters["share"] = our_rate / their_rate;
 }
 BENCHMARK(BM_HandshakesByTurns)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(4);
+
+// The key derivation alone, as a resumed handshake uses it: a key block of
+// AES128-SHA under TLS 1.0 (104 bytes) and the two Finished values.
+void BM_TlsPrfResumed(benchmark::State& state) {
+  ByteArrayRecord secret(2), seed(2), out(2);
+  uint8_t bytes[64];
+  for (size_t i = 0; i < sizeof(bytes); ++i) bytes[i] = uint8_t(i * 7 + 1);
+  secret.SetTrapped(bytes, 48);
+  seed.SetTrapped(bytes, 64);
+  for (auto _ : state) {
+    if (!TlsPrf(out, 104, secret, "key expansion", seed) || !TlsPrf(out, 12, secret, "client finished", seed) ||
+        !TlsPrf(out, 12, secret, "server finished", seed)) {
+      state.SkipWithError("the derivation failed");
+      break;
+    }
+    benchmark::DoNotOptimize(out.Data());
+  }
+}
+BENCHMARK(BM_TlsPrfResumed)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

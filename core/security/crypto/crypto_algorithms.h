@@ -1,4 +1,4 @@
-// The crypto library's digests, ciphers and MACs by name, fetched once and
+// The crypto library's digests and ciphers by name, fetched once and
 // kept for the process: each use of a fetch looks the name up in the
 // library's provider store under a lock, a large part of a short handshake.
 #pragma once
@@ -11,10 +11,6 @@
 // a holder beyond that takes a reference of its own.
 EVP_MD* TlsKeptDigest(const char* name);
 EVP_CIPHER* TlsKeptCipher(const char* name);
-EVP_MAC* TlsKeptMac(const char* name);
-// An HMAC context over the digest, keyed with the empty key, to be copied
-// with EVP_MAC_CTX_dup; null as above.
-const EVP_MAC_CTX* TlsKeptHmacContext(const char* digest_name);
 // Lets every kept algorithm go, at the library's end; later calls fetch
 // again. Objects made before keep working on their own references.
 void TlsFreeCryptoAlgorithms();

@@ -1,9 +1,15 @@
+// The digests' own context functions, which the library keeps but marks
+// old; before any of its headers.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include "core/security/crypto/tls_hash.h"
 
+#include <cstring>
+
 #include <openssl/evp.h>
+#include <openssl/md5.h>
+#include <openssl/sha.h>
 
 #include "core/security/crypto/crypto_algorithms.h"
-#include "core/security/crypto/crypto_errors.h"
 
 namespace {
 
@@ -18,161 +24,154 @@ const TlsHashRow HASH_TABLE[] = {
 
 EVP_MD* DigestOf(const TlsHashRow& row) { return TlsKeptDigest(row.digest_name); }
 
-// The empty HMAC key.
-const uint8_t EMPTY_KEY[1] = {0};
-
-class TlsEvpHash : public TlsHash {
- public:
-  explicit TlsEvpHash(const TlsHashRow& row)
-      : TlsHash(row.hash_id, row.digest_size), row_(row), digest_(DigestOf(row)) {
-    // Its own reference: the kept one may be let go while this lives.
-    if (digest_ && EVP_MD_up_ref(digest_) != 1) digest_ = nullptr;
-    context_ = EVP_MD_CTX_new();
-    scratch_ = EVP_MD_CTX_new();
-    if (context_ == nullptr || scratch_ == nullptr) RaiseStatus(STATUS_NO_MEMORY);
-  }
-  ~TlsEvpHash() override {
-    EVP_MD_CTX_free(context_);
-    EVP_MD_CTX_free(scratch_);
-    EVP_MD_free(digest_);
-  }
-
-  void ResetHash() override {
-    if (digest_ == nullptr || context_ == nullptr) return;
-    if (EVP_DigestInit_ex(context_, digest_, nullptr) != 1) TlsCryptoCallFailed(*this);
-  }
-  const uint8_t* Update(const uint8_t* data, size_t length) override {
-    if (data == nullptr || length == 0 || context_ == nullptr) return data ? data + length : data;
-    if (EVP_DigestUpdate(context_, data, length) != 1) TlsCryptoCallFailed(*this);
-    return data + length;
-  }
-  uint8_t* Final(uint8_t* out) override {
-    if (context_ == nullptr || scratch_ == nullptr) return out;
-    TlsClearCryptoErrors();
-    // Finishes a copy, so the running computation goes on.
-    if (EVP_MD_CTX_copy_ex(scratch_, context_) == 1) {
-      EVP_DigestFinal_ex(scratch_, out, nullptr);
-    }
-    TlsCheckCryptoErrors(*this);
-    return out + DigestSize();
-  }
-  uint8_t* FinalAndEnd(uint8_t* out) override {
-    if (context_ == nullptr) return out;
-    if (EVP_DigestFinal_ex(context_, out, nullptr) != 1) TlsCryptoCallFailed(*this);
-    return out + DigestSize();
-  }
-  Own<TlsHash> Clone() const override {
-    Own<TlsEvpHash> copy = MakeOwn<TlsEvpHash>(row_);
-    if (copy == nullptr || copy->IsPending()) return nullptr;
-    TlsClearCryptoErrors();
-    if (EVP_MD_CTX_copy_ex(copy->context_, context_) != 1) {
-      TlsClearCryptoErrors();
-      return nullptr;
-    }
-    return copy;
-  }
-  bool HasNoError(ErrorFields* info) override {
-    if (GetError(info)) return false;
-    if (digest_ == nullptr) {
-      if (info) info->Set(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
-      return false;
-    }
-    return true;
-  }
-
- private:
-  const TlsHashRow& row_;
-  EVP_MD* digest_;
-  EVP_MD_CTX* context_ = nullptr;
-  EVP_MD_CTX* scratch_ = nullptr;
+// The library's digests through their own context structures: a copy is a
+// plain copy and nothing is allocated or looked up per value, where the
+// general interface spends more than the few blocks a handshake hashes.
+union PlainContext {
+  MD5_CTX md5;
+  SHA_CTX sha1;
+  SHA256_CTX sha256;
 };
 
-class TlsHmacHash : public TlsHash {
+struct PlainFunctions {
+  size_t context_size;
+  void (*init)(PlainContext&);
+  void (*update)(PlainContext&, const void*, size_t);
+  void (*final)(uint8_t*, PlainContext&);
+};
+
+const PlainFunctions MD5_FUNCTIONS = {
+    sizeof(MD5_CTX),
+    [](PlainContext& c) { MD5_Init(&c.md5); },
+    [](PlainContext& c, const void* data, size_t length) { MD5_Update(&c.md5, data, length); },
+    [](uint8_t* out, PlainContext& c) { MD5_Final(out, &c.md5); }};
+const PlainFunctions SHA1_FUNCTIONS = {
+    sizeof(SHA_CTX),
+    [](PlainContext& c) { SHA1_Init(&c.sha1); },
+    [](PlainContext& c, const void* data, size_t length) { SHA1_Update(&c.sha1, data, length); },
+    [](uint8_t* out, PlainContext& c) { SHA1_Final(out, &c.sha1); }};
+const PlainFunctions SHA256_FUNCTIONS = {
+    sizeof(SHA256_CTX),
+    [](PlainContext& c) { SHA256_Init(&c.sha256); },
+    [](PlainContext& c, const void* data, size_t length) { SHA256_Update(&c.sha256, data, length); },
+    [](uint8_t* out, PlainContext& c) { SHA256_Final(out, &c.sha256); }};
+
+const PlainFunctions& FunctionsOf(const TlsHashRow& row) {
+  if (row.digest_size == 16) return MD5_FUNCTIONS;
+  if (row.digest_size == 20) return SHA1_FUNCTIONS;
+  return SHA256_FUNCTIONS;
+}
+
+// All three digests work on 64-byte blocks.
+constexpr size_t BLOCK_SIZE = 64;
+
+// A digest, or with keyed rows its HMAC: the inner and outer states are
+// made once per key, so each value costs its blocks and two copies. Without
+// a key of its own an HMAC takes the empty key at its first use.
+class TlsPlainHash : public TlsHash {
  public:
-  // A copy of the kept context of the digest: keyed with the empty key, and
-  // holding its own references to the MAC and the digest.
-  explicit TlsHmacHash(const TlsHashRow& row) : TlsHash(row.hash_id, row.digest_size), row_(row) {
-    const EVP_MAC_CTX* kept = TlsKeptHmacContext(row.digest_name);
-    context_ = kept ? EVP_MAC_CTX_dup(kept) : nullptr;
-    if (context_ == nullptr) {
-      TlsClearCryptoErrors();
-      RaiseError(ALERT_LEVEL_UNSPECIFIED, kept ? ALERT_OUT_OF_MEMORY : ALERT_INTERNAL_ERROR);
-      return;
-    }
-    keyed_ = true;
+  explicit TlsPlainHash(const TlsHashRow& row)
+      : TlsHash(row.hash_id, row.digest_size), row_(row), functions_(FunctionsOf(row)) {
+    if (!row.keyed) functions_.init(running_);
   }
-  ~TlsHmacHash() override { EVP_MAC_CTX_free(context_); }
+  ~TlsPlainHash() override {
+    Wipe(running_);
+    if (has_key_) {
+      Wipe(inner_);
+      Wipe(outer_);
+    }
+  }
 
   const uint8_t* SetHashKey(const uint8_t* key, size_t length) override {
-    if (context_ == nullptr) return key ? key + length : key;
-    Init(key ? key : EMPTY_KEY, key ? length : 0);
+    if (!row_.keyed) return key;
+    uint8_t pad[BLOCK_SIZE] = {};
+    if (key && length > BLOCK_SIZE) {
+      PlainContext shorter;
+      functions_.init(shorter);
+      functions_.update(shorter, key, length);
+      functions_.final(pad, shorter);
+      Wipe(shorter);
+    } else if (key && length > 0) {
+      std::memcpy(pad, key, length);
+    }
+    for (uint8_t& byte : pad) byte ^= INNER_PAD;
+    functions_.init(inner_);
+    functions_.update(inner_, pad, BLOCK_SIZE);
+    for (uint8_t& byte : pad) byte ^= INNER_PAD ^ OUTER_PAD;
+    functions_.init(outer_);
+    functions_.update(outer_, pad, BLOCK_SIZE);
+    WipeBytes(pad, sizeof(pad));
+    running_ = inner_;
+    has_key_ = true;
     return key ? key + length : key;
   }
   void ResetHash() override {
-    if (context_ == nullptr) return;
-    if (!keyed_) {
-      Init(EMPTY_KEY, 0);
-      return;
+    if (row_.keyed) {
+      KeyedOnce();
+      running_ = inner_;
+    } else {
+      functions_.init(running_);
     }
-    // No key: the library starts again with the one it holds.
-    if (EVP_MAC_init(context_, nullptr, 0, nullptr) != 1) TlsCryptoCallFailed(*this);
   }
   const uint8_t* Update(const uint8_t* data, size_t length) override {
-    if (data == nullptr || length == 0 || context_ == nullptr) return data ? data + length : data;
-    if (EVP_MAC_update(context_, data, length) != 1) TlsCryptoCallFailed(*this);
+    if (data == nullptr || length == 0) return data ? data + length : data;
+    KeyedOnce();
+    functions_.update(running_, data, length);
     return data + length;
   }
   uint8_t* Final(uint8_t* out) override {
-    if (context_ == nullptr) return out;
-    TlsClearCryptoErrors();
-    EVP_MAC_CTX* copy = EVP_MAC_CTX_dup(context_);
-    if (copy) {
-      size_t written = 0;
-      EVP_MAC_final(copy, out, &written, DigestSize());
-      EVP_MAC_CTX_free(copy);
-    }
-    TlsCheckCryptoErrors(*this);
-    if (copy == nullptr && !IsPending()) RaiseStatus(STATUS_NO_MEMORY);
+    // Finishes a copy, so the running computation goes on.
+    KeyedOnce();
+    PlainContext copy = running_;
+    Finish(copy, out);
+    Wipe(copy);
     return out + DigestSize();
   }
   uint8_t* FinalAndEnd(uint8_t* out) override {
-    if (context_ == nullptr) return out;
-    size_t written = 0;
-    if (EVP_MAC_final(context_, out, &written, DigestSize()) != 1) TlsCryptoCallFailed(*this);
+    KeyedOnce();
+    Finish(running_, out);
     return out + DigestSize();
   }
   Own<TlsHash> Clone() const override {
-    Own<TlsHmacHash> copy = MakeOwn<TlsHmacHash>(row_);
-    if (copy == nullptr || copy->context_ == nullptr) return nullptr;
-    EVP_MAC_CTX_free(copy->context_);
-    copy->context_ = EVP_MAC_CTX_dup(context_);
-    copy->keyed_ = keyed_;
-    if (copy->context_ == nullptr) {
-      TlsClearCryptoErrors();
-      return nullptr;
-    }
+    Own<TlsPlainHash> copy = MakeOwn<TlsPlainHash>(row_);
+    if (copy == nullptr) return nullptr;
+    copy->running_ = running_;
+    copy->inner_ = inner_;
+    copy->outer_ = outer_;
+    copy->has_key_ = has_key_;
     return copy;
-  }
-  bool HasNoError(ErrorFields* info) override {
-    if (GetError(info)) return false;
-    if (context_ == nullptr) {
-      if (info) info->Set(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
-      return false;
-    }
-    return true;
   }
 
  private:
-  // The digest came with the copied context; naming it again would fetch it.
-  void Init(const uint8_t* key, size_t length) {
-    TlsClearCryptoErrors();
-    if (EVP_MAC_init(context_, key, length, nullptr) == 1) keyed_ = true;
-    TlsCheckCryptoErrors(*this);
+  static constexpr uint8_t INNER_PAD = 0x36;
+  static constexpr uint8_t OUTER_PAD = 0x5C;
+
+  void KeyedOnce() {
+    if (row_.keyed && !has_key_) SetHashKey(nullptr, 0);
+  }
+  // Only the bytes of the digest's own structure were written.
+  void Wipe(PlainContext& context) { WipeBytes(&context, functions_.context_size); }
+
+  void Finish(PlainContext& context, uint8_t* out) {
+    if (!row_.keyed) {
+      functions_.final(out, context);
+      return;
+    }
+    uint8_t inner[MAX_DIGEST_SIZE];
+    functions_.final(inner, context);
+    PlainContext outer = outer_;
+    functions_.update(outer, inner, DigestSize());
+    functions_.final(out, outer);
+    WipeBytes(inner, DigestSize());
+    Wipe(outer);
   }
 
   const TlsHashRow& row_;
-  EVP_MAC_CTX* context_ = nullptr;
-  bool keyed_ = false;
+  const PlainFunctions& functions_;
+  PlainContext running_{};
+  PlainContext inner_{};
+  PlainContext outer_{};
+  bool has_key_ = false;
 };
 
 }  // namespace
@@ -209,17 +208,13 @@ Own<TlsHash> TlsCreateHash(int hash_id, Status* status) {
       *status = STATUS_OUT_OF_RANGE;
       return nullptr;
     }
-    if (row->keyed) {
-      hash = MakeOwn<TlsHmacHash>(*row);
-    } else {
-      hash = MakeOwn<TlsEvpHash>(*row);
-    }
+    hash = MakeOwn<TlsPlainHash>(*row);
   }
   if (hash == nullptr) {
     *status = STATUS_NO_MEMORY;
     return nullptr;
   }
-  hash->ResetHash();
+  // Each hash is made started.
   if (hash->IsPending()) {
     *status = hash->ToStatus();
     return nullptr;

@@ -155,14 +155,18 @@ void TlsLink::ResetBuffers() {
     const int32_t row = network->FindInt("Performance", "Network Buffer Size");
     if (row >= 0) kilobytes = network->GetInt(row);
   }
-  buffer_capacity_ = TlsLinkBufferCapacity(kilobytes);
-  buffer_.reset();
+  const uint32_t capacity = TlsLinkBufferCapacity(kilobytes);
   buffer_used_ = 0;
   application_data_enabled_ = false;
   // The link starts over with the fresh cipher states.
   read_protection_ = 0;
   write_protection_ = 0;
-  buffer_ = MakeOwnArray<uint8_t>(buffer_capacity_ + 1);
+  // Only received bytes are ever read from the buffer: one of the same size
+  // is kept, and a new one needs no clearing.
+  if (!buffer_ || capacity != buffer_capacity_) {
+    buffer_capacity_ = capacity;
+    buffer_.reset(new (std::nothrow) uint8_t[capacity + 1]);
+  }
   if (!buffer_) {
     buffer_capacity_ = 0;
     RaiseFirst(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);

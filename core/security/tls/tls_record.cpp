@@ -21,7 +21,10 @@ bool IsValidContentType(uint32_t type, ErrorFields* info) {
   return false;
 }
 
-TlsCipherState::TlsCipherState() : md5_(TlsHash::MD5), sha1_(TlsHash::SHA1) {}
+// The digests stay on the null hash: nothing feeds them, and a signed
+// message that finds no started digest of its id starts a fresh one, which
+// is what a copy of an unfed one would be. A handshake makes ten states.
+TlsCipherState::TlsCipherState() = default;
 
 TlsCipherState::~TlsCipherState() = default;
 
