@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/base/strings/text_buffer.h"
-#include "core/doctree/attribute_urls.h"
 #include "core/doctree/markup_doc_state.h"
 #include "core/doctree/markup_node.h"
 #include "core/doctree/names/markup_codes.h"

@@ -11,7 +11,6 @@
 #include "core/doctree/attr_keywords.h"
 #include "core/doctree/attr_value_object.h"
 #include "core/doctree/attr_values.h"
-#include "core/doctree/attribute_urls.h"
 #include "core/doctree/form_value.h"
 #include "core/doctree/markup_doc_state.h"
 #include "core/doctree/markup_environment.h"
