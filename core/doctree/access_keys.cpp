@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/base/strings/text_buffer.h"
-#include "core/doctree/attribute_urls.h"
 #include "core/doctree/markup_doc_state.h"
 #include "core/doctree/markup_node.h"
 #include "core/doctree/names/markup_codes.h"
@@ -129,13 +128,10 @@ bool IsWhiteText(const uni_char* text) noexcept {
   return true;
 }
 
-// The element's href resolved against the state's base, as text.
+// The element's href as the element keeps it resolved, as text.
 Status ResolvedHref(const MarkupNode* element, const MarkupDocState* state, UniString* out) noexcept {
-  TextBuffer buffer;
-  const uni_char* href = HtmlText(element, HTML_ATTRIBUTE_HREF, &buffer);
-  if (!href) return STATUS_OK;
-  Own<UrlHandle> url = ResolveAttributeUrl(href, static_cast<int32_t>(std::char_traits<uni_char>::length(href)),
-                                           state ? &state->GetBaseUrl() : nullptr, state, false);
+  if (!element->HasAttribute(HTML_ATTRIBUTE_HREF, 0, false)) return STATUS_OK;
+  const UrlHandle* url = element->GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false, state);
   if (!url) return STATUS_NO_MEMORY;
   if (url->IsEmpty()) return STATUS_OK;
   return url->BuildUniName(URL_FORM_MASKED, true, out);

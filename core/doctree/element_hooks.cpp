@@ -596,11 +596,8 @@ int32_t ElementHooks::SetBackgroundSound(MarkupNode* bgsound) noexcept {
   state_->SetBackgroundSoundElement(bgsound);
   bgsound->SetHasDocumentReferences(true);
   if (!host_ || host_->GetStyleSheetWindow().document_mode != 1 || !host_->PlaysBackgroundSound()) return 0;
-  TextBuffer buffer;
-  const uni_char* src = bgsound->GetAttributeAsString(HTML_ATTRIBUTE_SRC, XML_NS_INDEX_HTML, false, false, &buffer);
-  if (!src) return 0;
-  Own<UrlHandle> url =
-      ResolveAttributeUrl(src, static_cast<int32_t>(std::u16string_view(src).size()), &state_->GetBaseUrl(), state_, false);
+  if (!bgsound->HasAttribute(HTML_ATTRIBUTE_SRC, XML_NS_INDEX_HTML, false)) return 0;
+  const UrlHandle* url = bgsound->GetResolvedUrlAttribute(HTML_ATTRIBUTE_SRC, XML_NS_INDEX_HTML, false, state_);
   if (!url) return STATUS_NO_MEMORY.Value();
   if (url->IsEmpty()) return 0;
   return host_->LoadInlineResource(bgsound, *url, INLINE_KIND_BACKGROUND_SOUND) == STATUS_NO_MEMORY.Value()
@@ -756,13 +753,13 @@ int32_t ElementHooks::StyleSheetLoaded(MarkupNode* element) noexcept {
 
 namespace {
 
-// The element's href resolved; null when out of memory.
-Own<UrlHandle> ResolvedHref(MarkupNode* element, MarkupDocState* state) noexcept {
-  TextBuffer buffer;
-  const uni_char* href = element->GetAttributeAsString(HTML_ATTRIBUTE_HREF, XML_NS_INDEX_HTML, false, false, &buffer);
-  if (!href) return MakeOwn<UrlHandle>();
-  return ResolveAttributeUrl(href, static_cast<int32_t>(std::u16string_view(href).size()), &state->GetBaseUrl(),
-                             state, false);
+// The element's href as the element keeps it resolved, null when it has
+// none; false when out of memory.
+bool ResolvedHref(const MarkupNode* element, const MarkupDocState* state, const UrlHandle** out) noexcept {
+  *out = nullptr;
+  if (!element->HasAttribute(HTML_ATTRIBUTE_HREF, XML_NS_INDEX_HTML, false)) return true;
+  *out = element->GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, XML_NS_INDEX_HTML, false, state);
+  return *out != nullptr;
 }
 
 bool IsImportedSheetLink(const MarkupNode* node) noexcept {
@@ -780,23 +777,24 @@ int32_t InheritedSheetFlag(const MarkupNode* node) noexcept {
 
 bool ElementHooks::LoadStyleSheetFromCache(MarkupNode* link) noexcept {
   if (!host_) return false;
-  Own<UrlHandle> url = ResolvedHref(link, state_);
-  if (!url) {
+  const UrlHandle* url;
+  if (!ResolvedHref(link, state_, &url)) {
     state_->SetOutOfMemory();
     return false;
   }
-  if (url->IsEmpty()) return false;
+  if (!url || url->IsEmpty()) return false;
   // Compared and read by their records, fragments aside.
+  const UrlHandle sheet = UrlHandle::OfRecord(url->Record());
   for (MarkupNode* node = link; IsImportedSheetLink(node); node = node->ParentNode()) {
-    Own<UrlHandle> above = ResolvedHref(node->ParentNode(), state_);
-    if (!above) {
+    const UrlHandle* above;
+    if (!ResolvedHref(node->ParentNode(), state_, &above)) {
       state_->SetOutOfMemory();
       return false;
     }
-    if (above->Record() == url->Record()) return false;
+    if (above && above->Record() == sheet.Record()) return false;
   }
   UniString text;
-  const int32_t read = host_->ReadLoadedStyleSheet(UrlHandle::OfRecord(url->Record()), &text);
+  const int32_t read = host_->ReadLoadedStyleSheet(sheet, &text);
   if (read == STATUS_NO_MEMORY.Value()) state_->SetOutOfMemory();
   if (read < 0) return false;
   const DocumentContext context{state_->PageView(), state_};

@@ -11,7 +11,6 @@
 #include "core/doctree/attr_keywords.h"
 #include "core/doctree/attr_value_object.h"
 #include "core/doctree/attr_values.h"
-#include "core/doctree/attribute_urls.h"
 #include "core/doctree/form_value.h"
 #include "core/doctree/markup_doc_state.h"
 #include "core/doctree/markup_environment.h"
@@ -220,8 +219,7 @@ Status NoteLinkCharset(MarkupNode* node, MarkupDocState* state) {
       node->GetAttribute(HTML_ATTRIBUTE_CHARSET, ATTR_STRING, 0, 0, false));
   if (!charset || !*charset) return STATUS_OK;
   int32_t code = IsHtml(node, HTML_ELEMENT_SCRIPT) ? HTML_ATTRIBUTE_SRC : HTML_ATTRIBUTE_HREF;
-  auto text = reinterpret_cast<const uni_char*>(node->GetAttribute(code, ATTR_STRING, 0, 0, false));
-  if (!text) return STATUS_OK;
+  if (!node->HasAttribute(code, 0, false)) return STATUS_OK;
   char narrow[MAX_LINK_CHARSET + 1];
   int32_t n = 0;
   for (; n < MAX_LINK_CHARSET && charset[n]; ++n) {
@@ -230,19 +228,15 @@ Status NoteLinkCharset(MarkupNode* node, MarkupDocState* state) {
     narrow[n] = static_cast<char>(charset[n]);
   }
   narrow[n] = 0;
-  const UrlHandle& base = state->GetBaseUrl().IsEmpty() ? state->GetDocumentUrl() : state->GetBaseUrl();
-  Own<UrlHandle> url = ResolveAttributeUrl(text, Measure(text), &base, state, false);
-  if (!url) return STATUS_NO_MEMORY;
-  if (url->IsEmpty()) return STATUS_OK;
-  const char* document_charset = state->CharacterSet() ? state->CharacterSet() : "";
-  if (!environment->AllowsLinkCharset(state->GetDocumentUrl(), document_charset, *url, narrow))
-    return STATUS_OK;
-  RETURN_IF_ERROR(url->SetStringAttribute(URL_STR_LOAD_CHARSET, narrow));
   // The element keeps the URL resolved, and with it the charset.
-  int32_t index = node->FindAttributeIndex(code, nullptr, 0, false, false, false);
-  if (index >= 0 && node->Slots()[index].Kind() == ATTR_URL_TEXT)
-    return reinterpret_cast<UrlAttrValue*>(node->Slots()[index].value)->SetUrl(*url);
-  return STATUS_OK;
+  const UrlHandle* resolved = node->GetResolvedUrlAttribute(code, 0, false, state);
+  if (!resolved) return STATUS_NO_MEMORY;
+  if (resolved->IsEmpty()) return STATUS_OK;
+  const char* document_charset = state->CharacterSet() ? state->CharacterSet() : "";
+  if (!environment->AllowsLinkCharset(state->GetDocumentUrl(), document_charset, *resolved, narrow))
+    return STATUS_OK;
+  UrlHandle url = *resolved;
+  return url.SetStringAttribute(URL_STR_LOAD_CHARSET, narrow);
 }
 
 }  // namespace

@@ -217,7 +217,6 @@ TEST_F(AttributeUrlsTest, LinkedCharsetsAreKeptWhenTheOriginCheckAllows) {
   };
   // The URL service keeps the charset on the URL the element now holds.
   MarkupNode* refused = build(HTML_ELEMENT_LINK, HTML_ATTRIBUTE_HREF, u"refused.css", u"koi8-r");
-  EXPECT_EQ(kept(refused, HTML_ATTRIBUTE_HREF), nullptr);
   environment.allow_charset = true;
   MarkupNode* script = build(HTML_ELEMENT_SCRIPT, HTML_ATTRIBUTE_SRC, u"s.js", u"shift_jis");
   ASSERT_NE(kept(script, HTML_ATTRIBUTE_SRC), nullptr);

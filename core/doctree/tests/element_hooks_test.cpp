@@ -672,10 +672,12 @@ TEST_F(ElementHooksLinkTest, ASheetFromTheCacheBecomesStyleTextInPiecesAndIsPars
       {"<link rel=stylesheet href=a.css>", paired, true, {STYLE_TEXT_PIECE - 1, 3}, false},
       {"<link rel=\"alternate stylesheet\" title=t href=a.css>", u"p{}", true, {3}, true},
       {"<link rel=stylesheet href=b.css>", u"", false, {}, false},  // nothing loaded
+      {"<link rel=stylesheet href=page.html>", u"", false, {}, false},  // the page itself
   };
   for (const Row& row : rows) {
     HooksHostDouble host;
     host.loaded_sheets[u"http://example.com/dir/a.css"] = row.loaded;
+    host.loaded_sheets[u"http://example.com/dir/page.html"] = u"p{}";
     HookedParse parse({}, &host);
     parse.State().SetBaseUrl(base_);
     parse.Feed(row.markup);
