@@ -20,12 +20,11 @@ bool HasEntry(const ScriptLoadQueue* queue, const MarkupNode* element) {
 }
 
 // The element's resolved src, or null (also when out of memory).
+// The src the element keeps resolved against its base; null when out of
+// memory.
 Own<UrlHandle> SourceUrl(const MarkupNode* element, const MarkupDocState* state) {
-  TextBuffer buffer;
-  const uni_char* src = element->GetAttributeAsString(HTML_ATTRIBUTE_SRC, 0, false, false, &buffer);
-  if (!src || !*src) return nullptr;
-  return ResolveAttributeUrl(src, static_cast<int32_t>(std::u16string_view(src).size()), &state->GetBaseUrl(),
-                             state, false);
+  const UrlHandle* url = element->GetResolvedUrlAttribute(HTML_ATTRIBUTE_SRC, 0, false, state);
+  return url ? MakeOwn<UrlHandle>(*url) : nullptr;
 }
 
 bool HasSource(const MarkupNode* element) {
