@@ -5,6 +5,7 @@
 
 #include "core/base/memory/own.h"
 #include "core/base/strings/text_buffer.h"
+#include "core/base/strings/uni_cstring.h"
 #include "core/doctree/attr_values.h"
 #include "core/doctree/attribute_urls.h"
 #include "core/doctree/markup_doc_state.h"
@@ -23,27 +24,15 @@ constexpr int32_t XML_ATTRIBUTE_BASE = 10;
 // Plug-in download folders pages name as an object's codebase: resolving
 // the data against them would fetch it from the plug-in's download site.
 // The shipped list: two plug-in download folders and a media player's.
-constexpr std::u16string_view kPluginDownloadLocations[] = {
+constexpr const uni_char* kPluginDownloadLocations[] = {
     u"/plugin-downloads/cabs/",
     u"/plugin/autodownload/",
     u"/player/controls/",
 };
 
-uni_char Upper(uni_char c) noexcept { return c >= u'a' && c <= u'z' ? static_cast<uni_char>(c - 32) : c; }
-
-bool ContainsNoCase(std::u16string_view text, std::u16string_view part) noexcept {
-  if (part.size() > text.size()) return false;
-  for (size_t at = 0; at + part.size() <= text.size(); ++at) {
-    size_t i = 0;
-    while (i < part.size() && Upper(text[at + i]) == Upper(part[i])) ++i;
-    if (i == part.size()) return true;
-  }
-  return false;
-}
-
-bool IsPluginDownloadLocation(std::u16string_view codebase) noexcept {
-  for (std::u16string_view location : kPluginDownloadLocations)
-    if (ContainsNoCase(codebase, location)) return true;
+bool IsPluginDownloadLocation(const uni_char* codebase) noexcept {
+  for (const uni_char* location : kPluginDownloadLocations)
+    if (UniStrStrNoCase(codebase, location)) return true;
   return false;
 }
 

@@ -50,6 +50,8 @@ struct ScriptEngineGlobals : private ScriptHeapClient {
   static constexpr int RESERVED_WORD_COUNT = 29;
   static constexpr int PRIVATE_NAME_COUNT = 15;
   // Predefined names by list position.
+  static constexpr int PREDEFINED_INDEX = 128;
+  static constexpr int PREDEFINED_LAST_INDEX = 137;
   static constexpr int PREDEFINED_LENGTH = 140;
   static constexpr int PREDEFINED_PROTOTYPE = 175;
   // The private name "65538": a wrapper's primitive value.

@@ -3,14 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "core/base/console/console_module.h"
 #include "core/base/testing/alloc_failure_sweep.h"
-#include "core/base/testing/core_fixture.h"
 #include "core/doctree/link_records.h"
 #include "core/doctree/markup_doc_state.h"
-#include "core/doctree/markup_module.h"
 #include "core/doctree/markup_node.h"
 #include "core/doctree/names/markup_codes.h"
+#include "core/doctree/tests/meta_url_fixture.h"
 #include "core/doctree/text_content_source.h"
 #include "core/doctree/token_attribute.h"
 #include "core/url/url_attributes.h"
@@ -26,21 +24,18 @@ struct Attr {
   const char16_t* value;
 };
 
-class ResolvedUrlsTest : public CoreFixture {
+class ResolvedUrlsTest : public tree_builder_test::MarkupUrlFixture {
  protected:
   void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_TRUE(g_core.InstallModule(ConsoleModule::SLOT, &console_).IsOk());
-    ASSERT_TRUE(g_core.InstallModule(UrlModule::SLOT, &urls_).IsOk());
-    ASSERT_TRUE(g_core.InstallModule(MarkupModule::SLOT, &markup_).IsOk());
-    ASSERT_TRUE(InitCore().IsOk());
+    MarkupUrlFixture::SetUp();
+    if (HasFatalFailure()) return;
     state_.SetBaseUrl(Url(u"http://example.com/dir/page.html"));
     state_.SetStandardsMode(true);
     made_.reserve(1000);
   }
   void TearDown() override {
     for (MarkupNode* node : made_) MarkupNode::DeleteSubtree(node);
-    CoreFixture::TearDown();
+    MarkupUrlFixture::TearDown();
   }
   UrlHandle Url(std::u16string_view name) {
     UrlHandle url;
@@ -83,9 +78,6 @@ class ResolvedUrlsTest : public CoreFixture {
                               false, true, false);
   }
 
-  ConsoleModule console_;
-  UrlModule urls_;
-  MarkupModule markup_;
   MarkupDocState state_;
   std::vector<MarkupNode*> made_;
 };

@@ -588,7 +588,9 @@ enum SplitScratch { SPLIT_TEXT, SPLIT_RESULT, SPLIT_LIMIT, SPLIT_SEPARATOR, SPLI
 // matches, or the one match that decides an empty text.
 enum SplitPhase { PHASE_TEXT, PHASE_LIMIT, PHASE_SEPARATOR, PHASE_MATCHES, PHASE_EMPTY_TEXT };
 
-ScriptIdentifier* Name(ScriptContext* c, std::string_view text) { return c->globals.identifiers.FindOrIntern(text); }
+ScriptIdentifier* LastIndexName(ScriptContext* c) {
+  return c->globals.Predefined(ScriptEngineGlobals::PREDEFINED_LAST_INDEX);
+}
 
 // Answers true when the result has reached the limit.
 bool Push(ScriptContext* c, EngineValue* scratch, const EngineValue& value) {
@@ -635,16 +637,16 @@ int SplitByText(ScriptContext* c, EngineValue* scratch) {
 // The next exec over the RegExp copy from q.
 int Exec(ScriptContext* c, EngineValue* scratch, double q, NativeStepOut* out) {
   ScriptObjectCell* regexp = ObjectOf(scratch[SPLIT_SEPARATOR]);
-  StoreOwnNamed(c->globals.heap, regexp->properties, Name(c, "lastIndex"), EngineValue::Number(q), 0);
+  StoreOwnNamed(c->globals.heap, regexp->properties, LastIndexName(c), EngineValue::Number(q), 0);
   *++c->stack_top = scratch[SPLIT_SEPARATOR];
   *++c->stack_top = scratch[SPLIT_TEXT];
   out->address = EXEC_STUB;
   return 1;
 }
 
-double NumberProperty(ScriptContext* c, ScriptObjectCell* object, std::string_view name) {
+double NumberProperty(ScriptContext* c, ScriptObjectCell* object, ScriptIdentifier* name) {
   EngineValue value;
-  if (c->objects.GetNamed(*c, object, Name(c, name), &value) != ScriptObjectModel::GET_FOUND) return std::nan("");
+  if (c->objects.GetNamed(*c, object, name, &value) != ScriptObjectModel::GET_FOUND) return std::nan("");
   return value.ToNumber();
 }
 
@@ -655,10 +657,10 @@ int SplitMatched(ScriptContext* c, EngineValue* scratch, const EngineValue& matc
   double p = scratch[SPLIT_P].ToNumber();
   if (!match.IsObject()) return FinishSplit(c, scratch, true);
   auto* found = static_cast<ArrayObjectCell*>(ObjectOf(match));
-  double index = NumberProperty(c, found, "index");
+  double index = NumberProperty(c, found, c->globals.Predefined(ScriptEngineGlobals::PREDEFINED_INDEX));
   // A match at the end is never one (the search stops before it).
   if (!(index < text->length)) return FinishSplit(c, scratch, true);
-  double last = NumberProperty(c, ObjectOf(scratch[SPLIT_SEPARATOR]), "lastIndex");
+  double last = NumberProperty(c, ObjectOf(scratch[SPLIT_SEPARATOR]), LastIndexName(c));
   double q;
   if (last == p) {
     q = index + 1;
