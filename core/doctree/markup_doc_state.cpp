@@ -18,6 +18,7 @@
 
 MarkupDocStateOwner::~MarkupDocStateOwner() = default;
 MarkupNode* MarkupDocStateOwner::GetRoot() const { return nullptr; }
+AttrValueObject* MarkupDocStateOwner::RootValue() const { return nullptr; }
 DocumentModeHost::~DocumentModeHost() = default;
 
 MarkupDocState::MarkupDocState() noexcept { ApplyCompatOverride(false); }

@@ -27,6 +27,7 @@ class TreeBuilderHost;
 struct AttributeUrlDocument;
 struct MarkupComment;
 
+class AttrValueObject;
 class MarkupNode;
 
 // "User Prefs|CompatMode Override" of the user-interface group.
@@ -44,6 +45,9 @@ class MarkupDocStateOwner {
   virtual bool IsWmlDocument() const = 0;
   // The document's root node; null until it has one.
   virtual MarkupNode* GetRoot() const;
+  // What a root made for the owner holds as its private 40 (not owned);
+  // null when the owner is no document.
+  virtual AttrValueObject* RootValue() const;
 };
 
 // What the handheld decision tells the page layout state and the window of

@@ -92,20 +92,6 @@ Status MarkupDocument::Copy(Own<AttrValueObject>* out) const noexcept {
   return STATUS_NOT_SUPPORTED;
 }
 
-Status MarkupDocument::HoldDocumentInRoot() noexcept {
-  const uintptr_t value = reinterpret_cast<uintptr_t>(static_cast<AttrValueObject*>(this));
-  const int32_t index = root_->FindAttributeIndex(ATTR_PRIVATE_DOCUMENT, nullptr, ATTR_GROUP_MARKUP, false, true, false);
-  if (index >= 0) {
-    root_->SetAttributeAtNoCopy(index, ATTR_PRIVATE_DOCUMENT, ATTR_VALUE_OBJECT, value, ATTR_GROUP_MARKUP, false, true,
-                                false, false, false);
-    return STATUS_OK;
-  }
-  return root_->SetAttribute(ATTR_PRIVATE_DOCUMENT, ATTR_VALUE_OBJECT, value, false, ATTR_GROUP_MARKUP, true, false,
-                             false, false, false) < 0
-             ? STATUS_NO_MEMORY
-             : STATUS_OK;
-}
-
 void MarkupDocument::DeleteRoot() noexcept {
   state_.SetCurrentCascadeNode(nullptr);
   chain_.ClearFollowing();
@@ -149,7 +135,7 @@ int32_t MarkupDocument::CreateRoot(const UrlHandle& url) noexcept {
   root_ = root;
   named_elements_.SetRoot(root_);
   CascadeNode* node = chain_.PushChild(root_);
-  bool failed = HoldDocumentInRoot() != STATUS_OK || !node || (layout_ && !layout_->ComputeStyle(&chain_, node, false));
+  bool failed = !node || (layout_ && !layout_->ComputeStyle(&chain_, node, false));
   if (!failed && page_) {
     const int32_t count = page_->LinkHeaderCount();
     for (int32_t i = 0; i < count && !failed; ++i) {
@@ -789,8 +775,7 @@ Status MarkupDocument::ReplaceContent(const uni_char* text, int32_t length) noex
     if (!RemoveRootChildren()) return STATUS_NO_MEMORY;
   } else {
     root_ = MarkupNode::Create();
-    if (!root_ || root_->Construct(&state_, 0, NODE_TYPE_ROOT, nullptr, NODE_ORIGIN_SOURCE, false) != STATUS_OK ||
-        HoldDocumentInRoot() != STATUS_OK) {
+    if (!root_ || root_->Construct(&state_, 0, NODE_TYPE_ROOT, nullptr, NODE_ORIGIN_SOURCE, false) != STATUS_OK) {
       if (root_) MarkupNode::DeleteSubtree(root_);
       root_ = nullptr;
       state_.SetOutOfMemory();

@@ -225,6 +225,9 @@ class MarkupDocument : public AttrValueObject,
   bool IsXmlDocument() const override { return is_xml_; }
   bool IsWmlDocument() const override { return is_wml_; }
   MarkupNode* GetRoot() const override { return root_; }
+  AttrValueObject* RootValue() const override {
+    return const_cast<AttrValueObject*>(static_cast<const AttrValueObject*>(this));
+  }
 
   // TreeBuilderHost
   bool IsSourceAllowed(std::u16string_view src) override;
@@ -357,9 +360,6 @@ class MarkupDocument : public AttrValueObject,
   void DropQueues() noexcept;
   Status MakeHtmlHeadBody() noexcept;
   void DeleteRoot() noexcept;
-  // The root made holds the document (private 40) in place of the
-  // parse state's owner; STATUS_NO_MEMORY.
-  Status HoldDocumentInRoot() noexcept;
   // The page-text offset a script met now restarts at.
   int32_t SourceOffset() const noexcept;
   // What was parsed provisionally after the script leaves the tree.

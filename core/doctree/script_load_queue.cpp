@@ -66,6 +66,12 @@ void TextChunk::Consume(int32_t count) noexcept {
   }
 }
 
+void TextChunk::Truncate(int32_t length) noexcept {
+  if (length < 0 || length >= length_) return;
+  length_ = length;
+  text_[length_] = 0;
+}
+
 ScriptWriteBuffer::ScriptWriteBuffer() noexcept { DocMemoryBudget::IncreaseUsed(OBJECT_CHARGE, false); }
 
 ScriptWriteBuffer::~ScriptWriteBuffer() {
@@ -102,6 +108,7 @@ int32_t ScriptWriteBuffer::TotalLength() const noexcept {
 }
 
 void ScriptWriteBuffer::Consume(int32_t count) noexcept {
+  if (page_text_at_ >= 0 && count > 0) page_text_at_ = std::max(0, page_text_at_ - count);
   while (TextChunk* first = FirstChunk()) {
     if (count < first->Length() || first->Length() == 0) break;
     count -= first->Length();
@@ -124,7 +131,34 @@ Status ScriptWriteBuffer::Coalesce() noexcept {
   return STATUS_OK;
 }
 
+void ScriptWriteBuffer::MarkPageText() noexcept {
+  if (page_text_at_ < 0) page_text_at_ = TotalLength();
+}
+
+void ScriptWriteBuffer::DropPageText() noexcept {
+  if (page_text_at_ < 0) return;
+  int32_t keep = page_text_at_;
+  page_text_at_ = -1;
+  ListItem* item = chunks_.First();
+  for (; item && keep >= static_cast<TextChunk*>(item)->Length(); item = item->Next())
+    keep -= static_cast<TextChunk*>(item)->Length();
+  if (!item) return;
+  static_cast<TextChunk*>(item)->Truncate(keep);
+  // The first chunk stays, emptied, as a buffer always has one once
+  // written to.
+  while (ListItem* after = item->Next()) {
+    Own<TextChunk> gone(static_cast<TextChunk*>(after));
+    gone->Unlink();
+  }
+  if (keep == 0 && item != chunks_.First()) {
+    Own<TextChunk> gone(static_cast<TextChunk*>(item));
+    gone->Unlink();
+  }
+}
+
 Status ScriptWriteBuffer::TakeAll(ScriptWriteBuffer* other) noexcept {
+  if (other->page_text_at_ >= 0 && page_text_at_ < 0) page_text_at_ = TotalLength() + other->page_text_at_;
+  other->page_text_at_ = -1;
   while (TextChunk* first = other->FirstChunk()) {
     if (first->Length() == 0) break;
     const int32_t length = first->Length();
@@ -631,6 +665,7 @@ Status ScriptLoadQueue::DeferPageText(const uni_char* text, int32_t length) noex
   bool ignored_more = false;
   GetWrittenText(&ignored_length, &ignored_more);
   if (!current_) return STATUS_OK;
+  current_->buffer_->MarkPageText();
   const Status appended = current_->buffer_->Append(text, length);
   current_ = nullptr;
   return appended;
@@ -693,10 +728,19 @@ void ScriptLoadQueue::OnParsingFinished() noexcept {
 }
 
 void ScriptLoadQueue::RequestStop(ScriptTask* thread) noexcept {
-  if (thread && FindEntry(thread, false, true))
-    stop_pending_ = true;
-  else
+  if (!thread || !FindEntry(thread, false, true)) {
     StopNow();
+    return;
+  }
+  stop_pending_ = true;
+  // The load ends where the stopping script stands: page text moved in
+  // behind written text is not parsed, as the page's own rest is not.
+  for (ScriptLoadEntry* entry = FirstEntry(); entry;) {
+    ScriptLoadEntry* next = entry->NextEntry();
+    if (entry->buffer_) entry->buffer_->DropPageText();
+    if (!entry->HasText() && !entry->thread_ && !entry->element_ && entry != current_) UnlinkAndDelete(entry);
+    entry = next;
+  }
 }
 
 Status ScriptLoadQueue::CancelAll() noexcept {

@@ -40,6 +40,8 @@ class TextChunk : public ListItem {
   // Drops count characters from the front and refills the chunk from the
   // chunks after it, which are deleted once emptied.
   void Consume(int32_t count) noexcept;
+  // Keeps the first length characters.
+  void Truncate(int32_t length) noexcept;
 
  private:
   Own<uni_char[]> text_;
@@ -65,6 +67,10 @@ class ScriptWriteBuffer : public ListItem {
   Status Coalesce() noexcept;
   // Moves the other buffer's text to the end of this one.
   Status TakeAll(ScriptWriteBuffer* other) noexcept;
+  // Page text appended after the written text: it is the page's, so a
+  // stop pending for the queue drops it as the page drops what it holds.
+  void MarkPageText() noexcept;
+  void DropPageText() noexcept;
 
   TextChunk* FirstChunk() const noexcept { return static_cast<TextChunk*>(chunks_.First()); }
   int32_t ChunkCount() const noexcept { return chunks_.Count(); }
@@ -73,6 +79,8 @@ class ScriptWriteBuffer : public ListItem {
 
  private:
   ListHead chunks_;
+  // Where the page text begins in what is left; -1 for none.
+  int32_t page_text_at_ = -1;
 };
 
 // The listener an entry registers on its thread.

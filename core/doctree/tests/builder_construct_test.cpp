@@ -186,7 +186,9 @@ TEST_F(BuilderConstructTest, ElementsGetThePrivateRecordsOfTheirKind) {
   MarkupNode* object_node = Build(HTML, HTML_ELEMENT_OBJECT, &object);
   EXPECT_EQ(environment_.plugins, std::vector<std::u16string>{u"application/x-thing"});
   MarkupNode* root = Build(HTML, NODE_TYPE_ROOT, nullptr);
-  EXPECT_EQ(Private(root, ATTR_PRIVATE_DOCUMENT, ATTR_OBJECT), 0u);  // no document owns the state
+  // No document owns the state: the root holds none, of either kind.
+  EXPECT_EQ(Private(root, ATTR_PRIVATE_DOCUMENT, ATTR_OBJECT), 0u);
+  EXPECT_EQ(Private(root, ATTR_PRIVATE_DOCUMENT, ATTR_VALUE_OBJECT), 0u);
   for (MarkupNode* node : {font_node, script, link, first, second, control, canvas, object_node, root})
     MarkupNode::DeleteSubtree(node);
   ExpectAllReturned();

@@ -10,6 +10,7 @@
 
 #include "core/base/console/console_module.h"
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/doctree/attr_entry.h"
 #include "core/doctree/tests/document_page_doubles.h"
 #include "core/doctree/tests/doctree_fixture.h"
 #include "core/doctree/tests/tag_soup_rows.h"
@@ -200,6 +201,9 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       // So does a stop from a script the script queue ran: what was parsed
       // ahead of it goes, and the scripts queued after it never run.
       {"a<script src=gone.js></script>b<script>s</script><script></script>c", "a[s]b[s]"},
+      // Nor does page text the parse moved in behind what an external
+      // script wrote.
+      {"c<script src=e.js><</script>s<script>s</script><", R"(c[s]<b>E</b><i>\ns[s]</i>)", u"w(<b>E</b>);l(<i>)"},
   };
   for (const ScriptRow& row : rows) {
     const std::u16string text = Wide(row.markup);
@@ -633,6 +637,21 @@ TEST_F(MarkupDocumentTest, ContentReplacedWhileAPageTokenWaitsKeepsEachParseToIt
   ExpectAllReturned();
 }
 
+// The root's private 40 slots: each must be the document's value, kind 13,
+// not owned.
+void ExpectRootHoldsOnly(const MarkupNode* root, const MarkupDocument* document) {
+  int32_t held = 0;
+  for (int32_t i = 0; i < root->SlotCount(); ++i) {
+    const AttrEntry& entry = root->Slots()[i];
+    if (!entry.IsSpecial() || entry.Code() != ATTR_PRIVATE_DOCUMENT) continue;
+    ++held;
+    EXPECT_EQ(entry.Kind(), ATTR_VALUE_OBJECT);
+    EXPECT_FALSE(entry.OwnsValue());
+    EXPECT_EQ(entry.value, reinterpret_cast<uintptr_t>(static_cast<const AttrValueObject*>(document)));
+  }
+  EXPECT_EQ(held, 1);
+}
+
 TEST_F(MarkupDocumentTest, TheRootHoldsItsDocumentWithoutOwningIt) {
   {
     MarkupDocument document(nullptr, nullptr, nullptr, nullptr);
@@ -640,6 +659,7 @@ TEST_F(MarkupDocumentTest, TheRootHoldsItsDocumentWithoutOwningIt) {
     const std::u16string text = u"<p>x";
     document.LoadData(UrlHandle(), text.data(), static_cast<int32_t>(text.size()), nullptr, false, 0);
     EXPECT_EQ(MarkupDocument::OfRoot(document.Root()), &document);
+    ExpectRootHoldsOnly(document.Root(), &document);
     // Of the document's type and the base's only.
     for (const auto& [type, is] : {std::pair{ATTR_VALUE_TYPE_BASE, true}, std::pair{ATTR_VALUE_TYPE_DOCUMENT, true},
                                    std::pair{ATTR_VALUE_TYPE_QUALIFIED_NAME, false}, std::pair{2, false}})
@@ -652,6 +672,7 @@ TEST_F(MarkupDocumentTest, TheRootHoldsItsDocumentWithoutOwningIt) {
     MarkupDocument replaced(nullptr, nullptr, nullptr, nullptr);
     ASSERT_EQ(replaced.ReplaceContent(u"<b>y", -1), STATUS_OK);
     EXPECT_EQ(MarkupDocument::OfRoot(replaced.Root()), &replaced);
+    ExpectRootHoldsOnly(replaced.Root(), &replaced);
     // Each document deletes its root here: were the root to own its
     // document, that would free a document on the stack.
   }
