@@ -3,7 +3,7 @@
 // script elements (their text a command list), an external source that
 // writes, text or HTML content, quirks or standards, a load error or none.
 // The text cut at up to three seams gives the whole load's tree (without a
-// load error or an external script); the load completes, nothing stays
+// load error); the load completes, nothing stays
 // provisional, no thread is left, the tree's links agree, and freeing the
 // document gives every count and the budget back.
 #include <cstdint>
@@ -57,15 +57,6 @@ std::string Load(const std::u16string& text, const std::vector<size_t>& cuts, ui
   return text_view;
 }
 
-// Whether the text names a source attribute in any letter case, as the
-// lexer reads attribute names.
-bool NamesSource(const std::u16string& text) {
-  for (size_t at = 0; at + 3 <= text.size(); ++at) {
-    if ((text[at] | 0x20) == u's' && (text[at + 1] | 0x20) == u'r' && (text[at + 2] | 0x20) == u'c') return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -79,11 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string split = Load(text, cuts, data[0]);
     // A load error ends the parse where it stands, which is where the
-    // scripts have brought it by then. Where an external script's output
-    // lands may still depend on how far the page was parsed ahead of it
-    // (an element the parse ahead ended stays ended; input
-    // an_element_ended_ahead_of_a_script kept), so seams are held equal
-    // only without one.
-    if (!(data[0] & 16) && !NamesSource(text)) Check(split == whole);
+    // scripts have brought it by then.
+    if (!(data[0] & 16)) Check(split == whole);
   });
 }

@@ -926,8 +926,11 @@ Decision RuleImpliedBody(Run& run, Level& level, bool* build_body) noexcept {
   const int32_t kind = RuleKind(run);
   const bool blank = kind == TOKEN_TEXT && IsBlankText(run.text, run.length);
   bool body_start = kind == HTML_ELEMENT_BODY;
+  // The head takes an isindex as its own content; made to imply a body
+  // there, the body built would take the head in.
+  const bool head_content = kind == HTML_ELEMENT_ISINDEX && IsHtml(current, HTML_ELEMENT_HEAD);
   if (!state->BodyElement() && !state->HasReplacementBody() && !state->IsFramesetDocument() &&
-      TokenImpliesBody(run, kind) && !blank) {
+      TokenImpliesBody(run, kind) && !blank && !head_content) {
     if (!at_html) {
       GiveBack(run);
       state->SetCurrentCascadeNode(level.cascade);

@@ -678,6 +678,28 @@ inline constexpr TagSoupRow TAG_SOUP_ROWS[] = {
          "      <br>\n"
          "      <input> type=\"text\" size=\"20\"\n"
          "      <hr>\n"},
+    // The head takes an isindex; the body comes after the head.
+    {"<head><isindex><title>t</title></head>x",
+         "<html> o1 c\n"
+         "  <head> c\n"
+         "    <isindex>\n"
+         "    <title> c\n"
+         "      \"t\"\n"
+         "  <body> o1 c\n"
+         "    \"x\"\n",
+         false, false,
+         "<html> o1 c\n"
+         "  <head> c\n"
+         "    <isindex>\n"
+         "      <hr>\n"
+         "      \"\"\n"
+         "      <br>\n"
+         "      <input> type=\"text\" size=\"20\"\n"
+         "      <hr>\n"
+         "    <title> c\n"
+         "      \"t\"\n"
+         "  <body> o1 c\n"
+         "    \"x\"\n"},
     {"<p><isindex prompt=\"Find &amp; go\">x",
          "<html> o1 c\n"
          "  <head> o1 c\n"
