@@ -237,6 +237,27 @@ class MarkupDocState {
   // built. A null root ends it.
   void SetReplacementTree(MarkupNode* root, MarkupNode* html, MarkupNode* head, MarkupNode* body,
                           MarkupNode* first) noexcept;
+  // The whole block, to be put back as it was: a fragment parse enters
+  // its fragment mode with whatever it finds, a root or none.
+  struct ReplacementTree {
+    bool building = false;
+    MarkupNode* root = nullptr;
+    MarkupNode* html = nullptr;
+    MarkupNode* head = nullptr;
+    MarkupNode* body = nullptr;
+    MarkupNode* first = nullptr;
+  };
+  ReplacementTree GetReplacementTree() const noexcept {
+    return {replacing_, pending_root_, pending_html_, pending_head_, pending_body_, pending_first_};
+  }
+  void RestoreReplacementTree(const ReplacementTree& tree) noexcept {
+    replacing_ = tree.building;
+    pending_root_ = tree.root;
+    pending_html_ = tree.html;
+    pending_head_ = tree.head;
+    pending_body_ = tree.body;
+    pending_first_ = tree.first;
+  }
   bool IsBuildingReplacement() const noexcept { return replacing_; }
   MarkupNode* ReplacementRoot() const noexcept { return replacing_ ? pending_root_ : nullptr; }
   MarkupNode* ReplacementHtml() const noexcept { return replacing_ ? pending_html_ : nullptr; }

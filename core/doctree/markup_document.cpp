@@ -109,6 +109,15 @@ void MarkupDocument::DeleteRoot() noexcept {
 // Loading
 
 int32_t MarkupDocument::CreateRoot(const UrlHandle& url) noexcept {
+  // The link headers' elements are inserted with their effects: content
+  // replaced meanwhile waits, as in a parse.
+  EnterBuilder();
+  const int32_t result = MakeRoot(url);
+  LeaveBuilder();
+  return result;
+}
+
+int32_t MarkupDocument::MakeRoot(const UrlHandle& url) noexcept {
   if (EqualsNoCase(load_info_.content_type, "APPLICATION/VND.WAP.XHTML+XML")) state_.AddModeFlags(MEDIA_HANDHELD);
   const int32_t kind = load_info_.content_kind;
   if (!load_info_.force_html && !load_info_.source_view) {

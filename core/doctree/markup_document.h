@@ -353,8 +353,9 @@ class MarkupDocument : public AttrValueObject,
   bool RemoveRootChildren() noexcept;
   // A builder run of the document's over its tree: what leaves the tree
   // meanwhile is deleted once the outermost run returns.
-  void EnterBuilder() noexcept { ++builder_runs_; }
-  void LeaveBuilder() noexcept;
+  int32_t MakeRoot(const UrlHandle& url) noexcept;
+  void EnterBuilder() noexcept override { ++builder_runs_; }
+  void LeaveBuilder() noexcept override;
   void DeleteRetired() noexcept;
   // Both script queues let go of every element.
   void DropQueues() noexcept;

@@ -1665,6 +1665,12 @@ class FragmentHost : public TreeBuilderHost {
   void ReflowRoot() override {
     if (host_) host_->ReflowRoot();
   }
+  void EnterBuilder() noexcept override {
+    if (host_) host_->EnterBuilder();
+  }
+  void LeaveBuilder() noexcept override {
+    if (host_) host_->LeaveBuilder();
+  }
 
  private:
   TreeBuilderHost* host_;
@@ -1694,17 +1700,22 @@ class FragmentScope {
         structure_change_(state->StructureChange()),
         detached_(state->IsDetachedFragment()),
         context_(state->FragmentContext()),
+        tree_(state->GetReplacementTree()),
         type_(element->Type()),
         namespace_index_(element->NamespaceIndex()) {
-    // The nearest html and body above the context stand for the document's.
-    MarkupNode* html = nullptr;
-    MarkupNode* body = nullptr;
+    // The nearest root, html, head and body above the context stand for
+    // the document's: the fragment mode's tree, with the context first.
+    MarkupDocState::ReplacementTree tree{true};
     for (MarkupNode* up = context; up; up = up->ParentNode()) {
-      if (!html && IsHtml(up, HTML_ELEMENT_HTML)) html = up;
-      if (!body && IsHtml(up, HTML_ELEMENT_BODY)) body = up;
+      if (!tree.root && up->Type() == NODE_TYPE_ROOT) tree.root = up;
+      if (!tree.html && IsHtml(up, HTML_ELEMENT_HTML)) tree.html = up;
+      if (!tree.head && IsHtml(up, HTML_ELEMENT_HEAD)) tree.head = up;
+      if (!tree.body && IsHtml(up, HTML_ELEMENT_BODY)) tree.body = up;
     }
-    state->SetDocumentElement(html);
-    state->SetBodyElement(body);
+    tree.first = context;
+    state->RestoreReplacementTree(tree);
+    state->SetDocumentElement(tree.html);
+    state->SetBodyElement(tree.body);
     state->BeginStructureChange(true);
     state->SetDetachedFragment(!in_document, context);
     state->SetBuilderHost(host);
@@ -1729,6 +1740,7 @@ class FragmentScope {
     // A body the fragment built is not the document's.
     state_->SetDocumentElement(html_);
     state_->SetBodyElement(body_);
+    state_->RestoreReplacementTree(tree_);
     state_->SetCurrentCascadeNode(resume_);
   }
   FragmentScope(const FragmentScope&) = delete;
@@ -1744,6 +1756,7 @@ class FragmentScope {
   bool structure_change_;
   bool detached_;
   MarkupNode* context_;
+  MarkupDocState::ReplacementTree tree_;
   int32_t type_;
   int32_t namespace_index_;
   FragmentStandIn stand_in_ = g_stand_in;
@@ -1765,8 +1778,10 @@ int32_t ParseMarkupInto(MarkupNode* element, MarkupDocState* state, const uni_ch
   const bool out_of_memory = state->OutOfMemory();
   state->ClearOutOfMemory();
   int32_t result = 0;
+  TreeBuilderHost* const document = state->BuilderHost();
+  if (document) document->EnterBuilder();
   {
-    FragmentHost host(state->BuilderHost());
+    FragmentHost host(document);
     FragmentScope scope(state, element, context, in_document, &host);
     // The chain from the top of the element's tree down to it.
     MarkupNode* top = element;
@@ -1796,6 +1811,9 @@ int32_t ParseMarkupInto(MarkupNode* element, MarkupDocState* state, const uni_ch
   // own answers -2.
   const bool failed = state->OutOfMemory();
   if (out_of_memory) state->SetOutOfMemory();
+  // The element may have left the tree with the content replaced: it goes
+  // only now.
+  if (document) document->LeaveBuilder();
   if (failed) return STATUS_NO_MEMORY.Value();
   return result < 0 ? result : 0;
 }

@@ -87,6 +87,10 @@ class TreeBuilderHost {
   // An attribute of a second html or body tag was added to the element.
   virtual void AttributeAdded(MarkupNode* element, int32_t code) = 0;
   virtual void ReflowRoot() = 0;
+  // A run of the builder over the document's tree begins and ends: what
+  // leaves the tree meanwhile waits for the outermost run to return.
+  virtual void EnterBuilder() noexcept {}
+  virtual void LeaveBuilder() noexcept {}
 };
 
 // The document-side insertion of a parsed node and the end of an element.

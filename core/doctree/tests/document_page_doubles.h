@@ -159,6 +159,8 @@ class ListenerView : public PageDocumentView {
   void ReleaseNode(MarkupNode*) override {}
   bool HasScriptWrapper(MarkupNode*) override { return keep_ && running_; }
 
+  // The script runs at the count-th node inserted from now on.
+  void ArmAfter(int32_t count) { at_ = inserted_ + count; }
   // The script ran at a node inserted while a token waited pushed back.
   bool TokenWaited() const { return token_waited_; }
   bool Ran() const { return ran_; }

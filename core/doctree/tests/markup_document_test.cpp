@@ -1068,6 +1068,36 @@ TEST_F(MarkupDocumentTest, ContentReplacedFromAListenerDuringTheParseLeavesNothi
   ExpectAllReturned();
 }
 
+TEST_F(MarkupDocumentTest, ContentReplacedDuringAFragmentParseWaitsForItToReturn) {
+  // A listener replaces the content while markup is parsed into an element
+  // of the old tree: that tree, the element with it, goes once the fragment
+  // parse has returned, with what it built there.
+  const std::u16string markup = u"<i id=x>x</i>";
+  std::string replaced_alone;
+  {
+    MarkupDocument document(nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(document.ReplaceContent(markup.c_str(), -1), STATUS_OK);
+    replaced_alone = Dump(document.Root());
+  }
+  for (int32_t at : {1, 2, 3, 5}) {
+    DocumentSink sink;
+    ListenerView view(&sink, -1, u"r(" + markup + u")", false);
+    PageHost page;
+    MarkupDocument document(&page, nullptr, &view, nullptr);
+    sink.document = &document;
+    PageLoad(&document, &page).Run(u"<div id=d>a</div>", {});
+    MarkupNode* div = document.FindById(u"d");
+    ASSERT_NE(div, nullptr);
+    view.ArmAfter(at);
+    const std::u16string fragment = u"<p id=e>b<b>c</b></p><p>d</p>";
+    EXPECT_EQ(ParseMarkupInto(div, document.State(), fragment.data(), -1, div, nullptr), 0) << at;
+    EXPECT_EQ(Dump(document.Root()), replaced_alone) << at;
+    EXPECT_NE(document.FindById(u"x"), nullptr) << at;
+    for (const char16_t* id : {u"d", u"e"}) EXPECT_EQ(document.FindById(id), nullptr) << at;
+  }
+  ExpectAllReturned();
+}
+
 TEST_F(MarkupDocumentTest, AReplacementTreeAnswersForTheDocumentsElementsWhileBuilt) {
   MarkupDocument document(nullptr, nullptr, nullptr, nullptr);
   ASSERT_EQ(document.ReplaceContent(u"<head></head><body>page</body>", -1), STATUS_OK);
@@ -1140,58 +1170,58 @@ TEST_F(MarkupDocumentTest, AReplacementTreeAnswersForTheDocumentsElementsWhileBu
 }
 
 TEST_F(MarkupDocumentTest, AFragmentBuiltAsAReplacementTreeTakesOnlyWhatItsTreeLacks) {
-  // Markup parsed outside the document with a replacement tree of the
-  // fragment's root: pending html and body are recorded as they are built.
-  enum First { NO_TREE, NONE, ROOT, ELEMENT };
+  // Markup parsed outside the document builds into the tree its context
+  // stands in: the nearest root, html, head and body above the context,
+  // the context first; pending html and body are recorded as they are built.
+  enum Context { NONE, FRAGMENT, PAGE_P };
   const struct Row {
     const char* markup;
-    First first;
+    Context context;
     const char* dump;
   } rows[] = {
-      // Without a tree, text goes in as it stands.
-      {"x<b>y</b>", NO_TREE, "<html> o1 c\n  <head> o1 c\n  <body> o1 c\n    \"x\"\n    <b> c\n      \"y\"\n"},
-      // With one, text before a body has nowhere to go: at root level
-      // without html, or (below an element) in the html implied for it.
-      {"x<b>y</b>", ROOT, "<html> o1 c\n  <head> o1 c\n  <body> o1 c\n    <b> c\n      \"y\"\n"},
-      {"x<b>y</b>", NONE, "<html> o1 c\n  <head> o1 c\n  <body> o1 c\n    <b> c\n      \"y\"\n"},
-      {"x<b>y</b>", ELEMENT, "<html> o1 c\n  <head> o1 c\n  <body> o1 c\n    <b> c\n      \"y\"\n"},
+      // Without a context, text goes in as it stands.
+      {"x<b>y</b>", NONE, "<html> o1 c\n  <head> o1 c\n  <body> o1 c\n    \"x\"\n    <b> c\n      \"y\"\n"},
+      // At root level text before a body has nowhere to go.
+      {"x<b>y</b>", FRAGMENT, "<html> o1 c\n  <head> o1 c\n  <body> o1 c\n    <b> c\n      \"y\"\n"},
       // An html without head and body takes the body tag, after the head
       // implied for it, with its attributes.
-      {"<html>x<body>y</body></html>", ROOT, "<html> c\n  <head> o1 c\n  <body> c\n    \"y\"\n"},
-      {"<html><body class=k>y</html>", ROOT, "<html> c\n  <head> o1 c\n  <body> class=\"k\"\n    \"y\"\n"},
+      {"<html>x<body>y</body></html>", FRAGMENT, "<html> c\n  <head> o1 c\n  <body> c\n    \"y\"\n"},
+      {"<html><body class=k>y</html>", FRAGMENT, "<html> c\n  <head> o1 c\n  <body> class=\"k\"\n    \"y\"\n"},
       // A second body tag gives the pending body its attributes.
-      {"<html><body>y</body><body class=k>z</html>", ROOT,
+      {"<html><body>y</body><body class=k>z</html>", FRAGMENT,
        "<html> c\n  <head> o1 c\n  <body> class=\"k\" c\n    \"y\"\n    \"z\"\n"},
+      // A context in the page: its html, head and body are the tree's, so
+      // none is made, and the body tag, the page body's, is ignored.
+      {"x<body class=k><b>y</b>", PAGE_P, "\"x\"\n<b> c\n  \"y\"\n"},
   };
   MarkupDocument document(nullptr, nullptr, nullptr, nullptr);
   ASSERT_EQ(document.ReplaceContent(u"<p>page</p>", -1), STATUS_OK);
   MarkupDocState* state = document.State();
   MarkupNode* const body = state->BodyElement();
   MarkupNode* const p = body->FirstChildNode();
+  // A tree the caller was building is its own again afterwards.
+  MarkupNode* const outer = MarkupNode::Create();
+  ASSERT_TRUE(outer);
   for (const Row& row : rows) {
-    MarkupNode* fragment = MarkupNode::Create();
-    ASSERT_TRUE(fragment);
-    if (row.first != NO_TREE)
-      state->SetReplacementTree(fragment, nullptr, nullptr, nullptr,
-                                row.first == ROOT ? fragment : row.first == ELEMENT ? p : nullptr);
-    const std::u16string text = Wide(row.markup);
-    EXPECT_EQ(ParseMarkupInto(fragment, state, text.data(), -1, nullptr, nullptr), 0) << row.markup;
-    const std::string dump = Dump(fragment);
-    EXPECT_EQ(dump, row.dump) << row.markup;
-    if (row.first != NO_TREE) {
-      // What the tree built is its own, and the document's body answers
-      // for it until the tree ends.
-      MarkupNode* html = fragment->FirstChildNode();
-      const bool built = html && html->IsType(HTML_ELEMENT_HTML, XML_NS_TYPE_HTML);
-      EXPECT_EQ(state->ReplacementHtml(), built ? html : nullptr) << row.markup;
-      MarkupNode* pending_body = state->ReplacementBody();
-      EXPECT_EQ(pending_body != nullptr, built) << row.markup;
-      EXPECT_EQ(document.GetBodyElement(), pending_body) << row.markup;
+    for (const bool nested : {false, true}) {
+      MarkupNode* fragment = MarkupNode::Create();
+      ASSERT_TRUE(fragment);
+      if (nested) state->SetReplacementTree(outer, nullptr, nullptr, nullptr, outer);
+      MarkupNode* context = row.context == FRAGMENT ? fragment : row.context == PAGE_P ? p : nullptr;
+      const std::u16string text = Wide(row.markup);
+      EXPECT_EQ(ParseMarkupInto(fragment, state, text.data(), -1, context, nullptr), 0) << row.markup;
+      EXPECT_EQ(Dump(fragment), row.dump) << row.markup;
+      EXPECT_EQ(state->IsBuildingReplacement(), nested) << row.markup;
+      EXPECT_EQ(state->ReplacementRoot(), nested ? outer : nullptr) << row.markup;
+      EXPECT_EQ(state->ReplacementFirst(), nested ? outer : nullptr) << row.markup;
       state->SetReplacementTree(nullptr, nullptr, nullptr, nullptr, nullptr);
+      EXPECT_EQ(document.GetBodyElement(), body) << row.markup;
+      EXPECT_EQ(state->DocumentElement(), body->ParentNode()) << row.markup;
+      MarkupNode::DeleteSubtree(fragment);
     }
-    EXPECT_EQ(document.GetBodyElement(), body) << row.markup;
-    MarkupNode::DeleteSubtree(fragment);
   }
+  MarkupNode::DeleteSubtree(outer);
+  EXPECT_FALSE(body->HasAttribute(HTML_ATTRIBUTE_CLASS, 0, false));
 }
 
 }  // namespace
