@@ -101,49 +101,45 @@ bool IsHtmlOfType(const MarkupNode* node, int32_t type) noexcept {
 
 void MarkupDocState::SetReplacementTree(MarkupNode* root, MarkupNode* html, MarkupNode* head, MarkupNode* body,
                                         MarkupNode* first) noexcept {
-  replacing_ = root != nullptr;
-  pending_root_ = root;
-  pending_html_ = root ? html : nullptr;
-  pending_head_ = root ? head : nullptr;
-  pending_body_ = root ? body : nullptr;
-  pending_first_ = root ? first : nullptr;
+  replacement_ = root ? ReplacementTree{true, root, html, head, body, first} : ReplacementTree{};
 }
 
 bool MarkupDocState::NeedsReplacementHtml() const noexcept {
-  return replacing_ && pending_root_ && !pending_html_ &&
-         (!pending_first_ || pending_first_->Type() == NODE_TYPE_ROOT);
+  return replacement_.building && replacement_.root && !replacement_.html &&
+         (!replacement_.first || replacement_.first->Type() == NODE_TYPE_ROOT);
 }
 
 bool MarkupDocState::NeedsReplacementHeadOrBody() const noexcept {
-  return replacing_ && pending_html_ && !pending_head_ && !pending_body_;
+  return replacement_.building && replacement_.html && !replacement_.head && !replacement_.body;
 }
 
 void MarkupDocState::NoteReplacementElement(MarkupNode* element) noexcept {
-  if (!replacing_ || !pending_root_ || !element || !pending_root_->IsAncestorOf(element)) return;
-  if (!pending_html_ && IsHtmlOfType(element, HTML_ELEMENT_HTML)) {
-    pending_html_ = element;
-  } else if (pending_html_ && element->ParentNode() == pending_html_) {
-    if (!pending_head_ && IsHtmlOfType(element, HTML_ELEMENT_HEAD)) pending_head_ = element;
-    if (!pending_body_ && (IsHtmlOfType(element, HTML_ELEMENT_BODY) || IsHtmlOfType(element, HTML_ELEMENT_FRAMESET)))
-      pending_body_ = element;
+  if (!replacement_.building || !replacement_.root || !element || !replacement_.root->IsAncestorOf(element)) return;
+  if (!replacement_.html && IsHtmlOfType(element, HTML_ELEMENT_HTML)) {
+    replacement_.html = element;
+  } else if (replacement_.html && element->ParentNode() == replacement_.html) {
+    if (!replacement_.head && IsHtmlOfType(element, HTML_ELEMENT_HEAD)) replacement_.head = element;
+    if (!replacement_.body &&
+        (IsHtmlOfType(element, HTML_ELEMENT_BODY) || IsHtmlOfType(element, HTML_ELEMENT_FRAMESET)))
+      replacement_.body = element;
   }
 }
 
 void MarkupDocState::ForgetReplacementElementsIn(const MarkupNode* subtree) noexcept {
-  if (!replacing_ || !subtree) return;
-  for (MarkupNode** slot : {&pending_html_, &pending_head_, &pending_body_, &pending_first_}) {
+  if (!replacement_.building || !subtree) return;
+  for (MarkupNode** slot : {&replacement_.html, &replacement_.head, &replacement_.body, &replacement_.first}) {
     if (subtree->IsAncestorOf(*slot)) *slot = nullptr;
   }
-  if (subtree->IsAncestorOf(pending_root_)) SetReplacementTree(nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (subtree->IsAncestorOf(replacement_.root)) SetReplacementTree(nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 MarkupNode* MarkupDocState::GetRootElement() const noexcept {
-  if (replacing_) return pending_root_;
+  if (replacement_.building) return replacement_.root;
   return document_ ? document_->GetRoot() : nullptr;
 }
 
 MarkupNode* MarkupDocState::GetHeadElement() const noexcept {
-  if (replacing_) return pending_head_;
+  if (replacement_.building) return replacement_.head;
   if (!IsHtmlOfType(document_element_, HTML_ELEMENT_HTML)) return nullptr;
   for (MarkupNode* child = document_element_->FirstChildNode(); child; child = child->NextSiblingNode()) {
     if (IsHtmlOfType(child, HTML_ELEMENT_HEAD)) return child;

@@ -247,28 +247,19 @@ class MarkupDocState {
     MarkupNode* body = nullptr;
     MarkupNode* first = nullptr;
   };
-  ReplacementTree GetReplacementTree() const noexcept {
-    return {replacing_, pending_root_, pending_html_, pending_head_, pending_body_, pending_first_};
-  }
-  void RestoreReplacementTree(const ReplacementTree& tree) noexcept {
-    replacing_ = tree.building;
-    pending_root_ = tree.root;
-    pending_html_ = tree.html;
-    pending_head_ = tree.head;
-    pending_body_ = tree.body;
-    pending_first_ = tree.first;
-  }
-  bool IsBuildingReplacement() const noexcept { return replacing_; }
-  MarkupNode* ReplacementRoot() const noexcept { return replacing_ ? pending_root_ : nullptr; }
-  MarkupNode* ReplacementHtml() const noexcept { return replacing_ ? pending_html_ : nullptr; }
-  MarkupNode* ReplacementHead() const noexcept { return replacing_ ? pending_head_ : nullptr; }
-  MarkupNode* ReplacementBody() const noexcept { return replacing_ ? pending_body_ : nullptr; }
-  MarkupNode* ReplacementFirst() const noexcept { return replacing_ ? pending_first_ : nullptr; }
+  ReplacementTree GetReplacementTree() const noexcept { return replacement_; }
+  void RestoreReplacementTree(const ReplacementTree& tree) noexcept { replacement_ = tree; }
+  bool IsBuildingReplacement() const noexcept { return replacement_.building; }
+  MarkupNode* ReplacementRoot() const noexcept { return replacement_.building ? replacement_.root : nullptr; }
+  MarkupNode* ReplacementHtml() const noexcept { return replacement_.building ? replacement_.html : nullptr; }
+  MarkupNode* ReplacementHead() const noexcept { return replacement_.building ? replacement_.head : nullptr; }
+  MarkupNode* ReplacementBody() const noexcept { return replacement_.building ? replacement_.body : nullptr; }
+  MarkupNode* ReplacementFirst() const noexcept { return replacement_.building ? replacement_.first : nullptr; }
   // A root without html, its first element (if any) a root.
   bool NeedsReplacementHtml() const noexcept;
   // An html without head and body.
   bool NeedsReplacementHeadOrBody() const noexcept;
-  bool HasReplacementBody() const noexcept { return replacing_ && pending_body_; }
+  bool HasReplacementBody() const noexcept { return replacement_.building && replacement_.body; }
   // An html, head or body just inserted under the replacement tree's
   // elements becomes its own (the first of each kind).
   void NoteReplacementElement(MarkupNode* element) noexcept;
@@ -277,7 +268,9 @@ class MarkupDocState {
   // The pending ones while a replacement tree is built, else the
   // document's.
   MarkupNode* GetRootElement() const noexcept;
-  MarkupNode* GetDocumentElement() const noexcept { return replacing_ ? pending_html_ : document_element_; }
+  MarkupNode* GetDocumentElement() const noexcept {
+    return replacement_.building ? replacement_.html : document_element_;
+  }
   // The pending head, else the head child of the document element when
   // that is an html.
   MarkupNode* GetHeadElement() const noexcept;
@@ -486,12 +479,7 @@ class MarkupDocState {
   // Counts records leaving the queue, so a caller sees its record go.
   uint32_t queue_changes_ = 0;
   ScriptQueueHost* script_queue_host_ = nullptr;
-  bool replacing_ = false;
-  MarkupNode* pending_root_ = nullptr;
-  MarkupNode* pending_html_ = nullptr;
-  MarkupNode* pending_head_ = nullptr;
-  MarkupNode* pending_body_ = nullptr;
-  MarkupNode* pending_first_ = nullptr;
+  ReplacementTree replacement_;
   CascadeNode* cascade_node_ = nullptr;
   bool inside_link_ = false;
   bool end_of_data_ = false;

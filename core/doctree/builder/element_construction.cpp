@@ -314,8 +314,9 @@ Status MarkupNode::Construct(MarkupDocState* state, int32_t namespace_index, int
 
   RETURN_IF_ERROR(fail(NoteLinkCharset(this, state)));
   MarkupEnvironment* environment = state ? state->Environment() : nullptr;
-  if (AttrValueObject* document = type == NODE_TYPE_ROOT && state && state->Owner() ? state->Owner()->RootValue()
-                                                                                   : nullptr)
+  // The document owns its root, never the other way round.
+  AttrValueObject* document = type == NODE_TYPE_ROOT && state && state->Owner() ? state->Owner()->RootValue() : nullptr;
+  if (document)
     StorePrivate(this, &next, ATTR_PRIVATE_DOCUMENT, ATTR_VALUE_OBJECT, reinterpret_cast<uintptr_t>(document), false);
 
   if (GetNamespaceType() == XML_NS_TYPE_HTML || Type() == NODE_TYPE_PROCESSING_INSTRUCTION) {
