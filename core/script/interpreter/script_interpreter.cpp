@@ -386,7 +386,8 @@ namespace {
 
 class Runner {
  public:
-  explicit Runner(ScriptContext& context) : c(context), g(context.globals), model(context.objects) {}
+  explicit Runner(ScriptContext& context)
+      : c(context), g(context.globals), model(context.objects), plain_tables_(model.PlainTables()) {}
   int Run();
 
  private:
@@ -443,6 +444,7 @@ class Runner {
                  std::u16string_view* view);
   // One instruction with the registers in the context.
   [[gnu::noinline]] int Step();
+  [[gnu::noinline]] int StoreNewElement(ArrayObjectCell* array, uint32_t index);
   bool HasKey(ScriptObjectCell* object, const EngineValue& key, bool own, bool enumerable_only);
   EngineValue KeyValue(ScriptObjectCell* object, const EngineValue& key);
   int DefineAccessor(bool getter);
@@ -453,6 +455,7 @@ class Runner {
   ScriptContext& c;
   ScriptEngineGlobals& g;
   ScriptObjectModel& model;
+  const bool plain_tables_;
   const uint32_t* at_ = nullptr;
 };
 
@@ -1354,7 +1357,8 @@ int Runner::DoDebugEvent(uint32_t word) {
   X(ShiftLeft) X(ShiftRight) X(ShiftRightUnsigned) X(Less) X(LessOrEqual) X(Greater) X(GreaterOrEqual)         \
   X(StrictEquals) X(StrictNotEquals) X(Equals) X(NotEquals) X(Call) X(Return) X(EnsureStack) X(GetName)          \
   X(GetNameOrUndefined) X(GetNameWithThis) X(PutName) X(ForInNext) X(PushThis) X(ToObject) X(CheckType)       \
-  X(GetProperty)
+  X(GetProperty) X(PutProperty) X(GetElement) X(PutElement) X(ToPropertyKey) X(Dup2) X(PushArgCount)          \
+  X(GetArgument) X(ToUint32) X(Floor)
 
 // The arithmetic words whose number form a constant operand can go to.
 constexpr bool IsNumberArithmetic(Opcode op) {
@@ -1757,14 +1761,23 @@ int Runner::Run() {
     if (UnsignedOperand(word) != 0 || !sp->IsObject()) goto slow;
     NEXT(1)
   fast_GetProperty : {
-    // A named property of a plain object, found along a chain with no host
-    // and no getter, is read here; anything else is Step's.
+    // A named property of an object that is no function, found along a
+    // chain with no host and no getter, is read here; anything else is
+    // Step's.
     ScriptCell* constant = Constant(c.function, UnsignedOperand(word));
     if (!sp->IsObject() || constant == nullptr || constant->IsObject() || constant->Kind() != CELL_KIND_IDENTIFIER) {
       goto slow;
     }
     ScriptObjectCell* object = ObjectOf(*sp);
-    if (object->ObjectClass() != OBJECT_CLASS_OBJECT || ScriptObject::HostOf(object) != nullptr) goto slow;
+    if (object->ObjectClass() == OBJECT_CLASS_FUNCTION || ScriptObject::HostOf(object) != nullptr) goto slow;
+    if (plain_tables_) {
+      // An array's "length" is its first name: no search.
+      const EngineValue* first = PropertyTable::FirstNamedValue(object->properties, constant);
+      if (first != nullptr && !IsAccessor(*first)) {
+        *sp = *first;
+        NEXT(1)
+      }
+    }
     at_ = pc;
     c.pc = pc + 1;
     c.stack_top = sp;
@@ -1777,6 +1790,79 @@ int Runner::Run() {
     *sp = value;
     NEXT(1)
   }
+  fast_PutProperty : {
+    // An array's length set to an index drops the elements past it, which
+    // allocates nothing; any other put is Step's.
+    const EngineValue& target = sp[-1];
+    if (!plain_tables_ || !target.IsObject() || !sp->IsInt32() || sp->AsInt32() < 0) goto slow;
+    ScriptObjectCell* object = ObjectOf(target);
+    ScriptCell* constant = Constant(c.function, UnsignedOperand(word));
+    if (object->ObjectClass() != OBJECT_CLASS_ARRAY || ScriptObject::HostOf(object) != nullptr ||
+        constant != g.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH) || (constant->header & ACCESSOR_FLAG)) {
+      goto slow;
+    }
+    if (ScriptArray::PutName(g, static_cast<ArrayObjectCell*>(object), constant, *sp, 0) != ARRAY_PUT_DONE) goto slow;
+    sp -= 2;
+    NEXT(1)
+  }
+  fast_GetElement : {
+    // A dense array's element that is no getter is read where it stands.
+    const EngineValue& target = sp[-1];
+    if (!plain_tables_ || !target.IsObject() || !sp->IsInt32() || sp->AsInt32() < 0) goto slow;
+    ScriptObjectCell* object = ObjectOf(target);
+    if (object->ObjectClass() != OBJECT_CLASS_ARRAY || ScriptObject::HostOf(object) != nullptr) goto slow;
+    PropertyEntry entry;
+    if (!PropertyTable::FindDenseIndex(object->properties, static_cast<uint32_t>(sp->AsInt32()), &entry) ||
+        IsAccessor(entry.Value()) || entry.Value().IsAliasMarker()) {
+      goto slow;
+    }
+    sp[-1] = entry.Value();
+    --sp;
+    NEXT(1)
+  }
+  fast_PutElement : {
+    // A dense array's element is written where it stands (a read-only one
+    // keeps its value); one past the length, while the runtime has no
+    // accessor by index, goes in through the array's own put.
+    const EngineValue& target = sp[-2];
+    const EngineValue& key = sp[-1];
+    if (!plain_tables_ || !target.IsObject() || !key.IsInt32() || key.AsInt32() < 0) goto slow;
+    ScriptObjectCell* object = ObjectOf(target);
+    if (object->ObjectClass() != OBJECT_CLASS_ARRAY || ScriptObject::HostOf(object) != nullptr) goto slow;
+    const auto index = static_cast<uint32_t>(key.AsInt32());
+    PropertyEntry entry;
+    if (PropertyTable::FindDenseIndex(object->properties, index, &entry)) {
+      if (IsAccessor(entry.Value())) goto slow;
+      if (!(entry.Flags() & PROPERTY_READ_ONLY)) entry.Value() = *sp;
+      sp -= 3;
+      NEXT(1)
+    }
+    if (index < static_cast<ArrayObjectCell*>(object)->length || (c.runtime != nullptr && (c.runtime->flags & 1))) {
+      goto slow;
+    }
+    LEAVE_LOOP(StoreNewElement(static_cast<ArrayObjectCell*>(object), index))
+  }
+  fast_ToPropertyKey:
+    if (!sp->IsInt32() || sp->AsInt32() < 0) goto slow;
+    NEXT(1)
+  fast_Dup2:
+    sp[1] = sp[-1];
+    sp[2] = sp[0];
+    sp += 2;
+    NEXT(1)
+  fast_PushArgCount:
+    *++sp = EngineValue::Int32(c.argument_count);
+    NEXT(1)
+  fast_GetArgument:
+    *sp = sp->IsInt32() && sp->AsInt32() >= 0 ? ScriptActivation::Argument(c, static_cast<uint32_t>(sp->AsInt32()))
+                                              : EngineValue::Undefined();
+    NEXT(1)
+  fast_ToUint32:
+    if (!sp->IsInt32() || sp->AsInt32() < 0) goto slow;
+    NEXT(1)
+  fast_Floor:
+    *sp = ScriptFloor(*sp);
+    NEXT(1)
   fast_GetName:
   fast_GetNameOrUndefined:
   fast_GetNameWithThis : {
@@ -1870,6 +1956,15 @@ int Runner::Run() {
     a = (expression);       \
     return 0;               \
   }
+
+// An element past an array's length while its runtime has no accessor by
+// index: the array's own put, which may allocate, with the registers in the
+// context.
+int Runner::StoreNewElement(ArrayObjectCell* array, uint32_t index) {
+  ScriptArray::PutIndex(g, array, index, Top(), 0);
+  c.stack_top -= 3;
+  return 0;
+}
 
 // The words the loop in Run does not finish itself.
 int Runner::Step() {
