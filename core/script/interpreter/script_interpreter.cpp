@@ -1791,17 +1791,32 @@ int Runner::Run() {
     NEXT(1)
   }
   fast_PutProperty : {
-    // An array's length set to an index drops the elements past it, which
-    // allocates nothing; any other put is Step's.
+    // A plain object's own property that is no accessor is written where it
+    // stands (a read-only one keeps its value), and an array's length set to
+    // an index drops the elements past it: neither allocates. A name some
+    // page made an accessor, and any other put, is Step's.
     const EngineValue& target = sp[-1];
-    if (!plain_tables_ || !target.IsObject() || !sp->IsInt32() || sp->AsInt32() < 0) goto slow;
-    ScriptObjectCell* object = ObjectOf(target);
     ScriptCell* constant = Constant(c.function, UnsignedOperand(word));
-    if (object->ObjectClass() != OBJECT_CLASS_ARRAY || ScriptObject::HostOf(object) != nullptr ||
-        constant != g.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH) || (constant->header & ACCESSOR_FLAG)) {
+    if (!plain_tables_ || !target.IsObject() || constant == nullptr || constant->IsObject() ||
+        constant->Kind() != CELL_KIND_IDENTIFIER || (constant->header & ACCESSOR_FLAG)) {
       goto slow;
     }
-    if (ScriptArray::PutName(g, static_cast<ArrayObjectCell*>(object), constant, *sp, 0) != ARRAY_PUT_DONE) goto slow;
+    ScriptObjectCell* object = ObjectOf(target);
+    if (ScriptObject::HostOf(object) != nullptr) goto slow;
+    if (object->ObjectClass() == OBJECT_CLASS_ARRAY) {
+      if (constant != g.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH) || !sp->IsInt32() || sp->AsInt32() < 0 ||
+          ScriptArray::PutName(g, static_cast<ArrayObjectCell*>(object), constant, *sp, 0) != ARRAY_PUT_DONE) {
+        goto slow;
+      }
+      sp -= 2;
+      NEXT(1)
+    }
+    PropertyEntry entry;
+    if (object->ObjectClass() != OBJECT_CLASS_OBJECT || !PropertyTable::FindName(object->properties, constant, &entry) ||
+        IsAccessor(entry.Value())) {
+      goto slow;
+    }
+    if (!(entry.Flags() & PROPERTY_READ_ONLY)) entry.Value() = *sp;
     sp -= 2;
     NEXT(1)
   }

@@ -32,6 +32,28 @@ TEST(InterpreterPropertiesTest, NamedReadsGiveNodesValues) {
   });
 }
 
+// Named writes of own data properties finish in the loop; setters, names a
+// page made accessors and other receivers take the general way.
+TEST(InterpreterPropertiesTest, NamedWritesGiveNodesValues) {
+  library_testing::RunRows({
+      // Own properties written again, a new one, the global object's.
+      {"function f() { var o = { a: 1, b: 2 }; o.a = 'x'; o.c = 3; o.c = 4; var g = this; g.zz = 7; g.zz = 8; return "
+       "[o.a, o.b, o.c, zz].join(); } f()",
+       "x,2,4,8"},
+      // An own setter and getter; a name with a setter on one object written as
+      // another's own data property, and through a prototype's setter.
+      {"function f() { var log = []; var o = { set v(x) { log.push('v' + x); }, get w() { return 'w'; } }; o.v = 3; "
+       "var p = {}; p.__defineSetter__('q', function (x) { log.push('q' + x); }); var own = { q: 1 }; own.q = 2; "
+       "function C() {} C.prototype = p; var x = new C(); x.q = 5; x.q = 6; return [o.v, o.w, own.q, x.q, "
+       "log.join('')].join(); } f()",
+       ",w,2,,v3q5q6"},
+      // Arrays, functions and wrappers.
+      {"function f() { var a = [1, 2]; a.name = 'n'; a.name = 'm'; var fn = function () {}; fn.k = 1; fn.k = 2; var s "
+       "= new String('ab'); s.t = 1; s.t = 2; return [a.name, a.length, fn.k, s.t, s.length].join(); } f()",
+       "m,2,2,2,2"},
+  });
+}
+
 // Arrays' elements and length, which the loop reads and writes in their
 // tables, against what the general way does where getters, setters, holes,
 // prototypes and keys that are no index take part.
