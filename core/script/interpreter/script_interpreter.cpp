@@ -445,6 +445,20 @@ class Runner {
   // One instruction with the registers in the context.
   [[gnu::noinline]] int Step();
   [[gnu::noinline]] int StoreNewElement(ArrayObjectCell* array, uint32_t index);
+  // The model's HasNamedWithValue for an object that is neither a host's
+  // nor a function, its own table searched here when it is the engine's.
+  [[gnu::always_inline]] int FindOnChain(ScriptObjectCell* object, ScriptIdentifier* name, EngineValue* value) {
+    if (plain_tables_) {
+      PropertyEntry entry;
+      if (PropertyTable::FindName(object->properties, name, &entry)) {
+        *value = entry.Value();
+        return 2;
+      }
+      object = object->prototype;
+      if (object == nullptr) return 0;
+    }
+    return model.HasNamedWithValue(c, object, name, value);
+  }
   bool HasKey(ScriptObjectCell* object, const EngineValue& key, bool own, bool enumerable_only);
   EngineValue KeyValue(ScriptObjectCell* object, const EngineValue& key);
   int DefineAccessor(bool getter);
@@ -1388,6 +1402,19 @@ inline bool IntArithmetic(Opcode op, int32_t x, int32_t y, int32_t* value) noexc
   }
 }
 
+// Whether the conversion word `op` would leave `value` as it is: a number
+// for a number, any primitive for a hint, an object for ToObject, an index
+// for a property key.
+inline bool ConversionLeavesAsIs(unsigned op, const EngineValue& value) noexcept {
+  switch (static_cast<Opcode>(op)) {
+    case Opcode::ToPrimitiveNumber: return value.IsNumber();
+    case Opcode::ToPrimitiveHint: return !value.IsObject();
+    case Opcode::ToObject: return value.IsObject();
+    case Opcode::ToPropertyKey: return value.IsInt32() && value.AsInt32() >= 0;
+    default: return false;
+  }
+}
+
 struct FastSlots {
   uint8_t slot[256] = {};
 };
@@ -1444,6 +1471,15 @@ int Runner::Run() {
 #define NEXT(words) \
   pc += (words);    \
   DISPATCH()
+// After a read that leaves its value on the top, a conversion that would
+// leave it as it is is passed over.
+#define NEXT_PAST_CONVERSION()                                   \
+  {                                                              \
+    if (ConversionLeavesAsIs(InstructionOpcode(pc[1]), *sp)) {   \
+      NEXT(2)                                                    \
+    }                                                            \
+    NEXT(1)                                                      \
+  }
 #define FAST_BINARY(name, test, expression) \
   fast_##name : {                           \
     EngineValue& a = sp[-1];                \
@@ -1653,14 +1689,7 @@ int Runner::Run() {
     const uint32_t slot = HighIndexOperand(word);
     if (slot >= slot_count) goto slow;
     *++sp = slots[slot];
-    // The conversion after a read is passed over when it would leave the
-    // value as it is: a number for a number, any primitive for a hint.
-    const unsigned after = InstructionOpcode(pc[1]);
-    if ((after == static_cast<unsigned>(Opcode::ToPrimitiveNumber) && sp->IsNumber()) ||
-        (after == static_cast<unsigned>(Opcode::ToPrimitiveHint) && !sp->IsObject())) {
-      NEXT(2)
-    }
-    NEXT(1)
+    NEXT_PAST_CONVERSION()
   }
   fast_PutScopedVar:
     if (OperandCount(word) == 0 && OperandIndex(word) < slot_count) {
@@ -1775,7 +1804,7 @@ int Runner::Run() {
       const EngineValue* first = PropertyTable::FirstNamedValue(object->properties, constant);
       if (first != nullptr && !IsAccessor(*first)) {
         *sp = *first;
-        NEXT(1)
+        NEXT_PAST_CONVERSION()
       }
     }
     at_ = pc;
@@ -1783,12 +1812,12 @@ int Runner::Run() {
     c.stack_top = sp;
     c.budget = budget;
     EngineValue value;
-    if (model.HasNamedWithValue(c, object, static_cast<ScriptIdentifier*>(constant), &value) != 2 ||
+    if (FindOnChain(object, static_cast<ScriptIdentifier*>(constant), &value) != 2 ||
         IsAccessor(value)) {
       goto slow;
     }
     *sp = value;
-    NEXT(1)
+    NEXT_PAST_CONVERSION()
   }
   fast_PutProperty : {
     // A plain object's own property that is no accessor is written where it
@@ -1833,7 +1862,7 @@ int Runner::Run() {
     }
     sp[-1] = entry.Value();
     --sp;
-    NEXT(1)
+    NEXT_PAST_CONVERSION()
   }
   fast_PutElement : {
     // A dense array's element is written where it stands (a read-only one
@@ -1905,12 +1934,12 @@ int Runner::Run() {
         goto name_access;
       }
       EngineValue value;
-      const int answer = model.HasNamedWithValue(c, object, static_cast<ScriptIdentifier*>(constant), &value);
+      const int answer = FindOnChain(object, static_cast<ScriptIdentifier*>(constant), &value);
       if (answer == 0) continue;
       if (answer != 2 || IsAccessor(value)) goto name_access;
       if (!with_this) {
         *++sp = value;
-        NEXT(1)
+        NEXT_PAST_CONVERSION()
       }
       if (!value.IsObject()) goto name_access;
       const bool plain = (node->header & SCOPE_VARIABLE_OBJECT) || object->Kind() == OBJECT_FLAGS_GLOBAL;
@@ -1936,6 +1965,7 @@ int Runner::Run() {
 #undef CONSTANT_OPERAND
 #undef STORE_INT
 #undef FAST_BINARY
+#undef NEXT_PAST_CONVERSION
 #undef NEXT
 #undef DISPATCH
   slow:

@@ -84,6 +84,12 @@ TEST(InterpreterPropertiesTest, ArrayElementsAndLengthGiveNodesValues) {
       {"function f() { var a = [1, 2, 3]; a[1.5] = 'f'; a['4'] = 's'; a[-1] = 'm'; a[4294967295] = 'big'; return "
        "[a.length, a['1.5'], a[4], a['-1'], a[4294967295], a[3]].join(); } f()",
        "5,f,s,m,big,"},
+      // Keys and receivers read from variables, whose conversions the loop
+      // passes over only where they would leave the value as it is.
+      {"function f() { var a = [5, 6, 7], k = '2', d = 1.5, n = -1, b = 4294967296, s = 'abc', o = { 1: 'o' }; a[d] = "
+       "'d'; a[n] = 'n'; a[b] = 'b'; return [a[k], a[d], a[n], a[b], a.length, s.length, s[1], o[1], o[k], typeof "
+       "s.charAt].join(); } f()",
+       "7,d,n,b,3,3,b,o,,function"},
       // Objects and strings that are no arrays; floor of each number form.
       {"function f() { var o = { 0: 'a', length: 1 }; o[1] = 'b'; return o[0] + o.length + o[1] + 'abc'[1] + "
        "'abc'.length + [Math.floor(-2.5), Math.floor(7), Math.floor('3.7'), 1 / Math.floor(-0)].join(); } f()",
