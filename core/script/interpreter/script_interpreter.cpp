@@ -1402,16 +1402,28 @@ inline bool IntArithmetic(Opcode op, int32_t x, int32_t y, int32_t* value) noexc
   }
 }
 
-// Whether the conversion word `op` would leave `value` as it is: a number
-// for a number, any primitive for a hint, an object for ToObject, an index
-// for a property key.
-inline bool ConversionLeavesAsIs(unsigned op, const EngineValue& value) noexcept {
-  switch (static_cast<Opcode>(op)) {
-    case Opcode::ToPrimitiveNumber: return value.IsNumber();
-    case Opcode::ToPrimitiveHint: return !value.IsObject();
-    case Opcode::ToObject: return value.IsObject();
-    case Opcode::ToPropertyKey: return value.IsInt32() && value.AsInt32() >= 0;
-    default: return false;
+// The conversion words a read's value may pass over, each by what it
+// leaves as it is: a number for a number, any primitive for a hint, an
+// object for ToObject, an index for a property key.
+enum PassedConversion : uint8_t { PASS_NONE, PASS_NUMBER, PASS_HINT, PASS_OBJECT, PASS_KEY };
+struct PassedConversions {
+  uint8_t kind[256] = {};
+};
+constexpr PassedConversions MakePassedConversions() {
+  PassedConversions table;
+  table.kind[static_cast<uint8_t>(Opcode::ToPrimitiveNumber)] = PASS_NUMBER;
+  table.kind[static_cast<uint8_t>(Opcode::ToPrimitiveHint)] = PASS_HINT;
+  table.kind[static_cast<uint8_t>(Opcode::ToObject)] = PASS_OBJECT;
+  table.kind[static_cast<uint8_t>(Opcode::ToPropertyKey)] = PASS_KEY;
+  return table;
+}
+constexpr PassedConversions PASSED_CONVERSIONS = MakePassedConversions();
+inline bool ConversionLeavesAsIs(uint8_t kind, const EngineValue& value) noexcept {
+  switch (kind) {
+    case PASS_NUMBER: return value.IsNumber();
+    case PASS_HINT: return !value.IsObject();
+    case PASS_OBJECT: return value.IsObject();
+    default: return value.IsInt32() && value.AsInt32() >= 0;
   }
 }
 
@@ -1473,12 +1485,13 @@ int Runner::Run() {
   DISPATCH()
 // After a read that leaves its value on the top, a conversion that would
 // leave it as it is is passed over.
-#define NEXT_PAST_CONVERSION()                                   \
-  {                                                              \
-    if (ConversionLeavesAsIs(InstructionOpcode(pc[1]), *sp)) {   \
-      NEXT(2)                                                    \
-    }                                                            \
-    NEXT(1)                                                      \
+#define NEXT_PAST_CONVERSION()                                                   \
+  {                                                                              \
+    const uint8_t passed = PASSED_CONVERSIONS.kind[InstructionOpcode(pc[1])];    \
+    if (passed != PASS_NONE && ConversionLeavesAsIs(passed, *sp)) {              \
+      NEXT(2)                                                                    \
+    }                                                                            \
+    NEXT(1)                                                                      \
   }
 #define FAST_BINARY(name, test, expression) \
   fast_##name : {                           \
@@ -1689,7 +1702,14 @@ int Runner::Run() {
     const uint32_t slot = HighIndexOperand(word);
     if (slot >= slot_count) goto slow;
     *++sp = slots[slot];
-    NEXT_PAST_CONVERSION()
+    // The conversion after a read is passed over when it would leave the
+    // value as it is: a number for a number, any primitive for a hint.
+    const unsigned after = InstructionOpcode(pc[1]);
+    if ((after == static_cast<unsigned>(Opcode::ToPrimitiveNumber) && sp->IsNumber()) ||
+        (after == static_cast<unsigned>(Opcode::ToPrimitiveHint) && !sp->IsObject())) {
+      NEXT(2)
+    }
+    NEXT(1)
   }
   fast_PutScopedVar:
     if (OperandCount(word) == 0 && OperandIndex(word) < slot_count) {
@@ -1779,6 +1799,10 @@ int Runner::Run() {
   fast_Return:
     LEAVE_LOOP(DoReturn(true))
   fast_EnsureStack:
+    // Room in the segment is the common answer: only growing leaves the loop.
+    if (static_cast<uint32_t>(c.stack_segment->End() - (sp + 1)) >= UnsignedOperand(word)) {
+      NEXT(1)
+    }
     LEAVE_LOOP(DoEnsureStack(UnsignedOperand(word)))
   fast_PushThis:
     *++sp = ObjectValue(c.this_object ? c.this_object : c.runtime);
