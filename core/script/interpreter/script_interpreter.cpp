@@ -1843,6 +1843,53 @@ int Runner::Run() {
     *sp = value;
     NEXT_PAST_CONVERSION()
   }
+  fast_GetName:
+  fast_GetNameOrUndefined:
+  fast_GetNameWithThis : {
+    // A name is searched for here along the scopes past those the word
+    // skips, as far as every object met has no host and is no function
+    // (whose "arguments" is made on demand); a getter, a missing name or
+    // anything else is NameAccess's, which searches again. A function read
+    // for a call has the this of a variable or global object, null.
+    ScriptCell* constant = Constant(c.function, OperandIndex(word));
+    const bool with_this = static_cast<Opcode>(InstructionOpcode(word)) == Opcode::GetNameWithThis;
+    if (constant == nullptr || constant->IsObject() || constant->Kind() != CELL_KIND_IDENTIFIER ||
+        (with_this && c.call_state != CALL_STATE_IDLE)) {
+      goto name_access;
+    }
+    ScriptCell* node = c.scope;
+    for (uint32_t hops = OperandCount(word); hops > 0 && node != nullptr; --hops) node = ScopeParent(node);
+    at_ = pc;
+    c.pc = pc + 1;
+    c.stack_top = sp;
+    c.budget = budget;
+    for (; node != nullptr; node = ScopeParent(node)) {
+      if (node->Kind() != CELL_KIND_SCOPE_NODE) continue;
+      auto* object = static_cast<ScriptObjectCell*>(static_cast<ScopeNodeCell*>(node)->object);
+      if (object == nullptr || ScriptObject::HostOf(object) != nullptr || object->ObjectClass() == OBJECT_CLASS_FUNCTION) {
+        goto name_access;
+      }
+      EngineValue value;
+      const int answer = FindOnChain(object, static_cast<ScriptIdentifier*>(constant), &value);
+      if (answer == 0) continue;
+      if (answer != 2 || IsAccessor(value)) goto name_access;
+      if (!with_this) {
+        *++sp = value;
+        NEXT_PAST_CONVERSION()
+      }
+      if (!value.IsObject()) goto name_access;
+      const bool plain = (node->header & SCOPE_VARIABLE_OBJECT) || object->Kind() == OBJECT_FLAGS_GLOBAL;
+      sp[1] = value;
+      sp[2] = plain ? EngineValue::Null() : ObjectValue(object);
+      sp += 2;
+      NEXT(1)
+    }
+  }
+  // The name words above that cannot finish here go on to NameAccess.
+  fast_PutName:
+  name_access:
+    LEAVE_LOOP(NameAccess(static_cast<Opcode>(InstructionOpcode(word)), NameConstant(g, c.function, OperandIndex(word)),
+                          OperandCount(word), word, 0))
   fast_PutProperty : {
     // A plain object's own property that is no accessor is written where it
     // stands (a read-only one keeps its value), and an array's length set to
@@ -1931,53 +1978,6 @@ int Runner::Run() {
   fast_Floor:
     *sp = ScriptFloor(*sp);
     NEXT(1)
-  fast_GetName:
-  fast_GetNameOrUndefined:
-  fast_GetNameWithThis : {
-    // A name is searched for here along the scopes past those the word
-    // skips, as far as every object met has no host and is no function
-    // (whose "arguments" is made on demand); a getter, a missing name or
-    // anything else is NameAccess's, which searches again. A function read
-    // for a call has the this of a variable or global object, null.
-    ScriptCell* constant = Constant(c.function, OperandIndex(word));
-    const bool with_this = static_cast<Opcode>(InstructionOpcode(word)) == Opcode::GetNameWithThis;
-    if (constant == nullptr || constant->IsObject() || constant->Kind() != CELL_KIND_IDENTIFIER ||
-        (with_this && c.call_state != CALL_STATE_IDLE)) {
-      goto name_access;
-    }
-    ScriptCell* node = c.scope;
-    for (uint32_t hops = OperandCount(word); hops > 0 && node != nullptr; --hops) node = ScopeParent(node);
-    at_ = pc;
-    c.pc = pc + 1;
-    c.stack_top = sp;
-    c.budget = budget;
-    for (; node != nullptr; node = ScopeParent(node)) {
-      if (node->Kind() != CELL_KIND_SCOPE_NODE) continue;
-      auto* object = static_cast<ScriptObjectCell*>(static_cast<ScopeNodeCell*>(node)->object);
-      if (object == nullptr || ScriptObject::HostOf(object) != nullptr || object->ObjectClass() == OBJECT_CLASS_FUNCTION) {
-        goto name_access;
-      }
-      EngineValue value;
-      const int answer = FindOnChain(object, static_cast<ScriptIdentifier*>(constant), &value);
-      if (answer == 0) continue;
-      if (answer != 2 || IsAccessor(value)) goto name_access;
-      if (!with_this) {
-        *++sp = value;
-        NEXT_PAST_CONVERSION()
-      }
-      if (!value.IsObject()) goto name_access;
-      const bool plain = (node->header & SCOPE_VARIABLE_OBJECT) || object->Kind() == OBJECT_FLAGS_GLOBAL;
-      sp[1] = value;
-      sp[2] = plain ? EngineValue::Null() : ObjectValue(object);
-      sp += 2;
-      NEXT(1)
-    }
-  }
-  // The name words above that cannot finish here go on to NameAccess.
-  fast_PutName:
-  name_access:
-    LEAVE_LOOP(NameAccess(static_cast<Opcode>(InstructionOpcode(word)), NameConstant(g, c.function, OperandIndex(word)),
-                          OperandCount(word), word, 0))
 #undef LEAVE_LOOP
 #undef INTEGERS
 #undef NUMBERS
@@ -2028,8 +2028,16 @@ int Runner::Run() {
 
 // An element past an array's length while its runtime has no accessor by
 // index: the array's own put, which may allocate, with the registers in the
-// context.
+// context. An own entry there (an accessor another runtime defined) takes
+// the general way.
 int Runner::StoreNewElement(ArrayObjectCell* array, uint32_t index) {
+  PropertyEntry entry;
+  uint32_t position;
+  if (PropertyTable::FindIndex(array->properties, index, &entry, &position)) {
+    EngineValue accessor;
+    const int answer = model.PutIndexed(c, array, index, Top(), &accessor);
+    return PutAnswer(answer, accessor, Top(2), Top(), MESSAGE_NO_SETTER, 3);
+  }
   ScriptArray::PutIndex(g, array, index, Top(), 0);
   c.stack_top -= 3;
   return 0;
