@@ -182,17 +182,17 @@ PropertyBlockCell* CellOfBlock(PropertyBlock* block) noexcept {
 // The pair position of a name in the sorted name index, or where it goes.
 uint32_t LowerPair(CellArrayCell* index, uintptr_t name) noexcept {
   ScriptCell** cells = index->Cells();
-  uint32_t count = index->count / 2;
-  if (count == 0) return 0;
-  // The keys are addresses, so no branch could guess which half each step
-  // takes: the halving is done with a conditional move instead.
   uint32_t low = 0;
-  while (count > 1) {
-    const uint32_t half = count / 2;
-    low = reinterpret_cast<uintptr_t>(cells[2 * (low + half)]) < name ? low + half : low;
-    count -= half;
+  uint32_t high = index->count / 2;
+  while (low < high) {
+    uint32_t middle = (low + high) / 2;
+    if (reinterpret_cast<uintptr_t>(cells[2 * middle]) < name) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
   }
-  return low + (reinterpret_cast<uintptr_t>(cells[2 * low]) < name ? 1 : 0);
+  return low;
 }
 
 void InsertPair(CellArrayCell* index, ScriptCell* name, PropertyBlock* block) noexcept {
