@@ -714,11 +714,10 @@ void SetLength(ScriptEngineGlobals& globals, ArrayObjectCell* array, uint32_t le
   array->length = length;
   // "length" is the array's first named entry and cannot be deleted, so it
   // stays first in either layout: looked at there before any search.
-  const auto name = reinterpret_cast<uintptr_t>(globals.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH));
-  PropertyBlock& table = array->properties;
-  PropertyBlock* first = PropertyTable::IsIndexed(table) ? ChainOf(table, PropertyTable::NAMED_CHAIN) : &table;
-  if (first && first->keys[0] == name && !IsIndexEntry(first, 0)) {
-    first->values[0].SetUnsigned(length);
+  EngineValue* first =
+      PropertyTable::FirstNamedValue(array->properties, globals.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH));
+  if (first != nullptr) {
+    first->SetUnsigned(length);
     return;
   }
   PropertyEntry entry;

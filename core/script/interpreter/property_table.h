@@ -75,6 +75,18 @@ class PropertyTable {
     *entry = {block, i};
     return true;
   }
+  // The value of `name` when it is the table's first named entry, where an
+  // array keeps its "length"; null otherwise, with no search.
+  static EngineValue* FirstNamedValue(PropertyBlock& table, const ScriptCell* name) noexcept {
+    PropertyBlock* first = &table;
+    if (IsIndexed(table)) {
+      const EngineValue& chain = table.values[NAMED_CHAIN];
+      if (chain.IsUndefined()) return nullptr;
+      first = &reinterpret_cast<PropertyBlockCell*>(chain.AsCell())->block;
+    }
+    if (first->keys[0] != reinterpret_cast<uintptr_t>(name) || (first->flags[0] & PROPERTY_INDEX_KEY)) return nullptr;
+    return &first->values[0];
+  }
   // *count is the number of index entries below `index`: where it goes.
   static bool FindIndex(PropertyBlock& table, uint32_t index, PropertyEntry* entry, uint32_t* count) noexcept;
 

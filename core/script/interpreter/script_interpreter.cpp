@@ -386,7 +386,8 @@ namespace {
 
 class Runner {
  public:
-  explicit Runner(ScriptContext& context) : c(context), g(context.globals), model(context.objects) {}
+  explicit Runner(ScriptContext& context)
+      : c(context), g(context.globals), model(context.objects), plain_tables_(model.PlainTables()) {}
   int Run();
 
  private:
@@ -443,6 +444,21 @@ class Runner {
                  std::u16string_view* view);
   // One instruction with the registers in the context.
   [[gnu::noinline]] int Step();
+  [[gnu::noinline]] int StoreNewElement(ArrayObjectCell* array, uint32_t index);
+  // The model's HasNamedWithValue for an object that is neither a host's
+  // nor a function, its own table searched here when it is the engine's.
+  [[gnu::always_inline]] int FindOnChain(ScriptObjectCell* object, ScriptIdentifier* name, EngineValue* value) {
+    if (plain_tables_) {
+      PropertyEntry entry;
+      if (PropertyTable::FindName(object->properties, name, &entry)) {
+        *value = entry.Value();
+        return 2;
+      }
+      object = object->prototype;
+      if (object == nullptr) return 0;
+    }
+    return model.HasNamedWithValue(c, object, name, value);
+  }
   bool HasKey(ScriptObjectCell* object, const EngineValue& key, bool own, bool enumerable_only);
   EngineValue KeyValue(ScriptObjectCell* object, const EngineValue& key);
   int DefineAccessor(bool getter);
@@ -453,6 +469,7 @@ class Runner {
   ScriptContext& c;
   ScriptEngineGlobals& g;
   ScriptObjectModel& model;
+  const bool plain_tables_;
   const uint32_t* at_ = nullptr;
 };
 
@@ -1354,7 +1371,8 @@ int Runner::DoDebugEvent(uint32_t word) {
   X(ShiftLeft) X(ShiftRight) X(ShiftRightUnsigned) X(Less) X(LessOrEqual) X(Greater) X(GreaterOrEqual)         \
   X(StrictEquals) X(StrictNotEquals) X(Equals) X(NotEquals) X(Call) X(Return) X(EnsureStack) X(GetName)          \
   X(GetNameOrUndefined) X(GetNameWithThis) X(PutName) X(ForInNext) X(PushThis) X(ToObject) X(CheckType)       \
-  X(GetProperty)
+  X(GetProperty) X(PutProperty) X(GetElement) X(PutElement) X(ToPropertyKey) X(Dup2) X(PushArgCount)          \
+  X(GetArgument) X(ToUint32) X(Floor)
 
 // The arithmetic words whose number form a constant operand can go to.
 constexpr bool IsNumberArithmetic(Opcode op) {
@@ -1381,6 +1399,31 @@ inline bool IntArithmetic(Opcode op, int32_t x, int32_t y, int32_t* value) noexc
       if (y == 0) return false;
       *value = y == -1 ? 0 : x % y;
       return !(*value == 0 && x < 0);
+  }
+}
+
+// The conversion words a read's value may pass over, each by what it
+// leaves as it is: a number for a number, any primitive for a hint, an
+// object for ToObject, an index for a property key.
+enum PassedConversion : uint8_t { PASS_NONE, PASS_NUMBER, PASS_HINT, PASS_OBJECT, PASS_KEY };
+struct PassedConversions {
+  uint8_t kind[256] = {};
+};
+constexpr PassedConversions MakePassedConversions() {
+  PassedConversions table;
+  table.kind[static_cast<uint8_t>(Opcode::ToPrimitiveNumber)] = PASS_NUMBER;
+  table.kind[static_cast<uint8_t>(Opcode::ToPrimitiveHint)] = PASS_HINT;
+  table.kind[static_cast<uint8_t>(Opcode::ToObject)] = PASS_OBJECT;
+  table.kind[static_cast<uint8_t>(Opcode::ToPropertyKey)] = PASS_KEY;
+  return table;
+}
+constexpr PassedConversions PASSED_CONVERSIONS = MakePassedConversions();
+inline bool ConversionLeavesAsIs(uint8_t kind, const EngineValue& value) noexcept {
+  switch (kind) {
+    case PASS_NUMBER: return value.IsNumber();
+    case PASS_HINT: return !value.IsObject();
+    case PASS_OBJECT: return value.IsObject();
+    default: return value.IsInt32() && value.AsInt32() >= 0;
   }
 }
 
@@ -1440,6 +1483,16 @@ int Runner::Run() {
 #define NEXT(words) \
   pc += (words);    \
   DISPATCH()
+// After a read that leaves its value on the top, a conversion that would
+// leave it as it is is passed over.
+#define NEXT_PAST_CONVERSION()                                                   \
+  {                                                                              \
+    const uint8_t passed = PASSED_CONVERSIONS.kind[InstructionOpcode(pc[1])];    \
+    if (passed != PASS_NONE && ConversionLeavesAsIs(passed, *sp)) {              \
+      NEXT(2)                                                                    \
+    }                                                                            \
+    NEXT(1)                                                                      \
+  }
 #define FAST_BINARY(name, test, expression) \
   fast_##name : {                           \
     EngineValue& a = sp[-1];                \
@@ -1746,6 +1799,10 @@ int Runner::Run() {
   fast_Return:
     LEAVE_LOOP(DoReturn(true))
   fast_EnsureStack:
+    // Room in the segment is the common answer: only growing leaves the loop.
+    if (static_cast<uint32_t>(c.stack_segment->End() - (sp + 1)) >= UnsignedOperand(word)) {
+      NEXT(1)
+    }
     LEAVE_LOOP(DoEnsureStack(UnsignedOperand(word)))
   fast_PushThis:
     *++sp = ObjectValue(c.this_object ? c.this_object : c.runtime);
@@ -1757,25 +1814,34 @@ int Runner::Run() {
     if (UnsignedOperand(word) != 0 || !sp->IsObject()) goto slow;
     NEXT(1)
   fast_GetProperty : {
-    // A named property of a plain object, found along a chain with no host
-    // and no getter, is read here; anything else is Step's.
+    // A named property of an object that is no function, found along a
+    // chain with no host and no getter, is read here; anything else is
+    // Step's.
     ScriptCell* constant = Constant(c.function, UnsignedOperand(word));
     if (!sp->IsObject() || constant == nullptr || constant->IsObject() || constant->Kind() != CELL_KIND_IDENTIFIER) {
       goto slow;
     }
     ScriptObjectCell* object = ObjectOf(*sp);
-    if (object->ObjectClass() != OBJECT_CLASS_OBJECT || ScriptObject::HostOf(object) != nullptr) goto slow;
+    if (object->ObjectClass() == OBJECT_CLASS_FUNCTION || ScriptObject::HostOf(object) != nullptr) goto slow;
+    if (plain_tables_) {
+      // An array's "length" is its first name: no search.
+      const EngineValue* first = PropertyTable::FirstNamedValue(object->properties, constant);
+      if (first != nullptr && !IsAccessor(*first)) {
+        *sp = *first;
+        NEXT_PAST_CONVERSION()
+      }
+    }
     at_ = pc;
     c.pc = pc + 1;
     c.stack_top = sp;
     c.budget = budget;
     EngineValue value;
-    if (model.HasNamedWithValue(c, object, static_cast<ScriptIdentifier*>(constant), &value) != 2 ||
+    if (FindOnChain(object, static_cast<ScriptIdentifier*>(constant), &value) != 2 ||
         IsAccessor(value)) {
       goto slow;
     }
     *sp = value;
-    NEXT(1)
+    NEXT_PAST_CONVERSION()
   }
   fast_GetName:
   fast_GetNameOrUndefined:
@@ -1804,12 +1870,12 @@ int Runner::Run() {
         goto name_access;
       }
       EngineValue value;
-      const int answer = model.HasNamedWithValue(c, object, static_cast<ScriptIdentifier*>(constant), &value);
+      const int answer = FindOnChain(object, static_cast<ScriptIdentifier*>(constant), &value);
       if (answer == 0) continue;
       if (answer != 2 || IsAccessor(value)) goto name_access;
       if (!with_this) {
         *++sp = value;
-        NEXT(1)
+        NEXT_PAST_CONVERSION()
       }
       if (!value.IsObject()) goto name_access;
       const bool plain = (node->header & SCOPE_VARIABLE_OBJECT) || object->Kind() == OBJECT_FLAGS_GLOBAL;
@@ -1824,6 +1890,94 @@ int Runner::Run() {
   name_access:
     LEAVE_LOOP(NameAccess(static_cast<Opcode>(InstructionOpcode(word)), NameConstant(g, c.function, OperandIndex(word)),
                           OperandCount(word), word, 0))
+  fast_PutProperty : {
+    // A plain object's own property that is no accessor is written where it
+    // stands (a read-only one keeps its value), and an array's length set to
+    // an index drops the elements past it: neither allocates. A name some
+    // page made an accessor, and any other put, is Step's.
+    const EngineValue& target = sp[-1];
+    ScriptCell* constant = Constant(c.function, UnsignedOperand(word));
+    if (!plain_tables_ || !target.IsObject() || constant == nullptr || constant->IsObject() ||
+        constant->Kind() != CELL_KIND_IDENTIFIER || (constant->header & ACCESSOR_FLAG)) {
+      goto slow;
+    }
+    ScriptObjectCell* object = ObjectOf(target);
+    if (ScriptObject::HostOf(object) != nullptr) goto slow;
+    if (object->ObjectClass() == OBJECT_CLASS_ARRAY) {
+      if (constant != g.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH) || !sp->IsInt32() || sp->AsInt32() < 0 ||
+          ScriptArray::PutName(g, static_cast<ArrayObjectCell*>(object), constant, *sp, 0) != ARRAY_PUT_DONE) {
+        goto slow;
+      }
+      sp -= 2;
+      NEXT(1)
+    }
+    PropertyEntry entry;
+    if (object->ObjectClass() != OBJECT_CLASS_OBJECT || !PropertyTable::FindName(object->properties, constant, &entry) ||
+        IsAccessor(entry.Value())) {
+      goto slow;
+    }
+    if (!(entry.Flags() & PROPERTY_READ_ONLY)) entry.Value() = *sp;
+    sp -= 2;
+    NEXT(1)
+  }
+  fast_GetElement : {
+    // A dense array's element that is no getter is read where it stands.
+    const EngineValue& target = sp[-1];
+    if (!plain_tables_ || !target.IsObject() || !sp->IsInt32() || sp->AsInt32() < 0) goto slow;
+    ScriptObjectCell* object = ObjectOf(target);
+    if (object->ObjectClass() != OBJECT_CLASS_ARRAY || ScriptObject::HostOf(object) != nullptr) goto slow;
+    PropertyEntry entry;
+    if (!PropertyTable::FindDenseIndex(object->properties, static_cast<uint32_t>(sp->AsInt32()), &entry) ||
+        IsAccessor(entry.Value()) || entry.Value().IsAliasMarker()) {
+      goto slow;
+    }
+    sp[-1] = entry.Value();
+    --sp;
+    NEXT_PAST_CONVERSION()
+  }
+  fast_PutElement : {
+    // A dense array's element is written where it stands (a read-only one
+    // keeps its value); one past the length, while the runtime has no
+    // accessor by index, goes in through the array's own put.
+    const EngineValue& target = sp[-2];
+    const EngineValue& key = sp[-1];
+    if (!plain_tables_ || !target.IsObject() || !key.IsInt32() || key.AsInt32() < 0) goto slow;
+    ScriptObjectCell* object = ObjectOf(target);
+    if (object->ObjectClass() != OBJECT_CLASS_ARRAY || ScriptObject::HostOf(object) != nullptr) goto slow;
+    const auto index = static_cast<uint32_t>(key.AsInt32());
+    PropertyEntry entry;
+    if (PropertyTable::FindDenseIndex(object->properties, index, &entry)) {
+      if (IsAccessor(entry.Value())) goto slow;
+      if (!(entry.Flags() & PROPERTY_READ_ONLY)) entry.Value() = *sp;
+      sp -= 3;
+      NEXT(1)
+    }
+    if (index < static_cast<ArrayObjectCell*>(object)->length || (c.runtime != nullptr && (c.runtime->flags & 1))) {
+      goto slow;
+    }
+    LEAVE_LOOP(StoreNewElement(static_cast<ArrayObjectCell*>(object), index))
+  }
+  fast_ToPropertyKey:
+    if (!sp->IsInt32() || sp->AsInt32() < 0) goto slow;
+    NEXT(1)
+  fast_Dup2:
+    sp[1] = sp[-1];
+    sp[2] = sp[0];
+    sp += 2;
+    NEXT(1)
+  fast_PushArgCount:
+    *++sp = EngineValue::Int32(c.argument_count);
+    NEXT(1)
+  fast_GetArgument:
+    *sp = sp->IsInt32() && sp->AsInt32() >= 0 ? ScriptActivation::Argument(c, static_cast<uint32_t>(sp->AsInt32()))
+                                              : EngineValue::Undefined();
+    NEXT(1)
+  fast_ToUint32:
+    if (!sp->IsInt32() || sp->AsInt32() < 0) goto slow;
+    NEXT(1)
+  fast_Floor:
+    *sp = ScriptFloor(*sp);
+    NEXT(1)
 #undef LEAVE_LOOP
 #undef INTEGERS
 #undef NUMBERS
@@ -1835,6 +1989,7 @@ int Runner::Run() {
 #undef CONSTANT_OPERAND
 #undef STORE_INT
 #undef FAST_BINARY
+#undef NEXT_PAST_CONVERSION
 #undef NEXT
 #undef DISPATCH
   slow:
@@ -1870,6 +2025,23 @@ int Runner::Run() {
     a = (expression);       \
     return 0;               \
   }
+
+// An element past an array's length while its runtime has no accessor by
+// index: the array's own put, which may allocate, with the registers in the
+// context. An own entry there (an accessor another runtime defined) takes
+// the general way.
+int Runner::StoreNewElement(ArrayObjectCell* array, uint32_t index) {
+  PropertyEntry entry;
+  uint32_t position;
+  if (PropertyTable::FindIndex(array->properties, index, &entry, &position)) {
+    EngineValue accessor;
+    const int answer = model.PutIndexed(c, array, index, Top(), &accessor);
+    return PutAnswer(answer, accessor, Top(2), Top(), MESSAGE_NO_SETTER, 3);
+  }
+  ScriptArray::PutIndex(g, array, index, Top(), 0);
+  c.stack_top -= 3;
+  return 0;
+}
 
 // The words the loop in Run does not finish itself.
 int Runner::Step() {

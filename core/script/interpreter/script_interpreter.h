@@ -49,6 +49,10 @@ class ScriptObjectModel {
                                 EngineValue*, PropertyEntry* /*own*/ = nullptr) {
     return HasNamed(context, object, name) ? 1 : 0;
   }
+  // True when a non-host array's elements and "length", and any object's
+  // first named entry, are exactly what its own property table holds, so
+  // that the interpreter may read and write them there.
+  virtual bool PlainTables() const noexcept { return false; }
   // The attributes of an own property by name (or by index when the name
   // is null), or -1 when there is none.
   virtual int OwnAttributes(ScriptContext& context, ScriptObjectCell* object, ScriptIdentifier* name,

@@ -34,6 +34,7 @@ class EngineObjectModel : public ScriptObjectModel {
   bool HasIndexed(ScriptContext& context, ScriptObjectCell* object, uint32_t index) override;
   int HasNamedWithValue(ScriptContext& context, ScriptObjectCell* object, ScriptIdentifier* name,
                         EngineValue* value, PropertyEntry* own = nullptr) override;
+  bool PlainTables() const noexcept override { return true; }
   int OwnAttributes(ScriptContext& context, ScriptObjectCell* object, ScriptIdentifier* name,
                     uint32_t index) override;
   void CountOwn(ScriptContext& context, ScriptObjectCell* object, uint32_t* names, uint32_t* indexes) override;

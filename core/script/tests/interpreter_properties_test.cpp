@@ -32,4 +32,72 @@ TEST(InterpreterPropertiesTest, NamedReadsGiveNodesValues) {
   });
 }
 
+// Named writes of own data properties finish in the loop; setters, names a
+// page made accessors and other receivers take the general way.
+TEST(InterpreterPropertiesTest, NamedWritesGiveNodesValues) {
+  library_testing::RunRows({
+      // Own properties written again, a new one, the global object's.
+      {"function f() { var o = { a: 1, b: 2 }; o.a = 'x'; o.c = 3; o.c = 4; var g = this; g.zz = 7; g.zz = 8; return "
+       "[o.a, o.b, o.c, zz].join(); } f()",
+       "x,2,4,8"},
+      // An own setter and getter; a name with a setter on one object written as
+      // another's own data property, and through a prototype's setter.
+      {"function f() { var log = []; var o = { set v(x) { log.push('v' + x); }, get w() { return 'w'; } }; o.v = 3; "
+       "var p = {}; p.__defineSetter__('q', function (x) { log.push('q' + x); }); var own = { q: 1 }; own.q = 2; "
+       "function C() {} C.prototype = p; var x = new C(); x.q = 5; x.q = 6; return [o.v, o.w, own.q, x.q, "
+       "log.join('')].join(); } f()",
+       ",w,2,,v3q5q6"},
+      // Arrays, functions and wrappers.
+      {"function f() { var a = [1, 2]; a.name = 'n'; a.name = 'm'; var fn = function () {}; fn.k = 1; fn.k = 2; var s "
+       "= new String('ab'); s.t = 1; s.t = 2; return [a.name, a.length, fn.k, s.t, s.length].join(); } f()",
+       "m,2,2,2,2"},
+  });
+}
+
+// Arrays' elements and length, which the loop reads and writes in their
+// tables, against what the general way does where getters, setters, holes,
+// prototypes and keys that are no index take part.
+TEST(InterpreterPropertiesTest, ArrayElementsAndLengthGiveNodesValues) {
+  library_testing::RunRows({
+      // Writes, appends past the length, the indexed layout, a shorter and a
+      // longer length, a named property beside "length".
+      {"function f() { var a = []; for (var i = 0; i < 20; i++) a[i] = i * 2; a[5] = 'x'; var s = a.length + ',' + "
+       "a[5] + ',' + a[19]; a.length = 3; s += ',' + a.length + ',' + a[5] + ',' + a[2]; a.length = 6; s += ',' + "
+       "a.length + ',' + a[4]; a.push(7, 8); a.x = 1; return s + ',' + a.length + ',' + a[7] + ',' + a.x; } f()",
+       "20,x,38,3,undefined,4,6,undefined,8,8,1"},
+      // An element's own getter and setter.
+      {"function f() { var log = []; var a = [1, 2, 3]; a.__defineGetter__(1, function () { return 'g'; }); "
+       "a.__defineSetter__(2, function (v) { log.push(v); }); a[2] = 9; return [a[0], a[1], a[2], a.length, "
+       "log.join('')].join(); } f()",
+       "1,g,,3,9"},
+      // A setter by index on the prototype takes the stores past the length,
+      // push's too, until it is deleted.
+      {"function f() { var seen = []; Array.prototype.__defineSetter__('3', function (v) { seen.push(v); }); var b = "
+       "[0, 1, 2]; b[3] = 'n'; var r = b.length + ',' + b[3]; b.push('p'); r += ',' + b.length + ',' + seen.join(''); "
+       "delete Array.prototype[3]; b[3] = 'q'; return r + ',' + b[3] + ',' + b.length; } f()",
+       "3,undefined,4,np,q,4"},
+      // A hole reads the prototype's element.
+      {"function f() { Array.prototype[1] = 'p'; var h = [0]; h[2] = 2; var r = [h[1], h.length, h[3], h[0]].join(); "
+       "delete Array.prototype[1]; return r + ',' + h[1]; } f()",
+       "p,3,,0,undefined"},
+      // Keys that are no array index.
+      {"function f() { var a = [1, 2, 3]; a[1.5] = 'f'; a['4'] = 's'; a[-1] = 'm'; a[4294967295] = 'big'; return "
+       "[a.length, a['1.5'], a[4], a['-1'], a[4294967295], a[3]].join(); } f()",
+       "5,f,s,m,big,"},
+      // Keys and receivers read from variables, whose conversions the loop
+      // passes over only where they would leave the value as it is.
+      {"function f() { var a = [5, 6, 7], k = '2', d = 1.5, n = -1, b = 4294967296, s = 'abc', o = { 1: 'o' }; a[d] = "
+       "'d'; a[n] = 'n'; a[b] = 'b'; return [a[k], a[d], a[n], a[b], a.length, s.length, s[1], o[1], o[k], typeof "
+       "s.charAt].join(); } f()",
+       "7,d,n,b,3,3,b,o,,function"},
+      // Objects and strings that are no arrays; floor of each number form.
+      {"function f() { var o = { 0: 'a', length: 1 }; o[1] = 'b'; return o[0] + o.length + o[1] + 'abc'[1] + "
+       "'abc'.length + [Math.floor(-2.5), Math.floor(7), Math.floor('3.7'), 1 / Math.floor(-0)].join(); } f()",
+       "a1bb3-3,7,3,-Infinity"},
+      {"function f() { var t = []; for (var i = 0; i < 40; i++) t.push(i); var s = 0; for (var j = 0; j < t.length; "
+       "j++) s += t[j]; t.length = 0; return s + ',' + t.length + ',' + t[0]; } f()",
+       "780,0,undefined"},
+  });
+}
+
 }  // namespace
