@@ -88,12 +88,6 @@ uni_char RegExpFold(uni_char c) {
   return upper;
 }
 
-bool RegExpIsLineTerminator(uni_char c) { return c == 0x0A || c == 0x0D || c == 0x2028 || c == 0x2029; }
-
-bool RegExpIsWordCharacter(uni_char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsDigit(c) || c == '_';
-}
-
 // `c` is the folded input character when ignore_case is set.
 bool RegExpClassContains(const RegExpClassItem* item, uni_char c, bool ignore_case) {
   // Unions nest on the left (items are combined left to right), so walking
@@ -874,6 +868,58 @@ void FindRequiredChar(const RegExpNode* node, bool* varying, int32_t* required) 
   }
 }
 
+// The leading terms of the top sequence that take a fixed width: simple
+// nodes, groups around one, and back-references to such groups. Stops at
+// the first other term.
+int32_t FindPrefix(const RegExpNode* root, RegExpPrefixTerm* prefix) {
+  struct Placed {
+    int32_t group, offset, width;
+  } groups[REGEXP_MAX_PREFIX];
+  int32_t count = 0, placed = 0, offset = 0;
+  for (const RegExpNode* rest = root; rest != nullptr && count < REGEXP_MAX_PREFIX;) {
+    const bool last = rest->kind != REGEXP_SEQUENCE;
+    const RegExpNode* term = last ? rest : rest->left;
+    rest = last ? nullptr : rest->right;
+    const RegExpNode* simple = term->kind == REGEXP_GROUP ? term->left : term;
+    int32_t width = 0;
+    switch (simple->kind) {
+      case REGEXP_EMPTY:
+      case REGEXP_LINE_START:
+      case REGEXP_LINE_END:
+      case REGEXP_WORD_BOUNDARY:
+      case REGEXP_NOT_WORD_BOUNDARY:
+        break;
+      case REGEXP_ANY:
+      case REGEXP_CHAR:
+      case REGEXP_CHAR_FOLDED:
+      case REGEXP_CLASS:
+        width = 1;
+        break;
+      case REGEXP_RUN:
+      case REGEXP_RUN_FOLDED:
+        width = simple->length;
+        break;
+      case REGEXP_BACK_REFERENCE: {
+        if (term != simple) return count;
+        const int32_t group = simple->name != nullptr ? simple->name->group + 1 : simple->group;
+        const Placed* found = nullptr;
+        for (int32_t i = 0; i < placed; ++i)
+          if (groups[i].group == group) found = &groups[i];
+        if (found == nullptr) return count;
+        prefix[count++] = {simple, offset, found->offset, found->width};
+        offset += found->width;
+        continue;
+      }
+      default:
+        return count;
+    }
+    if (term != simple) groups[placed++] = {term->group + 1, offset, width};
+    prefix[count++] = {simple, offset, 0, 0};
+    offset += width;
+  }
+  return count;
+}
+
 }  // namespace
 
 RegExpProgram* RegExpProgram::Create() { return new RegExpProgram(); }
@@ -885,6 +931,7 @@ int32_t RegExpProgram::Compile(std::u16string_view pattern, RegExpCompileFlags f
   group_count_ = 0;
   first_chars_ = RegExpFirstChars();
   required_char_ = -1;
+  prefix_count_ = 0;
   case_mode_ = flags.case_mode != 0 ? 1 : 0;
   multiline_ = flags.multiline != 0 ? 1 : 0;
   RegExpCompiler compiler(this, pattern, flags);
@@ -901,6 +948,7 @@ int32_t RegExpProgram::Compile(std::u16string_view pattern, RegExpCompileFlags f
     first_chars_.usable = !first.nullable;
     bool varying = false;
     FindRequiredChar(root, &varying, &required_char_);
+    prefix_count_ = FindPrefix(root, prefix_);
     error_code_ = 0;
     return 0;
   }

@@ -43,7 +43,7 @@ enum FrameKind : int32_t {
   FRAME_GREEDY_OUT = 5,
   // A greedy run of one-character matches: each backtrack gives back one
   // character, down to `limit`, and runs `node` next (null: the
-  // continuation).
+  // continuation). With `group` the run is that group's text from `begin`.
   FRAME_GREEDY_CHARS = 6,
 };
 
@@ -54,6 +54,8 @@ struct RegExpFrame {
   const RegExpNode* node;
   RegExpContinuation* continuation;
   int32_t limit;
+  int32_t group;  // 1-based, 0 for none
+  int32_t begin;
 };
 
 constexpr size_t kFramesPerChunk = 50;
@@ -180,7 +182,7 @@ class RegExpMatcher {
     attempt_start_ = start;
     temporary_ = nullptr;
     required_at_ = -1;
-    if (search_ ? !Seek(start) : !RequiredAhead(start)) {
+    if (search_ ? !Seek(start) : !(RequiredAhead(start) && PrefixHolds(start))) {
       mode_ = MODE_DONE;
       result_end_ = -1;
       result_captures_ = nullptr;
@@ -204,6 +206,7 @@ class RegExpMatcher {
   void Begin();
   bool Seek(int32_t from);
   bool RequiredAhead(int32_t from);
+  inline bool PrefixHolds(int32_t from);
   void Step();
   void RunNode();
   void Matched();
@@ -223,11 +226,23 @@ class RegExpMatcher {
   }
 
   RegExpFrame& FrameAt(size_t index) { return chunks_[index / kFramesPerChunk]->frames[index % kFramesPerChunk]; }
+  RegExpFrame& Top() { return top_chunk_[top_slot_ - 1]; }
+  // The popped frame stays readable until the next push.
+  RegExpFrame& Pop() {
+    RegExpFrame& frame = Top();
+    --frame_count_;
+    if (--top_slot_ == 0 && frame_count_ > 0) {
+      top_chunk_ = chunks_[frame_count_ / kFramesPerChunk - 1]->frames;
+      top_slot_ = kFramesPerChunk;
+    }
+    return frame;
+  }
+  void NextChunk();
   void Push(int32_t kind, RegExpCapture* captures, int32_t position, const RegExpNode* node,
-            RegExpContinuation* continuation, int32_t limit = 0);
+            RegExpContinuation* continuation, int32_t limit = 0, int32_t group = 0, int32_t begin = 0);
   bool SimpleMatches(const RegExpNode* node, int32_t* width) const;
   bool SimpleTermMatches(const RegExpNode* node);
-  bool GreedyChars(const RegExpNode* node, const RegExpNode* next);
+  bool GreedyChars(const RegExpNode* node, const RegExpNode* next, int32_t group = 0);
   static const RegExpNode* LeadingTerm(const RegExpNode* next, const RegExpContinuation* continuation);
   bool MayBegin(const RegExpNode* term, uni_char c) const;
 
@@ -266,6 +281,9 @@ class RegExpMatcher {
 
   std::vector<Own<FrameChunk>> chunks_;
   size_t frame_count_ = 0;
+  // The chunk holding the top frame and the frames used in it.
+  RegExpFrame* top_chunk_ = nullptr;
+  size_t top_slot_ = 0;
   RecordPool<RegExpCapture> capture_pool_;
   RecordPool<RegExpContinuation> continuation_pool_;
 };
@@ -279,6 +297,9 @@ void RegExpMatcher::Begin() {
   result_end_ = -1;
   result_captures_ = nullptr;
   frame_count_ = 0;
+  if (chunks_.empty()) NextChunk();
+  top_chunk_ = chunks_[0]->frames;
+  top_slot_ = 0;
   Push(FRAME_BOTTOM, nullptr, attempt_start_, nullptr, nullptr);
 }
 
@@ -287,18 +308,71 @@ void RegExpMatcher::Begin() {
 bool RegExpMatcher::Seek(int32_t from) {
   const RegExpFirstChars& first = program_->FirstChars();
   const int32_t length = Length();
-  if (from > length) return false;
-  if (first.usable) {
-    const uni_char* text = text_.data();
-    if (program_->CaseMode() == 0) {
-      while (from < length && !first.MayStartWith(text[from])) ++from;
-    } else {
-      while (from < length && !first.MayStartWith(RegExpFold(text[from]))) ++from;
+  const uni_char* text = text_.data();
+  const bool fold = program_->CaseMode() != 0;
+  const bool prefix = program_->PrefixCount() != 0;
+  const bool required = program_->RequiredChar() >= 0;
+  for (;; ++from) {
+    if (from > length) return false;
+    if (first.usable) {
+      if (!fold) {
+        while (from < length && !first.MayStartWith(text[from])) ++from;
+      } else {
+        while (from < length && !first.MayStartWith(RegExpFold(text[from]))) ++from;
+      }
+      if (from == length) return false;
     }
-    if (from == length) return false;
+    if (required && required_at_ < from && !RequiredAhead(from)) return false;
+    if (!prefix || PrefixHolds(from)) break;
   }
-  if (!RequiredAhead(from)) return false;
   attempt_start_ = from;
+  return true;
+}
+
+// Whether the terms every match takes at fixed places hold for an attempt
+// at `from`; an attempt where one fails cannot match.
+inline bool RegExpMatcher::PrefixHolds(int32_t from) {
+  const RegExpPrefixTerm* term = program_->Prefix();
+  const RegExpPrefixTerm* end = term + program_->PrefixCount();
+  const int32_t length = Length();
+  const uni_char* text = text_.data();
+  const bool fold = program_->CaseMode() != 0;
+  for (; term != end; ++term) {
+    const int32_t at = from + term->offset;
+    const RegExpNode* node = term->node;
+    switch (node->kind) {
+      case REGEXP_CLASS:
+        if (at >= length) return false;
+        if (!fold && text[at] < 256) {
+          if (!node->low_chars->Has(text[at])) return false;
+        } else if (!ClassAccepts(node, text[at])) {
+          return false;
+        }
+        break;
+      case REGEXP_CHAR:
+      case REGEXP_CHAR_FOLDED:
+        if (at >= length || Fold(text[at]) != node->character) return false;
+        break;
+      case REGEXP_BACK_REFERENCE: {
+        if (length - at < term->width) return false;
+        const uni_char* here = text + at;
+        const uni_char* there = text + from + term->source;
+        if (!fold) {
+          if (!std::equal(here, here + term->width, there)) return false;
+        } else {
+          for (int32_t i = 0; i < term->width; ++i)
+            if (RegExpFold(here[i]) != RegExpFold(there[i])) return false;
+        }
+        break;
+      }
+      default: {
+        int32_t width;
+        position_ = at;
+        if (at > length || !SimpleMatches(node, &width)) return false;
+        break;
+      }
+    }
+  }
   return true;
 }
 
@@ -317,13 +391,23 @@ bool RegExpMatcher::RequiredAhead(int32_t from) {
 }
 
 void RegExpMatcher::Push(int32_t kind, RegExpCapture* captures, int32_t position, const RegExpNode* node,
-                         RegExpContinuation* continuation, int32_t limit) {
-  if (frame_count_ == chunks_.size() * kFramesPerChunk) {
+                         RegExpContinuation* continuation, int32_t limit, int32_t group, int32_t begin) {
+  if (top_slot_ == kFramesPerChunk) NextChunk();
+  top_chunk_[top_slot_++] = {kind, captures, position, node, continuation, limit, group, begin};
+  ++frame_count_;
+}
+
+// Moves the top past a full chunk (or to the first), adding one when none
+// is kept.
+void RegExpMatcher::NextChunk() {
+  const size_t index = frame_count_ / kFramesPerChunk;
+  if (index == chunks_.size()) {
     Own<FrameChunk> chunk = MakeOwn<FrameChunk>();
     if (chunk == nullptr) RaiseNoMemory();
     chunks_.push_back(std::move(chunk));
   }
-  FrameAt(frame_count_++) = {kind, captures, position, node, continuation, limit};
+  top_chunk_ = chunks_[index]->frames;
+  top_slot_ = 0;
 }
 
 void RegExpMatcher::MarkCaptures(RegExpCapture* capture) {
@@ -491,8 +575,10 @@ bool RegExpMatcher::SimpleTermMatches(const RegExpNode* node) {
 // A greedy quantifier over one character, one class or `.`: takes as many
 // characters as it may in one step and leaves one frame to give them back.
 // With `next`, the rest of its sequence runs straight after, without a
-// continuation to come back through.
-bool RegExpMatcher::GreedyChars(const RegExpNode* node, const RegExpNode* next) {
+// continuation to come back through. With `group` (1-based) the quantifier
+// is that group's whole body, recorded for the run taken and for every
+// length given back.
+bool RegExpMatcher::GreedyChars(const RegExpNode* node, const RegExpNode* next, int32_t group) {
   const RegExpNode* body = node->left;
   if (!node->flag || node->groups_inside != 0 || node->maximum == 0) return false;
   if (body->kind != REGEXP_ANY && body->kind != REGEXP_CHAR && body->kind != REGEXP_CHAR_FOLDED &&
@@ -525,7 +611,11 @@ bool RegExpMatcher::GreedyChars(const RegExpNode* node, const RegExpNode* next) 
     Backtrack();
     return true;
   }
-  if (taken > node->minimum) Push(FRAME_GREEDY_CHARS, captures_, position_, next, continuation_, start + node->minimum);
+  // With nothing left to match the first success is final: nothing is ever
+  // given back.
+  if (taken > node->minimum && (next != nullptr || continuation_ != nullptr))
+    Push(FRAME_GREEDY_CHARS, captures_, position_, next, continuation_, start + node->minimum, group, start);
+  if (group != 0) captures_ = NewCapture(group, start, position_ - 1, captures_);
   if (next != nullptr) {
     node_ = next;
     mode_ = MODE_NODE;
@@ -554,7 +644,15 @@ void RegExpMatcher::RunNode() {
       }
       int32_t size = capture->end - capture->start + 1;
       bool ok = length - position_ >= size;
-      for (int32_t i = 0; ok && i < size; ++i) ok = Fold(text_[position_ + i]) == Fold(text_[capture->start + i]);
+      if (ok) {
+        const uni_char* here = text_.data() + position_;
+        const uni_char* there = text_.data() + capture->start;
+        if (program_->CaseMode() == 0) {
+          ok = std::equal(here, here + size, there);
+        } else {
+          for (int32_t i = 0; ok && i < size; ++i) ok = RegExpFold(here[i]) == RegExpFold(there[i]);
+        }
+      }
       Consume(ok, size);
       return;
     }
@@ -587,6 +685,9 @@ void RegExpMatcher::RunNode() {
         return;
       }
       if (node->left->kind == REGEXP_QUANTIFIER && GreedyChars(node->left, node->right)) return;
+      if (node->left->kind == REGEXP_GROUP && node->left->left->kind == REGEXP_QUANTIFIER &&
+          GreedyChars(node->left->left, node->right, node->left->group + 1))
+        return;
       continuation_ = NewContinuation(CONTINUE_NODE, node->right, continuation_);
       node_ = node->left;
       return;
@@ -604,6 +705,7 @@ void RegExpMatcher::RunNode() {
         }
         return;
       }
+      if (node->left->kind == REGEXP_QUANTIFIER && GreedyChars(node->left, nullptr, node->group + 1)) return;
       RegExpContinuation* end = NewContinuation(CONTINUE_GROUP_END, nullptr, continuation_);
       end->group = node->group;
       end->position = position_;
@@ -694,58 +796,71 @@ void RegExpMatcher::Matched() {
   }
 }
 
+// Pops frames until one decides, in one step: a frame that only waits for
+// a failure is passed over after a success, and the other way round.
 void RegExpMatcher::Unwind() {
-  const bool found = result_end_ >= 0;
-  RegExpFrame& top = FrameAt(frame_count_ - 1);
-  if (top.kind == FRAME_GREEDY_CHARS && !found) {
-    // Give back one character, or as many as cannot begin what follows; the
-    // frame goes when none is left to give.
-    --top.position;
-    if (const RegExpNode* next = LeadingTerm(top.node, top.continuation)) {
-      while (top.position > top.limit && !MayBegin(next, text_[top.position])) --top.position;
-    }
-    position_ = top.position;
-    captures_ = top.captures;
-    continuation_ = top.continuation;
-    node_ = top.node;
-    mode_ = top.node != nullptr ? MODE_NODE : MODE_MATCHED;
-    if (top.position == top.limit) --frame_count_;
-    return;
-  }
-  RegExpFrame frame = FrameAt(--frame_count_);
-  node_ = frame.node;
-  position_ = frame.position;
-  captures_ = frame.captures;
-  continuation_ = frame.continuation;
-  switch (frame.kind) {
-    case FRAME_BOTTOM:
-      mode_ = MODE_DONE;
-      return;
-    case FRAME_ALTERNATIVE:
-    case FRAME_LAZY_IN:
-      if (!found) mode_ = MODE_NODE;
-      return;
-    case FRAME_GREEDY_OUT:
-      if (!found) mode_ = MODE_MATCHED;
-      return;
-    case FRAME_LOOKAHEAD:
+  for (;;) {
+    const bool found = result_end_ >= 0;
+    RegExpFrame& top = Top();
+    if (top.kind == FRAME_GREEDY_CHARS) {
       if (found) {
+        Pop();
+        continue;
+      }
+      // Give back one character, or as many as cannot begin what follows; the
+      // frame goes when none is left to give.
+      --top.position;
+      if (const RegExpNode* next = LeadingTerm(top.node, top.continuation)) {
+        while (top.position > top.limit && !MayBegin(next, text_[top.position])) --top.position;
+      }
+      position_ = top.position;
+      captures_ = top.group != 0 ? NewCapture(top.group, top.begin, top.position - 1, top.captures) : top.captures;
+      continuation_ = top.continuation;
+      node_ = top.node;
+      mode_ = top.node != nullptr ? MODE_NODE : MODE_MATCHED;
+      if (top.position == top.limit) Pop();
+      return;
+    }
+    const RegExpFrame& frame = Pop();
+    switch (frame.kind) {
+      case FRAME_BOTTOM:
+        mode_ = MODE_DONE;
+        break;
+      case FRAME_ALTERNATIVE:
+      case FRAME_LAZY_IN:
+        if (found) continue;
+        mode_ = MODE_NODE;
+        break;
+      case FRAME_GREEDY_OUT:
+        if (found) continue;
+        mode_ = MODE_MATCHED;
+        break;
+      case FRAME_LOOKAHEAD:
+        if (!found) continue;
         captures_ = result_captures_;
         result_captures_ = nullptr;
         result_end_ = -1;
         mode_ = MODE_MATCHED;
-      }
-      return;
-    case FRAME_NEGATIVE_LOOKAHEAD:
-      if (found) {
-        result_end_ = -1;
-        result_captures_ = nullptr;
-      } else {
+        node_ = frame.node;
+        position_ = frame.position;
+        continuation_ = frame.continuation;
+        return;
+      case FRAME_NEGATIVE_LOOKAHEAD:
+        if (found) {
+          result_end_ = -1;
+          result_captures_ = nullptr;
+          continue;
+        }
         mode_ = MODE_MATCHED;
-      }
-      return;
-    default:
-      return;
+        break;
+      default:
+        continue;
+    }
+    node_ = frame.node;
+    position_ = frame.position;
+    captures_ = frame.captures;
+    continuation_ = frame.continuation;
+    return;
   }
 }
 
