@@ -869,14 +869,14 @@ void FindRequiredChar(const RegExpNode* node, bool* varying, int32_t* required) 
 }
 
 // The leading terms of the top sequence that take a fixed width: simple
-// nodes, groups around one, and back-references to such groups. Stops at
-// the first other term.
+// nodes, groups around one, and back-references to such groups, and last
+// the one character a repeat begins with. Stops at the first other term.
 int32_t FindPrefix(const RegExpNode* root, RegExpPrefixTerm* prefix) {
   struct Placed {
     int32_t group, offset, width;
   } groups[REGEXP_MAX_PREFIX];
   int32_t count = 0, placed = 0, offset = 0;
-  for (const RegExpNode* rest = root; rest != nullptr && count < REGEXP_MAX_PREFIX;) {
+  for (const RegExpNode* rest = root; rest != nullptr && count < REGEXP_MAX_PREFIX && placed < REGEXP_MAX_PREFIX;) {
     const bool last = rest->kind != REGEXP_SEQUENCE;
     const RegExpNode* term = last ? rest : rest->left;
     rest = last ? nullptr : rest->right;
@@ -910,11 +910,21 @@ int32_t FindPrefix(const RegExpNode* root, RegExpPrefixTerm* prefix) {
         offset += found->width;
         continue;
       }
+      case REGEXP_QUANTIFIER: {
+        // A repeat taken at least once begins with its one character; its
+        // length varies, so the terms end with it.
+        const int32_t kind = simple->left->kind;
+        if (offset > 0 && simple->minimum > 0 && simple->maximum > 0 &&
+            (kind == REGEXP_ANY || kind == REGEXP_CHAR || kind == REGEXP_CHAR_FOLDED || kind == REGEXP_CLASS))
+          prefix[count++] = {simple->left, offset, 0, 0};
+        return count;
+      }
       default:
         return count;
     }
     if (term != simple) groups[placed++] = {term->group + 1, offset, width};
-    prefix[count++] = {simple, offset, 0, 0};
+    // What the first character can be is known already, below 256 exactly.
+    if (offset > 0 || width != 1) prefix[count++] = {simple, offset, 0, 0};
     offset += width;
   }
   return count;

@@ -357,12 +357,16 @@ inline bool RegExpMatcher::PrefixHolds(int32_t from) {
         if (length - at < term->width) return false;
         const uni_char* here = text + at;
         const uni_char* there = text + from + term->source;
-        if (!fold) {
-          if (!std::equal(here, here + term->width, there)) return false;
-        } else {
-          for (int32_t i = 0; i < term->width; ++i)
-            if (RegExpFold(here[i]) != RegExpFold(there[i])) return false;
-        }
+        for (int32_t i = 0; i < term->width; ++i)
+          if (here[i] != there[i] && (!fold || RegExpFold(here[i]) != RegExpFold(there[i]))) return false;
+        break;
+      }
+      case REGEXP_WORD_BOUNDARY:
+      case REGEXP_NOT_WORD_BOUNDARY: {
+        if (at > length) return false;
+        const bool before = at > 0 && RegExpIsWordCharacter(text[at - 1]);
+        const bool here = at < length && RegExpIsWordCharacter(text[at]);
+        if ((before != here) != (node->kind == REGEXP_WORD_BOUNDARY)) return false;
         break;
       }
       default: {
@@ -627,6 +631,16 @@ bool RegExpMatcher::GreedyChars(const RegExpNode* node, const RegExpNode* next, 
 
 void RegExpMatcher::RunNode() {
   const RegExpNode* node = node_;
+  // A chain of simple terms, or groups around one, is tested in place in
+  // one step: no continuation to come back to.
+  while (node->kind == REGEXP_SEQUENCE && (IsSimpleNode(node->left->kind) || IsSimpleGroup(node->left))) {
+    if (!SimpleTermMatches(node->left)) {
+      Backtrack();
+      return;
+    }
+    node = node->right;
+  }
+  node_ = node;
   int32_t width = 0;
   if (IsSimpleNode(node->kind)) {
     const bool ok = SimpleMatches(node, &width);
@@ -647,11 +661,9 @@ void RegExpMatcher::RunNode() {
       if (ok) {
         const uni_char* here = text_.data() + position_;
         const uni_char* there = text_.data() + capture->start;
-        if (program_->CaseMode() == 0) {
-          ok = std::equal(here, here + size, there);
-        } else {
-          for (int32_t i = 0; ok && i < size; ++i) ok = RegExpFold(here[i]) == RegExpFold(there[i]);
-        }
+        const bool fold = program_->CaseMode() != 0;
+        for (int32_t i = 0; ok && i < size; ++i)
+          ok = here[i] == there[i] || (fold && RegExpFold(here[i]) == RegExpFold(there[i]));
       }
       Consume(ok, size);
       return;
@@ -674,16 +686,6 @@ void RegExpMatcher::RunNode() {
       return;
     }
     case REGEXP_SEQUENCE:
-      // A simple first term, or a group around one, is tested in place: no
-      // continuation to come back to.
-      if (IsSimpleNode(node->left->kind) || IsSimpleGroup(node->left)) {
-        if (SimpleTermMatches(node->left)) {
-          node_ = node->right;
-        } else {
-          Backtrack();
-        }
-        return;
-      }
       if (node->left->kind == REGEXP_QUANTIFIER && GreedyChars(node->left, node->right)) return;
       if (node->left->kind == REGEXP_GROUP && node->left->left->kind == REGEXP_QUANTIFIER &&
           GreedyChars(node->left->left, node->right, node->left->group + 1))

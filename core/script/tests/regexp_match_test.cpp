@@ -148,6 +148,10 @@ const MatchRow kRows[] = {
     {u"^(a)\\1", "m", u"ba\naa", 0, "3:aa|a", true},
     {u"(?P<x>\\w)(?P=x)", "", u"abb", 0, "1:bb|b", false},
     {u"a$", "", u"aa", 0, "1:a", true},
+    {u"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)k", "", u"xabcdefghijk", 0, "1:abcdefghijk|a|b|c|d|e|f|g|h|i|j", true},
+    {u"<(\\w+)>", "", u"</b><i>", 0, "4:<i>|i", true},
+    {u"x[a-c]{2}", "i", u"xaDXcB", 0, "3:XcB", true},
+    {u"abc", "", u"ababc", 0, "2:abc", true},
     // A group around a greedy repeat of one character records the run and
     // every length given back.
     {u"(\\w+)\\d", "", u"ab1", 0, "0:ab1|ab", true},
