@@ -242,6 +242,7 @@ class RegExpMatcher {
             RegExpContinuation* continuation, int32_t limit = 0, int32_t group = 0, int32_t begin = 0);
   bool SimpleMatches(const RegExpNode* node, int32_t* width) const;
   bool SimpleTermMatches(const RegExpNode* node);
+  bool BackReferenceMatches(const RegExpNode* node);
   bool GreedyChars(const RegExpNode* node, const RegExpNode* next, int32_t group = 0);
   static const RegExpNode* LeadingTerm(const RegExpNode* next, const RegExpContinuation* continuation);
   bool MayBegin(const RegExpNode* term, uni_char c) const;
@@ -629,16 +630,42 @@ bool RegExpMatcher::GreedyChars(const RegExpNode* node, const RegExpNode* next, 
   return true;
 }
 
+// Moves past the text of the group's newest capture when it stands here;
+// a group with none matches empty text.
+bool RegExpMatcher::BackReferenceMatches(const RegExpNode* node) {
+  const int32_t group = node->name != nullptr ? node->name->group + 1 : node->group;
+  const RegExpCapture* capture = Newest(captures_, group);
+  if (capture == nullptr || capture->start < 0) return true;
+  const int32_t size = capture->end - capture->start + 1;
+  if (Length() - position_ < size) return false;
+  const uni_char* here = text_.data() + position_;
+  const uni_char* there = text_.data() + capture->start;
+  const bool fold = program_->CaseMode() != 0;
+  for (int32_t i = 0; i < size; ++i)
+    if (here[i] != there[i] && (!fold || RegExpFold(here[i]) != RegExpFold(there[i]))) return false;
+  position_ += size;
+  return true;
+}
+
 void RegExpMatcher::RunNode() {
   const RegExpNode* node = node_;
-  // A chain of simple terms, or groups around one, is tested in place in
-  // one step: no continuation to come back to.
-  while (node->kind == REGEXP_SEQUENCE && (IsSimpleNode(node->left->kind) || IsSimpleGroup(node->left))) {
-    if (!SimpleTermMatches(node->left)) {
+  // A chain of simple terms, groups around one and back-references, which
+  // leave no choice, is tested in place in one step: no continuation to
+  // come back to.
+  for (; node->kind == REGEXP_SEQUENCE; node = node->right) {
+    const RegExpNode* left = node->left;
+    bool ok;
+    if (IsSimpleNode(left->kind) || IsSimpleGroup(left)) {
+      ok = SimpleTermMatches(left);
+    } else if (left->kind == REGEXP_BACK_REFERENCE) {
+      ok = BackReferenceMatches(left);
+    } else {
+      break;
+    }
+    if (!ok) {
       Backtrack();
       return;
     }
-    node = node->right;
   }
   node_ = node;
   int32_t width = 0;
@@ -649,25 +676,13 @@ void RegExpMatcher::RunNode() {
   }
   const int32_t length = Length();
   switch (node->kind) {
-    case REGEXP_BACK_REFERENCE: {
-      int32_t group = node->name != nullptr ? node->name->group + 1 : node->group;
-      const RegExpCapture* capture = Newest(captures_, group);
-      if (capture == nullptr || capture->start < 0) {
+    case REGEXP_BACK_REFERENCE:
+      if (BackReferenceMatches(node)) {
         mode_ = MODE_MATCHED;
-        return;
+      } else {
+        Backtrack();
       }
-      int32_t size = capture->end - capture->start + 1;
-      bool ok = length - position_ >= size;
-      if (ok) {
-        const uni_char* here = text_.data() + position_;
-        const uni_char* there = text_.data() + capture->start;
-        const bool fold = program_->CaseMode() != 0;
-        for (int32_t i = 0; ok && i < size; ++i)
-          ok = here[i] == there[i] || (fold && RegExpFold(here[i]) == RegExpFold(there[i]));
-      }
-      Consume(ok, size);
       return;
-    }
     case REGEXP_ALTERNATION: {
       // A side that must begin with a character it cannot begin with here
       // would only fail: it is passed over.
