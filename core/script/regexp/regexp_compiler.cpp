@@ -942,6 +942,7 @@ int32_t RegExpProgram::Compile(std::u16string_view pattern, RegExpCompileFlags f
   first_chars_ = RegExpFirstChars();
   required_char_ = -1;
   prefix_count_ = 0;
+  leading_run_ = nullptr;
   case_mode_ = flags.case_mode != 0 ? 1 : 0;
   multiline_ = flags.multiline != 0 ? 1 : 0;
   RegExpCompiler compiler(this, pattern, flags);
@@ -959,6 +960,12 @@ int32_t RegExpProgram::Compile(std::u16string_view pattern, RegExpCompileFlags f
     bool varying = false;
     FindRequiredChar(root, &varying, &required_char_);
     prefix_count_ = FindPrefix(root, prefix_);
+    const RegExpNode* lead = root->kind == REGEXP_SEQUENCE ? root->left : root;
+    if (lead->kind == REGEXP_QUANTIFIER && lead->flag && lead->maximum == REGEXP_NO_MAXIMUM &&
+        lead->groups_inside == 0 &&
+        (lead->left->kind == REGEXP_ANY || lead->left->kind == REGEXP_CHAR || lead->left->kind == REGEXP_CHAR_FOLDED ||
+         lead->left->kind == REGEXP_CLASS))
+      leading_run_ = lead;
     error_code_ = 0;
     return 0;
   }

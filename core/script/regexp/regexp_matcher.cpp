@@ -269,6 +269,7 @@ class RegExpMatcher {
   bool search_ = false;
   int32_t attempt_start_ = 0;
   int32_t required_at_ = -1;  // where the required character was last found
+  int32_t run_end_ = -1;  // where this attempt's leading run ended
 
   Mode mode_ = MODE_NODE;
   const RegExpNode* node_ = nullptr;
@@ -297,6 +298,7 @@ void RegExpMatcher::Begin() {
   continuation_ = nullptr;
   result_end_ = -1;
   result_captures_ = nullptr;
+  run_end_ = -1;
   frame_count_ = 0;
   if (chunks_.empty()) NextChunk();
   top_chunk_ = chunks_[0]->frames;
@@ -475,7 +477,7 @@ int32_t RegExpMatcher::Run(int32_t budget) {
     if (budget > 0 && --count <= 0 && stepped) return 1;
     stepped = true;
     Step();
-    if (mode_ == MODE_DONE && result_end_ < 0 && search_ && Seek(attempt_start_ + 1)) Begin();
+    if (mode_ == MODE_DONE && result_end_ < 0 && search_ && Seek(std::max(attempt_start_ + 1, run_end_))) Begin();
   }
   return 0;
 }
@@ -611,6 +613,7 @@ bool RegExpMatcher::GreedyChars(const RegExpNode* node, const RegExpNode* next, 
       break;
   }
   position_ = at;
+  if (node == program_->LeadingRun() && start == attempt_start_) run_end_ = at;
   const int32_t taken = position_ - start;
   if (taken < node->minimum) {
     Backtrack();

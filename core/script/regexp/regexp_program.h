@@ -183,6 +183,11 @@ class RegExpProgram {
   // varying length, so an attempt from where none is left cannot match;
   // -1 when there is none worth looking for.
   int32_t RequiredChar() const noexcept { return required_char_; }
+  // The unbounded greedy repeat of one character that begins every match,
+  // with no group around it, or null. Every place a failed attempt could
+  // end that repeat, an attempt from further inside the run could too, so a
+  // search goes on from where the run ended.
+  const RegExpNode* LeadingRun() const noexcept { return leading_run_; }
   int32_t PrefixCount() const noexcept { return prefix_count_; }
   const RegExpPrefixTerm* Prefix() const noexcept { return prefix_; }
 
@@ -207,6 +212,7 @@ class RegExpProgram {
   int32_t required_char_ = -1;
   RegExpPrefixTerm prefix_[REGEXP_MAX_PREFIX] = {};
   int32_t prefix_count_ = 0;
+  const RegExpNode* leading_run_ = nullptr;
 };
 
 // Folding for case-insensitive comparison: upper case, except that a

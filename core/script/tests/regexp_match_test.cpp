@@ -166,6 +166,14 @@ const MatchRow kRows[] = {
     {u"((a+))b", "", u"aab", 0, "0:aab|aa|aa", true},
     {u"(?=a+)a", "", u"aa", 0, "0:a", true},
     {u"(?!a+b)a+", "", u"aab aac", 0, "4:aa", true},
+    // After an attempt that fails past a leading unbounded run, the search
+    // goes on from where the run ended.
+    {u"x*y", "", u"xxzy", 0, "3:y", true},
+    {u"[a-z]*1", "", u"abc abc1", 0, "4:abc1", true},
+    {u".*b", "", u"aa\nab", 0, "3:ab", true},
+    {u"a{2,}b", "", u"aaaxaab", 0, "4:aab", true},
+    {u"a+", "", u"bba", 0, "2:a", true},
+    {u"\\w+(?=\\d)", "", u"ab cd1", 0, "3:cd", true},
 };
 
 TEST(RegExpMatch, TableInOneRunAndInOneStepSlices) {
