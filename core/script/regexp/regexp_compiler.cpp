@@ -82,7 +82,7 @@ bool FoldsFromRange(uni_char folded, uni_char first, uni_char last) {
 
 }  // namespace
 
-uni_char RegExpFold(uni_char c) {
+uni_char RegExpFoldWide(uni_char c) {
   uni_char upper = UniToUpper(c);
   if (c >= 128 && upper < 128) return c;
   return upper;

@@ -216,8 +216,13 @@ class RegExpProgram {
 };
 
 // Folding for case-insensitive comparison: upper case, except that a
-// character of 128 or above never folds below 128.
-uni_char RegExpFold(uni_char c);
+// character of 128 or above never folds below 128. ASCII is folded inline:
+// a search under ignore case folds every character it passes.
+uni_char RegExpFoldWide(uni_char c);
+inline uni_char RegExpFold(uni_char c) {
+  if (c < 128) return c >= 'a' && c <= 'z' ? static_cast<uni_char>(c - 32) : c;
+  return RegExpFoldWide(c);
+}
 // Inline: the matcher asks these of nearly every character it looks at.
 inline bool RegExpIsLineTerminator(uni_char c) { return c == 0x0A || c == 0x0D || c == 0x2028 || c == 0x2029; }
 inline bool RegExpIsWordCharacter(uni_char c) {
