@@ -182,7 +182,9 @@ class RegExpMatcher {
     attempt_start_ = start;
     temporary_ = nullptr;
     required_at_ = -1;
-    if (search_ ? !Seek(start) : !(RequiredAhead(start) && PrefixHolds(start))) {
+    if (search_ ? !Seek(start)
+                : !(RequiredAhead(start) && PrefixHolds(start, program->Prefix(), program->Prefix() + program->PrefixCount(),
+                                                        text.data(), Length(), program->CaseMode() != 0))) {
       mode_ = MODE_DONE;
       result_end_ = -1;
       result_captures_ = nullptr;
@@ -206,7 +208,8 @@ class RegExpMatcher {
   void Begin();
   bool Seek(int32_t from);
   bool RequiredAhead(int32_t from);
-  inline bool PrefixHolds(int32_t from);
+  inline bool PrefixHolds(int32_t from, const RegExpPrefixTerm* term, const RegExpPrefixTerm* end, const uni_char* text,
+                          int32_t length, bool fold);
   void Step();
   void RunNode();
   void Matched();
@@ -313,7 +316,8 @@ bool RegExpMatcher::Seek(int32_t from) {
   const int32_t length = Length();
   const uni_char* text = text_.data();
   const bool fold = program_->CaseMode() != 0;
-  const bool prefix = program_->PrefixCount() != 0;
+  const RegExpPrefixTerm* prefix = program_->Prefix();
+  const RegExpPrefixTerm* prefix_end = prefix + program_->PrefixCount();
   const bool required = program_->RequiredChar() >= 0;
   for (;; ++from) {
     if (from > length) return false;
@@ -326,7 +330,7 @@ bool RegExpMatcher::Seek(int32_t from) {
       if (from == length) return false;
     }
     if (required && required_at_ < from && !RequiredAhead(from)) return false;
-    if (!prefix || PrefixHolds(from)) break;
+    if (prefix == prefix_end || PrefixHolds(from, prefix, prefix_end, text, length, fold)) break;
   }
   attempt_start_ = from;
   return true;
@@ -334,50 +338,33 @@ bool RegExpMatcher::Seek(int32_t from) {
 
 // Whether the terms every match takes at fixed places hold for an attempt
 // at `from`; an attempt where one fails cannot match.
-inline bool RegExpMatcher::PrefixHolds(int32_t from) {
-  const RegExpPrefixTerm* term = program_->Prefix();
-  const RegExpPrefixTerm* end = term + program_->PrefixCount();
-  const int32_t length = Length();
-  const uni_char* text = text_.data();
-  const bool fold = program_->CaseMode() != 0;
+inline bool RegExpMatcher::PrefixHolds(int32_t from, const RegExpPrefixTerm* term, const RegExpPrefixTerm* end,
+                                       const uni_char* text, int32_t length, bool fold) {
   for (; term != end; ++term) {
     const int32_t at = from + term->offset;
     const RegExpNode* node = term->node;
-    switch (node->kind) {
-      case REGEXP_CLASS:
-        if (at >= length) return false;
-        if (!fold && text[at] < 256) {
-          if (!node->low_chars->Has(text[at])) return false;
-        } else if (!ClassAccepts(node, text[at])) {
-          return false;
-        }
-        break;
-      case REGEXP_CHAR:
-      case REGEXP_CHAR_FOLDED:
-        if (at >= length || Fold(text[at]) != node->character) return false;
-        break;
-      case REGEXP_BACK_REFERENCE: {
-        if (length - at < term->width) return false;
-        const uni_char* here = text + at;
-        const uni_char* there = text + from + term->source;
-        for (int32_t i = 0; i < term->width; ++i)
-          if (here[i] != there[i] && (!fold || RegExpFold(here[i]) != RegExpFold(there[i]))) return false;
-        break;
-      }
-      case REGEXP_WORD_BOUNDARY:
-      case REGEXP_NOT_WORD_BOUNDARY: {
-        if (at > length) return false;
-        const bool before = at > 0 && RegExpIsWordCharacter(text[at - 1]);
-        const bool here = at < length && RegExpIsWordCharacter(text[at]);
-        if ((before != here) != (node->kind == REGEXP_WORD_BOUNDARY)) return false;
-        break;
-      }
-      default: {
-        int32_t width;
-        position_ = at;
-        if (at > length || !SimpleMatches(node, &width)) return false;
-        break;
-      }
+    const int32_t kind = node->kind;
+    if (kind == REGEXP_BACK_REFERENCE) {
+      if (length - at < term->width) return false;
+      const uni_char* here = text + at;
+      const uni_char* there = text + from + term->source;
+      for (int32_t i = 0; i < term->width; ++i)
+        if (here[i] != there[i] && (!fold || RegExpFold(here[i]) != RegExpFold(there[i]))) return false;
+    } else if (kind == REGEXP_WORD_BOUNDARY || kind == REGEXP_NOT_WORD_BOUNDARY) {
+      if (at > length) return false;
+      const bool before = at > 0 && RegExpIsWordCharacter(text[at - 1]);
+      const bool here = at < length && RegExpIsWordCharacter(text[at]);
+      if ((before != here) != (kind == REGEXP_WORD_BOUNDARY)) return false;
+    } else if (kind == REGEXP_CLASS) {
+      if (at >= length) return false;
+      const uni_char c = text[at];
+      if (!fold && c < 256 ? !node->low_chars->Has(c) : !ClassAccepts(node, c)) return false;
+    } else if (kind == REGEXP_CHAR || kind == REGEXP_CHAR_FOLDED) {
+      if (at >= length || Fold(text[at]) != node->character) return false;
+    } else {
+      int32_t width;
+      position_ = at;
+      if (at > length || !SimpleMatches(node, &width)) return false;
     }
   }
   return true;
