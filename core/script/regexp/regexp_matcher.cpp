@@ -243,7 +243,7 @@ class RegExpMatcher {
   void NextChunk();
   void Push(int32_t kind, RegExpCapture* captures, int32_t position, const RegExpNode* node,
             RegExpContinuation* continuation, int32_t limit = 0, int32_t group = 0, int32_t begin = 0);
-  bool SimpleMatches(const RegExpNode* node, int32_t* width) const;
+  inline bool SimpleMatches(const RegExpNode* node, int32_t* width) const;
   bool SimpleTermMatches(const RegExpNode* node);
   bool BackReferenceMatches(const RegExpNode* node);
   bool GreedyChars(const RegExpNode* node, const RegExpNode* next, int32_t group = 0);
@@ -481,7 +481,7 @@ void RegExpMatcher::Step() {
 
 // The nodes that match in one step without a choice: assertions, single
 // characters, runs and classes. Sets the width they take.
-bool RegExpMatcher::SimpleMatches(const RegExpNode* node, int32_t* width) const {
+inline bool RegExpMatcher::SimpleMatches(const RegExpNode* node, int32_t* width) const {
   const int32_t length = Length();
   const bool multiline = program_->Multiline() != 0;
   *width = 0;
