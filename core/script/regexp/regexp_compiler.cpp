@@ -82,16 +82,10 @@ bool FoldsFromRange(uni_char folded, uni_char first, uni_char last) {
 
 }  // namespace
 
-uni_char RegExpFold(uni_char c) {
+uni_char RegExpFoldWide(uni_char c) {
   uni_char upper = UniToUpper(c);
   if (c >= 128 && upper < 128) return c;
   return upper;
-}
-
-bool RegExpIsLineTerminator(uni_char c) { return c == 0x0A || c == 0x0D || c == 0x2028 || c == 0x2029; }
-
-bool RegExpIsWordCharacter(uni_char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsDigit(c) || c == '_';
 }
 
 // `c` is the folded input character when ignore_case is set.
@@ -874,6 +868,68 @@ void FindRequiredChar(const RegExpNode* node, bool* varying, int32_t* required) 
   }
 }
 
+// The leading terms of the top sequence that take a fixed width: simple
+// nodes, groups around one, and back-references to such groups, and last
+// the one character a repeat begins with. Stops at the first other term.
+int32_t FindPrefix(const RegExpNode* root, RegExpPrefixTerm* prefix) {
+  struct Placed {
+    int32_t group, offset, width;
+  } groups[REGEXP_MAX_PREFIX];
+  int32_t count = 0, placed = 0, offset = 0;
+  for (const RegExpNode* rest = root; rest != nullptr && count < REGEXP_MAX_PREFIX && placed < REGEXP_MAX_PREFIX;) {
+    const bool last = rest->kind != REGEXP_SEQUENCE;
+    const RegExpNode* term = last ? rest : rest->left;
+    rest = last ? nullptr : rest->right;
+    const RegExpNode* simple = term->kind == REGEXP_GROUP ? term->left : term;
+    int32_t width = 0;
+    switch (simple->kind) {
+      case REGEXP_EMPTY:
+      case REGEXP_LINE_START:
+      case REGEXP_LINE_END:
+      case REGEXP_WORD_BOUNDARY:
+      case REGEXP_NOT_WORD_BOUNDARY:
+        break;
+      case REGEXP_ANY:
+      case REGEXP_CHAR:
+      case REGEXP_CHAR_FOLDED:
+      case REGEXP_CLASS:
+        width = 1;
+        break;
+      case REGEXP_RUN:
+      case REGEXP_RUN_FOLDED:
+        width = simple->length;
+        break;
+      case REGEXP_BACK_REFERENCE: {
+        if (term != simple) return count;
+        const int32_t group = simple->name != nullptr ? simple->name->group + 1 : simple->group;
+        const Placed* found = nullptr;
+        for (int32_t i = 0; i < placed; ++i)
+          if (groups[i].group == group) found = &groups[i];
+        if (found == nullptr) return count;
+        prefix[count++] = {simple, offset, found->offset, found->width};
+        offset += found->width;
+        continue;
+      }
+      case REGEXP_QUANTIFIER: {
+        // A repeat taken at least once begins with its one character; its
+        // length varies, so the terms end with it.
+        const int32_t kind = simple->left->kind;
+        if (offset > 0 && simple->minimum > 0 && simple->maximum > 0 &&
+            (kind == REGEXP_ANY || kind == REGEXP_CHAR || kind == REGEXP_CHAR_FOLDED || kind == REGEXP_CLASS))
+          prefix[count++] = {simple->left, offset, 0, 0};
+        return count;
+      }
+      default:
+        return count;
+    }
+    if (term != simple) groups[placed++] = {term->group + 1, offset, width};
+    // What the first character can be is known already, below 256 exactly.
+    if (offset > 0 || width != 1) prefix[count++] = {simple, offset, 0, 0};
+    offset += width;
+  }
+  return count;
+}
+
 }  // namespace
 
 RegExpProgram* RegExpProgram::Create() { return new RegExpProgram(); }
@@ -885,6 +941,8 @@ int32_t RegExpProgram::Compile(std::u16string_view pattern, RegExpCompileFlags f
   group_count_ = 0;
   first_chars_ = RegExpFirstChars();
   required_char_ = -1;
+  prefix_count_ = 0;
+  leading_run_ = nullptr;
   case_mode_ = flags.case_mode != 0 ? 1 : 0;
   multiline_ = flags.multiline != 0 ? 1 : 0;
   RegExpCompiler compiler(this, pattern, flags);
@@ -901,6 +959,13 @@ int32_t RegExpProgram::Compile(std::u16string_view pattern, RegExpCompileFlags f
     first_chars_.usable = !first.nullable;
     bool varying = false;
     FindRequiredChar(root, &varying, &required_char_);
+    prefix_count_ = FindPrefix(root, prefix_);
+    const RegExpNode* lead = root->kind == REGEXP_SEQUENCE ? root->left : root;
+    if (lead->kind == REGEXP_QUANTIFIER && lead->flag && lead->maximum == REGEXP_NO_MAXIMUM &&
+        lead->groups_inside == 0 &&
+        (lead->left->kind == REGEXP_ANY || lead->left->kind == REGEXP_CHAR || lead->left->kind == REGEXP_CHAR_FOLDED ||
+         lead->left->kind == REGEXP_CLASS))
+      leading_run_ = lead;
     error_code_ = 0;
     return 0;
   }

@@ -43,7 +43,7 @@ enum FrameKind : int32_t {
   FRAME_GREEDY_OUT = 5,
   // A greedy run of one-character matches: each backtrack gives back one
   // character, down to `limit`, and runs `node` next (null: the
-  // continuation).
+  // continuation). With `group` the run is that group's text from `begin`.
   FRAME_GREEDY_CHARS = 6,
 };
 
@@ -54,6 +54,8 @@ struct RegExpFrame {
   const RegExpNode* node;
   RegExpContinuation* continuation;
   int32_t limit;
+  int32_t group;  // 1-based, 0 for none
+  int32_t begin;
 };
 
 constexpr size_t kFramesPerChunk = 50;
@@ -180,7 +182,9 @@ class RegExpMatcher {
     attempt_start_ = start;
     temporary_ = nullptr;
     required_at_ = -1;
-    if (search_ ? !Seek(start) : !RequiredAhead(start)) {
+    if (search_ ? !Seek(start)
+                : !(RequiredAhead(start) && PrefixHolds(start, program->Prefix(), program->Prefix() + program->PrefixCount(),
+                                                        text.data(), Length(), program->CaseMode() != 0))) {
       mode_ = MODE_DONE;
       result_end_ = -1;
       result_captures_ = nullptr;
@@ -204,6 +208,8 @@ class RegExpMatcher {
   void Begin();
   bool Seek(int32_t from);
   bool RequiredAhead(int32_t from);
+  inline bool PrefixHolds(int32_t from, const RegExpPrefixTerm* term, const RegExpPrefixTerm* end, const uni_char* text,
+                          int32_t length, bool fold);
   void Step();
   void RunNode();
   void Matched();
@@ -223,11 +229,24 @@ class RegExpMatcher {
   }
 
   RegExpFrame& FrameAt(size_t index) { return chunks_[index / kFramesPerChunk]->frames[index % kFramesPerChunk]; }
+  RegExpFrame& Top() { return top_chunk_[top_slot_ - 1]; }
+  // The popped frame stays readable until the next push.
+  RegExpFrame& Pop() {
+    RegExpFrame& frame = Top();
+    --frame_count_;
+    if (--top_slot_ == 0 && frame_count_ > 0) {
+      top_chunk_ = chunks_[frame_count_ / kFramesPerChunk - 1]->frames;
+      top_slot_ = kFramesPerChunk;
+    }
+    return frame;
+  }
+  void NextChunk();
   void Push(int32_t kind, RegExpCapture* captures, int32_t position, const RegExpNode* node,
-            RegExpContinuation* continuation, int32_t limit = 0);
-  bool SimpleMatches(const RegExpNode* node, int32_t* width) const;
+            RegExpContinuation* continuation, int32_t limit = 0, int32_t group = 0, int32_t begin = 0);
+  inline bool SimpleMatches(const RegExpNode* node, int32_t* width) const;
   bool SimpleTermMatches(const RegExpNode* node);
-  bool GreedyChars(const RegExpNode* node, const RegExpNode* next);
+  bool BackReferenceMatches(const RegExpNode* node);
+  bool GreedyChars(const RegExpNode* node, const RegExpNode* next, int32_t group = 0);
   static const RegExpNode* LeadingTerm(const RegExpNode* next, const RegExpContinuation* continuation);
   bool MayBegin(const RegExpNode* term, uni_char c) const;
 
@@ -253,6 +272,7 @@ class RegExpMatcher {
   bool search_ = false;
   int32_t attempt_start_ = 0;
   int32_t required_at_ = -1;  // where the required character was last found
+  int32_t run_end_ = -1;  // where this attempt's leading run ended
 
   Mode mode_ = MODE_NODE;
   const RegExpNode* node_ = nullptr;
@@ -266,6 +286,9 @@ class RegExpMatcher {
 
   std::vector<Own<FrameChunk>> chunks_;
   size_t frame_count_ = 0;
+  // The chunk holding the top frame and the frames used in it.
+  RegExpFrame* top_chunk_ = nullptr;
+  size_t top_slot_ = 0;
   RecordPool<RegExpCapture> capture_pool_;
   RecordPool<RegExpContinuation> continuation_pool_;
 };
@@ -278,7 +301,11 @@ void RegExpMatcher::Begin() {
   continuation_ = nullptr;
   result_end_ = -1;
   result_captures_ = nullptr;
+  run_end_ = -1;
   frame_count_ = 0;
+  if (chunks_.empty()) NextChunk();
+  top_chunk_ = chunks_[0]->frames;
+  top_slot_ = 0;
   Push(FRAME_BOTTOM, nullptr, attempt_start_, nullptr, nullptr);
 }
 
@@ -287,18 +314,59 @@ void RegExpMatcher::Begin() {
 bool RegExpMatcher::Seek(int32_t from) {
   const RegExpFirstChars& first = program_->FirstChars();
   const int32_t length = Length();
-  if (from > length) return false;
-  if (first.usable) {
-    const uni_char* text = text_.data();
-    if (program_->CaseMode() == 0) {
-      while (from < length && !first.MayStartWith(text[from])) ++from;
-    } else {
-      while (from < length && !first.MayStartWith(RegExpFold(text[from]))) ++from;
+  const uni_char* text = text_.data();
+  const bool fold = program_->CaseMode() != 0;
+  const RegExpPrefixTerm* prefix = program_->Prefix();
+  const RegExpPrefixTerm* prefix_end = prefix + program_->PrefixCount();
+  const bool required = program_->RequiredChar() >= 0;
+  for (;; ++from) {
+    if (from > length) return false;
+    if (first.usable) {
+      if (!fold) {
+        while (from < length && !first.MayStartWith(text[from])) ++from;
+      } else {
+        while (from < length && !first.MayStartWith(RegExpFold(text[from]))) ++from;
+      }
+      if (from == length) return false;
     }
-    if (from == length) return false;
+    if (required && required_at_ < from && !RequiredAhead(from)) return false;
+    if (prefix == prefix_end || PrefixHolds(from, prefix, prefix_end, text, length, fold)) break;
   }
-  if (!RequiredAhead(from)) return false;
   attempt_start_ = from;
+  return true;
+}
+
+// Whether the terms every match takes at fixed places hold for an attempt
+// at `from`; an attempt where one fails cannot match.
+inline bool RegExpMatcher::PrefixHolds(int32_t from, const RegExpPrefixTerm* term, const RegExpPrefixTerm* end,
+                                       const uni_char* text, int32_t length, bool fold) {
+  for (; term != end; ++term) {
+    const int32_t at = from + term->offset;
+    const RegExpNode* node = term->node;
+    const int32_t kind = node->kind;
+    if (kind == REGEXP_BACK_REFERENCE) {
+      if (length - at < term->width) return false;
+      const uni_char* here = text + at;
+      const uni_char* there = text + from + term->source;
+      for (int32_t i = 0; i < term->width; ++i)
+        if (here[i] != there[i] && (!fold || RegExpFold(here[i]) != RegExpFold(there[i]))) return false;
+    } else if (kind == REGEXP_WORD_BOUNDARY || kind == REGEXP_NOT_WORD_BOUNDARY) {
+      if (at > length) return false;
+      const bool before = at > 0 && RegExpIsWordCharacter(text[at - 1]);
+      const bool here = at < length && RegExpIsWordCharacter(text[at]);
+      if ((before != here) != (kind == REGEXP_WORD_BOUNDARY)) return false;
+    } else if (kind == REGEXP_CLASS) {
+      if (at >= length) return false;
+      const uni_char c = text[at];
+      if (!fold && c < 256 ? !node->low_chars->Has(c) : !ClassAccepts(node, c)) return false;
+    } else if (kind == REGEXP_CHAR || kind == REGEXP_CHAR_FOLDED) {
+      if (at >= length || Fold(text[at]) != node->character) return false;
+    } else {
+      int32_t width;
+      position_ = at;
+      if (at > length || !SimpleMatches(node, &width)) return false;
+    }
+  }
   return true;
 }
 
@@ -317,13 +385,23 @@ bool RegExpMatcher::RequiredAhead(int32_t from) {
 }
 
 void RegExpMatcher::Push(int32_t kind, RegExpCapture* captures, int32_t position, const RegExpNode* node,
-                         RegExpContinuation* continuation, int32_t limit) {
-  if (frame_count_ == chunks_.size() * kFramesPerChunk) {
+                         RegExpContinuation* continuation, int32_t limit, int32_t group, int32_t begin) {
+  if (top_slot_ == kFramesPerChunk) NextChunk();
+  top_chunk_[top_slot_++] = {kind, captures, position, node, continuation, limit, group, begin};
+  ++frame_count_;
+}
+
+// Moves the top past a full chunk (or to the first), adding one when none
+// is kept.
+void RegExpMatcher::NextChunk() {
+  const size_t index = frame_count_ / kFramesPerChunk;
+  if (index == chunks_.size()) {
     Own<FrameChunk> chunk = MakeOwn<FrameChunk>();
     if (chunk == nullptr) RaiseNoMemory();
     chunks_.push_back(std::move(chunk));
   }
-  FrameAt(frame_count_++) = {kind, captures, position, node, continuation, limit};
+  top_chunk_ = chunks_[index]->frames;
+  top_slot_ = 0;
 }
 
 void RegExpMatcher::MarkCaptures(RegExpCapture* capture) {
@@ -386,7 +464,7 @@ int32_t RegExpMatcher::Run(int32_t budget) {
     if (budget > 0 && --count <= 0 && stepped) return 1;
     stepped = true;
     Step();
-    if (mode_ == MODE_DONE && result_end_ < 0 && search_ && Seek(attempt_start_ + 1)) Begin();
+    if (mode_ == MODE_DONE && result_end_ < 0 && search_ && Seek(std::max(attempt_start_ + 1, run_end_))) Begin();
   }
   return 0;
 }
@@ -403,7 +481,7 @@ void RegExpMatcher::Step() {
 
 // The nodes that match in one step without a choice: assertions, single
 // characters, runs and classes. Sets the width they take.
-bool RegExpMatcher::SimpleMatches(const RegExpNode* node, int32_t* width) const {
+inline bool RegExpMatcher::SimpleMatches(const RegExpNode* node, int32_t* width) const {
   const int32_t length = Length();
   const bool multiline = program_->Multiline() != 0;
   *width = 0;
@@ -491,8 +569,10 @@ bool RegExpMatcher::SimpleTermMatches(const RegExpNode* node) {
 // A greedy quantifier over one character, one class or `.`: takes as many
 // characters as it may in one step and leaves one frame to give them back.
 // With `next`, the rest of its sequence runs straight after, without a
-// continuation to come back through.
-bool RegExpMatcher::GreedyChars(const RegExpNode* node, const RegExpNode* next) {
+// continuation to come back through. With `group` (1-based) the quantifier
+// is that group's whole body, recorded for the run taken and for every
+// length given back.
+bool RegExpMatcher::GreedyChars(const RegExpNode* node, const RegExpNode* next, int32_t group) {
   const RegExpNode* body = node->left;
   if (!node->flag || node->groups_inside != 0 || node->maximum == 0) return false;
   if (body->kind != REGEXP_ANY && body->kind != REGEXP_CHAR && body->kind != REGEXP_CHAR_FOLDED &&
@@ -520,12 +600,17 @@ bool RegExpMatcher::GreedyChars(const RegExpNode* node, const RegExpNode* next) 
       break;
   }
   position_ = at;
+  if (node == program_->LeadingRun() && start == attempt_start_) run_end_ = at;
   const int32_t taken = position_ - start;
   if (taken < node->minimum) {
     Backtrack();
     return true;
   }
-  if (taken > node->minimum) Push(FRAME_GREEDY_CHARS, captures_, position_, next, continuation_, start + node->minimum);
+  // With nothing left to match the first success is final: nothing is ever
+  // given back.
+  if (taken > node->minimum && (next != nullptr || continuation_ != nullptr))
+    Push(FRAME_GREEDY_CHARS, captures_, position_, next, continuation_, start + node->minimum, group, start);
+  if (group != 0) captures_ = NewCapture(group, start, position_ - 1, captures_);
   if (next != nullptr) {
     node_ = next;
     mode_ = MODE_NODE;
@@ -535,8 +620,44 @@ bool RegExpMatcher::GreedyChars(const RegExpNode* node, const RegExpNode* next) 
   return true;
 }
 
+// Moves past the text of the group's newest capture when it stands here;
+// a group with none matches empty text.
+bool RegExpMatcher::BackReferenceMatches(const RegExpNode* node) {
+  const int32_t group = node->name != nullptr ? node->name->group + 1 : node->group;
+  const RegExpCapture* capture = Newest(captures_, group);
+  if (capture == nullptr || capture->start < 0) return true;
+  const int32_t size = capture->end - capture->start + 1;
+  if (Length() - position_ < size) return false;
+  const uni_char* here = text_.data() + position_;
+  const uni_char* there = text_.data() + capture->start;
+  const bool fold = program_->CaseMode() != 0;
+  for (int32_t i = 0; i < size; ++i)
+    if (here[i] != there[i] && (!fold || RegExpFold(here[i]) != RegExpFold(there[i]))) return false;
+  position_ += size;
+  return true;
+}
+
 void RegExpMatcher::RunNode() {
   const RegExpNode* node = node_;
+  // A chain of simple terms, groups around one and back-references, which
+  // leave no choice, is tested in place in one step: no continuation to
+  // come back to.
+  for (; node->kind == REGEXP_SEQUENCE; node = node->right) {
+    const RegExpNode* left = node->left;
+    bool ok;
+    if (IsSimpleNode(left->kind) || IsSimpleGroup(left)) {
+      ok = SimpleTermMatches(left);
+    } else if (left->kind == REGEXP_BACK_REFERENCE) {
+      ok = BackReferenceMatches(left);
+    } else {
+      break;
+    }
+    if (!ok) {
+      Backtrack();
+      return;
+    }
+  }
+  node_ = node;
   int32_t width = 0;
   if (IsSimpleNode(node->kind)) {
     const bool ok = SimpleMatches(node, &width);
@@ -545,19 +666,13 @@ void RegExpMatcher::RunNode() {
   }
   const int32_t length = Length();
   switch (node->kind) {
-    case REGEXP_BACK_REFERENCE: {
-      int32_t group = node->name != nullptr ? node->name->group + 1 : node->group;
-      const RegExpCapture* capture = Newest(captures_, group);
-      if (capture == nullptr || capture->start < 0) {
+    case REGEXP_BACK_REFERENCE:
+      if (BackReferenceMatches(node)) {
         mode_ = MODE_MATCHED;
-        return;
+      } else {
+        Backtrack();
       }
-      int32_t size = capture->end - capture->start + 1;
-      bool ok = length - position_ >= size;
-      for (int32_t i = 0; ok && i < size; ++i) ok = Fold(text_[position_ + i]) == Fold(text_[capture->start + i]);
-      Consume(ok, size);
       return;
-    }
     case REGEXP_ALTERNATION: {
       // A side that must begin with a character it cannot begin with here
       // would only fail: it is passed over.
@@ -576,17 +691,10 @@ void RegExpMatcher::RunNode() {
       return;
     }
     case REGEXP_SEQUENCE:
-      // A simple first term, or a group around one, is tested in place: no
-      // continuation to come back to.
-      if (IsSimpleNode(node->left->kind) || IsSimpleGroup(node->left)) {
-        if (SimpleTermMatches(node->left)) {
-          node_ = node->right;
-        } else {
-          Backtrack();
-        }
-        return;
-      }
       if (node->left->kind == REGEXP_QUANTIFIER && GreedyChars(node->left, node->right)) return;
+      if (node->left->kind == REGEXP_GROUP && node->left->left->kind == REGEXP_QUANTIFIER &&
+          GreedyChars(node->left->left, node->right, node->left->group + 1))
+        return;
       continuation_ = NewContinuation(CONTINUE_NODE, node->right, continuation_);
       node_ = node->left;
       return;
@@ -604,6 +712,7 @@ void RegExpMatcher::RunNode() {
         }
         return;
       }
+      if (node->left->kind == REGEXP_QUANTIFIER && GreedyChars(node->left, nullptr, node->group + 1)) return;
       RegExpContinuation* end = NewContinuation(CONTINUE_GROUP_END, nullptr, continuation_);
       end->group = node->group;
       end->position = position_;
@@ -694,58 +803,71 @@ void RegExpMatcher::Matched() {
   }
 }
 
+// Pops frames until one decides, in one step: a frame that only waits for
+// a failure is passed over after a success, and the other way round.
 void RegExpMatcher::Unwind() {
-  const bool found = result_end_ >= 0;
-  RegExpFrame& top = FrameAt(frame_count_ - 1);
-  if (top.kind == FRAME_GREEDY_CHARS && !found) {
-    // Give back one character, or as many as cannot begin what follows; the
-    // frame goes when none is left to give.
-    --top.position;
-    if (const RegExpNode* next = LeadingTerm(top.node, top.continuation)) {
-      while (top.position > top.limit && !MayBegin(next, text_[top.position])) --top.position;
-    }
-    position_ = top.position;
-    captures_ = top.captures;
-    continuation_ = top.continuation;
-    node_ = top.node;
-    mode_ = top.node != nullptr ? MODE_NODE : MODE_MATCHED;
-    if (top.position == top.limit) --frame_count_;
-    return;
-  }
-  RegExpFrame frame = FrameAt(--frame_count_);
-  node_ = frame.node;
-  position_ = frame.position;
-  captures_ = frame.captures;
-  continuation_ = frame.continuation;
-  switch (frame.kind) {
-    case FRAME_BOTTOM:
-      mode_ = MODE_DONE;
-      return;
-    case FRAME_ALTERNATIVE:
-    case FRAME_LAZY_IN:
-      if (!found) mode_ = MODE_NODE;
-      return;
-    case FRAME_GREEDY_OUT:
-      if (!found) mode_ = MODE_MATCHED;
-      return;
-    case FRAME_LOOKAHEAD:
+  for (;;) {
+    const bool found = result_end_ >= 0;
+    RegExpFrame& top = Top();
+    if (top.kind == FRAME_GREEDY_CHARS) {
       if (found) {
+        Pop();
+        continue;
+      }
+      // Give back one character, or as many as cannot begin what follows; the
+      // frame goes when none is left to give.
+      --top.position;
+      if (const RegExpNode* next = LeadingTerm(top.node, top.continuation)) {
+        while (top.position > top.limit && !MayBegin(next, text_[top.position])) --top.position;
+      }
+      position_ = top.position;
+      captures_ = top.group != 0 ? NewCapture(top.group, top.begin, top.position - 1, top.captures) : top.captures;
+      continuation_ = top.continuation;
+      node_ = top.node;
+      mode_ = top.node != nullptr ? MODE_NODE : MODE_MATCHED;
+      if (top.position == top.limit) Pop();
+      return;
+    }
+    const RegExpFrame& frame = Pop();
+    switch (frame.kind) {
+      case FRAME_BOTTOM:
+        mode_ = MODE_DONE;
+        break;
+      case FRAME_ALTERNATIVE:
+      case FRAME_LAZY_IN:
+        if (found) continue;
+        mode_ = MODE_NODE;
+        break;
+      case FRAME_GREEDY_OUT:
+        if (found) continue;
+        mode_ = MODE_MATCHED;
+        break;
+      case FRAME_LOOKAHEAD:
+        if (!found) continue;
         captures_ = result_captures_;
         result_captures_ = nullptr;
         result_end_ = -1;
         mode_ = MODE_MATCHED;
-      }
-      return;
-    case FRAME_NEGATIVE_LOOKAHEAD:
-      if (found) {
-        result_end_ = -1;
-        result_captures_ = nullptr;
-      } else {
+        node_ = frame.node;
+        position_ = frame.position;
+        continuation_ = frame.continuation;
+        return;
+      case FRAME_NEGATIVE_LOOKAHEAD:
+        if (found) {
+          result_end_ = -1;
+          result_captures_ = nullptr;
+          continue;
+        }
         mode_ = MODE_MATCHED;
-      }
-      return;
-    default:
-      return;
+        break;
+      default:
+        continue;
+    }
+    node_ = frame.node;
+    position_ = frame.position;
+    captures_ = frame.captures;
+    continuation_ = frame.continuation;
+    return;
   }
 }
 

@@ -131,6 +131,19 @@ struct RegExpNode {
   bool body_group_unread;
 };
 
+// A term every match takes at a fixed distance from where it begins: a
+// simple node (an assertion, a character, a run, a class or `.`), or a
+// back-reference to a group met before it at a fixed place. A search
+// begins an attempt only where all of them hold.
+struct RegExpPrefixTerm {
+  const RegExpNode* node;
+  int32_t offset;  // from the attempt's start
+  int32_t source;  // back-reference: the offset of the group's text
+  int32_t width;  // back-reference: the length of the group's text
+};
+
+inline constexpr int32_t REGEXP_MAX_PREFIX = 8;
+
 struct RegExpCompileFlags {
   int32_t case_mode;  // 1 ignore case, 0 exact
   int32_t multiline;
@@ -170,6 +183,13 @@ class RegExpProgram {
   // varying length, so an attempt from where none is left cannot match;
   // -1 when there is none worth looking for.
   int32_t RequiredChar() const noexcept { return required_char_; }
+  // The unbounded greedy repeat of one character that begins every match,
+  // with no group around it, or null. Every place a failed attempt could
+  // end that repeat, an attempt from further inside the run could too, so a
+  // search goes on from where the run ended.
+  const RegExpNode* LeadingRun() const noexcept { return leading_run_; }
+  int32_t PrefixCount() const noexcept { return prefix_count_; }
+  const RegExpPrefixTerm* Prefix() const noexcept { return prefix_; }
 
   int32_t NamedGroupCount() const noexcept { return static_cast<int32_t>(names_.size()); }
   // In order of first appearance; null past the end.
@@ -190,11 +210,22 @@ class RegExpProgram {
   int32_t group_count_ = 0;
   RegExpFirstChars first_chars_;
   int32_t required_char_ = -1;
+  RegExpPrefixTerm prefix_[REGEXP_MAX_PREFIX] = {};
+  int32_t prefix_count_ = 0;
+  const RegExpNode* leading_run_ = nullptr;
 };
 
 // Folding for case-insensitive comparison: upper case, except that a
-// character of 128 or above never folds below 128.
-uni_char RegExpFold(uni_char c);
-bool RegExpIsLineTerminator(uni_char c);
-bool RegExpIsWordCharacter(uni_char c);
+// character of 128 or above never folds below 128. ASCII is folded inline:
+// a search under ignore case folds every character it passes.
+uni_char RegExpFoldWide(uni_char c);
+inline uni_char RegExpFold(uni_char c) {
+  if (c < 128) return c >= 'a' && c <= 'z' ? static_cast<uni_char>(c - 32) : c;
+  return RegExpFoldWide(c);
+}
+// Inline: the matcher asks these of nearly every character it looks at.
+inline bool RegExpIsLineTerminator(uni_char c) { return c == 0x0A || c == 0x0D || c == 0x2028 || c == 0x2029; }
+inline bool RegExpIsWordCharacter(uni_char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
 bool RegExpClassContains(const RegExpClassItem* item, uni_char c, bool ignore_case);

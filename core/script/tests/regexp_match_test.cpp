@@ -136,6 +136,44 @@ const MatchRow kRows[] = {
     {u"a+(?!b)c", "", u"aac", 0, "0:aac", true},
     {u"a+b", "y", u"aab", 0, "0:aab", false},
     {u"a+b", "y", u"aa", 0, "null", false},
+    // Terms at fixed places from the start (assertions, characters,
+    // classes, groups around one and back-references to those) are tested
+    // before an attempt is begun.
+    {u"(ab)\\1", "", u"abaabab", 0, "3:abab|ab", true},
+    {u"\\B(\\w)\\1", "", u"aab bcc", 0, "5:cc|c", true},
+    {u"(a)(b)\\2\\1", "i", u"xABbA", 0, "1:ABbA|A|B", true},
+    {u"(a)\\1", "", u"a", 0, "null", true},
+    {u"()\\1a", "", u"ba", 0, "1:a|", true},
+    {u"a\\b", "", u"ab a", 0, "3:a", true},
+    {u"^(a)\\1", "m", u"ba\naa", 0, "3:aa|a", true},
+    {u"(?P<x>\\w)(?P=x)", "", u"abb", 0, "1:bb|b", false},
+    {u"a$", "", u"aa", 0, "1:a", true},
+    {u"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)k", "", u"xabcdefghijk", 0, "1:abcdefghijk|a|b|c|d|e|f|g|h|i|j", true},
+    {u"<(\\w+)>", "", u"</b><i>", 0, "4:<i>|i", true},
+    {u"x[a-c]{2}", "i", u"xaDXcB", 0, "3:XcB", true},
+    {u"abc", "", u"ababc", 0, "2:abc", true},
+    // A group around a greedy repeat of one character records the run and
+    // every length given back.
+    {u"(\\w+)\\d", "", u"ab1", 0, "0:ab1|ab", true},
+    {u"(a{2,3})a", "", u"aaaa", 0, "0:aaaa|aaa", true},
+    {u"(a{2,3})a", "", u"aaa", 0, "0:aaa|aa", true},
+    {u"(a{2,3})a", "", u"aa", 0, "null", true},
+    {u"(x*)", "", u"xxy", 0, "0:xx|xx", true},
+    {u"(a+)\\1", "", u"aaaaa", 0, "0:aaaa|aa", true},
+    {u"(?:(a+)b)+", "", u"aabab", 0, "0:aabab|a", true},
+    {u"([a-z]+)X", "i", u"abx", 0, "0:abx|ab", true},
+    {u"(a*)b|(a+)", "", u"aaa", 0, "0:aaa|~|aaa", true},
+    {u"((a+))b", "", u"aab", 0, "0:aab|aa|aa", true},
+    {u"(?=a+)a", "", u"aa", 0, "0:a", true},
+    {u"(?!a+b)a+", "", u"aab aac", 0, "4:aa", true},
+    // After an attempt that fails past a leading unbounded run, the search
+    // goes on from where the run ended.
+    {u"x*y", "", u"xxzy", 0, "3:y", true},
+    {u"[a-z]*1", "", u"abc abc1", 0, "4:abc1", true},
+    {u".*b", "", u"aa\nab", 0, "3:ab", true},
+    {u"a{2,}b", "", u"aaaxaab", 0, "4:aab", true},
+    {u"a+", "", u"bba", 0, "2:a", true},
+    {u"\\w+(?=\\d)", "", u"ab cd1", 0, "3:cd", true},
 };
 
 TEST(RegExpMatch, TableInOneRunAndInOneStepSlices) {
@@ -298,6 +336,22 @@ TEST(RegExpMatch, LongInputNeedsNoDeepStack) {
   RegExpTestProgram lazy(u"(?:(a)|b)*?c");
   ASSERT_EQ(lazy.result, 0);
   EXPECT_EQ(RegExpTestMatch(*lazy.program, text, 0, false, 0).outcome, "null");
+}
+
+TEST(RegExpMatch, ChoicesAcrossFrameChunksUnwindInOrder) {
+  // Two hundred repetitions leave a choice each, many chunks of frames:
+  // the last one given up decides, and a failure pops them all.
+  std::u16string text;
+  for (int i = 0; i < 100; ++i) text += u"ab";
+  RegExpTestProgram found(u"(a|b)*bc");
+  RegExpTestProgram missed(u"(a|b)*bd");
+  ASSERT_EQ(found.result, 0);
+  ASSERT_EQ(missed.result, 0);
+  const std::string expected = "0:" + RegExpTestEscape(text + u"c") + "|a";
+  for (int32_t budget : {0, 1, 7}) {
+    EXPECT_EQ(RegExpTestMatch(*found.program, text + u"c", 0, true, budget).outcome, expected) << budget;
+    EXPECT_EQ(RegExpTestMatch(*missed.program, text + u"c", 0, true, budget).outcome, "null") << budget;
+  }
 }
 
 TEST(RegExpMatch, BudgetAndResumeState) {
