@@ -123,7 +123,10 @@ void MarkupDocument::DeleteRoot() noexcept {
 // Loading
 
 int32_t MarkupDocument::CreateRoot(const UrlHandle& url) noexcept {
-  if (EqualsNoCase(load_info_.content_type, "APPLICATION/VND.WAP.XHTML+XML")) state_.AddModeFlags(MEDIA_HANDHELD);
+  if (EqualsNoCase(load_info_.content_type, "APPLICATION/VND.WAP.XHTML+XML")) {
+    state_.AddModeFlags(MEDIA_HANDHELD);
+    if (layout_state_) layout_state_->SetHandheldDocument(true);
+  }
   const int32_t kind = load_info_.content_kind;
   if (!load_info_.force_html && !load_info_.source_view) {
     if (kind == CONTENT_XML || kind == CONTENT_SVG || kind == CONTENT_WML) {
@@ -133,6 +136,8 @@ int32_t MarkupDocument::CreateRoot(const UrlHandle& url) noexcept {
       if (kind == CONTENT_WML) {
         is_wml_ = true;
         state_.AddModeFlags(MEDIA_HANDHELD);
+        if (layout_state_) layout_state_->SetHandheldDocument(true);
+        if (BeginWmlDeck() != STATUS_OK) return 1;
       }
     } else if (kind == CONTENT_TEXT || kind == CONTENT_SCRIPT || kind == CONTENT_CSS) {
       text_document_ = true;
@@ -441,6 +446,7 @@ bool MarkupDocument::StopIfAsked() noexcept {
 int32_t MarkupDocument::LoadData(const UrlHandle& url, const uni_char* text, int32_t length, bool* needs_more,
                                  bool more, int32_t load_error) noexcept {
   if (needs_more) *needs_more = false;
+  if (RunReplacementHandler()) return 0;
   bool ignored_needs_more = false;
   if (!needs_more) needs_more = &ignored_needs_more;
   if (url_.IsEmpty()) url_ = url;
@@ -461,6 +467,7 @@ int32_t MarkupDocument::LoadData(const UrlHandle& url, const uni_char* text, int
   int32_t consumed = 0;
   const bool parses = root_ && !((nothing || state_.OutOfMemory()) && !(is_xml_ && !more) && !error_given);
   if (parses) {
+    CheckIncrementalContent();
     call_text_ = text;
     if (text_document_) {
       LoadTextDocument(text, length);
@@ -559,6 +566,7 @@ Status MarkupDocument::LoadFromReader(Utf16Source* source, int32_t content_kind)
     if (!last && read == 0) break;
     if (!last && held <= 2 * offered && held < capacity) continue;
     bool needs_more = false;
+    StartIncrementalLayout(false);
     const int32_t left = LoadData(url, buffer.get(), held, &needs_more, !last, 0);
     const int32_t kept = left < 0 ? 0 : left > held ? held : left;
     for (int32_t i = 0; i < kept; ++i) buffer[i] = buffer[held - kept + i];
@@ -785,6 +793,7 @@ void MarkupDocument::DeleteRetired() noexcept {
 
 Status MarkupDocument::ReplaceContent(const uni_char* text, int32_t length) noexcept {
   if (length < 0) length = text ? static_cast<int32_t>(std::u16string_view(text).size()) : 0;
+  StartIncrementalLayout(true);
   if (root_) {
     if (!RemoveRootChildren()) return STATUS_NO_MEMORY;
   } else {
@@ -898,6 +907,7 @@ void MarkupDocument::StopXml(bool taking_over, MarkupNode* other_root) noexcept 
   }
   xml_done_ = true;
   xml_.reset();
+  ReleaseReplacementHandler(taking_over);
   if (!other_root || !root_) return;
   RemoveRootChildren();
   root_->SetState(MarkupNode::STATE_STRUCTURE_DIRTY, true);

@@ -160,4 +160,10 @@ class PageLayoutState {
   virtual void FinishCascadeAfterPass(LayoutContext* context) = 0;
   // The view's resume translation follows the parse.
   virtual void RefreshResumeOffset() = 0;
+  // The document is laid out as a handheld document.
+  virtual void SetHandheldDocument(bool handheld) = 0;
+  // The elements boxes listed during layout: processed (their boxes told
+  // that their content changed), or with discard only dropped.
+  virtual void ProcessElementReferences() = 0;
+  virtual void DropElementReferences() = 0;
 };

@@ -368,6 +368,9 @@ class LayoutStateDouble : public PageLayoutState {
   }
   void FinishCascadeAfterPass(LayoutContext*) override { log += 'F'; }
   void RefreshResumeOffset() override { log += 'R'; }
+  void SetHandheldDocument(bool handheld) override { log += handheld ? 'H' : 'h'; }
+  void ProcessElementReferences() override { log += 'P'; }
+  void DropElementReferences() override { log += 'D'; }
   // E end of a step, I a step, F the cascade finished, R the offset
   // refreshed; Reflow and the rest are counted apart.
   std::string log;
