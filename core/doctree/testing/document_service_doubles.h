@@ -34,7 +34,8 @@ class CallLog {
 
 class WmlWindowDouble : public WmlWindow {
  public:
-  explicit WmlWindowDouble(CallLog* log, bool has_context = true) : log_(log), has_context_(has_context) {}
+  explicit WmlWindowDouble(CallLog* log, bool has_context = true)
+      : log_(log), has_context_(has_context) {}
   bool HasWmlContext() override { return has_context_; }
   Status EnsureWmlContext() override {
     log_->Add("ensure");
@@ -93,7 +94,8 @@ class SvgManagerDouble : public SvgManager {
 // stopping the document).
 class ReplacementHandlerDouble : public ReplacementHandler {
  public:
-  ReplacementHandlerDouble(CallLog* log, int32_t working_runs, int32_t final_answer = 0, bool* deleted = nullptr)
+  ReplacementHandlerDouble(CallLog* log, int32_t working_runs, int32_t final_answer = 0,
+                           bool* deleted = nullptr)
       : log_(log), working_runs_(working_runs), final_answer_(final_answer), deleted_(deleted) {}
   ~ReplacementHandlerDouble() override {
     if (deleted_) *deleted_ = true;

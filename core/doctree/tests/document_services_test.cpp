@@ -1,0 +1,346 @@
+// The markup document with the services above it that layout, WML and SVG
+// give: the window's WML context, the layout state's incremental layout, a
+// replacement handler that takes the content over.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/doctree/layout_box.h"
+#include "core/doctree/markup_document.h"
+#include "core/doctree/testing/document_service_doubles.h"
+#include "core/doctree/tests/doctree_fixture.h"
+#include "core/doctree/tests/document_page_doubles.h"
+#include "core/doctree/tests/tree_builder_feeder.h"
+#include "core/url/content_codes.h"
+#include "core/xml/xml_ns_registry.h"
+
+namespace document_test {
+namespace {
+
+using doctree_testing::CallLog;
+using doctree_testing::ReplacementHandlerDouble;
+using doctree_testing::WmlWindowDouble;
+using tree_builder_test::Dump;
+using tree_builder_test::Wide;
+
+class DocumentServicesTest : public doctree_test::DoctreeFixture {};
+
+int32_t Load(MarkupDocument* document, const char* markup, bool more) {
+  const std::u16string text = Wide(markup);
+  return document->LoadData(UrlHandle(), text.data(), static_cast<int32_t>(text.size()), nullptr,
+                            more, 0);
+}
+
+MarkupNode* AppendNew(MarkupDocState* state, MarkupNode* parent, int32_t ns, int32_t type,
+                      int32_t origin) {
+  MarkupNode* node = MarkupNode::Create();
+  if (!node) return nullptr;
+  if (node->Construct(state, ns, type, nullptr, origin, false) != STATUS_OK) {
+    MarkupNode::DeleteSubtree(node);
+    return nullptr;
+  }
+  node->AppendTo(parent);
+  return node;
+}
+
+// A deck begins a card state in the window's context, made first when
+// missing, and is laid out as a handheld document; a context that cannot
+// be made fails the load as out of memory.
+TEST_F(DocumentServicesTest, ADeckBeginsACardStateInTheWindowsWmlContext) {
+  struct Row {
+    bool has_context;
+    bool fails;
+    const char* calls;
+  } rows[] = {
+      {true, false, "begin"},
+      {false, false, "ensure begin"},
+      {false, true, "ensure"},
+  };
+  for (const Row& row : rows) {
+    CallLog log;
+    WmlWindowDouble wml(&log, row.has_context);
+    if (row.fails) wml.ensure_answer = STATUS_NO_MEMORY;
+    XmlMakerDouble maker;
+    KindPage deck(CONTENT_WML, &maker);
+    LayoutStateDouble layout;
+    deck.document.SetLayoutState(&layout);
+    deck.document.SetWmlWindow(&wml);
+    Load(&deck.document, "<wml><card/></wml>", false);
+    EXPECT_EQ(log.text, row.calls) << row.calls;
+    // Handheld before the context is asked for.
+    EXPECT_EQ(layout.log.find('H'), 0u) << layout.log;
+    EXPECT_EQ(deck.document.Root() == nullptr, row.fails) << row.calls;
+    EXPECT_EQ(deck.document.OutOfMemoryReports(), row.fails ? 1 : 0) << row.calls;
+  }
+  {
+    // A page of the WAP type is handheld too, with no card state.
+    CallLog log;
+    WmlWindowDouble wml(&log);
+    PageHost page;
+    MarkupDocument document(&page, nullptr, nullptr, nullptr);
+    DocumentLoadInfo info;
+    info.content_type = "application/vnd.wap.xhtml+xml";
+    document.SetLoadInfo(info);
+    LayoutStateDouble layout;
+    document.SetLayoutState(&layout);
+    document.SetWmlWindow(&wml);
+    Load(&document, "<p>a", false);
+    EXPECT_NE(layout.log.find('H'), std::string::npos);
+    EXPECT_EQ(log.text, "");
+  }
+  ExpectAllReturned();
+}
+
+// Every element is registered in document order, a generated wrapper
+// passed through to its children; each card clears the card state's bits.
+TEST_F(DocumentServicesTest, WmlEventsAreRegisteredForEveryElementInDocumentOrder) {
+  {
+    CallLog log;
+    WmlWindowDouble wml(&log);
+    PageHost page;
+    MarkupDocument document(&page, nullptr, nullptr, nullptr);
+    Load(&document, "<p>a</p><div>b</div>", false);
+    MarkupNode* body = document.GetBodyElement();
+    ASSERT_NE(body, nullptr);
+    MarkupNode* wrapper =
+        AppendNew(document.State(), body, XML_NS_INDEX_HTML, HTML_ELEMENT_SPAN, NODE_ORIGIN_LAYOUT);
+    ASSERT_NE(wrapper, nullptr);
+    ASSERT_NE(AppendNew(document.State(), wrapper, XML_NS_INDEX_WML, WML_ELEMENT_CARD,
+                        NODE_ORIGIN_SOURCE),
+              nullptr);
+    ASSERT_NE(
+        AppendNew(document.State(), body, XML_NS_INDEX_WML, WML_ELEMENT_CARD, NODE_ORIGIN_SOURCE),
+        nullptr);
+    // Without a window nothing is registered.
+    document.RegisterWmlEvents();
+    EXPECT_EQ(log.text, "");
+    document.SetWmlWindow(&wml);
+    document.RegisterWmlEvents();
+    EXPECT_EQ(log.text,
+              "events:<html> events:<head> events:<body> events:<p> events:<div> events:<card> "
+              "clear events:<card> "
+              "clear");
+    EXPECT_EQ(wml.cleared, WML_STATE_IN_SHOWN_CARD | WML_STATE_NEW_CARD);
+    EXPECT_EQ(document.OutOfMemoryReports(), 0);
+    // A registration that runs out of memory is recorded; the walk goes on.
+    log.text.clear();
+    wml.register_answer = STATUS_NO_MEMORY;
+    document.RegisterWmlEvents();
+    EXPECT_TRUE(document.State()->OutOfMemory());
+    EXPECT_NE(log.text.find("events:<div>"), std::string::npos);
+    document.State()->ClearOutOfMemory();
+  }
+  ExpectAllReturned();
+}
+
+class Box : public LayoutBox {
+ public:
+  Box(bool scrolls, int32_t table_flags) : scrolls_(scrolls), table_flags_(table_flags) {}
+  bool HasScrollWidget() const noexcept override { return scrolls_; }
+  int32_t TableContentFlags() const noexcept override { return table_flags_; }
+
+ private:
+  bool scrolls_;
+  int32_t table_flags_;
+};
+
+// Content at the parse position that scrolls, or a table content flagged
+// to be laid out as it comes, has the rest of the page parsed in
+// incremental layout: the elements there are marked for layout and the
+// layout state's listed elements processed, once.
+TEST_F(DocumentServicesTest, ScrollingOrFlaggedTableContentStartsIncrementalLayoutOnce) {
+  struct Row {
+    // The outer div's box, and whether the inner p has a plain box.
+    bool scrolls;
+    int32_t table_flags;
+    bool inner_box;
+    bool starts;
+  } rows[] = {
+      {true, 0, true, true},
+      {true, 0, false, true},
+      {false, TABLE_CONTENT_INCREMENTAL, true, true},
+      {false, TABLE_CONTENT_INCREMENTAL | 1, false, true},
+      {false, 2, true, false},
+      {false, 0, true, false},
+  };
+  for (const Row& row : rows) {
+    const std::string where = std::to_string(row.scrolls) + "/" + std::to_string(row.table_flags) +
+                              "/" + std::to_string(row.inner_box);
+    PageHost page;
+    LayoutStateDouble layout;
+    MarkupDocument document(&page, nullptr, nullptr, nullptr);
+    document.SetLayoutState(&layout);
+    Load(&document, "<div><p>a", true);
+    CascadeNode* point = document.State()->CurrentCascadeNode();
+    ASSERT_TRUE(point && point->Element() && point->Element()->Type() == HTML_ELEMENT_P) << where;
+    MarkupNode* p = point->Element();
+    MarkupNode* div = p->ParentNode();
+    Box outer(row.scrolls, row.table_flags);
+    Box inner(false, 0);
+    div->SetLayoutBox(&outer);
+    if (row.inner_box) p->SetLayoutBox(&inner);
+    const uint32_t dirty = MarkupNode::STATE_BOX_DIRTY;
+    p->SetState(dirty, false);
+    div->SetState(dirty, false);
+    layout.log.clear();
+    Load(&document, "b", true);
+    EXPECT_EQ(document.State()->IncrementalLayout(), row.starts) << where;
+    EXPECT_EQ(std::count(layout.log.begin(), layout.log.end(), 'P'), row.starts ? 1 : 0)
+        << where << layout.log;
+    EXPECT_EQ(p->HasState(dirty), row.starts) << where;
+    EXPECT_EQ(div->HasState(dirty), row.starts) << where;
+    // Once started it is not started again.
+    Load(&document, "c", true);
+    EXPECT_EQ(std::count(layout.log.begin(), layout.log.end(), 'P'), row.starts ? 1 : 0)
+        << where << layout.log;
+    div->SetLayoutBox(nullptr);
+    p->SetLayoutBox(nullptr);
+    Load(&document, "", false);
+  }
+  ExpectAllReturned();
+}
+
+// Content replaced, or a page fed from a reader, parses in incremental
+// layout: the replacement drops the layout state's listed elements.
+TEST_F(DocumentServicesTest, ReplacedContentDropsTheListedElementsAndLaysOutIncrementally) {
+  {
+    PageHost page;
+    LayoutStateDouble layout;
+    MarkupDocument document(&page, nullptr, nullptr, nullptr);
+    document.SetLayoutState(&layout);
+    Load(&document, "<p>a", false);
+    EXPECT_FALSE(document.State()->IncrementalLayout());
+    layout.log.clear();
+    const std::u16string text = u"<p>b";
+    EXPECT_EQ(document.ReplaceContent(text.data(), -1), STATUS_OK);
+    EXPECT_EQ(layout.log.find('D'), 0u) << layout.log;
+    EXPECT_EQ(layout.log.find('P'), std::string::npos) << layout.log;
+    EXPECT_TRUE(document.State()->IncrementalLayout());
+    EXPECT_EQ(Dump(document.Root()).find("\"a\""), std::string::npos);
+  }
+  ExpectAllReturned();
+}
+
+struct HandlerRun {
+  MarkupDocument* document;
+  bool take_over;
+};
+
+// While a handler holds the content, each chunk runs it instead of the
+// parse until it is done; one inside its own write lets the data through.
+TEST_F(DocumentServicesTest, AReplacementHandlerRunsInPlaceOfTheParseUntilDone) {
+  {
+    CallLog log;
+    bool deleted = false;
+    PageHost page;
+    MarkupDocument document(&page, nullptr, nullptr, nullptr);
+    Load(&document, "<p>a", true);
+    document.SetReplacementHandler(MakeOwn<ReplacementHandlerDouble>(&log, 1, 0, &deleted));
+    EXPECT_EQ(Load(&document, "<p>b", true), 0);
+    EXPECT_EQ(log.text, "run");
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(Load(&document, "<p>c", true), 0);
+    EXPECT_EQ(log.text, "run run");
+    EXPECT_TRUE(deleted);
+    EXPECT_FALSE(document.HasReplacementHandler());
+    // Neither chunk reached the tree; the next is parsed again.
+    const std::string tree = Dump(document.Root());
+    EXPECT_EQ(tree.find("\"b\""), std::string::npos) << tree;
+    EXPECT_EQ(tree.find("\"c\""), std::string::npos) << tree;
+    Load(&document, "<p>d", false);
+    EXPECT_NE(Dump(document.Root()).find("\"d\""), std::string::npos);
+  }
+  {
+    CallLog log;
+    PageHost page;
+    MarkupDocument document(&page, nullptr, nullptr, nullptr);
+    Load(&document, "<p>a", true);
+    auto handler = MakeOwn<ReplacementHandlerDouble>(&log, 5);
+    handler->in_write = true;
+    document.SetReplacementHandler(std::move(handler));
+    Load(&document, "<p>w", false);
+    EXPECT_EQ(log.text, "");
+    EXPECT_NE(Dump(document.Root()).find("\"w\""), std::string::npos);
+  }
+  {
+    // Out of memory in its run is reported once.
+    CallLog log;
+    PageHost page;
+    MarkupDocument document(&page, nullptr, nullptr, nullptr);
+    document.SetReplacementHandler(
+        MakeOwn<ReplacementHandlerDouble>(&log, 0, STATUS_NO_MEMORY.Value()));
+    EXPECT_EQ(Load(&document, "<p>a", true), 0);
+    EXPECT_EQ(document.OutOfMemoryReports(), 1);
+    EXPECT_FALSE(document.HasReplacementHandler());
+  }
+  ExpectAllReturned();
+}
+
+// Stopping the XML parse lets a finished handler go, and any when another
+// tree takes over, also from inside its own run.
+TEST_F(DocumentServicesTest, StoppingTheXmlParseReleasesAHandlerThatIsDoneOrTakenOver) {
+  struct Row {
+    int32_t working_runs;
+    bool run_first;
+    bool taking_over;
+    bool released;
+  } rows[] = {
+      {3, false, false, false},
+      {3, false, true, true},
+      {0, true, false, true},
+  };
+  for (const Row& row : rows) {
+    CallLog log;
+    bool deleted = false;
+    PageHost page;
+    MarkupDocument document(&page, nullptr, nullptr, nullptr);
+    auto handler =
+        MakeOwn<ReplacementHandlerDouble>(&log, row.working_runs, REPLACEMENT_WORKING, &deleted);
+    document.SetReplacementHandler(std::move(handler));
+    if (row.run_first) Load(&document, "x", true);
+    document.StopXml(row.taking_over, nullptr);
+    EXPECT_EQ(deleted || !document.HasReplacementHandler(), row.released)
+        << row.working_runs << row.taking_over;
+  }
+  {
+    // Stopped from inside its run, it goes once the run returns.
+    CallLog log;
+    bool deleted = false;
+    PageHost page;
+    MarkupDocument document(&page, nullptr, nullptr, nullptr);
+    auto handler = MakeOwn<ReplacementHandlerDouble>(&log, 3, 0, &deleted);
+    HandlerRun run{&document, true};
+    handler->on_run = [](void* data) {
+      auto* r = static_cast<HandlerRun*>(data);
+      r->document->StopXml(r->take_over, nullptr);
+    };
+    handler->on_run_data = &run;
+    document.SetReplacementHandler(std::move(handler));
+    EXPECT_EQ(Load(&document, "x", true), 0);
+    EXPECT_TRUE(deleted);
+    EXPECT_FALSE(document.HasReplacementHandler());
+  }
+  ExpectAllReturned();
+}
+
+// A text view shows the data in html > body > pre and holds its handler;
+// the document is no longer XML.
+TEST_F(DocumentServicesTest, ATextViewBuildsItsPreAndHoldsItsHandler) {
+  {
+    CallLog log;
+    XmlMakerDouble maker;
+    KindPage xml(CONTENT_XML, &maker);
+    Load(&xml.document, "<r>", true);
+    ASSERT_TRUE(xml.document.IsXmlDocument());
+    EXPECT_EQ(xml.document.SetTextView(MakeOwn<ReplacementHandlerDouble>(&log, 1)), STATUS_OK);
+    EXPECT_FALSE(xml.document.IsXmlDocument());
+    EXPECT_TRUE(xml.document.IsTextDocument());
+    EXPECT_TRUE(xml.document.HasReplacementHandler());
+    EXPECT_NE(Dump(xml.document.Root()).find("<pre>"), std::string::npos)
+        << Dump(xml.document.Root());
+  }
+  ExpectAllReturned();
+}
+
+}  // namespace
+}  // namespace document_test
