@@ -453,6 +453,7 @@ int32_t MarkupDocument::LoadData(const UrlHandle& url, const uni_char* text, int
   const bool error_given = !more && load_error != 0;
   if (error_given) load_error_ = load_error;
   if (root_ && !state_.CurrentCascadeNode()) return 0;
+  PrepareLayoutStep();
   if (!root_ && CreateRoot(url) != 0) {
     state_.SetOutOfMemory();
     more = false;
@@ -828,10 +829,14 @@ Status MarkupDocument::ReplaceContent(const uni_char* text, int32_t length) noex
 }
 
 void MarkupDocument::Finish() noexcept {
+  if (layout_state_ && layout_state_->WantsIncrementalLayout()) StartIncrementalLayout(true);
   state_.SetCurrentCascadeNode(nullptr);
   state_.DropQueue();
   state_.GetScriptLoadQueue()->OnParsingFinished();
-  if (layout_state_) layout_state_->FinishCascadeAfterPass(layout_);
+  if (layout_state_) {
+    layout_state_->MoveViewToResumeOffset();
+    layout_state_->FinishCascadeAfterPass(layout_);
+  }
   if (root_) {
     // Open elements end, innermost first.
     for (MarkupNode* node = root_->LastDescendantNode(); node && node != root_; node = node->ParentNode()) {

@@ -478,6 +478,9 @@ class MarkupDocument : public AttrValueObject,
   // A new deck: the window's WML context, made when missing, begins a card
   // state; STATUS_NO_MEMORY.
   Status BeginWmlDeck() noexcept;
+  // LoadData's layout step: incremental layout when the layout state asks
+  // for it, else the view prepared for the step.
+  void PrepareLayoutStep() noexcept;
   // Before a parse step: content at the parse position that scrolls or is
   // a table laid out ahead has the parse go on incrementally.
   void CheckIncrementalContent() noexcept;

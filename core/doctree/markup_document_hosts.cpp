@@ -583,6 +583,12 @@ void MarkupDocument::StartIncrementalLayout(bool discard) noexcept {
   state_.SetIncrementalLayout(true);
 }
 
+void MarkupDocument::PrepareLayoutStep() noexcept {
+  if (!layout_state_) return;
+  if (root_ && layout_state_->WantsIncrementalLayout()) StartIncrementalLayout(false);
+  if (!state_.IncrementalLayout()) layout_state_->PrepareViewForStep();
+}
+
 void MarkupDocument::CheckIncrementalContent() noexcept {
   if (state_.IncrementalLayout()) return;
   MarkupNode* boxed = nullptr;

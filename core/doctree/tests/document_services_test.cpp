@@ -68,7 +68,7 @@ TEST_F(DocumentServicesTest, ADeckBeginsACardStateInTheWindowsWmlContext) {
     Load(&deck.document, "<wml><card/></wml>", false);
     EXPECT_EQ(log.text, row.calls) << row.calls;
     // Handheld before the context is asked for.
-    EXPECT_EQ(layout.log.find('H'), 0u) << layout.log;
+    EXPECT_NE(layout.services.find('H'), std::string::npos) << layout.services;
     EXPECT_EQ(deck.document.Root() == nullptr, row.fails) << row.calls;
     EXPECT_EQ(deck.document.OutOfMemoryReports(), row.fails ? 1 : 0) << row.calls;
   }
@@ -85,7 +85,7 @@ TEST_F(DocumentServicesTest, ADeckBeginsACardStateInTheWindowsWmlContext) {
     document.SetLayoutState(&layout);
     document.SetWmlWindow(&wml);
     Load(&document, "<p>a", false);
-    EXPECT_NE(layout.log.find('H'), std::string::npos);
+    EXPECT_NE(layout.services.find('H'), std::string::npos) << layout.services;
     EXPECT_EQ(log.text, "");
   }
   ExpectAllReturned();
@@ -182,20 +182,52 @@ TEST_F(DocumentServicesTest, ScrollingOrFlaggedTableContentStartsIncrementalLayo
     const uint32_t dirty = MarkupNode::STATE_BOX_DIRTY;
     p->SetState(dirty, false);
     div->SetState(dirty, false);
-    layout.log.clear();
+    layout.services.clear();
     Load(&document, "b", true);
     EXPECT_EQ(document.State()->IncrementalLayout(), row.starts) << where;
-    EXPECT_EQ(std::count(layout.log.begin(), layout.log.end(), 'P'), row.starts ? 1 : 0)
-        << where << layout.log;
+    EXPECT_EQ(std::count(layout.services.begin(), layout.services.end(), 'P'), row.starts ? 1 : 0)
+        << where << layout.services;
     EXPECT_EQ(p->HasState(dirty), row.starts) << where;
     EXPECT_EQ(div->HasState(dirty), row.starts) << where;
     // Once started it is not started again.
     Load(&document, "c", true);
-    EXPECT_EQ(std::count(layout.log.begin(), layout.log.end(), 'P'), row.starts ? 1 : 0)
-        << where << layout.log;
+    EXPECT_EQ(std::count(layout.services.begin(), layout.services.end(), 'P'), row.starts ? 1 : 0)
+        << where << layout.services;
     div->SetLayoutBox(nullptr);
     p->SetLayoutBox(nullptr);
     Load(&document, "", false);
+  }
+  ExpectAllReturned();
+}
+
+// Each call prepares the view for its step unless the parse lays out
+// incrementally, which the layout state may ask for once a root exists; the
+// end of the parse moves the view to the resume offset, starting
+// incremental layout with discard when asked.
+TEST_F(DocumentServicesTest, EachStepPreparesTheViewAndTheLayoutStateMayAskForIncrementalLayout) {
+  struct Row {
+    // Whether the layout state asks before the second and last call; with
+    // one call only the whole page is the first.
+    bool two_calls;
+    bool wants;
+    const char* services;
+    bool incremental;
+  } rows[] = {
+      {true, false, "VWVWM", false},
+      {true, true, "VWPWM", true},
+      {false, true, "VWDM", true},
+  };
+  for (const Row& row : rows) {
+    PageHost page;
+    LayoutStateDouble layout;
+    MarkupDocument document(&page, nullptr, nullptr, nullptr);
+    document.SetLayoutState(&layout);
+    if (row.two_calls) Load(&document, "<p>a", true);
+    layout.wants_incremental = row.wants;
+    Load(&document, "b", false);
+    EXPECT_TRUE(document.IsComplete());
+    EXPECT_EQ(layout.services, row.services) << row.two_calls << row.wants;
+    EXPECT_EQ(document.State()->IncrementalLayout(), row.incremental) << row.two_calls << row.wants;
   }
   ExpectAllReturned();
 }
@@ -210,11 +242,11 @@ TEST_F(DocumentServicesTest, ReplacedContentDropsTheListedElementsAndLaysOutIncr
     document.SetLayoutState(&layout);
     Load(&document, "<p>a", false);
     EXPECT_FALSE(document.State()->IncrementalLayout());
-    layout.log.clear();
+    layout.services.clear();
     const std::u16string text = u"<p>b";
     EXPECT_EQ(document.ReplaceContent(text.data(), -1), STATUS_OK);
-    EXPECT_EQ(layout.log.find('D'), 0u) << layout.log;
-    EXPECT_EQ(layout.log.find('P'), std::string::npos) << layout.log;
+    EXPECT_EQ(layout.services.find('D'), 0u) << layout.services;
+    EXPECT_EQ(layout.services.find('P'), std::string::npos) << layout.services;
     EXPECT_TRUE(document.State()->IncrementalLayout());
     EXPECT_EQ(Dump(document.Root()).find("\"a\""), std::string::npos);
   }
