@@ -585,6 +585,7 @@ int32_t MarkupDocument::ContinueWrittenText() noexcept {
   if (state_.IsQueueRunning()) return state_.ResumeAfterScript(true).Value() == 1 ? 1 : 0;
   ScriptLoadQueue* queue = state_.GetScriptLoadQueue();
   if (!root_ || !state_.CurrentCascadeNode() || is_xml_ || text_document_) return 1;
+  StartIncrementalLayout(false);
   int32_t answer = 1;
   // A write has its own text parsed, and what scripts that text ran wrote
   // meanwhile (their entries come before it); text after the writer's

@@ -405,6 +405,9 @@ Status MarkupDocument::RebuildCascadeChain(MarkupNode* element) {
     node = next;
   }
   state_.SetCurrentCascadeNode(node);
+  // What a script changed is laid out as the parse goes on from it; started
+  // on the rebuilt chain, whose elements are all in the tree.
+  StartIncrementalLayout(false);
   return STATUS_OK;
 }
 

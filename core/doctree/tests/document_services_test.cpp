@@ -253,6 +253,44 @@ TEST_F(DocumentServicesTest, ReplacedContentDropsTheListedElementsAndLaysOutIncr
   ExpectAllReturned();
 }
 
+// A parse going on after a script, from the text it wrote or from where
+// a queued script stood, lays out incrementally from there.
+TEST_F(DocumentServicesTest, AParseGoingOnAfterAScriptLaysOutIncrementally) {
+  struct Row {
+    const char* markup;
+    const char16_t* source;
+    bool incremental;
+  } rows[] = {
+      // The script's thread runs between the calls: its text is parsed
+      // outside them.
+      {"a<script>w(<b>B</b>)</script>c", u"", true},
+      {"a<script src=e.js></script>b<i>c</i>", u"w(E)", true},
+      // Without written text nothing is parsed again.
+      {"a<script>f</script>c", u"", false},
+  };
+  for (const Row& row : rows) {
+    {
+      DocumentSink sink;
+      doctree_testing::FakeDomEnv env{&sink};
+      PageHost page;
+      page.env = &env;
+      LayoutStateDouble layout;
+      MarkupDocument document{&page, nullptr, nullptr, nullptr};
+      sink.document = &document;
+      document.SetLayoutState(&layout);
+      PageLoad load(&document, &page, &env);
+      load.SetSource(u"e.js", row.source);
+      load.Run(Wide(row.markup), {});
+      EXPECT_TRUE(document.IsComplete()) << row.markup;
+      EXPECT_EQ(document.State()->IncrementalLayout(), row.incremental) << row.markup;
+      EXPECT_EQ(std::count(layout.services.begin(), layout.services.end(), 'P'),
+                row.incremental ? 1 : 0)
+          << row.markup << " " << layout.services;
+    }
+  }
+  ExpectAllReturned();
+}
+
 struct HandlerRun {
   MarkupDocument* document;
   bool take_over;
