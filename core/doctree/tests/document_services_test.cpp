@@ -291,6 +291,31 @@ TEST_F(DocumentServicesTest, AParseGoingOnAfterAScriptLaysOutIncrementally) {
   ExpectAllReturned();
 }
 
+// A script written by a script replaces the content while the writer's
+// text is parsed: the writer's write uses nothing of the queue it let go.
+TEST_F(DocumentServicesTest, ContentReplacedFromWrittenTextLeavesTheWriteNothingToUse) {
+  for (const char* markup : {"a<script>w(<script>r(X)</scr);w(ipt>)</script>b",
+                             "a<script>w(<script>r(X)</scr);w(ipt>);w(c)</script>b"}) {
+    {
+      DocumentSink sink;
+      doctree_testing::FakeDomEnv env{&sink};
+      PageHost page;
+      page.env = &env;
+      MarkupDocument document{&page, nullptr, nullptr, nullptr};
+      sink.document = &document;
+      PageLoad load(&document, &page, &env);
+      load.Run(Wide(markup), {});
+      EXPECT_TRUE(document.IsComplete()) << markup;
+      // The new content alone: neither the page after the script nor what
+      // the cancelled writer would have written next.
+      EXPECT_EQ(Dump(document.Root()), "<html> o1 c\n  <head> o1 c\n  <body> o1 c\n    \"X\"\n")
+          << markup;
+      EXPECT_EQ(env.Tasks()->LiveCount(), 0) << markup;
+    }
+  }
+  ExpectAllReturned();
+}
+
 struct HandlerRun {
   MarkupDocument* document;
   bool take_over;

@@ -1311,6 +1311,25 @@ TEST_F(ElementHooksLinkTest, EachStartTagsSourceIsCheckedOnce) {
 }
 
 using doctree_testing::CallLog;
+
+// An element of the namespace and type; null when it cannot be made.
+MarkupNode* NewElement(MarkupDocState* state, int32_t ns, int32_t type, TokenAttribute* tokens = nullptr) {
+  MarkupNode* element = MarkupNode::Create();
+  if (element && element->Construct(state, ns, type, tokens, 0, false) != STATUS_OK) {
+    MarkupNode::DeleteSubtree(element);
+    return nullptr;
+  }
+  return element;
+}
+
+// An element under a root of its own, to insert into outside the document;
+// *root owns both. Null when they cannot be made.
+MarkupNode* DetachedParent(MarkupDocState* state, int32_t ns, int32_t type, MarkupNode** root) {
+  *root = NewElement(state, 0, NODE_TYPE_ROOT);
+  MarkupNode* parent = *root ? NewElement(state, ns, type) : nullptr;
+  if (parent) parent->AppendTo(*root);
+  return parent;
+}
 using doctree_testing::SvgManagerDouble;
 using doctree_testing::WmlWindowDouble;
 
@@ -1365,13 +1384,9 @@ TEST_F(ElementHooksTest, WmlAndSvgElementsReachTheWindowsContextAndTheSvgManager
     hooks.SetWmlWindow(&wml);
     hooks.SetSvgManager(&svg);
     hooks.SetLayout(&layout);
-    MarkupNode* root = MarkupNode::Create();
-    MarkupNode* parent = MarkupNode::Create();
-    MarkupNode* element = MarkupNode::Create();
-    ASSERT_TRUE(root && parent && element);
-    ASSERT_EQ(root->Construct(&parse.State(), 0, NODE_TYPE_ROOT, nullptr, 0, false), STATUS_OK);
-    ASSERT_EQ(parent->Construct(&parse.State(), XML_NS_INDEX_HTML, HTML_ELEMENT_DIV, nullptr, 0, false), STATUS_OK);
-    parent->AppendTo(root);
+    MarkupNode* root;
+    MarkupNode* parent = DetachedParent(&parse.State(), XML_NS_INDEX_HTML, HTML_ELEMENT_DIV, &root);
+    ASSERT_TRUE(parent);
     TokenAttribute tokens[2];
     if (row.wml_attribute) {
       tokens[0].code = row.wml_attribute;
@@ -1379,7 +1394,8 @@ TEST_F(ElementHooksTest, WmlAndSvgElementsReachTheWindowsContextAndTheSvgManager
       tokens[0].value = value.data();
       tokens[0].value_length = 1;
     }
-    ASSERT_EQ(element->Construct(&parse.State(), row.ns, row.type, tokens, 0, false), STATUS_OK) << where;
+    MarkupNode* element = NewElement(&parse.State(), row.ns, row.type, tokens);
+    ASSERT_TRUE(element) << where;
     CascadeNode chain;
     CascadeNode* parent_cascade = chain.PushChild(parent);
     ASSERT_TRUE(parent_cascade);
@@ -1409,12 +1425,9 @@ TEST_F(ElementHooksTest, WmlAndSvgElementsReachTheWindowsContextAndTheSvgManager
 TEST_F(ElementHooksTest, AnSvgHandlersTextIsNoContentAndTheServicesFailuresAreOutOfMemory) {
   for (const int32_t parent_type : {SVG_ELEMENT_HANDLER, SVG_ELEMENT_SVG}) {
     HookedParse parse;
-    MarkupNode* root = MarkupNode::Create();
-    MarkupNode* parent = MarkupNode::Create();
-    ASSERT_TRUE(root && parent);
-    ASSERT_EQ(root->Construct(&parse.State(), 0, NODE_TYPE_ROOT, nullptr, 0, false), STATUS_OK);
-    ASSERT_EQ(parent->Construct(&parse.State(), XML_NS_INDEX_SVG, parent_type, nullptr, 0, false), STATUS_OK);
-    parent->AppendTo(root);
+    MarkupNode* root;
+    MarkupNode* parent = DetachedParent(&parse.State(), XML_NS_INDEX_SVG, parent_type, &root);
+    ASSERT_TRUE(parent);
     const std::u16string text = u"run()";
     EXPECT_GE(parse.State().DocumentHooks().InsertText(parent, nullptr, text.data(), 5, false, false), 0);
     EXPECT_EQ(parse.State().HasContent(), parent_type != SVG_ELEMENT_HANDLER) << parent_type;
@@ -1429,15 +1442,11 @@ TEST_F(ElementHooksTest, AnSvgHandlersTextIsNoContentAndTheServicesFailuresAreOu
     HookedParse parse;
     parse.State().DocumentHooks().SetWmlWindow(&wml);
     parse.State().DocumentHooks().SetSvgManager(&svg);
-    MarkupNode* root = MarkupNode::Create();
-    MarkupNode* parent = MarkupNode::Create();
-    MarkupNode* element = MarkupNode::Create();
-    ASSERT_TRUE(root && parent && element);
-    ASSERT_EQ(root->Construct(&parse.State(), 0, NODE_TYPE_ROOT, nullptr, 0, false), STATUS_OK);
-    ASSERT_EQ(parent->Construct(&parse.State(), XML_NS_INDEX_HTML, HTML_ELEMENT_DIV, nullptr, 0, false), STATUS_OK);
-    parent->AppendTo(root);
-    const int32_t type = ns == XML_NS_INDEX_WML ? WML_ELEMENT_CARD : SVG_ELEMENT_SVG;
-    ASSERT_EQ(element->Construct(&parse.State(), ns, type, nullptr, 0, false), STATUS_OK);
+    MarkupNode* root;
+    MarkupNode* parent = DetachedParent(&parse.State(), XML_NS_INDEX_HTML, HTML_ELEMENT_DIV, &root);
+    ASSERT_TRUE(parent);
+    MarkupNode* element = NewElement(&parse.State(), ns, ns == XML_NS_INDEX_WML ? WML_ELEMENT_CARD : SVG_ELEMENT_SVG);
+    ASSERT_TRUE(element);
     EXPECT_EQ(parse.State().DocumentHooks().InsertNode(parent, element, nullptr), STATUS_NO_MEMORY.Value()) << ns;
     EXPECT_TRUE(parse.State().OutOfMemory()) << ns;
     // The element stays in the tree, as any whose hook failed.
