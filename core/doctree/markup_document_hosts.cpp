@@ -479,7 +479,11 @@ std::string_view MarkupDocument::ForcedEncoding() { return page_ ? page_->Forced
 int32_t MarkupDocument::WindowType() { return page_ ? page_->WindowType() : 0; }
 
 void MarkupDocument::SetViewportMeta(std::u16string_view content) {
-  if (page_) page_->SetViewportMeta(content);
+  // The settings are layout's; without layout the page document keeps them.
+  if (layout_state_)
+    layout_state_->SetViewportMeta(content);
+  else if (page_)
+    page_->SetViewportMeta(content);
 }
 
 Status MarkupDocument::SetCookie(const UrlHandle& url, std::string_view text) {

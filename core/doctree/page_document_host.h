@@ -169,6 +169,8 @@ class PageLayoutState {
   // The parse has ended: the view's translation is reset and moved by the
   // resume offset.
   virtual void MoveViewToResumeOffset() = 0;
+  // A viewport meta element's content: the layout's viewport settings.
+  virtual void SetViewportMeta(std::u16string_view content) = 0;
   // The document is laid out as a handheld document.
   virtual void SetHandheldDocument(bool handheld) = 0;
   // The elements boxes listed during layout: processed (their boxes told

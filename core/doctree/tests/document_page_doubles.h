@@ -373,6 +373,7 @@ class LayoutStateDouble : public PageLayoutState {
     return wants_incremental;
   }
   void PrepareViewForStep() override { services += 'V'; }
+  void SetViewportMeta(std::u16string_view content) override { viewport = content; }
   void MoveViewToResumeOffset() override { services += 'M'; }
   void SetHandheldDocument(bool handheld) override { services += handheld ? 'H' : 'h'; }
   void ProcessElementReferences() override { services += 'P'; }
@@ -381,6 +382,7 @@ class LayoutStateDouble : public PageLayoutState {
   // to the resume offset, H handheld, P listed elements processed, D
   // dropped.
   std::string services;
+  std::u16string viewport;
   bool wants_incremental = false;
   // E end of a step, I a step, F the cascade finished, R the offset
   // refreshed; Reflow and the rest are counted apart.

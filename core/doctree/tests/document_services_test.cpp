@@ -316,6 +316,23 @@ TEST_F(DocumentServicesTest, ContentReplacedFromWrittenTextLeavesTheWriteNothing
   ExpectAllReturned();
 }
 
+// A viewport meta element's content goes to the layout state when there
+// is one, else to the page document.
+TEST_F(DocumentServicesTest, AViewportMetaElementGoesToTheLayoutState) {
+  for (const bool with_layout : {true, false}) {
+    {
+      PageHost page;
+      LayoutStateDouble layout;
+      MarkupDocument document(&page, nullptr, nullptr, nullptr);
+      if (with_layout) document.SetLayoutState(&layout);
+      Load(&document, "<meta name=viewport content=\"width=240\"><p>a", false);
+      EXPECT_EQ(layout.viewport, with_layout ? u"width=240" : u"");
+      EXPECT_EQ(page.viewport, with_layout ? u"" : u"width=240");
+    }
+  }
+  ExpectAllReturned();
+}
+
 struct HandlerRun {
   MarkupDocument* document;
   bool take_over;
