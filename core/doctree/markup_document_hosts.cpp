@@ -585,7 +585,7 @@ void MarkupDocument::StartIncrementalLayout(bool discard) noexcept {
       layout_state_->ProcessElementReferences();
   }
   if (CascadeNode* point = state_.CurrentCascadeNode(); point && point->Element())
-    point->Element()->MarkBoxDirty(this, false, false);
+    point->Element()->MarkBoxDirty(this, true, false);
   if (RecomputeCascade() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
   state_.SetIncrementalLayout(true);
 }
@@ -605,7 +605,7 @@ void MarkupDocument::CheckIncrementalContent() noexcept {
     if (!box) continue;
     if (!boxed) boxed = element;
     if (box->HasScrollWidget() || (box->TableContentFlags() & TABLE_CONTENT_INCREMENTAL)) {
-      boxed->MarkBoxDirty(this, false, false);
+      boxed->MarkBoxDirty(this, true, false);
       StartIncrementalLayout(false);
       return;
     }

@@ -133,6 +133,13 @@ TEST_F(DocumentServicesTest, WmlEventsAreRegisteredForEveryElementInDocumentOrde
   ExpectAllReturned();
 }
 
+// A view that names the elements whose boxes it was told are dirty.
+class BoxTellingView : public ReleasingView {
+ public:
+  void TellBoxDirty(MarkupNode* element) override { told += tree_builder_test::NodeName(element); }
+  std::string told;
+};
+
 class Box : public LayoutBox {
  public:
   Box(bool scrolls, int32_t table_flags) : scrolls_(scrolls), table_flags_(table_flags) {}
@@ -146,8 +153,9 @@ class Box : public LayoutBox {
 
 // Content at the parse position that scrolls, or a table content flagged
 // to be laid out as it comes, has the rest of the page parsed in
-// incremental layout: the elements there are marked for layout and the
-// layout state's listed elements processed, once.
+// incremental layout: the innermost element with a box is marked for
+// layout, its box told, and the layout state's listed elements processed,
+// once.
 TEST_F(DocumentServicesTest, ScrollingOrFlaggedTableContentStartsIncrementalLayoutOnce) {
   struct Row {
     // The outer div's box, and whether the inner p has a plain box.
@@ -155,20 +163,23 @@ TEST_F(DocumentServicesTest, ScrollingOrFlaggedTableContentStartsIncrementalLayo
     int32_t table_flags;
     bool inner_box;
     bool starts;
+    // The boxes told, in order: the innermost element with one first.
+    const char* told;
   } rows[] = {
-      {true, 0, true, true},
-      {true, 0, false, true},
-      {false, TABLE_CONTENT_INCREMENTAL, true, true},
-      {false, TABLE_CONTENT_INCREMENTAL | 1, false, true},
-      {false, 2, true, false},
-      {false, 0, true, false},
+      {true, 0, true, true, "<p><div>"},
+      {true, 0, false, true, "<div>"},
+      {false, TABLE_CONTENT_INCREMENTAL, true, true, "<p><div>"},
+      {false, TABLE_CONTENT_INCREMENTAL | 1, false, true, "<div>"},
+      {false, 2, true, false, ""},
+      {false, 0, true, false, ""},
   };
   for (const Row& row : rows) {
     const std::string where = std::to_string(row.scrolls) + "/" + std::to_string(row.table_flags) +
                               "/" + std::to_string(row.inner_box);
     PageHost page;
     LayoutStateDouble layout;
-    MarkupDocument document(&page, nullptr, nullptr, nullptr);
+    BoxTellingView view;
+    MarkupDocument document(&page, nullptr, &view, nullptr);
     document.SetLayoutState(&layout);
     Load(&document, "<div><p>a", true);
     CascadeNode* point = document.State()->CurrentCascadeNode();
@@ -183,7 +194,9 @@ TEST_F(DocumentServicesTest, ScrollingOrFlaggedTableContentStartsIncrementalLayo
     p->SetState(dirty, false);
     div->SetState(dirty, false);
     layout.services.clear();
+    view.told.clear();
     Load(&document, "b", true);
+    EXPECT_EQ(view.told, row.told) << where;
     EXPECT_EQ(document.State()->IncrementalLayout(), row.starts) << where;
     EXPECT_EQ(std::count(layout.services.begin(), layout.services.end(), 'P'), row.starts ? 1 : 0)
         << where << layout.services;
