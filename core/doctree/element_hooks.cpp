@@ -18,13 +18,17 @@
 #include "core/doctree/meta_elements.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/script_queue.h"
+#include "core/doctree/svg_manager.h"
 #include "core/doctree/text/document_text.h"
 #include "core/doctree/token_attribute.h"
+#include "core/doctree/wml_window.h"
 #include "core/url/url_handle.h"
 #include "core/xml/xml_ns_registry.h"
 
 ElementHooksHost::~ElementHooksHost() = default;
 InsertionEnvironment::~InsertionEnvironment() = default;
+WmlWindow::~WmlWindow() = default;
+SvgManager::~SvgManager() = default;
 
 namespace {
 
@@ -52,6 +56,8 @@ bool IsValueSpace(uni_char c) noexcept {
 
 // Text under these elements is no content of the page.
 bool HidesText(const MarkupDocState* state, const MarkupNode* parent) noexcept {
+  // An SVG handler's text is its script.
+  if (parent && parent->IsType(SVG_ELEMENT_HANDLER, XML_NS_TYPE_SVG)) return true;
   if (!parent || parent->GetNamespaceType() != XML_NS_TYPE_HTML) return false;
   switch (parent->Type()) {
     case HTML_ELEMENT_TITLE:
@@ -343,7 +349,8 @@ int32_t ElementHooks::HandleInserted(MarkupNode* parent, MarkupNode* node) noexc
     }
     return INSERT_DONE;
   }
-  if (!node->IsElement() || node->GetNamespaceType() != XML_NS_TYPE_HTML) return INSERT_DONE;
+  if (!node->IsElement()) return INSERT_DONE;
+  if (node->GetNamespaceType() != XML_NS_TYPE_HTML) return HandleForeignInserted(node);
   switch (node->Type()) {
     case HTML_ELEMENT_A:
       state_->SetInsideLink(true);
@@ -379,12 +386,19 @@ int32_t ElementHooks::HandleInserted(MarkupNode* parent, MarkupNode* node) noexc
       break;
     case HTML_ELEMENT_BODY:
       if (!state_->BodyElement()) state_->SetBodyElement(node);
+      if (CheckWmlEvents(node) < 0) return STATUS_NO_MEMORY.Value();
       break;
     case HTML_ELEMENT_BASE:
       if (host_) host_->SetBaseFromElement(node);
       break;
     case HTML_ELEMENT_HTML:
       if (!state_->DocumentElement()) state_->SetDocumentElement(node);
+      if (CheckWmlEvents(node) < 0) return STATUS_NO_MEMORY.Value();
+      break;
+    case HTML_ELEMENT_OPTION:
+      if (HasWmlContext() && node->HasAttribute(WML_ATTRIBUTE_ONPICK, XML_NS_INDEX_WML, false) &&
+          RegisterWmlEvents(node) < 0)
+        return STATUS_NO_MEMORY.Value();
       break;
     case HTML_ELEMENT_INPUT:
       if (node->GetInputType() == INPUT_TYPE_RADIO_BUTTON && host_) {
@@ -466,6 +480,48 @@ int32_t ElementHooks::HandleInserted(MarkupNode* parent, MarkupNode* node) noexc
   return INSERT_DONE;
 }
 
+bool ElementHooks::HasWmlContext() const noexcept { return wml_ && wml_->HasWmlContext(); }
+
+int32_t ElementHooks::RegisterWmlEvents(MarkupNode* element) noexcept {
+  if (!wml_ || wml_->RegisterEvents(element) != STATUS_NO_MEMORY) return 0;
+  state_->SetOutOfMemory();
+  return STATUS_NO_MEMORY.Value();
+}
+
+int32_t ElementHooks::CheckWmlEvents(MarkupNode* element) noexcept {
+  if (!HasWmlContext()) return 0;
+  for (const int32_t code : {WML_ATTRIBUTE_ONTIMER, WML_ATTRIBUTE_ONENTERFORWARD, WML_ATTRIBUTE_ONENTERBACKWARD})
+    if (element->HasAttribute(code, XML_NS_INDEX_WML, false)) return RegisterWmlEvents(element);
+  return 0;
+}
+
+int32_t ElementHooks::HandleForeignInserted(MarkupNode* element) noexcept {
+  switch (element->GetNamespaceType()) {
+    case XML_NS_TYPE_WML:
+      return RegisterWmlEvents(element) < 0 ? STATUS_NO_MEMORY.Value() : INSERT_DONE;
+    case XML_NS_TYPE_SVG:
+      if (svg_ && svg_->ElementInserted(element) == STATUS_NO_MEMORY) {
+        state_->SetOutOfMemory();
+        return STATUS_NO_MEMORY.Value();
+      }
+      return INSERT_DONE;
+    default:
+      return INSERT_DONE;
+  }
+}
+
+void ElementHooks::EndForeignElement(MarkupNode* element) noexcept {
+  if (element->IsType(WML_ELEMENT_CARD, XML_NS_TYPE_WML)) {
+    // A card ends: the next one starts afresh, and its title is the page's.
+    if (wml_) wml_->ClearStateFlags(WML_STATE_IN_SHOWN_CARD | WML_STATE_NEW_CARD);
+    if (host_) host_->TitleChanged();
+  } else if (element->IsType(WML_ELEMENT_ANCHOR, XML_NS_TYPE_WML)) {
+    if (layout_) layout_->ApplyPseudoClassState(element);
+  } else if (element->GetNamespaceType() == XML_NS_TYPE_SVG && svg_) {
+    if (svg_->ElementComplete(element) == STATUS_NO_MEMORY) state_->SetOutOfMemory();
+  }
+}
+
 int32_t ElementHooks::HandleImage(MarkupNode* img) noexcept {
   const bool wants_events = img->HasAttribute(HTML_ATTRIBUTE_ONLOAD, XML_NS_INDEX_HTML, false) ||
                             img->HasAttribute(HTML_ATTRIBUTE_ONERROR, XML_NS_INDEX_HTML, false);
@@ -524,7 +580,7 @@ void ElementHooks::EndObject(MarkupNode* object, CascadeNode* cascade) noexcept 
 void ElementHooks::EndElement(MarkupNode* element, CascadeNode* cascade) {
   if (element->HasState(MarkupNode::STATE_PSEUDO_CHANGES_PENDING) && layout_)
     layout_->ApplyPseudoClassState(element);
-  if (element->GetNamespaceType() != XML_NS_TYPE_HTML) return;
+  if (element->GetNamespaceType() != XML_NS_TYPE_HTML) return EndForeignElement(element);
   switch (element->Type()) {
     case HTML_ELEMENT_A:
       state_->SetInsideLink(false);
@@ -547,6 +603,12 @@ void ElementHooks::EndElement(MarkupNode* element, CascadeNode* cascade) {
       if (LayoutBox* box = element->GetLayoutBox()) box->NotifyContentChanged();
       break;
     case HTML_ELEMENT_SELECT:
+      // A deck's select takes its selection from its variables, then keeps
+      // them.
+      if (HasWmlContext() && (wml_->InitSelect(element) == STATUS_NO_MEMORY ||
+                              wml_->StoreSelectValues(element, true) == STATUS_NO_MEMORY))
+        state_->SetOutOfMemory();
+      [[fallthrough]];
     case HTML_ELEMENT_DATALIST:
       if (host_) host_->OptionsComplete(element);
       break;

@@ -17,7 +17,9 @@ class UrlHandle;
 class MarkupDocState;
 class MarkupNode;
 class MetaHost;
+class SvgManager;
 class UniString;
+class WmlWindow;
 
 // Private attributes (group 23) the hooks set.
 inline constexpr int32_t ATTR_PRIVATE_FRAME_REFERENCE = 9;
@@ -134,6 +136,10 @@ class ElementHooks : public ElementInsertionHooks {
   void SetMetaHost(MetaHost* host) noexcept { meta_host_ = host; }
   void SetLayout(LayoutContext* layout) noexcept { layout_ = layout; }
   void SetEnvironment(InsertionEnvironment* environment) noexcept { environment_ = environment; }
+  // The window's WML context and the document's SVG manager; not owned,
+  // null for none.
+  void SetWmlWindow(WmlWindow* wml) noexcept { wml_ = wml; }
+  void SetSvgManager(SvgManager* svg) noexcept { svg_ = svg; }
 
   // -1 without a parent or node; otherwise as ElementInsertionHooks.
   int32_t InsertNode(MarkupNode* parent, MarkupNode* node, CascadeNode* parent_cascade) override;
@@ -200,12 +206,23 @@ class ElementHooks : public ElementInsertionHooks {
   void HandleFrameset(MarkupNode* parent, MarkupNode* frameset) noexcept;
   int32_t LoadStyleSheet(MarkupNode* element, const UrlHandle& url) noexcept;
   bool Preference(int32_t which) const noexcept;
+  bool HasWmlContext() const noexcept;
+  // The element's WML events registered: 0 or STATUS_NO_MEMORY's value
+  // (recorded).
+  int32_t RegisterWmlEvents(MarkupNode* element) noexcept;
+  // A body or html with a card's timer or entry events registers them.
+  int32_t CheckWmlEvents(MarkupNode* element) noexcept;
+  // WML and SVG elements: their events, and the SVG manager's notice.
+  int32_t HandleForeignInserted(MarkupNode* element) noexcept;
+  void EndForeignElement(MarkupNode* element) noexcept;
 
   MarkupDocState* state_;
   ElementHooksHost* host_ = nullptr;
   MetaHost* meta_host_ = nullptr;
   LayoutContext* layout_ = nullptr;
   InsertionEnvironment* environment_ = nullptr;
+  WmlWindow* wml_ = nullptr;
+  SvgManager* svg_ = nullptr;
   bool title_told_ = false;
 };
 

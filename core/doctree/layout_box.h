@@ -25,6 +25,9 @@ inline constexpr int32_t BOX_RECT_OFFSET = 4;
 inline constexpr int32_t BOX_RECT_SCROLL = 5;
 inline constexpr int32_t BOX_RECT_BORDER = 6;
 
+// A table content with this flag has the parse go on in incremental layout.
+inline constexpr int32_t TABLE_CONTENT_INCREMENTAL = 4;
+
 class LayoutBox {
  public:
   LayoutBox() noexcept = default;
@@ -40,6 +43,10 @@ class LayoutBox {
   virtual bool IsBlockContainer() const noexcept { return false; }
   // A box standing in for content still to come (an object's).
   virtual bool IsPlaceholder() const noexcept { return false; }
+  // The box shows a scroll widget of its own.
+  virtual bool HasScrollWidget() const noexcept { return false; }
+  // The flags of the box's table content; 0 without one.
+  virtual int32_t TableContentFlags() const noexcept { return 0; }
   // The element's content is complete; a box that shows none ignores it.
   virtual void NotifyContentChanged() noexcept {}
   // The rectangle of the kind for the part of the element from first to

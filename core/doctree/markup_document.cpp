@@ -118,7 +118,10 @@ int32_t MarkupDocument::CreateRoot(const UrlHandle& url) noexcept {
 }
 
 int32_t MarkupDocument::MakeRoot(const UrlHandle& url) noexcept {
-  if (EqualsNoCase(load_info_.content_type, "APPLICATION/VND.WAP.XHTML+XML")) state_.AddModeFlags(MEDIA_HANDHELD);
+  if (EqualsNoCase(load_info_.content_type, "APPLICATION/VND.WAP.XHTML+XML")) {
+    state_.AddModeFlags(MEDIA_HANDHELD);
+    if (layout_state_) layout_state_->SetHandheldDocument(true);
+  }
   const int32_t kind = load_info_.content_kind;
   if (!load_info_.force_html && !load_info_.source_view) {
     if (kind == CONTENT_XML || kind == CONTENT_SVG || kind == CONTENT_WML) {
@@ -128,6 +131,8 @@ int32_t MarkupDocument::MakeRoot(const UrlHandle& url) noexcept {
       if (kind == CONTENT_WML) {
         is_wml_ = true;
         state_.AddModeFlags(MEDIA_HANDHELD);
+        if (layout_state_) layout_state_->SetHandheldDocument(true);
+        if (BeginWmlDeck() != STATUS_OK) return 1;
       }
     } else if (kind == CONTENT_TEXT || kind == CONTENT_SCRIPT || kind == CONTENT_CSS) {
       text_document_ = true;
@@ -436,12 +441,14 @@ bool MarkupDocument::StopIfAsked() noexcept {
 int32_t MarkupDocument::LoadData(const UrlHandle& url, const uni_char* text, int32_t length, bool* needs_more,
                                  bool more, int32_t load_error) noexcept {
   if (needs_more) *needs_more = false;
+  if (RunReplacementHandler()) return 0;
   bool ignored_needs_more = false;
   if (!needs_more) needs_more = &ignored_needs_more;
   if (url_.IsEmpty()) url_ = url;
   const bool error_given = !more && load_error != 0;
   if (error_given) load_error_ = load_error;
   if (root_ && !state_.CurrentCascadeNode()) return 0;
+  PrepareLayoutStep();
   if (!root_ && CreateRoot(url) != 0) {
     state_.SetOutOfMemory();
     more = false;
@@ -456,6 +463,7 @@ int32_t MarkupDocument::LoadData(const UrlHandle& url, const uni_char* text, int
   int32_t consumed = 0;
   const bool parses = root_ && !((nothing || state_.OutOfMemory()) && !(is_xml_ && !more) && !error_given);
   if (parses) {
+    CheckIncrementalContent();
     call_text_ = text;
     if (text_document_) {
       LoadTextDocument(text, length);
@@ -554,6 +562,7 @@ Status MarkupDocument::LoadFromReader(Utf16Source* source, int32_t content_kind)
     if (!last && read == 0) break;
     if (!last && held <= 2 * offered && held < capacity) continue;
     bool needs_more = false;
+    StartIncrementalLayout(false);
     const int32_t left = LoadData(url, buffer.get(), held, &needs_more, !last, 0);
     const int32_t kept = left < 0 ? 0 : left > held ? held : left;
     for (int32_t i = 0; i < kept; ++i) buffer[i] = buffer[held - kept + i];
@@ -571,6 +580,7 @@ int32_t MarkupDocument::ContinueWrittenText() noexcept {
   if (state_.IsQueueRunning()) return state_.ResumeAfterScript(true).Value() == 1 ? 1 : 0;
   ScriptLoadQueue* queue = state_.GetScriptLoadQueue();
   if (!root_ || !state_.CurrentCascadeNode() || is_xml_ || text_document_) return 1;
+  StartIncrementalLayout(false);
   int32_t answer = 1;
   // A write has its own text parsed, and what scripts that text ran wrote
   // meanwhile (their entries come before it); text after the writer's
@@ -780,6 +790,7 @@ void MarkupDocument::DeleteRetired() noexcept {
 
 Status MarkupDocument::ReplaceContent(const uni_char* text, int32_t length) noexcept {
   if (length < 0) length = text ? static_cast<int32_t>(std::u16string_view(text).size()) : 0;
+  StartIncrementalLayout(true);
   if (root_) {
     if (!RemoveRootChildren()) return STATUS_NO_MEMORY;
   } else {
@@ -813,10 +824,14 @@ Status MarkupDocument::ReplaceContent(const uni_char* text, int32_t length) noex
 }
 
 void MarkupDocument::Finish() noexcept {
+  if (layout_state_ && layout_state_->WantsIncrementalLayout()) StartIncrementalLayout(true);
   state_.SetCurrentCascadeNode(nullptr);
   state_.DropQueue();
   state_.GetScriptLoadQueue()->OnParsingFinished();
-  if (layout_state_) layout_state_->FinishCascadeAfterPass(layout_);
+  if (layout_state_) {
+    layout_state_->MoveViewToResumeOffset();
+    layout_state_->FinishCascadeAfterPass(layout_);
+  }
   if (root_) {
     // Open elements end, innermost first.
     for (MarkupNode* node = root_->LastDescendantNode(); node && node != root_; node = node->ParentNode()) {
@@ -892,6 +907,7 @@ void MarkupDocument::StopXml(bool taking_over, MarkupNode* other_root) noexcept 
   }
   xml_done_ = true;
   xml_.reset();
+  ReleaseReplacementHandler(taking_over);
   if (!other_root || !root_) return;
   RemoveRootChildren();
   root_->SetState(MarkupNode::STATE_STRUCTURE_DIRTY, true);

@@ -26,12 +26,15 @@
 #include "core/doctree/meta_elements.h"
 #include "core/doctree/named_elements.h"
 #include "core/doctree/page_document_host.h"
+#include "core/doctree/replacement_handler.h"
 #include "core/doctree/script_load_queue_host.h"
 #include "core/doctree/script_queue.h"
 #include "core/url/url_handle.h"
 
 class MarkupNode;
+class SvgManager;
 class TextBuffer;
+class WmlWindow;
 struct TokenAttribute;
 
 // The language file's "the page could not be loaded" text.
@@ -445,4 +448,48 @@ class MarkupDocument : public AttrValueObject,
 
   ElementLayoutHost* element_layout_ = nullptr;
   DocTreeXmlViewMaker* tree_views_ = nullptr;
+
+  // WML decks, SVG, content handed over and incremental layout
+  // (markup_document_hosts.cpp).
+ public:
+  // Not owned; null for none. The element hooks are told too.
+  void SetWmlWindow(WmlWindow* wml) noexcept;
+  void SetSvgManager(SvgManager* svg) noexcept;
+  // Each element's WML intrinsic events registered with the window, in
+  // document order past generated nodes; each card clears the card state's
+  // bits. Out of memory is recorded.
+  void RegisterWmlEvents() noexcept;
+  // The data shown as text in a pre by the handler, or the content handed
+  // to the handler; the document owns it from now on.
+  Status SetTextView(Own<ReplacementHandler> handler) noexcept;
+  void SetReplacementHandler(Own<ReplacementHandler> handler) noexcept;
+  bool HasReplacementHandler() const noexcept { return replacement_ != nullptr; }
+  // The parse lays out as it goes from now on, once: the layout state's
+  // pending elements are dropped (with discard) or processed, the parse
+  // position's element is marked dirty and the chain computed again.
+  void StartIncrementalLayout(bool discard) noexcept;
+
+ private:
+  void TakeReplacementHandler(Own<ReplacementHandler> handler) noexcept;
+  // LoadData's first step: true when a handler took the call's data.
+  bool RunReplacementHandler() noexcept;
+  // The handler goes once finished, or when another tree takes over; not
+  // while it runs.
+  void ReleaseReplacementHandler(bool taking_over) noexcept;
+  // A new deck: the window's WML context, made when missing, begins a card
+  // state; STATUS_NO_MEMORY.
+  Status BeginWmlDeck() noexcept;
+  // LoadData's layout step: incremental layout when the layout state asks
+  // for it, else the view prepared for the step.
+  void PrepareLayoutStep() noexcept;
+  // Before a parse step: content at the parse position that scrolls or is
+  // a table laid out ahead has the parse go on incrementally.
+  void CheckIncrementalContent() noexcept;
+
+  WmlWindow* wml_ = nullptr;
+  SvgManager* svg_ = nullptr;
+  Own<ReplacementHandler> replacement_;
+  Own<ReplacementHandler> retired_replacement_;
+  bool replacement_running_ = false;
+  bool replacement_released_ = false;
 };

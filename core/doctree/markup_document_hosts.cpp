@@ -2,14 +2,20 @@
 // tree insertion and the two script queues.
 #include <cstring>
 
+#include "core/base/module/core.h"
 #include "core/base/strings/text_buffer.h"
 #include "core/base/strings/uni_string.h"
 #include "core/doctree/attribute_urls.h"
+#include "core/doctree/layout_box.h"
 #include "core/doctree/markup_document.h"
 #include "core/doctree/markup_node.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/script_elements.h"
+#include "core/doctree/wml_window.h"
 #include "core/url/url_attributes.h"
+#include "core/xml/xml_ns_registry.h"
+
+ReplacementHandler::~ReplacementHandler() = default;
 
 namespace {
 
@@ -399,6 +405,9 @@ Status MarkupDocument::RebuildCascadeChain(MarkupNode* element) {
     node = next;
   }
   state_.SetCurrentCascadeNode(node);
+  // What a script changed is laid out as the parse goes on from it; started
+  // on the rebuilt chain, whose elements are all in the tree.
+  StartIncrementalLayout(false);
   return STATUS_OK;
 }
 
@@ -470,7 +479,11 @@ std::string_view MarkupDocument::ForcedEncoding() { return page_ ? page_->Forced
 int32_t MarkupDocument::WindowType() { return page_ ? page_->WindowType() : 0; }
 
 void MarkupDocument::SetViewportMeta(std::u16string_view content) {
-  if (page_) page_->SetViewportMeta(content);
+  // The settings are layout's; without layout the page document keeps them.
+  if (layout_state_)
+    layout_state_->SetViewportMeta(content);
+  else if (page_)
+    page_->SetViewportMeta(content);
 }
 
 Status MarkupDocument::SetCookie(const UrlHandle& url, std::string_view text) {
@@ -482,4 +495,119 @@ void MarkupDocument::DecodeStoredDataAgain() {
   // and no script of it runs.
   if (stop_ == ParseStop::NONE) stop_ = ParseStop::DECODING_AGAIN;
   if (page_) page_->DecodeStoredDataAgain();
+}
+
+// ---------------------------------------------------------------------------
+// WML decks, SVG, content handed over and incremental layout
+
+void MarkupDocument::SetWmlWindow(WmlWindow* wml) noexcept {
+  wml_ = wml;
+  state_.DocumentHooks().SetWmlWindow(wml);
+}
+
+void MarkupDocument::SetSvgManager(SvgManager* svg) noexcept {
+  svg_ = svg;
+  state_.DocumentHooks().SetSvgManager(svg);
+}
+
+Status MarkupDocument::BeginWmlDeck() noexcept {
+  if (!wml_) return STATUS_OK;
+  if (!wml_->HasWmlContext()) RETURN_IF_ERROR(wml_->EnsureWmlContext());
+  return wml_->BeginCard();
+}
+
+void MarkupDocument::RegisterWmlEvents() noexcept {
+  if (!wml_ || !root_) return;
+  for (MarkupNode* node = root_; node; node = node->NextNonGenerated()) {
+    if (!node->IsElement()) continue;
+    if (wml_->RegisterEvents(node) == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+    if (node->IsType(WML_ELEMENT_CARD, XML_NS_TYPE_WML))
+      wml_->ClearStateFlags(WML_STATE_IN_SHOWN_CARD | WML_STATE_NEW_CARD);
+  }
+}
+
+void MarkupDocument::TakeReplacementHandler(Own<ReplacementHandler> handler) noexcept {
+  // One replaced while it runs goes once its run returns.
+  if (replacement_running_) retired_replacement_ = std::move(replacement_);
+  replacement_ = std::move(handler);
+}
+
+Status MarkupDocument::SetTextView(Own<ReplacementHandler> handler) noexcept {
+  is_xml_ = false;
+  text_document_ = true;
+  const Status built = BuildTextView();
+  TakeReplacementHandler(std::move(handler));
+  return built;
+}
+
+void MarkupDocument::SetReplacementHandler(Own<ReplacementHandler> handler) noexcept {
+  is_xml_ = false;
+  is_wml_ = false;
+  TakeReplacementHandler(std::move(handler));
+}
+
+void MarkupDocument::ReleaseReplacementHandler(bool taking_over) noexcept {
+  if (!replacement_ || !(taking_over || replacement_->IsFinished())) return;
+  // A handler that stops the document from inside its run goes after it.
+  if (replacement_running_) {
+    replacement_released_ = true;
+    return;
+  }
+  replacement_.reset();
+}
+
+bool MarkupDocument::RunReplacementHandler() noexcept {
+  if (!replacement_ || replacement_running_ || replacement_->IsInWrite()) return false;
+  ReplacementHandler* running = replacement_.get();
+  replacement_running_ = true;
+  replacement_released_ = false;
+  const int32_t ran = running->Run();
+  replacement_running_ = false;
+  if (ran == STATUS_NO_MEMORY.Value()) {
+    RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
+    ++memory_reports_;
+  }
+  if (replacement_.get() != running) {
+    // Another handler took over meanwhile and stays.
+    retired_replacement_.reset();
+    return true;
+  }
+  if (ran != REPLACEMENT_WORKING || replacement_released_) replacement_.reset();
+  return true;
+}
+
+void MarkupDocument::StartIncrementalLayout(bool discard) noexcept {
+  if (state_.IncrementalLayout()) return;
+  if (layout_state_) {
+    if (discard)
+      layout_state_->DropElementReferences();
+    else
+      layout_state_->ProcessElementReferences();
+  }
+  if (CascadeNode* point = state_.CurrentCascadeNode(); point && point->Element())
+    point->Element()->MarkBoxDirty(this, true, false);
+  if (RecomputeCascade() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+  state_.SetIncrementalLayout(true);
+}
+
+void MarkupDocument::PrepareLayoutStep() noexcept {
+  if (!layout_state_) return;
+  if (root_ && layout_state_->WantsIncrementalLayout()) StartIncrementalLayout(false);
+  if (!state_.IncrementalLayout()) layout_state_->PrepareViewForStep();
+}
+
+void MarkupDocument::CheckIncrementalContent() noexcept {
+  if (state_.IncrementalLayout()) return;
+  MarkupNode* boxed = nullptr;
+  for (CascadeNode* node = state_.CurrentCascadeNode(); node && node != &chain_; node = node->Previous()) {
+    MarkupNode* element = node->Element();
+    LayoutBox* box = element ? element->GetLayoutBox() : nullptr;
+    if (!box) continue;
+    if (!boxed) boxed = element;
+    if (box->HasScrollWidget() || (box->TableContentFlags() & TABLE_CONTENT_INCREMENTAL)) {
+      boxed->MarkBoxDirty(this, true, false);
+      StartIncrementalLayout(false);
+      return;
+    }
+  }
 }

@@ -160,4 +160,21 @@ class PageLayoutState {
   virtual void FinishCascadeAfterPass(LayoutContext* context) = 0;
   // The view's resume translation follows the parse.
   virtual void RefreshResumeOffset() = 0;
+  // An incremental step asked for another: the parse goes on in
+  // incremental layout.
+  virtual bool WantsIncrementalLayout() = 0;
+  // Before a parse step outside incremental layout: the view's paint state
+  // is reset and its translation moved by the pass offset.
+  virtual void PrepareViewForStep() = 0;
+  // The parse has ended: the view's translation is reset and moved by the
+  // resume offset.
+  virtual void MoveViewToResumeOffset() = 0;
+  // A viewport meta element's content: the layout's viewport settings.
+  virtual void SetViewportMeta(std::u16string_view content) = 0;
+  // The document is laid out as a handheld document.
+  virtual void SetHandheldDocument(bool handheld) = 0;
+  // The elements boxes listed during layout: processed (their boxes told
+  // that their content changed), or with discard only dropped.
+  virtual void ProcessElementReferences() = 0;
+  virtual void DropElementReferences() = 0;
 };

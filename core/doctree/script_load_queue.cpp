@@ -231,8 +231,16 @@ void ScriptLoadQueue::StopNow() noexcept {
 void ScriptLoadQueue::UnlinkAndDelete(ScriptLoadEntry* entry) noexcept {
   if (current_ == entry) current_ = nullptr;
   Unlink(entry);
-  Own<ScriptLoadEntry> gone(entry);
-  gone.reset();
+  if (entry->writing_ > 0) {
+    // A write of it is on the stack (the parse of its text cancelled the
+    // queue): it lets go of its element now and goes when the write returns.
+    if (entry->protected_ && entry->protected_in_) entry->protected_in_->Unprotect(entry->element_);
+    entry->protected_ = false;
+    entry->listener_.reset();
+    entry->retired_ = true;
+  } else {
+    Own<ScriptLoadEntry> gone(entry);
+  }
   // However the queue ran empty, a stop asked for by a queued script is
   // carried out now.
   if (stop_pending_ && entries_.IsEmpty() && !cancelling_) StopNow();
@@ -594,11 +602,27 @@ Status ScriptLoadQueue::Write(ScriptTask* thread, std::u16string_view text, bool
   current_ = entry;
   Status result = STATUS_OK;
   bool parsed = false;
+  bool outer_retired = false;
   if (!HasBlockingPredecessor(entry) && write_nesting_ < MAX_WRITE_NESTING && host_) {
     ++write_nesting_;
+    // Neither entry goes while the text is parsed; one the parse let go of
+    // (content replaced by a script it ran) is only retired.
+    ScriptLoadEntry* const other = outer != entry ? outer : nullptr;
+    ++entry->writing_;
+    if (other) ++other->writing_;
     const Status status = host_->ParseWrittenTextNow();
     --write_nesting_;
+    --entry->writing_;
+    if (other) --other->writing_;
     if (status == STATUS_NO_MEMORY) result = status;
+    outer_retired = outer && outer->retired_;
+    const bool retired = entry->retired_;
+    if (other && other->retired_ && other->writing_ == 0) Own<ScriptLoadEntry> gone(other);
+    if (retired) {
+      current_ = outer_retired ? nullptr : outer;
+      if (entry->writing_ == 0) Own<ScriptLoadEntry> gone(entry);
+      return result;
+    }
     parsed = !status.IsError() && !HasBlockingPredecessor(entry);
   }
   if (parsed) {
@@ -608,7 +632,7 @@ Status ScriptLoadQueue::Write(ScriptTask* thread, std::u16string_view text, bool
     if (blocked.IsError()) result = blocked;
     PostContinue();
   }
-  current_ = outer;
+  current_ = outer_retired ? nullptr : outer;
   return result;
 }
 

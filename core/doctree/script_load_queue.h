@@ -145,6 +145,10 @@ class ScriptLoadEntry : public ListItem {
   ScriptLoadEntry* parent_ = nullptr;
   int32_t child_count_ = 0;
   DomEnv* protected_in_ = nullptr;
+  // Writes of this entry on the stack: while any runs, the entry is only
+  // unlinked (retired), and the outermost deletes it.
+  int32_t writing_ = 0;
+  bool retired_ = false;
 };
 
 class ScriptLoadQueue {

@@ -370,6 +370,22 @@ class LayoutStateDouble : public PageLayoutState {
   }
   void FinishCascadeAfterPass(LayoutContext*) override { log += 'F'; }
   void RefreshResumeOffset() override { log += 'R'; }
+  bool WantsIncrementalLayout() override {
+    services += 'W';
+    return wants_incremental;
+  }
+  void PrepareViewForStep() override { services += 'V'; }
+  void SetViewportMeta(std::u16string_view content) override { viewport = content; }
+  void MoveViewToResumeOffset() override { services += 'M'; }
+  void SetHandheldDocument(bool handheld) override { services += handheld ? 'H' : 'h'; }
+  void ProcessElementReferences() override { services += 'P'; }
+  void DropElementReferences() override { services += 'D'; }
+  // W asked for incremental layout, V the view prepared for a step, M moved
+  // to the resume offset, H handheld, P listed elements processed, D
+  // dropped.
+  std::string services;
+  std::u16string viewport;
+  bool wants_incremental = false;
   // E end of a step, I a step, F the cascade finished, R the offset
   // refreshed; Reflow and the rest are counted apart.
   std::string log;

@@ -17,6 +17,7 @@
 #include "core/doctree/tests/tag_soup_rows.h"
 #include "core/doctree/tests/tree_builder_doubles.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
+#include "core/doctree/testing/document_service_doubles.h"
 #include "core/base/strings/uni_string.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_module.h"
@@ -1307,6 +1308,152 @@ TEST_F(ElementHooksLinkTest, EachStartTagsSourceIsCheckedOnce) {
     EXPECT_EQ(host.sources, expected) << row.markup;
   }
   ExpectBudgetBack();
+}
+
+using doctree_testing::CallLog;
+
+// An element of the namespace and type; null when it cannot be made.
+MarkupNode* NewElement(MarkupDocState* state, int32_t ns, int32_t type, TokenAttribute* tokens = nullptr) {
+  MarkupNode* element = MarkupNode::Create();
+  if (element && element->Construct(state, ns, type, tokens, 0, false) != STATUS_OK) {
+    MarkupNode::DeleteSubtree(element);
+    return nullptr;
+  }
+  return element;
+}
+
+// An element under a root of its own, to insert into outside the document;
+// *root owns both. Null when they cannot be made.
+MarkupNode* DetachedParent(MarkupDocState* state, int32_t ns, int32_t type, MarkupNode** root) {
+  *root = NewElement(state, 0, NODE_TYPE_ROOT);
+  MarkupNode* parent = *root ? NewElement(state, ns, type) : nullptr;
+  if (parent) parent->AppendTo(*root);
+  return parent;
+}
+using doctree_testing::SvgManagerDouble;
+using doctree_testing::WmlWindowDouble;
+
+struct ForeignRow {
+  int32_t ns;
+  int32_t type;
+  // A WML attribute of the element (0 none).
+  int32_t wml_attribute;
+  bool wml_context;
+  // The calls its insertion and then its end make.
+  const char* inserted;
+  const char* ended;
+  // The host's title notices and the layout's pseudo-class updates at its
+  // end.
+  int titles;
+  int pseudo;
+};
+
+// WML elements register their events, HTML ones only with a deck's event
+// attribute and a WML context; SVG elements go to the SVG manager; cards,
+// anchors and selects end as a deck needs.
+TEST_F(ElementHooksTest, WmlAndSvgElementsReachTheWindowsContextAndTheSvgManager) {
+  const ForeignRow rows[] = {
+      {XML_NS_INDEX_WML, WML_ELEMENT_CARD, 0, true, "events:<card>", "clear", 1, 0},
+      // Without a context the window still hears of WML elements.
+      {XML_NS_INDEX_WML, WML_ELEMENT_CARD, 0, false, "events:<card>", "clear", 1, 0},
+      {XML_NS_INDEX_WML, WML_ELEMENT_ANCHOR, 0, true, "events:<anchor>", "", 0, 1},
+      {XML_NS_INDEX_HTML, HTML_ELEMENT_BODY, WML_ATTRIBUTE_ONTIMER, true, "events:<body>", "", 0, 0},
+      {XML_NS_INDEX_HTML, HTML_ELEMENT_BODY, WML_ATTRIBUTE_ONTIMER, false, "", "", 0, 0},
+      {XML_NS_INDEX_HTML, HTML_ELEMENT_BODY, 0, true, "", "", 0, 0},
+      {XML_NS_INDEX_HTML, HTML_ELEMENT_HTML, WML_ATTRIBUTE_ONENTERFORWARD, true, "events:<html>", "", 0, 0},
+      {XML_NS_INDEX_HTML, HTML_ELEMENT_HTML, WML_ATTRIBUTE_ONENTERBACKWARD, true, "events:<html>", "", 0, 0},
+      {XML_NS_INDEX_HTML, HTML_ELEMENT_OPTION, WML_ATTRIBUTE_ONPICK, true, "events:<option>", "", 0, 0},
+      {XML_NS_INDEX_HTML, HTML_ELEMENT_OPTION, WML_ATTRIBUTE_ONTIMER, true, "", "", 0, 0},
+      {XML_NS_INDEX_HTML, HTML_ELEMENT_OPTION, WML_ATTRIBUTE_ONPICK, false, "", "", 0, 0},
+      {XML_NS_INDEX_HTML, HTML_ELEMENT_SELECT, 0, true, "", "init:<select> store-initial:<select>", 0, 0},
+      {XML_NS_INDEX_HTML, HTML_ELEMENT_SELECT, 0, false, "", "", 0, 0},
+      {XML_NS_INDEX_SVG, SVG_ELEMENT_SVG, 0, true, "svg-in:<svg>", "svg-end:<svg>", 0, 0},
+      {XML_NS_INDEX_SVG, SVG_ELEMENT_HANDLER, 0, false, "svg-in:<handler>", "svg-end:<handler>", 0, 0},
+  };
+  const std::u16string value = u"x";
+  for (const ForeignRow& row : rows) {
+    const std::string where = std::to_string(row.ns) + "/" + std::to_string(row.type) + "/" +
+                              std::to_string(row.wml_attribute) + "/" + std::to_string(row.wml_context);
+    CallLog log;
+    WmlWindowDouble wml(&log, row.wml_context);
+    SvgManagerDouble svg(&log);
+    HooksHostDouble host;
+    PseudoClassLayout layout;
+    HookedParse parse({}, &host);
+    ElementHooks& hooks = parse.State().DocumentHooks();
+    hooks.SetWmlWindow(&wml);
+    hooks.SetSvgManager(&svg);
+    hooks.SetLayout(&layout);
+    MarkupNode* root;
+    MarkupNode* parent = DetachedParent(&parse.State(), XML_NS_INDEX_HTML, HTML_ELEMENT_DIV, &root);
+    ASSERT_TRUE(parent);
+    TokenAttribute tokens[2];
+    if (row.wml_attribute) {
+      tokens[0].code = row.wml_attribute;
+      tokens[0].namespace_index = XML_NS_INDEX_WML;
+      tokens[0].value = value.data();
+      tokens[0].value_length = 1;
+    }
+    MarkupNode* element = NewElement(&parse.State(), row.ns, row.type, tokens);
+    ASSERT_TRUE(element) << where;
+    CascadeNode chain;
+    CascadeNode* parent_cascade = chain.PushChild(parent);
+    ASSERT_TRUE(parent_cascade);
+    EXPECT_GE(hooks.InsertNode(parent, element, parent_cascade), 0) << where;
+    EXPECT_EQ(log.text, row.inserted) << where;
+    log.text.clear();
+    layout.pseudo_updates = 0;
+    hooks.EndElement(element, nullptr);
+    EXPECT_EQ(log.text, row.ended) << where;
+    EXPECT_EQ(host.titles, row.titles) << where;
+    EXPECT_EQ(layout.pseudo_updates, row.pseudo) << where;
+    if (row.titles) {
+      EXPECT_EQ(wml.cleared, WML_STATE_IN_SHOWN_CARD | WML_STATE_NEW_CARD) << where;
+    }
+    if (row.type == HTML_ELEMENT_SELECT) {
+      EXPECT_EQ(host.options_complete, "<select>") << where;
+    }
+    EXPECT_FALSE(parse.State().OutOfMemory()) << where;
+    chain.ClearFollowing();
+    MarkupNode::DeleteSubtree(root);
+  }
+  ExpectAllReturned();
+}
+
+// An SVG handler's text is its script, not content; a failure of either
+// service fails the insertion as out of memory.
+TEST_F(ElementHooksTest, AnSvgHandlersTextIsNoContentAndTheServicesFailuresAreOutOfMemory) {
+  for (const int32_t parent_type : {SVG_ELEMENT_HANDLER, SVG_ELEMENT_SVG}) {
+    HookedParse parse;
+    MarkupNode* root;
+    MarkupNode* parent = DetachedParent(&parse.State(), XML_NS_INDEX_SVG, parent_type, &root);
+    ASSERT_TRUE(parent);
+    const std::u16string text = u"run()";
+    EXPECT_GE(parse.State().DocumentHooks().InsertText(parent, nullptr, text.data(), 5, false, false), 0);
+    EXPECT_EQ(parse.State().HasContent(), parent_type != SVG_ELEMENT_HANDLER) << parent_type;
+    MarkupNode::DeleteSubtree(root);
+  }
+  for (const int32_t ns : {XML_NS_INDEX_WML, XML_NS_INDEX_SVG}) {
+    CallLog log;
+    WmlWindowDouble wml(&log);
+    wml.register_answer = STATUS_NO_MEMORY;
+    SvgManagerDouble svg(&log);
+    svg.inserted_answer = STATUS_NO_MEMORY;
+    HookedParse parse;
+    parse.State().DocumentHooks().SetWmlWindow(&wml);
+    parse.State().DocumentHooks().SetSvgManager(&svg);
+    MarkupNode* root;
+    MarkupNode* parent = DetachedParent(&parse.State(), XML_NS_INDEX_HTML, HTML_ELEMENT_DIV, &root);
+    ASSERT_TRUE(parent);
+    MarkupNode* element = NewElement(&parse.State(), ns, ns == XML_NS_INDEX_WML ? WML_ELEMENT_CARD : SVG_ELEMENT_SVG);
+    ASSERT_TRUE(element);
+    EXPECT_EQ(parse.State().DocumentHooks().InsertNode(parent, element, nullptr), STATUS_NO_MEMORY.Value()) << ns;
+    EXPECT_TRUE(parse.State().OutOfMemory()) << ns;
+    // The element stays in the tree, as any whose hook failed.
+    EXPECT_EQ(element->ParentNode(), parent) << ns;
+    MarkupNode::DeleteSubtree(root);
+  }
+  ExpectAllReturned();
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+// What the document asks of its window's WML context while a deck is
+// parsed: a card state per load, each element's intrinsic events, the
+// select lists' variables and the card's state bits. The window owns the
+// context; without one nothing is registered.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/status/status.h"
+
+class MarkupNode;
+
+// Bits of the current card state that a new card clears: in the shown card,
+// and a new card has begun.
+inline constexpr uint32_t WML_STATE_IN_SHOWN_CARD = 0x2000;
+inline constexpr uint32_t WML_STATE_NEW_CARD = 0x200;
+
+class WmlWindow {
+ public:
+  virtual ~WmlWindow();
+  virtual bool HasWmlContext() = 0;
+  // The window's context, made when it has none; STATUS_NO_MEMORY.
+  virtual Status EnsureWmlContext() = 0;
+  // A new card state for a new load; STATUS_NO_MEMORY.
+  virtual Status BeginCard() = 0;
+  // The element's WML intrinsic events registered with the window;
+  // STATUS_NO_MEMORY.
+  virtual Status RegisterEvents(MarkupNode* element) = 0;
+  // The bits cleared in the current card state's flags.
+  virtual void ClearStateFlags(uint32_t bits) = 0;
+  // A parsed select takes its variables' values, and stores its own as the
+  // initial ones; STATUS_NO_MEMORY.
+  virtual Status InitSelect(MarkupNode* select) = 0;
+  virtual Status StoreSelectValues(MarkupNode* select, bool initial) = 0;
+};
