@@ -171,18 +171,17 @@ int32_t MarkupDocument::AddInlineFrame(MarkupNode* iframe, int32_t width, int32_
 }
 
 void MarkupDocument::SetBaseFromElement(MarkupNode* base) {
-  TextBuffer buffer;
-  const uni_char* href = base->GetAttributeAsString(HTML_ATTRIBUTE_HREF, 0, false, false, &buffer);
-  if (!href) return;
-  // The base resolves against the document's own URL, not an earlier base.
-  Own<UrlHandle> url =
-      ResolveAttributeUrl(href, static_cast<int32_t>(std::u16string_view(href).size()), &url_, &state_, false);
-  if (!url) {
+  if (!base->HasAttribute(HTML_ATTRIBUTE_HREF, 0, false)) return;
+  // The element keeps its href resolved against the document's own URL.
+  const UrlHandle* resolved = base->GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false, &state_);
+  if (!resolved) {
     state_.SetOutOfMemory();
     return;
   }
-  if (!url->IsEmpty()) {
-    state_.SetBaseHref(*url);
+  // A copy: forgetting the tree's URLs drops the element's own too.
+  const UrlHandle url = *resolved;
+  if (!url.IsEmpty()) {
+    state_.SetBaseHref(url);
     // URLs resolved before against the old base are resolved again when next used.
     if (root_) root_->ForgetResolvedUrls();
   }
