@@ -152,7 +152,9 @@ void MarkupDocument::ReflowRoot() {
 
 bool MarkupDocument::LoadsImages() { return window_ && window_->LoadsImages(); }
 
-int32_t MarkupDocument::LoadInlineImage(MarkupNode* img) { return window_ ? window_->LoadInlineImage(img) : -1; }
+int32_t MarkupDocument::LoadInlineImage(MarkupNode* img, const UrlHandle& src) {
+  return window_ ? window_->LoadInlineImage(img, src) : -1;
+}
 
 int32_t MarkupDocument::SendEvent(MarkupNode* element, int32_t event_type) {
   if (!page_) return 0;
@@ -162,8 +164,8 @@ int32_t MarkupDocument::SendEvent(MarkupNode* element, int32_t event_type) {
 
 bool MarkupDocument::CanShowFrames() { return window_ && window_->CanShowFrames(); }
 
-bool MarkupDocument::AcceptsFrameSource(MarkupNode* iframe) {
-  return window_ && window_->AcceptsFrameSource(iframe);
+bool MarkupDocument::AcceptsFrameSource(MarkupNode* iframe, const UrlHandle& src) {
+  return window_ && window_->AcceptsFrameSource(iframe, src);
 }
 
 int32_t MarkupDocument::AddInlineFrame(MarkupNode* iframe, int32_t width, int32_t height) {
