@@ -320,6 +320,37 @@ TEST_F(ResolvedUrlsTest, AChangedBaseDataCodebaseOrXmlBaseIsResolvedAgain) {
   state_.SetOwner(nullptr);
 }
 
+TEST_F(ResolvedUrlsTest, OutOfMemoryInANewBaseLeavesItForALaterChange) {
+  Owner owner;
+  owner.url = Url(u"http://example.com/dir/page.html");
+  state_.SetOwner(&owner);
+  MarkupNode* root = Element(HTML_ELEMENT_HTML, {});
+  ASSERT_NE(root, nullptr);
+  owner.root = root;
+  MarkupNode* base = Element(HTML_ELEMENT_BASE, {}, nullptr, root);
+  ASSERT_NE(base, nullptr);
+  const UrlHandle expected = Url(u"http://example.com/new/");
+  DocumentContext context;
+  context.state = &state_;
+  bool failed = false;
+  const uint64_t runs = SweepAllocationFailures([&] {
+    state_.SetBaseHref(UrlHandle());
+    if (SetText(base, HTML_ATTRIBUTE_HREF, u"../new/") < 0) return;
+    const Status status = base->OnAttributeChanged(context, HTML_ATTRIBUTE_HREF, 0, false);
+    if (status == STATUS_NO_MEMORY) {
+      failed = true;
+      return;
+    }
+    EXPECT_EQ(status, STATUS_OK);
+    EXPECT_EQ(state_.GetBaseUrl().Record(), expected.Record());
+  });
+  EXPECT_GT(runs, 0u);
+  EXPECT_TRUE(failed);
+  ASSERT_EQ(base->OnAttributeChanged(context, HTML_ATTRIBUTE_HREF, 0, false), STATUS_OK);
+  EXPECT_EQ(Full(&state_.GetBaseUrl()), u"http://example.com/new/");
+  state_.SetOwner(nullptr);
+}
+
 TEST_F(ResolvedUrlsTest, AttributeTextIsAsWrittenOrResolvedWhenAsked) {
   state_.SetBaseHref(Url(u"http://base.net/b/"));
   MarkupNode* parent = Element(HTML_ELEMENT_DIV, {}, u"../x/");
