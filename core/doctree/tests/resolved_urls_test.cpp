@@ -320,6 +320,15 @@ TEST_F(ResolvedUrlsTest, AChangedBaseDataCodebaseOrXmlBaseIsResolvedAgain) {
   state_.SetOwner(nullptr);
 }
 
+TEST_F(ResolvedUrlsTest, AFormTemplatesRewrittenCodebaseResolvesTheDataAgain) {
+  MarkupNode* object = Element(HTML_ELEMENT_OBJECT, {{HTML_ATTRIBUTE_DATA, u"m.swf"}, {HTML_ATTRIBUTE_CODEBASE, u"[i]/"}});
+  ASSERT_NE(object, nullptr);
+  auto data = [&] { return Full(object->GetResolvedUrlAttribute(HTML_ATTRIBUTE_DATA, 0, false, &state_)); };
+  EXPECT_EQ(data(), u"http://example.com/dir/[i]/m.swf");
+  ASSERT_EQ(object->SubstituteInSubtree(&state_, nullptr, u"[i]", u"7"), STATUS_OK);
+  EXPECT_EQ(data(), u"http://example.com/dir/7/m.swf");
+}
+
 TEST_F(ResolvedUrlsTest, OutOfMemoryInANewBaseLeavesItForALaterChange) {
   Owner owner;
   owner.url = Url(u"http://example.com/dir/page.html");
