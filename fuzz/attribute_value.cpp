@@ -102,6 +102,7 @@ class Environment : public MarkupEnvironment {
   Status SubstituteWmlVariables(std::u16string_view text, UniString* out) override {
     return out->Set(text.data(), static_cast<int>(text.size()));
   }
+  bool IsWrapperDocument() override { return false; }
 };
 
 constexpr int32_t kNamespaces[] = {

@@ -1,12 +1,17 @@
 // URL attributes resolved against arbitrary xml:base chains, codebases,
 // values and base URLs: the value keeps one URL until its subtree forgets
 // it, that URL is what resolving the text again gives, after a new base and
-// a forget it follows the new base, and the tree gives back all it took.
+// a forget it follows the new base, after a changed xml:base, codebase or
+// value the element is told of it follows the change (and a script reads
+// it), and the tree gives back all it took.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/base/console/console_module.h"
+#include "core/base/strings/text_buffer.h"
+#include "core/doctree/attr_keywords.h"
+#include "core/doctree/builder/page_document_view.h"
 #include "core/doctree/markup_doc_state.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/token_attribute.h"
@@ -95,6 +100,35 @@ void Run(const uint8_t* data, size_t size) {
   parent->ForgetResolvedUrls();
   url = node->GetResolvedUrlAttribute(kind.code, 0, false, &state);
   fuzz::Check(url && Name(*url) == Name(fresh()));
+
+  // An attribute changed after the element was built and the element told:
+  // what it keeps follows the change.
+  MarkupNode* changed = node;
+  int32_t code = kind.code;
+  int32_t namespace_index = 0;
+  const std::u16string* text = &fields[3];
+  switch (data[3] >> 3 & 3) {
+    case 0:
+      changed = parent;
+      code = XML_BASE;
+      namespace_index = XML_NS_INDEX_XML;
+      text = &fields[1];
+      break;
+    case 1: code = HTML_ATTRIBUTE_CODEBASE; text = &fields[0]; break;
+    case 2: break;
+    default: code = HTML_ATTRIBUTE_TITLE; break;
+  }
+  fuzz::Check(changed->SetAttribute(code, ATTR_STRING, reinterpret_cast<uintptr_t>(text->c_str()), false,
+                                    namespace_index, false, false, false, true, false) >= 0);
+  DocumentContext context;
+  context.state = &state;
+  fuzz::Check(changed->OnAttributeChanged(context, code, namespace_index, false).IsOk());
+  url = node->GetResolvedUrlAttribute(kind.code, 0, false, &state);
+  fuzz::Check(url && Name(*url) == Name(fresh()));
+  // A script reads the URL it keeps, or nothing when it makes none.
+  TextBuffer buffer;
+  const uni_char* read = node->GetAttributeAsText(&state, kind.code, nullptr, 0, &buffer, true);
+  fuzz::Check(IsResolvedUrlAttribute(kind.type, kind.code) ? (read == nullptr) == url->IsEmpty() : read != nullptr);
 
   MarkupNode::DeleteSubtree(parent);
   balance.CheckBack();

@@ -1,7 +1,9 @@
 // The text of a stored attribute value, by its kind.
+#include "core/base/strings/byte_string.h"
 #include "core/base/strings/text_buffer.h"
 #include "core/base/strings/uni_string.h"
 #include "core/doctree/attr_value_object.h"
+#include "core/doctree/attr_keywords.h"
 #include "core/doctree/attr_values.h"
 #include "core/doctree/markup_module.h"
 #include "core/doctree/markup_node.h"
@@ -107,4 +109,33 @@ const uni_char* MarkupNode::GetAttributeByName(const uni_char* name, int32_t nam
   }
   int32_t index = FindAttributeIndex(code, name, namespace_index, false, false, false);
   return index < 0 ? nullptr : GetAttributeAsStringAt(index, Slots()[index].Code(), percent, buffer);
+}
+
+const uni_char* MarkupNode::GetAttributeAsText(const MarkupDocState* state, int32_t code, const uni_char* name,
+                                               int32_t namespace_index, TextBuffer* buffer,
+                                               bool resolve_urls) const noexcept {
+  const bool case_sensitive = NamespaceIndex() != XML_NS_INDEX_HTML;
+  const int32_t index = FindAttributeIndex(code, name, namespace_index, case_sensitive, false, true);
+  if (index < 0) return nullptr;
+  const AttrEntry& entry = Slots()[index];
+  // A search by name reads the slot with the code it was stored under.
+  const int32_t found = entry.Code();
+  const int32_t slot_namespace = entry.Namespace() ? entry.Namespace() : NamespaceIndex();
+  if (KindOfNamespace(slot_namespace) != XML_NS_TYPE_HTML) {
+    // No keyword of any vocabulary: numbers in decimal, flags as true or
+    // false; a slot stored by name keeps its own reading.
+    constexpr int32_t NEUTRAL_CODE = 0;
+    return GetAttributeAsStringAt(index, found == MARKUP_UNKNOWN_ATTRIBUTE ? found : NEUTRAL_CODE, false, buffer);
+  }
+  if (resolve_urls && GetNamespaceType() == XML_NS_TYPE_HTML && IsResolvedUrlAttribute(Type(), found)) {
+    const UrlHandle* url = GetResolvedUrlAttribute(found, entry.Namespace(), false, state);
+    if (!url || url->IsEmpty()) return nullptr;
+    ByteString name;
+    UniString text;
+    if (url->CopyStringAttribute(URL_STR_HISTORY_NAME, &name) != STATUS_OK ||
+        text.SetFromUtf8(name.CStr(), name.Length()) != STATUS_OK)
+      return nullptr;
+    return IntoBuffer(buffer, text.CStr() ? text.CStr() : u"");
+  }
+  return GetAttributeAsStringAt(index, found, IsPercentAttribute(Type(), found), buffer);
 }

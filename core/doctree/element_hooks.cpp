@@ -102,6 +102,17 @@ bool IsCssType(const uni_char* type) noexcept {
   return type[8] == 0 || type[8] == ';';
 }
 
+// The src the element keeps resolved against its base, empty without one;
+// false when out of memory.
+bool ResolvedSource(const MarkupNode* element, const MarkupDocState* state, UrlHandle* out) noexcept {
+  *out = UrlHandle();
+  if (!element->HasAttribute(HTML_ATTRIBUTE_SRC, XML_NS_INDEX_HTML, false)) return true;
+  const UrlHandle* src = element->GetResolvedUrlAttribute(HTML_ATTRIBUTE_SRC, XML_NS_INDEX_HTML, false, state);
+  if (!src) return false;
+  *out = *src;
+  return true;
+}
+
 }  // namespace
 
 namespace {
@@ -432,9 +443,14 @@ int32_t ElementHooks::HandleInserted(MarkupNode* parent, MarkupNode* node) noexc
     case HTML_ELEMENT_FIELDSET:
       SetControlForm(node);
       break;
-    case HTML_ELEMENT_IFRAME:
-      if (!state_->IsFramesetDocument() && host_ && host_->CanShowFrames() &&
-          node->IsInDocument() && host_->AcceptsFrameSource(node)) {
+    case HTML_ELEMENT_IFRAME: {
+      if (state_->IsFramesetDocument() || !host_ || !host_->CanShowFrames() || !node->IsInDocument()) break;
+      UrlHandle src;
+      if (!ResolvedSource(node, state_, &src)) {
+        state_->SetOutOfMemory();
+        return STATUS_NO_MEMORY.Value();
+      }
+      if (host_->AcceptsFrameSource(node, src)) {
         const auto width = static_cast<int32_t>(node->GetAttribute(
             HTML_ATTRIBUTE_WIDTH, ATTR_NUMBER, IFRAME_DEFAULT_WIDTH, XML_NS_INDEX_HTML, false));
         const auto height = static_cast<int32_t>(node->GetAttribute(
@@ -446,6 +462,7 @@ int32_t ElementHooks::HandleInserted(MarkupNode* parent, MarkupNode* node) noexc
         state_->SetHasContent();
       }
       break;
+    }
     case HTML_ELEMENT_ISINDEX:
       if (ExpandIsindex(node) == STATUS_NO_MEMORY.Value()) return STATUS_NO_MEMORY.Value();
       break;
@@ -528,7 +545,11 @@ int32_t ElementHooks::HandleImage(MarkupNode* img) noexcept {
   if (!wants_events || img->HasAttribute(HTML_ATTRIBUTE_DATA, XML_NS_INDEX_HTML, false))
     return INSERT_DONE;
   // Without image loading the load counts as failed.
-  const int32_t started = host_ && host_->LoadsImages() ? host_->LoadInlineImage(img) : -1;
+  int32_t started = -1;
+  if (host_ && host_->LoadsImages()) {
+    UrlHandle src;
+    started = ResolvedSource(img, state_, &src) ? host_->LoadInlineImage(img, src) : STATUS_NO_MEMORY.Value();
+  }
   if (started == STATUS_NO_MEMORY.Value()) {
     state_->SetOutOfMemory();
     return started;

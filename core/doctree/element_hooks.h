@@ -56,14 +56,16 @@ class ElementHooksHost {
  public:
   virtual ~ElementHooksHost();
   virtual bool LoadsImages() = 0;
-  // Starts loading the img's src as an inline image: 0, or a negative
-  // answer (STATUS_NO_MEMORY's value when out of memory).
-  virtual int32_t LoadInlineImage(MarkupNode* img) = 0;
+  // Starts loading the img's resolved src (empty when it has none) as an
+  // inline image: 0, or a negative answer (STATUS_NO_MEMORY's value when
+  // out of memory).
+  virtual int32_t LoadInlineImage(MarkupNode* img, const UrlHandle& src) = 0;
   // The element's event now; 0 or a negative answer.
   virtual int32_t SendEvent(MarkupNode* element, int32_t event_type) = 0;
   virtual bool CanShowFrames() = 0;
-  // The page document accepts the iframe's resolved src.
-  virtual bool AcceptsFrameSource(MarkupNode* iframe) = 0;
+  // The page document accepts the iframe's resolved src (empty when it
+  // has none).
+  virtual bool AcceptsFrameSource(MarkupNode* iframe, const UrlHandle& src) = 0;
   // 0, or STATUS_NO_MEMORY's value.
   virtual int32_t AddInlineFrame(MarkupNode* iframe, int32_t width, int32_t height) = 0;
   // The base element's resolved href becomes the base URL.

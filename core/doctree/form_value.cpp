@@ -8,6 +8,7 @@
 #include "core/base/strings/text_buffer.h"
 #include "core/base/strings/uni_cstring.h"
 #include "core/doctree/attr_values.h"
+#include "core/doctree/builder/page_document_view.h"
 #include "core/doctree/markup_doc_state.h"
 #include "core/doctree/markup_node.h"
 #include "core/doctree/names/markup_names.h"
@@ -165,6 +166,10 @@ Status MarkupNode::ReplaceInAttributeValues(MarkupDocState* state, ScriptEnviron
     if (new_kind == 0) continue;
     SetAttributeAt(i, entry.Code(), new_kind, value, namespace_index, owns, false, entry.IsId(),
                    entry.IsSpecified(), handler);
+    DocumentContext context;
+    context.state = state;
+    context.script = script;
+    RETURN_IF_ERROR(fail(OnAttributeChanged(context, entry.Code(), namespace_index, false)));
     if (script)
       RETURN_IF_ERROR(fail(script->AttributeChanged(this, entry.Code(), namespace_index)));
   }

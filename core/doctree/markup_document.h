@@ -248,10 +248,10 @@ class MarkupDocument : public AttrValueObject,
 
   // ElementHooksHost
   bool LoadsImages() override;
-  int32_t LoadInlineImage(MarkupNode* img) override;
+  int32_t LoadInlineImage(MarkupNode* img, const UrlHandle& src) override;
   int32_t SendEvent(MarkupNode* element, int32_t event_type) override;
   bool CanShowFrames() override;
-  bool AcceptsFrameSource(MarkupNode* iframe) override;
+  bool AcceptsFrameSource(MarkupNode* iframe, const UrlHandle& src) override;
   int32_t AddInlineFrame(MarkupNode* iframe, int32_t width, int32_t height) override;
   void SetBaseFromElement(MarkupNode* base) override;
   void TitleChanged() override;

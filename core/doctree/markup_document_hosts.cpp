@@ -158,7 +158,9 @@ void MarkupDocument::ReflowRoot() {
 
 bool MarkupDocument::LoadsImages() { return window_ && window_->LoadsImages(); }
 
-int32_t MarkupDocument::LoadInlineImage(MarkupNode* img) { return window_ ? window_->LoadInlineImage(img) : -1; }
+int32_t MarkupDocument::LoadInlineImage(MarkupNode* img, const UrlHandle& src) {
+  return window_ ? window_->LoadInlineImage(img, src) : -1;
+}
 
 int32_t MarkupDocument::SendEvent(MarkupNode* element, int32_t event_type) {
   if (!page_) return 0;
@@ -168,8 +170,8 @@ int32_t MarkupDocument::SendEvent(MarkupNode* element, int32_t event_type) {
 
 bool MarkupDocument::CanShowFrames() { return window_ && window_->CanShowFrames(); }
 
-bool MarkupDocument::AcceptsFrameSource(MarkupNode* iframe) {
-  return window_ && window_->AcceptsFrameSource(iframe);
+bool MarkupDocument::AcceptsFrameSource(MarkupNode* iframe, const UrlHandle& src) {
+  return window_ && window_->AcceptsFrameSource(iframe, src);
 }
 
 int32_t MarkupDocument::AddInlineFrame(MarkupNode* iframe, int32_t width, int32_t height) {
@@ -177,18 +179,17 @@ int32_t MarkupDocument::AddInlineFrame(MarkupNode* iframe, int32_t width, int32_
 }
 
 void MarkupDocument::SetBaseFromElement(MarkupNode* base) {
-  TextBuffer buffer;
-  const uni_char* href = base->GetAttributeAsString(HTML_ATTRIBUTE_HREF, 0, false, false, &buffer);
-  if (!href) return;
-  // The base resolves against the document's own URL, not an earlier base.
-  Own<UrlHandle> url =
-      ResolveAttributeUrl(href, static_cast<int32_t>(std::u16string_view(href).size()), &url_, &state_, false);
-  if (!url) {
+  if (!base->HasAttribute(HTML_ATTRIBUTE_HREF, 0, false)) return;
+  // The element keeps its href resolved against the document's own URL.
+  const UrlHandle* resolved = base->GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false, &state_);
+  if (!resolved) {
     state_.SetOutOfMemory();
     return;
   }
-  if (!url->IsEmpty()) {
-    state_.SetBaseHref(*url);
+  // A copy: forgetting the tree's URLs drops the element's own too.
+  const UrlHandle url = *resolved;
+  if (!url.IsEmpty()) {
+    state_.SetBaseHref(url);
     // URLs resolved before against the old base are resolved again when next used.
     if (root_) root_->ForgetResolvedUrls();
   }

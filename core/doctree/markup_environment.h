@@ -111,4 +111,7 @@ class MarkupEnvironment {
   virtual void ClearPageLayoutFlag() = 0;
   // The text with its WML variables replaced.
   virtual Status SubstituteWmlVariables(std::u16string_view text, UniString* out) = 0;
+  // The page shows a generated wrapper for a lone image or plug-in in
+  // place of its URL's own data.
+  virtual bool IsWrapperDocument() = 0;
 };

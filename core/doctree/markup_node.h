@@ -390,6 +390,15 @@ class MarkupNode : public TreeNode {
   // The same for the attribute found by code, without regard to case.
   const uni_char* GetAttributeAsString(int32_t code, int32_t namespace_index, bool percent,
                                        bool match_uri, TextBuffer* buffer) const noexcept;
+  // The text a script reads, found by code or name (with case outside the
+  // HTML namespace index) and by URI: an HTML attribute as written (with
+  // its percent sign where it has one) or, with resolve_urls, a URL
+  // attribute's URL resolved against the element's base (null when it
+  // makes none); other namespaces' values without keywords. The state
+  // stands for the markup document.
+  const uni_char* GetAttributeAsText(const MarkupDocState* state, int32_t code, const uni_char* name,
+                                     int32_t namespace_index, TextBuffer* buffer,
+                                     bool resolve_urls) const noexcept;
   bool IsType(int32_t type, uint32_t namespace_type) const noexcept {
     return Type() == type && GetNamespaceType() == namespace_type;
   }
@@ -516,6 +525,12 @@ class MarkupNode : public TreeNode {
   // The node and its subtree drop their resolved URLs, to be resolved
   // again against a new base.
   void ForgetResolvedUrls() noexcept;
+  // An attribute of the element was set or removed after it was built: the
+  // URLs resolved from it are forgotten (a base element's href also gives
+  // the state its new base; a data, codebase or xml:base the subtree's).
+  // STATUS_NO_MEMORY when the new base cannot be resolved.
+  Status OnAttributeChanged(const DocumentContext& context, int32_t code, int32_t namespace_index,
+                            bool removed) noexcept;
   // The children's text content with white-space runs as one space, none
   // at either end, and each no-break space a space of its own.
   Status GetNormalizedText(TextBuffer* buffer) const noexcept;

@@ -6,9 +6,13 @@
 #include "core/base/memory/own.h"
 #include "core/base/strings/text_buffer.h"
 #include "core/base/strings/uni_cstring.h"
+#include "core/base/strings/uni_string.h"
 #include "core/doctree/attr_values.h"
 #include "core/doctree/attribute_urls.h"
+#include "core/doctree/builder/page_document_view.h"
 #include "core/doctree/markup_doc_state.h"
+#include "core/doctree/markup_environment.h"
+#include "core/doctree/markup_module.h"
 #include "core/doctree/markup_node.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/text_content_source.h"
@@ -79,10 +83,20 @@ Status MarkupNode::ResolveUrl(UrlHandle* out, const uni_char* text, const Markup
                               int32_t code) const noexcept {
   *out = UrlHandle();
   if (!text) return STATUS_OK;
-  const int32_t length = static_cast<int32_t>(std::u16string_view(text).size());
+  int32_t length = static_cast<int32_t>(std::u16string_view(text).size());
   UrlHandle base;
   RETURN_IF_ERROR(GetBaseUrl(&base, state));
   if (!state) return Resolved(ResolveAttributeUrl(text, length, nullptr, nullptr, false), out);
+
+  MarkupEnvironment* environment = state->Environment();
+  UniString substituted;
+  if (environment && state->IsWmlDocument()) {
+    const Status status =
+        environment->SubstituteWmlVariables(std::u16string_view(text, static_cast<size_t>(length)), &substituted);
+    if (status.IsError()) return status == STATUS_NO_MEMORY ? status : STATUS_OK;
+    text = substituted.CStr() ? substituted.CStr() : u"";
+    length = substituted.Length();
+  }
 
   const UrlHandle& document_url = state->GetDocumentUrl().IsEmpty() ? base : state->GetDocumentUrl();
   const bool html = GetNamespaceType() == XML_NS_TYPE_HTML;
@@ -96,8 +110,15 @@ Status MarkupNode::ResolveUrl(UrlHandle* out, const uni_char* text, const Markup
       // An empty codebase leaves the base as it was.
       if (!own->IsEmpty()) base = *own;
     }
-  } else if (code == HTML_ATTRIBUTE_USEMAP) {
+  } else if (code == HTML_ATTRIBUTE_USEMAP || (html && code == HTML_ATTRIBUTE_HREF && Type() == HTML_ELEMENT_BASE)) {
+    // A base element's own href is never read against an earlier base.
     base = document_url;
+  }
+  // The wrapper page of a lone image or plug-in leaves its source empty:
+  // the element shows the page's own URL.
+  if (length == 0 && environment && environment->IsWrapperDocument()) {
+    *out = document_url;
+    return STATUS_OK;
   }
 
   Own<UrlHandle> url = ResolveAttributeUrl(text, length, &base, state, false);
@@ -128,8 +149,11 @@ const UrlHandle* MarkupNode::GetResolvedUrlAttribute(int32_t code, int32_t names
   if (entry.Kind() != ATTR_URL_TEXT || !entry.value) return nullptr;
   auto* value = reinterpret_cast<UrlAttrValue*>(entry.value);
   if (value->Url()) return value->Url();
+  const uni_char* text = value->Text() ? value->Text() : u"";
+  // An object's data of one space names nothing.
+  if (code == HTML_ATTRIBUTE_DATA && std::u16string_view(text) == u" ") text = u"";
   UrlHandle url;
-  if (ResolveUrl(&url, value->Text() ? value->Text() : u"", state, code).IsError()) return nullptr;
+  if (ResolveUrl(&url, text, state, code).IsError()) return nullptr;
   if (value->SetUrl(url).IsError()) return nullptr;
   return value->Url();
 }
@@ -145,6 +169,37 @@ void MarkupNode::ForgetResolvedUrls() noexcept {
         reinterpret_cast<UrlAttrValue*>(slots[i].value)->ForgetUrl();
     }
   }
+}
+
+Status MarkupNode::OnAttributeChanged(const DocumentContext& context, int32_t code, int32_t namespace_index,
+                                      bool removed) noexcept {
+  XmlNsRegistry* registry = MarkupModule::ActiveRegistry();
+  const int32_t index = namespace_index ? namespace_index : NamespaceIndex();
+  const uint32_t attribute_kind = registry ? registry->GetType(index) : XML_NS_TYPE_UNKNOWN;
+  if (attribute_kind == XML_NS_TYPE_XML) {
+    if (code == XML_ATTRIBUTE_BASE) ForgetResolvedUrls();
+    return STATUS_OK;
+  }
+  if (attribute_kind != XML_NS_TYPE_HTML || GetNamespaceType() != XML_NS_TYPE_HTML) return STATUS_OK;
+  if (code == HTML_ATTRIBUTE_DATA || code == HTML_ATTRIBUTE_CODEBASE) {
+    ForgetResolvedUrls();
+    return STATUS_OK;
+  }
+  if (code != HTML_ATTRIBUTE_HREF || Type() != HTML_ELEMENT_BASE) return STATUS_OK;
+  MarkupDocState* state = context.state;
+  MarkupNode* root = state && state->Owner() ? state->Owner()->GetRoot() : nullptr;
+  if (root) root->ForgetResolvedUrls();
+  // A base outside the document still drops what it resolved itself.
+  ForgetResolvedUrls();
+  if (!state) return STATUS_OK;
+  if (removed || !HasAttribute(HTML_ATTRIBUTE_HREF, 0, false)) {
+    state->SetBaseHref(UrlHandle());
+    return STATUS_OK;
+  }
+  const UrlHandle* url = GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false, state);
+  if (!url) return STATUS_NO_MEMORY;
+  state->SetBaseHref(*url);
+  return STATUS_OK;
 }
 
 bool DocumentTextContentSource::HasExternalSource(const MarkupNode* script) {

@@ -219,7 +219,15 @@ Status UrlRecord::CopyStringAttribute(int id, ByteString* out) const {
 }
 
 Status UrlRecord::SetStringAttribute(int id, std::string_view text) {
-  return resource_ ? resource_->SetStringAttribute(id, text) : STATUS_OK;
+  if (!resource_) {
+    // What a referring element names (the charset to load with) comes
+    // before any load: the resource that keeps it is made for it.
+    if (text.empty()) return STATUS_OK;
+    Own<UrlResource> made = MakeOwn<UrlResource>(this);
+    if (!made) return STATUS_NO_MEMORY;
+    resource_ = std::move(made);
+  }
+  return resource_->SetStringAttribute(id, text);
 }
 
 Status UrlRecord::CopyUniStringAttribute(int id, UniString* out) const {

@@ -45,7 +45,8 @@ class UrlRecord : public NamedItem {
   int32_t GetIntAttribute(int id) const noexcept;
   Status SetIntAttribute(int id, int32_t value);
   // Narrow texts 5, 6 and 23 to 26 are the name's own; the rest are the
-  // resource's, where every narrow text is set.
+  // resource's, where every narrow text is set. A text set before any load
+  // makes the resource that keeps it; an empty one on none changes nothing.
   Status CopyStringAttribute(int id, ByteString* out) const;
   Status SetStringAttribute(int id, std::string_view text);
   // Wide texts 7, 25 and 26 are the name's own.

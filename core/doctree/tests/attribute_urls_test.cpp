@@ -6,6 +6,7 @@
 
 #include "core/base/console/console_module.h"
 #include "core/base/encoding/url_unescape.h"
+#include "core/base/strings/byte_string.h"
 #include "core/encodings/charsets/charset_factory.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/testing/core_fixture.h"
@@ -221,6 +222,15 @@ TEST_F(AttributeUrlsTest, LinkedCharsetsAreKeptWhenTheOriginCheckAllows) {
   MarkupNode* script = build(HTML_ELEMENT_SCRIPT, HTML_ATTRIBUTE_SRC, u"s.js", u"shift_jis");
   ASSERT_NE(kept(script, HTML_ATTRIBUTE_SRC), nullptr);
   EXPECT_EQ(kept(script, HTML_ATTRIBUTE_SRC)->Record(), Url(u"http://example.com/dir/s.js").Record());
+  // Neither URL was loaded: the allowed charset waits on it for its load.
+  auto load_charset = [](const UrlHandle* url) {
+    ByteString text;
+    EXPECT_EQ(url->CopyStringAttribute(URL_STR_LOAD_CHARSET, &text), STATUS_OK);
+    return std::string(text.CStr());
+  };
+  EXPECT_EQ(load_charset(kept(script, HTML_ATTRIBUTE_SRC)), "shift_jis");
+  ASSERT_NE(kept(refused, HTML_ATTRIBUTE_HREF), nullptr);
+  EXPECT_EQ(load_charset(kept(refused, HTML_ATTRIBUTE_HREF)), "");
   // Not a linking element.
   MarkupNode* div = build(HTML_ELEMENT_DIV, HTML_ATTRIBUTE_HREF, u"d.css", u"gbk");
   EXPECT_EQ(kept(div, HTML_ATTRIBUTE_HREF), nullptr);

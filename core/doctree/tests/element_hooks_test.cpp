@@ -42,8 +42,9 @@ class FrameReferenceDouble : public AttrValueObject {
 class HooksHostDouble : public ElementHooksHost {
  public:
   bool LoadsImages() override { return images; }
-  int32_t LoadInlineImage(MarkupNode*) override {
+  int32_t LoadInlineImage(MarkupNode*, const UrlHandle& src) override {
     ++image_loads;
+    if (record_sources) image_urls.push_back(Name(src));
     return image_answer;
   }
   int32_t SendEvent(MarkupNode* element, int32_t event_type) override {
@@ -51,7 +52,18 @@ class HooksHostDouble : public ElementHooksHost {
     return 0;
   }
   bool CanShowFrames() override { return frames; }
-  bool AcceptsFrameSource(MarkupNode*) override { return accept_frames; }
+  bool AcceptsFrameSource(MarkupNode*, const UrlHandle& src) override {
+    if (record_sources) frame_urls.push_back(Name(src));
+    return accept_frames;
+  }
+  // The URL's full name in ASCII; "?" when it cannot be copied.
+  static std::string Name(const UrlHandle& url) {
+    UniString name;
+    if (url.CopyUniStringAttribute(URL_USTR_FULL, &name) != STATUS_OK) return "?";
+    std::string narrow;
+    for (uni_char c : std::u16string_view(name.CStr() ? name.CStr() : u"")) narrow += static_cast<char>(c < 128 ? c : '?');
+    return narrow;
+  }
   int32_t AddInlineFrame(MarkupNode*, int32_t width, int32_t height) override {
     inline_frames.push_back(std::to_string(width) + "x" + std::to_string(height));
     return frame_answer;
@@ -149,6 +161,7 @@ class HooksHostDouble : public ElementHooksHost {
   std::vector<int32_t> resources;
   int icons = 0, author_style_off = 0, recollected = 0, sheets_removed = 0;
   int image_loads = 0, bases = 0, titles = 0;
+  std::vector<std::string> image_urls, frame_urls;
   std::vector<std::string> events;
   std::vector<std::string> inline_frames;
   std::string form_data;
@@ -614,6 +627,44 @@ TEST_F(ElementHooksLinkTest, TagsWhoseResolvedSourceThePageRefusesAreNotBuilt) {
 
 // Of the titled sheets the first one's title is preferred; an untitled
 // sheet always applies.
+TEST_F(ElementHooksLinkTest, ImagesAndInlineFramesAreGivenTheSourceTheirElementKeeps) {
+  struct Row {
+    std::string_view markup;
+    const char16_t* base_href;
+    int32_t type;
+    std::vector<std::string> images, frames;
+  } rows[] = {
+      {"<img src=i.png onload=f()>", nullptr, HTML_ELEMENT_IMG, {"http://example.com/dir/i.png"}, {}},
+      {"<img src=i.png onerror=f()>", u"http://base.net/b/", HTML_ELEMENT_IMG, {"http://base.net/b/i.png"}, {}},
+      {"<img onload=f()>", nullptr, HTML_ELEMENT_IMG, {""}, {}},
+      {"<iframe src=f.html></iframe>", nullptr, HTML_ELEMENT_IFRAME, {}, {"http://example.com/dir/f.html"}},
+      {"<iframe src=f.html></iframe>", u"http://base.net/b/", HTML_ELEMENT_IFRAME, {}, {"http://base.net/b/f.html"}},
+      {"<iframe></iframe>", nullptr, HTML_ELEMENT_IFRAME, {}, {""}},
+  };
+  for (const Row& row : rows) {
+    HooksHostDouble host;
+    host.images = true;
+    host.frames = true;
+    HookedParse parse({}, &host);
+    parse.State().SetBaseUrl(base_);
+    UrlHandle base;
+    if (row.base_href) {
+      ASSERT_EQ(urls_.Facade()->GetUrl(&base, row.base_href), STATUS_OK);
+    }
+    parse.State().SetBaseHref(base);
+    parse.Feed(row.markup);
+    EXPECT_EQ(host.image_urls, row.images) << row.markup;
+    EXPECT_EQ(host.frame_urls, row.frames) << row.markup;
+    // What was handed on is what the element keeps.
+    const MarkupNode* element = FirstOfType(parse.Root(), row.type);
+    ASSERT_NE(element, nullptr);
+    const int32_t slot = element->FindAttributeIndex(HTML_ATTRIBUTE_SRC, nullptr, 0, false, false, false);
+    if (slot >= 0) {
+      EXPECT_EQ(element->Slots()[slot].Kind(), static_cast<uint32_t>(ATTR_URL_TEXT)) << row.markup;
+    }
+  }
+}
+
 TEST_F(ElementHooksLinkTest, LoadedSheetsAfterThePreferredTitleAreDisabledUnlessTheyShareIt) {
   struct Row {
     std::string_view markup;

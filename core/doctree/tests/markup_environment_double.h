@@ -112,6 +112,7 @@ class RecordingEnvironment : public MarkupEnvironment {
     for (size_t at; (at = result.find(u"$(x)")) != std::u16string::npos;) result.replace(at, 4, u"X");
     return out->Set(result.data(), static_cast<int>(result.size()));
   }
+  bool IsWrapperDocument() override { return wrapper_document; }
 
   std::vector<std::u16string> forms;
   std::vector<std::u16string> plugins;
@@ -128,6 +129,7 @@ class RecordingEnvironment : public MarkupEnvironment {
   Status compile_status = STATUS_OK;
   Status wml_status = STATUS_OK;
   bool scripting = true;
+  bool wrapper_document = false;
 };
 
 }  // namespace doctree_test

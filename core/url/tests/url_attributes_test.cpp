@@ -9,6 +9,7 @@
 #include "core/url/url_attribute_record.h"
 #include "core/url/url_attributes.h"
 #include "core/url/url_record.h"
+#include "core/url/url_resource.h"
 #include "core/url/url_service.h"
 
 namespace {
@@ -171,6 +172,41 @@ TEST_F(UrlAttributesTest, TheResourceAnswersTheRestAndWithoutOneNothingIsKept) {
   EXPECT_EQ(Narrow(empty, URL_STR_NAME), "");
   EXPECT_TRUE(empty.GetUrlAttribute(URL_URL_BASE).IsEmpty());
   EXPECT_EQ(empty.GetOtherAttribute(URL_PTR_ID), 0u);
+}
+
+TEST_F(UrlAttributesTest, ATextNamedBeforeAnyLoadIsKeptForIt) {
+  // The charset a referring element names reaches a URL nothing loaded yet.
+  const UrlHandle url = Url("http://h/style.css");
+  ASSERT_EQ(url.Record()->Resource(), nullptr);
+  UrlHandle copy = url;
+  ASSERT_EQ(copy.SetStringAttribute(URL_STR_LOAD_CHARSET, "koi8-r"), STATUS_OK);
+  EXPECT_EQ(Narrow(url, URL_STR_LOAD_CHARSET), "koi8-r");
+  EXPECT_EQ(Narrow(Url("http://h/style.css"), URL_STR_LOAD_CHARSET), "koi8-r");
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_NEVER);
+  ASSERT_EQ(copy.SetStringAttribute(URL_STR_LOAD_CHARSET, ""), STATUS_OK);
+  EXPECT_EQ(Narrow(url, URL_STR_LOAD_CHARSET), "");
+
+  // Clearing what was never set makes nothing.
+  UrlHandle other = Url("http://h/other.css");
+  ASSERT_EQ(other.SetStringAttribute(URL_STR_LOAD_CHARSET, ""), STATUS_OK);
+  EXPECT_EQ(other.Record()->Resource(), nullptr);
+
+  UrlHandle fresh = Url("http://h/fresh.css");
+  const uint64_t runs = SweepAllocationFailures([&fresh] {
+    const Status set = fresh.SetStringAttribute(URL_STR_LOAD_CHARSET, "big5");
+    EXPECT_TRUE(set == STATUS_OK || set == STATUS_NO_MEMORY);
+    // Read without allocating: a failed set leaves no resource behind.
+    const UrlAttributeRecord* resource = fresh.Record()->Resource();
+    if (set == STATUS_NO_MEMORY) {
+      EXPECT_TRUE(!resource || !resource->GetStringAttribute(URL_STR_LOAD_CHARSET) ||
+                  resource->GetStringAttribute(URL_STR_LOAD_CHARSET)->Length() == 0);
+    } else {
+      ASSERT_NE(resource, nullptr);
+      EXPECT_STREQ(resource->GetStringAttribute(URL_STR_LOAD_CHARSET)->CStr(), "big5");
+    }
+    fresh.Record()->SetResource(nullptr);
+  });
+  EXPECT_GT(runs, 1u);
 }
 
 TEST_F(UrlAttributesTest, FollowReadsTheEndOfTheRedirectChain) {
