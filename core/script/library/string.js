@@ -188,7 +188,10 @@ function String_replace$142(searchValue, replaceValue) {
         var length = %StringLength(match[0]);
         result += %Substring(subject, end, index);
         if (callable) {
-          result += the_replace_string(match, index);
+          var k = match.length;
+          match[k] = index;
+          match[k + 1] = subject;
+          result += %ToPrimitiveString(0, %CallWithArrayArgs(replaceValue, null, match));
         } else {
           if (parts === null) parts = parse_replacement(match.length);
           result += expand(parts, match, index);
