@@ -129,22 +129,21 @@ function String_replace$142(searchValue, replaceValue) {
     return parts;
   }
 
-  // The replacement text of one match from the parts of parse_replacement.
-  function expand(parts, match, position) {
-    var out = parts[0];
+  // `out` followed by the replacement text of one match, from the parts of
+  // parse_replacement; appending to the text being built copies nothing.
+  function expand(out, parts, match, position) {
+    out += parts[0];
     var k = parts.length;
     for (var i = 1; i < k; i += 2) {
       var ref = parts[i];
-      var insert;
       if (ref >= 0) {
-        insert = match[ref];
-        if (insert === void 0) insert = "";
+        var group = match[ref];
+        if (group !== void 0) out += group;
       } else if (ref == -1) {
-        insert = %Substring(subject, 0, position);
+        out += %Substring(subject, 0, position);
       } else {
-        insert = %Substring(subject, position + %StringLength(match[0]), size);
+        out += %Substring(subject, position + %StringLength(match[0]), size);
       }
-      out += insert;
       out += parts[i + 1];
     }
     return out;
@@ -152,7 +151,7 @@ function String_replace$142(searchValue, replaceValue) {
 
   // The text that stands for a match: its array, with the captures, at a position.
   function the_replace_string(match, position) {
-    if (!callable) return expand(parse_replacement(match.length), match, position);
+    if (!callable) return expand("", parse_replacement(match.length), match, position);
     var k = match.length;
     match[k] = position;
     match[k + 1] = subject;
@@ -194,7 +193,7 @@ function String_replace$142(searchValue, replaceValue) {
           result += %ToPrimitiveString(0, %CallWithArrayArgs(replaceValue, null, match));
         } else {
           if (parts === null) parts = parse_replacement(match.length);
-          result += expand(parts, match, index);
+          result = expand(result, parts, match, index);
         }
         end = index + length;
         // Only a replacement function can have moved lastIndex from past
