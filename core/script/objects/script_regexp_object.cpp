@@ -184,7 +184,7 @@ ScriptObjectCell* RegExpObject::ExecToArray(ScriptEngineGlobals& globals, Script
   if (match_start != nullptr) *match_start = collected.match_start;
   ArrayObjectCell* result = ScriptArray::Create(
       globals, static_cast<ScriptObjectCell*>(runtime != nullptr ? runtime->prototypes[BUILTIN_ARRAY] : nullptr));
-  // Up to the last static group; the rest are only needed one at a time.
+  // The whole match and groups 1 to 9 as the array has them, for the statics.
   StringCell* made[REGEXP_STATIC_GROUPS + 1];
   for (size_t i = 0; i < collected.strings.size(); ++i) {
     StringCell* group = GroupText(globals, text, collected, i);
