@@ -240,9 +240,23 @@ FreeBlock* ScriptHeap::PopList(size_t index) noexcept {
 }
 
 ScriptCell* ScriptHeap::TakeLarge(size_t size) noexcept {
-  for (FreeBlock** link = &large_; *link; link = &(*link)->next) {
+  for (FreeBlock** link = &large_; *link;) {
     FreeBlock* block = *link;
-    if (block->size < size) continue;
+    if (block->size < size) {
+      // A block too small for this request that two small ones can make
+      // would be walked past by every request of its size until the next
+      // sweep: it serves the small lists instead.
+      if (block->size < 2 * SMALL_LIMIT) {
+        *link = block->next;
+        const size_t whole = block->size;
+        const size_t half = (whole / 2 + 7) & ~size_t{7};
+        PushFree(reinterpret_cast<ScriptCell*>(block), half);
+        PushFree(reinterpret_cast<ScriptCell*>(reinterpret_cast<char*>(block) + half), whole - half);
+      } else {
+        link = &block->next;
+      }
+      continue;
+    }
     *link = block->next;
     size_t rest = block->size - size;
     if (rest >= MIN_REMAINDER) {

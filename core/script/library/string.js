@@ -74,18 +74,15 @@ function String_replace$142(searchValue, replaceValue) {
   var subject = %ToPrimitiveString(0, this);
   var size = %StringLength(subject);
 
-  // The text that stands for a match: its array, with the captures, at a position.
-  function the_replace_string(match, position) {
-    if (callable) {
-      var k = match.length;
-      match[k] = position;
-      match[k + 1] = subject;
-      return %ToPrimitiveString(0, %CallWithArrayArgs(replaceValue, null, match));
-    }
+  // The replacement string read once: literal texts at the even places and,
+  // between them, what each `$` form inserts: a group number (0 the whole
+  // match), -1 the subject before the match, -2 the subject after it.
+  // `count` is the length of the match arrays, the same for every match.
+  function parse_replacement(count) {
     var n = %StringLength(replacement);
-    if (n == 0) return "";
-    var count = match.length;
-    var out = "";
+    var parts = %NewObjectOfClass(7);
+    var k = 0;
+    var text = "";
     var from = 0;
     var i = 0;
     while (i < n) {
@@ -95,15 +92,19 @@ function String_replace$142(searchValue, replaceValue) {
       }
       var c = %CharCodeAt(replacement, i + 1);
       var next = i + 2;
-      var insert = null;
+      var ref = null;
       if (c == 36) {
-        insert = "$";
-      } else if (c == 38) {
-        insert = match[0];
+        text += %Substring(replacement, from, i) + "$";
+        i = next;
+        from = next;
+        continue;
+      }
+      if (c == 38) {
+        ref = 0;
       } else if (c == 96) {
-        insert = %Substring(subject, 0, position);
+        ref = -1;
       } else if (c == 39) {
-        insert = %Substring(subject, position + %StringLength(match[0]), size);
+        ref = -2;
       } else if (c >= 49 && c <= 57 && c - 48 < count) {
         var number = c - 48;
         while (next < n) {
@@ -112,19 +113,49 @@ function String_replace$142(searchValue, replaceValue) {
           number = number * 10 + d;
           next++;
         }
-        insert = match[number];
-        if (insert === void 0) insert = "";
+        ref = number;
       }
-      if (insert === null) {
+      if (ref === null) {
         i++;
         continue;
       }
-      out += %Substring(replacement, from, i) + insert;
+      parts[k++] = text + %Substring(replacement, from, i);
+      parts[k++] = ref;
+      text = "";
       i = next;
       from = next;
     }
-    if (from == 0) return replacement;
-    return out + %Substring(replacement, from, n);
+    parts[k] = text + %Substring(replacement, from, n);
+    return parts;
+  }
+
+  // `out` followed by the replacement text of one match, from the parts of
+  // parse_replacement; appending to the text being built copies nothing.
+  function expand(out, parts, match, position) {
+    out += parts[0];
+    var k = parts.length;
+    for (var i = 1; i < k; i += 2) {
+      var ref = parts[i];
+      if (ref >= 0) {
+        var group = match[ref];
+        if (group !== void 0) out += group;
+      } else if (ref == -1) {
+        out += %Substring(subject, 0, position);
+      } else {
+        out += %Substring(subject, position + %StringLength(match[0]), size);
+      }
+      out += parts[i + 1];
+    }
+    return out;
+  }
+
+  // The text that stands for a match: its array, with the captures, at a position.
+  function the_replace_string(match, position) {
+    if (!callable) return expand("", parse_replacement(match.length), match, position);
+    var k = match.length;
+    match[k] = position;
+    match[k + 1] = subject;
+    return %ToPrimitiveString(0, %CallWithArrayArgs(replaceValue, null, match));
   }
 
   var match;
@@ -134,14 +165,40 @@ function String_replace$142(searchValue, replaceValue) {
       searchValue.lastIndex = 0;
       var result = "";
       var end = 0;
+      if (!callable && %IndexOf(replacement, "$", 0) < 0) {
+        // The same text for every match: the start and lastIndex are all
+        // it needs, and no script runs between the matches, so lastIndex
+        // past a match that is not empty is already what it must become.
+        while (true) {
+          index = %RegExpMatch(0, searchValue, subject);
+          if (index === null) return result + %Substring(subject, end, size);
+          var after = searchValue.lastIndex;
+          result += %Substring(subject, end, index);
+          result += replacement;
+          end = after;
+          if (after == index) searchValue.lastIndex = index + 1;
+        }
+      }
+      var parts = null;
       while (true) {
         match = %RegExpMatch(2, searchValue, subject);
         if (match === null) return result + %Substring(subject, end, size);
         index = match.index;
         var length = %StringLength(match[0]);
-        result += %Substring(subject, end, index) + the_replace_string(match, index);
+        result += %Substring(subject, end, index);
+        if (callable) {
+          var k = match.length;
+          match[k] = index;
+          match[k + 1] = subject;
+          result += %ToPrimitiveString(0, %CallWithArrayArgs(replaceValue, null, match));
+        } else {
+          if (parts === null) parts = parse_replacement(match.length);
+          result = expand(result, parts, match, index);
+        }
         end = index + length;
-        searchValue.lastIndex = index + (length > 1 ? length : 1);
+        // Only a replacement function can have moved lastIndex from past
+        // the match.
+        if (callable || length == 0) searchValue.lastIndex = index + (length > 1 ? length : 1);
       }
     }
     match = %RegExpMatch(2, searchValue, subject);

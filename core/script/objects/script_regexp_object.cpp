@@ -111,13 +111,15 @@ StringCell* GroupText(ScriptEngineGlobals& globals, StringCell* text, const RegE
 }
 
 // The statics as views, so a global replace or split costs what its
-// matches cost, not the text's length each.
+// matches cost, not the text's length each. `made` holds the groups'
+// strings already made for an exec result (null for an unset group), or is
+// null.
 void SetStaticsFromMatch(ScriptEngineGlobals& globals, GlobalObjectCell* runtime, StringCell* text,
-                         const RegExpCollected& collected) {
+                         const RegExpCollected& collected, StringCell* const* made) {
   StringCell* groups[REGEXP_STATIC_GROUPS];
   int count = 0;
   for (size_t group = 1; group < collected.strings.size() && count < REGEXP_STATIC_GROUPS; ++group) {
-    groups[count++] = GroupText(globals, text, collected, group);
+    groups[count++] = made != nullptr ? made[group] : GroupText(globals, text, collected, group);
   }
   const auto start = static_cast<uint32_t>(collected.match_start);
   const auto end = start + static_cast<uint32_t>(collected.strings[0]->size());
@@ -164,7 +166,7 @@ int32_t RegExpObject::ExecCollect(ScriptEngineGlobals& globals, ScriptContext* c
   const int32_t asked = runtime != nullptr && wanted < REGEXP_STATIC_GROUPS + 1 ? REGEXP_STATIC_GROUPS + 1 : wanted;
   int32_t count =
       RegExpExecCollect(*StateOf(regexp), last_index, StringText(text), asked, resume, collected, nullptr);
-  if (count > 0 && runtime != nullptr) SetStaticsFromMatch(globals, runtime, text, *collected);
+  if (count > 0 && runtime != nullptr) SetStaticsFromMatch(globals, runtime, text, *collected, nullptr);
   if (count > 0 && collected->strings.size() > static_cast<size_t>(wanted)) {
     collected->strings.resize(static_cast<size_t>(wanted));
     collected->starts.resize(static_cast<size_t>(wanted));
@@ -176,13 +178,18 @@ ScriptObjectCell* RegExpObject::ExecToArray(ScriptEngineGlobals& globals, Script
                                             ScriptObjectCell* regexp, GlobalObjectCell* runtime, StringCell* text,
                                             int32_t* count, int32_t* match_start) {
   RegExpCollected collected;
-  *count = ExecCollect(globals, context, regexp, runtime, text, INT32_MAX, &collected);
+  // The statics come after the array, from the same strings.
+  *count = ExecCollect(globals, context, regexp, nullptr, text, INT32_MAX, &collected);
   if (*count <= 0) return nullptr;
   if (match_start != nullptr) *match_start = collected.match_start;
   ArrayObjectCell* result = ScriptArray::Create(
       globals, static_cast<ScriptObjectCell*>(runtime != nullptr ? runtime->prototypes[BUILTIN_ARRAY] : nullptr));
+  // The whole match and groups 1 to 9 as the array has them, for the statics.
+  StringCell* made[REGEXP_STATIC_GROUPS + 1];
   for (size_t i = 0; i < collected.strings.size(); ++i) {
-    if (StringCell* group = GroupText(globals, text, collected, i)) {
+    StringCell* group = GroupText(globals, text, collected, i);
+    if (i <= REGEXP_STATIC_GROUPS) made[i] = group;
+    if (group != nullptr) {
       ScriptArray::PutIndex(globals, result, static_cast<uint32_t>(i), EngineValue::Reference(TAG_STRING, group), 0);
     }
   }
@@ -202,6 +209,7 @@ ScriptObjectCell* RegExpObject::ExecToArray(ScriptEngineGlobals& globals, Script
     }
     StoreOwnNamed(globals.heap, result->properties, globals.identifiers.FindOrIntern(named.name), value, 0);
   }
+  if (runtime != nullptr) SetStaticsFromMatch(globals, runtime, text, collected, made);
   return result;
 }
 

@@ -161,15 +161,19 @@ TEST(RegExpLibraryTest, ErrorsReachThePagesCatch) {
 
 // A backtracking pattern spends many slices, even under a large budget,
 // before it fails; a step at a time with a collection before every step
-// gives the same answer.
+// gives the same answer. Global replaces, by a fixed text and by one with
+// groups, go on from where each slice stopped.
 TEST(RegExpLibraryTest, ACatastrophicPatternCompletesAcrossManySlices) {
   const std::string script =
       "var s = ''; for (var i = 0; i < 20; i++) s += 'a'; var r = /(a|aa)+(b)/; "
-      "var m = r.exec(s + 'cb'); var n = (s + 'b').replace(r, '[$2]'); m + ',' + n + ',' + RegExp.$2";
+      "var m = r.exec(s + 'cb'); var n = (s + 'b').replace(r, '[$2]'); m + ',' + n + ',' + RegExp.$2 + ',' + "
+      "(s + 'b' + s + 'cb' + s + 'b').replace(/(a|aa)+b/g, 'x') + ',' + "
+      "(s + 'cb' + s + 'b').replace(/(a|aa)+(b)/g, '[$2$1]') + RegExp.leftContext.length";
   LibraryShell whole;
   ASSERT_TRUE(whole.ready);
   const std::string expected = whole.Evaluate(script, 100000000, false);
-  EXPECT_EQ(expected, "null,[b],b");
+  const std::string a20(20, 'a');
+  EXPECT_EQ(expected, "null,[b],b,x" + a20 + "cbx," + a20 + "cb[ba]22");
   LibraryShell sliced;
   ASSERT_TRUE(sliced.ready);
   EXPECT_EQ(sliced.Evaluate(script, 1, true), expected);

@@ -154,6 +154,39 @@ TEST_F(ScriptHeapTest, BlocksNeverOverlapAndTheirWordsStayTheirs) {
   EXPECT_EQ(walked, heap_.Stats().chunk_bytes);
 }
 
+TEST_F(ScriptHeapTest, FreeBlocksTooSmallForALargeRequestServeSmallOnes) {
+  // One chunk of live cells with a 128-byte gap after each, filled to its end.
+  heap_.AddRootSlot(&root_);
+  CellArrayCell* kept = MakeArray(32);
+  root_ = kept;
+  size_t used = kept->size;
+  std::vector<uintptr_t> gaps;
+  uint32_t n = 0;
+  while (heap_.Stats().chunk_bytes - used >= 264 + 256) {
+    gaps.push_back(reinterpret_cast<uintptr_t>(heap_.AllocateCell(128, KindBits(CELL_KIND_CHARS))));
+    kept->Cells()[n++] = heap_.AllocateCell(136, KindBits(CELL_KIND_CHARS));
+    used += 264;
+  }
+  kept->Cells()[n++] = heap_.AllocateCell(heap_.Stats().chunk_bytes - used, KindBits(CELL_KIND_CHARS));
+  ASSERT_EQ(heap_.Stats().chunk_count, 1u);
+  heap_.Collect(false);
+  ASSERT_EQ(heap_.Stats().live_bytes, heap_.Stats().chunk_bytes - 128 * gaps.size());
+
+  // No gap fits: a new chunk serves the request, and the gaps it passed go
+  // to the small sizes, so small requests fill them before the new chunk.
+  ASSERT_NE(heap_.Allocate(144), nullptr);
+  EXPECT_EQ(heap_.Stats().chunk_count, 2u);
+  for (size_t i = 0; i < 2 * gaps.size(); ++i) {
+    auto at = reinterpret_cast<uintptr_t>(heap_.Allocate(64));
+    EXPECT_TRUE(std::any_of(gaps.begin(), gaps.end(), [&](uintptr_t gap) { return at >= gap && at < gap + 128; }))
+        << i;
+  }
+  EXPECT_EQ(heap_.Stats().chunk_count, 2u);
+  size_t walked = 0;
+  heap_.ForEachBlock([&](ScriptCell* block) { walked += block->size; });
+  EXPECT_EQ(walked, heap_.Stats().chunk_bytes);
+}
+
 TEST_F(ScriptHeapTest, SizesPastThirtyTwoBitsFail) {
   EXPECT_EQ(heap_.Allocate(size_t{UINT32_MAX} - 10), nullptr);
   EXPECT_EQ(heap_.Allocate(size_t{1} << 33), nullptr);

@@ -22,6 +22,9 @@ line("global", function () {
 line("test", function () { return /a/.test("cat") + " " + /^\d+$/.test("12a"); });
 line("source", function () { return /a\/b[/]/g.source + " " + /x/gim.global + /x/gim.ignoreCase + /x/gim.multiline + " " + String(/a|b/i); });
 line("replace", function () { return "aaa".replace(/a*/g, "x") + " " + "abc".replace(/(b)/, "[$1$2$$]") + " " + "a-b-c".replace(/-/g, "+") + " " + "john smith".replace(/(\w+)\s(\w+)/, "$2, $1"); });
+line("replace global templates", function () { return "a1b2c3".replace(/([a-z])(\d)/g, "<$2$1|$&|$`|$'|$$|$0|$3|$>") + " " + "abcdefghijkl".replace(/(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)/g, "$11$10$1$12") + " " + "xay".replace(/a|(z)/g, "[$1]$") + " " + "ab".replace(/(?:)/g, "$&.") + " " + "ab".replace(/a/g, ""); });
+line("replace global constants", function () { var re = /b*/g; re.lastIndex = 5; var r = "abcbb".replace(re, "-"); return r + " " + re.lastIndex + " " + "a.b.c".replace(/\./g, "") + " " + "".replace(/x*/g, "y") + " " + "x".replace(/x/g, "") + " " + /b/.exec("abc").index + RegExp.leftContext + "|" + RegExp.rightContext + " " + "a,b,".replace(/,/g, ";") + RegExp.leftContext + "|" + RegExp.rightContext; });
+line("replace fn and lastIndex", function () { var re = /a/g; return "aaaa".replace(re, function (m, i) { re.lastIndex = 0; return i; }) + " " + re.lastIndex + " " + "abab".replace(/(a)|b/g, function (m, g, i) { return (g === undefined ? "u" : g) + i; }); });
 line("replace fn", function () { return "a1b22".replace(/\d+/g, function (s, i) { return "<" + s.length + ":" + i + ">"; }); });
 line("split", function () { return "a1b2c".split(/\d/).join(",") + " " + "a1b".split(/(\d)/).join(",") + " " + "abc".split(/(?:)/).length + " " + "".split(/x/).length; });
 line("match", function () { return "a1b22c333".match(/\d+/g).join(",") + " " + "abc".match(/(b)(c)/).join(",") + " " + ("abc".match(/z/g) === null); });
