@@ -166,10 +166,9 @@ int TlsClientLink::AlertReceived() {
       SetLinkConnected(false);
       return CloseLink(table_state);
     }
-    if (alert.Level() == ALERT_LEVEL_WARNING) {
-      if (TlsWarningAcceptable(alert.Level(), description)) continue;
-      ReportWarning(alert.Level(), description, true);
-    }
+    if (TlsWarningAcceptable(alert.Level(), description)) continue;
+    // The user is told what the server said, whatever its level.
+    ReportWarning(alert.Level(), description, true);
     if (!Retrying()) failed_ = true;
     if (failed_ && warning_shown_) failed_after_warning_ = true;
     ReleaseSessions(false);
