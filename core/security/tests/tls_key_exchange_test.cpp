@@ -645,25 +645,61 @@ TEST_F(TlsServerChainTest, AStapledAnswerIsCheckedAgainstTheChain) {
   }
 }
 
-TEST_F(TlsServerChainTest, TheClientSendsNoCertificate) {
+// Offers as many certificates as it is told, or fails.
+class OfferedCertificates final : public TlsClientCertificateSource {
+ public:
+  Status Collect(CertificateRequest&, ClientCertCandidates& out) override {
+    ++asked;
+    if (fails) return STATUS_ERROR;
+    for (int i = 0; i < count; ++i) RETURN_IF_ERROR(out.Add(MakeOwn<ClientCertChoice>()));
+    return STATUS_OK;
+  }
+  Own<TlsPublicKey> LoadPrivateKey(const ClientCertChoice&, ErrorStatus&) override { return nullptr; }
+  int count = 0;
+  bool fails = false;
+  int asked = 0;
+};
+
+// A certificate is asked for only with candidates, outside a version probe
+// and with someone to choose; else the handshake says none follows.
+TEST_F(TlsServerChainTest, TheClientCertificateStepAsksOnlyWithCandidatesAndSomeoneToChoose) {
   Connect({"leaf", "int"});
   TlsServerInfo server(nullptr, 443);
   state_->SetServerInfo(&server);
   CertificateRequest request;
+  OfferedCertificates offered;
   const struct {
+    bool source;
+    int count;
+    bool fails;
     int protocol_state;
     bool no_interaction;
     int answer;
-  } cases[] = {{0, false, 0}, {2, false, 4}, {0, true, 0}};
+    int collected;
+  } cases[] = {
+      {false, 0, false, 0, false, 0, 0}, {false, 0, false, 2, false, 4, 0}, {false, 0, false, 0, true, 0, 0},
+      {true, 0, false, 0, false, 0, 1},  {true, 2, false, 0, false, 3, 1},  {true, 2, false, 2, false, 4, 0},
+      {true, 2, false, 0, true, 0, 0},   {true, 2, true, 0, false, 7, 1},
+  };
   for (const auto& c : cases) {
     Status status = STATUS_ERROR;
     exchange_ = TlsCreateKeyExchange(1, 1, &status);
     exchange_->Attach(state_.get());
+    state_->Reset();
     server.protocol_state = c.protocol_state;
     state_->SetNoInteraction(c.no_interaction);
+    offered = OfferedCertificates();
+    offered.count = c.count;
+    offered.fails = c.fails;
+    SetTlsClientCertificateSource(c.source ? &offered : nullptr);
     EXPECT_EQ(exchange_->ClientCertificateStep(nullptr), 0);
-    EXPECT_EQ(exchange_->ClientCertificateStep(&request), c.answer) << c.protocol_state;
+    EXPECT_EQ(exchange_->ClientCertificateStep(&request), c.answer) << c.protocol_state << " " << c.count;
+    EXPECT_EQ(offered.asked, c.collected) << c.protocol_state << " " << c.count;
+    Own<ClientCertCandidates> candidates = exchange_->TakeCandidates();
+    EXPECT_EQ(candidates ? candidates->GetCount() : 0, c.answer == 3 ? c.count : 0) << c.count;
   }
+  SetTlsClientCertificateSource(nullptr);
+  state_->Reset();
   // Asked twice: out of order.
   state_->SetNoInteraction(false);
   server.protocol_state = 0;
