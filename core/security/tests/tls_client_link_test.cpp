@@ -327,6 +327,9 @@ TEST_F(TlsClientLinkTest, RecordsAndAlertsOutOfPlaceEndTheLink) {
        failed.c_str()},
       // What the server said is shown, and the failure says so.
       {"the server's fatal alert", true, WireRecord(TLS_CONTENT_ALERT, {2, 40}), "", warned.c_str()},
+      // A server refusing our fallback is heard as it said it, never as a
+      // malformed alert.
+      {"the server's inappropriate_fallback", true, WireRecord(TLS_CONTENT_ALERT, {2, 86}), "", warned.c_str()},
       {"an alert cut short", true, WireRecord(TLS_CONTENT_ALERT, {2}), "21:\x02\x2f", failed.c_str()},
       // A warning that needs action is shown, and the failure says so.
       {"the server's warning bad_certificate", true, WireRecord(TLS_CONTENT_ALERT, {1, 42}), "", warned.c_str()},

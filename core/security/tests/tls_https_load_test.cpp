@@ -128,19 +128,6 @@ TEST_F(TlsHttpsLoadTest, AnEnabledNullSuiteGoesNoFurtherWithNoOneToAsk) {
   }
 }
 
-// A user who accepts, and what each question said.
-class AcceptingUser final : public TlsQuestionWindows, public TlsQuestionListener {
- public:
-  TlsQuestionListener* WindowListener(MessageRouter*) override { return nullptr; }
-  TlsQuestionListener* DefaultListener() override { return this; }
-  bool AskSecurityQuestion(TlsQuestion& question, uint32_t) override {
-    urls.push_back(question.url.CStr());
-    g_core.MainRouter()->Post(question.answer_message, MessageParam(question.link_id), 1);
-    return true;
-  }
-  std::vector<std::u16string> urls;
-};
-
 // Accepted, the same suites carry the file; the question names the URL the
 // layer above is loading.
 TEST_F(TlsHttpsLoadTest, AnAcceptedNullSuiteCarriesTheFileAndTheQuestionNamesTheUrl) {

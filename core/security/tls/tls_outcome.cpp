@@ -353,7 +353,9 @@ int TlsClientLink::VerificationOutcome(bool* answered) {
 bool TlsClientLink::RememberAcceptance() {
   TlsSession* session = Pending()->Session();
   TlsServerInfo* info = ServerInfo();
-  if (session == nullptr || info == nullptr || session->ServerChain().Vector().Count() == 0) return false;
+  if (session == nullptr || info == nullptr) return false;
+  // An anonymous server shows no certificate to be known by again.
+  if (session->ServerChain().Vector().Count() == 0) return true;
   Own<AcceptedCertificate> record = MakeOwn<AcceptedCertificate>();
   const ByteArrayRecord& leaf = *session->ServerChain().Vector().At(0);
   if (!record || record->Certificate().Set(leaf.Data(), leaf.Length()).IsError() ||
