@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
-#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,8 +30,6 @@ struct ServerRow {
   const char* version_flags;
   uint8_t minor;
 };
-
-void PrintTo(const ServerRow& row, std::ostream* out) { *out << row.cipher << " " << row.version_flags; }
 
 class TlsHttpsLoadTest : public TlsHttpsFixture {
  protected:
