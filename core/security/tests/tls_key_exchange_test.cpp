@@ -12,6 +12,7 @@
 #include <openssl/rsa.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -651,7 +652,17 @@ class OfferedCertificates final : public TlsClientCertificateSource {
   Status Collect(CertificateRequest&, ClientCertCandidates& out) override {
     ++asked;
     if (fails) return STATUS_ERROR;
-    for (int i = 0; i < count; ++i) RETURN_IF_ERROR(out.Add(MakeOwn<ClientCertChoice>()));
+    for (int i = 0; i < count; ++i) {
+      Own<ClientCertChoice> choice = MakeOwn<ClientCertChoice>();
+      Own<ByteArrayRecord> issuer = MakeOwn<ByteArrayRecord>();
+      if (!choice || !issuer) return STATUS_NO_MEMORY;
+      const uint8_t leaf[] = {0x30, 0x01, uint8_t(i)};
+      const uint8_t above[] = {0x30, 0x02};
+      RETURN_IF_ERROR(choice->certificate.Set(leaf, sizeof leaf));
+      RETURN_IF_ERROR(issuer->Set(above, sizeof above));
+      RETURN_IF_ERROR(choice->issuers.Add(std::move(issuer)));
+      RETURN_IF_ERROR(out.Add(std::move(choice)));
+    }
     return STATUS_OK;
   }
   Own<TlsPublicKey> LoadPrivateKey(const ClientCertChoice&, ErrorStatus&) override { return nullptr; }
@@ -710,6 +721,53 @@ TEST_F(TlsServerChainTest, TheClientCertificateStepAsksOnlyWithCandidatesAndSome
   EXPECT_EQ(exchange_->ClientCertificateStep(&request), 7);
   EXPECT_EQ(exchange_->Error().Description(), ALERT_UNEXPECTED_MESSAGE);
   state_->SetServerInfo(nullptr);
+}
+
+// Out of memory while collecting the candidates or attaching the chosen
+// chain fails the step with (511, 336) and leaves no half chain to send.
+TEST_F(TlsServerChainTest, RunningOutOfMemoryLeavesNoHalfClientChain) {
+  OfferedCertificates offered;
+  offered.count = 2;
+  SetTlsClientCertificateSource(&offered);
+  const uint64_t runs = SweepAllocationFailures([&] {
+    TlsConnectionState state(TlsCreateKeyExchange);
+    state.NewSession();
+    state.NewCipherState(TlsConnectionState::Direction::WRITE);
+    if (state.IsPending() || state.Session() == nullptr || state.WriteState() == nullptr) return;
+    Status status = STATUS_OK;
+    Own<TlsKeyExchange> exchange = TlsCreateKeyExchange(1, 1, &status);
+    if (!exchange) return;
+    exchange->Attach(&state);
+    CertificateRequest request;
+    const int answer = exchange->ClientCertificateStep(&request);
+    if (answer == TlsKeyExchange::ANSWER_ERROR) {
+      EXPECT_EQ(exchange->Error().Description(), ALERT_OUT_OF_MEMORY);
+      return;
+    }
+    ASSERT_EQ(answer, TlsKeyExchange::ANSWER_ASK_CLIENT_CERTIFICATE);
+    Own<ClientCertCandidates> candidates = exchange->TakeCandidates();
+    ASSERT_TRUE(candidates);
+    ASSERT_EQ(candidates->GetCount(), 2);
+    Own<TlsPublicKey> key = MakeOwn<TlsPublicKey>(TlsPublicKey::RSA);
+    if (!key) return;
+    exchange->AttachClientChain(candidates->Take(1), std::move(key));
+    const auto& chain = state.Session()->ClientChain().Vector();
+    if (exchange->IsPending()) {
+      EXPECT_EQ(exchange->Error().Description(), ALERT_OUT_OF_MEMORY);
+      EXPECT_EQ(chain.Count(), 0u);
+      EXPECT_EQ(state.WriteState()->Key(), nullptr);
+      return;
+    }
+    ASSERT_EQ(chain.Count(), 2u);
+    const uint8_t leaf[] = {0x30, 0x01, 1};
+    const uint8_t above[] = {0x30, 0x02};
+    EXPECT_TRUE(chain.At(0)->Length() == sizeof leaf && std::memcmp(chain.At(0)->Data(), leaf, sizeof leaf) == 0);
+    EXPECT_TRUE(chain.At(1)->Length() == sizeof above && std::memcmp(chain.At(1)->Data(), above, sizeof above) == 0);
+    EXPECT_NE(state.WriteState()->Key(), nullptr);
+    EXPECT_EQ(state.SignatureKind(), uint32_t(SignedHashes::KIND_RSA));
+  });
+  SetTlsClientCertificateSource(nullptr);
+  EXPECT_GT(runs, 10u);
 }
 
 TEST_F(TlsServerChainTest, RunningOutOfMemoryFailsTheCheckCleanly) {
