@@ -1,10 +1,11 @@
-// TlsClientLink over NetConnection against the crypto library's command
-// clients on the same loopback server, in one run: 100 MB from a server's
-// file mode (AES128-SHA and AES256-SHA from the crypto library's server
-// beside its client; RC4-MD5 and DES-CBC3-SHA from the other library's
-// server, ours alone), and full and resumed RSA-2048 AES128-SHA handshakes
-// a second beside the crypto library's connection timer. The clients are
-// timed as whole processes, wall clock, as ours is in process.
+// TlsClientLink over NetConnection against command clients on the same
+// loopback server, in one run: 100 MB from a server's file mode
+// (AES128-SHA and AES256-SHA from the crypto library's server beside its
+// client; RC4-MD5 and DES-CBC3-SHA from the other library's server beside
+// a download client over that library), and full and resumed RSA-2048
+// AES128-SHA handshakes a second beside the crypto library's connection
+// timer. The clients are timed as whole processes, wall clock, as ours is
+// in process.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -161,6 +162,9 @@ double RunClient(const std::vector<std::string>& argv, const std::string& input,
     close(pipe_fds[1]);
     FILE* out = std::freopen(output.c_str(), "w", stdout);
     if (!out || !std::freopen("/dev/null", "w", stderr)) _exit(126);
+    // The client speaks what its command line asks, as the servers do,
+    // whatever the machine's library policy turns off.
+    if (setenv("GNUTLS_SYSTEM_PRIORITY_FILE", "/dev/null", 1) != 0) _exit(126);
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
@@ -239,26 +243,32 @@ void BM_PeerClient100MB(benchmark::State& state) {
   const Transfer& t = TRANSFERS[state.range(0)];
   const std::string port = std::to_string(Server(int(state.range(0))).Port());
   const std::string output = UseCore().certificates.dir + "/client.out";
-  const std::vector<std::string> argv = {"openssl", "s_client", "-tls1", "-quiet", "-no_ticket", "-cipher",
-                                         std::string(t.openssl_cipher) + ":@SECLEVEL=0", "-connect",
-                                         "127.0.0.1:" + port};
+  // The other library's own client writes what it reads a byte per call:
+  // a download client over that library reads its server instead, with
+  // the server's priority as its own.
+  auto argv_for = [&](const std::string& into) -> std::vector<std::string> {
+    if (t.other_library) {
+      return {"wget", "-q", "-O", into, "--no-check-certificate", std::string("--ciphers=") + t.priority,
+              "https://127.0.0.1:" + port + "/big.bin"};
+    }
+    return {"openssl", "s_client", "-tls1", "-quiet", "-no_ticket", "-cipher",
+            std::string(t.openssl_cipher) + ":@SECLEVEL=0", "-connect", "127.0.0.1:" + port};
+  };
   // Once into a file to see that it reads the file whole; timed into
   // nothing, as ours only counts.
-  RunClient(argv, REQUEST, output);
+  RunClient(argv_for(t.other_library ? output : "-"), REQUEST, output);
   if (std::ifstream(output, std::ios::binary | std::ios::ate).tellg() < FILE_BYTES) {
     state.SkipWithError("the peer client did not read the file whole");
     return;
   }
+  const std::vector<std::string> argv = argv_for(t.other_library ? "/dev/null" : "-");
   for (auto _ : state) state.SetIterationTime(RunClient(argv, REQUEST, "/dev/null"));
   state.SetLabel(t.name);
   state.SetBytesProcessed(state.iterations() * FILE_BYTES);
 }
 
 BENCHMARK(BM_TlsClientLink100MB)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-// The other library's client writes every byte it reads with a write call
-// of its own, and the crypto library's client here has neither RC4 nor
-// 3DES: the last two rows have no peer client to be timed beside.
-BENCHMARK(BM_PeerClient100MB)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_PeerClient100MB)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // The handshake server: AES128-SHA, RSA-2048, sessions by id.
 int HandshakePort() { return Server(0).Port(); }

@@ -23,6 +23,7 @@ const uint16_t AlertDescriptionTable::CODES[COUNT] = {
     70,    // protocol_version
     71,    // insufficient_security
     80,    // internal_error, and every unlisted description
+    86,    // inappropriate_fallback
     90,    // user_canceled
     100,   // no_renegotiation
     808,   // accepted, raised by nothing

@@ -37,7 +37,7 @@ inline constexpr uint32_t ALERT_NO_DESCRIPTION = 511;
 // Every valid description in order; codes above 255 are internal and send
 // their low byte when sent at all.
 struct AlertDescriptionTable {
-  static constexpr size_t COUNT = 45;
+  static constexpr size_t COUNT = 46;
   static const uint16_t CODES[COUNT];
 };
 

@@ -325,7 +325,11 @@ TEST_F(TlsClientLinkTest, RecordsAndAlertsOutOfPlaceEndTheLink) {
        "21:\x02\x0a", failed.c_str()},
       {"a change of cipher too early", false, WireRecord(TLS_CONTENT_CHANGE_CIPHER_SPEC, {1}), "21:\x02\x0a",
        failed.c_str()},
-      {"the server's fatal alert", true, WireRecord(TLS_CONTENT_ALERT, {2, 40}), "", failed.c_str()},
+      // What the server said is shown, and the failure says so.
+      {"the server's fatal alert", true, WireRecord(TLS_CONTENT_ALERT, {2, 40}), "", warned.c_str()},
+      // A server refusing our fallback is heard as it said it, never as a
+      // malformed alert.
+      {"the server's inappropriate_fallback", true, WireRecord(TLS_CONTENT_ALERT, {2, 86}), "", warned.c_str()},
       {"an alert cut short", true, WireRecord(TLS_CONTENT_ALERT, {2}), "21:\x02\x2f", failed.c_str()},
       // A warning that needs action is shown, and the failure says so.
       {"the server's warning bad_certificate", true, WireRecord(TLS_CONTENT_ALERT, {1, 42}), "", warned.c_str()},
@@ -340,6 +344,12 @@ TEST_F(TlsClientLinkTest, RecordsAndAlertsOutOfPlaceEndTheLink) {
     EXPECT_EQ(sent, c.alert_sent.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.alert_sent})
         << c.name;
     EXPECT_EQ(side.top->messages, (std::vector<std::string>{c.message})) << c.name;
+    size_t texts = 0;
+    for (const std::string& p : side.top->progress) {
+      if (p.rfind(std::to_string(TlsClientLink::PROGRESS_WARNING) + ":", 0) != 0) continue;
+      ++texts;
+    }
+    EXPECT_EQ(texts, c.message == warned ? 1u : 0u) << c.name;
     EXPECT_TRUE(side.link->Failed()) << c.name;
     EXPECT_FALSE(side.link->Pending()->Session()->Resumable()) << c.name;
   }

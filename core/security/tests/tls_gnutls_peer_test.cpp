@@ -8,8 +8,10 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "core/security/tests/tls_https_fixture.h"
+#include "core/security/tls/tls_outcome.h"
 #include "testing/test_peer.h"
 
 namespace {
@@ -75,6 +77,26 @@ TEST_F(TlsGnutlsWeakSuiteTest, AnEnabledAnonymousSuiteGoesNoFurtherWithNoOneToAs
       return ReadFile(server.Dir() + "/peer.log").find("A TLS fatal alert has been received") != std::string::npos;
     })) << ReadFile(server.Dir() + "/peer.log");
   }
+}
+
+// Accepted, the same suites carry the file whole; the question is the
+// anonymous exchange's.
+TEST_F(TlsGnutlsWeakSuiteTest, AnAcceptedAnonymousSuiteCarriesTheFile) {
+  AcceptingUser user;
+  SetTlsQuestionWindows(&user);
+  TlsSettings::Global()->SetProtocolSwitches(false, true, false);
+  const std::string file = NumberedLines(100000);
+  for (uint16_t suite : {0x0018, 0x001B}) {
+    SCOPED_TRACE(suite);
+    user.kinds.clear();
+    EnableOnly({suite});
+    TestPeer server;
+    ASSERT_TRUE(StartServer(server, file)) << server.Error();
+    const UrlHandle url = LoadHttps(server.Port(), "/");
+    ExpectWhole(url, file, server.Port(), suite, 1, ReadFile(server.Dir() + "/peer.log"));
+    EXPECT_EQ(user.kinds, std::vector<int>{TLS_OUTCOME_ANONYMOUS});
+  }
+  SetTlsQuestionWindows(nullptr);
 }
 
 }  // namespace

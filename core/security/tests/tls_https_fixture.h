@@ -9,12 +9,16 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "core/base/messages/message_router.h"
+#include "core/base/module/core.h"
 #include "core/net/http_server_entry.h"
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/security/testing/tls_https_setup.h"
 #include "core/security/tests/cert_tools.h"
 #include "core/security/tests/tls_fixture_base.h"
+#include "core/security/tls/tls_question.h"
 #include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_session.h"
 #include "core/security/tls/tls_settings.h"
@@ -95,3 +99,19 @@ inline std::string NumberedLines(size_t size) {
   text.resize(size);
   return text;
 }
+
+// A user who accepts, and what each question said.
+class AcceptingUser final : public TlsQuestionWindows, public TlsQuestionListener {
+ public:
+  TlsQuestionListener* WindowListener(MessageRouter*) override { return nullptr; }
+  TlsQuestionListener* DefaultListener() override { return this; }
+  bool AskSecurityQuestion(TlsQuestion& question, uint32_t) override {
+    urls.push_back(question.url.CStr());
+    kinds.push_back(question.kind);
+    g_core.MainRouter()->Post(question.answer_message, MessageParam(question.link_id), 1);
+    return true;
+  }
+  std::vector<std::u16string> urls;
+  std::vector<int> kinds;
+};
+

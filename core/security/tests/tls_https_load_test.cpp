@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
-#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,8 +30,6 @@ struct ServerRow {
   const char* version_flags;
   uint8_t minor;
 };
-
-void PrintTo(const ServerRow& row, std::ostream* out) { *out << row.cipher << " " << row.version_flags; }
 
 class TlsHttpsLoadTest : public TlsHttpsFixture {
  protected:
@@ -127,19 +124,6 @@ TEST_F(TlsHttpsLoadTest, AnEnabledNullSuiteGoesNoFurtherWithNoOneToAsk) {
     server_.Stop();
   }
 }
-
-// A user who accepts, and what each question said.
-class AcceptingUser final : public TlsQuestionWindows, public TlsQuestionListener {
- public:
-  TlsQuestionListener* WindowListener(MessageRouter*) override { return nullptr; }
-  TlsQuestionListener* DefaultListener() override { return this; }
-  bool AskSecurityQuestion(TlsQuestion& question, uint32_t) override {
-    urls.push_back(question.url.CStr());
-    g_core.MainRouter()->Post(question.answer_message, MessageParam(question.link_id), 1);
-    return true;
-  }
-  std::vector<std::u16string> urls;
-};
 
 // Accepted, the same suites carry the file; the question names the URL the
 // layer above is loading.

@@ -12,6 +12,7 @@
 #include <openssl/rsa.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -645,25 +646,71 @@ TEST_F(TlsServerChainTest, AStapledAnswerIsCheckedAgainstTheChain) {
   }
 }
 
-TEST_F(TlsServerChainTest, TheClientSendsNoCertificate) {
+// Offers as many certificates as it is told, or fails.
+class OfferedCertificates final : public TlsClientCertificateSource {
+ public:
+  Status Collect(CertificateRequest&, ClientCertCandidates& out) override {
+    ++asked;
+    if (fails) return STATUS_ERROR;
+    for (int i = 0; i < count; ++i) {
+      Own<ClientCertChoice> choice = MakeOwn<ClientCertChoice>();
+      Own<ByteArrayRecord> issuer = MakeOwn<ByteArrayRecord>();
+      if (!choice || !issuer) return STATUS_NO_MEMORY;
+      const uint8_t leaf[] = {0x30, 0x01, uint8_t(i)};
+      const uint8_t above[] = {0x30, 0x02};
+      RETURN_IF_ERROR(choice->certificate.Set(leaf, sizeof leaf));
+      RETURN_IF_ERROR(issuer->Set(above, sizeof above));
+      RETURN_IF_ERROR(choice->issuers.Add(std::move(issuer)));
+      RETURN_IF_ERROR(out.Add(std::move(choice)));
+    }
+    return STATUS_OK;
+  }
+  Own<TlsPublicKey> LoadPrivateKey(const ClientCertChoice&, ErrorStatus&) override { return nullptr; }
+  int count = 0;
+  bool fails = false;
+  int asked = 0;
+};
+
+// A certificate is asked for only with candidates, outside a version probe
+// and with someone to choose; else the handshake says none follows.
+TEST_F(TlsServerChainTest, TheClientCertificateStepAsksOnlyWithCandidatesAndSomeoneToChoose) {
   Connect({"leaf", "int"});
   TlsServerInfo server(nullptr, 443);
   state_->SetServerInfo(&server);
   CertificateRequest request;
+  OfferedCertificates offered;
   const struct {
+    bool source;
+    int count;
+    bool fails;
     int protocol_state;
     bool no_interaction;
     int answer;
-  } cases[] = {{0, false, 0}, {2, false, 4}, {0, true, 0}};
+    int collected;
+  } cases[] = {
+      {false, 0, false, 0, false, 0, 0}, {false, 0, false, 2, false, 4, 0}, {false, 0, false, 0, true, 0, 0},
+      {true, 0, false, 0, false, 0, 1},  {true, 2, false, 0, false, 3, 1},  {true, 2, false, 2, false, 4, 0},
+      {true, 2, false, 0, true, 0, 0},   {true, 2, true, 0, false, 7, 1},
+  };
   for (const auto& c : cases) {
     Status status = STATUS_ERROR;
     exchange_ = TlsCreateKeyExchange(1, 1, &status);
     exchange_->Attach(state_.get());
+    state_->Reset();
     server.protocol_state = c.protocol_state;
     state_->SetNoInteraction(c.no_interaction);
+    offered = OfferedCertificates();
+    offered.count = c.count;
+    offered.fails = c.fails;
+    SetTlsClientCertificateSource(c.source ? &offered : nullptr);
     EXPECT_EQ(exchange_->ClientCertificateStep(nullptr), 0);
-    EXPECT_EQ(exchange_->ClientCertificateStep(&request), c.answer) << c.protocol_state;
+    EXPECT_EQ(exchange_->ClientCertificateStep(&request), c.answer) << c.protocol_state << " " << c.count;
+    EXPECT_EQ(offered.asked, c.collected) << c.protocol_state << " " << c.count;
+    Own<ClientCertCandidates> candidates = exchange_->TakeCandidates();
+    EXPECT_EQ(candidates ? candidates->GetCount() : 0, c.answer == 3 ? c.count : 0) << c.count;
   }
+  SetTlsClientCertificateSource(nullptr);
+  state_->Reset();
   // Asked twice: out of order.
   state_->SetNoInteraction(false);
   server.protocol_state = 0;
@@ -674,6 +721,53 @@ TEST_F(TlsServerChainTest, TheClientSendsNoCertificate) {
   EXPECT_EQ(exchange_->ClientCertificateStep(&request), 7);
   EXPECT_EQ(exchange_->Error().Description(), ALERT_UNEXPECTED_MESSAGE);
   state_->SetServerInfo(nullptr);
+}
+
+// Out of memory while collecting the candidates or attaching the chosen
+// chain fails the step with (511, 336) and leaves no half chain to send.
+TEST_F(TlsServerChainTest, RunningOutOfMemoryLeavesNoHalfClientChain) {
+  OfferedCertificates offered;
+  offered.count = 2;
+  SetTlsClientCertificateSource(&offered);
+  const uint64_t runs = SweepAllocationFailures([&] {
+    TlsConnectionState state(TlsCreateKeyExchange);
+    state.NewSession();
+    state.NewCipherState(TlsConnectionState::Direction::WRITE);
+    if (state.IsPending() || state.Session() == nullptr || state.WriteState() == nullptr) return;
+    Status status = STATUS_OK;
+    Own<TlsKeyExchange> exchange = TlsCreateKeyExchange(1, 1, &status);
+    if (!exchange) return;
+    exchange->Attach(&state);
+    CertificateRequest request;
+    const int answer = exchange->ClientCertificateStep(&request);
+    if (answer == TlsKeyExchange::ANSWER_ERROR) {
+      EXPECT_EQ(exchange->Error().Description(), ALERT_OUT_OF_MEMORY);
+      return;
+    }
+    ASSERT_EQ(answer, TlsKeyExchange::ANSWER_ASK_CLIENT_CERTIFICATE);
+    Own<ClientCertCandidates> candidates = exchange->TakeCandidates();
+    ASSERT_TRUE(candidates);
+    ASSERT_EQ(candidates->GetCount(), 2);
+    Own<TlsPublicKey> key = MakeOwn<TlsPublicKey>(TlsPublicKey::RSA);
+    if (!key) return;
+    exchange->AttachClientChain(candidates->Take(1), std::move(key));
+    const auto& chain = state.Session()->ClientChain().Vector();
+    if (exchange->IsPending()) {
+      EXPECT_EQ(exchange->Error().Description(), ALERT_OUT_OF_MEMORY);
+      EXPECT_EQ(chain.Count(), 0u);
+      EXPECT_EQ(state.WriteState()->Key(), nullptr);
+      return;
+    }
+    ASSERT_EQ(chain.Count(), 2u);
+    const uint8_t leaf[] = {0x30, 0x01, 1};
+    const uint8_t above[] = {0x30, 0x02};
+    EXPECT_TRUE(chain.At(0)->Length() == sizeof leaf && std::memcmp(chain.At(0)->Data(), leaf, sizeof leaf) == 0);
+    EXPECT_TRUE(chain.At(1)->Length() == sizeof above && std::memcmp(chain.At(1)->Data(), above, sizeof above) == 0);
+    EXPECT_NE(state.WriteState()->Key(), nullptr);
+    EXPECT_EQ(state.SignatureKind(), uint32_t(SignedHashes::KIND_RSA));
+  });
+  SetTlsClientCertificateSource(nullptr);
+  EXPECT_GT(runs, 10u);
 }
 
 TEST_F(TlsServerChainTest, RunningOutOfMemoryFailsTheCheckCleanly) {

@@ -19,10 +19,13 @@
 #include "core/net/http_server_link.h"
 #include "core/security/tests/cert_tools.h"
 #include "core/security/tests/tls_fixture_base.h"
+#include "core/security/crypto/tls_public_key.h"
+#include "core/security/tls/tls_client_certificates.h"
 #include "core/security/tls/tls_client_link.h"
 #include "core/security/tls/tls_question.h"
 #include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_session.h"
+#include "core/url/net_errors.h"
 #include "testing/test_peer.h"
 
 namespace {
@@ -63,11 +66,14 @@ class AnsweringUser final : public TlsQuestionWindows, public TlsQuestionListene
     for (const TlsWarningLine* line : question.lines) {
       lines.push_back(std::u16string(line->first.CStr()) + u"|" + line->second.CStr());
     }
+    question.chosen = chosen;
     g_core.MainRouter()->Post(question.answer_message, MessageParam(question.link_id), answer);
     return true;
   }
 
   MessageParam answer = 1;
+  // The client certificate picked, 1-based; 0 sends none.
+  int chosen = 0;
   std::vector<Seen> asked;
   // The texts of the last question's lines.
   std::vector<std::u16string> lines;
@@ -96,6 +102,11 @@ class TlsServerPeerFixture : public TlsFixtureBase<> {
     Sign("no_signing", "ca", "basicConstraints = critical, CA:TRUE\nkeyUsage = digitalSignature");
     Request("short_root", "/CN=Short Root");
     Sign("short_root", "", "basicConstraints = critical, CA:TRUE, pathlen:0\nkeyUsage = keyCertSign");
+    // The user's own certificate under the same authority, and its key as
+    // the stores will hand it over.
+    Request("client", "/CN=Nimbo Test Client", RSA_KEY_COMMAND);
+    Sign("client", "ca", "extendedKeyUsage = clientAuth");
+    RunTool("openssl pkey -in client.key -outform DER -out client.key.der");
     Request("too_deep", "/CN=Too Deep");
     Sign("too_deep", "short_root", AUTHORITY_EXTENSIONS);
     for (const char* issuer : {"not_ca", "no_signing", "too_deep"}) {
@@ -382,6 +393,130 @@ TEST_F(TlsServerSessionTest, AServerAskingForACertificateHearsThereIsNone) {
   // The answer is a Certificate message with an empty list.
   const std::string log = ReadFile(server.Dir() + "/peer.log");
   EXPECT_NE(log.find("<<< TLS 1.0, Handshake [length 0007], Certificate"), std::string::npos) << log;
+}
+
+// The personal certificates as the stores will offer them: the client
+// certificate with its authority above it, for a request that takes RSA.
+class PersonalCertificates final : public TlsClientCertificateSource {
+ public:
+  Status Collect(CertificateRequest& request, ClientCertCandidates& out) override {
+    ++collected;
+    bool rsa = false;
+    for (size_t i = 0; request.Type(i) >= 0; ++i) rsa = rsa || request.Type(i) == 1;
+    if (!rsa) return STATUS_OK;
+    Own<ClientCertChoice> choice = MakeOwn<ClientCertChoice>();
+    Own<ByteArrayRecord> issuer = MakeOwn<ByteArrayRecord>();
+    const Bytes leaf = Der("client");
+    const Bytes authority = Der("ca");
+    RETURN_IF_ERROR(choice->certificate.Set(leaf.data(), leaf.size()));
+    RETURN_IF_ERROR(issuer->Set(authority.data(), authority.size()));
+    RETURN_IF_ERROR(choice->issuers.Add(std::move(issuer)));
+    return out.Add(std::move(choice));
+  }
+  Own<TlsPublicKey> LoadPrivateKey(const ClientCertChoice& choice, ErrorStatus& status) override {
+    ++keys_sought;
+    const Bytes leaf = Der("client");
+    EXPECT_TRUE(choice.certificate.Length() == leaf.size() &&
+                std::equal(leaf.begin(), leaf.end(), choice.certificate.Data()));
+    if (!key_found) {
+      // As a key that cannot be unwrapped.
+      status.RaiseError(ALERT_LEVEL_FATAL, 90);
+      return nullptr;
+    }
+    const std::string der = ReadFile(g_cert_dir + "/client.key.der");
+    ByteArrayRecord bytes;
+    Own<TlsPublicKey> key = MakeOwn<TlsPublicKey>(TlsPublicKey::RSA);
+    if (!key || bytes.Set(reinterpret_cast<const uint8_t*>(der.data()), der.size()).IsError()) return nullptr;
+    key->LoadFromDer(bytes);
+    return key;
+  }
+  bool key_found = true;
+  int collected = 0;
+  int keys_sought = 0;
+};
+
+// A server that wants a client certificate: the user picks one of the
+// candidates, and the server checks what it gets against its authority.
+// The pick is remembered for the server; none, a refusal, an unattended
+// link or a key that cannot be had each end the way they should.
+TEST_F(TlsServerSessionTest, AServerAskingForACertificateGetsTheOneTheUserChooses) {
+  const ServerCase c{"-tls1", "AES128-SHA", 0x002F, 1};
+  Switches(c);
+  PersonalCertificates personal;
+  SetTlsClientCertificateSource(&personal);
+  TestPeer server;
+  ASSERT_TRUE(StartServer(server, c, {"-WWW", "-verify", "1", "-verify_return_error", "-CAfile", "ca.pem", "-msg"},
+                          {{"small.txt", "small file"}, {"ca.pem", ReadFile(g_cert_dir + "/ca.pem")}}))
+      << server.Error();
+  const std::string log = server.Dir() + "/peer.log";
+  // The first contact is a probe of the server's versions: nobody is asked
+  // then, and none is sent.
+  TlsDeleteHostServerInfo(host_);
+  TlsRequestLayer* probe = Connect(server.Port(), "GET /small.txt HTTP/1.0\r\n\r\n");
+  ASSERT_NE(probe, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return !probe->ends.empty(); }, 30000)) << ReadFile(log);
+  EXPECT_EQ(probe->ends, std::vector<std::string>{"12:0"}) << ReadFile(log);
+  EXPECT_EQ(personal.collected, 0);
+  EXPECT_TRUE(user_.asked.empty());
+  EXPECT_EQ(ReadFile(log).find("CertificateVerify"), std::string::npos);
+  layers_.clear();
+  struct Case {
+    const char* name;
+    bool forget;  // nothing remembered for the server
+    bool unattended;
+    MessageParam answer;
+    int chosen;
+    bool key_found;
+    bool asked;
+    int keys_sought;
+    std::string end;
+  };
+  const std::string failed = "11:" + std::to_string(NETERR_NO_NETWORK);
+  const Case cases[] = {
+      {"chosen", true, false, 1, 1, true, true, 1, "12:0"},
+      // Within its lifetime the choice is taken again without a question.
+      {"remembered", false, false, 1, 1, true, false, 1, "12:0"},
+      // This server takes a handshake without one.
+      {"none chosen", true, false, 1, 0, true, true, 0, "12:0"},
+      {"refused", true, false, 0, 1, true, true, 0, failed},
+      {"unattended", true, true, 1, 1, true, false, 0, "12:0"},
+      {"no key", true, false, 1, 1, false, true, 1, failed},
+  };
+  for (const Case& k : cases) {
+    if (k.forget) TlsServerInfo::FindOrCreate(host_, uint16_t(server.Port()))->ForgetClientCertificate();
+    // Every connection makes its handshake whole.
+    TlsForgetHostSessions(host_);
+    user_.asked.clear();
+    user_.answer = k.answer;
+    user_.chosen = k.chosen;
+    personal.key_found = k.key_found;
+    personal.keys_sought = 0;
+    const size_t log_before = ReadFile(log).size();
+    TlsRequestLayer* top = Connect(server.Port(), "GET /small.txt HTTP/1.0\r\n\r\n");
+    ASSERT_NE(top, nullptr) << k.name;
+    top->SetUnattended(k.unattended);
+    ASSERT_TRUE(PumpUntil([&] { return !top->ends.empty(); }, 30000)) << k.name << ReadFile(log);
+    EXPECT_EQ(top->ends, std::vector<std::string>{k.end}) << k.name << ReadFile(log).substr(log_before);
+    EXPECT_EQ(top->received.find("small file") != std::string::npos, k.end == "12:0") << k.name;
+    EXPECT_EQ(personal.keys_sought, k.keys_sought) << k.name;
+    ASSERT_EQ(user_.asked.size(), k.asked ? 1u : 0u) << k.name;
+    if (k.asked) {
+      EXPECT_EQ(user_.asked[0].kind, TlsQuestion::KIND_CLIENT_CERTIFICATE) << k.name;
+      EXPECT_EQ(user_.asked[0].choices, TlsQuestion::CHOICE_CHOOSE | TlsQuestion::CHOICE_REFUSE) << k.name;
+      EXPECT_EQ(user_.asked[0].host, u"localhost") << k.name;
+      EXPECT_EQ(user_.asked[0].port, server.Port()) << k.name;
+    }
+    // What the server read: the chain and a CertificateVerify it checked,
+    // or an empty list.
+    const std::string heard = ReadFile(log).substr(log_before);
+    const bool sent = k.keys_sought == 1 && k.key_found;
+    EXPECT_EQ(heard.find("<<< TLS 1.0, Handshake [length 0007], Certificate") != std::string::npos,
+              k.end == "12:0" && !sent) << k.name << heard;
+    EXPECT_EQ(heard.find("CertificateVerify") != std::string::npos, sent) << k.name << heard;
+    EXPECT_EQ(heard.find("Nimbo Test Client") != std::string::npos, sent) << k.name << heard;
+    layers_.clear();
+  }
+  SetTlsClientCertificateSource(nullptr);
 }
 
 TEST_F(TlsServerSessionTest, TheNextConnectionResumesAndEachCloseSendsCloseNotify) {

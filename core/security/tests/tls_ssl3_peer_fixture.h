@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/language/language_module.h"
+#include "core/net/http_server_link.h"
 #include "core/security/tests/cert_tools.h"
 #include "core/security/tests/tls_fixture_base.h"
 #include "core/security/tls/tls_client_link.h"
@@ -62,10 +64,17 @@ class TlsSsl3Fixture : public TlsFixtureBase<> {
   }
   static void TearDownTestSuite() { RemoveCertFolder(); }
 
+  // The program's texts, for the warnings the user is shown.
+  Status StartModules() override {
+    RETURN_IF_ERROR(g_core.InstallModule(LanguageModule::SLOT, &language_));
+    return TlsFixtureBase::StartModules();
+  }
   void SetUp() override {
     TlsFixtureBase::SetUp();
     if (HasFatalFailure()) return;
     UseGlobalSettings({"ca", "dsaca"});
+    const std::string texts = ReadFile(std::string(NIMBO_SOURCE_DIR) + "/data/english.lng");
+    ASSERT_EQ(language_.Manager()->LoadFromBytes(texts.data(), texts.size()), STATUS_OK);
   }
 
   // The versions switched on, and the one suite enabled (with RC4 when it
@@ -126,6 +135,8 @@ class TlsSsl3Fixture : public TlsFixtureBase<> {
   }
 
   static std::string ServerLog(nimbo_testing::TestPeer& server) { return ReadFile(server.Dir() + "/ssl3.log"); }
+
+  LanguageModule language_;
 };
 
 // The words after "<conn> <event> " of each line with the event, in order.
@@ -172,3 +183,5 @@ class TlsSsl3FaultTest : public TlsSsl3Fixture, public ::testing::WithParamInter
 
 inline const std::string LINK_FAILED = "11:" + std::to_string(NETERR_NO_NETWORK);
 inline const std::string LINK_CUT = "11:" + std::to_string(NETERR_NETWORK);
+// The failure after the user was shown a warning text.
+inline const std::string LINK_WARNED = "11:" + std::to_string(MessageParam(HTTP_ERROR_TLS_FAILED));

@@ -91,6 +91,11 @@ TEST_P(TlsSsl3FaultTest, EachSideSeesTheFaultEndTheLinkAsItShould) {
   ASSERT_NE(top, nullptr);
   const std::vector<std::string> lines = RunToTheEnd(server, top);
   EXPECT_EQ(top->ends, std::vector<std::string>{c.end}) << ServerLog(server);
+  // Only an alert from the server that needs action is shown as a text.
+  EXPECT_EQ(top->warnings.size(), c.end == LINK_WARNED ? 1u : 0u) << ServerLog(server);
+  if (c.end == LINK_WARNED && !top->warnings.empty()) {
+    EXPECT_EQ(top->warnings[0].rfind("The server reported a problem (alert ", 0), 0u) << top->warnings[0];
+  }
   if (c.body_whole) {
     EXPECT_TRUE(top->received == ExpectedBody()) << top->received.size();
   } else {
@@ -144,8 +149,9 @@ const FaultCase FAULTS[] = {
     {"GroupOf768Bits", "dh768", 0x0033, {true, false, false}, false, LINK_FAILED.c_str(), false, "2 40", "0300"},
     {"HelloRequestDeclined", "hello_req", 0x002F, {true, false, false}, false, "12:0", true, "1 100 1 0", "0300"},
     {"RecordCutAtTheClose", "cut", 0x002F, {true, false, false}, false, LINK_CUT.c_str(), true, "", "0300"},
-    // The site's suite is offered in its place, which this server refuses.
-    {"Rc4NotEnabledIsNotOffered", "normal", 0x0004, {true, false, false}, false, LINK_FAILED.c_str(), false, "",
+    // The site's suite is offered in its place, which this server refuses
+    // with a fatal alert the user is shown.
+    {"Rc4NotEnabledIsNotOffered", "normal", 0x0004, {true, false, false}, false, LINK_WARNED.c_str(), false, "",
      "0300"},
 };
 

@@ -51,6 +51,8 @@ class TlsClientLink : public TlsLink {
   // Out: the layer above's `UrlHandle`.
   static constexpr int PROGRESS_URL = 29;
   static constexpr int PROGRESS_WARNING = 30;
+  // A client certificate was attached for a server that wants to hear so.
+  static constexpr int PROGRESS_CLIENT_CERTIFICATE = 32;
   // Out: the window (`MessageRouter*`) a question is asked in.
   static constexpr int PROGRESS_WINDOW = 35;
   // What the verification outcome answers.
@@ -117,6 +119,16 @@ class TlsClientLink : public TlsLink {
   int VerificationOutcome(bool* answered);
   // The user's answer to the open question.
   int Answered(int64_t answer);
+  // The server asked for a client certificate and there are candidates:
+  // the one remembered for the server, else the user's choice (step 9).
+  int ClientCertificateRequested();
+  // The question of kind 3; false with (511, 80) raised when not shown.
+  bool AskClientCertificate(Own<ClientCertCandidates> candidates);
+  // The choice's key is found and its chain goes to the server; false with
+  // the error raised.
+  bool UseClientCertificate(Own<ClientCertChoice> choice);
+  // The user's choice of client certificate, or none; the next state.
+  int ClientCertificateChosen(TlsQuestion* question);
   // The rest of the record a wait stopped in, then parsing again.
   int ContinueAfterStep(int state);
   bool RememberAcceptance();

@@ -9,7 +9,9 @@
 #include "core/security/tls/tls_handshake_messages.h"
 #include "core/security/tls/tls_key_exchange.h"
 #include "core/security/tls/tls_outcome.h"
+#include "core/security/crypto/tls_public_key.h"
 #include "core/security/tls/tls_record.h"
+#include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_version.h"
 #include "core/url/url_host.h"
 
@@ -166,10 +168,9 @@ int TlsClientLink::AlertReceived() {
       SetLinkConnected(false);
       return CloseLink(table_state);
     }
-    if (alert.Level() == ALERT_LEVEL_WARNING) {
-      if (TlsWarningAcceptable(alert.Level(), description)) continue;
-      ReportWarning(alert.Level(), description, true);
-    }
+    if (TlsWarningAcceptable(alert.Level(), description)) continue;
+    // The user is told what the server said, whatever its level.
+    ReportWarning(alert.Level(), description, true);
     if (!Retrying()) failed_ = true;
     if (failed_ && warning_shown_) failed_after_warning_ = true;
     ReleaseSessions(false);
@@ -288,10 +289,8 @@ int TlsClientLink::KeyExchangeStep(int state, int step) {
         break;
       }
       case 3:
-        // No client certificate is remembered or offered: the handshake
-        // says none follows.
-        if (TlsVersion* protocol = pending->Protocol()) protocol->Schedule(TlsScheduleKind::NO_CLIENT_CERTIFICATE);
-        step = TLS_NEXT_NONE;
+        step = ClientCertificateRequested();
+        if (UserWaitCount() != 0) return STATE_ASKED_CLIENT_CERTIFICATE;
         break;
       case 16: {
         // No issuer can be fetched: the key exchange goes on with what it
@@ -455,4 +454,70 @@ void TlsClientLink::KeepVerifyData(ByteArrayRecord& kept, const ByteArray& messa
   if (message.Length() > 4 && kept.Set(message.Data() + 4, message.Length() - 4).IsError()) {
     RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
   }
+}
+
+int TlsClientLink::ClientCertificateRequested() {
+  TlsKeyExchange* exchange = Pending()->KeyExchange();
+  Own<ClientCertCandidates> candidates = exchange ? exchange->TakeCandidates() : nullptr;
+  TlsServerInfo* info = ServerInfo();
+  if (!candidates || info == nullptr) {
+    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+    return TLS_NEXT_STOP;
+  }
+  const uint32_t now = uint32_t(GetCurrentTimeSeconds());
+  info->ExpireClientCertificate(now);
+  // The certificate chosen for this server a short while ago, as long as
+  // it is still on offer.
+  Own<ClientCertChoice> remembered =
+      info->TakeClientCertificate([&](const ByteArrayRecord& stored, ErrorStatus&) -> Own<ClientCertChoice> {
+        for (int32_t i = 0; i < candidates->GetCount(); ++i) {
+          if (candidates->Get(i)->certificate.Equals(stored)) return candidates->Take(i);
+        }
+        return nullptr;
+      }, now);
+  if (remembered) {
+    RaiseUserWait();
+    const bool used = UseClientCertificate(std::move(remembered));
+    LowerUserWait();
+    return used ? TLS_NEXT_NONE : TLS_NEXT_STOP;
+  }
+  return AskClientCertificate(std::move(candidates)) ? 9 : TLS_NEXT_STOP;
+}
+
+bool TlsClientLink::UseClientCertificate(Own<ClientCertChoice> choice) {
+  TlsConnectionState* pending = Pending();
+  TlsKeyExchange* exchange = pending->KeyExchange();
+  TlsClientCertificateSource* source = CurrentTlsClientCertificateSource();
+  ErrorStatus status;
+  Own<TlsPublicKey> key = source && exchange ? source->LoadPrivateKey(*choice, status) : nullptr;
+  if (!key) {
+    if (status.IsPending()) {
+      RaiseFromInfo(status.Error());
+    } else {
+      RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+    }
+    return false;
+  }
+  exchange->AttachClientChain(std::move(choice), std::move(key));
+  if (IsPending()) return false;
+  if (ServerInfo()->quirk_report_certificate) ReportProgress(PROGRESS_CLIENT_CERTIFICATE, 0, nullptr, nullptr);
+  if (TlsVersion* protocol = pending->Protocol()) protocol->Schedule(TlsScheduleKind::CLIENT_CERTIFICATE);
+  return true;
+}
+
+int TlsClientLink::ClientCertificateChosen(TlsQuestion* question) {
+  ClientCertCandidates* candidates = question ? question->candidates.get() : nullptr;
+  const int chosen = question ? question->chosen : 0;
+  TlsVersion* protocol = Pending()->Protocol();
+  if (candidates == nullptr || chosen < 1 || chosen > candidates->GetCount()) {
+    // None is sent: the handshake says so.
+    if (protocol) protocol->Schedule(TlsScheduleKind::NO_CLIENT_CERTIFICATE);
+    return STATE_READING_SERVER;
+  }
+  Own<ClientCertChoice> choice = candidates->Take(chosen - 1);
+  if (ServerInfo()->RememberClientCertificate(&choice->certificate, uint32_t(GetCurrentTimeSeconds())).IsError()) {
+    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+    return STATE_FAILED;
+  }
+  return UseClientCertificate(std::move(choice)) ? STATE_READING_SERVER : STATE_FAILED;
 }

@@ -7,6 +7,7 @@
 #include "core/security/tls/tls_handshake.h"
 #include "core/security/tls/tls_key_exchange.h"
 #include "core/security/tls/tls_key_messages.h"
+#include "core/security/tls/tls_session.h"
 #include "core/url/url_host.h"
 
 namespace {
@@ -106,8 +107,13 @@ void TlsPrepareClientHello(ClientHello& hello, TlsConnectionState& state, const 
   if (!state.IsPending()) Failed(state, hello.SetExtensions(HostName(state), &request, renegotiated));
 }
 
-void TlsPrepareCertificate(CertificateMessage& message, TlsConnectionState&) {
+void TlsPrepareCertificate(CertificateMessage& message, TlsConnectionState& state) {
+  // The chosen chain, else the empty list that says none.
+  TlsSession* session = state.Session();
   message.Certificates().Vector().Clear();
+  if (session == nullptr || session->ClientChain().Vector().Count() == 0) return;
+  const Status copied = message.Certificates().Vector().CopyFrom(session->ClientChain().Vector());
+  if (copied.IsError()) state.RaiseStatus(copied);
 }
 
 void TlsPrepareCertificateVerify(SignedHashes& message, TlsConnectionState& state) {

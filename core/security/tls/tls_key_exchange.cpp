@@ -11,11 +11,15 @@
 #include "core/security/crypto/tls_public_key.h"
 #include "core/security/tls/tls_connection_state.h"
 #include "core/security/tls/tls_key_messages.h"
+#include "core/security/tls/tls_record.h"
+#include "core/security/tls/tls_session.h"
 #include "core/security/tls/tls_settings.h"
 
 namespace {
 
 constexpr uint32_t ALERT_WEAK_GROUP = 327;
+
+TlsClientCertificateSource* g_client_certificates = nullptr;
 
 struct Bignum {
   explicit Bignum(const ByteArray& bytes) : value(BN_bin2bn(bytes.Data(), int(bytes.Length()), nullptr)) {}
@@ -75,6 +79,10 @@ Status CopyTexts(const OwningPtrVector<UniString>& from, OwningPtrVector<UniStri
 
 }  // namespace
 
+void SetTlsClientCertificateSource(TlsClientCertificateSource* source) noexcept { g_client_certificates = source; }
+
+TlsClientCertificateSource* CurrentTlsClientCertificateSource() noexcept { return g_client_certificates; }
+
 TlsKeyExchange::TlsKeyExchange() = default;
 
 // The records wipe their bytes when they let them go.
@@ -113,11 +121,54 @@ int TlsKeyExchange::ClientCertificateStep(CertificateRequest* request) {
   TlsVersion* protocol = state_ ? state_->Protocol() : nullptr;
   const TlsServerInfo* server = state_ ? state_->ServerInfo() : nullptr;
   const bool falling_back = server && server->protocol_state >= 1 && server->protocol_state <= 4;
-  // Client certificates are not offered: the handshake says none follows.
-  if (!falling_back && !(state_ && state_->NoInteraction())) steps_[2] = STEP_DONE;
+  if (!falling_back && !(state_ && state_->NoInteraction())) {
+    steps_[2] = STEP_DONE;
+    if (CollectClientCertificates(*request) > 0) return ANSWER_ASK_CLIENT_CERTIFICATE;
+  }
+  // The handshake says no certificate follows.
   if (protocol) protocol->Schedule(TlsScheduleKind::NO_CLIENT_CERTIFICATE);
   if (IsPending()) return ANSWER_ERROR;
   return falling_back ? ANSWER_NO_QUESTION : ANSWER_CONTINUE;
+}
+
+int TlsKeyExchange::CollectClientCertificates(CertificateRequest& request) {
+  if (!candidates_) candidates_ = MakeOwn<ClientCertCandidates>();
+  if (!candidates_) {
+    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+    return 0;
+  }
+  candidates_->Destroy();
+  TlsClientCertificateSource* source = CurrentTlsClientCertificateSource();
+  if (source == nullptr || state_ == nullptr) return 0;
+  const Status collected = source->Collect(request, *candidates_);
+  if (collected.IsError()) {
+    RaiseStatus(collected);
+    candidates_->Destroy();
+  }
+  return candidates_->GetCount();
+}
+
+void TlsKeyExchange::AttachClientChain(Own<ClientCertChoice> choice, Own<TlsPublicKey> key) {
+  TlsSession* session = state_ ? state_->Session() : nullptr;
+  TlsCipherState* write = state_ ? state_->WriteState() : nullptr;
+  if (!choice || !key || session == nullptr || write == nullptr) {
+    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+    return;
+  }
+  TlsVectorOf<Opaque3>& chain = session->ClientChain().Vector();
+  Status status = chain.SetCount(1 + size_t(choice->issuers.GetCount()));
+  if (status.IsOk()) status = chain.At(0)->Set(choice->certificate.Data(), choice->certificate.Length());
+  for (int32_t i = 0; status.IsOk() && i < choice->issuers.GetCount(); ++i) {
+    const ByteArrayRecord& issuer = *choice->issuers.Get(i);
+    status = chain.At(size_t(i) + 1)->Set(issuer.Data(), issuer.Length());
+  }
+  if (status.IsError()) {
+    chain.Clear();
+    RaiseStatus(status);
+    return;
+  }
+  state_->SetSignatureKind(key->KeyType() == TlsPublicKey::DSA ? SignedHashes::KIND_DSA : SignedHashes::KIND_RSA);
+  write->SetKey(std::move(key));
 }
 
 const CertProblemEntry* TlsKeyExchange::ProblemList(uint32_t* count) const {

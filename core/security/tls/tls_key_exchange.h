@@ -10,6 +10,7 @@
 #include "core/base/memory/own.h"
 #include "core/base/records/byte_array_record.h"
 #include "core/base/records/error_status.h"
+#include "core/security/tls/tls_client_certificates.h"
 
 class CertificateRequest;
 struct CertProblemEntry;
@@ -27,6 +28,7 @@ class TlsKeyExchange : public ErrorStatus {
   // Step answers.
   static constexpr int ANSWER_CONTINUE = 0;
   static constexpr int ANSWER_CHECKED = 2;
+  static constexpr int ANSWER_ASK_CLIENT_CERTIFICATE = 3;
   static constexpr int ANSWER_NO_QUESTION = 4;
   static constexpr int ANSWER_ERROR = 7;
   static constexpr int ANSWER_CHECKED_EXPIRED = 8;
@@ -74,10 +76,19 @@ class TlsKeyExchange : public ErrorStatus {
   // 0 without a message; 7 unless the step is ready ((2, 10)) or when the
   // parameters are refused; else 2 for a session below level 2, 0 above.
   int ServerKeyExchangeStep(ServerKeyExchange* message);
-  // 0 without a request; 7 unless the step is ready ((2, 10)). No client
-  // certificate is sent: 4 while the server's protocol memory is in states
-  // 1 to 4, else 0; 7 with an error pending.
+  // 0 without a request; 7 unless the step is ready ((2, 10)). While the
+  // server's protocol memory is in states 1 to 4 no certificate is sent
+  // (4); else, unless nobody may be asked, 3 when there are candidates to
+  // choose from; otherwise none is sent (0); 7 with an error pending.
   int ClientCertificateStep(CertificateRequest* request);
+  // The installed source's candidates for the request, replacing earlier
+  // ones: their count.
+  int CollectClientCertificates(CertificateRequest& request);
+  // The candidates, which the exchange then no longer holds (null: none).
+  Own<ClientCertCandidates> TakeCandidates() { return std::move(candidates_); }
+  // The connection signs its CertificateVerify with the key and sends the
+  // choice's certificate and issuers, in that order.
+  void AttachClientChain(Own<ClientCertChoice> choice, Own<TlsPublicKey> key);
 
   ByteArrayRecord& PreMasterSecret() { return pre_master_; }
   ByteArrayRecord& ExchangeKeys() { return exchange_keys_; }
@@ -96,6 +107,7 @@ class TlsKeyExchange : public ErrorStatus {
 
   TlsConnectionState* state_ = nullptr;
   Own<CertProblemEntry[]> problems_;
+  Own<ClientCertCandidates> candidates_;
   uint32_t problem_count_ = 0;
   ByteArrayRecord pre_master_{2};
   ByteArrayRecord exchange_keys_{2};

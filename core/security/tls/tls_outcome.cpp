@@ -38,6 +38,7 @@ constexpr uint32_t DESC_ACCESS_DENIED = 49;
 constexpr uint32_t TITLE_FROM_PEER = 0xFE827464;
 constexpr uint32_t TITLE_LOCAL = 0xBF32EEBE;
 constexpr uint32_t TEXT_OTHER = 0xB58E7D96;
+constexpr uint32_t ALERT_USER_CANCELED = 90;
 
 struct ConnectionLine {
   uint32_t problem;
@@ -352,7 +353,9 @@ int TlsClientLink::VerificationOutcome(bool* answered) {
 bool TlsClientLink::RememberAcceptance() {
   TlsSession* session = Pending()->Session();
   TlsServerInfo* info = ServerInfo();
-  if (session == nullptr || info == nullptr || session->ServerChain().Vector().Count() == 0) return false;
+  if (session == nullptr || info == nullptr) return false;
+  // An anonymous server shows no certificate to be known by again.
+  if (session->ServerChain().Vector().Count() == 0) return true;
   Own<AcceptedCertificate> record = MakeOwn<AcceptedCertificate>();
   const ByteArrayRecord& leaf = *session->ServerChain().Vector().At(0);
   if (!record || record->Certificate().Set(leaf.Data(), leaf.Length()).IsError() ||
@@ -391,11 +394,58 @@ int TlsClientLink::Answered(int64_t answer) {
       state_ = state = Fail(ALERT_LEVEL_FATAL, description, STATE_FAILED, true);
     }
   } else if (!TlsQuestion::Accepts(answer)) {
-    state_ = state = CloseLink(STATE_CLOSING_OPEN);
+    DiscardCurrentRecord();
+    if (handshake_done_) {
+      state_ = state = CloseLink(STATE_CLOSING_OPEN);
+    } else {
+      // Mid-handshake the server waits for us: a close would wait for it
+      // for ever. The refusal ends the attempt.
+      may_fall_back_ = false;
+      state_ = state = Fail(ALERT_LEVEL_FATAL, ALERT_USER_CANCELED, STATE_FAILED, true);
+    }
+  } else if (state == STATE_ASKED_CLIENT_CERTIFICATE) {
+    state = ClientCertificateChosen(question.get());
+    if (state == STATE_FAILED) return FailPending(STATE_FAILED, false);
+    state_ = state;
+  } else if (state == STATE_WAIT_STATUS || state == STATE_WAIT_STATUS_AGAIN || state == STATE_WAIT_OTHER) {
+    state_ = state = STATE_READING_SERVER;
   } else {
     state_ = state = CloseLink(state);
   }
   return ContinueAfterStep(state);
+}
+
+bool TlsClientLink::AskClientCertificate(Own<ClientCertCandidates> candidates) {
+  TlsSession* session = Pending()->Session();
+  Own<TlsQuestion> question = MakeOwn<TlsQuestion>();
+  bool made = question != nullptr && session != nullptr;
+  if (made) {
+    TlsQuestion& q = *question;
+    q.kind = TlsQuestion::KIND_CLIENT_CERTIFICATE;
+    q.candidates = std::move(candidates);
+    q.port = Port();
+    q.version = uint16_t(session->Version().Major() << 8 | session->Version().Minor());
+    q.link_id = Id();
+    made = CurrentUrl(q.url).IsOk() && (Server() == nullptr || q.host.Set(Server()->GetHostName()).IsOk()) &&
+           q.suite.Set(session->Description().CStr()).IsOk();
+    ReportProgress(PROGRESS_WINDOW, 0, nullptr, &q.window);
+  }
+  MessageRouter* router = Router();
+  const MessageParam id = static_cast<MessageParam>(Id());
+  if (!made || router == nullptr || router->Subscribe(this, MSG_TLS_CERT_ANSWER, id).IsError()) {
+    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+    return false;
+  }
+  question_ = std::move(question);
+  RaiseUserWait();
+  if (!TlsShowQuestion(*question_)) {
+    LowerUserWait();
+    router->Unsubscribe(this, MSG_TLS_CERT_ANSWER, id);
+    question_.reset();
+    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
+    return false;
+  }
+  return true;
 }
 
 int TlsClientLink::ContinueAfterStep(int state) {

@@ -11,6 +11,7 @@
 #include "core/base/messages/message_ids.h"
 #include "core/base/records/byte_array_record.h"
 #include "core/base/strings/uni_string.h"
+#include "core/security/tls/tls_client_certificates.h"
 #include "core/security/tls/tls_vector.h"
 
 class MessageRouter;
@@ -56,7 +57,9 @@ class TlsQuestion {
   bool may_accept = false;
   bool expiry = false;
   int answer = 0;
-  // 1-based, of the offered client certificates.
+  // The client certificates offered (kind 3) and the one chosen, 1-based
+  // (0: none).
+  Own<ClientCertCandidates> candidates;
   int chosen = 0;
 };
 
