@@ -23,13 +23,15 @@ SortRun SortInRounds(const char* sort, int32_t budget) {
   library_testing::LibraryShell shell;
   if (!shell.ready || shell.Evaluate(kMake, 1000000, false) != "made") return run;
   shell.rounds = 0;
-  run.result = shell.Evaluate(std::string(sort) + "; a.slice(0, 4) + '|' + a.slice(-2)", budget, false);
+  run.result =
+      shell.Evaluate(std::string(sort) + "; a.slice(0, 4) + '|' + a.slice(-2)", budget, false);
   run.rounds = shell.rounds;
   return run;
 }
 
 TEST(SortSlicesTest, ASortYieldsBetweenSlices) {
-  for (const char* sort : {"a.sort()", "a.sort(function (x, y) { return x < y ? -1 : x > y ? 1 : 0; })"}) {
+  for (const char* sort :
+       {"a.sort()", "a.sort(function (x, y) { return x < y ? -1 : x > y ? 1 : 0; })"}) {
     const SortRun whole = SortInRounds(sort, 100000000);
     EXPECT_EQ(whole.rounds, 0) << sort;
     EXPECT_EQ(whole.result, "0,1,10,100|98,99") << sort;

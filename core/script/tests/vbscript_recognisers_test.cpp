@@ -29,15 +29,18 @@ std::string BridgeSource() {
     return true;
   };
   // Recogniser 1: a global's name and a version; 4: the highest and lowest version.
-  if (!replace("\"VB1_STRING\"", "\"VB1_([a-z]+)_(\\\\d+)\"") || !replace("\"VB4_STRING\"", "\"VB4_(\\\\d+)_(\\\\d+)\"")) {
+  if (!replace("\"VB1_STRING\"", "\"VB1_([a-z]+)_(\\\\d+)\"") ||
+      !replace("\"VB4_STRING\"", "\"VB4_(\\\\d+)_(\\\\d+)\"")) {
     return "";
   }
   return source;
 }
 
-CompiledFunctionCell* CompileAsLibrary(library_testing::LibraryShell& shell, const std::string& text) {
+CompiledFunctionCell* CompileAsLibrary(library_testing::LibraryShell& shell,
+                                       const std::string& text) {
   std::u16string source(text.begin(), text.end());
-  ScriptSourceSegment segment{reinterpret_cast<const uni_char*>(source.data()), static_cast<uint32_t>(source.size())};
+  ScriptSourceSegment segment{reinterpret_cast<const uni_char*>(source.data()),
+                              static_cast<uint32_t>(source.size())};
   CompileSource entry;
   entry.globals = &shell.g;
   entry.pieces = &segment;
@@ -46,7 +49,8 @@ CompiledFunctionCell* CompileAsLibrary(library_testing::LibraryShell& shell, con
   CompileRequest request;
   request.library_build = true;
   CompiledFunctionCell* program = nullptr;
-  if (!RecoveryFrame::Run([&] { program = CompileProgram(entry, &request); }).IsOk()) return nullptr;
+  if (!RecoveryFrame::Run([&] { program = CompileProgram(entry, &request); }).IsOk())
+    return nullptr;
   return program;
 }
 
@@ -58,14 +62,18 @@ std::string RunBlock(const char* navigator, const std::string& block, int32_t bu
   CompiledFunctionCell* library = CompileAsLibrary(shell, bridge);
   if (library == nullptr) return "library compile error";
   if (shell.EvaluateProgram(library, 1000000, false) != "undefined") return "library run failed";
-  const std::string call = "__Nimbo_Internal_NHVBS$164('NHVBS::BEGIN\\n" + block + "\\nNHVBS::END')";
-  return native_testing::RunInRounds(
-      shell,
-      std::string("var window = this;") + navigator +
-          "function show(name) { return typeof window[name] == 'undefined' ? '-' : String(window[name]); }"
-          "var outcome; try { " + call + "; outcome = 'ok'; } catch (e) { outcome = 'threw ' + e; }"
-          "[outcome, show('flashy'), show('plugin'), show('dcmaxversion'), show('dcminversion')].join(' ')",
-      budget);
+  const std::string call =
+      "__Nimbo_Internal_NHVBS$164('NHVBS::BEGIN\\n" + block + "\\nNHVBS::END')";
+  return native_testing::RunInRounds(shell,
+                                     std::string("var window = this;") + navigator +
+                                         "function show(name) { return typeof window[name] == "
+                                         "'undefined' ? '-' : String(window[name]); }"
+                                         "var outcome; try { " +
+                                         call +
+                                         "; outcome = 'ok'; } catch (e) { outcome = 'threw ' + e; }"
+                                         "[outcome, show('flashy'), show('plugin'), "
+                                         "show('dcmaxversion'), show('dcminversion')].join(' ')",
+                                     budget);
 }
 
 TEST(VbScriptRecognisersTest, GroupsNameTheGlobalAndBoundTheVersionSearch) {
@@ -92,7 +100,8 @@ TEST(VbScriptRecognisersTest, GroupsNameTheGlobalAndBoundTheVersionSearch) {
   };
   for (const Row& row : rows) {
     for (int32_t budget : {1000000, 1}) {
-      EXPECT_EQ(RunBlock(row.navigator, row.block, budget), row.expected) << row.block << " budget " << budget;
+      EXPECT_EQ(RunBlock(row.navigator, row.block, budget), row.expected)
+          << row.block << " budget " << budget;
     }
   }
 }
