@@ -1,7 +1,8 @@
 // The differential corpus: each script of differential/ runs through the
 // library with the real built-ins and through node, and every printed line
 // must agree, except the known differences below (each with its reason).
-// Where node follows a later edition, the reason names the peers (duk, mujs) that agree with us.
+// Where node follows a later edition, the reason names the peers (duk, mujs)
+// that agree with us, and the peer named with it is run to show it.
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,8 @@ struct KnownDifference {
   const char* label;
   const char* ours;  // the text after "label: "
   const char* reason;
+  // Where node follows a later edition: the peer that prints our line.
+  const char* settled_by = nullptr;
 };
 
 
@@ -75,11 +78,12 @@ const KnownDifference kKnown[] = {
     {"date.js", "", "invalid", "NaN NaN true", "a date of NaN time reads as \"NaN\""},
     {"date.js", "", "utc one argument", "threw TypeError", "Date.UTC needs a year and a month"},
     {"number.js", "", "prefixed text", "NaN NaN 31",
-     "no binary or octal prefixes (a later edition's; mujs agrees with us, duk with node)"},
+     "no binary or octal prefixes (a later edition's; mujs agrees with us, duk with node)", "mujs"},
     {"string.js", "", "substr", "Wor|World|e|",
      "substr with a negative length takes the characters before its start"},
     {"string.js", "", "upper case growth", "2",
-     "toUpperCase makes a copy of the same length, one unit for one (\u00df gives \"SS\" under node and duk)"},
+     "toUpperCase makes a copy of the same length, one unit for one (\u00df gives \"SS\" under node and duk)",
+     "mujs"},
 };
 
 struct Zone {
@@ -189,6 +193,26 @@ TEST(DifferentialTableTest, EveryKnownDifferenceNamesALineOfItsScript) {
     EXPECT_NE(ReadFile(known.script).find(std::string("line(\"") + known.label + "\""), std::string::npos)
         << known.script << ": " << known.label;
   }
+}
+
+// Each case where node follows a later edition prints our line under the
+// peer its row names.
+TEST(DifferentialTableTest, ThePeerNamedForALaterEditionPrintsOurLine) {
+  int settled = 0;
+  for (const KnownDifference& known : kKnown) {
+    if (known.settled_by == nullptr) continue;
+    ++settled;
+    PeerRun run = RunPeer(std::string("TZ=UTC ") + known.settled_by, ReadScript(known.script), {});
+    ASSERT_TRUE(run.ok) << known.settled_by << " failed on " << known.script;
+    int found = 0;
+    for (const std::string& line : run.lines) {
+      if (Label(line) != known.label) continue;
+      ++found;
+      EXPECT_EQ(line, std::string(known.label) + ": " + known.ours) << known.settled_by << ": " << known.reason;
+    }
+    EXPECT_EQ(found, 1) << known.script << ": " << known.label;
+  }
+  EXPECT_GT(settled, 0);
 }
 
 }  // namespace
