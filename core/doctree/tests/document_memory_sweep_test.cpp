@@ -12,6 +12,8 @@
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/strings/text_buffer.h"
 #include "core/doctree/markup_document.h"
+#include "core/doctree/markup_lexer.h"
+#include "core/doctree/markup_module.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/tests/document_page_doubles.h"
 #include "core/doctree/tests/doctree_fixture.h"
@@ -127,6 +129,8 @@ class SweptLoad {
                                             !stopped_ && !(last_ && at_ == text_.size()), 0);
     EXPECT_GE(left, 0);
     EXPECT_LE(static_cast<size_t>(left), chunk_.size());
+    // No pushed-back token outlives the call: it would point into chunk_.
+    EXPECT_EQ(MarkupModule::ActiveLexer()->TakePushedBack().text, nullptr);
     if (ApplyReopen()) {
       page_.posted = true;
       return;

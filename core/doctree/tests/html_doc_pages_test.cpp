@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "core/doctree/markup_document.h"
+#include "core/doctree/markup_lexer.h"
+#include "core/doctree/markup_module.h"
 #include "core/doctree/markup_node.h"
 #include "core/doctree/testing/utf8_page_load.h"
 #include "core/doctree/tests/doctree_fixture.h"
@@ -100,6 +102,8 @@ std::string LoadAtSeams(const std::u16string& text, const std::vector<size_t>& s
                                            more, 0);
     EXPECT_GE(left, 0);
     EXPECT_LE(static_cast<size_t>(left), pending.size());
+    // A pushed-back token would point into text the caller moves next.
+    EXPECT_EQ(MarkupModule::ActiveLexer()->TakePushedBack().text, nullptr);
     pending.erase(0, pending.size() - static_cast<size_t>(left));
   }
   EXPECT_TRUE(document.IsComplete());
