@@ -89,7 +89,12 @@ Status Guarded(MarkupDocState* state, F&& step) noexcept {
 
 int32_t ApplyContentType(std::u16string_view content, MarkupDocState* state, MetaHost* host) {
   std::string value;
-  if (!ContentTypeCharset(content, &value)) return 1;
+  bool out_of_memory = false;
+  if (!ContentTypeCharset(content, &value, &out_of_memory)) {
+    // The charset is unknown, not absent: the shortage is reported.
+    if (out_of_memory) state->SetOutOfMemory();
+    return 1;
+  }
   const char* canonical = CharsetRegistry::CanonicalNameOf(value.c_str());
   const char* decoding = host ? host->DecoderCharset() : nullptr;
   const std::string_view current = decoding ? decoding : "utf-16";
@@ -283,11 +288,13 @@ bool LinkHeaderReader::Next(LinkHeader* out) noexcept {
   }
 }
 
-bool ContentTypeCharset(std::u16string_view content, std::string* out) {
+bool ContentTypeCharset(std::u16string_view content, std::string* out, bool* out_of_memory) {
   std::string narrow;
   AppendNarrow(content.substr(0, MAX_COPIED), &narrow);
   NameValueList list;
-  if (list.Parse(narrow, NV_PARSE_PARAMETERS) != STATUS_OK) return false;
+  const Status parsed = list.Parse(narrow, NV_PARSE_PARAMETERS);
+  if (parsed == STATUS_NO_MEMORY && out_of_memory) *out_of_memory = true;
+  if (parsed != STATUS_OK) return false;
   const NameValueItem* item = list.FindByName("charset");
   if (!item) return false;
   out->assign(item->Value());

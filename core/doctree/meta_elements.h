@@ -71,8 +71,9 @@ class LinkHeaderReader {
 };
 
 // The charset parameter's value of a content-type text, in 8-bit
-// characters; false without one.
-bool ContentTypeCharset(std::u16string_view content, std::string* out);
+// characters; false without one, and when memory ran out (out_of_memory,
+// when given, then set).
+bool ContentTypeCharset(std::u16string_view content, std::string* out, bool* out_of_memory = nullptr);
 
 // 1, or 0 when the meta element declares a charset other than the one the
 // page is decoded with (the URL's and the state's charset then hold the new

@@ -421,7 +421,11 @@ int32_t LoadScriptContent(Run& run, Level& level) noexcept {
     CascadeNode* parent = level.cascade->Previous();
     run.state->SetCurrentCascadeNode(parent ? parent : level.cascade);
     const int32_t ran = run.host->RunScriptElement(script);
-    if (ran == STATUS_NO_MEMORY.Value()) return ran;
+    // Recorded here: as a token kind -2 would read as "need more text".
+    if (ran == STATUS_NO_MEMORY.Value()) {
+      run.state->SetOutOfMemory();
+      return ran;
+    }
     if (ran == 3 && run.host->IsHeadWaiting()) {
       script->SetClosed(true);
       return TOKEN_END_OF_DATA;

@@ -1,6 +1,7 @@
 #include "core/doctree/testing/fake_script_runner.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "core/doctree/markup_node.h"
@@ -95,10 +96,26 @@ bool FakeTask::InterruptsThread(const ScriptTask* other) const noexcept {
 
 FakeTaskQueue::~FakeTaskQueue() = default;
 
+// The records have room made at once, so that an allocation sweep over a
+// page with a few scripts meets only the code under test.
+FakeTaskQueue::FakeTaskQueue(FakeCommandSink* sink) : sink_(sink) {
+  tasks_.reserve(64);
+  running_.reserve(64);
+  blocks_.reserve(256);
+}
+
 Status FakeTaskQueue::AddTask(Own<ScriptTask>* task, ScriptTask* interrupted) {
   if (refuse_ > 0) {
     --refuse_;
     return STATUS_ERROR;
+  }
+  // A thread the fake cannot record stays the caller's, as a scheduler
+  // short of memory would answer.
+  try {
+    tasks_.reserve(tasks_.size() + 1);
+    running_.reserve(tasks_.size() + 1);
+  } catch (const std::bad_alloc&) {
+    return STATUS_NO_MEMORY;
   }
   FakeTask* fake = static_cast<FakeTask*>(task->release());
   tasks_.emplace_back(fake);
@@ -110,8 +127,12 @@ Status FakeTaskQueue::AddTask(Own<ScriptTask>* task, ScriptTask* interrupted) {
 }
 
 Status FakeTaskQueue::Block(ScriptTask* task, int32_t reason) {
-  blocks_.push_back(reason);
   static_cast<FakeTask*>(task)->block_reason_ = reason;
+  try {
+    blocks_.push_back(reason);
+  } catch (const std::bad_alloc&) {
+    // Only the record of the reason is lost.
+  }
   return STATUS_OK;
 }
 
@@ -188,14 +209,24 @@ int32_t FakeTaskQueue::LiveCount() const {
 
 // The script environment.
 
+FakeDomEnv::FakeDomEnv(FakeCommandSink* sink) : scheduler_(sink) {
+  kinds_.reserve(64);
+  finished_.reserve(64);
+}
+
 Status FakeDomEnv::Compile(MarkupNode* /*element*/, std::u16string_view text, const char* kind,
                            Own<ScriptProgram>* program) {
-  kinds_.emplace_back(kind);
   Own<FakeProgram> made = MakeOwn<FakeProgram>();
   if (!made) return STATUS_NO_MEMORY;
-  if (!ParseFakeCommands(text, &made->commands)) {
-    ++compile_errors_;
-    return STATUS_OK;
+  // Out of memory is a compiler's answer, not an exception.
+  try {
+    kinds_.emplace_back(kind);
+    if (!ParseFakeCommands(text, &made->commands)) {
+      ++compile_errors_;
+      return STATUS_OK;
+    }
+  } catch (const std::bad_alloc&) {
+    return STATUS_NO_MEMORY;
   }
   *program = std::move(made);
   return STATUS_OK;
@@ -215,7 +246,11 @@ Status FakeDomEnv::CreateTask(Own<ScriptProgram> program, Own<ScriptTask>* task)
 }
 
 Status FakeDomEnv::AfterScript(MarkupNode* element, ScriptTask* /*task*/) {
-  finished_.push_back(element);
+  try {
+    finished_.push_back(element);
+  } catch (const std::bad_alloc&) {
+    return STATUS_NO_MEMORY;
+  }
   return SCRIPT_NOTHING_RUNS;
 }
 

@@ -97,7 +97,7 @@ class FakeCommandSink {
 // one that interrupted it is alive.
 class FakeTaskQueue : public ScriptTaskQueue {
  public:
-  explicit FakeTaskQueue(FakeCommandSink* sink) : sink_(sink) {}
+  explicit FakeTaskQueue(FakeCommandSink* sink);
   ~FakeTaskQueue() override;
 
   Status AddTask(Own<ScriptTask>* task, ScriptTask* interrupted) override;
@@ -133,7 +133,7 @@ class FakeTaskQueue : public ScriptTaskQueue {
 
 class FakeDomEnv : public DomEnv {
  public:
-  explicit FakeDomEnv(FakeCommandSink* sink) : scheduler_(sink) {}
+  explicit FakeDomEnv(FakeCommandSink* sink);
   Status Compile(MarkupNode* element, std::u16string_view text, const char* kind,
                  Own<ScriptProgram>* program) override;
   Status Protect(MarkupNode* element) override;

@@ -507,6 +507,37 @@ TEST_F(MarkupDocumentTest, AReaderFeedsTheDocumentAndAConstructLongerThanTheBuff
   ExpectAllReturned();
 }
 
+// The unfinished tail of a construct far longer than the reader's buffer
+// is lexed again only each time the text after it has doubled, so the
+// parse stays linear in the length.
+TEST_F(MarkupDocumentTest, ATwoMegabyteAttributeInPagePiecesIsParsedALogarithmicNumberOfTimes) {
+  for (const size_t length : {size_t{1} << 19, size_t{1} << 21}) {
+    SCOPED_TRACE(length);
+    const std::u16string text = u"<p title=\"" + std::u16string(length, u'v') + u"\">x<i>y</i>";
+    {
+      ReadsOf source(text, 6144);
+      PageHost page;
+      LayoutStateDouble layout;
+      MarkupDocument document(&page, nullptr, nullptr, nullptr);
+      document.SetLayoutState(&layout);
+      ASSERT_EQ(document.LoadFromReader(&source, CONTENT_HTML), STATUS_OK);
+      EXPECT_TRUE(document.IsComplete());
+      MarkupNode* p = document.State()->BodyElement()->FirstChildNode();
+      ASSERT_NE(p, nullptr);
+      TextBuffer buffer;
+      const uni_char* title = p->GetAttributeAsString(HTML_ATTRIBUTE_TITLE, 0, false, false, &buffer);
+      ASSERT_NE(title, nullptr);
+      EXPECT_EQ(std::u16string_view(title).size(), length);
+      // Each parse ends a layout step. Offered at each piece, the tail
+      // would be lexed length / 6144 times (341 for 2 MB); offered at each
+      // doubling, about twice log2(length / 4096) times.
+      const size_t parses = static_cast<size_t>(std::count(layout.log.begin(), layout.log.end(), 'E'));
+      EXPECT_LE(parses, 2 * 10 + 6u) << layout.log;
+    }
+    ExpectAllReturned();
+  }
+}
+
 TEST_F(MarkupDocumentTest, AChunkCutInsideATagIsCountedAsNotConsumed) {
   {
     MarkupDocument document(nullptr, nullptr, nullptr, nullptr);

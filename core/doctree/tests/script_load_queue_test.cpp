@@ -203,6 +203,116 @@ TEST_F(ScriptLoadQueueTest, ForeignWritersComeAfterTheDocumentsOwnEntriesInOrder
   EXPECT_EQ(document.Dump(), "[s]bcFHGd");
 }
 
+// Threads of a scheduler, as timers or handlers would start them, that
+// have not run yet.
+std::vector<ScriptTask*> AddWriters(doctree_testing::FakeDomEnv* env, int count) {
+  std::vector<ScriptTask*> writers;
+  for (int i = 0; i < count; ++i) {
+    Own<ScriptTask> task = MakeOwn<doctree_testing::FakeTask>(MakeOwn<doctree_testing::FakeProgram>());
+    writers.push_back(task.get());
+    EXPECT_EQ(env->Scheduler()->AddTask(&task, nullptr), SCRIPT_QUEUED);
+  }
+  return writers;
+}
+
+// Two threads of the page's own scheduler write while the page's external
+// script loads: each waits (reason 2) behind the entries ahead of it and
+// the texts come in queue order.
+TEST_F(ScriptLoadQueueTest, WritersOfTheDocumentWaitBehindALoadingScriptInQueueOrder) {
+  FakeScriptDocument document;
+  document.HoldSources(true);
+  document.Load(u"<s>x(w(b));w(c)</s>d");
+  const std::vector<ScriptTask*> writers = AddWriters(document.Env(), 2);
+  ASSERT_EQ(document.Queue()->Write(writers[0], u"F", false), STATUS_OK);
+  ASSERT_EQ(document.Queue()->Write(writers[1], u"G", false), STATUS_OK);
+  for (ScriptTask* writer : writers) {
+    EXPECT_TRUE(writer->IsBlocked());
+    EXPECT_EQ(writer->BlockReason(), SCRIPT_BLOCK_WRITTEN_TEXT);
+  }
+  // The loading script and its writer first, then the writers in the
+  // order they wrote.
+  const ScriptLoadEntry* entry = document.Queue()->FirstEntry();
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->State(), ScriptLoadEntry::STATE_EXTERNAL_LOADING);
+  while (entry && entry->Thread() != writers[0]) entry = entry->NextEntry();
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->Thread(), writers[0]);
+  EXPECT_FALSE(entry->IsForeign());
+  ASSERT_NE(entry = entry->NextEntry(), nullptr);
+  EXPECT_EQ(entry->Thread(), writers[1]);
+  document.LoadSources();
+  EXPECT_EQ(document.Dump(), "[s]bcFGd");
+  EXPECT_EQ(document.Queue()->FirstEntry(), nullptr);
+  EXPECT_TRUE(document.Finished());
+}
+
+// A thread that ends before its text was parsed leaves the text behind: to
+// the next entry, its own text first, or as an entry of text alone.
+TEST_F(ScriptLoadQueueTest, TheTextOfAnEndedWriterGoesToTheNextEntryOrStaysAlone) {
+  for (const bool with_next : {true, false}) {
+    SCOPED_TRACE(with_next);
+    FakeScriptDocument document;
+    document.HoldSources(true);
+    document.Load(u"<s>x(w(b));w(c)</s>d");
+    const std::vector<ScriptTask*> writers = AddWriters(document.Env(), with_next ? 2 : 1);
+    ASSERT_EQ(document.Queue()->Write(writers[0], u"F", false), STATUS_OK);
+    if (with_next) ASSERT_EQ(document.Queue()->Write(writers[1], u"G", false), STATUS_OK);
+    ASSERT_EQ(document.Env()->Scheduler()->Cancel(writers[0]), STATUS_OK);
+    const ScriptLoadEntry* after = document.Queue()->FirstEntry();
+    while (after->NextEntry()) after = after->NextEntry();
+    ASSERT_NE(after->Buffer(), nullptr);
+    if (with_next) {
+      EXPECT_EQ(after->Thread(), writers[1]);
+      EXPECT_EQ(Text(*after->Buffer()), "FG");
+      EXPECT_TRUE(writers[1]->IsBlocked());
+    } else {
+      EXPECT_EQ(after->Thread(), nullptr);
+      EXPECT_EQ(after->State(), ScriptLoadEntry::STATE_WROTE_TEXT);
+      EXPECT_EQ(Text(*after->Buffer()), "F");
+    }
+    document.LoadSources();
+    EXPECT_EQ(document.Dump(), with_next ? "[s]bcFGd" : "[s]bcFd");
+    EXPECT_EQ(document.Queue()->FirstEntry(), nullptr);
+    EXPECT_TRUE(document.Finished());
+  }
+  ExpectAllReturned();
+}
+
+// Another document's writer that closes this one waits, after this
+// document's own entries, for the end of the parse; one that wrote first
+// has its text parsed in order and holds the page until it has ended.
+TEST_F(ScriptLoadQueueTest, AForeignWriterThatClosesWaitsForTheEndOfTheParse) {
+  for (const bool wrote : {false, true}) {
+    SCOPED_TRACE(wrote);
+    FakeScriptDocument document;
+    document.HoldSources(true);
+    document.Queue()->SetOpenedByScript();
+    document.Load(u"<s>x(w(b));w(c)</s>d");
+    doctree_testing::FakeDomEnv other_env(nullptr);
+    ScriptTask* writer = AddWriters(&other_env, 1)[0];
+    if (wrote) ASSERT_EQ(document.Queue()->Write(writer, u"F", false), STATUS_OK);
+    ASSERT_EQ(document.Queue()->Close(writer), STATUS_OK);
+    EXPECT_FALSE(document.Queue()->IsOpenedByScript());
+    const ScriptLoadEntry* last = document.Queue()->FirstEntry();
+    while (last->NextEntry()) last = last->NextEntry();
+    EXPECT_EQ(last->Thread(), writer);
+    EXPECT_EQ(last->State(), ScriptLoadEntry::STATE_FOREIGN_CLOSED);
+    EXPECT_TRUE(writer->IsBlocked());
+    EXPECT_EQ(writer->BlockReason(), SCRIPT_BLOCK_WRITTEN_TEXT);
+    document.LoadSources();
+    if (wrote) {
+      EXPECT_EQ(document.Dump(), "[s]bcF");
+      EXPECT_FALSE(writer->IsBlocked());
+      other_env.Tasks()->RunReady();
+      document.Pump();
+    }
+    EXPECT_EQ(document.Dump(), wrote ? "[s]bcFd" : "[s]bcd");
+    EXPECT_TRUE(document.Finished());
+    EXPECT_FALSE(writer->IsBlocked());
+    EXPECT_EQ(document.Queue()->FirstEntry(), nullptr);
+  }
+}
+
 // document.close ends a document a script opened; without one it does
 // nothing.
 TEST_F(ScriptLoadQueueTest, CloseEndsTheScriptOpenedPhase) {

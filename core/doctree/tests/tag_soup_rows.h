@@ -29,6 +29,83 @@ inline constexpr TagSoupRow TAG_SOUP_ROWS[] = {
          "  <head> o1 c\n"
          "  <body> o1 c\n"
          "    \"a<b\"\n"},
+    // A "<" before a space or a digit is text.
+    {"a < b<1 c",
+         "<html> o1 c\n"
+         "  <head> o1 c\n"
+         "  <body> o1 c\n"
+         "    \"a < b<1 c\"\n"},
+    // The line break after <pre> is not content.
+    {"<pre>\r\ntext</pre>",
+         "<html> o1 c\n"
+         "  <head> o1 c\n"
+         "  <body> o1 c\n"
+         "    <pre> c\n"
+         "      \"text\"\n"},
+    // A self-closed script with a source.
+    {"<script src=x/>a",
+         "<html> o1 c\n"
+         "  <head> o1 c\n"
+         "    <script> src=\"x/\" c\n"
+         "  <body> o1 c\n"
+         "    \"a\"\n"},
+    // The short doctype is standards mode: the table ends the p.
+    {"<!DOCTYPE html><p><table>",
+         "<html> o1 c\n"
+         "  <head> o1 c\n"
+         "  <body> o1 c\n"
+         "    <p>\n"
+         "    <table>\n"},
+    // "<!-->": an empty comment in quirks mode; in standards mode the
+    // comment runs to the next "-->".
+    {"<!-->a-->b",
+         "<!---->\n"
+         "<html> o1 c\n"
+         "  <head> o1 c\n"
+         "  <body> o1 c\n"
+         "    \"a-->b\"\n"},
+    {"<!-->a-->b",
+         "<!-->a-->\n"
+         "<html> o1 c\n"
+         "  <head> o1 c\n"
+         "  <body> o1 c\n"
+         "    \"b\"\n", true},
+    // An unclosed comment at the end of the data: in quirks mode it ends at
+    // the first ">"; in standards mode it takes the rest.
+    {"<p><!-- abc > def",
+         "<html> o1 c\n"
+         "  <head> o1 c\n"
+         "  <body> o1 c\n"
+         "    <p>\n"
+         "      <!-- abc -->\n"
+         "      \" def\"\n"},
+    {"<p><!-- abc > def",
+         "<html> o1 c\n"
+         "  <head> o1 c\n"
+         "  <body> o1 c\n"
+         "    <p>\n"
+         "      <!-- abc > def-->\n", true},
+    // A quoted ">" stays in the value; a quote the data ends in is read
+    // again, the value stopping at the ">".
+    {"<a href=\"x>y\">t</a>",
+         "<html> o1 c\n"
+         "  <head> o1 c\n"
+         "  <body> o1 c\n"
+         "    <a> href=\"x>y\" c\n"
+         "      \"t\"\n"},
+    {"<a href=\"x>y",
+         "<html> o1 c\n"
+         "  <head> o1 c\n"
+         "  <body> o1 c\n"
+         "    <a> href=\"x\"\n"
+         "      \"y\"\n"},
+    // "</>" is an end tag without a name.
+    {"a</>b",
+         "<html> o1 c\n"
+         "  <head> o1 c\n"
+         "  <body> o1 c\n"
+         "    \"a\"\n"
+         "    \"b\"\n"},
     {"<b>1<i>2</b>3</i>4",
          "<html> o1 c\n"
          "  <head> o1 c\n"
