@@ -645,47 +645,56 @@ void SetLastIndex(ScriptContext* c, EngineValue* scratch, uint32_t q) {
 }
 
 // The matches of the RegExp copy from its lastIndex, run here as exec runs
-// them (lastIndex and the statics as exec leaves them) but with no exec
-// result made: each gives its text before the match and its captures. A
-// match out of steps waits for the next slice and goes on from where it
-// stopped.
+// them but with no exec result made: each gives its text before the match
+// and its captures. No script runs between two matches of one step, so the
+// statics are set only from the step's last match, before the routine
+// finishes or waits. A match out of steps waits for the next slice and goes
+// on from where it stopped.
 int SplitMatches(ScriptContext* c, EngineValue* scratch, NativeStepOut* out) {
   auto* text = static_cast<StringCell*>(scratch[SPLIT_TEXT].AsCell());
   ScriptObjectCell* regexp = ObjectOf(scratch[SPLIT_SEPARATOR]);
   const bool empty_text = scratch[SPLIT_PHASE].AsInt32() == PHASE_EMPTY_TEXT;
   auto p = static_cast<uint32_t>(scratch[SPLIT_P].ToNumber());
+  // A failed or waiting match leaves the last match's groups in place.
   RegExpCollected collected;
+  bool matched = false;
+  auto finish = [&](bool rest) {
+    if (matched && c->runtime != nullptr) RegExpObject::SetStatics(c->globals, c->runtime, text, collected);
+    return FinishSplit(c, scratch, rest);
+  };
   for (;;) {
-    int32_t count = RegExpObject::ExecCollect(c->globals, c, regexp, c->runtime, text, INT32_MAX, &collected);
+    int32_t count = RegExpObject::ExecCollect(c->globals, c, regexp, nullptr, text, INT32_MAX, &collected);
     if (count < 0) {
+      if (matched && c->runtime != nullptr) RegExpObject::SetStatics(c->globals, c->runtime, text, collected);
       c->budget = 0;
       *++c->stack_top = EngineValue::Boolean(false);
       out->address = MATCH_WAIT_STUB;
       return 1;
     }
-    if (empty_text) return FinishSplit(c, scratch, count == 0);
-    if (count == 0) return FinishSplit(c, scratch, true);
+    if (count > 0) matched = true;
+    if (empty_text) return finish(count == 0);
+    if (count == 0) return finish(true);
     const auto index = static_cast<uint32_t>(collected.match_start);
     // A match at the end is never one (the search stops before it).
-    if (!(index < text->length)) return FinishSplit(c, scratch, true);
+    if (!(index < text->length)) return finish(true);
     const auto last = index + static_cast<uint32_t>(collected.strings[0]->size());
     uint32_t q;
     if (last == p) {
       q = index + 1;
     } else {
-      if (Push(c, scratch, Piece(c, scratch, p, index))) return FinishSplit(c, scratch, false);
+      if (Push(c, scratch, Piece(c, scratch, p, index))) return finish(false);
       for (size_t i = 1; i < collected.strings.size(); ++i) {
         EngineValue capture = EngineValue::Undefined();
         if (collected.strings[i].has_value()) {
           const auto start = static_cast<uint32_t>(collected.starts[i]);
           capture = Piece(c, scratch, start, start + static_cast<uint32_t>(collected.strings[i]->size()));
         }
-        if (Push(c, scratch, capture)) return FinishSplit(c, scratch, false);
+        if (Push(c, scratch, capture)) return finish(false);
       }
       p = q = last;
       scratch[SPLIT_P] = EngineValue::Int32(static_cast<int32_t>(p));
     }
-    if (!(q < text->length)) return FinishSplit(c, scratch, true);
+    if (!(q < text->length)) return finish(true);
     // The match left lastIndex at its end, which is q unless it was empty.
     if (q != last) SetLastIndex(c, scratch, q);
   }
