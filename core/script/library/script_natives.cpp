@@ -60,9 +60,8 @@ constexpr uint32_t TO_STRING_STUB[2] = {MakeInstruction(Opcode::ToPrimitiveStrin
 // An element's text, with the routine again in state 2.
 constexpr uint32_t ELEMENT_TEXT_STUB[2] = {MakeInstruction(Opcode::ToPrimitiveString, 0),
                                            MakeInstruction(Opcode::NativeStep, 2)};
-// split's global copy of a RegExp separator, then one exec step.
+// split's global copy of a RegExp separator.
 constexpr uint32_t NEW_REGEXP_STUB[2] = {MakeInstruction(Opcode::NewRegExp), MakeInstruction(Opcode::NativeStep, 3)};
-constexpr uint32_t EXEC_STUB[2] = {MakeInstruction(Opcode::RegExpMatch, 2), MakeInstruction(Opcode::NativeStep, 4)};
 // A unit of the budget taken (the run stops here at 0), then the routine again.
 constexpr uint32_t UNIT_STUB[2] = {MakeInstruction(Opcode::JumpBackIfTrue, 0), MakeInstruction(Opcode::NativeStep, 9)};
 constexpr uint32_t FIRST_TEXT_STUB[2] = {MakeInstruction(Opcode::ToPrimitiveString, 0),
@@ -583,7 +582,7 @@ int PowStep(int, ScriptContext* c, CompiledFunctionCell**, NativeStepOut*) {
 
 // ---- String.prototype.split ----
 
-enum SplitScratch { SPLIT_TEXT, SPLIT_RESULT, SPLIT_LIMIT, SPLIT_SEPARATOR, SPLIT_P, SPLIT_Q, SPLIT_PHASE, SPLIT_SLOTS };
+enum SplitScratch { SPLIT_TEXT, SPLIT_RESULT, SPLIT_LIMIT, SPLIT_SEPARATOR, SPLIT_P, SPLIT_PHASE, SPLIT_SLOTS };
 // Phases: the three conversions, then the loop over a RegExp separator's
 // matches, or the one match that decides an empty text.
 enum SplitPhase { PHASE_TEXT, PHASE_LIMIT, PHASE_SEPARATOR, PHASE_MATCHES, PHASE_EMPTY_TEXT };
@@ -634,52 +633,71 @@ int SplitByText(ScriptContext* c, EngineValue* scratch) {
   return FinishSplit(c, scratch, true);
 }
 
-// The next exec over the RegExp copy from q.
-int Exec(ScriptContext* c, EngineValue* scratch, double q, NativeStepOut* out) {
-  ScriptObjectCell* regexp = ObjectOf(scratch[SPLIT_SEPARATOR]);
-  StoreOwnNamed(c->globals.heap, regexp->properties, LastIndexName(c), EngineValue::Number(q), 0);
-  *++c->stack_top = scratch[SPLIT_SEPARATOR];
-  *++c->stack_top = scratch[SPLIT_TEXT];
-  out->address = EXEC_STUB;
-  return 1;
+// State of the routine after a match ran out of steps and the run waited.
+constexpr int SPLIT_MATCH_WAITED = 10;
+// The run gives up its slice (the budget is 0), then the routine again.
+constexpr uint32_t MATCH_WAIT_STUB[2] = {MakeInstruction(Opcode::JumpBackIfTrue, 0),
+                                         MakeInstruction(Opcode::NativeStep, SPLIT_MATCH_WAITED)};
+
+void SetLastIndex(ScriptContext* c, EngineValue* scratch, uint32_t q) {
+  StoreOwnNamed(c->globals.heap, ObjectOf(scratch[SPLIT_SEPARATOR])->properties, LastIndexName(c),
+                EngineValue::Int32(static_cast<int32_t>(q)), 0);
 }
 
-double NumberProperty(ScriptContext* c, ScriptObjectCell* object, ScriptIdentifier* name) {
-  EngineValue value;
-  if (c->objects.GetNamed(*c, object, name, &value) != ScriptObjectModel::GET_FOUND) return std::nan("");
-  return value.ToNumber();
-}
-
-// An exec result: its text before the match and its captures, then on
-// from lastIndex.
-int SplitMatched(ScriptContext* c, EngineValue* scratch, const EngineValue& match, NativeStepOut* out) {
+// The matches of the RegExp copy from its lastIndex, run here as exec runs
+// them but with no exec result made: each gives its text before the match
+// and its captures. No script runs between two matches of one step, so the
+// statics are set only from the step's last match, before the routine
+// finishes or waits. A match out of steps waits for the next slice and goes
+// on from where it stopped.
+int SplitMatches(ScriptContext* c, EngineValue* scratch, NativeStepOut* out) {
   auto* text = static_cast<StringCell*>(scratch[SPLIT_TEXT].AsCell());
-  double p = scratch[SPLIT_P].ToNumber();
-  if (!match.IsObject()) return FinishSplit(c, scratch, true);
-  auto* found = static_cast<ArrayObjectCell*>(ObjectOf(match));
-  double index = NumberProperty(c, found, c->globals.Predefined(ScriptEngineGlobals::PREDEFINED_INDEX));
-  // A match at the end is never one (the search stops before it).
-  if (!(index < text->length)) return FinishSplit(c, scratch, true);
-  double last = NumberProperty(c, ObjectOf(scratch[SPLIT_SEPARATOR]), LastIndexName(c));
-  double q;
-  if (last == p) {
-    q = index + 1;
-  } else {
-    if (Push(c, scratch, Piece(c, scratch, static_cast<uint32_t>(p), static_cast<uint32_t>(index)))) {
-      return FinishSplit(c, scratch, false);
+  ScriptObjectCell* regexp = ObjectOf(scratch[SPLIT_SEPARATOR]);
+  const bool empty_text = scratch[SPLIT_PHASE].AsInt32() == PHASE_EMPTY_TEXT;
+  auto p = static_cast<uint32_t>(scratch[SPLIT_P].ToNumber());
+  // A failed or waiting match leaves the last match's groups in place.
+  RegExpCollected collected;
+  bool matched = false;
+  auto finish = [&](bool rest) {
+    if (matched && c->runtime != nullptr) RegExpObject::SetStatics(c->globals, c->runtime, text, collected);
+    return FinishSplit(c, scratch, rest);
+  };
+  for (;;) {
+    int32_t count = RegExpObject::ExecCollect(c->globals, c, regexp, nullptr, text, INT32_MAX, &collected);
+    if (count < 0) {
+      if (matched && c->runtime != nullptr) RegExpObject::SetStatics(c->globals, c->runtime, text, collected);
+      c->budget = 0;
+      *++c->stack_top = EngineValue::Boolean(false);
+      out->address = MATCH_WAIT_STUB;
+      return 1;
     }
-    for (uint32_t i = 1; i < found->length; ++i) {
-      PropertyEntry entry;
-      uint32_t position;
-      bool present = PropertyTable::FindIndex(found->properties, i, &entry, &position);
-      if (Push(c, scratch, present ? entry.Value() : EngineValue::Undefined())) return FinishSplit(c, scratch, false);
+    if (count > 0) matched = true;
+    if (empty_text) return finish(count == 0);
+    if (count == 0) return finish(true);
+    const auto index = static_cast<uint32_t>(collected.match_start);
+    // A match at the end is never one (the search stops before it).
+    if (!(index < text->length)) return finish(true);
+    const auto last = index + static_cast<uint32_t>(collected.strings[0]->size());
+    uint32_t q;
+    if (last == p) {
+      q = index + 1;
+    } else {
+      if (Push(c, scratch, Piece(c, scratch, p, index))) return finish(false);
+      for (size_t i = 1; i < collected.strings.size(); ++i) {
+        EngineValue capture = EngineValue::Undefined();
+        if (collected.strings[i].has_value()) {
+          const auto start = static_cast<uint32_t>(collected.starts[i]);
+          capture = Piece(c, scratch, start, start + static_cast<uint32_t>(collected.strings[i]->size()));
+        }
+        if (Push(c, scratch, capture)) return finish(false);
+      }
+      p = q = last;
+      scratch[SPLIT_P] = EngineValue::Int32(static_cast<int32_t>(p));
     }
-    scratch[SPLIT_P] = EngineValue::Number(last);
-    q = last;
+    if (!(q < text->length)) return finish(true);
+    // The match left lastIndex at its end, which is q unless it was empty.
+    if (q != last) SetLastIndex(c, scratch, q);
   }
-  if (!(q < text->length)) return FinishSplit(c, scratch, true);
-  scratch[SPLIT_Q] = EngineValue::Number(q);
-  return Exec(c, scratch, q, out);
 }
 
 // Scratch as SplitScratch; this, the limit and the separator converted in
@@ -689,6 +707,7 @@ int SplitStep(int state, ScriptContext* c, CompiledFunctionCell**, NativeStepOut
   int32_t phase = PHASE_TEXT;
   EngineValue converted;
   bool have_converted = false;
+  if (state == SPLIT_MATCH_WAITED) return SplitMatches(c, scratch, out);
   if (state == 0) {
     for (int i = 0; i < SPLIT_SLOTS; ++i) scratch[i] = EngineValue::Undefined();
     c->stack_top = scratch + SPLIT_SLOTS - 1;
@@ -697,8 +716,6 @@ int SplitStep(int state, ScriptContext* c, CompiledFunctionCell**, NativeStepOut
     converted = *c->stack_top--;
     have_converted = true;
   }
-  if (phase == PHASE_MATCHES) return SplitMatched(c, scratch, converted, out);
-  if (phase == PHASE_EMPTY_TEXT) return FinishSplit(c, scratch, !converted.IsObject());
   for (; phase <= PHASE_SEPARATOR; ++phase) {
     EngineValue a = have_converted ? converted : phase == PHASE_TEXT ? This(c) : Argument(c, phase == PHASE_LIMIT ? 1 : 0);
     have_converted = false;
@@ -732,12 +749,13 @@ int SplitStep(int state, ScriptContext* c, CompiledFunctionCell**, NativeStepOut
   if (static_cast<StringCell*>(scratch[SPLIT_TEXT].AsCell())->length == 0) {
     if (!by_regexp) return FinishSplit(c, scratch, static_cast<StringCell*>(scratch[SPLIT_SEPARATOR].AsCell())->length != 0);
     scratch[SPLIT_PHASE] = EngineValue::Int32(PHASE_EMPTY_TEXT);
-    return Exec(c, scratch, 0, out);
+    SetLastIndex(c, scratch, 0);
+    return SplitMatches(c, scratch, out);
   }
   if (!by_regexp) return SplitByText(c, scratch);
   scratch[SPLIT_PHASE] = EngineValue::Int32(PHASE_MATCHES);
-  scratch[SPLIT_Q] = EngineValue::Int32(0);
-  return Exec(c, scratch, 0, out);
+  SetLastIndex(c, scratch, 0);
+  return SplitMatches(c, scratch, out);
 }
 
 // ---- The sort ----

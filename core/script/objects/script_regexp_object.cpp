@@ -174,6 +174,11 @@ int32_t RegExpObject::ExecCollect(ScriptEngineGlobals& globals, ScriptContext* c
   return count;
 }
 
+void RegExpObject::SetStatics(ScriptEngineGlobals& globals, GlobalObjectCell* runtime, StringCell* text,
+                              const RegExpCollected& collected) {
+  SetStaticsFromMatch(globals, runtime, text, collected, nullptr);
+}
+
 ScriptObjectCell* RegExpObject::ExecToArray(ScriptEngineGlobals& globals, ScriptContext* context,
                                             ScriptObjectCell* regexp, GlobalObjectCell* runtime, StringCell* text,
                                             int32_t* count, int32_t* match_start) {

@@ -35,6 +35,10 @@ class RegExpObject {
   // its end); with a runtime, a match sets its constructor's statics.
   static int32_t ExecCollect(ScriptEngineGlobals& globals, ScriptContext* context, ScriptObjectCell* regexp,
                              GlobalObjectCell* runtime, StringCell* text, int32_t wanted, RegExpCollected* collected);
+  // The constructor's statics as a match of the text sets them: for a caller
+  // that ran several matches with no runtime, where only the last is seen.
+  static void SetStatics(ScriptEngineGlobals& globals, GlobalObjectCell* runtime, StringCell* text,
+                         const RegExpCollected& collected);
   // The exec result: an Array of the substrings (unset groups absent) with
   // `index`, `input` and a property per named group; null for no match, or
   // -1 through *count while the match waits for more budget; a match's

@@ -70,6 +70,42 @@ TEST(NativeLibraryTest, SplitGivesWhatNodeGives) {
   });
 }
 
+// The matches run inside the routine: the statics are the last match's,
+// captures (unset ones included) are spliced in up to the limit, and a
+// match that needs many slices resumes where it stopped.
+TEST(NativeLibraryTest, SplitByRegExpLeavesTheStaticsOfItsLastMatchAndResumesSlowMatches) {
+  native_testing::ExpectNodeAgreesInRounds({
+      "'x1y22z'.split(/(\\d)+/).join('|') + ' ' + RegExp.$1 + RegExp.leftContext + '|' + RegExp.rightContext",
+      "'a1b2c3'.split(/(\\d)/, 2).join('|') + ' ' + RegExp.$1 + RegExp.rightContext + ' ' +"
+      " 'a1b2c3'.split(/(\\d)/, 3).join('|') + ' ' + RegExp.$1 + RegExp.rightContext",
+      "'ab'.split(/(x)?/).length + ' ' + String('ab'.split(/(x)?/)[1]) + ' ' + RegExp.leftContext +"
+      " RegExp.rightContext",
+      "'aaaaaaaaaaaaaaaa!b,ab'.split(/(a+)+b/).join('|') + ' ' + RegExp.$1 + RegExp.leftContext",
+      "'x,aaaaaaaaaaaaaaaaaaa!'.split(/,|(a+)+b/).join('|') + ' ' + RegExp.rightContext",
+      "'aaaaaaaaaaaaaaaaaa'.split(/(a+)+b/).length + ' ' + ''.split(/(a+)+b/).length",
+  });
+}
+
+// A match that backtracks through some 2^19 steps gives the thread back
+// many times, whatever budget the round has.
+TEST(NativeLibraryTest, ASlowSeparatorMatchEndsItsRoundEachSlice) {
+  library_testing::LibraryShell shell;
+  ASSERT_TRUE(shell.ready);
+  CompiledFunctionCell* program = shell.CompileText("'x,aaaaaaaaaaaaaaaaaaa!'.split(/,|(a+)+b/).join('|')");
+  ASSERT_NE(program, nullptr);
+  ASSERT_TRUE(RecoveryFrame::Run([&] { shell.context.PrepareProgram(program, nullptr, 0); }).IsOk());
+  int rounds = 0;
+  int answer = ROUND_CONTINUE;
+  while (answer == ROUND_CONTINUE && rounds < 100000) {
+    int32_t units = 1000000;
+    answer = shell.context.RunRound(&units, true, false);
+    ++rounds;
+  }
+  ASSERT_EQ(answer, ROUND_FINISHED);
+  EXPECT_EQ(shell.Text(*shell.context.stack_top), "x||aaaaaaaaaaaaaaaaaaa!");
+  EXPECT_GT(rounds, 100);
+}
+
 TEST(NativeLibraryTest, DateGettersReadTheTimeValueInLocalTimeOrUtc) {
   RunRows({
       {"var d = new Date(Date.UTC(1999, 5, 1, 23, 4, 5, 6)); [d.getUTCFullYear(), d.getUTCMonth(), d.getUTCDate(),"
