@@ -45,8 +45,7 @@ namespace {
 using nimbo_testing::TestPeer;
 
 constexpr long long FILE_BYTES = 100LL << 20;
-// The longest wait for a window message when the core has nothing timed.
-constexpr int32_t MAX_WAIT_MS = 50;
+constexpr uint32_t WAIT_MS = 1;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -98,16 +97,11 @@ TlsCore& UseCore() {
   return core;
 }
 
-// Runs what is due on the core, then waits for a window message no longer
-// than until the core's next timed message, as a device's loop does: no
-// wake of its own in between.
 void PumpCore() {
+  loopback_bench::PumpOnce(WAIT_MS);
   bool handled = false;
-  int32_t next;
-  do {
-    next = g_core.RunSlice(&handled);
-  } while (handled && next == 0);
-  loopback_bench::PumpOnce(uint32_t(next < 0 || next > MAX_WAIT_MS ? MAX_WAIT_MS : next));
+  while (g_core.RunSlice(&handled) == 0 && handled) {
+  }
 }
 
 // The layer above the link: sends its request once the handshake is
