@@ -5,12 +5,14 @@
 // a download client over that library), and full and resumed RSA-2048
 // AES128-SHA handshakes a second beside the crypto library's connection
 // timer. The clients are timed as whole processes, wall clock, as ours is
-// in process.
+// in process; a body with a length ends there for both. The by-turns rows
+// alternate ours and the peer so that both see the same load.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -122,8 +124,13 @@ class CountingLayer final : public NetLayer {
     return 1;
   }
   void OnDataReady(MessageParam) override {
-    while (uint32_t got = ReadBytes(buffer_, sizeof(buffer_))) received += got;
+    while (uint32_t got = ReadBytes(buffer_, sizeof(buffer_))) {
+      if (head_bytes_ < 0) ReadHead(got);
+      received += got;
+    }
   }
+  // The response's body has arrived to its length (when it has one).
+  bool BodyWhole() const { return body_bytes_ >= 0 && received - head_bytes_ >= body_bytes_; }
   // The link may make its hello again on a new connection (a probe).
   void ReportProgress(int kind, int, const char*, void* answer) override {
     if (kind == TlsClientLink::PROGRESS_REPEAT && answer) *static_cast<int*>(answer) = 1;
@@ -134,7 +141,22 @@ class CountingLayer final : public NetLayer {
   long long received = 0;
 
  private:
+  // Keeps the response head until its end and takes its length.
+  void ReadHead(uint32_t got) {
+    head_.append(reinterpret_cast<const char*>(buffer_), got);
+    const size_t end = head_.find("\r\n\r\n");
+    if (end == std::string::npos) return;
+    head_bytes_ = static_cast<long long>(end + 4);
+    head_.resize(end);
+    for (char& c : head_) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const size_t field = head_.find("\r\ncontent-length:");
+    if (field != std::string::npos) body_bytes_ = std::atoll(head_.c_str() + field + 17);
+  }
+
   std::string request_;
+  std::string head_;
+  long long head_bytes_ = -1;
+  long long body_bytes_ = -1;
   uint8_t buffer_[16384];
 };
 
@@ -220,48 +242,68 @@ TestPeer& Server(int row) {
   return *server;
 }
 
+// The file through our link once: its wall time, or -1 when it did not
+// arrive whole.
+double OurTransfer(int port) {
+  const auto start = std::chrono::steady_clock::now();
+  Own<CountingLayer> top = Connect(port, REQUEST);
+  while (!top->ended && !top->BodyWhole()) PumpCore();
+  // A body read to its length ends the load there, as the HTTP client and
+  // the peer client both do, without waiting for the server's close.
+  if (!top->ended) top->Stop();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return top->received < FILE_BYTES || top->end_code != 0 ? -1 : seconds;
+}
+
 void BM_TlsClientLink100MB(benchmark::State& state) {
   const Transfer& t = TRANSFERS[state.range(0)];
   const int port = Server(int(state.range(0))).Port();
   TlsSettings::Global()->SetProtocolSwitches(false, true, false);
   if (TlsEnableOnlySuites(*TlsSettings::Global(), {t.suite}).IsError()) abort();
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    Own<CountingLayer> top = Connect(port, REQUEST);
-    while (!top->ended) PumpCore();
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    if (top->received < FILE_BYTES || top->end_code != 0) {
+    const double seconds = OurTransfer(port);
+    if (seconds < 0) {
       state.SkipWithError("the file did not arrive whole");
       break;
     }
+    state.SetIterationTime(seconds);
   }
   state.SetLabel(t.name);
   state.SetBytesProcessed(state.iterations() * FILE_BYTES);
 }
 
-void BM_PeerClient100MB(benchmark::State& state) {
-  const Transfer& t = TRANSFERS[state.range(0)];
-  const std::string port = std::to_string(Server(int(state.range(0))).Port());
-  const std::string output = UseCore().certificates.dir + "/client.out";
+// The peer client's command line for the row, writing what it reads into
+// the file.
+std::vector<std::string> PeerArgv(const Transfer& t, const std::string& port, const std::string& into) {
   // The other library's own client writes what it reads a byte per call:
   // a download client over that library reads its server instead, with
   // the server's priority as its own.
-  auto argv_for = [&](const std::string& into) -> std::vector<std::string> {
-    if (t.other_library) {
-      return {"wget", "-q", "-O", into, "--no-check-certificate", std::string("--ciphers=") + t.priority,
-              "https://127.0.0.1:" + port + "/big.bin"};
-    }
-    return {"openssl", "s_client", "-tls1", "-quiet", "-no_ticket", "-cipher",
-            std::string(t.openssl_cipher) + ":@SECLEVEL=0", "-connect", "127.0.0.1:" + port};
-  };
-  // Once into a file to see that it reads the file whole; timed into
-  // nothing, as ours only counts.
-  RunClient(argv_for(t.other_library ? output : "-"), REQUEST, output);
-  if (std::ifstream(output, std::ios::binary | std::ios::ate).tellg() < FILE_BYTES) {
+  if (t.other_library) {
+    return {"wget", "-q", "-O", into, "--no-check-certificate", std::string("--ciphers=") + t.priority,
+            "https://127.0.0.1:" + port + "/big.bin"};
+  }
+  return {"openssl", "s_client", "-tls1", "-quiet", "-no_ticket", "-cipher",
+          std::string(t.openssl_cipher) + ":@SECLEVEL=0", "-connect", "127.0.0.1:" + port};
+}
+
+// Once into a file to see that the peer client reads the file whole; then
+// its command timed into nothing, as ours only counts; empty when it fell
+// short.
+std::vector<std::string> CheckedPeerArgv(const Transfer& t, int port) {
+  const std::string output = UseCore().certificates.dir + "/client.out";
+  const std::string port_text = std::to_string(port);
+  RunClient(PeerArgv(t, port_text, t.other_library ? output : "-"), REQUEST, output);
+  if (std::ifstream(output, std::ios::binary | std::ios::ate).tellg() < FILE_BYTES) return {};
+  return PeerArgv(t, port_text, t.other_library ? "/dev/null" : "-");
+}
+
+void BM_PeerClient100MB(benchmark::State& state) {
+  const Transfer& t = TRANSFERS[state.range(0)];
+  const std::vector<std::string> argv = CheckedPeerArgv(t, Server(int(state.range(0))).Port());
+  if (argv.empty()) {
     state.SkipWithError("the peer client did not read the file whole");
     return;
   }
-  const std::vector<std::string> argv = argv_for(t.other_library ? "/dev/null" : "-");
   for (auto _ : state) state.SetIterationTime(RunClient(argv, REQUEST, "/dev/null"));
   state.SetLabel(t.name);
   state.SetBytesProcessed(state.iterations() * FILE_BYTES);
@@ -269,6 +311,35 @@ void BM_PeerClient100MB(benchmark::State& state) {
 
 BENCHMARK(BM_TlsClientLink100MB)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_PeerClient100MB)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// Ours and the peer client by turns on the same server, so that both see
+// the same load: both times and ours as a share of the peer's rate.
+void BM_Transfer100MBByTurns(benchmark::State& state) {
+  const Transfer& t = TRANSFERS[state.range(0)];
+  const int port = Server(int(state.range(0))).Port();
+  TlsSettings::Global()->SetProtocolSwitches(false, true, false);
+  if (TlsEnableOnlySuites(*TlsSettings::Global(), {t.suite}).IsError()) abort();
+  const std::vector<std::string> argv = CheckedPeerArgv(t, port);
+  if (argv.empty()) {
+    state.SkipWithError("the peer client did not read the file whole");
+    return;
+  }
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    const double seconds = OurTransfer(port);
+    if (seconds < 0) {
+      state.SkipWithError("the file did not arrive whole");
+      return;
+    }
+    ours += seconds;
+    theirs += RunClient(argv, REQUEST, "/dev/null");
+  }
+  state.counters["ours_ms"] = 1000 * ours / double(state.iterations());
+  state.counters["peer_ms"] = 1000 * theirs / double(state.iterations());
+  state.counters["share"] = theirs / ours;
+  state.SetLabel(t.name);
+}
+BENCHMARK(BM_Transfer100MBByTurns)->DenseRange(0, 3)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(4);
 
 // The handshake server: AES128-SHA, RSA-2048, sessions by id.
 int HandshakePort() { return Server(0).Port(); }

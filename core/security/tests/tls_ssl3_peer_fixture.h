@@ -164,7 +164,8 @@ inline std::string Hellos(const std::vector<std::string>& lines) {
 
 // A fault the server plays, what the client has switched on, and what
 // each side saw: the link's end, the body, the client's alerts as the
-// server read them ("level description", space-joined) and the hellos.
+// server read them ("level description", space-joined), the hellos and,
+// where it is not 0, the fatal error's description the link ended with.
 struct FaultCase {
   const char* name;
   const char* mode;
@@ -175,6 +176,7 @@ struct FaultCase {
   bool body_whole;
   const char* alerts;
   const char* hellos;
+  uint32_t error = 0;
 };
 
 inline void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }

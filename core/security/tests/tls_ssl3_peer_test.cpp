@@ -115,6 +115,10 @@ TEST_P(TlsSsl3FaultTest, EachSideSeesTheFaultEndTheLinkAsItShould) {
     EXPECT_EQ(alerts, c.alerts) << ServerLog(server);
   }
   EXPECT_EQ(Hellos(lines), c.hellos) << ServerLog(server);
+  if (c.error != 0) {
+    EXPECT_EQ(top->Link()->FailureLevel(), ALERT_LEVEL_FATAL);
+    EXPECT_EQ(top->Link()->FailureDescription(), c.error);
+  }
 }
 
 namespace {
@@ -124,29 +128,30 @@ const FaultCase FAULTS[] = {
     // it falls back.
     {"TlsHellosRefusedFallBackToSsl3", "tls_close", 0x002F, {true, true, false}, false, "12:0", true, "1 0",
      "0301 0301 0300+fallback"},
+    // Every fallback used up while waiting for the server's hello.
     {"TlsHellosRefusedWithSsl3Off", "tls_close", 0x002F, {false, true, false}, false, LINK_FAILED.c_str(), false, "",
-     "0301"},
+     "0301", 552},
     // With 3.0 off, a 3.0 answer is refused in the offered version's terms.
     {"A30AnswerWithSsl3Off", "normal", 0x002F, {false, true, false}, false, LINK_FAILED.c_str(), false, "2 70",
-     "0301"},
+     "0301", 70},
     // A wrong answer from a TLS server is refused, never a way down to 3.0.
     {"VersionAboveTheOffered31", "high_version", 0x002F, {true, true, false}, false, LINK_FAILED.c_str(), false,
-     "2 70", "0301"},
+     "2 70", "0301", 70},
     {"UnaskedExtension", "unknown_ext", 0x002F, {true, true, false}, false, LINK_FAILED.c_str(), false, "2 50",
-     "0301"},
-    {"SpoiledMac", "bad_mac", 0x002F, {true, false, false}, false, LINK_FAILED.c_str(), false, "2 20", "0300"},
+     "0301", 50},
+    {"SpoiledMac", "bad_mac", 0x002F, {true, false, false}, false, LINK_FAILED.c_str(), false, "2 20", "0300", 20},
     {"PaddingOfAWholeBlock", "bad_padding", 0x002F, {true, false, false}, false, LINK_FAILED.c_str(), false, "2 20",
-     "0300"},
+     "0300", 20},
     {"PaddingOfAWholeBlock3Des", "bad_padding", 0x000A, {true, false, false}, false, LINK_FAILED.c_str(), false,
-     "2 20", "0300"},
+     "2 20", "0300", 20},
     // 3.0 has no protocol_version: handshake_failure says it there.
     {"VersionAboveTheOffered30", "high_version", 0x002F, {true, false, false}, false, LINK_FAILED.c_str(), false,
-     "2 40", "0300"},
+     "2 40", "0300", 70},
     // A 3.0 answer's bytes after the compression method are not read.
     {"BytesAfterA30Hello", "unknown_ext30", 0x002F, {true, false, false}, false, "12:0", true, "1 0", "0300"},
     {"KeyExchangeInAnRsaSuite", "ske_in_rsa", 0x002F, {true, false, false}, false, LINK_FAILED.c_str(), false, "2 10",
-     "0300"},
-    {"GroupOf768Bits", "dh768", 0x0033, {true, false, false}, false, LINK_FAILED.c_str(), false, "2 40", "0300"},
+     "0300", 10},
+    {"GroupOf768Bits", "dh768", 0x0033, {true, false, false}, false, LINK_FAILED.c_str(), false, "2 40", "0300", 327},
     {"HelloRequestDeclined", "hello_req", 0x002F, {true, false, false}, false, "12:0", true, "1 100 1 0", "0300"},
     {"RecordCutAtTheClose", "cut", 0x002F, {true, false, false}, false, LINK_CUT.c_str(), true, "", "0300"},
     // The site's suite is offered in its place, which this server refuses

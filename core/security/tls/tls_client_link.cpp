@@ -15,6 +15,9 @@
 
 namespace {
 
+// Every TLS hello went unanswered and no older version may follow.
+constexpr uint32_t ALERT_NO_SSL3_ANSWER = 552;
+
 uint16_t Packed(const ProtocolVersion& version) { return uint16_t(version.Major() << 8 | version.Minor()); }
 
 ProtocolVersion Unpacked(uint16_t version) { return ProtocolVersion(uint8_t(version >> 8), uint8_t(version)); }
@@ -340,6 +343,10 @@ int TlsClientLink::Fail(uint32_t level, uint32_t description, int state, bool /*
     if (sent == ALERT_LEVEL_WARNING || sent == ALERT_LEVEL_FATAL) SendAlert(sent, alert.Description());
   }
   ReleaseSessions(false);
+  if (!failed_) {
+    failure_level_ = level;
+    failure_description_ = description;
+  }
   failed_ = true;
   if (warning_shown_) failed_after_warning_ = true;
   CancelWatchdog();
@@ -508,10 +515,19 @@ void TlsClientLink::HandleMessage(MessageId id, MessageParam first, MessageParam
     if ((was == STATE_WAIT_SERVER_HELLO || was == STATE_READING_SERVER) && !Retrying()) {
       if (Sink()) Sink()->Stop();
       fallback = TryFallback(TlsProtocolEvent::CONNECTION_LOST, 0);
+      // With no older version switched on there is no way down to try.
+      if (!fallback && !IsPending() && !Facts().ssl3) {
+        RaiseError(ALERT_LEVEL_FATAL, was == STATE_WAIT_SERVER_HELLO ? ALERT_NO_SSL3_ANSWER : ALERT_HANDSHAKE_FAILURE);
+      }
     }
     if (fallback) {
       state_ = FallBack();
       return;
+    }
+    // Every way down used up: the table's failure is the link's.
+    if (IsPending() && !failed_) {
+      failure_level_ = Error().Level();
+      failure_description_ = Error().Description();
     }
     // A session the handshake completed stays worth resuming.
     ReleaseSessions(true);

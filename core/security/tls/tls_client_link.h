@@ -86,6 +86,9 @@ class TlsClientLink : public TlsLink {
   int State() const { return state_; }
   bool HandshakeDone() const { return handshake_done_; }
   bool Failed() const { return failed_; }
+  // What the link failed with, kept once its status has been cleared.
+  uint32_t FailureLevel() const { return failure_level_; }
+  uint32_t FailureDescription() const { return failure_description_; }
   bool MayFallBack() const { return may_fall_back_; }
   bool WarningShown() const { return warning_shown_; }
   // Handshakes completed again over the connection at the server's request.
@@ -162,6 +165,8 @@ class TlsClientLink : public TlsLink {
   bool closing_ = false;
   bool failed_ = false;
   bool failed_after_warning_ = false;
+  uint32_t failure_level_ = 0;
+  uint32_t failure_description_ = 0;
   bool may_fall_back_ = true;
   bool in_close_ = false;
   bool handshake_done_ = false;

@@ -194,7 +194,11 @@ void OnReady(Winsock& ws, SocketRecord& record, unsigned bits) {
   }
   if (open && record.read_armed && (bits & (host::READY_IN | host::READY_RDHUP | host::READY_HUP | host::READY_ERR))) {
     int error = 0;
-    long peeked = host::Peek(record.fd, &error);
+    // A stream readable with no end or error in sight has bytes waiting:
+    // no peek needed to know it.
+    const bool plain_data = !record.datagram && (bits & host::READY_IN) &&
+                            !(bits & (host::READY_RDHUP | host::READY_HUP | host::READY_ERR));
+    long peeked = plain_data ? 1 : host::Peek(record.fd, &error);
     if (peeked > 0 || (peeked == 0 && record.datagram)) {
       record.read_armed = false;
       if (record.mask & FD_READ) Record(record, FD_READ_BIT, 0);
