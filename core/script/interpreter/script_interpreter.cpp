@@ -1401,7 +1401,7 @@ int Runner::DoDebugEvent(uint32_t word) {
   X(StrictEquals) X(StrictNotEquals) X(Equals) X(NotEquals) X(Call) X(Return) X(EnsureStack) X(GetName)          \
   X(GetNameOrUndefined) X(GetNameWithThis) X(PutName) X(ForInNext) X(PushThis) X(ToObject) X(CheckType)       \
   X(GetProperty) X(PutProperty) X(GetElement) X(PutElement) X(ToPropertyKey) X(Dup2) X(PushArgCount)          \
-  X(GetArgument) X(ToUint32) X(Floor)
+  X(GetArgument) X(ToUint32) X(Floor) X(NativeStep) X(ReturnFromNative)
 
 // The arithmetic words whose number form a constant operand can go to.
 constexpr bool IsNumberArithmetic(Opcode op) {
@@ -1826,7 +1826,11 @@ int Runner::Run() {
   fast_Call:
     LEAVE_LOOP(DoCall(OperandIndex(word), OperandCount(word)))
   fast_Return:
+  fast_ReturnFromNative:
     LEAVE_LOOP(DoReturn(true))
+  fast_NativeStep:
+    // A native routine's next step, after the call it asked for returned.
+    LEAVE_LOOP(DoNativeStep(static_cast<int>(UnsignedOperand(word))))
   fast_EnsureStack:
     // Room in the segment is the common answer: only growing leaves the loop.
     if (static_cast<uint32_t>(c.stack_segment->End() - (sp + 1)) >= UnsignedOperand(word)) {
