@@ -432,11 +432,13 @@ class Runner {
   }
 
   void SaveRegisters(ControlFrame* frame, const uint32_t* address) const { c.SaveRegisters(frame, address); }
-  [[gnu::noinline]] int DoCall(uint32_t n, uint32_t kind);
+  // The registers are copied a word at a time: copied in pairs they are read
+  // as one wide load just after the loop wrote them as words, which stalls.
+  [[gnu::noinline, gnu::optimize("no-tree-slp-vectorize")]] int DoCall(uint32_t n, uint32_t kind);
   int DoCallWithArrayArgs();
   int CallHost(ScriptObjectCell* callee, uint32_t n, uint32_t kind, bool resumed);
   int FinishHost(int32_t flags, const ScriptValue& result, uint32_t kind);
-  [[gnu::noinline]] int DoReturn(bool store_value);
+  [[gnu::noinline, gnu::optimize("no-tree-slp-vectorize")]] int DoReturn(bool store_value);
   int DoThrow();
   [[gnu::noinline]] int DoEnsureStack(uint32_t n);
   int DoNativeStep(int state);
