@@ -403,7 +403,9 @@ class Runner {
  public:
   explicit Runner(ScriptContext& context)
       : c(context), g(context.globals), model(context.objects), plain_tables_(model.PlainTables()) {}
-  int Run();
+  // Each handler starts on its own 16 bytes: where they fall otherwise
+  // moves with every change to the loop, and tight loops with it.
+  [[gnu::optimize("align-labels=16")]] int Run();
 
  private:
   // The failing instruction stays current.
