@@ -7,13 +7,7 @@
 
 namespace {
 
-// A call record is a chained record: the next older record, the code
-// record of the activation and its storage (the slot node or activation
-// scope node, or once made the arguments object); the argument count
-// rides in the header's high half, as calls take at most 0xffff.
-constexpr uint32_t COUNT_SHIFT = 16;
-ChainedRecordCell* NextRecord(ChainedRecordCell* record) { return static_cast<ChainedRecordCell*>(record->words[0]); }
-uint32_t RecordCount(const ChainedRecordCell* record) { return record->header >> COUNT_SHIFT; }
+uint32_t RecordCount(const ChainedRecordCell* record) { return record->header >> ACTIVATION_COUNT_SHIFT; }
 bool HoldsArguments(const ChainedRecordCell* record) {
   return record->words[2] != nullptr && record->words[2]->IsObject();
 }
@@ -32,21 +26,6 @@ ScriptIdentifier* ParameterName(const CompiledFunctionCell* record, uint32_t i) 
 void SetFunctionArguments(ScriptContext& c, FunctionObjectCell* function, const EngineValue& value) {
   StoreOwnNamed(c.globals.heap, function->properties, c.globals.identifiers.FindOrIntern(std::string_view("arguments")),
                 value, PROPERTY_DONT_ENUM | PROPERTY_DONT_DELETE | PROPERTY_FORCE);
-}
-
-// Records the activation as the function's newest; with flag 2 the
-// arguments object is made at once.
-void RecordActivation(ScriptContext& c, FunctionObjectCell* function, CompiledFunctionCell* record, ScriptCell* storage,
-                      uint32_t count) {
-  ChainedRecordCell* call = c.TakeChained(function->activation);
-  call->header = KindBits(CELL_KIND_CHAINED_RECORD) | (call->header & CELL_MARK) | (count << COUNT_SHIFT);
-  call->words[0] = function->activation;
-  call->words[1] = record;
-  call->words[2] = storage;
-  function->activation = call;
-  if (record->flags & COMPILED_USES_ARGUMENTS) {
-    call->words[2] = ScriptActivation::MakeArguments(c, function, storage, count, record);
-  }
 }
 
 // Where element i of an activation lives: a value slot, or the activation
@@ -110,30 +89,22 @@ void WriteAlias(ScriptContext& c, const AliasTarget& target, uint32_t index, con
 
 }  // namespace
 
-void ScriptActivation::Enter(ScriptContext& c, FunctionObjectCell* function, CompiledFunctionCell* record) {
+void ScriptActivation::EnterGeneral(ScriptContext& c, FunctionObjectCell* function, CompiledFunctionCell* record) {
   uint32_t p = record->parameter_count;
   uint32_t n = static_cast<uint32_t>(c.argument_count);
   EngineValue* arguments = c.frame_base + 2;
   if (record->flags & COMPILED_SLOT_MODE) {
+    if (record->flags & COMPILED_STACK_SLOT_MODE) {
+      // With an arguments object: the slots as the plain case makes them.
+      EnterStackSlots(c, function, record);
+      return;
+    }
     uint32_t locals = record->slot_count;
     uint32_t extra = n > p ? n - p : 0;
     uint32_t count = locals + extra;
-    ValueVectorCell* node;
-    if (record->flags & COMPILED_STACK_SLOT_MODE) {
-      node = c.TakeActivation();
-      // Room was made at the call: the slots follow the this slot.
-      while (static_cast<uint32_t>(c.stack_top - arguments + 1) < count) *++c.stack_top = EngineValue::Undefined();
-      if (extra > 0 && locals > p) {
-        for (uint32_t i = extra; i-- > 0;) arguments[locals + i] = arguments[p + i];
-      }
-      for (uint32_t i = n < p ? n : p; i < locals; ++i) arguments[i].SetUndefined();
-      node->values = arguments;
-      node->count = count;
-    } else {
-      node = MakeValueNode(c.globals.heap, count, true);
-      for (uint32_t i = 0; i < (n < p ? n : p); ++i) node->values[i] = arguments[i];
-      for (uint32_t i = 0; i < extra; ++i) node->values[locals + i] = arguments[p + i];
-    }
+    ValueVectorCell* node = MakeValueNode(c.globals.heap, count, true);
+    for (uint32_t i = 0; i < (n < p ? n : p); ++i) node->values[i] = arguments[i];
+    for (uint32_t i = 0; i < extra; ++i) node->values[locals + i] = arguments[p + i];
     node->link = function->scope;
     c.scope = node;
     RecordActivation(c, function, record, node, n);
@@ -159,39 +130,25 @@ void ScriptActivation::Enter(ScriptContext& c, FunctionObjectCell* function, Com
   RecordActivation(c, function, record, node, n);
 }
 
-void ScriptActivation::Leave(ScriptContext& c, FunctionObjectCell* function, CompiledFunctionCell* record) {
-  c.scope = nullptr;
-  // A native routine's own record never entered: it keeps no call record.
-  if (function == nullptr || record->native_step != 0) return;
-  auto* call = static_cast<ChainedRecordCell*>(function->activation);
-  if (call == nullptr) return;
-  function->activation = NextRecord(call);
-  ScriptCell* storage = call->words[2];
-  bool made = HoldsArguments(call);
+void ScriptActivation::LeaveWithArguments(ScriptContext& c, FunctionObjectCell* function, CompiledFunctionCell* record,
+                                          ChainedRecordCell* call) {
+  auto* object = static_cast<ScriptObjectCell*>(call->words[2]);
   if (record->flags & COMPILED_STACK_SLOT_MODE) {
-    ValueVectorCell* node = nullptr;
-    if (made) {
-      // The arguments object keeps the values the stack region gives back.
-      auto* object = static_cast<ScriptObjectCell*>(storage);
-      AliasTarget target = TargetOf(c.globals, object);
-      if (target.storage != nullptr && target.storage->Kind() == CELL_KIND_VALUE_VECTOR) {
-        node = static_cast<ValueVectorCell*>(target.storage);
-        ValueVectorCell* copy = MakeValueNode(c.globals.heap, node->count, true);
-        for (uint32_t i = 0; i < node->count; ++i) copy->values[i] = node->values[i];
-        StoreOwnNamed(c.globals.heap, object->properties, HiddenName(c.globals, STORAGE_SLOT),
-                      EngineValue::Reference(TAG_CELL, copy), PROPERTY_DONT_ENUM | PROPERTY_FORCE);
-      }
-    } else if (storage != nullptr && storage->Kind() == CELL_KIND_VALUE_VECTOR) {
-      node = static_cast<ValueVectorCell*>(storage);
+    // The arguments object keeps the values the stack region gives back.
+    AliasTarget target = TargetOf(c.globals, object);
+    if (target.storage != nullptr && target.storage->Kind() == CELL_KIND_VALUE_VECTOR) {
+      auto* node = static_cast<ValueVectorCell*>(target.storage);
+      ValueVectorCell* copy = MakeValueNode(c.globals.heap, node->count, true);
+      for (uint32_t i = 0; i < node->count; ++i) copy->values[i] = node->values[i];
+      StoreOwnNamed(c.globals.heap, object->properties, HiddenName(c.globals, STORAGE_SLOT),
+                    EngineValue::Reference(TAG_CELL, copy), PROPERTY_DONT_ENUM | PROPERTY_FORCE);
+      c.ReturnActivation(node);
     }
-    if (node != nullptr) c.ReturnActivation(node);
   }
   c.ReturnChained(call);
-  if (made) {
-    auto* older = static_cast<ChainedRecordCell*>(function->activation);
-    SetFunctionArguments(c, function, older && HoldsArguments(older) ? EngineValue::Reference(TAG_OBJECT, older->words[2])
-                                                                     : EngineValue::Null());
-  }
+  auto* older = static_cast<ChainedRecordCell*>(function->activation);
+  SetFunctionArguments(c, function, older && HoldsArguments(older) ? EngineValue::Reference(TAG_OBJECT, older->words[2])
+                                                                   : EngineValue::Null());
 }
 
 EngineValue ScriptActivation::Argument(ScriptContext& c, uint32_t index) {

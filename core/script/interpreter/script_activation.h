@@ -9,19 +9,43 @@
 
 #include "core/script/interpreter/script_context.h"
 
-struct FunctionObjectCell;
-
 inline constexpr uint16_t COMPILED_USES_ARGUMENTS = 0x2;
 inline constexpr uint16_t COMPILED_STACK_SLOT_MODE = 0x4;
 inline constexpr uint16_t COMPILED_ACTIVATION_OBJECT = 0x10;
 inline constexpr uint32_t OBJECT_CLASS_ARGUMENTS = 10;
+// A call record's argument count rides in its header's high half, as calls
+// take at most 0xffff.
+inline constexpr uint32_t ACTIVATION_COUNT_SHIFT = 16;
 
 class ScriptActivation {
  public:
   // After the frame is pushed and the registers set: the arguments are in
   // the slots above the frame base's this slot. Raises -2.
-  static void Enter(ScriptContext& context, FunctionObjectCell* function, CompiledFunctionCell* record);
-  static void Leave(ScriptContext& context, FunctionObjectCell* function, CompiledFunctionCell* record);
+  static void Enter(ScriptContext& context, FunctionObjectCell* function, CompiledFunctionCell* record) {
+    constexpr uint16_t mode = COMPILED_SLOT_MODE | COMPILED_STACK_SLOT_MODE | COMPILED_USES_ARGUMENTS;
+    if ((record->flags & mode) == (COMPILED_SLOT_MODE | COMPILED_STACK_SLOT_MODE)) {
+      EnterStackSlots(context, function, record);
+    } else {
+      EnterGeneral(context, function, record);
+    }
+  }
+  static void Leave(ScriptContext& context, FunctionObjectCell* function, CompiledFunctionCell* record) {
+    context.scope = nullptr;
+    // A native routine's own record never entered: it keeps no call record.
+    if (function == nullptr || record->native_step != 0) return;
+    auto* call = static_cast<ChainedRecordCell*>(function->activation);
+    if (call == nullptr) return;
+    function->activation = call->words[0];
+    ScriptCell* storage = call->words[2];
+    if (storage != nullptr && storage->IsObject()) {
+      LeaveWithArguments(context, function, record, call);
+      return;
+    }
+    if ((record->flags & COMPILED_STACK_SLOT_MODE) && storage != nullptr && storage->Kind() == CELL_KIND_VALUE_VECTOR) {
+      context.ReturnActivation(static_cast<ValueVectorCell*>(storage));
+    }
+    context.ReturnChained(call);
+  }
   // The argument at the position of the current call, undefined past the count.
   static EngineValue Argument(ScriptContext& context, uint32_t index);
   // The arguments object over an activation's storage (its slot node or
@@ -31,6 +55,48 @@ class ScriptActivation {
   // The newest activation's arguments object, made when it has none yet;
   // null when the function runs nowhere. For reads of a function's "arguments".
   static ScriptObjectCell* MaterializeArguments(ScriptContext& context, FunctionObjectCell* function);
+
+ private:
+  // The call record a function keeps of each live activation: the older
+  // record, the code and the storage (once made, the arguments object).
+  static void RecordActivation(ScriptContext& context, FunctionObjectCell* function, CompiledFunctionCell* record,
+                               ScriptCell* storage, uint32_t count) {
+    ChainedRecordCell* call = context.TakeChained(function->activation);
+    call->header = KindBits(CELL_KIND_CHAINED_RECORD) | (call->header & CELL_MARK) | (count << ACTIVATION_COUNT_SHIFT);
+    call->words[1] = record;
+    call->words[2] = storage;
+    function->activation = call;
+    if (record->flags & COMPILED_USES_ARGUMENTS) call->words[2] = MakeArguments(context, function, storage, count, record);
+  }
+  // Slots on the call's own stack region, no arguments object: the values
+  // are where the call left them.
+  static void EnterStackSlots(ScriptContext& context, FunctionObjectCell* function, CompiledFunctionCell* record) {
+    uint32_t p = record->parameter_count;
+    uint32_t n = static_cast<uint32_t>(context.argument_count);
+    EngineValue* arguments = context.frame_base + 2;
+    uint32_t locals = record->slot_count;
+    uint32_t extra = n > p ? n - p : 0;
+    uint32_t count = locals + extra;
+    ValueVectorCell* node = context.TakeActivation();
+    // Room was made at the call: the slots follow the this slot.
+    while (static_cast<uint32_t>(context.stack_top - arguments + 1) < count) {
+      *++context.stack_top = EngineValue::Undefined();
+    }
+    if (extra > 0 && locals > p) {
+      for (uint32_t i = extra; i-- > 0;) arguments[locals + i] = arguments[p + i];
+    }
+    for (uint32_t i = n < p ? n : p; i < locals; ++i) arguments[i].SetUndefined();
+    node->values = arguments;
+    node->count = count;
+    node->link = function->scope;
+    context.scope = node;
+    RecordActivation(context, function, record, node, n);
+  }
+  static void EnterGeneral(ScriptContext& context, FunctionObjectCell* function, CompiledFunctionCell* record);
+  // Leave's half for a call record that holds its arguments object, already
+  // taken off the function's chain.
+  static void LeaveWithArguments(ScriptContext& context, FunctionObjectCell* function, CompiledFunctionCell* record,
+                                 ChainedRecordCell* call);
 };
 
 // Elements of arguments objects: one that holds the alias marker reads and

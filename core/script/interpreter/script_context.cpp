@@ -86,37 +86,24 @@ void ScriptContext::FreeStacks() noexcept {
   frame_top = nullptr;
 }
 
-ControlFrame* ScriptContext::PushFrame(uint16_t kind) {
-  ControlFrame* next;
-  if (frame_top + 1 < control_segment->frames + ControlSegment::FRAMES) {
-    next = frame_top + 1;
-  } else {
-    ControlSegment* above = control_segment->above;
-    if (above == nullptr) {
-      if (control_segments_ >= MAX_CONTROL_SEGMENTS) return nullptr;
-      // Out of memory is no full stack: it raises.
-      above = static_cast<ControlSegment*>(AllocateOrRaise(sizeof(ControlSegment)));
-      above->below = control_segment;
-      above->above = nullptr;
-      control_segment->above = above;
-      ++control_segments_;
-    }
-    control_segment = above;
-    next = &above->frames[0];
+ControlFrame* ScriptContext::FirstFrameAbove() {
+  ControlSegment* above = control_segment->above;
+  if (above == nullptr) {
+    if (control_segments_ >= MAX_CONTROL_SEGMENTS) return nullptr;
+    // Out of memory is no full stack: it raises.
+    above = static_cast<ControlSegment*>(AllocateOrRaise(sizeof(ControlSegment)));
+    above->below = control_segment;
+    above->above = nullptr;
+    control_segment->above = above;
+    ++control_segments_;
   }
-  *next = ControlFrame{};
-  next->kind = kind;
-  frame_top = next;
-  return next;
+  control_segment = above;
+  return &above->frames[0];
 }
 
-void ScriptContext::PopFrame() noexcept {
-  if (frame_top == &control_segment->frames[0]) {
-    control_segment = control_segment->below;
-    frame_top = &control_segment->frames[ControlSegment::FRAMES - 1];
-  } else {
-    --frame_top;
-  }
+void ScriptContext::PopFrameBelow() noexcept {
+  control_segment = control_segment->below;
+  frame_top = &control_segment->frames[ControlSegment::FRAMES - 1];
 }
 
 bool ScriptContext::GrowValueStack(uint32_t n, EngineValue* carry_from, ptrdiff_t* moved) noexcept {
@@ -216,40 +203,11 @@ ValueVectorCell* MakeValueNode(ScriptHeap& heap, uint32_t count, bool inline_val
   return node;
 }
 
-ValueVectorCell* ScriptContext::TakeActivation() {
-  ValueVectorCell* record = slot_pool;
-  if (record == nullptr) return MakeValueNode(globals.heap, 0, false);
-  slot_pool = static_cast<ValueVectorCell*>(record->link);
-  record->link = nullptr;
-  return record;
-}
+ValueVectorCell* ScriptContext::NewActivation() { return MakeValueNode(globals.heap, 0, false); }
 
-void ScriptContext::ReturnActivation(ValueVectorCell* record) noexcept {
-  record->count = 0;
-  record->values = nullptr;
-  record->link = slot_pool;
-  slot_pool = record;
-}
-
-ChainedRecordCell* ScriptContext::TakeChained(ScriptCell* next) {
-  ChainedRecordCell* record = record_pool;
-  if (record == nullptr) {
-    record = static_cast<ChainedRecordCell*>(
-        globals.heap.AllocateCell(sizeof(ChainedRecordCell), KindBits(CELL_KIND_CHAINED_RECORD)));
-  } else {
-    record_pool = static_cast<ChainedRecordCell*>(record->words[0]);
-  }
-  record->words[0] = next;
-  record->words[1] = nullptr;
-  record->words[2] = nullptr;
-  return record;
-}
-
-void ScriptContext::ReturnChained(ChainedRecordCell* record) noexcept {
-  record->words[0] = record_pool;
-  record->words[1] = nullptr;
-  record->words[2] = nullptr;
-  record_pool = record;
+ChainedRecordCell* ScriptContext::NewChained() {
+  return static_cast<ChainedRecordCell*>(
+      globals.heap.AllocateCell(sizeof(ChainedRecordCell), KindBits(CELL_KIND_CHAINED_RECORD)));
 }
 
 ScopeNodeCell* ScriptContext::FindInScope(ScriptIdentifier* name, uint32_t skip, EngineValue* value,

@@ -167,8 +167,24 @@ class ScriptContext : private RootHolder {
 
   // A frame of the kind with every other field none, or null at the limit
   // of segments; raises -2 when a new segment cannot be had.
-  ControlFrame* PushFrame(uint16_t kind);
-  void PopFrame() noexcept;
+  ControlFrame* PushFrame(uint16_t kind) {
+    ControlFrame* next = frame_top + 1;
+    if (!(next < control_segment->frames + ControlSegment::FRAMES)) {
+      next = FirstFrameAbove();
+      if (next == nullptr) return nullptr;
+    }
+    *next = ControlFrame{};
+    next->kind = kind;
+    frame_top = next;
+    return next;
+  }
+  void PopFrame() noexcept {
+    if (frame_top == &control_segment->frames[0]) {
+      PopFrameBelow();
+    } else {
+      --frame_top;
+    }
+  }
   // The registers a frame brings back when it is left, and the handler.
   void SaveRegisters(ControlFrame* frame, const uint32_t* address) const noexcept {
     frame->argument_count = argument_count;
@@ -229,10 +245,37 @@ class ScriptContext : private RootHolder {
   // The pools of reused cells: activation records (value vectors chained
   // by their link) and chained records (chained by their first word). A
   // take makes a new cell when its pool is empty and raises -2.
-  ValueVectorCell* TakeActivation();
-  void ReturnActivation(ValueVectorCell* record) noexcept;
-  ChainedRecordCell* TakeChained(ScriptCell* next);
-  void ReturnChained(ChainedRecordCell* record) noexcept;
+  ValueVectorCell* TakeActivation() {
+    ValueVectorCell* record = slot_pool;
+    if (record == nullptr) return NewActivation();
+    slot_pool = static_cast<ValueVectorCell*>(record->link);
+    record->link = nullptr;
+    return record;
+  }
+  void ReturnActivation(ValueVectorCell* record) noexcept {
+    record->count = 0;
+    record->values = nullptr;
+    record->link = slot_pool;
+    slot_pool = record;
+  }
+  ChainedRecordCell* TakeChained(ScriptCell* next) {
+    ChainedRecordCell* record = record_pool;
+    if (record == nullptr) {
+      record = NewChained();
+    } else {
+      record_pool = static_cast<ChainedRecordCell*>(record->words[0]);
+    }
+    record->words[0] = next;
+    record->words[1] = nullptr;
+    record->words[2] = nullptr;
+    return record;
+  }
+  void ReturnChained(ChainedRecordCell* record) noexcept {
+    record->words[0] = record_pool;
+    record->words[1] = nullptr;
+    record->words[2] = nullptr;
+    record_pool = record;
+  }
   // The context whose interpreter runs now (the innermost of nested runs), or null.
   static ScriptContext* Running() noexcept;
   // Bit 5 of the running program's flags, and whether a name that no object
@@ -418,6 +461,11 @@ class ScriptContext : private RootHolder {
  private:
   void MarkReferences(ScriptHeap& heap) override;
   void FreeStacks() noexcept;
+  // The slow halves of the frame and pool operations above.
+  ControlFrame* FirstFrameAbove();
+  void PopFrameBelow() noexcept;
+  ValueVectorCell* NewActivation();
+  ChainedRecordCell* NewChained();
   void LeaveFrames(ControlFrame* down_to);
   int RunInterpreter(Status* raised);
   int AbortRound(std::u16string_view message);

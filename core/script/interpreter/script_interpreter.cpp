@@ -293,8 +293,11 @@ CompiledFunctionCell* ScriptInterpreter::MakeCode(ScriptEngineGlobals& globals, 
 
 // ---- Stack room ----
 
-bool ScriptInterpreter::EnsureRoom(ScriptContext& c, CompiledFunctionCell* record, int32_t argument_count,
-                                   uint32_t extra, uint32_t keep) {
+namespace {
+
+// The slots EnsureRoom asks for.
+[[gnu::always_inline]] inline uint32_t RoomNeeded(const CompiledFunctionCell* record, int32_t argument_count,
+                                                  uint32_t extra) noexcept {
   uint32_t need = extra;
   if (record != nullptr) {
     need += record->stack_size;
@@ -303,6 +306,18 @@ bool ScriptInterpreter::EnsureRoom(ScriptContext& c, CompiledFunctionCell* recor
       need += record->slot_count - static_cast<uint32_t>(argument_count);
     }
   }
+  return need;
+}
+
+[[gnu::always_inline]] inline bool HoldsFrameBase(ScriptContext& c) noexcept {
+  return c.frame_base >= c.stack_segment->Slots() && c.frame_base < c.stack_segment->End();
+}
+
+}  // namespace
+
+bool ScriptInterpreter::EnsureRoom(ScriptContext& c, CompiledFunctionCell* record, int32_t argument_count,
+                                   uint32_t extra, uint32_t keep) {
+  uint32_t need = RoomNeeded(record, argument_count, extra);
   if (c.FreeSlots() >= need) return true;
   ptrdiff_t moved = 0;
   if (c.GrowValueStack(need, c.stack_top + 1 - keep, &moved)) return true;
@@ -311,8 +326,8 @@ bool ScriptInterpreter::EnsureRoom(ScriptContext& c, CompiledFunctionCell* recor
 }
 
 void ScriptInterpreter::SyncStackSegment(ScriptContext& c, bool carry_top) noexcept {
+  if (HoldsFrameBase(c)) return;
   StackSegment* segment = c.stack_segment;
-  if (c.frame_base >= segment->Slots() && c.frame_base < segment->End()) return;
   EngineValue carried = *c.stack_top;
   while (!(c.frame_base >= segment->Slots() && c.frame_base < segment->End()) && segment->below != nullptr) {
     segment = segment->below;
@@ -388,7 +403,9 @@ class Runner {
  public:
   explicit Runner(ScriptContext& context)
       : c(context), g(context.globals), model(context.objects), plain_tables_(model.PlainTables()) {}
-  int Run();
+  // Each handler starts on its own 16 bytes: where they fall otherwise
+  // moves with every change to the loop, and tight loops with it.
+  [[gnu::optimize("align-labels=16")]] int Run();
 
  private:
   // The failing instruction stays current.
@@ -417,11 +434,13 @@ class Runner {
   }
 
   void SaveRegisters(ControlFrame* frame, const uint32_t* address) const { c.SaveRegisters(frame, address); }
-  [[gnu::noinline]] int DoCall(uint32_t n, uint32_t kind);
+  // The registers are copied a word at a time: copied in pairs they are read
+  // as one wide load just after the loop wrote them as words, which stalls.
+  [[gnu::noinline, gnu::optimize("no-tree-slp-vectorize")]] int DoCall(uint32_t n, uint32_t kind);
   int DoCallWithArrayArgs();
   int CallHost(ScriptObjectCell* callee, uint32_t n, uint32_t kind, bool resumed);
   int FinishHost(int32_t flags, const ScriptValue& result, uint32_t kind);
-  [[gnu::noinline]] int DoReturn(bool store_value);
+  [[gnu::noinline, gnu::optimize("no-tree-slp-vectorize")]] int DoReturn(bool store_value);
   int DoThrow();
   [[gnu::noinline]] int DoEnsureStack(uint32_t n);
   int DoNativeStep(int state);
@@ -702,7 +721,8 @@ int Runner::DoCall(uint32_t n, uint32_t kind) {
     return Stay(RUN_CONTROL_OVERFLOW);
   }
   SaveRegisters(frame, c.pc);
-  if (!ScriptInterpreter::EnsureRoom(c, record, static_cast<int32_t>(n), 0, n + 2)) {
+  if (c.FreeSlots() < RoomNeeded(record, static_cast<int32_t>(n), 0) &&
+      !ScriptInterpreter::EnsureRoom(c, record, static_cast<int32_t>(n), 0, n + 2)) {
     c.PopFrame();
     c.call_state = CALL_STATE_IDLE;
     return Stay(RUN_ABORT);
@@ -743,10 +763,16 @@ int Runner::DoCallWithArrayArgs() {
   }
   EngineValue list = Top();
   uint32_t length = 0;
+  // A plain array's own length and elements are read where they stand.
+  bool plain_array = plain_tables_ && list.IsObject() && ObjectOf(list)->ObjectClass() == OBJECT_CLASS_ARRAY &&
+                     ScriptObject::HostOf(ObjectOf(list)) == nullptr;
   if (list.IsObject()) {
     EngineValue value;
-    if (model.GetNamed(c, ObjectOf(list), g.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH), &value) ==
-        ScriptObjectModel::GET_FOUND) {
+    ScriptIdentifier* name = g.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH);
+    const EngineValue* own = plain_array ? PropertyTable::FirstNamedValue(ObjectOf(list)->properties, name) : nullptr;
+    if (own != nullptr && own->IsNumber()) {
+      length = ScriptToUint32(own->AsNumber());
+    } else if (model.GetNamed(c, ObjectOf(list), name, &value) == ScriptObjectModel::GET_FOUND) {
       length = ScriptToUint32(value.IsNumber() ? value.AsNumber() : value.IsObject() ? 0 : value.ToNumber());
     }
   }
@@ -762,6 +788,13 @@ int Runner::DoCallWithArrayArgs() {
   }
   for (uint32_t i = next; i < length; ++i) {
     EngineValue element;
+    PropertyEntry entry;
+    if (plain_array && PropertyTable::FindDenseIndex(ObjectOf(list)->properties, i, &entry) &&
+        !IsAccessor(entry.Value()) && !entry.Value().IsAliasMarker()) {
+      Top() = entry.Value();
+      Push(list);
+      continue;
+    }
     int answer = model.GetIndexed(c, ObjectOf(list), i, &element);
     if (answer == ScriptObjectModel::GET_WAIT) {
       c.call_state = CALL_STATE_LIST_FIRST + i;
@@ -904,7 +937,7 @@ int Runner::DoReturn(bool store_value) {
   c.RestoreRegisters(*frame);
   c.call_state = CALL_STATE_IDLE;
   c.PopFrame();
-  ScriptInterpreter::SyncStackSegment(c, true);
+  if (!HoldsFrameBase(c)) ScriptInterpreter::SyncStackSegment(c, true);
   return 0;
 }
 
@@ -1372,7 +1405,7 @@ int Runner::DoDebugEvent(uint32_t word) {
   X(StrictEquals) X(StrictNotEquals) X(Equals) X(NotEquals) X(Call) X(Return) X(EnsureStack) X(GetName)          \
   X(GetNameOrUndefined) X(GetNameWithThis) X(PutName) X(ForInNext) X(PushThis) X(ToObject) X(CheckType)       \
   X(GetProperty) X(PutProperty) X(GetElement) X(PutElement) X(ToPropertyKey) X(Dup2) X(PushArgCount)          \
-  X(GetArgument) X(ToUint32) X(Floor)
+  X(GetArgument) X(ToUint32) X(Floor) X(NativeStep) X(ReturnFromNative)
 
 // The arithmetic words whose number form a constant operand can go to.
 constexpr bool IsNumberArithmetic(Opcode op) {
@@ -1797,7 +1830,11 @@ int Runner::Run() {
   fast_Call:
     LEAVE_LOOP(DoCall(OperandIndex(word), OperandCount(word)))
   fast_Return:
+  fast_ReturnFromNative:
     LEAVE_LOOP(DoReturn(true))
+  fast_NativeStep:
+    // A native routine's next step, after the call it asked for returned.
+    LEAVE_LOOP(DoNativeStep(static_cast<int>(UnsignedOperand(word))))
   fast_EnsureStack:
     // Room in the segment is the common answer: only growing leaves the loop.
     if (static_cast<uint32_t>(c.stack_segment->End() - (sp + 1)) >= UnsignedOperand(word)) {
