@@ -397,6 +397,14 @@ CompiledFunctionCell* ScriptInterpreter::CompileEval(ScriptContext& c, StringCel
 
 // ---- The loop ----
 
+// Code-generation tuning for GCC, the release compiler; clang has no such
+// per-function options and would warn about each.
+#if defined(__clang__)
+#define GCC_TUNING(...)
+#else
+#define GCC_TUNING(...) gnu::optimize(__VA_ARGS__)
+#endif
+
 namespace {
 
 class Runner {
@@ -405,7 +413,7 @@ class Runner {
       : c(context), g(context.globals), model(context.objects), plain_tables_(model.PlainTables()) {}
   // Each handler starts on its own 16 bytes: where they fall otherwise
   // moves with every change to the loop, and tight loops with it.
-  [[gnu::optimize("align-labels=16")]] int Run();
+  [[GCC_TUNING("align-labels=16")]] int Run();
 
  private:
   // The failing instruction stays current.
@@ -436,11 +444,11 @@ class Runner {
   void SaveRegisters(ControlFrame* frame, const uint32_t* address) const { c.SaveRegisters(frame, address); }
   // The registers are copied a word at a time: copied in pairs they are read
   // as one wide load just after the loop wrote them as words, which stalls.
-  [[gnu::noinline, gnu::optimize("no-tree-slp-vectorize")]] int DoCall(uint32_t n, uint32_t kind);
+  [[gnu::noinline, GCC_TUNING("no-tree-slp-vectorize")]] int DoCall(uint32_t n, uint32_t kind);
   int DoCallWithArrayArgs();
   int CallHost(ScriptObjectCell* callee, uint32_t n, uint32_t kind, bool resumed);
   int FinishHost(int32_t flags, const ScriptValue& result, uint32_t kind);
-  [[gnu::noinline, gnu::optimize("no-tree-slp-vectorize")]] int DoReturn(bool store_value);
+  [[gnu::noinline, GCC_TUNING("no-tree-slp-vectorize")]] int DoReturn(bool store_value);
   int DoThrow();
   [[gnu::noinline]] int DoEnsureStack(uint32_t n);
   int DoNativeStep(int state);
