@@ -155,6 +155,11 @@ class ScriptHeap {
   // else STATUS_NO_MEMORY. The header is set to `header`.
   ScriptCell* AllocateCell(size_t bytes, uint32_t header);
   [[noreturn]] static void RaiseAllocationFailure(size_t bytes);
+  // Gives a cell one collection of grace. Cells that hold references are
+  // listed so that their grace keeps what they reach without a walk of the
+  // heap; raises STATUS_NO_MEMORY when the list cannot grow. AllocateCell
+  // does this for a header with CELL_YOUNG.
+  void MakeYoung(ScriptCell* cell);
 
   // Raises STATUS_NO_MEMORY when the slot vector cannot grow.
   void AddRootSlot(ScriptCell** slot);
@@ -225,6 +230,7 @@ class ScriptHeap {
 
   MarkSegment* NewSegment() noexcept;
   void Push(ScriptCell* cell) noexcept;
+  void QueueInNewSegment(ScriptCell* cell) noexcept;
   void Drain();
   void Scan(ScriptCell* cell);
   void ScanObject(ScriptObjectCell* object);
@@ -235,6 +241,7 @@ class ScriptHeap {
   void MarkRoots();
   void RescanWhileOverflow();
   void KeepYoung();
+  void ListYoung(ScriptCell* cell);
   void Sweep();
   void Finalise(ScriptCell* cell) noexcept;
   void FreeSpareSegments() noexcept;
@@ -264,6 +271,11 @@ class ScriptHeap {
   size_t root_capacity_ = 0;
   ProtectTable protect_;
   RootHolder holders_;
+  // Young cells that hold references; every listed cell outlives the next
+  // sweep, so the list never points at a free block.
+  ScriptCell** young_ = nullptr;
+  size_t young_count_ = 0;
+  size_t young_capacity_ = 0;
 
   size_t threshold_ = INITIAL_THRESHOLD;
   ScriptHeapStats stats_;

@@ -50,8 +50,9 @@ class ScriptHeapTest : public ::testing::Test {
   }
   HostObjectCell* MakeHost(int* destroyed, ScriptCell* held = nullptr, uint32_t extra = 0) {
     auto* object = static_cast<HostObjectCell*>(MakeObject(OBJECT_CLASS_OBJECT, sizeof(HostObjectCell)));
-    object->header |= CELL_HOST | extra;
+    object->header |= CELL_HOST | (extra & ~CELL_YOUNG);
     object->host = new CountingHost(destroyed, held);
+    if (extra & CELL_YOUNG) heap_.MakeYoung(object);
     return object;
   }
   CellArrayCell* MakeArray(uint32_t count) {
@@ -440,6 +441,30 @@ TEST_F(ScriptHeapTest, YoungCellsLiveOneCollectionWithWhatTheyReference) {
   EXPECT_NE(root_->header & CELL_YOUNG, 0u);
   EXPECT_EQ(names.FindNarrow("kept"), root_);
   heap_.SetIdentifierTable(nullptr);
+}
+
+TEST_F(ScriptHeapTest, AYoungCellReachedForLongKeepsItsGraceForWhenItIsDropped) {
+  int destroyed = 0;
+  heap_.AddRootSlot(&root_);
+  HostObjectCell* young = MakeHost(&destroyed, nullptr, CELL_YOUNG);
+  young->prototype = MakeHost(&destroyed);
+  heap_.MakeYoung(young);  // already young: once is enough
+  HostObjectCell* cleared = MakeHost(&destroyed, nullptr, CELL_YOUNG);
+  cleared->header &= ~CELL_YOUNG;  // its owner took the grace back
+  root_ = young;
+  for (int i = 0; i < 3; ++i) heap_.Collect(false);
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_NE(young->header & CELL_YOUNG, 0u);
+
+  // Blocks freed since must not be taken for young cells: fill the heap
+  // with fresh ones where the swept cell was.
+  for (int i = 0; i < 50; ++i) MakeObject();
+  root_ = nullptr;
+  heap_.Collect(false);
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(young->header & CELL_YOUNG, 0u);
+  heap_.Collect(false);
+  EXPECT_EQ(destroyed, 3);
 }
 
 TEST_F(ScriptHeapTest, CollectionRequestsAndThresholds) {
