@@ -343,7 +343,7 @@ bool ScriptHeap::AddChunk(size_t usable) noexcept {
   return true;
 }
 
-ScriptCell* ScriptHeap::Allocate(size_t bytes) noexcept {
+ScriptCell* ScriptHeap::AllocateSlow(size_t bytes) noexcept {
   if (bytes > UINT32_MAX - CHUNK_OVERHEAD - 7) return nullptr;
   size_t size = std::max((bytes + 7) & ~size_t{7}, MIN_BLOCK);
   size_t growth = std::max(size, GROWTH_BYTES);
@@ -369,14 +369,6 @@ ScriptCell* ScriptHeap::Allocate(size_t bytes) noexcept {
 void ScriptHeap::RaiseAllocationFailure(size_t bytes) {
   if (bytes > UINT32_MAX - 7) RaiseFailure(STATUS_OBJECT_TOO_LARGE);
   RaiseNoMemory();
-}
-
-ScriptCell* ScriptHeap::AllocateCell(size_t bytes, uint32_t header) {
-  ScriptCell* cell = Allocate(bytes);
-  if (!cell) RaiseAllocationFailure(bytes);
-  cell->header = header;
-  if (header & CELL_YOUNG) ListYoung(cell);
-  return cell;
 }
 
 void ScriptHeap::MakeYoung(ScriptCell* cell) {
@@ -660,28 +652,32 @@ void ScriptHeap::Sweep() {
     Chunk* chunk = *link;
     char* run = nullptr;
     size_t run_size = 0;
-    for (char* at = chunk->begin; at < chunk->end;) {
+    size_t live = 0;
+    for (char* at = chunk->begin, *end = chunk->end; at < end;) {
       ScriptCell* cell = reinterpret_cast<ScriptCell*>(at);
-      size_t size = cell->size;
-      if (cell->header & (CELL_MARK | CELL_YOUNG)) {
-        if (!(cell->header & CELL_MARK)) cell->header &= ~CELL_YOUNG;
-        cell->header &= ~(CELL_MARK | CELL_NO_HOST_MARK);
-        stats_.live_bytes += size;
+      const uint32_t header = cell->header;
+      const size_t size = cell->size;
+      at += size;
+      if (header & (CELL_MARK | CELL_YOUNG)) {
+        // A marked cell keeps its grace; an unmarked young one spends it.
+        cell->header = header & ~(CELL_MARK | CELL_NO_HOST_MARK | (header & CELL_MARK ? 0 : CELL_YOUNG));
+        live += size;
         if (run) {
           PushFree(reinterpret_cast<ScriptCell*>(run), run_size);
           stats_.freed_bytes += run_size;
           run = nullptr;
         }
-      } else {
-        Finalise(cell);
-        if (!run) {
-          run = at;
-          run_size = 0;
-        }
-        run_size += size;
+        continue;
       }
-      at += size;
+      // Only objects have anything to let go of.
+      if (header & CELL_CLASS_MASK) Finalise(cell);
+      if (!run) {
+        run = reinterpret_cast<char*>(cell);
+        run_size = 0;
+      }
+      run_size += size;
     }
+    stats_.live_bytes += live;
     if (run && run == chunk->begin) {
       *link = chunk->next;
       stats_.freed_bytes += run_size;

@@ -149,11 +149,28 @@ class ScriptHeap {
   // detaches it.
   void SetIdentifierTable(IdentifierTable* table) noexcept { identifiers_ = table; }
 
-  // A block of at least `bytes` with its size word set, or null.
-  ScriptCell* Allocate(size_t bytes) noexcept;
+  // A block of at least `bytes` with its size word set, or null. A small
+  // size whose list has a block is a pop, in line.
+  ScriptCell* Allocate(size_t bytes) noexcept {
+    if (bytes <= SMALL_LIMIT - 8) {
+      const size_t n = bytes <= 16 ? 2 : (bytes + 7) / 8;
+      if (FreeBlock* block = lists_[n]) {
+        lists_[n] = block->next;
+        stats_.allocated_bytes += block->size;
+        return block;
+      }
+    }
+    return AllocateSlow(bytes);
+  }
   // Allocate, or a raise: STATUS_OBJECT_TOO_LARGE for a size past 32 bits,
   // else STATUS_NO_MEMORY. The header is set to `header`.
-  ScriptCell* AllocateCell(size_t bytes, uint32_t header);
+  ScriptCell* AllocateCell(size_t bytes, uint32_t header) {
+    ScriptCell* cell = Allocate(bytes);
+    if (!cell) RaiseAllocationFailure(bytes);
+    cell->header = header;
+    if (header & CELL_YOUNG) ListYoung(cell);
+    return cell;
+  }
   [[noreturn]] static void RaiseAllocationFailure(size_t bytes);
   // Gives a cell one collection of grace. Cells that hold references are
   // listed so that their grace keeps what they reach without a walk of the
@@ -219,6 +236,7 @@ class ScriptHeap {
   };
   static constexpr size_t CHUNK_OVERHEAD = sizeof(Chunk) + 8;
 
+  ScriptCell* AllocateSlow(size_t bytes) noexcept;
   bool AddChunk(size_t usable) noexcept;
   void PushFree(ScriptCell* block, size_t size) noexcept;
   FreeBlock* PopList(size_t index) noexcept;
