@@ -102,10 +102,15 @@ TEST_F(ScriptHeapTest, RequestsRoundToSizeClasses) {
   const Case cases[] = {{1, 16}, {8, 16}, {11, 16}, {12, 16}, {16, 16}, {17, 24}, {24, 24},
                         {119, 120}, {120, 120}, {127, 128}, {128, 128}, {129, 136}, {4000, 4000}};
   for (const Case& c : cases) {
-    ScriptCell* cell = heap_.Allocate(c.request);
-    ASSERT_NE(cell, nullptr) << c.request;
-    EXPECT_EQ(cell->size, c.size) << c.request;
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(cell) % 8, 0u);
+    // The second request of a small size pops the list the first refilled.
+    for (int again = 0; again < 2; ++again) {
+      const size_t before = heap_.Stats().allocated_bytes;
+      ScriptCell* cell = heap_.Allocate(c.request);
+      ASSERT_NE(cell, nullptr) << c.request;
+      EXPECT_EQ(cell->size, c.size) << c.request;
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(cell) % 8, 0u);
+      EXPECT_EQ(heap_.Stats().allocated_bytes - before, c.size) << c.request;
+    }
   }
 }
 
@@ -465,6 +470,16 @@ TEST_F(ScriptHeapTest, AYoungCellReachedForLongKeepsItsGraceForWhenItIsDropped) 
   EXPECT_EQ(young->header & CELL_YOUNG, 0u);
   heap_.Collect(false);
   EXPECT_EQ(destroyed, 3);
+
+  // A cell made young at allocation gets the same grace for what it holds.
+  auto* node = static_cast<ScopeNodeCell*>(
+      heap_.AllocateCell(sizeof(ScopeNodeCell), KindBits(CELL_KIND_SCOPE_NODE) | CELL_YOUNG));
+  node->next = nullptr;
+  node->object = MakeHost(&destroyed);
+  heap_.Collect(false);
+  EXPECT_EQ(destroyed, 3);
+  heap_.Collect(false);
+  EXPECT_EQ(destroyed, 4);
 }
 
 TEST_F(ScriptHeapTest, CollectionRequestsAndThresholds) {
