@@ -441,23 +441,6 @@ void ScriptHeap::QueueInNewSegment(ScriptCell* cell) noexcept {
   *++segment_->top = cell;
 }
 
-void ScriptHeap::Drain() {
-  for (;;) {
-    ScriptCell* cell = *segment_->top;
-    if (!cell) {
-      if (!segment_->previous) return;
-      MarkSegment* emptied = segment_;
-      segment_ = emptied->previous;
-      emptied->previous = spares_;
-      spares_ = emptied;
-      --stats_.segments_in_use;
-      continue;
-    }
-    --segment_->top;
-    Scan(cell);
-  }
-}
-
 void ScriptHeap::WalkProperties(PropertyBlock& block) noexcept {
   for (int i = 0; i < 4; ++i) {
     bool index_key = (block.flags[i] & PROPERTY_INDEX_KEY) != 0;
@@ -508,7 +491,8 @@ void ScriptHeap::ScanObject(ScriptObjectCell* object) {
   }
 }
 
-void ScriptHeap::Scan(ScriptCell* cell) {
+// In line in the drain loop, the one place that scans often.
+__attribute__((always_inline)) inline void ScriptHeap::Scan(ScriptCell* cell) {
   if (cell->IsObject()) {
     ScanObject(static_cast<ScriptObjectCell*>(cell));
     return;
@@ -570,6 +554,23 @@ void ScriptHeap::Scan(ScriptCell* cell) {
     }
     default:
       break;
+  }
+}
+
+void ScriptHeap::Drain() {
+  for (;;) {
+    ScriptCell* cell = *segment_->top;
+    if (!cell) {
+      if (!segment_->previous) return;
+      MarkSegment* emptied = segment_;
+      segment_ = emptied->previous;
+      emptied->previous = spares_;
+      spares_ = emptied;
+      --stats_.segments_in_use;
+      continue;
+    }
+    --segment_->top;
+    Scan(cell);
   }
 }
 
