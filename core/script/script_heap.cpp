@@ -20,11 +20,17 @@ constexpr size_t MIN_REMAINDER = 12;
 constexpr size_t BUCKET_COUNTS[] = {47,   71,   103,  157,   229,   347,   521,   769,   1163,  1733,
                                     2609, 3907, 5839, 8761, 13147, 19709, 29567, 44351, 66509, 99761};
 
-bool HoldsNoReferences(const ScriptCell* cell) noexcept {
-  if (cell->IsObject()) return false;
-  uint32_t kind = cell->Kind();
-  return kind < CELL_KIND_STRING || kind == CELL_KIND_IDENTIFIER || kind > CELL_KIND_PROPERTY_BLOCK;
+// Kinds 2 and 4 to 9 hold references; kinds 1, 3 and the rest do not.
+constexpr uint32_t REFERENCE_KINDS = (1u << CELL_KIND_STRING) | (1u << CELL_KIND_PROGRAM) | (1u << CELL_KIND_CELL_ARRAY) |
+                                     (1u << CELL_KIND_VALUE_VECTOR) | (1u << CELL_KIND_SCOPE_NODE) |
+                                     (1u << CELL_KIND_CHAINED_RECORD) | (1u << CELL_KIND_PROPERTY_BLOCK);
+
+inline bool HoldsNoReferences(uint32_t header) noexcept {
+  if (header & CELL_CLASS_MASK) return false;
+  return ((REFERENCE_KINDS >> ((header & CELL_KIND_MASK) >> CELL_KIND_SHIFT)) & 1) == 0;
 }
+
+inline bool HoldsNoReferences(const ScriptCell* cell) noexcept { return HoldsNoReferences(cell->header); }
 
 double NowMs() { return CurrentCoreClock()->TickMs(); }
 
@@ -201,6 +207,7 @@ ScriptHeap::~ScriptHeap() {
     segment_ = previous;
   }
   CoreFree(root_slots_);
+  CoreFree(young_);
 }
 
 void ScriptHeap::AddRootSlot(ScriptCell** slot) {
@@ -235,7 +242,9 @@ void ScriptHeap::PushFree(ScriptCell* block, size_t size) noexcept {
 
 FreeBlock* ScriptHeap::PopList(size_t index) noexcept {
   FreeBlock* block = lists_[index];
-  if (block) lists_[index] = block->next;
+  if (block) {
+    lists_[index] = block->next;
+  }
   return block;
 }
 
@@ -334,7 +343,7 @@ bool ScriptHeap::AddChunk(size_t usable) noexcept {
   return true;
 }
 
-ScriptCell* ScriptHeap::Allocate(size_t bytes) noexcept {
+ScriptCell* ScriptHeap::AllocateSlow(size_t bytes) noexcept {
   if (bytes > UINT32_MAX - CHUNK_OVERHEAD - 7) return nullptr;
   size_t size = std::max((bytes + 7) & ~size_t{7}, MIN_BLOCK);
   size_t growth = std::max(size, GROWTH_BYTES);
@@ -362,11 +371,27 @@ void ScriptHeap::RaiseAllocationFailure(size_t bytes) {
   RaiseNoMemory();
 }
 
-ScriptCell* ScriptHeap::AllocateCell(size_t bytes, uint32_t header) {
-  ScriptCell* cell = Allocate(bytes);
-  if (!cell) RaiseAllocationFailure(bytes);
-  cell->header = header;
-  return cell;
+void ScriptHeap::MakeYoung(ScriptCell* cell) {
+  if (cell->header & CELL_YOUNG) return;
+  cell->header |= CELL_YOUNG;
+  ListYoung(cell);
+}
+
+void ScriptHeap::ListYoung(ScriptCell* cell) {
+  // A young cell without references needs nothing past the sweep's own
+  // check of the bit.
+  if (HoldsNoReferences(cell)) return;
+  if (young_count_ == young_capacity_) {
+    size_t capacity = young_capacity_ ? young_capacity_ * 2 : 16;
+    void* grown = CoreRealloc(young_, capacity * sizeof(ScriptCell*));
+    if (!grown) {
+      cell->header &= ~CELL_YOUNG;
+      RaiseNoMemory();
+    }
+    young_ = static_cast<ScriptCell**>(grown);
+    young_capacity_ = capacity;
+  }
+  young_[young_count_++] = cell;
 }
 
 // ---- Marking ----
@@ -386,41 +411,34 @@ ScriptHeap::MarkSegment* ScriptHeap::NewSegment() noexcept {
   return segment;
 }
 
-void ScriptHeap::Push(ScriptCell* cell) noexcept {
-  if (!cell || cell->IsMarked()) return;
-  cell->header |= CELL_MARK;
-  if (HoldsNoReferences(cell)) return;
-  if (segment_->top == &segment_->slots[SEGMENT_SLOTS - 1]) {
-    if (MarkSegment* fresh = NewSegment()) {
-      fresh->previous = segment_;
-      segment_ = fresh;
-      stats_.segments_peak = std::max(++stats_.segments_in_use, stats_.segments_peak);
-    } else {
-      // The cells queued here stay marked; the rescan after the phase
-      // finds their references.
-      overflow_ = true;
-      ++stats_.segment_failures;
-      segment_->top = &segment_->slots[0];
-    }
+// Every reference the scan meets comes here: the checks stay in line and
+// only a full segment leaves it.
+__attribute__((always_inline)) inline void ScriptHeap::Push(ScriptCell* cell) noexcept {
+  if (!cell) return;
+  uint32_t header = cell->header;
+  if (header & CELL_MARK) return;
+  cell->header = header | CELL_MARK;
+  if (HoldsNoReferences(header)) return;
+  if (segment_->top != &segment_->slots[SEGMENT_SLOTS - 1]) {
+    *++segment_->top = cell;
+    return;
   }
-  *++segment_->top = cell;
+  QueueInNewSegment(cell);
 }
 
-void ScriptHeap::Drain() {
-  for (;;) {
-    ScriptCell* cell = *segment_->top;
-    if (!cell) {
-      if (!segment_->previous) return;
-      MarkSegment* emptied = segment_;
-      segment_ = emptied->previous;
-      emptied->previous = spares_;
-      spares_ = emptied;
-      --stats_.segments_in_use;
-      continue;
-    }
-    --segment_->top;
-    Scan(cell);
+void ScriptHeap::QueueInNewSegment(ScriptCell* cell) noexcept {
+  if (MarkSegment* fresh = NewSegment()) {
+    fresh->previous = segment_;
+    segment_ = fresh;
+    stats_.segments_peak = std::max(++stats_.segments_in_use, stats_.segments_peak);
+  } else {
+    // The cells queued here stay marked; the rescan after the phase finds
+    // their references.
+    overflow_ = true;
+    ++stats_.segment_failures;
+    segment_->top = &segment_->slots[0];
   }
+  *++segment_->top = cell;
 }
 
 void ScriptHeap::WalkProperties(PropertyBlock& block) noexcept {
@@ -473,7 +491,8 @@ void ScriptHeap::ScanObject(ScriptObjectCell* object) {
   }
 }
 
-void ScriptHeap::Scan(ScriptCell* cell) {
+// In line in the drain loop, the one place that scans often.
+__attribute__((always_inline)) inline void ScriptHeap::Scan(ScriptCell* cell) {
   if (cell->IsObject()) {
     ScanObject(static_cast<ScriptObjectCell*>(cell));
     return;
@@ -538,6 +557,23 @@ void ScriptHeap::Scan(ScriptCell* cell) {
   }
 }
 
+void ScriptHeap::Drain() {
+  for (;;) {
+    ScriptCell* cell = *segment_->top;
+    if (!cell) {
+      if (!segment_->previous) return;
+      MarkSegment* emptied = segment_;
+      segment_ = emptied->previous;
+      emptied->previous = spares_;
+      spares_ = emptied;
+      --stats_.segments_in_use;
+      continue;
+    }
+    --segment_->top;
+    Scan(cell);
+  }
+}
+
 void ScriptHeap::Mark(ScriptCell* cell) {
   // Outside a mark phase a mark would outlive it and hide the cell's
   // references from the next one.
@@ -569,13 +605,22 @@ void ScriptHeap::RescanWhileOverflow() {
 
 void ScriptHeap::KeepYoung() {
   // A young cell nothing reached lives one collection more, and so must
-  // everything it references.
-  ForEachBlock([this](ScriptCell* cell) {
-    if (cell->IsMarked() || !(cell->header & CELL_YOUNG)) return;
+  // everything it references. Only a cell still young and reached stays
+  // listed; the others are marked now or were never young, and a cell
+  // whose owner cleared the bit may be swept.
+  size_t kept = 0;
+  for (size_t i = 0; i < young_count_; ++i) {
+    ScriptCell* cell = young_[i];
+    if (!(cell->header & CELL_YOUNG)) continue;
+    if (cell->IsMarked()) {
+      young_[kept++] = cell;
+      continue;
+    }
     cell->header &= ~CELL_YOUNG;
     Push(cell);
     Drain();
-  });
+  }
+  young_count_ = kept;
   RescanWhileOverflow();
 }
 
@@ -608,28 +653,32 @@ void ScriptHeap::Sweep() {
     Chunk* chunk = *link;
     char* run = nullptr;
     size_t run_size = 0;
-    for (char* at = chunk->begin; at < chunk->end;) {
+    size_t live = 0;
+    for (char* at = chunk->begin, *end = chunk->end; at < end;) {
       ScriptCell* cell = reinterpret_cast<ScriptCell*>(at);
-      size_t size = cell->size;
-      if (cell->header & (CELL_MARK | CELL_YOUNG)) {
-        if (!(cell->header & CELL_MARK)) cell->header &= ~CELL_YOUNG;
-        cell->header &= ~(CELL_MARK | CELL_NO_HOST_MARK);
-        stats_.live_bytes += size;
+      const uint32_t header = cell->header;
+      const size_t size = cell->size;
+      at += size;
+      if (header & (CELL_MARK | CELL_YOUNG)) {
+        // A marked cell keeps its grace; an unmarked young one spends it.
+        cell->header = header & ~(CELL_MARK | CELL_NO_HOST_MARK | (header & CELL_MARK ? 0 : CELL_YOUNG));
+        live += size;
         if (run) {
           PushFree(reinterpret_cast<ScriptCell*>(run), run_size);
           stats_.freed_bytes += run_size;
           run = nullptr;
         }
-      } else {
-        Finalise(cell);
-        if (!run) {
-          run = at;
-          run_size = 0;
-        }
-        run_size += size;
+        continue;
       }
-      at += size;
+      // Only objects have anything to let go of.
+      if (header & CELL_CLASS_MASK) Finalise(cell);
+      if (!run) {
+        run = reinterpret_cast<char*>(cell);
+        run_size = 0;
+      }
+      run_size += size;
     }
+    stats_.live_bytes += live;
     if (run && run == chunk->begin) {
       *link = chunk->next;
       stats_.freed_bytes += run_size;

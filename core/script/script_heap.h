@@ -149,12 +149,34 @@ class ScriptHeap {
   // detaches it.
   void SetIdentifierTable(IdentifierTable* table) noexcept { identifiers_ = table; }
 
-  // A block of at least `bytes` with its size word set, or null.
-  ScriptCell* Allocate(size_t bytes) noexcept;
+  // A block of at least `bytes` with its size word set, or null. A small
+  // size whose list has a block is a pop, in line.
+  ScriptCell* Allocate(size_t bytes) noexcept {
+    if (bytes <= SMALL_LIMIT - 8) {
+      const size_t n = bytes <= 16 ? 2 : (bytes + 7) / 8;
+      if (FreeBlock* block = lists_[n]) {
+        lists_[n] = block->next;
+        stats_.allocated_bytes += block->size;
+        return block;
+      }
+    }
+    return AllocateSlow(bytes);
+  }
   // Allocate, or a raise: STATUS_OBJECT_TOO_LARGE for a size past 32 bits,
   // else STATUS_NO_MEMORY. The header is set to `header`.
-  ScriptCell* AllocateCell(size_t bytes, uint32_t header);
+  ScriptCell* AllocateCell(size_t bytes, uint32_t header) {
+    ScriptCell* cell = Allocate(bytes);
+    if (!cell) RaiseAllocationFailure(bytes);
+    cell->header = header;
+    if (header & CELL_YOUNG) ListYoung(cell);
+    return cell;
+  }
   [[noreturn]] static void RaiseAllocationFailure(size_t bytes);
+  // Gives a cell one collection of grace. Cells that hold references are
+  // listed so that their grace keeps what they reach without a walk of the
+  // heap; raises STATUS_NO_MEMORY when the list cannot grow. AllocateCell
+  // does this for a header with CELL_YOUNG.
+  void MakeYoung(ScriptCell* cell);
 
   // Raises STATUS_NO_MEMORY when the slot vector cannot grow.
   void AddRootSlot(ScriptCell** slot);
@@ -214,6 +236,7 @@ class ScriptHeap {
   };
   static constexpr size_t CHUNK_OVERHEAD = sizeof(Chunk) + 8;
 
+  ScriptCell* AllocateSlow(size_t bytes) noexcept;
   bool AddChunk(size_t usable) noexcept;
   void PushFree(ScriptCell* block, size_t size) noexcept;
   FreeBlock* PopList(size_t index) noexcept;
@@ -225,6 +248,7 @@ class ScriptHeap {
 
   MarkSegment* NewSegment() noexcept;
   void Push(ScriptCell* cell) noexcept;
+  void QueueInNewSegment(ScriptCell* cell) noexcept;
   void Drain();
   void Scan(ScriptCell* cell);
   void ScanObject(ScriptObjectCell* object);
@@ -235,6 +259,7 @@ class ScriptHeap {
   void MarkRoots();
   void RescanWhileOverflow();
   void KeepYoung();
+  void ListYoung(ScriptCell* cell);
   void Sweep();
   void Finalise(ScriptCell* cell) noexcept;
   void FreeSpareSegments() noexcept;
@@ -264,6 +289,11 @@ class ScriptHeap {
   size_t root_capacity_ = 0;
   ProtectTable protect_;
   RootHolder holders_;
+  // Young cells that hold references; every listed cell outlives the next
+  // sweep, so the list never points at a free block.
+  ScriptCell** young_ = nullptr;
+  size_t young_count_ = 0;
+  size_t young_capacity_ = 0;
 
   size_t threshold_ = INITIAL_THRESHOLD;
   ScriptHeapStats stats_;

@@ -155,7 +155,7 @@ HostObjectCell* ScriptRuntime::CreateObject(ScriptEngineGlobals& globals, Script
   HostObjectCell* object = nullptr;
   Status status = RecoveryFrame::Run([&] {
     object = ScriptObject::MakeHostObject(globals, host, prototype, class_name ? class_name : "Object");
-    if (young) object->header |= CELL_YOUNG;
+    if (young) globals.heap.MakeYoung(object);
   });
   return status == STATUS_OK ? object : nullptr;
 }

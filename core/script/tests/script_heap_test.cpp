@@ -50,8 +50,9 @@ class ScriptHeapTest : public ::testing::Test {
   }
   HostObjectCell* MakeHost(int* destroyed, ScriptCell* held = nullptr, uint32_t extra = 0) {
     auto* object = static_cast<HostObjectCell*>(MakeObject(OBJECT_CLASS_OBJECT, sizeof(HostObjectCell)));
-    object->header |= CELL_HOST | extra;
+    object->header |= CELL_HOST | (extra & ~CELL_YOUNG);
     object->host = new CountingHost(destroyed, held);
+    if (extra & CELL_YOUNG) heap_.MakeYoung(object);
     return object;
   }
   CellArrayCell* MakeArray(uint32_t count) {
@@ -101,10 +102,15 @@ TEST_F(ScriptHeapTest, RequestsRoundToSizeClasses) {
   const Case cases[] = {{1, 16}, {8, 16}, {11, 16}, {12, 16}, {16, 16}, {17, 24}, {24, 24},
                         {119, 120}, {120, 120}, {127, 128}, {128, 128}, {129, 136}, {4000, 4000}};
   for (const Case& c : cases) {
-    ScriptCell* cell = heap_.Allocate(c.request);
-    ASSERT_NE(cell, nullptr) << c.request;
-    EXPECT_EQ(cell->size, c.size) << c.request;
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(cell) % 8, 0u);
+    // The second request of a small size pops the list the first refilled.
+    for (int again = 0; again < 2; ++again) {
+      const size_t before = heap_.Stats().allocated_bytes;
+      ScriptCell* cell = heap_.Allocate(c.request);
+      ASSERT_NE(cell, nullptr) << c.request;
+      EXPECT_EQ(cell->size, c.size) << c.request;
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(cell) % 8, 0u);
+      EXPECT_EQ(heap_.Stats().allocated_bytes - before, c.size) << c.request;
+    }
   }
 }
 
@@ -440,6 +446,40 @@ TEST_F(ScriptHeapTest, YoungCellsLiveOneCollectionWithWhatTheyReference) {
   EXPECT_NE(root_->header & CELL_YOUNG, 0u);
   EXPECT_EQ(names.FindNarrow("kept"), root_);
   heap_.SetIdentifierTable(nullptr);
+}
+
+TEST_F(ScriptHeapTest, AYoungCellReachedForLongKeepsItsGraceForWhenItIsDropped) {
+  int destroyed = 0;
+  heap_.AddRootSlot(&root_);
+  HostObjectCell* young = MakeHost(&destroyed, nullptr, CELL_YOUNG);
+  young->prototype = MakeHost(&destroyed);
+  heap_.MakeYoung(young);  // already young: once is enough
+  HostObjectCell* cleared = MakeHost(&destroyed, nullptr, CELL_YOUNG);
+  cleared->header &= ~CELL_YOUNG;  // its owner took the grace back
+  root_ = young;
+  for (int i = 0; i < 3; ++i) heap_.Collect(false);
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_NE(young->header & CELL_YOUNG, 0u);
+
+  // Blocks freed since must not be taken for young cells: fill the heap
+  // with fresh ones where the swept cell was.
+  for (int i = 0; i < 50; ++i) MakeObject();
+  root_ = nullptr;
+  heap_.Collect(false);
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(young->header & CELL_YOUNG, 0u);
+  heap_.Collect(false);
+  EXPECT_EQ(destroyed, 3);
+
+  // A cell made young at allocation gets the same grace for what it holds.
+  auto* node = static_cast<ScopeNodeCell*>(
+      heap_.AllocateCell(sizeof(ScopeNodeCell), KindBits(CELL_KIND_SCOPE_NODE) | CELL_YOUNG));
+  node->next = nullptr;
+  node->object = MakeHost(&destroyed);
+  heap_.Collect(false);
+  EXPECT_EQ(destroyed, 3);
+  heap_.Collect(false);
+  EXPECT_EQ(destroyed, 4);
 }
 
 TEST_F(ScriptHeapTest, CollectionRequestsAndThresholds) {
