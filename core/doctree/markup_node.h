@@ -531,6 +531,12 @@ class MarkupNode : public TreeNode {
   // STATUS_NO_MEMORY when the new base cannot be resolved.
   Status OnAttributeChanged(const DocumentContext& context, int32_t code, int32_t namespace_index,
                             bool removed) noexcept;
+  // Text below the node changed: the first HTML element from the node up
+  // reacts by its type (title, style, option, textarea, and with
+  // run_scripts an inline script) through the context's reactions; an svg
+  // element on the way hands the change to SVG instead. Nothing without
+  // reactions.
+  Status OnTextContentChanged(const DocumentContext& context, bool run_scripts) noexcept;
   // The children's text content with white-space runs as one space, none
   // at either end, and each no-break space a space of its own.
   Status GetNormalizedText(TextBuffer* buffer) const noexcept;
