@@ -428,6 +428,66 @@ TEST_F(TreeInsertionTest, ChangedTextReachesTheElementItBelongsTo) {
   reactions_.failure = STATUS_OK;
 }
 
+// A changed attribute marks the style stale and, in the document, makes its
+// element behave as if built with the new value.
+TEST_F(TreeInsertionTest, AChangedAttributeMarksTheStyleAndReachesItsElementsReaction) {
+  TreeFeeder document;
+  document.Feed(u"<link rel=stylesheet href=a.css><style>p{}</style><body><script>s()</script>"
+                u"<script>t()</script><div><p>x</p></div>",
+                false);
+  MarkupNode* root = document.Root();
+  MarkupNode* link = First(root, HTML_ELEMENT_LINK);
+  MarkupNode* style = First(root, HTML_ELEMENT_STYLE);
+  MarkupNode* ran = First(root, HTML_ELEMENT_SCRIPT);
+  MarkupNode* fresh = ran->NextSiblingNode();
+  MarkupNode* div = First(root, HTML_ELEMENT_DIV);
+  ASSERT_GE(ran->SetAttribute(ATTR_PRIVATE_SCRIPT_STATE, ATTR_NUMBER, SCRIPT_STATE_HANDLED, false, ATTR_GROUP_MARKUP,
+                              true, false, false, false, false),
+            0);
+  const struct {
+    MarkupNode* element;
+    int32_t code;
+    const char* reactions;
+  } rows[] = {
+      {fresh, HTML_ATTRIBUTE_SRC, "run <script>\n"},
+      // A script that was handled does not run again.
+      {ran, HTML_ATTRIBUTE_SRC, ""},
+      {link, HTML_ATTRIBUTE_HREF, "link gone <link>\nlink <link>\n"},
+      {link, HTML_ATTRIBUTE_MEDIA, "reflow\n"},
+      {style, HTML_ATTRIBUTE_MEDIA, "reflow\n"},
+      {style, HTML_ATTRIBUTE_TITLE, ""},
+      {div, HTML_ATTRIBUTE_MEDIA, ""},
+  };
+  for (const auto& row : rows) {
+    reactions_.lines.clear();
+    EXPECT_EQ(row.element->OnAttributeChanged(Context(&document), row.code, 0, false), STATUS_OK);
+    EXPECT_EQ(reactions_.Text(), row.reactions) << NodeName(row.element) << " " << row.code;
+  }
+
+  // The element and its subtree have their style computed again, the
+  // ancestors learn that something below is stale.
+  for (TreeNode* walk = root; walk; walk = walk->Next())
+    static_cast<MarkupNode*>(walk)->SetState(MarkupNode::STATE_STYLE_STALE, false);
+  MarkupNode* p = div->FirstChildNode();
+  p->SetState(MarkupNode::STATE_STYLE_COMPUTED, true);
+  EXPECT_EQ(div->OnAttributeChanged(Context(&document), HTML_ATTRIBUTE_CLASS, 0, false), STATUS_OK);
+  EXPECT_TRUE(p->HasState(MarkupNode::STATE_STYLE_STALE));
+  EXPECT_FALSE(p->HasState(MarkupNode::STATE_STYLE_COMPUTED));
+  EXPECT_TRUE(div->ParentNode()->HasState(MarkupNode::STATE_STYLE_STALE));
+  EXPECT_FALSE(fresh->HasState(MarkupNode::STATE_STYLE_STALE));
+
+  // Outside the document only the marks apply.
+  fresh->DetachFromParent(DocumentContext{nullptr, &document.State()}, nullptr);
+  reactions_.lines.clear();
+  EXPECT_EQ(fresh->OnAttributeChanged(Context(&document), HTML_ATTRIBUTE_SRC, 0, false), STATUS_OK);
+  EXPECT_EQ(reactions_.Text(), "");
+  MarkupNode::DeleteSubtree(fresh);
+
+  reactions_.failure = STATUS_NO_MEMORY;
+  EXPECT_EQ(link->OnAttributeChanged(Context(&document), HTML_ATTRIBUTE_HREF, 0, false), STATUS_NO_MEMORY);
+  reactions_.failure = STATUS_OK;
+}
+
 TEST_F(TreeInsertionTest, OutOfMemoryInTheReactionsLeavesTheTreeChangeMade) {
   // Nine radio inputs make the collected list grow.
   std::string markup = "<form>";
