@@ -3,8 +3,8 @@
 // refuses, stops or cannot yet box one element type: the text cut at up to
 // three seams gives the whole parse's tree; the tree's links agree, no
 // level is deeper than the limit, every end-tag node lies in the tree and
-// carries its flag, the steps are bounded by the text, and freeing the tree
-// gives every namespace count and the budget back.
+// carries its flag, the steps are bounded by the tokens read, and freeing
+// the tree gives every namespace count and the budget back.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       feeder.Feed(text, false);
       Check(feeder.Finished() || feeder.Last() == INSERT_STOP);
       fuzz::CheckMarkupTree(feeder.Root());
-      Check(feeder.State().TreeSteps() <= static_cast<int64_t>(text.size() + 2) * (LOAD_DEPTH_LIMIT + 1) * 4);
+      // A token read closes at most every level; so does the end of data.
+      Check(feeder.State().TreeSteps() <= (feeder.State().TreeTokens() + 1) * (LOAD_DEPTH_LIMIT + 1));
       whole = Dump(feeder.Root());
     }
     std::vector<std::u16string> chunks;

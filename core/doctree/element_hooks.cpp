@@ -30,6 +30,18 @@ InsertionEnvironment::~InsertionEnvironment() = default;
 WmlWindow::~WmlWindow() = default;
 SvgManager::~SvgManager() = default;
 
+// No type, or "text/css" in any case followed by nothing or a parameter.
+bool IsCssType(const uni_char* type) noexcept {
+  if (!type) return true;
+  static constexpr char16_t CSS[] = u"text/css";
+  for (int32_t i = 0; i < 8; ++i) {
+    uni_char c = type[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<uni_char>(c + 32);
+    if (c != CSS[i]) return false;
+  }
+  return type[8] == 0 || type[8] == ';';
+}
+
 namespace {
 
 bool IsHtml(const MarkupNode* node, int32_t type) noexcept {
@@ -88,18 +100,6 @@ void MarkSubtreeProvisional(MarkupNode* node) noexcept {
     MarkupNode* each = static_cast<MarkupNode*>(walk);
     if (each->Origin() == NODE_ORIGIN_SOURCE) each->SetOrigin(NODE_ORIGIN_DEFERRED_EVENTS);
   }
-}
-
-// No type, or "text/css" in any case followed by nothing or a parameter.
-bool IsCssType(const uni_char* type) noexcept {
-  if (!type) return true;
-  static constexpr char16_t CSS[] = u"text/css";
-  for (int32_t i = 0; i < 8; ++i) {
-    uni_char c = type[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<uni_char>(c + 32);
-    if (c != CSS[i]) return false;
-  }
-  return type[8] == 0 || type[8] == ';';
 }
 
 // The src the element keeps resolved against its base, empty without one;

@@ -51,6 +51,9 @@ struct StyleSheetWindow {
   bool author_style = true;
 };
 
+// No type, or "text/css" in any case followed by nothing or a parameter.
+bool IsCssType(const uni_char* type) noexcept;
+
 // The page document and its window, as the hooks call them; not owned.
 class ElementHooksHost {
  public:

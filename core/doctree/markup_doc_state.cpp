@@ -152,3 +152,10 @@ void MarkupDocState::SetLayoutMode(int32_t mode) noexcept {
   layout_mode_ = mode;
   if (MarkupNode* root = GetRootElement()) root->MarkPropsDirty(page_view_, 0, false);
 }
+
+void MarkupDocState::SetCurrentCard(MarkupNode* card) noexcept {
+  constexpr uint32_t MARKS = MarkupNode::STATE_STRUCTURE_DIRTY | MarkupNode::STATE_STYLE_STALE;
+  if (current_card_) current_card_->SetState(MARKS, true);
+  if (card) card->SetState(MARKS, true);
+  current_card_ = card;
+}

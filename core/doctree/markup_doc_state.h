@@ -232,6 +232,10 @@ class MarkupDocState {
   void SetDocumentElement(MarkupNode* element) noexcept { document_element_ = element; }
   MarkupNode* BodyElement() const noexcept { return body_element_; }
   void SetBodyElement(MarkupNode* body) noexcept { body_element_ = body; }
+  // The WML card shown now. Setting it marks the previous card and the new
+  // one for a new structure and style.
+  MarkupNode* CurrentCard() const noexcept { return current_card_; }
+  void SetCurrentCard(MarkupNode* card) noexcept;
   // The replacement tree: a tree built apart from the document's, whose
   // pending root, html, head and body stand for the document's while it is
   // built. A null root ends it.
@@ -304,6 +308,9 @@ class MarkupDocState {
   // Token-loop steps of the tree builder, for its bounds.
   int64_t TreeSteps() const noexcept { return tree_steps_; }
   void CountTreeStep() noexcept { ++tree_steps_; }
+  // The tokens the tree builder read that moved past text.
+  int64_t TreeTokens() const noexcept { return tree_tokens_; }
+  void CountTreeToken() noexcept { ++tree_tokens_; }
 
   // Not owned: where the parse stands in the cascade chain.
   CascadeNode* CurrentCascadeNode() const noexcept { return cascade_node_; }
@@ -448,6 +455,7 @@ class MarkupDocState {
   MarkupNode* current_form_ = nullptr;
   MarkupNode* document_element_ = nullptr;
   MarkupNode* body_element_ = nullptr;
+  MarkupNode* current_card_ = nullptr;
   MarkupNode* background_sound_ = nullptr;
   int32_t form_number_ = 0;
   bool form_closed_ = false;
@@ -510,5 +518,6 @@ class MarkupDocState {
   ElementInsertionHooks* insertion_hooks_ = &element_hooks_;
   PageDocumentView* page_view_ = nullptr;
   int64_t tree_steps_ = 0;
+  int64_t tree_tokens_ = 0;
   MarkupNode* p_conversion_ = nullptr;
 };

@@ -791,6 +791,8 @@ void MarkupDocument::DeleteRetired() noexcept {
 Status MarkupDocument::ReplaceContent(const uni_char* text, int32_t length) noexcept {
   if (length < 0) length = text ? static_cast<int32_t>(std::u16string_view(text).size()) : 0;
   StartIncrementalLayout(true);
+  // The card goes with the tree it stands in.
+  state_.SetCurrentCard(nullptr);
   if (root_) {
     if (!RemoveRootChildren()) return STATUS_NO_MEMORY;
   } else {

@@ -370,6 +370,9 @@ class MarkupDocument : public AttrValueObject,
   void RemoveProvisionalAfter(MarkupNode* script) noexcept;
   // The page document loads the script's source: 0 or a negative answer.
   int32_t StartScriptLoad(MarkupNode* script, const UrlHandle& url) noexcept;
+  // The source LoadInline found in the cache is read and the script runs
+  // as one whose source arrived: 0, or STATUS_NO_MEMORY's value.
+  int32_t RunCachedScript(MarkupNode* script, const UrlHandle& url) noexcept;
   // The script's text as it runs: its loaded source or its content.
   Status RunScriptText(MarkupNode* script, bool external) noexcept;
 

@@ -6,6 +6,7 @@
 #include "core/base/strings/text_buffer.h"
 #include "core/base/strings/uni_string.h"
 #include "core/doctree/attribute_urls.h"
+#include "core/doctree/element_hooks.h"
 #include "core/doctree/layout_box.h"
 #include "core/doctree/markup_document.h"
 #include "core/doctree/markup_node.h"
@@ -74,8 +75,23 @@ Status MarkupDocument::RunScriptText(MarkupNode* script, bool external) noexcept
 int32_t MarkupDocument::StartScriptLoad(MarkupNode* script, const UrlHandle& url) noexcept {
   const int32_t started = page_ ? page_->LoadInline(script, url, INLINE_KIND_SCRIPT) : -1;
   // A source that cannot load is named on the console; the page goes on.
-  if (started < 0 && started != STATUS_NO_MEMORY.Value()) PostUrlConsoleMessage(url, STRING_SCRIPT_NOT_LOADED, 7, 1);
+  if (started < 0 && started != STATUS_NO_MEMORY.Value() && started != INLINE_LOAD_IN_CACHE)
+    PostUrlConsoleMessage(url, STRING_SCRIPT_NOT_LOADED, 7, 1);
   return started;
+}
+
+int32_t MarkupDocument::RunCachedScript(MarkupNode* script, const UrlHandle& url) noexcept {
+  UniString text;
+  const int32_t read = page_->ReadCachedInline(script, url, &text);
+  if (read == STATUS_NO_MEMORY.Value()) {
+    // The script is dropped as one that could not load; the shortage is
+    // what the parse reports.
+    ExternalScriptFailed(script).Ignore();
+    return read;
+  }
+  const Status ran = read < 0 ? ExternalScriptFailed(script)
+                              : ExternalScriptLoaded(script, std::u16string_view(text.CStr(), static_cast<size_t>(text.Length())));
+  return ran == STATUS_NO_MEMORY ? STATUS_NO_MEMORY.Value() : 0;
 }
 
 int32_t MarkupDocument::RunScriptElement(MarkupNode* script) {
@@ -91,17 +107,32 @@ int32_t MarkupDocument::RunScriptElement(MarkupNode* script) {
   // so does any script met while one waits.
   const bool page = parsing_page_ && parsing_written_ == 0;
   const bool queueing = page && state_.HasPendingScripts() && !state_.IsQueueRunning();
-  if ((external && page) || queueing) {
+  // A source in the cache runs without holding the parse: in its place
+  // when no script waits before it, else marked ready behind them (the
+  // queue cannot run inside the parse).
+  int32_t started = 0;
+  bool asked = false;
+  if (external && page && !queueing) {
+    started = StartScriptLoad(script, *url);
+    asked = true;
+  }
+  if (((external && page) || queueing) && started != INLINE_LOAD_IN_CACHE) {
     if (state_.EnqueueScript(script, SourceOffset(), !external) == STATUS_NO_MEMORY) return STATUS_NO_MEMORY.Value();
     if (!external) return 0;
-    const int32_t started = StartScriptLoad(script, *url);
+    if (!asked) started = StartScriptLoad(script, *url);
+    if (started == INLINE_LOAD_IN_CACHE) return RunCachedScript(script, *url);
     if (started < 0 && started != STATUS_NO_MEMORY.Value() && state_.ScriptCancelled(script) == STATUS_NO_MEMORY)
       return STATUS_NO_MEMORY.Value();
     return started == STATUS_NO_MEMORY.Value() ? started : 0;
   }
   if (queue->AddScriptElement(script, external, nullptr) == STATUS_NO_MEMORY) return STATUS_NO_MEMORY.Value();
   if (external) {
-    const int32_t started = StartScriptLoad(script, *url);
+    if (!asked) started = StartScriptLoad(script, *url);
+    if (started == INLINE_LOAD_IN_CACHE) {
+      const int32_t ran = RunCachedScript(script, *url);
+      if (ran == STATUS_NO_MEMORY.Value()) return ran;
+      return nested_text_waiting_ || HasEntry(queue, script) ? 3 : 0;
+    }
     if (started == STATUS_NO_MEMORY.Value()) return started;
     if (started < 0 && queue->ScriptElementDone(script) == STATUS_NO_MEMORY) return STATUS_NO_MEMORY.Value();
     return HasEntry(queue, script) ? 3 : 0;
@@ -136,8 +167,14 @@ bool MarkupDocument::IsHeadWaiting() {
 
 void MarkupDocument::ScriptSkipped(MarkupNode* /*script*/) {}
 
-void MarkupDocument::OnStyleElementComplete(MarkupNode* /*style*/) {
-  if (window_) window_->RecollectStyleSheets();
+void MarkupDocument::OnStyleElementComplete(MarkupNode* style) {
+  if (!window_) return;
+  // A style element in another language than CSS builds no sheet.
+  TextBuffer buffer;
+  const bool svg = style->GetNamespaceType() == XML_NS_TYPE_SVG;
+  const int32_t code = svg ? int32_t{SVG_ATTRIBUTE_TYPE} : int32_t{HTML_ATTRIBUTE_TYPE};
+  if (!IsCssType(style->GetAttributeAsString(code, 0, false, false, &buffer))) return;
+  window_->RecollectStyleSheets();
 }
 
 void MarkupDocument::InitTextareaValue(MarkupNode* textarea) {

@@ -526,11 +526,21 @@ class MarkupNode : public TreeNode {
   // again against a new base.
   void ForgetResolvedUrls() noexcept;
   // An attribute of the element was set or removed after it was built: the
-  // URLs resolved from it are forgotten (a base element's href also gives
-  // the state its new base; a data, codebase or xml:base the subtree's).
-  // STATUS_NO_MEMORY when the new base cannot be resolved.
+  // element's and its subtree's style is marked stale, the URLs resolved
+  // from it are forgotten (a base element's href also gives the state its
+  // new base; a data, codebase or xml:base the subtree's), and in the
+  // document a script's new src runs it unless it was handled, a link's
+  // new href replaces its sheet and a link's or style's media reflows the
+  // root, through the context's reactions. STATUS_NO_MEMORY when the new
+  // base cannot be resolved; else a reaction's failure.
   Status OnAttributeChanged(const DocumentContext& context, int32_t code, int32_t namespace_index,
                             bool removed) noexcept;
+  // Text below the node changed: the first HTML element from the node up
+  // reacts by its type (title, style, option, textarea, and with
+  // run_scripts an inline script) through the context's reactions; an svg
+  // element on the way hands the change to SVG instead. Nothing without
+  // reactions.
+  Status OnTextContentChanged(const DocumentContext& context, bool run_scripts) noexcept;
   // The children's text content with white-space runs as one space, none
   // at either end, and each no-break space a space of its own.
   Status GetNormalizedText(TextBuffer* buffer) const noexcept;
@@ -642,6 +652,9 @@ class MarkupNode : public TreeNode {
   bool IsOpenElement() const noexcept { return GetEndTagNode(false) == nullptr; }
 
  private:
+  Status TakeBaseHref(const DocumentContext& context, bool removed) noexcept;
+  Status ReactInDocument(const DocumentContext& context, int32_t code) noexcept;
+
   static constexpr uint32_t TYPE_END_TAG_CARRIER = 1u << 28;
   static constexpr uint32_t TYPE_DOCUMENT_REFERENCES = 1u << 29;
   static constexpr uint32_t TYPE_CLOSED = 1u << 30;

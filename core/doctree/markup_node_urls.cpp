@@ -10,6 +10,8 @@
 #include "core/doctree/attr_values.h"
 #include "core/doctree/attribute_urls.h"
 #include "core/doctree/builder/page_document_view.h"
+#include "core/doctree/script_environment_view.h"
+#include "core/doctree/builder/tree_insertion.h"
 #include "core/doctree/markup_doc_state.h"
 #include "core/doctree/markup_environment.h"
 #include "core/doctree/markup_module.h"
@@ -173,6 +175,9 @@ void MarkupNode::ForgetResolvedUrls() noexcept {
 
 Status MarkupNode::OnAttributeChanged(const DocumentContext& context, int32_t code, int32_t namespace_index,
                                       bool removed) noexcept {
+  // Selectors may read any attribute: the element's style and its
+  // subtree's are computed again.
+  MarkPropsDirty(context.page, 0, true);
   XmlNsRegistry* registry = MarkupModule::ActiveRegistry();
   const int32_t index = namespace_index ? namespace_index : NamespaceIndex();
   const uint32_t attribute_kind = registry ? registry->GetType(index) : XML_NS_TYPE_UNKNOWN;
@@ -181,11 +186,12 @@ Status MarkupNode::OnAttributeChanged(const DocumentContext& context, int32_t co
     return STATUS_OK;
   }
   if (attribute_kind != XML_NS_TYPE_HTML || GetNamespaceType() != XML_NS_TYPE_HTML) return STATUS_OK;
-  if (code == HTML_ATTRIBUTE_DATA || code == HTML_ATTRIBUTE_CODEBASE) {
-    ForgetResolvedUrls();
-    return STATUS_OK;
-  }
-  if (code != HTML_ATTRIBUTE_HREF || Type() != HTML_ELEMENT_BASE) return STATUS_OK;
+  if (code == HTML_ATTRIBUTE_DATA || code == HTML_ATTRIBUTE_CODEBASE) ForgetResolvedUrls();
+  if (code == HTML_ATTRIBUTE_HREF && Type() == HTML_ELEMENT_BASE) RETURN_IF_ERROR(TakeBaseHref(context, removed));
+  return ReactInDocument(context, code);
+}
+
+Status MarkupNode::TakeBaseHref(const DocumentContext& context, bool removed) noexcept {
   MarkupDocState* state = context.state;
   MarkupNode* root = state && state->Owner() ? state->Owner()->GetRoot() : nullptr;
   if (root) root->ForgetResolvedUrls();
@@ -199,6 +205,26 @@ Status MarkupNode::OnAttributeChanged(const DocumentContext& context, int32_t co
   const UrlHandle* url = GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false, state);
   if (!url) return STATUS_NO_MEMORY;
   state->SetBaseHref(*url);
+  return STATUS_OK;
+}
+
+Status MarkupNode::ReactInDocument(const DocumentContext& context, int32_t code) noexcept {
+  SubtreeReactions* reactions = context.reactions;
+  if (!reactions || !IsInDocument()) return STATUS_OK;
+  const int32_t type = Type();
+  if (type == HTML_ELEMENT_SCRIPT && code == HTML_ATTRIBUTE_SRC) {
+    // A script runs once: a handled one keeps what it did.
+    const uintptr_t script_state = GetAttribute(ATTR_PRIVATE_SCRIPT_STATE, ATTR_NUMBER, 0, ATTR_GROUP_MARKUP, true);
+    if (script_state & SCRIPT_STATE_HANDLED) return STATUS_OK;
+    if (context.script && context.script->TakesOverScript(this)) return STATUS_OK;
+    return reactions->RunInsertedScript(this);
+  }
+  if (type == HTML_ELEMENT_LINK && code == HTML_ATTRIBUTE_HREF) {
+    // The old sheet goes and the new one loads.
+    reactions->LinkRemoved(this);
+    return reactions->LinkInserted(this);
+  }
+  if ((type == HTML_ELEMENT_LINK || type == HTML_ELEMENT_STYLE) && code == HTML_ATTRIBUTE_MEDIA) reactions->ReflowRoot();
   return STATUS_OK;
 }
 

@@ -22,10 +22,14 @@ class LayoutBox;
 class LayoutContext;
 class MarkupNode;
 class TextBuffer;
+class UniString;
 class UrlHandle;
 
 // Inline-load kinds of the page document.
 inline constexpr int32_t INLINE_KIND_SCRIPT = 32;
+// LoadInline's answer when the resource is already in the cache: nothing is
+// loading, and its data can be read at once.
+inline constexpr int32_t INLINE_LOAD_IN_CACHE = -4096;
 
 // One value of the HTTP Link header: its URL and the parameters present
 // (empty when absent).
@@ -56,6 +60,10 @@ class PageDocumentHost : public MetaHost {
   // Starts loading the element's resource at the URL: 0, or a negative
   // answer (STATUS_NO_MEMORY's value when out of memory).
   virtual int32_t LoadInline(MarkupNode* element, const UrlHandle& url, int32_t kind) = 0;
+  // The data of a resource LoadInline found in the cache, as text: 0,
+  // STATUS_NO_MEMORY's value, or another negative answer when it cannot be
+  // read or its HTTP status is neither 200 nor 304.
+  virtual int32_t ReadCachedInline(MarkupNode* element, const UrlHandle& url, UniString* text) = 0;
   virtual Status SetUpPresentation() = 0;
   virtual Status HandleEvent(MarkupNode* node, int32_t event_type) = 0;
   // Posts nothing while a reflow message is pending.

@@ -1360,6 +1360,7 @@ int32_t LoadLevel(Run& run, MarkupNode* element, int32_t depth, MarkupNode* resu
     const uni_char* before = *run.position;
     int32_t kind = ReadToken(run, level);
     run.stalled = *run.position != before ? 0 : run.stalled + 1;
+    if (!run.stalled) state->CountTreeToken();
     // Only text lexed by this read can be read again from where it began.
     if (kind == TOKEN_TEXT && run.lexed && run.text && *run.position != before && !JoinBlankText(run, before))
       kind = TOKEN_NEED_MORE;

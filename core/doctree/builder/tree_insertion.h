@@ -44,6 +44,12 @@ class SubtreeReactions {
   virtual void SvgChanged(MarkupNode* parent) = 0;
   // The text-change handling of the element whose text changed.
   virtual Status TextChanged(MarkupNode* parent) = 0;
+  // The select's widget shows the option's new text at the option's index
+  // (nothing when the index is past its list).
+  virtual Status OptionTextChanged(MarkupNode* select, MarkupNode* option, int32_t index) = 0;
+  // The textarea's form value is reset from its text unless the user
+  // changed it.
+  virtual Status TextareaTextChanged(MarkupNode* textarea) = 0;
   // The page's layout state hears that the parent's children changed.
   virtual void ParentChanged(MarkupNode* parent) = 0;
 };

@@ -19,6 +19,7 @@ namespace doctree_testing {
 class QuietPage : public PageDocumentHost {
  public:
   int32_t LoadInline(MarkupNode*, const UrlHandle&, int32_t) override { return 0; }
+  int32_t ReadCachedInline(MarkupNode*, const UrlHandle&, UniString*) override { return -1; }
   Status SetUpPresentation() override { return STATUS_OK; }
   Status HandleEvent(MarkupNode*, int32_t) override { return STATUS_OK; }
   void PostReflowMessage() override {}

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/strings/text_buffer.h"
+#include "core/base/strings/uni_string.h"
 #include "core/doctree/markup_document.h"
 #include "core/doctree/markup_lexer.h"
 #include "core/doctree/markup_module.h"
@@ -27,9 +28,26 @@ using doctree_testing::FakeTask;
 
 class PageHost : public PageDocumentHost {
  public:
+  // A script whose src text is among the cached sources is in the cache;
+  // the others load.
   int32_t LoadInline(MarkupNode* element, const UrlHandle&, int32_t kind) override {
+    if (CachedSource(element)) return INLINE_LOAD_IN_CACHE;
     loads.push_back({element, kind});
     return load_answer;
+  }
+  int32_t ReadCachedInline(MarkupNode* element, const UrlHandle&, UniString* text) override {
+    ++cache_reads;
+    const std::u16string* source = CachedSource(element);
+    if (!source) return -1;
+    if (cache_read_answer < 0) return cache_read_answer;
+    return text->Set(source->c_str()).IsError() ? STATUS_NO_MEMORY.Value() : 0;
+  }
+  const std::u16string* CachedSource(MarkupNode* element) const {
+    TextBuffer buffer;
+    const uni_char* src = element->GetAttributeAsString(HTML_ATTRIBUTE_SRC, 0, false, false, &buffer);
+    for (const auto& [name, source] : cached)
+      if (src && name == src) return &source;
+    return nullptr;
   }
   Status SetUpPresentation() override {
     ++presentations;
@@ -84,6 +102,10 @@ class PageHost : public PageDocumentHost {
   };
   std::vector<Load> loads;
   int32_t load_answer = 0;
+  // Sources in the cache by their src text.
+  std::vector<std::pair<std::u16string, std::u16string>> cached;
+  int32_t cache_read_answer = 0;
+  int cache_reads = 0;
   int presentations = 0, reflows = 0, aborts = 0;
   int32_t width = 0, height = 0, grow_width = 0, grow_height = 0, frames_mode = 0;
   bool in_frame = false;

@@ -306,6 +306,31 @@ TEST_F(DocumentServicesTest, AParseGoingOnAfterAScriptLaysOutIncrementally) {
 
 // A script written by a script replaces the content while the writer's
 // text is parsed: the writer's write uses nothing of the queue it let go.
+// The current card is marked when it is set or replaced, and replaced
+// content leaves none.
+TEST_F(DocumentServicesTest, TheCurrentCardIsMarkedWhenSetAndGoesWithReplacedContent) {
+  {
+    PageHost page;
+    MarkupDocument document(&page, nullptr, nullptr, nullptr);
+    ASSERT_EQ(document.ReplaceContent(u"<p>a</p><p>b</p>", -1), STATUS_OK);
+    MarkupNode* first = document.State()->BodyElement()->FirstChildNode();
+    MarkupNode* second = first->NextSiblingNode();
+    constexpr uint32_t MARKS = MarkupNode::STATE_STRUCTURE_DIRTY | MarkupNode::STATE_STYLE_STALE;
+    for (MarkupNode* card : {first, second}) card->SetState(MARKS, false);
+    document.State()->SetCurrentCard(first);
+    EXPECT_EQ(document.State()->CurrentCard(), first);
+    EXPECT_TRUE(first->HasState(MarkupNode::STATE_STRUCTURE_DIRTY) && first->HasState(MarkupNode::STATE_STYLE_STALE));
+    EXPECT_FALSE(second->HasState(MARKS));
+    first->SetState(MARKS, false);
+    document.State()->SetCurrentCard(second);
+    EXPECT_TRUE(first->HasState(MarkupNode::STATE_STRUCTURE_DIRTY) && first->HasState(MarkupNode::STATE_STYLE_STALE));
+    EXPECT_TRUE(second->HasState(MarkupNode::STATE_STRUCTURE_DIRTY) && second->HasState(MarkupNode::STATE_STYLE_STALE));
+    ASSERT_EQ(document.ReplaceContent(u"<p>c</p>", -1), STATUS_OK);
+    EXPECT_EQ(document.State()->CurrentCard(), nullptr);
+  }
+  ExpectAllReturned();
+}
+
 TEST_F(DocumentServicesTest, ContentReplacedFromWrittenTextLeavesTheWriteNothingToUse) {
   for (const char* markup : {"a<script>w(<script>r(X)</scr);w(ipt>)</script>b",
                              "a<script>w(<script>r(X)</scr);w(ipt>);w(c)</script>b"}) {

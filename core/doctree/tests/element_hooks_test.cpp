@@ -13,6 +13,7 @@
 #include "core/doctree/markup_doc_state.h"
 #include "core/doctree/script_queue.h"
 #include "core/doctree/tests/doctree_fixture.h"
+#include "core/doctree/tests/document_page_doubles.h"
 #include "core/doctree/tests/meta_url_fixture.h"
 #include "core/doctree/tests/tag_soup_rows.h"
 #include "core/doctree/tests/tree_builder_doubles.h"
@@ -514,6 +515,29 @@ int CountLinkRecords(MarkupDocState& state) {
 }
 
 // Link URLs resolve against a document URL, which needs the URL service.
+// A finished style element has its sheet built only when it is CSS.
+TEST_F(ElementHooksTest, AStyleElementInAnotherLanguageThanCssBuildsNoSheet) {
+  const struct {
+    std::string_view markup;
+    int sheets;
+  } rows[] = {
+      {"<style>p{}</style>", 1},
+      {"<style type=\"TEXT/CSS; charset=utf-8\">p{}</style>", 1},
+      {"<style type=text/plain>p{}</style>", 0},
+      {"<style type=text/csss>p{}</style>", 0},
+      {"<style type=\"\">p{}</style>", 0},
+      {"<style type=text/plain>a{}</style><style media=screen>b{}</style><p>x", 1},
+  };
+  for (const auto& row : rows) {
+    document_test::PageHost page;
+    HooksHostDouble host;
+    MarkupDocument document(&page, &host, nullptr, nullptr);
+    const std::u16string text = Wide(row.markup);
+    document.LoadData(UrlHandle(), text.data(), static_cast<int32_t>(text.size()), nullptr, false, 0);
+    EXPECT_EQ(host.recollected, row.sheets) << row.markup;
+  }
+}
+
 class ElementHooksLinkTest : public tree_builder_test::MarkupUrlFixture {
  protected:
   void SetUp() override {

@@ -232,6 +232,42 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
   ExpectAllReturned();
 }
 
+// A source the page finds in the cache is read and run at once: nothing is
+// left loading, and the scripts still run in document order.
+TEST_F(MarkupDocumentTest, AScriptWhoseSourceIsInTheCacheRunsWithoutHoldingTheParse) {
+  const struct {
+    const char* markup;
+    const char* body;
+    int32_t read_answer;
+  } rows[] = {
+      {"a<script src=e.js></script><script src=c.js></script>x", "a[s]E[s]Cx", 0},
+      {"a<script src=c.js></script><script src=e.js></script>x", "a[s]C[s]Ex", 0},
+      // From written text, too.
+      {"a<script>w(<script src=c.js></scr);w(ipt>)</script>b", "a[s][s]Cb", 0},
+      // A cached source that cannot be read counts as a script that ran.
+      {"a<script src=c.js></script>b<script>w(d)</script>", "a[s]b[s]d", -1},
+  };
+  for (const auto& row : rows) {
+    const std::u16string text = Wide(row.markup);
+    for (size_t cut = 0; cut < text.size(); cut += 7) {
+      ScriptedPage scripted;
+      scripted.page.cached.push_back({u"c.js", u"w(C)"});
+      scripted.page.cache_read_answer = row.read_answer;
+      PageLoad load(&scripted.document, &scripted.page, &scripted.env);
+      load.SetSource(u"e.js", u"w(E)");
+      load.Run(text, cut ? std::vector<size_t>{cut} : std::vector<size_t>{});
+      ASSERT_EQ(scripted.Body(), row.body) << row.markup << " cut at " << cut;
+      ASSERT_TRUE(scripted.document.IsComplete()) << row.markup << " cut at " << cut;
+      EXPECT_EQ(scripted.env.Tasks()->LiveCount(), 0);
+      // The cached source was read, never loaded.
+      EXPECT_GE(scripted.page.cache_reads, 1);
+      for (const PageHost::Load& each : scripted.page.loads)
+        EXPECT_EQ(scripted.page.CachedSource(each.element), nullptr) << row.markup;
+    }
+  }
+  ExpectAllReturned();
+}
+
 std::u16string Repeat(char16_t c, size_t n) { return std::u16string(n, c); }
 
 TEST_F(MarkupDocumentTest, PlainTextGoesIntoAPreUnderHtmlAndBody) {

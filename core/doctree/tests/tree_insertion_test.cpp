@@ -45,6 +45,10 @@ class ReactionLog : public SubtreeReactions {
   }
   void SvgChanged(MarkupNode* p) override { Tell("svg", p); }
   Status TextChanged(MarkupNode* p) override { return Note("text", p); }
+  Status OptionTextChanged(MarkupNode* select, MarkupNode* option, int32_t index) override {
+    return Note("option " + std::to_string(index) + " of " + NodeName(select), option);
+  }
+  Status TextareaTextChanged(MarkupNode* t) override { return Note("textarea", t); }
   void ParentChanged(MarkupNode* p) override { Tell("parent", p); }
 
   std::string Text() const {
@@ -359,6 +363,129 @@ TEST_F(TreeInsertionTest, CopiesAreDeepCompleteAndWholeOrNothing) {
     MarkupNode::DeleteSubtree(made);
   });
   EXPECT_GT(failures, 10u);
+}
+
+// Changed text reaches the first HTML element above it, which reacts by its
+// type; an svg element on the way takes the change instead.
+TEST_F(TreeInsertionTest, ChangedTextReachesTheElementItBelongsTo) {
+  TreeFeeder document;
+  document.Feed(u"<title>t</title><style>p{}</style><style></style><body>"
+                u"<select><option>a<optgroup><option>b</select>"
+                u"<script>x()</script><textarea>t</textarea><p>z</p>",
+                false);
+  MarkupNode* root = document.Root();
+  auto nth = [&](int32_t type, int n) {
+    MarkupNode* node = First(root, type);
+    while (node && n-- > 0) {
+      TreeNode* walk = node->Next();
+      while (walk && static_cast<MarkupNode*>(walk)->Type() != type) walk = walk->Next();
+      node = static_cast<MarkupNode*>(walk);
+    }
+    return node;
+  };
+  const struct {
+    MarkupNode* changed;
+    bool run_scripts;
+    const char* reactions;
+  } rows[] = {
+      {nth(HTML_ELEMENT_TITLE, 0)->FirstChildNode(), true, "title <title>\n"},
+      {nth(HTML_ELEMENT_STYLE, 0)->FirstChildNode(), true, "sheet gone <style>\nsheet <style>\nreflow\n"},
+      // A style left without text only loses its sheet.
+      {nth(HTML_ELEMENT_STYLE, 1), true, "sheet gone <style>\nreflow\n"},
+      {nth(HTML_ELEMENT_OPTION, 0)->FirstChildNode(), true, "option 0 of <select> <option>\n"},
+      // Below an optgroup.
+      {nth(HTML_ELEMENT_OPTION, 1)->FirstChildNode(), true, "option 1 of <select> <option>\n"},
+      {nth(HTML_ELEMENT_SCRIPT, 0)->FirstChildNode(), true, "run <script>\n"},
+      {nth(HTML_ELEMENT_SCRIPT, 0)->FirstChildNode(), false, ""},
+      {nth(HTML_ELEMENT_TEXTAREA, 0)->FirstChildNode(), true, "textarea <textarea>\n"},
+      {nth(HTML_ELEMENT_P, 0)->FirstChildNode(), true, ""},
+  };
+  for (const auto& row : rows) {
+    ASSERT_NE(row.changed, nullptr) << row.reactions;
+    reactions_.lines.clear();
+    EXPECT_EQ(row.changed->OnTextContentChanged(Context(&document), row.run_scripts), STATUS_OK);
+    EXPECT_EQ(reactions_.Text(), row.reactions) << NodeName(row.changed);
+  }
+  // The environment that takes a script over runs it itself.
+  script_.takes_over_scripts = true;
+  reactions_.lines.clear();
+  EXPECT_EQ(nth(HTML_ELEMENT_SCRIPT, 0)->OnTextContentChanged(Context(&document), true), STATUS_OK);
+  EXPECT_EQ(reactions_.Text(), "");
+
+  MarkupNode* svg = MarkupNode::Create();
+  ASSERT_NE(svg, nullptr);
+  ASSERT_EQ(svg->Construct(&document.State(), XML_NS_INDEX_SVG, SVG_ELEMENT_SVG, nullptr, NODE_ORIGIN_SOURCE, false),
+            STATUS_OK);
+  svg->AppendTo(nth(HTML_ELEMENT_TITLE, 0));
+  reactions_.lines.clear();
+  EXPECT_EQ(svg->OnTextContentChanged(Context(&document), true), STATUS_OK);
+  EXPECT_EQ(reactions_.Text(), "svg <svg>\n");
+  // Without reactions nothing is told.
+  EXPECT_EQ(svg->OnTextContentChanged(DocumentContext{nullptr, &document.State()}, true), STATUS_OK);
+
+  reactions_.failure = STATUS_NO_MEMORY;
+  EXPECT_EQ(nth(HTML_ELEMENT_OPTION, 0)->OnTextContentChanged(Context(&document), true), STATUS_NO_MEMORY);
+  reactions_.failure = STATUS_OK;
+}
+
+// A changed attribute marks the style stale and, in the document, makes its
+// element behave as if built with the new value.
+TEST_F(TreeInsertionTest, AChangedAttributeMarksTheStyleAndReachesItsElementsReaction) {
+  TreeFeeder document;
+  document.Feed(u"<link rel=stylesheet href=a.css><style>p{}</style><body><script>s()</script>"
+                u"<script>t()</script><div><p>x</p></div>",
+                false);
+  MarkupNode* root = document.Root();
+  MarkupNode* link = First(root, HTML_ELEMENT_LINK);
+  MarkupNode* style = First(root, HTML_ELEMENT_STYLE);
+  MarkupNode* ran = First(root, HTML_ELEMENT_SCRIPT);
+  MarkupNode* fresh = ran->NextSiblingNode();
+  MarkupNode* div = First(root, HTML_ELEMENT_DIV);
+  ASSERT_GE(ran->SetAttribute(ATTR_PRIVATE_SCRIPT_STATE, ATTR_NUMBER, SCRIPT_STATE_HANDLED, false, ATTR_GROUP_MARKUP,
+                              true, false, false, false, false),
+            0);
+  const struct {
+    MarkupNode* element;
+    int32_t code;
+    const char* reactions;
+  } rows[] = {
+      {fresh, HTML_ATTRIBUTE_SRC, "run <script>\n"},
+      // A script that was handled does not run again.
+      {ran, HTML_ATTRIBUTE_SRC, ""},
+      {link, HTML_ATTRIBUTE_HREF, "link gone <link>\nlink <link>\n"},
+      {link, HTML_ATTRIBUTE_MEDIA, "reflow\n"},
+      {style, HTML_ATTRIBUTE_MEDIA, "reflow\n"},
+      {style, HTML_ATTRIBUTE_TITLE, ""},
+      {div, HTML_ATTRIBUTE_MEDIA, ""},
+  };
+  for (const auto& row : rows) {
+    reactions_.lines.clear();
+    EXPECT_EQ(row.element->OnAttributeChanged(Context(&document), row.code, 0, false), STATUS_OK);
+    EXPECT_EQ(reactions_.Text(), row.reactions) << NodeName(row.element) << " " << row.code;
+  }
+
+  // The element and its subtree have their style computed again, the
+  // ancestors learn that something below is stale.
+  for (TreeNode* walk = root; walk; walk = walk->Next())
+    static_cast<MarkupNode*>(walk)->SetState(MarkupNode::STATE_STYLE_STALE, false);
+  MarkupNode* p = div->FirstChildNode();
+  p->SetState(MarkupNode::STATE_STYLE_COMPUTED, true);
+  EXPECT_EQ(div->OnAttributeChanged(Context(&document), HTML_ATTRIBUTE_CLASS, 0, false), STATUS_OK);
+  EXPECT_TRUE(p->HasState(MarkupNode::STATE_STYLE_STALE));
+  EXPECT_FALSE(p->HasState(MarkupNode::STATE_STYLE_COMPUTED));
+  EXPECT_TRUE(div->ParentNode()->HasState(MarkupNode::STATE_STYLE_STALE));
+  EXPECT_FALSE(fresh->HasState(MarkupNode::STATE_STYLE_STALE));
+
+  // Outside the document only the marks apply.
+  fresh->DetachFromParent(DocumentContext{nullptr, &document.State()}, nullptr);
+  reactions_.lines.clear();
+  EXPECT_EQ(fresh->OnAttributeChanged(Context(&document), HTML_ATTRIBUTE_SRC, 0, false), STATUS_OK);
+  EXPECT_EQ(reactions_.Text(), "");
+  MarkupNode::DeleteSubtree(fresh);
+
+  reactions_.failure = STATUS_NO_MEMORY;
+  EXPECT_EQ(link->OnAttributeChanged(Context(&document), HTML_ATTRIBUTE_HREF, 0, false), STATUS_NO_MEMORY);
+  reactions_.failure = STATUS_OK;
 }
 
 TEST_F(TreeInsertionTest, OutOfMemoryInTheReactionsLeavesTheTreeChangeMade) {
