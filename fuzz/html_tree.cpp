@@ -1,10 +1,10 @@
 // The tree builder over arbitrary text, read as UTF-16 or as Latin-1, in
 // quirks or standards mode, with or without scripts, and with a layout that
-// refuses, stops or cannot yet box one element type: the text cut at up to
-// three seams gives the whole parse's tree; the tree's links agree, no
-// level is deeper than the limit, every end-tag node lies in the tree and
-// carries its flag, the steps are bounded by the tokens read, and freeing
-// the tree gives every namespace count and the budget back.
+// refuses, stops (the parse resumed after) or cannot yet box one element
+// type: the text cut at up to three seams gives the whole parse's tree; the
+// tree's links agree, no level is deeper than the limit, every end-tag node
+// lies in the tree and carries its flag, the steps are bounded by the tokens
+// read, and freeing the tree gives every namespace count and the budget back.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       TreeFeeder feeder(options);
       Check(feeder.Root() != nullptr);
       feeder.Feed(text, false);
+      feeder.ResumeStopped();
       Check(feeder.Finished() || feeder.Last() == INSERT_STOP);
       fuzz::CheckMarkupTree(feeder.Root());
       // A token read closes at most every level; so does the end of data.
@@ -46,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
       TreeFeeder feeder(options);
       feeder.FeedChunks(chunks);
+      feeder.ResumeStopped();
       fuzz::CheckMarkupTree(feeder.Root());
       if (feeder.Finished()) Check(Dump(feeder.Root()) == whole);
     }

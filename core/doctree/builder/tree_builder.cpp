@@ -123,6 +123,8 @@ struct Run {
   TokenAttribute* attributes;
   // The token's attributes: null for a token the builder made.
   TokenAttribute* tag_attributes = nullptr;
+  // Where the last token read from the text began.
+  const uni_char* token_start = nullptr;
   // Reads since one that consumed text.
   int32_t stalled = 0;
   // The token came from the lexer's tokenizer, not a raw reader.
@@ -180,6 +182,23 @@ bool TakePending(Run& run) noexcept {
 // The kind the rules see: a self-closed script is a script.
 int32_t RuleKind(const Run& run) noexcept {
   return run.kind == TOKEN_SELF_CLOSED_SCRIPT ? HTML_ELEMENT_SCRIPT : run.kind;
+}
+
+const uni_char* PushedText(Run& run) noexcept {
+  const MarkupLexer::PushedBack pushed = run.lexer->TakePushedBack();
+  run.lexer->RestorePushedBack(pushed);
+  return pushed.text;
+}
+
+// A stop while a token read from the text is given back (an element
+// implied for it stopped the parse) leaves the token to be read again on
+// resuming, or it would be lost.
+bool HoldsGivenBackToken(Run& run) noexcept {
+  if (!run.token_start) return false;
+  const auto read = [&](const uni_char* text) { return text && text >= run.token_start && text < *run.position; };
+  for (int32_t i = 0; i < run.pending_count; ++i)
+    if (!(run.pending[i].kind & IMPLIED_BIT) && read(run.pending[i].text)) return true;
+  return read(PushedText(run));
 }
 
 // What the lexer holds goes before the caller's text changes.
@@ -441,6 +460,8 @@ int32_t LoadScriptContent(Run& run, Level& level) noexcept {
 int32_t ReadToken(Run& run, Level& level) noexcept {
   if (TakePending(run)) return run.kind;
   MarkupNode* element = level.element;
+  // A token given back to the lexer comes again from where it began.
+  if (!PushedText(run)) run.token_start = *run.position;
   run.text = nullptr;
   run.length = 0;
   run.tag_attributes = run.attributes;
@@ -1430,6 +1451,7 @@ int32_t MarkupNode::LoadMarkup(MarkupDocState* state, const uni_char** position,
           DocumentRoot(this), {}, 0, 0, nullptr, 0, lexer->Attributes()};
   if (run.root->Type() != NODE_TYPE_ROOT) run.root = this;
   const int32_t result = LoadLevel(run, this, depth, resume_target, cascade);
+  if (result == INSERT_STOP && HoldsGivenBackToken(run)) *position = run.token_start;
   DrainPushedBack(run);
   return result;
 }

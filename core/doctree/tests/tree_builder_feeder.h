@@ -196,6 +196,13 @@ class TreeFeeder {
     return last_;
   }
 
+  // The document resuming a parse that layout stopped: each stop inserted
+  // one more element, so the calls are bounded by the text left.
+  int32_t ResumeStopped() {
+    for (size_t calls = 4 * (pending_.size() + 2); last_ == INSERT_STOP && calls > 0; --calls) Feed({}, false);
+    return last_;
+  }
+
   // The whole text ended with the root's content and nothing left over.
   bool Finished() const { return last_ == LOAD_ELEMENT_ENDED && pending_.empty(); }
 

@@ -84,6 +84,24 @@ TEST_F(TreeBuilderTest, LayoutRefusalsStopsAndFailuresReachTheParse) {
     EXPECT_EQ(position - start, 10);
   }
   {
+    // A stop by an element implied for a token leaves the token to be read
+    // again on resuming: the tree is the one made without the stop (the
+    // head that stopped it left open), the text whole or split anywhere.
+    layout.answers = {{HTML_ELEMENT_HEAD, 0, INSERT_STOP}};
+    for (const char* markup : {"abc<def", "<p id=a>x</p>", "<div><div>a<b"}) {
+      std::string plain = DumpOf(markup);
+      plain.replace(plain.find("<head> o1 c"), 11, "<head> o1");
+      const std::u16string text = Wide(markup);
+      for (size_t cut = 0; cut <= text.size(); ++cut) {
+        TreeFeeder feeder(options);
+        feeder.FeedChunks({text.substr(0, cut), text.substr(cut)});
+        feeder.ResumeStopped();
+        EXPECT_TRUE(feeder.Finished()) << markup << " cut at " << cut;
+        EXPECT_EQ(Dump(feeder.Root()), plain) << markup << " cut at " << cut;
+      }
+    }
+  }
+  {
     layout.answers = {{HTML_ELEMENT_SPAN, 0, STATUS_NO_MEMORY.Value()}};
     TreeFeeder feeder(options);
     EXPECT_EQ(feeder.Feed(u"<p>a<span>b</span>c", false), STATUS_NO_MEMORY.Value());
