@@ -5,7 +5,6 @@
 #include "core/base/module/core.h"
 #include "core/base/strings/text_buffer.h"
 #include "core/base/strings/uni_string.h"
-#include "core/doctree/attribute_urls.h"
 #include "core/doctree/element_hooks.h"
 #include "core/doctree/layout_box.h"
 #include "core/doctree/markup_document.h"
