@@ -416,6 +416,15 @@ class MarkupDocState {
   // Every provisional subtree from the node on in document order leaves
   // the tree.
   void RemoveProvisionalFrom(MarkupNode* from) noexcept;
+  // A body implied while the parse ran ahead of pending scripts took in
+  // the element before it. Until the content after the last of those
+  // scripts is committed, the body was made by text that may never count:
+  // undoing it puts the element back and removes the body. True when it
+  // was undone; nothing is undone once anything else came into the body.
+  void NoteProvisionalBody(MarkupNode* body, MarkupNode* moved) noexcept;
+  bool UndoProvisionalBody() noexcept;
+  // Pointers into a subtree that leaves the tree are dropped.
+  void ForgetProvisionalBodyIn(const MarkupNode* subtree) noexcept;
   // The tree builder ends its parse call at the element.
   void RequestStop(MarkupNode* element) noexcept {
     stop_requested_ = true;
@@ -488,6 +497,12 @@ class MarkupDocState {
   uint32_t queue_changes_ = 0;
   ScriptQueueHost* script_queue_host_ = nullptr;
   ReplacementTree replacement_;
+  struct ProvisionalBody {
+    MarkupNode* body = nullptr;
+    MarkupNode* moved = nullptr;
+    const MarkupNode* owner = nullptr;
+  };
+  ProvisionalBody provisional_body_;
   CascadeNode* cascade_node_ = nullptr;
   bool inside_link_ = false;
   bool end_of_data_ = false;

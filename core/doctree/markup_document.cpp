@@ -365,7 +365,9 @@ int32_t MarkupDocument::ParseMarkup(const uni_char* text, int32_t length, bool m
       int32_t written_length = 0;
       bool follows = false;
       const uni_char* written = queue->GetWrittenText(&written_length, &follows);
-      const bool written_more = follows || more || page < page_end || queue->IsBusy();
+      // After a stop nothing of the page follows what was written.
+      const bool stopping = queue->IsStopPending();
+      const bool written_more = follows || (!stopping && (more || page < page_end || queue->IsBusy()));
       queue->SetSourceKind(ScriptLoadQueue::SOURCE_INLINE);
       const uni_char* position = written;
       ++parsing_written_;
@@ -383,7 +385,7 @@ int32_t MarkupDocument::ParseMarkup(const uni_char* text, int32_t length, bool m
       }
       if (used_up) {
         // A cut tail of written text joins the page text after it.
-        if (page >= page_end) break;
+        if (page >= page_end || stopping) break;
         if (queue->DeferPageText(page, static_cast<int32_t>(page_end - page)) == STATUS_NO_MEMORY) {
           state_.SetOutOfMemory();
           break;
@@ -434,6 +436,7 @@ bool MarkupDocument::StopIfAsked() noexcept {
     // of the scripts goes with them.
     state_.AbandonQueue();
     if (root_) state_.RemoveProvisionalFrom(root_);
+    state_.UndoProvisionalBody();
   }
   return IsStopped();
 }

@@ -346,6 +346,7 @@ void MarkupDocument::NodeRemoved(MarkupNode* node) {
     if (element == state_.DocumentElement()) state_.SetDocumentElement(nullptr);
   }
   state_.ForgetReplacementElementsIn(node);
+  state_.ForgetProvisionalBodyIn(node);
   if (view_) view_->NodeRemoved(node);
 }
 
@@ -484,8 +485,10 @@ Status MarkupDocument::ParseWrittenText(MarkupNode* parent, const uni_char* text
   // parsed provisionally after it goes now, so that the text lands in the
   // tree as it stood at the script (an implied body made meanwhile holds
   // nothing of it).
-  if (const PendingScript* head = state_.FirstPendingScript(); head && state_.IsQueueRunning())
+  if (const PendingScript* head = state_.FirstPendingScript(); head && state_.IsQueueRunning()) {
     RemoveProvisionalAfter(head->element);
+    state_.UndoProvisionalBody();
+  }
   RETURN_IF_ERROR(RebuildCascadeChain(parent));
   const uni_char* position = text;
   ++parsing_written_;

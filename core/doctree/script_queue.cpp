@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/base/memory/own.h"
+#include "core/doctree/builder/page_document_view.h"
 #include "core/doctree/markup_doc_state.h"
 #include "core/doctree/markup_node.h"
 #include "core/doctree/names/markup_codes.h"
@@ -234,10 +235,20 @@ Status MarkupDocState::FinishHead(bool run_queue, bool* restarted) noexcept {
 
 Status MarkupDocState::CommitProvisional(MarkupNode* from, MarkupNode* until) noexcept {
   ScriptQueueHost* host = script_queue_host_;
+  // The text that implied a provisional body comes after its owner: a
+  // commit past the owner's subtree, or once the owner ran, keeps the body.
+  const TreeNode* past_owner = nullptr;
+  if (provisional_body_.body) {
+    if (FindPendingScript(provisional_body_.owner))
+      past_owner = provisional_body_.owner->NextAfterSubtree();
+    else
+      provisional_body_ = {};
+  }
   // Every committed node is indexed: an index a look-up built meanwhile
   // would otherwise never find it. Only out of memory is kept.
   Status kept = STATUS_OK;
   for (MarkupNode* node = from; node && node != until; node = static_cast<MarkupNode*>(node->Next())) {
+    if (node == past_owner) provisional_body_ = {};
     if (node->Origin() == NODE_ORIGIN_DEFERRED_EVENTS) {
       Status answer = STATUS_OK;
       if (node->HasAttribute(ATTR_PRIVATE_OWES_LOAD, ATTR_GROUP_MARKUP, true) && kept != STATUS_NO_MEMORY) {
@@ -293,9 +304,46 @@ Status MarkupDocState::RestartParse(MarkupNode* element, const PendingScriptValu
       CommitProvisional(script, after_script) == STATUS_NO_MEMORY)
     out_of_memory_ = true;
   RemoveProvisionalFrom(after_script);
+  if (UndoProvisionalBody()) RETURN_IF_ERROR(host->RebuildCascadeChain(element));
   ClearQueue();
   has_content_ = values.has_content;
   return host->PostDataArrived();
+}
+
+void MarkupDocState::NoteProvisionalBody(MarkupNode* body, MarkupNode* moved) noexcept {
+  if (IsQueueRunning() || !HasPendingScripts() || IsXmlDocument() || IsNestedParse() || IsBuildingReplacement())
+    return;
+  PendingScript* last = FirstPendingScript();
+  while (last->NextScript()) last = last->NextScript();
+  provisional_body_ = {body, moved, last->element};
+}
+
+bool MarkupDocState::UndoProvisionalBody() noexcept {
+  const ProvisionalBody taken = provisional_body_;
+  provisional_body_ = {};
+  MarkupNode* body = taken.body;
+  ScriptQueueHost* host = script_queue_host_;
+  if (!body || !host) return false;
+  MarkupNode* first = body->FirstChildNode();
+  if (first && (first != taken.moved || first->NextSiblingNode())) return false;
+  MarkupNode* parent = body->ParentNode();
+  if (!parent) return false;
+  const DocumentContext context{PageView(), this};
+  if (first) {
+    if (!first->DetachFromParent(context, nullptr)) return false;
+    if (first->InsertBefore(context, body, true) != STATUS_OK) out_of_memory_ = true;
+  }
+  parent->SetState(MarkupNode::STATE_STRUCTURE_DIRTY, true);
+  host->RemoveSubtree(body);
+  return true;
+}
+
+void MarkupDocState::ForgetProvisionalBodyIn(const MarkupNode* subtree) noexcept {
+  if (!provisional_body_.body || !subtree) return;
+  if (subtree->IsAncestorOf(provisional_body_.body) || subtree->IsAncestorOf(provisional_body_.owner))
+    provisional_body_ = {};
+  else if (subtree->IsAncestorOf(provisional_body_.moved))
+    provisional_body_.moved = nullptr;
 }
 
 void MarkupDocState::RemoveProvisionalFrom(MarkupNode* from) noexcept {

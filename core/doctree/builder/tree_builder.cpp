@@ -1497,6 +1497,7 @@ int32_t MarkupNode::CreateImpliedBody(MarkupDocState* state, CascadeNode* cascad
     state->SetOutOfMemory();
     return STATUS_NO_MEMORY.Value();
   }
+  state->NoteProvisionalBody(body, moved);
   // The chain leads down to where the parse stopped, now through the body.
   MarkupNode* target = resume && body->IsAncestorOf(resume) ? resume : moved ? moved : body;
   CascadeNode* point = BuildChainTo(cascade, this, target);

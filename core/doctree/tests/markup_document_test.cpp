@@ -204,6 +204,15 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       // Nor does page text the parse moved in behind what an external
       // script wrote.
       {"c<script src=e.js><</script>s<script>s</script><", R"(c[s]<b>E</b><i>\ns[s]</i>)", u"w(<b>E</b>);l(<i>)"},
+      // Nor a body that text parsed ahead of a stopping script implied: the
+      // element it took in goes back.
+      {"<script src=gone.js></script><r><script>s</script>p", ""},
+      {"<script src=gone.js></script><r><script>w(<!--c-->);s</script>p", ""},
+      {"<script src=gone.js></script><r><script>w(x)</script>p", "<r>[s]xp</r>"},
+      // Nor page text after written text the lexer cut: the tail is parsed
+      // alone.
+      {"a<script>w(y);s</script><r>p", "a[s]y"},
+      {"a<script>w(<!--c-->);s</script><r>p", "a[s]"},
   };
   for (const ScriptRow& row : rows) {
     const std::u16string text = Wide(row.markup);
