@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/doctree/builder/tree_builder.h"
 #include "core/doctree/markup_environment.h"
 #include "core/doctree/markup_lexer_comment.h"
 #include "core/doctree/markup_node.h"
@@ -32,10 +33,15 @@ MarkupDocState::~MarkupDocState() {
 MarkupComment* MarkupDocState::StartComment() noexcept {
   comment_ = MakeOwn<MarkupComment>();
   if (!comment_) out_of_memory_ = true;
+  else comment_->written = builder_host_ && builder_host_->IsParsingScriptOutput();
   return comment_.get();
 }
 
 void MarkupDocState::FreeComment() noexcept { comment_.reset(); }
+
+void MarkupDocState::FreePageComment() noexcept {
+  if (comment_ && !comment_->written) comment_.reset();
+}
 
 Status MarkupDocState::SetDescription(std::u16string_view text) noexcept {
   return StoreText(&description_, text.data(), static_cast<int32_t>(text.size())) ? STATUS_OK : STATUS_NO_MEMORY;

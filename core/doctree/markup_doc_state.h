@@ -212,6 +212,9 @@ class MarkupDocState {
   // cannot be made.
   MarkupComment* StartComment() noexcept;
   void FreeComment() noexcept;
+  // A comment begun in the page's text, when the page is to be read again
+  // from an earlier place; one begun in written text goes on into it.
+  void FreePageComment() noexcept;
 
   // The description meta element's text; null until set.
   const uni_char* Description() const noexcept { return description_.get(); }
@@ -414,8 +417,8 @@ class MarkupDocState {
   // queued script runs after the one that stopped it.
   void AbandonQueue() noexcept { ClearQueue(); }
   // Every provisional subtree from the node on in document order leaves
-  // the tree.
-  void RemoveProvisionalFrom(MarkupNode* from) noexcept;
+  // the tree; with `emptied`, so do the implied containers it leaves empty.
+  void RemoveProvisionalFrom(MarkupNode* from, bool emptied = false) noexcept;
   // A body implied while the parse ran ahead of pending scripts took in
   // the element before it. Until the content after the last of those
   // scripts is committed, the body was made by text that may never count:

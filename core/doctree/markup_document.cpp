@@ -433,9 +433,9 @@ bool MarkupDocument::StopIfAsked() noexcept {
     stop_ = ParseStop::WINDOW_STOP;
     if (state_.GetScriptLoadQueue()->CancelAll() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
     // No queued script runs after the stop, and what the parse made ahead
-    // of the scripts goes with them.
+    // of the scripts goes with them, the containers made for it too.
     state_.AbandonQueue();
-    if (root_) state_.RemoveProvisionalFrom(root_);
+    if (root_) state_.RemoveProvisionalFrom(root_, true);
     state_.UndoProvisionalBody();
   }
   return IsStopped();

@@ -18,5 +18,7 @@ struct MarkupComment {
   int32_t body_start = 0;
   int32_t first_gt = -1;
   bool nested = false;
+  // Begun in text a script wrote, not in the page's.
+  bool written = false;
   int32_t state = 0;
 };

@@ -271,6 +271,7 @@ Status MarkupDocState::RestartParse(MarkupNode* element, const PendingScriptValu
   ScriptQueueHost* host = script_queue_host_;
   if (!host) return STATUS_ERROR;
   RETURN_IF_ERROR(host->ReopenAt(values.source_offset));
+  FreePageComment();
   RETURN_IF_ERROR(host->RebuildCascadeChain(element));
   form_number_ = values.form_number;
   form_closed_ = values.form_closed;
@@ -346,13 +347,22 @@ void MarkupDocState::ForgetProvisionalBodyIn(const MarkupNode* subtree) noexcept
     provisional_body_.moved = nullptr;
 }
 
-void MarkupDocState::RemoveProvisionalFrom(MarkupNode* from) noexcept {
+void MarkupDocState::RemoveProvisionalFrom(MarkupNode* from, bool emptied) noexcept {
   ScriptQueueHost* host = script_queue_host_;
   if (!host) return;
   for (MarkupNode* node = from; node;) {
     if (node->Origin() == NODE_ORIGIN_DEFERRED_EVENTS) {
+      // The outermost implied container that holds nothing else goes too.
+      if (emptied) {
+        for (MarkupNode* up = node->ParentNode();
+             up && !node->PrevSibling() && !node->NextSibling() && up->IsElement() &&
+             (up->Origin() == NODE_ORIGIN_IMPLIED || up->Origin() == NODE_ORIGIN_IMPLIED_CAPTION);
+             up = node->ParentNode())
+          node = up;
+      }
       MarkupNode* after = static_cast<MarkupNode*>(node->NextAfterSubtree());
       if (MarkupNode* parent = node->ParentNode()) parent->SetState(MarkupNode::STATE_STRUCTURE_DIRTY, true);
+      ForgetProvisionalBodyIn(node);
       host->RemoveSubtree(node);
       node = after;
     } else {

@@ -213,6 +213,10 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       // alone.
       {"a<script>w(y);s</script><r>p", "a[s]y"},
       {"a<script>w(<!--c-->);s</script><r>p", "a[s]"},
+      {"<script src=gone.js></script><table><script>s</script><", "<table>[s]</table>"},
+      // A comment the parse ahead began is read again from its start, not
+      // continued by what the script wrote.
+      {"c<script src=e.js></script>z<!----", R"(c[s]<b>E</b><i>\nz<!----</i>)", u"w(<b>E</b>);l(<i>)"},
   };
   for (const ScriptRow& row : rows) {
     const std::u16string text = Wide(row.markup);
