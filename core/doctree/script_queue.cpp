@@ -15,7 +15,16 @@ ScriptQueueHost::~ScriptQueueHost() = default;
 namespace {
 
 // The parent a script's content goes under, passing over generated nodes.
-MarkupNode* ScriptParent(const MarkupNode* element) noexcept { return element->ParentNonGenerated(); }
+// The script's parent past generated nodes, but an implied caption around
+// it counts: it was open at the script, and written text goes on in it as
+// it does when the script runs while the text around it is parsed, however
+// far the parse ahead went meanwhile.
+MarkupNode* ScriptParent(const MarkupNode* element) noexcept {
+  for (MarkupNode* up = element->ParentNode(); up; up = up->ParentNode()) {
+    if (up->Origin() < NODE_ORIGIN_DEFERRED_EVENTS || up->Origin() == NODE_ORIGIN_IMPLIED_CAPTION) return up;
+  }
+  return nullptr;
+}
 
 bool IsFormControl(const MarkupNode* node) noexcept {
   if (node->GetNamespaceType() != XML_NS_TYPE_HTML) return false;

@@ -176,10 +176,10 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       // Nor does the parse ahead complete the b around the script: the b
       // end tag comes inside what the script wrote.
       {"<b>a<script src=e.js></script>b</b>c", R"(<b>a[s]<b>E</b><i>\nbc</i></b>)", u"w(<b>E</b>);l(<i>)"},
-      // Nor the caption that held the script, ended by the row after it.
+      // Nor the caption that held the script, ended by the row after it:
+      // what the script wrote goes on in it.
       {"<table>x<script src=e.js></script><tr>",
-       R"(<table><caption>x[s]</caption><caption><b>E</b><i>\n</i></caption><tbody><tr></tr></tbody></table>)",
-       u"w(<b>E</b>);l(<i>)"},
+       R"(<table><caption>x[s]<b>E</b><i>\n</i></caption><tbody><tr></tr></tbody></table>)", u"w(<b>E</b>);l(<i>)"},
       // Nor the a it stands in: the p after it still ends the a.
       {"<a>x<script src=e.js></script><p>y", R"(<a>x[s]<b>E</b><i>\n</i></a><p>y</p>)", u"w(<b>E</b>);l(<i>)"},
       // A source that cannot be had counts as a script that ran.
@@ -204,19 +204,22 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       // Nor does page text the parse moved in behind what an external
       // script wrote.
       {"c<script src=e.js><</script>s<script>s</script><", R"(c[s]<b>E</b><i>\ns[s]</i>)", u"w(<b>E</b>);l(<i>)"},
-      // Nor a body that text parsed ahead of a stopping script implied: the
-      // element it took in goes back.
+      // Nor a body or a caption that text parsed ahead of a stopping script
+      // implied: an element the body took in goes back.
       {"<script src=gone.js></script><r><script>s</script>p", ""},
       {"<script src=gone.js></script><r><script>w(<!--c-->);s</script>p", ""},
+      {"<script src=gone.js></script><table><script>s</script><", "<table>[s]</table>"},
       {"<script src=gone.js></script><r><script>w(x)</script>p", "<r>[s]xp</r>"},
       // Nor page text after written text the lexer cut: the tail is parsed
       // alone.
       {"a<script>w(y);s</script><r>p", "a[s]y"},
       {"a<script>w(<!--c-->);s</script><r>p", "a[s]"},
-      {"<script src=gone.js></script><table><script>s</script><", "<table>[s]</table>"},
       // A comment the parse ahead began is read again from its start, not
       // continued by what the script wrote.
       {"c<script src=e.js></script>z<!----", R"(c[s]<b>E</b><i>\nz<!----</i>)", u"w(<b>E</b>);l(<i>)"},
+      // What an inline script queued in a caption made for table text
+      // writes goes on in that caption, as when it ran during the parse.
+      {"<script src=gone.js></script><table>t<script>w(p)</script>", "<table><caption>t[s]p</caption></table>"},
   };
   for (const ScriptRow& row : rows) {
     const std::u16string text = Wide(row.markup);
