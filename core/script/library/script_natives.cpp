@@ -817,14 +817,21 @@ void SaveRegisters(EngineValue* scratch, const SortRegisters& r) {
   return PropertyTable::FindIndex(array->properties, index, entry, &position);
 }
 
-EngineValue ReadElement(ScriptContext* c, uint32_t index) {
+[[gnu::noinline]] EngineValue ReadElementFromModel(ScriptContext* c, uint32_t index) {
   PropertyEntry entry;
   EngineValue value;
-  if (OwnElement(c, index, &entry)) return entry.Value();
+  uint32_t position;
+  if (PropertyTable::FindIndex(ObjectOf(This(c))->properties, index, &entry, &position)) return entry.Value();
   if (c->objects.GetIndexed(*c, ObjectOf(This(c)), index, &value) != ScriptObjectModel::GET_FOUND) {
     value.SetUndefined();
   }
   return value;
+}
+
+inline EngineValue ReadElement(ScriptContext* c, uint32_t index) {
+  PropertyEntry entry;
+  if (PropertyTable::FindDenseIndex(ObjectOf(This(c))->properties, index, &entry)) return entry.Value();
+  return ReadElementFromModel(c, index);
 }
 
 void WriteElement(ScriptContext* c, uint32_t index, const EngineValue& value) {
@@ -976,7 +983,6 @@ int SortStep(int state, ScriptContext* c, CompiledFunctionCell**, NativeStepOut*
     uint32_t length = MoveHolesToTheEnd(c, static_cast<uint32_t>(array->length));
     r = {SORT_RANGE, 0, static_cast<int32_t>(length), 0, 0, 0, 0};
   } else {
-    r = LoadRegisters(scratch);
     // The unit stub leaves nothing; every other one its result.
     EngineValue result = state == 9 ? EngineValue::Undefined() : *c->stack_top--;
     int answer = 0;
@@ -991,6 +997,32 @@ int SortStep(int state, ScriptContext* c, CompiledFunctionCell**, NativeStepOut*
     }
     if (answer != 0) return answer;
     have_outcome = true;
+  }
+  if (state == 7 && scratch[SORT_PHASE].AsInt32() == SORT_PARTITION_COMPARE) {
+    // The common step, a partition's comparison answered: the next one
+    // starts with only the two positions it moves written back.
+    int32_t i = scratch[SORT_I].AsInt32();
+    int32_t store = scratch[SORT_STORE].AsInt32();
+    if (compared <= 0) {
+      if (store != i || !HoldsAsWritable(c, i, scratch[SORT_FIRST])) {
+        WriteElement(c, i, ReadElement(c, store));
+        WriteElement(c, store, scratch[SORT_FIRST]);
+      }
+      ++store;
+    }
+    ++i;
+    if (i < scratch[SORT_END].AsInt32() - 1) {
+      scratch[SORT_I].SetInt32(i);
+      scratch[SORT_STORE].SetInt32(store);
+      return StartComparison(c, scratch, ReadElement(c, i), scratch[SORT_PIVOT], out, &compared);
+    }
+    r = LoadRegisters(scratch);
+    r.i = i;
+    r.store = store;
+    r.phase = SORT_PARTITION;
+    have_outcome = false;
+  } else if (state != 0) {
+    r = LoadRegisters(scratch);
   }
   const bool raw = scratch[SORT_COMPARE].IsUndefined();
   for (;;) {
