@@ -1025,10 +1025,9 @@ int Runner::DoNativeStep(int state) {
       const uint32_t word = *out.address;
       if (InstructionOpcode(word) != static_cast<unsigned>(Opcode::Call) || c.call_state != CALL_STATE_IDLE) return 0;
       const EngineValue& callee = c.stack_top[-static_cast<int>(OperandIndex(word)) - 1];
-      if (!callee.IsObject() || !IsFunctionObject(ObjectOf(callee)) || ObjectOf(callee)->IsHost() ||
-          static_cast<CompiledFunctionCell*>(static_cast<FunctionObjectCell*>(callee.AsCell())->code)->native_step != 0) {
-        return 0;
-      }
+      if (!callee.IsObject() || !IsFunctionObject(ObjectOf(callee)) || ObjectOf(callee)->IsHost()) return 0;
+      auto* record = static_cast<CompiledFunctionCell*>(static_cast<FunctionObjectCell*>(callee.AsCell())->code);
+      if (record->native_step != 0) return 0;
       at_ = out.address;
       c.pc = out.address + 1;
       return DoCall(OperandIndex(word), OperandCount(word));

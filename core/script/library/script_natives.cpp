@@ -858,6 +858,31 @@ bool HoldsAsWritable(ScriptContext* c, uint32_t index, const EngineValue& value)
          held.Tag() == value.Tag() && held.AsCell() == value.AsCell();
 }
 
+// The dense blocks of the sorted array's elements, looked up once for a
+// step: no script runs within one, and only a write can move them.
+class DenseElements {
+ public:
+  explicit DenseElements(ScriptContext* c) : table_(&ObjectOf(This(c))->properties) { Refresh(); }
+  void Refresh() {
+    const EngineValue& array = table_->values[PropertyTable::BLOCK_ARRAY];
+    bool dense = PropertyTable::IsIndexed(*table_) && !array.IsUndefined();
+    blocks_ = dense ? reinterpret_cast<CellArrayCell*>(array.AsCell()) : nullptr;
+  }
+  // As PropertyTable::FindDenseIndex.
+  bool Find(uint32_t index, PropertyEntry* entry) const {
+    if (blocks_ == nullptr || index / 4 >= blocks_->count) return false;
+    PropertyBlock* block = &reinterpret_cast<PropertyBlockCell*>(blocks_->Cells()[index / 4])->block;
+    int i = static_cast<int>(index % 4);
+    if (!(block->flags[i] & PROPERTY_INDEX_KEY) || block->keys[i] != index) return false;
+    *entry = {block, i};
+    return true;
+  }
+
+ private:
+  PropertyBlock* table_;
+  CellArrayCell* blocks_ = nullptr;
+};
+
 bool HasElement(ScriptContext* c, uint32_t index) {
   return c->objects.HasIndexed(*c, ObjectOf(This(c)), index);
 }
@@ -923,8 +948,8 @@ int FirstText(ScriptContext* c, EngineValue* scratch, NativeStepOut* out, double
 
 // One unit a comparison; a compare function's call takes its own. As
 // SecondText.
-int StartComparison(ScriptContext* c, EngineValue* scratch, const EngineValue& first, const EngineValue& second,
-                    NativeStepOut* out, double* compared) {
+[[gnu::always_inline]] inline int StartComparison(ScriptContext* c, EngineValue* scratch, const EngineValue& first,
+                                                  const EngineValue& second, NativeStepOut* out, double* compared) {
   scratch[SORT_FIRST] = first;
   scratch[SORT_SECOND] = second;
   if (!scratch[SORT_COMPARE].IsUndefined()) {
@@ -1003,10 +1028,24 @@ int SortStep(int state, ScriptContext* c, CompiledFunctionCell**, NativeStepOut*
     // starts with only the two positions it moves written back.
     int32_t i = scratch[SORT_I].AsInt32();
     int32_t store = scratch[SORT_STORE].AsInt32();
+    DenseElements dense(c);
+    PropertyEntry entry;
     if (compared <= 0) {
-      if (store != i || !HoldsAsWritable(c, i, scratch[SORT_FIRST])) {
+      const EngineValue& first = scratch[SORT_FIRST];
+      bool holds;
+      if (store != i) {
+        holds = false;
+      } else if (dense.Find(i, &entry)) {
+        const EngineValue& held = entry.Value();
+        holds = (c->runtime->flags & 1) == 0 && (entry.Flags() & PROPERTY_READ_ONLY) == 0 &&
+                !ScriptObject::IsAccessorHolder(held) && held.Tag() == first.Tag() && held.AsCell() == first.AsCell();
+      } else {
+        holds = HoldsAsWritable(c, i, first);
+      }
+      if (!holds) {
         WriteElement(c, i, ReadElement(c, store));
-        WriteElement(c, store, scratch[SORT_FIRST]);
+        WriteElement(c, store, first);
+        dense.Refresh();
       }
       ++store;
     }
@@ -1014,7 +1053,8 @@ int SortStep(int state, ScriptContext* c, CompiledFunctionCell**, NativeStepOut*
     if (i < scratch[SORT_END].AsInt32() - 1) {
       scratch[SORT_I].SetInt32(i);
       scratch[SORT_STORE].SetInt32(store);
-      return StartComparison(c, scratch, ReadElement(c, i), scratch[SORT_PIVOT], out, &compared);
+      EngineValue next = dense.Find(i, &entry) ? entry.Value() : ReadElementFromModel(c, i);
+      return StartComparison(c, scratch, next, scratch[SORT_PIVOT], out, &compared);
     }
     r = LoadRegisters(scratch);
     r.i = i;
