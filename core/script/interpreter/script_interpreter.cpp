@@ -450,7 +450,7 @@ class Runner {
   int FinishHost(int32_t flags, const ScriptValue& result, uint32_t kind);
   [[gnu::noinline, GCC_TUNING("no-tree-slp-vectorize")]] int DoReturn(bool store_value);
   // A return into a native's stub goes straight on to the routine's next step.
-  int DoReturnAndStep() {
+  [[gnu::noinline]] int DoReturnAndStep() {
     int code = DoReturn(true);
     if (code != 0) return code;
     const uint32_t word = *c.pc;
