@@ -986,9 +986,52 @@ bool CompareResult(const EngineValue& result, double* compared) {
   return true;
 }
 
+// Not a stub's state: the positions are in the scratch slots, with no
+// comparison to take.
+constexpr int SORT_GO_ON = -1;
+
+// A partition's comparison answered by a number, the common step: the next
+// one starts with only the two positions it moves written back. -1 when
+// the partition is through, its positions saved for the general steps.
+[[gnu::always_inline]] inline int PartitionAnswered(ScriptContext* c, EngineValue* scratch, double compared,
+                                                    NativeStepOut* out) {
+  int32_t i = scratch[SORT_I].AsInt32();
+  int32_t store = scratch[SORT_STORE].AsInt32();
+  DenseElements dense(c);
+  PropertyEntry entry;
+  if (compared <= 0) {
+    const EngineValue& first = scratch[SORT_FIRST];
+    bool holds;
+    if (store != i) {
+      holds = false;
+    } else if (dense.Find(i, &entry)) {
+      const EngineValue& held = entry.Value();
+      holds = (c->runtime->flags & 1) == 0 && (entry.Flags() & PROPERTY_READ_ONLY) == 0 &&
+              !ScriptObject::IsAccessorHolder(held) && held.Tag() == first.Tag() && held.AsCell() == first.AsCell();
+    } else {
+      holds = HoldsAsWritable(c, i, first);
+    }
+    if (!holds) {
+      WriteElement(c, i, ReadElement(c, store));
+      WriteElement(c, store, first);
+      dense.Refresh();
+    }
+    ++store;
+  }
+  ++i;
+  scratch[SORT_I].SetInt32(i);
+  scratch[SORT_STORE].SetInt32(store);
+  if (i < scratch[SORT_END].AsInt32() - 1) {
+    EngineValue next = dense.Find(i, &entry) ? entry.Value() : ReadElementFromModel(c, i);
+    return StartComparison(c, scratch, next, scratch[SORT_PIVOT], out, &compared);
+  }
+  scratch[SORT_PHASE].SetInt32(SORT_PARTITION);
+  return -1;
+}
+
 // The quick sort of the script version, step for step, over the elements
 // as they stand after every stub. Scratch as SortScratch.
-int SortStep(int state, ScriptContext* c, CompiledFunctionCell**, NativeStepOut* out) {
+[[gnu::noinline]] int SortSteps(int state, ScriptContext* c, NativeStepOut* out) {
   EngineValue* scratch = Scratch(c);
   double compared = 0;
   bool have_outcome = false;
@@ -1007,6 +1050,8 @@ int SortStep(int state, ScriptContext* c, CompiledFunctionCell**, NativeStepOut*
     scratch[SORT_PENDING] = ObjectValue(NewArray(c));
     uint32_t length = MoveHolesToTheEnd(c, static_cast<uint32_t>(array->length));
     r = {SORT_RANGE, 0, static_cast<int32_t>(length), 0, 0, 0, 0};
+  } else if (state == SORT_GO_ON) {
+    r = LoadRegisters(scratch);
   } else {
     // The unit stub leaves nothing; every other one its result.
     EngineValue result = state == 9 ? EngineValue::Undefined() : *c->stack_top--;
@@ -1021,48 +1066,8 @@ int SortStep(int state, ScriptContext* c, CompiledFunctionCell**, NativeStepOut*
       default: compared = result.ToNumber(); break;
     }
     if (answer != 0) return answer;
+    r = LoadRegisters(scratch);
     have_outcome = true;
-  }
-  if (state == 7 && scratch[SORT_PHASE].AsInt32() == SORT_PARTITION_COMPARE) {
-    // The common step, a partition's comparison answered: the next one
-    // starts with only the two positions it moves written back.
-    int32_t i = scratch[SORT_I].AsInt32();
-    int32_t store = scratch[SORT_STORE].AsInt32();
-    DenseElements dense(c);
-    PropertyEntry entry;
-    if (compared <= 0) {
-      const EngineValue& first = scratch[SORT_FIRST];
-      bool holds;
-      if (store != i) {
-        holds = false;
-      } else if (dense.Find(i, &entry)) {
-        const EngineValue& held = entry.Value();
-        holds = (c->runtime->flags & 1) == 0 && (entry.Flags() & PROPERTY_READ_ONLY) == 0 &&
-                !ScriptObject::IsAccessorHolder(held) && held.Tag() == first.Tag() && held.AsCell() == first.AsCell();
-      } else {
-        holds = HoldsAsWritable(c, i, first);
-      }
-      if (!holds) {
-        WriteElement(c, i, ReadElement(c, store));
-        WriteElement(c, store, first);
-        dense.Refresh();
-      }
-      ++store;
-    }
-    ++i;
-    if (i < scratch[SORT_END].AsInt32() - 1) {
-      scratch[SORT_I].SetInt32(i);
-      scratch[SORT_STORE].SetInt32(store);
-      EngineValue next = dense.Find(i, &entry) ? entry.Value() : ReadElementFromModel(c, i);
-      return StartComparison(c, scratch, next, scratch[SORT_PIVOT], out, &compared);
-    }
-    r = LoadRegisters(scratch);
-    r.i = i;
-    r.store = store;
-    r.phase = SORT_PARTITION;
-    have_outcome = false;
-  } else if (state != 0) {
-    r = LoadRegisters(scratch);
   }
   const bool raw = scratch[SORT_COMPARE].IsUndefined();
   for (;;) {
@@ -1177,6 +1182,20 @@ int SortStep(int state, ScriptContext* c, CompiledFunctionCell**, NativeStepOut*
     // 0: both texts were at hand.
     if (answer == 0) have_outcome = true;
   }
+}
+
+int SortStep(int state, ScriptContext* c, CompiledFunctionCell**, NativeStepOut* out) {
+  if (state == 7) {
+    EngineValue* scratch = Scratch(c);
+    double compared;
+    if (scratch[SORT_PHASE].AsInt32() == SORT_PARTITION_COMPARE && CompareResult(*c->stack_top, &compared)) {
+      --c->stack_top;
+      int answer = PartitionAnswered(c, scratch, compared, out);
+      if (answer >= 0) return answer;
+      state = SORT_GO_ON;
+    }
+  }
+  return SortSteps(state, c, out);
 }
 
 CompiledFunctionCell* MakeNative(ScriptEngineGlobals& globals, NativeStepRoutine routine, uint32_t parameter_count,
