@@ -449,6 +449,15 @@ class Runner {
   int CallHost(ScriptObjectCell* callee, uint32_t n, uint32_t kind, bool resumed);
   int FinishHost(int32_t flags, const ScriptValue& result, uint32_t kind);
   [[gnu::noinline, GCC_TUNING("no-tree-slp-vectorize")]] int DoReturn(bool store_value);
+  // A return into a native's stub goes straight on to the routine's next step.
+  [[gnu::noinline]] int DoReturnAndStep() {
+    int code = DoReturn(true);
+    if (code != 0) return code;
+    const uint32_t word = *c.pc;
+    if (InstructionOpcode(word) != static_cast<unsigned>(Opcode::NativeStep)) return 0;
+    at_ = c.pc++;
+    return DoNativeStep(static_cast<int>(UnsignedOperand(word)));
+  }
   int DoThrow();
   [[gnu::noinline]] int DoEnsureStack(uint32_t n);
   int DoNativeStep(int state);
@@ -1008,10 +1017,21 @@ int Runner::DoNativeStep(int state) {
     case 0:
       c.frame_top->kind = FRAME_NATIVE_DONE;
       return DoReturn(true);
-    case 1:
+    case 1: {
       c.frame_top->kind = FRAME_CALL;
       c.pc = out.address;
-      return 0;
+      // A stub's call of a script function is made here, as the loop would
+      // make it next.
+      const uint32_t word = *out.address;
+      if (InstructionOpcode(word) != static_cast<unsigned>(Opcode::Call) || c.call_state != CALL_STATE_IDLE) return 0;
+      const EngineValue& callee = c.stack_top[-static_cast<int>(OperandIndex(word)) - 1];
+      if (!callee.IsObject() || !IsFunctionObject(ObjectOf(callee)) || ObjectOf(callee)->IsHost()) return 0;
+      auto* record = static_cast<CompiledFunctionCell*>(static_cast<FunctionObjectCell*>(callee.AsCell())->code);
+      if (record->native_step != 0) return 0;
+      at_ = out.address;
+      c.pc = out.address + 1;
+      return DoCall(OperandIndex(word), OperandCount(word));
+    }
     case 2: {
       if (c.budget == 0) c.budget = 1;
       c.pc = out.address;
@@ -1839,7 +1859,7 @@ int Runner::Run() {
     LEAVE_LOOP(DoCall(OperandIndex(word), OperandCount(word)))
   fast_Return:
   fast_ReturnFromNative:
-    LEAVE_LOOP(DoReturn(true))
+    LEAVE_LOOP(DoReturnAndStep())
   fast_NativeStep:
     // A native routine's next step, after the call it asked for returned.
     LEAVE_LOOP(DoNativeStep(static_cast<int>(UnsignedOperand(word))))

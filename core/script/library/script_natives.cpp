@@ -778,65 +778,121 @@ enum SortScratch {
 };
 enum SortPhase { SORT_INSERT_OUTER, SORT_INSERT_INNER, SORT_RANGE, SORT_PARTITION, SORT_INSERT_COMPARE, SORT_PARTITION_COMPARE };
 
-double Slot(const EngineValue* scratch, int i) { return scratch[i].IsNumber() ? scratch[i].AsNumber() : scratch[i].ToNumber(); }
-void SetSlot(EngineValue* scratch, int i, double value) { scratch[i] = EngineValue::Number(value); }
+// The positions between steps, as int32s in the first scratch slots: state
+// 0 hands arrays longer than that to the script version.
+struct SortRegisters {
+  int32_t phase;
+  int32_t begin;
+  int32_t end;
+  int32_t i;
+  int32_t j;
+  int32_t store;
+  int32_t top;
+};
+
+SortRegisters LoadRegisters(const EngineValue* scratch) {
+  return {scratch[SORT_PHASE].AsInt32(), scratch[SORT_BEGIN].AsInt32(), scratch[SORT_END].AsInt32(),
+          scratch[SORT_I].AsInt32(),     scratch[SORT_J].AsInt32(),     scratch[SORT_STORE].AsInt32(),
+          scratch[SORT_TOP].AsInt32()};
+}
+
+void SaveRegisters(EngineValue* scratch, const SortRegisters& r) {
+  scratch[SORT_PHASE].SetInt32(r.phase);
+  scratch[SORT_BEGIN].SetInt32(r.begin);
+  scratch[SORT_END].SetInt32(r.end);
+  scratch[SORT_I].SetInt32(r.i);
+  scratch[SORT_J].SetInt32(r.j);
+  scratch[SORT_STORE].SetInt32(r.store);
+  scratch[SORT_TOP].SetInt32(r.top);
+}
 
 // The sorted array's own entry for the index, found by its position: in a
 // dense array element n is the nth index entry, so most look-ups need no
 // search. The sort runs only over plain engine arrays, where an own data
 // entry is all a read or a write through the object model would reach.
-bool OwnElement(ScriptContext* c, uint32_t index, PropertyEntry* entry) {
+[[gnu::always_inline]] inline bool OwnElement(ScriptContext* c, uint32_t index, PropertyEntry* entry) {
   ScriptObjectCell* array = ObjectOf(This(c));
   if (PropertyTable::FindDenseIndex(array->properties, index, entry)) return true;
   uint32_t position;
   return PropertyTable::FindIndex(array->properties, index, entry, &position);
 }
 
-EngineValue ReadElement(ScriptContext* c, double index) {
+[[gnu::noinline]] EngineValue ReadElementFromModel(ScriptContext* c, uint32_t index) {
   PropertyEntry entry;
   EngineValue value;
-  if (OwnElement(c, static_cast<uint32_t>(index), &entry)) return entry.Value();
-  if (c->objects.GetIndexed(*c, ObjectOf(This(c)), static_cast<uint32_t>(index), &value) !=
-      ScriptObjectModel::GET_FOUND) {
+  uint32_t position;
+  if (PropertyTable::FindIndex(ObjectOf(This(c))->properties, index, &entry, &position)) return entry.Value();
+  if (c->objects.GetIndexed(*c, ObjectOf(This(c)), index, &value) != ScriptObjectModel::GET_FOUND) {
     value.SetUndefined();
   }
   return value;
 }
 
-void WriteElement(ScriptContext* c, double index, const EngineValue& value) {
+inline EngineValue ReadElement(ScriptContext* c, uint32_t index) {
+  PropertyEntry entry;
+  if (PropertyTable::FindDenseIndex(ObjectOf(This(c))->properties, index, &entry)) return entry.Value();
+  return ReadElementFromModel(c, index);
+}
+
+void WriteElement(ScriptContext* c, uint32_t index, const EngineValue& value) {
   PropertyEntry entry;
   // Accessors defined by index anywhere, and read-only entries, take the
   // object model's way.
-  if ((c->runtime->flags & 1) == 0 && OwnElement(c, static_cast<uint32_t>(index), &entry) &&
+  if ((c->runtime->flags & 1) == 0 && OwnElement(c, index, &entry) &&
       (entry.Flags() & PROPERTY_READ_ONLY) == 0 && !ScriptObject::IsAccessorHolder(entry.Value())) {
     entry.Value() = value;
     return;
   }
   EngineValue ignored;
-  c->objects.PutIndexed(*c, ObjectOf(This(c)), static_cast<uint32_t>(index), value, &ignored);
+  c->objects.PutIndexed(*c, ObjectOf(This(c)), index, value, &ignored);
 }
 
 // Whether writing the value to the element would leave everything as it
 // is: a writable own data element already holding it. A swap of an element
 // with itself then has nothing to do; with many equal keys most are such.
-bool HoldsAsWritable(ScriptContext* c, double index, const EngineValue& value) {
+bool HoldsAsWritable(ScriptContext* c, uint32_t index, const EngineValue& value) {
   PropertyEntry entry;
-  if ((c->runtime->flags & 1) != 0 || !OwnElement(c, static_cast<uint32_t>(index), &entry)) return false;
+  if ((c->runtime->flags & 1) != 0 || !OwnElement(c, index, &entry)) return false;
   const EngineValue& held = entry.Value();
   return (entry.Flags() & PROPERTY_READ_ONLY) == 0 && !ScriptObject::IsAccessorHolder(held) &&
          held.Tag() == value.Tag() && held.AsCell() == value.AsCell();
 }
 
-bool HasElement(ScriptContext* c, double index) {
-  return c->objects.HasIndexed(*c, ObjectOf(This(c)), static_cast<uint32_t>(index));
+// The dense blocks of the sorted array's elements, looked up once for a
+// step: no script runs within one, and only a write can move them.
+class DenseElements {
+ public:
+  explicit DenseElements(ScriptContext* c) : table_(&ObjectOf(This(c))->properties) { Refresh(); }
+  void Refresh() {
+    const EngineValue& array = table_->values[PropertyTable::BLOCK_ARRAY];
+    bool dense = PropertyTable::IsIndexed(*table_) && !array.IsUndefined();
+    blocks_ = dense ? reinterpret_cast<CellArrayCell*>(array.AsCell()) : nullptr;
+  }
+  // As PropertyTable::FindDenseIndex.
+  bool Find(uint32_t index, PropertyEntry* entry) const {
+    if (blocks_ == nullptr || index / 4 >= blocks_->count) return false;
+    PropertyBlock* block = &reinterpret_cast<PropertyBlockCell*>(blocks_->Cells()[index / 4])->block;
+    int i = static_cast<int>(index % 4);
+    if (!(block->flags[i] & PROPERTY_INDEX_KEY) || block->keys[i] != index) return false;
+    *entry = {block, i};
+    return true;
+  }
+
+ private:
+  PropertyBlock* table_;
+  CellArrayCell* blocks_ = nullptr;
+};
+
+bool HasElement(ScriptContext* c, uint32_t index) {
+  return c->objects.HasIndexed(*c, ObjectOf(This(c)), index);
 }
 
 // Holes go to the end and are deleted, as the script version moves them;
 // answers the length of the range to sort.
-double MoveHolesToTheEnd(ScriptContext* c, double length) {
-  double holes = 0;
-  double end = length;
-  double i = 0;
+uint32_t MoveHolesToTheEnd(ScriptContext* c, uint32_t length) {
+  uint32_t holes = 0;
+  uint32_t end = length;
+  uint32_t i = 0;
   for (;;) {
     while (end > i && ReadElement(c, end - 1).IsUndefined()) {
       if (!HasElement(c, end - 1)) ++holes;
@@ -854,11 +910,11 @@ double MoveHolesToTheEnd(ScriptContext* c, double length) {
   }
   // A hole left in the sorted range stands for a present undefined moved
   // past it, which is deleted: make it present, so no element is lost.
-  for (double k = end; k < length - holes; ++k) {
+  for (uint32_t k = end; k < length - holes; ++k) {
     if (!HasElement(c, k)) WriteElement(c, k, EngineValue::Undefined());
   }
-  for (double k = length - holes; k < length; ++k) {
-    c->objects.DeleteIndexed(*c, ObjectOf(This(c)), static_cast<uint32_t>(k));
+  for (uint32_t k = length - holes; k < length; ++k) {
+    c->objects.DeleteIndexed(*c, ObjectOf(This(c)), k);
   }
   return length - holes;
 }
@@ -892,16 +948,17 @@ int FirstText(ScriptContext* c, EngineValue* scratch, NativeStepOut* out, double
 
 // One unit a comparison; a compare function's call takes its own. As
 // SecondText.
-int StartComparison(int phase, ScriptContext* c, EngineValue* scratch, const EngineValue& first,
-                    const EngineValue& second, NativeStepOut* out, double* compared) {
-  scratch[SORT_PHASE] = EngineValue::Int32(phase);
+[[gnu::always_inline]] inline int StartComparison(ScriptContext* c, EngineValue* scratch, const EngineValue& first,
+                                                  const EngineValue& second, NativeStepOut* out, double* compared) {
   scratch[SORT_FIRST] = first;
   scratch[SORT_SECOND] = second;
   if (!scratch[SORT_COMPARE].IsUndefined()) {
-    *++c->stack_top = scratch[SORT_COMPARE];
-    *++c->stack_top = EngineValue::Null();
-    *++c->stack_top = first;
-    *++c->stack_top = second;
+    EngineValue* top = c->stack_top;
+    top[1] = scratch[SORT_COMPARE];
+    top[2] = EngineValue::Null();
+    top[3] = first;
+    top[4] = second;
+    c->stack_top = top + 4;
     out->address = COMPARE_CALL_STUB;
     return 1;
   }
@@ -914,30 +971,88 @@ int StartComparison(int phase, ScriptContext* c, EngineValue* scratch, const Eng
   return FirstText(c, scratch, out, compared);
 }
 
+// A compare function's answer as a number; false for an object, which
+// goes through the conversion stub.
+bool CompareResult(const EngineValue& result, double* compared) {
+  if (result.IsInt32()) {
+    *compared = result.AsInt32();
+  } else if (result.IsDouble()) {
+    *compared = result.AsDouble();
+  } else if (result.IsObject()) {
+    return false;
+  } else {
+    *compared = result.ToNumber();
+  }
+  return true;
+}
+
+// Not a stub's state: the positions are in the scratch slots, with no
+// comparison to take.
+constexpr int SORT_GO_ON = -1;
+
+// A partition's comparison answered by a number, the common step: the next
+// one starts with only the two positions it moves written back. -1 when
+// the partition is through, its positions saved for the general steps.
+[[gnu::always_inline]] inline int PartitionAnswered(ScriptContext* c, EngineValue* scratch, double compared,
+                                                    NativeStepOut* out) {
+  int32_t i = scratch[SORT_I].AsInt32();
+  int32_t store = scratch[SORT_STORE].AsInt32();
+  DenseElements dense(c);
+  PropertyEntry entry;
+  if (compared <= 0) {
+    const EngineValue& first = scratch[SORT_FIRST];
+    bool holds;
+    if (store != i) {
+      holds = false;
+    } else if (dense.Find(i, &entry)) {
+      const EngineValue& held = entry.Value();
+      holds = (c->runtime->flags & 1) == 0 && (entry.Flags() & PROPERTY_READ_ONLY) == 0 &&
+              !ScriptObject::IsAccessorHolder(held) && held.Tag() == first.Tag() && held.AsCell() == first.AsCell();
+    } else {
+      holds = HoldsAsWritable(c, i, first);
+    }
+    if (!holds) {
+      WriteElement(c, i, ReadElement(c, store));
+      WriteElement(c, store, first);
+      dense.Refresh();
+    }
+    ++store;
+  }
+  ++i;
+  scratch[SORT_I].SetInt32(i);
+  scratch[SORT_STORE].SetInt32(store);
+  if (i < scratch[SORT_END].AsInt32() - 1) {
+    EngineValue next = dense.Find(i, &entry) ? entry.Value() : ReadElementFromModel(c, i);
+    return StartComparison(c, scratch, next, scratch[SORT_PIVOT], out, &compared);
+  }
+  scratch[SORT_PHASE].SetInt32(SORT_PARTITION);
+  return -1;
+}
+
 // The quick sort of the script version, step for step, over the elements
 // as they stand after every stub. Scratch as SortScratch.
-int SortStep(int state, ScriptContext* c, CompiledFunctionCell**, NativeStepOut* out) {
+[[gnu::noinline]] int SortSteps(int state, ScriptContext* c, NativeStepOut* out) {
   EngineValue* scratch = Scratch(c);
   double compared = 0;
   bool have_outcome = false;
-  int32_t phase;
+  SortRegisters r;
   if (state == 0) {
     ArrayObjectCell* array = PlainArray(c, This(c));
     EngineValue compare = Argument(c, 0);
     // A sparse array's holes are the script version's (budgeted) work.
-    if (array == nullptr || array->length > 2.0 * PropertyTable::Count(array->properties).indexes + 64) {
+    if (array == nullptr || array->length > 2.0 * PropertyTable::Count(array->properties).indexes + 64 ||
+        array->length > INT32_MAX) {
       return HandOver(c);
     }
     for (int i = 0; i < SORT_SLOTS; ++i) scratch[i] = EngineValue::Undefined();
     c->stack_top = scratch + SORT_SLOTS - 1;
     scratch[SORT_COMPARE] = compare;
     scratch[SORT_PENDING] = ObjectValue(NewArray(c));
-    SetSlot(scratch, SORT_TOP, 0);
-    SetSlot(scratch, SORT_BEGIN, 0);
-    SetSlot(scratch, SORT_END, MoveHolesToTheEnd(c, array->length));
-    phase = SORT_RANGE;
+    uint32_t length = MoveHolesToTheEnd(c, static_cast<uint32_t>(array->length));
+    r = {SORT_RANGE, 0, static_cast<int32_t>(length), 0, 0, 0, 0};
+  } else if (state == SORT_GO_ON) {
+    r = LoadRegisters(scratch);
   } else {
-    phase = scratch[SORT_PHASE].AsInt32();
     // The unit stub leaves nothing; every other one its result.
     EngineValue result = state == 9 ? EngineValue::Undefined() : *c->stack_top--;
     int answer = 0;
@@ -946,139 +1061,141 @@ int SortStep(int state, ScriptContext* c, CompiledFunctionCell**, NativeStepOut*
       case 5: answer = SecondText(c, scratch, TextOf(c, result), out, &compared); break;
       case 6: compared = CompareStrings(static_cast<StringCell*>(scratch[SORT_TEXT].AsCell()), TextOf(c, result)); break;
       case 7:
-        if (result.IsObject()) return Stub(c, COMPARE_NUMBER_STUB, result, out);
-        compared = result.ToNumber();
+        if (!CompareResult(result, &compared)) return Stub(c, COMPARE_NUMBER_STUB, result, out);
         break;
       default: compared = result.ToNumber(); break;
     }
     if (answer != 0) return answer;
+    r = LoadRegisters(scratch);
     have_outcome = true;
   }
+  const bool raw = scratch[SORT_COMPARE].IsUndefined();
   for (;;) {
-    double begin = Slot(scratch, SORT_BEGIN);
-    double end = Slot(scratch, SORT_END);
     if (have_outcome) {
       have_outcome = false;
-      bool yes = Outcome(scratch, phase, compared);
-      if (phase == SORT_INSERT_COMPARE) {
-        bool raw = scratch[SORT_COMPARE].IsUndefined();
-        double j = Slot(scratch, SORT_J);
+      bool yes = Outcome(scratch, r.phase, compared);
+      if (r.phase == SORT_INSERT_COMPARE) {
         if (yes) {
           // The values as read before the comparison.
-          WriteElement(c, j - 1, scratch[raw ? SORT_SECOND : SORT_FIRST]);
-          WriteElement(c, j, scratch[raw ? SORT_FIRST : SORT_SECOND]);
-          SetSlot(scratch, SORT_J, j - 1);
-          phase = SORT_INSERT_INNER;
+          WriteElement(c, r.j - 1, scratch[raw ? SORT_SECOND : SORT_FIRST]);
+          WriteElement(c, r.j, scratch[raw ? SORT_FIRST : SORT_SECOND]);
+          --r.j;
+          r.phase = SORT_INSERT_INNER;
         } else {
-          SetSlot(scratch, SORT_I, Slot(scratch, SORT_I) + 1);
-          phase = SORT_INSERT_OUTER;
+          ++r.i;
+          r.phase = SORT_INSERT_OUTER;
         }
       } else {
-        double i = Slot(scratch, SORT_I);
         if (yes) {
-          double store = Slot(scratch, SORT_STORE);
-          if (store != i || !HoldsAsWritable(c, i, scratch[SORT_FIRST])) {
-            WriteElement(c, i, ReadElement(c, store));
-            WriteElement(c, store, scratch[SORT_FIRST]);
+          if (r.store != r.i || !HoldsAsWritable(c, r.i, scratch[SORT_FIRST])) {
+            WriteElement(c, r.i, ReadElement(c, r.store));
+            WriteElement(c, r.store, scratch[SORT_FIRST]);
           }
-          SetSlot(scratch, SORT_STORE, store + 1);
+          ++r.store;
         }
-        SetSlot(scratch, SORT_I, i + 1);
-        phase = SORT_PARTITION;
+        ++r.i;
+        r.phase = SORT_PARTITION;
       }
       continue;
     }
     int answer = -1;
-    switch (phase) {
+    switch (r.phase) {
       case SORT_RANGE: {
-        if (end - begin <= 7) {
-          SetSlot(scratch, SORT_I, begin);
-          phase = SORT_INSERT_OUTER;
+        if (r.end - r.begin <= 7) {
+          r.i = r.begin;
+          r.phase = SORT_INSERT_OUTER;
           break;
         }
-        double middle = begin + std::floor((end - begin) / 2);
+        int32_t middle = r.begin + (r.end - r.begin) / 2;
         EngineValue pivot = ReadElement(c, middle);
-        WriteElement(c, middle, ReadElement(c, end - 1));
-        WriteElement(c, end - 1, pivot);
+        WriteElement(c, middle, ReadElement(c, r.end - 1));
+        WriteElement(c, r.end - 1, pivot);
         scratch[SORT_PIVOT] = pivot;
-        SetSlot(scratch, SORT_STORE, begin);
-        SetSlot(scratch, SORT_I, begin);
-        phase = SORT_PARTITION;
+        r.store = r.begin;
+        r.i = r.begin;
+        r.phase = SORT_PARTITION;
         break;
       }
       case SORT_INSERT_OUTER: {
-        double i = Slot(scratch, SORT_I);
-        if (i + 1 < end) {
-          SetSlot(scratch, SORT_J, i + 1);
-          phase = SORT_INSERT_INNER;
+        if (r.i + 1 < r.end) {
+          r.j = r.i + 1;
+          r.phase = SORT_INSERT_INNER;
           break;
         }
-        double top = Slot(scratch, SORT_TOP);
-        if (top == 0) {
+        if (r.top == 0) {
           c->stack_top = scratch - 1;
           return Finish(c, This(c));
         }
         auto* pending = static_cast<ArrayObjectCell*>(ObjectOf(scratch[SORT_PENDING]));
         PropertyEntry entry;
         uint32_t position;
-        PropertyTable::FindIndex(pending->properties, static_cast<uint32_t>(top - 2), &entry, &position);
-        SetSlot(scratch, SORT_BEGIN, entry.Value().ToNumber());
-        PropertyTable::FindIndex(pending->properties, static_cast<uint32_t>(top - 1), &entry, &position);
-        SetSlot(scratch, SORT_END, entry.Value().ToNumber());
-        SetSlot(scratch, SORT_TOP, top - 2);
-        phase = SORT_RANGE;
+        PropertyTable::FindIndex(pending->properties, static_cast<uint32_t>(r.top - 2), &entry, &position);
+        r.begin = entry.Value().AsInt32();
+        PropertyTable::FindIndex(pending->properties, static_cast<uint32_t>(r.top - 1), &entry, &position);
+        r.end = entry.Value().AsInt32();
+        r.top -= 2;
+        r.phase = SORT_RANGE;
         break;
       }
       case SORT_INSERT_INNER: {
-        double j = Slot(scratch, SORT_J);
-        if (j > begin) {
-          EngineValue left = ReadElement(c, j - 1);
-          EngineValue right = ReadElement(c, j);
-          bool raw = scratch[SORT_COMPARE].IsUndefined();
-          answer = StartComparison(SORT_INSERT_COMPARE, c, scratch, raw ? left : right, raw ? right : left, out,
-                                   &compared);
+        if (r.j > r.begin) {
+          EngineValue left = ReadElement(c, r.j - 1);
+          EngineValue right = ReadElement(c, r.j);
+          r.phase = SORT_INSERT_COMPARE;
+          answer = StartComparison(c, scratch, raw ? left : right, raw ? right : left, out, &compared);
         } else {
-          SetSlot(scratch, SORT_I, Slot(scratch, SORT_I) + 1);
-          phase = SORT_INSERT_OUTER;
+          ++r.i;
+          r.phase = SORT_INSERT_OUTER;
         }
         break;
       }
       default: {  // SORT_PARTITION
-        double i = Slot(scratch, SORT_I);
-        if (i < end - 1) {
-          answer = StartComparison(SORT_PARTITION_COMPARE, c, scratch, ReadElement(c, i), scratch[SORT_PIVOT], out,
-                                   &compared);
+        if (r.i < r.end - 1) {
+          r.phase = SORT_PARTITION_COMPARE;
+          answer = StartComparison(c, scratch, ReadElement(c, r.i), scratch[SORT_PIVOT], out, &compared);
           break;
         }
-        double store = Slot(scratch, SORT_STORE);
-        EngineValue v = ReadElement(c, store);
-        WriteElement(c, store, ReadElement(c, end - 1));
-        WriteElement(c, end - 1, v);
+        EngineValue v = ReadElement(c, r.store);
+        WriteElement(c, r.store, ReadElement(c, r.end - 1));
+        WriteElement(c, r.end - 1, v);
         // The larger part waits; the smaller is sorted next.
         auto* pending = static_cast<ArrayObjectCell*>(ObjectOf(scratch[SORT_PENDING]));
-        double top = Slot(scratch, SORT_TOP);
-        bool lower_larger = store - begin > end - store - 1;
-        ScriptArray::PutIndex(c->globals, pending, static_cast<uint32_t>(top),
-                              EngineValue::Number(lower_larger ? begin : store + 1), 0);
-        ScriptArray::PutIndex(c->globals, pending, static_cast<uint32_t>(top + 1),
-                              EngineValue::Number(lower_larger ? store : end), 0);
-        SetSlot(scratch, SORT_TOP, top + 2);
+        bool lower_larger = r.store - r.begin > r.end - r.store - 1;
+        ScriptArray::PutIndex(c->globals, pending, static_cast<uint32_t>(r.top),
+                              EngineValue::Int32(lower_larger ? r.begin : r.store + 1), 0);
+        ScriptArray::PutIndex(c->globals, pending, static_cast<uint32_t>(r.top + 1),
+                              EngineValue::Int32(lower_larger ? r.store : r.end), 0);
+        r.top += 2;
         if (lower_larger) {
-          SetSlot(scratch, SORT_BEGIN, store + 1);
+          r.begin = r.store + 1;
         } else {
-          SetSlot(scratch, SORT_END, store);
+          r.end = r.store;
         }
-        phase = SORT_RANGE;
+        r.phase = SORT_RANGE;
         break;
       }
     }
-    if (answer > 0) return answer;
-    if (answer == 0) {
-      // Both texts were at hand.
-      phase = scratch[SORT_PHASE].AsInt32();
-      have_outcome = true;
+    if (answer > 0) {
+      SaveRegisters(scratch, r);
+      return answer;
+    }
+    // 0: both texts were at hand.
+    if (answer == 0) have_outcome = true;
+  }
+}
+
+int SortStep(int state, ScriptContext* c, CompiledFunctionCell**, NativeStepOut* out) {
+  if (state == 7) {
+    EngineValue* scratch = Scratch(c);
+    double compared;
+    if (scratch[SORT_PHASE].AsInt32() == SORT_PARTITION_COMPARE && CompareResult(*c->stack_top, &compared)) {
+      --c->stack_top;
+      int answer = PartitionAnswered(c, scratch, compared, out);
+      if (answer >= 0) return answer;
+      state = SORT_GO_ON;
     }
   }
+  return SortSteps(state, c, out);
 }
 
 CompiledFunctionCell* MakeNative(ScriptEngineGlobals& globals, NativeStepRoutine routine, uint32_t parameter_count,

@@ -63,6 +63,11 @@ TEST(NativeSortTest, TheQuickSortDoesWhatItsScriptVersionDoes) {
       {equal, "function (x, y) { var k = target.indexOf(x); if (k >= 0) target[k] = k % 2 ? x : x + 100; return 0; }"},
       {equal, "function (x, y) { var k = target.indexOf(x); if (k % 3 == 1) target[k] = -x; return (x >> 4) - (y >> 4); }"},
       {equal, "function (x, y) { log += 'c'; target[log.length % 40] = log.length % 3 ? x : y; return 0; }"},
+      // Elements that move out of their dense blocks in the middle of a
+      // partition: a far index, then every element written anew.
+      {many, "function (x, y) { log += 'c'; if (log.length == 30) target[70000] = 1; return (x >> 5) - (y >> 5); }"},
+      {equal, "function (x, y) { log += 'c'; if (log.length == 20) { var t = target.slice(0); target.length = 0;"
+              " for (var k = t.length; k-- > 0;) target[k] = t[k]; } return (x >> 3) - (y >> 3); }"},
   };
   for (const Sort& sort : sorts) {
     for (int32_t budget : {1000000, 1}) {
