@@ -191,8 +191,10 @@ int32_t RegExpObject::ExecCollect(ScriptEngineGlobals& globals, ScriptContext* c
                                   RegExpCollected* collected, bool hold_statics) {
   ObjectLastIndex last_index(globals, regexp);
   RegExpResumeState* resume = context != nullptr ? &context->MatchStateFor(regexp, text) : nullptr;
-  // The statics need groups 1 to 9 whatever the caller wants.
-  const int32_t asked = runtime != nullptr && wanted < REGEXP_STATIC_GROUPS + 1 ? REGEXP_STATIC_GROUPS + 1 : wanted;
+  // The statics need groups 1 to 9 whatever the caller wants, unless they
+  // are held, to be made from the match's pairs.
+  const bool statics_now = runtime != nullptr && !(hold_statics && resume != nullptr);
+  const int32_t asked = statics_now && wanted < REGEXP_STATIC_GROUPS + 1 ? REGEXP_STATIC_GROUPS + 1 : wanted;
   int32_t count =
       RegExpExecCollect(*StateOf(regexp), last_index, StringText(text), asked, resume, collected, nullptr);
   if (runtime != nullptr && SettleHeldStatics(globals, runtime, text, resume, count, hold_statics)) {
