@@ -2487,7 +2487,10 @@ int Runner::Step() {
     case Opcode::NewRegExp:
       return DoNewRegExp();
     case Opcode::RegExpMatch:
-      return DoRegExpMatch(UnsignedOperand(word) & 3, (UnsignedOperand(word) & REGEXP_MATCH_HOLD_STATICS) != 0);
+      // Once the page has an accessor by index, a library loop's element
+      // store may run its script between two matches.
+      return DoRegExpMatch(UnsignedOperand(word) & 3, (UnsignedOperand(word) & REGEXP_MATCH_HOLD_STATICS) != 0 &&
+                                                          (c.runtime == nullptr || (c.runtime->flags & 1) == 0));
     case Opcode::RegExpCompile:
       return DoRegExpCompile();
     case Opcode::DefineGetter:

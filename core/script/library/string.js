@@ -61,7 +61,9 @@ function String_match$141(regexp) {
   var a = %NewObjectOfClass(7);
   var n = 0;
   var text;
-  while ((text = %RegExpMatch(1, re, s)) !== null) {
+  // Storing a new element runs no script unless a page defined an
+  // accessor by index, so the statics wait for the last match (mode 5).
+  while ((text = %RegExpMatch(5, re, s)) !== null) {
     a[n++] = text;
     if (%StringLength(text) == 0) re.lastIndex = re.lastIndex + 1;
   }

@@ -76,6 +76,8 @@ constexpr const char* kNodeRows[] = {
     "'x1y2z3'.replace(/([a-z])(\\d)/g, '$2$1') + RegExp.$1 + RegExp.$2 + RegExp.leftContext + '|' + "
     "RegExp.rightContext + 'k9 p8 q'.replace(/(\\w)(\\d)/g, '-') + RegExp.$1 + RegExp.leftContext + '|' + "
     "RegExp.rightContext + 'abc'.replace(/(z)/g, '$1') + RegExp.$1",
+    "'a1b22c3'.match(/([a-z])(\\d+)/g) + RegExp.$1 + RegExp.$2 + RegExp.leftContext + '|' + 'q'.match(/(z)/g) + "
+    "RegExp.$2",
 };
 
 TEST(RegExpLibraryTest, ExpressionsGiveWhatNodeGives) {
@@ -128,6 +130,10 @@ TEST(RegExpLibraryTest, TheClassesOwnRules) {
       {"'a-b-c'.replace(/-/g, function () { return RegExp.$1 + arguments.length; }) + ',' + "
        "'xyz'.search({toString: function () { return 'z'; }})",
        "a3b3c,2"},
+      // A setter by index sees the statics of the match being stored.
+      {"var seen = ''; Array.prototype.__defineSetter__('1', function (v) { seen += RegExp.$1 + v; }); "
+       "var m = 'x1y2z3'.match(/([a-z])\\d/g); delete Array.prototype[1]; seen + m.length + RegExp.$1",
+       "yy23z"},
       // A replacement function sees the statics of its own match.
       {"'m1n2'.replace(/(\\w)(\\d)/g, function (m) { return m + RegExp.$1 + RegExp.rightContext; })", "m1mn2n2n"},
   });
