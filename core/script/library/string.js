@@ -156,13 +156,10 @@ function String_replace$142(searchValue, replaceValue) {
     }
   }
   var search = regexp ? null : %ToPrimitiveString(0, searchValue);
-  var parts = null;
-  var count = 0;
+  var length;
   while (true) {
     if (regexp) {
-      // Once the replacement is parsed a text replacement runs no script
-      // between matches, and their statics are held (mode 6).
-      match = parts === null ? %RegExpMatch(2, searchValue, subject) : %RegExpMatch(6, searchValue, subject);
+      match = %RegExpMatch(2, searchValue, subject);
       if (match === null) return global ? result + %Substring(subject, end, size) : subject;
       index = match.index;
     } else {
@@ -171,39 +168,49 @@ function String_replace$142(searchValue, replaceValue) {
       match = %NewObjectOfClass(7);
       match[0] = search;
     }
-    var length = %StringLength(match[0]);
+    length = %StringLength(match[0]);
     result += %Substring(subject, end, index);
-    if (callable) {
-      // The function's arguments: the match, its captures, its position
-      // and the subject.
-      var k = match.length;
-      match[k] = index;
-      match[k + 1] = subject;
-      result += %ToPrimitiveString(0, %CallWithArrayArgs(replaceValue, null, match));
-    } else {
-      if (parts === null) {
-        parts = parse_replacement(match.length);
-        count = parts.length;
+    // A text replacement goes on in the loop below.
+    if (!callable) break;
+    // The function's arguments: the match, its captures, its position and
+    // the subject.
+    var k = match.length;
+    match[k] = index;
+    match[k + 1] = subject;
+    result += %ToPrimitiveString(0, %CallWithArrayArgs(replaceValue, null, match));
+    end = index + length;
+    if (!global) return result + %Substring(subject, end, size);
+    searchValue.lastIndex = index + (length > 1 ? length : 1);
+  }
+  // The replacement parsed once, for the first match, and expanded for it
+  // and every later one. No script runs between the later matches, so
+  // lastIndex past one that is not empty is already right, and their
+  // statics are held (mode 6).
+  var parts = parse_replacement(match.length);
+  var count = parts.length;
+  var text = parts[0];
+  while (true) {
+    result += text;
+    for (var i = 1; i < count; i += 2) {
+      var ref = parts[i];
+      if (ref >= 0) {
+        var group = match[ref];
+        if (group !== void 0) result += group;
+      } else if (ref == -1) {
+        result += %Substring(subject, 0, index);
+      } else {
+        result += %Substring(subject, index + length, size);
       }
-      result += parts[0];
-      for (var i = 1; i < count; i += 2) {
-        var ref = parts[i];
-        if (ref >= 0) {
-          var group = match[ref];
-          if (group !== void 0) result += group;
-        } else if (ref == -1) {
-          result += %Substring(subject, 0, index);
-        } else {
-          result += %Substring(subject, index + length, size);
-        }
-        result += parts[i + 1];
-      }
+      result += parts[i + 1];
     }
     end = index + length;
     if (!global) return result + %Substring(subject, end, size);
-    // Only a replacement function can have moved lastIndex from past the
-    // match.
-    if (callable || length == 0) searchValue.lastIndex = index + (length > 1 ? length : 1);
+    if (length == 0) searchValue.lastIndex = index + 1;
+    match = %RegExpMatch(6, searchValue, subject);
+    if (match === null) return result + %Substring(subject, end, size);
+    index = match.index;
+    length = %StringLength(match[0]);
+    result += %Substring(subject, end, index);
   }
 }
 
