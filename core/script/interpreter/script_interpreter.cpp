@@ -470,7 +470,7 @@ class Runner {
   int DoDebugEvent(uint32_t word);
   int DoRegExpLiteral(uint32_t index);
   int DoNewRegExp();
-  int DoRegExpMatch(uint32_t mode);
+  int DoRegExpMatch(uint32_t mode, bool hold_statics);
   int DoRegExpCompile();
   // The text of a pattern or of the flags, which are the top operand
   // (undefined flags: none, *text then null). Flags that are an object are
@@ -1365,7 +1365,9 @@ int Runner::DoRegExpCompile() {
 
 // Mode 2 the exec result, 0 the match's start, 1 the matched text; null for
 // no match. A match out of steps spends the slice and runs again here.
-int Runner::DoRegExpMatch(uint32_t mode) {
+// With `hold_statics` the library's loop runs no script before its next
+// match, and the statics wait for the loop's last match.
+int Runner::DoRegExpMatch(uint32_t mode, bool hold_statics) {
   if (!Top(1).IsObject() || RegExpObject::StateOf(ObjectOf(Top(1))) == nullptr) {
     return Raise(ERROR_KIND_TYPE, MESSAGE_NO_OBJECT);
   }
@@ -1377,7 +1379,7 @@ int Runner::DoRegExpMatch(uint32_t mode) {
   bool suspended;
   if (mode == 1) {
     RegExpCollected collected;
-    int32_t count = RegExpObject::ExecCollect(g, &c, regexp, c.runtime, text, 1, &collected);
+    int32_t count = RegExpObject::ExecCollect(g, &c, regexp, c.runtime, text, 1, &collected, hold_statics);
     if (count > 0) {
       result = StringValue(MakeSubstring(g, text, static_cast<uint32_t>(collected.starts[0]),
                                          static_cast<uint32_t>(collected.strings[0]->size())));
@@ -1385,7 +1387,8 @@ int Runner::DoRegExpMatch(uint32_t mode) {
     suspended = count < 0;
   } else {
     ScriptObjectCell* array = nullptr;
-    int32_t index = RegExpExecToArray(g, &c, c.runtime, regexp, text, mode == 2 ? &array : nullptr);
+    int32_t index =
+        RegExpExecToArray(g, &c, c.runtime, regexp, text, mode == 2 ? &array : nullptr, hold_statics);
     if (index >= 0) result = mode == 2 ? ObjectValue(array) : EngineValue::Int32(index);
     suspended = index <= REGEXP_EXEC_SUSPENDED;
   }
@@ -2504,7 +2507,10 @@ int Runner::Step() {
     case Opcode::NewRegExp:
       return DoNewRegExp();
     case Opcode::RegExpMatch:
-      return DoRegExpMatch(UnsignedOperand(word) & 3);
+      // Once the page has an accessor by index, a library loop's element
+      // store may run its script between two matches.
+      return DoRegExpMatch(UnsignedOperand(word) & 3, (UnsignedOperand(word) & REGEXP_MATCH_HOLD_STATICS) != 0 &&
+                                                          (c.runtime == nullptr || (c.runtime->flags & 1) == 0));
     case Opcode::RegExpCompile:
       return DoRegExpCompile();
     case Opcode::DefineGetter:

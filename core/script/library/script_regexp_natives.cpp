@@ -4,16 +4,17 @@
 #include "core/script/script_engine_globals.h"
 
 int32_t RegExpExecToArray(ScriptEngineGlobals& globals, ScriptContext* context, GlobalObjectCell* runtime,
-                          ScriptObjectCell* regexp, StringCell* input, ScriptObjectCell** result) {
+                          ScriptObjectCell* regexp, StringCell* input, ScriptObjectCell** result,
+                          bool hold_statics) {
   int32_t count;
   int32_t index = REGEXP_EXEC_NO_MATCH;
   if (result != nullptr) {
     int32_t start = REGEXP_EXEC_NO_MATCH;
-    *result = RegExpObject::ExecToArray(globals, context, regexp, runtime, input, &count, &start);
+    *result = RegExpObject::ExecToArray(globals, context, regexp, runtime, input, &count, &start, hold_statics);
     if (*result != nullptr) index = start;
   } else {
     RegExpCollected collected;
-    count = RegExpObject::ExecCollect(globals, context, regexp, runtime, input, 1, &collected);
+    count = RegExpObject::ExecCollect(globals, context, regexp, runtime, input, 1, &collected, hold_statics);
     if (count > 0) index = collected.match_start;
   }
   return count < 0 ? REGEXP_EXEC_SUSPENDED : index;

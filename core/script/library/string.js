@@ -61,7 +61,9 @@ function String_match$141(regexp) {
   var a = %NewObjectOfClass(7);
   var n = 0;
   var text;
-  while ((text = %RegExpMatch(1, re, s)) !== null) {
+  // Storing a new element runs no script unless a page defined an
+  // accessor by index, so the statics wait for the last match (mode 5).
+  while ((text = %RegExpMatch(5, re, s)) !== null) {
     a[n++] = text;
     if (%StringLength(text) == 0) re.lastIndex = re.lastIndex + 1;
   }
@@ -129,92 +131,87 @@ function String_replace$142(searchValue, replaceValue) {
     return parts;
   }
 
-  // `out` followed by the replacement text of one match, from the parts of
-  // parse_replacement; appending to the text being built copies nothing.
-  function expand(out, parts, match, position) {
-    out += parts[0];
-    var k = parts.length;
-    for (var i = 1; i < k; i += 2) {
+  var regexp = %TestType(1, searchValue);
+  var global = regexp && searchValue.global;
+  var match;
+  var index;
+  var result = "";
+  var end = 0;
+  if (global) {
+    searchValue.lastIndex = 0;
+    if (!callable && %IndexOf(replacement, "$", 0) < 0) {
+      // The same text for every match: the start and lastIndex are all
+      // it needs, and no script runs between the matches, so lastIndex
+      // past a match that is not empty is already what it must become,
+      // and only the last match's statics can be seen (held: mode 4).
+      while (true) {
+        index = %RegExpMatch(4, searchValue, subject);
+        if (index === null) return result + %Substring(subject, end, size);
+        var after = searchValue.lastIndex;
+        result += %Substring(subject, end, index);
+        result += replacement;
+        end = after;
+        if (after == index) searchValue.lastIndex = index + 1;
+      }
+    }
+  }
+  var search = regexp ? null : %ToPrimitiveString(0, searchValue);
+  var length;
+  while (true) {
+    if (regexp) {
+      match = %RegExpMatch(2, searchValue, subject);
+      if (match === null) return global ? result + %Substring(subject, end, size) : subject;
+      index = match.index;
+    } else {
+      index = %IndexOf(subject, search, 0);
+      if (index < 0) return subject;
+      match = %NewObjectOfClass(7);
+      match[0] = search;
+    }
+    length = %StringLength(match[0]);
+    result += %Substring(subject, end, index);
+    // A text replacement goes on in the loop below.
+    if (!callable) break;
+    // The function's arguments: the match, its captures, its position and
+    // the subject.
+    var k = match.length;
+    match[k] = index;
+    match[k + 1] = subject;
+    result += %ToPrimitiveString(0, %CallWithArrayArgs(replaceValue, null, match));
+    end = index + length;
+    if (!global) return result + %Substring(subject, end, size);
+    searchValue.lastIndex = index + (length > 1 ? length : 1);
+  }
+  // The replacement parsed once, for the first match, and expanded for it
+  // and every later one. No script runs between the later matches, so
+  // lastIndex past one that is not empty is already right, and their
+  // statics are held (mode 6).
+  var parts = parse_replacement(match.length);
+  var count = parts.length;
+  var text = parts[0];
+  while (true) {
+    result += text;
+    for (var i = 1; i < count; i += 2) {
       var ref = parts[i];
       if (ref >= 0) {
         var group = match[ref];
-        if (group !== void 0) out += group;
+        if (group !== void 0) result += group;
       } else if (ref == -1) {
-        out += %Substring(subject, 0, position);
+        result += %Substring(subject, 0, index);
       } else {
-        out += %Substring(subject, position + %StringLength(match[0]), size);
+        result += %Substring(subject, index + length, size);
       }
-      out += parts[i + 1];
+      result += parts[i + 1];
     }
-    return out;
-  }
-
-  // The text that stands for a match: its array, with the captures, at a position.
-  function the_replace_string(match, position) {
-    if (!callable) return expand("", parse_replacement(match.length), match, position);
-    var k = match.length;
-    match[k] = position;
-    match[k + 1] = subject;
-    return %ToPrimitiveString(0, %CallWithArrayArgs(replaceValue, null, match));
-  }
-
-  var match;
-  var index;
-  if (%TestType(1, searchValue)) {
-    if (searchValue.global) {
-      searchValue.lastIndex = 0;
-      var result = "";
-      var end = 0;
-      if (!callable && %IndexOf(replacement, "$", 0) < 0) {
-        // The same text for every match: the start and lastIndex are all
-        // it needs, and no script runs between the matches, so lastIndex
-        // past a match that is not empty is already what it must become.
-        while (true) {
-          index = %RegExpMatch(0, searchValue, subject);
-          if (index === null) return result + %Substring(subject, end, size);
-          var after = searchValue.lastIndex;
-          result += %Substring(subject, end, index);
-          result += replacement;
-          end = after;
-          if (after == index) searchValue.lastIndex = index + 1;
-        }
-      }
-      var parts = null;
-      while (true) {
-        match = %RegExpMatch(2, searchValue, subject);
-        if (match === null) return result + %Substring(subject, end, size);
-        index = match.index;
-        var length = %StringLength(match[0]);
-        result += %Substring(subject, end, index);
-        if (callable) {
-          var k = match.length;
-          match[k] = index;
-          match[k + 1] = subject;
-          result += %ToPrimitiveString(0, %CallWithArrayArgs(replaceValue, null, match));
-        } else {
-          if (parts === null) parts = parse_replacement(match.length);
-          result = expand(result, parts, match, index);
-        }
-        end = index + length;
-        // Only a replacement function can have moved lastIndex from past
-        // the match.
-        if (callable || length == 0) searchValue.lastIndex = index + (length > 1 ? length : 1);
-      }
-    }
-    match = %RegExpMatch(2, searchValue, subject);
-    if (match === null) return subject;
+    end = index + length;
+    if (!global) return result + %Substring(subject, end, size);
+    if (length == 0) searchValue.lastIndex = index + 1;
+    match = %RegExpMatch(6, searchValue, subject);
+    if (match === null) return result + %Substring(subject, end, size);
     index = match.index;
-    var matched = %StringLength(match[0]);
-    return %Substring(subject, 0, index) + the_replace_string(match, index) +
-           %Substring(subject, index + matched, size);
+    length = %StringLength(match[0]);
+    result += %Substring(subject, end, index);
   }
-  var search = %ToPrimitiveString(0, searchValue);
-  index = %IndexOf(subject, search, 0);
-  if (index < 0) return subject;
-  match = %NewObjectOfClass(7);
-  match[0] = search;
-  return %Substring(subject, 0, index) + the_replace_string(match, index) +
-         %Substring(subject, index + %StringLength(search), size);
 }
 
 function String_search$143(regexp) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/base/memory/own.h"
 #include "core/base/status/raise.h"
@@ -128,6 +129,34 @@ void SetStaticsFromMatch(ScriptEngineGlobals& globals, GlobalObjectCell* runtime
   ScriptRuntime::SetRegExpStatics(globals, runtime, groups, count, left, right);
 }
 
+// After a match of `count` with a runtime: whether its statics are to be set
+// now. A match held back before this one over the same text sets them when
+// this one fails or waits (its pairs are still the state's); a match that
+// holds its own leaves them waiting.
+bool SettleHeldStatics(ScriptEngineGlobals& globals, GlobalObjectCell* runtime, StringCell* text,
+                       RegExpResumeState* resume, int32_t count, bool hold) {
+  if (resume == nullptr) return count > 0;
+  if (count <= 0) {
+    if (resume->statics_held) {
+      resume->statics_held = false;
+      const std::vector<int32_t>& pairs = resume->pairs;
+      RegExpCollected held;
+      for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+        const int32_t start = pairs[i];
+        held.starts.push_back(start);
+        held.strings.push_back(start < 0 ? std::nullopt
+                                         : std::optional<std::u16string_view>(StringText(text).substr(
+                                               static_cast<size_t>(start), static_cast<size_t>(pairs[i + 1] - start + 1))));
+      }
+      held.match_start = pairs[0];
+      SetStaticsFromMatch(globals, runtime, text, held, nullptr);
+    }
+    return false;
+  }
+  resume->statics_held = hold;
+  return !hold;
+}
+
 }  // namespace
 
 RegExpObjectState* RegExpObject::StateOf(const ScriptObjectCell* object) noexcept {
@@ -159,14 +188,18 @@ int32_t RegExpObject::Recompile(ScriptEngineGlobals& globals, ScriptObjectCell* 
 
 int32_t RegExpObject::ExecCollect(ScriptEngineGlobals& globals, ScriptContext* context, ScriptObjectCell* regexp,
                                   GlobalObjectCell* runtime, StringCell* text, int32_t wanted,
-                                  RegExpCollected* collected) {
+                                  RegExpCollected* collected, bool hold_statics) {
   ObjectLastIndex last_index(globals, regexp);
   RegExpResumeState* resume = context != nullptr ? &context->MatchStateFor(regexp, text) : nullptr;
-  // The statics need groups 1 to 9 whatever the caller wants.
-  const int32_t asked = runtime != nullptr && wanted < REGEXP_STATIC_GROUPS + 1 ? REGEXP_STATIC_GROUPS + 1 : wanted;
+  // The statics need groups 1 to 9 whatever the caller wants, unless they
+  // are held, to be made from the match's pairs.
+  const bool statics_now = runtime != nullptr && !(hold_statics && resume != nullptr);
+  const int32_t asked = statics_now && wanted < REGEXP_STATIC_GROUPS + 1 ? REGEXP_STATIC_GROUPS + 1 : wanted;
   int32_t count =
       RegExpExecCollect(*StateOf(regexp), last_index, StringText(text), asked, resume, collected, nullptr);
-  if (count > 0 && runtime != nullptr) SetStaticsFromMatch(globals, runtime, text, *collected, nullptr);
+  if (runtime != nullptr && SettleHeldStatics(globals, runtime, text, resume, count, hold_statics)) {
+    SetStaticsFromMatch(globals, runtime, text, *collected, nullptr);
+  }
   if (count > 0 && collected->strings.size() > static_cast<size_t>(wanted)) {
     collected->strings.resize(static_cast<size_t>(wanted));
     collected->starts.resize(static_cast<size_t>(wanted));
@@ -181,10 +214,14 @@ void RegExpObject::SetStatics(ScriptEngineGlobals& globals, GlobalObjectCell* ru
 
 ScriptObjectCell* RegExpObject::ExecToArray(ScriptEngineGlobals& globals, ScriptContext* context,
                                             ScriptObjectCell* regexp, GlobalObjectCell* runtime, StringCell* text,
-                                            int32_t* count, int32_t* match_start) {
+                                            int32_t* count, int32_t* match_start, bool hold_statics) {
   RegExpCollected collected;
   // The statics come after the array, from the same strings.
   *count = ExecCollect(globals, context, regexp, nullptr, text, INT32_MAX, &collected);
+  const bool set_statics =
+      runtime != nullptr &&
+      SettleHeldStatics(globals, runtime, text, context != nullptr ? &context->MatchStateFor(regexp, text) : nullptr,
+                        *count, hold_statics);
   if (*count <= 0) return nullptr;
   if (match_start != nullptr) *match_start = collected.match_start;
   ArrayObjectCell* result = ScriptArray::Create(
@@ -214,7 +251,7 @@ ScriptObjectCell* RegExpObject::ExecToArray(ScriptEngineGlobals& globals, Script
     }
     StoreOwnNamed(globals.heap, result->properties, globals.identifiers.FindOrIntern(named.name), value, 0);
   }
-  if (runtime != nullptr) SetStaticsFromMatch(globals, runtime, text, collected, made);
+  if (set_statics) SetStaticsFromMatch(globals, runtime, text, collected, made);
   return result;
 }
 

@@ -33,8 +33,13 @@ class RegExpObject {
   // RegExpExecCollect over the object's `lastIndex`. The match resumes from
   // and suspends into the context's match state (with no context it runs to
   // its end); with a runtime, a match sets its constructor's statics.
+  // `hold_statics` is for a caller that runs no script before its next
+  // match of the same regexp and text: the statics of a match wait in the
+  // context's match state until a match fails or waits for budget, which
+  // sets them from the last match held.
   static int32_t ExecCollect(ScriptEngineGlobals& globals, ScriptContext* context, ScriptObjectCell* regexp,
-                             GlobalObjectCell* runtime, StringCell* text, int32_t wanted, RegExpCollected* collected);
+                             GlobalObjectCell* runtime, StringCell* text, int32_t wanted, RegExpCollected* collected,
+                             bool hold_statics = false);
   // The constructor's statics as a match of the text sets them: for a caller
   // that ran several matches with no runtime, where only the last is seen.
   static void SetStatics(ScriptEngineGlobals& globals, GlobalObjectCell* runtime, StringCell* text,
@@ -42,10 +47,11 @@ class RegExpObject {
   // The exec result: an Array of the substrings (unset groups absent) with
   // `index`, `input` and a property per named group; null for no match, or
   // -1 through *count while the match waits for more budget; a match's
-  // start through *match_start when given. Raises -2.
+  // start through *match_start when given; statics held as ExecCollect
+  // holds them. Raises -2.
   static ScriptObjectCell* ExecToArray(ScriptEngineGlobals& globals, ScriptContext* context,
                                        ScriptObjectCell* regexp, GlobalObjectCell* runtime, StringCell* text,
-                                       int32_t* count, int32_t* match_start = nullptr);
+                                       int32_t* count, int32_t* match_start = nullptr, bool hold_statics = false);
   // What the collector does with a dead RegExp object.
   static void Finalise(ScriptObjectCell* object) noexcept;
 };

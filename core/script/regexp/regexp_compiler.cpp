@@ -868,13 +868,25 @@ void FindRequiredChar(const RegExpNode* node, bool* varying, int32_t* required) 
   }
 }
 
+struct PlacedGroup {
+  int32_t group, offset, width;
+};
+
+// The shape of a pattern whose terms all have fixed places.
+void SetFixedShape(const PlacedGroup* groups, int32_t placed, int32_t width, RegExpFixedShape* fixed) {
+  for (int32_t i = 0; i < placed; ++i) {
+    if (groups[i].group < 1 || groups[i].group > REGEXP_MAX_PREFIX) return;
+    fixed->groups[groups[i].group - 1] = {groups[i].offset, groups[i].width};
+  }
+  fixed->width = width;
+}
+
 // The leading terms of the top sequence that take a fixed width: simple
 // nodes, groups around one, and back-references to such groups, and last
 // the one character a repeat begins with. Stops at the first other term.
-int32_t FindPrefix(const RegExpNode* root, RegExpPrefixTerm* prefix) {
-  struct Placed {
-    int32_t group, offset, width;
-  } groups[REGEXP_MAX_PREFIX];
+// When they are the whole pattern, its shape goes to `fixed`.
+int32_t FindPrefix(const RegExpNode* root, RegExpPrefixTerm* prefix, RegExpFixedShape* fixed) {
+  PlacedGroup groups[REGEXP_MAX_PREFIX];
   int32_t count = 0, placed = 0, offset = 0;
   for (const RegExpNode* rest = root; rest != nullptr && count < REGEXP_MAX_PREFIX && placed < REGEXP_MAX_PREFIX;) {
     const bool last = rest->kind != REGEXP_SEQUENCE;
@@ -902,12 +914,13 @@ int32_t FindPrefix(const RegExpNode* root, RegExpPrefixTerm* prefix) {
       case REGEXP_BACK_REFERENCE: {
         if (term != simple) return count;
         const int32_t group = simple->name != nullptr ? simple->name->group + 1 : simple->group;
-        const Placed* found = nullptr;
+        const PlacedGroup* found = nullptr;
         for (int32_t i = 0; i < placed; ++i)
           if (groups[i].group == group) found = &groups[i];
         if (found == nullptr) return count;
         prefix[count++] = {simple, offset, found->offset, found->width};
         offset += found->width;
+        if (rest == nullptr) SetFixedShape(groups, placed, offset, fixed);
         continue;
       }
       case REGEXP_QUANTIFIER: {
@@ -924,8 +937,13 @@ int32_t FindPrefix(const RegExpNode* root, RegExpPrefixTerm* prefix) {
     }
     if (term != simple) groups[placed++] = {term->group + 1, offset, width};
     // What the first character can be is known already, below 256 exactly.
-    if (offset > 0 || width != 1) prefix[count++] = {simple, offset, 0, 0};
+    if (offset > 0 || width != 1) {
+      prefix[count++] = {simple, offset, 0, 0};
+    } else {
+      fixed->first = {simple, 0, 0, 0};
+    }
     offset += width;
+    if (rest == nullptr) SetFixedShape(groups, placed, offset, fixed);
   }
   return count;
 }
@@ -942,6 +960,7 @@ int32_t RegExpProgram::Compile(std::u16string_view pattern, RegExpCompileFlags f
   first_chars_ = RegExpFirstChars();
   required_char_ = -1;
   prefix_count_ = 0;
+  fixed_ = RegExpFixedShape();
   leading_run_ = nullptr;
   case_mode_ = flags.case_mode != 0 ? 1 : 0;
   multiline_ = flags.multiline != 0 ? 1 : 0;
@@ -959,7 +978,15 @@ int32_t RegExpProgram::Compile(std::u16string_view pattern, RegExpCompileFlags f
     first_chars_.usable = !first.nullable;
     bool varying = false;
     FindRequiredChar(root, &varying, &required_char_);
-    prefix_count_ = FindPrefix(root, prefix_);
+    RegExpFixedShape fixed;
+    for (auto& group : fixed.groups) group = {-1, -1};
+    prefix_count_ = FindPrefix(root, prefix_, &fixed);
+    // Each group placed once, in order, or the shape does not hold.
+    if (fixed.width >= 0 && group_count_ <= REGEXP_MAX_PREFIX) {
+      bool all = true;
+      for (int32_t g = 0; g < group_count_; ++g) all = all && fixed.groups[g].width >= 0 && fixed.groups[g].offset >= 0;
+      if (all) fixed_ = fixed;
+    }
     const RegExpNode* lead = root->kind == REGEXP_SEQUENCE ? root->left : root;
     if (lead->kind == REGEXP_QUANTIFIER && lead->flag && lead->maximum == REGEXP_NO_MAXIMUM &&
         lead->groups_inside == 0 &&

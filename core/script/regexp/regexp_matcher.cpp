@@ -182,13 +182,29 @@ class RegExpMatcher {
     attempt_start_ = start;
     temporary_ = nullptr;
     required_at_ = -1;
-    if (search_ ? !Seek(start)
-                : !(RequiredAhead(start) && PrefixHolds(start, program->Prefix(), program->Prefix() + program->PrefixCount(),
-                                                        text.data(), Length(), program->CaseMode() != 0))) {
-      mode_ = MODE_DONE;
-      result_end_ = -1;
-      result_captures_ = nullptr;
-      return;
+    fixed_ = false;
+    const RegExpFixedShape& shape = program->FixedShape();
+    for (;;) {
+      if (search_ ? !Seek(start)
+                  : !(RequiredAhead(start) && PrefixHolds(start, program->Prefix(),
+                                                          program->Prefix() + program->PrefixCount(), text.data(),
+                                                          Length(), program->CaseMode() != 0))) {
+        Finish(-1);
+        return;
+      }
+      if (shape.width < 0) break;
+      // Terms at fixed places alone: where they all hold, this is the match.
+      if (shape.first.node == nullptr || PrefixHolds(attempt_start_, &shape.first, &shape.first + 1, text.data(),
+                                                     Length(), program->CaseMode() != 0)) {
+        fixed_ = true;
+        Finish(attempt_start_ + shape.width);
+        return;
+      }
+      if (!search_) {
+        Finish(-1);
+        return;
+      }
+      start = attempt_start_ + 1;
     }
     Begin();
   }
@@ -206,6 +222,12 @@ class RegExpMatcher {
   enum Mode { MODE_NODE, MODE_MATCHED, MODE_QUANTIFIER, MODE_UNWIND, MODE_DONE };
 
   void Begin();
+  // Done without a step: a match ending at `end`, or none for -1.
+  void Finish(int32_t end) {
+    mode_ = MODE_DONE;
+    result_end_ = end;
+    result_captures_ = nullptr;
+  }
   bool Seek(int32_t from);
   bool RequiredAhead(int32_t from);
   inline bool PrefixHolds(int32_t from, const RegExpPrefixTerm* term, const RegExpPrefixTerm* end, const uni_char* text,
@@ -273,6 +295,7 @@ class RegExpMatcher {
   int32_t attempt_start_ = 0;
   int32_t required_at_ = -1;  // where the required character was last found
   int32_t run_end_ = -1;  // where this attempt's leading run ended
+  bool fixed_ = false;  // matched by the program's fixed shape: no captures recorded
 
   Mode mode_ = MODE_NODE;
   const RegExpNode* node_ = nullptr;
@@ -876,6 +899,14 @@ void RegExpMatcher::BuildPairs(std::vector<int32_t>* pairs) const {
   pairs->assign(static_cast<size_t>(groups + 1) * 2, -1);
   (*pairs)[0] = attempt_start_;
   (*pairs)[1] = result_end_ - 1;
+  if (fixed_) {
+    for (int32_t group = 1; group <= groups; ++group) {
+      const RegExpFixedShape::Group& place = program_->FixedShape().groups[group - 1];
+      (*pairs)[static_cast<size_t>(group) * 2] = attempt_start_ + place.offset;
+      (*pairs)[static_cast<size_t>(group) * 2 + 1] = attempt_start_ + place.offset + place.width - 1;
+    }
+    return;
+  }
   for (int32_t group = 1; group <= groups; ++group) {
     const RegExpCapture* capture = Newest(result_captures_, group);
     if (capture == nullptr || capture->start < 0) continue;

@@ -21,13 +21,17 @@ class RegExpResumeState {
   RegExpResumeState& operator=(const RegExpResumeState&) = delete;
 
   bool Suspended() const noexcept { return suspended_; }
-  // Drops the suspended match; the matcher stays for the next one.
-  void Clear() noexcept { suspended_ = false; }
+  // Drops the suspended match and any statics held back; the matcher stays
+  // for the next one.
+  void Clear() noexcept { suspended_ = statics_held = false; }
 
   int32_t length = 0;
   int32_t start = 0;
   // Room for a caller's match pairs, so a loop of matches allocates it once.
   std::vector<int32_t> pairs;
+  // The last match, still in `pairs`, has not set the statics yet: a loop
+  // of matches with no script between them sets them once, from its last.
+  bool statics_held = false;
 
  private:
   friend class RegExpProgram;

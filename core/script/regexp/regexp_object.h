@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/script/regexp/regexp_matcher.h"
@@ -82,7 +83,10 @@ int32_t RegExpExec(const RegExpObjectState& regexp, RegExpLastIndex& last_index,
 // handful of groups, and an exec should not cost two heap blocks for them.
 template <typename T, size_t N>
 class RegExpGroupList {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
  public:
+  RegExpGroupList() noexcept {}
   size_t size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }
   T& operator[](size_t i) noexcept { return Data()[i]; }
@@ -116,7 +120,11 @@ class RegExpGroupList {
     heap_ = std::move(grown);
   }
 
-  T inline_[N] = {};
+  // Not filled when made: only the first size_ entries are ever read, and
+  // a list made for every match should not cost a fill of them all.
+  union {
+    T inline_[N];
+  };
   std::vector<T> heap_;
   size_t size_ = 0;
 };

@@ -144,6 +144,19 @@ struct RegExpPrefixTerm {
 
 inline constexpr int32_t REGEXP_MAX_PREFIX = 8;
 
+// A pattern made of such terms alone, each group around one of them: every
+// match has the same length and its groups the same places, so where its
+// terms hold the match is known without running the matcher.
+struct RegExpFixedShape {
+  int32_t width = -1;  // -1 when the pattern is not of that shape
+  // The term at the start that the prefix leaves to the first characters,
+  // which are exact only below 256; null when there is none.
+  RegExpPrefixTerm first = {};
+  struct Group {
+    int32_t offset, width;
+  } groups[REGEXP_MAX_PREFIX] = {};  // group n + 1 at n
+};
+
 struct RegExpCompileFlags {
   int32_t case_mode;  // 1 ignore case, 0 exact
   int32_t multiline;
@@ -190,6 +203,7 @@ class RegExpProgram {
   const RegExpNode* LeadingRun() const noexcept { return leading_run_; }
   int32_t PrefixCount() const noexcept { return prefix_count_; }
   const RegExpPrefixTerm* Prefix() const noexcept { return prefix_; }
+  const RegExpFixedShape& FixedShape() const noexcept { return fixed_; }
 
   int32_t NamedGroupCount() const noexcept { return static_cast<int32_t>(names_.size()); }
   // In order of first appearance; null past the end.
@@ -212,6 +226,7 @@ class RegExpProgram {
   int32_t required_char_ = -1;
   RegExpPrefixTerm prefix_[REGEXP_MAX_PREFIX] = {};
   int32_t prefix_count_ = 0;
+  RegExpFixedShape fixed_;
   const RegExpNode* leading_run_ = nullptr;
 };
 

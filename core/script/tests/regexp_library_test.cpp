@@ -72,6 +72,12 @@ constexpr const char* kNodeRows[] = {
     "/(z)((a+)?(b+)?(c))*/.exec('zaacbbbcac') + '|' + /(.*?)a(?!(a+)b\\2c)\\2(.*)/.exec('baaabaac')",
     "'\\u00e9t\\u00c9'.replace(/\\u00e9/gi, 'e') + /[\\u00e0-\\u00ff]/i.test('\\u00c0') + /\\w+/.exec('  ab_9 ') + "
     "/\\s/.test('\\u00a0')",
+    // The statics after global replaces are those of the last match.
+    "'x1y2z3'.replace(/([a-z])(\\d)/g, '$2$1') + RegExp.$1 + RegExp.$2 + RegExp.leftContext + '|' + "
+    "RegExp.rightContext + 'k9 p8 q'.replace(/(\\w)(\\d)/g, '-') + RegExp.$1 + RegExp.leftContext + '|' + "
+    "RegExp.rightContext + 'abc'.replace(/(z)/g, '$1') + RegExp.$1",
+    "'a1b22c3'.match(/([a-z])(\\d+)/g) + RegExp.$1 + RegExp.$2 + RegExp.leftContext + '|' + 'q'.match(/(z)/g) + "
+    "RegExp.$2",
 };
 
 TEST(RegExpLibraryTest, ExpressionsGiveWhatNodeGives) {
@@ -124,6 +130,12 @@ TEST(RegExpLibraryTest, TheClassesOwnRules) {
       {"'a-b-c'.replace(/-/g, function () { return RegExp.$1 + arguments.length; }) + ',' + "
        "'xyz'.search({toString: function () { return 'z'; }})",
        "a3b3c,2"},
+      // A setter by index sees the statics of the match being stored.
+      {"var seen = ''; Array.prototype.__defineSetter__('1', function (v) { seen += RegExp.$1 + v; }); "
+       "var m = 'x1y2z3'.match(/([a-z])\\d/g); delete Array.prototype[1]; seen + m.length + RegExp.$1",
+       "yy23z"},
+      // A replacement function sees the statics of its own match.
+      {"'m1n2'.replace(/(\\w)(\\d)/g, function (m) { return m + RegExp.$1 + RegExp.rightContext; })", "m1mn2n2n"},
   });
 }
 
@@ -167,13 +179,13 @@ TEST(RegExpLibraryTest, ACatastrophicPatternCompletesAcrossManySlices) {
   const std::string script =
       "var s = ''; for (var i = 0; i < 20; i++) s += 'a'; var r = /(a|aa)+(b)/; "
       "var m = r.exec(s + 'cb'); var n = (s + 'b').replace(r, '[$2]'); m + ',' + n + ',' + RegExp.$2 + ',' + "
-      "(s + 'b' + s + 'cb' + s + 'b').replace(/(a|aa)+b/g, 'x') + ',' + "
+      "(s + 'b' + s + 'cb' + s + 'b').replace(/(a|aa)+b/g, 'x') + RegExp.leftContext.length + ',' + "
       "(s + 'cb' + s + 'b').replace(/(a|aa)+(b)/g, '[$2$1]') + RegExp.leftContext.length";
   LibraryShell whole;
   ASSERT_TRUE(whole.ready);
   const std::string expected = whole.Evaluate(script, 100000000, false);
   const std::string a20(20, 'a');
-  EXPECT_EQ(expected, "null,[b],b,x" + a20 + "cbx," + a20 + "cb[ba]22");
+  EXPECT_EQ(expected, "null,[b],b,x" + a20 + "cbx43," + a20 + "cb[ba]22");
   LibraryShell sliced;
   ASSERT_TRUE(sliced.ready);
   EXPECT_EQ(sliced.Evaluate(script, 1, true), expected);

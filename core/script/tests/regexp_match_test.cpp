@@ -141,6 +141,19 @@ const MatchRow kRows[] = {
     // before an attempt is begun.
     {u"(ab)\\1", "", u"abaabab", 0, "3:abab|ab", true},
     {u"\\B(\\w)\\1", "", u"aab bcc", 0, "5:cc|c", true},
+    // Patterns of terms at fixed places alone, matched without a step:
+    // first characters past 255, groups, back-references and assertions.
+    {u".b", "", u"\u2028b\u3000b", 0, "2:\\u3000b", true},
+    {u"[^a]c", "", u"\u0101a\u0102c", 0, "2:\\u0102c", true},
+    {u"(\u0100)x\\1", "", u"\u0100x\u0101\u0100x\u0100", 0, "3:\\u0100x\\u0100|\\u0100", true},
+    {u"\\b(ab)(c)", "", u"xabc abc", 0, "5:abc|ab|c", true},
+    {u"^(a)$", "m", u"b\na\n", 0, "2:a|a", true},
+    {u"AB(c)", "i", u"xabC", 0, "1:abC|C", true},
+    {u"", "", u"abc", 2, "2:", true},
+    {u"$", "", u"ab", 0, "2:", true},
+    {u"ab", "y", u"xab", 0, "null", false},
+    {u"ab", "y", u"xab", 1, "1:ab", false},
+    {u".", "y", u"\u2028", 0, "null", false},
     {u"(a)(b)\\2\\1", "i", u"xABbA", 0, "1:ABbA|A|B", true},
     {u"(a)\\1", "", u"a", 0, "null", true},
     {u"()\\1a", "", u"ba", 0, "1:a|", true},
@@ -186,8 +199,11 @@ TEST(RegExpMatch, TableInOneRunAndInOneStepSlices) {
     EXPECT_EQ(whole.outcome, row.expected) << name;
     RegExpTestRun sliced = RegExpTestMatch(*compiled.program, row.input, row.start, search, 1);
     EXPECT_EQ(sliced.outcome, row.expected) << name;
-    // A search may see at once that no position can begin a match.
-    if (std::string_view(row.expected) != "null") {
+    // A search may see at once that no position can begin a match, and a
+    // pattern of terms at fixed places alone matches without a step.
+    if (compiled.program->FixedShape().width >= 0) {
+      EXPECT_EQ(sliced.slices, 1) << name;
+    } else if (std::string_view(row.expected) != "null") {
       EXPECT_GT(sliced.slices, 1) << name;
     }
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/script/objects/script_object.h"
 #include "core/script/tests/library_test_support.h"
 
 namespace {
@@ -94,6 +95,44 @@ TEST(RegExpStaticsTest, EveryMatchFindsTheStaticsWhereverThePageLeftThem) {
        "b1dfe56" "4159" "0"},
   });
 #undef NAMES
+}
+
+}  // namespace
+
+namespace {
+
+// A global replace keeps a match's statics back while no script runs, yet a
+// match that waits for the next slice sets them first: another script
+// running between the slices sees the last finished match.
+TEST(RegExpStaticsTest, BetweenTheSlicesOfAReplaceTheStaticsAreItsLastFinishedMatch) {
+  library_testing::LibraryShell shell;
+  ASSERT_TRUE(shell.ready);
+  CompiledFunctionCell* program = shell.CompileText(
+      "var s = ''; for (var i = 0; i < 20; i++) s += 'a'; "
+      "('xb' + s + 'cb' + 'yb').replace(/(a|aa)+b|([xy])b/g, '-') + RegExp.$2 + RegExp.rightContext.length");
+  ASSERT_NE(program, nullptr);
+  ASSERT_TRUE(RecoveryFrame::Run([&] { shell.context.PrepareProgram(program, nullptr, 0); }).IsOk());
+  auto* constructor = static_cast<ScriptObjectCell*>(shell.runtime->constructors[BUILTIN_REGEXP]);
+  auto read = [&](std::u16string_view name) {
+    EngineValue value = EngineValue::Undefined();
+    ScriptObject::GetOwnNamed(constructor, shell.g.identifiers.FindOrIntern(name), &value);
+    return shell.Text(value);
+  };
+  std::vector<std::string> between;
+  int answer = ROUND_CONTINUE;
+  for (int round = 0; (answer == ROUND_CONTINUE || answer == ROUND_SUSPENDED) && round < 10000000; ++round) {
+    int32_t units = 1;
+    answer = shell.context.Run(&units, true, false);
+    if (answer == ROUND_CONTINUE || answer == ROUND_SUSPENDED) {
+      std::string seen = read(u"$2") + "|" + read(u"rightContext").substr(0, 3);
+      if (between.empty() || between.back() != seen) between.push_back(seen);
+    }
+  }
+  ASSERT_EQ(answer, ROUND_FINISHED);
+  EXPECT_EQ(shell.Text(*shell.context.stack_top), "-aaaaaaaaaaaaaaaaaaaacb-y0");
+  // Before the first match, once the long search after it waits, after
+  // the replace.
+  EXPECT_EQ(between, (std::vector<std::string>{"|und", "x|aaa", "y|"}));
 }
 
 }  // namespace

@@ -30,6 +30,17 @@ line("split", function () { return "a1b2c".split(/\d/).join(",") + " " + "a1b".s
 line("match", function () { return "a1b22c333".match(/\d+/g).join(",") + " " + "abc".match(/(b)(c)/).join(",") + " " + ("abc".match(/z/g) === null); });
 line("search", function () { return "hello".search(/l+/) + " " + "hello".search(/z/); });
 line("statics", function () { return (function () { /(\d)(\d)/.exec("a12"); return RegExp.$1 + RegExp.$2; })(); });
+line("statics after global replaces", function () {
+  function st() { return RegExp.$1 + "," + RegExp.$2 + "," + RegExp.leftContext + "," + RegExp.rightContext; }
+  var out = [];
+  out.push("x1y2z3".replace(/([a-z])(\d)/g, "$2$1") + ":" + st());
+  out.push("k9 p8 q".replace(/(\w)(\d)/g, "-") + ":" + st());
+  out.push("abc".replace(/(z)/g, "$1") + "abc".replace(/(q)/g, "-") + ":" + st());
+  out.push("a.b.".replace(/(\.)|$/g, "[$1]") + ":" + st());
+  out.push("m1n2".replace(/(\w)(\d)/g, function () { return "$1"; }) + ":" + st());
+  out.push("u5v6".replace(/(\w)(\d)/, "<$1>") + ":" + st());
+  return out.join(" ");
+});
 line("constructor", function () { return new RegExp("a+", "g").source + " " + RegExp(/x/).source + " " + new RegExp("").source.length; });
 line("bad pattern", function () { return (function () { try { new RegExp("("); return "no error"; } catch (e) { return e.name; } })(); });
 line("bad flags", function () { return (function () { try { new RegExp("a", "q"); return "no error"; } catch (e) { return e.name; } })(); });
