@@ -407,6 +407,19 @@ Status MarkupDocState::ResumeAfterScript(bool more) noexcept {
   const int32_t saved_form_number = form_number_;
   form_number_ = head->form_number;
   form_closed_ = head->form_closed;
+  // The current form is the one the script had, not one the parse ahead
+  // made or ended meanwhile: the form before it that has the number.
+  current_form_ = nullptr;
+  if (!head->no_current_form) {
+    for (MarkupNode* node = head->element; node; node = static_cast<MarkupNode*>(node->Prev())) {
+      if (node->IsType(HTML_ELEMENT_FORM, XML_NS_TYPE_HTML) &&
+          static_cast<intptr_t>(node->GetAttribute(ATTR_PRIVATE_FORM_NUMBER, ATTR_NUMBER, 0, ATTR_GROUP_MARKUP,
+                                                   true)) == head->form_number) {
+        current_form_ = node;
+        break;
+      }
+    }
+  }
   const bool had_content = has_content_;
   ScriptLoadQueue* queue = &script_load_queue_;
   const uint32_t changes = queue_changes_;

@@ -220,6 +220,11 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       // What an inline script queued in a caption made for table text
       // writes goes on in that caption, as when it ran during the parse.
       {"<script src=gone.js></script><table>t<script>w(p)</script>", "<table><caption>t[s]p</caption></table>"},
+      // The form a script had is current again for what it writes and the
+      // page after it, whatever form the parse ahead began or ended.
+      {"<form><<table><script src=e.js></script>b<form><tr>><form>",
+       R"(<form><<table>[s]<caption><b>E</b><i>\nb<form></form></i></caption><tbody><tr><caption>><form></form></caption></tr></tbody></table></form>)",
+       u"w(<b>E</b>);l(<i>)"},
   };
   for (const ScriptRow& row : rows) {
     const std::u16string text = Wide(row.markup);
