@@ -1,7 +1,6 @@
 #include "core/script/script_identifier.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
@@ -25,16 +24,14 @@ uint16_t HashChars(const Char* chars, size_t length) noexcept {
 template <class Char>
 bool SameText(const ScriptIdentifier* entry, uint16_t hash, const Char* chars, size_t length) noexcept {
   if (entry->hash != hash || entry->length != length) return false;
-  if (length == 0) return true;
+  // The hash mixes little, so generated names like "k123" and "k411" often
+  // share one: they differ in a character or two, found sooner than a
+  // library call would be made.
   const char16_t* own = entry->Chars();
-  if constexpr (sizeof(Char) == sizeof(char16_t)) {
-    return std::memcmp(own, chars, length * sizeof(char16_t)) == 0;
-  } else {
-    for (size_t i = 0; i < length; ++i) {
-      if (own[i] != static_cast<std::make_unsigned_t<Char>>(chars[i])) return false;
-    }
-    return true;
+  for (size_t i = length; i-- > 0;) {
+    if (own[i] != static_cast<std::make_unsigned_t<Char>>(chars[i])) return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -64,6 +61,7 @@ Status IdentifierTable::Init() {
   bucket_count_ = INITIAL_BUCKETS;
   count_ = 0;
   generated_ = GENERATED_FIRST;
+  std::fill_n(value_names_, VALUE_NAME_SLOTS, ValueNameSlot());
   return STATUS_OK;
 }
 
@@ -157,13 +155,22 @@ ScriptIdentifier* IdentifierTable::NewGeneratedName() {
 }
 
 ScriptIdentifier* IdentifierTable::ValueName(uint32_t value) {
+  // Hidden variables are read by these names at every access: the last few
+  // are kept, until a collection drops them.
+  ValueNameSlot& slot = value_names_[value % VALUE_NAME_SLOTS];
+  if (slot.name != nullptr && slot.value == value) return slot.name;
   char text[10] = {'.', 'T'};
   for (int k = 0; k < 8; ++k) text[2 + k] = static_cast<char>('A' + ((value >> (4 * k)) & 0xf));
-  return FindOrIntern(std::string_view(text, sizeof text));
+  ScriptIdentifier* name = FindOrIntern(std::string_view(text, sizeof text));
+  slot = {value, name};
+  return name;
 }
 
 void IdentifierTable::Purge() noexcept {
   peak_ = std::max(peak_, count_);
+  for (ValueNameSlot& slot : value_names_) {
+    if (slot.name != nullptr && !slot.name->IsMarked()) slot = ValueNameSlot();
+  }
   for (size_t b = 0; b < bucket_count_; ++b) {
     for (ScriptIdentifier** link = &buckets_[b]; *link;) {
       if ((*link)->IsMarked()) {

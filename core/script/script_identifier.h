@@ -79,7 +79,14 @@ class IdentifierTable {
   ScriptIdentifier* Insert(size_t length, uint16_t hash);
   void Grow();
 
+  struct ValueNameSlot {
+    uint32_t value = 0;
+    ScriptIdentifier* name = nullptr;
+  };
+  static constexpr size_t VALUE_NAME_SLOTS = 16;
+
   ScriptHeap& heap_;
+  ValueNameSlot value_names_[VALUE_NAME_SLOTS];
   ScriptIdentifier** buckets_ = nullptr;
   size_t bucket_count_ = 0;
   size_t count_ = 0;
