@@ -161,10 +161,16 @@ void RemoveAt(const Chain& chain, uint32_t length, uint32_t position, bool back_
   int i = static_cast<int>(position % 4);
   // A listed chain's blocks are read from its list, a few ahead of the
   // walk, so the walk waits on no link.
-  constexpr uint32_t AHEAD = 4;
+  constexpr uint32_t AHEAD = 8;
   while (ordinal < last) {
     PropertyBlock* next = chain.blocks ? chain.Block(ordinal + 1) : Next(block);
-    if (chain.blocks && ordinal + AHEAD <= last) __builtin_prefetch(chain.Block(ordinal + AHEAD));
+    if (chain.blocks && ordinal + AHEAD <= last) {
+      // Every line of the block, for writing.
+      const PropertyBlock* ahead = chain.Block(ordinal + AHEAD);
+      __builtin_prefetch(ahead, 1);
+      __builtin_prefetch(&ahead->values[1], 1);
+      __builtin_prefetch(&ahead->values[3], 1);
+    }
     if (i == 0) {
       ShiftBack(block, 0, next);
     } else {
@@ -541,12 +547,21 @@ void RepointMoved(const Chain& chain, CellArrayCell* index, uint32_t ordinal, ui
   // which ones move cannot be foreseen.
   constexpr uint32_t AHEAD = 2 * 16;
   auto repointed = [&](uint32_t n) {
-    if (n + AHEAD < count) __builtin_prefetch(cells[n + AHEAD + 1]);
+    if (n + AHEAD < count) {
+      // The link and the keys, which may straddle two lines.
+      const PropertyBlock* ahead = BlockOfCell(cells[n + AHEAD + 1]);
+      __builtin_prefetch(&ahead->next);
+      __builtin_prefetch(&ahead->keys[3]);
+    }
     const PropertyBlock* block = BlockOfCell(cells[n + 1]);
     const uintptr_t name = reinterpret_cast<uintptr_t>(cells[n]);
-    bool stayed = (block->keys[0] == name) | (block->keys[1] == name) | (block->keys[2] == name) |
-                  (block->keys[3] == name);
-    return stayed ? cells[n + 1] : block->next;
+    const uintptr_t stayed = (block->keys[0] == name) | (block->keys[1] == name) | (block->keys[2] == name) |
+                             (block->keys[3] == name);
+    // Chosen by a mask: which pairs moved follows no pattern a branch
+    // could learn.
+    const uintptr_t keep = 0 - stayed;
+    return reinterpret_cast<ScriptCell*>((reinterpret_cast<uintptr_t>(cells[n + 1]) & keep) |
+                                         (reinterpret_cast<uintptr_t>(block->next) & ~keep));
   };
   for (uint32_t n = 0; n < gap; n += 2) cells[n + 1] = repointed(n);
   if (pair) {
