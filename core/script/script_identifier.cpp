@@ -154,15 +154,35 @@ ScriptIdentifier* IdentifierTable::NewGeneratedName() {
   return name;
 }
 
-ScriptIdentifier* IdentifierTable::ValueName(uint32_t value) {
+namespace {
+
+// ".T" and eight letters "A" to "P", the lowest four bits first.
+void ValueNameText(uint32_t value, char (&text)[10]) noexcept {
+  text[0] = '.';
+  text[1] = 'T';
+  for (int k = 0; k < 8; ++k) text[2 + k] = static_cast<char>('A' + ((value >> (4 * k)) & 0xf));
+}
+
+}  // namespace
+
+ScriptIdentifier* IdentifierTable::FindValueName(uint32_t value) noexcept {
   // Hidden variables are read by these names at every access: the last few
   // are kept, until a collection drops them.
   ValueNameSlot& slot = value_names_[value % VALUE_NAME_SLOTS];
   if (slot.name != nullptr && slot.value == value) return slot.name;
-  char text[10] = {'.', 'T'};
-  for (int k = 0; k < 8; ++k) text[2 + k] = static_cast<char>('A' + ((value >> (4 * k)) & 0xf));
-  ScriptIdentifier* name = FindOrIntern(std::string_view(text, sizeof text));
-  slot = {value, name};
+  char text[10];
+  ValueNameText(value, text);
+  ScriptIdentifier* name = FindNarrow(std::string_view(text, sizeof text));
+  if (name != nullptr) slot = {value, name};
+  return name;
+}
+
+ScriptIdentifier* IdentifierTable::ValueName(uint32_t value) {
+  if (ScriptIdentifier* name = FindValueName(value)) return name;
+  char text[10];
+  ValueNameText(value, text);
+  ScriptIdentifier* name = Intern(std::string_view(text, sizeof text));
+  value_names_[value % VALUE_NAME_SLOTS] = {value, name};
   return name;
 }
 

@@ -65,6 +65,8 @@ class IdentifierTable {
   ScriptIdentifier* NewGeneratedName();
   // ".T" and eight letters "A" to "P", the lowest four bits first.
   ScriptIdentifier* ValueName(uint32_t value);
+  // That name when it exists; never allocates.
+  ScriptIdentifier* FindValueName(uint32_t value) noexcept;
 
   // Unlinks every identifier the mark phase did not reach.
   void Purge() noexcept;

@@ -486,6 +486,13 @@ class Runner {
     }
     return model.HasNamedWithValue(c, object, name, value);
   }
+  // The identifier of a text key that is no index text, when one exists:
+  // no object holds a name never interned. Never allocates.
+  ScriptIdentifier* ExistingKeyName(const EngineValue& key) noexcept {
+    const std::u16string_view text = StringText(static_cast<StringCell*>(key.AsCell()));
+    if (ParseArrayIndex(text.data(), text.data() + text.size()) != NOT_ARRAY_INDEX) return nullptr;
+    return g.identifiers.Find(text);
+  }
   bool HasKey(ScriptObjectCell* object, const EngineValue& key, bool own, bool enumerable_only);
   EngineValue KeyValue(ScriptObjectCell* object, const EngineValue& key);
   int DefineAccessor(bool getter);
@@ -1413,7 +1420,7 @@ int Runner::DoDebugEvent(uint32_t word) {
   X(StrictEquals) X(StrictNotEquals) X(Equals) X(NotEquals) X(Call) X(Return) X(EnsureStack) X(GetName)          \
   X(GetNameOrUndefined) X(GetNameWithThis) X(PutName) X(ForInNext) X(PushThis) X(ToObject) X(CheckType)       \
   X(GetProperty) X(PutProperty) X(GetElement) X(PutElement) X(ToPropertyKey) X(Dup2) X(PushArgCount)          \
-  X(GetArgument) X(ToUint32) X(Floor) X(NativeStep) X(ReturnFromNative)
+  X(GetArgument) X(ToUint32) X(Floor) X(NativeStep) X(ReturnFromNative) X(GetActivationVar) X(PutActivationVar)
 
 // The arithmetic words whose number form a constant operand can go to.
 constexpr bool IsNumberArithmetic(Opcode op) {
@@ -1930,8 +1937,57 @@ int Runner::Run() {
       NEXT(1)
     }
   }
+  fast_PutName : {
+    // The first scope object that holds the name takes the value in place
+    // when it holds it in its own table, as NameAccess would store it (a
+    // read-only entry keeps its value): the object is a plain engine one,
+    // neither array, host nor function, the entry no accessor and the name
+    // none that a page made an accessor. Passing an object means its own
+    // table lacks the name and it has no prototype that could hold it.
+    ScriptCell* constant = Constant(c.function, OperandIndex(word));
+    if (!plain_tables_ || constant == nullptr || constant->IsObject() || constant->Kind() != CELL_KIND_IDENTIFIER ||
+        (constant->header & ACCESSOR_FLAG)) {
+      goto name_access;
+    }
+    ScriptCell* node = c.scope;
+    for (uint32_t hops = OperandCount(word); hops > 0 && node != nullptr; --hops) node = ScopeParent(node);
+    for (; node != nullptr; node = ScopeParent(node)) {
+      if (node->Kind() != CELL_KIND_SCOPE_NODE) continue;
+      auto* object = static_cast<ScriptObjectCell*>(static_cast<ScopeNodeCell*>(node)->object);
+      if (object == nullptr || ScriptObject::HostOf(object) != nullptr || object->ObjectClass() == OBJECT_CLASS_FUNCTION ||
+          object->ObjectClass() == OBJECT_CLASS_ARRAY) {
+        goto name_access;
+      }
+      PropertyEntry entry;
+      if (PropertyTable::FindName(object->properties, constant, &entry)) {
+        if (IsAccessor(entry.Value())) goto name_access;
+        OverwriteEntry(entry, *sp, 0);
+        --sp;
+        NEXT(1)
+      }
+      if (object->prototype != nullptr) goto name_access;
+    }
+    goto name_access;
+  }
+  fast_GetActivationVar:
+  fast_PutActivationVar : {
+    // A hidden variable that the activation's own table holds is read or
+    // written there, as the activation's define would write it, when its
+    // name exists already: nothing allocates.
+    ScriptObjectCell* activation = c.activation;
+    if (!plain_tables_ || activation == nullptr || activation->IsHost()) goto slow;
+    ScriptIdentifier* name = g.identifiers.FindValueName(UnsignedOperand(word));
+    PropertyEntry entry;
+    if (name == nullptr || !PropertyTable::FindName(activation->properties, name, &entry)) goto slow;
+    if (static_cast<Opcode>(InstructionOpcode(word)) == Opcode::GetActivationVar) {
+      *++sp = entry.Value();
+    } else {
+      OverwriteEntry(entry, *sp, PROPERTY_FORCE);
+      --sp;
+    }
+    NEXT(1)
+  }
   // The name words above that cannot finish here go on to NameAccess.
-  fast_PutName:
   name_access:
     LEAVE_LOOP(NameAccess(static_cast<Opcode>(InstructionOpcode(word)), NameConstant(g, c.function, OperandIndex(word)),
                           OperandCount(word), word, 0))
@@ -1968,6 +2024,23 @@ int Runner::Run() {
   fast_GetElement : {
     // A dense array's element that is no getter is read where it stands.
     const EngineValue& target = sp[-1];
+    if (plain_tables_ && target.IsObject() && sp->IsString()) {
+      // A text key that names an existing identifier is read as a named
+      // property, as GetProperty's fast path reads one.
+      ScriptObjectCell* object = ObjectOf(target);
+      if (object->ObjectClass() == OBJECT_CLASS_FUNCTION || ScriptObject::HostOf(object) != nullptr) goto slow;
+      ScriptIdentifier* name = ExistingKeyName(*sp);
+      if (name == nullptr) goto slow;
+      at_ = pc;
+      c.pc = pc + 1;
+      c.stack_top = sp;
+      c.budget = budget;
+      EngineValue value;
+      if (FindOnChain(object, name, &value) != 2 || IsAccessor(value)) goto slow;
+      sp[-1] = value;
+      --sp;
+      NEXT_PAST_CONVERSION()
+    }
     if (!plain_tables_ || !target.IsObject() || !sp->IsInt32() || sp->AsInt32() < 0) goto slow;
     ScriptObjectCell* object = ObjectOf(target);
     if (object->ObjectClass() != OBJECT_CLASS_ARRAY || ScriptObject::HostOf(object) != nullptr) goto slow;
@@ -1986,6 +2059,21 @@ int Runner::Run() {
     // accessor by index, goes in through the array's own put.
     const EngineValue& target = sp[-2];
     const EngineValue& key = sp[-1];
+    if (plain_tables_ && target.IsObject() && key.IsString()) {
+      // A plain object's own property named by a text key, no accessor, is
+      // written where it stands, as PutProperty's fast path writes one.
+      ScriptObjectCell* object = ObjectOf(target);
+      if (object->ObjectClass() != OBJECT_CLASS_OBJECT || ScriptObject::HostOf(object) != nullptr) goto slow;
+      ScriptIdentifier* name = ExistingKeyName(key);
+      PropertyEntry entry;
+      if (name == nullptr || (name->header & ACCESSOR_FLAG) ||
+          !PropertyTable::FindName(object->properties, name, &entry) || IsAccessor(entry.Value())) {
+        goto slow;
+      }
+      if (!(entry.Flags() & PROPERTY_READ_ONLY)) entry.Value() = *sp;
+      sp -= 3;
+      NEXT(1)
+    }
     if (!plain_tables_ || !target.IsObject() || !key.IsInt32() || key.AsInt32() < 0) goto slow;
     ScriptObjectCell* object = ObjectOf(target);
     if (object->ObjectClass() != OBJECT_CLASS_ARRAY || ScriptObject::HostOf(object) != nullptr) goto slow;
@@ -2003,6 +2091,12 @@ int Runner::Run() {
     LEAVE_LOOP(StoreNewElement(static_cast<ArrayObjectCell*>(object), index))
   }
   fast_ToPropertyKey:
+    // A number that is an index, or a text that is none, stays as it is.
+    if (sp->IsString()) {
+      const std::u16string_view text = StringText(static_cast<StringCell*>(sp->AsCell()));
+      if (ParseArrayIndex(text.data(), text.data() + text.size()) != NOT_ARRAY_INDEX) goto slow;
+      NEXT(1)
+    }
     if (!sp->IsInt32() || sp->AsInt32() < 0) goto slow;
     NEXT(1)
   fast_Dup2:
