@@ -191,13 +191,31 @@ void IdentifierTable::Purge() noexcept {
   for (ValueNameSlot& slot : value_names_) {
     if (slot.name != nullptr && !slot.name->IsMarked()) slot = ValueNameSlot();
   }
-  for (size_t b = 0; b < bucket_count_; ++b) {
-    for (ScriptIdentifier** link = &buckets_[b]; *link;) {
+  // Chains can be long (the hash spreads similar names little) and each
+  // step waits on the memory of the next identifier: several chains are
+  // walked a step at a time in turn, so their waits overlap.
+  constexpr size_t WALKS = 8;
+  ScriptIdentifier** links[WALKS];
+  size_t walking = 0;
+  size_t next_bucket = 0;
+  for (;;) {
+    while (walking < WALKS && next_bucket < bucket_count_) {
+      ScriptIdentifier** head = &buckets_[next_bucket++];
+      if (*head != nullptr) links[walking++] = head;
+    }
+    if (walking == 0) break;
+    for (size_t k = 0; k < walking;) {
+      ScriptIdentifier** link = links[k];
       if ((*link)->IsMarked()) {
         link = &(*link)->next;
       } else {
         *link = (*link)->next;
         --count_;
+      }
+      if (*link != nullptr) {
+        links[k++] = link;
+      } else {
+        links[k] = links[--walking];
       }
     }
   }

@@ -472,6 +472,7 @@ class Runner {
   // One instruction with the registers in the context.
   [[gnu::noinline]] int Step();
   [[gnu::noinline]] int StoreNewElement(ArrayObjectCell* array, uint32_t index);
+  [[gnu::noinline]] int PutByKeyName(ScriptObjectCell* object, ScriptIdentifier* name, StringCell* text);
   // The model's HasNamedWithValue for an object that is neither a host's
   // nor a function, its own table searched here when it is the engine's.
   [[gnu::always_inline]] int FindOnChain(ScriptObjectCell* object, ScriptIdentifier* name, EngineValue* value) {
@@ -2068,7 +2069,9 @@ int Runner::Run() {
       PropertyEntry entry;
       if (name == nullptr || (name->header & ACCESSOR_FLAG) ||
           !PropertyTable::FindName(object->properties, name, &entry) || IsAccessor(entry.Value())) {
-        goto slow;
+        // Any other store goes the general way with the name searched for
+        // here, or made when there is none.
+        LEAVE_LOOP(PutByKeyName(object, name, static_cast<StringCell*>(key.AsCell())))
       }
       if (!(entry.Flags() & PROPERTY_READ_ONLY)) entry.Value() = *sp;
       sp -= 3;
@@ -2169,6 +2172,15 @@ int Runner::Run() {
 // index: the array's own put, which may allocate, with the registers in the
 // context. An own entry there (an accessor another runtime defined) takes
 // the general way.
+// PutElement by a text key that is no index text, on a receiver that is an
+// object: `name` is its identifier, or null when none exists yet.
+int Runner::PutByKeyName(ScriptObjectCell* object, ScriptIdentifier* name, StringCell* text) {
+  if (name == nullptr) name = g.identifiers.Intern(StringText(text));
+  EngineValue accessor;
+  const int answer = model.PutNamed(c, object, name, Top(), &accessor);
+  return PutAnswer(answer, accessor, Top(2), Top(), MESSAGE_NO_SETTER, 3);
+}
+
 int Runner::StoreNewElement(ArrayObjectCell* array, uint32_t index) {
   PropertyEntry entry;
   uint32_t position;

@@ -169,6 +169,25 @@ TEST_F(ScriptNamesTest, TheTableGrowsAndFindsEveryName) {
   EXPECT_EQ(g_.identifiers.FindNarrow(""), g_.identifiers.Find(u""));
 }
 
+TEST_F(ScriptNamesTest, ACollectionDropsEveryUnheldNameOfLongChains) {
+  // Names like these share few hashes, so chains are long; every third is
+  // held, so unlinking happens at heads, inside and at ends of chains.
+  constexpr int NAMES = 3000;
+  const size_t before = g_.identifiers.Count();
+  std::vector<ScriptCell*> held(NAMES, nullptr);
+  for (ScriptCell*& slot : held) g_.heap.AddRootSlot(&slot);
+  auto text = [](int i) { return "k" + std::to_string(i); };
+  for (int i = 0; i < NAMES; ++i) {
+    ScriptIdentifier* name = g_.identifiers.FindOrIntern(std::string_view(text(i)));
+    if (i % 3 == 0) held[i] = name;
+  }
+  g_.heap.Collect(false);
+  for (int i = 0; i < NAMES; ++i) {
+    ASSERT_EQ(g_.identifiers.FindNarrow(text(i)), i % 3 == 0 ? held[i] : nullptr) << text(i);
+  }
+  EXPECT_EQ(g_.identifiers.Count(), before + NAMES / 3);
+}
+
 TEST_F(ScriptNamesTest, TextsOfOneHashStayApart) {
   // Each row's texts have one length and one hash and differ in one or two
   // characters, first, last or inside.
