@@ -494,6 +494,32 @@ class Runner {
     if (ParseArrayIndex(text.data(), text.data() + text.size()) != NOT_ARRAY_INDEX) return nullptr;
     return g.identifiers.Find(text);
   }
+  // Run's reads and writes by a text key, out of its line so that the
+  // loop's own code stays as it is. A read of a named property of an
+  // object that is no function, found along a chain with no host and no
+  // getter, as GetProperty's fast path reads one.
+  [[gnu::noinline]] bool ReadByTextKey(ScriptObjectCell* object, const EngineValue& key, EngineValue* value) {
+    if (object->ObjectClass() == OBJECT_CLASS_FUNCTION || ScriptObject::HostOf(object) != nullptr) return false;
+    ScriptIdentifier* name = ExistingKeyName(key);
+    EngineValue found;
+    if (name == nullptr || FindOnChain(object, name, &found) != 2 || IsAccessor(found)) return false;
+    *value = found;
+    return true;
+  }
+  // A write to a plain object's own property that is no accessor, as
+  // PutProperty's fast path writes one (a read-only one keeps its value);
+  // *name is the key's identifier, or null when there is none.
+  [[gnu::noinline]] bool WriteOwnByTextKey(ScriptObjectCell* object, const EngineValue& key, const EngineValue& value,
+                                           ScriptIdentifier** name) noexcept {
+    *name = ExistingKeyName(key);
+    PropertyEntry entry;
+    if (*name == nullptr || ((*name)->header & ACCESSOR_FLAG) ||
+        !PropertyTable::FindName(object->properties, *name, &entry) || IsAccessor(entry.Value())) {
+      return false;
+    }
+    if (!(entry.Flags() & PROPERTY_READ_ONLY)) entry.Value() = value;
+    return true;
+  }
   bool HasKey(ScriptObjectCell* object, const EngineValue& key, bool own, bool enumerable_only);
   EngineValue KeyValue(ScriptObjectCell* object, const EngineValue& key);
   int DefineAccessor(bool getter);
@@ -2026,19 +2052,11 @@ int Runner::Run() {
     // A dense array's element that is no getter is read where it stands.
     const EngineValue& target = sp[-1];
     if (plain_tables_ && target.IsObject() && sp->IsString()) {
-      // A text key that names an existing identifier is read as a named
-      // property, as GetProperty's fast path reads one.
-      ScriptObjectCell* object = ObjectOf(target);
-      if (object->ObjectClass() == OBJECT_CLASS_FUNCTION || ScriptObject::HostOf(object) != nullptr) goto slow;
-      ScriptIdentifier* name = ExistingKeyName(*sp);
-      if (name == nullptr) goto slow;
       at_ = pc;
       c.pc = pc + 1;
       c.stack_top = sp;
       c.budget = budget;
-      EngineValue value;
-      if (FindOnChain(object, name, &value) != 2 || IsAccessor(value)) goto slow;
-      sp[-1] = value;
+      if (!ReadByTextKey(ObjectOf(target), *sp, &sp[-1])) goto slow;
       --sp;
       NEXT_PAST_CONVERSION()
     }
@@ -2061,19 +2079,14 @@ int Runner::Run() {
     const EngineValue& target = sp[-2];
     const EngineValue& key = sp[-1];
     if (plain_tables_ && target.IsObject() && key.IsString()) {
-      // A plain object's own property named by a text key, no accessor, is
-      // written where it stands, as PutProperty's fast path writes one.
       ScriptObjectCell* object = ObjectOf(target);
       if (object->ObjectClass() != OBJECT_CLASS_OBJECT || ScriptObject::HostOf(object) != nullptr) goto slow;
-      ScriptIdentifier* name = ExistingKeyName(key);
-      PropertyEntry entry;
-      if (name == nullptr || (name->header & ACCESSOR_FLAG) ||
-          !PropertyTable::FindName(object->properties, name, &entry) || IsAccessor(entry.Value())) {
+      ScriptIdentifier* name = nullptr;
+      if (!WriteOwnByTextKey(object, key, *sp, &name)) {
         // Any other store goes the general way with the name searched for
         // here, or made when there is none.
         LEAVE_LOOP(PutByKeyName(object, name, static_cast<StringCell*>(key.AsCell())))
       }
-      if (!(entry.Flags() & PROPERTY_READ_ONLY)) entry.Value() = *sp;
       sp -= 3;
       NEXT(1)
     }
@@ -2172,15 +2185,6 @@ int Runner::Run() {
 // index: the array's own put, which may allocate, with the registers in the
 // context. An own entry there (an accessor another runtime defined) takes
 // the general way.
-// PutElement by a text key that is no index text, on a receiver that is an
-// object: `name` is its identifier, or null when none exists yet.
-int Runner::PutByKeyName(ScriptObjectCell* object, ScriptIdentifier* name, StringCell* text) {
-  if (name == nullptr) name = g.identifiers.Intern(StringText(text));
-  EngineValue accessor;
-  const int answer = model.PutNamed(c, object, name, Top(), &accessor);
-  return PutAnswer(answer, accessor, Top(2), Top(), MESSAGE_NO_SETTER, 3);
-}
-
 int Runner::StoreNewElement(ArrayObjectCell* array, uint32_t index) {
   PropertyEntry entry;
   uint32_t position;
@@ -2192,6 +2196,15 @@ int Runner::StoreNewElement(ArrayObjectCell* array, uint32_t index) {
   ScriptArray::PutIndex(g, array, index, Top(), 0);
   c.stack_top -= 3;
   return 0;
+}
+
+// PutElement by a text key that is no index text, on a receiver that is an
+// object: `name` is its identifier, or null when none exists yet.
+int Runner::PutByKeyName(ScriptObjectCell* object, ScriptIdentifier* name, StringCell* text) {
+  if (name == nullptr) name = g.identifiers.Intern(StringText(text));
+  EngineValue accessor;
+  const int answer = model.PutNamed(c, object, name, Top(), &accessor);
+  return PutAnswer(answer, accessor, Top(2), Top(), MESSAGE_NO_SETTER, 3);
 }
 
 // The words the loop in Run does not finish itself.
