@@ -494,6 +494,51 @@ class Runner {
     if (ParseArrayIndex(text.data(), text.data() + text.size()) != NOT_ARRAY_INDEX) return nullptr;
     return g.identifiers.Find(text);
   }
+  // Run's stores to names and its hidden variables, out of its line so
+  // that the loop's own code stays as it is. The first scope object that
+  // holds the name takes the value in place when it holds it in its own
+  // table, as NameAccess would store it (a read-only entry keeps its
+  // value): the object is a plain engine one, neither array, host nor
+  // function, the entry no accessor and the name none that a page made an
+  // accessor. Passing an object means its own table lacks the name and it
+  // has no prototype that could hold it.
+  [[gnu::noinline]] bool PutInScope(ScriptIdentifier* name, uint32_t hops, const EngineValue& value) noexcept {
+    if (name->header & ACCESSOR_FLAG) return false;
+    ScriptCell* node = c.scope;
+    for (; hops > 0 && node != nullptr; --hops) node = ScopeParent(node);
+    for (; node != nullptr; node = ScopeParent(node)) {
+      if (node->Kind() != CELL_KIND_SCOPE_NODE) continue;
+      auto* object = static_cast<ScriptObjectCell*>(static_cast<ScopeNodeCell*>(node)->object);
+      if (object == nullptr || ScriptObject::HostOf(object) != nullptr || object->ObjectClass() == OBJECT_CLASS_FUNCTION ||
+          object->ObjectClass() == OBJECT_CLASS_ARRAY) {
+        return false;
+      }
+      PropertyEntry entry;
+      if (PropertyTable::FindName(object->properties, name, &entry)) {
+        if (IsAccessor(entry.Value())) return false;
+        OverwriteEntry(entry, value, 0);
+        return true;
+      }
+      if (object->prototype != nullptr) return false;
+    }
+    return false;
+  }
+  // A hidden variable that the activation's own table holds is read onto
+  // the stack above `sp` or written from `sp` there, as the activation's
+  // define would write it, when its name exists already: nothing allocates.
+  [[gnu::noinline]] bool ActivationVar(uint32_t word, EngineValue* sp) noexcept {
+    ScriptObjectCell* activation = c.activation;
+    if (activation == nullptr || activation->IsHost()) return false;
+    ScriptIdentifier* name = g.identifiers.FindValueName(UnsignedOperand(word));
+    PropertyEntry entry;
+    if (name == nullptr || !PropertyTable::FindName(activation->properties, name, &entry)) return false;
+    if (static_cast<Opcode>(InstructionOpcode(word)) == Opcode::GetActivationVar) {
+      sp[1] = entry.Value();
+    } else {
+      OverwriteEntry(entry, *sp, PROPERTY_FORCE);
+    }
+    return true;
+  }
   // Run's reads and writes by a text key, out of its line so that the
   // loop's own code stays as it is. A read of a named property of an
   // object that is no function, found along a chain with no host and no
@@ -1965,53 +2010,18 @@ int Runner::Run() {
     }
   }
   fast_PutName : {
-    // The first scope object that holds the name takes the value in place
-    // when it holds it in its own table, as NameAccess would store it (a
-    // read-only entry keeps its value): the object is a plain engine one,
-    // neither array, host nor function, the entry no accessor and the name
-    // none that a page made an accessor. Passing an object means its own
-    // table lacks the name and it has no prototype that could hold it.
     ScriptCell* constant = Constant(c.function, OperandIndex(word));
     if (!plain_tables_ || constant == nullptr || constant->IsObject() || constant->Kind() != CELL_KIND_IDENTIFIER ||
-        (constant->header & ACCESSOR_FLAG)) {
+        !PutInScope(static_cast<ScriptIdentifier*>(constant), OperandCount(word), *sp)) {
       goto name_access;
     }
-    ScriptCell* node = c.scope;
-    for (uint32_t hops = OperandCount(word); hops > 0 && node != nullptr; --hops) node = ScopeParent(node);
-    for (; node != nullptr; node = ScopeParent(node)) {
-      if (node->Kind() != CELL_KIND_SCOPE_NODE) continue;
-      auto* object = static_cast<ScriptObjectCell*>(static_cast<ScopeNodeCell*>(node)->object);
-      if (object == nullptr || ScriptObject::HostOf(object) != nullptr || object->ObjectClass() == OBJECT_CLASS_FUNCTION ||
-          object->ObjectClass() == OBJECT_CLASS_ARRAY) {
-        goto name_access;
-      }
-      PropertyEntry entry;
-      if (PropertyTable::FindName(object->properties, constant, &entry)) {
-        if (IsAccessor(entry.Value())) goto name_access;
-        OverwriteEntry(entry, *sp, 0);
-        --sp;
-        NEXT(1)
-      }
-      if (object->prototype != nullptr) goto name_access;
-    }
-    goto name_access;
+    --sp;
+    NEXT(1)
   }
   fast_GetActivationVar:
   fast_PutActivationVar : {
-    // A hidden variable that the activation's own table holds is read or
-    // written there, as the activation's define would write it, when its
-    // name exists already: nothing allocates.
-    ScriptObjectCell* activation = c.activation;
-    if (!plain_tables_ || activation == nullptr || activation->IsHost()) goto slow;
-    ScriptIdentifier* name = g.identifiers.FindValueName(UnsignedOperand(word));
-    PropertyEntry entry;
-    if (name == nullptr || !PropertyTable::FindName(activation->properties, name, &entry)) goto slow;
-    if (static_cast<Opcode>(InstructionOpcode(word)) == Opcode::GetActivationVar) {
-      *++sp = entry.Value();
-    } else {
-      OverwriteEntry(entry, *sp, PROPERTY_FORCE);
-      --sp;
-    }
+    if (!plain_tables_ || !ActivationVar(word, sp)) goto slow;
+    sp += static_cast<Opcode>(InstructionOpcode(word)) == Opcode::GetActivationVar ? 1 : -1;
     NEXT(1)
   }
   // The name words above that cannot finish here go on to NameAccess.
