@@ -1,7 +1,6 @@
 #include "core/script/script_identifier.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
@@ -25,16 +24,14 @@ uint16_t HashChars(const Char* chars, size_t length) noexcept {
 template <class Char>
 bool SameText(const ScriptIdentifier* entry, uint16_t hash, const Char* chars, size_t length) noexcept {
   if (entry->hash != hash || entry->length != length) return false;
-  if (length == 0) return true;
+  // The hash mixes little, so generated names like "k123" and "k411" often
+  // share one: they differ in a character or two, found sooner than a
+  // library call would be made.
   const char16_t* own = entry->Chars();
-  if constexpr (sizeof(Char) == sizeof(char16_t)) {
-    return std::memcmp(own, chars, length * sizeof(char16_t)) == 0;
-  } else {
-    for (size_t i = 0; i < length; ++i) {
-      if (own[i] != static_cast<std::make_unsigned_t<Char>>(chars[i])) return false;
-    }
-    return true;
+  for (size_t i = length; i-- > 0;) {
+    if (own[i] != static_cast<std::make_unsigned_t<Char>>(chars[i])) return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -64,6 +61,7 @@ Status IdentifierTable::Init() {
   bucket_count_ = INITIAL_BUCKETS;
   count_ = 0;
   generated_ = GENERATED_FIRST;
+  std::fill_n(value_names_, VALUE_NAME_SLOTS, ValueNameSlot());
   return STATUS_OK;
 }
 
@@ -156,21 +154,68 @@ ScriptIdentifier* IdentifierTable::NewGeneratedName() {
   return name;
 }
 
-ScriptIdentifier* IdentifierTable::ValueName(uint32_t value) {
-  char text[10] = {'.', 'T'};
+namespace {
+
+// ".T" and eight letters "A" to "P", the lowest four bits first.
+void ValueNameText(uint32_t value, char (&text)[10]) noexcept {
+  text[0] = '.';
+  text[1] = 'T';
   for (int k = 0; k < 8; ++k) text[2 + k] = static_cast<char>('A' + ((value >> (4 * k)) & 0xf));
-  return FindOrIntern(std::string_view(text, sizeof text));
+}
+
+}  // namespace
+
+ScriptIdentifier* IdentifierTable::FindValueName(uint32_t value) noexcept {
+  // Hidden variables are read by these names at every access: the last few
+  // are kept, until a collection drops them.
+  ValueNameSlot& slot = value_names_[value % VALUE_NAME_SLOTS];
+  if (slot.name != nullptr && slot.value == value) return slot.name;
+  char text[10];
+  ValueNameText(value, text);
+  ScriptIdentifier* name = FindNarrow(std::string_view(text, sizeof text));
+  if (name != nullptr) slot = {value, name};
+  return name;
+}
+
+ScriptIdentifier* IdentifierTable::ValueName(uint32_t value) {
+  if (ScriptIdentifier* name = FindValueName(value)) return name;
+  char text[10];
+  ValueNameText(value, text);
+  ScriptIdentifier* name = Intern(std::string_view(text, sizeof text));
+  value_names_[value % VALUE_NAME_SLOTS] = {value, name};
+  return name;
 }
 
 void IdentifierTable::Purge() noexcept {
   peak_ = std::max(peak_, count_);
-  for (size_t b = 0; b < bucket_count_; ++b) {
-    for (ScriptIdentifier** link = &buckets_[b]; *link;) {
+  for (ValueNameSlot& slot : value_names_) {
+    if (slot.name != nullptr && !slot.name->IsMarked()) slot = ValueNameSlot();
+  }
+  // Chains can be long (the hash spreads similar names little) and each
+  // step waits on the memory of the next identifier: several chains are
+  // walked a step at a time in turn, so their waits overlap.
+  constexpr size_t WALKS = 8;
+  ScriptIdentifier** links[WALKS];
+  size_t walking = 0;
+  size_t next_bucket = 0;
+  for (;;) {
+    while (walking < WALKS && next_bucket < bucket_count_) {
+      ScriptIdentifier** head = &buckets_[next_bucket++];
+      if (*head != nullptr) links[walking++] = head;
+    }
+    if (walking == 0) break;
+    for (size_t k = 0; k < walking;) {
+      ScriptIdentifier** link = links[k];
       if ((*link)->IsMarked()) {
         link = &(*link)->next;
       } else {
         *link = (*link)->next;
         --count_;
+      }
+      if (*link != nullptr) {
+        links[k++] = link;
+      } else {
+        links[k] = links[--walking];
       }
     }
   }

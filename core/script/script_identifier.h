@@ -65,6 +65,8 @@ class IdentifierTable {
   ScriptIdentifier* NewGeneratedName();
   // ".T" and eight letters "A" to "P", the lowest four bits first.
   ScriptIdentifier* ValueName(uint32_t value);
+  // That name when it exists; never allocates.
+  ScriptIdentifier* FindValueName(uint32_t value) noexcept;
 
   // Unlinks every identifier the mark phase did not reach.
   void Purge() noexcept;
@@ -79,7 +81,14 @@ class IdentifierTable {
   ScriptIdentifier* Insert(size_t length, uint16_t hash);
   void Grow();
 
+  struct ValueNameSlot {
+    uint32_t value = 0;
+    ScriptIdentifier* name = nullptr;
+  };
+  static constexpr size_t VALUE_NAME_SLOTS = 16;
+
   ScriptHeap& heap_;
+  ValueNameSlot value_names_[VALUE_NAME_SLOTS];
   ScriptIdentifier** buckets_ = nullptr;
   size_t bucket_count_ = 0;
   size_t count_ = 0;

@@ -78,6 +78,12 @@ uint32_t PositionOf(PropertyBlock* first, const PropertyEntry& entry) noexcept {
 // Whether inserting into a chain of this length needs one more block.
 bool NeedsBlock(uint32_t length) noexcept { return length > 0 && length % 4 == 0; }
 
+// A block record's block follows its two header words directly.
+static_assert(alignof(PropertyBlock) <= sizeof(ScriptCell));
+PropertyBlockCell* CellOfBlock(PropertyBlock* block) noexcept {
+  return reinterpret_cast<PropertyBlockCell*>(reinterpret_cast<char*>(block) - sizeof(ScriptCell));
+}
+
 PropertyBlock* BlockOfCell(ScriptCell* cell) noexcept { return &reinterpret_cast<PropertyBlockCell*>(cell)->block; }
 
 // A chain's blocks: walked from its first, or, in the indexed layout, read
@@ -130,33 +136,58 @@ PropertyBlock* InsertAt(const Chain& chain, uint32_t length, uint32_t position, 
   return written;
 }
 
+// Entries from `from` on move one place back, the last taking the first
+// entry of `next`: field by field, so that with `from` known each field is
+// a few plain moves.
+inline void ShiftBack(PropertyBlock* block, int from, const PropertyBlock* next) noexcept {
+  for (int j = from; j < 3; ++j) block->flags[j] = block->flags[j + 1];
+  for (int j = from; j < 3; ++j) block->keys[j] = block->keys[j + 1];
+  for (int j = from; j < 3; ++j) block->values[j] = block->values[j + 1];
+  block->flags[3] = next->flags[0];
+  block->keys[3] = next->keys[0];
+  block->values[3] = next->values[0];
+}
+
 // Removes the entry at `position`, moving every later one back in one walk,
-// a block at a time; a block left empty after the first is unlinked.
-void RemoveAt(const Chain& chain, uint32_t length, uint32_t position) noexcept {
+// a block at a time; a block left empty after the first is unlinked. With
+// `back_links`, every block past the one of `position` is left linked to
+// the block before instead, for RepointMoved; the chain must be listed.
+void RemoveAt(const Chain& chain, uint32_t length, uint32_t position, bool back_links = false) noexcept {
   if (position >= length) return;
   uint32_t ordinal = position / 4;
+  const uint32_t last = (length - 1) / 4;
   PropertyBlock* block = chain.Block(ordinal);
   PropertyBlock* previous = nullptr;
   int i = static_cast<int>(position % 4);
-  uint32_t base = position - static_cast<uint32_t>(i);
-  for (;;) {
-    int used = static_cast<int>(std::min<uint32_t>(4, length - base));
-    for (int j = i; j + 1 < used; ++j) Set(block, j, Get(block, j + 1));
-    if (base + 4 >= length) {
-      Clear(block, used - 1);
-      break;
+  // A listed chain's blocks are read from its list, a few ahead of the
+  // walk, so the walk waits on no link.
+  constexpr uint32_t AHEAD = 8;
+  while (ordinal < last) {
+    PropertyBlock* next = chain.blocks ? chain.Block(ordinal + 1) : Next(block);
+    if (chain.blocks && ordinal + AHEAD <= last) {
+      // Every line of the block, for writing.
+      const PropertyBlock* ahead = chain.Block(ordinal + AHEAD);
+      __builtin_prefetch(ahead, 1);
+      __builtin_prefetch(&ahead->values[1], 1);
+      __builtin_prefetch(&ahead->values[3], 1);
     }
-    // A listed chain's blocks are read from its list: no chase of links.
-    PropertyBlock* next = chain.blocks ? chain.Block(++ordinal) : Next(block);
-    Set(block, 3, Get(next, 0));
+    if (i == 0) {
+      ShiftBack(block, 0, next);
+    } else {
+      ShiftBack(block, i, next);
+    }
+    if (back_links) next->next = CellOfBlock(block);
     previous = block;
     block = next;
+    ++ordinal;
     i = 0;
-    base += 4;
   }
+  const int used = static_cast<int>(length - 4 * last);
+  for (int j = i; j + 1 < used; ++j) Set(block, j, Get(block, j + 1));
+  Clear(block, used - 1);
   // The last entry was the only one of its block, which is not the first.
-  if ((length - 1) % 4 == 0 && length > 1) {
-    if (!previous) previous = chain.Block((length - 1) / 4 - 1);
+  if (used == 1 && last > 0 && !back_links) {
+    if (!previous) previous = chain.Block(last - 1);
     previous->next = nullptr;
   }
 }
@@ -171,12 +202,6 @@ PropertyBlock* ChainOf(const PropertyBlock& table, int which) noexcept {
 CellArrayCell* ArrayOf(const PropertyBlock& table, int which) noexcept {
   const EngineValue& value = table.values[which];
   return value.IsUndefined() ? nullptr : reinterpret_cast<CellArrayCell*>(value.AsCell());
-}
-
-// A block record's block follows its two header words directly.
-static_assert(alignof(PropertyBlock) <= sizeof(ScriptCell));
-PropertyBlockCell* CellOfBlock(PropertyBlock* block) noexcept {
-  return reinterpret_cast<PropertyBlockCell*>(reinterpret_cast<char*>(block) - sizeof(ScriptCell));
 }
 
 // The pair position of a name in the sorted name index, or where it goes.
@@ -506,37 +531,54 @@ void PropertyTable::ConvertToIndexed(ScriptHeap& heap, PropertyBlock& table) {
 
 namespace {
 
-// Marks a block whose first entry is about to move into the block before.
-constexpr uint8_t MOVING_FIRST = 0x40;
-
-// Gives the first name of each block after `ordinal` up to `last` the block
-// before, ahead of the compaction: for that pass each marked block's next
-// link points back to the block before, and both are put right after.
-void RepointMovedNames(const Chain& chain, CellArrayCell* index, uint32_t ordinal, uint32_t last) noexcept {
-  for (uint32_t k = ordinal + 1; k <= last; ++k) {
-    PropertyBlock* block = chain.Block(k);
-    block->flags[0] |= MOVING_FIRST;
-    block->next = CellOfBlock(chain.Block(k - 1));
-  }
+// After a compaction by RemoveAt with back links: a name no longer in the
+// block its pair gives moved into the block before, which that block's link
+// now leads to. One pass over the pairs repoints those and drops the pair of
+// `removed`; then the chain's links lead forward again.
+void RepointMoved(const Chain& chain, CellArrayCell* index, uint32_t ordinal, uint32_t last, uint32_t length,
+                  uintptr_t removed) noexcept {
   ScriptCell** cells = index->Cells();
+  const uint32_t count = index->count;
+  // The removed pair is found by search; the pairs before it stay where
+  // they are, those after move back one.
+  ScriptCell** pair = FindPair(index, removed);
+  const uint32_t gap = pair ? static_cast<uint32_t>(pair - cells) : count;
   // The blocks are read a few pairs ahead, and every pair written, as
   // which ones move cannot be foreseen.
   constexpr uint32_t AHEAD = 2 * 16;
-  for (uint32_t n = 0; n < index->count; n += 2) {
-    if (n + AHEAD < index->count) __builtin_prefetch(cells[n + AHEAD + 1]);
-    PropertyBlock* block = BlockOfCell(cells[n + 1]);
-    bool moved = (block->flags[0] & MOVING_FIRST) && block->keys[0] == reinterpret_cast<uintptr_t>(cells[n]);
-    cells[n + 1] = moved ? block->next : cells[n + 1];
+  auto repointed = [&](uint32_t n) {
+    if (n + AHEAD < count) {
+      // The link and the keys, which may straddle two lines.
+      const PropertyBlock* ahead = BlockOfCell(cells[n + AHEAD + 1]);
+      __builtin_prefetch(&ahead->next);
+      __builtin_prefetch(&ahead->keys[3]);
+    }
+    const PropertyBlock* block = BlockOfCell(cells[n + 1]);
+    const uintptr_t name = reinterpret_cast<uintptr_t>(cells[n]);
+    const uintptr_t stayed = (block->keys[0] == name) | (block->keys[1] == name) | (block->keys[2] == name) |
+                             (block->keys[3] == name);
+    // Chosen by a mask: which pairs moved follows no pattern a branch
+    // could learn.
+    const uintptr_t keep = 0 - stayed;
+    return reinterpret_cast<ScriptCell*>((reinterpret_cast<uintptr_t>(cells[n + 1]) & keep) |
+                                         (reinterpret_cast<uintptr_t>(block->next) & ~keep));
+  };
+  for (uint32_t n = 0; n < gap; n += 2) cells[n + 1] = repointed(n);
+  if (pair) {
+    for (uint32_t n = gap + 2; n < count; n += 2) {
+      cells[n - 1] = repointed(n);
+      cells[n - 2] = cells[n];
+    }
+    index->count -= 2;
   }
   for (uint32_t k = ordinal + 1; k <= last; ++k) {
-    PropertyBlock* block = chain.Block(k);
-    block->flags[0] &= static_cast<uint8_t>(~MOVING_FIRST);
-    block->next = k < last ? CellOfBlock(chain.Block(k + 1)) : nullptr;
+    chain.Block(k)->next = k < last ? CellOfBlock(chain.Block(k + 1)) : nullptr;
   }
+  // The last block was emptied: the one before ends the chain.
+  if ((length - 1) % 4 == 0) chain.Block(last - 1)->next = nullptr;
 }
 
 }  // namespace
-
 
 void PropertyTable::RemoveEntry(PropertyBlock& table, const PropertyEntry& entry) noexcept {
   if (!IsIndexed(table)) {
@@ -554,10 +596,15 @@ void PropertyTable::RemoveEntry(PropertyBlock& table, const PropertyEntry& entry
   uint32_t last = (length - 1) / 4;
   uint32_t moving = last - ordinal;
   // The first entry of each later block moves into the block before. Few
-  // such names are found by search; many, in one pass over every pair.
-  if (moving > 0 && moving * 16 >= length) RepointMovedNames(chain, index, ordinal, last);
+  // such names are found by search; many, in one pass over every pair,
+  // which also drops the removed name's pair.
+  if (moving > 0 && moving * 16 >= length) {
+    RemoveAt(chain, length, position, true);
+    RepointMoved(chain, index, ordinal, last, length, name);
+    return;
+  }
   RemoveAt(chain, length, position);
-  if (moving > 0 && moving * 16 < length) {
+  if (moving > 0) {
     PropertyBlock* block = entry.block;
     for (uint32_t k = ordinal; k < last; ++k, block = Next(block)) {
       if (ScriptCell** pair = FindPair(index, block->keys[3])) pair[1] = CellOfBlock(block);

@@ -481,6 +481,7 @@ class Runner {
   // One instruction with the registers in the context.
   [[gnu::noinline]] int Step();
   [[gnu::noinline]] int StoreNewElement(ArrayObjectCell* array, uint32_t index);
+  [[gnu::noinline]] int PutByKeyName(ScriptObjectCell* object, ScriptIdentifier* name, StringCell* text);
   // The model's HasNamedWithValue for an object that is neither a host's
   // nor a function, its own table searched here when it is the engine's.
   [[gnu::always_inline]] int FindOnChain(ScriptObjectCell* object, ScriptIdentifier* name, EngineValue* value) {
@@ -494,6 +495,84 @@ class Runner {
       if (object == nullptr) return 0;
     }
     return model.HasNamedWithValue(c, object, name, value);
+  }
+  // The identifier of a text key that is no index text, when one exists:
+  // no object holds a name never interned. Never allocates.
+  ScriptIdentifier* ExistingKeyName(const EngineValue& key) noexcept {
+    const std::u16string_view text = StringText(static_cast<StringCell*>(key.AsCell()));
+    if (ParseArrayIndex(text.data(), text.data() + text.size()) != NOT_ARRAY_INDEX) return nullptr;
+    return g.identifiers.Find(text);
+  }
+  // Run's stores to names and its hidden variables, out of its line so
+  // that the loop's own code stays as it is. The first scope object that
+  // holds the name takes the value in place when it holds it in its own
+  // table, as NameAccess would store it (a read-only entry keeps its
+  // value): the object is a plain engine one, neither array, host nor
+  // function, the entry no accessor and the name none that a page made an
+  // accessor. Passing an object means its own table lacks the name and it
+  // has no prototype that could hold it.
+  [[gnu::noinline]] bool PutInScope(ScriptIdentifier* name, uint32_t hops, const EngineValue& value) noexcept {
+    if (name->header & ACCESSOR_FLAG) return false;
+    ScriptCell* node = c.scope;
+    for (; hops > 0 && node != nullptr; --hops) node = ScopeParent(node);
+    for (; node != nullptr; node = ScopeParent(node)) {
+      if (node->Kind() != CELL_KIND_SCOPE_NODE) continue;
+      auto* object = static_cast<ScriptObjectCell*>(static_cast<ScopeNodeCell*>(node)->object);
+      if (object == nullptr || ScriptObject::HostOf(object) != nullptr || object->ObjectClass() == OBJECT_CLASS_FUNCTION ||
+          object->ObjectClass() == OBJECT_CLASS_ARRAY) {
+        return false;
+      }
+      PropertyEntry entry;
+      if (PropertyTable::FindName(object->properties, name, &entry)) {
+        if (IsAccessor(entry.Value())) return false;
+        OverwriteEntry(entry, value, 0);
+        return true;
+      }
+      if (object->prototype != nullptr) return false;
+    }
+    return false;
+  }
+  // A hidden variable that the activation's own table holds is read onto
+  // the stack above `sp` or written from `sp` there, as the activation's
+  // define would write it, when its name exists already: nothing allocates.
+  [[gnu::noinline]] bool ActivationVar(uint32_t word, EngineValue* sp) noexcept {
+    ScriptObjectCell* activation = c.activation;
+    if (activation == nullptr || activation->IsHost()) return false;
+    ScriptIdentifier* name = g.identifiers.FindValueName(UnsignedOperand(word));
+    PropertyEntry entry;
+    if (name == nullptr || !PropertyTable::FindName(activation->properties, name, &entry)) return false;
+    if (static_cast<Opcode>(InstructionOpcode(word)) == Opcode::GetActivationVar) {
+      sp[1] = entry.Value();
+    } else {
+      OverwriteEntry(entry, *sp, PROPERTY_FORCE);
+    }
+    return true;
+  }
+  // Run's reads and writes by a text key, out of its line so that the
+  // loop's own code stays as it is. A read of a named property of an
+  // object that is no function, found along a chain with no host and no
+  // getter, as GetProperty's fast path reads one.
+  [[gnu::noinline]] bool ReadByTextKey(ScriptObjectCell* object, const EngineValue& key, EngineValue* value) {
+    if (object->ObjectClass() == OBJECT_CLASS_FUNCTION || ScriptObject::HostOf(object) != nullptr) return false;
+    ScriptIdentifier* name = ExistingKeyName(key);
+    EngineValue found;
+    if (name == nullptr || FindOnChain(object, name, &found) != 2 || IsAccessor(found)) return false;
+    *value = found;
+    return true;
+  }
+  // A write to a plain object's own property that is no accessor, as
+  // PutProperty's fast path writes one (a read-only one keeps its value);
+  // *name is the key's identifier, or null when there is none.
+  [[gnu::noinline]] bool WriteOwnByTextKey(ScriptObjectCell* object, const EngineValue& key, const EngineValue& value,
+                                           ScriptIdentifier** name) noexcept {
+    *name = ExistingKeyName(key);
+    PropertyEntry entry;
+    if (*name == nullptr || ((*name)->header & ACCESSOR_FLAG) ||
+        !PropertyTable::FindName(object->properties, *name, &entry) || IsAccessor(entry.Value())) {
+      return false;
+    }
+    if (!(entry.Flags() & PROPERTY_READ_ONLY)) entry.Value() = value;
+    return true;
   }
   bool HasKey(ScriptObjectCell* object, const EngineValue& key, bool own, bool enumerable_only);
   EngineValue KeyValue(ScriptObjectCell* object, const EngineValue& key);
@@ -1436,7 +1515,7 @@ int Runner::DoDebugEvent(uint32_t word) {
   X(StrictEquals) X(StrictNotEquals) X(Equals) X(NotEquals) X(Call) X(Return) X(EnsureStack) X(GetName)          \
   X(GetNameOrUndefined) X(GetNameWithThis) X(PutName) X(ForInNext) X(PushThis) X(ToObject) X(CheckType)       \
   X(GetProperty) X(PutProperty) X(GetElement) X(PutElement) X(ToPropertyKey) X(Dup2) X(PushArgCount)          \
-  X(GetArgument) X(ToUint32) X(Floor) X(NativeStep) X(ReturnFromNative)
+  X(GetArgument) X(ToUint32) X(Floor) X(NativeStep) X(ReturnFromNative) X(GetActivationVar) X(PutActivationVar)
 
 // The arithmetic words whose number form a constant operand can go to.
 constexpr bool IsNumberArithmetic(Opcode op) {
@@ -1953,8 +2032,22 @@ int Runner::Run() {
       NEXT(1)
     }
   }
+  fast_PutName : {
+    ScriptCell* constant = Constant(c.function, OperandIndex(word));
+    if (!plain_tables_ || constant == nullptr || constant->IsObject() || constant->Kind() != CELL_KIND_IDENTIFIER ||
+        !PutInScope(static_cast<ScriptIdentifier*>(constant), OperandCount(word), *sp)) {
+      goto name_access;
+    }
+    --sp;
+    NEXT(1)
+  }
+  fast_GetActivationVar:
+  fast_PutActivationVar : {
+    if (!plain_tables_ || !ActivationVar(word, sp)) goto slow;
+    sp += static_cast<Opcode>(InstructionOpcode(word)) == Opcode::GetActivationVar ? 1 : -1;
+    NEXT(1)
+  }
   // The name words above that cannot finish here go on to NameAccess.
-  fast_PutName:
   name_access:
     LEAVE_LOOP(NameAccess(static_cast<Opcode>(InstructionOpcode(word)), NameConstant(g, c.function, OperandIndex(word)),
                           OperandCount(word), word, 0))
@@ -1991,6 +2084,15 @@ int Runner::Run() {
   fast_GetElement : {
     // A dense array's element that is no getter is read where it stands.
     const EngineValue& target = sp[-1];
+    if (plain_tables_ && target.IsObject() && sp->IsString()) {
+      at_ = pc;
+      c.pc = pc + 1;
+      c.stack_top = sp;
+      c.budget = budget;
+      if (!ReadByTextKey(ObjectOf(target), *sp, &sp[-1])) goto slow;
+      --sp;
+      NEXT_PAST_CONVERSION()
+    }
     if (!plain_tables_ || !target.IsObject() || !sp->IsInt32() || sp->AsInt32() < 0) goto slow;
     ScriptObjectCell* object = ObjectOf(target);
     if (object->ObjectClass() != OBJECT_CLASS_ARRAY || ScriptObject::HostOf(object) != nullptr) goto slow;
@@ -2009,6 +2111,18 @@ int Runner::Run() {
     // accessor by index, goes in through the array's own put.
     const EngineValue& target = sp[-2];
     const EngineValue& key = sp[-1];
+    if (plain_tables_ && target.IsObject() && key.IsString()) {
+      ScriptObjectCell* object = ObjectOf(target);
+      if (object->ObjectClass() != OBJECT_CLASS_OBJECT || ScriptObject::HostOf(object) != nullptr) goto slow;
+      ScriptIdentifier* name = nullptr;
+      if (!WriteOwnByTextKey(object, key, *sp, &name)) {
+        // Any other store goes the general way with the name searched for
+        // here, or made when there is none.
+        LEAVE_LOOP(PutByKeyName(object, name, static_cast<StringCell*>(key.AsCell())))
+      }
+      sp -= 3;
+      NEXT(1)
+    }
     if (!plain_tables_ || !target.IsObject() || !key.IsInt32() || key.AsInt32() < 0) goto slow;
     ScriptObjectCell* object = ObjectOf(target);
     if (object->ObjectClass() != OBJECT_CLASS_ARRAY || ScriptObject::HostOf(object) != nullptr) goto slow;
@@ -2026,6 +2140,12 @@ int Runner::Run() {
     LEAVE_LOOP(StoreNewElement(static_cast<ArrayObjectCell*>(object), index))
   }
   fast_ToPropertyKey:
+    // A number that is an index, or a text that is none, stays as it is.
+    if (sp->IsString()) {
+      const std::u16string_view text = StringText(static_cast<StringCell*>(sp->AsCell()));
+      if (ParseArrayIndex(text.data(), text.data() + text.size()) != NOT_ARRAY_INDEX) goto slow;
+      NEXT(1)
+    }
     if (!sp->IsInt32() || sp->AsInt32() < 0) goto slow;
     NEXT(1)
   fast_Dup2:
@@ -2109,6 +2229,15 @@ int Runner::StoreNewElement(ArrayObjectCell* array, uint32_t index) {
   ScriptArray::PutIndex(g, array, index, Top(), 0);
   c.stack_top -= 3;
   return 0;
+}
+
+// PutElement by a text key that is no index text, on a receiver that is an
+// object: `name` is its identifier, or null when none exists yet.
+int Runner::PutByKeyName(ScriptObjectCell* object, ScriptIdentifier* name, StringCell* text) {
+  if (name == nullptr) name = g.identifiers.Intern(StringText(text));
+  EngineValue accessor;
+  const int answer = model.PutNamed(c, object, name, Top(), &accessor);
+  return PutAnswer(answer, accessor, Top(2), Top(), MESSAGE_NO_SETTER, 3);
 }
 
 // The words the loop in Run does not finish itself.

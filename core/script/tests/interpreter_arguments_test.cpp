@@ -165,7 +165,11 @@ class EnumeratingProbe : public HostObject {
   bool AllowsAccess(DomRuntime*) override { return true; }
   int32_t Call(ScriptObjectCell*, ScriptValue* arguments, int32_t count, ScriptValue*, DomRuntime*) override {
     if (count < 1 || arguments[0].type != ScriptValue::OBJECT) return CALL_NO_VALUE;
+    // Bound to the running context here: the script's own words may have
+    // finished without the model binding it.
     ObjectAccess& access = shell_.model.Access();
+    access.context = &shell_.context;
+    access.runtime = shell_.context.runtime;
     uint32_t index;
     uint8_t attributes;
     EngineValue value;

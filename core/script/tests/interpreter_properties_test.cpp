@@ -54,6 +54,44 @@ TEST(InterpreterPropertiesTest, NamedWritesGiveNodesValues) {
   });
 }
 
+// Stores to names along the scopes, hidden loop variables and text keys,
+// which the loop finishes in the tables where the own table holds the name,
+// against the general way where prototypes, setters, read-only entries,
+// arrays, wrappers, index texts and missing names take part.
+TEST(InterpreterPropertiesTest, NamedStoresAndTextKeysGiveNodesValues) {
+  library_testing::RunRows({
+      // A global, with-scopes over an own name, a prototype's name and a
+      // regular expression's read-only one, a global's setter and a scope
+      // object's own setter, a parameter and its arguments element, a
+      // closure's store to a global and an implicit global.
+      {"var gx = 1; function f() { var log = []; gx = 2; var o = { a: 1 }; function P() {} P.prototype.b = "
+       "1; var q = new P(); with (o) { a = 2; } with (q) { b = 7; } this.__defineSetter__('sv', function (v) "
+       "{ log.push('sv' + v); }); sv = 1; var w = { set s(v) { log.push('s' + v); } }; with (w) { s = 2; } "
+       "var re = /x/g; with (re) { source = 'y'; lastIndex = 4; } function h(a) { a = 5; return "
+       "arguments[0]; } var r = [gx, o.a, q.b, P.prototype.b, q.hasOwnProperty('b'), h(1), re.source, "
+       "re.lastIndex]; (function () { gx = 3; fresh = 4; })(); return r.concat([gx, fresh, "
+       "log.join('')]).join(); } f()",
+       "2,2,7,1,true,5,x,4,3,4,sv1s2"},
+      // Reads and writes by text keys: own, new, a getter and a setter, an
+      // array's named and index-text keys, a wrapper's length, arguments, a
+      // prototype's name shadowed, non-canonical and missing texts.
+      {"function f() { var o = { a: 1 }; var k = 'a'; o[k] = 2; o['n' + 1] = 3; var log = []; "
+       "o.__defineGetter__('g', function () { return 'g'; }); o.__defineSetter__('s', function (v) { "
+       "log.push(v); }); o['s'] = 4; var arr = [1, 2]; arr['x'] = 5; arr['1'] = 9; var str = new "
+       "String('ab'); var args = (function () { return arguments['length']; })(7, 8, 9); function C() {} "
+       "C.prototype.p = 'proto'; var c = new C(); c['p'] = 'own'; o['1'] = 'one'; return [o['a'], o['n1'], "
+       "o['g'], o['missing' + 1], log.join(''), arr['x'], arr[1], arr['length'], str['length'], args, "
+       "c['p'], C.prototype['p'], o['01'], o[1], o['s']].join(); } f()",
+       "2,3,g,,4,5,9,2,2,3,own,proto,,one,"},
+      // Nested enumerations of one object, one deleting a name not yet
+      // reached, and names added while enumerating.
+      {"function f() { var o = { a: 1, b: 2, c: 3 }; var out = []; for (var k in o) { for (var j in o) { if "
+       "(k === 'a' && j === 'b') delete o.c; out.push(k + j); } } var count = 0; for (var n in o) { o['z' + "
+       "n] = 1; count++; } return out.join() + ';' + count; } f()",
+       "aa,ab,ba,bb;2"},
+  });
+}
+
 // Arrays' elements and length, which the loop reads and writes in their
 // tables, against what the general way does where getters, setters, holes,
 // prototypes and keys that are no index take part.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
@@ -168,6 +169,48 @@ TEST_F(ScriptNamesTest, TheTableGrowsAndFindsEveryName) {
   EXPECT_EQ(g_.identifiers.FindNarrow(""), g_.identifiers.Find(u""));
 }
 
+TEST_F(ScriptNamesTest, ACollectionDropsEveryUnheldNameOfLongChains) {
+  // Names like these share few hashes, so chains are long; every third is
+  // held, so unlinking happens at heads, inside and at ends of chains.
+  constexpr int NAMES = 3000;
+  const size_t before = g_.identifiers.Count();
+  std::vector<ScriptCell*> held(NAMES, nullptr);
+  for (ScriptCell*& slot : held) g_.heap.AddRootSlot(&slot);
+  auto text = [](int i) { return "k" + std::to_string(i); };
+  for (int i = 0; i < NAMES; ++i) {
+    ScriptIdentifier* name = g_.identifiers.FindOrIntern(std::string_view(text(i)));
+    if (i % 3 == 0) held[i] = name;
+  }
+  g_.heap.Collect(false);
+  for (int i = 0; i < NAMES; ++i) {
+    ASSERT_EQ(g_.identifiers.FindNarrow(text(i)), i % 3 == 0 ? held[i] : nullptr) << text(i);
+  }
+  EXPECT_EQ(g_.identifiers.Count(), before + NAMES / 3);
+}
+
+TEST_F(ScriptNamesTest, TextsOfOneHashStayApart) {
+  // Each row's texts have one length and one hash and differ in one or two
+  // characters, first, last or inside.
+  const std::vector<std::vector<std::string_view>> groups = {
+      {"da", "ab"},
+      {"k60", "k31", "k02"},
+      {"k0001", "k0030", "k0900", "k3800"},
+  };
+  for (const auto& group : groups) {
+    std::vector<ScriptIdentifier*> made;
+    for (std::string_view text : group) {
+      ASSERT_EQ(HashIdentifierText(text), HashIdentifierText(group[0])) << text;
+      made.push_back(g_.identifiers.FindOrIntern(text));
+    }
+    for (size_t i = 0; i < group.size(); ++i) {
+      EXPECT_EQ(made[i]->Text(), Wide(group[i]));
+      EXPECT_EQ(g_.identifiers.FindNarrow(group[i]), made[i]) << group[i];
+      EXPECT_EQ(g_.identifiers.Find(Wide(group[i])), made[i]) << group[i];
+      for (size_t j = 0; j < i; ++j) EXPECT_NE(made[i], made[j]) << group[i] << " " << group[j];
+    }
+  }
+}
+
 TEST_F(ScriptNamesTest, LongNamesKeepTheirWholeText) {
   std::u16string long_name(70000, u'n');
   ScriptIdentifier* name = g_.identifiers.FindOrIntern(std::u16string_view(long_name));
@@ -189,6 +232,22 @@ TEST_F(ScriptNamesTest, GeneratedAndValueNames) {
     EXPECT_EQ(name->Text(), c.name);
     EXPECT_EQ(g_.identifiers.ValueName(c.value), name);
   }
+
+  // Values sharing a remembered slot each keep their own name; a name a
+  // collection dropped is made again, never handed back dropped.
+  ScriptCell* held = nullptr;
+  g_.heap.AddRootSlot(&held);
+  held = g_.identifiers.ValueName(3);
+  ScriptIdentifier* unheld = g_.identifiers.ValueName(19);
+  EXPECT_EQ(unheld->Text(), u".TDBAAAAAA");
+  EXPECT_EQ(g_.identifiers.ValueName(3)->Text(), u".TDAAAAAAA");
+  g_.identifiers.ValueName(19);
+  g_.heap.Collect(false);
+  EXPECT_EQ(g_.identifiers.FindNarrow(".TDBAAAAAA"), nullptr);
+  ScriptIdentifier* again = g_.identifiers.ValueName(19);
+  EXPECT_EQ(again->Text(), u".TDBAAAAAA");
+  EXPECT_EQ(g_.identifiers.FindNarrow(".TDBAAAAAA"), again);
+  EXPECT_EQ(g_.identifiers.ValueName(3), held);
 
   EXPECT_EQ(g_.identifiers.NewGeneratedName()->Text(), u"10000000");
   EXPECT_EQ(g_.identifiers.NewGeneratedName()->Text(), u"10000001");
