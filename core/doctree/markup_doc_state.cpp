@@ -25,6 +25,7 @@ DocumentModeHost::~DocumentModeHost() = default;
 MarkupDocState::MarkupDocState() noexcept { ApplyCompatOverride(false); }
 
 MarkupDocState::~MarkupDocState() {
+  provisional_merges_.DeleteAll();
   script_load_queue_.DeleteAll();
   pending_scripts_.DeleteAll();
   link_records_.DeleteAll();

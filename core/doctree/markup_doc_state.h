@@ -29,6 +29,7 @@ struct MarkupComment;
 
 class AttrValueObject;
 class MarkupNode;
+class TreeNode;
 
 // "User Prefs|CompatMode Override" of the user-interface group.
 inline constexpr int32_t UI_COMPAT_MODE_OVERRIDE = 27;
@@ -426,6 +427,10 @@ class MarkupDocState {
   // was undone; nothing is undone once anything else came into the body.
   void NoteProvisionalBody(MarkupNode* body, MarkupNode* moved) noexcept;
   bool UndoProvisionalBody() noexcept;
+  // Likewise an attribute such a tag gave the html, head or body already
+  // there (in the slot given): a stop takes it off again.
+  void NoteProvisionalMerge(MarkupNode* element, int32_t slot) noexcept;
+  void UndoProvisionalMerges() noexcept;
   // Pointers into a subtree that leaves the tree are dropped.
   void ForgetProvisionalBodyIn(const MarkupNode* subtree) noexcept;
   // The tree builder ends its parse call at the element.
@@ -506,6 +511,17 @@ class MarkupDocState {
     const MarkupNode* owner = nullptr;
   };
   ProvisionalBody provisional_body_;
+  struct ProvisionalMerge : ListItem {
+    MarkupNode* element = nullptr;
+    int32_t slot = 0;
+    uint32_t word = 0;
+    uintptr_t value = 0;
+    const MarkupNode* owner = nullptr;
+    const TreeNode* past_owner = nullptr;
+  };
+  ListHead provisional_merges_;
+  // The last pending script, or null when the parse is not ahead of one.
+  const MarkupNode* ParseAheadOwner() const noexcept;
   CascadeNode* cascade_node_ = nullptr;
   bool inside_link_ = false;
   bool end_of_data_ = false;

@@ -437,6 +437,7 @@ bool MarkupDocument::StopIfAsked() noexcept {
     state_.AbandonQueue();
     if (root_) state_.RemoveProvisionalFrom(root_, true);
     state_.UndoProvisionalBody();
+    state_.UndoProvisionalMerges();
   }
   return IsStopped();
 }

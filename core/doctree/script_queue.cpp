@@ -253,11 +253,24 @@ Status MarkupDocState::CommitProvisional(MarkupNode* from, MarkupNode* until) no
     else
       provisional_body_ = {};
   }
+  for (auto* merge = static_cast<ProvisionalMerge*>(provisional_merges_.First()); merge;) {
+    auto* next = static_cast<ProvisionalMerge*>(merge->Next());
+    if (FindPendingScript(merge->owner))
+      merge->past_owner = merge->owner->NextAfterSubtree();
+    else
+      delete merge;
+    merge = next;
+  }
   // Every committed node is indexed: an index a look-up built meanwhile
   // would otherwise never find it. Only out of memory is kept.
   Status kept = STATUS_OK;
   for (MarkupNode* node = from; node && node != until; node = static_cast<MarkupNode*>(node->Next())) {
     if (node == past_owner) provisional_body_ = {};
+    for (auto* merge = static_cast<ProvisionalMerge*>(provisional_merges_.First()); merge;) {
+      auto* next = static_cast<ProvisionalMerge*>(merge->Next());
+      if (merge->past_owner == node) delete merge;
+      merge = next;
+    }
     if (node->Origin() == NODE_ORIGIN_DEFERRED_EVENTS) {
       Status answer = STATUS_OK;
       if (node->HasAttribute(ATTR_PRIVATE_OWES_LOAD, ATTR_GROUP_MARKUP, true) && kept != STATUS_NO_MEMORY) {
@@ -320,12 +333,45 @@ Status MarkupDocState::RestartParse(MarkupNode* element, const PendingScriptValu
   return host->PostDataArrived();
 }
 
-void MarkupDocState::NoteProvisionalBody(MarkupNode* body, MarkupNode* moved) noexcept {
+const MarkupNode* MarkupDocState::ParseAheadOwner() const noexcept {
   if (IsQueueRunning() || !HasPendingScripts() || IsXmlDocument() || IsNestedParse() || IsBuildingReplacement())
-    return;
+    return nullptr;
   PendingScript* last = FirstPendingScript();
   while (last->NextScript()) last = last->NextScript();
-  provisional_body_ = {body, moved, last->element};
+  return last->element;
+}
+
+void MarkupDocState::NoteProvisionalBody(MarkupNode* body, MarkupNode* moved) noexcept {
+  if (const MarkupNode* owner = ParseAheadOwner()) provisional_body_ = {body, moved, owner};
+}
+
+void MarkupDocState::NoteProvisionalMerge(MarkupNode* element, int32_t slot) noexcept {
+  const MarkupNode* owner = ParseAheadOwner();
+  if (!owner || element->Origin() == NODE_ORIGIN_DEFERRED_EVENTS) return;
+  Own<ProvisionalMerge> merge = MakeOwn<ProvisionalMerge>();
+  if (!merge) {
+    out_of_memory_ = true;
+    return;
+  }
+  const AttrEntry& entry = element->Slots()[slot];
+  merge->element = element;
+  merge->slot = slot;
+  merge->word = entry.word;
+  merge->value = entry.value;
+  merge->owner = owner;
+  merge.release()->AppendTo(&provisional_merges_);
+}
+
+void MarkupDocState::UndoProvisionalMerges() noexcept {
+  // Newest first, so that each slot taken off is the last one it was.
+  while (auto* merge = static_cast<ProvisionalMerge*>(provisional_merges_.Last())) {
+    MarkupNode* element = merge->element;
+    if (merge->slot < element->CountAttributes()) {
+      const AttrEntry& entry = element->Slots()[merge->slot];
+      if (entry.word == merge->word && entry.value == merge->value) element->RemoveAttributeAt(merge->slot);
+    }
+    delete merge;
+  }
 }
 
 bool MarkupDocState::UndoProvisionalBody() noexcept {
@@ -349,7 +395,13 @@ bool MarkupDocState::UndoProvisionalBody() noexcept {
 }
 
 void MarkupDocState::ForgetProvisionalBodyIn(const MarkupNode* subtree) noexcept {
-  if (!provisional_body_.body || !subtree) return;
+  if (!subtree) return;
+  for (auto* merge = static_cast<ProvisionalMerge*>(provisional_merges_.First()); merge;) {
+    auto* next = static_cast<ProvisionalMerge*>(merge->Next());
+    if (subtree->IsAncestorOf(merge->element) || subtree->IsAncestorOf(merge->owner)) delete merge;
+    merge = next;
+  }
+  if (!provisional_body_.body) return;
   if (subtree->IsAncestorOf(provisional_body_.body) || subtree->IsAncestorOf(provisional_body_.owner))
     provisional_body_ = {};
   else if (subtree->IsAncestorOf(provisional_body_.moved))

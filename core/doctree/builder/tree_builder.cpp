@@ -671,8 +671,9 @@ void MergeAttributes(Run& run, MarkupNode* element) noexcept {
       return;
     }
     if (kind == 0) continue;
-    if (element->SetAttribute(copy.code, kind, value, owns, copy.namespace_index, false, false, copy.id != 0, true,
-                              handler) < 0) {
+    const int32_t slot = element->SetAttribute(copy.code, kind, value, owns, copy.namespace_index, false, false,
+                                               copy.id != 0, true, handler);
+    if (slot < 0) {
       AttrEntry made;
       made.word = (owns ? AttrEntry::OWNS_BIT : 0) | (kind << AttrEntry::KIND_SHIFT);
       made.value = value;
@@ -681,6 +682,7 @@ void MergeAttributes(Run& run, MarkupNode* element) noexcept {
       return;
     }
     added = true;
+    run.state->NoteProvisionalMerge(element, slot);
     if (run.host) run.host->AttributeAdded(element, copy.code);
   }
   if (added && run.host) run.host->ReflowRoot();

@@ -220,6 +220,8 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       // What an inline script queued in a caption made for table text
       // writes goes on in that caption, as when it ran during the parse.
       {"<script src=gone.js></script><table>t<script>w(p)</script>", "<table><caption>t[s]p</caption></table>"},
+      // Nor what an html tag parsed ahead gave the html element.
+      {"<script src=gone.js></script><script>s</script><html p>", ""},
       // The form a script had is current again for what it writes and the
       // page after it, whatever form the parse ahead began or ended.
       {"<form><<table><script src=e.js></script>b<form><tr>><form>",
