@@ -428,7 +428,8 @@ class MarkupDocState {
   void NoteProvisionalBody(MarkupNode* body, MarkupNode* moved) noexcept;
   bool UndoProvisionalBody() noexcept;
   // Likewise an attribute such a tag gave the html, head or body already
-  // there (in the slot given): a stop takes it off again.
+  // there (in the slot given): a stop takes it off again, and so does
+  // reading the page after the script again.
   void NoteProvisionalMerge(MarkupNode* element, int32_t slot) noexcept;
   void UndoProvisionalMerges() noexcept;
   // Pointers into a subtree that leaves the tree are dropped.

@@ -488,6 +488,7 @@ Status MarkupDocument::ParseWrittenText(MarkupNode* parent, const uni_char* text
   if (const PendingScript* head = state_.FirstPendingScript(); head && state_.IsQueueRunning()) {
     RemoveProvisionalAfter(head->element);
     state_.UndoProvisionalBody();
+    state_.UndoProvisionalMerges();
     state_.FreePageComment();
   }
   RETURN_IF_ERROR(RebuildCascadeChain(parent));

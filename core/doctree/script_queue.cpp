@@ -294,8 +294,8 @@ Status MarkupDocState::RestartParse(MarkupNode* element, const PendingScriptValu
   if (!host) return STATUS_ERROR;
   RETURN_IF_ERROR(host->ReopenAt(values.source_offset));
   FreePageComment();
-  // The page after the script gives its attributes again.
-  provisional_merges_.DeleteAll();
+  // The page after the script gives its attributes again, if it still does.
+  UndoProvisionalMerges();
   RETURN_IF_ERROR(host->RebuildCascadeChain(element));
   form_number_ = values.form_number;
   form_closed_ = values.form_closed;
