@@ -514,7 +514,6 @@ class MarkupDocState {
   ProvisionalBody provisional_body_;
   struct ProvisionalMerge : ListItem {
     MarkupNode* element = nullptr;
-    int32_t slot = 0;
     uint32_t word = 0;
     uintptr_t value = 0;
     const MarkupNode* owner = nullptr;

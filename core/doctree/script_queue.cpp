@@ -357,7 +357,6 @@ void MarkupDocState::NoteProvisionalMerge(MarkupNode* element, int32_t slot) noe
   }
   const AttrEntry& entry = element->Slots()[slot];
   merge->element = element;
-  merge->slot = slot;
   merge->word = entry.word;
   merge->value = entry.value;
   merge->owner = owner;
@@ -365,12 +364,16 @@ void MarkupDocState::NoteProvisionalMerge(MarkupNode* element, int32_t slot) noe
 }
 
 void MarkupDocState::UndoProvisionalMerges() noexcept {
-  // Newest first, so that each slot taken off is the last one it was.
+  // Newest first; each is found by its entry, as a removal moves the last
+  // slot into the one it empties and a later merge may have taken a slot.
   while (auto* merge = static_cast<ProvisionalMerge*>(provisional_merges_.Last())) {
     MarkupNode* element = merge->element;
-    if (merge->slot < element->CountAttributes()) {
-      const AttrEntry& entry = element->Slots()[merge->slot];
-      if (entry.word == merge->word && entry.value == merge->value) element->RemoveAttributeAt(merge->slot);
+    const AttrEntry* slots = element->Slots();
+    for (int32_t i = 0; slots && i < element->SlotCount(); ++i) {
+      if (slots[i].word == merge->word && slots[i].value == merge->value) {
+        element->RemoveAttributeAt(i);
+        break;
+      }
     }
     delete merge;
   }
