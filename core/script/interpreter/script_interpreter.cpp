@@ -478,6 +478,33 @@ class Runner {
   // a RegExp is a TypeError. 0 to go on.
   int RegExpText(const EngineValue& value, bool flags, std::u16string* out, const std::u16string_view** text,
                  std::u16string_view* view);
+  // The string of a String object whose "toString" is the library's own,
+  // which is what that function would answer; null for any other object.
+  const EngineValue* StringOfWrapper(ScriptObjectCell* object) {
+    // "toString" among the predefined names; the library's code of the
+    // String prototype's toString and valueOf.
+    constexpr int TO_STRING_NAME = 229;
+    constexpr int STRING_TO_STRING_CODE = 134;
+    if (!plain_tables_ || object->ObjectClass() != OBJECT_CLASS_STRING || ScriptObject::HostOf(object) != nullptr) {
+      return nullptr;
+    }
+    EngineValue method;
+    if (FindOnChain(object, g.Predefined(TO_STRING_NAME), &method) != 2 || !method.IsObject() || IsAccessor(method)) {
+      return nullptr;
+    }
+    ScriptObjectCell* function = ObjectOf(method);
+    if (function->ObjectClass() != OBJECT_CLASS_FUNCTION ||
+        static_cast<FunctionObjectCell*>(function)->code != g.library_code[STRING_TO_STRING_CODE]) {
+      return nullptr;
+    }
+    PropertyEntry entry;
+    if (!PropertyTable::FindName(object->properties, g.Predefined(ScriptEngineGlobals::PREDEFINED_PRIMITIVE_SLOT),
+                                 &entry) ||
+        !entry.Value().IsString()) {
+      return nullptr;
+    }
+    return &entry.Value();
+  }
   // One instruction with the registers in the context.
   [[gnu::noinline]] int Step();
   [[gnu::noinline]] int StoreNewElement(ArrayObjectCell* array, uint32_t index);
@@ -2693,7 +2720,11 @@ int Runner::Step() {
     case Opcode::ToPrimitiveNumber: {
       EngineValue& v = Top();
       bool to_string = static_cast<Opcode>(InstructionOpcode(word)) == Opcode::ToPrimitiveString;
-      if (v.IsObject()) return Stay(to_string ? RUN_CONVERT_STRING : RUN_CONVERT_NUMBER);
+      if (v.IsObject()) {
+        const EngineValue* text = to_string ? StringOfWrapper(ObjectOf(v)) : nullptr;
+        if (text == nullptr) return Stay(to_string ? RUN_CONVERT_STRING : RUN_CONVERT_NUMBER);
+        v = *text;
+      }
       if (UnsignedOperand(word) == 0) {
         if (to_string) {
           if (!v.IsString()) v = StringValue(v.ToString(g));

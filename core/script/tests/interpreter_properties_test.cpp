@@ -148,4 +148,22 @@ TEST(InterpreterPropertiesTest, ArrayElementsAndLengthGiveNodesValues) {
   });
 }
 
+// A String object's string is taken as it stands where its "toString" is the
+// library's own (the prototype's, or valueOf, which shares its code); an
+// override on the prototype or the object, a deleted one and a getter call
+// their functions.
+TEST(InterpreterPropertiesTest, StringObjectsConvertByTheirToString) {
+  library_testing::RunRows({
+      {"function f() { var r = []; var w = new String('ab'); r.push(String.prototype.toUpperCase.call(w), "
+       "String(w), w.concat('c')); var saved = String.prototype.toString; String.prototype.toString = function "
+       "() { return 'zz'; }; r.push(String.prototype.toUpperCase.call(w), String(w), '' + w, w.charAt(0)); "
+       "String.prototype.toString = String.prototype.valueOf; r.push(String(w)); var own = new String('cd'); "
+       "own.toString = function () { return 'own'; }; r.push(String(own), own.toUpperCase()); delete "
+       "String.prototype.toString; r.push(String(w), w.slice(1, 3)); String.prototype.toString = saved; var d = "
+       "new String('ef'); d.__defineGetter__('toString', function () { return function () { return 'got'; }; "
+       "}); r.push(String(d), String(new String(''))); return r.join(); } f()",
+       "AB,ab,abc,ZZ,zz,ab,z,ab,own,OWN,[object String],ob,got,"},
+  });
+}
+
 }  // namespace
