@@ -480,7 +480,7 @@ class Runner {
                  std::u16string_view* view);
   // The string of a String object whose "toString" is the library's own,
   // which is what that function would answer; null for any other object.
-  const EngineValue* StringOfWrapper(ScriptObjectCell* object) {
+  [[gnu::noinline]] const EngineValue* StringOfWrapper(ScriptObjectCell* object) {
     // "toString" among the predefined names; the library's code of the
     // String prototype's toString and valueOf.
     constexpr int TO_STRING_NAME = 229;
