@@ -75,6 +75,23 @@ class PropertyTable {
     *entry = {block, i};
     return true;
   }
+  // The entry of element `index`: where it stands in an indexed table, or
+  // found in a short table's few blocks. Null on any other indexed table.
+  static bool FindElement(PropertyBlock& table, uint32_t index, PropertyEntry* entry) noexcept {
+    if (IsIndexed(table)) return FindDenseIndex(table, index, entry);
+    // An empty entry's key 0 is no index entry: the flag tells them apart.
+    for (PropertyBlock* block = &table;;) {
+      for (unsigned matches = KeyMatches(*block, index); matches; matches &= matches - 1) {
+        int i = std::countr_zero(matches);
+        if (block->flags[i] & PROPERTY_INDEX_KEY) {
+          *entry = {block, i};
+          return true;
+        }
+      }
+      if (!block->next) return false;
+      block = &block->next->block;
+    }
+  }
   // The value of `name` when it is the table's first named entry, where an
   // array keeps its "length"; null otherwise, with no search.
   static EngineValue* FirstNamedValue(PropertyBlock& table, const ScriptCell* name) noexcept {

@@ -478,6 +478,33 @@ class Runner {
   // a RegExp is a TypeError. 0 to go on.
   int RegExpText(const EngineValue& value, bool flags, std::u16string* out, const std::u16string_view** text,
                  std::u16string_view* view);
+  // The string of a String object whose "toString" is the library's own,
+  // which is what that function would answer; null for any other object.
+  [[gnu::noinline]] const EngineValue* StringOfWrapper(ScriptObjectCell* object) {
+    // "toString" among the predefined names; the library's code of the
+    // String prototype's toString and valueOf.
+    constexpr int TO_STRING_NAME = 229;
+    constexpr int STRING_TO_STRING_CODE = 134;
+    if (!plain_tables_ || object->ObjectClass() != OBJECT_CLASS_STRING || ScriptObject::HostOf(object) != nullptr) {
+      return nullptr;
+    }
+    EngineValue method;
+    if (FindOnChain(object, g.Predefined(TO_STRING_NAME), &method) != 2 || !method.IsObject() || IsAccessor(method)) {
+      return nullptr;
+    }
+    ScriptObjectCell* function = ObjectOf(method);
+    if (function->ObjectClass() != OBJECT_CLASS_FUNCTION ||
+        static_cast<FunctionObjectCell*>(function)->code != g.library_code[STRING_TO_STRING_CODE]) {
+      return nullptr;
+    }
+    PropertyEntry entry;
+    if (!PropertyTable::FindName(object->properties, g.Predefined(ScriptEngineGlobals::PREDEFINED_PRIMITIVE_SLOT),
+                                 &entry) ||
+        !entry.Value().IsString()) {
+      return nullptr;
+    }
+    return &entry.Value();
+  }
   // One instruction with the registers in the context.
   [[gnu::noinline]] int Step();
   [[gnu::noinline]] int StoreNewElement(ArrayObjectCell* array, uint32_t index);
@@ -885,7 +912,7 @@ int Runner::DoCallWithArrayArgs() {
   for (uint32_t i = next; i < length; ++i) {
     EngineValue element;
     PropertyEntry entry;
-    if (plain_array && PropertyTable::FindDenseIndex(ObjectOf(list)->properties, i, &entry) &&
+    if (plain_array && PropertyTable::FindElement(ObjectOf(list)->properties, i, &entry) &&
         !IsAccessor(entry.Value()) && !entry.Value().IsAliasMarker()) {
       Top() = entry.Value();
       Push(list);
@@ -2082,7 +2109,7 @@ int Runner::Run() {
     NEXT(1)
   }
   fast_GetElement : {
-    // A dense array's element that is no getter is read where it stands.
+    // An array's element that is no getter is read where it stands.
     const EngineValue& target = sp[-1];
     if (plain_tables_ && target.IsObject() && sp->IsString()) {
       at_ = pc;
@@ -2097,7 +2124,7 @@ int Runner::Run() {
     ScriptObjectCell* object = ObjectOf(target);
     if (object->ObjectClass() != OBJECT_CLASS_ARRAY || ScriptObject::HostOf(object) != nullptr) goto slow;
     PropertyEntry entry;
-    if (!PropertyTable::FindDenseIndex(object->properties, static_cast<uint32_t>(sp->AsInt32()), &entry) ||
+    if (!PropertyTable::FindElement(object->properties, static_cast<uint32_t>(sp->AsInt32()), &entry) ||
         IsAccessor(entry.Value()) || entry.Value().IsAliasMarker()) {
       goto slow;
     }
@@ -2106,7 +2133,7 @@ int Runner::Run() {
     NEXT_PAST_CONVERSION()
   }
   fast_PutElement : {
-    // A dense array's element is written where it stands (a read-only one
+    // An array's element is written where it stands (a read-only one
     // keeps its value); one past the length, while the runtime has no
     // accessor by index, goes in through the array's own put.
     const EngineValue& target = sp[-2];
@@ -2128,7 +2155,7 @@ int Runner::Run() {
     if (object->ObjectClass() != OBJECT_CLASS_ARRAY || ScriptObject::HostOf(object) != nullptr) goto slow;
     const auto index = static_cast<uint32_t>(key.AsInt32());
     PropertyEntry entry;
-    if (PropertyTable::FindDenseIndex(object->properties, index, &entry)) {
+    if (PropertyTable::FindElement(object->properties, index, &entry)) {
       if (IsAccessor(entry.Value())) goto slow;
       if (!(entry.Flags() & PROPERTY_READ_ONLY)) entry.Value() = *sp;
       sp -= 3;
@@ -2217,11 +2244,12 @@ int Runner::Run() {
 // An element past an array's length while its runtime has no accessor by
 // index: the array's own put, which may allocate, with the registers in the
 // context. An own entry there (an accessor another runtime defined) takes
-// the general way.
+// the general way; a short table was searched whole already.
 int Runner::StoreNewElement(ArrayObjectCell* array, uint32_t index) {
   PropertyEntry entry;
   uint32_t position;
-  if (PropertyTable::FindIndex(array->properties, index, &entry, &position)) {
+  if (PropertyTable::IsIndexed(array->properties) &&
+      PropertyTable::FindIndex(array->properties, index, &entry, &position)) {
     EngineValue accessor;
     const int answer = model.PutIndexed(c, array, index, Top(), &accessor);
     return PutAnswer(answer, accessor, Top(2), Top(), MESSAGE_NO_SETTER, 3);
@@ -2692,7 +2720,11 @@ int Runner::Step() {
     case Opcode::ToPrimitiveNumber: {
       EngineValue& v = Top();
       bool to_string = static_cast<Opcode>(InstructionOpcode(word)) == Opcode::ToPrimitiveString;
-      if (v.IsObject()) return Stay(to_string ? RUN_CONVERT_STRING : RUN_CONVERT_NUMBER);
+      if (v.IsObject()) {
+        const EngineValue* text = to_string ? StringOfWrapper(ObjectOf(v)) : nullptr;
+        if (text == nullptr) return Stay(to_string ? RUN_CONVERT_STRING : RUN_CONVERT_NUMBER);
+        v = *text;
+      }
       if (UnsignedOperand(word) == 0) {
         if (to_string) {
           if (!v.IsString()) v = StringValue(v.ToString(g));

@@ -155,8 +155,26 @@ function String_replace$142(searchValue, replaceValue) {
       }
     }
   }
-  var search = regexp ? null : %ToPrimitiveString(0, searchValue);
   var length;
+  if (global && callable) {
+    // Each match's arguments are its exec array with the position and the
+    // subject after it; lastIndex is written after each call, which may
+    // have moved it.
+    while (true) {
+      match = %RegExpMatch(2, searchValue, subject);
+      if (match === null) return result + %Substring(subject, end, size);
+      index = match.index;
+      length = %StringLength(match[0]);
+      result += %Substring(subject, end, index);
+      var n = match.length;
+      match[n] = index;
+      match[n + 1] = subject;
+      result += %ToPrimitiveString(0, %CallWithArrayArgs(replaceValue, null, match));
+      end = index + length;
+      searchValue.lastIndex = index + (length > 1 ? length : 1);
+    }
+  }
+  var search = regexp ? null : %ToPrimitiveString(0, searchValue);
   while (true) {
     if (regexp) {
       match = %RegExpMatch(2, searchValue, subject);

@@ -132,9 +132,37 @@ TEST(InterpreterPropertiesTest, ArrayElementsAndLengthGiveNodesValues) {
       {"function f() { var o = { 0: 'a', length: 1 }; o[1] = 'b'; return o[0] + o.length + o[1] + 'abc'[1] + "
        "'abc'.length + [Math.floor(-2.5), Math.floor(7), Math.floor('3.7'), 1 / Math.floor(-0)].join(); } f()",
        "a1bb3-3,7,3,-Infinity"},
+      // Short tables: an empty slot's key is no element 0, an exec result's
+      // elements beside its names, a deleted element, an array spread into
+      // arguments with holes the prototype fills.
+      {"function f() { Array.prototype[0] = 'p0'; var e = []; e.x = 1; var r = [e[0], e.length]; delete "
+       "Array.prototype[0]; var m = /(b)(c)?/.exec('abcd'); m[m.length] = 'z'; m[1] = 'B'; r.push(m[0], m[1], m[2], "
+       "m[3], m.index, m.length); var a = ['a', 'b', 'c']; a.q = 'q'; delete a[1]; a[5] = 'f'; r.push(a[1], a[2], "
+       "a[5], a.length); var s = [1, 2, 3]; s[1] = 'two'; r.push(s.join('')); Array.prototype[1] = 'P'; function "
+       "g(x, y, z) { return x + y + z; } r.push(g.apply(null, a), g.apply(null, [0, , 2])); delete "
+       "Array.prototype[1]; return r.join(); } f()",
+       "p0,0,bc,B,c,z,1,4,,c,f,6,1two3,aPc,0P2"},
       {"function f() { var t = []; for (var i = 0; i < 40; i++) t.push(i); var s = 0; for (var j = 0; j < t.length; "
        "j++) s += t[j]; t.length = 0; return s + ',' + t.length + ',' + t[0]; } f()",
        "780,0,undefined"},
+  });
+}
+
+// A String object's string is taken as it stands where its "toString" is the
+// library's own (the prototype's, or valueOf, which shares its code); an
+// override on the prototype or the object, a deleted one and a getter call
+// their functions.
+TEST(InterpreterPropertiesTest, StringObjectsConvertByTheirToString) {
+  library_testing::RunRows({
+      {"function f() { var r = []; var w = new String('ab'); r.push(String.prototype.toUpperCase.call(w), "
+       "String(w), w.concat('c')); var saved = String.prototype.toString; String.prototype.toString = function "
+       "() { return 'zz'; }; r.push(String.prototype.toUpperCase.call(w), String(w), '' + w, w.charAt(0)); "
+       "String.prototype.toString = String.prototype.valueOf; r.push(String(w)); var own = new String('cd'); "
+       "own.toString = function () { return 'own'; }; r.push(String(own), own.toUpperCase()); delete "
+       "String.prototype.toString; r.push(String(w), w.slice(1, 3)); String.prototype.toString = saved; var d = "
+       "new String('ef'); d.__defineGetter__('toString', function () { return function () { return 'got'; }; "
+       "}); r.push(String(d), String(new String(''))); return r.join(); } f()",
+       "AB,ab,abc,ZZ,zz,ab,z,ab,own,OWN,[object String],ob,got,"},
   });
 }
 

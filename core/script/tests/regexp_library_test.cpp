@@ -134,6 +134,12 @@ TEST(RegExpLibraryTest, TheClassesOwnRules) {
       {"var seen = ''; Array.prototype.__defineSetter__('1', function (v) { seen += RegExp.$1 + v; }); "
        "var m = 'x1y2z3'.match(/([a-z])\\d/g); delete Array.prototype[1]; seen + m.length + RegExp.$1",
        "yy23z"},
+      // A global replacement function at empty matches, beside matches and
+      // with an unset group.
+      {"'abc'.replace(/x*/g, function (m, i, s) { return '[' + i + m + s.length + ']'; }) + ',' + "
+       "'aXbX'.replace(/X|/g, function (m, i) { return i; }) + ',' + "
+       "'ab'.replace(/(z)?b|$/g, function (m, z, i) { return typeof z + i; })",
+       "[03]a[13]b[23]c[33],0a12b34,aundefined1undefined2"},
       // A replacement function sees the statics of its own match.
       {"'m1n2'.replace(/(\\w)(\\d)/g, function (m) { return m + RegExp.$1 + RegExp.rightContext; })", "m1mn2n2n"},
   });
