@@ -481,20 +481,16 @@ class Runner {
   // The string of a String object whose "toString" is the library's own,
   // which is what that function would answer; null for any other object.
   [[gnu::noinline]] const EngineValue* StringOfWrapper(ScriptObjectCell* object) {
-    // "toString" among the predefined names; the library's code of the
-    // String prototype's toString and valueOf.
-    constexpr int TO_STRING_NAME = 229;
-    constexpr int STRING_TO_STRING_CODE = 134;
     if (!plain_tables_ || object->ObjectClass() != OBJECT_CLASS_STRING || ScriptObject::HostOf(object) != nullptr) {
       return nullptr;
     }
     EngineValue method;
-    if (FindOnChain(object, g.Predefined(TO_STRING_NAME), &method) != 2 || !method.IsObject() || IsAccessor(method)) {
+    if (FindOnChain(object, g.Predefined(ScriptEngineGlobals::PREDEFINED_TO_STRING), &method) != 2 || !method.IsObject() || IsAccessor(method)) {
       return nullptr;
     }
     ScriptObjectCell* function = ObjectOf(method);
     if (function->ObjectClass() != OBJECT_CLASS_FUNCTION ||
-        static_cast<FunctionObjectCell*>(function)->code != g.library_code[STRING_TO_STRING_CODE]) {
+        static_cast<FunctionObjectCell*>(function)->code != g.library_code[ScriptEngineGlobals::LIBRARY_STRING_TO_STRING]) {
       return nullptr;
     }
     PropertyEntry entry;
