@@ -432,7 +432,8 @@ class MarkupDocState {
   // reading the page after the script again.
   void NoteProvisionalMerge(MarkupNode* element, int32_t slot) noexcept;
   void UndoProvisionalMerges() noexcept;
-  // Pointers into a subtree that leaves the tree are dropped.
+  // Pointers into a subtree that leaves the tree are dropped; a record whose
+  // script leaves waits to be undone.
   void ForgetProvisionalBodyIn(const MarkupNode* subtree) noexcept;
   // The tree builder ends its parse call at the element.
   void RequestStop(MarkupNode* element) noexcept {

@@ -247,7 +247,9 @@ Status MarkupDocState::CommitProvisional(MarkupNode* from, MarkupNode* until) no
   // The text that implied a provisional body comes after its owner: a
   // commit past the owner's subtree, or once the owner ran, keeps the body.
   const TreeNode* past_owner = nullptr;
-  if (provisional_body_.body) {
+  // One whose owner left the tree with the rest of the parse ahead waits
+  // to be undone.
+  if (provisional_body_.body && provisional_body_.owner) {
     if (FindPendingScript(provisional_body_.owner))
       past_owner = provisional_body_.owner->NextAfterSubtree();
     else
@@ -255,9 +257,9 @@ Status MarkupDocState::CommitProvisional(MarkupNode* from, MarkupNode* until) no
   }
   for (auto* merge = static_cast<ProvisionalMerge*>(provisional_merges_.First()); merge;) {
     auto* next = static_cast<ProvisionalMerge*>(merge->Next());
-    if (FindPendingScript(merge->owner))
+    if (merge->owner && FindPendingScript(merge->owner))
       merge->past_owner = merge->owner->NextAfterSubtree();
-    else
+    else if (merge->owner)
       delete merge;
     merge = next;
   }
@@ -403,14 +405,22 @@ void MarkupDocState::ForgetProvisionalBodyIn(const MarkupNode* subtree) noexcept
   if (!subtree) return;
   for (auto* merge = static_cast<ProvisionalMerge*>(provisional_merges_.First()); merge;) {
     auto* next = static_cast<ProvisionalMerge*>(merge->Next());
-    if (subtree->IsAncestorOf(merge->element) || subtree->IsAncestorOf(merge->owner)) delete merge;
+    if (subtree->IsAncestorOf(merge->element)) {
+      delete merge;
+    } else if (subtree->IsAncestorOf(merge->owner)) {
+      // The script went with what was parsed ahead: nothing commits it now.
+      merge->owner = nullptr;
+      merge->past_owner = nullptr;
+    }
     merge = next;
   }
   if (!provisional_body_.body) return;
-  if (subtree->IsAncestorOf(provisional_body_.body) || subtree->IsAncestorOf(provisional_body_.owner))
+  if (subtree->IsAncestorOf(provisional_body_.body)) {
     provisional_body_ = {};
-  else if (subtree->IsAncestorOf(provisional_body_.moved))
-    provisional_body_.moved = nullptr;
+    return;
+  }
+  if (subtree->IsAncestorOf(provisional_body_.owner)) provisional_body_.owner = nullptr;
+  if (subtree->IsAncestorOf(provisional_body_.moved)) provisional_body_.moved = nullptr;
 }
 
 void MarkupDocState::RemoveProvisionalFrom(MarkupNode* from, bool emptied) noexcept {
