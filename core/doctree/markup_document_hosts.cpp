@@ -490,6 +490,7 @@ Status MarkupDocument::ParseWrittenText(MarkupNode* parent, const uni_char* text
     state_.UndoProvisionalBody();
     state_.UndoProvisionalMerges();
     state_.FreePageComment();
+    state_.SetParagraphConversion(nullptr);
   }
   RETURN_IF_ERROR(RebuildCascadeChain(parent));
   const uni_char* position = text;

@@ -296,8 +296,10 @@ Status MarkupDocState::RestartParse(MarkupNode* element, const PendingScriptValu
   if (!host) return STATUS_ERROR;
   RETURN_IF_ERROR(host->ReopenAt(values.source_offset));
   FreePageComment();
-  // The page after the script gives its attributes again, if it still does.
+  // The page after the script gives its attributes again, if it still does;
+  // a p end tag the parse ahead turned into a p is read again too.
   UndoProvisionalMerges();
+  SetParagraphConversion(nullptr);
   RETURN_IF_ERROR(host->RebuildCascadeChain(element));
   form_number_ = values.form_number;
   form_closed_ = values.form_closed;

@@ -225,6 +225,8 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       {"<script src=e.js></script><html p><script>s</script>", R"(<b>E</b><i>\n[s]</i>)", u"w(<b>E</b>);l(<i>)"},
       {"<script src=gone.js></script><script>w(<s)</script><html p>", ""},
       {"<script src=e.js></script><script>w(</)</script><html\n_>", R"(<b>E</b><i>\n[s]</i>)", u"w(<b>E</b>);l(<i>)"},
+      // Nor a p end tag the parse ahead turned into a p.
+      {"a<script src=e.js></script></i></p>", R"(a[s]<b>E</b><i>\n</i><p></p>)", u"w(<b>E</b>);l(<i>)"},
       // The form a script had is current again for what it writes and the
       // page after it, whatever form the parse ahead began or ended.
       {"<form><<table><script src=e.js></script>b<form><tr>><form>",
