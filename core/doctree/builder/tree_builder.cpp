@@ -671,6 +671,7 @@ void MergeAttributes(Run& run, MarkupNode* element) noexcept {
       return;
     }
     if (kind == 0) continue;
+    const int32_t count = element->CountAttributes();
     const int32_t slot = element->SetAttribute(copy.code, kind, value, owns, copy.namespace_index, false, false,
                                                copy.id != 0, true, handler);
     if (slot < 0) {
@@ -682,7 +683,9 @@ void MergeAttributes(Run& run, MarkupNode* element) noexcept {
       return;
     }
     added = true;
-    run.state->NoteProvisionalMerge(element, slot);
+    // Only an attribute added is taken off again; a name the check above
+    // missed took the slot it had.
+    if (element->CountAttributes() > count) run.state->NoteProvisionalMerge(element, slot);
     if (run.host) run.host->AttributeAdded(element, copy.code);
   }
   if (added && run.host) run.host->ReflowRoot();
