@@ -431,6 +431,7 @@ class MarkupDocState {
   // there (in the slot given): a stop takes it off again, and so does
   // reading the page after the script again.
   void NoteProvisionalMerge(MarkupNode* element, int32_t slot) noexcept;
+  void RetargetProvisionalMerge(MarkupNode* element, int32_t slot) noexcept;
   void UndoProvisionalMerges() noexcept;
   // Pointers into a subtree that leaves the tree are dropped; a record whose
   // script leaves waits to be undone.

@@ -367,6 +367,23 @@ void MarkupDocState::NoteProvisionalMerge(MarkupNode* element, int32_t slot) noe
   merge.release()->AppendTo(&provisional_merges_);
 }
 
+void MarkupDocState::RetargetProvisionalMerge(MarkupNode* element, int32_t slot) noexcept {
+  const AttrEntry* slots = element->Slots();
+  const AttrEntry& entry = slots[slot];
+  constexpr uint32_t NAME_BITS = AttrEntry::CODE_MASK | AttrEntry::NAMESPACE_MASK;
+  for (auto* merge = static_cast<ProvisionalMerge*>(provisional_merges_.First()); merge;
+       merge = static_cast<ProvisionalMerge*>(merge->Next())) {
+    if (merge->element != element || (merge->word & NAME_BITS) != (entry.word & NAME_BITS)) continue;
+    bool kept = false;
+    for (int32_t i = 0; i < element->SlotCount() && !kept; ++i)
+      kept = slots[i].word == merge->word && slots[i].value == merge->value;
+    if (kept) continue;
+    merge->word = entry.word;
+    merge->value = entry.value;
+    return;
+  }
+}
+
 void MarkupDocState::UndoProvisionalMerges() noexcept {
   // Newest first; each is found by its entry, as a removal moves the last
   // slot into the one it empties and a later merge may have taken a slot.

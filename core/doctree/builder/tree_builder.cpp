@@ -683,9 +683,12 @@ void MergeAttributes(Run& run, MarkupNode* element) noexcept {
       return;
     }
     added = true;
-    // Only an attribute added is taken off again; a name the check above
-    // missed took the slot it had.
-    if (element->CountAttributes() > count) run.state->NoteProvisionalMerge(element, slot);
+    // A name the check above missed takes the slot it had: a record of that
+    // attribute follows it, none is made.
+    if (element->CountAttributes() > count)
+      run.state->NoteProvisionalMerge(element, slot);
+    else
+      run.state->RetargetProvisionalMerge(element, slot);
     if (run.host) run.host->AttributeAdded(element, copy.code);
   }
   if (added && run.host) run.host->ReflowRoot();
