@@ -46,20 +46,22 @@ class PropertyTable {
 
   static bool FindName(PropertyBlock& table, const ScriptCell* name, PropertyEntry* entry) noexcept {
     if (IsIndexed(table)) return FindIndexedName(table, name, entry);
-    // Empty entries hold key 0, which no name matches.
-    uintptr_t key = reinterpret_cast<uintptr_t>(name);
-    for (PropertyBlock* block = &table;;) {
-      // All four keys at once: one branch a block, not one an entry.
-      for (unsigned matches = KeyMatches(*block, key); matches; matches &= matches - 1) {
-        int i = std::countr_zero(matches);
-        if (!(block->flags[i] & PROPERTY_INDEX_KEY)) {
-          *entry = {block, i};
-          return true;
-        }
-      }
-      if (!block->next) return false;
-      block = &block->next->block;
+    const PropertyEntry found = LinearName(table, name);
+    if (found.block == nullptr) return false;
+    *entry = found;
+    return true;
+  }
+  // The value of own name `name`, null when the table lacks it. An indexed
+  // table's first named entry (an array's "length") is looked at before
+  // its index is searched.
+  static EngineValue* NamedValue(PropertyBlock& table, const ScriptCell* name) noexcept {
+    if (!IsIndexed(table)) {
+      const PropertyEntry found = LinearName(table, name);
+      return found.block != nullptr ? &found.Value() : nullptr;
     }
+    if (EngineValue* first = FirstNamedValue(table, name)) return first;
+    PropertyEntry entry;
+    return FindIndexedName(table, name, &entry) ? &entry.Value() : nullptr;
   }
   // The entry of element `index` when it stands at position `index` of an
   // indexed table, as in a dense array: no search, and inline for the
@@ -142,6 +144,22 @@ class PropertyTable {
     return unsigned(block.keys[0] == key) | unsigned(block.keys[1] == key) << 1 |
            unsigned(block.keys[2] == key) << 2 | unsigned(block.keys[3] == key) << 3;
 #endif
+  }
+  // A short table's chain searched in order; the entry is answered in
+  // registers, none left in memory for a caller that only reads. A null
+  // block when the name is missing.
+  static PropertyEntry LinearName(PropertyBlock& table, const ScriptCell* name) noexcept {
+    // Empty entries hold key 0, which no name matches.
+    uintptr_t key = reinterpret_cast<uintptr_t>(name);
+    for (PropertyBlock* block = &table;;) {
+      // All four keys at once: one branch a block, not one an entry.
+      for (unsigned matches = KeyMatches(*block, key); matches; matches &= matches - 1) {
+        int i = std::countr_zero(matches);
+        if (!(block->flags[i] & PROPERTY_INDEX_KEY)) return {block, i};
+      }
+      if (!block->next) return {};
+      block = &block->next->block;
+    }
   }
   static bool FindIndexedName(PropertyBlock& table, const ScriptCell* name, PropertyEntry* entry) noexcept;
   static void ConvertToIndexed(ScriptHeap& heap, PropertyBlock& table);

@@ -1994,23 +1994,30 @@ int Runner::Run() {
     ScriptObjectCell* object = ObjectOf(*sp);
     if (object->ObjectClass() == OBJECT_CLASS_FUNCTION || ScriptObject::HostOf(object) != nullptr) goto slow;
     if (plain_tables_) {
-      // An array's "length" is its first name: no search.
-      const EngineValue* first = PropertyTable::FirstNamedValue(object->properties, constant);
-      if (first != nullptr && !IsAccessor(*first)) {
-        *sp = *first;
+      // An own entry is read where it stands: nothing here can call out,
+      // so the registers stay in the loop.
+      PropertyBlock& table = object->properties;
+      if (const EngineValue* own = PropertyTable::NamedValue(table, constant)) {
+        if (IsAccessor(*own)) goto slow;
+        *sp = *own;
         NEXT_PAST_CONVERSION()
       }
+      // The rest of the chain is the model's.
+      object = object->prototype;
+      if (object == nullptr) goto slow;
     }
     at_ = pc;
     c.pc = pc + 1;
     c.stack_top = sp;
     c.budget = budget;
-    EngineValue value;
-    if (FindOnChain(object, static_cast<ScriptIdentifier*>(constant), &value) != 2 ||
-        IsAccessor(value)) {
-      goto slow;
+    {
+      EngineValue value;
+      if (model.HasNamedWithValue(c, object, static_cast<ScriptIdentifier*>(constant), &value) != 2 ||
+          IsAccessor(value)) {
+        goto slow;
+      }
+      *sp = value;
     }
-    *sp = value;
     NEXT_PAST_CONVERSION()
   }
   fast_GetName:

@@ -26,6 +26,17 @@ TEST(InterpreterPropertiesTest, NamedReadsGiveNodesValues) {
       {"function f() { var o = {}; var s = ''; for (var i = 0; i < 3; i++) { s += o.t; if (i == 0) "
        "Object.prototype.t = 1; if (i == 1) o.t = 2; } delete Object.prototype.t; return s; } f()",
        "undefined12"},
+      // Own names past the first block and in the indexed layout, an array's
+      // own extra name, an own getter, and own names hiding or missing a
+      // prototype's, each read twice.
+      {"function f() { var o = { a: 1, b: 2, c: 3, d: 4, e: 5, g: 6 }; function B() { for (var i = 0; i < 20; "
+       "i++) this['p' + i] = i; } B.prototype.far = 'far'; var big = new B(); var arr = [1, 2, 3]; arr.extra = "
+       "'x'; var own = { n: 2, get k() { return this.n + 10; } }; function P() { this.q = 1; } P.prototype = { "
+       "get r() { return 'pr'; }, s: 's' }; var p = new P(); function S() { this.s = 'own'; } S.prototype = "
+       "P.prototype; var sh = new S(); var out = []; for (var j = 0; j < 2; j++) out.push(o.a, o.e, o.g, o.h, "
+       "big.p0, big.p13, big.p19, big.far, big.zz, arr.length, arr.extra, own.k, own.n, p.q, p.r, p.s, sh.s, "
+       "sh.r); return out.join(','); } f()",
+       "1,5,6,,0,13,19,far,,3,x,12,2,1,pr,s,own,pr,1,5,6,,0,13,19,far,,3,x,12,2,1,pr,s,own,pr"},
       // No object to read from (the test shell reports the error as raised).
       {"function f() { var o = null; return o.x; } f()",
        "error 5 52"},
