@@ -317,11 +317,18 @@ Status MarkupDocState::RestartParse(MarkupNode* element, const PendingScriptValu
   MarkupNode* script = values.element ? values.element : element;
   // So do the ends the parse ahead gave the elements around the script and
   // the resume point: they were open at the script, as only html and body
-  // can be complete and still take content.
+  // can be complete and still take content. An end recorded before the
+  // script is the page's own and stands.
   for (MarkupNode* from : {script->ParentNode(), element}) {
     for (MarkupNode* up = from; up && up->Type() != NODE_TYPE_ROOT; up = up->ParentNode()) {
-      if (!up->IsType(HTML_ELEMENT_HTML, XML_NS_TYPE_HTML) && !up->IsType(HTML_ELEMENT_BODY, XML_NS_TYPE_HTML))
-        up->SetClosed(false);
+      if (up->IsType(HTML_ELEMENT_HTML, XML_NS_TYPE_HTML) || up->IsType(HTML_ELEMENT_BODY, XML_NS_TYPE_HTML))
+        continue;
+      if (MarkupNode* end = up->GetEndTagNode(false)) {
+        if (end->Precedes(script)) continue;
+        up->SetEndTagNode(nullptr);
+        end->SetCarriesEndTag(false);
+      }
+      up->SetClosed(false);
     }
   }
   // An a the parse ahead ended is open again around the resume point.

@@ -232,6 +232,12 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       {"<form><<table><script src=e.js></script>b<form><tr>><form>",
        R"(<form><<table>[s]<caption><b>E</b><i>\nb<form></form></i></caption><tbody><tr><caption>><form></form></caption></tr></tbody></table></form>)",
        u"w(<b>E</b>);l(<i>)"},
+      // The ends the page gave before a script stand after it has written;
+      // those the parse ahead gave go, and their marks with them.
+      {"<script src=e.js></script><form><u></form>0<script src=e.js></script>",
+       R"(<b>E</b><i>\n<form><u>0[s]<b>E</b><i>\n</i></u></form></i>)", u"w(<b>E</b>);l(<i>)"},
+      {"a<script src=e.js></script>b<k><script src=e.js></script></i>",
+       R"(a[s]<b>E</b><i>\nb<k>[s]<b>E</b><i>\n</i></k></i>)", u"w(<b>E</b>);l(<i>)"},
   };
   for (const ScriptRow& row : rows) {
     const std::u16string text = Wide(row.markup);
