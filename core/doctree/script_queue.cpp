@@ -40,6 +40,18 @@ bool IsFormControl(const MarkupNode* node) noexcept {
   }
 }
 
+// The form before a node that has the number: a form started while
+// another was open has none and never became the current one.
+MarkupNode* FormBefore(MarkupNode* node, int32_t number) noexcept {
+  for (; node; node = static_cast<MarkupNode*>(node->Prev())) {
+    if (node->IsType(HTML_ELEMENT_FORM, XML_NS_TYPE_HTML) &&
+        static_cast<intptr_t>(node->GetAttribute(ATTR_PRIVATE_FORM_NUMBER, ATTR_NUMBER, 0, ATTR_GROUP_MARKUP,
+                                                 true)) == number)
+      return node;
+  }
+  return nullptr;
+}
+
 bool SetPrivateFlag(MarkupNode* element, int32_t code) noexcept {
   return element->SetAttribute(code, ATTR_BOOL, 1, false, ATTR_GROUP_MARKUP, true, false, false, false, false) >= 0;
 }
@@ -303,15 +315,7 @@ Status MarkupDocState::RestartParse(MarkupNode* element, const PendingScriptValu
   RETURN_IF_ERROR(host->RebuildCascadeChain(element));
   form_number_ = values.form_number;
   form_closed_ = values.form_closed;
-  current_form_ = nullptr;
-  if (!values.no_current_form) {
-    for (MarkupNode* node = element; node; node = static_cast<MarkupNode*>(node->Prev())) {
-      if (node->IsType(HTML_ELEMENT_FORM, XML_NS_TYPE_HTML)) {
-        current_form_ = node;
-        break;
-      }
-    }
-  }
+  current_form_ = values.no_current_form ? nullptr : FormBefore(element, values.form_number);
   // The script that ran stays; what was parsed after it while it was
   // pending goes.
   MarkupNode* script = values.element ? values.element : element;
@@ -501,18 +505,8 @@ Status MarkupDocState::ResumeAfterScript(bool more) noexcept {
   form_number_ = head->form_number;
   form_closed_ = head->form_closed;
   // The current form is the one the script had, not one the parse ahead
-  // made or ended meanwhile: the form before it that has the number.
-  current_form_ = nullptr;
-  if (!head->no_current_form) {
-    for (MarkupNode* node = head->element; node; node = static_cast<MarkupNode*>(node->Prev())) {
-      if (node->IsType(HTML_ELEMENT_FORM, XML_NS_TYPE_HTML) &&
-          static_cast<intptr_t>(node->GetAttribute(ATTR_PRIVATE_FORM_NUMBER, ATTR_NUMBER, 0, ATTR_GROUP_MARKUP,
-                                                   true)) == head->form_number) {
-        current_form_ = node;
-        break;
-      }
-    }
-  }
+  // made or ended meanwhile.
+  current_form_ = head->no_current_form ? nullptr : FormBefore(head->element, head->form_number);
   const bool had_content = has_content_;
   ScriptLoadQueue* queue = &script_load_queue_;
   const uint32_t changes = queue_changes_;

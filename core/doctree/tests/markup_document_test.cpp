@@ -238,6 +238,11 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
        R"(<b>E</b><i>\n<form><u>0[s]<b>E</b><i>\n</i></u></form></i>)", u"w(<b>E</b>);l(<i>)"},
       {"a<script src=e.js></script>b<k><script src=e.js></script></i>",
        R"(a[s]<b>E</b><i>\nb<k>[s]<b>E</b><i>\n</i></k></i>)", u"w(<b>E</b>);l(<i>)"},
+      // A form started while another is open never became the current one:
+      // the open one is current again after a queued script.
+      {"<form><<table><script src=e.js></script>r<form><trme><script src=e.js></script><tr>",
+       R"(<form><<table>[s]<caption><b>E</b><i>\nr<form><trme>[s]<b>E</b><i>\n</i></trme></form></i></caption><tbody><tr></tr></tbody></table></form>)",
+       u"w(<b>E</b>);l(<i>)"},
   };
   for (const ScriptRow& row : rows) {
     const std::u16string text = Wide(row.markup);
