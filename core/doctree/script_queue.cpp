@@ -322,10 +322,12 @@ Status MarkupDocState::RestartParse(MarkupNode* element, const PendingScriptValu
   // So do the ends the parse ahead gave the elements around the script and
   // the resume point: they were open at the script, as only html and body
   // can be complete and still take content. An end recorded before the
-  // script is the page's own and stands.
+  // script is the page's own and stands, as does the current form's end
+  // the script's record holds.
   for (MarkupNode* from : {script->ParentNode(), element}) {
     for (MarkupNode* up = from; up && up->Type() != NODE_TYPE_ROOT; up = up->ParentNode()) {
-      if (up->IsType(HTML_ELEMENT_HTML, XML_NS_TYPE_HTML) || up->IsType(HTML_ELEMENT_BODY, XML_NS_TYPE_HTML))
+      if (up->IsType(HTML_ELEMENT_HTML, XML_NS_TYPE_HTML) || up->IsType(HTML_ELEMENT_BODY, XML_NS_TYPE_HTML) ||
+          (up == current_form_ && form_closed_))
         continue;
       if (MarkupNode* end = up->GetEndTagNode(false)) {
         if (end->Precedes(script)) continue;

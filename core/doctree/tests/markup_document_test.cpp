@@ -243,6 +243,11 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       {"<form><<table><script src=e.js></script>r<form><trme><script src=e.js></script><tr>",
        R"(<form><<table>[s]<caption><b>E</b><i>\nr<form><trme>[s]<b>E</b><i>\n</i></trme></form></i></caption><tbody><tr></tr></tbody></table></form>)",
        u"w(<b>E</b>);l(<i>)"},
+      // Nor is the open form, once its inner form's end ended it before a
+      // second script.
+      {"<form><<table><script src=e.js></script>b<fo><form><<table><script src=e.js></script>",
+       R"(<form><<table>[s]<caption><b>E</b><i>\nb<fo><form><</form></fo></i></caption></table><table>[s]<caption><b>E</b><i>\n</i></caption></table></form>)",
+       u"w(<b>E</b>);l(<i>)"},
   };
   for (const ScriptRow& row : rows) {
     const std::u16string text = Wide(row.markup);
