@@ -323,7 +323,8 @@ Status MarkupDocState::RestartParse(MarkupNode* element, const PendingScriptValu
   // the resume point: they were open at the script, as only html and body
   // can be complete and still take content. An end recorded before the
   // script is the page's own and stands, as does the current form's end
-  // the script's record holds.
+  // the script's record holds; one after it is what the script wrote or
+  // goes with what was parsed ahead.
   for (MarkupNode* from : {script->ParentNode(), element}) {
     for (MarkupNode* up = from; up && up->Type() != NODE_TYPE_ROOT; up = up->ParentNode()) {
       if (up->IsType(HTML_ELEMENT_HTML, XML_NS_TYPE_HTML) || up->IsType(HTML_ELEMENT_BODY, XML_NS_TYPE_HTML) ||
@@ -331,8 +332,10 @@ Status MarkupDocState::RestartParse(MarkupNode* element, const PendingScriptValu
         continue;
       if (MarkupNode* end = up->GetEndTagNode(false)) {
         if (end->Precedes(script)) continue;
-        up->SetEndTagNode(nullptr);
-        end->SetCarriesEndTag(false);
+        if (script->IsAncestorOf(end)) {
+          up->SetEndTagNode(nullptr);
+          end->SetCarriesEndTag(false);
+        }
       }
       up->SetClosed(false);
     }

@@ -238,6 +238,8 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
        R"(<b>E</b><i>\n<form><u>0[s]<b>E</b><i>\n</i></u></form></i>)", u"w(<b>E</b>);l(<i>)"},
       {"a<script src=e.js></script>b<k><script src=e.js></script></i>",
        R"(a[s]<b>E</b><i>\nb<k>[s]<b>E</b><i>\n</i></k></i>)", u"w(<b>E</b>);l(<i>)"},
+      // An end a queued script's text gives an element around it stands.
+      {"<p><script src=gone.js></script><script>w(<s><p>)</script>", "<p>[s][s]<s><p></p></s></p>"},
       // A form started while another is open never became the current one:
       // the open one is current again after a queued script.
       {"<form><<table><script src=e.js></script>r<form><trme><script src=e.js></script><tr>",
