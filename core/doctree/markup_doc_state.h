@@ -434,8 +434,10 @@ class MarkupDocState {
   void RetargetProvisionalMerge(MarkupNode* element, int32_t slot) noexcept;
   void UndoProvisionalMerges() noexcept;
   // Pointers into a subtree that leaves the tree are dropped; a record whose
-  // script leaves waits to be undone.
+  // script leaves waits to be undone. A subtree the builder moves within
+  // the tree keeps them: set around the move.
   void ForgetProvisionalBodyIn(const MarkupNode* subtree) noexcept;
+  void SetMovingSubtree(bool moving) noexcept { moving_subtree_ = moving; }
   // The tree builder ends its parse call at the element.
   void RequestStop(MarkupNode* element) noexcept {
     stop_requested_ = true;
@@ -514,6 +516,7 @@ class MarkupDocState {
     const MarkupNode* owner = nullptr;
   };
   ProvisionalBody provisional_body_;
+  bool moving_subtree_ = false;
   struct ProvisionalMerge : ListItem {
     MarkupNode* element = nullptr;
     uint32_t word = 0;

@@ -428,7 +428,10 @@ bool MarkupDocState::UndoProvisionalBody() noexcept {
   if (!parent) return false;
   const DocumentContext context{PageView(), this};
   if (first) {
-    if (!first->DetachFromParent(context, nullptr)) return false;
+    moving_subtree_ = true;
+    const bool detached = first->DetachFromParent(context, nullptr);
+    moving_subtree_ = false;
+    if (!detached) return false;
     if (first->InsertBefore(context, body, true) != STATUS_OK) out_of_memory_ = true;
   }
   parent->SetState(MarkupNode::STATE_STRUCTURE_DIRTY, true);
@@ -437,7 +440,7 @@ bool MarkupDocState::UndoProvisionalBody() noexcept {
 }
 
 void MarkupDocState::ForgetProvisionalBodyIn(const MarkupNode* subtree) noexcept {
-  if (!subtree) return;
+  if (!subtree || moving_subtree_) return;
   for (auto* merge = static_cast<ProvisionalMerge*>(provisional_merges_.First()); merge;) {
     auto* next = static_cast<ProvisionalMerge*>(merge->Next());
     if (subtree->IsAncestorOf(merge->element)) {

@@ -1481,7 +1481,10 @@ int32_t MarkupNode::CreateImpliedBody(MarkupDocState* state, CascadeNode* cascad
   }
   body->SetClosed(true);
   const DocumentContext context{state->PageView(), state};
+  // The element moves into the body: what points into it stays.
+  state->SetMovingSubtree(true);
   if (moved) moved->DetachFromParent(context, nullptr);
+  state->SetMovingSubtree(false);
   cascade->ClearFollowing();
   if (layout) layout->ClearFollowing(cascade);
   state->BeginStructureChange(true);
@@ -1497,7 +1500,10 @@ int32_t MarkupNode::CreateImpliedBody(MarkupDocState* state, CascadeNode* cascad
   }
   if (inserted != INSERT_DONE) {
     if (!body->ParentNode()) DeleteSubtree(body);
-    if (moved) DeleteSubtree(moved);
+    if (moved) {
+      state->ForgetProvisionalBodyIn(moved);
+      DeleteSubtree(moved);
+    }
     if (inserted == STATUS_NO_MEMORY.Value()) state->SetOutOfMemory();
     return inserted == INSERT_REFUSED_HERE ? 0 : inserted;
   }

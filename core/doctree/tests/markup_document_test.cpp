@@ -250,6 +250,11 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       {"<form><<table><script src=e.js></script>b<fo><form><<table><script src=e.js></script>",
        R"(<form><<table>[s]<caption><b>E</b><i>\nb<fo><form><</form></fo></i></caption></table><table>[s]<caption><b>E</b><i>\n</i></caption></table></form>)",
        u"w(<b>E</b>);l(<i>)"},
+      // Nor does the move of an element into the body implied for it lose
+      // the record of a script in it: what a tag gave after that script
+      // stands once it ran.
+      {"<script src=gone.js></script><r><script></script><html p>><script src=e.js></script>",
+       R"(<r>[s]>[s]<b>E</b><i>\n</i></r>)", u"w(<b>E</b>);l(<i>)"},
   };
   for (const ScriptRow& row : rows) {
     const std::u16string text = Wide(row.markup);
