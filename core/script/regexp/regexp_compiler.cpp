@@ -927,9 +927,18 @@ int32_t FindPrefix(const RegExpNode* root, RegExpPrefixTerm* prefix, RegExpFixed
         // A repeat taken at least once begins with its one character; its
         // length varies, so the terms end with it.
         const int32_t kind = simple->left->kind;
-        if (offset > 0 && simple->minimum > 0 && simple->maximum > 0 &&
-            (kind == REGEXP_ANY || kind == REGEXP_CHAR || kind == REGEXP_CHAR_FOLDED || kind == REGEXP_CLASS))
+        const bool one_char =
+            kind == REGEXP_ANY || kind == REGEXP_CHAR || kind == REGEXP_CHAR_FOLDED || kind == REGEXP_CLASS;
+        if (offset > 0 && simple->minimum > 0 && simple->maximum > 0 && one_char)
           prefix[count++] = {simple->left, offset, 0, 0};
+        if (rest == nullptr && one_char && simple->flag && simple->maximum > 0 && simple->groups_inside == 0) {
+          if (term != simple) groups[placed++] = {term->group + 1, offset, 0};
+          SetFixedShape(groups, placed, offset, fixed);
+          if (fixed->width >= 0) {
+            fixed->tail = simple;
+            fixed->tail_group = term != simple ? term->group + 1 : 0;
+          }
+        }
         return count;
       }
       default:

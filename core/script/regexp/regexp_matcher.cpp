@@ -193,12 +193,21 @@ class RegExpMatcher {
         return;
       }
       if (shape.width < 0) break;
-      // Terms at fixed places alone: where they all hold, this is the match.
+      // Terms at fixed places alone: where they all hold, this is the match,
+      // with the whole run of a repeat that ends them.
       if (shape.first.node == nullptr || PrefixHolds(attempt_start_, &shape.first, &shape.first + 1, text.data(),
                                                      Length(), program->CaseMode() != 0)) {
-        fixed_ = true;
-        Finish(attempt_start_ + shape.width);
-        return;
+        int32_t end = attempt_start_ + shape.width;
+        if (shape.tail != nullptr) {
+          const RegExpNode* tail = shape.tail;
+          const int32_t run = RunEnd(tail->left, end, RepeatLimit(tail, end)) - end;
+          end = run >= tail->minimum ? end + run : -1;
+        }
+        if (end >= 0) {
+          fixed_ = true;
+          Finish(end);
+          return;
+        }
       }
       if (!search_) {
         Finish(-1);
@@ -269,6 +278,13 @@ class RegExpMatcher {
   bool SimpleTermMatches(const RegExpNode* node);
   bool BackReferenceMatches(const RegExpNode* node);
   bool GreedyChars(const RegExpNode* node, const RegExpNode* next, int32_t group = 0);
+  // Where a run of characters the one-character body accepts, from
+  // `start`, ends at `limit` or before.
+  int32_t RunEnd(const RegExpNode* body, int32_t start, int32_t limit) const;
+  // The furthest a repeat from `start` may reach.
+  int32_t RepeatLimit(const RegExpNode* node, int32_t start) const {
+    return static_cast<int32_t>(start + std::min<int64_t>(node->maximum, Length() - start));
+  }
   static const RegExpNode* LeadingTerm(const RegExpNode* next, const RegExpContinuation* continuation);
   bool MayBegin(const RegExpNode* term, uni_char c) const;
 
@@ -602,28 +618,8 @@ bool RegExpMatcher::GreedyChars(const RegExpNode* node, const RegExpNode* next, 
       body->kind != REGEXP_CLASS)
     return false;
   const int32_t start = position_;
-  const int32_t end = static_cast<int32_t>(start + std::min<int64_t>(node->maximum, Length() - start));
-  const uni_char* text = text_.data();
-  int32_t at = start;
-  switch (body->kind) {
-    case REGEXP_ANY:
-      while (at < end && !RegExpIsLineTerminator(text[at])) ++at;
-      break;
-    case REGEXP_CLASS:
-      if (program_->CaseMode() == 0) {
-        // Without folding, the table answers below 256 with no call.
-        const RegExpLowChars& low = *body->low_chars;
-        while (at < end && (text[at] < 256 ? low.Has(text[at]) : ClassAccepts(body, text[at]))) ++at;
-      } else {
-        while (at < end && ClassAccepts(body, text[at])) ++at;
-      }
-      break;
-    default:
-      while (at < end && Fold(text[at]) == body->character) ++at;
-      break;
-  }
-  position_ = at;
-  if (node == program_->LeadingRun() && start == attempt_start_) run_end_ = at;
+  position_ = RunEnd(body, start, RepeatLimit(node, start));
+  if (node == program_->LeadingRun() && start == attempt_start_) run_end_ = position_;
   const int32_t taken = position_ - start;
   if (taken < node->minimum) {
     Backtrack();
@@ -641,6 +637,29 @@ bool RegExpMatcher::GreedyChars(const RegExpNode* node, const RegExpNode* next, 
     mode_ = MODE_MATCHED;
   }
   return true;
+}
+
+int32_t RegExpMatcher::RunEnd(const RegExpNode* body, int32_t start, int32_t limit) const {
+  const uni_char* text = text_.data();
+  int32_t at = start;
+  switch (body->kind) {
+    case REGEXP_ANY:
+      while (at < limit && !RegExpIsLineTerminator(text[at])) ++at;
+      break;
+    case REGEXP_CLASS:
+      if (program_->CaseMode() == 0) {
+        // Without folding, the table answers below 256 with no call.
+        const RegExpLowChars& low = *body->low_chars;
+        while (at < limit && (text[at] < 256 ? low.Has(text[at]) : ClassAccepts(body, text[at]))) ++at;
+      } else {
+        while (at < limit && ClassAccepts(body, text[at])) ++at;
+      }
+      break;
+    default:
+      while (at < limit && Fold(text[at]) == body->character) ++at;
+      break;
+  }
+  return at;
 }
 
 // Moves past the text of the group's newest capture when it stands here;
@@ -900,10 +919,13 @@ void RegExpMatcher::BuildPairs(std::vector<int32_t>* pairs) const {
   (*pairs)[0] = attempt_start_;
   (*pairs)[1] = result_end_ - 1;
   if (fixed_) {
+    const RegExpFixedShape& shape = program_->FixedShape();
     for (int32_t group = 1; group <= groups; ++group) {
-      const RegExpFixedShape::Group& place = program_->FixedShape().groups[group - 1];
-      (*pairs)[static_cast<size_t>(group) * 2] = attempt_start_ + place.offset;
-      (*pairs)[static_cast<size_t>(group) * 2 + 1] = attempt_start_ + place.offset + place.width - 1;
+      const RegExpFixedShape::Group& place = shape.groups[group - 1];
+      const int32_t start = attempt_start_ + place.offset;
+      (*pairs)[static_cast<size_t>(group) * 2] = start;
+      (*pairs)[static_cast<size_t>(group) * 2 + 1] =
+          group == shape.tail_group ? result_end_ - 1 : start + place.width - 1;
     }
     return;
   }

@@ -146,9 +146,14 @@ inline constexpr int32_t REGEXP_MAX_PREFIX = 8;
 
 // A pattern made of such terms alone, each group around one of them: every
 // match has the same length and its groups the same places, so where its
-// terms hold the match is known without running the matcher.
+// terms hold the match is known without running the matcher. The terms may
+// end with a greedy repeat of one character, class or `.`, alone or in a
+// group: nothing after it can make it give characters back, so the match
+// takes the whole run.
 struct RegExpFixedShape {
-  int32_t width = -1;  // -1 when the pattern is not of that shape
+  int32_t width = -1;  // -1 when the pattern is not of that shape; without the repeat
+  const RegExpNode* tail = nullptr;  // the repeat, or null
+  int32_t tail_group = 0;  // 1-based group around the repeat, 0 for none
   // The term at the start that the prefix leaves to the first characters,
   // which are exact only below 256; null when there is none.
   RegExpPrefixTerm first = {};
