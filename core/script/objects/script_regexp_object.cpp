@@ -242,20 +242,24 @@ ScriptObjectCell* RegExpObject::ExecToArray(ScriptEngineGlobals& globals, Script
   ArrayObjectCell* result = ScriptArray::Create(
       globals, static_cast<ScriptObjectCell*>(runtime != nullptr ? runtime->prototypes[BUILTIN_ARRAY] : nullptr));
   // The whole match and groups 1 to 9 as the array has them, for the statics.
+  // The array is new: each element goes after the last, and no name is
+  // there before it is added.
   StringCell* made[REGEXP_STATIC_GROUPS + 1];
+  uint32_t elements = 0;
   for (int32_t i = 0; i < *count; ++i) {
     StringCell* group = PairText(globals, text, pairs, i);
     if (i <= REGEXP_STATIC_GROUPS) made[i] = group;
     if (group != nullptr) {
-      ScriptArray::PutIndex(globals, result, static_cast<uint32_t>(i), EngineValue::Reference(TAG_STRING, group), 0);
+      PropertyTable::InsertIndex(globals.heap, result->properties, elements++, static_cast<uint32_t>(i), 0,
+                                 EngineValue::Reference(TAG_STRING, group));
     }
   }
   // Unset groups at the end still count.
   ScriptArray::PutName(globals, result, globals.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH),
                        EngineValue::Int32(*count), 0);
-  StoreOwnNamed(globals.heap, result->properties, Name(globals, NAME_INDEX), EngineValue::Int32(pairs[0]), 0);
-  StoreOwnNamed(globals.heap, result->properties, Name(globals, NAME_INPUT), EngineValue::Reference(TAG_STRING, text),
-                0);
+  PropertyTable::AddName(globals.heap, result->properties, Name(globals, NAME_INDEX), 0, EngineValue::Int32(pairs[0]));
+  PropertyTable::AddName(globals.heap, result->properties, Name(globals, NAME_INPUT), 0,
+                         EngineValue::Reference(TAG_STRING, text));
   const RegExpProgram& program = *StateOf(regexp)->Program();
   for (int32_t i = 0; i < program.NamedGroupCount(); ++i) {
     const RegExpGroupName* name = program.NamedGroupAt(i);
