@@ -193,27 +193,18 @@ class RegExpMatcher {
         return;
       }
       if (shape.width < 0) break;
-      // Terms at fixed places alone: where they all hold, this is the match,
-      // with the whole run of a repeat that ends them.
-      if (shape.first.node == nullptr || PrefixHolds(attempt_start_, &shape.first, &shape.first + 1, text.data(),
-                                                     Length(), program->CaseMode() != 0)) {
-        int32_t end = attempt_start_ + shape.width;
-        if (shape.tail != nullptr) {
-          const RegExpNode* tail = shape.tail;
-          const int32_t run = RunEnd(tail->left, end, RepeatLimit(tail, end)) - end;
-          end = run >= tail->minimum ? end + run : -1;
-        }
-        if (end >= 0) {
-          fixed_ = true;
-          Finish(end);
-          return;
-        }
+      int32_t next = attempt_start_ + 1;
+      const int32_t end = FixedEnd(shape, &next);
+      if (end >= 0) {
+        fixed_ = true;
+        Finish(end);
+        return;
       }
       if (!search_) {
         Finish(-1);
         return;
       }
-      start = attempt_start_ + 1;
+      start = next;
     }
     Begin();
   }
@@ -238,9 +229,13 @@ class RegExpMatcher {
     result_captures_ = nullptr;
   }
   bool Seek(int32_t from);
+  // The end of a match of the fixed shape from the attempt's start, or -1;
+  // raises `next` to where the search may go on after a failure.
+  [[gnu::always_inline]] inline int32_t FixedEnd(const RegExpFixedShape& shape, int32_t* next);
   bool RequiredAhead(int32_t from);
-  inline bool PrefixHolds(int32_t from, const RegExpPrefixTerm* term, const RegExpPrefixTerm* end, const uni_char* text,
-                          int32_t length, bool fold);
+  [[gnu::always_inline]] inline bool PrefixHolds(int32_t from, const RegExpPrefixTerm* term,
+                                                 const RegExpPrefixTerm* end, const uni_char* text, int32_t length,
+                                                 bool fold);
   void Step();
   void RunNode();
   void Matched();
@@ -312,6 +307,7 @@ class RegExpMatcher {
   int32_t required_at_ = -1;  // where the required character was last found
   int32_t run_end_ = -1;  // where this attempt's leading run ended
   bool fixed_ = false;  // matched by the program's fixed shape: no captures recorded
+  int32_t lead_end_ = 0;  // where the fixed shape's leading repeat ended
 
   Mode mode_ = MODE_NODE;
   const RegExpNode* node_ = nullptr;
@@ -373,6 +369,32 @@ bool RegExpMatcher::Seek(int32_t from) {
   }
   attempt_start_ = from;
   return true;
+}
+
+inline int32_t RegExpMatcher::FixedEnd(const RegExpFixedShape& shape, int32_t* next) {
+  const bool fold = program_->CaseMode() != 0;
+  const uni_char* text = text_.data();
+  int32_t from = attempt_start_;
+  if (shape.lead != nullptr) {
+    from = RunEnd(shape.lead->left, attempt_start_, Length());
+    lead_end_ = from;
+    // An attempt from inside the run would end it here too, and fail alike.
+    *next = std::max(*next, from);
+    if (from - attempt_start_ < shape.lead->minimum ||
+        !PrefixHolds(from, shape.terms, shape.terms + shape.term_count, text, Length(), fold))
+      return -1;
+  }
+  if (shape.first.node != nullptr && !PrefixHolds(from, &shape.first, &shape.first + 1, text, Length(), fold))
+    return -1;
+  // Where they all hold, this is the match, with the whole run of a repeat
+  // that ends them.
+  int32_t end = from + shape.width;
+  if (shape.tail != nullptr) {
+    const RegExpNode* tail = shape.tail;
+    const int32_t run = RunEnd(tail->left, end, RepeatLimit(tail, end)) - end;
+    end = run >= tail->minimum ? end + run : -1;
+  }
+  return end;
 }
 
 // Whether the terms every match takes at fixed places hold for an attempt
@@ -920,12 +942,17 @@ void RegExpMatcher::BuildPairs(std::vector<int32_t>* pairs) const {
   (*pairs)[1] = result_end_ - 1;
   if (fixed_) {
     const RegExpFixedShape& shape = program_->FixedShape();
+    const int32_t base = shape.lead != nullptr ? lead_end_ : attempt_start_;
     for (int32_t group = 1; group <= groups; ++group) {
       const RegExpFixedShape::Group& place = shape.groups[group - 1];
-      const int32_t start = attempt_start_ + place.offset;
+      int32_t start = base + place.offset, end = start + place.width - 1;
+      if (group == shape.tail_group) end = result_end_ - 1;
+      if (group == shape.lead_group) {
+        start = attempt_start_;
+        end = lead_end_ - 1;
+      }
       (*pairs)[static_cast<size_t>(group) * 2] = start;
-      (*pairs)[static_cast<size_t>(group) * 2 + 1] =
-          group == shape.tail_group ? result_end_ - 1 : start + place.width - 1;
+      (*pairs)[static_cast<size_t>(group) * 2 + 1] = end;
     }
     return;
   }

@@ -177,6 +177,17 @@ const MatchRow kRows[] = {
     {u"^(x?)", "", u"ax", 0, "0:|", true},
     {u"(\u0100)[^a]+", "", u"\u0100a\u0100\u0101b", 0, "2:\\u0100\\u0101b|\\u0100", true},
     {u"a\\w+", "y", u"a", 0, "null", false},
+    // A greedy repeat at the start that what follows can never begin with:
+    // it takes its whole run, and a failed attempt goes on past it.
+    {u"(\\w+) (\\w+)", "", u"ab cd ef", 0, "0:ab cd|ab|cd", true},
+    {u"(a+)b", "", u"aaac aab", 0, "5:aab|aa", true},
+    {u"\\s+(\\w)x", "", u" ay  bx", 0, "3:  bx|b", true},
+    {u"(a+)(b)(c*)", "", u"aabcc", 0, "0:aabcc|aa|b|cc", true},
+    {u"(A+)B", "i", u"xaAb", 0, "1:aAb|aA", true},
+    {u"[^a]+a", "", u"bba", 0, "0:bba", true},
+    {u"[\u0100-\u0200]+x", "", u"\u0150\u0151x", 0, "0:\\u0150\\u0151x", true},
+    {u"(a+)b", "y", u"xaab", 0, "null", false},
+    {u"(a+)b", "y", u"aab", 0, "0:aab|aa", false},
     // A group around a greedy repeat of one character records the run and
     // every length given back.
     {u"(\\w+)\\d", "", u"ab1", 0, "0:ab1|ab", true},
