@@ -173,6 +173,18 @@ int32_t ExecIntoState(ScriptEngineGlobals& globals, ScriptContext* context, Scri
   return count;
 }
 
+// ExecIntoState, and with a runtime the statics settled.
+int32_t ExecSettled(ScriptEngineGlobals& globals, ScriptContext* context, ScriptObjectCell* regexp,
+                    GlobalObjectCell* runtime, StringCell* text, bool hold_statics,
+                    std::optional<RegExpResumeState>& local, RegExpResumeState** state) {
+  const int32_t count = ExecIntoState(globals, context, regexp, text, local, state);
+  if (runtime != nullptr &&
+      SettleHeldStatics(globals, runtime, text, context != nullptr ? *state : nullptr, count, hold_statics)) {
+    SetStaticsFromPairs(globals, runtime, text, (*state)->pairs.data(), count, nullptr);
+  }
+  return count;
+}
+
 }  // namespace
 
 RegExpObjectState* RegExpObject::StateOf(const ScriptObjectCell* object) noexcept {
@@ -207,12 +219,18 @@ int32_t RegExpObject::ExecCollect(ScriptEngineGlobals& globals, ScriptContext* c
                                   RegExpCollected* collected, bool hold_statics) {
   std::optional<RegExpResumeState> local;
   RegExpResumeState* state;
-  const int32_t count = ExecIntoState(globals, context, regexp, text, local, &state);
+  const int32_t count = ExecSettled(globals, context, regexp, runtime, text, hold_statics, local, &state);
   if (count > 0) RegExpCollectPairs(StringText(text), state->pairs.data(), count, wanted, collected);
-  if (runtime != nullptr &&
-      SettleHeldStatics(globals, runtime, text, context != nullptr ? state : nullptr, count, hold_statics)) {
-    SetStaticsFromPairs(globals, runtime, text, state->pairs.data(), count, nullptr);
-  }
+  return count;
+}
+
+int32_t RegExpObject::ExecStart(ScriptEngineGlobals& globals, ScriptContext* context, ScriptObjectCell* regexp,
+                                GlobalObjectCell* runtime, StringCell* text, int32_t* match_start,
+                                bool hold_statics) {
+  std::optional<RegExpResumeState> local;
+  RegExpResumeState* state;
+  const int32_t count = ExecSettled(globals, context, regexp, runtime, text, hold_statics, local, &state);
+  if (count > 0) *match_start = state->pairs[0];
   return count;
 }
 

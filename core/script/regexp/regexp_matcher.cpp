@@ -937,7 +937,9 @@ void RegExpMatcher::Unwind() {
 
 void RegExpMatcher::BuildPairs(std::vector<int32_t>* pairs) const {
   int32_t groups = program_->GroupCount();
-  pairs->assign(static_cast<size_t>(groups + 1) * 2, -1);
+  // Every entry is written below: a fixed shape places each group, and
+  // otherwise the groups start unset.
+  pairs->resize(static_cast<size_t>(groups + 1) * 2);
   (*pairs)[0] = attempt_start_;
   (*pairs)[1] = result_end_ - 1;
   if (fixed_) {
@@ -956,6 +958,7 @@ void RegExpMatcher::BuildPairs(std::vector<int32_t>* pairs) const {
     }
     return;
   }
+  std::fill(pairs->begin() + 2, pairs->end(), -1);
   for (int32_t group = 1; group <= groups; ++group) {
     const RegExpCapture* capture = Newest(result_captures_, group);
     if (capture == nullptr || capture->start < 0) continue;
