@@ -13,9 +13,9 @@ int32_t RegExpExecToArray(ScriptEngineGlobals& globals, ScriptContext* context, 
     *result = RegExpObject::ExecToArray(globals, context, regexp, runtime, input, &count, &start, hold_statics);
     if (*result != nullptr) index = start;
   } else {
-    RegExpCollected collected;
-    count = RegExpObject::ExecCollect(globals, context, regexp, runtime, input, 1, &collected, hold_statics);
-    if (count > 0) index = collected.match_start;
+    int32_t start = REGEXP_EXEC_NO_MATCH;
+    count = RegExpObject::ExecStart(globals, context, regexp, runtime, input, &start, hold_statics);
+    if (count > 0) index = start;
   }
   return count < 0 ? REGEXP_EXEC_SUSPENDED : index;
 }

@@ -159,17 +159,29 @@ function String_replace$142(searchValue, replaceValue) {
   if (global && callable) {
     // Each match's arguments are its exec array with the position and the
     // subject after it; lastIndex is written after each call, which may
-    // have moved it.
+    // have moved it. Up to two groups the arguments are passed as they
+    // stand, without appending to the array.
     while (true) {
       match = %RegExpMatch(2, searchValue, subject);
       if (match === null) return result + %Substring(subject, end, size);
       index = match.index;
-      length = %StringLength(match[0]);
+      var whole = match[0];
+      length = %StringLength(whole);
       result += %Substring(subject, end, index);
       var n = match.length;
-      match[n] = index;
-      match[n + 1] = subject;
-      result += %ToPrimitiveString(0, %CallWithArrayArgs(replaceValue, null, match));
+      var value;
+      if (n == 1) {
+        value = %Call(replaceValue, null, whole, index, subject);
+      } else if (n == 2) {
+        value = %Call(replaceValue, null, whole, match[1], index, subject);
+      } else if (n == 3) {
+        value = %Call(replaceValue, null, whole, match[1], match[2], index, subject);
+      } else {
+        match[n] = index;
+        match[n + 1] = subject;
+        value = %CallWithArrayArgs(replaceValue, null, match);
+      }
+      result += %ToPrimitiveString(0, value);
       end = index + length;
       searchValue.lastIndex = index + (length > 1 ? length : 1);
     }

@@ -111,22 +111,33 @@ StringCell* GroupText(ScriptEngineGlobals& globals, StringCell* text, const RegE
                        static_cast<uint32_t>(substring->size()));
 }
 
+// The same from a match's pairs (start, inclusive end; -1 when unset).
+StringCell* PairText(ScriptEngineGlobals& globals, StringCell* text, const int32_t* pairs, int32_t n) {
+  const int32_t start = pairs[2 * n];
+  if (start < 0) return nullptr;
+  return MakeSubstring(globals, text, static_cast<uint32_t>(start), static_cast<uint32_t>(pairs[2 * n + 1] - start + 1));
+}
+
 // The statics as views, so a global replace or split costs what its
-// matches cost, not the text's length each. `made` holds the groups'
-// strings already made for an exec result (null for an unset group), or is
-// null.
-void SetStaticsFromMatch(ScriptEngineGlobals& globals, GlobalObjectCell* runtime, StringCell* text,
-                         const RegExpCollected& collected, StringCell* const* made) {
-  StringCell* groups[REGEXP_STATIC_GROUPS];
-  int count = 0;
-  for (size_t group = 1; group < collected.strings.size() && count < REGEXP_STATIC_GROUPS; ++group) {
-    groups[count++] = made != nullptr ? made[group] : GroupText(globals, text, collected, group);
-  }
-  const auto start = static_cast<uint32_t>(collected.match_start);
-  const auto end = start + static_cast<uint32_t>(collected.strings[0]->size());
+// matches cost, not the text's length each: groups 1 to `count` made, and
+// the match over [start, end).
+void SetStaticsOf(ScriptEngineGlobals& globals, GlobalObjectCell* runtime, StringCell* text, StringCell* const* groups,
+                  int count, uint32_t start, uint32_t end) {
   StringCell* left = MakeSubstring(globals, text, 0, start);
   StringCell* right = MakeSubstring(globals, text, end, text->length - end);
   ScriptRuntime::SetRegExpStatics(globals, runtime, groups, count, left, right);
+}
+
+// The statics of a match of `count` pairs; `made` holds the groups'
+// strings already made for an exec result (null for an unset group), or is
+// null.
+void SetStaticsFromPairs(ScriptEngineGlobals& globals, GlobalObjectCell* runtime, StringCell* text,
+                         const int32_t* pairs, int32_t count, StringCell* const* made) {
+  StringCell* groups[REGEXP_STATIC_GROUPS];
+  int n = 0;
+  for (int32_t group = 1; group < count && n < REGEXP_STATIC_GROUPS; ++group)
+    groups[n++] = made != nullptr ? made[group] : PairText(globals, text, pairs, group);
+  SetStaticsOf(globals, runtime, text, groups, n, static_cast<uint32_t>(pairs[0]), static_cast<uint32_t>(pairs[1] + 1));
 }
 
 // After a match of `count` with a runtime: whether its statics are to be set
@@ -139,22 +150,39 @@ bool SettleHeldStatics(ScriptEngineGlobals& globals, GlobalObjectCell* runtime, 
   if (count <= 0) {
     if (resume->statics_held) {
       resume->statics_held = false;
-      const std::vector<int32_t>& pairs = resume->pairs;
-      RegExpCollected held;
-      for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
-        const int32_t start = pairs[i];
-        held.starts.push_back(start);
-        held.strings.push_back(start < 0 ? std::nullopt
-                                         : std::optional<std::u16string_view>(StringText(text).substr(
-                                               static_cast<size_t>(start), static_cast<size_t>(pairs[i + 1] - start + 1))));
-      }
-      held.match_start = pairs[0];
-      SetStaticsFromMatch(globals, runtime, text, held, nullptr);
+      SetStaticsFromPairs(globals, runtime, text, resume->pairs.data(), static_cast<int32_t>(resume->pairs.size() / 2),
+                          nullptr);
     }
     return false;
   }
   resume->statics_held = hold;
   return !hold;
+}
+
+// The match over the object's `lastIndex`, its pairs left in the state:
+// the context's match state, or with no context `local`, where the match
+// runs to its end.
+int32_t ExecIntoState(ScriptEngineGlobals& globals, ScriptContext* context, ScriptObjectCell* regexp, StringCell* text,
+                      std::optional<RegExpResumeState>& local, RegExpResumeState** state) {
+  ObjectLastIndex last_index(globals, regexp);
+  RegExpResumeState* resume = context != nullptr ? &context->MatchStateFor(regexp, text) : nullptr;
+  *state = resume != nullptr ? resume : &local.emplace();
+  const RegExpObjectState& object = *RegExpObject::StateOf(regexp);
+  int32_t count = RegExpExec(object, last_index, StringText(text), &(*state)->pairs, *state);
+  while (count < 0 && resume == nullptr) count = RegExpExec(object, last_index, StringText(text), &local->pairs, &*local);
+  return count;
+}
+
+// ExecIntoState, and with a runtime the statics settled.
+int32_t ExecSettled(ScriptEngineGlobals& globals, ScriptContext* context, ScriptObjectCell* regexp,
+                    GlobalObjectCell* runtime, StringCell* text, bool hold_statics,
+                    std::optional<RegExpResumeState>& local, RegExpResumeState** state) {
+  const int32_t count = ExecIntoState(globals, context, regexp, text, local, state);
+  if (runtime != nullptr &&
+      SettleHeldStatics(globals, runtime, text, context != nullptr ? *state : nullptr, count, hold_statics)) {
+    SetStaticsFromPairs(globals, runtime, text, (*state)->pairs.data(), count, nullptr);
+  }
+  return count;
 }
 
 }  // namespace
@@ -189,69 +217,76 @@ int32_t RegExpObject::Recompile(ScriptEngineGlobals& globals, ScriptObjectCell* 
 int32_t RegExpObject::ExecCollect(ScriptEngineGlobals& globals, ScriptContext* context, ScriptObjectCell* regexp,
                                   GlobalObjectCell* runtime, StringCell* text, int32_t wanted,
                                   RegExpCollected* collected, bool hold_statics) {
-  ObjectLastIndex last_index(globals, regexp);
-  RegExpResumeState* resume = context != nullptr ? &context->MatchStateFor(regexp, text) : nullptr;
-  // The statics need groups 1 to 9 whatever the caller wants, unless they
-  // are held, to be made from the match's pairs.
-  const bool statics_now = runtime != nullptr && !(hold_statics && resume != nullptr);
-  const int32_t asked = statics_now && wanted < REGEXP_STATIC_GROUPS + 1 ? REGEXP_STATIC_GROUPS + 1 : wanted;
-  int32_t count =
-      RegExpExecCollect(*StateOf(regexp), last_index, StringText(text), asked, resume, collected, nullptr);
-  if (runtime != nullptr && SettleHeldStatics(globals, runtime, text, resume, count, hold_statics)) {
-    SetStaticsFromMatch(globals, runtime, text, *collected, nullptr);
-  }
-  if (count > 0 && collected->strings.size() > static_cast<size_t>(wanted)) {
-    collected->strings.resize(static_cast<size_t>(wanted));
-    collected->starts.resize(static_cast<size_t>(wanted));
-  }
+  std::optional<RegExpResumeState> local;
+  RegExpResumeState* state;
+  const int32_t count = ExecSettled(globals, context, regexp, runtime, text, hold_statics, local, &state);
+  if (count > 0) RegExpCollectPairs(StringText(text), state->pairs.data(), count, wanted, collected);
+  return count;
+}
+
+int32_t RegExpObject::ExecStart(ScriptEngineGlobals& globals, ScriptContext* context, ScriptObjectCell* regexp,
+                                GlobalObjectCell* runtime, StringCell* text, int32_t* match_start,
+                                bool hold_statics) {
+  std::optional<RegExpResumeState> local;
+  RegExpResumeState* state;
+  const int32_t count = ExecSettled(globals, context, regexp, runtime, text, hold_statics, local, &state);
+  if (count > 0) *match_start = state->pairs[0];
   return count;
 }
 
 void RegExpObject::SetStatics(ScriptEngineGlobals& globals, GlobalObjectCell* runtime, StringCell* text,
                               const RegExpCollected& collected) {
-  SetStaticsFromMatch(globals, runtime, text, collected, nullptr);
+  StringCell* groups[REGEXP_STATIC_GROUPS];
+  int count = 0;
+  for (size_t group = 1; group < collected.strings.size() && count < REGEXP_STATIC_GROUPS; ++group)
+    groups[count++] = GroupText(globals, text, collected, group);
+  const auto start = static_cast<uint32_t>(collected.match_start);
+  SetStaticsOf(globals, runtime, text, groups, count, start, start + static_cast<uint32_t>(collected.strings[0]->size()));
 }
 
 ScriptObjectCell* RegExpObject::ExecToArray(ScriptEngineGlobals& globals, ScriptContext* context,
                                             ScriptObjectCell* regexp, GlobalObjectCell* runtime, StringCell* text,
                                             int32_t* count, int32_t* match_start, bool hold_statics) {
-  RegExpCollected collected;
+  std::optional<RegExpResumeState> local;
+  RegExpResumeState* state;
+  *count = ExecIntoState(globals, context, regexp, text, local, &state);
   // The statics come after the array, from the same strings.
-  *count = ExecCollect(globals, context, regexp, nullptr, text, INT32_MAX, &collected);
-  const bool set_statics =
-      runtime != nullptr &&
-      SettleHeldStatics(globals, runtime, text, context != nullptr ? &context->MatchStateFor(regexp, text) : nullptr,
-                        *count, hold_statics);
+  const bool set_statics = runtime != nullptr && SettleHeldStatics(globals, runtime, text,
+                                                                   context != nullptr ? state : nullptr, *count,
+                                                                   hold_statics);
   if (*count <= 0) return nullptr;
-  if (match_start != nullptr) *match_start = collected.match_start;
+  const int32_t* pairs = state->pairs.data();
+  if (match_start != nullptr) *match_start = pairs[0];
   ArrayObjectCell* result = ScriptArray::Create(
       globals, static_cast<ScriptObjectCell*>(runtime != nullptr ? runtime->prototypes[BUILTIN_ARRAY] : nullptr));
   // The whole match and groups 1 to 9 as the array has them, for the statics.
+  // The array is new: each element goes after the last, and no name is
+  // there before it is added.
   StringCell* made[REGEXP_STATIC_GROUPS + 1];
-  for (size_t i = 0; i < collected.strings.size(); ++i) {
-    StringCell* group = GroupText(globals, text, collected, i);
+  uint32_t elements = 0;
+  for (int32_t i = 0; i < *count; ++i) {
+    StringCell* group = PairText(globals, text, pairs, i);
     if (i <= REGEXP_STATIC_GROUPS) made[i] = group;
     if (group != nullptr) {
-      ScriptArray::PutIndex(globals, result, static_cast<uint32_t>(i), EngineValue::Reference(TAG_STRING, group), 0);
+      PropertyTable::InsertIndex(globals.heap, result->properties, elements++, static_cast<uint32_t>(i), 0,
+                                 EngineValue::Reference(TAG_STRING, group));
     }
   }
   // Unset groups at the end still count.
   ScriptArray::PutName(globals, result, globals.Predefined(ScriptEngineGlobals::PREDEFINED_LENGTH),
-                       EngineValue::Int32(static_cast<int32_t>(collected.strings.size())), 0);
-  StoreOwnNamed(globals.heap, result->properties, Name(globals, NAME_INDEX), EngineValue::Int32(collected.match_start),
-                0);
-  StoreOwnNamed(globals.heap, result->properties, Name(globals, NAME_INPUT), EngineValue::Reference(TAG_STRING, text),
-                0);
-  for (const RegExpNamedResult& named : RegExpNamedResults(*StateOf(regexp)->Program(), collected)) {
-    EngineValue value = EngineValue::Undefined();
-    if (named.value) {
-      const auto start = static_cast<uint32_t>(named.value->data() - StringText(text).data());
-      value = EngineValue::Reference(TAG_STRING,
-                                     MakeSubstring(globals, text, start, static_cast<uint32_t>(named.value->size())));
-    }
-    StoreOwnNamed(globals.heap, result->properties, globals.identifiers.FindOrIntern(named.name), value, 0);
+                       EngineValue::Int32(*count), 0);
+  PropertyTable::AddName(globals.heap, result->properties, Name(globals, NAME_INDEX), 0, EngineValue::Int32(pairs[0]));
+  PropertyTable::AddName(globals.heap, result->properties, Name(globals, NAME_INPUT), 0,
+                         EngineValue::Reference(TAG_STRING, text));
+  const RegExpProgram& program = *StateOf(regexp)->Program();
+  for (int32_t i = 0; i < program.NamedGroupCount(); ++i) {
+    const RegExpGroupName* name = program.NamedGroupAt(i);
+    const int32_t element = name->group + 1;
+    StringCell* value = element < *count ? PairText(globals, text, pairs, element) : nullptr;
+    StoreOwnNamed(globals.heap, result->properties, globals.identifiers.FindOrIntern(name->Name()),
+                  value != nullptr ? EngineValue::Reference(TAG_STRING, value) : EngineValue::Undefined(), 0);
   }
-  if (set_statics) SetStaticsFromMatch(globals, runtime, text, collected, made);
+  if (set_statics) SetStaticsFromPairs(globals, runtime, text, pairs, *count, made);
   return result;
 }
 

@@ -40,6 +40,11 @@ class RegExpObject {
   static int32_t ExecCollect(ScriptEngineGlobals& globals, ScriptContext* context, ScriptObjectCell* regexp,
                              GlobalObjectCell* runtime, StringCell* text, int32_t wanted, RegExpCollected* collected,
                              bool hold_statics = false);
+  // As ExecCollect for a caller that needs only where a match begins: the
+  // start through *match_start when the count is above 0.
+  static int32_t ExecStart(ScriptEngineGlobals& globals, ScriptContext* context, ScriptObjectCell* regexp,
+                           GlobalObjectCell* runtime, StringCell* text, int32_t* match_start,
+                           bool hold_statics = false);
   // The constructor's statics as a match of the text sets them: for a caller
   // that ran several matches with no runtime, where only the last is seen.
   static void SetStatics(ScriptEngineGlobals& globals, GlobalObjectCell* runtime, StringCell* text,

@@ -868,6 +868,10 @@ void FindRequiredChar(const RegExpNode* node, bool* varying, int32_t* required) 
   }
 }
 
+bool IsOneCharacter(int32_t kind) {
+  return kind == REGEXP_ANY || kind == REGEXP_CHAR || kind == REGEXP_CHAR_FOLDED || kind == REGEXP_CLASS;
+}
+
 struct PlacedGroup {
   int32_t group, offset, width;
 };
@@ -927,9 +931,18 @@ int32_t FindPrefix(const RegExpNode* root, RegExpPrefixTerm* prefix, RegExpFixed
         // A repeat taken at least once begins with its one character; its
         // length varies, so the terms end with it.
         const int32_t kind = simple->left->kind;
-        if (offset > 0 && simple->minimum > 0 && simple->maximum > 0 &&
-            (kind == REGEXP_ANY || kind == REGEXP_CHAR || kind == REGEXP_CHAR_FOLDED || kind == REGEXP_CLASS))
+        const bool one_char = IsOneCharacter(kind);
+        if (offset > 0 && simple->minimum > 0 && simple->maximum > 0 && one_char)
           prefix[count++] = {simple->left, offset, 0, 0};
+        if (rest == nullptr && one_char && simple->flag && simple->maximum > 0 && simple->groups_inside == 0 &&
+            simple->minimum <= REGEXP_MAX_UNSTEPPED_MINIMUM) {
+          if (term != simple) groups[placed++] = {term->group + 1, offset, 0};
+          SetFixedShape(groups, placed, offset, fixed);
+          if (fixed->width >= 0) {
+            fixed->tail = simple;
+            fixed->tail_group = term != simple ? term->group + 1 : 0;
+          }
+        }
         return count;
       }
       default:
@@ -946,6 +959,42 @@ int32_t FindPrefix(const RegExpNode* root, RegExpPrefixTerm* prefix, RegExpFixed
     if (rest == nullptr) SetFixedShape(groups, placed, offset, fixed);
   }
   return count;
+}
+
+// Each group placed once, or the shape does not hold.
+bool AllGroupsPlaced(const RegExpFixedShape& shape, int32_t group_count) {
+  if (shape.width < 0 || group_count > REGEXP_MAX_PREFIX) return false;
+  for (int32_t g = 0; g < group_count; ++g)
+    if (shape.groups[g].width < 0 || shape.groups[g].offset < 0) return false;
+  return true;
+}
+
+// A greedy repeat without bound at the start, then terms at fixed places
+// (and maybe a repeat at the end) that cannot begin with a character the
+// repeat takes: an attempt from inside its run would end it where this one
+// does, and a shorter run leaves such a character to what follows.
+void FindLeadShape(const RegExpNode* root, int32_t group_count, RegExpFixedShape* fixed) {
+  if (root->kind != REGEXP_SEQUENCE) return;
+  const RegExpNode* term = root->left;
+  const RegExpNode* run = term->kind == REGEXP_GROUP ? term->left : term;
+  if (run->kind != REGEXP_QUANTIFIER || !run->flag || run->maximum != REGEXP_NO_MAXIMUM || run->groups_inside != 0 ||
+      run->minimum > REGEXP_MAX_UNSTEPPED_MINIMUM || !IsOneCharacter(run->left->kind))
+    return;
+  const FirstSet body = FirstOf(run->left), after = FirstOf(root->right);
+  if (after.nullable || (body.chars.high && after.chars.high)) return;
+  for (int i = 0; i < 4; ++i)
+    if ((body.chars.low[i] & after.chars.low[i]) != 0) return;
+  RegExpFixedShape shape;
+  for (auto& group : shape.groups) group = {-1, -1};
+  shape.term_count = FindPrefix(root->right, shape.terms, &shape);
+  if (term != run) {
+    shape.lead_group = term->group + 1;
+    if (shape.lead_group > REGEXP_MAX_PREFIX) return;
+    shape.groups[shape.lead_group - 1] = {0, 0};
+  }
+  if (!AllGroupsPlaced(shape, group_count)) return;
+  shape.lead = run;
+  *fixed = shape;
 }
 
 }  // namespace
@@ -981,11 +1030,10 @@ int32_t RegExpProgram::Compile(std::u16string_view pattern, RegExpCompileFlags f
     RegExpFixedShape fixed;
     for (auto& group : fixed.groups) group = {-1, -1};
     prefix_count_ = FindPrefix(root, prefix_, &fixed);
-    // Each group placed once, in order, or the shape does not hold.
-    if (fixed.width >= 0 && group_count_ <= REGEXP_MAX_PREFIX) {
-      bool all = true;
-      for (int32_t g = 0; g < group_count_; ++g) all = all && fixed.groups[g].width >= 0 && fixed.groups[g].offset >= 0;
-      if (all) fixed_ = fixed;
+    if (AllGroupsPlaced(fixed, group_count_)) {
+      fixed_ = fixed;
+    } else if (prefix_count_ == 0) {
+      FindLeadShape(root, group_count_, &fixed_);
     }
     const RegExpNode* lead = root->kind == REGEXP_SEQUENCE ? root->left : root;
     if (lead->kind == REGEXP_QUANTIFIER && lead->flag && lead->maximum == REGEXP_NO_MAXIMUM &&

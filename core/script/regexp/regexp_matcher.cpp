@@ -193,18 +193,18 @@ class RegExpMatcher {
         return;
       }
       if (shape.width < 0) break;
-      // Terms at fixed places alone: where they all hold, this is the match.
-      if (shape.first.node == nullptr || PrefixHolds(attempt_start_, &shape.first, &shape.first + 1, text.data(),
-                                                     Length(), program->CaseMode() != 0)) {
+      int32_t next = attempt_start_ + 1;
+      const int32_t end = FixedEnd(shape, &next);
+      if (end >= 0) {
         fixed_ = true;
-        Finish(attempt_start_ + shape.width);
+        Finish(end);
         return;
       }
       if (!search_) {
         Finish(-1);
         return;
       }
-      start = attempt_start_ + 1;
+      start = next;
     }
     Begin();
   }
@@ -229,9 +229,13 @@ class RegExpMatcher {
     result_captures_ = nullptr;
   }
   bool Seek(int32_t from);
+  // The end of a match of the fixed shape from the attempt's start, or -1;
+  // raises `next` to where the search may go on after a failure.
+  [[gnu::always_inline]] inline int32_t FixedEnd(const RegExpFixedShape& shape, int32_t* next);
   bool RequiredAhead(int32_t from);
-  inline bool PrefixHolds(int32_t from, const RegExpPrefixTerm* term, const RegExpPrefixTerm* end, const uni_char* text,
-                          int32_t length, bool fold);
+  [[gnu::always_inline]] inline bool PrefixHolds(int32_t from, const RegExpPrefixTerm* term,
+                                                 const RegExpPrefixTerm* end, const uni_char* text, int32_t length,
+                                                 bool fold);
   void Step();
   void RunNode();
   void Matched();
@@ -269,6 +273,13 @@ class RegExpMatcher {
   bool SimpleTermMatches(const RegExpNode* node);
   bool BackReferenceMatches(const RegExpNode* node);
   bool GreedyChars(const RegExpNode* node, const RegExpNode* next, int32_t group = 0);
+  // Where a run of characters the one-character body accepts, from
+  // `start`, ends at `limit` or before.
+  int32_t RunEnd(const RegExpNode* body, int32_t start, int32_t limit) const;
+  // The furthest a repeat from `start` may reach.
+  int32_t RepeatLimit(const RegExpNode* node, int32_t start) const {
+    return static_cast<int32_t>(start + std::min<int64_t>(node->maximum, Length() - start));
+  }
   static const RegExpNode* LeadingTerm(const RegExpNode* next, const RegExpContinuation* continuation);
   bool MayBegin(const RegExpNode* term, uni_char c) const;
 
@@ -296,6 +307,7 @@ class RegExpMatcher {
   int32_t required_at_ = -1;  // where the required character was last found
   int32_t run_end_ = -1;  // where this attempt's leading run ended
   bool fixed_ = false;  // matched by the program's fixed shape: no captures recorded
+  int32_t lead_end_ = 0;  // where the fixed shape's leading repeat ended
 
   Mode mode_ = MODE_NODE;
   const RegExpNode* node_ = nullptr;
@@ -357,6 +369,32 @@ bool RegExpMatcher::Seek(int32_t from) {
   }
   attempt_start_ = from;
   return true;
+}
+
+inline int32_t RegExpMatcher::FixedEnd(const RegExpFixedShape& shape, int32_t* next) {
+  const bool fold = program_->CaseMode() != 0;
+  const uni_char* text = text_.data();
+  int32_t from = attempt_start_;
+  if (shape.lead != nullptr) {
+    from = RunEnd(shape.lead->left, attempt_start_, Length());
+    lead_end_ = from;
+    // An attempt from inside the run would end it here too, and fail alike.
+    *next = std::max(*next, from);
+    if (from - attempt_start_ < shape.lead->minimum ||
+        !PrefixHolds(from, shape.terms, shape.terms + shape.term_count, text, Length(), fold))
+      return -1;
+  }
+  if (shape.first.node != nullptr && !PrefixHolds(from, &shape.first, &shape.first + 1, text, Length(), fold))
+    return -1;
+  // Where they all hold, this is the match, with the whole run of a repeat
+  // that ends them.
+  int32_t end = from + shape.width;
+  if (shape.tail != nullptr) {
+    const RegExpNode* tail = shape.tail;
+    const int32_t run = RunEnd(tail->left, end, RepeatLimit(tail, end)) - end;
+    end = run >= tail->minimum ? end + run : -1;
+  }
+  return end;
 }
 
 // Whether the terms every match takes at fixed places hold for an attempt
@@ -602,28 +640,8 @@ bool RegExpMatcher::GreedyChars(const RegExpNode* node, const RegExpNode* next, 
       body->kind != REGEXP_CLASS)
     return false;
   const int32_t start = position_;
-  const int32_t end = static_cast<int32_t>(start + std::min<int64_t>(node->maximum, Length() - start));
-  const uni_char* text = text_.data();
-  int32_t at = start;
-  switch (body->kind) {
-    case REGEXP_ANY:
-      while (at < end && !RegExpIsLineTerminator(text[at])) ++at;
-      break;
-    case REGEXP_CLASS:
-      if (program_->CaseMode() == 0) {
-        // Without folding, the table answers below 256 with no call.
-        const RegExpLowChars& low = *body->low_chars;
-        while (at < end && (text[at] < 256 ? low.Has(text[at]) : ClassAccepts(body, text[at]))) ++at;
-      } else {
-        while (at < end && ClassAccepts(body, text[at])) ++at;
-      }
-      break;
-    default:
-      while (at < end && Fold(text[at]) == body->character) ++at;
-      break;
-  }
-  position_ = at;
-  if (node == program_->LeadingRun() && start == attempt_start_) run_end_ = at;
+  position_ = RunEnd(body, start, RepeatLimit(node, start));
+  if (node == program_->LeadingRun() && start == attempt_start_) run_end_ = position_;
   const int32_t taken = position_ - start;
   if (taken < node->minimum) {
     Backtrack();
@@ -641,6 +659,29 @@ bool RegExpMatcher::GreedyChars(const RegExpNode* node, const RegExpNode* next, 
     mode_ = MODE_MATCHED;
   }
   return true;
+}
+
+int32_t RegExpMatcher::RunEnd(const RegExpNode* body, int32_t start, int32_t limit) const {
+  const uni_char* text = text_.data();
+  int32_t at = start;
+  switch (body->kind) {
+    case REGEXP_ANY:
+      while (at < limit && !RegExpIsLineTerminator(text[at])) ++at;
+      break;
+    case REGEXP_CLASS:
+      if (program_->CaseMode() == 0) {
+        // Without folding, the table answers below 256 with no call.
+        const RegExpLowChars& low = *body->low_chars;
+        while (at < limit && (text[at] < 256 ? low.Has(text[at]) : ClassAccepts(body, text[at]))) ++at;
+      } else {
+        while (at < limit && ClassAccepts(body, text[at])) ++at;
+      }
+      break;
+    default:
+      while (at < limit && Fold(text[at]) == body->character) ++at;
+      break;
+  }
+  return at;
 }
 
 // Moves past the text of the group's newest capture when it stands here;
@@ -896,17 +937,28 @@ void RegExpMatcher::Unwind() {
 
 void RegExpMatcher::BuildPairs(std::vector<int32_t>* pairs) const {
   int32_t groups = program_->GroupCount();
-  pairs->assign(static_cast<size_t>(groups + 1) * 2, -1);
+  // Every entry is written below: a fixed shape places each group, and
+  // otherwise the groups start unset.
+  pairs->resize(static_cast<size_t>(groups + 1) * 2);
   (*pairs)[0] = attempt_start_;
   (*pairs)[1] = result_end_ - 1;
   if (fixed_) {
+    const RegExpFixedShape& shape = program_->FixedShape();
+    const int32_t base = shape.lead != nullptr ? lead_end_ : attempt_start_;
     for (int32_t group = 1; group <= groups; ++group) {
-      const RegExpFixedShape::Group& place = program_->FixedShape().groups[group - 1];
-      (*pairs)[static_cast<size_t>(group) * 2] = attempt_start_ + place.offset;
-      (*pairs)[static_cast<size_t>(group) * 2 + 1] = attempt_start_ + place.offset + place.width - 1;
+      const RegExpFixedShape::Group& place = shape.groups[group - 1];
+      int32_t start = base + place.offset, end = start + place.width - 1;
+      if (group == shape.tail_group) end = result_end_ - 1;
+      if (group == shape.lead_group) {
+        start = attempt_start_;
+        end = lead_end_ - 1;
+      }
+      (*pairs)[static_cast<size_t>(group) * 2] = start;
+      (*pairs)[static_cast<size_t>(group) * 2 + 1] = end;
     }
     return;
   }
+  std::fill(pairs->begin() + 2, pairs->end(), -1);
   for (int32_t group = 1; group <= groups; ++group) {
     const RegExpCapture* capture = Newest(result_captures_, group);
     if (capture == nullptr || capture->start < 0) continue;

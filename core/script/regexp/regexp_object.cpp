@@ -108,34 +108,42 @@ int32_t RegExpExec(const RegExpObjectState& regexp, RegExpLastIndex& last_index,
   return count;
 }
 
-int32_t RegExpExecCollect(const RegExpObjectState& regexp, RegExpLastIndex& last_index, std::u16string_view text,
-                          int32_t wanted, RegExpResumeState* resume, RegExpCollected* collected,
-                          RegExpStatics* statics) {
-  RegExpResumeState local;
-  RegExpResumeState& state = resume != nullptr ? *resume : local;
-  std::vector<int32_t>& pairs = state.pairs;
-  int32_t count = RegExpExec(regexp, last_index, text, &pairs, &state);
-  // Without a context to keep it in, a match cannot pause.
-  while (count < 0 && resume == nullptr) count = RegExpExec(regexp, last_index, text, &pairs, &local);
-  if (count <= 0) return count;
-  int32_t kept = wanted < count ? wanted : count;
+void RegExpCollectPairs(std::u16string_view text, const int32_t* pairs, int32_t count, int32_t wanted,
+                        RegExpCollected* collected) {
+  const int32_t kept = wanted < count ? wanted : count;
   collected->strings.clear();
   collected->starts.clear();
-  auto substring = [&](int32_t pair) -> std::optional<std::u16string_view> {
-    int32_t start = pairs[static_cast<size_t>(pair) * 2], end = pairs[static_cast<size_t>(pair) * 2 + 1];
-    if (start < 0) return std::nullopt;
-    return text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start + 1));
-  };
   collected->strings.reserve(static_cast<size_t>(kept));
   collected->starts.reserve(static_cast<size_t>(kept));
   for (int32_t i = 0; i < kept; ++i) {
-    collected->strings.push_back(substring(i));
-    collected->starts.push_back(pairs[static_cast<size_t>(i) * 2]);
+    const int32_t start = pairs[2 * i];
+    collected->strings.push_back(start < 0 ? std::nullopt
+                                           : std::optional<std::u16string_view>(text.substr(
+                                                 static_cast<size_t>(start), static_cast<size_t>(pairs[2 * i + 1] - start + 1))));
+    collected->starts.push_back(start);
   }
   collected->match_start = pairs[0];
+}
+
+int32_t RegExpExecCollect(const RegExpObjectState& regexp, RegExpLastIndex& last_index, std::u16string_view text,
+                          int32_t wanted, RegExpResumeState* resume, RegExpCollected* collected,
+                          RegExpStatics* statics) {
+  std::optional<RegExpResumeState> local;
+  RegExpResumeState& state = resume != nullptr ? *resume : local.emplace();
+  std::vector<int32_t>& pairs = state.pairs;
+  int32_t count = RegExpExec(regexp, last_index, text, &pairs, &state);
+  // Without a context to keep it in, a match cannot pause.
+  while (count < 0 && resume == nullptr) count = RegExpExec(regexp, last_index, text, &pairs, &state);
+  if (count <= 0) return count;
+  RegExpCollectPairs(text, pairs.data(), count, wanted, collected);
   if (statics != nullptr) {
+    auto substring = [&](int32_t pair) -> std::u16string_view {
+      int32_t start = pairs[static_cast<size_t>(pair) * 2], end = pairs[static_cast<size_t>(pair) * 2 + 1];
+      if (start < 0) return {};
+      return text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start + 1));
+    };
     for (int32_t group = 1; group <= 9; ++group)
-      statics->groups[group - 1] = group < count ? substring(group).value_or(std::u16string_view()) : std::u16string_view();
+      statics->groups[group - 1] = group < count ? substring(group) : std::u16string_view();
     statics->left_context.assign(text.substr(0, static_cast<size_t>(pairs[0])));
     statics->right_context.assign(text.substr(static_cast<size_t>(pairs[1] + 1)));
   }

@@ -144,6 +144,11 @@ struct RegExpStatics {
   std::u16string right_context;
 };
 
+// The first `wanted` of a match's `count` pairs (start, inclusive end; -1
+// for an unset group) as views over the text.
+void RegExpCollectPairs(std::u16string_view text, const int32_t* pairs, int32_t count, int32_t wanted,
+                        RegExpCollected* collected);
+
 // RegExpExec turned into at most `wanted` substrings; `statics`, when
 // given, is filled on a match. Answers as RegExpExec.
 int32_t RegExpExecCollect(const RegExpObjectState& regexp, RegExpLastIndex& last_index, std::u16string_view text,

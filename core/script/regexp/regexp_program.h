@@ -143,12 +143,29 @@ struct RegExpPrefixTerm {
 };
 
 inline constexpr int32_t REGEXP_MAX_PREFIX = 8;
+// A repeat matched without steps, in a pattern of fixed shape, needs at most
+// this many characters: an attempt it fails looks at no more than that.
+inline constexpr int32_t REGEXP_MAX_UNSTEPPED_MINIMUM = 32;
 
 // A pattern made of such terms alone, each group around one of them: every
 // match has the same length and its groups the same places, so where its
-// terms hold the match is known without running the matcher.
+// terms hold the match is known without running the matcher. The terms may
+// end with a greedy repeat of one character, class or `.`, alone or in a
+// group: nothing after it can make it give characters back, so the match
+// takes the whole run.
+//
+// Before them may stand a greedy repeat without bound of one character,
+// class or `.` that the first of them can never begin with: it cannot give
+// a character back to them, so it too takes its whole run. The terms then
+// count from where it ends, and are tested there (`terms`).
 struct RegExpFixedShape {
-  int32_t width = -1;  // -1 when the pattern is not of that shape
+  int32_t width = -1;  // -1 when the pattern is not of that shape; without the repeats
+  const RegExpNode* tail = nullptr;  // the repeat at the end, or null
+  int32_t tail_group = 0;  // 1-based group around it, 0 for none
+  const RegExpNode* lead = nullptr;  // the repeat at the start, or null
+  int32_t lead_group = 0;
+  RegExpPrefixTerm terms[REGEXP_MAX_PREFIX] = {};
+  int32_t term_count = 0;
   // The term at the start that the prefix leaves to the first characters,
   // which are exact only below 256; null when there is none.
   RegExpPrefixTerm first = {};

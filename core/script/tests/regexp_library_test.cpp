@@ -76,6 +76,12 @@ constexpr const char* kNodeRows[] = {
     "'x1y2z3'.replace(/([a-z])(\\d)/g, '$2$1') + RegExp.$1 + RegExp.$2 + RegExp.leftContext + '|' + "
     "RegExp.rightContext + 'k9 p8 q'.replace(/(\\w)(\\d)/g, '-') + RegExp.$1 + RegExp.leftContext + '|' + "
     "RegExp.rightContext + 'abc'.replace(/(z)/g, '$1') + RegExp.$1",
+    // Function replacements with up to four groups, one of them unset: the
+    // arguments, their count and what the function sees as this.
+    "function f() { var a = []; for (var i = 0; i < arguments.length; i++) a.push(typeof arguments[i] + "
+    "arguments[i]); return '<' + arguments.length + (this === undefined) + a + '>'; } "
+    "'ab c'.replace(/b/g, f) + 'ab c'.replace(/(b)|c/g, f) + 'ab c'.replace(/(a)(x)?/g, f) + "
+    "'ab c'.replace(/(a)(b)(\\s)(z)?/g, f) + 'ab'.replace(/(?:)/g, f)",
     "'a1b22c3'.match(/([a-z])(\\d+)/g) + RegExp.$1 + RegExp.$2 + RegExp.leftContext + '|' + 'q'.match(/(z)/g) + "
     "RegExp.$2",
 };

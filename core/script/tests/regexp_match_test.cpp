@@ -165,6 +165,29 @@ const MatchRow kRows[] = {
     {u"<(\\w+)>", "", u"</b><i>", 0, "4:<i>|i", true},
     {u"x[a-c]{2}", "i", u"xaDXcB", 0, "3:XcB", true},
     {u"abc", "", u"ababc", 0, "2:abc", true},
+    // Ending with a greedy repeat of one character, class or `.`, alone or
+    // in a group: the match takes the whole run, or fails short of its
+    // minimum.
+    {u"\\b(\\w)(\\w*)", "", u" ab c", 0, "1:ab|a|b", true},
+    {u"a(b{2,3})", "", u"abab abbbb", 0, "5:abbb|bbb", true},
+    {u"x\\s+", "", u"xy x  y", 0, "3:x  ", true},
+    {u"(a*)", "i", u"AaB", 0, "0:Aa|Aa", true},
+    {u"b.*", "", u"ab\nc", 0, "1:b", true},
+    {u"[a-c]{0,2}", "", u"abcd", 1, "1:bc", true},
+    {u"^(x?)", "", u"ax", 0, "0:|", true},
+    {u"(\u0100)[^a]+", "", u"\u0100a\u0100\u0101b", 0, "2:\\u0100\\u0101b|\\u0100", true},
+    {u"a\\w+", "y", u"a", 0, "null", false},
+    // A greedy repeat at the start that what follows can never begin with:
+    // it takes its whole run, and a failed attempt goes on past it.
+    {u"(\\w+) (\\w+)", "", u"ab cd ef", 0, "0:ab cd|ab|cd", true},
+    {u"(a+)b", "", u"aaac aab", 0, "5:aab|aa", true},
+    {u"\\s+(\\w)x", "", u" ay  bx", 0, "3:  bx|b", true},
+    {u"(a+)(b)(c*)", "", u"aabcc", 0, "0:aabcc|aa|b|cc", true},
+    {u"(A+)B", "i", u"xaAb", 0, "1:aAb|aA", true},
+    {u"[^a]+a", "", u"bba", 0, "0:bba", true},
+    {u"[\u0100-\u0200]+x", "", u"\u0150\u0151x", 0, "0:\\u0150\\u0151x", true},
+    {u"(a+)b", "y", u"xaab", 0, "null", false},
+    {u"(a+)b", "y", u"aab", 0, "0:aab|aa", false},
     // A group around a greedy repeat of one character records the run and
     // every length given back.
     {u"(\\w+)\\d", "", u"ab1", 0, "0:ab1|ab", true},
