@@ -416,7 +416,7 @@ class MarkupDocState {
   void DropQueue() noexcept;
   // The load stopped: the queue empties and commits nothing, so that no
   // queued script runs after the one that stopped it.
-  void AbandonQueue() noexcept { ClearQueue(); }
+  void AbandonQueue() noexcept;
   // Every provisional subtree from the node on in document order leaves
   // the tree; with `emptied`, so do the implied containers it leaves empty.
   void RemoveProvisionalFrom(MarkupNode* from, bool emptied = false) noexcept;
@@ -437,6 +437,9 @@ class MarkupDocState {
   // script leaves waits to be undone. A subtree the builder moves within
   // the tree keeps them: set around the move.
   void ForgetProvisionalBodyIn(const MarkupNode* subtree) noexcept;
+  // The ends the parse ahead of a script gave the elements around it and
+  // around the resume point are taken back (but the form's given).
+  void ReopenAround(MarkupNode* script, MarkupNode* resume, const MarkupNode* ended_form) noexcept;
   void SetMovingSubtree(bool moving) noexcept { moving_subtree_ = moving; }
   // The tree builder ends its parse call at the element.
   void RequestStop(MarkupNode* element) noexcept {

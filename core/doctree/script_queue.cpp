@@ -319,27 +319,7 @@ Status MarkupDocState::RestartParse(MarkupNode* element, const PendingScriptValu
   // The script that ran stays; what was parsed after it while it was
   // pending goes.
   MarkupNode* script = values.element ? values.element : element;
-  // So do the ends the parse ahead gave the elements around the script and
-  // the resume point: they were open at the script, as only html and body
-  // can be complete and still take content. An end recorded before the
-  // script is the page's own and stands, as does the current form's end
-  // the script's record holds; one after it is what the script wrote or
-  // goes with what was parsed ahead.
-  for (MarkupNode* from : {script->ParentNode(), element}) {
-    for (MarkupNode* up = from; up && up->Type() != NODE_TYPE_ROOT; up = up->ParentNode()) {
-      if (up->IsType(HTML_ELEMENT_HTML, XML_NS_TYPE_HTML) || up->IsType(HTML_ELEMENT_BODY, XML_NS_TYPE_HTML) ||
-          (up == current_form_ && form_closed_))
-        continue;
-      if (MarkupNode* end = up->GetEndTagNode(false)) {
-        if (end->Precedes(script)) continue;
-        if (script->IsAncestorOf(end)) {
-          up->SetEndTagNode(nullptr);
-          end->SetCarriesEndTag(false);
-        }
-      }
-      up->SetClosed(false);
-    }
-  }
+  ReopenAround(script, element, form_closed_ ? current_form_ : nullptr);
   // An a the parse ahead ended is open again around the resume point.
   inside_link_ = false;
   for (MarkupNode* up = element; up; up = up->ParentNode())
@@ -353,6 +333,41 @@ Status MarkupDocState::RestartParse(MarkupNode* element, const PendingScriptValu
   ClearQueue();
   has_content_ = values.has_content;
   return host->PostDataArrived();
+}
+
+void MarkupDocState::ReopenAround(MarkupNode* script, MarkupNode* resume, const MarkupNode* ended_form) noexcept {
+  // The ends the parse ahead gave the elements around the script and the
+  // resume point go: they were open at the script, as only html and body
+  // can be complete and still take content. An end recorded before the
+  // script is the page's own and stands, as does the end of the form given
+  // (the script's record has it ended); one after it is what the script
+  // wrote or goes with what was parsed ahead.
+  for (MarkupNode* from : {script->ParentNode(), resume}) {
+    for (MarkupNode* up = from; up && up->Type() != NODE_TYPE_ROOT; up = up->ParentNode()) {
+      if (up->IsType(HTML_ELEMENT_HTML, XML_NS_TYPE_HTML) || up->IsType(HTML_ELEMENT_BODY, XML_NS_TYPE_HTML) ||
+          up == ended_form)
+        continue;
+      if (MarkupNode* end = up->GetEndTagNode(false)) {
+        if (end->Precedes(script)) continue;
+        if (script->IsAncestorOf(end)) {
+          up->SetEndTagNode(nullptr);
+          end->SetCarriesEndTag(false);
+        }
+      }
+      up->SetClosed(false);
+    }
+  }
+}
+
+void MarkupDocState::AbandonQueue() noexcept {
+  // What the parse ahead of the head ended is open again, as the load ends
+  // at the head.
+  if (PendingScript* head = FirstPendingScript()) {
+    const MarkupNode* ended_form =
+        head->form_closed && !head->no_current_form ? FormBefore(head->element, head->form_number) : nullptr;
+    ReopenAround(head->element, nullptr, ended_form);
+  }
+  ClearQueue();
 }
 
 const MarkupNode* MarkupDocState::ParseAheadOwner() const noexcept {

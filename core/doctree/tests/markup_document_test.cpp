@@ -255,6 +255,9 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       // stands once it ran.
       {"<script src=gone.js></script><r><script></script><html p>><script src=e.js></script>",
        R"(<r>[s]>[s]<b>E</b><i>\n</i></r>)", u"w(<b>E</b>);l(<i>)"},
+      // Nor the end the parse ahead of a stopping script gave the caption
+      // around it.
+      {"<script src=gone.js></script><table><<script>s</script><tr>", "<table><caption><[s]</caption></table>"},
   };
   for (const ScriptRow& row : rows) {
     const std::u16string text = Wide(row.markup);
