@@ -504,7 +504,7 @@ class Runner {
   // One instruction with the registers in the context.
   [[gnu::noinline]] int Step();
   [[gnu::noinline]] int StoreNewElement(ArrayObjectCell* array, uint32_t index);
-  [[gnu::noinline]] int PutByKeyName(ScriptObjectCell* object, ScriptIdentifier* name, StringCell* text);
+  [[gnu::noinline]] int PutByKeyName(ScriptObjectCell* object, ScriptIdentifier* name, StringCell* text, bool absent);
   // The model's HasNamedWithValue for an object that is neither a host's
   // nor a function, its own table searched here when it is the engine's.
   [[gnu::always_inline]] int FindOnChain(ScriptObjectCell* object, ScriptIdentifier* name, EngineValue* value) {
@@ -522,9 +522,10 @@ class Runner {
   // The identifier of a text key that is no index text, when one exists:
   // no object holds a name never interned. Never allocates.
   ScriptIdentifier* ExistingKeyName(const EngineValue& key) noexcept {
-    const std::u16string_view text = StringText(static_cast<StringCell*>(key.AsCell()));
+    const auto* string = static_cast<StringCell*>(key.AsCell());
+    const std::u16string_view text = StringText(string);
     if (ParseArrayIndex(text.data(), text.data() + text.size()) != NOT_ARRAY_INDEX) return nullptr;
-    return g.identifiers.Find(text);
+    return g.identifiers.FindString(string);
   }
   // Run's stores to names and its hidden variables, out of its line so
   // that the loop's own code stays as it is. The first scope object that
@@ -585,15 +586,19 @@ class Runner {
   }
   // A write to a plain object's own property that is no accessor, as
   // PutProperty's fast path writes one (a read-only one keeps its value);
-  // *name is the key's identifier, or null when there is none.
+  // *name is the key's identifier, or null when there is none, and
+  // *absent tells that the own table lacks it and no accessor has it.
   [[gnu::noinline]] bool WriteOwnByTextKey(ScriptObjectCell* object, const EngineValue& key, const EngineValue& value,
-                                           ScriptIdentifier** name) noexcept {
+                                           ScriptIdentifier** name, bool* absent) noexcept {
     *name = ExistingKeyName(key);
+    *absent = *name == nullptr;
     PropertyEntry entry;
-    if (*name == nullptr || ((*name)->header & ACCESSOR_FLAG) ||
-        !PropertyTable::FindName(object->properties, *name, &entry) || IsAccessor(entry.Value())) {
+    if (*name == nullptr || ((*name)->header & ACCESSOR_FLAG)) return false;
+    if (!PropertyTable::FindName(object->properties, *name, &entry)) {
+      *absent = true;
       return false;
     }
+    if (IsAccessor(entry.Value())) return false;
     if (!(entry.Flags() & PROPERTY_READ_ONLY)) entry.Value() = value;
     return true;
   }
@@ -2145,10 +2150,11 @@ int Runner::Run() {
       ScriptObjectCell* object = ObjectOf(target);
       if (object->ObjectClass() != OBJECT_CLASS_OBJECT || ScriptObject::HostOf(object) != nullptr) goto slow;
       ScriptIdentifier* name = nullptr;
-      if (!WriteOwnByTextKey(object, key, *sp, &name)) {
+      bool absent = false;
+      if (!WriteOwnByTextKey(object, key, *sp, &name, &absent)) {
         // Any other store goes the general way with the name searched for
         // here, or made when there is none.
-        LEAVE_LOOP(PutByKeyName(object, name, static_cast<StringCell*>(key.AsCell())))
+        LEAVE_LOOP(PutByKeyName(object, name, static_cast<StringCell*>(key.AsCell()), absent))
       }
       sp -= 3;
       NEXT(1)
@@ -2264,8 +2270,15 @@ int Runner::StoreNewElement(ArrayObjectCell* array, uint32_t index) {
 
 // PutElement by a text key that is no index text, on a receiver that is an
 // object: `name` is its identifier, or null when none exists yet.
-int Runner::PutByKeyName(ScriptObjectCell* object, ScriptIdentifier* name, StringCell* text) {
+int Runner::PutByKeyName(ScriptObjectCell* object, ScriptIdentifier* name, StringCell* text, bool absent) {
   if (name == nullptr) name = g.identifiers.Intern(StringText(text));
+  if (absent) {
+    // What the model's put comes to for a plain object whose table lacks
+    // a name no accessor has: the name added, its table not searched again.
+    PropertyTable::AddName(g.heap, object->properties, name, 0, Top());
+    c.stack_top -= 3;
+    return 0;
+  }
   EngineValue accessor;
   const int answer = model.PutNamed(c, object, name, Top(), &accessor);
   return PutAnswer(answer, accessor, Top(2), Top(), MESSAGE_NO_SETTER, 3);

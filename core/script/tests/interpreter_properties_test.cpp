@@ -94,6 +94,16 @@ TEST(InterpreterPropertiesTest, NamedStoresAndTextKeysGiveNodesValues) {
        "o['g'], o['missing' + 1], log.join(''), arr['x'], arr[1], arr['length'], str['length'], args, "
        "c['p'], C.prototype['p'], o['01'], o[1], o['s']].join(); } f()",
        "2,3,g,,4,5,9,2,2,3,own,proto,,one,"},
+      // New names by text keys: one a prototype's setter has, the same name
+      // on an object without it, names new to the engine, a deleted one
+      // stored again, all in table order.
+      {"function f() { var log = []; var p = {}; p.__defineSetter__('t1', function (v) { log.push('t' + v); }); "
+       "function C() {} C.prototype = p; var x = new C(); x['t' + 1] = 5; var y = {}; y['t' + 1] = 6; var o = "
+       "{}; for (var i = 0; i < 20; i++) o['u' + i] = i; delete o.u3; o['u' + 3] = 'back'; var n = 'fresh'; "
+       "o[n + 'name'] = 'f'; var keys = []; for (var k in o) keys.push(k); return [x.hasOwnProperty('t1'), "
+       "log.join(''), y.t1, keys.length, keys[0], keys[18], keys[19], keys[20], o.u3, o.u19, "
+       "o.freshname].join(); } f()",
+       "false,t5,6,21,u0,u19,u3,freshname,back,19,f"},
       // Nested enumerations of one object, one deleting a name not yet
       // reached, and names added while enumerating.
       {"function f() { var o = { a: 1, b: 2, c: 3 }; var out = []; for (var k in o) { for (var j in o) { if "
