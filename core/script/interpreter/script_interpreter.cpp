@@ -579,9 +579,33 @@ class Runner {
   [[gnu::noinline]] bool ReadByTextKey(ScriptObjectCell* object, const EngineValue& key, EngineValue* value) {
     if (object->ObjectClass() == OBJECT_CLASS_FUNCTION || ScriptObject::HostOf(object) != nullptr) return false;
     ScriptIdentifier* name = ExistingKeyName(key);
+    if (name == nullptr) return false;
+    PropertyEntry entry;
     EngineValue found;
-    if (name == nullptr || FindOnChain(object, name, &found) != 2 || IsAccessor(found)) return false;
+    if (OwnKeyEntry(object, name, &entry)) {
+      found = entry.Value();
+    } else if (object->prototype == nullptr || model.HasNamedWithValue(c, object->prototype, name, &found) != 2) {
+      return false;
+    }
+    if (IsAccessor(found)) return false;
     *value = found;
+    return true;
+  }
+  // The own entry of a text key's name. The last one an indexed table gave
+  // is kept for the write that follows a read by one key, as in
+  // o[k] = o[k] + 1: good while no collection has freed its block and the
+  // entry still holds the name, which the moves of a removal and a new
+  // place in a grown table would change. A linear table is searched anew.
+  bool OwnKeyEntry(ScriptObjectCell* object, ScriptIdentifier* name, PropertyEntry* entry) noexcept {
+    const uint64_t collections = g.heap.Stats().collections;
+    const PropertyEntry& kept = last_key_.entry;
+    if (last_key_.object == object && last_key_.name == name && last_key_.collections == collections &&
+        kept.Key() == reinterpret_cast<uintptr_t>(name) && !(kept.Flags() & PROPERTY_INDEX_KEY)) {
+      *entry = kept;
+      return true;
+    }
+    if (!PropertyTable::FindName(object->properties, name, entry)) return false;
+    if (PropertyTable::IsIndexed(object->properties)) last_key_ = {object, name, *entry, collections};
     return true;
   }
   // A write to a plain object's own property that is no accessor, as
@@ -594,7 +618,7 @@ class Runner {
     *absent = *name == nullptr;
     PropertyEntry entry;
     if (*name == nullptr || ((*name)->header & ACCESSOR_FLAG)) return false;
-    if (!PropertyTable::FindName(object->properties, *name, &entry)) {
+    if (!OwnKeyEntry(object, *name, &entry)) {
       *absent = true;
       return false;
     }
@@ -614,6 +638,13 @@ class Runner {
   ScriptObjectModel& model;
   const bool plain_tables_;
   const uint32_t* at_ = nullptr;
+  struct KeyEntry {
+    ScriptObjectCell* object = nullptr;
+    ScriptIdentifier* name = nullptr;
+    PropertyEntry entry;
+    uint64_t collections = 0;
+  };
+  KeyEntry last_key_;
 };
 
 // The name instructions; a dynamic form has its name index and skip count

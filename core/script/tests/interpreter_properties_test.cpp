@@ -104,6 +104,12 @@ TEST(InterpreterPropertiesTest, NamedStoresAndTextKeysGiveNodesValues) {
        "log.join(''), y.t1, keys.length, keys[0], keys[18], keys[19], keys[20], o.u3, o.u19, "
        "o.freshname].join(); } f()",
        "false,t5,6,21,u0,u19,u3,freshname,back,19,f"},
+      // One key read and written again after removals moved its entry, and
+      // after it was removed and added anew.
+      {"function f() { var o = {}; for (var i = 0; i < 20; i++) o['u' + i] = i; var k = 'u' + 5; var r = o[k]; "
+       "delete o.u2; o[k] = 'w'; var s = o[k]; delete o[k]; o['u' + 5] = 'again'; var t = o[k]; o[k] = o[k] + "
+       "'!'; return [r, o.u5, o.u6, s, t, o.u4, o.u19].join(); } f()",
+       "5,again!,6,w,again,4,19"},
       // Nested enumerations of one object, one deleting a name not yet
       // reached, and names added while enumerating.
       {"function f() { var o = { a: 1, b: 2, c: 3 }; var out = []; for (var k in o) { for (var j in o) { if "
