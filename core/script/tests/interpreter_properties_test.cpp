@@ -110,6 +110,12 @@ TEST(InterpreterPropertiesTest, NamedStoresAndTextKeysGiveNodesValues) {
        "delete o.u2; o[k] = 'w'; var s = o[k]; delete o[k]; o['u' + 5] = 'again'; var t = o[k]; o[k] = o[k] + "
        "'!'; return [r, o.u5, o.u6, s, t, o.u4, o.u19].join(); } f()",
        "5,again!,6,w,again,4,19"},
+      // "in" by text keys on an indexed table: a name held, removed, stored
+      // again, one never held and a prototype's.
+      {"function f() { var o = {}; for (var i = 0; i < 20; i++) o['v' + i] = i; var k = 'v' + 7; var a = k in o; "
+       "delete o[k]; var b = k in o; var c = o[k]; o[k] = 1; return [a, b, c, k in o, ('v' + 30) in o, "
+       "('to' + 'String') in o, o[k]].join(); } f()",
+       "true,false,,true,false,true,1"},
       // Nested enumerations of one object, one deleting a name not yet
       // reached, and names added while enumerating.
       {"function f() { var o = { a: 1, b: 2, c: 3 }; var out = []; for (var k in o) { for (var j in o) { if "
