@@ -239,12 +239,10 @@ void ListNamedBlock(CellArrayCell* index, uint32_t ordinal, PropertyBlockCell* b
   index->Cells()[index->capacity - ordinal] = block;
 }
 
-// The most names a name index of `capacity` cells holds with their blocks.
-uint32_t PairRoom(uint32_t capacity) noexcept {
-  uint32_t names = 4 * (capacity + 1) / 9;
-  while (NameIndexCells(names + 1) <= capacity) ++names;
-  while (names > 0 && NameIndexCells(names) > capacity) --names;
-  return names;
+// The most names a name index of `capacity` cells holds with their blocks:
+// 4m + r names take 9m - 1 cells, and 3, 5 or 7 more for r = 1, 2, 3.
+inline uint32_t PairRoom(uint32_t capacity) noexcept {
+  return static_cast<uint32_t>(4 * (uint64_t{capacity} + 1) / 9);
 }
 
 // The sorted pairs of a name index. Its free pairs lie as one gap among
@@ -266,32 +264,32 @@ struct NameIndex {
   uint32_t Room() const noexcept { return PairRoom(array->capacity) - Names(); }
   ScriptCell** Pair(uint32_t n) const noexcept { return array->Cells() + 2 * (n < gap ? n : n + Room()); }
 
-  // The pair position of a name, or where it goes: either side of the gap
-  // is searched as a plain sorted run.
-  uint32_t Lower(uintptr_t name) const noexcept {
-    ScriptCell* const* cells = array->Cells();
+  // The pair position of a name, or where it goes, and in *pair where that
+  // position's pair stands: either side of the gap is searched as a plain
+  // sorted run.
+  uint32_t Lower(uintptr_t name, ScriptCell*** pair = nullptr) const noexcept {
+    ScriptCell** cells = array->Cells();
     uint32_t low = 0;
     uint32_t high = gap;
-    uint32_t shift = 0;
     if (gap == 0 || reinterpret_cast<uintptr_t>(cells[2 * (gap - 1)]) < name) {
       low = gap;
       high = Names();
-      shift = Room();
+      cells += 2 * Room();
     }
     while (low < high) {
       uint32_t middle = (low + high) / 2;
-      if (reinterpret_cast<uintptr_t>(cells[2 * (middle + shift)]) < name) {
+      if (reinterpret_cast<uintptr_t>(cells[2 * middle]) < name) {
         low = middle + 1;
       } else {
         high = middle;
       }
     }
+    if (pair) *pair = cells + 2 * low;
     return low;
   }
   ScriptCell** Find(uintptr_t name) const noexcept {
-    uint32_t at = Lower(name);
-    if (at >= Names()) return nullptr;
-    ScriptCell** pair = Pair(at);
+    ScriptCell** pair;
+    if (Lower(name, &pair) >= Names()) return nullptr;
     return reinterpret_cast<uintptr_t>(pair[0]) == name ? pair : nullptr;
   }
 
@@ -306,15 +304,16 @@ struct NameIndex {
     }
     gap = to;
   }
-  // Needs a free pair.
+  // Needs a free pair, and takes the gap's last place: names each below
+  // the one before leave the gap at the front, where a search need not
+  // look at it.
   void Insert(ScriptCell* name, PropertyBlock* block) noexcept {
     const uint32_t at = Lower(reinterpret_cast<uintptr_t>(name));
     MoveGap(at);
-    ScriptCell** cells = array->Cells();
-    cells[2 * at] = name;
-    cells[2 * at + 1] = CellOfBlock(block);
+    ScriptCell** pair = array->Cells() + 2 * (at + Room() - 1);
+    pair[0] = name;
+    pair[1] = CellOfBlock(block);
     array->count += 2;
-    gap = at + 1;
   }
   // The pair at `n` joins the gap.
   void RemovePair(uint32_t n) noexcept {
