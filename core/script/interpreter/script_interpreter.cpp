@@ -1208,16 +1208,8 @@ bool Runner::HasKey(ScriptObjectCell* object, const EngineValue& key, bool own, 
   uint32_t index = KeyIndex(key, &text);
   ScriptIdentifier* name = nullptr;
   if (index == NOT_ARRAY_INDEX) {
-    name = g.identifiers.FindString(text);
-    // A plain object's own name answers at once: a for-in asks so of each
-    // key just before its body reads the object by that key.
-    PropertyEntry entry;
-    if (name != nullptr && !own && plain_tables_ && object->ObjectClass() != OBJECT_CLASS_FUNCTION &&
-        ScriptObject::HostOf(object) == nullptr && OwnKeyEntry(object, name, &entry)) {
-      return true;
-    }
     // No engine table holds a name never interned, but a host object may.
-    if (name == nullptr && !own) name = InternKey(g, text);
+    name = own ? g.identifiers.Find(StringText(text)) : InternKey(g, text);
     if (name == nullptr) return false;
   }
   if (own) {
