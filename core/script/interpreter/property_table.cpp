@@ -639,9 +639,15 @@ void PropertyTable::RemoveEntry(PropertyBlock& table, const PropertyEntry& entry
   NameIndex index = NameIndex::Of(table);
   uint32_t length = index.Names();
   Chain chain = NamedChain(table, index.array);
-  // Searched from the end: compaction passes every later block anyway.
-  uint32_t ordinal = chain.count - 1;
-  while (ordinal > 0 && chain.Block(ordinal) != entry.block) --ordinal;
+  // Searched from both ends of the block list at once, as removals come
+  // mostly near one of them.
+  uint32_t front = 0;
+  uint32_t back = chain.count - 1;
+  while (front < back && chain.Block(front) != entry.block && chain.Block(back) != entry.block) {
+    ++front;
+    --back;
+  }
+  const uint32_t ordinal = chain.Block(front) == entry.block ? front : chain.Block(back) == entry.block ? back : 0;
   uint32_t position = 4 * ordinal + static_cast<uint32_t>(entry.position);
   uintptr_t name = entry.Key();
   uint32_t last = (length - 1) / 4;
