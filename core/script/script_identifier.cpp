@@ -62,6 +62,7 @@ Status IdentifierTable::Init() {
   count_ = 0;
   generated_ = GENERATED_FIRST;
   std::fill_n(value_names_, VALUE_NAME_SLOTS, ValueNameSlot());
+  last_string_ = StringSlot();
   return STATUS_OK;
 }
 
@@ -72,6 +73,19 @@ ScriptIdentifier* IdentifierTable::Find(std::u16string_view text, uint16_t* hash
     if (SameText(entry, hash, text.data(), text.size())) return entry;
   }
   return nullptr;
+}
+
+ScriptIdentifier* IdentifierTable::FindString(const StringCell* string) noexcept {
+  // A string that grew in place or took another buffer is no longer the
+  // one remembered.
+  const StringSlot& last = last_string_;
+  if (last.string == string && last.buffer == string->buffer && last.start == StringStart(string) &&
+      last.length == string->length) {
+    return last.name;
+  }
+  ScriptIdentifier* name = Find(StringText(string));
+  if (name != nullptr) last_string_ = {string, string->buffer, StringStart(string), string->length, name};
+  return name;
 }
 
 ScriptIdentifier* IdentifierTable::FindNarrow(std::string_view text) const noexcept {
@@ -188,6 +202,8 @@ ScriptIdentifier* IdentifierTable::ValueName(uint32_t value) {
 
 void IdentifierTable::Purge() noexcept {
   peak_ = std::max(peak_, count_);
+  // The string may be freed, its place taken by another.
+  last_string_ = StringSlot();
   for (ValueNameSlot& slot : value_names_) {
     if (slot.name != nullptr && !slot.name->IsMarked()) slot = ValueNameSlot();
   }

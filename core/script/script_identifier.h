@@ -50,6 +50,9 @@ class IdentifierTable {
 
   ScriptIdentifier* Find(std::u16string_view text, uint16_t* hash_out = nullptr) const noexcept;
   ScriptIdentifier* FindNarrow(std::string_view text) const noexcept;
+  // Find of a string's text. The last string found is remembered, as it
+  // stands, until a collection: a read and a write by one key ask twice.
+  ScriptIdentifier* FindString(const StringCell* string) noexcept;
   // Each makes a new identifier (the caller has looked first); a failure
   // raises as the heap does.
   ScriptIdentifier* Intern(std::u16string_view text);
@@ -89,6 +92,14 @@ class IdentifierTable {
 
   ScriptHeap& heap_;
   ValueNameSlot value_names_[VALUE_NAME_SLOTS];
+  struct StringSlot {
+    const StringCell* string = nullptr;
+    const void* buffer = nullptr;
+    uint32_t start = 0;
+    uint32_t length = 0;
+    ScriptIdentifier* name = nullptr;
+  };
+  StringSlot last_string_;
   ScriptIdentifier** buckets_ = nullptr;
   size_t bucket_count_ = 0;
   size_t count_ = 0;

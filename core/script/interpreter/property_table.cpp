@@ -204,37 +204,6 @@ CellArrayCell* ArrayOf(const PropertyBlock& table, int which) noexcept {
   return value.IsUndefined() ? nullptr : reinterpret_cast<CellArrayCell*>(value.AsCell());
 }
 
-// The pair position of a name in the sorted name index, or where it goes.
-uint32_t LowerPair(CellArrayCell* index, uintptr_t name) noexcept {
-  ScriptCell** cells = index->Cells();
-  uint32_t low = 0;
-  uint32_t high = index->count / 2;
-  while (low < high) {
-    uint32_t middle = (low + high) / 2;
-    if (reinterpret_cast<uintptr_t>(cells[2 * middle]) < name) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  return low;
-}
-
-void InsertPair(CellArrayCell* index, ScriptCell* name, PropertyBlock* block) noexcept {
-  uint32_t at = LowerPair(index, reinterpret_cast<uintptr_t>(name));
-  ScriptCell** cells = index->Cells();
-  std::memmove(cells + 2 * at + 2, cells + 2 * at, (index->count - 2 * at) * sizeof(ScriptCell*));
-  cells[2 * at] = name;
-  cells[2 * at + 1] = CellOfBlock(block);
-  index->count += 2;
-}
-
-ScriptCell** FindPair(CellArrayCell* index, uintptr_t name) noexcept {
-  uint32_t at = LowerPair(index, name);
-  if (2 * at >= index->count || reinterpret_cast<uintptr_t>(index->Cells()[2 * at]) != name) return nullptr;
-  return index->Cells() + 2 * at;
-}
-
 CellArrayCell* Grown(ScriptHeap& heap, CellArrayCell* array) {
   CellArrayCell* grown = MakeCellArray(heap, array->capacity * 2);
   std::copy_n(array->Cells(), array->count, grown->Cells());
@@ -270,15 +239,107 @@ void ListNamedBlock(CellArrayCell* index, uint32_t ordinal, PropertyBlockCell* b
   index->Cells()[index->capacity - ordinal] = block;
 }
 
-// Twice the room, the pairs and the block list each copied to its end.
-CellArrayCell* GrownNameIndex(ScriptHeap& heap, CellArrayCell* index) {
-  CellArrayCell* grown = MakeCellArray(heap, index->capacity * 2);
-  std::copy_n(index->Cells(), index->count, grown->Cells());
-  uint32_t listed = NamedBlocks(index->count / 2) - 1;
-  std::copy_n(index->Cells() + index->capacity - listed, listed, grown->Cells() + grown->capacity - listed);
-  grown->count = index->count;
-  return grown;
+// The most names a name index of `capacity` cells holds with their blocks:
+// 4m + r names take 9m - 1 cells, and 3, 5 or 7 more for r = 1, 2, 3.
+inline uint32_t PairRoom(uint32_t capacity) noexcept {
+  return static_cast<uint32_t>(4 * (uint64_t{capacity} + 1) / 9);
 }
+
+// The sorted pairs of a name index. Its free pairs lie as one gap among
+// them, where the last insertion or removal left it, so that changes near
+// one another move few pairs; the pairs after the gap end where the room
+// for the block list starts. The gap's place, in pairs, is the key word of
+// the table's name index entry.
+struct NameIndex {
+  CellArrayCell* array = nullptr;
+  uint32_t gap = 0;  // the pairs before the gap
+
+  static NameIndex Of(const PropertyBlock& table) noexcept {
+    return {ArrayOf(table, PropertyTable::NAME_INDEX), static_cast<uint32_t>(table.keys[PropertyTable::NAME_INDEX])};
+  }
+  void Keep(PropertyBlock& table) const noexcept { table.keys[PropertyTable::NAME_INDEX] = gap; }
+
+  uint32_t Names() const noexcept { return array->count / 2; }
+  // The gap's width in pairs.
+  uint32_t Room() const noexcept { return PairRoom(array->capacity) - Names(); }
+  ScriptCell** Pair(uint32_t n) const noexcept { return array->Cells() + 2 * (n < gap ? n : n + Room()); }
+
+  // The pair position of a name, or where it goes, and in *pair where that
+  // position's pair stands: either side of the gap is searched as a plain
+  // sorted run.
+  uint32_t Lower(uintptr_t name, ScriptCell*** pair = nullptr) const noexcept {
+    ScriptCell** cells = array->Cells();
+    uint32_t low = 0;
+    uint32_t high = gap;
+    if (gap == 0 || reinterpret_cast<uintptr_t>(cells[2 * (gap - 1)]) < name) {
+      low = gap;
+      high = Names();
+      cells += 2 * Room();
+    }
+    while (low < high) {
+      uint32_t middle = (low + high) / 2;
+      if (reinterpret_cast<uintptr_t>(cells[2 * middle]) < name) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    if (pair) *pair = cells + 2 * low;
+    return low;
+  }
+  ScriptCell** Find(uintptr_t name) const noexcept {
+    ScriptCell** pair;
+    if (Lower(name, &pair) >= Names()) return nullptr;
+    return reinterpret_cast<uintptr_t>(pair[0]) == name ? pair : nullptr;
+  }
+
+  // Only the pairs between the gap's old and new places move.
+  void MoveGap(uint32_t to) noexcept {
+    const uint32_t room = Room();
+    ScriptCell** cells = array->Cells();
+    if (room > 0 && to < gap) {
+      std::memmove(cells + 2 * (to + room), cells + 2 * to, 2 * size_t{gap - to} * sizeof(ScriptCell*));
+    } else if (room > 0 && to > gap) {
+      std::memmove(cells + 2 * gap, cells + 2 * (gap + room), 2 * size_t{to - gap} * sizeof(ScriptCell*));
+    }
+    gap = to;
+  }
+  // Needs a free pair, and takes the gap's last place: names each below
+  // the one before leave the gap at the front, where a search need not
+  // look at it.
+  void Insert(ScriptCell* name, PropertyBlock* block) noexcept {
+    const uint32_t at = Lower(reinterpret_cast<uintptr_t>(name));
+    MoveGap(at);
+    ScriptCell** pair = array->Cells() + 2 * (at + Room() - 1);
+    pair[0] = name;
+    pair[1] = CellOfBlock(block);
+    array->count += 2;
+  }
+  // The pair at `n` joins the gap.
+  void RemovePair(uint32_t n) noexcept {
+    MoveGap(n);
+    array->count -= 2;
+  }
+  bool Remove(uintptr_t name) noexcept {
+    const uint32_t at = Lower(name);
+    if (at >= Names() || reinterpret_cast<uintptr_t>(Pair(at)[0]) != name) return false;
+    RemovePair(at);
+    return true;
+  }
+
+  // Twice the room, the pairs on either side of the gap and the block list
+  // each copied to their places.
+  void Grow(ScriptHeap& heap) {
+    CellArrayCell* grown = MakeCellArray(heap, array->capacity * 2);
+    const uint32_t names = Names();
+    std::copy_n(array->Cells(), 2 * gap, grown->Cells());
+    std::copy_n(Pair(gap), 2 * (names - gap), grown->Cells() + 2 * (PairRoom(grown->capacity) - names + gap));
+    uint32_t listed = NamedBlocks(names) - 1;
+    std::copy_n(array->Cells() + array->capacity - listed, listed, grown->Cells() + grown->capacity - listed);
+    grown->count = array->count;
+    array = grown;
+  }
+};
 
 Chain IndexChain(const PropertyBlock& table, CellArrayCell* blocks) noexcept {
   return {ChainOf(table, PropertyTable::INDEX_CHAIN), blocks->Cells(), 0, 1, blocks->count};
@@ -307,9 +368,9 @@ uint32_t LinearIndexPosition(PropertyBlock& table, uint32_t n) noexcept {
 
 bool PropertyTable::FindIndexedName(PropertyBlock& table, const ScriptCell* name, PropertyEntry* entry) noexcept {
   uintptr_t key = reinterpret_cast<uintptr_t>(name);
-  CellArrayCell* index = ArrayOf(table, NAME_INDEX);
-  if (!index) return false;
-  ScriptCell** pair = FindPair(index, key);
+  const NameIndex index = NameIndex::Of(table);
+  if (!index.array) return false;
+  ScriptCell** pair = index.Find(key);
   if (!pair) return false;
   PropertyBlock* block = &reinterpret_cast<PropertyBlockCell*>(pair[1])->block;
   for (int i = 0; i < 4; ++i) {
@@ -410,27 +471,25 @@ void PropertyTable::AddName(ScriptHeap& heap, PropertyBlock& table, ScriptCell* 
     InsertAt({&table}, length, length, slot, spare);
     return;
   }
-  CellArrayCell* index = ArrayOf(table, NAME_INDEX);
-  uint32_t length = index ? index->count / 2 : 0;
+  NameIndex index = NameIndex::Of(table);
+  CellArrayCell* old_index = index.array;
+  uint32_t length = old_index ? index.Names() : 0;
   // Everything that can fail comes first.
-  CellArrayCell* new_index = nullptr;
   PropertyBlockCell* first = nullptr;
   PropertyBlockCell* spare = nullptr;
-  if (!index) {
-    new_index = MakeCellArray(heap, NameIndexCells(4));
+  if (!old_index) {
+    index = {MakeCellArray(heap, NameIndexCells(4)), 0};
     first = NewBlock(heap);
   } else {
-    if (index->count + 2 + NamedBlocks(length + 1) - 1 > index->capacity) new_index = GrownNameIndex(heap, index);
+    if (NameIndexCells(length + 1) > old_index->capacity) index.Grow(heap);
     if (NeedsBlock(length)) spare = NewBlock(heap);
   }
   if (first) SetStructure(table, NAMED_CHAIN, first);
-  if (new_index) {
-    SetStructure(table, NAME_INDEX, new_index);
-    index = new_index;
-  }
-  PropertyBlock* written = InsertAt(NamedChain(table, index), length, length, slot, spare);
-  if (spare) ListNamedBlock(index, length / 4, spare);
-  InsertPair(index, name, written);
+  if (index.array != old_index) SetStructure(table, NAME_INDEX, index.array);
+  PropertyBlock* written = InsertAt(NamedChain(table, index.array), length, length, slot, spare);
+  if (spare) ListNamedBlock(index.array, length / 4, spare);
+  index.Insert(name, written);
+  index.Keep(table);
 }
 
 void PropertyTable::InsertIndex(ScriptHeap& heap, PropertyBlock& table, uint32_t position, uint32_t index,
@@ -491,7 +550,7 @@ void PropertyTable::ConvertToIndexed(ScriptHeap& heap, PropertyBlock& table) {
   };
   PropertyBlockCell* named_chain = make_chain(named);
   PropertyBlockCell* index_chain = make_chain(indexed);
-  CellArrayCell* name_index = named ? MakeCellArray(heap, NameIndexCells(named + 3)) : nullptr;
+  NameIndex name_index{named ? MakeCellArray(heap, NameIndexCells(named + 3)) : nullptr, 0};
   uint32_t index_blocks = (indexed + 3) / 4;
   CellArrayCell* block_array = indexed ? MakeCellArray(heap, index_blocks + 3) : nullptr;
 
@@ -507,13 +566,13 @@ void PropertyTable::ConvertToIndexed(ScriptHeap& heap, PropertyBlock& table) {
       } else {
         PropertyEntry to = EntryAt(&named_chain->block, named_at++);
         Set(to.block, to.position, slot);
-        InsertPair(name_index, reinterpret_cast<ScriptCell*>(slot.key), to.block);
+        name_index.Insert(reinterpret_cast<ScriptCell*>(slot.key), to.block);
       }
     }
   }
   uint32_t ordinal = 0;
   for (PropertyBlockCell* block = named_chain; block; block = block->block.next) {
-    if (ordinal > 0) ListNamedBlock(name_index, ordinal, block);
+    if (ordinal > 0) ListNamedBlock(name_index.array, ordinal, block);
     ++ordinal;
   }
   for (PropertyBlockCell* block = index_chain; block; block = block->block.next) {
@@ -521,7 +580,8 @@ void PropertyTable::ConvertToIndexed(ScriptHeap& heap, PropertyBlock& table) {
   }
   ClearBlock(&table);
   for (int i = 0; i < 4; ++i) table.flags[i] = PROPERTY_STRUCTURE;
-  SetStructure(table, NAME_INDEX, name_index);
+  SetStructure(table, NAME_INDEX, name_index.array);
+  name_index.Keep(table);
   SetStructure(table, NAMED_CHAIN, named_chain);
   SetStructure(table, BLOCK_ARRAY, block_array);
   SetStructure(table, INDEX_CHAIN, index_chain);
@@ -533,44 +593,35 @@ namespace {
 
 // After a compaction by RemoveAt with back links: a name no longer in the
 // block its pair gives moved into the block before, which that block's link
-// now leads to. One pass over the pairs repoints those and drops the pair of
-// `removed`; then the chain's links lead forward again.
-void RepointMoved(const Chain& chain, CellArrayCell* index, uint32_t ordinal, uint32_t last, uint32_t length,
+// now leads to. The pair of `removed` is dropped, then one pass over the
+// pairs repoints those that moved; then the chain's links lead forward again.
+void RepointMoved(const Chain& chain, NameIndex& index, uint32_t ordinal, uint32_t last, uint32_t length,
                   uintptr_t removed) noexcept {
-  ScriptCell** cells = index->Cells();
-  const uint32_t count = index->count;
-  // The removed pair is found by search; the pairs before it stay where
-  // they are, those after move back one.
-  ScriptCell** pair = FindPair(index, removed);
-  const uint32_t gap = pair ? static_cast<uint32_t>(pair - cells) : count;
+  index.Remove(removed);
   // The blocks are read a few pairs ahead, and every pair written, as
   // which ones move cannot be foreseen.
   constexpr uint32_t AHEAD = 2 * 16;
-  auto repointed = [&](uint32_t n) {
-    if (n + AHEAD < count) {
-      // The link and the keys, which may straddle two lines.
-      const PropertyBlock* ahead = BlockOfCell(cells[n + AHEAD + 1]);
-      __builtin_prefetch(&ahead->next);
-      __builtin_prefetch(&ahead->keys[3]);
+  auto repoint = [](ScriptCell** cells, uint32_t count) {
+    for (uint32_t n = 0; n < count; n += 2) {
+      if (n + AHEAD < count) {
+        // The link and the keys, which may straddle two lines.
+        const PropertyBlock* ahead = BlockOfCell(cells[n + AHEAD + 1]);
+        __builtin_prefetch(&ahead->next);
+        __builtin_prefetch(&ahead->keys[3]);
+      }
+      const PropertyBlock* block = BlockOfCell(cells[n + 1]);
+      const uintptr_t name = reinterpret_cast<uintptr_t>(cells[n]);
+      const uintptr_t stayed = (block->keys[0] == name) | (block->keys[1] == name) | (block->keys[2] == name) |
+                               (block->keys[3] == name);
+      // Chosen by a mask: which pairs moved follows no pattern a branch
+      // could learn.
+      const uintptr_t keep = 0 - stayed;
+      cells[n + 1] = reinterpret_cast<ScriptCell*>((reinterpret_cast<uintptr_t>(cells[n + 1]) & keep) |
+                                                   (reinterpret_cast<uintptr_t>(block->next) & ~keep));
     }
-    const PropertyBlock* block = BlockOfCell(cells[n + 1]);
-    const uintptr_t name = reinterpret_cast<uintptr_t>(cells[n]);
-    const uintptr_t stayed = (block->keys[0] == name) | (block->keys[1] == name) | (block->keys[2] == name) |
-                             (block->keys[3] == name);
-    // Chosen by a mask: which pairs moved follows no pattern a branch
-    // could learn.
-    const uintptr_t keep = 0 - stayed;
-    return reinterpret_cast<ScriptCell*>((reinterpret_cast<uintptr_t>(cells[n + 1]) & keep) |
-                                         (reinterpret_cast<uintptr_t>(block->next) & ~keep));
   };
-  for (uint32_t n = 0; n < gap; n += 2) cells[n + 1] = repointed(n);
-  if (pair) {
-    for (uint32_t n = gap + 2; n < count; n += 2) {
-      cells[n - 1] = repointed(n);
-      cells[n - 2] = cells[n];
-    }
-    index->count -= 2;
-  }
+  repoint(index.array->Cells(), 2 * index.gap);
+  repoint(index.Pair(index.gap), 2 * (index.Names() - index.gap));
   for (uint32_t k = ordinal + 1; k <= last; ++k) {
     chain.Block(k)->next = k < last ? CellOfBlock(chain.Block(k + 1)) : nullptr;
   }
@@ -585,12 +636,18 @@ void PropertyTable::RemoveEntry(PropertyBlock& table, const PropertyEntry& entry
     RemoveAt({&table}, ChainLength(&table), PositionOf(&table, entry));
     return;
   }
-  CellArrayCell* index = ArrayOf(table, NAME_INDEX);
-  uint32_t length = index->count / 2;
-  Chain chain = NamedChain(table, index);
-  // Searched from the end: compaction passes every later block anyway.
-  uint32_t ordinal = chain.count - 1;
-  while (ordinal > 0 && chain.Block(ordinal) != entry.block) --ordinal;
+  NameIndex index = NameIndex::Of(table);
+  uint32_t length = index.Names();
+  Chain chain = NamedChain(table, index.array);
+  // Searched from both ends of the block list at once, as removals come
+  // mostly near one of them.
+  uint32_t front = 0;
+  uint32_t back = chain.count - 1;
+  while (front < back && chain.Block(front) != entry.block && chain.Block(back) != entry.block) {
+    ++front;
+    --back;
+  }
+  const uint32_t ordinal = chain.Block(front) == entry.block ? front : chain.Block(back) == entry.block ? back : 0;
   uint32_t position = 4 * ordinal + static_cast<uint32_t>(entry.position);
   uintptr_t name = entry.Key();
   uint32_t last = (length - 1) / 4;
@@ -601,20 +658,18 @@ void PropertyTable::RemoveEntry(PropertyBlock& table, const PropertyEntry& entry
   if (moving > 0 && moving * 16 >= length) {
     RemoveAt(chain, length, position, true);
     RepointMoved(chain, index, ordinal, last, length, name);
+    index.Keep(table);
     return;
   }
   RemoveAt(chain, length, position);
   if (moving > 0) {
     PropertyBlock* block = entry.block;
     for (uint32_t k = ordinal; k < last; ++k, block = Next(block)) {
-      if (ScriptCell** pair = FindPair(index, block->keys[3])) pair[1] = CellOfBlock(block);
+      if (ScriptCell** pair = index.Find(block->keys[3])) pair[1] = CellOfBlock(block);
     }
   }
-  if (ScriptCell** pair = FindPair(index, name)) {
-    ScriptCell** end = index->Cells() + index->count;
-    std::memmove(pair, pair + 2, static_cast<size_t>(end - pair - 2) * sizeof(ScriptCell*));
-    index->count -= 2;
-  }
+  index.Remove(name);
+  index.Keep(table);
 }
 
 void PropertyTable::RemoveIndexAt(PropertyBlock& table, uint32_t position) noexcept {

@@ -504,7 +504,7 @@ class Runner {
   // One instruction with the registers in the context.
   [[gnu::noinline]] int Step();
   [[gnu::noinline]] int StoreNewElement(ArrayObjectCell* array, uint32_t index);
-  [[gnu::noinline]] int PutByKeyName(ScriptObjectCell* object, ScriptIdentifier* name, StringCell* text);
+  [[gnu::noinline]] int PutByKeyName(ScriptObjectCell* object, ScriptIdentifier* name, StringCell* text, bool absent);
   // The model's HasNamedWithValue for an object that is neither a host's
   // nor a function, its own table searched here when it is the engine's.
   [[gnu::always_inline]] int FindOnChain(ScriptObjectCell* object, ScriptIdentifier* name, EngineValue* value) {
@@ -522,9 +522,10 @@ class Runner {
   // The identifier of a text key that is no index text, when one exists:
   // no object holds a name never interned. Never allocates.
   ScriptIdentifier* ExistingKeyName(const EngineValue& key) noexcept {
-    const std::u16string_view text = StringText(static_cast<StringCell*>(key.AsCell()));
+    const auto* string = static_cast<StringCell*>(key.AsCell());
+    const std::u16string_view text = StringText(string);
     if (ParseArrayIndex(text.data(), text.data() + text.size()) != NOT_ARRAY_INDEX) return nullptr;
-    return g.identifiers.Find(text);
+    return g.identifiers.FindString(string);
   }
   // Run's stores to names and its hidden variables, out of its line so
   // that the loop's own code stays as it is. The first scope object that
@@ -578,22 +579,50 @@ class Runner {
   [[gnu::noinline]] bool ReadByTextKey(ScriptObjectCell* object, const EngineValue& key, EngineValue* value) {
     if (object->ObjectClass() == OBJECT_CLASS_FUNCTION || ScriptObject::HostOf(object) != nullptr) return false;
     ScriptIdentifier* name = ExistingKeyName(key);
+    if (name == nullptr) return false;
+    PropertyEntry entry;
     EngineValue found;
-    if (name == nullptr || FindOnChain(object, name, &found) != 2 || IsAccessor(found)) return false;
+    if (OwnKeyEntry(object, name, &entry)) {
+      found = entry.Value();
+    } else if (object->prototype == nullptr || model.HasNamedWithValue(c, object->prototype, name, &found) != 2) {
+      return false;
+    }
+    if (IsAccessor(found)) return false;
     *value = found;
+    return true;
+  }
+  // The own entry of a text key's name. The last one an indexed table gave
+  // is kept for the write that follows a read by one key, as in
+  // o[k] = o[k] + 1: good while no collection has freed its block and the
+  // entry still holds the name, which the moves of a removal and a new
+  // place in a grown table would change. A linear table is searched anew.
+  bool OwnKeyEntry(ScriptObjectCell* object, ScriptIdentifier* name, PropertyEntry* entry) noexcept {
+    const uint64_t collections = g.heap.Stats().collections;
+    const PropertyEntry& kept = last_key_.entry;
+    if (last_key_.object == object && last_key_.name == name && last_key_.collections == collections &&
+        kept.Key() == reinterpret_cast<uintptr_t>(name) && !(kept.Flags() & PROPERTY_INDEX_KEY)) {
+      *entry = kept;
+      return true;
+    }
+    if (!PropertyTable::FindName(object->properties, name, entry)) return false;
+    if (PropertyTable::IsIndexed(object->properties)) last_key_ = {object, name, *entry, collections};
     return true;
   }
   // A write to a plain object's own property that is no accessor, as
   // PutProperty's fast path writes one (a read-only one keeps its value);
-  // *name is the key's identifier, or null when there is none.
+  // *name is the key's identifier, or null when there is none, and
+  // *absent tells that the own table lacks it and no accessor has it.
   [[gnu::noinline]] bool WriteOwnByTextKey(ScriptObjectCell* object, const EngineValue& key, const EngineValue& value,
-                                           ScriptIdentifier** name) noexcept {
+                                           ScriptIdentifier** name, bool* absent) noexcept {
     *name = ExistingKeyName(key);
+    *absent = *name == nullptr;
     PropertyEntry entry;
-    if (*name == nullptr || ((*name)->header & ACCESSOR_FLAG) ||
-        !PropertyTable::FindName(object->properties, *name, &entry) || IsAccessor(entry.Value())) {
+    if (*name == nullptr || ((*name)->header & ACCESSOR_FLAG)) return false;
+    if (!OwnKeyEntry(object, *name, &entry)) {
+      *absent = true;
       return false;
     }
+    if (IsAccessor(entry.Value())) return false;
     if (!(entry.Flags() & PROPERTY_READ_ONLY)) entry.Value() = value;
     return true;
   }
@@ -609,6 +638,13 @@ class Runner {
   ScriptObjectModel& model;
   const bool plain_tables_;
   const uint32_t* at_ = nullptr;
+  struct KeyEntry {
+    ScriptObjectCell* object = nullptr;
+    ScriptIdentifier* name = nullptr;
+    PropertyEntry entry;
+    uint64_t collections = 0;
+  };
+  KeyEntry last_key_;
 };
 
 // The name instructions; a dynamic form has its name index and skip count
@@ -2145,10 +2181,11 @@ int Runner::Run() {
       ScriptObjectCell* object = ObjectOf(target);
       if (object->ObjectClass() != OBJECT_CLASS_OBJECT || ScriptObject::HostOf(object) != nullptr) goto slow;
       ScriptIdentifier* name = nullptr;
-      if (!WriteOwnByTextKey(object, key, *sp, &name)) {
+      bool absent = false;
+      if (!WriteOwnByTextKey(object, key, *sp, &name, &absent)) {
         // Any other store goes the general way with the name searched for
         // here, or made when there is none.
-        LEAVE_LOOP(PutByKeyName(object, name, static_cast<StringCell*>(key.AsCell())))
+        LEAVE_LOOP(PutByKeyName(object, name, static_cast<StringCell*>(key.AsCell()), absent))
       }
       sp -= 3;
       NEXT(1)
@@ -2264,8 +2301,15 @@ int Runner::StoreNewElement(ArrayObjectCell* array, uint32_t index) {
 
 // PutElement by a text key that is no index text, on a receiver that is an
 // object: `name` is its identifier, or null when none exists yet.
-int Runner::PutByKeyName(ScriptObjectCell* object, ScriptIdentifier* name, StringCell* text) {
+int Runner::PutByKeyName(ScriptObjectCell* object, ScriptIdentifier* name, StringCell* text, bool absent) {
   if (name == nullptr) name = g.identifiers.Intern(StringText(text));
+  if (absent) {
+    // What the model's put comes to for a plain object whose table lacks
+    // a name no accessor has: the name added, its table not searched again.
+    PropertyTable::AddName(g.heap, object->properties, name, 0, Top());
+    c.stack_top -= 3;
+    return 0;
+  }
   EngineValue accessor;
   const int answer = model.PutNamed(c, object, name, Top(), &accessor);
   return PutAnswer(answer, accessor, Top(2), Top(), MESSAGE_NO_SETTER, 3);

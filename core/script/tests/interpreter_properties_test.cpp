@@ -94,6 +94,28 @@ TEST(InterpreterPropertiesTest, NamedStoresAndTextKeysGiveNodesValues) {
        "o['g'], o['missing' + 1], log.join(''), arr['x'], arr[1], arr['length'], str['length'], args, "
        "c['p'], C.prototype['p'], o['01'], o[1], o['s']].join(); } f()",
        "2,3,g,,4,5,9,2,2,3,own,proto,,one,"},
+      // New names by text keys: one a prototype's setter has, the same name
+      // on an object without it, names new to the engine, a deleted one
+      // stored again, all in table order.
+      {"function f() { var log = []; var p = {}; p.__defineSetter__('t1', function (v) { log.push('t' + v); }); "
+       "function C() {} C.prototype = p; var x = new C(); x['t' + 1] = 5; var y = {}; y['t' + 1] = 6; var o = "
+       "{}; for (var i = 0; i < 20; i++) o['u' + i] = i; delete o.u3; o['u' + 3] = 'back'; var n = 'fresh'; "
+       "o[n + 'name'] = 'f'; var keys = []; for (var k in o) keys.push(k); return [x.hasOwnProperty('t1'), "
+       "log.join(''), y.t1, keys.length, keys[0], keys[18], keys[19], keys[20], o.u3, o.u19, "
+       "o.freshname].join(); } f()",
+       "false,t5,6,21,u0,u19,u3,freshname,back,19,f"},
+      // One key read and written again after removals moved its entry, and
+      // after it was removed and added anew.
+      {"function f() { var o = {}; for (var i = 0; i < 20; i++) o['u' + i] = i; var k = 'u' + 5; var r = o[k]; "
+       "delete o.u2; o[k] = 'w'; var s = o[k]; delete o[k]; o['u' + 5] = 'again'; var t = o[k]; o[k] = o[k] + "
+       "'!'; return [r, o.u5, o.u6, s, t, o.u4, o.u19].join(); } f()",
+       "5,again!,6,w,again,4,19"},
+      // "in" by text keys on an indexed table: a name held, removed, stored
+      // again, one never held and a prototype's.
+      {"function f() { var o = {}; for (var i = 0; i < 20; i++) o['v' + i] = i; var k = 'v' + 7; var a = k in o; "
+       "delete o[k]; var b = k in o; var c = o[k]; o[k] = 1; return [a, b, c, k in o, ('v' + 30) in o, "
+       "('to' + 'String') in o, o[k]].join(); } f()",
+       "true,false,,true,false,true,1"},
       // Nested enumerations of one object, one deleting a name not yet
       // reached, and names added while enumerating.
       {"function f() { var o = { a: 1, b: 2, c: 3 }; var out = []; for (var k in o) { for (var j in o) { if "

@@ -338,6 +338,78 @@ TEST_F(PropertyTableTest, IndexedNamesStayReachableByPositionThroughGrowthAndRem
   check("emptied and filled again");
 }
 
+// Names added and removed at scattered places of the name index, which
+// grows while changes are under way in its middle: every name kept is found
+// with its value, none removed is, and the table order is insertion order.
+TEST_F(PropertyTableTest, TheNameIndexFollowsChangesAtScatteredPlaces) {
+  std::vector<ScriptCell*> pool;
+  for (int i = 0; i < 400; ++i) pool.push_back(Name("s" + std::to_string(i)));
+  uint32_t seed = 7;
+  auto next = [&] {
+    seed = seed * 1103515245 + 12345;
+    return seed >> 8;
+  };
+  std::vector<size_t> order(pool.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  for (size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[next() % i]);
+  std::vector<size_t> model;  // pool positions in table order
+  std::vector<bool> held(pool.size(), false);
+  auto add = [&](size_t k) {
+    PropertyTable::AddName(g_.heap, Table(), pool[k], 0, EngineValue::Int32(static_cast<int32_t>(k)));
+    model.push_back(k);
+    held[k] = true;
+  };
+  auto check = [&](int step) {
+    PropertyEntry entry;
+    for (size_t k = 0; k < pool.size(); ++k) {
+      ASSERT_EQ(PropertyTable::FindName(Table(), pool[k], &entry), held[k]) << k << " at step " << step;
+      if (held[k]) {
+        ASSERT_EQ(entry.Key(), reinterpret_cast<uintptr_t>(pool[k]));
+        ASSERT_EQ(entry.Value().AsInt32(), static_cast<int32_t>(k));
+      }
+    }
+    ASSERT_EQ(PropertyTable::Count(Table()).names, model.size());
+    for (uint32_t n = 0; n < model.size(); ++n) {
+      ASSERT_TRUE(PropertyTable::NameAt(Table(), n, &entry));
+      ASSERT_EQ(entry.Key(), reinterpret_cast<uintptr_t>(pool[model[n]])) << n << " at step " << step;
+    }
+  };
+  for (size_t i = 0; i < 20; ++i) add(order[i]);
+  size_t added = 20;
+  for (int step = 0; step < 900; ++step) {
+    if (next() % 3 != 0 && added < order.size()) {
+      add(order[added++]);
+    } else if (!model.empty()) {
+      // Mostly near the newest entries, some anywhere.
+      size_t victim = next() % 4 == 0 ? next() % model.size() : model.size() - 1 - next() % std::min<size_t>(model.size(), 5);
+      PropertyEntry entry;
+      ASSERT_TRUE(PropertyTable::FindName(Table(), pool[model[victim]], &entry));
+      PropertyTable::RemoveEntry(Table(), entry);
+      held[model[victim]] = false;
+      model.erase(model.begin() + static_cast<long>(victim));
+    }
+    if (step % 25 == 0) check(step);
+    if (step == 600) {
+      // Back in from the start: names the index held before.
+      for (size_t k = 0; k < pool.size(); ++k) {
+        if (!held[k]) add(k);
+      }
+      check(step);
+    }
+  }
+  check(900);
+  while (!model.empty()) {
+    PropertyEntry entry;
+    ASSERT_TRUE(PropertyTable::FindName(Table(), pool[model[model.size() / 2]], &entry));
+    PropertyTable::RemoveEntry(Table(), entry);
+    held[model[model.size() / 2]] = false;
+    model.erase(model.begin() + static_cast<long>(model.size() / 2));
+  }
+  check(901);
+  for (size_t i = 0; i < 50; ++i) add(order[i]);
+  check(902);
+}
+
 TEST_F(PropertyTableTest, MatchesAModelThroughCollections) {
   // Random adds, stores and removals of names and indexes, with collections
   // between them; every value is a string cell only the table keeps.

@@ -211,6 +211,34 @@ TEST_F(ScriptNamesTest, TextsOfOneHashStayApart) {
   }
 }
 
+// A string's identifier is remembered only while the string stands as it
+// was found and no collection has passed.
+TEST_F(ScriptNamesTest, FindStringAnswersForTheStringAsItStandsNow) {
+  ScriptCell* keep[3] = {};
+  for (ScriptCell*& slot : keep) g_.heap.AddRootSlot(&slot);
+  StringCell* key = MakeString8(g_, "ab");
+  keep[0] = key;
+  ScriptIdentifier* ab = g_.identifiers.Intern(std::string_view("ab"));
+  ScriptIdentifier* abc = g_.identifiers.Intern(std::string_view("abc"));
+  keep[1] = ab;
+  keep[2] = abc;
+  EXPECT_EQ(g_.identifiers.FindString(key), ab);
+  EXPECT_EQ(g_.identifiers.FindString(key), ab);
+  AppendChars8(g_.heap, key, "c");  // grows in place
+  EXPECT_EQ(g_.identifiers.FindString(key), abc);
+  AppendChars8(g_.heap, key, "d");
+  EXPECT_EQ(g_.identifiers.FindString(key), nullptr);
+
+  // The remembered name is dropped by a collection that reaches it no more.
+  StringCell* other = MakeString8(g_, "abc");
+  keep[0] = other;
+  EXPECT_EQ(g_.identifiers.FindString(other), abc);
+  keep[2] = nullptr;
+  g_.heap.Collect(false);
+  EXPECT_EQ(g_.identifiers.FindString(other), nullptr);
+  EXPECT_EQ(g_.identifiers.FindString(MakeString8(g_, "ab")), ab);
+}
+
 TEST_F(ScriptNamesTest, LongNamesKeepTheirWholeText) {
   std::u16string long_name(70000, u'n');
   ScriptIdentifier* name = g_.identifiers.FindOrIntern(std::u16string_view(long_name));
