@@ -440,6 +440,9 @@ class MarkupDocState {
   // The ends the parse ahead of a script gave the elements around it and
   // around the resume point are taken back (but the form's given).
   void ReopenAround(MarkupNode* script, MarkupNode* resume, const MarkupNode* ended_form) noexcept;
+  // The p conversion mark is what it was at the script, whatever the parse
+  // ahead made of it.
+  void RestoreParagraphConversion(const PendingScriptValues& values) noexcept;
   void SetMovingSubtree(bool moving) noexcept { moving_subtree_ = moving; }
   // The tree builder ends its parse call at the element.
   void RequestStop(MarkupNode* element) noexcept {

@@ -490,7 +490,7 @@ Status MarkupDocument::ParseWrittenText(MarkupNode* parent, const uni_char* text
     state_.UndoProvisionalBody();
     state_.UndoProvisionalMerges();
     state_.FreePageComment();
-    state_.SetParagraphConversion(nullptr);
+    if (!head->wrote) state_.RestoreParagraphConversion(*head);
   }
   RETURN_IF_ERROR(RebuildCascadeChain(parent));
   const uni_char* position = text;

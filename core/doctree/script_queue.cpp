@@ -82,6 +82,13 @@ Status MarkupDocState::EnqueueScript(MarkupNode* element, int32_t source_offset,
   record->form_closed = form_closed_;
   record->no_current_form = current_form_ == nullptr;
   record->has_content = has_content_;
+  int32_t up = 1;
+  for (MarkupNode* level = element->ParentNode(); level && p_conversion_; level = level->ParentNode(), ++up) {
+    if (level == p_conversion_) {
+      record->p_conversion_up = up;
+      break;
+    }
+  }
   record.release()->AppendTo(&pending_scripts_);
   script_queued_ = true;
   return STATUS_OK;
@@ -311,7 +318,7 @@ Status MarkupDocState::RestartParse(MarkupNode* element, const PendingScriptValu
   // The page after the script gives its attributes again, if it still does;
   // a p end tag the parse ahead turned into a p is read again too.
   UndoProvisionalMerges();
-  SetParagraphConversion(nullptr);
+  RestoreParagraphConversion(values);
   RETURN_IF_ERROR(host->RebuildCascadeChain(element));
   form_number_ = values.form_number;
   form_closed_ = values.form_closed;
@@ -333,6 +340,12 @@ Status MarkupDocState::RestartParse(MarkupNode* element, const PendingScriptValu
   ClearQueue();
   has_content_ = values.has_content;
   return host->PostDataArrived();
+}
+
+void MarkupDocState::RestoreParagraphConversion(const PendingScriptValues& values) noexcept {
+  MarkupNode* level = values.p_conversion_up > 0 && values.element ? values.element : nullptr;
+  for (int32_t up = values.p_conversion_up; level && up > 0; --up) level = level->ParentNode();
+  SetParagraphConversion(level);
 }
 
 void MarkupDocState::ReopenAround(MarkupNode* script, MarkupNode* resume, const MarkupNode* ended_form) noexcept {

@@ -44,6 +44,9 @@ struct PendingScriptValues {
   bool no_current_form = false;
   bool has_content = false;
   bool form_moved = false;
+  // The level a p end tag turned into a p, as elements above the script
+  // (1 its parent); 0 for none.
+  int32_t p_conversion_up = 0;
   // Text the script wrote was parsed in its place.
   bool wrote = false;
 };

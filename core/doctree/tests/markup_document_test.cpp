@@ -258,6 +258,10 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       // Nor the end the parse ahead of a stopping script gave the caption
       // around it.
       {"<script src=gone.js></script><table><<script>s</script><tr>", "<table><caption><[s]</caption></table>"},
+      // The p conversion before a second script holds for the page after
+      // it, as when that script runs at once.
+      {"a<script src=e.js></script></p><script src=e.js></script></i></p>",
+       R"(a[s]<b>E</b><i>\n<p></p>[s]<b>E</b><i>\n</i></i>)", u"w(<b>E</b>);l(<i>)"},
   };
   for (const ScriptRow& row : rows) {
     const std::u16string text = Wide(row.markup);
