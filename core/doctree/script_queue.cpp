@@ -354,11 +354,12 @@ void MarkupDocState::ReopenAround(MarkupNode* script, MarkupNode* resume, const 
   // can be complete and still take content. An end recorded before the
   // script is the page's own and stands, as does the end of the form given
   // (the script's record has it ended); one after it is what the script
-  // wrote or goes with what was parsed ahead.
+  // wrote or goes with what was parsed ahead. An element around the script
+  // that the written text left, the resume point outside it, stays ended.
   for (MarkupNode* from : {script->ParentNode(), resume}) {
     for (MarkupNode* up = from; up && up->Type() != NODE_TYPE_ROOT; up = up->ParentNode()) {
       if (up->IsType(HTML_ELEMENT_HTML, XML_NS_TYPE_HTML) || up->IsType(HTML_ELEMENT_BODY, XML_NS_TYPE_HTML) ||
-          up == ended_form)
+          up == ended_form || (resume && !up->IsAncestorOf(resume)))
         continue;
       if (MarkupNode* end = up->GetEndTagNode(false)) {
         if (end->Precedes(script)) continue;

@@ -262,6 +262,8 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       // it, as when that script runs at once.
       {"a<script src=e.js></script></p><script src=e.js></script></i></p>",
        R"(a[s]<b>E</b><i>\n<p></p>[s]<b>E</b><i>\n</i></i>)", u"w(<b>E</b>);l(<i>)"},
+      // An element a queued script's text ended stays ended after it.
+      {"<table><td><script src=gone.js></script><script>w(</td>)</script>", "<table><tbody><tr><td>[s][s]</td></tr></tbody></table>"},
   };
   for (const ScriptRow& row : rows) {
     const std::u16string text = Wide(row.markup);
