@@ -9,6 +9,7 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/memory/own.h"
 #include "core/base/status/raise.h"
+#include "core/base/strings/integer_text.h"
 #include "core/base/time/calendar.h"
 #include "core/script/host_object.h"
 #include "core/script/interpreter/opcode.h"
@@ -1607,6 +1608,15 @@ constexpr FastSlots MakeFastSlots() {
 }
 constexpr FastSlots FAST_SLOTS = MakeFastSlots();
 
+// A string and an int32's decimal text, with no string made for the number.
+StringCell* JoinDecimal(ScriptEngineGlobals& g, const StringCell* left, int32_t value) {
+  char text[DECIMAL_TEXT_SIZE];
+  const int length = FormatDecimal(value, text);
+  StringCell* joined = CopyStringView(g, left);
+  AppendChars8(g.heap, joined, std::string_view(text, static_cast<size_t>(length)));
+  return joined;
+}
+
 // Two string values: the same cell, or lengths that differ, answer without
 // a look at the characters.
 inline bool StringValuesEqual(const EngineValue& a, const EngineValue& b) noexcept {
@@ -1961,12 +1971,12 @@ int Runner::Run() {
       result = NumberAdd(a, b);
     } else if (NUMBERS) {
       result.SetNumber(a.AsNumber() + b.AsNumber());
-    } else if (a.IsString() && b.IsString()) {
+    } else if (a.IsString() && (b.IsString() || b.IsInt32())) {
       const auto* left = static_cast<const StringCell*>(a.AsCell());
-      const auto* right = static_cast<const StringCell*>(b.AsCell());
-      if (right->length == 0) {
+      const auto* right = b.IsString() ? static_cast<const StringCell*>(b.AsCell()) : nullptr;
+      if (right != nullptr && right->length == 0) {
         result = a;
-      } else if (left->length == 0) {
+      } else if (right != nullptr && left->length == 0) {
         result = b;
       } else {
         // A join may raise (too long, no memory): the registers are
@@ -1975,7 +1985,7 @@ int Runner::Run() {
         c.pc = pc + 1;
         c.stack_top = sp - 1;
         c.budget = budget;
-        result = StringValue(MakeJoinedString(g, left, right));
+        result = StringValue(right != nullptr ? MakeJoinedString(g, left, right) : JoinDecimal(g, left, b.AsInt32()));
       }
     } else {
       goto slow;

@@ -84,9 +84,9 @@ const std::vector<library_testing::Row> NUMBER_FORMS = {
 // Each in one long run and a unit at a time with a collection before each.
 TEST(InterpreterNumberFormsTest, GiveNodesValuesInOneRunAndInSlices) { library_testing::RunRows(NUMBER_FORMS); }
 
-// Joins and strict comparisons of strings in slots, which the loop
-// finishes itself; other operand types still go the general way. Each
-// value is node's.
+// Joins of strings, and of a string and an int32, and strict comparisons
+// of strings in slots, which the loop finishes itself; other operand types
+// still go the general way. Each value is node's.
 const std::vector<library_testing::Row> STRING_FORMS = {
     // Empty operands, a left operand joined twice (each join keeps its own
     // text), characters past Latin-1.
@@ -102,6 +102,15 @@ const std::vector<library_testing::Row> STRING_FORMS = {
      "valueOf: function () { log += 'v'; return 7; } }; for (var i = 0; i < k; i++) r += i + ','; var m = 'x' + "
      "1.5 + null + undefined + true + o + ('y' + o) + (o + 'z') + (1 + 2 + 'w'); return r + m + ' ' + log; } f(12)",
      "0,1,2,3,4,5,6,7,8,9,10,11,x1.5nullundefinedtrue7y77z3w vvv"},
+    // An int32 on the right of a string, at the ends of its range and
+    // around the cached small numbers; a double beside them.
+    {"function f(x) { var e = '', s = 'n'; var r = [e + x, s + x, s + (x + 1), s + -x, s + x * 2, s + (x | 0), "
+     "s + x + x]; return r.join(','); } [f(2147483647), f(-2147483648), f(0), f(99), f(-1), f(100), f(0.5)]"
+     ".join('|')",
+     "2147483647,n2147483647,n2147483648,n-2147483647,n4294967294,n2147483647,n21474836472147483647|-2147483648,"
+     "n-2147483648,n-2147483647,n2147483648,n-4294967296,n-2147483648,n-2147483648-2147483648|0,n0,n1,n0,n0,n0,n00|"
+     "99,n99,n100,n-99,n198,n99,n9999|-1,n-1,n0,n1,n-2,n-1,n-1-1|100,n100,n101,n-100,n200,n100,n100100|0.5,n0.5,"
+     "n1.5,n-0.5,n1,n0,n0.50.5"},
     // Equal texts in two cells, lengths and characters that differ, and
     // strings against the other types, a String object among them; as
     // values and before a jump.
