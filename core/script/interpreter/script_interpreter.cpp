@@ -9,6 +9,7 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/memory/own.h"
 #include "core/base/status/raise.h"
+#include "core/base/strings/integer_text.h"
 #include "core/base/time/calendar.h"
 #include "core/script/host_object.h"
 #include "core/script/interpreter/opcode.h"
@@ -1574,7 +1575,8 @@ int Runner::DoDebugEvent(uint32_t word) {
   X(StrictEquals) X(StrictNotEquals) X(Equals) X(NotEquals) X(Call) X(Return) X(EnsureStack) X(GetName)          \
   X(GetNameOrUndefined) X(GetNameWithThis) X(PutName) X(ForInNext) X(PushThis) X(ToObject) X(CheckType)       \
   X(GetProperty) X(PutProperty) X(GetElement) X(PutElement) X(ToPropertyKey) X(Dup2) X(PushArgCount)          \
-  X(GetArgument) X(ToUint32) X(Floor) X(NativeStep) X(ReturnFromNative) X(GetActivationVar) X(PutActivationVar)
+  X(GetArgument) X(ToUint32) X(Floor) X(NativeStep) X(ReturnFromNative) X(GetActivationVar) X(PutActivationVar) \
+  X(PushStringConstant)
 
 // The arithmetic words whose number form a constant operand can go to.
 constexpr bool IsNumberArithmetic(Opcode op) {
@@ -1642,11 +1644,30 @@ constexpr FastSlots MakeFastSlots() {
 }
 constexpr FastSlots FAST_SLOTS = MakeFastSlots();
 
+// A string and an int32's decimal text, with no string made for the number.
+StringCell* JoinDecimal(ScriptEngineGlobals& g, const StringCell* left, int32_t value) {
+  char text[DECIMAL_TEXT_SIZE];
+  const int length = FormatDecimal(value, text);
+  StringCell* joined = CopyStringView(g, left);
+  AppendChars8(g.heap, joined, std::string_view(text, static_cast<size_t>(length)));
+  return joined;
+}
+
+// Two string values: the same cell, or lengths that differ, answer without
+// a look at the characters.
+inline bool StringValuesEqual(const EngineValue& a, const EngineValue& b) noexcept {
+  const auto* x = static_cast<const StringCell*>(a.AsCell());
+  const auto* y = static_cast<const StringCell*>(b.AsCell());
+  if (x == y) return true;
+  if (x->length != y->length) return false;
+  return StringText(x) == StringText(y);
+}
+
 // The instructions that finish with nothing outside the loop looking at the
 // registers run here, the program counter and stack top in locals; every
 // other word, and any of these whose operands need more, is left to Step
-// with both written back. Nothing here allocates, so no collection can see
-// a stale stack top.
+// with both written back. Only a string join allocates here, with the
+// registers written back first, as a raise out of it wants them.
 int Runner::Run() {
 #define FAST_LABEL(name) &&fast_##name,
   static const void* const HANDLERS[] = {&&slow, FAST_OPCODES(FAST_LABEL)};
@@ -1845,7 +1866,6 @@ int Runner::Run() {
   }
 #define NUMBERS (a.IsNumber() && b.IsNumber())
 #define INTEGERS (a.IsInt32() && b.IsInt32())
-#define NO_OBJECTS (!a.IsObject() && !b.IsObject())
     DISPATCH()
   fast_Nop:
     NEXT(1)
@@ -1893,6 +1913,13 @@ int Runner::Run() {
   fast_PushInt : {
     const EngineValue constant = EngineValue::Int32(SignedOperand(word));
     CONSTANT_OPERAND(constant, 1)
+  }
+  fast_PushStringConstant : {
+    // A name constant serving as the literal needs a string made: Step's.
+    ScriptCell* constant = Constant(c.function, UnsignedOperand(word));
+    if (constant == nullptr || constant->Kind() != CELL_KIND_STRING) goto slow;
+    *++sp = StringValue(constant);
+    NEXT(1)
   }
   fast_PushDouble : {
     // The double's 64 bits spread over the operand and two payload words.
@@ -1968,7 +1995,39 @@ int Runner::Run() {
     const EngineValue result = NumberAddInt(*sp, SignedOperand(word));
     STORE_OR_PUSH(result, 1)
   }
-    FAST_ARITHMETIC(Add, NumberAdd, +, result.SetNumber(x + y))
+  fast_Add : {
+    const EngineValue& a = sp[-1];
+    const EngineValue& b = sp[0];
+    EngineValue result;
+    if (a.IsDouble() && b.IsDouble()) {
+      result.SetDouble(a.AsDouble() + b.AsDouble());
+    } else if (INTEGERS) {
+      int32_t value;
+      if (!__builtin_add_overflow(a.AsInt32(), b.AsInt32(), &value)) STORE_INT(value, 2)
+      result = NumberAdd(a, b);
+    } else if (NUMBERS) {
+      result.SetNumber(a.AsNumber() + b.AsNumber());
+    } else if (a.IsString() && (b.IsString() || b.IsInt32())) {
+      const auto* left = static_cast<const StringCell*>(a.AsCell());
+      const auto* right = b.IsString() ? static_cast<const StringCell*>(b.AsCell()) : nullptr;
+      if (right != nullptr && right->length == 0) {
+        result = a;
+      } else if (right != nullptr && left->length == 0) {
+        result = b;
+      } else {
+        // A join may raise (too long, no memory): the registers are
+        // written as Step leaves them for the error's position and unwind.
+        at_ = pc;
+        c.pc = pc + 1;
+        c.stack_top = sp - 1;
+        c.budget = budget;
+        result = StringValue(right != nullptr ? MakeJoinedString(g, left, right) : JoinDecimal(g, left, b.AsInt32()));
+      }
+    } else {
+      goto slow;
+    }
+    STORE_OR_PUSH(result, 2)
+  }
     FAST_ARITHMETIC(Subtract, NumberSubtract, -, result.SetNumber(x - y))
     FAST_ARITHMETIC(Multiply, NumberMultiply, *, result.SetNumber(x * y))
     FAST_ARITHMETIC(Divide, NumberDivide, /, result.SetDouble(x / y))
@@ -1983,10 +2042,21 @@ int Runner::Run() {
     FAST_RELATION(LessOrEqual, <=)
     FAST_RELATION(Greater, >)
     FAST_RELATION(GreaterOrEqual, >=)
-    // Objects may stand for others (host proxies): those are Step's.
-    FAST_COMPARE(StrictEquals, NUMBERS || NO_OBJECTS, NUMBERS ? NumberStrictEquals(a, b) : ScriptStrictEquals(a, b))
-    FAST_COMPARE(StrictNotEquals, NUMBERS || NO_OBJECTS,
-                 NUMBERS ? !NumberStrictEquals(a, b) : !ScriptStrictEquals(a, b))
+    // Two objects may stand for others (host proxies): those are Step's.
+    // Values of two types other than the number types are never equal.
+#define FAST_STRICT_EQUALITY(name, equal)                                   \
+  fast_##name : {                                                           \
+    const EngineValue& a = sp[-1];                                          \
+    const EngineValue& b = sp[0];                                           \
+    if (NUMBERS) COMPARE_RESULT(NumberStrictEquals(a, b) == (equal))        \
+    if (a.Tag() != b.Tag()) COMPARE_RESULT(!(equal))                        \
+    if (a.IsString()) COMPARE_RESULT(StringValuesEqual(a, b) == (equal))    \
+    if (a.IsObject()) goto slow;                                            \
+    COMPARE_RESULT(ScriptStrictEquals(a, b) == (equal))                     \
+  }
+    FAST_STRICT_EQUALITY(StrictEquals, true)
+    FAST_STRICT_EQUALITY(StrictNotEquals, false)
+#undef FAST_STRICT_EQUALITY
     // A converted operand coming back (call state 1 or 2) is Step's.
     FAST_COMPARE(Equals, NUMBERS && c.call_state == CALL_STATE_IDLE, NumberStrictEquals(a, b))
     FAST_COMPARE(NotEquals, NUMBERS && c.call_state == CALL_STATE_IDLE, !NumberStrictEquals(a, b))

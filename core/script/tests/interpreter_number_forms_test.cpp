@@ -84,6 +84,47 @@ const std::vector<library_testing::Row> NUMBER_FORMS = {
 // Each in one long run and a unit at a time with a collection before each.
 TEST(InterpreterNumberFormsTest, GiveNodesValuesInOneRunAndInSlices) { library_testing::RunRows(NUMBER_FORMS); }
 
+// Joins of strings, and of a string and an int32, and strict comparisons
+// of strings in slots, which the loop finishes itself; other operand types
+// still go the general way. Each value is node's.
+const std::vector<library_testing::Row> STRING_FORMS = {
+    // Empty operands, a left operand joined twice (each join keeps its own
+    // text), characters past Latin-1.
+    {"function f(a, b) { var e = '', s = a + b, t = a + 'x', u = e + a, v = a + e, w = s + s; var p = s + 'y', "
+     "q = s + 'z'; var x = s + b; return [s, t, u, v, w, p, q, x, s.length, x.length, u === a, v === a, "
+     "e + e === ''].join(','); } f('ab', 'cd') + '|' + f('', '') + '|' + escape(f('a', '\\u00e9\\u4e2d'))",
+     "abcd,abx,ab,ab,abcdabcd,abcdy,abcdz,abcdcd,4,6,true,true,true|,x,,,,y,z,,0,0,true,true,true|"
+     "a%E9%u4E2D%2Cax%2Ca%2Ca%2Ca%E9%u4E2Da%E9%u4E2D%2Ca%E9%u4E2Dy%2Ca%E9%u4E2Dz%2Ca%E9%u4E2D%E9%u4E2D%2C3%2C5%2C"
+     "true%2Ctrue%2Ctrue"},
+    // Numbers, null, undefined, booleans and objects joined to strings,
+    // the objects converted once each, by valueOf.
+    {"function f(k) { var r = '', log = ''; var o = { toString: function () { log += 't'; return 'O'; }, "
+     "valueOf: function () { log += 'v'; return 7; } }; for (var i = 0; i < k; i++) r += i + ','; var m = 'x' + "
+     "1.5 + null + undefined + true + o + ('y' + o) + (o + 'z') + (1 + 2 + 'w'); return r + m + ' ' + log; } f(12)",
+     "0,1,2,3,4,5,6,7,8,9,10,11,x1.5nullundefinedtrue7y77z3w vvv"},
+    // An int32 on the right of a string, at the ends of its range and
+    // around the cached small numbers; a double beside them.
+    {"function f(x) { var e = '', s = 'n'; var r = [e + x, s + x, s + (x + 1), s + -x, s + x * 2, s + (x | 0), "
+     "s + x + x]; return r.join(','); } [f(2147483647), f(-2147483648), f(0), f(99), f(-1), f(100), f(0.5)]"
+     ".join('|')",
+     "2147483647,n2147483647,n2147483648,n-2147483647,n4294967294,n2147483647,n21474836472147483647|-2147483648,"
+     "n-2147483648,n-2147483647,n2147483648,n-4294967296,n-2147483648,n-2147483648-2147483648|0,n0,n1,n0,n0,n0,n00|"
+     "99,n99,n100,n-99,n198,n99,n9999|-1,n-1,n0,n1,n-2,n-1,n-1-1|100,n100,n101,n-100,n200,n100,n100100|0.5,n0.5,"
+     "n1.5,n-0.5,n1,n0,n0.50.5"},
+    // Equal texts in two cells, lengths and characters that differ, and
+    // strings against the other types, a String object among them; as
+    // values and before a jump.
+    {"function f() { var d = 'ab', a = 'abc', b = d + 'c', c = d + 'd', e = '', o = {}, s = new String('abc'), "
+     "n = null, u; var r = [a === b, a !== b, a === c, a === d, b !== c, e === '', e !== '', a === u, a === n, "
+     "a === o, a === s, s === s, o === {}, '1' === 1, 'true' === true, u === n, n === null, u === void 0, "
+     "o !== a]; var t = ''; if (a === b) t += 'e'; if (a !== c) t += 'n'; if (a !== u) t += 'u'; if (s !== a) "
+     "t += 'w'; if (e === '') t += 'x'; if (o !== o) t += 'o'; return r.join(',') + ' ' + t; } f()",
+     "true,false,false,false,true,true,false,false,false,false,false,true,false,false,false,false,true,true,true "
+     "enuwx"},
+};
+
+TEST(InterpreterNumberFormsTest, StringsGiveNodesValuesInOneRunAndInSlices) { library_testing::RunRows(STRING_FORMS); }
+
 // Each pass of a loop spends one unit at its backward jump and one for each
 // call it starts, however the loop keeps its count.
 TEST(InterpreterNumberFormsTest, EachPassSpendsAUnitForItsJumpAndOneForEachCall) {

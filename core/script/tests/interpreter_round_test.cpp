@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/base/memory/core_alloc.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 
 #include "core/script/interpreter/script_errors.h"
@@ -221,6 +222,21 @@ TEST_F(InterpreterRoundReportTest, RaisedHostStatuses) {
   });
   Status status = RecoveryFrame::Run([&] { exhausted.Rounds("fail()"); });
   EXPECT_EQ(status, STATUS_NO_MEMORY);
+}
+
+// A join that finds no memory passes the failure up out of the round, as
+// every allocation of a run does.
+TEST(InterpreterRoundTest, AJoinOutOfMemoryLeavesTheRound) {
+  RoundMachine machine;
+  const size_t heap_limit = CoreAllocator::HeapLimit();
+  const size_t allocation_limit = CoreAllocator::AllocationLimit();
+  CoreAllocator::SetLimits(CoreAllocator::HeapBytes() + (size_t{8} << 20), allocation_limit);
+  int answer = 0;
+  Status status = RecoveryFrame::Run(
+      [&] { answer = machine.Rounds("function f() { var s = 'ab'; for (;;) s = s + s; } f()"); });
+  CoreAllocator::SetLimits(heap_limit, allocation_limit);
+  EXPECT_EQ(status, STATUS_NO_MEMORY);
+  EXPECT_EQ(answer, 0);
 }
 
 }  // namespace
