@@ -128,6 +128,12 @@ class MarkupDocState {
   // Not owned.
   MarkupNode* CurrentForm() const noexcept { return current_form_; }
   void SetCurrentForm(MarkupNode* form) noexcept { current_form_ = form; }
+  // A form leaves the document: neither it nor the one held for the parse
+  // ahead stays current.
+  void ForgetForm(const MarkupNode* form) noexcept {
+    if (current_form_ == form) current_form_ = nullptr;
+    if (ahead_form_ == form) ahead_form_ = nullptr;
+  }
   int32_t LastFormNumber() const noexcept { return form_number_; }
   void SetLastFormNumber(int32_t number) noexcept { form_number_ = number; }
   bool CurrentFormClosed() const noexcept { return form_closed_; }
@@ -481,6 +487,11 @@ class MarkupDocState {
   int32_t form_control_count_ = 0;
   int32_t object_count_ = 0;
   MarkupNode* current_form_ = nullptr;
+  // The current form the parse ahead left while a queued script runs with
+  // its own; it comes back when the script commits what was parsed ahead.
+  MarkupNode* ahead_form_ = nullptr;
+  bool ahead_form_closed_ = false;
+  bool ahead_form_held_ = false;
   MarkupNode* document_element_ = nullptr;
   MarkupNode* body_element_ = nullptr;
   MarkupNode* current_card_ = nullptr;

@@ -131,6 +131,8 @@ Status MarkupDocState::RunDelayedScripts() noexcept {
 
 void MarkupDocState::ClearQueue() noexcept {
   ++queue_changes_;
+  ahead_form_held_ = false;
+  ahead_form_ = nullptr;
   pending_scripts_.DeleteAll();
   delay_scripts_ = false;
   script_queued_ = false;
@@ -192,6 +194,9 @@ Status MarkupDocState::RunQueue() noexcept {
     if (answer == SCRIPT_QUEUED) {
       if (PendingScript* record = FindPendingScript(element)) {
         record->resume_parent = ScriptParent(element);
+        ahead_form_ = current_form_;
+        ahead_form_closed_ = form_closed_;
+        ahead_form_held_ = true;
         if (record->no_current_form) current_form_ = nullptr;
         if (!record->form_closed) form_closed_ = false;
       }
@@ -252,10 +257,18 @@ Status MarkupDocState::FinishHead(bool run_queue, bool* restarted) noexcept {
   // after the script.
   if (controls_found || values.wrote || (resume && resume != ScriptParent(element))) {
     *restarted = true;
+    ahead_form_held_ = false;
+    ahead_form_ = nullptr;
     MarkupNode* at = resume ? resume : ScriptParent(element);
     return at ? RestartParse(at, values) : STATUS_OK;
   }
   const Status committed = CommitProvisional(element, until);
+  if (ahead_form_held_) {
+    current_form_ = ahead_form_;
+    form_closed_ = ahead_form_closed_;
+  }
+  ahead_form_held_ = false;
+  ahead_form_ = nullptr;
   if (!run_queue) return committed;
   const Status ran = RunQueue();
   return committed == STATUS_NO_MEMORY || ran == STATUS_NO_MEMORY ? STATUS_NO_MEMORY : STATUS_OK;

@@ -292,7 +292,7 @@ void MarkupNode::RemoveFromDocument(const DocumentContext& context, bool /*keep*
   if (state) {
     if (state->BodyElement() == this) state->SetBodyElement(nullptr);
     if (state->DocumentElement() == this) state->SetDocumentElement(nullptr);
-    if (state->CurrentForm() == this) state->SetCurrentForm(nullptr);
+    state->ForgetForm(this);
     if (state->ParagraphConversion() == this) state->SetParagraphConversion(nullptr);
   }
 }

@@ -264,6 +264,10 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
        R"(a[s]<b>E</b><i>\n<p></p>[s]<b>E</b><i>\n</i></i>)", u"w(<b>E</b>);l(<i>)"},
       // An element a queued script's text ended stays ended after it.
       {"<table><td><script src=gone.js></script><script>w(</td>)</script>", "<table><tbody><tr><td>[s][s]</td></tr></tbody></table>"},
+      // The form the parse ahead made current stays so once a queued script
+      // that wrote nothing has run.
+      {"a<script src=gone.js></script><t><script></script><table><x><form><u><table>",
+       "a[s]<t>[s]<table><caption><x><form><u></u></form></x></caption></table><table></table></t>"},
   };
   for (const ScriptRow& row : rows) {
     const std::u16string text = Wide(row.markup);
