@@ -397,6 +397,9 @@ int32_t ElementHooks::HandleInserted(MarkupNode* parent, MarkupNode* node) noexc
       break;
     case HTML_ELEMENT_BODY:
       if (!state_->BodyElement()) state_->SetBodyElement(node);
+      // One implied while the parse runs ahead goes again if what implied it
+      // never counts.
+      if (node->Origin() == NODE_ORIGIN_IMPLIED) state_->NoteProvisionalBody(node, nullptr);
       if (CheckWmlEvents(node) < 0) return STATUS_NO_MEMORY.Value();
       break;
     case HTML_ELEMENT_BASE:

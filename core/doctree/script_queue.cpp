@@ -5,6 +5,7 @@
 
 #include "core/base/memory/own.h"
 #include "core/doctree/builder/page_document_view.h"
+#include "core/doctree/element_hooks.h"
 #include "core/doctree/markup_doc_state.h"
 #include "core/doctree/markup_node.h"
 #include "core/doctree/names/markup_codes.h"
@@ -247,6 +248,19 @@ Status MarkupDocState::FinishHead(bool run_queue, bool* restarted) noexcept {
       }
     }
   }
+  // Noscript content the parse ahead hid before a script had run shows now:
+  // the page after the script is read again.
+  bool noscript_found = false;
+  if (show_noscript_) {
+    for (MarkupNode* node = static_cast<MarkupNode*>(element->NextAfterSubtree()); node && node != until;
+         node = static_cast<MarkupNode*>(node->Next())) {
+      if (node->Origin() == NODE_ORIGIN_DEFERRED_EVENTS && node->IsType(HTML_ELEMENT_NOSCRIPT, XML_NS_TYPE_HTML) &&
+          !node->HasAttribute(ATTR_PRIVATE_SHOW_NOSCRIPT, ATTR_GROUP_MARKUP, true)) {
+        noscript_found = true;
+        break;
+      }
+    }
+  }
   const PendingScriptValues values = *head;
   MarkupNode* resume = head->resume_parent;
   ++queue_changes_;
@@ -255,7 +269,7 @@ Status MarkupDocState::FinishHead(bool run_queue, bool* restarted) noexcept {
   // A script whose written text was parsed in its place puts that text
   // before what was parsed provisionally after it: the parse starts again
   // after the script.
-  if (controls_found || values.wrote || (resume && resume != ScriptParent(element))) {
+  if (controls_found || noscript_found || values.wrote || (resume && resume != ScriptParent(element))) {
     *restarted = true;
     ahead_form_held_ = false;
     ahead_form_ = nullptr;

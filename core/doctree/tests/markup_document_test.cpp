@@ -268,6 +268,9 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       // that wrote nothing has run.
       {"a<script src=gone.js></script><t><script></script><table><x><form><u><table>",
        "a[s]<t>[s]<table><caption><x><form><u></u></form></x></caption></table><table></table></t>"},
+      // Noscript content parsed ahead of a script that then ran shows, as
+      // when the script ran before it was parsed.
+      {"<script src=gone.js></script><script></script><noscript><", "<noscript><</noscript>"},
   };
   for (const ScriptRow& row : rows) {
     const std::u16string text = Wide(row.markup);
