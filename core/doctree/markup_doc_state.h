@@ -445,7 +445,8 @@ class MarkupDocState {
   void ForgetProvisionalBodyIn(const MarkupNode* subtree) noexcept;
   // The ends the parse ahead of a script gave the elements around it and
   // around the resume point are taken back (but the form's given).
-  void ReopenAround(MarkupNode* script, MarkupNode* resume, const MarkupNode* ended_form) noexcept;
+  void ReopenAround(const PendingScriptValues& values, MarkupNode* script, MarkupNode* resume,
+                    const MarkupNode* ended_form) noexcept;
   // The p conversion mark is what it was at the script, whatever the parse
   // ahead made of it.
   void RestoreParagraphConversion(const PendingScriptValues& values) noexcept;

@@ -83,6 +83,10 @@ Status MarkupDocState::EnqueueScript(MarkupNode* element, int32_t source_offset,
   record->form_closed = form_closed_;
   record->no_current_form = current_form_ == nullptr;
   record->has_content = has_content_;
+  int32_t distance = 0;
+  for (MarkupNode* up = element->ParentNode(); up && distance < 256; up = up->ParentNode(), ++distance) {
+    if (up->IsClosed()) record->ended_above[distance / 64] |= uint64_t{1} << (distance % 64);
+  }
   int32_t up = 1;
   for (MarkupNode* level = element->ParentNode(); level && p_conversion_; level = level->ParentNode(), ++up) {
     if (level == p_conversion_) {
@@ -353,7 +357,7 @@ Status MarkupDocState::RestartParse(MarkupNode* element, const PendingScriptValu
   // The script that ran stays; what was parsed after it while it was
   // pending goes.
   MarkupNode* script = values.element ? values.element : element;
-  ReopenAround(script, element, form_closed_ ? current_form_ : nullptr);
+  ReopenAround(values, script, element, form_closed_ ? current_form_ : nullptr);
   // An a the parse ahead ended is open again around the resume point.
   inside_link_ = false;
   for (MarkupNode* up = element; up; up = up->ParentNode())
@@ -375,16 +379,22 @@ void MarkupDocState::RestoreParagraphConversion(const PendingScriptValues& value
   SetParagraphConversion(level);
 }
 
-void MarkupDocState::ReopenAround(MarkupNode* script, MarkupNode* resume, const MarkupNode* ended_form) noexcept {
+void MarkupDocState::ReopenAround(const PendingScriptValues& values, MarkupNode* script, MarkupNode* resume,
+                                  const MarkupNode* ended_form) noexcept {
   // The ends the parse ahead gave the elements around the script and the
   // resume point go: they were open at the script, as only html and body
   // can be complete and still take content. An end recorded before the
   // script is the page's own and stands, as does the end of the form given
   // (the script's record has it ended); one after it is what the script
   // wrote or goes with what was parsed ahead. An element around the script
-  // that the written text left, the resume point outside it, stays ended.
+  // that the written text left, the resume point outside it, stays ended,
+  // as does one the script's record has ended when it was reached.
   for (MarkupNode* from : {script->ParentNode(), resume}) {
-    for (MarkupNode* up = from; up && up->Type() != NODE_TYPE_ROOT; up = up->ParentNode()) {
+    int32_t distance = 0;
+    for (MarkupNode* up = from; up && up->Type() != NODE_TYPE_ROOT; up = up->ParentNode(), ++distance) {
+      const bool around_script = from != resume || up->IsAncestorOf(script);
+      if (from == resume && around_script) break;
+      if (around_script && distance < 256 && (values.ended_above[distance / 64] >> (distance % 64) & 1)) continue;
       if (up->IsType(HTML_ELEMENT_HTML, XML_NS_TYPE_HTML) || up->IsType(HTML_ELEMENT_BODY, XML_NS_TYPE_HTML) ||
           up == ended_form || (resume && !up->IsAncestorOf(resume)))
         continue;
@@ -406,7 +416,7 @@ void MarkupDocState::AbandonQueue() noexcept {
   if (PendingScript* head = FirstPendingScript()) {
     const MarkupNode* ended_form =
         head->form_closed && !head->no_current_form ? FormBefore(head->element, head->form_number) : nullptr;
-    ReopenAround(head->element, nullptr, ended_form);
+    ReopenAround(*head, head->element, nullptr, ended_form);
   }
   ClearQueue();
 }

@@ -47,6 +47,9 @@ struct PendingScriptValues {
   // The level a p end tag turned into a p, as elements above the script
   // (1 its parent); 0 for none.
   int32_t p_conversion_up = 0;
+  // The elements around the script that were ended when it was reached,
+  // by distance (bit 0 its parent).
+  uint64_t ended_above[4] = {};
   // Text the script wrote was parsed in its place.
   bool wrote = false;
 };

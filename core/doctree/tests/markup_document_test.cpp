@@ -271,6 +271,11 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       // Noscript content parsed ahead of a script that then ran shows, as
       // when the script ran before it was parsed.
       {"<script src=gone.js></script><script></script><noscript><", "<noscript><</noscript>"},
+      // Nor the open form the inner one's end ended before a second script,
+      // when a form after it is current at that script.
+      {"<form><table><script src=e.js></script><x><form><u><table>c<form><script src=e.js></script>",
+       R"(<form><table>[s]<caption><b>E</b><i>\n<x><form><u></u></form></x></i></caption></table><table><caption>c<form>[s]<b>E</b><i>\n</i></form></caption></table></form>)",
+       u"w(<b>E</b>);l(<i>)"},
   };
   for (const ScriptRow& row : rows) {
     const std::u16string text = Wide(row.markup);
