@@ -425,6 +425,18 @@ Status ScriptLoadQueue::RunInlineScript(MarkupNode* element, std::u16string_view
   return done.IsError() ? done : SCRIPT_NOTHING_RUNS;
 }
 
+Status ScriptLoadQueue::RunProgramScript(MarkupNode* element, const uint8_t* data, size_t length) noexcept {
+  DomEnv* env = host_ ? host_->ScriptEnvironment() : nullptr;
+  if (env && !stop_pending_) {
+    Own<ScriptProgram> program;
+    const Status loaded = env->LoadProgram(element, data, length, &program);
+    if (loaded == STATUS_NO_MEMORY) return STATUS_NO_MEMORY;
+    if (program) return RunScript(element, std::move(program), true);
+  }
+  const Status done = ScriptElementDone(element);
+  return done.IsError() ? done : SCRIPT_NOTHING_RUNS;
+}
+
 Status ScriptLoadQueue::RunScript(MarkupNode* element, Own<ScriptProgram> program, bool run) noexcept {
   ScriptLoadEntry* entry = FindElementEntry(element);
   DomEnv* env = host_ ? host_->ScriptEnvironment() : nullptr;

@@ -179,6 +179,9 @@ class ScriptLoadQueue {
   // SCRIPT_QUEUED, SCRIPT_NOTHING_RUNS, STATUS_NO_MEMORY or the scheduler's
   // answer.
   Status RunInlineScript(MarkupNode* element, std::u16string_view text, bool run) noexcept;
+  // Likewise for a precompiled program's data; data that does not verify
+  // runs nothing.
+  Status RunProgramScript(MarkupNode* element, const uint8_t* data, size_t length) noexcept;
   Status RunScript(MarkupNode* element, Own<ScriptProgram> program, bool run) noexcept;
   Status ScriptElementDone(MarkupNode* element) noexcept;
   ScriptTask* FindElementThread(MarkupNode* element) const noexcept;

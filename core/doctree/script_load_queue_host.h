@@ -88,6 +88,10 @@ class DomEnv {
   // and leaves *program null.
   virtual Status Compile(MarkupNode* element, std::u16string_view text, const char* kind,
                          Own<ScriptProgram>* program) = 0;
+  // Decodes and verifies a precompiled program loaded for the element; data
+  // that does not verify leaves *program null.
+  virtual Status LoadProgram(MarkupNode* element, const uint8_t* data, size_t length,
+                             Own<ScriptProgram>* program) = 0;
   // The element's engine object joins the runtime's root set (made when
   // missing), and leaves it.
   virtual Status Protect(MarkupNode* element) = 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/doctree/markup_node.h"
@@ -223,6 +225,27 @@ Status FakeDomEnv::Compile(MarkupNode* /*element*/, std::u16string_view text, co
     kinds_.emplace_back(kind);
     if (!ParseFakeCommands(text, &made->commands)) {
       ++compile_errors_;
+      return STATUS_OK;
+    }
+  } catch (const std::bad_alloc&) {
+    return STATUS_NO_MEMORY;
+  }
+  *program = std::move(made);
+  return STATUS_OK;
+}
+
+Status FakeDomEnv::LoadProgram(MarkupNode* /*element*/, const uint8_t* data, size_t length,
+                               Own<ScriptProgram>* program) {
+  static constexpr char kMagic[] = "NFP1";
+  constexpr size_t kMagicLength = sizeof kMagic - 1;
+  Own<FakeProgram> made = MakeOwn<FakeProgram>();
+  if (!made) return STATUS_NO_MEMORY;
+  try {
+    std::u16string text;
+    for (size_t i = kMagicLength; i < length; ++i) text.push_back(static_cast<char16_t>(data[i]));
+    if (length < kMagicLength || std::string_view(reinterpret_cast<const char*>(data), kMagicLength) != kMagic ||
+        !ParseFakeCommands(text, &made->commands)) {
+      ++refused_programs_;
       return STATUS_OK;
     }
   } catch (const std::bad_alloc&) {

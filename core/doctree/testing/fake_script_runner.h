@@ -136,6 +136,10 @@ class FakeDomEnv : public DomEnv {
   explicit FakeDomEnv(FakeCommandSink* sink);
   Status Compile(MarkupNode* element, std::u16string_view text, const char* kind,
                  Own<ScriptProgram>* program) override;
+  // A program's data is "NFP1" and a command list; anything else does not
+  // verify.
+  Status LoadProgram(MarkupNode* element, const uint8_t* data, size_t length,
+                     Own<ScriptProgram>* program) override;
   Status Protect(MarkupNode* element) override;
   void Unprotect(MarkupNode* element) noexcept override;
   Status CreateTask(Own<ScriptProgram> program, Own<ScriptTask>* task) override;
@@ -144,6 +148,7 @@ class FakeDomEnv : public DomEnv {
 
   FakeTaskQueue* Tasks() { return &scheduler_; }
   int32_t CompileErrors() const { return compile_errors_; }
+  int32_t RefusedPrograms() const { return refused_programs_; }
   int32_t Protected() const { return protected_; }
   // The kind texts of the compiles, in order.
   const std::vector<std::string>& Kinds() const { return kinds_; }
@@ -153,6 +158,7 @@ class FakeDomEnv : public DomEnv {
  private:
   FakeTaskQueue scheduler_;
   int32_t compile_errors_ = 0;
+  int32_t refused_programs_ = 0;
   int32_t protected_ = 0;
   std::vector<std::string> kinds_;
   std::vector<MarkupNode*> finished_;

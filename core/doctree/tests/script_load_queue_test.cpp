@@ -109,6 +109,38 @@ TEST_F(ScriptLoadQueueTest, ACompileErrorRunsNothingAndThePageGoesOn) {
   EXPECT_EQ(document.Env()->Kinds(), (std::vector<std::string>{"inline", "inline"}));
 }
 
+// A loaded precompiled program runs in its element's place; data that does
+// not verify runs nothing and the page goes on.
+TEST_F(ScriptLoadQueueTest, AProgramRunsWhereItsElementStandsAndDataThatDoesNotVerifyRunsNothing) {
+  const struct {
+    std::string data;
+    const char* dump;
+    int32_t refused;
+  } rows[] = {
+      {"NFP1w(X)", "a[s]Xb", 0},
+      {"NFP0w(X)", "a[s]b", 1},
+      {"NFP", "a[s]b", 1},
+      {"NFP1)(", "a[s]b", 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.data);
+    FakeScriptDocument document;
+    document.HoldSources(true);
+    document.Load(u"a<s>x(w(Y))</s>b");
+    const ScriptLoadEntry* entry = document.Queue()->FirstEntry();
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry->State(), ScriptLoadEntry::STATE_EXTERNAL_LOADING);
+    const Status ran = document.Queue()->RunProgramScript(
+        entry->Element(), reinterpret_cast<const uint8_t*>(row.data.data()), row.data.size());
+    EXPECT_FALSE(ran.IsError());
+    document.Pump();
+    EXPECT_EQ(document.Dump(), row.dump);
+    EXPECT_EQ(document.Env()->RefusedPrograms(), row.refused);
+    EXPECT_EQ(document.Queue()->FirstEntry(), nullptr);
+    EXPECT_EQ(document.CountProvisional(), 0);
+  }
+}
+
 // Deeper than the nesting limit the written text waits in the queue and is
 // parsed once the level above has returned, in the same order.
 TEST_F(ScriptLoadQueueTest, WritesNestedPastTheLimitWaitAndKeepTheirOrder) {
