@@ -389,11 +389,13 @@ void MarkupDocState::ReopenAround(const PendingScriptValues& values, MarkupNode*
   // wrote or goes with what was parsed ahead. An element around the script
   // that the written text left, the resume point outside it, stays ended,
   // as does one the script's record has ended when it was reached.
-  for (MarkupNode* from : {script->ParentNode(), resume}) {
+  for (int32_t chain = 0; chain < 2; ++chain) {
     int32_t distance = 0;
-    for (MarkupNode* up = from; up && up->Type() != NODE_TYPE_ROOT; up = up->ParentNode(), ++distance) {
-      const bool around_script = from != resume || up->IsAncestorOf(script);
-      if (from == resume && around_script) break;
+    for (MarkupNode* up = chain == 0 ? script->ParentNode() : resume; up && up->Type() != NODE_TYPE_ROOT;
+         up = up->ParentNode(), ++distance) {
+      // The resume point's chain joins the script's, done already.
+      const bool around_script = chain == 0 || up->IsAncestorOf(script);
+      if (chain == 1 && around_script) break;
       if (around_script && distance < 256 && (values.ended_above[distance / 64] >> (distance % 64) & 1)) continue;
       if (up->IsType(HTML_ELEMENT_HTML, XML_NS_TYPE_HTML) || up->IsType(HTML_ELEMENT_BODY, XML_NS_TYPE_HTML) ||
           up == ended_form || (resume && !up->IsAncestorOf(resume)))

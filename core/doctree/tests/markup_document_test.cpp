@@ -276,6 +276,9 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       {"<form><table><script src=e.js></script><x><form><u><table>c<form><script src=e.js></script>",
        R"(<form><table>[s]<caption><b>E</b><i>\n<x><form><u></u></form></x></i></caption></table><table><caption>c<form>[s]<b>E</b><i>\n</i></form></caption></table></form>)",
        u"w(<b>E</b>);l(<i>)"},
+      // A form around a script that wrote in it is open again for the page
+      // after it: a form start there is ignored, as when nothing waited.
+      {"<script src=gone.js></script><form><script>w(A)</script><form></form>", "<form>[s]A</form>"},
   };
   for (const ScriptRow& row : rows) {
     const std::u16string text = Wide(row.markup);
