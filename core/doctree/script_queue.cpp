@@ -366,7 +366,7 @@ Status MarkupDocState::RestartParse(MarkupNode* element, const PendingScriptValu
   if (script->Origin() == NODE_ORIGIN_DEFERRED_EVENTS &&
       CommitProvisional(script, after_script) == STATUS_NO_MEMORY)
     out_of_memory_ = true;
-  RemoveProvisionalFrom(after_script);
+  RemoveProvisionalFrom(after_script, true);
   if (UndoProvisionalBody()) RETURN_IF_ERROR(host->RebuildCascadeChain(element));
   ClearQueue();
   has_content_ = values.has_content;
