@@ -543,6 +543,10 @@ class MarkupDocState {
     const TreeNode* past_owner = nullptr;
   };
   ListHead provisional_merges_;
+  void DropAheadForm() noexcept {
+    ahead_form_held_ = false;
+    ahead_form_ = nullptr;
+  }
   // The last pending script, or null when the parse is not ahead of one.
   const MarkupNode* ParseAheadOwner() const noexcept;
   CascadeNode* cascade_node_ = nullptr;

@@ -84,15 +84,9 @@ Status MarkupDocState::EnqueueScript(MarkupNode* element, int32_t source_offset,
   record->no_current_form = current_form_ == nullptr;
   record->has_content = has_content_;
   int32_t distance = 0;
-  for (MarkupNode* up = element->ParentNode(); up && distance < 256; up = up->ParentNode(), ++distance) {
-    if (up->IsClosed()) record->ended_above[distance / 64] |= uint64_t{1} << (distance % 64);
-  }
-  int32_t up = 1;
-  for (MarkupNode* level = element->ParentNode(); level && p_conversion_; level = level->ParentNode(), ++up) {
-    if (level == p_conversion_) {
-      record->p_conversion_up = up;
-      break;
-    }
+  for (MarkupNode* up = element->ParentNode(); up; up = up->ParentNode(), ++distance) {
+    if (distance < 256 && up->IsClosed()) record->ended_above[distance / 64] |= uint64_t{1} << (distance % 64);
+    if (up == p_conversion_ && record->p_conversion_up == 0) record->p_conversion_up = distance + 1;
   }
   record.release()->AppendTo(&pending_scripts_);
   script_queued_ = true;
@@ -136,8 +130,7 @@ Status MarkupDocState::RunDelayedScripts() noexcept {
 
 void MarkupDocState::ClearQueue() noexcept {
   ++queue_changes_;
-  ahead_form_held_ = false;
-  ahead_form_ = nullptr;
+  DropAheadForm();
   pending_scripts_.DeleteAll();
   delay_scripts_ = false;
   script_queued_ = false;
@@ -275,8 +268,7 @@ Status MarkupDocState::FinishHead(bool run_queue, bool* restarted) noexcept {
   // after the script.
   if (controls_found || noscript_found || values.wrote || (resume && resume != ScriptParent(element))) {
     *restarted = true;
-    ahead_form_held_ = false;
-    ahead_form_ = nullptr;
+    DropAheadForm();
     MarkupNode* at = resume ? resume : ScriptParent(element);
     return at ? RestartParse(at, values) : STATUS_OK;
   }
@@ -285,8 +277,7 @@ Status MarkupDocState::FinishHead(bool run_queue, bool* restarted) noexcept {
     current_form_ = ahead_form_;
     form_closed_ = ahead_form_closed_;
   }
-  ahead_form_held_ = false;
-  ahead_form_ = nullptr;
+  DropAheadForm();
   if (!run_queue) return committed;
   const Status ran = RunQueue();
   return committed == STATUS_NO_MEMORY || ran == STATUS_NO_MEMORY ? STATUS_NO_MEMORY : STATUS_OK;

@@ -113,10 +113,6 @@ int CompareStrings(const StringCell* a, const StringCell* b) noexcept {
   return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
 }
 
-bool StringsEqual(const StringCell* a, const StringCell* b) noexcept {
-  return a == b || StringText(a) == StringText(b);
-}
-
 void AppendChars(ScriptHeap& heap, StringCell* string, std::u16string_view chars) {
   if (chars.empty()) return;
   char16_t* to = MakeRoom(heap, string, chars.size());

@@ -42,7 +42,10 @@ StringCell* MakeJoinedString(ScriptEngineGlobals& globals, const StringCell* lef
 
 // The first differing code unit decides (a - b); else the shorter is smaller.
 int CompareStrings(const StringCell* a, const StringCell* b) noexcept;
-bool StringsEqual(const StringCell* a, const StringCell* b) noexcept;
+// The same cell, or the same text (lengths compared first).
+inline bool StringsEqual(const StringCell* a, const StringCell* b) noexcept {
+  return a == b || StringText(a) == StringText(b);
+}
 
 // In place, on a string its maker is still building.
 void AppendChars(ScriptHeap& heap, StringCell* string, std::u16string_view chars);

@@ -1653,16 +1653,6 @@ StringCell* JoinDecimal(ScriptEngineGlobals& g, const StringCell* left, int32_t 
   return joined;
 }
 
-// Two string values: the same cell, or lengths that differ, answer without
-// a look at the characters.
-inline bool StringValuesEqual(const EngineValue& a, const EngineValue& b) noexcept {
-  const auto* x = static_cast<const StringCell*>(a.AsCell());
-  const auto* y = static_cast<const StringCell*>(b.AsCell());
-  if (x == y) return true;
-  if (x->length != y->length) return false;
-  return StringText(x) == StringText(y);
-}
-
 // The instructions that finish with nothing outside the loop looking at the
 // registers run here, the program counter and stack top in locals; every
 // other word, and any of these whose operands need more, is left to Step
@@ -2050,7 +2040,10 @@ int Runner::Run() {
     const EngineValue& b = sp[0];                                           \
     if (NUMBERS) COMPARE_RESULT(NumberStrictEquals(a, b) == (equal))        \
     if (a.Tag() != b.Tag()) COMPARE_RESULT(!(equal))                        \
-    if (a.IsString()) COMPARE_RESULT(StringValuesEqual(a, b) == (equal))    \
+    if (a.IsString())                                                       \
+      COMPARE_RESULT(StringsEqual(static_cast<const StringCell*>(a.AsCell()),  \
+                                  static_cast<const StringCell*>(b.AsCell())) \
+                     == (equal))                                            \
     if (a.IsObject()) goto slow;                                            \
     COMPARE_RESULT(ScriptStrictEquals(a, b) == (equal))                     \
   }
