@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "core/base/module/core.h"
-#include "core/base/file/core_file.h"
+#include "core/file/core_file.h"
 #include "core/base/status/raise.h"
 #include "core/base/strings/uni_cstring.h"
 #include "app/core_composition.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/url/cookies/cookie_store.h"
-#include "core/url/url_parts.h"
-#include "core/url/url_scheme_table.h"
+#include "core/url/model/url_parts.h"
+#include "core/url/model/url_scheme_table.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/base/time/core_clock.h"
-#include "core/doctree/markup_document.h"
-#include "core/doctree/markup_module.h"
+#include "core/doctree/document/markup_document.h"
+#include "core/doctree/document/markup_module.h"
 #include "core/doctree/testing/utf8_page_load.h"
 #include "bench/html_parse_core.h"
 

@@ -6,7 +6,7 @@
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/base/time/core_clock.h"
-#include "core/doctree/markup_module.h"
+#include "core/doctree/document/markup_module.h"
 
 namespace bench_markup {
 

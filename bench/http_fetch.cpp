@@ -19,8 +19,8 @@
 #include "core/base/status/raise.h"
 #include "core/net/http_server_entry.h"
 #include "core/net/http_transaction.h"
-#include "core/url/url_host.h"
-#include "core/url/url_module.h"
+#include "core/url/model/url_host.h"
+#include "core/url/service/url_module.h"
 
 // Last: it brings Linux's socket headers, which come after the stand-in's.
 #include "bench/loopback_bench.h"

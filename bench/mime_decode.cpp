@@ -11,7 +11,7 @@
 #include "core/base/encoding/base64_decode.h"
 #include "core/base/module/core.h"
 #include "core/base/time/core_clock.h"
-#include "core/encodings/mail/mime_part_factory.h"
+#include "core/mail/mime_part_factory.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include "core/base/module/core.h"
 #include "core/base/strings/integer_text.h"
 #include "core/base/time/core_clock.h"
-#include "core/encodings/mail/mime_body_part.h"
-#include "core/encodings/mail/mime_part_factory.h"
-#include "core/encodings/mail/mime_part_list.h"
-#include "core/url/cache_content.h"
-#include "core/url/url_attributes.h"
-#include "core/url/url_resource.h"
-#include "core/url/url_service.h"
+#include "core/mail/mime_body_part.h"
+#include "core/mail/mime_part_factory.h"
+#include "core/mail/mime_part_list.h"
+#include "core/url/resource/cache_content.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_resource.h"
+#include "core/url/service/url_service.h"
 
 namespace {
 

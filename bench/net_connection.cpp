@@ -9,8 +9,8 @@
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/net/net_connection.h"
-#include "core/url/url_host.h"
-#include "core/url/url_module.h"
+#include "core/url/model/url_host.h"
+#include "core/url/service/url_module.h"
 
 // Last: it brings Linux's socket headers, which come after the stand-in's.
 #include "bench/loopback_bench.h"

@@ -8,7 +8,7 @@
 
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
-#include "core/url/url_module.h"
+#include "core/url/service/url_module.h"
 #include "platforms/winmob/port/tests/always_connected.h"
 #include "platforms/winmob/port/win_network.h"
 

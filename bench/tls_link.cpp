@@ -33,8 +33,8 @@
 #include "core/security/tls/tls_client_link.h"
 #include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_version.h"
-#include "core/url/url_host.h"
-#include "core/url/url_module.h"
+#include "core/url/model/url_host.h"
+#include "core/url/service/url_module.h"
 #include "testing/test_peer.h"
 
 // Last: it brings Linux's socket headers, which come after the stand-in's.

@@ -21,12 +21,12 @@
 #include "core/net/http_info.h"
 #include "core/net/loaders/http_loader.h"
 #include "core/net/loaders/http_loader_module.h"
-#include "core/url/url_attributes.h"
-#include "core/url/url_handle.h"
-#include "core/url/url_module.h"
-#include "core/url/url_module_state.h"
-#include "core/url/url_resource.h"
-#include "core/url/url_service.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_handle.h"
+#include "core/url/resource/url_resource.h"
+#include "core/url/service/url_module.h"
+#include "core/url/service/url_module_state.h"
+#include "core/url/service/url_service.h"
 
 // Last: it brings Linux's socket headers, which come after the stand-in's.
 #include "bench/loopback_bench.h"

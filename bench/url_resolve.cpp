@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "core/url/model/url_parts.h"
+#include "core/url/model/url_scheme_table.h"
+#include "core/url/service/url_service.h"
 #include "core/url/testing/url_reference_generator.h"
-#include "core/url/url_parts.h"
-#include "core/url/url_scheme_table.h"
-#include "core/url/url_service.h"
 
 namespace {
 

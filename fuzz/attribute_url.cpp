@@ -14,7 +14,7 @@
 
 #include "core/base/strings/integer_text.h"
 #include "core/doctree/text/attribute_url.h"
-#include "core/base/file/core_file.h"
+#include "core/file/core_file.h"
 #include "core/encodings/charsets/charset_factory.h"
 #include "core/encodings/charsets/charset_table_store.h"
 #include "fuzz/fuzz_support.h"

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "core/security/cert/cert_host_names.h"
-#include "core/url/url_host.h"
-#include "core/url/url_service.h"
+#include "core/url/model/url_host.h"
+#include "core/url/service/url_service.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include "core/security/cert/cert_chain.h"
 #include "core/security/cert/cert_page.h"
 #include "core/security/security_module.h"
-#include "core/url/content_codes.h"
-#include "core/url/url_attributes.h"
-#include "core/url/url_module.h"
-#include "core/url/url_reader.h"
-#include "core/url/url_resource.h"
+#include "core/url/resource/content_codes.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_reader.h"
+#include "core/url/resource/url_resource.h"
+#include "core/url/service/url_module.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

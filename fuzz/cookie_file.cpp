@@ -6,8 +6,8 @@
 
 #include "core/base/records/record_file.h"
 #include "core/url/cookies/cookie_store.h"
-#include "core/url/url_parts.h"
-#include "core/url/url_scheme_table.h"
+#include "core/url/model/url_parts.h"
+#include "core/url/model/url_scheme_table.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/base/strings/uni_cstring.h"
-#include "core/doctree/markup_doc_state.h"
+#include "core/doctree/parse/markup_doc_state.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

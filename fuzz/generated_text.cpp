@@ -8,10 +8,10 @@
 #include "core/base/module/core.h"
 #include "core/base/time/core_clock.h"
 #include "core/url/pages/generated_text.h"
-#include "core/url/cache_content.h"
-#include "core/url/url_record.h"
-#include "core/url/url_resource.h"
-#include "core/url/url_service.h"
+#include "core/url/resource/cache_content.h"
+#include "core/url/resource/url_record.h"
+#include "core/url/resource/url_resource.h"
+#include "core/url/service/url_service.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/url/host_ace.h"
-#include "core/url/punycode.h"
+#include "core/url/model/host_ace.h"
+#include "core/url/model/punycode.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -14,8 +14,8 @@
 #include "core/net/http_server_entry.h"
 #include "core/net/http_server_link.h"
 #include "core/net/http_transaction.h"
-#include "core/url/url_host.h"
-#include "core/url/url_module.h"
+#include "core/url/model/url_host.h"
+#include "core/url/service/url_module.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

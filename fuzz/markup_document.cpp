@@ -12,7 +12,7 @@
 
 #include "core/doctree/tests/document_page_doubles.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
-#include "core/url/content_codes.h"
+#include "core/url/resource/content_codes.h"
 #include "fuzz/markup_fuzz.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/doctree/markup_doc_state.h"
-#include "core/doctree/meta_elements.h"
+#include "core/doctree/document/meta_elements.h"
+#include "core/doctree/parse/markup_doc_state.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
 #include "fuzz/markup_fuzz.h"
 

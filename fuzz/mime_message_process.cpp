@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/url/mime_message_process.h"
+#include "core/url/resource/mime_message_process.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -10,13 +10,13 @@
 
 #include "core/base/console/console_module.h"
 #include "core/base/strings/text_buffer.h"
-#include "core/doctree/attr_keywords.h"
-#include "core/doctree/builder/page_document_view.h"
-#include "core/doctree/markup_doc_state.h"
+#include "core/doctree/attributes/attr_keywords.h"
+#include "core/doctree/attributes/token_attribute.h"
 #include "core/doctree/names/markup_codes.h"
-#include "core/doctree/token_attribute.h"
-#include "core/url/url_attributes.h"
-#include "core/url/url_module.h"
+#include "core/doctree/parse/builder/page_document_view.h"
+#include "core/doctree/parse/markup_doc_state.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/service/url_module.h"
 #include "fuzz/markup_fuzz.h"
 
 namespace {

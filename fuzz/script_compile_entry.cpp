@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/base/status/raise.h"
-#include "core/script/compile/script_compile_entry.h"
-#include "core/script/compile/script_stack_trace.h"
+#include "core/script/compiler/script_compile_entry.h"
+#include "core/script/interpreter/script_stack_trace.h"
 #include "core/script/script_string.h"
 #include "fuzz/fuzz_support.h"
 

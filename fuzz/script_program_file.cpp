@@ -10,8 +10,8 @@
 #include <string>
 
 #include "core/base/records/chunked_buffer.h"
-#include "core/script/compile/script_compile_entry.h"
-#include "core/script/compile/script_program_file.h"
+#include "core/script/compiler/script_compile_entry.h"
+#include "core/script/compiler/script_program_file.h"
 #include "core/script/testing/script_test_shell.h"
 #include "core/script/tests/program_file_writer.h"
 #include "fuzz/fuzz_support.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/net/loaders/sniff_content.h"
-#include "core/url/content_codes.h"
+#include "core/url/resource/content_codes.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

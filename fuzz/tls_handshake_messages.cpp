@@ -12,7 +12,7 @@
 #include "core/security/security_module.h"
 #include "core/security/tls/tls_connection_state.h"
 #include "core/security/tls/tls_handshake_messages.h"
-#include "core/url/url_host.h"
+#include "core/url/model/url_host.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "core/security/tls/tls_client_link.h"
 #include "core/security/tls/tls_link.h"
 #include "core/security/tls/tls_version.h"
-#include "core/url/url_host.h"
+#include "core/url/model/url_host.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/url/typed_address.h"
-#include "core/url/url_scheme_table.h"
+#include "core/url/model/typed_address.h"
+#include "core/url/model/url_scheme_table.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,9 +8,9 @@
 
 #include "core/prefs/ini_file.h"
 #include "core/url/filter/url_filter.h"
-#include "core/url/url_authority.h"
-#include "core/url/url_parts.h"
-#include "core/url/url_scheme_table.h"
+#include "core/url/model/url_authority.h"
+#include "core/url/model/url_parts.h"
+#include "core/url/model/url_scheme_table.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

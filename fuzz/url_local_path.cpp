@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/url/content_codes.h"
-#include "core/url/url_local_path.h"
-#include "core/url/url_parts.h"
-#include "core/url/url_scheme_table.h"
+#include "core/url/model/url_local_path.h"
+#include "core/url/model/url_parts.h"
+#include "core/url/model/url_scheme_table.h"
+#include "core/url/resource/content_codes.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

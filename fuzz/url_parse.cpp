@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/url/host_ace.h"
-#include "core/url/url_authority.h"
-#include "core/url/url_parts.h"
-#include "core/url/url_scheme_table.h"
+#include "core/url/model/host_ace.h"
+#include "core/url/model/url_authority.h"
+#include "core/url/model/url_parts.h"
+#include "core/url/model/url_scheme_table.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

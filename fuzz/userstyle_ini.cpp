@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/base/file/core_file.h"
 #include "core/base/status/raise.h"
+#include "core/file/core_file.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/user_style_sheet_list.h"
 #include "fuzz/fuzz_support.h"

@@ -6,9 +6,9 @@
 #include "core/net/mime_header_set.h"
 #include "core/net/post_part.h"
 #include "core/net/script_headers.h"
-#include "core/url/url_attributes.h"
-#include "core/url/url_host.h"
-#include "core/url/url_module.h"
+#include "core/url/model/url_host.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/service/url_module.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "core/base/strings/uni_string.h"
 #include "core/net/http_transaction.h"
 #include "core/url/headers/name_value_list.h"
-#include "core/url/url_attribute_record.h"
-#include "core/url/url_handle.h"
+#include "core/url/resource/url_attribute_record.h"
+#include "core/url/resource/url_handle.h"
 
 class MimeHeaderSet;
 class PostPartBase;

@@ -7,10 +7,10 @@
 #include "core/net/http_transaction.h"
 #include "core/net/net_connection.h"
 #include "core/net/net_node.h"
-#include "core/url/url_module.h"
-#include "core/url/url_service.h"
+#include "core/url/service/url_module.h"
+#include "core/url/service/url_service.h"
 #include "core/prefs/host/host_pref_group.h"
-#include "core/url/url_host.h"
+#include "core/url/model/url_host.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_string.h"
 #include "core/net/server_entry.h"
-#include "core/url/url_module_state.h"
+#include "core/url/service/url_module_state.h"
 
 class HostPrefGroup;
 class HttpConnectionItem;

@@ -14,10 +14,10 @@
 #include "core/net/http_transaction.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
-#include "core/url/url_host.h"
-#include "core/url/url_module.h"
-#include "core/url/url_module_state.h"
-#include "core/url/url_service.h"
+#include "core/url/model/url_host.h"
+#include "core/url/service/url_module.h"
+#include "core/url/service/url_module_state.h"
+#include "core/url/service/url_service.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/net/http_server_entry.h"
 #include "core/prefs/host/host_pref_group.h"
 #include "core/prefs/ua/user_agent_builder.h"
-#include "core/url/url_host.h"
+#include "core/url/model/url_host.h"
 
 namespace {
 

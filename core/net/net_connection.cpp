@@ -6,10 +6,10 @@
 #include "core/base/module/core.h"
 #include "core/base/records/byte_array.h"
 #include "core/base/status/raise.h"
-#include "core/url/net_errors.h"
-#include "core/url/url_host.h"
-#include "core/url/url_module.h"
-#include "core/url/url_module_state.h"
+#include "core/url/model/url_host.h"
+#include "core/url/service/net_errors.h"
+#include "core/url/service/url_module.h"
+#include "core/url/service/url_module_state.h"
 
 namespace {
 

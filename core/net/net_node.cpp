@@ -4,7 +4,7 @@
 #include "core/base/module/core.h"
 #include "core/base/records/byte_array.h"
 #include "core/base/status/raise.h"
-#include "core/url/url_module_state.h"
+#include "core/url/service/url_module_state.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "core/base/records/byte_array.h"
-#include "core/url/url_attributes.h"
-#include "core/url/url_module.h"
-#include "core/url/content_codes.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/service/url_module.h"
+#include "core/url/resource/content_codes.h"
 #include "core/url/headers/name_value_list.h"
-#include "core/url/url_reader.h"
-#include "core/url/url_record.h"
-#include "core/url/url_resource.h"
+#include "core/url/resource/url_reader.h"
+#include "core/url/resource/url_record.h"
+#include "core/url/resource/url_resource.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "core/base/strings/uni_string.h"
 #include "core/net/mime_boundary.h"
 #include "core/net/mime_header_set.h"
-#include "core/url/url_handle.h"
-#include "core/url/url_reader.h"
+#include "core/url/resource/url_handle.h"
+#include "core/url/resource/url_reader.h"
 
 // The header block and the element form of a part, with what it says of
 // the part's content.

@@ -1,7 +1,7 @@
 #include "core/net/server_entry.h"
 
 #include "core/base/messages/message_router.h"
-#include "core/url/url_host.h"
+#include "core/url/model/url_host.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "core/prefs/console_pref_adapter.h"
 
-#include "core/base/file/error_log_settings_watcher.h"
 #include "core/base/status/raise.h"
+#include "core/file/error_log_settings_watcher.h"
 #include "core/prefs/pref_module.h"
 #include "core/prefs/pref_tables.h"
 

@@ -3,7 +3,7 @@
 #include <climits>
 #include <string_view>
 
-#include "core/base/file/core_safe_file.h"
+#include "core/file/core_safe_file.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // "nimbo damaged (1).ini" when that name is taken.
 #pragma once
 
-#include "core/base/file/core_file.h"
+#include "core/file/core_file.h"
 #include "core/prefs/ini_file.h"
 
 class CoreFileIniSource : public IniFileSource {

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "core/base/file/core_file.h"
 #include "core/base/status/raise.h"
+#include "core/file/core_file.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/pref_tables.h"
 

@@ -2,7 +2,7 @@
 // a FolderTable, so files named by folder id land in the profile folders.
 #pragma once
 
-#include "core/base/file/core_file.h"
+#include "core/file/core_file.h"
 #include "core/prefs/folder_table.h"
 
 class FolderTableResolver : public CoreFolderResolver {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/base/strings/byte_string.h"
-#include "core/base/file/core_file.h"
+#include "core/file/core_file.h"
 #include "core/base/containers/ptr_vector.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"

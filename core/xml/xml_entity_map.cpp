@@ -2,10 +2,10 @@
 
 #include "core/base/console/bad_file_report.h"
 #include "core/base/containers/string_vector.h"
-#include "core/base/file/core_file.h"
 #include "core/base/status/raise.h"
 #include "core/encodings/charsets/charset_guesser.h"
 #include "core/encodings/charsets/text_file.h"
+#include "core/file/core_file.h"
 #include "core/prefs/core_file_ini_source.h"
 #include "core/prefs/ini_file.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "core/base/status/status.h"
-#include "core/doctree/markup_node.h"
-#include "core/doctree/replacement_handler.h"
-#include "core/doctree/svg_manager.h"
-#include "core/doctree/wml_window.h"
+#include "core/doctree/hooks/replacement_handler.h"
+#include "core/doctree/hooks/svg_manager.h"
+#include "core/doctree/hooks/wml_window.h"
+#include "core/doctree/nodes/markup_node.h"
 
 namespace doctree_testing {
 

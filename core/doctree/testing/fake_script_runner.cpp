@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
-#include "core/doctree/markup_node.h"
 #include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
 
 namespace doctree_testing {
 

@@ -30,9 +30,9 @@
 #include <vector>
 
 #include "core/base/memory/own.h"
-#include "core/doctree/markup_doc_state.h"
-#include "core/doctree/script_load_queue.h"
-#include "core/doctree/script_queue.h"
+#include "core/doctree/parse/markup_doc_state.h"
+#include "core/doctree/scripts/script_load_queue.h"
+#include "core/doctree/scripts/script_queue.h"
 
 class MarkupNode;
 

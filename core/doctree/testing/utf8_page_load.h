@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/doctree/markup_document.h"
-#include "core/doctree/page_document_host.h"
+#include "core/doctree/document/markup_document.h"
+#include "core/doctree/hooks/page_document_host.h"
 #include "core/encodings/charsets/utf8_converters.h"
-#include "core/url/url_handle.h"
+#include "core/url/resource/url_handle.h"
 
 namespace doctree_testing {
 

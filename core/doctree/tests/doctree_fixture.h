@@ -12,9 +12,9 @@
 #include "core/base/memory/doc_memory_budget.h"
 #include "core/base/strings/uni_cstring.h"
 #include "core/base/testing/core_fixture.h"
-#include "core/doctree/markup_module.h"
-#include "core/doctree/markup_node.h"
+#include "core/doctree/document/markup_module.h"
 #include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
 
 namespace doctree_test {
 

@@ -11,11 +11,11 @@
 
 #include "core/base/strings/text_buffer.h"
 #include "core/base/strings/uni_string.h"
-#include "core/doctree/markup_document.h"
-#include "core/doctree/markup_lexer.h"
-#include "core/doctree/markup_module.h"
-#include "core/doctree/markup_node.h"
+#include "core/doctree/document/markup_document.h"
+#include "core/doctree/document/markup_module.h"
 #include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/markup_lexer.h"
 #include "core/doctree/testing/fake_script_runner.h"
 #include "core/url/pages/generated_page.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/doctree/markup_doc_state.h"
-#include "core/doctree/markup_lexer.h"
+#include "core/doctree/parse/markup_doc_state.h"
+#include "core/doctree/parse/markup_lexer.h"
 
 namespace lexer_test {
 

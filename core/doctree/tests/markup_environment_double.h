@@ -9,12 +9,12 @@
 
 #include "core/base/memory/own.h"
 #include "core/base/strings/uni_string.h"
-#include "core/doctree/attr_entry.h"
-#include "core/doctree/attr_value_object.h"
-#include "core/doctree/attr_values.h"
-#include "core/doctree/markup_doc_state.h"
-#include "core/doctree/markup_environment.h"
-#include "core/url/url_handle.h"
+#include "core/doctree/attributes/attr_entry.h"
+#include "core/doctree/attributes/attr_value_object.h"
+#include "core/doctree/attributes/attr_values.h"
+#include "core/doctree/hooks/markup_environment.h"
+#include "core/doctree/parse/markup_doc_state.h"
+#include "core/url/resource/url_handle.h"
 
 namespace doctree_test {
 

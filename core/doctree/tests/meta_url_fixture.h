@@ -6,8 +6,8 @@
 
 #include "core/base/console/console_module.h"
 #include "core/base/testing/core_fixture.h"
-#include "core/doctree/markup_module.h"
-#include "core/url/url_module.h"
+#include "core/doctree/document/markup_module.h"
+#include "core/url/service/url_module.h"
 
 namespace tree_builder_test {
 

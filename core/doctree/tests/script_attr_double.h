@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/doctree/markup_doc_state.h"
-#include "core/doctree/script_environment_view.h"
+#include "core/doctree/hooks/script_environment_view.h"
+#include "core/doctree/parse/markup_doc_state.h"
 
 namespace doctree_test {
 

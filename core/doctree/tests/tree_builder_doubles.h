@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/doctree/builder/cascade_node.h"
-#include "core/doctree/builder/page_document_view.h"
-#include "core/doctree/builder/tree_builder.h"
-#include "core/doctree/markup_node.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/builder/cascade_node.h"
+#include "core/doctree/parse/builder/page_document_view.h"
+#include "core/doctree/parse/builder/tree_builder.h"
 
 namespace tree_builder_test {
 

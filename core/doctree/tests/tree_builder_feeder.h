@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "core/base/strings/text_buffer.h"
-#include "core/doctree/builder/cascade_node.h"
-#include "core/doctree/builder/page_document_view.h"
-#include "core/doctree/builder/tree_builder.h"
-#include "core/doctree/markup_doc_state.h"
-#include "core/doctree/markup_node.h"
 #include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/builder/cascade_node.h"
+#include "core/doctree/parse/builder/page_document_view.h"
+#include "core/doctree/parse/builder/tree_builder.h"
+#include "core/doctree/parse/markup_doc_state.h"
 
 namespace tree_builder_test {
 

@@ -7,7 +7,7 @@
 #include "core/base/memory/own.h"
 #include "core/base/strings/integer_text.h"
 #include "core/base/strings/text_converter.h"
-#include "core/url/escapes.h"
+#include "core/url/model/escapes.h"
 
 namespace {
 

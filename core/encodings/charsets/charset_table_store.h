@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "core/base/file/core_file.h"
 #include "core/base/records/packed_table_index.h"
 #include "core/base/strings/uni_string.h"
+#include "core/file/core_file.h"
 
 class CharsetTableStore : public PackedTableIndex {
  public:

@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
-#include "core/base/file/core_file.h"
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/text_converter.h"
 #include "core/base/strings/uni_char.h"
+#include "core/file/core_file.h"
 
 class PortSystemInfo;
 

@@ -10,7 +10,7 @@
 #include "core/base/memory/own.h"
 #include "core/base/strings/uni_string.h"
 #include "core/url/pages/directory_listing_page.h"
-#include "core/url/url_loader.h"
+#include "core/url/resource/url_loader.h"
 
 class UrlResource;
 

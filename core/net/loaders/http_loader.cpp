@@ -15,14 +15,14 @@
 #include "core/prefs/pref_module.h"
 #include "core/url/auth/auth_element.h"
 #include "core/url/auth/url_auth_queue.h"
-#include "core/url/content_codes.h"
+#include "core/url/resource/content_codes.h"
 #include "core/url/cookies/cookie_manager.h"
-#include "core/url/net_errors.h"
-#include "core/url/url_attributes.h"
-#include "core/url/url_host.h"
-#include "core/url/url_module.h"
-#include "core/url/url_record.h"
-#include "core/url/url_resource.h"
+#include "core/url/service/net_errors.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/model/url_host.h"
+#include "core/url/service/url_module.h"
+#include "core/url/resource/url_record.h"
+#include "core/url/resource/url_resource.h"
 
 namespace {
 

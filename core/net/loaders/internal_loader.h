@@ -8,7 +8,7 @@
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_string.h"
-#include "core/url/url_loader.h"
+#include "core/url/resource/url_loader.h"
 
 class UrlHandle;
 class UrlResource;

@@ -4,9 +4,9 @@
 
 #include "core/base/module/core.h"
 #include "core/base/strings/uni_string.h"
-#include "core/url/net_errors.h"
-#include "core/url/url_handle.h"
-#include "core/url/url_resource.h"
+#include "core/url/resource/url_handle.h"
+#include "core/url/resource/url_resource.h"
+#include "core/url/service/net_errors.h"
 
 NetUrlLoader::NetUrlLoader(UrlRecord* record) noexcept
     : NetLayer(nullptr, Core::Exists() ? g_core.MainRouter() : nullptr, nullptr), UrlLoader(record) {}

@@ -8,7 +8,7 @@
 
 #include "core/base/memory/own.h"
 #include "core/net/net_node.h"
-#include "core/url/url_loader.h"
+#include "core/url/resource/url_loader.h"
 
 class UrlHandle;
 

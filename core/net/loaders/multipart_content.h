@@ -14,7 +14,7 @@
 #include "core/base/messages/message_ids.h"
 #include "core/base/records/byte_array.h"
 #include "core/base/status/status.h"
-#include "core/url/cache_content.h"
+#include "core/url/resource/cache_content.h"
 
 class MessageRouter;
 class NameValueList;

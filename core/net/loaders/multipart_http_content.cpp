@@ -8,10 +8,10 @@
 #include "core/base/status/raise.h"
 #include "core/base/strings/integer_text.h"
 #include "core/url/headers/name_value_list.h"
-#include "core/url/net_errors.h"
-#include "core/url/url_attributes.h"
-#include "core/url/url_record.h"
-#include "core/url/url_resource.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_record.h"
+#include "core/url/resource/url_resource.h"
+#include "core/url/service/net_errors.h"
 
 namespace {
 

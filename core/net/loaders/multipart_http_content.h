@@ -8,7 +8,7 @@
 #include "core/base/records/byte_array.h"
 #include "core/base/strings/byte_string.h"
 #include "core/net/loaders/multipart_content.h"
-#include "core/url/url_part_store.h"
+#include "core/url/resource/url_part_store.h"
 
 inline constexpr int TRANSFER_7BIT = 2;
 inline constexpr int TRANSFER_8BIT = 3;

@@ -6,12 +6,12 @@
 #include "core/base/status/raise.h"
 #include "core/base/strings/uni_string.h"
 #include "core/encodings/charsets/charset_guesser.h"
-#include "core/url/content_codes.h"
-#include "core/url/mime_builtin_table.h"
-#include "core/url/url_attributes.h"
-#include "core/url/url_reader.h"
-#include "core/url/url_record.h"
-#include "core/url/url_resource.h"
+#include "core/url/resource/content_codes.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_reader.h"
+#include "core/url/resource/url_record.h"
+#include "core/url/resource/url_resource.h"
+#include "core/url/service/mime_builtin_table.h"
 
 namespace {
 

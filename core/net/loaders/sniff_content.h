@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/base/status/status.h"
-#include "core/url/url_resource.h"
+#include "core/url/resource/url_resource.h"
 
 class UrlReader;
 class UrlResource;

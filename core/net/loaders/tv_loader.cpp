@@ -4,11 +4,11 @@
 #include "core/base/messages/message_router.h"
 #include "core/base/time/current_time.h"
 #include "core/net/loaders/file_loader.h"
-#include "core/url/content_codes.h"
-#include "core/url/net_errors.h"
-#include "core/url/url_attributes.h"
-#include "core/url/url_record.h"
-#include "core/url/url_resource.h"
+#include "core/url/resource/content_codes.h"
+#include "core/url/service/net_errors.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_record.h"
+#include "core/url/resource/url_resource.h"
 
 UrlTvLoader::UrlTvLoader(UrlRecord* record) noexcept : UrlLoader(record), id_(NewLoaderNodeId()) {}
 

@@ -1,7 +1,7 @@
 // tv: URLs carry no data: the URL only gets the type of a television trigger.
 #pragma once
 
-#include "core/url/url_loader.h"
+#include "core/url/resource/url_loader.h"
 
 class UrlTvLoader final : public UrlLoader {
  public:

@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "core/base/file/tests/device_folder_fixture.h"
 #include "core/encodings/charsets/charset_module.h"
+#include "core/file/tests/device_folder_fixture.h"
 #include "core/modules/module_slots.h"
 #include "core/net/loaders/file_loader.h"
 #include "core/net/loaders/sniff_content.h"
 #include "core/net/tests/local_load_fixture.h"
-#include "core/url/mime_message_process.h"
-#include "core/url/net_errors.h"
 #include "core/url/pages/generated_text.h"
+#include "core/url/resource/mime_message_process.h"
+#include "core/url/service/net_errors.h"
 #include "core/url/testing/http_info_double.h"
 #include "core/url/testing/url_loader_double.h"
 #include "core/url/testing/url_prefs_running.h"

@@ -11,10 +11,10 @@
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/url/auth/auth_element.h"
 #include "core/url/auth/url_auth_queue.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/service/url_module.h"
 #include "core/url/testing/url_data.h"
 #include "core/url/tests/digest_test_texts.h"
-#include "core/url/url_attributes.h"
-#include "core/url/url_module.h"
 #include "testing/scripted_server.h"
 
 namespace {

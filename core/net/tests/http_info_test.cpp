@@ -11,9 +11,9 @@
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/net/mime_header_set.h"
 #include "core/net/post_part.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_resource.h"
 #include "core/url/testing/url_module_fixture.h"
-#include "core/url/url_attributes.h"
-#include "core/url/url_resource.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/url/cache/cache_errors.h"
-#include "core/url/content_codes.h"
-#include "core/url/net_errors.h"
+#include "core/url/resource/content_codes.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/service/net_errors.h"
 #include "core/url/testing/url_data.h"
-#include "core/url/url_attributes.h"
 #include "testing/nginx_peer.h"
 
 namespace {

@@ -15,11 +15,11 @@
 #include "core/net/tests/proxy_tls_double.h"
 #include "core/url/auth/auth_element.h"
 #include "core/url/auth/url_auth_queue.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/service/url_module.h"
 #include "core/url/testing/url_data.h"
 #include "core/url/testing/url_prefs_running.h"
 #include "core/url/tests/digest_test_texts.h"
-#include "core/url/url_attributes.h"
-#include "core/url/url_module.h"
 #include "testing/scripted_server.h"
 
 namespace {

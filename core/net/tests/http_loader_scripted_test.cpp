@@ -10,11 +10,11 @@
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/net/post_part.h"
 #include "core/url/auth/url_auth_queue.h"
-#include "core/url/content_codes.h"
-#include "core/url/net_errors.h"
+#include "core/url/resource/content_codes.h"
+#include "core/url/service/net_errors.h"
 #include "core/url/testing/url_data.h"
-#include "core/url/url_attributes.h"
-#include "core/url/url_module.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/service/url_module.h"
 #include "testing/scripted_server.h"
 
 namespace {

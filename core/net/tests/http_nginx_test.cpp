@@ -23,8 +23,8 @@
 #include "core/net/tests/proxy_tls_double.h"
 #include "core/prefs/tests/host_prefs_fixture.h"
 #include "core/url/headers/name_value_list.h"
+#include "core/url/model/url_host.h"
 #include "core/url/tests/digest_test_doubles.h"
-#include "core/url/url_host.h"
 #include "testing/nginx_peer.h"
 #include "testing/scripted_server.h"
 

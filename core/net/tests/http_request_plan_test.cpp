@@ -8,10 +8,10 @@
 #include "core/base/console/console_module.h"
 #include "core/base/testing/core_fixture.h"
 #include "core/net/loaders/http_loader.h"
+#include "core/url/model/url_host.h"
+#include "core/url/service/url_module.h"
+#include "core/url/service/url_service.h"
 #include "core/url/testing/url_prefs_running.h"
-#include "core/url/url_host.h"
-#include "core/url/url_module.h"
-#include "core/url/url_service.h"
 
 namespace {
 

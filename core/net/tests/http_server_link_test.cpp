@@ -18,8 +18,8 @@
 #include "core/net/http_server_entry.h"
 #include "core/net/http_transaction.h"
 #include "core/net/tests/gzip_text.h"
+#include "core/url/model/url_host.h"
 #include "core/url/testing/url_module_fixture.h"
-#include "core/url/url_host.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "core/net/tests/gzip_text.h"
 #include "core/net/net_node.h"
 #include "core/url/testing/url_module_fixture.h"
-#include "core/url/url_host.h"
+#include "core/url/model/url_host.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "core/net/net_node.h"
 #include "core/prefs/tests/host_prefs_fixture.h"
 #include "core/prefs/ua/user_agent_builder.h"
+#include "core/url/model/url_host.h"
 #include "core/url/testing/url_module_fixture.h"
-#include "core/url/url_host.h"
 
 namespace {
 

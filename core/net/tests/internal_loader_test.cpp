@@ -10,12 +10,12 @@
 #include "core/url/headers/name_value_list.h"
 #include "core/net/loaders/tv_loader.h"
 #include "core/net/tests/local_load_fixture.h"
-#include "core/url/net_errors.h"
+#include "core/url/service/net_errors.h"
 #include "core/url/pages/generated_text.h"
 #include "core/url/testing/http_info_double.h"
 #include "core/url/testing/url_loader_double.h"
 #include "core/url/testing/url_prefs_running.h"
-#include "core/url/url_module.h"
+#include "core/url/service/url_module.h"
 
 namespace {
 

@@ -8,16 +8,16 @@
 
 #include "core/base/messages/message_router.h"
 #include "core/net/loaders/loader_contract.h"
-#include "core/url/content_codes.h"
-#include "core/url/net_errors.h"
+#include "core/url/resource/content_codes.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_record.h"
+#include "core/url/resource/url_resource.h"
+#include "core/url/service/net_errors.h"
+#include "core/url/service/url_module_state.h"
+#include "core/url/service/url_service.h"
 #include "core/url/testing/url_data.h"
 #include "core/url/testing/url_loader_double.h"
 #include "core/url/testing/url_module_fixture.h"
-#include "core/url/url_attributes.h"
-#include "core/url/url_module_state.h"
-#include "core/url/url_record.h"
-#include "core/url/url_resource.h"
-#include "core/url/url_service.h"
 
 namespace {
 

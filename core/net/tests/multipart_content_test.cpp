@@ -7,9 +7,9 @@
 #include "core/modules/module_slots.h"
 #include "core/net/loaders/multipart_http_content.h"
 #include "core/url/headers/name_value_list.h"
-#include "core/url/net_errors.h"
+#include "core/url/resource/url_reader.h"
+#include "core/url/service/net_errors.h"
 #include "core/url/testing/url_loader_double.h"
-#include "core/url/url_reader.h"
 
 namespace {
 

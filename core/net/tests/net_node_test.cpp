@@ -12,8 +12,8 @@
 #include "core/base/records/byte_array.h"
 #include "core/base/status/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/url/service/url_module_state.h"
 #include "core/url/testing/url_module_fixture.h"
-#include "core/url/url_module_state.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "core/base/console/console_module.h"
-#include "core/url/url_module.h"
+#include "core/url/service/url_module.h"
 #include "platforms/winmob/port/tests/network_fixture.h"
 #include "platforms/winmob/port/tests/port_fixture.h"
 #include "platforms/winmob/port/win_network.h"

@@ -14,7 +14,7 @@
 #include "core/net/post_part.h"
 #include "core/net/tests/net_port_fixture.h"
 #include "core/url/headers/name_value_list.h"
-#include "core/url/url_host.h"
+#include "core/url/model/url_host.h"
 
 namespace {
 

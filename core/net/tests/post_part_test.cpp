@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/base/console/console_module.h"
-#include "core/base/file/tests/device_folder_fixture.h"
+#include "core/file/tests/device_folder_fixture.h"
 #include "core/base/console/message_console.h"
 #include "core/base/records/byte_array.h"
 #include "core/base/strings/text_converter.h"
@@ -19,7 +19,7 @@
 #include "core/net/tests/two_charset_factory.h"
 #include "core/url/headers/name_value_list.h"
 #include "core/url/testing/url_module_fixture.h"
-#include "core/url/url_attributes.h"
+#include "core/url/resource/url_attributes.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "core/base/messages/message_router.h"
 #include "core/net/net_node.h"
 #include "core/prefs/tests/host_prefs_fixture.h"
+#include "core/url/model/url_host.h"
 #include "core/url/testing/url_module_fixture.h"
-#include "core/url/url_host.h"
 
 namespace {
 

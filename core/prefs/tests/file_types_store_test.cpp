@@ -9,7 +9,7 @@
 
 #include "core/base/status/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
-#include "core/base/file/tests/device_folder_fixture.h"
+#include "core/file/tests/device_folder_fixture.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/pref_groups.h"
 

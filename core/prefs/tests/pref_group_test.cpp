@@ -8,7 +8,7 @@
 
 #include "core/base/module/core.h"
 #include "core/base/memory/doc_memory_budget.h"
-#include "core/base/file/core_file.h"
+#include "core/file/core_file.h"
 #include "core/base/encoding/url_unescape.h"
 #include "core/base/status/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"

@@ -6,11 +6,11 @@
 
 #include "core/base/format/format_text.h"
 #include "core/base/memory/core_alloc.h"
-#include "core/script/compile/script_stack_trace.h"
 #include "core/script/host/script_engine_service.h"
 #include "core/script/host_object.h"
 #include "core/script/interpreter/script_context.h"
 #include "core/script/interpreter/script_interpreter.h"
+#include "core/script/interpreter/script_stack_trace.h"
 #include "core/script/objects/script_object.h"
 #include "core/script/script_engine_globals.h"
 #include "core/script/script_identifier.h"

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "core/base/status/raise.h"
-#include "core/script/compile/script_compile_entry.h"
-#include "core/script/compile/script_function_text.h"
+#include "core/script/compiler/script_compile_entry.h"
+#include "core/script/compiler/script_function_text.h"
 #include "core/script/interpreter/property_table.h"
 #include "core/script/interpreter/script_context.h"
 #include "core/script/interpreter/script_interpreter.h"

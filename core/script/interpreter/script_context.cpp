@@ -4,10 +4,10 @@
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
-#include "core/script/compile/script_stack_trace.h"
 #include "core/script/interpreter/opcode.h"
 #include "core/script/interpreter/script_errors.h"
 #include "core/script/interpreter/script_interpreter.h"
+#include "core/script/interpreter/script_stack_trace.h"
 #include "core/script/script_engine_globals.h"
 
 ScriptContext::ScriptContext(ScriptEngineGlobals& engine, ScriptObjectModel& model) noexcept

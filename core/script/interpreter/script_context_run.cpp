@@ -4,12 +4,12 @@
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
-#include "core/script/compile/script_stack_trace.h"
 #include "core/script/interpreter/opcode.h"
 #include "core/script/interpreter/script_activation.h"
 #include "core/script/interpreter/script_context.h"
 #include "core/script/interpreter/script_errors.h"
 #include "core/script/interpreter/script_interpreter.h"
+#include "core/script/interpreter/script_stack_trace.h"
 #include "core/script/script_engine_globals.h"
 #include "core/script/script_string.h"
 

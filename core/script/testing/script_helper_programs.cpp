@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "core/base/status/raise.h"
-#include "core/script/compile/script_compile_entry.h"
+#include "core/script/compiler/script_compile_entry.h"
 #include "core/script/interpreter/opcode.h"
 #include "core/script/script_engine_globals.h"
 

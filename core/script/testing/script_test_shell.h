@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "core/base/status/raise.h"
-#include "core/script/compile/script_compile_entry.h"
-#include "core/script/compile/script_eval_compiler.h"
+#include "core/script/compiler/script_compile_entry.h"
+#include "core/script/compiler/script_eval_compiler.h"
 #include "core/script/host/script_runtime.h"
 #include "core/script/interpreter/opcode.h"
 #include "core/script/interpreter/script_context.h"

@@ -7,7 +7,7 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
-#include "core/script/compile/script_compile_entry.h"
+#include "core/script/compiler/script_compile_entry.h"
 #include "core/script/script_string.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/base/testing/alloc_failure_sweep.h"
-#include "core/script/compile/script_compile_entry.h"
-#include "core/script/compile/script_function_text.h"
+#include "core/script/compiler/script_compile_entry.h"
+#include "core/script/compiler/script_function_text.h"
 #include "core/script/host/script_runtime.h"
 #include "core/script/testing/script_test_shell.h"
 

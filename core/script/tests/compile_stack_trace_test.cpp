@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "core/base/status/raise.h"
-#include "core/script/compile/script_compile_entry.h"
-#include "core/script/compile/script_stack_trace.h"
 #include "core/script/compiler/script_code_unit.h"
+#include "core/script/compiler/script_compile_entry.h"
 #include "core/script/interpreter/opcode.h"
+#include "core/script/interpreter/script_stack_trace.h"
 #include "core/script/script_string.h"
 
 namespace {

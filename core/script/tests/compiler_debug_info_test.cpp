@@ -7,10 +7,10 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
 #include "core/base/strings/byte_string.h"
-#include "core/script/compile/script_compile_entry.h"
-#include "core/script/compile/script_stack_trace.h"
+#include "core/script/compiler/script_compile_entry.h"
 #include "core/script/compiler/script_disassembler.h"
 #include "core/script/interpreter/script_errors.h"
+#include "core/script/interpreter/script_stack_trace.h"
 #include "core/script/tests/interpreter_machine.h"
 
 namespace {

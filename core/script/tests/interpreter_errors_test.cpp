@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/base/memory/core_alloc.h"
-#include "core/script/compile/script_stack_trace.h"
 #include "core/script/interpreter/script_errors.h"
+#include "core/script/interpreter/script_stack_trace.h"
 #include "core/script/tests/interpreter_console.h"
 #include "core/script/tests/interpreter_machine.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/base/status/raise.h"
-#include "core/script/compile/script_compile_entry.h"
+#include "core/script/compiler/script_compile_entry.h"
 #include "core/script/host/script_engine.h"
 #include "core/script/host/script_runtime.h"
 #include "core/script/interpreter/script_context.h"

@@ -6,8 +6,8 @@
 
 #include "core/base/records/chunked_buffer.h"
 #include "core/base/testing/alloc_failure_sweep.h"
-#include "core/script/compile/script_compile_entry.h"
-#include "core/script/compile/script_program_file.h"
+#include "core/script/compiler/script_compile_entry.h"
+#include "core/script/compiler/script_program_file.h"
 #include "core/script/interpreter/opcode.h"
 #include "core/script/tests/program_file_writer.h"
 #include "core/script/testing/script_test_shell.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/script/compile/script_program_file.h"
+#include "core/script/compiler/script_program_file.h"
 #include "core/script/script_cell.h"
 #include "core/script/script_identifier.h"
 #include "core/script/script_string.h"

@@ -4,7 +4,7 @@
 
 #include "core/base/status/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
-#include "core/script/compile/script_compile_entry.h"
+#include "core/script/compiler/script_compile_entry.h"
 #include "core/script/host/script_engine.h"
 #include "core/script/host/script_engine_service.h"
 #include "core/script/host/script_runtime.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/base/strings/integer_text.h"
-#include "core/url/url_host.h"
-#include "core/url/url_service.h"
+#include "core/url/model/url_host.h"
+#include "core/url/service/url_service.h"
 
 namespace {
 

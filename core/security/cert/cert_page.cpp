@@ -17,12 +17,12 @@
 #include "core/port/port_locale.h"
 #include "core/security/cert/cert_chain.h"
 #include "core/security/crypto/crypto_errors.h"
-#include "core/url/cache_content.h"
-#include "core/url/content_codes.h"
 #include "core/url/pages/generated_text.h"
-#include "core/url/url_attributes.h"
-#include "core/url/url_module.h"
-#include "core/url/url_resource.h"
+#include "core/url/resource/cache_content.h"
+#include "core/url/resource/content_codes.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_resource.h"
+#include "core/url/service/url_module.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include "core/base/file/core_file.h"
-#include "core/base/file/core_safe_file.h"
 #include "core/base/memory/core_alloc.h"
 #include "core/base/memory/scratch_buffers.h"
 #include "core/base/status/raise.h"
 #include "core/base/time/current_time.h"
+#include "core/file/core_file.h"
+#include "core/file/core_safe_file.h"
 #include "core/security/security_module.h"
 
 namespace {

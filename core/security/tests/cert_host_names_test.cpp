@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/base/testing/alloc_failure_sweep.h"
-#include "core/url/url_service.h"
+#include "core/url/service/url_service.h"
 
 namespace {
 

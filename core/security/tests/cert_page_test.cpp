@@ -24,10 +24,10 @@
 #include "core/security/security_module.h"
 #include "core/security/tests/cert_tools.h"
 #include "core/url/pages/generated_text.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_resource.h"
+#include "core/url/service/url_module.h"
 #include "core/url/testing/url_data.h"
-#include "core/url/url_attributes.h"
-#include "core/url/url_module.h"
-#include "core/url/url_resource.h"
 
 namespace {
 

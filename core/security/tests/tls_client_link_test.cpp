@@ -15,7 +15,7 @@
 #include "core/net/http_server_link.h"
 #include "core/security/tests/tls_link_fixture.h"
 #include "core/security/tls/tls_handshake.h"
-#include "core/url/net_errors.h"
+#include "core/url/service/net_errors.h"
 
 namespace {
 

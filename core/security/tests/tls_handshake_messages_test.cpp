@@ -8,7 +8,7 @@
 #include "core/security/security_module.h"
 #include "core/security/tls/tls_connection_state.h"
 #include "core/security/tls/tls_messages.h"
-#include "core/url/url_host.h"
+#include "core/url/model/url_host.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "core/security/tls/tls_connection_state.h"
 #include "core/security/tls/tls_key_messages.h"
 #include "core/security/tls/tls_messages.h"
-#include "core/url/url_host.h"
+#include "core/url/model/url_host.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_session.h"
 #include "core/security/tls/tls_settings.h"
+#include "core/url/model/url_host.h"
 #include "core/url/testing/url_data.h"
-#include "core/url/url_host.h"
 
 // The certificate and key of a leaf, as a server reads them.
 inline std::map<std::string, std::string> LeafFiles(const std::string& leaf) {

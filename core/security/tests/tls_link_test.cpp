@@ -9,7 +9,7 @@
 
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/security/tests/tls_link_fixture.h"
-#include "core/url/net_errors.h"
+#include "core/url/service/net_errors.h"
 
 namespace {
 

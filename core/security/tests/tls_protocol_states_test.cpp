@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/security/tls/tls_server_info.h"
-#include "core/url/url_host.h"
+#include "core/url/model/url_host.h"
 
 namespace {
 

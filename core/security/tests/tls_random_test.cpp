@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/file/tests/device_folder_fixture.h"
+#include "core/file/tests/device_folder_fixture.h"
 #include "core/base/module/core.h"
 #include "core/base/time/current_time.h"
 #include "core/base/testing/core_fixture.h"

@@ -9,10 +9,10 @@
 
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/security/tls/tls_connection_state.h"
-#include "core/url/url_parts.h"
-#include "core/url/url_host.h"
-#include "core/url/url_record.h"
-#include "core/url/url_scheme_table.h"
+#include "core/url/model/url_parts.h"
+#include "core/url/model/url_host.h"
+#include "core/url/resource/url_record.h"
+#include "core/url/model/url_scheme_table.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "core/security/tls/tls_question.h"
 #include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_session.h"
-#include "core/url/net_errors.h"
+#include "core/url/service/net_errors.h"
 #include "testing/test_peer.h"
 
 namespace {

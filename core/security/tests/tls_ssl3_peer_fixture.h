@@ -20,7 +20,7 @@
 #include "core/security/tests/tls_fixture_base.h"
 #include "core/security/tls/tls_client_link.h"
 #include "core/security/tls/tls_session.h"
-#include "core/url/net_errors.h"
+#include "core/url/service/net_errors.h"
 #include "testing/test_peer.h"
 
 

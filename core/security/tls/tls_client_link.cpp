@@ -10,8 +10,8 @@
 #include "core/net/http_server_entry.h"
 #include "core/net/http_server_link.h"
 #include "core/security/tls/tls_version.h"
-#include "core/url/net_errors.h"
-#include "core/url/url_host.h"
+#include "core/url/model/url_host.h"
+#include "core/url/service/net_errors.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "core/security/tls/tls_record.h"
 #include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_version.h"
-#include "core/url/url_host.h"
+#include "core/url/model/url_host.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/security/tls/tls_key_exchange.h"
 #include "core/security/tls/tls_key_messages.h"
 #include "core/security/tls/tls_session.h"
-#include "core/url/url_host.h"
+#include "core/url/model/url_host.h"
 
 namespace {
 

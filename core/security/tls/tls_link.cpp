@@ -8,8 +8,8 @@
 #include "core/base/records/byte_array.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
-#include "core/url/net_errors.h"
-#include "core/url/url_host.h"
+#include "core/url/model/url_host.h"
+#include "core/url/service/net_errors.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "core/security/tls/tls_session.h"
 #include "core/security/tls/tls_settings.h"
 #include "core/security/tls/tls_suites.h"
-#include "core/url/url_attributes.h"
-#include "core/url/url_handle.h"
-#include "core/url/url_host.h"
-#include "core/url/url_module.h"
+#include "core/url/model/url_host.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_handle.h"
+#include "core/url/service/url_module.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/url/url_host.h"
+#include "core/url/model/url_host.h"
 
 namespace {
 

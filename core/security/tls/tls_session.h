@@ -14,7 +14,7 @@
 #include "core/security/tls/tls_struct.h"
 #include "core/security/tls/tls_suites.h"
 #include "core/security/tls/tls_vector.h"
-#include "core/url/url_handle.h"
+#include "core/url/resource/url_handle.h"
 
 class TlsSession : public ListItem {
  public:

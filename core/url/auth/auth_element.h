@@ -13,7 +13,7 @@
 #include "core/base/containers/list_item.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/byte_string.h"
-#include "core/url/url_auth_element.h"
+#include "core/url/auth/url_auth_element.h"
 
 class AuthElementRef;
 class DigestRequest;

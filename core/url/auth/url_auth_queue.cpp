@@ -3,15 +3,15 @@
 #include "core/base/module/core.h"
 #include "core/url/auth/auth_element.h"
 #include "core/url/auth/digest_auth.h"
-#include "core/url/cache_content.h"
 #include "core/url/headers/name_value_list.h"
-#include "core/url/net_errors.h"
-#include "core/url/url_attributes.h"
-#include "core/url/url_host.h"
-#include "core/url/url_loader.h"
-#include "core/url/url_module.h"
-#include "core/url/url_record.h"
-#include "core/url/url_resource.h"
+#include "core/url/model/url_host.h"
+#include "core/url/resource/cache_content.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_loader.h"
+#include "core/url/resource/url_record.h"
+#include "core/url/resource/url_resource.h"
+#include "core/url/service/net_errors.h"
+#include "core/url/service/url_module.h"
 
 namespace {
 

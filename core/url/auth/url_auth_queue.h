@@ -12,7 +12,7 @@
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/byte_string.h"
-#include "core/url/url_handle.h"
+#include "core/url/resource/url_handle.h"
 
 class AuthElement;
 class UrlAuthQueue;

@@ -4,11 +4,11 @@
 #include "core/base/messages/message_router.h"
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/uni_string.h"
-#include "core/url/url_attributes.h"
-#include "core/url/url_handle.h"
-#include "core/url/url_host.h"
-#include "core/url/url_record.h"
-#include "core/url/url_scheme_table.h"
+#include "core/url/model/url_host.h"
+#include "core/url/model/url_scheme_table.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_handle.h"
+#include "core/url/resource/url_record.h"
 
 namespace {
 

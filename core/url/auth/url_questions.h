@@ -13,7 +13,7 @@
 #include "core/base/memory/own.h"
 #include "core/base/messages/message_ids.h"
 #include "core/base/status/status.h"
-#include "core/url/url_loader.h"
+#include "core/url/resource/url_loader.h"
 
 class MessageRouter;
 class UrlHandle;

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "core/url/cache/disk_cache.h"
-#include "core/url/net_errors.h"
+#include "core/url/service/net_errors.h"
 
 namespace {
 

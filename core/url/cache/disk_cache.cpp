@@ -6,19 +6,19 @@
 #include <string>
 #include <utility>
 
-#include "core/base/file/core_file.h"
 #include "core/base/records/record_file.h"
+#include "core/file/core_file.h"
 #include "core/prefs/pref_group.h"
 #include "core/url/cache/url_store_file.h"
-#include "core/url/cache_content.h"
-#include "core/url/content_codes.h"
 #include "core/url/headers/name_value_list.h"
-#include "core/url/url_attributes.h"
-#include "core/url/url_authority.h"
-#include "core/url/url_handle.h"
-#include "core/url/url_record.h"
-#include "core/url/url_resource.h"
-#include "core/url/url_scheme_table.h"
+#include "core/url/model/url_authority.h"
+#include "core/url/model/url_scheme_table.h"
+#include "core/url/resource/cache_content.h"
+#include "core/url/resource/content_codes.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_handle.h"
+#include "core/url/resource/url_record.h"
+#include "core/url/resource/url_resource.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include "core/base/time/current_time.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
-#include "core/url/cache_content.h"
-#include "core/url/url_attributes.h"
-#include "core/url/url_handle.h"
-#include "core/url/url_module.h"
-#include "core/url/url_record.h"
-#include "core/url/url_resource.h"
-#include "core/url/url_scheme_table.h"
+#include "core/url/model/url_scheme_table.h"
+#include "core/url/resource/cache_content.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_handle.h"
+#include "core/url/resource/url_record.h"
+#include "core/url/resource/url_resource.h"
+#include "core/url/service/url_module.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "core/url/cache/disk_cache.h"
 #include "core/url/cache/private_data.h"
 #include "core/url/cookies/cookie_manager.h"
-#include "core/url/url_host.h"
-#include "core/url/url_module.h"
+#include "core/url/model/url_host.h"
+#include "core/url/service/url_module.h"
 #include "core/url/visited/visited_module.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The handle's side of the disk cache.
 #include "core/url/cache/disk_cache.h"
-#include "core/url/cache_content.h"
-#include "core/url/url_handle.h"
-#include "core/url/url_record.h"
-#include "core/url/url_resource.h"
+#include "core/url/resource/cache_content.h"
+#include "core/url/resource/url_handle.h"
+#include "core/url/resource/url_record.h"
+#include "core/url/resource/url_resource.h"
 
 int UrlHandle::MoveToDiskCache(DiskCache* cache, int64_t now) const {
   UrlResource* resource = IsEmpty() ? nullptr : static_cast<UrlResource*>(Record()->Resource());

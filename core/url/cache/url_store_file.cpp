@@ -1,10 +1,10 @@
 #include "core/url/cache/url_store_file.h"
 
 #include "core/base/console/bad_file_report.h"
-#include "core/base/file/core_file.h"
-#include "core/base/file/core_file_record_io.h"
-#include "core/base/file/core_safe_file.h"
 #include "core/base/strings/uni_string.h"
+#include "core/file/core_file.h"
+#include "core/file/core_file_record_io.h"
+#include "core/file/core_safe_file.h"
 
 namespace {
 

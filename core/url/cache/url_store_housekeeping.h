@@ -3,7 +3,7 @@
 // keeps under its size, visits past the "Link" expiry go.
 #pragma once
 
-#include "core/url/url_service.h"
+#include "core/url/service/url_service.h"
 
 class CookieManager;
 class DiskCache;

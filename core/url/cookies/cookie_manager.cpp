@@ -11,9 +11,9 @@
 #include "core/prefs/pref_module.h"
 #include "core/url/cache/url_store_file.h"
 #include "core/url/headers/name_value_list.h"
-#include "core/url/url_attributes.h"
-#include "core/url/url_record.h"
-#include "core/url/url_service.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_record.h"
+#include "core/url/service/url_service.h"
 
 namespace {
 

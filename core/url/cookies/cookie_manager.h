@@ -15,7 +15,7 @@
 #include "core/base/strings/byte_string.h"
 #include "core/prefs/folder_table.h"
 #include "core/url/cookies/cookie_store.h"
-#include "core/url/url_handle.h"
+#include "core/url/resource/url_handle.h"
 
 class MessageRouter;
 class NameValueList;

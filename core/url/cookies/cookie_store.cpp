@@ -13,7 +13,7 @@
 #include "core/base/strings/integer_text.h"
 #include "core/url/cache/url_store_file.h"
 #include "core/url/headers/name_value_list.h"
-#include "core/url/url_parts.h"
+#include "core/url/model/url_parts.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // one (before Init, after Destroy) there are no cookies.
 #include "core/base/status/raise.h"
 #include "core/url/cookies/cookie_manager.h"
-#include "core/url/url_module.h"
+#include "core/url/service/url_module.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/base/strings/cstring8.h"
-#include "core/base/file/core_file.h"
+#include "core/file/core_file.h"
 #include "core/prefs/ini_file.h"
-#include "core/url/url_module.h"
-#include "core/url/url_authority.h"
-#include "core/url/url_parts.h"
+#include "core/url/service/url_module.h"
+#include "core/url/model/url_authority.h"
+#include "core/url/model/url_parts.h"
 
 namespace {
 

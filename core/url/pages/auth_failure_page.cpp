@@ -2,10 +2,10 @@
 
 #include "core/base/language/language_module.h"
 #include "core/base/strings/uni_string.h"
+#include "core/url/model/url_authority.h"
 #include "core/url/pages/generated_page.h"
 #include "core/url/pages/generated_text.h"
-#include "core/url/url_attributes.h"
-#include "core/url/url_authority.h"
+#include "core/url/resource/url_attributes.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "core/url/pages/directory_listing_page.h"
 
 #include "core/base/strings/uni_string.h"
-#include "core/url/url_attributes.h"
-#include "core/url/url_resource.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_resource.h"
 
 namespace {
 

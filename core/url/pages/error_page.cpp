@@ -4,13 +4,13 @@
 #include "core/base/strings/integer_text.h"
 #include "core/base/strings/uni_string.h"
 #include "core/url/cache/cache_errors.h"
-#include "core/url/content_codes.h"
-#include "core/url/net_errors.h"
+#include "core/url/model/url_authority.h"
 #include "core/url/pages/generated_page.h"
-#include "core/url/url_attributes.h"
-#include "core/url/url_authority.h"
-#include "core/url/url_record.h"
-#include "core/url/url_resource.h"
+#include "core/url/resource/content_codes.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_record.h"
+#include "core/url/resource/url_resource.h"
+#include "core/url/service/net_errors.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/base/status/status.h"
-#include "core/url/url_handle.h"
+#include "core/url/resource/url_handle.h"
 
 // The embedding's own error pages, an optional object of the URL service.
 class ErrorPageProvider {

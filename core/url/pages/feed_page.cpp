@@ -6,9 +6,9 @@
 #include "core/prefs/folder_pref_group.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/pref_module.h"
+#include "core/url/model/typed_address.h"
 #include "core/url/pages/generated_page.h"
-#include "core/url/typed_address.h"
-#include "core/url/url_module.h"
+#include "core/url/service/url_module.h"
 
 namespace {
 

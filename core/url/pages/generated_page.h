@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "core/base/status/status.h"
-#include "core/url/escapes.h"
-#include "core/url/url_handle.h"
+#include "core/url/model/escapes.h"
+#include "core/url/resource/url_handle.h"
 
 class DiskCache;
 

@@ -1,12 +1,12 @@
 #include "core/url/pages/generated_text.h"
 
 #include "core/base/memory/own.h"
-#include "core/url/cache_content.h"
-#include "core/url/content_codes.h"
-#include "core/url/url_attributes.h"
-#include "core/url/url_handle.h"
-#include "core/url/url_record.h"
-#include "core/url/url_resource.h"
+#include "core/url/resource/cache_content.h"
+#include "core/url/resource/content_codes.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_handle.h"
+#include "core/url/resource/url_record.h"
+#include "core/url/resource/url_resource.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "core/base/language/language_module.h"
 #include "core/base/string_ids.h"
 #include "core/base/strings/uni_string.h"
-#include "core/url/escapes.h"
+#include "core/url/model/escapes.h"
 #include "core/url/pages/generated_page.h"
 
 Status WriteIllegalUrlPage(GeneratedPage* page, std::u16string_view url) {

@@ -2,9 +2,9 @@
 
 #include "core/prefs/folder_pref_group.h"
 #include "core/prefs/pref_module.h"
-#include "core/url/content_codes.h"
-#include "core/url/url_attributes.h"
-#include "core/url/url_handle.h"
+#include "core/url/resource/content_codes.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_handle.h"
 
 namespace {
 

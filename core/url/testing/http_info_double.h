@@ -5,7 +5,7 @@
 #include <map>
 
 #include "core/base/memory/own.h"
-#include "core/url/url_attribute_record.h"
+#include "core/url/resource/url_attribute_record.h"
 
 class HttpInfoDouble final : public UrlAttributeRecord {
  public:

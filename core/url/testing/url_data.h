@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "core/url/content_codes.h"
-#include "core/url/url_reader.h"
-#include "core/url/url_handle.h"
+#include "core/url/resource/content_codes.h"
+#include "core/url/resource/url_reader.h"
+#include "core/url/resource/url_handle.h"
 
 inline std::string UrlData(const UrlHandle& url) {
   Own<UrlReader> reader;

@@ -11,13 +11,13 @@
 
 #include "core/base/messages/message_router.h"
 #include "core/base/testing/core_fixture.h"
-#include "core/url/content_codes.h"
+#include "core/url/resource/content_codes.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_loader.h"
+#include "core/url/resource/url_record.h"
+#include "core/url/resource/url_resource.h"
+#include "core/url/service/url_service.h"
 #include "core/url/testing/url_data.h"
-#include "core/url/url_attributes.h"
-#include "core/url/url_loader.h"
-#include "core/url/url_record.h"
-#include "core/url/url_resource.h"
-#include "core/url/url_service.h"
 
 // Scripted loader: answers its start, hands out the queued bytes and keeps
 // a log of what the resource asked of it.

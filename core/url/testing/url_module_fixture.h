@@ -6,7 +6,7 @@
 
 #include "core/base/console/console_module.h"
 #include "core/base/testing/core_fixture.h"
-#include "core/url/url_module.h"
+#include "core/url/service/url_module.h"
 
 class UrlModuleFixture : public CoreFixture {
  protected:

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/base/file/tests/device_folder_fixture.h"
 #include "core/base/status/raise.h"
+#include "core/file/tests/device_folder_fixture.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"

@@ -4,9 +4,9 @@
 #include "core/base/records/record_file.h"
 #include "core/prefs/pref_group.h"
 #include "core/url/cache/url_store_file.h"
-#include "core/url/url_attributes.h"
-#include "core/url/url_authority.h"
-#include "core/url/url_handle.h"
+#include "core/url/model/url_authority.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_handle.h"
 
 namespace {
 

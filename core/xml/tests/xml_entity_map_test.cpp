@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/base/file/tests/device_folder_fixture.h"
 #include "core/base/memory/scratch_buffers.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/encodings/charsets/charset_factory.h"
+#include "core/file/tests/device_folder_fixture.h"
 #include "core/xml/testing/xml_scan_recorder.h"
 #include "core/xml/testing/xml_test_stack_owner.h"
 #include "core/xml/testing/xml_test_url.h"

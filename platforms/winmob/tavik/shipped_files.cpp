@@ -5,7 +5,7 @@
 #include <wince/file.h>
 
 #include "core/base/memory/core_alloc.h"
-#include "core/base/file/core_file.h"
+#include "core/file/core_file.h"
 #include "core/base/strings/uni_string.h"
 #include "core/encodings/charsets/charset_table_store.h"
 #include "core/xml/xml_entity_map.h"

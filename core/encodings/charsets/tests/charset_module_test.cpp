@@ -7,7 +7,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "core/base/file/tests/device_folder_fixture.h"
+#include "core/file/tests/device_folder_fixture.h"
 #include "core/base/status/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/encodings/charsets/single_byte_converters.h"

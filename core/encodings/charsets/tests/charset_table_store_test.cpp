@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/base/file/tests/device_folder_fixture.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/encodings/charsets/tests/table_file_builder.h"
+#include "core/file/tests/device_folder_fixture.h"
 
 namespace {
 

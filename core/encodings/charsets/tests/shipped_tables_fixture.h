@@ -10,10 +10,10 @@
 #include <sstream>
 #include <string>
 
-#include "core/base/file/tests/device_folder_fixture.h"
 #include "core/encodings/charsets/charset_factory.h"
 #include "core/encodings/charsets/charset_table_store.h"
 #include "core/encodings/charsets/tests/converter_test_support.h"
+#include "core/file/tests/device_folder_fixture.h"
 
 namespace charsets_test {
 

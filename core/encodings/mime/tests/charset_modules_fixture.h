@@ -6,11 +6,11 @@
 #include <sstream>
 #include <string>
 
-#include "core/base/file/tests/device_folder_fixture.h"
 #include "core/base/memory/scratch_buffers.h"
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/encodings/charsets/charset_module.h"
+#include "core/file/tests/device_folder_fixture.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/pref_module.h"
 

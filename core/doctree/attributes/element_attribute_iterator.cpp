@@ -1,0 +1,55 @@
+#include "core/doctree/attributes/element_attribute_iterator.h"
+
+#include "core/doctree/nodes/markup_node.h"
+
+namespace {
+
+bool Shown(const AttrEntry& entry) noexcept { return !entry.IsSpecial() && entry.Code() != 0; }
+
+}  // namespace
+
+void ElementAttributeIterator::Init(const MarkupNode* element) noexcept {
+  element_ = element;
+  position_ = 0;
+}
+
+int32_t ElementAttributeIterator::Count() const noexcept {
+  AttrEntry* slots = element_ ? element_->Slots() : nullptr;
+  if (!slots) return 0;
+  int32_t count = 0;
+  for (int32_t i = 0; i < element_->SlotCount(); ++i) count += Shown(slots[i]) ? 1 : 0;
+  return count;
+}
+
+int32_t ElementAttributeIterator::NextShown() noexcept {
+  AttrEntry* slots = element_ ? element_->Slots() : nullptr;
+  if (!slots) return -1;
+  for (int32_t count = element_->SlotCount(); position_ < count; ++position_) {
+    if (Shown(slots[position_])) return position_++;
+  }
+  return -1;
+}
+
+bool ElementAttributeIterator::Advance(Attribute* out) noexcept {
+  int32_t index = NextShown();
+  if (index < 0) return false;
+  const AttrEntry& entry = element_->Slots()[index];
+  out->name = element_->GetAttributeName(index);
+  const uni_char* text = element_->GetAttributeAsStringAt(index, entry.Code(), true, &buffer_);
+  out->text = text ? text : u"";
+  out->namespace_index = entry.Namespace();
+  out->specified = entry.IsSpecified();
+  out->id = entry.IsId();
+  return true;
+}
+
+bool ElementAttributeIterator::AdvanceRaw(RawAttribute* out) noexcept {
+  int32_t index = NextShown();
+  if (index < 0) return false;
+  const AttrEntry& entry = element_->Slots()[index];
+  out->code = entry.Code();
+  out->namespace_index = entry.Namespace();
+  out->value = entry.value;
+  out->kind = entry.Kind();
+  return true;
+}

@@ -1,0 +1,32 @@
+#include "core/doctree/document/markup_document_xml.h"
+
+#include "core/url/pages/generated_page.h"
+
+Status XmlReaderDocumentParser::Parse(const uni_char* text, int32_t length, bool more, int32_t* consumed) {
+  *consumed = 0;
+  if (reader_->IsFinished()) {
+    *consumed = length;
+    return STATUS_OK;
+  }
+  return reader_->Feed(text, length, more, consumed);
+}
+
+Status XmlReaderDocumentParser::WriteErrorPage(GeneratedPage* page) {
+  const uni_char* message = nullptr;
+  const uni_char* base = nullptr;
+  const uni_char* anchor = nullptr;
+  const int32_t length = reader_->GetErrorText(&message, &base, &anchor);
+  RETURN_IF_ERROR(page->WriteHead(u"XML parsing failed"));
+  RETURN_IF_ERROR(page->WriteBodyStart(u"XML parsing failed"));
+  RETURN_IF_ERROR(page->Append(u"<p>"));
+  RETURN_IF_ERROR(page->AppendText(std::u16string_view(message ? message : u"", message ? static_cast<size_t>(length) : 0)));
+  RETURN_IF_ERROR(page->Append(u"</p>"));
+  return page->WriteEnd();
+}
+
+Status XmlReaderParserMaker::Make(const UrlHandle& /*url*/, MarkupNode* /*root*/, Own<XmlDocumentParser>* out) {
+  Own<XmlReader> reader;
+  RETURN_IF_ERROR(XmlReader::Make(&reader, nullptr, nullptr, handler_, XmlUrl(), XmlReaderServices()));
+  *out = MakeOwn<XmlReaderDocumentParser>(std::move(reader));
+  return *out ? STATUS_OK : STATUS_NO_MEMORY;
+}

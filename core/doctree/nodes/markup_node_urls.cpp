@@ -1,0 +1,235 @@
+// URL-valued attributes of elements: the base an element's URLs resolve
+// against, the resolution of one text, and the resolved URL each value
+// keeps until the base changes.
+#include <string_view>
+
+#include "core/base/memory/own.h"
+#include "core/base/strings/text_buffer.h"
+#include "core/base/strings/uni_cstring.h"
+#include "core/base/strings/uni_string.h"
+#include "core/doctree/attributes/attr_values.h"
+#include "core/doctree/attributes/attribute_urls.h"
+#include "core/doctree/parse/builder/page_document_view.h"
+#include "core/doctree/hooks/script_environment_view.h"
+#include "core/doctree/parse/builder/tree_insertion.h"
+#include "core/doctree/parse/markup_doc_state.h"
+#include "core/doctree/hooks/markup_environment.h"
+#include "core/doctree/document/markup_module.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/hooks/text_content_source.h"
+#include "core/url/resource/content_codes.h"
+#include "core/url/service/url_module.h"
+#include "core/xml/xml_ns_registry.h"
+
+namespace {
+
+// xml:base in the XML namespace.
+constexpr int32_t XML_ATTRIBUTE_BASE = 10;
+
+// Plug-in download folders pages name as an object's codebase: resolving
+// the data against them would fetch it from the plug-in's download site.
+// The shipped list: two plug-in download folders and a media player's.
+constexpr const uni_char* kPluginDownloadLocations[] = {
+    u"/plugin-downloads/cabs/",
+    u"/plugin/autodownload/",
+    u"/player/controls/",
+};
+
+bool IsPluginDownloadLocation(const uni_char* codebase) noexcept {
+  for (const uni_char* location : kPluginDownloadLocations)
+    if (UniStrStrNoCase(codebase, location)) return true;
+  return false;
+}
+
+const uni_char* XmlBase(const MarkupNode* node, TextBuffer* buffer) noexcept {
+  if (node->IsText()) return nullptr;
+  return node->GetAttributeAsString(XML_ATTRIBUTE_BASE, XML_NS_INDEX_XML, false, false, buffer);
+}
+
+Status Resolved(Own<UrlHandle> url, UrlHandle* out) noexcept {
+  if (!url) return STATUS_NO_MEMORY;
+  *out = *url;
+  return STATUS_OK;
+}
+
+}  // namespace
+
+Status MarkupNode::GetBaseUrl(UrlHandle* out, const MarkupDocState* state) const noexcept {
+  *out = state ? state->GetBaseUrl() : UrlHandle();
+  UrlFacade* facade = UrlModule::Current() ? UrlModule::Current()->Facade() : nullptr;
+  if (!facade) return STATUS_OK;
+  // Top down: each pass applies the highest xml:base below the last one.
+  const MarkupNode* applied = nullptr;
+  for (;;) {
+    const MarkupNode* next = nullptr;
+    for (const MarkupNode* walk = this; walk && walk != applied;
+         walk = static_cast<const MarkupNode*>(walk->Parent())) {
+      TextBuffer probe;
+      if (XmlBase(walk, &probe)) next = walk;
+    }
+    if (!next) return STATUS_OK;
+    TextBuffer buffer;
+    const uni_char* text = XmlBase(next, &buffer);
+    UrlHandle resolved;
+    const std::u16string_view name(text ? text : u"");
+    const Status status =
+        out->IsEmpty() ? facade->GetUrl(&resolved, name) : facade->GetUrlRelative(&resolved, *out, name, false);
+    if (status == STATUS_NO_MEMORY) return status;
+    *out = resolved;
+    applied = next;
+  }
+}
+
+Status MarkupNode::ResolveUrl(UrlHandle* out, const uni_char* text, const MarkupDocState* state,
+                              int32_t code) const noexcept {
+  *out = UrlHandle();
+  if (!text) return STATUS_OK;
+  int32_t length = static_cast<int32_t>(std::u16string_view(text).size());
+  UrlHandle base;
+  RETURN_IF_ERROR(GetBaseUrl(&base, state));
+  if (!state) return Resolved(ResolveAttributeUrl(text, length, nullptr, nullptr, false), out);
+
+  MarkupEnvironment* environment = state->Environment();
+  UniString substituted;
+  if (environment && state->IsWmlDocument()) {
+    const Status status =
+        environment->SubstituteWmlVariables(std::u16string_view(text, static_cast<size_t>(length)), &substituted);
+    if (status.IsError()) return status == STATUS_NO_MEMORY ? status : STATUS_OK;
+    text = substituted.CStr() ? substituted.CStr() : u"";
+    length = substituted.Length();
+  }
+
+  const UrlHandle& document_url = state->GetDocumentUrl().IsEmpty() ? base : state->GetDocumentUrl();
+  const bool html = GetNamespaceType() == XML_NS_TYPE_HTML;
+  if (html && code == HTML_ATTRIBUTE_DATA && Type() == HTML_ELEMENT_OBJECT) {
+    TextBuffer buffer;
+    const uni_char* codebase = GetAttributeAsString(HTML_ATTRIBUTE_CODEBASE, 0, false, false, &buffer);
+    if (codebase && !IsPluginDownloadLocation(codebase)) {
+      Own<UrlHandle> own = ResolveAttributeUrl(
+          codebase, static_cast<int32_t>(std::u16string_view(codebase).size()), &base, state, false);
+      if (!own) return STATUS_NO_MEMORY;
+      // An empty codebase leaves the base as it was.
+      if (!own->IsEmpty()) base = *own;
+    }
+  } else if (code == HTML_ATTRIBUTE_USEMAP || (html && code == HTML_ATTRIBUTE_HREF && Type() == HTML_ELEMENT_BASE)) {
+    // A base element's own href is never read against an earlier base.
+    base = document_url;
+  }
+  // The wrapper page of a lone image or plug-in leaves its source empty:
+  // the element shows the page's own URL.
+  if (length == 0 && environment && environment->IsWrapperDocument()) {
+    *out = document_url;
+    return STATUS_OK;
+  }
+
+  Own<UrlHandle> url = ResolveAttributeUrl(text, length, &base, state, false);
+  if (!url) return STATUS_NO_MEMORY;
+  if (html && Type() == HTML_ELEMENT_LINK && !url->IsEmpty() && url->Record() == document_url.Record() &&
+      !url->GetAnchor() && !document_url.GetAnchor())
+    return STATUS_OK;
+  *out = *url;
+  return STATUS_OK;
+}
+
+const UrlHandle* MarkupNode::GetResolvedUrlAttribute(int32_t code, int32_t namespace_index, bool is_private,
+                                                     const MarkupDocState* state) const noexcept {
+  const int32_t index = FindAttributeIndex(code, nullptr, namespace_index, false, is_private, false);
+  if (index < 0) return nullptr;
+  AttrEntry& entry = Slots()[index];
+  if (entry.Kind() == ATTR_URL) return reinterpret_cast<const UrlHandle*>(entry.value);
+  if (entry.Kind() == ATTR_STRING && entry.Code() != 1) {
+    // The cache lives in the value: the text becomes a URL value in its
+    // slot, which keeps its code, namespace and flags.
+    Own<UrlAttrValue> value;
+    if (UrlAttrValue::Create(reinterpret_cast<const uni_char*>(entry.value), &value).IsError()) return nullptr;
+    const_cast<MarkupNode*>(this)->SetAttributeAt(index, entry.Code(), ATTR_URL_TEXT,
+                                                  reinterpret_cast<uintptr_t>(value.release()),
+                                                  entry.Namespace(), true, entry.IsSpecial(), entry.IsId(),
+                                                  entry.IsSpecified(), entry.IsEventHandler());
+  }
+  if (entry.Kind() != ATTR_URL_TEXT || !entry.value) return nullptr;
+  auto* value = reinterpret_cast<UrlAttrValue*>(entry.value);
+  if (value->Url()) return value->Url();
+  const uni_char* text = value->Text() ? value->Text() : u"";
+  // An object's data of one space names nothing.
+  if (code == HTML_ATTRIBUTE_DATA && std::u16string_view(text) == u" ") text = u"";
+  UrlHandle url;
+  if (ResolveUrl(&url, text, state, code).IsError()) return nullptr;
+  if (value->SetUrl(url).IsError()) return nullptr;
+  return value->Url();
+}
+
+void MarkupNode::ForgetResolvedUrls() noexcept {
+  const TreeNode* end = NextAfterSubtree();
+  for (TreeNode* walk = this; walk && walk != end; walk = walk->Next()) {
+    auto* node = static_cast<MarkupNode*>(walk);
+    AttrEntry* slots = node->Slots();
+    if (!slots) continue;
+    for (int32_t i = 0; i < node->SlotCount(); ++i) {
+      if (slots[i].Kind() == ATTR_URL_TEXT && slots[i].value)
+        reinterpret_cast<UrlAttrValue*>(slots[i].value)->ForgetUrl();
+    }
+  }
+}
+
+Status MarkupNode::OnAttributeChanged(const DocumentContext& context, int32_t code, int32_t namespace_index,
+                                      bool removed) noexcept {
+  // Selectors may read any attribute: the element's style and its
+  // subtree's are computed again.
+  MarkPropsDirty(context.page, 0, true);
+  XmlNsRegistry* registry = MarkupModule::ActiveRegistry();
+  const int32_t index = namespace_index ? namespace_index : NamespaceIndex();
+  const uint32_t attribute_kind = registry ? registry->GetType(index) : XML_NS_TYPE_UNKNOWN;
+  if (attribute_kind == XML_NS_TYPE_XML) {
+    if (code == XML_ATTRIBUTE_BASE) ForgetResolvedUrls();
+    return STATUS_OK;
+  }
+  if (attribute_kind != XML_NS_TYPE_HTML || GetNamespaceType() != XML_NS_TYPE_HTML) return STATUS_OK;
+  if (code == HTML_ATTRIBUTE_DATA || code == HTML_ATTRIBUTE_CODEBASE) ForgetResolvedUrls();
+  if (code == HTML_ATTRIBUTE_HREF && Type() == HTML_ELEMENT_BASE) RETURN_IF_ERROR(TakeBaseHref(context, removed));
+  return ReactInDocument(context, code);
+}
+
+Status MarkupNode::TakeBaseHref(const DocumentContext& context, bool removed) noexcept {
+  MarkupDocState* state = context.state;
+  MarkupNode* root = state && state->Owner() ? state->Owner()->GetRoot() : nullptr;
+  if (root) root->ForgetResolvedUrls();
+  // A base outside the document still drops what it resolved itself.
+  ForgetResolvedUrls();
+  if (!state) return STATUS_OK;
+  if (removed || !HasAttribute(HTML_ATTRIBUTE_HREF, 0, false)) {
+    state->SetBaseHref(UrlHandle());
+    return STATUS_OK;
+  }
+  const UrlHandle* url = GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false, state);
+  if (!url) return STATUS_NO_MEMORY;
+  state->SetBaseHref(*url);
+  return STATUS_OK;
+}
+
+Status MarkupNode::ReactInDocument(const DocumentContext& context, int32_t code) noexcept {
+  SubtreeReactions* reactions = context.reactions;
+  if (!reactions || !IsInDocument()) return STATUS_OK;
+  const int32_t type = Type();
+  if (type == HTML_ELEMENT_SCRIPT && code == HTML_ATTRIBUTE_SRC) {
+    // A script runs once: a handled one keeps what it did.
+    const uintptr_t script_state = GetAttribute(ATTR_PRIVATE_SCRIPT_STATE, ATTR_NUMBER, 0, ATTR_GROUP_MARKUP, true);
+    if (script_state & SCRIPT_STATE_HANDLED) return STATUS_OK;
+    if (context.script && context.script->TakesOverScript(this)) return STATUS_OK;
+    return reactions->RunInsertedScript(this);
+  }
+  if (type == HTML_ELEMENT_LINK && code == HTML_ATTRIBUTE_HREF) {
+    // The old sheet goes and the new one loads.
+    reactions->LinkRemoved(this);
+    return reactions->LinkInserted(this);
+  }
+  if ((type == HTML_ELEMENT_LINK || type == HTML_ELEMENT_STYLE) && code == HTML_ATTRIBUTE_MEDIA) reactions->ReflowRoot();
+  return STATUS_OK;
+}
+
+bool DocumentTextContentSource::HasExternalSource(const MarkupNode* script) {
+  if (!script->IsType(HTML_ELEMENT_SCRIPT, XML_NS_TYPE_HTML)) return false;
+  const UrlHandle* url = script->GetResolvedUrlAttribute(HTML_ATTRIBUTE_SRC, 0, false, state_);
+  return url && url->Type() != URL_TYPE_NONE;
+}

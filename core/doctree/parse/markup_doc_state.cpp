@@ -1,0 +1,168 @@
+#include "core/doctree/parse/markup_doc_state.h"
+
+#include <cstring>
+
+#include "core/doctree/parse/builder/tree_builder.h"
+#include "core/doctree/hooks/markup_environment.h"
+#include "core/doctree/parse/markup_lexer_comment.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/text/attribute_url.h"
+#include "core/base/encoding/url_unescape.h"
+#include "core/base/strings/uni_string.h"
+#include "core/prefs/pref_group.h"
+#include "core/prefs/pref_module.h"
+#include "core/prefs/pref_store.h"
+#include "core/url/resource/content_codes.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/xml/xml_ns_registry.h"
+
+MarkupDocStateOwner::~MarkupDocStateOwner() = default;
+MarkupNode* MarkupDocStateOwner::GetRoot() const { return nullptr; }
+AttrValueObject* MarkupDocStateOwner::RootValue() const { return nullptr; }
+DocumentModeHost::~DocumentModeHost() = default;
+
+MarkupDocState::MarkupDocState() noexcept { ApplyCompatOverride(false); }
+
+MarkupDocState::~MarkupDocState() {
+  provisional_merges_.DeleteAll();
+  script_load_queue_.DeleteAll();
+  pending_scripts_.DeleteAll();
+  link_records_.DeleteAll();
+}
+
+MarkupComment* MarkupDocState::StartComment() noexcept {
+  comment_ = MakeOwn<MarkupComment>();
+  if (!comment_) out_of_memory_ = true;
+  else comment_->written = builder_host_ && builder_host_->IsParsingScriptOutput();
+  return comment_.get();
+}
+
+void MarkupDocState::FreeComment() noexcept { comment_.reset(); }
+
+void MarkupDocState::FreePageComment() noexcept {
+  if (comment_ && !comment_->written) comment_.reset();
+}
+
+Status MarkupDocState::SetDescription(std::u16string_view text) noexcept {
+  return StoreText(&description_, text.data(), static_cast<int32_t>(text.size())) ? STATUS_OK : STATUS_NO_MEMORY;
+}
+
+void MarkupDocState::AddModeFlags(int32_t bits) noexcept {
+  if ((media_flags_ | bits) == media_flags_) return;
+  media_flags_ |= bits;
+  if (shown_ && mode_host_) mode_host_->Reformat();
+}
+
+Status MarkupDocState::SetCharacterSet(std::string_view name) {
+  Own<char[]> copy = MakeOwnArray<char>(name.size() + 1);
+  if (!copy) {
+    out_of_memory_ = true;
+    return STATUS_NO_MEMORY;
+  }
+  if (!name.empty()) memcpy(copy.get(), name.data(), name.size());
+  copy[name.size()] = 0;
+  charset_ = std::move(copy);
+  SetScriptFamily(charset_.get());
+  if (name == "iso-8859-8" && environment_) environment_->ClearPageLayoutFlag();
+  return STATUS_OK;
+}
+
+void MarkupDocState::SetScriptFamily(const char* charset) noexcept {
+  // The classifier's "other" is the family a charset without one gets.
+  ::ScriptFamily family = CharsetToScriptFamily(charset);
+  if (family != SCRIPT_FAMILY_OTHER) script_family_ = family;
+}
+
+namespace {
+
+// The network group's "UTF8 Escape URLs".
+constexpr int32_t NETWORK_UTF8_ESCAPE_URLS = 38;
+
+}  // namespace
+
+int32_t ReadHostPrefInt(int32_t group, int32_t index, const UrlHandle* url, int32_t fallback) noexcept {
+  PrefModule* prefs = PrefModule::Current();
+  PrefGroup* values = prefs && prefs->Store() ? prefs->Store()->Group(group) : nullptr;
+  if (!values) return fallback;
+  UniString host;
+  if (url && !url->IsEmpty() && url->CopyUniStringAttribute(URL_USTR_HOST, &host) != STATUS_OK) return fallback;
+  return values->GetInt(index, host.Length() ? host.CStr() : nullptr);
+}
+
+void MarkupDocState::FillAttributeUrlDocument(AttributeUrlDocument* document) const noexcept {
+  const UrlHandle& url = GetDocumentUrl();
+  document->charset = charset_ ? charset_.get() : "UTF-8";
+  document->url_is_file = url.Type() == URL_TYPE_FILE;
+  // The core-wide flag stands in without a preference store.
+  document->utf8_escape_urls = ReadHostPrefInt(PREF_GROUP_NETWORK, NETWORK_UTF8_ESCAPE_URLS, &url, Utf8EscapeUrls()) != 0;
+}
+
+namespace {
+
+bool IsHtmlOfType(const MarkupNode* node, int32_t type) noexcept {
+  return node && node->IsType(type, XML_NS_TYPE_HTML);
+}
+
+}  // namespace
+
+void MarkupDocState::SetReplacementTree(MarkupNode* root, MarkupNode* html, MarkupNode* head, MarkupNode* body,
+                                        MarkupNode* first) noexcept {
+  replacement_ = root ? ReplacementTree{true, root, html, head, body, first} : ReplacementTree{};
+}
+
+bool MarkupDocState::NeedsReplacementHtml() const noexcept {
+  return replacement_.building && replacement_.root && !replacement_.html &&
+         (!replacement_.first || replacement_.first->Type() == NODE_TYPE_ROOT);
+}
+
+bool MarkupDocState::NeedsReplacementHeadOrBody() const noexcept {
+  return replacement_.building && replacement_.html && !replacement_.head && !replacement_.body;
+}
+
+void MarkupDocState::NoteReplacementElement(MarkupNode* element) noexcept {
+  if (!replacement_.building || !replacement_.root || !element || !replacement_.root->IsAncestorOf(element)) return;
+  if (!replacement_.html && IsHtmlOfType(element, HTML_ELEMENT_HTML)) {
+    replacement_.html = element;
+  } else if (replacement_.html && element->ParentNode() == replacement_.html) {
+    if (!replacement_.head && IsHtmlOfType(element, HTML_ELEMENT_HEAD)) replacement_.head = element;
+    if (!replacement_.body &&
+        (IsHtmlOfType(element, HTML_ELEMENT_BODY) || IsHtmlOfType(element, HTML_ELEMENT_FRAMESET)))
+      replacement_.body = element;
+  }
+}
+
+void MarkupDocState::ForgetReplacementElementsIn(const MarkupNode* subtree) noexcept {
+  if (!replacement_.building || !subtree) return;
+  for (MarkupNode** slot : {&replacement_.html, &replacement_.head, &replacement_.body, &replacement_.first}) {
+    if (subtree->IsAncestorOf(*slot)) *slot = nullptr;
+  }
+  if (subtree->IsAncestorOf(replacement_.root)) SetReplacementTree(nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+MarkupNode* MarkupDocState::GetRootElement() const noexcept {
+  if (replacement_.building) return replacement_.root;
+  return document_ ? document_->GetRoot() : nullptr;
+}
+
+MarkupNode* MarkupDocState::GetHeadElement() const noexcept {
+  if (replacement_.building) return replacement_.head;
+  if (!IsHtmlOfType(document_element_, HTML_ELEMENT_HTML)) return nullptr;
+  for (MarkupNode* child = document_element_->FirstChildNode(); child; child = child->NextSiblingNode()) {
+    if (IsHtmlOfType(child, HTML_ELEMENT_HEAD)) return child;
+  }
+  return nullptr;
+}
+
+void MarkupDocState::SetLayoutMode(int32_t mode) noexcept {
+  if (mode == layout_mode_) return;
+  layout_mode_ = mode;
+  if (MarkupNode* root = GetRootElement()) root->MarkPropsDirty(page_view_, 0, false);
+}
+
+void MarkupDocState::SetCurrentCard(MarkupNode* card) noexcept {
+  constexpr uint32_t MARKS = MarkupNode::STATE_STRUCTURE_DIRTY | MarkupNode::STATE_STYLE_STALE;
+  if (current_card_) current_card_->SetState(MARKS, true);
+  if (card) card->SetState(MARKS, true);
+  current_card_ = card;
+}

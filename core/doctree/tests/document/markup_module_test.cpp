@@ -1,0 +1,28 @@
+#include "core/doctree/document/markup_module.h"
+
+#include <gtest/gtest.h>
+
+#include "core/base/testing/core_fixture.h"
+
+namespace {
+
+class MarkupModuleTest : public CoreFixture {
+ protected:
+  MarkupModule module_;
+};
+
+TEST_F(MarkupModuleTest, RegistryLivesFromInitToDestroy) {
+  ASSERT_EQ(g_core.InstallModule(MarkupModule::SLOT, &module_), STATUS_OK);
+  EXPECT_EQ(XmlNsRegistry::Current(), nullptr);
+  ASSERT_EQ(InitCore(), STATUS_OK);
+  ASSERT_NE(XmlNsRegistry::Current(), nullptr);
+  EXPECT_EQ(XmlNsRegistry::Current(), module_.Registry());
+  EXPECT_EQ(XmlNsRegistry::Current()->GetCount(), 17);
+  EXPECT_EQ(XmlNsRegistry::Current()->GetCapacity(), 256);
+  EXPECT_EQ(MarkupModule::ActiveRegistry(), module_.Registry());
+  g_core.DestroyModules();
+  EXPECT_EQ(XmlNsRegistry::Current(), nullptr);
+  EXPECT_EQ(MarkupModule::ActiveRegistry(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,362 @@
+// The document's element rectangles over a layout double that gives boxes
+// rectangles (nested boxes, a box in two pieces, an element without a box,
+// a hidden box, a scrolled container), the answers without layout, and
+// the tree view's rooting and defaults.
+#include "core/doctree/lookups/element_bounds.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/doctree/hooks/doc_tree_xml_view.h"
+#include "core/doctree/tests/doctree_fixture.h"
+#include "core/doctree/tests/document_page_doubles.h"
+#include "core/doctree/tests/tree_builder_feeder.h"
+#include "core/xml/xml_decl_info.h"
+
+namespace document_test {
+namespace {
+
+using tree_builder_test::Wide;
+
+class ElementBoundsTest : public doctree_test::DoctreeFixture {};
+
+// A box placed in its parent box's coordinates. More than one piece makes
+// it an inline box over lines: each piece is passed, children are not.
+class RectBox : public LayoutBox {
+ public:
+  RectBox(std::vector<LayoutRect> pieces, bool shown = true, int32_t scroll_y = 0)
+      : pieces_(std::move(pieces)), shown_(shown), scroll_y_(scroll_y) {}
+
+  bool GetRect(PageDocumentHost*, int32_t kind, LayoutRect* out, int32_t first, int32_t second) noexcept override {
+    asked.push_back({kind, first, second});
+    *out = LayoutRect{};
+    if (kind < 0 || kind > 6) return false;
+    *out = pieces_[0];
+    return true;
+  }
+
+  const std::vector<LayoutRect>& Pieces() const { return pieces_; }
+  bool Shown() const { return shown_; }
+  int32_t ScrollY() const { return scroll_y_; }
+  struct Asked {
+    int32_t kind, first, second;
+  };
+  std::vector<Asked> asked;
+
+ private:
+  std::vector<LayoutRect> pieces_;
+  bool shown_;
+  int32_t scroll_y_;
+};
+
+class LayoutDouble : public ElementLayoutHost {
+ public:
+  Status Reflow() override {
+    ++reflows;
+    return reflow_answer;
+  }
+  void ReportOutOfMemory() override { ++memory_reports; }
+  bool IsParsing() override { return parsing; }
+  LayoutRect VisibleArea() override { return visible; }
+  Status TraverseBoxes(BoxTraversal* traversal, MarkupNode* root) override {
+    if (walk_answer != STATUS_OK) return walk_answer;
+    WalkChildren(traversal, root);
+    return STATUS_OK;
+  }
+
+  int32_t reflows = 0;
+  int32_t memory_reports = 0;
+  Status reflow_answer = STATUS_OK;
+  Status walk_answer = STATUS_OK;
+  bool parsing = false;
+  LayoutRect visible{0, 0, 240, 200};
+
+ private:
+  void WalkChildren(BoxTraversal* traversal, MarkupNode* parent) {
+    for (MarkupNode* child = parent->FirstChildNode(); child && !traversal->IsDone();
+         child = child->NextSiblingNode())
+      Walk(traversal, child);
+  }
+  void Walk(BoxTraversal* traversal, MarkupNode* node) {
+    auto* box = static_cast<RectBox*>(node->GetLayoutBox());
+    if (!box) return WalkChildren(traversal, node);
+    for (const LayoutRect& piece : box->Pieces()) {
+      LayoutRect content{piece.left + 2, piece.top + 2, piece.right - 2, piece.bottom - 2};
+      const BoxVisit visit{box, piece, content, box->Shown()};
+      const bool inside = traversal->EnterBox(visit);
+      if (inside && !traversal->IsDone() && box->Pieces().size() == 1) {
+        traversal->Translate(piece.left, piece.top - box->ScrollY());
+        WalkChildren(traversal, node);
+        traversal->Translate(-piece.left, -(piece.top - box->ScrollY()));
+      }
+      traversal->LeaveBox(visit);
+      if (traversal->IsDone()) return;
+    }
+  }
+};
+
+const char PAGE[] =
+    "<div id=outer><p id=inner><span id=deep>a</span></p><div id=none></div>"
+    "<div id=hidden></div><div id=scroller><p id=scrolled>b</p></div></div>";
+
+struct LaidOutPage {
+  LaidOutPage() {
+    load.Run(Wide(PAGE), {});
+    document.SetElementLayoutHost(&layout);
+    document.SetLayoutState(&layout_state);
+    Place(u"outer", &outer);
+    Place(u"inner", &inner);
+    Place(u"deep", &deep);
+    Place(u"hidden", &hidden);
+    Place(u"scroller", &scroller);
+    Place(u"scrolled", &scrolled);
+  }
+  ~LaidOutPage() {
+    for (MarkupNode* element : placed) element->SetLayoutBox(nullptr);
+  }
+  void Place(const char16_t* id, RectBox* box) {
+    MarkupNode* element = document.FindById(id);
+    element->SetLayoutBox(box);
+    placed.push_back(element);
+  }
+  MarkupNode* Element(const char* id) { return document.FindById(Wide(id).c_str()); }
+
+  PageHost page;
+  MarkupDocument document{&page, nullptr, nullptr, nullptr};
+  PageLoad load{&document, &page};
+  LayoutDouble layout;
+  LayoutStateDouble layout_state;
+  RectBox outer{{{10, 20, 310, 220}}};
+  RectBox inner{{{5, 5, 105, 55}}};
+  // Two lines; the second overflows the page to the right.
+  RectBox deep{{{2, 3, 42, 13}, {0, 60, 400, 70}}};
+  RectBox hidden{{{5, 60, 55, 80}}, false};
+  RectBox scroller{{{0, 100, 200, 200}}, true, 50};
+  RectBox scrolled{{{10, 120, 260, 140}}};
+  std::vector<MarkupNode*> placed;
+};
+
+struct RectRow {
+  const char* id;
+  bool found;
+  LayoutRect rect;
+};
+
+TEST_F(ElementBoundsTest, BoundsAreTheUnionOfAnElementsBoxesAndWhatTheyHold) {
+  const RectRow rows[] = {
+      // The second line of the span inside it reaches past its own box.
+      {"outer", true, {10, 20, 415, 220}},
+      {"inner", true, {15, 25, 415, 95}},
+      {"deep", true, {15, 28, 415, 95}},
+      {"none", false, {}},
+      {"hidden", true, {15, 80, 65, 100}},
+      // 50 scrolled away inside the scroller.
+      {"scrolled", true, {20, 190, 270, 210}},
+  };
+  LaidOutPage page;
+  for (const RectRow& row : rows) {
+    SCOPED_TRACE(row.id);
+    LayoutRect rect{1, 1, 1, 1};
+    EXPECT_EQ(page.document.GetElementBounds(page.Element(row.id), &rect), row.found);
+    EXPECT_EQ(rect, row.rect);
+  }
+  EXPECT_EQ(page.layout.reflows, 6);
+  EXPECT_EQ(page.layout_state.reflows, 6);
+}
+
+TEST_F(ElementBoundsTest, RectTraversalModesTakeContentBorderOrAllThatIsPainted) {
+  const std::pair<int32_t, LayoutRect> rows[] = {
+      {ELEMENT_RECT_CONTENT, {17, 27, 113, 73}},
+      {ELEMENT_RECT_BORDER, {15, 25, 115, 75}},
+      {ELEMENT_RECT_EXTENT, {15, 25, 415, 95}},
+  };
+  LaidOutPage page;
+  for (const auto& [mode, rect] : rows) {
+    ElementRectTraversal traversal(&page.layout, page.Element("inner"), mode);
+    ASSERT_EQ(traversal.TraverseDocument(page.document.Root()), STATUS_OK);
+    EXPECT_TRUE(traversal.IsFound());
+    EXPECT_EQ(traversal.Rect(), rect) << mode;
+  }
+}
+
+TEST_F(ElementBoundsTest, VisibleRectanglesAreCutToTheView) {
+  struct Row {
+    const char* id;
+    LayoutRect visible;
+    bool found;
+    LayoutRect rect;
+  };
+  const Row rows[] = {
+      {"outer", {0, 0, 240, 200}, true, {10, 20, 240, 200}},
+      {"inner", {0, 0, 240, 200}, true, {15, 25, 115, 75}},
+      // The first piece of a box over lines.
+      {"deep", {0, 0, 240, 200}, true, {17, 28, 57, 38}},
+      {"scrolled", {0, 0, 240, 200}, true, {20, 190, 240, 200}},
+      {"scrolled", {0, 195, 240, 395}, true, {20, 195, 240, 210}},
+      // Found, but outside the view.
+      {"inner", {0, 300, 240, 500}, true, {}},
+      {"none", {0, 0, 240, 200}, false, {}},
+  };
+  LaidOutPage page;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.id);
+    page.layout.visible = row.visible;
+    LayoutRect rect{1, 1, 1, 1};
+    EXPECT_EQ(page.document.GetElementVisibleRect(page.Element(row.id), &rect), row.found);
+    EXPECT_EQ(rect, row.rect);
+  }
+}
+
+TEST_F(ElementBoundsTest, ShownNeedsAPaintedBox) {
+  const std::pair<const char*, bool> rows[] = {
+      {"outer", true}, {"deep", true}, {"scrolled", true}, {"hidden", false}, {"none", false}};
+  LaidOutPage page;
+  for (const auto& [id, shown] : rows) EXPECT_EQ(page.document.IsElementShown(page.Element(id)), shown) << id;
+}
+
+TEST_F(ElementBoundsTest, BoxRectanglesAreTheBoxsAnswerForTheWholeElement) {
+  LaidOutPage page;
+  LayoutRect rect;
+  EXPECT_TRUE(page.document.GetElementBoxRect(page.Element("inner"), BOX_RECT_BORDER, &rect));
+  EXPECT_EQ(rect, (LayoutRect{5, 5, 105, 55}));
+  ASSERT_EQ(page.inner.asked.size(), 1u);
+  EXPECT_EQ(page.inner.asked[0].kind, BOX_RECT_BORDER);
+  EXPECT_EQ(page.inner.asked[0].first, 0);
+  EXPECT_EQ(page.inner.asked[0].second, -1);
+  EXPECT_FALSE(page.document.GetElementBoxRect(page.Element("inner"), 7, &rect));
+  EXPECT_FALSE(page.document.GetElementBoxRect(page.Element("none"), BOX_RECT_BORDER, &rect));
+  EXPECT_EQ(rect, LayoutRect{});
+  EXPECT_EQ(page.layout.reflows, 3);
+
+  // A reflow out of memory is told to the window; the box still answers.
+  page.layout.reflow_answer = STATUS_NO_MEMORY;
+  EXPECT_TRUE(page.document.GetElementBoxRect(page.Element("inner"), BOX_RECT_CONTENT, &rect));
+  EXPECT_EQ(page.layout.memory_reports, 1);
+}
+
+TEST_F(ElementBoundsTest, WithoutLayoutOrAWalkNothingIsFound) {
+  enum Case { NO_LAYOUT, PARSING, REFLOW_FAILS, WALK_INTERRUPTED };
+  struct Row {
+    Case what;
+    // GetElementBoxRect, GetElementBounds, GetElementVisibleRect, IsElementShown.
+    bool box, bounds, visible, shown;
+  };
+  const Row rows[] = {
+      {NO_LAYOUT, false, false, false, false},
+      {PARSING, true, true, false, true},
+      {REFLOW_FAILS, true, true, false, true},
+      {WALK_INTERRUPTED, true, false, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    LaidOutPage page;
+    if (row.what == NO_LAYOUT) page.document.SetElementLayoutHost(nullptr);
+    page.layout.parsing = row.what == PARSING;
+    if (row.what == REFLOW_FAILS) page.layout.reflow_answer = STATUS_NO_MEMORY;
+    if (row.what == WALK_INTERRUPTED) page.layout.walk_answer = STATUS_INTERRUPTED;
+    MarkupNode* inner = page.Element("inner");
+    LayoutRect rect{1, 1, 1, 1};
+    EXPECT_EQ(page.document.GetElementBoxRect(inner, BOX_RECT_BORDER, &rect), row.box);
+    EXPECT_EQ(page.document.GetElementBounds(inner, &rect), row.bounds);
+    if (!row.bounds) {
+      EXPECT_EQ(rect, LayoutRect{});
+    }
+    EXPECT_EQ(page.document.GetElementVisibleRect(inner, &rect), row.visible);
+    EXPECT_EQ(rect, LayoutRect{});
+    EXPECT_EQ(page.document.IsElementShown(inner), row.shown);
+  }
+}
+
+class ViewDouble : public XmlTreeView {};
+
+class ViewMakerDouble : public DocTreeXmlViewMaker {
+ public:
+  Status Create(MarkupDocument* document, Own<XmlTreeView>* view, MarkupNode* top, const UrlHandle&,
+                const XmlDeclInfo* given) override {
+    made_for = document;
+    this->top = top;
+    info = given;
+    if (answer != STATUS_OK) return answer;
+    *view = MakeOwn<ViewDouble>();
+    return *view ? STATUS_OK : STATUS_NO_MEMORY;
+  }
+  MarkupDocument* made_for = nullptr;
+  MarkupNode* top = nullptr;
+  const XmlDeclInfo* info = nullptr;
+  Status answer = STATUS_OK;
+};
+
+TEST_F(ElementBoundsTest, TreeViewsAreRootedAtTheTreeTheElementIsIn) {
+  LaidOutPage page;
+  MarkupDocument& document = page.document;
+  MarkupNode* root = document.Root();
+  ViewMakerDouble maker;
+  Own<XmlTreeView> view;
+  XmlTreeNode node = 1;
+  EXPECT_EQ(document.CreateTreeView(&view, &node, nullptr, nullptr, nullptr), STATUS_NOT_SUPPORTED);
+  EXPECT_EQ(node, 0u);
+  document.SetTreeViewMaker(&maker);
+  MarkupDocument unloaded(nullptr, nullptr, nullptr, nullptr);
+  unloaded.SetTreeViewMaker(&maker);
+  EXPECT_EQ(unloaded.CreateTreeView(&view, &node, nullptr, nullptr, nullptr), STATUS_MISSING);
+
+  // Without a doctype node the parse's declaration is the default.
+  Own<XmlDeclInfo> parsed = MakeOwn<XmlDeclInfo>();
+  ASSERT_NE(parsed, nullptr);
+  const XmlDeclInfo* parsed_info = parsed.get();
+  document.State()->SetDoctypeInfo(std::move(parsed));
+  ASSERT_EQ(document.CreateTreeView(&view, &node, nullptr, nullptr, nullptr), STATUS_OK);
+  EXPECT_EQ(maker.info, parsed_info);
+
+  // A doctype node under the root gives the default declaration.
+  XmlDeclInfo declared;
+  ASSERT_EQ(declared.SetDoctype(u"html", nullptr, nullptr, nullptr), STATUS_OK);
+  MarkupNode* doctype = nullptr;
+  ASSERT_EQ(MarkupNode::CreateDoctype(&doctype, document.State(), declared), STATUS_OK);
+  doctype->InsertBefore(root->FirstChild());
+  // A subtree taken out of the document is a tree of its own.
+  MarkupNode* taken = page.Element("scroller");
+  MarkupNode* inside = page.Element("scrolled");
+  ASSERT_EQ(document.RemoveNames(taken, true), STATUS_OK);
+  taken->Detach();
+
+  XmlDeclInfo given;
+  struct Row {
+    MarkupNode* element;
+    const XmlDeclInfo* info;
+    MarkupNode* top;
+    MarkupNode* node;
+    const XmlDeclInfo* passed;
+  };
+  const Row rows[] = {
+      {nullptr, nullptr, root, root, doctype->GetDoctypeInfo()},
+      {page.Element("deep"), nullptr, root, page.Element("deep"), doctype->GetDoctypeInfo()},
+      {inside, nullptr, taken, inside, doctype->GetDoctypeInfo()},
+      {taken, &given, taken, taken, &given},
+  };
+  for (const Row& row : rows) {
+    ASSERT_EQ(document.CreateTreeView(&view, &node, row.element, nullptr, row.info), STATUS_OK);
+    EXPECT_NE(view.get(), nullptr);
+    EXPECT_EQ(maker.made_for, &document);
+    EXPECT_EQ(maker.top, row.top);
+    EXPECT_EQ(node, DocTreeXmlView::NodeFor(row.node));
+    EXPECT_EQ(maker.info, row.passed);
+  }
+  ASSERT_NE(doctype->GetDoctypeInfo(), nullptr);
+
+  maker.answer = STATUS_NO_MEMORY;
+  EXPECT_EQ(document.CreateTreeView(&view, &node, nullptr, nullptr, nullptr), STATUS_NO_MEMORY);
+  EXPECT_EQ(view.get(), nullptr);
+  EXPECT_EQ(node, 0u);
+
+  taken->SetLayoutBox(nullptr);
+  inside->SetLayoutBox(nullptr);
+  std::erase(page.placed, taken);
+  std::erase(page.placed, inside);
+  MarkupNode::DeleteSubtree(taken);
+}
+
+}  // namespace
+}  // namespace document_test

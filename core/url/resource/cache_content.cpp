@@ -1,0 +1,149 @@
+#include "core/url/resource/cache_content.h"
+
+#include <cstring>
+#include <utility>
+
+#include "core/url/resource/url_reader.h"
+#include "core/url/resource/url_record.h"
+
+CacheContent::~CacheContent() {
+  // Readers outliving their content read nothing more.
+  for (ListItem* item = readers_.First(); item; item = item->Next()) {
+    static_cast<UrlReader::ContentLink*>(item)->Reader()->content_ = nullptr;
+  }
+  readers_.UnlinkAll();
+  part_urls_.DeleteAll();
+}
+
+Status CacheContent::ConstructLocalFile(const uni_char* path) {
+  Own<CoreFile> file = MakeOwn<CoreFile>();
+  if (!file) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(file->Construct(path, 0));
+  RETURN_IF_ERROR(file->Open(FILE_MODE_READ));
+  int64_t length = 0;
+  RETURN_IF_ERROR(file->GetLength(&length));
+  bytes_.Free();
+  file_ = std::move(file);
+  file_size_ = static_cast<uint64_t>(length);
+  written_ = file_size_;
+  kind_ = Kind::LOCAL_FILE;
+  finished_ = true;
+  return STATUS_OK;
+}
+
+Status CacheContent::CopyToFile(const uni_char* path) const {
+  CoreFile file;
+  RETURN_IF_ERROR(file.Construct(path, 0));
+  if (kind_ == Kind::LOCAL_FILE && file_ && file.GetFullPath() && file_->GetFullPath() &&
+      std::u16string_view(file.GetFullPath()) == std::u16string_view(file_->GetFullPath())) {
+    return STATUS_OK;
+  }
+  constexpr size_t CHUNK = 8192;
+  Own<uint8_t[]> chunk = MakeOwnArray<uint8_t>(CHUNK);
+  if (!chunk) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(file.Open(FILE_MODE_WRITE));
+  for (uint64_t at = 0;;) {
+    const size_t n = CopyAt(at, chunk.get(), CHUNK);
+    if (n == 0) break;
+    const Status written = file.Write(chunk.get(), static_cast<int64_t>(n));
+    if (written != STATUS_OK) {
+      file.Close().Ignore();
+      return written;
+    }
+    at += n;
+  }
+  return file.Close();
+}
+
+Status CacheContent::Write(const uint8_t* data, size_t size) {
+  if (finished_ || kind_ == Kind::LOCAL_FILE) return STATUS_NOT_ALLOWED;
+  if (size == 0) return STATUS_OK;
+  RETURN_IF_ERROR(bytes_.Write(data, size));
+  written_ += size;
+  return STATUS_OK;
+}
+
+void CacheContent::Empty() noexcept {
+  bytes_.Free();
+  if (kind_ == Kind::LOCAL_FILE) {
+    file_.reset();
+    file_size_ = 0;
+    kind_ = Kind::MEMORY;
+  }
+  finished_ = false;
+}
+
+size_t CacheContent::CopyAt(uint64_t offset, uint8_t* out, size_t room) const {
+  const uint64_t size = Size();
+  if (offset >= size || room == 0) return 0;
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(room, size - offset));
+  if (kind_ == Kind::MEMORY) {
+    std::memcpy(out, bytes_.Data() + offset, n);
+    return n;
+  }
+  int64_t count = 0;
+  if (file_->SetPosition(static_cast<int64_t>(offset)) != STATUS_OK ||
+      file_->Read(out, static_cast<int64_t>(n), &count) != STATUS_OK) {
+    return 0;
+  }
+  return static_cast<size_t>(count);
+}
+
+Status CacheContent::CreateReader(MessageRouter* listener, bool no_decoders, bool decode_encoding, Window* window,
+                                  int content_code, int charset_id, Own<UrlReader>* out) {
+  out->reset();
+  Own<UrlReader> reader = MakeOwn<UrlReader>(record_, listener, window, content_code, charset_id, this);
+  if (!reader) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(reader->SetupDecoders(no_decoders, window));
+  if (decode_encoding && !content_encoding_.IsEmpty()) {
+    UrlReaderHook* hook = GetUrlReaderHook();
+    if (!hook) return STATUS_NOT_SUPPORTED;
+    RETURN_IF_ERROR(hook->AddContentEncodingDecoders(reader.get(), content_encoding_.CStr()));
+  }
+  *out = std::move(reader);
+  return STATUS_OK;
+}
+
+Own<UrlReader> CacheContent::CreateSourceReader(MessageRouter* handler) {
+  return MakeOwn<UrlReader>(record_, handler, nullptr, content_code_, 0, this);
+}
+
+UrlReader* CacheContent::FindReader(const MessageRouter* handler) const noexcept {
+  for (ListItem* item = readers_.First(); item; item = item->Next()) {
+    UrlReader* reader = static_cast<UrlReader::ContentLink*>(item)->Reader();
+    if (reader->Handler() == handler) return reader;
+  }
+  return nullptr;
+}
+
+CacheContent::PartUrl* CacheContent::FindPart(const UrlHandle& url) const {
+  for (ListItem* item = part_urls_.First(); item; item = item->Next()) {
+    PartUrl* part = static_cast<PartUrl*>(item);
+    if (part->url.Record() == url.Record()) return part;
+  }
+  return nullptr;
+}
+
+Status CacheContent::AddPartUrl(const UrlHandle& url, bool displayed, uintptr_t spare, bool count) {
+  if (url.IsEmpty()) return STATUS_OK;
+  if (PartUrl* part = FindPart(url)) {
+    part->displayed = displayed;
+  } else {
+    Own<PartUrl> added = MakeOwn<PartUrl>();
+    if (!added) return STATUS_NO_MEMORY;
+    added->url = url;
+    added->displayed = displayed;
+    added->spare = spare;
+    added.release()->AppendTo(&part_urls_);
+  }
+  if (count) ++part_count_;
+  return STATUS_OK;
+}
+
+bool CacheContent::FindPartUrl(const UrlHandle& url, bool* displayed, uintptr_t* spare) const {
+  const PartUrl* part = FindPart(url);
+  if (!part) return false;
+  *displayed = part->displayed;
+  *spare = part->spare;
+  return true;
+}

@@ -1,0 +1,109 @@
+// The stored data of one URL load: the bytes as they arrive, what they are
+// (content code, MIME type, Content-Encoding) and whether they are complete.
+// Readers read it at their own positions; it keeps nothing of theirs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "core/base/containers/list_item.h"
+#include "core/base/memory/own.h"
+#include "core/base/records/byte_array.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/byte_string.h"
+#include "core/file/core_file.h"
+#include "core/url/resource/url_handle.h"
+
+class MessageRouter;
+class UrlReader;
+class UrlRecord;
+class Window;
+
+class CacheContent {
+ public:
+  enum class Kind { MEMORY, LOCAL_FILE };
+
+  // The record is not owned; it outlives its content.
+  explicit CacheContent(UrlRecord* record) noexcept : record_(record) {}
+  CacheContent(const CacheContent&) = delete;
+  CacheContent& operator=(const CacheContent&) = delete;
+  ~CacheContent();
+
+  // Makes the content a view of a local file, finished at once: readers
+  // read the file where it lies. Failures of opening the file pass up.
+  Status ConstructLocalFile(const uni_char* path);
+  Kind GetKind() const noexcept { return kind_; }
+
+  // Appends; STATUS_NOT_ALLOWED once finished or for a local file.
+  Status Write(const uint8_t* data, size_t size);
+  void Finish() noexcept { finished_ = true; }
+  bool IsFinished() const noexcept { return finished_; }
+  // Drops the bytes (wiped) and starts over unfinished; the description stays.
+  void Empty() noexcept;
+  bool IsEmpty() const noexcept { return Size() == 0; }
+
+  // The bytes held now, and the bytes ever written (Empty does not lower it).
+  uint64_t Size() const noexcept { return kind_ == Kind::LOCAL_FILE ? file_size_ : bytes_.Length(); }
+  uint64_t BytesWritten() const noexcept { return written_; }
+  // Copies up to room bytes from the offset; answers the count (0 at the end
+  // or when the file cannot be read).
+  size_t CopyAt(uint64_t offset, uint8_t* out, size_t room) const;
+
+  // Writes the bytes held into the file (replacing it). A local file given
+  // its own path is left as it is: opening it for writing would empty the
+  // data being copied. File failures pass up.
+  Status CopyToFile(const uni_char* path) const;
+
+  int ContentCode() const noexcept { return content_code_; }
+  void SetContentCode(int code) noexcept { content_code_ = code; }
+  const ByteString& MimeType() const noexcept { return mime_type_; }
+  Status SetMimeType(std::string_view type) { return mime_type_.Set(type.data(), type.size()); }
+  const ByteString& ContentEncoding() const noexcept { return content_encoding_; }
+  Status SetContentEncoding(std::string_view value) { return content_encoding_.Set(value.data(), value.size()); }
+
+  // A new reader over the content with its decoders set up; with
+  // decode_encoding also the decoders of the stored Content-Encoding.
+  // STATUS_NO_MEMORY, or a decoder set-up failure; *out empty then.
+  Status CreateReader(MessageRouter* listener, bool no_decoders, bool decode_encoding, Window* window, int content_code,
+                      int charset_id, Own<UrlReader>* out);
+  // The reader at the bottom of a decoding reader: raw, same handler.
+  Own<UrlReader> CreateSourceReader(MessageRouter* handler);
+  // Readers alive over the content; it must not be dropped while any is.
+  int32_t Readers() const noexcept { return readers_.Count(); }
+  // The oldest reader with that handler, or null.
+  UrlReader* FindReader(const MessageRouter* handler) const noexcept;
+
+  // Body parts of a MIME message numbered so far.
+  int32_t PartCount() const noexcept { return part_count_; }
+  // Keeps a URL made for a part of the message (once; again only updates
+  // the displayed flag); with count the part counter goes up by one.
+  Status AddPartUrl(const UrlHandle& url, bool displayed, uintptr_t spare, bool count);
+  // The part URL's entry, or false when it is not kept.
+  bool FindPartUrl(const UrlHandle& url, bool* displayed, uintptr_t* spare) const;
+
+  UrlRecord* Record() const noexcept { return record_; }
+
+ private:
+  friend class UrlReader;
+  struct PartUrl : ListItem {
+    UrlHandle url;
+    uintptr_t spare = 0;
+    bool displayed = false;
+  };
+  PartUrl* FindPart(const UrlHandle& url) const;
+
+  UrlRecord* record_;
+  Kind kind_ = Kind::MEMORY;
+  ByteArray bytes_;
+  Own<CoreFile> file_;
+  uint64_t file_size_ = 0;
+  uint64_t written_ = 0;
+  ByteString mime_type_;
+  ByteString content_encoding_;
+  ListHead part_urls_;
+  int content_code_ = 38;
+  int32_t part_count_ = 0;
+  ListHead readers_;
+  bool finished_ = false;
+};
