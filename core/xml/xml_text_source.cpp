@@ -210,6 +210,9 @@ Status XmlTextSource::PullUrlData() noexcept {
 }
 
 Status XmlTextSource::DropScannedUrlData(bool discard_all) noexcept {
+  // A replacement text outlives its source: a parameter entity left for one
+  // it references is read on from where it was.
+  if (kind_ == KIND_TEXT && !discard_all) return STATUS_OK;
   int32_t consumed = last_reader_chunk_;
   Status status = ReleaseCallerText(discard_all, &consumed);
   if (reader_ && consumed > 0) reader_->Discard(consumed);

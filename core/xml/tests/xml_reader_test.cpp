@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "core/xml/testing/xml_test_entity_files.h"
 #include "core/xml/testing/xml_test_url.h"
 #include "core/xml/testing/xml_xmllint_support.h"
+#include "core/xml/xml_error_messages.h"
 
 namespace {
 
@@ -826,6 +829,42 @@ TEST_F(XmlReaderTest, ExternalPartsGiveXmllintsVerdictsAndCanonicalForm) {
     ++compared;
   }
   EXPECT_EQ(compared, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// Documents of tests/data/parameter_entities, whose parameter entities hold
+// references to others, fed whole and in pieces: each ends, with the
+// verdict its name gives (ok-, limit-: over the expansion limits, loop-: an
+// entity that references itself).
+TEST_F(XmlReaderTest, ParameterEntitiesInsideParameterEntitiesEndUnderTheLimits) {
+  const std::string folder = NIMBO_TEST_DATA "/parameter_entities/";
+  int read = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    const std::string verdict = name.substr(0, name.find('-'));
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::u16string text = Utf16(std::string(std::istreambuf_iterator<char>(file), {}));
+    for (size_t piece : {size_t{0}, size_t{7}}) {
+      SCOPED_TRACE(testing::Message() << name << ", pieces of " << piece);
+      Own<XmlReader> reader = Make(nullptr);
+      FeedInPieces(*reader, text, piece);
+      const uni_char *message = nullptr, *base, *anchor;
+      reader->GetErrorText(&message, &base, &anchor);
+      const std::u16string error = message ? message : u"";
+      if (verdict == "ok") {
+        EXPECT_TRUE(reader->IsFinished()) << XmlTestNarrow(error);
+      } else {
+        ASSERT_TRUE(verdict == "limit" || verdict == "loop");
+        EXPECT_TRUE(reader->IsFailed());
+        EXPECT_EQ(error, XmlErrorMessage(verdict == "limit" ? XML_ERROR_EXPANSION_LIMIT : 55));
+      }
+    }
+    ++read;
+  }
+  EXPECT_EQ(read, 7);
 }
 
 }  // namespace
