@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/base/encoding/url_path_steps.h"
 #include "core/base/messages/message_router.h"
 #include "core/base/status/raise.h"
 #include "core/encodings/charsets/charset_registry.h"
@@ -21,8 +22,8 @@ void CopyUnits(uni_char* to, const uni_char* from, int32_t count) noexcept {
 bool BelowFolderOf(std::u16string_view document, std::u16string_view entity) noexcept {
   std::u16string_view folder = document.substr(0, document.rfind(u'/') + 1);
   if (folder.empty() || entity.substr(0, folder.size()) != folder) return false;
-  // A step up anywhere could leave the folder.
-  return entity.find(u"/../") == std::u16string_view::npos && entity.find(u"/..") != entity.size() - 3;
+  // A step up anywhere could leave the folder, escaped or not.
+  return !PathClimbsAboveStart(entity.substr(folder.size()), true);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "core/url/model/url_local_path.h"
 
+#include <utility>
+
+#include "core/base/encoding/url_path_steps.h"
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/integer_text.h"
 #include "core/url/model/url_parts.h"
@@ -37,5 +40,12 @@ Status UrlLocalFilePath(const UrlParts& parts, UniString* out) {
     }
     RETURN_IF_ERROR(bytes.AppendChar(c));
   }
-  return out->SetFromUtf8(bytes.CStr(), bytes.Length());
+  UniString decoded;
+  RETURN_IF_ERROR(decoded.SetFromUtf8(bytes.CStr(), bytes.Length()));
+  // Checked as it will be opened: escapes can spell a step up.
+  if (PathClimbsAboveStart(std::u16string_view(decoded.CStr(), static_cast<size_t>(decoded.Length())), false)) {
+    return STATUS_BAD_FORMAT;
+  }
+  *out = std::move(decoded);
+  return STATUS_OK;
 }

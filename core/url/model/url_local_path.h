@@ -7,6 +7,6 @@
 
 class UrlParts;
 
-// STATUS_BAD_FORMAT for a URL that is not a file: URL, names no file or
-// escapes a NUL; STATUS_NO_MEMORY. Bytes that are not UTF-8 become U+FFFD.
+// STATUS_BAD_FORMAT for a URL that is not a file: URL, names no file,
+// escapes a NUL or has a step up ("..", written or escaped); STATUS_NO_MEMORY. Bytes that are not UTF-8 become U+FFFD.
 Status UrlLocalFilePath(const UrlParts& parts, UniString* out);

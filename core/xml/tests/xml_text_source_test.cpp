@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -251,6 +252,35 @@ TEST_F(XmlSourceStackTest, RefusalsAreNamedOnceAndNeverLoaded) {
   stack->Pop(missing);
   EXPECT_EQ(Open(*stack, u"missing.ent"), nullptr);
   EXPECT_EQ(std::count(urls_.Requests().begin(), urls_.Requests().end(), u"http://a.test/missing.ent"), 1);
+}
+
+// A file document's entities stay below its folder, however a step up is
+// spelt: what lies above is never asked for, and a redirect there gives the
+// parse nothing of it.
+TEST_F(XmlSourceStackTest, EscapedStepsUpLeaveNoFileFolder) {
+  owner_.document = urls_.Get(u"file:///doc/d.xml");
+  const char16_t* climbing[] = {u"%2e%2e/a.dtd", u"%2E%2e%2fa.dtd", u"..%2fa.dtd", u"sub/..%5C..%5ca.dtd",
+                                u"sub/%2e%2e/%2e%2e/a.dtd", u"... /a.dtd"};
+  for (const char16_t* id : climbing) urls_.ServeText(urls_.Get(u"file:///doc/" + std::u16string(id)).Text(), "x");
+  urls_.ServeText(u"file:///doc/sub/in.dtd", "inside");
+  urls_.ServeText(u"file:///doc/link.dtd", "");
+  urls_.Script(u"file:///doc/link.dtd", XmlTestUrlScript::RedirectTo(u"file:///doc/%2E%2E/a.dtd"));
+  urls_.ServeText(u"file:///doc/%2E%2E/a.dtd", "outside");
+  Own<XmlSourceStack> stack = MakeStack(true);
+  for (const char16_t* id : climbing) {
+    SCOPED_TRACE(XmlTestNarrow(id));
+    EXPECT_EQ(Open(*stack, id), nullptr);
+  }
+  EXPECT_TRUE(urls_.Requests().empty());
+
+  XmlTextSource* inside = Open(*stack, u"sub/in.dtd");
+  ASSERT_NE(inside, nullptr);
+  EXPECT_EQ(ReadAll(inside), u"inside");
+  stack->Pop(inside);
+  XmlTextSource* link = Open(*stack, u"link.dtd");
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(ReadAll(link), u"");
+  EXPECT_TRUE(link->IsRefused());
 }
 
 TEST_F(XmlSourceStackTest, PolicyOffLoadsOnlyMappedFiles) {

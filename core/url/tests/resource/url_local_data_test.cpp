@@ -49,6 +49,14 @@ TEST_F(UrlLocalDataTest, FileUrlsNameDevicePaths) {
       {"file:///My%20Documents/a%231%25.htm", STATUS_OK, u"\\My Documents\\a#1%.htm"},
       {"file:///caf%C3%A9/%zz", STATUS_OK, u"\\caf\u00e9\\%zz"},
       {"file:///a%00b", STATUS_BAD_FORMAT, u""},
+      // A step up, however it is spelt, would leave the folder it names.
+      {"file:///dir/%2e%2e/x", STATUS_BAD_FORMAT, u""},
+      {"file:///dir/%2E%2e%2fx", STATUS_BAD_FORMAT, u""},
+      {"file:///dir/..%2fx", STATUS_BAD_FORMAT, u""},
+      {"file:///dir/..%5cx", STATUS_BAD_FORMAT, u""},
+      {"file:///C:/dir/%2e%2E", STATUS_BAD_FORMAT, u""},
+      {"file://server/share/%2e.%20/x", STATUS_BAD_FORMAT, u""},
+      {"file:///dir/a..b/.x/...x", STATUS_OK, u"\\dir\\a..b\\.x\\...x"},
       {"file:///", STATUS_BAD_FORMAT, u""},
       {"http://h/x", STATUS_BAD_FORMAT, u""},
   };
