@@ -201,6 +201,9 @@ def generate(sections):
     ]
     for name, code in tokens:
         token_lines.append(f"  {name} = {code},")
+    token_lines += ["};", "", "// The names of the codes from CSS_TOKEN_SPACE on, without their prefix.",
+                    "inline constexpr const char* CSS_TOKEN_NAMES[] = {"]
+    token_lines.append(wrap(f'"{name.removeprefix("CSS_TOKEN_")}"' for name, _ in tokens))
     token_lines += ["};", "", f"inline constexpr int32_t CSS_KEYWORD_ROW_ID_COUNT = {len(first)};", ""]
     return source, "\n".join(token_lines)
 

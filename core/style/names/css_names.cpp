@@ -95,5 +95,5 @@ int32_t CssFunctionTokenFromName(std::u16string_view name) noexcept {
   const CssWideNameRow* row = kCssFunctionTable.Find(name.size(), [&](const uni_char* candidate) {
     return UniStrNCompareNoCaseAscii(name.data(), candidate, name.size()) == 0;
   });
-  return row ? row->value : CSS_TOKEN_FUNCTION;
+  return row ? row->value : static_cast<int32_t>(CSS_TOKEN_FUNCTION);
 }
