@@ -120,6 +120,8 @@ class ParamList {
   int32_t Capacity() const noexcept { return capacity_; }
   const uni_char* Name(int32_t row) const noexcept { return names_[row]; }
   const uni_char* Value(int32_t row) const noexcept { return values_[row]; }
+  const uni_char* const* Names() const noexcept { return names_; }
+  const uni_char* const* Values() const noexcept { return values_; }
 
  private:
   ParamList() noexcept = default;

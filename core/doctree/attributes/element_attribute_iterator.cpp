@@ -1,6 +1,8 @@
 #include "core/doctree/attributes/element_attribute_iterator.h"
 
+#include "core/base/strings/uni_cstring.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/xml/xml_ns_registry.h"
 
 namespace {
 
@@ -52,4 +54,21 @@ bool ElementAttributeIterator::AdvanceRaw(RawAttribute* out) noexcept {
   out->value = entry.value;
   out->kind = entry.Kind();
   return true;
+}
+
+bool ElementAttributeIterator::Next(const uni_char** prefix, const uni_char** uri,
+                                    int32_t* namespace_index) noexcept {
+  for (int32_t index = NextShown(); index >= 0; index = NextShown()) {
+    const AttrEntry& entry = element_->Slots()[index];
+    const int32_t declared = entry.Namespace();
+    if (declared != XML_NS_INDEX_XMLNS_PREFIX && declared != XML_NS_INDEX_XMLNS) continue;
+    auto* text = entry.Kind() == ATTR_STRING ? reinterpret_cast<const uni_char*>(entry.value) : nullptr;
+    // The value holds the prefix, a 0, then the URI.
+    const bool empty = !text || text == MARKUP_EMPTY_TEXT;
+    *prefix = empty ? u"" : text;
+    *uri = empty ? u"" : text + UniStrLen(text) + 1;
+    if (namespace_index) *namespace_index = declared;
+    return true;
+  }
+  return false;
 }

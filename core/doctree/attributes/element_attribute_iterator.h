@@ -35,6 +35,10 @@ class ElementAttributeIterator {
   // False at the end. The texts stay valid until the next call.
   bool Advance(Attribute* out) noexcept;
   bool AdvanceRaw(RawAttribute* out) noexcept;
+  // The next namespace declaration (xmlns and xmlns:prefix) only: its
+  // prefix (empty for the default one), its URI (empty when it undeclares)
+  // and, when asked, its namespace index. False when none is left.
+  bool Next(const uni_char** prefix, const uni_char** uri, int32_t* namespace_index) noexcept;
 
  private:
   // The next shown slot from the position on, or -1.

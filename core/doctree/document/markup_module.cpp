@@ -5,6 +5,7 @@
 #include "core/doctree/names/colors.h"
 
 ElementReleaseHooks::~ElementReleaseHooks() = default;
+SvgElementServices::~SvgElementServices() = default;
 PresentationArrayPool::~PresentationArrayPool() = default;
 
 MarkupModule* MarkupModule::active_ = nullptr;

@@ -6,6 +6,7 @@
 
 #include "core/base/module/core_module.h"
 #include "core/doctree/hooks/markup_services.h"
+#include "core/doctree/hooks/svg_element_services.h"
 #include "core/doctree/parse/markup_lexer.h"
 #include "core/modules/module_slots.h"
 #include "core/xml/xml_entity_map.h"
@@ -51,6 +52,11 @@ class MarkupModule : public CoreModule, public XmlNsRegistrySource, public XmlEn
   ElementReleaseHooks* ReleaseHooks() const noexcept { return release_hooks_; }
   void SetPresentationPool(PresentationArrayPool* pool) noexcept { presentation_pool_ = pool; }
   PresentationArrayPool* PresentationPool() const noexcept { return presentation_pool_; }
+  void SetSvgServices(SvgElementServices* services) noexcept { svg_services_ = services; }
+  SvgElementServices* SvgServices() const noexcept { return svg_services_; }
+  static SvgElementServices* ActiveSvgServices() noexcept {
+    return active_ ? active_->svg_services_ : nullptr;
+  }
 
  private:
   static MarkupModule* active_;
@@ -61,4 +67,5 @@ class MarkupModule : public CoreModule, public XmlNsRegistrySource, public XmlEn
   SystemColorSourceGetter color_source_getter_ = nullptr;
   ElementReleaseHooks* release_hooks_ = nullptr;
   PresentationArrayPool* presentation_pool_ = nullptr;
+  SvgElementServices* svg_services_ = nullptr;
 };

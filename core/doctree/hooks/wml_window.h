@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/base/status/status.h"
+#include "core/base/strings/uni_char.h"
 
 class MarkupNode;
 
@@ -32,4 +33,8 @@ class WmlWindow {
   // initial ones; STATUS_NO_MEMORY.
   virtual Status InitSelect(MarkupNode* select) = 0;
   virtual Status StoreSelectValues(MarkupNode* select, bool initial) = 0;
+  // The name text of the URL the context resolves the element's task to
+  // (its own link task), escaped or not; null when it resolves to none.
+  // Valid until the next resolution.
+  virtual const uni_char* ResolveTaskUrlName(const MarkupNode* element, bool escaped) = 0;
 };

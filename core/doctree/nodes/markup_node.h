@@ -22,6 +22,7 @@ class ListHead;
 class PageDocumentView;
 struct DocumentContext;
 class MarkupDocState;
+class MarkupDocument;
 class FieldValueAccess;
 class ScriptEnvironmentView;
 struct TokenAttribute;
@@ -29,6 +30,7 @@ class TextBuffer;
 class TextContentSource;
 class UrlHandle;
 class ScriptObject;
+class WmlWindow;
 class XmlDeclInfo;
 struct TextNodeText;
 
@@ -63,6 +65,10 @@ inline constexpr int32_t ATTR_PRIVATE_OBJECT = 10;
 inline constexpr int32_t ATTR_PRIVATE_FONT_NUMBER = 11;
 inline constexpr int32_t ATTR_PRIVATE_OBJECT_NUMBER = 12;
 inline constexpr int32_t ATTR_PRIVATE_ELEMENT_NAME = 14;
+inline constexpr int32_t ATTR_PRIVATE_LINK_SOURCE = 15;
+// The layout's saved scroll position of the element's scrollable box.
+inline constexpr int32_t ATTR_PRIVATE_SCROLL_X = 20;
+inline constexpr int32_t ATTR_PRIVATE_SCROLL_Y = 21;
 // The plug-in or scripted object of an object, embed or applet element,
 // which the element's destruction frees.
 inline constexpr int32_t ATTR_PRIVATE_PLUGIN_OBJECT = 28;
@@ -414,6 +420,78 @@ class MarkupNode : public TreeNode {
   const uni_char* GetStoredTagName() const noexcept;
   // The name table's name, else the stored one; null for other nodes.
   const uni_char* GetTagName() const noexcept;
+
+  // Read-only queries. "Up" walks start at the element itself and pass
+  // over generated ancestors (origin 3 and up).
+  //
+  // The registry index of the (URI, prefix) pair of the nearest xmlns:prefix
+  // declaration; -1 when none declares it or the pair is not registered.
+  int32_t FindPrefixNamespaceIndex(const uni_char* prefix) const noexcept;
+  // With a prefix the element's own namespace, then its prefixed
+  // declarations; without one its default declaration; element by element
+  // upwards. A declaration that undeclares (empty URI) answers null.
+  const uni_char* LookupNamespaceUri(const uni_char* prefix) const noexcept;
+  // The prefix of the nearest declaration of the URI whose prefix is not
+  // bound again nearer the element; null when none.
+  const uni_char* LookupPrefix(const uni_char* uri) const noexcept;
+  // The "target" of a processing instruction, null for other nodes.
+  const uni_char* GetPITarget() const noexcept;
+  // The first ID-flagged string value; an SVG element's xml:id before its
+  // other ID values, else its last one.
+  const uni_char* GetIdValue() const noexcept;
+  // The class text (SVG: the SVG service's); null when absent. Texts made
+  // for the call go into buffer.
+  const uni_char* GetClassValue(TextBuffer* buffer) const noexcept;
+  // xml:lang, else lang, of the element or its nearest ancestor with one
+  // (plain parent links).
+  const uni_char* GetLanguage(TextBuffer* buffer) const noexcept;
+  // The advisory title: SVG xlink:title, WML title (none for a card) before
+  // HTML title, else HTML title.
+  const uni_char* GetTitle(TextBuffer* buffer) const noexcept;
+  // A WML element's WML attribute when present, else the HTML attribute.
+  const uni_char* GetWmlOrHtmlAttribute(int32_t html_code, int32_t wml_code,
+                                        TextBuffer* buffer) const noexcept;
+  bool IsUnselectable() const noexcept;
+  // The SVG attribute of a direct svg parent (through other SVG-range
+  // nodes only); null otherwise.
+  const uni_char* GetSvgParentAttribute(int32_t svg_code, TextBuffer* buffer) const noexcept;
+  // The href of an a element (null for others); with a window that has a
+  // WML context the URL its task resolves to.
+  const uni_char* GetAnchorHref(WmlWindow* window, bool escaped, TextBuffer* buffer) const noexcept;
+  // The URL text the element links to: an HTML a's href, a WML task's URL,
+  // an SVG a's resolved link, else its link-source URL; null without one.
+  const uni_char* GetLinkTargetText(WmlWindow* window, TextBuffer* buffer) const noexcept;
+  // The plug-in parameters: the count and the two arrays, 0 and nulls
+  // without a list.
+  int32_t GetParamList(const uni_char* const** names, const uni_char* const** values) const noexcept;
+  // The layout's saved scroll position of the element's box (0 when none).
+  void GetSavedScrollPosition(int32_t* x, int32_t* y) const noexcept;
+  // The node itself when of the type, else the first depth-first match
+  // among non-generated descendants.
+  MarkupNode* FindFirstOfType(int32_t type, uint32_t namespace_type) const noexcept;
+  // The 1-based pre-order position of the target in the non-generated
+  // subtree (the node is 1), *found set when met; else the subtree's size.
+  int32_t CountNodesUpTo(const MarkupNode* target, bool* found) const noexcept;
+  // The node at pre-order position n of the non-generated subtree; the
+  // counter (start 0) counts the visited nodes. Null when it is smaller.
+  MarkupNode* FindNthNode(int32_t n, int32_t* counter) const noexcept;
+  bool HasAncestorOfType(int32_t type) const noexcept;
+  // The HTML title of the subtree, or an svg element's SVG title.
+  MarkupNode* FindTitleElement() const noexcept;
+  // The next (or previous) HTML a or area in document order from the node,
+  // inside the root's subtree.
+  MarkupNode* FindNextAnchorOrArea(bool forward, const MarkupNode* root) const noexcept;
+  // The previous sibling as the non-generated view has it; never beyond the
+  // nearest non-generated ancestor.
+  MarkupNode* PrevSiblingNonGenerated() const noexcept;
+  // The markup document of the root above the node, or null.
+  MarkupDocument* GetMarkupDocument() const noexcept;
+  // Entry n of a frameset's rows or cols (ParseMultiLengthEntry); false for
+  // any other element.
+  bool GetFramesetRowEntry(int32_t n, int32_t* value, int32_t* unit) const noexcept;
+  bool GetFramesetColEntry(int32_t n, int32_t* value, int32_t* unit) const noexcept;
+  int32_t CountFramesetRows() const noexcept;
+  int32_t CountFramesetCols() const noexcept;
 
   // Walks that see through generated nodes. The non-generated family passes
   // through nodes of origin 3 and up, the styled family through origin 4 and

@@ -1,5 +1,6 @@
 // Doubles of what the document tree tells the window's WML context, the SVG
-// manager and a replacement handler: each records its calls in one log,
+// manager and a replacement handler, and of the SVG service's element
+// answers: each records its calls in one log,
 // "call:<tag>" apart by spaces, and answers as told.
 #pragma once
 
@@ -8,6 +9,7 @@
 
 #include "core/base/status/status.h"
 #include "core/doctree/hooks/replacement_handler.h"
+#include "core/doctree/hooks/svg_element_services.h"
 #include "core/doctree/hooks/svg_manager.h"
 #include "core/doctree/hooks/wml_window.h"
 #include "core/doctree/nodes/markup_node.h"
@@ -62,14 +64,29 @@ class WmlWindowDouble : public WmlWindow {
     log_->Add(initial ? "store-initial" : "store", select);
     return STATUS_OK;
   }
+  const uni_char* ResolveTaskUrlName(const MarkupNode* element, bool escaped) override {
+    log_->Add(escaped ? "task-escaped" : "task", element);
+    return escaped ? task_url_escaped : task_url;
+  }
 
   Status ensure_answer = STATUS_OK;
+  const uni_char* task_url = nullptr;
+  const uni_char* task_url_escaped = nullptr;
   Status register_answer = STATUS_OK;
   uint32_t cleared = 0;
 
  private:
   CallLog* log_;
   bool has_context_;
+};
+
+// The SVG service's answers about an element, the same for every element.
+class SvgElementServicesDouble : public SvgElementServices {
+ public:
+  const uni_char* GetClassText(const MarkupNode*) override { return class_text; }
+  const uni_char* GetLinkUrlName(const MarkupNode*) override { return link_url; }
+  const uni_char* class_text = nullptr;
+  const uni_char* link_url = nullptr;
 };
 
 class SvgManagerDouble : public SvgManager {
