@@ -7,6 +7,9 @@ import json, os, socket, struct, sys, threading, time
 
 port, folder = int(sys.argv[1]), sys.argv[2]
 scripts = json.load(open(os.path.join(folder, "scenario.json")))
+if isinstance(scripts, dict):  # the FTP mode, scripted_ftp.py beside this file
+    import scripted_ftp
+    scripted_ftp.run(port, folder, scripts["ftp"])
 start = time.monotonic()
 log_lock = threading.Lock()
 log = open(os.path.join(folder, "arrivals.txt"), "w")
