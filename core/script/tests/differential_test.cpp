@@ -179,7 +179,7 @@ TEST_P(DifferentialTest, PrintsWhatNodePrintsInUtc) { ExpectAgrees(GetParam(), k
 
 INSTANTIATE_TEST_SUITE_P(Corpus, DifferentialTest,
                          ::testing::Values("string.js", "array.js", "number.js", "date.js", "regexp.js", "uri.js",
-                                           "errors.js"),
+                                           "errors.js", "finally.js"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            return name.substr(0, name.find('.'));
@@ -213,6 +213,19 @@ TEST(DifferentialTableTest, ThePeerNamedForALaterEditionPrintsOurLine) {
     EXPECT_EQ(found, 1) << known.script << ": " << known.label;
   }
   EXPECT_GT(settled, 0);
+}
+
+// Scripts of the third edition's rules alone: duk and mujs print every line
+// node prints, so a row that fails shows a fault of ours, not a later edition.
+TEST(DifferentialTableTest, DukAndMujsPrintEveryLineOfTheThirdEditionScripts) {
+  for (const char* script : {"finally.js"}) {
+    const std::vector<std::string> node = NodeLines(kUtc, ReadScript(script));
+    for (const char* peer : {"duk", "mujs"}) {
+      PeerRun run = RunPeer(std::string("TZ=UTC ") + peer, ReadScript(script), {});
+      ASSERT_TRUE(run.ok) << peer << " failed on " << script;
+      EXPECT_EQ(run.lines, node) << peer << " on " << script;
+    }
+  }
 }
 
 }  // namespace
