@@ -79,6 +79,9 @@ const KnownDifference kKnown[] = {
     {"date.js", "", "utc one argument", "threw TypeError", "Date.UTC needs a year and a month"},
     {"number.js", "", "prefixed text", "NaN NaN 31",
      "no binary or octal prefixes (a later edition's; mujs agrees with us, duk with node)", "mujs"},
+    {"syntax.js", "", "loose forms", "2 1 2 0 x1 u1 6 SyntaxError",
+     "the parser's loose forms: elements without commas, a nameless function as a statement, a statement ended "
+     "by else, 0x as 0, a short hexadecimal escape as its letter, goto reserved and the other future words free"},
     {"syntax.js", "", "line terminator in a string", "SyntaxError",
      "a string literal ends at no line terminator (a later edition lets U+2028 and U+2029 in)", "duk"},
     {"string.js", "", "substr", "Wor|World|e|",
@@ -252,8 +255,10 @@ TEST(DifferentialTableTest, DukAndMujsPrintEveryLineOfTheThirdEditionScripts) {
           EXPECT_NE(run.lines[i], node[i]) << peer << " no longer differs on " << script << ": " << label;
           continue;
         }
+        // A later edition's difference is ours under the peers; our own rules are nobody else's.
         const KnownDifference* known = FindKnown(script, kUtc, label);
-        EXPECT_EQ(run.lines[i], known ? label + ": " + known->ours : node[i]) << peer << " on " << script;
+        const bool later_edition = known != nullptr && known->settled_by != nullptr;
+        EXPECT_EQ(run.lines[i], later_edition ? label + ": " + known->ours : node[i]) << peer << " on " << script;
       }
     }
   }
