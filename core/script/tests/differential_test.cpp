@@ -84,6 +84,7 @@ const KnownDifference kKnown[] = {
      "by else, 0x as 0, a short hexadecimal escape as its letter, goto reserved and the other future words free"},
     {"syntax.js", "", "line terminator in a string", "SyntaxError",
      "a string literal ends at no line terminator (a later edition lets U+2028 and U+2029 in)", "duk"},
+    {"string.js", "", "replace conversion order", "x,a", "replace converts its replacement text first, once"},
     {"string.js", "", "substr", "Wor|World|e|",
      "substr with a negative length takes the characters before its start"},
     {"string.js", "", "upper case growth", "2",
