@@ -363,7 +363,8 @@ TokenCode ScriptLexer::ScanWord() {
   size_t i = 0;
   while (HasFlag(Peek(i), CHAR_IDENTIFIER_PART) && !EndAt(i)) ++i;
   uni_char after = Peek(i);
-  bool plain_end = EndAt(i) || (after < 128 && !HasFlag(after, CHAR_WORD_END));
+  // A wide space or line terminator ends a word as an ASCII one does.
+  bool plain_end = EndAt(i) || (after < 128 ? !HasFlag(after, CHAR_WORD_END) : IsSpace(after) || IsLineTerminator(after));
   if (!plain_end) return ScanIdentifier();
   literal_.Clear();
   for (size_t k = 0; k < i; ++k) literal_.Append(Peek(k));

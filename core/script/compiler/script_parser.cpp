@@ -608,6 +608,8 @@ void ScriptParser::ParseSwitch(ScriptControl* chain) {
       clause->line = line_;
       clause->test = ParseExpression(false);
     } else if (Is(TOKEN_DEFAULT)) {
+      // One default a switch: a second would leave no single place for no match.
+      if (default_clause != nullptr) Fail(PARSE_ERROR_EXPECTED, static_cast<int32_t>(TokenKind(TOKEN_CASE)));
       Consume();
       default_clause = clause;
     } else {

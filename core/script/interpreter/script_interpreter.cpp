@@ -1110,8 +1110,11 @@ int Runner::DoThrow() {
         frame.kind == FRAME_REENTRY) {
       ScriptActivation::Leave(c, static_cast<FunctionObjectCell*>(base->AsCell()), running);
     }
-    running = frame.function;
-    base = frame.frame_base;
+    // A finally frame saves no registers: the function around it still runs.
+    if (frame.function != nullptr) {
+      running = frame.function;
+      base = frame.frame_base;
+    }
     c.PopFrame();
   }
   c.RestoreRegisters(*target);

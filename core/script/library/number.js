@@ -11,8 +11,10 @@ function Number$108(value) {
 
 function Number_toFixed$109(fractionDigits) {
   if (!%TestType(4, this)) throw %NewError(5, 36);
-  var f = fractionDigits === void 0 ? 0 : %ToInteger(%ToPrimitiveNumber(0, fractionDigits));
-  if (f < 0 || f > 20) throw %NewError(2, 37);
+  // The range is tested before truncation, which would take an infinity for 0.
+  var n = fractionDigits === void 0 ? 0 : %ToPrimitiveNumber(0, fractionDigits);
+  if (n <= -1 || n >= 21) throw %NewError(2, 37);
+  var f = %ToInteger(n);
   var x = this."65538";
   if (%TestType(16, x) && (x >= 1e21 || x <= -1e21)) return this.toString();
   return %NumberToFixed(x, f);
@@ -21,8 +23,9 @@ function Number_toFixed$109(fractionDigits) {
 function Number_toPrecision$110(precision) {
   if (!%TestType(4, this)) throw %NewError(5, 40);
   if (precision === void 0) return this.toString();
-  var p = %ToInteger(%ToPrimitiveNumber(0, precision));
-  if (p < 1 || p > 21) throw %NewError(2, 41);
+  var n = %ToPrimitiveNumber(0, precision);
+  if (!(n >= 1 && n < 22)) throw %NewError(2, 41);
+  var p = %ToInteger(n);
   return %NumberToPrecision(this."65538", p);
 }
 
@@ -30,8 +33,9 @@ function Number_toExponential$111(fractionDigits) {
   if (!%TestType(4, this)) throw %NewError(5, 38);
   var f = -1;
   if (fractionDigits !== void 0) {
-    f = %ToInteger(%ToPrimitiveNumber(0, fractionDigits));
-    if (f < 0 || f > 20) throw %NewError(2, 39);
+    var n = %ToPrimitiveNumber(0, fractionDigits);
+    if (n <= -1 || n >= 21) throw %NewError(2, 39);
+    f = %ToInteger(n);
   }
   return %NumberToExponential(this."65538", f);
 }

@@ -32,14 +32,19 @@ function RegExp_compile$128(pattern) {
   return this;
 }
 
+// The match reads lastIndex as a primitive; an object there is converted first.
 function RegExp_exec$129(string) {
   if (!%TestType(1, this)) throw %NewError(5, 8);
+  var last = this.lastIndex;
+  if (%TestType(0, last)) this.lastIndex = %ToPrimitiveNumber(0, last);
   return %RegExpMatch(2, this, %PushArgCount() == 0 ? "" : %ToPrimitiveString(0, string));
 }
 
 function RegExp_test$130(string) {
   if (!%TestType(1, this)) throw %NewError(5, 9);
   if (%PushArgCount() != 1) throw %NewError(5, 10);
+  var last = this.lastIndex;
+  if (%TestType(0, last)) this.lastIndex = %ToPrimitiveNumber(0, last);
   return %RegExpMatch(0, this, %ToPrimitiveString(0, string)) !== null;
 }
 

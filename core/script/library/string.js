@@ -35,8 +35,8 @@ function String_indexOf$138(search) {
 }
 
 function String_lastIndexOf$139(search) {
-  var position = %PushArgCount() > 1 ? %ToPrimitiveNumber(0, %GetArgument(1)) : 0 / 0;
-  return %LastIndexOf(%ToPrimitiveString(0, this), %ToPrimitiveString(0, search), position);
+  var position = %PushArgCount() > 1 ? %GetArgument(1) : 0 / 0;
+  return %LastIndexOf(%ToPrimitiveString(0, this), %ToPrimitiveString(0, search), %ToPrimitiveNumber(0, position));
 }
 
 // The difference of the first differing code units, else of the lengths.

@@ -363,6 +363,22 @@ class RegExpCompiler {
     return c == '*' || c == '+' || c == '?' || (c == '{' && IsDigit(Peek(1)));
   }
 
+  // `{n}`, `{n,}` or `{n,m}` from `at`.
+  bool WholeBraceQuantifierAt(size_t at) const noexcept {
+    size_t i = at + 1;
+    auto digits = [&] {
+      size_t from = i;
+      while (i < pattern_.size() && IsDigit(pattern_[i])) ++i;
+      return i > from;
+    };
+    if (!digits()) return false;
+    if (i < pattern_.size() && pattern_[i] == ',') {
+      ++i;
+      digits();
+    }
+    return i < pattern_.size() && pattern_[i] == '}';
+  }
+
   const RegExpNode* Term() {
     SkipExtended();
     if (AtEnd()) return nullptr;
@@ -474,6 +490,8 @@ class RegExpCompiler {
       case '\\':
         return Escape();
       case '{':
+        // A whole quantifier here has nothing to repeat, as a `*` here has none.
+        if (WholeBraceQuantifierAt(cursor_)) return nullptr;
         ++cursor_;
         return CharNode('{');
       case ')': case '|': case '*': case '+': case '?':

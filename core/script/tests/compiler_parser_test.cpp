@@ -233,6 +233,8 @@ TEST(ScriptParserTest, ErrorsCarryTheirNumbers) {
       {"({a: 1", 1, 79},
       {"try {}", 1, 56},
       {"do x; y", 1, 72},
+      {"switch (d) { default: a; case 1: default: b; }", 1, 55},
+      {"switch (d) { default: default: }", 1, 55},
       {"var 5;", 2, 0},
       {"var a = );", 3, 0},
       {"x = /abc", 3, 0},

@@ -79,6 +79,12 @@ const KnownDifference kKnown[] = {
     {"date.js", "", "utc one argument", "threw TypeError", "Date.UTC needs a year and a month"},
     {"number.js", "", "prefixed text", "NaN NaN 31",
      "no binary or octal prefixes (a later edition's; mujs agrees with us, duk with node)", "mujs"},
+    {"syntax.js", "", "loose forms", "2 1 2 0 x1 u1 6 SyntaxError",
+     "the parser's loose forms: elements without commas, a nameless function as a statement, a statement ended "
+     "by else, 0x as 0, a short hexadecimal escape as its letter, goto reserved and the other future words free"},
+    {"syntax.js", "", "line terminator in a string", "SyntaxError",
+     "a string literal ends at no line terminator (a later edition lets U+2028 and U+2029 in)", "duk"},
+    {"string.js", "", "replace conversion order", "x,a", "replace converts its replacement text first, once"},
     {"string.js", "", "substr", "Wor|World|e|",
      "substr with a negative length takes the characters before its start"},
     {"string.js", "", "upper case growth", "2",
@@ -179,7 +185,7 @@ TEST_P(DifferentialTest, PrintsWhatNodePrintsInUtc) { ExpectAgrees(GetParam(), k
 
 INSTANTIATE_TEST_SUITE_P(Corpus, DifferentialTest,
                          ::testing::Values("string.js", "array.js", "number.js", "date.js", "regexp.js", "uri.js",
-                                           "errors.js"),
+                                           "errors.js", "finally.js", "syntax.js"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            return name.substr(0, name.find('.'));
@@ -213,6 +219,50 @@ TEST(DifferentialTableTest, ThePeerNamedForALaterEditionPrintsOurLine) {
     EXPECT_EQ(found, 1) << known.script << ": " << known.label;
   }
   EXPECT_GT(settled, 0);
+}
+
+// Lines where duk or mujs, run on a third-edition script, print what neither
+// node nor we print.
+struct PeerDifference {
+  const char* script;
+  const char* peer;
+  const char* label;
+  const char* reason;
+};
+
+const PeerDifference kPeerDifferences[] = {
+    {"syntax.js", "mujs", "spaces after words", "mujs takes only some Unicode spaces for white space"},
+};
+
+bool PeerDiffers(const std::string& script, const std::string& peer, const std::string& label) {
+  for (const PeerDifference& known : kPeerDifferences) {
+    if (script == known.script && peer == known.peer && label == known.label) return true;
+  }
+  return false;
+}
+
+// Scripts of the third edition's rules alone: duk and mujs print every line
+// we print, so a failing row shows a fault of ours, not a later edition.
+TEST(DifferentialTableTest, DukAndMujsPrintEveryLineOfTheThirdEditionScripts) {
+  for (const char* script : {"finally.js", "syntax.js"}) {
+    const std::vector<std::string> node = NodeLines(kUtc, ReadScript(script));
+    for (const char* peer : {"duk", "mujs"}) {
+      PeerRun run = RunPeer(std::string("TZ=UTC ") + peer, ReadScript(script), {});
+      ASSERT_TRUE(run.ok) << peer << " failed on " << script;
+      ASSERT_EQ(run.lines.size(), node.size()) << peer << " on " << script;
+      for (size_t i = 0; i < node.size(); ++i) {
+        const std::string label = Label(node[i]);
+        if (PeerDiffers(script, peer, label)) {
+          EXPECT_NE(run.lines[i], node[i]) << peer << " no longer differs on " << script << ": " << label;
+          continue;
+        }
+        // A later edition's difference is ours under the peers; our own rules are nobody else's.
+        const KnownDifference* known = FindKnown(script, kUtc, label);
+        const bool later_edition = known != nullptr && known->settled_by != nullptr;
+        EXPECT_EQ(run.lines[i], later_edition ? label + ": " + known->ours : node[i]) << peer << " on " << script;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -27,6 +27,12 @@ TEST(RegExpCompile, RefusedPatternsNameTheirError) {
       {u"a)", "", REGEXP_UNEXPECTED_CHARACTER},
       {u"*a", "", REGEXP_UNEXPECTED_CHARACTER},
       {u"a**", "", REGEXP_UNEXPECTED_CHARACTER},
+      // A quantifier on a quantifier, or on nothing, has nothing to repeat.
+      {u"x{1}{1,}", "", REGEXP_UNEXPECTED_CHARACTER},
+      {u"x*{2}", "", REGEXP_UNEXPECTED_CHARACTER},
+      {u"x{2,3}?{1}", "", REGEXP_UNEXPECTED_CHARACTER},
+      {u"{1}", "", REGEXP_UNEXPECTED_CHARACTER},
+      {u"a|{0,}", "", REGEXP_UNEXPECTED_CHARACTER},
       {u"a{2,1}", "", REGEXP_MINIMUM_ABOVE_MAXIMUM},
       {u"a{2", "", REGEXP_BAD_QUANTIFIER},
       {u"a{2,3", "", REGEXP_BAD_QUANTIFIER},
@@ -67,7 +73,7 @@ TEST(RegExpCompile, AcceptedEdgeForms) {
   // that read as characters.
   const char16_t* patterns[] = {u"(?P<01>a)", u"(?P<4294967295>a)", u"(?P<lengths>a)", u"a{,2}", u"{", u"a{x}",
                                 u"}]", u"[]", u"[^]", u"[-a-]", u"[\\d-z]", u"\\xZ", u"\\u12", u"(?#c)a",
-                                u"(?P=x)(?P<x>a)", u"a{0}", u"x{2147483646}"};
+                                u"(?P=x)(?P<x>a)", u"a{0}", u"x{2147483646}", u"{1", u"x{1}{", u"{,1}", u"{1,x}"};
   for (const char16_t* pattern : patterns) {
     RegExpTestProgram compiled(pattern);
     EXPECT_EQ(compiled.result, 0) << RegExpTestEscape(pattern) << " error " << compiled.program->ErrorCode();

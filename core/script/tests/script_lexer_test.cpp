@@ -113,6 +113,12 @@ TEST(ScriptLexer, Tokens) {
       {u"a <!-- b\nc --> d", "id:a nl id:c k41 k24 id:d end"},
       {u"a # b", "id:a invalid"},
       {u"const class debugger", "k57 id:class id:debugger end"},
+      {u"var\u00A0x in\u3000y", "k71 id:x k28 id:y end"},
+      {u"true\u2028&&\u2029if\u1680(", "k49 nl k15 nl k66 k76 end"},
+      {u"return\u2028x", "k67 nl id:x end"},
+      {u"typeof\u200Bx new\uFEFFy", "k39 id:x k44 id:y end"},
+      {u"/a\u2028b/", "invalid"},
+      {u"/a\u2029b/x", "re:/a\\u8233b/x end"},
   };
   for (const Case& c : cases) EXPECT_EQ(Lex(c.text), c.tokens) << Narrow(c.text);
 }

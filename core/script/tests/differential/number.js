@@ -17,3 +17,5 @@ line("math", function () { return Math.round(-2.5) + " " + Math.round(2.5) + " "
 line("math pow", function () { return Math.pow(1, Infinity) + " " + Math.pow(-8, 1 / 3) + " " + Math.pow(0, -1) + " " + Math.pow(NaN, 0); });
 line("math trig", function () { return Math.atan2(1, 1) + " " + Math.sin(0) + " " + Math.cos(Math.PI) + " " + Math.exp(1) + " " + Math.log(10); });
 line("number objects", function () { return new Number(5).valueOf() + " " + typeof new Number(5) + " " + (new Number(3) + 4) + " " + Number.prototype.toString.call(12, 2); });
+function rangeOf(f) { try { return f(); } catch (e) { return e.name; } }
+line("digits at the ends of their range", function () { var out = []; var args = [Infinity, -Infinity, NaN, -0.5, 20.9, 0.9, -1]; for (var i = 0; i < args.length; i++) { var a = args[i]; out.push(rangeOf(function () { return (1.5).toFixed(a); }) + "/" + rangeOf(function () { return (1.5).toExponential(a); }) + "/" + rangeOf(function () { return (1.5).toPrecision(a); })); } return out.join(" "); });

@@ -45,3 +45,5 @@ line("constructor", function () { return new RegExp("a+", "g").source + " " + Re
 line("bad pattern", function () { return (function () { try { new RegExp("("); return "no error"; } catch (e) { return e.name; } })(); });
 line("bad flags", function () { return (function () { try { new RegExp("a", "q"); return "no error"; } catch (e) { return e.name; } })(); });
 line("catastrophic", function () { return /^(a+)+$/.test("aaaaaaaaaaaaaaaaaaaab"); });
+line("nothing to repeat", function () { var out = []; var patterns = ["x{1}{1,}", "x*{2}", "{1}", "a|{0,3}", "x{2}"]; for (var i = 0; i < patterns.length; i++) { try { out.push(new RegExp(patterns[i]).test("xx")); } catch (e) { out.push(e.name); } } return out.join(" "); });
+line("lastIndex as an object", function () { var calls = 0; var at = { valueOf: function () { calls++; return 2; } }; var g = /a/g; g.lastIndex = at; var found = g.exec("aaaa").index + " " + g.lastIndex; g.lastIndex = at; var tested = g.test("aab") + " " + g.lastIndex; var plain = /a/; plain.lastIndex = at; return found + " " + tested + " " + plain.exec("ba").index + " " + calls; });

@@ -21,3 +21,6 @@ line("receiver", function () { return String.prototype.charAt.call(12345, 2) + "
 var big = "";
 for (var i = 0; i < 200; i++) big += String.fromCharCode(97 + i % 26);
 line("built", function () { return big.length + " " + big.substring(190) + " " + big.split("z").length; });
+function logged(log, text) { return { toString: function () { log.push(text); return text; }, valueOf: function () { log.push("#" + text); return 1; } }; }
+line("search conversion order", function () { var log = []; "abab".lastIndexOf(logged(log, "b"), logged(log, "p")); "abab".indexOf(logged(log, "a"), logged(log, "q")); return log.join(","); });
+line("replace conversion order", function () { var log = []; "ab".replace(logged(log, "a"), logged(log, "x")); return log.join(","); });
