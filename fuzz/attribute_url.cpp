@@ -41,9 +41,7 @@ CharsetFactory* ShippedFactory() {
   static Folders folders;
   static CharsetTableStore store("encoding.bin", TABLE_FOLDER);
   static const bool loaded = [] {
-    std::string source(__FILE__);
-    source.resize(source.rfind('/'));
-    std::ifstream in(source + "/../data/encoding.bin", std::ios::binary);
+    std::ifstream in(std::string(NIMBO_SOURCE_DIR) + "/data/encoding.bin", std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
     fuzz::Check(!bytes.str().empty());

@@ -14,8 +14,7 @@ namespace {
 
 // The shipped table file, from memory.
 std::string ShippedFile() {
-  std::string path = __FILE__;
-  path = path.substr(0, path.rfind('/')) + "/../data/encoding.bin";
+  std::string path = std::string(NIMBO_SOURCE_DIR) + "/data/encoding.bin";
   std::ifstream in(path, std::ios::binary);
   std::stringstream bytes;
   bytes << in.rdbuf();
