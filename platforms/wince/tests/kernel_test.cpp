@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/testing/alloc_failure_sweep.h"
@@ -89,9 +90,13 @@ DWORD LookThenDirty(void* parameter) {
 }
 
 // Parked host threads, counted from another thread, come only after the
-// device thread's end is seen: wait for the count rather than a time.
+// device thread's end is seen: wait for the count, giving up only after a
+// bound no loaded machine reaches (a count of yields ran out under load).
 bool AwaitIdleHosts(int count) {
-  for (int i = 0; i < 100000 && StandIn::IdleHostThreads() < count; ++i) sched_yield();
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (StandIn::IdleHostThreads() < count && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
   return StandIn::IdleHostThreads() >= count;
 }
 
