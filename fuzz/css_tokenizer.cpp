@@ -1,8 +1,9 @@
 // The style tokenizer over arbitrary text, read as Latin-1 or as UTF-16 and
 // cut into segments at seams the input picks: every cut gives the token
 // stream of the whole text (codes, spans, values, end flags, lines), spans
-// stay inside the text, the end marker comes once and 0 after it, and a
-// line excerpt keeps to its bound.
+// stay inside the text, the end marker comes once and 0 after it, a line
+// excerpt keeps to its bound, and the decoded text of a name, string or URL
+// is no longer than its span and holds no NUL or line feed.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -62,6 +63,12 @@ Stream Tokenize(const std::vector<Segment>& segments, int32_t total, bool media)
       fuzz::Check(value.start >= 0 && value.start <= 0xFFFFFF && value.length >= 0 && value.length <= 0xFFFFFF);
     }
     stream.tokens.push_back({code, value.start, value.length, value.integer});
+    if (code == CSS_TOKEN_IDENT || code == CSS_TOKEN_STRING || code == CSS_TOKEN_HASH || code == CSS_TOKEN_URI) {
+      std::u16string decoded(static_cast<size_t>(value.length), u' ');
+      const int32_t length = source.CopyText(decoded.data(), value.start, value.length, true);
+      fuzz::Check(length >= 0 && length <= value.length);
+      for (int32_t i = 0; i < length; ++i) fuzz::Check(decoded[i] != 0 && decoded[i] != '\n');
+    }
     if (code == CSS_TOKEN_SPACE && guard % 7 == 0) {
       uni_char* line = tokenizer.GetLineText(80);
       fuzz::Check(line != nullptr);

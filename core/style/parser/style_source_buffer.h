@@ -44,6 +44,14 @@ class StyleSourceBuffer {
     return c;
   }
   void UngetChar() noexcept { Back(1); }
+  // Consumes the units that pred(unit) accepts.
+  template <typename Pred>
+  void SkipWhile(Pred pred) noexcept {
+    while (left_ > 0 && pred(*cursor_)) {
+      ++cursor_;
+      if (--left_ == 0) NextSegment();
+    }
+  }
   // The unit n places ahead of the next one (0 the next one itself).
   uni_char PeekAt(int32_t n) const noexcept { return n < left_ ? cursor_[n] : PeekFar(n); }
   void Skip(int32_t n) noexcept;

@@ -129,6 +129,7 @@ TEST(DecodeCssEscapesTest, DecodesEachForm) {
       {u"\\10FFFF", u"\xDBFF\xDFFF"},
       {u"\\110000", u"\xFFFD"},
       {u"\\0", u"\xFFFD"},
+      {std::u16string(u"a\\\0b", 4), u"a\xFFFD" u"b"},
       {u"\\D800\\DFFF", u"\xFFFD\xFFFD"},
       {u"\\4g", u"\x04g"},
       {u"\\41\t\\42\x3000", u"AB"},
