@@ -25,8 +25,8 @@ class StyleSourceBuffer {
 
   // Room for n segments; false when n <= 0 or out of memory.
   [[nodiscard]] bool AllocSegments(int32_t n) noexcept;
-  // Ignored for null or empty text; the caller adds at most the segments it
-  // allocated.
+  // Ignored for null or empty text and before AllocSegments; the caller adds
+  // at most the segments it allocated.
   void AddSegment(const uni_char* text, int32_t length) noexcept;
 
   int32_t SegmentCount() const noexcept { return count_; }
