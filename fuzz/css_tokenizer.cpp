@@ -3,7 +3,8 @@
 // stream of the whole text (codes, spans, values, end flags, lines), spans
 // stay inside the text, the end marker comes once and 0 after it, a line
 // excerpt keeps to its bound, and the decoded text of a name, string or URL
-// is no longer than its span and holds no NUL or line feed.
+// is no longer than its span, holds no NUL or line feed, and no more lone
+// surrogates than the span itself.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -16,6 +17,18 @@
 #include "fuzz/fuzz_support.h"
 
 namespace {
+
+size_t LoneSurrogates(const char16_t* text, size_t length) {
+  size_t lone = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      ++i;
+    } else if (text[i] >= 0xD800 && text[i] <= 0xDFFF) {
+      ++lone;
+    }
+  }
+  return lone;
+}
 
 struct Segment {
   const char16_t* text;
@@ -68,6 +81,9 @@ Stream Tokenize(const std::vector<Segment>& segments, int32_t total, bool media)
       const int32_t length = source.CopyText(decoded.data(), value.start, value.length, true);
       fuzz::Check(length >= 0 && length <= value.length);
       for (int32_t i = 0; i < length; ++i) fuzz::Check(decoded[i] != 0 && decoded[i] != '\n');
+      std::u16string raw(static_cast<size_t>(value.length), u' ');
+      const int32_t raw_length = source.CopyText(raw.data(), value.start, value.length, false);
+      fuzz::Check(LoneSurrogates(decoded.data(), length) <= LoneSurrogates(raw.data(), raw_length));
     }
     if (code == CSS_TOKEN_SPACE && guard % 7 == 0) {
       uni_char* line = tokenizer.GetLineText(80);
