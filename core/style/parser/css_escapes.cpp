@@ -2,10 +2,7 @@
 
 #include "core/base/strings/uni_cstring.h"
 
-bool CssIsWhiteSpace(uni_char c) noexcept {
-  if (c < 128) return c == ' ' || (c >= 9 && c <= 13);
-  return UniIsWhiteSpace(c);
-}
+bool CssIsWideWhiteSpace(uni_char c) noexcept { return UniIsWhiteSpace(c); }
 
 int32_t DecodeCssEscapes(uni_char* text, int32_t length) noexcept {
   int32_t out = 0;
@@ -27,7 +24,7 @@ int32_t DecodeCssEscapes(uni_char* text, int32_t length) noexcept {
       continue;
     }
     if (!CssIsHexDigit(next)) {
-      text[out++] = next;
+      text[out++] = next ? next : 0xFFFD;
       ++in;
       continue;
     }

@@ -44,7 +44,7 @@ bool StyleSourceBuffer::AllocSegments(int32_t n) noexcept {
 }
 
 void StyleSourceBuffer::AddSegment(const uni_char* text, int32_t length) noexcept {
-  if (!text || length <= 0) return;
+  if (!text || length <= 0 || !segments_) return;
   if (count_ == 0) {
     cursor_ = text;
     left_ = length;

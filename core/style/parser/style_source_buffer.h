@@ -25,8 +25,8 @@ class StyleSourceBuffer {
 
   // Room for n segments; false when n <= 0 or out of memory.
   [[nodiscard]] bool AllocSegments(int32_t n) noexcept;
-  // Ignored for null or empty text; the caller adds at most the segments it
-  // allocated.
+  // Ignored for null or empty text and before AllocSegments; the caller adds
+  // at most the segments it allocated.
   void AddSegment(const uni_char* text, int32_t length) noexcept;
 
   int32_t SegmentCount() const noexcept { return count_; }
@@ -44,6 +44,14 @@ class StyleSourceBuffer {
     return c;
   }
   void UngetChar() noexcept { Back(1); }
+  // Consumes the units that pred(unit) accepts.
+  template <typename Pred>
+  void SkipWhile(Pred pred) noexcept {
+    while (left_ > 0 && pred(*cursor_)) {
+      ++cursor_;
+      if (--left_ == 0) NextSegment();
+    }
+  }
   // The unit n places ahead of the next one (0 the next one itself).
   uni_char PeekAt(int32_t n) const noexcept { return n < left_ ? cursor_[n] : PeekFar(n); }
   void Skip(int32_t n) noexcept;

@@ -102,19 +102,17 @@ void StyleTokenizer::ConsumeEscape() noexcept {
 }
 
 void StyleTokenizer::ConsumeName() noexcept {
-  while (source_->Remaining() > 0) {
-    if (IsNameUnit(source_->PeekAt(0))) {
-      source_->Skip(1);
-    } else if (IsEscapeAt(0)) {
-      ConsumeEscape();
-    } else {
-      return;
-    }
+  for (;;) {
+    source_->SkipWhile(IsNameUnit);
+    if (!IsEscapeAt(0)) return;
+    ConsumeEscape();
   }
 }
 
 void StyleTokenizer::SkipWhiteSpace() noexcept {
-  while (source_->Remaining() > 0 && CssIsWhiteSpace(source_->PeekAt(0))) {
+  for (;;) {
+    source_->SkipWhile([](uni_char c) { return c != '\r' && c != '\n' && CssIsWhiteSpace(c); });
+    if (source_->Remaining() == 0 || !CssIsWhiteSpace(source_->PeekAt(0))) return;
     const uni_char c = source_->GetChar();
     if (c == '\r' && source_->Remaining() > 0 && source_->PeekAt(0) == '\n') source_->Skip(1);
     if (c == '\r' || c == '\n') {
@@ -225,7 +223,7 @@ int32_t StyleTokenizer::NextToken() noexcept {
   if (c == 'U' && next == '+' && (CssIsHexDigit(s.PeekAt(2)) || s.PeekAt(2) == '?') && s.Remaining() >= 3) {
     return ScanUnicodeRange(start);
   }
-  if (MatchWord("url(") && ScanUrl()) return CSS_TOKEN_URI;
+  if ((c == 'u' || c == 'U') && MatchWord("url(") && ScanUrl()) return CSS_TOKEN_URI;
   if (media_mode_) {
     const struct {
       const char* word;
@@ -486,7 +484,10 @@ int32_t StyleTokenizer::ScanDimension(int32_t start) noexcept {
   text[kept] = 0;
   size_t consumed = 0;
   const float number = static_cast<float>(ScriptStringToNumber(std::u16string_view(text, kept), &consumed));
+  const uni_char after = s.Remaining() > 0 ? s.PeekAt(0) : 0;
+  const bool may_have_unit = (after >= 'a' && after <= 'z') || (after >= 'A' && after <= 'Z') || after == '%';
   for (const Unit& unit : kUnits) {
+    if (!may_have_unit) break;
     if (!MatchWholeWord(unit.name)) continue;
     s.Skip(static_cast<int32_t>(std::char_traits<char>::length(unit.name)));
     Finish(unit.code, start);

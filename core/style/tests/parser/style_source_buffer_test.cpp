@@ -10,8 +10,10 @@
 #include "core/doctree/names/markup_names.h"
 #include "core/encodings/charsets/text_file.h"
 #include "core/style/names/css_names.h"
+#include "core/style/names/css_token_codes.h"
 #include "core/style/parser/css_escapes.h"
 #include "core/style/parser/style_source_buffer.h"
+#include "core/style/parser/style_tokenizer.h"
 #include "core/url/resource/content_codes.h"
 #include "core/url/testing/url_module_fixture.h"
 
@@ -129,6 +131,7 @@ TEST(DecodeCssEscapesTest, DecodesEachForm) {
       {u"\\10FFFF", u"\xDBFF\xDFFF"},
       {u"\\110000", u"\xFFFD"},
       {u"\\0", u"\xFFFD"},
+      {std::u16string(u"a\\\0b", 4), u"a\xFFFD" u"b"},
       {u"\\D800\\DFFF", u"\xFFFD\xFFFD"},
       {u"\\4g", u"\x04g"},
       {u"\\41\t\\42\x3000", u"AB"},
@@ -236,6 +239,27 @@ TEST(StyleSourceBufferTest, WritesRawSpansPieceByPiece) {
   writer.pieces.clear();
   source.buffer.WriteText(9, -1, &writer);
   EXPECT_EQ(writer.pieces, (std::vector<std::u16string>{u"41)}"}));
+}
+
+// The page saver's use, without a parser: the tokenizer finds each url(),
+// and the text around the addresses is written on as it was.
+TEST(StyleSourceBufferTest, TokenizerAndWriterRewriteTheAddressesOfASheet) {
+  CutSource source(u"a{background:url( 'x.png' )}\n@import url(y.css);b{c:d}", {5, 20, 33});
+  StyleTokenizer tokenizer(&source.buffer);
+  StyleTokenValue value{};
+  tokenizer.SetTokenValue(&value);
+  RecordingWriter writer;
+  int32_t written = 0;
+  for (int32_t code = tokenizer.NextToken(); code != 0; code = tokenizer.NextToken()) {
+    if (code != CSS_TOKEN_URI) continue;
+    source.buffer.WriteText(written, value.start - written, &writer);
+    writer.pieces.push_back(u"saved/" + Take(source.buffer.ExtractText(value.start, value.length, true)));
+    written = value.start + value.length;
+  }
+  source.buffer.WriteText(written, -1, &writer);
+  std::u16string out;
+  for (const std::u16string& piece : writer.pieces) out += piece;
+  EXPECT_EQ(out, u"a{background:url( 'saved/x.png' )}\n@import url(saved/y.css);b{c:d}");
 }
 
 class StyleSourceUrlTest : public UrlModuleFixture {};

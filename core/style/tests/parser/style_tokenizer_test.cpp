@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/strings/utf_convert.h"
 #include "core/style/names/css_token_codes.h"
 #include "core/style/parser/style_source_buffer.h"
 #include "core/style/parser/style_tokenizer.h"
@@ -89,6 +90,33 @@ TEST(StyleTokenizerTest, DataFileStreamsHoldWhereverTheTextIsCut) {
       ASSERT_EQ(Dump(c.input, cuts, c.media), whole) << "=== " << c.name << " cut " << testing::PrintToString(cuts);
     }
   }
+}
+
+// Real sheets cut into 1 to 20 segments at random give the stream of the
+// whole text.
+TEST(StyleTokenizerTest, CorpusStreamsHoldWhereverTheTextIsCut) {
+  std::ifstream list(std::string(NIMBO_TEST_DATA) + "/corpus.txt");
+  std::string path;
+  std::mt19937 random(7);
+  int files = 0;
+  while (std::getline(list, path)) {
+    if (path.empty() || path[0] == '#') continue;
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    ASSERT_FALSE(bytes.str().empty()) << path << " is missing: tools/setup installs it";
+    const std::string& utf8 = bytes.str();
+    std::u16string text(Utf16LengthOfUtf8(utf8.data(), static_cast<int>(utf8.size())), u' ');
+    text.resize(DecodeUtf8(utf8.data(), static_cast<int>(utf8.size()), text.data()));
+    const std::string whole = Dump(text, {}, false);
+    std::vector<size_t> cuts;
+    const size_t count = random() % 20;
+    for (size_t i = 0; i < count; ++i) cuts.push_back(random() % (text.size() + 1));
+    std::sort(cuts.begin(), cuts.end());
+    EXPECT_EQ(Dump(text, cuts, false), whole) << path;
+    ++files;
+  }
+  EXPECT_GT(files, 50);
 }
 
 StyleTokenValue FirstToken(const std::u16string& text, int32_t* code) {
