@@ -623,6 +623,36 @@ class MarkupNode : public TreeNode {
   // at either end, and each no-break space a space of its own.
   Status GetNormalizedText(TextBuffer* buffer) const noexcept;
 
+  // Markup of the node (with include_self) and its subtree, as the source
+  // had it: HTML names in upper case, end tags where the source gave them,
+  // stored attribute texts. Raw writes text unescaped and elements as
+  // their text only. The stop node bounds the ancestors whose end tags
+  // carried by a node are written (null: the node, or its parent with
+  // include_self). XML mode writes prefixes, stored case and "/>".
+  // Raises.
+  void SerializeMarkup(TextBuffer* buffer, bool raw, bool include_self, const MarkupNode* stop,
+                       bool xml) const;
+  // The text of every text node of the subtree in order; CDATA text, and
+  // any text when raw, as it is, other text escaped. Raises.
+  static void WriteTextContent(TextBuffer* buffer, const MarkupNode* node, bool xml, bool raw);
+  bool IsCDataSection() const noexcept;
+  // The text of the subtree (without generated content) cut to size - 1
+  // characters and terminated; the count written. 0 for a size below 1 and
+  // for script elements.
+  int32_t GetTextContentInto(uni_char* buffer, int32_t size) const noexcept;
+  // The name as a script sees it: an HTML element's (known type) upper
+  // case, copied into the buffer when there is one. STATUS_NO_MEMORY.
+  Status GetTagNameForScript(TextBuffer* buffer, const uni_char** name,
+                             int32_t* namespace_index) const noexcept;
+  // The first element from the node on in document order (non-generated)
+  // whose ID is the text.
+  MarkupNode* FindById(const uni_char* text) const noexcept;
+  // The first element of the subtree in document order that is an a or a
+  // map named the text, or whose ID is the text.
+  MarkupNode* FindByNameOrId(const uni_char* text) const noexcept;
+  // The first map of the subtree whose name or ID is the name, without case.
+  MarkupNode* FindMapByName(const uni_char* name) const noexcept;
+
   // A new text (CoreFree it) with &, < and > written as references; null
   // when out of memory.
   static uni_char* EscapeMarkupText(const uni_char* text) noexcept;
@@ -723,6 +753,9 @@ class MarkupNode : public TreeNode {
   void UnwrapGeneratedWrappers(const DocumentContext& context) noexcept;
   // Tag-soup tests of the builder.
   bool IsEmptyElement(const MarkupDocState* state) const noexcept;
+  // IsEmptyElement without the optional-end-tag rules: nodes that never
+  // hold content and the HTML void elements.
+  bool HasNoEndTag() const noexcept;
   bool HasOpenElementInScope(int32_t type) const noexcept;
   bool HasOpenTableAncestor() const noexcept;
   bool IsInsideOpenForm() const noexcept;
