@@ -613,6 +613,32 @@ class MarkupNode : public TreeNode {
   // base cannot be resolved; else a reaction's failure.
   Status OnAttributeChanged(const DocumentContext& context, int32_t code, int32_t namespace_index,
                             bool removed) noexcept;
+  // Changes from scripts; the context's script environment is asked for
+  // each change and told of it. An attribute given by name (code 1) is
+  // found without case on HTML elements. The text is read as a parsed
+  // value; an equal value changes nothing, a new one is stored (none: the
+  // attribute goes), an object's parameter of that name follows with
+  // update_params (references decoded with decode_params), and the
+  // reactions run. A refused change answers STATUS_OK.
+  Status SetAttributeText(const DocumentContext& context, int32_t code, const uni_char* name,
+                          int32_t namespace_index, const uni_char* text, int32_t length,
+                          bool decode_params, bool update_params) noexcept;
+  Status SetAttributeTextFromScript(const DocumentContext& context, int32_t code, const uni_char* name,
+                                    int32_t namespace_index, const uni_char* text) noexcept;
+  // The number as decimal text.
+  Status SetAttributeNumberFromScript(const DocumentContext& context, int32_t code, const uni_char* name,
+                                      int32_t namespace_index, int32_t number) noexcept;
+  Status SetAttributeByNameFromScript(const DocumentContext& context, const uni_char* name,
+                                      int32_t namespace_index, const uni_char* text) noexcept;
+  Status SetAttributeByCodeFromScript(const DocumentContext& context, int32_t code,
+                                      const uni_char* text) noexcept;
+  // A boolean attribute: added as true when present and absent (never one
+  // kept by name), removed when present and not asked.
+  Status SetAttributeFromScript(const DocumentContext& context, int32_t code, const uni_char* name,
+                                int32_t namespace_index, bool present) noexcept;
+  // The attribute goes, or takes its DTD default in an XML document.
+  Status RemoveAttributeFromScript(const DocumentContext& context, const uni_char* name,
+                                   int32_t namespace_index) noexcept;
   // Text below the node changed: the first HTML element from the node up
   // reacts by its type (title, style, option, textarea, and with
   // run_scripts an inline script) through the context's reactions; an svg
