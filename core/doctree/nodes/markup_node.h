@@ -613,6 +613,32 @@ class MarkupNode : public TreeNode {
   // base cannot be resolved; else a reaction's failure.
   Status OnAttributeChanged(const DocumentContext& context, int32_t code, int32_t namespace_index,
                             bool removed) noexcept;
+  // Changes from scripts; the context's script environment is asked for
+  // each change and told of it. An attribute given by name (code 1) is
+  // found without case on HTML elements. The text is read as a parsed
+  // value; an equal value changes nothing, a new one is stored (none: the
+  // attribute goes), an object's parameter of that name follows with
+  // update_params (references decoded with decode_params), and the
+  // reactions run. A refused change answers STATUS_OK.
+  Status SetAttributeText(const DocumentContext& context, int32_t code, const uni_char* name,
+                          int32_t namespace_index, const uni_char* text, int32_t length,
+                          bool decode_params, bool update_params) noexcept;
+  Status SetAttributeTextFromScript(const DocumentContext& context, int32_t code, const uni_char* name,
+                                    int32_t namespace_index, const uni_char* text) noexcept;
+  // The number as decimal text.
+  Status SetAttributeNumberFromScript(const DocumentContext& context, int32_t code, const uni_char* name,
+                                      int32_t namespace_index, int32_t number) noexcept;
+  Status SetAttributeByNameFromScript(const DocumentContext& context, const uni_char* name,
+                                      int32_t namespace_index, const uni_char* text) noexcept;
+  Status SetAttributeByCodeFromScript(const DocumentContext& context, int32_t code,
+                                      const uni_char* text) noexcept;
+  // A boolean attribute: added as true when present and absent (never one
+  // kept by name), removed when present and not asked.
+  Status SetAttributeFromScript(const DocumentContext& context, int32_t code, const uni_char* name,
+                                int32_t namespace_index, bool present) noexcept;
+  // The attribute goes, or takes its DTD default in an XML document.
+  Status RemoveAttributeFromScript(const DocumentContext& context, const uni_char* name,
+                                   int32_t namespace_index) noexcept;
   // Text below the node changed: the first HTML element from the node up
   // reacts by its type (title, style, option, textarea, and with
   // run_scripts an inline script) through the context's reactions; an svg
@@ -622,6 +648,36 @@ class MarkupNode : public TreeNode {
   // The children's text content with white-space runs as one space, none
   // at either end, and each no-break space a space of its own.
   Status GetNormalizedText(TextBuffer* buffer) const noexcept;
+
+  // Markup of the node (with include_self) and its subtree, as the source
+  // had it: HTML names in upper case, end tags where the source gave them,
+  // stored attribute texts. Raw writes text unescaped and elements as
+  // their text only. The stop node bounds the ancestors whose end tags
+  // carried by a node are written (null: the node, or its parent with
+  // include_self). XML mode writes prefixes, stored case and "/>".
+  // Raises.
+  void SerializeMarkup(TextBuffer* buffer, bool raw, bool include_self, const MarkupNode* stop,
+                       bool xml) const;
+  // The text of every text node of the subtree in order; CDATA text, and
+  // any text when raw, as it is, other text escaped. Raises.
+  static void WriteTextContent(TextBuffer* buffer, const MarkupNode* node, bool xml, bool raw);
+  bool IsCDataSection() const noexcept;
+  // The text of the subtree (without generated content) cut to size - 1
+  // characters and terminated; the count written. 0 for a size below 1 and
+  // for script elements.
+  int32_t GetTextContentInto(uni_char* buffer, int32_t size) const noexcept;
+  // The name as a script sees it: an HTML element's (known type) upper
+  // case, copied into the buffer when there is one. STATUS_NO_MEMORY.
+  Status GetTagNameForScript(TextBuffer* buffer, const uni_char** name,
+                             int32_t* namespace_index) const noexcept;
+  // The first element from the node on in document order (non-generated)
+  // whose ID is the text.
+  MarkupNode* FindById(const uni_char* text) const noexcept;
+  // The first element of the subtree in document order that is an a or a
+  // map named the text, or whose ID is the text.
+  MarkupNode* FindByNameOrId(const uni_char* text) const noexcept;
+  // The first map of the subtree whose name or ID is the name, without case.
+  MarkupNode* FindMapByName(const uni_char* name) const noexcept;
 
   // A new text (CoreFree it) with &, < and > written as references; null
   // when out of memory.
@@ -723,6 +779,9 @@ class MarkupNode : public TreeNode {
   void UnwrapGeneratedWrappers(const DocumentContext& context) noexcept;
   // Tag-soup tests of the builder.
   bool IsEmptyElement(const MarkupDocState* state) const noexcept;
+  // IsEmptyElement without the optional-end-tag rules: nodes that never
+  // hold content and the HTML void elements.
+  bool HasNoEndTag() const noexcept;
   bool HasOpenElementInScope(int32_t type) const noexcept;
   bool HasOpenTableAncestor() const noexcept;
   bool IsInsideOpenForm() const noexcept;

@@ -20,6 +20,9 @@
 MarkupDocStateOwner::~MarkupDocStateOwner() = default;
 MarkupNode* MarkupDocStateOwner::GetRoot() const { return nullptr; }
 AttrValueObject* MarkupDocStateOwner::RootValue() const { return nullptr; }
+const uni_char* MarkupDocStateOwner::GetDtdAttributeDefault(const uni_char*, const uni_char*) const {
+  return nullptr;
+}
 DocumentModeHost::~DocumentModeHost() = default;
 
 MarkupDocState::MarkupDocState() noexcept { ApplyCompatOverride(false); }

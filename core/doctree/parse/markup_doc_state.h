@@ -49,6 +49,10 @@ class MarkupDocStateOwner {
   // What a root made for the owner holds as its private 40 (not owned);
   // null when the owner is no document.
   virtual AttrValueObject* RootValue() const;
+  // An XML document's DTD default of the attribute for elements of that
+  // name; null without a DTD or a default.
+  virtual const uni_char* GetDtdAttributeDefault(const uni_char* element_name,
+                                                 const uni_char* attribute_name) const;
 };
 
 // What the handheld decision tells the page layout state and the window of

@@ -1603,15 +1603,20 @@ void MarkupNode::UnwrapGeneratedWrappers(const DocumentContext& context) noexcep
   }
 }
 
-bool MarkupNode::IsEmptyElement(const MarkupDocState* state) const noexcept {
+bool MarkupNode::HasNoEndTag() const noexcept {
   const int32_t type = Type();
   if ((type >= NODE_TYPE_TEXT && type <= 134) || type == 136) return true;
   if (!IsElement() || GetNamespaceType() != XML_NS_TYPE_HTML) return false;
-  if (IsOneOf(type, {HTML_ELEMENT_HR, HTML_ELEMENT_BR, HTML_ELEMENT_IMG, HTML_ELEMENT_WBR, HTML_ELEMENT_AREA,
-                     HTML_ELEMENT_META, HTML_ELEMENT_BASE, HTML_ELEMENT_LINK, HTML_ELEMENT_INPUT, HTML_ELEMENT_EMBED,
-                     HTML_ELEMENT_PARAM, HTML_ELEMENT_KEYGEN, HTML_ELEMENT_ISINDEX, HTML_ELEMENT_BGSOUND,
-                     HTML_ELEMENT_BASEFONT, HTML_ELEMENT_COL, HTML_ELEMENT_FRAME, HTML_ELEMENT_EVENT_SOURCE}))
-    return true;
+  return IsOneOf(type, {HTML_ELEMENT_HR, HTML_ELEMENT_BR, HTML_ELEMENT_IMG, HTML_ELEMENT_WBR, HTML_ELEMENT_AREA,
+                        HTML_ELEMENT_META, HTML_ELEMENT_BASE, HTML_ELEMENT_LINK, HTML_ELEMENT_INPUT, HTML_ELEMENT_EMBED,
+                        HTML_ELEMENT_PARAM, HTML_ELEMENT_KEYGEN, HTML_ELEMENT_ISINDEX, HTML_ELEMENT_BGSOUND,
+                        HTML_ELEMENT_BASEFONT, HTML_ELEMENT_COL, HTML_ELEMENT_FRAME, HTML_ELEMENT_EVENT_SOURCE});
+}
+
+bool MarkupNode::IsEmptyElement(const MarkupDocState* state) const noexcept {
+  if (HasNoEndTag()) return true;
+  if (!IsElement() || GetNamespaceType() != XML_NS_TYPE_HTML) return false;
+  const int32_t type = Type();
   if (state && state->IsDetachedFragment()) return false;
   if (IsOneOf(type, {HTML_ELEMENT_TH, HTML_ELEMENT_TD, HTML_ELEMENT_TR, HTML_ELEMENT_TBODY, HTML_ELEMENT_TFOOT,
                      HTML_ELEMENT_THEAD, HTML_ELEMENT_CAPTION}))

@@ -25,7 +25,7 @@ using tree_builder_test::Wide;
 
 // Codes of the xml namespace and XLink the queries read.
 constexpr int32_t XML_LANG_CODE = 9;
-constexpr int32_t XML_ID_CODE = 7;
+constexpr int32_t XML_ID_CODE = 8;
 constexpr int32_t XLINK_TITLE_CODE = 10;
 
 std::string Text(const uni_char* text) {

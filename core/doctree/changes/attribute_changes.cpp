@@ -1,0 +1,208 @@
+// Attribute changes asked by scripts: each one asked of the script side,
+// read as a parsed value, compared with the old one, stored, and followed
+// by the element's reactions and the script side's notice.
+#include "core/base/format/uni_integer.h"
+#include "core/base/strings/text_buffer.h"
+#include "core/base/strings/uni_cstring.h"
+#include "core/doctree/attributes/attr_values.h"
+#include "core/doctree/attributes/token_attribute.h"
+#include "core/doctree/document/markup_module.h"
+#include "core/doctree/hooks/script_environment_view.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/names/markup_names.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/builder/page_document_view.h"
+#include "core/doctree/parse/markup_doc_state.h"
+#include "core/xml/xml_ns_registry.h"
+
+namespace {
+
+// A value made for a slot that was not stored.
+void FreeMadeValue(uintptr_t value, uint32_t kind, bool owns) noexcept {
+  AttrEntry made;
+  made.word = (kind << AttrEntry::KIND_SHIFT) | (owns ? AttrEntry::OWNS_BIT : 0);
+  made.value = value;
+  made.FreeValue();
+}
+
+bool CaseMatters(const MarkupNode* element) noexcept { return element->NamespaceIndex() != XML_NS_INDEX_HTML; }
+
+int32_t FindForScript(const MarkupNode* element, int32_t code, const uni_char* name,
+                      int32_t namespace_index) noexcept {
+  if (code == MARKUP_UNKNOWN_ATTRIBUTE)
+    return element->FindAttributeIndex(code, name, namespace_index, CaseMatters(element), false, false);
+  return element->FindAttributeIndex(code, nullptr, namespace_index, false, false, false);
+}
+
+// The code of a name in the table of the namespace, or 1 to keep the name.
+int32_t CodeOfName(const MarkupNode* element, const uni_char* name, int32_t namespace_index) noexcept {
+  XmlNsRegistry* registry = MarkupModule::ActiveRegistry();
+  const int32_t index = namespace_index > 0 ? namespace_index : element->NamespaceIndex();
+  const uint32_t type = registry ? registry->GetType(index) : 0;
+  const int32_t code = name ? LookupAttributeCodeInNamespace(name, type, CaseMatters(element)) : 0;
+  return code > MARKUP_UNKNOWN_ATTRIBUTE ? code : MARKUP_UNKNOWN_ATTRIBUTE;
+}
+
+// The script side's leave: STATUS_OK, STATUS_NO_MEMORY, or a refusal
+// (*refused set).
+Status Permission(MarkupNode* element, const DocumentContext& context, int32_t code, int32_t namespace_index,
+                  bool* refused) noexcept {
+  *refused = false;
+  if (!context.script) return STATUS_OK;
+  const Status allowed = context.script->AllowAttributeChange(element, code, namespace_index);
+  if (allowed == STATUS_NO_MEMORY) return allowed;
+  *refused = allowed != STATUS_OK;
+  return STATUS_OK;
+}
+
+Status Changed(MarkupNode* element, const DocumentContext& context, int32_t code, int32_t namespace_index,
+               bool removed) noexcept {
+  RETURN_IF_ERROR(element->OnAttributeChanged(context, code, namespace_index, removed));
+  if (context.script) RETURN_IF_ERROR(context.script->AttributeChanged(element, code, namespace_index));
+  return STATUS_OK;
+}
+
+bool IsPluginElement(const MarkupNode* element) noexcept {
+  return element->IsType(HTML_ELEMENT_EMBED, XML_NS_TYPE_HTML) || element->IsType(HTML_ELEMENT_OBJECT, XML_NS_TYPE_HTML) ||
+         element->IsType(HTML_ELEMENT_APPLET, XML_NS_TYPE_HTML);
+}
+
+bool SameText(const uni_char* old_text, const uni_char* text, int32_t length) noexcept {
+  return old_text && UniStrLen(old_text) == static_cast<size_t>(length) &&
+         (length == 0 || UniStrNCompare(old_text, text, static_cast<size_t>(length)) == 0);
+}
+
+}  // namespace
+
+Status MarkupNode::SetAttributeText(const DocumentContext& context, int32_t code, const uni_char* name,
+                                    int32_t namespace_index, const uni_char* text, int32_t length,
+                                    bool decode_params, bool update_params) noexcept {
+  if (!IsElement()) return STATUS_OK;
+  if (!text) text = MARKUP_EMPTY_TEXT;
+  if (length < 0) length = static_cast<int32_t>(UniStrLen(text));
+  int32_t index = FindForScript(this, code, name, namespace_index);
+  if (index >= 0) {
+    code = Slots()[index].Code();
+    namespace_index = Slots()[index].Namespace();
+  } else if (code == MARKUP_UNKNOWN_ATTRIBUTE) {
+    code = CodeOfName(this, name, namespace_index);
+  }
+  bool refused = false;
+  RETURN_IF_ERROR(Permission(this, context, code, namespace_index, &refused));
+  if (refused) return STATUS_OK;
+
+  TokenAttribute token;
+  token.code = code;
+  token.namespace_index = namespace_index;
+  token.value = text;
+  token.value_length = length;
+  const uni_char* stored_name = code == MARKUP_UNKNOWN_ATTRIBUTE ? name : GetAttributeNameInNamespace(code, GetNamespaceType());
+  if (code == MARKUP_UNKNOWN_ATTRIBUTE && index >= 0) stored_name = GetAttributeName(index);
+  token.name = stored_name;
+  token.name_length = stored_name ? static_cast<int32_t>(UniStrLen(stored_name)) : 0;
+  uintptr_t value = 0;
+  uint32_t kind = 0;
+  bool owns = false;
+  bool handler = false;
+  RETURN_IF_ERROR(ParseAttributeValue(context.state, &token, false, &value, &kind, &owns, &handler, nullptr, nullptr));
+  if (kind == 0 && index < 0) return STATUS_OK;
+
+  if (kind != 0 && index >= 0) {
+    const AttrEntry& old = Slots()[index];
+    bool same = false;
+    if (old.Kind() == kind && (kind == ATTR_BOOL || kind == ATTR_NUMBER)) {
+      same = old.value == value;
+    } else {
+      TextBuffer scratch;
+      same = SameText(GetAttributeAsStringAt(index, code, true, &scratch), text, length);
+    }
+    if (same) {
+      FreeMadeValue(value, kind, owns);
+      return STATUS_OK;
+    }
+  }
+
+  if (kind == 0) {
+    RemoveAttributeAt(index);
+  } else if (index >= 0) {
+    const AttrEntry old = Slots()[index];
+    SetAttributeAt(index, code, kind, value, namespace_index, owns, false, old.IsId(), true, handler);
+  } else if (SetAttribute(code, kind, value, owns, namespace_index, false, false, false, true, handler) < 0) {
+    FreeMadeValue(value, kind, owns);
+    return STATUS_NO_MEMORY;
+  }
+
+  if (update_params && IsPluginElement(this) && stored_name) {
+    auto* list = reinterpret_cast<ParamList*>(GetAttribute(ATTR_PRIVATE_PARAMS, ATTR_PARAM_LIST, 0, ATTR_GROUP_MARKUP, true));
+    if (list) RETURN_IF_ERROR(list->SetOrAppend(!decode_params, Type(), token));
+  }
+  return Changed(this, context, code, namespace_index, kind == 0);
+}
+
+Status MarkupNode::SetAttributeTextFromScript(const DocumentContext& context, int32_t code, const uni_char* name,
+                                              int32_t namespace_index, const uni_char* text) noexcept {
+  return SetAttributeText(context, code, name, namespace_index, text, -1, false, true);
+}
+
+Status MarkupNode::SetAttributeNumberFromScript(const DocumentContext& context, int32_t code, const uni_char* name,
+                                                int32_t namespace_index, int32_t number) noexcept {
+  uni_char digits[UNI_INTEGER_TEXT_SIZE];
+  UniFormatIntBounded(number, digits, 10, UNI_INTEGER_TEXT_SIZE);
+  return SetAttributeTextFromScript(context, code, name, namespace_index, digits);
+}
+
+Status MarkupNode::SetAttributeByNameFromScript(const DocumentContext& context, const uni_char* name,
+                                                int32_t namespace_index, const uni_char* text) noexcept {
+  return SetAttributeTextFromScript(context, MARKUP_UNKNOWN_ATTRIBUTE, name, namespace_index, text);
+}
+
+Status MarkupNode::SetAttributeByCodeFromScript(const DocumentContext& context, int32_t code,
+                                                const uni_char* text) noexcept {
+  return SetAttributeTextFromScript(context, code, nullptr, 0, text);
+}
+
+Status MarkupNode::SetAttributeFromScript(const DocumentContext& context, int32_t code, const uni_char* name,
+                                          int32_t namespace_index, bool present) noexcept {
+  if (!IsElement()) return STATUS_OK;
+  const int32_t index = FindForScript(this, code, name, namespace_index);
+  if ((index >= 0) == present) return STATUS_OK;
+  if (index >= 0) {
+    code = Slots()[index].Code();
+    namespace_index = Slots()[index].Namespace();
+  } else if (code == MARKUP_UNKNOWN_ATTRIBUTE) {
+    code = CodeOfName(this, name, namespace_index);
+    if (code == MARKUP_UNKNOWN_ATTRIBUTE) return STATUS_OK;
+  }
+  bool refused = false;
+  RETURN_IF_ERROR(Permission(this, context, code, namespace_index, &refused));
+  if (refused) return STATUS_OK;
+  if (present) {
+    if (SetAttribute(code, ATTR_BOOL, 1, false, namespace_index, false, false, false, true, false) < 0)
+      return STATUS_NO_MEMORY;
+  } else {
+    RemoveAttributeAt(index);
+  }
+  return Changed(this, context, code, namespace_index, !present);
+}
+
+Status MarkupNode::RemoveAttributeFromScript(const DocumentContext& context, const uni_char* name,
+                                             int32_t namespace_index) noexcept {
+  if (!IsElement() || !name) return STATUS_OK;
+  const int32_t index = FindForScript(this, MARKUP_UNKNOWN_ATTRIBUTE, name, namespace_index);
+  if (index < 0) return STATUS_OK;
+  const int32_t code = Slots()[index].Code();
+  namespace_index = Slots()[index].Namespace();
+  MarkupDocStateOwner* owner = context.state ? context.state->Owner() : nullptr;
+  if (owner && owner->IsXmlDocument()) {
+    const uni_char* fallback = owner->GetDtdAttributeDefault(GetTagName(), GetAttributeName(index));
+    if (fallback) return SetAttributeText(context, code, name, namespace_index, fallback, -1, false, true);
+  }
+  const bool by_name = code == MARKUP_UNKNOWN_ATTRIBUTE;
+  if (!by_name) {
+    bool refused = false;
+    RETURN_IF_ERROR(Permission(this, context, code, namespace_index, &refused));
+    if (refused) return STATUS_OK;
+  }
+  RemoveAttributeAt(index);
+  return by_name ? STATUS_OK : Changed(this, context, code, namespace_index, true);
+}
