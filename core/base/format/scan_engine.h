@@ -9,8 +9,15 @@
 // [^..] (at least one and at most width characters, terminated when stored;
 // it fails when nothing matches). * reads without storing. The length
 // modifiers h, hh, l and ll are accepted and change nothing.
+//
+// ScanString8 is the same engine over 8-bit text, for protocol lines. It
+// also reads %s (white space skipped, then a run without white space); a
+// stored %s needs a width. Its text outputs are char arrays whose size the
+// engine knows: a stored run must leave room for its terminator (%s and
+// sets of width w need w + 1), else the format counts as broken.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -53,4 +60,41 @@ template <class... Targets>
 int ScanUniString(const uni_char* text, const uni_char* format, Targets*... targets) noexcept {
   const ScanArg list[] = {MakeScanArg(targets)..., ScanArg()};
   return ScanUniStringArgs(text, format, list, sizeof...(Targets));
+}
+
+struct ScanArg8 {
+  enum Type : uint8_t { NONE, INT32, UINT32, TEXT8 };
+
+  Type type = NONE;
+  void* target = nullptr;
+  size_t capacity = 0;  // of a text output, its terminator included
+};
+
+template <class T>
+ScanArg8 MakeScanArg8(T* target) {
+  using U = std::remove_cv_t<T>;
+  static_assert(!std::is_const_v<T>, "scan targets must be writable");
+  if constexpr (std::is_same_v<U, int32_t>) {
+    return {ScanArg8::INT32, target, 0};
+  } else if constexpr (std::is_same_v<U, uint32_t>) {
+    return {ScanArg8::UINT32, target, 0};
+  } else {
+    static_assert(scan_internal::kUnsupported<U>, "8-bit scan targets are int32_t, uint32_t or char arrays");
+    return {};
+  }
+}
+
+template <size_t N>
+ScanArg8 MakeScanArg8(char (*target)[N]) {
+  return {ScanArg8::TEXT8, *target, N};
+}
+
+int ScanString8Args(const char* text, const char* format, const ScanArg8* args, int count) noexcept;
+
+// Text outputs are passed as pointers to char arrays (&buffer), so their
+// size goes along.
+template <class... Targets>
+int ScanString8(const char* text, const char* format, Targets*... targets) noexcept {
+  const ScanArg8 list[] = {MakeScanArg8(targets)..., ScanArg8()};
+  return ScanString8Args(text, format, list, sizeof...(Targets));
 }

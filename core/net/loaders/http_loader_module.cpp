@@ -12,6 +12,8 @@ void HttpLoaderModule::Init(const CoreStartupInfo& /*info*/) {
   auto* network = dynamic_cast<HostPrefGroup*>(CurrentPrefGroup(PREF_GROUP_NETWORK));
   servers_ = MakeOwn<HttpServerEntryList>(g_core.MainRouter(), network);
   if (!servers_) RaiseIfError(STATUS_NO_MEMORY);
+  ftp_servers_ = MakeOwn<FtpServerEntryList>(g_core.MainRouter());
+  if (!ftp_servers_) RaiseIfError(STATUS_NO_MEMORY);
   context_.servers = servers_.get();
   context_.user_agent = user_agent_;
   context_.router = g_core.MainRouter();
@@ -23,4 +25,5 @@ void HttpLoaderModule::Destroy() {
   if (servers_) DropEveryHttpLoaderRequest();
   context_ = HttpComposeContext();
   servers_.reset();
+  ftp_servers_.reset();
 }

@@ -5,6 +5,7 @@
 
 #include "core/base/memory/own.h"
 #include "core/base/module/core_module.h"
+#include "core/net/ftp/ftp_server_entry.h"
 #include "core/net/http_server_entry.h"
 #include "core/net/http_transaction.h"
 
@@ -21,9 +22,12 @@ class HttpLoaderModule final : public CoreModule {
   void Destroy() override;
 
   HttpServerEntryList* Servers() const noexcept { return servers_.get(); }
+  // The FTP server entries, beside the HTTP ones.
+  FtpServerEntryList* FtpServers() const noexcept { return ftp_servers_.get(); }
 
  private:
   const UserAgentBuilder* user_agent_;
   Own<HttpServerEntryList> servers_;
+  Own<FtpServerEntryList> ftp_servers_;
   HttpComposeContext context_;
 };
