@@ -17,6 +17,8 @@
 #include "core/base/tests/records_test_support.h"
 #include "core/security/tests/tls_https_fixture.h"
 #include "core/security/tls/tls_question.h"
+#include "core/url/service/url_module.h"
+#include "core/url/service/url_service.h"
 #include "testing/test_peer.h"
 
 namespace {
@@ -74,6 +76,8 @@ TEST_F(TlsHttpsLoadTest, AMegabyteArrivesWholeAndTheNextConnectionResumes) {
   Enable(row);
   const std::string file = NumberedLines(1 << 20);
   ASSERT_TRUE(StartServer(row, {{"file.txt", file}, {"small.txt", "a small file"}})) << server_.Error();
+  // The clean-up a real clock runs meanwhile leaves the fixture's host.
+  UrlModule::Current()->Service()->PeriodicCleanup(false);
   const UrlHandle large = LoadHttps(server_.Port(), "/file.txt");
   ExpectLoaded(large, file, row);
   EXPECT_EQ(Text(large, URL_STR_MIME_TYPE), "text/plain");
