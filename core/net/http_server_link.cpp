@@ -1116,8 +1116,11 @@ uint32_t HttpServerLink::ReadChunked(uint8_t* buffer, uint32_t capacity) {
 
 void HttpServerLink::FramingError() {
   FreePending();
+  // The body is not what the server meant to send: the answer fails.
   HttpTransaction* t = current_;
-  if (t && !((t->Options() & HTTP_OPT_PIPELINED) && !(t->Flags() & HTTP_TX_WRITTEN))) FinishResponse();
+  if (t && !((t->Options() & HTTP_OPT_PIPELINED) && !(t->Flags() & HTTP_TX_WRITTEN))) {
+    EndCurrent(MSG_NODE_FAILED, HTTP_ERROR_GENERIC);
+  }
   if (entry_) {
     entry_->CountFailure();
     entry_->SetFlags(HTTP_SERVER_PIPELINE_ALLOWED, false);
@@ -1264,7 +1267,9 @@ bool HttpServerLink::LoseCurrent(int32_t code) {
     }
   }
   if (header && direct && cut) {
-    if (IsRedirect(status) || (known && !(EntryFlags() & HTTP_SERVER_PIPELINE_TRY))) {
+    // A cut body is never complete: only a redirect, whose body is not
+    // shown, finishes; the rest fail or are repeated.
+    if (IsRedirect(status)) {
       EndCurrent(MSG_NODE_FINISHED, 0);
       return false;
     }
@@ -1353,6 +1358,8 @@ void HttpServerLink::RepeatCurrent() {
   if ((!direct && header) || (c->WriteCount() >= WRITE_LIMIT && !header) || (continued && header && same_break)) {
     if (c->Method() == HTTP_METHOD_CONNECT && !header) {
       EndCurrent(MSG_NODE_FAILED, 32897);
+    } else if (header && IsCutShort() && !IsRedirect(response_ ? response_->status : 0)) {
+      EndCurrent(MSG_NODE_FAILED, HTTP_ERROR_BROKEN);
     } else {
       EndCurrent(MSG_NODE_FINISHED, 0);
     }

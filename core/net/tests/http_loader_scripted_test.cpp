@@ -8,6 +8,7 @@
 
 #include "core/base/strings/uni_string.h"
 #include "core/net/tests/http_loader_fixture.h"
+#include "core/net/http_server_link.h"
 #include "core/net/post_part.h"
 #include "core/url/auth/url_auth_queue.h"
 #include "core/url/resource/content_codes.h"
@@ -372,6 +373,44 @@ TEST_F(HttpLoaderScriptedTest, ASuggestedFileNameIsReadInTheCharsetTheAnswerSugg
     SCOPED_TRACE(c.what);
     const UrlHandle url = Load("/name" + std::to_string(i++));
     EXPECT_EQ(Wide(url, URL_USTR_FILE_NAME), c.expected);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Answers cut short or framed wrongly end with an error, however often a
+// GET is repeated, and are never kept as loaded.
+TEST_F(HttpLoaderScriptedTest, CutAndMisframedAnswersFailAndAreNotKept) {
+  const std::string chunked = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const struct {
+    const char* what;
+    std::string answer;
+    int error;
+  } cases[] = {
+      {"shorter than its length", "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100\r\n\r\nshort",
+       HTTP_ERROR_BROKEN},
+      {"no last chunk", chunked + "5\r\nhello\r\n", HTTP_ERROR_BROKEN},
+      {"cut inside a chunk", chunked + "a\r\nhello", HTTP_ERROR_BROKEN},
+      {"a size over 64 bits", chunked + "ffffffffffffffff\r\nhello\r\n0\r\n\r\n", HTTP_ERROR_GENERIC},
+      {"a size over 32 bits", chunked + "100000000\r\nhello\r\n0\r\n\r\n", HTTP_ERROR_GENERIC},
+      {"a negative size", chunked + "-5\r\nhello\r\n0\r\n\r\n", HTTP_ERROR_GENERIC},
+      {"a 4 MB size line", chunked + std::string(4 << 20, '0') + "5\r\nhello\r\n0\r\n\r\n", HTTP_ERROR_GENERIC},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedServer server;
+    // Each connection a repeated GET opens is answered the same way.
+    ASSERT_TRUE(server.Start(std::vector<ServerScript>(8, ServerScript().ReadRequest().Send(c.answer).Close())))
+        << server.Error();
+    port_ = server.Port();
+    recorder_.Clear();
+    const UrlHandle url = Load("/cut");
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
+    EXPECT_EQ(recorder_.LoadError(), c.error);
+    EXPECT_EQ(std::count(recorder_.ids.begin(), recorder_.ids.end(), MSG_URL_LOAD_ERROR), 1);
+    EXPECT_TRUE(url.EnsureResource()->NeedsRefetch(false, 0));
   }
 }
 
