@@ -811,6 +811,11 @@ bool HttpServerLink::ParseStatusAndHeaders() {
     flags_ |= HTTP_LINK_VERSION_SEEN;
   }
   response->flags &= static_cast<uint8_t>(~(HTTP_RESPONSE_HTTP11 | HTTP_RESPONSE_CLOSES | HTTP_RESPONSE_LENGTH_KNOWN));
+  if (line.status < 100) {
+    // It began as an HTTP answer but gave no code: no page can be shown.
+    FramingError();
+    return false;
+  }
   response->status = line.status;
   if (line.status >= 200 || line.status < 100) last_status_ = line.status;
   if (line.reason.empty()) {
@@ -1358,7 +1363,8 @@ void HttpServerLink::RepeatCurrent() {
   if ((!direct && header) || (c->WriteCount() >= WRITE_LIMIT && !header) || (continued && header && same_break)) {
     if (c->Method() == HTTP_METHOD_CONNECT && !header) {
       EndCurrent(MSG_NODE_FAILED, 32897);
-    } else if (header && IsCutShort() && !IsRedirect(response_ ? response_->status : 0)) {
+    } else if (!header || (IsCutShort() && !IsRedirect(response_ ? response_->status : 0))) {
+      // No answer, or a cut one, is no loaded page.
       EndCurrent(MSG_NODE_FAILED, HTTP_ERROR_BROKEN);
     } else {
       EndCurrent(MSG_NODE_FINISHED, 0);

@@ -415,3 +415,42 @@ TEST_F(HttpLoaderScriptedTest, CutAndMisframedAnswersFailAndAreNotKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// A connection that closes before a whole header, or a status line that
+// starts as HTTP's but does not read, is a failed load; bytes that cannot
+// start an HTTP answer on a fresh connection are an HTTP/0.9 body.
+TEST_F(HttpLoaderScriptedTest, AnswersWithoutAHeaderFailAndOnlyNonHttpBytesAreAnOldBody) {
+  const struct {
+    const char* what;
+    std::string answer;
+    int error;  // 0: loaded as an HTTP/0.9 body
+  } cases[] = {
+      {"an empty reply", "", HTTP_ERROR_BROKEN},
+      {"a close inside the header", "HTTP/1.1 200 OK\r\nContent-Type: text/pl", HTTP_ERROR_BROKEN},
+      {"a status line without a code", "HTTP/1.1 abc\r\nContent-Length: 4\r\n\r\nbody", HTTP_ERROR_GENERIC},
+      {"bytes that are no HTTP", "<html>old</html>", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedServer server;
+    ASSERT_TRUE(server.Start(std::vector<ServerScript>(8, ServerScript().ReadRequest().Send(c.answer).Close())))
+        << server.Error();
+    port_ = server.Port();
+    recorder_.Clear();
+    const UrlHandle url = Load("/none");
+    EXPECT_EQ(recorder_.LoadError(), c.error);
+    if (c.error == 0) {
+      EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+      EXPECT_EQ(url.GetIntAttribute(URL_INT_HTTP_STATUS), 200);
+      EXPECT_EQ(UrlData(url), c.answer);
+      continue;
+    }
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
+    EXPECT_EQ(std::count(recorder_.ids.begin(), recorder_.ids.end(), MSG_URL_LOAD_ERROR), 1);
+    EXPECT_TRUE(url.EnsureResource()->NeedsRefetch(false, 0));
+  }
+}
+
+}  // namespace
