@@ -19,6 +19,8 @@
 #include "core/security/tls/tls_question.h"
 #include "core/url/service/url_module.h"
 #include "core/url/service/url_service.h"
+#include "core/net/http_server_link.h"
+#include "testing/scripted_server.h"
 #include "testing/test_peer.h"
 
 namespace {
@@ -148,6 +150,48 @@ TEST_F(TlsHttpsLoadTest, AnAcceptedNullSuiteCarriesTheFileAndTheQuestionNamesThe
     server_.Stop();
   }
   SetTlsQuestionWindows(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using nimbo_testing::ScriptedServer;
+using nimbo_testing::ServerScript;
+
+// A connection cut without close_notify while the length or the chunks say
+// more is due is a broken load; a whole answer ended so still loads.
+TEST_F(TlsHttpsLoadTest, ABodyCutWithoutCloseNotifyFailsAndAWholeOneLoads) {
+  const ServerRow row{"rsa", "AES128-SHA", 0x002F, "-tls1", 1};
+  Enable(row);
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n";
+  const struct {
+    const char* what;
+    std::string answer;
+    bool loads;
+  } cases[] = {
+      {"shorter than its length", head + "Content-Length: 100\r\n\r\nshort", false},
+      {"no last chunk", head + "Transfer-Encoding: chunked\r\n\r\n5\r\nshort\r\n", false},
+      {"whole", head + "Content-Length: 5\r\n\r\nwhole", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedServer server;
+    ASSERT_TRUE(server.Start(std::vector<ServerScript>(8, ServerScript().ReadRequest().Send(c.answer).Close()),
+                             LeafFiles(row.leaf)))
+        << server.Error();
+    recorder_.Clear();
+    const UrlHandle url = LoadHttps(server.Port(), "/cut");
+    if (c.loads) {
+      EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+      EXPECT_EQ(UrlData(url), "whole");
+      EXPECT_FALSE(recorder_.Has(MSG_URL_LOAD_ERROR));
+      continue;
+    }
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
+    EXPECT_EQ(recorder_.LoadError(), HTTP_ERROR_BROKEN);
+    EXPECT_TRUE(url.EnsureResource()->NeedsRefetch(false, 0));
+  }
 }
 
 }  // namespace
