@@ -454,3 +454,40 @@ TEST_F(HttpLoaderScriptedTest, AnswersWithoutAHeaderFailAndOnlyNonHttpBytesAreAn
 }
 
 }  // namespace
+
+namespace {
+
+// No byte above 0x7F, and no space or control, reaches the request line:
+// each goes as its escape.
+TEST_F(HttpLoaderScriptedTest, TheRequestLineCarriesOnlyEscapedBytesOfAPath) {
+  const struct {
+    const char* what;
+    std::string path;
+    std::string target;
+  } cases[] = {
+      {"invalid UTF-8", "/p\xe9\xff.html?q=\xfe", "/p%E9%FF.html?q=%FE"},
+      {"a lone continuation byte and a cut sequence", "/a\x80" "b\xe2\x82", "/a%80b%E2%82"},
+      {"valid UTF-8", "/\xc3\xa9t\xc3\xa9", "/%C3%A9t%C3%A9"},
+      {"escapes stay as they are", "/%41%e9", "/%41%e9"},
+  };
+  std::vector<ServerScript> scripts;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    scripts.push_back(ServerScript().ReadRequest().Send(Response("200 OK", "Content-Type: text/plain\r\n", "ok")));
+  }
+  ASSERT_TRUE(Serve(scripts)) << server_.Error();
+  size_t i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const UrlHandle url = Load(c.path);
+    EXPECT_EQ(UrlData(url), "ok");
+    const std::vector<std::string> requests = Requests();
+    ASSERT_GT(requests.size(), i);
+    const std::string line = requests[i].substr(0, requests[i].find("\r\n"));
+    EXPECT_EQ(line, "GET " + c.target + " HTTP/1.1");
+    EXPECT_EQ(std::count_if(requests[i].begin(), requests[i].end(), [](char byte) { return (byte & 0x80) != 0; }), 0)
+        << line;
+    ++i;
+  }
+}
+
+}  // namespace
