@@ -194,4 +194,55 @@ TEST_F(TlsHttpsLoadTest, ABodyCutWithoutCloseNotifyFailsAndAWholeOneLoads) {
   }
 }
 
+// Chains no answer can make safe are refused before anyone is asked: a
+// signature made with MD5 anywhere below the trusted root, an RSA key under
+// 1024 bits. A sound chain of the same authority loads unasked.
+TEST_F(TlsHttpsLoadTest, ChainsSignedWithMd5OrHoldingSmallKeysAreRefusedUnasked) {
+  const std::string server = "subjectAltName = DNS:localhost\nextendedKeyUsage = serverAuth";
+  Request("md5", "/CN=localhost", RSA_KEY_COMMAND);
+  Sign("md5", "ca", server, "-days 30 -md5");
+  Request("small", "/CN=localhost", "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:512");
+  Sign("small", "ca", server);
+  Request("md5int", "/CN=Md5 Intermediate", RSA_KEY_COMMAND);
+  Sign("md5int", "ca", AUTHORITY_EXTENSIONS, "-days 30 -md5");
+  Request("under", "/CN=localhost", RSA_KEY_COMMAND);
+  Sign("under", "md5int", server);
+  AcceptingUser user;
+  SetTlsQuestionWindows(&user);
+  const ServerRow row{"rsa", "AES128-SHA", 0x002F, "-tls1", 1};
+  Enable(row);
+  const struct {
+    const char* what;
+    std::vector<std::string> chain;  // the leaf, then what the server sends with it
+    bool loads;
+  } cases[] = {
+      {"a leaf signed with MD5", {"md5"}, false},
+      {"a 512-bit leaf key", {"small"}, false},
+      {"an intermediate signed with MD5", {"under", "md5int"}, false},
+      {"sound", {"rsa"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string pem;
+    for (const std::string& name : c.chain) pem += ReadFile(g_cert_dir + "/" + name + ".pem");
+    ScriptedServer peer;
+    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 4\r\n\r\nsafe";
+    ASSERT_TRUE(peer.Start(std::vector<ServerScript>(4, ServerScript().ReadRequest().Send(answer).Close()),
+                           {{"cert.pem", pem}, {"key.pem", ReadFile(g_cert_dir + "/" + c.chain[0] + ".key")}}))
+        << peer.Error();
+    user.urls.clear();
+    const UrlHandle url = LoadHttps(peer.Port(), "/page");
+    EXPECT_TRUE(user.urls.empty());
+    if (c.loads) {
+      EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+      EXPECT_EQ(UrlData(url), "safe");
+      continue;
+    }
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_HTTP_STATUS), 0);
+    EXPECT_EQ(ResumableSession(peer.Port()), nullptr);
+  }
+  SetTlsQuestionWindows(nullptr);
+}
+
 }  // namespace
