@@ -546,7 +546,9 @@ void HttpServerLink::ReadLoop() {
 
 uint32_t HttpServerLink::ReadSink(uint8_t* buffer, uint32_t capacity) {
   flags_ |= HTTP_LINK_READ_ONCE;
-  return Sink() ? Sink()->ReadBytes(buffer, capacity) : 0;
+  const uint32_t read = Sink() ? Sink()->ReadBytes(buffer, capacity) : 0;
+  received_ += read;
+  return read;
 }
 
 void HttpServerLink::FreePending() noexcept {
@@ -1565,7 +1567,35 @@ void HttpServerLink::ReportProgress(int kind, int value, const char* text, void*
   NetNode::ReportProgress(kind, value, text, answer);
 }
 
+bool HttpServerLink::AnswerTooSlow() {
+  const int32_t now = NowSeconds();
+  if (!current_ || !Written(current_)) return false;
+  if (timed_request_ != current_->Id()) {
+    timed_request_ = current_->Id();
+    period_start_ = now;
+    period_received_ = received_;
+    slow_period_ = false;
+    return false;
+  }
+  if (now - period_start_ < NetworkPref(PREF_LOADING_DELAYED, LOADING_DELAYED_DEFAULT_SECONDS)) return false;
+  const bool slow = received_ - period_received_ < SLOW_PERIOD_BYTES;
+  const bool give_up = slow && slow_period_;
+  period_start_ = now;
+  period_received_ = received_;
+  slow_period_ = slow;
+  return give_up;
+}
+
 void HttpServerLink::IdleCheck() {
+  // A server that holds the answer back, or trickles it, holds the load
+  // without limit: it is given up, not repeated.
+  if (AnswerTooSlow()) {
+    EndCurrent(MSG_NODE_FAILED, HTTP_ERROR_TIMEOUT);
+    HandOnRequests(Head(), true);
+    OnConnectionLost(0);
+    NetLayer::Stop();
+    return;
+  }
   const int32_t idle = NowSeconds() - last_activity_;
   if (!current_) {
     if (idle > IDLE_CLOSE_SECONDS) {

@@ -491,3 +491,50 @@ TEST_F(HttpLoaderScriptedTest, TheRequestLineCarriesOnlyEscapedBytesOfAPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// A server that takes the request and then sends nothing, or trickles its
+// answer a byte a second, is given up once two loading-delayed periods
+// ("HTTP Loading Delayed Timeout", 30 s) in a row brought almost nothing;
+// the first brings the loading-delayed notice. A slow but steady answer
+// still loads.
+TEST_F(HttpLoaderScriptedTest, SilentAndTricklingServersTimeOut) {
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100000\r\n\r\n";
+  const struct {
+    const char* what;
+    ServerScript script;
+    int error;
+  } cases[] = {
+      {"silent", ServerScript().ReadRequest().Stall(), HTTP_ERROR_TIMEOUT},
+      {"a trickling header", ServerScript().ReadRequest().Send(head, {1}, 10), HTTP_ERROR_TIMEOUT},
+      {"a trickling body", ServerScript().ReadRequest().Send(head + std::string(100000, 'x'), {head.size() + 1, 1}, 10),
+       HTTP_ERROR_TIMEOUT},
+      {"slow and steady", ServerScript().ReadRequest().Send(head + std::string(100000, 'x'), {5000}, 10), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedServer server;
+    ASSERT_TRUE(server.Start({c.script})) << server.Error();
+    port_ = server.Port();
+    recorder_.Clear();
+    UrlHandle url = Url("/slow");
+    int started = 0;
+    ASSERT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+    // A second of the manual clock for each pass: the peer's 10 ms gaps
+    // are a byte a second of it.
+    ASSERT_TRUE(PumpUntil([&] { return Ended(url); }, 20000, 1000));
+    EXPECT_EQ(recorder_.LoadError(), c.error);
+    if (c.error == 0) {
+      EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+      EXPECT_EQ(UrlData(url).size(), 100000u);
+      continue;
+    }
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
+    EXPECT_TRUE(url.EnsureResource()->NeedsRefetch(false, 0));
+    // A GET that timed out is not repeated.
+    EXPECT_EQ(RequestsOf(server).size(), 1u);
+  }
+}
+
+}  // namespace
