@@ -61,15 +61,17 @@ ServerScript& ServerScript::Stall() { return Step("\"kind\": \"stall\""); }
 ServerScript& ServerScript::Close() { return Step("\"kind\": \"close\""); }
 ServerScript& ServerScript::Reset() { return Step("\"kind\": \"reset\""); }
 
-bool ScriptedServer::Start(const std::vector<ServerScript>& scripts) {
+bool ScriptedServer::Start(const std::vector<ServerScript>& scripts, const std::map<std::string, std::string>& tls_files) {
   std::ifstream in(NIMBO_TESTING_DIR "/scripted_server.py");
   std::stringstream script;
   script << in.rdbuf();
   std::string scenario = "[";
   for (const ServerScript& one : scripts) scenario += (scenario.size() > 1 ? ",\n" : "\n") + one.Json();
   scenario += "\n]\n";
-  return peer_.Start({"python3", "peer.py", "{port}", "{dir}"},
-                     {{"peer.py", script.str()}, {"scenario.json", scenario}}, TestPeer::Ready::READY_FILE);
+  std::map<std::string, std::string> files = tls_files;
+  files["peer.py"] = script.str();
+  files["scenario.json"] = scenario;
+  return peer_.Start({"python3", "peer.py", "{port}", "{dir}"}, files, TestPeer::Ready::READY_FILE);
 }
 
 std::vector<ScriptedServer::Arrival> ScriptedServer::Arrivals() const {

@@ -5,6 +5,7 @@
 // sends ended.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,9 @@ class ScriptedServer {
     bool sent = false;   // the server finished a Send step here
   };
 
-  // Connection i plays scripts[i]; the script ends with a close.
-  bool Start(const std::vector<ServerScript>& scripts);
+  // Connection i plays scripts[i]; the script ends with a close. Given
+  // "cert.pem" and "key.pem", every connection speaks TLS.
+  bool Start(const std::vector<ServerScript>& scripts, const std::map<std::string, std::string>& tls_files = {});
   int Stop() { return peer_.Stop(); }
   int Port() const { return peer_.Port(); }
   const std::string& Error() const { return peer_.Error(); }

@@ -2,8 +2,10 @@
 # scenario.json; later connections are closed at once. Every chunk of the
 # request bytes is recorded in arrivals.txt as "connection ms hex", the
 # client's close as "connection ms -" and the end of each send step as
-# "connection ms >", ms counted from the start.
-import json, os, socket, struct, sys, threading, time
+# "connection ms >", ms counted from the start. With cert.pem and key.pem
+# in the folder each connection speaks TLS (1.0 and later, any suite); a
+# close then sends no close_notify, as a cut connection does.
+import json, os, socket, ssl, struct, sys, threading, time
 
 port, folder = int(sys.argv[1]), sys.argv[2]
 scripts = json.load(open(os.path.join(folder, "scenario.json")))
@@ -13,6 +15,12 @@ if isinstance(scripts, dict):  # the FTP mode, scripted_ftp.py beside this file
 start = time.monotonic()
 log_lock = threading.Lock()
 log = open(os.path.join(folder, "arrivals.txt"), "w")
+tls = None
+if os.path.exists(os.path.join(folder, "cert.pem")):
+    tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    tls.minimum_version = ssl.TLSVersion.TLSv1
+    tls.set_ciphers("ALL:@SECLEVEL=0")
+    tls.load_cert_chain(os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem"))
 
 
 def record(index, data, mark=None):
@@ -64,6 +72,12 @@ class Reader:
 
 
 def play(conn, index):
+    try:
+        if tls:
+            conn = tls.wrap_socket(conn, server_side=True)
+    except (OSError, ssl.SSLError):
+        conn.close()
+        return
     reader = Reader(conn, index)
     try:
         for step in scripts[index]:

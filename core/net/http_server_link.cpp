@@ -546,7 +546,9 @@ void HttpServerLink::ReadLoop() {
 
 uint32_t HttpServerLink::ReadSink(uint8_t* buffer, uint32_t capacity) {
   flags_ |= HTTP_LINK_READ_ONCE;
-  return Sink() ? Sink()->ReadBytes(buffer, capacity) : 0;
+  const uint32_t read = Sink() ? Sink()->ReadBytes(buffer, capacity) : 0;
+  received_ += read;
+  return read;
 }
 
 void HttpServerLink::FreePending() noexcept {
@@ -811,6 +813,11 @@ bool HttpServerLink::ParseStatusAndHeaders() {
     flags_ |= HTTP_LINK_VERSION_SEEN;
   }
   response->flags &= static_cast<uint8_t>(~(HTTP_RESPONSE_HTTP11 | HTTP_RESPONSE_CLOSES | HTTP_RESPONSE_LENGTH_KNOWN));
+  if (line.status < 100) {
+    // It began as an HTTP answer but gave no code: no page can be shown.
+    FramingError();
+    return false;
+  }
   response->status = line.status;
   if (line.status >= 200 || line.status < 100) last_status_ = line.status;
   if (line.reason.empty()) {
@@ -1116,8 +1123,11 @@ uint32_t HttpServerLink::ReadChunked(uint8_t* buffer, uint32_t capacity) {
 
 void HttpServerLink::FramingError() {
   FreePending();
+  // The body is not what the server meant to send: the answer fails.
   HttpTransaction* t = current_;
-  if (t && !((t->Options() & HTTP_OPT_PIPELINED) && !(t->Flags() & HTTP_TX_WRITTEN))) FinishResponse();
+  if (t && !((t->Options() & HTTP_OPT_PIPELINED) && !(t->Flags() & HTTP_TX_WRITTEN))) {
+    EndCurrent(MSG_NODE_FAILED, HTTP_ERROR_GENERIC);
+  }
   if (entry_) {
     entry_->CountFailure();
     entry_->SetFlags(HTTP_SERVER_PIPELINE_ALLOWED, false);
@@ -1264,7 +1274,9 @@ bool HttpServerLink::LoseCurrent(int32_t code) {
     }
   }
   if (header && direct && cut) {
-    if (IsRedirect(status) || (known && !(EntryFlags() & HTTP_SERVER_PIPELINE_TRY))) {
+    // A cut body is never complete: only a redirect, whose body is not
+    // shown, finishes; the rest fail or are repeated.
+    if (IsRedirect(status)) {
       EndCurrent(MSG_NODE_FINISHED, 0);
       return false;
     }
@@ -1353,6 +1365,9 @@ void HttpServerLink::RepeatCurrent() {
   if ((!direct && header) || (c->WriteCount() >= WRITE_LIMIT && !header) || (continued && header && same_break)) {
     if (c->Method() == HTTP_METHOD_CONNECT && !header) {
       EndCurrent(MSG_NODE_FAILED, 32897);
+    } else if (!header || (IsCutShort() && !IsRedirect(response_ ? response_->status : 0))) {
+      // No answer, or a cut one, is no loaded page.
+      EndCurrent(MSG_NODE_FAILED, HTTP_ERROR_BROKEN);
     } else {
       EndCurrent(MSG_NODE_FINISHED, 0);
     }
@@ -1552,7 +1567,35 @@ void HttpServerLink::ReportProgress(int kind, int value, const char* text, void*
   NetNode::ReportProgress(kind, value, text, answer);
 }
 
+bool HttpServerLink::AnswerTooSlow() {
+  const int32_t now = NowSeconds();
+  if (!current_ || !Written(current_)) return false;
+  if (timed_request_ != current_->Id()) {
+    timed_request_ = current_->Id();
+    period_start_ = now;
+    period_received_ = received_;
+    slow_period_ = false;
+    return false;
+  }
+  if (now - period_start_ < NetworkPref(PREF_LOADING_DELAYED, LOADING_DELAYED_DEFAULT_SECONDS)) return false;
+  const bool slow = received_ - period_received_ < SLOW_PERIOD_BYTES;
+  const bool give_up = slow && slow_period_;
+  period_start_ = now;
+  period_received_ = received_;
+  slow_period_ = slow;
+  return give_up;
+}
+
 void HttpServerLink::IdleCheck() {
+  // A server that holds the answer back, or trickles it, holds the load
+  // without limit: it is given up, not repeated.
+  if (AnswerTooSlow()) {
+    EndCurrent(MSG_NODE_FAILED, HTTP_ERROR_TIMEOUT);
+    HandOnRequests(Head(), true);
+    OnConnectionLost(0);
+    NetLayer::Stop();
+    return;
+  }
   const int32_t idle = NowSeconds() - last_activity_;
   if (!current_) {
     if (idle > IDLE_CLOSE_SECONDS) {

@@ -43,6 +43,7 @@ inline constexpr int32_t HTTP_ERROR_NEVER_CONNECTED = 32873;
 inline constexpr int32_t HTTP_ERROR_NEVER_RESEND = 32874;
 inline constexpr int32_t HTTP_ERROR_NO_FINAL_ANSWER = 33045;
 inline constexpr int32_t HTTP_ERROR_HOST_NOT_FOUND = 33366;
+inline constexpr int32_t HTTP_ERROR_TIMEOUT = 32869;
 inline constexpr int32_t HTTP_ERROR_TLS_FAILED = static_cast<int32_t>(0xA4FB287D);
 inline constexpr int32_t HTTP_ERROR_TLS_REFUSED = 33426;
 inline constexpr int32_t HTTP_ERROR_TLS_ABORTED = 0x40FF2620;
@@ -60,6 +61,9 @@ class HttpServerLink final : public NetLayer, public HttpEntryLink {
   static constexpr uint32_t IDLE_CHECK_MS = 3000;
   static constexpr int32_t IDLE_CLOSE_SECONDS = 120;
   static constexpr int32_t STALL_SECONDS = 6;
+  // Less than this in each of two loading-delayed periods in a row, and
+  // the answer is given up.
+  static constexpr uint64_t SLOW_PERIOD_BYTES = 1024;
   static constexpr uint32_t UNREQUESTED_CONTINUE_MS = 40000;
   static constexpr uint32_t EXPECT_WAIT_MS = 1500;
   static constexpr uint32_t EMPTY_BODY_GRACE_MS = 1000;
@@ -181,6 +185,8 @@ class HttpServerLink final : public NetLayer, public HttpEntryLink {
   void Redispatch(HttpTransaction* transaction, bool report);
   void ParsePartialHeader();
   void IdleCheck();
+  // Whether the current request's answer came too slowly to go on with.
+  bool AnswerTooSlow();
 
   HttpTransaction* current_ = nullptr;
   HttpTransaction* sending_ = nullptr;
@@ -204,6 +210,13 @@ class HttpServerLink final : public NetLayer, public HttpEntryLink {
   int32_t request_limit_ = 0;
   int32_t requests_ = 0;
   int32_t last_activity_ = 0;
+  // What the slow-answer check of the idle check measures: bytes read from
+  // the connection, and the period of the current request.
+  uint64_t received_ = 0;
+  uint32_t timed_request_ = 0;
+  int32_t period_start_ = 0;
+  uint64_t period_received_ = 0;
+  bool slow_period_ = false;
   UrlHost* origin_;
   uint16_t origin_port_;
   bool parsing_ = false;

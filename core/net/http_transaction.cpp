@@ -511,9 +511,16 @@ void HttpTransaction::SetRequestLine() {
     // The string's own length counts a NUL inside it; the text stops there.
     if (length != static_cast<int>(std::strlen(request.CStr()))) RaiseFailure(STATUS_ERROR);
     for (int i = 0; i < length; ++i) {
-      if (request.CStr()[i] == '\r' || request.CStr()[i] == '\n') RaiseFailure(STATUS_ERROR);
+      const auto byte = static_cast<unsigned char>(request.CStr()[i]);
+      if (byte == '\r' || byte == '\n') RaiseFailure(STATUS_ERROR);
+      // A path may hold raw bytes (a name that was not UTF-8): on the wire
+      // only their escapes, so the line stays one line of ASCII.
+      if (byte <= 0x20 || byte >= 0x7F) {
+        RaiseUnless(line.AppendFormat("%%%02X", static_cast<unsigned>(byte)));
+      } else {
+        RaiseUnless(line.AppendChar(static_cast<char>(byte)));
+      }
     }
-    RaiseUnless(line.Append(request.CStr(), length));
   }
   const bool plain_proxy = (flags_ & HTTP_TX_VIA_PROXY) && !(flags_ & HTTP_TX_HTTPS);
   bool http10 = false;

@@ -283,8 +283,11 @@ void UrlHttpLoader::HeaderStep() {
   NameValueList& headers = replaced ? response->Trailers() : response->Headers();
   if (!replaced && status != 304) {
     info->SetFlags(HTTP_INFO_REQUEST_IN_PROGRESS, false);
+    // A URL that redirected to itself is its own previous target: that
+    // load is this one.
     const UrlHandle previous = resource->GetUrlAttribute(URL_URL_REDIRECT);
-    if (!previous.IsEmpty() && previous.GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADING) {
+    if (!previous.IsEmpty() && previous.Record() != Record() &&
+        previous.GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADING) {
       if (UrlResource* other = previous.EnsureResource()) other->AbortLoad();
     }
     RaiseIfError(resource->SetStringAttribute(URL_STR_REDIRECT_CHOSEN, {}));
@@ -436,12 +439,16 @@ void UrlHttpLoader::HeaderStep() {
   RaiseIfError(resource->CopyStringAttribute(URL_STR_LOCATION, &location));
   if (method != HTTP_METHOD_HEAD && IsRedirect(status) && location.Length() > 0 && RedirectsAllowed()) {
     UrlModule* module = UrlModule::Current();
-    const Status followed = module ? resource->FollowRedirect(module->Service(), View(location)) : STATUS_ERROR;
+    Status followed = module ? resource->FollowRedirect(module->Service(), View(location)) : STATUS_ERROR;
     if (followed == STATUS_NOT_ALLOWED) NoteRefusedRedirect(url, View(location));
-    if (followed.IsOk()) {
-      if (resource->MoveToRedirectTarget().IsError()) PostFailure(NETERR_NO_MEMORY);
-    } else {
-      PostFailure(NETERR_NO_MEMORY);
+    if (followed.IsOk()) followed = resource->MoveToRedirectTarget();
+    if (followed.IsError()) {
+      // The answer's end must not finish the load the failure ends.
+      DropTransaction();
+      // A refused redirect is no shortage of memory: the clean-up one
+      // calls for would purge the chain this load ends.
+      if (followed == STATUS_NO_MEMORY) RecordErrorCondition(followed).Ignore();
+      Post(MSG_NODE_FAILED, NETERR_NO_MEMORY);
     }
   }
 }

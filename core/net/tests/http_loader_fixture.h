@@ -17,6 +17,7 @@
 #include "core/net/tests/net_port_fixture.h"
 #include "core/url/auth/url_auth_queue.h"
 #include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_handle.h"
 #include "core/url/resource/url_record.h"
 #include "core/url/resource/url_resource.h"
 #include "core/url/service/url_module.h"
@@ -126,12 +127,20 @@ class HttpLoaderFixture : public NetPortFixture {
     EXPECT_TRUE(PumpUntil([&] { return Ended(Final(url)); }));
     return Final(url);
   }
+  // The end of the URL's redirect chain: a URL that is loading is where
+  // the chain stands (a target it had is from an earlier answer). No load
+  // follows more than URL_MAX_REDIRECTS steps, so a longer chain is a
+  // cycle: a failure, and the empty URL, which never ends.
   static UrlHandle Final(const UrlHandle& url) {
     UrlHandle at = url;
-    for (UrlHandle next = at.GetUrlAttribute(URL_URL_REDIRECT); !next.IsEmpty(); next = at.GetUrlAttribute(URL_URL_REDIRECT)) {
+    for (int step = 0; step <= URL_MAX_REDIRECTS; ++step) {
+      if (at.GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADING) return at;
+      const UrlHandle next = at.GetUrlAttribute(URL_URL_REDIRECT);
+      if (next.IsEmpty()) return at;
       at = next;
     }
-    return at;
+    ADD_FAILURE() << "the redirect chain is a cycle";
+    return UrlHandle();
   }
   std::vector<MessageId> IdsOf(const UrlHandle& url) const {
     std::vector<MessageId> out;

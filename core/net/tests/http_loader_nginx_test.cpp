@@ -86,6 +86,51 @@ TEST_F(HttpLoaderNginxTest, RedirectChainsAreFollowedAndLocalTargetsRefused) {
   }
 }
 
+// Redirects that never reach a page end with the error of a redirect that
+// cannot be followed, once; twenty redirects are still followed.
+TEST_F(HttpLoaderNginxTest, RedirectLoopsAndOverlongChainsFailOnce) {
+  NginxPeer::Options options;
+  options.files["end.html"] = PAGE;
+  options.server_directives =
+      "location = /self { return 302 /self; }\n"
+      "location = /a { return 302 /b; }\n"
+      "location = /b { return 301 /a; }\n";
+  // /cN and /dN: chains of 20 and 21 redirects to the page.
+  for (const char* name : {"c", "d"}) {
+    const int hops = name[0] == 'c' ? URL_MAX_REDIRECTS : URL_MAX_REDIRECTS + 1;
+    for (int i = 1; i <= hops; ++i) {
+      const std::string next = i == hops ? std::string("/end.html") : "/" + std::string(name) + std::to_string(i + 1);
+      options.server_directives +=
+          "location = /" + std::string(name) + std::to_string(i) + " { return 302 " + next + "; }\n";
+    }
+  }
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  const struct {
+    const char* path;
+    bool loads;
+  } rows[] = {{"/self", false}, {"/a", false}, {"/c1", true}, {"/d1", false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path);
+    recorder_.Clear();
+    const UrlHandle end = Load(row.path);
+    // Nothing more comes.
+    EXPECT_FALSE(PumpUntil([] { return false; }, 300));
+    if (row.loads) {
+      EXPECT_EQ(end.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+      EXPECT_EQ(UrlData(end), PAGE);
+      EXPECT_FALSE(recorder_.Has(MSG_URL_LOAD_ERROR));
+      continue;
+    }
+    EXPECT_EQ(end.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
+    EXPECT_EQ(std::count(recorder_.ids.begin(), recorder_.ids.end(), MSG_URL_LOAD_ERROR), 1);
+    EXPECT_EQ(recorder_.LoadError(), NETERR_NO_MEMORY);
+    EXPECT_EQ(IdsOf(end).back(), MSG_URL_LOAD_ERROR);
+    if (row.path[1] == 'd') {
+      EXPECT_EQ(Text(end, URL_STR_NAME), "http://127.0.0.1:" + std::to_string(port_) + "/d21");
+    }
+  }
+}
+
 TEST_F(HttpLoaderNginxTest, ACookieTheServerSetsComesBack) {
   NginxPeer::Options options;
   options.server_directives =

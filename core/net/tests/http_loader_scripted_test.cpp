@@ -8,6 +8,7 @@
 
 #include "core/base/strings/uni_string.h"
 #include "core/net/tests/http_loader_fixture.h"
+#include "core/net/http_server_link.h"
 #include "core/net/post_part.h"
 #include "core/url/auth/url_auth_queue.h"
 #include "core/url/resource/content_codes.h"
@@ -372,6 +373,167 @@ TEST_F(HttpLoaderScriptedTest, ASuggestedFileNameIsReadInTheCharsetTheAnswerSugg
     SCOPED_TRACE(c.what);
     const UrlHandle url = Load("/name" + std::to_string(i++));
     EXPECT_EQ(Wide(url, URL_USTR_FILE_NAME), c.expected);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Answers cut short or framed wrongly end with an error, however often a
+// GET is repeated, and are never kept as loaded.
+TEST_F(HttpLoaderScriptedTest, CutAndMisframedAnswersFailAndAreNotKept) {
+  const std::string chunked = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const struct {
+    const char* what;
+    std::string answer;
+    int error;
+  } cases[] = {
+      {"shorter than its length", "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100\r\n\r\nshort",
+       HTTP_ERROR_BROKEN},
+      {"no last chunk", chunked + "5\r\nhello\r\n", HTTP_ERROR_BROKEN},
+      {"cut inside a chunk", chunked + "a\r\nhello", HTTP_ERROR_BROKEN},
+      {"a size over 64 bits", chunked + "ffffffffffffffff\r\nhello\r\n0\r\n\r\n", HTTP_ERROR_GENERIC},
+      {"a size over 32 bits", chunked + "100000000\r\nhello\r\n0\r\n\r\n", HTTP_ERROR_GENERIC},
+      {"a negative size", chunked + "-5\r\nhello\r\n0\r\n\r\n", HTTP_ERROR_GENERIC},
+      {"a 4 MB size line", chunked + std::string(4 << 20, '0') + "5\r\nhello\r\n0\r\n\r\n", HTTP_ERROR_GENERIC},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedServer server;
+    // Each connection a repeated GET opens is answered the same way.
+    ASSERT_TRUE(server.Start(std::vector<ServerScript>(8, ServerScript().ReadRequest().Send(c.answer).Close())))
+        << server.Error();
+    port_ = server.Port();
+    recorder_.Clear();
+    const UrlHandle url = Load("/cut");
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
+    EXPECT_EQ(recorder_.LoadError(), c.error);
+    EXPECT_EQ(std::count(recorder_.ids.begin(), recorder_.ids.end(), MSG_URL_LOAD_ERROR), 1);
+    EXPECT_TRUE(url.EnsureResource()->NeedsRefetch(false, 0));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A connection that closes before a whole header, or a status line that
+// starts as HTTP's but does not read, is a failed load; bytes that cannot
+// start an HTTP answer on a fresh connection are an HTTP/0.9 body.
+TEST_F(HttpLoaderScriptedTest, AnswersWithoutAHeaderFailAndOnlyNonHttpBytesAreAnOldBody) {
+  const struct {
+    const char* what;
+    std::string answer;
+    int error;  // 0: loaded as an HTTP/0.9 body
+  } cases[] = {
+      {"an empty reply", "", HTTP_ERROR_BROKEN},
+      {"a close inside the header", "HTTP/1.1 200 OK\r\nContent-Type: text/pl", HTTP_ERROR_BROKEN},
+      {"a status line without a code", "HTTP/1.1 abc\r\nContent-Length: 4\r\n\r\nbody", HTTP_ERROR_GENERIC},
+      {"bytes that are no HTTP", "<html>old</html>", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedServer server;
+    ASSERT_TRUE(server.Start(std::vector<ServerScript>(8, ServerScript().ReadRequest().Send(c.answer).Close())))
+        << server.Error();
+    port_ = server.Port();
+    recorder_.Clear();
+    const UrlHandle url = Load("/none");
+    EXPECT_EQ(recorder_.LoadError(), c.error);
+    if (c.error == 0) {
+      EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+      EXPECT_EQ(url.GetIntAttribute(URL_INT_HTTP_STATUS), 200);
+      EXPECT_EQ(UrlData(url), c.answer);
+      continue;
+    }
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
+    EXPECT_EQ(std::count(recorder_.ids.begin(), recorder_.ids.end(), MSG_URL_LOAD_ERROR), 1);
+    EXPECT_TRUE(url.EnsureResource()->NeedsRefetch(false, 0));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// No byte above 0x7F, and no space or control, reaches the request line:
+// each goes as its escape.
+TEST_F(HttpLoaderScriptedTest, TheRequestLineCarriesOnlyEscapedBytesOfAPath) {
+  const struct {
+    const char* what;
+    std::string path;
+    std::string target;
+  } cases[] = {
+      {"invalid UTF-8", "/p\xe9\xff.html?q=\xfe", "/p%E9%FF.html?q=%FE"},
+      {"a lone continuation byte and a cut sequence", "/a\x80" "b\xe2\x82", "/a%80b%E2%82"},
+      {"valid UTF-8", "/\xc3\xa9t\xc3\xa9", "/%C3%A9t%C3%A9"},
+      {"escapes stay as they are", "/%41%e9", "/%41%e9"},
+  };
+  std::vector<ServerScript> scripts;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    scripts.push_back(ServerScript().ReadRequest().Send(Response("200 OK", "Content-Type: text/plain\r\n", "ok")));
+  }
+  ASSERT_TRUE(Serve(scripts)) << server_.Error();
+  size_t i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const UrlHandle url = Load(c.path);
+    EXPECT_EQ(UrlData(url), "ok");
+    const std::vector<std::string> requests = Requests();
+    ASSERT_GT(requests.size(), i);
+    const std::string line = requests[i].substr(0, requests[i].find("\r\n"));
+    EXPECT_EQ(line, "GET " + c.target + " HTTP/1.1");
+    EXPECT_EQ(std::count_if(requests[i].begin(), requests[i].end(), [](char byte) { return (byte & 0x80) != 0; }), 0)
+        << line;
+    ++i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A server that takes the request and then sends nothing, or trickles its
+// answer a byte a second, is given up once two loading-delayed periods
+// ("HTTP Loading Delayed Timeout", 30 s) in a row brought almost nothing;
+// the first brings the loading-delayed notice. A slow but steady answer
+// still loads.
+TEST_F(HttpLoaderScriptedTest, SilentAndTricklingServersTimeOut) {
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100000\r\n\r\n";
+  const struct {
+    const char* what;
+    ServerScript script;
+    int error;
+  } cases[] = {
+      {"silent", ServerScript().ReadRequest().Stall(), HTTP_ERROR_TIMEOUT},
+      {"a trickling header", ServerScript().ReadRequest().Send(head, {1}, 10), HTTP_ERROR_TIMEOUT},
+      {"a trickling body", ServerScript().ReadRequest().Send(head + std::string(100000, 'x'), {head.size() + 1, 1}, 10),
+       HTTP_ERROR_TIMEOUT},
+      {"slow and steady", ServerScript().ReadRequest().Send(head + std::string(100000, 'x'), {5000}, 10), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedServer server;
+    ASSERT_TRUE(server.Start({c.script})) << server.Error();
+    port_ = server.Port();
+    recorder_.Clear();
+    UrlHandle url = Url("/slow");
+    int started = 0;
+    ASSERT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+    // A second of the manual clock for each pass: the peer's 10 ms gaps
+    // are a byte a second of it.
+    ASSERT_TRUE(PumpUntil([&] { return Ended(url); }, 20000, 1000));
+    EXPECT_EQ(recorder_.LoadError(), c.error);
+    if (c.error == 0) {
+      EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+      EXPECT_EQ(UrlData(url).size(), 100000u);
+      continue;
+    }
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
+    EXPECT_TRUE(url.EnsureResource()->NeedsRefetch(false, 0));
+    // A GET that timed out is not repeated.
+    EXPECT_EQ(RequestsOf(server).size(), 1u);
   }
 }
 

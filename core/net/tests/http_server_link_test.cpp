@@ -450,7 +450,9 @@ TEST_F(HttpServerLinkTest, RequestWrittenFiveTimesIsNotRepeated) {
   wire_->End();
   RunDue();
   EXPECT_FALSE(HandedOn(r));
-  EXPECT_TRUE(Finished(r));
+  // No answer came: that is no loaded page.
+  EXPECT_FALSE(Finished(r));
+  EXPECT_TRUE(Failed(r, HTTP_ERROR_BROKEN));
 }
 
 TEST_F(HttpServerLinkTest, FramingErrorsFailTheLinkAndHandOnTheRest) {

@@ -207,6 +207,25 @@ bool Forbidden(int error) {
   }
 }
 
+// The smallest RSA or DSA key a certificate of a chain may hold.
+constexpr int SMALLEST_KEY_BITS = 1024;
+
+// A certificate no answer of the user can make safe: its signature made
+// with a digest that lets anyone forge one with the same signature (the
+// self-signature of a chain's top is not relied on), or a key small enough
+// to be broken.
+bool Breakable(X509* certificate, bool top) {
+  int digest = NID_undef;
+  if (!(top && X509_check_issued(certificate, certificate) == X509_V_OK) &&
+      OBJ_find_sigid_algs(X509_get_signature_nid(certificate), &digest, nullptr) == 1 &&
+      (digest == NID_md5 || digest == NID_md4 || digest == NID_md2)) {
+    return true;
+  }
+  EVP_PKEY* key = X509_get0_pubkey(certificate);
+  const int type = key ? EVP_PKEY_get_base_id(key) : EVP_PKEY_NONE;
+  return (type == EVP_PKEY_RSA || type == EVP_PKEY_DSA) && EVP_PKEY_get_bits(key) < SMALLEST_KEY_BITS;
+}
+
 // The URIs of the access entries of the method.
 int AccessUrls(X509* certificate, int method, TlsTextList& out) {
   out.Destroy();
@@ -528,7 +547,7 @@ int TlsCertChain::OnVerify(int ok, X509_STORE_CTX* context) {
     // A time the formatting refuses is shown as its refusal text.
     if (status == STATUS_NO_MEMORY) RaiseStatus(status);
   }
-  if (Forbidden(error)) {
+  if (Forbidden(error) || Breakable(current, chain && depth + 1 >= sk_X509_num(chain))) {
     if (entry) entry->rejected = true;
     RaiseError(ALERT_LEVEL_FATAL, DESC_CHAIN_REFUSED);
     return 0;

@@ -106,10 +106,16 @@ class TlsFixtureBase : public Base {
     if (this->HasFatalFailure()) return;
     host_ = this->urls_.Facade()->GetHostNarrow(host_name_, true);
     ASSERT_NE(host_, nullptr);
+    // Held: the URL service's clean-up removes a host nobody holds.
+    host_->AddRef();
   }
   void TearDown() override {
     layers_.clear();
-    if (host_) TlsDeleteHostServerInfo(host_);
+    if (host_) {
+      TlsDeleteHostServerInfo(host_);
+      host_->Release();
+      host_ = nullptr;
+    }
     for (UrlHost* host : linked_hosts_) TlsDeleteHostServerInfo(host);
     settings_.reset();
     if (global_) SetHttpTlsLinkMaker(nullptr);

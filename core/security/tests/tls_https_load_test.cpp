@@ -17,6 +17,10 @@
 #include "core/base/tests/records_test_support.h"
 #include "core/security/tests/tls_https_fixture.h"
 #include "core/security/tls/tls_question.h"
+#include "core/url/service/url_module.h"
+#include "core/url/service/url_service.h"
+#include "core/net/http_server_link.h"
+#include "testing/scripted_server.h"
 #include "testing/test_peer.h"
 
 namespace {
@@ -74,6 +78,8 @@ TEST_F(TlsHttpsLoadTest, AMegabyteArrivesWholeAndTheNextConnectionResumes) {
   Enable(row);
   const std::string file = NumberedLines(1 << 20);
   ASSERT_TRUE(StartServer(row, {{"file.txt", file}, {"small.txt", "a small file"}})) << server_.Error();
+  // The clean-up a real clock runs meanwhile leaves the fixture's host.
+  UrlModule::Current()->Service()->PeriodicCleanup(false);
   const UrlHandle large = LoadHttps(server_.Port(), "/file.txt");
   ExpectLoaded(large, file, row);
   EXPECT_EQ(Text(large, URL_STR_MIME_TYPE), "text/plain");
@@ -142,6 +148,99 @@ TEST_F(TlsHttpsLoadTest, AnAcceptedNullSuiteCarriesTheFileAndTheQuestionNamesThe
     const std::string port = std::to_string(server_.Port());
     EXPECT_EQ(user.urls[0], u"https://localhost:" + std::u16string(port.begin(), port.end()) + u"/file.txt");
     server_.Stop();
+  }
+  SetTlsQuestionWindows(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using nimbo_testing::ScriptedServer;
+using nimbo_testing::ServerScript;
+
+// A connection cut without close_notify while the length or the chunks say
+// more is due is a broken load; a whole answer ended so still loads.
+TEST_F(TlsHttpsLoadTest, ABodyCutWithoutCloseNotifyFailsAndAWholeOneLoads) {
+  const ServerRow row{"rsa", "AES128-SHA", 0x002F, "-tls1", 1};
+  Enable(row);
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n";
+  const struct {
+    const char* what;
+    std::string answer;
+    bool loads;
+  } cases[] = {
+      {"shorter than its length", head + "Content-Length: 100\r\n\r\nshort", false},
+      {"no last chunk", head + "Transfer-Encoding: chunked\r\n\r\n5\r\nshort\r\n", false},
+      {"whole", head + "Content-Length: 5\r\n\r\nwhole", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedServer server;
+    ASSERT_TRUE(server.Start(std::vector<ServerScript>(8, ServerScript().ReadRequest().Send(c.answer).Close()),
+                             LeafFiles(row.leaf)))
+        << server.Error();
+    recorder_.Clear();
+    const UrlHandle url = LoadHttps(server.Port(), "/cut");
+    if (c.loads) {
+      EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+      EXPECT_EQ(UrlData(url), "whole");
+      EXPECT_FALSE(recorder_.Has(MSG_URL_LOAD_ERROR));
+      continue;
+    }
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
+    EXPECT_EQ(recorder_.LoadError(), HTTP_ERROR_BROKEN);
+    EXPECT_TRUE(url.EnsureResource()->NeedsRefetch(false, 0));
+  }
+}
+
+// Chains no answer can make safe are refused before anyone is asked: a
+// signature made with MD5 anywhere below the trusted root, an RSA key under
+// 1024 bits. A sound chain of the same authority loads unasked.
+TEST_F(TlsHttpsLoadTest, ChainsSignedWithMd5OrHoldingSmallKeysAreRefusedUnasked) {
+  const std::string server = "subjectAltName = DNS:localhost\nextendedKeyUsage = serverAuth";
+  Request("md5", "/CN=localhost", RSA_KEY_COMMAND);
+  Sign("md5", "ca", server, "-days 30 -md5");
+  Request("small", "/CN=localhost", "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:512");
+  Sign("small", "ca", server);
+  Request("md5int", "/CN=Md5 Intermediate", RSA_KEY_COMMAND);
+  Sign("md5int", "ca", AUTHORITY_EXTENSIONS, "-days 30 -md5");
+  Request("under", "/CN=localhost", RSA_KEY_COMMAND);
+  Sign("under", "md5int", server);
+  AcceptingUser user;
+  SetTlsQuestionWindows(&user);
+  const ServerRow row{"rsa", "AES128-SHA", 0x002F, "-tls1", 1};
+  Enable(row);
+  const struct {
+    const char* what;
+    std::vector<std::string> chain;  // the leaf, then what the server sends with it
+    bool loads;
+  } cases[] = {
+      {"a leaf signed with MD5", {"md5"}, false},
+      {"a 512-bit leaf key", {"small"}, false},
+      {"an intermediate signed with MD5", {"under", "md5int"}, false},
+      {"sound", {"rsa"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string pem;
+    for (const std::string& name : c.chain) pem += ReadFile(g_cert_dir + "/" + name + ".pem");
+    ScriptedServer peer;
+    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 4\r\n\r\nsafe";
+    ASSERT_TRUE(peer.Start(std::vector<ServerScript>(4, ServerScript().ReadRequest().Send(answer).Close()),
+                           {{"cert.pem", pem}, {"key.pem", ReadFile(g_cert_dir + "/" + c.chain[0] + ".key")}}))
+        << peer.Error();
+    user.urls.clear();
+    const UrlHandle url = LoadHttps(peer.Port(), "/page");
+    EXPECT_TRUE(user.urls.empty());
+    if (c.loads) {
+      EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+      EXPECT_EQ(UrlData(url), "safe");
+      continue;
+    }
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_HTTP_STATUS), 0);
+    EXPECT_EQ(ResumableSession(peer.Port()), nullptr);
   }
   SetTlsQuestionWindows(nullptr);
 }
