@@ -123,7 +123,8 @@ int EucJpDecoder::Convert(const void* source, int source_bytes, void* destinatio
   while (i < source_bytes && !sink.Full()) {
     const unsigned char byte = in[i];
     if (first_ == 0) {
-      if (byte < 0x7F) {
+      // 0x7F is ASCII's DEL, as in every ASCII-based charset.
+      if (byte < 0x80) {
         sink.Put(byte);
       } else if (InRange(byte, 0xA1, 0xFE) || byte == 0x8E || byte == 0x8F) {
         first_ = byte;

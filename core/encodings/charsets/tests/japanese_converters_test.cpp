@@ -69,6 +69,8 @@ TEST_F(JapaneseTest, DecoderEdges) {
       {"shift_jis", "\xF0\x40", u"\uFFFD@", 1},
       {"shift_jis", "\x82", u"", 0},
       {"euc-jp", "\xA4\xA2\x8E\xB1", u"\u3042\uFF71", 0},
+      // Unlike Shift_JIS, 0x7F is ASCII here.
+      {"euc-jp", "\x7F\xA4\xA2\x7F", u"\x7F\u3042\x7F", 0},
       {"euc-jp", "\xA4<", u"\uFFFD<", 1},
       {"euc-jp", "\x8E\xE0", u"\uFFFD", 1},
       {"euc-jp", "\x8F\xB0\xA1", u"\u4E02", 0},
