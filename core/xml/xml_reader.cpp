@@ -159,7 +159,9 @@ Status XmlReader::Feed(const uni_char* text, int32_t length, bool more, int32_t*
   in_feed_ = true;
   bool yielded = false;
   bool want_more = false;
+  more_wanted_in_feed_ = false;
   const int32_t passes = RunPasses(text, length, more, &yielded, &want_more);
+  if (more_wanted_in_feed_ && stack_->Current() == stack_->Document()) want_more = true;
   XmlTextSource* document = stack_->Document();
   if (document->ReleaseCallerText(out_of_memory_, consumed) != STATUS_OK) out_of_memory_ = true;
   in_feed_ = false;
@@ -464,6 +466,7 @@ void XmlReader::ContinueParse() noexcept {
 }
 
 void XmlReader::MoreTextWanted() noexcept {
+  if (in_feed_) more_wanted_in_feed_ = true;
   if (in_feed_ || finish_notified_) return;
   NotifyMoreTextWanted();
 }

@@ -217,6 +217,9 @@ class XmlReader : private XmlSourceStackOwner,
   bool listens_to_page_ = false;
   bool suspended_ = false;
   bool in_feed_ = false;
+  // The document became current again inside a feed (an entity ended): the
+  // text handed back to the caller is wanted again once the feed is over.
+  bool more_wanted_in_feed_ = false;
   bool delete_when_done_ = false;
   bool owns_observer_ = false;
   bool owns_handler_ = false;

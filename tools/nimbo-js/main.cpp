@@ -78,8 +78,8 @@ void WriteUtf16(std::FILE* out, const uni_char* text, int length) {
   std::fwrite(encoded.data(), 1, encoded.size(), out);
 }
 
-// `print(...)`: each argument as text, joined by one space, then a newline.
-// Objects reach it unconverted and print as their class.
+// Writes its arguments joined by one space, then a newline. Scripts reach it
+// through the `print` of kPrintPrelude, which converts every argument first.
 class PrintFunction : public HostObject {
  public:
   bool AllowsAccess(DomRuntime*) override { return true; }
@@ -122,6 +122,18 @@ class PrintFunction : public HostObject {
     }
   }
 };
+
+// `print(...)` converts each argument with the language's ToString, as
+// String(value) does (an array prints its items, an object its own
+// toString), before the host function writes them.
+constexpr char16_t kPrintPrelude[] =
+    u"print = (function (write) {\n"
+    u"  return function print() {\n"
+    u"    var parts = [];\n"
+    u"    for (var i = 0; i < arguments.length; i++) parts[i] = String(arguments[i]);\n"
+    u"    write(parts.join(' '));\n"
+    u"  };\n"
+    u"})(print);\n";
 
 // Copies the script messages the console gathered to stderr.
 class ConsoleCopier {
@@ -201,13 +213,24 @@ class ScriptRunner {
     std::vector<uni_char> text;
     int units = 0;
     if (!ReadSource(path, &text, &units)) return EXIT_FAILURE_OTHER;
-    ScriptSourceSegment segment{text.data(), static_cast<uint32_t>(units)};
+    std::string address(path);
+    return RunText(text.data(), units, std::u16string(address.begin(), address.end()), path);
+  }
+
+  // Runs the shell's own definitions before the first file.
+  int RunPrelude() {
+    return RunText(reinterpret_cast<const uni_char*>(kPrintPrelude),
+                   static_cast<int>(std::char_traits<char16_t>::length(kPrintPrelude)), u"nimbo-js prelude",
+                   "nimbo-js prelude");
+  }
+
+ private:
+  int RunText(const uni_char* text, int units, const std::u16string& wide_address, const char* name) {
+    ScriptSourceSegment segment{text, static_cast<uint32_t>(units)};
     CompileSource source;
     source.globals = globals_;
     source.pieces = &segment;
     source.piece_count = 1;
-    std::string address(path);
-    std::u16string wide_address(address.begin(), address.end());
     source.address = wide_address;
     source.kind = u"linked";
     char16_t error[64] = {};
@@ -219,7 +242,7 @@ class ScriptRunner {
     Status status = RecoveryFrame::Run([&] { CompileProgram(source, &request); });
     if (status.IsError()) return OutOfMemory();
     if (holder == nullptr) {
-      std::fputs(path, stderr);
+      std::fputs(name, stderr);
       std::fputs(": ", stderr);
       WriteUtf16(stderr, reinterpret_cast<const uni_char*>(error),
                  static_cast<int>(std::char_traits<char16_t>::length(error)));
@@ -239,7 +262,6 @@ class ScriptRunner {
     return answer == ROUND_FINISHED ? 0 : EXIT_SCRIPT_FAILED;
   }
 
- private:
   static int OutOfMemory() {
     std::fputs("nimbo-js: out of memory\n", stderr);
     return EXIT_FAILURE_OTHER;
@@ -260,6 +282,7 @@ int RunScripts(const RunOptions& options, const std::vector<const char*>& paths)
     std::fputs("nimbo-js: the engine cannot start\n", stderr);
     return EXIT_FAILURE_OTHER;
   }
+  if (int status = runner.RunPrelude(); status != 0) return status;
   for (const char* path : paths) {
     int status = runner.RunFile(path);
     if (status != 0) return status;

@@ -536,6 +536,21 @@ const char* CharsetGuesser::CharsetFromBom(const uint8_t* p, size_t n, bool utf7
   return nullptr;
 }
 
+bool CharsetGuesser::SniffNeedsMore(const uint8_t* p, size_t n, bool xml_declaration) {
+  if (n < 8) return true;
+  if (!xml_declaration) return false;
+  size_t at = 0;
+  while (at < n && IsSpace(p[at])) ++at;
+  static constexpr char kOpen[] = "<?xml";
+  const size_t open = sizeof kOpen - 1;
+  if (n - at <= open) return memcmp(p + at, kOpen, n - at) == 0;
+  if (memcmp(p + at, kOpen, open) != 0 || !IsSpace(p[at + open])) return false;
+  for (size_t i = at + open + 1; i + 1 < n; ++i) {
+    if (p[i] == '?' && p[i + 1] == '>') return false;
+  }
+  return true;
+}
+
 const char* CharsetGuesser::UtfPattern(const uint8_t* p, size_t n, uint8_t expected) {
   if (n < 4) return nullptr;
   auto first = [expected](uint8_t b) { return expected ? b == expected : b != 0; };

@@ -341,7 +341,7 @@ int GbkDecoder::Convert(const void* source, int source_bytes, void* destination,
       // ASCII and whole two-byte characters; the rest byte by byte.
       while (i + 1 < source_bytes && !sink.Full()) {
         const unsigned char lead = in[i];
-        if (lead < 0x7F) {
+        if (lead < 0x80) {
           sink.Put(lead);
           ++i;
           continue;
@@ -358,7 +358,8 @@ int GbkDecoder::Convert(const void* source, int source_bytes, void* destination,
     const unsigned char byte = in[i];
     switch (pending_count_) {
       case 0:
-        if (byte < 0x7F) {
+        // 0x7F is ASCII's DEL, as in every ASCII-based charset.
+        if (byte < 0x80) {
           sink.Put(byte);
         } else if (InRange(byte, 0x81, 0xFE)) {
           pending_[pending_count_++] = byte;

@@ -1,6 +1,7 @@
 #include "core/encodings/charsets/japanese_converters.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 
 #include "core/base/strings/utf_convert.h"
@@ -122,7 +123,8 @@ int EucJpDecoder::Convert(const void* source, int source_bytes, void* destinatio
   while (i < source_bytes && !sink.Full()) {
     const unsigned char byte = in[i];
     if (first_ == 0) {
-      if (byte < 0x7F) {
+      // 0x7F is ASCII's DEL, as in every ASCII-based charset.
+      if (byte < 0x80) {
         sink.Put(byte);
       } else if (InRange(byte, 0xA1, 0xFE) || byte == 0x8E || byte == 0x8F) {
         first_ = byte;
@@ -174,8 +176,10 @@ Status Iso2022JpDecoder::Init() {
 void Iso2022JpDecoder::Reset() {
   CharsetDecoder::Reset();
   state_ = ASCII;
+  escaped_from_ = ASCII;
   set_ = SET_ASCII;
   stored_ = 0;
+  replay_count_ = 0;
 }
 
 int Iso2022JpDecoder::Convert(const void* source, int source_bytes, void* destination, int capacity,
@@ -183,24 +187,43 @@ int Iso2022JpDecoder::Convert(const void* source, int source_bytes, void* destin
   const auto* in = static_cast<const unsigned char*>(source);
   UnitSink sink(destination, capacity);
   int i = 0;
-  auto bad_escape = [&] {
+  // An escape that names no set is one replacement; the bytes after the ESC
+  // are read again in the state before it, so no text is lost.
+  auto bad_escape = [&](std::initializer_list<unsigned char> again) {
     charsets::PutBad(sink, &error_count_);
-    state_ = ASCII;
-    set_ = SET_ASCII;
+    state_ = escaped_from_;
+    const int count = static_cast<int>(again.size());
+    std::memmove(replay_ + count, replay_, static_cast<size_t>(replay_count_));
+    std::memcpy(replay_, again.begin(), again.size());
+    replay_count_ += count;
   };
-  while (i < source_bytes && !sink.Full()) {
-    const unsigned char byte = in[i++];
+  auto escape = [&] {
+    escaped_from_ = state_ == TRAIL ? LEAD : state_;
+    state_ = ESCAPE;
+  };
+  while ((replay_count_ > 0 || i < source_bytes) && !sink.Full()) {
+    unsigned char byte;
+    if (replay_count_ > 0) {
+      byte = replay_[0];
+      std::memmove(replay_, replay_ + 1, static_cast<size_t>(--replay_count_));
+    } else {
+      byte = in[i++];
+    }
     switch (state_) {
       case ASCII:
         if (byte == ESC) {
-          state_ = ESCAPE;
+          escape();
         } else {
           sink.Put(byte);
         }
         break;
       case ESCAPE:
-        stored_ = byte;
-        state_ = INTERMEDIATE;
+        if (byte == '(' || byte == '$') {
+          stored_ = byte;
+          state_ = INTERMEDIATE;
+        } else {
+          bad_escape({byte});
+        }
         break;
       case INTERMEDIATE:
         if (stored_ == '(' && byte == 'B') {
@@ -215,7 +238,7 @@ int Iso2022JpDecoder::Convert(const void* source, int source_bytes, void* destin
         } else if (stored_ == '$' && byte == '(') {
           state_ = MULTI_INTERMEDIATE;
         } else {
-          bad_escape();
+          bad_escape({stored_, byte});
         }
         break;
       case MULTI_INTERMEDIATE:
@@ -223,12 +246,12 @@ int Iso2022JpDecoder::Convert(const void* source, int source_bytes, void* destin
           state_ = LEAD;
           set_ = SET_0212;
         } else {
-          bad_escape();
+          bad_escape({'$', '(', byte});
         }
         break;
       case SINGLE_BYTE:
         if (byte == ESC) {
-          state_ = ESCAPE;
+          escape();
         } else if (set_ == SET_ROMAN) {
           sink.Put(jis0201_.Lookup(byte));
         } else {
@@ -243,7 +266,7 @@ int Iso2022JpDecoder::Convert(const void* source, int source_bytes, void* destin
           state_ = ASCII;
           set_ = SET_ASCII;
         } else if (byte == ESC) {
-          state_ = ESCAPE;
+          escape();
         } else {
           stored_ = byte;
           state_ = TRAIL;
@@ -262,6 +285,10 @@ int Iso2022JpDecoder::Convert(const void* source, int source_bytes, void* destin
           sink.Put(LF);
           state_ = ASCII;
           set_ = SET_ASCII;
+        } else if (byte == ESC) {
+          // The lead had no trail; the escape still counts.
+          charsets::PutBad(sink, &error_count_);
+          escape();
         } else {
           charsets::PutBad(sink, &error_count_);
           state_ = LEAD;

@@ -66,8 +66,13 @@ class Iso2022JpDecoder : public CharsetDecoder {
   CharsetTable jis0208_;
   CharsetTable jis0212_;
   State state_ = ASCII;
+  // Where an escape began; a bad one goes back there.
+  State escaped_from_ = ASCII;
   Set set_ = SET_ASCII;
   unsigned char stored_ = 0;
+  // The bytes after a bad escape, read again before further input.
+  unsigned char replay_[6] = {};
+  int replay_count_ = 0;
 };
 
 // Variant 0 "iso-2022-jp", 1 "iso-2022-jp-1", 2 "euc-jp", 3 "shift_jis".

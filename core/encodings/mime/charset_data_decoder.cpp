@@ -94,6 +94,10 @@ class PassThroughDecoder final : public CharsetDecoder {
   const char* TargetCharset() const override { return nullptr; }
 };
 
+bool SniffsXmlDeclaration(int code) {
+  return code == CODE_XML || code == CODE_SVG || code == CODE_WML || code == CODE_SITE_PREFS;
+}
+
 const char* Sniff(int code, const uint8_t* bytes, size_t count) {
   switch (code) {
     case CODE_HTML:
@@ -281,6 +285,13 @@ size_t CharsetDataDecoder::Read(uint8_t* out, size_t room, DataDecoderSource* so
     buffered_ += arrived;
   }
   const bool pull_said_more = *more;
+  if (!decoder_ && buffered_ > 0 && buffered_ < BUFFER_SIZE && !(InputEnded() && !*more) &&
+      IsTextContent(reader_->ContentCode()) &&
+      CharsetGuesser::SniffNeedsMore(buffer_.get(), buffered_, SniffsXmlDeclaration(reader_->ContentCode()))) {
+    // A charset chosen from the first bytes only could differ from the one
+    // the whole data would give.
+    return 0;
+  }
   if (!decoder_) {
     // The charset is chosen from the first data, so nothing is decided on
     // an empty pull; a resource no decoder can read gives no output.

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "core/base/module/core.h"
+#include "core/base/records/record_element.h"
+#include "core/base/tests/records_test_support.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/testing/core_fixture.h"
 #include "core/prefs/pref_group.h"
@@ -66,12 +68,32 @@ TEST(TlsSuiteTest, KeyBitsTheUserSees) {
   EXPECT_EQ(settings->FindSuite(CipherSuiteId(0x0003)), nullptr);
 }
 
+// Two bytes, high byte first, on the wire and when compared: a new one is
+// 0, 0, a copy takes both bytes, and a suite is found only by both.
 TEST(TlsSuiteTest, IdentifiersCompareBothBytes) {
-  CipherSuiteId a(0x0033), b(0x0032), c;
-  EXPECT_NE(a.Id(), b.Id());
-  EXPECT_EQ(c.Id(), 0);
-  c.Assign(a);
-  EXPECT_EQ(c.Id(), 0x0033);
+  auto written = [](const CipherSuiteId& id) {
+    VectorSink sink;
+    EXPECT_EQ(id.WriteTo(sink, RecordElement::WRITE_WHOLE), STATUS_OK);
+    return sink.data;
+  };
+  EXPECT_EQ(written(CipherSuiteId()), (Bytes{0x00, 0x00}));
+  const uint8_t wire[] = {0x00, 0x32};
+  MemoryRecordSource source(wire, sizeof wire);
+  CipherSuiteId read;
+  ASSERT_EQ(read.ReadFrom(source), STATUS_OK);
+  CipherSuiteId copy;
+  copy.Assign(read);
+  EXPECT_EQ(written(copy), (Bytes{0x00, 0x32}));
+
+  Own<TlsSettings> settings = TlsSettings::Create(0, TlsSettings::PROFILE_FOLDER);
+  ASSERT_TRUE(settings);
+  const TlsSuiteInfo* found = settings->FindSuite(copy);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(written(found->Id()), (Bytes{0x00, 0x32}));
+  // The same low byte under another high byte, and the same high byte with
+  // a low byte between two suites of the table, name no suite.
+  EXPECT_EQ(settings->FindSuite(CipherSuiteId(0x0132)), nullptr);
+  EXPECT_EQ(settings->FindSuite(CipherSuiteId(0x0034)), nullptr);
 }
 
 TEST(TlsSettingsTest, DerivedLists) {

@@ -208,17 +208,19 @@ class XmlTestUrlReader : public XmlUrlReader {
       const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
       const char* charset = source.script_.charset.empty() ? nullptr : source.script_.charset.c_str();
       settled_ = charset != nullptr;
+      // As the real charset stage: no decision before the sniffers have
+      // the bytes they need or the data ended.
+      bool known = settled_ || source.delivered_ == bytes.size() ||
+                   !CharsetGuesser::SniffNeedsMore(data, source.delivered_, source.script_.sniff_declaration);
+      if (!known) {
+        *more = false;
+        return static_cast<int32_t>(held_.size());
+      }
       if (!charset) charset = CharsetGuesser::CharsetFromBom(data, source.delivered_, false);
       if (!settled_ && charset) {
         settled_ = true;
         // The UTF-16 and UTF-32 decoders take their mark themselves.
         if (std::string_view(charset) == "utf-8") decoded_ = 3;
-      }
-      bool known = settled_ || source.delivered_ == bytes.size() ||
-                   bytes.substr(0, source.delivered_).find('>') != std::string::npos;
-      if (!known) {
-        *more = false;
-        return static_cast<int32_t>(held_.size());
       }
       if (!charset && source.script_.sniff_declaration) {
         charset = CharsetGuesser::CharsetFromXmlDeclaration(data, source.delivered_, false);

@@ -868,3 +868,47 @@ TEST_F(XmlReaderTest, ParameterEntitiesInsideParameterEntitiesEndUnderTheLimits)
 }
 
 }  // namespace
+
+namespace {
+
+// The charset of an entity is decided on the bytes its patterns need, not
+// on the first piece that arrives: a UTF-32 or UTF-16 entity without a mark,
+// and one with a mark only a longer one would complete, read the same in
+// pieces of any size as whole.
+TEST_F(XmlReaderTest, AnEntityDecodesTheSameHoweverItsBytesArrive) {
+  auto wide = [](std::string_view text, int width, bool big_endian) {
+    std::string bytes;
+    for (char c : text) {
+      std::string unit(static_cast<size_t>(width), '\0');
+      unit[big_endian ? static_cast<size_t>(width - 1) : 0] = c;
+      bytes += unit;
+    }
+    return bytes;
+  };
+  const std::string entities[] = {
+      wide("<b>t</b>", 4, false),
+      wide("<b>t</b>", 4, true),
+      wide("<b>t</b>", 2, false),
+      std::string("\xFF\xFE\0\0", 4) + wide("<b>t</b>", 4, false),
+      "\xEF\xBB\xBF<b>t</b>",
+      wide("<?xml version='1.0' encoding='UTF-16'?><b>t</b>", 2, true),
+  };
+  const std::vector<std::u16string> expected = {u"DOCTYPE", u"<r>", u"<b>", u"T:t", u"</b>", u"</r>", u"EOF"};
+  int case_number = 0;
+  for (const std::string& entity : entities) {
+    ++case_number;
+    for (size_t piece = 0; piece <= 9; ++piece) {
+      SCOPED_TRACE(testing::Message() << "entity " << case_number << ", pieces of " << piece);
+      const std::u16string base = u"http://a.test/" + Utf16(std::to_string(case_number * 100 + piece)) + u"/";
+      urls_.ServeText(base + u"d.xml", "<!DOCTYPE r [<!ENTITY x SYSTEM 'e.ent'>]><r>&x;</r>");
+      urls_.ServeText(base + u"e.ent", entity);
+      if (piece) urls_.Script(base + u"e.ent", XmlTestUrlScript::Chunked(piece));
+      handler_.tokens.clear();
+      Own<XmlReader> reader = LoadWithExternals(base + u"d.xml");
+      EXPECT_TRUE(reader->IsFinished());
+      EXPECT_EQ(handler_.tokens, expected);
+    }
+  }
+}
+
+}  // namespace

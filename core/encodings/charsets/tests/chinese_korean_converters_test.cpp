@@ -92,7 +92,10 @@ TEST_F(DoubleByteTest, DecoderEdges) {
       {"gbk", "\xA2\xE3", u"\uFFFD", 1},
       {"gb18030", "\xFE\x80", u"\u4723", 0},
       {"gb18030", "\xAA\xA1", u"\uE000", 0},
-      {"gbk", "\x7F\xFF", u"\uFFFD\uFFFD", 2},
+      // 0x7F is ASCII, alone and between characters.
+      {"gbk", "\x7F\xFF", u"\x7F\uFFFD", 1},
+      {"gbk", "a\x7F\xB0\xA1\x7F", u"a\x7F\u554A\x7F", 0},
+      {"gb18030", "\x7F\xB0\xA1\x7F", u"\x7F\u554A\x7F", 0},
       {"gb18030", "\x90\x30\x81\x30", u"\U00010000", 0},
       {"gb18030", "\x81\x30\x81\x30", u"\u0080", 0},
       {"gb18030", "\x84\x31\xA4\x39", u"\uFFFF", 0},

@@ -69,6 +69,8 @@ TEST_F(JapaneseTest, DecoderEdges) {
       {"shift_jis", "\xF0\x40", u"\uFFFD@", 1},
       {"shift_jis", "\x82", u"", 0},
       {"euc-jp", "\xA4\xA2\x8E\xB1", u"\u3042\uFF71", 0},
+      // Unlike Shift_JIS, 0x7F is ASCII here.
+      {"euc-jp", "\x7F\xA4\xA2\x7F", u"\x7F\u3042\x7F", 0},
       {"euc-jp", "\xA4<", u"\uFFFD<", 1},
       {"euc-jp", "\x8E\xE0", u"\uFFFD", 1},
       {"euc-jp", "\x8F\xB0\xA1", u"\u4E02", 0},
@@ -78,8 +80,15 @@ TEST_F(JapaneseTest, DecoderEdges) {
       // A line feed ends the two-byte set.
       {"iso-2022-jp", "\x1B$B$\"\n$\"", u"\u3042\n$\"", 1},
       {"iso-2022-jp", "\x1B$B$\n", u"\n", 1},
-      {"iso-2022-jp", "\x1B$Ab", u"\uFFFDb", 1},
-      {"iso-2022-jp", "\x1B$(Xb", u"\uFFFDb", 1},
+      // An escape that names no set is one replacement, and what followed
+      // the ESC is read again.
+      {"iso-2022-jp", "\x1B$Ab", u"\uFFFD$Ab", 1},
+      {"iso-2022-jp", "\x1B$(Xb", u"\uFFFD$(Xb", 1},
+      {"iso-2022-jp", "<p>a\x1B<p>b</p>", u"<p>a\uFFFD<p>b</p>", 1},
+      {"iso-2022-jp", "\x1B(\x1B(Jx", u"\uFFFD(x", 1},
+      {"iso-2022-jp", "\x1B$B$\"\x1B$\"", u"\u3042\uFFFD\u3042", 1},
+      {"iso-2022-jp", "\x1B$B$\x1B(Bx", u"\uFFFDx", 1},
+      {"iso-2022-jp", "\x1B\x1B(Jx", u"\uFFFDx", 1},
       {"iso-2022-jp", "\x1B(J\x5C\x7E\x1B(I\x31\x60", u"\u00A5\u203E\uFF71\uFFFD", 0},
       {"iso-2022-jp", "\x1B$@$\"", u"\u3042", 0},
       {"iso-2022-jp-1", "\x1B$(D\x30\x21", u"\u4E02", 0},

@@ -290,6 +290,34 @@ TEST_F(CharsetDecodingTest, DecodesSplitSequencesAndGivesUpATrailingOne) {
   }
 }
 
+// The charset waits for the bytes its patterns need, or the end of the
+// data: the first chunk alone could be the start of a longer mark or of a
+// declaration still to come.
+TEST_F(CharsetDecodingTest, TheCharsetIsChosenTheSameInChunksOfAnySize) {
+  const struct {
+    int code;
+    std::string data;
+    std::u16string text;
+    const char* charset;
+  } cases[] = {
+      {XML, std::string("\xFF\xFE\0\0<\0\0\0a\0\0\0/\0\0\0>\0\0\0", 20), u"<a/>", "utf-32"},
+      {TEXT, std::string("\xFF\xFE\0\0x\0\0\0", 8), u"x", "utf-32"},
+      {XML, "<?xml version='1.0' encoding='iso-8859-2'?>\xB1", u"<?xml version='1.0' encoding='iso-8859-2'?>\u0105",
+       "iso-8859-2"},
+      {XML, std::string("\xFF\xFE", 2), u"", "utf-16"},
+  };
+  for (const auto& c : cases) {
+    for (size_t chunk = 1; chunk <= c.data.size(); ++chunk) {
+      SCOPED_TRACE(testing::Message() << c.charset << " in chunks of " << chunk);
+      ReaderDouble reader(c.code, c.data, chunk);
+      CharsetDataDecoder stage(&reader, nullptr);
+      ASSERT_EQ(stage.AllocateBuffer(), STATUS_OK);
+      EXPECT_EQ(ReadAll(stage, reader), c.text);
+      EXPECT_STREQ(stage.GetCharset(), c.charset);
+    }
+  }
+}
+
 TEST_F(CharsetDecodingTest, AUnitHeldAtTheEndStillComesOut) {
   // The pair's low half does not fit the last pull's room: the first pull
   // gives the mark (dropped) and units - 1 letters, the second units - 1
