@@ -6,20 +6,9 @@
 
 #include "core/base/memory/core_alloc.h"
 #include "core/graphics/raster/raster_filter.h"
+#include "core/graphics/raster/raster_math.h"
 
 namespace {
-
-// Every float becomes an integer through here: NaN and values beyond the
-// range any buffer index can need are clamped first.
-constexpr float INT_LIMIT = 1073741824.0f;  // 2^30
-
-int32_t TruncToInt(float v) {
-  if (!(v > -INT_LIMIT)) return -static_cast<int32_t>(INT_LIMIT);
-  if (v > INT_LIMIT) return static_cast<int32_t>(INT_LIMIT);
-  return static_cast<int32_t>(v);
-}
-int32_t FloorToInt(float v) { return TruncToInt(std::floor(v)); }
-int32_t CeilToInt(float v) { return TruncToInt(std::ceil(v)); }
 
 // The largest size any buffer of the rasterizer is made for.
 constexpr uint32_t MAX_SIZE = 1u << 20;
@@ -184,6 +173,8 @@ Status VectorRasterizer::FillPath(VectorPath* path, RasterSurface* mask) {
   lastColumn_ = FloorToInt(right) - 1;
   const int32_t first_row = FloorToInt(top);
   const int32_t last_row = FloorToInt(bottom) - 1;
+  // A clip narrower than a pixel that holds no pixel column or row.
+  if (last_row < first_row || lastColumn_ < firstColumn_) return STATUS_OK;
   firstSampleColumn_ = firstColumn_ * xs;
   lastSampleColumn_ = (lastColumn_ + 1) * xs - 1;
   const int32_t first_sub = first_row * ys;

@@ -231,6 +231,12 @@ TEST(VectorRasterizerTest, ClipSnapsColumnsAndEdgesLeftOfItFillTheFirstColumn) {
   test_shapes::Polygon(&low, {{3, 30}, {6, 30}, {6, 40}});
   ASSERT_EQ(r.FillPath(&low, nullptr), STATUS_OK);
   EXPECT_GT(below.surface.dirtyX0, below.surface.dirtyX1);
+  // A clip inside one pixel holds no whole column or row: nothing is drawn.
+  r.SetClip(0.2f, 0.2f, 0.5f, 0.5f);
+  VectorPath cover;
+  test_shapes::Polygon(&cover, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  ASSERT_EQ(r.FillPath(&cover, nullptr), STATUS_OK);
+  EXPECT_EQ(below.At(0, 0), 0u);
   EXPECT_TRUE(r.BuffersAreClear());
 }
 
