@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/graphics/raster/affine_transform.h"
 #include "core/graphics/raster/paint_server.h"
@@ -31,6 +32,9 @@ float SegmentXAtY(const float* segment, float y, float slope);
 // Colour (r, g, b) with the alpha over the pixel dst.
 uint32_t BlendArgb(uint32_t r, uint32_t g, uint32_t b, uint32_t alpha, uint32_t dst);
 
+class GradientPaint;
+class PatternPaint;
+class PortBitmap;
 class RasterFilter;
 
 class VectorRasterizer {
@@ -68,6 +72,21 @@ class VectorRasterizer {
   // Runs the filter in place on the target within the rectangle, clipped to
   // the target; -1 without a target or its pixels.
   Status ApplyFilter(RasterFilter* filter, int32_t x, int32_t y, int32_t w, int32_t h);
+
+  // The objects the drawing code works with, made here; out is null on
+  // failure (-2 when memory runs out, the initialiser's status otherwise).
+  // -1 for a missing bitmap or one larger than this rasterizer.
+  Status CreateBitmapSurface(Own<BitmapSurface>* out, PortBitmap* bitmap) const;
+  // 0 for w or h takes this rasterizer's size.
+  Status CreateMemorySurface(Own<MemorySurface>* out, int32_t w, int32_t h) const;
+  // All bytes 0: 32-bit transparent black when argb, else 8-bit.
+  Status CreateClearedSurface(Own<MemorySurface>* out, bool argb, int32_t w, int32_t h) const;
+  Status CreateLinearGradient(Own<GradientPaint>* out, float x1, float y1, float x2, float y2, uint32_t count,
+                              const float* offsets, const uint32_t* colors) const;
+  // Focus first, then centre and radius.
+  Status CreateRadialGradient(Own<GradientPaint>* out, float fx, float fy, float cx, float cy, float r,
+                              uint32_t count, const float* offsets, const uint32_t* colors) const;
+  Status CreatePattern(Own<PatternPaint>* out, PortBitmap* bitmap, bool premultiplied) const;
 
   uint32_t width = 0;
   uint32_t height = 0;
