@@ -29,6 +29,10 @@ inline constexpr int32_t LINE_CAP_BUTT = 0;
 inline constexpr int32_t LINE_CAP_ROUND = 1;
 inline constexpr int32_t LINE_CAP_SQUARE = 2;
 
+// Where the line through p0, p1 meets the line through p2, p3; bounded:
+// strictly inside both segments. False when parallel or not crossing.
+bool IntersectLines(const float* p0, const float* p1, const float* p2, const float* p3, float* out, bool unbounded);
+
 struct PointBlock {
   static constexpr uint32_t POINTS = 128;
   // coords[0], coords[1]: the point before the block's first point (the
@@ -85,6 +89,28 @@ class VectorPath {
   // -1, and unchanged, for a transform with an entry that is not finite.
   Status Transform(const AffineTransform& m);
 
+  // The outline of this path's stroke with its width, join, cap and miter
+  // limit, as a path to fill: one loop for an open figure, two of opposite
+  // direction for a closed one. -1 without a segment from first on.
+  Status StrokeToOutline(VectorPath* outline, float tolerance, uint32_t first);
+  // This path cut into dashes; dashes (count entries) are scaled in place
+  // when path_length > 0. -1 for a count below 1, entries that are negative,
+  // not finite or all 0, an offset that is not finite, or a path length of 0;
+  // -2 when the dashes would be too many to hold.
+  Status ApplyDashes(VectorPath* out, float offset, int32_t count, float* dashes, float path_length);
+
+  // Of segment [a, b]: the normal and the tangent of length lineWidth / 2;
+  // false, leaving *x and *y, for a segment of length 0.
+  bool GetSegmentNormal(const float* segment, float length, float* x, float* y) const;
+  bool GetSegmentTangent(const float* segment, float length, float* x, float* y) const;
+  // For the joint between [a, b] and [b, c]: whether the outer side is +n.
+  static bool IsOuterTurnForward(const float* next, const float* segment);
+  static bool IsOuterTurnBackward(const float* previous, const float* segment);
+  // A miter at the joint of first and second, offset by o1 and o2; -1 when
+  // none is drawn (no crossing, or beyond the miter limit).
+  Status AddMiterJoin(VectorPath* outline, const float* first, const float* second, const float* o1,
+                      const float* o2) const;
+
   // The stroke parameters: read by the stroker, written by the owner.
   int32_t lineJoin = LINE_JOIN_BEVEL;
   int32_t lineCap = LINE_CAP_BUTT;
@@ -104,6 +130,9 @@ class VectorPath {
                  int64_t* budget);
   // Refreshes block k's copy of the point before it.
   void SyncBefore(uint32_t i);
+  float* MutableBefore(uint32_t i) { return i == 0 ? blocks_[0]->coords : MutablePoint(i - 1); }
+  Status StrokeFigure(VectorPath* outline, uint32_t b, uint32_t e);
+  float strokeTolerance_ = 0.25f;  // of the stroke being built
 
   uint32_t figureStart = 0;
   uint32_t pointCount = 0;
