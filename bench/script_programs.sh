@@ -5,7 +5,8 @@
 # same as duk, or the row says so. Needs the release build (tools/bench)
 # and tools/setup's peers. Arguments name programs to run (all without);
 # each run is stopped after SCRIPT_BENCH_TIMEOUT seconds (default 300) and
-# its row shows "timeout". The whole set takes 10 to 15 minutes: run it in
+# its row shows "timeout". A last row gives each engine's peak resident
+# memory on an empty program. The whole set takes 10 to 15 minutes: run it in
 # the background, or a few programs at a time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -60,4 +61,9 @@ for program in "${programs[@]}"; do
   awk -v n="$name" -v a="$ours" -v b="$duk_s" -v c="$mujs_s" -v note="$note" \
     'BEGIN { printf "%-16s %9.2f %9.2f %9.2f %8.2f %8.2f%s\n", n, a, b, c, a / b, a / c, note }'
 done
+# Peak resident memory of each engine on an empty program: its start-up cost.
+empty=$(mktemp --suffix=.js)
+rss_kb() { /usr/bin/time -f "%M" -o "$time_file" "$@" "$empty" >/dev/null 2>&1 && tail -n 1 "$time_file"; }
+printf '%-16s %9s %9s %9s\n' "empty peak KB" "$(rss_kb "$nimbo_js")" "$(rss_kb duk)" "$(rss_kb mujs)"
+rm -f "$empty"
 exit "$status"

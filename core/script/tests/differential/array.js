@@ -38,3 +38,4 @@ var sparse = [];
 sparse[100] = 1;
 line("sparse", function () { return sparse.length + " " + sparse.join("").length + " " + (50 in sparse); });
 line("index names", function () { return (function () { var a = []; a["2"] = "x"; a["02"] = "y"; return a.length + " " + a[2]; })(); });
+line("sort with undefined", function () { var calls = 0; var a = [3, undefined, 1, undefined, 2]; a.sort(function (x, y) { if (x === undefined || y === undefined) calls++; return x === undefined ? 1 : y === undefined ? -1 : x - y; }); return a.join("|") + " " + a.length + " " + (calls > 0); });

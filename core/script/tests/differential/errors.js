@@ -22,3 +22,6 @@ line("finally", function () { return (function () { var log = []; try { try { th
 line("nested", function () { return (function () { try { try { throw new RangeError("a"); } catch (x) { throw new TypeError(x.name); } } catch (y) { return y.name + "<" + y.message; } })(); });
 line("function text", function () { return String(function f(a) { return a; }); });
 line("native text", function () { return String(Math.max); });
+line("uncallable toString", function () { return caught(function () { return String({ toString: 1, valueOf: function () { return "v"; } }); }) + " " + caught(function () { return "" + { valueOf: {}, toString: function () { return "t"; } }; }); });
+line("constructor lengths", function () { return [Function.length, Array.length, Array.prototype.unshift.length, Error.length, TypeError.length, Date.length].join(); });
+line("delete a catch parameter", function () { try { throw 1; } catch (e) { return delete e; } });

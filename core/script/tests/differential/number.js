@@ -19,3 +19,4 @@ line("math trig", function () { return Math.atan2(1, 1) + " " + Math.sin(0) + " 
 line("number objects", function () { return new Number(5).valueOf() + " " + typeof new Number(5) + " " + (new Number(3) + 4) + " " + Number.prototype.toString.call(12, 2); });
 function rangeOf(f) { try { return f(); } catch (e) { return e.name; } }
 line("digits at the ends of their range", function () { var out = []; var args = [Infinity, -Infinity, NaN, -0.5, 20.9, 0.9, -1]; for (var i = 0; i < args.length; i++) { var a = args[i]; out.push(rangeOf(function () { return (1.5).toFixed(a); }) + "/" + rangeOf(function () { return (1.5).toExponential(a); }) + "/" + rangeOf(function () { return (1.5).toPrecision(a); })); } return out.join(" "); });
+line("parseFloat infinity", function () { return parseFloat("infinity") + " " + parseFloat("-INF") + " " + parseFloat("Infinity") + " " + parseFloat("Infinit"); });

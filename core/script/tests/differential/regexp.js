@@ -47,3 +47,9 @@ line("bad flags", function () { return (function () { try { new RegExp("a", "q")
 line("catastrophic", function () { return /^(a+)+$/.test("aaaaaaaaaaaaaaaaaaaab"); });
 line("nothing to repeat", function () { var out = []; var patterns = ["x{1}{1,}", "x*{2}", "{1}", "a|{0,3}", "x{2}"]; for (var i = 0; i < patterns.length; i++) { try { out.push(new RegExp(patterns[i]).test("xx")); } catch (e) { out.push(e.name); } } return out.join(" "); });
 line("lastIndex as an object", function () { var calls = 0; var at = { valueOf: function () { calls++; return 2; } }; var g = /a/g; g.lastIndex = at; var found = g.exec("aaaa").index + " " + g.lastIndex; g.lastIndex = at; var tested = g.test("aab") + " " + g.lastIndex; var plain = /a/; plain.lastIndex = at; return found + " " + tested + " " + plain.exec("ba").index + " " + calls; });
+function tried(f) { try { return String(f()); } catch (e) { return e.name; } }
+line("empty classes", function () { return /[]/.test("a") + " " + /[]/.test("\n") + " " + /[^]/.test("a"); });
+line("absent arguments", function () { return tried(function () { return RegExp(); }) + " " + tried(function () { return /undefined/.exec(); }) + " " + tried(function () { return /a/.test(); }) + " " + "".search() + " " + "undefined".search(); });
+line("called regexp", function () { return tried(function () { return (/b/)("abc"); }); });
+line("prototype class", function () { return Object.prototype.toString.call(RegExp.prototype); });
+line("nul in a literal", function () { return eval("/a\u0000b/").source.length + " " + new RegExp("a\u0000b").source.length; });
