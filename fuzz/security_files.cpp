@@ -13,7 +13,9 @@
 #include "core/base/status/raise.h"
 #include "core/security/security_module.h"
 #include "core/security/settings/cert_store_table.h"
+#include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_settings.h"
+#include "core/url/model/url_host.h"
 #include "core/url/service/url_module.h"
 #include "fuzz/fuzz_support.h"
 
@@ -65,10 +67,19 @@ bool ReadAndWrite(int kind, const uint8_t* data, size_t size, MemoryRecordFileIo
 
 }  // namespace
 
+// Server memory read from a file holds its host; each run starts without.
+struct ForgetServers {
+  ~ForgetServers() {
+    UrlFacade* urls = UrlModule::Current()->Facade();
+    for (UrlHost* host = urls->FirstHost(); host; host = urls->NextHost(host)) TlsDeleteHostServerInfo(host);
+  }
+};
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = SetUpCore();
   fuzz::Check(ready);
   if (size == 0) return 0;
+  ForgetServers forget;
   const int kind = data[0] % 6;
   MemoryRecordFileIo first;
   if (!ReadAndWrite(kind, data + 1, size - 1, first)) return 0;

@@ -51,7 +51,7 @@ bool MayReplace(TlsCertChain& row, const ByteArray& row_der, TlsCertChain& store
   if (!SameBytes(row_issuer, stored_issuer) || !SameBytes(row_subject, stored_subject)) return false;
   for (TlsCertChain* chain : {&row, &stored}) {
     uint32_t positions = 0;
-    if (!VerifiesClean(*chain, &positions) || positions != 1) return false;
+    if (!VerifiesClean(*chain, &positions)) return false;
   }
   const bool row_root = SelfSigned(row, row_der);
   const bool stored_root = SelfSigned(stored, stored_der);
