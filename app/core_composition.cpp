@@ -40,6 +40,7 @@
 #include "core/security/security_module.h"
 #include "core/security/settings/builtin_authorities.h"
 #include "core/security/settings/bundle_certificate_source.h"
+#include "core/security/settings/personal_certificates.h"
 #include "core/security/tls/tls_client_link.h"
 #include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_settings.h"
@@ -244,6 +245,7 @@ struct RealModules {
   ReaderDecoderMaker reader_decoders;
   TlsDigestCrypto digest_crypto;
   SystemAuthorityBundle authority_bundle;
+  PersonalCertificateSource personal_certificates;
   StoredContentSniffer sniffer;
   ImageStyleSheetSource image_style_sheet;
 };
@@ -319,6 +321,7 @@ Status InstallCoreModules() {
   });
   SetDigestCrypto(&modules.digest_crypto);
   SetBuiltinAuthorities(nullptr, 0, &modules.authority_bundle);
+  SetTlsClientCertificateSource(&modules.personal_certificates);
   ScriptProgramFile::SetMd5(&ScriptProgramMd5);
   SetHeaderValueDecoder(&DecodeHeaderParameterValue);
   SetMimeMessagePartMaker(&MakeMimeMessageReader);

@@ -586,7 +586,10 @@ int TlsFindIssuer(X509** issuer, X509_STORE_CTX* context, X509* certificate) {
     }
     return 0;
   }
-  const TlsSettings* settings = TlsSettings::Global();
+  TlsSettings* settings = TlsSettings::Global();
+  // The stores come from their files the first time an issuer is needed;
+  // a load that fails leaves what is in memory to search.
+  settings->EnsureStoreLoaded(TlsSettings::STORE_AUTHORITIES).Ignore();
   X509_STORE_CTX_check_issued_fn issued = X509_STORE_CTX_get_check_issued(context);
   const ListHead* authorities = settings->StoreList(TlsSettings::STORE_AUTHORITIES);
   for (const CertStoreEntry* entry = settings->FindIssuer(name, nullptr); entry;

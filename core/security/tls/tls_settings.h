@@ -13,6 +13,7 @@
 #include "core/base/containers/list_item.h"
 #include "core/base/records/byte_array_record.h"
 #include "core/base/memory/own.h"
+#include "core/security/cert/cert_chain.h"
 #include "core/security/crypto/tls_cipher.h"
 #include "core/security/settings/cert_store_entry.h"
 #include "core/security/tls/tls_suites.h"
@@ -23,6 +24,8 @@ class RecordFile;
 class RecordFileIo;
 class CoreFile;
 class CoreSafeFile;
+class UrlHost;
+class UrlHandle;
 
 // Points slot at value: value gains a reference first, then the old one
 // loses its own (so assigning an object to itself is safe).
@@ -186,6 +189,34 @@ class TlsSettings {
   CertStoreEntry* FindIssuer(const ByteArray& subject, const CertStoreEntry* after) const;
   // The first untrusted entry with exactly this certificate.
   CertStoreEntry* FindUntrusted(const ByteArray& certificate) const;
+  // The first trusted-site entry not marked deleted for the host and port
+  // whose certificate is this one (any with an empty one).
+  CertStoreEntry* FindTrusted(const ByteArray& certificate, const UrlHost* host, int32_t port) const;
+  // The first personal entry whose key identifier (tag 66) is this one.
+  CertStoreEntry* FindPersonalByKeyId(const ByteArray& key_id) const;
+
+  // Store queries and edits (settings/tls_settings_stores.cpp). The index
+  // counts entries not marked deleted; the store is loaded first.
+  CertStoreEntry* GetStoreEntry(int store, int index);
+  // Appends the title, or the display name of the certificate's subject
+  // for an entry without one. 1, or 0 without an entry or memory.
+  int GetEntryTitle(int store, int index, UniString& text);
+  // The entry's warn and deny flags (0 for personal entries) and its
+  // certificate's page written into the URL; 1 when written.
+  int GetEntryDetails(int store, int index, UrlHandle& target, int* warn, int* deny, uint32_t caption_id, int kind);
+  // The issuer name parts of the entry's certificate; 1, else 0.
+  int GetEntryIssuerParts(int store, int index, TlsTextList& parts);
+  // Deleted at once, or marked deleted on an edit copy.
+  void DeleteStoreEntry(int store, int index);
+  // Authorities only; an edit copy marks the entry changed.
+  void SetAuthorityFlags(int store, int index, bool warn, bool deny);
+  // The user accepts the site's certificate for good (remember: for 90
+  // days): every entry of the host and port goes and one new entry is
+  // added; null when the certificate does not parse or memory runs out.
+  CertStoreEntry* AddTrustedSite(const ByteArray& certificate, UrlHost* host, int32_t port, bool remember);
+  // The certificate remembered as untrusted (the existing entry when
+  // there is one); null when it does not parse or memory runs out.
+  CertStoreEntry* AddUntrusted(const ByteArray& certificate);
 
   // The security password in memory (prompts and expiry are the password
   // manager's): the mode, the typed password, the cached copy with its
@@ -250,6 +281,9 @@ class TlsSettings {
   void WriteProtocolPreferences();
   Status WriteOptionsRecords(RecordFile& file);
   Status WriteServerRecords(RecordFile& file);
+  // Fills an entry's title, subject, certificate and key type from the
+  // certificate; null when it does not parse or memory runs out.
+  Own<CertStoreEntry> MakeEntry(const ByteArray& certificate, Own<TlsCertChain>* chain);
   Status WriteEntry(RecordFile& file, const CertStoreEntry& entry, int store, uint32_t entry_tag);
   static void DeleteEntry(CertStoreEntry* entry);
 
