@@ -1,6 +1,9 @@
 #include "app/core_composition.h"
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "core/file/error_log_console_module.h"
 #include "core/file/core_file_bytes_reader.h"
@@ -35,6 +38,9 @@
 #include "core/script/host/script_engine_service.h"
 #include "core/script/script_engine_globals.h"
 #include "core/security/security_module.h"
+#include "core/security/settings/builtin_authorities.h"
+#include "core/security/settings/bundle_certificate_source.h"
+#include "core/security/settings/personal_certificates.h"
 #include "core/security/tls/tls_client_link.h"
 #include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_settings.h"
@@ -193,6 +199,27 @@ Status WriteFeedsPage(const UrlHandle& url, int) {
 
 Status WriteDebuggerPage(const UrlHandle& url, int) { return WriteDebugPage(url, nullptr); }
 
+// The built-in authorities' certificates come from the system's bundle,
+// read the first time a store needs them.
+class SystemAuthorityBundle final : public BuiltinCertificateSource {
+ public:
+  static constexpr const char* PATH = "/etc/ssl/certs/ca-certificates.crt";
+
+  Status CertificateFor(const BuiltinAuthority& row, size_t index, ByteArrayRecord& der) override {
+    if (!read_) {
+      read_ = true;
+      std::ifstream in(PATH, std::ios::binary);
+      const std::string pem((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      RETURN_IF_ERROR(bundle_.Load(reinterpret_cast<const uint8_t*>(pem.data()), pem.size()));
+    }
+    return bundle_.CertificateFor(row, index, der);
+  }
+
+ private:
+  bool read_ = false;
+  BundleCertificateSource bundle_;
+};
+
 // Built on first use and kept until the process ends: a module's storage
 // outlives DestroyModules, as g_core's does.
 struct RealModules {
@@ -217,6 +244,8 @@ struct RealModules {
   ScriptEngineModule script_engine;
   ReaderDecoderMaker reader_decoders;
   TlsDigestCrypto digest_crypto;
+  SystemAuthorityBundle authority_bundle;
+  PersonalCertificateSource personal_certificates;
   StoredContentSniffer sniffer;
   ImageStyleSheetSource image_style_sheet;
 };
@@ -291,6 +320,8 @@ Status InstallCoreModules() {
     if (TlsSettings* settings = TlsSettings::Global()) settings->ClearPrivateData();
   });
   SetDigestCrypto(&modules.digest_crypto);
+  SetBuiltinAuthorities(nullptr, 0, &modules.authority_bundle);
+  SetTlsClientCertificateSource(&modules.personal_certificates);
   ScriptProgramFile::SetMd5(&ScriptProgramMd5);
   SetHeaderValueDecoder(&DecodeHeaderParameterValue);
   SetMimeMessagePartMaker(&MakeMimeMessageReader);

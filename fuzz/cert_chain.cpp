@@ -42,9 +42,9 @@ void StoreAuthority(const uint8_t* der, size_t length) {
   unsigned char* name = nullptr;
   int name_length = i2d_X509_NAME(X509_get_subject_name(certificate), &name);
   Own<CertStoreEntry> entry = MakeOwn<CertStoreEntry>();
-  if (name_length > 0 && entry && entry->subject.Set(name, size_t(name_length)).IsOk() &&
-      entry->certificate.Set(der, length).IsOk()) {
-    (void)TlsSettings::Global()->AddStoreEntry(TlsSettings::STORE_AUTHORITIES, std::move(entry));
+  if (name_length > 0 && entry && entry->SubjectName().Set(name, size_t(name_length)).IsOk() &&
+      entry->Certificate().Set(der, length).IsOk()) {
+    TlsSettings::Global()->AddStoreEntry(TlsSettings::STORE_AUTHORITIES, std::move(entry));
   }
   OPENSSL_free(name);
   X509_free(certificate);

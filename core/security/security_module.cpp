@@ -52,6 +52,11 @@ void SecurityModule::Destroy() {
   initialised_ = false;
 }
 
+int SecurityModule::ReleaseCaches(bool) {
+  if (settings_) settings_->ReleaseCaches();
+  return 0;
+}
+
 SecurityModule* SecurityModule::Current() noexcept {
   return Core::Exists() ? dynamic_cast<SecurityModule*>(g_core.Module(SLOT)) : nullptr;
 }

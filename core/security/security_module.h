@@ -26,6 +26,9 @@ class SecurityModule : public CoreModule {
   // Drops the global settings and saves the random seed. The providers stay: once one is loaded by name the library no longer
   // falls back to its default, and later users in the process need one.
   void Destroy() override;
+  // Saves the global settings and empties their trusted-site and untrusted
+  // stores and caches.
+  int ReleaseCaches(bool aggressive) override;
 
   bool HasLegacyCiphers() const { return legacy_; }
   bool Initialised() const { return initialised_; }

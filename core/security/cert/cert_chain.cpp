@@ -605,26 +605,28 @@ int TlsFindIssuer(X509** issuer, X509_STORE_CTX* context, X509* certificate) {
     }
     return 0;
   }
-  const TlsSettings* settings = TlsSettings::Global();
+  TlsSettings* settings = TlsSettings::Global();
+  // The stores come from their files the first time an issuer is needed;
+  // a load that fails leaves what is in memory to search.
+  settings->EnsureStoreLoaded(TlsSettings::STORE_AUTHORITIES).Ignore();
   X509_STORE_CTX_check_issued_fn issued = X509_STORE_CTX_get_check_issued(context);
-  for (int store : {TlsSettings::STORE_AUTHORITIES, TlsSettings::STORE_INTERMEDIATE}) {
-    int32_t next = 0;
-    while (const CertStoreEntry* entry = settings->FindInStore(store, name.Data(), name.Length(), &next)) {
-      X509* candidate = DecodeCertificate(entry->certificate);
-      if (candidate == nullptr) {
-        ERR_clear_error();
-        continue;
-      }
-      // What the library is handed here counts as trusted, and a
-      // self-signed one ends the chain as its anchor: only the authority
-      // store may give one.
-      bool anchor = X509_check_issued(candidate, candidate) == X509_V_OK;
-      if ((store == TlsSettings::STORE_AUTHORITIES || !anchor) && issued(context, certificate, candidate)) {
-        *issuer = candidate;
-        return 1;
-      }
-      X509_free(candidate);
+  const ListHead* authorities = settings->StoreList(TlsSettings::STORE_AUTHORITIES);
+  for (const CertStoreEntry* entry = settings->FindIssuer(name, nullptr); entry;
+       entry = settings->FindIssuer(name, entry)) {
+    X509* candidate = DecodeCertificate(entry->Certificate());
+    if (candidate == nullptr) {
+      ERR_clear_error();
+      continue;
     }
+    // What the library is handed here counts as trusted, and a
+    // self-signed one ends the chain as its anchor: only the authority
+    // store may give one.
+    bool anchor = X509_check_issued(candidate, candidate) == X509_V_OK;
+    if ((entry->List() == authorities || !anchor) && issued(context, certificate, candidate)) {
+      *issuer = candidate;
+      return 1;
+    }
+    X509_free(candidate);
   }
   return 0;
 }

@@ -29,9 +29,10 @@ inline Status TlsTrustAuthority(TlsSettings& settings, std::string_view pem) {
   ByteArrayRecord text;
   RETURN_IF_ERROR(text.Set(reinterpret_cast<const uint8_t*>(pem.data()), pem.size()));
   Own<CertStoreEntry> entry = MakeOwn<CertStoreEntry>();
-  if (!entry || PemDecodeCertificate(text, entry->certificate) != 1) return STATUS_ERROR;
+  if (!entry || PemDecodeCertificate(text, entry->Certificate()) != 1) return STATUS_ERROR;
   TlsCertChain chain;
-  if (!chain.LoadCertificate(entry->certificate)) return STATUS_ERROR;
-  RETURN_IF_ERROR(chain.SubjectName(0, entry->subject));
-  return settings.AddStoreEntry(TlsSettings::STORE_AUTHORITIES, std::move(entry));
+  if (!chain.LoadCertificate(entry->Certificate())) return STATUS_ERROR;
+  RETURN_IF_ERROR(chain.SubjectName(0, entry->SubjectName()));
+  settings.AddStoreEntry(TlsSettings::STORE_AUTHORITIES, std::move(entry));
+  return STATUS_OK;
 }

@@ -135,9 +135,9 @@ class TlsCertChainTest : public CoreFixture {
     Own<CertStoreEntry> entry = MakeOwn<CertStoreEntry>();
     Bytes der = Der(name);
     Bytes subject = SubjectOf(der);
-    ASSERT_EQ(entry->certificate.Set(der.data(), der.size()), STATUS_OK);
-    ASSERT_EQ(entry->subject.Set(subject.data(), subject.size()), STATUS_OK);
-    ASSERT_EQ(TlsSettings::Global()->AddStoreEntry(store, std::move(entry)), STATUS_OK);
+    ASSERT_EQ(entry->Certificate().Set(der.data(), der.size()), STATUS_OK);
+    ASSERT_EQ(entry->SubjectName().Set(subject.data(), subject.size()), STATUS_OK);
+    TlsSettings::Global()->AddStoreEntry(store, std::move(entry));
   }
 
   // The received certificates, leaf first.

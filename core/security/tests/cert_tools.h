@@ -94,11 +94,11 @@ inline void StoreCertificate(int store, const std::string& name, bool warn = fal
   ASSERT_EQ(record.Set(der.data(), der.size()), STATUS_OK);
   ASSERT_TRUE(chain.LoadCertificate(record));
   ASSERT_EQ(chain.SubjectName(0, subject), STATUS_OK);
-  entry->certificate.CopyFrom(record);
-  entry->subject.CopyFrom(subject);
+  entry->Certificate().CopyFrom(record);
+  entry->SubjectName().CopyFrom(subject);
   entry->warn = warn;
   entry->deny = deny;
-  ASSERT_EQ(TlsSettings::Global()->AddStoreEntry(store, std::move(entry)), STATUS_OK);
+  TlsSettings::Global()->AddStoreEntry(store, std::move(entry));
 }
 
 // The named certificates in order, as a server sends them.

@@ -184,7 +184,8 @@ TEST(TlsSettingsTest, ProtocolSwitches) {
     bool enabled, weak;
   };
   const Case cases[] = {
-      {0, 1, 0, true, false}, {1, 0, 0, true, false}, {0, 0, 1, false, false},
+      // TLS 1.1 alone is a working set up.
+      {0, 1, 0, true, false}, {1, 0, 0, true, false}, {0, 0, 1, true, false},
       {0, 0, 0, false, true}, {1, 1, 1, true, false}, {2, 0, 0, true, false},
   };
   for (const Case& c : cases) {

@@ -51,7 +51,7 @@ Own<TlsCertChain> StoredChain(const CertStoreEntry& entry, Status* why) {
   Own<TlsCertChain> chain = MakeOwn<TlsCertChain>();
   *why = STATUS_NO_MEMORY;
   if (!chain || chain->IsPending()) return nullptr;
-  if (chain->LoadCertificate(entry.certificate)) return chain;
+  if (chain->LoadCertificate(entry.Certificate())) return chain;
   if (chain->Error().Description() != ALERT_OUT_OF_MEMORY) *why = STATUS_ERROR;
   return nullptr;
 }
@@ -235,17 +235,9 @@ int TlsKeyExchange::VerifyServerChain(ErrorFields& status) {
   const ByteArrayRecord& first = *session->ServerChain().Vector().At(0);
 
   // A certificate the user distrusts.
-  ByteArrayRecord name;
-  if (chain.SubjectName(0, name).IsError()) {
-    status.Set(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+  if (settings.FindUntrusted(first)) {
+    status.Set(ALERT_LEVEL_FATAL, DESC_UNTRUSTED);
     return 0;
-  }
-  int32_t next = 0;
-  while (const CertStoreEntry* entry = settings.FindUntrusted(name.Data(), name.Length(), &next)) {
-    if (SameBytes(entry->certificate, first)) {
-      status.Set(ALERT_LEVEL_FATAL, DESC_UNTRUSTED);
-      return 0;
-    }
   }
 
   // One the user accepted for this server.
@@ -271,8 +263,8 @@ int TlsKeyExchange::VerifyServerChain(ErrorFields& status) {
     if (chain.CheckValidity(i, now) == 0) continue;
     ByteArrayRecord subject, hash;
     if (chain.SubjectName(i, subject).IsError() || chain.PublicKeyHash(i, hash).IsError()) continue;
-    int32_t at = 0;
-    while (const CertStoreEntry* entry = settings.FindIssuer(subject.Data(), subject.Length(), &at)) {
+    for (const CertStoreEntry* entry = settings.FindBySubject(CERT_STORE_AUTHORITIES, subject, nullptr); entry;
+         entry = settings.FindBySubject(CERT_STORE_AUTHORITIES, subject, entry)) {
       Status why = STATUS_OK;
       Own<TlsCertChain> stored = StoredChain(*entry, &why);
       ByteArrayRecord stored_subject, stored_hash;
@@ -281,7 +273,7 @@ int TlsKeyExchange::VerifyServerChain(ErrorFields& status) {
           !SameBytes(subject, stored_subject)) {
         continue;
       }
-      chain.ReplaceCertificate(i, entry->certificate);
+      chain.ReplaceCertificate(i, entry->Certificate());
       break;
     }
   }
@@ -292,14 +284,15 @@ int TlsKeyExchange::VerifyServerChain(ErrorFields& status) {
 
   // The stored authority that issued the top certificate.
   const CertStoreEntry* anchor = nullptr;
+  ByteArrayRecord name;
   if (chain.TopIssuerName(name).IsError()) {
     status.Set(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
     return 0;
   }
-  next = 0;
-  while (const CertStoreEntry* entry = settings.FindIssuer(name.Data(), name.Length(), &next)) {
+  for (const CertStoreEntry* entry = settings.FindBySubject(CERT_STORE_AUTHORITIES, name, nullptr); entry;
+       entry = settings.FindBySubject(CERT_STORE_AUTHORITIES, name, entry)) {
     ErrorFields ignored;
-    if (chain.CheckTopIssuer(entry->certificate, &ignored, false) == 1) {
+    if (chain.CheckTopIssuer(entry->Certificate(), &ignored, false) == 1) {
       anchor = entry;
       break;
     }
@@ -392,8 +385,8 @@ bool TlsKeyExchange::MarkStoreFlags(TlsCertChain& verified, ErrorFields& status)
       status.Set(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
       return false;
     }
-    int32_t next = 0;
-    while (const CertStoreEntry* entry = settings.FindIssuer(subject.Data(), subject.Length(), &next)) {
+    for (const CertStoreEntry* entry = settings.FindBySubject(CERT_STORE_AUTHORITIES, subject, nullptr); entry;
+         entry = settings.FindBySubject(CERT_STORE_AUTHORITIES, subject, entry)) {
       // A mark missed for want of memory would let a refused authority pass.
       Status why = STATUS_OK;
       Own<TlsCertChain> stored = StoredChain(*entry, &why);

@@ -8,6 +8,7 @@
 #include "core/security/crypto/tls_cipher.h"
 #include "core/security/security_module.h"
 #include "core/security/tls/tls_handshake_messages.h"
+#include "core/base/module/core.h"
 
 namespace {
 
@@ -31,6 +32,10 @@ Status AppendId(CipherSuiteList& list, const CipherSuiteId& id) {
   return STATUS_OK;
 }
 
+bool SameBytes(const ByteArray& a, const ByteArray& b) {
+  return a.Length() == b.Length() && (a.Length() == 0 || std::memcmp(a.Data(), b.Data(), a.Length()) == 0);
+}
+
 bool Contains(const CipherSuiteList& list, const CipherSuiteId& id) {
   const TlsVectorOf<CipherSuiteId>& vector = const_cast<CipherSuiteList&>(list).Vector();
   for (size_t i = 0; i < vector.Count(); ++i) {
@@ -52,7 +57,12 @@ void TlsSuitePreferences::Release() {
 
 Own<TlsSettings> TlsSettings::Create(int edit_mode, int folder_id) {
   Own<TlsSettings> settings = MakeOwn<TlsSettings>(edit_mode, folder_id);
-  if (!settings || settings->BuildSuiteLists().IsError()) return nullptr;
+  if (!settings) {
+    RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
+    return nullptr;
+  }
+  if (settings->LoadTrapped(0).IsError()) return nullptr;
+  settings->SetEditMode(edit_mode);
   return settings;
 }
 
@@ -65,7 +75,11 @@ TlsSettings::~TlsSettings() {
     item->Unlink();
     AsSuite(item)->Release();
   }
+  for (StoreState* store : {&personal_, &authorities_, &intermediates_, &trusted_, &untrusted_}) {
+    store->list.DeleteAll();
+  }
   ocsp_results_.DeleteAll();
+  further_cache_.DeleteAll();
 }
 
 void TlsSettings::Release() {
@@ -73,14 +87,21 @@ void TlsSettings::Release() {
   if (--references_ <= 0) delete this;
 }
 
-Status TlsSettings::BuildSuiteLists() {
+Status TlsSettings::AddAllSuites() {
   for (size_t i = 0;; ++i) {
     Own<TlsSuiteInfo> suite = TlsCreateSuiteInfo(i);
     if (!suite) break;
     suite->AddRef();
     suite.release()->AppendTo(&suites_);
   }
-  if (SuiteCount() != TlsSuiteTable::COUNT) return STATUS_NO_MEMORY;
+  return SuiteCount() == TlsSuiteTable::COUNT ? STATUS_OK : STATUS_NO_MEMORY;
+}
+
+Status TlsSettings::BuildSuiteLists() {
+  if (suites_.IsEmpty()) RETURN_IF_ERROR(AddAllSuites());
+  all_.Vector().Clear();
+  strong_.Vector().Clear();
+  preferred_strong_.Vector().Clear();
   for (ListItem* item = suites_.First(); item; item = item->Next()) {
     const TlsSuiteInfo& suite = *AsSuite(item);
     RETURN_IF_ERROR(AppendId(all_, suite.Id()));
@@ -185,7 +206,8 @@ void TlsSettings::SetProtocolSwitches(bool ssl3, bool tls10, bool tls11) {
 }
 
 void TlsSettings::UpdateFlags() {
-  security_enabled_ = Ssl2() || ssl3_ || tls10_;
+  // TLS 1.1 alone is a working set up too.
+  security_enabled_ = Ssl2() || ssl3_ || tls10_ || tls11_;
   bool missing = false;
   TlsSuitePreferences* preferences = GetSuitePreferences();
   for (ListItem* item = suites_.First(); item && !missing; item = item->Next()) {
@@ -204,10 +226,7 @@ bool TlsSettings::InitGlobal() {
   if (module->Settings()) return true;
   Own<TlsSettings> settings = Create(0, PROFILE_FOLDER);
   if (!settings) return false;
-  settings->SetRc4Available(module->HasLegacyCiphers());
-  settings->SetLibraryFailed(!module->Initialised() || TlsInitLibrary() == 0);
-  settings->ReadProtocolSwitches(CurrentPrefGroup(PREF_GROUP_NETWORK));
-  if (settings->SetDefaultSuites().IsError()) return false;
+  if (!module->Initialised()) settings->SetLibraryFailed(true);
   SetTlsHandshakeMaker(&TlsMakeHolderMessages);
   module->SetSettings(settings.release());
   return true;
@@ -226,28 +245,67 @@ TlsSettings* TlsSettings::Global() {
   return module ? module->Settings() : nullptr;
 }
 
-Status TlsSettings::AddStoreEntry(int store, Own<CertStoreEntry>&& entry) {
-  if (store == STORE_AUTHORITIES) return authorities_.Add(std::move(entry));
-  if (store == STORE_INTERMEDIATE) return intermediates_.Add(std::move(entry));
-  if (store == STORE_UNTRUSTED) return untrusted_.Add(std::move(entry));
-  return STATUS_ERROR;
+TlsSettings::StoreState* TlsSettings::Store(int store) {
+  switch (store) {
+    case CERT_STORE_AUTHORITIES: return &authorities_;
+    case CERT_STORE_PERSONAL: return &personal_;
+    case CERT_STORE_INTERMEDIATE: return &intermediates_;
+    case CERT_STORE_TRUSTED_SITES: return &trusted_;
+    case CERT_STORE_UNTRUSTED: return &untrusted_;
+    default: return nullptr;
+  }
 }
 
-const CertStoreEntry* TlsSettings::FindInStore(int store, const uint8_t* subject, size_t length,
-                                               int32_t* next) const {
-  const OwningPtrVector<CertStoreEntry>* list = nullptr;
-  if (store == STORE_AUTHORITIES) list = &authorities_;
-  if (store == STORE_INTERMEDIATE) list = &intermediates_;
-  if (store == STORE_UNTRUSTED) list = &untrusted_;
+ListHead* TlsSettings::StoreList(int store) {
+  StoreState* state = Store(store);
+  return state ? &state->list : nullptr;
+}
+
+bool TlsSettings::StoreLoaded(int store) const {
+  const StoreState* state = Store(store);
+  return state && state->loaded;
+}
+
+void TlsSettings::MarkStoreChanged(int store) {
+  if (StoreState* state = Store(store)) state->changed = true;
+}
+
+void TlsSettings::DeleteEntry(CertStoreEntry* entry) {
+  // Entries are owned by the list they sit in.
+  delete entry;
+}
+
+void TlsSettings::AddStoreEntry(int store, Own<CertStoreEntry> entry) {
+  StoreState* state = Store(store);
+  if (!entry || !state) return;
+  entry->Unlink();
+  entry.release()->AppendTo(&state->list);
+  state->changed = true;
+}
+
+CertStoreEntry* TlsSettings::FindBySubject(int store, const ByteArray& subject, const CertStoreEntry* after) const {
+  const ListHead* list = StoreList(store);
   if (list == nullptr) return nullptr;
-  for (int32_t i = *next; i < list->GetCount(); ++i) {
-    const CertStoreEntry* entry = list->Get(i);
-    if (entry->subject.Length() == length && length > 0 &&
-        std::memcmp(entry->subject.Data(), subject, length) == 0) {
-      *next = i + 1;
-      return entry;
-    }
+  ListItem* item = after && after->List() == list ? after->Next() : list->First();
+  for (; item; item = item->Next()) {
+    CertStoreEntry* entry = static_cast<CertStoreEntry*>(item);
+    if (SameBytes(entry->SubjectName(), subject)) return entry;
   }
-  *next = list->GetCount();
+  return nullptr;
+}
+
+CertStoreEntry* TlsSettings::FindIssuer(const ByteArray& subject, const CertStoreEntry* after) const {
+  if (after == nullptr || after->List() == StoreList(CERT_STORE_AUTHORITIES)) {
+    if (CertStoreEntry* found = FindBySubject(CERT_STORE_AUTHORITIES, subject, after)) return found;
+    after = nullptr;
+  }
+  return FindBySubject(CERT_STORE_INTERMEDIATE, subject, after);
+}
+
+CertStoreEntry* TlsSettings::FindUntrusted(const ByteArray& certificate) const {
+  for (ListItem* item = untrusted_.list.First(); item; item = item->Next()) {
+    CertStoreEntry* entry = static_cast<CertStoreEntry*>(item);
+    if (SameBytes(entry->Certificate(), certificate)) return entry;
+  }
   return nullptr;
 }

@@ -1,21 +1,31 @@
-// The security settings held in memory: every known suite and the lists
-// derived from them, the user's suite preferences, the protocol switches
-// and the flags readers of the settings act on. One global instance lives
-// in the security module; its files and stores extend this class.
+// The security settings: every known suite and the lists derived from
+// them, the user's suite preferences, the protocol switches, the five
+// certificate stores, the remembered servers and the security password in
+// memory. They live in the security files of the profile folder, read when
+// first needed (stores by a bit mask) and written safely. One global
+// instance lives in the security module; a settings dialog edits a copy.
+// Core thread only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "core/base/containers/list_item.h"
-#include "core/base/containers/ptr_vector.h"
 #include "core/base/records/byte_array_record.h"
 #include "core/base/memory/own.h"
+#include "core/security/cert/cert_chain.h"
 #include "core/security/crypto/tls_cipher.h"
+#include "core/security/settings/cert_store_entry.h"
 #include "core/security/tls/tls_suites.h"
 #include "core/security/tls/tls_vector.h"
 
 class PrefGroup;
+class RecordFile;
+class RecordFileIo;
+class CoreFile;
+class CoreSafeFile;
+class UrlHost;
+class UrlHandle;
 
 // Points slot at value: value gains a reference first, then the old one
 // loses its own (so assigning an object to itself is safe).
@@ -49,32 +59,31 @@ class TlsSuitePreferences : public ListItem {
   ByteList compression_;
 };
 
-// One certificate of a store: its subject name and certificate in DER,
-// and for authorities whether chains through it are warned of or refused.
-struct CertStoreEntry {
-  ByteArrayRecord subject;
-  ByteArrayRecord certificate;
-  bool warn = false;
-  bool deny = false;
-};
-
 class TlsSettings {
  public:
-  // The stores issuers are looked for in.
-  static constexpr int STORE_AUTHORITIES = 0;
-  static constexpr int STORE_INTERMEDIATE = 3;
-  static constexpr int STORE_UNTRUSTED = 5;
+  static constexpr int STORE_AUTHORITIES = CERT_STORE_AUTHORITIES;
+  static constexpr int STORE_INTERMEDIATE = CERT_STORE_INTERMEDIATE;
+  static constexpr int STORE_UNTRUSTED = CERT_STORE_UNTRUSTED;
 
   // Network preferences of the protocol switches.
   static constexpr int32_t PREF_ENABLE_SSL3 = 56;
   static constexpr int32_t PREF_ENABLE_TLS10 = 57;
   static constexpr int32_t PREF_ENABLE_TLS11 = 58;
+  static constexpr int32_t PREF_NETWORK_BUFFER_SIZE = 44;
   static constexpr int32_t PROFILE_FOLDER = 8;
 
-  // Reference count 1, with the suite list and its derived lists; null when
-  // memory runs out.
+  // Password modes: keep once entered, ask at every use, keep a while.
+  static constexpr int PASSWORD_KEEP = 0;
+  static constexpr int PASSWORD_ASK = 1;
+  static constexpr int PASSWORD_LIFETIME = 2;
+
+  // An instance for the folder (0: no files) with the options file read,
+  // in the edit mode; null when memory runs out (recorded as -2) or the
+  // options cannot be loaded.
   static Own<TlsSettings> Create(int edit_mode, int folder_id);
-  // Without suites; Create is the way in.
+  // A settings dialog's edit copy.
+  static Own<TlsSettings> CreateCopy(int edit_mode, int folder_id) { return Create(edit_mode, folder_id); }
+  // Empty; Create is the way in.
   TlsSettings(int edit_mode, int folder_id) : edit_mode_(edit_mode), folder_id_(folder_id) {}
   ~TlsSettings();
   TlsSettings(const TlsSettings&) = delete;
@@ -86,7 +95,48 @@ class TlsSettings {
   int References() const { return references_; }
   int EditMode() const { return edit_mode_; }
   int FolderId() const { return folder_id_; }
+  // Stores the mode; leaving edit mode resets the entries' states and
+  // applies the marked deletions.
+  void SetEditMode(int mode);
 
+  // Loading and saving (settings/tls_settings_files.cpp). Load reads the
+  // options file once and the stores of the flags not loaded yet, and
+  // raises on failure; LoadTrapped answers the status instead.
+  void Load(uint32_t store_flags);
+  Status LoadTrapped(uint32_t store_flags);
+  Status EnsureStoreLoaded(int store);
+  // 1 read (or an old file passed over), 0 no usable file; both flags may
+  // be cleared (the security switch off). Out of memory raises.
+  int ReadOptionsFile(uint32_t* store_flags, bool* must_write);
+  int ReadOptionsFile(RecordFileIo* io, uint32_t* store_flags, bool* must_write);
+  // The options file when loaded, then every loaded store that changed or
+  // has no file yet.
+  void WriteOptionsFile();
+  Status WriteOptionsTo(RecordFileIo* io);
+  // WriteOptionsFile in a recovery frame; out of memory is recorded.
+  void SaveTrapped();
+  // 1 read, 0 no usable file.
+  int ReadStoreFile(const uni_char* file, int store, uint32_t entry_tag, ListHead* list, bool* must_write);
+  int ReadStoreFile(RecordFileIo* io, int store, uint32_t entry_tag, ListHead* list, bool* must_write);
+  // The store of the flag bit, when loaded.
+  void WriteStoreFiles(uint32_t flag);
+  Status WriteStoreTo(RecordFileIo* io, int store);
+  ListHead* StoreList(int store);
+  const ListHead* StoreList(int store) const { return const_cast<TlsSettings*>(this)->StoreList(store); }
+  // Loaded flag, file name and entry tag of a store; false for one without.
+  bool ResolveStoreFile(int store, bool* loaded, const uni_char** file, uint32_t* entry_tag) const;
+  // The store of a flag bit (CERT_STORE_NONE for none) with the same.
+  int StoreForFlag(uint32_t flag, bool* loaded, const uni_char** file, uint32_t* entry_tag) const;
+  bool OptionsLoaded() const { return options_loaded_; }
+  bool StoreLoaded(int store) const;
+  // Application version of the last file read, and of the personal store.
+  uint32_t LastFileVersion() const { return last_version_; }
+  uint32_t PersonalFileVersion() const { return personal_version_; }
+  // A store changed since it was read is written on the next save.
+  void MarkStoreChanged(int store);
+
+  // The suite list: one per row of the suite table.
+  Status AddAllSuites();
   // The first suite with the id, or null.
   TlsSuiteInfo* FindSuite(const CipherSuiteId& id) const;
   // The n-th suite, for protocol major version 3 only.
@@ -117,7 +167,7 @@ class TlsSettings {
   bool Ssl3() const { return ssl3_; }
   bool Tls10() const { return tls10_; }
   bool Tls11() const { return tls11_; }
-  // TLS 1.1 alone does not count.
+  // Any protocol on; TLS 1.1 alone counts too.
   bool SecurityEnabled() const { return security_enabled_; }
   bool WeakConfiguration() const { return weak_; }
   bool LibraryFailed() const { return library_failed_; }
@@ -125,26 +175,61 @@ class TlsSettings {
   // Whether RC4 suites may be offered (the library can run them).
   void SetRc4Available(bool available) { rc4_available_ = available; }
 
-  // Appends to the authority, intermediate or untrusted store; nothing
-  // taken on failure.
-  Status AddStoreEntry(int store, Own<CertStoreEntry>&& entry);
-  // The entries of the store whose subject is the DER name, from position
-  // *next on; *next moves past the one answered. Null after the last.
-  const CertStoreEntry* FindInStore(int store, const uint8_t* subject, size_t length, int32_t* next) const;
-  const CertStoreEntry* FindIssuer(const uint8_t* subject, size_t length, int32_t* next) const {
-    return FindInStore(STORE_AUTHORITIES, subject, length, next);
-  }
-  const CertStoreEntry* FindUntrusted(const uint8_t* subject, size_t length, int32_t* next) const {
-    return FindInStore(STORE_UNTRUSTED, subject, length, next);
-  }
+  // Byte strings the options file keeps for others (tag 21).
+  CertificateList& OpaqueItems() { return opaque_items_; }
+
+  // Appends to the store, taking the entry out of any list; a type
+  // without a list deletes it.
+  void AddStoreEntry(int store, Own<CertStoreEntry> entry);
+  // The first entry of the store after `after` (from the start when
+  // `after` is not in it) with exactly this subject name.
+  CertStoreEntry* FindBySubject(int store, const ByteArray& subject, const CertStoreEntry* after) const;
+  // An authority, else an intermediate entry with the subject name, after
+  // `after`: called again with each answer it walks every candidate.
+  CertStoreEntry* FindIssuer(const ByteArray& subject, const CertStoreEntry* after) const;
+  // The first untrusted entry with exactly this certificate.
+  CertStoreEntry* FindUntrusted(const ByteArray& certificate) const;
+  // The first trusted-site entry not marked deleted for the host and port
+  // whose certificate is this one (any with an empty one).
+  CertStoreEntry* FindTrusted(const ByteArray& certificate, const UrlHost* host, int32_t port) const;
+  // The first personal entry whose key identifier (tag 66) is this one.
+  CertStoreEntry* FindPersonalByKeyId(const ByteArray& key_id) const;
+
+  // Store queries and edits (settings/tls_settings_stores.cpp). The index
+  // counts entries not marked deleted; the store is loaded first.
+  CertStoreEntry* GetStoreEntry(int store, int index);
+  // Appends the title, or the display name of the certificate's subject
+  // for an entry without one. 1, or 0 without an entry or memory.
+  int GetEntryTitle(int store, int index, UniString& text);
+  // The entry's warn and deny flags (0 for personal entries) and its
+  // certificate's page written into the URL; 1 when written.
+  int GetEntryDetails(int store, int index, UrlHandle& target, int* warn, int* deny, uint32_t caption_id, int kind);
+  // The issuer name parts of the entry's certificate; 1, else 0.
+  int GetEntryIssuerParts(int store, int index, TlsTextList& parts);
+  // Deleted at once, or marked deleted on an edit copy.
+  void DeleteStoreEntry(int store, int index);
+  // Authorities only; an edit copy marks the entry changed.
+  void SetAuthorityFlags(int store, int index, bool warn, bool deny);
+  // The user accepts the site's certificate for good (remember: for 90
+  // days): every entry of the host and port goes and one new entry is
+  // added; null when the certificate does not parse or memory runs out.
+  CertStoreEntry* AddTrustedSite(const ByteArray& certificate, UrlHost* host, int32_t port, bool remember);
+  // The certificate remembered as untrusted (the existing entry when
+  // there is one); null when it does not parse or memory runs out.
+  CertStoreEntry* AddUntrusted(const ByteArray& certificate);
 
   // The security password in memory (prompts and expiry are the password
-  // manager's): the typed password, the cached copy with its vector and
-  // the cipher that reads it back, when it was given (0: never), and how
-  // many holders use it now.
+  // manager's): the mode, the typed password, the cached copy with its
+  // vector and the cipher that reads it back, when it was given (0:
+  // never), how many holders use it now, and the check data kept in the
+  // personal store.
+  int PasswordMode() const { return password_mode_; }
+  void SetPasswordMode(int mode) { password_mode_ = mode; }
   ByteArrayRecord& TypedPassword() { return typed_password_; }
   ByteArrayRecord& CachedPassword() { return cached_password_; }
   ByteArrayRecord& CachedPasswordIv() { return cached_password_iv_; }
+  ByteArrayRecord& PasswordBlock() { return password_block_; }
+  ByteArrayRecord& PasswordSalt() { return password_salt_; }
   void SetPasswordCipher(Own<TlsCipher> cipher);
   bool HasPasswordCipher() const { return password_cipher_ != nullptr; }
   int64_t PasswordTime() const { return password_time_; }
@@ -153,11 +238,16 @@ class TlsSettings {
   void EndPasswordUse() { if (password_uses_ > 0) --password_uses_; }
   // Answers of earlier certificate status checks (the list owns them).
   ListHead& OcspResults() { return ocsp_results_; }
+  // Carried over on commit and emptied with the caches.
+  ListHead& FurtherCache() { return further_cache_; }
   // Drops the cipher and empties the cached password and its vector.
   void ForgetPassword();
   // The user clears authentication and security data: the password goes
   // unless it is in use; its time and the status answers always go.
   void ClearPrivateData();
+  // The core releases caches: saves, then empties the trusted-site and
+  // untrusted stores (loaded again on next use) and the caches.
+  void ReleaseCaches();
 
   // The module's instance: made when missing (true when one exists after).
   static bool InitGlobal();
@@ -167,35 +257,88 @@ class TlsSettings {
   static TlsSettings* Global();
 
  private:
+  struct StoreState {
+    ListHead list;
+    bool loaded = false;
+    bool changed = false;
+  };
+
   Status BuildSuiteLists();
   bool Offerable(const TlsSuiteInfo& suite) const;
   void UpdateFlags();
+  StoreState* Store(int store);
+  const StoreState* Store(int store) const { return const_cast<TlsSettings*>(this)->Store(store); }
+  // Load's steps (settings/tls_settings_files.cpp).
+  void LoadOptions(uint32_t* store_flags, bool* must_write);
+  void LoadStore(const struct CertStoreFile& row, bool* must_write);
+  Status SetNoFileOptions();
+  void ReadOptionsRecords(RecordFile& file, uint32_t version);
+  void ReadServerRecord(TaggedRecord& record);
+  Status ReadSettingsRecord(TaggedRecord& record, uint32_t version);
+  void ReadStoreRecords(RecordFile& file, int store, uint32_t entry_tag, ListHead* list);
+  void ReadPasswordRecord(TaggedRecord& record);
+  Own<CertStoreEntry> ReadEntry(TaggedRecord& record, int store);
+  void WriteProtocolPreferences();
+  Status WriteOptionsRecords(RecordFile& file);
+  Status WriteServerRecords(RecordFile& file);
+  // Fills an entry's title, subject, certificate and key type from the
+  // certificate; null when it does not parse or memory runs out.
+  Own<CertStoreEntry> MakeEntry(const ByteArray& certificate, Own<TlsCertChain>* chain);
+  Status WriteEntry(RecordFile& file, const CertStoreEntry& entry, int store, uint32_t entry_tag);
+  static void DeleteEntry(CertStoreEntry* entry);
 
   int references_ = 1;
+  int busy_ = 0;
   int edit_mode_;
   int folder_id_;
   TlsSuitePreferences* current_ = nullptr;
   TlsSuitePreferences* default_ = nullptr;
   TlsSuitePreferences* owned_ = nullptr;
+  // Personal, authorities, intermediate, trusted sites, untrusted.
+  StoreState personal_;
+  StoreState authorities_;
+  StoreState intermediates_;
+  StoreState trusted_;
+  StoreState untrusted_;
+  ListHead ocsp_results_;
+  ListHead further_cache_;
   ListHead suites_;
   CipherSuiteList all_;
   CipherSuiteList strong_;
   CipherSuiteList preferred_strong_;
+  bool weak_ = false;
   bool ssl3_ = false;
   bool tls10_ = true;
   bool tls11_ = false;
   bool security_enabled_ = true;
-  bool weak_ = false;
   bool library_failed_ = false;
   bool rc4_available_ = true;
-  OwningPtrVector<CertStoreEntry> authorities_;
-  OwningPtrVector<CertStoreEntry> intermediates_;
+  int password_mode_ = PASSWORD_ASK;
+  int password_uses_ = 0;
+  ByteArrayRecord password_block_;
+  ByteArrayRecord password_salt_;
   ByteArrayRecord typed_password_;
+  uint32_t last_version_ = 0;
+  uint32_t personal_version_ = 0;
+  int64_t password_time_ = 0;
+  Own<TlsCipher> password_cipher_;
   ByteArrayRecord cached_password_;
   ByteArrayRecord cached_password_iv_;
-  Own<TlsCipher> password_cipher_;
-  int64_t password_time_ = 0;
-  int password_uses_ = 0;
-  ListHead ocsp_results_;
-  OwningPtrVector<CertStoreEntry> untrusted_;
+  CertificateList opaque_items_;
+  bool options_loaded_ = false;
+  // An edit copy's changes.
+  bool protocols_changed_ = false;
+  bool suites_changed_ = false;
+  bool password_mode_changed_ = false;
+  bool password_data_changed_ = false;
+  bool password_store_resave_ = false;
+  bool opaque_changed_ = false;
 };
+
+// Opens a core file for the name in the folder: reading, or writing
+// through a safe file that only its Commit puts in place. -7 for writing
+// without a name; out of memory raises.
+Status TlsOpenFileForRead(Own<CoreFile>* file, int32_t folder_id, const uni_char* name);
+Status TlsOpenFileForWrite(Own<CoreSafeFile>* file, int32_t folder_id, const uni_char* name);
+// The TLS link's network buffer size ("Network Buffer Size").
+int32_t TlsNetworkBufferSize();
