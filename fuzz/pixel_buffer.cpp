@@ -80,15 +80,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
     }
-    // Every changed byte lies inside the destination's clip.
+    // Every changed byte lies inside the destination's clip, in the
+    // destination's coordinates (a sub-buffer's row may be wider than its
+    // parent's, so positions are taken in the parent and moved).
     const int32_t bpp = target.buffer.bytesPerPixel;
-    const int64_t offset = destination.data - target.buffer.data;
+    const int64_t shift_x = destination.originX - target.buffer.originX;
+    const int64_t shift_y = destination.originY - target.buffer.originY;
     for (size_t i = 0; i < before.size(); ++i) {
       if (before[i] == target.bytes[i]) continue;
-      int64_t at = int64_t(i) - offset;
-      int64_t y = at >= 0 ? at / target.buffer.stride : -((-at + target.buffer.stride - 1) / target.buffer.stride);
-      int64_t x = (at - y * target.buffer.stride) / bpp;
-      fuzz::Check(PixelRect::ContainsPoint(destination.clip, int32_t(x), int32_t(y)));
+      const int64_t x = int64_t(i % size_t(target.buffer.stride)) / bpp - shift_x;
+      const int64_t y = int64_t(i / size_t(target.buffer.stride)) - shift_y;
+      fuzz::Check(x >= destination.clip.x && x < destination.clip.Right() && y >= destination.clip.y &&
+                  y < destination.clip.Bottom());
     }
   }
   return 0;

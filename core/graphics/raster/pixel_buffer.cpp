@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/base/memory/core_alloc.h"
+#include "core/port/compositor_view.h"
 
 namespace {
 
@@ -233,5 +234,16 @@ void PixelBuffer::Scroll(const PixelRect& rect, int32_t dx, int32_t dy) {
   for (int64_t i = 0; i < h; ++i) {
     int64_t row = dy > 0 ? y + h - 1 - i : y + i;
     std::memmove(address(x, row), address(x - dx, row - dy), static_cast<size_t>(row_bytes));
+  }
+}
+
+void FillPixelBufferRect(PixelBuffer* target, const PixelRect& rect, uint32_t color) {
+  PixelRect area;
+  PixelRect::Intersection(&area, rect, target->clip);
+  if (area.IsEmpty()) return;
+  LineFillFn fill = PixelFormat::GetFillFn(target);
+  for (int32_t y = area.y; y < area.Bottom(); ++y) {
+    int32_t stride;
+    fill(target->PixelAddress(area.x, y, &stride), area.width, color);
   }
 }
