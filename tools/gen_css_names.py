@@ -187,7 +187,8 @@ def generate(sections):
     footer.append("")
     footer.append("// Keyword rows by id, the first row of a shared id only.")
     footer.append(f"const uint16_t kCssKeywordRowsById[{len(first)}] = {{\n{wrap(str(p) for p in first)}\n}};")
-    source = "\n".join(header) + "\n".join(body) + "\n" + "\n".join(footer)
+    footer.append(f"const int32_t kCssKeywordIdCount = {len(first)};")
+    source = "\n".join(header) + "\n".join(body) + "\n" + "\n".join(footer) + "\n"
 
     token_lines = [
         "// The token codes of the CSS grammar, and the start codes that the parse",
@@ -204,7 +205,7 @@ def generate(sections):
     token_lines += ["};", "", "// The names of the codes from CSS_TOKEN_SPACE on, without their prefix.",
                     "inline constexpr const char* CSS_TOKEN_NAMES[] = {"]
     token_lines.append(wrap(f'"{name.removeprefix("CSS_TOKEN_")}"' for name, _ in tokens))
-    token_lines += ["};", "", f"inline constexpr int32_t CSS_KEYWORD_ROW_ID_COUNT = {len(first)};", ""]
+    token_lines += ["};", ""]
     return source, "\n".join(token_lines)
 
 

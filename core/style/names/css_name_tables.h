@@ -30,3 +30,4 @@ extern const LengthBucketTable<CssWideNameRow, uint16_t> kCssKeywordTable;
 extern const LengthBucketTable<CssWideNameRow, uint16_t> kCssFunctionTable;
 // Keyword row positions in the order of their ids, one per id.
 extern const uint16_t kCssKeywordRowsById[];
+extern const int32_t kCssKeywordIdCount;

@@ -37,7 +37,7 @@ int32_t CssLookupKeyword(std::u16string_view name) noexcept {
 
 const uni_char* CssGetKeywordName(int32_t id) noexcept {
   int32_t low = 0;
-  int32_t high = CSS_KEYWORD_ROW_ID_COUNT;
+  int32_t high = kCssKeywordIdCount;
   while (low < high) {
     const int32_t middle = (low + high) / 2;
     const CssWideNameRow& row = kCssKeywordTable.rows[kCssKeywordRowsById[middle]];

@@ -101,5 +101,3 @@ inline constexpr const char* CSS_TOKEN_NAMES[] = {
     "CSS_START_SELECTOR", "CSS_START_PAGE_SELECTOR", "CSS_START_MEDIA_LIST",
     "CSS_START_MEDIA_QUERY",
 };
-
-inline constexpr int32_t CSS_KEYWORD_ROW_ID_COUNT = 301;
