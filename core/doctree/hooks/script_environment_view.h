@@ -32,4 +32,8 @@ class ScriptEnvironmentView {
   // The environment's document for a node it makes or clones; null when it
   // has none.
   virtual MarkupDocState* TargetDocumentState() = 0;
+  // The text of a node in the document changed (kind 1 deleted, 2
+  // inserted, 3 replaced count characters at the offset; other kinds the
+  // whole text).
+  virtual void CharacterDataChanged(MarkupNode* node, int32_t kind, int32_t offset, int32_t count) = 0;
 };

@@ -639,6 +639,31 @@ class MarkupNode : public TreeNode {
   // The attribute goes, or takes its DTD default in an XML document.
   Status RemoveAttributeFromScript(const DocumentContext& context, const uni_char* name,
                                    int32_t namespace_index) noexcept;
+  // A new element of the name (type 255 with the name kept when no table
+  // has it) made by a script for the environment's document, complete, with
+  // its DTD defaults in an XML document. STATUS_ERROR without a document.
+  static Status CreateElementForScript(MarkupNode** out, const DocumentContext& context, const uni_char* name,
+                                       int32_t namespace_index) noexcept;
+  // A text node, or a comment holding the text as its content.
+  static Status CreateTextForScript(MarkupNode** out, const DocumentContext& context, const uni_char* text,
+                                    bool comment, bool cdata) noexcept;
+  // The text of a text node or group becomes the text (no references
+  // decoded); the old text stays when memory runs out. In the document the
+  // node is marked, its parent's text reactions run and the script side is
+  // told of the change.
+  Status ReplaceTextData(const DocumentContext& context, const uni_char* text, int32_t length, int32_t kind,
+                         int32_t offset, int32_t count) noexcept;
+  // A script changed the character data to the text: count characters at
+  // offset (clamped to the old text) deleted (kind 1), inserted (2) or
+  // replaced (3), or the whole text (other kinds). The page's selection
+  // moves with the change; comments and processing instructions take the
+  // text as content, an HTML script as its source.
+  Status SetCharacterDataFromScript(const DocumentContext& context, const uni_char* text, int32_t length,
+                                    int32_t kind, int32_t offset, int32_t count) noexcept;
+  // Where a selection boundary at the offset goes for such a change; new
+  // count is the characters that took the place of count ones (kind 3).
+  static int32_t MoveBoundaryForChange(int32_t boundary, int32_t kind, int32_t offset, int32_t count,
+                                       int32_t new_count, int32_t new_length) noexcept;
   // Text below the node changed: the first HTML element from the node up
   // reacts by its type (title, style, option, textarea, and with
   // run_scripts an inline script) through the context's reactions; an svg

@@ -23,6 +23,10 @@ AttrValueObject* MarkupDocStateOwner::RootValue() const { return nullptr; }
 const uni_char* MarkupDocStateOwner::GetDtdAttributeDefault(const uni_char*, const uni_char*) const {
   return nullptr;
 }
+bool MarkupDocStateOwner::GetDtdAttributeDefaultAt(const uni_char*, int32_t, const uni_char**,
+                                                   const uni_char**) const {
+  return false;
+}
 DocumentModeHost::~DocumentModeHost() = default;
 
 MarkupDocState::MarkupDocState() noexcept { ApplyCompatOverride(false); }

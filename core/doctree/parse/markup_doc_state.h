@@ -53,6 +53,10 @@ class MarkupDocStateOwner {
   // name; null without a DTD or a default.
   virtual const uni_char* GetDtdAttributeDefault(const uni_char* element_name,
                                                  const uni_char* attribute_name) const;
+  // The DTD's nth attribute with a default for elements of that name;
+  // false past the last.
+  virtual bool GetDtdAttributeDefaultAt(const uni_char* element_name, int32_t n, const uni_char** attribute_name,
+                                        const uni_char** value) const;
 };
 
 // What the handheld decision tells the page layout state and the window of

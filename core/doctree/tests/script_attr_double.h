@@ -28,6 +28,16 @@ class ScriptEnvironmentDouble : public ScriptEnvironmentView {
   bool TakesOverScript(MarkupNode*) override { return takes_over_scripts; }
   bool MarksDetachedScriptsHandled() override { return marks_detached_scripts; }
   MarkupDocState* TargetDocumentState() override { return target; }
+  void CharacterDataChanged(MarkupNode* node, int32_t kind, int32_t offset, int32_t count) override {
+    data_changes.push_back({node, kind, offset, count});
+  }
+  struct DataChange {
+    MarkupNode* node;
+    int32_t kind;
+    int32_t offset;
+    int32_t count;
+  };
+  std::vector<DataChange> data_changes;
 
   int32_t refused_code = -1;
   int32_t failing_code = -1;

@@ -9,6 +9,7 @@ class MarkupDocState;
 class MarkupNode;
 class ScriptEnvironmentView;
 class SubtreeReactions;
+class TextSelectionView;
 
 class PageDocumentView {
  public:
@@ -35,6 +36,8 @@ class PageDocumentView {
   virtual void ReleaseNode(MarkupNode* node) = 0;
   // A script object still refers to the node.
   virtual bool HasScriptWrapper(MarkupNode* node) = 0;
+  // The page's text selection; null when it has none.
+  virtual TextSelectionView* TextSelection() { return nullptr; }
 };
 
 // A script's change brings its environment and the subtree reactions; the
