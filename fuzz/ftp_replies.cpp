@@ -3,6 +3,7 @@
 // and messages, the buffer never passes its limit, and the passive address
 // readers take any reply text.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ Framed Frame(const std::string& stream, const std::vector<size_t>& pieces) {
       (void)ParseFtpPasvReply(reply.text, &address);
       const uint16_t port = ParseFtpEpsvReply(reply.text);
       (void)port;
+      ByteString folder;
+      if (ParseFtpPwdReply(reply.text, &folder)) Check(static_cast<size_t>(folder.Length()) < reply.text.size());
+      Check(ParseFtpSizeReply(reply.text) >= 0);
+      char time[FTP_MDTM_TEXT_MAX + 1];
+      if (ParseFtpMdtmReply(reply.text, &time)) Check(std::strlen(time) <= FTP_MDTM_TEXT_MAX);
       framed.replies.push_back(std::to_string(reply.code) + "|" + std::string(reply.text) + "|" + message.CStr());
       buffer.Consume(reply);
     }

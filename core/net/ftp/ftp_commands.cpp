@@ -1,5 +1,7 @@
 #include "core/net/ftp/ftp_commands.h"
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 
 #include "core/base/encoding/url_unescape.h"
@@ -67,4 +69,85 @@ Status ComposeFtpCommand(const FtpCommand& command, const char* argument, bool a
     return STATUS_OUT_OF_RANGE;
   }
   return out->Append("\r\n");
+}
+
+namespace {
+
+bool IsEmpty(const char* text) noexcept { return !text || !*text; }
+
+// A user other than "anonymous" that gave a password gets the bare CWD,
+// which takes it to its own home.
+bool HasOwnHome(const FtpCommandInputs& in) noexcept {
+  return !IsEmpty(in.user) && std::strcmp(in.user, "anonymous") != 0 && !IsEmpty(in.password);
+}
+
+}  // namespace
+
+Status ComposeFtpStateCommand(int state, const FtpCommandInputs& in, ByteString* out) {
+  const FtpCommand* command = FindFtpCommand(state);
+  if (!command) return STATUS_ERROR;
+  // Arguments that are views are copied to be terminated.
+  ByteString view_copy;
+  const char* argument = nullptr;
+  char number[24];
+  switch (command->argument) {
+    case FtpArgument::NONE:
+      break;
+    case FtpArgument::USER:
+      argument = IsEmpty(in.user) ? "anonymous" : in.user;
+      break;
+    case FtpArgument::PASSWORD:
+      argument = !in.password ? in.anonymous_password : (*in.password ? in.password : nullptr);
+      break;
+    case FtpArgument::SEGMENT: {
+      std::string_view segment = in.segment;
+      if (!segment.empty() && segment.back() == '/') segment.remove_suffix(1);
+      if (segment.empty()) {
+        argument = "/";
+        break;
+      }
+      RETURN_IF_ERROR(view_copy.Set(segment.data(), static_cast<int>(segment.size())));
+      argument = view_copy.CStr();
+      break;
+    }
+    case FtpArgument::WALK_REST:
+      RETURN_IF_ERROR(view_copy.Set(in.walk_rest.data(), static_cast<int>(in.walk_rest.size())));
+      argument = view_copy.CStr();
+      break;
+    case FtpArgument::TYPE:
+      argument = in.requested_type == 1 ? "A" : "I";
+      break;
+    case FtpArgument::MODE:
+      argument = in.block_mode ? "B" : "S";
+      break;
+    case FtpArgument::OFFSET:
+      std::snprintf(number, sizeof number, "%" PRId64, in.resume_offset);
+      argument = number;
+      break;
+    case FtpArgument::PATH:
+      argument = in.path ? in.path : "";
+      break;
+    case FtpArgument::HOME:
+      if (in.home) {
+        argument = in.home;
+      } else if (!in.use_absolute_path && HasOwnHome(in)) {
+        argument = in.bare_cwd_refused ? "~" : nullptr;
+      } else {
+        argument = "/";
+      }
+      break;
+    case FtpArgument::ROOT:
+      argument = "/";
+      break;
+    case FtpArgument::ZERO:
+      argument = "0";
+      break;
+    case FtpArgument::IMAGE:
+      argument = "I";
+      break;
+    case FtpArgument::ALL:
+      argument = "ALL";
+      break;
+  }
+  return ComposeFtpCommand(*command, argument, in.use_absolute_path, out);
 }

@@ -75,3 +75,23 @@ const FtpCommand* FindFtpCommand(int state) noexcept;
 // kept, so no line end of the URL reaches the wire. STATUS_OUT_OF_RANGE
 // when the line would still hold a CR, LF or NUL before its end.
 Status ComposeFtpCommand(const FtpCommand& command, const char* argument, bool absolute_path, ByteString* out);
+
+// What a control link knows when it sends the command of a state.
+struct FtpCommandInputs {
+  const char* user = nullptr;      // null or empty: "anonymous"
+  const char* password = nullptr;  // null: the anonymous password; empty: a bare PASS
+  const char* anonymous_password = "guest@";
+  std::string_view segment;    // the current walk segment, maybe with its "/"
+  std::string_view walk_rest;  // the walk path from the current segment on
+  const char* path = "";       // the request path, without its first "/"
+  const char* home = nullptr;  // the PWD folder, null while unknown
+  int requested_type = 0;      // 1 ASCII
+  bool block_mode = false;
+  int64_t resume_offset = 0;
+  bool use_absolute_path = false;  // "Use Absolute FTP Path"
+  bool bare_cwd_refused = false;   // the server wants "CWD ~" for its home
+};
+
+// The whole command line of the state; STATUS_ERROR for a state without a
+// command, STATUS_OUT_OF_RANGE for a line end in its argument.
+Status ComposeFtpStateCommand(int state, const FtpCommandInputs& inputs, ByteString* out);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "core/base/format/scan_engine.h"
+
 namespace {
 
 constexpr uint32_t NUMBER_CAP = 999999999;
@@ -166,4 +168,46 @@ uint16_t ParseFtpEpsvReply(std::string_view text) noexcept {
   // The last delimiter and a closing character of any kind.
   if (digits == 0 || rest.size() < digits + 2 || rest[digits] != delimiter) return 0;
   return port >= 1 && port <= 65535 ? static_cast<uint16_t>(port) : 0;
+}
+
+bool ParseFtpPwdReply(std::string_view text, ByteString* folder) {
+  const size_t open = text.find('"');
+  if (open == std::string_view::npos) return false;
+  ByteString value;
+  for (size_t at = open + 1; at < text.size(); ++at) {
+    if (text[at] == '\r' || text[at] == '\n') return false;
+    if (text[at] == '"') {
+      if (at + 1 < text.size() && text[at + 1] == '"') {
+        if (!value.AppendChar('"').IsOk()) return false;
+        ++at;
+        continue;
+      }
+      return folder->Set(value.CStr()).IsOk();
+    }
+    if (!value.AppendChar(text[at]).IsOk()) return false;
+  }
+  return false;
+}
+
+int64_t ParseFtpSizeReply(std::string_view text) noexcept {
+  const size_t gap = text.find_first_of(" \t\r\n");
+  if (gap == std::string_view::npos) return 0;
+  int64_t size = 0;
+  bool any = false;
+  for (size_t at = gap + 1; at < text.size() && IsDigit(text[at]); ++at) {
+    if (size > (INT64_MAX - 9) / 10) return 0;
+    size = size * 10 + (text[at] - '0');
+    any = true;
+  }
+  return any ? size : 0;
+}
+
+bool ParseFtpMdtmReply(std::string_view text, char (*time)[FTP_MDTM_TEXT_MAX + 1]) noexcept {
+  // The scan reads terminated text: the first line is enough.
+  char line[256];
+  const size_t length = std::min(text.size(), sizeof line - 1);
+  std::memcpy(line, text.data(), length);
+  line[length] = 0;
+  int32_t code = 0;
+  return ScanString8(line, "%d %64s", &code, time) == 2;
 }

@@ -72,3 +72,16 @@ bool ParseFtpPasvReply(std::string_view text, FtpPassiveAddress* out) noexcept;
 // The port of a 229 reply, "(|||port|)" with four equal printable
 // delimiters; 0 when there is no usable port (1 to 65535).
 uint16_t ParseFtpEpsvReply(std::string_view text) noexcept;
+
+// The folder of a 257 reply: its first quoted text, a doubled quote inside
+// standing for one. False when there is none.
+bool ParseFtpPwdReply(std::string_view text, ByteString* folder);
+
+// The size of a 213 reply: the decimal number after the first space, TAB,
+// CR or LF; 0 when none can be read.
+int64_t ParseFtpSizeReply(std::string_view text) noexcept;
+
+// The time text of a 213 reply to MDTM, read as "%d %64s"; false when the
+// reply does not read so.
+inline constexpr size_t FTP_MDTM_TEXT_MAX = 64;
+bool ParseFtpMdtmReply(std::string_view text, char (*time)[FTP_MDTM_TEXT_MAX + 1]) noexcept;

@@ -100,7 +100,9 @@ FtpConnectionItem* FtpServerEntry::NewConnection(FtpRequestNode* request) {
       if (state && state->HttpIdleCloser()) (void)state->HttpIdleCloser()->CloseIdleConnection();
     }
   }
-  Own<NetConnection> connection = NetConnection::Create(Router(), Host(), Port(), request->AddressKind());
+  // The connection layer takes no required address kind yet; the request
+  // keeps it for when it does.
+  Own<NetConnection> connection = NetConnection::Create(Router(), Host(), Port(), 0);
   if (!connection) return nullptr;
   ByteString user;
   if (!user.Set(request->User()).IsOk()) return nullptr;

@@ -47,3 +47,66 @@ TEST(FtpCommandsTest, CommandLinesOfTheStates) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FtpCommandsTest, EachStateTakesItsArgumentFromWhatTheLinkKnows) {
+  struct Row {
+    const char* note;
+    int state;
+    FtpCommandInputs inputs;
+    const char* line;
+  };
+  FtpCommandInputs named;
+  named.user = "alice";
+  named.password = "s3cret";
+  FtpCommandInputs walking;
+  walking.segment = "pub/";
+  walking.walk_rest = "pub/sub/file%20one.txt";
+  walking.path = "pub/sub/file%20one.txt";
+  FtpCommandInputs absolute = walking;
+  absolute.use_absolute_path = true;
+  FtpCommandInputs ascii;
+  ascii.requested_type = 1;
+  ascii.block_mode = true;
+  ascii.resume_offset = 3 * 1024 * 1024;
+  FtpCommandInputs empty_password;
+  empty_password.password = "";
+  FtpCommandInputs known_home = named;
+  known_home.home = "/home/alice";
+  FtpCommandInputs refused_bare = named;
+  refused_bare.bare_cwd_refused = true;
+  const Row rows[] = {
+      {"no user is anonymous", FTP_USER, FtpCommandInputs(), "USER anonymous\r\n"},
+      {"a named user", FTP_USER, named, "USER alice\r\n"},
+      {"no password is the anonymous one", FTP_PASS, FtpCommandInputs(), "PASS guest@\r\n"},
+      {"an empty password is a bare PASS", FTP_PASS, empty_password, "PASS\r\n"},
+      {"a segment without its slash", FTP_CWD_SEGMENT, walking, "CWD pub\r\n"},
+      {"no segment is the root", FTP_CWD_SEGMENT, FtpCommandInputs(), "CWD /\r\n"},
+      {"the walk's rest, decoded", FTP_RETR_SEGMENT, walking, "RETR pub/sub/file one.txt\r\n"},
+      {"the path", FTP_RETR_PATH, walking, "RETR pub/sub/file one.txt\r\n"},
+      {"the path from the root", FTP_SIZE_PATH, absolute, "SIZE /pub/sub/file one.txt\r\n"},
+      {"the walk's rest from the root", FTP_MDTM_FILE, absolute, "MDTM /pub/sub/file one.txt\r\n"},
+      {"ASCII", FTP_TYPE, ascii, "TYPE A\r\n"},
+      {"image otherwise", FTP_TYPE, FtpCommandInputs(), "TYPE I\r\n"},
+      {"block mode", FTP_MODE, ascii, "MODE B\r\n"},
+      {"stream mode", FTP_MODE, FtpCommandInputs(), "MODE S\r\n"},
+      {"the resume offset", FTP_REST, ascii, "REST 3145728\r\n"},
+      {"the REST probe", FTP_REST_PROBE, FtpCommandInputs(), "REST 0\r\n"},
+      {"a known home", FTP_CWD_HOME, known_home, "CWD /home/alice\r\n"},
+      {"a named user's bare CWD", FTP_CWD_HOME, named, "CWD\r\n"},
+      {"once refused, the tilde", FTP_CWD_HOME, refused_bare, "CWD ~\r\n"},
+      {"anonymous goes to the root", FTP_CWD_HOME, FtpCommandInputs(), "CWD /\r\n"},
+      {"the EPSV probe", FTP_EPSV_ALL, FtpCommandInputs(), "EPSV ALL\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.note);
+    ByteString line;
+    ASSERT_TRUE(ComposeFtpStateCommand(row.state, row.inputs, &line).IsOk());
+    EXPECT_STREQ(row.line, line.CStr());
+  }
+  ByteString line;
+  EXPECT_EQ(STATUS_ERROR, ComposeFtpStateCommand(FTP_IDLE, FtpCommandInputs(), &line));
+}
+
+}  // namespace

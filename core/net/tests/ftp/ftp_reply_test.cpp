@@ -163,3 +163,40 @@ TEST(FtpPassiveReplyTest, EpsvPortsNeedFourEqualPrintableDelimiters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FtpReplyFieldsTest, PwdSizeAndMdtmRepliesGiveTheirValues) {
+  struct PwdRow {
+    const char* text;
+    bool read;
+    const char* folder;
+  };
+  const PwdRow pwd_rows[] = {
+      {"257 \"/\" is the current directory\r\n", true, "/"},
+      {"257 \"/home/a b\" is your current location\r\n", true, "/home/a b"},
+      {"257 \"/say \"\"hi\"\"\" created\r\n", true, "/say \"hi\""},
+      {"257 no quotes\r\n", false, ""},
+      {"257 \"unclosed\r\n\"\r\n", false, ""},
+  };
+  for (const PwdRow& row : pwd_rows) {
+    SCOPED_TRACE(row.text);
+    ByteString folder;
+    ASSERT_EQ(row.read, ParseFtpPwdReply(row.text, &folder));
+    if (row.read) {
+      EXPECT_STREQ(row.folder, folder.CStr());
+    }
+  }
+  EXPECT_EQ(104857600, ParseFtpSizeReply("213 104857600\r\n"));
+  EXPECT_EQ(12, ParseFtpSizeReply("213\t12\r\n"));
+  EXPECT_EQ(0, ParseFtpSizeReply("213 unknown\r\n"));
+  EXPECT_EQ(0, ParseFtpSizeReply("213 99999999999999999999\r\n"));
+  char time[FTP_MDTM_TEXT_MAX + 1] = {};
+  ASSERT_TRUE(ParseFtpMdtmReply("213 20261229150355\r\n", &time));
+  EXPECT_STREQ("20261229150355", time);
+  EXPECT_FALSE(ParseFtpMdtmReply("213\r\n", &time));
+  ASSERT_TRUE(ParseFtpMdtmReply("213 " + std::string(100, '7') + "\r\n", &time));
+  EXPECT_EQ(std::string(FTP_MDTM_TEXT_MAX, '7'), time);
+}
+
+}  // namespace
