@@ -146,7 +146,12 @@ void Run(const uint8_t* data, size_t size, ManualClock* clock) {
       clock->Advance(500);
       RunDue();
     }
-    if (link->Sink() == wire) wire->End();
+    if (link->Sink() == wire) {
+      wire->End();
+      // As a real connection does, the wire tells its end after the data.
+      RunDue();
+      if (link->Sink() == wire) link->HandleMessage(MSG_NODE_FINISHED, static_cast<MessageParam>(wire->Id()), 0);
+    }
     RunDue();
     clock->Advance(3000);
     RunDue();
