@@ -1,7 +1,8 @@
 // Responses read by a server link over an in-memory connection with GET,
 // HEAD and GET queued, the bytes arriving in slices the input picks. Body
-// bytes reach each request in order and at most once, no request is both
-// finished and failed, and nothing outlives the run.
+// bytes reach each request in order and at most once, every request ends
+// once (finished or failed), a finished GET of a known length got all of
+// it (a cut body is never complete), and nothing outlives the run.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -145,13 +146,25 @@ void Run(const uint8_t* data, size_t size, ManualClock* clock) {
       clock->Advance(500);
       RunDue();
     }
-    if (link->Sink() == wire) wire->End();
+    if (link->Sink() == wire) {
+      wire->End();
+      // As a real connection does, the wire tells its end after the data.
+      RunDue();
+      if (link->Sink() == wire) link->HandleMessage(MSG_NODE_FINISHED, static_cast<MessageParam>(wire->Id()), 0);
+    }
     RunDue();
     clock->Advance(3000);
     RunDue();
     for (const auto& request : requests) {
-      Check(request->reader.finished + request->reader.failed <= 1);
-      Check(request->reader.body.size() <= size);
+      const Reader& reader = request->reader;
+      Check(reader.finished + reader.failed == 1);
+      Check(reader.body.size() <= size);
+      const HttpTransaction* t = request->transaction.get();
+      const HttpResponse* response = t->CurrentResponse();
+      if (reader.finished == 1 && t->Method() == HTTP_METHOD_GET && response && response->status == 200 &&
+          (response->flags & HTTP_RESPONSE_LENGTH_KNOWN)) {
+        Check(reader.body.size() == response->content_length);
+      }
     }
     requests.clear();
   }

@@ -64,11 +64,14 @@ Reading Read(std::string_view stream, const std::vector<size_t>& cuts, bool chun
         fuzz::Check(consumed <= pending.size() && delivered <= sizeof out);
         reading.body.append(out, delivered);
         pending.erase(0, consumed);
+        // A size past 32 bits is a framing error, never a chunk.
+        fuzz::Check(decoder.ChunkSize() <= UINT32_MAX);
         if (result == HttpChunkDecoder::Result::kError || result == HttpChunkDecoder::Result::kTooLong) {
           ++reading.errors;
           return reading;
         }
         if (result == HttpChunkDecoder::Result::kEnded) {
+          fuzz::Check(decoder.Ended());
           reading.body += '|';
           in_body = false;
         }
@@ -77,6 +80,8 @@ Reading Read(std::string_view stream, const std::vector<size_t>& cuts, bool chun
     }
     if (at_end) break;
   }
+  // A body whose last chunk never came is not complete.
+  if (in_body && reading.errors == 0) reading.body += '~';
   return reading;
 }
 

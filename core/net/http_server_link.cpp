@@ -1232,7 +1232,11 @@ void HttpServerLink::OnConnectionLost(int32_t code) {
   if (Has(HTTP_LINK_LOSS_RUNNING)) return;
   flags_ |= HTTP_LINK_LOSS_RUNNING;
   NetCallGuard guard(this);
-  if (PendingSize() > 0) {
+  // Pending bytes a read could not use (a trailer or header never ended)
+  // wait for nothing more: the loss is handled once they stop shrinking.
+  const bool stuck = PendingSize() == lost_pending_;
+  lost_pending_ = PendingSize();
+  if (PendingSize() > 0 && !stuck) {
     if (current_ && !IsCutShort() && HeaderReceived(current_) &&
         (response_->flags & HTTP_RESPONSE_LENGTH_KNOWN)) {
       FinishResponse();

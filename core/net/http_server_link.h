@@ -204,6 +204,8 @@ class HttpServerLink final : public NetLayer, public HttpEntryLink {
   size_t pending_position_ = 0;
   size_t pending_length_ = 0;
   size_t pending_capacity_ = 0;
+  // The pending size the last connection-loss handling left to be read.
+  size_t lost_pending_ = 0;
   uint64_t body_length_ = 0;
   uint64_t body_delivered_ = 0;
   HttpChunkDecoder chunks_;

@@ -161,6 +161,9 @@ void HttpTransaction::HandleMessage(MessageId id, MessageParam /*first*/, Messag
     case MSG_NODE_FAILED:
       LeaveLink();
       ReleaseTunnel();
+      // The failure is the answer's end: what the decoders still hold
+      // never finishes it.
+      end_told_ = true;
       Post(MSG_NODE_FAILED, second);
       return;
     case MSG_NODE_FINISHED: {

@@ -117,6 +117,9 @@ TEST_F(HttpLoaderApacheTest, UrlCredentialsAndAChallengedPostAuthenticate) {
   const UrlHandle named = Load("http://user:p%41ss@127.0.0.1:" + std::to_string(port_) + "/vault/a.html");
   EXPECT_EQ(UrlData(named), "page a");
   EXPECT_TRUE(questions_.asked.empty());
+  // apache logs a request after its answer: the next one waits for the
+  // line, so the log's order is the requests' order.
+  EXPECT_EQ(Log(1), std::vector<std::string>{"200 user GET /vault/a.html HTTP/1.1"});
 
   UrlHandle post = Url("/vault/form.html");
   UrlResource* resource = post.EnsureResource();

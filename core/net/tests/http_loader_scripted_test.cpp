@@ -393,6 +393,7 @@ TEST_F(HttpLoaderScriptedTest, CutAndMisframedAnswersFailAndAreNotKept) {
        HTTP_ERROR_BROKEN},
       {"no last chunk", chunked + "5\r\nhello\r\n", HTTP_ERROR_BROKEN},
       {"cut inside a chunk", chunked + "a\r\nhello", HTTP_ERROR_BROKEN},
+      {"a trailer that never ends", chunked + "5\r\nhello\r\n0\r\nX: 1\r\n", HTTP_ERROR_BROKEN},
       {"a size over 64 bits", chunked + "ffffffffffffffff\r\nhello\r\n0\r\n\r\n", HTTP_ERROR_GENERIC},
       {"a size over 32 bits", chunked + "100000000\r\nhello\r\n0\r\n\r\n", HTTP_ERROR_GENERIC},
       {"a negative size", chunked + "-5\r\nhello\r\n0\r\n\r\n", HTTP_ERROR_GENERIC},

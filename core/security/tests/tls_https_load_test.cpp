@@ -245,4 +245,31 @@ TEST_F(TlsHttpsLoadTest, ChainsSignedWithMd5OrHoldingSmallKeysAreRefusedUnasked)
   SetTlsQuestionWindows(nullptr);
 }
 
+// An answer of a known length, or one the server ends with close_notify,
+// completes as its last bytes arrive: no timer of the clock is waited for.
+TEST_F(TlsHttpsLoadTest, AnAnswerThatIsWholeCompletesWithoutWaiting) {
+  const ServerRow row{"rsa", "AES128-SHA", 0x002F, "-tls1", 1};
+  Enable(row);
+  for (const bool orderly : {true, false}) {
+    SCOPED_TRACE(orderly ? "close_notify" : "a known length");
+    ScriptedServer peer;
+    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nwhole";
+    if (orderly) {
+      ASSERT_TRUE(StartServer(row, {{"file.txt", "whole"}})) << server_.Error();
+    } else {
+      // The server keeps the connection: only the length says the answer is whole.
+      const ServerScript script = ServerScript().ReadRequest().Send(answer).Stall();
+      ASSERT_TRUE(peer.Start(std::vector<ServerScript>(4, script), LeafFiles(row.leaf))) << peer.Error();
+    }
+    UrlHandle url = Url("https://localhost:" + std::to_string(orderly ? server_.Port() : peer.Port()) + "/file.txt");
+    int started = 0;
+    ASSERT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+    // The manual clock stands still.
+    ASSERT_TRUE(PumpUntil([&] { return Ended(url); }, 10000, 0));
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+    EXPECT_EQ(UrlData(url), "whole");
+    if (orderly) server_.Stop();
+  }
+}
+
 }  // namespace

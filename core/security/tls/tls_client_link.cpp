@@ -554,7 +554,13 @@ void TlsClientLink::HandleMessage(MessageId id, MessageParam first, MessageParam
       } else {
         NetNode::OnDataReady(0);
         const bool drained = DrainedForClose();
-        PostSelf(MSG_TLS_FINISH_CLOSE, drained ? 1 : 0, drained ? FINISH_CLOSE_DRAINED_MS : FINISH_CLOSE_MS);
+        // After the peer's close_notify nothing more can come: once the
+        // layer above has read everything, the link ends now.
+        if (drained && DataEndedByPeer()) {
+          state_ = CloseLink(state_);
+        } else {
+          PostSelf(MSG_TLS_FINISH_CLOSE, drained ? 1 : 0, drained ? FINISH_CLOSE_DRAINED_MS : FINISH_CLOSE_MS);
+        }
       }
     }
   } else if (own && id == MSG_TLS_RECONNECT) {

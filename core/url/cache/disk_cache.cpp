@@ -8,6 +8,7 @@
 
 #include "core/base/records/record_file.h"
 #include "core/file/core_file.h"
+#include "core/file/folder_lister.h"
 #include "core/prefs/pref_group.h"
 #include "core/url/cache/url_store_file.h"
 #include "core/url/headers/name_value_list.h"
@@ -269,6 +270,7 @@ bool DiskCache::DeleteBody(const uni_char* file) const noexcept {
 }
 
 void DiskCache::Drop(int32_t index) noexcept {
+  changed_ = true;
   Own<DiskCacheEntry> entry = entries_.Take(index);
   total_ -= entry->size;
   if (DeleteBody(entry->file.CStr())) return;
@@ -294,6 +296,7 @@ Status DiskCache::Insert(Own<DiskCacheEntry> entry) {
   const int64_t size = entry->size;
   RETURN_IF_ERROR(entries_.Insert(at, std::move(entry)));
   total_ += size;
+  changed_ = true;
   return STATUS_OK;
 }
 
@@ -593,7 +596,29 @@ Status DiskCache::Take(uint32_t tag, const StoreFields& record) {
 Status DiskCache::SaveIndex() {
   if (settings_.empty_on_exit) return Clear();
   RetryDoomed();
-  return SaveStoreFile(INDEX_FILE, folder_id_, [this](RecordFileIo* io) { return Save(io); });
+  RETURN_IF_ERROR(SaveStoreFile(INDEX_FILE, folder_id_, [this](RecordFileIo* io) { return Save(io); }));
+  changed_ = false;
+  return STATUS_OK;
+}
+
+Status DiskCache::SaveIndexIfChanged() {
+  if (!changed_ || settings_.empty_on_exit) return STATUS_OK;
+  return SaveIndex();
+}
+
+Status DiskCache::RemoveUnnamedBodies() {
+  Own<PortFolderLister> lister = CreateFolderLister(folder_id_, u"nbr*", u"");
+  if (!lister) return STATUS_OK;
+  while (lister->Next()) {
+    const uni_char* name = lister->GetName();
+    if (lister->IsFolder() || !name) continue;
+    const std::u16string_view file(name);
+    bool named = false;
+    for (int32_t i = 0; !named && i < entries_.GetCount(); ++i) named = file == entries_.Get(i)->file.CStr();
+    // The bodies of the index's doomed records go too.
+    if (!named) DeleteBody(name);
+  }
+  return STATUS_OK;
 }
 
 Status DiskCache::LoadIndex() {
@@ -609,5 +634,7 @@ Status DiskCache::LoadIndex() {
     total_ -= e->size;
     entries_.Take(i);
   }
+  RETURN_IF_ERROR(RemoveUnnamedBodies());
+  changed_ = false;
   return status;
 }

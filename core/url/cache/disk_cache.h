@@ -201,6 +201,9 @@ class DiskCache {
   // Exit" set clears the cache instead.
   Status SaveIndex();
   Status LoadIndex();
+  // The index written when entries came or went since it was last written
+  // (a stop without SaveIndex keeps them); nothing under "Empty On Exit".
+  Status SaveIndexIfChanged();
 
  private:
   int32_t LowerBound(std::string_view url) const noexcept;
@@ -214,6 +217,9 @@ class DiskCache {
   void Drop(int32_t index) noexcept;
   Status Insert(Own<DiskCacheEntry> entry);
   Status TakeLink(const class StoreFields& record);
+  // Body files of the folder that no entry names (left by a run that
+  // ended without writing its index) are deleted; folders are passed over.
+  Status RemoveUnnamedBodies();
 
   // In name order.
   OwningPtrVector<DiskCacheEntry> entries_;
@@ -225,6 +231,8 @@ class DiskCache {
   // Evicted bodies still held open; deleted at a later check or run.
   OwningPtrVector<UniString> doomed_;
   bool checking_ = false;
+  // Entries came or went since the index was written or read.
+  bool changed_ = false;
   // While loading: the entry the link records that follow belong to.
   DiskCacheEntry* last_taken_ = nullptr;
 };

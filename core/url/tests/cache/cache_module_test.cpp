@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core/base/console/console_module.h"
@@ -199,6 +200,39 @@ TEST_F(CacheModuleTest, HousekeepingDropsExpiredCookiesAndKeepsTheCacheUnderItsS
   ASSERT_EQ(urls_.DiskCacheStore()->GetCount(), 1);
   EXPECT_NE(urls_.DiskCacheStore()->Find("http://example.com/new"), nullptr);
   EXPECT_EQ(BodyFiles(), 1);
+}
+
+// A run that is killed keeps what it stored up to its last housekeeping,
+// and its later bodies, which no index names, go at the next start; what
+// is not a body file of the cache stays.
+TEST_F(CacheModuleTest, AKilledRunKeepsItsIndexAsOfItsLastHousekeepingAndLeavesNoStrayBody) {
+  LoadThroughLoader("http://example.com/kept", "kept body", Response());
+  Service()->PeriodicCleanup(false);
+  const std::filesystem::path folder = Host(CACHE_FOLDER);
+  const std::filesystem::path index = folder / "dcache4.url";
+  ASSERT_TRUE(std::filesystem::exists(index));
+  // What the disk holds when the run is killed now.
+  std::filesystem::copy_file(index, folder.parent_path() / "killed.url");
+  LoadThroughLoader("http://example.com/lost", "lost body", Response());
+  ASSERT_EQ(BodyFiles(), 2);
+  std::filesystem::create_directory(folder / "nbr0000Zc");
+  { std::ofstream(folder / "keep.txt") << "mine"; }
+
+  urls_.Destroy();
+  std::filesystem::remove(folder / "dcache4.url.old");
+  std::filesystem::rename(folder.parent_path() / "killed.url", index);
+  urls_.Init(CoreStartupInfo());
+  ASSERT_EQ(urls_.DiskCacheStore()->GetCount(), 1);
+  EXPECT_NE(urls_.DiskCacheStore()->Find("http://example.com/kept"), nullptr);
+  url_ = ModuleUrl("http://example.com/kept");
+  DocumentLoadOptions options;
+  options.cache_mode = DOCUMENT_CACHE_USE;
+  ASSERT_EQ(LoadDocumentUrl(url_, &router_, UrlHandle(), options), DOCUMENT_LOAD_FROM_STORE);
+  EXPECT_EQ(Data(url_), "kept body");
+  // The kept body and the folder of that name; the lost body is gone.
+  EXPECT_EQ(BodyFiles(), 2);
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "nbr0000Zc"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "keep.txt"));
 }
 
 TEST_F(CacheModuleTest, TheCachePageListsEveryStoredUrlEscaped) {
