@@ -159,8 +159,8 @@ bool XmlScanner::SkipDtdSpace() {
     if (SkipWhitespace()) skipped = true;
     if (state_ == 0) return skipped;
     if (pos_ >= len_) {
-      // Leaving an entity's text counts as white space.
-      if (InEntity() && pos_ > 0) {
+      // Leaving an entity's text counts as white space, an empty text's too.
+      if (InEntity()) {
         int32_t depth = frames_->EntityDepth();
         CommitHere();
         if (frames_->EntityDepth() != depth) {

@@ -169,6 +169,7 @@ class XmlReader : private XmlSourceStackOwner,
   XmlPage* Page() noexcept override { return page_; }
   MessageRouter* Router() noexcept override { return router_; }
   XmlUrl DocumentUrl() noexcept override { return final_url_.IsEmpty() ? url_ : final_url_; }
+  const XmlUrlReader* DocumentUrlReader() const noexcept override { return url_reader_.get(); }
   void ContinueParse() noexcept override;
   void MoreTextWanted() noexcept override;
   void ReportToConsole(std::u16string_view message) noexcept override;

@@ -9,6 +9,7 @@ const uni_char* XmlInputSource::GetDescription() const noexcept { return u"unkno
 const uni_char* XmlInputSource::GetUrl() const noexcept { return enclosing_ ? enclosing_->GetUrl() : nullptr; }
 
 int32_t XmlInputSource::SetEncoding(const uni_char*, int32_t) noexcept { return ENCODING_KEPT; }
+bool XmlInputSource::EncodingContradicted(const uni_char*, int32_t) const noexcept { return false; }
 
 XmlInputStack::~XmlInputStack() = default;
 

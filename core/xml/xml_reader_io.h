@@ -90,6 +90,10 @@ class XmlInputSource {
   // with that encoding, and is read again from there. The base keeps its
   // text.
   virtual int32_t SetEncoding(const uni_char* name, int32_t length) noexcept;
+  // The encoding an XML or text declaration names cannot be the one the
+  // first bytes settled: another than a byte-order mark's, or a 16- or
+  // 32-bit one for 8-bit bytes without a mark. The base knows no bytes.
+  virtual bool EncodingContradicted(const uni_char* name, int32_t length) const noexcept;
 
   XmlInputSource* Enclosing() const noexcept { return enclosing_; }
   void SetEnclosing(XmlInputSource* source) noexcept { enclosing_ = source; }

@@ -260,6 +260,36 @@ XmlInputSource::RewindResult XmlTextSource::Rewind() {
   return REWIND_DONE;
 }
 
+namespace {
+
+// 8 for UTF-8, 16 and 32 for the wide forms, 0 for every other charset.
+int UnicodeWidth(const char* canonical) noexcept {
+  if (!canonical) return 0;
+  if (strcmp(canonical, "utf-8") == 0) return 8;
+  if (strncmp(canonical, "utf-16", 6) == 0) return 16;
+  if (strncmp(canonical, "utf-32", 6) == 0) return 32;
+  return 0;
+}
+
+}  // namespace
+
+bool XmlTextSource::EncodingContradicted(const uni_char* name, int32_t length) const noexcept {
+  constexpr int32_t LONGEST = 40;
+  const XmlUrlReader* reader = kind_ == KIND_DOCUMENT ? stack_->Owner()->DocumentUrlReader() : reader_.get();
+  if (!reader || !reader->Charset() || length <= 0 || length > LONGEST) return false;
+  if (reader->CharsetSettled() && !reader->CharsetFromByteOrderMark()) return false;
+  char label[LONGEST + 1];
+  for (int32_t i = 0; i < length; ++i) {
+    if (name[i] >= 0x80) return false;
+    label[i] = static_cast<char>(name[i]);
+  }
+  label[length] = 0;
+  const int declared = UnicodeWidth(CharsetRegistry::CanonicalNameOf(label));
+  const int used = UnicodeWidth(CharsetRegistry::CanonicalNameOf(reader->Charset()));
+  if (reader->CharsetFromByteOrderMark()) return declared != used;
+  return used <= 8 && declared > 8;
+}
+
 int32_t XmlTextSource::SetEncoding(const uni_char* name, int32_t length) noexcept {
   constexpr int32_t LONGEST = 40;
   if (kind_ != KIND_URL || !reader_ || decoded_again_ || reader_->CharsetSettled()) return ENCODING_KEPT;

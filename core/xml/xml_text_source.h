@@ -42,6 +42,8 @@ class XmlSourceStackOwner {
   // Appends the whole document text to the source again; false when the
   // reader cannot.
   virtual bool ReadDocumentAgain(XmlTextSource* source) noexcept = 0;
+  // The reader of the document's own URL, null when the document is fed.
+  virtual const XmlUrlReader* DocumentUrlReader() const noexcept { return nullptr; }
 };
 
 // Local files that stand for external entities.
@@ -95,6 +97,7 @@ class XmlTextSource : public XmlInputSource, private MessageListener, private In
   // decoded again from its start when the declared encoding is another
   // (once).
   int32_t SetEncoding(const uni_char* name, int32_t length) noexcept override;
+  bool EncodingContradicted(const uni_char* name, int32_t length) const noexcept override;
 
   // A source over text that stays the caller's, read again from its start
   // on a rewind.

@@ -500,7 +500,9 @@ int32_t XmlScanner::ReadXmlDeclaration(bool is_xml_declaration) {
       uni_char c = text_[at + i];
       good = IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
     }
-    if (!good) ReportError(is_xml_declaration ? 6 : 12, at, length);
+    if (!good || frames_->Source()->EncodingContradicted(text_ + at, length)) {
+      ReportError(is_xml_declaration ? 6 : 12, at, length);
+    }
     has_encoding = true;
     if (is_xml_declaration) {
       void* copy = CoreAlloc(static_cast<size_t>(length + 1) * sizeof(uni_char));

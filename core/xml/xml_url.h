@@ -64,6 +64,8 @@ class XmlUrlReader {
   // a byte-order mark, so that a declaration in the text does not count.
   virtual const char* Charset() const noexcept = 0;
   virtual bool CharsetSettled() const noexcept = 0;
+  // The charset was settled by a byte-order mark (not by the transport).
+  virtual bool CharsetFromByteOrderMark() const noexcept { return false; }
   // Decodes again from the first byte with the charset: the next FetchMore
   // holds the text from its start (what Data() holds stays until then).
   // False, and nothing changes, when the charset has no decoder.

@@ -56,21 +56,40 @@ TEST(CoreAllocTest, AllocationLimitRefusesWithoutRaising) {
   CoreFree(now_fits);
 }
 
+// Every sanitizer brings its own allocator, which the C library's counters
+// do not see. AddressSanitizer's counts the sizes asked of it; the others'
+// round to their size classes, so their use says nothing of ours.
 #if defined(__SANITIZE_ADDRESS__)
+#define NIMBO_ADDRESS_SANITIZER 1
+#elif defined(__SANITIZE_THREAD__) || defined(__SANITIZE_HWADDRESS__)
+#define NIMBO_OTHER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NIMBO_ADDRESS_SANITIZER 1
+#elif __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(hwaddress_sanitizer)
+#define NIMBO_OTHER_SANITIZER 1
+#endif
+#endif
+
+#if defined(NIMBO_ADDRESS_SANITIZER)
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {
 
-// What the allocator under us really holds. The C library's own allocator
-// counts its headers and rounding; the sanitizer's counts the sizes asked of
-// it, so there the limit can only be checked as an upper bound.
-constexpr bool REAL_USE_HAS_HEADERS =
-#if defined(__SANITIZE_ADDRESS__)
-    false;
+// What the allocator under us really holds, and how it compares with the
+// limit: the C library's counts its headers and rounding, so it comes close
+// to the limit; AddressSanitizer's only the sizes asked, so the limit is an
+// upper bound; under another sanitizer only our own count can be checked.
+enum class RealUseKind { WITH_HEADERS, ASKED_SIZES, UNKNOWN };
+#if defined(NIMBO_ADDRESS_SANITIZER)
+constexpr RealUseKind REAL_USE = RealUseKind::ASKED_SIZES;
 size_t RealUse() { return __sanitizer_get_current_allocated_bytes(); }
+#elif defined(NIMBO_OTHER_SANITIZER)
+constexpr RealUseKind REAL_USE = RealUseKind::UNKNOWN;
+size_t RealUse() { return 0; }
 #else
-    true;
+constexpr RealUseKind REAL_USE = RealUseKind::WITH_HEADERS;
 size_t RealUse() { return mallinfo2().uordblks; }
 #endif
 
@@ -93,9 +112,15 @@ TEST(CoreAllocTest, HeapLimitHoldsTheRealUseOfSmallBlocks) {
     size_t counted = CoreAllocator::HeapBytes();
     CoreAllocator::SetLimits(0, 0);
     EXPECT_LE(counted, limit) << size;
-    EXPECT_LE(real_used, ROOM) << size << "-byte blocks";
-    if (REAL_USE_HAS_HEADERS) EXPECT_GE(real_used, ROOM - ROOM / 16) << size << "-byte blocks";
-    else EXPECT_GE(real_used, ROOM / 2) << size << "-byte blocks";
+    EXPECT_GE(counted, limit - 2 * 1000) << size << "-byte blocks fill the limit";
+    if (REAL_USE != RealUseKind::UNKNOWN) {
+      EXPECT_LE(real_used, ROOM) << size << "-byte blocks";
+    }
+    if (REAL_USE == RealUseKind::WITH_HEADERS) {
+      EXPECT_GE(real_used, ROOM - ROOM / 16) << size << "-byte blocks";
+    } else if (REAL_USE == RealUseKind::ASKED_SIZES) {
+      EXPECT_GE(real_used, ROOM / 2) << size << "-byte blocks";
+    }
     for (void* block : blocks) CoreFree(block);
     blocks.clear();
   }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/script/compiler/script_token.h"
 #include "core/script/interpreter/opcode.h"
@@ -26,48 +29,59 @@ TEST(OpcodeTable, CoversEveryValueOnceWithEightGaps) {
   EXPECT_EQ(FindOpcodeInfo(255), nullptr);
 }
 
-TEST(OpcodeTable, PropertiesOfTheNamedOpcodes) {
-  struct Case {
-    Opcode op;
-    const char* name;
-    uint8_t flags;
-  };
-  const Case cases[] = {
-      {Opcode::PushDouble, "PushDouble", OPCODE_THREE_WORD},
-      {Opcode::Jump, "Jump", OPCODE_UNCONDITIONAL},
-      {Opcode::JumpBack, "JumpBack", OPCODE_UNCONDITIONAL | OPCODE_BUDGET},
-      {Opcode::Return, "Return", OPCODE_UNCONDITIONAL},
-      {Opcode::Throw, "Throw", OPCODE_UNCONDITIONAL},
-      {Opcode::ReturnFromFinally, "ReturnFromFinally", OPCODE_UNCONDITIONAL},
-      {Opcode::JumpFar, "JumpFar", OPCODE_UNCONDITIONAL | OPCODE_FAR | OPCODE_BUDGET},
-      {Opcode::JumpFarIfFalse, "JumpFarIfFalse", OPCODE_FAR | OPCODE_BUDGET},
-      {Opcode::JumpFarIfTrue, "JumpFarIfTrue", OPCODE_FAR | OPCODE_BUDGET},
-      {Opcode::CallFinallyFar, "CallFinallyFar", OPCODE_FAR},
-      {Opcode::EnterTryFar, "EnterTryFar", OPCODE_FAR},
-      {Opcode::JumpBackIfTrue, "JumpBackIfTrue", OPCODE_BUDGET},
-      {Opcode::Call, "Call", OPCODE_BUDGET},
-      {Opcode::CallWithArrayArgs, "CallWithArrayArgs", OPCODE_BUDGET},
-      {Opcode::Eval, "Eval", OPCODE_BUDGET},
-      {Opcode::JumpIfFalse, "JumpIfFalse", 0},
-  };
-  for (const Case& c : cases) {
-    const OpcodeInfo* info = FindOpcodeInfo(static_cast<unsigned>(c.op));
-    ASSERT_NE(info, nullptr);
-    EXPECT_STREQ(info->name, c.name);
-    EXPECT_EQ(info->flags, c.flags) << c.name;
+struct ListedOpcode {
+  unsigned code;
+  std::string name;
+  std::string stack;
+  bool budget;
+};
+
+// The instruction set as its description lists it, kept as data beside
+// this test.
+std::vector<ListedOpcode> ListedOpcodes() {
+  std::ifstream file(NIMBO_TEST_DATA "/opcode_table.txt");
+  EXPECT_TRUE(file.good());
+  std::vector<ListedOpcode> listed;
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    ListedOpcode opcode;
+    std::string budget;
+    fields >> opcode.code >> opcode.name >> opcode.stack >> budget;
+    opcode.budget = budget == "budget";
+    listed.push_back(opcode);
   }
-  // Only these carry the three-word, unconditional and far properties.
-  int three_word = 0, unconditional = 0, far = 0;
-  for (unsigned code = 0; code < OPCODE_COUNT; ++code) {
-    const OpcodeInfo* info = FindOpcodeInfo(code);
-    if (info == nullptr) continue;
-    three_word += (info->flags & OPCODE_THREE_WORD) != 0;
-    unconditional += (info->flags & OPCODE_UNCONDITIONAL) != 0;
-    far += (info->flags & OPCODE_FAR) != 0;
+  return listed;
+}
+
+TEST(OpcodeTable, EveryOpcodeHasItsListedNameStackEffectAndProperties) {
+  const std::set<std::string> three_word = {"PushDouble"};
+  const std::set<std::string> unconditional = {"Jump", "JumpBack", "Return", "Throw", "ReturnFromFinally", "JumpFar"};
+  const std::set<std::string> far = {"JumpFarIfFalse", "JumpFarIfTrue", "JumpFar", "CallFinallyFar", "EnterTryFar"};
+  const std::vector<ListedOpcode> listed = ListedOpcodes();
+  EXPECT_EQ(listed.size(), 199u);
+  for (const ListedOpcode& opcode : listed) {
+    SCOPED_TRACE(opcode.name);
+    const OpcodeInfo* info = FindOpcodeInfo(opcode.code);
+    ASSERT_NE(info, nullptr) << opcode.code;
+    EXPECT_EQ(std::string(info->name), opcode.name);
+    EXPECT_EQ((info->flags & OPCODE_THREE_WORD) != 0, three_word.count(opcode.name) == 1);
+    EXPECT_EQ((info->flags & OPCODE_UNCONDITIONAL) != 0, unconditional.count(opcode.name) == 1);
+    EXPECT_EQ((info->flags & OPCODE_FAR) != 0, far.count(opcode.name) == 1);
+    EXPECT_EQ((info->flags & OPCODE_BUDGET) != 0, opcode.budget);
+    int effect = 99;
+    const Opcode op = static_cast<Opcode>(opcode.code);
+    if (opcode.stack == "none") {
+      EXPECT_FALSE(InstructionStackEffect(MakeInstruction(op), &effect));
+    } else if (opcode.stack == "-(n+1)") {
+      ASSERT_TRUE(InstructionStackEffect(MakeIndexCountInstruction(op, 3, 0), &effect));
+      EXPECT_EQ(effect, -4);
+    } else {
+      ASSERT_TRUE(InstructionStackEffect(MakeInstruction(op), &effect));
+      EXPECT_EQ(effect, std::stoi(opcode.stack));
+    }
   }
-  EXPECT_EQ(three_word, 1);
-  EXPECT_EQ(unconditional, 6);
-  EXPECT_EQ(far, 5);
 }
 
 TEST(OpcodeTable, StackEffects) {

@@ -219,6 +219,7 @@ class XmlTestUrlReader : public XmlUrlReader {
       if (!charset) charset = CharsetGuesser::CharsetFromBom(data, source.delivered_, false);
       if (!settled_ && charset) {
         settled_ = true;
+        from_mark_ = true;
         // The UTF-16 and UTF-32 decoders take their mark themselves.
         if (std::string_view(charset) == "utf-8") decoded_ = 3;
       }
@@ -262,6 +263,7 @@ class XmlTestUrlReader : public XmlUrlReader {
   }
   const char* Charset() const noexcept override { return decoder_ ? charset_.c_str() : nullptr; }
   bool CharsetSettled() const noexcept override { return settled_; }
+  bool CharsetFromByteOrderMark() const noexcept override { return from_mark_; }
   bool DecodeAgain(const char* charset) noexcept override {
     Own<CharsetDecoder> decoder;
     if (CharsetDecoder::CreateFromName(charset, &decoder) != STATUS_OK || !decoder) return false;
@@ -285,6 +287,7 @@ class XmlTestUrlReader : public XmlUrlReader {
   Own<CharsetDecoder> decoder_;
   std::string charset_;
   bool settled_ = false;
+  bool from_mark_ = false;
   bool restart_ = false;
   int32_t decoded_again_ = 0;
   size_t decoded_ = 0;

@@ -442,3 +442,33 @@ TEST(XmlDtdParserTest, AParameterEntityMaySupplyAnAttributeDefinition) {
 }
 
 }  // namespace
+namespace {
+
+// A parameter entity referenced inside a declaration stands for its text
+// with one space on each side, so an empty one is white space wherever a
+// declaration allows it, and a name or keyword is read whole next to one.
+TEST(XmlDtdParserTest, AParameterEntityInADeclarationIsPaddedWithSpaces) {
+  const struct {
+    std::u16string subset;
+    std::u16string tag;
+  } cases[] = {
+      {u"<!ENTITY % e ''><!ATTLIST doc a1 CDATA %e; \"v1\">", u"<doc a1=v1/>"},
+      {u"<!ENTITY % e ''><!ATTLIST doc a1 CDATA%e;\"v1\">", u"<doc a1=v1/>"},
+      {u"<!ENTITY % e ''><!ATTLIST %e; doc %e; a1 CDATA \"v1\"%e;>", u"<doc a1=v1/>"},
+      {u"<!ENTITY % e 'CDATA'><!ATTLIST doc a1%e;\"v1\">", u"<doc a1=v1/>"},
+      {u"<!ENTITY % e ''><!ELEMENT doc %e; (#PCDATA)%e;>", u"<doc/>"},
+      {u"<!ENTITY % e ''><!ENTITY x %e; 'y'%e;><!ATTLIST doc a1 CDATA '&x;'>", u"<doc a1=y/>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(XmlTestNarrow(c.subset));
+    for (bool split : {false, true}) {
+      std::vector<int32_t> splits = split ? XmlTestEverySplit(c.subset.size()) : std::vector<int32_t>{};
+      XmlScanOutcome outcome = XmlScanDocument(u"<!DOCTYPE doc SYSTEM 's.dtd'><doc/>", {}, {}, nullptr,
+                                               {{u"", u"s.dtd", c.subset, splits}});
+      EXPECT_EQ(outcome.status, Status(XmlScanner::RUN_ENDED)) << outcome.error;
+      EXPECT_EQ(outcome.tokens, (Tokens{u"DOCTYPE", c.tag, u"EOF"}));
+    }
+  }
+}
+
+}  // namespace

@@ -912,3 +912,54 @@ TEST_F(XmlReaderTest, AnEntityDecodesTheSameHoweverItsBytesArrive) {
 }
 
 }  // namespace
+
+namespace {
+
+// An encoding declaration may not contradict what the first bytes settled:
+// a byte-order mark's encoding, or 8 bits for bytes without a mark. A
+// charset named by the transport overrides the declaration instead.
+TEST_F(XmlReaderTest, AnEncodingDeclarationTheFirstBytesContradictIsAnError) {
+  auto utf16le = [](std::string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (char c : text) bytes += std::string{c, '\0'};
+    return bytes;
+  };
+  const std::string bom8 = "\xEF\xBB\xBF";
+  const struct {
+    std::string document;
+    std::string entity;
+    const char* transport_charset;
+    bool ends;
+  } cases[] = {
+      {utf16le("<?xml version='1.0' encoding='utf-8'?><a/>"), "", nullptr, false},
+      {"<?xml version='1.0' encoding=\"UTF-16\"?><a/>", "", nullptr, false},
+      {bom8 + "<?xml version='1.0' encoding='iso-8859-1'?><a/>", "", nullptr, false},
+      {"<!DOCTYPE a [<!ENTITY e SYSTEM 'e.ent'>]><a>&e;</a>", bom8 + "<?xml encoding='iso-8859-1'?>x", nullptr,
+       false},
+      {"<!DOCTYPE a [<!ENTITY e SYSTEM 'e.ent'>]><a>&e;</a>", "<?xml encoding='UTF-16'?>x", nullptr, false},
+      // What agrees, and what the transport settles, reads.
+      {utf16le("<?xml version='1.0' encoding='UTF-16'?><a/>"), "", nullptr, true},
+      {utf16le("<?xml version='1.0' encoding='utf-16le'?><a/>"), "", nullptr, true},
+      {bom8 + "<?xml version='1.0' encoding='utf-8'?><a/>", "", nullptr, true},
+      {"<?xml version='1.0' encoding='iso-8859-1'?><a/>", "", nullptr, true},
+      {"<?xml version='1.0' encoding='UTF-16'?><a/>", "", "utf-8", true},
+      {"<!DOCTYPE a [<!ENTITY e SYSTEM 'e.ent'>]><a>&e;</a>", bom8 + "<?xml encoding='UTF-8'?>x", nullptr, true},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << number);
+    const std::u16string base = u"http://enc.test/" + Utf16(std::to_string(++number)) + u"/";
+    urls_.ServeText(base + u"d.xml", c.document);
+    if (c.transport_charset) {
+      XmlTestUrlScript script;
+      script.charset = c.transport_charset;
+      urls_.Script(base + u"d.xml", script);
+    }
+    urls_.ServeText(base + u"e.ent", c.entity);
+    Own<XmlReader> reader = LoadWithExternals(base + u"d.xml");
+    EXPECT_EQ(reader->IsFinished(), c.ends);
+    EXPECT_NE(reader->IsFinished(), reader->IsFailed());
+  }
+}
+
+}  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -17,6 +20,8 @@ struct TableUnderTest {
   const char* label;
   const NameTable& table;
   int32_t first, last;
+  // The lookup's length limit, as the tables' description gives it.
+  size_t longest;
   const uni_char* (*name_of)(int32_t);
   int32_t (*lookup)(std::u16string_view);
 };
@@ -25,36 +30,56 @@ int32_t HtmlTag(std::u16string_view n) { return LookupHtmlTagCodeWide(n, true); 
 int32_t HtmlAttribute(std::u16string_view n) { return LookupHtmlAttributeCode(n, false); }
 
 const TableUnderTest kTables[] = {
-    {"html tags", HtmlTags, 256, 364, GetHtmlTagName, HtmlTag},
-    {"html attributes", HtmlAttributes, 8, 177, GetHtmlAttributeName, HtmlAttribute},
-    {"wml tags", WmlTags, 256, 270, GetWmlTagName, LookupWmlTagCode},
-    {"wml attributes", WmlAttributes, 8, 41, GetWmlAttributeName, LookupWmlAttributeCode},
-    {"svg tags", SvgTags, 256, 342, GetSvgTagName, LookupSvgTagCode},
-    {"svg attributes", SvgAttributes, 8, 288, GetSvgAttributeName, LookupSvgAttributeCode},
+    {"html-tags", HtmlTags, 256, 364, 12, GetHtmlTagName, HtmlTag},
+    {"html-attributes", HtmlAttributes, 8, 177, 21, GetHtmlAttributeName, HtmlAttribute},
+    {"wml-tags", WmlTags, 256, 270, 9, GetWmlTagName, LookupWmlTagCode},
+    {"wml-attributes", WmlAttributes, 8, 41, 15, GetWmlAttributeName, LookupWmlAttributeCode},
+    {"svg-tags", SvgTags, 256, 342, 19, GetSvgTagName, LookupSvgTagCode},
+    {"svg-attributes", SvgAttributes, 8, 288, 28, GetSvgAttributeName, LookupSvgAttributeCode},
 };
 
-TEST(MarkupNamesTest, EveryCodeMapsToItsNameAndBack) {
+// The names by code as the tables' description lists them (table label,
+// code, name a line), kept beside this test.
+std::map<std::string, std::map<int32_t, std::u16string>> ExpectedNames() {
+  std::ifstream file(NIMBO_SOURCE_DIR "/core/doctree/tests/names/markup_names_by_code.txt");
+  EXPECT_TRUE(file.good());
+  std::map<std::string, std::map<int32_t, std::u16string>> names;
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string label, name;
+    int32_t code = 0;
+    fields >> label >> code >> name;
+    names[label][code] = std::u16string(name.begin(), name.end());
+  }
+  return names;
+}
+
+TEST(MarkupNamesTest, EveryCodeHasItsListedNameAndIsFoundByIt) {
+  const auto expected = ExpectedNames();
   for (const TableUnderTest& t : kTables) {
     SCOPED_TRACE(t.label);
+    ASSERT_EQ(expected.count(t.label), 1u);
+    const std::map<int32_t, std::u16string>& listed = expected.at(t.label);
+    EXPECT_EQ(listed.begin()->first, t.first);
+    EXPECT_EQ(listed.rbegin()->first, t.last);
     EXPECT_EQ(t.table.first_code, t.first);
     EXPECT_EQ(t.table.first_code + t.table.count - 1, t.last);
+    EXPECT_EQ(t.table.longest, t.longest);
     EXPECT_EQ(t.name_of(t.first - 1), nullptr);
     EXPECT_EQ(t.name_of(t.last + 1), nullptr);
-    size_t previous_length = 0;
     size_t longest = 0;
-    for (int32_t code = t.first; code <= t.last; ++code) {
-      const uni_char* name = t.name_of(code);
-      ASSERT_NE(name, nullptr) << code;
-      const std::u16string_view view(name);
-      EXPECT_GE(view.size(), previous_length) << code;
-      previous_length = view.size();
-      longest = std::max(longest, view.size());
-      int32_t expected = code;
-      if (&t.table == &HtmlTags && view == u"image") expected = HTML_ELEMENT_IMG;
-      if (&t.table == &HtmlAttributes && view == u"seqnum") expected = HTML_ATTRIBUTE_START;
-      EXPECT_EQ(t.lookup(view), expected) << code;
+    for (const auto& [code, name] : listed) {
+      EXPECT_EQ(Text(t.name_of(code)), name) << code;
+      longest = std::max(longest, name.size());
+      // Two aliases look up as the name they stand for.
+      int32_t found_as = code;
+      if (&t.table == &HtmlTags && name == u"image") found_as = HTML_ELEMENT_IMG;
+      if (&t.table == &HtmlAttributes && name == u"seqnum") found_as = HTML_ATTRIBUTE_START;
+      EXPECT_EQ(t.lookup(name), found_as) << code;
     }
-    EXPECT_LE(longest, t.table.longest);
+    EXPECT_LE(longest, t.longest);
   }
 }
 
