@@ -11,6 +11,7 @@
 #include "core/base/memory/own.h"
 #include "core/base/records/byte_array_record.h"
 #include "core/base/records/error_status.h"
+#include "core/base/status/status.h"
 #include "core/base/strings/uni_string.h"
 
 class TlsCertChain;
@@ -57,6 +58,9 @@ class CertStoreEntry : public ErrorStatus, public ListItem {
   int64_t expiry = 0;
   int32_t port = 0;
   int state = STATE_UNCHANGED;
+
+  // Everything but the parsed certificate and the state.
+  Status CopyFrom(const CertStoreEntry& other);
 
   UrlHost* Host() const { return host_; }
   // Takes one reference of the host (null lets go).

@@ -616,7 +616,8 @@ void TlsSettings::WriteStoreFiles(uint32_t flag) {
   const int store = StoreForFlag(flag, &loaded, &name, &entry_tag);
   StoreState* state = Store(store);
   // A store read whole and not changed since stays as it is on disk.
-  if (folder_id_ == 0 || state == nullptr || !state->loaded || !state->changed) return;
+  const bool resave = store == CERT_STORE_PERSONAL && password_store_resave_;
+  if (folder_id_ == 0 || state == nullptr || !state->loaded || !(state->changed || resave)) return;
   Own<CoreSafeFile> file;
   if (TlsOpenFileForWrite(&file, folder_id_, name).IsError()) return;
   CommitLaterIo io(file.get());
@@ -624,7 +625,10 @@ void TlsSettings::WriteStoreFiles(uint32_t flag) {
   RaiseIfNoMemory(status);
   if (status.IsOk() && file->Commit().IsOk()) state->changed = false;
   else file->Close().Ignore();
-  if (store == CERT_STORE_PERSONAL) password_store_resave_ = false;
+  if (store == CERT_STORE_PERSONAL && password_store_resave_) {
+    if (TlsPasswordManager* manager = CurrentTlsPasswordManager()) manager->StoreReencrypted();
+    password_store_resave_ = false;
+  }
 }
 
 Status TlsSettings::WriteStoreTo(RecordFileIo* io, int store) {

@@ -268,4 +268,30 @@ TEST_F(TlsSettingsFilesTest, RunningOutOfMemoryWhileLoadingLeavesNothingHalfRead
   EXPECT_GT(runs, 30u);
 }
 
+TEST_F(TlsSettingsFilesTest, ReleasingCachesSavesAndEmptiesTheSiteStoresAndTheCaches) {
+  ASSERT_TRUE(TlsSettings::InitGlobal());
+  TlsSettings& settings = *TlsSettings::Global();
+  ASSERT_EQ(settings.LoadTrapped(STORE_FLAG_TRUSTED_SITES | STORE_FLAG_UNTRUSTED), STATUS_OK);
+  UrlHost* host = nullptr;
+  ASSERT_EQ(urls_.Service()->GetHost("kept.test", true, &host), STATUS_OK);
+  Own<CertStoreEntry> site = MakeOwn<CertStoreEntry>();
+  ASSERT_EQ(site->Title().SetFromUtf8("kept.test:443"), STATUS_OK);
+  site->SetHost(host);
+  site->port = 443;
+  settings.AddStoreEntry(CERT_STORE_TRUSTED_SITES, std::move(site));
+  MakeOwn<ListItem>().release()->AppendTo(&settings.OcspResults());
+  MakeOwn<ListItem>().release()->AppendTo(&settings.FurtherCache());
+
+  EXPECT_EQ(security_.ReleaseCaches(false), 0);
+  EXPECT_NE(Read(u"nbtrust.dat", "6").find(" 96 6b6570742e74657374\n"), std::string::npos);
+  EXPECT_FALSE(settings.StoreLoaded(CERT_STORE_TRUSTED_SITES));
+  EXPECT_FALSE(settings.StoreLoaded(CERT_STORE_UNTRUSTED));
+  EXPECT_EQ(settings.StoreList(CERT_STORE_TRUSTED_SITES)->Count(), 0);
+  EXPECT_TRUE(settings.OcspResults().IsEmpty());
+  EXPECT_TRUE(settings.FurtherCache().IsEmpty());
+  // Loaded again on next use.
+  ASSERT_EQ(settings.EnsureStoreLoaded(CERT_STORE_TRUSTED_SITES), STATUS_OK);
+  EXPECT_EQ(settings.StoreList(CERT_STORE_TRUSTED_SITES)->Count(), 1);
+}
+
 }  // namespace

@@ -199,6 +199,7 @@ void TlsSettings::ReadProtocolSwitches(const PrefGroup* network) {
 }
 
 void TlsSettings::SetProtocolSwitches(bool ssl3, bool tls10, bool tls11) {
+  if (edit_mode_) protocols_changed_ = true;
   ssl3_ = ssl3;
   tls10_ = tls10;
   tls11_ = tls11;

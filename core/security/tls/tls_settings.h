@@ -16,6 +16,7 @@
 #include "core/security/cert/cert_chain.h"
 #include "core/security/crypto/tls_cipher.h"
 #include "core/security/settings/cert_store_entry.h"
+#include "core/security/settings/tls_password_manager.h"
 #include "core/security/tls/tls_suites.h"
 #include "core/security/tls/tls_vector.h"
 
@@ -224,7 +225,10 @@ class TlsSettings {
   // never), how many holders use it now, and the check data kept in the
   // personal store.
   int PasswordMode() const { return password_mode_; }
-  void SetPasswordMode(int mode) { password_mode_ = mode; }
+  void SetPasswordMode(int mode) {
+    password_mode_ = mode;
+    if (edit_mode_) password_mode_changed_ = true;
+  }
   ByteArrayRecord& TypedPassword() { return typed_password_; }
   ByteArrayRecord& CachedPassword() { return cached_password_; }
   ByteArrayRecord& CachedPasswordIv() { return cached_password_iv_; }
@@ -240,6 +244,17 @@ class TlsSettings {
   ListHead& OcspResults() { return ocsp_results_; }
   // Carried over on commit and emptied with the caches.
   ListHead& FurtherCache() { return further_cache_; }
+  // Encrypts the typed password into the cached one under a random key
+  // that only the cipher kept to read it back holds; any failure leaves
+  // none cached.
+  void CachePassword();
+  // The cached password decrypted into out (empty without one; one that
+  // cannot be read is forgotten).
+  void GetCachedPassword(ByteArrayRecord& out);
+  bool HasCachedPassword() const { return cached_password_.Length() > 0; }
+  // The request the password manager works on (owned), handed on at commit.
+  void SetPendingPasswordRequest(Own<TlsPasswordRequest> request) { pending_request_ = std::move(request); }
+  TlsPasswordRequest* PendingPasswordRequest() const { return pending_request_.get(); }
   // Drops the cipher and empties the cached password and its vector.
   void ForgetPassword();
   // The user clears authentication and security data: the password goes
@@ -248,6 +263,20 @@ class TlsSettings {
   // The core releases caches: saves, then empties the trusted-site and
   // untrusted stores (loaded again on next use) and the caches.
   void ReleaseCaches();
+
+  // What an edit copy's dialog changed (protocol switches are marked by
+  // SetProtocolSwitches, the mode by SetPasswordMode).
+  void MarkSuitesChanged() { suites_changed_ = true; }
+  void MarkPasswordDataChanged() { password_data_changed_ = true; }
+  void MarkPasswordStoreResave() { password_store_resave_ = true; }
+  void MarkOpaqueItemsChanged() { opaque_changed_ = true; }
+  // The edit copy becomes the global settings: the security files are read
+  // into a fresh instance, the copy's changes applied to it and it is
+  // installed. A commit that gives up leaves the global settings and the
+  // copy as they were.
+  static void CommitToGlobal(TlsSettings* copy);
+  // The copy's changes applied here: 1, or 0 on failure.
+  int MergeFrom(TlsSettings& copy);
 
   // The module's instance: made when missing (true when one exists after).
   static bool InitGlobal();
@@ -286,6 +315,12 @@ class TlsSettings {
   Own<CertStoreEntry> MakeEntry(const ByteArray& certificate, Own<TlsCertChain>* chain);
   Status WriteEntry(RecordFile& file, const CertStoreEntry& entry, int store, uint32_t entry_tag);
   static void DeleteEntry(CertStoreEntry* entry);
+  // The cached password decrypted into out; false (out empty, nothing
+  // forgotten) when it cannot be read.
+  bool ReadCachedPassword(ByteArrayRecord& out);
+  // The other instance's cached password cached here; false when that
+  // fails.
+  bool TakeCachedPassword(TlsSettings& from);
 
   int references_ = 1;
   int busy_ = 0;
@@ -333,6 +368,7 @@ class TlsSettings {
   bool password_data_changed_ = false;
   bool password_store_resave_ = false;
   bool opaque_changed_ = false;
+  Own<TlsPasswordRequest> pending_request_;
 };
 
 // Opens a core file for the name in the folder: reading, or writing
