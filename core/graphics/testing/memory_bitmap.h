@@ -1,6 +1,6 @@
 // Test double of the platform bitmap: a PortBitmap whose pixel store is a
 // PixelBuffer in memory, with the platform's store formats and row
-// conversions. It hands out no painter and makes no tiled copies. Install()
+// conversions. It hands out no painter and keeps no tile cache. Install()
 // makes it the maker behind PortBitmap::Create, which can be told to fail
 // the Nth create as the port does when memory runs out.
 #pragma once
@@ -56,7 +56,20 @@ class MemoryBitmap : public PortBitmap {
       default: return false;
     }
   }
-  PortBitmap* CreateTiledCopy(int32_t, int32_t) override { return nullptr; }
+  // Rows repeat down and across as the platform's tiled copy does.
+  PortBitmap* CreateTiledCopy(int32_t width, int32_t height) override {
+    if (indexed_ || width <= 0 || height <= 0) return nullptr;
+    Own<MemoryBitmap> tile = Make(width, height, alpha_, transparent_, transparent_color_, false);
+    Own<uint32_t[]> from = MakeOwnArray<uint32_t>(size_t(GetWidth()));
+    Own<uint32_t[]> to = MakeOwnArray<uint32_t>(size_t(width));
+    if (!tile || !from || !to) return nullptr;
+    for (int32_t y = 0; y < height; ++y) {
+      if (!GetLine(from.get(), y % GetHeight())) return nullptr;
+      for (int32_t x = 0; x < width; ++x) to[x] = from[x % GetWidth()];
+      (void)tile->SetLine(to.get(), y);
+    }
+    return tile.release();
+  }
   uint8_t* GetPixels() override { return pixel_store_->data; }
   void ReleasePixels() override {}
   PortPainter* GetPainter() override { return nullptr; }
