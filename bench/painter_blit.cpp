@@ -14,14 +14,10 @@
 #include "core/graphics/testing/recording_font_engine.h"
 #include "core/graphics/testing/test_pixel_routines.h"
 
-// The bitmaps a painter copy would make: memory ones here.
-Status PortBitmap::Create(PortBitmap** out, int32_t width, int32_t height, bool alpha, bool transparent,
-                          uint32_t transparent_color, bool indexed, bool) {
-  *out = MemoryBitmap::Make(width, height, alpha, transparent, transparent_color, indexed).release();
-  return *out ? STATUS_OK : STATUS_NO_MEMORY;
-}
-
 namespace {
+
+// The bitmaps a painter copy would make: memory ones here.
+const bool installed = (MemoryBitmap::Install(), true);
 
 constexpr int W = 240, H = 320, SOURCE = 100;
 

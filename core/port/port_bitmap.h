@@ -14,12 +14,26 @@
 
 struct PixelBuffer;
 class PortPainter;
+class PortBitmap;
+
+// Makes a bitmap as Create describes; the port installs one at start-up.
+using PortBitmapMaker = Status (*)(PortBitmap** out, int32_t width, int32_t height, bool alpha, bool transparent,
+                                   uint32_t transparent_color, bool indexed, bool check);
 
 class PortBitmap {
  public:
-  // -2 when memory runs out (out null); the port makes the bitmap.
+  // Alpha: per-pixel alpha. Transparent: the bitmap has a transparent colour
+  // (the palette index when indexed). Out is null unless the status is 0;
+  // -2 when memory runs out, -9 before the port installed its maker.
   static Status Create(PortBitmap** out, int32_t width, int32_t height, bool alpha, bool transparent,
-                       uint32_t transparent_color, bool indexed, bool check);
+                       uint32_t transparent_color, bool indexed, bool check) {
+    *out = nullptr;
+    if (!maker_) return STATUS_NOT_SUPPORTED;
+    const Status status = maker_(out, width, height, alpha, transparent, transparent_color, indexed, check);
+    if (status.IsError()) *out = nullptr;
+    return status;
+  }
+  static void SetMaker(PortBitmapMaker maker) { maker_ = maker; }
   // The bytes Create takes for a bitmap of that kind, in 64 bits.
   static int64_t GetByteCount(int32_t width, int32_t height, bool transparent, bool alpha, bool indexed) {
     const int64_t pixels = int64_t{width} * height;
@@ -30,11 +44,11 @@ class PortBitmap {
   virtual ~PortBitmap() = default;
   // 0 the store holds 32-bit 0xAARRGGBB words; 1 and 2 always; 3 not indexed.
   virtual bool Supports(int32_t feature) = 0;
-  virtual PortBitmap* CreateTiledCopy(int32_t width, int32_t height) = 0;
+  virtual PortBitmap* CreateTiledCopy(int32_t, int32_t) { return nullptr; }
   virtual uint8_t* GetPixels() = 0;
   virtual void ReleasePixels() = 0;
-  virtual PortPainter* GetPainter() = 0;
-  virtual void ReleasePainter() = 0;
+  virtual PortPainter* GetPainter() { return nullptr; }
+  virtual void ReleasePainter() {}
   virtual int32_t GetStride() = 0;
   // 0, or -1 for a row out of range or a store it cannot write.
   virtual int32_t SetLine(const uint32_t* colors, int32_t row) = 0;
@@ -65,4 +79,7 @@ class PortBitmap {
 
  protected:
   PixelBuffer* pixel_store_ = nullptr;
+
+ private:
+  inline static PortBitmapMaker maker_ = nullptr;
 };

@@ -1,6 +1,8 @@
 // Test double of the platform bitmap: a PortBitmap whose pixel store is a
 // PixelBuffer in memory, with the platform's store formats and row
-// conversions. It hands out no painter and makes no tiled copies.
+// conversions. It hands out no painter and keeps no tile cache. Install()
+// makes it the maker behind PortBitmap::Create, which can be told to fail
+// the Nth create as the port does when memory runs out.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +32,21 @@ class MemoryBitmap : public PortBitmap {
     return bitmap;
   }
 
-  ~MemoryBitmap() override { PixelBuffer::Destroy(&pixel_store_); }
+  MemoryBitmap() { ++live_; }
+  ~MemoryBitmap() override {
+    PixelBuffer::Destroy(&pixel_store_);
+    --live_;
+  }
+
+  static void Install() { PortBitmap::SetMaker(&MakeForPort); }
+  // From now on the Nth create answers -2 (0: none fails); counting restarts.
+  static void FailNthCreate(int64_t n) {
+    fail_at_ = n;
+    creates_ = 0;
+  }
+  static int64_t Creates() { return creates_; }
+  // Memory bitmaps not yet deleted, to show that every bitmap made was released.
+  static int64_t Live() { return live_; }
 
   bool Supports(int32_t feature) override {
     switch (feature) {
@@ -40,7 +56,20 @@ class MemoryBitmap : public PortBitmap {
       default: return false;
     }
   }
-  PortBitmap* CreateTiledCopy(int32_t, int32_t) override { return nullptr; }
+  // Rows repeat down and across as the platform's tiled copy does.
+  PortBitmap* CreateTiledCopy(int32_t width, int32_t height) override {
+    if (indexed_ || width <= 0 || height <= 0) return nullptr;
+    Own<MemoryBitmap> tile = Make(width, height, alpha_, transparent_, transparent_color_, false);
+    Own<uint32_t[]> from = MakeOwnArray<uint32_t>(size_t(GetWidth()));
+    Own<uint32_t[]> to = MakeOwnArray<uint32_t>(size_t(width));
+    if (!tile || !from || !to) return nullptr;
+    for (int32_t y = 0; y < height; ++y) {
+      if (!GetLine(from.get(), y % GetHeight())) return nullptr;
+      for (int32_t x = 0; x < width; ++x) to[x] = from[x % GetWidth()];
+      (void)tile->SetLine(to.get(), y);
+    }
+    return tile.release();
+  }
   uint8_t* GetPixels() override { return pixel_store_->data; }
   void ReleasePixels() override {}
   PortPainter* GetPainter() override { return nullptr; }
@@ -128,6 +157,18 @@ class MemoryBitmap : public PortBitmap {
   void ReleaseTileCache(PortBitmap*) override {}
 
  private:
+  static Status MakeForPort(PortBitmap** out, int32_t width, int32_t height, bool alpha, bool transparent,
+                            uint32_t transparent_color, bool indexed, bool) {
+    *out = nullptr;
+    if (++creates_ == fail_at_) return STATUS_NO_MEMORY;
+    *out = Make(width, height, alpha, transparent, transparent_color, indexed).release();
+    return *out ? STATUS_OK : STATUS_NO_MEMORY;
+  }
+
+  inline static int64_t fail_at_ = 0;
+  inline static int64_t creates_ = 0;
+  inline static int64_t live_ = 0;
+
   uint8_t* Row(int32_t row) { return pixel_store_->data + int64_t{row} * pixel_store_->stride; }
 
   bool alpha_ = false;
