@@ -206,42 +206,39 @@ int TlsSettings::MergeFrom(TlsSettings& copy) {
 void TlsSettings::CommitToGlobal(TlsSettings* copy) {
   SecurityModule* module = SecurityModule::Current();
   if (copy == nullptr || module == nullptr) return;
+  // Without global settings the copy's changes go into fresh ones too: the
+  // copy stays its holder's.
   TlsSettings* global = module->Settings();
-  if (global == nullptr) {
-    copy->SetEditMode(0);
-    copy->AddRef();
-    module->SetSettings(copy);
-    copy->SaveTrapped();
-    return;
-  }
   // What the global settings hold and the files not yet is read back too.
-  global->SaveTrapped();
+  if (global) global->SaveTrapped();
   Own<TlsSettings> fresh = Create(0, PROFILE_FOLDER);
   if (!fresh) return;
-  fresh->password_uses_ = global->password_uses_;
   uint32_t flags = 0;
   for (const CertStoreFile& row : CERT_STORE_FILES) {
-    if (copy->Store(row.store)->loaded || global->Store(row.store)->loaded) flags |= row.flag;
+    if (copy->Store(row.store)->loaded || (global && global->Store(row.store)->loaded)) flags |= row.flag;
   }
   if (fresh->LoadTrapped(flags).IsError() || fresh->options_loaded_ != copy->options_loaded_) return;
   for (const CertStoreFile& row : CERT_STORE_FILES) {
     if ((flags & row.flag) && !fresh->Store(row.store)->loaded) return;
   }
   if (!fresh->MergeFrom(*copy)) return;
-  if (!copy->password_data_changed_ && SameBytes(fresh->password_block_, global->password_block_) &&
-      SameBytes(fresh->password_salt_, global->password_salt_) && KeepsPassword(fresh->password_mode_) &&
-      KeepsPassword(global->password_mode_)) {
-    CheckExpiry(*global);
-    if (global->HasCachedPassword()) {
-      if (!fresh->TakeCachedPassword(*global)) return;
-      CheckExpiry(*fresh);
+  if (global) {
+    fresh->password_uses_ = global->password_uses_;
+    if (!copy->password_data_changed_ && SameBytes(fresh->password_block_, global->password_block_) &&
+        SameBytes(fresh->password_salt_, global->password_salt_) && KeepsPassword(fresh->password_mode_) &&
+        KeepsPassword(global->password_mode_)) {
+      CheckExpiry(*global);
+      if (global->HasCachedPassword()) {
+        if (!fresh->TakeCachedPassword(*global)) return;
+        CheckExpiry(*fresh);
+      }
     }
+    fresh->pending_request_ = std::move(global->pending_request_);
+    fresh->ocsp_results_.AppendAll(&global->ocsp_results_);
+    fresh->further_cache_.AppendAll(&global->further_cache_);
   }
-  fresh->pending_request_ = std::move(global->pending_request_);
-  fresh->ocsp_results_.AppendAll(&global->ocsp_results_);
-  fresh->further_cache_.AppendAll(&global->further_cache_);
   TlsSettings* installed = fresh.release();
   module->SetSettings(installed);
-  global->Release();
+  if (global) global->Release();
   installed->SaveTrapped();
 }

@@ -187,4 +187,17 @@ TEST_F(TlsSettingsCommitTest, EveryBufferThatHeldThePasswordIsWipedWhenItGoes) {
   EXPECT_EQ(clear_copies, 2);
 }
 
+TEST_F(TlsSettingsCommitTest, WithoutGlobalSettingsACommitMakesThemAndTheCopyStaysItsHolders) {
+  Own<TlsSettings> copy = EditedCopy();
+  ASSERT_NE(copy, nullptr);
+  TlsSettings::ReleaseGlobal();
+  TlsSettings::CommitToGlobal(copy.get());
+  copy.reset();
+  TlsSettings* global = TlsSettings::Global();
+  ASSERT_NE(global, nullptr);
+  EXPECT_EQ(global->References(), 1);
+  EXPECT_EQ(Titles(global->StoreList(CERT_STORE_AUTHORITIES)), "Kept|Added");
+  EXPECT_TRUE(global->Tls11());
+}
+
 }  // namespace
