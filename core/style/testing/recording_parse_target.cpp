@@ -1,5 +1,6 @@
 #include "core/style/testing/recording_parse_target.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/base/memory/own.h"
@@ -155,6 +156,22 @@ void RecordingParseTarget::Free(StyleHandle object) noexcept {
   if (object->kind == kRule) Free(object->list);
   --live_;
   delete object;  // made by Make, owned by this target alone
+}
+
+// Shared declaration lists count once.
+int32_t RecordingParseTarget::CountFrom(StyleHandle object, SeenObjects* seen) noexcept {
+  if (!object || std::find(seen->begin(), seen->end(), object) != seen->end()) return 0;
+  seen->push_back(object);
+  int32_t count = 1;
+  for (StyleHandle item : object->items) count += CountFrom(item, seen);
+  return count + CountFrom(object->list, seen);
+}
+
+int32_t RecordingParseTarget::ReachableObjects() const noexcept {
+  SeenObjects seen;
+  int32_t count = 0;
+  for (StyleHandle rule : rules_) count += CountFrom(rule, &seen);
+  return count;
 }
 
 Status RecordingParseTarget::GetHref(UniString* out) const noexcept {

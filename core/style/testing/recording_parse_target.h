@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/base/containers/ptr_vector.h"
 #include "core/style/parser/style_parse_target.h"
@@ -41,6 +42,9 @@ class RecordingParseTarget : public StyleParseTarget {
   const TraceText& Trace() const noexcept { return trace_; }
   // Objects made and not yet deleted, the sheet's rules included.
   int32_t LiveObjects() const noexcept { return live_; }
+  // Objects the sheet's rules hold, the rules included: equal to
+  // LiveObjects once a parse has ended, unless something was left behind.
+  int32_t ReachableObjects() const noexcept;
   int32_t RuleCount() const noexcept { return rules_.GetCount(); }
   StyleHandle RuleAt(int32_t index) const noexcept { return rules_.Get(index); }
   // The sheet's rules as lines: kind, selectors, media, declarations.
@@ -112,6 +116,8 @@ class RecordingParseTarget : public StyleParseTarget {
   // Frees the object and what it holds, without a trace line.
   void Free(StyleHandle object) noexcept;
   void Line(const TraceText& text) noexcept;
+  using SeenObjects = std::vector<StyleHandle, TraceAllocator<StyleHandle>>;
+  static int32_t CountFrom(StyleHandle object, SeenObjects* seen) noexcept;
 
   bool sheet_;
   bool xml_;
