@@ -68,6 +68,7 @@ std::string RunStyleParse(const std::u16string& text, const std::vector<size_t>&
                           static_cast<int32_t>(text.size()));
   }
   std::string out(target.Trace().data(), target.Trace().size());
+  if (target.LiveObjects() != target.ReachableObjects()) out += "objects left behind\n";
   if (console) {
     for (uint32_t s = before + 1; s <= console->Newest(); ++s) {
       const ConsoleEntry* entry = console->GetEntry(s);
