@@ -208,6 +208,10 @@ class MarkupDocState {
   void AddModeFlags(int32_t bits) noexcept;
   void SetShown(bool shown) noexcept { shown_ = shown; }
 
+  // Style-attribute and property-value errors reported so far.
+  int32_t CssAttributeErrorCount() const noexcept { return css_attribute_errors_; }
+  void CountCssAttributeError() noexcept { ++css_attribute_errors_; }
+
   bool IsFramesetDocument() const noexcept { return frameset_document_; }
   void SetFramesetDocument(bool frameset) noexcept { frameset_document_ = frameset; }
   bool IncrementalLayout() const noexcept { return incremental_layout_; }
@@ -572,6 +576,7 @@ class MarkupDocState {
   int32_t script_family_ = SCRIPT_FAMILY_OTHER;
   Own<MarkupComment> comment_;
   bool window_told_ = false;
+  int32_t css_attribute_errors_ = 0;
   bool structure_change_ = false;
   bool document_rewritten_ = false;
   bool detached_fragment_ = false;

@@ -68,6 +68,12 @@ class StyleTokenizer {
   int32_t Line() const noexcept { return line_; }
   int32_t LineStart() const noexcept { return line_start_; }
   uint8_t EndFlags() const noexcept { return end_flags_; }
+  // An at-rule or declaration the end cut short: the end marker comes once
+  // more for the rule around it.
+  void RepeatEndMarker() noexcept {
+    end_flags_ |= 8;
+    end_sent_ = false;
+  }
 
  private:
   int32_t Finish(int32_t code, int32_t start) noexcept;

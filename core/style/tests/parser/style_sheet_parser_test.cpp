@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/base/console/console_module.h"
+#include "core/base/console/message_console.h"
+#include "core/base/memory/core_alloc.h"
+#include "core/style/names/css_token_codes.h"
+#include "core/base/testing/alloc_failure_sweep.h"
+#include "core/base/testing/core_fixture.h"
+#include "core/doctree/parse/markup_doc_state.h"
+#include "core/style/parser/css_parse.h"
+#include "core/style/testing/style_parse_run.h"
+#include "core/style/testing/style_token_dump.h"
+#include "core/url/service/url_module.h"
+
+namespace {
+
+struct GrammarCase {
+  std::string name;
+  std::string mode = "sheet";
+  bool strict = false;
+  std::u16string input;
+  std::string expected;
+};
+
+// "=== name", then "mode: ..." and "strict" lines, the input, "---", the
+// expected trace, messages and status.
+std::vector<GrammarCase> ReadCases(const std::string& path) {
+  std::ifstream file(path);
+  EXPECT_TRUE(file.good()) << path;
+  std::vector<GrammarCase> cases;
+  std::string line;
+  std::string input;
+  int part = 0;  // 1 header, 2 input, 3 expected
+  while (std::getline(file, line)) {
+    if (line.rfind("=== ", 0) == 0) {
+      cases.push_back({});
+      cases.back().name = line.substr(4);
+      input.clear();
+      part = 1;
+    } else if (part == 1 && line.rfind("mode: ", 0) == 0) {
+      cases.back().mode = line.substr(6);
+    } else if (part == 1 && line == "strict") {
+      cases.back().strict = true;
+    } else if (part >= 1 && part <= 2 && line == "---") {
+      cases.back().input = StyleTextFromDump(input);
+      part = 3;
+    } else if (part == 1 || part == 2) {
+      if (part == 2) input += "\n";
+      input += line;
+      part = 2;
+    } else if (part == 3 && !line.empty() && line[0] != '#') {
+      cases.back().expected += line + "\n";
+    }
+  }
+  return cases;
+}
+
+class StyleSheetParserTest : public CoreFixture {
+ protected:
+  void SetUp() override {
+    CoreFixture::SetUp();
+    ASSERT_EQ(g_core.InstallModule(ConsoleModule::SLOT, &console_), STATUS_OK);
+    ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
+    ASSERT_EQ(InitCore(), STATUS_OK);
+  }
+
+  std::string Run(const GrammarCase& c, const std::vector<size_t>& cuts = {}) {
+    MarkupDocState state;
+    state.SetStandardsMode(c.strict);
+    return RunStyleParse(c.input, cuts, c.mode, &state);
+  }
+
+  ConsoleModule console_;
+  UrlModule urls_;
+};
+
+std::vector<size_t> RandomCuts(size_t length, std::mt19937* random) {
+  std::vector<size_t> cuts;
+  if (length < 2) return cuts;
+  const size_t count = std::uniform_int_distribution<size_t>(0, 19)(*random);
+  for (size_t i = 0; i < count; ++i) cuts.push_back(std::uniform_int_distribution<size_t>(1, length - 1)(*random));
+  std::sort(cuts.begin(), cuts.end());
+  return cuts;
+}
+
+TEST_F(StyleSheetParserTest, DataFileCasesGiveTheirTraceMessagesAndStatus) {
+  const std::vector<GrammarCase> cases = ReadCases(std::string(NIMBO_TEST_DATA) + "/grammar.txt");
+  ASSERT_FALSE(cases.empty());
+  for (const GrammarCase& c : cases) {
+    EXPECT_EQ(Run(c), c.expected) << c.name;
+  }
+}
+
+TEST_F(StyleSheetParserTest, SheetsCutIntoSegmentsGiveTheWholeTextsTrace) {
+  std::mt19937 random(53);
+  for (const GrammarCase& c : ReadCases(std::string(NIMBO_TEST_DATA) + "/grammar.txt")) {
+    if (c.mode != "sheet") continue;
+    for (int round = 0; round < 8; ++round) {
+      const std::vector<size_t> cuts = RandomCuts(c.input.size(), &random);
+      EXPECT_EQ(Run(c, cuts), c.expected) << c.name << " round " << round;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+constexpr const char* kSweepSheet =
+    "@charset \"utf-8\";\n@import url(a.css) screen;\n@namespace x \"http://example.com/x\";\n"
+    "a.b > x|c:hover, #d [e=\"f\"]::before { color: red; margin: 0 1px !important }\n"
+    "@media print and (min-width: 10px) { p { color: blue } }\n"
+    "@page :left { margin: 1in }\n@font-face { font-family: x }\n"
+    "q:nth-child(2n+1):not(.z) { content: counter(a) \"s\"; clip: rect(1px, 2px, 3px, 4px) }\n"
+    "r { colour: red; color: rgba(1,2,3,0.5) }\n";
+
+// Every allocation failing in turn: the parse answers out of memory or what
+// the whole run answers, and what the sheet holds then is all that lives.
+TEST_F(StyleSheetParserTest, FailedAllocationsLeaveOnlyWholeRulesBehind) {
+  const std::u16string text = Wide(kSweepSheet);
+  UrlHandle base;
+  MarkupDocState state;
+  RecordingParseTarget full;
+  const CssTextPiece whole{text.data(), static_cast<int32_t>(text.size())};
+  const Status expected = CssParseStyleSheet(&full, base, &state, &whole, 1);
+  ASSERT_EQ(expected, STATUS_CSS_PARSE_ERROR);
+  ASSERT_EQ(full.RuleCount(), 8);
+  const uint64_t failures = SweepAllocationFailures([&] {
+    RecordingParseTarget target;
+    const Status status = CssParseStyleSheet(&target, base, &state, &whole, 1);
+    EXPECT_TRUE(status == STATUS_NO_MEMORY || status == expected) << status.Value();
+    EXPECT_EQ(target.LiveObjects(), target.ReachableObjects());
+    EXPECT_LE(target.RuleCount(), full.RuleCount());
+  });
+  EXPECT_GT(failures, 50u);
+}
+
+TEST_F(StyleSheetParserTest, FailedAllocationsInFragmentsAndAttributesLeaveNothing) {
+  const std::u16string rule = Wide("@media screen { a { color: red } }");
+  const std::u16string attribute = Wide("color: red; margin: 0 }");
+  UrlHandle base;
+  MarkupDocState state;
+  state.SetStandardsMode(true);
+  const uint64_t failures = SweepAllocationFailures([&] {
+    RecordingParseTarget sheet;
+    const Status status = CssParseText(&sheet, base, &state, nullptr, nullptr, false, CSS_START_RULE, rule.data(),
+                                       static_cast<int32_t>(rule.size()));
+    EXPECT_TRUE(status == STATUS_NO_MEMORY || status == STATUS_OK) << status.Value();
+    EXPECT_EQ(sheet.LiveObjects(), sheet.ReachableObjects());
+
+    RecordingParseTarget target(false);
+    Status attribute_status = STATUS_OK;
+    StyleHandle list = CssParseStyleAttribute(&target, attribute.data(), static_cast<int32_t>(attribute.size()),
+                                              base, &state, &attribute_status);
+    EXPECT_TRUE(attribute_status == STATUS_NO_MEMORY || attribute_status == STATUS_OK) << attribute_status.Value();
+    if (attribute_status == STATUS_NO_MEMORY) {
+      EXPECT_EQ(list, nullptr);
+    }
+    if (list) target.ReleaseDeclarationList(list);
+    EXPECT_EQ(target.LiveObjects(), 0);
+  });
+  EXPECT_GT(failures, 10u);
+}
+
+// Each bracket kind 100,000 deep: the parse stack stops at its bound, the
+// sheet fails, and memory stays within a small limit.
+TEST_F(StyleSheetParserTest, DeepNestingFailsInBoundedMemory) {
+  for (const char* open : {"{", "(", "["}) {
+    std::u16string text = Wide("@x ");
+    text.append(100000, static_cast<char16_t>(open[0]));
+    UrlHandle base;
+    RecordingParseTarget target;
+    const CssTextPiece whole{text.data(), static_cast<int32_t>(text.size())};
+    CoreAllocator::SetLimits(CoreAllocator::HeapBytes() + 1024 * 1024, 0);
+    const Status status = CssParseStyleSheet(&target, base, nullptr, &whole, 1);
+    CoreAllocator::SetLimits(0, 0);
+    EXPECT_EQ(status, STATUS_CSS_PARSE_ERROR) << open;
+    EXPECT_EQ(target.RuleCount(), 0);
+    EXPECT_EQ(target.LiveObjects(), 0);
+  }
+}
+
+// Well below the bound the stack grows from its first 32 entries and the
+// nested blocks parse.
+TEST_F(StyleSheetParserTest, NestingBelowTheStackBoundParses) {
+  std::u16string text = Wide("@x ");
+  text.append(2000, u'{');
+  text.append(2000, u'}');
+  text += Wide(" a { color: red }");
+  RecordingParseTarget target;
+  const CssTextPiece whole{text.data(), static_cast<int32_t>(text.size())};
+  EXPECT_EQ(CssParseStyleSheet(&target, UrlHandle(), nullptr, &whole, 1), STATUS_OK);
+  EXPECT_EQ(target.RuleCount(), 1);
+}
+
+TEST_F(StyleSheetParserTest, TheHundredthAttributeErrorOfADocumentEndsItsMessages) {
+  MarkupDocState state;
+  const std::u16string text = Wide("color: ;");
+  UrlHandle base;
+  MessageConsole* console = GetCoreConsole();
+  const uint32_t before = console->Newest();
+  for (int i = 0; i < 101; ++i) {
+    RecordingParseTarget target(false);
+    Status status = STATUS_OK;
+    StyleHandle list = CssParseStyleAttribute(&target, text.data(), static_cast<int32_t>(text.size()), base,
+                                              &state, &status);
+    EXPECT_EQ(status, STATUS_CSS_PARSE_ERROR);
+    if (list) target.ReleaseDeclarationList(list);
+  }
+  EXPECT_EQ(state.CssAttributeErrorCount(), 100);
+  ASSERT_EQ(console->Newest() - before, 101u);
+  const ConsoleEntry* last = console->GetEntry(console->Newest());
+  EXPECT_EQ(std::u16string(last->message.CStr()), u"Too many CSS errors... bailing out.");
+  EXPECT_EQ(std::u16string(last->context.CStr()), u"HTML style attribute");
+  EXPECT_EQ(last->source, CONSOLE_SOURCE_CSS);
+}
+
+TEST_F(StyleSheetParserTest, APropertyValueParsesInQuirksModeAndLeavesTheDocumentStrict) {
+  MarkupDocState state;
+  state.SetStandardsMode(true);
+  const std::u16string text = Wide("1px solid red");
+  UrlHandle base;
+  const uint64_t failures = SweepAllocationFailures([&] {
+    RecordingParseTarget target(false);
+    Status status = STATUS_OK;
+    StyleHandle list = CssParsePropertyValue(&target, 24, text.data(), static_cast<int32_t>(text.size()), base,
+                                             &state, &status);
+    EXPECT_TRUE(state.StandardsMode());
+    if (list) target.ReleaseDeclarationList(list);
+    EXPECT_EQ(target.LiveObjects(), 0);
+  });
+  EXPECT_GT(failures, 0u);
+}
+
+TEST_F(StyleSheetParserTest, AnErrorMessageNamesItsSheetAndShowsTheLine) {
+  const std::u16string text = Wide("a {\n\tcolor: rgba(1,2,3,0.5) }");
+  UrlHandle base;
+  ASSERT_EQ(UrlModule::Current()->Facade()->GetUrlNarrow(&base, "http://example.com/a.html"), STATUS_OK);
+  RecordingParseTarget target;
+  const CssTextPiece whole{text.data(), static_cast<int32_t>(text.size())};
+  MessageConsole* console = GetCoreConsole();
+  EXPECT_EQ(CssParseStyleSheet(&target, base, nullptr, &whole, 1), STATUS_CSS_PARSE_ERROR);
+  const ConsoleEntry* entry = console->GetEntry(console->Newest());
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(std::u16string(entry->context.CStr()), u"Inlined stylesheet");
+  EXPECT_EQ(std::u16string(entry->url.CStr()), u"http://example.com/a.html");
+  EXPECT_EQ(std::u16string(entry->message.CStr()),
+            u"Declaration syntax error\n\nLine 2:\n   color: rgba(1,2,3,0.5) }\n  -------------------------^");
+}
+
+}  // namespace
