@@ -371,6 +371,8 @@ class MarkupNode : public TreeNode {
   // are null without one.
   const uni_char* GetAttributeAsStringAt(int32_t index, int32_t code, bool percent,
                                          TextBuffer* buffer) const noexcept;
+  // The slot's text read with its own code, without percent or buffer.
+  const uni_char* GetAttributeValueAt(int32_t index) const noexcept;
   // The text of the attribute of that name (without regard to case) in the
   // namespace, or in any with NAMESPACE_ANY; null when absent.
   const uni_char* GetAttributeByName(const uni_char* name, int32_t namespace_index, bool percent,
