@@ -4,10 +4,12 @@
 // for "*", 0 for anything else), and no entry exists past the commas. The
 // same text as an area's shape and coordinates is hit-tested at a point
 // and scale from the first bytes: no product overflows, and the answer does
-// not change when asked again.
+// not change when asked again. Read as link-header parameter values, each
+// value lies in the text and every value read moves the position on.
 #include <cstdint>
 #include <string>
 
+#include "core/doctree/services/link_header_value.h"
 #include "core/doctree/services/multi_length_entry.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
 #include "fuzz/markup_fuzz.h"
@@ -32,6 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Check(n <= commas + 1);
   Check(!ParseMultiLengthEntry(text.c_str(), commas + 1, &value, &unit));
+
+  for (size_t position = 0; position < text.size();) {
+    const size_t before = position;
+    int32_t length = 0;
+    bool ends_link = false;
+    const uni_char* found = ParseLinkHeaderValue(text, &position, &length, &ends_link);
+    Check(position <= text.size());
+    if (!found) break;
+    Check(found >= text.data() && found + length <= text.data() + text.size());
+    Check(position > before);
+  }
 
   if (size < 12) return 0;
   auto word = [data](size_t at) {
