@@ -96,6 +96,12 @@ const uni_char* MarkupNode::GetAttributeAsString(int32_t code, int32_t namespace
   return index < 0 ? nullptr : GetAttributeAsStringAt(index, code, percent, buffer);
 }
 
+const uni_char* MarkupNode::GetAttributeValueAt(int32_t index) const noexcept {
+  const AttrEntry* slots = Slots();
+  if (!slots || index < 0 || index >= SlotCount()) return nullptr;
+  return GetAttributeAsStringAt(index, slots[index].Code(), false, nullptr);
+}
+
 const uni_char* MarkupNode::GetAttributeByName(const uni_char* name, int32_t namespace_index, bool percent,
                                                TextBuffer* buffer) const noexcept {
   if (!name) return nullptr;

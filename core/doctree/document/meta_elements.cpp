@@ -9,6 +9,7 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/builder/page_document_view.h"
 #include "core/doctree/parse/markup_doc_state.h"
+#include "core/doctree/services/link_header_value.h"
 #include "core/encodings/charsets/charset_registry.h"
 #include "core/url/headers/name_value_list.h"
 #include "core/url/resource/content_codes.h"
@@ -257,34 +258,17 @@ bool LinkHeaderReader::Next(LinkHeader* out) noexcept {
     } else {
       return true;
     }
-    at_ = SkipSpace(text_, at_ + name_length);
-    if (at_ >= text_.size() || text_[at_] != '=') return true;
-    at_ = SkipSpace(text_, at_ + 1);
-    std::u16string_view value;
-    if (at_ < text_.size() && (text_[at_] == '"' || text_[at_] == '\'')) {
-      const size_t end = text_.find(text_[at_], at_ + 1);
-      const size_t stop = end == std::u16string_view::npos ? text_.size() : end;
-      value = text_.substr(at_ + 1, stop - at_ - 1);
-      at_ = stop == text_.size() ? stop : stop + 1;
-    } else {
-      size_t end = at_;
-      while (end < text_.size() && text_[end] != ';' && text_[end] != ',') ++end;
-      value = text_.substr(at_, end - at_);
-      at_ = end;
-    }
+    at_ += name_length;
+    int32_t length = 0;
+    bool ends_link = false;
+    const uni_char* value = ParseLinkHeaderValue(text_, &at_, &length, &ends_link);
+    if (!value) return true;
     if (taken < 3) {
-      *slot = value;
+      *slot = std::u16string_view(value, static_cast<size_t>(length));
       *has = true;
     }
     ++taken;
-    at_ = SkipSpace(text_, at_);
-    if (at_ >= text_.size()) return true;
-    if (text_[at_] == ',') {
-      ++at_;
-      return true;
-    }
-    if (text_[at_] != ';') return true;
-    ++at_;
+    if (ends_link || at_ >= text_.size()) return true;
   }
 }
 

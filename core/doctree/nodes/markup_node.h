@@ -69,6 +69,10 @@ inline constexpr int32_t ATTR_PRIVATE_LINK_SOURCE = 15;
 // The layout's saved scroll position of the element's scrollable box.
 inline constexpr int32_t ATTR_PRIVATE_SCROLL_X = 20;
 inline constexpr int32_t ATTR_PRIVATE_SCROLL_Y = 21;
+// An image's horizontal and vertical scale in thousandths (group 20).
+inline constexpr int32_t ATTR_GROUP_IMAGE = 20;
+inline constexpr int32_t ATTR_PRIVATE_IMAGE_SCALE_X = 9;
+inline constexpr int32_t ATTR_PRIVATE_IMAGE_SCALE_Y = 10;
 // The plug-in or scripted object of an object, embed or applet element,
 // which the element's destruction frees.
 inline constexpr int32_t ATTR_PRIVATE_PLUGIN_OBJECT = 28;
@@ -367,6 +371,8 @@ class MarkupNode : public TreeNode {
   // are null without one.
   const uni_char* GetAttributeAsStringAt(int32_t index, int32_t code, bool percent,
                                          TextBuffer* buffer) const noexcept;
+  // The slot's text read with its own code, without percent or buffer.
+  const uni_char* GetAttributeValueAt(int32_t index) const noexcept;
   // The text of the attribute of that name (without regard to case) in the
   // namespace, or in any with NAMESPACE_ANY; null when absent.
   const uni_char* GetAttributeByName(const uni_char* name, int32_t namespace_index, bool percent,
@@ -486,6 +492,12 @@ class MarkupNode : public TreeNode {
   MarkupNode* PrevSiblingNonGenerated() const noexcept;
   // The markup document of the root above the node, or null.
   MarkupDocument* GetMarkupDocument() const noexcept;
+  // Whether the point of the image lies in this area's shape (rect,
+  // circle or polygon of its coordinates), the point first scaled back by
+  // the image's scale factors; when inside and the area links, out (when
+  // given) takes its resolved href.
+  bool AreaContainsPoint(int32_t x, int32_t y, const MarkupNode* image, UrlHandle* out,
+                         const MarkupDocState* state) const noexcept;
   // Entry n of a frameset's rows or cols (ParseMultiLengthEntry); false for
   // any other element.
   bool GetFramesetRowEntry(int32_t n, int32_t* value, int32_t* unit) const noexcept;

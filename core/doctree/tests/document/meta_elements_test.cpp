@@ -146,7 +146,8 @@ TEST(MetaContentTest, LinkHeadersAreReadInSequence) {
       {u"<a>;rel=x;rel=y;rel=z;media=m", "[a rel=z]"},  // three taken, the fourth read and dropped
       {u"<a>;title=t, <b>", "[a]"},  // another name ends the link's parameters
       {u"<a>;rel", "[a]"},
-      {u"<a>;rel='open", "[a rel=open]"},
+      {u"<a>;rel='open", "[a]"},  // a quote left open gives no value
+      {u"<a>;rel=\"x\" junk;type=t, <b>", "[a type=t rel=x][b]"},  // on from the next ";"
       {u"<a>;", "[a]"},
       {u"<a", ""},
       {u"a.css", ""},

@@ -149,6 +149,9 @@ TEST_F(ElementQueriesTest, IdentityAndAdvisoryTexts) {
   Set(div, HTML_ATTRIBUTE_ID, XML_NS_INDEX_HTML, u"first", true);
   Set(div, HTML_ATTRIBUTE_NAME, XML_NS_INDEX_HTML, u"second", true);
   EXPECT_EQ(Text(div->GetIdValue()), "first");
+  EXPECT_EQ(Text(div->GetAttributeValueAt(1)), "second");
+  EXPECT_EQ(Text(div->GetAttributeValueAt(div->SlotCount())), "(null)");
+  EXPECT_EQ(Text(div->GetAttributeValueAt(-1)), "(null)");
 
   TextBuffer buffer;
   Set(svg, SVG_ATTRIBUTE_CLASS, XML_NS_INDEX_SVG, u"stored");
