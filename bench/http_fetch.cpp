@@ -2,7 +2,10 @@
 // manager ("Max Connections Server" 4, pipelining allowed) against one curl
 // command fetching the same URLs with --parallel --parallel-max 4; and the
 // same fetch as a whole command of ours (this program, started again with
-// --fetch-from=PORT: core start, 200 files, shut-down) against curl's.
+// --fetch-from=PORT: core start, 200 files, shut-down) against curl's; and
+// one 100 MB file through the whole loader (URL service, HTTP loader, cache
+// rules as defaults) against curl fetching it to /dev/null, with the peak
+// resident size of this process.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -17,10 +20,20 @@
 #include "bench/nginx_files.h"
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
+#include "core/base/messages/message_router.h"
+#include "core/net/http_info.h"
 #include "core/net/http_server_entry.h"
 #include "core/net/http_transaction.h"
+#include "core/net/loaders/http_loader.h"
+#include "core/net/loaders/http_loader_module.h"
 #include "core/url/model/url_host.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_handle.h"
+#include "core/url/resource/url_loader.h"
+#include "core/url/resource/url_resource.h"
 #include "core/url/service/url_module.h"
+#include "core/url/service/url_service.h"
+#include "testing/nginx_peer.h"
 
 // Last: it brings Linux's socket headers, which come after the stand-in's.
 #include "bench/loopback_bench.h"
@@ -120,6 +133,100 @@ void BM_Command200Files(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * FILES);
 }
 BENCHMARK(BM_Command200Files)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr size_t BIG_BYTES = size_t{100} << 20;
+
+// One nginx serving one 100 MB file, and a core whose http URLs load
+// through the HTTP loader.
+struct BigFile {
+  BigFile() {
+    nimbo_testing::NginxPeer::Options options;
+    options.files["big.bin"] = std::string(BIG_BYTES, 'b');
+    if (!nginx.Start(options)) {
+      std::fprintf(stderr, "nginx: %s\n", nginx.Error().c_str());
+      abort();
+    }
+    if (RecoveryFrame::Run([this] { loaders.Init(CoreStartupInfo()); }).IsError()) abort();
+    SetUrlLoaderMaker(URL_TYPE_HTTP, &MakeUrlHttpLoader);
+    SetUrlHttpInfoFactory(&MakeUrlHttpInfo);
+  }
+  ~BigFile() {
+    SetUrlLoaderMaker(URL_TYPE_HTTP, nullptr);
+    SetUrlHttpInfoFactory(nullptr);
+    loaders.Destroy();
+    nginx.Stop();
+  }
+  std::string Url(int round) const {
+    return "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/big.bin?round=" + std::to_string(round);
+  }
+  NetworkCore& core = UseNetwork().core;
+  HttpLoaderModule loaders;
+  nimbo_testing::NginxPeer nginx;
+};
+
+BigFile& UseBigFile() {
+  static BigFile big;
+  return big;
+}
+
+// The kilobytes of the process's peak resident size.
+double PeakResidentKilobytes() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return 0;
+  char line[256];
+  double kilobytes = 0;
+  while (std::fgets(line, sizeof line, status)) {
+    if (std::string_view(line).starts_with("VmHWM:")) kilobytes = std::atof(line + 6);
+  }
+  std::fclose(status);
+  return kilobytes;
+}
+
+// The peak counts from here: the peer's file text made before is not the
+// loader's.
+void ResetPeakResident() {
+  if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", refs);
+    std::fclose(refs);
+  }
+}
+
+void BM_Loader100MB(benchmark::State& state) {
+  BigFile& big = UseBigFile();
+  ResetPeakResident();
+  MessageRouter router;
+  int round = 0;
+  for (auto _ : state) {
+    UrlHandle url;
+    if (big.core.urls.Service()->MakeUrlNarrow(&url, nullptr, big.Url(round++), false) != STATUS_OK) abort();
+    int started = 0;
+    if (url.StartLoad(&router, UrlHandle(), &started) != STATUS_OK) abort();
+    for (int state_now = URL_LOAD_STATE_LOADING; state_now != URL_LOAD_STATE_LOADED;
+         state_now = url.GetIntAttribute(URL_INT_LOAD_STATE)) {
+      if (state_now == URL_LOAD_STATE_FAILED) abort();
+      loopback_bench::PumpOnce();
+      bool handled = false;
+      while (g_core.RunSlice(&handled) == 0 && handled) {
+      }
+    }
+    if (url.GetContentLoaded() != BIG_BYTES) abort();
+    url = UrlHandle();
+    big.core.urls.Service()->PeriodicCleanup(true);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * BIG_BYTES));
+  state.counters["peak_rss_mb"] = PeakResidentKilobytes() / 1024;
+}
+BENCHMARK(BM_Loader100MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_Curl100MB(benchmark::State& state) {
+  BigFile& big = UseBigFile();
+  const std::string command = "curl -s -o /dev/null " + big.Url(0);
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) abort();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * BIG_BYTES));
+}
+BENCHMARK(BM_Curl100MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -1573,7 +1573,12 @@ void HttpServerLink::ReportProgress(int kind, int value, const char* text, void*
 
 bool HttpServerLink::AnswerTooSlow() {
   const int32_t now = NowSeconds();
-  if (!current_ || !Written(current_)) return false;
+  // The periods start once the request is all written: a long upload is
+  // no silence of the server.
+  if (!current_ || !(current_->Flags() & HTTP_TX_WRITTEN) || current_ == sending_) {
+    timed_request_ = 0;
+    return false;
+  }
   if (timed_request_ != current_->Id()) {
     timed_request_ = current_->Id();
     period_start_ = now;
