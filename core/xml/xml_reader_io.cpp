@@ -10,6 +10,7 @@ const uni_char* XmlInputSource::GetUrl() const noexcept { return enclosing_ ? en
 
 int32_t XmlInputSource::SetEncoding(const uni_char*, int32_t) noexcept { return ENCODING_KEPT; }
 bool XmlInputSource::EncodingContradicted(const uni_char*, int32_t) const noexcept { return false; }
+bool XmlInputSource::HasReplacedBytes() const noexcept { return false; }
 
 XmlInputStack::~XmlInputStack() = default;
 

@@ -94,6 +94,9 @@ class XmlInputSource {
   // first bytes settled: another than a byte-order mark's, or a 16- or
   // 32-bit one for 8-bit bytes without a mark. The base knows no bytes.
   virtual bool EncodingContradicted(const uni_char* name, int32_t length) const noexcept;
+  // The decoder of the source's bytes gave U+FFFD for bytes it could not
+  // read, so the text holds replacements that stand for no character.
+  virtual bool HasReplacedBytes() const noexcept;
 
   XmlInputSource* Enclosing() const noexcept { return enclosing_; }
   void SetEnclosing(XmlInputSource* source) noexcept { enclosing_ = source; }

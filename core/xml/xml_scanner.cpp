@@ -875,6 +875,8 @@ int32_t XmlScanner::CheckChars(int32_t from, int32_t to, bool final) {
       ReportError(1, i);
     }
     if (IsLow(c) || !IsAllowedChar(c)) ReportError(1, i);
+    // Bytes the decoder could not read are no character (XML 1.0, 4.3.3).
+    if (c == 0xFFFD && !InEntity() && frames_->Source()->HasReplacedBytes()) ReportError(1, i);
   }
   return to;
 }

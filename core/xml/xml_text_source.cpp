@@ -290,6 +290,11 @@ bool XmlTextSource::EncodingContradicted(const uni_char* name, int32_t length) c
   return used <= 8 && declared > 8;
 }
 
+bool XmlTextSource::HasReplacedBytes() const noexcept {
+  const XmlUrlReader* reader = kind_ == KIND_DOCUMENT ? stack_->Owner()->DocumentUrlReader() : reader_.get();
+  return reader && reader->ReplacedCount() > 0;
+}
+
 int32_t XmlTextSource::SetEncoding(const uni_char* name, int32_t length) noexcept {
   constexpr int32_t LONGEST = 40;
   if (kind_ != KIND_URL || !reader_ || decoded_again_ || reader_->CharsetSettled()) return ENCODING_KEPT;

@@ -98,6 +98,7 @@ class XmlTextSource : public XmlInputSource, private MessageListener, private In
   // (once).
   int32_t SetEncoding(const uni_char* name, int32_t length) noexcept override;
   bool EncodingContradicted(const uni_char* name, int32_t length) const noexcept override;
+  bool HasReplacedBytes() const noexcept override;
 
   // A source over text that stays the caller's, read again from its start
   // on a rewind.

@@ -159,6 +159,8 @@ XmlScanner::TextRead XmlScanner::ReadText(bool continuing) {
         break;
       }
       if (IsLow(c) || !IsAllowedChar(c)) ReportError(1, at);
+      // Bytes the decoder could not read are no character (XML 1.0, 4.3.3).
+      if (c == 0xFFFD && frames_->Source()->HasReplacedBytes()) ReportError(1, at);
       // XML 1.1's line ends beyond ASCII.
       if (c == 0x85 || c == 0x2028) lines = normalised = true;
       ++at;

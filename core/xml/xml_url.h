@@ -66,6 +66,9 @@ class XmlUrlReader {
   virtual bool CharsetSettled() const noexcept = 0;
   // The charset was settled by a byte-order mark (not by the transport).
   virtual bool CharsetFromByteOrderMark() const noexcept { return false; }
+  // Byte sequences the decoder could not read and gave as U+FFFD so far
+  // (the converter's error count).
+  virtual int32_t ReplacedCount() const noexcept { return 0; }
   // Decodes again from the first byte with the charset: the next FetchMore
   // holds the text from its start (what Data() holds stays until then).
   // False, and nothing changes, when the charset has no decoder.

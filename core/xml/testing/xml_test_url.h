@@ -247,6 +247,7 @@ class XmlTestUrlReader : public XmlUrlReader {
       // as one replacement character, and the reader is finished.
       decoded_ = source.delivered_;
       waiting_.push_back(u'\uFFFD');
+      cut_at_end_ = 1;
     }
     size_t take = waiting_.size();
     if (fetch_limit_ > 0) take = std::min(take, static_cast<size_t>(fetch_limit_));
@@ -264,6 +265,7 @@ class XmlTestUrlReader : public XmlUrlReader {
   const char* Charset() const noexcept override { return decoder_ ? charset_.c_str() : nullptr; }
   bool CharsetSettled() const noexcept override { return settled_; }
   bool CharsetFromByteOrderMark() const noexcept override { return from_mark_; }
+  int32_t ReplacedCount() const noexcept override { return (decoder_ ? decoder_->ErrorCount() : 0) + cut_at_end_; }
   bool DecodeAgain(const char* charset) noexcept override {
     Own<CharsetDecoder> decoder;
     if (CharsetDecoder::CreateFromName(charset, &decoder) != STATUS_OK || !decoder) return false;
@@ -288,6 +290,7 @@ class XmlTestUrlReader : public XmlUrlReader {
   std::string charset_;
   bool settled_ = false;
   bool from_mark_ = false;
+  int32_t cut_at_end_ = 0;
   bool restart_ = false;
   int32_t decoded_again_ = 0;
   size_t decoded_ = 0;

@@ -510,7 +510,7 @@ TEST_F(XmlReaderTest, ATextDeclarationDecodesAnExternalPartAgain) {
       {"subset", "<!DOCTYPE r SYSTEM 'p.xml'><r>&x;</r>", "<?xml encoding='latin1'?><!ENTITY x 'caf\xe9!'>", "",
        false, 0, u"caf\u00e9!"},
       {"transport charset", "<!DOCTYPE r [<!ENTITY e SYSTEM 'p.xml'>]><r>&e;</r>",
-       "<?xml encoding='iso-8859-1'?>caf\xe9!", "utf-8", false, 0, u"caf\uFFFD!"},
+       "<?xml encoding='iso-8859-1'?>caf\xc3\xa9!", "utf-8", false, 0, u"caf\u00e9!"},
       {"declared as decoded", "<!DOCTYPE r [<!ENTITY e SYSTEM 'p.xml'>]><r>&e;</r>",
        "<?xml encoding='UTF8'?>caf\xc3\xa9!", "", false, 0, u"caf\u00e9!"},
       {"sniffed", "<!DOCTYPE r [<!ENTITY e SYSTEM 'p.xml'>]><r>&e;</r>", "<?xml encoding='iso-8859-1'?>caf\xe9!", "",
@@ -960,6 +960,46 @@ TEST_F(XmlReaderTest, AnEncodingDeclarationTheFirstBytesContradictIsAnError) {
     EXPECT_EQ(reader->IsFinished(), c.ends);
     EXPECT_NE(reader->IsFinished(), reader->IsFailed());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Bytes that are not UTF-8 are a fatal error in an XML document (XML 1.0,
+// 4.3.3), not the U+FFFD the decoder puts in their place; the error stands
+// where the replacement would. A U+FFFD that is written as such is text.
+TEST_F(XmlReaderTest, MalformedUtf8IsAnErrorWhereItStands) {
+  const struct {
+    std::string bad;
+    bool in_entity;
+  } cases[] = {
+      {"\xED\xA0\x80", false},          // an encoded surrogate
+      {"\xF7\x80\x80\x80", false},      // beyond U+10FFFF
+      {"\xED\xA0\xBD\xED\xB8\x80", false},  // a pair as two 3-byte sequences
+      {"\xED\xA0\x80", true},
+      {"\xF7\x80\x80\x80", true},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << number);
+    const std::u16string base = u"http://utf.test/" + Utf16(std::to_string(++number)) + u"/";
+    if (c.in_entity) {
+      urls_.ServeText(base + u"d.xml", "<!DOCTYPE a [<!ENTITY e SYSTEM 'e.ent'>]><a>&e;</a>");
+      urls_.ServeText(base + u"e.ent", "x" + c.bad + "y");
+    } else {
+      urls_.ServeText(base + u"d.xml", "<a>x" + c.bad + "y</a>");
+    }
+    Own<XmlReader> reader = LoadWithExternals(base + u"d.xml");
+    EXPECT_TRUE(reader->IsFailed());
+    const uni_char *message = nullptr, *address, *anchor;
+    reader->GetErrorText(&message, &address, &anchor);
+    EXPECT_EQ(std::u16string(message ? message : u""), XmlErrorMessage(1));
+    EXPECT_EQ(reader->GetErrorRange().start_column, c.in_entity ? 1 : 4);
+  }
+  urls_.ServeText(u"http://utf.test/written/d.xml", "<a t='\xEF\xBF\xBD'>x\xEF\xBF\xBDy</a>");
+  Own<XmlReader> reader = LoadWithExternals(u"http://utf.test/written/d.xml");
+  EXPECT_TRUE(reader->IsFinished());
 }
 
 }  // namespace
