@@ -115,3 +115,131 @@ int SelectClipRgn(HDC dc, HRGN region) noexcept;
 int GetClipBox(HDC dc, RECT* box) noexcept;
 
 }  // namespace wince
+
+namespace wince {
+
+// Text. The installed fonts are the TrueType files of "\Windows" and
+// "\Windows\Fonts" (read on first use) and those added at run time; every
+// font file is read through FreeType only.
+inline constexpr int LF_FACESIZE = 32;
+inline constexpr BYTE DEFAULT_CHARSET = 1;
+inline constexpr BYTE ANSI_CHARSET = 0;
+inline constexpr BYTE NONANTIALIASED_QUALITY = 3;
+inline constexpr BYTE ANTIALIASED_QUALITY = 4;
+inline constexpr BYTE CLEARTYPE_QUALITY = 5;
+inline constexpr BYTE CLEARTYPE_COMPAT_QUALITY = 6;
+inline constexpr BYTE FIXED_PITCH = 1;
+inline constexpr BYTE VARIABLE_PITCH = 2;
+inline constexpr BYTE FF_ROMAN = 0x10;
+inline constexpr BYTE FF_SWISS = 0x20;
+inline constexpr BYTE FF_MODERN = 0x30;
+inline constexpr BYTE FF_SCRIPT = 0x40;
+inline constexpr BYTE FF_DECORATIVE = 0x50;
+inline constexpr LONG FW_NORMAL = 400;
+inline constexpr LONG FW_BOLD = 700;
+inline constexpr DWORD TRUETYPE_FONTTYPE = 4;
+inline constexpr int TRANSPARENT = 1;
+inline constexpr int OPAQUE = 2;
+inline constexpr UINT ETO_OPAQUE = 2;
+inline constexpr UINT ETO_CLIPPED = 4;
+inline constexpr int SYSTEM_FONT = 13;
+inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
+
+struct LOGFONTW {
+  LONG lfHeight;  // negative: the character height in pixels; positive: the cell height
+  LONG lfWidth;
+  LONG lfEscapement;
+  LONG lfOrientation;
+  LONG lfWeight;
+  BYTE lfItalic;
+  BYTE lfUnderline;
+  BYTE lfStrikeOut;
+  BYTE lfCharSet;
+  BYTE lfOutPrecision;
+  BYTE lfClipPrecision;
+  BYTE lfQuality;
+  BYTE lfPitchAndFamily;
+  WCHAR lfFaceName[LF_FACESIZE];
+};
+
+struct TEXTMETRICW {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+  LONG tmWeight;
+  LONG tmOverhang;
+  LONG tmDigitizedAspectX;
+  LONG tmDigitizedAspectY;
+  WCHAR tmFirstChar;
+  WCHAR tmLastChar;
+  WCHAR tmDefaultChar;
+  WCHAR tmBreakChar;
+  BYTE tmItalic;
+  BYTE tmUnderlined;
+  BYTE tmStruckOut;
+  BYTE tmPitchAndFamily;
+  BYTE tmCharSet;
+};
+
+struct NEWTEXTMETRICW {
+  TEXTMETRICW tm;
+  DWORD ntmFlags;
+  UINT ntmSizeEM;
+  UINT ntmCellHeight;
+  UINT ntmAvgWidth;
+};
+
+// Unicode range bits and code-page bits of a face (its OS/2 table).
+struct FONTSIGNATURE {
+  DWORD fsUsb[4];
+  DWORD fsCsb[2];
+};
+
+struct NEWTEXTMETRICEXW {
+  NEWTEXTMETRICW ntmTm;
+  FONTSIGNATURE ntmFontSig;
+};
+
+struct ENUMLOGFONTEXW {
+  LOGFONTW elfLogFont;
+  WCHAR elfFullName[64];
+  WCHAR elfStyle[32];
+  WCHAR elfScript[32];
+};
+
+struct SIZE {
+  LONG cx;
+  LONG cy;
+};
+
+// Answers non-zero to go on.
+using FONTENUMPROCW = int (*)(const ENUMLOGFONTEXW* font, const NEWTEXTMETRICEXW* metrics, DWORD type,
+                              LPARAM parameter);
+
+// The number of faces the file adds (0 when it holds none).
+int AddFontResourceW(LPCWSTR path) noexcept;
+// One callback per face, the faces of a family one after another; an empty
+// face name lists every family. Answers the last callback's answer.
+int EnumFontFamiliesExW(HDC dc, const LOGFONTW* filter, FONTENUMPROCW callback, LPARAM parameter,
+                        DWORD flags) noexcept;
+// The family's face nearest in italic, then weight. Qualities 4 to 6 draw
+// in grey levels, others in two.
+HFONT CreateFontIndirectW(const LOGFONTW* font) noexcept;
+BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics) noexcept;
+// Each character's rounded advance plus the character extra; positions[i]
+// is the extent up to and including character i.
+BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int max_extent, int* fit, int* positions,
+                           SIZE* size) noexcept;
+int SetTextCharacterExtra(HDC dc, int extra) noexcept;
+COLORREF SetTextColor(HDC dc, COLORREF colour) noexcept;
+int SetBkMode(HDC dc, int mode) noexcept;
+// (x, y) is the top left of the first character's cell. Spacing, when
+// given, is the pen's step after each character.
+BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
+                 const int* spacing) noexcept;
+
+}  // namespace wince

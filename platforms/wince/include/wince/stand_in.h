@@ -117,6 +117,8 @@ class StandIn {
   static bool SetScreen(int width, int height, int bits);
   // GDI objects alive (contexts, bitmaps, brushes, fonts, regions).
   static int LiveGdiObjects();
+  // Glyphs rendered since the last reset.
+  static int RasterizerCalls();
 
   // Back to defaults between tests: real clock, host time zone, default
   // locale, no faults, empty shell record, empty hosts table, no send cap,

@@ -22,7 +22,6 @@ namespace {
 
 struct ScreenState {
   Bitmap bitmap;
-  int stock_count = 0;
   Object* stock[6] = {};
 };
 
@@ -91,7 +90,7 @@ Object* Stock(int index) {
     brush->hollow = index == NULL_BRUSH;
     gdi::Register(brush);
     state.stock[index] = brush;
-    ++state.stock_count;
+    ++gdi::StockCount();
   }
   return state.stock[index];
 }
@@ -213,6 +212,7 @@ namespace internal {
 void ResetGdi() {
   std::lock_guard<std::mutex> guard(gdi::Lock());
   ShapeScreen(240, 320, 16);
+  gdi::ResetFonts();
 }
 }  // namespace internal
 
@@ -223,7 +223,7 @@ bool StandIn::SetScreen(int width, int height, int bits) {
 
 int StandIn::LiveGdiObjects() {
   std::lock_guard<std::mutex> guard(gdi::Lock());
-  return static_cast<int>(gdi::LiveCount()) - State().stock_count;
+  return static_cast<int>(gdi::LiveCount()) - gdi::StockCount();
 }
 
 HDC CreateCompatibleDC(HDC like) noexcept {
@@ -259,6 +259,8 @@ HDC CreateCompatibleDC(HDC like) noexcept {
     Take(context->bitmap);
     context->brush = Stock(WHITE_BRUSH);
     Take(context->brush);
+    context->font = gdi::SystemFont();
+    Take(context->font);
     return reinterpret_cast<HDC>(context);
   });
 }
@@ -287,6 +289,8 @@ HDC GetDC(HWND window) noexcept {
     context->bitmap = &screen;
     context->brush = Stock(WHITE_BRUSH);
     Take(context->brush);
+    context->font = gdi::SystemFont();
+    Take(context->font);
     return reinterpret_cast<HDC>(context);
   });
 }
@@ -362,7 +366,9 @@ BOOL DeleteObject(HGDIOBJ handle) noexcept {
 
 HGDIOBJ GetStockObject(int index) noexcept {
   std::lock_guard<std::mutex> guard(gdi::Lock());
-  return internal::Guarded<HGDIOBJ>(nullptr, [&] { return reinterpret_cast<HGDIOBJ>(Stock(index)); });
+  return internal::Guarded<HGDIOBJ>(nullptr, [&] {
+    return reinterpret_cast<HGDIOBJ>(index == SYSTEM_FONT ? gdi::SystemFont() : Stock(index));
+  });
 }
 
 int GetDeviceCaps(HDC dc, int index) noexcept {

@@ -96,6 +96,10 @@ Context* FindContext(HDC dc) {
 void Register(const void* object) { internal_table::Live().insert(object); }
 void Unregister(const void* object) { internal_table::Live().erase(object); }
 size_t LiveCount() { return internal_table::Live().size(); }
+int& StockCount() {
+  static int count = 0;
+  return count;
+}
 
 RECT Bounds(const std::vector<RECT>& rects) {
   if (rects.empty()) return RECT{0, 0, 0, 0};

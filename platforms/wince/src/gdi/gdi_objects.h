@@ -75,7 +75,15 @@ struct Context {
   Object* font = nullptr;
   bool clipped = false;
   std::vector<RECT> clip;   // device coordinates, when clipped
+  COLORREF text_colour = 0;
+  COLORREF background = 0x00FFFFFFu;
+  int background_mode = OPAQUE;
+  int character_extra = 0;
 };
+
+// The font a context draws with when none is selected (under Lock).
+Object* SystemFont();
+void ResetFonts();  // under Lock
 
 std::mutex& Lock();
 // Under Lock: handles resolve to live objects only.
@@ -84,6 +92,7 @@ Context* FindContext(HDC dc);
 void Register(const void* object);    // under Lock
 void Unregister(const void* object);  // under Lock
 size_t LiveCount();                   // under Lock
+int& StockCount();                    // under Lock: stock objects among the live
 
 // Region arithmetic on disjoint rectangle lists.
 std::vector<RECT> Combine(const std::vector<RECT>& a, const std::vector<RECT>& b, int mode);
