@@ -106,4 +106,5 @@ void ResetShell();
 void ResetConnectionPlanner();
 void ResetTimeZone();
 void ResetWinsock();
+void ResetGdi();
 }  // namespace wince::internal

@@ -95,6 +95,7 @@ void StandIn::Reset() {
   ResetShell();
   ResetWinsock();
   ResetConnectionPlanner();
+  ResetGdi();
 }
 
 }  // namespace wince

@@ -26,6 +26,9 @@ enum class Fault {
   SOCKET_SEND,
   SOCKET_RECEIVE,
   HOST_LOOKUP,
+  DC_CREATE,
+  SECTION_CREATE,
+  FONT_CREATE,
   COUNT
 };
 
@@ -109,9 +112,18 @@ class StandIn {
   static int LiveSockets();
   static int WinsockStartups();
 
+  // Drawing. The screen behind a null context: its size and depth (16, 24 or
+  // 32 bits), kept until changed; Reset restores 240 x 320 at 16 bits.
+  static bool SetScreen(int width, int height, int bits);
+  // GDI objects alive (contexts, bitmaps, brushes, fonts, regions).
+  static int LiveGdiObjects();
+  // Glyphs rendered since the last reset.
+  static int RasterizerCalls();
+
   // Back to defaults between tests: real clock, host time zone, default
   // locale, no faults, empty shell record, empty hosts table, no send cap,
-  // look-ups not held, the connection planner at its defaults.
+  // look-ups not held, the connection planner at its defaults, the
+  // default screen.
   static void Reset();
 };
 

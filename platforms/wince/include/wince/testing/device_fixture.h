@@ -14,6 +14,13 @@
 
 namespace wince {
 
+// The DejaVu files the fixture installs as the device's fonts.
+inline constexpr const char* kDejaVuFolder = "/usr/share/fonts/truetype/dejavu/";
+inline constexpr const char* kDejaVuFiles[] = {
+    "DejaVuSans.ttf",      "DejaVuSans-Bold.ttf",     "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf",
+    "DejaVuSerif.ttf",     "DejaVuSerif-Bold.ttf",    "DejaVuSerif-Italic.ttf", "DejaVuSansMono.ttf",
+    "DejaVuSansMono-Bold.ttf"};
+
 class DeviceFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,6 +53,16 @@ class DeviceFixture : public ::testing::Test {
   }
 
   bool HostFileExists(const std::string& relative) { return access((root_ + "/" + relative).c_str(), F_OK) == 0; }
+
+  // The device's installed fonts: the DejaVu families in "\\Windows\\Fonts".
+  void InstallFonts() {
+    for (const char* name : kDejaVuFiles) {
+      std::ifstream in(std::string(kDejaVuFolder) + name, std::ios::binary);
+      ASSERT_TRUE(in) << name;
+      WriteHostFile(std::string("Windows/Fonts/") + name,
+                    std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+  }
 
   std::string root_;
 };
