@@ -41,6 +41,15 @@ bool SelfSigned(TlsCertChain& chain, const ByteArray& der) {
   return chain.IsSelfIssued(0) && chain.CheckTopIssuer(der, &info, true) == 1;
 }
 
+// One certificate verified on its own; one the verifier found no stored
+// issuer for proves nothing unless it is its own issuer.
+bool VerifiesAlone(TlsCertChain& chain, const ByteArray& der, bool* root) {
+  uint32_t positions = 0;
+  if (!VerifiesClean(chain, &positions)) return false;
+  *root = SelfSigned(chain, der);
+  return *root || !chain.Entry(0).issuer_unknown;
+}
+
 // Step 4's rule for putting the row's certificate in the stored one's place.
 bool MayReplace(TlsCertChain& row, const ByteArray& row_der, TlsCertChain& stored, const ByteArray& stored_der) {
   ByteArrayRecord row_issuer, stored_issuer, row_subject, stored_subject;
@@ -49,12 +58,9 @@ bool MayReplace(TlsCertChain& row, const ByteArray& row_der, TlsCertChain& store
     return false;
   }
   if (!SameBytes(row_issuer, stored_issuer) || !SameBytes(row_subject, stored_subject)) return false;
-  for (TlsCertChain* chain : {&row, &stored}) {
-    uint32_t positions = 0;
-    if (!VerifiesClean(*chain, &positions)) return false;
-  }
-  const bool row_root = SelfSigned(row, row_der);
-  const bool stored_root = SelfSigned(stored, stored_der);
+  bool row_root = false;
+  bool stored_root = false;
+  if (!VerifiesAlone(row, row_der, &row_root) || !VerifiesAlone(stored, stored_der, &stored_root)) return false;
   if (!row_root || !stored_root) return true;
   ErrorFields info;
   return row.CheckTopIssuer(stored_der, &info, true) == 1 && stored.CheckTopIssuer(row_der, &info, true) == 1;

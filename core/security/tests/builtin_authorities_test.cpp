@@ -56,6 +56,13 @@ class BuiltinAuthoritiesTest : public SettingsFixture {
       Request(inter, "/CN=Inter C");
       Sign(inter, "root_a", AUTHORITY_EXTENSIONS);
     }
+    // Under a root no store holds.
+    Request("root_gone", "/CN=root_gone");
+    Sign("root_gone", "", AUTHORITY_EXTENSIONS);
+    for (const char* inter : {"inter_e", "inter_e2"}) {
+      Request(inter, "/CN=Inter C");
+      Sign(inter, "root_gone", AUTHORITY_EXTENSIONS);
+    }
   }
   static void TearDownTestSuite() { RemoveCertFolder(); }
 
@@ -160,28 +167,32 @@ TEST_F(BuiltinAuthoritiesTest, AnEqualStoredCertificateOnlyGainsTheBuiltInFlag) 
 }
 
 TEST_F(BuiltinAuthoritiesTest, AStoredCertificateIsReplacedOnlyByTheRule) {
-  // A stored "Inter C" (warned) under its issuer Root A; a row of the
-  // same authority with another key; and a root of Root A's name.
+  // A stored "Inter C" (warned) under Root A or under a root nobody
+  // stored; a row of the same authority with another key; and a root of
+  // Root A's name.
   struct Case {
     const char* row_name;
+    const char* stored_name;
     int replace, keep_flags;
     const char* intermediates;
     const char* authorities;
   };
   const Case cases[] = {
       // Same issuer and subject, each verifies alone, one not self-signed.
-      {"inter_c2", 1, 0, "Row*W", "Root A"},
-      {"inter_c2", 1, 1, "Row*", "Root A"},
-      {"inter_c2", 0, 0, "Stored CW", "Root A"},
+      {"inter_c2", "inter_c", 1, 0, "Row*W", "Root A"},
+      {"inter_c2", "inter_c", 1, 1, "Row*", "Root A"},
+      {"inter_c2", "inter_c", 0, 0, "Stored CW", "Root A"},
       // Two roots of one name that do not sign each other.
-      {"root_a2", 1, 0, "Stored CW", "Root A"},
+      {"root_a2", "inter_c", 1, 0, "Stored CW", "Root A"},
+      // Both verify alone only up to an issuer nobody stored.
+      {"inter_e2", "inter_e", 1, 0, "Stored CW", "Root A"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.row_name) + " " + std::to_string(c.replace) + std::to_string(c.keep_flags));
+    SCOPED_TRACE(std::string(c.row_name) + " over " + c.stored_name + " " + std::to_string(c.replace) + std::to_string(c.keep_flags));
     TlsSettings::ReleaseGlobal();
     Install({Row(0x5050031, "Row", 0, 0, c.replace, c.keep_flags)}, {c.row_name});
     Write(u"nbcacrt6.dat", 0x5050030, Entry("root_a", "Root A"));
-    Write(u"nbicacrt6.dat", 0x5050031, Entry("inter_c", "Stored C", "1 48 flag\n"));
+    Write(u"nbicacrt6.dat", 0x5050031, Entry(c.stored_name, "Stored C", "1 48 flag\n"));
     ASSERT_TRUE(TlsSettings::InitGlobal());
     ASSERT_EQ(TlsSettings::Global()->EnsureStoreLoaded(CERT_STORE_AUTHORITIES), STATUS_OK);
     EXPECT_EQ(Titles(CERT_STORE_INTERMEDIATE), c.intermediates);
