@@ -23,6 +23,8 @@ namespace {
 
 using fuzz::Check;
 
+constexpr size_t DEFLATE_MOST_RATIO = 1032;
+
 class Wire final : public NetNode {
  public:
   Wire() noexcept : NetNode(nullptr, nullptr) {}
@@ -158,7 +160,9 @@ void Run(const uint8_t* data, size_t size, ManualClock* clock) {
     for (const auto& request : requests) {
       const Reader& reader = request->reader;
       Check(reader.finished + reader.failed == 1);
-      Check(reader.body.size() <= size);
+      // A gzip transfer coding may give more than it took, never more
+      // than deflate's greatest ratio.
+      Check(reader.body.size() <= size * DEFLATE_MOST_RATIO);
       const HttpTransaction* t = request->transaction.get();
       const HttpResponse* response = t->CurrentResponse();
       if (reader.finished == 1 && t->Method() == HTTP_METHOD_GET && response && response->status == 200 &&
