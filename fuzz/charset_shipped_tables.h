@@ -2,6 +2,7 @@
 // charset fuzz targets.
 #pragma once
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,10 +13,22 @@
 
 namespace {
 
-// The shipped table file, from memory.
+// The shipped table file, from memory. A compiler cache may record this
+// header's path relative to some build folder, so the tree is also looked
+// for above the running program.
 std::string ShippedFile() {
   std::string path = std::string(NIMBO_SOURCE_DIR) + "/data/encoding.bin";
   std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    for (; !error && !folder.empty() && folder != folder.root_path(); folder = folder.parent_path()) {
+      if (std::filesystem::exists(folder / "data/encoding.bin", error)) {
+        in.open(folder / "data/encoding.bin", std::ios::binary);
+        break;
+      }
+    }
+  }
   std::stringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
