@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,7 +14,10 @@
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/testing/core_fixture.h"
 #include "core/doctree/parse/markup_doc_state.h"
+#include "core/base/strings/utf_convert.h"
+#include "core/style/names/css_names.h"
 #include "core/style/parser/css_parse.h"
+#include "testing/one_shot_oracle.h"
 #include "core/style/testing/style_parse_run.h"
 #include "core/style/testing/style_token_dump.h"
 #include "core/url/service/url_module.h"
@@ -253,6 +258,118 @@ TEST_F(StyleSheetParserTest, AnErrorMessageNamesItsSheetAndShowsTheLine) {
   EXPECT_EQ(std::u16string(entry->url.CStr()), u"http://example.com/a.html");
   EXPECT_EQ(std::u16string(entry->message.CStr()),
             u"Declaration syntax error\n\nLine 2:\n   color: rgba(1,2,3,0.5) }\n  -------------------------^");
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::u16string FromUtf8(const std::string& bytes) {
+  std::u16string text(Utf16LengthOfUtf8(bytes.data(), static_cast<int>(bytes.size())), u' ');
+  text.resize(DecodeUtf8(bytes.data(), static_cast<int>(bytes.size()), text.data()));
+  return text;
+}
+
+struct CorpusFile {
+  std::string path;
+  std::string bytes;
+};
+
+std::vector<CorpusFile> Corpus() {
+  std::vector<CorpusFile> files;
+  std::istringstream corpus(ReadFile(std::string(NIMBO_TEST_DATA) + "/corpus.txt"));
+  std::string path;
+  while (std::getline(corpus, path)) {
+    if (path.empty() || path[0] == '#') continue;
+    files.push_back({path, ReadFile(path)});
+    EXPECT_FALSE(files.back().bytes.empty()) << path << " is missing: tools/setup installs it";
+  }
+  return files;
+}
+
+std::map<std::string, std::string> Sections(const std::string& output) {
+  std::map<std::string, std::string> sections;
+  std::string* current = nullptr;
+  std::istringstream lines(output);
+  std::string text;
+  while (std::getline(lines, text)) {
+    if (text.rfind("### ", 0) == 0) {
+      current = &sections[text.substr(4)];
+    } else if (current) {
+      *current += text + "\n";
+    }
+  }
+  return sections;
+}
+
+TEST_F(StyleSheetParserTest, CorpusSheetsCutIntoSegmentsGiveTheWholeTextsTrace) {
+  std::mt19937 random(1953);
+  for (const CorpusFile& file : Corpus()) {
+    const std::u16string text = FromUtf8(file.bytes);
+    MarkupDocState whole_state;
+    const std::string whole = RunStyleParse(text, {}, "sheet", &whole_state);
+    EXPECT_EQ(whole.find("objects left behind"), std::string::npos) << file.path;
+    for (int round = 0; round < 3; ++round) {
+      MarkupDocState state;
+      EXPECT_EQ(RunStyleParse(text, RandomCuts(text.size(), &random), "sheet", &state), whole) << file.path;
+    }
+  }
+}
+
+// Rule by rule the corpus gives what python3-cssutils reads: rule kinds,
+// @media lists, known property names in order, but for the listed
+// differences of cssutils_rules.py.
+TEST_F(StyleSheetParserTest, CorpusRulesAgreeWithCssutils) {
+  std::map<std::string, std::string> files;
+  std::map<std::string, std::string> ours;
+  std::string list;
+  int number = 0;
+  for (const CorpusFile& file : Corpus()) {
+    const std::string name = "corpus" + std::to_string(number++) + ".css";
+    files[name] = file.bytes;
+    list += name + "\n";
+    const std::u16string text = FromUtf8(file.bytes);
+    RecordingParseTarget target;
+    const CssTextPiece whole{text.data(), static_cast<int32_t>(text.size())};
+    const Status status = CssParseStyleSheet(&target, UrlHandle(), nullptr, &whole, 1);
+    EXPECT_NE(status, STATUS_NO_MEMORY);
+    const TraceText form = target.DescribeForComparison();
+    ours[name] = std::string(form.data(), form.size());
+  }
+  std::string properties;
+  for (int32_t id = 0; id < 208; ++id) properties += std::string(CssGetPropertyName(id)) + "\n";
+  files["properties.txt"] = properties;
+  std::string pseudo;
+  for (int32_t code = 1; CssGetPseudoClassName(code); ++code) pseudo += std::string(CssGetPseudoClassName(code)) + "\n";
+  files["pseudo.txt"] = pseudo;
+  files["list.txt"] = list;
+  nimbo_testing::OneShotOracle oracle;
+  ASSERT_TRUE(oracle.RunPython(ReadFile(std::string(NIMBO_SOURCE_DIR) + "/core/style/testing/cssutils_rules.py"),
+                               files, {}, 120000))
+      << oracle.Error();
+  const std::map<std::string, std::string> expected = Sections(oracle.Output());
+  int compared = 0;
+  for (const auto& [name, form] : ours) {
+    const auto found = expected.find(name);
+    ASSERT_NE(found, expected.end()) << name;
+    if (found->second == "SKIP vendor at-rule\n") continue;
+    ++compared;
+    if (form == found->second) continue;
+    size_t at = 0;
+    while (at < form.size() && at < found->second.size() && form[at] == found->second[at]) ++at;
+    size_t from = at;
+    for (int lines = 0; from > 0 && lines < 3; --from) lines += form[from - 1] == '\n';
+    ADD_FAILURE() << name << "\n ours:\n" << form.substr(from, at - from + 200) << "\n cssutils:\n"
+                  << found->second.substr(from, at - from + 200);
+  }
+  EXPECT_GT(compared, 50);
 }
 
 }  // namespace
