@@ -19,6 +19,7 @@
 #include "core/style/parser/css_parse.h"
 #include "testing/one_shot_oracle.h"
 #include "core/style/testing/style_parse_run.h"
+#include "core/style/testing/style_test_files.h"
 #include "core/style/testing/style_token_dump.h"
 #include "core/url/service/url_module.h"
 
@@ -264,19 +265,6 @@ TEST_F(StyleSheetParserTest, AnErrorMessageNamesItsSheetAndShowsTheLine) {
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::u16string FromUtf8(const std::string& bytes) {
-  std::u16string text(Utf16LengthOfUtf8(bytes.data(), static_cast<int>(bytes.size())), u' ');
-  text.resize(DecodeUtf8(bytes.data(), static_cast<int>(bytes.size()), text.data()));
-  return text;
-}
-
 struct CorpusFile {
   std::string path;
   std::string bytes;
@@ -284,35 +272,20 @@ struct CorpusFile {
 
 std::vector<CorpusFile> Corpus() {
   std::vector<CorpusFile> files;
-  std::istringstream corpus(ReadFile(std::string(NIMBO_TEST_DATA) + "/corpus.txt"));
+  std::istringstream corpus(ReadStyleTestFile(std::string(NIMBO_TEST_DATA) + "/corpus.txt"));
   std::string path;
   while (std::getline(corpus, path)) {
     if (path.empty() || path[0] == '#') continue;
-    files.push_back({path, ReadFile(path)});
+    files.push_back({path, ReadStyleTestFile(path)});
     EXPECT_FALSE(files.back().bytes.empty()) << path << " is missing: tools/setup installs it";
   }
   return files;
 }
 
-std::map<std::string, std::string> Sections(const std::string& output) {
-  std::map<std::string, std::string> sections;
-  std::string* current = nullptr;
-  std::istringstream lines(output);
-  std::string text;
-  while (std::getline(lines, text)) {
-    if (text.rfind("### ", 0) == 0) {
-      current = &sections[text.substr(4)];
-    } else if (current) {
-      *current += text + "\n";
-    }
-  }
-  return sections;
-}
-
 TEST_F(StyleSheetParserTest, CorpusSheetsCutIntoSegmentsGiveTheWholeTextsTrace) {
   std::mt19937 random(1953);
   for (const CorpusFile& file : Corpus()) {
-    const std::u16string text = FromUtf8(file.bytes);
+    const std::u16string text = StyleTextFromUtf8(file.bytes);
     MarkupDocState whole_state;
     const std::string whole = RunStyleParse(text, {}, "sheet", &whole_state);
     EXPECT_EQ(whole.find("objects left behind"), std::string::npos) << file.path;
@@ -335,7 +308,7 @@ TEST_F(StyleSheetParserTest, CorpusRulesAgreeWithCssutils) {
     const std::string name = "corpus" + std::to_string(number++) + ".css";
     files[name] = file.bytes;
     list += name + "\n";
-    const std::u16string text = FromUtf8(file.bytes);
+    const std::u16string text = StyleTextFromUtf8(file.bytes);
     RecordingParseTarget target;
     const CssTextPiece whole{text.data(), static_cast<int32_t>(text.size())};
     const Status status = CssParseStyleSheet(&target, UrlHandle(), nullptr, &whole, 1);
@@ -351,10 +324,10 @@ TEST_F(StyleSheetParserTest, CorpusRulesAgreeWithCssutils) {
   files["pseudo.txt"] = pseudo;
   files["list.txt"] = list;
   nimbo_testing::OneShotOracle oracle;
-  ASSERT_TRUE(oracle.RunPython(ReadFile(std::string(NIMBO_SOURCE_DIR) + "/core/style/testing/cssutils_rules.py"),
+  ASSERT_TRUE(oracle.RunPython(ReadStyleTestFile(std::string(NIMBO_SOURCE_DIR) + "/core/style/testing/cssutils_rules.py"),
                                files, {}, 120000))
       << oracle.Error();
-  const std::map<std::string, std::string> expected = Sections(oracle.Output());
+  const std::map<std::string, std::string> expected = SplitOracleSections(oracle.Output());
   int compared = 0;
   for (const auto& [name, form] : ours) {
     const auto found = expected.find(name);
