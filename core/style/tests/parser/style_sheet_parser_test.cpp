@@ -346,3 +346,29 @@ TEST_F(StyleSheetParserTest, CorpusRulesAgreeWithCssutils) {
 }
 
 }  // namespace
+
+namespace {
+
+// Namespace texts past the scratch bound are ignored without a message.
+TEST_F(StyleSheetParserTest, OverlongNamespaceTextsAreIgnored) {
+  struct Case {
+    std::string prefix;
+    size_t uri_length;
+    bool declared;
+  };
+  const Case cases[] = {{"p", 8189, true}, {"p", 8190, false}, {"", 8191, true}, {"", 8192, false}};
+  for (const Case& c : cases) {
+    const std::string rule = "@namespace " + c.prefix + (c.prefix.empty() ? "" : " ") + "\"" +
+                             std::string(c.uri_length, 'u') + "\";";
+    const std::u16string text = Wide(rule);
+    RecordingParseTarget target;
+    const CssTextPiece whole{text.data(), static_cast<int32_t>(text.size())};
+    MessageConsole* console = GetCoreConsole();
+    const uint32_t before = console->Newest();
+    EXPECT_EQ(CssParseStyleSheet(&target, UrlHandle(), nullptr, &whole, 1), STATUS_OK);
+    EXPECT_EQ(target.Trace().find("namespace") != TraceText::npos, c.declared) << c.prefix << c.uri_length;
+    EXPECT_EQ(console->Newest(), before);
+  }
+}
+
+}  // namespace
