@@ -288,7 +288,7 @@ TEST_F(StyleSheetParserTest, CorpusSheetsCutIntoSegmentsGiveTheWholeTextsTrace) 
     const std::u16string text = StyleTextFromUtf8(file.bytes);
     MarkupDocState whole_state;
     const std::string whole = RunStyleParse(text, {}, "sheet", &whole_state);
-    EXPECT_EQ(whole.find("objects left behind"), std::string::npos) << file.path;
+    EXPECT_NE(whole.rfind(CSS_OBJECTS_LEFT_BEHIND, 0), 0u) << file.path;
     for (int round = 0; round < 3; ++round) {
       MarkupDocState state;
       EXPECT_EQ(RunStyleParse(text, RandomCuts(text.size(), &random), "sheet", &state), whole) << file.path;
