@@ -372,3 +372,46 @@ TEST_F(StyleSheetParserTest, OverlongNamespaceTextsAreIgnored) {
 }
 
 }  // namespace
+
+namespace {
+
+// The object model's text setters: a rule's text replaces the rule in
+// place, a selector text replaces only its selectors, an inserted rule goes
+// before the position.
+TEST_F(StyleSheetParserTest, FragmentsReplaceOrInsertAtTheirPosition) {
+  const std::u16string sheet_text = Wide("a { color: red } b { color: blue }");
+  RecordingParseTarget sheet;
+  const CssTextPiece whole{sheet_text.data(), static_cast<int32_t>(sheet_text.size())};
+  ASSERT_EQ(CssParseStyleSheet(&sheet, UrlHandle(), nullptr, &whole, 1), STATUS_OK);
+  ASSERT_EQ(sheet.RuleCount(), 2);
+  StyleHandle first = sheet.RuleAt(0);
+  StyleHandle second = sheet.RuleAt(1);
+  auto parse = [&](int32_t code, StyleHandle at, bool replace, const std::string& text) {
+    const std::u16string wide = Wide(text);
+    const size_t from = sheet.Trace().size();
+    EXPECT_EQ(CssParseText(&sheet, UrlHandle(), nullptr, at, nullptr, replace, code, wide.data(),
+                           static_cast<int32_t>(wide.size())),
+              STATUS_OK)
+        << text;
+    return std::string(sheet.Trace().substr(from).data(), sheet.Trace().size() - from);
+  };
+
+  const std::string replaced = parse(CSS_START_STYLE_RULE, first, true, "p { margin: 0 }");
+  EXPECT_NE(replaced.find("insert #15 before #5 in sheet\nremove rule #5\n"), std::string::npos) << replaced;
+  ASSERT_EQ(sheet.RuleCount(), 2);
+  EXPECT_EQ(sheet.RuleAt(1), second);
+
+  const std::string selectors = parse(CSS_START_SELECTOR, second, true, "q, r");
+  EXPECT_NE(selectors.find("unindex #10\npseudo-elements #17 of #10\npseudo-elements #19 of #10\n"
+                           "rule #10 selector #17\nrule #10 selector #19\nindex #10\n"),
+            std::string::npos)
+      << selectors;
+
+  const std::string inserted = parse(CSS_START_RULE, second, false, "s { color: red }");
+  EXPECT_NE(inserted.find(" before #10 in sheet\n"), std::string::npos) << inserted;
+  EXPECT_EQ(sheet.RuleCount(), 3);
+  EXPECT_EQ(sheet.RuleAt(2), second);
+  EXPECT_EQ(sheet.LiveObjects(), sheet.ReachableObjects());
+}
+
+}  // namespace
