@@ -40,7 +40,7 @@ void Run(const uint8_t* data, size_t size) {
   MarkupDocState state;
   state.SetStandardsMode(data[0] & 2);
   const std::string whole = RunStyleParse(text, {}, mode, &state);
-  fuzz::Check(whole.find("objects left behind") == std::string::npos);
+  fuzz::Check(whole.rfind(CSS_OBJECTS_LEFT_BEHIND, 0) != 0);
   if (mode == "sheet") {
     std::vector<size_t> cuts;
     size_t at = 0;

@@ -257,12 +257,19 @@ any_token
   | CSS_TOKEN_STRING | CSS_TOKEN_URI | CSS_TOKEN_HASH | CSS_TOKEN_UNICODE_RANGE
   | CSS_TOKEN_INCLUDES | CSS_TOKEN_DASHMATCH | CSS_TOKEN_PREFIXMATCH | CSS_TOKEN_SUFFIXMATCH
   | CSS_TOKEN_SUBSTRINGMATCH
-  | CSS_TOKEN_FUNCTION | CSS_TOKEN_RGB_FUNC | CSS_TOKEN_RGBA_FUNC | CSS_TOKEN_HSL_FUNC
-  | CSS_TOKEN_HSLA_FUNC | CSS_TOKEN_ATTR_FUNC | CSS_TOKEN_LANG_FUNC | CSS_TOKEN_SKIN_FUNC
   | CSS_TOKEN_MEDIA_AND | CSS_TOKEN_MEDIA_NOT | CSS_TOKEN_MEDIA_ONLY | CSS_TOKEN_DELIM
   | ':' | '.' | ',' | '/' | '+' | '-' | '>' | '*' | '$' | '~' | '#'
   | '(' any_token_list ')'
   | '[' any_token_list ']'
+  /* A function's arguments run to its ")", which the tokenizer gives as a
+     code of its own: without them any function in a skipped block would
+     be a syntax error there. */
+  | any_function opt_space any_token_list ')'
+  ;
+
+any_function
+  : CSS_TOKEN_FUNCTION | CSS_TOKEN_RGB_FUNC | CSS_TOKEN_RGBA_FUNC | CSS_TOKEN_HSL_FUNC
+  | CSS_TOKEN_HSLA_FUNC | CSS_TOKEN_ATTR_FUNC | CSS_TOKEN_LANG_FUNC | CSS_TOKEN_SKIN_FUNC
   ;
 
 any_token_list

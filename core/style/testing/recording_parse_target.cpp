@@ -472,12 +472,14 @@ Status RecordingParseTarget::AddMediaExpression(StyleHandle query, const CssMedi
   if (e.type == CSS_VALUE_IDENT) value = " keyword " + Number(e.keyword);
   else if (e.type == CSS_VALUE_RATIO) value = " ratio " + Number(e.numerator) + "/" + Number(e.denominator);
   else if (e.type != 0) value = " type " + Number(e.type) + " " + Float(e.number);
+  ++query->namespace_index;  // the expressions the query holds
   Line("media query " + Id(query) + " feature " + Number(e.feature) + value);
   return STATUS_OK;
 }
 
 void RecordingParseTarget::MarkMediaQueryInvalid(StyleHandle query) noexcept {
   query->type |= 0x2000;
+  ++query->namespace_index;  // an expression all the same
   Line("media query " + Id(query) + " invalid");
 }
 
@@ -560,5 +562,45 @@ TraceText RecordingParseTarget::DescribeRules() const {
     }
     out += "\n";
   }
+  return out;
+}
+
+namespace {
+
+TraceText PropertyNames(StyleHandle list) {
+  TraceText out;
+  if (!list) return out;
+  for (StyleHandle d : list->items) out += " " + TraceText(CssGetPropertyName(d->type));
+  return out;
+}
+
+void DescribeRule(StyleHandle rule, const TraceText& indent, TraceText* out) {
+  *out += indent + RuleName(rule->type);
+  if (rule->type == CSS_RULE_MEDIA) {
+    *out += " ";
+    bool first = true;
+    if (rule->list) {
+      for (StyleHandle query : rule->list->items) {
+        if (!first) *out += ",";
+        first = false;
+        *out += TraceText(query->type & 0x1000 ? "not " : "") + Number(query->type & 0xFFF) + ":" +
+                Number(query->namespace_index);
+      }
+    }
+    *out += "\n";
+    for (StyleHandle child : rule->items) DescribeRule(child, indent + "  ", out);
+    return;
+  }
+  if (rule->type == CSS_RULE_STYLE || rule->type == CSS_RULE_PAGE || rule->type == CSS_RULE_FONT_FACE) {
+    *out += " " + PropertyNames(rule->list).substr(rule->list && rule->list->items.GetCount() ? 1 : 0);
+  }
+  *out += "\n";
+}
+
+}  // namespace
+
+TraceText RecordingParseTarget::DescribeForComparison() const {
+  TraceText out;
+  for (StyleHandle rule : rules_) DescribeRule(rule, "", &out);
   return out;
 }

@@ -49,6 +49,11 @@ class RecordingParseTarget : public StyleParseTarget {
   StyleHandle RuleAt(int32_t index) const noexcept { return rules_.Get(index); }
   // The sheet's rules as lines: kind, selectors, media, declarations.
   TraceText DescribeRules() const;
+  // The sheet's rules as the cssutils oracle prints them: "style", "page"
+  // or "font-face" and the property names in order, "media" and its
+  // queries as "[not ]type-bits:expressions" with its rules indented after
+  // it, "import", "charset".
+  TraceText DescribeForComparison() const;
   // A declaration list's declarations, for attribute results.
   TraceText DescribeDeclarations(StyleHandle list) const;
   void SetHref(const char* href) noexcept { href_ = href; }

@@ -67,8 +67,9 @@ std::string RunStyleParse(const std::u16string& text, const std::vector<size_t>&
     status = CssParseText(&target, base, doc_state, nullptr, nullptr, false, StartCode(mode), text.data(),
                           static_cast<int32_t>(text.size()));
   }
-  std::string out(target.Trace().data(), target.Trace().size());
-  if (target.LiveObjects() != target.ReachableObjects()) out += "objects left behind\n";
+  // First, where no quoted text of the input can stand.
+  std::string out = target.LiveObjects() != target.ReachableObjects() ? CSS_OBJECTS_LEFT_BEHIND : "";
+  out.append(target.Trace().data(), target.Trace().size());
   if (console) {
     for (uint32_t s = before + 1; s <= console->Newest(); ++s) {
       const ConsoleEntry* entry = console->GetEntry(s);

@@ -10,9 +10,12 @@
 
 class MarkupDocState;
 
+inline constexpr const char* CSS_OBJECTS_LEFT_BEHIND = "objects left behind\n";
+
 // Mode: "sheet", "attribute", "value NAME" (a property's value) or the name
 // of a start code ("CSS_START_MEDIA_LIST" ...). Parses text cut at the offsets (ascending), records the trace, then
 // "! severity text (line N)" for each message and "status N"; a parse that
-// left objects outside the sheet's rules adds "objects left behind".
+// left objects outside the sheet's rules starts with
+// CSS_OBJECTS_LEFT_BEHIND.
 std::string RunStyleParse(const std::u16string& text, const std::vector<size_t>& cuts, const std::string& mode,
                           MarkupDocState* doc_state, bool xml = false);

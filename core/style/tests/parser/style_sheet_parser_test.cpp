@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,8 +14,12 @@
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/testing/core_fixture.h"
 #include "core/doctree/parse/markup_doc_state.h"
+#include "core/base/strings/utf_convert.h"
+#include "core/style/names/css_names.h"
 #include "core/style/parser/css_parse.h"
+#include "testing/one_shot_oracle.h"
 #include "core/style/testing/style_parse_run.h"
+#include "core/style/testing/style_test_files.h"
 #include "core/style/testing/style_token_dump.h"
 #include "core/url/service/url_module.h"
 
@@ -253,6 +259,159 @@ TEST_F(StyleSheetParserTest, AnErrorMessageNamesItsSheetAndShowsTheLine) {
   EXPECT_EQ(std::u16string(entry->url.CStr()), u"http://example.com/a.html");
   EXPECT_EQ(std::u16string(entry->message.CStr()),
             u"Declaration syntax error\n\nLine 2:\n   color: rgba(1,2,3,0.5) }\n  -------------------------^");
+}
+
+}  // namespace
+
+namespace {
+
+struct CorpusFile {
+  std::string path;
+  std::string bytes;
+};
+
+std::vector<CorpusFile> Corpus() {
+  std::vector<CorpusFile> files;
+  std::istringstream corpus(ReadStyleTestFile(std::string(NIMBO_TEST_DATA) + "/corpus.txt"));
+  std::string path;
+  while (std::getline(corpus, path)) {
+    if (path.empty() || path[0] == '#') continue;
+    files.push_back({path, ReadStyleTestFile(path)});
+    EXPECT_FALSE(files.back().bytes.empty()) << path << " is missing: tools/setup installs it";
+  }
+  return files;
+}
+
+TEST_F(StyleSheetParserTest, CorpusSheetsCutIntoSegmentsGiveTheWholeTextsTrace) {
+  std::mt19937 random(1953);
+  for (const CorpusFile& file : Corpus()) {
+    const std::u16string text = StyleTextFromUtf8(file.bytes);
+    MarkupDocState whole_state;
+    const std::string whole = RunStyleParse(text, {}, "sheet", &whole_state);
+    EXPECT_NE(whole.rfind(CSS_OBJECTS_LEFT_BEHIND, 0), 0u) << file.path;
+    for (int round = 0; round < 3; ++round) {
+      MarkupDocState state;
+      EXPECT_EQ(RunStyleParse(text, RandomCuts(text.size(), &random), "sheet", &state), whole) << file.path;
+    }
+  }
+}
+
+// Rule by rule the corpus gives what python3-cssutils reads: rule kinds,
+// @media lists, known property names in order, but for the listed
+// differences of cssutils_rules.py.
+TEST_F(StyleSheetParserTest, CorpusRulesAgreeWithCssutils) {
+  std::map<std::string, std::string> files;
+  std::map<std::string, std::string> ours;
+  std::string list;
+  int number = 0;
+  for (const CorpusFile& file : Corpus()) {
+    const std::string name = "corpus" + std::to_string(number++) + ".css";
+    files[name] = file.bytes;
+    list += name + "\n";
+    const std::u16string text = StyleTextFromUtf8(file.bytes);
+    RecordingParseTarget target;
+    const CssTextPiece whole{text.data(), static_cast<int32_t>(text.size())};
+    const Status status = CssParseStyleSheet(&target, UrlHandle(), nullptr, &whole, 1);
+    EXPECT_NE(status, STATUS_NO_MEMORY);
+    const TraceText form = target.DescribeForComparison();
+    ours[name] = std::string(form.data(), form.size());
+  }
+  std::string properties;
+  for (int32_t id = 0; id < 208; ++id) properties += std::string(CssGetPropertyName(id)) + "\n";
+  files["properties.txt"] = properties;
+  std::string pseudo;
+  for (int32_t code = 1; CssGetPseudoClassName(code); ++code) pseudo += std::string(CssGetPseudoClassName(code)) + "\n";
+  files["pseudo.txt"] = pseudo;
+  files["list.txt"] = list;
+  nimbo_testing::OneShotOracle oracle;
+  ASSERT_TRUE(oracle.RunPython(ReadStyleTestFile(std::string(NIMBO_SOURCE_DIR) + "/core/style/testing/cssutils_rules.py"),
+                               files, {}, 120000))
+      << oracle.Error();
+  const std::map<std::string, std::string> expected = SplitOracleSections(oracle.Output());
+  int compared = 0;
+  for (const auto& [name, form] : ours) {
+    const auto found = expected.find(name);
+    ASSERT_NE(found, expected.end()) << name;
+    if (found->second == "SKIP vendor at-rule\n") continue;
+    ++compared;
+    if (form == found->second) continue;
+    size_t at = 0;
+    while (at < form.size() && at < found->second.size() && form[at] == found->second[at]) ++at;
+    size_t from = at;
+    for (int lines = 0; from > 0 && lines < 3; --from) lines += form[from - 1] == '\n';
+    ADD_FAILURE() << name << "\n ours:\n" << form.substr(from, at - from + 200) << "\n cssutils:\n"
+                  << found->second.substr(from, at - from + 200);
+  }
+  EXPECT_GT(compared, 50);
+}
+
+}  // namespace
+
+namespace {
+
+// Namespace texts past the scratch bound are ignored without a message.
+TEST_F(StyleSheetParserTest, OverlongNamespaceTextsAreIgnored) {
+  struct Case {
+    std::string prefix;
+    size_t uri_length;
+    bool declared;
+  };
+  const Case cases[] = {{"p", 8189, true}, {"p", 8190, false}, {"", 8191, true}, {"", 8192, false}};
+  for (const Case& c : cases) {
+    const std::string rule = "@namespace " + c.prefix + (c.prefix.empty() ? "" : " ") + "\"" +
+                             std::string(c.uri_length, 'u') + "\";";
+    const std::u16string text = Wide(rule);
+    RecordingParseTarget target;
+    const CssTextPiece whole{text.data(), static_cast<int32_t>(text.size())};
+    MessageConsole* console = GetCoreConsole();
+    const uint32_t before = console->Newest();
+    EXPECT_EQ(CssParseStyleSheet(&target, UrlHandle(), nullptr, &whole, 1), STATUS_OK);
+    EXPECT_EQ(target.Trace().find("namespace") != TraceText::npos, c.declared) << c.prefix << c.uri_length;
+    EXPECT_EQ(console->Newest(), before);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The object model's text setters: a rule's text replaces the rule in
+// place, a selector text replaces only its selectors, an inserted rule goes
+// before the position.
+TEST_F(StyleSheetParserTest, FragmentsReplaceOrInsertAtTheirPosition) {
+  const std::u16string sheet_text = Wide("a { color: red } b { color: blue }");
+  RecordingParseTarget sheet;
+  const CssTextPiece whole{sheet_text.data(), static_cast<int32_t>(sheet_text.size())};
+  ASSERT_EQ(CssParseStyleSheet(&sheet, UrlHandle(), nullptr, &whole, 1), STATUS_OK);
+  ASSERT_EQ(sheet.RuleCount(), 2);
+  StyleHandle first = sheet.RuleAt(0);
+  StyleHandle second = sheet.RuleAt(1);
+  auto parse = [&](int32_t code, StyleHandle at, bool replace, const std::string& text) {
+    const std::u16string wide = Wide(text);
+    const size_t from = sheet.Trace().size();
+    EXPECT_EQ(CssParseText(&sheet, UrlHandle(), nullptr, at, nullptr, replace, code, wide.data(),
+                           static_cast<int32_t>(wide.size())),
+              STATUS_OK)
+        << text;
+    return std::string(sheet.Trace().substr(from).data(), sheet.Trace().size() - from);
+  };
+
+  const std::string replaced = parse(CSS_START_STYLE_RULE, first, true, "p { margin: 0 }");
+  EXPECT_NE(replaced.find("insert #15 before #5 in sheet\nremove rule #5\n"), std::string::npos) << replaced;
+  ASSERT_EQ(sheet.RuleCount(), 2);
+  EXPECT_EQ(sheet.RuleAt(1), second);
+
+  const std::string selectors = parse(CSS_START_SELECTOR, second, true, "q, r");
+  EXPECT_NE(selectors.find("unindex #10\npseudo-elements #17 of #10\npseudo-elements #19 of #10\n"
+                           "rule #10 selector #17\nrule #10 selector #19\nindex #10\n"),
+            std::string::npos)
+      << selectors;
+
+  const std::string inserted = parse(CSS_START_RULE, second, false, "s { color: red }");
+  EXPECT_NE(inserted.find(" before #10 in sheet\n"), std::string::npos) << inserted;
+  EXPECT_EQ(sheet.RuleCount(), 3);
+  EXPECT_EQ(sheet.RuleAt(2), second);
+  EXPECT_EQ(sheet.LiveObjects(), sheet.ReachableObjects());
 }
 
 }  // namespace

@@ -11,23 +11,11 @@
 #include "core/style/names/css_token_codes.h"
 #include "core/style/parser/style_source_buffer.h"
 #include "core/style/parser/style_tokenizer.h"
+#include "core/style/testing/style_test_files.h"
 #include "core/style/testing/style_token_dump.h"
 #include "testing/one_shot_oracle.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::u16string FromUtf8(const std::string& bytes) {
-  std::u16string text(Utf16LengthOfUtf8(bytes.data(), static_cast<int>(bytes.size())), u' ');
-  text.resize(DecodeUtf8(bytes.data(), static_cast<int>(bytes.size()), text.data()));
-  return text;
-}
 
 std::u16string Lower(std::u16string text) {
   for (char16_t& c : text) {
@@ -146,21 +134,6 @@ std::string CommonForm(const std::u16string& text) {
   return out;
 }
 
-std::map<std::string, std::string> Sections(const std::string& output) {
-  std::map<std::string, std::string> sections;
-  std::string* current = nullptr;
-  std::istringstream lines(output);
-  std::string text;
-  while (std::getline(lines, text)) {
-    if (text.rfind("### ", 0) == 0) {
-      current = &sections[text.substr(4)];
-    } else if (current) {
-      *current += text + "\n";
-    }
-  }
-  return sections;
-}
-
 // Short texts from the pieces a style sheet is made of, with the corners
 // where the two syntaxes could part.
 std::vector<std::string> Snippets() {
@@ -189,31 +162,31 @@ TEST(Tinycss2TokensTest, CorpusAndSnippetsAgreeWithTinycss2) {
   std::map<std::string, std::string> files;
   std::map<std::string, std::u16string> texts;
   std::string list;
-  std::istringstream corpus(ReadFile(std::string(NIMBO_TEST_DATA) + "/corpus.txt"));
+  std::istringstream corpus(ReadStyleTestFile(std::string(NIMBO_TEST_DATA) + "/corpus.txt"));
   std::string path;
   int number = 0;
   while (std::getline(corpus, path)) {
     if (path.empty() || path[0] == '#') continue;
-    const std::string bytes = ReadFile(path);
+    const std::string bytes = ReadStyleTestFile(path);
     ASSERT_FALSE(bytes.empty()) << path << " is missing: tools/setup installs it";
     const std::string name = "corpus" + std::to_string(number++) + ".css";
     files[name] = bytes;
-    texts[name] = FromUtf8(bytes);
+    texts[name] = StyleTextFromUtf8(bytes);
     list += name + "\n";
   }
   const std::vector<std::string> snippets = Snippets();
   for (size_t i = 0; i < snippets.size(); ++i) {
     const std::string name = "snippet" + std::to_string(i) + ".css";
     files[name] = snippets[i];
-    texts[name] = FromUtf8(snippets[i]);
+    texts[name] = StyleTextFromUtf8(snippets[i]);
     list += name + "\n";
   }
   files["list.txt"] = list;
   nimbo_testing::OneShotOracle oracle;
-  ASSERT_TRUE(oracle.RunPython(ReadFile(std::string(NIMBO_SOURCE_DIR) + "/core/style/testing/tinycss2_tokens.py"),
+  ASSERT_TRUE(oracle.RunPython(ReadStyleTestFile(std::string(NIMBO_SOURCE_DIR) + "/core/style/testing/tinycss2_tokens.py"),
                                files, {}, 120000))
       << oracle.Error();
-  const std::map<std::string, std::string> expected = Sections(oracle.Output());
+  const std::map<std::string, std::string> expected = SplitOracleSections(oracle.Output());
   int compared = 0;
   int skipped = 0;
   for (const auto& [name, text] : texts) {
