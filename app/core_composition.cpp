@@ -1,5 +1,6 @@
 #include "app/core_composition.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -7,6 +8,7 @@
 
 #include "core/file/error_log_console_module.h"
 #include "core/file/core_file_bytes_reader.h"
+#include "core/graphics/images/image_module.h"
 #include "core/base/memory/own.h"
 #include "core/base/language/language_module.h"
 #include "core/base/status/raise.h"
@@ -242,6 +244,7 @@ struct RealModules {
   ConnectionsModule connections;
   HttpLoaderModule http_loaders;
   ScriptEngineModule script_engine;
+  ImageModule images;
   ReaderDecoderMaker reader_decoders;
   TlsDigestCrypto digest_crypto;
   SystemAuthorityBundle authority_bundle;
@@ -273,6 +276,15 @@ Status AddStoredLink(const UrlHandle& url, std::string_view value, std::string_v
   return last->SetFromStored(value, target, parameters);
 }
 
+// The content sniffer takes an image format for final: "cannot tell yet"
+// is no format to it.
+int DetectImageFormat(const uint8_t* bytes, size_t length) {
+  ImageManagerImpl* manager = g_modules ? g_modules->images.Manager() : nullptr;
+  if (!manager) return -1;
+  const int32_t type = manager->DetectType(bytes, int32_t(std::min<size_t>(length, INT32_MAX)));
+  return type > 0 ? type : -1;
+}
+
 }  // namespace
 
 Status InstallCoreModules() {
@@ -295,9 +307,11 @@ Status InstallCoreModules() {
       {MODULE_SLOT_CONNECTIONS, &modules.connections},
       {MODULE_SLOT_HTTP_LOADERS, &modules.http_loaders},
       {MODULE_SLOT_SCRIPT_ENGINE, &modules.script_engine},
+      {MODULE_SLOT_IMAGES, &modules.images},
   };
   for (const Slot& s : slots) RETURN_IF_ERROR(g_core.InstallModule(s.slot, s.module));
   SetUrlSocketAddressFactory(&PortSocketAddress::Create);
+  SetImageTypeDetector(&DetectImageFormat);
   SetUrlHttpInfoFactory(&MakeUrlHttpInfo);
   DiskCacheLinkHooks links;
   links.each_link = &EachCachedLink;

@@ -28,6 +28,7 @@
 #include "app/core_startup.h"
 #include "app/device_pref_module.h"
 #include "core/modules/module_slots.h"
+#include "core/graphics/images/image_module.h"
 #include "core/net/http_info.h"
 #include "core/net/loaders/sniff_content.h"
 #include "core/security/security_module.h"
@@ -419,6 +420,21 @@ TEST_F(CoreCompositionTest, SniffingKnowsTagsByTheMarkupTable) {
   EXPECT_TRUE(has_tag("<p>"));
   EXPECT_FALSE(has_tag("a <nosuchtag> here"));
   EXPECT_FALSE(has_tag("x < y"));
+}
+
+// Content sniffing knows images by the image module's factories, in their
+// registration order; "cannot tell yet" is no format to the sniffer.
+TEST_F(CoreCompositionTest, SniffingKnowsImagesByTheImageFactories) {
+  PutLanguageFile();
+  ASSERT_EQ(Start(), STATUS_OK);
+  auto* images = static_cast<ImageModule*>(g_core.Module(MODULE_SLOT_IMAGES));
+  ASSERT_NE(images->Manager(), nullptr);
+  const uint8_t png[8] = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
+  const uint8_t bmp[16] = {'B', 'M'};
+  EXPECT_EQ(DetectImageType(png, 8), 32);
+  EXPECT_EQ(DetectImageType(bmp, 16), 13);
+  EXPECT_EQ(DetectImageType(bmp, 3), -1);
+  for (int32_t type : {9, 10, 32, 40, 13, 5}) EXPECT_TRUE(images->Manager()->IsTypeSupported(type)) << type;
 }
 
 // Program files are digested over spans: the digest of the parts is the

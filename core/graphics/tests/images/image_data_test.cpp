@@ -292,6 +292,30 @@ TEST_F(ImageDataTest, ListenersMayLeaveWhileTold) {
   manager_->SetCacheLimit(0, 0);
 }
 
+TEST_F(ImageDataTest, ProviderGoingAwayLeavesTheSharedImageItsPixels) {
+  CountingListener listener;
+  ImageHandle kept;
+  {
+    TestImageProvider provider;
+    ArriveAll(&provider);
+    ImageHandle image = manager_->GetImageForProvider(&provider);
+    ASSERT_EQ(image.IncVisible(&listener), STATUS_OK);
+    EXPECT_EQ(image.OnLoadAll(&provider), 0);
+    kept = image;
+    kept.Rep()->ForgetProvider();
+    EXPECT_EQ(manager_->FindImage(&provider), nullptr);
+  }
+  EXPECT_TRUE(kept.IsFullyDecoded());
+  EXPECT_EQ(kept.Rep()->Provider(), nullptr);
+  EXPECT_NE(kept.GetBitmap(&listener), nullptr);
+  kept.ReleaseBitmap();
+  manager_->DecodePending();  // nothing pending reads the gone provider
+  kept.DecVisible(&listener);
+  kept.PeekImageDimension();
+  manager_->SetCacheLimit(0, 0);
+  EXPECT_EQ(kept.Width(), 4);
+}
+
 TEST_F(ImageDataTest, FrameSizeRule) {
   struct Case {
     int32_t width, height;
