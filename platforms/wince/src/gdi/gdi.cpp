@@ -418,7 +418,6 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     layout.mask[1] = 0x03E0u;
     layout.mask[2] = 0x001Fu;
   } else if (shape_ok && header.biCompression == BI_BITFIELDS) {
-    shape_ok = depth != 24;
     for (int c = 0; c < 3; ++c) {
       layout.mask[c] = info->bmiColors[c];
       shape_ok = shape_ok && gdi::MaskUsable(layout.mask[c], depth);
