@@ -5,12 +5,16 @@
 
 namespace {
 
+// Inlined into each pair's routine, where the formats are constants and the
+// format switches fold away.
+#define ROW_INLINE inline __attribute__((always_inline))
+
 struct Rgba {
   int r, g, b, a;
 };
 
 // Channels widened by shifting only: the low bits stay 0.
-Rgba Decode(uint32_t format, const uint8_t* p, const BlendInfo* info) {
+ROW_INLINE Rgba Decode(uint32_t format, const uint8_t* p, const BlendInfo* info) {
   uint32_t v = static_cast<uint32_t>(p[0]) | (format >= 2 && format <= 4 ? static_cast<uint32_t>(p[1]) << 8 : 0u);
   switch (format) {
     case 0: return {p[2], p[1], p[0], p[3]};
@@ -27,13 +31,13 @@ Rgba Decode(uint32_t format, const uint8_t* p, const BlendInfo* info) {
   }
 }
 
-void Put16(uint8_t* p, uint32_t v) {
+ROW_INLINE void Put16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
 }
 
 // Each channel keeps its top bits.
-void Encode(uint32_t format, uint8_t* p, Rgba c) {
+ROW_INLINE void Encode(uint32_t format, uint8_t* p, Rgba c) {
   switch (format) {
     case 0: p[0] = uint8_t(c.b), p[1] = uint8_t(c.g), p[2] = uint8_t(c.r), p[3] = uint8_t(c.a); break;
     case 1: p[0] = uint8_t(c.b), p[1] = uint8_t(c.g), p[2] = uint8_t(c.r); break;
@@ -47,13 +51,13 @@ void Encode(uint32_t format, uint8_t* p, Rgba c) {
 }
 
 // d moved toward s by a / 256, shifted arithmetically.
-int Mix(int d, int s, int a) { return d + (((s - d) * a) >> 8); }
+ROW_INLINE int Mix(int d, int s, int a) { return d + (((s - d) * a) >> 8); }
 
-Rgba MixAll(Rgba d, Rgba s, int a) { return {Mix(d.r, s.r, a), Mix(d.g, s.g, a), Mix(d.b, s.b, a), d.a}; }
+ROW_INLINE Rgba MixAll(Rgba d, Rgba s, int a) { return {Mix(d.r, s.r, a), Mix(d.g, s.g, a), Mix(d.b, s.b, a), d.a}; }
 
 // A destination that keeps alpha: the colour moves by a share of a against
 // D, and the alpha gathers.
-void BlendKeepingAlpha(uint32_t format, uint8_t* p, Rgba s, int a, const BlendInfo* destination) {
+ROW_INLINE void BlendKeepingAlpha(uint32_t format, uint8_t* p, Rgba s, int a, const BlendInfo* destination) {
   if (a == 0) return;
   Rgba d = Decode(format, p, destination);
   if (d.a == 0) {
@@ -66,12 +70,12 @@ void BlendKeepingAlpha(uint32_t format, uint8_t* p, Rgba s, int a, const BlendIn
   Encode(format, p, out);
 }
 
-bool KeepsAlpha(uint32_t destination_format, const BlendInfo* destination) {
+ROW_INLINE bool KeepsAlpha(uint32_t destination_format, const BlendInfo* destination) {
   return destination != nullptr && destination->blitMode == BLIT_ALPHA &&
          (destination_format == 0 || destination_format == 7 || destination_format == 8);
 }
 
-Rgba ColourOf(uint32_t colour) {
+ROW_INLINE Rgba ColourOf(uint32_t colour) {
   return {int((colour >> 16) & 255), int((colour >> 8) & 255), int(colour & 255), int(colour >> 24)};
 }
 
@@ -85,7 +89,7 @@ struct PairModes {
 
 constexpr uint32_t M(int a) { return 1u << a; }
 
-PairModes CopyModes(uint32_t d, uint32_t s) {
+ROW_INLINE PairModes CopyModes(uint32_t d, uint32_t s) {
   const uint32_t palette = M(0) | M(1) | M(3);
   if (s == 9 && (d <= 4 || d == 7 || d == 8)) return {palette, KEY_INDEX};
   switch (d * 16 + s) {
@@ -103,7 +107,7 @@ PairModes CopyModes(uint32_t d, uint32_t s) {
   }
 }
 
-bool KeyMatches(Key key, const uint8_t* p, int bytes, uint32_t colour_key) {
+ROW_INLINE bool KeyMatches(Key key, const uint8_t* p, int bytes, uint32_t colour_key) {
   switch (key) {
     case KEY_WHOLE: {
       uint32_t v = 0;
@@ -120,14 +124,14 @@ bool KeyMatches(Key key, const uint8_t* p, int bytes, uint32_t colour_key) {
 }
 
 // Plain conversion; a palette index equal to the key writes alpha 0 into format 2.
-void Convert(uint32_t d, uint32_t s, uint8_t* to, const uint8_t* from, const BlendInfo* info) {
+ROW_INLINE void Convert(uint32_t d, uint32_t s, uint8_t* to, const uint8_t* from, const BlendInfo* info) {
   Rgba c = Decode(s, from, info);
   if (d == 2 && s == 9) c.a = from[0] == info->colorKey ? 0 : 255;
   Encode(d, to, c);
 }
 
 // One pixel in a mode the pair handles.
-void BlendPixel(uint32_t d, uint32_t s, uint32_t mode, Key key, uint8_t* to, const uint8_t* from,
+ROW_INLINE void BlendPixel(uint32_t d, uint32_t s, uint32_t mode, Key key, uint8_t* to, const uint8_t* from,
                 const BlendInfo* info, const BlendInfo* destination) {
   int bytes = PixelFormat::BytesPerPixel(s);
   switch (mode) {
@@ -223,6 +227,37 @@ int32_t CopyRow(uint8_t* destination, const uint8_t* source, int32_t count, cons
   if (D == S && info->blitMode == BLIT_COPY && count > 0) {
     std::memcpy(destination, source, static_cast<size_t>(count) * to_bytes);
     return 1;
+  }
+  if constexpr (D == 3 && S == 0) {
+    // The screen's hot pairs, word by word.
+    auto* out = reinterpret_cast<uint16_t*>(destination);
+    if (info->blitMode == BLIT_COPY) {
+      for (int32_t i = 0; i < count; ++i) {
+        uint32_t v;
+        std::memcpy(&v, source + 4 * i, 4);
+        uint16_t pixel = static_cast<uint16_t>(((v >> 8) & 0xF800) | ((v >> 5) & 0x07E0) | ((v >> 3) & 0x001F));
+        std::memcpy(out + i, &pixel, 2);
+      }
+      return 1;
+    }
+    if (info->blitMode == BLIT_ALPHA) {
+      for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* p = source + 4 * i;
+        int a = p[3];
+        if (a == 0) continue;
+        uint16_t old;
+        std::memcpy(&old, out + i, 2);
+        int r = (old >> 11) << 3, g = ((old >> 5) & 63) << 2, b = (old & 31) << 3;
+        if (a == 255) {
+          r = p[2], g = p[1], b = p[0];
+        } else {
+          r = Mix(r, p[2], a), g = Mix(g, p[1], a), b = Mix(b, p[0], a);
+        }
+        uint16_t pixel = static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+        std::memcpy(out + i, &pixel, 2);
+      }
+      return 1;
+    }
   }
   for (int32_t i = 0; i < count; ++i) {
     BlendPixel(D, S, info->blitMode, pair.key, destination + i * to_bytes, source + i * from_bytes, info,
