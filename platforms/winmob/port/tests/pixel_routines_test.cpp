@@ -182,3 +182,37 @@ TEST_F(PixelRoutinesTest, ScaledRowsStepIn16Dot16) {
 }
 
 }  // namespace
+
+namespace {
+
+// Format 8 holds the same colours as format 0 with red and blue swapped, so
+// the two pairs into RGB565 must agree pixel for pixel in every mode.
+TEST(PixelRoutinesPairsTest, Rgb565FromEitherByteOrderAgrees) {
+  PortPixelRoutines::Install();
+  constexpr int N = 256;
+  std::vector<uint8_t> bgra(N * 4), rgba(N * 4);
+  for (int i = 0; i < N; ++i) {
+    uint8_t b = uint8_t(i * 7), g = uint8_t(i * 13 + 5), r = uint8_t(i * 29 + 1), a = uint8_t(i);
+    bgra[4 * i] = b, bgra[4 * i + 1] = g, bgra[4 * i + 2] = r, bgra[4 * i + 3] = a;
+    rgba[4 * i] = r, rgba[4 * i + 1] = g, rgba[4 * i + 2] = b, rgba[4 * i + 3] = a;
+  }
+  for (uint32_t mode : {BLIT_COPY, BLIT_ALPHA, BLIT_SCALED_ALPHA}) {
+    std::vector<uint16_t> first(N), second(N);
+    for (int i = 0; i < N; ++i) first[i] = second[i] = uint16_t(i * 0x9E37);
+    BlendInfo destination;
+    destination.format = 3;
+    BlendInfo source;
+    source.blitMode = mode;
+    source.fillColor = 0x9A000000u;
+    source.format = 0;
+    ASSERT_EQ(PixelFormat::GetCopyFn(&destination, 0)(reinterpret_cast<uint8_t*>(first.data()), bgra.data(), N,
+                                                      &source, &destination), 1);
+    source.format = 8;
+    ASSERT_EQ(PixelFormat::GetCopyFn(&destination, 8)(reinterpret_cast<uint8_t*>(second.data()), rgba.data(), N,
+                                                      &source, &destination), 1);
+    EXPECT_EQ(first, second) << "mode " << mode;
+  }
+  PixelFormat::Install(nullptr);
+}
+
+}  // namespace
