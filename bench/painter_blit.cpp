@@ -1,8 +1,7 @@
 // Copies, alpha blends and 2x scalings onto a 240 x 320 RGB565 pixel buffer
 // through the bitmap painter, against pixman_image_composite with the
-// nearest filter. Target: within 1.25x of pixman with the platform's row
-// routines; until the platform installs them this runs over the routines of
-// the graphics tests (the label says "test routines").
+// nearest filter, over the platform's row routines. Target: within 1.25x of
+// pixman.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -12,7 +11,7 @@
 #include "core/graphics/raster/bitmap_painter.h"
 #include "core/graphics/testing/memory_bitmap.h"
 #include "core/graphics/testing/recording_font_engine.h"
-#include "core/graphics/testing/test_pixel_routines.h"
+#include "platforms/winmob/port/graphics/port_pixel_routines.h"
 
 namespace {
 
@@ -40,9 +39,8 @@ struct Sources {
 
 void BM_PainterBlit(benchmark::State& state) {
   const Kind kind = Kind(state.range(0));
-  TestPixelRoutines* test_routines = nullptr;
-  if (!PixelFormat::Installed()) test_routines = new TestPixelRoutines;  // removes itself when deleted
-  state.SetLabel(std::string(NAMES[kind]) + (test_routines ? ", test routines" : ""));
+  PortPixelRoutines::Install();
+  state.SetLabel(NAMES[kind]);
   std::vector<uint16_t> screen(W * H, 0x1234);
   PixelBuffer target;
   PixelBuffer::Init(W, H, W * 2, 3, reinterpret_cast<uint8_t*>(screen.data()), nullptr, &target);
@@ -64,7 +62,6 @@ void BM_PainterBlit(benchmark::State& state) {
     benchmark::DoNotOptimize(screen.data());
   }
   painter.Detach();
-  delete test_routines;
 }
 
 void BM_PixmanBlit(benchmark::State& state) {

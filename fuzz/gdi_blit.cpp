@@ -121,21 +121,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> before(target.bits, target.bits + target.stride * target.height);
   int op = in.Next() % 3;
   int x = in.Extent(), y = in.Extent(), w = in.Extent(), h = in.Extent();
+  RECT area{x, y, static_cast<LONG>(std::min<int64_t>(int64_t{x} + w, INT32_MAX)),
+            static_cast<LONG>(std::min<int64_t>(int64_t{y} + h, INT32_MAX))};
   if (op == 0) {
     BitBlt(target.dc, x, y, w, h, source.dc, in.Extent(), in.Extent(), SRCCOPY);
   } else if (op == 1) {
     int sx = in.Extent(), sy = in.Extent(), sw = in.Extent(), sh = in.Extent();
     StretchBlt(target.dc, x, y, w, h, source.dc, sx, sy, sw, sh, SRCCOPY);
   } else {
-    RECT r{x, y, w, h};
+    area = RECT{x, y, w, h};  // edges, not a size
     HBRUSH brush = CreateSolidBrush(RGB(in.Next(), in.Next(), in.Next()));
-    FillRect(target.dc, &r, brush);
+    FillRect(target.dc, &area, brush);
     fuzz::Check(DeleteObject(brush) != 0);
-    w = static_cast<int>(std::min<int64_t>(int64_t{r.right} - x, INT32_MAX));
-    h = static_cast<int>(std::min<int64_t>(int64_t{r.bottom} - y, INT32_MAX));
   }
-  RECT area{x, y, static_cast<LONG>(std::min<int64_t>(int64_t{x} + w, INT32_MAX)),
-            static_cast<LONG>(std::min<int64_t>(int64_t{y} + h, INT32_MAX))};
   std::vector<uint8_t> after(target.bits, target.bits + target.stride * target.height);
   for (int py = 0; py < target.height; ++py) {
     for (int px = 0; px < target.width; ++px) {

@@ -108,3 +108,10 @@ void ResetTimeZone();
 void ResetWinsock();
 void ResetGdi();
 }  // namespace wince::internal
+
+namespace wince::internal {
+// The drawing side of a window: where it sits, and its surface once shown.
+// Called without the kernel lock.
+void PlaceWindow(HWND window, int x, int y, int width, int height);
+void ForgetWindowSurface(HWND window);
+}  // namespace wince::internal

@@ -262,8 +262,8 @@ BOOL UnregisterClassW(LPCWSTR class_name, HINSTANCE) noexcept {
   });
 }
 
-HWND CreateWindowExW(DWORD, LPCWSTR class_name, LPCWSTR title, DWORD, int, int, int, int, HWND, void*,
-                     HINSTANCE, void*) noexcept {
+HWND CreateWindowExW(DWORD, LPCWSTR class_name, LPCWSTR title, DWORD, int x, int y, int width, int height, HWND,
+                     void*, HINSTANCE, void*) noexcept {
   if (FaultFires(Fault::WINDOW_CREATE)) return nullptr;
   HWND window = Guarded<HWND>(nullptr, [&]() -> HWND {
     std::lock_guard<std::mutex> guard(KernelLock());
@@ -279,6 +279,7 @@ HWND CreateWindowExW(DWORD, LPCWSTR class_name, LPCWSTR title, DWORD, int, int, 
     QueueOf(CurrentThreadId());
     return reinterpret_cast<HWND>(value);
   });
+  if (window) PlaceWindow(window, x, y, width, height);
   if (window && SendMessageW(window, WM_CREATE, 0, 0) == -1) {
     DestroyWindow(window);
     return nullptr;
@@ -298,6 +299,7 @@ BOOL DestroyWindow(HWND window) noexcept {
     procedure = record->procedure;
   }
   procedure(window, WM_DESTROY, 0, 0);
+  ForgetWindowSurface(window);
   std::lock_guard<std::mutex> guard(KernelLock());
   WindowRecord* record = FindWindow(window);
   if (!record) return TRUE;

@@ -29,6 +29,7 @@ const Format kFormats[] = {
     {"bgrx32", 32, BI_BITFIELDS, {0x0000FF00, 0x00FF0000, 0xFF000000}, PIXMAN_b8g8r8x8},
     {"xbgr32", 32, BI_BITFIELDS, {0x000000FF, 0x0000FF00, 0x00FF0000}, PIXMAN_x8b8g8r8},
     {"rgbx32", 32, BI_BITFIELDS, {0xFF000000, 0x00FF0000, 0x0000FF00}, PIXMAN_r8g8b8x8},
+    {"bgr24", 24, BI_BITFIELDS, {0x000000FF, 0x0000FF00, 0x00FF0000}, PIXMAN_b8g8r8},
 };
 
 BITMAPINFO Describe(const Format& format, int width, int height) {
@@ -289,7 +290,7 @@ TEST_F(GdiTest, SectionShapesAreCheckedBeforeAllocation) {
       {"most negative height", 4, INT32_MIN, 32, BI_RGB, {}},
       {"bytes above the cap", 16384, -16384, 32, BI_RGB, {}},
       {"8 bits", 4, 4, 8, BI_RGB, {}},
-      {"bit fields at 24 bits", 4, 4, 24, BI_BITFIELDS, {0xFF0000, 0xFF00, 0xFF}},
+      {"mask beyond 24 bits", 4, 4, 24, BI_BITFIELDS, {0xFF000000, 0xFF00, 0xFF}},
       {"mask with a hole", 4, 4, 16, BI_BITFIELDS, {0xF801, 0x07E0, 0x001E}},
       {"overlapping masks", 4, 4, 32, BI_BITFIELDS, {0xFF0000, 0xFFFF00, 0xFF}},
       {"mask wider than 8 bits", 4, 4, 32, BI_BITFIELDS, {0x3FF00000, 0x000FFC00, 0x3FF}},

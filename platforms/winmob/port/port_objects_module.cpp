@@ -1,10 +1,12 @@
 #include "platforms/winmob/port/port_objects_module.h"
 
 #include "core/base/status/raise.h"
+#include "platforms/winmob/port/graphics/port_pixel_routines.h"
 #include "platforms/winmob/port/platform_folders.h"
 #include "platforms/winmob/port/port_time.h"
 
 void PortObjectsModule::Init(const CoreStartupInfo&) {
+  PortPixelRoutines::Install();
   RaiseIfError(PortUiDefaults::Create(&ui_defaults_));
   RaiseIfError(PortSystemInfo::Create(&system_info_));
   if (screen_info_factory_) RaiseIfError(screen_info_factory_(&screen_info_));
@@ -25,4 +27,5 @@ void PortObjectsModule::Destroy() {
   clipboard_.reset();
   locale_.reset();
   main_thread_.reset();
+  PixelFormat::Install(nullptr);
 }

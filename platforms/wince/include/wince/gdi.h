@@ -243,3 +243,35 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR t
                  const int* spacing) noexcept;
 
 }  // namespace wince
+
+namespace wince {
+
+// Windows on the display: a shown window keeps a 32-bit surface of its size;
+// with an X display it is also an X window that receives what changed after
+// each paint or drawing call and on exposure.
+inline constexpr int SW_HIDE = 0;
+inline constexpr int SW_SHOWNORMAL = 1;
+inline constexpr int SW_SHOWNOACTIVATE = 4;
+inline constexpr int SW_SHOW = 5;
+inline constexpr UINT WM_PAINT = 0x000F;
+
+struct PAINTSTRUCT {
+  HDC hdc;
+  BOOL fErase;
+  RECT rcPaint;
+  BOOL fRestore;
+  BOOL fIncUpdate;
+  BYTE rgbReserved[32];
+};
+
+// Answers whether the window was visible before. Showing never raises it.
+BOOL ShowWindow(HWND window, int command) noexcept;
+BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) noexcept;
+// Adds to the update area (null: all of it); one WM_PAINT is posted while
+// an update is pending.
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) noexcept;
+// A context clipped to the update area, which is then empty again.
+HDC BeginPaint(HWND window, PAINTSTRUCT* paint) noexcept;
+BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) noexcept;
+
+}  // namespace wince

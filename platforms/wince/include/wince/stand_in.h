@@ -119,6 +119,14 @@ class StandIn {
   static int LiveGdiObjects();
   // Glyphs rendered since the last reset.
   static int RasterizerCalls();
+  // The X display windows appear on: the name (":N"), or empty for none
+  // (headless). Until set, DISPLAY's value; a display that cannot be opened
+  // or is lost leaves the stand-in headless.
+  static void SetDisplay(const std::string& name);
+  // The window's X window (0 when headless or not shown) and the pixels of
+  // its surface, 0x00RRGGBB rows top-down (false when it has none).
+  static unsigned long WindowXId(HWND window);
+  static bool WindowPixels(HWND window, std::vector<uint32_t>* pixels, int* width, int* height);
 
   // Back to defaults between tests: real clock, host time zone, default
   // locale, no faults, empty shell record, empty hosts table, no send cap,

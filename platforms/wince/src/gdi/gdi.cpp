@@ -183,6 +183,7 @@ BOOL Transfer(HDC destination, int x, int y, int width, int height, HDC source, 
       }
     }
   }
+  gdi::AfterDraw(*to, area);
   return TRUE;
 }
 
@@ -208,11 +209,16 @@ void FreeContext(Context* context) {
 
 }  // namespace
 
+namespace gdi {
+Object* StockBrush(int index) { return Stock(index); }
+}  // namespace gdi
+
 namespace internal {
 void ResetGdi() {
   std::lock_guard<std::mutex> guard(gdi::Lock());
   ShapeScreen(240, 320, 16);
   gdi::ResetFonts();
+  gdi::ResetDisplay();
 }
 }  // namespace internal
 
@@ -277,13 +283,10 @@ BOOL DeleteDC(HDC dc) noexcept {
 }
 
 HDC GetDC(HWND window) noexcept {
-  if (window != nullptr) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
   if (internal::FaultFires(Fault::DC_CREATE)) return nullptr;
   std::lock_guard<std::mutex> guard(gdi::Lock());
   return internal::Guarded<HDC>(nullptr, [&]() -> HDC {
+    if (window != nullptr) return reinterpret_cast<HDC>(gdi::WindowContext(window));
     Bitmap& screen = Screen();
     Context* context = NewContext(gdi::ContextKind::SCREEN, screen.layout);
     context->bitmap = &screen;
@@ -298,8 +301,11 @@ HDC GetDC(HWND window) noexcept {
 int ReleaseDC(HWND, HDC dc) noexcept {
   std::lock_guard<std::mutex> guard(gdi::Lock());
   Context* context = gdi::FindContext(dc);
-  if (context == nullptr || context->kind != gdi::ContextKind::SCREEN) return 0;
-  context->bitmap = nullptr;  // the screen is not counted as selected
+  if (context == nullptr || context->kind == gdi::ContextKind::MEMORY) return 0;
+  if (context->bitmap != nullptr) {
+    gdi::AfterDraw(*context, RECT{0, 0, context->bitmap->width, context->bitmap->height});
+  }
+  context->bitmap = nullptr;  // the screen or window surface is not counted as selected
   FreeContext(context);
   return 1;
 }
@@ -412,7 +418,6 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     layout.mask[1] = 0x03E0u;
     layout.mask[2] = 0x001Fu;
   } else if (shape_ok && header.biCompression == BI_BITFIELDS) {
-    shape_ok = depth != 24;
     for (int c = 0; c < 3; ++c) {
       layout.mask[c] = info->bmiColors[c];
       shape_ok = shape_ok && gdi::MaskUsable(layout.mask[c], depth);
@@ -519,6 +524,7 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH handle) noexcept {
         }
       }
     }
+    gdi::AfterDraw(*context, *rect);
     return 1;
   });
 }

@@ -64,12 +64,13 @@ struct Region : Object {
   std::vector<RECT> rects;
 };
 
-enum class ContextKind { MEMORY, SCREEN };
+enum class ContextKind { MEMORY, SCREEN, WINDOW };
 
 struct Context {
   ContextKind kind = ContextKind::MEMORY;
   Layout device;            // the layout compatible bitmaps take
   Bitmap* bitmap = nullptr;  // the drawing surface
+  HWND window = nullptr;     // for window contexts
   Bitmap* default_bitmap = nullptr;
   Object* brush = nullptr;
   Object* font = nullptr;
@@ -80,6 +81,16 @@ struct Context {
   int background_mode = OPAQUE;
   int character_extra = 0;
 };
+
+// A stock brush by its index (under Lock).
+Object* StockBrush(int index);
+// Windows leave the X display, which is chosen again on next use (under Lock).
+void ResetDisplay();
+// A new context over the window's surface, made when first needed; null for
+// no window (under Lock).
+Context* WindowContext(HWND window);
+// After drawing into a window's context: the area goes to its X window.
+void AfterDraw(const Context& context, const RECT& area);  // under Lock
 
 // The font a context draws with when none is selected (under Lock).
 Object* SystemFont();

@@ -537,6 +537,7 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR t
       FT_GlyphSlot slot = font->face->glyph;
       Blend(target, area, slot->bitmap, pens[i] + slot->bitmap_left, baseline - slot->bitmap_top, rgb);
     }
+    gdi::AfterDraw(*context, gdi::Bounds(area));
     return TRUE;
   });
 }
