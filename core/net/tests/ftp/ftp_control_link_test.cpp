@@ -10,6 +10,7 @@
 #include "core/base/messages/message_ids.h"
 #include "core/base/messages/message_router.h"
 #include "core/net/ftp/ftp_request_node.h"
+#include "core/net/net_connection.h"
 #include "core/port/port_socket_address.h"
 #include "core/url/model/url_host.h"
 #include "core/url/service/net_errors.h"
@@ -338,6 +339,112 @@ TEST_F(FtpControlLinkTest, AnIdleLinkClosesBetweenSixtyAndOneHundredTwentySecond
   EXPECT_FALSE(own.seen.empty());
   EXPECT_LE(clock_.TickMs(), 1000 + 120000);
   router_->UnsubscribeListener(&own);
+}
+
+// Logins the server entry makes, each over its own scripted control
+// connection playing the same rules.
+std::vector<Rule> g_rules;
+std::vector<ScriptedControl*> g_controls;
+
+FtpEntryLink* MakeScriptedLink(FtpServerEntry* entry, Own<NetConnection> /*unused*/) {
+  auto* control = new ScriptedControl(g_rules, 64);  // the link owns its sink
+  control->incoming = "220 Hello.\r\n";
+  Own<FtpControlLink> link;
+  if (!FtpControlLink::Create(entry->Router(), control, &link).IsOk()) return nullptr;
+  link->SetServerEntry(entry);
+  g_controls.push_back(control);
+  return link.release();
+}
+
+class FtpControlLinkEntryTest : public FtpControlLinkTest {
+ protected:
+  void SetUp() override {
+    FtpControlLinkTest::SetUp();
+    g_controls.clear();
+    SetFtpLinkMaker(MakeScriptedLink);
+  }
+  void TearDown() override {
+    for (Own<FtpRequestNode>& request : requests_) router_->UnsubscribeListener(request.get());
+    requests_.clear();
+    servers_.reset();
+    NetNode::ProcessDeferredNodes();
+    SetFtpLinkMaker(nullptr);
+    FtpControlLinkTest::TearDown();
+  }
+  FtpRequestNode* Queue(const char* path) {
+    requests_.push_back(MakeOwn<FtpRequestNode>(nullptr, router_, servers_.get()));
+    FtpRequestNode* request = requests_.back().get();
+    EXPECT_TRUE(request->Setup(host_, 21, path, "", "", FTP_TRANSFER_NOT_GIVEN).IsOk());
+    for (MessageId id : {MSG_NODE_FAILED, MSG_NODE_FINISHED}) {
+      EXPECT_TRUE(router_->Subscribe(&recorder_, id, request->Id()).IsOk());
+    }
+    return request;
+  }
+  // Lets every scripted server answer until all are quiet.
+  void Settle() {
+    for (int round = 0; round < 100; ++round) {
+      bool any = false;
+      for (size_t i = 0; i < g_controls.size(); ++i) {
+        ScriptedControl* control = g_controls[i];
+        if (control->incoming.empty() || !control->Parent()) continue;
+        any = true;
+        control->Parent()->OnDataReady(0);
+      }
+      RunDue();
+      if (!any) return;
+    }
+  }
+  int Count(MessageId wanted) const {
+    int count = 0;
+    for (const auto& [id, second] : recorder_.seen) count += id == wanted ? 1 : 0;
+    return count;
+  }
+
+  std::vector<Own<FtpRequestNode>> requests_;
+};
+
+TEST_F(FtpControlLinkEntryTest, LaterRequestsOfTheSameUserShareOneLogin) {
+  g_rules = With({{"SIZE *", "213 3\r\n"}, {"MDTM *", "213 1\r\n"}, {"MODE B", "200 ok\r\n"},
+                  {"EPSV", "229 (|||40020|)\r\n"}, {"RETR *", "150 ok\r\n226 Done.\r\n"}});
+  for (const char* path : {"a", "b", "c", "d", "e"}) {
+    FtpRequestNode* request = Queue(path);
+    EXPECT_EQ(1, request->Load());
+    Settle();
+  }
+  ASSERT_EQ(1u, g_controls.size());
+  const std::vector<std::string>& log = g_controls[0]->log;
+  EXPECT_EQ(1, std::count(log.begin(), log.end(), "USER anonymous"));
+  for (const char* retr : {"RETR a", "RETR b", "RETR c", "RETR d", "RETR e"}) {
+    EXPECT_EQ(1, std::count(log.begin(), log.end(), retr)) << retr;
+  }
+  EXPECT_EQ(5, Count(MSG_NODE_FINISHED));
+  EXPECT_EQ(0, Count(MSG_NODE_FAILED));
+}
+
+TEST_F(FtpControlLinkEntryTest, AnEpsvDataConnectionThatNeverConnectsIsRetriedWithPasv) {
+  g_rules = With({{"SIZE f", "213 3\r\n"}, {"MDTM f", "213 1\r\n"}, {"MODE B", "200 ok\r\n"},
+                  {"EPSV", "229 (|||40021|)\r\n"}, {"PASV", "227 Entering (127,0,0,1,156,86)\r\n"},
+                  {"RETR f", "150 ok\r\n"}});
+  FtpRequestNode* request = Queue("f");
+  EXPECT_EQ(1, request->Load());
+  Settle();
+  ASSERT_EQ(1u, g_controls.size());
+  EXPECT_EQ(After({"SIZE f", "MDTM f", "MODE B", "EPSV", "RETR f"}), g_controls[0]->log);
+  clock_.Advance(FtpControlLink::EPSV_CONNECT_MS - 1);
+  RunDue();
+  EXPECT_EQ(1u, g_controls.size());
+  clock_.Advance(1);
+  RunDue();
+  Settle();
+  ASSERT_EQ(2u, g_controls.size());
+  EXPECT_EQ("QUIT", g_controls[0]->log.back());
+  const std::vector<std::string> again = {"USER anonymous", "PASS guest@", "PWD",  "TYPE I",
+                                          "SIZE f",         "MDTM f",      "MODE B", "PASV", "RETR f"};
+  EXPECT_EQ(again, g_controls[1]->log);
+  std::vector<uint16_t> ports;
+  for (const DataAttempt& a : g_attempts) ports.push_back(a.port);
+  EXPECT_EQ((std::vector<uint16_t>{40021, 156 * 256 + 86}), ports);
+  EXPECT_EQ(0, Count(MSG_NODE_FAILED));
 }
 
 }  // namespace
