@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/base/messages/message_ids.h"
 #include "core/base/messages/message_router.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/net/ftp/ftp_request_node.h"
 #include "core/net/net_connection.h"
 #include "core/port/port_socket_address.h"
@@ -26,21 +28,25 @@ struct Rule {
 };
 
 // The control connection: answers each command line by the first rule that
-// matches, and hands its bytes over `chunk` at a time.
+// matches, and hands its bytes over `chunk` at a time. Its own buffers are
+// taken up front, so allocation failures land in the link alone.
 class ScriptedControl final : public NetNode {
  public:
-  ScriptedControl(std::vector<Rule> rules, size_t chunk) noexcept
-      : NetNode(nullptr, nullptr), rules_(std::move(rules)), chunk_(chunk) {}
+  ScriptedControl(const std::vector<Rule>* rules, size_t chunk)
+      : NetNode(nullptr, nullptr), rules_(rules), chunk_(chunk) {
+    incoming.reserve(1 << 20);
+    sent.reserve(4096);
+    log.reserve(256);
+  }
   void HandleMessage(MessageId, MessageParam, MessageParam) override {}
   Status AttachListener(MessageListener*, NetNode*) override { return STATUS_OK; }
   int Load() override { return 1; }
   void SendBytes(Own<uint8_t[]> buffer, uint32_t length) override {
     sent.append(reinterpret_cast<const char*>(buffer.get()), length);
     for (size_t end; (end = sent.find("\r\n")) != std::string::npos;) {
-      const std::string line = sent.substr(0, end);
+      log.emplace_back(sent, 0, end);
       sent.erase(0, end + 2);
-      log.push_back(line);
-      incoming += Answer(line);
+      incoming += Answer(log.back());
     }
   }
   uint32_t ReadRaw(uint8_t* buffer, uint32_t capacity) override {
@@ -55,13 +61,14 @@ class ScriptedControl final : public NetNode {
   void SetNoRetry(int, int) override {}
   int IsClosed() override { return 0; }
 
-  std::string Answer(const std::string& line) const {
-    for (const Rule& rule : rules_) {
+  const std::string& Answer(const std::string& line) const {
+    static const std::string unknown = "502 Not in the script.\r\n";
+    for (const Rule& rule : *rules_) {
       const bool prefix = !rule.match.empty() && rule.match.back() == '*';
-      const std::string head = prefix ? rule.match.substr(0, rule.match.size() - 1) : rule.match;
-      if (prefix ? line.compare(0, head.size(), head) == 0 : line == head) return rule.reply;
+      const std::string_view head(rule.match.data(), rule.match.size() - (prefix ? 1 : 0));
+      if (prefix ? std::string_view(line).substr(0, head.size()) == head : line == head) return rule.reply;
     }
-    return "502 Not in the script.\r\n";
+    return unknown;
   }
 
   std::string incoming;
@@ -70,7 +77,7 @@ class ScriptedControl final : public NetNode {
   bool ended = false;
 
  private:
-  std::vector<Rule> rules_;
+  const std::vector<Rule>* rules_;
   size_t chunk_;
 };
 
@@ -103,6 +110,7 @@ Own<NetNode> RecordDataAttempt(MessageRouter* target, UrlHost*, uint16_t port) {
 
 class Recorder final : public MessageListener {
  public:
+  Recorder() { seen.reserve(64); }
   void HandleMessage(MessageId id, MessageParam, MessageParam second) override { seen.push_back({id, second}); }
   std::vector<std::pair<MessageId, MessageParam>> seen;
 };
@@ -146,6 +154,7 @@ class FtpControlLinkTest : public UrlModuleFixture {
     UrlModuleFixture::SetUp();
     router_ = g_core.MainRouter();
     g_attempts.clear();
+    g_attempts.reserve(64);
     SetFtpDataConnectionMaker(RecordDataAttempt);
     SetUrlSocketAddressFactory(&PortSocketAddress::Create);
     servers_ = MakeOwn<FtpServerEntryList>(router_);
@@ -172,7 +181,7 @@ class FtpControlLinkTest : public UrlModuleFixture {
     for (MessageId id : {MSG_NODE_FAILED, MSG_NODE_FINISHED}) {
       EXPECT_TRUE(router_->Subscribe(&recorder_, id, request_->Id()).IsOk());
     }
-    auto* control = new ScriptedControl(s.rules, chunk);  // the link owns its sink
+    auto* control = new ScriptedControl(&s.rules, chunk);  // the link owns its sink
     control->incoming = s.greeting.empty() ? "220 Hello.\r\n" : s.greeting;
     EXPECT_TRUE(FtpControlLink::Create(router_, control, &link_).IsOk());
     link_->SetServerEntry(request_->Entry());
@@ -218,6 +227,10 @@ std::vector<Scenario> Scenarios() {
        {"USER anonymous", "EPSV ALL", "REST 0", "TYPE I", "MODE B", "EPSV", "LIST"}, 0, {40002}},
       {"331 to a named user without a password", "f", "alice", "", 0, "", {{"USER alice", "331 Password?\r\n"}},
        {"USER alice", "QUIT"}, FTPERR_PASSWORD_REQUIRED, {}},
+      {"a typed password goes out as given; 530 fails the login", "f", "bob", "p%41ss", 0, "",
+       {{"USER bob", "331 Password?\r\n"}, {"PASS p%41ss", "530 Wrong.\r\n"}}, {"USER bob", "PASS p%41ss", "QUIT"},
+       FTPERR_LOGIN_FAILED, {}},
+      {"a raw line end in a name never reaches the wire", "f", "x\r\nDELE y", "pw", 0, "", {}, {}, FTPERR_GENERIC, {}},
       {"EPSV refused fails the request", "f", "", "", 0, "",
        With({{"SIZE f", "213 5\r\n"}, {"MDTM f", "500 no\r\n"}, {"MODE B", "502 no\r\n"},
              {"EPSV", "500 no\r\n"}}),
@@ -288,6 +301,56 @@ TEST_F(FtpControlLinkTest, ScenariosGiveTheirCommandLogAndOutcomeInAnyPieces) {
   }
 }
 
+TEST_F(FtpControlLinkTest, OutOfMemoryFailsTheRequestWithNoMemoryOrLeavesTheSessionWhole) {
+  const Scenario s{"", "a/f", "", "", 0, "220-Multi\r\n220 line.\r\n",
+                   With({{"SIZE a/f", "500 What?\r\n"}, {"CWD /", "250 ok\r\n"}, {"CWD a", "250 ok\r\n"},
+                         {"CWD f", "550 not a folder\r\n"}, {"MODE B", "200 ok\r\n"},
+                         {"EPSV", "229 (|||40030|)\r\n"}, {"RETR f", "150 ok\r\n226 Done.\r\n"}}),
+                   After({"SIZE a/f", "CWD /", "CWD a", "CWD f", "MODE B", "EPSV", "RETR f"}), 0, {}};
+  auto clear = [this] {
+    router_->UnsubscribeListener(&recorder_);
+    link_.reset();
+    request_.reset();
+    servers_.reset();
+    NetNode::ProcessDeferredNodes();
+  };
+  const uint64_t failures = SweepAllocationFailures([&] {
+    clear();
+    servers_ = MakeOwn<FtpServerEntryList>(router_);
+    if (!servers_) return;
+    recorder_.seen.clear();
+    request_ = MakeOwn<FtpRequestNode>(nullptr, router_, servers_.get());
+    if (!request_) return;
+    if (!request_->Setup(host_, 21, s.path, s.user, s.password, s.type).IsOk()) return;
+    for (MessageId id : {MSG_NODE_FAILED, MSG_NODE_FINISHED}) (void)router_->Subscribe(&recorder_, id, request_->Id());
+    ScriptedControl* control = nullptr;
+    try {
+      control = new ScriptedControl(&s.rules, 5);
+    } catch (const std::bad_alloc&) {
+      return;  // the double's own buffers
+    }
+    control->incoming = s.greeting;
+    if (FtpControlLink::Create(router_, control, &link_).IsOk()) {
+      link_->SetServerEntry(request_->Entry());
+      if (link_->AssignRequest(request_.get(), false) == 1) Drive(control);
+      const int error = RequestError();
+      if (error != 0) {
+        EXPECT_EQ(NETERR_NO_MEMORY, error);
+      } else if (!recorder_.seen.empty()) {
+        EXPECT_EQ(s.commands, control->log);
+      }
+      // Whatever was sent is a prefix of the session, and a failed one
+      // may end with QUIT: nothing half-made goes out.
+      const std::vector<std::string>& log = control->log;
+      const size_t sent = log.size() - (error != 0 && !log.empty() && log.back() == "QUIT" ? 1 : 0);
+      EXPECT_LE(sent, s.commands.size());
+      EXPECT_TRUE(std::equal(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(sent), s.commands.begin()));
+    }
+    clear();
+  });
+  EXPECT_GT(failures, 10u);
+}
+
 TEST_F(FtpControlLinkTest, PasvToAnotherHostOrPortTwentyOneIsRefusedWithNoConnect) {
   for (const char* reply : {"227 Entering (10,0,0,1,156,64)\r\n", "227 Entering (127,0,0,1,0,21)\r\n"}) {
     SCOPED_TRACE(reply);
@@ -347,7 +410,7 @@ std::vector<Rule> g_rules;
 std::vector<ScriptedControl*> g_controls;
 
 FtpEntryLink* MakeScriptedLink(FtpServerEntry* entry, Own<NetConnection> /*unused*/) {
-  auto* control = new ScriptedControl(g_rules, 64);  // the link owns its sink
+  auto* control = new ScriptedControl(&g_rules, 64);  // the link owns its sink
   control->incoming = "220 Hello.\r\n";
   Own<FtpControlLink> link;
   if (!FtpControlLink::Create(entry->Router(), control, &link).IsOk()) return nullptr;
