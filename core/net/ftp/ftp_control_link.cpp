@@ -27,7 +27,8 @@ namespace {
 constexpr MessageId DATA_MESSAGES[] = {MSG_NODE_DATA_READY, MSG_NODE_CONNECTED, MSG_NODE_FINISHED, MSG_NODE_FAILED};
 
 Own<NetNode> MakeNetConnection(MessageRouter* target, UrlHost* host, uint16_t port) {
-  return NetConnection::Create(target, host, port, 0);
+  // Told of its connect, so that EPSV's time-out can be called off.
+  return NetConnection::Create(target, host, port, NetConnection::OPTION_REPORT);
 }
 
 FtpDataConnectionMaker g_data_maker = MakeNetConnection;
@@ -466,10 +467,15 @@ void FtpControlLink::OpenData(uint16_t port) {
   if (status.IsOk() && Target()) {
     status = RouterSubscribeMany(Target(), this, static_cast<MessageParam>(link->Id()), DATA_MESSAGES, 4);
     if (status.IsOk()) status = Target()->Subscribe(link.get(), MSG_NODE_CONNECTED, static_cast<MessageParam>(wire->Id()));
+    // The connection's own end: the reader is told, so that its last read
+    // finds the end, even of a file with no bytes at all.
+    if (status.IsOk()) status = Target()->Subscribe(this, MSG_NODE_FINISHED, static_cast<MessageParam>(wire->Id()));
+    if (status.IsOk()) status = Target()->Subscribe(this, MSG_NODE_FAILED, static_cast<MessageParam>(wire->Id()));
   }
   if (!status.IsOk()) {
     if (link) {
       RouterUnsubscribeByFilter(Target(), this, static_cast<MessageParam>(link->Id()));
+      RouterUnsubscribeByFilter(Target(), this, static_cast<MessageParam>(wire->Id()));
       RouterUnsubscribeListener(Target(), link.get());
     }
     (void)RecordErrorCondition(STATUS_NO_MEMORY);
@@ -480,6 +486,7 @@ void FtpControlLink::OpenData(uint16_t port) {
     return;
   }
   link->SetBlockMode(block_mode_);
+  data_wire_id_ = wire->Id();
   link->SetSink(wire.release());
   data_link_ = link.release();
   data_link_->SetParentLink(this);
@@ -499,7 +506,9 @@ void FtpControlLink::DropDataLink(DataState state) {
   data_link_ = nullptr;
   data_state_ = state;
   RouterUnsubscribeByFilter(Target(), this, static_cast<MessageParam>(link->Id()));
+  RouterUnsubscribeByFilter(Target(), this, static_cast<MessageParam>(data_wire_id_));
   RouterCancelPending(Target(), MSG_NODE_FAILED, static_cast<MessageParam>(link->Id()), 1);
+  data_wire_id_ = 0;
   link->Stop();
   link->SetParentLink(nullptr);
   NetNode::DestroyWhenIdle(link);
@@ -910,6 +919,14 @@ void FtpControlLink::HandleMessage(MessageId id, MessageParam first, MessagePara
   NetCallGuard guard(this);
   if (id == MSG_NODE_IDLE_CHECK && first == static_cast<MessageParam>(Id())) {
     IdleCheck();
+    return;
+  }
+  if (data_link_ && data_wire_id_ != 0 && first == static_cast<MessageParam>(data_wire_id_)) {
+    if (id == MSG_NODE_FAILED && data_state_ == DATA_CONNECTING) {
+      HandleDataEnd(id, second);
+    } else if (id == MSG_NODE_FINISHED || id == MSG_NODE_FAILED) {
+      OnSideDataReady(0);
+    }
     return;
   }
   const bool from_data = data_link_ && first == static_cast<MessageParam>(data_link_->Id());

@@ -124,6 +124,7 @@ class FtpControlLink final : public NetLayer, public FtpEntryLink {
   FtpServerEntry* server_ = nullptr;
   FtpRequestNode* request_ = nullptr;
   FtpDataLink* data_link_ = nullptr;
+  uint32_t data_wire_id_ = 0;  // the data link's connection
   DataState data_state_ = DATA_NONE;
   bool block_mode_ = false;
   int transfer_type_ = 0;
