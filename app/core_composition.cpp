@@ -21,6 +21,7 @@
 #include "core/mail/mime_message_reader.h"
 #include "app/device_pref_module.h"
 #include "core/modules/module_slots.h"
+#include "core/net/ftp/ftp_control_link.h"
 #include "core/net/http_info.h"
 #include "core/net/http_server_entry.h"
 #include "core/net/http_server_link.h"
@@ -329,6 +330,8 @@ Status InstallCoreModules() {
   SetUrlHostSecurityHooks(hooks);
   SetHttpServerVersionNotice(&TlsServerInfo::SetServerQuirks);
   SetHttpTlsLinkMaker(&TlsMakeHttpLink);
+  // FTP server entries log in through the control link.
+  SetFtpLinkMaker(&FtpControlLink::Make);
   // Clearing authentication and security data reaches the security settings.
   SetSecurityDataClearer([] {
     if (TlsSettings* settings = TlsSettings::Global()) settings->ClearPrivateData();

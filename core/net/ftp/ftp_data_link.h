@@ -33,6 +33,8 @@ class FtpDataLink : public NetLayer {
   void SetBlockMode(bool block_mode) noexcept { block_mode_ = block_mode; }
   bool BlockMode() const noexcept { return block_mode_; }
   bool Ended() const noexcept { return ended_; }
+  // The control link the data goes up to, or none once it lets go.
+  void SetParentLink(NetNode* parent) noexcept { SetParent(parent); }
 
  private:
   uint32_t ReadBlocks(uint8_t* buffer, uint32_t capacity);

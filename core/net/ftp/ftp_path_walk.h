@@ -17,6 +17,8 @@ class FtpPathWalk {
   State Step() noexcept;
 
   State Current() const noexcept { return state_; }
+  // A whole-path command stands for the walk: the link says where it is.
+  void SetState(State state) noexcept { state_ = state; }
   // The current segment with its "/", if any.
   std::string_view Segment() const noexcept;
   // The path from the current segment on.

@@ -18,10 +18,10 @@ class FtpServerEntryList;
 class UrlHost;
 
 // Transfer types of a request (";type=" of the URL).
-inline constexpr int FTP_TYPE_NOT_GIVEN = 0;
-inline constexpr int FTP_TYPE_ASCII = 1;
-inline constexpr int FTP_TYPE_IMAGE = 2;
-inline constexpr int FTP_TYPE_DIRECTORY = 3;
+inline constexpr int FTP_TRANSFER_NOT_GIVEN = 0;
+inline constexpr int FTP_TRANSFER_ASCII = 1;
+inline constexpr int FTP_TRANSFER_IMAGE = 2;
+inline constexpr int FTP_TRANSFER_DIRECTORY = 3;
 
 // Progress kind of a request waiting for its server.
 inline constexpr int FTP_PROGRESS_WAITING_FOR_SERVER = 26;
@@ -92,7 +92,7 @@ class FtpRequestNode final : public NetNode, public ServerWaitingRequest {
   ByteString path_;
   ByteString user_;
   ByteString password_;
-  int type_ = FTP_TYPE_NOT_GIVEN;
+  int type_ = FTP_TRANSFER_NOT_GIVEN;
   uint32_t auth_id_ = 0;
   ByteString text_;
   uint32_t address_kind_ = 0;

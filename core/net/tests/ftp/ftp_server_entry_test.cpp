@@ -98,7 +98,7 @@ class FtpServerEntryTest : public UrlModuleFixture {
   FtpRequestNode* Request(const char* path, const char* user = "") {
     requests_.push_back(MakeOwn<FtpRequestNode>(nullptr, g_router, servers_.get()));
     FtpRequestNode* request = requests_.back().get();
-    EXPECT_TRUE(request->Setup(host_, 0, path, user, "pw", FTP_TYPE_NOT_GIVEN).IsOk());
+    EXPECT_TRUE(request->Setup(host_, 0, path, user, "pw", FTP_TRANSFER_NOT_GIVEN).IsOk());
     return request;
   }
   FtpServerEntry* Entry() { return requests_.front()->Entry(); }
@@ -292,7 +292,7 @@ TEST_F(FtpServerEntryTest, OutOfMemoryInDispatchAnswersZeroAndLeavesNothingBehin
     if (!servers_) return;
     Own<FtpRequestNode> request = MakeOwn<FtpRequestNode>(nullptr, g_router, servers_.get());
     if (!request) return;
-    if (!request->Setup(host_, 21, "/a", "u", "p", FTP_TYPE_IMAGE).IsOk()) return;
+    if (!request->Setup(host_, 21, "/a", "u", "p", FTP_TRANSFER_IMAGE).IsOk()) return;
     const int answer = request->Load();
     EXPECT_TRUE(answer == 0 || answer == 1);
     FtpServerEntry* entry = request->Entry();
