@@ -16,6 +16,7 @@
 #include "core/doctree/nodes/tree_node.h"
 
 class CascadeNode;
+class EventHandlerHost;
 class LayoutBox;
 class LayoutContext;
 class ListHead;
@@ -498,6 +499,28 @@ class MarkupNode : public TreeNode {
   // given) takes its resolved href.
   bool AreaContainsPoint(int32_t x, int32_t y, const MarkupNode* image, UrlHandle* out,
                          const MarkupDocState* state) const noexcept;
+  // The first a or area in document order from this node on, inside its
+  // subtree, whose shape holds the point; an area of the default shape is
+  // no hit, and the first one met is left in *default_area (when given and
+  // still null).
+  MarkupNode* FindAreaInMap(int32_t x, int32_t y, const MarkupNode* image, MarkupNode** default_area,
+                            const MarkupDocState* state) noexcept;
+
+  // Whether one of the element's handler attributes serves the event type;
+  // the For form answers only for a host with a script environment.
+  bool HasAttributeEventHandler(int32_t type) const noexcept;
+  bool HasAttributeEventHandlerFor(EventHandlerHost* host, int32_t type) const noexcept;
+  // With a script environment its own answer; else the handler attributes
+  // of the element and, unless element_only, of its ancestors.
+  bool HasEventHandler(EventHandlerHost* host, int32_t type, bool element_only) noexcept;
+  // The text as the element's handler of the type: nothing without an
+  // environment or with scripting off; STATUS_NO_MEMORY.
+  Status CompileEventHandler(EventHandlerHost* host, int32_t type, const uni_char* text,
+                             int32_t length) noexcept;
+  // Every handler attribute compiled, an attribute of a code and namespace
+  // type already met skipped; stops at the first failure.
+  Status CompileEventHandlers(EventHandlerHost* host) noexcept;
+
   // Entry n of a frameset's rows or cols (ParseMultiLengthEntry); false for
   // any other element.
   bool GetFramesetRowEntry(int32_t n, int32_t* value, int32_t* unit) const noexcept;

@@ -1,8 +1,9 @@
 // Every page of the installed python3.11-doc set loaded through the markup
 // document as the page document loads it (UTF-8 in 6144-character chunks),
 // under the sanitizers of the test build, its elements counted against what
-// xmllint --html makes of the same file; and pages handed over in chunks
-// cut at random places giving the tree of the page in one chunk.
+// xmllint --html makes of the same file; pages handed over in chunks
+// cut at random places giving the tree of the page in one chunk; and every
+// page written back as markup written the same when parsed again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/status/raise.h"
+#include "core/base/strings/text_buffer.h"
 #include "core/doctree/document/markup_document.h"
 #include "core/doctree/document/markup_module.h"
 #include "core/doctree/nodes/markup_node.h"
@@ -86,7 +89,8 @@ std::u16string DecodeUtf8(const std::string& bytes) {
 
 // The text handed over up to each seam, with whatever the call before left
 // unconsumed in front of it, as the page document does.
-std::string LoadAtSeams(const std::u16string& text, const std::vector<size_t>& seams) {
+std::string LoadAtSeams(const std::u16string& text, const std::vector<size_t>& seams,
+                        std::u16string* written = nullptr) {
   doctree_testing::QuietPage page;
   MarkupDocument document(&page, nullptr, nullptr, nullptr);
   document.State()->SetRunScripts(false);
@@ -108,6 +112,12 @@ std::string LoadAtSeams(const std::u16string& text, const std::vector<size_t>& s
   }
   EXPECT_TRUE(document.IsComplete());
   EXPECT_EQ(document.OutOfMemoryReports(), 0);
+  if (written) {
+    TextBuffer buffer;
+    EXPECT_TRUE(RecoveryFrame::Run([&] { document.Root()->SerializeMarkup(&buffer, false, false, nullptr, false); })
+                    .IsOk());
+    written->assign(buffer.CStr(), static_cast<size_t>(buffer.Length()));
+  }
   return tree_builder_test::Dump(document.Root());
 }
 
@@ -168,6 +178,26 @@ TEST_F(HtmlDocPagesTest, PagesCutAtRandomPlacesGiveTheTreeOfTheWholePage) {
     }
   }
   EXPECT_GE(pages, 30u);
+  ExpectAllReturned();
+}
+
+// Adjacent text nodes (text after the body's end, for one) are one when
+// read again, so the pages are compared as written.
+TEST_F(HtmlDocPagesTest, PagesWrittenBackAsMarkupAreWrittenTheSameWhenReadAgain) {
+  const std::vector<std::string> names = PageNames();
+  ASSERT_GE(names.size(), 500u) << kPages << " holds too few pages (tools/setup installs python3.11-doc)";
+  std::string differing;
+  for (const std::string& name : names) {
+    std::ifstream file(std::string(kPages) + "/" + name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    std::u16string written;
+    LoadAtSeams(DecodeUtf8(bytes.str()), {}, &written);
+    std::u16string again;
+    LoadAtSeams(written, {}, &again);
+    if (again != written) differing += name + "\n";
+  }
+  EXPECT_EQ(differing, "");
   ExpectAllReturned();
 }
 
