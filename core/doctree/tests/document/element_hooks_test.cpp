@@ -1520,7 +1520,7 @@ TEST_F(ElementHooksTest, AnSvgHandlersTextIsNoContentAndTheServicesFailuresAreOu
     MarkupNode* root;
     MarkupNode* parent = DetachedParent(&parse.State(), XML_NS_INDEX_HTML, HTML_ELEMENT_DIV, &root);
     ASSERT_TRUE(parent);
-    MarkupNode* element = NewElement(&parse.State(), ns, ns == XML_NS_INDEX_WML ? WML_ELEMENT_CARD : SVG_ELEMENT_SVG);
+    MarkupNode* element = NewElement(&parse.State(), ns, ns == XML_NS_INDEX_WML ? static_cast<int32_t>(WML_ELEMENT_CARD) : static_cast<int32_t>(SVG_ELEMENT_SVG));
     ASSERT_TRUE(element);
     EXPECT_EQ(parse.State().DocumentHooks().InsertNode(parent, element, nullptr), STATUS_NO_MEMORY.Value()) << ns;
     EXPECT_TRUE(parse.State().OutOfMemory()) << ns;

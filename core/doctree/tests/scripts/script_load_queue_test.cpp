@@ -288,7 +288,9 @@ TEST_F(ScriptLoadQueueTest, TheTextOfAnEndedWriterGoesToTheNextEntryOrStaysAlone
     document.Load(u"<s>x(w(b));w(c)</s>d");
     const std::vector<ScriptTask*> writers = AddWriters(document.Env(), with_next ? 2 : 1);
     ASSERT_EQ(document.Queue()->Write(writers[0], u"F", false), STATUS_OK);
-    if (with_next) ASSERT_EQ(document.Queue()->Write(writers[1], u"G", false), STATUS_OK);
+    if (with_next) {
+      ASSERT_EQ(document.Queue()->Write(writers[1], u"G", false), STATUS_OK);
+    }
     ASSERT_EQ(document.Env()->Scheduler()->Cancel(writers[0]), STATUS_OK);
     const ScriptLoadEntry* after = document.Queue()->FirstEntry();
     while (after->NextEntry()) after = after->NextEntry();
@@ -322,7 +324,9 @@ TEST_F(ScriptLoadQueueTest, AForeignWriterThatClosesWaitsForTheEndOfTheParse) {
     document.Load(u"<s>x(w(b));w(c)</s>d");
     doctree_testing::FakeDomEnv other_env(nullptr);
     ScriptTask* writer = AddWriters(&other_env, 1)[0];
-    if (wrote) ASSERT_EQ(document.Queue()->Write(writer, u"F", false), STATUS_OK);
+    if (wrote) {
+      ASSERT_EQ(document.Queue()->Write(writer, u"F", false), STATUS_OK);
+    }
     ASSERT_EQ(document.Queue()->Close(writer), STATUS_OK);
     EXPECT_FALSE(document.Queue()->IsOpenedByScript());
     const ScriptLoadEntry* last = document.Queue()->FirstEntry();

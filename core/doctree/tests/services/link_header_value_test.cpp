@@ -30,8 +30,11 @@ TEST(LinkHeaderValueTest, ValuesQuotedAndUnquotedAndWhereTheReadingStops) {
     const uni_char* value = ParseLinkHeaderValue(row.text, &position, &length, &ends_link);
     const std::string shown(row.text.begin(), row.text.end());
     ASSERT_EQ(value != nullptr, row.value != nullptr) << shown;
-    if (value) EXPECT_EQ(std::u16string_view(value, static_cast<size_t>(length)), row.value) << shown;
-    if (!value) EXPECT_EQ(length, 0) << shown;
+    if (value) {
+      EXPECT_EQ(std::u16string_view(value, static_cast<size_t>(length)), row.value) << shown;
+    } else {
+      EXPECT_EQ(length, 0) << shown;
+    }
     EXPECT_EQ(position, row.position) << shown;
     EXPECT_EQ(ends_link, row.ends_link) << shown;
   }
