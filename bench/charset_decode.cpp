@@ -22,9 +22,9 @@ namespace {
 constexpr size_t TEXT_BYTES = 10 * 1024 * 1024;
 
 struct Charset {
-  const char* name;     // ours
-  const char* iconv;    // glibc's
-  const char* corpus;   // the guesser's file; null: Latin-1 text made here
+  const char* name;        // ours
+  const char* iconv;       // glibc's
+  const char* corpus;      // the guesser's file; null: Latin-1 text made here
   bool from_utf8 = false;  // the file is UTF-8, for iconv to convert
 };
 
