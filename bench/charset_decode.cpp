@@ -1,6 +1,8 @@
 // The charset converters against glibc's iconv(3) on the same 10 MB of
-// text per charset (the guesser's corpus repeated): decoding to UTF-16 and,
-// for Shift_JIS and GBK, encoding back. Each pair of rows is one ratio.
+// text per charset (the guesser's corpus repeated; ISO-2022-JP's is the
+// Japanese one turned into it by iconv): decoding to UTF-16 and, for
+// Shift_JIS and GBK, encoding back. Each pair of rows is one ratio; equal
+// "written" counts show the pair made the same amount of output.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 #include <unicode/ustring.h>
@@ -20,9 +22,10 @@ namespace {
 constexpr size_t TEXT_BYTES = 10 * 1024 * 1024;
 
 struct Charset {
-  const char* name;     // ours
-  const char* iconv;    // glibc's
-  const char* corpus;   // the guesser's file; null: Latin-1 text made here
+  const char* name;        // ours
+  const char* iconv;       // glibc's
+  const char* corpus;      // the guesser's file; null: Latin-1 text made here
+  bool from_utf8 = false;  // the file is UTF-8, for iconv to convert
 };
 
 constexpr Charset CHARSETS[] = {
@@ -31,6 +34,11 @@ constexpr Charset CHARSETS[] = {
     {"windows-1251", "CP1251", "ru.cp1251.txt"},
     {"shift_jis", "SHIFT_JIS", "ja.shift-jis.txt"},
     {"gbk", "GBK", "zh_hans.gbk.txt"},
+    {"euc-jp", "EUC-JP", "ja.euc-jp.txt"},
+    {"iso-2022-jp", "ISO-2022-JP", "ja.utf-8.txt", true},
+    {"gb18030", "GB18030", "zh_hans.gb18030.txt"},
+    {"big5", "BIG5", "zh_hant.big5.txt"},
+    {"euc-kr", "EUC-KR", "ko.euc-kr.txt"},
 };
 
 // The factory over the shipped table file, installed once.
@@ -46,6 +54,23 @@ void InstallTables() {
   (void)installed;
 }
 
+// The UTF-8 text in `to`, ending in its initial shift state; empty if
+// iconv cannot.
+std::string FromUtf8(const std::string& text, const char* to) {
+  iconv_t cd = iconv_open(to, "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+  std::string out(text.size() * 4 + 16, '\0');
+  char* in = const_cast<char*>(text.data());
+  size_t in_left = text.size();
+  char* cursor = out.data();
+  size_t out_left = out.size();
+  const bool ok = iconv(cd, &in, &in_left, &cursor, &out_left) != static_cast<size_t>(-1) &&
+                  iconv(cd, nullptr, nullptr, &cursor, &out_left) != static_cast<size_t>(-1);
+  iconv_close(cd);
+  out.resize(ok ? cursor - out.data() : 0);
+  return out;
+}
+
 const std::string& Text(const Charset& charset) {
   static std::string texts[std::size(CHARSETS)];
   std::string& text = texts[&charset - CHARSETS];
@@ -56,10 +81,11 @@ const std::string& Text(const Charset& charset) {
                            charset.corpus,
                        std::ios::binary);
       unit.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      if (charset.from_utf8) unit = FromUtf8(unit, charset.iconv);
     } else {
       unit = "Le caf\xE9 au coin de la rue ouvre \xE0 sept heures; la cr\xE8me br\xFBl\xE9" "e y est c\xE9l\xE8" "bre.\r\n";
     }
-    while (text.size() + unit.size() <= TEXT_BYTES) text += unit;
+    while (!unit.empty() && text.size() + unit.size() <= TEXT_BYTES) text += unit;
   }
   return text;
 }
@@ -68,28 +94,32 @@ void Decode(benchmark::State& state, const Charset& charset) {
   InstallTables();
   const std::string& text = Text(charset);
   Own<CharsetDecoder> decoder;
-  if (CharsetDecoder::Create(charset.name, &decoder) != STATUS_OK) {
-    state.SkipWithError("no decoder");
+  if (text.empty() || CharsetDecoder::Create(charset.name, &decoder) != STATUS_OK) {
+    state.SkipWithError("no text or no decoder");
     return;
   }
   std::vector<char16_t> out(text.size() + 2);
+  int written = 0;
   for (auto _ : state) {
     decoder->Reset();
     int consumed = 0;
-    benchmark::DoNotOptimize(decoder->Convert(text.data(), static_cast<int>(text.size()), out.data(),
-                                              static_cast<int>(out.size() * 2), &consumed));
+    written = decoder->Convert(text.data(), static_cast<int>(text.size()), out.data(),
+                               static_cast<int>(out.size() * 2), &consumed);
+    benchmark::DoNotOptimize(written);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.counters["written"] = written;
 }
 
 void IconvRun(benchmark::State& state, const char* from, const char* to, const std::string& input,
               size_t out_bytes) {
-  iconv_t cd = iconv_open(to, from);
+  iconv_t cd = input.empty() ? reinterpret_cast<iconv_t>(-1) : iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) {
-    state.SkipWithError("iconv_open");
+    state.SkipWithError("no text or iconv_open");
     return;
   }
   std::vector<char> out(out_bytes);
+  size_t written = 0;
   for (auto _ : state) {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char* in = const_cast<char*>(input.data());
@@ -97,9 +127,11 @@ void IconvRun(benchmark::State& state, const char* from, const char* to, const s
     char* cursor = out.data();
     size_t out_left = out.size();
     benchmark::DoNotOptimize(iconv(cd, &in, &in_left, &cursor, &out_left));
+    written = out.size() - out_left;
   }
   iconv_close(cd);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+  state.counters["written"] = static_cast<double>(written);
 }
 
 void IconvDecode(benchmark::State& state, const Charset& charset) {
@@ -145,13 +177,16 @@ void Encode(benchmark::State& state, const Charset& charset) {
     return;
   }
   std::vector<char> out(wide.size() * 4);
+  int written = 0;
   for (auto _ : state) {
     encoder->Reset();
     int consumed = 0;
-    benchmark::DoNotOptimize(encoder->Convert(wide.data(), static_cast<int>(wide.size() * 2), out.data(),
-                                              static_cast<int>(out.size()), &consumed));
+    written = encoder->Convert(wide.data(), static_cast<int>(wide.size() * 2), out.data(),
+                               static_cast<int>(out.size()), &consumed);
+    benchmark::DoNotOptimize(written);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * wide.size() * 2));
+  state.counters["written"] = written;
 }
 
 void IconvEncode(benchmark::State& state, const Charset& charset) {

@@ -68,4 +68,36 @@ TEST(LibraryPeerTest, LocalDateSettersGiveWhatNodeGivesAnHourEastOfUtc) {
   ExpectNodeAgrees("TZ=Etc/GMT-1 node", -3600, input);
 }
 
+// A line that changes a built-in or a global sees its change, and the line
+// after it gets from node what it gets alone.
+TEST(LibraryPeerTest, NodeAnswersEachLineUntouchedByTheLinesBefore) {
+  const struct {
+    const char* change;
+    const char* probe;
+  } kCases[] = {
+      {"Array.prototype[1] = 'p'", "[0, , 2].join()"},
+      {"Array.prototype.join = function () { return 'j'; }", "String([1, 2])"},
+      {"Object.prototype.toString = function () { return 'o'; }", "String({})"},
+      {"String.prototype.charAt = function () { return 'c'; }", "'ab'.charAt(1)"},
+      {"Number.prototype.toString = function () { return 'n'; }", "(5).toString()"},
+      {"delete Math.max", "typeof Math.max"},
+      {"var seen = 1", "typeof seen"},
+  };
+  std::vector<std::string> together, alone;
+  for (const auto& c : kCases) {
+    together.push_back(std::string(c.change) + "; " + c.probe);
+    together.push_back(c.probe);
+    alone.push_back(c.probe);
+  }
+  const PeerRun after = library_testing::NodeLines("node", together);
+  const PeerRun first = library_testing::NodeLines("node", alone);
+  ASSERT_TRUE(after.ok && first.ok) << (after.lines.empty() ? "" : after.lines.back());
+  ASSERT_EQ(after.lines.size(), together.size());
+  ASSERT_EQ(first.lines.size(), alone.size());
+  for (size_t i = 0; i < alone.size(); ++i) {
+    EXPECT_NE(after.lines[2 * i], first.lines[i]) << together[2 * i];
+    EXPECT_EQ(after.lines[2 * i + 1], first.lines[i]) << alone[i] << " after " << kCases[i].change;
+  }
+}
+
 }  // namespace

@@ -60,13 +60,18 @@ void ExpectSlicedRunsAgree(const Rows& rows) {
   }
 }
 
-// Each line's String() under node (with the zone of the command).
+// Each line's String() under node (with the zone of the command), each in
+// a realm of its own: what a line does to the built-ins or the globals
+// reaches neither the lines after it nor node's own code, which some
+// versions of node do not survive.
 inline PeerRun NodeLines(const char* node_command, const std::vector<std::string>& input) {
   return RunPeer(node_command, R"(
 const fs = require("fs");
+const vm = require("vm");
 for (const line of fs.readFileSync(process.argv[2], "utf8").split("\n")) {
   if (line === "") continue;
-  console.log(String((0, eval)(line)));
+  const evaluate = vm.runInNewContext("eval");
+  console.log(String(evaluate(line)));
 }
 )",
                  input);

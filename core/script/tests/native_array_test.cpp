@@ -25,7 +25,6 @@ TEST(NativeArrayTest, JoinAndToStringGiveWhatNodeGives) {
       "var a = [1, {toString: function () { a.length = 1; a[5] = 'z'; return 'm'; }}, 3, 4]; a.join() + '|' + a.length",
       "Array.prototype.join.call({length: 2, 0: 'a', 1: 'b'}, '-') + Array.prototype.join.call('abc', '.')",
       "try { [1, {toString: function () { throw 'no'; }}].join() } catch (e) { e }",
-      // Last: node keeps it for the lines after.
       "Array.prototype[1] = 'p'; [0, , 2].join()",
   });
 }
