@@ -87,13 +87,17 @@ struct DataAttempt {
   uint16_t port;
 };
 std::vector<DataAttempt> g_attempts;
+bool g_data_connects = false;
 
 class DataWire final : public NetNode {
  public:
   DataWire(MessageRouter* target) noexcept : NetNode(nullptr, target) {}
   void HandleMessage(MessageId, MessageParam, MessageParam) override {}
   Status AttachListener(MessageListener*, NetNode*) override { return STATUS_OK; }
-  int Load() override { return 1; }
+  int Load() override {
+    if (g_data_connects) Post(MSG_NODE_CONNECTED, 0);
+    return 1;
+  }
   void SendBytes(Own<uint8_t[]>, uint32_t) override {}
   uint32_t ReadRaw(uint8_t*, uint32_t) override { return 0; }
   void Close(int) override {}
@@ -155,6 +159,7 @@ class FtpControlLinkTest : public UrlModuleFixture {
     router_ = g_core.MainRouter();
     g_attempts.clear();
     g_attempts.reserve(64);
+    g_data_connects = false;
     SetFtpDataConnectionMaker(RecordDataAttempt);
     SetUrlSocketAddressFactory(&PortSocketAddress::Create);
     servers_ = MakeOwn<FtpServerEntryList>(router_);
@@ -482,6 +487,21 @@ TEST_F(FtpControlLinkEntryTest, LaterRequestsOfTheSameUserShareOneLogin) {
   }
   EXPECT_EQ(5, Count(MSG_NODE_FINISHED));
   EXPECT_EQ(0, Count(MSG_NODE_FAILED));
+}
+
+TEST_F(FtpControlLinkEntryTest, InBlockModeTheOpenDataLinkCarriesTheNextFile) {
+  g_data_connects = true;
+  g_rules = With({{"SIZE *", "213 3\r\n"}, {"MDTM *", "213 1\r\n"}, {"MODE B", "200 ok\r\n"},
+                  {"EPSV", "229 (|||40022|)\r\n"}, {"RETR *", "150 ok\r\n226 Done.\r\n"}});
+  for (const char* path : {"a", "b"}) {
+    EXPECT_EQ(1, Queue(path)->Load());
+    Settle();
+  }
+  ASSERT_EQ(1u, g_controls.size());
+  EXPECT_EQ(After({"SIZE a", "MDTM a", "MODE B", "EPSV", "RETR a", "SIZE b", "MDTM b", "RETR b"}),
+            g_controls[0]->log);
+  EXPECT_EQ(1u, g_attempts.size());
+  EXPECT_EQ(2, Count(MSG_NODE_FINISHED));
 }
 
 TEST_F(FtpControlLinkEntryTest, AnEpsvDataConnectionThatNeverConnectsIsRetriedWithPasv) {
