@@ -182,7 +182,7 @@ class FtpControlLinkTest : public UrlModuleFixture {
   ScriptedControl* Run(const Scenario& s, size_t chunk) {
     recorder_.seen.clear();
     request_ = MakeOwn<FtpRequestNode>(nullptr, router_, servers_.get());
-    EXPECT_TRUE(request_->Setup(host_, 21, s.path, s.user, s.password, s.type).IsOk());
+    EXPECT_TRUE(request_->Setup(server_host_ ? server_host_ : host_, 21, s.path, s.user, s.password, s.type).IsOk());
     for (MessageId id : {MSG_NODE_FAILED, MSG_NODE_FINISHED}) {
       EXPECT_TRUE(router_->Subscribe(&recorder_, id, request_->Id()).IsOk());
     }
@@ -208,6 +208,7 @@ class FtpControlLinkTest : public UrlModuleFixture {
   MessageRouter* router_ = nullptr;
   UrlHostTable hosts_;
   UrlHost* host_ = nullptr;
+  UrlHost* server_host_ = nullptr;  // another server than host_, when set
   Own<FtpServerEntryList> servers_;
   Own<FtpRequestNode> request_;
   Own<FtpControlLink> link_;
@@ -381,6 +382,22 @@ TEST_F(FtpControlLinkTest, PasvToAnotherHostOrPortTwentyOneIsRefusedWithNoConnec
     link_.reset();
     request_.reset();
   }
+}
+
+TEST_F(FtpControlLinkTest, PasvIsRefusedWhileTheServersAddressIsUnknown) {
+  ASSERT_TRUE(hosts_.FindOrAdd("unresolved.test", true, &server_host_).IsOk());
+  Scenario s{"", "f", "", "", 0, "",
+             With({{"SIZE f", "213 1\r\n"}, {"MDTM f", "213 1\r\n"}, {"MODE B", "200 ok\r\n"},
+                   {"EPSV", "500 no\r\n"}, {"PASV", "227 Entering (127,0,0,1,156,64)\r\n"}}),
+             {}, 0, {}};
+  Run(s, 64);
+  router_->UnsubscribeListener(&recorder_);
+  link_.reset();
+  request_.reset();
+  ScriptedControl* control = Run(s, 64);
+  EXPECT_EQ("PASV", control->log[control->log.size() - 2]);
+  EXPECT_EQ(FTPERR_DATA_CONNECTION, RequestError());
+  EXPECT_TRUE(g_attempts.empty());
 }
 
 TEST_F(FtpControlLinkTest, AReplyLongerThanTheBufferFailsAndTheLinkIsNotReused) {
