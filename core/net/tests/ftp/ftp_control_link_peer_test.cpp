@@ -114,6 +114,24 @@ TEST_F(FtpControlLinkPeerTest, VsftpdServesFiveFilesByteExactOverOneLogin) {
             requests_[0]->Entry()->Words() & (FTP_SERVER_EPSV_DECIDED | FTP_SERVER_EPSV_UNUSABLE));
 }
 
+TEST_F(FtpControlLinkPeerTest, AFolderGivesItsListingAndItsFilesFollowOnTheSameLogin) {
+  nimbo_testing::VsftpdPeer vsftpd;
+  nimbo_testing::VsftpdPeer::Options options;
+  options.files["pub/one.txt"] = "1";
+  options.files["pub/two words.txt"] = "22";
+  ASSERT_TRUE(vsftpd.Start(options)) << vsftpd.Error();
+  const auto port = static_cast<uint16_t>(vsftpd.Port());
+  Reader* listing = Load(port, "pub/", "", "", FTP_TRANSFER_DIRECTORY);
+  ASSERT_TRUE(PumpUntil([&] { return listing->Done(); }));
+  EXPECT_EQ(0, listing->error);
+  EXPECT_NE(std::string::npos, listing->bytes.find(" one.txt\r\n")) << listing->bytes;
+  EXPECT_NE(std::string::npos, listing->bytes.find(" two words.txt\r\n")) << listing->bytes;
+  Reader* file = Load(port, "pub/two%20words.txt", "", "", FTP_TRANSFER_NOT_GIVEN);
+  ASSERT_TRUE(PumpUntil([&] { return file->Done(); }));
+  EXPECT_EQ("22", file->bytes);
+  EXPECT_EQ(1u, vsftpd.Logins(1));
+}
+
 TEST_F(FtpControlLinkPeerTest, AMissingFileIsNotFound) {
   nimbo_testing::VsftpdPeer vsftpd;
   nimbo_testing::VsftpdPeer::Options options;

@@ -87,13 +87,17 @@ struct DataAttempt {
   uint16_t port;
 };
 std::vector<DataAttempt> g_attempts;
+bool g_data_connects = false;
 
 class DataWire final : public NetNode {
  public:
   DataWire(MessageRouter* target) noexcept : NetNode(nullptr, target) {}
   void HandleMessage(MessageId, MessageParam, MessageParam) override {}
   Status AttachListener(MessageListener*, NetNode*) override { return STATUS_OK; }
-  int Load() override { return 1; }
+  int Load() override {
+    if (g_data_connects) Post(MSG_NODE_CONNECTED, 0);
+    return 1;
+  }
   void SendBytes(Own<uint8_t[]>, uint32_t) override {}
   uint32_t ReadRaw(uint8_t*, uint32_t) override { return 0; }
   void Close(int) override {}
@@ -155,6 +159,7 @@ class FtpControlLinkTest : public UrlModuleFixture {
     router_ = g_core.MainRouter();
     g_attempts.clear();
     g_attempts.reserve(64);
+    g_data_connects = false;
     SetFtpDataConnectionMaker(RecordDataAttempt);
     SetUrlSocketAddressFactory(&PortSocketAddress::Create);
     servers_ = MakeOwn<FtpServerEntryList>(router_);
@@ -177,7 +182,7 @@ class FtpControlLinkTest : public UrlModuleFixture {
   ScriptedControl* Run(const Scenario& s, size_t chunk) {
     recorder_.seen.clear();
     request_ = MakeOwn<FtpRequestNode>(nullptr, router_, servers_.get());
-    EXPECT_TRUE(request_->Setup(host_, 21, s.path, s.user, s.password, s.type).IsOk());
+    EXPECT_TRUE(request_->Setup(server_host_ ? server_host_ : host_, 21, s.path, s.user, s.password, s.type).IsOk());
     for (MessageId id : {MSG_NODE_FAILED, MSG_NODE_FINISHED}) {
       EXPECT_TRUE(router_->Subscribe(&recorder_, id, request_->Id()).IsOk());
     }
@@ -203,6 +208,7 @@ class FtpControlLinkTest : public UrlModuleFixture {
   MessageRouter* router_ = nullptr;
   UrlHostTable hosts_;
   UrlHost* host_ = nullptr;
+  UrlHost* server_host_ = nullptr;  // another server than host_, when set
   Own<FtpServerEntryList> servers_;
   Own<FtpRequestNode> request_;
   Own<FtpControlLink> link_;
@@ -378,6 +384,22 @@ TEST_F(FtpControlLinkTest, PasvToAnotherHostOrPortTwentyOneIsRefusedWithNoConnec
   }
 }
 
+TEST_F(FtpControlLinkTest, PasvIsRefusedWhileTheServersAddressIsUnknown) {
+  ASSERT_TRUE(hosts_.FindOrAdd("unresolved.test", true, &server_host_).IsOk());
+  Scenario s{"", "f", "", "", 0, "",
+             With({{"SIZE f", "213 1\r\n"}, {"MDTM f", "213 1\r\n"}, {"MODE B", "200 ok\r\n"},
+                   {"EPSV", "500 no\r\n"}, {"PASV", "227 Entering (127,0,0,1,156,64)\r\n"}}),
+             {}, 0, {}};
+  Run(s, 64);
+  router_->UnsubscribeListener(&recorder_);
+  link_.reset();
+  request_.reset();
+  ScriptedControl* control = Run(s, 64);
+  EXPECT_EQ("PASV", control->log[control->log.size() - 2]);
+  EXPECT_EQ(FTPERR_DATA_CONNECTION, RequestError());
+  EXPECT_TRUE(g_attempts.empty());
+}
+
 TEST_F(FtpControlLinkTest, AReplyLongerThanTheBufferFailsAndTheLinkIsNotReused) {
   Scenario s{"", "f", "", "", 0, "", With({{"SIZE f", "213 " + std::string(100 * 1024, '7') + "\r\n"}}), {}, 0, {}};
   Run(s, 4096);
@@ -482,6 +504,21 @@ TEST_F(FtpControlLinkEntryTest, LaterRequestsOfTheSameUserShareOneLogin) {
   }
   EXPECT_EQ(5, Count(MSG_NODE_FINISHED));
   EXPECT_EQ(0, Count(MSG_NODE_FAILED));
+}
+
+TEST_F(FtpControlLinkEntryTest, InBlockModeTheOpenDataLinkCarriesTheNextFile) {
+  g_data_connects = true;
+  g_rules = With({{"SIZE *", "213 3\r\n"}, {"MDTM *", "213 1\r\n"}, {"MODE B", "200 ok\r\n"},
+                  {"EPSV", "229 (|||40022|)\r\n"}, {"RETR *", "150 ok\r\n226 Done.\r\n"}});
+  for (const char* path : {"a", "b"}) {
+    EXPECT_EQ(1, Queue(path)->Load());
+    Settle();
+  }
+  ASSERT_EQ(1u, g_controls.size());
+  EXPECT_EQ(After({"SIZE a", "MDTM a", "MODE B", "EPSV", "RETR a", "SIZE b", "MDTM b", "RETR b"}),
+            g_controls[0]->log);
+  EXPECT_EQ(1u, g_attempts.size());
+  EXPECT_EQ(2, Count(MSG_NODE_FINISHED));
 }
 
 TEST_F(FtpControlLinkEntryTest, AnEpsvDataConnectionThatNeverConnectsIsRetriedWithPasv) {
