@@ -299,6 +299,12 @@ void ScaleRow(uint8_t* destination, const uint8_t* source, int32_t count, int64_
   if (action == ScaleAction::NOTHING) return;
   constexpr int to_bytes = PixelFormat::BytesPerPixel(D);
   constexpr int from_bytes = PixelFormat::BytesPerPixel(S);
+  if (D == S && (action == ScaleAction::CONVERT || info->blitMode == BLIT_COPY)) {
+    for (int32_t i = 0; i < count; ++i) {
+      std::memcpy(destination + i * to_bytes, source + ((position + i * step) >> 16) * from_bytes, to_bytes);
+    }
+    return;
+  }
   Key key = CopyModes(D, S).key;
   if (S == 9) key = KEY_INDEX;
   for (int32_t i = 0; i < count; ++i) {
