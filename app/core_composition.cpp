@@ -62,6 +62,7 @@
 #include "core/url/resource/url_reader.h"
 #include "core/doctree/document/markup_module.h"
 #include "core/doctree/names/markup_names.h"
+#include "core/style/module/style_module.h"
 #include "core/url/resource/url_resource.h"
 #include "platforms/winmob/port/port_objects_module.h"
 #include "platforms/winmob/port/win_connection_manager.h"
@@ -239,6 +240,7 @@ struct RealModules {
   CoreFileBytesReader language_reader;
   LanguageModule language;
   MarkupModule markup;
+  StyleModule style;
   SecurityModule security;
   UrlModule url;
   NetworkModule network;
@@ -304,6 +306,7 @@ Status InstallCoreModules() {
       {MODULE_SLOT_CHARSETS, &modules.charsets},
       {MODULE_SLOT_LANGUAGE, &modules.language},         {MODULE_SLOT_MARKUP, &modules.markup},
       {MODULE_SLOT_URL, &modules.url},
+      {MODULE_SLOT_STYLE, &modules.style},
       {MODULE_SLOT_SECURITY, &modules.security},         {MODULE_SLOT_NETWORK, &modules.network},
       {MODULE_SLOT_CONNECTIONS, &modules.connections},
       {MODULE_SLOT_HTTP_LOADERS, &modules.http_loaders},

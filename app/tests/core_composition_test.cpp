@@ -45,6 +45,7 @@
 #include "core/url/service/url_module.h"
 #include "core/url/resource/mime_message_process.h"
 #include "core/doctree/document/markup_module.h"
+#include "core/style/module/style_module.h"
 #include "core/doctree/names/colors.h"
 #include "core/url/resource/cache_content.h"
 #include "core/url/resource/content_codes.h"
@@ -161,6 +162,10 @@ TEST_F(CoreCompositionTest, TheStartUpRunsTheRealModulesOverTheDevice) {
   EXPECT_EQ(UtilitiesModule::Active(), g_core.Module(MODULE_SLOT_UTILITIES));
   EXPECT_EQ(PrefModule::Current(), CorePreferences());
   ASSERT_NE(MarkupModule::Current(), nullptr);
+  // The style code's scratch texts stand ready in their slot.
+  EXPECT_EQ(StyleModule::Active(), g_core.Module(MODULE_SLOT_STYLE));
+  ASSERT_NE(StyleModule::Active(), nullptr);
+  EXPECT_NE(StyleModule::Active()->Text(), nullptr);
   ASSERT_NE(UrlModule::Current(), nullptr);
   EXPECT_NE(UrlModule::Current()->Facade(), nullptr);
   // Hosts get their addresses from the port.

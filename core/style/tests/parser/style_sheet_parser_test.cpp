@@ -415,3 +415,38 @@ TEST_F(StyleSheetParserTest, FragmentsReplaceOrInsertAtTheirPosition) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a sheet the context says what the text was; a linked sheet's
+// messages carry its own address.
+TEST_F(StyleSheetParserTest, MessagesNameWhereTheTextCameFrom) {
+  MessageConsole* console = GetCoreConsole();
+  // Only an unknown function: no term is left, and the value is refused.
+  const std::u16string value = Wide("foo(1)");
+  MarkupDocState state;
+  RecordingParseTarget declarations(false);
+  Status status = STATUS_OK;
+  StyleHandle list = CssParsePropertyValue(&declarations, 12, value.data(), static_cast<int32_t>(value.size()),
+                                           UrlHandle(), &state, &status);
+  EXPECT_EQ(status, STATUS_OK);
+  if (list) declarations.ReleaseDeclarationList(list);
+  const ConsoleEntry* refused = console->GetEntry(console->Newest());
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(std::u16string(refused->context.CStr()), u"DOM style property");
+  EXPECT_EQ(std::u16string(refused->message.CStr()).substr(0, 35), u"Invalid value for property: COLOR\n\n");
+  EXPECT_EQ(state.CssAttributeErrorCount(), 1);
+
+  const std::u16string text = Wide("a { color: rgba(1,2,3,0.5) }");
+  RecordingParseTarget linked(true, false, StyleOwnerKind::kLinkElement);
+  linked.SetHref("http://example.com/site.css");
+  const CssTextPiece whole{text.data(), static_cast<int32_t>(text.size())};
+  EXPECT_EQ(CssParseStyleSheet(&linked, UrlHandle(), &state, &whole, 1), STATUS_CSS_PARSE_ERROR);
+  const ConsoleEntry* entry = console->GetEntry(console->Newest());
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(std::u16string(entry->context.CStr()), u"Linked-in stylesheet");
+  EXPECT_EQ(std::u16string(entry->url.CStr()), u"http://example.com/site.css");
+  EXPECT_EQ(state.CssAttributeErrorCount(), 1);
+}
+
+}  // namespace

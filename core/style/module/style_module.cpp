@@ -1,0 +1,27 @@
+#include "core/style/module/style_module.h"
+
+#include "core/base/status/raise.h"
+
+StyleModule* StyleModule::active_ = nullptr;
+
+StyleModule::~StyleModule() {
+  if (active_ == this) active_ = nullptr;
+}
+
+void StyleModule::Init(const CoreStartupInfo& /*info*/) {
+  Own<uni_char[]> text = MakeOwnArray<uni_char>(TEXT_UNITS);
+  Own<char[]> number_text = MakeOwnArray<char>(NUMBER_TEXT_BYTES);
+  Own<uni_char[]> attribute_text = MakeOwnArray<uni_char>(ATTRIBUTE_TEXT_UNITS);
+  if (!text || !number_text || !attribute_text) RaiseNoMemory();
+  text_ = std::move(text);
+  number_text_ = std::move(number_text);
+  attribute_text_ = std::move(attribute_text);
+  active_ = this;
+}
+
+void StyleModule::Destroy() {
+  if (active_ == this) active_ = nullptr;
+  text_.reset();
+  number_text_.reset();
+  attribute_text_.reset();
+}
