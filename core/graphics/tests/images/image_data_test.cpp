@@ -316,6 +316,29 @@ TEST_F(ImageDataTest, ProviderGoingAwayLeavesTheSharedImageItsPixels) {
   EXPECT_EQ(kept.Width(), 4);
 }
 
+TEST_F(ImageDataTest, RowsAfterAReplacedBitmapGoToTheNewOne) {
+  TestImageProvider provider;
+  provider.Arrive(HEADER_4X3, 6);
+  provider.Arrive(ROWS, 1);
+  CountingListener listener;
+  ImageHandle image = manager_->GetImageForProvider(&provider);
+  ASSERT_EQ(image.IncVisible(&listener), STATUS_OK);
+  EXPECT_EQ(image.OnMoreData(&provider), 0);
+  ASSERT_EQ(image.GetLastDecodedLine(), 1);
+  Own<MemoryBitmap> replacement = MemoryBitmap::Make(4, 3, true, false, 0, false);
+  PortBitmap* fresh = replacement.get();
+  EXPECT_TRUE(image.ReplaceBitmap(replacement.release()));
+  provider.Arrive(ROWS + 1, 2);
+  provider.SetLoaded();
+  EXPECT_EQ(image.OnLoadAll(&provider), 0);
+  EXPECT_TRUE(image.IsFullyDecoded());
+  ASSERT_EQ(image.GetBitmap(&listener), fresh);
+  EXPECT_EQ(Pixel(fresh, 0, 2), RED);
+  image.ReleaseBitmap();
+  image.DecVisible(&listener);
+  manager_->SetCacheLimit(0, 0);
+}
+
 TEST_F(ImageDataTest, FrameSizeRule) {
   struct Case {
     int32_t width, height;
