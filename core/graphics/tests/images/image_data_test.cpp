@@ -15,6 +15,7 @@
 #include "core/graphics/images/image_manager.h"
 #include "core/graphics/testing/memory_bitmap.h"
 #include "core/graphics/testing/scripted_image_decoder.h"
+#include "core/graphics/testing/test_bitmap_helpers.h"
 
 namespace {
 
@@ -335,6 +336,34 @@ TEST_F(ImageDataTest, RowsAfterAReplacedBitmapGoToTheNewOne) {
   ASSERT_EQ(image.GetBitmap(&listener), fresh);
   EXPECT_EQ(Pixel(fresh, 0, 2), RED);
   image.ReleaseBitmap();
+  image.DecVisible(&listener);
+  manager_->SetCacheLimit(0, 0);
+}
+
+TEST_F(ImageDataTest, StillImagesTileAndTakeEffectsOnTheirTiles) {
+  TestBitmapHelpers helpers;
+  TestImageProvider provider;
+  ArriveAll(&provider);
+  CountingListener listener;
+  ImageHandle image = manager_->GetImageForProvider(&provider);
+  ASSERT_EQ(image.IncVisible(&listener), STATUS_OK);
+  EXPECT_EQ(image.OnLoadAll(&provider), 0);
+  PortBitmap* tile = image.GetTileBitmap(&listener, 200, 5);
+  ASSERT_NE(tile, nullptr);
+  EXPECT_EQ(tile->GetWidth(), 64);
+  EXPECT_EQ(tile->GetHeight(), 6);
+  PortBitmap* effect_tile = image.GetEffectTileBitmap(1, 50, 5, 5);  // 20 x 15: the kept tile is not tall enough
+  ASSERT_NE(effect_tile, nullptr);
+  EXPECT_EQ(effect_tile->GetWidth(), 20);
+  EXPECT_EQ(effect_tile->GetHeight(), 15);
+  EXPECT_EQ(Pixel(effect_tile, 17, 14), 0xFFF80000u ^ 0x00FFFFFFu);
+  EXPECT_EQ(image.GetEffectTileBitmap(1, 50, 5, 5), effect_tile);
+  PortBitmap* bitmap = image.GetBitmap(&listener);
+  EXPECT_EQ(image.GetEffectBitmap(0, 0, &listener), bitmap);  // not the tile's copy
+  image.ReleaseBitmap();
+  image.ReleaseBitmap();
+  image.ReleaseEffectTileBitmap();
+  image.ReleaseTileBitmap();
   image.DecVisible(&listener);
   manager_->SetCacheLimit(0, 0);
 }
