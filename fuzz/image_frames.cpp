@@ -1,9 +1,9 @@
 // Byte-coded decoder reports through the frame builder: sizes, frames with
 // random rectangles, kinds and palettes, rows with repeats, loop counts, the
-// end and failures, arriving in parts and mixed with bitmap requests and
-// with the last listener leaving and coming back. Every row stays inside its
-// bitmap (the sanitizers watch), and once the image is released no bytes,
-// bitmaps or list entries remain.
+// end and failures, arriving in parts and mixed with bitmap requests, with
+// the last listener leaving and coming back, and with bitmaps replaced.
+// Every row stays inside its bitmap (the sanitizers watch), and once the
+// image is released no bytes, bitmaps or list entries remain.
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
@@ -166,7 +166,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (PortBitmap* bitmap = image.GetBitmap(&listener)) {
         fuzz::Check(bitmap->GetWidth() > 0 && bitmap->GetHeight() > 0);
         fuzz::Check(image.GetLastDecodedLine() <= std::max(image.Height(), 127 + bitmap->GetHeight()));
+        const int32_t width = bitmap->GetWidth(), height = bitmap->GetHeight();
         image.ReleaseBitmap();
+        if (round % 7 == 3 && (choices & 0x80)) {
+          Own<MemoryBitmap> replacement = MemoryBitmap::Make(width, height, true, false, 0, false);
+          if (replacement && image.ReplaceBitmap(replacement.get())) (void)replacement.release();
+        }
       }
       if ((choices >> (round % 8)) & 1 && round % 5 == 4) {
         image.DecVisible(&listener);  // drops a half decode

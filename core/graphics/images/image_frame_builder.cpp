@@ -67,7 +67,8 @@ Status ImageFrameBuilder::DecodeAvailable(ImageContentProvider* provider) {
       image_->NotifyChanged();
       if (left < 0) {
         // An error after the last row of a frame still completes the image.
-        if (left != -2 && bitmap_ && bitmap_->GetHeight() == rows_written_) OnImageDone();
+        PortBitmap* bitmap = CurrentBitmap();
+        if (left != -2 && bitmap && bitmap->GetHeight() == rows_written_) OnImageDone();
         status_ = Status(left);
         return status_;
       }
@@ -128,16 +129,24 @@ Status ImageFrameBuilder::OnFrameStart(const ImageFrameInfo* info) {
   return status_;
 }
 
+StillImageSource* ImageFrameBuilder::FirstFrameSource() const {
+  if (frame_count_ != 1 || image_->Source()->GetType() != 3) return nullptr;
+  return static_cast<StillImageSource*>(image_->Source());
+}
+
+// The still source may have been given another bitmap since the frame began.
+PortBitmap* ImageFrameBuilder::CurrentBitmap() const {
+  if (frame_count_ == 1) {
+    StillImageSource* still = FirstFrameSource();
+    return still ? still->Bitmap() : nullptr;
+  }
+  return bitmap_;
+}
+
 void ImageFrameBuilder::OnLineReady(const void* pixels, int32_t line, int32_t repeat) {
   if (status_.IsError() || frame_count_ == 0) return;
-  StillImageSource* still = nullptr;
-  PortBitmap* bitmap = bitmap_;
-  if (frame_count_ == 1) {
-    // The still source may have been given another bitmap since the frame began.
-    if (image_->Source()->GetType() != 3) return;
-    still = static_cast<StillImageSource*>(image_->Source());
-    bitmap = still->Bitmap();
-  }
+  StillImageSource* still = FirstFrameSource();
+  PortBitmap* bitmap = CurrentBitmap();
   if (!bitmap) return;
   if (frame_count_ > 1 && repeat > 1) repeat = 1;
   const int32_t count = line < 0 ? 0 : std::max(0, std::min<int32_t>(repeat, bitmap->GetHeight() - line));

@@ -16,6 +16,7 @@
 class ImageContentProvider;
 class ImageData;
 class PortBitmap;
+class StillImageSource;
 
 class ImageFrameBuilder final : public ImageDecoderListener {
  public:
@@ -50,6 +51,8 @@ class ImageFrameBuilder final : public ImageDecoderListener {
 
  private:
   Status StartFirstFrame(const ImageFrameInfo* info);
+  StillImageSource* FirstFrameSource() const;
+  PortBitmap* CurrentBitmap() const;
 
   ImageData* image_;
   Own<ImageDecoder> decoder_;

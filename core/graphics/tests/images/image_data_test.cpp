@@ -15,6 +15,7 @@
 #include "core/graphics/images/image_manager.h"
 #include "core/graphics/testing/memory_bitmap.h"
 #include "core/graphics/testing/scripted_image_decoder.h"
+#include "core/graphics/testing/test_bitmap_helpers.h"
 
 namespace {
 
@@ -314,6 +315,57 @@ TEST_F(ImageDataTest, ProviderGoingAwayLeavesTheSharedImageItsPixels) {
   kept.PeekImageDimension();
   manager_->SetCacheLimit(0, 0);
   EXPECT_EQ(kept.Width(), 4);
+}
+
+TEST_F(ImageDataTest, RowsAfterAReplacedBitmapGoToTheNewOne) {
+  TestImageProvider provider;
+  provider.Arrive(HEADER_4X3, 6);
+  provider.Arrive(ROWS, 1);
+  CountingListener listener;
+  ImageHandle image = manager_->GetImageForProvider(&provider);
+  ASSERT_EQ(image.IncVisible(&listener), STATUS_OK);
+  EXPECT_EQ(image.OnMoreData(&provider), 0);
+  ASSERT_EQ(image.GetLastDecodedLine(), 1);
+  Own<MemoryBitmap> replacement = MemoryBitmap::Make(4, 3, true, false, 0, false);
+  PortBitmap* fresh = replacement.get();
+  EXPECT_TRUE(image.ReplaceBitmap(replacement.release()));
+  provider.Arrive(ROWS + 1, 2);
+  provider.SetLoaded();
+  EXPECT_EQ(image.OnLoadAll(&provider), 0);
+  EXPECT_TRUE(image.IsFullyDecoded());
+  ASSERT_EQ(image.GetBitmap(&listener), fresh);
+  EXPECT_EQ(Pixel(fresh, 0, 2), RED);
+  image.ReleaseBitmap();
+  image.DecVisible(&listener);
+  manager_->SetCacheLimit(0, 0);
+}
+
+TEST_F(ImageDataTest, StillImagesTileAndTakeEffectsOnTheirTiles) {
+  TestBitmapHelpers helpers;
+  TestImageProvider provider;
+  ArriveAll(&provider);
+  CountingListener listener;
+  ImageHandle image = manager_->GetImageForProvider(&provider);
+  ASSERT_EQ(image.IncVisible(&listener), STATUS_OK);
+  EXPECT_EQ(image.OnLoadAll(&provider), 0);
+  PortBitmap* tile = image.GetTileBitmap(&listener, 200, 5);
+  ASSERT_NE(tile, nullptr);
+  EXPECT_EQ(tile->GetWidth(), 64);
+  EXPECT_EQ(tile->GetHeight(), 6);
+  PortBitmap* effect_tile = image.GetEffectTileBitmap(1, 50, 5, 5);  // 20 x 15: the kept tile is not tall enough
+  ASSERT_NE(effect_tile, nullptr);
+  EXPECT_EQ(effect_tile->GetWidth(), 20);
+  EXPECT_EQ(effect_tile->GetHeight(), 15);
+  EXPECT_EQ(Pixel(effect_tile, 17, 14), 0xFFF80000u ^ 0x00FFFFFFu);
+  EXPECT_EQ(image.GetEffectTileBitmap(1, 50, 5, 5), effect_tile);
+  PortBitmap* bitmap = image.GetBitmap(&listener);
+  EXPECT_EQ(image.GetEffectBitmap(0, 0, &listener), bitmap);  // not the tile's copy
+  image.ReleaseBitmap();
+  image.ReleaseBitmap();
+  image.ReleaseEffectTileBitmap();
+  image.ReleaseTileBitmap();
+  image.DecVisible(&listener);
+  manager_->SetCacheLimit(0, 0);
 }
 
 TEST_F(ImageDataTest, FrameSizeRule) {
