@@ -17,6 +17,7 @@
 
 class CascadeNode;
 class EventHandlerHost;
+struct ElementEvent;
 class LayoutBox;
 class LayoutContext;
 class ListHead;
@@ -505,6 +506,11 @@ class MarkupNode : public TreeNode {
   // still null).
   MarkupNode* FindAreaInMap(int32_t x, int32_t y, const MarkupNode* image, MarkupNode** default_area,
                             const MarkupDocState* state) noexcept;
+
+  // The default action of the event at this element, handed up to the
+  // nearest ancestor that acts (a map passes it to its image first), then
+  // to the document's own pointer actions. 0 without a markup document.
+  int32_t HandleEvent(const ElementEvent& event) noexcept;
 
   // Whether one of the element's handler attributes serves the event type;
   // the For form answers only for a host with a script environment.

@@ -1,0 +1,248 @@
+// Default actions of elements. One loop carries the event from the element
+// up through its non-generated ancestors until one acts, so a deep tree
+// costs no stack.
+#include "core/base/strings/text_buffer.h"
+#include "core/doctree/hooks/element_event_host.h"
+#include "core/doctree/hooks/wml_window.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/url/resource/url_handle.h"
+#include "core/xml/xml_ns_registry.h"
+
+ElementEventHost::~ElementEventHost() = default;
+
+namespace {
+
+constexpr int32_t EVENT_CLICK = 7;
+constexpr int32_t EVENT_MOUSEDOWN = 8;
+constexpr int32_t EVENT_MOUSEUP = 9;
+constexpr int32_t EVENT_MOUSEOVER = 10;
+constexpr int32_t EVENT_MOUSEMOVE = 11;
+constexpr int32_t EVENT_MOUSEOUT = 12;
+constexpr int32_t EVENT_WHEEL_X = 14;
+constexpr int32_t EVENT_WHEEL_Y = 15;
+constexpr int32_t EVENT_SUBMIT = 25;
+constexpr int32_t EVENT_RESET = 26;
+constexpr int32_t EVENT_DBLCLICK = 29;
+constexpr uint32_t MOUSE_BUTTON_NONE_OF_THE_DOCUMENT = 2;
+
+enum class Step {
+  kBubble,  // the parent's turn
+  kStop,    // acted, or nothing more may act
+};
+
+bool IsHtml(const MarkupNode* node, int32_t type) noexcept { return node->IsType(type, XML_NS_TYPE_HTML); }
+
+uint32_t Button(const ElementEvent& event) noexcept { return event.key_or_button & 0xFFFF; }
+uint32_t ClickCount(const ElementEvent& event) noexcept { return event.key_or_button >> 16; }
+
+// The element's end tag came before the target: misnested markup put the
+// target outside it.
+bool EndsBeforeTarget(const MarkupNode* element, const MarkupNode* target) noexcept {
+  const MarkupNode* end = element->GetEndTagNode(false);
+  return end && target && end->Precedes(target);
+}
+
+void Record(const ElementEvent& event, Status status) noexcept {
+  if (status == STATUS_NO_MEMORY) event.host->RaiseErrorStatus(status);
+}
+
+// The element's target name, or the nearest preceding base element's.
+const uni_char* LinkTarget(const MarkupNode* element, TextBuffer* buffer) noexcept {
+  const uni_char* own = element->GetAttributeAsString(HTML_ATTRIBUTE_TARGET, XML_NS_INDEX_HTML, false, false, buffer);
+  if (own && *own) return own;
+  for (const MarkupNode* walk = element->PrevNonGenerated(); walk; walk = walk->PrevNonGenerated()) {
+    if (IsHtml(walk, HTML_ELEMENT_BASE) && walk->HasAttribute(HTML_ATTRIBUTE_TARGET, XML_NS_INDEX_HTML, false))
+      return walk->GetAttributeAsString(HTML_ATTRIBUTE_TARGET, XML_NS_INDEX_HTML, false, false, buffer);
+  }
+  return nullptr;
+}
+
+bool IsPointerLink(int32_t type) noexcept { return type == EVENT_CLICK || type == EVENT_MOUSEOVER; }
+
+void FollowLink(const ElementEvent& event, const UrlHandle& url, const uni_char* target, int32_t type,
+                MarkupNode* element) noexcept {
+  Record(event, event.host->FollowLink(url, target, type, (event.modifiers & 2) != 0,
+                                       (event.modifiers & 1) != 0, event.thread, element));
+}
+
+Step ActOnAnchorOrArea(MarkupNode* element, const ElementEvent& event) noexcept {
+  if (!IsPointerLink(event.type)) return Step::kBubble;
+  if (IsHtml(element, HTML_ELEMENT_A) && EndsBeforeTarget(element, event.target)) return Step::kStop;
+  if (event.type == EVENT_CLICK && !event.host->MayNavigate()) return Step::kStop;
+  const UrlHandle* url = element->GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, XML_NS_INDEX_HTML, false, event.state);
+  if (!url || url->IsEmpty()) return Step::kBubble;
+  TextBuffer target;
+  FollowLink(event, *url, LinkTarget(element, &target), event.type, element);
+  return Step::kStop;
+}
+
+Status AppendSigned(TextBuffer* buffer, int32_t value) noexcept {
+  const int64_t wide = value;
+  if (wide < 0) RETURN_IF_ERROR(buffer->AppendChar(u'-'));
+  return buffer->AppendUnsigned(static_cast<uint32_t>(wide < 0 ? -wide : wide));
+}
+
+// A server-side map: the anchor's href with the point in the image.
+Step ActOnServerMap(MarkupNode* image, const ElementEvent& event) noexcept {
+  if (!IsPointerLink(event.type) && event.type != EVENT_MOUSEMOVE) return Step::kBubble;
+  MarkupNode* anchor = image->FindAnchorAncestor();
+  if (!anchor) return Step::kBubble;
+  if (event.type == EVENT_CLICK && !event.host->MayNavigate()) return Step::kStop;
+  TextBuffer href;
+  const uni_char* text = anchor->GetAnchorHref(event.wml, false, &href);
+  TextBuffer query;
+  Status status = query.Append(text ? text : u"");
+  if (status == STATUS_OK) status = query.AppendChar(u'?');
+  if (status == STATUS_OK) status = AppendSigned(&query, event.map_x);
+  if (status == STATUS_OK) status = query.AppendChar(u',');
+  if (status == STATUS_OK) status = AppendSigned(&query, event.map_y);
+  UrlHandle url;
+  if (status == STATUS_OK) status = image->ResolveUrl(&url, query.CStr(), event.state, HTML_ATTRIBUTE_HREF);
+  if (status != STATUS_OK) {
+    Record(event, status);
+  } else {
+    TextBuffer target;
+    const int32_t type = event.type == EVENT_MOUSEMOVE ? EVENT_MOUSEOVER : event.type;
+    FollowLink(event, url, LinkTarget(anchor, &target), type, image);
+  }
+  return event.type == EVENT_CLICK ? Step::kStop : Step::kBubble;
+}
+
+Step ActOnForm(MarkupNode* form, const ElementEvent& event) noexcept {
+  if (event.type == EVENT_RESET) {
+    Record(event, event.host->ResetForm(form));
+    return Step::kStop;
+  }
+  if (event.type == EVENT_SUBMIT) {
+    Record(event, event.host->SubmitForm(form, event.related, event.map_x, event.map_y,
+                                         event.from_script ? event.thread : nullptr, event.from_script,
+                                         event.modifiers));
+    return Step::kStop;
+  }
+  return Step::kBubble;
+}
+
+Step ActOnHtml(MarkupNode* element, const ElementEvent& event) noexcept {
+  switch (element->Type()) {
+    case HTML_ELEMENT_A:
+    case HTML_ELEMENT_AREA:
+      return ActOnAnchorOrArea(element, event);
+    case HTML_ELEMENT_IMG:
+      if (element->HasAttribute(HTML_ATTRIBUTE_ISMAP, XML_NS_INDEX_HTML, false))
+        return ActOnServerMap(element, event);
+      return Step::kBubble;
+    case HTML_ELEMENT_FORM:
+    case HTML_ELEMENT_ISINDEX:
+      return ActOnForm(element, event);
+    default:
+      return Step::kBubble;
+  }
+}
+
+Step ActOn(MarkupNode* element, const ElementEvent& event) noexcept {
+  switch (element->GetNamespaceType()) {
+    case XML_NS_TYPE_HTML:
+      return ActOnHtml(element, event);
+    case XML_NS_TYPE_WML:
+      // WML elements act only through the window's WML context.
+      if (!event.wml || !event.wml->HasWmlContext()) return Step::kStop;
+      return Step::kBubble;
+    default:
+      return Step::kBubble;
+  }
+}
+
+// A prevented event ends at the target; a prevented press is forgotten
+// first.
+bool EndsAtTarget(const ElementEvent& event) noexcept {
+  if (!event.prevented) return false;
+  if (event.type == EVENT_MOUSEDOWN) {
+    event.host->DropPendingPress();
+    return false;
+  }
+  return true;
+}
+
+bool IsDisabled(const MarkupNode* element) noexcept {
+  return element->GetNamespaceType() == XML_NS_TYPE_HTML &&
+         element->HasAttribute(HTML_ATTRIBUTE_DISABLED, XML_NS_INDEX_HTML, false);
+}
+
+void PressOnDocument(const ElementEvent& event) noexcept {
+  ElementEventHost* host = event.host;
+  if (Button(event) != 0 || event.prevented || host->PressedElement() || host->HasPointerCapture() ||
+      (event.target && IsHtml(event.target, HTML_ELEMENT_OPTION)))
+    return;
+  if (event.modifiers & 2) {
+    if (ClickCount(event) <= 1 && host->AllowsSelection()) Record(event, host->ExtendSelectionTo(event.x, event.y));
+  } else if (ClickCount(event) == 2) {
+    Record(event, host->SelectWordAtPress(event.x, event.y));
+  } else {
+    Record(event, host->StartSelectionAt(event.x, event.y));
+  }
+  host->SetPressedElement(event.target);
+}
+
+void ReleaseOnDocument(const ElementEvent& event) noexcept {
+  ElementEventHost* host = event.host;
+  MarkupNode* pressed = host->PressedElement();
+  host->SetPressedElement(nullptr);
+  if (!pressed || pressed != event.target || IsDisabled(pressed) || Button(event) != 0) return;
+  if (host->PressLeftSelection() && (event.modifiers & 3) == 0 && !host->AllowsClickOverSelection()) return;
+  Record(event, host->HandleMouseEvent(EVENT_CLICK, pressed, event.x, event.y, event.key_or_button, event.modifiers));
+  if (ClickCount(event) == 2)
+    Record(event, host->HandleMouseEvent(EVENT_DBLCLICK, pressed, event.x, event.y, event.key_or_button,
+                                         event.modifiers));
+}
+
+void ActOnDocument(const ElementEvent& event) noexcept {
+  if (Button(event) == MOUSE_BUTTON_NONE_OF_THE_DOCUMENT) return;
+  switch (event.type) {
+    case EVENT_MOUSEDOWN:
+      PressOnDocument(event);
+      break;
+    case EVENT_MOUSEUP:
+      ReleaseOnDocument(event);
+      break;
+    case EVENT_DBLCLICK:
+      event.host->SetPressedElement(event.target);
+      break;
+    default:
+      break;
+  }
+}
+
+bool RunsQueuedActions(const ElementEvent& event) noexcept {
+  return !event.from_script && ((event.type >= EVENT_MOUSEDOWN && event.type <= EVENT_MOUSEOUT) ||
+                                event.type == EVENT_WHEEL_X || event.type == EVENT_WHEEL_Y);
+}
+
+}  // namespace
+
+int32_t MarkupNode::HandleEvent(const ElementEvent& event) noexcept {
+  if (!event.state || !event.host) return 0;
+  if (EndsAtTarget(event)) return 0;
+  bool image_used = false;
+  MarkupNode* element = this;
+  while (element) {
+    // A generated element acts through its owner.
+    if (element->GeneratedKind() != 0) {
+      element = element->ParentNode();
+      continue;
+    }
+    if (ActOn(element, event) == Step::kStop) break;
+    MarkupNode* next = nullptr;
+    if (!image_used && event.image && IsHtml(element, HTML_ELEMENT_MAP)) {
+      next = event.image;
+      image_used = true;
+    } else {
+      next = element->ParentNonGenerated();
+      while (next && EndsBeforeTarget(next, event.target)) next = next->ParentNonGenerated();
+    }
+    if (!next) ActOnDocument(event);
+    element = next;
+  }
+  if (this == event.target && RunsQueuedActions(event)) event.host->RunQueuedActions();
+  return 0;
+}
