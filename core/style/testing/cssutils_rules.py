@@ -1,6 +1,7 @@
 # The rules of style sheets as python3-cssutils reads them (without
 # validation), in the form the grammar test prints: one line a rule, nested
-# rules of @media after it, known property names in order.
+# rules of @media after it, known property names in order. A line that starts
+# with "~ " is one the grammar may give or not (see vendor_lines).
 #   oracle.py DIR: DIR/list.txt names the sheets, DIR/properties.txt the
 #   property names to keep and DIR/pseudo.txt the pseudo-class names the
 #   grammar knows, one a line.
@@ -116,6 +117,34 @@ def rule_lines(rule, known, pseudo, out, indent=""):
     return
 
 
+# Listed difference: to the tokenizer "@-name" is a lone "@" and a name, so a
+# vendor at-rule is a syntax error. Its recovery may read the at-rule's inner
+# blocks, and those of the unknown at-rules after it, as rule sets, and may
+# swallow the rule after them: those rules' lines are optional.
+def vendor(rule):
+    return rule.type == rule.UNKNOWN_RULE and rule.cssText.startswith("@-")
+
+
+def inner_rules(rule, parser):
+    text = rule.cssText
+    start, end = text.find("{"), text.rfind("}")
+    return list(parser.parseString(text[start + 1:end]).cssRules) if 0 <= start < end else []
+
+
+def vendor_lines(rules, at, parser, known, pseudo, out):
+    optional = []
+    while at < len(rules) and rules[at].type in (rules[at].UNKNOWN_RULE, rules[at].COMMENT):
+        if rules[at].type == rules[at].UNKNOWN_RULE:
+            for inner in inner_rules(rules[at], parser):
+                rule_lines(inner, known, pseudo, optional)
+        at += 1
+    if at < len(rules):
+        rule_lines(rules[at], known, pseudo, optional)
+        at += 1
+    out.extend("~ " + line for line in optional)
+    return at
+
+
 def main():
     folder = sys.argv[1]
     cssutils.log.setLevel(logging.CRITICAL)
@@ -129,17 +158,15 @@ def main():
     for name in names:
         with open(os.path.join(folder, name), "rb") as f:
             sheet = parser.parseString(f.read().decode("utf-8", "replace"))
-        # Listed difference: to the tokenizer "@-name" is a lone "@" and a
-        # name, so a vendor at-rule is a syntax error whose recovery reaches
-        # into the rules after it: such sheets are not compared.
-        vendor = [r for r in sheet.cssRules if r.type == r.UNKNOWN_RULE and r.cssText.startswith("@-")]
-        if vendor:
-            print("### " + name)
-            print("SKIP vendor at-rule")
-            continue
         out = []
-        for rule in sheet.cssRules:
-            rule_lines(rule, known, pseudo, out)
+        rules = list(sheet.cssRules)
+        at = 0
+        while at < len(rules):
+            if vendor(rules[at]):
+                at = vendor_lines(rules, at, parser, known, pseudo, out)
+                continue
+            rule_lines(rules[at], known, pseudo, out)
+            at += 1
         print("### " + name)
         for line in out:
             print(line)

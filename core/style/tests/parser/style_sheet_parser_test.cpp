@@ -296,6 +296,40 @@ TEST_F(StyleSheetParserTest, CorpusSheetsCutIntoSegmentsGiveTheWholeTextsTrace) 
   }
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Whether ours is the oracle's lines with some of its "~ " lines left out;
+// shown gets the oracle's lines with every one kept.
+bool MatchesLeavingOutOptionalLines(const std::string& ours, const std::string& oracle, std::string* shown) {
+  const std::vector<std::string> got = Lines(ours);
+  std::vector<std::string> want = Lines(oracle);
+  std::vector<bool> optional(want.size());
+  shown->clear();
+  for (size_t j = 0; j < want.size(); ++j) {
+    optional[j] = want[j].rfind("~ ", 0) == 0;
+    if (optional[j]) want[j].erase(0, 2);
+    *shown += want[j] + "\n";
+  }
+  // reach[i * width + j]: got's first i lines are want's first j, some
+  // optional ones left out.
+  const size_t width = want.size() + 1;
+  std::vector<char> reach((got.size() + 1) * width, 0);
+  reach[0] = 1;
+  for (size_t i = 0; i <= got.size(); ++i) {
+    for (size_t j = 0; j < want.size(); ++j) {
+      if (!reach[i * width + j]) continue;
+      if (optional[j]) reach[i * width + j + 1] = 1;
+      if (i < got.size() && got[i] == want[j]) reach[(i + 1) * width + j + 1] = 1;
+    }
+  }
+  return reach[got.size() * width + want.size()] != 0;
+}
+
 // Rule by rule the corpus gives what python3-cssutils reads: rule kinds,
 // @media lists, known property names in order, but for the listed
 // differences of cssutils_rules.py.
@@ -329,20 +363,24 @@ TEST_F(StyleSheetParserTest, CorpusRulesAgreeWithCssutils) {
       << oracle.Error();
   const std::map<std::string, std::string> expected = SplitOracleSections(oracle.Output());
   int compared = 0;
+  int with_optional_lines = 0;
   for (const auto& [name, form] : ours) {
     const auto found = expected.find(name);
     ASSERT_NE(found, expected.end()) << name;
-    if (found->second == "SKIP vendor at-rule\n") continue;
     ++compared;
-    if (form == found->second) continue;
+    with_optional_lines += found->second.find("~ ") != std::string::npos;
+    std::string shown;
+    if (MatchesLeavingOutOptionalLines(form, found->second, &shown)) continue;
     size_t at = 0;
-    while (at < form.size() && at < found->second.size() && form[at] == found->second[at]) ++at;
+    while (at < form.size() && at < shown.size() && form[at] == shown[at]) ++at;
     size_t from = at;
     for (int lines = 0; from > 0 && lines < 3; --from) lines += form[from - 1] == '\n';
     ADD_FAILURE() << name << "\n ours:\n" << form.substr(from, at - from + 200) << "\n cssutils:\n"
-                  << found->second.substr(from, at - from + 200);
+                  << shown.substr(from, at - from + 200);
   }
   EXPECT_GT(compared, 50);
+  // The sheets with vendor at-rules are compared too.
+  EXPECT_GT(with_optional_lines, 0);
 }
 
 }  // namespace
