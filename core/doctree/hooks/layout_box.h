@@ -43,6 +43,8 @@ class LayoutBox {
   virtual bool IsBlockContainer() const noexcept { return false; }
   // A box standing in for content still to come (an object's).
   virtual bool IsPlaceholder() const noexcept { return false; }
+  // The box lays its image out with the element's client-side map.
+  virtual bool LaysOutImageMap() const noexcept { return false; }
   // The box shows a scroll widget of its own.
   virtual bool HasScrollWidget() const noexcept { return false; }
   // The flags of the box's table content; 0 without one.

@@ -512,6 +512,13 @@ class MarkupNode : public TreeNode {
   // to the document's own pointer actions. 0 without a markup document.
   int32_t HandleEvent(const ElementEvent& event) noexcept;
 
+  // The a or area of this img, input or object's usemap map (a map of the
+  // same document, by the URL's fragment) under the point: by shape when
+  // the box lays the map out (else the map's default area), otherwise the
+  // one whose href is the text of the first linking element from start up.
+  MarkupNode* FindImageMapArea(int32_t x, int32_t y, const MarkupNode* start,
+                               const MarkupDocState* state) noexcept;
+
   // Whether one of the element's handler attributes serves the event type;
   // the For form answers only for a host with a script environment.
   bool HasAttributeEventHandler(int32_t type) const noexcept;

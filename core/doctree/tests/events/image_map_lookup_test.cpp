@@ -3,7 +3,10 @@
 // nested 100,000 deep.
 #include <gtest/gtest.h>
 
+#include "core/doctree/hooks/layout_box.h"
 #include "core/doctree/tests/doctree_fixture.h"
+#include "core/doctree/tests/meta_url_fixture.h"
+#include "core/url/resource/url_handle.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
 
 namespace {
@@ -70,6 +73,46 @@ TEST_F(ImageMapLookupTest, AnAreaDeepInsideTheMapIsFound) {
   MarkupNode* chain = map->FirstChildNode();
   chain->Detach();
   MarkupNode::DeleteSubtree(chain);
+}
+
+}  // namespace
+
+namespace {
+
+class MapBox : public LayoutBox {
+ public:
+  bool LaysOutImageMap() const noexcept override { return true; }
+};
+
+class ImageMapAreaTest : public tree_builder_test::MarkupUrlFixture {};
+
+TEST_F(ImageMapAreaTest, TheImagesMapIsSearchedByShapeOrByTheLinkedHref) {
+  UrlHandle page;
+  ASSERT_EQ(urls_.Facade()->GetUrl(&page, u"http://example.com/page"), STATUS_OK);
+  TreeFeeder feeder;
+  feeder.State().SetBaseUrl(page);
+  feeder.Feed(u"<a href=two><img id=i usemap=#m><span id=s>s</span></a>"
+              u"<img id=other usemap=http://example.com/elsewhere#m><img id=none usemap=#x><div id=d usemap=#m>"
+              u"<map name=m><area id=one href=one coords=0,0,9,9><area id=two href=two coords=20,20,29,29>"
+              u"<area id=dflt shape=default href=d></map>",
+              false);
+  MarkupNode* root = feeder.Root();
+  MarkupNode* image = root->FindById(u"i");
+  MarkupNode* span = root->FindById(u"s");
+  const MarkupDocState* state = &feeder.State();
+  // Without a box that lays the map out: the area linking where the
+  // enclosing anchor does.
+  EXPECT_EQ(image->FindImageMapArea(5, 5, span, state), root->FindById(u"two"));
+  EXPECT_EQ(image->FindImageMapArea(5, 5, nullptr, state), nullptr);
+  EXPECT_EQ(root->FindById(u"other")->FindImageMapArea(5, 5, span, state), nullptr);
+  EXPECT_EQ(root->FindById(u"none")->FindImageMapArea(5, 5, span, state), nullptr);
+  EXPECT_EQ(root->FindById(u"d")->FindImageMapArea(5, 5, span, state), nullptr);
+  MapBox box;
+  image->SetLayoutBox(&box);
+  EXPECT_EQ(image->FindImageMapArea(5, 5, span, state), root->FindById(u"one"));
+  EXPECT_EQ(image->FindImageMapArea(25, 25, nullptr, state), root->FindById(u"two"));
+  EXPECT_EQ(image->FindImageMapArea(50, 50, nullptr, state), root->FindById(u"dflt"));
+  image->SetLayoutBox(nullptr);
 }
 
 }  // namespace
