@@ -28,41 +28,10 @@
 
 namespace {
 
-constexpr size_t kTotalBytes = 10u << 20;
 constexpr int kChunkChars = 6144;
-constexpr const char* kPages = "/usr/share/doc/python3.11/html";
 
-const std::vector<std::string>& Pages() {
-  static const std::vector<std::string> pages = [] {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(kPages))
-      if (entry.is_regular_file() && entry.path().extension() == ".html") names.push_back(entry.path().string());
-    std::sort(names.begin(), names.end());
-    std::vector<std::string> out;
-    size_t total = 0;
-    for (const std::string& name : names) {
-      if (total >= kTotalBytes) break;
-      std::ifstream file(name, std::ios::binary);
-      std::ostringstream bytes;
-      bytes << file.rdbuf();
-      out.push_back(bytes.str());
-      total += out.back().size();
-    }
-    if (total < kTotalBytes) {
-      std::fprintf(stderr, "html_parse: %s holds only %zu bytes of pages (tools/setup installs python3.11-doc)\n",
-                   kPages, total);
-      std::abort();
-    }
-    return out;
-  }();
-  return pages;
-}
-
-int64_t TotalBytes() {
-  int64_t total = 0;
-  for (const std::string& page : Pages()) total += static_cast<int64_t>(page.size());
-  return total;
-}
+const std::vector<std::string>& Pages() { return bench_markup::DocPages("html_parse"); }
+int64_t TotalBytes() { return bench_markup::DocPagesBytes("html_parse"); }
 
 using bench_markup::EnsureCore;
 
