@@ -537,7 +537,9 @@ const char* CharsetGuesser::CharsetFromBom(const uint8_t* p, size_t n, bool utf7
 }
 
 bool CharsetGuesser::SniffNeedsMore(const uint8_t* p, size_t n, bool xml_declaration) {
-  if (n < 8) return true;
+  // Short of eight bytes only a byte-order mark or a wide pattern can still
+  // change; other text is sniffed from what came first, as it always was.
+  if (n < 8 && (p[0] == 0xFF || p[0] == 0xFE || p[0] == 0xEF || p[0] == 0x2B || memchr(p, 0, n))) return true;
   if (!xml_declaration) return false;
   size_t at = 0;
   while (at < n && IsSpace(p[at])) ++at;

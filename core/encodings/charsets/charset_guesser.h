@@ -53,8 +53,9 @@ class CharsetGuesser {
   static const char* CharsetFromCssCharset(const uint8_t* bytes, size_t length, bool utf7_allowed);
   static const char* CharsetFromCharsetLine(const uint8_t* bytes, size_t length, bool utf7_allowed);
   // True while more bytes could change what the sniffers answer: fewer than
-  // the eight a UTF-32 pattern needs, or (xml_declaration) the start of an
-  // XML declaration whose "?>" has not come. At the end of the data the
+  // the eight a UTF-32 pattern needs when the bytes could begin a byte-order
+  // mark or a wide pattern, or (xml_declaration) the start of an XML
+  // declaration whose "?>" has not come. At the end of the data the
   // caller decides whatever this says.
   static bool SniffNeedsMore(const uint8_t* bytes, size_t length, bool xml_declaration);
   // ASCII text in a wide form: expected is the first character, 0 for any
