@@ -67,9 +67,9 @@ class Window : public DataDecoderWindow {
 };
 
 // The output; *detecting is set when the decoder picks its byte order by
-// what its first call sees.
+// what its first call sees, *chosen to the charset the stage settled on.
 std::string Run(const std::string& data, size_t first, size_t chunk, size_t room, int code, const char* charset,
-                const char* forced, bool* detecting) {
+                const char* forced, bool* detecting, std::string* chosen_charset) {
   Source source(data, first, chunk, code, charset);
   Window window(forced);
   CharsetDataDecoder stage(&source, &window);
@@ -90,6 +90,7 @@ std::string Run(const std::string& data, size_t first, size_t chunk, size_t room
   }
   const char* chosen = stage.GetCharset();
   *detecting = chosen && (std::string(chosen) == "utf-16" || std::string(chosen) == "utf-32");
+  *chosen_charset = chosen ? chosen : "";
   return out;
 }
 
@@ -112,9 +113,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t first = 1 + data[2] % (text.size() + 1);
   const size_t chunk = 1 + (data[2] >> 4);
   bool detecting = false;
-  const std::string split = Run(text, first, chunk, room, code, charset, forced, &detecting);
-  const std::string whole = Run(text, first, text.size() + 1, room, code, charset, forced, &detecting);
-  if (split != whole && !detecting) __builtin_trap();
+  std::string split_charset, whole_charset;
+  const std::string split = Run(text, first, chunk, room, code, charset, forced, &detecting, &split_charset);
+  const std::string whole = Run(text, first, text.size() + 1, room, code, charset, forced, &detecting, &whole_charset);
+  // A charset is sniffed from the bytes at hand once they suffice, so two
+  // cuts may settle on different ones; with the same one the text must not
+  // depend on the cut.
+  if (split != whole && !detecting && split_charset == whole_charset) __builtin_trap();
   const bool text_code = code != 11 && code != 3;
   if (text_code && split.size() % 2 != 0) __builtin_trap();
   return 0;
