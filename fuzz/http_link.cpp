@@ -15,6 +15,7 @@
 #include "core/net/http_server_entry.h"
 #include "core/net/http_server_link.h"
 #include "core/net/http_transaction.h"
+#include "core/net/testing/in_memory_wire.h"
 #include "core/url/model/url_host.h"
 #include "core/url/service/url_module.h"
 #include "fuzz/fuzz_support.h"
@@ -25,39 +26,7 @@ using fuzz::Check;
 
 constexpr size_t DEFLATE_MOST_RATIO = 1032;
 
-class Wire final : public NetNode {
- public:
-  Wire() noexcept : NetNode(nullptr, nullptr) {}
-  void HandleMessage(MessageId, MessageParam, MessageParam) override {}
-  Status AttachListener(MessageListener*, NetNode*) override { return STATUS_OK; }
-  int Load() override { return 1; }
-  void SendBytes(Own<uint8_t[]>, uint32_t) override {}
-  uint32_t ReadRaw(uint8_t* buffer, uint32_t capacity) override {
-    const uint32_t count = std::min<uint32_t>(capacity, static_cast<uint32_t>(incoming.size()));
-    std::copy_n(incoming.data(), count, buffer);
-    incoming.erase(0, count);
-    return count;
-  }
-  void Close(int) override {}
-  int IsConnected(int, int) override { return 1; }
-  int AtEnd() override { return ended && incoming.empty() ? 1 : 0; }
-  void SetNoRetry(int, int) override {}
-  int IsClosed() override { return 0; }
-  void Connect() {
-    NetNode::OnConnected();
-    NetNode::OnSendReady();
-  }
-  void Arrive(const std::string& bytes) {
-    incoming += bytes;
-    NetNode::OnDataReady(0);
-  }
-  void End() {
-    ended = true;
-    NetNode::OnDataReady(0);
-  }
-  std::string incoming;
-  bool ended = false;
-};
+using Wire = InMemoryWire;
 
 class Reader final : public NetLayer {
  public:

@@ -9,35 +9,14 @@
 #include "core/base/messages/message_ids.h"
 #include "core/base/messages/message_router.h"
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/net/testing/in_memory_wire.h"
 #include "core/url/service/net_errors.h"
 #include "core/url/testing/url_module_fixture.h"
 
 namespace {
 
 // The data connection: bytes arrive as the test says, then it ends.
-class Wire final : public NetNode {
- public:
-  Wire() noexcept : NetNode(nullptr, nullptr) {}
-  void HandleMessage(MessageId, MessageParam, MessageParam) override {}
-  Status AttachListener(MessageListener*, NetNode*) override { return STATUS_OK; }
-  int Load() override { return 1; }
-  void SendBytes(Own<uint8_t[]>, uint32_t) override {}
-  uint32_t ReadRaw(uint8_t* buffer, uint32_t capacity) override {
-    const uint32_t count = std::min<uint32_t>(capacity, static_cast<uint32_t>(incoming.size()));
-    std::copy_n(incoming.data(), count, buffer);
-    incoming.erase(0, count);
-    return count;
-  }
-  void Close(int) override {}
-  int IsConnected(int, int) override { return 1; }
-  int AtEnd() override { return ended && incoming.empty() ? 1 : 0; }
-  void SetNoRetry(int flag, int) override { no_retry = flag; }
-  int IsClosed() override { return 0; }
-
-  std::string incoming;
-  bool ended = false;
-  int no_retry = 0;
-};
+using Wire = InMemoryWire;
 
 class Recorder final : public MessageListener {
  public:
