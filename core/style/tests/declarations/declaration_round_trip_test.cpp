@@ -87,7 +87,7 @@ class Faces : public FontFaceLookup, public FontFaceDatabase {
   std::vector<std::u16string> names_;
 };
 
-// A plain 0 of a box shorthand stays a plain number (Part 7.104) where the
+// A plain 0 of a box shorthand stays a plain number where the
 // longhand reads it as 0px: the same length.
 bool SameZero(const StyleDecl* a, const StyleDecl* b) {
   return a->GetKind() == STYLE_DECL_NUMBER && b->GetKind() == STYLE_DECL_NUMBER && a->GetNumber(0) == 0 &&

@@ -29,7 +29,7 @@ TEST(CssParseColorTest, AcceptsNamesHexAndTheFourFunctions) {
     const char16_t* text;
     uint32_t color;
   } rows[] = {
-      // The edge list of Part 7.115.
+      // The edge cases of colour text.
       {u"rgb(100%, 0%, 0%)", OPAQUE | 0x0000FF},
       {u"rgb(100%, 0, 0)", 0xDEADBEEF},
       {u"rgba(0, 0, 0, 0.5)", 0x80000000},  // 127.5 rounds up
@@ -242,7 +242,7 @@ for text, tag, override in rows:
   EXPECT_GT(compared, 1200);
 }
 
-// Part 8.207's hex-colour rule over a tokenizer's source.
+// The hex-colour rule over a tokenizer's source.
 TEST(ParseHexColorTest, ReadsThreeOrSixDigitsWithEscapesResolved) {
   struct Row {
     const char16_t* text;
