@@ -76,6 +76,11 @@ class FontFaceRegistry final : public PrefListener, public FontFaceDatabase, pub
   // The same for the first length characters (at most 4095 are read), but an
   // unknown face gets the number past the faces, never a negative one.
   int32_t GetFontNumberByName(const uni_char* name, int32_t length) const;
+  // The tree's form of the same look-up.
+  int32_t GetFontNumberByName(std::u16string_view name) {
+    const size_t length = name.size() < NAME_LENGTH_LIMIT ? name.size() : NAME_LENGTH_LIMIT;
+    return GetFontNumberByName(name.data(), static_cast<int32_t>(length));
+  }
   // Null for a number the registry does not know.
   const FontInfo* GetFontInfo(int32_t number) const;
   const uni_char* GetFaceName(int32_t number) const noexcept override;

@@ -89,6 +89,8 @@ TEST_F(FontFaceRegistryTest, AnUnknownNameByNameIsOnePastTheFacesAndNotAvailable
   FontFaceLookup* lookup = registry.get();
   EXPECT_EQ(lookup->GetFontNumber(u"mingliu"), Fixed::MINGLIU);
   EXPECT_TRUE(lookup->IsUsable(Fixed::MINGLIU));
+  EXPECT_EQ(registry->GetFontNumberByName(std::u16string_view(u"Simsun")), Fixed::SIMSUN);
+  EXPECT_EQ(registry->GetFontNumberByName(std::u16string_view(u"Unknown")), Fixed::FACE_COUNT + 1);
   const FontFaceDatabase* database = registry.get();
   EXPECT_EQ(database->GetFaceNumber(u"Nothing Like It"), FontSetting::NO_FACE);
   EXPECT_EQ(std::u16string(database->GetFaceName(Fixed::SIMSUN)), u"SimSun");
