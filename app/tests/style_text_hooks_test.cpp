@@ -86,6 +86,18 @@ TEST_F(StyleTextHooksTest, TheFontsModuleReadsItsPreferencesAndFollowsThem) {
             registry->GetFontInfo(FixedFontManager::GOTHIC));
   EXPECT_EQ(registry->FindPreferredFace(9, true, 0),
             registry->GetFontInfo(FixedFontManager::COURIER));
+  // Characters find their blocks in the platform's table.
+  int32_t block = -1;
+  uni_char first = 0, last = 0;
+  registry->GetUnicodeBlock(0x0416, &block, &first, &last);
+  EXPECT_EQ(block, 9);
+  EXPECT_EQ(first, 0x0400);
+  EXPECT_EQ(last, 0x04FF);
+  registry->GetUnicodeBlock(0x6C34, &block, &first, &last);
+  EXPECT_EQ(block, 59);
+  EXPECT_EQ(
+      registry->FindFaceForBlock(registry->GetFontInfo(FixedFontManager::TAHOMA), block, 1, false),
+      registry->GetFontInfo(FixedFontManager::SIMSUN));
 
   PrefGroup* display = CurrentPrefGroup(PREF_GROUP_DISPLAY);
   ASSERT_NE(display, nullptr);
