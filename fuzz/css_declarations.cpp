@@ -17,6 +17,7 @@
 #include "core/style/declarations/style_decl_list.h"
 #include "core/style/names/css_names.h"
 #include "core/style/values/css_serialize.h"
+#include "core/style/values/css_value_parser.h"
 #include "core/style/values/style_declaration_target.h"
 #include "core/url/service/url_module.h"
 #include "fuzz/fuzz_support.h"
@@ -30,9 +31,10 @@ std::u16string ValueText(const StyleDecl* decl) {
 }
 
 // What a declaration's text cannot carry back: a border side colour the
-// value did not give.
+// value did not give, and font numbers, which only the font registry names.
 bool WritesBack(const StyleDecl* decl) {
-  return !(decl->GetKind() == STYLE_DECL_LONG && decl->GetValue() == 0x5000000);
+  return !(decl->GetKind() == STYLE_DECL_LONG && decl->GetValue() == CSS_COLOR_NOT_GIVEN) &&
+         decl->GetKind() != STYLE_DECL_SHORT_LIST;
 }
 
 void CheckWritesBack(const StyleDeclList* list, const UrlHandle& base) {
@@ -49,7 +51,12 @@ void CheckWritesBack(const StyleDeclList* list, const UrlHandle& base) {
       if (d->PropertyId() == decl->PropertyId()) same = d;
     }
     fuzz::Check(same != nullptr);
-    fuzz::Check(same->Equals(decl) || ValueText(same) == text);
+    // The box shorthands keep a plain 0, which a longhand reads as 0px.
+    const bool zero = decl->GetKind() == STYLE_DECL_NUMBER &&
+                      same->GetKind() == STYLE_DECL_NUMBER && decl->GetNumber(0) == 0 &&
+                      same->GetNumber(0) == 0 &&
+                      decl->GetUnit(0) == static_cast<int32_t>(CSS_VALUE_NUMBER);
+    fuzz::Check(zero || same->Equals(decl) || ValueText(same) == text);
     again->Release();
   }
 }

@@ -128,6 +128,23 @@ TEST_F(CssValueParserTest, DataFileCasesMakeTheirDeclarations) {
   for (const ValueCase& c : cases) EXPECT_EQ(Run(c), c.expected) << c.name;
 }
 
+// Ids from outside the table, as a script may pass them: below 0 the value
+// is invalid (and the message names no property), 0 and 208 on accept it
+// with nothing made.
+TEST_F(CssValueParserTest, PropertyIdsOutsideTheTable) {
+  MessageConsole* console = GetCoreConsole();
+  MarkupDocState state;
+  for (int32_t property : {-1, 0, 208, 300}) {
+    const uint32_t before = console->Newest();
+    Status status = STATUS_OK;
+    StyleDeclList* list = CssParsePropertyValueList(property, u"1px", base_, &state, &status);
+    EXPECT_EQ(status, STATUS_OK) << property;
+    EXPECT_EQ(DumpStyleDecls(list), "") << property;
+    if (list) list->Release();
+    EXPECT_EQ(console->Newest() - before, property < 0 ? 1u : 0u) << property;
+  }
+}
+
 // A value of the property's handler, for the sweeps: lists, texts, URLs
 // and shorthands where the handler takes them.
 std::u16string SampleValue(int32_t property) {
