@@ -193,7 +193,10 @@ Status StyleStringDecl::SetString(const uni_char* text, int32_t length) noexcept
   FreeString();
   SetHighBits(HighBits() & ~EXTERNAL);
   if (!text || length <= 0) return STATUS_OK;
-  string_ = CopyCounted(text, static_cast<size_t>(length));
+  // The string ends at a NUL, as its counted size is measured.
+  size_t units = 0;
+  while (units < static_cast<size_t>(length) && text[units]) ++units;
+  string_ = CopyCounted(text, units);
   return string_ ? STATUS_OK : STATUS_NO_MEMORY;
 }
 

@@ -216,8 +216,8 @@ class StyleStringDecl : public StyleDecl {
   ~StyleStringDecl() override;
 
   // Frees the old string (unless external); a null text or length 0
-  // leaves none, else a terminated copy that is owned (the external bit
-  // cleared). STATUS_NO_MEMORY leaves no string.
+  // leaves none, else a terminated copy (up to a NUL in the text) that is
+  // owned (the external bit cleared). STATUS_NO_MEMORY leaves no string.
   Status SetString(const uni_char* text, int32_t length) noexcept;
   // A string that stays the caller's; sets the external bit.
   void UseExternalString(const uni_char* text) noexcept;
