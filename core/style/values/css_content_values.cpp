@@ -173,6 +173,10 @@ int32_t CssValueParser::ParsePage() {
 int32_t CssValueParser::ParseSize() {
   if (count_ == 1 && IsIdent(0)) return ParseKeyword();
   if (count_ < 1 || count_ > 2 || !IsNumber(0) || !IsNumber(count_ - 1)) return CSS_VALUE_INVALID;
+  // An unknown unit has no text to be written back with.
+  if (Unit(0) == CSS_VALUE_DIMENSION || Unit(count_ - 1) == CSS_VALUE_DIMENSION) {
+    return CSS_VALUE_INVALID;
+  }
   const int32_t second = count_ - 1;
   AppendNumberPair(property_, Number(0), Number(second), Unit(0), Unit(second));
   return CSS_VALUE_ACCEPTED;

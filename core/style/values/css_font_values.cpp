@@ -190,7 +190,7 @@ int32_t CssValueParser::ParseFont() {
         continue;
       }
       if (after_slash) {
-        if (Number(i) < 0) return CSS_VALUE_INVALID;
+        if (Number(i) < 0 || Unit(i) == CSS_VALUE_DIMENSION) return CSS_VALUE_INVALID;
         has_line = true;
         line = Number(i);
         line_unit = Unit(i);
