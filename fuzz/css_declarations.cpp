@@ -30,6 +30,12 @@ std::u16string ValueText(const StyleDecl* decl) {
   return std::u16string(buffer.CStr(), buffer.Length());
 }
 
+std::string Narrow(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) out += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+  return out;
+}
+
 // What a declaration's text cannot carry back: a border side colour the
 // value did not give, and font numbers, which only the font registry names.
 bool WritesBack(const StyleDecl* decl) {
@@ -56,6 +62,11 @@ void CheckWritesBack(const StyleDeclList* list, const UrlHandle& base) {
                       same->GetKind() == STYLE_DECL_NUMBER && decl->GetNumber(0) == 0 &&
                       same->GetNumber(0) == 0 &&
                       decl->GetUnit(0) == static_cast<int32_t>(CSS_VALUE_NUMBER);
+    if (!(zero || same->Equals(decl) || ValueText(same) == text)) {
+      // Says what did not read back before the check stops the run.
+      std::fprintf(stderr, "property %d wrote \"%s\", which reads back as \"%s\"\n",
+                   decl->PropertyId(), Narrow(text).c_str(), Narrow(ValueText(same)).c_str());
+    }
     fuzz::Check(zero || same->Equals(decl) || ValueText(same) == text);
     again->Release();
   }

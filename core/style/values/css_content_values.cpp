@@ -43,7 +43,10 @@ int32_t CssValueParser::ParseContentList() {
       items[count].type = CSS_VALUE_IDENT;
       items[count++].bits = static_cast<uintptr_t>(Keyword(i));
     } else if ((type == CSS_VALUE_IDENT && counters) || type == CSS_VALUE_STRING) {
-      add_text(CSS_VALUE_STRING, TermText(i));
+      uni_char* text = TermText(i);
+      add_text(CSS_VALUE_STRING, text);
+      // A counter is named; an empty name could not be written back.
+      if (counters && text[0] == 0) valid = false;
     } else if (type == CSS_VALUE_NUMBER && counters) {
       if (count == 0 || items[count - 1].type != CSS_VALUE_STRING)
         valid = false;
