@@ -53,7 +53,9 @@ bool CssValueParser::ParseFontFamilyList(int32_t first) {
         continue;
       }
     } else {
-      length = context_.source->ValueLengthFrom(start);
+      // The words as written, up to the end of the last one: what follows
+      // the list (a priority, a comment) is no part of the name.
+      length = Term(last).start + Term(last).length - start;
     }
     if (length > MAX_FONT_NAME) length = MAX_FONT_NAME;
     // Of a name of several words the later words are in the text already.
