@@ -17,6 +17,7 @@
 #include "core/style/declarations/style_decl_list.h"
 #include "core/style/names/css_names.h"
 #include "core/style/values/css_serialize.h"
+#include "core/style/values/css_value_parser.h"
 #include "core/style/values/style_declaration_target.h"
 #include "core/url/service/url_module.h"
 #include "fuzz/fuzz_support.h"
@@ -29,10 +30,17 @@ std::u16string ValueText(const StyleDecl* decl) {
   return std::u16string(buffer.CStr(), buffer.Length());
 }
 
+std::string Narrow(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) out += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+  return out;
+}
+
 // What a declaration's text cannot carry back: a border side colour the
-// value did not give.
+// value did not give, and font numbers, which only the font registry names.
 bool WritesBack(const StyleDecl* decl) {
-  return !(decl->GetKind() == STYLE_DECL_LONG && decl->GetValue() == 0x5000000);
+  return !(decl->GetKind() == STYLE_DECL_LONG && decl->GetValue() == CSS_COLOR_NOT_GIVEN) &&
+         decl->GetKind() != STYLE_DECL_SHORT_LIST;
 }
 
 void CheckWritesBack(const StyleDeclList* list, const UrlHandle& base) {
@@ -49,7 +57,17 @@ void CheckWritesBack(const StyleDeclList* list, const UrlHandle& base) {
       if (d->PropertyId() == decl->PropertyId()) same = d;
     }
     fuzz::Check(same != nullptr);
-    fuzz::Check(same->Equals(decl) || ValueText(same) == text);
+    // The box shorthands keep a plain 0, which a longhand reads as 0px.
+    const bool zero = decl->GetKind() == STYLE_DECL_NUMBER &&
+                      same->GetKind() == STYLE_DECL_NUMBER && decl->GetNumber(0) == 0 &&
+                      same->GetNumber(0) == 0 &&
+                      decl->GetUnit(0) == static_cast<int32_t>(CSS_VALUE_NUMBER);
+    if (!(zero || same->Equals(decl) || ValueText(same) == text)) {
+      // Says what did not read back before the check stops the run.
+      std::fprintf(stderr, "property %d wrote \"%s\", which reads back as \"%s\"\n",
+                   decl->PropertyId(), Narrow(text).c_str(), Narrow(ValueText(same)).c_str());
+    }
+    fuzz::Check(zero || same->Equals(decl) || ValueText(same) == text);
     again->Release();
   }
 }

@@ -126,7 +126,9 @@ void StyleSheetParser::ReportError(std::u16string_view text, int32_t severity) n
 void StyleSheetParser::ReportInvalidValue(int32_t property) noexcept {
   UniString text;
   if (!text.SetFrom8("Invalid value for property: ").IsOk()) return;
-  if (!text.Append8(CssGetPropertyName(property)).IsOk()) return;
+  // An id from outside the table (a script's) has no name to give.
+  const bool named = property >= 0 && property < CSS_PROPERTY_COUNT;
+  if (named && !text.Append8(CssGetPropertyName(property)).IsOk()) return;
   ReportError(std::u16string_view(text.CStr(), text.Length()), 3);
 }
 

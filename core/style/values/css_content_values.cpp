@@ -43,7 +43,10 @@ int32_t CssValueParser::ParseContentList() {
       items[count].type = CSS_VALUE_IDENT;
       items[count++].bits = static_cast<uintptr_t>(Keyword(i));
     } else if ((type == CSS_VALUE_IDENT && counters) || type == CSS_VALUE_STRING) {
-      add_text(CSS_VALUE_STRING, TermText(i));
+      uni_char* text = TermText(i);
+      add_text(CSS_VALUE_STRING, text);
+      // A counter is named; an empty name could not be written back.
+      if (counters && text[0] == 0) valid = false;
     } else if (type == CSS_VALUE_NUMBER && counters) {
       if (count == 0 || items[count - 1].type != CSS_VALUE_STRING)
         valid = false;
@@ -173,6 +176,10 @@ int32_t CssValueParser::ParsePage() {
 int32_t CssValueParser::ParseSize() {
   if (count_ == 1 && IsIdent(0)) return ParseKeyword();
   if (count_ < 1 || count_ > 2 || !IsNumber(0) || !IsNumber(count_ - 1)) return CSS_VALUE_INVALID;
+  // An unknown unit has no text to be written back with.
+  if (Unit(0) == CSS_VALUE_DIMENSION || Unit(count_ - 1) == CSS_VALUE_DIMENSION) {
+    return CSS_VALUE_INVALID;
+  }
   const int32_t second = count_ - 1;
   AppendNumberPair(property_, Number(0), Number(second), Unit(0), Unit(second));
   return CSS_VALUE_ACCEPTED;

@@ -43,7 +43,10 @@ int32_t CssValueParser::ParseAccessKey() {
       text[1] = 0;
       add_text(text);
     } else if (type == ',') {
-      items[count++].type = CSS_VALUE_COMMA;
+      // Only between keys: a term that added nothing leaves no empty place
+      // that the written text could not read back.
+      if (count > 0 && items[count - 1].type != CSS_VALUE_COMMA)
+        items[count++].type = CSS_VALUE_COMMA;
     } else if (type == CSS_VALUE_NUMBER) {
       // A key range such as 1-4 reads as the number 1 and then -4.
       int32_t last = i;
@@ -57,6 +60,7 @@ int32_t CssValueParser::ParseAccessKey() {
       i = last;
     }
   }
+  if (count > 0 && items[count - 1].type == CSS_VALUE_COMMA) --count;
   if (count > 0) AppendArray(property_, items, count);
   guard.Pop();
   texts.FreeTexts();

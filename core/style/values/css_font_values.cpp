@@ -53,7 +53,9 @@ bool CssValueParser::ParseFontFamilyList(int32_t first) {
         continue;
       }
     } else {
-      length = context_.source->ValueLengthFrom(start);
+      // The words as written, up to the end of the last one: what follows
+      // the list (a priority, a comment) is no part of the name.
+      length = Term(last).start + Term(last).length - start;
     }
     if (length > MAX_FONT_NAME) length = MAX_FONT_NAME;
     // Of a name of several words the later words are in the text already.
@@ -190,7 +192,7 @@ int32_t CssValueParser::ParseFont() {
         continue;
       }
       if (after_slash) {
-        if (Number(i) < 0) return CSS_VALUE_INVALID;
+        if (Number(i) < 0 || Unit(i) == CSS_VALUE_DIMENSION) return CSS_VALUE_INVALID;
         has_line = true;
         line = Number(i);
         line_unit = Unit(i);

@@ -31,7 +31,8 @@ int32_t CssValueParser::Parse() noexcept {
   // A value is taken whole or not at all: a shorthand that ran out of
   // memory half-way leaves none of its longhands.
   while (list->LastDecl() != undo_point) delete list->LastDecl();
-  return status.IsOk() ? result : CSS_VALUE_NO_MEMORY;
+  if (status.IsOk()) return result;
+  return status == STATUS_NO_MEMORY ? CSS_VALUE_NO_MEMORY : CSS_VALUE_INVALID;
 }
 
 int32_t CssValueParser::Dispatch() {
@@ -172,6 +173,8 @@ uint32_t CssValueParser::PxUnlessLength(int32_t i) const noexcept {
   const uint32_t unit = Unit(i);
   const bool length =
       unit == CSS_VALUE_PERCENTAGE || (unit >= CSS_VALUE_EMS && unit <= CSS_VALUE_PC);
+  // An unknown unit has no text to be written back with.
+  if (unit == CSS_VALUE_DIMENSION) return CSS_VALUE_PX;
   return length || Number(i) == 0 ? unit : CSS_VALUE_PX;
 }
 
@@ -343,7 +346,7 @@ int32_t CssValueParser::ParseLengthOrPx() {
 int32_t CssValueParser::ParseSizeAdjust() {
   if (count_ != 1) return CSS_VALUE_INVALID;
   if (IsIdent(0)) return ParseKeyword();
-  if (!IsNumber(0)) return CSS_VALUE_INVALID;
+  if (!IsNumber(0) || Unit(0) == CSS_VALUE_DIMENSION) return CSS_VALUE_INVALID;
   AppendNumber(property_, Number(0), Unit(0));
   return CSS_VALUE_ACCEPTED;
 }
@@ -353,7 +356,10 @@ int32_t CssValueParser::ParseBorderSpacing() {
   if (count_ != 1 && count_ != 2) return CSS_VALUE_INVALID;
   uint32_t units[2] = {};
   for (int32_t i = 0; i < count_; ++i) {
-    if (!IsNumber(i) || Unit(i) == CSS_VALUE_PERCENTAGE || Number(i) < 0) return CSS_VALUE_INVALID;
+    if (!IsNumber(i) || Unit(i) == CSS_VALUE_PERCENTAGE || Unit(i) == CSS_VALUE_DIMENSION ||
+        Number(i) < 0) {
+      return CSS_VALUE_INVALID;
+    }
     units[i] = Unit(i);
     if (units[i] != CSS_VALUE_NUMBER) continue;
     if (Number(i) == 0 || context_.quirks)
