@@ -9,9 +9,14 @@
 
 #include "core/base/containers/list_item.h"
 #include "core/base/status/status.h"
+#include "core/base/strings/uni_char.h"
 #include "core/style/selectors/style_compound_selector.h"
+#include "core/style/selectors/style_match_scratch.h"
 
+class MarkupNode;
+class StyleClassListCache;
 class TextBuffer;
+struct StyleMatchContext;
 
 class StyleSelector : public ListItem {
  public:
@@ -66,6 +71,38 @@ class StyleSelector : public ListItem {
 
   // The selector as text, in the order it was written.
   [[nodiscard]] Status Serialize(TextBuffer* buffer, bool default_namespace = false) const noexcept;
+
+  // Matching (style_selector_match.cpp); it never fails. Whether the
+  // selector matches the element now. When it would match in some state
+  // (now or another), the dependency bits of the states and pseudo-elements
+  // the answer depends on are ORed into dependencies and noted on the
+  // elements concerned.
+  static bool Match(const StyleSelector* selector, StyleMatchContext* context, MarkupNode* element,
+                    uint32_t* dependencies) noexcept;
+  // The compound's type test and conditions at the element: false when it
+  // cannot match in any state; otherwise state_bits holds the dependency
+  // bits of the states that keep it from matching now (0: it matches). The
+  // element's dependencies are pushed on the pending stack.
+  static bool MatchSimple(const StyleCompoundSelector* compound, StyleMatchContext* context,
+                          MarkupNode* element, const StyleSelector* selector,
+                          uint32_t* dependencies, uint32_t* state_bits) noexcept;
+  // The conditions alone, answered as MatchSimple does.
+  static bool MatchPseudoClasses(const StyleCompoundSelector* compound, StyleMatchContext* context,
+                                 MarkupNode* element, const StyleSelector* selector,
+                                 uint32_t* dependencies, uint32_t* state_bits) noexcept;
+  // The compounds after this one (which matched the element) along their
+  // combinators: NOW, OTHER_STATE (matches only in other dynamic states) or
+  // NO. Each (compound, element) pair is tested at most once.
+  static StyleMatchScratch::Answer MatchCombinators(const StyleSelector* selector,
+                                                    StyleMatchContext* context, MarkupNode* element,
+                                                    const StyleCompoundSelector* compound,
+                                                    uint32_t* dependencies) noexcept;
+  // Whether position = a * n + b for some n >= 0, a and b packed as the
+  // nth conditions hold them.
+  static bool MatchNth(uint32_t value, int32_t position) noexcept;
+  // Whether the element's class list holds the name (cache may be null).
+  static bool MatchClass(StyleClassListCache* cache, const MarkupNode* element,
+                         const uni_char* name, bool case_sensitive) noexcept;
 
  private:
   ListHead compounds_;
