@@ -31,7 +31,9 @@ TEST_F(SelectorMatchTest, NthPositions) {
       {"#r > :nth-child(2n+1)", "a c e"}, {"#r > :nth-child(-n+3)", "a b c"},
       {"#r > :nth-child(odd)", "a c e"},  {"#r > :nth-last-child(2)", "d"},
       {"#r > :nth-of-type(even)", "b d"}, {"#r > span:first-child", "a"},
-      {"#r > :last-child", "e"},
+      {"#r > :last-child", "e"},          {"#r > :only-child", ""},
+      {"#r :only-of-type", ""},           {":root:only-child", "html"},
+      {"div:only-of-type", "r"},
   };
   for (const auto& row : rows) EXPECT_EQ(Matched(row.selector), row.expected) << row.selector;
 }
