@@ -337,8 +337,8 @@ int32_t StyleSheet::PairOfElement(const MarkupNode* element) const noexcept {
 bool StyleSheet::MatchRule(const CssStyleRule* rule, StyleMatchContext* context,
                            MarkupNode* element, uint32_t* dependencies, uint16_t* specificity,
                            uint16_t* selection_specificity, bool* visited_only) const noexcept {
-  const bool has_class = element->HasClassAttribute();
-  const bool has_id = element->HasAttribute(HTML_ATTRIBUTE_ID, 0, false);
+  const bool has_class = context->element_has_class;
+  const bool has_id = context->element_has_id;
   bool matched = false;
   bool selection = false;
   *specificity = 0;
@@ -379,6 +379,8 @@ bool StyleSheet::CollectMatches(MarkupDocState* doc_state, MarkupNode* element,
     }
   }
   if (!subject) return false;
+  context->element_has_class = subject->HasClassAttribute();
+  context->element_has_id = subject->HasAttribute(HTML_ATTRIBUTE_ID, 0, false);
   int32_t pair = PairOfElement(subject);
   if (pair < 0) return false;
   if (!pairs_[pair].first) pair = 0;

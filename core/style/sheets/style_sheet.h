@@ -148,7 +148,8 @@ class StyleSheet : public ListItem, public StyleParseTarget {
   // Whether a selector of the rule matches, with the highest specificity
   // of those that did, and apart that of selectors that matched only
   // through ::selection. *visited_only tells that every selector that
-  // matched did so through :visited.
+  // matched did so through :visited. The context tells whether the element
+  // has a class and an id.
   bool MatchRule(const CssStyleRule* rule, StyleMatchContext* context, MarkupNode* element,
                  uint32_t* dependencies, uint16_t* specificity, uint16_t* selection_specificity,
                  bool* visited_only) const noexcept;

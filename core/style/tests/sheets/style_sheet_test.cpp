@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,12 +23,26 @@
 #include "core/style/sheets/style_winner_record.h"
 #include "core/style/testing/style_test_files.h"
 #include "core/url/service/url_module.h"
+#include "testing/one_shot_oracle.h"
 
 namespace {
 
+// UTF-8 of the text (units of the basic plane; a lone surrogate as is).
 std::string Narrow(const uni_char* text) {
   std::string out;
-  for (; text && *text; ++text) out += static_cast<char>(*text < 128 ? *text : '?');
+  for (; text && *text; ++text) {
+    const uint32_t c = *text;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
   return out;
 }
 
@@ -39,7 +55,10 @@ int32_t KeywordOrNumber(StyleDeclList* list, int32_t property, bool important, b
   if (term.type == CSS_VALUE_IDENT) {
     keyword = source.LookupKeyword(term.start, term.length);
     if (keyword < 1 || keyword > 1023) return 1;
-  } else if (!(term.type & CSS_VALUE_NUMBER_BIT) || term.type >= CSS_VALUE_IDENT) {
+  } else if (term.type != CSS_VALUE_PX && term.type != CSS_VALUE_EMS && term.type != CSS_VALUE_IN &&
+             term.type != CSS_VALUE_PERCENTAGE &&
+             !(term.type == CSS_VALUE_NUMBER && term.number == 0)) {
+    // Plain numbers mean other things to other properties (font-weight).
     return 1;
   }
   const Status made = RecoveryFrame::Run([&] {
@@ -79,6 +98,16 @@ class StyleSheetTest : public CoreFixture {
     std::string all;
     for (const CssRule* rule = sheet.FirstRule(); rule; rule = rule->NextRule())
       all += Text(sheet, rule) + "\n";
+    return all;
+  }
+  static std::u16string WideSheetText(const StyleSheet& sheet) {
+    std::u16string all;
+    for (const CssRule* rule = sheet.FirstRule(); rule; rule = rule->NextRule()) {
+      TextBuffer out;
+      EXPECT_EQ(rule->GetCssText(&sheet, &out), STATUS_OK);
+      all += out.CStr();
+      all += u"\n";
+    }
     return all;
   }
 
@@ -322,6 +351,79 @@ TEST_F(StyleSheetTest, PropertyFiltersAndRestrictedMode) {
   EXPECT_EQ(kept, 30);
   EXPECT_FALSE(CssIsRestrictedModeProperty(id(u"width")));
   EXPECT_TRUE(CssIsRestrictedModeProperty(id(u"color")));
+}
+
+std::vector<std::string> CorpusFiles() {
+  std::vector<std::string> files;
+  std::istringstream list(
+      ReadStyleTestFile(std::string(NIMBO_SOURCE_DIR) + "/core/style/tests/data/corpus.txt"));
+  for (std::string path; std::getline(list, path);) {
+    if (path.empty() || path[0] == '#') continue;
+    files.push_back(ReadStyleTestFile(path));
+    EXPECT_FALSE(files.back().empty()) << path << " is missing: tools/setup installs it";
+  }
+  return files;
+}
+
+// Differences from cssutils that are this system's on purpose: names are
+// written in lower case, hex escapes stay escapes (cssutils writes the
+// character, which may not read back), and selectors with namespace
+// prefixes need the sheet's @namespace rules, which cssutils does not get.
+bool IsListedDifference(const std::string& ours, const std::string& theirs) {
+  if (ours.find('\\') != std::string::npos || ours.find('|') != std::string::npos) return true;
+  std::string lower = theirs;
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  std::string ours_lower = ours;
+  for (char& c : ours_lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return lower == ours_lower;
+}
+
+// Every rule of the corpus writes text that reads back as rules writing
+// the same text, and the selector texts are those cssutils writes for them.
+TEST_F(StyleSheetTest, CorpusRulesRoundTripAndSelectorsAgreeWithCssutils) {
+  std::string selectors;
+  std::vector<std::string> ours;
+  int32_t rules = 0;
+  for (const std::string& bytes : CorpusFiles()) {
+    StyleSheet sheet(nullptr, false);
+    EXPECT_NE(Parse(&sheet, bytes), STATUS_NO_MEMORY);
+    const std::u16string written = WideSheetText(sheet);
+    StyleSheet again(nullptr, false);
+    const CssTextPiece piece{written.data(), static_cast<int32_t>(written.size())};
+    EXPECT_NE(CssParseStyleSheet(&again, UrlHandle(), nullptr, &piece, 1), STATUS_NO_MEMORY);
+    EXPECT_TRUE(WideSheetText(again) == written) << SheetText(sheet);
+    StyleRuleIterator all(sheet.FirstRule(), sheet.LastRule(), CSS_RULE_STYLE, CSS_MEDIA_ALL,
+                          nullptr);
+    while (CssRule* rule = all.Next()) {
+      TextBuffer text;
+      ASSERT_EQ(rule->GetSelectorText(&sheet, &text), STATUS_OK);
+      ours.push_back(Narrow(text.CStr()));
+      selectors += ours.back() + "\n";
+      ++rules;
+    }
+  }
+  ASSERT_GT(rules, 1000);
+  nimbo_testing::OneShotOracle oracle;
+  ASSERT_TRUE(oracle.RunPython(ReadStyleTestFile(std::string(NIMBO_SOURCE_DIR) +
+                                                 "/core/style/tests/sheets/cssutils_selectors.py"),
+                               {{"selectors.txt", selectors}}, {}, 180000))
+      << oracle.Error();
+  std::istringstream lines(oracle.Output());
+  int32_t compared = 0;
+  int32_t listed = 0;
+  for (const std::string& mine : ours) {
+    std::string theirs;
+    ASSERT_TRUE(std::getline(lines, theirs));
+    ++compared;
+    if (theirs == mine) continue;
+    if (IsListedDifference(mine, theirs)) {
+      ++listed;
+      continue;
+    }
+    ADD_FAILURE() << "ours: " << mine << "\ncssutils: " << theirs;
+  }
+  EXPECT_EQ(compared, rules);
+  EXPECT_LT(listed, compared / 10);
 }
 
 }  // namespace
