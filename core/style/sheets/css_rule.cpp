@@ -185,9 +185,10 @@ Status CssPageRule::GetSelectorText(const StyleSheet*, TextBuffer* out) const no
     RETURN_IF_ERROR(out->AppendChar(' '));
     return SerializeCssIdentifier(name_, out);
   }
-  const StyleSelector* first = FirstSelector();
-  const StyleCompoundSelector* subject = first ? first->Subject() : nullptr;
-  if (!subject || !subject->HasConditions()) return STATUS_OK;
+  // An unknown page pseudo-class holds no bits and applies to every page,
+  // as a rule without one does: nothing is written for it.
+  if (PageBits() == 0) return STATUS_OK;
+  const StyleCompoundSelector* subject = FirstSelector()->Subject();
   RETURN_IF_ERROR(out->AppendChar(' '));
   return subject->FirstCondition()->Serialize(out);
 }

@@ -125,6 +125,7 @@ TEST_F(StyleSheetTest, RulesWriteTheirText) {
       {"@charset \"UTF-8\";", "@charset \"UTF-8\";"},
       {"@page :left { margin-left: 1in }", "@page :left { margin-left: 1in }"},
       {"@page { margin-left: 1in }", "@page { margin-left: 1in }"},
+      {"@page :heft { margin-left: 1in }", "@page { margin-left: 1in }"},
       {"@page wide { margin-left: 2in }", "@page wide { margin-left: 2in }"},
       {"@font-face { font-weight: bold }", "@font-face { font-weight: bold }"},
       {"@import url(http://example.test/a.css) print,  tv;",
