@@ -12,11 +12,16 @@
 #include "core/base/testing/core_fixture.h"
 #include "core/doctree/document/markup_module.h"
 #include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/nodes/selector_dependencies.h"
+#include "core/doctree/testing/utf8_page_load.h"
 #include "core/style/declarations/style_decl_list.h"
+#include "core/style/module/style_module.h"
 #include "core/style/names/css_names.h"
 #include "core/style/names/css_token_codes.h"
 #include "core/style/parser/css_parse.h"
 #include "core/style/parser/style_source_buffer.h"
+#include "core/style/selectors/style_match_context.h"
 #include "core/style/selectors/style_selector.h"
 #include "core/style/sheets/style_rule_binding.h"
 #include "core/style/sheets/style_value_parser.h"
@@ -76,6 +81,7 @@ class StyleSheetTest : public CoreFixture {
     CoreFixture::SetUp();
     ASSERT_EQ(g_core.InstallModule(MarkupModule::SLOT, &markup_), STATUS_OK);
     ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
+    ASSERT_EQ(g_core.InstallModule(StyleModule::SLOT, &style_), STATUS_OK);
     ASSERT_EQ(InitCore(), STATUS_OK);
     SetStyleValueParser(KeywordOrNumber);
   }
@@ -113,6 +119,7 @@ class StyleSheetTest : public CoreFixture {
 
   MarkupModule markup_;
   UrlModule urls_;
+  StyleModule style_;
 };
 
 TEST_F(StyleSheetTest, RulesWriteTheirText) {
@@ -425,6 +432,193 @@ TEST_F(StyleSheetTest, CorpusRulesRoundTripAndSelectorsAgreeWithCssutils) {
   }
   EXPECT_EQ(compared, rules);
   EXPECT_LT(listed, compared / 10);
+}
+
+// Every link is visited, so :visited and :link exchange states.
+class VisitedHost : public StyleMatchHost {
+ public:
+  bool IsRootReady() const noexcept override { return true; }
+  void StartIncrementalLayout() noexcept override {}
+  const UrlHandle* GetAnchorUrl(const MarkupNode* element) noexcept override {
+    return element->Type() == HTML_ELEMENT_A ? &url : nullptr;
+  }
+  bool IsUrlVisited(const UrlHandle&) noexcept override { return true; }
+  const MarkupNode* TargetElement() const noexcept override { return nullptr; }
+  const MarkupNode* PrefocusElement() const noexcept override { return nullptr; }
+  bool IsClickable(const MarkupNode*) const noexcept override { return false; }
+  bool IsFormControlElement(const MarkupNode*) const noexcept override { return false; }
+  uint32_t GetPseudoClassBits(const MarkupNode*) const noexcept override { return 0; }
+  bool IsDisabled(const MarkupNode*) const noexcept override { return false; }
+  UrlHandle url;
+};
+
+class CollectTest : public StyleSheetTest {
+ protected:
+  void Load(const std::string& html, const std::string& css) {
+    doctree_testing::Utf8PageLoader loader(4096);
+    ASSERT_TRUE(loader.Load(&document_, html));
+    ASSERT_EQ(Parse(&sheet_, css), STATUS_OK);
+    context_.doc_state = document_.State();
+    context_.host = &host_;
+  }
+  MarkupNode* Find(const char16_t* id) {
+    for (TreeNode* walk = document_.Root(); walk; walk = walk->Next()) {
+      auto* node = static_cast<MarkupNode*>(walk);
+      const uni_char* value = node->IsElement() ? node->GetAttributeAsString(HTML_ATTRIBUTE_ID, 0,
+                                                                             false, false, nullptr)
+                                                : nullptr;
+      if (value && std::u16string(value) == id) return node;
+    }
+    return nullptr;
+  }
+  // "property=value-or-number@weight" of the record's slots, in id order.
+  std::string Collect(MarkupNode* element, uint32_t pseudo = 0, bool restricted = false,
+                      int32_t mask = 2) {
+    StyleWinnerRecord record;
+    uint32_t dependencies = 0;
+    sheet_.CollectMatches(document_.State(), element, &context_, &record, mask, false, pseudo,
+                          &dependencies, restricted, nullptr);
+    std::string out;
+    for (int32_t slot = 0; slot < StyleWinnerRecord::SLOTS; ++slot) {
+      const StyleDecl* decl = record.Declaration(slot);
+      if (!decl) continue;
+      const char* name = slot < CSS_PROPERTY_COUNT ? CssGetPropertyName(slot) : "selection";
+      out += std::string(name) + "@" + std::to_string(record.Weight(slot)) + " ";
+    }
+    return out;
+  }
+
+  doctree_testing::QuietPage quiet_;
+  MarkupDocument document_{&quiet_, nullptr, nullptr, nullptr};
+  StyleSheet sheet_{nullptr, false};
+  VisitedHost host_;
+  StyleMatchContext context_;
+};
+
+TEST_F(CollectTest, OffersTheWinningDeclarationsOfMatchingRules) {
+  Load(
+      "<!DOCTYPE html><html><body><p id=p class=c>x<em id=e>y</em></p><a id=a "
+      "href=x>z</a></body></html>",
+      "p { display: block; margin-left: 1px } .c { margin-left: 2px } * { margin-top: 3px }"
+      "@media print { p { width: 5px } } #p { float: none } .nothing { width: 1px }"
+      "a:visited { color: inherit; width: 9px } p em { display: inline }");
+  MarkupNode* p = Find(u"p");
+  MarkupNode* em = Find(u"e");
+  MarkupNode* a = Find(u"a");
+  ASSERT_TRUE(p && em && a);
+  EXPECT_EQ(Collect(p), "FLOAT@625 DISPLAY@1 MARGIN-TOP@0 MARGIN-LEFT@25 ");
+  EXPECT_EQ(Collect(p, 0, false, CSS_MEDIA_PRINT),
+            "FLOAT@625 WIDTH@1 DISPLAY@1 MARGIN-TOP@0 MARGIN-LEFT@25 ");
+  EXPECT_EQ(Collect(em), "DISPLAY@2 MARGIN-TOP@0 ");
+  // A rule that matches through :visited gives its colour alone.
+  EXPECT_EQ(Collect(a), "COLOR@26 MARGIN-TOP@0 ");
+  // First letter keeps margins, drops display; restricted mode drops
+  // margins.
+  EXPECT_EQ(Collect(p, CSS_PSEUDO_FIRST_LETTER), "FLOAT@625 MARGIN-TOP@0 MARGIN-LEFT@25 ");
+  EXPECT_EQ(Collect(p, 0, true), "FLOAT@625 DISPLAY@1 ");
+}
+
+// Rules whose selectors all need a class are not tried for an element
+// without one.
+TEST_F(CollectTest, ClassAndIdRulesSkipElementsWithout) {
+  Load("<!DOCTYPE html><html><body><div id=d>x</div><div>y</div></body></html>",
+       ".c { display: none } div.c, span.c { display: none } #d { width: 1px }");
+  MarkupNode* plain = Find(u"d")->NextSiblingNode();
+  ASSERT_TRUE(plain);
+  uint16_t specificity = 0;
+  uint16_t selection = 0;
+  bool visited = false;
+  uint32_t dependencies = 0;
+  context_.element_has_class = false;
+  context_.element_has_id = false;
+  for (CssRule* rule = sheet_.FirstRule(); rule; rule = rule->NextRule())
+    EXPECT_FALSE(sheet_.MatchRule(static_cast<CssStyleRule*>(rule), &context_, plain, &dependencies,
+                                  &specificity, &selection, &visited));
+  EXPECT_EQ(Collect(plain), "");
+  EXPECT_EQ(Collect(Find(u"d")), "WIDTH@625 ");
+  EXPECT_FALSE(sheet_.CollectMatches(document_.State(), plain, &context_, nullptr, 2, false, 0,
+                                     nullptr, false, nullptr));
+  EXPECT_TRUE(sheet_.CollectMatches(document_.State(), Find(u"d"), &context_, nullptr, 2, false, 0,
+                                    nullptr, false, nullptr));
+}
+
+// A failed allocation leaves the sheet, its index and its rules whole and
+// leaks nothing, in parsing and in each way rules change.
+TEST_F(StyleSheetTest, OutOfMemoryLeavesTheSheetConsistent) {
+  const std::u16string text =
+      u"@import url(http://example.test/a.css) print; @namespace s url(x); p.a > em, * { display: "
+      u"block }"
+      u"@media screen, tv and (color) { a:hover { margin-left: 1px } } @page :left { margin-top: "
+      u"1in }"
+      u"@font-face { font-weight: bold } s|b ~ i { display: none }";
+  // One rule each: an @media rule's children come after it, and the
+  // parser keeps what it built before a failure.
+  const std::u16string rule = u"b#x, i { display: none }";
+  const std::u16string replacement = u"em { display: inline }";
+  auto stretch_holds_rules = [](const StyleSheet& sheet) {
+    StyleRuleIterator all(sheet.FirstRule(), sheet.LastRule(), CSS_RULE_STYLE, CSS_MEDIA_ALL,
+                          nullptr);
+    while (CssRule* r = all.Next()) {
+      for (const StyleSelector* s = static_cast<CssStyleRule*>(r)->FirstSelector(); s;
+           s = CssStyleRule::NextSelector(s)) {
+        int32_t pair = s->Subject()->Type() - StyleSheet::ANY_ELEMENT;
+        if (pair < 0 || pair >= StyleSheet::TYPE_PAIRS) pair = 1;
+        bool found = false;
+        StyleRuleIterator in(sheet.PairFirst(pair), sheet.PairLast(pair), CSS_RULE_STYLE,
+                             CSS_MEDIA_ALL, nullptr);
+        while (CssRule* x = in.Next()) found |= x == r;
+        if (!found) return false;
+      }
+    }
+    return true;
+  };
+  const uint64_t runs = SweepAllocationFailures([&] {
+    StyleSheet sheet(nullptr, false);
+    const CssTextPiece whole{text.data(), static_cast<int32_t>(text.size())};
+    const Status parsed = CssParseStyleSheet(&sheet, UrlHandle(), nullptr, &whole, 1);
+    EXPECT_TRUE(parsed == STATUS_OK || parsed == STATUS_NO_MEMORY) << parsed.Value();
+    EXPECT_TRUE(stretch_holds_rules(sheet));
+    if (!parsed.IsOk()) return;
+    const int32_t before = sheet.RuleCount();
+    const Status inserted =
+        CssParseText(&sheet, UrlHandle(), nullptr, CssRule::Handle(sheet.RuleAt(2)), nullptr, false,
+                     CSS_START_RULE, rule.data(), static_cast<int32_t>(rule.size()));
+    EXPECT_TRUE(inserted == STATUS_OK || inserted == STATUS_NO_MEMORY) << inserted.Value();
+    EXPECT_EQ(sheet.RuleCount(), before + (inserted.IsOk() ? 1 : 0));
+    EXPECT_TRUE(stretch_holds_rules(sheet));
+    CssRule* target = sheet.RuleAt(2);
+    const Status replaced = target->SetCssText(nullptr, &sheet, replacement.data(),
+                                               static_cast<int32_t>(replacement.size()));
+    EXPECT_TRUE(replaced == STATUS_OK || replaced == STATUS_NO_MEMORY) << replaced.Value();
+    EXPECT_TRUE(stretch_holds_rules(sheet));
+  });
+  EXPECT_GT(runs, 50u);
+}
+
+// A binding outlives its rule, and a rule its binding's other holders, in
+// either order.
+TEST_F(StyleSheetTest, BindingsAndRulesGoInEitherOrder) {
+  for (int order = 0; order < 2; ++order) {
+    auto* sheet = new StyleSheet(nullptr, false);
+    ASSERT_EQ(Parse(sheet, "@media print { a { display: block } } b { display: none }"), STATUS_OK);
+    auto* media = static_cast<CssMediaRule*>(sheet->FirstRule());
+    auto* outer = new StyleRuleBinding(media, sheet);
+    auto* inner = new StyleRuleBinding(media->FirstChild(), sheet);
+    media->SetBinding(outer);
+    media->FirstChild()->SetBinding(inner);
+    if (order == 0) {
+      delete sheet;
+      EXPECT_EQ(outer->Rule(), nullptr);
+      EXPECT_EQ(inner->Rule(), nullptr);
+      outer->Release();
+      inner->Release();
+    } else {
+      outer->Release();
+      inner->Release();
+      EXPECT_TRUE(media->DeleteChildAt(sheet, 0));
+      delete sheet;
+    }
+  }
 }
 
 }  // namespace
