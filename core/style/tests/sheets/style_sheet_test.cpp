@@ -622,3 +622,29 @@ TEST_F(StyleSheetTest, BindingsAndRulesGoInEitherOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Page rules give their size and margins for the pages their pseudo-class
+// names, and nothing else.
+TEST_F(StyleSheetTest, PageRulesApplyByPagePseudoClass) {
+  StyleSheet sheet(nullptr, false);
+  ASSERT_EQ(Parse(&sheet,
+                  "@page { margin-top: 1in; display: none } @page :first { margin-left: 2in }"
+                  "@page :left { margin-right: 1in } @page :right { margin-bottom: 2in }"),
+            STATUS_OK);
+  auto pages = [&](bool first, bool left, int32_t mask) {
+    StyleWinnerRecord record;
+    sheet.ApplyPageRules(nullptr, &record, first, left, mask);
+    std::string out;
+    for (int32_t slot = 0; slot < CSS_PROPERTY_COUNT; ++slot) {
+      if (record.Declaration(slot)) out += std::string(CssGetPropertyName(slot)) + " ";
+    }
+    return out;
+  };
+  EXPECT_EQ(pages(true, false, CSS_MEDIA_SCREEN), "MARGIN-TOP MARGIN-LEFT MARGIN-BOTTOM ");
+  EXPECT_EQ(pages(false, true, CSS_MEDIA_SCREEN), "MARGIN-TOP MARGIN-RIGHT ");
+  EXPECT_EQ(pages(false, false, CSS_MEDIA_SCREEN), "MARGIN-TOP MARGIN-BOTTOM ");
+}
+
+}  // namespace
