@@ -2,7 +2,7 @@
 // a sheet again writes the same rules; the type index keeps every style
 // rule of a type inside its stretch, and keeps doing so while rules are
 // inserted (as text, at places and into @media rules the input picks) and
-// deleted.
+// deleted; walked backward a stretch gives the same rules.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -73,6 +73,18 @@ void CheckIndex(const StyleSheet& sheet) {
     StyleRuleIterator rules(sheet.PairFirst(pair), sheet.PairLast(pair), CSS_RULE_STYLE,
                             CSS_MEDIA_ALL, nullptr);
     while (const CssRule* rule = rules.Next()) stretch[pair].push_back(rule);
+    // Backward the same rules come in the other order, under any mask.
+    for (int32_t mask : {CSS_MEDIA_ALL, CSS_MEDIA_SCREEN}) {
+      std::vector<const CssRule*> forward;
+      StyleRuleIterator ahead(sheet.PairFirst(pair), sheet.PairLast(pair), CSS_RULE_STYLE, mask,
+                              nullptr);
+      while (const CssRule* rule = ahead.Next()) forward.push_back(rule);
+      std::vector<const CssRule*> back;
+      StyleRuleIterator behind(sheet.PairFirst(pair), sheet.PairLast(pair), CSS_RULE_STYLE, mask,
+                               nullptr, true);
+      while (const CssRule* rule = behind.Next()) back.insert(back.begin(), rule);
+      fuzz::Check(forward == back);
+    }
   }
   auto holds = [&](int32_t pair, const CssRule* rule) {
     for (const CssRule* r : stretch[pair]) {

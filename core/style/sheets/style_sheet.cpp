@@ -471,21 +471,28 @@ bool CssIsMediaActive(const StyleSheet* sheet, const MarkupDocState* doc_state,
 // The iterator.
 
 StyleRuleIterator::StyleRuleIterator(CssRule* first, CssRule* last, int32_t kind,
-                                     int32_t media_mask, const MarkupDocState* doc_state) noexcept
-    : next_(first), last_(last), kind_(kind), mask_(media_mask), doc_state_(doc_state) {
-  if (!first) {
+                                     int32_t media_mask, const MarkupDocState* doc_state,
+                                     bool backward) noexcept
+    : next_(backward ? last : first),
+      first_(first),
+      last_(last),
+      backward_(backward),
+      kind_(kind),
+      mask_(media_mask),
+      doc_state_(doc_state) {
+  if (!first || !last) {
     done_ = true;
     return;
   }
-  // A stretch that starts inside a media rule of other media starts after it.
-  CssMediaRule* media = ParentOf(first);
+  // A stretch that starts inside a media rule of other media starts past
+  // it, and is empty when it lies in it whole.
+  CssRule* start = backward ? last : first;
+  CssRule* end = backward ? first : last;
+  CssMediaRule* media = ParentOf(start);
   if (media && !Enters(media)) {
-    if (last && ParentOf(last) == media) done_ = true;
-    next_ = media->NextRule();
-    if (!next_) {
-      // After a media rule that ended the sheet nothing is left.
-      done_ = true;
-    }
+    if (ParentOf(end) == media) done_ = true;
+    next_ = backward ? media->PreviousRule() : media->NextRule();
+    if (!next_) done_ = true;
   }
 }
 
@@ -509,11 +516,27 @@ CssRule* StyleRuleIterator::Advance(CssRule* rule) noexcept {
   return parent ? parent->NextRule() : nullptr;
 }
 
+// The rule before the given one in document order: into the last child of
+// a media rule whose media match, past one whose media do not, and out of
+// a media rule before its first child. Null at the start, or once the
+// stretch's first rule is passed over.
+CssRule* StyleRuleIterator::Retreat(CssRule* rule) noexcept {
+  if (rule == first_) return nullptr;
+  if (CssRule* previous = rule->PreviousRule()) {
+    if (previous->GetKind() != CSS_RULE_MEDIA) return previous;
+    auto* media = static_cast<CssMediaRule*>(previous);
+    if (Enters(media) && media->LastChild()) return media->LastChild();
+    if (ParentOf(first_) == media) return nullptr;
+    return previous;
+  }
+  return ParentOf(rule);
+}
+
 CssRule* StyleRuleIterator::Next() noexcept {
   while (!done_ && next_) {
     CssRule* rule = next_;
-    if (rule == last_) done_ = true;
-    next_ = done_ ? nullptr : Advance(rule);
+    if (rule == (backward_ ? first_ : last_)) done_ = true;
+    next_ = done_ ? nullptr : backward_ ? Retreat(rule) : Advance(rule);
     if (!next_) done_ = true;
     if (rule->GetKind() == kind_) return rule;
   }

@@ -255,22 +255,25 @@ class StyleSheet : public ListItem, public StyleParseTarget {
 bool CssIsMediaActive(const StyleSheet* sheet, const MarkupDocState* doc_state,
                       int32_t media_mask) noexcept;
 
-// Walks the rules of one kind (style or page) from the first to the last
-// of a stretch in document order, entering @media rules whose list
-// matches the mask.
+// Walks the rules of one kind (style or page) of a stretch in document
+// order, from the first to the last or backward from the last to the
+// first, entering @media rules whose list matches the mask.
 class StyleRuleIterator {
  public:
   StyleRuleIterator(CssRule* first, CssRule* last, int32_t kind, int32_t media_mask,
-                    const MarkupDocState* doc_state) noexcept;
+                    const MarkupDocState* doc_state, bool backward = false) noexcept;
   // Null after the last.
   CssRule* Next() noexcept;
 
  private:
   CssRule* Advance(CssRule* rule) noexcept;
+  CssRule* Retreat(CssRule* rule) noexcept;
   bool Enters(const CssMediaRule* media) const noexcept;
 
   CssRule* next_;
+  CssRule* first_;
   CssRule* last_;
+  bool backward_;
   int32_t kind_;
   int32_t mask_;
   const MarkupDocState* doc_state_;

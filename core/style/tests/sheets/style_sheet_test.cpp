@@ -188,15 +188,20 @@ TEST_F(StyleSheetTest, IteratorEntersOnlyMatchingMedia) {
       Parse(&sheet,
             "a { display: block } @media print { b { display: block } } i { display: block }"),
       STATUS_OK);
+  // The names forward, and backward reversed: the same.
   auto names = [&](int32_t mask, CssRule* from, CssRule* to) {
-    std::string seen;
-    StyleRuleIterator rules(from, to, CSS_RULE_STYLE, mask, nullptr);
-    while (CssRule* rule = rules.Next()) {
-      TextBuffer out;
-      EXPECT_EQ(rule->GetSelectorText(&sheet, &out), STATUS_OK);
-      seen += Narrow(out.CStr());
+    std::string seen[2];
+    for (int backward = 0; backward < 2; ++backward) {
+      StyleRuleIterator rules(from, to, CSS_RULE_STYLE, mask, nullptr, backward == 1);
+      while (CssRule* rule = rules.Next()) {
+        TextBuffer out;
+        EXPECT_EQ(rule->GetSelectorText(&sheet, &out), STATUS_OK);
+        seen[backward] =
+            backward ? Narrow(out.CStr()) + seen[backward] : seen[backward] + Narrow(out.CStr());
+      }
     }
-    return seen;
+    EXPECT_EQ(seen[0], seen[1]);
+    return seen[0];
   };
   auto* media = static_cast<CssMediaRule*>(sheet.RuleAt(1));
   CssRule* a = sheet.RuleAt(0);
@@ -207,6 +212,7 @@ TEST_F(StyleSheetTest, IteratorEntersOnlyMatchingMedia) {
   EXPECT_EQ(names(CSS_MEDIA_SCREEN, media->FirstChild(), i), "i");
   EXPECT_EQ(names(CSS_MEDIA_SCREEN, media->FirstChild(), media->FirstChild()), "");
   EXPECT_EQ(names(CSS_MEDIA_PRINT, a, media->FirstChild()), "ab");
+  EXPECT_EQ(names(CSS_MEDIA_SCREEN, a, media->FirstChild()), "a");
 }
 
 TEST_F(StyleSheetTest, MediaRulesTakeOnlyStyleAndPageRules) {
