@@ -491,7 +491,8 @@ StyleRuleIterator::StyleRuleIterator(CssRule* first, CssRule* last, int32_t kind
   CssMediaRule* media = ParentOf(start);
   if (media && !Enters(media)) {
     if (ParentOf(end) == media) done_ = true;
-    next_ = backward ? media->PreviousRule() : media->NextRule();
+    // Backward the rule before may be a media rule to enter.
+    next_ = backward ? Retreat(media) : media->NextRule();
     if (!next_) done_ = true;
   }
 }

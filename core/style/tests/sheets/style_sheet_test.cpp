@@ -24,6 +24,7 @@
 #include "core/style/selectors/style_match_context.h"
 #include "core/style/selectors/style_selector.h"
 #include "core/style/sheets/style_rule_binding.h"
+#include "core/style/sheets/style_sheet_builder.h"
 #include "core/style/sheets/style_value_parser.h"
 #include "core/style/sheets/style_winner_record.h"
 #include "core/style/testing/style_test_files.h"
@@ -213,6 +214,23 @@ TEST_F(StyleSheetTest, IteratorEntersOnlyMatchingMedia) {
   EXPECT_EQ(names(CSS_MEDIA_SCREEN, media->FirstChild(), media->FirstChild()), "");
   EXPECT_EQ(names(CSS_MEDIA_PRINT, a, media->FirstChild()), "ab");
   EXPECT_EQ(names(CSS_MEDIA_SCREEN, a, media->FirstChild()), "a");
+  // Between two media rules of other media nothing is left.
+  StyleSheet two(nullptr, false);
+  ASSERT_EQ(Parse(&two,
+                  "a { display: block } @media print { b { display: block } }"
+                  "@media tv { i { display: block } } s { display: block }"),
+            STATUS_OK);
+  auto* print = static_cast<CssMediaRule*>(two.RuleAt(1));
+  auto* tv = static_cast<CssMediaRule*>(two.RuleAt(2));
+  for (int backward = 0; backward < 2; ++backward) {
+    StyleRuleIterator none(print->FirstChild(), tv->FirstChild(), CSS_RULE_STYLE, CSS_MEDIA_SCREEN,
+                           nullptr, backward == 1);
+    EXPECT_EQ(none.Next(), nullptr);
+    StyleRuleIterator into(print->FirstChild(), tv->FirstChild(), CSS_RULE_STYLE, CSS_MEDIA_TV,
+                           nullptr, backward == 1);
+    EXPECT_EQ(into.Next(), tv->FirstChild());
+    EXPECT_EQ(into.Next(), nullptr);
+  }
 }
 
 TEST_F(StyleSheetTest, MediaRulesTakeOnlyStyleAndPageRules) {
@@ -651,6 +669,58 @@ TEST_F(StyleSheetTest, PageRulesApplyByPagePseudoClass) {
   EXPECT_EQ(pages(true, false, CSS_MEDIA_SCREEN), "MARGIN-TOP MARGIN-LEFT MARGIN-BOTTOM ");
   EXPECT_EQ(pages(false, true, CSS_MEDIA_SCREEN), "MARGIN-TOP MARGIN-RIGHT ");
   EXPECT_EQ(pages(false, false, CSS_MEDIA_SCREEN), "MARGIN-TOP MARGIN-BOTTOM ");
+}
+
+}  // namespace
+
+namespace {
+
+// The sheets of a page's style elements, built from their text children,
+// give each element its declarations.
+TEST_F(CollectTest, StyleElementsBuildTheirSheets) {
+  Load(
+      "<!DOCTYPE html><html><head><style>p { display: block } @media print { em { display: none } "
+      "}</style>"
+      "<style>.c > em { margin-left: 1px } #x { width: 2px }</style><style></style></head>"
+      "<body><p class=c>a<em id=x>b</em></p></body></html>",
+      "");
+  std::vector<Own<StyleSheet>> sheets;
+  int32_t styles = 0;
+  for (TreeNode* walk = document_.Root(); walk; walk = walk->Next()) {
+    auto* node = static_cast<MarkupNode*>(walk);
+    if (node->Type() != HTML_ELEMENT_STYLE) continue;
+    ++styles;
+    StyleSheetBuildRequest request;
+    request.element = node;
+    request.doc_state = document_.State();
+    Own<StyleSheet> sheet;
+    ASSERT_EQ(CssBuildStyleSheet(request, &sheet), STATUS_OK);
+    if (sheet) {
+      EXPECT_EQ(sheet->Owner(), node);
+      sheets.push_back(std::move(sheet));
+    }
+  }
+  EXPECT_EQ(styles, 3);
+  ASSERT_EQ(sheets.size(), 2u);  // the empty style element has no sheet
+  std::string dump;
+  for (TreeNode* walk = document_.Root(); walk; walk = walk->Next()) {
+    auto* node = static_cast<MarkupNode*>(walk);
+    if (!node->IsElement()) continue;
+    std::string line;
+    for (const Own<StyleSheet>& sheet : sheets) {
+      StyleWinnerRecord record;
+      sheet->CollectMatches(document_.State(), node, &context_, &record, CSS_MEDIA_SCREEN, false, 0,
+                            nullptr, false, nullptr);
+      for (int32_t slot = 0; slot < CSS_PROPERTY_COUNT; ++slot) {
+        if (record.Declaration(slot))
+          line += " " + std::string(CssGetPropertyName(slot)) + "@" +
+                  std::to_string(record.Weight(slot));
+      }
+    }
+    if (!line.empty()) dump += std::to_string(node->Type()) + ":" + line + "\n";
+  }
+  EXPECT_EQ(dump, std::to_string(HTML_ELEMENT_P) + ": DISPLAY@1\n" +
+                      std::to_string(HTML_ELEMENT_EM) + ": WIDTH@625 MARGIN-LEFT@26\n");
 }
 
 }  // namespace
