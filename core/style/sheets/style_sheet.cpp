@@ -554,6 +554,9 @@ StyleOwnerKind StyleSheet::OwnerKind() const noexcept {
 }
 
 Status StyleSheet::GetHref(UniString* out) const noexcept {
+  const UrlHandle* url =
+      owner_ ? owner_->GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false, nullptr) : nullptr;
+  if (url && !url->IsEmpty()) return url->BuildUniName(URL_FORM_NO_CREDENTIALS, false, out);
   const uni_char* href =
       owner_ ? owner_->GetAttributeAsString(HTML_ATTRIBUTE_HREF, 0, false, false, nullptr)
              : nullptr;
