@@ -16,6 +16,7 @@
 #include "core/style/media/media_attr_value.h"
 #include "core/style/media/media_parse_target.h"
 #include "core/style/names/css_names.h"
+#include "core/style/parser/css_parse.h"
 #include "core/style/selectors/style_match_context.h"
 #include "core/style/selectors/style_selector.h"
 #include "core/style/sheets/style_rule_binding.h"
@@ -265,6 +266,31 @@ bool StyleSheet::RemoveRule(CssRule* rule) noexcept {
 }
 
 bool StyleSheet::RemoveRuleAt(int32_t position) noexcept { return RemoveRule(RuleAt(position)); }
+
+Status StyleSheet::ReplaceByText(CssRule* rule, CssMediaRule* parent, int32_t start_code,
+                                 MarkupDocState* doc_state, const uni_char* text,
+                                 int32_t length) noexcept {
+  if (replacing_) return STATUS_ERROR;
+  replacing_ = rule;
+  replacement_ = nullptr;
+  replaced_ = false;
+  const Status status = CssParseText(this, base_url_, doc_state, CssRule::Handle(rule),
+                                     CssRule::Handle(parent), true, start_code, text, length);
+  CssRule* made = replacement_;
+  const bool taken_out = replaced_;
+  replacing_ = replacement_ = nullptr;
+  replaced_ = false;
+  if (status.IsOk()) {
+    if (taken_out) Own<CssRule> gone(rule);
+    return status;
+  }
+  if (taken_out && made) rule->InsertBefore(made);
+  if (made)
+    DeleteAnyRule(made);
+  else
+    RebuildIndex();
+  return status;
+}
 
 Status StyleSheet::ReplaceRule(CssRule* old_rule, CssRule* new_rule,
                                CssMediaRule* parent) noexcept {
@@ -647,12 +673,24 @@ Status StyleSheet::InsertRule(StyleHandle media_rule, StyleHandle rule,
   if (!rule) return STATUS_OK;
   CssRule* parent = CssRule::FromHandle(media_rule);
   if (parent && parent->GetKind() != CSS_RULE_MEDIA) return STATUS_ERROR;
-  return InsertRule(CssRule::FromHandle(before), CssRule::FromHandle(rule),
-                    static_cast<CssMediaRule*>(parent));
+  const Status status = InsertRule(CssRule::FromHandle(before), CssRule::FromHandle(rule),
+                                   static_cast<CssMediaRule*>(parent));
+  if (status.IsOk() && replacing_ && !replacement_ && CssRule::FromHandle(before) == replacing_)
+    replacement_ = CssRule::FromHandle(rule);
+  return status;
 }
 
 void StyleSheet::RemoveRule(StyleHandle rule) noexcept {
-  if (rule) DeleteAnyRule(CssRule::FromHandle(rule));
+  if (!rule) return;
+  CssRule* gone = CssRule::FromHandle(rule);
+  if (gone == replacing_ && replacement_) {
+    // Kept aside until the replacing text has parsed.
+    gone->Unlink();
+    replaced_ = true;
+    RebuildIndex();
+    return;
+  }
+  DeleteAnyRule(gone);
 }
 
 bool StyleSheet::IsLastRule(StyleHandle rule) const noexcept {

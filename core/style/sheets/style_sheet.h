@@ -118,6 +118,13 @@ class StyleSheet : public ListItem, public StyleParseTarget {
   void DeleteAnyRule(CssRule* rule) noexcept;
   [[nodiscard]] Status ReplaceRule(CssRule* old_rule, CssRule* new_rule,
                                    CssMediaRule* parent) noexcept;
+  // A rule replaced by the text parsed with the start code (its parent
+  // rule passed on). The old rule stays until the parse has succeeded: a
+  // syntax error or a failed allocation puts it back and drops what the
+  // text built, so a failed replacement changes nothing.
+  [[nodiscard]] Status ReplaceByText(CssRule* rule, CssMediaRule* parent, int32_t start_code,
+                                     MarkupDocState* doc_state, const uni_char* text,
+                                     int32_t length) noexcept;
   // The leading @import rule that loaded the link element, or null.
   CssImportRule* FindImportRule(const MarkupNode* element) const noexcept;
   // An @import: ignored for the sheet's own URL; otherwise the host makes
@@ -248,6 +255,11 @@ class StyleSheet : public ListItem, public StyleParseTarget {
   int32_t alternate_ = PERSISTENT;
   bool disabled_ = false;
   StyleImportHost* import_host_ = nullptr;
+  // While a text replaces a rule: the rule, the one the text put before
+  // it, and whether the rule was taken out.
+  CssRule* replacing_ = nullptr;
+  CssRule* replacement_ = nullptr;
+  bool replaced_ = false;
 };
 
 // True when the mask is 128, the owner has no media list, or the owner's

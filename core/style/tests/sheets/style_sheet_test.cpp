@@ -724,3 +724,49 @@ TEST_F(CollectTest, StyleElementsBuildTheirSheets) {
 }
 
 }  // namespace
+
+namespace {
+
+// A replacement that fails, by syntax or by memory, leaves the rule and
+// its binding as they were.
+TEST_F(StyleSheetTest, FailedReplacementsChangeNothing) {
+  StyleSheet sheet(nullptr, false);
+  ASSERT_EQ(
+      Parse(&sheet,
+            "a { display: block } @media print { b { display: none } } i { display: inline }"),
+      STATUS_OK);
+  const std::string before = SheetText(sheet);
+  CssRule* a = sheet.FirstRule();
+  auto* binding = new StyleRuleBinding(a, &sheet);
+  a->SetBinding(binding);
+  for (const std::u16string& text :
+       {std::u16string(u"em { display: none } junk"), std::u16string(u"em {"),
+        std::u16string(u"@media tv { p { display: none } }")}) {
+    EXPECT_NE(a->SetCssText(nullptr, &sheet, text.data(), static_cast<int32_t>(text.size())),
+              STATUS_OK);
+    EXPECT_EQ(SheetText(sheet), before);
+    EXPECT_EQ(binding->Rule(), a);
+  }
+  binding->Release();
+  const std::u16string media = u"@media screen { s { display: block } u { display: none } }";
+  const std::u16string start = u"a { display: block } @media print { b { display: none } }";
+  const CssTextPiece piece{start.data(), static_cast<int32_t>(start.size())};
+  const uint64_t runs = SweepAllocationFailures([&] {
+    StyleSheet fresh(nullptr, false);
+    if (CssParseStyleSheet(&fresh, UrlHandle(), nullptr, &piece, 1) != STATUS_OK) return;
+    const Status status = fresh.RuleAt(1)->SetCssText(nullptr, &fresh, media.data(),
+                                                      static_cast<int32_t>(media.size()));
+    if (status == STATUS_NO_MEMORY) {
+      EXPECT_EQ(fresh.RuleCount(), 2);
+      EXPECT_EQ(static_cast<CssMediaRule*>(fresh.RuleAt(1))->ChildCount(), 1);
+      EXPECT_EQ(fresh.PairFirst(HTML_ELEMENT_B - StyleSheet::ANY_ELEMENT),
+                static_cast<CssMediaRule*>(fresh.RuleAt(1))->FirstChild());
+    } else {
+      EXPECT_EQ(status, STATUS_OK);
+      EXPECT_EQ(static_cast<CssMediaRule*>(fresh.RuleAt(1))->ChildCount(), 2);
+    }
+  });
+  EXPECT_GT(runs, 5u);
+}
+
+}  // namespace
