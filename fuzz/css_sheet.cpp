@@ -2,7 +2,8 @@
 // a sheet again writes the same rules; the type index keeps every style
 // rule of a type inside its stretch, and keeps doing so while rules are
 // inserted (as text, at places and into @media rules the input picks) and
-// deleted; walked backward a stretch gives the same rules.
+// deleted and replaced by text; a failed replacement changes nothing;
+// walked backward a stretch gives the same rules.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -131,7 +132,15 @@ void Run(const uint8_t* data, size_t size) {
   for (size_t i = 1; i < size && i < 24; ++i) {
     const uint8_t pick = data[i];
     const int32_t count = sheet.RuleCount();
-    if (pick & 1) {
+    if ((pick & 3) == 3 && count > 0) {
+      // A replacement that fails changes nothing.
+      const std::u16string before = RuleTexts(sheet);
+      const std::u16string& rule = texts[(pick >> 2) % texts.size()];
+      const Status status =
+          sheet.RuleAt((pick >> 4) % count)
+              ->SetCssText(nullptr, &sheet, rule.data(), static_cast<int32_t>(rule.size()));
+      if (!status.IsOk()) fuzz::Check(RuleTexts(sheet) == before);
+    } else if (pick & 1) {
       if (count > 0) sheet.RemoveRuleAt(pick % count);
     } else {
       const std::u16string& rule = texts[pick % texts.size()];
