@@ -138,6 +138,20 @@ const uni_char* StyleSheet::GetTitle() const noexcept {
                 : nullptr;
 }
 
+bool StyleSheet::IsImported() const noexcept {
+  return owner_ && owner_->Type() == HTML_ELEMENT_LINK &&
+         owner_->Origin() == NODE_ORIGIN_SYSTEM_LINK;
+}
+
+bool StyleSheet::SameSource(const StyleSheet& other,
+                            const MarkupDocState* doc_state) const noexcept {
+  if (disabled_ || other.disabled_ || !owner_ || !other.owner_) return false;
+  const UrlHandle* mine = owner_->GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false, doc_state);
+  const UrlHandle* theirs =
+      other.owner_->GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false, doc_state);
+  return mine && theirs && !mine->IsEmpty() && mine->Record() == theirs->Record();
+}
+
 CssRule* StyleSheet::RuleAt(int32_t index) const noexcept {
   if (index < 0) return nullptr;
   CssRule* rule = FirstRule();

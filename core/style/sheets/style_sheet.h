@@ -89,6 +89,11 @@ class StyleSheet : public ListItem, public StyleParseTarget {
   int32_t SiblingDepth() const noexcept { return sibling_depth_; }
   // The owner's title attribute, or null.
   const uni_char* GetTitle() const noexcept;
+  // The owner is a link element an @import made (a system link).
+  bool IsImported() const noexcept;
+  // Both owners' hrefs resolve to the same URL and neither sheet is
+  // disabled.
+  bool SameSource(const StyleSheet& other, const MarkupDocState* doc_state) const noexcept;
 
   CssRule* FirstRule() const noexcept { return static_cast<CssRule*>(rules_.First()); }
   CssRule* LastRule() const noexcept { return static_cast<CssRule*>(rules_.Last()); }

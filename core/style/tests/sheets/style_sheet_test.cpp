@@ -770,3 +770,33 @@ TEST_F(StyleSheetTest, FailedReplacementsChangeNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sheets of link elements: the alternate state from rel and title, and
+// two links to one URL share their source.
+TEST_F(CollectTest, LinkOwnersGiveStateAndSource) {
+  Load(
+      "<!DOCTYPE html><html><head><link id=a rel=stylesheet href=http://example.test/s.css>"
+      "<link id=b rel='Alternate stylesheet' title=x href=http://example.test/s.css>"
+      "<link id=c rel=stylesheet title=y href=http://example.test/s.css#f>"
+      "<link id=d rel=stylesheet href=http://example.test/t.css></head><body></body></html>",
+      "");
+  StyleSheet a(Find(u"a"), false);
+  StyleSheet b(Find(u"b"), false);
+  StyleSheet c(Find(u"c"), false);
+  StyleSheet d(Find(u"d"), false);
+  EXPECT_EQ(a.AlternateState(), StyleSheet::PERSISTENT);
+  EXPECT_TRUE(a.IsEnabled());
+  EXPECT_EQ(b.AlternateState(), StyleSheet::ALTERNATE);
+  EXPECT_FALSE(b.IsEnabled());
+  EXPECT_EQ(c.AlternateState(), StyleSheet::PREFERRED);
+  EXPECT_EQ(std::u16string(c.GetTitle()), u"y");
+  EXPECT_FALSE(a.IsImported());
+  EXPECT_TRUE(a.SameSource(c, document_.State()));
+  EXPECT_FALSE(a.SameSource(b, document_.State()));  // b is disabled
+  EXPECT_FALSE(a.SameSource(d, document_.State()));
+  EXPECT_EQ(a.OwnerKind(), StyleOwnerKind::kLinkElement);
+}
+
+}  // namespace
