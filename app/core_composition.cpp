@@ -61,7 +61,11 @@
 #include "core/url/service/url_module.h"
 #include "core/url/resource/url_reader.h"
 #include "core/doctree/document/markup_module.h"
+#include "core/doctree/hooks/css_length_converter.h"
 #include "core/doctree/names/markup_names.h"
+#include "core/style/computed/cascade_pools_module.h"
+#include "core/style/computed/length_resolution.h"
+#include "core/style/computed/style_item_pool_module.h"
 #include "core/style/module/style_module.h"
 #include "core/url/resource/url_resource.h"
 #include "platforms/winmob/port/port_objects_module.h"
@@ -241,6 +245,8 @@ struct RealModules {
   LanguageModule language;
   MarkupModule markup;
   StyleModule style;
+  CascadePoolsModule cascade_pools;
+  StyleItemPoolModule style_item_pool;
   SecurityModule security;
   UrlModule url;
   NetworkModule network;
@@ -307,6 +313,8 @@ Status InstallCoreModules() {
       {MODULE_SLOT_LANGUAGE, &modules.language},         {MODULE_SLOT_MARKUP, &modules.markup},
       {MODULE_SLOT_URL, &modules.url},
       {MODULE_SLOT_STYLE, &modules.style},
+      {MODULE_SLOT_CASCADE_POOLS, &modules.cascade_pools},
+      {MODULE_SLOT_STYLE_ITEM_POOL, &modules.style_item_pool},
       {MODULE_SLOT_SECURITY, &modules.security},         {MODULE_SLOT_NETWORK, &modules.network},
       {MODULE_SLOT_CONNECTIONS, &modules.connections},
       {MODULE_SLOT_HTTP_LOADERS, &modules.http_loaders},
@@ -316,6 +324,8 @@ Status InstallCoreModules() {
   for (const Slot& s : slots) RETURN_IF_ERROR(g_core.InstallModule(s.slot, s.module));
   SetUrlSocketAddressFactory(&PortSocketAddress::Create);
   SetImageTypeDetector(&DetectImageFormat);
+  // The tree measures CSS lengths with the style code's rules.
+  SetCssLengthConverter(&CssLengthToPixelsForTree);
   SetUrlHttpInfoFactory(&MakeUrlHttpInfo);
   DiskCacheLinkHooks links;
   links.each_link = &EachCachedLink;

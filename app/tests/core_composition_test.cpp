@@ -28,6 +28,9 @@
 #include "app/core_startup.h"
 #include "app/device_pref_module.h"
 #include "core/modules/module_slots.h"
+#include "core/style/computed/cascade_pools_module.h"
+#include "core/style/computed/style_item_pool.h"
+#include "core/style/computed/style_item_pool_module.h"
 #include "core/graphics/images/image_module.h"
 #include "core/net/http_info.h"
 #include "core/net/loaders/sniff_content.h"
@@ -164,6 +167,11 @@ TEST_F(CoreCompositionTest, TheStartUpRunsTheRealModulesOverTheDevice) {
   ASSERT_NE(MarkupModule::Current(), nullptr);
   // The style code's scratch texts stand ready in their slot.
   EXPECT_EQ(StyleModule::Active(), g_core.Module(MODULE_SLOT_STYLE));
+  EXPECT_EQ(CascadePoolsModule::Active(), g_core.Module(MODULE_SLOT_CASCADE_POOLS));
+  EXPECT_EQ(StyleItemPoolModule::Active(), g_core.Module(MODULE_SLOT_STYLE_ITEM_POOL));
+  // Elements give their pooled style items back to the pool.
+  ASSERT_NE(MarkupModule::Active(), nullptr);
+  EXPECT_EQ(MarkupModule::Active()->PresentationPool(), StyleItemPool::Active());
   ASSERT_NE(StyleModule::Active(), nullptr);
   EXPECT_NE(StyleModule::Active()->Text(), nullptr);
   ASSERT_NE(UrlModule::Current(), nullptr);

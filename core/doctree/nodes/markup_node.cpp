@@ -111,6 +111,9 @@ void MarkupNode::Destroy() noexcept {
   }
   ForgetChildren();
   CleanAttributes();
+  // A node freed without leaving a document first still holds its array; a
+  // pooled one would keep its record alive for good.
+  FreePresentationProperties();
   if (hooks) hooks->ForgetPointerTarget(this);
 }
 

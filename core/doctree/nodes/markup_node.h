@@ -221,9 +221,9 @@ class MarkupNode : public TreeNode {
   uint32_t TypeWord() const noexcept { return type_word_; }
   uint32_t StateWord() const noexcept { return state_word_; }
 
-  // The cascade's property entries (8 bytes each), from its pool or from
-  // CreateHeapPresentation.
-  static constexpr int32_t PRESENTATION_ENTRY_BYTES = 8;
+  // The cascade's property entries (style items: two 32-bit words and a
+  // pointer-sized value each), from its pool or from CreateHeapPresentation.
+  static constexpr int32_t PRESENTATION_ENTRY_BYTES = 8 + static_cast<int32_t>(sizeof(void*));
   void* GetPresentation() const noexcept { return presentation_; }
   void SetPresentation(void* entries, int32_t count, bool pooled) noexcept;
   // A zeroed heap array with its count in the word before it, charged;

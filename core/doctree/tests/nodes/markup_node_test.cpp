@@ -595,7 +595,7 @@ TEST_F(MarkupNodeTest, PresentationArraysGoBackWhereTheyCameFrom) {
   MarkupNode* node = Element(HTML_ELEMENT_DIV, XML_NS_INDEX_HTML);
   void* heap = MarkupNode::CreateHeapPresentation(5);
   ASSERT_NE(heap, nullptr);
-  EXPECT_EQ(Used(), MarkupNode::NODE_CHARGE + 5 * 8);
+  EXPECT_EQ(Used(), MarkupNode::NODE_CHARGE + 5 * MarkupNode::PRESENTATION_ENTRY_BYTES);
   node->SetPresentation(heap, 5, false);
   EXPECT_EQ(node->PresentationCount(), 5);
   node->DropPresentationProperties();  // a heap array stays

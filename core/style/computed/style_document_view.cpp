@@ -1,0 +1,3 @@
+#include "core/style/computed/style_document_view.h"
+
+StyleDocumentView::~StyleDocumentView() = default;
