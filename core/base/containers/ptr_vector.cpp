@@ -2,10 +2,15 @@
 
 #include <cstring>
 
+#include "core/base/containers/ptr_vector_cursor.h"
+
 PtrVectorBase::PtrVectorBase(int32_t growth_step) noexcept
     : growth_step_(growth_step > 0 ? growth_step : 1) {}
 
-PtrVectorBase::~PtrVectorBase() { CoreFree(items_); }
+PtrVectorBase::~PtrVectorBase() {
+  while (cursors_) cursors_->Detach();
+  CoreFree(items_);
+}
 
 void* PtrVectorBase::Get(int32_t index) const noexcept {
   if (index < 0 || index >= count_) return nullptr;
@@ -15,7 +20,8 @@ void* PtrVectorBase::Get(int32_t index) const noexcept {
 Status PtrVectorBase::Reserve(int32_t needed) noexcept {
   if (needed <= allocated_) return STATUS_OK;
   // Past a few steps the array grows by half, so a long run of adds stays linear.
-  int64_t wanted = int64_t(allocated_) + (allocated_ / 2 > growth_step_ ? allocated_ / 2 : growth_step_);
+  int64_t wanted =
+      int64_t(allocated_) + (allocated_ / 2 > growth_step_ ? allocated_ / 2 : growth_step_);
   if (wanted < needed) wanted = needed;
   if (wanted > INT32_MAX) return STATUS_NO_MEMORY;
   void* grown = CoreRealloc(items_, size_t(wanted) * sizeof(void*));
@@ -48,7 +54,8 @@ void* PtrVectorBase::Remove(int32_t index, int32_t count) noexcept {
   if (index < 0 || index >= count_ || count <= 0) return nullptr;
   if (count > count_ - index) count = count_ - index;
   void* first = items_[index];
-  std::memmove(items_ + index, items_ + index + count, size_t(count_ - index - count) * sizeof(void*));
+  std::memmove(items_ + index, items_ + index + count,
+               size_t(count_ - index - count) * sizeof(void*));
   count_ -= count;
   return first;
 }
@@ -58,6 +65,15 @@ Status PtrVectorBase::RemoveByItem(const void* item) noexcept {
   if (index < 0) return STATUS_ERROR;
   Remove(index);
   return STATUS_OK;
+}
+
+void PtrVectorBase::RemoveKeepingCursors(const void* item) noexcept {
+  const int32_t index = Find(item);
+  if (index < 0) return;
+  Remove(index);
+  for (PtrVectorCursor* cursor = cursors_; cursor; cursor = cursor->next_) {
+    if (cursor->index_ > index) --cursor->index_;
+  }
 }
 
 int32_t PtrVectorBase::Find(const void* item) const noexcept {
@@ -71,8 +87,10 @@ int32_t PtrVectorBase::LowerBound(intptr_t key) const noexcept {
   int32_t high = count_;
   while (low < high) {
     int32_t middle = low + (high - low) / 2;
-    if (reinterpret_cast<intptr_t>(items_[middle]) < key) low = middle + 1;
-    else high = middle;
+    if (reinterpret_cast<intptr_t>(items_[middle]) < key)
+      low = middle + 1;
+    else
+      high = middle;
   }
   return low;
 }

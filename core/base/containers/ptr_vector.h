@@ -12,12 +12,15 @@
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 
+class PtrVectorCursor;
+
 class PtrVectorBase {
  public:
   explicit PtrVectorBase(int32_t growth_step = 10) noexcept;
   PtrVectorBase(const PtrVectorBase&) = delete;
   PtrVectorBase& operator=(const PtrVectorBase&) = delete;
-  // Frees the array only.
+  // Frees the array only; cursors still open on the vector are left at
+  // their end.
   ~PtrVectorBase();
 
   int32_t GetCount() const noexcept { return count_; }
@@ -33,6 +36,10 @@ class PtrVectorBase {
   void* Remove(int32_t index, int32_t count = 1) noexcept;
   // STATUS_ERROR when the item is absent; removes the first occurrence.
   Status RemoveByItem(const void* item) noexcept;
+  // Removes the first occurrence of the item, if any, so that every open
+  // cursor still visits each remaining item once: a cursor past the removed
+  // place steps back by one.
+  void RemoveKeepingCursors(const void* item) noexcept;
   // The index of the first occurrence, or -1.
   int32_t Find(const void* item) const noexcept;
   // For vectors of integers kept in ascending order: the first index whose
@@ -51,12 +58,16 @@ class PtrVectorBase {
   void** TakeItems(int32_t* count) noexcept;
 
  private:
+  friend class PtrVectorCursor;
+
   Status Reserve(int32_t needed) noexcept;
 
   int32_t allocated_ = 0;
   void** items_ = nullptr;
   int32_t count_ = 0;
   int32_t growth_step_;
+  // The open cursors, linked through themselves.
+  PtrVectorCursor* cursors_ = nullptr;
 };
 
 template <class T>
@@ -96,6 +107,7 @@ class PtrVector : public PtrVectorBase {
     return static_cast<T*>(PtrVectorBase::Remove(index, count));
   }
   Status RemoveByItem(const T* item) noexcept { return PtrVectorBase::RemoveByItem(item); }
+  void RemoveKeepingCursors(const T* item) noexcept { PtrVectorBase::RemoveKeepingCursors(item); }
   int32_t Find(const T* item) const noexcept { return PtrVectorBase::Find(item); }
   Status CopyFrom(const PtrVector& other) noexcept { return PtrVectorBase::CopyFrom(other); }
 };

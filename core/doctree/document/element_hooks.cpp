@@ -11,7 +11,7 @@
 #include "core/doctree/attributes/token_attribute.h"
 #include "core/doctree/document/link_records.h"
 #include "core/doctree/document/meta_elements.h"
-#include "core/doctree/hooks/layout_box.h"
+#include "core/doctree/hooks/layout_node.h"
 #include "core/doctree/hooks/svg_manager.h"
 #include "core/doctree/hooks/wml_window.h"
 #include "core/doctree/names/markup_codes.h"
@@ -585,8 +585,8 @@ void ElementHooks::HandleFrameset(MarkupNode* parent, MarkupNode* frameset) noex
 }
 
 void ElementHooks::EndObject(MarkupNode* object, CascadeNode* cascade) noexcept {
-  if (LayoutBox* box = object->GetLayoutBox()) {
-    if (box->IsPlaceholder()) box->NotifyContentChanged();
+  if (LayoutNode* box = object->GetLayoutBox()) {
+    if (box->IsPlaceholder()) box->NotifyContentChanged(nullptr);
     return;
   }
   if (state_->IncrementalLayout()) return;
@@ -624,7 +624,7 @@ void ElementHooks::EndElement(MarkupNode* element, CascadeNode* cascade) {
       EndObject(element, cascade);
       break;
     case HTML_ELEMENT_APPLET:
-      if (LayoutBox* box = element->GetLayoutBox()) box->NotifyContentChanged();
+      if (LayoutNode* box = element->GetLayoutBox()) box->NotifyContentChanged(nullptr);
       break;
     case HTML_ELEMENT_SELECT:
       // A deck's select takes its selection from its variables, then keeps

@@ -139,7 +139,7 @@ class ElementHooks : public ElementInsertionHooks {
   // Not owned; null for none.
   void SetHost(ElementHooksHost* host) noexcept { host_ = host; }
   void SetMetaHost(MetaHost* host) noexcept { meta_host_ = host; }
-  void SetLayout(LayoutContext* layout) noexcept { layout_ = layout; }
+  void SetLayout(CascadeLayoutHost* layout) noexcept { layout_ = layout; }
   void SetEnvironment(InsertionEnvironment* environment) noexcept { environment_ = environment; }
   // The window's WML context and the document's SVG manager; not owned,
   // null for none.
@@ -224,7 +224,7 @@ class ElementHooks : public ElementInsertionHooks {
   MarkupDocState* state_;
   ElementHooksHost* host_ = nullptr;
   MetaHost* meta_host_ = nullptr;
-  LayoutContext* layout_ = nullptr;
+  CascadeLayoutHost* layout_ = nullptr;
   InsertionEnvironment* environment_ = nullptr;
   WmlWindow* wml_ = nullptr;
   SvgManager* svg_ = nullptr;

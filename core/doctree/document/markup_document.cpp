@@ -50,7 +50,7 @@ int32_t CountSlot(int32_t kind) { return kind >= 10 && kind <= 12 ? kind - 10 : 
 }  // namespace
 
 MarkupDocument::MarkupDocument(PageDocumentHost* page, ElementHooksHost* window, PageDocumentView* view,
-                               LayoutContext* layout) noexcept
+                               CascadeLayoutHost* layout) noexcept
     : page_(page), window_(window), view_(view), layout_(layout) {
   state_.SetOwner(this);
   state_.SetBuilderHost(this);
@@ -977,7 +977,7 @@ void MarkupDocument::ResetRootForRestyle() noexcept {
 }
 
 int32_t MarkupDocument::GetRootWidthHint() noexcept {
-  LayoutBox* box = root_ ? root_->GetLayoutBox() : nullptr;
+  LayoutNode* box = root_ ? root_->GetLayoutBox() : nullptr;
   if (!box || !layout_state_) return 0;
   CascadeNode initial;
   return layout_state_->GetPositionedWidthHint(box, &initial);

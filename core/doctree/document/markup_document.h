@@ -6,7 +6,7 @@
 // document at the end of the data. It is also the host the tree builder,
 // the element hooks, the script queues and tree insertion call: what lies
 // above it is PageDocumentHost, ElementHooksHost, PageDocumentView,
-// LayoutContext and PageLayoutState, none owned.
+// CascadeLayoutHost and PageLayoutState, none owned.
 #pragma once
 
 #include <cstdint>
@@ -68,7 +68,7 @@ class MarkupDocument : public AttrValueObject,
  public:
   // Each may be null.
   MarkupDocument(PageDocumentHost* page, ElementHooksHost* window, PageDocumentView* view,
-                 LayoutContext* layout) noexcept;
+                 CascadeLayoutHost* layout) noexcept;
   ~MarkupDocument() override;
   MarkupDocument(const MarkupDocument&) = delete;
   MarkupDocument& operator=(const MarkupDocument&) = delete;
@@ -379,7 +379,7 @@ class MarkupDocument : public AttrValueObject,
   PageDocumentHost* page_;
   ElementHooksHost* window_;
   PageDocumentView* view_;
-  LayoutContext* layout_;
+  CascadeLayoutHost* layout_;
   XmlDocumentParserMaker* xml_maker_ = nullptr;
   DocumentLoadInfo load_info_;
   PageLayoutState* layout_state_ = nullptr;
@@ -426,7 +426,7 @@ class MarkupDocument : public AttrValueObject,
   void SetElementLayoutHost(ElementLayoutHost* layout) noexcept { element_layout_ = layout; }
   void SetTreeViewMaker(DocTreeXmlViewMaker* maker) noexcept { tree_views_ = maker; }
   // After layout is brought up to date, the element box's rectangle of the
-  // kind (LayoutBox::GetRect); false without a box, root or page document.
+  // kind (LayoutNode::GetRect); false without a box, root or page document.
   bool GetElementBoxRect(MarkupNode* element, int32_t kind, LayoutRect* out) noexcept;
   // After the same, the union of the element's boxes; false without any.
   bool GetElementBounds(MarkupNode* element, LayoutRect* out) noexcept;

@@ -7,7 +7,7 @@
 #include "core/base/strings/uni_string.h"
 #include "core/doctree/document/element_hooks.h"
 #include "core/doctree/document/markup_document.h"
-#include "core/doctree/hooks/layout_box.h"
+#include "core/doctree/hooks/layout_node.h"
 #include "core/doctree/hooks/wml_window.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
@@ -644,10 +644,10 @@ void MarkupDocument::CheckIncrementalContent() noexcept {
   MarkupNode* boxed = nullptr;
   for (CascadeNode* node = state_.CurrentCascadeNode(); node && node != &chain_; node = node->Previous()) {
     MarkupNode* element = node->Element();
-    LayoutBox* box = element ? element->GetLayoutBox() : nullptr;
+    LayoutNode* box = element ? element->GetLayoutBox() : nullptr;
     if (!box) continue;
     if (!boxed) boxed = element;
-    if (box->HasScrollWidget() || (box->TableContentFlags() & TABLE_CONTENT_INCREMENTAL)) {
+    if (box->HasScrollWidget() || (box->GetTableContentFlags() & TABLE_CONTENT_INCREMENTAL)) {
       boxed->MarkBoxDirty(this, true, false);
       StartIncrementalLayout(false);
       return;

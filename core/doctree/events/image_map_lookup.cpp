@@ -3,7 +3,7 @@
 #include "core/base/strings/text_buffer.h"
 #include "core/base/strings/uni_cstring.h"
 #include "core/doctree/attributes/attr_entry.h"
-#include "core/doctree/hooks/layout_box.h"
+#include "core/doctree/hooks/layout_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
@@ -49,7 +49,7 @@ MarkupNode* MarkupNode::FindImageMapArea(int32_t x, int32_t y, const MarkupNode*
   while (root->ParentNode()) root = root->ParentNode();
   MarkupNode* map = root->FindMapByName(name);
   if (!map) return nullptr;
-  if (GetLayoutBox() && GetLayoutBox()->LaysOutImageMap()) {
+  if (GetLayoutBox() && GetLayoutBox()->IsImageContent()) {
     MarkupNode* fallback = nullptr;
     MarkupNode* hit = map->FindAreaInMap(x, y, this, &fallback, state);
     return hit ? hit : fallback;

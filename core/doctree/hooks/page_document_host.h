@@ -18,8 +18,9 @@
 class CascadeNode;
 class DomEnv;
 class GeneratedPage;
-class LayoutBox;
-class LayoutContext;
+class CascadeLayoutHost;
+class LayoutNode;
+class LayoutPageDocument;
 class MarkupNode;
 class TextBuffer;
 class UniString;
@@ -151,6 +152,11 @@ class Utf16Source {
 class PageLayoutState {
  public:
   virtual ~PageLayoutState();
+  // The page document laid out; null while none is attached.
+  virtual LayoutPageDocument* GetLayoutDocument() { return nullptr; }
+  // 1, raised to 2 once right-to-left or bidi-override content is met; a
+  // layout context starts its bidi mode from it.
+  virtual int32_t GetBidiLevel() { return 1; }
   // An incremental layout step while the document is parsed.
   virtual void Reflow() = 0;
   // The cascade chain computed again from the node on, with a new layout
@@ -158,14 +164,14 @@ class PageLayoutState {
   virtual Status RecomputeCascade(CascadeNode* from) = 0;
   // The box's width hint for positioned content, from a cascade node with
   // the initial style.
-  virtual int32_t GetPositionedWidthHint(LayoutBox* box, CascadeNode* initial) = 0;
+  virtual int32_t GetPositionedWidthHint(LayoutNode* box, CascadeNode* initial) = 0;
   // Before each parse: a step asked to run again starts incremental layout;
   // a failure is the parse's.
   virtual Status EndIncrementalStep() = 0;
   // The content where the parse stands lays itself out; STATUS_NO_MEMORY.
-  virtual Status IncrementalStep(LayoutContext* context) = 0;
+  virtual Status IncrementalStep(CascadeLayoutHost* context) = 0;
   // After a pass: the cascade chain lets go of what the parse has left.
-  virtual void FinishCascadeAfterPass(LayoutContext* context) = 0;
+  virtual void FinishCascadeAfterPass(CascadeLayoutHost* context) = 0;
   // The view's resume translation follows the parse.
   virtual void RefreshResumeOffset() = 0;
   // An incremental step asked for another: the parse goes on in

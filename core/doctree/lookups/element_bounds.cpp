@@ -74,7 +74,7 @@ bool MarkupDocument::GetElementBoxRect(MarkupNode* element, int32_t kind, Layout
   *out = LayoutRect{};
   if (!element || !root_ || !page_ || !element_layout_) return false;
   UpdateLayout().Ignore();
-  LayoutBox* box = element->GetLayoutBox();
+  LayoutNode* box = element->GetLayoutBox();
   return box && box->GetRect(page_, kind, out, 0, -1);
 }
 
@@ -93,7 +93,7 @@ bool MarkupDocument::GetElementVisibleRect(MarkupNode* element, LayoutRect* out)
   *out = LayoutRect{};
   if (!element || !root_ || !element_layout_ || element_layout_->IsParsing()) return false;
   if (UpdateLayout() != STATUS_OK) return false;
-  const LayoutBox* box = element->GetLayoutBox();
+  const LayoutNode* box = element->GetLayoutBox();
   if (!box) return false;
   BoxOffsetTraversal offsets(element_layout_, box);
   if (offsets.TraverseDocument(root_) != STATUS_OK || !offsets.IsFound()) return false;

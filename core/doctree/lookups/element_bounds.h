@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/base/status/status.h"
-#include "core/doctree/hooks/layout_box.h"
+#include "core/doctree/hooks/layout_node.h"
 
 class BoxTraversal;
 class MarkupNode;
@@ -17,7 +17,7 @@ class MarkupNode;
 // element laid out in several pieces (an inline element over lines) is
 // passed once per piece.
 struct BoxVisit {
-  LayoutBox* box = nullptr;
+  LayoutNode* box = nullptr;
   LayoutRect border;
   LayoutRect content;
   // Painted: not hidden by its style.
@@ -110,7 +110,7 @@ class ElementRectTraversal : public BoxTraversal {
 // passed on the way to it added up.
 class BoxOffsetTraversal : public BoxTraversal {
  public:
-  BoxOffsetTraversal(ElementLayoutHost* layout, const LayoutBox* box) noexcept
+  BoxOffsetTraversal(ElementLayoutHost* layout, const LayoutNode* box) noexcept
       : BoxTraversal(layout), box_(box) {}
 
   bool EnterBox(const BoxVisit& visit) noexcept override;
@@ -118,7 +118,7 @@ class BoxOffsetTraversal : public BoxTraversal {
   const LayoutRect& Rect() const noexcept { return rect_; }
 
  private:
-  const LayoutBox* box_;
+  const LayoutNode* box_;
   bool found_ = false;
   LayoutRect rect_;
 };

@@ -18,8 +18,8 @@
 class CascadeNode;
 class EventHandlerHost;
 struct ElementEvent;
-class LayoutBox;
-class LayoutContext;
+class LayoutNode;
+class CascadeLayoutHost;
 class ListHead;
 class PageDocumentView;
 struct DocumentContext;
@@ -235,8 +235,8 @@ class MarkupNode : public TreeNode {
   // Keeps a heap array; frees any other.
   void DropPresentationProperties() noexcept;
 
-  LayoutBox* GetLayoutBox() const noexcept { return layout_box_; }
-  void SetLayoutBox(LayoutBox* box) noexcept { layout_box_ = box; }
+  LayoutNode* GetLayoutBox() const noexcept { return layout_box_; }
+  void SetLayoutBox(LayoutNode* box) noexcept { layout_box_ = box; }
   ScriptObject* GetScriptObject() const noexcept { return script_object_; }
   void SetScriptObject(ScriptObject* object) noexcept { script_object_ = object; }
 
@@ -834,19 +834,19 @@ class MarkupNode : public TreeNode {
   // an insertion result that stops the parse.
   int32_t LoadMarkup(MarkupDocState* state, const uni_char** position, const uni_char* end,
                      bool more_data_may_come, int32_t depth, MarkupNode* resume_target,
-                     CascadeNode* cascade, LayoutContext* layout) noexcept;
+                     CascadeNode* cascade, CascadeLayoutHost* layout) noexcept;
   // Builds a body (origin 1) under this html element (or root) and moves
   // the element that needed it into the body; LOAD_RESTART or
   // STATUS_NO_MEMORY's value.
-  int32_t CreateImpliedBody(MarkupDocState* state, CascadeNode* cascade, LayoutContext* layout) noexcept;
+  int32_t CreateImpliedBody(MarkupDocState* state, CascadeNode* cascade, CascadeLayoutHost* layout) noexcept;
   // On the root: the chain is built down to the saved resume element again;
   // 0 or STATUS_NO_MEMORY's value.
-  int32_t PrepareResume(MarkupDocState* state, CascadeNode* cascade, LayoutContext* layout) noexcept;
+  int32_t PrepareResume(MarkupDocState* state, CascadeNode* cascade, CascadeLayoutHost* layout) noexcept;
   // Styles the node just inserted under the parent's cascade node and, with
   // make_box, makes its box: INSERT_DONE, INSERT_REFUSED_HERE (with move the
   // node and its following siblings now follow the parent), INSERT_STOP,
   // INSERT_NOT_NOW or STATUS_NO_MEMORY's value. Without layout 0.
-  int32_t LayOutInsertedNode(MarkupDocState* state, CascadeNode* parent_cascade, LayoutContext* layout,
+  int32_t LayOutInsertedNode(MarkupDocState* state, CascadeNode* parent_cascade, CascadeLayoutHost* layout,
                              bool reflow, bool move, bool box_keeps_style, bool make_box) noexcept;
   // Each child of origin 4 is replaced by its children.
   void UnwrapGeneratedWrappers(const DocumentContext& context) noexcept;
@@ -891,7 +891,7 @@ class MarkupNode : public TreeNode {
                        bool decode_references, bool cdata, bool substitute_wml) noexcept;
   Status CopyAttributes(const MarkupNode* source) noexcept;
 
-  LayoutBox* layout_box_ = nullptr;
+  LayoutNode* layout_box_ = nullptr;
   void* end_tag_ = nullptr;
   uint32_t type_word_ = 0;
   uint32_t state_word_ = 0;

@@ -3,7 +3,7 @@
 #include "core/base/unicode/uni_char_class.h"
 #include "core/doctree/attributes/attr_value_object.h"
 #include "core/doctree/attributes/attr_values.h"
-#include "core/doctree/hooks/layout_box.h"
+#include "core/doctree/hooks/layout_node.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/names/markup_names.h"
 #include "core/doctree/hooks/markup_services.h"
@@ -118,7 +118,6 @@ bool ShowsContentOfItsOwn(const MarkupNode* node) noexcept {
 
 }  // namespace
 
-LayoutBox::~LayoutBox() = default;
 
 MarkupNode* MarkupNode::FirstChildNonGenerated() const noexcept {
   return FirstChildPast(this, NON_GENERATED);
@@ -194,7 +193,7 @@ MarkupNode* MarkupNode::FindContainingElement(bool mode, bool stop_at_root,
   for (MarkupNode* up = node->ParentNode(); up; up = up->ParentNode()) {
     MarkupNode* end = up->GetEndTagNode(true);
     if (end && end->Precedes(node)) continue;
-    LayoutBox* box = up->GetLayoutBox();
+    LayoutNode* box = up->GetLayoutBox();
     if (!box) continue;
     if (!mode) {
       if (table_only ? IsHtml(up, HTML_ELEMENT_TABLE) : box->HoldsContent(up->NamespaceIndex())) return up;

@@ -377,7 +377,7 @@ class LayoutStateDouble : public PageLayoutState {
     recomputed.push_back(from);
     return STATUS_OK;
   }
-  int32_t GetPositionedWidthHint(LayoutBox* box, CascadeNode* initial) override {
+  int32_t GetPositionedWidthHint(LayoutNode* box, CascadeNode* initial) override {
     hinted = box;
     initial_clean = initial && !initial->Element() && !initial->Style();
     return 321;
@@ -386,11 +386,11 @@ class LayoutStateDouble : public PageLayoutState {
     log += 'E';
     return end_step;
   }
-  Status IncrementalStep(LayoutContext*) override {
+  Status IncrementalStep(CascadeLayoutHost*) override {
     log += 'I';
     return STATUS_OK;
   }
-  void FinishCascadeAfterPass(LayoutContext*) override { log += 'F'; }
+  void FinishCascadeAfterPass(CascadeLayoutHost*) override { log += 'F'; }
   void RefreshResumeOffset() override { log += 'R'; }
   bool WantsIncrementalLayout() override {
     services += 'W';
@@ -414,7 +414,7 @@ class LayoutStateDouble : public PageLayoutState {
   Status end_step = STATUS_OK;
   int reflows = 0;
   std::vector<CascadeNode*> recomputed;
-  LayoutBox* hinted = nullptr;
+  LayoutNode* hinted = nullptr;
   bool initial_clean = false;
 };
 

@@ -14,7 +14,7 @@
 
 namespace tree_builder_test {
 
-class LayoutDouble : public LayoutContext {
+class LayoutDouble : public CascadeLayoutHost {
  public:
   bool IsLayoutSuspended() const override { return suspended; }
   void ApplyPseudoClassState(MarkupNode*) override { ++pseudo_updates; }

@@ -149,7 +149,7 @@ inline std::string PlainDump(const MarkupNode* root) {
 struct FeedOptions {
   bool standards = false;
   bool scripting = true;
-  LayoutContext* layout = nullptr;
+  CascadeLayoutHost* layout = nullptr;
   TreeBuilderHost* host = nullptr;
   ElementInsertionHooks* hooks = nullptr;
   PageDocumentView* page = nullptr;

@@ -19,7 +19,7 @@
 #include "core/doctree/text/document_text.h"
 #include "core/xml/xml_ns_registry.h"
 
-LayoutContext::~LayoutContext() = default;
+CascadeLayoutHost::~CascadeLayoutHost() = default;
 TreeBuilderHost::~TreeBuilderHost() = default;
 ElementInsertionHooks::~ElementInsertionHooks() = default;
 
@@ -102,7 +102,7 @@ struct Run {
   const uni_char** position;
   const uni_char* end;
   bool more;
-  LayoutContext* layout;
+  CascadeLayoutHost* layout;
   MarkupLexer* lexer;
   TreeBuilderHost* host;
   ElementInsertionHooks* hooks;
@@ -1451,7 +1451,7 @@ int32_t LoadLevel(Run& run, MarkupNode* element, int32_t depth, MarkupNode* resu
 
 int32_t MarkupNode::LoadMarkup(MarkupDocState* state, const uni_char** position, const uni_char* end,
                                bool more_data_may_come, int32_t depth, MarkupNode* resume_target,
-                               CascadeNode* cascade, LayoutContext* layout) noexcept {
+                               CascadeNode* cascade, CascadeLayoutHost* layout) noexcept {
   MarkupModule* module = MarkupModule::Active();
   MarkupLexer* lexer = module ? module->Lexer() : nullptr;
   if (!lexer || !lexer->Attributes()) return STATUS_NO_MEMORY.Value();
@@ -1464,7 +1464,7 @@ int32_t MarkupNode::LoadMarkup(MarkupDocState* state, const uni_char** position,
   return result;
 }
 
-int32_t MarkupNode::CreateImpliedBody(MarkupDocState* state, CascadeNode* cascade, LayoutContext* layout) noexcept {
+int32_t MarkupNode::CreateImpliedBody(MarkupDocState* state, CascadeNode* cascade, CascadeLayoutHost* layout) noexcept {
   MarkupNode* moved = LastChildNode();
   CascadeNode* saved = state->CurrentCascadeNode();
   MarkupNode* resume = saved ? saved->Element() : nullptr;
@@ -1523,7 +1523,7 @@ int32_t MarkupNode::CreateImpliedBody(MarkupDocState* state, CascadeNode* cascad
   return LOAD_RESTART;
 }
 
-int32_t MarkupNode::PrepareResume(MarkupDocState* state, CascadeNode* cascade, LayoutContext* layout) noexcept {
+int32_t MarkupNode::PrepareResume(MarkupDocState* state, CascadeNode* cascade, CascadeLayoutHost* layout) noexcept {
   if (state->StructureChange()) return 0;
   CascadeNode* saved = state->CurrentCascadeNode();
   MarkupNode* target = saved ? saved->Element() : nullptr;
@@ -1546,7 +1546,7 @@ int32_t MarkupNode::PrepareResume(MarkupDocState* state, CascadeNode* cascade, L
   return 0;
 }
 
-int32_t MarkupNode::LayOutInsertedNode(MarkupDocState* state, CascadeNode* parent_cascade, LayoutContext* layout,
+int32_t MarkupNode::LayOutInsertedNode(MarkupDocState* state, CascadeNode* parent_cascade, CascadeLayoutHost* layout,
                                        bool reflow, bool move, bool box_keeps_style, bool make_box) noexcept {
   if (!layout) return 0;
   CascadeNode* node = parent_cascade->PushChild(this);
@@ -1814,7 +1814,7 @@ class FragmentScope {
 }  // namespace
 
 int32_t ParseMarkupInto(MarkupNode* element, MarkupDocState* state, const uni_char* text, int32_t length,
-                        MarkupNode* context, LayoutContext* layout) noexcept {
+                        MarkupNode* context, CascadeLayoutHost* layout) noexcept {
   if (!state || !element) return -1;
   // The document's own parse still builds inside the element.
   const CascadeNode* resume = state->CurrentCascadeNode();

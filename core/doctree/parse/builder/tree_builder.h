@@ -1,5 +1,5 @@
 // What the HTML tree builder asks of the layers above the tree: the cascade
-// and layout boxes (LayoutContext), the page document with its scripts, style
+// and layout boxes (CascadeLayoutHost), the page document with its scripts, style
 // sheets and forms (TreeBuilderHost) and the document-side insertion of each
 // parsed node (ElementInsertionHooks). Each is optional: without layout
 // nothing is styled, without a host no preference is on, no URL is refused
@@ -41,9 +41,9 @@ inline constexpr int32_t DISPLAY_PLUGINS = 3;
 inline constexpr int32_t DISPLAY_ENABLE_CANVAS = 4;
 
 // The cascade chain's styles and the boxes made from them.
-class LayoutContext {
+class CascadeLayoutHost {
  public:
-  virtual ~LayoutContext();
+  virtual ~CascadeLayoutHost();
   // The page document's layout is suspended (its count above 0).
   virtual bool IsLayoutSuspended() const = 0;
   virtual void ApplyPseudoClassState(MarkupNode* element) = 0;
@@ -136,7 +136,7 @@ int32_t InsertParsedText(MarkupDocState* state, MarkupNode* parent, MarkupNode* 
 // STATUS_NO_MEMORY's value, or another negative result of the builder.
 // length -1 measures the text.
 int32_t ParseMarkupInto(MarkupNode* element, MarkupDocState* state, const uni_char* text, int32_t length,
-                        MarkupNode* context, LayoutContext* layout) noexcept;
+                        MarkupNode* context, CascadeLayoutHost* layout) noexcept;
 
 class ScriptEnvironmentView;
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/doctree/document/markup_document.h"
-#include "core/doctree/hooks/layout_box.h"
+#include "core/doctree/testing/layout_node_double.h"
 #include "core/doctree/testing/document_service_doubles.h"
 #include "core/doctree/tests/doctree_fixture.h"
 #include "core/doctree/tests/document_page_doubles.h"
@@ -140,11 +140,11 @@ class BoxTellingView : public ReleasingView {
   std::string told;
 };
 
-class Box : public LayoutBox {
+class Box : public LayoutNodeDouble {
  public:
   Box(bool scrolls, int32_t table_flags) : scrolls_(scrolls), table_flags_(table_flags) {}
   bool HasScrollWidget() const noexcept override { return scrolls_; }
-  int32_t TableContentFlags() const noexcept override { return table_flags_; }
+  int32_t GetTableContentFlags() const noexcept override { return table_flags_; }
 
  private:
   bool scrolls_;

@@ -9,7 +9,7 @@
 #include "core/base/console/console_module.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/attributes/form_value.h"
-#include "core/doctree/hooks/layout_box.h"
+#include "core/doctree/testing/layout_node_double.h"
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/doctree/scripts/script_queue.h"
 #include "core/doctree/tests/doctree_fixture.h"
@@ -974,11 +974,11 @@ TEST_F(ElementHooksTest, TextJoinsTheTextBeforeItsInsertionPoint) {
 
 // A box as layout would give an object or applet: a placeholder or not,
 // counting the notices of its content.
-class BoxDouble : public LayoutBox {
+class BoxDouble : public LayoutNodeDouble {
  public:
   explicit BoxDouble(bool placeholder) : placeholder_(placeholder) {}
   bool IsPlaceholder() const noexcept override { return placeholder_; }
-  void NotifyContentChanged() noexcept override { ++changes; }
+  void NotifyContentChanged(LayoutPageDocument*) noexcept override { ++changes; }
   int changes = 0;
 
  private:

@@ -3,7 +3,7 @@
 #include "core/doctree/document/markup_document.h"
 #include "core/doctree/document/markup_document_xml.h"
 
-#include "core/doctree/hooks/layout_box.h"
+#include "core/doctree/testing/layout_node_double.h"
 #include "core/encodings/charsets/script_families.h"
 
 #include <gtest/gtest.h>
@@ -822,7 +822,7 @@ TEST_F(MarkupDocumentTest, TheRootHoldsItsDocumentWithoutOwningIt) {
 }
 
 // A box double.
-class RootBox : public LayoutBox {};
+class RootBox : public LayoutNodeDouble {};
 
 TEST_F(MarkupDocumentTest, UpdatesAndLayoutGoThroughTheLayoutState) {
   {

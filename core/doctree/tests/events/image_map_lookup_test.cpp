@@ -3,7 +3,7 @@
 // nested 100,000 deep.
 #include <gtest/gtest.h>
 
-#include "core/doctree/hooks/layout_box.h"
+#include "core/doctree/testing/layout_node_double.h"
 #include "core/doctree/tests/doctree_fixture.h"
 #include "core/doctree/tests/meta_url_fixture.h"
 #include "core/url/resource/url_handle.h"
@@ -79,9 +79,9 @@ TEST_F(ImageMapLookupTest, AnAreaDeepInsideTheMapIsFound) {
 
 namespace {
 
-class MapBox : public LayoutBox {
+class MapBox : public LayoutNodeDouble {
  public:
-  bool LaysOutImageMap() const noexcept override { return true; }
+  bool IsImageContent() const noexcept override { return true; }
 };
 
 class ImageMapAreaTest : public tree_builder_test::MarkupUrlFixture {};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/doctree/hooks/doc_tree_xml_view.h"
+#include "core/doctree/testing/layout_node_double.h"
 #include "core/doctree/tests/doctree_fixture.h"
 #include "core/doctree/tests/document_page_doubles.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
@@ -24,7 +25,7 @@ class ElementBoundsTest : public doctree_test::DoctreeFixture {};
 
 // A box placed in its parent box's coordinates. More than one piece makes
 // it an inline box over lines: each piece is passed, children are not.
-class RectBox : public LayoutBox {
+class RectBox : public LayoutNodeDouble {
  public:
   RectBox(std::vector<LayoutRect> pieces, bool shown = true, int32_t scroll_y = 0)
       : pieces_(std::move(pieces)), shown_(shown), scroll_y_(scroll_y) {}

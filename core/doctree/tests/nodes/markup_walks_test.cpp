@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/doctree/attributes/attr_value_object.h"
-#include "core/doctree/hooks/layout_box.h"
+#include "core/doctree/testing/layout_node_double.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/tests/doctree_fixture.h"
 
@@ -177,7 +177,7 @@ TEST_F(WalksTest, TextTests) {
 }
 
 // Answers each query as set.
-struct ScriptedBox : LayoutBox {
+struct ScriptedBox : LayoutNodeDouble {
   bool HoldsContent(int32_t) const noexcept override { return holds; }
   bool IsReplacedContent(int32_t type) const noexcept override { return replaced_type == type; }
   bool IsContainingBlock() const noexcept override { return containing; }

@@ -432,7 +432,7 @@ TEST_F(TreeBuilderTest, OutOfMemoryIsReportedAndLeavesAConsistentTree) {
       u"<!DOCTYPE html><title>t</title><p class=a>x<b>y<table><td>z</table><div>q</p>"
       u"<select><option>o</select><map>m</map>";
   LayoutDouble layout;
-  for (LayoutContext* with : {static_cast<LayoutContext*>(nullptr), static_cast<LayoutContext*>(&layout)}) {
+  for (CascadeLayoutHost* with : {static_cast<CascadeLayoutHost*>(nullptr), static_cast<CascadeLayoutHost*>(&layout)}) {
     // Two calls, the second offered the rest after what the first left;
     // the test's own containers are made before the sweep.
     const uint64_t runs = SweepAllocationFailures([&] {
