@@ -92,14 +92,23 @@ BYTE PitchAndFamily(FT_Face face, const TT_OS2* os2) {
 }
 
 // Reads the faces of one file; none when FreeType cannot read it.
-int ReadFile(const std::string& path) {
+struct FaceCloser {
+  void operator()(FT_Face face) const { FT_Done_Face(face); }
+};
+using OpenFace = std::unique_ptr<FT_FaceRec_, FaceCloser>;
+
+// Appends the file's faces to the list. Callers work on a copy of the table,
+// so memory running out part way leaves the table as it was.
+int ReadFile(const std::string& path, std::vector<std::shared_ptr<FaceFile>>* faces) {
   FT_Library library = Library();
   if (library == nullptr) return 0;
-  int added = 0;
+  const size_t before = faces->size();
   long count = 1;
   for (long index = 0; index < count && index < 64; ++index) {
-    FT_Face face = nullptr;
-    if (FT_New_Face(library, path.c_str(), index, &face) != 0) break;
+    FT_Face opened = nullptr;
+    if (FT_New_Face(library, path.c_str(), index, &opened) != 0) break;
+    OpenFace held(opened);  // closed however the loop is left
+    FT_Face face = held.get();
     count = face->num_faces;
     if (face->family_name != nullptr && FT_IS_SCALABLE(face)) {
       auto file = std::make_shared<FaceFile>();
@@ -123,12 +132,10 @@ int ReadFile(const std::string& path) {
         file->weight = (face->style_flags & FT_STYLE_FLAG_BOLD) ? FW_BOLD : FW_NORMAL;
       }
       file->pitch_and_family = PitchAndFamily(face, os2);
-      Table().faces.push_back(std::move(file));
-      ++added;
+      faces->push_back(std::move(file));
     }
-    FT_Done_Face(face);
   }
-  return added;
+  return static_cast<int>(faces->size() - before);
 }
 
 bool IsFontFile(const std::string& name) {
@@ -138,23 +145,22 @@ bool IsFontFile(const std::string& name) {
   return tail == ".ttf" || tail == ".ttc" || tail == ".otf";
 }
 
-void ScanFolder(const char16_t* device_folder) {
+void ScanFolder(const char16_t* device_folder, std::vector<std::shared_ptr<FaceFile>>* faces) {
   std::string folder;
   if (!internal::MapDevicePath(device_folder, &folder)) return;
-  DIR* dir = opendir(folder.c_str());
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), &closedir);
   if (dir == nullptr) return;
   std::vector<std::string> names;
-  while (dirent* entry = readdir(dir)) {
+  while (dirent* entry = readdir(dir.get())) {
     if (IsFontFile(entry->d_name)) names.push_back(entry->d_name);
   }
-  closedir(dir);
+  dir.reset();
   std::sort(names.begin(), names.end());
-  for (const std::string& name : names) ReadFile(folder + "/" + name);
+  for (const std::string& name : names) ReadFile(folder + "/" + name, faces);
 }
 
 // Groups each family's faces together, in the order families first appear.
-void GroupFamilies() {
-  std::vector<std::shared_ptr<FaceFile>>& faces = Table().faces;
+void GroupFamilies(std::vector<std::shared_ptr<FaceFile>>& faces) {
   std::unordered_map<std::u16string, size_t> first;
   for (size_t i = 0; i < faces.size(); ++i) first.emplace(internal::Lowered(faces[i]->family), i);
   std::vector<std::pair<size_t, std::shared_ptr<FaceFile>>> ranked;
@@ -166,10 +172,13 @@ void GroupFamilies() {
 void EnsureScanned() {
   FontTable& table = Table();
   if (table.scanned) return;
+  // All or nothing: a scan cut short by memory runs again on the next use.
+  std::vector<std::shared_ptr<FaceFile>> faces = table.faces;
+  ScanFolder(u"\\Windows", &faces);
+  ScanFolder(u"\\Windows\\Fonts", &faces);
+  GroupFamilies(faces);
+  table.faces.swap(faces);
   table.scanned = true;
-  ScanFolder(u"\\Windows");
-  ScanFolder(u"\\Windows\\Fonts");
-  GroupFamilies();
 }
 
 std::u16string FaceName(const WCHAR* name) {
@@ -379,8 +388,10 @@ int AddFontResourceW(LPCWSTR path) noexcept {
     std::string host;
     if (!internal::MapDevicePath(path, &host)) return 0;
     EnsureScanned();
-    int added = ReadFile(host);
-    GroupFamilies();
+    std::vector<std::shared_ptr<FaceFile>> faces = Table().faces;
+    int added = ReadFile(host, &faces);
+    GroupFamilies(faces);
+    Table().faces.swap(faces);
     return added;
   });
 }
