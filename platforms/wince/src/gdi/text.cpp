@@ -49,6 +49,19 @@ FontTable& Table() {
 
 std::atomic<int> g_rasterizer_calls{0};
 
+// A rendered glyph's coverage, one byte a pixel, kept by its font.
+struct Glyph {
+  std::vector<uint8_t> coverage;
+  int width = 0;
+  int rows = 0;
+  int left = 0;
+  int top = 0;
+  bool ok = false;
+};
+
+// Glyphs larger than this are rendered each time instead of kept.
+constexpr size_t MAX_KEPT_GLYPH_BYTES = 65536;
+
 struct Font : gdi::Object {
   Font() : Object(gdi::Kind::FONT) {}
   ~Font() override {
@@ -60,6 +73,7 @@ struct Font : gdi::Object {
   bool grey = true;
   TEXTMETRICW metrics{};
   std::unordered_map<char16_t, int> advances;
+  std::unordered_map<FT_UInt, Glyph> glyphs;
 };
 
 FT_Library Library() {
@@ -299,11 +313,18 @@ uint32_t RgbOf(COLORREF colour) {
   return ((colour & 0xFFu) << 16) | (colour & 0xFF00u) | ((colour >> 16) & 0xFFu);
 }
 
-// Blends the coverage bitmap at (left, top) in the colour, inside the area.
-void Blend(gdi::Bitmap& target, const std::vector<RECT>& area, const FT_Bitmap& coverage, int64_t left, int64_t top,
-           uint32_t rgb) {
+// Blends the glyph's coverage with its top left at (left, top) in the
+// colour, inside the area.
+// Over black each coverage level of one colour gives one pixel value, made
+// once a level for a whole string.
+struct OverBlack {
+  uint32_t raw[256];
+  bool known[256] = {};
+};
+
+void Blend(gdi::Bitmap& target, const std::vector<RECT>& area, const Glyph& coverage, int64_t left, int64_t top,
+           uint32_t rgb, OverBlack& over_black) {
   int bytes = target.layout.bits / 8;
-  bool mono = coverage.pixel_mode == FT_PIXEL_MODE_MONO;
   RECT glyph{static_cast<LONG>(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX)),
              static_cast<LONG>(std::clamp<int64_t>(top, INT32_MIN, INT32_MAX)),
              static_cast<LONG>(std::clamp<int64_t>(left + coverage.width, INT32_MIN, INT32_MAX)),
@@ -311,28 +332,68 @@ void Blend(gdi::Bitmap& target, const std::vector<RECT>& area, const FT_Bitmap& 
   for (RECT part : area) {
     if (!Intersect(part, glyph)) continue;
     for (LONG y = part.top; y < part.bottom; ++y) {
-      const unsigned char* row = coverage.buffer + static_cast<int64_t>(y - top) * coverage.pitch;
+      const uint8_t* row = coverage.coverage.data() + static_cast<int64_t>(y - top) * coverage.width;
       uint8_t* line = target.Row(y);
       for (LONG x = part.left; x < part.right; ++x) {
-        int64_t column = x - left;
-        uint32_t a = mono ? ((row[column >> 3] >> (7 - (column & 7))) & 1u) * 255u : row[column];
+        uint32_t a = row[x - left];
         if (a == 0) continue;
         uint8_t* pixel = line + static_cast<size_t>(x) * static_cast<size_t>(bytes);
-        uint32_t out = rgb;
-        if (a != 255) {
-          uint32_t old = gdi::RawToRgb(gdi::ReadRaw(pixel, target.layout.bits), target.layout);
-          out = 0;
+        const uint32_t raw = gdi::ReadRaw(pixel, target.layout.bits);
+        auto mix = [&](uint32_t old) {
+          uint32_t mixed_rgb = 0;
           for (int shift = 0; shift <= 16; shift += 8) {
             int d = static_cast<int>((old >> shift) & 0xFFu);
             int s = static_cast<int>((rgb >> shift) & 0xFFu);
             int mixed = d + ((s - d) * static_cast<int>(a) + 127) / 255;
-            out |= static_cast<uint32_t>(mixed) << shift;
+            mixed_rgb |= static_cast<uint32_t>(mixed) << shift;
           }
+          return gdi::RgbToRaw(mixed_rgb, target.layout);
+        };
+        uint32_t out;
+        if (raw != 0 && a != 255) {
+          out = mix(gdi::RawToRgb(raw, target.layout));
+        } else {
+          // Full coverage, or black below: the same value for every pixel.
+          if (!over_black.known[a]) over_black.raw[a] = mix(0), over_black.known[a] = true;
+          out = over_black.raw[a];
         }
-        gdi::WriteRaw(pixel, target.layout.bits, gdi::RgbToRaw(out, target.layout));
+        gdi::WriteRaw(pixel, target.layout.bits, out);
       }
     }
   }
+}
+
+// The glyph's coverage, rendered on first use; kept unless it is large.
+const Glyph* Render(Font& font, FT_UInt index, Glyph* scratch) {
+  auto found = font.glyphs.find(index);
+  if (found != font.glyphs.end()) return found->second.ok ? &found->second : nullptr;
+  FT_Int32 load = FT_LOAD_RENDER | FT_LOAD_NO_BITMAP | (font.grey ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
+  Glyph glyph;
+  if (FT_Load_Glyph(font.face, index, load) == 0) {
+    ++g_rasterizer_calls;
+    const FT_GlyphSlot slot = font.face->glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    const bool mono = bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
+    glyph.width = static_cast<int>(bitmap.width);
+    glyph.rows = static_cast<int>(bitmap.rows);
+    glyph.left = slot->bitmap_left;
+    glyph.top = slot->bitmap_top;
+    glyph.coverage.resize(static_cast<size_t>(glyph.width) * static_cast<size_t>(glyph.rows));
+    for (int y = 0; y < glyph.rows; ++y) {
+      const unsigned char* row = bitmap.buffer + static_cast<int64_t>(y) * bitmap.pitch;
+      for (int x = 0; x < glyph.width; ++x) {
+        glyph.coverage[static_cast<size_t>(y) * glyph.width + x] =
+            mono ? static_cast<uint8_t>(((row[x >> 3] >> (7 - (x & 7))) & 1u) * 255u) : row[x];
+      }
+    }
+    glyph.ok = true;
+  }
+  if (glyph.coverage.size() > MAX_KEPT_GLYPH_BYTES) {
+    *scratch = std::move(glyph);
+    return scratch->ok ? scratch : nullptr;
+  }
+  Glyph& kept = font.glyphs.emplace(index, std::move(glyph)).first->second;
+  return kept.ok ? &kept : nullptr;
 }
 
 void Fill(gdi::Bitmap& target, const std::vector<RECT>& area, RECT box, uint32_t rgb) {
@@ -539,14 +600,13 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR t
     }
     int64_t baseline = int64_t{y} + font->metrics.tmAscent;
     uint32_t rgb = RgbOf(context->text_colour);
-    FT_Int32 load = FT_LOAD_RENDER | FT_LOAD_NO_BITMAP | (font->grey ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
+    Glyph scratch;
+    OverBlack over_black;
     for (UINT i = 0; i < count; ++i) {
       if (text[i] >= 0xDC00 && text[i] <= 0xDFFF) continue;
-      FT_UInt glyph = FT_Get_Char_Index(font->face, CodeAt(text, count, i));
-      if (FT_Load_Glyph(font->face, glyph, load) != 0) continue;
-      ++g_rasterizer_calls;
-      FT_GlyphSlot slot = font->face->glyph;
-      Blend(target, area, slot->bitmap, pens[i] + slot->bitmap_left, baseline - slot->bitmap_top, rgb);
+      const Glyph* glyph = Render(*font, FT_Get_Char_Index(font->face, CodeAt(text, count, i)), &scratch);
+      if (glyph == nullptr) continue;
+      Blend(target, area, *glyph, pens[i] + glyph->left, baseline - glyph->top, rgb, over_black);
     }
     gdi::AfterDraw(*context, gdi::Bounds(area));
     return TRUE;

@@ -372,15 +372,19 @@ int32_t GdiFontEngine::BlendCoverage(const PixelRect& box, PixelBuffer* target) 
   for (int32_t row = box.y; row < box.y + box.height; ++row) {
     const uint8_t* from =
         pixels + int64_t{row} * surface_stride_ + int64_t{box.x} * 4 + COVERAGE_BYTE;
-    bool any = false;
-    for (int32_t i = 0; i < box.width; ++i) {
-      row_mask[i] = from[4 * i];
-      any |= row_mask[i] != 0;
-    }
-    if (!any) continue;
     uint8_t* to =
         target->data + int64_t{row} * target->stride + int64_t{box.x} * target->bytesPerPixel;
-    if (copy(to, row_mask, box.width, &mask, target) == 0) return -1;
+    // Only the runs that have ink: most of a text box is empty.
+    for (int32_t start = 0; start < box.width;) {
+      while (start < box.width && from[4 * start] == 0) ++start;
+      int32_t end = start;
+      for (; end < box.width && from[4 * end] != 0; ++end) row_mask[end - start] = from[4 * end];
+      if (end > start && copy(to + int64_t{start} * target->bytesPerPixel, row_mask, end - start,
+                              &mask, target) == 0) {
+        return -1;
+      }
+      start = end;
+    }
   }
   return 0;
 }
@@ -408,7 +412,7 @@ int32_t GdiFontEngine::DrawString(PortEngineFont* font, const uni_char* text, in
   if (length > 0 &&
       GetTextExtentExPointW(surface->Context(), text, length, 0, nullptr, nullptr, &size) != 0) {
     // Slanted and overhanging glyphs reach past the advances.
-    const int64_t margin = size.cy / 2 + 1;
+    const int64_t margin = size.cy / 4 + 1;
     const int64_t left = std::max<int64_t>(int64_t{x} - margin, INT32_MIN);
     const int64_t width = std::min<int64_t>(int64_t{size.cx} + 2 * margin, INT32_MAX);
     box = PixelRect{static_cast<int32_t>(left), y, static_cast<int32_t>(width), size.cy};
