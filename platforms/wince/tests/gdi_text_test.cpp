@@ -271,6 +271,28 @@ TEST_F(GdiTextTest, WhiteOnBlackLeavesFreeTypesCoverageInTheBlueByteWhichFormatZ
   }
 }
 
+TEST_F(GdiTextTest, EachGlyphIsRenderedOnceAFontAndDrawsTheSameWhenKept) {
+  for (BYTE quality : {CLEARTYPE_QUALITY, NONANTIALIASED_QUALITY}) {
+    Surface first(60, 20, 0x00FF0000, 0x0000FF00, 0x000000FF);
+    Surface again(60, 20, 0x00FF0000, 0x0000FF00, 0x000000FF);
+    LOGFONTW log = Request(u"DejaVu Sans", -15, 400, false, quality);
+    HFONT font = CreateFontIndirectW(&log);
+    const std::u16string text = u"abab";
+    const int before = StandIn::RasterizerCalls();
+    for (Surface* surface : {&first, &again}) {
+      HGDIOBJ old = SelectObject(surface->dc, font);
+      SetTextColor(surface->dc, RGB(255, 255, 255));
+      SetBkMode(surface->dc, TRANSPARENT);
+      ASSERT_TRUE(ExtTextOutW(surface->dc, 2, 2, 0, nullptr, text.c_str(), 4, nullptr));
+      SelectObject(surface->dc, old);
+    }
+    EXPECT_EQ(StandIn::RasterizerCalls() - before, 2) << "a and b, once each";
+    EXPECT_EQ(std::vector<uint32_t>(first.bits, first.bits + 60 * 20),
+              std::vector<uint32_t>(again.bits, again.bits + 60 * 20));
+    DeleteObject(font);
+  }
+}
+
 TEST_F(GdiTextTest, GlyphsStayInsideTheClipAndTheSection) {
   Surface surface(12, 9, 0x00FF0000, 0x0000FF00, 0x000000FF);
   LOGFONTW log = Request(u"DejaVu Serif", -30, 700, true);

@@ -1,12 +1,16 @@
 #include "platforms/winmob/port/port_objects_module.h"
 
 #include "core/base/status/raise.h"
+#include "platforms/winmob/port/fonts/gdi_font_manager.h"
 #include "platforms/winmob/port/graphics/port_pixel_routines.h"
+#include "platforms/winmob/port/graphics/win_port_bitmap.h"
 #include "platforms/winmob/port/platform_folders.h"
 #include "platforms/winmob/port/port_time.h"
 
 void PortObjectsModule::Init(const CoreStartupInfo&) {
   PortPixelRoutines::Install();
+  FontManager::SetMaker(&GdiFontManager::Make);
+  WinPortBitmap::Install();
   RaiseIfError(PortUiDefaults::Create(&ui_defaults_));
   RaiseIfError(PortSystemInfo::Create(&system_info_));
   if (screen_info_factory_) RaiseIfError(screen_info_factory_(&screen_info_));
@@ -28,4 +32,6 @@ void PortObjectsModule::Destroy() {
   locale_.reset();
   main_thread_.reset();
   PixelFormat::Install(nullptr);
+  FontManager::SetMaker(nullptr);
+  PortBitmap::SetMaker(nullptr);
 }

@@ -84,12 +84,12 @@ Object* Stock(int index) {
   if (state.stock[index] == nullptr) {
     static const COLORREF colours[] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128),
                                        RGB(64, 64, 64),    RGB(0, 0, 0),       0};
-    auto* brush = new Brush;  // stock objects live as long as the process
+    auto brush = std::make_unique<Brush>();  // stock objects live as long as the process
     brush->stock = true;
     brush->colour = colours[index];
     brush->hollow = index == NULL_BRUSH;
-    gdi::Register(brush);
-    state.stock[index] = brush;
+    gdi::Register(brush.get());
+    state.stock[index] = brush.release();
     ++gdi::StockCount();
   }
   return state.stock[index];
@@ -245,6 +245,9 @@ HDC CreateCompatibleDC(HDC like) noexcept {
       }
       device = other->bitmap != nullptr ? other->bitmap->layout : other->device;
     }
+    // The shared objects first: once the context is registered nothing may fail.
+    Object* brush = Stock(WHITE_BRUSH);
+    Object* font = gdi::SystemFont();
     // A fresh memory context draws into a single pixel until a bitmap is selected.
     auto pixel = std::make_unique<Bitmap>();
     pixel->width = 1;
@@ -263,9 +266,9 @@ HDC CreateCompatibleDC(HDC like) noexcept {
     context->default_bitmap = pixel.release();
     context->bitmap = context->default_bitmap;
     Take(context->bitmap);
-    context->brush = Stock(WHITE_BRUSH);
+    context->brush = brush;
     Take(context->brush);
-    context->font = gdi::SystemFont();
+    context->font = font;
     Take(context->font);
     return reinterpret_cast<HDC>(context);
   });
@@ -288,11 +291,13 @@ HDC GetDC(HWND window) noexcept {
   return internal::Guarded<HDC>(nullptr, [&]() -> HDC {
     if (window != nullptr) return reinterpret_cast<HDC>(gdi::WindowContext(window));
     Bitmap& screen = Screen();
+    Object* brush = Stock(WHITE_BRUSH);
+    Object* font = gdi::SystemFont();
     Context* context = NewContext(gdi::ContextKind::SCREEN, screen.layout);
     context->bitmap = &screen;
-    context->brush = Stock(WHITE_BRUSH);
+    context->brush = brush;
     Take(context->brush);
-    context->font = gdi::SystemFont();
+    context->font = font;
     Take(context->font);
     return reinterpret_cast<HDC>(context);
   });

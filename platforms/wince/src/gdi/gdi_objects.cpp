@@ -52,8 +52,10 @@ uint32_t RawToRgb(uint32_t raw, const Layout& layout) {
   uint32_t rgb = 0;
   for (int c = 0; c < 3; ++c) {
     uint32_t mask = layout.mask[c];
+    if (mask == 0) continue;
+    // Masks are runs of ones: the run's length is found without a popcount call.
     int shift = std::countr_zero(mask);
-    int width = std::popcount(mask);
+    int width = std::countr_one(mask >> shift);
     rgb |= Widen((raw & mask) >> shift, width) << (16 - 8 * c);
   }
   return rgb;
@@ -63,8 +65,9 @@ uint32_t RgbToRaw(uint32_t rgb, const Layout& layout) {
   uint32_t raw = 0;
   for (int c = 0; c < 3; ++c) {
     uint32_t mask = layout.mask[c];
+    if (mask == 0) continue;
     int shift = std::countr_zero(mask);
-    int width = std::popcount(mask);
+    int width = std::countr_one(mask >> shift);
     uint32_t channel = (rgb >> (16 - 8 * c)) & 0xFFu;
     raw |= ((channel >> (8 - width)) << shift) & mask;
   }

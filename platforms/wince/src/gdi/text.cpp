@@ -49,6 +49,19 @@ FontTable& Table() {
 
 std::atomic<int> g_rasterizer_calls{0};
 
+// A rendered glyph's coverage, one byte a pixel, kept by its font.
+struct Glyph {
+  std::vector<uint8_t> coverage;
+  int width = 0;
+  int rows = 0;
+  int left = 0;
+  int top = 0;
+  bool ok = false;
+};
+
+// Glyphs larger than this are rendered each time instead of kept.
+constexpr size_t MAX_KEPT_GLYPH_BYTES = 65536;
+
 struct Font : gdi::Object {
   Font() : Object(gdi::Kind::FONT) {}
   ~Font() override {
@@ -60,6 +73,7 @@ struct Font : gdi::Object {
   bool grey = true;
   TEXTMETRICW metrics{};
   std::unordered_map<char16_t, int> advances;
+  std::unordered_map<FT_UInt, Glyph> glyphs;
 };
 
 FT_Library Library() {
@@ -92,14 +106,23 @@ BYTE PitchAndFamily(FT_Face face, const TT_OS2* os2) {
 }
 
 // Reads the faces of one file; none when FreeType cannot read it.
-int ReadFile(const std::string& path) {
+struct FaceCloser {
+  void operator()(FT_Face face) const { FT_Done_Face(face); }
+};
+using OpenFace = std::unique_ptr<FT_FaceRec_, FaceCloser>;
+
+// Appends the file's faces to the list. Callers work on a copy of the table,
+// so memory running out part way leaves the table as it was.
+int ReadFile(const std::string& path, std::vector<std::shared_ptr<FaceFile>>* faces) {
   FT_Library library = Library();
   if (library == nullptr) return 0;
-  int added = 0;
+  const size_t before = faces->size();
   long count = 1;
   for (long index = 0; index < count && index < 64; ++index) {
-    FT_Face face = nullptr;
-    if (FT_New_Face(library, path.c_str(), index, &face) != 0) break;
+    FT_Face opened = nullptr;
+    if (FT_New_Face(library, path.c_str(), index, &opened) != 0) break;
+    OpenFace held(opened);  // closed however the loop is left
+    FT_Face face = held.get();
     count = face->num_faces;
     if (face->family_name != nullptr && FT_IS_SCALABLE(face)) {
       auto file = std::make_shared<FaceFile>();
@@ -123,12 +146,10 @@ int ReadFile(const std::string& path) {
         file->weight = (face->style_flags & FT_STYLE_FLAG_BOLD) ? FW_BOLD : FW_NORMAL;
       }
       file->pitch_and_family = PitchAndFamily(face, os2);
-      Table().faces.push_back(std::move(file));
-      ++added;
+      faces->push_back(std::move(file));
     }
-    FT_Done_Face(face);
   }
-  return added;
+  return static_cast<int>(faces->size() - before);
 }
 
 bool IsFontFile(const std::string& name) {
@@ -138,23 +159,22 @@ bool IsFontFile(const std::string& name) {
   return tail == ".ttf" || tail == ".ttc" || tail == ".otf";
 }
 
-void ScanFolder(const char16_t* device_folder) {
+void ScanFolder(const char16_t* device_folder, std::vector<std::shared_ptr<FaceFile>>* faces) {
   std::string folder;
   if (!internal::MapDevicePath(device_folder, &folder)) return;
-  DIR* dir = opendir(folder.c_str());
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), &closedir);
   if (dir == nullptr) return;
   std::vector<std::string> names;
-  while (dirent* entry = readdir(dir)) {
+  while (dirent* entry = readdir(dir.get())) {
     if (IsFontFile(entry->d_name)) names.push_back(entry->d_name);
   }
-  closedir(dir);
+  dir.reset();
   std::sort(names.begin(), names.end());
-  for (const std::string& name : names) ReadFile(folder + "/" + name);
+  for (const std::string& name : names) ReadFile(folder + "/" + name, faces);
 }
 
 // Groups each family's faces together, in the order families first appear.
-void GroupFamilies() {
-  std::vector<std::shared_ptr<FaceFile>>& faces = Table().faces;
+void GroupFamilies(std::vector<std::shared_ptr<FaceFile>>& faces) {
   std::unordered_map<std::u16string, size_t> first;
   for (size_t i = 0; i < faces.size(); ++i) first.emplace(internal::Lowered(faces[i]->family), i);
   std::vector<std::pair<size_t, std::shared_ptr<FaceFile>>> ranked;
@@ -166,10 +186,13 @@ void GroupFamilies() {
 void EnsureScanned() {
   FontTable& table = Table();
   if (table.scanned) return;
+  // All or nothing: a scan cut short by memory runs again on the next use.
+  std::vector<std::shared_ptr<FaceFile>> faces = table.faces;
+  ScanFolder(u"\\Windows", &faces);
+  ScanFolder(u"\\Windows\\Fonts", &faces);
+  GroupFamilies(faces);
+  table.faces.swap(faces);
   table.scanned = true;
-  ScanFolder(u"\\Windows");
-  ScanFolder(u"\\Windows\\Fonts");
-  GroupFamilies();
 }
 
 std::u16string FaceName(const WCHAR* name) {
@@ -290,11 +313,18 @@ uint32_t RgbOf(COLORREF colour) {
   return ((colour & 0xFFu) << 16) | (colour & 0xFF00u) | ((colour >> 16) & 0xFFu);
 }
 
-// Blends the coverage bitmap at (left, top) in the colour, inside the area.
-void Blend(gdi::Bitmap& target, const std::vector<RECT>& area, const FT_Bitmap& coverage, int64_t left, int64_t top,
-           uint32_t rgb) {
+// Blends the glyph's coverage with its top left at (left, top) in the
+// colour, inside the area.
+// Over black each coverage level of one colour gives one pixel value, made
+// once a level for a whole string.
+struct OverBlack {
+  uint32_t raw[256];
+  bool known[256] = {};
+};
+
+void Blend(gdi::Bitmap& target, const std::vector<RECT>& area, const Glyph& coverage, int64_t left, int64_t top,
+           uint32_t rgb, OverBlack& over_black) {
   int bytes = target.layout.bits / 8;
-  bool mono = coverage.pixel_mode == FT_PIXEL_MODE_MONO;
   RECT glyph{static_cast<LONG>(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX)),
              static_cast<LONG>(std::clamp<int64_t>(top, INT32_MIN, INT32_MAX)),
              static_cast<LONG>(std::clamp<int64_t>(left + coverage.width, INT32_MIN, INT32_MAX)),
@@ -302,28 +332,68 @@ void Blend(gdi::Bitmap& target, const std::vector<RECT>& area, const FT_Bitmap& 
   for (RECT part : area) {
     if (!Intersect(part, glyph)) continue;
     for (LONG y = part.top; y < part.bottom; ++y) {
-      const unsigned char* row = coverage.buffer + static_cast<int64_t>(y - top) * coverage.pitch;
+      const uint8_t* row = coverage.coverage.data() + static_cast<int64_t>(y - top) * coverage.width;
       uint8_t* line = target.Row(y);
       for (LONG x = part.left; x < part.right; ++x) {
-        int64_t column = x - left;
-        uint32_t a = mono ? ((row[column >> 3] >> (7 - (column & 7))) & 1u) * 255u : row[column];
+        uint32_t a = row[x - left];
         if (a == 0) continue;
         uint8_t* pixel = line + static_cast<size_t>(x) * static_cast<size_t>(bytes);
-        uint32_t out = rgb;
-        if (a != 255) {
-          uint32_t old = gdi::RawToRgb(gdi::ReadRaw(pixel, target.layout.bits), target.layout);
-          out = 0;
+        const uint32_t raw = gdi::ReadRaw(pixel, target.layout.bits);
+        auto mix = [&](uint32_t old) {
+          uint32_t mixed_rgb = 0;
           for (int shift = 0; shift <= 16; shift += 8) {
             int d = static_cast<int>((old >> shift) & 0xFFu);
             int s = static_cast<int>((rgb >> shift) & 0xFFu);
             int mixed = d + ((s - d) * static_cast<int>(a) + 127) / 255;
-            out |= static_cast<uint32_t>(mixed) << shift;
+            mixed_rgb |= static_cast<uint32_t>(mixed) << shift;
           }
+          return gdi::RgbToRaw(mixed_rgb, target.layout);
+        };
+        uint32_t out;
+        if (raw != 0 && a != 255) {
+          out = mix(gdi::RawToRgb(raw, target.layout));
+        } else {
+          // Full coverage, or black below: the same value for every pixel.
+          if (!over_black.known[a]) over_black.raw[a] = mix(0), over_black.known[a] = true;
+          out = over_black.raw[a];
         }
-        gdi::WriteRaw(pixel, target.layout.bits, gdi::RgbToRaw(out, target.layout));
+        gdi::WriteRaw(pixel, target.layout.bits, out);
       }
     }
   }
+}
+
+// The glyph's coverage, rendered on first use; kept unless it is large.
+const Glyph* Render(Font& font, FT_UInt index, Glyph* scratch) {
+  auto found = font.glyphs.find(index);
+  if (found != font.glyphs.end()) return found->second.ok ? &found->second : nullptr;
+  FT_Int32 load = FT_LOAD_RENDER | FT_LOAD_NO_BITMAP | (font.grey ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
+  Glyph glyph;
+  if (FT_Load_Glyph(font.face, index, load) == 0) {
+    ++g_rasterizer_calls;
+    const FT_GlyphSlot slot = font.face->glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    const bool mono = bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
+    glyph.width = static_cast<int>(bitmap.width);
+    glyph.rows = static_cast<int>(bitmap.rows);
+    glyph.left = slot->bitmap_left;
+    glyph.top = slot->bitmap_top;
+    glyph.coverage.resize(static_cast<size_t>(glyph.width) * static_cast<size_t>(glyph.rows));
+    for (int y = 0; y < glyph.rows; ++y) {
+      const unsigned char* row = bitmap.buffer + static_cast<int64_t>(y) * bitmap.pitch;
+      for (int x = 0; x < glyph.width; ++x) {
+        glyph.coverage[static_cast<size_t>(y) * glyph.width + x] =
+            mono ? static_cast<uint8_t>(((row[x >> 3] >> (7 - (x & 7))) & 1u) * 255u) : row[x];
+      }
+    }
+    glyph.ok = true;
+  }
+  if (glyph.coverage.size() > MAX_KEPT_GLYPH_BYTES) {
+    *scratch = std::move(glyph);
+    return scratch->ok ? scratch : nullptr;
+  }
+  Glyph& kept = font.glyphs.emplace(index, std::move(glyph)).first->second;
+  return kept.ok ? &kept : nullptr;
 }
 
 void Fill(gdi::Bitmap& target, const std::vector<RECT>& area, RECT box, uint32_t rgb) {
@@ -379,8 +449,10 @@ int AddFontResourceW(LPCWSTR path) noexcept {
     std::string host;
     if (!internal::MapDevicePath(path, &host)) return 0;
     EnsureScanned();
-    int added = ReadFile(host);
-    GroupFamilies();
+    std::vector<std::shared_ptr<FaceFile>> faces = Table().faces;
+    int added = ReadFile(host, &faces);
+    GroupFamilies(faces);
+    Table().faces.swap(faces);
     return added;
   });
 }
@@ -528,14 +600,13 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR t
     }
     int64_t baseline = int64_t{y} + font->metrics.tmAscent;
     uint32_t rgb = RgbOf(context->text_colour);
-    FT_Int32 load = FT_LOAD_RENDER | FT_LOAD_NO_BITMAP | (font->grey ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
+    Glyph scratch;
+    OverBlack over_black;
     for (UINT i = 0; i < count; ++i) {
       if (text[i] >= 0xDC00 && text[i] <= 0xDFFF) continue;
-      FT_UInt glyph = FT_Get_Char_Index(font->face, CodeAt(text, count, i));
-      if (FT_Load_Glyph(font->face, glyph, load) != 0) continue;
-      ++g_rasterizer_calls;
-      FT_GlyphSlot slot = font->face->glyph;
-      Blend(target, area, slot->bitmap, pens[i] + slot->bitmap_left, baseline - slot->bitmap_top, rgb);
+      const Glyph* glyph = Render(*font, FT_Get_Char_Index(font->face, CodeAt(text, count, i)), &scratch);
+      if (glyph == nullptr) continue;
+      Blend(target, area, *glyph, pens[i] + glyph->left, baseline - glyph->top, rgb, over_black);
     }
     gdi::AfterDraw(*context, gdi::Bounds(area));
     return TRUE;
