@@ -74,6 +74,7 @@ class FontManager {
     return status;
   }
   static void SetMaker(FontManagerMaker maker) { maker_ = maker; }
+  static FontManagerMaker Maker() { return maker_; }
 
   virtual ~FontManager() = default;
   // The face by its exact name, the sans-serif face when null; weight in

@@ -9,7 +9,11 @@
 
 void PortObjectsModule::Init(const CoreStartupInfo&) {
   PortPixelRoutines::Install();
-  FontManager::SetMaker(&GdiFontManager::Make);
+  // A maker installed before start-up (a test's font table) is kept.
+  if (FontManager::Maker() == nullptr) {
+    FontManager::SetMaker(&GdiFontManager::Make);
+    owns_font_maker_ = true;
+  }
   WinPortBitmap::Install();
   RaiseIfError(PortUiDefaults::Create(&ui_defaults_));
   RaiseIfError(PortSystemInfo::Create(&system_info_));
@@ -32,6 +36,7 @@ void PortObjectsModule::Destroy() {
   locale_.reset();
   main_thread_.reset();
   PixelFormat::Install(nullptr);
-  FontManager::SetMaker(nullptr);
+  if (owns_font_maker_) FontManager::SetMaker(nullptr);
+  owns_font_maker_ = false;
   PortBitmap::SetMaker(nullptr);
 }

@@ -34,6 +34,7 @@ class PortObjectsModule : public CoreModule {
   PortMainThread* MainThread() const { return main_thread_.get(); }
 
  private:
+  bool owns_font_maker_ = false;
   Own<PortUiDefaults> ui_defaults_;
   Own<PortSystemInfo> system_info_;
   Own<PortScreenInfo> screen_info_;
