@@ -1507,8 +1507,9 @@ uint32_t UpdateStyleProperties(MarkupNode* element, MarkupDocState* state, int32
   }
   const auto* old_items = static_cast<const StyleItem*>(element->GetPresentation());
   const int32_t old_count = element->PresentationCount();
-  if (interned && interned == old_items && !generated) {
-    StyleItemPool::Release(record);
+  // The same array again, or still none.
+  if (!generated && ((interned && interned == old_items) || (count == 0 && !old_items))) {
+    if (record) StyleItemPool::Release(record);
     return 0;
   }
   uint32_t result = 0;
