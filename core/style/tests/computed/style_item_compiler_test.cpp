@@ -232,6 +232,49 @@ TEST_F(StyleItemCompilerTest, DeclarationSetsGiveTheirItems) {
       {"marquee infinite slide fast",
        u"-wap-marquee-loop: infinite; -wap-marquee-style: slide; -wap-marquee-speed: fast",
        {{69, 0, 0xFFFFFFE1}}},
+      {"a margin from a presentational attribute",
+       u"",
+       {{13, 4, 0x24242485}},
+       [](StyleDeclList* l) {
+         l->AppendNumber(CSS_PROPERTY_MARGIN_LEFT, 5, CSS_VALUE_PX, false, false)->AddFlags(0x400);
+       }},
+      {"one background position for both axes",
+       u"",
+       {{53, 0, 0x200A200A}},
+       [](StyleDeclList* l) {
+         l->AppendNumber(CSS_PROPERTY_BACKGROUND_POSITION, 10, CSS_VALUE_PX, false, false);
+       }},
+      {"border spacing of two numbers",
+       u"",
+       {{38, 0, 0x20032002}},
+       [](StyleDeclList* l) {
+         l->AppendNumberPair(CSS_PROPERTY_BORDER_SPACING, 2, 3, CSS_VALUE_PX, CSS_VALUE_PX, false,
+                             false);
+       }},
+      {"table rules code",
+       u"",
+       {{76, 10, 0x80000000}},
+       [](StyleDeclList* l) { l->AppendKeyword(STYLE_PROPERTY_TABLE_RULES, 5, false, false); }},
+      {"selection colours",
+       u"",
+       {{79, 2, 0x1000005}, {80, 0, 0x2000000}},
+       [](StyleDeclList* l) {
+         l->AppendColorKeyword(STYLE_PROPERTY_SELECTION_COLOR, 0x1000005, false, false);
+         l->AppendKeyword(STYLE_PROPERTY_SELECTION_BACKGROUND, CSS_KEYWORD_CURRENTCOLOR, false,
+                          false);
+       }},
+      {"nav keyword",
+       u"",
+       {{72, 2, 0}},
+       [](StyleDeclList* l) {
+         l->AppendKeyword(CSS_PROPERTY_NAV_UP, CSS_KEYWORD_AUTO, false, false);
+       }},
+      {"named page",
+       u"",
+       {{60, 0, 0x805409}, Text(61, 0, CSS_PROPERTY_PAGE)},
+       [](StyleDeclList* l) {
+         l->AppendString(CSS_PROPERTY_PAGE, u"main", 4, false, false, STYLE_STRING_QUOTED, false);
+       }},
       // Graphics properties keep their order.
       {"graphics in their order",
        u"stroke: red; fill: blue",
@@ -266,6 +309,35 @@ TEST_F(StyleItemCompilerTest, DeclarationSetsGiveTheirItems) {
     MarkupNode::DeleteSubtree(element);
     list->Release();
   }
+}
+
+TEST_F(StyleItemCompilerTest, SystemFontKeywordsReadThePlatformDefaultFont) {
+  StyleDeclList* list = Parse(u"");
+  for (int32_t property :
+       {CSS_PROPERTY_FONT_SIZE, CSS_PROPERTY_FONT_WEIGHT, CSS_PROPERTY_FONT_STYLE,
+        CSS_PROPERTY_FONT_VARIANT, CSS_PROPERTY_FONT_FAMILY}) {
+    list->AppendKeyword(property, CSS_KEYWORD_CAPTION, false, false);
+  }
+  struct Row {
+    bool has_font;
+    uint32_t font, face;
+  };
+  for (const Row& row : {Row{true, 0x4001D27, 7}, Row{false, 0x1FFF89E, 0x7FFFFFFE}}) {
+    host_.has_default_font = row.has_font;
+    host_.default_font.pixel_size = 14;
+    host_.default_font.weight = 7;
+    host_.default_font.italic = true;
+    host_.default_font.small_caps = true;
+    host_.default_font.face_name = u"Tahoma";
+    MarkupNode* element = NewElement();
+    Compile(element, list);
+    const std::vector<StyleItem> items = Items(element);
+    ASSERT_EQ(items.size(), 2u) << Show(items);
+    EXPECT_EQ(items[0].value, row.font) << Show(items);
+    EXPECT_EQ(items[1].value, row.face) << Show(items);
+    MarkupNode::DeleteSubtree(element);
+  }
+  list->Release();
 }
 
 TEST_F(StyleItemCompilerTest, CursorKeywordSetsTheElementFlag) {
