@@ -15,6 +15,7 @@
 #include "core/style/declarations/style_decl.h"
 #include "core/style/names/css_names.h"
 #include "core/style/values/css_value_tables.h"
+#include "core/url/service/url_module.h"
 
 namespace {
 
@@ -422,12 +423,7 @@ bool StyleCompilerHost::SetWmlFormat(MarkupNode*, uni_char* owned_format) {
   return true;
 }
 void StyleCompilerHost::EnsureWmlInputState(MarkupDocState*) {}
-uni_char* StyleCompilerHost::ResolveLinkUrl(const uni_char*, MarkupNode*, MarkupDocState*) {
-  return nullptr;
-}
-void StyleCompilerHost::SetCurrentLink(MarkupDocState*, uni_char* owned_url) {
-  CoreFree(owned_url);
-}
+void StyleCompilerHost::SetCurrentLink(MarkupDocState*, const UrlHandle&) {}
 void StyleCompilerHost::ApplyLinkSource(MarkupDocState*, MarkupNode*, bool) {}
 
 void SetStyleCompilerHost(StyleCompilerHost* host) noexcept { g_host = host; }
@@ -615,6 +611,20 @@ uint32_t EncodeZIndex(const StyleDecl* decl) noexcept {
     value = TruncateNumber(decl->GetNumber(0));
   }
   return static_cast<uint32_t>(Clamp(value, STYLE_Z_INDEX_LOWEST, INT32_MAX));
+}
+
+void ResolveLinkUrl(UrlHandle* out, const StyleDecl* decl, const MarkupNode*,
+                    const UrlHandle& base) noexcept {
+  *out = UrlHandle();
+  if (KindOf(decl) != STYLE_DECL_STRING || !decl->GetString() || !decl->GetString()[0]) return;
+  UrlModule* urls = UrlModule::Current();
+  if (!urls) return;
+  const uni_char* text = decl->GetString();
+  size_t length = 0;
+  while (text[length]) ++length;
+  if (!urls->Facade()->GetUrlRelative(out, base, std::u16string_view(text, length), false).IsOk()) {
+    *out = UrlHandle();
+  }
 }
 
 void EncodeLengthGroup(const MarkupNode* element, int32_t group, int32_t count,
@@ -1412,13 +1422,10 @@ struct Compiler {
   void Links() noexcept {
     if (!host) return;
     const StyleDecl* link = D(CSS_PROPERTY_N_LINK);
-    if (KindOf(link) == STYLE_DECL_STRING && link->GetString()) {
-      uni_char* url = host->ResolveLinkUrl(link->GetString(), element, state);
-      if (url && url[0]) {
-        host->SetCurrentLink(state, url);
-      } else {
-        CoreFree(url);
-      }
+    if (link && state) {
+      UrlHandle url;
+      ResolveLinkUrl(&url, link, element, state->GetDocumentUrl());
+      if (!url.IsEmpty()) host->SetCurrentLink(state, url);
     }
     const StyleDecl* source = D(CSS_PROPERTY_N_LINK_SOURCE);
     if (IsKeyword(source, CSS_KEYWORD_NEXT)) {

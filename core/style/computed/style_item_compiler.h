@@ -14,6 +14,7 @@
 
 #include "core/base/strings/uni_char.h"
 #include "core/style/computed/style_item.h"
+#include "core/url/resource/url_handle.h"
 
 class MarkupDocState;
 class MarkupNode;
@@ -131,11 +132,8 @@ class StyleCompilerHost {
   virtual void SetWmlEmptyOk(MarkupNode* element, bool empty_ok);
   virtual bool SetWmlFormat(MarkupNode* element, uni_char* owned_format);
   virtual void EnsureWmlInputState(MarkupDocState* state);
-  // A -n-link URL resolved against the base URL, or null.
-  virtual uni_char* ResolveLinkUrl(const uni_char* text, MarkupNode* element,
-                                   MarkupDocState* state);
-  // Takes over a non-empty link (CoreAlloc).
-  virtual void SetCurrentLink(MarkupDocState* state, uni_char* owned_url);
+  // A non-empty -n-link URL becomes the document's current link.
+  virtual void SetCurrentLink(MarkupDocState* state, const UrlHandle& url);
   // -n-link-source: the element's resolved-URL attribute becomes the
   // pending next link (next) or the current link.
   virtual void ApplyLinkSource(MarkupDocState* state, MarkupNode* element, bool next);
@@ -191,6 +189,10 @@ uint32_t EncodePageBreak(int32_t keyword, uint32_t not_given) noexcept;
 void EncodePageField(int32_t property, const StyleDecl* decl, uint32_t* page_value) noexcept;
 // The type-11 value.
 uint32_t EncodeZIndex(const StyleDecl* decl) noexcept;
+// The URL of a -n-link declaration's string against the base URL; empty for
+// another kind, without the URL service or when memory runs out.
+void ResolveLinkUrl(UrlHandle* out, const StyleDecl* decl, const MarkupNode* element,
+                    const UrlHandle& base) noexcept;
 
 // The graphics properties, in the order their type-70 items take.
 inline constexpr int32_t STYLE_GRAPHIC_PROPERTY_COUNT = 49;

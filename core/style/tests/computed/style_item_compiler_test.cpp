@@ -565,6 +565,11 @@ TEST_F(StyleItemCompilerTest, QuirksBodyGivesScrollbarColoursAndWmlAttributes) {
   list->AppendString(CSS_PROPERTY_N_LINK, u"next.html", 9, false, false, STYLE_STRING_URL, false);
   list->AppendKeyword(CSS_PROPERTY_N_LINK_SOURCE, CSS_KEYWORD_NEXT, false, false);
   MarkupNode* body = NewElement(HTML_ELEMENT_BODY);
+  UrlHandle document_url;
+  ASSERT_EQ(
+      UrlModule::Current()->Facade()->GetUrlNarrow(&document_url, "http://example.com/a/b.html"),
+      STATUS_OK);
+  state_.SetBaseUrl(document_url);
   state_.SetStandardsMode(true);
   Compile(body, list);
   EXPECT_EQ(host_.scrollbar_given, 0u);
@@ -576,13 +581,15 @@ TEST_F(StyleItemCompilerTest, QuirksBodyGivesScrollbarColoursAndWmlAttributes) {
   EXPECT_EQ(host_.empty_ok, 0);
   EXPECT_EQ(host_.format, u"NNN");
   EXPECT_EQ(host_.wml_requests, 4);
-  EXPECT_EQ(host_.current_link, u"http://example.com/next.html");
+  EXPECT_EQ(host_.current_link, u"http://example.com/a/next.html");
   EXPECT_EQ(host_.link_source, 1);
   // A failed copy of the format sets the document's out-of-memory flag.
   host_.refuse_format = true;
   Compile(body, list);
   EXPECT_TRUE(state_.OutOfMemory());
   state_.ClearOutOfMemory();
+  state_.SetBaseUrl(UrlHandle());
+  document_url = UrlHandle();
   MarkupNode::DeleteSubtree(body);
   list->Release();
 }

@@ -11,6 +11,7 @@
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/memory/doc_memory_budget.h"
+#include "core/base/strings/uni_string.h"
 #include "core/base/testing/core_fixture.h"
 #include "core/doctree/document/markup_module.h"
 #include "core/doctree/parse/markup_doc_state.h"
@@ -20,6 +21,7 @@
 #include "core/style/computed/style_item_pool_module.h"
 #include "core/style/declarations/style_decl.h"
 #include "core/style/declarations/style_decl_list.h"
+#include "core/url/model/url_authority.h"
 #include "core/url/service/url_module.h"
 
 class ListWinnersHost : public StyleCompilerHost {
@@ -86,16 +88,11 @@ class ListWinnersHost : public StyleCompilerHost {
     return true;
   }
   void EnsureWmlInputState(MarkupDocState*) override { ++wml_requests; }
-  uni_char* ResolveLinkUrl(const uni_char* text, MarkupNode*, MarkupDocState*) override {
-    std::u16string url = u"http://example.com/" + std::u16string(text);
-    auto* copy = static_cast<uni_char*>(CoreAlloc((url.size() + 1) * sizeof(uni_char)));
-    if (!copy) return nullptr;
-    for (size_t i = 0; i <= url.size(); ++i) copy[i] = url.c_str()[i];
-    return copy;
-  }
-  void SetCurrentLink(MarkupDocState*, uni_char* owned) override {
-    current_link = owned;
-    CoreFree(owned);
+  void SetCurrentLink(MarkupDocState*, const UrlHandle& url) override {
+    UniString name;
+    current_link.clear();
+    if (url.BuildUniName(URL_FORM_NO_CREDENTIALS, false, &name).IsOk() && name.CStr())
+      current_link = name.CStr();
   }
   void ApplyLinkSource(MarkupDocState*, MarkupNode*, bool next) override {
     link_source = next ? 1 : 0;
