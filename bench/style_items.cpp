@@ -81,10 +81,12 @@ std::vector<std::u16string> Blocks() {
 class ReplayHost : public StyleCompilerHost {
  public:
   const StyleDeclList* list = nullptr;
-  void CollectMatchedDeclarations(MarkupDocState*, MarkupNode*, StyleWinnerSlots* winners, int32_t,
+  void CollectMatchedDeclarations(MarkupDocState*, MarkupNode*, StyleWinnerRecord* winners, int32_t,
                                   uint32_t, uint32_t*) override {
+    // Later declarations outweigh earlier ones.
+    uint16_t weight = 0;
     for (StyleDecl* decl = list->FirstDecl(); decl; decl = decl->NextDecl()) {
-      winners->Set(decl->PropertyId(), decl, 0);
+      winners->Offer(decl, ++weight, false);
     }
   }
 };

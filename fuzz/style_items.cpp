@@ -34,10 +34,12 @@ class ListHost : public StyleCompilerHost {
  public:
   const StyleDeclList* list = nullptr;
   int32_t shrink = -1;
-  void CollectMatchedDeclarations(MarkupDocState*, MarkupNode*, StyleWinnerSlots* winners, int32_t,
+  void CollectMatchedDeclarations(MarkupDocState*, MarkupNode*, StyleWinnerRecord* winners, int32_t,
                                   uint32_t, uint32_t*) override {
+    // Later declarations outweigh earlier ones.
+    uint16_t weight = 0;
     for (StyleDecl* decl = list ? list->FirstDecl() : nullptr; decl; decl = decl->NextDecl()) {
-      winners->Set(decl->PropertyId(), decl, 0);
+      winners->Offer(decl, ++weight, false);
     }
   }
   int32_t ContainerShrinkToFit(const MarkupNode*) override { return shrink; }
@@ -77,7 +79,7 @@ void BuildDeclarations(Reader& in, StyleDeclList* list) {
   static const uni_char TEXT[] = u"a.png";
   const int count = in.Byte() % 48;
   for (int i = 0; i < count && in.More(); ++i) {
-    const int32_t property = in.Byte() % StyleWinnerSlots::SLOTS;
+    const int32_t property = in.Byte() % StyleWinnerRecord::SLOTS;
     switch (in.Byte() % 8) {
       case 0:
         list->AppendKeyword(property, in.Byte() | ((in.Byte() & 3) << 8), false, false);

@@ -401,11 +401,6 @@ void EncodePair(const MarkupNode* /*element*/, int32_t group, StyleLengthSlot* s
 
 }  // namespace
 
-void StyleWinnerSlots::Clear() noexcept {
-  memset(decls_, 0, sizeof decls_);
-  memset(weights_, 0, sizeof weights_);
-}
-
 StyleCompilerHost::~StyleCompilerHost() = default;
 int32_t StyleCompilerHost::ContainerShrinkToFit(const MarkupNode*) { return -1; }
 bool StyleCompilerHost::IsTableObjectBox(const MarkupNode*) { return false; }
@@ -679,7 +674,7 @@ namespace {
 struct Compiler {
   MarkupNode* element;
   MarkupDocState* state;
-  const StyleWinnerSlots* winners;
+  const StyleWinnerRecord* winners;
   ItemWriter out;
   StyleCompilerHost* host;
   bool quirks;
@@ -1485,7 +1480,7 @@ uint32_t UpdateStyleProperties(MarkupNode* element, MarkupDocState* state, int32
   if (kind == MarkupNode::GENERATED_BEFORE) pseudo |= STYLE_PSEUDO_BEFORE;
   memset(static_cast<void*>(buffer), 0, sizeof(StyleItem) * STYLE_ITEM_BUFFER_SLOTS);
 
-  StyleWinnerSlots winners;
+  StyleWinnerRecord winners;
   StyleCompilerHost* host = GetStyleCompilerHost();
   uint32_t dependencies = 0;
   if (host) {

@@ -14,6 +14,7 @@
 
 #include "core/base/strings/uni_char.h"
 #include "core/style/computed/style_item.h"
+#include "core/style/sheets/style_winner_record.h"
 #include "core/url/resource/url_handle.h"
 
 class MarkupDocState;
@@ -26,31 +27,6 @@ inline constexpr int32_t STYLE_PROPERTY_TABLE_RULES = 209;
 inline constexpr int32_t STYLE_PROPERTY_SCRIPT_FAMILY = 210;
 inline constexpr int32_t STYLE_PROPERTY_SELECTION_COLOR = 211;
 inline constexpr int32_t STYLE_PROPERTY_SELECTION_BACKGROUND = 212;
-
-// The winning declaration of every property id of one element, each with
-// its specificity; the cascade fills it. Declarations are not owned.
-class StyleWinnerSlots {
- public:
-  static constexpr int32_t SLOTS = 213;
-
-  void Clear() noexcept;
-  const StyleDecl* Declaration(int32_t slot) const noexcept {
-    return slot >= 0 && slot < SLOTS ? decls_[slot] : nullptr;
-  }
-  uint16_t Weight(int32_t slot) const noexcept {
-    return slot >= 0 && slot < SLOTS ? weights_[slot] : 0;
-  }
-  // Out-of-range slots are ignored.
-  void Set(int32_t slot, const StyleDecl* decl, uint16_t weight) noexcept {
-    if (slot < 0 || slot >= SLOTS) return;
-    decls_[slot] = decl;
-    weights_[slot] = weight;
-  }
-
- private:
-  const StyleDecl* decls_[SLOTS] = {};
-  uint16_t weights_[SLOTS] = {};
-};
 
 // Change flags of UpdateStyleProperties and ClassifyStyleItemChange.
 inline constexpr uint32_t STYLE_CHANGE_REPAINT = 0x1;
@@ -101,7 +77,7 @@ class StyleCompilerHost {
   // Fills the winners of the element for the media type and pseudo-element
   // request; dependency bits are or-ed into *dependencies.
   virtual void CollectMatchedDeclarations(MarkupDocState* state, MarkupNode* element,
-                                          StyleWinnerSlots* winners, int32_t media_type,
+                                          StyleWinnerRecord* winners, int32_t media_type,
                                           uint32_t pseudo, uint32_t* dependencies) = 0;
 
   // Whether the container of the element's layout box lays out

@@ -47,14 +47,16 @@ class ListWinnersHost : public StyleCompilerHost {
   int32_t link_source = -1;
   int32_t shown = 0, removed = 0;
 
-  void CollectMatchedDeclarations(MarkupDocState*, MarkupNode*, StyleWinnerSlots* winners, int32_t,
+  void CollectMatchedDeclarations(MarkupDocState*, MarkupNode*, StyleWinnerRecord* winners, int32_t,
                                   uint32_t pseudo, uint32_t* deps) override {
     ++collect_calls;
     last_pseudo = pseudo;
     *deps |= dependencies;
     if (!list) return;
+    // Later declarations outweigh earlier ones.
+    uint16_t weight = 0;
     for (StyleDecl* decl = list->FirstDecl(); decl; decl = decl->NextDecl()) {
-      winners->Set(decl->PropertyId(), decl, 0);
+      winners->Offer(decl, ++weight, false);
     }
   }
   int32_t ContainerShrinkToFit(const MarkupNode*) override { return shrink_to_fit; }
