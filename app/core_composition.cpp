@@ -66,6 +66,11 @@
 #include "core/style/computed/cascade_pools_module.h"
 #include "core/style/computed/length_resolution.h"
 #include "core/style/computed/style_item_pool_module.h"
+#include "core/doctree/hooks/style_text_hooks.h"
+#include "core/style/computed/list_marker.h"
+#include "core/style/computed/viewport_meta.h"
+#include "core/style/fonts/fonts_module.h"
+#include "core/port/port_data_table.h"
 #include "core/style/module/style_module.h"
 #include "core/url/resource/url_resource.h"
 #include "platforms/winmob/port/port_objects_module.h"
@@ -247,6 +252,7 @@ struct RealModules {
   StyleModule style;
   CascadePoolsModule cascade_pools;
   StyleItemPoolModule style_item_pool;
+  FontsModule fonts;
   SecurityModule security;
   UrlModule url;
   NetworkModule network;
@@ -315,6 +321,7 @@ Status InstallCoreModules() {
       {MODULE_SLOT_STYLE, &modules.style},
       {MODULE_SLOT_CASCADE_POOLS, &modules.cascade_pools},
       {MODULE_SLOT_STYLE_ITEM_POOL, &modules.style_item_pool},
+      {MODULE_SLOT_FONTS, &modules.fonts},
       {MODULE_SLOT_SECURITY, &modules.security},         {MODULE_SLOT_NETWORK, &modules.network},
       {MODULE_SLOT_CONNECTIONS, &modules.connections},
       {MODULE_SLOT_HTTP_LOADERS, &modules.http_loaders},
@@ -369,6 +376,17 @@ Status InstallCoreModules() {
     int32_t code = LookupHtmlTagCode(name);
     return code == MARKUP_UNKNOWN_ELEMENT ? 0 : code;
   });
+  // The page's viewport meta element and its counters are read and
+  // numbered by the style code.
+  StyleTextHooks style_text;
+  style_text.parse_viewport = &ViewportMeta::Parse;
+  style_text.compute_viewport = &ViewportMeta::Compute;
+  style_text.list_marker_text = [](int32_t value, int32_t style, uni_char* out, int32_t capacity) {
+    return FormatListMarker(value, style, {}, out, capacity, false);
+  };
+  SetStyleTextHooks(style_text);
+  // Characters find their Unicode block in the platform's table.
+  FontFaceRegistry::SetDataTableLookup(&PortDataTable::Lookup);
   SetInternalFileSourceJoiner(&JoinFileSource);
   SetInternalPageWriter(INTERNAL_PAGE_FEEDS, &WriteFeedsPage);
   SetInternalPageWriter(INTERNAL_PAGE_DEBUG, &WriteDebuggerPage);
