@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "core/base/unicode/arabic_forms.h"
+#include "core/base/unicode/uni_char_class.h"
 #include "core/port/font_manager.h"
 #include "core/style/fonts/font_face_list.h"
 #include "core/style/fonts/font_face_registry.h"
@@ -76,4 +77,23 @@ bool FontRunCursor::AdvanceShaped(const uni_char* text, int32_t remaining, int32
       ShapeArabicText(shaping_, text, remaining > 0 ? static_cast<size_t>(remaining) : 1, &taken);
   *consumed = static_cast<int32_t>(taken);
   return Advance(shaped ? shaped : c, language);
+}
+
+int32_t FontRunCursor::PickFaceForText(const uni_char* text, int32_t length, int32_t face,
+                                       int32_t variant) {
+  return PickFaceForText(text, length, face, variant, nullptr);
+}
+
+int32_t FontRunCursor::PickFaceForText(const uni_char* text, int32_t length, int32_t face,
+                                       int32_t variant, FontFaceRegistry* registry) {
+  FontRunCursor fonts(face, registry);
+  for (int32_t i = 0; text && i < length; ++i) {
+    const int char_class = UniCharClass(text[i]);
+    if (char_class >= UNI_CLASS_ZL && char_class <= UNI_CLASS_ZS) continue;
+    int32_t consumed = 1;
+    fonts.AdvanceShaped(text + i, length - i, &consumed, variant);
+    break;
+  }
+  const int32_t picked = fonts.GetCurrentFaceNumber();
+  return picked >= 0 ? picked : face;
 }

@@ -34,6 +34,15 @@ class FontRunCursor {
                      int32_t language) noexcept;
   void ResetShaping() noexcept { shaping_.Reset(); }
 
+  // The face the first character that is not white space shows in,
+  // starting from face: the registry's font switching at the start of a
+  // text (FontFaceRegistry::SetFaceSwitcher takes it).
+  static int32_t PickFaceForText(const uni_char* text, int32_t length, int32_t face,
+                                 int32_t variant);
+  // The same in the given registry (the fonts module's when null).
+  static int32_t PickFaceForText(const uni_char* text, int32_t length, int32_t face,
+                                 int32_t variant, FontFaceRegistry* registry);
+
   const FontInfo* GetDefaultFace() const noexcept { return default_face_; }
   const FontInfo* GetCurrentFace() const noexcept { return current_face_; }
   // -1 without a face.

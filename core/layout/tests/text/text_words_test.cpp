@@ -243,6 +243,24 @@ TEST_F(FontRunTest, TheCursorAsksForAnotherFaceOnlyWhenTheBlockNeedsOne) {
   EXPECT_NE(fonts.GetCurrentFaceNumber(), FixedFontManager::TAHOMA);
 }
 
+// The registry's font switching at the start of a text.
+TEST_F(FontRunTest, TheFaceForATextIsTheFaceOfItsFirstCharacter) {
+  FontFaceRegistry* registry = registry_.get();
+  EXPECT_EQ(FontRunCursor::PickFaceForText(u"  \u10D0x", 4, FixedFontManager::TAHOMA, 0, registry),
+            FixedFontManager::MTAVRULI);
+  EXPECT_EQ(FontRunCursor::PickFaceForText(u" ab", 3, FixedFontManager::TAHOMA, 0, registry),
+            FixedFontManager::TAHOMA);
+  EXPECT_EQ(FontRunCursor::PickFaceForText(u"\u10D0", 1, 5000, 0, registry), 5000);
+  EXPECT_EQ(FontRunCursor::PickFaceForText(nullptr, 0, FixedFontManager::TIMES, 0, registry),
+            FixedFontManager::TIMES);
+  // Installed as the registry's switcher, it answers through the fonts
+  // module, which this test has none of: the face stays.
+  FontFaceRegistry::SetFaceSwitcher(&FontRunCursor::PickFaceForText);
+  EXPECT_EQ(registry->PickFaceForText(u"\u10D0", 1, FixedFontManager::TAHOMA, 0),
+            FixedFontManager::TAHOMA);
+  FontFaceRegistry::SetFaceSwitcher(nullptr);
+}
+
 TEST_F(FontRunTest, AnUnknownFaceNeverSwitches) {
   FontRunCursor fonts(5000, registry_.get());
   EXPECT_EQ(fonts.GetCurrentFace(), nullptr);
