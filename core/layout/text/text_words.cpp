@@ -18,10 +18,66 @@ constexpr uni_char NO_BREAK_SPACE = 0x00A0;
 constexpr uni_char SOFT_HYPHEN = 0x00AD;
 constexpr int32_t MAX_WORD_LENGTH = 0xFFFF;
 
+// The Unicode tables are searched per look-up; text repeats its characters
+// and pairs, so the last answers are kept in small direct-mapped caches.
+// Core thread only, like the cutting itself.
+struct CharacterClasses {
+  uni_char c = 0;
+  bool filled = false;
+  uint8_t char_class = 0;
+  uint8_t bidi_class = 0;
+};
+
+const CharacterClasses& ClassesOf(uni_char c) {
+  static CharacterClasses cache[512];
+  CharacterClasses& entry = cache[c & 511];
+  if (!entry.filled || entry.c != c) {
+    entry.c = c;
+    entry.filled = true;
+    entry.char_class = static_cast<uint8_t>(UniCharClass(c));
+    entry.bidi_class = static_cast<uint8_t>(GetBidiClass(c));
+  }
+  return entry;
+}
+
+int CharClass(uni_char c) { return ClassesOf(c).char_class; }
+int BidiClass(uni_char c) { return ClassesOf(c).bidi_class; }
+
+struct PairAnswer {
+  uint32_t key = 0;
+  bool filled = false;
+  int8_t answer = 0;
+};
+
+template <class Ask>
+int CachedPair(PairAnswer (&cache)[1024], uni_char before, uni_char after, Ask ask) {
+  const uint32_t key = uint32_t(before) << 16 | after;
+  PairAnswer& entry = cache[(key * 2654435761u) >> 22];
+  if (!entry.filled || entry.key != key) {
+    entry.key = key;
+    entry.filled = true;
+    entry.answer = static_cast<int8_t>(ask());
+  }
+  return entry.answer;
+}
+
+int BreakBetween(uni_char before, uni_char after, bool spaces) {
+  static PairAnswer cache[2][1024];
+  return CachedPair(cache[spaces ? 1 : 0], before, after,
+                    [&] { return LineBreakBetween(before, after, spaces); });
+}
+
+bool ContinuesCluster(uni_char before, uni_char after) {
+  static PairAnswer cache[1024];
+  return CachedPair(cache, before, after, [&] {
+           return !IsGraphemeBoundary(before, CharClass(before), after, CharClass(after));
+         }) != 0;
+}
+
 bool IsWhiteSpace(uni_char c, bool no_break_space_is_space) {
   if (c == 0x200B || c == 0x3000 || c == 0xFEFF) return false;
   if (c == NO_BREAK_SPACE) return no_break_space_is_space;
-  const int char_class = UniCharClass(c);
+  const int char_class = CharClass(c);
   return char_class >= UNI_CLASS_ZL && char_class <= UNI_CLASS_ZS;
 }
 
@@ -62,7 +118,7 @@ class WordCut {
         word_->bits |= TextWord::BREAK_OPPORTUNITY;
       }
     }
-    const int bidi_class = GetBidiClass(c);
+    const int bidi_class = BidiClass(c);
     if (!at_start) {
       if (bidi_class == word_class_ ? StandsAlone(bidi_class) : bidi_class != BIDI_NSM)
         return false;
@@ -186,8 +242,7 @@ bool TextWords::NextWord(const uni_char** cursor, int32_t* remaining, uni_char* 
       const uni_char c = text[i];
       if (IsWhiteSpace(c, no_break_space_is_space)) break;
       const bool at_start = cut.taken_ == 0;
-      if (!at_start &&
-          !IsGraphemeBoundary(cut.previous_, UniCharClass(cut.previous_), c, UniCharClass(c))) {
+      if (!at_start && ContinuesCluster(cut.previous_, c)) {
         if (cut.taken_ + 1 > MAX_WORD_LENGTH) break;
         cut.Take(i, 1);
         continue;
@@ -200,7 +255,7 @@ bool TextWords::NextWord(const uni_char** cursor, int32_t* remaining, uni_char* 
         break;
       }
       if (white_space != WHITE_SPACE_NOWRAP &&
-          LineBreakBetween(cut.previous_, c, at_start && first_pair) == LINE_BREAK_ALLOWED) {
+          BreakBetween(cut.previous_, c, at_start && first_pair) == LINE_BREAK_ALLOWED) {
         if (!at_start) break;
         word->bits |= TextWord::BREAK_OPPORTUNITY;
       }
@@ -242,7 +297,7 @@ bool TextWords::NextWord(const uni_char** cursor, int32_t* remaining, uni_char* 
       }
       const int word_class = cut.word_class_;
       const bool class_changes =
-          word_class != BIDI_NONE && j < length && GetBidiClass(text[j]) != word_class;
+          word_class != BIDI_NONE && j < length && BidiClass(text[j]) != word_class;
       if (class_changes || word_class == BIDI_EN || word_class == BIDI_AN ||
           (white_space == WHITE_SPACE_PRE_WRAP &&
            (word_class == BIDI_R || word_class == BIDI_AL))) {
