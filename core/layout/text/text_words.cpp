@@ -119,7 +119,9 @@ class WordCut {
       }
     }
     const int bidi_class = BidiClass(c);
-    if (!at_start) {
+    // A no-break space that is not taken as white space joins what it
+    // stands between, whatever its class.
+    if (!at_start && c != NO_BREAK_SPACE) {
       if (bidi_class == word_class_ ? StandsAlone(bidi_class) : bidi_class != BIDI_NSM)
         return false;
     }
