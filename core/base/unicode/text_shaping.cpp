@@ -1,7 +1,7 @@
 #include "core/base/unicode/text_shaping.h"
 
-#include "core/base/unicode/arabic_forms.h"
 #include "core/base/module/utilities_module.h"
+#include "core/base/unicode/arabic_forms.h"
 #include "core/base/unicode/unicode_tables.h"
 
 namespace {
@@ -14,14 +14,24 @@ constexpr uni_char DEVANAGARI_VIRAMA = 0x094D;
 constexpr size_t NO_CLUSTER = static_cast<size_t>(-1);
 
 bool JoinsToNext(int type) { return type == JOINING_D || type == JOINING_L || type == JOINING_C; }
-bool JoinsToPrevious(int type) { return type == JOINING_D || type == JOINING_R || type == JOINING_C; }
+bool JoinsToPrevious(int type) {
+  return type == JOINING_D || type == JOINING_R || type == JOINING_C;
+}
 
 bool IsDevanagariConsonant(uni_char c) {
-  return (c >= 0x0915 && c <= 0x0939) || (c >= 0x0958 && c <= 0x095F) || (c >= 0x0978 && c <= 0x097F);
+  return (c >= 0x0915 && c <= 0x0939) || (c >= 0x0958 && c <= 0x095F) ||
+         (c >= 0x0978 && c <= 0x097F);
 }
 
 // Written after the consonants they follow in speech, drawn before them.
 bool IsDevanagariPreBaseVowel(uni_char c) { return c == 0x093F || c == 0x094E; }
+
+// Index of the first non-transparent unit after 0, or remaining.
+size_t NextJoiningIndex(const uni_char* text, size_t remaining) {
+  size_t j = 1;
+  while (j < remaining && ArabicJoiningType(text[j]) == JOINING_T) ++j;
+  return j;
+}
 
 // Reads the run once, keeping what the next letter needs to know about the
 // letters before it.
@@ -40,48 +50,20 @@ class RunShaper {
   }
 
  private:
-  // Index of the first non-transparent unit after i, or length_.
-  size_t NextJoiningIndex(size_t i) const {
-    size_t j = i + 1;
-    while (j < length_ && ArabicJoiningType(text_[j]) == JOINING_T) ++j;
-    return j;
-  }
-
   Status ShapeAt(size_t i, size_t* next) {
     uni_char c = text_[i];
     bool moved = false;
     Status status = TrackDevanagari(c, &moved);
     if (status.IsError() || moved) return status;
 
-    int type = ArabicJoiningType(c);
-    if (type == JOINING_T) return out_.Append(c);
-    if (type == JOINING_U) {
-      previous_joins_ = false;
-      return out_.Append(c);
-    }
-
-    size_t after = NextJoiningIndex(i);
-    int after_type = after < length_ ? ArabicJoiningType(text_[after]) : JOINING_U;
-    bool joined_before = previous_joins_ && JoinsToPrevious(type);
-
-    if (c == LAM && after < length_) {
-      uni_char ligature = LamAlefLigature(text_[after], joined_before ? ARABIC_FINAL : ARABIC_ISOLATED);
-      if (ligature != 0) return EmitLigature(ligature, i, after, next);
-    }
-
-    bool joined_after = JoinsToNext(type) && JoinsToPrevious(after_type);
-    previous_joins_ = JoinsToNext(type);
-    int position = joined_before ? (joined_after ? ARABIC_MEDIAL : ARABIC_FINAL)
-                                 : (joined_after ? ARABIC_INITIAL : ARABIC_ISOLATED);
-    return out_.Append(ArabicPresentationForm(c, position));
-  }
-
-  // The marks between lam and alef follow the ligature.
-  Status EmitLigature(uni_char ligature, size_t lam, size_t alef, size_t* next) {
-    Status status = out_.Append(ligature);
-    for (size_t j = lam + 1; j < alef && status.IsOk(); ++j) status = out_.Append(text_[j]);
-    previous_joins_ = false;  // alef never joins the letter after it
-    *next = alef + 1;
+    size_t consumed = 1;
+    const uni_char shaped = ShapeArabicText(context_, text_ + i, length_ - i, &consumed);
+    if (consumed == 1) return out_.Append(shaped);
+    // The marks between lam and alef follow the ligature.
+    status = out_.Append(shaped);
+    for (size_t j = i + 1; j + 1 < i + consumed && status.IsOk(); ++j)
+      status = out_.Append(text_[j]);
+    *next = i + consumed;
     return status;
   }
 
@@ -110,12 +92,41 @@ class RunShaper {
   TextShapingBuffer& out_;
   const uni_char* text_;
   size_t length_;
-  bool previous_joins_ = false;
+  ArabicShapingContext context_;
   size_t cluster_start_ = NO_CLUSTER;
   bool after_virama_ = false;
 };
 
 }  // namespace
+
+uni_char ShapeArabicText(ArabicShapingContext& context, const uni_char* text, size_t remaining,
+                         size_t* consumed) noexcept {
+  *consumed = 1;
+  const uni_char c = text[0];
+  const int type = ArabicJoiningType(c);
+  if (type == JOINING_T) return c;
+  if (type == JOINING_U) {
+    context.previous_joins = false;
+    return c;
+  }
+  const size_t after = NextJoiningIndex(text, remaining);
+  const int after_type = after < remaining ? ArabicJoiningType(text[after]) : JOINING_U;
+  const bool joined_before = context.previous_joins && JoinsToPrevious(type);
+  if (c == LAM && after < remaining) {
+    const uni_char ligature =
+        LamAlefLigature(text[after], joined_before ? ARABIC_FINAL : ARABIC_ISOLATED);
+    if (ligature != 0) {
+      context.previous_joins = false;  // alef never joins the letter after it
+      *consumed = after + 1;
+      return ligature;
+    }
+  }
+  const bool joined_after = JoinsToNext(type) && JoinsToPrevious(after_type);
+  context.previous_joins = JoinsToNext(type);
+  const int position = joined_before ? (joined_after ? ARABIC_MEDIAL : ARABIC_FINAL)
+                                     : (joined_after ? ARABIC_INITIAL : ARABIC_ISOLATED);
+  return ArabicPresentationForm(c, position);
+}
 
 bool NeedsTextShaping(const uni_char* text, size_t length) {
   if (!text) return false;
@@ -145,7 +156,8 @@ Status ShapeTextRun(TextShapingBuffer& buffer, const uni_char* text, size_t leng
   return STATUS_OK;
 }
 
-Status ShapeTextRun(const uni_char* text, size_t length, const uni_char** shaped, size_t* shaped_length) {
+Status ShapeTextRun(const uni_char* text, size_t length, const uni_char** shaped,
+                    size_t* shaped_length) {
   if (UtilitiesModule* module = UtilitiesModule::Active()) {
     return ShapeTextRun(module->ShapingBuffer(), text, length, shaped, shaped_length);
   }

@@ -9,6 +9,19 @@
 #include "core/base/strings/uni_char.h"
 #include "core/base/unicode/text_shaping_buffer.h"
 
+// What shaping one letter at a time needs to know of the letters before it.
+struct ArabicShapingContext {
+  bool previous_joins = false;
+  void Reset() noexcept { previous_joins = false; }
+};
+
+// The shaped form of the letter at text[0] with the remaining units after it
+// (remaining at least 1), and in *consumed how many source units that form
+// stands for: 1, or for a lam-alef ligature the lam, the marks between and
+// the alef. Letters without a form answer themselves.
+[[nodiscard]] uni_char ShapeArabicText(ArabicShapingContext& context, const uni_char* text,
+                                       size_t remaining, size_t* consumed) noexcept;
+
 // Whether the text holds anything ShapeTextRun would change or that depends
 // on its neighbours: Arabic, Syriac, Devanagari, ZWNJ and ZWJ.
 [[nodiscard]] bool NeedsTextShaping(const uni_char* text, size_t length);

@@ -1,0 +1,3 @@
+#include "core/layout/text/document_view.h"
+
+DocumentView::~DocumentView() = default;
