@@ -8,9 +8,40 @@
 #include "core/layout/boxes/box_records.h"
 #include "core/layout/boxes/layout_box.h"
 
+class InlineLayoutRecord;
+class StyleDocumentView;
+struct InlineLineRecord;
+
 class InlineBox : public LayoutBox {
  public:
+  using LayoutBox::GetLayoutRecord;
   using LayoutBox::LayoutBox;
+
+  // The record, made on first use for the node; null when out of memory.
+  // An inline box attaches no other record.
+  InlineLayoutRecord* GetLayoutRecord(CascadeNode* node) noexcept;
+  InlineLayoutRecord* GetInlineRecord() const noexcept;
+  // The record's extents for the style: plain content from the line height
+  // and font, atomic content from its margin box and baseline (negative:
+  // none). The parent element's box is told the result.
+  void ComputeVerticalMetrics(InlineLayoutRecord* record, const ComputedStyle* style,
+                              const StyleDocumentView* view, int32_t content_baseline) noexcept;
+  // The line's extra space for this box's justification points, added to
+  // the line record's running offset.
+  void AddJustification(InlineLineRecord* line) noexcept;
+  // The element's children from the line's current element on, while each
+  // answers nonzero; answers the last answer.
+  int32_t TraverseChildren(BoxTraversal* traversal, CascadeNode* node, InlineLineRecord* line,
+                           int32_t limit) noexcept;
+
+  void GetInlineExtents(int16_t* ascent, int16_t* descent, int16_t* height, int16_t* top_extra,
+                        int16_t* bottom_extra, int16_t* shift,
+                        int32_t* line_aligned) noexcept override;
+  void ExtendInlineExtents(int16_t ascent, int16_t descent, int16_t top_extra, int16_t bottom_extra,
+                           bool top_or_bottom) noexcept override;
+  void ResetInlineExtents() noexcept override;
+  int32_t CountJustificationPoints(int32_t start, int32_t end,
+                                   int32_t white_space) noexcept override;
   bool IsInline() const noexcept override { return true; }
   bool IsAtomicInline() const noexcept override { return GetContent() && GetContent()->IsAtomic(); }
   int32_t IsLineBoxMember() const noexcept override { return 1; }

@@ -1,0 +1,207 @@
+// Inline boxes in a line: their record, vertical extents passed up the
+// inline ancestors, justification shares and the walk over their children.
+#include "core/layout/boxes/inline_boxes.h"
+
+#include <algorithm>
+
+#include "core/base/memory/own.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/layout/inline/inline_layout_record.h"
+#include "core/layout/inline/inline_line_record.h"
+#include "core/layout/inline/inline_metrics.h"
+#include "core/style/computed/computed_style.h"
+#include "core/style/computed/css_keyword_values.h"
+
+namespace {
+
+// The box of the nearest ancestor element that takes part in layout.
+LayoutNode* ParentElementBox(const MarkupNode* element) noexcept {
+  if (!element) return nullptr;
+  for (MarkupNode* parent = element->ParentNode(); parent; parent = parent->ParentNode()) {
+    LayoutNode* box = parent->GetLayoutBox();
+    if (box && !box->IsPassThrough()) return box;
+  }
+  return nullptr;
+}
+
+int16_t Narrow(int32_t value) noexcept { return static_cast<int16_t>(value); }
+
+}  // namespace
+
+InlineLayoutRecord* InlineBox::GetLayoutRecord(CascadeNode* node) noexcept {
+  if (InlineLayoutRecord* record = GetInlineRecord()) return record;
+  Own<LayoutRecord> made = MakeOwn<InlineLayoutRecord>(GetElement(), node);
+  if (!made) return nullptr;
+  AttachLayoutRecord(std::move(made));
+  return GetInlineRecord();
+}
+
+InlineLayoutRecord* InlineBox::GetInlineRecord() const noexcept {
+  return static_cast<InlineLayoutRecord*>(LayoutBox::GetLayoutRecord());
+}
+
+void InlineBox::ComputeVerticalMetrics(InlineLayoutRecord* record, const ComputedStyle* style,
+                                       const StyleDocumentView* view,
+                                       int32_t content_baseline) noexcept {
+  int32_t height = 0;
+  int32_t above = 0;  // the part above the baseline
+  int32_t below = 0;
+  int32_t half_leading = 0;
+  if (HasPlainContent()) {
+    height = style->GetLineHeight(view);
+    record->top_extra = Narrow(style->borderTopWidth + style->paddingTop + style->fontAscent);
+    record->bottom_extra =
+        Narrow(style->borderBottomWidth + style->paddingBottom + style->fontDescent);
+    half_leading = (height - style->fontAscent - style->fontDescent) / 2;
+    above = style->fontAscent;
+  } else {
+    const BoxContent* content = GetContent();
+    const int32_t content_height = content ? content->GetHeight() : 0;
+    height = content_height + style->marginTop + style->marginBottom;
+    const bool replaced = content && content->IsReplaced();
+    if (!replaced || content_baseline >= 0) {
+      // A container that reports no baseline sits on its bottom.
+      above = style->marginTop + (content_baseline >= 0 ? content_baseline : content_height);
+      below = height - above;
+    } else {
+      above = height;
+      below = 0;
+    }
+    record->top_extra = Narrow(above - style->marginTop);
+    record->bottom_extra = Narrow(below - style->marginBottom);
+  }
+  record->height = Narrow(height);
+
+  int32_t offset = 0;
+  record->top_or_bottom = 0;
+  if (style->verticalAlign == CSS_KW_TOP || style->verticalAlign == CSS_KW_BOTTOM) {
+    record->top_or_bottom = 1;
+    record->line_aligned = 1;
+  } else if (style->verticalAlign != CSS_KW_BASELINE) {
+    offset = VerticalAlignOffset(style, above + half_leading, height - half_leading - above);
+  }
+  int32_t ascent = above + half_leading - offset;
+  int32_t descent = height - ascent;
+  int32_t top_extra = record->top_extra;
+  int32_t bottom_extra = record->bottom_extra;
+  record->shift = Narrow(offset);
+
+  LayoutNode* parent = ParentElementBox(GetElement());
+  if (parent && !record->top_or_bottom) {
+    int16_t parent_ascent = 0, parent_descent = 0, parent_height = 0, parent_top = 0,
+            parent_bottom = 0, parent_shift = 0;
+    int32_t parent_aligned = 0;
+    parent->GetInlineExtents(&parent_ascent, &parent_descent, &parent_height, &parent_top,
+                             &parent_bottom, &parent_shift, &parent_aligned);
+    ascent -= parent_shift;
+    top_extra -= parent_shift;
+    descent += parent_shift;
+    bottom_extra += parent_shift;
+    record->shift = Narrow(parent_shift + offset);
+    if (parent_aligned) record->line_aligned = 1;
+  }
+  record->ascent = Narrow(ascent);
+  record->descent = Narrow(descent);
+  record->top_extra = Narrow(top_extra);
+  record->bottom_extra = Narrow(bottom_extra);
+  if (parent) {
+    parent->ExtendInlineExtents(record->ascent, record->descent, record->top_extra,
+                                record->bottom_extra, record->top_or_bottom != 0);
+  }
+}
+
+void InlineBox::GetInlineExtents(int16_t* ascent, int16_t* descent, int16_t* height,
+                                 int16_t* top_extra, int16_t* bottom_extra, int16_t* shift,
+                                 int32_t* line_aligned) noexcept {
+  const InlineLayoutRecord* record = GetInlineRecord();
+  if (!record) return;
+  *ascent = record->ascent;
+  *descent = record->descent;
+  *height = record->height;
+  *top_extra = record->top_extra;
+  *bottom_extra = record->bottom_extra;
+  *shift = record->shift;
+  *line_aligned = record->line_aligned;
+}
+
+void InlineBox::ExtendInlineExtents(int16_t ascent, int16_t descent, int16_t top_extra,
+                                    int16_t bottom_extra, bool top_or_bottom) noexcept {
+  InlineLayoutRecord* record = GetInlineRecord();
+  if (!record) return;
+  const int32_t shift = record->shift;
+  bool changed = false;
+  if (record->line_aligned && !top_or_bottom) {
+    if (ascent - shift > record->ascent) {
+      record->ascent = Narrow(ascent - shift);
+      changed = true;
+    }
+    if (descent + shift > record->descent) {
+      record->descent = Narrow(descent + shift);
+      changed = true;
+    }
+  }
+  const bool top_grew = top_extra - shift > record->top_extra;
+  if (top_grew) record->top_extra = Narrow(top_extra - shift);
+  const bool bottom_grew = bottom_extra + shift > record->bottom_extra;
+  if (bottom_grew) record->bottom_extra = Narrow(bottom_extra + shift);
+  changed = changed || bottom_grew || top_grew;
+  if (!changed) return;
+  if (LayoutNode* parent = ParentElementBox(GetElement())) {
+    parent->ExtendInlineExtents(record->ascent, record->descent, record->top_extra,
+                                record->bottom_extra, record->top_or_bottom || top_or_bottom);
+  }
+}
+
+void InlineBox::ResetInlineExtents() noexcept {
+  InlineLayoutRecord* record = GetInlineRecord();
+  if (!record || !record->line_aligned) return;
+  record->ascent = 0;
+  record->descent = 0;
+  record->height = 0;
+  if (LayoutNode* parent = ParentElementBox(GetElement())) parent->ResetInlineExtents();
+}
+
+int32_t InlineBox::CountJustificationPoints(int32_t start, int32_t end,
+                                            int32_t white_space) noexcept {
+  const MarkupNode* element = GetElement();
+  if (!element) return 0;
+  int32_t sum = 0;
+  for (TreeNode* child = element->FirstChild(); child; child = child->NextSibling()) {
+    LayoutNode* box = static_cast<MarkupNode*>(child)->GetLayoutBox();
+    if (!box) continue;
+    const int32_t count = box->CountJustificationPoints(start, end, white_space);
+    if (count > 0) sum += count;
+  }
+  return sum;
+}
+
+void InlineBox::AddJustification(InlineLineRecord* line) noexcept {
+  const int32_t points = CountJustificationPoints(0, -1, 0);
+  line->justify_offset +=
+      JustificationShare(line->justify_extra, line->justify_index, points, line->justify_points);
+  if (points > 0) line->justify_index += points;
+}
+
+int32_t InlineBox::TraverseChildren(BoxTraversal* traversal, CascadeNode* node,
+                                    InlineLineRecord* line, int32_t limit) noexcept {
+  const MarkupNode* element = GetElement();
+  if (!element) return 1;
+  TreeNode* child = element->FirstChild();
+  if (line->current_element && element->IsAncestorOf(line->current_element)) {
+    // Resume at the child that holds the current element.
+    for (TreeNode* at = line->current_element; at; at = at->Parent()) {
+      if (at->Parent() == element) {
+        child = at;
+        break;
+      }
+    }
+  }
+  int32_t answer = 1;
+  for (; child && answer; child = child->NextSibling()) {
+    LayoutNode* box = static_cast<MarkupNode*>(child)->GetLayoutBox();
+    if (!box) continue;
+    answer = box->Traverse(traversal, node, limit);
+    line->current_element = nullptr;
+  }
+  return answer;
+}
