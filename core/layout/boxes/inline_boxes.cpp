@@ -6,7 +6,10 @@
 
 #include "core/base/memory/own.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/builder/cascade_node.h"
+#include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/inline/inline_layout_record.h"
+#include "core/layout/inline/inline_line_container.h"
 #include "core/layout/inline/inline_line_record.h"
 #include "core/layout/inline/inline_metrics.h"
 #include "core/style/computed/computed_style.h"
@@ -25,6 +28,30 @@ LayoutNode* ParentElementBox(const MarkupNode* element) noexcept {
 }
 
 int16_t Narrow(int32_t value) noexcept { return static_cast<int16_t>(value); }
+
+InlineLineContainer* LineOf(CascadeNode* node) noexcept {
+  InlineLineResolver* resolver = InlineLineResolver::Current();
+  return resolver && node ? resolver->GetLineContainer(node) : nullptr;
+}
+
+const ComputedStyle* StyleAt(CascadeNode* node) noexcept {
+  LayoutCascade* cascade = LayoutCascade::Current();
+  return cascade && node ? cascade->GetStyle(node) : nullptr;
+}
+
+// Marks that a fresh layout of the element clears.
+constexpr uint32_t LAYOUT_DIRTY_MARKS =
+    MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY | MarkupNode::STATE_BOX_TOLD |
+    MarkupNode::STATE_CHANGE_ORIGIN;
+// A width-measuring container has dropped these margins.
+int32_t MarginLeft(const ComputedStyle* style) noexcept {
+  return (style->layoutFlags & ComputedStyle::LAYOUT_MARGIN_LEFT_PERCENTAGE) ? 0
+                                                                             : style->marginLeft;
+}
+int32_t MarginRight(const ComputedStyle* style) noexcept {
+  return (style->layoutFlags & ComputedStyle::LAYOUT_MARGIN_RIGHT_PERCENTAGE) ? 0
+                                                                              : style->marginRight;
+}
 
 }  // namespace
 
@@ -204,4 +231,115 @@ int32_t InlineBox::TraverseChildren(BoxTraversal* traversal, CascadeNode* node,
     line->current_element = nullptr;
   }
   return answer;
+}
+
+int32_t InlineBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNode* stop,
+                          int32_t limit) noexcept {
+  InlineLayoutRecord* record = GetLayoutRecord(node);
+  MarkupNode* element = GetElement();
+  InlineLineContainer* line = LineOf(node);
+  if (!record || !element || !line) return LAYOUT_ABORT;
+  const ComputedStyle* style = StyleAt(node);
+  if (!style) return LAYOUT_ABORT;
+  const bool plain = HasPlainContent();
+  if (plain) {
+    ComputeVerticalMetrics(record, style, line->GetView(), -1);
+    if (GetLineStart() < limit)
+      record->position = limit - GetContent()->GetWidth() - GetLineStart();
+  }
+  // Resuming inside: the children continue where they stopped.
+  if (stop && stop != element) return line->LayOutChildren(node, context, stop, limit);
+
+  element->SetState(LAYOUT_DIRTY_MARKS, false);
+  if (LayoutBox::Layout(node, context, stop, limit) == LAYOUT_ABORT) return LAYOUT_ABORT;
+  // Base layout may have given the node a copy of its own.
+  style = StyleAt(node);
+  if (!style) return LAYOUT_ABORT;
+
+  if (style->unicodeBidi != CSS_KW_NORMAL) {
+    const bool override = style->unicodeBidi == CSS_KW_BIDI_OVERRIDE ||
+                          (!line->LineHasContent() && style->direction == CSS_KW_LTR);
+    if (!line->PushDirection(context, style->direction == CSS_KW_RTL, override)) {
+      return LAYOUT_ABORT;
+    }
+  }
+
+  if (plain && GetLineStart() >= limit) {
+    record->position += style->paddingLeft + style->borderLeftWidth;
+    int32_t start = 0;
+    if (!line->GetLinePosition(node, context, &start)) return LAYOUT_ABORT;
+    SetLineStart(start);
+    const int32_t margin = MarginLeft(style);
+    const int32_t edge = margin + style->borderLeftWidth + style->paddingLeft;
+    const bool aligned = record->line_aligned != 0;
+    if (!line->AddUnbreakableWidth(element, edge, aligned ? 0 : record->top_extra,
+                                   aligned ? 0 : record->bottom_extra, margin < 0 ? -margin : 0)) {
+      return LAYOUT_ABORT;
+    }
+    limit = INT32_MIN;
+  } else if (!plain) {
+    int32_t start = 0;
+    if (!line->GetLinePosition(node, context, &start)) return LAYOUT_ABORT;
+    SetLineStart(start);
+  }
+  ResetStackingList();
+  return line->LayOutChildren(node, context, nullptr, limit);
+}
+
+int32_t InlineBox::FinishLayout(LayoutContext* context, int32_t /*limit*/) noexcept {
+  InlineLayoutRecord* record = GetInlineRecord();
+  if (!record) return LAYOUT_CONTINUE;
+  CascadeNode* node = record->GetCascadeNode();
+  MarkupNode* element = GetElement();
+  InlineLineContainer* line = LineOf(node);
+  const ComputedStyle* style = StyleAt(node);
+  if (!line || !style) return LAYOUT_ABORT;
+
+  if (BoxContent* content = GetContent()) {
+    const int32_t finished = content->FinishLayout(context);
+    if (finished == LAYOUT_RESTART || finished == LAYOUT_ABORT) return finished;
+  }
+
+  if (HasPlainContent()) {
+    const int32_t edge = style->paddingRight + style->borderRightWidth + MarginRight(style);
+    record->position += edge;
+    if (!line->AddUnbreakableWidth(element, edge, 0, 0, 0)) return LAYOUT_ABORT;
+    if (style->whiteSpace == CSS_KW_NOWRAP) {
+      const ComputedStyle* parent = StyleAt(node->Previous());
+      if (parent && parent->whiteSpace == CSS_KW_NORMAL) line->AllowBreakAfter(element);
+    }
+    line->SetElementPosition(element, record->position);
+    record->position += MarginRight(style) + MarginLeft(style);
+  } else {
+    ComputeVerticalMetrics(record, style, line->GetView(), -1);
+    InlineBoxPlacement placement;
+    placement.width = GetContent() ? GetContent()->GetWidth() : 0;
+    placement.margin_left = MarginLeft(style);
+    placement.margin_right = MarginRight(style);
+    placement.height = record->height;
+    placement.ascent = record->ascent;
+    placement.descent = record->descent;
+    placement.top_extra = record->top_extra;
+    placement.bottom_extra = record->bottom_extra;
+    placement.overflow_left = record->overflow_left;
+    placement.overflow_right = record->overflow_right;
+    placement.overflow_top = record->overflow_top;
+    placement.overflow_bottom = record->overflow_bottom;
+    const int32_t placed = line->AddInlineBox(element, placement);
+    if (placed == INLINE_BOX_LINE_FULL) {
+      return line->BreakLine(context, element) ? LAYOUT_RESTART : LAYOUT_ABORT;
+    }
+    if (placed != INLINE_BOX_PLACED) return LAYOUT_ABORT;
+    record->position += placement.width;
+  }
+
+  if (style->unicodeBidi != CSS_KW_NORMAL && !line->PopDirection(context)) return LAYOUT_ABORT;
+
+  if (LayoutNode* parent = ParentElementBox(element)) parent->ShiftRecordPosition(record->position);
+  ReleaseLayoutRecord();
+  return LAYOUT_CONTINUE;
+}
+
+void InlineBox::ShiftRecordPosition(int32_t delta) noexcept {
+  if (InlineLayoutRecord* record = GetInlineRecord()) record->position += delta;
 }

@@ -34,6 +34,19 @@ class InlineBox : public LayoutBox {
   int32_t TraverseChildren(BoxTraversal* traversal, CascadeNode* node, InlineLineRecord* line,
                            int32_t limit) noexcept;
 
+  // Opens the element in its line and lays out its children (plain
+  // content), or lays out an atomic content as one piece.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* stop,
+                 int32_t limit) noexcept override;
+  // Closes the element in the line (plain) or reserves the atomic box;
+  // LAYOUT_CONTINUE, LAYOUT_RESTART (the line was broken and the box goes
+  // on the next) or LAYOUT_ABORT.
+  int32_t FinishLayout(LayoutContext* context, int32_t limit) noexcept override;
+  void ShiftRecordPosition(int32_t delta) noexcept override;
+  // Where the element starts in its line.
+  int32_t GetLineStart() const noexcept { return inline_word_; }
+  void SetLineStart(int32_t x) noexcept { inline_word_ = x; }
+
   void GetInlineExtents(int16_t* ascent, int16_t* descent, int16_t* height, int16_t* top_extra,
                         int16_t* bottom_extra, int16_t* shift,
                         int32_t* line_aligned) noexcept override;
