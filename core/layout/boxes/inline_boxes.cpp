@@ -241,6 +241,7 @@ int32_t InlineBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNode*
   if (!record || !element || !line) return LAYOUT_ABORT;
   const ComputedStyle* style = StyleAt(node);
   if (!style) return LAYOUT_ABORT;
+  EnterRelativeOffset(record, style, line);
   const bool plain = HasPlainContent();
   if (plain) {
     ComputeVerticalMetrics(record, style, line->GetView(), -1);
@@ -334,6 +335,7 @@ int32_t InlineBox::FinishLayout(LayoutContext* context, int32_t /*limit*/) noexc
   }
 
   if (style->unicodeBidi != CSS_KW_NORMAL && !line->PopDirection(context)) return LAYOUT_ABORT;
+  LeaveRelativeOffset(context, record, style, line);
 
   if (LayoutNode* parent = ParentElementBox(element)) parent->ShiftRecordPosition(record->position);
   ReleaseLayoutRecord();
@@ -342,4 +344,33 @@ int32_t InlineBox::FinishLayout(LayoutContext* context, int32_t /*limit*/) noexc
 
 void InlineBox::ShiftRecordPosition(int32_t delta) noexcept {
   if (InlineLayoutRecord* record = GetInlineRecord()) record->position += delta;
+}
+
+void RelativeInlineBox::EnterRelativeOffset(InlineLayoutRecord* record, const ComputedStyle* style,
+                                            InlineLineContainer* line) noexcept {
+  int32_t dx = 0, dy = 0;
+  RelativeOffsetOf(style, &dx, &dy);
+  line->MoveOrigin(measured_x_ + dx, measured_y_ + dy);
+  line->GetSavedTranslation(&record->saved_translation_x, &record->saved_translation_y);
+  int32_t x = 0, y = 0;
+  line->GetViewTranslation(&x, &y);
+  line->SetSavedTranslation(x, y);
+}
+
+void RelativeInlineBox::LeaveRelativeOffset(LayoutContext* context, InlineLayoutRecord* record,
+                                            const ComputedStyle* style,
+                                            InlineLineContainer* line) noexcept {
+  // Positioned descendants placed while the origin was moved catch up first.
+  if (ZOrderList* list = GetStackingContext()) {
+    for (ListItem* item = list->Ordered()->First(); item; item = item->Next()) {
+      const MarkupNode* element = static_cast<ZOrderEntry*>(item)->GetElement();
+      if (LayoutNode* box = element ? element->GetLayoutBox() : nullptr) {
+        box->RepositionIfPending(context);
+      }
+    }
+  }
+  int32_t dx = 0, dy = 0;
+  RelativeOffsetOf(style, &dx, &dy);
+  line->MoveOrigin(-(measured_x_ + dx), -(measured_y_ + dy));
+  line->SetSavedTranslation(record->saved_translation_x, record->saved_translation_y);
 }

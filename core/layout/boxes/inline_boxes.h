@@ -9,6 +9,7 @@
 #include "core/layout/boxes/layout_box.h"
 
 class InlineLayoutRecord;
+class InlineLineContainer;
 class StyleDocumentView;
 struct InlineLineRecord;
 
@@ -61,6 +62,12 @@ class InlineBox : public LayoutBox {
   bool IsBlockFormattingBox() const noexcept override { return false; }
 
  protected:
+  virtual void EnterRelativeOffset(InlineLayoutRecord* /*record*/, const ComputedStyle* /*style*/,
+                                   InlineLineContainer* /*line*/) noexcept {}
+  virtual void LeaveRelativeOffset(LayoutContext* /*context*/, InlineLayoutRecord* /*record*/,
+                                   const ComputedStyle* /*style*/,
+                                   InlineLineContainer* /*line*/) noexcept {}
+
   int32_t inline_word_ = 0;
 };
 
@@ -96,10 +103,25 @@ class RelativeInlineBox : public InlineBox {
       : InlineBox(element, std::move(content)), entry_(element) {}
   bool IsPositioned() const noexcept override { return true; }
   ZOrderEntry* GetListEntry() noexcept override { return &entry_; }
+  void SetMeasuredPosition(int32_t x, int32_t y) noexcept {
+    measured_x_ = x;
+    measured_y_ = y;
+  }
+
+ protected:
+  // The origin moves to the measured top-left plus the relative offset
+  // while the element is laid out, and back after.
+  void EnterRelativeOffset(InlineLayoutRecord* record, const ComputedStyle* style,
+                           InlineLineContainer* line) noexcept override;
+  void LeaveRelativeOffset(LayoutContext* context, InlineLayoutRecord* record,
+                           const ComputedStyle* style, InlineLineContainer* line) noexcept override;
 
  protected:
   ZOrderEntry entry_;
-  int32_t relative_words_[6] = {};
+  int32_t list_part_[4] = {};
+  // The element's top-left as a traversal last measured it.
+  int32_t measured_x_ = 0;
+  int32_t measured_y_ = 0;
 };
 
 class RelativeStackingInlineBox : public RelativeInlineBox {

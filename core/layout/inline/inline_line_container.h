@@ -61,6 +61,13 @@ class InlineLineContainer {
   // The element's children from the stop element (or the first) on.
   virtual int32_t LayOutChildren(CascadeNode* node, LayoutContext* context, MarkupNode* stop,
                                  int32_t limit) = 0;
+  // Moves the origin of what follows: the view's translation and the
+  // line's current point.
+  virtual void MoveOrigin(int32_t dx, int32_t dy) = 0;
+  // The page layout state's saved translation.
+  virtual void GetSavedTranslation(int32_t* x, int32_t* y) = 0;
+  virtual void SetSavedTranslation(int32_t x, int32_t y) = 0;
+  virtual void GetViewTranslation(int32_t* x, int32_t* y) = 0;
   // The view the line measures fonts in.
   virtual const StyleDocumentView* GetView() = 0;
 };

@@ -44,11 +44,11 @@ class InlineLayoutTest : public LayoutFixture {
     style->lineHeight = ComputedStyle::LINE_HEIGHT_NORMAL;
   }
   // An inline box for an element under parent, with its cascade node.
-  template <class Content = InlineContent>
-  InlineBox* Box(MarkupNode* parent, CascadeNode* parent_node, ComputedStyle* style,
-                 CascadeNode** node, int32_t type = HTML_ELEMENT_SPAN) {
+  template <class Content = InlineContent, class Kind = InlineBox>
+  Kind* Box(MarkupNode* parent, CascadeNode* parent_node, ComputedStyle* style, CascadeNode** node,
+            int32_t type = HTML_ELEMENT_SPAN) {
     MarkupNode* element = Element(type, parent);
-    InlineBox* box = new (std::nothrow) InlineBox(element, MakeOwn<Content>());
+    Kind* box = new (std::nothrow) Kind(element, MakeOwn<Content>());
     element->SetLayoutBox(box);
     boxes_.push_back(box);
     *node = parent_node->PushChild(element);
@@ -222,6 +222,31 @@ TEST_F(InlineLayoutTest, AtomicBoxIsReservedAndRetriedOnAFullLine) {
     expected.insert(expected.end(), c.tail.begin(), c.tail.end());
     EXPECT_EQ(line_.calls, expected);
   }
+}
+
+TEST_F(InlineLayoutTest, RelativeSpanMovesTheOriginWhileItIsOpen) {
+  ComputedStyle style;
+  CascadeNode* node = nullptr;
+  auto* box = Box<InlineContent, RelativeInlineBox>(div_, &root_, &style, &node);
+  style.position = CSS_KW_RELATIVE;
+  style.direction = CSS_KW_RTL;
+  style.left = 4;
+  style.right = 6;
+  style.bottom = 9;
+  box->SetMeasuredPosition(100, 50);
+  line_.view_x = 10;
+  line_.saved_x = 1;
+  line_.saved_y = 2;
+  ASSERT_EQ(box->Layout(node, nullptr, nullptr, 0), LAYOUT_CONTINUE);
+  // Right wins in a right-to-left element; bottom raises.
+  EXPECT_EQ(line_.calls[0], "MoveOrigin 94 41");
+  EXPECT_EQ(line_.calls[1], "SetSavedTranslation 104 41");
+  line_.calls.clear();
+  ASSERT_EQ(box->FinishLayout(nullptr, 0), LAYOUT_CONTINUE);
+  EXPECT_EQ(line_.calls.end()[-2], "MoveOrigin -94 -41");
+  EXPECT_EQ(line_.calls.end()[-1], "SetSavedTranslation 1 2");
+  EXPECT_EQ(line_.view_x, 10);
+  EXPECT_EQ(line_.view_y, 0);
 }
 
 }  // namespace

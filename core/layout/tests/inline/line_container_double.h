@@ -56,6 +56,24 @@ class RecordingLineContainer : public InlineLineContainer, public InlineLineReso
         (limit == INT32_MIN ? "open" : std::to_string(limit)));
     return children_answer;
   }
+  void MoveOrigin(int32_t dx, int32_t dy) override {
+    Log("MoveOrigin " + std::to_string(dx) + " " + std::to_string(dy));
+    view_x += dx;
+    view_y += dy;
+  }
+  void GetSavedTranslation(int32_t* x, int32_t* y) override {
+    *x = saved_x;
+    *y = saved_y;
+  }
+  void SetSavedTranslation(int32_t x, int32_t y) override {
+    Log("SetSavedTranslation " + std::to_string(x) + " " + std::to_string(y));
+    saved_x = x;
+    saved_y = y;
+  }
+  void GetViewTranslation(int32_t* x, int32_t* y) override {
+    *x = view_x;
+    *y = view_y;
+  }
   const StyleDocumentView* GetView() override { return &view; }
 
   void Log(std::string call) { calls.push_back(std::move(call)); }
@@ -70,6 +88,10 @@ class RecordingLineContainer : public InlineLineContainer, public InlineLineReso
   int32_t line_position = 0;
   int32_t inline_box_answer = INLINE_BOX_PLACED;
   int32_t children_answer = 1;
+  int32_t view_x = 0;
+  int32_t view_y = 0;
+  int32_t saved_x = 0;
+  int32_t saved_y = 0;
 };
 
 }  // namespace layout_test
