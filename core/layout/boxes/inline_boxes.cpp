@@ -8,6 +8,7 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/builder/cascade_node.h"
 #include "core/layout/boxes/layout_cascade.h"
+#include "core/layout/content/inline_content.h"
 #include "core/layout/inline/inline_layout_record.h"
 #include "core/layout/inline/inline_line_container.h"
 #include "core/layout/inline/inline_line_record.h"
@@ -37,6 +38,41 @@ InlineLineContainer* LineOf(CascadeNode* node) noexcept {
 const ComputedStyle* StyleAt(CascadeNode* node) noexcept {
   LayoutCascade* cascade = LayoutCascade::Current();
   return cascade && node ? cascade->GetStyle(node) : nullptr;
+}
+
+int32_t WidthOf(const LayoutNode* box) noexcept {
+  if (box->IsText()) return box->IsEmptyText() ? 0 : box->GetWidth();
+  if (box->IsInline() && box->HasContent()) {
+    return static_cast<const InlineBox*>(box)->ChildrenWidth();
+  }
+  return 0;
+}
+
+// The widths from the node back to the element, over preceding siblings
+// and up through the ancestors in between. Only what follows the last block
+// container stands in the element's last line.
+int32_t WidthBackTo(const TreeNode* from, const MarkupNode* element) noexcept {
+  if (!element->IsAncestorOf(from)) return 0;
+  int32_t sum = 0;
+  const TreeNode* at = from;
+  bool count = true;
+  while (at && at != element) {
+    if (count) {
+      if (const LayoutNode* box = static_cast<const MarkupNode*>(at)->GetLayoutBox()) {
+        if (box->IsBlockContainer()) break;
+        sum += WidthOf(box);
+      }
+    }
+    if (at->PrevSibling()) {
+      at = at->PrevSibling();
+      count = true;
+    } else {
+      // The parent holds what was already counted.
+      at = at->Parent();
+      count = false;
+    }
+  }
+  return sum;
 }
 
 // Marks that a fresh layout of the element clears.
@@ -301,7 +337,11 @@ int32_t InlineBox::FinishLayout(LayoutContext* context, int32_t /*limit*/) noexc
     if (finished == LAYOUT_RESTART || finished == LAYOUT_ABORT) return finished;
   }
 
+  const bool end_tag_seen = element->CarriesEndTag();
   if (HasPlainContent()) {
+    // What was laid out inside the element up to where its end tag came.
+    const MarkupNode* end_node = end_tag_seen ? element->GetEndTagNode(false) : nullptr;
+    if (end_node) record->position += WidthBackTo(end_node, element);
     const int32_t edge = style->paddingRight + style->borderRightWidth + MarginRight(style);
     record->position += edge;
     if (!line->AddUnbreakableWidth(element, edge, 0, 0, 0)) return LAYOUT_ABORT;
@@ -337,7 +377,12 @@ int32_t InlineBox::FinishLayout(LayoutContext* context, int32_t /*limit*/) noexc
   if (style->unicodeBidi != CSS_KW_NORMAL && !line->PopDirection(context)) return LAYOUT_ABORT;
   LeaveRelativeOffset(context, record, style, line);
 
-  if (LayoutNode* parent = ParentElementBox(element)) parent->ShiftRecordPosition(record->position);
+  // An element still open goes on in the parent's line position.
+  if (!end_tag_seen) {
+    if (LayoutNode* parent = ParentElementBox(element)) {
+      parent->ShiftRecordPosition(record->position);
+    }
+  }
   ReleaseLayoutRecord();
   return LAYOUT_CONTINUE;
 }
@@ -373,4 +418,31 @@ void RelativeInlineBox::LeaveRelativeOffset(LayoutContext* context, InlineLayout
   RelativeOffsetOf(style, &dx, &dy);
   line->MoveOrigin(-(measured_x_ + dx), -(measured_y_ + dy));
   line->SetSavedTranslation(record->saved_translation_x, record->saved_translation_y);
+}
+
+void InlineBox::InvalidateChanges(LayoutContext* /*context*/, int32_t /*value*/) noexcept {
+  InlineLayoutRecord* record = GetInlineRecord();
+  if (!record) return;
+  if (HasPlainContent()) static_cast<InlineContent*>(GetContent())->SetWidth(record->position);
+  if (LayoutNode* parent = ParentElementBox(GetElement())) {
+    parent->ShiftRecordPosition(record->position);
+  }
+  record->position = 0;
+}
+
+int32_t InlineBox::ChildrenWidth() const noexcept {
+  const MarkupNode* element = GetElement();
+  if (!element) return 0;
+  if (!element->CarriesEndTag()) return GetWidth();
+  int32_t sum = 0;
+  for (const TreeNode* child = element->FirstChild(); child; child = child->NextSibling()) {
+    const LayoutNode* box = static_cast<const MarkupNode*>(child)->GetLayoutBox();
+    if (!box) continue;
+    if (box->IsText()) {
+      sum += WidthOf(box);
+    } else if (box->IsInline() && box->HasContent() && child->FirstChild()) {
+      sum += static_cast<const InlineBox*>(box)->ChildrenWidth();
+    }
+  }
+  return sum;
 }

@@ -44,6 +44,12 @@ class InlineBox : public LayoutBox {
   // on the next) or LAYOUT_ABORT.
   int32_t FinishLayout(LayoutContext* context, int32_t limit) noexcept override;
   void ShiftRecordPosition(int32_t delta) noexcept override;
+  // The content takes the open element's position, and the parent's box
+  // is shifted by it.
+  void InvalidateChanges(LayoutContext* context, int32_t value) noexcept override;
+  // The width of the element's inline children (its own while its end tag
+  // is not placed apart).
+  int32_t ChildrenWidth() const noexcept;
   // Where the element starts in its line.
   int32_t GetLineStart() const noexcept { return inline_word_; }
   void SetLineStart(int32_t x) noexcept { inline_word_ = x; }

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/doctree/parse/builder/cascade_node.h"
+#include "core/layout/boxes/block_boxes.h"
 #include "core/layout/boxes/inline_boxes.h"
+#include "core/layout/content/container_content.h"
 #include "core/layout/content/inline_content.h"
 #include "core/layout/content/replaced_content.h"
 #include "core/layout/inline/inline_layout_record.h"
@@ -113,6 +115,33 @@ TEST_F(InlineLayoutTest, ClosingPassesThePositionToTheParentSpan) {
   ASSERT_EQ(inner->FinishLayout(nullptr, 0), LAYOUT_CONTINUE);
   // 3 of padding, 2 of margin, and the margins once more past the end.
   EXPECT_EQ(outer->GetInlineRecord()->position, 3 + 2 + 2);
+}
+
+TEST_F(InlineLayoutTest, ClosingAddsWhatWasLaidOutUpToTheEndTag) {
+  ComputedStyle style, a_style, b_style, c_style;
+  CascadeNode *node = nullptr, *a_node = nullptr, *b_node = nullptr, *c_node = nullptr;
+  InlineBox* box = Box(div_, &root_, &style, &node);
+  MarkupNode* span = box->GetElement();
+  InlineBox* a = Box(span, node, &a_style, &a_node);
+  MarkupNode* block = Element(HTML_ELEMENT_DIV, span);
+  boxes_.push_back(new (std::nothrow) BlockBox(block, MakeOwn<BlockContent>()));
+  block->SetLayoutBox(boxes_.back());
+  InlineBox* b = Box(span, node, &b_style, &b_node);
+  InlineBox* c = Box(span, node, &c_style, &c_node);
+  static_cast<InlineContent*>(a->GetContent())->SetWidth(50);
+  static_cast<InlineContent*>(b->GetContent())->SetWidth(5);
+  static_cast<InlineContent*>(c->GetContent())->SetWidth(7);
+  Element(HTML_ELEMENT_I, c->GetElement());
+  span->SetCarriesEndTag(true);
+  span->SetEndTagNode(c->GetElement());
+  ASSERT_EQ(box->Layout(node, nullptr, nullptr, 0), LAYOUT_CONTINUE);
+  line_.calls.clear();
+  ASSERT_EQ(box->FinishLayout(nullptr, 0), LAYOUT_CONTINUE);
+  // What came before the block lies on earlier lines: only 5 + 7 count.
+  EXPECT_EQ(line_.calls.back(), "SetElementPosition 12");
+  // Of the inline children only those with children count; an open one
+  // answers its own width.
+  EXPECT_EQ(box->ChildrenWidth(), 7);
 }
 
 TEST_F(InlineLayoutTest, NowrapSpanInANormalParentAllowsABreakAfterIt) {
