@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/memory/core_alloc.h"
 #include "core/doctree/parse/builder/cascade_node.h"
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/boxes/inline_boxes.h"
@@ -215,6 +216,35 @@ TEST_F(InlineLayoutTest, WithoutALineOrWhenTheLineFailsTheBoxAborts) {
   line_.fail_width = true;
   EXPECT_EQ(box->Layout(node, nullptr, nullptr, 0), LAYOUT_ABORT);
   EXPECT_EQ(box->FinishLayout(nullptr, 0), LAYOUT_ABORT);
+}
+
+TEST_F(InlineLayoutTest, ARecordThatCannotBeMadeAbortsAndLeavesNothingBehind) {
+  ComputedStyle style;
+  CascadeNode* node = nullptr;
+  InlineBox* box = Box(div_, &root_, &style, &node);
+  CoreAllocator::FailNthAllocation(1);
+  EXPECT_EQ(box->Layout(node, nullptr, nullptr, 0), LAYOUT_ABORT);
+  EXPECT_TRUE(CoreAllocator::InjectedFailureHit());
+  CoreAllocator::FailNthAllocation(0);
+  EXPECT_EQ(box->GetLayoutRecord(), nullptr);
+  EXPECT_TRUE(line_.calls.empty());
+  EXPECT_EQ(box->GetElement()->GetLayoutBox(), box);
+  // The next pass makes it.
+  EXPECT_EQ(box->Layout(node, nullptr, nullptr, 0), LAYOUT_CONTINUE);
+}
+
+TEST_F(InlineLayoutTest, InvalidatingGivesTheOpenPositionToContentAndParent) {
+  ComputedStyle outer_style, inner_style;
+  CascadeNode *outer_node = nullptr, *inner_node = nullptr;
+  InlineBox* outer = Box(div_, &root_, &outer_style, &outer_node);
+  InlineBox* inner = Box(outer->GetElement(), outer_node, &inner_style, &inner_node);
+  inner_style.paddingLeft = 9;
+  ASSERT_EQ(outer->Layout(outer_node, nullptr, nullptr, 0), LAYOUT_CONTINUE);
+  ASSERT_EQ(inner->Layout(inner_node, nullptr, nullptr, 0), LAYOUT_CONTINUE);
+  inner->InvalidateChanges(nullptr, 0);
+  EXPECT_EQ(inner->GetContent()->GetWidth(), 9);
+  EXPECT_EQ(outer->GetInlineRecord()->position, 9);
+  EXPECT_EQ(inner->GetInlineRecord()->position, 0);
 }
 
 TEST_F(InlineLayoutTest, AtomicBoxIsReservedAndRetriedOnAFullLine) {
