@@ -446,3 +446,36 @@ int32_t InlineBox::ChildrenWidth() const noexcept {
   }
   return sum;
 }
+
+namespace {
+
+constexpr int32_t BOUND_UNLIMITED = 0xFFFF;
+
+// Raises the bound to the reach, capped at the unlimited mark.
+bool Raise(uint16_t* bound, int64_t reach) noexcept {
+  const int64_t capped = std::min<int64_t>(reach, BOUND_UNLIMITED);
+  if (capped <= *bound) return false;
+  *bound = static_cast<uint16_t>(capped);
+  return true;
+}
+
+}  // namespace
+
+int32_t InlineBox::ExtendBounds(const LayoutRect& rect, int32_t /*extra*/) noexcept {
+  const BoxContent* content = GetContent();
+  InlineLayoutRecord* record = GetInlineRecord();
+  if (!record || !content || !(GetContainerContent() || GetTableContent())) return 0;
+  const int64_t x = rect.left;
+  const int64_t y = rect.top;
+  const int64_t width = int64_t{rect.right} - rect.left;
+  const int64_t height = int64_t{rect.bottom} - rect.top;
+  bool grew = Raise(&record->overflow_left, -x);
+  grew = Raise(&record->overflow_top, -y) || grew;
+  grew = Raise(&record->overflow_right,
+               width >= 0x7FFF ? BOUND_UNLIMITED : x + width - content->GetWidth()) ||
+         grew;
+  grew = Raise(&record->overflow_bottom,
+               height >= 0x7FFFFFFF ? BOUND_UNLIMITED : y + height - content->GetHeight()) ||
+         grew;
+  return grew ? 1 : 0;
+}

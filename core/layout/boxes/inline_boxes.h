@@ -50,6 +50,10 @@ class InlineBox : public LayoutBox {
   // The width of the element's inline children (its own while its end tag
   // is not placed apart).
   int32_t ChildrenWidth() const noexcept;
+  // A container or table content's overflow grows to hold the rectangle
+  // (box coordinates; a width of 0x7FFF or a height of 0x7FFFFFFF is
+  // unlimited); 1 when it grew.
+  int32_t ExtendBounds(const LayoutRect& rect, int32_t extra) noexcept override;
   // Where the element starts in its line.
   int32_t GetLineStart() const noexcept { return inline_word_; }
   void SetLineStart(int32_t x) noexcept { inline_word_ = x; }

@@ -247,6 +247,29 @@ TEST_F(InlineLayoutTest, InvalidatingGivesTheOpenPositionToContentAndParent) {
   EXPECT_EQ(inner->GetInlineRecord()->position, 0);
 }
 
+TEST_F(InlineLayoutTest, OnlyAContainerContentKeepsOverflowBounds) {
+  ComputedStyle style, block_style;
+  CascadeNode *node = nullptr, *block_node = nullptr;
+  InlineBox* span = Box(div_, &root_, &style, &node);
+  InlineBox* inline_block = Box<BlockContent>(div_, &root_, &block_style, &block_node);
+  ASSERT_NE(span->GetLayoutRecord(node), nullptr);
+  InlineLayoutRecord* record = inline_block->GetLayoutRecord(block_node);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(span->ExtendBounds(LayoutRect{-5, -5, 50, 50}, 0), 0);
+  // The content is 0 wide and high: the rectangle reaches 5 left and above,
+  // 20 right and 30 below.
+  EXPECT_EQ(inline_block->ExtendBounds(LayoutRect{-5, -5, 20, 30}, 0), 1);
+  EXPECT_EQ(record->overflow_left, 5);
+  EXPECT_EQ(record->overflow_top, 5);
+  EXPECT_EQ(record->overflow_right, 20);
+  EXPECT_EQ(record->overflow_bottom, 30);
+  EXPECT_EQ(inline_block->ExtendBounds(LayoutRect{0, 0, 10, 10}, 0), 0);
+  // Unlimited width, and a reach beyond the 16-bit mark, are unlimited.
+  EXPECT_EQ(inline_block->ExtendBounds(LayoutRect{0, 0, 0x7FFF, 100000}, 0), 1);
+  EXPECT_EQ(record->overflow_right, 0xFFFF);
+  EXPECT_EQ(record->overflow_bottom, 0xFFFF);
+}
+
 TEST_F(InlineLayoutTest, AtomicBoxIsReservedAndRetriedOnAFullLine) {
   struct Case {
     int32_t answer;
