@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "core/base/memory/own.h"
+#include "core/doctree/hooks/layout_context.h"
+#include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/builder/cascade_node.h"
 #include "core/layout/boxes/layout_cascade.h"
@@ -15,6 +17,7 @@
 #include "core/layout/inline/inline_metrics.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
+#include "core/xml/xml_ns_registry.h"
 
 namespace {
 
@@ -73,6 +76,30 @@ int32_t WidthBackTo(const TreeNode* from, const MarkupNode* element) noexcept {
     }
   }
   return sum;
+}
+
+// In the narrowing render modes a wide link or cell, and a row of several
+// cells, end their line.
+bool EndsLineWhenNarrowed(LayoutContext* context, const MarkupNode* element,
+                          InlineLineContainer* line) noexcept {
+  if (!context || !context->document) return false;
+  const int32_t mode = context->document->GetLayoutMode();
+  if (mode != 1 && mode != 2) return false;
+  if (element->IsType(HTML_ELEMENT_A, XML_NS_TYPE_HTML) ||
+      element->IsType(HTML_ELEMENT_TH, XML_NS_TYPE_HTML) ||
+      element->IsType(HTML_ELEMENT_TD, XML_NS_TYPE_HTML)) {
+    return line->GetLineContentWidth() > line->GetNarrowElementLimit();
+  }
+  if (!element->IsType(HTML_ELEMENT_TR, XML_NS_TYPE_HTML)) return false;
+  int32_t cells = 0;
+  for (const TreeNode* child = element->FirstChild(); child; child = child->NextSibling()) {
+    const MarkupNode* cell = static_cast<const MarkupNode*>(child);
+    if (cell->IsType(HTML_ELEMENT_TD, XML_NS_TYPE_HTML) ||
+        cell->IsType(HTML_ELEMENT_TH, XML_NS_TYPE_HTML)) {
+      ++cells;
+    }
+  }
+  return cells > 1;
 }
 
 // Marks that a fresh layout of the element clears.
@@ -376,6 +403,9 @@ int32_t InlineBox::FinishLayout(LayoutContext* context, int32_t /*limit*/) noexc
 
   if (style->unicodeBidi != CSS_KW_NORMAL && !line->PopDirection(context)) return LAYOUT_ABORT;
   LeaveRelativeOffset(context, record, style, line);
+  if (EndsLineWhenNarrowed(context, element, line) && !line->BreakLine(context, element)) {
+    return LAYOUT_ABORT;
+  }
 
   // An element still open goes on in the parent's line position.
   if (!end_tag_seen) {

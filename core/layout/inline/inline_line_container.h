@@ -61,6 +61,11 @@ class InlineLineContainer {
   // The element's children from the stop element (or the first) on.
   virtual int32_t LayOutChildren(CascadeNode* node, LayoutContext* context, MarkupNode* stop,
                                  int32_t limit) = 0;
+  // The width of what the current line holds, and the widest a link or
+  // cell's line may be in the narrowing render modes before the line ends
+  // after it.
+  virtual int32_t GetLineContentWidth() = 0;
+  virtual int32_t GetNarrowElementLimit() = 0;
   // Moves the origin of what follows: the view's translation and the
   // line's current point.
   virtual void MoveOrigin(int32_t dx, int32_t dy) = 0;

@@ -17,6 +17,7 @@
 #include "core/layout/inline/inline_layout_record.h"
 #include "core/layout/tests/cascade_double.h"
 #include "core/layout/tests/inline/line_container_double.h"
+#include "core/layout/tests/layout_doubles.h"
 #include "core/layout/tests/layout_fixture.h"
 #include "core/style/computed/css_keyword_values.h"
 
@@ -268,6 +269,39 @@ TEST_F(InlineLayoutTest, OnlyAContainerContentKeepsOverflowBounds) {
   EXPECT_EQ(inline_block->ExtendBounds(LayoutRect{0, 0, 0x7FFF, 100000}, 0), 1);
   EXPECT_EQ(record->overflow_right, 0xFFFF);
   EXPECT_EQ(record->overflow_bottom, 0xFFFF);
+}
+
+TEST_F(InlineLayoutTest, NarrowingModesEndTheLineAfterWideLinksAndRowsOfCells) {
+  struct Case {
+    int32_t mode;
+    int32_t type;
+    int32_t cells;
+    int32_t content_width;
+    bool breaks;
+  };
+  const Case cases[] = {
+      {1, HTML_ELEMENT_A, 0, 120, true},   {2, HTML_ELEMENT_TD, 0, 120, true},
+      {1, HTML_ELEMENT_TH, 0, 100, false}, {0, HTML_ELEMENT_A, 0, 120, false},
+      {3, HTML_ELEMENT_A, 0, 120, false},  {1, HTML_ELEMENT_SPAN, 0, 120, false},
+      {1, HTML_ELEMENT_TR, 2, 0, true},    {1, HTML_ELEMENT_TR, 1, 0, false},
+  };
+  PageDocumentDouble document;
+  PageLayoutState* state = nullptr;
+  for (const Case& c : cases) {
+    ComputedStyle style;
+    CascadeNode* node = nullptr;
+    InlineBox* box = Box(div_, &root_, &style, &node, c.type);
+    for (int32_t i = 0; i < c.cells; ++i) Element(HTML_ELEMENT_TD, box->GetElement());
+    document.layout_mode = c.mode;
+    LayoutContext context(state);
+    context.document = &document;
+    line_.line_content_width = c.content_width;
+    line_.narrow_limit = 100;
+    ASSERT_EQ(box->Layout(node, &context, nullptr, 0), LAYOUT_CONTINUE);
+    line_.calls.clear();
+    ASSERT_EQ(box->FinishLayout(&context, 0), LAYOUT_CONTINUE);
+    EXPECT_EQ(line_.calls.back() == "BreakLine", c.breaks) << c.mode << " " << c.type;
+  }
 }
 
 TEST_F(InlineLayoutTest, AtomicBoxIsReservedAndRetriedOnAFullLine) {

@@ -56,6 +56,8 @@ class RecordingLineContainer : public InlineLineContainer, public InlineLineReso
         (limit == INT32_MIN ? "open" : std::to_string(limit)));
     return children_answer;
   }
+  int32_t GetLineContentWidth() override { return line_content_width; }
+  int32_t GetNarrowElementLimit() override { return narrow_limit; }
   void MoveOrigin(int32_t dx, int32_t dy) override {
     Log("MoveOrigin " + std::to_string(dx) + " " + std::to_string(dy));
     view_x += dx;
@@ -88,6 +90,8 @@ class RecordingLineContainer : public InlineLineContainer, public InlineLineReso
   int32_t line_position = 0;
   int32_t inline_box_answer = INLINE_BOX_PLACED;
   int32_t children_answer = 1;
+  int32_t line_content_width = 0;
+  int32_t narrow_limit = 0;
   int32_t view_x = 0;
   int32_t view_y = 0;
   int32_t saved_x = 0;
