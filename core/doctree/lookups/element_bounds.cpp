@@ -7,7 +7,7 @@
 #include "core/doctree/nodes/markup_node.h"
 
 ElementLayoutHost::~ElementLayoutHost() = default;
-BoxTraversal::~BoxTraversal() = default;
+ElementBoxWalk::~ElementBoxWalk() = default;
 
 namespace {
 
@@ -20,15 +20,16 @@ LayoutRect Intersection(const LayoutRect& a, const LayoutRect& b) noexcept {
 
 }  // namespace
 
-Status BoxTraversal::TraverseDocument(MarkupNode* root) noexcept {
+Status ElementBoxWalk::TraverseDocument(MarkupNode* root) noexcept {
   if (!layout_ || !root) return STATUS_MISSING;
   return layout_->TraverseBoxes(this, root);
 }
 
-ElementRectTraversal::ElementRectTraversal(ElementLayoutHost* layout, const MarkupNode* target, int32_t mode) noexcept
-    : BoxTraversal(layout), target_(target), mode_(mode) {}
+ElementRectWalk::ElementRectWalk(ElementLayoutHost* layout, const MarkupNode* target,
+                                 int32_t mode) noexcept
+    : ElementBoxWalk(layout), target_(target), mode_(mode) {}
 
-void ElementRectTraversal::Add(const LayoutRect& rect) noexcept {
+void ElementRectWalk::Add(const LayoutRect& rect) noexcept {
   const LayoutRect moved = Translated(rect);
   if (!found_) {
     rect_ = moved;
@@ -39,7 +40,7 @@ void ElementRectTraversal::Add(const LayoutRect& rect) noexcept {
                      std::max(rect_.right, moved.right), std::max(rect_.bottom, moved.bottom)};
 }
 
-bool ElementRectTraversal::EnterBox(const BoxVisit& visit) noexcept {
+bool ElementRectWalk::EnterBox(const BoxVisit& visit) noexcept {
   const bool own = visit.box && target_ && visit.box == target_->GetLayoutBox();
   if (own) {
     shown_ = shown_ || visit.shown;
@@ -51,11 +52,11 @@ bool ElementRectTraversal::EnterBox(const BoxVisit& visit) noexcept {
   return true;
 }
 
-void ElementRectTraversal::LeaveBox(const BoxVisit& /*visit*/) noexcept {
+void ElementRectWalk::LeaveBox(const BoxVisit& /*visit*/) noexcept {
   if (inside_ > 0) --inside_;
 }
 
-bool BoxOffsetTraversal::EnterBox(const BoxVisit& visit) noexcept {
+bool BoxOffsetWalk::EnterBox(const BoxVisit& visit) noexcept {
   if (visit.box != box_) return true;
   rect_ = Translated(visit.border);
   found_ = true;
@@ -70,7 +71,8 @@ Status MarkupDocument::UpdateLayout() noexcept {
   return status;
 }
 
-bool MarkupDocument::GetElementBoxRect(MarkupNode* element, int32_t kind, LayoutRect* out) noexcept {
+bool MarkupDocument::GetElementBoxRect(MarkupNode* element, int32_t kind,
+                                       LayoutRect* out) noexcept {
   *out = LayoutRect{};
   if (!element || !root_ || !page_ || !element_layout_) return false;
   UpdateLayout().Ignore();
@@ -83,7 +85,7 @@ bool MarkupDocument::GetElementBounds(MarkupNode* element, LayoutRect* out) noex
   if (!element || !root_ || !element_layout_) return false;
   UpdateLayout().Ignore();
   if (!element->GetLayoutBox()) return false;
-  ElementRectTraversal bounds(element_layout_, element, ELEMENT_RECT_EXTENT);
+  ElementRectWalk bounds(element_layout_, element, ELEMENT_RECT_EXTENT);
   if (bounds.TraverseDocument(root_) != STATUS_OK || !bounds.IsFound()) return false;
   *out = bounds.Rect();
   return true;
@@ -95,7 +97,7 @@ bool MarkupDocument::GetElementVisibleRect(MarkupNode* element, LayoutRect* out)
   if (UpdateLayout() != STATUS_OK) return false;
   const LayoutNode* box = element->GetLayoutBox();
   if (!box) return false;
-  BoxOffsetTraversal offsets(element_layout_, box);
+  BoxOffsetWalk offsets(element_layout_, box);
   if (offsets.TraverseDocument(root_) != STATUS_OK || !offsets.IsFound()) return false;
   const LayoutRect visible = element_layout_->VisibleArea();
   *out = Intersection(offsets.Rect(), visible);
@@ -104,6 +106,6 @@ bool MarkupDocument::GetElementVisibleRect(MarkupNode* element, LayoutRect* out)
 
 bool MarkupDocument::IsElementShown(MarkupNode* element) noexcept {
   if (!element || !root_ || !element_layout_ || !element->GetLayoutBox()) return false;
-  ElementRectTraversal bounds(element_layout_, element, ELEMENT_RECT_EXTENT);
+  ElementRectWalk bounds(element_layout_, element, ELEMENT_RECT_EXTENT);
   return bounds.TraverseDocument(root_) == STATUS_OK && bounds.IsFound() && bounds.IsShown();
 }

@@ -1,8 +1,9 @@
-// The box traversals behind the document's element rectangles, and what
-// they ask of the page document's layout. Layout walks its boxes in
-// document order and tells a traversal each one; the traversal keeps what
-// its question needs. Layout lies above the tree: it implements
-// ElementLayoutHost and runs the walk.
+// The box walks behind the document's element rectangles, and what they
+// ask of the page document's layout. Layout walks its boxes in document
+// order and tells a walk each one; the walk keeps what its question needs.
+// Layout lies above the tree: it implements ElementLayoutHost and runs the
+// walk. These serve until layout's own visitors (BoxTraversal and its
+// ElementRectTraversal) answer the same questions.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 #include "core/base/status/status.h"
 #include "core/doctree/hooks/layout_node.h"
 
-class BoxTraversal;
+class ElementBoxWalk;
 class MarkupNode;
 
 // A box as the walk passes it, in the walk's present translation. An
@@ -37,19 +38,19 @@ class ElementLayoutHost {
   // The document view's visible area: its scroll position and size.
   virtual LayoutRect VisibleArea() = 0;
   // Walks the boxes from the root element's in document order, telling
-  // the traversal each (BoxTraversal::Translate as it enters and leaves
+  // the traversal each (ElementBoxWalk::Translate as it enters and leaves
   // containers and scrolled boxes); ends when the traversal is done.
   // STATUS_OK, STATUS_NO_MEMORY, or STATUS_INTERRUPTED when layout cannot
   // be walked now.
-  virtual Status TraverseBoxes(BoxTraversal* traversal, MarkupNode* root) = 0;
+  virtual Status TraverseBoxes(ElementBoxWalk* traversal, MarkupNode* root) = 0;
 };
 
-class BoxTraversal {
+class ElementBoxWalk {
  public:
-  explicit BoxTraversal(ElementLayoutHost* layout) noexcept : layout_(layout) {}
-  virtual ~BoxTraversal();
-  BoxTraversal(const BoxTraversal&) = delete;
-  BoxTraversal& operator=(const BoxTraversal&) = delete;
+  explicit ElementBoxWalk(ElementLayoutHost* layout) noexcept : layout_(layout) {}
+  virtual ~ElementBoxWalk();
+  ElementBoxWalk(const ElementBoxWalk&) = delete;
+  ElementBoxWalk& operator=(const ElementBoxWalk&) = delete;
 
   Status TraverseDocument(MarkupNode* root) noexcept;
 
@@ -76,16 +77,16 @@ class BoxTraversal {
   bool done_ = false;
 };
 
-// Modes of ElementRectTraversal.
+// Modes of ElementRectWalk.
 inline constexpr int32_t ELEMENT_RECT_CONTENT = 0;
 inline constexpr int32_t ELEMENT_RECT_BORDER = 1;
 // The painted extent: the element's border boxes and every box inside them.
 inline constexpr int32_t ELEMENT_RECT_EXTENT = 2;
 
 // The union of the target element's boxes in document coordinates.
-class ElementRectTraversal : public BoxTraversal {
+class ElementRectWalk : public ElementBoxWalk {
  public:
-  ElementRectTraversal(ElementLayoutHost* layout, const MarkupNode* target, int32_t mode) noexcept;
+  ElementRectWalk(ElementLayoutHost* layout, const MarkupNode* target, int32_t mode) noexcept;
 
   bool EnterBox(const BoxVisit& visit) noexcept override;
   void LeaveBox(const BoxVisit& visit) noexcept override;
@@ -108,10 +109,10 @@ class ElementRectTraversal : public BoxTraversal {
 
 // Where one box lies in document coordinates: the offsets of the boxes
 // passed on the way to it added up.
-class BoxOffsetTraversal : public BoxTraversal {
+class BoxOffsetWalk : public ElementBoxWalk {
  public:
-  BoxOffsetTraversal(ElementLayoutHost* layout, const LayoutNode* box) noexcept
-      : BoxTraversal(layout), box_(box) {}
+  BoxOffsetWalk(ElementLayoutHost* layout, const LayoutNode* box) noexcept
+      : ElementBoxWalk(layout), box_(box) {}
 
   bool EnterBox(const BoxVisit& visit) noexcept override;
   bool IsFound() const noexcept { return found_; }

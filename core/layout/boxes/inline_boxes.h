@@ -8,15 +8,76 @@
 #include "core/layout/boxes/box_records.h"
 #include "core/layout/boxes/layout_box.h"
 
+class InlineLayoutRecord;
+class InlineLineContainer;
+class StyleDocumentView;
+struct InlineLineRecord;
+
 class InlineBox : public LayoutBox {
  public:
+  using LayoutBox::GetLayoutRecord;
   using LayoutBox::LayoutBox;
+
+  // The record, made on first use for the node; null when out of memory.
+  // An inline box attaches no other record.
+  InlineLayoutRecord* GetLayoutRecord(CascadeNode* node) noexcept;
+  InlineLayoutRecord* GetInlineRecord() const noexcept;
+  // The record's extents for the style: plain content from the line height
+  // and font, atomic content from its margin box and baseline (negative:
+  // none). The parent element's box is told the result.
+  void ComputeVerticalMetrics(InlineLayoutRecord* record, const ComputedStyle* style,
+                              const StyleDocumentView* view, int32_t content_baseline) noexcept;
+  // The line's extra space for this box's justification points, added to
+  // the line record's running offset.
+  void AddJustification(InlineLineRecord* line) noexcept;
+  // The element's children from the line's current element on, while each
+  // answers nonzero; answers the last answer.
+  int32_t TraverseChildren(BoxTraversal* traversal, CascadeNode* node, InlineLineRecord* line,
+                           int32_t limit) noexcept;
+
+  // Opens the element in its line and lays out its children (plain
+  // content), or lays out an atomic content as one piece.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* stop,
+                 int32_t limit) noexcept override;
+  // Closes the element in the line (plain) or reserves the atomic box;
+  // LAYOUT_CONTINUE, LAYOUT_RESTART (the line was broken and the box goes
+  // on the next) or LAYOUT_ABORT.
+  int32_t FinishLayout(LayoutContext* context, int32_t limit) noexcept override;
+  void ShiftRecordPosition(int32_t delta) noexcept override;
+  // The content takes the open element's position, and the parent's box
+  // is shifted by it.
+  void InvalidateChanges(LayoutContext* context, int32_t value) noexcept override;
+  // The width of the element's inline children (its own while its end tag
+  // is not placed apart).
+  int32_t ChildrenWidth() const noexcept;
+  // A container or table content's overflow grows to hold the rectangle
+  // (box coordinates; a width of 0x7FFF or a height of 0x7FFFFFFF is
+  // unlimited); 1 when it grew.
+  int32_t ExtendBounds(const LayoutRect& rect, int32_t extra) noexcept override;
+  // Where the element starts in its line.
+  int32_t GetLineStart() const noexcept { return inline_word_; }
+  void SetLineStart(int32_t x) noexcept { inline_word_ = x; }
+
+  void GetInlineExtents(int16_t* ascent, int16_t* descent, int16_t* height, int16_t* top_extra,
+                        int16_t* bottom_extra, int16_t* shift,
+                        int32_t* line_aligned) noexcept override;
+  void ExtendInlineExtents(int16_t ascent, int16_t descent, int16_t top_extra, int16_t bottom_extra,
+                           bool top_or_bottom) noexcept override;
+  void ResetInlineExtents() noexcept override;
+  int32_t CountJustificationPoints(int32_t start, int32_t end,
+                                   int32_t white_space) noexcept override;
   bool IsInline() const noexcept override { return true; }
   bool IsAtomicInline() const noexcept override { return GetContent() && GetContent()->IsAtomic(); }
   int32_t IsLineBoxMember() const noexcept override { return 1; }
   bool IsBlockFormattingBox() const noexcept override { return false; }
 
  protected:
+  virtual void EnterRelativeOffset(InlineLayoutRecord* /*record*/, const ComputedStyle* /*style*/,
+                                   InlineLineContainer* /*line*/) noexcept {}
+  virtual void LeaveRelativeOffset(LayoutContext* /*context*/, InlineLayoutRecord* /*record*/,
+                                   const ComputedStyle* /*style*/,
+                                   InlineLineContainer* /*line*/) noexcept {}
+
   int32_t inline_word_ = 0;
 };
 
@@ -52,10 +113,25 @@ class RelativeInlineBox : public InlineBox {
       : InlineBox(element, std::move(content)), entry_(element) {}
   bool IsPositioned() const noexcept override { return true; }
   ZOrderEntry* GetListEntry() noexcept override { return &entry_; }
+  void SetMeasuredPosition(int32_t x, int32_t y) noexcept {
+    measured_x_ = x;
+    measured_y_ = y;
+  }
+
+ protected:
+  // The origin moves to the measured top-left plus the relative offset
+  // while the element is laid out, and back after.
+  void EnterRelativeOffset(InlineLayoutRecord* record, const ComputedStyle* style,
+                           InlineLineContainer* line) noexcept override;
+  void LeaveRelativeOffset(LayoutContext* context, InlineLayoutRecord* record,
+                           const ComputedStyle* style, InlineLineContainer* line) noexcept override;
 
  protected:
   ZOrderEntry entry_;
-  int32_t relative_words_[6] = {};
+  int32_t list_part_[4] = {};
+  // The element's top-left as a traversal last measured it.
+  int32_t measured_x_ = 0;
+  int32_t measured_y_ = 0;
 };
 
 class RelativeStackingInlineBox : public RelativeInlineBox {

@@ -30,7 +30,8 @@ class RectBox : public LayoutNodeDouble {
   RectBox(std::vector<LayoutRect> pieces, bool shown = true, int32_t scroll_y = 0)
       : pieces_(std::move(pieces)), shown_(shown), scroll_y_(scroll_y) {}
 
-  bool GetRect(PageDocumentHost*, int32_t kind, LayoutRect* out, int32_t first, int32_t second) noexcept override {
+  bool GetRect(PageDocumentHost*, int32_t kind, LayoutRect* out, int32_t first,
+               int32_t second) noexcept override {
     asked.push_back({kind, first, second});
     *out = LayoutRect{};
     if (kind < 0 || kind > 6) return false;
@@ -61,7 +62,7 @@ class LayoutDouble : public ElementLayoutHost {
   void ReportOutOfMemory() override { ++memory_reports; }
   bool IsParsing() override { return parsing; }
   LayoutRect VisibleArea() override { return visible; }
-  Status TraverseBoxes(BoxTraversal* traversal, MarkupNode* root) override {
+  Status TraverseBoxes(ElementBoxWalk* traversal, MarkupNode* root) override {
     if (walk_answer != STATUS_OK) return walk_answer;
     WalkChildren(traversal, root);
     return STATUS_OK;
@@ -75,12 +76,12 @@ class LayoutDouble : public ElementLayoutHost {
   LayoutRect visible{0, 0, 240, 200};
 
  private:
-  void WalkChildren(BoxTraversal* traversal, MarkupNode* parent) {
+  void WalkChildren(ElementBoxWalk* traversal, MarkupNode* parent) {
     for (MarkupNode* child = parent->FirstChildNode(); child && !traversal->IsDone();
          child = child->NextSiblingNode())
       Walk(traversal, child);
   }
-  void Walk(BoxTraversal* traversal, MarkupNode* node) {
+  void Walk(ElementBoxWalk* traversal, MarkupNode* node) {
     auto* box = static_cast<RectBox*>(node->GetLayoutBox());
     if (!box) return WalkChildren(traversal, node);
     for (const LayoutRect& piece : box->Pieces()) {
@@ -175,7 +176,7 @@ TEST_F(ElementBoundsTest, RectTraversalModesTakeContentBorderOrAllThatIsPainted)
   };
   LaidOutPage page;
   for (const auto& [mode, rect] : rows) {
-    ElementRectTraversal traversal(&page.layout, page.Element("inner"), mode);
+    ElementRectWalk traversal(&page.layout, page.Element("inner"), mode);
     ASSERT_EQ(traversal.TraverseDocument(page.document.Root()), STATUS_OK);
     EXPECT_TRUE(traversal.IsFound());
     EXPECT_EQ(traversal.Rect(), rect) << mode;
@@ -214,7 +215,8 @@ TEST_F(ElementBoundsTest, ShownNeedsAPaintedBox) {
   const std::pair<const char*, bool> rows[] = {
       {"outer", true}, {"deep", true}, {"scrolled", true}, {"hidden", false}, {"none", false}};
   LaidOutPage page;
-  for (const auto& [id, shown] : rows) EXPECT_EQ(page.document.IsElementShown(page.Element(id)), shown) << id;
+  for (const auto& [id, shown] : rows)
+    EXPECT_EQ(page.document.IsElementShown(page.Element(id)), shown) << id;
 }
 
 TEST_F(ElementBoundsTest, BoxRectanglesAreTheBoxsAnswerForTheWholeElement) {

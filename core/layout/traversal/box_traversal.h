@@ -1,0 +1,174 @@
+// BoxTraversal: the visitor the box tree calls back while it walks itself
+// for painting, hit testing, selection, text collection, find and element
+// geometry. The boxes and contents own the walk (order, cascade nodes,
+// translation); a visitor only answers at fixed points. Its virtual
+// operations keep one fixed order, each with the answer of a visitor that
+// does not care; the walk states let one walk paint in stacking order.
+//
+// Visitors live on the stack of the operation that needs them. Core thread
+// only.
+#pragma once
+
+#include <cstdint>
+
+class CascadeNode;
+class ComputedStyle;
+class DocumentView;
+class FormControlContent;
+class LayoutBox;
+class LayoutPageDocument;
+class LineItem;
+class MarkupNode;
+class MarqueeContent;
+class ReplacedContent;
+class ScrollableContent;
+class TableContent;
+class TextBox;
+struct TextWord;
+
+// Walk states.
+inline constexpr int32_t TRAVERSAL_PLAIN = 0;        // tree order, lines once
+inline constexpr int32_t TRAVERSAL_FIRST_PASS = 1;   // block backgrounds; positioned boxes deferred
+inline constexpr int32_t TRAVERSAL_SECOND_PASS = 2;  // lines, inline boxes, text; targeted walks
+
+// What a box or line keeps for the visitor while it is walked (whether it
+// was entered before, and the visitor's own words).
+struct TraversalScratch {
+  int32_t entered = 0;
+  int32_t words[3] = {};
+};
+
+// One piece of an inline element in a line.
+struct InlineFragment {
+  bool first = false;
+  bool last = false;
+  // The element's plug-in or form-control object, when it has one.
+  void* object = nullptr;
+};
+
+// The word of a text box as a visitor is told it.
+struct TraversalWordVisit {
+  CascadeNode* node = nullptr;
+  TextBox* box = nullptr;
+  // Inside the element's text.
+  const char16_t* text = nullptr;
+  int32_t count = 0;
+  int32_t width = 0;
+  int32_t space_width = 0;
+  int32_t justification = 0;
+  const TextWord* word = nullptr;
+  // Where it is drawn, and in reading order from the start of its box.
+  int32_t x = 0;
+  int32_t reading_x = 0;
+  int32_t baseline = 0;
+  LineItem* line = nullptr;
+  int32_t line_height = 0;
+};
+
+struct TraversalRect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+};
+
+class BoxTraversal {
+ public:
+  // State 1, everything else clear; the document is borrowed and never
+  // null.
+  explicit BoxTraversal(LayoutPageDocument* document) noexcept : document(document) {}
+  BoxTraversal(const BoxTraversal&) = delete;
+  BoxTraversal& operator=(const BoxTraversal&) = delete;
+
+  virtual ~BoxTraversal();
+  // A targeted walk left the target's box: the element after it becomes the
+  // target, or the walk records why it ended.
+  virtual void LeaveTarget(int32_t reason, LayoutBox* box) noexcept;
+  virtual DocumentView* GetView() noexcept;
+  virtual bool IgnoresPaintOrder() noexcept { return false; }
+  virtual int32_t GetTranslationX() noexcept = 0;
+  virtual int32_t GetTranslationY() noexcept = 0;
+  virtual void Translate(int32_t dx, int32_t dy) noexcept = 0;
+  virtual void BeginWalk() noexcept {}
+  virtual void EndWalk() noexcept {}
+  virtual void PassBoundary(CascadeNode* /*node*/, LayoutBox* /*box*/) noexcept {}
+  // Pushes the child's cascade node when it is not set yet; false (and the
+  // walk failed) when that runs out of memory.
+  virtual bool EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox* box,
+                        TraversalScratch* scratch) noexcept;
+  virtual void LeaveBox(CascadeNode* /*child*/, LayoutBox* /*box*/,
+                        TraversalScratch* /*scratch*/) noexcept {}
+  virtual bool EnterInlineBox(CascadeNode* /*node*/, LayoutBox* /*box*/,
+                              const TraversalRect& /*fragment*/, const InlineFragment& /*data*/,
+                              TraversalScratch* /*scratch*/) noexcept {
+    return true;
+  }
+  virtual void LeaveInlineBox(CascadeNode* /*node*/, LayoutBox* /*box*/,
+                              const TraversalRect& /*fragment*/, bool /*last*/,
+                              TraversalScratch* /*scratch*/) noexcept {}
+  virtual bool EnterLine(CascadeNode* /*node*/, LineItem* /*line*/, MarkupNode* /*element*/,
+                         TraversalScratch* /*scratch*/) noexcept {
+    return true;
+  }
+  virtual void LeaveLine(CascadeNode* /*node*/, LineItem* /*line*/, MarkupNode* /*element*/,
+                         TraversalScratch* /*scratch*/) noexcept {}
+  virtual void BeginTextBox(CascadeNode* /*node*/, TextBox* /*box*/, LineItem* /*line*/) noexcept {}
+  virtual void EndTextBox(CascadeNode* /*node*/, LineItem* /*line*/, int32_t /*x*/) noexcept {}
+  virtual bool EnterScrollArea(const ComputedStyle* /*style*/, ScrollableContent* /*content*/,
+                               int32_t /*visible_width*/, int32_t /*visible_height*/,
+                               TraversalScratch* /*scratch*/) noexcept {
+    return true;
+  }
+  virtual void LeaveScrollArea(TraversalScratch* /*scratch*/) noexcept {}
+  virtual bool EnterTableRow(LayoutBox* /*row*/, int32_t /*a*/, int32_t /*b*/) noexcept {
+    return true;
+  }
+  virtual void LeaveTableRow(LayoutBox* /*row*/, TableContent* /*table*/, bool /*last*/) noexcept {}
+  virtual bool EnterRowGroup(LayoutBox* /*group*/, int32_t /*a*/, int32_t /*b*/) noexcept {
+    return true;
+  }
+  virtual void VisitMarquee(MarqueeContent* /*content*/, CascadeNode* /*node*/) noexcept {}
+  // The element's form-control or plug-in object, right after its inline
+  // box was entered.
+  virtual void VisitFormControl(CascadeNode* /*node*/, void* /*object*/) noexcept {}
+  virtual void VisitWord(const TraversalWordVisit& /*word*/) noexcept {}
+  virtual void VisitReplacedContent(CascadeNode* /*node*/, ReplacedContent* /*content*/,
+                                    LineItem* /*line*/) noexcept {}
+  virtual bool EnterTable(CascadeNode* /*node*/, TableContent* /*table*/, int32_t /*y*/,
+                          int32_t /*height*/) noexcept {
+    return true;
+  }
+  virtual void LeaveTable(TableContent* /*table*/) noexcept {}
+  virtual bool WantsSpaceItems(void* /*item*/, CascadeNode* /*node*/) noexcept { return false; }
+  virtual void VisitSpaceItem(CascadeNode* /*node*/) noexcept {}
+  virtual void EndAtomicItem(CascadeNode* /*node*/) noexcept {}
+  virtual void VisitMissingCells(LayoutBox* /*row*/, TableContent* /*table*/,
+                                 CascadeNode* /*node*/) noexcept {}
+  virtual bool AcceptPositionedBox(MarkupNode* /*element*/, MarkupNode* /*containing*/) noexcept {
+    return true;
+  }
+
+  // True when paint order is ignored, or a target is set and the element is
+  // it or one of its ancestors.
+  bool IsOnTargetPath(const MarkupNode* element) noexcept;
+
+  int32_t state = TRAVERSAL_FIRST_PASS;
+  int16_t resumeWord = 0;
+  MarkupNode* textElement = nullptr;
+  int32_t wordX = 0;
+  int16_t positionedOriginX = 0;
+  int32_t positionedOriginY = 0;
+  int16_t viewportOriginX = 0;
+  int32_t viewportOriginY = 0;
+  int16_t fixedOriginX = 0;
+  int32_t fixedOriginY = 0;
+  // Memory ran out somewhere in the walk.
+  int32_t failed = 0;
+  int32_t walkHiddenText = 0;
+  LayoutBox* deferredFirst = nullptr;
+  LayoutBox* deferredLast = nullptr;
+  MarkupNode* target = nullptr;
+  int32_t targetDone = 0;
+  LayoutPageDocument* document;
+  MarkupNode* pathElement = nullptr;
+};
