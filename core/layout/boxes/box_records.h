@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/base/containers/list_item.h"
+#include "core/layout/markers/list_marker.h"
 
 class LayoutNode;
 class MarkupNode;
@@ -83,16 +84,4 @@ struct AbsolutePositionRecord {
   int16_t fifth = 0;
 
   bool IsFixed() const noexcept { return (first & FIXED_BIT) != 0; }
-};
-
-// The marker of a list item: its size and the ordinal it shows.
-struct ListMarker {
-  static constexpr uint32_t ORDINAL_MASK = 0x3FFFFFFF;
-  static constexpr uint32_t HAS_IMAGE = 1u << 30;
-  static constexpr uint32_t IMAGE_SIZE_KNOWN = 1u << 31;
-
-  // Negative when the marker sits inside the first line.
-  int16_t width = 0;
-  int16_t height = 0;
-  uint32_t ordinal_and_flags = 0;
 };
