@@ -153,8 +153,20 @@ bool TestPeer::Fail(const std::string& why) {
   return false;
 }
 
-bool TestPeer::Start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& files,
-                     Ready ready, int ready_timeout_ms) {
+bool TestPeer::Start(const std::vector<std::string>& argv,
+                     const std::map<std::string, std::string>& files, Ready ready,
+                     int ready_timeout_ms) {
+  // The free port picked here can be taken by another process before the
+  // peer binds it; the peer then ends at once, and another port is tried.
+  for (int attempt = 1;; ++attempt) {
+    if (StartOnce(argv, files, ready, ready_timeout_ms)) return true;
+    if (attempt == 3 || error_.find("Address already in use") == std::string::npos) return false;
+  }
+}
+
+bool TestPeer::StartOnce(const std::vector<std::string>& argv,
+                         const std::map<std::string, std::string>& files, Ready ready,
+                         int ready_timeout_ms) {
   Stop();
   error_.clear();
   if (argv.empty()) return Fail("no program given");
@@ -171,11 +183,14 @@ bool TestPeer::Start(const std::vector<std::string>& argv, const std::map<std::s
   }
   if (!port_) return Fail("no free 127.0.0.1 port");
   for (const auto& [name, content] : files) {
-    for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
+    for (size_t slash = name.find('/'); slash != std::string::npos;
+         slash = name.find('/', slash + 1)) {
       mkdir((dir_ + "/" + name.substr(0, slash)).c_str(), shared_ ? 0755 : 0700);
     }
     std::ofstream out(dir_ + "/" + name, std::ios::binary);
-    out << (filled_in_.count(name) ? Replace(Replace(content, "{port}", std::to_string(port_)), "{dir}", dir_) : content);
+    out << (filled_in_.count(name)
+                ? Replace(Replace(content, "{port}", std::to_string(port_)), "{dir}", dir_)
+                : content);
     if (!out) return Fail("cannot write " + name);
     if (shared_) chmod((dir_ + "/" + name).c_str(), 0644);
   }
@@ -198,7 +213,8 @@ bool TestPeer::Start(const std::vector<std::string>& argv, const std::map<std::s
   posix_spawn_file_actions_init(&actions);
   std::string log = dir_ + "/peer.log";
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
   std::vector<std::string> environment = PeerEnvironment(dir_);
@@ -286,8 +302,10 @@ int TestPeer::Stop() {
 
 void TestPeer::RemoveDir() {
   if (dir_.empty()) return;
-  nftw(dir_.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 16,
-       FTW_DEPTH | FTW_PHYS);
+  nftw(
+      dir_.c_str(),
+      [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 16,
+      FTW_DEPTH | FTW_PHYS);
   dir_.clear();
 }
 

@@ -63,6 +63,9 @@ class TestPeer {
   const std::string& Error() const { return error_; }
 
  private:
+  bool StartOnce(const std::vector<std::string>& argv,
+                 const std::map<std::string, std::string>& files, Ready ready,
+                 int ready_timeout_ms);
   bool Fail(const std::string& why);
   bool WaitReady(Ready ready, int timeout_ms);
   void RemoveDir();

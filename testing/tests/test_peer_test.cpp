@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 namespace nimbo_testing {
@@ -38,7 +39,8 @@ std::string ReadAllFrom(int port) {
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
     char buffer[256];
     ssize_t got;
-    while ((got = read(fd, buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(got));
+    while ((got = read(fd, buffer, sizeof(buffer))) > 0)
+      text.append(buffer, static_cast<size_t>(got));
   }
   close(fd);
   return text;
@@ -76,9 +78,11 @@ TEST(TestPeerTest, TwoPeersGetTwoPortsAndTcpReadinessWaitsForTheListener) {
   // Listens only after a pause, so a launcher that does not wait would fail the read.
   std::string slow = std::string("import time\ntime.sleep(0.3)\n") + GREETER;
   ASSERT_TRUE(first.Start({"python3", "peer.py", "{port}", "{dir}"},
-                          {{"peer.py", slow}, {"greeting.txt", "one"}}, TestPeer::Ready::TCP_LISTEN))
+                          {{"peer.py", slow}, {"greeting.txt", "one"}},
+                          TestPeer::Ready::TCP_LISTEN))
       << first.Error();
-  ASSERT_TRUE(second.Start({"python3", "peer.py", "{port}", "{dir}"}, {{"peer.py", GREETER}, {"greeting.txt", "two"}},
+  ASSERT_TRUE(second.Start({"python3", "peer.py", "{port}", "{dir}"},
+                           {{"peer.py", GREETER}, {"greeting.txt", "two"}},
                            TestPeer::Ready::READY_FILE))
       << second.Error();
   EXPECT_NE(first.Port(), second.Port());
@@ -96,17 +100,37 @@ TEST(TestPeerTest, APeerThatCannotStartIsReportedWithWhy) {
     int timeout_ms;
     const char* why;
   } cases[] = {
-      {"no such program", {"nimbo-no-such-peer-program"}, {}, TestPeer::Ready::READY_FILE, 2000, "cannot start"},
-      {"ends at once", {"python3", "peer.py"}, {{"peer.py", "import sys\nprint('bad config')\nsys.exit(3)\n"}},
-       TestPeer::Ready::READY_FILE, 5000, "bad config"},
-      {"never ready", {"python3", "-c", "import time; time.sleep(30)"}, {}, TestPeer::Ready::READY_FILE, 300,
+      {"no such program",
+       {"nimbo-no-such-peer-program"},
+       {},
+       TestPeer::Ready::READY_FILE,
+       2000,
+       "cannot start"},
+      {"ends at once",
+       {"python3", "peer.py"},
+       {{"peer.py", "import sys\nprint('bad config')\nsys.exit(3)\n"}},
+       TestPeer::Ready::READY_FILE,
+       5000,
+       "bad config"},
+      {"never ready",
+       {"python3", "-c", "import time; time.sleep(30)"},
+       {},
+       TestPeer::Ready::READY_FILE,
+       300,
        "not ready within 300 ms"},
       {"nothing to run", {}, {}, TestPeer::Ready::READY_FILE, 100, "no program"},
-      {"client ends without connecting", {"python3", "peer.py"},
-       {{"peer.py", "import sys\nprint('no server named')\nsys.exit(2)\n"}}, TestPeer::Ready::PEER_CONNECTS, 5000,
+      {"client ends without connecting",
+       {"python3", "peer.py"},
+       {{"peer.py", "import sys\nprint('no server named')\nsys.exit(2)\n"}},
+       TestPeer::Ready::PEER_CONNECTS,
+       5000,
        "no server named"},
-      {"client never connects", {"python3", "-c", "import time; time.sleep(30)"}, {}, TestPeer::Ready::PEER_CONNECTS,
-       300, "not ready within 300 ms"},
+      {"client never connects",
+       {"python3", "-c", "import time; time.sleep(30)"},
+       {},
+       TestPeer::Ready::PEER_CONNECTS,
+       300,
+       "not ready within 300 ms"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,9 +160,56 @@ while True:
 sys.exit(0 if answer == b"ok" else 4)
 )";
 
+// A port taken between the pick and the peer's bind ends the peer at once;
+// the start is tried again on another port, and only for that failure.
+TEST(TestPeerTest, APortTakenBeforeThePeerBindsIsTriedAgain) {
+  char marker_dir[] = "/tmp/nimbo-peer-retry-XXXXXX";
+  ASSERT_NE(mkdtemp(marker_dir), nullptr);
+  const std::string tries = std::string(marker_dir) + "/tries";
+  // Fails twice as a taken port would, then serves.
+  const std::string script = R"(
+import os, socket, sys
+tries = sys.argv[3]
+count = int(open(tries).read()) if os.path.exists(tries) else 0
+open(tries, "w").write(str(count + 1))
+if count < 2:
+    print("OSError: [Errno 98] Address already in use")
+    sys.exit(1)
+server = socket.socket()
+server.bind(("127.0.0.1", int(sys.argv[1])))
+server.listen(1)
+open(os.path.join(sys.argv[2], "ready"), "w").close()
+server.accept()
+)";
+  TestPeer peer;
+  ASSERT_TRUE(peer.Start({"python3", "peer.py", "{port}", "{dir}", tries}, {{"peer.py", script}},
+                         TestPeer::Ready::READY_FILE))
+      << peer.Error();
+  peer.Stop();
+  std::ifstream counted(tries);
+  std::string count;
+  counted >> count;
+  EXPECT_EQ(count, "3");
+
+  // Any other early end is reported at once.
+  remove(tries.c_str());
+  TestPeer other;
+  EXPECT_FALSE(
+      other.Start({"python3", "peer.py", "{port}", "{dir}", tries},
+                  {{"peer.py", "import sys\nopen(sys.argv[3], 'a').write('x')\nsys.exit(1)\n"}},
+                  TestPeer::Ready::READY_FILE));
+  std::ifstream once(tries);
+  std::string written;
+  once >> written;
+  EXPECT_EQ(written, "x");
+  remove(tries.c_str());
+  rmdir(marker_dir);
+}
+
 TEST(TestPeerTest, AClientIsReadyWhenItsOwnConnectionArrives) {
   TestPeer peer;
-  ASSERT_TRUE(peer.Start({"python3", "peer.py", "{port}"}, {{"peer.py", CALLER}, {"greeting.txt", "from the client"}},
+  ASSERT_TRUE(peer.Start({"python3", "peer.py", "{port}"},
+                         {{"peer.py", CALLER}, {"greeting.txt", "from the client"}},
                          TestPeer::Ready::PEER_CONNECTS))
       << peer.Error();
   int fd = peer.TakeConnection();
@@ -147,7 +218,8 @@ TEST(TestPeerTest, AClientIsReadyWhenItsOwnConnectionArrives) {
   std::string text;
   char buffer[64];
   ssize_t got;
-  while ((got = read(fd, buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(got));
+  while ((got = read(fd, buffer, sizeof(buffer))) > 0)
+    text.append(buffer, static_cast<size_t>(got));
   EXPECT_EQ(text, "from the client");
   EXPECT_EQ(ReadAllFrom(peer.Port()), "") << "no second connection is taken";
   ASSERT_EQ(write(fd, "ok", 2), 2);
