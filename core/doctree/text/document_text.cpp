@@ -132,6 +132,12 @@ int32_t ParseColorValue(std::u16string_view text, bool short_form, bool names, b
 
 void SetFontFaceLookup(FontFaceLookup* lookup) noexcept { g_font_faces = lookup; }
 
+int32_t FontNumberByName(std::u16string_view face) noexcept {
+  if (g_font_faces == nullptr) return 1;
+  const int32_t number = g_font_faces->GetFontNumberByName(face);
+  return number < 0 ? 0 : number > 32767 ? 32767 : number;
+}
+
 int32_t FirstKnownFontFace(std::u16string_view list) noexcept {
   if (g_font_faces == nullptr) return -1;
   while (!list.empty()) {

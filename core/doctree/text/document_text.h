@@ -36,12 +36,18 @@ class FontFaceLookup {
   // -1 for a face it does not know.
   virtual int32_t GetFontNumber(std::u16string_view face) = 0;
   virtual bool IsUsable(int32_t font_number) = 0;
+  // Never negative: a face it does not know gets the number after its last
+  // face (the face count + 1), which all unknown names share.
+  virtual int32_t GetFontNumberByName(std::u16string_view face) = 0;
 };
 // Null uninstalls. Core thread only.
 void SetFontFaceLookup(FontFaceLookup* lookup) noexcept;
 // The font number of the first name of a comma-separated list that the
 // installed lookup knows and can use; -1 otherwise and without a lookup.
 int32_t FirstKnownFontFace(std::u16string_view list) noexcept;
+// The installed lookup's number of the face name, at most 32767; 1 (as for
+// a registry without faces) when none is installed.
+int32_t FontNumberByName(std::u16string_view face) noexcept;
 
 // Every character a space, below 32 or a control character (true when
 // empty).

@@ -13,6 +13,7 @@
 #include "core/base/strings/uni_string.h"
 #include "core/style/parser/css_value_term.h"
 
+class StyleDeclList;
 class StyleSourceBuffer;
 class MarkupDocState;
 class UrlHandle;
@@ -152,8 +153,15 @@ class StyleParseTarget {
   // Deletes the declarations after the point.
   virtual void UndoDeclarations(StyleHandle list, StyleHandle point) noexcept = 0;
   virtual void RemoveOverridden(StyleHandle list) noexcept = 0;
-  // The property value parser over the terms: 0 declarations added, 1 an
-  // invalid value, 2 out of memory.
+  // The typed declaration list behind a handle, for a target that keeps
+  // its declarations as StyleDeclLists: the parser's value parser then
+  // appends to it. Null for a target that takes the terms itself
+  // (ParseDeclarationValue below).
+  virtual StyleDeclList* DeclarationList(StyleHandle) const noexcept { return nullptr; }
+  // The sheet's origin flag, which every declaration of the sheet carries.
+  virtual bool OriginFlag() const noexcept { return false; }
+  // The terms of a declaration, for a target without StyleDeclLists: 0
+  // declarations added, 1 an invalid value, 2 out of memory.
   virtual int32_t ParseDeclarationValue(StyleHandle list, int32_t property, bool important,
                                         const CssValueTerm* terms, int32_t count,
                                         const StyleSourceBuffer& source) noexcept = 0;

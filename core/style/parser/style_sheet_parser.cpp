@@ -12,6 +12,7 @@
 #include "core/style/names/css_names.h"
 #include "core/style/names/css_token_codes.h"
 #include "core/style/parser/css_error_message.h"
+#include "core/style/values/css_value_parser.h"
 #include "core/url/model/url_authority.h"
 #include "core/xml/xml_ns_registry.h"
 
@@ -336,8 +337,14 @@ bool StyleSheetParser::SetDeclarationList() noexcept {
 
 bool StyleSheetParser::ParseDeclarationValue(int32_t property, bool important) noexcept {
   undo_point_ = target_->LastDeclaration(declarations_);
-  const int32_t result =
-      target_->ParseDeclarationValue(declarations_, property, important, values_, value_count_, *source_);
+  int32_t result = CSS_VALUE_INVALID;
+  if (StyleDeclList* list = target_->DeclarationList(declarations_)) {
+    const CssValueContext context{list, source_, &tokenizer_, &base_url_, doc_state_, InQuirksMode(),
+                                  target_->OriginFlag()};
+    result = CssValueParser(context, property, important, values_, value_count_).Parse();
+  } else {
+    result = target_->ParseDeclarationValue(declarations_, property, important, values_, value_count_, *source_);
+  }
   value_count_ = 0;
   if (result == 2) return Check(STATUS_NO_MEMORY);
   if (result == 1) ReportInvalidValue(property);

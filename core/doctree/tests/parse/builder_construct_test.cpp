@@ -61,6 +61,7 @@ class KnownFonts : public FontFaceLookup {
  public:
   int32_t GetFontNumber(std::u16string_view face) override { return face == u"Tahoma" ? 4 : -1; }
   bool IsUsable(int32_t) override { return true; }
+  int32_t GetFontNumberByName(std::u16string_view face) override { return face == u"Tahoma" ? 4 : 5; }
 };
 
 class BuilderConstructTest : public DoctreeFixture {

@@ -107,6 +107,10 @@ class Faces : public FontFaceLookup {
     return found == numbers.end() ? -1 : found->second;
   }
   bool IsUsable(int32_t number) override { return number != 3; }
+  int32_t GetFontNumberByName(std::u16string_view face) override {
+    const int32_t number = GetFontNumber(face);
+    return number >= 0 ? number : static_cast<int32_t>(numbers.size()) + 1;
+  }
   std::map<std::u16string, int32_t> numbers{{u"Tahoma", 1}, {u"Courier New", 2}, {u"Broken", 3}};
 };
 
@@ -118,7 +122,10 @@ TEST(FontFaceTest, FirstKnownAndUsableFaceOfTheList) {
   EXPECT_EQ(FirstKnownFontFace(u",,Tahoma"), 1);
   EXPECT_EQ(FirstKnownFontFace(u"Nope, Broken"), -1);
   EXPECT_EQ(FirstKnownFontFace(u""), -1);
+  EXPECT_EQ(FontNumberByName(u"Courier New"), 2);
+  EXPECT_EQ(FontNumberByName(u"Nope"), 4);
   SetFontFaceLookup(nullptr);
+  EXPECT_EQ(FontNumberByName(u"Tahoma"), 1);
 }
 
 TEST(WhiteSpaceTest, BlankCollapseAndNormalize) {
