@@ -1,8 +1,10 @@
 #include "core/style/selectors/selector_text.h"
 
+#include "core/base/status/raise.h"
 #include "core/base/strings/text_buffer.h"
 #include "core/doctree/names/markup_names.h"
 #include "core/style/selectors/style_compound_selector.h"
+#include "core/style/values/css_serialize.h"
 #include "core/xml/xml_ns_registry.h"
 
 namespace {
@@ -31,19 +33,7 @@ Status AppendCssHexEscape(uint32_t unit, TextBuffer* buffer) noexcept {
 }
 
 Status AppendQuotedSelectorValue(const uni_char* value, TextBuffer* buffer) noexcept {
-  RETURN_IF_ERROR(buffer->AppendChar('"'));
-  for (const uni_char* p = value ? value : u""; *p; ++p) {
-    const uni_char c = *p;
-    if (c == '"' || c == '\\') {
-      RETURN_IF_ERROR(buffer->AppendChar('\\'));
-      RETURN_IF_ERROR(buffer->AppendChar(c));
-    } else if (c < 0x20 || c == 0x7F) {
-      RETURN_IF_ERROR(AppendHexEscape(c, buffer));
-    } else {
-      RETURN_IF_ERROR(buffer->AppendChar(c));
-    }
-  }
-  return buffer->AppendChar('"');
+  return RecoveryFrame::Run([&] { SerializeCssString(buffer, value ? value : u""); });
 }
 
 Status AppendLowerName(const char* name, TextBuffer* buffer) noexcept {

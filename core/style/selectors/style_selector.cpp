@@ -4,6 +4,7 @@
 
 #include "core/base/strings/text_buffer.h"
 #include "core/base/strings/uni_cstring.h"
+#include "core/style/declarations/style_decl_list.h"
 #include "core/style/selectors/selector_text.h"
 
 namespace {
@@ -12,6 +13,8 @@ constexpr int32_t PSEUDO_AFTER = 4;
 constexpr int32_t PSEUDO_BEFORE = 10;
 constexpr int32_t PSEUDO_FIRST_LINE = 23;
 constexpr int32_t PSEUDO_FIRST_LETTER = 29;
+// The "content" property.
+constexpr int32_t CSS_PROPERTY_CONTENT = 31;
 
 int32_t Cap(int32_t count, int32_t cap) noexcept { return count < cap ? count : cap; }
 
@@ -90,6 +93,15 @@ void StyleSelector::NotePseudoElements(bool rule_declares_content) noexcept {
   }
   if (rule_declares_content && (flags_ & (FLAG_BEFORE | FLAG_AFTER)))
     flags_ |= FLAG_BEFORE_AFTER_CONTENT;
+}
+
+void StyleSelector::NotePseudoElements(const StyleDeclList* declarations) noexcept {
+  bool content = false;
+  for (const StyleDecl* d = declarations ? declarations->FirstDecl() : nullptr; d && !content;
+       d = d->NextDecl()) {
+    content = d->PropertyId() == CSS_PROPERTY_CONTENT;
+  }
+  NotePseudoElements(content);
 }
 
 int32_t StyleSelector::SiblingDepth() const noexcept {

@@ -15,6 +15,7 @@
 
 class MarkupNode;
 class StyleClassListCache;
+class StyleDeclList;
 class TextBuffer;
 struct StyleMatchContext;
 
@@ -66,6 +67,9 @@ class StyleSelector : public ListItem {
   // The pseudo-element flags from the conditions; the content flag when
   // the rule declares "content" and the selector ends in before or after.
   void NotePseudoElements(bool rule_declares_content) noexcept;
+  // The same from the rule's declarations (null for none): whether one of
+  // them sets "content".
+  void NotePseudoElements(const StyleDeclList* declarations) noexcept;
   // The longest run of consecutive "+" combinators; INT32_MAX with a "~".
   int32_t SiblingDepth() const noexcept;
 

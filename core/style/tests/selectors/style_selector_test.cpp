@@ -3,6 +3,8 @@
 #include <climits>
 
 #include "core/doctree/names/markup_codes.h"
+#include "core/style/declarations/style_decl_list.h"
+#include "core/style/names/css_names.h"
 #include "core/style/parser/style_parse_target.h"
 #include "core/style/tests/selectors/selector_fixture.h"
 
@@ -100,12 +102,33 @@ TEST_F(StyleSelectorTest, SpecificityOfNegationsAndTypesInsideNot) {
 }
 
 TEST_F(StyleSelectorTest, PseudoElementFlagsAndContent) {
+  ASSERT_EQ(CssLookupPropertyName(u"content"), 31);
   StyleSelector before;
   before.AddCompound(MakeCompound(HTML_ELEMENT_P, {new Condition(Condition::PSEUDO_CLASS, 10)}), 0);
   before.NotePseudoElements(false);
   EXPECT_EQ(before.Flags(), StyleSelector::FLAG_BEFORE);
   before.NotePseudoElements(true);
   EXPECT_EQ(before.Flags(), StyleSelector::FLAG_BEFORE | StyleSelector::FLAG_BEFORE_AFTER_CONTENT);
+
+  // From the rule's declarations.
+  StyleDeclList* declarations = StyleDeclList::Create();
+  ASSERT_NE(declarations, nullptr);
+  StyleSelector after;
+  after.AddCompound(MakeCompound(HTML_ELEMENT_P, {new Condition(Condition::PSEUDO_CLASS, 4)}), 0);
+  after.NotePseudoElements(declarations);
+  EXPECT_EQ(after.Flags(), StyleSelector::FLAG_AFTER);
+  ASSERT_EQ(RecoveryFrame::Run([&] {
+              declarations->AppendKeyword(CssLookupPropertyName(u"color"), 1, false, false);
+            }),
+            STATUS_OK);
+  after.NotePseudoElements(declarations);
+  EXPECT_EQ(after.Flags(), StyleSelector::FLAG_AFTER);
+  ASSERT_EQ(RecoveryFrame::Run([&] { declarations->AppendKeyword(31, 1, false, false); }),
+            STATUS_OK);
+  after.NotePseudoElements(declarations);
+  EXPECT_EQ(after.Flags(), StyleSelector::FLAG_AFTER | StyleSelector::FLAG_BEFORE_AFTER_CONTENT);
+  declarations->AddRef();
+  declarations->Release();
 
   StyleSelector first_line;
   first_line.AddCompound(MakeCompound(HTML_ELEMENT_P, {new Condition(Condition::PSEUDO_CLASS, 23)}),
@@ -172,7 +195,7 @@ TEST_F(StyleSelectorTest, SerializesConditions) {
       {new Condition(Condition::ID, 0, Dup(u"-2"), -2), "#-\\32 "},
       {new Condition(Condition::ID, 0, Dup(u"a\"b\\c\u00e9"), -2), "#a\\22 b\\5c c<00e9>"},
       {new Condition(Condition::ATTRIBUTE_EQUALS, HTML_ATTRIBUTE_TITLE, Dup(u"x\"y\\z\n"), 0),
-       "[title=\"x\\\"y\\\\z\\0a \"]"},
+       "[title=\"x\\\"y\\\\z\\a \"]"},
       {new Condition(Condition::ATTRIBUTE_DASH_MATCH, pair(u"data-x", u"en"), 0),
        "[data-x|=\"en\"]"},
       {new Condition(Condition::ATTRIBUTE_PRESENT, Dup(u"my attr"), -2), "[*|my\\20 attr]"},
