@@ -11,15 +11,6 @@
 
 namespace cascade_test {
 
-bool CascadeDocumentDouble::HasLinkTarget(const MarkupNode* element) {
-  return element->HasAttribute(HTML_ATTRIBUTE_HREF, XML_NS_INDEX_HTML, false) ||
-         element->HasAttribute(WML_ATTRIBUTE_HREF, XML_NS_INDEX_WML, false);
-}
-
-bool CascadeDocumentDouble::IsDisabled(const MarkupNode* element) {
-  return element->HasAttribute(HTML_ATTRIBUTE_DISABLED, XML_NS_INDEX_HTML, false);
-}
-
 namespace {
 
 std::string Narrow(const uni_char* text) {
