@@ -1005,7 +1005,11 @@ void Collector::Finish() {
     }
     if (Type() == HTML_ELEMENT_TABLE && align == k.center) align = 0;
   }
-  if (align && Type() != HTML_ELEMENT_CAPTION && Type() != HTML_ELEMENT_HR && !p_.text_align)
+  // Only a horizontal value makes sense as text-align; a replaced element's
+  // bottom or baseline does not.
+  const bool horizontal =
+      align == k.left || align == k.right || align == k.center || align == CSS_KEYWORD_JUSTIFY;
+  if (horizontal && Type() != HTML_ELEMENT_CAPTION && Type() != HTML_ELEMENT_HR && !p_.text_align)
     p_.text_align = align;
 
   if (Empty(Pool::DIRECTION)) {
