@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+class BoxContent;
 class DocumentView;
 class LayoutPageDocument;
 class MarkupDocState;
@@ -67,6 +68,10 @@ class LayoutPageDocument {
   virtual void SetBlinking() = 0;
   // The parent document of the document's navigation; null at the top.
   virtual LayoutPageDocument* GetParentDocument() = 0;
+  // The page layout state keeps plug-in contents of released boxes for
+  // re-use while the page restructures; true when it took this one.
+  virtual bool IsCollectingPlugins() = 0;
+  virtual bool KeepPluginContent(BoxContent* content) = 0;
 };
 
 struct LayoutContext {

@@ -1,0 +1,269 @@
+// The block-level boxes: block containers with their positioned, floated,
+// scrolled and list-item variants, and table cells and captions. Each class
+// embeds exactly the records its positioning needs (box_records.h); the
+// list-item twins add the marker. A block is also the item of its
+// container's list of blocks: deleting it through that item deletes the
+// whole box.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/containers/list_item.h"
+#include "core/layout/boxes/border_set.h"
+#include "core/layout/boxes/box_records.h"
+#include "core/layout/boxes/layout_box.h"
+
+// The extent of a box's content beyond its own rectangle.
+struct OverflowBounds {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+};
+
+class BlockLevelBox : public LayoutBox {
+ public:
+  using LayoutBox::LayoutBox;
+  const OverflowBounds& GetOverflowBounds() const noexcept { return overflow_; }
+
+ protected:
+  OverflowBounds overflow_;
+};
+
+class BlockBox : public BlockLevelBox, public ListItem {
+ public:
+  // Bit 18 of the horizontal word: the width is not a percentage.
+  static constexpr uint32_t HORIZONTAL_FIXED_WIDTH = 1u << 18;
+
+  BlockBox(MarkupNode* element, Own<BoxContent> content) noexcept
+      : BlockLevelBox(element, std::move(content)) {}
+
+  bool IsBlockContainer() const noexcept override { return true; }
+  int32_t GetBlockMark() const noexcept override {
+    return (horizontal_ & HORIZONTAL_FIXED_WIDTH) ? 1 : 0;
+  }
+  int16_t GetWidth16() const noexcept override { return static_cast<int16_t>(GetWidth()); }
+  void SetVerticalPosition(int32_t y) noexcept { y_ = y; }
+  int32_t GetVerticalPosition() const noexcept { return y_; }
+  uint32_t GetHorizontalWord() const noexcept { return horizontal_; }
+  // Adds the box's position to two running values.
+  void AddPosition(int32_t* x, int32_t* y) const noexcept {
+    *x += static_cast<int16_t>(horizontal_ & 0xFFFF);
+    *y += y_;
+  }
+
+ protected:
+  uint32_t horizontal_ = 0;
+  int32_t y_ = 0;
+};
+
+class CompactBox : public BlockBox {
+ public:
+  using BlockBox::BlockBox;
+  bool IsCompactBlock() const noexcept override { return true; }
+};
+
+class ScrollBlockBox : public BlockBox {
+ public:
+  using BlockBox::BlockBox;
+  FormattingContextLists* GetFormattingContext() noexcept override { return &context_; }
+
+ private:
+  FormattingContextLists context_;
+};
+
+class RelativeBlockBox : public BlockBox {
+ public:
+  RelativeBlockBox(MarkupNode* element, Own<BoxContent> content) noexcept
+      : BlockBox(element, std::move(content)), entry_(element) {}
+  bool IsPositioned() const noexcept override { return true; }
+  ZOrderEntry* GetListEntry() noexcept override { return &entry_; }
+  const RelativeOffsets& GetRelativeOffsets() const noexcept { return offsets_; }
+  void SetRelativeOffsets(int32_t vertical, int16_t horizontal) noexcept {
+    offsets_.vertical = vertical;
+    offsets_.horizontal = horizontal;
+  }
+  // The flow position moved by the vertical offset.
+  void SetFlowY(int32_t y) noexcept { y_ = y + offsets_.vertical; }
+
+ private:
+  RelativeOffsets offsets_;
+  ZOrderEntry entry_;
+  int32_t words_[3] = {};
+};
+
+class RelativeScrollBlockBox : public RelativeBlockBox {
+ public:
+  using RelativeBlockBox::RelativeBlockBox;
+  FormattingContextLists* GetFormattingContext() noexcept override { return &context_; }
+
+ private:
+  FormattingContextLists context_;
+};
+
+class RelativeStackingBlockBox : public RelativeBlockBox {
+ public:
+  using RelativeBlockBox::RelativeBlockBox;
+  ZOrderList* GetStackingContext() noexcept override { return &stacking_; }
+
+ private:
+  ZOrderList stacking_;
+};
+
+class RelativeStackingScrollBlockBox : public RelativeStackingBlockBox {
+ public:
+  using RelativeStackingBlockBox::RelativeStackingBlockBox;
+  FormattingContextLists* GetFormattingContext() noexcept override { return &context_; }
+
+ private:
+  FormattingContextLists context_;
+};
+
+class AbsoluteBlockBox : public BlockBox {
+ public:
+  AbsoluteBlockBox(MarkupNode* element, Own<BoxContent> content) noexcept
+      : BlockBox(element, std::move(content)), entry_(element) {}
+  bool IsPositioned() const noexcept override { return true; }
+  bool IsAbsolutelyPositioned() const noexcept override { return true; }
+  bool IsFixedPositioned() const noexcept override { return absolute_.IsFixed(); }
+  ZOrderEntry* GetListEntry() noexcept override { return &entry_; }
+  FormattingContextLists* GetFormattingContext() noexcept override { return &context_; }
+  AbsolutePositionRecord* GetAbsoluteRecord() noexcept { return &absolute_; }
+
+ private:
+  ZOrderEntry entry_;
+  int32_t words_[3] = {};
+  FormattingContextLists context_;
+  AbsolutePositionRecord absolute_;
+};
+
+class AbsoluteStackingBlockBox : public AbsoluteBlockBox {
+ public:
+  using AbsoluteBlockBox::AbsoluteBlockBox;
+  ZOrderList* GetStackingContext() noexcept override { return &stacking_; }
+
+ private:
+  ZOrderList stacking_;
+};
+
+class FloatBox : public BlockBox {
+ public:
+  FloatBox(MarkupNode* element, Own<BoxContent> content) noexcept
+      : BlockBox(element, std::move(content)), float_entry_(this) {}
+  bool IsFloat() const noexcept override { return true; }
+  FormattingContextLists* GetFormattingContext() noexcept override { return &context_; }
+  FloatEntry* GetFloatEntry() noexcept { return &float_entry_; }
+  uint32_t GetFloatFlags() const noexcept { return float_flags_; }
+
+ private:
+  uint32_t float_flags_ = 0;
+  FormattingContextLists context_;
+  int32_t words_[2] = {};
+  FloatEntry float_entry_;
+};
+
+class RelativeFloatBox : public FloatBox {
+ public:
+  RelativeFloatBox(MarkupNode* element, Own<BoxContent> content) noexcept
+      : FloatBox(element, std::move(content)), entry_(element) {}
+  bool IsPositioned() const noexcept override { return true; }
+  ZOrderEntry* GetListEntry() noexcept override { return &entry_; }
+
+ private:
+  ZOrderEntry entry_;
+  int32_t words_[3] = {};
+};
+
+class RelativeStackingFloatBox : public RelativeFloatBox {
+ public:
+  using RelativeFloatBox::RelativeFloatBox;
+  ZOrderList* GetStackingContext() noexcept override { return &stacking_; }
+
+ private:
+  ZOrderList stacking_;
+};
+
+// A block variant shown as a list item: the same box with its marker.
+template <class Block>
+class ListItemOf : public Block {
+ public:
+  using Block::Block;
+  ListMarker* GetListMarker() noexcept override { return &marker_; }
+
+ private:
+  ListMarker marker_;
+};
+
+using ListItemBox = ListItemOf<BlockBox>;
+using ScrollListItemBox = ListItemOf<ScrollBlockBox>;
+using RelativeListItemBox = ListItemOf<RelativeBlockBox>;
+using RelativeStackingListItemBox = ListItemOf<RelativeStackingBlockBox>;
+using AbsoluteListItemBox = ListItemOf<AbsoluteBlockBox>;
+using AbsoluteStackingListItemBox = ListItemOf<AbsoluteStackingBlockBox>;
+using FloatListItemBox = ListItemOf<FloatBox>;
+using RelativeFloatListItemBox = ListItemOf<RelativeFloatBox>;
+using RelativeStackingFloatListItemBox = ListItemOf<RelativeStackingFloatBox>;
+
+class TableCellBox : public BlockLevelBox, public ListItem {
+ public:
+  static constexpr int16_t WIDTH_UNSET = -32768;
+
+  using BlockLevelBox::BlockLevelBox;
+  bool IsTableOrPart() const noexcept override { return true; }
+  bool IsTableCell() const noexcept override { return true; }
+  bool IsBlockFormattingBox() const noexcept override { return false; }
+  // The cell's own width, not its content's.
+  int32_t GetWidth() const noexcept override { return width_; }
+  FormattingContextLists* GetFloatOwnerList() noexcept { return &float_owner_; }
+
+ protected:
+  FormattingContextLists float_owner_;
+  int32_t words_[4] = {};
+  int16_t x_ = 0;
+  int16_t width_ = WIDTH_UNSET;
+};
+
+// A cell of a table with frame or rules settings of its own.
+class RuledTableCellBox : public TableCellBox {
+ public:
+  using TableCellBox::TableCellBox;
+  const BorderSet& GetBorders() const noexcept { return borders_; }
+
+ protected:
+  BorderSet borders_;
+};
+
+class CollapsingTableCellBox : public RuledTableCellBox {
+ public:
+  // Bit 15 of the collapsed word: the borders must be resolved again.
+  static constexpr uint32_t RESOLVE_AGAIN = 1u << 15;
+
+  using RuledTableCellBox::RuledTableCellBox;
+  void MarkBordersToResolve() noexcept { collapsed_flags_ |= RESOLVE_AGAIN; }
+  uint32_t GetCollapsedFlags() const noexcept { return collapsed_flags_; }
+
+ private:
+  uint32_t collapsed_flags_ = 0;
+  int16_t first_half_ = 0;
+  int16_t second_half_ = 0;
+};
+
+class TableCaptionBox : public BlockLevelBox, public ListItem {
+ public:
+  using BlockLevelBox::BlockLevelBox;
+  bool IsTableOrPart() const noexcept override { return true; }
+  bool IsTableCaption() const noexcept override { return true; }
+  bool IsBlockFormattingBox() const noexcept override { return false; }
+  // The low half of the width word.
+  int32_t GetWidth() const noexcept override { return static_cast<int32_t>(width_word_ & 0xFFFF); }
+
+ protected:
+  FormattingContextLists float_owner_;
+  uint32_t width_word_ = 0xFFFF;
+};
+
+// The caption of an element made by layout.
+class TableCaptionBoxVariant : public TableCaptionBox {
+ public:
+  using TableCaptionBox::TableCaptionBox;
+};

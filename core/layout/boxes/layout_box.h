@@ -1,0 +1,156 @@
+// LayoutBox: a layout node with a content object (block containers, table
+// cells and captions, inline elements). Its element field is tagged: it
+// names the element, or during a layout pass the box's layout record (bit 0
+// set), which keeps the element and the element's cascade node for the pass.
+// The box owns its content and its record.
+//
+// Core thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/memory/own.h"
+#include "core/doctree/hooks/layout_node.h"
+#include "core/layout/content/box_content.h"
+
+// The base of every per-pass record a node attaches to itself. Records are
+// not counted in the document memory budget.
+class LayoutRecord {
+ public:
+  LayoutRecord(MarkupNode* element, CascadeNode* node) noexcept : element_(element), node_(node) {}
+  LayoutRecord(const LayoutRecord&) = delete;
+  LayoutRecord& operator=(const LayoutRecord&) = delete;
+  virtual ~LayoutRecord();
+
+  MarkupNode* GetElement() const noexcept { return element_; }
+  CascadeNode* GetCascadeNode() const noexcept { return node_; }
+
+ private:
+  friend class TaggedElement;
+  MarkupNode* element_;
+  CascadeNode* node_;
+};
+
+// The element or the record standing for it; a record is never at an odd
+// address, so bit 0 tells them apart.
+class TaggedElement {
+ public:
+  explicit TaggedElement(MarkupNode* element) noexcept
+      : word_(reinterpret_cast<uintptr_t>(element)) {}
+  TaggedElement(const TaggedElement&) = delete;
+  TaggedElement& operator=(const TaggedElement&) = delete;
+  // Frees a record still attached.
+  ~TaggedElement() { Release(); }
+
+  MarkupNode* GetElement() const noexcept {
+    const LayoutRecord* record = GetRecord();
+    return record ? record->element_ : reinterpret_cast<MarkupNode*>(word_);
+  }
+  LayoutRecord* GetRecord() const noexcept {
+    return (word_ & 1) ? reinterpret_cast<LayoutRecord*>(word_ & ~uintptr_t(1)) : nullptr;
+  }
+  // Takes the record, which takes over the element; a record already
+  // attached is released first.
+  void Attach(Own<LayoutRecord> record) noexcept;
+  // The element comes back into the field and the record is freed.
+  void Release() noexcept;
+
+ private:
+  uintptr_t word_;
+};
+
+class LayoutBox : public LayoutNode {
+ public:
+  // The box takes the content (which may be null) and links it to itself.
+  LayoutBox(MarkupNode* element, Own<BoxContent> content) noexcept;
+  // Clears the element's mark and its link to this box, frees a record
+  // still attached, and deletes the content.
+  ~LayoutBox() override;
+
+  void AttachLayoutRecord(Own<LayoutRecord> record) noexcept { element_.Attach(std::move(record)); }
+  LayoutRecord* GetLayoutRecord() const noexcept { return element_.GetRecord(); }
+
+  void ReleaseLayoutRecord() noexcept override { element_.Release(); }
+  void DropLayoutRecords() noexcept override;
+  ComputedStyle* GetLayoutStyle() const noexcept override;
+  ContainerContent* GetContainerContent() const noexcept override;
+  BoxContent* GetContent() const noexcept override { return content_; }
+  TableContent* GetTableContent() const noexcept override;
+  SelectContent* GetSelectContent() const noexcept override;
+  ScrollableContent* GetScrollableContent() const noexcept override;
+  ButtonContent* GetButtonContent() const noexcept override;
+  int32_t GetHeight() const noexcept override { return content_ ? content_->GetHeight() : 0; }
+  int32_t GetWidth() const noexcept override { return content_ ? content_->GetWidth() : 0; }
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
+  bool HasPlainContent() const noexcept override { return content_ && content_->IsInline(); }
+  bool IsTableOrPart() const noexcept override { return GetTableContent() != nullptr; }
+  bool HasContent() const noexcept override { return true; }
+  bool IsReplaced() const noexcept override { return content_ && content_->IsReplaced(); }
+  bool IsImageContent() const noexcept override { return content_ && content_->IsImage(); }
+  bool IsPluginContent() const noexcept override { return content_ && content_->IsPlugin(); }
+  bool IsDetachableContent() const noexcept override {
+    return content_ && content_->IsDetachable();
+  }
+  bool IsObjectContent() const noexcept override { return content_ && content_->IsActiveX(); }
+  bool HasScrollWidget() const noexcept override {
+    return content_ && content_->HasScrollWidget(0, 0);
+  }
+  MarkupNode* GetElement() const noexcept override { return element_.GetElement(); }
+  int32_t CreateEmbeddedObject(LayoutPageDocument* document) noexcept override;
+  void MarkForRebuild(LayoutPageDocument* document) noexcept override;
+  BoxContent* ReleaseResources(LayoutPageDocument* document) noexcept override;
+  void ParkWidget() noexcept override;
+  void AdoptWidget() noexcept override;
+  int32_t AddOption(MarkupNode* option) noexcept override;
+  void RemoveOption(MarkupNode* option) noexcept override;
+  void GetOptionGroup(MarkupNode* option) noexcept override;
+  void BeginOptionGroup(MarkupNode* group) noexcept override;
+  void EndOptionGroup(MarkupNode* group) noexcept override;
+  int32_t UpdateOption(LayoutPageDocument* document, int32_t index) noexcept override;
+  int32_t RegisterWithWml(LayoutPageDocument* document) noexcept override;
+  void NotifyTableChanged() noexcept override;
+  int32_t GetContentInfo() const noexcept override;
+  bool IsReplacedContent(int32_t element_type) const noexcept override;
+  bool IsFormControlContent() const noexcept override;
+  void ResetContainerState() noexcept override;
+  // The right and bottom widths answer -1 without a record; the left and
+  // top ones are only asked during layout.
+  int32_t GetRecordBorderLeft() const noexcept override;
+  int32_t GetRecordBorderRight() const noexcept override;
+  int32_t GetRecordBorderTop() const noexcept override;
+  int32_t GetRecordBorderBottom() const noexcept override;
+  int32_t GetScalePercent() const noexcept override;
+
+  // Slots of its own, in this order.
+  virtual void ResetStackingList() noexcept {}
+  virtual SvgImageContent* GetSvgContent() const noexcept;
+  virtual void ReportHorizontalExtent(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/,
+                                      int32_t /*d*/) noexcept {}
+  // The box's minimum and maximum widths (and with which bit 1 an extra
+  // value) to the container that measures it.
+  virtual void ReportContentWidths(LayoutContext* context, int32_t which, int32_t minimum,
+                                   int32_t maximum, int32_t offset, int32_t extra) noexcept;
+  virtual bool IsBlockFormattingBox() const noexcept { return true; }
+  virtual int32_t ApplyContainerOffset(LayoutContext* /*context*/, int32_t /*a*/) noexcept {
+    return 1;
+  }
+  virtual int32_t ExtendBounds(const LayoutRect& /*rect*/, int32_t /*extra*/) noexcept { return 0; }
+  virtual void ResetBounds() noexcept {}
+  virtual void LayoutOutOfFlow(CascadeNode* /*node*/, int32_t* /*width*/,
+                               LayoutContext* /*context*/) noexcept {}
+  virtual void ComputeOutOfFlowHeight(CascadeNode* /*node*/, int32_t* /*height*/,
+                                      LayoutContext* /*context*/) noexcept {}
+  virtual void GetBorderWidths(const ComputedStyle* style, int32_t* top, int32_t* left,
+                               int32_t* right, int32_t* bottom) const noexcept;
+  virtual void ApplyRelativeOffset(LayoutContext* /*context*/, CascadeNode* /*node*/) noexcept {}
+
+  // The container's line space for the box, as the content answers it.
+  void QueryContentSpace(LayoutPageDocument* document, int32_t* a, int32_t* b, int32_t* c) noexcept;
+
+ private:
+  CascadeNode* RecordNode() const noexcept;
+
+  TaggedElement element_;
+  BoxContent* content_;
+};

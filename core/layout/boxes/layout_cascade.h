@@ -1,0 +1,29 @@
+// What box layout asks of the cascade chain it runs beside: the style in
+// effect at a node, the node's own copy of it, and whether the node's
+// container is only measuring its children. The cascade installs itself;
+// without one a node has no style and base layout changes nothing.
+//
+// Core thread only.
+#pragma once
+
+class CascadeNode;
+class ComputedStyle;
+class ContainerContent;
+
+class LayoutCascade {
+ public:
+  virtual ~LayoutCascade();
+  // The style in effect: the node's own copy when it has one.
+  virtual ComputedStyle* GetStyle(CascadeNode* node) = 0;
+  // The node's own copy, made when missing; null when out of memory.
+  virtual ComputedStyle* EnsureOwnStyle(CascadeNode* node) = 0;
+  // The node's style depends on its container, and that container is
+  // measuring its children's widths.
+  virtual bool DependsOnMeasuringContainer(CascadeNode* node) = 0;
+  // The content of the container the node's element is laid out in.
+  virtual ContainerContent* GetContainer(CascadeNode* node) = 0;
+
+  static LayoutCascade* Current() noexcept;
+  // Null uninstalls.
+  static void Install(LayoutCascade* cascade) noexcept;
+};

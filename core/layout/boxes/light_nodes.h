@@ -1,0 +1,209 @@
+// The layout nodes without a content object: text, line breaks, text
+// groups, placeholders, the options of a select, and the table parts that
+// only hold cells or rows. A node names its element (table parts through a
+// tagged record while they are laid out); deleting it clears the element's
+// link when that still names the node.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/containers/list_item.h"
+#include "core/base/strings/uni_char.h"
+#include "core/doctree/hooks/layout_node.h"
+#include "core/layout/boxes/border_set.h"
+#include "core/layout/boxes/layout_box.h"
+
+class SelectContent;
+struct TextWord;
+
+// Base layout for a node without content.
+int32_t BaseLayout(LayoutNode* box, CascadeNode* node, LayoutContext* context) noexcept;
+
+// A node that holds only its element.
+class ElementNode : public LayoutNode {
+ public:
+  explicit ElementNode(MarkupNode* element) noexcept : element_(element) {}
+  ~ElementNode() override;
+
+  MarkupNode* GetElement() const noexcept override { return element_; }
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* /*resume*/,
+                 int32_t /*resume_value*/) noexcept override {
+    return BaseLayout(this, node, context);
+  }
+
+ private:
+  MarkupNode* element_;
+};
+
+// A node whose element field takes a layout record during a pass.
+class TaggedElementNode : public LayoutNode {
+ public:
+  explicit TaggedElementNode(MarkupNode* element) noexcept : element_(element) {}
+  ~TaggedElementNode() override;
+
+  void AttachLayoutRecord(Own<LayoutRecord> record) noexcept { element_.Attach(std::move(record)); }
+  LayoutRecord* GetLayoutRecord() const noexcept { return element_.GetRecord(); }
+  void ReleaseLayoutRecord() noexcept override { element_.Release(); }
+  MarkupNode* GetElement() const noexcept override { return element_.GetElement(); }
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* /*resume*/,
+                 int32_t /*resume_value*/) noexcept override {
+    return BaseLayout(this, node, context);
+  }
+
+ private:
+  TaggedElement element_;
+};
+
+class TextBox : public ElementNode {
+ public:
+  using ElementNode::ElementNode;
+  ~TextBox() override;
+  bool IsText() const noexcept override { return true; }
+  int32_t GetWordCount() const noexcept { return word_count_; }
+
+ private:
+  int32_t width_ = 0;
+  int32_t start_ = 0;
+  // The words of the text, owned (core allocator).
+  TextWord* words_ = nullptr;
+  int16_t word_count_ = 0;
+  uni_char previous_ = 0;
+  uint32_t text_flags_ = 0;
+};
+
+class LineBreakBox : public ElementNode {
+ public:
+  using ElementNode::ElementNode;
+  // A break is not walked within a line.
+  int32_t Traverse(BoxTraversal* /*traversal*/, CascadeNode* /*node*/,
+                   int32_t /*flags*/) noexcept override {
+    return 0;
+  }
+};
+
+class TextGroupBox : public ElementNode {
+ public:
+  using ElementNode::ElementNode;
+  bool IsPassThrough() const noexcept override { return true; }
+};
+
+class PlaceholderBox : public ElementNode {
+ public:
+  using ElementNode::ElementNode;
+  bool IsPassThrough() const noexcept override { return true; }
+  bool IsPlaceholder() const noexcept override { return true; }
+};
+
+class OptGroupBox : public ElementNode {
+ public:
+  using ElementNode::ElementNode;
+};
+
+// An option of a select control: it keeps the index the control's content
+// gave it.
+class OptionBox : public ElementNode {
+ public:
+  // The select content adds the option; a negative index (out of memory)
+  // is recorded in the document's parse state. The containing element's
+  // box is told the index.
+  OptionBox(MarkupNode* element, SelectContent* select, LayoutPageDocument* document) noexcept;
+
+  bool IsOption() const noexcept override { return true; }
+  // Tells the containing element's box the stored index again.
+  int32_t RegisterWithWml(LayoutPageDocument* document) noexcept override;
+  void SetIndex(int32_t index) noexcept { index_ = index; }
+  int32_t GetIndex() const noexcept { return index_; }
+
+ private:
+  int32_t NotifyContainer(LayoutPageDocument* document) noexcept;
+
+  int32_t index_;
+};
+
+// A table row: the item of its group's list of rows (deleting it through
+// that item deletes the row), and the head of its cells.
+class TableRowBox : public TaggedElementNode, public ListItem {
+ public:
+  static constexpr uint32_t ROW_SPAN_MASK = 0x1FF;
+  static constexpr uint32_t ROW_SPANNED_INTO = 1u << 9;
+  static constexpr uint32_t ROW_BREAK_BEFORE = 1u << 14;
+  static constexpr uint32_t ROW_NEW_PAGE = 1u << 15;
+
+  explicit TableRowBox(MarkupNode* element) noexcept : TaggedElementNode(element) {}
+  ~TableRowBox() override;
+
+  bool IsTableOrPart() const noexcept override { return true; }
+  bool IsTableRow() const noexcept override { return true; }
+  // The 31-bit height.
+  int32_t GetHeight() const noexcept override { return static_cast<int32_t>(height_ & 0x7FFFFFFF); }
+  void ClearRowMarks() noexcept override { flags_ &= ~(ROW_BREAK_BEFORE | ROW_NEW_PAGE); }
+  uint32_t GetRowFlags() const noexcept { return flags_; }
+  void SetRowFlags(uint32_t flags) noexcept { flags_ = flags; }
+  ListHead* Cells() noexcept { return &cells_; }
+
+ private:
+  uint32_t flags_ = 0;
+  uint32_t top_ = 0;
+  uint32_t height_ = 0;
+  ListHead cells_;
+};
+
+class CollapsingTableRowBox : public TableRowBox {
+ public:
+  using TableRowBox::TableRowBox;
+  const BorderSet& GetBorders() const noexcept { return borders_; }
+
+ private:
+  BorderSet borders_;
+  int16_t first_width_ = 0;
+  int16_t second_width_ = 0;
+};
+
+// A row group: its link to its table, and the head of its rows.
+class TableRowGroupBox : public TaggedElementNode, public ListItem {
+ public:
+  explicit TableRowGroupBox(MarkupNode* element) noexcept : TaggedElementNode(element) {}
+  ~TableRowGroupBox() override;
+
+  bool IsTableOrPart() const noexcept override { return true; }
+  bool IsTableRowGroup() const noexcept override { return true; }
+  ListHead* Rows() noexcept { return &rows_; }
+
+ private:
+  int32_t state_[4] = {};
+  ListHead rows_;
+};
+
+// The background a column copies from its style.
+struct ColumnBackground {
+  uint32_t image = 0;
+  int32_t color = -1;
+  int32_t y_position = 0;
+  int32_t y_size = INT32_MIN;
+  int16_t x_position = 0;
+  int16_t x_size = INT16_MIN;
+  int16_t repeat = 140;
+  int16_t attachment = 2;
+  uint32_t flags = 0;
+};
+
+class TableColumnBox : public TaggedElementNode {
+ public:
+  static constexpr uint16_t COLUMN_GROUP = 1u << 1;
+
+  explicit TableColumnBox(MarkupNode* element) noexcept : TaggedElementNode(element) {}
+  ~TableColumnBox() override;
+
+  bool IsTableOrPart() const noexcept override { return true; }
+  bool IsTableColumn() const noexcept override { return true; }
+  const ColumnBackground& GetBackground() const noexcept { return background_; }
+  // Made when the table collapses its borders; owned.
+  BorderSet* GetBorders() const noexcept { return borders_; }
+  void SetBorders(Own<BorderSet> borders) noexcept;
+
+ private:
+  BorderSet* borders_ = nullptr;
+  ColumnBackground background_;
+  int16_t width_ = 0;
+  uint16_t column_flags_ = 0;
+};
