@@ -28,7 +28,24 @@ Status AppendMediaQuery(StyleHandle list, StyleHandle query) noexcept {
   return STATUS_OK;
 }
 
+namespace {
+
+// The value types an expression can be written back with. Any other (a
+// time, an angle, an unknown unit) never holds, and is kept as an invalid
+// query, which fails just the same and writes no text it cannot read back.
+bool IsWritableValue(uint32_t type) {
+  return type == 0 || type == CSS_VALUE_NUMBER || type == CSS_VALUE_PERCENTAGE ||
+         (type >= CSS_VALUE_EMS && type <= CSS_VALUE_PC) || type == CSS_VALUE_DPI ||
+         type == CSS_VALUE_IDENT || type == CSS_VALUE_RATIO;
+}
+
+}  // namespace
+
 Status AddMediaExpression(StyleHandle query, const CssMediaExpression& expression) noexcept {
+  if (!IsWritableValue(expression.type)) {
+    Query(query)->MarkInvalid();
+    return STATUS_OK;
+  }
   Own<MediaQueryExpression> made = MakeOwn<MediaQueryExpression>(expression.feature);
   if (!made) return STATUS_NO_MEMORY;
   if (expression.type == CSS_VALUE_IDENT)

@@ -37,6 +37,12 @@ Status Parse(StyleSheet* sheet, MarkupDocState* doc_state, CssRule* rule, CssRul
                       CssRule::Handle(parent), true, start_code, text, length);
 }
 
+Status Replace(StyleSheet* sheet, MarkupDocState* doc_state, CssRule* rule, CssMediaRule* parent,
+               int32_t start_code, const uni_char* text, int32_t length) noexcept {
+  if (!sheet) return STATUS_ERROR;
+  return sheet->ReplaceByText(rule, parent, start_code, doc_state, text, length);
+}
+
 int32_t ContentProperty() noexcept {
   static const int32_t id = CssLookupPropertyName(u"content");
   return id;
@@ -149,7 +155,7 @@ Status CssStyleRule::GetCssText(const StyleSheet* sheet, TextBuffer* out) const 
 
 Status CssStyleRule::SetCssText(MarkupDocState* doc_state, StyleSheet* sheet, const uni_char* text,
                                 int32_t length) noexcept {
-  return Parse(sheet, doc_state, this, parent_, CSS_START_STYLE_RULE, text, length);
+  return Replace(sheet, doc_state, this, parent_, CSS_START_STYLE_RULE, text, length);
 }
 
 Status CssStyleRule::SetSelectorText(MarkupDocState* doc_state, StyleSheet* sheet,
@@ -185,9 +191,10 @@ Status CssPageRule::GetSelectorText(const StyleSheet*, TextBuffer* out) const no
     RETURN_IF_ERROR(out->AppendChar(' '));
     return SerializeCssIdentifier(name_, out);
   }
-  const StyleSelector* first = FirstSelector();
-  const StyleCompoundSelector* subject = first ? first->Subject() : nullptr;
-  if (!subject || !subject->HasConditions()) return STATUS_OK;
+  // An unknown page pseudo-class holds no bits and applies to every page,
+  // as a rule without one does: nothing is written for it.
+  if (PageBits() == 0) return STATUS_OK;
+  const StyleCompoundSelector* subject = FirstSelector()->Subject();
   RETURN_IF_ERROR(out->AppendChar(' '));
   return subject->FirstCondition()->Serialize(out);
 }
@@ -199,7 +206,7 @@ Status CssPageRule::GetCssText(const StyleSheet* sheet, TextBuffer* out) const n
 
 Status CssPageRule::SetCssText(MarkupDocState* doc_state, StyleSheet* sheet, const uni_char* text,
                                int32_t length) noexcept {
-  return Parse(sheet, doc_state, this, ParentRule(), CSS_START_PAGE_RULE, text, length);
+  return Replace(sheet, doc_state, this, ParentRule(), CSS_START_PAGE_RULE, text, length);
 }
 
 Status CssPageRule::SetSelectorText(MarkupDocState* doc_state, StyleSheet* sheet,
@@ -243,7 +250,7 @@ Status CssMediaRule::GetCssText(const StyleSheet* sheet, TextBuffer* out) const 
 
 Status CssMediaRule::SetCssText(MarkupDocState* doc_state, StyleSheet* sheet, const uni_char* text,
                                 int32_t length) noexcept {
-  return Parse(sheet, doc_state, this, nullptr, CSS_START_MEDIA_RULE, text, length);
+  return Replace(sheet, doc_state, this, nullptr, CSS_START_MEDIA_RULE, text, length);
 }
 
 Status CssMediaRule::InsertChildAt(MarkupDocState* doc_state, StyleSheet* sheet,
@@ -331,7 +338,7 @@ Status CssImportRule::GetCssText(const StyleSheet*, TextBuffer* out) const noexc
 
 Status CssImportRule::SetCssText(MarkupDocState* doc_state, StyleSheet* sheet, const uni_char* text,
                                  int32_t length) noexcept {
-  return Parse(sheet, doc_state, this, nullptr, CSS_START_IMPORT_RULE, text, length);
+  return Replace(sheet, doc_state, this, nullptr, CSS_START_IMPORT_RULE, text, length);
 }
 
 // Charset rules.
@@ -349,7 +356,7 @@ Status CssCharsetRule::GetCssText(const StyleSheet*, TextBuffer* out) const noex
 
 Status CssCharsetRule::SetCssText(MarkupDocState* doc_state, StyleSheet* sheet,
                                   const uni_char* text, int32_t length) noexcept {
-  return Parse(sheet, doc_state, this, nullptr, CSS_START_CHARSET_RULE, text, length);
+  return Replace(sheet, doc_state, this, nullptr, CSS_START_CHARSET_RULE, text, length);
 }
 
 // Font-face rules.
@@ -371,7 +378,7 @@ Status CssFontFaceRule::GetCssText(const StyleSheet*, TextBuffer* out) const noe
 
 Status CssFontFaceRule::SetCssText(MarkupDocState* doc_state, StyleSheet* sheet,
                                    const uni_char* text, int32_t length) noexcept {
-  return Parse(sheet, doc_state, this, nullptr, CSS_START_FONT_FACE_RULE, text, length);
+  return Replace(sheet, doc_state, this, nullptr, CSS_START_FONT_FACE_RULE, text, length);
 }
 
 // Namespace rules.

@@ -16,6 +16,7 @@
 #include "core/style/media/media_attr_value.h"
 #include "core/style/media/media_parse_target.h"
 #include "core/style/names/css_names.h"
+#include "core/style/parser/css_parse.h"
 #include "core/style/selectors/style_match_context.h"
 #include "core/style/selectors/style_selector.h"
 #include "core/style/sheets/style_rule_binding.h"
@@ -135,6 +136,20 @@ Status StyleSheet::SetBaseUrl(const UrlHandle* url) noexcept {
 const uni_char* StyleSheet::GetTitle() const noexcept {
   return owner_ ? owner_->GetAttributeAsString(HTML_ATTRIBUTE_TITLE, 0, false, false, nullptr)
                 : nullptr;
+}
+
+bool StyleSheet::IsImported() const noexcept {
+  return owner_ && owner_->Type() == HTML_ELEMENT_LINK &&
+         owner_->Origin() == NODE_ORIGIN_SYSTEM_LINK;
+}
+
+bool StyleSheet::SameSource(const StyleSheet& other,
+                            const MarkupDocState* doc_state) const noexcept {
+  if (disabled_ || other.disabled_ || !owner_ || !other.owner_) return false;
+  const UrlHandle* mine = owner_->GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false, doc_state);
+  const UrlHandle* theirs =
+      other.owner_->GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false, doc_state);
+  return mine && theirs && !mine->IsEmpty() && mine->Record() == theirs->Record();
 }
 
 CssRule* StyleSheet::RuleAt(int32_t index) const noexcept {
@@ -266,6 +281,31 @@ bool StyleSheet::RemoveRule(CssRule* rule) noexcept {
 
 bool StyleSheet::RemoveRuleAt(int32_t position) noexcept { return RemoveRule(RuleAt(position)); }
 
+Status StyleSheet::ReplaceByText(CssRule* rule, CssMediaRule* parent, int32_t start_code,
+                                 MarkupDocState* doc_state, const uni_char* text,
+                                 int32_t length) noexcept {
+  if (replacing_) return STATUS_ERROR;
+  replacing_ = rule;
+  replacement_ = nullptr;
+  replaced_ = false;
+  const Status status = CssParseText(this, base_url_, doc_state, CssRule::Handle(rule),
+                                     CssRule::Handle(parent), true, start_code, text, length);
+  CssRule* made = replacement_;
+  const bool taken_out = replaced_;
+  replacing_ = replacement_ = nullptr;
+  replaced_ = false;
+  if (status.IsOk()) {
+    if (taken_out) Own<CssRule> gone(rule);
+    return status;
+  }
+  if (taken_out && made) rule->InsertBefore(made);
+  if (made)
+    DeleteAnyRule(made);
+  else
+    RebuildIndex();
+  return status;
+}
+
 Status StyleSheet::ReplaceRule(CssRule* old_rule, CssRule* new_rule,
                                CssMediaRule* parent) noexcept {
   RETURN_IF_ERROR(InsertRule(old_rule, new_rule, parent));
@@ -337,8 +377,8 @@ int32_t StyleSheet::PairOfElement(const MarkupNode* element) const noexcept {
 bool StyleSheet::MatchRule(const CssStyleRule* rule, StyleMatchContext* context,
                            MarkupNode* element, uint32_t* dependencies, uint16_t* specificity,
                            uint16_t* selection_specificity, bool* visited_only) const noexcept {
-  const bool has_class = element->HasClassAttribute();
-  const bool has_id = element->HasAttribute(HTML_ATTRIBUTE_ID, 0, false);
+  const bool has_class = context->element_has_class;
+  const bool has_id = context->element_has_id;
   bool matched = false;
   bool selection = false;
   *specificity = 0;
@@ -379,6 +419,8 @@ bool StyleSheet::CollectMatches(MarkupDocState* doc_state, MarkupNode* element,
     }
   }
   if (!subject) return false;
+  context->element_has_class = subject->HasClassAttribute();
+  context->element_has_id = subject->HasAttribute(HTML_ATTRIBUTE_ID, 0, false);
   int32_t pair = PairOfElement(subject);
   if (pair < 0) return false;
   if (!pairs_[pair].first) pair = 0;
@@ -469,21 +511,29 @@ bool CssIsMediaActive(const StyleSheet* sheet, const MarkupDocState* doc_state,
 // The iterator.
 
 StyleRuleIterator::StyleRuleIterator(CssRule* first, CssRule* last, int32_t kind,
-                                     int32_t media_mask, const MarkupDocState* doc_state) noexcept
-    : next_(first), last_(last), kind_(kind), mask_(media_mask), doc_state_(doc_state) {
-  if (!first) {
+                                     int32_t media_mask, const MarkupDocState* doc_state,
+                                     bool backward) noexcept
+    : next_(backward ? last : first),
+      first_(first),
+      last_(last),
+      backward_(backward),
+      kind_(kind),
+      mask_(media_mask),
+      doc_state_(doc_state) {
+  if (!first || !last) {
     done_ = true;
     return;
   }
-  // A stretch that starts inside a media rule of other media starts after it.
-  CssMediaRule* media = ParentOf(first);
+  // A stretch that starts inside a media rule of other media starts past
+  // it, and is empty when it lies in it whole.
+  CssRule* start = backward ? last : first;
+  CssRule* end = backward ? first : last;
+  CssMediaRule* media = ParentOf(start);
   if (media && !Enters(media)) {
-    if (last && ParentOf(last) == media) done_ = true;
-    next_ = media->NextRule();
-    if (!next_) {
-      // After a media rule that ended the sheet nothing is left.
-      done_ = true;
-    }
+    if (ParentOf(end) == media) done_ = true;
+    // Backward the rule before may be a media rule to enter.
+    next_ = backward ? Retreat(media) : media->NextRule();
+    if (!next_) done_ = true;
   }
 }
 
@@ -507,11 +557,27 @@ CssRule* StyleRuleIterator::Advance(CssRule* rule) noexcept {
   return parent ? parent->NextRule() : nullptr;
 }
 
+// The rule before the given one in document order: into the last child of
+// a media rule whose media match, past one whose media do not, and out of
+// a media rule before its first child. Null at the start, or once the
+// stretch's first rule is passed over.
+CssRule* StyleRuleIterator::Retreat(CssRule* rule) noexcept {
+  if (rule == first_) return nullptr;
+  if (CssRule* previous = rule->PreviousRule()) {
+    if (previous->GetKind() != CSS_RULE_MEDIA) return previous;
+    auto* media = static_cast<CssMediaRule*>(previous);
+    if (Enters(media) && media->LastChild()) return media->LastChild();
+    if (ParentOf(first_) == media) return nullptr;
+    return previous;
+  }
+  return ParentOf(rule);
+}
+
 CssRule* StyleRuleIterator::Next() noexcept {
   while (!done_ && next_) {
     CssRule* rule = next_;
-    if (rule == last_) done_ = true;
-    next_ = done_ ? nullptr : Advance(rule);
+    if (rule == (backward_ ? first_ : last_)) done_ = true;
+    next_ = done_ ? nullptr : backward_ ? Retreat(rule) : Advance(rule);
     if (!next_) done_ = true;
     if (rule->GetKind() == kind_) return rule;
   }
@@ -528,6 +594,9 @@ StyleOwnerKind StyleSheet::OwnerKind() const noexcept {
 }
 
 Status StyleSheet::GetHref(UniString* out) const noexcept {
+  const UrlHandle* url =
+      owner_ ? owner_->GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false, nullptr) : nullptr;
+  if (url && !url->IsEmpty()) return url->BuildUniName(URL_FORM_NO_CREDENTIALS, false, out);
   const uni_char* href =
       owner_ ? owner_->GetAttributeAsString(HTML_ATTRIBUTE_HREF, 0, false, false, nullptr)
              : nullptr;
@@ -618,12 +687,24 @@ Status StyleSheet::InsertRule(StyleHandle media_rule, StyleHandle rule,
   if (!rule) return STATUS_OK;
   CssRule* parent = CssRule::FromHandle(media_rule);
   if (parent && parent->GetKind() != CSS_RULE_MEDIA) return STATUS_ERROR;
-  return InsertRule(CssRule::FromHandle(before), CssRule::FromHandle(rule),
-                    static_cast<CssMediaRule*>(parent));
+  const Status status = InsertRule(CssRule::FromHandle(before), CssRule::FromHandle(rule),
+                                   static_cast<CssMediaRule*>(parent));
+  if (status.IsOk() && replacing_ && !replacement_ && CssRule::FromHandle(before) == replacing_)
+    replacement_ = CssRule::FromHandle(rule);
+  return status;
 }
 
 void StyleSheet::RemoveRule(StyleHandle rule) noexcept {
-  if (rule) DeleteAnyRule(CssRule::FromHandle(rule));
+  if (!rule) return;
+  CssRule* gone = CssRule::FromHandle(rule);
+  if (gone == replacing_ && replacement_) {
+    // Kept aside until the replacing text has parsed.
+    gone->Unlink();
+    replaced_ = true;
+    RebuildIndex();
+    return;
+  }
+  DeleteAnyRule(gone);
 }
 
 bool StyleSheet::IsLastRule(StyleHandle rule) const noexcept {

@@ -89,6 +89,11 @@ class StyleSheet : public ListItem, public StyleParseTarget {
   int32_t SiblingDepth() const noexcept { return sibling_depth_; }
   // The owner's title attribute, or null.
   const uni_char* GetTitle() const noexcept;
+  // The owner is a link element an @import made (a system link).
+  bool IsImported() const noexcept;
+  // Both owners' hrefs resolve to the same URL and neither sheet is
+  // disabled.
+  bool SameSource(const StyleSheet& other, const MarkupDocState* doc_state) const noexcept;
 
   CssRule* FirstRule() const noexcept { return static_cast<CssRule*>(rules_.First()); }
   CssRule* LastRule() const noexcept { return static_cast<CssRule*>(rules_.Last()); }
@@ -118,6 +123,13 @@ class StyleSheet : public ListItem, public StyleParseTarget {
   void DeleteAnyRule(CssRule* rule) noexcept;
   [[nodiscard]] Status ReplaceRule(CssRule* old_rule, CssRule* new_rule,
                                    CssMediaRule* parent) noexcept;
+  // A rule replaced by the text parsed with the start code (its parent
+  // rule passed on). The old rule stays until the parse has succeeded: a
+  // syntax error or a failed allocation puts it back and drops what the
+  // text built, so a failed replacement changes nothing.
+  [[nodiscard]] Status ReplaceByText(CssRule* rule, CssMediaRule* parent, int32_t start_code,
+                                     MarkupDocState* doc_state, const uni_char* text,
+                                     int32_t length) noexcept;
   // The leading @import rule that loaded the link element, or null.
   CssImportRule* FindImportRule(const MarkupNode* element) const noexcept;
   // An @import: ignored for the sheet's own URL; otherwise the host makes
@@ -148,7 +160,8 @@ class StyleSheet : public ListItem, public StyleParseTarget {
   // Whether a selector of the rule matches, with the highest specificity
   // of those that did, and apart that of selectors that matched only
   // through ::selection. *visited_only tells that every selector that
-  // matched did so through :visited.
+  // matched did so through :visited. The context tells whether the element
+  // has a class and an id.
   bool MatchRule(const CssStyleRule* rule, StyleMatchContext* context, MarkupNode* element,
                  uint32_t* dependencies, uint16_t* specificity, uint16_t* selection_specificity,
                  bool* visited_only) const noexcept;
@@ -247,6 +260,11 @@ class StyleSheet : public ListItem, public StyleParseTarget {
   int32_t alternate_ = PERSISTENT;
   bool disabled_ = false;
   StyleImportHost* import_host_ = nullptr;
+  // While a text replaces a rule: the rule, the one the text put before
+  // it, and whether the rule was taken out.
+  CssRule* replacing_ = nullptr;
+  CssRule* replacement_ = nullptr;
+  bool replaced_ = false;
 };
 
 // True when the mask is 128, the owner has no media list, or the owner's
@@ -254,22 +272,25 @@ class StyleSheet : public ListItem, public StyleParseTarget {
 bool CssIsMediaActive(const StyleSheet* sheet, const MarkupDocState* doc_state,
                       int32_t media_mask) noexcept;
 
-// Walks the rules of one kind (style or page) from the first to the last
-// of a stretch in document order, entering @media rules whose list
-// matches the mask.
+// Walks the rules of one kind (style or page) of a stretch in document
+// order, from the first to the last or backward from the last to the
+// first, entering @media rules whose list matches the mask.
 class StyleRuleIterator {
  public:
   StyleRuleIterator(CssRule* first, CssRule* last, int32_t kind, int32_t media_mask,
-                    const MarkupDocState* doc_state) noexcept;
+                    const MarkupDocState* doc_state, bool backward = false) noexcept;
   // Null after the last.
   CssRule* Next() noexcept;
 
  private:
   CssRule* Advance(CssRule* rule) noexcept;
+  CssRule* Retreat(CssRule* rule) noexcept;
   bool Enters(const CssMediaRule* media) const noexcept;
 
   CssRule* next_;
+  CssRule* first_;
   CssRule* last_;
+  bool backward_;
   int32_t kind_;
   int32_t mask_;
   const MarkupDocState* doc_state_;

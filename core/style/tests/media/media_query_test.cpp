@@ -92,6 +92,8 @@ TEST(MediaQueryListTest, EvaluatesToTheMatchingTypeSet) {
       {"all and (max-width: 239.5px)", Viewport(240, 320), 128},
       {"all and (max-width: 239.4px)", Viewport(240, 320), 0},
       {"all and (width: 50%)", Viewport(240, 320), 0},
+      {"all and (width: 2s)", Viewport(240, 320), 0},
+      {"not all and (width: 2s)", Viewport(240, 320), 128},
       {"all and (device-height: 320px)", Viewport(240, 320), 128},
       {"all and (-n-widget-mode)", Viewport(240, 320), 0},
       {"all and (width: 240px) and (height: 321px)", Viewport(240, 320), 0},
@@ -145,6 +147,9 @@ TEST(MediaQueryListTest, SerializesQueriesAsTheyReadBack) {
       {"all and (aspect-ratio: 100000/3)", "all and (aspect-ratio: 32767/3)"},
       // The unusable value is dropped and the query kept as invalid.
       {"screen and (width: 1px 2px)", "screen"},
+      // A value of a type that never holds: the query is kept as invalid.
+      {"handheld and (max-device-wsoolution: 96pi)", "handheld"},
+      {"all and (width: 90deg)", "all"},
   };
   for (const auto& [text, expected] : cases) {
     MediaQueryList list;
