@@ -4,6 +4,7 @@
 
 #include "core/doctree/names/markup_names.h"
 #include "core/doctree/nodes/selector_dependencies.h"
+#include "core/style/selectors/style_document_match_host.h"
 #include "core/style/tests/selectors/match_fixture.h"
 
 namespace {
@@ -302,6 +303,30 @@ TEST_F(SelectorMatchTest, NamespacedTypeTests) {
               row.matches)
         << row.selector;
   }
+}
+
+}  // namespace
+
+namespace {
+
+class DocumentMatchHostTest : public selector_test::MatchFixture {};
+
+// The document's own host: loading from the parse state, links from href.
+TEST_F(DocumentMatchHostTest, AnswersFromTheDocument) {
+  Load("<a id=l href=x>x</a><a id=n>y</a><div id=d></div>");
+  StyleDocumentMatchHost host(document_->State());
+  EXPECT_TRUE(host.IsRootReady());
+  EXPECT_TRUE(host.IsClickable(ById("l")));
+  EXPECT_FALSE(host.IsClickable(ById("n")));
+  EXPECT_EQ(host.GetAnchorUrl(ById("d")), nullptr);
+  EXPECT_EQ(host.GetAnchorUrl(ById("n")), nullptr);
+  EXPECT_FALSE(document_->State()->IncrementalLayout());
+  host.StartIncrementalLayout();
+  EXPECT_TRUE(document_->State()->IncrementalLayout());
+  host.SetTargetElement(ById("d"));
+  context_.host = &host;
+  EXPECT_EQ(Matched(":target"), "d");
+  EXPECT_EQ(Matched("a:link"), "");
 }
 
 }  // namespace
