@@ -57,15 +57,6 @@ bool AppliesToMedium(const StyleSheet* sheet, int32_t medium) {
   return (media->List()->GetMediaTypes() & (medium | CSS_MEDIA_ALL)) != 0;
 }
 
-bool SameHref(const StyleSheet* a, const StyleSheet* b) {
-  if (!a->Owner() || !b->Owner() || a->IsDisabled() || b->IsDisabled()) return false;
-  UniString first, second;
-  if (a->GetHref(&first) != STATUS_OK || b->GetHref(&second) != STATUS_OK) return false;
-  if (first.Length() == 0) return false;
-  return first.Length() == second.Length() &&
-         std::char_traits<uni_char>::compare(first.CStr(), second.CStr(), first.Length()) == 0;
-}
-
 struct Matching {
   MarkupDocState* doc_state;
   MarkupNode* element;
@@ -118,7 +109,7 @@ void DocStyleSheetSet::AddSheet(StyleSheet* sheet, bool ordered) noexcept {
     sheet->AppendTo(&pending_);
     return;
   }
-  const bool imported = sheet->OwnerRule() != nullptr;
+  const bool imported = sheet->IsImported();
   for (auto* walk = static_cast<StyleSheet*>(author_.First()); walk;
        walk = static_cast<StyleSheet*>(walk->Next())) {
     MarkupNode* other = walk->Owner();
@@ -266,12 +257,12 @@ void CollectMatchedDeclarations(DocStyleSheetSet* set, MarkupDocState* doc_state
   if (author) {
     for (auto* sheet = static_cast<StyleSheet*>(set->author_.First()); sheet;
          sheet = static_cast<StyleSheet*>(sheet->Next())) {
-      if (sheet->OwnerRule()) continue;
+      if (sheet->IsImported()) continue;
       bool repeated = false;
       for (auto* earlier = static_cast<StyleSheet*>(set->author_.First());
            earlier != sheet && !repeated; earlier = static_cast<StyleSheet*>(earlier->Next()))
-        repeated = !earlier->OwnerRule() && earlier->IsEnabled() &&
-                   AppliesToMedium(earlier, medium) && SameHref(earlier, sheet);
+        repeated = !earlier->IsImported() && earlier->IsEnabled() &&
+                   AppliesToMedium(earlier, medium) && earlier->SameSource(*sheet, doc_state);
       if (repeated) continue;
       m.Match(sheet, true);
     }
