@@ -44,6 +44,15 @@ const XmlNsEntry* NamespaceEntry(const CssRule* rule) noexcept {
                   : nullptr;
 }
 
+// Texts of -1 units run to their terminator.
+int32_t Length(const uni_char* text, int32_t length) noexcept {
+  if (!text) return 0;
+  if (length >= 0) return length;
+  int32_t n = 0;
+  while (text[n]) ++n;
+  return n;
+}
+
 bool IsStyleOrPage(const CssRule* rule) noexcept {
   return rule && (rule->GetKind() == CSS_RULE_STYLE || rule->GetKind() == CSS_RULE_PAGE);
 }
@@ -107,7 +116,7 @@ Status ScriptRuleBinding::SetCssText(const uni_char* text, int32_t length,
   if (!rule || !doc_state) return STATUS_OK;
   // The sheet is taken first: a replaced rule leaves this record without it.
   StyleSheet* sheet = Sheet();
-  const Status status = rule->SetCssText(doc_state, sheet, text, length);
+  const Status status = rule->SetCssText(doc_state, sheet, text, Length(text, length));
   if (status == STATUS_CSS_PARSE_ERROR || status == STATUS_CSS_HIERARCHY)
     return ParseFailure(status, error);
   if (sheet) host_->SetSheetModified(sheet);
@@ -126,7 +135,7 @@ Status ScriptRuleBinding::SetSelectorText(const uni_char* text, int32_t length,
   CssRule* rule = Rule();
   MarkupDocState* doc_state = host_->DocState();
   if (!IsStyleOrPage(rule) || !doc_state) return STATUS_OK;
-  const Status status = rule->SetSelectorText(doc_state, Sheet(), text, length);
+  const Status status = rule->SetSelectorText(doc_state, Sheet(), text, Length(text, length));
   if (status == STATUS_CSS_PARSE_ERROR) return ParseFailure(status, error);
   SheetChanged(false);
   return status;
@@ -176,7 +185,7 @@ Status ScriptRuleBinding::InsertRule(const uni_char* text, int32_t length, int32
   if (!doc_state || !rule || rule->GetKind() != CSS_RULE_MEDIA) return STATUS_ERROR;
   auto* media = static_cast<CssMediaRule*>(rule);
   if (index < 0 || index > media->ChildCount()) return IndexError(error);
-  const Status status = media->InsertChildAt(doc_state, Sheet(), text, length, index);
+  const Status status = media->InsertChildAt(doc_state, Sheet(), text, Length(text, length), index);
   if (status.IsError()) return ParseFailure(status, error);
   SheetChanged(true);
   return STATUS_OK;
@@ -286,7 +295,7 @@ Status StyleSheetBinding::InsertRule(const uni_char* text, int32_t length, int32
   }
   CssRule* before = index < sheet->RuleCount() ? sheet->RuleAt(index) : nullptr;
   const Status status = CssParseText(sheet, sheet->BaseUrl(), doc_state, CssRule::Handle(before),
-                                     nullptr, false, CSS_START_RULE, text, length);
+                                     nullptr, false, CSS_START_RULE, text, Length(text, length));
   if (status.IsError()) return ParseFailure(status, error);
   host_->SetSheetModified(sheet);
   host_->ReflowRoot(sheet);
@@ -365,11 +374,8 @@ Status MediaListBinding::ChangeList(Change change, const uni_char* text, int32_t
   const int32_t shown = host_->DocumentMediaType();
   const auto applies = [&] { return (list->Evaluate(doc_state) & (shown | CSS_MEDIA_ALL)) != 0; };
   const bool before = applies();
+  length = Length(text, length);
   if (!text) text = u"";
-  if (length < 0) {
-    length = 0;
-    while (text[length]) ++length;
-  }
   Status status = STATUS_OK;
   bool found = false;
   switch (change) {

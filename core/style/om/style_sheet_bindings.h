@@ -7,7 +7,7 @@
 // an error word (STYLE_OM_ERROR codes; -1 with 0 is ignored by the
 // script side). For a sheet of another origin the records give its
 // resolved href, so the script side can refuse by the origin check. Core
-// thread only.
+// thread only. Texts with a length of -1 run to their terminator.
 #pragma once
 
 #include <cstdint>

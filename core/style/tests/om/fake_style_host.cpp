@@ -1,6 +1,7 @@
 #include "core/style/tests/om/fake_style_host.h"
 
 #include <cmath>
+#include <new>
 
 #include "core/style/declarations/style_decl.h"
 #include "core/style/declarations/style_decl_list.h"
@@ -35,6 +36,12 @@ StyleDeclList* FakeStyleHost::GetStyleDeclarations(MarkupNode* element) noexcept
 }
 
 Status FakeStyleHost::SetStyleDeclarations(MarkupNode* element, StyleDeclList* list) noexcept {
+  // The maps' own memory may run out as well.
+  try {
+    inline_lists.emplace(element, nullptr);
+  } catch (const std::bad_alloc&) {
+    return STATUS_NO_MEMORY;
+  }
   list->AddRef();
   StyleDeclList*& slot = inline_lists[element];
   if (slot) slot->Release();
@@ -49,7 +56,11 @@ StyleSheet* FakeStyleHost::GetStyleSheet(MarkupNode* element) noexcept {
 
 Status FakeStyleHost::AdoptStyleSheet(MarkupNode* element, Own<StyleSheet> sheet) noexcept {
   if (fail_adopt) return STATUS_NO_MEMORY;
-  sheets[element] = std::move(sheet);
+  try {
+    sheets[element] = std::move(sheet);
+  } catch (const std::bad_alloc&) {
+    return STATUS_NO_MEMORY;
+  }
   return STATUS_OK;
 }
 
@@ -67,6 +78,10 @@ MediaQueryList* FakeStyleHost::GetMediaQueryList(MarkupNode* element) noexcept {
 }
 
 Status FakeStyleHost::SetMediaList(MarkupNode* element, Own<MediaQueryList> list) noexcept {
-  media[element] = std::move(list);
+  try {
+    media[element] = std::move(list);
+  } catch (const std::bad_alloc&) {
+    return STATUS_NO_MEMORY;
+  }
   return STATUS_OK;
 }

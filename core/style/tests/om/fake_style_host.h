@@ -4,18 +4,40 @@
 #pragma once
 
 #include <map>
+#include <new>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/base/memory/own.h"
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/style/media/media_query_list.h"
+#include "core/style/names/css_names.h"
 #include "core/style/om/style_object_host.h"
 #include "core/style/sheets/style_sheet.h"
 #include "core/url/resource/url_handle.h"
 
+// A sheet whose declarations the value parser reads.
+class ValueSheet : public StyleSheet {
+ public:
+  using StyleSheet::StyleSheet;
+  StyleDeclList* DeclarationList(StyleHandle list) const noexcept override {
+    return reinterpret_cast<StyleDeclList*>(list);
+  }
+};
+
 class FakeStyleHost : public StyleObjectHost {
  public:
+  // The records of what was asked may fail to grow under the
+  // out-of-memory sweeps; what they miss then is not checked.
+  template <class Body>
+  static void Note(Body&& body) noexcept {
+    try {
+      body();
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
   FakeStyleHost() = default;
   ~FakeStyleHost() override;
 
@@ -30,15 +52,21 @@ class FakeStyleHost : public StyleObjectHost {
   int32_t LengthToPixels(MarkupNode*, const StyleDecl* decl, bool horizontal) noexcept override;
   StyleDeclList* GetStyleDeclarations(MarkupNode* element) noexcept override;
   Status SetStyleDeclarations(MarkupNode* element, StyleDeclList* list) noexcept override;
-  void DropStyleSourceText(MarkupNode* element) noexcept override { dropped.insert(element); }
+  void DropStyleSourceText(MarkupNode* element) noexcept override {
+    Note([&] { dropped.insert(element); });
+  }
   Status ApplyPseudoClassChanges(MarkupNode* element) noexcept override {
-    restyled.push_back(element);
+    Note([&] { restyled.push_back(element); });
     return STATUS_OK;
   }
   StyleSheet* GetStyleSheet(MarkupNode* element) noexcept override;
   Status AdoptStyleSheet(MarkupNode* element, Own<StyleSheet> sheet) noexcept override;
-  void SetSheetModified(StyleSheet* sheet) noexcept override { modified.insert(sheet); }
-  void ReflowRoot(StyleSheet* sheet) noexcept override { reflows.push_back(sheet); }
+  void SetSheetModified(StyleSheet* sheet) noexcept override {
+    Note([&] { modified.insert(sheet); });
+  }
+  void ReflowRoot(StyleSheet* sheet) noexcept override {
+    Note([&] { reflows.push_back(sheet); });
+  }
   Status GetResolvedHref(MarkupNode* element, UniString* out) noexcept override;
   const uni_char* GetHrefAttribute(MarkupNode*) noexcept override { return u"other.css"; }
   MediaQueryList* GetMediaQueryList(MarkupNode* element) noexcept override;
@@ -65,7 +93,7 @@ class FakeStyleHost : public StyleObjectHost {
   std::vector<MarkupNode*> restyled;
   std::set<StyleSheet*> modified;
   std::vector<StyleSheet*> reflows;
-  int32_t media_type = 1;  // screen
+  int32_t media_type = CSS_MEDIA_SCREEN;
   int32_t mode_flags = 0;
   // Pixels LengthToPixels answers: the number times this, plus one when
   // horizontal (so the flag shows).
