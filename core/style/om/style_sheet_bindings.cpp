@@ -114,13 +114,18 @@ Status ScriptRuleBinding::SetCssText(const uni_char* text, int32_t length,
   CssRule* rule = Rule();
   MarkupDocState* doc_state = host_->DocState();
   if (!rule || !doc_state) return STATUS_OK;
-  // The sheet is taken first: a replaced rule leaves this record without it.
+  // The sheet is taken first: a replaced rule leaves this record without
+  // it, and the record lives on through the call even when the old rule's
+  // reference was its last.
   StyleSheet* sheet = Sheet();
+  StyleObjectHost* host = host_;
+  AddRef();
   const Status status = rule->SetCssText(doc_state, sheet, text, Length(text, length));
+  Release();
   if (status == STATUS_CSS_PARSE_ERROR || status == STATUS_CSS_HIERARCHY)
     return ParseFailure(status, error);
-  if (sheet) host_->SetSheetModified(sheet);
-  host_->ReflowRoot(nullptr);
+  if (sheet) host->SetSheetModified(sheet);
+  host->ReflowRoot(nullptr);
   return status;
 }
 

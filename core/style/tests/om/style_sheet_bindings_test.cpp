@@ -365,6 +365,32 @@ TEST_F(SheetObjectTest, MediaRuleListAndSheetOrigin) {
   list.reset();
 }
 
+// A rule replaced by new text is a new rule: a record that a script holds
+// stays with the old one, and a record nothing else holds goes with it in
+// the middle of the call.
+TEST_F(SheetObjectTest, ReplacedRuleLeavesItsRecords) {
+  Load("p { color: red } a { color: blue }");
+  StyleSheetBinding sheet(host_.get(), owner_);
+  ScriptRuleBinding* rule = nullptr;
+  int32_t error = -1;
+  ASSERT_EQ(sheet.GetRuleAt(&rule, 0, &error), STATUS_OK);
+  rule->AddRef();
+  ASSERT_EQ(rule->SetCssText(u"i { color: green }", -1, &error), STATUS_OK);
+  EXPECT_EQ(rule->GetRuleType(), 0);
+  EXPECT_EQ(Text(rule), "");
+  rule->Release();
+  // Only the rule holds this one.
+  ASSERT_EQ(sheet.GetRuleAt(&rule, 1, &error), STATUS_OK);
+  ASSERT_EQ(rule->SetCssText(u"b { color: green }", -1, &error), STATUS_OK);
+  EXPECT_EQ(Rules(), "i { color: green }\nb { color: green }\n");
+  EXPECT_EQ(host_->reflows.back(), nullptr);
+  // A failed replacement keeps the rule and its record.
+  ASSERT_EQ(sheet.GetRuleAt(&rule, 0, &error), STATUS_OK);
+  EXPECT_EQ(rule->SetCssText(u"i {", -1, &error).IsError() || Text(rule) == "i { color: green }",
+            true);
+  EXPECT_EQ(rule->GetRuleType(), 1);
+}
+
 // Records of a rule, its style object and its media list, and the sheet
 // they stand on, going in every order.
 TEST_F(SheetObjectTest, RecordsAndRulesGoInAnyOrder) {
