@@ -24,4 +24,6 @@ void StyleModule::Destroy() {
   text_.reset();
   number_text_.reset();
   attribute_text_.reset();
+  match_scratch_.Free();
+  first_line_element_ = nullptr;
 }

@@ -1,6 +1,9 @@
 // StyleModule: the style module of g_core (slot MODULE_SLOT_STYLE). From Init
 // to Destroy it holds the style code's shared scratch texts; each is used by
 // one operation at a time on the core thread and keeps nothing after it.
+// It also holds what selector matching shares between matches: the
+// pending-dependency stack, the matcher's scratch and the layout's
+// first-line element.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +12,10 @@
 #include "core/base/module/core_module.h"
 #include "core/base/strings/uni_char.h"
 #include "core/modules/module_slots.h"
+#include "core/style/module/style_pending_dependencies.h"
+#include "core/style/selectors/style_match_scratch.h"
+
+class MarkupNode;
 
 class StyleModule : public CoreModule {
  public:
@@ -35,6 +42,13 @@ class StyleModule : public CoreModule {
   char* NumberText() const noexcept { return number_text_.get(); }
   uni_char* AttributeText() const noexcept { return attribute_text_.get(); }
 
+  StylePendingDependencies* PendingDependencies() noexcept { return &pending_; }
+  StyleMatchScratch* MatchScratch() noexcept { return &match_scratch_; }
+  // The placeholder the layout puts before an element while it formats
+  // the element's first line; null when none. Not owned.
+  MarkupNode* FirstLineElement() const noexcept { return first_line_element_; }
+  void SetFirstLineElement(MarkupNode* element) noexcept { first_line_element_ = element; }
+
   // The module between its Init and Destroy, or null.
   static StyleModule* Active() noexcept { return active_; }
 
@@ -44,4 +58,7 @@ class StyleModule : public CoreModule {
   Own<uni_char[]> text_;
   Own<char[]> number_text_;
   Own<uni_char[]> attribute_text_;
+  StylePendingDependencies pending_;
+  StyleMatchScratch match_scratch_;
+  MarkupNode* first_line_element_ = nullptr;
 };

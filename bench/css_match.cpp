@@ -1,0 +1,239 @@
+// StyleSheet::CollectMatches of every element of a generated page of about
+// 10,000 elements against 500 rules (types, classes, ids, attributes,
+// child and descendant combinators, :hover) into a winner record; time per
+// element. Beside it the pathological sets: "a ~ a ~ a ~ b" over a run of
+// siblings and a 30-compound descendant chain over a deep tree, each at
+// two sizes, so that doubling the siblings or the depth shows what it does
+// to the time per element.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "core/base/module/core.h"
+#include "core/base/status/raise.h"
+#include "core/base/time/core_clock.h"
+#include "core/doctree/document/markup_document.h"
+#include "core/doctree/document/markup_module.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/testing/utf8_page_load.h"
+#include "core/style/declarations/style_decl_list.h"
+#include "core/style/module/style_module.h"
+#include "core/style/names/css_names.h"
+#include "core/style/parser/css_parse.h"
+#include "core/style/parser/style_source_buffer.h"
+#include "core/style/selectors/style_match_context.h"
+#include "core/style/sheets/style_sheet.h"
+#include "core/style/sheets/style_value_parser.h"
+#include "core/style/sheets/style_winner_record.h"
+
+namespace {
+
+int32_t KeywordOrNumber(StyleDeclList* list, int32_t property, bool important, bool origin,
+                        const CssValueTerm* terms, int32_t count, const StyleSourceBuffer& source) {
+  if (count != 1) return 1;
+  const CssValueTerm& term = terms[0];
+  int32_t keyword = 0;
+  if (term.type == CSS_VALUE_IDENT) {
+    keyword = source.LookupKeyword(term.start, term.length);
+    if (keyword < 1 || keyword > 1023) return 1;
+  } else if (term.type != CSS_VALUE_PX) {
+    return 1;
+  }
+  const Status made = RecoveryFrame::Run([&] {
+    if (keyword)
+      list->AppendKeyword(property, keyword, important, origin);
+    else
+      list->AppendNumber(property, term.number, term.type, important, origin);
+  });
+  return made == STATUS_NO_MEMORY ? 2 : 0;
+}
+
+// One core for the whole program, with the markup and style modules.
+struct BenchCore {
+  BenchCore() {
+    SetCoreClock(&clock);
+    if (!Core::Create().IsOk()) return;
+    if (!g_core.InstallModule(MarkupModule::SLOT, &markup).IsOk()) return;
+    if (!g_core.InstallModule(StyleModule::SLOT, &style).IsOk()) return;
+    ready = RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsOk();
+    SetStyleValueParser(KeywordOrNumber);
+  }
+  ManualClock clock{0, 1.6e12};
+  MarkupModule markup;
+  StyleModule style;
+  bool ready = false;
+};
+
+BenchCore& Bench() {
+  static BenchCore core;
+  return core;
+}
+
+uint32_t Next(uint32_t* seed) {
+  *seed = *seed * 1103515245u + 12345u;
+  return (*seed >> 8) & 0xFFFFFF;
+}
+
+const char* const kTags[] = {"div", "p", "span", "a", "em", "li", "ul", "b", "i", "td"};
+
+// Blocks of nested elements with classes, ids and titles.
+std::string GeneratedPage(int elements) {
+  uint32_t seed = 7;
+  std::string page = "<!DOCTYPE html><html><body>";
+  int made = 0;
+  while (made < elements) {
+    const int depth = 1 + static_cast<int>(Next(&seed) % 6);
+    std::vector<const char*> open;
+    for (int d = 0; d < depth && made < elements; ++d, ++made) {
+      const char* tag = kTags[Next(&seed) % 10];
+      if (tag[0] == 'l' || tag[0] == 't' || tag[0] == 'u') tag = "div";
+      page += "<";
+      page += tag;
+      page += " class=\"c" + std::to_string(Next(&seed) % 50) + " k" +
+              std::to_string(Next(&seed) % 7) + "\"";
+      if (Next(&seed) % 5 == 0) page += " id=\"i" + std::to_string(made) + "\"";
+      if (Next(&seed) % 4 == 0) page += " title=\"t" + std::to_string(Next(&seed) % 9) + "\"";
+      page += ">x";
+      open.push_back(tag);
+    }
+    while (!open.empty()) {
+      page += "</";
+      page += open.back();
+      page += ">";
+      open.pop_back();
+    }
+  }
+  return page + "</body></html>";
+}
+
+std::string GeneratedRules(int rules) {
+  uint32_t seed = 11;
+  std::string sheet;
+  for (int r = 0; r < rules; ++r) {
+    const char* tag = kTags[Next(&seed) % 10];
+    switch (Next(&seed) % 8) {
+      case 0:
+        sheet += tag;
+        break;
+      case 1:
+        sheet +=
+            "."
+            "c" +
+            std::to_string(Next(&seed) % 50);
+        break;
+      case 2:
+        sheet += "#i" + std::to_string(Next(&seed) % 10000);
+        break;
+      case 3:
+        sheet += std::string(tag) + "[title=\"t" + std::to_string(Next(&seed) % 9) + "\"]";
+        break;
+      case 4:
+        sheet += std::string("div > ") + tag + ".k" + std::to_string(Next(&seed) % 7);
+        break;
+      case 5:
+        sheet += std::string("body ") + tag + " .c" + std::to_string(Next(&seed) % 50);
+        break;
+      case 6:
+        sheet += std::string(tag) + ":hover";
+        break;
+      default:
+        sheet += "*.k" + std::to_string(Next(&seed) % 7);
+        break;
+    }
+    sheet += " { display: block; margin-left: " + std::to_string(r % 9) + "px }\n";
+  }
+  return sheet;
+}
+
+struct Page {
+  doctree_testing::QuietPage quiet;
+  MarkupDocument document{&quiet, nullptr, nullptr, nullptr};
+  StyleSheet sheet{nullptr, false};
+  std::vector<MarkupNode*> elements;
+  bool ready = false;
+
+  Page(const std::string& html, const std::string& css) {
+    if (!Bench().ready) return;
+    doctree_testing::Utf8PageLoader loader(4096);
+    if (!loader.Load(&document, html)) return;
+    for (TreeNode* walk = document.Root(); walk; walk = walk->Next()) {
+      auto* node = static_cast<MarkupNode*>(walk);
+      if (node->IsElement()) elements.push_back(node);
+    }
+    std::u16string text(css.begin(), css.end());
+    const CssTextPiece piece{text.data(), static_cast<int32_t>(text.size())};
+    ready = CssParseStyleSheet(&sheet, UrlHandle(), document.State(), &piece, 1) == STATUS_OK;
+  }
+
+  // Collects every element once; the rules that matched.
+  int64_t CollectAll() {
+    StyleClassListCache cache;
+    StyleMatchContext context;
+    context.doc_state = document.State();
+    context.class_cache = &cache;
+    context.strict_mode = document.State()->StandardsMode();
+    StyleWinnerRecord record;
+    int64_t matched = 0;
+    for (MarkupNode* element : elements) {
+      cache.Clear();
+      record.Clear();
+      uint32_t dependencies = 0;
+      matched += sheet.CollectMatches(document.State(), element, &context, &record,
+                                      CSS_MEDIA_SCREEN, true, 0, &dependencies, false, nullptr);
+    }
+    return matched;
+  }
+};
+
+void Measure(benchmark::State& state, Page* page) {
+  if (!page->ready) {
+    state.SkipWithError("the page or the sheet did not build");
+    return;
+  }
+  int64_t matched = 0;
+  for (auto _ : state) {
+    matched = page->CollectAll();
+    benchmark::DoNotOptimize(matched);
+  }
+  state.counters["elements"] = static_cast<double>(page->elements.size());
+  state.counters["matched"] = static_cast<double>(matched);
+  state.counters["per_element"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * static_cast<double>(page->elements.size()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_CollectMatches(benchmark::State& state) {
+  static Page page(GeneratedPage(10000), GeneratedRules(500));
+  Measure(state, &page);
+}
+BENCHMARK(BM_CollectMatches)->Unit(benchmark::kMillisecond);
+
+// "a ~ a ~ a ~ b" over a run of siblings.
+void BM_GeneralSiblings(benchmark::State& state) {
+  const int siblings = static_cast<int>(state.range(0));
+  std::string html = "<!DOCTYPE html><html><body><div>";
+  for (int i = 0; i < siblings; ++i) html += i % 97 == 96 ? "<b></b>" : "<a></a>";
+  html += "</div></body></html>";
+  Page page(html, "a ~ a ~ a ~ b { display: block }");
+  Measure(state, &page);
+}
+BENCHMARK(BM_GeneralSiblings)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// A chain of 30 descendant compounds over a deep tree, tried at every
+// element of it.
+void BM_DescendantChain(benchmark::State& state) {
+  const int depth = static_cast<int>(state.range(0));
+  std::string html = "<!DOCTYPE html><html><body>";
+  for (int i = 0; i < depth; ++i) html += "<div>";
+  html += "<p></p>";
+  for (int i = 0; i < depth; ++i) html += "</div>";
+  html += "</body></html>";
+  std::string selector;
+  for (int i = 0; i < 29; ++i) selector += "div ";
+  Page page(html, selector + "p, " + selector + "div { display: block }");
+  Measure(state, &page);
+}
+BENCHMARK(BM_DescendantChain)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

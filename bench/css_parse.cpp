@@ -1,0 +1,144 @@
+// The real style sheets the style tests read (about 830 KB), parsed whole
+// into a StyleSheet with its rule objects, selectors and media lists; the
+// peer in the same run is libsass compiling the same bytes to compressed
+// output (sass_compile_data_context). The value parser is a small one
+// that keeps keywords and pixel numbers.
+#include "core/style/parser/css_parse.h"
+
+#include <benchmark/benchmark.h>
+#include <sass.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/base/module/core.h"
+#include "core/base/status/raise.h"
+#include "core/base/strings/utf_convert.h"
+#include "core/base/time/core_clock.h"
+#include "core/doctree/document/markup_module.h"
+#include "core/style/declarations/style_decl_list.h"
+#include "core/style/module/style_module.h"
+#include "core/style/parser/style_source_buffer.h"
+#include "core/style/sheets/style_sheet.h"
+#include "core/style/sheets/style_value_parser.h"
+
+namespace {
+
+const std::string& CorpusBytes() {
+  static const std::string bytes = [] {
+    std::ifstream list(std::string(NIMBO_SOURCE_DIR) + "/core/style/tests/data/corpus.txt");
+    std::string path;
+    std::string all;
+    while (std::getline(list, path)) {
+      if (path.empty() || path[0] == '#') continue;
+      std::ifstream file(path, std::ios::binary);
+      std::ostringstream text;
+      text << file.rdbuf();
+      all += text.str();
+      all += "\n";
+    }
+    return all;
+  }();
+  return bytes;
+}
+
+const std::u16string& CorpusText() {
+  static const std::u16string text = [] {
+    const std::string& bytes = CorpusBytes();
+    std::u16string out(Utf16LengthOfUtf8(bytes.data(), static_cast<int>(bytes.size())), u' ');
+    out.resize(DecodeUtf8(bytes.data(), static_cast<int>(bytes.size()), out.data()));
+    return out;
+  }();
+  return text;
+}
+
+int32_t KeywordOrNumber(StyleDeclList* list, int32_t property, bool important, bool origin,
+                        const CssValueTerm* terms, int32_t count, const StyleSourceBuffer& source) {
+  if (count != 1) return 1;
+  const CssValueTerm& term = terms[0];
+  int32_t keyword = 0;
+  if (term.type == CSS_VALUE_IDENT) {
+    keyword = source.LookupKeyword(term.start, term.length);
+    if (keyword < 1 || keyword > 1023) return 1;
+  } else if (term.type != CSS_VALUE_PX) {
+    return 1;
+  }
+  const Status made = RecoveryFrame::Run([&] {
+    if (keyword)
+      list->AppendKeyword(property, keyword, important, origin);
+    else
+      list->AppendNumber(property, term.number, term.type, important, origin);
+  });
+  return made == STATUS_NO_MEMORY ? 2 : 0;
+}
+
+struct BenchCore {
+  BenchCore() {
+    SetCoreClock(&clock);
+    if (!Core::Create().IsOk()) return;
+    if (!g_core.InstallModule(MarkupModule::SLOT, &markup).IsOk()) return;
+    if (!g_core.InstallModule(StyleModule::SLOT, &style).IsOk()) return;
+    ready = RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsOk();
+    SetStyleValueParser(KeywordOrNumber);
+  }
+  ManualClock clock{0, 1.6e12};
+  MarkupModule markup;
+  StyleModule style;
+  bool ready = false;
+};
+
+void BM_CssParseStyleSheet(benchmark::State& state) {
+  static BenchCore core;
+  const std::u16string& text = CorpusText();
+  if (!core.ready || text.size() < 100000) {
+    state.SkipWithError("no core, or the corpus is missing: run tools/setup");
+    return;
+  }
+  int32_t rules = 0;
+  for (auto _ : state) {
+    StyleSheet sheet(nullptr, false);
+    const CssTextPiece whole{text.data(), static_cast<int32_t>(text.size())};
+    const Status status = CssParseStyleSheet(&sheet, UrlHandle(), nullptr, &whole, 1);
+    if (status == STATUS_NO_MEMORY) {
+      state.SkipWithError("out of memory");
+      return;
+    }
+    rules = sheet.RuleCount();
+    benchmark::DoNotOptimize(rules);
+  }
+  state.counters["rules"] = rules;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(CorpusBytes().size()));
+}
+BENCHMARK(BM_CssParseStyleSheet)->Unit(benchmark::kMillisecond);
+
+void BM_LibsassCompressed(benchmark::State& state) {
+  const std::string& bytes = CorpusBytes();
+  if (bytes.size() < 100000) {
+    state.SkipWithError("the corpus is missing: run tools/setup");
+    return;
+  }
+  int failed = 0;
+  for (auto _ : state) {
+    // The context takes the copy and frees it.
+    char* source = static_cast<char*>(std::malloc(bytes.size() + 1));
+    std::memcpy(source, bytes.data(), bytes.size() + 1);
+    Sass_Data_Context* context = sass_make_data_context(source);
+    Sass_Options* options = sass_data_context_get_options(context);
+    sass_option_set_output_style(options, SASS_STYLE_COMPRESSED);
+    sass_data_context_set_options(context, options);
+    failed = sass_compile_data_context(context);
+    benchmark::DoNotOptimize(
+        sass_context_get_output_string(sass_data_context_get_context(context)));
+    sass_delete_data_context(context);
+  }
+  state.counters["failed"] = failed;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_LibsassCompressed)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,802 @@
+#include "core/style/sheets/style_sheet.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/base/strings/text_buffer.h"
+#include "core/base/testing/alloc_failure_sweep.h"
+#include "core/base/testing/core_fixture.h"
+#include "core/doctree/document/markup_module.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/nodes/selector_dependencies.h"
+#include "core/doctree/testing/utf8_page_load.h"
+#include "core/style/declarations/style_decl_list.h"
+#include "core/style/module/style_module.h"
+#include "core/style/names/css_names.h"
+#include "core/style/names/css_token_codes.h"
+#include "core/style/parser/css_parse.h"
+#include "core/style/parser/style_source_buffer.h"
+#include "core/style/selectors/style_match_context.h"
+#include "core/style/selectors/style_selector.h"
+#include "core/style/sheets/style_rule_binding.h"
+#include "core/style/sheets/style_sheet_builder.h"
+#include "core/style/sheets/style_value_parser.h"
+#include "core/style/sheets/style_winner_record.h"
+#include "core/style/testing/style_test_files.h"
+#include "core/url/service/url_module.h"
+#include "testing/one_shot_oracle.h"
+
+namespace {
+
+// UTF-8 of the text (units of the basic plane; a lone surrogate as is).
+std::string Narrow(const uni_char* text) {
+  std::string out;
+  for (; text && *text; ++text) {
+    const uint32_t c = *text;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// One declaration a value: a keyword by its id, a number with its unit.
+int32_t KeywordOrNumber(StyleDeclList* list, int32_t property, bool important, bool origin,
+                        const CssValueTerm* terms, int32_t count, const StyleSourceBuffer& source) {
+  if (count != 1) return 1;
+  const CssValueTerm& term = terms[0];
+  int32_t keyword = 0;
+  if (term.type == CSS_VALUE_IDENT) {
+    keyword = source.LookupKeyword(term.start, term.length);
+    if (keyword < 1 || keyword > 1023) return 1;
+  } else if (term.type != CSS_VALUE_PX && term.type != CSS_VALUE_EMS && term.type != CSS_VALUE_IN &&
+             term.type != CSS_VALUE_PERCENTAGE &&
+             !(term.type == CSS_VALUE_NUMBER && term.number == 0)) {
+    // Plain numbers mean other things to other properties (font-weight).
+    return 1;
+  }
+  const Status made = RecoveryFrame::Run([&] {
+    if (keyword)
+      list->AppendKeyword(property, keyword, important, origin);
+    else
+      list->AppendNumber(property, term.number, term.type, important, origin);
+  });
+  return made == STATUS_NO_MEMORY ? 2 : 0;
+}
+
+class StyleSheetTest : public CoreFixture {
+ protected:
+  void SetUp() override {
+    CoreFixture::SetUp();
+    ASSERT_EQ(g_core.InstallModule(MarkupModule::SLOT, &markup_), STATUS_OK);
+    ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
+    ASSERT_EQ(g_core.InstallModule(StyleModule::SLOT, &style_), STATUS_OK);
+    ASSERT_EQ(InitCore(), STATUS_OK);
+    SetStyleValueParser(KeywordOrNumber);
+  }
+  void TearDown() override {
+    SetStyleValueParser(nullptr);
+    CoreFixture::TearDown();
+  }
+
+  static Status Parse(StyleSheet* sheet, const std::string& text) {
+    const std::u16string wide = StyleTextFromUtf8(text);
+    const CssTextPiece whole{wide.data(), static_cast<int32_t>(wide.size())};
+    return CssParseStyleSheet(sheet, UrlHandle(), nullptr, &whole, 1);
+  }
+  static std::string Text(const StyleSheet& sheet, const CssRule* rule) {
+    TextBuffer out;
+    EXPECT_EQ(rule->GetCssText(&sheet, &out), STATUS_OK);
+    return Narrow(out.CStr());
+  }
+  static std::string SheetText(const StyleSheet& sheet) {
+    std::string all;
+    for (const CssRule* rule = sheet.FirstRule(); rule; rule = rule->NextRule())
+      all += Text(sheet, rule) + "\n";
+    return all;
+  }
+  static std::u16string WideSheetText(const StyleSheet& sheet) {
+    std::u16string all;
+    for (const CssRule* rule = sheet.FirstRule(); rule; rule = rule->NextRule()) {
+      TextBuffer out;
+      EXPECT_EQ(rule->GetCssText(&sheet, &out), STATUS_OK);
+      all += out.CStr();
+      all += u"\n";
+    }
+    return all;
+  }
+
+  MarkupModule markup_;
+  UrlModule urls_;
+  StyleModule style_;
+};
+
+TEST_F(StyleSheetTest, RulesWriteTheirText) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"p { display: block }", "p { display: block }"},
+      {"P.a#b > em + i ~ b, div  span { }", "p.a#b > em + i ~ b, div span {  }"},
+      {"@media print { p { display: none } }", "@media print {\n  p { display: none }\n}"},
+      {"@media screen, tv { a { display: block } b { display: inline } }",
+       "@media screen, tv {\n  a { display: block }\n  b { display: inline }\n}"},
+      {"@charset \"UTF-8\";", "@charset \"UTF-8\";"},
+      {"@page :left { margin-left: 1in }", "@page :left { margin-left: 1in }"},
+      {"@page { margin-left: 1in }", "@page { margin-left: 1in }"},
+      {"@page :heft { margin-left: 1in }", "@page { margin-left: 1in }"},
+      {"@page wide { margin-left: 2in }", "@page wide { margin-left: 2in }"},
+      {"@font-face { font-weight: bold }", "@font-face { font-weight: bold }"},
+      {"@import url(http://example.test/a.css) print,  tv;",
+       "@import url(\"http://example.test/a.css\") print, tv;"},
+  };
+  for (const auto& [text, expected] : cases) {
+    StyleSheet sheet(nullptr, false);
+    EXPECT_EQ(Parse(&sheet, text), STATUS_OK) << text;
+    ASSERT_TRUE(sheet.FirstRule()) << text;
+    EXPECT_EQ(Text(sheet, sheet.FirstRule()), expected) << text;
+    // The text reads back as a rule with the same text.
+    StyleSheet again(nullptr, false);
+    EXPECT_EQ(Parse(&again, expected), STATUS_OK) << expected;
+    ASSERT_TRUE(again.FirstRule());
+    EXPECT_EQ(Text(again, again.FirstRule()), expected);
+  }
+}
+
+TEST_F(StyleSheetTest, EmptyMediaListWritesAll) {
+  Own<CssMediaRule> rule = MakeOwn<CssMediaRule>(MakeOwn<MediaQueryList>());
+  StyleSheet sheet(nullptr, false);
+  TextBuffer out;
+  ASSERT_EQ(rule->GetCssText(&sheet, &out), STATUS_OK);
+  EXPECT_EQ(Narrow(out.CStr()), "@media all {\n}");
+}
+
+// The stretch of a type starts at the universal rules before it and is
+// extended by universal rules after it; a type's only rule leaving
+// empties its pair.
+TEST_F(StyleSheetTest, TypeIndexKeepsEveryRuleOfAType) {
+  StyleSheet sheet(nullptr, false);
+  ASSERT_EQ(Parse(&sheet,
+                  "* { display: block } p { display: inline } em { display: none } * { display: "
+                  "list-item }"),
+            STATUS_OK);
+  const int32_t p = HTML_ELEMENT_P - StyleSheet::ANY_ELEMENT;
+  CssRule* first = sheet.RuleAt(0);
+  CssRule* last = sheet.RuleAt(3);
+  EXPECT_EQ(sheet.PairFirst(0), first);
+  EXPECT_EQ(sheet.PairLast(0), last);
+  EXPECT_EQ(sheet.PairFirst(p), first);
+  EXPECT_EQ(sheet.PairLast(p), last);
+  EXPECT_TRUE(sheet.RemoveRule(sheet.RuleAt(1)));
+  EXPECT_EQ(sheet.PairFirst(p), nullptr);
+  EXPECT_EQ(sheet.PairLast(p), nullptr);
+  EXPECT_FALSE(sheet.RemoveRuleAt(3));
+  EXPECT_EQ(sheet.RuleCount(), 3);
+}
+
+TEST_F(StyleSheetTest, IteratorEntersOnlyMatchingMedia) {
+  StyleSheet sheet(nullptr, false);
+  ASSERT_EQ(
+      Parse(&sheet,
+            "a { display: block } @media print { b { display: block } } i { display: block }"),
+      STATUS_OK);
+  // The names forward, and backward reversed: the same.
+  auto names = [&](int32_t mask, CssRule* from, CssRule* to) {
+    std::string seen[2];
+    for (int backward = 0; backward < 2; ++backward) {
+      StyleRuleIterator rules(from, to, CSS_RULE_STYLE, mask, nullptr, backward == 1);
+      while (CssRule* rule = rules.Next()) {
+        TextBuffer out;
+        EXPECT_EQ(rule->GetSelectorText(&sheet, &out), STATUS_OK);
+        seen[backward] =
+            backward ? Narrow(out.CStr()) + seen[backward] : seen[backward] + Narrow(out.CStr());
+      }
+    }
+    EXPECT_EQ(seen[0], seen[1]);
+    return seen[0];
+  };
+  auto* media = static_cast<CssMediaRule*>(sheet.RuleAt(1));
+  CssRule* a = sheet.RuleAt(0);
+  CssRule* i = sheet.RuleAt(2);
+  EXPECT_EQ(names(CSS_MEDIA_SCREEN, a, i), "ai");
+  EXPECT_EQ(names(CSS_MEDIA_PRINT, a, i), "abi");
+  EXPECT_EQ(names(CSS_MEDIA_ALL, a, i), "abi");
+  EXPECT_EQ(names(CSS_MEDIA_SCREEN, media->FirstChild(), i), "i");
+  EXPECT_EQ(names(CSS_MEDIA_SCREEN, media->FirstChild(), media->FirstChild()), "");
+  EXPECT_EQ(names(CSS_MEDIA_PRINT, a, media->FirstChild()), "ab");
+  EXPECT_EQ(names(CSS_MEDIA_SCREEN, a, media->FirstChild()), "a");
+  // Between two media rules of other media nothing is left.
+  StyleSheet two(nullptr, false);
+  ASSERT_EQ(Parse(&two,
+                  "a { display: block } @media print { b { display: block } }"
+                  "@media tv { i { display: block } } s { display: block }"),
+            STATUS_OK);
+  auto* print = static_cast<CssMediaRule*>(two.RuleAt(1));
+  auto* tv = static_cast<CssMediaRule*>(two.RuleAt(2));
+  for (int backward = 0; backward < 2; ++backward) {
+    StyleRuleIterator none(print->FirstChild(), tv->FirstChild(), CSS_RULE_STYLE, CSS_MEDIA_SCREEN,
+                           nullptr, backward == 1);
+    EXPECT_EQ(none.Next(), nullptr);
+    StyleRuleIterator into(print->FirstChild(), tv->FirstChild(), CSS_RULE_STYLE, CSS_MEDIA_TV,
+                           nullptr, backward == 1);
+    EXPECT_EQ(into.Next(), tv->FirstChild());
+    EXPECT_EQ(into.Next(), nullptr);
+  }
+}
+
+TEST_F(StyleSheetTest, MediaRulesTakeOnlyStyleAndPageRules) {
+  StyleSheet sheet(nullptr, false);
+  ASSERT_EQ(Parse(&sheet, "@media print { a { display: block } }"), STATUS_OK);
+  auto* media = static_cast<CssMediaRule*>(sheet.FirstRule());
+  const std::u16string rule = u"b { display: none }";
+  EXPECT_EQ(
+      media->InsertChildAt(nullptr, &sheet, rule.data(), static_cast<int32_t>(rule.size()), 0),
+      STATUS_OK);
+  for (const std::u16string& refused :
+       {std::u16string(u"@media tv { i { display: none } }"),
+        std::u16string(u"@import url(x.css);"), std::u16string(u"@font-face { font-weight: bold }"),
+        std::u16string(u"@charset \"x\";")}) {
+    EXPECT_EQ(media->InsertChildAt(nullptr, &sheet, refused.data(),
+                                   static_cast<int32_t>(refused.size()), 1),
+              STATUS_CSS_HIERARCHY);
+  }
+  EXPECT_EQ(
+      media->InsertChildAt(nullptr, &sheet, rule.data(), static_cast<int32_t>(rule.size()), 3),
+      STATUS_ERROR);
+  EXPECT_EQ(Text(sheet, media), "@media print {\n  b { display: none }\n  a { display: block }\n}");
+  EXPECT_FALSE(media->DeleteChildAt(&sheet, 2));
+  EXPECT_TRUE(media->DeleteChildAt(&sheet, 0));
+  EXPECT_EQ(media->ChildCount(), 1);
+  EXPECT_EQ(sheet.PairFirst(HTML_ELEMENT_A - StyleSheet::ANY_ELEMENT), media->FirstChild());
+}
+
+// Replacing a rule makes a new object: its script binding sees no rule.
+TEST_F(StyleSheetTest, ReplacedRulesLeaveTheirBindingsEmpty) {
+  StyleSheet sheet(nullptr, false);
+  ASSERT_EQ(Parse(&sheet, "a { display: block } b { display: none }"), STATUS_OK);
+  CssRule* a = sheet.FirstRule();
+  auto* binding = new StyleRuleBinding(a, &sheet);
+  a->SetBinding(binding);
+  const std::u16string text = u"i { display: inline }";
+  EXPECT_EQ(a->SetCssText(nullptr, &sheet, text.data(), static_cast<int32_t>(text.size())),
+            STATUS_OK);
+  EXPECT_EQ(binding->Rule(), nullptr);
+  EXPECT_EQ(SheetText(sheet), "i { display: inline }\nb { display: none }\n");
+  binding->Release();
+  // Selector text keeps the rule.
+  CssRule* b = sheet.RuleAt(1);
+  const std::u16string selector = u"em, strong";
+  EXPECT_EQ(
+      b->SetSelectorText(nullptr, &sheet, selector.data(), static_cast<int32_t>(selector.size())),
+      STATUS_OK);
+  EXPECT_EQ(sheet.RuleAt(1), b);
+  EXPECT_EQ(Text(sheet, b), "em, strong { display: none }");
+  EXPECT_EQ(sheet.PairFirst(HTML_ELEMENT_EM - StyleSheet::ANY_ELEMENT), b);
+  const std::u16string bad = u"em,";
+  EXPECT_EQ(b->SetSelectorText(nullptr, &sheet, bad.data(), static_cast<int32_t>(bad.size())),
+            STATUS_CSS_PARSE_ERROR);
+  EXPECT_EQ(Text(sheet, b), "em, strong { display: none }");
+}
+
+TEST_F(StyleSheetTest, NamespaceRulesKeepTheirText) {
+  StyleSheet sheet(nullptr, false);
+  ASSERT_EQ(
+      Parse(&sheet, "@namespace svg url(http://www.w3.org/2000/svg); @namespace url(\"x y\");"),
+      STATUS_OK);
+  ASSERT_EQ(sheet.RuleCount(), 2);
+  EXPECT_EQ(Text(sheet, sheet.RuleAt(0)), "@namespace svg url(\"http://www.w3.org/2000/svg\");");
+  EXPECT_EQ(Text(sheet, sheet.RuleAt(1)), "@namespace url(\"x y\");");
+  EXPECT_GE(sheet.FindNamespacePrefix(u"SVG"), 0);
+  EXPECT_EQ(sheet.FindNamespacePrefix(u"html"), -1);
+  EXPECT_GE(sheet.DefaultNamespaceIndex(), 0);
+  const std::u16string text = u"@namespace x url(y);";
+  EXPECT_EQ(
+      sheet.RuleAt(0)->SetCssText(nullptr, &sheet, text.data(), static_cast<int32_t>(text.size())),
+      STATUS_OK);
+  EXPECT_EQ(Text(sheet, sheet.RuleAt(0)), "@namespace svg url(\"http://www.w3.org/2000/svg\");");
+}
+
+TEST_F(StyleSheetTest, ImportOfTheSheetsOwnUrlIsIgnored) {
+  UrlHandle own;
+  ASSERT_EQ(urls_.Facade()->GetUrl(&own, u"http://example.test/css/site.css"), STATUS_OK);
+  StyleSheet sheet(nullptr, false);
+  ASSERT_EQ(sheet.SetBaseUrl(&own), STATUS_OK);
+  const std::u16string text =
+      u"@import 'site.css'; @import url(site.css#x); @import 'other.css'; p { display: block }";
+  const CssTextPiece whole{text.data(), static_cast<int32_t>(text.size())};
+  ASSERT_EQ(CssParseStyleSheet(&sheet, own, nullptr, &whole, 1), STATUS_OK);
+  EXPECT_EQ(SheetText(sheet),
+            "@import url(\"http://example.test/css/other.css\");\np { display: block }\n");
+}
+
+struct Winner {
+  bool origin;
+  bool important;
+  uint16_t specificity;
+};
+
+TEST_F(StyleSheetTest, WinnerRecordChoosesByOriginImportanceAndSpecificity) {
+  struct Case {
+    Winner stored;
+    Winner offered;
+    bool replaces;
+  };
+  const Case cases[] = {
+      {{false, false, 10}, {false, false, 11}, true},
+      {{false, false, 10}, {false, false, 10}, false},
+      {{false, false, 10}, {false, false, 9}, false},
+      {{false, false, 10}, {false, true, 1}, true},
+      {{false, true, 1}, {false, false, 99}, false},
+      {{false, false, 1}, {true, true, 0}, true},
+      {{false, true, 1}, {true, true, 0}, true},
+      {{false, false, 1}, {true, false, 99}, false},
+      {{true, false, 1}, {false, true, 99}, false},
+      {{true, true, 1}, {false, true, 99}, false},
+  };
+  for (const Case& c : cases) {
+    StyleDeclList* list = StyleDeclList::Create();
+    ASSERT_TRUE(list);
+    list->AddRef();
+    StyleDecl* stored = nullptr;
+    StyleDecl* offered = nullptr;
+    ASSERT_EQ(RecoveryFrame::Run([&] {
+                stored = list->AppendKeyword(12, 1, c.stored.important, c.stored.origin);
+                offered = list->AppendKeyword(12, 2, c.offered.important, c.offered.origin);
+              }),
+              STATUS_OK);
+    StyleWinnerRecord record;
+    record.Offer(stored, c.stored.specificity, false);
+    record.Offer(offered, c.offered.specificity, false);
+    EXPECT_EQ(record.Declaration(12), c.replaces ? offered : stored);
+    EXPECT_EQ(record.Weight(12), c.replaces ? c.offered.specificity : c.stored.specificity);
+    record.OfferSelection(stored, 3);
+    EXPECT_EQ(record.Declaration(StyleWinnerRecord::SELECTION_COLOR_SLOT), stored);
+    list->Release();
+  }
+}
+
+TEST_F(StyleSheetTest, PropertyFiltersAndRestrictedMode) {
+  auto id = [](const char16_t* name) { return CssLookupPropertyName(name); };
+  EXPECT_TRUE(CssPseudoElementPropertyFilter(0, id(u"display")));
+  EXPECT_TRUE(CssPseudoElementPropertyFilter(CSS_PSEUDO_FIRST_LETTER, id(u"margin-left")));
+  EXPECT_FALSE(CssPseudoElementPropertyFilter(CSS_PSEUDO_FIRST_LETTER, id(u"display")));
+  EXPECT_FALSE(CssPseudoElementPropertyFilter(CSS_PSEUDO_FIRST_LINE, id(u"margin-left")));
+  EXPECT_TRUE(CssPseudoElementPropertyFilter(CSS_PSEUDO_FIRST_LINE, id(u"font-size")));
+  EXPECT_TRUE(CssPseudoElementPropertyFilter(CSS_PSEUDO_FIRST_LETTER, id(u"border-top-color")));
+  EXPECT_FALSE(CssPseudoElementPropertyFilter(CSS_PSEUDO_FIRST_LETTER, id(u"border-collapse")));
+  for (const char16_t* name : {u"color", u"background-color"})
+    EXPECT_TRUE(CssPseudoElementPropertyFilter(CSS_PSEUDO_SELECTION, id(name)));
+  for (const char16_t* name : {u"font-size", u"margin-left", u"background-image", u"display"})
+    EXPECT_FALSE(CssPseudoElementPropertyFilter(CSS_PSEUDO_SELECTION, id(name)));
+  int32_t kept = 0;
+  for (int32_t property = 0; property < CSS_PROPERTY_COUNT; ++property)
+    kept += CssIsRestrictedModeProperty(property);
+  EXPECT_EQ(kept, 30);
+  EXPECT_FALSE(CssIsRestrictedModeProperty(id(u"width")));
+  EXPECT_TRUE(CssIsRestrictedModeProperty(id(u"color")));
+}
+
+std::vector<std::string> CorpusFiles() {
+  std::vector<std::string> files;
+  std::istringstream list(
+      ReadStyleTestFile(std::string(NIMBO_SOURCE_DIR) + "/core/style/tests/data/corpus.txt"));
+  for (std::string path; std::getline(list, path);) {
+    if (path.empty() || path[0] == '#') continue;
+    files.push_back(ReadStyleTestFile(path));
+    EXPECT_FALSE(files.back().empty()) << path << " is missing: tools/setup installs it";
+  }
+  return files;
+}
+
+// Differences from cssutils that are this system's on purpose: names are
+// written in lower case, hex escapes stay escapes (cssutils writes the
+// character, which may not read back), and selectors with namespace
+// prefixes need the sheet's @namespace rules, which cssutils does not get.
+bool IsListedDifference(const std::string& ours, const std::string& theirs) {
+  if (ours.find('\\') != std::string::npos || ours.find('|') != std::string::npos) return true;
+  std::string lower = theirs;
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  std::string ours_lower = ours;
+  for (char& c : ours_lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return lower == ours_lower;
+}
+
+// Every rule of the corpus writes text that reads back as rules writing
+// the same text, and the selector texts are those cssutils writes for them.
+TEST_F(StyleSheetTest, CorpusRulesRoundTripAndSelectorsAgreeWithCssutils) {
+  std::string selectors;
+  std::vector<std::string> ours;
+  int32_t rules = 0;
+  for (const std::string& bytes : CorpusFiles()) {
+    StyleSheet sheet(nullptr, false);
+    EXPECT_NE(Parse(&sheet, bytes), STATUS_NO_MEMORY);
+    const std::u16string written = WideSheetText(sheet);
+    StyleSheet again(nullptr, false);
+    const CssTextPiece piece{written.data(), static_cast<int32_t>(written.size())};
+    EXPECT_NE(CssParseStyleSheet(&again, UrlHandle(), nullptr, &piece, 1), STATUS_NO_MEMORY);
+    EXPECT_TRUE(WideSheetText(again) == written) << SheetText(sheet);
+    StyleRuleIterator all(sheet.FirstRule(), sheet.LastRule(), CSS_RULE_STYLE, CSS_MEDIA_ALL,
+                          nullptr);
+    while (CssRule* rule = all.Next()) {
+      TextBuffer text;
+      ASSERT_EQ(rule->GetSelectorText(&sheet, &text), STATUS_OK);
+      ours.push_back(Narrow(text.CStr()));
+      selectors += ours.back() + "\n";
+      ++rules;
+    }
+  }
+  ASSERT_GT(rules, 1000);
+  nimbo_testing::OneShotOracle oracle;
+  ASSERT_TRUE(oracle.RunPython(ReadStyleTestFile(std::string(NIMBO_SOURCE_DIR) +
+                                                 "/core/style/tests/sheets/cssutils_selectors.py"),
+                               {{"selectors.txt", selectors}}, {}, 180000))
+      << oracle.Error();
+  std::istringstream lines(oracle.Output());
+  int32_t compared = 0;
+  int32_t listed = 0;
+  for (const std::string& mine : ours) {
+    std::string theirs;
+    ASSERT_TRUE(std::getline(lines, theirs));
+    ++compared;
+    if (theirs == mine) continue;
+    if (IsListedDifference(mine, theirs)) {
+      ++listed;
+      continue;
+    }
+    ADD_FAILURE() << "ours: " << mine << "\ncssutils: " << theirs;
+  }
+  EXPECT_EQ(compared, rules);
+  EXPECT_LT(listed, compared / 10);
+}
+
+// Every link is visited, so :visited and :link exchange states.
+class VisitedHost : public StyleMatchHost {
+ public:
+  bool IsRootReady() const noexcept override { return true; }
+  void StartIncrementalLayout() noexcept override {}
+  const UrlHandle* GetAnchorUrl(const MarkupNode* element) noexcept override {
+    return element->Type() == HTML_ELEMENT_A ? &url : nullptr;
+  }
+  bool IsUrlVisited(const UrlHandle&) noexcept override { return true; }
+  const MarkupNode* TargetElement() const noexcept override { return nullptr; }
+  const MarkupNode* PrefocusElement() const noexcept override { return nullptr; }
+  bool IsClickable(const MarkupNode*) const noexcept override { return false; }
+  bool IsFormControlElement(const MarkupNode*) const noexcept override { return false; }
+  uint32_t GetPseudoClassBits(const MarkupNode*) const noexcept override { return 0; }
+  bool IsDisabled(const MarkupNode*) const noexcept override { return false; }
+  UrlHandle url;
+};
+
+class CollectTest : public StyleSheetTest {
+ protected:
+  void Load(const std::string& html, const std::string& css) {
+    doctree_testing::Utf8PageLoader loader(4096);
+    ASSERT_TRUE(loader.Load(&document_, html));
+    ASSERT_EQ(Parse(&sheet_, css), STATUS_OK);
+    context_.doc_state = document_.State();
+    context_.host = &host_;
+  }
+  MarkupNode* Find(const char16_t* id) {
+    for (TreeNode* walk = document_.Root(); walk; walk = walk->Next()) {
+      auto* node = static_cast<MarkupNode*>(walk);
+      const uni_char* value = node->IsElement() ? node->GetAttributeAsString(HTML_ATTRIBUTE_ID, 0,
+                                                                             false, false, nullptr)
+                                                : nullptr;
+      if (value && std::u16string(value) == id) return node;
+    }
+    return nullptr;
+  }
+  // "property=value-or-number@weight" of the record's slots, in id order.
+  std::string Collect(MarkupNode* element, uint32_t pseudo = 0, bool restricted = false,
+                      int32_t mask = 2) {
+    StyleWinnerRecord record;
+    uint32_t dependencies = 0;
+    sheet_.CollectMatches(document_.State(), element, &context_, &record, mask, false, pseudo,
+                          &dependencies, restricted, nullptr);
+    std::string out;
+    for (int32_t slot = 0; slot < StyleWinnerRecord::SLOTS; ++slot) {
+      const StyleDecl* decl = record.Declaration(slot);
+      if (!decl) continue;
+      const char* name = slot < CSS_PROPERTY_COUNT ? CssGetPropertyName(slot) : "selection";
+      out += std::string(name) + "@" + std::to_string(record.Weight(slot)) + " ";
+    }
+    return out;
+  }
+
+  doctree_testing::QuietPage quiet_;
+  MarkupDocument document_{&quiet_, nullptr, nullptr, nullptr};
+  StyleSheet sheet_{nullptr, false};
+  VisitedHost host_;
+  StyleMatchContext context_;
+};
+
+TEST_F(CollectTest, OffersTheWinningDeclarationsOfMatchingRules) {
+  Load(
+      "<!DOCTYPE html><html><body><p id=p class=c>x<em id=e>y</em></p><a id=a "
+      "href=x>z</a></body></html>",
+      "p { display: block; margin-left: 1px } .c { margin-left: 2px } * { margin-top: 3px }"
+      "@media print { p { width: 5px } } #p { float: none } .nothing { width: 1px }"
+      "a:visited { color: inherit; width: 9px } p em { display: inline }");
+  MarkupNode* p = Find(u"p");
+  MarkupNode* em = Find(u"e");
+  MarkupNode* a = Find(u"a");
+  ASSERT_TRUE(p && em && a);
+  EXPECT_EQ(Collect(p), "FLOAT@625 DISPLAY@1 MARGIN-TOP@0 MARGIN-LEFT@25 ");
+  EXPECT_EQ(Collect(p, 0, false, CSS_MEDIA_PRINT),
+            "FLOAT@625 WIDTH@1 DISPLAY@1 MARGIN-TOP@0 MARGIN-LEFT@25 ");
+  EXPECT_EQ(Collect(em), "DISPLAY@2 MARGIN-TOP@0 ");
+  // A rule that matches through :visited gives its colour alone.
+  EXPECT_EQ(Collect(a), "COLOR@26 MARGIN-TOP@0 ");
+  // First letter keeps margins, drops display; restricted mode drops
+  // margins.
+  EXPECT_EQ(Collect(p, CSS_PSEUDO_FIRST_LETTER), "FLOAT@625 MARGIN-TOP@0 MARGIN-LEFT@25 ");
+  EXPECT_EQ(Collect(p, 0, true), "FLOAT@625 DISPLAY@1 ");
+}
+
+// Rules whose selectors all need a class are not tried for an element
+// without one.
+TEST_F(CollectTest, ClassAndIdRulesSkipElementsWithout) {
+  Load("<!DOCTYPE html><html><body><div id=d>x</div><div>y</div></body></html>",
+       ".c { display: none } div.c, span.c { display: none } #d { width: 1px }");
+  MarkupNode* plain = Find(u"d")->NextSiblingNode();
+  ASSERT_TRUE(plain);
+  uint16_t specificity = 0;
+  uint16_t selection = 0;
+  bool visited = false;
+  uint32_t dependencies = 0;
+  context_.element_has_class = false;
+  context_.element_has_id = false;
+  for (CssRule* rule = sheet_.FirstRule(); rule; rule = rule->NextRule())
+    EXPECT_FALSE(sheet_.MatchRule(static_cast<CssStyleRule*>(rule), &context_, plain, &dependencies,
+                                  &specificity, &selection, &visited));
+  EXPECT_EQ(Collect(plain), "");
+  EXPECT_EQ(Collect(Find(u"d")), "WIDTH@625 ");
+  EXPECT_FALSE(sheet_.CollectMatches(document_.State(), plain, &context_, nullptr, 2, false, 0,
+                                     nullptr, false, nullptr));
+  EXPECT_TRUE(sheet_.CollectMatches(document_.State(), Find(u"d"), &context_, nullptr, 2, false, 0,
+                                    nullptr, false, nullptr));
+}
+
+// A failed allocation leaves the sheet, its index and its rules whole and
+// leaks nothing, in parsing and in each way rules change.
+TEST_F(StyleSheetTest, OutOfMemoryLeavesTheSheetConsistent) {
+  const std::u16string text =
+      u"@import url(http://example.test/a.css) print; @namespace s url(x); p.a > em, * { display: "
+      u"block }"
+      u"@media screen, tv and (color) { a:hover { margin-left: 1px } } @page :left { margin-top: "
+      u"1in }"
+      u"@font-face { font-weight: bold } s|b ~ i { display: none }";
+  // One rule each: an @media rule's children come after it, and the
+  // parser keeps what it built before a failure.
+  const std::u16string rule = u"b#x, i { display: none }";
+  const std::u16string replacement = u"em { display: inline }";
+  auto stretch_holds_rules = [](const StyleSheet& sheet) {
+    StyleRuleIterator all(sheet.FirstRule(), sheet.LastRule(), CSS_RULE_STYLE, CSS_MEDIA_ALL,
+                          nullptr);
+    while (CssRule* r = all.Next()) {
+      for (const StyleSelector* s = static_cast<CssStyleRule*>(r)->FirstSelector(); s;
+           s = CssStyleRule::NextSelector(s)) {
+        int32_t pair = s->Subject()->Type() - StyleSheet::ANY_ELEMENT;
+        if (pair < 0 || pair >= StyleSheet::TYPE_PAIRS) pair = 1;
+        bool found = false;
+        StyleRuleIterator in(sheet.PairFirst(pair), sheet.PairLast(pair), CSS_RULE_STYLE,
+                             CSS_MEDIA_ALL, nullptr);
+        while (CssRule* x = in.Next()) found |= x == r;
+        if (!found) return false;
+      }
+    }
+    return true;
+  };
+  const uint64_t runs = SweepAllocationFailures([&] {
+    StyleSheet sheet(nullptr, false);
+    const CssTextPiece whole{text.data(), static_cast<int32_t>(text.size())};
+    const Status parsed = CssParseStyleSheet(&sheet, UrlHandle(), nullptr, &whole, 1);
+    EXPECT_TRUE(parsed == STATUS_OK || parsed == STATUS_NO_MEMORY) << parsed.Value();
+    EXPECT_TRUE(stretch_holds_rules(sheet));
+    if (!parsed.IsOk()) return;
+    const int32_t before = sheet.RuleCount();
+    const Status inserted =
+        CssParseText(&sheet, UrlHandle(), nullptr, CssRule::Handle(sheet.RuleAt(2)), nullptr, false,
+                     CSS_START_RULE, rule.data(), static_cast<int32_t>(rule.size()));
+    EXPECT_TRUE(inserted == STATUS_OK || inserted == STATUS_NO_MEMORY) << inserted.Value();
+    EXPECT_EQ(sheet.RuleCount(), before + (inserted.IsOk() ? 1 : 0));
+    EXPECT_TRUE(stretch_holds_rules(sheet));
+    CssRule* target = sheet.RuleAt(2);
+    const Status replaced = target->SetCssText(nullptr, &sheet, replacement.data(),
+                                               static_cast<int32_t>(replacement.size()));
+    EXPECT_TRUE(replaced == STATUS_OK || replaced == STATUS_NO_MEMORY) << replaced.Value();
+    EXPECT_TRUE(stretch_holds_rules(sheet));
+  });
+  EXPECT_GT(runs, 50u);
+}
+
+// A binding outlives its rule, and a rule its binding's other holders, in
+// either order.
+TEST_F(StyleSheetTest, BindingsAndRulesGoInEitherOrder) {
+  for (int order = 0; order < 2; ++order) {
+    auto* sheet = new StyleSheet(nullptr, false);
+    ASSERT_EQ(Parse(sheet, "@media print { a { display: block } } b { display: none }"), STATUS_OK);
+    auto* media = static_cast<CssMediaRule*>(sheet->FirstRule());
+    auto* outer = new StyleRuleBinding(media, sheet);
+    auto* inner = new StyleRuleBinding(media->FirstChild(), sheet);
+    media->SetBinding(outer);
+    media->FirstChild()->SetBinding(inner);
+    if (order == 0) {
+      delete sheet;
+      EXPECT_EQ(outer->Rule(), nullptr);
+      EXPECT_EQ(inner->Rule(), nullptr);
+      outer->Release();
+      inner->Release();
+    } else {
+      outer->Release();
+      inner->Release();
+      EXPECT_TRUE(media->DeleteChildAt(sheet, 0));
+      delete sheet;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Page rules give their size and margins for the pages their pseudo-class
+// names, and nothing else.
+TEST_F(StyleSheetTest, PageRulesApplyByPagePseudoClass) {
+  StyleSheet sheet(nullptr, false);
+  ASSERT_EQ(Parse(&sheet,
+                  "@page { margin-top: 1in; display: none } @page :first { margin-left: 2in }"
+                  "@page :left { margin-right: 1in } @page :right { margin-bottom: 2in }"),
+            STATUS_OK);
+  auto pages = [&](bool first, bool left, int32_t mask) {
+    StyleWinnerRecord record;
+    sheet.ApplyPageRules(nullptr, &record, first, left, mask);
+    std::string out;
+    for (int32_t slot = 0; slot < CSS_PROPERTY_COUNT; ++slot) {
+      if (record.Declaration(slot)) out += std::string(CssGetPropertyName(slot)) + " ";
+    }
+    return out;
+  };
+  EXPECT_EQ(pages(true, false, CSS_MEDIA_SCREEN), "MARGIN-TOP MARGIN-LEFT MARGIN-BOTTOM ");
+  EXPECT_EQ(pages(false, true, CSS_MEDIA_SCREEN), "MARGIN-TOP MARGIN-RIGHT ");
+  EXPECT_EQ(pages(false, false, CSS_MEDIA_SCREEN), "MARGIN-TOP MARGIN-BOTTOM ");
+}
+
+}  // namespace
+
+namespace {
+
+// The sheets of a page's style elements, built from their text children,
+// give each element its declarations.
+TEST_F(CollectTest, StyleElementsBuildTheirSheets) {
+  Load(
+      "<!DOCTYPE html><html><head><style>p { display: block } @media print { em { display: none } "
+      "}</style>"
+      "<style>.c > em { margin-left: 1px } #x { width: 2px }</style><style></style></head>"
+      "<body><p class=c>a<em id=x>b</em></p></body></html>",
+      "");
+  std::vector<Own<StyleSheet>> sheets;
+  int32_t styles = 0;
+  for (TreeNode* walk = document_.Root(); walk; walk = walk->Next()) {
+    auto* node = static_cast<MarkupNode*>(walk);
+    if (node->Type() != HTML_ELEMENT_STYLE) continue;
+    ++styles;
+    StyleSheetBuildRequest request;
+    request.element = node;
+    request.doc_state = document_.State();
+    Own<StyleSheet> sheet;
+    ASSERT_EQ(CssBuildStyleSheet(request, &sheet), STATUS_OK);
+    if (sheet) {
+      EXPECT_EQ(sheet->Owner(), node);
+      sheets.push_back(std::move(sheet));
+    }
+  }
+  EXPECT_EQ(styles, 3);
+  ASSERT_EQ(sheets.size(), 2u);  // the empty style element has no sheet
+  std::string dump;
+  for (TreeNode* walk = document_.Root(); walk; walk = walk->Next()) {
+    auto* node = static_cast<MarkupNode*>(walk);
+    if (!node->IsElement()) continue;
+    std::string line;
+    for (const Own<StyleSheet>& sheet : sheets) {
+      StyleWinnerRecord record;
+      sheet->CollectMatches(document_.State(), node, &context_, &record, CSS_MEDIA_SCREEN, false, 0,
+                            nullptr, false, nullptr);
+      for (int32_t slot = 0; slot < CSS_PROPERTY_COUNT; ++slot) {
+        if (record.Declaration(slot))
+          line += " " + std::string(CssGetPropertyName(slot)) + "@" +
+                  std::to_string(record.Weight(slot));
+      }
+    }
+    if (!line.empty()) dump += std::to_string(node->Type()) + ":" + line + "\n";
+  }
+  EXPECT_EQ(dump, std::to_string(HTML_ELEMENT_P) + ": DISPLAY@1\n" +
+                      std::to_string(HTML_ELEMENT_EM) + ": WIDTH@625 MARGIN-LEFT@26\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A replacement that fails, by syntax or by memory, leaves the rule and
+// its binding as they were.
+TEST_F(StyleSheetTest, FailedReplacementsChangeNothing) {
+  StyleSheet sheet(nullptr, false);
+  ASSERT_EQ(
+      Parse(&sheet,
+            "a { display: block } @media print { b { display: none } } i { display: inline }"),
+      STATUS_OK);
+  const std::string before = SheetText(sheet);
+  CssRule* a = sheet.FirstRule();
+  auto* binding = new StyleRuleBinding(a, &sheet);
+  a->SetBinding(binding);
+  for (const std::u16string& text :
+       {std::u16string(u"em { display: none } junk"), std::u16string(u"em {"),
+        std::u16string(u"@media tv { p { display: none } }")}) {
+    EXPECT_NE(a->SetCssText(nullptr, &sheet, text.data(), static_cast<int32_t>(text.size())),
+              STATUS_OK);
+    EXPECT_EQ(SheetText(sheet), before);
+    EXPECT_EQ(binding->Rule(), a);
+  }
+  binding->Release();
+  const std::u16string media = u"@media screen { s { display: block } u { display: none } }";
+  const std::u16string start = u"a { display: block } @media print { b { display: none } }";
+  const CssTextPiece piece{start.data(), static_cast<int32_t>(start.size())};
+  const uint64_t runs = SweepAllocationFailures([&] {
+    StyleSheet fresh(nullptr, false);
+    if (CssParseStyleSheet(&fresh, UrlHandle(), nullptr, &piece, 1) != STATUS_OK) return;
+    const Status status = fresh.RuleAt(1)->SetCssText(nullptr, &fresh, media.data(),
+                                                      static_cast<int32_t>(media.size()));
+    if (status == STATUS_NO_MEMORY) {
+      EXPECT_EQ(fresh.RuleCount(), 2);
+      EXPECT_EQ(static_cast<CssMediaRule*>(fresh.RuleAt(1))->ChildCount(), 1);
+      EXPECT_EQ(fresh.PairFirst(HTML_ELEMENT_B - StyleSheet::ANY_ELEMENT),
+                static_cast<CssMediaRule*>(fresh.RuleAt(1))->FirstChild());
+    } else {
+      EXPECT_EQ(status, STATUS_OK);
+      EXPECT_EQ(static_cast<CssMediaRule*>(fresh.RuleAt(1))->ChildCount(), 2);
+    }
+  });
+  EXPECT_GT(runs, 5u);
+}
+
+}  // namespace
+
+namespace {
+
+// Sheets of link elements: the alternate state from rel and title, and
+// two links to one URL share their source.
+TEST_F(CollectTest, LinkOwnersGiveStateAndSource) {
+  Load(
+      "<!DOCTYPE html><html><head><link id=a rel=stylesheet href=http://example.test/s.css>"
+      "<link id=b rel='Alternate stylesheet' title=x href=http://example.test/s.css>"
+      "<link id=c rel=stylesheet title=y href=http://example.test/s.css#f>"
+      "<link id=d rel=stylesheet href=http://example.test/t.css></head><body></body></html>",
+      "");
+  StyleSheet a(Find(u"a"), false);
+  StyleSheet b(Find(u"b"), false);
+  StyleSheet c(Find(u"c"), false);
+  StyleSheet d(Find(u"d"), false);
+  EXPECT_EQ(a.AlternateState(), StyleSheet::PERSISTENT);
+  EXPECT_TRUE(a.IsEnabled());
+  EXPECT_EQ(b.AlternateState(), StyleSheet::ALTERNATE);
+  EXPECT_FALSE(b.IsEnabled());
+  EXPECT_EQ(c.AlternateState(), StyleSheet::PREFERRED);
+  EXPECT_EQ(std::u16string(c.GetTitle()), u"y");
+  EXPECT_FALSE(a.IsImported());
+  EXPECT_TRUE(a.SameSource(c, document_.State()));
+  EXPECT_FALSE(a.SameSource(b, document_.State()));  // b is disabled
+  EXPECT_FALSE(a.SameSource(d, document_.State()));
+  EXPECT_EQ(a.OwnerKind(), StyleOwnerKind::kLinkElement);
+}
+
+}  // namespace
