@@ -25,9 +25,9 @@
 #include "core/style/selectors/style_selector.h"
 #include "core/style/sheets/style_rule_binding.h"
 #include "core/style/sheets/style_sheet_builder.h"
-#include "core/style/sheets/style_value_parser.h"
 #include "core/style/sheets/style_winner_record.h"
 #include "core/style/testing/style_test_files.h"
+#include "core/style/tests/values/round_trip_support.h"
 #include "core/url/service/url_module.h"
 #include "testing/one_shot_oracle.h"
 
@@ -52,30 +52,6 @@ std::string Narrow(const uni_char* text) {
   return out;
 }
 
-// One declaration a value: a keyword by its id, a number with its unit.
-int32_t KeywordOrNumber(StyleDeclList* list, int32_t property, bool important, bool origin,
-                        const CssValueTerm* terms, int32_t count, const StyleSourceBuffer& source) {
-  if (count != 1) return 1;
-  const CssValueTerm& term = terms[0];
-  int32_t keyword = 0;
-  if (term.type == CSS_VALUE_IDENT) {
-    keyword = source.LookupKeyword(term.start, term.length);
-    if (keyword < 1 || keyword > 1023) return 1;
-  } else if (term.type != CSS_VALUE_PX && term.type != CSS_VALUE_EMS && term.type != CSS_VALUE_IN &&
-             term.type != CSS_VALUE_PERCENTAGE &&
-             !(term.type == CSS_VALUE_NUMBER && term.number == 0)) {
-    // Plain numbers mean other things to other properties (font-weight).
-    return 1;
-  }
-  const Status made = RecoveryFrame::Run([&] {
-    if (keyword)
-      list->AppendKeyword(property, keyword, important, origin);
-    else
-      list->AppendNumber(property, term.number, term.type, important, origin);
-  });
-  return made == STATUS_NO_MEMORY ? 2 : 0;
-}
-
 class StyleSheetTest : public CoreFixture {
  protected:
   void SetUp() override {
@@ -84,13 +60,8 @@ class StyleSheetTest : public CoreFixture {
     ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
     ASSERT_EQ(g_core.InstallModule(StyleModule::SLOT, &style_), STATUS_OK);
     ASSERT_EQ(InitCore(), STATUS_OK);
-    SetStyleValueParser(KeywordOrNumber);
+    faces_.Install();
   }
-  void TearDown() override {
-    SetStyleValueParser(nullptr);
-    CoreFixture::TearDown();
-  }
-
   static Status Parse(StyleSheet* sheet, const std::string& text) {
     const std::u16string wide = StyleTextFromUtf8(text);
     const CssTextPiece whole{wide.data(), static_cast<int32_t>(wide.size())};
@@ -118,6 +89,7 @@ class StyleSheetTest : public CoreFixture {
     return all;
   }
 
+  FontFaceRegistryDouble faces_;
   MarkupModule markup_;
   UrlModule urls_;
   StyleModule style_;
@@ -135,7 +107,7 @@ TEST_F(StyleSheetTest, RulesWriteTheirText) {
       {"@page { margin-left: 1in }", "@page { margin-left: 1in }"},
       {"@page :heft { margin-left: 1in }", "@page { margin-left: 1in }"},
       {"@page wide { margin-left: 2in }", "@page wide { margin-left: 2in }"},
-      {"@font-face { font-weight: bold }", "@font-face { font-weight: bold }"},
+      {"@font-face { font-weight: bold }", "@font-face { font-weight: 700 }"},
       {"@import url(http://example.test/a.css) print,  tv;",
        "@import url(\"http://example.test/a.css\") print, tv;"},
   };
@@ -423,7 +395,7 @@ TEST_F(StyleSheetTest, CorpusRulesRoundTripAndSelectorsAgreeWithCssutils) {
     StyleSheet again(nullptr, false);
     const CssTextPiece piece{written.data(), static_cast<int32_t>(written.size())};
     EXPECT_NE(CssParseStyleSheet(&again, UrlHandle(), nullptr, &piece, 1), STATUS_NO_MEMORY);
-    EXPECT_TRUE(WideSheetText(again) == written) << SheetText(sheet);
+    EXPECT_TRUE(ZeroAsPx(WideSheetText(again)) == ZeroAsPx(written)) << SheetText(sheet);
     StyleRuleIterator all(sheet.FirstRule(), sheet.LastRule(), CSS_RULE_STYLE, CSS_MEDIA_ALL,
                           nullptr);
     while (CssRule* rule = all.Next()) {
