@@ -15,6 +15,7 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/nodes/selector_dependencies.h"
 #include "core/doctree/testing/utf8_page_load.h"
+#include "core/encodings/charsets/utf8_converters.h"
 #include "core/style/declarations/style_decl_list.h"
 #include "core/style/module/style_module.h"
 #include "core/style/names/css_names.h"
@@ -275,6 +276,82 @@ TEST_F(StyleSheetTest, NamespaceRulesKeepTheirText) {
       sheet.RuleAt(0)->SetCssText(nullptr, &sheet, text.data(), static_cast<int32_t>(text.size())),
       STATUS_OK);
   EXPECT_EQ(Text(sheet, sheet.RuleAt(0)), "@namespace svg url(\"http://www.w3.org/2000/svg\");");
+}
+
+// A prefix the parser could not copy for lack of memory is not an
+// undeclared one: no run answers success with a namespaced rule dropped.
+TEST_F(StyleSheetTest, OutOfMemoryInNamespacePrefixesFailsTheParse) {
+  const std::string text =
+      "@namespace s url(x); s|b { display: none } [s|title] { display: block } s|* > i { }";
+  {
+    StyleSheet sheet(nullptr, false);
+    ASSERT_EQ(Parse(&sheet, text), STATUS_OK);
+    ASSERT_EQ(sheet.RuleCount(), 4);
+  }
+  const std::u16string wide = StyleTextFromUtf8(text);
+  const uint64_t runs = SweepAllocationFailures([&] {
+    StyleSheet sheet(nullptr, false);
+    const CssTextPiece whole{wide.data(), static_cast<int32_t>(wide.size())};
+    const Status parsed = CssParseStyleSheet(&sheet, UrlHandle(), nullptr, &whole, 1);
+    if (parsed.IsOk())
+      EXPECT_EQ(sheet.RuleCount(), 4);
+    else
+      EXPECT_EQ(parsed, STATUS_NO_MEMORY);
+  });
+  EXPECT_GT(runs, 10u);
+}
+
+// A ratio too large for an integer saturates as it is read, and the media
+// query keeps the largest ratio it holds.
+TEST_F(StyleSheetTest, HugeRatiosSaturate) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"(aspect-ratio: 1000000000000000000000000000000/1)", "(aspect-ratio: 32767/1)"},
+      {"(min-aspect-ratio: 1/99999999999)", "(min-aspect-ratio: 1/32767)"},
+      {"(max-device-aspect-ratio: 3000000000/-10000000000000000000000000000000000000)",
+       "(max-device-aspect-ratio: 32767/-32767)"},
+  };
+  for (const auto& [query, expected] : cases) {
+    StyleSheet sheet(nullptr, false);
+    ASSERT_EQ(Parse(&sheet, std::string("@media all and ") + query + " { p { display: block } }"),
+              STATUS_OK)
+        << query;
+    ASSERT_EQ(sheet.RuleCount(), 1) << query;
+    EXPECT_EQ(Text(sheet, sheet.FirstRule()),
+              std::string("@media all and ") + expected + " {\n  p { display: block }\n}")
+        << query;
+  }
+}
+
+// The text decoders keep a byte-order mark as a character; a sheet that
+// starts with one reads as though it did not, and a mark anywhere else is
+// a character of the text.
+TEST_F(StyleSheetTest, ByteOrderMarkStartsNoSelector) {
+  Utf8Decoder decoder;
+  const std::string bytes = "\xEF\xBB\xBF@charset \"UTF-8\"; p { display: block }";
+  std::u16string text(bytes.size(), u' ');
+  int consumed = 0;
+  const int written = decoder.Convert(bytes.data(), static_cast<int>(bytes.size()), text.data(),
+                                      static_cast<int>(text.size() * 2), &consumed);
+  ASSERT_GT(written, 0);
+  text.resize(written / 2);
+  ASSERT_EQ(text[0], 0xFEFF);
+  StyleSheet sheet(nullptr, false);
+  const CssTextPiece whole{text.data(), static_cast<int32_t>(text.size())};
+  ASSERT_EQ(CssParseStyleSheet(&sheet, UrlHandle(), nullptr, &whole, 1), STATUS_OK);
+  EXPECT_EQ(SheetText(sheet), "@charset \"UTF-8\";\np { display: block }\n");
+
+  // A mark alone, and one in the second piece of a linked sheet's text.
+  const std::u16string mark = u"\uFEFF";
+  const std::u16string rest = u"\uFEFFp { display: none } q { display: block }";
+  const CssTextPiece pieces[] = {{mark.data(), 1},
+                                 {rest.data(), static_cast<int32_t>(rest.size())}};
+  StyleSheet split(nullptr, false);
+  EXPECT_EQ(CssParseStyleSheet(&split, UrlHandle(), nullptr, pieces, 2), STATUS_OK);
+  ASSERT_EQ(split.RuleCount(), 2);
+  TextBuffer selector;
+  ASSERT_EQ(split.RuleAt(0)->GetSelectorText(&split, &selector), STATUS_OK);
+  EXPECT_EQ(std::u16string(selector.CStr()), u"\uFEFFp");
+  EXPECT_EQ(Text(split, split.RuleAt(1)), "q { display: block }");
 }
 
 TEST_F(StyleSheetTest, ImportOfTheSheetsOwnUrlIsIgnored) {
