@@ -94,7 +94,10 @@ void Run(const uint8_t* data, size_t size) {
   CheckIndex(sheet);
   const std::u16string written = RuleTexts(sheet);
   StyleSheet again(nullptr, false);
-  const CssTextPiece rewritten{written.data(), static_cast<int32_t>(written.size())};
+  // A selector may start with a byte-order mark, which the start of a
+  // sheet drops; after a line feed it reads as written.
+  const std::u16string reread = u"\n" + written;
+  const CssTextPiece rewritten{reread.data(), static_cast<int32_t>(reread.size())};
   fuzz::Check(CssParseStyleSheet(&again, UrlHandle(), nullptr, &rewritten, 1) != STATUS_NO_MEMORY);
   fuzz::Check(ZeroAsPx(RuleTexts(again)) == ZeroAsPx(written));
 
