@@ -24,30 +24,9 @@
 #include "core/style/parser/style_source_buffer.h"
 #include "core/style/selectors/style_match_context.h"
 #include "core/style/sheets/style_sheet.h"
-#include "core/style/sheets/style_value_parser.h"
 #include "core/style/sheets/style_winner_record.h"
 
 namespace {
-
-int32_t KeywordOrNumber(StyleDeclList* list, int32_t property, bool important, bool origin,
-                        const CssValueTerm* terms, int32_t count, const StyleSourceBuffer& source) {
-  if (count != 1) return 1;
-  const CssValueTerm& term = terms[0];
-  int32_t keyword = 0;
-  if (term.type == CSS_VALUE_IDENT) {
-    keyword = source.LookupKeyword(term.start, term.length);
-    if (keyword < 1 || keyword > 1023) return 1;
-  } else if (term.type != CSS_VALUE_PX) {
-    return 1;
-  }
-  const Status made = RecoveryFrame::Run([&] {
-    if (keyword)
-      list->AppendKeyword(property, keyword, important, origin);
-    else
-      list->AppendNumber(property, term.number, term.type, important, origin);
-  });
-  return made == STATUS_NO_MEMORY ? 2 : 0;
-}
 
 // One core for the whole program, with the markup and style modules.
 struct BenchCore {
@@ -57,7 +36,6 @@ struct BenchCore {
     if (!g_core.InstallModule(MarkupModule::SLOT, &markup).IsOk()) return;
     if (!g_core.InstallModule(StyleModule::SLOT, &style).IsOk()) return;
     ready = RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsOk();
-    SetStyleValueParser(KeywordOrNumber);
   }
   ManualClock clock{0, 1.6e12};
   MarkupModule markup;

@@ -1,9 +1,10 @@
 // Arbitrary text parsed into a style sheet: the text of its rules read as
-// a sheet again writes the same rules; the type index keeps every style
-// rule of a type inside its stretch, and keeps doing so while rules are
-// inserted (as text, at places and into @media rules the input picks) and
-// deleted and replaced by text; a failed replacement changes nothing;
-// walked backward a stretch gives the same rules.
+// a sheet again writes the same rules (a plain 0 of a box shorthand reads
+// back as 0px); the type index keeps every style rule of a type inside its
+// stretch, and keeps doing so while rules are inserted (as text, at places
+// and into @media rules the input picks) and deleted and replaced by text;
+// a failed replacement changes nothing; walked backward a stretch gives the
+// same rules.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,33 +22,10 @@
 #include "core/style/parser/style_source_buffer.h"
 #include "core/style/selectors/style_selector.h"
 #include "core/style/sheets/style_sheet.h"
-#include "core/style/sheets/style_value_parser.h"
+#include "core/style/tests/values/round_trip_support.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
-
-// One declaration a value: a keyword by its id, a number with its unit.
-int32_t KeywordOrNumber(StyleDeclList* list, int32_t property, bool important, bool origin,
-                        const CssValueTerm* terms, int32_t count, const StyleSourceBuffer& source) {
-  if (count != 1) return 1;
-  const CssValueTerm& term = terms[0];
-  int32_t keyword = 0;
-  if (term.type == CSS_VALUE_IDENT) {
-    keyword = source.LookupKeyword(term.start, term.length);
-    if (keyword < 1 || keyword > 1023) return 1;
-  } else if (term.type != CSS_VALUE_PX && term.type != CSS_VALUE_EMS &&
-             !(term.type == CSS_VALUE_NUMBER && term.number == 0)) {
-    // Plain numbers mean other things to other properties (font-weight).
-    return 1;
-  }
-  const Status made = RecoveryFrame::Run([&] {
-    if (keyword)
-      list->AppendKeyword(property, keyword, important, origin);
-    else
-      list->AppendNumber(property, term.number, term.type, important, origin);
-  });
-  return made == STATUS_NO_MEMORY ? 2 : 0;
-}
 
 std::u16string RuleTexts(const StyleSheet& sheet) {
   std::u16string all;
@@ -116,9 +94,12 @@ void Run(const uint8_t* data, size_t size) {
   CheckIndex(sheet);
   const std::u16string written = RuleTexts(sheet);
   StyleSheet again(nullptr, false);
-  const CssTextPiece rewritten{written.data(), static_cast<int32_t>(written.size())};
+  // A selector may start with a byte-order mark, which the start of a
+  // sheet drops; after a line feed it reads as written.
+  const std::u16string reread = u"\n" + written;
+  const CssTextPiece rewritten{reread.data(), static_cast<int32_t>(reread.size())};
   fuzz::Check(CssParseStyleSheet(&again, UrlHandle(), nullptr, &rewritten, 1) != STATUS_NO_MEMORY);
-  fuzz::Check(RuleTexts(again) == written);
+  fuzz::Check(ZeroAsPx(RuleTexts(again)) == ZeroAsPx(written));
 
   // Inserts and deletes the input picks, from its own rules' texts.
   std::vector<std::u16string> texts;
@@ -176,9 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Check(g_core.InstallModule(MarkupModule::SLOT, &markup).IsOk());
     fuzz::Check(g_core.InstallModule(StyleModule::SLOT, &style).IsOk());
     fuzz::Check(RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsOk());
-    SetStyleValueParser(KeywordOrNumber);
+    FontFaceRegistryDouble faces;
+    faces.Install();
     Run(data, size);
-    SetStyleValueParser(nullptr);
     g_core.DestroyModules();
   }
   Core::Delete();

@@ -60,6 +60,9 @@ int32_t StyleSheetParser::RunGrammar() noexcept {
 }
 
 void StyleSheetParser::Parse() {
+  // The text decoders keep a byte-order mark as a character; at the start of
+  // a sheet it would read as part of the first selector's name.
+  if (pending_token_ == 0 && source_->PeekAt(0) == 0xFEFF) source_->Skip(1);
   const int32_t result = RunGrammar();
   if (tokenizer_.EndFlags() != 0) {
     ReportError(u"Unexpected end of file", 3);
@@ -404,8 +407,8 @@ bool StyleSheetParser::AddMediaExpression(int32_t feature_start, int32_t feature
   } else if (value_count_ == 3 && (terms[0].type & CSS_VALUE_NUMBER_BIT) && terms[0].type < CSS_VALUE_IDENT &&
              terms[1].type == '/' && (terms[2].type & CSS_VALUE_NUMBER_BIT) && terms[2].type < CSS_VALUE_IDENT) {
     expression.type = CSS_VALUE_RATIO;
-    expression.numerator = static_cast<int32_t>(terms[0].number);
-    expression.denominator = static_cast<int32_t>(terms[2].number);
+    expression.numerator = CssSaturatedInteger(terms[0].number);
+    expression.denominator = CssSaturatedInteger(terms[2].number);
   } else if (value_count_ != 0) {
     target_->MarkMediaQueryInvalid(media_query_);
     return true;
@@ -420,14 +423,20 @@ void StyleSheetParser::RestoreDefaultNamespace() noexcept {
 }
 
 int32_t StyleSheetParser::FindNamespacePrefix(int32_t start, int32_t length) noexcept {
+  if (!target_->HasStyleSheet()) return -1;
   TextOwner prefix = Owned(source_->ExtractText(start, length, true));
-  if (!prefix || !target_->HasStyleSheet()) return -1;
+  // A prefix that could not be copied is not an undeclared one: the rule
+  // goes, and so the parse must fail as out of memory.
+  if (!prefix) {
+    Check(STATUS_NO_MEMORY);
+    return -1;
+  }
   return target_->FindNamespacePrefix(prefix.get());
 }
 
 int32_t StyleSheetParser::LookupNamespacePrefix(int32_t start, int32_t length) noexcept {
   const int32_t index = FindNamespacePrefix(start, length);
-  if (index == -1) ReportError(u"Use of undeclared namespace", 3);
+  if (index == -1 && action_status_.IsOk()) ReportError(u"Use of undeclared namespace", 3);
   return index;
 }
 

@@ -20,7 +20,6 @@
 #include "core/style/selectors/style_match_context.h"
 #include "core/style/selectors/style_selector.h"
 #include "core/style/sheets/style_rule_binding.h"
-#include "core/style/sheets/style_value_parser.h"
 #include "core/style/sheets/style_winner_record.h"
 #include "core/style/values/css_serialize.h"
 #include "core/url/model/url_authority.h"
@@ -857,8 +856,6 @@ void StyleSheet::UndoDeclarations(StyleHandle list, StyleHandle point) noexcept 
 
 void StyleSheet::RemoveOverridden(StyleHandle list) noexcept { DeclList(list)->RemoveOverridden(); }
 
-int32_t StyleSheet::ParseDeclarationValue(StyleHandle list, int32_t property, bool important,
-                                          const CssValueTerm* terms, int32_t count,
-                                          const StyleSourceBuffer& source) noexcept {
-  return CssParseValueIntoList(DeclList(list), property, important, origin_, terms, count, source);
+StyleDeclList* StyleSheet::DeclarationList(StyleHandle list) const noexcept {
+  return DeclList(list);
 }

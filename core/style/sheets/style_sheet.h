@@ -223,9 +223,14 @@ class StyleSheet : public ListItem, public StyleParseTarget {
   StyleHandle LastDeclaration(StyleHandle list) const noexcept override;
   void UndoDeclarations(StyleHandle list, StyleHandle point) noexcept override;
   void RemoveOverridden(StyleHandle list) noexcept override;
-  int32_t ParseDeclarationValue(StyleHandle list, int32_t property, bool important,
-                                const CssValueTerm* terms, int32_t count,
-                                const StyleSourceBuffer& source) noexcept override;
+  // The parser's value parser appends to the sheet's lists, so the terms
+  // never come here.
+  StyleDeclList* DeclarationList(StyleHandle list) const noexcept override;
+  bool OriginFlag() const noexcept override { return origin_; }
+  int32_t ParseDeclarationValue(StyleHandle, int32_t, bool, const CssValueTerm*, int32_t,
+                                const StyleSourceBuffer&) noexcept override {
+    return 1;
+  }
 
  private:
   struct Pair {

@@ -15,6 +15,7 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/nodes/selector_dependencies.h"
 #include "core/doctree/testing/utf8_page_load.h"
+#include "core/encodings/charsets/utf8_converters.h"
 #include "core/style/declarations/style_decl_list.h"
 #include "core/style/module/style_module.h"
 #include "core/style/names/css_names.h"
@@ -25,9 +26,9 @@
 #include "core/style/selectors/style_selector.h"
 #include "core/style/sheets/style_rule_binding.h"
 #include "core/style/sheets/style_sheet_builder.h"
-#include "core/style/sheets/style_value_parser.h"
 #include "core/style/sheets/style_winner_record.h"
 #include "core/style/testing/style_test_files.h"
+#include "core/style/tests/values/round_trip_support.h"
 #include "core/url/service/url_module.h"
 #include "testing/one_shot_oracle.h"
 
@@ -52,30 +53,6 @@ std::string Narrow(const uni_char* text) {
   return out;
 }
 
-// One declaration a value: a keyword by its id, a number with its unit.
-int32_t KeywordOrNumber(StyleDeclList* list, int32_t property, bool important, bool origin,
-                        const CssValueTerm* terms, int32_t count, const StyleSourceBuffer& source) {
-  if (count != 1) return 1;
-  const CssValueTerm& term = terms[0];
-  int32_t keyword = 0;
-  if (term.type == CSS_VALUE_IDENT) {
-    keyword = source.LookupKeyword(term.start, term.length);
-    if (keyword < 1 || keyword > 1023) return 1;
-  } else if (term.type != CSS_VALUE_PX && term.type != CSS_VALUE_EMS && term.type != CSS_VALUE_IN &&
-             term.type != CSS_VALUE_PERCENTAGE &&
-             !(term.type == CSS_VALUE_NUMBER && term.number == 0)) {
-    // Plain numbers mean other things to other properties (font-weight).
-    return 1;
-  }
-  const Status made = RecoveryFrame::Run([&] {
-    if (keyword)
-      list->AppendKeyword(property, keyword, important, origin);
-    else
-      list->AppendNumber(property, term.number, term.type, important, origin);
-  });
-  return made == STATUS_NO_MEMORY ? 2 : 0;
-}
-
 class StyleSheetTest : public CoreFixture {
  protected:
   void SetUp() override {
@@ -84,13 +61,8 @@ class StyleSheetTest : public CoreFixture {
     ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
     ASSERT_EQ(g_core.InstallModule(StyleModule::SLOT, &style_), STATUS_OK);
     ASSERT_EQ(InitCore(), STATUS_OK);
-    SetStyleValueParser(KeywordOrNumber);
+    faces_.Install();
   }
-  void TearDown() override {
-    SetStyleValueParser(nullptr);
-    CoreFixture::TearDown();
-  }
-
   static Status Parse(StyleSheet* sheet, const std::string& text) {
     const std::u16string wide = StyleTextFromUtf8(text);
     const CssTextPiece whole{wide.data(), static_cast<int32_t>(wide.size())};
@@ -118,6 +90,7 @@ class StyleSheetTest : public CoreFixture {
     return all;
   }
 
+  FontFaceRegistryDouble faces_;
   MarkupModule markup_;
   UrlModule urls_;
   StyleModule style_;
@@ -135,7 +108,7 @@ TEST_F(StyleSheetTest, RulesWriteTheirText) {
       {"@page { margin-left: 1in }", "@page { margin-left: 1in }"},
       {"@page :heft { margin-left: 1in }", "@page { margin-left: 1in }"},
       {"@page wide { margin-left: 2in }", "@page wide { margin-left: 2in }"},
-      {"@font-face { font-weight: bold }", "@font-face { font-weight: bold }"},
+      {"@font-face { font-weight: bold }", "@font-face { font-weight: 700 }"},
       {"@import url(http://example.test/a.css) print,  tv;",
        "@import url(\"http://example.test/a.css\") print, tv;"},
   };
@@ -305,6 +278,82 @@ TEST_F(StyleSheetTest, NamespaceRulesKeepTheirText) {
   EXPECT_EQ(Text(sheet, sheet.RuleAt(0)), "@namespace svg url(\"http://www.w3.org/2000/svg\");");
 }
 
+// A prefix the parser could not copy for lack of memory is not an
+// undeclared one: no run answers success with a namespaced rule dropped.
+TEST_F(StyleSheetTest, OutOfMemoryInNamespacePrefixesFailsTheParse) {
+  const std::string text =
+      "@namespace s url(x); s|b { display: none } [s|title] { display: block } s|* > i { }";
+  {
+    StyleSheet sheet(nullptr, false);
+    ASSERT_EQ(Parse(&sheet, text), STATUS_OK);
+    ASSERT_EQ(sheet.RuleCount(), 4);
+  }
+  const std::u16string wide = StyleTextFromUtf8(text);
+  const uint64_t runs = SweepAllocationFailures([&] {
+    StyleSheet sheet(nullptr, false);
+    const CssTextPiece whole{wide.data(), static_cast<int32_t>(wide.size())};
+    const Status parsed = CssParseStyleSheet(&sheet, UrlHandle(), nullptr, &whole, 1);
+    if (parsed.IsOk())
+      EXPECT_EQ(sheet.RuleCount(), 4);
+    else
+      EXPECT_EQ(parsed, STATUS_NO_MEMORY);
+  });
+  EXPECT_GT(runs, 10u);
+}
+
+// A ratio too large for an integer saturates as it is read, and the media
+// query keeps the largest ratio it holds.
+TEST_F(StyleSheetTest, HugeRatiosSaturate) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"(aspect-ratio: 1000000000000000000000000000000/1)", "(aspect-ratio: 32767/1)"},
+      {"(min-aspect-ratio: 1/99999999999)", "(min-aspect-ratio: 1/32767)"},
+      {"(max-device-aspect-ratio: 3000000000/-10000000000000000000000000000000000000)",
+       "(max-device-aspect-ratio: 32767/-32767)"},
+  };
+  for (const auto& [query, expected] : cases) {
+    StyleSheet sheet(nullptr, false);
+    ASSERT_EQ(Parse(&sheet, std::string("@media all and ") + query + " { p { display: block } }"),
+              STATUS_OK)
+        << query;
+    ASSERT_EQ(sheet.RuleCount(), 1) << query;
+    EXPECT_EQ(Text(sheet, sheet.FirstRule()),
+              std::string("@media all and ") + expected + " {\n  p { display: block }\n}")
+        << query;
+  }
+}
+
+// The text decoders keep a byte-order mark as a character; a sheet that
+// starts with one reads as though it did not, and a mark anywhere else is
+// a character of the text.
+TEST_F(StyleSheetTest, ByteOrderMarkStartsNoSelector) {
+  Utf8Decoder decoder;
+  const std::string bytes = "\xEF\xBB\xBF@charset \"UTF-8\"; p { display: block }";
+  std::u16string text(bytes.size(), u' ');
+  int consumed = 0;
+  const int written = decoder.Convert(bytes.data(), static_cast<int>(bytes.size()), text.data(),
+                                      static_cast<int>(text.size() * 2), &consumed);
+  ASSERT_GT(written, 0);
+  text.resize(written / 2);
+  ASSERT_EQ(text[0], 0xFEFF);
+  StyleSheet sheet(nullptr, false);
+  const CssTextPiece whole{text.data(), static_cast<int32_t>(text.size())};
+  ASSERT_EQ(CssParseStyleSheet(&sheet, UrlHandle(), nullptr, &whole, 1), STATUS_OK);
+  EXPECT_EQ(SheetText(sheet), "@charset \"UTF-8\";\np { display: block }\n");
+
+  // A mark alone, and one in the second piece of a linked sheet's text.
+  const std::u16string mark = u"\uFEFF";
+  const std::u16string rest = u"\uFEFFp { display: none } q { display: block }";
+  const CssTextPiece pieces[] = {{mark.data(), 1},
+                                 {rest.data(), static_cast<int32_t>(rest.size())}};
+  StyleSheet split(nullptr, false);
+  EXPECT_EQ(CssParseStyleSheet(&split, UrlHandle(), nullptr, pieces, 2), STATUS_OK);
+  ASSERT_EQ(split.RuleCount(), 2);
+  TextBuffer selector;
+  ASSERT_EQ(split.RuleAt(0)->GetSelectorText(&split, &selector), STATUS_OK);
+  EXPECT_EQ(std::u16string(selector.CStr()), u"\uFEFFp");
+  EXPECT_EQ(Text(split, split.RuleAt(1)), "q { display: block }");
+}
+
 TEST_F(StyleSheetTest, ImportOfTheSheetsOwnUrlIsIgnored) {
   UrlHandle own;
   ASSERT_EQ(urls_.Facade()->GetUrl(&own, u"http://example.test/css/site.css"), STATUS_OK);
@@ -423,7 +472,7 @@ TEST_F(StyleSheetTest, CorpusRulesRoundTripAndSelectorsAgreeWithCssutils) {
     StyleSheet again(nullptr, false);
     const CssTextPiece piece{written.data(), static_cast<int32_t>(written.size())};
     EXPECT_NE(CssParseStyleSheet(&again, UrlHandle(), nullptr, &piece, 1), STATUS_NO_MEMORY);
-    EXPECT_TRUE(WideSheetText(again) == written) << SheetText(sheet);
+    EXPECT_TRUE(ZeroAsPx(WideSheetText(again)) == ZeroAsPx(written)) << SheetText(sheet);
     StyleRuleIterator all(sheet.FirstRule(), sheet.LastRule(), CSS_RULE_STYLE, CSS_MEDIA_ALL,
                           nullptr);
     while (CssRule* rule = all.Next()) {

@@ -18,6 +18,7 @@
 #include "core/style/declarations/style_decl_list.h"
 #include "core/style/names/css_names.h"
 #include "core/style/testing/style_test_files.h"
+#include "core/style/tests/values/sample_values.h"
 #include "core/style/tests/values/style_decl_dump.h"
 #include "core/style/values/css_serialize.h"
 #include "core/style/values/style_declaration_target.h"
@@ -145,71 +146,10 @@ TEST_F(CssValueParserTest, PropertyIdsOutsideTheTable) {
   }
 }
 
-// A value of the property's handler, for the sweeps: lists, texts, URLs
-// and shorthands where the handler takes them.
-std::u16string SampleValue(int32_t property) {
-  const CssPropertyValueRow& row = kCssPropertyValueRows[property];
-  switch (row.handler) {
-    case CSS_HANDLER_BOX_SIDES:
-      return u"1px 2px inherit";
-    case CSS_HANDLER_BORDER:
-      return u"1px solid red";
-    case CSS_HANDLER_FONT:
-      return u"italic bold 12px/1.5 Times New Roman, serif";
-    case CSS_HANDLER_FONT_FAMILY:
-      return u"Arial, Times New Roman, serif";
-    case CSS_HANDLER_TEXT_SHADOW:
-      return u"1px 1px red, 2px 2px 3px";
-    case CSS_HANDLER_BACKGROUND:
-      return u"url(a.png) no-repeat left top red";
-    case CSS_HANDLER_IMAGE:
-      return u"url(a.png)";
-    case CSS_HANDLER_LIST_STYLE:
-      return u"inside url(dot.gif) square";
-    case CSS_HANDLER_BACKGROUND_SIZE:
-      return u"50% round";
-    case CSS_HANDLER_CONTENT_LIST:
-      return u"\"a\" b 2 attr(title) url(i.png) counter(c) -n-skin(\"s\")";
-    case CSS_HANDLER_CURSOR:
-      return u"url(a.cur), url(b.cur), pointer";
-    case CSS_HANDLER_CLIP:
-      return u"rect(1px, 2px, 3px, auto)";
-    case CSS_HANDLER_PAGE:
-      return u"name";
-    case CSS_HANDLER_ACCESSKEY:
-      return u"1-4, #, send";
-    case CSS_HANDLER_INPUT_FORMAT:
-      return u"\"*N\"";
-    case CSS_HANDLER_NAV:
-      return u"#menu \"frame\"";
-    case CSS_HANDLER_LINK:
-      return u"url(x.html)";
-    case CSS_HANDLER_PAINT:
-    case CSS_HANDLER_REFERENCE:
-    case CSS_HANDLER_COLOR_PROFILE:
-      return u"url(#a)";
-    case CSS_HANDLER_COLOR:
-      return u"-n-skin(\"Face\")";
-    case CSS_HANDLER_DASHARRAY:
-      return u"5, 3 2";
-    default:
-      break;
-  }
-  if (row.keyword_count == 0) return u"2";
-  const uni_char* name = CssGetKeywordName(kCssPropertyKeywords[row.first_keyword]);
-  return name ? std::u16string(name) : u"2";
-}
-
 int32_t Count(const StyleDeclList* list) {
   int32_t count = 0;
   for (const StyleDecl* d = list ? list->FirstDecl() : nullptr; d; d = d->NextDecl()) ++count;
   return count;
-}
-
-std::u16string Declaration(int32_t property) {
-  std::u16string text;
-  for (const char* c = CssGetPropertyName(property); *c; ++c) text += static_cast<char16_t>(*c);
-  return text + u": " + SampleValue(property);
 }
 
 // Each allocation failing in turn, for one declaration of every property as
@@ -221,8 +161,8 @@ TEST_F(CssValueParserTest, FailedAllocationsLeaveNothingBehind) {
   ASSERT_NE(g_core.MemoryBudget(), nullptr);
   uint64_t failures = 0;
   for (int32_t property = 1; property < CSS_PROPERTY_COUNT; ++property) {
-    const std::u16string attribute = Declaration(property);
-    const std::u16string value = SampleValue(property);
+    const std::u16string attribute = CssSampleDeclaration(property);
+    const std::u16string value = CssSampleValue(property);
     Status whole = STATUS_OK;
     StyleDeclList* expected = CssParseStyleAttributeList(attribute, base_, &state, &whole);
     const std::string made = DumpStyleDecls(expected);
