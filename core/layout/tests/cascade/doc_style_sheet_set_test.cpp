@@ -16,10 +16,7 @@
 #include "core/layout/cascade/page_style_sheet_hooks.h"
 #include "core/style/declarations/style_decl_list.h"
 #include "core/style/names/css_names.h"
-#include "core/style/parser/style_tokenizer.h"
 #include "core/style/sheets/style_sheet_builder.h"
-#include "core/style/sheets/style_value_parser.h"
-#include "core/style/values/css_value_parser.h"
 
 namespace {
 
@@ -48,27 +45,8 @@ class GlobalSheetsDouble : public GlobalStyleSheets {
   }
 };
 
-// Sheets parse their values through the installed value parser; this
-// one is the style sheet parser's own.
-int32_t ParseValues(StyleDeclList* list, int32_t property, bool important, bool origin,
-                    const CssValueTerm* terms, int32_t count, const StyleSourceBuffer& source) {
-  StyleTokenizer tokenizer(const_cast<StyleSourceBuffer*>(&source));
-  const UrlHandle base;
-  const CssValueContext context{list, &source, &tokenizer, &base, nullptr, true, origin};
-  return CssValueParser(context, property, important, terms, count).Parse();
-}
-
 class SheetSetTest : public CascadePageFixture {
  protected:
-  void SetUp() override {
-    CascadePageFixture::SetUp();
-    SetStyleValueParser(ParseValues);
-  }
-  void TearDown() override {
-    SetStyleValueParser(nullptr);
-    CascadePageFixture::TearDown();
-  }
-
   // A sheet of the element made from the text (a style element's own text
   // when text is null).
   Own<StyleSheet> Sheet(MarkupNode* owner, const char16_t* text, bool origin = false) {
