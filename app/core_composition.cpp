@@ -63,6 +63,7 @@
 #include "core/doctree/document/markup_module.h"
 #include "core/doctree/hooks/css_length_converter.h"
 #include "core/doctree/names/markup_names.h"
+#include "core/layout/text/font_run_cursor.h"
 #include "core/style/computed/cascade_pools_module.h"
 #include "core/style/computed/length_resolution.h"
 #include "core/style/computed/style_item_pool_module.h"
@@ -70,6 +71,7 @@
 #include "core/style/computed/list_marker.h"
 #include "core/style/computed/viewport_meta.h"
 #include "core/style/fonts/fonts_module.h"
+#include "core/port/font_engine.h"
 #include "core/port/port_data_table.h"
 #include "core/style/module/style_module.h"
 #include "core/url/resource/url_resource.h"
@@ -240,6 +242,8 @@ struct RealModules {
     console.SetPreferences(&console_preferences);
   }
 
+  // The embedding layer's start-up puts the font engine here.
+  FontEngineModule font_engine;
   PortObjectsModule port_objects;
   UtilitiesModule utilities;
   DevicePrefModule preferences;
@@ -313,6 +317,7 @@ Status InstallCoreModules() {
     int slot;
     CoreModule* module;
   } slots[] = {
+      {MODULE_SLOT_FONT_ENGINE, &modules.font_engine},
       {MODULE_SLOT_PORT_OBJECTS, &modules.port_objects}, {MODULE_SLOT_UTILITIES, &modules.utilities},
       {MODULE_SLOT_PREFERENCES, &modules.preferences},   {MODULE_SLOT_CONSOLE, &modules.console},
       {MODULE_SLOT_CHARSETS, &modules.charsets},
@@ -387,6 +392,8 @@ Status InstallCoreModules() {
   SetStyleTextHooks(style_text);
   // Characters find their Unicode block in the platform's table.
   FontFaceRegistry::SetDataTableLookup(&PortDataTable::Lookup);
+  // A text starts in the face the layout's word cutting would switch to.
+  FontFaceRegistry::SetFaceSwitcher(&FontRunCursor::PickFaceForText);
   SetInternalFileSourceJoiner(&JoinFileSource);
   SetInternalPageWriter(INTERNAL_PAGE_FEEDS, &WriteFeedsPage);
   SetInternalPageWriter(INTERNAL_PAGE_DEBUG, &WriteDebuggerPage);
