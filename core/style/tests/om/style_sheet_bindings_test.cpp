@@ -101,11 +101,10 @@ class SheetObjectTest : public CoreFixture {
 TEST_F(SheetObjectTest, InsertAndDeleteRulesOfASheet) {
   StyleSheetBinding sheet(host_.get(), owner_);
   int32_t error = -1;
-  // The owner has no sheet: the first insert makes one. (Its values are
-  // left out here: a sheet made so reads no property values yet.)
+  // The owner has no sheet: the first insert makes one.
   ASSERT_EQ(sheet.InsertRule(u"p { color: red }", -1, 0, &error), STATUS_OK);
   ASSERT_NE(host_->GetStyleSheet(owner_), nullptr);
-  EXPECT_EQ(Rules(), "p {  }\n");
+  EXPECT_EQ(Rules(), "p { color: red }\n");
   EXPECT_EQ(host_->reflows.back(), host_->GetStyleSheet(owner_));
 
   struct Row {
@@ -116,11 +115,11 @@ TEST_F(SheetObjectTest, InsertAndDeleteRulesOfASheet) {
     const char* rules;
   };
   const Row rows[] = {
-      {"a { color: blue }", 1, STATUS_OK, 0, "p {  }\na {  }\n"},
-      {"b { color: blue }", 3, STATUS_ERROR, STYLE_OM_ERROR_INDEX, "p {  }\na {  }\n"},
-      {"b { color: blue }", -1, STATUS_ERROR, STYLE_OM_ERROR_INDEX, "p {  }\na {  }\n"},
-      {"i { color: blue }", 0, STATUS_OK, 0, "i {  }\np {  }\na {  }\n"},
-      {"{ color", 0, STATUS_ERROR, STYLE_OM_ERROR_SYNTAX, "i {  }\np {  }\na {  }\n"},
+      {"a { color: blue }", 1, STATUS_OK, 0, "p { color: red }\na { color: blue }\n"},
+      {"b { color: blue }", 3, STATUS_ERROR, STYLE_OM_ERROR_INDEX, "p { color: red }\na { color: blue }\n"},
+      {"b { color: blue }", -1, STATUS_ERROR, STYLE_OM_ERROR_INDEX, "p { color: red }\na { color: blue }\n"},
+      {"i { color: blue }", 0, STATUS_OK, 0, "i { color: blue }\np {  }\na { color: blue }\n"},
+      {"{ color", 0, STATUS_ERROR, STYLE_OM_ERROR_SYNTAX, "i { color: blue }\np {  }\na { color: blue }\n"},
   };
   for (const Row& row : rows) {
     error = -1;
@@ -135,7 +134,7 @@ TEST_F(SheetObjectTest, InsertAndDeleteRulesOfASheet) {
   EXPECT_EQ(sheet.DeleteRule(3, &error), STATUS_ERROR);
   EXPECT_EQ(error, STYLE_OM_ERROR_INDEX);
   ASSERT_EQ(sheet.DeleteRule(1, &error), STATUS_OK);
-  EXPECT_EQ(Rules(), "i {  }\na {  }\n");
+  EXPECT_EQ(Rules(), "i { color: blue }\na { color: blue }\n");
   EXPECT_EQ(host_->reflows.back(), nullptr);
   EXPECT_EQ(host_->modified.count(host_->GetStyleSheet(owner_)), 1u);
 
