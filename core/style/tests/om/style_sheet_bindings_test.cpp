@@ -118,8 +118,8 @@ TEST_F(SheetObjectTest, InsertAndDeleteRulesOfASheet) {
       {"a { color: blue }", 1, STATUS_OK, 0, "p { color: red }\na { color: blue }\n"},
       {"b { color: blue }", 3, STATUS_ERROR, STYLE_OM_ERROR_INDEX, "p { color: red }\na { color: blue }\n"},
       {"b { color: blue }", -1, STATUS_ERROR, STYLE_OM_ERROR_INDEX, "p { color: red }\na { color: blue }\n"},
-      {"i { color: blue }", 0, STATUS_OK, 0, "i { color: blue }\np {  }\na { color: blue }\n"},
-      {"{ color", 0, STATUS_ERROR, STYLE_OM_ERROR_SYNTAX, "i { color: blue }\np {  }\na { color: blue }\n"},
+      {"i { color: blue }", 0, STATUS_OK, 0, "i { color: blue }\np { color: red }\na { color: blue }\n"},
+      {"{ color", 0, STATUS_ERROR, STYLE_OM_ERROR_SYNTAX, "i { color: blue }\np { color: red }\na { color: blue }\n"},
   };
   for (const Row& row : rows) {
     error = -1;
