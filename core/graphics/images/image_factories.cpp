@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/graphics/decoders/gif_decoder.h"
+
 namespace {
 
 uint32_t Little16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
@@ -33,12 +35,12 @@ int32_t GifDecoderFactory::CheckType(const uint8_t* data, int32_t length) {
          data[5] <= 122;
 }
 
-// Without a decoder to probe the first frame the logical screen is the size.
+ImageDecoder* GifDecoderFactory::CreateDecoder(ImageDecoderListener* listener) {
+  return MakeOwn<GifDecoder>(listener, 1).release();
+}
+
 int32_t GifDecoderFactory::PeekSize(const uint8_t* data, int32_t length, int32_t* width, int32_t* height) {
-  if (length < 10) return -1;
-  *width = int32_t(Little16(data + 6));
-  *height = int32_t(Little16(data + 8));
-  return 1;
+  return GifPeekSize(data, length, width, height);
 }
 
 int32_t JpegDecoderFactory::CheckType(const uint8_t* data, int32_t length) {
