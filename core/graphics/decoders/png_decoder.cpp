@@ -441,13 +441,17 @@ int32_t DeliverRows(PngDecoderState* s, PngRowBatch* batch) {
       batch->firstRow = int32_t(s->rowsDone);
       batch->rowCount = int32_t(deliver);
     } else {
+      // Sized in bytes: a late transparency chunk can turn indices into
+      // 32-bit pixels halfway through.
       const uint64_t pixels = uint64_t(s->width) * s->height;
-      if (!s->imageBuffer || s->imageBufferPixels < pixels) {
+      const uint64_t bytes = pixels * pixel + (s->indexed ? 8 : 0);
+      if (!s->imageBuffer || s->imageBufferBytes < bytes) {
         CoreFree(s->imageBuffer);
-        s->imageBuffer = static_cast<uint8_t*>(CoreAlloc(pixels * pixel + (s->indexed ? 8 : 0)));
+        s->imageBuffer = static_cast<uint8_t*>(CoreAlloc(bytes));
         s->imageBufferPixels = s->imageBuffer ? pixels : 0;
+        s->imageBufferBytes = s->imageBuffer ? bytes : 0;
         if (!s->imageBuffer) return PNG_NO_MEMORY;
-        std::memset(s->imageBuffer, 0, pixels * pixel);
+        std::memset(s->imageBuffer, 0, bytes);
       }
       uint8_t* line = static_cast<uint8_t*>(CoreAlloc(uint64_t(columns) * pixel));
       if (!line) return PNG_NO_MEMORY;

@@ -126,6 +126,7 @@ class PngDecoderState {
   uint32_t width = 0;
   uint32_t height = 0;
   uint64_t imageBufferPixels = 0;
+  uint64_t imageBufferBytes = 0;
   bool rowKeptBack = false;  // the front row of filteredRows is defiltered
 
  private:

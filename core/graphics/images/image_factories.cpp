@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "core/graphics/decoders/bmp_decoder.h"
 #include "core/graphics/decoders/gif_decoder.h"
+#include "core/graphics/decoders/wbmp_decoder.h"
 
 namespace {
 
@@ -86,6 +88,10 @@ int32_t BmpDecoderFactory::CheckType(const uint8_t* data, int32_t length) {
   return data[0] == 'B' && data[1] == 'M';
 }
 
+ImageDecoder* BmpDecoderFactory::CreateDecoder(ImageDecoderListener* listener) {
+  return MakeOwn<BmpDecoder>(listener).release();
+}
+
 int32_t BmpDecoderFactory::PeekSize(const uint8_t* data, int32_t length, int32_t* width, int32_t* height) {
   if (length < 26) return -1;
   int64_t w, h;
@@ -108,6 +114,10 @@ int32_t WbmpDecoderFactory::CheckType(const uint8_t* data, int32_t length) {
   if (data[0] != 0 || data[1] != 0 || data[2] == 0 || (data[2] == 1 && data[3] == 0)) return 0;
   int32_t width, height;
   return PeekSize(data, 8, &width, &height) == 1;
+}
+
+ImageDecoder* WbmpDecoderFactory::CreateDecoder(ImageDecoderListener* listener) {
+  return MakeOwn<WbmpDecoder>(listener).release();
 }
 
 int32_t WbmpDecoderFactory::PeekSize(const uint8_t* data, int32_t length, int32_t* width, int32_t* height) {

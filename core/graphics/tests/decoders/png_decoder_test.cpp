@@ -156,7 +156,8 @@ def pack(samples, depth):
             byte |= s << (8 - depth * (k + 1))
         out.append(byte)
     return bytes(out)
-def make(name, w, h, ct, depth, interlace=0, trns=None, trns_after=False, palette_size=None, extra=b'', bad_crc=False):
+def make(name, w, h, ct, depth, interlace=0, trns=None, trns_after=False, palette_size=None, extra=b'', bad_crc=False,
+         trns_between=False):
     ch = CH[ct]; top = (1 << depth) - 1
     if ct == 3: top = (palette_size or (1 << depth)) - 1
     px = [[random.randint(0, top) for _ in range(w * ch)] for _ in range(h)]
@@ -174,10 +175,12 @@ def make(name, w, h, ct, depth, interlace=0, trns=None, trns_after=False, palett
     if ct == 3:
         n = palette_size or (1 << depth)
         s += chunk(b'PLTE', bytes(random.randint(0, 255) for _ in range(3 * n)))
-    if trns is not None and not trns_after: s += chunk(b'tRNS', trns)
+    if trns is not None and not trns_after and not trns_between: s += chunk(b'tRNS', trns)
     data = zlib.compress(raw, 6)
     half = len(data) // 2
-    s += chunk(b'IDAT', data[:half], not bad_crc) + chunk(b'IDAT', data[half:])
+    s += chunk(b'IDAT', data[:half], not bad_crc)
+    if trns_between: s += chunk(b'tRNS', trns)
+    s += chunk(b'IDAT', data[half:])
     if trns is not None and trns_after: s += chunk(b'tRNS', trns)
     s += chunk(b'IEND', b'')
     open(d + '/' + name + '.png', 'wb').write(s)
@@ -201,6 +204,8 @@ add('pal_alpha', 16, 9, 3, 4, 1, trns=bytes([0, 80, 160]))
 add('pal_short', 16, 9, 3, 8, palette_size=5)
 add('critical', 10, 10, 2, 8, extra=chunk(b'ABCD', b'unknown critical'))
 add('bad_crc', 10, 10, 6, 8, bad_crc=True)
+# Turns indices into 32-bit pixels halfway; libpng refuses it.
+make('between', 40, 30, 3, 8, 1, trns=bytes([0, 80, 160]), trns_between=True)
 print(json.dumps(names))
 )";
 
@@ -351,6 +356,16 @@ TEST_F(PngPeerTest, ByteByByteEqualsWhole) {
     }
     EXPECT_GT(pieces.batches, 1);
   }
+}
+
+TEST_F(PngPeerTest, TransparencyBetweenImageChunksWidensTheImage) {
+  const Bytes bytes = ReadFile(*dir_ + "/between.png");
+  const Decoded whole = Decode(bytes, bytes.size());
+  EXPECT_EQ(whole.status, PNG_COMPLETE);
+  EXPECT_EQ(whole.indexed, 0);
+  const Decoded pieces = Decode(bytes, 1);
+  EXPECT_EQ(pieces.status, PNG_COMPLETE);
+  EXPECT_EQ(pieces.indexed, 0);
 }
 
 TEST_F(PngPeerTest, OutputModes) {
