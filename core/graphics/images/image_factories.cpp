@@ -4,6 +4,7 @@
 
 #include "core/graphics/decoders/bmp_decoder.h"
 #include "core/graphics/decoders/gif_decoder.h"
+#include "core/graphics/decoders/ico_decoder.h"
 #include "core/graphics/decoders/wbmp_decoder.h"
 
 namespace {
@@ -74,6 +75,10 @@ int32_t PngDecoderFactory::PeekSize(const uint8_t* data, int32_t length, int32_t
 int32_t IcoDecoderFactory::CheckType(const uint8_t* data, int32_t length) {
   if (length < 4) return -1;
   return data[0] == 0 && data[1] == 0 && data[2] == 1 && data[3] == 0;
+}
+
+ImageDecoder* IcoDecoderFactory::CreateDecoder(ImageDecoderListener* listener) {
+  return MakeOwn<IcoDecoder>(listener).release();
 }
 
 // The directory is read by the ICO decoder, not part of the core yet: as

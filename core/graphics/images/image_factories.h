@@ -46,7 +46,7 @@ class PngDecoderFactory final : public ImageDecoderFactory {
 class IcoDecoderFactory final : public ImageDecoderFactory {
  public:
   static constexpr int32_t CONTENT_TYPE = 40;
-  ImageDecoder* CreateDecoder(ImageDecoderListener*) override { return nullptr; }
+  ImageDecoder* CreateDecoder(ImageDecoderListener* listener) override;
   int32_t PeekSize(const uint8_t* data, int32_t length, int32_t* width, int32_t* height) override;
   int32_t CheckType(const uint8_t* data, int32_t length) override;
 };
