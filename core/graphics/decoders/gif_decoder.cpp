@@ -126,8 +126,11 @@ uint8_t GifLzwDecoder::Output(int32_t code) {
     code = prefix;
   }
   const uint8_t first = stack_[top];
-  for (int32_t i = top; i < TABLE_SIZE; ++i) {
-    if (stack_[i] >= colour_count_) stack_[i] = uint8_t(transparent_index_);
+  // Only roots name colours; when none lies past the palette no byte can.
+  if (clear_code_ > colour_count_) {
+    for (int32_t i = top; i < TABLE_SIZE; ++i) {
+      if (stack_[i] >= colour_count_) stack_[i] = uint8_t(transparent_index_);
+    }
   }
   sink_->OnPixels(stack_ + top, TABLE_SIZE - top);
   return first;

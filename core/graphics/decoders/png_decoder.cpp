@@ -151,6 +151,10 @@ bool ConvertRow(const PngDecoderState& s, const uint8_t* x, uint32_t columns, ui
     }
     case 2: {
       const bool keyed = alpha_length >= 6;
+      if (depth == 8 && !keyed) {
+        for (uint32_t i = 0; i < columns; ++i, x += 3, out += 4) Put(out, x[0], x[1], x[2], 255);
+        return true;
+      }
       const uint32_t kr = keyed ? Big16(alpha->alpha) : 0, kg = keyed ? Big16(alpha->alpha + 2) : 0,
                      kb = keyed ? Big16(alpha->alpha + 4) : 0;
       for (uint32_t i = 0; i < columns; ++i) {
@@ -182,6 +186,10 @@ bool ConvertRow(const PngDecoderState& s, const uint8_t* x, uint32_t columns, ui
       }
       return true;
     case 6:
+      if (depth == 8) {
+        for (uint32_t i = 0; i < columns; ++i, x += 4, out += 4) Put(out, x[0], x[1], x[2], x[3]);
+        return true;
+      }
       for (uint32_t i = 0; i < columns; ++i) {
         const int shift = depth == 16 ? 8 : 0;
         Put(out + 4 * i, Sample(x, 4 * i, depth) >> shift, Sample(x, 4 * i + 1, depth) >> shift,
