@@ -2,6 +2,11 @@
 
 #include <cstring>
 
+#include "core/graphics/decoders/bmp_decoder.h"
+#include "core/graphics/decoders/gif_decoder.h"
+#include "core/graphics/decoders/ico_decoder.h"
+#include "core/graphics/decoders/wbmp_decoder.h"
+
 namespace {
 
 uint32_t Little16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
@@ -33,12 +38,12 @@ int32_t GifDecoderFactory::CheckType(const uint8_t* data, int32_t length) {
          data[5] <= 122;
 }
 
-// Without a decoder to probe the first frame the logical screen is the size.
+ImageDecoder* GifDecoderFactory::CreateDecoder(ImageDecoderListener* listener) {
+  return MakeOwn<GifDecoder>(listener, 1).release();
+}
+
 int32_t GifDecoderFactory::PeekSize(const uint8_t* data, int32_t length, int32_t* width, int32_t* height) {
-  if (length < 10) return -1;
-  *width = int32_t(Little16(data + 6));
-  *height = int32_t(Little16(data + 8));
-  return 1;
+  return GifPeekSize(data, length, width, height);
 }
 
 int32_t JpegDecoderFactory::CheckType(const uint8_t* data, int32_t length) {
@@ -72,6 +77,10 @@ int32_t IcoDecoderFactory::CheckType(const uint8_t* data, int32_t length) {
   return data[0] == 0 && data[1] == 0 && data[2] == 1 && data[3] == 0;
 }
 
+ImageDecoder* IcoDecoderFactory::CreateDecoder(ImageDecoderListener* listener) {
+  return MakeOwn<IcoDecoder>(listener).release();
+}
+
 // The directory is read by the ICO decoder, not part of the core yet: as
 // when it cannot be made, no size.
 int32_t IcoDecoderFactory::PeekSize(const uint8_t*, int32_t length, int32_t*, int32_t*) {
@@ -82,6 +91,10 @@ int32_t IcoDecoderFactory::PeekSize(const uint8_t*, int32_t length, int32_t*, in
 int32_t BmpDecoderFactory::CheckType(const uint8_t* data, int32_t length) {
   if (length < 2) return -1;
   return data[0] == 'B' && data[1] == 'M';
+}
+
+ImageDecoder* BmpDecoderFactory::CreateDecoder(ImageDecoderListener* listener) {
+  return MakeOwn<BmpDecoder>(listener).release();
 }
 
 int32_t BmpDecoderFactory::PeekSize(const uint8_t* data, int32_t length, int32_t* width, int32_t* height) {
@@ -106,6 +119,10 @@ int32_t WbmpDecoderFactory::CheckType(const uint8_t* data, int32_t length) {
   if (data[0] != 0 || data[1] != 0 || data[2] == 0 || (data[2] == 1 && data[3] == 0)) return 0;
   int32_t width, height;
   return PeekSize(data, 8, &width, &height) == 1;
+}
+
+ImageDecoder* WbmpDecoderFactory::CreateDecoder(ImageDecoderListener* listener) {
+  return MakeOwn<WbmpDecoder>(listener).release();
 }
 
 int32_t WbmpDecoderFactory::PeekSize(const uint8_t* data, int32_t length, int32_t* width, int32_t* height) {

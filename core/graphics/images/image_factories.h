@@ -16,7 +16,7 @@ using PngDecoderMaker = ImageDecoder* (*)(ImageDecoderListener* listener);
 class GifDecoderFactory final : public ImageDecoderFactory {
  public:
   static constexpr int32_t CONTENT_TYPE = 9;
-  ImageDecoder* CreateDecoder(ImageDecoderListener*) override { return nullptr; }
+  ImageDecoder* CreateDecoder(ImageDecoderListener* listener) override;
   int32_t PeekSize(const uint8_t* data, int32_t length, int32_t* width, int32_t* height) override;
   int32_t CheckType(const uint8_t* data, int32_t length) override;
 };
@@ -46,7 +46,7 @@ class PngDecoderFactory final : public ImageDecoderFactory {
 class IcoDecoderFactory final : public ImageDecoderFactory {
  public:
   static constexpr int32_t CONTENT_TYPE = 40;
-  ImageDecoder* CreateDecoder(ImageDecoderListener*) override { return nullptr; }
+  ImageDecoder* CreateDecoder(ImageDecoderListener* listener) override;
   int32_t PeekSize(const uint8_t* data, int32_t length, int32_t* width, int32_t* height) override;
   int32_t CheckType(const uint8_t* data, int32_t length) override;
 };
@@ -54,7 +54,7 @@ class IcoDecoderFactory final : public ImageDecoderFactory {
 class BmpDecoderFactory final : public ImageDecoderFactory {
  public:
   static constexpr int32_t CONTENT_TYPE = 13;
-  ImageDecoder* CreateDecoder(ImageDecoderListener*) override { return nullptr; }
+  ImageDecoder* CreateDecoder(ImageDecoderListener* listener) override;
   int32_t PeekSize(const uint8_t* data, int32_t length, int32_t* width, int32_t* height) override;
   int32_t CheckType(const uint8_t* data, int32_t length) override;
 };
@@ -62,7 +62,7 @@ class BmpDecoderFactory final : public ImageDecoderFactory {
 class WbmpDecoderFactory final : public ImageDecoderFactory {
  public:
   static constexpr int32_t CONTENT_TYPE = 5;
-  ImageDecoder* CreateDecoder(ImageDecoderListener*) override { return nullptr; }
+  ImageDecoder* CreateDecoder(ImageDecoderListener* listener) override;
   int32_t PeekSize(const uint8_t* data, int32_t length, int32_t* width, int32_t* height) override;
   int32_t CheckType(const uint8_t* data, int32_t length) override;
 };

@@ -1,0 +1,249 @@
+// Image decoding from memory, whole and in 6144-byte pieces, beside the
+// peers' C libraries on the same bytes: a 4-megapixel GIF against giflib's
+// DGifSlurp, a 2-megapixel RGBA PNG against libpng (same zlib), and PNG
+// encoding of those rows at level 6 against libpng writing filter none.
+#include <benchmark/benchmark.h>
+#include <gif_lib.h>
+#include <png.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/graphics/decoders/gif_decoder.h"
+#include "core/graphics/decoders/png_decoder.h"
+#include "core/graphics/decoders/png_encoder.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class NullListener final : public ImageDecoderListener {
+ public:
+  void OnLineReady(const void* pixels, int32_t, int32_t) override {
+    benchmark::DoNotOptimize(pixels);
+  }
+  int32_t OnSize(int32_t, int32_t) override { return 1; }
+  Status OnFrameStart(const ImageFrameInfo*) override { return STATUS_OK; }
+  void SetLoopCount(int32_t) override {}
+  void OnImageDone() override {}
+};
+
+std::vector<uint32_t> Picture(int w, int h) {
+  std::vector<uint32_t> p(size_t(w) * size_t(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      p[size_t(y) * size_t(w) + size_t(x)] = 0x80000000u | uint32_t((x * 3) & 255) << 16 |
+                                             uint32_t((y * 5) & 255) << 8 | uint32_t((x ^ y) & 255);
+  return p;
+}
+
+const Bytes& GifFile() {
+  static Bytes file = [] {
+    const int w = 2048, h = 2048;
+    Bytes out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(
+        &out,
+        [](GifFileType* g, const GifByteType* b, int n) {
+          auto* o = static_cast<Bytes*>(g->UserData);
+          o->insert(o->end(), b, b + n);
+          return n;
+        },
+        &error);
+    GifColorType colours[256];
+    for (int i = 0; i < 256; ++i)
+      colours[i] = {GifByteType(i), GifByteType(255 - i), GifByteType(i * 7)};
+    ColorMapObject* map = GifMakeMapObject(256, colours);
+    EGifPutScreenDesc(gif, w, h, 8, 0, map);
+    EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr);
+    std::vector<GifPixelType> line(w);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) line[size_t(x)] = GifPixelType(((x / 7) ^ (y / 5)) & 255);
+      EGifPutLine(gif, line.data(), w);
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return out;
+  }();
+  return file;
+}
+
+const Bytes& PngFile() {
+  static Bytes file = [] {
+    const int w = 1600, h = 1250;
+    const std::vector<uint32_t> pixels = Picture(w, h);
+    PngEncodeJob job;
+    job.width = w;
+    job.height = h;
+    job.hasAlpha = 1;
+    job.compressionLevel = 6;
+    job.row = pixels.data();
+    Bytes out;
+    int32_t status;
+    do {
+      PngOutputPiece piece;
+      status = PngEncodeStep(&job, &piece);
+      out.insert(out.end(), piece.bytes, piece.bytes + piece.length);
+      if (status == PNG_ENCODE_NEXT_ROW)
+        job.row = pixels.data() + size_t(++job.rowIndex) * size_t(w);
+    } while (status == PNG_ENCODE_AGAIN || status == PNG_ENCODE_NEXT_ROW);
+    PngEncoderState::Free(&job.encoder);
+    return out;
+  }();
+  return file;
+}
+
+void BM_GifOurs(benchmark::State& state) {
+  const Bytes& file = GifFile();
+  const size_t piece = size_t(state.range(0));
+  for (auto _ : state) {
+    NullListener listener;
+    GifDecoder decoder(&listener, 1);
+    Bytes pending;
+    for (size_t at = 0;;) {
+      const size_t n = std::min(piece, file.size() - at);
+      pending.insert(pending.end(), file.begin() + long(at), file.begin() + long(at + n));
+      at += n;
+      const int32_t left =
+          decoder.Decode(pending.data(), int32_t(pending.size()), at < file.size());
+      if (left < 0 || at >= file.size()) break;
+      pending.erase(pending.begin(), pending.end() - left);
+    }
+  }
+}
+BENCHMARK(BM_GifOurs)->Arg(1 << 30)->Arg(6144)->Unit(benchmark::kMillisecond);
+
+void BM_GifGiflib(benchmark::State& state) {
+  const Bytes& file = GifFile();
+  for (auto _ : state) {
+    struct Reader {
+      const Bytes* bytes;
+      size_t at;
+    } reader{&file, 0};
+    int error = 0;
+    GifFileType* gif = DGifOpen(
+        &reader,
+        [](GifFileType* g, GifByteType* b, int n) {
+          auto* r = static_cast<Reader*>(g->UserData);
+          n = int(std::min(size_t(n), r->bytes->size() - r->at));
+          std::memcpy(b, r->bytes->data() + r->at, size_t(n));
+          r->at += size_t(n);
+          return n;
+        },
+        &error);
+    DGifSlurp(gif);
+    benchmark::DoNotOptimize(gif->SavedImages);
+    DGifCloseFile(gif, &error);
+  }
+}
+BENCHMARK(BM_GifGiflib)->Unit(benchmark::kMillisecond);
+
+void BM_PngOurs(benchmark::State& state) {
+  const Bytes& file = PngFile();
+  const size_t piece = size_t(state.range(0));
+  for (auto _ : state) {
+    PngInput input;
+    size_t at = 0;
+    int32_t status = PNG_NEED_DATA;
+    while (status == PNG_NEED_DATA || status == PNG_CALL_AGAIN) {
+      if (status == PNG_NEED_DATA) {
+        if (at >= file.size()) break;
+        const size_t n = std::min(piece, file.size() - at);
+        input.data = file.data() + at;
+        input.length = int32_t(n);
+        at += n;
+      }
+      PngRowBatch batch;
+      status = PngDecodeStep(&input, &batch);
+      benchmark::DoNotOptimize(batch.rows);
+      batch.Release();
+    }
+    PngDecoderState::Free(input.state);
+  }
+}
+BENCHMARK(BM_PngOurs)->Arg(1 << 30)->Arg(6144)->Unit(benchmark::kMillisecond);
+
+void BM_PngLibpng(benchmark::State& state) {
+  const Bytes& file = PngFile();
+  for (auto _ : state) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    struct Reader {
+      const Bytes* bytes;
+      size_t at;
+    } reader{&file, 0};
+    png_set_read_fn(png, &reader, [](png_structp p, png_bytep d, png_size_t n) {
+      auto* r = static_cast<Reader*>(png_get_io_ptr(p));
+      std::memcpy(d, r->bytes->data() + r->at, n);
+      r->at += n;
+    });
+    png_read_info(png, info);
+    png_set_bgr(png);
+    std::vector<uint8_t> row(png_get_rowbytes(png, info));
+    for (uint32_t y = 0; y < png_get_image_height(png, info); ++y)
+      png_read_row(png, row.data(), nullptr);
+    benchmark::DoNotOptimize(row.data());
+    png_destroy_read_struct(&png, &info, nullptr);
+  }
+}
+BENCHMARK(BM_PngLibpng)->Unit(benchmark::kMillisecond);
+
+void BM_PngEncodeOurs(benchmark::State& state) {
+  const int w = 1600, h = 1250;
+  const std::vector<uint32_t> pixels = Picture(w, h);
+  for (auto _ : state) {
+    PngEncodeJob job;
+    job.width = w;
+    job.height = h;
+    job.hasAlpha = 1;
+    job.compressionLevel = 6;
+    job.row = pixels.data();
+    size_t total = 0;
+    int32_t status;
+    do {
+      PngOutputPiece piece;
+      status = PngEncodeStep(&job, &piece);
+      total += size_t(piece.length);
+      if (status == PNG_ENCODE_NEXT_ROW)
+        job.row = pixels.data() + size_t(++job.rowIndex) * size_t(w);
+    } while (status == PNG_ENCODE_AGAIN || status == PNG_ENCODE_NEXT_ROW);
+    PngEncoderState::Free(&job.encoder);
+    benchmark::DoNotOptimize(total);
+  }
+}
+BENCHMARK(BM_PngEncodeOurs)->Unit(benchmark::kMillisecond);
+
+void BM_PngEncodeLibpng(benchmark::State& state) {
+  const int w = 1600, h = 1250;
+  const std::vector<uint32_t> pixels = Picture(w, h);
+  std::vector<uint8_t> rgba(pixels.size() * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    rgba[4 * i] = uint8_t(pixels[i] >> 16);
+    rgba[4 * i + 1] = uint8_t(pixels[i] >> 8);
+    rgba[4 * i + 2] = uint8_t(pixels[i]);
+    rgba[4 * i + 3] = uint8_t(pixels[i] >> 24);
+  }
+  for (auto _ : state) {
+    size_t total = 0;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &total,
+        [](png_structp p, png_bytep, png_size_t n) {
+          *static_cast<size_t*>(png_get_io_ptr(p)) += n;
+        },
+        nullptr);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, 0, PNG_FILTER_NONE);
+    png_set_compression_level(png, 6);
+    png_write_info(png, info);
+    for (int y = 0; y < h; ++y) png_write_row(png, &rgba[size_t(y) * size_t(w) * 4]);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    benchmark::DoNotOptimize(total);
+  }
+}
+BENCHMARK(BM_PngEncodeLibpng)->Unit(benchmark::kMillisecond);
+
+}  // namespace
