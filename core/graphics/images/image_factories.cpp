@@ -81,11 +81,8 @@ ImageDecoder* IcoDecoderFactory::CreateDecoder(ImageDecoderListener* listener) {
   return MakeOwn<IcoDecoder>(listener).release();
 }
 
-// The directory is read by the ICO decoder, not part of the core yet: as
-// when it cannot be made, no size.
-int32_t IcoDecoderFactory::PeekSize(const uint8_t*, int32_t length, int32_t*, int32_t*) {
-  if (length < 10) return -1;
-  return 0;
+int32_t IcoDecoderFactory::PeekSize(const uint8_t* data, int32_t length, int32_t* width, int32_t* height) {
+  return IcoPeekSize(data, length, width, height);
 }
 
 int32_t BmpDecoderFactory::CheckType(const uint8_t* data, int32_t length) {

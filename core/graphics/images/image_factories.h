@@ -1,9 +1,8 @@
 // The six format factories, registered in this order, which is also the
-// order formats are sniffed in. The decoders of GIF, JPEG, ICO, BMP and WBMP
-// are not part of the core yet: until they are, their factories make none
-// and the GIF, JPEG and ICO size peeks, which run those decoders, learn no
-// size (0) once they have bytes enough to try. The PNG decoder belongs to
-// the port, which installs its maker.
+// order formats are sniffed in. The JPEG decoder is not part of the core
+// yet: until it is, its factory makes none and its size peek learns no size
+// (0) once it has bytes enough to try. The PNG decoder belongs to the port,
+// which installs its maker.
 //
 // Core thread only.
 #pragma once
