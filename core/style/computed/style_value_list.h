@@ -1,7 +1,6 @@
 // How the style record reads the typed value array of a declaration (text
-// shadows, clip rectangles, value lists): the declaration code installs the
-// reader, so the record needs no knowledge of declaration classes. Without a
-// reader every array is empty.
+// shadows, clip rectangles, value lists): the declaration's own item array,
+// unless a test installs a reader of its own.
 #pragma once
 
 #include <cstdint>

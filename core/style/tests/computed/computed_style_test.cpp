@@ -6,6 +6,9 @@
 #include "core/style/computed/css_keyword_values.h"
 #include "core/style/testing/fixed_style_document_view.h"
 #include "core/style/tests/computed/computed_test_support.h"
+#include "core/style/values/css_value_tables.h"
+#include "core/style/values/style_declaration_target.h"
+#include "core/url/resource/url_handle.h"
 
 namespace {
 
@@ -517,3 +520,38 @@ TEST(ComputedStyleMemoryTest, CopyFromReportsAFailedSubObject) {
 }
 
 }  // namespace
+
+// A parsed text-shadow declaration is read from its own item array.
+TEST_F(ComputedStyleTest, TextShadowsAreReadFromTheParsedDeclaration) {
+  TestValueList::Uninstall();
+  FixedStyleDocumentView view;
+  Status status = STATUS_OK;
+  StyleDeclList* list =
+      CssParsePropertyValueList(CSS_PROPERTY_TEXT_SHADOW, u"2px -3px red, 1em 4px 5px #0000ff",
+                                UrlHandle(), nullptr, &status);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(status, STATUS_OK);
+  const StyleDecl* decl = list->FirstDecl();
+  ASSERT_NE(decl, nullptr);
+  ComputedStyle style;
+  style.Reset(nullptr, nullptr, false);
+  style.fontSize = 10;
+  style.textShadow = decl;
+  EXPECT_EQ(style.GetTextShadowCount(), 2);
+  TextShadow shadow;
+  style.GetTextShadow(&view, 0, &shadow);
+  EXPECT_EQ(shadow.x, 2);
+  EXPECT_EQ(shadow.y, -3);
+  EXPECT_EQ(shadow.blur, 0);
+  const uint32_t red = shadow.color;
+  style.GetTextShadow(&view, 1, &shadow);
+  EXPECT_EQ(shadow.x, 10);
+  EXPECT_EQ(shadow.y, 4);
+  EXPECT_EQ(shadow.blur, 5);
+  EXPECT_NE(shadow.color, red);
+  EXPECT_NE(shadow.color, style.color);
+  EXPECT_EQ(style.GetTextShadowExtent(&view), 10);
+  style.textShadow = nullptr;
+  list->Release();
+  TestValueList::Install();
+}
