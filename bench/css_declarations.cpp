@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/css_corpus.h"
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/base/strings/text_buffer.h"
@@ -24,21 +25,6 @@
 #include "core/url/resource/url_handle.h"
 
 namespace {
-
-std::string CorpusBytes() {
-  std::ifstream list(std::string(NIMBO_SOURCE_DIR) + "/core/style/tests/data/corpus.txt");
-  std::string path;
-  std::string all;
-  while (std::getline(list, path)) {
-    if (path.empty() || path[0] == '#') continue;
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    all += text.str();
-    all += "\n";
-  }
-  return all;
-}
 
 // Whether libsass compiles the text; the blocks it refuses are left out of
 // both runs, so that each parses the same declarations.
@@ -59,7 +45,7 @@ bool LibsassAccepts(const std::string& source, size_t* output) {
 // The innermost blocks of the text with comments and strings stepped over.
 const std::vector<std::string>& Blocks() {
   static const std::vector<std::string> blocks = [] {
-    const std::string text = CorpusBytes();
+    const std::string text = CssCorpusBytes();
     std::vector<std::string> out;
     size_t open = std::string::npos;
     for (size_t i = 0; i < text.size(); ++i) {

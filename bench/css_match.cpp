@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/css_corpus.h"
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/base/time/core_clock.h"
@@ -28,23 +29,8 @@
 
 namespace {
 
-// One core for the whole program, with the markup and style modules.
-struct BenchCore {
-  BenchCore() {
-    SetCoreClock(&clock);
-    if (!Core::Create().IsOk()) return;
-    if (!g_core.InstallModule(MarkupModule::SLOT, &markup).IsOk()) return;
-    if (!g_core.InstallModule(StyleModule::SLOT, &style).IsOk()) return;
-    ready = RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsOk();
-  }
-  ManualClock clock{0, 1.6e12};
-  MarkupModule markup;
-  StyleModule style;
-  bool ready = false;
-};
-
-BenchCore& Bench() {
-  static BenchCore core;
+StyleBenchCore& Bench() {
+  static StyleBenchCore core;
   return core;
 }
 

@@ -1,8 +1,7 @@
 // The real style sheets the style tests read (about 830 KB), parsed whole
 // into a StyleSheet with its rule objects, selectors and media lists; the
 // peer in the same run is libsass compiling the same bytes to compressed
-// output (sass_compile_data_context). The value parser is a small one
-// that keeps keywords and pixel numbers.
+// output (sass_compile_data_context).
 #include "core/style/parser/css_parse.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/css_corpus.h"
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/base/strings/utf_convert.h"
@@ -26,51 +26,9 @@
 
 namespace {
 
-const std::string& CorpusBytes() {
-  static const std::string bytes = [] {
-    std::ifstream list(std::string(NIMBO_SOURCE_DIR) + "/core/style/tests/data/corpus.txt");
-    std::string path;
-    std::string all;
-    while (std::getline(list, path)) {
-      if (path.empty() || path[0] == '#') continue;
-      std::ifstream file(path, std::ios::binary);
-      std::ostringstream text;
-      text << file.rdbuf();
-      all += text.str();
-      all += "\n";
-    }
-    return all;
-  }();
-  return bytes;
-}
-
-const std::u16string& CorpusText() {
-  static const std::u16string text = [] {
-    const std::string& bytes = CorpusBytes();
-    std::u16string out(Utf16LengthOfUtf8(bytes.data(), static_cast<int>(bytes.size())), u' ');
-    out.resize(DecodeUtf8(bytes.data(), static_cast<int>(bytes.size()), out.data()));
-    return out;
-  }();
-  return text;
-}
-
-struct BenchCore {
-  BenchCore() {
-    SetCoreClock(&clock);
-    if (!Core::Create().IsOk()) return;
-    if (!g_core.InstallModule(MarkupModule::SLOT, &markup).IsOk()) return;
-    if (!g_core.InstallModule(StyleModule::SLOT, &style).IsOk()) return;
-    ready = RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsOk();
-  }
-  ManualClock clock{0, 1.6e12};
-  MarkupModule markup;
-  StyleModule style;
-  bool ready = false;
-};
-
 void BM_CssParseStyleSheet(benchmark::State& state) {
-  static BenchCore core;
-  const std::u16string& text = CorpusText();
+  static StyleBenchCore core;
+  const std::u16string& text = CssCorpusText();
   if (!core.ready || text.size() < 100000) {
     state.SkipWithError("no core, or the corpus is missing: run tools/setup");
     return;
@@ -89,12 +47,12 @@ void BM_CssParseStyleSheet(benchmark::State& state) {
   }
   state.counters["rules"] = rules;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(CorpusBytes().size()));
+                          static_cast<int64_t>(CssCorpusBytes().size()));
 }
 BENCHMARK(BM_CssParseStyleSheet)->Unit(benchmark::kMillisecond);
 
 void BM_LibsassCompressed(benchmark::State& state) {
-  const std::string& bytes = CorpusBytes();
+  const std::string& bytes = CssCorpusBytes();
   if (bytes.size() < 100000) {
     state.SkipWithError("the corpus is missing: run tools/setup");
     return;

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/css_corpus.h"
 #include "core/base/memory/core_alloc.h"
 #include "core/base/strings/utf_convert.h"
 #include "core/style/parser/css_parse.h"
@@ -21,36 +22,8 @@ extern "C" long Css21CountTokens(const char* bytes, int size);
 
 namespace {
 
-const std::string& CorpusBytes() {
-  static const std::string bytes = [] {
-    std::ifstream list(std::string(NIMBO_SOURCE_DIR) + "/core/style/tests/data/corpus.txt");
-    std::string path;
-    std::string all;
-    while (std::getline(list, path)) {
-      if (path.empty() || path[0] == '#') continue;
-      std::ifstream file(path, std::ios::binary);
-      std::ostringstream text;
-      text << file.rdbuf();
-      all += text.str();
-      all += "\n";
-    }
-    return all;
-  }();
-  return bytes;
-}
-
-const std::u16string& CorpusText() {
-  static const std::u16string text = [] {
-    const std::string& bytes = CorpusBytes();
-    std::u16string out(Utf16LengthOfUtf8(bytes.data(), static_cast<int>(bytes.size())), u' ');
-    out.resize(DecodeUtf8(bytes.data(), static_cast<int>(bytes.size()), out.data()));
-    return out;
-  }();
-  return text;
-}
-
 void BM_StyleTokenizer(benchmark::State& state) {
-  const std::u16string& text = CorpusText();
+  const std::u16string& text = CssCorpusText();
   if (text.size() < 100000) {
     state.SkipWithError("the corpus is missing: run tools/setup");
     return;
@@ -74,19 +47,21 @@ void BM_StyleTokenizer(benchmark::State& state) {
     benchmark::DoNotOptimize(value);
   }
   state.counters["tokens"] = static_cast<double>(tokens);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(CorpusBytes().size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(CssCorpusBytes().size()));
 }
 BENCHMARK(BM_StyleTokenizer)->Unit(benchmark::kMillisecond);
 
 void BM_FlexCss21Scanner(benchmark::State& state) {
-  const std::string& bytes = CorpusBytes();
+  const std::string& bytes = CssCorpusBytes();
   long tokens = 0;
   for (auto _ : state) {
     tokens = Css21CountTokens(bytes.data(), static_cast<int>(bytes.size()));
     benchmark::DoNotOptimize(tokens);
   }
   state.counters["tokens"] = static_cast<double>(tokens);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(bytes.size()));
 }
 BENCHMARK(BM_FlexCss21Scanner)->Unit(benchmark::kMillisecond);
 
@@ -105,9 +80,12 @@ class NullParseTarget : public StyleParseTarget {
   }
   Status AddSelectorToRule(StyleHandle, StyleHandle) noexcept override { return STATUS_OK; }
   Status CreateMediaRule(StyleHandle, StyleHandle* rule) noexcept override { return Give(rule); }
-  Status CreateCharsetRule(const uni_char*, StyleHandle* rule) noexcept override { return Give(rule); }
+  Status CreateCharsetRule(const uni_char*, StyleHandle* rule) noexcept override {
+    return Give(rule);
+  }
   Status CreateFontFaceRule(StyleHandle, StyleHandle* rule) noexcept override { return Give(rule); }
-  Status CreateImportRule(MarkupDocState*, const UrlHandle&, StyleHandle, StyleHandle* rule) noexcept override {
+  Status CreateImportRule(MarkupDocState*, const UrlHandle&, StyleHandle,
+                          StyleHandle* rule) noexcept override {
     return Give(rule);
   }
   void DeleteRule(StyleHandle) noexcept override {}
@@ -127,11 +105,14 @@ class NullParseTarget : public StyleParseTarget {
   int32_t FindNamespacePrefix(const uni_char*) const noexcept override { return -1; }
   int32_t DefaultNamespaceIndex() const noexcept override { return -2; }
   uint32_t NamespaceType(int32_t) const noexcept override { return 0; }
-  Status CreateCompound(int32_t, int32_t, const uni_char*, StyleHandle* compound) noexcept override {
+  Status CreateCompound(int32_t, int32_t, const uni_char*,
+                        StyleHandle* compound) noexcept override {
     return Give(compound);
   }
   void DeleteCompound(StyleHandle) noexcept override {}
-  Status AddCondition(StyleHandle, const StyleConditionSpec&) noexcept override { return STATUS_OK; }
+  Status AddCondition(StyleHandle, const StyleConditionSpec&) noexcept override {
+    return STATUS_OK;
+  }
   bool LastCondition(StyleHandle, int32_t*, int32_t*) const noexcept override { return false; }
   void NegateLastCondition(StyleHandle) noexcept override {}
   Status CreateSelector(StyleHandle* selector) noexcept override { return Give(selector); }
@@ -143,7 +124,9 @@ class NullParseTarget : public StyleParseTarget {
   Status CreateMediaQuery(int32_t, StyleHandle* query) noexcept override { return Give(query); }
   void DeleteMediaQuery(StyleHandle) noexcept override {}
   Status AppendMediaQuery(StyleHandle, StyleHandle) noexcept override { return STATUS_OK; }
-  Status AddMediaExpression(StyleHandle, const CssMediaExpression&) noexcept override { return STATUS_OK; }
+  Status AddMediaExpression(StyleHandle, const CssMediaExpression&) noexcept override {
+    return STATUS_OK;
+  }
   void MarkMediaQueryInvalid(StyleHandle) noexcept override {}
   int32_t GetMediaTypes(StyleHandle) const noexcept override { return 0; }
   Status NewDeclarationList(StyleHandle* list) noexcept override { return Give(list); }
@@ -166,21 +149,23 @@ class NullParseTarget : public StyleParseTarget {
 };
 
 void BM_StyleGrammarNullTarget(benchmark::State& state) {
-  const std::u16string& text = CorpusText();
+  const std::u16string& text = CssCorpusText();
   if (text.size() < 100000) {
     state.SkipWithError("the corpus is missing: run tools/setup");
     return;
   }
   const auto third = text.size() / 3;
-  const CssTextPiece pieces[] = {{text.data(), static_cast<int32_t>(third)},
-                                 {text.data() + third, static_cast<int32_t>(third)},
-                                 {text.data() + 2 * third, static_cast<int32_t>(text.size() - 2 * third)}};
+  const CssTextPiece pieces[] = {
+      {text.data(), static_cast<int32_t>(third)},
+      {text.data() + third, static_cast<int32_t>(third)},
+      {text.data() + 2 * third, static_cast<int32_t>(text.size() - 2 * third)}};
   for (auto _ : state) {
     NullParseTarget target;
     const Status status = CssParseStyleSheet(&target, UrlHandle(), nullptr, pieces, 3);
     benchmark::DoNotOptimize(status);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(CorpusBytes().size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(CssCorpusBytes().size()));
 }
 BENCHMARK(BM_StyleGrammarNullTarget)->Unit(benchmark::kMillisecond);
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/css_corpus.h"
 #include "core/base/memory/doc_memory_budget.h"
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
@@ -33,24 +34,9 @@ namespace {
 constexpr int ELEMENTS = 10000;
 constexpr size_t BLOCKS = 500;
 
-std::string CorpusBytes() {
-  std::ifstream list(std::string(NIMBO_SOURCE_DIR) + "/core/style/tests/data/corpus.txt");
-  std::string path;
-  std::string all;
-  while (std::getline(list, path)) {
-    if (path.empty() || path[0] == '#') continue;
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    all += text.str();
-    all += "\n";
-  }
-  return all;
-}
-
 // The innermost non-empty blocks, comments and strings stepped over.
 std::vector<std::u16string> Blocks() {
-  const std::string text = CorpusBytes();
+  const std::string text = CssCorpusBytes();
   std::vector<std::u16string> out;
   size_t open = std::string::npos;
   for (size_t i = 0; i < text.size() && out.size() < BLOCKS; ++i) {
