@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/graphics/decoders/size_probe_listener.h"
+
 namespace {
 
 int32_t Little16(const uint8_t* p) { return int32_t(p[0]) | int32_t(p[1]) << 8; }
@@ -23,23 +25,6 @@ struct InterlacePass {
   int32_t repeat;
 };
 constexpr InterlacePass kPasses[4] = {{0, 8, 8}, {4, 8, 4}, {2, 4, 2}, {1, 2, 1}};
-
-// Stores the first size it is told and stops the decoder there.
-class SizeProbeListener final : public ImageDecoderListener {
- public:
-  void OnLineReady(const void*, int32_t, int32_t) override {}
-  int32_t OnSize(int32_t w, int32_t h) override {
-    width = w;
-    height = h;
-    return 0;
-  }
-  Status OnFrameStart(const ImageFrameInfo*) override { return STATUS_OK; }
-  void SetLoopCount(int32_t) override {}
-  void OnImageDone() override {}
-
-  int32_t width = 0;
-  int32_t height = 0;
-};
 
 }  // namespace
 

@@ -1,27 +1,13 @@
 #include "core/graphics/decoders/ico_decoder.h"
 
+#include "core/graphics/decoders/size_probe_listener.h"
+
 namespace {
 
 uint32_t Little16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t Little32(const uint8_t* p) { return Little16(p) | Little16(p + 2) << 16; }
 
 constexpr uint32_t INFO_HEADER = 40;
-
-class SizeProbeListener final : public ImageDecoderListener {
- public:
-  void OnLineReady(const void*, int32_t, int32_t) override {}
-  int32_t OnSize(int32_t w, int32_t h) override {
-    width = w;
-    height = h;
-    return 0;
-  }
-  Status OnFrameStart(const ImageFrameInfo*) override { return STATUS_OK; }
-  void SetLoopCount(int32_t) override {}
-  void OnImageDone() override {}
-
-  int32_t width = 0;
-  int32_t height = 0;
-};
 
 }  // namespace
 
