@@ -409,6 +409,9 @@ Status AppendCssFloat(float value, TextBuffer* out) noexcept {
   if (digits.point >= digits.length) {
     RETURN_IF_ERROR(out->AppendNarrow(digits.digits, digits.length));
     for (int i = digits.length; i < digits.point; ++i) RETURN_IF_ERROR(out->AppendChar('0'));
+    // A whole number past the integer range would read back as an integer
+    // token, which saturates; the fraction keeps it a number.
+    if (std::fabs(value) >= 2147483648.0f) return out->AppendNarrow(".0");
     return STATUS_OK;
   }
   RETURN_IF_ERROR(out->AppendNarrow(digits.digits, digits.point));

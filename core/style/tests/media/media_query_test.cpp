@@ -142,6 +142,10 @@ TEST(MediaQueryListTest, SerializesQueriesAsTheyReadBack) {
       {"all and (grid: 0)", "all and (grid: 0)"},
       {"all and (width: 0.0001px)", "all and (width: 0.0001px)"},
       {"all and (width: 123456789px)", "all and (width: 123456790px)"},
+      // Whole numbers past the integer range keep a fraction so that they
+      // do not read back saturated.
+      {"all and (aspect-ratio: 100000000000.000)", "all and (aspect-ratio: 100000000000.0)"},
+      {"all and (min-width: -3000000000.5)", "all and (min-width: -3000000000.0)"},
       {"all and (scan: auto)", "all and (scan: auto)"},
       // The ratio's integers saturate at 16 bits.
       {"all and (aspect-ratio: 100000/3)", "all and (aspect-ratio: 32767/3)"},
