@@ -14,7 +14,7 @@
 #include <cstdint>
 
 class BoxContent;
-class DocumentView;
+class LayoutView;
 class LayoutPageDocument;
 class MarkupDocState;
 class MarkupNode;
@@ -46,7 +46,7 @@ class LayoutPageDocument {
   // 0 for none, 1 to 3 for the render modes "RM1" to "RM3"; any other value
   // reads "RM4".
   virtual int32_t GetLayoutMode() = 0;
-  virtual DocumentView* GetDocumentView() = 0;
+  virtual LayoutView* GetDocumentView() = 0;
   // The parse state of the document's markup document; null without one.
   virtual MarkupDocState* GetParseState() = 0;
   // The interactive document's selection; null without one.
@@ -82,7 +82,7 @@ struct LayoutContext {
   // Null when the layout state has no document (one torn down or not yet
   // attached); every user checks it before the view and the parse state.
   LayoutPageDocument* document = nullptr;
-  DocumentView* view = nullptr;
+  LayoutView* view = nullptr;
   MarkupDocState* parse_state = nullptr;
   // An interrupted reflow's offset, taken over by the first block laid out.
   int32_t resume_offset = 0;

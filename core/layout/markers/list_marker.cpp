@@ -7,7 +7,7 @@
 #include "core/doctree/parse/builder/cascade_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/layout/boxes/layout_cascade.h"
-#include "core/layout/text/document_view.h"
+#include "core/layout/text/layout_view.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/list_marker.h"
 #include "core/url/service/url_module.h"
@@ -68,7 +68,7 @@ void ComputeTypeSize(ListMarker* marker, const ComputedStyle* style, int32_t ord
     return;
   }
   if (type < TYPE_FIRST_NUMBERED || type > TYPE_LAST_NUMBERED) return;
-  DocumentView* view = context ? context->view : nullptr;
+  LayoutView* view = context ? context->view : nullptr;
   if (!view) return;
   uni_char text[MARKER_TEXT_CAPACITY];
   const int32_t length = FormatListMarker(ordinal, type, u".", text, MARKER_TEXT_CAPACITY, false);

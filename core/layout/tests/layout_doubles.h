@@ -19,7 +19,7 @@ namespace layout_test {
 class PageDocumentDouble : public LayoutPageDocument {
  public:
   int32_t GetLayoutMode() override { return layout_mode; }
-  DocumentView* GetDocumentView() override { return view; }
+  LayoutView* GetDocumentView() override { return view; }
   MarkupDocState* GetParseState() override { return parse_state; }
   SelectionRange* GetSelection() override { return selection; }
   bool IsSelectionEmpty(const SelectionRange*) override { return selection_empty; }
@@ -40,7 +40,7 @@ class PageDocumentDouble : public LayoutPageDocument {
   }
 
   int32_t layout_mode = 0;
-  DocumentView* view = nullptr;
+  LayoutView* view = nullptr;
   MarkupDocState* parse_state = nullptr;
   SelectionRange* selection = nullptr;
   bool selection_empty = false;

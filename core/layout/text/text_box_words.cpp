@@ -7,7 +7,7 @@
 #include "core/base/unicode/uni_bidi.h"
 #include "core/base/unicode/uni_char_class.h"
 #include "core/doctree/parse/markup_lexer.h"
-#include "core/layout/text/document_view.h"
+#include "core/layout/text/layout_view.h"
 #include "core/layout/text/text_words.h"
 #include "core/style/computed/computed_style.h"
 
@@ -136,7 +136,7 @@ int32_t TextBoxWords::CountJustificationPoints(int32_t box_start, int32_t segmen
 }
 
 int32_t TextBoxWords::SplitWord(std::u16string_view text, int32_t index, int32_t width,
-                                DocumentView* view, const ComputedStyle* style,
+                                LayoutView* view, const ComputedStyle* style,
                                 bool allow_first) noexcept {
   if (index < 0 || index >= word_count_ || !view) return SPLIT_WORD_KEPT;
   const TextWord word = words_[index];

@@ -16,7 +16,7 @@
 #include "core/layout/text/text_word.h"
 
 class ComputedStyle;
-class DocumentView;
+class LayoutView;
 
 // Answers of SplitWord.
 inline constexpr int32_t SPLIT_WORD_KEPT = 2;
@@ -78,7 +78,7 @@ class TextBoxWords {
   // Answers SPLIT_WORD_KEPT when nothing was split, SPLIT_WORD_DONE, or
   // STATUS_NO_MEMORY's value with the words unchanged. Clusters (a
   // character with its marks, a surrogate pair) are never cut.
-  int32_t SplitWord(std::u16string_view text, int32_t index, int32_t width, DocumentView* view,
+  int32_t SplitWord(std::u16string_view text, int32_t index, int32_t width, LayoutView* view,
                     const ComputedStyle* style, bool allow_first) noexcept;
 
  private:

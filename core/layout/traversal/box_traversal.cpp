@@ -14,7 +14,7 @@ void BoxTraversal::LeaveTarget(int32_t reason, LayoutBox* /*box*/) noexcept {
   if (target) targetDone = reason;
 }
 
-DocumentView* BoxTraversal::GetView() noexcept { return document->GetDocumentView(); }
+LayoutView* BoxTraversal::GetView() noexcept { return document->GetDocumentView(); }
 
 bool BoxTraversal::EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox* box,
                             TraversalScratch* /*scratch*/) noexcept {

@@ -13,7 +13,7 @@
 
 class CascadeNode;
 class ComputedStyle;
-class DocumentView;
+class LayoutView;
 class FormControlContent;
 class LayoutBox;
 class LayoutPageDocument;
@@ -84,7 +84,7 @@ class BoxTraversal {
   // A targeted walk left the target's box: the element after it becomes the
   // target, or the walk records why it ended.
   virtual void LeaveTarget(int32_t reason, LayoutBox* box) noexcept;
-  virtual DocumentView* GetView() noexcept;
+  virtual LayoutView* GetView() noexcept;
   virtual bool IgnoresPaintOrder() noexcept { return false; }
   virtual int32_t GetTranslationX() noexcept = 0;
   virtual int32_t GetTranslationY() noexcept = 0;

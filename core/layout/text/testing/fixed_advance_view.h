@@ -1,4 +1,4 @@
-// FixedAdvanceView: a DocumentView for text tests, fuzzing and benchmarks:
+// FixedAdvanceView: a LayoutView for text tests, fuzzing and benchmarks:
 // every character is the same advance wide (wide characters, Hiragana to
 // Hangul, twice that), metrics are fixed, and every measurement is counted
 // with the flags it was asked with.
@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-#include "core/layout/text/document_view.h"
+#include "core/layout/text/layout_view.h"
 #include "core/style/testing/fixed_style_document_view.h"
 
-class FixedAdvanceView : public DocumentView {
+class FixedAdvanceView : public LayoutView {
  public:
   void SetFontNumber(int32_t face_number) override { fixed.SetFontNumber(face_number); }
   void SetFontSize(int32_t px) override { fixed.SetFontSize(px); }

@@ -1,4 +1,4 @@
-// DocumentView: what layout asks of the view a document is shown in, beyond
+// LayoutView: what layout asks of the view a document is shown in, beyond
 // the style code's font state and metrics: the face the view has selected
 // now, and the width of text in that face. The display's document view
 // implements it; text tests use FixedAdvanceView.
@@ -19,9 +19,9 @@ inline constexpr int32_t TEXT_MEASURE_SMALL_CAPS = 32;
 inline constexpr int32_t TEXT_MEASURE_ALTERNATE = 64;
 inline constexpr int32_t TEXT_MEASURE_RIGHT_TO_LEFT = 128;
 
-class DocumentView : public StyleDocumentView {
+class LayoutView : public StyleDocumentView {
  public:
-  ~DocumentView() override;
+  ~LayoutView() override;
 
   // The face SetFontNumber selected last.
   virtual int32_t GetFontNumber() const = 0;

@@ -1,3 +1,0 @@
-#include "core/layout/text/document_view.h"
-
-DocumentView::~DocumentView() = default;

@@ -1,0 +1,3 @@
+#include "core/layout/text/layout_view.h"
+
+LayoutView::~LayoutView() = default;
