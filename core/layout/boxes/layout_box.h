@@ -136,7 +136,7 @@ class LayoutBox : public LayoutNode {
     return 1;
   }
   virtual int32_t ExtendBounds(const LayoutRect& /*rect*/, int32_t /*extra*/) noexcept { return 0; }
-  virtual void ResetBounds() noexcept {}
+  virtual void ResetBounds(int32_t /*dx*/, int32_t /*dy*/, int32_t /*minimum*/) noexcept {}
   virtual void LayoutOutOfFlow(CascadeNode* /*node*/, int32_t* /*width*/,
                                LayoutContext* /*context*/) noexcept {}
   virtual void ComputeOutOfFlowHeight(CascadeNode* /*node*/, int32_t* /*height*/,
@@ -144,6 +144,12 @@ class LayoutBox : public LayoutNode {
   virtual void GetBorderWidths(const ComputedStyle* style, int32_t* top, int32_t* left,
                                int32_t* right, int32_t* bottom) const noexcept;
   virtual void ApplyRelativeOffset(LayoutContext* /*context*/, CascadeNode* /*node*/) noexcept {}
+
+  // Where the second box lies in the first box's coordinates, through the
+  // block containers between them and their common ancestor; crossed tells
+  // that the walk from the second left a container closed to outer floats.
+  static void GetOffsetBetween(const LayoutNode* from, const LayoutNode* to, int32_t* x, int32_t* y,
+                               bool* crossed) noexcept;
 
   // The container's line space for the box, as the content answers it.
   void QueryContentSpace(LayoutPageDocument* document, int32_t* a, int32_t* b, int32_t* c) noexcept;
