@@ -13,6 +13,8 @@
 #include "core/doctree/hooks/layout_node.h"
 #include "core/layout/content/box_content.h"
 
+class ListHead;
+
 // The base of every per-pass record a node attaches to itself. Records are
 // not counted in the document memory budget.
 class LayoutRecord {
@@ -144,6 +146,21 @@ class LayoutBox : public LayoutNode {
   virtual void GetBorderWidths(const ComputedStyle* style, int32_t* top, int32_t* left,
                                int32_t* right, int32_t* bottom) const noexcept;
   virtual void ApplyRelativeOffset(LayoutContext* /*context*/, CascadeNode* /*node*/) noexcept {}
+
+  // The box's rectangle of a kind (BOX_RECT_ ..., 1 also bounding) in
+  // document coordinates, for the part from first to second (0 and -1:
+  // all); with a list, one rectangle a fragment. False leaves it all zero.
+  bool ComputeRect(int32_t kind, LayoutRect* out, ListHead* list, int32_t first,
+                   int32_t second) noexcept;
+  bool GetRect(PageDocumentHost* document, int32_t kind, LayoutRect* out, int32_t first,
+               int32_t second) noexcept override;
+  // At least one rectangle joins the list when the rectangle is known; the
+  // caller owns the items.
+  bool GetRects(int32_t kind, ListHead* list) noexcept;
+  // Adds to x and y the box's offset from the ancestor element (null: the
+  // root); answers OFFSET_PASSED_ bits.
+  int32_t GetOffsetFromAncestor(int32_t* x, int32_t* y, const MarkupNode* ancestor,
+                                int32_t flags) noexcept;
 
   // Where the second box lies in the first box's coordinates, through the
   // block containers between them and their common ancestor; crossed tells
