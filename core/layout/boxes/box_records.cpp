@@ -233,6 +233,32 @@ bool ZOrderList::RepositionWithin(MarkupNode* element, LayoutContext* context) n
   return ok;
 }
 
+void ZOrderList::RepositionAll(LayoutContext* context) noexcept {
+  for (ListItem* item = ordered_.First(); item; item = item->Next()) {
+    if (LayoutNode* box = static_cast<ZOrderEntry*>(item)->GetBox()) {
+      box->RepositionIfPending(context);
+    }
+  }
+}
+
+void ZOrderList::ExtendFor(MarkupNode* element) noexcept {
+  for (ListItem* item = ordered_.First(); item; item = item->Next()) {
+    auto* entry = static_cast<ZOrderEntry*>(item);
+    if (!Inside(entry->GetElement(), element)) continue;
+    if (LayoutNode* box = entry->GetBox()) box->ReportExtentToContainer(0, 0, 0, 0);
+  }
+}
+
+int32_t ZOrderList::MaxStaticOffset() noexcept {
+  int32_t widest = 0;
+  for (ListItem* item = ordered_.First(); item; item = item->Next()) {
+    if (LayoutNode* box = static_cast<ZOrderEntry*>(item)->GetBox()) {
+      widest = std::max(widest, box->GetPositionedWidthHint());
+    }
+  }
+  return widest;
+}
+
 namespace {
 
 // The traversal's place and walk state, put back after each box of a layer.

@@ -163,6 +163,13 @@ class ZOrderList {
   // Every box in order whose element lies inside the element repositions;
   // false when one could not.
   bool RepositionWithin(MarkupNode* element, LayoutContext* context) noexcept;
+  // Every box in order that waits for its container's size repositions.
+  void RepositionAll(LayoutContext* context) noexcept;
+  // Every box in order whose element lies inside the element reports its
+  // extent to its container.
+  void ExtendFor(MarkupNode* element) noexcept;
+  // The largest positioned width hint of the boxes in order.
+  int32_t MaxStaticOffset() noexcept;
   // The boxes of the negative or the other layer are walked (only those on
   // the traversal's target path when it has one), the traversal's place
   // restored after each; -2 when memory ran out (and the traversal marked

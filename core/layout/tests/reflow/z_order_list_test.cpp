@@ -30,11 +30,19 @@ class LoggingBox : public AbsoluteStackingBlockBox {
     return walk_answer;
   }
   bool IsFixedPositioned() const noexcept override { return fixed; }
+  void RepositionIfPending(LayoutContext*) noexcept override {
+    if (g_log) g_log->push_back("pending " + name);
+  }
+  void ReportExtentToContainer(int32_t a, int32_t b, int32_t c, int32_t d) noexcept override {
+    if (g_log) g_log->push_back("extent " + name + (a | b | c | d ? " with values" : ""));
+  }
+  int32_t GetPositionedWidthHint() const noexcept override { return hint; }
 
   std::string name;
   bool fails = false;
   bool fixed = false;
   int32_t walk_answer = 1;
+  int32_t hint = 0;
 };
 
 class TranslationTraversal : public BoxTraversal {
@@ -195,6 +203,24 @@ TEST_F(ZOrderListTest, ReinsertAndRepositionTouchOnlyTheSubtree) {
   EXPECT_FALSE(list_.ReinsertWithin(skipped, nullptr));
   EXPECT_EQ(Order(list_.Ordered()), "d b a c");
   EXPECT_EQ(log_.size(), 3u);
+}
+
+TEST_F(ZOrderListTest, WholeListOperationsVisitTheBoxesInOrder) {
+  MarkupNode* inside = Element(HTML_ELEMENT_DIV);
+  LoggingBox* a = Box(inside, "a", 2);
+  LoggingBox* b = Box(nullptr, "b", 0);
+  LoggingBox* c = Box(inside, "c", 1);
+  for (LoggingBox* box : {a, b, c}) list_.Insert(box->GetListEntry());
+  EXPECT_EQ(list_.MaxStaticOffset(), 0);
+  a->hint = 40;
+  b->hint = 90;
+  c->hint = -5;
+  EXPECT_EQ(list_.MaxStaticOffset(), 90);
+
+  list_.RepositionAll(nullptr);
+  list_.ExtendFor(inside);
+  EXPECT_EQ(log_, (std::vector<std::string>{"pending b", "pending c", "pending a", "extent c",
+                                            "extent a"}));
 }
 
 TEST_F(ZOrderListTest, HasFixedLooksIntoNestedListsWithoutRecursing) {
