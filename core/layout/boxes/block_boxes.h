@@ -31,6 +31,8 @@ class BlockLevelBox : public LayoutBox {
   OverflowBounds overflow_;
 };
 
+class BlockLayoutRecord;
+
 class BlockBox : public BlockLevelBox, public ListItem {
  public:
   // Bit 18 of the horizontal word: the width is not a percentage.
@@ -38,6 +40,18 @@ class BlockBox : public BlockLevelBox, public ListItem {
 
   BlockBox(MarkupNode* element, Own<BoxContent> content) noexcept
       : BlockLevelBox(element, std::move(content)) {}
+
+  using LayoutBox::GetLayoutRecord;
+  // The block's record, made on first use for the node; null when out of
+  // memory. A block attaches no other record.
+  BlockLayoutRecord* GetLayoutRecord(CascadeNode* node) noexcept;
+  BlockLayoutRecord* GetBlockRecord() const noexcept;
+  void SetRecordFixedHeight(bool on) noexcept override;
+  int32_t GetRecordOffset() const noexcept override;
+  // A size report of the box's containing block; positioned boxes that
+  // depend on its size take it.
+  virtual void ReportSizeChange(LayoutContext* /*context*/, bool /*width_changed*/,
+                                bool /*height_changed*/) noexcept {}
 
   bool IsBlockContainer() const noexcept override { return true; }
   int32_t GetBlockMark() const noexcept override {
