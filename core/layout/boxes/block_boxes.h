@@ -171,6 +171,8 @@ class FloatBox : public BlockBox {
  public:
   FloatBox(MarkupNode* element, Own<BoxContent> content) noexcept
       : BlockBox(element, std::move(content)), float_entry_(this) {}
+  // The floats placed after it no longer count it.
+  ~FloatBox() override;
   bool IsFloat() const noexcept override { return true; }
   FormattingContextLists* GetFormattingContext() noexcept override { return &context_; }
   // The placement word: the outer edge in the low 16 bits, then these.

@@ -93,6 +93,12 @@ void LayoutBox::GetOffsetBetween(const LayoutNode* from, const LayoutNode* to, i
   *y = Clamp32(y2 - y1);
 }
 
+FloatBox::~FloatBox() {
+  for (ListItem* after = float_entry_.Next(); after; after = after->Next()) {
+    FloatAt(after)->GetFloatRecord()->stale = true;
+  }
+}
+
 void FloatList::UpdateRecords(FloatBox* box) noexcept {
   FloatEntry* entry = box->GetFloatEntry();
   if (entry->List() != this || !box->GetFloatRecord()->stale) return;

@@ -160,6 +160,16 @@ TEST_F(FloatListTest, ClearanceAndLastTopThroughNestedContainers) {
   EXPECT_EQ(list_->GetClearance(root_, CSS_KW_BOTH), 130);
 }
 
+TEST_F(FloatListTest, AFloatDestroyedInTheMiddleNoLongerCounts) {
+  FloatBox* tall = Place(true, 0, 0, 50, 300);
+  Place(true, 0, 10, 50, 20);
+  Place(false, 250, 0, 50, 40);
+  EXPECT_EQ(list_->GetClearance(root_, CSS_KW_LEFT), 300);
+  Delete(tall);
+  EXPECT_EQ(list_->GetClearance(root_, CSS_KW_LEFT), 30);
+  ExpectBand(Query(100, 0, 300, false, 10, 20), 100, 0, 300, INT_MAX - 100);
+}
+
 TEST_F(FloatListTest, ClearanceOfBothSidesIsTheTallerFloat) {
   Place(true, 0, 0, 50, 200);
   Place(false, 250, 0, 50, 40);
