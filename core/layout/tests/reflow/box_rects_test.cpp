@@ -296,3 +296,38 @@ TEST_F(BoxRectsTest, WhatCannotBeAnsweredIsFalseAndAllZero) {
 
 }  // namespace
 }  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+class DeepChainTest : public ReflowFixture {};
+
+TEST_F(DeepChainTest, AHundredThousandNestedBlocksAnswerClampedOffsetsWithoutRecursing) {
+  BoxRectHostDouble host;
+  host.plain.Reset(nullptr, nullptr, false);
+  BoxRectHost::Install(&host);
+  BlockBox* root = Make<BlockBox>(nullptr, 0, 0, 100, 100);
+  BlockBox* deepest = root;
+  for (int i = 0; i < 100000; ++i)
+    deepest = Make<BlockBox>(deepest->GetElement(), 1, 30000, 10, 10);
+
+  int32_t x = 0, y = 0;
+  bool crossed = true;
+  LayoutBox::GetOffsetBetween(root, deepest, &x, &y, &crossed);
+  EXPECT_EQ(x, 32767);
+  EXPECT_EQ(y, INT32_MAX);
+  EXPECT_FALSE(crossed);
+  LayoutBox::GetOffsetBetween(deepest, root, &x, &y, &crossed);
+  EXPECT_EQ(x, -32768);
+  EXPECT_EQ(y, INT32_MIN);
+
+  LayoutRect rect;
+  EXPECT_TRUE(deepest->GetRect(nullptr, BOX_RECT_BORDER, &rect, 0, -1));
+  EXPECT_EQ(rect.left, 100000);
+  EXPECT_EQ(rect.top, INT32_MAX);
+  EXPECT_EQ(rect.bottom, INT32_MAX);
+  BoxRectHost::Install(nullptr);
+}
+
+}  // namespace
+}  // namespace layout_test
