@@ -44,8 +44,9 @@ void BoxRect::Union(const BoxRect& other) noexcept {
 }
 
 bool BoxRect::Differs(const BoxRect& other) const noexcept {
-  return x != other.x || width != other.width || static_cast<int16_t>(y) != int16_t(other.y) ||
-         static_cast<int16_t>(height) != static_cast<int16_t>(other.height);
+  // All 32 bits of y and height: a box moved by a multiple of 65536 has
+  // moved.
+  return x != other.x || width != other.width || y != other.y || height != other.height;
 }
 
 bool OverflowBounds::Extend(const BoxRect& rect, int32_t width, int32_t height) noexcept {

@@ -37,7 +37,7 @@ struct BoxRect {
 
   // The smallest rectangle holding both; a limitless side stays limitless.
   void Union(const BoxRect& other) noexcept;
-  // The four fields compared as 16-bit values.
+  // Any field differs.
   bool Differs(const BoxRect& other) const noexcept;
 };
 

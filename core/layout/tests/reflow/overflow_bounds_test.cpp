@@ -110,14 +110,15 @@ TEST(BoxRectTest, UnionHoldsBothAndKeepsLimitlessSides) {
   EXPECT_EQ(wide.width, BoxRect::UNLIMITED_WIDTH);
 }
 
-TEST(BoxRectTest, DiffersComparesSixteenBitFields) {
+TEST(BoxRectTest, DiffersComparesEveryField) {
   const BoxRect base{1, 2, 3, 4};
   EXPECT_FALSE(base.Differs(BoxRect{1, 2, 3, 4}));
   EXPECT_TRUE(base.Differs(BoxRect{0, 2, 3, 4}));
   EXPECT_TRUE(base.Differs(BoxRect{1, 3, 3, 4}));
   EXPECT_TRUE(base.Differs(BoxRect{1, 2, 4, 4}));
   EXPECT_TRUE(base.Differs(BoxRect{1, 2, 3, 5}));
-  EXPECT_FALSE(base.Differs(BoxRect{1, 2, 3 + 0x10000, 4 + 0x20000}));
+  EXPECT_TRUE(base.Differs(BoxRect{1, 2, 3 + 0x10000, 4}));
+  EXPECT_TRUE(base.Differs(BoxRect{1, 2, 3, 4 + 0x20000}));
 }
 
 class BlockBoundsTest : public ReflowFixture {};
