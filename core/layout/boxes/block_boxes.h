@@ -52,6 +52,8 @@ class BlockBox : public BlockLevelBox, public ListItem {
   // depend on its size take it.
   virtual void ReportSizeChange(LayoutContext* /*context*/, bool /*width_changed*/,
                                 bool /*height_changed*/) noexcept {}
+  // The view paints again where the box and its content's overflow lie.
+  void InvalidateArea(LayoutContext* context) noexcept override;
 
   bool IsBlockContainer() const noexcept override { return true; }
   int32_t GetBlockMark() const noexcept override {
