@@ -949,6 +949,14 @@ uint32_t RgbOf(const StyleDecl* decl) {
   return ResolveColorValue(static_cast<uint32_t>(decl->GetValue())) & 0xFFFFFF;
 }
 
+// The text of a url(...) declaration; quoted strings and skin names are no
+// references.
+const uni_char* UrlOf(const StyleDecl* decl) {
+  if (decl->GetKind() != STYLE_DECL_STRING) return nullptr;
+  const auto* string = static_cast<const StyleStringDecl*>(decl);
+  return string->StringKind() == STYLE_STRING_URL ? string->GetString() : nullptr;
+}
+
 uint32_t Length(const uni_char* text) {
   uint32_t n = 0;
   while (text && text[n] && n < SvgUrlRef::LENGTH_MASK) ++n;
@@ -997,8 +1005,8 @@ Status SvgComputedProps::ApplyDeclaration(SvgComputedProps* record, const StyleD
         paint = SvgPaint::Create(SvgPaint::CURRENT_COLOR, 0);
       } else if (IsColorDecl(decl)) {
         paint = SvgPaint::Create(SvgPaint::COLOR, RgbOf(decl));
-      } else if (decl->GetKind() == STYLE_DECL_STRING && decl->GetString()) {
-        paint = SvgPaint::CreateUrl(decl->GetString(), int32_t(Length(decl->GetString())));
+      } else if (const uni_char* url = UrlOf(decl)) {
+        paint = SvgPaint::CreateUrl(url, int32_t(Length(url)));
       } else {
         return STATUS_OK;
       }
@@ -1165,8 +1173,8 @@ Status SvgComputedProps::ApplyDeclaration(SvgComputedProps* record, const StyleD
         r.*ref = parent.*ref;
       } else if (keyword == CSS_KEYWORD_NONE) {
         r.*ref = SvgUrlRef{};
-      } else if (decl->GetKind() == STYLE_DECL_STRING && decl->GetString()) {
-        r.*ref = {decl->GetString(), Length(decl->GetString())};
+      } else if (const uni_char* url = UrlOf(decl)) {
+        r.*ref = {url, Length(url)};
       }
       return STATUS_OK;
     }

@@ -548,6 +548,18 @@ TEST_F(SvgComputedPropsTest, ReferencesFromAttributesAndSheets) {
   EXPECT_FALSE(r->IsOverridden(CSS_PROPERTY_MASK));
   EXPECT_EQ(Computed(CSS_PROPERTY_MASK), "url #");
   EXPECT_EQ(Computed(CSS_PROPERTY_FILTER), "keyword 1");
+
+  // From a sheet only url(...) is a reference; a quoted string is not.
+  auto string_decl = [](int32_t property, int32_t kind, const char16_t* text) {
+    auto* decl = new StyleStringDecl(property, kind, false, false);
+    EXPECT_EQ(decl->SetString(text, int32_t(std::char_traits<char16_t>::length(text))), STATUS_OK);
+    return decl;
+  };
+  ASSERT_EQ(ApplyDecl(string_decl(CSS_PROPERTY_CLIP_PATH, STYLE_STRING_URL, u"#c")), STATUS_OK);
+  ASSERT_EQ(ApplyDecl(string_decl(CSS_PROPERTY_MARKER_MID, STYLE_STRING_QUOTED, u"#q")), STATUS_OK);
+  EXPECT_TRUE(r->markerMid.IsNone());
+  ASSERT_EQ(ApplyDecl(string_decl(CSS_PROPERTY_FILL, STYLE_STRING_SKIN, u"s")), STATUS_OK);
+  EXPECT_EQ(r->fill, SvgPaint::Black());
 }
 
 TEST_F(SvgComputedPropsTest, AttributesOnTheComputedStyle) {
