@@ -43,9 +43,11 @@ void SetSvgStyleSource(SvgStyleSource* source) noexcept { g_source = source; }
 SvgStyleSource* GetSvgStyleSource() noexcept { return g_source; }
 
 SvgComputedProps* SvgComputedProps::Alloc() noexcept {
+  // Without the module (a core composed without SVG) records come from the
+  // allocator alone.
   SvgStylePoolModule* module = SvgStylePoolModule::Active();
-  if (!module) return nullptr;
-  void* block = module->Pool().Take(sizeof(SvgComputedProps));
+  void* block =
+      module ? module->Pool().Take(sizeof(SvgComputedProps)) : CoreAlloc(sizeof(SvgComputedProps));
   if (!block) return nullptr;
   return new (block) SvgComputedProps();
 }
@@ -53,8 +55,7 @@ SvgComputedProps* SvgComputedProps::Alloc() noexcept {
 void SvgComputedProps::Free(SvgComputedProps* record) noexcept {
   if (!record) return;
   record->~SvgComputedProps();
-  // The module outlives every style made while it runs; a record freed
-  // after it ended goes back to the allocator.
+  // Blocks of the pool and of the allocator are alike.
   if (SvgStylePoolModule* module = SvgStylePoolModule::Active()) {
     module->Pool().Give(record);
   } else {

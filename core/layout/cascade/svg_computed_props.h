@@ -82,8 +82,8 @@ class SvgComputedProps final : public SvgPresentation, public SvgComputedFields 
   // baseline-shift kinds.
   static constexpr uint32_t SHIFT_BASELINE = 0, SHIFT_SUB = 1, SHIFT_SUPER = 2, SHIFT_LENGTH = 3;
 
-  // A record at its initial values from the pool, or null when none can
-  // be had.
+  // A record at its initial values from the pool (the allocator when no
+  // pool module runs), or null when memory ran out.
   static SvgComputedProps* Alloc() noexcept;
   // Releases the values and gives the block back; null is ignored.
   static void Free(SvgComputedProps* record) noexcept;

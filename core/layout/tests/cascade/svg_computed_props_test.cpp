@@ -276,7 +276,20 @@ TEST_F(SvgComputedPropsTest, ThePoolKeepsThirtyRecordsAndNoneWhenItEnds) {
   EXPECT_EQ(CoreAllocator::BytesInUse(), bytes_at_start_);
 }
 
-TEST_F(SvgComputedPropsTest, NoRecordWithoutThePoolOrMemory) {
+TEST_F(SvgComputedPropsTest, RecordsOutliveThePoolModule) {
+  SvgComputedProps* kept = SvgComputedProps::Alloc();
+  ASSERT_NE(kept, nullptr);
+  pool_.Destroy();
+  SvgComputedProps* loose = SvgComputedProps::Alloc();
+  ASSERT_NE(loose, nullptr);
+  EXPECT_EQ(loose->packedA, SvgComputedProps::INITIAL_PACKED_A);
+  SvgComputedProps::Free(loose);
+  SvgComputedProps::Free(kept);
+  pool_.Init(CoreStartupInfo());
+  EXPECT_EQ(CoreAllocator::BytesInUse(), bytes_at_start_);
+}
+
+TEST_F(SvgComputedPropsTest, NoRecordWithoutMemory) {
   CoreAllocator::FailNthAllocation(1);
   ComputedStyle style;
   EXPECT_FALSE(SvgComputedProps::Ensure(&style.svgProperties, nullptr));
