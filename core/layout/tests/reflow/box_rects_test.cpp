@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/boxes/inline_boxes.h"
 #include "core/layout/content/inline_content.h"
@@ -271,6 +272,18 @@ TEST_F(BoxRectsTest, BoxesInLinesComeFromTheBoundsVisitor) {
   EXPECT_EQ(inside->GetOffsetFromAncestor(&x, &y, nullptr, 0), OFFSET_PASSED_INLINE);
   EXPECT_EQ(x, 25);
   EXPECT_EQ(y, 37);
+}
+
+TEST_F(BoxRectsTest, OutOfMemoryForTheOneRectangleAnswersFalseWithAnEmptyList) {
+  const uint64_t failures = SweepAllocationFailures([&] {
+    ListHead list;
+    const bool ok = div_->GetRects(BOX_RECT_BORDER, &list);
+    EXPECT_EQ(list.Count(), ok ? 1 : 0);
+    if (ok)
+      EXPECT_EQ(static_cast<BoxRectItem*>(list.First())->rect, (LayoutRect{18, 28, 218, 128}));
+    list.DeleteAll();
+  });
+  EXPECT_EQ(failures, 1u);
 }
 
 TEST_F(BoxRectsTest, WhatCannotBeAnsweredIsFalseAndAllZero) {
