@@ -279,8 +279,9 @@ TEST_F(BoxRectsTest, OutOfMemoryForTheOneRectangleAnswersFalseWithAnEmptyList) {
     ListHead list;
     const bool ok = div_->GetRects(BOX_RECT_BORDER, &list);
     EXPECT_EQ(list.Count(), ok ? 1 : 0);
-    if (ok)
+    if (ok) {
       EXPECT_EQ(static_cast<BoxRectItem*>(list.First())->rect, (LayoutRect{18, 28, 218, 128}));
+    }
     list.DeleteAll();
   });
   EXPECT_EQ(failures, 1u);
