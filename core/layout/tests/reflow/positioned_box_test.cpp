@@ -12,8 +12,8 @@
 namespace layout_test {
 namespace {
 
-constexpr int32_t A16 = PositionedBox::AUTO_16;
-constexpr int32_t A32 = PositionedBox::AUTO_32;
+constexpr int32_t kAuto16 = PositionedBox::AUTO_16;
+constexpr int32_t kAuto32 = PositionedBox::AUTO_32;
 
 struct SolveCase {
   const char* name;
@@ -23,19 +23,19 @@ struct SolveCase {
 
 const SolveCase HORIZONTAL[] = {
     // g = 300 - 100 - 20 - 10 - 10 = 160.
-    {"both margins auto share the space", 300, 10, 20, 10, 100, A16, A16, 20, 80, 80},
-    {"an odd space gives the left margin the smaller half", 301, 10, 20, 10, 100, A16, A16, 20, 80,
-     81},
-    {"only the left margin auto", 300, 10, 20, 10, 100, A16, 30, 20, 130, 30},
-    {"only the right margin auto", 300, 10, 20, 10, 100, 30, A16, 20, 30, 130},
+    {"both margins auto share the space", 300, 10, 20, 10, 100, kAuto16, kAuto16, 20, 80, 80},
+    {"an odd space gives the left margin the smaller half", 301, 10, 20, 10, 100, kAuto16, kAuto16,
+     20, 80, 81},
+    {"only the left margin auto", 300, 10, 20, 10, 100, kAuto16, 30, 20, 130, 30},
+    {"only the right margin auto", 300, 10, 20, 10, 100, 30, kAuto16, 20, 30, 130},
     {"nothing auto is left alone", 300, 10, 20, 10, 100, 5, 6, 20, 5, 6},
-    {"a negative space", 100, 0, 50, 50, 100, A16, A16, 50, -50, -50},
+    {"a negative space", 100, 0, 50, 50, 100, kAuto16, kAuto16, 50, -50, -50},
     // right = 300 - 100 - 10 - 5 - 6 - 10 = 169.
-    {"an auto right is solved", 300, 10, A16, 10, 100, 5, 6, 169, 5, 6},
-    {"an auto right with auto margins", 300, 10, A16, 10, 100, A16, A16, 180, 0, 0},
-    {"an auto width leaves right auto", 300, 10, A16, 10, A16, A16, 4, A16, 0, 4},
-    {"an auto left leaves right as it is", 300, 10, 20, A16, 100, A16, A16, 20, 0, 0},
-    {"a huge space clamps the margins", 32767, 0, -32000, -32000, 0, A16, 0, -32000, 32767, 0},
+    {"an auto right is solved", 300, 10, kAuto16, 10, 100, 5, 6, 169, 5, 6},
+    {"an auto right with auto margins", 300, 10, kAuto16, 10, 100, kAuto16, kAuto16, 180, 0, 0},
+    {"an auto width leaves right auto", 300, 10, kAuto16, 10, kAuto16, kAuto16, 4, kAuto16, 0, 4},
+    {"an auto left leaves right as it is", 300, 10, 20, kAuto16, 100, kAuto16, kAuto16, 20, 0, 0},
+    {"a huge space clamps the margins", 32767, 0, -32000, -32000, 0, kAuto16, 0, -32000, 32767, 0},
 };
 
 TEST(PositionedSolveTest, Horizontal) {
@@ -57,15 +57,16 @@ struct VerticalCase {
 };
 
 const VerticalCase VERTICAL[] = {
-    {"a percentage top", 300, 0, -50, A32, 100, 0, 0, 150, 50, 100, 0, 0},
-    {"a percentage height", 300, 0, 0, A32, -10, 0, 0, 0, 270, 30, 0, 0},
+    {"a percentage top", 300, 0, -50, kAuto32, 100, 0, 0, 150, 50, 100, 0, 0},
+    {"a percentage height", 300, 0, 0, kAuto32, -10, 0, 0, 0, 270, 30, 0, 0},
     // g = 300 - 100 - 20 - 10 - 10 = 160.
-    {"both margins auto", 300, 10, 10, 20, 100, A16, A16, 10, 20, 100, 80, 80},
-    {"an odd space", 301, 10, 10, 20, 100, A16, A16, 10, 20, 100, 80, 81},
-    {"an auto bottom is solved", 300, 10, 10, A32, 100, 5, 6, 10, 169, 100, 5, 6},
-    {"an auto top leaves the bottom", 300, 10, A32, 20, 100, A16, A16, A32, 20, 100, 0, 0},
-    {"a percentage top in a huge height stays in range", 0x7FFFFFFF, 0, -100, A32, A32, 0, 0,
-     0x7FFFFFFF, A32, A32, 0, 0},
+    {"both margins auto", 300, 10, 10, 20, 100, kAuto16, kAuto16, 10, 20, 100, 80, 80},
+    {"an odd space", 301, 10, 10, 20, 100, kAuto16, kAuto16, 10, 20, 100, 80, 81},
+    {"an auto bottom is solved", 300, 10, 10, kAuto32, 100, 5, 6, 10, 169, 100, 5, 6},
+    {"an auto top leaves the bottom", 300, 10, kAuto32, 20, 100, kAuto16, kAuto16, kAuto32, 20, 100,
+     0, 0},
+    {"a percentage top in a huge height stays in range", 0x7FFFFFFF, 0, -100, kAuto32, kAuto32, 0,
+     0, 0x7FFFFFFF, kAuto32, kAuto32, 0, 0},
 };
 
 TEST(PositionedSolveTest, Vertical) {
