@@ -97,6 +97,13 @@ class DocumentView {
   virtual void SetViewPosition(int32_t x, int32_t y);
   virtual void GetViewPosition(int32_t* x, int32_t* y) const;
   int32_t GetScaledViewX() const { return scaledViewX; }
+  // The view's size in screen pixels.
+  void SetViewSize(int32_t width, int32_t height) {
+    viewWidth = width;
+    viewHeight = height;
+  }
+  int32_t GetViewWidth() const { return viewWidth; }
+  int32_t GetViewHeight() const { return viewHeight; }
   int32_t GetScaledViewY() const { return scaledViewY; }
 
   // The painter drawing goes to outside a paint (a widget or an embedded
@@ -148,6 +155,9 @@ class DocumentView {
   // A rectangle scaled value by value, translation added and moved.
   PixelRect MapValues(int64_t x, int64_t y, int32_t width, int32_t height) const;
   ViewPoint MapPoint(ViewPoint point) const;
+  // The painter's clip within the view's own rectangle, once its size is
+  // known: a painter's clip may reach past what it can draw.
+  PixelRect PainterVisibleArea() const;
   // The document area (translation added) whose image covers the painter's
   // clip, with a margin of a pixel or more all round.
   PixelRect VisibleTranslatedArea() const;
@@ -164,6 +174,8 @@ class DocumentView {
   int32_t translationY = 0;
   int32_t viewOriginX = 0;
   int32_t viewOriginY = 0;
+  int32_t viewWidth = 0;
+  int32_t viewHeight = 0;
   int32_t viewX = 0;
   int32_t viewY = 0;
   int32_t scaledViewX = 0;

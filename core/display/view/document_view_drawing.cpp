@@ -144,9 +144,18 @@ void DocumentView::FillRectColored(int32_t x, int32_t y, int32_t width, int32_t 
   RestorePainterColor();
 }
 
-PixelRect DocumentView::VisibleTranslatedArea() const {
+PixelRect DocumentView::PainterVisibleArea() const {
   PixelRect clip;
   painter->GetClip(&clip);
+  if (viewWidth > 0 && viewHeight > 0) {
+    PixelRect::Intersection(&clip, clip,
+                            PixelRect{viewOriginX, viewOriginY, viewWidth, viewHeight});
+  }
+  return clip;
+}
+
+PixelRect DocumentView::VisibleTranslatedArea() const {
+  const PixelRect clip = PainterVisibleArea();
   // Back into scaled document space, where the translation is already added.
   PixelRect screen{Clamp(int64_t{clip.x} - viewOriginX + scaledViewX),
                    Clamp(int64_t{clip.y} - viewOriginY + scaledViewY), clip.width, clip.height};
@@ -347,8 +356,7 @@ void DocumentView::DrawHatchedRect(const PixelRect& rect) {
   }
   SetPainterColor(uiDefaults ? uiDefaults->GetUiColor(UI_COLOR_HATCH) : 0);
   const PixelRect s = MapRect(rect);
-  PixelRect clip;
-  painter->GetClip(&clip);
+  const PixelRect clip = PainterVisibleArea();
   const int64_t sx = s.x, sy = s.y, sw = s.width, sh = s.height;
   int64_t first = sx - sh;
   if (sx % 2 == 0 && sy % 2 != 0) ++first;
