@@ -95,13 +95,21 @@ class CountingPainter : public PortPainter {
 class RecordingWindow : public ViewWindow {
  public:
   void RaiseErrorStatus(Status status) override { raised.push_back(status.Value()); }
+  int32_t GetWindowType() override { return type; }
+  void OnUpdatesResumed() override { ++resumed; }
   std::vector<int32_t> raised;
+  int32_t type = 0;
+  int32_t resumed = 0;
 };
 
 class FixedNavigationManager : public ViewNavigationManager {
  public:
   ViewWindow* GetWindow() override { return window; }
+  int32_t GetLoadState() override { return load_state; }
+  bool IsTopDocument() override { return top; }
   ViewWindow* window = nullptr;
+  int32_t load_state = VIEW_LOAD_STATE_SHOWN;
+  bool top = true;
 };
 
 // The clip stack of the deferred backgrounds, recorded; a push can be made

@@ -9,10 +9,12 @@
 
 ViewWindow::~ViewWindow() = default;
 ViewNavigationManager::~ViewNavigationManager() = default;
+DocumentViewNode::~DocumentViewNode() = default;
+ViewSettings::~ViewSettings() = default;
 BackgroundDeferral::~BackgroundDeferral() = default;
 ViewTextDrawing::~ViewTextDrawing() = default;
 
-DocumentView::~DocumentView() = default;
+DocumentView::~DocumentView() { StopUpdateDelay(); }
 
 namespace {
 

@@ -9,11 +9,15 @@
 
 #include <cstdint>
 
+#include "core/base/messages/message_listener.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
 #include "core/port/pixel_rect.h"
 
 class BackgroundDeferral;
+class DocumentViewNode;
+class MessageRouter;
+class ViewSettings;
 class PortPainter;
 class PortUiDefaults;
 class ViewNavigationManager;
@@ -48,10 +52,10 @@ void GetBevelColors(uint32_t color, uint32_t* shadow, uint32_t* highlight);
 // The colour's luminance as a grey.
 uint32_t GetGrayColor(uint32_t color);
 
-class DocumentView {
+class DocumentView : public MessageListener {
  public:
   DocumentView() = default;
-  virtual ~DocumentView();
+  ~DocumentView() override;
   DocumentView(const DocumentView&) = delete;
   DocumentView& operator=(const DocumentView&) = delete;
 
@@ -60,6 +64,35 @@ class DocumentView {
   void SetBackgroundDeferral(BackgroundDeferral* deferral) { backgroundDeferral = deferral; }
   void SetTextDrawing(ViewTextDrawing* drawing) { textDrawing = drawing; }
   void SetUiDefaults(PortUiDefaults* defaults) { uiDefaults = defaults; }
+  void SetViewNode(DocumentViewNode* node) { viewNode = node; }
+  void SetSettings(ViewSettings* new_settings) { settings = new_settings; }
+  // The router of the update delay's message.
+  void SetRouter(MessageRouter* new_router) { router = new_router; }
+
+  // Message 140 ends the update delay.
+  void HandleMessage(MessageId id, MessageParam first, MessageParam second) override;
+
+  // Invalidation, in document units. Rectangles are collected while
+  // updates are locked or the update delay runs, and passed to the view
+  // node as one.
+  virtual void Invalidate(int32_t x, int32_t y, int32_t width, int32_t height, bool deferrable);
+  virtual void InvalidateAll();
+  // Also makes the next paint cover the rectangle.
+  void InvalidateDuringPaint(const PixelRect& rect);
+  void LockUpdates(bool lock);
+  void FlushInvalidation();
+  void StartFirstUpdateDelay();
+  void EndUpdateDelay();
+  int32_t GetUpdateLockCount() const { return updateLockCount; }
+  bool IsUpdateDelayPending() const { return delayedUpdatePending != 0; }
+  const PixelRect& GetInvalidatedDuringPaint() const { return invalidatedDuringPaint; }
+  // The document area a paint covers, view position included.
+  void SetPaintArea(const PixelRect& area) {
+    paintArea = area;
+    paintAreaCopy = area;
+  }
+  virtual int32_t GetVisibleWidth() { return viewWidth; }
+  virtual int32_t GetVisibleHeight() { return viewHeight; }
 
   // Scale.
   int32_t GetScalePercent() const;
@@ -162,6 +195,11 @@ class DocumentView {
   // clip, with a margin of a pixel or more all round.
   PixelRect VisibleTranslatedArea() const;
   void RestorePainterColor();
+  // Answers whether the delay runs; a failure to register or post is not
+  // one.
+  bool StartUpdateDelay(int32_t ms);
+  void StopUpdateDelay();
+  bool IsShownInTree() const;
   void SetPainterColor(uint32_t color);
   void RecordOutOfMemory();
   void FillTranslated(int64_t x, int64_t y, int64_t width, int64_t height, bool invert);
@@ -174,8 +212,12 @@ class DocumentView {
   int32_t translationY = 0;
   int32_t viewOriginX = 0;
   int32_t viewOriginY = 0;
+  DocumentViewNode* viewNode = nullptr;
+  PixelRect invalidatedDuringPaint;
   int32_t viewWidth = 0;
   int32_t viewHeight = 0;
+  PixelRect paintArea;
+  PixelRect paintAreaCopy;
   int32_t viewX = 0;
   int32_t viewY = 0;
   int32_t scaledViewX = 0;
@@ -186,6 +228,10 @@ class DocumentView {
   uint32_t darkBackgroundColor = VIEW_COLOR_CURRENT;
   int32_t noBackgroundSet = 1;
   uint32_t currentColor = 0;
+  int32_t updateLockCount = 0;
+  PixelRect pendingInvalidation;
+  int32_t invalidateEverything = 0;
+  int32_t delayedUpdatePending = 0;
   int32_t scaleNumerator = 1;
   int32_t scaleDenominator = 1;
   PortPainter* painter = nullptr;  // reference
@@ -195,4 +241,6 @@ class DocumentView {
   BackgroundDeferral* backgroundDeferral = nullptr;
   ViewTextDrawing* textDrawing = nullptr;
   PortUiDefaults* uiDefaults = nullptr;
+  ViewSettings* settings = nullptr;
+  MessageRouter* router = nullptr;
 };
