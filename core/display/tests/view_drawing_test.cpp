@@ -63,6 +63,17 @@ TEST_F(ViewDrawingTest, OutlinesGrowWithTheZoomOnlyAbove100) {
   view_.DrawRect(PixelRect{2, 2, 6, 4});
   EXPECT_EQ(painter_.outlines, 2);
   EXPECT_EQ(RunsOf(1, INK), (Spans{{1, 4}}));
+
+  // Empty outlines draw nothing; outlines reaching the end of the range
+  // keep their visible sides.
+  Clear();
+  (void)view_.SetScalePercent(100);
+  view_.DrawRect(PixelRect{5, 5, 0, 9});
+  view_.DrawRect(PixelRect{5, 5, INT32_MIN, 9});
+  EXPECT_EQ(Inked(), 0);
+  view_.DrawRect(PixelRect{3, 4, INT32_MAX, INT32_MAX});
+  EXPECT_EQ(RunsOf(4, INK), (Spans{{3, W}}));
+  EXPECT_EQ(RunsOf(5, INK), (Spans{{3, 4}}));
 }
 
 TEST_F(ViewDrawingTest, ColouredFillsKnowTheThreeReservedValues) {

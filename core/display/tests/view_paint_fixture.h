@@ -97,6 +97,8 @@ class RecordingWindow : public ViewWindow {
   void RaiseErrorStatus(Status status) override { raised.push_back(status.Value()); }
   int32_t GetWindowType() override { return type; }
   void OnUpdatesResumed() override { ++resumed; }
+  bool HasContentOfItsOwn() override { return own_content; }
+  bool own_content = false;
   std::vector<int32_t> raised;
   int32_t type = 0;
   int32_t resumed = 0;
@@ -107,6 +109,8 @@ class FixedNavigationManager : public ViewNavigationManager {
   ViewWindow* GetWindow() override { return window; }
   int32_t GetLoadState() override { return load_state; }
   bool IsTopDocument() override { return top; }
+  ViewPageDocument* GetCurrentDocument() override { return document; }
+  ViewPageDocument* document = nullptr;
   ViewWindow* window = nullptr;
   int32_t load_state = VIEW_LOAD_STATE_SHOWN;
   bool top = true;
@@ -116,7 +120,9 @@ class FixedNavigationManager : public ViewNavigationManager {
 // to fail.
 class RecordingDeferral : public BackgroundDeferral {
  public:
+  Status AllocateRecords() override { return fail_allocation ? STATUS_NO_MEMORY : STATUS_OK; }
   void FlushAll() override { ++flushes; }
+  bool fail_allocation = false;
   void FlushUnder(const PixelRect& rect) override { flushed_under.push_back(rect); }
   Status PushClip(const PixelRect& rect) override {
     if (fail_pushes) return STATUS_NO_MEMORY;

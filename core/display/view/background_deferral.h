@@ -11,6 +11,8 @@
 class BackgroundDeferral {
  public:
   virtual ~BackgroundDeferral();
+  // The slots a paint queues backgrounds in; -2 when memory runs out.
+  [[nodiscard]] virtual Status AllocateRecords() = 0;
   virtual void FlushAll() = 0;
   // Paints the queued backgrounds under a rectangle (document units,
   // translation added).

@@ -7,6 +7,7 @@
 #include "core/doctree/names/colors.h"
 #include "core/graphics/raster/port_painter.h"
 
+ViewPageDocument::~ViewPageDocument() = default;
 ViewWindow::~ViewWindow() = default;
 ViewNavigationManager::~ViewNavigationManager() = default;
 DocumentViewNode::~DocumentViewNode() = default;

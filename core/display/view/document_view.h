@@ -12,6 +12,7 @@
 #include "core/base/messages/message_listener.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
+#include "core/display/view/rect_accumulator.h"
 #include "core/port/pixel_rect.h"
 
 class BackgroundDeferral;
@@ -113,6 +114,24 @@ class DocumentView : public MessageListener {
   void BeginUnscaledPaint(UnscaledPaintState* state, const PixelRect& rect);
   void EndUnscaledPaint(const UnscaledPaintState& state);
 
+  // Paints a screen rectangle (painter pixels relative to the view origin)
+  // with the painter; a document that cannot be painted leaves the
+  // rectangle in the "Background" colour and tells the window.
+  Status Paint(const PixelRect& rect, PortPainter* paint_painter);
+  // Black, no letter spacing, no translation.
+  void ResetPaintState();
+  void UpdateViewOrigin();
+  void SetOriginOffset(int32_t x, int32_t y) {
+    originOffsetX = x;
+    originOffsetY = y;
+  }
+  void SetLetterSpacing(int32_t value) { letterSpacing = value; }
+  int32_t GetLetterSpacing() const { return letterSpacing; }
+  const PixelRect& GetPaintArea() const { return paintArea; }
+  const RectAccumulator& GetFixedContentArea() const { return fixedContentArea; }
+  // A fixed box painted at a screen area since the last full paint.
+  void AddFixedContentArea(const PixelRect& area) { fixedContentArea.Add(area); }
+
   // Position state.
   void SetTranslation(int32_t x, int32_t y) {
     translationX = x;
@@ -212,8 +231,13 @@ class DocumentView : public MessageListener {
   int32_t translationY = 0;
   int32_t viewOriginX = 0;
   int32_t viewOriginY = 0;
+  int32_t originOffsetX = 0;
+  int32_t originOffsetY = 0;
   DocumentViewNode* viewNode = nullptr;
   PixelRect invalidatedDuringPaint;
+  RectAccumulator fixedContentArea;
+  int32_t partialBlit = 0;
+  PixelRect partialBlitRect;
   int32_t viewWidth = 0;
   int32_t viewHeight = 0;
   PixelRect paintArea;
@@ -228,6 +252,7 @@ class DocumentView : public MessageListener {
   uint32_t darkBackgroundColor = VIEW_COLOR_CURRENT;
   int32_t noBackgroundSet = 1;
   uint32_t currentColor = 0;
+  int32_t letterSpacing = 0;
   int32_t updateLockCount = 0;
   PixelRect pendingInvalidation;
   int32_t invalidateEverything = 0;

@@ -28,6 +28,15 @@ int64_t Mod(int64_t a, int64_t b) { return a - FloorDiv(a, b) * b; }
 
 constexpr int32_t UI_COLOR_HATCH = 6;
 
+// An empty rectangle has no outline; one reaching past the 32-bit range
+// ends where no pixel can be, so that the painter's edge sums hold.
+bool FitOutline(PixelRect* r) {
+  if (r->IsEmpty()) return false;
+  r->width = int32_t(std::min<int64_t>(r->width, int64_t{INT32_MAX} - r->x));
+  r->height = int32_t(std::min<int64_t>(r->height, int64_t{INT32_MAX} - r->y));
+  return true;
+}
+
 }  // namespace
 
 Status DocumentView::BeginClipping(const PixelRect& rect) {
@@ -83,7 +92,8 @@ void DocumentView::FillRect(const PixelRect& rect) { painter->FillRect(MapRect(r
 
 void DocumentView::DrawRect(const PixelRect& rect) {
   if (scaleNumerator <= scaleDenominator) {
-    painter->DrawRect(MapRect(rect), 1);
+    PixelRect r = MapRect(rect);
+    if (FitOutline(&r)) painter->DrawRect(r, 1);
     return;
   }
   // Above 100 % the outline grows with the zoom.
@@ -102,7 +112,7 @@ void DocumentView::InvertBorder(const PixelRect& rect, int32_t width) {
   ScaleRectToScreen(&r, rect.x, rect.y, rect.width, rect.height);
   r.x = Clamp(int64_t{r.x} + viewOriginX);
   r.y = Clamp(int64_t{r.y} + viewOriginY);
-  painter->InvertFrame(r, width);
+  if (FitOutline(&r)) painter->InvertFrame(r, width);
 }
 
 void DocumentView::FillEllipse(const PixelRect& rect) { painter->FillEllipse(MapRect(rect)); }

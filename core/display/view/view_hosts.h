@@ -16,6 +16,20 @@ inline constexpr int32_t VIEW_WINDOW_TYPE_SPECIAL = 10;
 // The load state of a navigation manager whose document is shown.
 inline constexpr int32_t VIEW_LOAD_STATE_SHOWN = 6;
 
+class DocumentView;
+
+// The document a navigation manager shows, as the view paints it.
+class ViewPageDocument {
+ public:
+  virtual ~ViewPageDocument();
+  // Paints the part within inclusive edges relative to the view position;
+  // -2 when memory runs out.
+  [[nodiscard]] virtual Status Display(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                       DocumentView* view) = 0;
+  // Forgets which fixed boxes were painted: a full repaint paints them all.
+  virtual void ClearFixedContentFlags() = 0;
+};
+
 class ViewWindow {
  public:
   virtual ~ViewWindow();
@@ -24,6 +38,8 @@ class ViewWindow {
   virtual int32_t GetWindowType() = 0;
   // Tells the window control's listener that updates have resumed.
   virtual void OnUpdatesResumed() = 0;
+  // Whether the window shows content of its own in place of a document.
+  virtual bool HasContentOfItsOwn() = 0;
 };
 
 class ViewNavigationManager {
@@ -34,6 +50,8 @@ class ViewNavigationManager {
   virtual int32_t GetLoadState() = 0;
   // Whether this manager shows the window's top document.
   virtual bool IsTopDocument() = 0;
+  // Null while there is none.
+  virtual ViewPageDocument* GetCurrentDocument() = 0;
 };
 
 // The frame's node in the view tree, in screen pixels of the view.
@@ -44,6 +62,8 @@ class DocumentViewNode {
   virtual void Invalidate(const PixelRect& rect) = 0;
   // Raises or lowers the node's own update lock.
   virtual void LockUpdates(bool lock) = 0;
+  // The node's top-left corner in its container's painter space.
+  virtual void GetContainerPosition(int32_t* x, int32_t* y) = 0;
 };
 
 // The display preferences the view reads, in milliseconds.
@@ -53,4 +73,6 @@ class ViewSettings {
   // "Update Delay" and "First Update Delay".
   virtual int32_t GetUpdateDelay() = 0;
   virtual int32_t GetFirstUpdateDelay() = 0;
+  // The "Background" colour (0x00BBGGRR) painted where no document paints.
+  virtual uint32_t GetBackgroundColor() = 0;
 };
