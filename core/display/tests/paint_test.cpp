@@ -157,4 +157,18 @@ TEST_F(PaintTest, ThePaintedPixelsLandAtTheViewOrigin) {
   EXPECT_EQ(At(4 + 8, 2 + 6), 0u);
 }
 
+TEST_F(PaintTest, ClearingUsesTheBackgroundOnceOneIsSet) {
+  view_.SetPainter(&painter_);
+  view_.ClearRectEdges(0, 0, 3, 1);
+  EXPECT_EQ(Count(Word(0x00C0B0A0u)), 8);
+  view_.SetBackgroundColor(0x00112233u);
+  view_.ClearRect(PixelRect{0, 0, 2, 2});
+  EXPECT_EQ(Count(Word(0x00112233u)), 4);
+  view_.ResetBackgroundColor();
+  view_.ClearRect(PixelRect{0, 0, 2, 2});
+  EXPECT_EQ(Count(Word(0x00C0B0A0u)), 8);
+  EXPECT_EQ(painter_.GetColor(), 0xFF302010u);
+  view_.ClearPainter();
+}
+
 }  // namespace

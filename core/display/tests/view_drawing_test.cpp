@@ -70,6 +70,7 @@ TEST_F(ViewDrawingTest, OutlinesGrowWithTheZoomOnlyAbove100) {
   (void)view_.SetScalePercent(100);
   view_.DrawRect(PixelRect{5, 5, 0, 9});
   view_.DrawRect(PixelRect{5, 5, INT32_MIN, 9});
+  view_.DrawRect(PixelRect{5, INT32_MAX, 4, 4});
   EXPECT_EQ(Inked(), 0);
   view_.DrawRect(PixelRect{3, 4, INT32_MAX, INT32_MAX});
   EXPECT_EQ(RunsOf(4, INK), (Spans{{3, W}}));
@@ -134,20 +135,20 @@ TEST_F(ViewDrawingTest, LinesEllipsesAndBarsScaleTheirWidths) {
 TEST_F(ViewDrawingTest, ClipsNestAndNegativeSizesKeepTheirArea) {
   view_.SetTranslation(2, 2);
   ASSERT_EQ(view_.BeginClipping(PixelRect{10, 10, -6, -4}), STATUS_OK);
-  ASSERT_EQ(deferral_.stack.size(), 1u);
+  ASSERT_EQ(size_t(deferral_.depth), 1u);
   EXPECT_TRUE(Same(deferral_.stack[0], PixelRect{6, 8, 6, 4}));
-  EXPECT_TRUE(Same(deferral_.flushed_under[0], PixelRect{6, 8, 6, 4}));
+  EXPECT_TRUE(Same(deferral_.last_flushed_under, PixelRect{6, 8, 6, 4}));
   ASSERT_EQ(view_.BeginClipping(PixelRect{8, 0, 20, 20}), STATUS_OK);
   view_.FillRect(PixelRect{-2, -2, W, H});
   EXPECT_EQ(RunsOf(8, INK), (Spans{{10, 12}}));
   EXPECT_EQ(Inked(), 2 * 4);
   view_.EndClipping(1);  // does nothing
-  EXPECT_EQ(deferral_.stack.size(), 2u);
+  EXPECT_EQ(size_t(deferral_.depth), 2u);
   view_.EndClipping(0);
   view_.FillRect(PixelRect{-2, -2, W, H});
   EXPECT_EQ(Inked(), 6 * 4);
   view_.EndClipping(0);
-  EXPECT_EQ(deferral_.stack.size(), 0u);
+  EXPECT_EQ(size_t(deferral_.depth), 0u);
   EXPECT_EQ(painter_.clip_depth, 0);
   view_.FillRect(PixelRect{-2, -2, W, H});
   EXPECT_EQ(Inked(), W * H);
@@ -159,14 +160,14 @@ TEST_F(ViewDrawingTest, FailedClipsLeaveTheStackAndPairWithTheirEnds) {
     deferral_.fail_pushes = !painter_fails;
     painter_.fail_clips = painter_fails;
     EXPECT_EQ(view_.BeginClipping(PixelRect{2, 2, 3, 3}), STATUS_NO_MEMORY);
-    EXPECT_EQ(deferral_.stack.size(), 1u);
+    EXPECT_EQ(size_t(deferral_.depth), 1u);
     EXPECT_EQ(painter_.clip_depth, 1);
     deferral_.fail_pushes = painter_.fail_clips = false;
     // Inner clips of a failed one are refused as well, and every end pairs.
     EXPECT_EQ(view_.BeginClipping(PixelRect{3, 3, 1, 1}), STATUS_NO_MEMORY);
     view_.EndClipping(0);
     view_.EndClipping(0);
-    EXPECT_EQ(deferral_.stack.size(), 1u);
+    EXPECT_EQ(size_t(deferral_.depth), 1u);
     EXPECT_EQ(painter_.clip_depth, 1);
   }
   // Without a window the failure goes to the global condition flags.
@@ -182,6 +183,27 @@ TEST_F(ViewDrawingTest, FailedClipsLeaveTheStackAndPairWithTheirEnds) {
   EXPECT_EQ(Inked(), 100);
   view_.EndClipping(0);
   EXPECT_EQ(painter_.clip_depth, 0);
+}
+
+// The software painter allocates a record for each clip: every failure
+// leaves the clips as they were and pairs with its end, and nothing leaks.
+TEST_F(ViewDrawingTest, ClipsSurviveEveryAllocationFailure) {
+  const uint64_t runs = SweepAllocationFailures([&] {
+    const Status outer = view_.BeginClipping(PixelRect{0, 0, 20, 20});
+    const Status inner = view_.BeginClipping(PixelRect{5, 5, 5, 5});
+    EXPECT_TRUE(outer == STATUS_OK || outer == STATUS_NO_MEMORY);
+    EXPECT_TRUE(inner == STATUS_OK || inner == STATUS_NO_MEMORY);
+    if (outer == STATUS_NO_MEMORY) {
+      EXPECT_EQ(inner, STATUS_NO_MEMORY);
+    }
+    EXPECT_EQ(painter_.clip_depth, (outer == STATUS_OK) + (inner == STATUS_OK));
+    EXPECT_EQ(size_t(deferral_.depth), size_t(painter_.clip_depth));
+    view_.EndClipping(0);
+    view_.EndClipping(0);
+    EXPECT_EQ(painter_.clip_depth, 0);
+    EXPECT_EQ(size_t(deferral_.depth), 0u);
+  });
+  EXPECT_GE(runs, 2u);
 }
 
 TEST_F(ViewDrawingTest, HatchesAreDiagonalsTwoPixelsApartInsideTheRect) {
@@ -200,7 +222,7 @@ TEST_F(ViewDrawingTest, HatchesAreDiagonalsTwoPixelsApartInsideTheRect) {
       }
   }
   EXPECT_EQ(painter_.clip_depth, 0);
-  EXPECT_EQ(deferral_.stack.size(), 0u);
+  EXPECT_EQ(size_t(deferral_.depth), 0u);
   EXPECT_EQ(painter_.GetColor(), 0xFF302010u);
 
   // A huge rectangle draws only the diagonals that meet the clip.

@@ -31,8 +31,9 @@ class CountingPainter : public PortPainter {
   void SetFont(PortEngineFont* f) override { inner_->SetFont(f); }
   Status PushClip(const PixelRect& rect) override {
     if (fail_clips) return STATUS_NO_MEMORY;
-    ++clip_depth;
-    return inner_->PushClip(rect);
+    const Status status = inner_->PushClip(rect);
+    if (status == STATUS_OK) ++clip_depth;
+    return status;
   }
   void PopClip() override {
     --clip_depth;
@@ -116,25 +117,32 @@ class FixedNavigationManager : public ViewNavigationManager {
   bool top = true;
 };
 
-// The clip stack of the deferred backgrounds, recorded; a push can be made
-// to fail.
+// The clip stack of the deferred backgrounds, recorded without allocating
+// (the allocation sweeps fail the core's allocations); a push can be made to
+// fail.
 class RecordingDeferral : public BackgroundDeferral {
  public:
+  static constexpr int CAPACITY = 32;
   Status AllocateRecords() override { return fail_allocation ? STATUS_NO_MEMORY : STATUS_OK; }
   void FlushAll() override { ++flushes; }
-  bool fail_allocation = false;
-  void FlushUnder(const PixelRect& rect) override { flushed_under.push_back(rect); }
+  void FlushUnder(const PixelRect& rect) override {
+    ++flushes_under;
+    last_flushed_under = rect;
+  }
   Status PushClip(const PixelRect& rect) override {
-    if (fail_pushes) return STATUS_NO_MEMORY;
-    stack.push_back(rect);
+    if (fail_pushes || depth == CAPACITY) return STATUS_NO_MEMORY;
+    stack[depth++] = rect;
     return STATUS_OK;
   }
-  void PopClip() override { stack.pop_back(); }
+  void PopClip() override { --depth; }
 
   int64_t flushes = 0;
+  int64_t flushes_under = 0;
   bool fail_pushes = false;
-  std::vector<PixelRect> flushed_under;
-  std::vector<PixelRect> stack;
+  bool fail_allocation = false;
+  PixelRect last_flushed_under;
+  PixelRect stack[CAPACITY];
+  int depth = 0;
 };
 
 class RecordingTextDrawing : public ViewTextDrawing {

@@ -92,6 +92,17 @@ class DocumentView : public MessageListener {
     paintArea = area;
     paintAreaCopy = area;
   }
+  // Fill with the background colour, or the "Background" colour while no
+  // background has been set since ResetBackgroundColor.
+  virtual void ClearRect(const PixelRect& rect);
+  virtual void ClearRectEdges(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // The layout viewport size, in document units (0 until known).
+  void SetLayoutSize(int32_t width, int32_t height) {
+    layoutWidth = width;
+    layoutHeight = height;
+  }
+  virtual int32_t GetLayoutWidth() { return layoutWidth; }
+  virtual int32_t GetLayoutHeight() { return layoutHeight; }
   virtual int32_t GetVisibleWidth() { return viewWidth; }
   virtual int32_t GetVisibleHeight() { return viewHeight; }
 
@@ -242,6 +253,8 @@ class DocumentView : public MessageListener {
   int32_t viewHeight = 0;
   PixelRect paintArea;
   PixelRect paintAreaCopy;
+  int32_t layoutWidth = 0;
+  int32_t layoutHeight = 0;
   int32_t viewX = 0;
   int32_t viewY = 0;
   int32_t scaledViewX = 0;

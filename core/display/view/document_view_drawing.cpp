@@ -34,7 +34,7 @@ bool FitOutline(PixelRect* r) {
   if (r->IsEmpty()) return false;
   r->width = int32_t(std::min<int64_t>(r->width, int64_t{INT32_MAX} - r->x));
   r->height = int32_t(std::min<int64_t>(r->height, int64_t{INT32_MAX} - r->y));
-  return true;
+  return !r->IsEmpty();
 }
 
 }  // namespace

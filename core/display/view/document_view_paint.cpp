@@ -75,3 +75,16 @@ Status DocumentView::Paint(const PixelRect& rect, PortPainter* paint_painter) {
   painter = nullptr;
   return STATUS_OK;
 }
+
+void DocumentView::ClearRect(const PixelRect& rect) {
+  const uint32_t color =
+      noBackgroundSet ? (settings ? settings->GetBackgroundColor() : 0x00FFFFFFu) : backgroundColor;
+  SetPainterColor(color);
+  painter->FillRect(MapRect(rect));
+  RestorePainterColor();
+}
+
+void DocumentView::ClearRectEdges(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  ClearRect(
+      PixelRect{left, top, Clamp(int64_t{right} - left + 1), Clamp(int64_t{bottom} - top + 1)});
+}
