@@ -60,6 +60,32 @@ class DocumentView : public MessageListener {
   DocumentView(const DocumentView&) = delete;
   DocumentView& operator=(const DocumentView&) = delete;
 
+  // The primary slots, in their order; those of scrolling, zooming, sounds
+  // and frames join them in place.
+  // Message 140 ends the update delay.
+  void HandleMessage(MessageId id, MessageParam first, MessageParam second) override;
+  // Invalidation, in document units. Rectangles are collected while
+  // updates are locked or the update delay runs, and passed to the view
+  // node as one.
+  virtual void Invalidate(int32_t x, int32_t y, int32_t width, int32_t height, bool deferrable);
+  virtual void InvalidateAll();
+  // Fill with the background colour, or the "Background" colour while no
+  // background has been set since ResetBackgroundColor.
+  virtual void ClearRect(const PixelRect& rect);
+  virtual void ClearRectEdges(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // The layout viewport size, in document units (0 until known).
+  virtual int32_t GetLayoutWidth() { return layoutWidth; }
+  virtual int32_t GetLayoutHeight() { return layoutHeight; }
+  // The view's size in screen pixels, and that size less a visible
+  // scrollbar.
+  virtual int32_t GetViewWidth() const { return viewWidth; }
+  virtual int32_t GetViewHeight() const { return viewHeight; }
+  virtual int32_t GetVisibleWidth() { return viewWidth; }
+  virtual int32_t GetVisibleHeight() { return viewHeight; }
+  // Stored without clamping.
+  virtual void SetViewPosition(int32_t x, int32_t y);
+  virtual void GetViewPosition(int32_t* x, int32_t* y) const;
+
   // Objects above the view; each stays its owner's.
   void SetNavigationManager(ViewNavigationManager* manager) { navigationManager = manager; }
   void SetBackgroundDeferral(BackgroundDeferral* deferral) { backgroundDeferral = deferral; }
@@ -70,14 +96,6 @@ class DocumentView : public MessageListener {
   // The router of the update delay's message.
   void SetRouter(MessageRouter* new_router) { router = new_router; }
 
-  // Message 140 ends the update delay.
-  void HandleMessage(MessageId id, MessageParam first, MessageParam second) override;
-
-  // Invalidation, in document units. Rectangles are collected while
-  // updates are locked or the update delay runs, and passed to the view
-  // node as one.
-  virtual void Invalidate(int32_t x, int32_t y, int32_t width, int32_t height, bool deferrable);
-  virtual void InvalidateAll();
   // Also makes the next paint cover the rectangle.
   void InvalidateDuringPaint(const PixelRect& rect);
   void LockUpdates(bool lock);
@@ -92,19 +110,10 @@ class DocumentView : public MessageListener {
     paintArea = area;
     paintAreaCopy = area;
   }
-  // Fill with the background colour, or the "Background" colour while no
-  // background has been set since ResetBackgroundColor.
-  virtual void ClearRect(const PixelRect& rect);
-  virtual void ClearRectEdges(int32_t left, int32_t top, int32_t right, int32_t bottom);
-  // The layout viewport size, in document units (0 until known).
   void SetLayoutSize(int32_t width, int32_t height) {
     layoutWidth = width;
     layoutHeight = height;
   }
-  virtual int32_t GetLayoutWidth() { return layoutWidth; }
-  virtual int32_t GetLayoutHeight() { return layoutHeight; }
-  virtual int32_t GetVisibleWidth() { return viewWidth; }
-  virtual int32_t GetVisibleHeight() { return viewHeight; }
 
   // Scale.
   int32_t GetScalePercent() const;
@@ -156,17 +165,12 @@ class DocumentView : public MessageListener {
     viewOriginX = x;
     viewOriginY = y;
   }
-  // Stored without clamping.
-  virtual void SetViewPosition(int32_t x, int32_t y);
-  virtual void GetViewPosition(int32_t* x, int32_t* y) const;
   int32_t GetScaledViewX() const { return scaledViewX; }
   // The view's size in screen pixels.
   void SetViewSize(int32_t width, int32_t height) {
     viewWidth = width;
     viewHeight = height;
   }
-  int32_t GetViewWidth() const { return viewWidth; }
-  int32_t GetViewHeight() const { return viewHeight; }
   int32_t GetScaledViewY() const { return scaledViewY; }
 
   // The painter drawing goes to outside a paint (a widget or an embedded
