@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/display/tests/view_paint_fixture.h"
 
 namespace {
@@ -155,6 +156,40 @@ TEST_F(PaintTest, ThePaintedPixelsLandAtTheViewOrigin) {
   EXPECT_EQ(At(4 + 2, 2 + 3), Word(0xFFu));
   EXPECT_EQ(At(4 + 7, 2 + 6), Word(0xFFu));
   EXPECT_EQ(At(4 + 8, 2 + 6), 0u);
+}
+
+// A document that clips while it paints, as boxes with overflow do.
+class ClippingDocument : public ViewPageDocument {
+ public:
+  Status Display(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                 DocumentView* view) override {
+    const Status clip = view->BeginClipping(PixelRect{left + 2, top + 2, 4, 4});
+    view->FillRectColored(left, top, right - left + 1, bottom - top + 1, 0x000000FFu);
+    view->EndClipping(0);
+    return clip;
+  }
+  void ClearFixedContentFlags() override {}
+};
+
+TEST_F(PaintTest, PaintsHoldThroughEveryAllocationFailure) {
+  ClippingDocument document;
+  manager_.document = &document;
+  const uint64_t runs = SweepAllocationFailures([&] {
+    Clear();
+    window_.raised.clear();
+    EXPECT_EQ(view_.Paint(PixelRect{0, 0, 10, 10}, &painter_), STATUS_OK);
+    EXPECT_EQ(painter_.clip_depth, 0);
+    EXPECT_EQ(deferral_.depth, 0);
+    EXPECT_EQ(view_.GetPainter(), nullptr);
+    // Either the clipped fill or the background with the failure told.
+    if (window_.raised.empty()) {
+      EXPECT_EQ(Count(Word(0xFFu)), 16);
+    } else {
+      EXPECT_EQ(window_.raised.size(), 2u);  // by the clip and by the paint
+      EXPECT_EQ(Count(Word(0x00C0B0A0u)), 100);
+    }
+  });
+  EXPECT_GE(runs, 1u);
 }
 
 TEST_F(PaintTest, ClearingUsesTheBackgroundOnceOneIsSet) {
