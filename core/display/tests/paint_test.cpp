@@ -5,6 +5,7 @@
 
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/display/tests/view_paint_fixture.h"
+#include "core/port/port_screen_info.h"
 
 namespace {
 
@@ -190,6 +191,41 @@ TEST_F(PaintTest, PaintsHoldThroughEveryAllocationFailure) {
     }
   });
   EXPECT_GE(runs, 1u);
+}
+
+class FixedScreen : public PortScreenInfo {
+ public:
+  int32_t GetWidth(PortWindow*) override { return 480; }
+  int32_t GetHeight(PortWindow*) override { return 640; }
+  void GetScreenRect(PixelRect* out) override { *out = PixelRect{0, 0, 480, 640}; }
+  int32_t GetColorDepth() override { return 16; }
+  int32_t Reserved() override { return 1; }
+  void GetDpi(int32_t* dpi) override { *dpi = 192; }
+  void GetLogicalDpi(int32_t* x, int32_t* y) override { *x = *y = 120; }
+  int32_t GetBitmapSize(int32_t width, int32_t height) override { return width * height * 2; }
+  void GetWindowRect(PixelRect* out, PortWindow*) override { *out = PixelRect{0, 0, 480, 640}; }
+  void GetWindowRectAgain(PixelRect* out, PortWindow*) override {
+    *out = PixelRect{0, 0, 480, 640};
+  }
+};
+
+TEST_F(PaintTest, TheDisplayIsAskedOfThePainterWhilePainting) {
+  FixedScreen screen;
+  view_.SetScreenInfo(&screen);
+  int32_t x = 0, y = 0;
+  view_.GetDisplayProperty(&x, &y);
+  EXPECT_EQ(x, 120);
+  view_.SetPainter(&painter_);
+  view_.GetDisplayProperty(&x, &y);
+  int32_t px = 0, py = 0;
+  software_.GetResolution(&px, &py);
+  EXPECT_EQ(x, px);
+  EXPECT_EQ(y, py);
+  view_.ClearPainter();
+  EXPECT_EQ(view_.GetScreenWidth(), 480);
+  EXPECT_EQ(view_.GetScreenHeight(), 640);
+  EXPECT_EQ(view_.GetScreenPixelDepth(), 16);
+  EXPECT_EQ(view_.GetScreenColorDepth(), 16);
 }
 
 TEST_F(PaintTest, ClearingUsesTheBackgroundOnceOneIsSet) {

@@ -6,6 +6,7 @@
 #include "core/display/view/view_text_drawing.h"
 #include "core/doctree/names/colors.h"
 #include "core/graphics/raster/port_painter.h"
+#include "core/port/port_screen_info.h"
 
 ViewPageDocument::~ViewPageDocument() = default;
 ViewWindow::~ViewWindow() = default;
@@ -75,10 +76,29 @@ void DocumentView::SetBackgroundColor(uint32_t value) {
 }
 
 void DocumentView::RecordOutOfMemory() {
-  ViewWindow* window = navigationManager ? navigationManager->GetWindow() : nullptr;
+  ViewWindow* window = GetWindow();
   if (window) {
     window->RaiseErrorStatus(STATUS_NO_MEMORY);
   } else {
     (void)RecordErrorCondition(STATUS_NO_MEMORY);
   }
 }
+
+ViewWindow* DocumentView::GetWindow() const {
+  return navigationManager ? navigationManager->GetWindow() : nullptr;
+}
+
+void DocumentView::GetDisplayProperty(int32_t* x, int32_t* y) {
+  if (painter) {
+    painter->GetResolution(x, y);
+  } else if (screenInfo) {
+    screenInfo->GetLogicalDpi(x, y);
+  } else {
+    *x = *y = 96;
+  }
+}
+
+int32_t DocumentView::GetScreenWidth() { return screenInfo ? screenInfo->GetWidth(nullptr) : 0; }
+int32_t DocumentView::GetScreenHeight() { return screenInfo ? screenInfo->GetHeight(nullptr) : 0; }
+int32_t DocumentView::GetScreenPixelDepth() { return screenInfo ? screenInfo->GetColorDepth() : 0; }
+int32_t DocumentView::GetScreenColorDepth() { return GetScreenPixelDepth(); }

@@ -20,9 +20,11 @@ class DocumentViewNode;
 class MessageRouter;
 class ViewSettings;
 class PortPainter;
+class PortScreenInfo;
 class PortUiDefaults;
 class ViewNavigationManager;
 class ViewTextDrawing;
+class ViewWindow;
 
 // Reserved colour arguments of the fill and border methods.
 inline constexpr uint32_t VIEW_COLOR_NONE = 0x6000000u;
@@ -82,6 +84,9 @@ class DocumentView : public MessageListener {
   virtual int32_t GetViewHeight() const { return viewHeight; }
   virtual int32_t GetVisibleWidth() { return viewWidth; }
   virtual int32_t GetVisibleHeight() { return viewHeight; }
+  // The resolution across and down: the painter's while one is set, else
+  // the screen's.
+  virtual void GetDisplayProperty(int32_t* x, int32_t* y);
   // Stored without clamping.
   virtual void SetViewPosition(int32_t x, int32_t y);
   virtual void GetViewPosition(int32_t* x, int32_t* y) const;
@@ -95,6 +100,18 @@ class DocumentView : public MessageListener {
   void SetSettings(ViewSettings* new_settings) { settings = new_settings; }
   // The router of the update delay's message.
   void SetRouter(MessageRouter* new_router) { router = new_router; }
+  void SetScreenInfo(PortScreenInfo* info) { screenInfo = info; }
+
+  // Screen metrics for scripts; the available size is the whole screen.
+  int32_t GetScreenWidth();
+  int32_t GetScreenHeight();
+  int32_t GetScreenPixelDepth();
+  // Bits per pixel times the colour planes, of which this screen has one.
+  int32_t GetScreenColorDepth();
+  // Layout passes lengths and positions through these.
+  int32_t AdjustLength(int32_t length) const { return length; }
+  void AdjustPosition(DocumentView*, int32_t*) const {}
+  ViewWindow* GetWindow() const;
 
   // Also makes the next paint cover the rectangle.
   void InvalidateDuringPaint(const PixelRect& rect);
@@ -285,4 +302,5 @@ class DocumentView : public MessageListener {
   PortUiDefaults* uiDefaults = nullptr;
   ViewSettings* settings = nullptr;
   MessageRouter* router = nullptr;
+  PortScreenInfo* screenInfo = nullptr;
 };
