@@ -39,6 +39,27 @@ TEST_F(ViewDrawingTest, RectanglesMapThroughTranslationScaleOriginAndPosition) {
   EXPECT_TRUE(Same(clip, PixelRect{-2, -2, 43, 32}));
 }
 
+TEST_F(ViewDrawingTest, InversionsAndTheHighlightFrame) {
+  std::fill(pixels_.begin(), pixels_.end(), 0xFF000000u);
+  (void)view_.SetScalePercent(200);
+  view_.SetViewOrigin(2, 1);
+  view_.SetViewPosition(5, 5);
+  view_.SetTranslation(1, 1);
+  view_.InvertRect(PixelRect{4, 4, 1, 1});  // (10, 10) less (10, 10), plus the origin
+  EXPECT_EQ(At(2, 1), 0xFFFFFFFFu);
+  EXPECT_EQ(At(3, 2), 0xFFFFFFFFu);
+  EXPECT_EQ(At(4, 1), 0xFF000000u);
+  // The highlight frame is already in view coordinates: only scaled and
+  // moved by the origin, its width as given.
+  std::fill(pixels_.begin(), pixels_.end(), 0xFF000000u);
+  view_.InvertBorder(PixelRect{5, 5, 10, 8}, 2);
+  EXPECT_EQ(At(12, 11), 0xFFFFFFFFu);
+  EXPECT_EQ(At(13, 12), 0xFFFFFFFFu);
+  EXPECT_EQ(At(14, 13), 0xFF000000u);
+  EXPECT_EQ(At(31, 26), 0xFFFFFFFFu);
+  EXPECT_EQ(At(32, 26), 0xFF000000u);
+}
+
 TEST_F(ViewDrawingTest, OutlinesGrowWithTheZoomOnlyAbove100) {
   view_.DrawRect(PixelRect{2, 2, 6, 4});
   EXPECT_EQ(painter_.outlines, 1);
