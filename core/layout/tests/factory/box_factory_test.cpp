@@ -1,0 +1,246 @@
+// The box factory through the element layout entry: which element gets
+// which box and content, the line-break, document and table rules, and the
+// budget after each made box is gone.
+#include "core/layout/factory/box_factory.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <typeinfo>
+
+#include "core/layout/boxes/block_boxes.h"
+#include "core/layout/boxes/inline_boxes.h"
+#include "core/layout/boxes/light_nodes.h"
+#include "core/layout/content/container_content.h"
+#include "core/layout/content/inline_content.h"
+#include "core/layout/content/replaced_content.h"
+#include "core/layout/content/table_content.h"
+#include "core/layout/tests/factory/factory_fixture.h"
+
+namespace layout_test {
+namespace {
+
+constexpr int32_t Z_AUTO = ComputedStyle::Z_INDEX_AUTO;
+
+struct Row {
+  const char* name;
+  int32_t type;
+  int16_t display;
+  int16_t css_float;
+  int16_t position;
+  int32_t z_index;
+  int16_t overflow_x;
+  // Attributes and page answers the row needs.
+  std::function<void(MarkupNode*, HostDouble*)> setup;
+  const std::type_info* box;      // null: no box
+  const std::type_info* content;  // null: no content
+};
+
+void None(MarkupNode*, HostDouble*) {}
+
+class BoxFactoryTest : public FactoryFixture {
+ protected:
+  // A parent block below the document box; the element goes inside it.
+  MarkupNode* Parent() {
+    MarkupNode* root = Root();
+    MarkupNode* html = Element(HTML_ELEMENT_HTML, root);
+    MarkupNode* body = Element(HTML_ELEMENT_BODY, html);
+    return Element(HTML_ELEMENT_DIV, body);
+  }
+};
+
+TEST_F(BoxFactoryTest, EachElementGetsTheBoxAndContentOfItsRow) {
+  const auto input_type = [](int32_t type) {
+    return [type](MarkupNode* element, HostDouble*) {
+      element->SetAttribute(HTML_ATTRIBUTE_TYPE, ATTR_NUMBER, static_cast<uintptr_t>(type), false,
+                            element->NamespaceIndex(), false, false, false, true, false);
+    };
+  };
+  const Row rows[] = {
+      {"div block", HTML_ELEMENT_DIV, CSS_KW_BLOCK, 1, CSS_KW_STATIC, Z_AUTO, CSS_KW_VISIBLE, None,
+       &typeid(BlockBox), &typeid(BlockContent)},
+      {"relative stacking hidden block", HTML_ELEMENT_DIV, CSS_KW_BLOCK, 1, CSS_KW_RELATIVE, 1,
+       CSS_KW_HIDDEN, None, &typeid(RelativeStackingScrollBlockBox), &typeid(ScrollableContent)},
+      {"the same as list item", HTML_ELEMENT_LI, CSS_KW_LIST_ITEM, 1, CSS_KW_RELATIVE, 1,
+       CSS_KW_HIDDEN, None, &typeid(RelativeStackingListItemBox), &typeid(ScrollableContent)},
+      {"float shrinks", HTML_ELEMENT_DIV, CSS_KW_BLOCK, CSS_KW_LEFT, CSS_KW_STATIC, Z_AUTO,
+       CSS_KW_VISIBLE, None, &typeid(FloatBox), &typeid(ShrinkToFitContent)},
+      {"floated inline stays inline", HTML_ELEMENT_SPAN, CSS_KW_INLINE, CSS_KW_LEFT, CSS_KW_STATIC,
+       Z_AUTO, CSS_KW_VISIBLE, None, &typeid(InlineBox), &typeid(InlineContent)},
+      {"fixed block", HTML_ELEMENT_DIV, CSS_KW_BLOCK, 1, CSS_KW_FIXED, Z_AUTO, CSS_KW_VISIBLE, None,
+       &typeid(AbsoluteStackingBlockBox), &typeid(ShrinkToFitContent)},
+      {"fieldset scrolls", HTML_ELEMENT_FIELDSET, CSS_KW_BLOCK, 1, CSS_KW_STATIC, Z_AUTO,
+       CSS_KW_VISIBLE, None, &typeid(ScrollBlockBox), &typeid(BlockContent)},
+      {"marquee", HTML_ELEMENT_SPAN, CSS_KW_WAP_MARQUEE, 1, CSS_KW_STATIC, Z_AUTO, CSS_KW_VISIBLE,
+       None, &typeid(ScrollBlockBox), &typeid(MarqueeContent)},
+      {"run-in", HTML_ELEMENT_DIV, CSS_KW_RUN_IN, 1, CSS_KW_STATIC, Z_AUTO, CSS_KW_VISIBLE, None,
+       &typeid(BlockBox), &typeid(BlockContent)},
+      {"compact", HTML_ELEMENT_DIV, CSS_KW_COMPACT, 1, CSS_KW_STATIC, Z_AUTO, CSS_KW_VISIBLE, None,
+       &typeid(CompactBox), &typeid(BlockContent)},
+      {"inline-block shrinks", HTML_ELEMENT_SPAN, CSS_KW_INLINE_BLOCK, 1, CSS_KW_RELATIVE, Z_AUTO,
+       CSS_KW_VISIBLE, None, &typeid(RelativeInlineBlockBox), &typeid(ShrinkToFitContent)},
+      {"relative stacking inline", HTML_ELEMENT_SPAN, CSS_KW_INLINE, 1, CSS_KW_RELATIVE, 2,
+       CSS_KW_VISIBLE, None, &typeid(RelativeStackingInlineBox), &typeid(InlineContent)},
+      {"table", HTML_ELEMENT_TABLE, CSS_KW_TABLE, 1, CSS_KW_STATIC, Z_AUTO, CSS_KW_VISIBLE, None,
+       &typeid(BlockBox), &typeid(TableContent)},
+      {"inline table", HTML_ELEMENT_TABLE, CSS_KW_INLINE_TABLE, 1, CSS_KW_STATIC, Z_AUTO,
+       CSS_KW_VISIBLE, None, &typeid(InlineBlockBox), &typeid(TableContent)},
+      {"img", HTML_ELEMENT_IMG, CSS_KW_INLINE, 1, CSS_KW_STATIC, Z_AUTO, CSS_KW_VISIBLE,
+       [](MarkupNode*, HostDouble* host) { host->load_answer = 0; }, &typeid(InlineBox),
+       &typeid(ImageContent)},
+      {"text input", HTML_ELEMENT_INPUT, CSS_KW_INLINE, 1, CSS_KW_STATIC, Z_AUTO, CSS_KW_VISIBLE,
+       None, &typeid(InlineBox), &typeid(InputContent)},
+      {"hidden input", HTML_ELEMENT_INPUT, CSS_KW_INLINE, 1, CSS_KW_STATIC, Z_AUTO, CSS_KW_VISIBLE,
+       input_type(6), nullptr, nullptr},
+      {"select", HTML_ELEMENT_SELECT, CSS_KW_INLINE_BLOCK, 1, CSS_KW_STATIC, Z_AUTO, CSS_KW_VISIBLE,
+       None, &typeid(InlineBlockBox), &typeid(SelectContent)},
+      {"keygen", HTML_ELEMENT_KEYGEN, CSS_KW_INLINE, 1, CSS_KW_STATIC, Z_AUTO, CSS_KW_VISIBLE, None,
+       &typeid(InlineBox), &typeid(SelectContent)},
+      {"button", HTML_ELEMENT_BUTTON, CSS_KW_INLINE_BLOCK, 1, CSS_KW_STATIC, Z_AUTO, CSS_KW_VISIBLE,
+       None, &typeid(InlineBlockBox), &typeid(ButtonContent)},
+      {"textarea", HTML_ELEMENT_TEXTAREA, CSS_KW_INLINE, 1, CSS_KW_STATIC, Z_AUTO, CSS_KW_VISIBLE,
+       None, &typeid(InlineBox), &typeid(TextAreaContent)},
+      {"canvas with scripts", HTML_ELEMENT_CANVAS, CSS_KW_INLINE, 1, CSS_KW_STATIC, Z_AUTO,
+       CSS_KW_VISIBLE,
+       [](MarkupNode*, HostDouble* host) {
+         host->scripting = true;
+         host->canvas = true;
+       },
+       &typeid(InlineBox), &typeid(CanvasContent)},
+      {"canvas without scripts", HTML_ELEMENT_CANVAS, CSS_KW_INLINE, 1, CSS_KW_STATIC, Z_AUTO,
+       CSS_KW_VISIBLE, [](MarkupNode*, HostDouble* host) { host->canvas = true; },
+       &typeid(InlineBox), &typeid(InlineContent)},
+      {"iframe allowed", HTML_ELEMENT_IFRAME, CSS_KW_INLINE, 1, CSS_KW_STATIC, Z_AUTO,
+       CSS_KW_VISIBLE,
+       [](MarkupNode*, HostDouble* host) {
+         host->frame_allowed = true;
+         host->iframes = true;
+       },
+       &typeid(InlineBox), &typeid(FrameContent)},
+      {"iframe with iframes off", HTML_ELEMENT_IFRAME, CSS_KW_INLINE, 1, CSS_KW_STATIC, Z_AUTO,
+       CSS_KW_VISIBLE, [](MarkupNode*, HostDouble* host) { host->frame_allowed = true; },
+       &typeid(InlineBox), &typeid(InlineContent)},
+      {"iframe on a lifting page", HTML_ELEMENT_IFRAME, CSS_KW_BLOCK, 1, CSS_KW_STATIC, Z_AUTO,
+       CSS_KW_VISIBLE, [](MarkupNode*, HostDouble* host) { host->lifts_frame_limits = true; },
+       &typeid(BlockBox), &typeid(FrameContent)},
+      {"object without class", HTML_ELEMENT_OBJECT, CSS_KW_INLINE, 1, CSS_KW_STATIC, Z_AUTO,
+       CSS_KW_VISIBLE, None, nullptr, nullptr},
+      {"br block", HTML_ELEMENT_BR, CSS_KW_BLOCK, 1, CSS_KW_STATIC, Z_AUTO, CSS_KW_VISIBLE, None,
+       &typeid(LineBreakBox), nullptr},
+      {"floated br", HTML_ELEMENT_BR, CSS_KW_BLOCK, CSS_KW_LEFT, CSS_KW_STATIC, Z_AUTO,
+       CSS_KW_VISIBLE, None, &typeid(LineBreakBox), nullptr},
+      {"positioned br", HTML_ELEMENT_BR, CSS_KW_INLINE, 1, CSS_KW_ABSOLUTE, Z_AUTO, CSS_KW_VISIBLE,
+       None, &typeid(LineBreakBox), nullptr},
+      {"br list item", HTML_ELEMENT_BR, CSS_KW_LIST_ITEM, 1, CSS_KW_STATIC, Z_AUTO, CSS_KW_VISIBLE,
+       None, &typeid(ListItemBox), &typeid(BlockContent)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    MarkupNode* parent = Parent();
+    MarkupNode* element = Element(row.type, parent);
+    HostDouble host;
+    host.urls = &urls_;
+    row.setup(element, &host);
+    if (row.type == HTML_ELEMENT_IMG) SetText(element, HTML_ATTRIBUTE_SRC, u"a.png");
+    ComputedStyle& style = Style(element);
+    style.display = row.display;
+    style.cssFloat = row.css_float;
+    style.position = row.position;
+    style.zIndex = row.z_index;
+    style.overflowX = row.overflow_x;
+    BoxAncestors(element);
+    const int32_t before = Used();
+    EXPECT_EQ(LayOutElement(NodeFor(element), &context_, ELEMENT_LAYOUT_MAKE_BOX),
+              ELEMENT_LAYOUT_DONE);
+    LayoutNode* box = element->GetLayoutBox();
+    if (!row.box) {
+      EXPECT_EQ(box, nullptr);
+      continue;
+    }
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(typeid(*box), *row.box) << typeid(*box).name();
+    BoxContent* content = box->GetContent();
+    if (row.content) {
+      ASSERT_NE(content, nullptr);
+      EXPECT_EQ(typeid(*content), *row.content) << typeid(*content).name();
+      EXPECT_EQ(content->GetBox(), box);
+    } else {
+      EXPECT_EQ(content, nullptr);
+    }
+    host_.ReleaseLayoutBoxes(element);
+    EXPECT_EQ(element->GetLayoutBox(), nullptr);
+    EXPECT_EQ(Used(), before);
+  }
+}
+
+// A br with generated content is an ordinary box.
+TEST_F(BoxFactoryTest, BreakWithGeneratedContentIsAnOrdinaryBox) {
+  for (uint8_t pseudo : {ComputedStyle::PSEUDO_BEFORE, ComputedStyle::PSEUDO_AFTER}) {
+    MarkupNode* br = Element(HTML_ELEMENT_BR, Parent());
+    Style(br).display = CSS_KW_BLOCK;
+    Style(br).pseudoFlags = pseudo;
+    ASSERT_EQ(MakeBox(br), ELEMENT_LAYOUT_DONE);
+    ASSERT_NE(br->GetLayoutBox(), nullptr);
+    EXPECT_EQ(typeid(*br->GetLayoutBox()), typeid(BlockBox));
+  }
+}
+
+TEST_F(BoxFactoryTest, TheRootGetsTheDocumentBoxAndResetsTheCanvas) {
+  MarkupNode* root = Root();
+  host_.canvas_record.color = 0xFF;
+  host_.canvas_record.from_body = true;
+  ASSERT_EQ(LayOutElement(NodeFor(root), &context_, ELEMENT_LAYOUT_MAKE_BOX), ELEMENT_LAYOUT_DONE);
+  LayoutNode* box = root->GetLayoutBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(typeid(*box), typeid(AbsoluteStackingBlockBox));
+  EXPECT_EQ(typeid(*box->GetContent()), typeid(RootContent));
+  EXPECT_EQ(host_.canvas_record.color, -1);
+  EXPECT_FALSE(host_.canvas_record.from_body);
+}
+
+TEST_F(BoxFactoryTest, DisplayNoneGivesNoBoxToTheSubtree) {
+  MarkupNode* root = Root();
+  MarkupNode* html = Element(HTML_ELEMENT_HTML, root);
+  MarkupNode* hidden = Element(HTML_ELEMENT_DIV, html);
+  MarkupNode* inner = Element(HTML_ELEMENT_DIV, hidden);
+  Text(inner, u"text");
+  Style(hidden).display = CSS_KW_NONE;
+  ASSERT_EQ(LayOut(root), ELEMENT_LAYOUT_DONE);
+  EXPECT_NE(html->GetLayoutBox(), nullptr);
+  EXPECT_EQ(hidden->GetLayoutBox(), nullptr);
+  EXPECT_EQ(inner->GetLayoutBox(), nullptr);
+  EXPECT_EQ(inner->FirstChildNode()->GetLayoutBox(), nullptr);
+}
+
+TEST_F(BoxFactoryTest, WhitespaceTextAtALineStartGetsNoBoxUnlessPreformatted) {
+  ContainerContent container;
+  chain_.container = &container;
+  struct Case {
+    const char16_t* text;
+    int16_t white_space;
+    bool line_at_start;
+    bool boxed;
+  } cases[] = {
+      {u"  \n", CSS_KW_NORMAL, true, false}, {u"  \n", CSS_KW_PRE, true, true},
+      {u"  ", CSS_KW_PRE_WRAP, true, true},  {u"  ", CSS_KW_NOWRAP, false, true},
+      {u"words", CSS_KW_NORMAL, true, true},
+  };
+  for (const Case& c : cases) {
+    MarkupNode* text = Text(Parent(), c.text);
+    Style(text).whiteSpace = c.white_space;
+    host_.line_at_start = c.line_at_start;
+    ASSERT_EQ(MakeBox(text), ELEMENT_LAYOUT_DONE);
+    EXPECT_EQ(text->GetLayoutBox() != nullptr, c.boxed) << c.white_space;
+    if (c.boxed) {
+      EXPECT_EQ(typeid(*text->GetLayoutBox()), typeid(TextBox));
+    }
+  }
+  // A container outside layout cannot say where its line stands.
+  host_.has_reflow_state = false;
+  MarkupNode* text = Text(Parent(), u" ");
+  EXPECT_EQ(MakeBox(text), ELEMENT_LAYOUT_FAILED);
+  EXPECT_EQ(text->GetLayoutBox(), nullptr);
+}
+
+}  // namespace
+}  // namespace layout_test

@@ -1,0 +1,289 @@
+// A cascade chain over styles the test sets per element, a page host that
+// answers as the test sets it, and a fixture that builds small trees and
+// lays them out through the element layout entry.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/base/memory/core_alloc.h"
+#include "core/doctree/attributes/attr_entry.h"
+#include "core/doctree/hooks/layout_context.h"
+#include "core/doctree/parse/builder/cascade_node.h"
+#include "core/doctree/parse/markup_doc_state.h"
+#include "core/layout/boxes/layout_cascade.h"
+#include "core/layout/content/table_content.h"
+#include "core/layout/factory/box_factory.h"
+#include "core/layout/factory/factory_services.h"
+#include "core/layout/tests/inline/line_container_double.h"
+#include "core/layout/tests/layout_doubles.h"
+#include "core/layout/tests/layout_fixture.h"
+#include "core/style/computed/computed_style.h"
+#include "core/style/computed/css_keyword_values.h"
+#include "core/url/model/url_parts.h"
+#include "core/url/model/url_scheme_table.h"
+#include "core/url/resource/url_handle.h"
+#include "core/url/resource/url_record.h"
+
+namespace layout_test {
+
+// The display an element of the type has before a test says otherwise.
+inline int16_t DefaultDisplay(const MarkupNode* element) {
+  if (!element->IsElement()) return CSS_KW_INLINE;
+  switch (element->Type()) {
+    case HTML_ELEMENT_TABLE:
+      return CSS_KW_TABLE;
+    case HTML_ELEMENT_TBODY:
+      return CSS_KW_TABLE_ROW_GROUP;
+    case HTML_ELEMENT_TR:
+      return CSS_KW_TABLE_ROW;
+    case HTML_ELEMENT_TD:
+    case HTML_ELEMENT_TH:
+      return CSS_KW_TABLE_CELL;
+    case HTML_ELEMENT_CAPTION:
+      return CSS_KW_TABLE_CAPTION;
+    case HTML_ELEMENT_COL:
+      return CSS_KW_TABLE_COLUMN;
+    case HTML_ELEMENT_COLGROUP:
+      return CSS_KW_TABLE_COLUMN_GROUP;
+    case HTML_ELEMENT_HTML:
+    case HTML_ELEMENT_BODY:
+    case HTML_ELEMENT_DIV:
+    case HTML_ELEMENT_P:
+    case HTML_ELEMENT_UL:
+    case HTML_ELEMENT_FIELDSET:
+      return CSS_KW_BLOCK;
+    case HTML_ELEMENT_LI:
+      return CSS_KW_LIST_ITEM;
+    default:
+      return CSS_KW_INLINE;
+  }
+}
+
+// The chain over the main cascade node's links; styles are the test's,
+// made on first use with the element's default display. Also the layout
+// cascade the boxes read.
+class ChainDouble : public FactoryChain, public LayoutCascade {
+ public:
+  ChainDouble() {
+    FactoryChain::Install(this);
+    LayoutCascade::Install(this);
+  }
+  ~ChainDouble() override {
+    FactoryChain::Install(nullptr);
+    LayoutCascade::Install(nullptr);
+  }
+
+  ComputedStyle& StyleOf(MarkupNode* element) {
+    std::unique_ptr<ComputedStyle>& style = styles_[element];
+    if (!style) {
+      style = std::make_unique<ComputedStyle>();
+      style->Reset(nullptr, nullptr, false);
+      style->display = DefaultDisplay(element);
+    }
+    return *style;
+  }
+
+  ComputedStyle* GetStyle(CascadeNode* node) override {
+    if (fail_styles || !node || !node->Element()) return nullptr;
+    return &StyleOf(node->Element());
+  }
+  ComputedStyle* EnsureOwnStyle(CascadeNode* node) override { return GetStyle(node); }
+  bool DependsOnMeasuringContainer(CascadeNode*) override { return false; }
+  ContainerContent* GetContainer(CascadeNode*) override { return container; }
+  CascadeNode* GetParentElementNode(CascadeNode* node) override {
+    for (CascadeNode* at = node ? node->Previous() : nullptr; at; at = at->Previous()) {
+      if (at->Element()) return at;
+    }
+    return nullptr;
+  }
+  void Clear(CascadeNode* node) override { node->SetElement(nullptr); }
+  void ClearAfter(CascadeNode* node) override { node->ClearFollowing(); }
+  CascadeNode* PushChild(CascadeNode* node, LayoutContext*, MarkupNode* child) override {
+    if (fail_push) return nullptr;
+    return node->PushChild(child);
+  }
+  TableContent* FindEnclosingTable(CascadeNode* node) override {
+    for (CascadeNode* at = GetParentElementNode(node); at; at = GetParentElementNode(at)) {
+      LayoutNode* box = at->Element()->GetLayoutBox();
+      if (box && box->GetTableContent()) return box->GetTableContent();
+    }
+    return nullptr;
+  }
+
+  ContainerContent* container = nullptr;
+  bool fail_styles = false;
+  bool fail_push = false;
+
+ private:
+  std::map<MarkupNode*, std::unique_ptr<ComputedStyle>> styles_;
+};
+
+// The page as a test sets it; what the factory asked is logged.
+class HostDouble : public BoxFactoryHost {
+ public:
+  HostDouble() { BoxFactoryHost::Install(this); }
+  ~HostDouble() override { BoxFactoryHost::Install(nullptr); }
+
+  int32_t LoadInline(MarkupNode*, const UrlHandle&, int32_t kind, bool) override {
+    loads.push_back(kind);
+    return load_answer;
+  }
+  // An element's URL attribute resolves to "http://h/" followed by its
+  // text.
+  Status ResolveUrl(MarkupNode* element, int32_t attribute, UrlHandle* out) override {
+    const uni_char* text =
+        element->GetAttributeAsString(attribute, element->NamespaceIndex(), false, false, nullptr);
+    if (!text || !*text || !urls) return STATUS_OK;
+    std::string name = "http://h/";
+    for (; *text; ++text) name += static_cast<char>(*text);
+    return MakeUrl(name.c_str(), out);
+  }
+  Status MakeUrl(const char* name, UrlHandle* out) {
+    UrlParts parts;
+    RETURN_IF_ERROR(ParseUrlName(schemes, name, nullptr, &parts));
+    return UrlHandle::Make(urls, parts, false, out);
+  }
+  bool IsImageAvailable(MarkupNode*) override { return image_available; }
+  bool ShowsImages() override { return shows_images; }
+  bool IsScriptingAllowed() override { return scripting; }
+  bool DisplayPreference(int32_t index) override {
+    return (index == FACTORY_PREF_IFRAMES && iframes) ||
+           (index == FACTORY_PREF_ENABLE_CANVAS && canvas) ||
+           (index == FACTORY_PREF_PLUGINS && plugins);
+  }
+  bool PageUrlLiftsFrameLimits() override { return lifts_frame_limits; }
+  bool IsFrameUrlAllowed(const UrlHandle&) override { return frame_allowed; }
+  std::u16string_view FindActiveXClass(MarkupNode*) override { return registered_class; }
+  bool IsActiveXClassAllowed(std::u16string_view class_id) override {
+    asked_classes.emplace_back(class_id);
+    for (const std::u16string& allowed : allowed_classes) {
+      if (allowed == class_id) return true;
+    }
+    return false;
+  }
+  Status InitActiveX(BoxContent*, MarkupNode*, int32_t mode, std::u16string_view) override {
+    activex_modes.push_back(mode);
+    return activex_init;
+  }
+  const UiPrefGroup* GetUiPrefs() override { return ui_prefs; }
+  RootCanvasRecord* GetRootCanvas(MarkupDocState*) override { return &canvas_record; }
+  void CanvasBackgroundChanged() override { ++canvas_changes; }
+  bool HasReflowState(ContainerContent*) override { return has_reflow_state; }
+  bool IsLineAtStart(ContainerContent*) override { return line_at_start; }
+
+  UrlTable* urls = nullptr;
+  UrlSchemeTable schemes;
+  int32_t load_answer = 0;
+  std::vector<int32_t> loads;
+  bool image_available = false;
+  bool shows_images = false;
+  bool scripting = false;
+  bool iframes = false;
+  bool canvas = false;
+  bool plugins = false;
+  bool lifts_frame_limits = false;
+  bool frame_allowed = false;
+  std::u16string_view registered_class;
+  std::vector<std::u16string> allowed_classes;
+  std::vector<std::u16string> asked_classes;
+  std::vector<int32_t> activex_modes;
+  Status activex_init = STATUS_OK;
+  const UiPrefGroup* ui_prefs = nullptr;
+  RootCanvasRecord canvas_record;
+  int canvas_changes = 0;
+  bool has_reflow_state = true;
+  bool line_at_start = true;
+};
+
+class FactoryFixture : public LayoutFixture {
+ protected:
+  void SetUp() override {
+    LayoutFixture::SetUp();
+    document_.parse_state = &state_;
+    context_.document = &document_;
+    context_.parse_state = &state_;
+    ASSERT_EQ(urls_.Create(), STATUS_OK);
+    host_.urls = &urls_;
+  }
+  void TearDown() override {
+    // Boxes first: their elements are freed with the trees.
+    for (MarkupNode* root : roots_) host_.ReleaseLayoutBoxes(root);
+    chain_root_.reset();
+    LayoutFixture::TearDown();
+  }
+
+  // The document root (type 0).
+  MarkupNode* Root() {
+    MarkupNode* root = MarkupNode::Create();
+    EXPECT_NE(root, nullptr);
+    roots_.push_back(root);
+    return root;
+  }
+  MarkupNode* Text(MarkupNode* parent, const char16_t* text) {
+    MarkupNode* node = MarkupNode::Create();
+    node->InitDocumentNode();
+    EXPECT_EQ(node->InitText(text, static_cast<int32_t>(std::char_traits<char16_t>::length(text)),
+                             false, false),
+              STATUS_OK);
+    node->AppendTo(parent);
+    return node;
+  }
+  void SetText(MarkupNode* element, int32_t code, const char16_t* text) {
+    const size_t length = std::char_traits<char16_t>::length(text);
+    auto* copy = static_cast<uni_char*>(CoreAlloc((length + 1) * sizeof(uni_char)));
+    std::copy(text, text + length + 1, copy);
+    ASSERT_GE(element->SetAttribute(code, ATTR_STRING, reinterpret_cast<uintptr_t>(copy), true,
+                                    element->NamespaceIndex(), false, false, false, true, false),
+              0);
+  }
+  ComputedStyle& Style(MarkupNode* element) { return chain_.StyleOf(element); }
+
+  // The chain pushed from the document down to the element, as the tree
+  // builder would have it.
+  CascadeNode* NodeFor(MarkupNode* element) {
+    std::vector<MarkupNode*> path;
+    for (MarkupNode* at = element; at; at = at->ParentNode()) path.insert(path.begin(), at);
+    chain_root_ = std::make_unique<CascadeNode>();
+    CascadeNode* node = chain_root_.get();
+    for (MarkupNode* at : path) node = node->PushChild(at);
+    return node;
+  }
+  // Gives every ancestor of the element a box, the root the document box.
+  void BoxAncestors(MarkupNode* element) {
+    std::vector<MarkupNode*> path;
+    for (MarkupNode* at = element->ParentNode(); at; at = at->ParentNode()) {
+      path.insert(path.begin(), at);
+    }
+    for (MarkupNode* at : path) {
+      if (!at->GetLayoutBox()) {
+        ASSERT_EQ(LayOutElement(NodeFor(at), &context_, ELEMENT_LAYOUT_MAKE_BOX),
+                  ELEMENT_LAYOUT_DONE);
+      }
+    }
+  }
+  // The element's box made (mode 2) below boxed ancestors.
+  int32_t MakeBox(MarkupNode* element) {
+    BoxAncestors(element);
+    return LayOutElement(NodeFor(element), &context_, ELEMENT_LAYOUT_MAKE_BOX);
+  }
+  // The whole tree laid out from the root with its children.
+  int32_t LayOut(MarkupNode* root) {
+    return LayOutElement(NodeFor(root), &context_, ELEMENT_LAYOUT_WITH_CHILDREN);
+  }
+
+  UrlTable urls_;
+  ChainDouble chain_;
+  HostDouble host_;
+  RecordingLineContainer line_;
+  PageDocumentDouble document_;
+  MarkupDocState state_;
+  LayoutContext context_{nullptr};
+  std::unique_ptr<CascadeNode> chain_root_;
+};
+
+}  // namespace layout_test
