@@ -28,8 +28,7 @@ class LayoutDouble : public CascadeLayoutHost {
     MarkupNode* element = node->Element();
     MarkupNode* parent = element->ParentNode();
     for (const Answer& answer : answers) {
-      if (element->Type() == answer.type &&
-          (answer.parent_type == 0 || (parent && parent->Type() == answer.parent_type)))
+      if (element->Type() == answer.type && (answer.parent_type == 0 || (parent && parent->Type() == answer.parent_type)))
         return answer.result;
     }
     return 0;
@@ -68,8 +67,7 @@ class PageDouble : public PageDocumentView {
   bool shown = true;
   bool handles_frames = false;
   MarkupNode* wrapped = nullptr;
-  int reflows = 0, full_layouts = 0, cleared_positions = 0, frame_layouts = 0, svg_changes = 0,
-      boxes_told = 0;
+  int reflows = 0, full_layouts = 0, cleared_positions = 0, frame_layouts = 0, svg_changes = 0, boxes_told = 0;
   int inserted = 0, removed = 0, released = 0;
 };
 
