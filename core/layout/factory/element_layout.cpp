@@ -296,7 +296,7 @@ int32_t CheckContainingBox(CascadeNode* node, LayoutContext* context, MarkupNode
     if (!group) return FactoryFailed(context);
     StoreLayoutBox(element, group);
     if (group->Layout(node, context, nullptr, UNLIMITED_POSITION) == LAYOUT_ABORT) {
-      return ELEMENT_LAYOUT_FAILED;
+      return FactoryFailed(context);
     }
   }
   return ELEMENT_LAYOUT_DONE;
@@ -435,13 +435,15 @@ int32_t LayOutBox(CascadeNode* node, LayoutContext* context, int32_t mode,
   if (container && host->IsCollectingRun(container)) {
     if (host->FlushPendingRun(container, element, context) == LAYOUT_ABORT) {
       restore();
-      return ELEMENT_LAYOUT_FAILED;
+      return FactoryFailed(context);
     }
   } else {
     const int32_t laid_out = box->Layout(node, context, nullptr, UNLIMITED_POSITION);
+    // A failed layout ends incremental layout as running out of memory
+    // does.
     if (laid_out == LAYOUT_ABORT) {
       restore();
-      return ELEMENT_LAYOUT_FAILED;
+      return FactoryFailed(context);
     }
     if (laid_out == LAYOUT_SUSPEND) {
       restore();

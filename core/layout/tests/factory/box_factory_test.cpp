@@ -123,8 +123,19 @@ TEST_F(BoxFactoryTest, EachElementGetsTheBoxAndContentOfItsRow) {
       {"iframe on a lifting page", HTML_ELEMENT_IFRAME, CSS_KW_BLOCK, 1, CSS_KW_STATIC, Z_AUTO,
        CSS_KW_VISIBLE, [](MarkupNode*, HostDouble* host) { host->lifts_frame_limits = true; },
        &typeid(BlockBox), &typeid(FrameContent)},
-      {"object without class", HTML_ELEMENT_OBJECT, CSS_KW_INLINE, 1, CSS_KW_STATIC, Z_AUTO,
-       CSS_KW_VISIBLE, None, nullptr, nullptr},
+      {"object of a type not known yet", HTML_ELEMENT_OBJECT, CSS_KW_INLINE, 1, CSS_KW_STATIC,
+       Z_AUTO, CSS_KW_VISIBLE, None, nullptr, nullptr},
+      {"object without class", HTML_ELEMENT_OBJECT, CSS_KW_BLOCK, 1, CSS_KW_STATIC, Z_AUTO,
+       CSS_KW_VISIBLE, [](MarkupNode*, HostDouble* host) { host->object_answer = 3; },
+       &typeid(BlockBox), &typeid(BlockContent)},
+      {"object resolved to an image", HTML_ELEMENT_OBJECT, CSS_KW_INLINE, 1, CSS_KW_STATIC, Z_AUTO,
+       CSS_KW_VISIBLE,
+       [](MarkupNode*, HostDouble* host) {
+         host->object_answer = 3;
+         host->object_type = HTML_ELEMENT_IMG;
+         host->shows_images = true;
+       },
+       &typeid(InlineBox), &typeid(ImageContent)},
       {"br block", HTML_ELEMENT_BR, CSS_KW_BLOCK, 1, CSS_KW_STATIC, Z_AUTO, CSS_KW_VISIBLE, None,
        &typeid(LineBreakBox), nullptr},
       {"floated br", HTML_ELEMENT_BR, CSS_KW_BLOCK, CSS_KW_LEFT, CSS_KW_STATIC, Z_AUTO,

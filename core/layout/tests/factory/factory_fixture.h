@@ -88,9 +88,17 @@ class ChainDouble : public FactoryChain, public LayoutCascade {
     return *style;
   }
 
+  void ForgetStyles() { styles_.clear(); }
+
+  // Styles of elements made while allocations fail come from the test's
+  // heap too; a failed one reads as no style.
   ComputedStyle* GetStyle(CascadeNode* node) override {
     if (fail_styles || !node || !node->Element()) return nullptr;
-    return &StyleOf(node->Element());
+    try {
+      return &StyleOf(node->Element());
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
   }
   ComputedStyle* EnsureOwnStyle(CascadeNode* node) override { return GetStyle(node); }
   bool DependsOnMeasuringContainer(CascadeNode*) override { return false; }
@@ -171,6 +179,10 @@ class HostDouble : public BoxFactoryHost {
     return activex_init;
   }
   const UiPrefGroup* GetUiPrefs() override { return ui_prefs; }
+  int32_t ResolveObjectType(MarkupNode*, bool, int32_t* type) override {
+    *type = object_type;
+    return object_answer;
+  }
   RootCanvasRecord* GetRootCanvas(MarkupDocState*) override { return &canvas_record; }
   void CanvasBackgroundChanged() override { ++canvas_changes; }
   bool HasReflowState(ContainerContent*) override { return has_reflow_state; }
@@ -194,10 +206,49 @@ class HostDouble : public BoxFactoryHost {
   std::vector<int32_t> activex_modes;
   Status activex_init = STATUS_OK;
   const UiPrefGroup* ui_prefs = nullptr;
+  int32_t object_type = HTML_ELEMENT_OBJECT;
+  int32_t object_answer = OBJECT_TYPE_NOT_KNOWN_YET;
   RootCanvasRecord canvas_record;
   int canvas_changes = 0;
   bool has_reflow_state = true;
   bool line_at_start = true;
+};
+
+// A line container that places everything and records nothing, so that
+// layout allocates only what the boxes do.
+class QuietLineContainer : public InlineLineContainer, public InlineLineResolver {
+ public:
+  QuietLineContainer() { InlineLineResolver::Install(this); }
+  ~QuietLineContainer() override { InlineLineResolver::Install(nullptr); }
+  InlineLineContainer* GetLineContainer(CascadeNode*) override { return this; }
+  bool GetLinePosition(CascadeNode*, LayoutContext*, int32_t* position) override {
+    *position = 0;
+    return true;
+  }
+  bool AddUnbreakableWidth(MarkupNode*, int32_t, int32_t, int32_t, int32_t) override {
+    return true;
+  }
+  int32_t AddInlineBox(MarkupNode*, const InlineBoxPlacement&) override {
+    return INLINE_BOX_PLACED;
+  }
+  bool BreakLine(LayoutContext*, MarkupNode*) override { return true; }
+  bool PushDirection(LayoutContext*, bool, bool) override { return true; }
+  bool PopDirection(LayoutContext*) override { return true; }
+  bool LineHasContent() override { return false; }
+  void AllowBreakAfter(MarkupNode*) override {}
+  void SetElementPosition(MarkupNode*, int32_t) override {}
+  int32_t LayOutChildren(CascadeNode*, LayoutContext*, MarkupNode*, int32_t) override {
+    return LAYOUT_CONTINUE;
+  }
+  int32_t GetLineContentWidth() override { return 0; }
+  int32_t GetNarrowElementLimit() override { return 0; }
+  void MoveOrigin(int32_t, int32_t) override {}
+  void GetSavedTranslation(int32_t* x, int32_t* y) override { *x = *y = 0; }
+  void SetSavedTranslation(int32_t, int32_t) override {}
+  void GetViewTranslation(int32_t* x, int32_t* y) override { *x = *y = 0; }
+  const StyleDocumentView* GetView() override { return &view; }
+
+  FixedStyleDocumentView view;
 };
 
 class FactoryFixture : public LayoutFixture {
@@ -233,12 +284,12 @@ class FactoryFixture : public LayoutFixture {
     node->AppendTo(parent);
     return node;
   }
-  void SetText(MarkupNode* element, int32_t code, const char16_t* text) {
+  void SetText(MarkupNode* element, int32_t code, const char16_t* text, bool id = false) {
     const size_t length = std::char_traits<char16_t>::length(text);
     auto* copy = static_cast<uni_char*>(CoreAlloc((length + 1) * sizeof(uni_char)));
     std::copy(text, text + length + 1, copy);
     ASSERT_GE(element->SetAttribute(code, ATTR_STRING, reinterpret_cast<uintptr_t>(copy), true,
-                                    element->NamespaceIndex(), false, false, false, true, false),
+                                    element->NamespaceIndex(), false, false, id, true, false),
               0);
   }
   ComputedStyle& Style(MarkupNode* element) { return chain_.StyleOf(element); }
@@ -279,7 +330,7 @@ class FactoryFixture : public LayoutFixture {
   UrlTable urls_;
   ChainDouble chain_;
   HostDouble host_;
-  RecordingLineContainer line_;
+  QuietLineContainer line_;
   PageDocumentDouble document_;
   MarkupDocState state_;
   LayoutContext context_{nullptr};
