@@ -97,15 +97,21 @@ int32_t LayOutChildren(CascadeNode* node, LayoutContext* context, int32_t mode,
   FactoryChain* chain = FactoryChain::Current();
   MarkupNode* element = node->Element();
   MarkupNode* child = element->FirstChildNode();
+  // A wrapper is wrapped at most by the parts above it (cell, row, group,
+  // table); more means the parts disagree, and the child is passed over.
+  constexpr int32_t MAX_WRAPS = 4;
+  int32_t wraps = 0;
   while (child) {
     MarkupNode* before = child->PrevSiblingNode();
     CascadeNode* child_node = chain->PushChild(node, context, child);
     if (!child_node) return FactoryFailed(context);
     const int32_t result = LayOutElement(child_node, context, mode);
     if (result == ELEMENT_LAYOUT_WRAPPED) {
-      child = before ? before->NextSiblingNode() : element->FirstChildNode();
+      MarkupNode* wrapper = before ? before->NextSiblingNode() : element->FirstChildNode();
+      child = ++wraps <= MAX_WRAPS ? wrapper : wrapper->NextSiblingNode();
       continue;
     }
+    wraps = 0;
     if (result == ELEMENT_LAYOUT_MUST_LEAVE) {
       MarkupNode* anchor = element;
       while (child) {
