@@ -18,6 +18,7 @@
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
+#include "core/layout/boxes/layout_box.h"
 #include "core/layout/factory/testing/factory_doubles.h"
 #include "core/xml/xml_ns_registry.h"
 #include "fuzz/fuzz_support.h"

@@ -47,6 +47,11 @@ int32_t CreateLayoutBox(CascadeNode* node, LayoutContext* context, int32_t type,
 // ELEMENT_LAYOUT_DONE or ELEMENT_LAYOUT_FAILED.
 int32_t CreateTextBox(CascadeNode* node, LayoutContext* context) noexcept;
 
+// The characters of the text up to and including its first letter: white
+// space before it, the letter, and one more character after opening,
+// closing or other punctuation. 0 when the text has no letter.
+int32_t FirstLetterLength(const char16_t* text, int32_t length) noexcept;
+
 // The anonymous table part of the wrapper type the node needs:
 // ELEMENT_LAYOUT_DONE (nothing to do), ELEMENT_LAYOUT_WRAPPED,
 // ELEMENT_LAYOUT_MUST_LEAVE or ELEMENT_LAYOUT_FAILED.

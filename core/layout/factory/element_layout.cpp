@@ -3,6 +3,7 @@
 // layout of the box and its children.
 #include <cstring>
 
+#include "core/base/unicode/uni_char_class.h"
 #include "core/doctree/hooks/layout_context.h"
 #include "core/doctree/hooks/layout_node.h"
 #include "core/doctree/names/markup_codes.h"
@@ -308,7 +309,77 @@ int32_t CheckContainingBox(CascadeNode* node, LayoutContext* context, MarkupNode
   return ELEMENT_LAYOUT_DONE;
 }
 
+// The first letter of the text node goes into a part of its own (origin 4,
+// generated kind 4) before it, styled as the first letter and laid out at
+// once; the text node is then pushed again below the same parent.
+int32_t SplitFirstLetter(CascadeNode* node, LayoutContext* context, MarkupNode* text) noexcept {
+  FactoryChain* chain = FactoryChain::Current();
+  BoxFactoryHost* host = BoxFactoryHost::Current();
+  const uni_char* data = text->GetTextData();
+  const int32_t length = FirstLetterLength(data, data ? text->GetOwnTextLength() : 0);
+  CascadeNode* parent = chain->GetParentElementNode(node);
+  if (length == 0 || !parent) return ELEMENT_LAYOUT_DONE;
+  MarkupNode* block = nullptr;
+  for (CascadeNode* at = parent; at && !block; at = chain->GetParentElementNode(at)) {
+    LayoutNode* box = at->Element()->GetLayoutBox();
+    if (box && box->IsBlockContainer()) block = at->Element();
+  }
+  if (!block) return ELEMENT_LAYOUT_DONE;
+  MarkupDocState* state = context ? context->parse_state : nullptr;
+  MarkupNode* part = MarkupNode::Create();
+  if (!part) return FactoryFailed(context);
+  if (part->Construct(state, block->NamespaceIndex(), block->Type(), nullptr, NODE_ORIGIN_LAYOUT,
+                      false) != STATUS_OK) {
+    MarkupNode::DeleteSubtree(part);
+    return FactoryFailed(context);
+  }
+  part->SetGeneratedKind(MarkupNode::GENERATED_FIRST_LETTER);
+  part->InsertBefore(text);
+  MarkupNode* letter = MarkupNode::Create();
+  bool made = letter != nullptr;
+  if (made) {
+    letter->InitDocumentNode();
+    made = letter->InitText(data, length, false, false) == STATUS_OK;
+    if (made) {
+      letter->SetOrigin(NODE_ORIGIN_LAYOUT);
+      letter->SetState(MarkupNode::STATE_GENERATED_TEXT, true);
+      letter->AppendTo(part);
+    } else {
+      MarkupNode::DeleteSubtree(letter);
+    }
+  }
+  if (!made || !host->CompileFirstLetterStyle(part) || (state && state->OutOfMemory())) {
+    MarkupNode::DeleteSubtree(part);
+    return FactoryFailed(context);
+  }
+  chain->Clear(node);
+  CascadeNode* part_node = chain->PushChild(parent, context, part);
+  if (!part_node) return FactoryFailed(context);
+  MarkupNode* saved_stop = context ? context->stop_element : nullptr;
+  if (context) context->stop_element = text;
+  const int32_t laid_out = LayOutElement(part_node, context, ELEMENT_LAYOUT_WITH_CHILDREN);
+  if (context) context->stop_element = saved_stop;
+  if (laid_out == ELEMENT_LAYOUT_FAILED || !chain->PushChild(parent, context, text)) {
+    return FactoryFailed(context);
+  }
+  return ELEMENT_LAYOUT_DONE;
+}
+
+bool IsFirstLetterPart(const MarkupNode* node) noexcept {
+  return node && node->GeneratedKind() == MarkupNode::GENERATED_FIRST_LETTER;
+}
+
 }  // namespace
+
+int32_t FirstLetterLength(const char16_t* text, int32_t length) noexcept {
+  int32_t at = 0;
+  while (at < length && UniCharClass(text[at]) >= UNI_CLASS_ZL) ++at;
+  if (at >= length) return 0;
+  const int letter_class = UniCharClass(text[at]);
+  ++at;
+  if (letter_class >= UNI_CLASS_PE && letter_class <= UNI_CLASS_PS && at < length) ++at;
+  return at;
+}
 
 int32_t CreateTextBox(CascadeNode* node, LayoutContext* context) noexcept {
   FactoryChain* chain = FactoryChain::Current();
@@ -324,6 +395,17 @@ int32_t CreateTextBox(CascadeNode* node, LayoutContext* context) noexcept {
     if (!container) return ELEMENT_LAYOUT_DONE;
     if (!host->HasReflowState(container)) return ELEMENT_LAYOUT_FAILED;
     if (host->IsLineAtStart(container)) return ELEMENT_LAYOUT_DONE;
+  }
+  if (element->IsText() && !IsFirstLetterPart(element)) {
+    ContainerContent* container = chain->GetContainer(node);
+    MarkupNode* parent = element->ParentNode();
+    const bool inside_part =
+        IsFirstLetterPart(parent) && element->HasState(MarkupNode::STATE_GENERATED_TEXT);
+    if (container && BoxFactoryHost::Current()->IsFirstLetterPending(container) && !inside_part &&
+        !IsFirstLetterPart(element->PrevSiblingNode())) {
+      const int32_t split = SplitFirstLetter(node, context, element);
+      if (split != ELEMENT_LAYOUT_DONE) return split;
+    }
   }
   if (context && context->view) style->ApplyFontToView(context->view);
   LayoutNode* box = MakeLayoutBox(BoxClass::TEXT, element, nullptr);

@@ -199,6 +199,9 @@ class BoxFactoryHost {
                               bool /*final*/) {
     return 0;
   }
+  // MarkupNode::UpdateStyleProperties for a first-letter part (pseudo
+  // element code 32); false when out of memory.
+  virtual bool CompileFirstLetterStyle(MarkupNode* /*part*/) { return true; }
   // MarkupNode::EnsurePlaceholderBoxes for the element and its box-less
   // ancestors; false when out of memory.
   virtual bool EnsurePlaceholderBoxes(MarkupNode* /*element*/) { return true; }

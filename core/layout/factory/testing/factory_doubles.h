@@ -4,11 +4,11 @@
 // container that places everything and records nothing.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <new>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/doctree/hooks/layout_node.h"
@@ -126,7 +126,7 @@ class ChainDouble : public FactoryChain, public LayoutCascade {
   bool fail_push = false;
 
  private:
-  std::map<MarkupNode*, std::unique_ptr<ComputedStyle>> styles_;
+  std::unordered_map<MarkupNode*, std::unique_ptr<ComputedStyle>> styles_;
 };
 
 // The page as a test sets it; what the factory asked is logged.
@@ -185,6 +185,13 @@ class HostDouble : public BoxFactoryHost {
   void CanvasBackgroundChanged() override { ++canvas_changes; }
   bool HasReflowState(ContainerContent*) override { return has_reflow_state; }
   bool IsLineAtStart(ContainerContent*) override { return line_at_start; }
+  bool IsFirstLetterPending(ContainerContent*) override { return first_letter_pending; }
+  // The first letter placed, the line holds it.
+  bool CompileFirstLetterStyle(MarkupNode*) override {
+    ++first_letter_parts;
+    first_letter_pending = false;
+    return true;
+  }
 
   UrlTable* urls = nullptr;
   UrlSchemeTable schemes;
@@ -210,6 +217,8 @@ class HostDouble : public BoxFactoryHost {
   int canvas_changes = 0;
   bool has_reflow_state = true;
   bool line_at_start = true;
+  bool first_letter_pending = false;
+  int first_letter_parts = 0;
 };
 
 // A line container that places everything and records nothing, so that

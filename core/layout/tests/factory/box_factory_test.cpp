@@ -255,3 +255,55 @@ TEST_F(BoxFactoryTest, WhitespaceTextAtALineStartGetsNoBoxUnlessPreformatted) {
 
 }  // namespace
 }  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+TEST(FirstLetterTest, PunctuationTakesTheNextCharacterWithIt) {
+  struct Case {
+    const char16_t* text;
+    int32_t length;
+  } cases[] = {
+      {u"  (word", 4}, {u"  \u00ABword", 3}, {u"word", 1}, {u"(", 1},
+      {u"   ", 0},     {u"\"A b", 2},        {u".x", 2},   {u"\u3000\u65E5\u672C", 2},
+  };
+  for (const Case& c : cases) {
+    const int32_t n = static_cast<int32_t>(std::char_traits<char16_t>::length(c.text));
+    EXPECT_EQ(FirstLetterLength(c.text, n), c.length);
+  }
+}
+
+class FirstLetterSplitTest : public FactoryFixture {};
+
+TEST_F(FirstLetterSplitTest, ThePendingFirstLetterBecomesAPartBeforeTheText) {
+  ContainerContent container;
+  chain_.container = &container;
+  host_.line_at_start = false;
+  MarkupNode* para = Element(HTML_ELEMENT_P, Element(HTML_ELEMENT_BODY, Root()));
+  MarkupNode* text = Text(para, u"  (word and more");
+  host_.first_letter_pending = true;
+  ASSERT_EQ(MakeBox(text), ELEMENT_LAYOUT_DONE);
+  EXPECT_EQ(host_.first_letter_parts, 1);
+  MarkupNode* part = para->FirstChildNode();
+  ASSERT_NE(part, text);
+  EXPECT_TRUE(part->IsType(HTML_ELEMENT_P, XML_NS_TYPE_HTML));
+  EXPECT_EQ(part->Origin(), NODE_ORIGIN_LAYOUT);
+  EXPECT_EQ(part->GeneratedKind(), MarkupNode::GENERATED_FIRST_LETTER);
+  EXPECT_EQ(part->NextSiblingNode(), text);
+  MarkupNode* letter = part->FirstChildNode();
+  ASSERT_NE(letter, nullptr);
+  EXPECT_EQ(std::u16string(letter->GetTextData()), u"  (w");
+  EXPECT_NE(part->GetLayoutBox(), nullptr);
+  EXPECT_NE(letter->GetLayoutBox(), nullptr);
+  ASSERT_NE(text->GetLayoutBox(), nullptr);
+  EXPECT_TRUE(text->GetLayoutBox()->IsText());
+
+  // Without a pending first letter the text stays whole.
+  MarkupNode* plain = Text(Element(HTML_ELEMENT_P, para->ParentNode()), u"x");
+  ASSERT_EQ(MakeBox(plain), ELEMENT_LAYOUT_DONE);
+  EXPECT_EQ(plain->PrevSiblingNode(), nullptr);
+  EXPECT_EQ(host_.first_letter_parts, 1);
+}
+
+}  // namespace
+}  // namespace layout_test
