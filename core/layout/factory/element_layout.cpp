@@ -20,6 +20,7 @@
 #include "core/layout/text/layout_view.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
+#include "core/style/declarations/style_decl.h"
 #include "core/url/resource/url_handle.h"
 #include "core/xml/xml_ns_registry.h"
 
@@ -369,6 +370,31 @@ bool IsFirstLetterPart(const MarkupNode* node) noexcept {
   return node && node->GeneratedKind() == MarkupNode::GENERATED_FIRST_LETTER;
 }
 
+// The keys of the style's access-key list, alternatives separated by
+// commas: the first alternative with a key not yet taken wins. False when
+// out of memory.
+bool RegisterAccessKeys(LayoutContext* context, MarkupNode* element,
+                        const ComputedStyle* style) noexcept {
+  const StyleDecl* keys = style->accessKey;
+  MarkupDocState* state = context ? context->parse_state : nullptr;
+  if (!keys || !state || keys->GetKind() != STYLE_DECL_ARRAY || !keys->GetItems()) return true;
+  bool registered = false;
+  const StyleArrayItem* items = keys->GetItems();
+  for (int32_t i = 0; i < keys->GetCount(); ++i) {
+    if (items[i].type == CSS_VALUE_COMMA) {
+      if (registered) break;
+      continue;
+    }
+    if (!StyleItemHoldsText(items[i].type) || !items[i].text) continue;
+    bool refused = false;
+    if (state->RegisterAccessKeyChecked(items[i].text, element, &refused) == STATUS_NO_MEMORY) {
+      return false;
+    }
+    registered = registered || !refused;
+  }
+  return true;
+}
+
 }  // namespace
 
 int32_t FirstLetterLength(const char16_t* text, int32_t length) noexcept {
@@ -427,6 +453,12 @@ int32_t LayOutElement(CascadeNode* node, LayoutContext* context, int32_t mode) n
   if (element->GetLayoutBox()) host->ReleaseLayoutBoxes(element);
   const ComputedStyle* style = chain->GetStyle(node);
   if (!style) return ELEMENT_LAYOUT_DONE;
+
+  if ((IsHtml(element, HTML_ELEMENT_AREA) ||
+       (!element->IsText() && style->display != CSS_KW_NONE)) &&
+      !RegisterAccessKeys(context, element, style)) {
+    return FactoryFailed(context);
+  }
 
   const int32_t layout_mode = LayoutMode(context);
   if (style->display == CSS_KW_NONE ||

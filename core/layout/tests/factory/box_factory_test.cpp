@@ -8,6 +8,7 @@
 #include <functional>
 #include <typeinfo>
 
+#include "core/doctree/lookups/access_keys.h"
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/boxes/inline_boxes.h"
 #include "core/layout/boxes/light_nodes.h"
@@ -16,6 +17,7 @@
 #include "core/layout/content/replaced_content.h"
 #include "core/layout/content/table_content.h"
 #include "core/layout/tests/factory/factory_fixture.h"
+#include "core/style/declarations/style_decl.h"
 
 namespace layout_test {
 namespace {
@@ -303,6 +305,68 @@ TEST_F(FirstLetterSplitTest, ThePendingFirstLetterBecomesAPartBeforeTheText) {
   ASSERT_EQ(MakeBox(plain), ELEMENT_LAYOUT_DONE);
   EXPECT_EQ(plain->PrevSiblingNode(), nullptr);
   EXPECT_EQ(host_.first_letter_parts, 1);
+}
+
+}  // namespace
+}  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+class AccessKeyTest : public FactoryFixture {
+ protected:
+  // An access-key list "1", "2" of two alternatives.
+  StyleArrayDecl* Alternatives() {
+    static char16_t one[] = u"1";
+    static char16_t two[] = u"2";
+    StyleArrayItem items[3] = {};
+    items[0].type = 2050;
+    items[0].text = one;
+    items[1].type = CSS_VALUE_COMMA;
+    items[2].type = 2050;
+    items[2].text = two;
+    StyleArrayDecl* decl = StyleArrayDecl::Create(0, items, 3, true);
+    EXPECT_NE(decl, nullptr);
+    decls_.emplace_back(decl);
+    return decl;
+  }
+  std::vector<std::unique_ptr<StyleArrayDecl>> decls_;
+};
+
+TEST_F(AccessKeyTest, TheFirstFreeAlternativeIsRegistered) {
+  MarkupNode* body = Element(HTML_ELEMENT_BODY, Root());
+  MarkupNode* first = Element(HTML_ELEMENT_A, body);
+  MarkupNode* second = Element(HTML_ELEMENT_A, body);
+  Style(first).accessKey = Alternatives();
+  Style(second).accessKey = Alternatives();
+  ASSERT_EQ(MakeBox(first), ELEMENT_LAYOUT_DONE);
+  ASSERT_EQ(MakeBox(second), ELEMENT_LAYOUT_DONE);
+  ASSERT_NE(state_.FindAccessKey(u'1'), nullptr);
+  EXPECT_EQ(state_.FindAccessKey(u'1')->Element(), first);
+  ASSERT_NE(state_.FindAccessKey(u'2'), nullptr);
+  EXPECT_EQ(state_.FindAccessKey(u'2')->Element(), second);
+}
+
+// Below an element without a box the keys still count; a hidden area's
+// too, though it gets no box.
+TEST_F(AccessKeyTest, KeysRegisterInsideDisplayNoneAndForHiddenAreas) {
+  MarkupNode* body = Element(HTML_ELEMENT_BODY, Root());
+  MarkupNode* hidden = Element(HTML_ELEMENT_DIV, body);
+  Style(hidden).display = CSS_KW_NONE;
+  MarkupNode* link = Element(HTML_ELEMENT_A, hidden);
+  Style(link).accessKey = Alternatives();
+  MarkupNode* area = Element(HTML_ELEMENT_AREA, body);
+  Style(area).display = CSS_KW_NONE;
+  Style(area).accessKey = Alternatives();
+  MarkupNode* none = Element(HTML_ELEMENT_SPAN, body);
+  Style(none).display = CSS_KW_NONE;
+  Style(none).accessKey = Alternatives();
+  ASSERT_EQ(LayOut(roots_.back()), ELEMENT_LAYOUT_DONE);
+  EXPECT_EQ(link->GetLayoutBox(), nullptr);
+  ASSERT_NE(state_.FindAccessKey(u'1'), nullptr);
+  EXPECT_EQ(state_.FindAccessKey(u'1')->Element(), link);
+  ASSERT_NE(state_.FindAccessKey(u'2'), nullptr);
+  EXPECT_EQ(state_.FindAccessKey(u'2')->Element(), area);
 }
 
 }  // namespace
