@@ -395,6 +395,31 @@ bool RegisterAccessKeys(LayoutContext* context, MarkupNode* element,
   return true;
 }
 
+// Text rebuilt under a kept selection is marked selected from the start
+// element through the end element; the end drops the selection from the
+// context.
+void MarkKeptSelection(LayoutContext* context, LayoutNode* box) noexcept {
+  if (!context || !context->selection) return;
+  MarkupNode* start = nullptr;
+  MarkupNode* end = nullptr;
+  if (!BoxFactoryHost::Current()->GetSelectionEnds(context->selection, &start, &end)) return;
+  MarkupNode* element = box->GetElement();
+  auto drop = [context]() {
+    context->in_selection = false;
+    context->selection = nullptr;
+  };
+  if (end && end != element && end->GetLayoutBox() && end->Precedes(element)) {
+    drop();
+    return;
+  }
+  if (element == start ||
+      (start && !context->in_selection && start->GetLayoutBox() && start->Precedes(element))) {
+    context->in_selection = true;
+  }
+  if (context->in_selection) box->SetElementMark(true);
+  if (element == end) drop();
+}
+
 }  // namespace
 
 int32_t FirstLetterLength(const char16_t* text, int32_t length) noexcept {
@@ -436,6 +461,7 @@ int32_t CreateTextBox(CascadeNode* node, LayoutContext* context) noexcept {
   if (context && context->view) style->ApplyFontToView(context->view);
   LayoutNode* box = MakeLayoutBox(BoxClass::TEXT, element, nullptr);
   if (!box) return FactoryFailed(context);
+  MarkKeptSelection(context, box);
   StoreLayoutBox(element, box);
   return ELEMENT_LAYOUT_DONE;
 }

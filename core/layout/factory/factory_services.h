@@ -21,6 +21,7 @@ class ContainerContent;
 class LayoutNode;
 class MarkupDocState;
 class MarkupNode;
+class SelectionRange;
 class StyleDecl;
 class TableContent;
 class UiPrefGroup;
@@ -215,6 +216,12 @@ class BoxFactoryHost {
   // The element of the id in the element's document, in document order;
   // null for none.
   virtual MarkupNode* FindElementById(MarkupNode* in_tree, std::u16string_view id);
+
+  // The start and end elements of a kept selection; false without them.
+  virtual bool GetSelectionEnds(SelectionRange* /*selection*/, MarkupNode** /*start*/,
+                                MarkupNode** /*end*/) {
+    return false;
+  }
 
   // The document state's canvas record; null without one.
   virtual RootCanvasRecord* GetRootCanvas(MarkupDocState* /*state*/) { return nullptr; }

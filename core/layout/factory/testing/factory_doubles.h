@@ -186,6 +186,11 @@ class HostDouble : public BoxFactoryHost {
   bool HasReflowState(ContainerContent*) override { return has_reflow_state; }
   bool IsLineAtStart(ContainerContent*) override { return line_at_start; }
   bool IsFirstLetterPending(ContainerContent*) override { return first_letter_pending; }
+  bool GetSelectionEnds(SelectionRange*, MarkupNode** start, MarkupNode** end) override {
+    *start = selection_start;
+    *end = selection_end;
+    return selection_start || selection_end;
+  }
   // The first letter placed, the line holds it.
   bool CompileFirstLetterStyle(MarkupNode*) override {
     ++first_letter_parts;
@@ -218,6 +223,8 @@ class HostDouble : public BoxFactoryHost {
   bool has_reflow_state = true;
   bool line_at_start = true;
   bool first_letter_pending = false;
+  MarkupNode* selection_start = nullptr;
+  MarkupNode* selection_end = nullptr;
   int first_letter_parts = 0;
 };
 

@@ -371,3 +371,42 @@ TEST_F(AccessKeyTest, KeysRegisterInsideDisplayNoneAndForHiddenAreas) {
 
 }  // namespace
 }  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+class KeptSelectionTest : public FactoryFixture {};
+
+TEST_F(KeptSelectionTest, TextFromTheStartThroughTheEndIsMarkedSelected) {
+  MarkupNode* para = Element(HTML_ELEMENT_P, Element(HTML_ELEMENT_BODY, Root()));
+  MarkupNode* texts[5];
+  for (MarkupNode*& text : texts) text = Text(para, u"word");
+  host_.selection_start = texts[1];
+  host_.selection_end = texts[3];
+  // Any record stands for the selection; the host answers its ends.
+  context_.selection = reinterpret_cast<SelectionRange*>(&host_);
+  ASSERT_EQ(LayOut(roots_.back()), ELEMENT_LAYOUT_DONE);
+  const bool marked[] = {false, true, true, true, false};
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_NE(texts[i]->GetLayoutBox(), nullptr);
+    EXPECT_EQ(texts[i]->GetLayoutBox()->GetElementMark(), marked[i]) << i;
+  }
+  EXPECT_EQ(context_.selection, nullptr);
+  EXPECT_FALSE(context_.in_selection);
+}
+
+// A start element that already has its box starts the selection at the
+// first text after it.
+TEST_F(KeptSelectionTest, AStartThatKeepsItsBoxStartsAtTheNextText) {
+  MarkupNode* para = Element(HTML_ELEMENT_P, Element(HTML_ELEMENT_BODY, Root()));
+  MarkupNode* start = Element(HTML_ELEMENT_SPAN, para);
+  MarkupNode* text = Text(para, u"word");
+  ASSERT_EQ(MakeBox(start), ELEMENT_LAYOUT_DONE);
+  host_.selection_start = start;
+  context_.selection = reinterpret_cast<SelectionRange*>(&host_);
+  ASSERT_EQ(MakeBox(text), ELEMENT_LAYOUT_DONE);
+  EXPECT_TRUE(text->GetLayoutBox()->GetElementMark());
+}
+
+}  // namespace
+}  // namespace layout_test
