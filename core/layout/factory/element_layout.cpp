@@ -659,9 +659,15 @@ void PropagateRootBackground(CascadeNode* node, MarkupDocState* state, int32_t t
   const bool html_root = IsHtml(element, HTML_ELEMENT_HTML) &&
                          element->GeneratedKind() != MarkupNode::GENERATED_BEFORE &&
                          element->GeneratedKind() != MarkupNode::GENERATED_AFTER;
+  // The document element as the state knows it, or the html element
+  // directly under the tree root.
   MarkupNode* document_element = state->GetDocumentElement();
-  const bool body = IsHtml(element, HTML_ELEMENT_BODY) && element->ParentNode() &&
-                    element->ParentNode() == document_element && canvas->IsUnset();
+  MarkupNode* parent = element->ParentNode();
+  const bool under_root = document_element
+                              ? parent == document_element
+                              : parent && IsHtml(parent, HTML_ELEMENT_HTML) &&
+                                    parent->ParentNode() && !parent->ParentNode()->ParentNode();
+  const bool body = IsHtml(element, HTML_ELEMENT_BODY) && under_root && canvas->IsUnset();
   const bool xml_root = state->IsXmlDocument() && element == document_element;
   if (!html_root && !body && !xml_root) return;
   if (html_root) {

@@ -182,6 +182,10 @@ class HostDouble : public BoxFactoryHost {
     return object_answer;
   }
   RootCanvasRecord* GetRootCanvas(MarkupDocState*) override { return &canvas_record; }
+  bool BuildGeneratedContent(CascadeNode*, LayoutContext*, int32_t position) override {
+    generated.push_back(position);
+    return generate;
+  }
   void CanvasBackgroundChanged() override { ++canvas_changes; }
   bool HasReflowState(ContainerContent*) override { return has_reflow_state; }
   bool IsLineAtStart(ContainerContent*) override { return line_at_start; }
@@ -219,6 +223,8 @@ class HostDouble : public BoxFactoryHost {
   int32_t object_type = HTML_ELEMENT_OBJECT;
   int32_t object_answer = OBJECT_TYPE_NOT_KNOWN_YET;
   RootCanvasRecord canvas_record;
+  std::vector<int32_t> generated;
+  bool generate = true;
   int canvas_changes = 0;
   bool has_reflow_state = true;
   bool line_at_start = true;

@@ -410,3 +410,72 @@ TEST_F(KeptSelectionTest, AStartThatKeepsItsBoxStartsAtTheNextText) {
 
 }  // namespace
 }  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+class EntryTest : public FactoryFixture {};
+
+TEST_F(EntryTest, ARunInPlacedInlineGetsAnInlineBoxInPlaceOfItsBlock) {
+  for (int16_t display : {CSS_KW_RUN_IN, CSS_KW_COMPACT}) {
+    MarkupNode* element = Element(HTML_ELEMENT_DIV, Element(HTML_ELEMENT_BODY, Root()));
+    Style(element).display = display;
+    BoxAncestors(element);
+    const int32_t before = Used();
+    ASSERT_EQ(MakeBox(element), ELEMENT_LAYOUT_DONE);
+    ASSERT_TRUE(element->GetLayoutBox()->IsBlockContainer());
+    ASSERT_EQ(MakeRunInBox(NodeFor(element), &context_), 1);
+    LayoutNode* box = element->GetLayoutBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(typeid(*box), display == CSS_KW_COMPACT ? typeid(CompactRunInBox) : typeid(RunInBox));
+    EXPECT_EQ(typeid(*box->GetContent()), typeid(InlineContent));
+    host_.ReleaseLayoutBoxes(element);
+    EXPECT_EQ(Used(), before);
+  }
+}
+
+// The root's background and borders go to the canvas; the body's only
+// while the root set no background.
+TEST_F(EntryTest, TheBodyBackgroundReachesTheCanvasOnlyWhenTheRootHasNone) {
+  MarkupNode* root = Root();
+  MarkupNode* html = Element(HTML_ELEMENT_HTML, root);
+  MarkupNode* body = Element(HTML_ELEMENT_BODY, html);
+  Style(html).borderTopWidth = 3;
+  Style(body).backgroundColor = 0x00FF00;
+  Style(body).backgroundRepeat = CSS_KW_NO_REPEAT;
+  ASSERT_EQ(LayOut(root), ELEMENT_LAYOUT_DONE);
+  EXPECT_EQ(host_.canvas_record.top.width, 3);
+  EXPECT_EQ(host_.canvas_record.color, 0x00FF00);
+  EXPECT_EQ(host_.canvas_record.repeat, CSS_KW_NO_REPEAT);
+  EXPECT_TRUE(host_.canvas_record.from_body);
+  EXPECT_EQ(host_.canvas_changes, 1);
+
+  host_.ReleaseLayoutBoxes(root);
+  host_.canvas_changes = 0;
+  Style(html).backgroundColor = 0x0000FF;
+  ASSERT_EQ(LayOut(root), ELEMENT_LAYOUT_DONE);
+  EXPECT_EQ(host_.canvas_record.color, 0x0000FF);
+  EXPECT_FALSE(host_.canvas_record.from_body);
+  EXPECT_EQ(host_.canvas_changes, 1);
+}
+
+// Mode 2 makes the box and its before content and lays nothing out; a
+// failed generation is out of memory.
+TEST_F(EntryTest, ModeTwoMakesTheBoxAndItsBeforeContentOnly) {
+  MarkupNode* parent = Element(HTML_ELEMENT_BODY, Root());
+  MarkupNode* element = Element(HTML_ELEMENT_DIV, parent);
+  Element(HTML_ELEMENT_SPAN, element);
+  Style(element).pseudoFlags = ComputedStyle::PSEUDO_BEFORE;
+  ASSERT_EQ(MakeBox(element), ELEMENT_LAYOUT_DONE);
+  EXPECT_EQ(host_.generated, std::vector<int32_t>{MarkupNode::GENERATED_BEFORE});
+  EXPECT_EQ(element->FirstChildNode()->GetLayoutBox(), nullptr);
+
+  host_.generate = false;
+  MarkupNode* failing = Element(HTML_ELEMENT_DIV, parent);
+  Style(failing).pseudoFlags = ComputedStyle::PSEUDO_BEFORE;
+  EXPECT_EQ(MakeBox(failing), ELEMENT_LAYOUT_FAILED);
+  EXPECT_TRUE(state_.OutOfMemory());
+}
+
+}  // namespace
+}  // namespace layout_test
