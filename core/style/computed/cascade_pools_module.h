@@ -1,7 +1,8 @@
 // CascadePoolsModule: the cascade's module of g_core (slot
 // MODULE_SLOT_CASCADE_POOLS). From Init to Destroy it keeps the pool of
-// recycled computed style records and the style item compiler's working
-// buffer; the rest of the cascade's pools join it with the cascade.
+// recycled computed style records, the pool of cascade node blocks (a node
+// with its layout part, all of one size) and the style item compiler's
+// working buffer.
 #pragma once
 
 #include "core/base/memory/object_pool.h"
@@ -14,6 +15,7 @@ class CascadePoolsModule : public CoreModule {
  public:
   static constexpr int SLOT = MODULE_SLOT_CASCADE_POOLS;
   static constexpr uint32_t STYLE_POOL_CAPACITY = 20;
+  static constexpr uint32_t NODE_POOL_CAPACITY = 100;
 
   CascadePoolsModule() noexcept = default;
   ~CascadePoolsModule() override;
@@ -23,6 +25,7 @@ class CascadePoolsModule : public CoreModule {
   void Destroy() override;
 
   ObjectPool& StylePool() noexcept { return style_pool_; }
+  ObjectPool& NodePool() noexcept { return node_pool_; }
   // STYLE_ITEM_BUFFER_SLOTS items; null before Init and after Destroy.
   StyleItem* ItemBuffer() const noexcept { return item_buffer_.get(); }
 
@@ -33,5 +36,6 @@ class CascadePoolsModule : public CoreModule {
   static CascadePoolsModule* active_;
 
   ObjectPool style_pool_{STYLE_POOL_CAPACITY};
+  ObjectPool node_pool_{NODE_POOL_CAPACITY};
   Own<StyleItem[]> item_buffer_;
 };
