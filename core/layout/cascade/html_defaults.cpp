@@ -7,9 +7,12 @@
 #include "core/doctree/attributes/attr_entry.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/markup_doc_state.h"
+#include "core/layout/cascade/cascade_node.h"
 #include "core/layout/cascade/presentational_decl_pool.h"
 #include "core/layout/cascade/presentational_declarations.h"
 #include "core/layout/cascade/render_mode.h"
+#include "core/layout/cascade/style_fixups.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
 #include "core/style/fonts/fonts_module.h"
@@ -277,4 +280,25 @@ int32_t GetCellCharAlign(const MarkupNode* table, int32_t column) noexcept {
       return CSS_KW_RIGHT;
   }
   return 0;
+}
+
+Status CascadeNode::ApplyHtmlDefaults(ComputedStyle* style, MarkupNode* element,
+                                      const ComputedStyle* parent_style, bool replaced,
+                                      bool form_control, MarkupDocState* state) noexcept {
+  StyleStepHost* host = GetStyleStepHost(state);
+  HtmlDefaultsInput in;
+  in.style = style;
+  in.element = element;
+  in.parent = parent_style;
+  in.replaced = replaced;
+  in.form_control = form_control;
+  in.quirks = state && !state->StandardsMode();
+  in.wml_document = state && state->IsWmlDocument();
+  in.host = host;
+  in.document = host ? host->GetCascadeDocument() : nullptr;
+  return ::ApplyHtmlDefaults(in);
+}
+
+int32_t CascadeNode::GetCellCharAlign(MarkupNode* table, int32_t column) noexcept {
+  return ::GetCellCharAlign(table, column);
 }

@@ -6,6 +6,8 @@
 #include "core/doctree/attributes/attr_entry.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/layout/cascade/cascade_node.h"
+#include "core/layout/cascade/style_fixups.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_groups.h"
 #include "core/prefs/pref_module.h"
@@ -607,4 +609,17 @@ void AdaptStyleToRenderMode(ComputedStyle* style, const ComputedStyle* parent,
                             const RenderModeContentLists& lists) noexcept {
   if (!style || !element.element || !settings.Active()) return;
   Adapter(style, parent, element, settings, lists).Run();
+}
+
+void CascadeNode::ApplyRenderModeFontSize(ComputedStyle* style, MarkupNode* element,
+                                          const ComputedStyle* parent_style,
+                                          int32_t current_section, int32_t upper_section,
+                                          int32_t sizing_kind, int32_t band_percent) noexcept {
+  ::ApplyRenderModeFontSize(style, element, parent_style, RenderModeSection::Read(current_section),
+                            RenderModeSection::Read(upper_section), sizing_kind, band_percent);
+}
+
+int32_t CascadeNode::ClassifyImageForRenderMode(MarkupNode* element,
+                                                MarkupDocState* state) noexcept {
+  return ::ClassifyImageForRenderMode(element, GetStyleStepHost(state));
 }

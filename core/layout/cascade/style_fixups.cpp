@@ -5,6 +5,8 @@
 
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/markup_doc_state.h"
+#include "core/layout/cascade/cascade_node.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
 #include "core/style/computed/svg_presentation.h"
@@ -13,6 +15,29 @@
 StyleFixupHost::~StyleFixupHost() = default;
 
 namespace {
+
+StyleStepHostResolver g_host_resolver = nullptr;
+
+// The answers of a page without a skin, a page layout state, a WML
+// context or boxes.
+class NoFixupHost final : public StyleFixupHost {
+ public:
+  bool GetActiveHighlightSkin(int32_t*, int32_t*) override { return false; }
+  bool GetSkinBackgroundSize(uint32_t, int32_t*, int32_t*) override { return false; }
+  int32_t GetSkinBorderColor() override { return -1; }
+  bool IsFormStylingEnabled() override { return true; }
+  bool GetFlexibleRootWidths(int32_t*, int32_t*) override { return false; }
+  void RecordBodyStyle(int32_t, uint32_t) override {}
+  void SetBodyRightToLeft(bool) override {}
+  void RaiseBidiLevel() override {}
+  bool IsInTableRowGroupBox(const MarkupNode*) override { return false; }
+  bool HasTvImage(const MarkupNode*) override { return false; }
+  Status ResolveObjectType(MarkupNode* element, int32_t* type) override {
+    *type = element->Type();
+    return STATUS_OK;
+  }
+  int32_t GetWmlCardState(const MarkupNode*) override { return -1; }
+};
 
 using CS = ComputedStyle;
 
@@ -71,8 +96,8 @@ bool IsReplacedElementType(int32_t type, bool replaced_class) {
 
 class Fixups {
  public:
-  explicit Fixups(const StyleFixupInput& in)
-      : in_(in), s_(in.style), p_(in.parent), e_(in.element), host_(in.host) {
+  Fixups(const StyleFixupInput& in, StyleFixupHost* host)
+      : in_(in), s_(in.style), p_(in.parent), e_(in.element), host_(host) {
     const uint32_t ns = e_->GetNamespaceType();
     html_ = ns == XML_NS_TYPE_HTML;
     svg_ = ns == XML_NS_TYPE_SVG;
@@ -484,6 +509,81 @@ void ResolveColorMarkers(ComputedStyle* style) noexcept {
 }
 
 Status ApplyStyleFixups(const StyleFixupInput& input) noexcept {
-  if (!input.style || !input.element || !input.host || !input.render) return STATUS_OK;
-  return Fixups(input).Run();
+  if (!input.style || !input.element || !input.render) return STATUS_OK;
+  NoFixupHost none;
+  return Fixups(input, input.host ? input.host : &none).Run();
+}
+
+void SetStyleStepHostResolver(StyleStepHostResolver resolver) noexcept {
+  g_host_resolver = resolver;
+}
+
+StyleStepHost* GetStyleStepHost(MarkupDocState* state) noexcept {
+  return g_host_resolver && state ? g_host_resolver(state) : nullptr;
+}
+
+// The render mode this computation runs in, with the settings its own
+// decisions fixed.
+static RenderModeSettings SettingsOf(StyleStepHost* host, const StyleComputation& c) noexcept {
+  RenderModeState state = host ? host->GetRenderModeState() : RenderModeState{};
+  state.mode = c.render_mode;
+  state.suppressed = !c.adapting;
+  state.band_percent = c.band_percent;
+  RenderModeSettings settings = RenderModeSettings::Read(state);
+  if (settings.Active()) {
+    settings.sizing_kind = c.sizing_kind;
+    settings.mds = c.mds;
+    settings.aif = c.aif;
+  }
+  return settings;
+}
+
+Status CascadeNode::ApplyStyleFixups(ComputedStyle* style, MarkupNode* element,
+                                     CascadeNode* /*parent*/, MarkupDocState* state,
+                                     const StyleComputation& computation) noexcept {
+  StyleStepHost* host = GetStyleStepHost(state);
+  const RenderModeSettings settings = SettingsOf(host, computation);
+  StyleFixupInput in;
+  in.style = style;
+  in.parent = computation.parent_style;
+  in.element = element;
+  in.pseudo = computation.pseudo;
+  in.scratch = computation.scratch;
+  in.replaced = computation.replaced;
+  in.form_control = computation.form_control;
+  in.quirks = state && !state->StandardsMode();
+  in.wml_document = state && state->IsWmlDocument();
+  in.host = host;
+  in.render = &settings;
+  in.render_document = host;
+  if (host) {
+    in.view = host->GetStyleView();
+    in.content_lists = host->GetContentLists();
+    in.arial_face = host->GetArialFace();
+  }
+  return ::ApplyStyleFixups(in);
+}
+
+Status CascadeNode::ApplyRenderModeAdaptation(ComputedStyle* style, MarkupNode* element,
+                                              CascadeNode* /*parent*/, MarkupDocState* state,
+                                              const StyleComputation& computation) noexcept {
+  StyleStepHost* host = GetStyleStepHost(state);
+  const RenderModeSettings settings = SettingsOf(host, computation);
+  RenderModeElement info;
+  info.element = element;
+  info.replaced = computation.replaced;
+  info.form_control = computation.form_control;
+  info.document = host;
+  RenderModeContentLists lists;
+  if (host) {
+    info.arial_face = host->GetArialFace();
+    lists = host->GetContentLists();
+    if (element && element->IsType(HTML_ELEMENT_OBJECT, XML_NS_TYPE_HTML)) {
+      int32_t type = HTML_ELEMENT_OBJECT;
+      RETURN_IF_ERROR(host->ResolveObjectType(element, &type));
+      info.object_as_image = type == HTML_ELEMENT_IMG;
+    }
+  }
+  AdaptStyleToRenderMode(style, computation.parent_style, info, settings, lists);
+  return STATUS_OK;
 }

@@ -12,9 +12,12 @@
 
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
+#include "core/layout/cascade/html_defaults.h"
 #include "core/layout/cascade/render_mode.h"
 
+class CascadeDocument;
 class ComputedStyle;
+class MarkupDocState;
 class MarkupNode;
 class StyleDocumentView;
 
@@ -77,6 +80,8 @@ struct StyleFixupInput {
   bool wml_document = false;
   // The document view the font is selected on; null selects none.
   StyleDocumentView* view = nullptr;
+  // Null answers as a page without a skin, a page layout state, a WML
+  // context or boxes would.
   StyleFixupHost* host = nullptr;
   // Never null.
   const RenderModeSettings* render = nullptr;
@@ -94,3 +99,21 @@ Status ApplyStyleFixups(const StyleFixupInput& input) noexcept;
 // The colour markers of the first step alone: currentColor (0x2000000)
 // and the selection's own markers become the colours they name.
 void ResolveColorMarkers(ComputedStyle* style) noexcept;
+
+// What the style steps ask of the page that shows a document state: the
+// three hosts above, the page's cascade document and view, the cascade
+// pools' two content lists and the view's face of "Arial". The page
+// document answers; the composition installs the resolver.
+class StyleStepHost : public StyleFixupHost, public HtmlDefaultsHost, public RenderModeDocument {
+ public:
+  virtual CascadeDocument* GetCascadeDocument() = 0;
+  virtual StyleDocumentView* GetStyleView() = 0;
+  virtual RenderModeContentLists GetContentLists() = 0;
+  virtual int32_t GetArialFace() = 0;
+};
+
+using StyleStepHostResolver = StyleStepHost* (*)(MarkupDocState* state);
+// Null uninstalls.
+void SetStyleStepHostResolver(StyleStepHostResolver resolver) noexcept;
+// The host of the state's page, or null (no resolver, or none for it).
+StyleStepHost* GetStyleStepHost(MarkupDocState* state) noexcept;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/doctree/names/markup_codes.h"
+#include "core/layout/cascade/cascade_node.h"
 #include "core/style/computed/css_keyword_values.h"
 #include "core/style/computed/svg_presentation.h"
 #include "core/style/testing/fixed_style_document_view.h"
@@ -633,6 +634,126 @@ TEST_F(StyleFixupsTest, TheActiveHighlightTakesTheSkinsInsideEdge) {
   host_.highlight_edge = 4;
   Fix("a", highlight);
   EXPECT_EQ(style_.outlineWidth, 4);
+}
+
+}  // namespace
+
+namespace {
+
+// The page's answers to the cascade node's style steps.
+class StepHostDouble : public StyleStepHost {
+ public:
+  bool GetActiveHighlightSkin(int32_t*, int32_t*) override { return false; }
+  bool GetSkinBackgroundSize(uint32_t, int32_t*, int32_t*) override { return false; }
+  int32_t GetSkinBorderColor() override { return 0; }
+  bool IsFormStylingEnabled() override { return true; }
+  bool GetFlexibleRootWidths(int32_t*, int32_t*) override { return false; }
+  void RecordBodyStyle(int32_t, uint32_t) override {}
+  void SetBodyRightToLeft(bool) override {}
+  void RaiseBidiLevel() override {}
+  bool IsInTableRowGroupBox(const MarkupNode*) override { return true; }
+  bool HasTvImage(const MarkupNode*) override { return false; }
+  Status ResolveObjectType(MarkupNode*, int32_t* type) override {
+    *type = HTML_ELEMENT_OBJECT;
+    return STATUS_OK;
+  }
+  int32_t GetWmlCardState(const MarkupNode*) override { return -1; }
+  Status ApplySvgPresentation(ComputedStyle*, MarkupNode*) override { return STATUS_OK; }
+  bool HasTableContent(const MarkupNode*) override { return false; }
+  bool IsTableCellBox(const MarkupNode*) override { return false; }
+  int32_t GetCellColumn(const MarkupNode*) override { return -1; }
+  const MarkupNode* GetColumnElement(const MarkupNode*, int32_t) override { return nullptr; }
+  int32_t GetRecordedBodyColor() override { return 0x778899; }
+  uint32_t GetNormalTextColor() override { return 0; }
+  RenderModeState GetRenderModeState() override { return state; }
+  void GetImageSize(const MarkupNode*, int32_t* w, int32_t* h) override { *w = *h = 0; }
+  CascadeDocument* GetCascadeDocument() override { return nullptr; }
+  StyleDocumentView* GetStyleView() override { return &view; }
+  RenderModeContentLists GetContentLists() override { return {}; }
+  int32_t GetArialFace() override { return -1; }
+
+  RenderModeState state;
+  FixedStyleDocumentView view;
+};
+
+StepHostDouble* g_step_host = nullptr;
+
+class CascadeNodeStepsTest : public StyleFixupsTest {
+ protected:
+  void SetUp() override {
+    StyleFixupsTest::SetUp();
+    g_step_host = &step_host_;
+    SetStyleStepHostResolver([](MarkupDocState*) -> StyleStepHost* { return g_step_host; });
+    computation_.parent_style = &parent_;
+  }
+  void TearDown() override {
+    SetStyleStepHostResolver(nullptr);
+    g_step_host = nullptr;
+    StyleFixupsTest::TearDown();
+  }
+  Status Steps(const char* id, const std::function<void(CS*)>& setup) {
+    style_.Reset(&parent_, nullptr, false);
+    style_.containingBlockWidth = parent_.containingBlockWidth;
+    setup(&style_);
+    return node_.ApplyStyleFixups(&style_, ById(id), nullptr, State(), computation_);
+  }
+  StepHostDouble step_host_;
+  StyleComputation computation_;
+  CascadeNode node_;
+};
+
+TEST_F(CascadeNodeStepsTest, TheStepsReadTheDocumentStateAndTheComputation) {
+  Load(
+      "<table id=t><tbody><tr id=r><td>a</td></tr></tbody></table><div id=d>b</div>"
+      "<img id=i width=20 height=10>");
+  parent_.backgroundColor = 0x445566;
+  const auto row = [](CS* s) { s->display = CSS_KW_TABLE_ROW; };
+  // The page has no doctype: quirks mode.
+  ASSERT_EQ(Steps("r", row), STATUS_OK);
+  EXPECT_EQ(style_.backgroundColor, 0x445566);
+  EXPECT_EQ(style_.fontAverageCharWidth, step_host_.view.average_width);
+  // The table in quirks mode takes the body colour the host recorded.
+  style_.Reset(&parent_, nullptr, false);
+  ASSERT_EQ(node_.ApplyHtmlDefaults(&style_, ById("t"), &parent_, false, false, State()),
+            STATUS_OK);
+  EXPECT_EQ(style_.color, 0x778899u);
+  // Narrow mode 2 as the computation decided it.
+  computation_.render_mode = 2;
+  computation_.adapting = computation_.narrow = true;
+  computation_.mds = 1;
+  ASSERT_EQ(Steps("d",
+                  [](CS* s) {
+                    s->display = CSS_KW_BLOCK;
+                    s->cssFloat = CSS_KW_LEFT;
+                    s->height = 40;
+                  }),
+            STATUS_OK);
+  EXPECT_EQ(style_.cssFloat, CSS_KW_NONE);
+  EXPECT_EQ(style_.height, CS::AUTO_32);
+  // The image test reads the page's mode.
+  step_host_.state.mode = 1;
+  EXPECT_EQ(CascadeNode::ClassifyImageForRenderMode(ById("i"), State()), RENDER_IMAGE_AS_SPACE);
+  step_host_.state.mode = 0;
+  EXPECT_EQ(CascadeNode::ClassifyImageForRenderMode(ById("i"), State()), RENDER_IMAGE_KEEP);
+}
+
+TEST_F(CascadeNodeStepsTest, WithoutAHostTheRulesOfTheStyleStillHold) {
+  Load("<!DOCTYPE html><div id=d>a</div>");
+  SetStyleStepHostResolver(nullptr);
+  ASSERT_EQ(Steps("d",
+                  [](CS* s) {
+                    s->cssFloat = CSS_KW_RIGHT;
+                    s->display = CSS_KW_TABLE_ROW;
+                    s->borderTopStyle = CSS_KW_NONE;
+                    s->borderTopWidth = 4;
+                  }),
+            STATUS_OK);
+  EXPECT_EQ(style_.display, CSS_KW_BLOCK);
+  EXPECT_EQ(style_.borderTopWidth, 0);
+  style_.Reset(&parent_, nullptr, false);
+  EXPECT_EQ(node_.ApplyHtmlDefaults(&style_, ById("d"), &parent_, false, false, State()),
+            STATUS_OK);
+  EXPECT_EQ(CascadeNode::GetCellCharAlign(ById("d"), 0), 0);
 }
 
 }  // namespace
