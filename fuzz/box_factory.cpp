@@ -1,5 +1,6 @@
 // Element trees coded in the input's bytes (displays, floats, positions,
-// z-index, overflow, table parts, br, images with maps, text) laid out
+// z-index, overflow, table parts, br, images with maps, text, a pending
+// first letter) laid out
 // through the element layout entry: every box names its element and its
 // content names the box, table parts stand nested cell in row in group in
 // table, and once the boxes and the tree are gone the document budget is
@@ -19,6 +20,7 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/layout/boxes/layout_box.h"
+#include "core/layout/content/container_content.h"
 #include "core/layout/factory/testing/factory_doubles.h"
 #include "core/xml/xml_ns_registry.h"
 #include "fuzz/fuzz_support.h"
@@ -143,6 +145,10 @@ void Run(const uint8_t* data, size_t size) {
   Bytes in(data, size);
   host.shows_images = in.Pick(2);
   host.image_available = in.Pick(2);
+  ContainerContent container;
+  if (in.Pick(2)) chain.container = &container;
+  host.line_at_start = in.Pick(2);
+  host.first_letter_pending = in.Pick(2);
   const int32_t before = DocMemoryBudget::Current()->Used();
   MarkupNode* root = Build(&in, &chain);
   {
