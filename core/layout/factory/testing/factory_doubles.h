@@ -190,6 +190,11 @@ class HostDouble : public BoxFactoryHost {
   bool HasReflowState(ContainerContent*) override { return has_reflow_state; }
   bool IsLineAtStart(ContainerContent*) override { return line_at_start; }
   bool IsFirstLetterPending(ContainerContent*) override { return first_letter_pending; }
+  int32_t DetermineHandlerAction(const UrlHandle&, std::u16string_view mime_type) override {
+    handler_types.emplace_back(mime_type);
+    return handler_action;
+  }
+  bool IsSvgImage(MarkupNode*) override { return svg_image; }
   bool GetSelectionEnds(SelectionRange*, MarkupNode** start, MarkupNode** end) override {
     *start = selection_start;
     *end = selection_end;
@@ -229,6 +234,9 @@ class HostDouble : public BoxFactoryHost {
   bool has_reflow_state = true;
   bool line_at_start = true;
   bool first_letter_pending = false;
+  int32_t handler_action = 0;
+  std::vector<std::u16string> handler_types;
+  bool svg_image = false;
   MarkupNode* selection_start = nullptr;
   MarkupNode* selection_end = nullptr;
   int first_letter_parts = 0;

@@ -479,3 +479,69 @@ TEST_F(EntryTest, ModeTwoMakesTheBoxAndItsBeforeContentOnly) {
 
 }  // namespace
 }  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+class TypeResolutionTest : public FactoryFixture {
+ protected:
+  MarkupNode* Body() { return Element(HTML_ELEMENT_BODY, Root()); }
+};
+
+// A Java type, or any longer type beginning with one, makes an applet; a
+// source the browser shows itself makes an inline frame.
+TEST_F(TypeResolutionTest, EmbedsBecomeAppletsOrFramesByTypeAndHandler) {
+  host_.lifts_frame_limits = true;
+  host_.plugins = true;
+  struct Case {
+    const char16_t* type;
+    int32_t action;
+    bool applet_content;
+    bool frame;
+  } cases[] = {
+      {u"application/java", 0, false, false},
+      {u"APPLICATION/X-JAVA-APPLET;version=1.4", 0, false, false},
+      {u"text/html", HANDLER_ACTION_SHOW, false, true},
+      {u"video/x-thing", 0, false, false},
+  };
+  for (const Case& c : cases) {
+    MarkupNode* embed = Element(HTML_ELEMENT_EMBED, Body());
+    SetText(embed, HTML_ATTRIBUTE_TYPE, c.type);
+    SetText(embed, HTML_ATTRIBUTE_SRC, u"thing");
+    host_.handler_action = c.action;
+    host_.handler_types.clear();
+    ASSERT_EQ(MakeBox(embed), ELEMENT_LAYOUT_DONE);
+    LayoutNode* box = embed->GetLayoutBox();
+    ASSERT_NE(box, nullptr);
+    const std::u16string type(c.type);
+    const bool java = type.rfind(u"application/", 0) == 0 || type.rfind(u"APPLICATION/", 0) == 0;
+    if (java) {
+      // Laid out as an applet: no handler is asked and no plug-in made.
+      EXPECT_TRUE(host_.handler_types.empty()) << std::string(type.begin(), type.end());
+      EXPECT_FALSE(box->IsPluginContent());
+      continue;
+    }
+    EXPECT_EQ(host_.handler_types, std::vector<std::u16string>{type});
+    EXPECT_EQ(box->GetContent() && typeid(*box->GetContent()) == typeid(FrameContent), c.frame);
+    EXPECT_EQ(box->IsPluginContent(), !c.frame);
+  }
+}
+
+TEST_F(TypeResolutionTest, AnSvgImageIsAnInlineFrameAndAnImageWithoutSourceHasNoBox) {
+  host_.lifts_frame_limits = true;
+  MarkupNode* body = Body();
+  MarkupNode* svg = Element(HTML_ELEMENT_IMG, body);
+  SetText(svg, HTML_ATTRIBUTE_SRC, u"a.svg");
+  host_.svg_image = true;
+  ASSERT_EQ(MakeBox(svg), ELEMENT_LAYOUT_DONE);
+  ASSERT_NE(svg->GetLayoutBox(), nullptr);
+  EXPECT_EQ(typeid(*svg->GetLayoutBox()->GetContent()), typeid(FrameContent));
+  EXPECT_EQ(host_.loads, std::vector<int32_t>{INLINE_LOAD_IMAGE});
+
+  MarkupNode* bare = Element(HTML_ELEMENT_IMG, body);
+  ASSERT_EQ(MakeBox(bare), ELEMENT_LAYOUT_DONE);
+  EXPECT_EQ(bare->GetLayoutBox(), nullptr);
+}
+
+}  // namespace
+}  // namespace layout_test
