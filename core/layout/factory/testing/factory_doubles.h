@@ -77,16 +77,24 @@ class ChainDouble : public FactoryChain, public LayoutCascade {
   }
 
   ComputedStyle& StyleOf(MarkupNode* element) {
+    // The factory asks for one element's style several times in a row.
+    if (element == last_element_) return *last_style_;
     std::unique_ptr<ComputedStyle>& style = styles_[element];
     if (!style) {
       style = std::make_unique<ComputedStyle>();
       style->Reset(nullptr, nullptr, false);
       style->display = DefaultDisplay(element);
     }
+    last_element_ = element;
+    last_style_ = style.get();
     return *style;
   }
 
-  void ForgetStyles() { styles_.clear(); }
+  void ForgetStyles() {
+    styles_.clear();
+    last_element_ = nullptr;
+    last_style_ = nullptr;
+  }
 
   // Styles of elements made while allocations fail come from the test's
   // heap too; a failed one reads as no style.
@@ -127,6 +135,8 @@ class ChainDouble : public FactoryChain, public LayoutCascade {
 
  private:
   std::unordered_map<MarkupNode*, std::unique_ptr<ComputedStyle>> styles_;
+  MarkupNode* last_element_ = nullptr;
+  ComputedStyle* last_style_ = nullptr;
 };
 
 // The page as a test sets it; what the factory asked is logged.
