@@ -13,6 +13,9 @@
 #include "core/prefs/pref_module.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
+#include "core/style/declarations/style_decl.h"
+#include "core/style/names/css_names.h"
+#include "core/style/parser/css_value_term.h"
 #include "core/xml/xml_ns_registry.h"
 
 RenderModeDocument::~RenderModeDocument() = default;
@@ -602,6 +605,27 @@ int32_t ClassifyImageForRenderMode(const MarkupNode* element,
     return tiny && !in_link ? RENDER_IMAGE_AS_SPACE : RENDER_IMAGE_KEEP;
   }
   return in_link ? RENDER_IMAGE_KEEP : RENDER_IMAGE_AS_SPACE;
+}
+
+bool MakeRenderModeContentLists(StyleDecl** single_space, StyleDecl** alt_text) noexcept {
+  *single_space = *alt_text = nullptr;
+  const int32_t content = CssLookupPropertyName(u"content");
+  uni_char space[] = u" ";
+  uni_char alt[] = u"alt";
+  StyleArrayItem item{};
+  item.type = static_cast<uint16_t>(CSS_VALUE_STRING);
+  item.text = space;
+  StyleDecl* spaced = StyleArrayDecl::Create(content, &item, 1, true);
+  item.type = static_cast<uint16_t>(CSS_VALUE_ATTR);
+  item.text = alt;
+  StyleDecl* labelled = spaced ? StyleArrayDecl::Create(content, &item, 1, true) : nullptr;
+  if (!labelled) {
+    delete spaced;
+    return false;
+  }
+  *single_space = spaced;
+  *alt_text = labelled;
+  return true;
 }
 
 void AdaptStyleToRenderMode(ComputedStyle* style, const ComputedStyle* parent,
