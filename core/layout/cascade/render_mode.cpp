@@ -30,10 +30,13 @@ int16_t Clamp16(int64_t value) {
   return static_cast<int16_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
 }
 
-int32_t DisplayInt(const char* key, int32_t fallback) {
+// A "User Prefs" integer of the display group. The index of a key is the
+// same in every group made from the table, so it is looked up once.
+int32_t DisplayInt(const char* key, int32_t* index, int32_t fallback) {
   const PrefGroup* display = CurrentPrefGroup(PREF_GROUP_DISPLAY);
-  const int32_t index = display ? display->FindInt("User Prefs", key) : -1;
-  return index >= 0 ? display->GetInt(index) : fallback;
+  if (!display) return fallback;
+  if (*index < 0) *index = display->FindInt("User Prefs", key);
+  return *index >= 0 ? display->GetInt(*index) : fallback;
 }
 
 bool IsHtml(const MarkupNode* e, int32_t type) { return e && e->IsType(type, XML_NS_TYPE_HTML); }
@@ -523,7 +526,8 @@ int32_t RenderModeSizingKind(int32_t mode, int32_t fxf) noexcept {
 RenderModeSettings RenderModeSettings::Read(const RenderModeState& state) noexcept {
   RenderModeSettings settings;
   settings.state = state;
-  settings.nvr_max_width = DisplayInt("NVR Max Width", 240);
+  static int32_t nvr_index = -1;
+  settings.nvr_max_width = DisplayInt("NVR Max Width", &nvr_index, 240);
   if (!state.Active()) return settings;
   settings.current = RenderModeSection::Read(state.mode);
   settings.upper = RenderModeSection::Read(state.UpperMode());
@@ -534,8 +538,9 @@ RenderModeSettings RenderModeSettings::Read(const RenderModeState& state) noexce
 }
 
 void ReadFontSizeLimits(int32_t* minimum, int32_t* maximum) noexcept {
-  *minimum = DisplayInt("Minimum Font Size", 9) & kFontSizeMask;
-  *maximum = DisplayInt("Maximum Font Size", 10000);
+  static int32_t minimum_index = -1, maximum_index = -1;
+  *minimum = DisplayInt("Minimum Font Size", &minimum_index, 9) & kFontSizeMask;
+  *maximum = DisplayInt("Maximum Font Size", &maximum_index, 10000);
 }
 
 void ApplyRenderModeFontSize(ComputedStyle* style, const MarkupNode* element,
