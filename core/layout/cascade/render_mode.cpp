@@ -194,6 +194,11 @@ class Adapter {
     if (s_->cssFloat != CSS_KW_NONE) SetPaddings(s_, 3);
   }
 
+  // Saturates: a page may nest lists deeper than the field counts.
+  void RaiseIndentLevel() {
+    if (s_->indentLevel < INT16_MAX) ++s_->indentLevel;
+  }
+
   void Underline() { s_->textDecoration |= ComputedStyle::DECORATION_UNDERLINE; }
 
   void HtmlRules() {
@@ -278,7 +283,7 @@ class Adapter {
         break;
       case HTML_ELEMENT_BLOCKQUOTE:
         s_->marginTop = s_->marginBottom = 2;
-        ++s_->indentLevel;
+        RaiseIndentLevel();
         if (const int16_t side = IndentFor(s_->indentLevel, size); side >= 0)
           s_->marginLeft = s_->marginRight = side;
         s_->fontStyle = 2;
@@ -297,7 +302,7 @@ class Adapter {
       case CSS_KW_CIRCLE:
       case CSS_KW_SQUARE:
       case CSS_KW_BOX:
-        ++s_->indentLevel;
+        RaiseIndentLevel();
         if (s_->indentLevel <= 2)
           s_->marginLeft = Clamp16(int32_t{s_->fontSize} * 13 / 10);
         else if (s_->indentLevel <= 4)

@@ -671,3 +671,16 @@ TEST_F(RenderModeTest, TheContentListsHoldASpaceAndTheAlternativeText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RenderModeAdaptTest, TheIndentLevelStopsAtItsLargestValue) {
+  Load("<ul><li id=li>a</li></ul>");
+  parent_.indentLevel = INT16_MAX;
+  Adapt("li", 2, [](ComputedStyle* s) { s->listStyleType = CSS_KW_DISC; });
+  EXPECT_EQ(style_.indentLevel, INT16_MAX);
+  // Too deep for an indent of its own.
+  EXPECT_EQ(style_.marginLeft, -4);
+}
+
+}  // namespace
