@@ -20,8 +20,10 @@
 #include "core/doctree/parse/builder/cascade_node.h"
 #include "core/style/computed/computed_style.h"
 
+class CascadeDocument;
 class ContainerContent;
 class FormattingContextLists;
+class StyleDocumentView;
 class LayoutNode;
 class MarkupDocState;
 class MarkupNode;
@@ -189,6 +191,10 @@ class CascadeBoxes {
   virtual void UpdateOpenLayout(LayoutNode* box, LayoutContext* context) = 0;
   // The container ends its current line, committing pending items.
   virtual void EndLine(ContainerContent* container, LayoutContext* context) = 0;
+  // The width the container offers a child of the parent style, and its
+  // available height.
+  virtual void GetAvailableSize(ContainerContent* container, const ComputedStyle* parent,
+                                int32_t* width, int32_t* height) = 0;
   // The container's reflow state is measuring widths.
   virtual bool IsMeasuring(ContainerContent* container) = 0;
   // The container is being laid out (it has a reflow state).
@@ -203,4 +209,65 @@ class CascadeBoxes {
   static CascadeBoxes* Current() noexcept;
   // Null uninstalls.
   static void Install(CascadeBoxes* boxes) noexcept;
+};
+
+// What the chain asks of the page document, its view and its layout state
+// for a document state. Without one installed a chain computes styles with
+// no view, on the screen medium, with no active element and no layout
+// mode.
+class CascadeChainHost {
+ public:
+  virtual ~CascadeChainHost();
+
+  // The cascade's view of the document; null when it has none.
+  virtual CascadeDocument* GetDocument(MarkupDocState* state) = 0;
+  // The view styles apply their fonts to; null when there is none.
+  virtual StyleDocumentView* GetView(MarkupDocState* state) = 0;
+  virtual void SaveFontState(MarkupDocState* state) = 0;
+  virtual void RestoreFontState(MarkupDocState* state) = 0;
+  virtual void ResetPaintState(MarkupDocState* state) = 0;
+  virtual int32_t GetMediaType(MarkupDocState* state) = 0;
+  // The page document's layout is suspended.
+  virtual bool IsLayoutSuspended(LayoutContext* context) = 0;
+  virtual MarkupNode* GetActiveElement(MarkupDocState* state) = 0;
+  // The skin element "Active Element Inside": its padding and border
+  // width; false when the skin has none.
+  virtual bool GetActiveElementSkin(int32_t* padding, int32_t* border) = 0;
+
+  // The page layout state: whether a layout mode is in effect, the mode
+  // set from the top-most document down, and every element's matched
+  // declarations brought up to date. False without a layout state.
+  virtual bool GetLayoutMode(MarkupDocState* state, bool* in_effect) = 0;
+  virtual void SetModeFromTop(MarkupDocState* state, int32_t mode) = 0;
+  virtual void UpdateDeclarations(MarkupDocState* state) = 0;
+
+  // The element and its box-less ancestors get placeholder boxes; false
+  // when out of memory.
+  virtual bool EnsurePlaceholderBoxes(MarkupNode* element, LayoutContext* context) = 0;
+  // The element's ::after content is generated; false when out of memory.
+  virtual bool CreateAfterContent(MarkupNode* element, CascadeNode* node,
+                                  LayoutContext* context) = 0;
+  // The element the context stands at; the old one is answered.
+  virtual MarkupNode* SetCurrentElement(LayoutContext* context, MarkupNode* element) = 0;
+
+  static CascadeChainHost* Current() noexcept;
+  // Null uninstalls.
+  static void Install(CascadeChainHost* host) noexcept;
+};
+
+// Style queries (computed style for scripts, CSS computed modes) run
+// inside one: links then match as unvisited, so nothing a page reads tells
+// which links were visited.
+class StyleQueryScope {
+ public:
+  StyleQueryScope() noexcept;
+  ~StyleQueryScope();
+  StyleQueryScope(const StyleQueryScope&) = delete;
+  StyleQueryScope& operator=(const StyleQueryScope&) = delete;
+
+  // Link matching asks this before it reads a link's visited state.
+  static bool IsActive() noexcept;
+
+ private:
+  bool was_active_;
 };

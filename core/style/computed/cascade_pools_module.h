@@ -2,7 +2,10 @@
 // MODULE_SLOT_CASCADE_POOLS). From Init to Destroy it keeps the pool of
 // recycled computed style records, the pool of cascade node blocks (a node
 // with its layout part, all of one size) and the style item compiler's
-// working buffer.
+// working buffer, the three content lists styles point at (a quotation
+// element's open or close quote, and the two that replace an image in the
+// narrow render modes: a single space and the alternative text) and the
+// scratch element the first-line style computation links into the tree.
 #pragma once
 
 #include "core/base/memory/object_pool.h"
@@ -10,6 +13,9 @@
 #include "core/base/module/core_module.h"
 #include "core/modules/module_slots.h"
 #include "core/style/computed/style_item.h"
+
+class MarkupNode;
+class StyleArrayDecl;
 
 class CascadePoolsModule : public CoreModule {
  public:
@@ -29,6 +35,14 @@ class CascadePoolsModule : public CoreModule {
   // STYLE_ITEM_BUFFER_SLOTS items; null before Init and after Destroy.
   StyleItem* ItemBuffer() const noexcept { return item_buffer_.get(); }
 
+  // One entry: open-quote, rewritten to close-quote by the computation
+  // that needs it.
+  StyleArrayDecl* QuoteContent() const noexcept { return quote_content_; }
+  StyleArrayDecl* SingleSpaceContent() const noexcept { return single_space_; }
+  StyleArrayDecl* AltTextContent() const noexcept { return alt_text_; }
+  // An HTML element with no attributes, in no tree.
+  MarkupNode* ScratchElement() const noexcept { return scratch_; }
+
   // The module between its Init and Destroy, or null.
   static CascadePoolsModule* Active() noexcept { return active_; }
 
@@ -38,4 +52,10 @@ class CascadePoolsModule : public CoreModule {
   ObjectPool style_pool_{STYLE_POOL_CAPACITY};
   ObjectPool node_pool_{NODE_POOL_CAPACITY};
   Own<StyleItem[]> item_buffer_;
+  StyleArrayDecl* quote_content_ = nullptr;
+  StyleArrayDecl* single_space_ = nullptr;
+  StyleArrayDecl* alt_text_ = nullptr;
+  MarkupNode* scratch_ = nullptr;
+
+  void FreeShared() noexcept;
 };

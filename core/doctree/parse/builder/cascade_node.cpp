@@ -105,18 +105,21 @@ bool CascadeNode::EnsurePart() noexcept {
   return part_ != nullptr;
 }
 
-CascadeNode* CascadeNode::PushChild(MarkupNode* element) noexcept {
-  CascadeNode* next = Next();
-  if (!next) {
-    if (!List()) {
-      own_list_ = new (std::nothrow) ListHead;
-      if (!own_list_) return nullptr;
-      AppendTo(own_list_);
-    }
-    next = Make();
-    if (!next) return nullptr;
-    next->InsertAfter(this);
+CascadeNode* CascadeNode::NextOrNew() noexcept {
+  if (CascadeNode* next = Next()) return next;
+  if (!List()) {
+    own_list_ = new (std::nothrow) ListHead;
+    if (!own_list_) return nullptr;
+    AppendTo(own_list_);
   }
+  CascadeNode* next = Make();
+  if (next) next->InsertAfter(this);
+  return next;
+}
+
+CascadeNode* CascadeNode::PushChild(MarkupNode* element) noexcept {
+  CascadeNode* next = NextOrNew();
+  if (!next) return nullptr;
   next->Clear();
   next->element_ = element;
   next->end_known_ = false;

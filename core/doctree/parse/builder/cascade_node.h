@@ -127,6 +127,9 @@ class CascadeNode : public ListItem {
   ComputedStyle* MarkerStyle() const noexcept;
   void SetMarkerStyle(ComputedStyle* style) noexcept;
 
+  // The next node, made and linked after this one when missing; null when
+  // out of memory.
+  CascadeNode* NextOrNew() noexcept;
   // The tree builder's push: the next node, made when missing (with its
   // part while the cascade runs), given the element with every flag clear
   // and no style computed; null when out of memory.
