@@ -1,12 +1,13 @@
 // Render modes over small pages made from the input: elements of the types
-// the adaptation treats apart, with attributes of random values, styled in
-// document order from their parents with item-like values from the input,
-// under a render mode and settings the input picks. Each style goes
+// the adaptation treats apart, with attributes of random values, under a
+// render mode and settings the input picks. First each element is styled
+// in document order from its parent with item-like values from the input
 // through the HTML defaults, the render-mode font size and the fix-ups
-// with their adaptation: no undefined behaviour, text width limits and
-// limited widths never below 0, paddings never negative where the narrow
-// modes move margins into them, and class font sizes within the font size
-// limits.
+// with their adaptation; then every element's style is computed by its
+// cascade chain from its style attribute and built-in look. No undefined
+// behaviour; text width limits and limited widths never below 0, paddings
+// never negative where the narrow modes move margins into them, class font
+// sizes within the font size limits, and every chain freed.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,18 +16,31 @@
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/base/time/core_clock.h"
+#include "core/doctree/attributes/attr_entry.h"
+#include "core/doctree/attributes/attr_value_object.h"
 #include "core/doctree/document/markup_document.h"
 #include "core/doctree/document/markup_module.h"
+#include "core/doctree/hooks/markup_environment.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/testing/utf8_page_load.h"
+#include "core/layout/cascade/cascade_node.h"
 #include "core/layout/cascade/html_defaults.h"
+#include "core/layout/cascade/presentational_declarations.h"
 #include "core/layout/cascade/render_mode.h"
 #include "core/layout/cascade/style_fixups.h"
+#include "core/layout/testing/cascade_document_double.h"
 #include "core/prefs/pref_groups.h"
 #include "core/prefs/pref_module.h"
+#include "core/style/computed/cascade_pools_module.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
+#include "core/style/computed/style_item_compiler.h"
+#include "core/style/computed/style_item_pool_module.h"
+#include "core/style/declarations/style_attr_value.h"
+#include "core/style/declarations/style_decl_list.h"
+#include "core/style/module/style_module.h"
+#include "core/style/sheets/style_winner_record.h"
 #include "core/style/testing/fixed_style_document_view.h"
 #include "fuzz/fuzz_support.h"
 
@@ -42,6 +56,21 @@ const char* const kAttributes[] = {"width", "height", "size",   "alt",         "
 const char* const kValues[] = {"0",   "1",      "2",   "4",    "7",           "15",    "28",   "35",
                                "601", "700",    "-5",  "50%",  "no",          "yes",   "Logo", "",
                                "LCR", "center", "top", "text", "99999999999", "right", "rtl"};
+const char* const kStyles[] = {"float: left",
+                               "position: absolute; left: 30px",
+                               "width: 900px; margin: 0 50px",
+                               "height: 1px; margin-top: 1px",
+                               "white-space: pre",
+                               "display: table",
+                               "font-size: 40px",
+                               "max-width: 10px; min-width: 500px",
+                               "margin-left: -3000px",
+                               "padding: 20px",
+                               "background-image: url(x)",
+                               "direction: rtl",
+                               "border-spacing: 30px",
+                               "width: -n-skin",
+                               "display: none"};
 // Settings a section may take: the values each key knows and a few it
 // does not.
 const int32_t kSettingValues[] = {0, 1, 2, 3, -1, 5, 9, 40, 32767, -32768, 2147483647};
@@ -97,6 +126,7 @@ std::string MakePage(Bytes* bytes) {
     out += "<" + tag;
     for (int n = bytes->Pick(4); n > 0; --n)
       out += std::string(" ") + PickOf(bytes, kAttributes) + "=\"" + PickOf(bytes, kValues) + "\"";
+    if (bytes->Pick(3) == 0) out += std::string(" style=\"") + PickOf(bytes, kStyles) + "\"";
     out += ">t";
     if (open.size() < 8) open.push_back(tag);
   }
@@ -117,6 +147,120 @@ class Document : public RenderModeDocument {
   RenderModeState state;
   int32_t image_width = 0, image_height = 0;
 };
+
+// Style attributes parsed for real; the rest of the page's environment
+// does nothing.
+class StyleEnvironment : public MarkupEnvironment {
+ public:
+  explicit StyleEnvironment(MarkupDocState* state) : state_(state) {}
+  Status ParseStyleAttribute(std::u16string_view text, const UrlHandle& base,
+                             Own<AttrValueObject>* out) override {
+    return CssMakeStyleAttrValue(text, base, state_, out);
+  }
+  Status ParseMediaAttribute(std::u16string_view, Own<AttrValueObject>*) override {
+    return STATUS_OK;
+  }
+  Status ParseSvgAttribute(MarkupNode*, int32_t, int32_t, std::u16string_view, uintptr_t*,
+                           uint32_t*) override {
+    return STATUS_NOT_SUPPORTED;
+  }
+  void NoteHandlerType(int32_t) override {}
+  Status CompileEventHandler(MarkupNode*, int32_t, std::u16string_view) override {
+    return STATUS_OK;
+  }
+  Status EnsureWmlContext() override { return STATUS_NOT_SUPPORTED; }
+  Status ConstructScriptEnvironment() override { return STATUS_NOT_SUPPORTED; }
+  bool HasScriptEnvironment() override { return false; }
+  Status RegisterXmlEventsListener(MarkupNode*, XmlEventsListener*) override { return STATUS_OK; }
+  Status RebindXmlEventsListener(MarkupNode*, XmlEventsListener*) override { return STATUS_OK; }
+  Status AssociateFormControl(MarkupNode*, std::u16string_view) override { return STATUS_OK; }
+  Status CreateCanvasObject(MarkupNode*, Own<ElementObject>*) override { return STATUS_OK; }
+  Status CreateFormValue(MarkupNode*, Own<AttrValueObject>* out) override {
+    *out = MakeOwn<AttrValueObject>();
+    return *out ? STATUS_OK : STATUS_NO_MEMORY;
+  }
+  Status BindObjectPlugin(MarkupNode*, std::u16string_view) override { return STATUS_OK; }
+  bool AllowsLinkCharset(const UrlHandle&, const char*, const UrlHandle&, const char*) override {
+    return false;
+  }
+  Status AnnounceSvgElement(MarkupNode*) override { return STATUS_OK; }
+  void ClearPageLayoutFlag() override {}
+  Status SubstituteWmlVariables(std::u16string_view text, UniString* out) override {
+    return out->Set(text.data(), static_cast<int>(text.size()));
+  }
+  bool IsWrapperDocument() override { return false; }
+
+ private:
+  MarkupDocState* state_;
+};
+
+// The page's answers to the chain's style steps: the input's render mode,
+// no skin, no boxes.
+class StepHost : public StyleStepHost {
+ public:
+  bool GetActiveHighlightSkin(int32_t*, int32_t*) override { return false; }
+  bool GetSkinBackgroundSize(uint32_t, int32_t*, int32_t*) override { return false; }
+  int32_t GetSkinBorderColor() override { return 0; }
+  bool IsFormStylingEnabled() override { return form_styling; }
+  bool GetFlexibleRootWidths(int32_t*, int32_t*) override { return false; }
+  void RecordBodyStyle(int32_t, uint32_t) override {}
+  void SetBodyRightToLeft(bool) override {}
+  void RaiseBidiLevel() override {}
+  bool IsInTableRowGroupBox(const MarkupNode*) override { return false; }
+  bool HasTvImage(const MarkupNode*) override { return false; }
+  Status ResolveObjectType(MarkupNode* element, int32_t* type) override {
+    *type = object_as_image ? HTML_ELEMENT_IMG : element->Type();
+    return STATUS_OK;
+  }
+  int32_t GetWmlCardState(const MarkupNode*) override { return -1; }
+  Status ApplySvgPresentation(ComputedStyle*, MarkupNode*) override { return STATUS_OK; }
+  bool HasTableContent(const MarkupNode*) override { return false; }
+  bool IsTableCellBox(const MarkupNode*) override { return false; }
+  int32_t GetCellColumn(const MarkupNode*) override { return -1; }
+  const MarkupNode* GetColumnElement(const MarkupNode*, int32_t) override { return nullptr; }
+  int32_t GetRecordedBodyColor() override { return -1; }
+  uint32_t GetNormalTextColor() override { return 0; }
+  RenderModeState GetRenderModeState() override { return document->state; }
+  void GetImageSize(const MarkupNode* e, int32_t* w, int32_t* h) override {
+    document->GetImageSize(e, w, h);
+  }
+  CascadeDocument* GetCascadeDocument() override { return &cascade; }
+  StyleDocumentView* GetStyleView() override { return &view; }
+  RenderModeContentLists GetContentLists() override { return lists; }
+  int32_t GetArialFace() override { return -1; }
+
+  Document* document = nullptr;
+  cascade_testing::CascadeDocumentDouble cascade;
+  FixedStyleDocumentView view;
+  RenderModeContentLists lists;
+  bool form_styling = true, object_as_image = false;
+};
+
+StepHost* g_step_host = nullptr;
+
+// An element's style attribute and built-in look as its declarations.
+class AttributeDeclarations : public StyleCompilerHost {
+ public:
+  void CollectMatchedDeclarations(MarkupDocState* state, MarkupNode* element,
+                                  StyleWinnerRecord* winners, int32_t, uint32_t,
+                                  uint32_t*) override {
+    const auto* value = reinterpret_cast<AttrValueObject*>(element->GetAttribute(
+        HTML_ATTRIBUTE_STYLE, ATTR_VALUE_OBJECT, 0, XML_NS_INDEX_HTML, false));
+    if (value && value->IsType(ATTR_VALUE_TYPE_STYLE))
+      for (StyleDecl* decl = static_cast<const StyleAttrValue*>(value)->Declarations()->FirstDecl();
+           decl; decl = decl->NextDecl())
+        winners->Offer(decl, 0xFFFF, false);
+    CollectPresentationalDeclarations(&g_step_host->cascade, state, element, winners);
+  }
+};
+
+void CheckAdapted(const ComputedStyle* style, const RenderModeSettings& settings) {
+  if (settings.Active()) {
+    fuzz::Check(style->textWidthLimit >= 0);
+    fuzz::Check(style->minWidth >= 0);
+    fuzz::Check(style->maxWidth >= -1);
+  }
+}
 
 // Values the items could have left, from the input.
 void SetItems(Bytes* bytes, ComputedStyle* s) {
@@ -164,6 +308,8 @@ void Run(Bytes* bytes, PrefGroup* display) {
 
   doctree_testing::QuietPage host;
   MarkupDocument markup(&host, nullptr, nullptr, nullptr);
+  StyleEnvironment environment(markup.State());
+  markup.State()->SetEnvironment(&environment);
   doctree_testing::Utf8PageLoader loader(48);
   loader.Load(&markup, page);
 
@@ -229,10 +375,8 @@ void Run(Bytes* bytes, PrefGroup* display) {
     in.arial_face = bytes->Pick(3) - 1;
     fuzz::Check(ApplyStyleFixups(in).IsOk());
 
+    CheckAdapted(style.get(), settings);
     if (settings.Active()) {
-      fuzz::Check(style->textWidthLimit >= 0);
-      fuzz::Check(style->minWidth >= 0);
-      fuzz::Check(style->maxWidth >= -1);
       if (settings.sizing_kind != RENDER_FONT_OFF && class_size != parent->fontSize &&
           minimum <= maximum)
         fuzz::Check(class_size >= std::min(minimum, 32767) && class_size <= maximum);
@@ -243,6 +387,27 @@ void Run(Bytes* bytes, PrefGroup* display) {
     elements.push_back(element);
     chain.push_back(std::move(style));
   }
+  chain.clear();
+
+  // Every element through its cascade chain.
+  StepHost step_host;
+  step_host.document = &document;
+  step_host.lists = lists;
+  step_host.form_styling = bytes->Pick(2);
+  step_host.object_as_image = bytes->Pick(2);
+  for (auto& [pref, on] : step_host.cascade.prefs) on = bytes->Pick(4) != 0;
+  g_step_host = &step_host;
+  SetStyleStepHostResolver([](MarkupDocState*) -> StyleStepHost* { return g_step_host; });
+  for (TreeNode* walk = root; walk; walk = walk->Next()) {
+    auto* element = static_cast<MarkupNode*>(walk);
+    if (!element->IsElement()) continue;
+    ListHead list;
+    CascadeNode* node = GetCascadeForElement(element, nullptr, &list, markup.State(), false);
+    if (node) CheckAdapted(node->Style(), settings);
+    list.DeleteAll();
+  }
+  SetStyleStepHostResolver(nullptr);
+  g_step_host = nullptr;
 }
 
 }  // namespace
@@ -255,13 +420,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     PrefModule prefs;
     MarkupModule markup;
+    StyleModule style;
+    CascadePoolsModule pools;
+    StyleItemPoolModule items;
+    AttributeDeclarations declarations;
     fuzz::Check(g_core.InstallModule(PrefModule::SLOT, &prefs).IsOk());
     fuzz::Check(g_core.InstallModule(MarkupModule::SLOT, &markup).IsOk());
+    fuzz::Check(g_core.InstallModule(StyleModule::SLOT, &style).IsOk());
+    fuzz::Check(g_core.InstallModule(CascadePoolsModule::SLOT, &pools).IsOk());
+    fuzz::Check(g_core.InstallModule(StyleItemPoolModule::SLOT, &items).IsOk());
+    SetStyleCompilerHost(&declarations);
     fuzz::Check(RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsOk());
     PrefGroup* display = CurrentPrefGroup(PREF_GROUP_DISPLAY);
     fuzz::Check(display != nullptr);
     Bytes bytes(data, size);
     Run(&bytes, display);
+    SetStyleCompilerHost(nullptr);
     g_core.DestroyModules();
   }
   Core::Delete();
