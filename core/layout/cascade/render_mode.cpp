@@ -13,6 +13,9 @@
 #include "core/prefs/pref_module.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
+#include "core/style/declarations/style_decl.h"
+#include "core/style/names/css_names.h"
+#include "core/style/parser/css_value_term.h"
 #include "core/xml/xml_ns_registry.h"
 
 RenderModeDocument::~RenderModeDocument() = default;
@@ -27,10 +30,13 @@ int16_t Clamp16(int64_t value) {
   return static_cast<int16_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
 }
 
-int32_t DisplayInt(const char* key, int32_t fallback) {
+// A "User Prefs" integer of the display group. The index of a key is the
+// same in every group made from the table, so it is looked up once.
+int32_t DisplayInt(const char* key, int32_t* index, int32_t fallback) {
   const PrefGroup* display = CurrentPrefGroup(PREF_GROUP_DISPLAY);
-  const int32_t index = display ? display->FindInt("User Prefs", key) : -1;
-  return index >= 0 ? display->GetInt(index) : fallback;
+  if (!display) return fallback;
+  if (*index < 0) *index = display->FindInt("User Prefs", key);
+  return *index >= 0 ? display->GetInt(*index) : fallback;
 }
 
 bool IsHtml(const MarkupNode* e, int32_t type) { return e && e->IsType(type, XML_NS_TYPE_HTML); }
@@ -188,6 +194,11 @@ class Adapter {
     if (s_->cssFloat != CSS_KW_NONE) SetPaddings(s_, 3);
   }
 
+  // Saturates: a page may nest lists deeper than the field counts.
+  void RaiseIndentLevel() {
+    if (s_->indentLevel < INT16_MAX) ++s_->indentLevel;
+  }
+
   void Underline() { s_->textDecoration |= ComputedStyle::DECORATION_UNDERLINE; }
 
   void HtmlRules() {
@@ -272,7 +283,7 @@ class Adapter {
         break;
       case HTML_ELEMENT_BLOCKQUOTE:
         s_->marginTop = s_->marginBottom = 2;
-        ++s_->indentLevel;
+        RaiseIndentLevel();
         if (const int16_t side = IndentFor(s_->indentLevel, size); side >= 0)
           s_->marginLeft = s_->marginRight = side;
         s_->fontStyle = 2;
@@ -291,7 +302,7 @@ class Adapter {
       case CSS_KW_CIRCLE:
       case CSS_KW_SQUARE:
       case CSS_KW_BOX:
-        ++s_->indentLevel;
+        RaiseIndentLevel();
         if (s_->indentLevel <= 2)
           s_->marginLeft = Clamp16(int32_t{s_->fontSize} * 13 / 10);
         else if (s_->indentLevel <= 4)
@@ -520,7 +531,8 @@ int32_t RenderModeSizingKind(int32_t mode, int32_t fxf) noexcept {
 RenderModeSettings RenderModeSettings::Read(const RenderModeState& state) noexcept {
   RenderModeSettings settings;
   settings.state = state;
-  settings.nvr_max_width = DisplayInt("NVR Max Width", 240);
+  static int32_t nvr_index = -1;
+  settings.nvr_max_width = DisplayInt("NVR Max Width", &nvr_index, 240);
   if (!state.Active()) return settings;
   settings.current = RenderModeSection::Read(state.mode);
   settings.upper = RenderModeSection::Read(state.UpperMode());
@@ -531,8 +543,9 @@ RenderModeSettings RenderModeSettings::Read(const RenderModeState& state) noexce
 }
 
 void ReadFontSizeLimits(int32_t* minimum, int32_t* maximum) noexcept {
-  *minimum = DisplayInt("Minimum Font Size", 9) & kFontSizeMask;
-  *maximum = DisplayInt("Maximum Font Size", 10000);
+  static int32_t minimum_index = -1, maximum_index = -1;
+  *minimum = DisplayInt("Minimum Font Size", &minimum_index, 9) & kFontSizeMask;
+  *maximum = DisplayInt("Maximum Font Size", &maximum_index, 10000);
 }
 
 void ApplyRenderModeFontSize(ComputedStyle* style, const MarkupNode* element,
@@ -602,6 +615,27 @@ int32_t ClassifyImageForRenderMode(const MarkupNode* element,
     return tiny && !in_link ? RENDER_IMAGE_AS_SPACE : RENDER_IMAGE_KEEP;
   }
   return in_link ? RENDER_IMAGE_KEEP : RENDER_IMAGE_AS_SPACE;
+}
+
+bool MakeRenderModeContentLists(StyleDecl** single_space, StyleDecl** alt_text) noexcept {
+  *single_space = *alt_text = nullptr;
+  const int32_t content = CssLookupPropertyName(u"content");
+  uni_char space[] = u" ";
+  uni_char alt[] = u"alt";
+  StyleArrayItem item{};
+  item.type = static_cast<uint16_t>(CSS_VALUE_STRING);
+  item.text = space;
+  StyleDecl* spaced = StyleArrayDecl::Create(content, &item, 1, true);
+  item.type = static_cast<uint16_t>(CSS_VALUE_ATTR);
+  item.text = alt;
+  StyleDecl* labelled = spaced ? StyleArrayDecl::Create(content, &item, 1, true) : nullptr;
+  if (!labelled) {
+    delete spaced;
+    return false;
+  }
+  *single_space = spaced;
+  *alt_text = labelled;
+  return true;
 }
 
 void AdaptStyleToRenderMode(ComputedStyle* style, const ComputedStyle* parent,

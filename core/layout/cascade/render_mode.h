@@ -149,6 +149,11 @@ struct RenderModeContentLists {
   const StyleDecl* alt_text = nullptr;
 };
 
+// Makes the two lists for the cascade pools to hold (each deleted by its
+// holder): content " " and content attr(alt). False, with neither made,
+// when out of memory.
+bool MakeRenderModeContentLists(StyleDecl** single_space, StyleDecl** alt_text) noexcept;
+
 // The adaptation step of the fix-ups, for an active mode.
 void AdaptStyleToRenderMode(ComputedStyle* style, const ComputedStyle* parent,
                             const RenderModeElement& element, const RenderModeSettings& settings,

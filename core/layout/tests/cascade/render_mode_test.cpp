@@ -8,8 +8,13 @@
 #include <functional>
 #include <string>
 
+#include "core/base/memory/doc_memory_budget.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/style/computed/css_keyword_values.h"
+#include "core/style/declarations/style_decl.h"
+#include "core/style/names/css_names.h"
+#include "core/style/parser/css_value_term.h"
 #include "style_step_fixture.h"
 
 namespace {
@@ -627,6 +632,55 @@ TEST_F(RenderModeAdaptTest, FloatedAndPositionedBoxesKeepTheirBackground) {
   // A flattened float gets paddings of its own.
   Adapt("d", 2, [](ComputedStyle* s) { s->cssFloat = CSS_KW_LEFT; });
   EXPECT_EQ(style_.paddingTop, 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RenderModeTest, TheContentListsHoldASpaceAndTheAlternativeText) {
+  StyleDecl* space = nullptr;
+  StyleDecl* alt = nullptr;
+  ASSERT_TRUE(MakeRenderModeContentLists(&space, &alt));
+  for (StyleDecl* decl : {space, alt}) {
+    EXPECT_EQ(decl->GetKind(), STYLE_DECL_ARRAY);
+    EXPECT_EQ(decl->PropertyId(), CssLookupPropertyName(u"content"));
+    ASSERT_EQ(decl->GetCount(), 1);
+  }
+  EXPECT_EQ(space->GetItems()[0].type, CSS_VALUE_STRING);
+  EXPECT_EQ(std::u16string(space->GetItems()[0].text), u" ");
+  EXPECT_EQ(alt->GetItems()[0].type, CSS_VALUE_ATTR);
+  EXPECT_EQ(std::u16string(alt->GetItems()[0].text), u"alt");
+  delete space;
+  delete alt;
+  // Out of memory: neither list, nothing kept.
+  const int32_t used = DocMemoryBudget::Current()->Used();
+  const uint64_t failing = SweepAllocationFailures([&] {
+    StyleDecl* a = nullptr;
+    StyleDecl* b = nullptr;
+    if (MakeRenderModeContentLists(&a, &b)) {
+      delete a;
+      delete b;
+    } else {
+      EXPECT_EQ(a, nullptr);
+      EXPECT_EQ(b, nullptr);
+    }
+    EXPECT_EQ(DocMemoryBudget::Current()->Used(), used);
+  });
+  EXPECT_GT(failing, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RenderModeAdaptTest, TheIndentLevelStopsAtItsLargestValue) {
+  Load("<ul><li id=li>a</li></ul>");
+  parent_.indentLevel = INT16_MAX;
+  Adapt("li", 2, [](ComputedStyle* s) { s->listStyleType = CSS_KW_DISC; });
+  EXPECT_EQ(style_.indentLevel, INT16_MAX);
+  // Too deep for an indent of its own.
+  EXPECT_EQ(style_.marginLeft, -4);
 }
 
 }  // namespace

@@ -8,15 +8,23 @@
 #include <functional>
 #include <string>
 
+#include "core/doctree/attributes/attr_entry.h"
+#include "core/doctree/attributes/attr_value_object.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/layout/cascade/cascade_node.h"
+#include "core/layout/cascade/presentational_declarations.h"
+#include "core/style/computed/cascade_pools_module.h"
 #include "core/style/computed/css_keyword_values.h"
+#include "core/style/computed/style_item_compiler.h"
+#include "core/style/computed/style_item_pool_module.h"
 #include "core/style/computed/svg_presentation.h"
+#include "core/style/declarations/style_decl_list.h"
 #include "core/style/testing/fixed_style_document_view.h"
 #include "style_step_fixture.h"
 
 namespace {
 
+using cascade_test::CascadeDocumentDouble;
 using cascade_test::StyleStepFixture;
 using CS = ComputedStyle;
 
@@ -754,6 +762,114 @@ TEST_F(CascadeNodeStepsTest, WithoutAHostTheRulesOfTheStyleStillHold) {
   EXPECT_EQ(node_.ApplyHtmlDefaults(&style_, ById("d"), &parent_, false, false, State()),
             STATUS_OK);
   EXPECT_EQ(CascadeNode::GetCellCharAlign(ById("d"), 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Declarations of an element's style attribute and its built-in look, as
+// the page's sheet set would hand them over without sheets.
+class AttributeDeclarations : public StyleCompilerHost {
+ public:
+  void CollectMatchedDeclarations(MarkupDocState* state, MarkupNode* element,
+                                  StyleWinnerRecord* winners, int32_t, uint32_t,
+                                  uint32_t*) override {
+    const auto* value = reinterpret_cast<AttrValueObject*>(element->GetAttribute(
+        HTML_ATTRIBUTE_STYLE, ATTR_VALUE_OBJECT, 0, XML_NS_INDEX_HTML, false));
+    if (value && value->IsType(ATTR_VALUE_TYPE_STYLE))
+      for (StyleDecl* decl = static_cast<const StyleAttrValue*>(value)->Declarations()->FirstDecl();
+           decl; decl = decl->NextDecl())
+        winners->Offer(decl, 0xFFFF, false);
+    CollectPresentationalDeclarations(&document, state, element, winners);
+  }
+  CascadeDocumentDouble document;
+};
+
+// Styles computed by the cascade chain over pages of the tree builder.
+class ChainStylesTest : public StyleStepFixture {
+ protected:
+  void InstallModules() override {
+    ASSERT_EQ(g_core.InstallModule(CascadePoolsModule::SLOT, &pools_), STATUS_OK);
+    ASSERT_EQ(g_core.InstallModule(StyleItemPoolModule::SLOT, &items_), STATUS_OK);
+  }
+  void SetUp() override {
+    StyleStepFixture::SetUp();
+    SetStyleCompilerHost(&declarations_);
+    g_step_host = &host_;
+    SetStyleStepHostResolver([](MarkupDocState*) -> StyleStepHost* { return g_step_host; });
+  }
+  void TearDown() override {
+    chain_.DeleteAll();
+    SetStyleStepHostResolver(nullptr);
+    g_step_host = nullptr;
+    SetStyleCompilerHost(nullptr);
+    StyleStepFixture::TearDown();
+  }
+  // The element's style as its chain computes it.
+  const ComputedStyle& StyleOf(const char* id) {
+    chain_.DeleteAll();
+    CascadeNode* node = GetCascadeForElement(ById(id), nullptr, &chain_, State(), false);
+    EXPECT_NE(node, nullptr) << id;
+    static ComputedStyle none;
+    return node ? *node->Style() : none;
+  }
+
+  CascadePoolsModule pools_;
+  StyleItemPoolModule items_;
+  AttributeDeclarations declarations_;
+  StepHostDouble host_;
+  ListHead chain_;
+};
+
+TEST_F(ChainStylesTest, FixUpsAndDefaultsHoldInComputedStyles) {
+  Load(
+      "<!DOCTYPE html><body><div id=f style='float: left; display: table-row'>a</div>"
+      "<span id=a style='position: absolute; border-top: none; border-left: solid 5px'>b</span>"
+      "<div id=o style='overflow-x: hidden'>c</div><span id=i style='overflow: hidden'>d</span>"
+      "<table border=1><tr><th id=th>f</th><td id=td>g</td></tr></table>"
+      "<fieldset style='padding-top: 12px'><legend id=lg>h</legend></fieldset></body>");
+  EXPECT_EQ(StyleOf("f").display, CSS_KW_BLOCK);
+  const ComputedStyle& a = StyleOf("a");
+  EXPECT_EQ(a.display, CSS_KW_BLOCK);
+  EXPECT_NE(a.layoutFlags & CS::LAYOUT_WAS_INLINE, 0u);
+  EXPECT_EQ(a.borderTopWidth, 0);
+  EXPECT_EQ(a.borderLeftWidth, 5);
+  EXPECT_EQ(a.borderLeftColor, static_cast<int32_t>(a.color));
+  const ComputedStyle& o = StyleOf("o");
+  EXPECT_EQ(o.overflowX, CSS_KW_HIDDEN);
+  EXPECT_EQ(o.overflowY, CSS_KW_AUTO);
+  EXPECT_EQ(StyleOf("i").overflowX, CSS_KW_VISIBLE);
+  EXPECT_EQ(StyleOf("th").textAlign, CSS_KW_CENTER);
+  const ComputedStyle& lg = StyleOf("lg");
+  EXPECT_EQ(lg.marginTop, -12);
+  EXPECT_EQ(lg.marginBottom, 12);
+}
+
+TEST_F(ChainStylesTest, NarrowModesAdaptComputedStyles) {
+  Load(
+      "<!DOCTYPE html><body><h1 id=h>a</h1><p id=p style='font-size: 30px; margin-left: 40px'>b</p>"
+      "<div id=d style='height: 100px; float: left; position: absolute'>c</div>"
+      "<img id=img style='float: right' width=100 height=100></body>");
+  host_.state.mode = 1;
+  host_.state.layout_width = 240;
+  EXPECT_EQ(StyleOf("h").fontSize, 15);
+  const ComputedStyle& p = StyleOf("p");
+  EXPECT_EQ(p.fontSize, 11);
+  EXPECT_LE(p.marginLeft, 0);
+  EXPECT_GE(p.textWidthLimit, 0);
+  const ComputedStyle& d = StyleOf("d");
+  EXPECT_EQ(d.height, CS::AUTO_32);
+  EXPECT_EQ(d.position, CSS_KW_STATIC);
+  EXPECT_EQ(d.cssFloat, CSS_KW_NONE);
+  // "ifl" 0 in mode 1: no floats at all; mode 2 keeps images'.
+  EXPECT_EQ(StyleOf("img").cssFloat, CSS_KW_NONE);
+  host_.state.mode = 2;
+  EXPECT_EQ(StyleOf("img").cssFloat, CSS_KW_RIGHT);
+  // Without a mode the author's styles stand.
+  host_.state.mode = 0;
+  EXPECT_EQ(StyleOf("p").fontSize, 30);
+  EXPECT_EQ(StyleOf("d").height, 100);
 }
 
 }  // namespace

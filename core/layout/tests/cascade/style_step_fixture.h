@@ -21,10 +21,14 @@ class StyleStepFixture : public CascadePageFixture {
     ASSERT_EQ(g_core.InstallModule(PrefModule::SLOT, &prefs_), STATUS_OK);
     ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
     ASSERT_EQ(g_core.InstallModule(MarkupModule::SLOT, &markup_), STATUS_OK);
+    InstallModules();
     ASSERT_EQ(InitCore(), STATUS_OK);
     display_ = CurrentPrefGroup(PREF_GROUP_DISPLAY);
     ASSERT_NE(display_, nullptr);
   }
+
+  // Further modules a fixture needs, installed before the core starts.
+  virtual void InstallModules() {}
 
   // A render-mode key of mode 1 to 4.
   void SetRenderKey(int32_t mode, RenderModeKey key, int32_t value) {
