@@ -377,6 +377,7 @@ void DruvAsyncQueue::Teardown() {
     run_hook_ = nullptr;
   }
   static_cast<void>(implementation_->DestroyGlobals());
+  platform_->EndCoreThreadServices();
 }
 
 int32_t DruvAsyncQueue::RunSlice(bool nested) {

@@ -55,3 +55,10 @@ int32_t DRUV_SendPointerEvent(intptr_t kind, intptr_t x, intptr_t y, intptr_t bu
   for (intptr_t word : words) arguments.words[arguments.count++] = static_cast<uintptr_t>(word);
   return DruvMakeCall(DRUV_CALL_SEND_POINTER_EVENT, &arguments, DruvCallMode::ASYNC, -1);
 }
+
+int32_t DRUV_GetWindowType(void* window) {
+  DruvCallArguments arguments;
+  arguments.words[0] = reinterpret_cast<uintptr_t>(window);
+  arguments.count = 1;
+  return DruvMakeCall(DRUV_CALL_GET_WINDOW_TYPE, &arguments, DruvCallMode::SYNC, 0);
+}

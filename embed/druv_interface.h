@@ -33,3 +33,6 @@ int32_t DRUV_Cleanup();
 // click count. Moves are folded into a move still queued.
 int32_t DRUV_SendPointerEvent(intptr_t kind, intptr_t x, intptr_t y, intptr_t button,
                               intptr_t clicks, void* view, void* owner);
+
+// Call type 271: the window's type; 20 without window. Synchronous.
+int32_t DRUV_GetWindowType(void* window);

@@ -51,4 +51,7 @@ class DruvPlatform {
   // On the core thread once it leaves the start-up loop: the core message
   // window "NBMAINTHREAD".
   virtual Status CreateCoreMessageWindow() = 0;
+  // On the core thread as it ends, after the instance and the globals:
+  // whatever of its services they did not take down.
+  virtual void EndCoreThreadServices() = 0;
 };

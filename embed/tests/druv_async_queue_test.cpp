@@ -221,6 +221,7 @@ TEST_F(DruvQueueTest, DirectModeRunsOnTheCallerAndTheStartupLoopRunsOnlyPostedRe
   ExpectNothingLeft();
   EXPECT_EQ(implementation_->globals_destroy_thread_, core);
   EXPECT_EQ(implementation_->instance_destroy_thread_, core);
+  EXPECT_EQ(platform_->services_ended_thread_, core);
   EXPECT_FALSE(implementation_->instance_alive_);
 }
 

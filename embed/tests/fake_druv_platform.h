@@ -171,6 +171,11 @@ class FakeDruvPlatform : public DruvPlatform {
     return STATUS_OK;
   }
 
+  void EndCoreThreadServices() override {
+    std::lock_guard<std::mutex> guard(lock_);
+    services_ended_thread_ = ThisThreadId();
+  }
+
   // Test controls.
   void Advance(uint32_t ms) {
     std::lock_guard<std::mutex> guard(lock_);
@@ -246,6 +251,7 @@ class FakeDruvPlatform : public DruvPlatform {
   bool fail_services_ = false;
   int bad_handles_ = 0;
   uint32_t services_thread_ = 0;
+  uint32_t services_ended_thread_ = 0;
   uint32_t message_window_thread_ = 0;
   int message_windows_ = 0;
   int idle_waits_ = 0;
