@@ -98,7 +98,7 @@ void* DruvAsyncQueue::CallerWaitEvent() {
 }
 
 int32_t DruvAsyncQueue::StartCoreThread() {
-  if (!platform_ || !implementation_ || core_thread_ || Stopped()) return -2;
+  if (!platform_ || !implementation_ || CoreThreadHandle() || Stopped()) return -2;
   wait_event_ = platform_->CreateEvent(WAIT_EVENT_NAME);
   if (!wait_event_) return -2;
   resume_event_ = platform_->CreateEvent(RESUME_EVENT_NAME);
@@ -114,20 +114,21 @@ int32_t DruvAsyncQueue::StartCoreThread() {
   ui_thread_id_ = platform_->CurrentThreadId();
   platform_->SetThreadPriority(ui_thread_, DRUV_PRIORITY_UI);
   uint32_t id = 0;
-  core_thread_ = platform_->StartThread(&DruvAsyncQueue::ThreadProc, this, &id);
-  if (core_thread_) {
+  void* thread = platform_->StartThread(&DruvAsyncQueue::ThreadProc, this, &id);
+  core_thread_.store(thread, std::memory_order_release);
+  if (thread) {
     core_thread_id_.store(id, std::memory_order_release);
     // The network window and the power manager exist before the first call.
     if (!platform_->WaitForEvent(services_event_)) services_status_ = STATUS_ERROR;
   }
   platform_->CloseHandle(services_event_);
   services_event_ = nullptr;
-  if (core_thread_ && services_status_.IsOk()) return 0;
-  if (core_thread_) {
+  if (thread && services_status_.IsOk()) return 0;
+  if (thread) {
     // The core thread ends on its own once its services failed.
-    platform_->WaitForThread(core_thread_);
-    platform_->CloseHandle(core_thread_);
-    core_thread_ = nullptr;
+    platform_->WaitForThread(thread);
+    platform_->CloseHandle(thread);
+    core_thread_.store(nullptr, std::memory_order_release);
     core_thread_id_.store(0, std::memory_order_release);
   }
   platform_->CloseHandle(resume_event_);
@@ -173,7 +174,8 @@ void DruvAsyncQueue::WakeOrSwitch() {
 }
 
 void DruvAsyncQueue::Wake() {
-  if (core_thread_ && resume_event_) platform_->SetEvent(resume_event_);
+  if (core_thread_.load(std::memory_order_acquire) && resume_event_)
+    platform_->SetEvent(resume_event_);
 }
 
 void DruvAsyncQueue::BeginUserInput() { interacting_.store(true, std::memory_order_relaxed); }
@@ -187,12 +189,13 @@ void DruvAsyncQueue::EndUserInput() {
 void DruvAsyncQueue::Stop() {
   if (stopped_.exchange(true, std::memory_order_acq_rel)) return;
   quit_.store(true, std::memory_order_release);
-  if (!core_thread_) return;
+  void* thread = core_thread_.load(std::memory_order_acquire);
+  if (!thread) return;
   platform_->SetEvent(resume_event_);
   // This thread owns the handle: the core thread never closes it.
-  platform_->WaitForThread(core_thread_);
-  platform_->CloseHandle(core_thread_);
-  core_thread_ = nullptr;
+  platform_->WaitForThread(thread);
+  core_thread_.store(nullptr, std::memory_order_release);
+  platform_->CloseHandle(thread);
 }
 
 DruvCallRecord* DruvAsyncQueue::TakeFront() {
@@ -269,13 +272,23 @@ int32_t DruvAsyncQueue::Post(DruvCallRecord* record, bool* taken_back, bool note
     DruvFreeRecord(record);
     return synchronous ? result : 0;
   }
+  bool refused = false;
   try {
     std::lock_guard<std::mutex> guard(lock_);
-    records_.push_back(record);
-    if (note_pointer) NotePendingPointerMove();
+    // Checked under the lock: once the core thread has emptied the queue
+    // for the last time, no record may join it.
+    refused = Stopped();
+    if (!refused) {
+      records_.push_back(record);
+      if (note_pointer) NotePendingPointerMove();
+    }
   } catch (const std::bad_alloc&) {
     DruvFreeRecord(record);
     return POST_NO_MEMORY;
+  }
+  if (refused) {
+    DruvFreeRecord(record);
+    return -2;
   }
   Wake();
   if (!synchronous) return 0;
@@ -317,7 +330,7 @@ void DruvAsyncQueue::ApplyPriorityRule() {
   bool lowered = interacting_.load(std::memory_order_relaxed) ||
                  (had_input_.load(std::memory_order_relaxed) && since <= LOWERED_AFTER_INPUT_MS);
   if (lowered == priority_lowered_.load(std::memory_order_relaxed)) return;
-  platform_->SetThreadPriority(core_thread_,
+  platform_->SetThreadPriority(core_thread_.load(std::memory_order_relaxed),
                                lowered ? DRUV_PRIORITY_CORE_LOWERED : DRUV_PRIORITY_CORE);
   priority_lowered_.store(lowered, std::memory_order_relaxed);
 }

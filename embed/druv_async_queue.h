@@ -96,7 +96,7 @@ class DruvAsyncQueue {
   void* CallerWaitEvent();
 
   // For the platform view's animations and for tests.
-  void* CoreThreadHandle() const { return core_thread_; }
+  void* CoreThreadHandle() const { return core_thread_.load(std::memory_order_acquire); }
   void* UiThreadHandle() const { return ui_thread_; }
   void* Instance() const { return instance_; }
   bool PriorityLowered() const { return priority_lowered_.load(std::memory_order_relaxed); }
@@ -121,7 +121,7 @@ class DruvAsyncQueue {
   std::deque<DruvCallRecord*> records_;
   void* wait_event_ = nullptr;
   void* resume_event_ = nullptr;
-  void* core_thread_ = nullptr;
+  std::atomic<void*> core_thread_{nullptr};
   void* ui_thread_ = nullptr;
   // Lives as long as the queue, which lives to process exit.
   std::mutex lock_;

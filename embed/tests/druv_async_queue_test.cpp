@@ -467,7 +467,7 @@ TEST_F(DruvQueueTest, AnyThreadMayCallAndACallOnTheCoreThreadRunsAtOnce) {
   EXPECT_EQ(Call(62, 10), 22);
 
   constexpr int THREADS = 4;
-  constexpr int CALLS = 500;
+  constexpr int CALLS = 20000;
   std::atomic<int> wrong{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < THREADS; ++t) {
@@ -518,6 +518,26 @@ TEST_F(DruvQueueTest, ShutdownEndsTheCoreThreadOnceAndLaterCallsAnswerMinusTwo) 
   // A second shutdown waits for nothing.
   EXPECT_EQ(DRUV_Shutdown(), 0);
   EXPECT_EQ(DRUV_Cleanup(), 0);
+}
+
+TEST_F(DruvQueueTest, CallsRacingTheShutdownAreAnsweredOrRefusedNeverLeftWaiting) {
+  StartMarshalled();
+  std::atomic<int> answered{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t) {
+    threads.emplace_back([&] {
+      for (uintptr_t i = 1;; ++i) {
+        int32_t answer = Call(ECHO, i, i % 2 ? DruvCallMode::SYNC : DruvCallMode::ASYNC);
+        if (answer == -2) return;
+        EXPECT_EQ(answer, i % 2 ? static_cast<int32_t>(i * 2) : 0);
+        ++answered;
+      }
+    });
+  }
+  ASSERT_TRUE(platform_->WaitUntil([&] { return answered.load() > 300; }));
+  EXPECT_EQ(DRUV_Shutdown(), 0);
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(Queue().QueuedRecords(), 0u);
 }
 
 TEST_F(DruvQueueTest, ShutdownInDirectModeEndsTheStartupLoop) {
