@@ -254,8 +254,10 @@ void DruvAsyncQueue::Dispatch(DruvCallRecord* record) {
   platform_->SetEvent(record->wait_event);
 }
 
-int32_t DruvAsyncQueue::Post(DruvCallRecord* record, bool* taken_back, bool note_pointer) {
+int32_t DruvAsyncQueue::Post(DruvCallRecord* record, bool* taken_back, bool note_pointer,
+                             bool* out_of_memory) {
   if (taken_back) *taken_back = false;
+  if (out_of_memory) *out_of_memory = false;
   if (Stopped() || !platform_) {
     DruvFreeRecord(record);
     return -2;
@@ -284,7 +286,8 @@ int32_t DruvAsyncQueue::Post(DruvCallRecord* record, bool* taken_back, bool note
     }
   } catch (const std::bad_alloc&) {
     DruvFreeRecord(record);
-    return POST_NO_MEMORY;
+    if (out_of_memory) *out_of_memory = true;
+    return 1;
   }
   if (refused) {
     DruvFreeRecord(record);

@@ -30,9 +30,6 @@ class DruvAsyncQueue {
   static constexpr uint32_t LOWERED_AFTER_INPUT_MS = 2000;
   static constexpr const char16_t* WAIT_EVENT_NAME = u"DRUV_ASync_Event";
   static constexpr const char16_t* RESUME_EVENT_NAME = u"DRUV_ASync_Resume";
-  // What Post answers when the queue could not take the record for want of
-  // memory; the caller answers its own failure value.
-  static constexpr int32_t POST_NO_MEMORY = INT32_MIN;
 
   static DruvAsyncQueue& Get();
   virtual ~DruvAsyncQueue();
@@ -58,12 +55,14 @@ class DruvAsyncQueue {
 
   // Appends the record; a synchronous one (it carries a wait event) is
   // waited for. 0 for an asynchronous record, else its result, 1 when the
-  // wait failed, -2 after Stop and POST_NO_MEMORY (both with the record
-  // freed). A synchronous record
+  // wait failed, -2 after Stop (with the record freed). When the queue
+  // cannot take the record for want of memory, the record is freed and
+  // *out_of_memory set; the caller answers its own failure value. A synchronous record
   // with the keep flag comes back to the caller only when *taken_back is
   // set; otherwise, and for every other record, it is not the caller's any
   // more. note_pointer makes the record the pending pointer record.
-  int32_t Post(DruvCallRecord* record, bool* taken_back = nullptr, bool note_pointer = false);
+  int32_t Post(DruvCallRecord* record, bool* taken_back = nullptr, bool note_pointer = false,
+               bool* out_of_memory = nullptr);
   // Runs a record made on a thread that must not wait for the core thread
   // (direct mode, or the core thread itself): no queue, no copies freed
   // that the caller did not mark.

@@ -47,8 +47,10 @@ int32_t DruvMakeCall(uint32_t type, DruvCallArguments* arguments, DruvCallMode m
   bool taken_back = false;
   const bool pointer_move =
       type == DRUV_CALL_SEND_POINTER_EVENT && local.arguments[0] == DRUV_POINTER_MOVE;
-  int32_t result = queue.Post(record, &taken_back, pointer_move && mode == DruvCallMode::ASYNC);
-  if (result == DruvAsyncQueue::POST_NO_MEMORY) return failure;
+  bool out_of_memory = false;
+  int32_t result =
+      queue.Post(record, &taken_back, pointer_move && mode == DruvCallMode::ASYNC, &out_of_memory);
+  if (out_of_memory) return failure;
   if (taken_back) {
     for (int i = 0; i < DruvCallRecord::ARGUMENT_COUNT; ++i)
       arguments->words[i] = record->arguments[i];

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <cstddef>
 #include <memory>
 #include <thread>
@@ -227,6 +228,8 @@ TEST_F(DruvQueueTest, DirectModeRunsOnTheCallerAndTheStartupLoopRunsOnlyPostedRe
 
 TEST_F(DruvQueueTest, MarshalledCallsAnswerByModeAndKeepWritesBack) {
   StartMarshalled();
+  // Any answer comes back as it is, the lowest one too.
+  implementation_->On(63, [](DruvCallRecord& r) { r.result = INT32_MIN; });
   struct Case {
     uint32_t type;
     DruvCallMode mode;
@@ -243,6 +246,7 @@ TEST_F(DruvQueueTest, MarshalledCallsAnswerByModeAndKeepWritesBack) {
       {20, DruvCallMode::ASYNC, 3, 0, 3},
       {301, DruvCallMode::SYNC, 3, 1, 3},
       {301, DruvCallMode::ASYNC, 3, 0, 3},
+      {63, DruvCallMode::SYNC, 0, INT32_MIN, 0},
   };
   for (const Case& c : cases) {
     DruvCallArguments arguments;
