@@ -430,7 +430,10 @@ int32_t DruvAsyncQueue::RunSlice(bool nested) {
     }
   }
 
-  const bool sleepy = handled_count == 0 && (wait == -1 || wait > SHORTEST_SLEEP_MS);
+  // A phase that stopped at its deadline left work behind: the posts that
+  // brought it may have set the resume event long ago, so no sleep.
+  const bool sleepy = handled_count == 0 && (wait == -1 || wait > SHORTEST_SLEEP_MS) &&
+                      !busy_.load(std::memory_order_relaxed);
   if (sleepy && core_thread && !nested && !quit_.load(std::memory_order_acquire)) {
     platform_->WaitForEventOrInput(resume_event_, wait);
   }

@@ -381,6 +381,23 @@ TEST_F(DruvQueueTest, PhasesYieldAfterFiftyMillisecondsOfWork) {
   ExpectNothingLeft();
 }
 
+TEST_F(DruvQueueTest, RecordsLeftAtThePhaseDeadlineRunWithoutAnotherPost) {
+  StartMarshalled();
+  std::atomic<int> ran{0};
+  implementation_->On(60, [&](DruvCallRecord& r) {
+    platform_->Advance(10);
+    ++ran;
+    r.result = 0;
+  });
+  EXPECT_EQ(Call(BLOCK, 0, DruvCallMode::ASYNC), 0);
+  ASSERT_TRUE(gate_.WaitUntilReached());
+  for (int i = 0; i < 23; ++i) EXPECT_EQ(Call(60, 0, DruvCallMode::ASYNC), 0);
+  gate_.Open();
+  // Nothing else is posted: the core thread must not sleep on work it has.
+  EXPECT_TRUE(platform_->WaitUntil([&] { return ran.load() == 23; }));
+  ExpectNothingLeft();
+}
+
 TEST_F(DruvQueueTest, CoreThreadRunsLoweredFromInputUntil2001MillisecondsAfterIt) {
   StartMarshalled();
   auto slice_at = [this](uint32_t advance) {
