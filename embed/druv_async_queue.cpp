@@ -208,8 +208,10 @@ DruvCallRecord* DruvAsyncQueue::TakeFront() {
 
 void DruvAsyncQueue::NotePendingPointerMove() {
   DruvCallRecord* newest = records_.empty() ? nullptr : records_.back();
+  // Only a plain move may have its position words overwritten: a word that
+  // holds a copy must stay the copy's.
   bool move = newest && newest->call_type == DRUV_CALL_SEND_POINTER_EVENT &&
-              newest->arguments[0] == DRUV_POINTER_MOVE;
+              newest->arguments[0] == DRUV_POINTER_MOVE && newest->copies == 0;
   pending_pointer_ = move ? newest : nullptr;
 }
 
