@@ -133,6 +133,9 @@ class ContainerContent : public BoxContent {
   int32_t FlushLine(LayoutContext* context, bool end_line, bool keep_minimum) noexcept;
   int32_t BreakLine(LayoutContext* context, MarkupNode* element, bool flag) noexcept;
   int32_t EnsureLine(LayoutContext* context) noexcept;
+  // A soft end: what is pending is placed and the next content starts a
+  // new line, which does not end the paragraph.
+  int32_t WrapLine(LayoutContext* context) noexcept;
   int32_t EndInline(LayoutContext* context) noexcept;
   bool CheckBidi() const noexcept;
   bool PushDirection(LayoutContext* context, bool right_to_left, bool override_flag) noexcept;

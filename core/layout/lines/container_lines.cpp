@@ -608,6 +608,16 @@ int32_t ContainerContent::EnsureLine(LayoutContext* context) noexcept {
   return NewLine(context, state->line_first_element, 0);
 }
 
+int32_t ContainerContent::WrapLine(LayoutContext* context) noexcept {
+  ContainerReflowState* state = reflow_state_;
+  if (!state) return LAYOUT_ABORT;
+  const int32_t status = FlushLine(context, true, false);
+  if (status != CONTENT_DONE) return status;
+  // The line closes when the next one is made.
+  state->line = nullptr;
+  return CONTENT_DONE;
+}
+
 int32_t ContainerContent::EndInline(LayoutContext* context) noexcept {
   const int32_t status = FlushLine(context, true, false);
   if (status != CONTENT_DONE) return status;
