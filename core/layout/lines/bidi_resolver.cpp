@@ -97,10 +97,12 @@ int32_t BidiResolver::Push(int32_t bidi_class, int32_t width, MarkupNode* elemen
   }
   int32_t changed = BIDI_NO_CHANGE;
   // Neutrals between two pieces of one direction take its level.
-  if (direction == last_strong_ && direction == 2) {
+  if (direction == last_strong_) {
     for (BidiRun* run = static_cast<BidiRun*>(runs_->Last()); run && run->neutral;
          run = static_cast<BidiRun*>(run->Previous())) {
-      const int32_t neutral_level = (run->level & 1) ? run->level : run->level + 1;
+      const bool odd = (run->level & 1) != 0;
+      const int32_t neutral_level = direction == 2 ? (odd ? run->level : run->level + 1)
+                                                   : (odd ? run->level + 1 : run->level);
       if (run->level != neutral_level) {
         run->level = neutral_level;
         changed = run->start;

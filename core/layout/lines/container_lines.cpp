@@ -14,6 +14,7 @@
 #include "core/layout/content/content_box_side.h"
 #include "core/layout/lines/bidi_resolver.h"
 #include "core/layout/lines/line_item.h"
+#include "core/layout/lines/line_segments.h"
 #include "core/layout/traversal/box_traversal.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
@@ -202,7 +203,10 @@ bool ContainerContent::AddSpace(LayoutContext* context, int32_t width,
                                 MarkupNode* element) noexcept {
   ContainerReflowState* state = reflow_state_;
   if (!state) return false;
-  state->pending_whitespace = SumWidth(state->pending_whitespace, std::max(width, 0));
+  width = std::max(width, 0);
+  // The space starts where the line stands now.
+  if (bidi_ && PushBidi(context, BIDI_WS, width, element) != CONTENT_DONE) return false;
+  state->pending_whitespace = SumWidth(state->pending_whitespace, width);
   state->whitespace_pending = true;
   state->line_has_content = true;
   int32_t position = 0;
@@ -210,7 +214,6 @@ bool ContainerContent::AddSpace(LayoutContext* context, int32_t width,
   state->extent_left = std::min(state->extent_left, position);
   CommitPendingWord();
   state->previous_character = u' ';
-  if (bidi_) return PushBidi(context, BIDI_WS, width, element) == CONTENT_DONE;
   return true;
 }
 
@@ -688,20 +691,8 @@ void ContainerContent::Traverse(BoxTraversal* traversal, CascadeNode* node) noex
   }
 }
 
-namespace {
-
-struct LineSegment {
-  int32_t width = 0;
-  MarkupNode* element = nullptr;
-  int32_t level = 0;
-  int32_t visual_x = 0;
-};
-
-constexpr int32_t MAX_SEGMENTS = 64;
-
-// The runs that cover the line, as segments in logical order; 0 without
-// runs.
-int32_t BuildSegments(ListHead* runs, const LineItem* line, LineSegment* segments) noexcept {
+int32_t BuildLineSegments(ListHead* runs, const LineItem* line, LineSegment* segments,
+                          int32_t capacity) noexcept {
   if (!runs || runs->IsEmpty()) return 0;
   const int32_t start = line->GetInlinePosition();
   const int32_t end = start + line->GetUsedWidth() - line->GetTrailingWhitespace();
@@ -711,22 +702,19 @@ int32_t BuildSegments(ListHead* runs, const LineItem* line, LineSegment* segment
     const int32_t run_end = run->start + run->width;
     if (run_end <= start || run->width <= 0) continue;
     if (run->start >= end) break;
-    if (count == MAX_SEGMENTS) break;
+    if (count == capacity) return -1;
     LineSegment& segment = segments[count++];
-    segment.width = std::min(run_end, end) - std::max(run->start, start);
+    segment.start = std::max(run->start, start);
+    segment.width = std::min(run_end, end) - segment.start;
     segment.element = run->element;
     segment.level = run->level;
   }
   return count;
 }
 
-}  // namespace
-
-namespace {
-
 void ReorderSegments(LineSegment* segments, int32_t count) noexcept {
   int32_t highest = 0;
-  int32_t lowest_odd = 61;
+  int32_t lowest_odd = BidiResolver::MAX_DEPTH;
   for (int32_t i = 0; i < count; ++i) {
     highest = std::max(highest, segments[i].level);
     if ((segments[i].level & 1) && segments[i].level < lowest_odd) lowest_odd = segments[i].level;
@@ -749,8 +737,6 @@ void ReorderSegments(LineSegment* segments, int32_t count) noexcept {
     x += segments[i].width;
   }
 }
-
-}  // namespace
 
 void LineItem::Traverse(BoxTraversal* traversal, CascadeNode* node, ContainerContent* container,
                         MarkupNode* /*end*/) noexcept {
@@ -795,8 +781,9 @@ void LineItem::Traverse(BoxTraversal* traversal, CascadeNode* node, ContainerCon
   }
   traversal->Translate(shift, 0);
 
-  LineSegment segments[MAX_SEGMENTS];
-  const int32_t count = BuildSegments(container->GetBidiRuns(), this, segments);
+  LineSegment segments[MAX_LINE_SEGMENTS];
+  const int32_t count =
+      BuildLineSegments(container->GetBidiRuns(), this, segments, MAX_LINE_SEGMENTS);
   if (count > 1) {
     ReorderSegments(segments, count);
     for (int32_t i = 0; i < count; ++i) {

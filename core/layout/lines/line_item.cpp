@@ -39,7 +39,10 @@ void LineItem::AddContent(int32_t length, int32_t trailing, int32_t opportunitie
                           int32_t descent) noexcept {
   flags_ = (flags_ & ~LINE_TRAILING_MASK) |
            (static_cast<uint32_t>(std::clamp(trailing, 0, int32_t(LINE_TRAILING_MASK))));
-  used_width_ = Saturate16(int64_t(used_width_) + length + trailing);
+  // Negative pieces (negative margins, letter spacing) may take width back,
+  // but never past the line's start.
+  used_width_ = static_cast<int16_t>(
+      std::clamp<int64_t>(int64_t(used_width_) + length + trailing, 0, LINE_MAX_WIDTH));
   const int64_t count = std::clamp<int64_t>(int64_t(paint_ & LINE_OPPORTUNITY_MASK) + opportunities,
                                             0, LINE_OPPORTUNITY_MASK);
   paint_ = (paint_ & ~LINE_OPPORTUNITY_MASK) | static_cast<uint32_t>(count);
