@@ -13,6 +13,7 @@
 
 #include "core/base/memory/own.h"
 #include "core/doctree/hooks/layout_context.h"
+#include "core/doctree/hooks/layout_node.h"
 #include "core/layout/content/container_content.h"
 #include "core/layout/content/container_reflow_state.h"
 #include "core/layout/content/content_box_side.h"
@@ -97,8 +98,10 @@ class Feeder : public ContentBoxSide {
     const Widths& widths = MeasuredWidths();
     const size_t count = widths.words.size();
     static const char16_t first = u'a';
+    size_t next = 0;
     for (int64_t i = 0; i < WORDS; ++i) {
-      const int32_t width = widths.words[static_cast<size_t>(i) % count];
+      const int32_t width = widths.words[next];
+      if (++next == count) next = 0;
       if (container->AddWord(nullptr, context, width, width, 11, 3, 0, 0, 0, 0, 0, &first, false,
                              false) != CONTENT_DONE ||
           !container->AddSpace(context, widths.space, nullptr) ||
@@ -136,8 +139,8 @@ void BM_FeedWords(benchmark::State& state) {
       state.SkipWithError("layout failed");
       break;
     }
-    lines = content->Items().Count();
     state.PauseTiming();
+    lines = content->Items().Count();
     content.reset();
     state.ResumeTiming();
   }

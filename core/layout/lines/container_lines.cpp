@@ -38,6 +38,14 @@ int32_t SumWidth(int32_t a, int64_t b) noexcept {
   return static_cast<int32_t>(std::clamp<int64_t>(int64_t(a) + b, -0x7FFF, 0x7FFF));
 }
 
+// Latin letters, the commonest first characters, skip the table.
+int32_t ClassOf(const char16_t* first) noexcept {
+  if (!first) return BIDI_ON;
+  const char16_t c = *first;
+  if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) return BIDI_L;
+  return GetBidiClass(c);
+}
+
 }  // namespace
 
 BidiResolver* ContainerContent::GetBidiResolver() const noexcept { return bidi_; }
@@ -143,7 +151,7 @@ int32_t ContainerContent::AddWord(MarkupNode* element, LayoutContext* context, i
                           (!state->line || state->line->GetUsedWidth() == 0);
   if (width != 0 && (state->whitespace_pending || first_word)) ++state->opportunities;
 
-  const int32_t bidi_class = first_character ? GetBidiClass(*first_character) : BIDI_ON;
+  const int32_t bidi_class = ClassOf(first_character);
   const bool push_all = context->bidi_mode == 0 || context->bidi_mode == 2;
   const bool strong_rtl = (bidi_class >= BIDI_R && bidi_class <= BIDI_PDF) || bidi_class == BIDI_AN;
   if (push_all || strong_rtl || bidi_) {
