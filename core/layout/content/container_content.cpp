@@ -9,6 +9,7 @@
 #include "core/doctree/hooks/layout_node.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/layout/boxes/layout_box.h"
 #include "core/layout/content/container_reflow_state.h"
 #include "core/layout/content/content_box_side.h"
 #include "core/layout/content/inline_content.h"
@@ -406,8 +407,10 @@ int32_t ContainerContent::LayoutChildren(CascadeNode* node, LayoutContext* conte
     if (style->pseudoFlags & ComputedStyle::PSEUDO_FIRST_LINE) state->first_line = true;
     status = side->ReflowChildren(node, context, nullptr, position);
   }
-  while (status == LAYOUT_RESTART && reflow_state_ && reflow_state_->first_line) {
-    reflow_state_->first_line = false;
+  // Leaving the first-line style lays the rest out again from the element
+  // that starts the second line.
+  while (status == LAYOUT_RESTART && reflow_state_ && reflow_state_->restart_pending) {
+    reflow_state_->restart_pending = false;
     status = side->ReflowChildren(node, context, reflow_state_->line_first_element, 0);
   }
   return status;
@@ -723,8 +726,18 @@ int32_t ContainerContent::GetLineWidth(const ComputedStyle* style) noexcept {
   return GetWidth() - LeftExtras(style) - RightExtras(style);
 }
 
-LayoutBox* ContainerContent::GetPositionedBoxAt(int32_t /*x*/, int32_t /*y*/) noexcept {
-  return nullptr;
+LayoutBox* ContainerContent::GetPositionedBoxAt(int32_t x, int32_t y) noexcept {
+  LayoutItem* last = static_cast<LayoutItem*>(items_.Last());
+  if (!last || !last->IsLine()) return nullptr;
+  LineItem* line = static_cast<LineItem*>(last);
+  if (x < line->GetX() || x >= line->GetX() + line->GetWidth() || y < line->GetY() ||
+      y >= line->GetY() + line->GetHeight()) {
+    return nullptr;
+  }
+  MarkupNode* element = line->GetFirstElement();
+  LayoutNode* node = element ? element->GetLayoutBox() : nullptr;
+  if (!node || !node->IsPositioned()) return nullptr;
+  return dynamic_cast<LayoutBox*>(node);
 }
 
 int32_t ContainerContent::BeginBlockChild(LayoutContext* context, CascadeNode* /*child_node*/,

@@ -566,8 +566,21 @@ int32_t ContainerContent::CloseLine(LayoutContext* context, int32_t reason) noex
   state->line_has_content = false;
   if (state->line == current) state->line = nullptr;
   if (had_content && state->first_line) {
+    // What waits for the next line was measured in the first-line style:
+    // it is dropped and laid out again from its first element.
     state->first_line = false;
     state->previous_character = 0;
+    state->committed_width = 0;
+    state->pending_width = 0;
+    state->pending_word_width = 0;
+    state->pending_word_minimum = 0;
+    state->pending_whitespace = 0;
+    state->whitespace_pending = false;
+    state->opportunities = 0;
+    state->minimum_piece = 0;
+    state->unbreakable = 0;
+    state->restart_pending = true;
+    ResetLineState();
     return LAYOUT_RESTART;
   }
   return CONTENT_DONE;

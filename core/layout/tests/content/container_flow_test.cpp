@@ -7,6 +7,7 @@
 
 #include "core/base/memory/core_alloc.h"
 #include "core/doctree/names/markup_codes.h"
+#include "core/layout/boxes/block_boxes.h"
 #include "core/layout/tests/content/container_script.h"
 #include "core/layout/tests/layout_fixture.h"
 
@@ -350,6 +351,29 @@ TEST_F(ContainerFlowTest, OutOfMemoryAbortsAndLeavesNothingBehind) {
   EXPECT_GT(failures, 2u);
   Clear();
   EXPECT_EQ(Used(), before);
+}
+
+}  // namespace
+}  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+TEST_F(ContainerFlowTest, PositionedBoxAtAPointOfTheLastLine) {
+  MarkupNode* element = Element(HTML_ELEMENT_SPAN);
+  // The box unlinks itself from the element when it goes.
+  Own<RelativeBlockBox> box(new (std::nothrow) RelativeBlockBox(element, MakeOwn<BlockContent>()));
+  ASSERT_NE(box, nullptr);
+  element->SetLayoutBox(box.get());
+  side_->quirks = true;
+  side_->word_element = element;
+  side_->script = {{Call::WORD, 40}, {Call::FLUSH}};
+  ASSERT_EQ(Run(), CONTENT_DONE);
+  EXPECT_EQ(content_->GetPositionedBoxAt(10, 5), box.get());
+  EXPECT_EQ(content_->GetPositionedBoxAt(10, 40), nullptr);
+  EXPECT_EQ(content_->GetPositionedBoxAt(-1, 5), nullptr);
+  box.reset();
+  EXPECT_EQ(content_->GetPositionedBoxAt(10, 5), nullptr);
 }
 
 }  // namespace

@@ -135,9 +135,17 @@ class ScriptedBoxSide : public ContentBoxSide {
 
   MarkupNode* GetElement() noexcept override { return element; }
   const ComputedStyle* GetStyle() noexcept override { return &style; }
-  int32_t ReflowChildren(CascadeNode*, LayoutContext* context, MarkupNode*,
+  // From start, the replay begins at the first word of that element.
+  int32_t ReflowChildren(CascadeNode*, LayoutContext* context, MarkupNode* start,
                          int32_t) noexcept override {
+    ++walks;
+    bool started = start == nullptr;
     for (const Call& call : script) {
+      if (!started) {
+        started =
+            call.op == Call::WORD_AT && line_elements.at(static_cast<size_t>(call.a)) == start;
+        if (!started) continue;
+      }
       const int32_t status = Replay(call, context);
       if (status != CONTENT_DONE) return status;
     }
@@ -281,6 +289,7 @@ class ScriptedBoxSide : public ContentBoxSide {
   std::vector<int32_t> top_margin;
   std::vector<int32_t> percentage;
   std::vector<std::string> visits;
+  int walks = 0;
 };
 
 // The container's items as text, one per item: "line x,y w=used/width

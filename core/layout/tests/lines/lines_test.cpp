@@ -289,3 +289,59 @@ TEST_F(LinesTest, LineWidthsReachTheContainerThatMeasures) {
 
 }  // namespace
 }  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+TEST_F(LinesTest, FirstLineStyleEndsWithTheFirstLine) {
+  MarkupNode* e0 = Element(HTML_ELEMENT_SPAN);
+  MarkupNode* e1 = Element(HTML_ELEMENT_SPAN);
+  MarkupNode* e2 = Element(HTML_ELEMENT_SPAN);
+  side_->line_elements = {e0, e1, e2};
+  side_->style.pseudoFlags = ComputedStyle::PSEUDO_FIRST_LINE;
+  side_->script = {{Call::WORD_AT, 0, 60}, {Call::FLUSH},          {Call::WORD_AT, 1, 60},
+                   {Call::FLUSH},          {Call::WORD_AT, 2, 60}, {Call::FLUSH}};
+  ASSERT_EQ(Run(), CONTENT_DONE);
+  // The second word was measured in the first-line style, so the walk
+  // starts again from it once the first line is closed.
+  EXPECT_EQ(side_->walks, 2);
+  EXPECT_EQ(DescribeItems(content_.get()),
+            (std::vector<std::string>{"line 0,0 w=60/100 h=12 b=10", "line 0,12 w=60/100 h=12 b=10",
+                                      "line 0,24 w=60/100 h=12 b=10"}));
+  std::vector<bool> styled;
+  for (ListItem* i = content_->Items().First(); i; i = i->Next()) {
+    styled.push_back(static_cast<LineItem*>(i)->IsFirstLineStyled());
+  }
+  EXPECT_EQ(styled, (std::vector<bool>{true, false, false}));
+}
+
+TEST_F(LinesTest, WidowsAndOrphansMarkWhereAPageMayBreak) {
+  struct Row {
+    int16_t widows;
+    int16_t orphans;
+    std::vector<bool> marks;
+  };
+  const Row rows[] = {
+      {2, 2, {false, false, true, true, false}},
+      {1, 1, {false, true, true, true, true}},
+      {3, 3, {false, false, false, false, false}},
+      {2, 4, {false, false, false, false, false}},
+  };
+  for (const Row& row : rows) {
+    Reset();
+    context_.paged_medium = PAGED_PAGINATE;
+    side_->style.widows = row.widows;
+    side_->style.orphans = row.orphans;
+    side_->script = Words({90, 90, 90, 90, 90});
+    ASSERT_EQ(Run(), CONTENT_DONE);
+    std::vector<bool> marks;
+    for (ListItem* i = content_->Items().First(); i; i = i->Next()) {
+      marks.push_back(static_cast<LayoutItem*>(i)->HasBreakBefore());
+    }
+    EXPECT_EQ(marks, row.marks) << row.widows << " " << row.orphans;
+  }
+  context_.paged_medium = PAGED_NONE;
+}
+
+}  // namespace
+}  // namespace layout_test
