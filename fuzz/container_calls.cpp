@@ -199,6 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   side->style.textAlign = ALIGN[(data[1] >> 3) & 3];
   side->style.paddingTop = static_cast<int16_t>(data[2] % 9);
   side->style.textIndent = static_cast<int16_t>(int8_t(data[3]));
+  if (data[1] & 0x80) side->style.pseudoFlags = ComputedStyle::PSEUDO_FIRST_LINE;
   side->bands.intrusion = data[2] % 120;
   side->bands.bottom = data[3] * 3;
   side->ops = data + 4;
@@ -209,7 +210,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   content->SetBoxSide(side.get());
   side->container = content.get();
   LayoutContext context(nullptr);
-  context.bidi_mode = (data[1] >> 5) % 3;
+  context.bidi_mode = ((data[1] >> 5) & 3) % 3;
+  context.paged_medium = (data[2] & 0x80) ? PAGED_PAGINATE : PAGED_NONE;
 
   int32_t status = content->LayoutChildren(nullptr, &context, nullptr, CONTENT_FROM_START);
   if (status == CONTENT_DONE) status = content->FinishLayout(&context);

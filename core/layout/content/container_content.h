@@ -147,6 +147,13 @@ class ContainerContent : public BoxContent {
   // move (no committed or pending width).
   bool IsLineNearlyEmpty() const noexcept;
   bool IsFirstLetterPending() const noexcept;
+  // Before a relatively positioned child: a restart the line asked for is
+  // answered first (LAYOUT_RESTART), else CONTENT_DONE.
+  int32_t PrepareRelativeChild(LayoutContext* context) noexcept;
+  // What waits on the open line is placed before the element's own layout
+  // is skipped; CONTENT_STOP on failure.
+  int32_t FlushPendingRun(CascadeNode* node, LayoutContext* context, MarkupNode* element,
+                          bool keep_minimum) noexcept;
   // Width that may shrink away at a line end, counted like whitespace.
   void AddShrinkable(int32_t width) noexcept;
   // A positioned child's bottom as it extends the container's overflow.

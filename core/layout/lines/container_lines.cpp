@@ -326,6 +326,17 @@ bool ContainerContent::IsFirstLetterPending() const noexcept {
          IsEmpty();
 }
 
+int32_t ContainerContent::PrepareRelativeChild(LayoutContext* /*context*/) noexcept {
+  if (!reflow_state_) return CONTENT_STOP;
+  return reflow_state_->restart_pending ? LAYOUT_RESTART : CONTENT_DONE;
+}
+
+int32_t ContainerContent::FlushPendingRun(CascadeNode* /*node*/, LayoutContext* context,
+                                          MarkupNode* /*element*/, bool keep_minimum) noexcept {
+  const int32_t status = FlushLine(context, false, keep_minimum);
+  return status == CONTENT_DONE || status == LAYOUT_RESTART ? status : CONTENT_STOP;
+}
+
 void ContainerContent::ResetLineState() noexcept {
   ContainerReflowState* state = reflow_state_;
   state->line_height = LINE_METRIC_NONE;

@@ -85,7 +85,12 @@ TEST_F(LineAdapterTest, EdgesCountAsWidthThatCannotWrap) {
 }
 
 TEST_F(LineAdapterTest, WithoutALayoutNothingIsPlaced) {
+  EXPECT_EQ(content_->PrepareRelativeChild(&context_), CONTENT_DONE);
   ASSERT_EQ(content_->FinishLayout(&context_), CONTENT_DONE);
+  // Without a reflow state no line is open: the answer is the stop.
+  EXPECT_EQ(content_->FlushLine(&context_, true, false), CONTENT_STOP);
+  EXPECT_EQ(content_->FlushPendingRun(nullptr, &context_, nullptr, false), CONTENT_STOP);
+  EXPECT_EQ(content_->PrepareRelativeChild(&context_), CONTENT_STOP);
   ContainerLineAdapter line(content_.get(), &context_, nullptr);
   EXPECT_EQ(line.AddInlineBox(nullptr, Box(10, 0)), -1);
   EXPECT_FALSE(line.AddUnbreakableWidth(nullptr, 10, 0, 0, 0));
