@@ -46,6 +46,25 @@ int32_t ClassOf(const char16_t* first) noexcept {
   return GetBidiClass(c);
 }
 
+// Narrow text stops at a block: walking from the line's first element to
+// the end of the container's subtree, the first element with a box whose
+// content is not inline, or that is a list item, ends the walk; only a
+// block that is not a list item lets the line be narrowed.
+bool TextRunEndsAtBlock(MarkupNode* container, MarkupNode* first) noexcept {
+  if (!container || !first) return false;
+  const TreeNode* end = container->NextAfterSubtree();
+  for (TreeNode* node = first; node && node != end; node = node->Next()) {
+    MarkupNode* element = static_cast<MarkupNode*>(node);
+    if (element == container || !element->IsElement()) continue;
+    LayoutNode* box = element->GetLayoutBox();
+    if (!box) continue;
+    if (element->Type() == HTML_ELEMENT_LI) return false;
+    const BoxContent* content = box->GetContent();
+    if (!content || !content->IsInline()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 BidiResolver* ContainerContent::GetBidiResolver() const noexcept { return bidi_; }
@@ -461,6 +480,28 @@ int32_t ContainerContent::NewLine(LayoutContext* context, MarkupNode* first_elem
     width = band.width;
     state->band_height = band.height;
     state->float_intrusion = static_cast<int16_t>(Clamp16(state->content_width - band.width));
+  }
+
+  const int32_t limit = context->maximum_width;
+  if (limit > 0 && width > std::max(limit, length)) {
+    const bool continues =
+        previous_with_content && previous_with_content->IsLine() &&
+        (static_cast<LineItem*>(previous_with_content)->GetFlagWord() & LINE_NARROWED) &&
+        !static_cast<LineItem*>(previous_with_content)->EndsParagraph();
+    const int32_t metric =
+        state->line_ascent == LINE_METRIC_NONE ? 0 : state->line_ascent + state->line_descent;
+    const int32_t height = std::max<int32_t>(metric, state->line_height);
+    if ((continues || (height < 30 && side->AllowsNarrowing())) &&
+        TextRunEndsAtBlock(side->GetElement(), first_element)) {
+      const int32_t narrowed = std::max(limit, length);
+      if (style->textAlign == CSS_KW_RIGHT) {
+        x += width - narrowed;
+      } else if (style->textAlign == CSS_KW_CENTER) {
+        x += (width - narrowed) >> 1;
+      }
+      width = narrowed;
+      line->SetFlag(LINE_NARROWED, true);
+    }
   }
 
   if (!previous_with_content) {

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "core/layout/boxes/layout_box.h"
+#include "core/layout/content/inline_content.h"
 #include "core/layout/lines/bidi_resolver.h"
 #include "core/layout/tests/content/container_script.h"
 #include "core/layout/tests/layout_fixture.h"
@@ -341,6 +343,52 @@ TEST_F(LinesTest, WidowsAndOrphansMarkWhereAPageMayBreak) {
     EXPECT_EQ(marks, row.marks) << row.widows << " " << row.orphans;
   }
   context_.paged_medium = PAGED_NONE;
+}
+
+}  // namespace
+}  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+TEST_F(LinesTest, NarrowTextStopsShortOfAFollowingBlock) {
+  struct Row {
+    const char* name;
+    int32_t second_type;
+    bool second_inline;
+    int16_t align;
+    std::string line;
+  };
+  const Row rows[] = {
+      {"a block follows", HTML_ELEMENT_P, false, CSS_KW_LEFT, "line 0,0 w=30/80 h=12 b=10"},
+      {"right-aligned", HTML_ELEMENT_P, false, CSS_KW_RIGHT, "line 120,0 w=30/80 h=12 b=10"},
+      {"centred", HTML_ELEMENT_P, false, CSS_KW_CENTER, "line 60,0 w=30/80 h=12 b=10"},
+      {"only inline content", HTML_ELEMENT_SPAN, true, CSS_KW_LEFT, "line 0,0 w=30/200 h=12 b=10"},
+      {"a list item follows", HTML_ELEMENT_LI, false, CSS_KW_LEFT, "line 0,0 w=30/200 h=12 b=10"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Reset();
+    MarkupNode* div = Element(HTML_ELEMENT_DIV);
+    MarkupNode* span = Element(HTML_ELEMENT_SPAN, div);
+    MarkupNode* second = Element(row.second_type, div);
+    Own<LayoutBox> span_box(new (std::nothrow) LayoutBox(span, MakeOwn<InlineContent>()));
+    Own<LayoutBox> second_box(row.second_inline
+                                  ? new (std::nothrow) LayoutBox(second, MakeOwn<InlineContent>())
+                                  : new (std::nothrow) LayoutBox(second, MakeOwn<BlockContent>()));
+    span->SetLayoutBox(span_box.get());
+    second->SetLayoutBox(second_box.get());
+    side_->element = div;
+    side_->box_width = 200;
+    side_->style.textAlign = row.align;
+    side_->line_elements = {span};
+    side_->script = {{Call::WORD_AT, 0, 30}, {Call::FLUSH}};
+    context_.maximum_width = 80;
+    ASSERT_EQ(Run(), CONTENT_DONE);
+    EXPECT_EQ(DescribeItems(content_.get()), std::vector<std::string>{row.line});
+    content_.reset();
+  }
+  context_.maximum_width = 0;
 }
 
 }  // namespace
