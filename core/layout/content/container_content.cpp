@@ -610,7 +610,16 @@ void ContainerContent::AddChildWidths(int32_t narrow_minimum, int32_t minimum,
   low += state->start_float_minimum;
   const int64_t extras = LeftExtras(style) + RightExtras(style);
   const bool border_box = style->boxSizing == CSS_KW_BORDER_BOX;
-  if (style->width >= 0 && !side->IsTableCell()) narrow = low = high = style->width;
+  if (side->IsTableCell()) {
+    const int32_t fixed = side->GetCellFixedWidth();
+    if (fixed >= 0) {
+      const int32_t mode = side->GetLayoutMode();
+      if (side->CellHasNowrap() && mode != 1 && mode != 2) low = std::max<int64_t>(low, fixed);
+      high = std::max<int64_t>(high, fixed);
+    }
+  } else if (style->width >= 0) {
+    narrow = low = high = style->width;
+  }
   if (border_box) {
     narrow += extras;
     low += extras;

@@ -114,6 +114,12 @@ class ContentBoxSide {
   // The document's layout mode (0 normal, 1 to 4 the narrowing modes).
   virtual int32_t GetLayoutMode() noexcept { return 0; }
 
+  // Table cells: the fixed width of the cell's width attribute, or of its
+  // column, less the cell's horizontal extras (-1 none), and whether a td
+  // or th has nowrap.
+  virtual int32_t GetCellFixedWidth() noexcept { return -1; }
+  virtual bool CellHasNowrap() noexcept { return false; }
+
   // The container the element flows in, or null.
   virtual ContainerContent* GetParentContainer() noexcept { return nullptr; }
   // Ancestors for percentage heights, from the nearest; false past the last.

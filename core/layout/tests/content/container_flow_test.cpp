@@ -292,6 +292,31 @@ TEST_F(ContainerFlowTest, ChildWidthsRaiseTheStoredWidthsAndPercentagesPickTheWi
   EXPECT_EQ(narrow + minimum + maximum, 0);
 }
 
+TEST_F(ContainerFlowTest, CellFixedWidthRaisesTheMaximumAndNowrapTheMinimum) {
+  struct Row {
+    int32_t fixed;
+    bool nowrap;
+    std::vector<int32_t> widths;
+  };
+  const Row rows[] = {
+      {-1, false, {20, 30, 60}},
+      {100, false, {20, 30, 100}},
+      {100, true, {20, 100, 100}},
+      {10, true, {20, 30, 60}},
+  };
+  for (const Row& row : rows) {
+    Reset();
+    side_->table_cell = true;
+    side_->cell_fixed_width = row.fixed;
+    side_->cell_nowrap = row.nowrap;
+    ASSERT_EQ(content_->LayoutChildren(nullptr, &context_, nullptr, CONTENT_FROM_START),
+              CONTENT_DONE);
+    content_->AddChildWidths(20, 30, 60);
+    ASSERT_EQ(content_->FinishLayout(&context_), CONTENT_DONE);
+    EXPECT_EQ(side_->widths, row.widths) << row.fixed << " " << row.nowrap;
+  }
+}
+
 TEST_F(ContainerFlowTest, WidthsStayInTheirFields) {
   side_->table_cell = true;
   ASSERT_EQ(content_->LayoutChildren(nullptr, &context_, nullptr, CONTENT_FROM_START),

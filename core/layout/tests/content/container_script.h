@@ -213,6 +213,8 @@ class ScriptedBoxSide : public ContentBoxSide {
   bool IsFloatingOrPositioned() noexcept override { return floating; }
   bool TracksAbsolutePositions() noexcept override { return tracks_absolute; }
   int32_t GetBoxWidth() noexcept override { return box_width; }
+  int32_t GetCellFixedWidth() noexcept override { return cell_fixed_width; }
+  bool CellHasNowrap() noexcept override { return cell_nowrap; }
   FloatBands* GetFloatBands() noexcept override { return floats; }
   bool GetHeightAncestor(int32_t index, HeightAncestor* ancestor) noexcept override {
     if (index < 0 || index >= static_cast<int32_t>(ancestors.size())) return false;
@@ -277,6 +279,8 @@ class ScriptedBoxSide : public ContentBoxSide {
   bool table_cell = false;
   bool floating = false;
   bool tracks_absolute = false;
+  int32_t cell_fixed_width = -1;
+  bool cell_nowrap = false;
   int32_t box_width = 200;
   int32_t strut_height = 0;
   int32_t strut_ascent = 0;
