@@ -317,6 +317,61 @@ TEST_F(ContainerFlowTest, CellFixedWidthRaisesTheMaximumAndNowrapTheMinimum) {
   }
 }
 
+TEST_F(ContainerFlowTest, BaselinesComeFromTheFirstOrLastLine) {
+  struct Row {
+    const char* name;
+    std::vector<Call> calls;
+    bool on_line;
+    int32_t baseline;
+    int32_t top_baseline;
+    int16_t origin_x;
+    int32_t origin_y;
+  };
+  side_->box_width = 50;
+  const Row rows[] = {
+      {"two lines",
+       {{Call::WORD, 40}, {Call::FLUSH}, {Call::WORD, 40}, {Call::FLUSH}},
+       false,
+       10,
+       10,
+       0,
+       0},
+      {"two lines on a line",
+       {{Call::WORD, 40}, {Call::FLUSH}, {Call::WORD, 40}, {Call::FLUSH}},
+       true,
+       10,
+       22,
+       0,
+       0},
+      {"a block only, on a line", {{Call::BLOCK, 0}}, true, 0, 30 + 6, 0, 0},
+      {"a line then a block",
+       {{Call::WORD, 40}, {Call::FLUSH}, {Call::BLOCK, 0}},
+       false,
+       10,
+       10,
+       0,
+       12},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Reset();
+    side_->box_width = 50;
+    side_->quirks = true;
+    side_->sits_on_line = row.on_line;
+    side_->style.marginBottom = 6;
+    Block(30, 0, 0);
+    side_->script = row.calls;
+    ASSERT_EQ(Run(), CONTENT_DONE);
+    EXPECT_EQ(content_->GetBaseline(), row.baseline);
+    EXPECT_EQ(content_->GetTopBaseline(nullptr, false), row.top_baseline);
+    int16_t x = -1;
+    int32_t y = -1;
+    content_->GetLastChildOrigin(&x, &y);
+    EXPECT_EQ(x, row.origin_x);
+    EXPECT_EQ(y, row.origin_y);
+  }
+}
+
 TEST_F(ContainerFlowTest, WidthsStayInTheirFields) {
   side_->table_cell = true;
   ASSERT_EQ(content_->LayoutChildren(nullptr, &context_, nullptr, CONTENT_FROM_START),

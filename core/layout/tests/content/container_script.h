@@ -212,6 +212,7 @@ class ScriptedBoxSide : public ContentBoxSide {
   bool IsTableCell() noexcept override { return table_cell; }
   bool IsFloatingOrPositioned() noexcept override { return floating; }
   bool TracksAbsolutePositions() noexcept override { return tracks_absolute; }
+  bool SitsOnLine() noexcept override { return sits_on_line; }
   int32_t GetBoxWidth() noexcept override { return box_width; }
   int32_t GetCellFixedWidth() noexcept override { return cell_fixed_width; }
   bool CellHasNowrap() noexcept override { return cell_nowrap; }
@@ -279,6 +280,7 @@ class ScriptedBoxSide : public ContentBoxSide {
   bool table_cell = false;
   bool floating = false;
   bool tracks_absolute = false;
+  bool sits_on_line = false;
   int32_t cell_fixed_width = -1;
   bool cell_nowrap = false;
   int32_t box_width = 200;
