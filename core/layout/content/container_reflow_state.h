@@ -61,6 +61,12 @@ struct ContainerReflowState {
   int32_t extent_right = 0;
   int16_t extent_top = 0;
   int16_t extent_bottom = 0;
+  // What the placed content of the open line reaches, merged at each
+  // placement.
+  int32_t line_extent_left = INT_MAX;
+  int32_t line_extent_right = 0;
+  int16_t line_extent_top = 0;
+  int16_t line_extent_bottom = 0;
   MarkupNode* line_first_element = nullptr;
   MarkupNode* pending_first_element = nullptr;
   uint32_t previous_character = 0;

@@ -397,10 +397,10 @@ int32_t ContainerContent::FlushLine(LayoutContext* context, bool end_line,
     }
     const int32_t ascent = state->line_ascent == LINE_METRIC_NONE ? 0 : state->line_ascent;
     const int32_t descent = state->line_descent == LINE_METRIC_NONE ? 0 : state->line_descent;
-    if (state->extent_left != INT_MAX) {
-      const int32_t line_start = state->inline_position - line->GetUsedWidth();
-      (void)line_start;
-    }
+    state->line_extent_left = std::min(state->line_extent_left, state->extent_left);
+    state->line_extent_right = std::max(state->line_extent_right, state->extent_right);
+    state->line_extent_top = std::max(state->line_extent_top, state->extent_top);
+    state->line_extent_bottom = std::max(state->line_extent_bottom, state->extent_bottom);
     if (length != 0 || whitespace != 0 || state->line_has_content) {
       line->AddContent(length, whitespace, opportunities, ascent, descent);
     }
@@ -452,6 +452,10 @@ int32_t ContainerContent::NewLine(LayoutContext* context, MarkupNode* first_elem
   InsertItem(line);
   state->line = line;
   state->line_closed = false;
+  state->line_extent_left = INT_MAX;
+  state->line_extent_right = 0;
+  state->line_extent_top = 0;
+  state->line_extent_bottom = 0;
 
   if (!side->IsQuirksMode()) {
     int32_t strut_height = 0;
@@ -533,16 +537,15 @@ int32_t ContainerContent::NewLine(LayoutContext* context, MarkupNode* first_elem
 
 void ContainerContent::StoreLineOverflow(LineItem* line) noexcept {
   ContainerReflowState* state = reflow_state_;
-  if (state->extent_left == INT_MAX && state->extent_top == 0 && state->extent_bottom == 0) {
+  if (state->line_extent_left == INT_MAX && state->line_extent_top == 0 &&
+      state->line_extent_bottom == 0) {
     line->ClearOverflow();
     return;
   }
-  const int32_t above = state->extent_top;
-  const int32_t below = state->extent_bottom;
   const int32_t line_start = line->GetInlinePosition();
-  const bool left = state->extent_left != INT_MAX && state->extent_left < line_start;
-  const bool right = state->extent_right > line_start + line->GetWidth();
-  line->SetOverflow(above, below, left, right);
+  const bool left = state->line_extent_left != INT_MAX && state->line_extent_left < line_start;
+  const bool right = state->line_extent_right > line_start + line->GetWidth();
+  line->SetOverflow(state->line_extent_top, state->line_extent_bottom, left, right);
 }
 
 void ContainerContent::CountLine() noexcept {

@@ -393,3 +393,35 @@ TEST_F(LinesTest, NarrowTextStopsShortOfAFollowingBlock) {
 
 }  // namespace
 }  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+TEST_F(LinesTest, ClosedLinesRecordHowFarTheirContentReaches) {
+  ASSERT_EQ(content_->LayoutChildren(nullptr, &context_, nullptr, CONTENT_FROM_START),
+            CONTENT_DONE);
+  static const char16_t letter = u'a';
+  // A plain word, then one reaching 20 above and 600 below, and 8 past the
+  // line's left edge.
+  ASSERT_EQ(
+      content_->AddWord(nullptr, &context_, 30, 30, 10, 2, 0, 0, 0, 0, 0, &letter, false, false),
+      CONTENT_DONE);
+  ASSERT_EQ(content_->FlushLine(&context_, false, false), CONTENT_DONE);
+  ASSERT_EQ(content_->BreakLine(&context_, nullptr, true), CONTENT_DONE);
+  ASSERT_EQ(
+      content_->AddWord(nullptr, &context_, 30, 30, 10, 2, 0, 20, 600, 8, 0, &letter, false, false),
+      CONTENT_DONE);
+  ASSERT_EQ(content_->FinishLayout(&context_), CONTENT_DONE);
+  LineItem* plain = static_cast<LineItem*>(content_->Items().First());
+  LineItem* tall = static_cast<LineItem*>(plain->NextItem());
+  ASSERT_NE(tall, nullptr);
+  EXPECT_EQ(plain->GetOverflowAbove(), 0);
+  EXPECT_EQ(plain->GetOverflowBelow(), 0);
+  EXPECT_FALSE(plain->GetPaintWord() & (LINE_EXTENDS_LEFT | LINE_EXTENDS_RIGHT));
+  EXPECT_EQ(tall->GetOverflowAbove(), 20);
+  EXPECT_EQ(tall->GetOverflowBelow(), 511);
+  EXPECT_TRUE(tall->GetPaintWord() & LINE_EXTENDS_LEFT);
+}
+
+}  // namespace
+}  // namespace layout_test
