@@ -166,7 +166,7 @@ LayoutItem* ContainerContent::LastItemWithContent() const noexcept {
   return nullptr;
 }
 
-int32_t ContainerContent::GetTopBaseline(CascadeNode* node, bool flag) noexcept {
+int32_t ContainerContent::GetTopBaseline(CascadeNode* /*node*/, bool /*flag*/) noexcept {
   ContentBoxSide* side = Side();
   const ComputedStyle* style = Style();
   if (!side || !style || !side->SitsOnLine() || style->overflowX != CSS_KW_VISIBLE) {
@@ -177,8 +177,6 @@ int32_t ContainerContent::GetTopBaseline(CascadeNode* node, bool flag) noexcept 
     if (!item->HasContent(false)) continue;
     if (item->IsLine()) return item->GetY() + item->GetBaselineOffset();
   }
-  (void)node;
-  (void)flag;
   return GetHeight() + style->marginBottom;
 }
 

@@ -112,7 +112,6 @@ bool ContainerContent::CheckBidi() const noexcept { return !bidi_ || !bidi_->Has
 
 int32_t ContainerContent::PushBidi(LayoutContext* context, int32_t bidi_class, int32_t width,
                                    MarkupNode* element) noexcept {
-  ContainerReflowState* state = reflow_state_;
   if (!bidi_ && !EnsureBidiResolver(context, false)) return LAYOUT_ABORT;
   int32_t position = 0;
   (void)GetLinePosition(nullptr, context, &position);
@@ -130,7 +129,6 @@ int32_t ContainerContent::PushBidi(LayoutContext* context, int32_t bidi_class, i
       if (line->GetInlinePosition() <= changed) break;
     }
   }
-  (void)state;
   return CONTENT_DONE;
 }
 
