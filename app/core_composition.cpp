@@ -6,40 +6,48 @@
 #include <iterator>
 #include <string>
 
-#include "core/file/error_log_console_module.h"
-#include "core/file/core_file_bytes_reader.h"
-#include "core/graphics/images/image_module.h"
-#include "core/base/memory/own.h"
+#include "app/device_pref_module.h"
 #include "core/base/language/language_module.h"
-#include "core/base/status/raise.h"
+#include "core/base/memory/own.h"
 #include "core/base/module/utilities_module.h"
+#include "core/base/status/raise.h"
+#include "core/doctree/document/markup_module.h"
+#include "core/doctree/hooks/css_length_converter.h"
+#include "core/doctree/hooks/style_text_hooks.h"
+#include "core/doctree/names/markup_names.h"
 #include "core/encodings/charsets/charset_module.h"
 #include "core/encodings/mime/charset_data_decoder.h"
 #include "core/encodings/mime/deflate_decoder.h"
 #include "core/encodings/mime/header_value_decode.h"
 #include "core/encodings/mime/wbxml_decoder.h"
+#include "core/file/core_file_bytes_reader.h"
+#include "core/file/error_log_console_module.h"
+#include "core/graphics/images/image_module.h"
+#include "core/layout/cascade/svg_computed_props.h"
+#include "core/layout/text/font_run_cursor.h"
 #include "core/mail/mime_message_reader.h"
-#include "app/device_pref_module.h"
 #include "core/modules/module_slots.h"
 #include "core/net/ftp/ftp_control_link.h"
 #include "core/net/http_info.h"
 #include "core/net/http_server_entry.h"
 #include "core/net/http_server_link.h"
+#include "core/net/loaders/file_loader.h"
 #include "core/net/loaders/http_loader.h"
 #include "core/net/loaders/http_loader_module.h"
-#include "core/net/loaders/file_loader.h"
 #include "core/net/loaders/internal_loader.h"
 #include "core/net/loaders/sniff_content.h"
 #include "core/net/loaders/tv_loader.h"
+#include "core/port/font_engine.h"
+#include "core/port/port_data_table.h"
 #include "core/prefs/console_pref_adapter.h"
-#include "core/security/cert/cert_library.h"
-#include "core/security/crypto/random_pool.h"
-#include "core/security/crypto/tls_hash.h"
 #include "core/prefs/pref_module.h"
 #include "core/script/compiler/script_program_file.h"
 #include "core/script/host/script_engine.h"
 #include "core/script/host/script_engine_service.h"
 #include "core/script/script_engine_globals.h"
+#include "core/security/cert/cert_library.h"
+#include "core/security/crypto/random_pool.h"
+#include "core/security/crypto/tls_hash.h"
 #include "core/security/security_module.h"
 #include "core/security/settings/builtin_authorities.h"
 #include "core/security/settings/bundle_certificate_source.h"
@@ -47,34 +55,27 @@
 #include "core/security/tls/tls_client_link.h"
 #include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_settings.h"
+#include "core/style/computed/cascade_pools_module.h"
+#include "core/style/computed/length_resolution.h"
+#include "core/style/computed/list_marker.h"
+#include "core/style/computed/style_item_pool_module.h"
+#include "core/style/computed/viewport_meta.h"
+#include "core/style/fonts/fonts_module.h"
+#include "core/style/module/style_module.h"
 #include "core/url/auth/digest_auth.h"
 #include "core/url/cache/disk_cache.h"
 #include "core/url/cache/private_data.h"
-#include "core/url/resource/content_codes.h"
-#include "core/url/resource/url_attributes.h"
 #include "core/url/headers/name_value_list.h"
+#include "core/url/model/url_host.h"
 #include "core/url/pages/feed_page.h"
 #include "core/url/pages/generated_page.h"
 #include "core/url/pages/internal_file_source.h"
 #include "core/url/pages/module_pages.h"
-#include "core/url/model/url_host.h"
-#include "core/url/service/url_module.h"
+#include "core/url/resource/content_codes.h"
+#include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_reader.h"
-#include "core/doctree/document/markup_module.h"
-#include "core/doctree/hooks/css_length_converter.h"
-#include "core/doctree/names/markup_names.h"
-#include "core/layout/text/font_run_cursor.h"
-#include "core/style/computed/cascade_pools_module.h"
-#include "core/style/computed/length_resolution.h"
-#include "core/style/computed/style_item_pool_module.h"
-#include "core/doctree/hooks/style_text_hooks.h"
-#include "core/style/computed/list_marker.h"
-#include "core/style/computed/viewport_meta.h"
-#include "core/style/fonts/fonts_module.h"
-#include "core/port/font_engine.h"
-#include "core/port/port_data_table.h"
-#include "core/style/module/style_module.h"
 #include "core/url/resource/url_resource.h"
+#include "core/url/service/url_module.h"
 #include "platforms/winmob/port/port_objects_module.h"
 #include "platforms/winmob/port/win_connection_manager.h"
 #include "platforms/winmob/port/win_network.h"
@@ -84,7 +85,8 @@ namespace {
 // The stages readers are set up with.
 class ReaderDecoderMaker final : public UrlReaderHook {
  public:
-  Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window* window, Own<Data_Decoder>* out) override {
+  Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window* window,
+                     Own<Data_Decoder>* out) override {
     switch (kind) {
       case DecoderKind::CHARSET:
         *out = MakeCharsetDataDecoder(reader, UrlReader::DecodingWindow(window));
@@ -179,7 +181,8 @@ class FileSourcePage final : SourceName, public InternalFileSourceLink, public I
  public:
   FileSourcePage(InternalFileSource* source, UniString name) noexcept
       : SourceName(std::move(name)),
-        InternalPageHandler(std::u16string_view(SourceName::name.CStr(), static_cast<size_t>(SourceName::name.Length())),
+        InternalPageHandler(std::u16string_view(SourceName::name.CStr(),
+                                                static_cast<size_t>(SourceName::name.Length())),
                             false),
         source_(source) {}
   Mode ModeFor(const UrlHandle&) override { return PROVIDE_FILE; }
@@ -257,6 +260,7 @@ struct RealModules {
   CascadePoolsModule cascade_pools;
   StyleItemPoolModule style_item_pool;
   FontsModule fonts;
+  SvgStylePoolModule svg_style_pool;
   SecurityModule security;
   UrlModule url;
   NetworkModule network;
@@ -318,16 +322,21 @@ Status InstallCoreModules() {
     CoreModule* module;
   } slots[] = {
       {MODULE_SLOT_FONT_ENGINE, &modules.font_engine},
-      {MODULE_SLOT_PORT_OBJECTS, &modules.port_objects}, {MODULE_SLOT_UTILITIES, &modules.utilities},
-      {MODULE_SLOT_PREFERENCES, &modules.preferences},   {MODULE_SLOT_CONSOLE, &modules.console},
+      {MODULE_SLOT_PORT_OBJECTS, &modules.port_objects},
+      {MODULE_SLOT_UTILITIES, &modules.utilities},
+      {MODULE_SLOT_PREFERENCES, &modules.preferences},
+      {MODULE_SLOT_CONSOLE, &modules.console},
       {MODULE_SLOT_CHARSETS, &modules.charsets},
-      {MODULE_SLOT_LANGUAGE, &modules.language},         {MODULE_SLOT_MARKUP, &modules.markup},
+      {MODULE_SLOT_LANGUAGE, &modules.language},
+      {MODULE_SLOT_MARKUP, &modules.markup},
       {MODULE_SLOT_URL, &modules.url},
       {MODULE_SLOT_STYLE, &modules.style},
       {MODULE_SLOT_CASCADE_POOLS, &modules.cascade_pools},
       {MODULE_SLOT_STYLE_ITEM_POOL, &modules.style_item_pool},
       {MODULE_SLOT_FONTS, &modules.fonts},
-      {MODULE_SLOT_SECURITY, &modules.security},         {MODULE_SLOT_NETWORK, &modules.network},
+      {MODULE_SLOT_SVG, &modules.svg_style_pool},
+      {MODULE_SLOT_SECURITY, &modules.security},
+      {MODULE_SLOT_NETWORK, &modules.network},
       {MODULE_SLOT_CONNECTIONS, &modules.connections},
       {MODULE_SLOT_HTTP_LOADERS, &modules.http_loaders},
       {MODULE_SLOT_SCRIPT_ENGINE, &modules.script_engine},
@@ -344,9 +353,8 @@ Status InstallCoreModules() {
   links.add_stored = &AddStoredLink;
   SetDiskCacheLinkHooks(links);
   // System colours in pages are the device's UI colours.
-  modules.markup.SetSystemColorSourceGetter([]() -> PortUiDefaults* {
-    return g_modules->port_objects.UiDefaults();
-  });
+  modules.markup.SetSystemColorSourceGetter(
+      []() -> PortUiDefaults* { return g_modules->port_objects.UiDefaults(); });
   UrlHostSecurityHooks hooks;
   hooks.forget_sessions = &TlsForgetHostSessions;
   hooks.expire_client_certificates = &TlsExpireHostClientCertificates;
@@ -406,9 +414,13 @@ Status RegisterCoreInternalSources() {
   return url->Facade()->RegisterInternalFileSource(&g_modules->image_style_sheet);
 }
 
-PortObjectsModule* CorePortObjects() noexcept { return g_modules ? &g_modules->port_objects : nullptr; }
+PortObjectsModule* CorePortObjects() noexcept {
+  return g_modules ? &g_modules->port_objects : nullptr;
+}
 
-DevicePrefModule* CorePreferences() noexcept { return g_modules ? &g_modules->preferences : nullptr; }
+DevicePrefModule* CorePreferences() noexcept {
+  return g_modules ? &g_modules->preferences : nullptr;
+}
 
 Status CommitCorePreferences() {
   DevicePrefModule* preferences = CorePreferences();
@@ -416,7 +428,9 @@ Status CommitCorePreferences() {
   return RecoveryFrame::Run([preferences] { preferences->CommitFiles(); });
 }
 
-ScriptEngineService* CoreScriptEngineService() noexcept { return g_modules ? &g_modules->script_engine.service : nullptr; }
+ScriptEngineService* CoreScriptEngineService() noexcept {
+  return g_modules ? &g_modules->script_engine.service : nullptr;
+}
 
 Status StartCoreScriptEngine() {
   ScriptEngineService* service = CoreScriptEngineService();
@@ -441,5 +455,6 @@ ScriptMemorySettings CoreScriptMemorySettings() {
 
 bool CheckCoreScriptMemory() {
   ScriptEngineService* service = CoreScriptEngineService();
-  return service != nullptr && service->CheckMemory(CoreScriptMemorySettings(), g_core.MemoryBudget());
+  return service != nullptr &&
+         service->CheckMemory(CoreScriptMemorySettings(), g_core.MemoryBudget());
 }

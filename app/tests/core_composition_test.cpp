@@ -1,6 +1,11 @@
 #include "app/core_composition.h"
 
 #include <gtest/gtest.h>
+#include <wince/kernel.h>
+#include <wince/registry.h>
+#include <wince/testing/device_fixture.h>
+#include <wince/window.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <fstream>
@@ -8,62 +13,55 @@
 #include <string>
 #include <vector>
 
-#include <zlib.h>
-
-#include <wince/kernel.h>
-#include <wince/registry.h>
-#include <wince/testing/device_fixture.h>
-#include <wince/window.h>
-
-#include "core/script/compiler/script_program_file.h"
-#include "core/file/error_log_console_module.h"
-#include "core/file/error_log_settings_watcher.h"
-#include "core/base/console/message_console.h"
-#include "core/base/module/core.h"
-#include "core/base/language/language_module.h"
-#include "core/base/messages/message_listener.h"
-#include "core/base/status/raise.h"
-#include "core/base/testing/alloc_failure_sweep.h"
-#include "core/base/module/utilities_module.h"
 #include "app/core_startup.h"
 #include "app/device_pref_module.h"
-#include "core/modules/module_slots.h"
-#include "core/style/computed/cascade_pools_module.h"
-#include "core/style/computed/style_item_pool.h"
-#include "core/style/computed/style_item_pool_module.h"
+#include "core/base/console/message_console.h"
+#include "core/base/language/language_module.h"
+#include "core/base/messages/message_listener.h"
+#include "core/base/module/core.h"
+#include "core/base/module/utilities_module.h"
+#include "core/base/status/raise.h"
+#include "core/base/testing/alloc_failure_sweep.h"
+#include "core/base/time/current_time.h"
+#include "core/doctree/document/markup_module.h"
+#include "core/doctree/names/colors.h"
+#include "core/file/error_log_console_module.h"
+#include "core/file/error_log_settings_watcher.h"
 #include "core/graphics/images/image_module.h"
+#include "core/layout/cascade/svg_computed_props.h"
+#include "core/modules/module_slots.h"
 #include "core/net/http_info.h"
 #include "core/net/loaders/sniff_content.h"
-#include "core/security/security_module.h"
-#include "core/security/tls/tls_server_info.h"
-#include "core/security/tls/tls_settings.h"
-#include "core/url/cache/private_data.h"
-#include "core/url/testing/url_data.h"
-#include "core/url/auth/digest_auth.h"
-#include "core/base/time/current_time.h"
-#include "core/url/headers/name_value_list.h"
-#include "core/url/model/url_host.h"
-#include "core/url/cache/disk_cache.h"
-#include "core/url/resource/cache_content.h"
-#include "core/url/service/url_module.h"
-#include "core/url/resource/mime_message_process.h"
-#include "core/doctree/document/markup_module.h"
-#include "core/style/module/style_module.h"
-#include "core/doctree/names/colors.h"
-#include "core/url/resource/cache_content.h"
-#include "core/url/resource/content_codes.h"
-#include "core/url/service/net_errors.h"
-#include "core/url/pages/error_page.h"
-#include "core/url/resource/url_attributes.h"
-#include "core/url/resource/url_reader.h"
-#include "core/url/resource/url_resource.h"
-#include "core/xml/xml_ns_registry.h"
 #include "core/prefs/console_pref_reports.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/host/site_override_loader.h"
 #include "core/prefs/pref_module.h"
+#include "core/script/compiler/script_program_file.h"
 #include "core/script/host/script_engine.h"
 #include "core/script/host/script_engine_service.h"
+#include "core/security/security_module.h"
+#include "core/security/tls/tls_server_info.h"
+#include "core/security/tls/tls_settings.h"
+#include "core/style/computed/cascade_pools_module.h"
+#include "core/style/computed/style_item_pool.h"
+#include "core/style/computed/style_item_pool_module.h"
+#include "core/style/module/style_module.h"
+#include "core/url/auth/digest_auth.h"
+#include "core/url/cache/disk_cache.h"
+#include "core/url/cache/private_data.h"
+#include "core/url/headers/name_value_list.h"
+#include "core/url/model/url_host.h"
+#include "core/url/pages/error_page.h"
+#include "core/url/resource/cache_content.h"
+#include "core/url/resource/content_codes.h"
+#include "core/url/resource/mime_message_process.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_reader.h"
+#include "core/url/resource/url_resource.h"
+#include "core/url/service/net_errors.h"
+#include "core/url/service/url_module.h"
+#include "core/url/testing/url_data.h"
+#include "core/xml/xml_ns_registry.h"
 #include "platforms/winmob/port/language_file.h"
 #include "platforms/winmob/port/port_environment.h"
 #include "platforms/winmob/port/port_objects_module.h"
@@ -114,7 +112,8 @@ class CoreCompositionTest : public wince::DeviceFixture {
   }
 
   void PutLanguageFile() {
-    WriteHostFile(std::string(PROFILE) + "locale/english.lng", HostFile(NIMBO_SOURCE_DIR "/data/english.lng"));
+    WriteHostFile(std::string(PROFILE) + "locale/english.lng",
+                  HostFile(NIMBO_SOURCE_DIR "/data/english.lng"));
   }
 
   Status Start() {
@@ -169,6 +168,8 @@ TEST_F(CoreCompositionTest, TheStartUpRunsTheRealModulesOverTheDevice) {
   EXPECT_EQ(StyleModule::Active(), g_core.Module(MODULE_SLOT_STYLE));
   EXPECT_EQ(CascadePoolsModule::Active(), g_core.Module(MODULE_SLOT_CASCADE_POOLS));
   EXPECT_EQ(StyleItemPoolModule::Active(), g_core.Module(MODULE_SLOT_STYLE_ITEM_POOL));
+  // SVG styles take their records from the pool in the SVG slot.
+  EXPECT_EQ(SvgStylePoolModule::Active(), g_core.Module(MODULE_SLOT_SVG));
   // Elements give their pooled style items back to the pool.
   ASSERT_NE(MarkupModule::Active(), nullptr);
   EXPECT_EQ(MarkupModule::Active()->PresentationPool(), StyleItemPool::Active());
@@ -215,17 +216,23 @@ TEST_F(CoreCompositionTest, TheStartUpRunsTheRealModulesOverTheDevice) {
   EXPECT_EQ(NetworkText("Network", "HTTP Accept Language"), "en-US,en;q=0.9");
   ASSERT_EQ(network->WriteInt(offline, 0), STATUS_OK);
   wince::HKEY key = nullptr;
-  ASSERT_EQ(wince::RegOpenKeyExW(wince::HKEY_CURRENT_USER, REGISTRY_USER_PREFS, 0, wince::KEY_READ, &key), 0);
+  ASSERT_EQ(
+      wince::RegOpenKeyExW(wince::HKEY_CURRENT_USER, REGISTRY_USER_PREFS, 0, wince::KEY_READ, &key),
+      0);
   wince::DWORD value = 9, size = sizeof(value), type = 0;
-  ASSERT_EQ(wince::RegQueryValueExW(key, u"Offline Mode", nullptr, &type, reinterpret_cast<wince::BYTE*>(&value), &size), 0);
+  ASSERT_EQ(wince::RegQueryValueExW(key, u"Offline Mode", nullptr, &type,
+                                    reinterpret_cast<wince::BYTE*>(&value), &size),
+            0);
   wince::RegCloseKey(key);
   EXPECT_EQ(value, 0u);  // the change went back to the registry
 
   // A change of the error-log settings reaches the console's watcher.
   RunDue();
-  ErrorLogConsoleModule* console = dynamic_cast<ErrorLogConsoleModule*>(g_core.Module(MODULE_SLOT_CONSOLE));
+  ErrorLogConsoleModule* console =
+      dynamic_cast<ErrorLogConsoleModule*>(g_core.Module(MODULE_SLOT_CONSOLE));
   EXPECT_EQ(console->Watcher()->Writer(), nullptr);
-  ASSERT_EQ(CurrentPrefGroup(PREF_GROUP_CORE)->WriteInt(PREF_CONSOLE_ERROR_LOG_ENABLED, 1), STATUS_OK);
+  ASSERT_EQ(CurrentPrefGroup(PREF_GROUP_CORE)->WriteInt(PREF_CONSOLE_ERROR_LOG_ENABLED, 1),
+            STATUS_OK);
   EXPECT_TRUE(console->Watcher()->RebuildPending());
   RunDue();
   EXPECT_NE(console->Watcher()->Writer(), nullptr);
@@ -262,7 +269,8 @@ std::vector<std::string> ConsoleTexts() {
   std::vector<std::string> texts;
   MessageConsole* console = GetCoreConsole();
   for (uint32_t s = console->Oldest(); s <= console->Newest(); ++s) {
-    if (const ConsoleEntry* entry = console->GetEntry(s)) texts.push_back(Narrow(entry->message.CStr()));
+    if (const ConsoleEntry* entry = console->GetEntry(s))
+      texts.push_back(Narrow(entry->message.CStr()));
   }
   return texts;
 }
@@ -408,7 +416,8 @@ TEST_F(CoreCompositionTest, TheImageStyleSheetComesFromItsFileAndTheFeedAndDebug
   };
   const std::string feeds = page(load("nimbo:feeds"));
   EXPECT_NE(feeds.find("feedsManager.previewedFeedId = Infinity;"), std::string::npos) << feeds;
-  EXPECT_NE(feeds.find("webfeed.css\" />"), std::string::npos) << "the style sheet of the file preference";
+  EXPECT_NE(feeds.find("webfeed.css\" />"), std::string::npos)
+      << "the style sheet of the file preference";
   EXPECT_NE(feeds.find("common.js\"></script>"), std::string::npos);
   EXPECT_NE(page(load("nimbo:debug")).find(">Not connected</p>"), std::string::npos);
 }
@@ -447,7 +456,8 @@ TEST_F(CoreCompositionTest, SniffingKnowsImagesByTheImageFactories) {
   EXPECT_EQ(DetectImageType(png, 8), 32);
   EXPECT_EQ(DetectImageType(bmp, 16), 13);
   EXPECT_EQ(DetectImageType(bmp, 3), -1);
-  for (int32_t type : {9, 10, 32, 40, 13, 5}) EXPECT_TRUE(images->Manager()->IsTypeSupported(type)) << type;
+  for (int32_t type : {9, 10, 32, 40, 13, 5})
+    EXPECT_TRUE(images->Manager()->IsTypeSupported(type)) << type;
 }
 
 // Program files are digested over spans: the digest of the parts is the
@@ -461,8 +471,9 @@ TEST_F(CoreCompositionTest, ProgramFilesAreDigestedWithMd5) {
   const ScriptByteSpan spans[] = {{text, 3}, {text + 3, 0}, {text + 3, 11}};
   uint8_t out[SCRIPT_MD5_BYTES] = {};
   ASSERT_TRUE(md5(spans, 3, out));
-  static const uint8_t expected[SCRIPT_MD5_BYTES] = {0xf9, 0x6b, 0x69, 0x7d, 0x7c, 0xb7, 0x93, 0x8d,
-                                                     0x52, 0x5a, 0x2f, 0x31, 0xaa, 0xf1, 0x61, 0xd0};
+  static const uint8_t expected[SCRIPT_MD5_BYTES] = {0xf9, 0x6b, 0x69, 0x7d, 0x7c, 0xb7,
+                                                     0x93, 0x8d, 0x52, 0x5a, 0x2f, 0x31,
+                                                     0xaa, 0xf1, 0x61, 0xd0};
   EXPECT_EQ(std::memcmp(out, expected, SCRIPT_MD5_BYTES), 0);
 }
 
@@ -470,12 +481,15 @@ TEST_F(CoreCompositionTest, AStoredMessageIsShownAsAPageOfItsParts) {
   PutLanguageFile();
   ASSERT_EQ(Start(), STATUS_OK);
   UrlHandle message;
-  ASSERT_EQ(UrlModule::Current()->Facade()->GetUrlNarrow(&message, "http://h.example/m.eml"), STATUS_OK);
+  ASSERT_EQ(UrlModule::Current()->Facade()->GetUrlNarrow(&message, "http://h.example/m.eml"),
+            STATUS_OK);
   MimeMessageProcess process(message, MimeMessageSettings::ForMessage(message));
   const std::string text =
       "Subject: =?utf-8?q?caf=C3=A9?=\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
-      "--b\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
-      "caf=C3=A9 =ZZ\r\n> quoted\r\n--b\r\nContent-Type: application/zip; name=a.zip\r\n\r\nPK\r\n--b--\r\n";
+      "--b\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: "
+      "quoted-printable\r\n\r\n"
+      "caf=C3=A9 =ZZ\r\n> quoted\r\n--b\r\nContent-Type: application/zip; "
+      "name=a.zip\r\n\r\nPK\r\n--b--\r\n";
   ASSERT_EQ(process.Feed(reinterpret_cast<const uint8_t*>(text.data()), text.size()), STATUS_OK);
   ASSERT_EQ(process.Finish(), STATUS_OK);
   CacheContent* content = message.EnsureResource()->Content();
@@ -484,15 +498,18 @@ TEST_F(CoreCompositionTest, AStoredMessageIsShownAsAPageOfItsParts) {
   content->CopyAt(0, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
   std::u16string page;
   for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-    page += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
+    page += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                  static_cast<unsigned char>(bytes[i + 1]) << 8);
   }
   EXPECT_NE(page.find(u"<title>caf\u00e9</title>"), std::u16string::npos);
-  EXPECT_NE(page.find(u"<div class=\"plainpart\"><object id=\"vmx_body_part_1\""), std::u16string::npos);
+  EXPECT_NE(page.find(u"<div class=\"plainpart\"><object id=\"vmx_body_part_1\""),
+            std::u16string::npos);
   // The preferences' style sheet and the image folder's icon.
   EXPECT_NE(page.find(u"mime.css\">\r\n</head>"), std::u16string::npos);
   EXPECT_NE(page.find(u"/file.gif\" alt=\"attachment\"/>a.zip</a>"), std::u16string::npos);
   // The notice is the language file's text.
-  EXPECT_NE(page.find(u"<div id='qp_error'>This message was not encoded correctly"), std::u16string::npos);
+  EXPECT_NE(page.find(u"<div id='qp_error'>This message was not encoded correctly"),
+            std::u16string::npos);
   EXPECT_EQ(message.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
 }
 
@@ -529,7 +546,8 @@ std::u16string DrainText(UrlReader* reader) {
 
 TEST_F(CoreCompositionTest, ReadersUndoTheContentCodingThenDecodeTheCharset) {
   PutLanguageFile();
-  WriteHostFile(std::string(PROFILE) + "encoding.bin", HostFile(NIMBO_SOURCE_DIR "/data/encoding.bin"));
+  WriteHostFile(std::string(PROFILE) + "encoding.bin",
+                HostFile(NIMBO_SOURCE_DIR "/data/encoding.bin"));
   ASSERT_EQ(Start(), STATUS_OK);
   // "<meta charset=Shift_JIS>" and Japanese text, past one input buffer.
   const std::string head = "<html><head><meta charset=\"Shift_JIS\"></head><body>";
@@ -559,16 +577,19 @@ TEST_F(CoreCompositionTest, ReadersUndoTheContentCodingThenDecodeTheCharset) {
     ASSERT_NE(resource, nullptr);
     CacheContent* content = nullptr;
     ASSERT_EQ(resource->EnsureContent(&content), STATUS_OK);
-    std::string stored = c.code == CONTENT_SVG ? "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><svg>" + page : page;
+    std::string stored =
+        c.code == CONTENT_SVG ? "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><svg>" + page : page;
     for (int i = 0; i < c.layers; ++i) stored = Gzip(stored);
-    ASSERT_EQ(content->Write(reinterpret_cast<const uint8_t*>(stored.data()), stored.size()), STATUS_OK);
+    ASSERT_EQ(content->Write(reinterpret_cast<const uint8_t*>(stored.data()), stored.size()),
+              STATUS_OK);
     content->Finish();
     ASSERT_EQ(content->SetContentEncoding(c.encoding), STATUS_OK);
     Own<UrlReader> reader;
     ASSERT_EQ(content->CreateReader(nullptr, false, true, nullptr, c.code, 0, &reader), STATUS_OK);
     std::u16string text = DrainText(reader.get());
     const std::u16string expected =
-        c.code == CONTENT_SVG ? u"<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><svg>" + want : want;
+        c.code == CONTENT_SVG ? u"<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><svg>" + want
+                              : want;
     EXPECT_EQ(text.size(), expected.size());
     EXPECT_TRUE(text == expected);
     EXPECT_STREQ(reader->GetCharset(), "shift_jis");
@@ -580,31 +601,45 @@ TEST_F(CoreCompositionTest, ReadersUndoTheContentCodingThenDecodeTheCharset) {
   // A UTF-8 text's byte order mark never reaches its reader; a later
   // U+FEFF stays.
   UrlHandle text_url;
-  ASSERT_EQ(UrlModule::Current()->Facade()->GetUrlNarrow(&text_url, "http://h.example/bom.txt"), STATUS_OK);
+  ASSERT_EQ(UrlModule::Current()->Facade()->GetUrlNarrow(&text_url, "http://h.example/bom.txt"),
+            STATUS_OK);
   CacheContent* text_content = nullptr;
   ASSERT_EQ(text_url.EnsureResource()->EnsureContent(&text_content), STATUS_OK);
-  const std::string bom_text = "\xEF\xBB\xBF" "caf\xC3\xA9 \xEF\xBB\xBF";
-  ASSERT_EQ(text_content->Write(reinterpret_cast<const uint8_t*>(bom_text.data()), bom_text.size()), STATUS_OK);
+  const std::string bom_text =
+      "\xEF\xBB\xBF"
+      "caf\xC3\xA9 \xEF\xBB\xBF";
+  ASSERT_EQ(text_content->Write(reinterpret_cast<const uint8_t*>(bom_text.data()), bom_text.size()),
+            STATUS_OK);
   text_content->Finish();
   Own<UrlReader> text_reader;
-  ASSERT_EQ(text_content->CreateReader(nullptr, false, true, nullptr, CONTENT_TEXT, 0, &text_reader), STATUS_OK);
+  ASSERT_EQ(
+      text_content->CreateReader(nullptr, false, true, nullptr, CONTENT_TEXT, 0, &text_reader),
+      STATUS_OK);
   EXPECT_TRUE(DrainText(text_reader.get()) == u"caf\u00e9 \uFEFF");
 
   // A WML deck sent as WBXML reaches its reader as UTF-16 WML text, and the
   // URL's charset says so.
   UrlHandle wml;
-  ASSERT_EQ(UrlModule::Current()->Facade()->GetUrlNarrow(&wml, "http://h.example/deck.wmlc"), STATUS_OK);
+  ASSERT_EQ(UrlModule::Current()->Facade()->GetUrlNarrow(&wml, "http://h.example/deck.wmlc"),
+            STATUS_OK);
   CacheContent* content = nullptr;
   ASSERT_EQ(wml.EnsureResource()->EnsureContent(&content), STATUS_OK);
   ASSERT_EQ(wml.SetStringAttribute(URL_STR_MIME_TYPE, "application/vnd.wap.wmlc"), STATUS_OK);
-  const std::string deck("\x03\x0A\x6A\x00\x7F\xE7\x55\x03" "c\0\x01\x60\x03" "caf\xC3\xA9 $\0\x01\x01\x01", 24);
+  const std::string deck(
+      "\x03\x0A\x6A\x00\x7F\xE7\x55\x03"
+      "c\0\x01\x60\x03"
+      "caf\xC3\xA9 $\0\x01\x01\x01",
+      24);
   ASSERT_EQ(content->Write(reinterpret_cast<const uint8_t*>(deck.data()), deck.size()), STATUS_OK);
   content->Finish();
   Own<UrlReader> reader;
-  ASSERT_EQ(content->CreateReader(nullptr, false, false, nullptr, CONTENT_WML, 0, &reader), STATUS_OK);
+  ASSERT_EQ(content->CreateReader(nullptr, false, false, nullptr, CONTENT_WML, 0, &reader),
+            STATUS_OK);
   EXPECT_TRUE(DrainText(reader.get()) ==
-              u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.3//EN\" "
-              u"\"http://www.wapforum.org/DTD/wml13.dtd\">\n\n<wml><card id=\"c\"><p>caf\u00e9 $$</p></card></wml>");
+              u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<!DOCTYPE wml PUBLIC "
+              u"\"-//WAPFORUM//DTD WML 1.3//EN\" "
+              u"\"http://www.wapforum.org/DTD/wml13.dtd\">\n\n<wml><card id=\"c\"><p>caf\u00e9 "
+              u"$$</p></card></wml>");
   ByteString wml_charset;
   ASSERT_EQ(wml.CopyStringAttribute(URL_STR_CHARSET, &wml_charset), STATUS_OK);
   EXPECT_STREQ(wml_charset.CStr(), "utf-16");
@@ -614,13 +649,17 @@ TEST_F(CoreCompositionTest, ReadersUndoTheContentCodingThenDecodeTheCharset) {
 
 TEST_F(CoreCompositionTest, AnErrorPageReadsBackThroughADecodingReaderInTheLanguageOfTheFile) {
   PutLanguageFile();
-  WriteHostFile(std::string(PROFILE) + "encoding.bin", HostFile(NIMBO_SOURCE_DIR "/data/encoding.bin"));
+  WriteHostFile(std::string(PROFILE) + "encoding.bin",
+                HostFile(NIMBO_SOURCE_DIR "/data/encoding.bin"));
   ASSERT_EQ(Start(), STATUS_OK);
   UrlHandle url;
-  ASSERT_EQ(UrlModule::Current()->Facade()->GetUrlNarrow(&url, "http://h.example/missing?a<b"), STATUS_OK);
-  ASSERT_EQ(UrlModule::Current()->Facade()->WriteErrorPage(url, NETERR_HOST_NOT_FOUND, nullptr), STATUS_OK);
+  ASSERT_EQ(UrlModule::Current()->Facade()->GetUrlNarrow(&url, "http://h.example/missing?a<b"),
+            STATUS_OK);
+  ASSERT_EQ(UrlModule::Current()->Facade()->WriteErrorPage(url, NETERR_HOST_NOT_FOUND, nullptr),
+            STATUS_OK);
   Own<UrlReader> reader;
-  ASSERT_EQ(url.GetReader(nullptr, false, false, false, nullptr, CONTENT_UNDETERMINED, 0, &reader), STATUS_OK);
+  ASSERT_EQ(url.GetReader(nullptr, false, false, false, nullptr, CONTENT_UNDETERMINED, 0, &reader),
+            STATUS_OK);
   ASSERT_NE(reader, nullptr);
   const std::u16string text = DrainText(reader.get());
   EXPECT_EQ(text.rfind(u"<!DOCTYPE HTML>\n", 0), 0u);
@@ -636,7 +675,8 @@ TEST_F(CoreCompositionTest, RefusedSiteOverridesAndAForeignDebuggerProxyAreToldO
   SiteOverrideLoader loader(CorePreferences()->OverrideStore(), &log);
   EXPECT_EQ(loader.Apply("[example.com]\nUser Prefs|Home URL=http://evil.example/\n"), STATUS_OK);
   ASSERT_EQ(ConsoleTexts().size(), 1u);
-  EXPECT_NE(ConsoleTexts()[0].find("\"User Prefs|Home URL\" for \"example.com\""), std::string::npos)
+  EXPECT_NE(ConsoleTexts()[0].find("\"User Prefs|Home URL\" for \"example.com\""),
+            std::string::npos)
       << ConsoleTexts()[0];
 
   PrefGroup* debugger = CurrentPrefGroup(PREF_GROUP_DEBUGGER);
@@ -644,7 +684,8 @@ TEST_F(CoreCompositionTest, RefusedSiteOverridesAndAForeignDebuggerProxyAreToldO
   EXPECT_EQ(ConsoleTexts().size(), 1u);
   ASSERT_EQ(debugger->WriteString(DebuggerPrefGroup::PROXY_HOST, u"debug.example"), STATUS_OK);
   ASSERT_EQ(ConsoleTexts().size(), 2u);
-  EXPECT_NE(ConsoleTexts()[1].find("\"debug.example\" is not on this device"), std::string::npos) << ConsoleTexts()[1];
+  EXPECT_NE(ConsoleTexts()[1].find("\"debug.example\" is not on this device"), std::string::npos)
+      << ConsoleTexts()[1];
   EXPECT_EQ(startup_.ShutDown(), STATUS_OK);
 }
 
@@ -658,14 +699,17 @@ TEST_F(CoreCompositionTest, AMissingTranslationFallsBackToEnglishAndTheLanguages
   PutLanguageFile();
   ASSERT_EQ(Start(), STATUS_OK);
   EXPECT_EQ(Narrow(startup_.Info().language_file_name), "english.lng");  // there is no "de.lng"
-  EXPECT_EQ(dynamic_cast<LanguageModule*>(g_core.Module(MODULE_SLOT_LANGUAGE))->LoadStatus(), STATUS_OK);
+  EXPECT_EQ(dynamic_cast<LanguageModule*>(g_core.Module(MODULE_SLOT_LANGUAGE))->LoadStatus(),
+            STATUS_OK);
   EXPECT_EQ(NetworkText("Network", "HTTP Accept Language"), "de-DE,de;q=0.9,en;q=0.8");
-  ASSERT_EQ(CurrentPrefGroup(PREF_GROUP_CORE)->WriteInt(PREF_CONSOLE_ERROR_LOG_ENABLED, 1), STATUS_OK);
+  ASSERT_EQ(CurrentPrefGroup(PREF_GROUP_CORE)->WriteInt(PREF_CONSOLE_ERROR_LOG_ENABLED, 1),
+            STATUS_OK);
   EXPECT_EQ(startup_.ShutDown(), STATUS_OK);
   Core::Delete();
   // The list came from the system and is not the user's: the next start
   // follows the system's languages again.
-  EXPECT_EQ(ReadHostFile(std::string(PROFILE) + "nimbo.ini").find("Accept Language"), std::string::npos);
+  EXPECT_EQ(ReadHostFile(std::string(PROFILE) + "nimbo.ini").find("Accept Language"),
+            std::string::npos);
   StandIn::SetLocale(wince::LocaleSettings());
   CoreStartup second;
   ASSERT_EQ(Core::Create(), STATUS_OK);
@@ -681,15 +725,16 @@ TEST_F(CoreCompositionTest, AnAcceptLanguageOfTheUsersOwnIsKept) {
   ASSERT_EQ(Start(), STATUS_OK);
   EXPECT_EQ(NetworkText("Network", "HTTP Accept Language"), "fi");
   // Without a language file every text is missing, and the start goes on.
-  EXPECT_EQ(dynamic_cast<LanguageModule*>(g_core.Module(MODULE_SLOT_LANGUAGE))->LoadStatus(), STATUS_FILE_NOT_FOUND);
+  EXPECT_EQ(dynamic_cast<LanguageModule*>(g_core.Module(MODULE_SLOT_LANGUAGE))->LoadStatus(),
+            STATUS_FILE_NOT_FOUND);
   EXPECT_EQ(startup_.ShutDown(), STATUS_OK);
 }
 
 // Takes the plug-ins the scan finds.
 class PluginNames : public PluginEntrySink {
  public:
-  Status AddPlugin(const uni_char* name, const uni_char*, const uni_char*, const uni_char*, const uni_char*,
-                   const uni_char*, int32_t, int32_t) override {
+  Status AddPlugin(const uni_char* name, const uni_char*, const uni_char*, const uni_char*,
+                   const uni_char*, const uni_char*, int32_t, int32_t) override {
     names.push_back(Narrow(name));
     return STATUS_OK;
   }
@@ -704,13 +749,15 @@ TEST_F(CoreCompositionTest, ThePortLearnsTheProfileFoldersAndTheInstallGroupItsD
     ASSERT_EQ(startup.BuildFolders(), STATUS_OK);
     ASSERT_EQ(startup.OpenPreferences(), STATUS_OK);
     ASSERT_EQ(startup.InitCore(), STATUS_OK);
-    EXPECT_EQ(Narrow(GetPortEnvironment()->FolderPath(FOLDER_PROFILE_ROOT)), "\\Application Data\\Nimbo 1.0\\");
+    EXPECT_EQ(Narrow(GetPortEnvironment()->FolderPath(FOLDER_PROFILE_ROOT)),
+              "\\Application Data\\Nimbo 1.0\\");
     UniString path;
     ASSERT_EQ(CorePortObjects()->SystemInfo()->GetPluginPath(&path), STATUS_OK);
     EXPECT_EQ(Narrow(path.CStr()), PLUGINS);
     PrefGroup* install = CurrentPrefGroup(PREF_GROUP_INSTALL);
     EXPECT_EQ(Narrow(install->StringValue(install->FindString("Install", "Plugin Path"))), PLUGINS);
-    EXPECT_EQ(Narrow(install->StringValue(install->FindString("Install", "Source Viewer"))), "write.exe");
+    EXPECT_EQ(Narrow(install->StringValue(install->FindString("Install", "Source Viewer"))),
+              "write.exe");
     EXPECT_EQ(Narrow(GetPortEnvironment()->PluginPathPreference()), PLUGINS);
     PluginNames found;
     EXPECT_EQ(ScanPluginLibraries(&found, false), STATUS_OK);  // an empty folder, no plug-ins
@@ -723,7 +770,8 @@ TEST_F(CoreCompositionTest, ThePortLearnsTheProfileFoldersAndTheInstallGroupItsD
 }
 
 TEST_F(CoreCompositionTest, TheUsersOwnPluginPathWins) {
-  WriteHostFile(std::string(PROFILE) + "nimbo.ini", "[Install]\nPlugin Path=\\Storage Card\\plugins\\\n");
+  WriteHostFile(std::string(PROFILE) + "nimbo.ini",
+                "[Install]\nPlugin Path=\\Storage Card\\plugins\\\n");
   ASSERT_EQ(Start(), STATUS_OK);
   EXPECT_EQ(Narrow(GetPortEnvironment()->PluginPathPreference()), "\\Storage Card\\plugins\\");
   EXPECT_EQ(startup_.ShutDown(), STATUS_OK);
@@ -732,7 +780,8 @@ TEST_F(CoreCompositionTest, TheUsersOwnPluginPathWins) {
 TEST_F(CoreCompositionTest, TheDevicePreferencesStartCleanlyWhenMemoryRunsOut) {
   // Every file there: the stand-in's search for a missing name leaks its
   // folder handle when an allocation fails mid-scan.
-  for (const char* name : {"nimbo.ini", "nimborc", "nimborc.fixed", "override.ini", "override_downloaded.ini"}) {
+  for (const char* name :
+       {"nimbo.ini", "nimborc", "nimborc.fixed", "override.ini", "override_downloaded.ini"}) {
     WriteHostFile(std::string(PROFILE) + name, "");
   }
   WinPrefRegistry registry;

@@ -13,22 +13,25 @@
 #include "core/layout/boxes/box_records.h"
 #include "core/layout/boxes/layout_box.h"
 
-// The extent of a box's content beyond its own rectangle.
-struct OverflowBounds {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
-};
-
 class BlockLevelBox : public LayoutBox {
  public:
   using LayoutBox::LayoutBox;
   const OverflowBounds& GetOverflowBounds() const noexcept { return overflow_; }
+  // The bounds grow to the rectangle (right minus left 0xFFFF or more, or
+  // bottom minus top 0x7FFFFFFF or more, reach without limit); 1 when they
+  // grew.
+  int32_t ExtendBounds(const LayoutRect& rect, int32_t extra) noexcept override;
+  void ResetBounds(int32_t dx, int32_t dy, int32_t minimum) noexcept override;
+  void ClearBounds() noexcept { overflow_ = OverflowBounds{}; }
+  // With overflow: what the content covers around the box; without: the
+  // box itself at (0, 0).
+  virtual void GetBoundingRect(BoxRect* out, bool with_overflow) const noexcept;
 
  protected:
   OverflowBounds overflow_;
 };
+
+class BlockLayoutRecord;
 
 class BlockBox : public BlockLevelBox, public ListItem {
  public:
@@ -38,11 +41,31 @@ class BlockBox : public BlockLevelBox, public ListItem {
   BlockBox(MarkupNode* element, Own<BoxContent> content) noexcept
       : BlockLevelBox(element, std::move(content)) {}
 
+  using LayoutBox::GetLayoutRecord;
+  // The block's record, made on first use for the node; null when out of
+  // memory. A block attaches no other record.
+  BlockLayoutRecord* GetLayoutRecord(CascadeNode* node) noexcept;
+  BlockLayoutRecord* GetBlockRecord() const noexcept;
+  void SetRecordFixedHeight(bool on) noexcept override;
+  int32_t GetRecordOffset() const noexcept override;
+  // A size report of the box's containing block; positioned boxes that
+  // depend on its size take it.
+  virtual void ReportSizeChange(LayoutContext* /*context*/, bool /*width_changed*/,
+                                bool /*height_changed*/) noexcept {}
+  // The view paints again where the box and its content's overflow lie.
+  void InvalidateArea(LayoutContext* context) noexcept override;
+
   bool IsBlockContainer() const noexcept override { return true; }
   int32_t GetBlockMark() const noexcept override {
     return (horizontal_ & HORIZONTAL_FIXED_WIDTH) ? 1 : 0;
   }
   int16_t GetWidth16() const noexcept override { return static_cast<int16_t>(GetWidth()); }
+  void SetHorizontalPosition(int16_t x) noexcept {
+    horizontal_ = (horizontal_ & 0xFFFF0000u) | static_cast<uint16_t>(x);
+  }
+  int16_t GetHorizontalPosition() const noexcept {
+    return static_cast<int16_t>(horizontal_ & 0xFFFF);
+  }
   void SetVerticalPosition(int32_t y) noexcept { y_ = y; }
   int32_t GetVerticalPosition() const noexcept { return y_; }
   uint32_t GetHorizontalWord() const noexcept { return horizontal_; }
@@ -150,15 +173,33 @@ class FloatBox : public BlockBox {
  public:
   FloatBox(MarkupNode* element, Own<BoxContent> content) noexcept
       : BlockBox(element, std::move(content)), float_entry_(this) {}
+  // The floats placed after it no longer count it.
+  ~FloatBox() override;
   bool IsFloat() const noexcept override { return true; }
   FormattingContextLists* GetFormattingContext() noexcept override { return &context_; }
+  // The placement word: the outer edge in the low 16 bits, then these.
+  static constexpr uint32_t FLOAT_MAY_SHRINK = 1u << 16;
+  static constexpr uint32_t FLOAT_LEFT = 1u << 17;
+  static constexpr uint32_t FLOAT_CLEARS = 1u << 20;
+
   FloatEntry* GetFloatEntry() noexcept { return &float_entry_; }
   uint32_t GetFloatFlags() const noexcept { return float_flags_; }
+  void SetFloatFlags(uint32_t flags) noexcept { float_flags_ = flags; }
+  int16_t GetOuterEdge() const noexcept { return static_cast<int16_t>(float_flags_ & 0xFFFF); }
+  int16_t GetMarginTop() const noexcept { return margin_top_; }
+  int16_t GetMarginSum() const noexcept { return margin_sum_; }
+  void SetMargins(int16_t top, int16_t sum) noexcept {
+    margin_top_ = top;
+    margin_sum_ = sum;
+  }
+  FloatRecord* GetFloatRecord() noexcept { return &record_; }
 
  private:
   uint32_t float_flags_ = 0;
   FormattingContextLists context_;
-  int32_t words_[2] = {};
+  int16_t margin_top_ = 0;
+  int16_t margin_sum_ = 0;
+  FloatRecord record_;
   FloatEntry float_entry_;
 };
 

@@ -2,9 +2,11 @@
 // z-order list, the z-order list of a context they head, their entry in a
 // formatting context's float list, the float and deferred-box lists of a
 // context they head, the offsets of relative boxes, the record of
-// absolutely positioned boxes and the marker of list items. Each entry
-// leaves its list when destroyed; each list lets go of its entries. The
-// operations on the lists come with float and positioned layout.
+// absolutely positioned boxes and the marker of list items, with the
+// rectangles and overflow bounds the block operations pass around. Each
+// entry leaves its list when destroyed; each list lets go of its entries.
+//
+// Core thread only.
 #pragma once
 
 #include <cstdint>
@@ -12,34 +14,174 @@
 #include "core/base/containers/list_item.h"
 #include "core/layout/markers/list_marker.h"
 
+class BoxTraversal;
+class CascadeNode;
+class FloatBox;
 class LayoutNode;
 class MarkupNode;
+class PendingList;
+class ZOrderEntry;
+class ZOrderList;
+struct LayoutContext;
 
-// A box's entry in the z-ordered list of its stacking context.
+// A box's rectangle as the block operations pass it: width 0xFFFF and
+// height 0x7FFFFFFF stand for no limit.
+struct BoxRect {
+  static constexpr uint16_t UNLIMITED_WIDTH = 0xFFFF;
+  static constexpr int32_t UNLIMITED_HEIGHT = 0x7FFFFFFF;
+
+  int16_t x = 0;
+  uint16_t width = 0;
+  int32_t y = 0;
+  int32_t height = 0;
+
+  // The smallest rectangle holding both; a limitless side stays limitless.
+  void Union(const BoxRect& other) noexcept;
+  // Any field differs.
+  bool Differs(const BoxRect& other) const noexcept;
+};
+
+// How far a box's content reaches beyond each of its edges; 0xFFFF is no
+// limit.
+struct OverflowBounds {
+  static constexpr uint16_t UNLIMITED = 0xFFFF;
+
+  uint16_t left = 0;
+  uint16_t right = 0;
+  uint16_t top = 0;
+  uint16_t bottom = 0;
+
+  // Grows the bounds to reach the rectangle, given in the coordinates of a
+  // box of the width and height; true when a bound grew.
+  bool Extend(const BoxRect& rect, int32_t width, int32_t height) noexcept;
+  // Right and bottom bounds that are set and limited come down by dx and dy
+  // (not below 0), then up to the minimum.
+  void Shrink(int32_t dx, int32_t dy, int32_t minimum) noexcept;
+  // The rectangle the content covers around a box of the width and height.
+  void ToRect(BoxRect* out, int32_t width, int32_t height) const noexcept;
+};
+
+// Links a z-order entry into its list's chain of entries in insertion
+// order, most recent first.
+class PendingLink {
+ public:
+  explicit PendingLink(ZOrderEntry* entry) noexcept : entry_(entry) {}
+  PendingLink(const PendingLink&) = delete;
+  PendingLink& operator=(const PendingLink&) = delete;
+  ~PendingLink();
+
+  PendingLink* Next() const noexcept { return next_; }
+  PendingList* Chain() const noexcept { return chain_; }
+  ZOrderEntry* GetEntry() const noexcept { return entry_; }
+
+ private:
+  friend class PendingList;
+  ZOrderEntry* entry_;
+  PendingLink* next_ = nullptr;
+  PendingLink* previous_ = nullptr;
+  PendingList* chain_ = nullptr;
+};
+
+// The chain itself: a doubly linked list of links, newest at the head.
+class PendingList {
+ public:
+  PendingList() noexcept = default;
+  PendingList(const PendingList&) = delete;
+  PendingList& operator=(const PendingList&) = delete;
+  // Lets go of every link.
+  ~PendingList() { Clear(); }
+
+  PendingLink* First() const noexcept { return first_; }
+  PendingLink* Last() const noexcept;
+  bool IsEmpty() const noexcept { return first_ == nullptr; }
+  // Takes the link out of the chain it is in, then puts it at the head.
+  void Push(PendingLink* link) noexcept;
+  static void Remove(PendingLink* link) noexcept;
+  // Every link of the chain leaves it and its entry goes to the head of the
+  // list, so the list ends up oldest first.
+  void MoveToList(ListHead* list) noexcept;
+  void Clear() noexcept;
+
+ private:
+  PendingLink* first_ = nullptr;
+};
+
+// A box's entry in the z-order list of its stacking context.
 class ZOrderEntry : public ListItem {
  public:
-  explicit ZOrderEntry(MarkupNode* element) noexcept : element_(element) {}
+  explicit ZOrderEntry(MarkupNode* element) noexcept : element_(element), pending_(this) {}
 
   MarkupNode* GetElement() const noexcept { return element_; }
+  // The element's box: the box the entry belongs to.
+  LayoutNode* GetBox() const noexcept;
   int32_t GetZ() const noexcept { return z_; }
   void SetZ(int32_t z) noexcept { z_ = z; }
+  PendingLink* GetPendingLink() noexcept { return &pending_; }
 
  private:
   MarkupNode* element_;
   int32_t z_ = 0;
+  PendingLink pending_;
 };
 
-// The z-order list a stacking context heads: its entries by ascending z,
-// and those waiting to be put back in order.
+// What paints one box of a layer; the painting of boxes hands one to
+// ZOrderList::PaintLayer.
+class LayerPainter {
+ public:
+  virtual ~LayerPainter();
+  // -2 when memory ran out.
+  virtual int32_t PaintBox(LayoutNode* box, BoxTraversal* traversal, CascadeNode* node, int32_t a,
+                           int32_t b, int32_t c) noexcept = 0;
+};
+
+// The z-order list a stacking context heads: its entries by ascending z
+// (equal values in insertion order), those waiting to be put back in
+// order, and the chain of its entries by insertion, most recent first.
 class ZOrderList {
  public:
+  ZOrderList() noexcept = default;
+  ZOrderList(const ZOrderList&) = delete;
+  ZOrderList& operator=(const ZOrderList&) = delete;
+  // Every entry leaves the list and the chain; none is deleted.
+  ~ZOrderList();
+
   ListHead* Ordered() noexcept { return &ordered_; }
   ListHead* Pending() noexcept { return &pending_; }
+  PendingList* Recent() noexcept { return &recent_; }
   int32_t GetWord() const noexcept { return word_; }
+
+  // Takes the entry out of any list and puts it after the last entry whose
+  // z is not greater, and at the head of the chain.
+  void Insert(ZOrderEntry* entry) noexcept;
+  // The first entry in order has a negative z.
+  bool IsFirstNegative() const noexcept;
+  // A box of the list, or of a list one of them heads, is fixed.
+  bool HasFixed() noexcept;
+  // Each entry of the chain whose element lies inside the element is put
+  // back in order and repositioned; false when one could not be.
+  bool ReinsertWithin(MarkupNode* element, LayoutContext* context) noexcept;
+  // Every box in order whose element lies inside the element repositions;
+  // false when one could not.
+  bool RepositionWithin(MarkupNode* element, LayoutContext* context) noexcept;
+  // Every box in order that waits for its container's size repositions.
+  void RepositionAll(LayoutContext* context) noexcept;
+  // Every box in order whose element lies inside the element reports its
+  // extent to its container.
+  void ExtendFor(MarkupNode* element) noexcept;
+  // The largest positioned width hint of the boxes in order.
+  int32_t MaxStaticOffset() noexcept;
+  // The boxes of the negative or the other layer are walked (only those on
+  // the traversal's target path when it has one), the traversal's place
+  // restored after each; -2 when memory ran out (and the traversal marked
+  // failed), else 1.
+  int32_t TraverseLayer(BoxTraversal* traversal, CascadeNode* node, bool negative) noexcept;
+  int32_t PaintLayer(BoxTraversal* traversal, CascadeNode* node, LayerPainter* painter,
+                     bool negative, int32_t a, int32_t b, int32_t c) noexcept;
 
  private:
   ListHead ordered_;
   ListHead pending_;
+  PendingList recent_;
   int32_t word_ = 0;
 };
 
@@ -48,20 +190,61 @@ class FloatEntry : public ListItem {
  public:
   explicit FloatEntry(LayoutNode* box) noexcept : box_(box) {}
   LayoutNode* GetBox() const noexcept { return box_; }
+  FloatBox* GetFloatBox() const noexcept;
 
  private:
   LayoutNode* box_;
+};
+
+// What lets a float be placed again in its container; the container
+// content hands one to FloatList::ReplaceWithin.
+class FloatPlacer {
+ public:
+  virtual ~FloatPlacer();
+  // False when memory ran out.
+  virtual bool PlaceFloatAgain(FloatBox* box) noexcept = 0;
+};
+
+// The floats of a block formatting context in the order they were placed,
+// with the queries line and block placement ask of them. Positions are in
+// the coordinates of the asking box; 0x80000000 is "none".
+class FloatList : public ListHead {
+ public:
+  static constexpr int32_t NONE = INT32_MIN;
+
+  // A placed float joins the list at its end (leaving any list it was in);
+  // its record and those after it are brought up to date on the next
+  // query.
+  void RegisterFloat(FloatBox* box) noexcept;
+  // Each float whose element lies inside the element leaves the list and
+  // is placed again; false when a placement failed (the floats not placed
+  // go back to the end of the list).
+  bool ReplaceWithin(MarkupNode* element, FloatPlacer* placer) noexcept;
+  // The records of the floats up to and including the box's.
+  void UpdateRecords(FloatBox* box) noexcept;
+  // The band at *y beside the floats: *y moves down past floats that leave
+  // less than the minimum width, *left and *width narrow to the room left;
+  // answers how far below *y the band changes.
+  int32_t GetFreeBand(LayoutNode* asking, int32_t* y, int32_t* left, int32_t* width, bool strict,
+                      int32_t minimum_width, int32_t line_height) noexcept;
+  // The top of the last float's margin box, 0 without floats.
+  int32_t GetLastFloatTop(LayoutNode* asking) noexcept;
+  // The bottom of the floats the clear value (65 left, 66 right, 11 both)
+  // clears, NONE when nothing is to be cleared.
+  int32_t GetClearance(LayoutNode* asking, int32_t clear) noexcept;
+
+  FloatBox* GetLastFloat() const noexcept;
 };
 
 // The lists a formatting context heads: its placed floats, and the boxes
 // whose layout waits until an element inside the context ends.
 class FormattingContextLists {
  public:
-  ListHead* Floats() noexcept { return &floats_; }
+  FloatList* Floats() noexcept { return &floats_; }
   ListHead* Deferred() noexcept { return &deferred_; }
 
  private:
-  ListHead floats_;
+  FloatList floats_;
   ListHead deferred_;
 };
 
@@ -84,4 +267,16 @@ struct AbsolutePositionRecord {
   int16_t fifth = 0;
 
   bool IsFixed() const noexcept { return (first & FIXED_BIT) != 0; }
+};
+
+// The lowest bottoms of the left and right floats placed up to and
+// including one float, from that float's vertical position.
+struct FloatRecord {
+  int32_t left_bottom = FloatList::NONE;
+  int32_t right_bottom = FloatList::NONE;
+  bool stale = true;
+
+  // The bottom a clear value (11 both, 65 left, 66 right) must pass; NONE
+  // for any other value.
+  int32_t MaxClearance(int32_t clear) const noexcept;
 };

@@ -13,6 +13,8 @@
 #include "core/doctree/hooks/layout_node.h"
 #include "core/layout/content/box_content.h"
 
+class ListHead;
+
 // The base of every per-pass record a node attaches to itself. Records are
 // not counted in the document memory budget.
 class LayoutRecord {
@@ -136,7 +138,7 @@ class LayoutBox : public LayoutNode {
     return 1;
   }
   virtual int32_t ExtendBounds(const LayoutRect& /*rect*/, int32_t /*extra*/) noexcept { return 0; }
-  virtual void ResetBounds() noexcept {}
+  virtual void ResetBounds(int32_t /*dx*/, int32_t /*dy*/, int32_t /*minimum*/) noexcept {}
   virtual void LayoutOutOfFlow(CascadeNode* /*node*/, int32_t* /*width*/,
                                LayoutContext* /*context*/) noexcept {}
   virtual void ComputeOutOfFlowHeight(CascadeNode* /*node*/, int32_t* /*height*/,
@@ -144,6 +146,27 @@ class LayoutBox : public LayoutNode {
   virtual void GetBorderWidths(const ComputedStyle* style, int32_t* top, int32_t* left,
                                int32_t* right, int32_t* bottom) const noexcept;
   virtual void ApplyRelativeOffset(LayoutContext* /*context*/, CascadeNode* /*node*/) noexcept {}
+
+  // The box's rectangle of a kind (BOX_RECT_ ..., 1 also bounding) in
+  // document coordinates, for the part from first to second (0 and -1:
+  // all); with a list, one rectangle a fragment. False leaves it all zero.
+  bool ComputeRect(int32_t kind, LayoutRect* out, ListHead* list, int32_t first,
+                   int32_t second) noexcept;
+  bool GetRect(PageDocumentHost* document, int32_t kind, LayoutRect* out, int32_t first,
+               int32_t second) noexcept override;
+  // At least one rectangle joins the list when the rectangle is known; the
+  // caller owns the items.
+  bool GetRects(int32_t kind, ListHead* list) noexcept;
+  // Adds to x and y the box's offset from the ancestor element (null: the
+  // root); answers OFFSET_PASSED_ bits.
+  int32_t GetOffsetFromAncestor(int32_t* x, int32_t* y, const MarkupNode* ancestor,
+                                int32_t flags) noexcept;
+
+  // Where the second box lies in the first box's coordinates, through the
+  // block containers between them and their common ancestor; crossed tells
+  // that the walk from the second left a container closed to outer floats.
+  static void GetOffsetBetween(const LayoutNode* from, const LayoutNode* to, int32_t* x, int32_t* y,
+                               bool* crossed) noexcept;
 
   // The container's line space for the box, as the content answers it.
   void QueryContentSpace(LayoutPageDocument* document, int32_t* a, int32_t* b, int32_t* c) noexcept;

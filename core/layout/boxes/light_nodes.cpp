@@ -1,6 +1,5 @@
 #include "core/layout/boxes/light_nodes.h"
 
-#include "core/base/memory/core_alloc.h"
 #include "core/base/status/status.h"
 #include "core/doctree/hooks/layout_context.h"
 #include "core/doctree/nodes/markup_node.h"
@@ -24,8 +23,6 @@ void RecordOutOfMemory(LayoutPageDocument* document) noexcept {
 ElementNode::~ElementNode() { ForgetNode(element_, this); }
 
 TaggedElementNode::~TaggedElementNode() { ForgetNode(GetElement(), this); }
-
-TextBox::~TextBox() { CoreFree(words_); }
 
 OptionBox::OptionBox(MarkupNode* element, SelectContent* select,
                      LayoutPageDocument* document) noexcept

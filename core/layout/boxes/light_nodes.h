@@ -12,9 +12,9 @@
 #include "core/doctree/hooks/layout_node.h"
 #include "core/layout/boxes/border_set.h"
 #include "core/layout/boxes/layout_box.h"
+#include "core/layout/text/text_box_words.h"
 
 class SelectContent;
-struct TextWord;
 
 // Base layout for a node without content.
 int32_t BaseLayout(LayoutNode* box, CascadeNode* node, LayoutContext* context) noexcept;
@@ -54,21 +54,17 @@ class TaggedElementNode : public LayoutNode {
   TaggedElement element_;
 };
 
-class TextBox : public ElementNode {
+// The words, their space widths and the text's flags are the TextBoxWords
+// part.
+class TextBox : public ElementNode, public TextBoxWords {
  public:
   using ElementNode::ElementNode;
-  ~TextBox() override;
   bool IsText() const noexcept override { return true; }
-  int32_t GetWordCount() const noexcept { return word_count_; }
 
  private:
   int32_t width_ = 0;
   int32_t start_ = 0;
-  // The words of the text, owned (core allocator).
-  TextWord* words_ = nullptr;
-  int16_t word_count_ = 0;
   uni_char previous_ = 0;
-  uint32_t text_flags_ = 0;
 };
 
 class LineBreakBox : public ElementNode {

@@ -91,8 +91,7 @@ bool IsRootElement(MarkupNode* element) noexcept {
 
 }  // namespace
 
-ContainerContent::ContainerContent() noexcept
-    : width_a_(EMPTY_SO_FAR), height_word_(2u << CLASS_SHIFT) {}
+ContainerContent::ContainerContent() noexcept : width_a_(EMPTY_SO_FAR), content_class_(2) {}
 
 ContainerContent::~ContainerContent() {
   ClearLayoutState();
@@ -124,15 +123,11 @@ int32_t ContainerContent::GetWidth() const noexcept {
   return side ? side->GetBoxWidth() : 0;
 }
 
-int32_t ContainerContent::GetHeight() const noexcept {
-  // Sign-extends the 30-bit field.
-  return static_cast<int32_t>(height_word_ << 2) >> 2;
-}
+int32_t ContainerContent::GetHeight() const noexcept { return height_; }
 
 void ContainerContent::SetStoredHeight(int32_t height) noexcept {
   height = std::clamp(height, HEIGHT_MIN, HEIGHT_MAX);
-  height_word_ =
-      (height_word_ & (3u << CLASS_SHIFT)) | (static_cast<uint32_t>(height) & 0x3FFFFFFFu);
+  height_ = height;
 }
 
 void ContainerContent::AddHeight(int32_t delta) noexcept {
@@ -141,7 +136,7 @@ void ContainerContent::AddHeight(int32_t delta) noexcept {
 }
 
 void ContainerContent::SetContentClass(int32_t value) noexcept {
-  height_word_ = (height_word_ & 0x3FFFFFFFu) | (static_cast<uint32_t>(value & 3) << CLASS_SHIFT);
+  content_class_ = static_cast<uint32_t>(value & 3);
 }
 
 void ContainerContent::GetLastChildOrigin(int16_t* x, int32_t* y) const noexcept {

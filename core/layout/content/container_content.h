@@ -35,10 +35,9 @@ class ContainerContent : public BoxContent {
   // Width word B.
   static constexpr uint32_t MAXIMUM_MASK = 0x7FFFFFFF;
   static constexpr uint32_t MAY_BREAK_INSIDE = 1u << 31;
-  // Height word: a signed 30-bit height and the content class.
+  // The height is a signed 30-bit value beside the 2-bit content class.
   static constexpr int32_t HEIGHT_MAX = (1 << 29) - 1;
   static constexpr int32_t HEIGHT_MIN = -(1 << 29);
-  static constexpr int CLASS_SHIFT = 30;
 
   ContainerContent() noexcept;
   ~ContainerContent() override;
@@ -67,9 +66,7 @@ class ContainerContent : public BoxContent {
                        int32_t* maximum) noexcept override;
   void ResetMinMaxWidths() noexcept override;
   bool IsEmpty() const noexcept override;
-  int32_t GetContentClass() const noexcept override {
-    return static_cast<int32_t>(height_word_ >> CLASS_SHIFT);
-  }
+  int32_t GetContentClass() const noexcept override { return static_cast<int32_t>(content_class_); }
   int32_t GetFitPercent() const noexcept override;
 
   // The container family's operations, in this order.
@@ -174,6 +171,9 @@ class ContainerContent : public BoxContent {
   ContentBoxSide* Side() const noexcept { return GetBoxSide(); }
   const ComputedStyle* Style() const noexcept;
   void SetStoredHeight(int32_t height) noexcept;
+
+  // The border-box height, kept between HEIGHT_MIN and HEIGHT_MAX.
+  int32_t height_ = 0;
   void RaiseWidths(int32_t narrow, int32_t minimum, int32_t maximum) noexcept;
 
  private:
@@ -193,7 +193,7 @@ class ContainerContent : public BoxContent {
   ListHead* bidi_runs_ = nullptr;
   uint32_t width_a_ = 0;
   uint32_t width_b_ = 0;
-  uint32_t height_word_ = 0;
+  uint32_t content_class_ = 0;
   ContainerReflowState* reflow_state_ = nullptr;
   BidiResolver* bidi_ = nullptr;
   // Extra values of width reports, not part of the packed words.
@@ -207,8 +207,11 @@ class BlockContent : public ContainerContent {
 
   bool IsBlockContainer() const noexcept override { return true; }
   int16_t GetCachedWidth() const noexcept { return cached_width_; }
+  // A block keeps its own width; a cell's container asks its box.
+  int32_t GetWidth() const noexcept override { return width_; }
 
  protected:
+  int32_t width_ = 0;
   int16_t cached_width_ = WIDTH_UNKNOWN;
   uint16_t block_flags_ = 0;
 };

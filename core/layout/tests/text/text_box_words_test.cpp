@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/layout/boxes/light_nodes.h"
 #include "core/layout/tests/layout_fixture.h"
 #include "core/layout/text/testing/fixed_advance_view.h"
 #include "core/layout/text/text_words.h"
@@ -51,6 +52,23 @@ TEST_F(TextBoxWordsTest, WordsAreChargedToTheBudgetAndGiveItBack) {
   EXPECT_EQ(Used(), start);
   TextBoxWords words;
   EXPECT_EQ(words.StoreWords(nullptr, 70000), STATUS_ERROR);
+}
+
+TEST_F(TextBoxWordsTest, ATextBoxFreesItsWordsWithItself) {
+  MarkupNode* element = Element(HTML_ELEMENT_SPAN);
+  const int32_t start = Used();
+  LayoutNode* node = new (std::nothrow) TextBox(element);
+  ASSERT_NE(node, nullptr);
+  TextBox* box = static_cast<TextBox*>(node);
+  const TextWord list[] = {Word(0, 2, 12), Word(3, 4, 24), Word(8, 1, 6)};
+  ASSERT_EQ(box->StoreWords(list, 3), STATUS_OK);
+  box->SetSpaceWidth(false, 5);
+  EXPECT_EQ(box->GetWordCount(), 3);
+  EXPECT_EQ(box->GetSpaceWidth(false), 5);
+  EXPECT_EQ(box->CountCharacters(), 7);
+  EXPECT_GT(Used() - start, TextBoxWords::WordBytes(3));
+  delete node;
+  EXPECT_EQ(Used(), start);
 }
 
 TEST_F(TextBoxWordsTest, StoringUnderMemoryFailureLeavesNoWordsAndTheBudgetRight) {

@@ -1,0 +1,223 @@
+// The float list's placement queries: free bands beside the floats,
+// clearance and the last float's top, over records that keep the lowest
+// float bottoms so a query stops at the first float lying wholly above.
+#include <algorithm>
+
+#include "core/doctree/nodes/markup_node.h"
+#include "core/layout/boxes/block_boxes.h"
+#include "core/style/computed/css_keyword_values.h"
+
+namespace {
+
+constexpr int64_t UNSET = INT64_MAX;
+
+int32_t Clamp32(int64_t value) noexcept {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// One step up a side of the walk: a block container adds its position in
+// its container.
+MarkupNode* StepUp(MarkupNode* element, int64_t* x, int64_t* y) noexcept {
+  const LayoutNode* box = element->GetLayoutBox();
+  if (box && box->IsBlockContainer()) {
+    const auto* block = static_cast<const BlockBox*>(box);
+    *x += block->GetHorizontalPosition();
+    *y += block->GetVerticalPosition();
+  }
+  return element->ParentNode();
+}
+
+// A box heading its own formatting context keeps the floats outside it
+// out.
+bool ClosesToOuterFloats(const MarkupNode* element) noexcept {
+  const LayoutNode* box = element->GetLayoutBox();
+  return box && box->IsBlockContainer() &&
+         const_cast<LayoutNode*>(box)->GetFormattingContext() != nullptr;
+}
+
+struct FloatGeometry {
+  int64_t h = 0;
+  int64_t v = 0;
+  int64_t top = 0;
+  int64_t bottom = 0;
+  bool crossed = false;
+};
+
+FloatGeometry GeometryOf(const LayoutNode* asking, FloatBox* box) noexcept {
+  FloatGeometry g;
+  int32_t h = 0, v = 0;
+  LayoutBox::GetOffsetBetween(asking, box, &h, &v, &g.crossed);
+  g.h = h;
+  g.v = v;
+  g.top = g.v - box->GetMarginTop();
+  g.bottom = g.top + box->GetHeight() + box->GetMarginSum();
+  return g;
+}
+
+FloatBox* FloatAt(ListItem* item) noexcept {
+  return item ? static_cast<FloatEntry*>(item)->GetFloatBox() : nullptr;
+}
+
+}  // namespace
+
+void LayoutBox::GetOffsetBetween(const LayoutNode* from, const LayoutNode* to, int32_t* x,
+                                 int32_t* y, bool* crossed) noexcept {
+  *x = 0;
+  *y = 0;
+  *crossed = false;
+  MarkupNode* first = from ? from->GetElement() : nullptr;
+  MarkupNode* second = to ? to->GetElement() : nullptr;
+  if (!first || !second || first == second) return;
+  const MarkupNode* start = second;
+  int32_t first_depth = first->Depth();
+  int32_t second_depth = second->Depth();
+  int64_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  // Leaving a container on the second side, other than the box itself,
+  // that closes its floats in means the two lie in different contexts.
+  const auto step_second = [&]() {
+    if (second != start && ClosesToOuterFloats(second)) *crossed = true;
+    second = StepUp(second, &x2, &y2);
+    --second_depth;
+  };
+  while (first && first_depth > second_depth) {
+    first = StepUp(first, &x1, &y1);
+    --first_depth;
+  }
+  while (second && second_depth > first_depth) step_second();
+  while (first && second && first != second) {
+    first = StepUp(first, &x1, &y1);
+    --first_depth;
+    step_second();
+  }
+  *x = static_cast<int16_t>(std::clamp<int64_t>(x2 - x1, INT16_MIN, INT16_MAX));
+  *y = Clamp32(y2 - y1);
+}
+
+FloatBox::~FloatBox() {
+  for (ListItem* after = float_entry_.Next(); after; after = after->Next()) {
+    FloatAt(after)->GetFloatRecord()->stale = true;
+  }
+}
+
+void FloatList::UpdateRecords(FloatBox* box) noexcept {
+  FloatEntry* entry = box->GetFloatEntry();
+  if (entry->List() != this || !box->GetFloatRecord()->stale) return;
+  ListItem* oldest = entry;
+  while (oldest->Previous() && FloatAt(oldest->Previous())->GetFloatRecord()->stale) {
+    oldest = oldest->Previous();
+  }
+  for (ListItem* item = oldest;; item = item->Next()) {
+    FloatBox* current = FloatAt(item);
+    FloatRecord* record = current->GetFloatRecord();
+    record->left_bottom = NONE;
+    record->right_bottom = NONE;
+    if (FloatBox* earlier = FloatAt(item->Previous())) {
+      int32_t h = 0, v = 0;
+      bool crossed = false;
+      LayoutBox::GetOffsetBetween(earlier, current, &h, &v, &crossed);
+      const FloatRecord* before = earlier->GetFloatRecord();
+      if (before->left_bottom != NONE)
+        record->left_bottom = Clamp32(int64_t{before->left_bottom} - v);
+      if (before->right_bottom != NONE) {
+        record->right_bottom = Clamp32(int64_t{before->right_bottom} - v);
+      }
+    }
+    const int32_t own =
+        Clamp32(int64_t{current->GetHeight()} + current->GetMarginSum() - current->GetMarginTop());
+    int32_t* side = (current->GetFloatFlags() & FloatBox::FLOAT_LEFT) ? &record->left_bottom
+                                                                      : &record->right_bottom;
+    if (*side == NONE || own > *side) *side = own;
+    record->stale = false;
+    if (item == entry) break;
+  }
+}
+
+int32_t FloatList::GetFreeBand(LayoutNode* asking, int32_t* y_io, int32_t* left_io,
+                               int32_t* width_io, bool strict_in, int32_t minimum_width,
+                               int32_t line_height) noexcept {
+  const int64_t given_left = *left_io;
+  const int64_t given_right = given_left + *width_io;
+  const int64_t w = minimum_width;
+  const int64_t line = line_height;
+  int64_t y = *y_io;
+  bool strict = strict_in;
+  if (FloatBox* last = GetLastFloat()) UpdateRecords(last);
+  int64_t left = given_left, right = given_right;
+  int64_t left_candidate = INT32_MAX, right_candidate = INT32_MAX;
+  // Each restart moves y strictly down to a float's top or bottom, so the
+  // query ends after at most two restarts a float.
+  bool restart = true;
+  while (restart) {
+    restart = false;
+    left = given_left;
+    right = given_right;
+    left_candidate = INT32_MAX;
+    right_candidate = INT32_MAX;
+    int64_t lowest_top = UNSET;
+    int64_t left_overlap = UNSET, right_overlap = UNSET;
+    for (ListItem* item = Last(); item && !restart; item = item->Previous()) {
+      FloatBox* box = FloatAt(item);
+      const FloatGeometry g = GeometryOf(asking, box);
+      if (y >= g.bottom) {
+        const int32_t reach = box->GetFloatRecord()->MaxClearance(CSS_KW_BOTH);
+        if (reach == NONE || y >= g.v + reach) break;
+        continue;
+      }
+      if (!strict) strict = g.crossed || (box->GetFloatFlags() & FloatBox::FLOAT_CLEARS);
+      if (g.top > y) lowest_top = std::min(lowest_top, g.top);
+      const bool may_shrink = box->GetFloatFlags() & FloatBox::FLOAT_MAY_SHRINK;
+      const bool is_left = box->GetFloatFlags() & FloatBox::FLOAT_LEFT;
+      const int64_t edge = is_left ? g.h + box->GetOuterEdge() : g.h - box->GetOuterEdge();
+      if (is_left ? edge <= left : edge >= right) continue;
+      const int64_t room = is_left ? right - edge : edge - left;
+      int64_t& candidate = is_left ? left_candidate : right_candidate;
+      if (g.top > y + line) {
+        if (room < w && g.top < candidate) candidate = g.top;
+      } else if (g.top > y) {
+        if (candidate <= g.top) continue;
+        if ((strict || !may_shrink) && room >= w) {
+          (is_left ? left : right) = edge;
+          continue;
+        }
+        candidate = g.top;
+        if (g.top - y < line) {
+          y = lowest_top;
+          restart = true;
+        }
+      } else {
+        (is_left ? left_overlap : right_overlap) = g.bottom;
+        (is_left ? left : right) = edge;
+        if ((!strict && may_shrink) || room >= w) continue;
+        const int64_t other = is_left ? right_overlap : left_overlap;
+        y = (other != UNSET && other < g.bottom) ? other : g.bottom;
+        restart = true;
+      }
+    }
+  }
+  *y_io = Clamp32(y);
+  *left_io = Clamp32(left);
+  // Floats wider than the band leave no room, never a negative width.
+  *width_io = static_cast<int32_t>(std::clamp<int64_t>(right - left, 0, 0xFFFF));
+  return Clamp32(std::min(left_candidate, right_candidate) - y);
+}
+
+int32_t FloatList::GetLastFloatTop(LayoutNode* asking) noexcept {
+  FloatBox* last = GetLastFloat();
+  if (!last) return 0;
+  int32_t h = 0, v = 0;
+  bool crossed = false;
+  LayoutBox::GetOffsetBetween(asking, last, &h, &v, &crossed);
+  return Clamp32(int64_t{v} - last->GetMarginTop());
+}
+
+int32_t FloatList::GetClearance(LayoutNode* asking, int32_t clear) noexcept {
+  FloatBox* last = GetLastFloat();
+  if (!last) return NONE;
+  UpdateRecords(last);
+  const int32_t bottom = last->GetFloatRecord()->MaxClearance(clear);
+  if (bottom == NONE) return NONE;
+  int32_t h = 0, v = 0;
+  bool crossed = false;
+  LayoutBox::GetOffsetBetween(asking, last, &h, &v, &crossed);
+  return Clamp32(int64_t{bottom} + v);
+}
