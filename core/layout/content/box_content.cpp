@@ -2,9 +2,13 @@
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/memory/doc_memory_budget.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
 #include "core/layout/content/container_content.h"
+#include "core/layout/content/content_box_side.h"
 #include "core/layout/content/replaced_content.h"
 #include "core/layout/content/table_content.h"
+#include "core/style/computed/computed_style.h"
 
 BoxContent::~BoxContent() = default;
 
@@ -22,9 +26,67 @@ void BoxContent::operator delete(void* block, std::size_t size) noexcept {
 
 void BoxContent::operator delete(void* block, const std::nothrow_t&) noexcept { CoreFree(block); }
 
+void* BoxContent::GetFormWidget(LayoutContext* /*context*/, int32_t /*position*/) noexcept {
+  MarkupNode* element = box_side_ ? box_side_->GetElement() : nullptr;
+  if (!element) return nullptr;
+  const int32_t type = element->Type();
+  if (type != HTML_ELEMENT_INPUT && type != HTML_ELEMENT_SELECT && type != HTML_ELEMENT_KEYGEN &&
+      type != HTML_ELEMENT_TEXTAREA) {
+    return nullptr;
+  }
+  for (MarkupNode* child = element->FirstChildNode(); child; child = child->NextSiblingNode()) {
+    if (child->Type() == type && child->GetLayoutBox()) return child->GetLayoutBox();
+  }
+  return nullptr;
+}
+
+namespace {
+
+void FoldSplit(int32_t margin, MarginAccumulators* margins) noexcept {
+  if (margin > margins->positive) margins->positive = static_cast<int16_t>(margin);
+  if (-margin > margins->negative) margins->negative = static_cast<int16_t>(-margin);
+}
+
+}  // namespace
+
+int32_t BoxContent::CollapseBottomMargin(CascadeNode* /*node*/, LayoutContext* /*context*/,
+                                         MarginAccumulators* margins, bool include_own) noexcept {
+  if (include_own && box_side_) FoldSplit(box_side_->GetStyle()->marginBottom, margins);
+  return CONTENT_STOP;
+}
+
+int32_t BoxContent::CollapseTopMargin(CascadeNode* /*node*/, LayoutContext* /*context*/,
+                                      MarginAccumulators* margins, bool include_own) noexcept {
+  if (!include_own || !box_side_) return CONTENT_STOP;
+  const int32_t margin = box_side_->GetStyle()->marginTop;
+  if (margin == 0) return CONTENT_STOP;
+  if (box_side_->MarginCollapses()) {
+    FoldSplit(margin, margins);
+  } else if (margin > margins->kept) {
+    margins->kept = static_cast<int16_t>(margin);
+  }
+  return CONTENT_STOP;
+}
+
+int32_t BoxContent::TraverseInLine(BoxTraversal* traversal, CascadeNode* node,
+                                   const TraversalRect* clip, int32_t position) noexcept {
+  return box_side_ ? box_side_->TraverseChildren(traversal, node, clip, position) : 0;
+}
+
+bool BoxContent::TakeSizeChange(LayoutPageDocument* document) noexcept {
+  (void)OnLoadProgress(document);
+  if (!IsReflowPending()) return false;
+  SetReflowPending(false);
+  return true;
+}
+
 ScrollListener::~ScrollListener() = default;
 
 PluginListener::~PluginListener() = default;
+
+ContentBoxSide::~ContentBoxSide() = default;
+
+FloatBands::~FloatBands() = default;
 
 TableContent::TableContent() noexcept
     : flags_((FRAME_DEFAULT << FRAME_SHIFT) | (RULES_DEFAULT << RULES_SHIFT)) {}
@@ -37,6 +99,12 @@ void TableContent::SetFrameAndRules(uint32_t frame, uint32_t rules) noexcept {
 bool TableContent::HasOwnFrameOrRules() const noexcept {
   return ((flags_ & FRAME_MASK) >> FRAME_SHIFT) != FRAME_DEFAULT ||
          ((flags_ & RULES_MASK) >> RULES_SHIFT) != RULES_DEFAULT;
+}
+
+int32_t TableContent::LayoutChildren(CascadeNode* node, LayoutContext* context, MarkupNode* start,
+                                     int32_t position) noexcept {
+  ContentBoxSide* side = GetBoxSide();
+  return side ? side->ReflowChildren(node, context, start, position) : CONTENT_DONE;
 }
 
 void ReplacedContent::SetSize(int32_t width, int32_t height) noexcept {

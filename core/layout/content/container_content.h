@@ -6,35 +6,198 @@
 
 #include <cstdint>
 
+#include "core/base/containers/list_item.h"
 #include "core/layout/content/box_content.h"
+#include "core/layout/content/layout_item.h"
 
-class ContainerReflowState;
+class BidiResolver;
+class ComputedStyle;
+class ContentBoxSide;
+class LineItem;
+class ListHead;
+struct ContainerReflowState;
+struct ListMarkerGeometry;
+struct TraversalRect;
+
+// CloseLine's reasons.
+inline constexpr int32_t CLOSE_NEW_LINE = 0;
+inline constexpr int32_t CLOSE_BEFORE_BLOCK = 1;
+inline constexpr int32_t CLOSE_END_OF_BLOCK = 2;
 
 class ContainerContent : public BoxContent {
  public:
-  ContainerContent() noexcept = default;
+  // Width word A.
+  static constexpr uint32_t NARROW_MINIMUM_MASK = 0x7FFF;
+  static constexpr int MINIMUM_SHIFT = 15;
+  static constexpr uint32_t MINIMUM_MASK = 0x7FFFu << MINIMUM_SHIFT;
+  static constexpr uint32_t EMPTY_SO_FAR = 1u << 30;
+  static constexpr uint32_t TOP_SEPARATED = 1u << 31;
+  // Width word B.
+  static constexpr uint32_t MAXIMUM_MASK = 0x7FFFFFFF;
+  static constexpr uint32_t MAY_BREAK_INSIDE = 1u << 31;
+  // The height is a signed 30-bit value beside the 2-bit content class.
+  static constexpr int32_t HEIGHT_MAX = (1 << 29) - 1;
+  static constexpr int32_t HEIGHT_MIN = -(1 << 29);
 
+  ContainerContent() noexcept;
+  ~ContainerContent() override;
+
+  // Common operations.
+  void ClearLayoutState() noexcept override;
+  int32_t FinishLayout(LayoutContext* context) noexcept override;
+  void AfterChildrenLayout(LayoutContext* context, MarkupNode* element) noexcept override;
+  int32_t GetWidth() const noexcept override;
+  int32_t GetHeight() const noexcept override;
+  void GetLastChildOrigin(int16_t* x, int32_t* y) const noexcept override;
+  void AddHeight(int32_t delta) noexcept override;
+  int32_t LayoutChildren(CascadeNode* node, LayoutContext* context, MarkupNode* start,
+                         int32_t position) noexcept override;
   ContainerContent* GetContainerContent() noexcept override { return this; }
+  int32_t GetTopBaseline(CascadeNode* node, bool flag) noexcept override;
+  int32_t GetBaseline() noexcept override;
+  bool IsRunInPending() const noexcept override;
+  int32_t CollapseBottomMargin(CascadeNode* node, LayoutContext* context,
+                               MarginAccumulators* margins, bool include_own) noexcept override;
+  int32_t CollapseTopMargin(CascadeNode* node, LayoutContext* context, MarginAccumulators* margins,
+                            bool include_own) noexcept override;
+  int32_t OnLoadProgress(LayoutPageDocument* document) noexcept override;
+  void Traverse(BoxTraversal* traversal, CascadeNode* node) noexcept override;
+  bool GetNarrowWidths(int32_t layout_mode, int16_t* narrow_minimum, int16_t* minimum,
+                       int32_t* maximum) noexcept override;
+  void ResetMinMaxWidths() noexcept override;
+  bool IsEmpty() const noexcept override;
+  int32_t GetContentClass() const noexcept override { return static_cast<int32_t>(content_class_); }
+  int32_t GetFitPercent() const noexcept override;
+
+  // The container family's operations, in this order.
+  virtual bool HasVerticalScrollbar() const noexcept { return false; }
+  virtual void AdjustAutoWidth(LayoutContext* /*context*/) noexcept {}
+  virtual void SetContentHeight(LayoutContext* context, const ComputedStyle* style,
+                                int32_t content_height) noexcept;
+  virtual void PropagateWidths(LayoutContext* context, int32_t flags) noexcept;
+  virtual void PlaceChild(LayoutContext* context, int32_t positive, int32_t negative,
+                          int32_t clearance, const TraversalRect* overflow) noexcept;
+  // True when the container took the child's bottom; false leaves it to
+  // the box.
+  virtual bool AddChildBottom(CascadeNode* child, int32_t bottom, const TraversalRect* overflow,
+                              bool is_float) noexcept;
+  virtual void SetPercentageMinimum(LayoutContext* context, int32_t fixed, int32_t width,
+                                    int32_t percent) noexcept;
+  virtual void AddOverflow(const TraversalRect& rect) noexcept;
+  // The narrowest container a child of width at percent leaves room for;
+  // the smallest value for a percent outside 0 to 100 (exclusive).
+  static int64_t PercentageNeeds(int64_t width, int64_t percent) noexcept;
+  virtual int32_t GetLineWidth(const ComputedStyle* style) noexcept;
+  virtual LayoutBox* GetPositionedBoxAt(int32_t x, int32_t y) noexcept;
+  virtual void ApplyMeasuredWidth(LayoutContext* /*context*/, int32_t /*width*/) noexcept {}
+  virtual bool SettlesAutoWidth() const noexcept { return false; }
 
   // Width reports of the children while the container measures them, the
-  // margins already added. Line layout receives them; here they are
-  // dropped.
-  virtual bool IsMeasuring() const noexcept { return false; }
-  virtual void AddChildWidths(int32_t /*narrow_minimum*/, int32_t /*minimum*/,
-                              int32_t /*maximum*/) noexcept {}
-  virtual void AddLineWidths(LayoutContext* /*context*/, int32_t /*flags*/,
-                             int32_t /*narrow_minimum*/, int32_t /*minimum*/, int32_t /*maximum*/,
-                             bool /*is_float*/, bool /*left*/) noexcept {}
-  virtual void AddExtraWidth(int32_t /*width*/) noexcept {}
-  int32_t GetWidth() const noexcept override { return width_; }
-  int32_t GetHeight() const noexcept override { return height_; }
+  // margins already added.
+  virtual bool IsMeasuring() const noexcept;
+  virtual void AddChildWidths(int32_t narrow_minimum, int32_t minimum, int32_t maximum) noexcept;
+  virtual void AddLineWidths(LayoutContext* context, int32_t flags, int32_t narrow_minimum,
+                             int32_t minimum, int32_t maximum, bool is_float, bool left) noexcept;
+  // A box's extra value of its width report: kept with the maximum.
+  virtual void AddExtraWidth(int32_t width) noexcept;
+
+  // Block children.
+  int32_t BeginBlockChild(LayoutContext* context, CascadeNode* child_node,
+                          BlockItem* child) noexcept;
+  int32_t PlaceBlockHorizontally(LayoutContext* context, CascadeNode* child_node,
+                                 BlockItem* child) noexcept;
+  void MergeChildTopMargin(LayoutContext* context, int32_t positive, int32_t negative, int32_t kept,
+                           bool no_move) noexcept;
+  int32_t RestartAtLineStart(LayoutContext* context, CascadeNode* node) noexcept;
+  void MoveRunInTarget(LayoutPageDocument* document) noexcept;
+  // The used pixels of a height value of the style (auto: HEIGHT_AUTO).
+  int32_t ResolveHeight(int32_t value) noexcept;
+
+  // Lines.
+  int32_t AddWord(MarkupNode* element, LayoutContext* context, int32_t width, int32_t minimum,
+                  int32_t ascent, int32_t descent, int32_t line_height, int32_t top_extent,
+                  int32_t bottom_extent, int32_t left_overhang, int32_t right_overhang,
+                  const char16_t* first_character, bool flush_before, bool keep) noexcept;
+  bool AddSpace(LayoutContext* context, int32_t width, MarkupNode* element) noexcept;
+  bool AddInlineBox(MarkupNode* element, int32_t width, int32_t minimum, int32_t left_overhang,
+                    int32_t top_extent, int32_t bottom_extent, int32_t descent,
+                    int32_t right_overhang) noexcept;
+  void AddUnbreakableWidth(MarkupNode* element, int32_t width, bool flag) noexcept;
+  int32_t GetAvailableWidth(bool whole_line) const noexcept;
+  bool GetLinePosition(CascadeNode* node, LayoutContext* context, int32_t* position) noexcept;
+  bool CanBreakBefore(uint32_t character) const noexcept;
+  int32_t NextTabStop() const noexcept;
+  int32_t FlushLine(LayoutContext* context, bool end_line, bool keep_minimum) noexcept;
+  int32_t BreakLine(LayoutContext* context, MarkupNode* element, bool flag) noexcept;
+  int32_t EnsureLine(LayoutContext* context) noexcept;
+  // A soft end: what is pending is placed and the next content starts a
+  // new line, which does not end the paragraph.
+  int32_t WrapLine(LayoutContext* context) noexcept;
+  int32_t EndInline(LayoutContext* context) noexcept;
+  bool CheckBidi() const noexcept;
+  bool PushDirection(LayoutContext* context, bool right_to_left, bool override_flag) noexcept;
+  bool PopDirection(LayoutContext* context) noexcept;
+  LineItem* FindLineAtPosition(int32_t position) const noexcept;
+  MarkupNode* GetLineStartElement(MarkupNode* element, int32_t position) const noexcept;
+  int32_t CloseLine(LayoutContext* context, int32_t reason) noexcept;
+  // Whether the open line holds nothing but what the box layer may still
+  // move (no committed or pending width).
+  bool IsLineNearlyEmpty() const noexcept;
+  bool IsFirstLetterPending() const noexcept;
+  // Before a relatively positioned child: a restart the line asked for is
+  // answered first (LAYOUT_RESTART), else CONTENT_DONE.
+  int32_t PrepareRelativeChild(LayoutContext* context) noexcept;
+  // What waits on the open line is placed before the element's own layout
+  // is skipped; CONTENT_STOP on failure.
+  int32_t FlushPendingRun(CascadeNode* node, LayoutContext* context, MarkupNode* element,
+                          bool keep_minimum) noexcept;
+  // Width that may shrink away at a line end, counted like whitespace.
+  void AddShrinkable(int32_t width) noexcept;
+  // A positioned child's bottom as it extends the container's overflow.
+  void ReportPositionedExtent(int32_t bottom, const TraversalRect* overflow) noexcept;
+
+  bool EnsureBidiResolver(LayoutContext* context, bool at_start) noexcept;
+  BidiResolver* GetBidiResolver() const noexcept;
+  ListHead* GetBidiRuns() const noexcept { return bidi_runs_; }
+
   // Held only while the container is laid out.
   ContainerReflowState* GetReflowState() const noexcept { return reflow_state_; }
+  ListHead& Items() noexcept { return items_; }
+  uint32_t GetWidthWordA() const noexcept { return width_a_; }
+  uint32_t GetWidthWordB() const noexcept { return width_b_; }
+  void SetContentClass(int32_t value) noexcept;
 
  protected:
-  int32_t width_ = 0;
+  ContentBoxSide* Side() const noexcept { return GetBoxSide(); }
+  const ComputedStyle* Style() const noexcept;
+  void SetStoredHeight(int32_t height) noexcept;
+
+  // The border-box height, kept between HEIGHT_MIN and HEIGHT_MAX.
   int32_t height_ = 0;
+  void RaiseWidths(int32_t narrow, int32_t minimum, int32_t maximum) noexcept;
+
+ private:
+  void ElementSetup(LayoutContext* context, bool flags_only) noexcept;
+  void RemoveItems(LayoutContext* context) noexcept;
+  void ResetLineState() noexcept;
+  void CommitPendingWord() noexcept;
+  int32_t NewLine(LayoutContext* context, MarkupNode* first_element, int32_t length) noexcept;
+  void StoreLineOverflow(LineItem* line) noexcept;
+  void CountLine() noexcept;
+  void InsertItem(LayoutItem* item) noexcept;
+  LayoutItem* LastItemWithContent() const noexcept;
+  int32_t PushBidi(LayoutContext* context, int32_t bidi_class, int32_t width,
+                   MarkupNode* element) noexcept;
+
+  ListHead items_;
+  ListHead* bidi_runs_ = nullptr;
+  uint32_t width_a_ = 0;
+  uint32_t width_b_ = 0;
+  uint32_t content_class_ = 0;
   ContainerReflowState* reflow_state_ = nullptr;
+  BidiResolver* bidi_ = nullptr;
+  // Extra values of width reports, not part of the packed words.
+  int32_t extra_width_ = 0;
 };
 
 class BlockContent : public ContainerContent {
@@ -44,8 +207,11 @@ class BlockContent : public ContainerContent {
 
   bool IsBlockContainer() const noexcept override { return true; }
   int16_t GetCachedWidth() const noexcept { return cached_width_; }
+  // A block keeps its own width; a cell's container asks its box.
+  int32_t GetWidth() const noexcept override { return width_; }
 
  protected:
+  int32_t width_ = 0;
   int16_t cached_width_ = WIDTH_UNKNOWN;
   uint16_t block_flags_ = 0;
 };

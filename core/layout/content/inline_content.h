@@ -20,11 +20,26 @@ class InlineContent : public BoxContent {
   void SetWidth(int32_t width) noexcept {
     word_ = (word_ & PENDING_BIT) | (static_cast<uint32_t>(width) & ~PENDING_BIT);
   }
-  void AddWidth(int32_t delta) noexcept { SetWidth(GetWidth() + delta); }
+  // Wraps within the 31 bits, as the word does.
+  void AddWidth(int32_t delta) noexcept override {
+    SetWidth(
+        static_cast<int32_t>(static_cast<uint32_t>(GetWidth()) + static_cast<uint32_t>(delta)));
+  }
   int32_t GetHeight() const noexcept override { return 0; }
+  int32_t GetBaseline() noexcept override { return 0; }
   bool IsInline() const noexcept override { return true; }
+  // From the start the width begins again at 0; the box's child walk does
+  // the rest.
+  int32_t LayoutChildren(CascadeNode* node, LayoutContext* context, MarkupNode* start,
+                         int32_t position) noexcept override;
+  int32_t OnLoadProgress(LayoutPageDocument* document) noexcept override;
 
  private:
   static constexpr uint32_t PENDING_BIT = 0x80000000u;
   uint32_t word_ = 0;
 };
+
+// The image-map rule inline and container contents share: an image, input
+// or object with a usemap whose size became known is laid out again as an
+// image when the window keeps maps as images. True when it marked.
+bool MarkImageMapForImage(MarkupNode* element, LayoutPageDocument* document) noexcept;

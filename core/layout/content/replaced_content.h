@@ -16,6 +16,13 @@ class ReplacedContent : public BoxContent {
   bool IsAtomic() const noexcept override { return true; }
   int32_t GetWidth() const noexcept override { return size_ & SIZE_MASK; }
   int32_t GetHeight() const noexcept override { return (size_ >> 16) & SIZE_MASK; }
+  // A replaced thing has no children of its own to lay out.
+  int32_t LayoutChildren(CascadeNode* /*node*/, LayoutContext* /*context*/, MarkupNode* /*start*/,
+                         int32_t /*position*/) noexcept override {
+    return CONTENT_DONE;
+  }
+  // Its first baseline is its bottom.
+  int32_t GetBaseline() noexcept override { return GetHeight(); }
   // Values beyond 15 bits are kept at the largest.
   void SetSize(int32_t width, int32_t height) noexcept;
   bool GetFlag() const noexcept { return (size_ & FLAG_BIT) != 0; }

@@ -26,6 +26,10 @@ class TableContent : public BoxContent {
   TableContent* GetTableContent() noexcept override { return this; }
   int32_t GetWidth() const noexcept override { return width_; }
   int32_t GetHeight() const noexcept override { return height_; }
+  // The box's child walk lays out the rows and cells.
+  int32_t LayoutChildren(CascadeNode* node, LayoutContext* context, MarkupNode* start,
+                         int32_t position) noexcept override;
+  int32_t GetBaseline() noexcept override { return 0; }
   void InvalidateTableLayout() noexcept override { flags_ |= FLAG_RESET_REQUESTED; }
   virtual bool IsCollapsed() const noexcept { return false; }
 

@@ -89,6 +89,10 @@ class ContentDouble : public BoxContent {
  public:
   int32_t GetHeight() const noexcept override { return height; }
   int32_t GetWidth() const noexcept override { return width; }
+  int32_t LayoutChildren(CascadeNode*, LayoutContext*, MarkupNode*, int32_t) noexcept override {
+    return CONTENT_DONE;
+  }
+  int32_t GetBaseline() noexcept override { return 0; }
   void ClearLayoutState() noexcept override { ++cleared; }
   bool IsPlugin() const noexcept override { return plugin; }
   void Deactivate(LayoutPageDocument*) noexcept override { ++deactivated; }

@@ -1,0 +1,130 @@
+// ContainerReflowState: what a container keeps only while its element is
+// laid out: where the next item goes, the margins waiting above it, the open
+// line, the floats beside it and the intrinsic widths gathered so far.
+// Records come from ContainerReflowPool, one process-wide pool of blocks of
+// this size, and go back to it when the layout ends.
+//
+// Core thread only.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+
+#include "core/base/memory/object_pool.h"
+
+class LayoutItem;
+class LineItem;
+class MarkupNode;
+
+inline constexpr int16_t LINE_METRIC_NONE = INT16_MIN;
+inline constexpr int32_t HEIGHT_AUTO = INT32_MIN;
+
+struct ListMarkerGeometry {
+  int32_t offset = 0;
+  int32_t height = 0;
+};
+
+struct ContainerReflowState {
+  LayoutItem* current_item = nullptr;
+  bool line_closed = false;
+  bool measuring = false;
+  int32_t y = 0;
+  int16_t pending_positive = 0;
+  int16_t pending_negative = 0;
+  bool bottom_margin_separated = false;
+  int32_t specified_height = HEIGHT_AUTO;
+  int32_t minimum_height = HEIGHT_AUTO;
+  int16_t clearance_margin = 0;
+  int32_t band_height = 0x7FFF;
+
+  // The open line.
+  LineItem* line = nullptr;
+  int32_t inline_position = 0;
+  int32_t committed_width = 0;
+  int32_t pending_width = 0;
+  int32_t pending_word_width = 0;
+  int32_t pending_word_minimum = 0;
+  int32_t pending_whitespace = 0;
+  bool whitespace_pending = false;
+  int32_t opportunities = 0;
+  int32_t minimum_piece = 0;
+  int32_t unbreakable = 0;
+  int32_t number_width = 0;
+  int32_t text_lines = 0;
+  int32_t figure_lines = 0;
+  int32_t line_width = 0;
+  int16_t line_height = LINE_METRIC_NONE;
+  int16_t line_ascent = LINE_METRIC_NONE;
+  int16_t line_descent = LINE_METRIC_NONE;
+  int16_t minimum_line_height = 0;
+  int32_t extent_left = INT_MAX;
+  int32_t extent_right = 0;
+  int16_t extent_top = 0;
+  int16_t extent_bottom = 0;
+  // What the placed content of the open line reaches, merged at each
+  // placement.
+  int32_t line_extent_left = INT_MAX;
+  int32_t line_extent_right = 0;
+  int16_t line_extent_top = 0;
+  int16_t line_extent_bottom = 0;
+  MarkupNode* line_first_element = nullptr;
+  MarkupNode* pending_first_element = nullptr;
+  uint32_t previous_character = 0;
+  bool line_has_content = false;
+  bool restart_pending = false;
+
+  int32_t content_width = 0;
+  bool first_letter = false;
+  bool first_line = false;
+  int16_t page_break_after = 0;
+  int32_t list_counter = 0;
+  const ListMarkerGeometry* marker = nullptr;
+  int32_t width_flags = 0;
+  bool height_stretches = false;
+  bool run_in = false;
+  void* pending_float = nullptr;
+  void* waiting_float = nullptr;
+  int16_t float_intrusion = 0;
+  int16_t saved_float_intrusion = 0;
+
+  // Intrinsic sums.
+  int32_t left_float_share = 0;
+  int32_t right_float_share = 0;
+  int32_t float_maximum = 0;
+  int32_t start_float_narrow = 0;
+  int32_t start_float_minimum = 0;
+  int32_t percent_fixed = 0;
+  int32_t percent_width = 0;
+  int32_t percent_value = 0;
+};
+
+// Width request flags.
+inline constexpr int32_t WIDTH_REQUEST_REPORT = 1;
+inline constexpr int32_t WIDTH_REQUEST_SHRINK = 2;
+
+class ContainerReflowPool {
+ public:
+  static constexpr uint32_t CAPACITY = 40;
+
+  ContainerReflowPool() noexcept = default;
+  ContainerReflowPool(const ContainerReflowPool&) = delete;
+  ContainerReflowPool& operator=(const ContainerReflowPool&) = delete;
+  ~ContainerReflowPool();
+
+  // Makes the slots; raises when out of memory.
+  void Init();
+  void Destroy() noexcept;
+
+  // A fresh record, or null when out of memory.
+  static ContainerReflowState* Take() noexcept;
+  static void Give(ContainerReflowState* state) noexcept;
+
+  ObjectPool& Pool() noexcept { return pool_; }
+  // The pool between Init and Destroy; without one records come straight
+  // from the allocator.
+  static ContainerReflowPool* Active() noexcept { return active_; }
+
+ private:
+  static ContainerReflowPool* active_;
+  ObjectPool pool_{CAPACITY};
+};

@@ -1,0 +1,171 @@
+// ContentBoxSide: what a content asks of the box that owns it while it lays
+// out, traverses and measures: the element and its style, the box's child
+// walk, the box queries that depend on the box's kind, and the places the
+// content hands its results to (height changes, overflow, widths, pending
+// margins). The box layer answers it for every box with a content; tests
+// answer it from a script.
+//
+// FloatBands is the float list's side: the band beside the floats at a y
+// and where a clearance ends.
+//
+// Core thread only.
+#pragma once
+
+#include <cstdint>
+
+class BoxTraversal;
+class CascadeNode;
+class ComputedStyle;
+class ContainerContent;
+class LineItem;
+class MarkupNode;
+struct LayoutContext;
+struct TraversalRect;
+
+// The band at a y where something of a width and height fits beside the
+// floats: its left edge and width in the container, and how far down it
+// keeps that width.
+struct FloatBand {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0x7FFF;
+};
+
+// What a line's elements need to justify their words: the free space, the
+// line's opportunities and the index of the next one (advanced by the
+// element that uses it).
+struct LineJustification {
+  int32_t free_space = 0;
+  int32_t opportunities = 0;
+  int32_t next_index = 0;
+  bool active = false;
+};
+
+class FloatBands {
+ public:
+  virtual ~FloatBands();
+  // The band at or below y (in container coordinates) where width and
+  // height fit; left and width are the container's content box.
+  virtual FloatBand GetBand(int32_t y, int32_t left, int32_t content_width, int32_t width,
+                            int32_t height) noexcept = 0;
+  // The y below the floats a clear keyword passes (CSS_KW_LEFT, _RIGHT or
+  // BOTH), or y itself when none is in the way.
+  virtual int32_t GetClearanceY(int32_t clear, int32_t y) noexcept = 0;
+};
+
+// One ancestor as ResolveHeight sees it, from the element's containing
+// container outward.
+struct HeightAncestor {
+  enum Kind : uint8_t { CONTAINER, TABLE_CELL, TABLE_PART };
+  Kind kind = CONTAINER;
+  int32_t element_type = 0;
+  // 0x80000000 when its height is not known.
+  int32_t specified_height = INT32_MIN;
+  int32_t vertical_borders_paddings = 0;
+  int32_t vertical_margins = 0;
+  bool float_root = false;
+  bool width_auto = true;
+  // Table cells: the table's own height is auto; the row's fixed-height
+  // flag; the height of the rows the cell spans (0x80000000 none).
+  bool table_height_auto = true;
+  bool row_fixed_height = false;
+  int32_t row_height = INT32_MIN;
+};
+
+class ContentBoxSide {
+ public:
+  virtual ~ContentBoxSide();
+
+  virtual MarkupNode* GetElement() noexcept = 0;
+  // The style in effect for the element; never null while it is laid out.
+  virtual const ComputedStyle* GetStyle() noexcept = 0;
+
+  // The box's child walk from start (null: the first child) and position.
+  virtual int32_t ReflowChildren(CascadeNode* node, LayoutContext* context, MarkupNode* start,
+                                 int32_t position) noexcept = 0;
+  // The box's plain child traversal.
+  virtual int32_t TraverseChildren(BoxTraversal* /*traversal*/, CascadeNode* /*node*/,
+                                   const TraversalRect* /*clip*/, int32_t /*position*/) noexcept {
+    return 0;
+  }
+
+  // Box queries.
+  virtual bool IsFloatRoot() noexcept { return false; }
+  virtual bool IsTableCell() noexcept { return false; }
+  virtual bool IsFloatingOrPositioned() noexcept { return false; }
+  virtual bool IsFloat() noexcept { return false; }
+  virtual bool IsAbsolutelyPositioned() noexcept { return false; }
+  // Floats may wrap beside its first line.
+  virtual bool AdmitsFloats() noexcept { return true; }
+  virtual bool AllowsNarrowing() noexcept { return true; }
+  // Its content may make it taller than a fixed height (quirks only).
+  virtual bool Stretches() noexcept { return false; }
+  virtual bool TracksAbsolutePositions() noexcept { return false; }
+  virtual bool KeepsNegativeHeights() noexcept { return false; }
+  // It sits on a line as an inline block.
+  virtual bool SitsOnLine() noexcept { return false; }
+  // It hands its parent's width request flags on to its content.
+  virtual bool PassesWidthFlags() noexcept { return true; }
+  // Whether the element's own margin collapses (split by sign) or is kept
+  // apart.
+  virtual bool MarginCollapses() noexcept { return true; }
+  virtual bool IsQuirksMode() noexcept { return false; }
+  // The document's layout mode (0 normal, 1 to 4 the narrowing modes).
+  virtual int32_t GetLayoutMode() noexcept { return 0; }
+
+  // Table cells: the fixed width of the cell's width attribute, or of its
+  // column, less the cell's horizontal extras (-1 none), and whether a td
+  // or th has nowrap.
+  virtual int32_t GetCellFixedWidth() noexcept { return -1; }
+  virtual bool CellHasNowrap() noexcept { return false; }
+
+  // The container the element flows in, or null.
+  virtual ContainerContent* GetParentContainer() noexcept { return nullptr; }
+  // Ancestors for percentage heights, from the nearest; false past the last.
+  virtual bool GetHeightAncestor(int32_t /*index*/, HeightAncestor* /*ancestor*/) noexcept {
+    return false;
+  }
+  virtual FloatBands* GetFloatBands() noexcept { return nullptr; }
+
+  // The strut: the element's line height and its font's ascent and descent.
+  virtual void GetStrut(int32_t* line_height, int32_t* ascent, int32_t* descent) noexcept {
+    *line_height = *ascent = *descent = 0;
+  }
+  // The width of a space in the element's font.
+  virtual int32_t GetSpaceWidth() noexcept { return 0; }
+
+  // The box's width (a cell box knows its own).
+  virtual int32_t GetBoxWidth() noexcept { return 0; }
+  virtual bool IsDocumentRoot() noexcept { return false; }
+
+  // Results handed to the box.
+  virtual void ResizeBy(int32_t /*delta*/) noexcept {}
+  virtual void RecordOverflow(const TraversalRect& /*rect*/) noexcept {}
+  virtual void SetHeightAuto(bool /*is_auto*/) noexcept {}
+  // The content's widths; the box adds its margins and reports them up.
+  virtual void ReceiveWidths(LayoutContext* /*context*/, int32_t /*flags*/,
+                             int32_t /*narrow_minimum*/, int32_t /*minimum*/, int32_t /*maximum*/,
+                             int32_t /*width*/) noexcept {}
+  virtual void ReceivePendingMargin(int32_t /*positive*/, int32_t /*negative*/,
+                                    int32_t /*kept*/) noexcept {}
+  // Top margins of the first child that collapse with the box's own.
+  virtual void ReceiveTopMargin(int32_t /*positive*/, int32_t /*negative*/,
+                                int32_t /*kept*/) noexcept {}
+  virtual void ReceivePercentageMinimum(int32_t /*fixed*/, int32_t /*width*/,
+                                        int32_t /*percent*/) noexcept {}
+  virtual void UpdateShrinkToFit(LayoutContext* /*context*/) noexcept {}
+  virtual void PlaceAbsolutely(LayoutContext* /*context*/) noexcept {}
+  // A line's words, for a traversal: the element after element in document
+  // order inside the container (null past its end), and the visit of one
+  // element of the line; false when the element is not inline, which ends
+  // the line's visit.
+  virtual MarkupNode* NextLineElement(MarkupNode* /*element*/) noexcept { return nullptr; }
+  virtual bool VisitLineElement(BoxTraversal* /*traversal*/, CascadeNode* /*node*/,
+                                LineItem* /*line*/, MarkupNode* /*element*/,
+                                LineJustification* /*justification*/) noexcept {
+    return false;
+  }
+  // The document view repaints an area of the container.
+  virtual void Repaint(const TraversalRect& /*rect*/) noexcept {}
+};

@@ -1,0 +1,73 @@
+// LayoutItem: what stands in a container's vertical list: lines, block
+// boxes (which carry it as a second interface and are only linked, owned by
+// their parents in the box tree), vertical spaces and page breaks (small
+// items the list owns). The operations keep this order.
+//
+// BlockItem is the block box as the container places it.
+//
+// Core thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/containers/list_item.h"
+#include "core/layout/content/box_content.h"
+
+class ComputedStyle;
+
+class LayoutItem : public ListItem {
+ public:
+  ~LayoutItem() override;
+  // Answered false by every item.
+  virtual bool IsReservedItem() const noexcept { return false; }
+  virtual bool IsLine() const noexcept { return false; }
+  virtual bool IsFirstLineStyled() const noexcept { return false; }
+  virtual bool IsBlockBox() const noexcept { return false; }
+  virtual bool IsPageBreak() const noexcept { return false; }
+  virtual bool IsVerticalSpace() const noexcept { return false; }
+  virtual bool HasContent(bool count_empty_lines) const noexcept = 0;
+  virtual int32_t GetHeight() const noexcept = 0;
+  virtual int32_t GetBaselineOffset() const noexcept { return 0; }
+  virtual int32_t GetY() const noexcept = 0;
+  virtual int32_t CollapseBottomMargin(CascadeNode* /*node*/, LayoutContext* /*context*/,
+                                       MarginAccumulators* /*margins*/,
+                                       bool /*include_own*/) noexcept {
+    return CONTENT_STOP;
+  }
+  virtual int32_t CollapseTopMargin(CascadeNode* /*node*/, LayoutContext* /*context*/,
+                                    MarginAccumulators* /*margins*/,
+                                    bool /*include_own*/) noexcept {
+    return CONTENT_STOP;
+  }
+  virtual void Traverse(BoxTraversal* /*traversal*/, CascadeNode* /*node*/,
+                        ContainerContent* /*container*/, MarkupNode* /*end*/) noexcept {}
+  virtual int32_t OnPagedLayout(LayoutContext* /*context*/, int32_t /*kind*/, bool /*flag*/,
+                                int32_t /*page_top*/, int32_t /*page_bottom*/) noexcept {
+    return CONTENT_UNCHANGED;
+  }
+  virtual void SetBreakBefore(bool /*on*/) noexcept {}
+  virtual bool HasBreakBefore() const noexcept { return false; }
+  virtual bool AllowsBreakAfter() const noexcept { return false; }
+  virtual int32_t GetContentClass() const noexcept { return 1; }
+  virtual bool IsAutomaticBreak() const noexcept { return false; }
+  virtual bool IsBreakBeforeItem() const noexcept { return false; }
+
+  LayoutItem* NextItem() const noexcept { return static_cast<LayoutItem*>(Next()); }
+  LayoutItem* PreviousItem() const noexcept { return static_cast<LayoutItem*>(Previous()); }
+};
+
+class BlockItem : public LayoutItem {
+ public:
+  bool IsBlockBox() const noexcept override { return true; }
+  virtual const ComputedStyle* GetItemStyle() noexcept = 0;
+  // The child's content is a container.
+  virtual bool IsContainerItem() noexcept { return true; }
+  virtual bool IsFloatRootItem() noexcept { return false; }
+  virtual int32_t GetX() const noexcept = 0;
+  virtual void SetPosition(int32_t x, int32_t y) noexcept = 0;
+  // The border-box width, known once the child is sized.
+  virtual int32_t GetItemWidth() noexcept = 0;
+  virtual void MarkMovedByClearance() noexcept {}
+  virtual void SetBreakMarks(bool /*before*/, bool /*after*/) noexcept {}
+  virtual int32_t GetItemFitPercent() noexcept { return 100; }
+};

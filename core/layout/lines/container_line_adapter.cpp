@@ -1,0 +1,104 @@
+#include "core/layout/lines/container_line_adapter.h"
+
+#include <algorithm>
+
+#include "core/doctree/hooks/layout_node.h"
+#include "core/layout/content/container_content.h"
+#include "core/layout/content/container_reflow_state.h"
+#include "core/layout/lines/line_item.h"
+
+LineAdapterHost::~LineAdapterHost() = default;
+
+bool ContainerLineAdapter::GetLinePosition(CascadeNode* node, LayoutContext* context,
+                                           int32_t* position) {
+  return container_->GetLinePosition(node, context, position);
+}
+
+bool ContainerLineAdapter::AddUnbreakableWidth(MarkupNode* element, int32_t width,
+                                               int32_t /*top_extra*/, int32_t /*bottom_extra*/,
+                                               int32_t negative_margin) {
+  if (!container_->GetReflowState()) return false;
+  // The part of a negative margin the edge takes back is no width that
+  // cannot wrap.
+  container_->AddUnbreakableWidth(element, width + negative_margin, false);
+  if (negative_margin) container_->AddUnbreakableWidth(element, -negative_margin, true);
+  return true;
+}
+
+int32_t ContainerLineAdapter::AddInlineBox(MarkupNode* element,
+                                           const InlineBoxPlacement& placement) {
+  const int64_t outer = int64_t(placement.width) + placement.margin_left + placement.margin_right;
+  const int32_t width = static_cast<int32_t>(std::clamp<int64_t>(outer, -0x7FFF, 0x7FFF));
+  if (!container_->GetReflowState()) return -1;
+  if (width > container_->GetAvailableWidth(false) && !container_->IsLineNearlyEmpty()) {
+    return INLINE_BOX_LINE_FULL;
+  }
+  const int32_t above = placement.ascent + placement.top_extra + placement.overflow_top;
+  const int32_t below = placement.descent + placement.bottom_extra + placement.overflow_bottom;
+  if (!container_->AddInlineBox(element, width, width, placement.overflow_left, above, below,
+                                placement.descent, placement.overflow_right)) {
+    return -1;
+  }
+  return INLINE_BOX_PLACED;
+}
+
+bool ContainerLineAdapter::BreakLine(LayoutContext* context, MarkupNode* element) {
+  (void)element;
+  const int32_t status = container_->WrapLine(context);
+  return status == CONTENT_DONE || status == LAYOUT_RESTART;
+}
+
+bool ContainerLineAdapter::PushDirection(LayoutContext* context, bool right_to_left,
+                                         bool override_flag) {
+  return container_->PushDirection(context, right_to_left, override_flag);
+}
+
+bool ContainerLineAdapter::PopDirection(LayoutContext* context) {
+  return container_->PopDirection(context);
+}
+
+bool ContainerLineAdapter::LineHasContent() { return !container_->IsLineNearlyEmpty(); }
+
+void ContainerLineAdapter::AllowBreakAfter(MarkupNode* /*element*/) {
+  (void)container_->FlushLine(context_, false, false);
+}
+
+void ContainerLineAdapter::SetElementPosition(MarkupNode* /*element*/, int32_t /*position*/) {}
+
+int32_t ContainerLineAdapter::LayOutChildren(CascadeNode* node, LayoutContext* context,
+                                             MarkupNode* stop, int32_t limit) {
+  return host_ ? host_->LayOutChildren(node, context, stop, limit) : LAYOUT_ABORT;
+}
+
+int32_t ContainerLineAdapter::GetLineContentWidth() {
+  const ContainerReflowState* state = container_->GetReflowState();
+  if (!state) return 0;
+  const int32_t held = state->line ? state->line->GetUsedWidth() : 0;
+  return held + state->committed_width + state->pending_whitespace + state->pending_width;
+}
+
+int32_t ContainerLineAdapter::GetNarrowElementLimit() {
+  return host_ ? host_->GetNarrowElementLimit() : INT32_MAX;
+}
+
+void ContainerLineAdapter::MoveOrigin(int32_t dx, int32_t dy) {
+  if (host_) host_->MoveOrigin(dx, dy);
+}
+
+void ContainerLineAdapter::GetSavedTranslation(int32_t* x, int32_t* y) {
+  *x = *y = 0;
+  if (host_) host_->GetSavedTranslation(x, y);
+}
+
+void ContainerLineAdapter::SetSavedTranslation(int32_t x, int32_t y) {
+  if (host_) host_->SetSavedTranslation(x, y);
+}
+
+void ContainerLineAdapter::GetViewTranslation(int32_t* x, int32_t* y) {
+  *x = *y = 0;
+  if (host_) host_->GetViewTranslation(x, y);
+}
+
+const StyleDocumentView* ContainerLineAdapter::GetView() {
+  return host_ ? host_->GetView() : nullptr;
+}
