@@ -39,8 +39,10 @@ bool HasBackground(const ComputedStyle* style) {
 int32_t PaintCanvas(const BlockLevelBox* box, MarkupNode* root, BoxPaintDocument* document,
                     BoxPaintView* view, uint32_t paint_flags) {
   BackgroundPaintRequest request;
-  request.width = std::max(view->GetVisibleWidth(),
-                           document->GetDocumentWidth() + document->GetScrollOriginX());
+  const int64_t document_width =
+      int64_t{document->GetDocumentWidth()} + document->GetScrollOriginX();
+  request.width = static_cast<int32_t>(std::clamp<int64_t>(
+      std::max<int64_t>(view->GetVisibleWidth(), document_width), 0, INT32_MAX));
   request.height = std::max(view->GetVisibleHeight(), document->GetDocumentHeight(0));
   request.area_width = request.width;
   request.area_height = request.height;

@@ -46,7 +46,7 @@ LegendGap FindLegendGap(const MarkupNode* element, const BorderRecord* borders) 
   gap.present = true;
   gap.start = block->GetHorizontalPosition();
   gap.end = gap.start + block->GetWidth();
-  gap.offset = (block->GetHeight() + top) / 2;
+  gap.offset = Clamp32((int64_t{block->GetHeight()} + top) / 2);
   return gap;
 }
 
@@ -347,8 +347,8 @@ int32_t BoxPainter::PaintBackgroundAndBorders(BoxPaintDocument* document, BoxPai
     if (!svg_root && (color != ComputedStyle::NO_COLOR || !text.empty()) && shifted.width > 0 &&
         shifted.height > 0) {
       if (color != ComputedStyle::NO_COLOR) {
-        const PixelRect fill{shifted.fill_start, 0, shifted.width - shifted.fill_start,
-                             shifted.height};
+        const PixelRect fill{shifted.fill_start, 0,
+                             Clamp32(int64_t{shifted.width} - shifted.fill_start), shifted.height};
         result = view->FillBackground(shifted, fill, color);
         painted = true;
       }

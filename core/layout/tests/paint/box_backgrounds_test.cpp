@@ -107,6 +107,63 @@ TEST_F(BoxBackgroundsTest, BodyPaintsNothingOnceItsBackgroundWentToTheCanvas) {
   EXPECT_EQ(view_.calls, (Calls{"fill 0,0 100x50 #0000ff"}));
 }
 
+TEST_F(BoxBackgroundsTest, NarrowModesTakeTheColourOfAnInlineFormattingParent) {
+  MarkupNode* parent = Element(HTML_ELEMENT_DIV);
+  MarkupNode* child = Element(HTML_ELEMENT_DIV, parent);
+  auto content = MakeOwn<InlineContent>();
+  ASSERT_NE(content, nullptr);
+  auto* parent_box = new (std::nothrow) InlineBlockBox(parent, std::move(content));
+  ASSERT_NE(parent_box, nullptr);
+  parent->SetLayoutBox(parent_box);
+  boxes_.push_back(parent_box);
+  BlockBox* box = MakeBox<BlockBox>(child, 100, 50);
+  CascadeNode* parent_node = Node(parent);
+  CascadeNode* node = Node(child, parent_node);
+  StyleOf(parent_node).backgroundColor = 0x77;
+  const struct {
+    int32_t mode;
+    const char* expected;
+  } cases[] = {{0, "empty 0,0 100x50"},
+               {1, "fill 0,0 100x50 #000077"},
+               {2, "fill 0,0 100x50 #000077"},
+               {3, "empty 0,0 100x50"}};
+  for (const auto& c : cases) {
+    view_.calls.clear();
+    document_.layout_mode = c.mode;
+    box->PaintBackground(node, &document_, &view_, 0);
+    EXPECT_EQ(view_.calls, Calls{c.expected}) << c.mode;
+  }
+}
+
+TEST_F(BoxBackgroundsTest, ExtremeSizesStayInRange) {
+  // A canvas as wide as the field holds, reached from far left, and a
+  // legend taller than any box: the painter clamps instead of wrapping.
+  MarkupNode* root = Element(0);
+  BlockBox* root_box = MakeBox<BlockBox>(root, 300, 100);
+  root_box->ExtendBounds(LayoutRect{-60000, 0, 300, 100}, 0);
+  CascadeNode* root_node = Node(root);
+  document_.document_width = INT32_MAX;
+  document_.scroll_origin_x = INT32_MAX;
+  document_.document_height = INT32_MAX;
+  root_box->PaintBackground(root_node, &document_, &view_, 0);
+  ASSERT_FALSE(view_.Only("fill").empty());
+  EXPECT_EQ(
+      view_.Only("fill")[0],
+      Format("fill %d,0 %dx%d #ffffff", -root_box->GetOverflowBounds().left, INT32_MAX, INT32_MAX));
+
+  MarkupNode* fieldset = Element(HTML_ELEMENT_FIELDSET);
+  MakeBox<BlockBox>(Element(HTML_ELEMENT_LEGEND, fieldset), 60, INT32_MAX, 20);
+  BlockBox* fieldset_box = MakeBox<BlockBox>(fieldset, 300, 100);
+  CascadeNode* fieldset_node = Node(fieldset);
+  SetSolidBorders(StyleOf(fieldset_node), 4, 0, 0, 0);
+  StyleOf(fieldset_node).backgroundColor = 0x1;
+  view_.calls.clear();
+  view_.ty = INT32_MAX - 10;
+  fieldset_box->PaintBackground(fieldset_node, &document_, &view_, 0);
+  EXPECT_EQ(view_.ty, INT32_MAX - 10);
+  EXPECT_EQ(view_.Only("fill"), Calls{});
+}
+
 class CellBackgroundsTest : public BoxBackgroundsTest {
  protected:
   void SetUp() override {
