@@ -28,6 +28,19 @@ struct PixelRect {
            b.y < a.Bottom();
   }
 
+  // The other's own emptiness does not matter: an empty rectangle within
+  // the bounds counts as contained.
+  bool ContainsRect(const PixelRect& other) const {
+    return !IsEmpty() && other.x >= x && other.y >= y && other.Right() <= Right() &&
+           other.Bottom() <= Bottom();
+  }
+
+  // This rectangle becomes the union of both, as Union makes it.
+  PixelRect& UnionWith(const PixelRect& other) {
+    Union(this, *this, other);
+    return *this;
+  }
+
   static bool ContainsPoint(const PixelRect& rect, int32_t x, int32_t y) {
     return rect.x <= x && x < rect.Right() && rect.y <= y && y < rect.Bottom();
   }
@@ -42,7 +55,8 @@ struct PixelRect {
     int32_t top = std::max(a.y, b.y);
     int64_t right = std::min(a.Right(), b.Right());
     int64_t bottom = std::min(a.Bottom(), b.Bottom());
-    *out = PixelRect{left, top, static_cast<int32_t>(right - left), static_cast<int32_t>(bottom - top)};
+    *out = PixelRect{left, top, static_cast<int32_t>(right - left),
+                     static_cast<int32_t>(bottom - top)};
   }
 
   // The size saturates where the covering rectangle would be wider than
@@ -80,13 +94,17 @@ struct PixelRect {
     } else if (left) {
       *a = PixelRect{a->x, c.y, c.x - a->x, c.height};
     } else if (right) {
-      *a = PixelRect{static_cast<int32_t>(c.Right()), c.y, static_cast<int32_t>(a->Right() - c.Right()), c.height};
+      *a = PixelRect{static_cast<int32_t>(c.Right()), c.y,
+                     static_cast<int32_t>(a->Right() - c.Right()), c.height};
     } else {
-      *a = PixelRect{a->x, static_cast<int32_t>(c.Bottom()), a->width, static_cast<int32_t>(a->Bottom() - c.Bottom())};
+      *a = PixelRect{a->x, static_cast<int32_t>(c.Bottom()), a->width,
+                     static_cast<int32_t>(a->Bottom() - c.Bottom())};
     }
     return 1;
   }
 
  private:
-  static int32_t Saturate(int64_t size) { return size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size); }
+  static int32_t Saturate(int64_t size) {
+    return size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
+  }
 };

@@ -105,7 +105,7 @@ class CiPhasesTest(unittest.TestCase):
                 self.assertGreaterEqual(sum(given.values()), BUDGET * JOBS // 2)
                 self.assertLess(wall, BUDGET + 3)
                 times = self.phase_times(done.stdout)
-                self.assertEqual(list(times), ["set-up", "generators", "build", "tests", "fuzz", "total"])
+                self.assertEqual(list(times), ["set-up", "generators", "build", "tests", "tsan", "fuzz", "total"])
                 self.assertLessEqual(abs(times["fuzz"] - BUDGET), 1)
                 self.assertEqual(done.stdout.rstrip("\n").rsplit("\n", 1)[-1],
                                  "100% tests passed, 0 tests failed out of 2")

@@ -359,6 +359,8 @@ class MarkupDocState {
   // The overflow the root and the body hand the viewport.
   int32_t RootViewportOverflow() const noexcept { return root_viewport_overflow_; }
   int32_t BodyViewportOverflow() const noexcept { return body_viewport_overflow_; }
+  void SetRootViewportOverflow(int32_t overflow) noexcept { root_viewport_overflow_ = overflow; }
+  void SetBodyViewportOverflow(int32_t overflow) noexcept { body_viewport_overflow_ = overflow; }
 
   // The link records (LinkRecord items), owned.
   ListHead* LinkRecords() noexcept { return &link_records_; }

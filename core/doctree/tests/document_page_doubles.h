@@ -379,7 +379,7 @@ class LayoutStateDouble : public PageLayoutState {
   }
   int32_t GetPositionedWidthHint(LayoutNode* box, CascadeNode* initial) override {
     hinted = box;
-    initial_clean = initial && !initial->Element() && !initial->Style();
+    initial_clean = initial && !initial->Element() && !initial->Part();
     return 321;
   }
   Status EndIncrementalStep() override {

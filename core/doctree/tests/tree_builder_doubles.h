@@ -18,9 +18,8 @@ class LayoutDouble : public CascadeLayoutHost {
  public:
   bool IsLayoutSuspended() const override { return suspended; }
   void ApplyPseudoClassState(MarkupNode*) override { ++pseudo_updates; }
-  bool ComputeStyle(CascadeNode*, CascadeNode* node, bool) override {
+  bool ComputeStyle(CascadeNode*, CascadeNode*, bool) override {
     ++styles;
-    node->SetStyle(this);
     return !fail_style;
   }
   bool GivesContent(CascadeNode*) override { return generated_content; }

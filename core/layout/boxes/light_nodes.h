@@ -136,8 +136,12 @@ class TableRowBox : public TaggedElementNode, public ListItem {
   uint32_t GetRowFlags() const noexcept { return flags_; }
   void SetRowFlags(uint32_t flags) noexcept { flags_ = flags; }
   ListHead* Cells() noexcept { return &cells_; }
+  // The columns the row's cells took so far, which the factory limits.
+  int32_t GetColumnCount() const noexcept { return column_count_; }
+  void AddColumns(int32_t count) noexcept { column_count_ += count; }
 
  private:
+  int32_t column_count_ = 0;
   uint32_t flags_ = 0;
   uint32_t top_ = 0;
   uint32_t height_ = 0;
@@ -193,6 +197,10 @@ class TableColumnBox : public TaggedElementNode {
   bool IsTableOrPart() const noexcept override { return true; }
   bool IsTableColumn() const noexcept override { return true; }
   const ColumnBackground& GetBackground() const noexcept { return background_; }
+  bool IsColumnGroup() const noexcept { return (column_flags_ & COLUMN_GROUP) != 0; }
+  void SetColumnGroup(bool on) noexcept {
+    column_flags_ = on ? column_flags_ | COLUMN_GROUP : column_flags_ & ~COLUMN_GROUP;
+  }
   // Made when the table collapses its borders; owned.
   BorderSet* GetBorders() const noexcept { return borders_; }
   void SetBorders(Own<BorderSet> borders) noexcept;

@@ -268,6 +268,23 @@ void ApplyPriority(pid_t system_id, int priority) {
 }
 
 HANDLE const CURRENT_THREAD = reinterpret_cast<HANDLE>(intptr_t{-2});
+HANDLE const CURRENT_PROCESS = reinterpret_cast<HANDLE>(intptr_t{-1});
+
+// Every device thread by id, so a duplicated pseudo-handle names the same
+// object as the handle CreateThread gave. Under the kernel lock.
+std::unordered_map<DWORD, std::weak_ptr<ThreadObject>>& ThreadsById() {
+  static std::unordered_map<DWORD, std::weak_ptr<ThreadObject>> threads;
+  return threads;
+}
+
+// A host thread that CreateThread did not make (the program's first
+// thread) gets its object when a handle of it is first asked for; the
+// object reads as ended once the host thread is gone.
+struct AdoptedThread {
+  std::weak_ptr<ThreadObject> object;
+  ~AdoptedThread();
+};
+thread_local AdoptedThread t_adopted;
 
 // Runs one device thread to its end on the calling host thread.
 void RunDeviceThread(std::shared_ptr<ThreadObject>* holder) noexcept {
@@ -289,6 +306,7 @@ void RunDeviceThread(std::shared_ptr<ThreadObject>* holder) noexcept {
   std::lock_guard<std::mutex> guard(KernelLock());
   self->finished = true;
   self->exit_code = code;
+  ThreadsById().erase(self->id);
   WakeAll();
 }
 
@@ -365,6 +383,33 @@ void* HostThreadMain(void* argument) noexcept {
   return nullptr;
 }
 
+AdoptedThread::~AdoptedThread() {
+  std::lock_guard<std::mutex> guard(KernelLock());
+  if (auto thread = object.lock()) {
+    thread->finished = true;
+    thread->exit_code = 0;
+    WakeAll();
+  }
+}
+
+// Under the kernel lock: the calling thread's object, made when it has none.
+std::shared_ptr<ThreadObject> CurrentThreadObject() {
+  DWORD self = CurrentThreadId();
+  auto& threads = ThreadsById();
+  auto found = threads.find(self);
+  if (found != threads.end()) {
+    if (auto existing = found->second.lock()) return existing;
+  }
+  auto thread = std::make_shared<ThreadObject>();
+  thread->id = self;
+  thread->started = true;
+  thread->priority = t_priority;
+  thread->system_id = gettid();
+  threads[self] = thread;
+  t_adopted.object = thread;
+  return thread;
+}
+
 bool IsSignalled(KernelObject* object, DWORD thread_id) {
   if (auto* event = dynamic_cast<EventObject*>(object)) return event->signalled;
   if (auto* mutex = dynamic_cast<MutexObject*>(object)) return mutex->owner == 0 || mutex->owner == thread_id;
@@ -394,6 +439,7 @@ DWORD internal::WaitForObjects(DWORD count, const HANDLE* handles, bool wait_all
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
+  if (FaultFires(Fault::WAIT)) return WAIT_FAILED;
   uint64_t deadline = DeadlineAfter(milliseconds);
   DWORD self = CurrentThreadId();
   std::unique_lock<std::mutex> lock(KernelLock());
@@ -459,6 +505,7 @@ HANDLE CreateThread(void*, DWORD stack_size, LPTHREAD_START_ROUTINE start, void*
     {
       std::lock_guard<std::mutex> guard(KernelLock());
       handle = AddHandle(thread);
+      ThreadsById()[thread->id] = thread;
     }
     // The device's 16 KB reservations are far too small for sanitizer builds,
     // so the request is recorded and a sane floor is used.
@@ -519,6 +566,11 @@ BOOL SetThreadPriority(HANDLE handle, int priority) noexcept {
   if (handle == CURRENT_THREAD) {
     t_priority = priority;
     ApplyPriority(gettid(), priority);
+    std::lock_guard<std::mutex> guard(KernelLock());
+    auto found = ThreadsById().find(CurrentThreadId());
+    if (found != ThreadsById().end()) {
+      if (auto thread = found->second.lock()) thread->priority = priority;
+    }
     return TRUE;
   }
   std::lock_guard<std::mutex> guard(KernelLock());
@@ -533,7 +585,14 @@ BOOL SetThreadPriority(HANDLE handle, int priority) noexcept {
 }
 
 int GetThreadPriority(HANDLE handle) noexcept {
-  if (handle == CURRENT_THREAD) return t_priority;
+  if (handle == CURRENT_THREAD) {
+    std::lock_guard<std::mutex> guard(KernelLock());
+    auto found = ThreadsById().find(CurrentThreadId());
+    if (found != ThreadsById().end()) {
+      if (auto thread = found->second.lock()) return thread->priority;
+    }
+    return t_priority;
+  }
   std::lock_guard<std::mutex> guard(KernelLock());
   auto thread = FindHandleOf<ThreadObject>(handle);
   if (!thread) {
@@ -555,6 +614,32 @@ BOOL GetExitCodeThread(HANDLE handle, DWORD* exit_code) noexcept {
 }
 
 HANDLE GetCurrentThread() noexcept { return CURRENT_THREAD; }
+HANDLE GetCurrentProcess() noexcept { return CURRENT_PROCESS; }
+
+BOOL DuplicateHandle(HANDLE source_process, HANDLE source, HANDLE target_process, HANDLE* target,
+                     DWORD, BOOL, DWORD options) noexcept {
+  if (!target || source_process != CURRENT_PROCESS || target_process != CURRENT_PROCESS) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *target = nullptr;
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    std::lock_guard<std::mutex> guard(KernelLock());
+    std::shared_ptr<KernelObject> object;
+    if (source == CURRENT_THREAD) {
+      object = CurrentThreadObject();
+    } else {
+      object = FindHandle(source);
+    }
+    if (!object) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    *target = AddHandle(std::move(object));
+    if ((options & DUPLICATE_CLOSE_SOURCE) && source != CURRENT_THREAD) RemoveHandle(source);
+    return TRUE;
+  });
+}
 DWORD GetCurrentThreadId() noexcept { return CurrentThreadId(); }
 
 BOOL CloseHandle(HANDLE handle) noexcept {

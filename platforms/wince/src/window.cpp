@@ -505,6 +505,12 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL wait_al
   return WaitForObjects(count, objects, wait_all != FALSE, milliseconds, &watch);
 }
 
+DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* objects, DWORD milliseconds,
+                                  DWORD wake_mask, DWORD flags) noexcept {
+  return MsgWaitForMultipleObjects(count, objects, (flags & MWMO_WAITALL) ? TRUE : FALSE,
+                                   milliseconds, wake_mask);
+}
+
 BOOL SetPropW(HWND window, LPCWSTR name, HANDLE data) noexcept {
   if (name == nullptr || data == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -426,3 +426,95 @@ TEST_F(KernelTest, ASendThatRunsOutOfMemoryLeavesNothingForTheOwnerToAnswer) {
 
 }  // namespace
 }  // namespace wince
+
+namespace wince {
+namespace {
+
+using ThreadHandleTest = DeviceFixture;
+
+TEST_F(ThreadHandleTest, DuplicatedCurrentThreadNamesTheCallerFromAnotherThread) {
+  // A host thread the stand-in did not make, as the program's first thread is.
+  HANDLE handle = nullptr;
+  std::atomic<int> step{0};
+  int read_back = -1;
+  std::thread caller([&] {
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(),
+                                &handle, 0, FALSE, DUPLICATE_SAME_ACCESS));
+    step = 1;
+    while (step.load() != 2) std::this_thread::yield();
+    read_back = GetThreadPriority(GetCurrentThread());
+  });
+  while (step.load() != 1) std::this_thread::yield();
+  ASSERT_NE(handle, nullptr);
+  ASSERT_NE(handle, GetCurrentThread());
+  EXPECT_EQ(WaitForSingleObject(handle, 0), WAIT_TIMEOUT);  // still running
+  EXPECT_TRUE(SetThreadPriority(handle, THREAD_PRIORITY_BELOW_NORMAL));
+  step = 2;
+  caller.join();
+  EXPECT_EQ(read_back, THREAD_PRIORITY_BELOW_NORMAL);
+  // Once the host thread is gone its handle reads as ended.
+  EXPECT_EQ(WaitForSingleObject(handle, 10000), WAIT_OBJECT_0);
+  EXPECT_TRUE(CloseHandle(handle));
+
+  HANDLE none = nullptr;
+  EXPECT_FALSE(DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(uintptr_t{0x77777}),
+                               GetCurrentProcess(), &none, 0, FALSE, DUPLICATE_SAME_ACCESS));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+DWORD DuplicateSelf(void* out) {
+  auto* handle = static_cast<HANDLE*>(out);
+  return DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), handle, 0,
+                         FALSE, DUPLICATE_SAME_ACCESS)
+             ? 5
+             : 6;
+}
+
+TEST_F(ThreadHandleTest, DuplicateOfADeviceThreadEndsWithIt) {
+  HANDLE duplicate = nullptr;
+  HANDLE thread = CreateThread(nullptr, 0, &DuplicateSelf, &duplicate, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+  ASSERT_NE(duplicate, nullptr);
+  // The copy names the same thread: it has ended, with its code.
+  EXPECT_EQ(WaitForSingleObject(duplicate, 0), WAIT_OBJECT_0);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(duplicate, &code));
+  EXPECT_EQ(code, 5u);
+  EXPECT_TRUE(CloseHandle(duplicate));
+  EXPECT_TRUE(CloseHandle(thread));
+}
+
+TEST_F(ThreadHandleTest, MessageWaitExAnswersQueuedInputAndTheEventAndFailsOnTheWaitFault) {
+  HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  ASSERT_NE(event, nullptr);
+  const DWORD mask = QS_KEY | QS_MOUSEMOVE | QS_MOUSEBUTTON | QS_POSTMESSAGE | QS_TIMER | QS_PAINT;
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(1, &event, 0, mask, MWMO_INPUTAVAILABLE), WAIT_TIMEOUT);
+  // A message already queued (and looked at) still counts as input.
+  ASSERT_TRUE(PostMessageW(nullptr, WM_USER + 5, 1, 2));
+  MSG message;
+  ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(1, &event, INFINITE, mask, MWMO_INPUTAVAILABLE),
+            WAIT_OBJECT_0 + 1);
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  // A set from another thread ends an endless wait.
+  std::thread setter([event] { SetEvent(event); });
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(1, &event, INFINITE, mask, MWMO_INPUTAVAILABLE),
+            WAIT_OBJECT_0);
+  setter.join();
+
+  StandIn::InjectFault(Fault::WAIT, ERROR_INVALID_HANDLE);
+  SetEvent(event);
+  EXPECT_EQ(WaitForSingleObject(event, INFINITE), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  // The event was not taken by the failed wait.
+  EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+  StandIn::InjectFault(Fault::WAIT, ERROR_INVALID_HANDLE);
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(1, &event, INFINITE, mask, MWMO_INPUTAVAILABLE),
+            WAIT_FAILED);
+  EXPECT_TRUE(CloseHandle(event));
+}
+
+}  // namespace
+}  // namespace wince

@@ -1,64 +1,48 @@
-// The program's entry point: starts the clock, builds the core and its
-// start-up record on the device, initialises the modules, runs the core's
-// messages until nothing is due and takes it all down again.
+// The program's entry point: starts as a front end does, over the embedding
+// interface. The core thread starts and makes its network window, the
+// core's modules are built here in direct mode, the first wake hands the
+// core to the core thread, one call crosses to it and back, and the
+// shutdown takes it all down again and saves the preferences.
 #include <cstdio>
 
-#include <wince/window.h>
-
-#include "core/base/module/core.h"
-#include "core/base/time/core_clock.h"
-#include "app/core_startup.h"
-#include "platforms/winmob/port/port_time.h"
+#include "app/druv_core_startup.h"
+#include "app/druv_device_platform.h"
+#include "embed/druv_interface.h"
 #include "platforms/winmob/tavik/start_core.h"
 
 namespace {
 
-bool PumpWindowMessages() {
-  bool any = false;
-  wince::MSG message;
-  while (wince::PeekMessageW(&message, nullptr, 0, 0, wince::PM_REMOVE)) {
-    wince::DispatchMessageW(&message);
-    any = true;
-  }
-  return any;
-}
+// No front end listens yet: every host message is answered 0.
+int32_t OnHostMessage(void*, void*, int32_t, DruvHostMessage*) { return 0; }
 
-// Runs window messages and slices until neither has anything due; the
-// memory monitor's timer stays queued for as long as the core lives, so an
-// empty queue never comes.
-void RunUntilIdle() {
-  for (;;) {
-    bool pumped = PumpWindowMessages();
-    bool handled = false;
-    int32_t wait = g_core.RunSlice(&handled);
-    if (!pumped && !handled && wait != 0) return;
+int RunNimbo(DruvCoreStartup* core) {
+  if (DRUV_Start() != 0) return 1;
+  void* instance = nullptr;
+  if (DRUV_CreateInstance(&instance, &OnHostMessage, nullptr) != 0) {
+    DRUV_Shutdown();
+    DRUV_Cleanup();
+    return 1;
   }
-}
-
-int RunNimbo() {
-  if (Core::Create().IsError()) return 1;
-  Status status = STATUS_OK;
-  {
-    CoreStartup startup;
-    status = StartCore(&startup);
-    if (status.IsOk()) RunUntilIdle();
-    Status shut_down = startup.ShutDown();
-    if (shut_down.IsError()) std::fprintf(stderr, "Nimbo could not save its preferences (%d)\n", shut_down.Value());
+  DRUV_Wake(instance);
+  // A round trip through the core thread: no window exists yet.
+  const int32_t type = DRUV_GetWindowType(nullptr);
+  DRUV_Shutdown();
+  DRUV_Cleanup();
+  if (core->CommitStatus().IsError()) {
+    std::fprintf(stderr, "Nimbo could not save its preferences (%d)\n",
+                 core->CommitStatus().Value());
   }
-  Core::Delete();
-  return status.IsOk() ? 0 : 1;
+  return type == 20 ? 0 : 1;
 }
 
 }  // namespace
 
 int main() {
-  // Before any timer: the core reads the device's calibrated clock.
-  StartClockCalibration();
-  DeviceClock clock;
-  SetCoreClock(&clock);
-  int code = RunNimbo();
-  SetCoreClock(nullptr);
-  StopClockCalibration();
+  DruvDevicePlatform platform;
+  DruvCoreStartup core(&PrepareDevice);
+  DruvInstall(&platform, &core);
+  int code = RunNimbo(&core);
+  DruvInstall(nullptr, nullptr);
   if (code != 0) std::fprintf(stderr, "Could not initialize Nimbo\n");
   return code;
 }

@@ -7,8 +7,7 @@
 
 Status StartCore(CoreStartup* startup) {
   RETURN_IF_ERROR(startup->BuildFolders());
-  RETURN_IF_ERROR(CreateProfileFolders(startup->Folders()));
-  RETURN_IF_ERROR(InstallShippedFiles(startup->Folders(), SHIPPED_DATA_FOLDER));
+  RETURN_IF_ERROR(PrepareDevice(startup->Folders()));
   RETURN_IF_ERROR(startup->ChooseLanguage());
   RETURN_IF_ERROR(startup->OpenPreferences());
   // The network window exists before the modules start, so the connection
@@ -22,4 +21,9 @@ Status StartCore(CoreStartup* startup) {
   }
   // Other threads reach the core through its message window from here on.
   return CorePortObjects()->MainThread()->CreateWindow();
+}
+
+Status PrepareDevice(const FolderTable& folders) {
+  RETURN_IF_ERROR(CreateProfileFolders(folders));
+  return InstallShippedFiles(folders, SHIPPED_DATA_FOLDER);
 }

@@ -8,3 +8,7 @@
 
 // The core must exist; the caller shuts the start-up down whatever this answers.
 Status StartCore(CoreStartup* startup);
+
+// What the device needs between the folders and the language: the profile
+// folders made and the shipped files installed.
+Status PrepareDevice(const FolderTable& folders);

@@ -38,8 +38,17 @@ DWORD SuspendThread(HANDLE thread) noexcept;
 BOOL SetThreadPriority(HANDLE thread, int priority) noexcept;
 int GetThreadPriority(HANDLE thread) noexcept;
 BOOL GetExitCodeThread(HANDLE thread, DWORD* exit_code) noexcept;
-HANDLE GetCurrentThread() noexcept;  // a pseudo-handle, never closed
+HANDLE GetCurrentThread() noexcept;   // a pseudo-handle, never closed
+HANDLE GetCurrentProcess() noexcept;  // a pseudo-handle, never closed
 DWORD GetCurrentThreadId() noexcept;
+
+inline constexpr DWORD DUPLICATE_CLOSE_SOURCE = 0x1;
+inline constexpr DWORD DUPLICATE_SAME_ACCESS = 0x2;
+// Within the one process only. The pseudo-handle of the calling thread
+// becomes a real handle that names that thread from any other thread, and
+// that a wait sees signalled once the thread has ended.
+BOOL DuplicateHandle(HANDLE source_process, HANDLE source, HANDLE target_process, HANDLE* target,
+                     DWORD access, BOOL inherit, DWORD options) noexcept;
 BOOL CloseHandle(HANDLE object) noexcept;
 
 // Named objects are shared: opening an existing name answers the same object

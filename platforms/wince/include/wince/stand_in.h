@@ -29,6 +29,7 @@ enum class Fault {
   DC_CREATE,
   SECTION_CREATE,
   FONT_CREATE,
+  WAIT,  // a wait on objects (with or without messages) answers WAIT_FAILED
   COUNT
 };
 

@@ -51,7 +51,15 @@ inline constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
 
 inline constexpr UINT PM_NOREMOVE = 0;
 inline constexpr UINT PM_REMOVE = 1;
+inline constexpr DWORD QS_KEY = 0x0001;
+inline constexpr DWORD QS_MOUSEMOVE = 0x0002;
+inline constexpr DWORD QS_MOUSEBUTTON = 0x0004;
+inline constexpr DWORD QS_POSTMESSAGE = 0x0008;
+inline constexpr DWORD QS_TIMER = 0x0010;
+inline constexpr DWORD QS_PAINT = 0x0020;
 inline constexpr DWORD QS_ALLINPUT = 0x04FF;
+inline constexpr DWORD MWMO_WAITALL = 0x0001;
+inline constexpr DWORD MWMO_INPUTAVAILABLE = 0x0004;
 
 // Answers the class atom (non-zero) or 0.
 WORD RegisterClassW(const WNDCLASSW* window_class) noexcept;
@@ -101,5 +109,10 @@ BOOL KillTimer(HWND window, uintptr_t id) noexcept;
 // posted or sent one, or a due timer) waits in the calling thread's queue.
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL wait_all,
                                 DWORD milliseconds, DWORD wake_mask) noexcept;
+// The same with flags. The stand-in's queue has no key, pointer or paint
+// input, so the mask is not read; any message waiting counts, seen before
+// or not, which is what MWMO_INPUTAVAILABLE asks and a superset otherwise.
+DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* objects, DWORD milliseconds,
+                                  DWORD wake_mask, DWORD flags) noexcept;
 
 }  // namespace wince

@@ -1,0 +1,88 @@
+#include "app/druv_device_platform.h"
+
+#include <wince/kernel.h>
+#include <wince/window.h>
+
+#include "app/core_composition.h"
+#include "core/port/port_main_thread.h"
+#include "platforms/winmob/port/port_objects_module.h"
+#include "platforms/winmob/port/win_network.h"
+
+namespace {
+// Keys, pointer moves and buttons, posted messages, timers and paint.
+constexpr wince::DWORD WAKE_MASK = wince::QS_KEY | wince::QS_MOUSEMOVE | wince::QS_MOUSEBUTTON |
+                                   wince::QS_POSTMESSAGE | wince::QS_TIMER | wince::QS_PAINT;
+}  // namespace
+
+void* DruvDevicePlatform::CreateEvent(const char16_t* name) {
+  return wince::CreateEventW(nullptr, wince::FALSE, wince::FALSE, name);
+}
+
+void DruvDevicePlatform::SetEvent(void* event) { wince::SetEvent(event); }
+
+bool DruvDevicePlatform::WaitForEvent(void* event) {
+  return wince::WaitForSingleObject(event, wince::INFINITE) == wince::WAIT_OBJECT_0;
+}
+
+void DruvDevicePlatform::CloseHandle(void* handle) { wince::CloseHandle(handle); }
+
+void* DruvDevicePlatform::StartThread(ThreadEntry entry, void* parameter, uint32_t* thread_id) {
+  wince::DWORD id = 0;
+  wince::HANDLE thread = wince::CreateThread(nullptr, 0, entry, parameter, 0, &id);
+  if (thread_id) *thread_id = id;
+  return thread;
+}
+
+void* DruvDevicePlatform::DuplicateCurrentThread() {
+  wince::HANDLE handle = nullptr;
+  if (!wince::DuplicateHandle(wince::GetCurrentProcess(), wince::GetCurrentThread(),
+                              wince::GetCurrentProcess(), &handle, 0, wince::FALSE,
+                              wince::DUPLICATE_SAME_ACCESS)) {
+    return nullptr;
+  }
+  return handle;
+}
+
+void DruvDevicePlatform::WaitForThread(void* thread) {
+  wince::WaitForSingleObject(thread, wince::INFINITE);
+}
+
+uint32_t DruvDevicePlatform::CurrentThreadId() { return wince::GetCurrentThreadId(); }
+
+void DruvDevicePlatform::SetThreadPriority(void* thread, int priority) {
+  if (thread) wince::SetThreadPriority(thread, priority);
+}
+
+uint32_t DruvDevicePlatform::TickCount() { return wince::GetTickCount(); }
+
+bool DruvDevicePlatform::DispatchWindowMessage() {
+  wince::MSG message;
+  if (!wince::PeekMessageW(&message, nullptr, 0, 0, wince::PM_REMOVE)) return false;
+  wince::TranslateMessage(&message);
+  wince::DispatchMessageW(&message);
+  return true;
+}
+
+void DruvDevicePlatform::WaitForEventOrInput(void* event, int32_t timeout_ms) {
+  wince::HANDLE handles[] = {event};
+  const wince::DWORD timeout =
+      timeout_ms < 0 ? wince::INFINITE : static_cast<wince::DWORD>(timeout_ms);
+  wince::MsgWaitForMultipleObjectsEx(1, handles, timeout, WAKE_MASK, wince::MWMO_INPUTAVAILABLE);
+}
+
+Status DruvDevicePlatform::StartCoreThreadServices() {
+  // The power manager joins here once the port has one.
+  return CreateNetworkWindow();
+}
+
+Status DruvDevicePlatform::CreateCoreMessageWindow() {
+  PortObjectsModule* port = CorePortObjects();
+  if (!port || !port->MainThread()) return STATUS_ERROR;
+  return port->MainThread()->CreateWindow();
+}
+
+void DruvDevicePlatform::EndCoreThreadServices() {
+  // The network module takes the window down with the modules; an instance
+  // that never started leaves it here.
+  DestroyNetworkWindow();
+}

@@ -1,0 +1,306 @@
+// DocumentView: the painting device and visible window of one frame. Layout
+// works in document units; the view holds the scale (a reduced fraction),
+// the scroll position, the translation of nested boxes and the view's
+// origin on the painter, and maps every drawing call through them onto the
+// platform painter that is set while a paint runs.
+//
+// Core thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/messages/message_listener.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_char.h"
+#include "core/display/view/rect_accumulator.h"
+#include "core/port/pixel_rect.h"
+
+class BackgroundDeferral;
+class DocumentViewNode;
+class MessageRouter;
+class ViewSettings;
+class PortPainter;
+class PortScreenInfo;
+class PortUiDefaults;
+class ViewNavigationManager;
+class ViewTextDrawing;
+class ViewWindow;
+
+// Reserved colour arguments of the fill and border methods.
+inline constexpr uint32_t VIEW_COLOR_NONE = 0x6000000u;
+inline constexpr uint32_t VIEW_COLOR_INVERT = 0x7000000u;
+inline constexpr uint32_t VIEW_COLOR_CURRENT = 0xFFFFFFFFu;
+
+struct ViewPoint {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+// What BeginUnscaledPaint saves and EndUnscaledPaint restores; rect is the
+// area to paint in painter pixels relative to the view origin.
+struct UnscaledPaintState {
+  PixelRect rect;
+  int32_t scalePercent = 100;
+  int32_t viewX = 0;
+  int32_t viewY = 0;
+  int32_t translationX = 0;
+  int32_t translationY = 0;
+};
+
+// Euclid's algorithm; b = 0 gives a.
+int32_t GreatestCommonDivisor(int32_t a, int32_t b);
+// The bevel shades of a colour (0x00BBGGRR) for grooved, ridged, inset and
+// outset borders; greys get a stronger contrast.
+void GetBevelColors(uint32_t color, uint32_t* shadow, uint32_t* highlight);
+// The colour's luminance as a grey.
+uint32_t GetGrayColor(uint32_t color);
+
+class DocumentView : public MessageListener {
+ public:
+  DocumentView() = default;
+  ~DocumentView() override;
+  DocumentView(const DocumentView&) = delete;
+  DocumentView& operator=(const DocumentView&) = delete;
+
+  // The primary slots, in their order; those of scrolling, zooming, sounds
+  // and frames join them in place.
+  // Message 140 ends the update delay.
+  void HandleMessage(MessageId id, MessageParam first, MessageParam second) override;
+  // Invalidation, in document units. Rectangles are collected while
+  // updates are locked or the update delay runs, and passed to the view
+  // node as one.
+  virtual void Invalidate(int32_t x, int32_t y, int32_t width, int32_t height, bool deferrable);
+  virtual void InvalidateAll();
+  // Fill with the background colour, or the "Background" colour while no
+  // background has been set since ResetBackgroundColor.
+  virtual void ClearRect(const PixelRect& rect);
+  virtual void ClearRectEdges(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // The layout viewport size, in document units (0 until known).
+  virtual int32_t GetLayoutWidth() { return layoutWidth; }
+  virtual int32_t GetLayoutHeight() { return layoutHeight; }
+  // The view's size in screen pixels, and that size less a visible
+  // scrollbar.
+  virtual int32_t GetViewWidth() const { return viewWidth; }
+  virtual int32_t GetViewHeight() const { return viewHeight; }
+  virtual int32_t GetVisibleWidth() { return viewWidth; }
+  virtual int32_t GetVisibleHeight() { return viewHeight; }
+  // The resolution across and down: the painter's while one is set, else
+  // the screen's.
+  virtual void GetDisplayProperty(int32_t* x, int32_t* y);
+  // Stored without clamping.
+  virtual void SetViewPosition(int32_t x, int32_t y);
+  virtual void GetViewPosition(int32_t* x, int32_t* y) const;
+
+  // Objects above the view; each stays its owner's.
+  void SetNavigationManager(ViewNavigationManager* manager) { navigationManager = manager; }
+  void SetBackgroundDeferral(BackgroundDeferral* deferral) { backgroundDeferral = deferral; }
+  void SetTextDrawing(ViewTextDrawing* drawing) { textDrawing = drawing; }
+  void SetUiDefaults(PortUiDefaults* defaults) { uiDefaults = defaults; }
+  void SetViewNode(DocumentViewNode* node) { viewNode = node; }
+  void SetSettings(ViewSettings* new_settings) { settings = new_settings; }
+  // The router of the update delay's message.
+  void SetRouter(MessageRouter* new_router) { router = new_router; }
+  void SetScreenInfo(PortScreenInfo* info) { screenInfo = info; }
+
+  // Screen metrics for scripts; the available size is the whole screen.
+  int32_t GetScreenWidth();
+  int32_t GetScreenHeight();
+  int32_t GetScreenPixelDepth();
+  // Bits per pixel times the colour planes, of which this screen has one.
+  int32_t GetScreenColorDepth();
+  // Layout passes lengths and positions through these.
+  int32_t AdjustLength(int32_t length) const { return length; }
+  void AdjustPosition(DocumentView*, int32_t*) const {}
+  ViewWindow* GetWindow() const;
+
+  // Also makes the next paint cover the rectangle.
+  void InvalidateDuringPaint(const PixelRect& rect);
+  void LockUpdates(bool lock);
+  void FlushInvalidation();
+  void StartFirstUpdateDelay();
+  void EndUpdateDelay();
+  int32_t GetUpdateLockCount() const { return updateLockCount; }
+  bool IsUpdateDelayPending() const { return delayedUpdatePending != 0; }
+  const PixelRect& GetInvalidatedDuringPaint() const { return invalidatedDuringPaint; }
+  // The document area a paint covers, view position included.
+  void SetPaintArea(const PixelRect& area) {
+    paintArea = area;
+    paintAreaCopy = area;
+  }
+  void SetLayoutSize(int32_t width, int32_t height) {
+    layoutWidth = width;
+    layoutHeight = height;
+  }
+
+  // Scale.
+  int32_t GetScalePercent() const;
+  int32_t ScaleToScreen(int32_t v) const;
+  int32_t ScaleToDoc(int32_t v) const;
+  void ScalePointToScreen(ViewPoint* out, int32_t x, int32_t y) const;
+  void ScaleRectToScreen(PixelRect* out, const int32_t& x, const int32_t& y, const int32_t& width,
+                         const int32_t& height) const;
+  void ScaleRectValuesToScreen(PixelRect* out, int32_t x, int32_t y, int32_t width,
+                               int32_t height) const;
+  void ScaleRectToDoc(PixelRect* out, const PixelRect& rect) const;
+  int32_t ScaleLineWidth(int32_t w) const;
+  void GetEnclosingDocRect(PixelRect* out, const PixelRect& screen_rect) const;
+  // Answers the previous percentage; a percentage of 0 or below changes
+  // nothing.
+  int32_t SetScalePercent(int32_t percent);
+  void UpdateScaledViewPosition();
+  void BeginUnscaledPaint(UnscaledPaintState* state, const PixelRect& rect);
+  void EndUnscaledPaint(const UnscaledPaintState& state);
+
+  // Paints a screen rectangle (painter pixels relative to the view origin)
+  // with the painter; a document that cannot be painted leaves the
+  // rectangle in the "Background" colour and tells the window.
+  Status Paint(const PixelRect& rect, PortPainter* paint_painter);
+  // Black, no letter spacing, no translation.
+  void ResetPaintState();
+  void UpdateViewOrigin();
+  void SetOriginOffset(int32_t x, int32_t y) {
+    originOffsetX = x;
+    originOffsetY = y;
+  }
+  void SetLetterSpacing(int32_t value) { letterSpacing = value; }
+  int32_t GetLetterSpacing() const { return letterSpacing; }
+  const PixelRect& GetPaintArea() const { return paintArea; }
+  const RectAccumulator& GetFixedContentArea() const { return fixedContentArea; }
+  // A fixed box painted at a screen area since the last full paint.
+  void AddFixedContentArea(const PixelRect& area) { fixedContentArea.Add(area); }
+
+  // Position state.
+  void SetTranslation(int32_t x, int32_t y) {
+    translationX = x;
+    translationY = y;
+  }
+  void Translate(int32_t dx, int32_t dy);
+  void ResetTranslation() { SetTranslation(0, 0); }
+  int32_t GetTranslationX() const { return translationX; }
+  int32_t GetTranslationY() const { return translationY; }
+  void SetViewOrigin(int32_t x, int32_t y) {
+    viewOriginX = x;
+    viewOriginY = y;
+  }
+  int32_t GetScaledViewX() const { return scaledViewX; }
+  // The view's size in screen pixels.
+  void SetViewSize(int32_t width, int32_t height) {
+    viewWidth = width;
+    viewHeight = height;
+  }
+  int32_t GetScaledViewY() const { return scaledViewY; }
+
+  // The painter drawing goes to outside a paint (a widget or an embedded
+  // view painting through this view).
+  void SetPainter(PortPainter* new_painter) { painter = new_painter; }
+  void ClearPainter() { painter = nullptr; }
+  PortPainter* GetPainter() const { return painter; }
+
+  // Colours (0x00BBGGRR once resolved).
+  void SetColorRgb(int32_t red, int32_t green, int32_t blue);
+  void SetColor(uint32_t value);
+  void SetBackgroundColor(uint32_t value);
+  void ResetBackgroundColor() { noBackgroundSet = 1; }
+  uint32_t GetColor() const { return currentColor; }
+  uint32_t GetBackgroundColor() const { return backgroundColor; }
+  uint32_t GetLightBackgroundColor() const { return lightBackgroundColor; }
+  uint32_t GetDarkBackgroundColor() const { return darkBackgroundColor; }
+
+  // Drawing, in document units; a painter must be set. A BeginClipping
+  // that fails records out of memory and is still matched by its
+  // EndClipping, which then does nothing.
+  Status BeginClipping(const PixelRect& rect);
+  void EndClipping(int32_t skip);
+  void GetClipRect(PixelRect* out);
+  void FillRect(const PixelRect& rect);
+  void FillArea(const PixelRect& rect) { FillRect(rect); }
+  void DrawRect(const PixelRect& rect);
+  void InvertRect(const PixelRect& rect);
+  void InvertBorder(const PixelRect& rect, int32_t width);
+  void FillEllipse(const PixelRect& rect);
+  void FillEllipseValues(int32_t x, int32_t y, int32_t width, int32_t height);
+  void DrawEllipseValues(int32_t x, int32_t y, int32_t width, int32_t height);
+  void DrawLine(ViewPoint from, ViewPoint to, int32_t width);
+  void DrawAxisLine(ViewPoint start, int32_t length, bool horizontal, int32_t width);
+  void FillRectColored(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t color);
+  void DrawBorderEdge(int32_t x, int32_t y, int32_t length, int32_t width, int32_t style,
+                      uint32_t color, bool horizontal, bool is_first_edge, int32_t start_mitre,
+                      int32_t end_mitre);
+  void DrawBorderBox(int32_t x, int32_t y, int32_t width, int32_t height, int32_t style);
+  void DrawAltTextBox(int32_t x, int32_t y, int32_t width, int32_t height, const uni_char* text,
+                      int32_t length);
+  void DrawHatchedRect(const PixelRect& rect);
+
+ private:
+  // A rectangle whose translation is already added, mapped onto the
+  // painter; 64-bit inputs so that x + width never wraps.
+  PixelRect MapTranslated(int64_t x, int64_t y, int64_t width, int64_t height) const;
+  PixelRect MapRect(const PixelRect& rect) const;
+  // A rectangle scaled value by value, translation added and moved.
+  PixelRect MapValues(int64_t x, int64_t y, int32_t width, int32_t height) const;
+  ViewPoint MapPoint(ViewPoint point) const;
+  // The painter's clip within the view's own rectangle, once its size is
+  // known: a painter's clip may reach past what it can draw.
+  PixelRect PainterVisibleArea() const;
+  // The document area (translation added) whose image covers the painter's
+  // clip, with a margin of a pixel or more all round.
+  PixelRect VisibleTranslatedArea() const;
+  void RestorePainterColor();
+  // Answers whether the delay runs; a failure to register or post is not
+  // one.
+  bool StartUpdateDelay(int32_t ms);
+  void StopUpdateDelay();
+  bool IsShownInTree() const;
+  void SetPainterColor(uint32_t color);
+  void RecordOutOfMemory();
+  void FillTranslated(int64_t x, int64_t y, int64_t width, int64_t height, bool invert);
+  void EdgeDashes(int64_t start, int64_t end, int64_t across, bool horizontal, int64_t dash,
+                  int64_t gap, int64_t excess, int64_t anchor, const PixelRect& visible,
+                  bool invert);
+
+  // Fields in the order the rest of the system expects them.
+  int32_t translationX = 0;
+  int32_t translationY = 0;
+  int32_t viewOriginX = 0;
+  int32_t viewOriginY = 0;
+  int32_t originOffsetX = 0;
+  int32_t originOffsetY = 0;
+  DocumentViewNode* viewNode = nullptr;
+  PixelRect invalidatedDuringPaint;
+  RectAccumulator fixedContentArea;
+  int32_t partialBlit = 0;
+  PixelRect partialBlitRect;
+  int32_t viewWidth = 0;
+  int32_t viewHeight = 0;
+  PixelRect paintArea;
+  PixelRect paintAreaCopy;
+  int32_t layoutWidth = 0;
+  int32_t layoutHeight = 0;
+  int32_t viewX = 0;
+  int32_t viewY = 0;
+  int32_t scaledViewX = 0;
+  int32_t scaledViewY = 0;
+  ViewNavigationManager* navigationManager = nullptr;  // reference
+  uint32_t backgroundColor = VIEW_COLOR_CURRENT;
+  uint32_t lightBackgroundColor = VIEW_COLOR_CURRENT;
+  uint32_t darkBackgroundColor = VIEW_COLOR_CURRENT;
+  int32_t noBackgroundSet = 1;
+  uint32_t currentColor = 0;
+  int32_t letterSpacing = 0;
+  int32_t updateLockCount = 0;
+  PixelRect pendingInvalidation;
+  int32_t invalidateEverything = 0;
+  int32_t delayedUpdatePending = 0;
+  int32_t scaleNumerator = 1;
+  int32_t scaleDenominator = 1;
+  PortPainter* painter = nullptr;  // reference
+
+  // Clips begun while an earlier one had failed; their ends do nothing.
+  int32_t failedClips = 0;
+  BackgroundDeferral* backgroundDeferral = nullptr;
+  ViewTextDrawing* textDrawing = nullptr;
+  PortUiDefaults* uiDefaults = nullptr;
+  ViewSettings* settings = nullptr;
+  MessageRouter* router = nullptr;
+  PortScreenInfo* screenInfo = nullptr;
+};

@@ -1,0 +1,90 @@
+// The document view's paint entry: the view tree hands it a screen
+// rectangle and a painter, and the current document paints the document
+// area that covers it.
+#include "core/display/view/background_deferral.h"
+#include "core/display/view/document_view.h"
+#include "core/display/view/view_hosts.h"
+#include "core/graphics/raster/port_painter.h"
+
+namespace {
+
+int32_t Clamp(int64_t v) {
+  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+void DocumentView::UpdateViewOrigin() {
+  int32_t x = 0, y = 0;
+  if (viewNode) viewNode->GetContainerPosition(&x, &y);
+  viewOriginX = Clamp(int64_t{x} + originOffsetX);
+  viewOriginY = Clamp(int64_t{y} + originOffsetY);
+}
+
+void DocumentView::ResetPaintState() {
+  SetColorRgb(0, 0, 0);
+  letterSpacing = 0;
+  ResetTranslation();
+}
+
+Status DocumentView::Paint(const PixelRect& rect, PortPainter* paint_painter) {
+  if (!navigationManager) return STATUS_OK;
+  ViewPageDocument* document = navigationManager->GetCurrentDocument();
+  UpdateViewOrigin();
+  ViewWindow* window = navigationManager->GetWindow();
+  const uint32_t background = settings ? settings->GetBackgroundColor() : 0x00FFFFFFu;
+  const PixelRect on_painter{Clamp(int64_t{rect.x} + viewOriginX),
+                             Clamp(int64_t{rect.y} + viewOriginY), rect.width, rect.height};
+  auto fill_background = [&] {
+    paint_painter->SetColor(background & 255, background >> 8 & 255, background >> 16 & 255, 255);
+    paint_painter->FillRect(on_painter);
+  };
+  if (!document) {
+    if (!window || !window->HasContentOfItsOwn()) fill_background();
+    return STATUS_OK;
+  }
+
+  painter = paint_painter;
+  ResetPaintState();
+  if (rect.x <= 0 && rect.y <= 0 && rect.width >= GetVisibleWidth() &&
+      rect.height >= GetVisibleHeight()) {
+    fixedContentArea.Clear();
+    partialBlit = 0;
+    document->ClearFixedContentFlags();
+  }
+  GetEnclosingDocRect(&paintArea, rect);
+  paintArea.x = Clamp(int64_t{paintArea.x} + viewX);
+  paintArea.y = Clamp(int64_t{paintArea.y} + viewY);
+  paintAreaCopy = paintArea;
+  if (!invalidatedDuringPaint.IsEmpty()) {
+    paintArea.UnionWith(invalidatedDuringPaint);
+    invalidatedDuringPaint = PixelRect{};
+  }
+
+  Status status = backgroundDeferral ? backgroundDeferral->AllocateRecords() : STATUS_OK;
+  if (status == STATUS_OK) {
+    const int64_t left = int64_t{paintArea.x} - viewX, top = int64_t{paintArea.y} - viewY;
+    status = document->Display(Clamp(left), Clamp(top), Clamp(left + paintArea.width - 1),
+                               Clamp(top + paintArea.height - 1), this);
+    if (backgroundDeferral) backgroundDeferral->FlushAll();
+  }
+  if (status == STATUS_NO_MEMORY) {
+    fill_background();
+    RecordOutOfMemory();
+  }
+  painter = nullptr;
+  return STATUS_OK;
+}
+
+void DocumentView::ClearRect(const PixelRect& rect) {
+  const uint32_t color =
+      noBackgroundSet ? (settings ? settings->GetBackgroundColor() : 0x00FFFFFFu) : backgroundColor;
+  SetPainterColor(color);
+  painter->FillRect(MapRect(rect));
+  RestorePainterColor();
+}
+
+void DocumentView::ClearRectEdges(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  ClearRect(
+      PixelRect{left, top, Clamp(int64_t{right} - left + 1), Clamp(int64_t{bottom} - top + 1)});
+}

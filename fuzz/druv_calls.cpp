@@ -1,0 +1,128 @@
+// Byte-coded call sequences across the embedding interface, in direct and in
+// marshalled mode, over the test doubles of the platform and the
+// implementation: any call type (beyond 300 too), null and live handles,
+// extreme integers, texts and rectangles copied. Every synchronous call must
+// come back with its implementation's answer, and every byte must be back
+// once DRUV_Shutdown is done.
+#include "embed/druv_calls.h"
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "core/base/memory/core_alloc.h"
+#include "embed/druv_async_queue.h"
+#include "embed/druv_interface.h"
+#include "embed/druv_numbers.h"
+#include "embed/tests/fake_druv_platform.h"
+
+namespace {
+
+constexpr uint32_t BUMP = 40;
+
+int32_t Expected(uint32_t type, uintptr_t first) {
+  if (!DruvCallHasCase(type)) return 1;
+  if (type == BUMP) ++first;
+  return static_cast<int32_t>(type + static_cast<uint32_t>(first));
+}
+
+int32_t Host(void*, void*, int32_t, DruvHostMessage*) { return 0; }
+
+void* Copy(const uint8_t* bytes, size_t length) {
+  void* block = CoreAlloc(length + 1);
+  if (!block) return nullptr;
+  if (length) std::memcpy(block, bytes, length);
+  static_cast<char*>(block)[length] = 0;
+  return block;
+}
+
+const intptr_t WORDS[] = {0, 1, -1, INT32_MAX, INT32_MIN, INTPTR_MAX, INTPTR_MIN, 0x40};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  DruvAsyncQueue::Get().ResetForTests();
+  const size_t bytes = CoreAllocator::BytesInUse();
+  {
+    auto platform = std::make_unique<druv_test::FakeDruvPlatform>();
+    auto implementation = std::make_unique<druv_test::FakeImplementation>();
+    for (uint32_t type = 0; type <= DRUV_CALL_LAST; ++type) {
+      implementation->On(type, [type](DruvCallRecord& r) {
+        if (type == BUMP) r.arguments[0] += 1;
+        r.result = static_cast<int32_t>(type + static_cast<uint32_t>(r.arguments[0]));
+      });
+    }
+    DruvInstall(platform.get(), implementation.get());
+    if (DRUV_Start() != 0) std::abort();
+    void* instance = nullptr;
+    if (DRUV_CreateInstance(&instance, &Host, nullptr) != 0) std::abort();
+    size_t at = 0;
+    auto next = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
+    while (at < size) {
+      const uint8_t op = next();
+      const uint32_t type = (static_cast<uint32_t>(next()) << 8 | next()) % 320;
+      const uintptr_t first = static_cast<uintptr_t>(WORDS[next() % 8]);
+      DruvCallArguments arguments;
+      arguments.words[0] = first;
+      arguments.words[1] = static_cast<uintptr_t>(WORDS[op % 8]);
+      arguments.count = 2;
+      switch (op % 7) {
+        case 0:
+        case 1: {
+          const bool sync = op % 7 == 0;
+          int32_t answer =
+              DruvMakeCall(type, &arguments, sync ? DruvCallMode::SYNC : DruvCallMode::ASYNC, -1);
+          if (DruvCallRunsDirectly(type) || sync) {
+            if (answer != Expected(type, first)) std::abort();
+          } else if (answer != 0) {
+            std::abort();
+          }
+          break;
+        }
+        case 2: {
+          // A text or a rectangle the call owns.
+          size_t length = op & 0x80 ? 16 : next() % 64;
+          if (length > size - at) length = size - at;
+          arguments.words[2] = reinterpret_cast<uintptr_t>(Copy(data + at, length));
+          at += length;
+          if (arguments.words[2]) arguments.copies = 1u << 2;
+          arguments.count = 3;
+          static_cast<void>(DruvMakeCall(type, &arguments, DruvCallMode::ASYNC, -1));
+          break;
+        }
+        case 3: {
+          arguments.words[0] = first & 0xFFFF;
+          const uintptr_t before = arguments.words[0];
+          int32_t answer = DruvMakeCall(BUMP, &arguments, DruvCallMode::SYNC_KEEP, -1);
+          if (answer != Expected(BUMP, before) || arguments.words[0] != before + 1) std::abort();
+          break;
+        }
+        case 4:
+          if (DRUV_SendPointerEvent(next() % 4, WORDS[next() % 8], WORDS[next() % 8], next(),
+                                    next(), nullptr, nullptr) != 0 &&
+              !DruvCallRunsDirectly(DRUV_CALL_SEND_POINTER_EVENT)) {
+            std::abort();
+          }
+          break;
+        case 5:
+          DRUV_Wake(instance);
+          break;
+        default:
+          if (op & 1) {
+            DRUV_BeginUserInput();
+          } else {
+            DRUV_EndUserInput();
+          }
+          break;
+      }
+    }
+    DRUV_Shutdown();
+    DruvAsyncQueue::Get().ResetForTests();
+    DruvInstall(nullptr, nullptr);
+  }
+  if (CoreAllocator::BytesInUse() != bytes) std::abort();
+  return 0;
+}
