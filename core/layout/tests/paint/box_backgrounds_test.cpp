@@ -91,6 +91,40 @@ TEST_F(BoxBackgroundsTest, CanvasWithoutBackgroundTakesTheDefaultUnlessItShowsTh
   EXPECT_EQ(view_.calls, (Calls{"empty 0,0 320x240", "empty 0,0 300x100"}));
 }
 
+TEST_F(BoxBackgroundsTest, CanvasFromTheBodyAndFromNoHtmlRoot) {
+  MarkupNode* root = Element(0);
+  MarkupNode* body = Element(HTML_ELEMENT_BODY, root);
+  BlockBox* root_box = MakeBox<BlockBox>(root, 300, 100);
+  // A body shown inline positions nothing: the canvas is the area.
+  auto content = MakeOwn<InlineContent>();
+  ASSERT_NE(content, nullptr);
+  auto* body_box = new (std::nothrow) InlineBox(body, std::move(content));
+  ASSERT_NE(body_box, nullptr);
+  body->SetLayoutBox(body_box);
+  boxes_.push_back(body_box);
+  CascadeNode* root_node = Node(root);
+  ComputedStyle& body_style = StyleOf(Node(body, root_node));
+  body_style.backgroundRepeat = BACKGROUND_NO_REPEAT;
+  body_style.backgroundFlags = ComputedStyle::BACKGROUND_POSITION_X_PERCENTAGE;
+  body_style.backgroundPositionX = 100;
+  GiveImage(10, 10);
+  document_.has_canvas = true;
+  document_.canvas = {ComputedStyle::NO_COLOR, 2, &body_style, body};
+  document_.default_color = 0x111111;
+  root_box->PaintBackground(root_node, &document_, &view_, 0);
+  EXPECT_EQ(view_.calls,
+            (Calls{"fill 0,0 320x240 #111111",
+                   "image 310,0 10x10 clip 0,0 320x240 offset 0,0 state 0 scale 100 100",
+                   "empty 0,0 300x0"}));
+
+  // The root of a document whose element is neither HTML nor XML's own
+  // takes no canvas record.
+  view_.calls.clear();
+  document_.root_html = false;
+  root_box->PaintBackground(root_node, &document_, &view_, 0);
+  EXPECT_EQ(view_.calls, (Calls{"fill 0,0 320x240 #111111", "empty 0,0 300x0"}));
+}
+
 TEST_F(BoxBackgroundsTest, BodyPaintsNothingOnceItsBackgroundWentToTheCanvas) {
   MarkupNode* body = Element(HTML_ELEMENT_BODY);
   BlockBox* box = MakeBox<BlockBox>(body, 100, 50);
