@@ -13,6 +13,12 @@
 #include "core/layout/boxes/box_records.h"
 #include "core/layout/boxes/layout_box.h"
 
+class BoxPaintDocument;
+class BoxPaintView;
+struct BorderRecord;
+struct CellTableGeometry;
+struct TablePartBackground;
+
 class BlockLevelBox : public LayoutBox {
  public:
   using LayoutBox::LayoutBox;
@@ -26,6 +32,11 @@ class BlockLevelBox : public LayoutBox {
   // With overflow: what the content covers around the box; without: the
   // box itself at (0, 0).
   virtual void GetBoundingRect(BoxRect* out, bool with_overflow) const noexcept;
+  // Background and borders before the content, in the view translated to
+  // the box; the document's root box paints the canvas first. Answers the
+  // last drawing call's result.
+  virtual int32_t PaintBackground(CascadeNode* node, BoxPaintDocument* document, BoxPaintView* view,
+                                  uint32_t paint_flags) noexcept;
 
  protected:
   OverflowBounds overflow_;
@@ -257,6 +268,28 @@ class TableCellBox : public BlockLevelBox, public ListItem {
   int32_t GetWidth() const noexcept override { return width_; }
   FormattingContextLists* GetFloatOwnerList() noexcept { return &float_owner_; }
 
+  // A plain cell paints with its style's borders.
+  int32_t PaintBackground(CascadeNode* node, BoxPaintDocument* document, BoxPaintView* view,
+                          uint32_t paint_flags) noexcept override;
+  // The backgrounds of the parts under the cell, then the cell's own with
+  // the borders (or none); with collapsed widths (top, left, right, bottom)
+  // the area shrinks inside their halves.
+  int32_t PaintBackground(CascadeNode* node, BoxPaintDocument* document, BoxPaintView* view,
+                          uint32_t paint_flags, const BorderRecord* borders,
+                          const int32_t* collapsed) noexcept;
+  // A column (group) or row (group) background over the cell's area,
+  // positioned over the whole part.
+  int32_t PaintColumnBackground(BoxPaintDocument* document, BoxPaintView* view,
+                                const TablePartBackground& part, const CellTableGeometry& table,
+                                uint32_t paint_flags) noexcept;
+  int32_t PaintRowBackground(BoxPaintDocument* document, BoxPaintView* view,
+                             const TablePartBackground& part, const CellTableGeometry& table,
+                             uint32_t paint_flags) noexcept;
+  // The cell's rules reach across the spacing where the neighbour facing
+  // them has no border.
+  int32_t PaintSeparatedRules(BoxPaintView* view, const BorderRecord& borders,
+                              const CellTableGeometry& table) noexcept;
+
  protected:
   FormattingContextLists float_owner_;
   int32_t words_[4] = {};
@@ -269,6 +302,10 @@ class RuledTableCellBox : public TableCellBox {
  public:
   using TableCellBox::TableCellBox;
   const BorderSet& GetBorders() const noexcept { return borders_; }
+  using TableCellBox::PaintBackground;
+  // With the cell's own borders, then the spacing rules.
+  int32_t PaintBackground(CascadeNode* node, BoxPaintDocument* document, BoxPaintView* view,
+                          uint32_t paint_flags) noexcept override;
 
  protected:
   BorderSet borders_;
@@ -282,6 +319,10 @@ class CollapsingTableCellBox : public RuledTableCellBox {
   using RuledTableCellBox::RuledTableCellBox;
   void MarkBordersToResolve() noexcept { collapsed_flags_ |= RESOLVE_AGAIN; }
   uint32_t GetCollapsedFlags() const noexcept { return collapsed_flags_; }
+  using RuledTableCellBox::PaintBackground;
+  // Inside the halves of the collapsed borders, which the table paints.
+  int32_t PaintBackground(CascadeNode* node, BoxPaintDocument* document, BoxPaintView* view,
+                          uint32_t paint_flags) noexcept override;
 
  private:
   uint32_t collapsed_flags_ = 0;

@@ -8,10 +8,13 @@
 #include "core/layout/boxes/box_records.h"
 #include "core/layout/boxes/layout_box.h"
 
+class BoxPaintDocument;
+class BoxPaintView;
 class InlineLayoutRecord;
 class InlineLineContainer;
 class StyleDocumentView;
 struct InlineLineRecord;
+struct PixelRect;
 
 class InlineBox : public LayoutBox {
  public:
@@ -70,6 +73,12 @@ class InlineBox : public LayoutBox {
   bool IsAtomicInline() const noexcept override { return GetContent() && GetContent()->IsAtomic(); }
   int32_t IsLineBoxMember() const noexcept override { return 1; }
   bool IsBlockFormattingBox() const noexcept override { return false; }
+  // Background and borders of one line fragment (a rectangle in the view's
+  // current translation) lying offset into the element: only the first
+  // has a left border and only the last a right one.
+  int32_t PaintFragmentBackground(BoxPaintDocument* document, CascadeNode* node, BoxPaintView* view,
+                                  const PixelRect& fragment, int32_t offset, bool first, bool last,
+                                  uint32_t paint_flags) noexcept;
 
  protected:
   virtual void EnterRelativeOffset(InlineLayoutRecord* /*record*/, const ComputedStyle* /*style*/,
