@@ -290,7 +290,8 @@ class DocumentView : public MessageListener, public LayoutView {
 
   // The font request. The setters only mark the font to be made again, and
   // only when a value changes; EnsureFont makes it.
-  void SetFontCache(FontCache* cache) { fontCache = cache; }
+  // A font in use goes back to the cache it came from.
+  void SetFontCache(FontCache* cache);
   void SetFontFaceRegistry(FontFaceRegistry* registry) { faceRegistry = registry; }
   void SetFontNumber(int32_t number) override;
   void SetFontSize(int32_t px) override;

@@ -125,7 +125,10 @@ const uni_char* ConvertTextForDisplay(const uni_char* text, DisplayTextBuffer* o
         result[j] = t;
       }
     }
-    for (int32_t i = 0; i < count; ++i) result[i] = GetMirroredChar(result[i]);
+    for (int32_t i = 0; i < count; ++i) {
+      const uni_char mirrored = GetMirroredChar(result[i]);
+      if (mirrored != 0) result[i] = mirrored;
+    }
   }
   *length = count;
   return result;
@@ -145,6 +148,12 @@ bool DocumentView::IsUnscaledText() const {
 }
 
 int32_t DocumentView::FontToDoc(int32_t v) const { return IsUnscaledText() ? v : ScaleToDoc(v); }
+
+void DocumentView::SetFontCache(FontCache* cache) {
+  ReleaseCurrentFont();
+  fontCache = cache;
+  fontSpec.changed = 1;
+}
 
 void DocumentView::SetFontNumber(int32_t number) {
   requestedFontNumber = number;
@@ -468,7 +477,8 @@ void DocumentView::DrawTextWithFallback(int32_t x, int32_t y, const uni_char* te
     const int32_t run = FindFontRun(text + at, length - at, document, &face);
     if (face >= 0) SetFontNumber(face);
     const int32_t width = GetTextWidth(text + at, run, false);
-    DrawStringCentered(Clamp(int64_t{x} + before), y, width, width, text + at, run);
+    // A box of no width: the run starts at its own place.
+    DrawStringCentered(Clamp(int64_t{x} + before), y, width, 0, text + at, run);
     before += width;
     at += run;
   }
