@@ -10,6 +10,8 @@
 #include "core/display/tests/view_paint_fixture.h"
 #include "core/display/view/font_cache.h"
 #include "core/port/core_font.h"
+#include "core/style/fonts/font_face_registry.h"
+#include "core/style/testing/fixed_font_manager.h"
 
 namespace {
 
@@ -378,6 +380,62 @@ TEST_F(ViewTextTest, TextIsDrawnIntoPixelsInTheCurrentColourAndClip) {
   EXPECT_TRUE(RunsOf(1, ink).empty());
   view_.ClearPainter();
   boxes.Detach();
+}
+
+struct TestBlock {
+  uint16_t block, first, last;
+};
+const TestBlock TEST_BLOCKS[] = {{0, 0x20, 0x7E}, {26, 0x10A0, 0x10FF}, {0, 0, 0}};
+
+// A Georgian word inside Latin text needs the one face that has it.
+class ViewFallbackTest : public ViewTextTest {
+ protected:
+  void SetUp() override {
+    ViewTextTest::SetUp();
+    FixedFontManager::Install();
+    FontFaceRegistry::SetDataTableLookup([](const char* name) -> const void* {
+      return std::string(name) == "uniblocks" ? TEST_BLOCKS : nullptr;
+    });
+    Status status = STATUS_ERROR;
+    registry_ = FontFaceRegistry::Create(&status);
+    ASSERT_EQ(status, STATUS_OK);
+    view_.SetFontFaceRegistry(registry_.get());
+    view_.SetFontNumber(FixedFontManager::TAHOMA);
+  }
+  void TearDown() override {
+    view_.SetFontFaceRegistry(nullptr);
+    registry_.reset();
+    FontFaceRegistry::SetDataTableLookup(nullptr);
+    FixedFontManager::Uninstall();
+    ViewTextTest::TearDown();
+  }
+  Own<FontFaceRegistry> registry_;
+};
+
+TEST_F(ViewFallbackTest, RunsTakeTheFaceThatShowsThemAndTheRequestComesBack) {
+  const std::u16string text = u"ab\u10D0\u10D1cd";
+  int32_t face = 0;
+  EXPECT_EQ(view_.FindFontRun(text.data(), 6, nullptr, &face), 2);
+  EXPECT_EQ(face, -1);
+  EXPECT_EQ(view_.FindFontRun(text.data() + 2, 4, nullptr, &face), 2);
+  EXPECT_EQ(face, FixedFontManager::MTAVRULI);
+
+  view_.DrawTextWithFallback(1, 2, text.data(), 6);
+  ASSERT_EQ(fonts_.calls.size(), 3u);
+  const int32_t xs[] = {1, 11, 21};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(fonts_.calls[size_t(i)].text, text.substr(size_t(2 * i), 2));
+    EXPECT_EQ(fonts_.calls[size_t(i)].x, xs[i]);
+  }
+  std::vector<int32_t> faces;
+  for (const auto& r : cache_.requests) faces.push_back(r.face);
+  EXPECT_EQ(faces, (std::vector<int32_t>{FixedFontManager::TAHOMA, FixedFontManager::MTAVRULI,
+                                         FixedFontManager::TAHOMA}));
+  EXPECT_EQ(view_.GetFontNumber(), FixedFontManager::TAHOMA);
+
+  LayoutView* layout = &view_;
+  EXPECT_EQ(layout->GetTextWidth(text.data(), 6, 0), 30);
+  EXPECT_EQ(layout->GetFontNumber(), FixedFontManager::TAHOMA);
 }
 
 }  // namespace
