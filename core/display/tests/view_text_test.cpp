@@ -263,6 +263,23 @@ TEST_F(ViewTextTest, RunsReachTheEngineAtMappedPointsSizesAndSpacings) {
   EXPECT_EQ(cache_.Last()->size, 20);
 }
 
+TEST_F(ViewTextTest, UnscaledTextIsDrawnAtTheZoomedSizeForTheCall) {
+  zoom_window_.zoom_without_reflow = true;
+  (void)view_.SetScalePercent(200);
+  const std::u16string text = u"ab";
+  view_.DrawString(3, 4, text.data(), 2);
+  ASSERT_EQ(fonts_.calls.size(), 1u);
+  EXPECT_EQ(fonts_.calls[0].font->height, 20);
+  EXPECT_EQ(fonts_.calls[0].x, 6);
+  EXPECT_EQ(fonts_.calls[0].y, 8);
+  EXPECT_EQ(view_.GetFontSpec().size, 10);
+  EXPECT_EQ(view_.GetFontHeight(), 10);
+  // A font size of 0 draws nothing.
+  view_.SetFontSize(0);
+  view_.DrawString(3, 4, text.data(), 2);
+  EXPECT_EQ(fonts_.calls.size(), 1u);
+}
+
 TEST_F(ViewTextTest, SmallCapitalsAreDrawnOnTheFullSizeBaseline) {
   view_.SetFontSize(20);
   const std::u16string text = u"Hi";
