@@ -99,6 +99,31 @@ class ViewTextTest : public ViewPaintTest {
   ZoomWindow zoom_window_;
 };
 
+TEST(FontSpecTest, TheChangedFlagIsNoPartOfTheRequest) {
+  FontSpec a = FontSpec::Initial();
+  FontSpec b = a;
+  b.changed = 0;
+  EXPECT_TRUE(a.Equals(b));
+  // Assigning an equal request leaves the flag as it was.
+  b.AssignIfChanged(a);
+  EXPECT_EQ(b.changed, 0);
+  // Any other word differing copies them all and marks the font changed.
+  for (int32_t FontSpec::*word :
+       {&FontSpec::weight, &FontSpec::keptAttribute2, &FontSpec::size, &FontSpec::keptAttribute3,
+        &FontSpec::smallCaps, &FontSpec::italic, &FontSpec::engineAttribute, &FontSpec::face}) {
+    FontSpec other = a;
+    other.*word += 1;
+    other.changed = 0;
+    FontSpec target = a;
+    target.changed = 0;
+    EXPECT_FALSE(target.Equals(other));
+    target.AssignIfChanged(other);
+    EXPECT_EQ(target.changed, 1);
+    EXPECT_EQ(target.*word, a.*word + 1);
+    EXPECT_TRUE(target.Equals(other));
+  }
+}
+
 TEST(DisplayConversionTest, RunsAreConvertedForDisplay) {
   struct Case {
     std::u16string_view text;
