@@ -16,7 +16,10 @@ ViewSettings::~ViewSettings() = default;
 BackgroundDeferral::~BackgroundDeferral() = default;
 ViewTextDrawing::~ViewTextDrawing() = default;
 
-DocumentView::~DocumentView() { StopUpdateDelay(); }
+DocumentView::~DocumentView() {
+  StopUpdateDelay();
+  ReleaseCurrentFont();
+}
 
 namespace {
 

@@ -13,9 +13,15 @@
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
 #include "core/display/view/rect_accumulator.h"
+#include "core/layout/text/layout_view.h"
+#include "core/port/font_spec.h"
 #include "core/port/pixel_rect.h"
 
 class BackgroundDeferral;
+class CoreFont;
+class FontCache;
+class FontFaceRegistry;
+class ViewPageDocument;
 class DocumentViewNode;
 class MessageRouter;
 class ViewSettings;
@@ -47,6 +53,48 @@ struct UnscaledPaintState {
   int32_t translationY = 0;
 };
 
+// Display conversion flags beyond layout's measuring flags: the run is in
+// visual order already, so only mirroring is needed.
+inline constexpr int32_t TEXT_MEASURE_VISUAL_ORDER = 0x100;
+// Runs up to this long are converted in the shared scratch buffer.
+inline constexpr int32_t VIEW_SCRATCH_TEXT_LENGTH = 4096;
+
+// What SavePaintState keeps and RestorePaintState puts back.
+struct ViewPaintState {
+  int32_t translationX = 0;
+  int32_t translationY = 0;
+  uint32_t color = 0;
+  int32_t letterSpacing = 0;
+  FontSpec font = FontSpec::Initial();
+};
+
+// The storage a run is converted into: the budget's scratch buffer for a
+// run that fits, else a buffer of its own, freed with this object.
+class DisplayTextBuffer {
+ public:
+  DisplayTextBuffer() = default;
+  ~DisplayTextBuffer();
+  DisplayTextBuffer(const DisplayTextBuffer&) = delete;
+  DisplayTextBuffer& operator=(const DisplayTextBuffer&) = delete;
+  // Room for length characters; null when it cannot be had.
+  uni_char* Reserve(int32_t length);
+  bool OwnsStorage() const { return owned_ != nullptr; }
+
+ private:
+  uni_char* owned_ = nullptr;
+};
+
+// Converts a run for display into out (sized after shaping, so a shaped
+// run never writes past it): bidirectional controls dropped, no-break
+// spaces made plain, case transforms, and for right-to-left runs the
+// reversal and mirroring. *length becomes the output's; null when out
+// cannot be had.
+const uni_char* ConvertTextForDisplay(const uni_char* text, DisplayTextBuffer* out, int32_t* length,
+                                      int32_t flags);
+// The length of the leading run whose characters are all upper-case
+// letters or all not.
+int32_t CountSameCaseRun(const uni_char* text, int32_t count);
+
 // Euclid's algorithm; b = 0 gives a.
 int32_t GreatestCommonDivisor(int32_t a, int32_t b);
 // The bevel shades of a colour (0x00BBGGRR) for grooved, ridged, inset and
@@ -55,7 +103,7 @@ void GetBevelColors(uint32_t color, uint32_t* shadow, uint32_t* highlight);
 // The colour's luminance as a grey.
 uint32_t GetGrayColor(uint32_t color);
 
-class DocumentView : public MessageListener {
+class DocumentView : public MessageListener, public LayoutView {
  public:
   DocumentView() = default;
   ~DocumentView() override;
@@ -162,8 +210,10 @@ class DocumentView : public MessageListener {
     originOffsetX = x;
     originOffsetY = y;
   }
-  void SetLetterSpacing(int32_t value) { letterSpacing = value; }
+  void SetLetterSpacing(int32_t value) override { letterSpacing = value; }
   int32_t GetLetterSpacing() const { return letterSpacing; }
+  void SavePaintState(ViewPaintState* out) const;
+  void RestorePaintState(const ViewPaintState& state);
   const PixelRect& GetPaintArea() const { return paintArea; }
   const RectAccumulator& GetFixedContentArea() const { return fixedContentArea; }
   // A fixed box painted at a screen area since the last full paint.
@@ -192,8 +242,15 @@ class DocumentView : public MessageListener {
 
   // The painter drawing goes to outside a paint (a widget or an embedded
   // view painting through this view).
-  void SetPainter(PortPainter* new_painter) { painter = new_painter; }
-  void ClearPainter() { painter = nullptr; }
+  // The font is made again for the new painter before the next text.
+  void SetPainter(PortPainter* new_painter) {
+    painter = new_painter;
+    fontSpec.changed = 1;
+  }
+  void ClearPainter() {
+    painter = nullptr;
+    fontSpec.changed = 1;
+  }
   PortPainter* GetPainter() const { return painter; }
 
   // Colours (0x00BBGGRR once resolved).
@@ -231,6 +288,66 @@ class DocumentView : public MessageListener {
                       int32_t length);
   void DrawHatchedRect(const PixelRect& rect);
 
+  // The font request. The setters only mark the font to be made again, and
+  // only when a value changes; EnsureFont makes it.
+  // A font in use goes back to the cache it came from.
+  void SetFontCache(FontCache* cache);
+  void SetFontFaceRegistry(FontFaceRegistry* registry) { faceRegistry = registry; }
+  void SetFontNumber(int32_t number) override;
+  void SetFontSize(int32_t px) override;
+  void SetFontWeight(int32_t weight) override;
+  void SetItalic(bool italic) override;
+  void SetFontStyle(int32_t style) { SetItalic(style != 0); }
+  void SetSmallCaps(bool small_caps) override;
+  void SetFontSpec(const FontSpec& spec);
+  const FontSpec& GetFontSpec() const { return fontSpec; }
+  int32_t GetFontNumber() const override { return requestedFontNumber; }
+  // Makes the current font when the request changed or there is none; -2
+  // (the old font kept) when none can be made.
+  Status EnsureFont(bool at_view_scale);
+  // The current font after EnsureFont, or null.
+  CoreFont* GetFont();
+  // A font for the request at the view's percentage, not kept by the view;
+  // the caller releases it through the font cache.
+  CoreFont* MakeFontForRequest();
+  // The window's zoom without reflow: fonts at 100 %, metrics as the font
+  // gives them, text drawn at the zoomed size.
+  bool IsUnscaledText() const;
+
+  // Metrics in document units; 0 without a font.
+  int32_t GetFontAscent() override;
+  int32_t GetFontDescent() override;
+  int32_t GetFontInternalLeading() override;
+  int32_t GetFontHeight();
+  int32_t GetFontAverageCharWidth() override;
+  int32_t GetFontExtraMetric();
+  int32_t GetHorizontalResolution() const override;
+  int32_t GetVerticalResolution() const override;
+  int32_t GetTextScale() const override { return textSizePercent; }
+  void SetTextScale(int32_t percent) { textSizePercent = percent; }
+
+  // Widths in document units.
+  int32_t GetStringWidth(const uni_char* text, int32_t length);
+  // In the current font, on the device when possible; at_view_scale makes
+  // the font at the view's zoom even in unscaled-text mode.
+  int32_t GetTextWidth(const uni_char* text, int32_t length, bool at_view_scale);
+  // A run after display conversion (TEXT_MEASURE_* flags).
+  int32_t GetTextRunWidth(const uni_char* text, int32_t length, int32_t flags) override;
+  // Text that may need several faces: each font run measured as a run.
+  int32_t GetTextWidth(const uni_char* text, int32_t length, int32_t flags) override;
+
+  // Text at a document point in the current font and colour.
+  void DrawString(int32_t x, int32_t y, const uni_char* text, int32_t length);
+  void DrawTextRun(int32_t x, int32_t y, const uni_char* text, int32_t length, int32_t flags);
+  // These two take points whose translation is added already.
+  void DrawStringCentered(int32_t x, int32_t y, int32_t text_width, int32_t box_width,
+                          const uni_char* text, int32_t length);
+  void DrawTextWithFallback(int32_t x, int32_t y, const uni_char* text, int32_t length);
+  // The length of the first run one face can show; *font_number becomes
+  // that face, or -1 when the current one serves.
+  int32_t FindFontRun(const uni_char* text, int32_t length, ViewPageDocument* document,
+                      int32_t* font_number);
+
  private:
   // A rectangle whose translation is already added, mapped onto the
   // painter; 64-bit inputs so that x + width never wraps.
@@ -253,6 +370,13 @@ class DocumentView : public MessageListener {
   bool IsShownInTree() const;
   void SetPainterColor(uint32_t color);
   void RecordOutOfMemory();
+  // Converted from font pixels unless in unscaled-text mode.
+  int32_t FontToDoc(int32_t v) const;
+  int32_t SmallCapsWidth(uni_char* text, int32_t length);
+  void DrawSmallCaps(int32_t x, int32_t y, uni_char* text, int32_t length);
+  void DrawSmallCapsScreen(int32_t x, int32_t y, uni_char* text, int32_t length);
+  void DrawAtScreenPoint(ViewPoint at, const uni_char* text, int32_t length, int32_t spacing);
+  void ReleaseCurrentFont();
   void FillTranslated(int64_t x, int64_t y, int64_t width, int64_t height, bool invert);
   void EdgeDashes(int64_t start, int64_t end, int64_t across, bool horizontal, int64_t dash,
                   int64_t gap, int64_t excess, int64_t anchor, const PixelRect& visible,
@@ -281,24 +405,31 @@ class DocumentView : public MessageListener {
   int32_t scaledViewX = 0;
   int32_t scaledViewY = 0;
   ViewNavigationManager* navigationManager = nullptr;  // reference
+  int32_t requestedFontNumber = 0;
   uint32_t backgroundColor = VIEW_COLOR_CURRENT;
   uint32_t lightBackgroundColor = VIEW_COLOR_CURRENT;
   uint32_t darkBackgroundColor = VIEW_COLOR_CURRENT;
   int32_t noBackgroundSet = 1;
   uint32_t currentColor = 0;
   int32_t letterSpacing = 0;
+  FontSpec fontSpec = FontSpec::Initial();
   int32_t updateLockCount = 0;
+  int32_t textSizePercent = 100;
+  int32_t reservedWord = 0;
   PixelRect pendingInvalidation;
   int32_t invalidateEverything = 0;
   int32_t delayedUpdatePending = 0;
   int32_t scaleNumerator = 1;
   int32_t scaleDenominator = 1;
-  PortPainter* painter = nullptr;  // reference
+  PortPainter* painter = nullptr;   // reference
+  CoreFont* currentFont = nullptr;  // the font cache's
 
   // Clips begun while an earlier one had failed; their ends do nothing.
   int32_t failedClips = 0;
   BackgroundDeferral* backgroundDeferral = nullptr;
   ViewTextDrawing* textDrawing = nullptr;
+  FontCache* fontCache = nullptr;
+  FontFaceRegistry* faceRegistry = nullptr;
   PortUiDefaults* uiDefaults = nullptr;
   ViewSettings* settings = nullptr;
   MessageRouter* router = nullptr;

@@ -348,8 +348,12 @@ void DocumentView::DrawAltTextBox(int32_t x, int32_t y, int32_t width, int32_t h
       RecordOutOfMemory();
       return;
     }
-    if (textDrawing)
+    if (textDrawing) {
       textDrawing->DrawTextWithFallback(this, Clamp(int64_t{x} + 1), y, text, length);
+    } else {
+      DrawTextWithFallback(Clamp(int64_t{x} + 1 + translationX), Clamp(int64_t{y} + translationY),
+                           text, length);
+    }
     painter->PopClip();
   }
   const int32_t right = Clamp(int64_t{x} + width - 1), bottom = Clamp(int64_t{y} + height - 1);

@@ -5,11 +5,33 @@
 #include "core/display/view/document_view.h"
 #include "core/display/view/view_hosts.h"
 #include "core/graphics/raster/port_painter.h"
+#include "core/style/fonts/element_font_setting.h"
+#include "core/style/fonts/font_face_registry.h"
+#include "core/style/fonts/fonts_module.h"
 
 namespace {
 
 int32_t Clamp(int64_t v) {
   return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+}
+
+// The registry's base setting as a request: its record's weight, size and
+// style, in the face the setting names.
+FontSpec DefaultFontRequest(FontFaceRegistry* registry) {
+  FontSpec spec = FontSpec::Initial();
+  spec.changed = 0;
+  if (!registry && FontsModule::Active()) registry = FontsModule::Active()->Registry();
+  const ElementFontSetting* setting = registry ? registry->GetElementFontSetting(0) : nullptr;
+  if (!setting) return spec;
+  spec.record = setting->Request().record;
+  spec.face = setting->Face();
+  if (const FontSetting* record = setting->Record()) {
+    spec.weight = record->weight;
+    spec.size = record->size;
+    spec.italic = record->italic;
+    spec.smallCaps = record->small_caps;
+  }
+  return spec;
 }
 
 }  // namespace
@@ -22,6 +44,8 @@ void DocumentView::UpdateViewOrigin() {
 }
 
 void DocumentView::ResetPaintState() {
+  fontSpec.AssignIfChanged(DefaultFontRequest(faceRegistry));
+  requestedFontNumber = fontSpec.face;
   SetColorRgb(0, 0, 0);
   letterSpacing = 0;
   ResetTranslation();
@@ -45,6 +69,7 @@ Status DocumentView::Paint(const PixelRect& rect, PortPainter* paint_painter) {
   }
 
   painter = paint_painter;
+  fontSpec.changed = 1;
   ResetPaintState();
   if (rect.x <= 0 && rect.y <= 0 && rect.width >= GetVisibleWidth() &&
       rect.height >= GetVisibleHeight()) {

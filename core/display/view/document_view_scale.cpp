@@ -136,6 +136,8 @@ int32_t DocumentView::SetScalePercent(int32_t percent) {
   // Backgrounds queued at the old scale are painted at it.
   if (backgroundDeferral) backgroundDeferral->FlushAll();
   const int32_t g = GreatestCommonDivisor(100, percent);
+  // Fonts are made for one scale.
+  if (scaleNumerator != percent / g || scaleDenominator != 100 / g) fontSpec.changed = 1;
   scaleNumerator = percent / g;
   scaleDenominator = 100 / g;
   UpdateScaledViewPosition();

@@ -40,6 +40,8 @@ class ViewWindow {
   virtual void OnUpdatesResumed() = 0;
   // Whether the window shows content of its own in place of a document.
   virtual bool HasContentOfItsOwn() = 0;
+  // The zoom without reflow: text is laid out at 100 % and drawn zoomed.
+  virtual bool IsZoomWithoutReflow() { return false; }
 };
 
 class ViewNavigationManager {

@@ -30,8 +30,9 @@ void BitmapPainter::GetResolution(int32_t* x, int32_t* y) {
 Status BitmapPainter::PushClip(const PixelRect& rect) {
   auto* node = static_cast<ClipNode*>(CoreAlloc(sizeof(ClipNode)));
   if (!node) return STATUS_NO_MEMORY;
-  node->clip = rect;
-  if (clipTop) PixelRect::Intersection(&node->clip, rect, clipTop->clip);
+  // The first clip is held to the buffer too, so GetClip never reports
+  // more than can be drawn.
+  PixelRect::Intersection(&node->clip, rect, clipTop ? clipTop->clip : target->bounds);
   node->next = clipTop;
   clipTop = node;
   target->SetClip(node->clip);
@@ -171,11 +172,25 @@ void BitmapPainter::Ellipse(const PixelRect& rect, bool filled, int32_t pen, Spa
   if (rect.height & 1) plot(a, 0, 0);
 }
 
+// Edges at the ends of the coordinate range are summed in 64 bits and each
+// bar is cut to the frame and the clip before it becomes a rectangle again,
+// so a thickness beyond the frame stays inside it.
 void BitmapPainter::Bars(const PixelRect& r, int32_t t, Span span) {
-  SpanRect(PixelRect{r.x, r.y, r.width, t}, span);
-  SpanRect(PixelRect{r.x + r.width - t, r.y + t, t, r.height - 2 * t}, span);
-  SpanRect(PixelRect{r.x, r.y + r.height - t, r.width, t}, span);
-  SpanRect(PixelRect{r.x, r.y + t, t, r.height - 2 * t}, span);
+  const int64_t x = r.x, y = r.y, w = r.width, h = r.height, th = t;
+  const PixelRect& clip = target->clip;
+  auto bar = [&](int64_t left, int64_t top, int64_t width, int64_t height) {
+    if (width <= 0 || height <= 0) return;
+    const int64_t l = std::max({left, x, int64_t{clip.x}});
+    const int64_t tp = std::max({top, y, int64_t{clip.y}});
+    const int64_t rt = std::min({left + width, x + w, clip.Right()});
+    const int64_t bt = std::min({top + height, y + h, clip.Bottom()});
+    if (rt <= l || bt <= tp) return;
+    SpanRect(PixelRect{int32_t(l), int32_t(tp), int32_t(rt - l), int32_t(bt - tp)}, span);
+  };
+  bar(x, y, w, th);
+  bar(x + w - th, y + th, th, h - 2 * th);
+  bar(x, y + h - th, w, th);
+  bar(x, y + th, th, h - 2 * th);
 }
 
 void BitmapPainter::Polygon(const PainterPoint* points, int32_t count, int32_t pen, Span span) {

@@ -9,13 +9,8 @@
 
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
+#include "core/port/font_spec.h"
 #include "core/prefs/font_setting.h"
-
-// A font as asked for: a font record (not owned) and a face number.
-struct FontSpec {
-  FontSetting* record = nullptr;
-  int32_t face = FontSetting::NO_FACE;
-};
 
 class ElementFontSetting {
  public:

@@ -194,4 +194,53 @@ TEST_F(BitmapPainterTest, BitmapsAreCopiedBlendedScaledAndCopiedOut) {
   EXPECT_FALSE(painter_.Supports(3));
 }
 
+// Outlines whose edges lie at the ends of the coordinate range: the edge
+// sums must not wrap (the sanitizer traps), and what is drawn is the part of
+// the outline inside the buffer.
+TEST_F(BitmapPainterTest, FramesAtTheEndsOfTheRangeDrawOnlyTheirVisibleBars) {
+  struct Case {
+    PixelRect rect;
+    int32_t thickness;
+    size_t inked;
+  };
+  const Case cases[] = {
+      // The left bar at x 0..1, top and bottom bars out of the buffer.
+      {{0, -5, INT32_MAX, H + 10}, 2, size_t{2} * H},
+      // Only the top bar reaches the buffer, across its whole width.
+      {{-5, 3, INT32_MAX, INT32_MAX}, 1, size_t{W}},
+      {{INT32_MIN, 3, INT32_MAX, INT32_MAX}, 1, 0},
+      {{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}, INT32_MAX, 0},
+      {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, INT32_MIN, 0},
+      // A thickness beyond the frame fills the frame and no more; the
+      // inversion then flips its pixels twice.
+      {{2, 2, 4, 4}, INT32_MAX, 16},
+  };
+  for (const Case& c : cases) {
+    std::fill(pixels_.begin(), pixels_.end(), 0u);
+    painter_.DrawRect(c.rect, c.thickness);
+    EXPECT_EQ(Inked().size(), c.inked) << c.rect.x << "," << c.rect.y << " t " << c.thickness;
+    std::fill(pixels_.begin(), pixels_.end(), 0u);
+    painter_.InvertFrame(c.rect, c.thickness);
+    EXPECT_EQ(Inked().size(), c.thickness == INT32_MAX ? 0u : c.inked);
+  }
+}
+
+TEST_F(BitmapPainterTest, TheFirstClipIsHeldToTheBuffer) {
+  ASSERT_EQ(painter_.PushClip(PixelRect{-10, 5, 1000, 1000}), STATUS_OK);
+  PixelRect clip;
+  painter_.GetClip(&clip);
+  EXPECT_EQ(clip.x, 0);
+  EXPECT_EQ(clip.y, 5);
+  EXPECT_EQ(clip.width, W);
+  EXPECT_EQ(clip.height, H - 5);
+  painter_.PopClip();
+  // A clip wholly outside leaves nothing to draw.
+  ASSERT_EQ(painter_.PushClip(PixelRect{W + 5, 0, 10, 10}), STATUS_OK);
+  painter_.GetClip(&clip);
+  EXPECT_TRUE(clip.IsEmpty());
+  painter_.FillRect(PixelRect{0, 0, W, H});
+  EXPECT_TRUE(Inked().empty());
+  painter_.PopClip();
+}
+
 }  // namespace
