@@ -175,7 +175,7 @@ int32_t CascadeNode::ComputeNodeStyle(MarkupDocState* state, CascadeNode* parent
     style->backgroundImage = 0;
     if (style->content && !element->HasState(MarkupNode::STATE_GENERATED_TEXT))
       style->display = DISPLAY_NONE;
-    style->ApplyFontToView(ViewOf(state));
+    if (StyleDocumentView* view = ViewOf(state)) style->ApplyFontToView(view);
     if (style->display != DISPLAY_NONE) style->display = DISPLAY_INLINE;
     return 1;
   }
