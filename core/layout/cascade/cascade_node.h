@@ -18,6 +18,8 @@
 #include "core/base/containers/list_item.h"
 #include "core/base/status/status.h"
 #include "core/doctree/parse/builder/cascade_node.h"
+#include "core/doctree/parse/builder/tree_builder.h"
+#include "core/layout/boxes/layout_cascade.h"
 #include "core/style/computed/computed_style.h"
 
 class CascadeDocument;
@@ -270,4 +272,36 @@ class StyleQueryScope {
 
  private:
   bool was_active_;
+};
+
+// The tree builder's style members over the chain: each pushed element's
+// items are compiled when stale and its style computed from the nearest
+// open level above. The box members stay layout's.
+class CascadeBuilderStyle : public CascadeLayoutHost {
+ public:
+  // Not owned; null finds each element's document from its tree.
+  explicit CascadeBuilderStyle(MarkupDocState* state) noexcept;
+  // The state of the document the builder builds.
+  void SetState(MarkupDocState* state) noexcept { state_ = state; }
+
+  bool ComputeStyle(CascadeNode* parent, CascadeNode* node, bool box_keeps_style) final;
+  bool GivesContent(CascadeNode* node) final;
+  void ClearFollowing(CascadeNode* node) final;
+  void MarkForRestyle(CascadeNode* node) final;
+
+ protected:
+  MarkupDocState* State() const noexcept { return state_; }
+
+ private:
+  MarkupDocState* state_;
+};
+
+// Box layout's view of the chain: the style in effect, the own copy, the
+// measuring test and the container, all from the node itself.
+class ChainLayoutCascade final : public LayoutCascade {
+ public:
+  ComputedStyle* GetStyle(CascadeNode* node) override;
+  ComputedStyle* EnsureOwnStyle(CascadeNode* node) override;
+  bool DependsOnMeasuringContainer(CascadeNode* node) override;
+  ContainerContent* GetContainer(CascadeNode* node) override;
 };

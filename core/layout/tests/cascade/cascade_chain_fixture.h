@@ -170,8 +170,8 @@ class CascadeChainFixture : public CascadePageFixture {
     compiler_.set = &set_;
     SetStyleCompilerHost(&compiler_);
     CascadeBoxes::Install(&boxes_);
-    host_.document = &doc_;
-    CascadeChainHost::Install(&host_);
+    chain_host_.document = &doc_;
+    CascadeChainHost::Install(&chain_host_);
   }
   void TearDown() override {
     DropBoxes();
@@ -181,9 +181,10 @@ class CascadeChainFixture : public CascadePageFixture {
     CascadePageFixture::TearDown();
   }
 
-  MarkupDocument* Load(const std::string& page) {
+  MarkupDocument* Load(const std::string& page, CascadeLayoutHost* layout = nullptr,
+                       int chunk = 64) {
     DropBoxes();
-    MarkupDocument* document = CascadePageFixture::Load(page);
+    MarkupDocument* document = CascadePageFixture::Load(page, 0, layout, chunk);
     page_document_.parse_state = State();
     return document;
   }
@@ -218,7 +219,7 @@ class CascadeChainFixture : public CascadePageFixture {
   DocStyleSheetSet set_{&doc_, &globals_, nullptr};
   SheetCompilerHost compiler_;
   BoxesDouble boxes_;
-  ChainHostDouble host_;
+  ChainHostDouble chain_host_;
   layout_test::PageDocumentDouble page_document_;
   layout_test::PageLayoutStateDouble layout_state_{&page_document_};
   LayoutContext context_{&layout_state_};

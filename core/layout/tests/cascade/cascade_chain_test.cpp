@@ -216,9 +216,9 @@ TEST_F(CascadeChainTest, ContainingBlockOfAStaticElementInACellIsTheCell) {
 
 TEST_F(CascadeChainTest, ActiveElementIsHighlightedAndItsChildrenInheritTheUnhighlightedStyle) {
   Load("<div id=a><a id=l href=x style='color:#0000ff'>x</a></div>");
-  host_.active = ById("l");
-  host_.skin_padding = 3;
-  host_.skin_border = 2;
+  chain_host_.active = ById("l");
+  chain_host_.skin_padding = 3;
+  chain_host_.skin_border = 2;
   Chain chain;
   CascadeNode* a = GetCascadeForElement(ById("a"), nullptr, &chain, State(), false);
   CascadeNode* link = a->PushElement(State(), ById("l"), nullptr);
@@ -334,6 +334,67 @@ TEST_F(CascadeChainTest, BuilderNodesCarryPartsOnceTheCascadeRuns) {
   EXPECT_EQ(node->AltStyle(), nullptr);
   EXPECT_TRUE(head.EnsurePart());
   EXPECT_EQ(node->ComputeNodeStyle(State(), &head, false, false), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The builder's layout: styles from the chain, boxes that record the
+// style each element was pushed with.
+class RecordingBuilderLayout : public CascadeBuilderStyle {
+ public:
+  using CascadeBuilderStyle::CascadeBuilderStyle;
+  bool IsLayoutSuspended() const override { return false; }
+  void ApplyPseudoClassState(MarkupNode*) override {}
+  int32_t CreateLayoutBox(CascadeNode* node) override {
+    MarkupNode* element = node->Element();
+    if (element && element->GetIdValue() && node->Part()) {
+      std::string id;
+      for (const uni_char* c = element->GetIdValue(); *c; ++c) id += static_cast<char>(*c);
+      colors[id] = node->StyleInEffect()->color;
+      sizes[id] = node->StyleInEffect()->fontSize;
+    }
+    return INSERT_DONE;
+  }
+  void AddPlaceholderBox(MarkupNode*) override {}
+
+  std::map<std::string, uint32_t> colors;
+  std::map<std::string, int32_t> sizes;
+};
+
+TEST_F(CascadeChainTest, BuilderStylesAtEverySplitEqualTheWholePagesChain) {
+  const std::string page =
+      "<div id=a style='color:#0000ff;font-size:20px'><p id=p style='font-size:0.5em'>one"
+      "<b id=b style='color:#00ff00'>two</b></p><ul id=u><li id=l style='font-size:larger'>x</ul>"
+      "<span id=s>y</span></div>";
+  const char* ids[] = {"a", "p", "b", "u", "l", "s"};
+  std::map<std::string, uint32_t> colors;
+  std::map<std::string, int32_t> sizes;
+  {
+    Load(page);
+    for (const char* id : ids) {
+      Chain chain;
+      CascadeNode* node = GetCascadeForElement(ById(id), nullptr, &chain, State(), false);
+      ASSERT_NE(node, nullptr) << id;
+      colors[id] = node->Style()->color;
+      sizes[id] = node->Style()->fontSize;
+    }
+  }
+  EXPECT_EQ(colors["b"], 0x00ff00u);
+  EXPECT_EQ(sizes["p"], 10);
+  for (int chunk : {1, 2, 3, 5, 8, 13, 64}) {
+    // Without a state the layout finds the document from the tree.
+    RecordingBuilderLayout layout(nullptr);
+    Load(page, &layout, chunk);
+    for (const char* id : ids) {
+      EXPECT_EQ(layout.colors[id], colors[id]) << id << " at chunk " << chunk;
+      EXPECT_EQ(layout.sizes[id], sizes[id]) << id << " at chunk " << chunk;
+    }
+    document_.reset();
+  }
+  CascadePoolsModule* pools = CascadePoolsModule::Active();
+  EXPECT_LE(pools->NodePool().Count(), CascadePoolsModule::NODE_POOL_CAPACITY);
 }
 
 }  // namespace
