@@ -21,6 +21,7 @@
 #include "core/doctree/parse/builder/tree_builder.h"
 #include "core/layout/boxes/layout_cascade.h"
 #include "core/style/computed/computed_style.h"
+#include "core/style/computed/style_query_scope.h"
 
 class CascadeDocument;
 class ContainerContent;
@@ -255,23 +256,6 @@ class CascadeChainHost {
   static CascadeChainHost* Current() noexcept;
   // Null uninstalls.
   static void Install(CascadeChainHost* host) noexcept;
-};
-
-// Style queries (computed style for scripts, CSS computed modes) run
-// inside one: links then match as unvisited, so nothing a page reads tells
-// which links were visited.
-class StyleQueryScope {
- public:
-  StyleQueryScope() noexcept;
-  ~StyleQueryScope();
-  StyleQueryScope(const StyleQueryScope&) = delete;
-  StyleQueryScope& operator=(const StyleQueryScope&) = delete;
-
-  // Link matching asks this before it reads a link's visited state.
-  static bool IsActive() noexcept;
-
- private:
-  bool was_active_;
 };
 
 // The tree builder's style members over the chain: each pushed element's

@@ -169,3 +169,22 @@ TEST_F(ComputeStyleTest, OutOfRangeItemValuesAreSkipped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ComputeStyleTest, StyleQueriesSeeVisitedLinksAsUnvisited) {
+  doc_.links_visited = true;
+  const ComputedStyle* style = StyleOf("<a id=e href='http://x.test/'>y</a>");
+  EXPECT_EQ(style->color, 0x0000FFu) << "the unvisited link colour";
+  EXPECT_FALSE(StyleQueryScope::IsActive());
+  EXPECT_FALSE(ById("e")->HasState(MarkupNode::STATE_STYLE_COMPUTED))
+      << "display compiles the items again";
+  // Display keeps the visited look.
+  Chain chain;
+  bool forced = false;
+  CascadeNode* node = BuildCascadeChain(ById("e"), nullptr, &chain, State(), &forced, false);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->Style()->color, 0x800080u);
+}
+
+}  // namespace
