@@ -160,14 +160,15 @@ void Run(const uint8_t* data, size_t size) {
   const int32_t used = DocMemoryBudget::Current()->Used();
   {
     doctree_testing::QuietPage host;
-    DocStyleSheetSet set(&document, nullptr, nullptr);
-    SheetCompilerHost compiler;
-    compiler.set = &set;
-    SetStyleCompilerHost(&compiler);
     BuilderLayout layout(nullptr);
+    MarkupDocument markup(&host, nullptr, nullptr, &layout);
+    layout.SetState(markup.State());
     {
-      MarkupDocument markup(&host, nullptr, nullptr, &layout);
-      layout.SetState(markup.State());
+      // The sheets go before the elements that own them.
+      DocStyleSheetSet set(&document, nullptr, nullptr);
+      SheetCompilerHost compiler;
+      compiler.set = &set;
+      SetStyleCompilerHost(&compiler);
       doctree_testing::Utf8PageLoader loader(1 + bytes.Pick(40));
       loader.Load(&markup, page);
       for (TreeNode* walk = markup.Root(); walk; walk = walk->Next()) {
@@ -224,8 +225,8 @@ void Run(const uint8_t* data, size_t size) {
         }
         chain.DeleteAll();
       }
+      SetStyleCompilerHost(nullptr);
     }
-    SetStyleCompilerHost(nullptr);
   }
   CascadePoolsModule* pools = CascadePoolsModule::Active();
   fuzz::Check(pools && pools->NodePool().Count() <= CascadePoolsModule::NODE_POOL_CAPACITY);
