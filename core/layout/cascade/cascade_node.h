@@ -5,8 +5,9 @@
 //
 // CascadeNode itself is the tree builder's record
 // (core/doctree/parse/builder/cascade_node.h); its layout members are
-// defined in this area: the chain in cascade_chain.cpp, cascade_push.cpp,
-// cascade_close.cpp and cascade_queries.cpp, one style in compute_style.cpp,
+// defined in this area: the chain in cascade_chain.cpp and
+// cascade_queries.cpp, the pool in cascade_pool.cpp, the builder's and box
+// layout's hosts in cascade_hosts.cpp, one style in compute_style.cpp,
 // the defaults, fix-ups and render modes in html_defaults.cpp,
 // style_fixups.cpp and render_mode.cpp.
 //

@@ -1476,16 +1476,12 @@ Status CascadeNode::ComputeStyle(ComputedStyle* style, MarkupNode* element, Casc
   // 9. Element defaults.
   if (c.pseudo) {
     MarkupNode* owner = element->ParentNode();
-    if (owner && owner->IsType(HTML_ELEMENT_Q, XML_NS_TYPE_HTML) && pools &&
-        pools->QuoteContent()) {
-      StyleArrayDecl* quote = pools->QuoteContent();
-      StyleArrayItem item{};
-      item.type = CSS_VALUE_IDENT;
-      item.bits = element->GeneratedKind() == MarkupNode::GENERATED_BEFORE
-                      ? CSS_KEYWORD_OPEN_QUOTE
-                      : CSS_KEYWORD_CLOSE_QUOTE;
-      if (quote->GetCount() == 1) const_cast<StyleArrayItem*>(quote->GetItems())[0] = item;
-      style->content = quote;
+    if (owner && owner->IsType(HTML_ELEMENT_Q, XML_NS_TYPE_HTML) && pools) {
+      // One list for each quote: a shared list rewritten per element
+      // would change the quotes of elements styled before.
+      style->content = element->GeneratedKind() == MarkupNode::GENERATED_BEFORE
+                           ? pools->OpenQuoteContent()
+                           : pools->CloseQuoteContent();
     }
   } else if (!c.scratch && html) {
     Status status =

@@ -9,6 +9,8 @@
 #include "core/doctree/names/markup_codes.h"
 #include "core/style/computed/style_item.h"
 #include "core/style/computed/style_item_values.h"
+#include "core/style/declarations/style_decl.h"
+#include "core/style/values/css_value_tables.h"
 
 namespace {
 
@@ -185,6 +187,37 @@ TEST_F(ComputeStyleTest, StyleQueriesSeeVisitedLinksAsUnvisited) {
   CascadeNode* node = BuildCascadeChain(ById("e"), nullptr, &chain, State(), &forced, false);
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->Style()->color, 0x800080u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ComputeStyleTest, QuotationBeforeAndAfterKeepTheirOwnQuotes) {
+  Load("<q id=e>x</q>");
+  MarkupNode* q = ById("e");
+  MarkupNode* parts[2] = {MarkupNode::Create(), MarkupNode::Create()};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NE(parts[i], nullptr);
+    parts[i]->SetType(HTML_ELEMENT_SPAN);
+    parts[i]->SetNamespaceIndex(1);
+    parts[i]->SetGeneratedKind(i == 0 ? MarkupNode::GENERATED_BEFORE : MarkupNode::GENERATED_AFTER);
+    parts[i]->AppendTo(q);
+  }
+  Chain chain;
+  CascadeNode* node = GetCascadeForElement(q, nullptr, &chain, State(), false);
+  ASSERT_NE(node, nullptr);
+  ComputedStyle before, after;
+  ASSERT_TRUE(node->ComputeStyle(&before, parts[0], node, State(), nullptr).IsOk());
+  ASSERT_TRUE(node->ComputeStyle(&after, parts[1], node, State(), nullptr).IsOk());
+  ASSERT_TRUE(before.content && after.content);
+  EXPECT_EQ(before.content->GetItems()[0].bits, static_cast<uintptr_t>(CSS_KEYWORD_OPEN_QUOTE))
+      << "styling the after part leaves the before part's quote";
+  EXPECT_EQ(after.content->GetItems()[0].bits, static_cast<uintptr_t>(CSS_KEYWORD_CLOSE_QUOTE));
+  for (MarkupNode* part : parts) {
+    part->Detach();
+    MarkupNode::DeleteSubtree(part);
+  }
 }
 
 }  // namespace
