@@ -21,6 +21,7 @@
 #include "core/style/declarations/style_decl.h"
 #include "core/style/fonts/font_face_registry.h"
 #include "core/style/fonts/fonts_module.h"
+#include "core/style/module/style_module.h"
 #include "core/style/parser/css_value_term.h"
 #include "core/style/values/css_value_tables.h"
 #include "core/xml/xml_ns_registry.h"
@@ -1534,7 +1535,12 @@ Status CascadeNode::ComputeFirstLineStyle(MarkupDocState* state) noexcept {
   scratch->InsertBefore(element_);
   CascadeChainHost* chain_host = CascadeChainHost::Current();
   int32_t media = chain_host ? chain_host->GetMediaType(state) : 0;
+  // Matching takes the scratch element for the element it stands in for.
+  StyleModule* matching = StyleModule::Active();
+  MarkupNode* stand_in = matching ? matching->FirstLineElement() : nullptr;
+  if (matching) matching->SetFirstLineElement(scratch);
   UpdateStyleProperties(scratch, state, media, STYLE_PSEUDO_FIRST_LINE, false);
+  if (matching) matching->SetFirstLineElement(stand_in);
   ComputedStyle line;
   Status status = ComputeStyle(&line, scratch, this, state, Container());
   scratch->Detach();

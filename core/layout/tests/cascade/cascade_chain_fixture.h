@@ -21,6 +21,7 @@
 #include "core/style/computed/cascade_pools_module.h"
 #include "core/style/computed/style_item_compiler.h"
 #include "core/style/computed/style_item_pool_module.h"
+#include "core/style/module/style_module.h"
 #include "core/style/names/css_names.h"
 #include "core/style/sheets/style_winner_record.h"
 
@@ -164,6 +165,7 @@ class CascadeChainFixture : public CascadePageFixture {
     ASSERT_EQ(g_core.InstallModule(ConsoleModule::SLOT, &console_), STATUS_OK);
     ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
     ASSERT_EQ(g_core.InstallModule(MarkupModule::SLOT, &markup_), STATUS_OK);
+    ASSERT_EQ(g_core.InstallModule(StyleModule::SLOT, &style_), STATUS_OK);
     ASSERT_EQ(g_core.InstallModule(CascadePoolsModule::SLOT, &pools_), STATUS_OK);
     ASSERT_EQ(g_core.InstallModule(StyleItemPoolModule::SLOT, &item_pool_), STATUS_OK);
     ASSERT_EQ(InitCore(), STATUS_OK);
@@ -212,6 +214,7 @@ class CascadeChainFixture : public CascadePageFixture {
     given_.clear();
   }
 
+  StyleModule style_;
   CascadePoolsModule pools_;
   StyleItemPoolModule item_pool_;
   CascadeDocumentDouble doc_;

@@ -13,6 +13,7 @@
 #include "core/style/computed/cascade_pools_module.h"
 #include "core/style/declarations/style_decl.h"
 #include "core/style/parser/css_value_term.h"
+#include "core/style/sheets/style_sheet_builder.h"
 #include "core/style/values/css_value_tables.h"
 
 namespace {
@@ -395,6 +396,81 @@ TEST_F(CascadeChainTest, BuilderStylesAtEverySplitEqualTheWholePagesChain) {
   }
   CascadePoolsModule* pools = CascadePoolsModule::Active();
   EXPECT_LE(pools->NodePool().Count(), CascadePoolsModule::NODE_POOL_CAPACITY);
+}
+
+}  // namespace
+
+namespace {
+
+class FirstLineTest : public CascadeChainFixture {
+ protected:
+  // The page's style element gives the document its sheet.
+  void LoadWithSheet(const std::string& page) {
+    Load(page);
+    MarkupNode* style = FirstOfType(HTML_ELEMENT_STYLE);
+    ASSERT_NE(style, nullptr);
+    StyleSheetBuildRequest request;
+    request.element = style;
+    request.doc_state = State();
+    Own<StyleSheet> sheet;
+    ASSERT_TRUE(CssBuildStyleSheet(request, &sheet).IsOk());
+    ASSERT_TRUE(sheet);
+    set_.AddSheet(sheet.release(), true);
+  }
+  void TearDown() override {
+    set_.RemoveSheetOfElement(FirstOfType(HTML_ELEMENT_STYLE));
+    CascadeChainFixture::TearDown();
+  }
+};
+
+TEST_F(FirstLineTest, FirstLineStyleIsComputedOnTheScratchElementAndEndsWithTheLine) {
+  LoadWithSheet(
+      "<style>p { color: #0000ff } p:first-line { color: #00ff00 }</style>"
+      "<p id=p class=k>one <b id=b>two</b></p>");
+  Chain chain;
+  CascadeNode* p = GetCascadeForElement(ById("p"), nullptr, &chain, State(), false);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->Style()->color, 0xff0000u);
+  p->SetHasAltStyle(true);
+  ASSERT_TRUE(p->ComputeFirstLineStyle(State()).IsOk());
+  ASSERT_NE(p->AltStyle(), nullptr);
+  EXPECT_EQ(p->Style()->color, 0xff0000u) << "the element's own style stays";
+  // The first line's own look; changed here so inheritance shows.
+  p->AltStyle()->color = 0x00ff00u;
+  CascadePoolsModule* pools = CascadePoolsModule::Active();
+  EXPECT_EQ(pools->ScratchElement()->ParentNode(), nullptr) << "the scratch element left the tree";
+  CascadeNode* b = p->PushElement(State(), ById("b"), nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->Style()->color, 0x00ff00u) << "children inherit the first line";
+  p->EndFirstLine();
+  EXPECT_EQ(p->AltStyle(), nullptr);
+  EXPECT_FALSE(p->HasAltStyle());
+  b = p->PushElement(State(), ById("b"), nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->Style()->color, 0xff0000u);
+}
+
+TEST_F(FirstLineTest, OutOfMemoryWhileStylingWithSheetsAndFirstLinesLeavesNothing) {
+  LoadWithSheet(
+      "<style>div > p { margin: 1em 2px } p::first-line { font-size: 2em } .k b { color: red "
+      "}</style>"
+      "<div><p id=p class=k style='padding:3px'>one <b id=b>two</b></p></div>");
+  MarkupNode* p = ById("p");
+  MarkupNode* b = ById("b");
+  uint64_t runs = SweepAllocationFailures([&] {
+    Chain chain;
+    CascadeNode* node = GetCascadeForElement(p, nullptr, &chain, State(), false);
+    if (!node) {
+      EXPECT_TRUE(chain.IsEmpty());
+      return;
+    }
+    node->SetHasAltStyle(true);
+    if (node->ComputeNodeStyle(State(), node->Previous(), false, false) == 1)
+      node->PushElement(State(), b, nullptr);
+    node->EndFirstLine();
+  });
+  EXPECT_GT(runs, 0u);
+  EXPECT_EQ(CascadePoolsModule::Active()->ScratchElement()->ParentNode(), nullptr);
 }
 
 }  // namespace
