@@ -242,6 +242,9 @@ class CascadeChainHost {
   // set from the top-most document down, and every element's matched
   // declarations brought up to date. False without a layout state.
   virtual bool GetLayoutMode(MarkupDocState* state, bool* in_effect) = 0;
+  // The page layout state's viewport, the containing block of fixed
+  // boxes; false without a page layout state.
+  virtual bool GetViewportSize(MarkupDocState* state, int32_t* width, int32_t* height) = 0;
   virtual void SetModeFromTop(MarkupDocState* state, int32_t mode) = 0;
   virtual void UpdateDeclarations(MarkupDocState* state) = 0;
 

@@ -230,12 +230,10 @@ void StyleComputer::Box(const StyleItem& item) noexcept {
     if (s_->position == 3) {
       int32_t width = 0;
       int32_t height = 0;
-      StyleStepHost* host = GetStyleStepHost(state_);
-      RenderModeState render = host ? host->GetRenderModeState() : RenderModeState{};
-      if (render.layout_width > 0) width = render.layout_width;
-      if (width > 0) {
+      CascadeChainHost* host = CascadeChainHost::Current();
+      if (host && host->GetViewportSize(state_, &width, &height)) {
         s_->containingBlockWidth = width;
-        s_->containingBlockHeight = height > 0 ? height : s_->containingBlockHeight;
+        s_->containingBlockHeight = height;
       }
     } else if (CascadeBoxes* boxes = CascadeBoxes::Current(); boxes && c_.parent_node) {
       for (CascadeNode* node = c_.parent_node; node; node = node->Previous()) {

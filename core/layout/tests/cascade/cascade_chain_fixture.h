@@ -117,6 +117,11 @@ class ChainHostDouble : public CascadeChainHost {
     return false;
   }
   void SetModeFromTop(MarkupDocState*, int32_t) override {}
+  bool GetViewportSize(MarkupDocState*, int32_t* width, int32_t* height) override {
+    *width = viewport_width;
+    *height = viewport_height;
+    return viewport_width > 0;
+  }
   void UpdateDeclarations(MarkupDocState*) override { ++updates; }
   bool EnsurePlaceholderBoxes(MarkupNode*, LayoutContext*) override { return true; }
   bool CreateAfterContent(MarkupNode*, CascadeNode*, LayoutContext*) override { return true; }
@@ -130,6 +135,7 @@ class ChainHostDouble : public CascadeChainHost {
   MarkupNode* active = nullptr;
   MarkupNode* current = nullptr;
   int32_t skin_padding = -1, skin_border = 0;
+  int32_t viewport_width = 0, viewport_height = 0;
   bool suspended = false;
   int saves = 0, restores = 0, updates = 0;
 };

@@ -221,3 +221,17 @@ TEST_F(ComputeStyleTest, QuotationBeforeAndAfterKeepTheirOwnQuotes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ComputeStyleTest, FixedBoxesResolvePercentagesAgainstTheViewport) {
+  chain_host_.viewport_width = 400;
+  chain_host_.viewport_height = 300;
+  const ComputedStyle* style = StyleOf(
+      "<div style='width:100px'><div id=e style='position:fixed;left:50%;top:10%'>x</div></div>");
+  EXPECT_EQ(style->containingBlockWidth, 400);
+  EXPECT_EQ(style->left, 200);
+  EXPECT_EQ(style->top, 30);
+}
+
+}  // namespace
