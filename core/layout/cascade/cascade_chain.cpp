@@ -16,7 +16,6 @@
 namespace {
 
 CascadeChainHost* g_host = nullptr;
-bool g_style_query = false;
 
 constexpr int16_t DISPLAY_NONE = 1;
 constexpr int16_t DISPLAY_INLINE = 48;
@@ -86,12 +85,6 @@ CascadeChainHost* CascadeChainHost::Current() noexcept { return g_host; }
 
 void CascadeChainHost::Install(CascadeChainHost* host) noexcept { g_host = host; }
 
-StyleQueryScope::StyleQueryScope() noexcept : was_active_(g_style_query) { g_style_query = true; }
-
-StyleQueryScope::~StyleQueryScope() { g_style_query = was_active_; }
-
-bool StyleQueryScope::IsActive() noexcept { return g_style_query; }
-
 // --- Building ---
 
 CascadeNode* BuildCascadeChain(MarkupNode* element, MarkupNode* stop, ListHead* chain,
@@ -150,8 +143,12 @@ CascadeNode* GetCascadeForElement(MarkupNode* element, MarkupNode* stop, ListHea
   if (has_layout) g_host->SetModeFromTop(state, 0);
   if (g_host) g_host->UpdateDeclarations(state);
   if (has_layout) g_host->SetModeFromTop(state, in_effect ? 1 : 0);
-  bool forced = false;
+  // The chain's items are compiled afresh with links unvisited, and left
+  // to be compiled again for display.
+  bool forced = true;
   CascadeNode* node = BuildCascadeChain(element, stop, chain, state, &forced, with_units);
+  for (MarkupNode* up = element; up; up = up->ParentNode())
+    up->SetState(MarkupNode::STATE_STYLE_COMPUTED, false);
   if (!node && chain) chain->DeleteAll();
   return node;
 }
@@ -175,7 +172,7 @@ int32_t CascadeNode::ComputeNodeStyle(MarkupDocState* state, CascadeNode* parent
     style->backgroundImage = 0;
     if (style->content && !element->HasState(MarkupNode::STATE_GENERATED_TEXT))
       style->display = DISPLAY_NONE;
-    style->ApplyFontToView(ViewOf(state));
+    if (StyleDocumentView* view = ViewOf(state)) style->ApplyFontToView(view);
     if (style->display != DISPLAY_NONE) style->display = DISPLAY_INLINE;
     return 1;
   }

@@ -5,8 +5,9 @@
 //
 // CascadeNode itself is the tree builder's record
 // (core/doctree/parse/builder/cascade_node.h); its layout members are
-// defined in this area: the chain in cascade_chain.cpp, cascade_push.cpp,
-// cascade_close.cpp and cascade_queries.cpp, one style in compute_style.cpp,
+// defined in this area: the chain in cascade_chain.cpp and
+// cascade_queries.cpp, the pool in cascade_pool.cpp, the builder's and box
+// layout's hosts in cascade_hosts.cpp, one style in compute_style.cpp,
 // the defaults, fix-ups and render modes in html_defaults.cpp,
 // style_fixups.cpp and render_mode.cpp.
 //
@@ -18,7 +19,10 @@
 #include "core/base/containers/list_item.h"
 #include "core/base/status/status.h"
 #include "core/doctree/parse/builder/cascade_node.h"
+#include "core/doctree/parse/builder/tree_builder.h"
+#include "core/layout/boxes/layout_cascade.h"
 #include "core/style/computed/computed_style.h"
+#include "core/style/computed/style_query_scope.h"
 
 class CascadeDocument;
 class ContainerContent;
@@ -238,6 +242,9 @@ class CascadeChainHost {
   // set from the top-most document down, and every element's matched
   // declarations brought up to date. False without a layout state.
   virtual bool GetLayoutMode(MarkupDocState* state, bool* in_effect) = 0;
+  // The page layout state's viewport, the containing block of fixed
+  // boxes; false without a page layout state.
+  virtual bool GetViewportSize(MarkupDocState* state, int32_t* width, int32_t* height) = 0;
   virtual void SetModeFromTop(MarkupDocState* state, int32_t mode) = 0;
   virtual void UpdateDeclarations(MarkupDocState* state) = 0;
 
@@ -255,19 +262,34 @@ class CascadeChainHost {
   static void Install(CascadeChainHost* host) noexcept;
 };
 
-// Style queries (computed style for scripts, CSS computed modes) run
-// inside one: links then match as unvisited, so nothing a page reads tells
-// which links were visited.
-class StyleQueryScope {
+// The tree builder's style members over the chain: each pushed element's
+// items are compiled when stale and its style computed from the nearest
+// open level above. The box members stay layout's.
+class CascadeBuilderStyle : public CascadeLayoutHost {
  public:
-  StyleQueryScope() noexcept;
-  ~StyleQueryScope();
-  StyleQueryScope(const StyleQueryScope&) = delete;
-  StyleQueryScope& operator=(const StyleQueryScope&) = delete;
+  // Not owned; null finds each element's document from its tree.
+  explicit CascadeBuilderStyle(MarkupDocState* state) noexcept;
+  // The state of the document the builder builds.
+  void SetState(MarkupDocState* state) noexcept { state_ = state; }
 
-  // Link matching asks this before it reads a link's visited state.
-  static bool IsActive() noexcept;
+  bool ComputeStyle(CascadeNode* parent, CascadeNode* node, bool box_keeps_style) final;
+  bool GivesContent(CascadeNode* node) final;
+  void ClearFollowing(CascadeNode* node) final;
+  void MarkForRestyle(CascadeNode* node) final;
+
+ protected:
+  MarkupDocState* State() const noexcept { return state_; }
 
  private:
-  bool was_active_;
+  MarkupDocState* state_;
+};
+
+// Box layout's view of the chain: the style in effect, the own copy, the
+// measuring test and the container, all from the node itself.
+class ChainLayoutCascade final : public LayoutCascade {
+ public:
+  ComputedStyle* GetStyle(CascadeNode* node) override;
+  ComputedStyle* EnsureOwnStyle(CascadeNode* node) override;
+  bool DependsOnMeasuringContainer(CascadeNode* node) override;
+  ContainerContent* GetContainer(CascadeNode* node) override;
 };

@@ -21,6 +21,7 @@
 #include "core/style/declarations/style_decl.h"
 #include "core/style/fonts/font_face_registry.h"
 #include "core/style/fonts/fonts_module.h"
+#include "core/style/module/style_module.h"
 #include "core/style/parser/css_value_term.h"
 #include "core/style/values/css_value_tables.h"
 #include "core/xml/xml_ns_registry.h"
@@ -229,12 +230,10 @@ void StyleComputer::Box(const StyleItem& item) noexcept {
     if (s_->position == 3) {
       int32_t width = 0;
       int32_t height = 0;
-      StyleStepHost* host = GetStyleStepHost(state_);
-      RenderModeState render = host ? host->GetRenderModeState() : RenderModeState{};
-      if (render.layout_width > 0) width = render.layout_width;
-      if (width > 0) {
+      CascadeChainHost* host = CascadeChainHost::Current();
+      if (host && host->GetViewportSize(state_, &width, &height)) {
         s_->containingBlockWidth = width;
-        s_->containingBlockHeight = height > 0 ? height : s_->containingBlockHeight;
+        s_->containingBlockHeight = height;
       }
     } else if (CascadeBoxes* boxes = CascadeBoxes::Current(); boxes && c_.parent_node) {
       for (CascadeNode* node = c_.parent_node; node; node = node->Previous()) {
@@ -1476,16 +1475,12 @@ Status CascadeNode::ComputeStyle(ComputedStyle* style, MarkupNode* element, Casc
   // 9. Element defaults.
   if (c.pseudo) {
     MarkupNode* owner = element->ParentNode();
-    if (owner && owner->IsType(HTML_ELEMENT_Q, XML_NS_TYPE_HTML) && pools &&
-        pools->QuoteContent()) {
-      StyleArrayDecl* quote = pools->QuoteContent();
-      StyleArrayItem item{};
-      item.type = CSS_VALUE_IDENT;
-      item.bits = element->GeneratedKind() == MarkupNode::GENERATED_BEFORE
-                      ? CSS_KEYWORD_OPEN_QUOTE
-                      : CSS_KEYWORD_CLOSE_QUOTE;
-      if (quote->GetCount() == 1) const_cast<StyleArrayItem*>(quote->GetItems())[0] = item;
-      style->content = quote;
+    if (owner && owner->IsType(HTML_ELEMENT_Q, XML_NS_TYPE_HTML) && pools) {
+      // One list for each quote: a shared list rewritten per element
+      // would change the quotes of elements styled before.
+      style->content = element->GeneratedKind() == MarkupNode::GENERATED_BEFORE
+                           ? pools->OpenQuoteContent()
+                           : pools->CloseQuoteContent();
     }
   } else if (!c.scratch && html) {
     Status status =
@@ -1538,7 +1533,12 @@ Status CascadeNode::ComputeFirstLineStyle(MarkupDocState* state) noexcept {
   scratch->InsertBefore(element_);
   CascadeChainHost* chain_host = CascadeChainHost::Current();
   int32_t media = chain_host ? chain_host->GetMediaType(state) : 0;
+  // Matching takes the scratch element for the element it stands in for.
+  StyleModule* matching = StyleModule::Active();
+  MarkupNode* stand_in = matching ? matching->FirstLineElement() : nullptr;
+  if (matching) matching->SetFirstLineElement(scratch);
   UpdateStyleProperties(scratch, state, media, STYLE_PSEUDO_FIRST_LINE, false);
+  if (matching) matching->SetFirstLineElement(stand_in);
   ComputedStyle line;
   Status status = ComputeStyle(&line, scratch, this, state, Container());
   scratch->Detach();

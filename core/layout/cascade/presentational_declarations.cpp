@@ -14,6 +14,7 @@
 #include "core/layout/cascade/element_capabilities.h"
 #include "core/layout/cascade/presentational_decl_pool.h"
 #include "core/layout/cascade/style_profile.h"
+#include "core/style/computed/style_query_scope.h"
 #include "core/style/names/css_names.h"
 #include "core/style/sheets/style_winner_record.h"
 #include "core/xml/xml_ns_registry.h"
@@ -1105,7 +1106,7 @@ LinkLook ComputeLinkStyle(CascadeDocument* document, MarkupNode* element,
     look.border_style = Kw().outset;
     look.border_width = 2;
   }
-  const bool visited = document->IsLinkVisited(element);
+  const bool visited = !StyleQueryScope::IsActive() && document->IsLinkVisited(element);
   const bool author = document->Preference(CascadePref::AUTHOR_FONT_AND_COLORS);
   const bool user_links = document->Preference(CascadePref::USER_LINK_SETTINGS);
   if (color_allowed) {

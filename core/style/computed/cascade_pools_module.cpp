@@ -38,6 +38,7 @@ void CascadePoolsModule::Init(const CoreStartupInfo& /*info*/) {
     RaiseFailure(nodes);
   }
   quote_content_ = MakeList(CSS_VALUE_IDENT, CSS_KEYWORD_OPEN_QUOTE, nullptr);
+  close_quote_content_ = MakeList(CSS_VALUE_IDENT, CSS_KEYWORD_CLOSE_QUOTE, nullptr);
   single_space_ = MakeList(CSS_VALUE_STRING, 0, u" ");
   alt_text_ = MakeList(CSS_VALUE_ATTR, 0, u"alt");
   scratch_ = MarkupNode::Create();
@@ -45,7 +46,7 @@ void CascadePoolsModule::Init(const CoreStartupInfo& /*info*/) {
     scratch_->SetType(HTML_ELEMENT_DIV);
     scratch_->SetNamespaceIndex(XML_NS_INDEX_HTML);
   }
-  if (!quote_content_ || !single_space_ || !alt_text_ || !scratch_) {
+  if (!quote_content_ || !close_quote_content_ || !single_space_ || !alt_text_ || !scratch_) {
     FreeShared();
     style_pool_.FreeSlots();
     node_pool_.FreeSlots();
@@ -65,9 +66,10 @@ void CascadePoolsModule::Destroy() {
 
 void CascadePoolsModule::FreeShared() noexcept {
   delete quote_content_;
+  delete close_quote_content_;
   delete single_space_;
   delete alt_text_;
-  quote_content_ = single_space_ = alt_text_ = nullptr;
+  quote_content_ = close_quote_content_ = single_space_ = alt_text_ = nullptr;
   if (scratch_) MarkupNode::DeleteSubtree(scratch_);
   scratch_ = nullptr;
 }

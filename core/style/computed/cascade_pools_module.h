@@ -2,8 +2,8 @@
 // MODULE_SLOT_CASCADE_POOLS). From Init to Destroy it keeps the pool of
 // recycled computed style records, the pool of cascade node blocks (a node
 // with its layout part, all of one size) and the style item compiler's
-// working buffer, the three content lists styles point at (a quotation
-// element's open or close quote, and the two that replace an image in the
+// working buffer, the four content lists styles point at (a quotation
+// element's open and close quotes, and the two that replace an image in the
 // narrow render modes: a single space and the alternative text) and the
 // scratch element the first-line style computation links into the tree.
 #pragma once
@@ -35,9 +35,10 @@ class CascadePoolsModule : public CoreModule {
   // STYLE_ITEM_BUFFER_SLOTS items; null before Init and after Destroy.
   StyleItem* ItemBuffer() const noexcept { return item_buffer_.get(); }
 
-  // One entry: open-quote, rewritten to close-quote by the computation
-  // that needs it.
-  StyleArrayDecl* QuoteContent() const noexcept { return quote_content_; }
+  // One entry each: open-quote and close-quote, for the generated content
+  // of a quotation element.
+  StyleArrayDecl* OpenQuoteContent() const noexcept { return quote_content_; }
+  StyleArrayDecl* CloseQuoteContent() const noexcept { return close_quote_content_; }
   StyleArrayDecl* SingleSpaceContent() const noexcept { return single_space_; }
   StyleArrayDecl* AltTextContent() const noexcept { return alt_text_; }
   // An HTML element with no attributes, in no tree.
@@ -53,6 +54,7 @@ class CascadePoolsModule : public CoreModule {
   ObjectPool node_pool_{NODE_POOL_CAPACITY};
   Own<StyleItem[]> item_buffer_;
   StyleArrayDecl* quote_content_ = nullptr;
+  StyleArrayDecl* close_quote_content_ = nullptr;
   StyleArrayDecl* single_space_ = nullptr;
   StyleArrayDecl* alt_text_ = nullptr;
   MarkupNode* scratch_ = nullptr;

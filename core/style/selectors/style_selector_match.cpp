@@ -15,6 +15,7 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/nodes/selector_dependencies.h"
 #include "core/doctree/parse/markup_doc_state.h"
+#include "core/style/computed/style_query_scope.h"
 #include "core/style/module/style_module.h"
 #include "core/style/module/style_pending_dependencies.h"
 #include "core/style/selectors/style_match_context.h"
@@ -295,7 +296,7 @@ Reading ReadLink(StyleMatchContext* context, const MarkupNode* element, bool vis
   StyleMatchHost* host = context->host;
   const UrlHandle* url = host ? host->GetAnchorUrl(element) : nullptr;
   if (!url) return Holds(false);
-  const bool is_visited = host->IsUrlVisited(*url);
+  const bool is_visited = !StyleQueryScope::IsActive() && host->IsUrlVisited(*url);
   return Holds(is_visited == visited, visited ? SELECTOR_DEPENDS_VISITED : SELECTOR_DEPENDS_LINK);
 }
 

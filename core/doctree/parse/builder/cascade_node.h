@@ -142,8 +142,7 @@ class CascadeNode : public ListItem {
   uint32_t ClearFollowing(bool include_self = false) noexcept;
   uint32_t ClearAfter() noexcept { return ClearFollowing(false); }
 
-  // --- The chain (cascade_chain.cpp, cascade_push.cpp, cascade_close.cpp,
-  // cascade_queries.cpp) ---
+  // --- The chain (cascade_chain.cpp, cascade_queries.cpp) ---
 
   // Puts the child below this node, closing what no longer applies; the
   // child's node or null when out of memory.

@@ -172,12 +172,13 @@ void CascadePageFixture::TearDown() {
   CoreFixture::TearDown();
 }
 
-MarkupDocument* CascadePageFixture::Load(const std::string& page, int32_t layout_mode) {
+MarkupDocument* CascadePageFixture::Load(const std::string& page, int32_t layout_mode, CascadeLayoutHost* layout,
+                                         int chunk) {
   document_.reset();
-  document_ = std::make_unique<MarkupDocument>(&host_, nullptr, nullptr, nullptr);
+  document_ = std::make_unique<MarkupDocument>(&host_, nullptr, nullptr, layout);
   environment_ = std::make_unique<StyleEnvironment>(document_->State());
   document_->State()->SetEnvironment(environment_.get());
-  doctree_testing::Utf8PageLoader loader(64);
+  doctree_testing::Utf8PageLoader loader(chunk);
   document_->State()->SetLayoutMode(layout_mode);
   EXPECT_TRUE(loader.Load(document_.get(), page));
   return document_.get();

@@ -43,7 +43,8 @@ class CascadePageFixture : public CoreFixture {
 
   // Loads the page (replacing any earlier one), for a window of the
   // layout mode given.
-  MarkupDocument* Load(const std::string& page, int32_t layout_mode = 0);
+  MarkupDocument* Load(const std::string& page, int32_t layout_mode = 0, CascadeLayoutHost* layout = nullptr,
+                       int chunk = 64);
   MarkupNode* ById(const char* id) const;
   MarkupNode* FirstOfType(int32_t type) const;
   MarkupDocState* State() const { return document_->State(); }
