@@ -351,7 +351,7 @@ TEST_F(StyleSheetTest, ByteOrderMarkStartsNoSelector) {
   ASSERT_EQ(split.RuleCount(), 2);
   TextBuffer selector;
   ASSERT_EQ(split.RuleAt(0)->GetSelectorText(&split, &selector), STATUS_OK);
-  EXPECT_EQ(std::u16string(selector.CStr()), u"\uFEFFp");
+  EXPECT_EQ(std::u16string(selector.CStr()), u"\\feff p") << "the name keeps its mark";
   EXPECT_EQ(Text(split, split.RuleAt(1)), "q { display: block }");
 }
 
@@ -976,4 +976,28 @@ TEST_F(StyleImportTest, ImportLoopsAndDeepChainsEnd) {
   StyleImportWalk walk(deep.get(), nullptr, nullptr);
   while (walk.Next()) ++walked;
   EXPECT_EQ(walked, StyleImportWalk::MAX_DEPTH);
+}
+
+TEST_F(StyleSheetTest, SelectorNamesReadBackFromTheStartOfAText) {
+  // Each selector's text, parsed again as the first thing of a sheet,
+  // writes the same text: nothing is taken for a mark, a number or a sign.
+  const char* const cases[] = {
+      "\\feff p", ".\\feff a", "#\\feff", "\\31 a", ".\\39",   "#-\\39 x",         ".-\\-",
+      ".\\-",     "#a\\ b",    ".a\\\"b", ".a\\'b", ".a\\\\b", "[\\feff a=\"x\"]", "p.\\31 \\32",
+      ".-a",      "\\2d x",
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    StyleSheet first(nullptr, false);
+    ASSERT_EQ(Parse(&first, std::string(text) + " { display: block }"), STATUS_OK);
+    ASSERT_EQ(first.RuleCount(), 1);
+    TextBuffer written;
+    ASSERT_EQ(first.RuleAt(0)->GetSelectorText(&first, &written), STATUS_OK);
+    StyleSheet again(nullptr, false);
+    ASSERT_EQ(Parse(&again, Narrow(written.CStr()) + " { display: block }"), STATUS_OK);
+    ASSERT_EQ(again.RuleCount(), 1);
+    TextBuffer rewritten;
+    ASSERT_EQ(again.RuleAt(0)->GetSelectorText(&again, &rewritten), STATUS_OK);
+    EXPECT_EQ(Narrow(rewritten.CStr()), Narrow(written.CStr()));
+  }
 }
