@@ -639,9 +639,13 @@ StyleOwnerKind StyleSheet::OwnerKind() const noexcept {
   return StyleOwnerKind::kOther;
 }
 
-Status StyleSheet::GetHref(UniString* out) const noexcept {
+Status StyleSheet::GetHref(UniString* out) const noexcept { return GetHref(nullptr, out); }
+
+Status StyleSheet::GetHref(const MarkupDocState* doc_state, UniString* out) const noexcept {
+  if (!owner_ && owner_rule_ && !base_url_.IsEmpty())
+    return base_url_.BuildUniName(URL_FORM_NO_CREDENTIALS, false, out);
   const UrlHandle* url =
-      owner_ ? owner_->GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false, nullptr) : nullptr;
+      owner_ ? owner_->GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false, doc_state) : nullptr;
   if (url && !url->IsEmpty()) return url->BuildUniName(URL_FORM_NO_CREDENTIALS, false, out);
   const uni_char* href =
       owner_ ? owner_->GetAttributeAsString(HTML_ATTRIBUTE_HREF, 0, false, false, nullptr)

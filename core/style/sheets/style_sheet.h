@@ -179,6 +179,9 @@ class StyleSheet : public ListItem, public StyleParseTarget {
   bool IsXmlStyleSheet() const noexcept override { return xml_; }
   StyleOwnerKind OwnerKind() const noexcept override;
   Status GetHref(UniString* out) const noexcept override;
+  // The owner's href resolved in the document (its base and xml:base); a
+  // sheet loaded at once for an @import answers the imported URL.
+  [[nodiscard]] Status GetHref(const MarkupDocState* doc_state, UniString* out) const noexcept;
 
   Status CreateStyleRule(StyleHandle declarations, StyleHandle* rule) noexcept override;
   Status CreatePageRule(uni_char* name, StyleHandle declarations,

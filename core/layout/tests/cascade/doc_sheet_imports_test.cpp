@@ -220,4 +220,26 @@ TEST_F(DocSheetImportsTest, ASheetThatIsNotMatchedTakesItsImportsWithIt) {
   EXPECT_EQ(Order(ById("p"), CSS_MEDIA_PRINT), (std::vector<std::string>{"a.css", "s", "t"}));
 }
 
+TEST_F(DocSheetImportsTest, ASheetsHrefIsItsOwnersResolvedInTheDocument) {
+  Start(
+      "<html><head><base href='http://example.test/dir/'>"
+      "<link id=l rel=stylesheet href=y.css>"
+      "<style id=s>@import 'x.css';</style></head><body></body></html>");
+  StyleSheet linked(ById("l"), false);
+  UniString linked_href;
+  ASSERT_EQ(linked.GetHref(State(), &linked_href), STATUS_OK);
+  EXPECT_EQ(std::u16string(linked_href.CStr()), u"http://example.test/dir/y.css");
+
+  imports_.texts[u"http://example.test/dir/x.css"] = u"p { margin-left: 2px }";
+  ASSERT_NE(StyleElementSheet("s"), nullptr);
+  ASSERT_EQ(imports_.links.size(), 1u);
+  StyleSheet* imported = reinterpret_cast<StyleSheet*>(imports_.links[0]->GetAttribute(
+      ATTR_PRIVATE_OBJECT, ATTR_OBJECT, 0, ATTR_GROUP_MARKUP, true));
+  ASSERT_NE(imported, nullptr);
+  EXPECT_TRUE(imported->IsImported());
+  UniString href;
+  ASSERT_EQ(imported->GetHref(State(), &href), STATUS_OK);
+  EXPECT_EQ(std::u16string(href.CStr()), u"http://example.test/dir/x.css");
+}
+
 }  // namespace

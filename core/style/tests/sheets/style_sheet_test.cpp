@@ -929,6 +929,9 @@ TEST_F(StyleImportTest, ImportsAreWalkedBeforeTheSheetThatImportsThem) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->ImportedSheet()->OwnerRule(), first);
   EXPECT_EQ(first->ImportedSheet()->Importer(), top.get());
+  UniString href;
+  ASSERT_EQ(first->ImportedSheet()->GetHref(nullptr, &href), STATUS_OK);
+  EXPECT_EQ(std::u16string(href.CStr()), u"http://example.test/a.css");
 
   // A refused sheet takes its imports with it; the import's own media list
   // is what a filter reads for a sheet loaded without a link.
