@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cascade_test_support.h"
+#include "core/base/strings/text_buffer.h"
 #include "core/doctree/attributes/token_attribute.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
@@ -240,6 +241,90 @@ TEST_F(DocSheetImportsTest, ASheetsHrefIsItsOwnersResolvedInTheDocument) {
   UniString href;
   ASSERT_EQ(imported->GetHref(State(), &href), STATUS_OK);
   EXPECT_EQ(std::u16string(href.CStr()), u"http://example.test/dir/x.css");
+}
+
+// Per element, the sheet (by its owner's id) and selector of each rule
+// that matched, in the order the set offered them, after "style" when the
+// element's style attribute was offered first.
+struct MatchDumpListener : StyleInspectionListener {
+  std::string line;
+  void Add(const std::string& item) { line += (line.empty() ? "" : " | ") + item; }
+  Status Heard(StyleRuleBinding* rule) {
+    const MarkupNode* owner = rule->Sheet()->Owner();
+    std::string name;
+    for (const uni_char* id =
+             owner ? owner->GetAttributeAsString(HTML_ATTRIBUTE_ID, 0, false, false, nullptr)
+                   : nullptr;
+         id && *id; ++id)
+      name += static_cast<char>(*id);
+    TextBuffer selector;
+    if (rule->Rule()->GetSelectorText(rule->Sheet(), &selector) != STATUS_OK) return STATUS_OK;
+    name += " ";
+    std::string text;
+    for (const uni_char* c = selector.CStr(); *c; ++c) text += static_cast<char>(*c);
+    Add(name + text);
+    return STATUS_OK;
+  }
+  Status RuleMatched(MarkupNode*, StyleRuleBinding* rule, uint16_t) override { return Heard(rule); }
+  Status RuleMatchedInSheet(MarkupNode*, StyleRuleBinding* rule, uint16_t) override {
+    return Heard(rule);
+  }
+  Status StyleAttributeDeclarations(MarkupNode*, StyleAttrValue*) override {
+    Add("style");
+    return STATUS_OK;
+  }
+  Status BuiltInDeclarations(MarkupNode*, StyleDeclList*) override { return STATUS_OK; }
+};
+
+TEST_F(DocSheetImportsTest, APageWithStyleElementsALinkAnImportAndMediaGetsItsMatches) {
+  Start(
+      "<html><head>"
+      "<style id=s media=screen>@import 'http://example.test/i.css';"
+      " p { margin-top: 1px } @media print { p { margin-top: 2px } }"
+      " @media screen { .x { margin-left: 3px } }</style>"
+      "<style id=m media=print>p { color: red }</style>"
+      "<link id=l rel=stylesheet href='http://example.test/l.css'></head>"
+      "<body><p id=a class=x style='margin-right: 4px'>a</p><div id=b><p id=c>c</p></div>"
+      "</body></html>");
+  imports_.texts[u"http://example.test/i.css"] = u"div p { padding-left: 5px } #b { color: red }";
+  ASSERT_NE(StyleElementSheet("s"), nullptr);
+  ASSERT_NE(StyleElementSheet("m"), nullptr);
+  const std::u16string linked =
+      u"@media screen, print { #c { padding-right: 7px } } body > p { padding-bottom: 8px }";
+  const CssTextPiece piece{linked.data(), static_cast<int32_t>(linked.size())};
+  StyleSheetBuildRequest request;
+  request.element = ById("l");
+  request.doc_state = State();
+  request.pieces = &piece;
+  request.count = 1;
+  Own<StyleSheet> link_sheet;
+  ASSERT_EQ(CssBuildStyleSheet(request, &link_sheet), STATUS_OK);
+  set_->AddSheet(link_sheet.release(), true);
+
+  // Written from the rules above: the import before its sheet, a sheet's
+  // media attribute passing over it and its import, @media blocks by the
+  // medium, the style attribute first.
+  const struct {
+    int32_t medium;
+    const char* id;
+    const char* expected;
+  } rows[] = {
+      {CSS_MEDIA_SCREEN, "a", "style | s p | s .x | l body > p"},
+      {CSS_MEDIA_SCREEN, "b", "i.css #b"},
+      {CSS_MEDIA_SCREEN, "c", "i.css div p | s p | l #c"},
+      {CSS_MEDIA_PRINT, "a", "style | m p | l body > p"},
+      {CSS_MEDIA_PRINT, "b", ""},
+      {CSS_MEDIA_PRINT, "c", "m p | l #c"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.id) + (row.medium == CSS_MEDIA_PRINT ? " print" : " screen"));
+    MatchDumpListener listener;
+    StyleWinnerRecord record;
+    uint32_t dependencies = 0;
+    CollectMatchedDeclarations(set_.get(), State(), ById(row.id), &record, row.medium, 0,
+                               &dependencies, &listener);
+    EXPECT_EQ(listener.line, row.expected);
+  }
 }
 
 }  // namespace
